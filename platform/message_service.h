@@ -1,0 +1,90 @@
+#pragma once
+// Every message box of both programs goes through one service. The Qt programs
+// install a service that shows real boxes; tests install a scripted responder
+// (see ScriptedMessages) that records each box and answers from a queue.
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zeva {
+
+// An owner window, opaque to code without windows (a QWidget* in the GUI layer).
+using WindowHandle = void*;
+
+enum class MsgIcon { None, Stop, Exclamation, Information, Question };
+
+// Button sets, as the Windows styles name them.
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+
+enum class MsgAnswer { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
+
+struct MessageBoxRequest {
+  WindowHandle owner = nullptr;
+  std::string title;  // UTF-8
+  std::string text;   // UTF-8; lines broken by "\r\n" as the callers write them
+  MsgIcon icon = MsgIcon::None;
+  MsgButtons buttons = MsgButtons::Ok;
+  MsgAnswer default_answer = MsgAnswer::Ok;
+};
+
+class MessageService {
+public:
+  virtual ~MessageService() = default;
+  virtual MsgAnswer show(const MessageBoxRequest& box) = 0;
+  // Error and completion signals (tones); a service may ignore them.
+  virtual void beep(int /*frequency_hz*/, int /*duration_ms*/) {}
+};
+
+// The service in use. Before one is installed, a console service writes boxes to
+// standard error and answers the default.
+MessageService& messages();
+// Installs a service and returns the previous one (kept alive by the caller).
+std::shared_ptr<MessageService> set_message_service(std::shared_ptr<MessageService> service);
+
+// Writes each box to standard error and answers its default.
+class ConsoleMessages : public MessageService {
+public:
+  MsgAnswer show(const MessageBoxRequest& box) override;
+};
+
+// For tests: records every box and answers questions from a queue; when the queue
+// is empty it answers the box's default.
+class ScriptedMessages : public MessageService {
+public:
+  MsgAnswer show(const MessageBoxRequest& box) override;
+  void beep(int frequency_hz, int duration_ms) override;
+
+  void answer(MsgAnswer a) { answers_.push_back(a); }
+  void answer(std::initializer_list<MsgAnswer> as) { answers_.insert(answers_.end(), as); }
+  // Called for each box before answering; may return an answer that overrides the queue.
+  std::function<std::optional<MsgAnswer>(const MessageBoxRequest&)> on_show;
+
+  const std::vector<MessageBoxRequest>& shown() const { return shown_; }
+  const std::vector<std::pair<int, int>>& beeps() const { return beeps_; }
+  void clear() { shown_.clear(); beeps_.clear(); answers_.clear(); }
+
+private:
+  std::deque<MsgAnswer> answers_;
+  std::vector<MessageBoxRequest> shown_;
+  std::vector<std::pair<int, int>> beeps_;
+};
+
+// Installs a ScriptedMessages for the life of the guard and restores the previous service.
+class ScopedScriptedMessages {
+public:
+  ScopedScriptedMessages();
+  ~ScopedScriptedMessages();
+  ScopedScriptedMessages(const ScopedScriptedMessages&) = delete;
+  ScopedScriptedMessages& operator=(const ScopedScriptedMessages&) = delete;
+  ScriptedMessages* operator->() { return script_.get(); }
+  ScriptedMessages& operator*() { return *script_; }
+
+private:
+  std::shared_ptr<ScriptedMessages> script_;
+  std::shared_ptr<MessageService> previous_;
+};
+
+} // namespace zeva

@@ -1,0 +1,105 @@
+#include "test_env.h"
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace zeva::test {
+namespace {
+fs::path g_home;
+std::atomic<int> g_counter{0};
+} // namespace
+
+const fs::path& home_dir() { return g_home; }
+
+fs::path fresh_dir(const std::string& stem) {
+  fs::path p = g_home / "work" / (stem + "-" + std::to_string(g_counter++));
+  fs::remove_all(p);
+  fs::create_directories(p);
+  return p;
+}
+
+fs::path source_dir() { return ZEVA_SOURCE_DIR; }
+fs::path fixtures_dir() { return ZEVA_TEST_FIXTURES; }
+fs::path xbase_fixtures_dir() {
+  if (const char* e = std::getenv("ZEVA_XBASE_FIXTURES"); e && *e) return e;
+  return ZEVA_XBASE_FIXTURES;
+}
+
+void init_private_home() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/zeva-test-XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
+  g_home = buf.data();
+  for (const char* sub : {"config", "data", "runtime", "tmp", "Documents"})
+    fs::create_directories(g_home / sub);
+  fs::permissions(g_home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+  setenv("HOME", g_home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (g_home / "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (g_home / "data").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", (g_home / "runtime").c_str(), 1);
+  setenv("TMPDIR", (g_home / "tmp").c_str(), 1);
+}
+
+void remove_private_home() {
+  if (g_home.empty()) return;
+  if (std::getenv("ZEVA_KEEP_TEST_HOME")) return;
+  std::error_code ec;
+  fs::remove_all(g_home, ec);
+}
+
+int run_capture(const std::vector<std::string>& argv, std::string* out, bool merge_stderr) {
+  int pipefd[2];
+  if (pipe(pipefd) != 0) return -1;
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    dup2(pipefd[1], 1);
+    if (merge_stderr) dup2(pipefd[1], 2);
+    close(pipefd[0]);
+    close(pipefd[1]);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(pipefd[1]);
+  std::string text;
+  std::array<char, 4096> chunk{};
+  ssize_t n;
+  while ((n = read(pipefd[0], chunk.data(), chunk.size())) > 0) text.append(chunk.data(), size_t(n));
+  close(pipefd[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (out) *out = std::move(text);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool have_program(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (!path) return false;
+  std::string p = path;
+  size_t start = 0;
+  while (start <= p.size()) {
+    size_t end = p.find(':', start);
+    if (end == std::string::npos) end = p.size();
+    fs::path cand = fs::path(p.substr(start, end - start)) / name;
+    if (access(cand.c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+std::string system_python() { return "/usr/bin/python3"; }
+
+} // namespace zeva::test

@@ -1,0 +1,36 @@
+#pragma once
+// Test environment: every test program runs in a private temporary HOME with its
+// own XDG folders, so nothing a test does touches the real user's files.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zeva::test {
+
+// The private home of this test program (created by the test main).
+const std::filesystem::path& home_dir();
+
+// A fresh, empty folder below the private home, unique per call.
+std::filesystem::path fresh_dir(const std::string& stem = "t");
+
+// Source-tree folders.
+std::filesystem::path source_dir();        // repository root
+std::filesystem::path fixtures_dir();      // tests/fixtures
+std::filesystem::path xbase_fixtures_dir(); // outside xBase tables; may not exist
+
+// Sets up HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_RUNTIME_DIR, TMPDIR below a new
+// temporary folder. Called once by the test mains.
+void init_private_home();
+void remove_private_home();
+
+// Runs a command line given as an argument vector and returns its exit status,
+// capturing standard output (and standard error, when merge_stderr) into *out.
+int run_capture(const std::vector<std::string>& argv, std::string* out, bool merge_stderr = true);
+
+// True when a program is found on PATH.
+bool have_program(const std::string& name);
+
+// The Debian python with its dbfread and dbf modules (another python may come first on PATH).
+std::string system_python();
+
+} // namespace zeva::test
