@@ -1,0 +1,231 @@
+#include "common/cipher_server.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+#include "common/file_functions.h"
+#include "common/folder_set.h"
+#include "common/messages.h"
+#include "common/openers.h"
+#include "common/turkish_text.h"
+#include "platform/cp1254.h"
+#include "platform/folders.h"
+#include "platform/settings.h"
+#include "platform/text_cipher.h"
+
+namespace zeva {
+
+namespace {
+
+bool is_blank_text(std::string_view s) { return s.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+const char* kMatrixFile = "ZVAREFMAT.DBF";
+
+} // namespace
+
+std::string matrix_cipher_key() {
+  std::string key = read_setting(kCipherKeySetting, kDefaultCipherKey);
+  return key.empty() ? std::string(kDefaultCipherKey) : key;
+}
+
+const std::vector<std::string>& matrix_noencrypt_list() {
+  static const std::vector<std::string> list = {"KOD", "YM_ADI", "STOKDA", "GRUBU", "AGIRLIK"};
+  return list;
+}
+
+CRYPTDBSERVER::CRYPTDBSERVER() : key_(matrix_cipher_key()) { NOENCRYPTKEYS(); }
+
+CRYPTDBSERVER::CRYPTDBSERVER(const std::filesystem::path& file, bool shared, bool read_only)
+    : DBSERVERR(file, shared, read_only), key_(matrix_cipher_key()) {
+  NOENCRYPTKEYS();
+}
+
+void CRYPTDBSERVER::NOENCRYPTKEYS() { noencrypt_ = matrix_noencrypt_list(); }
+
+bool CRYPTDBSERVER::is_ciphered_field(std::string_view name) const {
+  return std::none_of(noencrypt_.begin(), noencrypt_.end(),
+                      [&](const std::string& n) { return same_name(n, name); });
+}
+
+FieldValue CRYPTDBSERVER::FIELDGET(int field) const {
+  if (field < 1 || field > field_count()) return {};
+  FieldValue v = get(field);
+  if (auto* s = std::get_if<std::string>(&v); s && !is_blank_text(*s) && is_ciphered_field(field_name(field)))
+    return text_cipher(*s, key_);
+  return v;
+}
+
+FieldValue CRYPTDBSERVER::FIELDGET(std::string_view name) const { return FIELDGET(field_pos(name)); }
+
+bool CRYPTDBSERVER::FIELDPUT(int field, const FieldValue& value) {
+  if (field < 1 || field > field_count()) return false;
+  if (auto* s = std::get_if<std::string>(&value); s && !is_blank_text(*s) && is_ciphered_field(field_name(field)))
+    return put(field, FieldValue(text_cipher(*s, key_)));
+  return put(field, value);
+}
+
+bool CRYPTDBSERVER::FIELDPUT(std::string_view name, const FieldValue& value) {
+  return FIELDPUT(field_pos(name), value);
+}
+
+bool RMDATAFOPEN(MatrixProgram program) {
+  auto& server = servers().RMSERVER;
+  const std::filesystem::path file = folder_set().FARMFOLDER / kMatrixFile;
+  bool ok;
+  if (program == MatrixProgram::Formulation) {
+    ok = open_into(server, file);
+  } else {
+    // The maintenance program's opener leaves a write-protected file as it is.
+    const std::filesystem::path path = find_existing_path(file);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+      show_missing_file(kMatrixFile);
+      return false;
+    }
+    server.reset();
+    server = std::make_unique<CRYPTDBSERVER>(path, false, false);
+    ok = !server->status() && server->is_open();
+    if (!ok) MESS2(open_failure_text(kMatrixFile, server->status() ? server->status()->text() : std::string()));
+  }
+  if (!ok) return false;
+  server->NOENCRYPT(matrix_noencrypt_list());
+  return true;
+}
+
+bool ISRMCRYPT(std::string_view sample) {
+  std::size_t plain = 0;
+  for (char c : sample)
+    if ((c >= '0' && c <= '9') || c == '.') ++plain;
+  return plain != sample.size();
+}
+
+MatrixState judge_matrix(DbfTable& table) {
+  std::vector<int> fields;
+  for (int i = 1; i <= table.field_count(); ++i) {
+    const FieldSpec& f = table.structure()[static_cast<std::size_t>(i - 1)];
+    bool plain_field = std::any_of(matrix_noencrypt_list().begin(), matrix_noencrypt_list().end(),
+                                   [&](const std::string& n) { return same_name(n, f.name); });
+    if (f.type == 'C' && !plain_field) fields.push_back(i);
+  }
+  table.set_deleted_hidden(true);
+  for (table.go_top(); !table.eof(); table.skip()) {
+    int numbers = 0, others = 0;
+    for (int i : fields) {
+      std::string v = table.get_text(i);
+      if (is_blank_text(v)) continue;
+      (reads_as_text_number(v) ? numbers : others) += 1;
+      if (numbers + others == 3) break;
+    }
+    if (numbers + others > 0) return numbers > others ? MatrixState::Plain : MatrixState::Ciphered;
+  }
+  return MatrixState::Empty;
+}
+
+namespace {
+
+// Writes the rows into a new table beside `path` through the ciphering server
+// and renames it over `path`. The old table stays whole on any failure.
+bool rewrite_ciphered(const std::filesystem::path& path, const TableStructure& structure,
+                      const std::vector<std::vector<std::string>>& rows) {
+  const std::filesystem::path temp =
+      path.parent_path() / (".~" + path.stem().string() + "." + std::to_string(::getpid()) + ".DBF");
+  std::error_code ec;
+  TableStatus st;
+  if (!DbfTable::create(temp, structure, &st)) {
+    MESS2(open_failure_text(kMatrixFile, st.text()));
+    return false;
+  }
+  auto fail = [&](const std::string& error) {
+    if (!error.empty()) MESS2(open_failure_text(kMatrixFile, error));
+    SFDELETE(temp);
+    return false;
+  };
+  {
+    CRYPTDBSERVER out(temp, false, false);
+    if (out.status() || !out.is_open())
+      return fail(out.status() ? out.status()->text() : std::string("?"));
+    out.NOENCRYPT(matrix_noencrypt_list());
+    out.set_label("ZVAREFMAT");
+    for (const auto& row : rows) {
+      if (!out.APPEND()) {
+        out.close();
+        return fail({});  // the user cancelled the retry box
+      }
+      for (std::size_t i = 0; i < row.size(); ++i) {
+        const int field = static_cast<int>(i + 1);
+        const std::string& raw = row[i];
+        bool ok;
+        if (structure[i].type == 'C' && out.is_ciphered_field(structure[i].name) && !is_blank_text(raw))
+          ok = out.FIELDPUT(field, FieldValue(cp1254_to_utf8(raw)));
+        else
+          ok = out.put_raw(field, raw);
+        if (!ok) {
+          std::string error = out.status() ? out.status()->text() : std::string("?");
+          out.close();
+          return fail(error);
+        }
+      }
+    }
+    if (!out.commit()) {
+      std::string error = out.status() ? out.status()->text() : std::string("?");
+      out.close();
+      return fail(error);
+    }
+    out.close();
+  }
+  std::filesystem::rename(temp, path, ec);
+  if (ec) return fail(ec.message());
+  return true;
+}
+
+} // namespace
+
+bool REFMATCRYPT(MatrixProgram program) {
+  const std::filesystem::path path = find_existing_path(folder_set().FARMFOLDER / kMatrixFile);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    MessageBoxRequest box;
+    box.title = "Uyarı...";
+    box.icon = MsgIcon::Information;
+    box.text = program == MatrixProgram::Maintenance ? "ZVAREFMAT.DBF dosyası bulunamadı..!"
+                                                     : "ZVAREFMAT.DBF dosyası yok..!";
+    messages().show(box);
+    return false;
+  }
+  if (is_write_protected(path)) FACLEARRO(path);
+
+  // The plain server stays open, and so keeps the table locked, until the new
+  // table has replaced it.
+  DBSERVERR plain;
+  std::string error;
+  if (!open_table_server(plain, path, &error)) {
+    MESS2(open_failure_text(kMatrixFile, error));
+    return false;
+  }
+  if (judge_matrix(plain) != MatrixState::Plain) return true;
+
+  const TableStructure structure = plain.structure();
+  std::vector<std::vector<std::string>> rows;
+  rows.reserve(plain.reccount());
+  for (plain.go_top(); !plain.eof(); plain.skip()) {
+    std::vector<std::string> row;
+    row.reserve(structure.size());
+    for (int i = 1; i <= plain.field_count(); ++i) row.push_back(plain.get_raw(i));
+    rows.push_back(std::move(row));
+  }
+  return rewrite_ciphered(path, structure, rows);
+}
+
+} // namespace zeva

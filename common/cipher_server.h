@@ -1,0 +1,82 @@
+#pragma once
+// The field-ciphering table server of the reference matrix, its opener and
+// the one-time ciphering of a plain matrix. Both programs use this code; they
+// differ only in the points that MatrixProgram selects.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/table_servers.h"
+
+namespace zeva {
+
+// The setting that holds the cipher key, and its default.
+inline constexpr const char* kCipherKeySetting = "QENCipherKey";
+inline constexpr const char* kDefaultCipherKey = "WUNF";
+std::string matrix_cipher_key();
+
+// Texts of fields outside the no-encrypt list are ciphered when written and
+// deciphered when read, except blank texts; other values pass unchanged. Every
+// operation of the table layer (navigation, get/put, copy, zap) sees the stored
+// texts, so code that copies a matrix as a plain table copies what is stored.
+class CRYPTDBSERVER : public DBSERVERR {
+public:
+  CRYPTDBSERVER();
+  CRYPTDBSERVER(const std::filesystem::path& file, bool shared, bool read_only);
+
+  // Field by number or by name (any case). A field the table lacks gives
+  // monostate (NIL) and writes nothing (false).
+  FieldValue FIELDGET(int field) const;
+  FieldValue FIELDGET(std::string_view name) const;
+  bool FIELDPUT(int field, const FieldValue& value);
+  bool FIELDPUT(std::string_view name, const FieldValue& value);
+
+  // The no-encrypt list: field names stored plain (compared without case).
+  void NOENCRYPT(std::vector<std::string> names) { noencrypt_ = std::move(names); }
+  const std::vector<std::string>& NOENCRYPT() const { return noencrypt_; }
+  // The default list: KOD, STOKDA, YM_ADI, GRUBU, AGIRLIK.
+  void NOENCRYPTKEYS();
+  bool is_ciphered_field(std::string_view name) const;
+
+  const std::string& key() const { return key_; }
+
+private:
+  std::string key_;
+  std::vector<std::string> noencrypt_;
+};
+
+// The plain fields of the matrix, the same for both programs: KOD, YM_ADI,
+// STOKDA, GRUBU and the weight field AGIRLIK.
+const std::vector<std::string>& matrix_noencrypt_list();
+
+// Which program runs the matrix operations: the formulation program clears a
+// write-protected matrix before opening it; the maintenance program's opener
+// leaves it, and its ciphering reports a missing matrix in its own words.
+enum class MatrixProgram { Formulation, Maintenance };
+
+// Opens FARMFOLDER/ZVAREFMAT.DBF into RMSERVER (servers()), exclusive,
+// read-write, with the no-encrypt list set. False after telling the user.
+bool RMDATAFOPEN(MatrixProgram program = MatrixProgram::Formulation);
+
+// True when the sample holds a character other than a digit and ".".
+bool ISRMCRYPT(std::string_view sample);
+
+enum class MatrixState { Plain, Ciphered, Empty };
+
+// Judges an open matrix (in record order, deleted records skipped) from the
+// first non-blank values of its ciphered fields (the price and the nutrient
+// fields outside the no-encrypt list): the first record that has any, up to
+// three of its values. Plain when most of them read as text numbers; a tie
+// counts as ciphered, so a doubtful matrix is never ciphered twice. Empty when
+// no record has a value: there is nothing to cipher.
+MatrixState judge_matrix(DbfTable& table);
+
+// Ciphers the farm's matrix once when it is plain. The new table is written
+// beside the old one and renamed over it when complete, so a failure or a
+// cancelled append leaves the old table whole. Records marked deleted are
+// dropped. True when the matrix is ciphered (or has nothing to cipher) now;
+// false after telling the user.
+bool REFMATCRYPT(MatrixProgram program = MatrixProgram::Formulation);
+
+} // namespace zeva

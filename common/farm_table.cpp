@@ -1,0 +1,166 @@
+#include "common/farm_table.h"
+
+#include <unistd.h>
+
+#include "common/file_functions.h"
+#include "common/folder_set.h"
+#include "common/messages.h"
+#include "common/openers.h"
+#include "common/table_servers.h"
+#include "common/turkish_text.h"
+#include "platform/cp1254.h"
+#include "platform/folders.h"
+
+namespace zeva {
+
+namespace {
+
+bool is_blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+// Pads with blanks or cuts to `width` characters (not bytes).
+std::string fit(std::string_view text, std::size_t width) {
+  std::string out;
+  std::size_t i = 0, count = 0;
+  while (i < text.size() && count < width) {
+    std::size_t start = i;
+    next_utf8(text, i);
+    out.append(text.substr(start, i - start));
+    ++count;
+  }
+  out.append(width - count, ' ');
+  return out;
+}
+
+const char* const kCreateFailed = "İşletmeler veritabanı oluşturulamadı...\r\n\r\nSonra tekrar deneyiniz...";
+const char* const kAppendFailed = "İşletmeler veritabanına kayıt ekleme başarısız...";
+
+} // namespace
+
+TableStructure ISLTMLRDBFSTRUCT() {
+  return {{"OPERCODE", 'C', 15, 0}, {"PRODUCER", 'C', 35, 0}, {"ADRESS1", 'C', 35, 0},
+          {"ADRESS2", 'C', 35, 0},  {"ADRESS3", 'C', 35, 0},  {"POSTCODE", 'C', 15, 0},
+          {"TELNUMBR", 'C', 15, 0}, {"FAXNUMBR", 'C', 15, 0}, {"EMAIL", 'C', 35, 0}};
+}
+
+bool CREAISLETMELERDBF() {
+  const std::filesystem::path target = folder_set().DATAROOT / kFarmTable;
+  const std::filesystem::path temp =
+      folder_set().DATAROOT / (".~QEN12OPRSVTD." + std::to_string(::getpid()) + ".DBF");
+  if (!DbfTable::create(temp, ISLTMLRDBFSTRUCT())) {
+    MESS2(kCreateFailed);
+    return false;
+  }
+  DBSERVERR server;
+  std::string error;
+  if (!open_table_server(server, temp, &error)) {
+    SFDELETE(temp);
+    MESS2(open_failure_text(kFarmTable, error));
+    return false;
+  }
+  server.set_label("QEN12OPRSVTD");
+  if (!server.APPEND()) {
+    server.close();
+    SFDELETE(temp);
+    MESS2(kAppendFailed);
+    return false;
+  }
+  // Neutral contact texts; the maintenance program's farm dialog edits them.
+  const std::pair<const char*, const char*> base[] = {
+      {"OPERCODE", "Temel"},       {"PRODUCER", "Temel işletme"}, {"ADRESS1", "-"},
+      {"ADRESS2", "-"},            {"ADRESS3", "-"},              {"POSTCODE", "-"},
+      {"TELNUMBR", "-"},           {"FAXNUMBR", "-"},             {"EMAIL", "-"}};
+  bool ok = true;
+  for (const auto& [field, value] : base) ok = ok && server.put_text(field, value);
+  ok = ok && server.commit();
+  server.close();
+  std::error_code ec;
+  if (ok) std::filesystem::rename(temp, target, ec);
+  if (!ok || ec) {
+    SFDELETE(temp);
+    MESS2(kCreateFailed);
+    return false;
+  }
+  return true;
+}
+
+bool ISISLETMEEXIST() {
+  FolderSet& f = folder_set();
+  f.MOREFARMS = false;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(find_existing_path(f.DATAROOT / kFarmTable), ec) && !CREAISLETMELERDBF())
+    return false;
+  if (!IDSERVEROPEN()) return true;
+  DBSERVERR& farms = *servers().FARMSERVER;
+  farms.set_deleted_hidden(false);
+  int marked = 0;
+  for (farms.go_top(); !farms.eof(); farms.skip()) {
+    if (is_blank(farms.get_text("OPERCODE"))) {
+      farms.delete_record();
+      if (farms.deleted()) ++marked;
+    }
+  }
+  if (marked > 0) farms.pack();
+  if (farms.lastrec() > 1) f.MOREFARMS = true;
+  servers().FARMSERVER.reset();
+  return true;
+}
+
+void SETISLPATH() {
+  FolderSet& f = folder_set();
+  f.SEARCHPATH = f.STARTPATH + ";" + f.FARMFOLDER.string() + ";" + f.DATAFOLDER.string() + ";";
+}
+
+ProducerGlobals& producer_globals() {
+  static ProducerGlobals g;
+  return g;
+}
+
+std::vector<std::string> URETICIDETAYI(bool multi_mix_mode, const std::string& data_file_name) {
+  std::vector<std::string> farm_lines, feed_lines, result;
+  if (!IDSERVEROPEN()) return result;
+  {
+    DBSERVERR& farms = *servers().FARMSERVER;
+    for (farms.go_top(); !farms.eof(); farms.skip()) {
+      if (trim(farms.get_text("OPERCODE")) != folder_set().FARMCODE) continue;
+      const std::pair<const char*, const char*> lines[] = {
+          {"İşletme kodu: ", "OPERCODE"}, {"İşletmeci: ", "PRODUCER"}, {"Adres-1: ", "ADRESS1"},
+          {"Adres-2: ", "ADRESS2"},       {"Adres-3: ", "ADRESS3"},    {"Posta kodu: ", "POSTCODE"},
+          {"Tel: ", "TELNUMBR"},          {"Fax: ", "FAXNUMBR"},       {"e-mail: ", "EMAIL"}};
+      for (const auto& [label, field] : lines) farm_lines.push_back(label + farms.get_text(field));
+      producer_globals().CPRODUCER = trim(farms.get_text("PRODUCER"));
+      break;
+    }
+    servers().FARMSERVER.reset();
+  }
+  if (!multi_mix_mode) {
+    if (!FKDATAFOPEN()) return result;
+    DBSERVERR& feeds = *servers().FKSERVER;
+    if (!data_file_name.empty()) {
+      for (feeds.go_top(); !feeds.eof(); feeds.skip()) {
+        if (trim(feeds.get_text("DATA_FNAME")) != data_file_name) continue;
+        feed_lines.push_back("Karma yem kodu: " + trim(feeds.get_text("FEED_KOD")));
+        if (feeds.field_pos("FEED_NAME") > 0) {
+          std::string name = trim(feeds.get_text("FEED_NAME"));
+          feed_lines.push_back("Karma yem adı: " + name);
+          producer_globals().CFEEDNAME = name;
+        } else {
+          feed_lines.push_back("Karma yem adı: Belirsiz...");
+          producer_globals().CFEEDNAME = "Belirsiz...";
+        }
+        feed_lines.push_back("Dosya adı: " + trim(feeds.get_text("DATA_FNAME")));
+        break;
+      }
+    }
+    servers().FKSERVER.reset();
+    if (feed_lines.empty()) feed_lines.push_back("Bu karma yem'in kaydı Yok...");
+  }
+  const std::size_t n = std::max(farm_lines.size(), feed_lines.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string left = i < farm_lines.size() ? farm_lines[i] : std::string();
+    std::string right = i < feed_lines.size() ? feed_lines[i] : std::string();
+    result.push_back(fit(left, 35) + " " + fit(right, 35));
+  }
+  return result;
+}
+
+} // namespace zeva

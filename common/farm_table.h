@@ -1,0 +1,46 @@
+#pragma once
+// The farm table QEN12OPRSVTD.DBF in the data root: its structure, its creation
+// with the base farm "Temel", the start-up clean-up that decides MOREFARMS,
+// the farm's search path and the producer and feed header of the reports.
+#include <string>
+#include <vector>
+
+#include "platform/table/dbf_table.h"
+
+namespace zeva {
+
+inline constexpr const char* kFarmTable = "QEN12OPRSVTD.DBF";
+
+// OPERCODE C 15, PRODUCER C 35, ADRESS1..3 C 35, POSTCODE, TELNUMBR, FAXNUMBR
+// C 15, EMAIL C 35.
+TableStructure ISLTMLRDBFSTRUCT();
+
+// Creates the farm table with the base record. The table is built beside its
+// final name and renamed into place only when the base record is in it, so a
+// failure leaves no empty farm table behind.
+bool CREAISLETMELERDBF();
+
+// Start-up: creates a missing farm table, removes the records with a blank
+// farm code (packing the table) and sets MOREFARMS. False only when a missing
+// table could not be created.
+bool ISISLETMEEXIST();
+
+// Sets the search path of a farm other than the base farm: STARTPATH, ";",
+// FARMFOLDER, ";", DATAFOLDER, ";".
+void SETISLPATH();
+
+// Globals of the report header.
+struct ProducerGlobals {
+  std::string CPRODUCER;  // the open farm's producer, trimmed
+  std::string CFEEDNAME;  // the open formula's feed name from the feed-code table
+};
+ProducerGlobals& producer_globals();
+
+// The report header: lines of 71 characters, the farm's details on the left
+// (35 characters), one blank, the open formula's feed registration on the
+// right (35 characters). In multi-mix mode there are no feed lines; in
+// single-mix mode `data_file_name` is the open data file's name with its
+// extension ("" when none is open).
+std::vector<std::string> URETICIDETAYI(bool multi_mix_mode, const std::string& data_file_name);
+
+} // namespace zeva

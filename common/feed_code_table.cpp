@@ -1,0 +1,106 @@
+#include "common/feed_code_table.h"
+
+#include "common/file_functions.h"
+#include "common/folder_set.h"
+#include "common/messages.h"
+#include "common/openers.h"
+#include "common/table_servers.h"
+#include "common/turkish_text.h"
+#include "platform/folders.h"
+
+namespace zeva {
+
+namespace {
+
+bool file_there(const std::filesystem::path& p) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(find_existing_path(p), ec);
+}
+
+} // namespace
+
+TableStructure feed_code_structure() {
+  return {{"FEED_KOD", 'C', 15, 0}, {"FEED_NAME", 'C', 20, 0}, {"DATA_FNAME", 'C', 50, 0}};
+}
+
+std::vector<std::pair<std::string, std::string>> GETFKODLIST() {
+  std::vector<std::pair<std::string, std::string>> list;
+  if (!FKDATAFOPEN()) return list;
+  DBSERVERR& t = *servers().FKSERVER;
+  for (t.go_top(); !t.eof(); t.skip())
+    list.emplace_back(trim(t.get_text("FEED_KOD")), trim(t.get_text("DATA_FNAME")));
+  servers().FKSERVER.reset();
+  return list;
+}
+
+bool DOCREATEFKODDBF(const std::filesystem::path& path) {
+  if (!DbfTable::create(path, feed_code_structure())) {
+    MESS2("Karma yem kodu veritabanı oluşturma başarısız...");
+    return false;
+  }
+  return true;
+}
+
+bool FILLTEMISLFKODDBF() {
+  const FolderSet& f = folder_set();
+  DBSERVERR t(find_existing_path(f.DATAROOT / "ZVAFEEDKOD.DBF"), false, false);
+  if (t.status() || !t.is_open()) {
+    MESS2("Temel Karma Yem Kodu veritabanı açılamadı!");
+    return false;
+  }
+  for (int i = 1; i <= 5; ++i) {
+    if (!t.APPEND()) continue;  // a sample the user gave up on is left out
+    const std::string code = "ORNEK" + std::to_string(i);
+    t.put_text("FEED_KOD", code);
+    t.put_text("FEED_NAME", code);
+    t.put_text("DATA_FNAME", code + ".QXD");
+  }
+  t.commit();
+  if (!t.create_order(f.DATAROOT / "FEEDKODX.CDX", "FEED_KOD", true)) {
+    t.close();
+    MESS2("Karma Yem Kodu veritabanını indeksleme başarısız!");
+    return false;
+  }
+  t.commit();
+  t.close();
+  return true;
+}
+
+bool KONTFKODDF() {
+  const FeedCodeNames names = feed_code_names();
+  if (!names.valid) {
+    refuse_path_name(folder_set().FARMCODE);
+    return false;
+  }
+  if (!file_there(names.table)) {
+    if (!DOCREATEFKODDBF(names.table)) return false;
+    if (names.base) FILLTEMISLFKODDBF();
+  }
+  if (!file_there(names.index)) {
+    DBSERVERR t(find_existing_path(names.table), false, false);
+    if (t.status() || !t.is_open()) {
+      MESS2("Yem kodları veritabanı açma ve indeksleme başarısız!");
+      return false;
+    }
+    if (!t.create_order(names.index, "FEED_KOD", true)) {
+      t.close();
+      MESS2("Karma Yem kodları için indeks dosyası oluşturma başarısız!");
+      return false;
+    }
+    t.commit();
+    t.close();
+  }
+  return true;
+}
+
+void FEEDKDBFSIL() {
+  const FeedCodeNames names = feed_code_names();
+  if (!names.valid) {
+    refuse_path_name(folder_set().FARMCODE);
+    return;
+  }
+  if (file_there(names.table)) SFDELETE(find_existing_path(names.table));
+  if (file_there(names.index)) SFDELETE(find_existing_path(names.index));
+}
+
+} // namespace zeva

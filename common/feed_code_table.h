@@ -1,0 +1,35 @@
+#pragma once
+// The feed-code tables: one per farm, registering each compound feed's code,
+// name and single-formula data file. Names follow feed_code_names()
+// (common/openers.h); the table is opened with FKDATAFOPEN.
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/table/dbf_table.h"
+
+namespace zeva {
+
+// FEED_KOD C 15, FEED_NAME C 20, DATA_FNAME C 50.
+TableStructure feed_code_structure();
+
+// (feed code, data file name), both trimmed, in index order when the index
+// file exists, else record order. Empty when the table cannot be opened.
+std::vector<std::pair<std::string, std::string>> GETFKODLIST();
+
+// Makes sure the open farm's table and its index file exist; a new base table
+// gets the five sample feeds. False after a reported failure.
+bool KONTFKODDF();
+
+// Creates an empty feed-code table at `path`.
+bool DOCREATEFKODDBF(const std::filesystem::path& path);
+
+// Fills the base farm's new table with the samples ORNEK1..ORNEK5 and creates
+// its unique index on FEED_KOD.
+bool FILLTEMISLFKODDBF();
+
+// Deletes the open farm's table and its index file.
+void FEEDKDBFSIL();
+
+} // namespace zeva

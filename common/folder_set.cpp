@@ -1,0 +1,28 @@
+#include "common/folder_set.h"
+
+#include "common/messages.h"
+
+namespace zeva {
+
+FolderSet& folder_set() {
+  static FolderSet folders;
+  return folders;
+}
+
+bool is_single_name(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+std::filesystem::path farm_folder_for(const std::filesystem::path& data_root, std::string_view farm_code) {
+  if (farm_code == kBaseFarm) return data_root;
+  if (!is_single_name(farm_code)) return {};
+  return data_root / "OPERATIONS" / std::string(farm_code);
+}
+
+void refuse_path_name(std::string_view name) {
+  MESS2("\"" + std::string(name) + "\" dosya adı olarak kullanılamaz!\r\n\r\n"
+        "Ad boş olamaz; \"/\", \"\\\" içeremez, \".\" ya da \"..\" olamaz.");
+}
+
+} // namespace zeva

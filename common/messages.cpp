@@ -1,0 +1,63 @@
+#include "common/messages.h"
+
+namespace zeva {
+namespace {
+constexpr int kTickMs = 55; // one clock tick of 1/18.2 s
+
+void show(WindowHandle owner, std::string_view title, std::string_view text, MsgIcon icon) {
+  MessageBoxRequest box;
+  box.owner = owner;
+  box.title = std::string(title);
+  box.text = std::string(text);
+  box.icon = icon;
+  box.buttons = MsgButtons::Ok;
+  box.default_answer = MsgAnswer::Ok;
+  messages().show(box);
+}
+} // namespace
+
+void MESS2(std::string_view text) { show(nullptr, "Hata...", text, MsgIcon::Stop); }
+
+void ERRMESS(WindowHandle owner, const std::optional<std::string>& title, std::string_view text) {
+  show(owner, title ? std::string_view(*title) : std::string_view("Hata..."), text, MsgIcon::Stop);
+}
+void ERRMESS(WindowHandle owner, std::string_view text) { ERRMESS(owner, std::nullopt, text); }
+
+void UYARI(WindowHandle owner, const std::optional<std::string>& title, std::string_view text) {
+  show(owner, title ? std::string_view(*title) : std::string_view("Uyarı..."), text, MsgIcon::Exclamation);
+}
+void UYARI(WindowHandle owner, std::string_view text) { UYARI(owner, std::nullopt, text); }
+
+void UYARI2(std::string_view text) { show(nullptr, "Uyarı...", text, MsgIcon::Exclamation); }
+
+void MESS(std::string_view text) { show(nullptr, "Mesaj...", text, MsgIcon::Information); }
+
+void ERRBEEP() { messages().beep(100, 3 * kTickMs); }
+
+void DONEBEEP() {
+  for (int f : {400, 100, 400, 100}) messages().beep(f, kTickMs);
+}
+
+bool SORU(WindowHandle owner, std::string_view title, std::string_view text, MsgIcon icon) {
+  MessageBoxRequest box;
+  box.owner = owner;
+  box.title = std::string(title);
+  box.text = std::string(text);
+  box.icon = icon;
+  box.buttons = MsgButtons::YesNo;
+  box.default_answer = MsgAnswer::Yes;
+  return messages().show(box) == MsgAnswer::Yes;
+}
+
+MsgAnswer SORU3(WindowHandle owner, std::string_view title, std::string_view text, MsgIcon icon) {
+  MessageBoxRequest box;
+  box.owner = owner;
+  box.title = std::string(title);
+  box.text = std::string(text);
+  box.icon = icon;
+  box.buttons = MsgButtons::YesNoCancel;
+  box.default_answer = MsgAnswer::Yes;
+  return messages().show(box);
+}
+
+} // namespace zeva

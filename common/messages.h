@@ -1,0 +1,37 @@
+#pragma once
+// The standard message boxes of both programs, with their fixed titles and
+// icons. Every box goes through zeva::messages(), so tests answer them by script.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/message_service.h"
+
+namespace zeva {
+
+// Stop box "Hata...", no owner.
+void MESS2(std::string_view text);
+// Stop box owned by `owner`; title "Hata..." when none is given.
+void ERRMESS(WindowHandle owner, const std::optional<std::string>& title, std::string_view text);
+void ERRMESS(WindowHandle owner, std::string_view text);
+// Exclamation box owned by `owner`; title "Uyarı..." when none is given.
+void UYARI(WindowHandle owner, const std::optional<std::string>& title, std::string_view text);
+void UYARI(WindowHandle owner, std::string_view text);
+// Exclamation box "Uyarı...", no owner.
+void UYARI2(std::string_view text);
+// Information box "Mesaj...", no owner.
+void MESS(std::string_view text);
+
+// Error signal: 100 Hz for 3 clock ticks (about 165 ms).
+void ERRBEEP();
+// Completion signal: 400, 100, 400, 100 Hz, one tick each.
+void DONEBEEP();
+
+// Question boxes. SORU asks with Yes and No and is true only for Yes; SORU3
+// adds Cancel and returns the answer. The icon is Question unless given.
+bool SORU(WindowHandle owner, std::string_view title, std::string_view text,
+          MsgIcon icon = MsgIcon::Question);
+MsgAnswer SORU3(WindowHandle owner, std::string_view title, std::string_view text,
+                MsgIcon icon = MsgIcon::Question);
+
+} // namespace zeva

@@ -1,0 +1,113 @@
+#include "common/openers.h"
+
+#include <exception>
+
+#include "common/file_functions.h"
+#include "common/folder_set.h"
+#include "common/messages.h"
+#include "platform/folders.h"
+
+namespace zeva {
+
+TableServers& servers() {
+  static TableServers s;
+  return s;
+}
+
+namespace {
+
+// Creates and opens the server, catching anything the open throws.
+template <class Server>
+bool create_server(std::unique_ptr<Server>& server, const std::filesystem::path& file, std::string* error) {
+  error->clear();
+  server.reset();  // an earlier server of this global would hold the lock
+  try {
+    server = std::make_unique<Server>(file, false, false);
+  } catch (const std::exception& e) {
+    *error = e.what();
+    return false;
+  } catch (...) {
+    return false;
+  }
+  if (server->status() || !server->is_open()) {
+    if (server->status()) *error = server->status()->text();
+    return false;
+  }
+  return true;
+}
+
+bool open_fixed(std::unique_ptr<DBSERVERR>& server, const std::filesystem::path& folder, const char* file_name) {
+  return open_into(server, folder / file_name);
+}
+
+} // namespace
+
+template <class Server>
+bool open_into(std::unique_ptr<Server>& server, const std::filesystem::path& file) {
+  const std::filesystem::path path = find_existing_path(file);
+  const std::string name = file.filename().string();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    show_missing_file(name);
+    return false;
+  }
+  if (is_write_protected(path)) FACLEARRO(path);
+  std::string error;
+  if (!create_server(server, path, &error)) {
+    MESS2(open_failure_text(name, error));
+    return false;
+  }
+  return true;
+}
+template bool open_into<DBSERVERR>(std::unique_ptr<DBSERVERR>&, const std::filesystem::path&);
+template bool open_into<CRYPTDBSERVER>(std::unique_ptr<CRYPTDBSERVER>&, const std::filesystem::path&);
+
+bool IDSERVEROPEN() { return open_fixed(servers().FARMSERVER, folder_set().DATAROOT, "QEN12OPRSVTD.DBF"); }
+bool BMDATAFOPEN() { return open_fixed(servers().BMSERVER, folder_set().FARMFOLDER, "ZVABMDESC.DBF"); }
+bool HTBMSDFOPEN() { return open_fixed(servers().HTBMSSERVER, folder_set().FARMFOLDER, "ZVAHTBMSPEC.DBF"); }
+bool HTKDATAFOPEN() { return open_fixed(servers().HTKSERVER, folder_set().FARMFOLDER, "ZVAHATUKOD.DBF"); }
+
+FeedCodeNames feed_code_names() {
+  const FolderSet& f = folder_set();
+  FeedCodeNames n;
+  if (f.MOREFARMS && f.FARMCODE != kBaseFarm) {
+    n.base = false;
+    if (!is_single_name(f.FARMCODE)) {
+      n.valid = false;
+      return n;
+    }
+    n.table = f.FARMFOLDER / (f.FARMCODE + ".DBF");
+    n.index = f.FARMFOLDER / (f.FARMCODE + "X.CDX");
+  } else {
+    n.table = f.DATAROOT / "ZVAFEEDKOD.DBF";
+    n.index = f.DATAROOT / "FEEDKODX.CDX";
+  }
+  return n;
+}
+
+bool FKDATAFOPEN() {
+  const FeedCodeNames names = feed_code_names();
+  if (!names.valid) {
+    refuse_path_name(folder_set().FARMCODE);
+    return false;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(find_existing_path(names.table), ec)) {
+    show_missing_file(names.table.filename().string());
+    return false;
+  }
+  const std::filesystem::path index = find_existing_path(names.index);
+  const bool have_index = std::filesystem::is_regular_file(index, ec);
+  // The table's own write protection is cleared by open_into; the index's here.
+  if (have_index && is_write_protected(index)) FACLEARRO(index);
+  if (!open_into(servers().FKSERVER, names.table)) return false;
+  if (have_index && !servers().FKSERVER->set_index(index)) {
+    // Without a usable index the table is still there in record order.
+    servers().FKSERVER->clear_status();
+  } else if (have_index) {
+    servers().FKSERVER->go_top();
+  }
+  return true;
+}
+
+} // namespace zeva

@@ -1,0 +1,52 @@
+#pragma once
+// The openers of the shared tables. Each builds the path from the folder set,
+// reports a missing file, makes a write-protected file writable, opens the
+// table for exclusive read-write use into its global server and reports a
+// failed open. The caller uses the server and closes it (close() or reset()).
+#include <filesystem>
+#include <memory>
+
+#include "common/cipher_server.h"
+#include "common/table_servers.h"
+
+namespace zeva {
+
+// The global servers, each holding what its opener opened last. An opener
+// closes the previous server of its global before it opens the table again.
+struct TableServers {
+  std::unique_ptr<DBSERVERR> FARMSERVER;      // QEN12OPRSVTD.DBF in DATAROOT
+  std::unique_ptr<DBSERVERR> BMSERVER;        // ZVABMDESC.DBF in FARMFOLDER
+  std::unique_ptr<DBSERVERR> HTBMSSERVER;     // ZVAHTBMSPEC.DBF in FARMFOLDER
+  std::unique_ptr<DBSERVERR> HTKSERVER;       // ZVAHATUKOD.DBF in FARMFOLDER
+  std::unique_ptr<DBSERVERR> FKSERVER;        // the open farm's feed-code table
+  std::unique_ptr<CRYPTDBSERVER> RMSERVER;    // ZVAREFMAT.DBF in FARMFOLDER
+};
+TableServers& servers();
+
+bool IDSERVEROPEN();
+bool BMDATAFOPEN();
+bool HTBMSDFOPEN();
+bool HTKDATAFOPEN();
+// Opens the feed-code table of the open farm (see feed_code_names()) and
+// attaches its index file when there is one. A farm code that cannot be a
+// file name is refused.
+bool FKDATAFOPEN();
+
+// The feed-code table and its index for the folder set: FARMFOLDER/<code>.DBF
+// and <code>X.CDX when MOREFARMS and the farm is not the base farm, else
+// DATAROOT/ZVAFEEDKOD.DBF and FEEDKODX.CDX. `valid` is false (and both paths
+// empty) when the farm code is not a single name.
+struct FeedCodeNames {
+  std::filesystem::path table;
+  std::filesystem::path index;
+  bool base = true;
+  bool valid = true;
+};
+FeedCodeNames feed_code_names();
+
+// Opens `file` into `server` as the openers do: missing-file box, write
+// protection cleared, exclusive read-write open, open-failure box.
+template <class Server>
+bool open_into(std::unique_ptr<Server>& server, const std::filesystem::path& file);
+
+} // namespace zeva

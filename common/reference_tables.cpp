@@ -1,0 +1,40 @@
+#include "common/reference_tables.h"
+
+#include <algorithm>
+
+#include "common/turkish_text.h"
+
+namespace zeva {
+
+TableStructure matrix_fixed_fields() {
+  return {{"KOD", 'N', 3, 0}, {"YM_ADI", 'C', 30, 0}, {"FIATI", 'C', kTextNumberWidth, 0},
+          {"STOKDA", 'L', 1, 0}, {"GRUBU", 'C', kTextNumberWidth, 0}};
+}
+
+TableStructure matrix_structure(const std::vector<std::string>& abbreviations, RepeatedAbbreviation repeats) {
+  TableStructure s = matrix_fixed_fields();
+  for (const std::string& a : abbreviations) {
+    std::string name = trim(a);
+    if (name.empty()) continue;
+    if (repeats == RepeatedAbbreviation::Drop &&
+        std::any_of(s.begin(), s.end(), [&](const FieldSpec& f) { return f.name == name; }))
+      continue;
+    s.push_back({name, 'C', kTextNumberWidth, 0});
+  }
+  return s;
+}
+
+TableStructure nutrient_structure(int abrre_width) {
+  return {{"KOD", 'N', 3, 0}, {"NAME", 'C', 30, 0}, {"ABRRE", 'C', abrre_width, 0},
+          {"UNIT", 'C', 11, 0}, {"DECIM", 'N', 3, 0}};
+}
+
+TableStructure animal_type_structure() { return {{"KOD", 'N', 3, 0}, {"HTNAME", 'C', 40, 0}}; }
+
+TableStructure flag_structure(int abrre_width) {
+  TableStructure s = {{"KOD", 'N', 3, 0}, {"BMNAME", 'C', 30, 0}, {"ABRRE", 'C', abrre_width, 0}};
+  for (int n = 1; n <= kMaxAnimalTypes; ++n) s.push_back({std::to_string(n), 'L', 1, 0});
+  return s;
+}
+
+} // namespace zeva

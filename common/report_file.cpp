@@ -1,0 +1,23 @@
+#include "common/report_file.h"
+
+#include "common/messages.h"
+#include "platform/folders.h"
+
+namespace zeva {
+
+LastReport& last_report() {
+  static LastReport r;
+  return r;
+}
+
+bool RFILEANDTEXT(WindowHandle owner, const std::filesystem::path& file, const std::string& text) {
+  if (!write_file_atomically(file, text)) {
+    ERRMESS(owner, "Rapor dosyası oluşturma başarısız!\r\n\r\nSonra tekrar deneyiniz..");
+    return false;
+  }
+  last_report().CLASTREPFILE = file.string();
+  last_report().CLASTREPTEXT = text;
+  return true;
+}
+
+} // namespace zeva

@@ -1,0 +1,23 @@
+#pragma once
+// Writing a text report and remembering it as the last report, which the
+// report pad opens.
+#include <filesystem>
+#include <string>
+
+#include "platform/message_service.h"
+
+namespace zeva {
+
+struct LastReport {
+  std::string CLASTREPFILE;  // full path of the last report file written
+  std::string CLASTREPTEXT;  // its text, exactly as written
+};
+LastReport& last_report();
+
+// Writes the whole text into the file (beside it first, then renamed over it,
+// so a failure keeps an existing file whole) and remembers both. On failure
+// shows "Rapor dosyası oluşturma başarısız!" owned by `owner`, keeps the last
+// report as it was and returns false.
+bool RFILEANDTEXT(WindowHandle owner, const std::filesystem::path& file, const std::string& text);
+
+} // namespace zeva

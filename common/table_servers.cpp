@@ -1,0 +1,124 @@
+#include "common/table_servers.h"
+
+#include <sys/stat.h>
+
+#include <exception>
+#include <thread>
+
+#include "common/messages.h"
+#include "platform/folders.h"
+#include "platform/message_service.h"
+
+namespace zeva {
+
+AppendRetryHooks& append_retry_hooks() {
+  static AppendRetryHooks hooks;
+  return hooks;
+}
+
+namespace {
+
+std::chrono::steady_clock::time_point hook_now() {
+  auto& h = append_retry_hooks();
+  return h.now ? h.now() : std::chrono::steady_clock::now();
+}
+
+void hook_sleep(std::chrono::milliseconds ms) {
+  auto& h = append_retry_hooks();
+  if (h.sleep)
+    h.sleep(ms);
+  else
+    std::this_thread::sleep_for(ms);
+}
+
+} // namespace
+
+DBSERVERR::DBSERVERR(const std::filesystem::path& file, bool shared, bool read_only) {
+  OpenOptions options;
+  options.shared = shared;
+  options.read_only = read_only;
+  open(find_existing_path(file), options);
+}
+
+std::string DBSERVERR::label() const { return label_.empty() ? name() : label_; }
+
+std::optional<TableStatus> DBSERVERR::append_status() const {
+  if (append_status_) return append_status_;
+  return status();
+}
+
+bool DBSERVERR::try_append() {
+  if (auto& fault = append_retry_hooks().fault) {
+    if (auto st = fault()) {
+      append_status_ = std::move(st);
+      return false;
+    }
+  }
+  if (DbfTable::append()) {
+    append_status_.reset();
+    return true;
+  }
+  append_status_ = status();
+  return false;
+}
+
+bool DBSERVERR::APPEND(bool /*release_locks*/) {
+  using namespace std::chrono;
+  // steady_clock: the deadline is immune to the wall clock (midnight, changes).
+  const auto deadline = hook_now() + seconds(5);
+  for (;;) {
+    if (try_append()) return true;
+    if (hook_now() > deadline) {
+      MessageBoxRequest box;
+      box.title = label();
+      box.icon = MsgIcon::Stop;
+      box.buttons = MsgButtons::RetryCancel;
+      box.default_answer = MsgAnswer::Retry;
+      box.text = "Kayıt Ekleme:\r\n\r\n";
+      if (auto st = append_status())
+        box.text += "Hata: " + st->caption + "\r\n" + st->description;
+      else
+        box.text += "?";
+      if (messages().show(box) == MsgAnswer::Cancel) return false;
+    }
+    hook_sleep(milliseconds(100));
+  }
+}
+
+bool open_table_server(DBSERVERR& server, const std::filesystem::path& file, std::string* error_text) {
+  error_text->clear();
+  try {
+    server = DBSERVERR(file, false, false);
+  } catch (const std::exception& e) {
+    *error_text = e.what();
+    return false;
+  } catch (...) {
+    return false;
+  }
+  if (server.status() || !server.is_open()) {
+    if (server.status()) *error_text = server.status()->text();
+    return false;
+  }
+  return true;
+}
+
+bool is_write_protected(const std::filesystem::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return false;
+  return (st.st_mode & S_IWUSR) == 0;
+}
+
+void show_missing_file(const std::string& file_name) {
+  MessageBoxRequest box;
+  box.title = "Uyarı...";
+  box.icon = MsgIcon::Information;
+  box.buttons = MsgButtons::Ok;
+  box.text = file_name + " dosyası yok..!";
+  messages().show(box);
+}
+
+std::string open_failure_text(const std::string& file_name, const std::string& error_text) {
+  return file_name + " veri dosyası açılamadı! : " + error_text;
+}
+
+} // namespace zeva

@@ -1,0 +1,73 @@
+#pragma once
+// The table server of every plain table: the table layer's DbfTable plus an
+// append that retries for five seconds and then asks the user.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/table/dbf_table.h"
+
+namespace zeva {
+
+class DBSERVERR : public DbfTable {
+public:
+  DBSERVERR() = default;
+  // Opens `file` (found case-insensitively when the exact name is missing).
+  // Failure leaves status() set; the server is then not open.
+  DBSERVERR(const std::filesystem::path& file, bool shared, bool read_only);
+  virtual ~DBSERVERR() = default;
+  DBSERVERR(DBSERVERR&&) = default;
+  DBSERVERR& operator=(DBSERVERR&&) = default;
+
+  // Adds a blank record and makes it current, retrying every 100 ms. After 5
+  // seconds every failed try shows a Retry/Cancel box titled with the table's
+  // name; Cancel gives false and no record is added. The flag is kept for the
+  // callers' sake: our table layer holds no record locks to release.
+  bool APPEND(bool release_locks = true);
+  bool append(bool release_locks = true) { return APPEND(release_locks); }
+
+  // The server's label: the table's base name, e.g. "ZVABMDESC", unless set.
+  std::string label() const;
+  void set_label(std::string label) { label_ = std::move(label); }
+
+  // The status the retry box reports: the table's own, or that of the last
+  // failed try.
+  std::optional<TableStatus> append_status() const;
+
+protected:
+  // One try of the table layer's append.
+  virtual bool try_append();
+
+private:
+  std::optional<TableStatus> append_status_;
+  std::string label_;
+};
+
+// Clock and faults of the retrying append; tests replace them to drive the
+// deadline without waiting and to make appends fail.
+struct AppendRetryHooks {
+  std::function<std::chrono::steady_clock::time_point()> now;
+  std::function<void(std::chrono::milliseconds)> sleep;
+  // When set and it returns a status, the try fails with it without touching
+  // the table.
+  std::function<std::optional<TableStatus>()> fault;
+};
+AppendRetryHooks& append_retry_hooks();  // defaults: steady_clock, sleep_for, none
+
+// The open step shared by the openers: opens `server` on `file` for exclusive
+// read-write use, catching any exception. On failure returns false and sets
+// *error_text to the error's description (empty when there is none).
+bool open_table_server(DBSERVERR& server, const std::filesystem::path& file, std::string* error_text);
+
+// True when the file is write-protected (the read-only attribute).
+bool is_write_protected(const std::filesystem::path& file);
+
+// The openers' missing-file box ("Uyarı...", information icon, no owner).
+void show_missing_file(const std::string& file_name);
+
+// The openers' open-failure text: "<name> veri dosyası açılamadı! : <error>".
+std::string open_failure_text(const std::string& file_name, const std::string& error_text);
+
+} // namespace zeva

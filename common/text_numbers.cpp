@@ -1,0 +1,212 @@
+#include "common/text_numbers.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace zeva {
+namespace {
+
+constexpr double kTwo52 = 4503599627370496.0; // 2^52: doubles above carry no fraction
+
+std::string_view trim_blanks(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+std::string pad_left(std::string_view s, size_t width) {
+  if (s.size() > width) return std::string(width, '*');
+  return std::string(width - s.size(), ' ') + std::string(s);
+}
+
+// Steps shared by the SDAYA family; returns the normalised text before it is
+// padded, or "" when the entry holds no number character.
+std::string normalise(std::string_view input, unsigned decimals) {
+  std::string t(trim_blanks(input));
+  if (t.empty()) return {};
+  for (char& c : t)
+    if (c == ',') c = '.';
+
+  // A minus sign counts only as the first character.
+  if (size_t m = t.find('-'); m != std::string::npos) {
+    std::string rest;
+    for (char c : t)
+      if (c != '-') rest += c;
+    t = (m == 0 ? "-" : "") + rest;
+  }
+  std::string kept;
+  for (char c : t)
+    if (c == '-' || c == '.' || (c >= '0' && c <= '9')) kept += c;
+  t = std::move(kept);
+  if (t.empty()) return {};
+
+  // Leading zeros go; a leading minus sign stops this.
+  size_t z = 0;
+  while (z < t.size() && t[z] == '0') ++z;
+  if (z > 0) t = z == t.size() ? "0" : t.substr(z);
+
+  if (decimals > 0) {
+    size_t point = t.find('.');
+    if (point == std::string::npos) {
+      t += '.' + std::string(decimals, '0');
+    } else {
+      std::string frac;
+      for (char c : t.substr(point + 1))
+        if (c != '.') frac += c;
+      frac.resize(decimals, '0');
+      t = t.substr(0, point) + '.' + frac;
+    }
+  } else {
+    // Whole numbers: the digits after the point are dropped, not joined.
+    t = t.substr(0, t.find('.'));
+    if (t.empty()) t = "0";
+    else if (t == "-") t = "-0";
+  }
+
+  if (t[0] == '.') t = "0" + t;
+  else if (t.size() >= 2 && t[0] == '-' && t[1] == '.') t = "-0." + t.substr(2);
+  return t;
+}
+
+std::string sdaya_rounded(std::string_view text, unsigned decimals, int shown) {
+  std::string t = normalise(text, decimals);
+  if (t.empty()) return std::string(kTextNumberWidth, ' ');
+  if (shown < 0) shown = 0;
+  int places = int(decimals) > shown ? shown : int(decimals);
+  return format_number(MROUND(text_to_number(t), places), kTextNumberWidth, shown);
+}
+
+double pow10(int n) {
+  double f = 1.0;
+  for (int i = 0; i < (n < 0 ? -n : n); ++i) f *= 10.0;
+  return f;
+}
+
+} // namespace
+
+std::string SDAYA(std::string_view text, unsigned decimals) {
+  return pad_left(normalise(text, decimals), kTextNumberWidth);
+}
+
+std::string SDAYA2(std::string_view text, unsigned decimals, int shown) {
+  return sdaya_rounded(text, decimals, shown);
+}
+
+std::string SDAYA3(std::string_view text, unsigned decimals, int shown) {
+  return sdaya_rounded(text, decimals, shown);
+}
+
+std::string CHGALPHA1(std::string_view text) {
+  std::string out;
+  for (char c : trim_blanks(text))
+    if (c == '-' || c == '.' || c == ',' || (c >= '0' && c <= '9')) out += c;
+  return out;
+}
+
+std::string CHGALPHA2(std::string_view text) {
+  std::string out;
+  for (char c : trim_blanks(text))
+    if (c == '.' || c == ',' || (c >= '0' && c <= '9')) out += c;
+  return out;
+}
+
+double MROUND(double value, int decimals) {
+  if (value == 0.0 || !std::isfinite(value)) return value == 0.0 ? 0.0 : value;
+  // Scale by multiplying for positive decimals and dividing for negative ones,
+  // so that the factor itself is exact.
+  double factor = pow10(decimals);
+  double scaled = decimals >= 0 ? value * factor : value / factor;
+  double a = std::fabs(scaled);
+  if (!std::isfinite(a) || a >= kTwo52) return value;
+  double whole = std::floor(a);
+  double frac = a - whole;
+  if (frac - 0.5 > 0.0 || std::fabs(frac - 0.5) < 1e-10) whole += 1.0;
+  if (whole == 0.0) return 0.0;
+  double r = decimals >= 0 ? whole / factor : whole * factor;
+  return value < 0 ? -r : r;
+}
+
+namespace {
+// |a-b| rounded, and one unit of the last decimal.
+void diff_and_unit(double a, double b, int decimals, double& diff, double& unit) {
+  unit = MROUND(1.0 / pow10(decimals), decimals);
+  diff = MROUND(std::fabs(a - b), decimals);
+}
+} // namespace
+
+bool FEQUAL(double a, double b, int decimals) {
+  double d, u;
+  diff_and_unit(a, b, decimals, d, u);
+  return d < u;
+}
+
+bool FLOWER(double a, double b, int decimals) {
+  double d, u;
+  diff_and_unit(a, b, decimals, d, u);
+  return d - u < 0.0;
+}
+
+bool FGREATER(double a, double b, int decimals) {
+  double d, u;
+  diff_and_unit(a, b, decimals, d, u);
+  return d - u > 0.0;
+}
+
+std::string format_number(double value, int width, int decimals) {
+  if (width < 1) width = 1;
+  if (decimals < 0) decimals = 0;
+  if (!std::isfinite(value)) return std::string(size_t(width), '*');
+  double r = MROUND(value, decimals);
+  if (r == 0.0) r = 0.0; // no "-0.00"
+  // Beyond 2^52 MROUND leaves the value alone; printf rounds it then.
+  if (std::fabs(r) >= 1e20) return std::string(size_t(width), '*');
+  char buf[64];
+  int n = std::snprintf(buf, sizeof buf, "%.*f", decimals > 30 ? 30 : decimals, r);
+  if (n < 0 || n >= int(sizeof buf)) return std::string(size_t(width), '*');
+  std::string s(buf, size_t(n));
+  if (s == "-0" || s.find_first_not_of("-0.") == std::string::npos) {
+    if (s[0] == '-') s.erase(0, 1); // a tiny negative value rounded to zero
+  }
+  return pad_left(s, size_t(width));
+}
+
+double text_to_number(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  size_t start = i;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  bool digit = false, point = false;
+  size_t end = i;
+  for (; end < text.size(); ++end) {
+    char c = text[end];
+    if (c >= '0' && c <= '9') digit = true;
+    else if (c == '.' && !point) point = true;
+    else break;
+  }
+  if (!digit) return 0.0;
+  std::string_view num = text.substr(start, end - start);
+  bool negative = false;
+  if (num[0] == '-' || num[0] == '+') {
+    negative = num[0] == '-';
+    num.remove_prefix(1);
+  }
+  double v = 0.0;
+  auto res = std::from_chars(num.data(), num.data() + num.size(), v, std::chars_format::fixed);
+  if (res.ec != std::errc()) return 0.0;
+  return negative ? -v : v;
+}
+
+bool is_text_number(std::string_view text) {
+  text = trim_blanks(text);
+  if (!text.empty() && text[0] == '-') text.remove_prefix(1);
+  bool digit = false, point = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') digit = true;
+    else if (c == '.' && !point) point = true;
+    else return false;
+  }
+  return digit;
+}
+
+} // namespace zeva

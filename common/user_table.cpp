@@ -1,0 +1,259 @@
+#include "common/user_table.h"
+
+#include <sodium.h>
+#include <unistd.h>
+
+#include <array>
+
+#include "common/file_functions.h"
+#include "common/folder_set.h"
+#include "common/messages.h"
+#include "common/turkish_text.h"
+#include "platform/cp1254.h"
+#include "platform/folders.h"
+#include "platform/settings.h"
+
+namespace zeva {
+
+namespace {
+
+constexpr std::string_view kHashPrefix = "$1";
+constexpr std::size_t kSaltChars = 6;
+constexpr std::size_t kHashChars = 12;  // 9 bytes
+constexpr const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789./";
+
+bool sodium_ready() {
+  static const bool ok = sodium_init() >= 0;
+  return ok;
+}
+
+std::string encode(const unsigned char* bytes, std::size_t n) {
+  // 3 bytes -> 4 characters; n is a multiple of 3 here.
+  std::string out;
+  for (std::size_t i = 0; i + 2 < n; i += 3) {
+    unsigned v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+    for (int s = 18; s >= 0; s -= 6) out += kAlphabet[(v >> s) & 63];
+  }
+  return out;
+}
+
+// The hash part for a salt text and a normalised password; empty on failure.
+std::string hash_with_salt(std::string_view salt, const std::string& normalised) {
+  if (!sodium_ready()) return {};
+  std::array<unsigned char, crypto_pwhash_SALTBYTES> salt_bytes{};
+  crypto_generichash(salt_bytes.data(), salt_bytes.size(), reinterpret_cast<const unsigned char*>(salt.data()),
+                     salt.size(), nullptr, 0);
+  std::array<unsigned char, crypto_pwhash_BYTES_MIN> out{};
+  // Two passes over 4 MiB: a few milliseconds per check.
+  if (crypto_pwhash(out.data(), out.size(), normalised.data(), normalised.size(), salt_bytes.data(), 2,
+                    4u << 20, crypto_pwhash_ALG_ARGON2ID13) != 0)
+    return {};
+  return encode(out.data(), 9);
+}
+
+bool in_alphabet(std::string_view s) {
+  for (char c : s)
+    if (std::string_view(kAlphabet).find(c) == std::string_view::npos) return false;
+  return true;
+}
+
+// Cuts a UTF-8 text to `width` characters.
+std::string cut_chars(std::string_view text, std::size_t width) {
+  std::size_t i = 0, count = 0;
+  while (i < text.size() && count < width) {
+    next_utf8(text, i);
+    ++count;
+  }
+  return std::string(text.substr(0, i));
+}
+
+void user_table_failure(std::string_view text) { UYARI(nullptr, std::string("Hata..."), text); }
+
+bool file_there(const std::filesystem::path& p) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(find_existing_path(p), ec);
+}
+
+std::string default_user() { return normalise_credential(read_setting(kDefaultUserSetting, kDefaultUserName)); }
+std::string default_password() { return read_setting(kDefaultPasswordSetting, kDefaultUserPassword); }
+
+// Appends the default user to an open table; false when the user gave up.
+bool append_default_user(DBSERVERR& t) {
+  if (!t.APPEND()) return false;
+  const std::string hash = hash_password(default_password());
+  return !hash.empty() && t.put_text("KULL_ID", cut_chars(default_user(), kUserFieldWidth)) &&
+         t.put_text("PASSWORD", hash) && t.commit();
+}
+
+} // namespace
+
+TableStructure user_table_structure() { return {{"KULL_ID", 'C', 20, 0}, {"PASSWORD", 'C', 20, 0}}; }
+
+std::string normalise_credential(std::string_view text) { return TRUPPERXQ(trim(text)); }
+
+std::string hash_password(std::string_view password) {
+  if (!sodium_ready()) return {};
+  std::string salt;
+  for (std::size_t i = 0; i < kSaltChars; ++i) salt += kAlphabet[randombytes_uniform(64)];
+  std::string h = hash_with_salt(salt, normalise_credential(password));
+  if (h.empty()) return {};
+  return std::string(kHashPrefix) + salt + h;
+}
+
+bool is_password_hash(std::string_view stored) {
+  std::string s = trim(stored);
+  return s.size() == kHashPrefix.size() + kSaltChars + kHashChars && s.starts_with(kHashPrefix) &&
+         in_alphabet(std::string_view(s).substr(kHashPrefix.size()));
+}
+
+PasswordCheck check_password(std::string_view stored, std::string_view typed) {
+  const std::string norm = normalise_credential(typed);
+  if (is_password_hash(stored)) {
+    std::string s = trim(stored);
+    std::string_view salt = std::string_view(s).substr(kHashPrefix.size(), kSaltChars);
+    std::string expect = hash_with_salt(salt, norm);
+    std::string_view got = std::string_view(s).substr(kHashPrefix.size() + kSaltChars);
+    bool same = expect.size() == got.size() && sodium_memcmp(expect.data(), got.data(), got.size()) == 0;
+    return same ? PasswordCheck::Right : PasswordCheck::Wrong;
+  }
+  // An older plain password: stored upper-cased and cut to the field width.
+  std::string plain = normalise_credential(stored);
+  if (plain.empty()) return PasswordCheck::Wrong;
+  return plain == cut_chars(norm, kUserFieldWidth) ? PasswordCheck::RightButPlain : PasswordCheck::Wrong;
+}
+
+bool CREAPWDBF() {
+  const std::filesystem::path folder = folder_set().PROGFOLDER;
+  const std::string stem = ".~KULLANICIID." + std::to_string(::getpid());
+  const std::filesystem::path temp_table = folder / (stem + ".DBF");
+  const std::filesystem::path temp_index = folder / (stem + ".CDX");
+  auto fail = [&](const char* text) {
+    SFDELETE(temp_table);
+    std::error_code ec;
+    std::filesystem::remove(temp_index, ec);
+    user_table_failure(text);
+    return false;
+  };
+  if (!DbfTable::create(temp_table, user_table_structure())) return fail("Koruma dosyası oluşturma başarısız...");
+  bool ok;
+  {
+    DBSERVERR t;
+    std::string error;
+    if (!open_table_server(t, temp_table, &error)) return fail("Koruma dosyası açma başarısız...");
+    t.set_label("KULLANICIID");
+    if (!t.create_order(temp_index, "KULL_ID", true, "KULLIDX")) {
+      t.close();
+      return fail("Koruma dosyası indeksleme başarısız...");
+    }
+    ok = append_default_user(t);
+    t.close();
+  }
+  if (!ok) return fail("Koruma dosyasına kayıt ekleme başarısız...");
+  // The index first: a table on disk always has its index beside it.
+  std::error_code ec;
+  std::filesystem::rename(temp_index, folder / kUserIndex, ec);
+  if (!ec) std::filesystem::rename(temp_table, folder / kUserTable, ec);
+  if (ec) return fail("Koruma dosyası oluşturma başarısız...");
+  return true;
+}
+
+bool KONTPWDBF() {
+  const std::filesystem::path folder = folder_set().PROGFOLDER;
+  if (!file_there(folder / kUserTable)) return CREAPWDBF();
+  const std::filesystem::path table = find_existing_path(folder / kUserTable);
+  const bool have_index = file_there(folder / kUserIndex);
+  bool have_user = false;
+  {
+    DbfTable t;
+    if (!t.open(table, OpenOptions{true, true})) {
+      user_table_failure("Koruma dosyası açma başarısız...");
+      return false;
+    }
+    t.set_deleted_hidden(true);
+    for (t.go_top(); !t.eof() && !have_user; t.skip()) have_user = !trim(t.get_text("KULL_ID")).empty();
+  }
+  if (have_user && have_index) return true;
+
+  DBSERVERR t;
+  std::string error;
+  if (!open_table_server(t, table, &error)) {
+    user_table_failure("Koruma dosyası açma başarısız...");
+    return false;
+  }
+  if (have_index && !t.set_index(find_existing_path(folder / kUserIndex))) {
+    t.close();
+    user_table_failure("Koruma dosyası indeksleme başarısız...");
+    return false;
+  }
+  if (!have_user && !append_default_user(t)) {
+    t.close();
+    user_table_failure("Koruma dosyasına kayıt ekleme başarısız...");
+    return false;
+  }
+  if (!have_index && !t.create_order(folder / kUserIndex, "KULL_ID", false, "KULLIDX")) {
+    t.close();
+    user_table_failure("Koruma dosyası indeksleme başarısız...");
+    return false;
+  }
+  t.commit();
+  t.close();
+  return true;
+}
+
+KSERVER::KSERVER() : KSERVER(folder_set().PROGFOLDER) {}
+
+KSERVER::KSERVER(const std::filesystem::path& folder)
+    : DBSERVERR(find_existing_path(folder / kUserTable), true, false) {
+  set_label("KSERVER");
+  if (status() || !is_open()) return;
+  const std::filesystem::path index = find_existing_path(folder / kUserIndex);
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(index, ec) && set_index(index)) set_order(1);
+  go_top();
+}
+
+std::string KSERVER::KULL_ID() const { return get_text("KULL_ID"); }
+std::string KSERVER::PASSWORD() const { return get_text("PASSWORD"); }
+
+bool KSERVER::KULL_ID(std::string_view name) {
+  return put_text("KULL_ID", cut_chars(normalise_credential(name), kUserFieldWidth));
+}
+
+bool KSERVER::find_user(std::string_view name) {
+  const std::string key = cut_chars(normalise_credential(name), kUserFieldWidth);
+  if (key.empty() || !is_open()) return false;
+  if (order() > 0) {
+    for (seek(std::string_view(key)); !eof(); skip()) {
+      std::string stored = trim(KULL_ID());
+      if (stored == key) return true;
+      if (!stored.starts_with(key)) break;
+    }
+  } else {
+    for (go_top(); !eof(); skip())
+      if (trim(KULL_ID()) == key) return true;
+  }
+  go_bottom();
+  skip();
+  return false;
+}
+
+bool KSERVER::verify_password(std::string_view typed) {
+  if (!is_open() || eof()) return false;
+  switch (check_password(PASSWORD(), typed)) {
+    case PasswordCheck::Wrong:
+      return false;
+    case PasswordCheck::Right:
+      return true;
+    case PasswordCheck::RightButPlain:
+      if (set_password(typed)) commit();
+      return true;
+  }
+  return false;
+}
+
+bool KSERVER::set_password(std::string_view password) {
+  const std::string hash = hash_password(password);
+  return !hash.empty() && put_text("PASSWORD", hash);
+}
+
+} // namespace zeva

@@ -1,0 +1,81 @@
+#pragma once
+// The user table KULLANICIID.DBF with its index KULLIDX.CDX in the program
+// folder: creation with the default user, the start-up check, the server the
+// logon dialogs read it through, and password hashing.
+//
+// Passwords are stored as "$1" + 6 characters of salt + 12 characters of an
+// argon2id hash (72 bits), which fills the 20-character PASSWORD field. A value
+// without that form is a password of an older version, stored plain; it is
+// accepted once and replaced by its hash. Names and passwords are compared
+// after trimming and Turkish upper-casing; the hash is of the normalised
+// password.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "common/table_servers.h"
+
+namespace zeva {
+
+inline constexpr const char* kUserTable = "KULLANICIID.DBF";
+inline constexpr const char* kUserIndex = "KULLIDX.CDX";
+inline constexpr int kUserFieldWidth = 20;
+
+// Settings holding the default user written into a new table, and their defaults.
+inline constexpr const char* kDefaultUserSetting = "QENDefaultUser";
+inline constexpr const char* kDefaultPasswordSetting = "QENDefaultPassword";
+inline constexpr const char* kDefaultUserName = "KOVR";
+inline constexpr const char* kDefaultUserPassword = "MV57";
+
+// KULL_ID C 20, PASSWORD C 20.
+TableStructure user_table_structure();
+
+// Trimmed and in Turkish upper case: the form names and passwords are compared in.
+std::string normalise_credential(std::string_view text);
+
+// The 20-character stored form of a password (a fresh salt every call).
+std::string hash_password(std::string_view password);
+// True when the stored value is a hash made by hash_password.
+bool is_password_hash(std::string_view stored);
+
+enum class PasswordCheck {
+  Wrong,
+  Right,
+  RightButPlain,  // right, and the stored value is an old plain password
+};
+PasswordCheck check_password(std::string_view stored, std::string_view typed);
+
+// Start-up check: the table and its index exist and the table holds at least
+// one user. A missing table is created; a table left without users (an earlier
+// creation that failed half-way) gets the default user; a missing index is
+// built. False after a reported failure.
+bool KONTPWDBF();
+
+// Creates the table and its index with the default user. Both are built under
+// temporary names and renamed into place when complete.
+bool CREAPWDBF();
+
+// The user table opened shared, read-write, with its index in user-name order,
+// standing on the first record. A missing or broken table leaves status() set
+// and the server closed; it shows no message.
+class KSERVER : public DBSERVERR {
+public:
+  KSERVER();
+  explicit KSERVER(const std::filesystem::path& folder);
+
+  std::string KULL_ID() const;      // as stored, 20 characters
+  std::string PASSWORD() const;     // as stored
+  bool KULL_ID(std::string_view name);  // stores the normalised name, cut to 20
+
+  // Stands on the user of that name (compared normalised and whole, not as a
+  // prefix). False, at EOF, when there is none.
+  bool find_user(std::string_view name);
+
+  // Checks a typed password against the current record. An old plain password
+  // that matches is replaced by its hash and committed.
+  bool verify_password(std::string_view typed);
+  // Stores the hash of a new password into the current record.
+  bool set_password(std::string_view password);
+};
+
+} // namespace zeva

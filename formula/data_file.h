@@ -1,0 +1,106 @@
+#pragma once
+// The single-formula data file (.QXD): a dBASE table of 16 fields whose record i
+// holds ingredient i, constraint row i and matrix row i side by side, followed by
+// the marker record "Prm_Bilgileri_Kaydi" and the parameter record.
+//
+// Reading fills a fresh Formula and hands it over only when the whole read
+// succeeded. Saving writes a copy of the file beside it and renames the copy over
+// the file when complete; a failed save leaves the file and the changed flags as
+// they were and says so in a message.
+#include "formula/formula_model.h"
+#include "formula/reference_data.h"
+#include "platform/message_service.h"
+#include "platform/table/dbf_table.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace zeva::formula {
+
+inline constexpr const char* kParamMarker = "Prm_Bilgileri_Kaydi";
+inline constexpr int kDataFileFields = 16;
+
+// The 16 fields of the current layout.
+TableStructure DATAFILESTRUCT();
+// Creates an empty data file (no records). Shows "<name> dosyası oluşturulamadı..."
+// (owned by owner) and returns false on failure.
+bool DATAFILECREATE(const std::filesystem::path& file, WindowHandle owner = nullptr);
+
+// ---- reading ---------------------------------------------------------------
+
+struct ReadOptions {
+  WindowHandle owner = nullptr;  // owns the prompts and messages of the read
+  bool from_reference = false;   // MATSOURCEFLAG: matrix, prices, stock and units
+                                 // from the reference tables
+};
+
+// Everything one read produces. `formula` carries the changed flags the read set
+// (unit conversions, name matches, removed rows).
+struct ReadResult {
+  Formula formula;
+  Texts converted;        // ACONVBMNAME of this read
+  int last_bm_code = 100; // NSONBMKOD after this read
+};
+
+// Reads an open data file of any layout into *out. False when a step failed (the
+// step has shown its message). The table is left open, standing where the read
+// stopped.
+bool read_formula(DbfTable& table, const ReadOptions& options, ReadResult* out);
+
+// Rescales a matrix row of the four nutrients whose unit an older layout wrote
+// in thousands ("ME_KA", "ME_RU", "KOLIN", "DEMIR"): non-blank cells / 1000.
+Row MATDUZELT(const std::string& name, Row row);
+
+// The reader of the open formula: reads the file open in `table` (SBSERVER) into
+// sb(). On success the arrays, NFKCMALIYETI, the flags set by the read and the
+// reader state (ACONVBMNAME, NSONBMKOD) replace the open formula's; on failure
+// the open formula is left as it was. RESULT is 1 or 0.
+class APRODIZOLUSTUR {
+public:
+  APRODIZOLUSTUR(WindowHandle owner, DbfTable& table);
+  int RESULT = 0;
+};
+
+// The highest constraint-row code above 100 in a formula (100 when none).
+int highest_bm_code(const Formula& f);
+
+// ---- writing ---------------------------------------------------------------
+
+// Writes the changed parts of f into an open data file in place: ingredient part
+// when LFYMDEG or LFSTKDEG, constraint part when LFBMDEG, matrix and parameters
+// when LFMATDEG or LFPARMDEG; commits. `solved`: the solution columns of the rows
+// (cell 7) become the saved solution; otherwise each row keeps its own saved
+// solution (cell 11 / 12). Clears the flags of the parts written. False when the
+// table refused a write (flags of unwritten parts stay set).
+bool write_formula_parts(DbfTable& table, Formula& f, bool solved);
+
+// Brings AFDEFPARMS to 8 elements (absent: the first four defaults, then widened;
+// 4 or 7 elements: widened); sets LFPARMDEG when it changed anything.
+void XQPARMARRANGE(Formula& f);
+
+// Saves f into `file` safely: refuses a matrix wider than 107 ingredients before
+// anything is written; copies the file (or creates a new one) beside it under a
+// unique name, writes the changed parts into the copy, and renames it over the
+// file. Flags are cleared only when the file was replaced. Shows a message owned
+// by owner and returns false on any failure.
+bool save_formula_file(const std::filesystem::path& file, Formula& f, bool solved, WindowHandle owner = nullptr);
+
+// The save of the open formula. `table` is the open data file (SBSERVER); it is
+// closed for the save and opened again (with its former options) on the new file.
+// The solution columns count as the saved solution when NCOZUMSAY > 0.
+class PDBFUPDATE {
+public:
+  explicit PDBFUPDATE(DbfTable& table, WindowHandle owner = nullptr);
+  bool ok = false;
+};
+
+// Replaces `to` by `from` (a rename). Tests replace it to simulate a failure.
+using FileReplacer = std::function<bool(const std::filesystem::path& from, const std::filesystem::path& to)>;
+FileReplacer set_file_replacer(FileReplacer replacer);
+bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// A unique, not yet used path beside `file` for a temporary copy.
+std::filesystem::path temp_path_beside(const std::filesystem::path& file);
+
+} // namespace zeva::formula

@@ -1,0 +1,513 @@
+// Reading a data file: ingredient rows, constraint rows (with the conversions of
+// older layouts), the matrix (from the file, or refreshed from the reference
+// tables with the name checks) and the parameters.
+#include "formula/data_file.h"
+
+#include "common/messages.h"
+#include "common/text_numbers.h"
+#include "formula/matrix_ops.h"
+#include "formula/text_util.h"
+
+#include <optional>
+
+namespace zeva::formula {
+
+namespace {
+
+std::string upper_ascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return s;
+}
+
+std::string fmt4(double v) { return format_number(v, kTextNumberWidth, 4); }
+
+// One read. The name checks and the refresh work on `f`, which is a fresh
+// formula: a cancelled prompt or a failed step throws it away as a whole.
+class Reader {
+public:
+  Reader(DbfTable& t, const ReadOptions& o, Formula& f) : t_(t), o_(o), f_(f) {}
+
+  bool run(Texts* converted, int* last_code) {
+    old_layout_ = t_.field_count() != kDataFileFields;
+    if (!YMVERIOKU() || !BMVERIOKU() || !ACTMATRISOKU()) return false;
+    PRMSOKU();
+    normalise_matrix();
+    *converted = conv_;
+    *last_code = nsonbmkod_;
+    return true;
+  }
+
+private:
+  DbfTable& t_;
+  const ReadOptions& o_;
+  Formula& f_;
+  bool old_layout_ = false;
+  Texts conv_;                        // ACONVBMNAME of this read
+  int nsonbmkod_ = 100;               // NSONBMKOD of this read
+  std::vector<std::uint32_t> bm_rec_; // data-file record of each constraint row
+  std::optional<ReferenceMatrix> ref_;
+  std::optional<NutrientDefinitions> defs_;
+
+  bool has(const char* field) const { return t_.field_pos(field) > 0; }
+  std::string text(const char* field) const { return t_.get_text(field); }
+
+  const ReferenceMatrix* refmat() {
+    if (!ref_) {
+      ReferenceMatrix m;
+      if (!load_reference_matrix(m)) return nullptr;
+      ref_ = std::move(m);
+    }
+    return &*ref_;
+  }
+  const NutrientDefinitions* definitions() {
+    if (!defs_) {
+      NutrientDefinitions d;
+      if (!load_nutrient_definitions(d)) return nullptr;
+      defs_ = std::move(d);
+    }
+    return &*defs_;
+  }
+
+  // ---- lookups ----
+
+  unsigned YMKODBUL(const std::string& name) {
+    const ReferenceMatrix* m = refmat();
+    if (!m) return 0;
+    for (const auto& r : m->records)
+      if (!r.YM_ADI.empty() && r.YM_ADI == name) return unsigned(r.KOD);
+    return 0;
+  }
+
+  unsigned BMKODBUL(const std::string& name) {
+    const NutrientDefinitions* d = definitions();
+    if (!d) return 0;
+    for (const auto& n : *d)
+      if (!n.ABRRE.empty() && n.ABRRE == name) return unsigned(n.KOD);
+    return 0;
+  }
+
+  // ---- ingredient rows ----
+
+  bool YMVERIOKU() {
+    f_.ACFYMNAME.clear();
+    f_.ALFYMSTK.clear();
+    f_.ACFYMGIR.clear();
+    const bool has_kod = has("YMKOD"), has_stk = has("YMSTOKVY"), has_koz = has("YMKCOZUM");
+    for (t_.go_top(); !t_.eof(); t_.skip()) {
+      std::string name = trim(text("YMADI"));
+      if (name.empty()) continue;
+      f_.ACFYMNAME.push_back(name);
+      f_.ALFYMSTK.push_back(has_stk ? t_.get_logical("YMSTOKVY") : true);
+      int code = has_kod ? int(t_.get_number("YMKOD")) : 0;
+      if (code <= 0) code = int(YMKODBUL(name));
+      if (code == 0) {
+        ERRMESS(o_.owner, "\"" + name + "\" yem maddesi referans matrisinde bulunamadı! Veri dosyası okunamadı.");
+        return false;
+      }
+      Row r = blank_ingredient_row();
+      set_row_code(r, code);
+      r[YMNAME] = text("YMADI");
+      r[YMPRICE] = text("YMFIAT");
+      r[YMFIX] = text("YMSABIT");
+      r[YMLLIMIT] = text("YMALTLIM");
+      r[YMULIMIT] = text("YMUSTLIM");
+      if (has_koz) r[YMKCOZUM] = text("YMKCOZUM");
+      f_.ACFYMGIR.push_back(std::move(r));
+    }
+    return true;
+  }
+
+  // ---- constraint rows ----
+
+  bool BMVERIOKU() {
+    nsonbmkod_ = 100;
+    conv_.clear();
+    f_.ACFBMNAME.clear();
+    f_.ACFBMUNIT.clear();
+    f_.ACFBMGIR.clear();
+    bm_rec_.clear();
+    const bool has_kod = has("BMKOD"), has_koz = has("BMKCOZUM");
+
+    // All rows and the codes they carry first, so that rows without a code get
+    // codes above every code in use.
+    for (t_.go_top(); !t_.eof(); t_.skip()) {
+      std::string name = trim(text("BMADI"));
+      if (name.empty()) continue;
+      int code = has_kod ? int(t_.get_number("BMKOD")) : 0;
+      if (code == 0) code = int(BMKODBUL(name));
+      if (code > nsonbmkod_) nsonbmkod_ = code;
+      Row r = blank_constraint_row();
+      set_row_code(r, code);
+      r[BMNAME] = text("BMADI");
+      r[BMUNIT] = text("BMBIRIM");
+      r[BMFIX] = text("BMSABIT");
+      r[BMLLIMIT] = text("BMALTLIM");
+      r[BMULIMIT] = text("BMUSTLIM");
+      if (has_koz) r[BMKCOZUM] = text("BMKCOZUM");
+      f_.ACFBMNAME.push_back(name);
+      f_.ACFBMUNIT.push_back(trim(text("BMBIRIM")));
+      f_.ACFBMGIR.push_back(std::move(r));
+      bm_rec_.push_back(t_.recno());
+    }
+
+    for (std::size_t k = 0; k < f_.ACFBMGIR.size(); ++k) {
+      Row& r = f_.ACFBMGIR[k];
+      const std::string& name = f_.ACFBMNAME[k];
+      if (row_code(r) == 0) {
+        if (!(is_ratio_name(name) || is_group_name(name) || is_combination_name(name))) {
+          ERRMESS(o_.owner, "\"" + name + "\" besin maddesi tanımlarda bulunamadı! Veri dosyası okunamadı.");
+          return false;
+        }
+        set_row_code(r, ++nsonbmkod_);
+      }
+      convert_row(k);
+    }
+    WEIGHTCONTROL();
+    KMOCONTROL();
+    return true;
+  }
+
+  void convert_row(std::size_t k) {
+    Row& r = f_.ACFBMGIR[k];
+    const std::string name = trim(r[BMNAME]);
+    const std::string unit = upper_ascii(trim(r[BMUNIT]));
+    std::string new_unit;
+    if ((name == "ME_KA" || name == "ME_RU") && unit == "KCAL/KG") new_unit = "MCal/Kg";
+    else if ((name == "KOLIN" || name == "DEMIR") && unit == "MG/KG") new_unit = "g/Kg";
+
+    if (!new_unit.empty()) {
+      f_.ACFBMUNIT[k] = new_unit;
+      r[BMUNIT] = pad_right(new_unit, 11);
+      conv_.push_back(name);
+      for (std::size_t c : {BMFIX, BMLLIMIT, BMULIMIT})
+        if (!is_blank(r[c])) r[c] = fmt4(MROUND(cell_value(r[c]) / 1000.0, 4));
+      // Units and matrix change together, so that no later partial save can
+      // write converted limits beside an unconverted matrix (or the reverse).
+      f_.LFBMDEG = true;
+      f_.LFMATDEG = true;
+      return;
+    }
+    // Energy-to-protein ratios that older layouts wrote in percent. A current
+    // file holds them as they are, even above 100.
+    if (old_layout_ && (name == "ME_KA/HP" || name == "ME_RU/HP" || name == "ME_KA/SHP" || name == "ME_RU/SHP")) {
+      for (std::size_t c : {BMFIX, BMLLIMIT, BMULIMIT}) {
+        if (is_blank(r[c])) continue;
+        double v = cell_value(r[c]);
+        if (v > 100) v = MROUND(v / 100.0, 4);
+        r[c] = fmt4(v);
+      }
+      f_.LFBMDEG = true;
+    }
+  }
+
+  void rename_row(std::size_t i, const char* name) {
+    f_.ACFBMNAME[i] = name;
+    f_.ACFBMGIR[i][BMNAME] = pad_right(name, kBmNameWidth);
+  }
+
+  void WEIGHTCONTROL() {
+    if (f_.find_constraint("AGIRLIK") >= 0) return;
+    for (const char* old : {"AĞIRLIK", "Ağırlık", "Ağirlik", "Agirlik", "ağirlik", "agırlık", "agirlik"}) {
+      long i = f_.find_constraint(old);
+      if (i >= 0) {
+        rename_row(std::size_t(i), "AGIRLIK");
+        return;
+      }
+    }
+  }
+
+  void KMOCONTROL() {
+    if (f_.find_constraint("KM") >= 0) return;
+    long i = f_.find_constraint("KMO");
+    if (i >= 0) rename_row(std::size_t(i), "KM");
+  }
+
+  // ---- matrix ----
+
+  bool ACTMATRISOKU() {
+    if (o_.from_reference) return RMATRISDENOKU();
+    f_.ACFMATRIX.clear();
+    std::size_t k = 0;
+    for (t_.go_top(); !t_.eof(); t_.skip()) {
+      std::string raw = t_.get_text("YMBMAT");
+      if (is_blank(raw)) continue;
+      std::string s = trim(raw);
+      if (s == kParamMarker || s.find("_Bilgileri_") != std::string::npos) break;
+      Row row = split_cells(s);
+      if (k < f_.ACFBMGIR.size()) {
+        const std::string name = trim(f_.ACFBMGIR[k][BMNAME]);
+        for (const auto& c : conv_)
+          if (c == name) {
+            row = MATDUZELT(name, std::move(row));
+            break;
+          }
+      }
+      f_.ACFMATRIX.push_back(std::move(row));
+      ++k;
+    }
+    return true;
+  }
+
+  void PRMSOKU() {
+    Texts parms;
+    for (t_.go_top(); !t_.eof(); t_.skip())
+      if (trim(t_.get_text("YMBMAT")) == kParamMarker) break;
+    if (!t_.eof()) {
+      t_.skip();
+      if (!t_.eof()) parms = split_cells(trim(t_.get_text("YMBMAT")));
+    }
+    if (parms.size() < PRM_COUNT) parms = default_parameters();
+    f_.AFDEFPARMS = parms;
+    if (!is_blank(parms[PRM_SAVEDCOST])) f_.NFKCMALIYETI = cell_value(parms[PRM_SAVEDCOST]);
+  }
+
+  // A matrix with more rows than constraint rows is cut; a short one (or short
+  // rows) is completed with blank cells, so the formula always has one matrix
+  // row per constraint row and one cell per ingredient.
+  void normalise_matrix() {
+    const std::size_t nb = f_.ACFBMGIR.size(), ny = f_.ACFYMGIR.size();
+    if (f_.ACFMATRIX.size() > nb) f_.ACFMATRIX.resize(nb);
+    if (nb == 0) return;
+    f_.ACFMATRIX.resize(nb);
+    for (Row& r : f_.ACFMATRIX) r.resize(ny, blank11());
+  }
+
+  // ---- refresh from the reference tables ----
+
+  void remove_constraint(std::size_t i) {
+    f_.DELLAKTBMSATS(i + 1);
+    if (i < bm_rec_.size()) bm_rec_.erase(bm_rec_.begin() + long(i));
+  }
+
+  // 0 cancelled, 1 matched, 2 removed.
+  int CHCKBMNAMES(const Texts& fields, const std::string& name, std::size_t i) {
+    std::size_t sel = 0;
+    NameMatcher* m = name_matcher();
+    int res = m ? m->match(o_.owner, "Besin Maddelerini Eşleştir", name, fields, &sel) : 0;
+    if (res == 0) return 0;
+    if (res == 2 || sel >= fields.size()) {
+      remove_constraint(i);
+      return 2;
+    }
+    f_.ACFBMNAME[i] = fields[sel];
+    f_.ACFBMGIR[i][BMNAME] = pad_right(fields[sel], kBmNameWidth);
+    f_.LFBMDEG = true;
+    return 1;
+  }
+
+  int CHCKYMNAMES(const Texts& names, const std::vector<int>& codes, const std::string& name, std::size_t i) {
+    std::size_t sel = 0;
+    NameMatcher* m = name_matcher();
+    int res = m ? m->match(o_.owner, "Yem Maddelerini Eşleştir", name, names, &sel) : 0;
+    if (res == 0) return 0;
+    if (res == 2 || sel >= names.size()) {
+      f_.DELAKTYMSATS(i + 1);
+      return 2;
+    }
+    f_.ACFYMNAME[i] = names[sel];
+    set_row_code(f_.ACFYMGIR[i], codes[sel]);
+    f_.ACFYMGIR[i][YMNAME] = pad_right(names[sel], kBmNameWidth);
+    f_.LFYMDEG = true;
+    return 1;
+  }
+
+  // Matrix values of a group or combination row from its own record.
+  void GKDSYDNOKU(std::size_t i) {
+    if (i >= bm_rec_.size() || i >= f_.ACFMATRIX.size()) return;
+    const std::uint32_t here = t_.recno();
+    if (t_.go_to(bm_rec_[i]) && !t_.eof()) {
+      std::string s = t_.get_text("YMBMAT");
+      if (!is_blank(s)) {
+        Texts parts = split_cells(trim(s));
+        Row& row = f_.ACFMATRIX[i];
+        for (std::size_t c = 0; c < parts.size() && c < row.size(); ++c) row[c] = parts[c];
+      }
+    }
+    t_.go_to(here);
+  }
+
+  bool OMATSATHES(const std::string& name, std::size_t j) {
+    std::string a, b;
+    if (!split_ratio(name, &a, &b)) return false;
+    long ia = find_ratio_part(f_.ACFBMNAME, a), ib = find_ratio_part(f_.ACFBMNAME, b);
+    if (ia < 0 || ib < 0) return false;
+    Row& row = f_.ACFMATRIX[j];
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      double den = cell_value(f_.ACFMATRIX[std::size_t(ib)][c]);
+      double num = cell_value(f_.ACFMATRIX[std::size_t(ia)][c]);
+      double v = (den > 0 && num > 0) ? MROUND(num / den, 4) : 0.0;
+      row[c] = fmt4(v);
+    }
+    return true;
+  }
+
+  void cancelled() { MESS(o_.owner, "Veri dosyası dönüşümü iptal edildi..."); }
+
+  static void MESS(WindowHandle owner, const std::string& text) {
+    MessageBoxRequest box;
+    box.owner = owner;
+    box.title = "Bilgi...";
+    box.text = text;
+    box.icon = MsgIcon::Information;
+    messages().show(box);
+  }
+
+  bool RMATRISDENOKU() {
+    if (f_.ACFBMNAME.empty() || f_.ACFYMNAME.empty()) return true;
+    f_.ACFMATRIX.assign(f_.ACFBMNAME.size(), Row(f_.ACFYMNAME.size(), blank11()));
+    const ReferenceMatrix* ref = refmat();
+    if (!ref) return false;
+
+    // Constraint rows the reference matrix lacks.
+    Texts ratio_rows;
+    for (std::size_t i = 0; i < f_.ACFBMNAME.size();) {
+      const std::string name = f_.ACFBMNAME[i];
+      if (ref->field_index(name) >= 0) {
+        ++i;
+        continue;
+      }
+      if (is_ratio_name(name)) {
+        ratio_rows.push_back(name);
+      } else if (is_group_name(name) || is_combination_name(name)) {
+        GKDSYDNOKU(i);
+      } else {
+        int res = CHCKBMNAMES(ref->fields, name, i);
+        if (res == 0) {
+          cancelled();
+          return false;
+        }
+        if (res == 2) continue;
+      }
+      ++i;
+    }
+
+    // Ingredients the reference matrix lacks.
+    Texts names;
+    std::vector<int> codes;
+    for (const auto& r : ref->records)
+      if (!r.YM_ADI.empty()) {
+        names.push_back(r.YM_ADI);
+        codes.push_back(r.KOD);
+      }
+    auto name_pos = [&](const std::string& n) -> long {
+      for (std::size_t k = 0; k < names.size(); ++k)
+        if (names[k] == n) return long(k);
+      return -1;
+    };
+    for (std::size_t i = 0; i < f_.ACFYMNAME.size();) {
+      if (row_code(f_.ACFYMGIR[i]) < 100 && name_pos(f_.ACFYMNAME[i]) < 0) {
+        int res = CHCKYMNAMES(names, codes, f_.ACFYMNAME[i], i);
+        if (res == 0) {
+          cancelled();
+          return false;
+        }
+        if (res == 2) continue;
+      }
+      ++i;
+    }
+    if (f_.ALFYMSTK.size() != f_.ACFYMNAME.size()) f_.ALFYMSTK.resize(f_.ACFYMNAME.size(), true);
+
+    // Prices, stock flags and matrix columns.
+    std::vector<long> field_of_row(f_.ACFBMNAME.size());
+    for (std::size_t j = 0; j < f_.ACFBMNAME.size(); ++j) field_of_row[j] = ref->field_index(f_.ACFBMNAME[j]);
+    for (std::size_t i = 0; i < f_.ACFYMNAME.size(); ++i) {
+      long rec = -1;
+      long np = name_pos(f_.ACFYMNAME[i]);
+      if (np >= 0) rec = ref->find_code(codes[std::size_t(np)]);
+      else if (row_code(f_.ACFYMGIR[i]) > 100) rec = ref->find_code(row_code(f_.ACFYMGIR[i]) - 100);
+      if (rec < 0) continue;
+      const ReferenceIngredient& r = ref->records[std::size_t(rec)];
+      // A blank reference price keeps the formula's price (in the open formula
+      // and in a set's formula alike).
+      if (!is_blank(r.FIATI)) f_.ACFYMGIR[i][YMPRICE] = r.FIATI;
+      f_.ALFYMSTK[i] = r.STOKDA;
+      for (std::size_t j = 0; j < f_.ACFBMNAME.size(); ++j)
+        if (field_of_row[j] >= 0 && std::size_t(field_of_row[j]) < r.values.size())
+          f_.ACFMATRIX[j][i] = r.values[std::size_t(field_of_row[j])];
+    }
+
+    // Ratio rows from the rows they divide.
+    for (const std::string& name : ratio_rows) {
+      long j = f_.find_constraint(name);
+      if (j < 0) continue;
+      if (!OMATSATHES(name, std::size_t(j))) remove_constraint(std::size_t(j));
+    }
+
+    // Units.
+    const NutrientDefinitions* defs = definitions();
+    if (!defs) return false;
+    for (std::size_t i = 0; i < f_.ACFBMNAME.size(); ++i) {
+      const std::string& name = f_.ACFBMNAME[i];
+      long p = ref->field_index(name);
+      if (p >= 0) {
+        if (std::size_t(p) < defs->size()) {
+          f_.ACFBMGIR[i][BMUNIT] = (*defs)[std::size_t(p)].UNIT;
+          f_.ACFBMUNIT[i] = trim((*defs)[std::size_t(p)].UNIT);
+        }
+      } else if (is_ratio_name(name)) {
+        f_.ACFBMGIR[i][BMUNIT] = pad_right(kRatioUnit, 11);
+        f_.ACFBMUNIT[i] = kRatioUnit;
+      } else if (is_group_name(name) || is_combination_name(name)) {
+        f_.ACFBMGIR[i][BMUNIT] = pad_right("%", 11);
+        f_.ACFBMUNIT[i] = "%";
+      }
+    }
+    return true;
+  }
+};
+
+} // namespace
+
+Row MATDUZELT(const std::string& name, Row row) {
+  if (name != "ME_KA" && name != "ME_RU" && name != "KOLIN" && name != "DEMIR") return row;
+  for (auto& c : row)
+    if (!is_blank(c)) c = fmt4(MROUND(cell_value(c) / 1000.0, 4));
+  return row;
+}
+
+bool read_formula(DbfTable& table, const ReadOptions& options, ReadResult* out) {
+  ReadResult r;
+  Reader reader(table, options, r.formula);
+  if (!reader.run(&r.converted, &r.last_bm_code)) return false;
+  *out = std::move(r);
+  return true;
+}
+
+int highest_bm_code(const Formula& f) {
+  int h = 100;
+  for (const Row& r : f.ACFBMGIR) h = std::max(h, row_code(r));
+  return h;
+}
+
+APRODIZOLUSTUR::APRODIZOLUSTUR(WindowHandle owner, DbfTable& table) {
+  ReadOptions o;
+  o.owner = owner;
+  o.from_reference = reader().MATSOURCEFLAG;
+  ReadResult r;
+  if (!read_formula(table, o, &r)) {
+    RESULT = 0;
+    return;
+  }
+  OpenFormula& m = sb();
+  Formula& f = r.formula;
+  m.ACFYMGIR = std::move(f.ACFYMGIR);
+  m.ACFYMNAME = std::move(f.ACFYMNAME);
+  m.ALFYMSTK = std::move(f.ALFYMSTK);
+  m.ACFBMGIR = std::move(f.ACFBMGIR);
+  m.ACFBMNAME = std::move(f.ACFBMNAME);
+  m.ACFBMUNIT = std::move(f.ACFBMUNIT);
+  m.ACFMATRIX = std::move(f.ACFMATRIX);
+  m.AFDEFPARMS = std::move(f.AFDEFPARMS);
+  if (f.NFKCMALIYETI != 0) m.NFKCMALIYETI = f.NFKCMALIYETI;
+  m.LFYMDEG = f.LFYMDEG;
+  m.LFSTKDEG = f.LFSTKDEG;
+  m.LFBMDEG = f.LFBMDEG;
+  m.LFMATDEG = f.LFMATDEG;
+  m.LFPARMDEG = f.LFPARMDEG;
+  reader().ACONVBMNAME = std::move(r.converted);
+  reader().NSONBMKOD = r.last_bm_code;
+  RESULT = 1;
+}
+
+} // namespace zeva::formula

@@ -1,0 +1,249 @@
+// Writing a data file: the three part writers, the parameter widening and the
+// safe save (copy beside, write, rename over).
+#include "formula/data_file.h"
+
+#include "common/messages.h"
+#include "common/text_numbers.h"
+#include "formula/text_util.h"
+
+#include <cstdlib>
+#include <system_error>
+#include <unistd.h>
+
+namespace zeva::formula {
+
+namespace fs = std::filesystem;
+
+TableStructure DATAFILESTRUCT() {
+  return {
+      {"YMKOD", 'N', 3, 0},    {"YMADI", 'C', 30, 0},    {"YMFIAT", 'C', 11, 0},   {"YMSABIT", 'C', 11, 0},
+      {"YMALTLIM", 'C', 11, 0}, {"YMUSTLIM", 'C', 11, 0}, {"YMKCOZUM", 'C', 11, 0}, {"YMSTOKVY", 'L', 1, 0},
+      {"BMKOD", 'N', 3, 0},    {"BMADI", 'C', 25, 0},    {"BMBIRIM", 'C', 11, 0},  {"BMSABIT", 'C', 11, 0},
+      {"BMALTLIM", 'C', 11, 0}, {"BMUSTLIM", 'C', 11, 0}, {"BMKCOZUM", 'C', 11, 0}, {"YMBMAT", 'C', 1284, 0},
+  };
+}
+
+bool DATAFILECREATE(const fs::path& file, WindowHandle owner) {
+  TableStatus st;
+  if (DbfTable::create(file, DATAFILESTRUCT(), &st)) return true;
+  ERRMESS(owner, std::string("Hata..."), file.filename().string() + " dosyası oluşturulamadı...");
+  return false;
+}
+
+namespace {
+
+bool start_part(DbfTable& t) { return t.reccount() == 0 ? t.append() : t.go_top(); }
+
+// Next record, appending one when past the last and `more` says another entry follows.
+bool next_record(DbfTable& t, bool more) {
+  t.skip();
+  if (t.eof() && more) return t.append();
+  return true;
+}
+
+// A cell as the matrix field stores it: 11 characters, right-aligned.
+std::string matrix_cell(const std::string& cell) {
+  std::string s = trim(cell);
+  if (s.empty()) return blank11();
+  if (s.size() <= 11) return std::string(11 - s.size(), ' ') + s;
+  return format_number(cell_value(s), kTextNumberWidth, 4);
+}
+
+bool YMKAYDI(DbfTable& t, Formula& f, bool solved) {
+  if (!start_part(t)) return false;
+  const bool has_stk = t.field_pos("YMSTOKVY") > 0;
+  const std::size_t n = f.ACFYMGIR.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Row& r = f.ACFYMGIR[i];
+    bool ok = t.put_number("YMKOD", row_code(r)) && t.put_text("YMADI", r[YMNAME]) &&
+              t.put_text("YMFIAT", r[YMPRICE]) && t.put_text("YMSABIT", r[YMFIX]) &&
+              t.put_text("YMALTLIM", r[YMLLIMIT]) && t.put_text("YMUSTLIM", r[YMULIMIT]) &&
+              t.put_text("YMKCOZUM", solved ? r[YMACOZUM] : r[YMKCOZUM]);
+    if (ok && has_stk) ok = t.put_logical("YMSTOKVY", i < f.ALFYMSTK.size() ? bool(f.ALFYMSTK[i]) : true);
+    if (!ok || !next_record(t, i + 1 < n)) return false;
+  }
+  for (; !t.eof(); t.skip()) {
+    bool ok = t.put_number("YMKOD", 0);
+    for (const char* fld : {"YMADI", "YMFIAT", "YMSABIT", "YMALTLIM", "YMUSTLIM", "YMKCOZUM"})
+      ok = ok && t.put_text(fld, "");
+    if (!ok) return false;
+  }
+  f.LFYMDEG = f.LFSTKDEG = false;
+  return true;
+}
+
+bool BMKAYDI(DbfTable& t, Formula& f, bool solved) {
+  if (!start_part(t)) return false;
+  const std::size_t n = f.ACFBMGIR.size();
+  for (std::size_t j = 0; j < n; ++j) {
+    const Row& r = f.ACFBMGIR[j];
+    bool ok = t.put_number("BMKOD", row_code(r)) && t.put_text("BMADI", r[BMNAME]) &&
+              t.put_text("BMBIRIM", r[BMUNIT]) && t.put_text("BMSABIT", r[BMFIX]) &&
+              t.put_text("BMALTLIM", r[BMLLIMIT]) && t.put_text("BMUSTLIM", r[BMULIMIT]) &&
+              t.put_text("BMKCOZUM", solved ? r[BMACOZUM] : r[BMKCOZUM]);
+    if (!ok || !next_record(t, j + 1 < n)) return false;
+  }
+  for (; !t.eof(); t.skip()) {
+    bool ok = t.put_number("BMKOD", 0);
+    for (const char* fld : {"BMADI", "BMBIRIM", "BMSABIT", "BMALTLIM", "BMUSTLIM", "BMKCOZUM"})
+      ok = ok && t.put_text(fld, "");
+    if (!ok) return false;
+  }
+  f.LFBMDEG = false;
+  return true;
+}
+
+// Parameter texts never carry ",", the separator of the record.
+std::string parameter_text(const Texts& parms) {
+  Texts clean = parms;
+  for (auto& p : clean)
+    for (char& c : p)
+      if (c == ',') c = ' ';
+  return join_cells(clean);
+}
+
+bool MATRIXKAYDI(DbfTable& t, Formula& f) {
+  if (!start_part(t)) return false;
+  const std::size_t cols = f.ACFMATRIX.empty() ? 0 : f.ACFMATRIX[0].size();
+  for (const Row& row : f.ACFMATRIX) {
+    std::string text;
+    text.reserve(cols * 12);
+    for (std::size_t c = 0; c < cols; ++c) {
+      text += c < row.size() ? matrix_cell(row[c]) : blank11();
+      text += ',';
+    }
+    if (!t.put_text("YMBMAT", text) || !next_record(t, true)) return false;
+  }
+  if (!t.put_text("YMBMAT", kParamMarker)) return false;
+  XQPARMARRANGE(f);
+  if (f.NFCMALIYETI != 0) f.AFDEFPARMS[PRM_SAVEDCOST] = format_number(f.NFCMALIYETI, kTextNumberWidth, 3);
+  if (!next_record(t, true) || !t.put_text("YMBMAT", parameter_text(f.AFDEFPARMS))) return false;
+  for (t.skip(); !t.eof(); t.skip())
+    if (!t.put_text("YMBMAT", "")) return false;
+  f.LFMATDEG = f.LFPARMDEG = false;
+  return true;
+}
+
+FileReplacer& replacer_slot() {
+  static FileReplacer r;
+  return r;
+}
+
+} // namespace
+
+void XQPARMARRANGE(Formula& f) {
+  Texts& p = f.AFDEFPARMS;
+  if (p.empty()) {
+    p = {"K", "1000.00", "Krş", "Kg"};
+    f.LFPARMDEG = true;
+  }
+  if (p.size() == 4) {
+    p.insert(p.end(), {std::string(40, ' '), std::string(40, ' '), std::string(40, ' '), std::string(11, ' ')});
+    f.LFPARMDEG = true;
+  }
+  if (p.size() == 7) {
+    p.push_back(std::string(11, ' '));
+    f.LFPARMDEG = true;
+  }
+  // Any other short list (never written by the programs) is completed the same way.
+  if (p.size() < PRM_COUNT) {
+    Texts d = default_parameters();
+    for (std::size_t i = p.size(); i < PRM_COUNT; ++i) p.push_back(d[i]);
+    f.LFPARMDEG = true;
+  }
+}
+
+bool write_formula_parts(DbfTable& t, Formula& f, bool solved) {
+  bool ok = true;
+  if (f.LFYMDEG || f.LFSTKDEG) ok = YMKAYDI(t, f, solved);
+  if (ok && f.LFBMDEG) ok = BMKAYDI(t, f, solved);
+  if (ok && (f.LFMATDEG || f.LFPARMDEG)) ok = MATRIXKAYDI(t, f);
+  return t.commit() && ok;
+}
+
+FileReplacer set_file_replacer(FileReplacer replacer) {
+  FileReplacer prev = replacer_slot();
+  replacer_slot() = std::move(replacer);
+  return prev;
+}
+
+bool replace_file(const fs::path& from, const fs::path& to) {
+  if (replacer_slot()) return replacer_slot()(from, to);
+  std::error_code ec;
+  fs::rename(from, to, ec);
+  return !ec;
+}
+
+fs::path temp_path_beside(const fs::path& file) {
+  fs::path dir = file.parent_path();
+  if (dir.empty()) dir = ".";
+  std::string tmpl = (dir / ("." + file.filename().string() + ".XXXXXX")).string();
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  int fd = mkstemp(buf.data());
+  if (fd < 0) return {};
+  close(fd);
+  return fs::path(buf.data());
+}
+
+bool save_formula_file(const fs::path& file, Formula& f, bool solved, WindowHandle owner) {
+  const std::string name = file.filename().string();
+  const std::size_t cols = std::max(f.ACFYMGIR.size(), f.ACFMATRIX.empty() ? 0 : f.ACFMATRIX[0].size());
+  if (cols > kMaxMatrixColumns) {
+    ERRMESS(owner, name + " kaydedilmedi: formülde " + std::to_string(cols) +
+                       " yem maddesi var; veri dosyası en çok 107 yem maddesi alabilir.");
+    return false;
+  }
+  if (!(f.LFYMDEG || f.LFSTKDEG || f.LFBMDEG || f.LFMATDEG || f.LFPARMDEG)) return true;
+
+  auto fail = [&](const std::string& why, const fs::path& tmp) {
+    std::error_code ec;
+    if (!tmp.empty()) fs::remove(tmp, ec);
+    ERRMESS(owner, name + " dosyası kaydedilemedi! : " + why);
+    return false;
+  };
+
+  const fs::path tmp = temp_path_beside(file);
+  if (tmp.empty()) return fail("geçici dosya oluşturulamadı (" + file.parent_path().string() + ")", {});
+  std::error_code ec;
+  TableStatus st;
+  if (fs::exists(file, ec)) {
+    fs::copy_file(file, tmp, fs::copy_options::overwrite_existing, ec);
+    if (ec) return fail(ec.message(), tmp);
+  } else if (!DbfTable::create(tmp, DATAFILESTRUCT(), &st)) {
+    return fail(st.text(), tmp);
+  }
+
+  Formula work = f;
+  {
+    DbfTable t;
+    if (!t.open(tmp, OpenOptions{false, false}))
+      return fail(t.status() ? t.status()->text() : std::string(), tmp);
+    bool ok = write_formula_parts(t, work, solved);
+    std::string why = t.status() ? t.status()->text() : std::string("yazma hatası");
+    t.close();
+    if (!ok) return fail(why, tmp);
+  }
+  if (!replace_file(tmp, file)) return fail("dosya yerine konulamadı", tmp);
+
+  f.AFDEFPARMS = work.AFDEFPARMS;
+  f.LFYMDEG = work.LFYMDEG;
+  f.LFSTKDEG = work.LFSTKDEG;
+  f.LFBMDEG = work.LFBMDEG;
+  f.LFMATDEG = work.LFMATDEG;
+  f.LFPARMDEG = work.LFPARMDEG;
+  return true;
+}
+
+PDBFUPDATE::PDBFUPDATE(DbfTable& table, WindowHandle owner) {
+  const fs::path file = table.path();
+  OpenOptions opts{table.is_shared(), table.is_read_only()};
+  table.close();
+  ok = save_formula_file(file, sb(), sb().NCOZUMSAY > 0, owner);
+  if (!table.open(file, opts)) {
+    ERRMESS(owner, file.filename().string() + " veri dosyası açılamadı! : " +
+                       (table.status() ? table.status()->text() : std::string()));
+  }
+}
+
+} // namespace zeva::formula

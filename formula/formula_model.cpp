@@ -1,0 +1,258 @@
+#include "formula/formula_model.h"
+
+#include "formula/formula_object.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace zeva::formula {
+
+const std::string& blank11() {
+  static const std::string b(11, ' ');
+  return b;
+}
+
+bool is_blank(const std::string& cell) { return cell.find_first_not_of(' ') == std::string::npos; }
+
+int row_code(const Row& row) {
+  if (row.empty()) return 0;
+  const std::string& c = row[0];
+  char* end = nullptr;
+  long v = std::strtol(c.c_str(), &end, 10);
+  return end == c.c_str() ? 0 : int(v);
+}
+
+void set_row_code(Row& row, int code) {
+  if (row.empty()) row.resize(1);
+  row[0] = std::to_string(code);
+}
+
+double cell_value(const std::string& cell) {
+  const char* s = cell.c_str();
+  char* end = nullptr;
+  double v = std::strtod(s, &end);
+  return end == s ? 0.0 : v;
+}
+
+Row blank_ingredient_row() {
+  Row r(YM_CELLS, blank11());
+  r[YMKOD] = "0";
+  return r;
+}
+
+Row blank_constraint_row() {
+  Row r(BM_CELLS, blank11());
+  r[BMKOD] = "0";
+  return r;
+}
+
+Texts default_parameters() {
+  return {"K", "1000.00", "Krş", "Kg", std::string(40, ' '), std::string(40, ' '),
+          std::string(40, ' '), std::string(11, ' ')};
+}
+
+namespace {
+bool ends_with(const std::string& s, const char* suffix) {
+  std::string suf(suffix);
+  return s.size() >= suf.size() && s.compare(s.size() - suf.size(), suf.size(), suf) == 0;
+}
+} // namespace
+
+bool is_ratio_name(const std::string& n) { return n.find('/') != std::string::npos; }
+bool is_group_name(const std::string& n) { return ends_with(n, kGroupSuffix); }
+bool is_combination_name(const std::string& n) { return ends_with(n, kCombinationSuffix); }
+
+namespace {
+// First n characters (UTF-8 aware, so a cut never splits a letter).
+std::string first_chars(const std::string& s, std::size_t n) {
+  std::size_t count = 0, i = 0;
+  while (i < s.size() && count < n) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    i += len;
+    ++count;
+  }
+  return s.substr(0, i);
+}
+} // namespace
+
+bool ratio_part_matches(const std::string& part, const std::string& row_name) {
+  return first_chars(part, kRatioPartWidth) == first_chars(row_name, kRatioPartWidth);
+}
+
+// --- Formula -----------------------------------------------------------------
+
+bool Formula::invariants_hold(std::string* why) const {
+  auto fail = [&](const std::string& w) {
+    if (why) *why = w;
+    return false;
+  };
+  if (ACFYMNAME.size() != ACFYMGIR.size() || ALFYMSTK.size() != ACFYMGIR.size())
+    return fail("ingredient rows, names and stock flags differ in length");
+  if (ACFBMNAME.size() != ACFBMGIR.size() || ACFBMUNIT.size() != ACFBMGIR.size())
+    return fail("constraint rows, names and units differ in length");
+  for (const Row& r : ACFYMGIR)
+    if (r.size() != YM_CELLS) return fail("an ingredient row has not 12 cells");
+  for (const Row& r : ACFBMGIR)
+    if (r.size() != BM_CELLS) return fail("a constraint row has not 13 cells");
+  if (!ACFMATRIX.empty()) {
+    if (ACFMATRIX.size() != ACFBMGIR.size()) return fail("matrix rows differ from constraint rows");
+    for (const Row& r : ACFMATRIX)
+      if (r.size() != ACFYMGIR.size()) return fail("a matrix row differs from the ingredient count");
+  } else if (!ACFBMGIR.empty() && !ACFYMGIR.empty()) {
+    return fail("matrix missing");
+  }
+  return true;
+}
+
+long Formula::find_ingredient(const std::string& name) const {
+  for (std::size_t i = 0; i < ACFYMNAME.size(); ++i)
+    if (ACFYMNAME[i] == name) return long(i);
+  return -1;
+}
+
+long Formula::find_constraint(const std::string& name) const {
+  for (std::size_t i = 0; i < ACFBMNAME.size(); ++i)
+    if (ACFBMNAME[i] == name) return long(i);
+  return -1;
+}
+
+void Formula::DELFMATROW(std::size_t nRow) {
+  if (ACFMATRIX.empty() || nRow == 0 || nRow > ACFMATRIX.size()) return;
+  ACFMATRIX.erase(ACFMATRIX.begin() + long(nRow - 1));
+  LFMATDEG = true;
+}
+
+void Formula::DELFMATCOL(std::size_t nCol) {
+  if (ACFMATRIX.empty() || nCol == 0 || nCol > ACFMATRIX[0].size()) return;
+  for (Row& r : ACFMATRIX)
+    if (nCol <= r.size()) r.erase(r.begin() + long(nCol - 1));
+  LFMATDEG = true;
+}
+
+void Formula::DELLAKTBMSATS(std::size_t nRow) {
+  if (nRow == 0 || nRow > ACFBMGIR.size()) return;
+  std::size_t i = nRow - 1;
+  ACFBMGIR.erase(ACFBMGIR.begin() + long(i));
+  if (i < ACFBMNAME.size()) ACFBMNAME.erase(ACFBMNAME.begin() + long(i));
+  if (i < ACFBMUNIT.size()) ACFBMUNIT.erase(ACFBMUNIT.begin() + long(i));
+  LFBMDEG = true;
+  DELFMATROW(nRow);
+}
+
+void Formula::DELAKTYMSATS(std::size_t nIndex) {
+  if (nIndex == 0 || nIndex > ACFYMGIR.size()) return;
+  std::size_t i = nIndex - 1;
+  ACFYMGIR.erase(ACFYMGIR.begin() + long(i));
+  if (i < ACFYMNAME.size()) ACFYMNAME.erase(ACFYMNAME.begin() + long(i));
+  LFYMDEG = true;
+  if (i < ALFYMSTK.size()) ALFYMSTK.erase(ALFYMSTK.begin() + long(i));
+  LFSTKDEG = true;
+  DELFMATCOL(nIndex);
+}
+
+void Formula::STOKARRAY() {
+  if (ALFYMSTK.empty()) ALFYMSTK.assign(ACFYMNAME.size(), true);
+}
+
+namespace {
+std::string trim(const std::string& s) {
+  auto b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  auto e = s.find_last_not_of(' ');
+  return s.substr(b, e - b + 1);
+}
+} // namespace
+
+std::size_t Formula::add_ingredient(const Row& row, bool in_stock) {
+  Row r = row;
+  r.resize(YM_CELLS, blank11());
+  ACFYMGIR.push_back(r);
+  ACFYMNAME.push_back(trim(r[YMNAME]));
+  ALFYMSTK.push_back(in_stock);
+  if (ACFMATRIX.empty() && !ACFBMGIR.empty()) ACFMATRIX.assign(ACFBMGIR.size(), Row{});
+  for (Row& m : ACFMATRIX) m.resize(ACFYMGIR.size(), blank11());
+  LFYMDEG = LFSTKDEG = LFMATDEG = true;
+  return ACFYMGIR.size() - 1;
+}
+
+std::size_t Formula::add_constraint(const Row& row) {
+  Row r = row;
+  r.resize(BM_CELLS, blank11());
+  ACFBMGIR.push_back(r);
+  ACFBMNAME.push_back(trim(r[BMNAME]));
+  ACFBMUNIT.push_back(trim(r[BMUNIT]));
+  if (ACFMATRIX.size() + 1 < ACFBMGIR.size()) ACFMATRIX.resize(ACFBMGIR.size() - 1, Row(ACFYMGIR.size(), blank11()));
+  ACFMATRIX.push_back(Row(ACFYMGIR.size(), blank11()));
+  LFBMDEG = LFMATDEG = true;
+  return ACFBMGIR.size() - 1;
+}
+
+// --- set and merged arrays ----------------------------------------------------
+
+bool SetState::has_missing() const {
+  for (const SetRow& r : AMBSETDATA)
+    if (r.missing) return true;
+  return false;
+}
+
+void MultiMixArrays::clear() { *this = MultiMixArrays{}; }
+
+bool MultiMixArrays::invariants_hold(std::string* why) const {
+  auto fail = [&](const std::string& w) {
+    if (why) *why = w;
+    return false;
+  };
+  std::size_t ny = MB_ACYMGIR.size(), nb = MB_ACBMGIR.size();
+  if (MB_ACYMNAME.size() != ny || MB_ALYMSTK.size() != ny || MB_YMFORMULA.size() != ny)
+    return fail("merged ingredient arrays differ in length");
+  if (MB_ACBMNAME.size() != nb || MB_ACBMUNIT.size() != nb || MB_BMFORMULA.size() != nb)
+    return fail("merged constraint arrays differ in length");
+  if (MB_ACMATRIX.size() != nb) return fail("merged matrix rows differ from constraint rows");
+  for (const Row& r : MB_ACMATRIX)
+    if (r.size() != ny) return fail("a merged matrix row differs from the ingredient count");
+  return true;
+}
+
+FormulaGlobals& globals() {
+  static FormulaGlobals g;
+  return g;
+}
+
+void SB_MI_DISABLE() {
+  OpenFormula& m = sb();
+  std::string code = m.SFKOD;
+  m = OpenFormula{};
+  m.SFKOD = code;
+}
+
+void GETSFORMULAARRS(const Formula& source) {
+  OpenFormula& m = sb();
+  // Value copies: the vectors hold their rows by value, so the model never
+  // shares a cell with its source.
+  m.ACFYMGIR = source.ACFYMGIR;
+  m.ACFYMNAME = source.ACFYMNAME;
+  m.ALFYMSTK = source.ALFYMSTK;
+  m.ACFBMGIR = source.ACFBMGIR;
+  m.ACFBMNAME = source.ACFBMNAME;
+  m.ACFBMUNIT = source.ACFBMUNIT;
+  m.ACFMATRIX = source.ACFMATRIX;
+  m.AFDEFPARMS = source.AFDEFPARMS;
+  m.SFKOD = source.SFKOD;
+  m.NFKCMALIYETI = source.NFKCMALIYETI;
+  m.NFCMALIYETI = source.NFCMALIYETI;
+  m.LFYMDEG = source.LFYMDEG;
+  m.LFSTKDEG = source.LFSTKDEG;
+  m.LFBMDEG = source.LFBMDEG;
+  m.LFMATDEG = source.LFMATDEG;
+  m.LFPARMDEG = source.LFPARMDEG;
+  m.LFKCOZUM1 = source.LFKCOZUM1;
+  m.LFKCOZUM2 = source.LFKCOZUM2;
+  m.LFRENABLED = source.LFRENABLED;
+  m.LSETFDEG = false;
+  int high = 100;
+  for (const Row& r : m.ACFBMGIR) high = std::max(high, row_code(r));
+  reader().NSONBMKOD = high;
+}
+
+} // namespace zeva::formula

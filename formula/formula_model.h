@@ -1,0 +1,269 @@
+#pragma once
+// The formula model: the open formula (single-mix), the formula type that the
+// formula objects of a set share with it, the set rows and the merged multi-mix
+// arrays. Everything here belongs to the GUI thread.
+//
+// Owner: formula/. The program-wide state lives in one struct, reached through
+// formula::globals() (or the shortcuts sb(), mb(), mbset(), reader()).
+//
+// Cells. Every row is a vector of UTF-8 texts. Number cells hold text numbers:
+// right-aligned, 11 characters, "." as decimal point; a cell of blanks (or an
+// empty text) means "no value". Cell YMKOD / BMKOD holds the row's code as a
+// plain decimal whole number ("12", "105"), read with row_code().
+//
+// Positions. The cell enums below are 0-based C++ indices. Functions that carry
+// the historic upper-case names (DELMATROW, DELAKTYMSATS, ...) take 1-based row
+// and column numbers, as their callers count them.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zeva::formula {
+
+using Row = std::vector<std::string>;
+using Rows = std::vector<Row>;
+using Matrix = std::vector<Row>;          // Matrix[constraint row][ingredient column]
+using Texts = std::vector<std::string>;
+using Flags = std::vector<bool>;
+
+// Ingredient row (ACFYMGIR), 12 cells.
+enum YmCell : std::size_t {
+  YMKOD = 0,     // ingredient code, whole number 0..999 (reference code; >100 = code-100 in the reference matrix)
+  YMNAME,        // name (padded as stored; ACFYMNAME holds it trimmed)
+  YMPRICE,       // price per unit of weight; blank = unpriced
+  YMFIX,         // fixed inclusion %, or blank
+  YMLLIMIT,      // minimum inclusion %, or blank
+  YMULIMIT,      // maximum inclusion %, or blank
+  YMACOZUM,      // current solution %
+  YMAZFIAT,      // highest entering price; "< 0.000" right-aligned when negative
+  YMOCOZUM,      // previous solution
+  YMCFARKI,      // current - previous, 3 decimals
+  YMKCOZUM,      // saved solution (the one in the data file)
+  YMKCFARKI,     // current - saved, 3 decimals
+  YM_CELLS       // = 12
+};
+
+// Constraint row (ACFBMGIR), 13 cells.
+enum BmCell : std::size_t {
+  BMKOD = 0,     // row code: 1..100 reference nutrients, >100 ratio/group/combination rows
+  BMNAME,        // name, padded to 25 where the system builds it
+  BMUNIT,        // unit ("Oran" for ratio rows, "%" for group/combination rows)
+  BMFIX,         // fixed value, or blank
+  BMLLIMIT,      // minimum, or blank
+  BMULIMIT,      // maximum, or blank
+  BMACOZUM,      // value in the current solution
+  BMSPRICE,      // shadow price
+  BMKMYYUZ,      // current value on 100 % dry matter
+  BMOCOZUM,      // previous value
+  BMCFARKI,      // current - previous
+  BMKCOZUM,      // saved value (the one in the data file)
+  BMKCFARKI,     // current - saved
+  BM_CELLS       // = 13
+};
+
+// Report parameters (AFDEFPARMS), 8 texts, 0-based.
+enum ParmIndex : std::size_t {
+  PRM_KIND = 0,     // one-letter text, "K"
+  PRM_MIXER,        // mixer capacity, "1000.00"
+  PRM_CURRENCY,     // "Krş", "TL", "Cent" or "$"
+  PRM_WEIGHT,       // "Kg" or "Ton"
+  PRM_COMPANY,      // 40 characters
+  PRM_FEED,         // 40 characters
+  PRM_PREPARER,     // 40 characters
+  PRM_SAVEDCOST,    // saved cost, 11 wide with 3 decimals, or 11 blanks
+  PRM_COUNT         // = 8
+};
+
+// Row-name conventions.
+inline constexpr const char* kWeightRow = "AGIRLIK";
+inline constexpr const char* kDryMatterRow = "KM";
+inline constexpr const char* kRatioUnit = "Oran";
+inline constexpr const char* kGroupSuffix = "_Grp";
+inline constexpr const char* kCombinationSuffix = "_Kmb";
+inline constexpr std::size_t kBmNameWidth = 25;       // BMADI field width
+inline constexpr std::size_t kRatioPartWidth = 12;    // each side of a ratio name
+inline constexpr std::size_t kMaxMatrixColumns = 107; // what the YMBMAT field of a data file holds
+
+// --- small helpers on cells -------------------------------------------------
+
+// 11 blanks: an empty text-number cell.
+const std::string& blank11();
+// True for an empty text or one of blanks only.
+bool is_blank(const std::string& cell);
+// The code cell of a row as a whole number (0 when blank or not a number).
+int row_code(const Row& row);
+void set_row_code(Row& row, int code);
+// Numeric value of a text-number cell; blank or unreadable gives 0.
+double cell_value(const std::string& cell);
+// A fresh ingredient / constraint row of blank cells.
+Row blank_ingredient_row();
+Row blank_constraint_row();
+// {"K", "1000.00", "Krş", "Kg", 40 blanks x3, 11 blanks}
+Texts default_parameters();
+
+bool is_ratio_name(const std::string& trimmed_name);        // contains "/"
+bool is_group_name(const std::string& trimmed_name);        // ends in "_Grp"
+bool is_combination_name(const std::string& trimmed_name);  // ends in "_Kmb"
+// A ratio part and a row name refer to the same row: both compared on their first
+// 12 characters (the rule by which ratio names are built). Used everywhere a ratio
+// row looks up the rows it divides.
+bool ratio_part_matches(const std::string& part, const std::string& row_name);
+
+// --- the formula type -------------------------------------------------------
+
+// One formula: the arrays, costs and changed flags that the open formula and every
+// formula object of a set carry under the same names.
+//
+// Invariants (checked by invariants_hold()):
+//  1. ACFYMGIR, ACFYMNAME and ALFYMSTK have one length; entry i is one ingredient.
+//  2. ACFBMGIR, ACFBMNAME and ACFBMUNIT have one length; entry i is one constraint row.
+//  3. ACFMATRIX has one row per constraint row (or none at all), and every matrix row
+//     has one cell per ingredient.
+//  4. Ingredient rows have 12 cells, constraint rows 13.
+// The removal methods below keep them and set the changed flags of what they touch.
+struct Formula {
+  Rows ACFYMGIR;      // ingredient rows
+  Texts ACFYMNAME;    // trimmed ingredient names
+  Flags ALFYMSTK;     // in stock: may enter the mix
+  Rows ACFBMGIR;      // constraint rows
+  Texts ACFBMNAME;    // trimmed constraint-row names
+  Texts ACFBMUNIT;    // trimmed units
+  Matrix ACFMATRIX;   // nutrient matrix, [constraint row][ingredient]
+  Texts AFDEFPARMS;   // report parameters, 8 texts once read or saved
+
+  double NFCMALIYETI = 0;   // cost of the current solution, 0 when none
+  double NFKCMALIYETI = 0;  // cost of the saved solution (AFDEFPARMS element 8), 0 when none
+  std::string SFKOD;        // code of the formula in the open set
+
+  bool LFYMDEG = false;     // ingredient rows changed since the last save
+  bool LFSTKDEG = false;    // stock flags changed
+  bool LFBMDEG = false;     // constraint rows changed
+  bool LFMATDEG = false;    // matrix changed
+  bool LFPARMDEG = false;   // report parameters (and the saved cost) changed
+  bool LFKCOZUM1 = false;   // some ingredient row has a saved solution
+  bool LFKCOZUM2 = false;   // some constraint row has a saved solution
+  bool LFRENABLED = false;  // set formula: saved solution and a matrix of at least 2 x 2
+
+  std::size_t ingredient_count() const { return ACFYMGIR.size(); }
+  std::size_t constraint_count() const { return ACFBMGIR.size(); }
+  bool any_changed() const { return LFYMDEG || LFSTKDEG || LFBMDEG || LFMATDEG || LFPARMDEG; }
+  void clear_changed() { LFYMDEG = LFSTKDEG = LFBMDEG = LFMATDEG = LFPARMDEG = false; }
+
+  // True when the invariants above hold; otherwise *why (if given) says which fails.
+  bool invariants_hold(std::string* why = nullptr) const;
+
+  // Position (0-based) of the first ingredient / constraint row of that exact
+  // trimmed name, or -1.
+  long find_ingredient(const std::string& name) const;
+  long find_constraint(const std::string& name) const;
+
+  // Row and column removal, 1-based. Out-of-range numbers change nothing.
+  void DELFMATROW(std::size_t nRow);     // matrix row; sets LFMATDEG
+  void DELFMATCOL(std::size_t nCol);     // matrix column; sets LFMATDEG
+  void DELLAKTBMSATS(std::size_t nRow);  // constraint row + name + unit + matrix row; LFBMDEG
+  void DELAKTYMSATS(std::size_t nIndex); // ingredient + name + stock flag + column; LFYMDEG, LFSTKDEG
+  // Completes an empty stock-flag list with one TRUE per ingredient.
+  void STOKARRAY();
+
+  // Adds an ingredient at the end with a blank matrix column (name trimmed into
+  // ACFYMNAME); returns its 0-based position. Sets LFYMDEG, LFSTKDEG, LFMATDEG.
+  std::size_t add_ingredient(const Row& row, bool in_stock);
+  // Adds a constraint row at the end with a blank matrix row; returns its position.
+  // Sets LFBMDEG, LFMATDEG.
+  std::size_t add_constraint(const Row& row);
+};
+
+// --- the open formula (single-mix globals) ----------------------------------
+
+struct OpenFormula : Formula {
+  double NFOCMALIYETI = 0;  // cost of the previous solution
+  int NCOZUMSAY = 0;        // solves since the formula was loaded
+  std::string CSBOPTI;      // "E" optimum, "H" none, "" before any solve
+  bool LSETFDEG = false;    // set mode: model changed, must go back into its object
+};
+
+// What the data-file reader keeps beside the model.
+struct ReaderState {
+  Texts ACONVBMNAME;        // rows whose unit the last read converted
+  int NSONBMKOD = 100;      // highest constraint-row code above 100 handed out
+  bool MATSOURCEFLAG = false; // ingredient data from the reference matrix (setting
+                              // QENrmdo "1"); the shell sets it, every read reads it
+  // Next free code for a derived (ratio, group, combination) row: raises NSONBMKOD.
+  int next_bm_code() { return ++NSONBMKOD; }
+};
+
+// --- the open set -----------------------------------------------------------
+
+class SFD_MANUPLATION;  // formula object, formula/formula_object.h
+
+// One formula of the set file.
+struct SetRow {
+  std::string KNAME;    // formula code (trimmed; may hold "_")
+  std::string PAMOUNT;  // production amount, text number (trimmed)
+  std::string DFPAN;    // data-file name: a single file name inside DATAFOLDER
+  bool missing = false; // its data file was not found when the set was read:
+                        // kept in the set, but the set cannot be solved
+};
+
+struct SetState {
+  std::vector<SetRow> AMBSETDATA;
+  // One object per row of AMBSETDATA, same order. A missing row has a placeholder
+  // object with RESULT 0 and missing() true; merges skip it.
+  std::vector<std::shared_ptr<SFD_MANUPLATION>> AFASOBJARR;
+  std::string CMBSETTANIM;  // set description ("Tanımsız..." when none)
+  bool LSETDEG = false;     // objects differ from their data files
+
+  // A set can be solved only when no formula is missing.
+  bool has_missing() const;
+};
+
+// --- merged multi-mix arrays (built by AUGMENTATION) ------------------------
+
+// Rows are grouped by formula in set order. Cell 2 and the names read
+// "<code>_<name>"; since a code may itself hold "_", the formula of a merged row is
+// given by MB_YMFORMULA / MB_BMFORMULA (its code), never by splitting a name.
+struct MultiMixArrays {
+  Rows MB_ACYMGIR;
+  Texts MB_ACYMNAME;
+  Flags MB_ALYMSTK;
+  Rows MB_ACBMGIR;
+  Texts MB_ACBMNAME;
+  Texts MB_ACBMUNIT;
+  Matrix MB_ACMATRIX;       // block diagonal; cells outside a formula's block hold
+                            // the 11-character text number "     0.0000"
+  Texts MB_ADEFPARMS;       // 4 texts: company, preparer, currency, weight unit
+  Texts MB_YMFORMULA;       // formula code of each merged ingredient row
+  Texts MB_BMFORMULA;       // formula code of each merged constraint row
+
+  void clear();
+  bool invariants_hold(std::string* why = nullptr) const;
+};
+
+// --- the one owner of the program-wide state --------------------------------
+
+struct FormulaGlobals {
+  OpenFormula sb;       // the open formula
+  ReaderState reader;   // reader bookkeeping
+  SetState set;         // the open set
+  MultiMixArrays mb;    // merged arrays of the open set
+};
+
+FormulaGlobals& globals();
+inline OpenFormula& sb() { return globals().sb; }
+inline ReaderState& reader() { return globals().reader; }
+inline SetState& mbset() { return globals().set; }
+inline MultiMixArrays& mb() { return globals().mb; }
+
+// Empties the open formula: arrays empty, costs 0, NCOZUMSAY 0, CSBOPTI "",
+// changed flags, LFKCOZUM1/2, LFRENABLED and LSETFDEG FALSE. SFKOD and the reader's
+// ACONVBMNAME stay.
+void SB_MI_DISABLE();
+
+// Copies a formula (object) into the open formula: arrays deep-copied, SFKOD,
+// NFKCMALIYETI, NFCMALIYETI and the flags taken, LSETFDEG FALSE. NFOCMALIYETI,
+// NCOZUMSAY and CSBOPTI stay. NSONBMKOD becomes the formula's highest code above
+// 100, so that codes handed out next are not in use.
+void GETSFORMULAARRS(const Formula& source);  // SFD_MANUPLATION is a Formula
+
+} // namespace zeva::formula

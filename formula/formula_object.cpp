@@ -1,0 +1,259 @@
+#include "formula/formula_object.h"
+
+#include "common/folder_set.h"
+#include "common/messages.h"
+#include "formula/data_file.h"
+#include "formula/matrix_ops.h"
+#include "formula/text_util.h"
+
+#include <system_error>
+
+namespace zeva::formula {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lower_ascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return s;
+}
+
+bool any_solution(const Formula& f) {
+  for (const Row& r : f.ACFYMGIR)
+    if (r.size() > YMACOZUM && !is_blank(r[YMACOZUM])) return true;
+  for (const Row& r : f.ACFBMGIR)
+    if (r.size() > BMACOZUM && !is_blank(r[BMACOZUM])) return true;
+  return false;
+}
+
+} // namespace
+
+fs::path resolve_data_file(const std::string& name, bool report) {
+  if (!is_single_name(name)) {
+    if (report) refuse_path_name(name);
+    return {};
+  }
+  const fs::path dir = folder_set().DATAFOLDER;
+  fs::path p = dir / name;
+  std::error_code ec;
+  if (fs::exists(p, ec)) return p;
+  // Files copied from Windows may differ in letter case.
+  const std::string want = lower_ascii(name);
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    if (lower_ascii(it->path().filename().string()) == want) return it->path();
+  return p;
+}
+
+SFD_MANUPLATION::SFD_MANUPLATION(WindowHandle owner, const std::string& cFile, const std::string& cCode)
+    : owner_(owner) {
+  RESULT = 0;
+  if (cFile.empty()) return;
+  if (!SFDATAFOPEN(cFile)) return;
+  if (OFAKTPROBDBF->field_count() != kDataFileFields) {
+    if (!ESKIDDONUSTUR(cFile)) return;
+    if (!SFDATAFOPEN(cFile)) return;
+  }
+  const bool ok = AKTPRODIZOLUSTUR();
+  close_table();
+  if (!ok) return;
+  SINBMLERISIL();
+  LKAYCOZUM();
+  if (!CHKTUVO(cFile)) return;
+  SFKOD = cCode;
+  RESULT = 1;
+  MATRIXCONTROL();
+}
+
+SFD_MANUPLATION::~SFD_MANUPLATION() = default;
+
+void SFD_MANUPLATION::close_table() {
+  if (OFAKTPROBDBF) OFAKTPROBDBF->close();
+  OFAKTPROBDBF.reset();
+}
+
+bool SFD_MANUPLATION::SFDATAFOPEN(const std::string& cFile) {
+  const fs::path path = resolve_data_file(cFile);
+  if (path.empty()) return false;
+  std::error_code ec;
+  if (!fs::exists(path, ec)) {
+    UYARI(owner_, path.filename().string() + " dosyası bulunamıyor..!");
+    return false;
+  }
+  close_table();
+  auto t = std::make_unique<DbfTable>();
+  if (!t->open(path, OpenOptions{false, false})) {
+    MESS2(path.filename().string() + " veri dosyası açılamadı! : " +
+          (t->status() ? t->status()->text() : std::string()));
+    return false;
+  }
+  OFAKTPROBDBF = std::move(t);
+  file_ = path;
+  return true;
+}
+
+bool SFD_MANUPLATION::AKTPRODIZOLUSTUR() {
+  if (!OFAKTPROBDBF) return false;
+  ReadOptions o;
+  o.owner = owner_;
+  o.from_reference = reader().MATSOURCEFLAG;
+  ReadResult r;
+  if (!read_formula(*OFAKTPROBDBF, o, &r)) return false;
+  Formula& f = r.formula;
+  ACFYMGIR = std::move(f.ACFYMGIR);
+  ACFYMNAME = std::move(f.ACFYMNAME);
+  ALFYMSTK = std::move(f.ALFYMSTK);
+  ACFBMGIR = std::move(f.ACFBMGIR);
+  ACFBMNAME = std::move(f.ACFBMNAME);
+  ACFBMUNIT = std::move(f.ACFBMUNIT);
+  ACFMATRIX = std::move(f.ACFMATRIX);
+  AFDEFPARMS = std::move(f.AFDEFPARMS);
+  if (f.NFKCMALIYETI != 0) NFKCMALIYETI = f.NFKCMALIYETI;
+  LFYMDEG = LFYMDEG || f.LFYMDEG;
+  LFSTKDEG = LFSTKDEG || f.LFSTKDEG;
+  LFBMDEG = LFBMDEG || f.LFBMDEG;
+  LFMATDEG = LFMATDEG || f.LFMATDEG;
+  LFPARMDEG = LFPARMDEG || f.LFPARMDEG;
+  return true;
+}
+
+bool SFD_MANUPLATION::PROBDBFUPDATE() {
+  if (!OFAKTPROBDBF) return false;
+  const fs::path path = file_;
+  close_table();
+  const bool ok = save_formula_file(path, *this, any_solution(*this), owner_);
+  auto t = std::make_unique<DbfTable>();
+  if (t->open(path, OpenOptions{false, false})) OFAKTPROBDBF = std::move(t);
+  return ok;
+}
+
+bool SFD_MANUPLATION::DATAFILECREATE(const fs::path& file) { return formula::DATAFILECREATE(file, owner_); }
+
+bool SFD_MANUPLATION::ESKIDDONUSTUR(const std::string& cFile) {
+  const fs::path old_file = file_;
+  if (!AKTPRODIZOLUSTUR()) {
+    close_table();
+    return false;
+  }
+  close_table();
+  (void)cFile;
+
+  const fs::path tmp = temp_path_beside(old_file);
+  if (tmp.empty()) {
+    ERRMESS(owner_, std::string("Hata..."), old_file.filename().string() + " dosyası oluşturulamadı...");
+    return false;
+  }
+  auto drop_tmp = [&] {
+    std::error_code ec;
+    fs::remove(tmp, ec);
+  };
+  if (!DATAFILECREATE(tmp)) {
+    drop_tmp();
+    return false;
+  }
+  STOKARRAY();
+  LFYMDEG = LFSTKDEG = LFBMDEG = LFMATDEG = LFPARMDEG = true;
+  if (AFDEFPARMS.size() < PRM_COUNT) AFDEFPARMS = default_parameters();
+  {
+    DbfTable t;
+    bool ok = t.open(tmp, OpenOptions{false, false});
+    // The saved solution read from the old file stays with its rows.
+    ok = ok && write_formula_parts(t, *this, false);
+    t.close();
+    if (!ok) {
+      drop_tmp();
+      MESS2(old_file.filename().string() + " dosyası dönüştürülemedi...");
+      return false;
+    }
+  }
+  if (!replace_file(tmp, old_file)) {
+    drop_tmp();
+    MESS2(tmp.filename().string() + " dosyası kopyalanamadı...");
+    return false;
+  }
+  return true;
+}
+
+void SFD_MANUPLATION::SINBMLERISIL() {
+  Texts idle_nutrients;
+  for (std::size_t i = 0; i < ACFBMGIR.size();) {
+    const std::string name = ACFBMNAME[i];
+    const Row& r = ACFBMGIR[i];
+    const bool idle = is_blank(r[BMFIX]) && is_blank(r[BMLLIMIT]) && is_blank(r[BMULIMIT]);
+    if (!idle || name == kDryMatterRow || name == kWeightRow || is_combination_name(name)) {
+      ++i;
+      continue;
+    }
+    if (is_group_name(name) || is_ratio_name(name)) {
+      DELLAKTBMSATS(i + 1);
+      continue;
+    }
+    idle_nutrients.push_back(name);
+    ++i;
+  }
+  for (const std::string& name : idle_nutrients) {
+    if (ORNDAYERALIMI(name)) continue;
+    long k = find_constraint(name);
+    if (k >= 0) DELLAKTBMSATS(std::size_t(k) + 1);
+  }
+}
+
+bool SFD_MANUPLATION::ORNDAYERALIMI(const std::string& cName) const {
+  for (const std::string& n : ACFBMNAME) {
+    std::string a, b;
+    if (!split_ratio(n, &a, &b)) continue;
+    if (ratio_part_matches(a, cName) || ratio_part_matches(b, cName)) return true;
+  }
+  return false;
+}
+
+void SFD_MANUPLATION::LKAYCOZUM() {
+  for (const Row& r : ACFYMGIR)
+    if (!is_blank(r[YMKCOZUM])) LFKCOZUM1 = true;
+  for (const Row& r : ACFBMGIR)
+    if (!is_blank(r[BMKCOZUM])) LFKCOZUM2 = true;
+}
+
+bool SFD_MANUPLATION::CHKTUVO(const std::string& cFile) {
+  if (!LFKCOZUM1 || !LFKCOZUM2) {
+    MESS2(cFile + " dosyasında kayıtlı çözüm yok!");
+    return false;
+  }
+  if (ACFMATRIX.size() > 1 && ACFMATRIX[0].size() > 1) LFRENABLED = true;
+  if (LFRENABLED) return true;
+  std::string part = cFile;
+  auto slash = part.find_last_of("\\/");
+  if (slash != std::string::npos) part = part.substr(slash + 1);
+  MESS2(part + " dosyasına yeterli veri girişi yapılmamış!");
+  return false;
+}
+
+void SFD_MANUPLATION::MATRIXCONTROL() {
+  if (!ACFMATRIX.empty() && ACFMATRIX.size() > ACFBMNAME.size()) ACFMATRIX.resize(ACFBMNAME.size());
+}
+
+void SFD_MANUPLATION::copy_from_model(const Formula& m) {
+  ACFYMGIR = m.ACFYMGIR;
+  ACFYMNAME = m.ACFYMNAME;
+  ALFYMSTK = m.ALFYMSTK;
+  ACFBMGIR = m.ACFBMGIR;
+  ACFBMNAME = m.ACFBMNAME;
+  ACFBMUNIT = m.ACFBMUNIT;
+  ACFMATRIX = m.ACFMATRIX;
+  AFDEFPARMS = m.AFDEFPARMS;
+  LFYMDEG = m.LFYMDEG;
+  LFSTKDEG = m.LFSTKDEG;
+  LFBMDEG = m.LFBMDEG;
+  LFMATDEG = m.LFMATDEG;
+  LFPARMDEG = m.LFPARMDEG;
+  NFKCMALIYETI = m.NFKCMALIYETI;
+  NFCMALIYETI = m.NFCMALIYETI;
+  LFKCOZUM1 = m.LFKCOZUM1;
+  LFKCOZUM2 = m.LFKCOZUM2;
+  LFRENABLED = m.LFRENABLED;
+}
+
+void SFD_MANUPLATION::RESETSFARRAYS() { copy_from_model(sb()); }
+
+} // namespace zeva::formula

@@ -1,0 +1,80 @@
+#pragma once
+// A formula of a multi-mix set (class SFD_MANUPLATION): the formula type of
+// formula_model.h plus the set code, a result code, its own changed flag and the
+// table of its data file while that is open.
+//
+// Data-file names are single file names inside DATAFOLDER (folder_set()); a name
+// with a separator or a "." / ".." part is refused with a message and nothing is
+// opened, written or deleted through it.
+#include "formula/formula_model.h"
+#include "platform/message_service.h"
+#include "platform/table/dbf_table.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace zeva::formula {
+
+class SFD_MANUPLATION : public Formula {
+public:
+  // An empty object (no file): all arrays empty, RESULT 0.
+  explicit SFD_MANUPLATION(WindowHandle owner = nullptr) : owner_(owner) {}
+  // Reads cFile (converting an older layout first), drops idle constraint rows,
+  // checks that the formula has a saved solution and enough data. RESULT 1 when
+  // accepted; otherwise the failing step has shown its message. An empty cFile
+  // gives an empty object.
+  SFD_MANUPLATION(WindowHandle owner, const std::string& cFile, const std::string& cCode);
+  ~SFD_MANUPLATION();
+  SFD_MANUPLATION(const SFD_MANUPLATION&) = delete;
+  SFD_MANUPLATION& operator=(const SFD_MANUPLATION&) = delete;
+
+  int RESULT = 0;      // 1 when the constructor read and accepted the file
+  bool LFDEG = false;  // rebuilt from edited data: write it when the set is saved
+  std::unique_ptr<DbfTable> OFAKTPROBDBF;  // the open data file, or null
+
+  WindowHandle owner() const { return owner_; }
+  // Placeholder of a set row whose data file is missing.
+  bool missing() const { return missing_; }
+  void set_missing(bool m) { missing_ = m; }
+
+  // Opens the data file exclusively into OFAKTPROBDBF (closing one already open).
+  // Missing file: "<name> dosyası bulunamıyor..!" (box "Uyarı..."); failed open:
+  // "<name> veri dosyası açılamadı! : <error>".
+  bool SFDATAFOPEN(const std::string& cFile);
+  void close_table();
+
+  // Reads the open table into the object (reference refresh when MATSOURCEFLAG).
+  bool AKTPRODIZOLUSTUR();
+  // Writes the changed parts into the open data file, safely (copy beside, rename
+  // over), and opens the new file again. The solution columns count as the saved
+  // solution when any row has one; otherwise each row keeps its saved solution.
+  bool PROBDBFUPDATE();
+  // Converts the open older-layout file into the current layout beside it and
+  // renames the converted copy over it when complete. The table is closed on
+  // return; on failure the old file is left as it was.
+  bool ESKIDDONUSTUR(const std::string& cFile);
+  bool DATAFILECREATE(const std::filesystem::path& file);
+
+  void SINBMLERISIL();                         // drop constraint rows that cannot act
+  bool ORNDAYERALIMI(const std::string& cName) const;  // a ratio row names cName
+  void LKAYCOZUM();                            // LFKCOZUM1 / LFKCOZUM2
+  bool CHKTUVO(const std::string& cFile);      // accept for a set
+  void MATRIXCONTROL();                        // matrix cut to the constraint rows
+  void RESETSFARRAYS();                        // copy the open formula in
+
+  // Copies the open formula into this object (arrays, flags, costs).
+  void copy_from_model(const Formula& model);
+
+private:
+  WindowHandle owner_ = nullptr;
+  bool missing_ = false;
+  std::filesystem::path file_;  // the file OFAKTPROBDBF was opened on
+};
+
+// Where a data-file name of a set or feed-code table lives: DATAFOLDER/<name>,
+// found case-insensitively when the exact name is missing. Empty (after a
+// message, when `report`) for a name that is not a single file name.
+std::filesystem::path resolve_data_file(const std::string& name, bool report = true);
+
+} // namespace zeva::formula

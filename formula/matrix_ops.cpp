@@ -1,0 +1,79 @@
+#include "formula/matrix_ops.h"
+
+#include "common/text_numbers.h"
+#include "formula/text_util.h"
+
+namespace zeva::formula {
+
+void DELMATROW(std::size_t nRow) { sb().DELFMATROW(nRow); }
+void DELMATCOL(std::size_t nCol) { sb().DELFMATCOL(nCol); }
+
+void ADDMATROW(std::size_t nRow) {
+  OpenFormula& m = sb();
+  if (m.ACFMATRIX.empty()) {
+    m.ACFMATRIX.push_back(Row(m.ACFYMNAME.size(), blank11()));
+  } else if (m.ACFMATRIX.size() < nRow) {
+    m.ACFMATRIX.push_back(Row(m.ACFMATRIX[0].size(), blank11()));
+  }
+  m.LFMATDEG = true;
+}
+
+void ADDMATCOL(std::size_t nCol) {
+  OpenFormula& m = sb();
+  if (m.ACFMATRIX.empty()) m.ACFMATRIX.assign(m.ACFBMNAME.empty() ? 1 : m.ACFBMNAME.size(), Row{});
+  if (m.ACFMATRIX[0].size() < nCol)
+    for (Row& r : m.ACFMATRIX) r.push_back(blank11());
+  m.LFMATDEG = true;
+}
+
+bool split_ratio(const std::string& name, std::string* numerator, std::string* denominator) {
+  auto slash = name.find('/');
+  if (slash == std::string::npos) return false;
+  if (numerator) *numerator = name.substr(0, slash);
+  if (denominator) *denominator = name.substr(slash + 1);
+  return true;
+}
+
+long find_ratio_part(const Texts& names, const std::string& part) {
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] == part) return long(i);
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (!is_ratio_name(names[i]) && ratio_part_matches(part, names[i])) return long(i);
+  return -1;
+}
+
+double AKTORANHES(const Formula& f, const std::string& cRatioName, std::size_t nCol) {
+  std::string a, b;
+  if (!split_ratio(cRatioName, &a, &b) || nCol == 0) return 0;
+  long ia = find_ratio_part(f.ACFBMNAME, a), ib = find_ratio_part(f.ACFBMNAME, b);
+  if (ia < 0 || ib < 0 || std::size_t(ia) >= f.ACFMATRIX.size() || std::size_t(ib) >= f.ACFMATRIX.size())
+    return 0;
+  const Row& ra = f.ACFMATRIX[std::size_t(ia)];
+  const Row& rb = f.ACFMATRIX[std::size_t(ib)];
+  if (nCol > ra.size() || nCol > rb.size()) return 0;
+  double den = cell_value(rb[nCol - 1]);
+  if (den <= 0) return 0;
+  double num = cell_value(ra[nCol - 1]);
+  if (num <= 0) return 0;
+  return MROUND(num / den, 4);
+}
+
+double AKTORANHES(const std::string& cRatioName, std::size_t nCol) { return AKTORANHES(sb(), cRatioName, nCol); }
+
+std::string GETNTRUNCATED(const std::string& cA, const std::string& cB) {
+  std::string r = cA + "/" + cB;
+  if (char_count(r) <= kBmNameWidth) return r;
+  auto cut = [](const std::string& s) {
+    if (char_count(s) <= kRatioPartWidth) return s;
+    std::size_t n = 0, i = 0;
+    while (i < s.size() && n < kRatioPartWidth) {
+      ++i;
+      while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+      ++n;
+    }
+    return s.substr(0, i);
+  };
+  return cut(cA) + "/" + cut(cB);
+}
+
+} // namespace zeva::formula

@@ -1,0 +1,34 @@
+#pragma once
+// Matrix operations on the open formula (sb()): keep ACFMATRIX in step when rows
+// and ingredients come and go, the ratio value of one ingredient and the naming
+// rule of ratio rows. Row and column numbers are 1-based.
+#include "formula/formula_model.h"
+
+#include <string>
+
+namespace zeva::formula {
+
+// Removes matrix row nRow / column nCol of the open formula and sets LFMATDEG;
+// a number past the end (or an empty matrix) changes nothing.
+void DELMATROW(std::size_t nRow);
+void DELMATCOL(std::size_t nCol);
+// Appends one blank row / column (never more, always at the end) and sets LFMATDEG.
+void ADDMATROW(std::size_t nRow);
+void ADDMATCOL(std::size_t nCol);
+
+// Value of ratio row "A/B" for ingredient column nCol (1-based): A / B rounded to
+// 4 decimals when both values are above 0, else 0. The rows A and B are found by
+// find_ratio_part().
+double AKTORANHES(const std::string& cRatioName, std::size_t nCol);
+double AKTORANHES(const Formula& f, const std::string& cRatioName, std::size_t nCol);
+
+// "A/B"; when longer than 25 characters each side longer than 12 is cut to 12.
+std::string GETNTRUNCATED(const std::string& cA, const std::string& cB);
+
+// Position (0-based) of the row a ratio part names: the exact name first, else the
+// first row whose first 12 characters equal the part's first 12; -1 when none.
+long find_ratio_part(const Texts& names, const std::string& part);
+// Splits a ratio name at its first "/". False when it has none.
+bool split_ratio(const std::string& name, std::string* numerator, std::string* denominator);
+
+} // namespace zeva::formula

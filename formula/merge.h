@@ -1,0 +1,34 @@
+#pragma once
+// Merging the formulas of the open set into the multi-mix arrays (mb()), and
+// carrying the edits of one formula back into them.
+#include "formula/formula_model.h"
+#include "platform/message_service.h"
+
+namespace zeva::formula {
+
+// Filler of the cells outside a formula's block: a full-width text number.
+const std::string& merged_filler();
+
+// Builds mb() from mbset().AFASOBJARR: rows formula by formula, names prefixed by
+// "<code>_", block-diagonal matrix, report parameters from the first formula that
+// has each one. Placeholders of missing formulas are skipped. A formula whose
+// matrix is short (or empty) gets blank cells for what it lacks, so the merged
+// matrix always has one cell per merged ingredient.
+class AUGMENTATION {
+public:
+  explicit AUGMENTATION(WindowHandle owner = nullptr);
+};
+
+// Builds merged arrays from any list of formulas (AUGMENTATION publishes this).
+MultiMixArrays merge_formulas(const std::vector<const Formula*>& formulas);
+
+// Brings the merged ingredient rows of formula SFKOD in line with the open formula:
+// prices and limits copied, rows the formula lost removed with their matrix columns,
+// rows it gained added after its other rows with their matrix column. Rows of other
+// formulas are never touched.
+void RESET_MB_ACYMGIR();
+// The same for the constraint rows (fixed, minimum, maximum copied; lost rows
+// removed with their matrix rows; gained rows added with their unit and matrix row).
+void RESET_MB_ACBMGIR();
+
+} // namespace zeva::formula

@@ -1,0 +1,216 @@
+#include "formula/set_file.h"
+
+#include "common/folder_set.h"
+#include "common/messages.h"
+#include "formula/data_file.h"
+#include "formula/text_util.h"
+
+#include <cstdio>
+#include <system_error>
+
+namespace zeva::formula {
+
+namespace fs = std::filesystem;
+
+TableStructure MB_DFILESTRUCT() {
+  return {{"KNAME", 'C', 15, 0}, {"PAMOUNT", 'C', 11, 0}, {"DFPAN", 'C', 50, 0}, {"DESCRI", 'C', 20, 0}};
+}
+
+bool CREATE_MB_DATAFILE(const fs::path& cFile) {
+  if (!DbfTable::create(cFile, MB_DFILESTRUCT())) {
+    MESS2("Dosya oluşturma başarısız...");
+    return false;
+  }
+  DbfTable t;
+  if (!t.open(cFile, OpenOptions{false, false})) {
+    MESS2(cFile.filename().string() + " çoklu karma veri dosyası açılamadı...");
+    return false;
+  }
+  if (!t.append()) {
+    t.close();
+    MESS2("Kayıt ekleme başarısız...");
+    return false;
+  }
+  t.commit();
+  t.close();
+  return true;
+}
+
+void READSETDATA(DbfTable& t) {
+  SetState& s = mbset();
+  s.AMBSETDATA.clear();
+  s.CMBSETTANIM = kNoDescription;
+  const bool has_descri = t.field_pos("DESCRI") > 0;
+  for (t.go_top(); !t.eof(); t.skip()) {
+    if (t.deleted()) continue;
+    SetRow row;
+    row.KNAME = trim(t.get_text("KNAME"));
+    row.PAMOUNT = trim(t.get_text("PAMOUNT"));
+    row.DFPAN = trim(t.get_text("DFPAN"));
+    if (row.KNAME.empty() || row.PAMOUNT.empty() || row.DFPAN.empty()) continue;
+    if (t.recno() == 1 && has_descri) {
+      std::string d = trim(t.get_text("DESCRI"));
+      s.CMBSETTANIM = d.empty() ? kNoDescription : d;
+    }
+    fs::path p = resolve_data_file(row.DFPAN);
+    std::error_code ec;
+    if (p.empty()) {
+      row.missing = true;
+    } else if (!fs::exists(p, ec)) {
+      MessageBoxRequest box;
+      box.title = "Dikkat...";
+      box.text = p.filename().string() + " Formül dosyası yok!";
+      box.icon = MsgIcon::Information;
+      messages().show(box);
+      row.missing = true;
+    }
+    s.AMBSETDATA.push_back(std::move(row));
+  }
+}
+
+namespace {
+
+bool write_rows(DbfTable& t) {
+  const SetState& s = mbset();
+  const bool has_descri = t.field_pos("DESCRI") > 0;
+  if (!(t.reccount() == 0 ? t.append() : t.go_top())) return false;
+  const std::size_t n = s.AMBSETDATA.size();
+  std::string descri = s.CMBSETTANIM.empty() ? kNoDescription : s.CMBSETTANIM;
+  for (std::size_t i = 0; i < n; ++i) {
+    const SetRow& r = s.AMBSETDATA[i];
+    if (t.deleted()) t.recall();
+    bool ok = t.put_text("KNAME", r.KNAME) && t.put_text("PAMOUNT", r.PAMOUNT) && t.put_text("DFPAN", r.DFPAN);
+    if (ok && has_descri) ok = t.put_text("DESCRI", i == 0 ? descri : std::string());
+    if (!ok) return false;
+    t.skip();
+    if (t.eof() && i + 1 < n && !t.append()) return false;
+  }
+  bool marked = false;
+  for (; !t.eof(); t.skip()) {
+    if (!t.delete_record()) return false;
+    marked = true;
+  }
+  if (marked && !t.pack()) return false;
+  return t.commit();
+}
+
+} // namespace
+
+bool DOSAVE(DbfTable& set_file, WindowHandle owner) {
+  const fs::path file = set_file.path();
+  const OpenOptions opts{set_file.is_shared(), set_file.is_read_only()};
+  set_file.close();
+  auto reopen = [&] { set_file.open(file, opts); };
+  auto fail = [&](const std::string& why, const fs::path& tmp) {
+    std::error_code ec;
+    if (!tmp.empty()) fs::remove(tmp, ec);
+    ERRMESS(owner, file.filename().string() + " dosyası kaydedilemedi! : " + why);
+    reopen();
+    return false;
+  };
+  const fs::path tmp = temp_path_beside(file);
+  if (tmp.empty()) return fail("geçici dosya oluşturulamadı", {});
+  std::error_code ec;
+  fs::copy_file(file, tmp, fs::copy_options::overwrite_existing, ec);
+  if (ec) return fail(ec.message(), tmp);
+  {
+    DbfTable t;
+    if (!t.open(tmp, OpenOptions{false, false})) return fail(t.status() ? t.status()->text() : "", tmp);
+    const bool ok = write_rows(t);
+    std::string why = t.status() ? t.status()->text() : std::string("yazma hatası");
+    t.close();
+    if (!ok) return fail(why, tmp);
+  }
+  if (!replace_file(tmp, file)) return fail("dosya yerine konulamadı", tmp);
+  reopen();
+  return true;
+}
+
+std::optional<std::vector<std::shared_ptr<SFD_MANUPLATION>>> READFASOBJARR(WindowHandle oOwner) {
+  std::vector<std::shared_ptr<SFD_MANUPLATION>> result;
+  auto& rows = mbset().AMBSETDATA;
+  for (std::size_t i = 0; i < rows.size();) {
+    const SetRow& row = rows[i];
+    if (row.missing) {
+      auto placeholder = std::make_shared<SFD_MANUPLATION>(oOwner);
+      placeholder->SFKOD = row.KNAME;
+      placeholder->set_missing(true);
+      result.push_back(std::move(placeholder));
+      ++i;
+      continue;
+    }
+    auto obj = std::make_shared<SFD_MANUPLATION>(oOwner, row.DFPAN, row.KNAME);
+    if (obj->RESULT == 1) {
+      result.push_back(std::move(obj));
+      ++i;
+      continue;
+    }
+    const std::string text = row.KNAME + "(" + row.DFPAN + ") Kod'lu formül okunamadı!\r\n\r\nBuna rağmen, devam edilsin mi?";
+    if (!SORU(oOwner, "Uyarı...", text)) return std::nullopt;
+    rows.erase(rows.begin() + long(i));
+  }
+  return result;
+}
+
+bool KCOZUMVARMI(const SFD_MANUPLATION& o) {
+  for (const Row& r : o.ACFYMGIR)
+    if (r.size() > YMKCOZUM && !is_blank(r[YMKCOZUM])) return true;
+  return false;
+}
+
+void RESETSFOBJECT(WindowHandle oOwner, std::size_t nIndex, const std::string& cCode) {
+  auto obj = std::make_shared<SFD_MANUPLATION>(oOwner);
+  obj->copy_from_model(sb());
+  obj->SFKOD = cCode;
+  obj->LFDEG = true;
+  auto& objs = mbset().AFASOBJARR;
+  if (nIndex == 0) nIndex = 1;
+  if (nIndex > objs.size()) objs.resize(objs.size() + 1);
+  objs[std::min(nIndex, objs.size()) - 1] = std::move(obj);
+  sb().LSETFDEG = false;
+  mbset().LSETDEG = true;
+}
+
+Texts GETCBARRAY() {
+  Texts list{kAllFormulas};
+  const auto& rows = mbset().AMBSETDATA;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].KNAME.empty()) continue;
+    char num[32];
+    std::snprintf(num, sizeof num, "%2zu", i + 1);
+    list.push_back(std::string(num) + ".- " + rows[i].KNAME);
+  }
+  return list;
+}
+
+std::size_t GETSFKODPOS(const std::string& cCode) {
+  const auto& rows = mbset().AMBSETDATA;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].KNAME == cCode) return i + 1;
+  return 0;
+}
+
+bool write_changed_formulas(WindowHandle owner) {
+  SetState& s = mbset();
+  bool all = true;
+  for (std::size_t i = 0; i < s.AFASOBJARR.size() && i < s.AMBSETDATA.size(); ++i) {
+    auto& obj = s.AFASOBJARR[i];
+    if (!obj || !obj->LFDEG || obj->missing()) continue;
+    (void)owner;
+    bool ok = obj->SFDATAFOPEN(s.AMBSETDATA[i].DFPAN) && obj->PROBDBFUPDATE();
+    obj->close_table();
+    if (ok) obj->LFDEG = false;
+    all = all && ok;
+  }
+  if (all) s.LSETDEG = false;
+  return all;
+}
+
+void QENDEFAULTS() {
+  const fs::path& prog = folder_set().PROGFOLDER;
+  if (prog.empty()) return;
+  std::error_code ec;
+  if (fs::current_path(ec) != prog) fs::current_path(prog, ec);
+}
+
+} // namespace zeva::formula

@@ -1,0 +1,56 @@
+#pragma once
+// What the optimizer leaves for the editors, the reports and the copy into the
+// formula rows: the result rows of the last solve of each mode, the multi-mix
+// costs and counters, the copy flags, and the set-wide ingredient rows that the
+// all-ingredient window hands to the multi-mix solve. Owner: optimizer/.
+// The single-mix costs and counters (NFCMALIYETI, NFOCMALIYETI, NCOZUMSAY,
+// CSBOPTI) live with the open formula (formula::sb()).
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zeva::optimizer {
+
+// One pair of 11-character texts: {solution or value with mark, entering or shadow price}.
+using ResultPair = std::pair<std::string, std::string>;
+using Results = std::vector<ResultPair>;
+
+// Set-wide ingredient row of the open set (15 texts): cell 0 ingredient code,
+// 1 name (a row with a blank name is skipped), 3, 4, 5 the set-wide fixed, minimum
+// and maximum amount in tons (blank = no limit), 6.. solution columns.
+using UltRow = std::vector<std::string>;
+
+struct OptimizerGlobals {
+  Results SBYMRESULTS;   // per ingredient column of the single-mix programme
+  Results SBBMRESULTS;   // per catalogue constraint row (rows, then maximum copies)
+  Results MBRESULTS1;    // per column of the multi-mix programme
+  Results MBRESULTS2;    // per catalogue constraint row of the set
+  Results MBRESULTS3;    // per catalogue set-wide ingredient row
+
+  double NMBMALIYETI = 0;   // cost of the set's current solution
+  double NMBOMALIYETI = 0;  // cost of the solution before
+  int NMBCOZSAY = 0;        // multi-mix solves since the set was opened
+  std::string CMBOPTI;      // "E" optimum, "H" none, "" before any solve
+
+  bool LYMAKTAR = false;    // single-mix ingredient results wait to be copied
+  bool LBMAKTAR = false;    // single-mix constraint results wait to be copied
+  bool LMBYMAKTAR = false;  // multi-mix ingredient results wait to be copied
+  bool LMBBMAKTAR = false;  // multi-mix constraint results wait to be copied
+
+  std::vector<UltRow> MB_ULTYMGIR;   // set-wide ingredient rows
+  std::vector<bool> MB_ULTYMSTK;     // valid flag per row; FALSE rows stay out
+  std::vector<std::string> MB_ULTYMNAME;
+
+  // Whether the last solve of each mode ended at an optimum. The figures of a solve
+  // without optimum are copied into the rows with their marks, but they are no
+  // solution: no cost is kept for them and the formula is not marked changed.
+  bool last_single_optimal = false;
+  bool last_multi_optimal = false;
+
+  // Iteration counter of the single-mix progress dialog, shared by all solves.
+  unsigned alert_counter = 0;
+};
+
+OptimizerGlobals& state();
+
+} // namespace zeva::optimizer

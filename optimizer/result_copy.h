@@ -1,0 +1,41 @@
+#pragma once
+// Copying the results of a solve into the solution columns of the formula rows,
+// and the per-formula view of a multi-mix solution.
+#include <string>
+
+namespace zeva::optimizer {
+
+// Single-mix: ADDRESULTS_YM when LYMAKTAR, then ADDRESULTS_BM when LBMAKTAR.
+void DOCOZAKTAR();
+void ADDRESULTS_YM();  // SBYMRESULTS -> formula::sb().ACFYMGIR cells 7..12
+void ADDRESULTS_BM();  // SBBMRESULTS -> formula::sb().ACFBMGIR cells 7..13
+
+// Multi-mix: MB_ADDRESULTS_YM when LMBYMAKTAR, then MB_ADDRESULTS_BM when LMBBMAKTAR.
+void MB_DOCOZAKTAR();
+void MB_ADDRESULTS_YM();  // MBRESULTS1 -> formula::mb().MB_ACYMGIR
+void MB_ADDRESULTS_BM();  // MBRESULTS2 -> formula::mb().MB_ACBMGIR
+void MB_ADDRESULTS_MB();  // MBRESULTS3 -> state().MB_ULTYMGIR cells 7..12
+
+// One formula of the open set, cut out of the merged multi-mix rows into the
+// single-mix globals with its solution columns in per-formula units (percent of
+// the formula, values per unit of mix). A production amount of 0 leaves the
+// divided cells blank.
+class GETSFAFROMMBSOL {
+public:
+  explicit GETSFAFROMMBSOL(std::size_t nFormula);  // 1-based position in AMBSETDATA
+  void GETADATA();
+  void GET_ACYMGIR();
+  void GET_ACBMGIR();
+  void GET_ACMATRIX();
+  const std::string& GETACTFKOD() const { return _CACTFKOD; }
+  const std::string& GETACTDFILE() const { return _CACTDFILE; }
+  double GETPRDAMOUNT() const { return _NPRDAMOUNT; }
+
+private:
+  std::string _CACTFKOD;
+  std::size_t _NFSIRA = 0;
+  std::string _CACTDFILE;
+  double _NPRDAMOUNT = 0;
+};
+
+} // namespace zeva::optimizer

@@ -1,0 +1,500 @@
+#include "optimizer/simplex.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zeva::lp {
+
+void Problem::add_dense_row(std::string name, RowSense sense, double rhs, const std::vector<double>& values) {
+  Row r;
+  r.name = std::move(name);
+  r.sense = sense;
+  r.rhs = rhs;
+  for (size_t j = 0; j < values.size(); ++j)
+    if (values[j] != 0.0) r.coef.emplace_back(int(j), values[j]);
+  rows.push_back(std::move(r));
+}
+
+const char* status_name(Status s) {
+  switch (s) {
+  case Status::Optimal: return "optimal";
+  case Status::Infeasible: return "infeasible";
+  case Status::Unbounded: return "unbounded";
+  case Status::IterationLimit: return "iteration limit";
+  case Status::Inaccurate: return "inaccurate";
+  case Status::Stopped: return "stopped";
+  }
+  return "?";
+}
+
+namespace {
+
+constexpr double kInverseZero = 1e-14;  // entries of the inverse below this are cut to 0
+
+class Engine {
+public:
+  Engine(const Problem& p, SolveProgress* progress, const Options& opt)
+      : p_(p), progress_(progress), opt_(opt) {}
+
+  Solution run();
+
+private:
+  // Setup
+  void build();
+  // One iteration's parts
+  void price();
+  int choose_entering() const;
+  void compute_alpha(int q);
+  int ratio_test();
+  void pivot(int r, int q);
+  bool drive_out_artificials();
+  double objective_now() const;
+
+  const Problem& p_;
+  SolveProgress* progress_;
+  Options opt_;
+
+  int m_ = 0, n_ = 0, N_ = 0;
+  std::vector<double> sign_;  // +1, or -1 for a row turned around
+  std::vector<RowSense> sense_;
+  // A by columns
+  std::vector<int> cstart_, ridx_;
+  std::vector<double> cval_;
+  std::vector<char> is_art_;
+  std::vector<double> cost1_, cost2_;
+  const std::vector<double>* cost_ = nullptr;
+
+  std::vector<int> basis_, pos_;  // basis column per position; position per column (-1)
+  std::vector<double> cb_, xb_;
+  std::vector<double> binv_;       // m x m, row i = basis position i
+  std::vector<std::vector<int>> nz_;  // non-zero columns of each inverse row (may hold stale zeros)
+  std::vector<char> innz_;         // m x m membership of nz_
+
+  std::vector<double> pi_, d_, alpha_;
+  std::vector<std::pair<int, double>> old_row_;
+  bool first_ratio_ = true;
+  bool phase1_ = true;
+  bool bland_ = false;
+  double feas_tol_ = 1e-9;
+  long pivots_ = 0;
+};
+
+void Engine::build() {
+  m_ = p_.row_count();
+  n_ = p_.columns();
+  sign_.assign(m_, 1.0);
+  sense_.resize(m_);
+  double bmax = 1.0;
+  for (int i = 0; i < m_; ++i) {
+    const Row& r = p_.rows[i];
+    RowSense s = r.sense;
+    if (r.rhs < 0) {  // turned around so that the starting basis is feasible
+      sign_[i] = -1.0;
+      if (s == RowSense::Greater) s = RowSense::Less;
+      else if (s == RowSense::Less) s = RowSense::Greater;
+    }
+    sense_[i] = s;
+    bmax = std::max(bmax, std::fabs(r.rhs));
+  }
+  feas_tol_ = opt_.feas_tol * bmax;
+
+  int surplus = 0;
+  for (int i = 0; i < m_; ++i)
+    if (sense_[i] == RowSense::Greater) ++surplus;
+  N_ = n_ + surplus + m_;
+
+  // Structural columns: transpose the rows.
+  std::vector<int> count(n_ + 1, 0);
+  for (const Row& r : p_.rows)
+    for (auto& [j, v] : r.coef)
+      if (v != 0.0) ++count[j + 1];
+  cstart_.assign(N_ + 1, 0);
+  for (int j = 0; j < n_; ++j) cstart_[j + 1] = cstart_[j] + count[j + 1];
+  size_t nnz_struct = size_t(cstart_[n_]);
+  ridx_.assign(nnz_struct + size_t(surplus + m_), 0);
+  cval_.assign(ridx_.size(), 0.0);
+  {
+    std::vector<int> fill(cstart_.begin(), cstart_.begin() + n_);
+    for (int i = 0; i < m_; ++i)
+      for (auto& [j, v] : p_.rows[i].coef)
+        if (v != 0.0) {
+          int at = fill[j]++;
+          ridx_[at] = i;
+          cval_[at] = v * sign_[i];
+        }
+  }
+  int col = n_;
+  int at = int(nnz_struct);
+  is_art_.assign(N_, 0);
+  cost1_.assign(N_, 0.0);
+  cost2_.assign(N_, 0.0);
+  for (int j = 0; j < n_; ++j) cost2_[j] = p_.cost[j];
+  for (int i = 0; i < m_; ++i)
+    if (sense_[i] == RowSense::Greater) {
+      ridx_[at] = i;
+      cval_[at] = -1.0;
+      ++at;
+      cstart_[col + 1] = at;
+      ++col;
+    }
+  basis_.assign(m_, -1);
+  for (int i = 0; i < m_; ++i) {
+    ridx_[at] = i;
+    cval_[at] = 1.0;
+    ++at;
+    cstart_[col + 1] = at;
+    if (sense_[i] != RowSense::Less) {
+      is_art_[col] = 1;
+      cost1_[col] = 1.0;
+    }
+    basis_[i] = col;
+    ++col;
+  }
+  pos_.assign(N_, -1);
+  for (int i = 0; i < m_; ++i) pos_[basis_[i]] = i;
+
+  binv_.assign(size_t(m_) * size_t(m_), 0.0);
+  innz_.assign(size_t(m_) * size_t(m_), 0);
+  nz_.assign(m_, {});
+  for (int i = 0; i < m_; ++i) {
+    binv_[size_t(i) * m_ + i] = 1.0;
+    innz_[size_t(i) * m_ + i] = 1;
+    nz_[i].push_back(i);
+  }
+  cost_ = &cost1_;
+  cb_.resize(m_);
+  xb_.resize(m_);
+  for (int i = 0; i < m_; ++i) {
+    cb_[i] = (*cost_)[basis_[i]];
+    xb_[i] = p_.rows[i].rhs * sign_[i];
+  }
+  pi_.assign(m_, 0.0);
+  d_.assign(N_, 0.0);
+  alpha_.assign(m_, 0.0);
+}
+
+void Engine::price() {
+  std::fill(pi_.begin(), pi_.end(), 0.0);
+  for (int j = 0; j < m_; ++j) {
+    double c = cb_[j];
+    if (c == 0.0) continue;
+    double* row = &binv_[size_t(j) * m_];
+    char* in = &innz_[size_t(j) * m_];
+    std::vector<int>& list = nz_[j];
+    size_t w = 0;
+    for (size_t t = 0; t < list.size(); ++t) {
+      int k = list[t];
+      double v = row[k];
+      if (v == 0.0) {  // stale entry: drop it from the list
+        in[k] = 0;
+        continue;
+      }
+      list[w++] = k;
+      pi_[k] += r14(-c * v);
+    }
+    list.resize(w);
+  }
+  const std::vector<double>& cost = *cost_;
+  for (int j = 0; j < N_; ++j) {
+    if (pos_[j] >= 0 || is_art_[j]) {
+      d_[j] = 0.0;
+      continue;
+    }
+    double s = 0.0;
+    for (int t = cstart_[j]; t < cstart_[j + 1]; ++t) {
+      double pk = pi_[ridx_[t]];
+      if (pk != 0.0) s += r14(cval_[t] * pk);
+    }
+    d_[j] = r6(cost[j] + s);
+  }
+}
+
+int Engine::choose_entering() const {
+  int best = -1;
+  double bd = 0.0;
+  for (int j = 0; j < N_; ++j) {
+    if (pos_[j] >= 0 || is_art_[j]) continue;
+    double d = d_[j];
+    if (d < 0.0) {
+      if (bland_) return j;
+      if (best < 0 || d < bd) {
+        best = j;
+        bd = d;
+      }
+    }
+  }
+  return best;
+}
+
+void Engine::compute_alpha(int q) {
+  std::fill(alpha_.begin(), alpha_.end(), 0.0);
+  if (first_ratio_) {  // the inverse is still the identity: take the column as stored
+    for (int t = cstart_[q]; t < cstart_[q + 1]; ++t) alpha_[ridx_[t]] = cval_[t];
+    first_ratio_ = false;
+    return;
+  }
+  int b = cstart_[q], e = cstart_[q + 1];
+  for (int i = 0; i < m_; ++i) {
+    const double* row = &binv_[size_t(i) * m_];
+    double s = 0.0;
+    for (int t = b; t < e; ++t) {
+      double v = row[ridx_[t]];
+      if (v != 0.0) s += r14(v * cval_[t]);
+    }
+    alpha_[i] = s;
+  }
+}
+
+int Engine::ratio_test() {
+  int r = -1;
+  double best = 0.0;
+  // Ratios of the admitted positions; ties are judged within the feasibility tolerance.
+  static thread_local std::vector<double> ratio;
+  ratio.assign(m_, -1.0);
+  for (int i = 0; i < m_; ++i) {
+    double a = alpha_[i];
+    double x = xb_[i];
+    bool zero_x = std::fabs(x) <= feas_tol_;
+    double q;
+    if (a > opt_.pivot_tol) {
+      q = zero_x ? 0.0 : r14(x / a);
+      if (q < 0.0) continue;  // a negative basic value never leaves
+    } else if (!phase1_ && is_art_[basis_[i]] && zero_x && std::fabs(a) > opt_.pivot_tol) {
+      q = 0.0;  // an artificial variable kept at zero leaves rather than rising
+    } else {
+      continue;
+    }
+    ratio[i] = q;
+    if (r < 0 || q < best) {
+      r = i;
+      best = q;
+    }
+  }
+  if (r < 0) return -1;
+  double tie = feas_tol_;
+  for (int i = 0; i < m_; ++i) {
+    if (ratio[i] < 0.0 || i == r) continue;
+    if (std::fabs(ratio[i] - best) <= tie && basis_[i] < basis_[r]) r = i;
+  }
+  return r;
+}
+
+void Engine::pivot(int r, int q) {
+  const double ar = alpha_[r];
+  const double eta_r = r14(1.0 / ar);
+  // Old row r of the inverse, as a list of its non-zero entries.
+  old_row_.clear();
+  double* rowr = &binv_[size_t(r) * m_];
+  char* inr = &innz_[size_t(r) * m_];
+  for (int k : nz_[r]) {
+    double v = rowr[k];
+    if (v != 0.0) old_row_.emplace_back(k, v);
+    rowr[k] = 0.0;
+    inr[k] = 0;
+  }
+  nz_[r].clear();
+  for (auto& [k, v] : old_row_) {
+    double u = r14(eta_r * v);
+    if (u == 0.0) continue;
+    if (std::fabs(u) < kInverseZero) u = 0.0;
+    if (u != 0.0) {
+      rowr[k] = u;
+      inr[k] = 1;
+      nz_[r].push_back(k);
+    }
+  }
+  const double xr = xb_[r];
+  for (int i = 0; i < m_; ++i) {
+    if (i == r) continue;
+    double a = alpha_[i];
+    double eta = a != 0.0 ? r14(-(a / ar)) : 0.0;
+    double x = xb_[i];
+    double nx = x != 0.0 ? r14(x) : 0.0;
+    if (eta == 0.0) {
+      xb_[i] = nx;
+      continue;
+    }
+    if (xr != 0.0) nx += r14(eta * xr);
+    xb_[i] = nx;
+    double* row = &binv_[size_t(i) * m_];
+    char* in = &innz_[size_t(i) * m_];
+    for (auto& [k, v] : old_row_) {
+      double u = r14(eta * v);
+      if (u == 0.0) continue;
+      double b = row[k] + u;
+      if (std::fabs(b) < kInverseZero) b = 0.0;
+      row[k] = b;
+      if (b != 0.0 && !in[k]) {
+        in[k] = 1;
+        nz_[i].push_back(k);
+      }
+    }
+  }
+  xb_[r] = (xr != 0.0) ? r14(eta_r * xr) : 0.0;
+  pos_[basis_[r]] = -1;
+  basis_[r] = q;
+  pos_[q] = r;
+  cb_[r] = (*cost_)[q];
+  ++pivots_;
+}
+
+// At the phase switch: an artificial variable still basic (at zero) is exchanged
+// for any column with a non-zero entry in its row of B^-1 A, so that it cannot
+// take a value in phase 2. A row where no such column exists is redundant.
+bool Engine::drive_out_artificials() {
+  bool any = false;
+  for (int r = 0; r < m_; ++r) {
+    if (!is_art_[basis_[r]]) continue;
+    const double* row = &binv_[size_t(r) * m_];
+    int bestj = -1;
+    double bestv = opt_.pivot_tol;
+    for (int j = 0; j < N_; ++j) {
+      if (pos_[j] >= 0 || is_art_[j]) continue;
+      double s = 0.0;
+      for (int t = cstart_[j]; t < cstart_[j + 1]; ++t) {
+        double v = row[ridx_[t]];
+        if (v != 0.0) s += r14(v * cval_[t]);
+      }
+      if (std::fabs(s) > bestv * 1.000001) {
+        bestv = std::fabs(s);
+        bestj = j;
+      }
+    }
+    if (bestj < 0) continue;
+    compute_alpha(bestj);
+    if (std::fabs(alpha_[r]) <= opt_.pivot_tol) continue;
+    pivot(r, bestj);
+    any = true;
+  }
+  return any;
+}
+
+double Engine::objective_now() const {
+  double s = 0.0;
+  for (int i = 0; i < m_; ++i) s += cb_[i] * xb_[i];
+  return s;
+}
+
+Solution Engine::run() {
+  build();
+  Solution sol;
+  sol.rows = m_;
+  sol.cols = n_;
+  long limit = opt_.iteration_limit > 0 ? opt_.iteration_limit
+                                        : std::max<long>(20000, 50L * (long(m_) + long(N_)));
+  long turns = 0;
+  int degenerate = 0;
+  double last_obj = objective_now();
+  Status status = Status::Stopped;
+  for (;;) {
+    if (progress_) {
+      if (progress_->stop_requested()) {
+        status = Status::Stopped;
+        break;
+      }
+      progress_->step(int(turns + 1), phase1_ ? 1 : 2);
+    }
+    if (turns >= limit) {
+      status = Status::IterationLimit;
+      break;
+    }
+    ++turns;
+    price();
+    int q = choose_entering();
+    if (q < 0) {
+      if (!phase1_) {
+        status = Status::Optimal;
+        break;
+      }
+      bool infeasible = false;
+      for (int i = 0; i < m_; ++i)
+        if (is_art_[basis_[i]] && std::fabs(xb_[i]) > feas_tol_) infeasible = true;
+      if (infeasible) {
+        status = Status::Infeasible;
+        break;
+      }
+      drive_out_artificials();
+      phase1_ = false;
+      bland_ = false;
+      degenerate = 0;
+      cost_ = &cost2_;
+      for (int i = 0; i < m_; ++i) cb_[i] = cost2_[basis_[i]];
+      last_obj = objective_now();
+      sol.reached_phase2 = true;
+      continue;  // price again before the next pivot
+    }
+    compute_alpha(q);
+    int r = ratio_test();
+    if (r < 0) {
+      status = Status::Unbounded;
+      break;
+    }
+    pivot(r, q);
+    double obj = objective_now();
+    if (obj < last_obj - feas_tol_ * std::max(1.0, std::fabs(last_obj))) {
+      degenerate = 0;
+      bland_ = false;
+    } else if (++degenerate >= opt_.degenerate_run) {
+      bland_ = true;
+    }
+    last_obj = obj;
+  }
+
+  sol.status = status;
+  sol.iterations = pivots_;
+  sol.pricings = turns;
+  sol.x.assign(n_, 0.0);
+  sol.basic.assign(n_, 0);
+  sol.reduced_cost.assign(n_, 0.0);
+  sol.working_cost.assign(cost_->begin(), cost_->begin() + n_);
+  double obj = 0.0;
+  for (int i = 0; i < m_; ++i) {
+    int j = basis_[i];
+    if (j < n_) {
+      sol.x[j] = xb_[i];
+      sol.basic[j] = 1;
+      obj += cb_[i] * xb_[i];
+    } else if (is_art_[j]) {
+      sol.basic_artificial_rows.push_back(i);
+    }
+  }
+  sol.objective = obj;
+  for (int j = 0; j < n_; ++j)
+    if (!sol.basic[j]) sol.reduced_cost[j] = d_[j];
+  sol.dual.resize(m_);
+  for (int i = 0; i < m_; ++i) sol.dual[i] = pi_[i] * sign_[i];
+
+  // Check the values against the rows as given.
+  sol.activity.assign(m_, 0.0);
+  sol.row_violated.assign(m_, 0);
+  bool broken = false;
+  for (int i = 0; i < m_; ++i) {
+    const Row& row = p_.rows[i];
+    double s = 0.0, mag = std::fabs(row.rhs);
+    for (auto& [j, v] : row.coef) {
+      s += v * sol.x[j];
+      mag = std::max(mag, std::fabs(v * sol.x[j]));
+    }
+    sol.activity[i] = s;
+    double tol = 1e-7 * std::max(1.0, mag);
+    bool bad = false;
+    if (row.sense == RowSense::Equal) bad = std::fabs(s - row.rhs) > tol;
+    else if (row.sense == RowSense::Greater) bad = s < row.rhs - tol;
+    else bad = s > row.rhs + tol;
+    sol.row_violated[i] = bad ? 1 : 0;
+    broken = broken || bad;
+  }
+  for (int j = 0; j < n_; ++j)
+    if (sol.x[j] < -1e-7 * std::max(1.0, feas_tol_ * 1e9)) broken = true;
+  if (status == Status::Optimal && broken) sol.status = Status::Inaccurate;
+  return sol;
+}
+
+} // namespace
+
+Solution solve(const Problem& p, SolveProgress* progress, const Options& opt) {
+  Engine e(p, progress, opt);
+  return e.run();
+}
+
+} // namespace zeva::lp

@@ -1,0 +1,113 @@
+#pragma once
+// Two-phase revised simplex over a small linear programme of our own.
+//
+// The method keeps an explicit basis inverse (one row per basis position) and
+// updates it with one eta column per pivot. It prices by the most negative reduced
+// cost, breaks ratio ties by the smallest basic column index, rounds every product
+// to 14 decimals and every reduced cost to 6. The programme is brought into
+// equality form in a fixed column order: the structural columns, one surplus
+// column per >= row, then one artificial (= and >= rows) or slack (<= rows) column
+// per row, so that the starting basis is the identity.
+//
+// The dense arithmetic is kept but only work that can change a number is done: A
+// is stored by columns, zero factors are skipped, the eta column is a vector and
+// the rows of the inverse carry lists of their non-zero positions.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zeva::lp {
+
+enum class RowSense { Equal, Greater, Less };
+
+struct Row {
+  std::string name;
+  RowSense sense = RowSense::Equal;
+  double rhs = 0.0;
+  // Non-zero coefficients (column, value), columns ascending.
+  std::vector<std::pair<int, double>> coef;
+};
+
+struct Problem {
+  std::vector<std::string> col_names;
+  std::vector<double> cost;  // one per structural column, minimised
+  std::vector<Row> rows;
+  int columns() const { return int(cost.size()); }
+  int row_count() const { return int(rows.size()); }
+  // Appends a dense row; zero entries are dropped.
+  void add_dense_row(std::string name, RowSense sense, double rhs, const std::vector<double>& values);
+};
+
+enum class Status {
+  Optimal,         // phase 2 ended with no improving column and every row holds
+  Infeasible,      // phase 1 ended with an artificial variable above zero
+  Unbounded,       // the ratio test admitted no row
+  IterationLimit,  // the solve ran past its iteration limit
+  Inaccurate,      // phase 2 ended but the solution breaks a row beyond tolerance
+  Stopped          // the caller asked to stop
+};
+
+const char* status_name(Status s);
+
+// Progress of a running solve. The optimizer's dialogs implement it; step() is
+// called before every iteration, stop_requested() polled right before it.
+class SolveProgress {
+public:
+  virtual ~SolveProgress() = default;
+  virtual void step(int iteration, int phase) = 0;
+  virtual bool stop_requested() = 0;
+};
+
+struct Options {
+  // 0: chosen from the size of the programme.
+  long iteration_limit = 0;
+  // Degenerate pivots in a row after which entering columns are chosen by
+  // Bland's rule until the objective moves again.
+  int degenerate_run = 50;
+  double pivot_tol = 1e-9;
+  // Relative feasibility tolerance (scaled by the largest right-hand side).
+  double feas_tol = 1e-9;
+};
+
+struct Solution {
+  Status status = Status::Stopped;
+  int rows = 0, cols = 0;
+  // Per structural column.
+  std::vector<double> x;             // value (0 when non-basic)
+  std::vector<char> basic;           // 1 when basic
+  std::vector<double> reduced_cost;  // d_j of the last pricing, 0 for basic columns
+  std::vector<double> working_cost;  // c_j of the phase the solve ended in
+  // Per row, in the orientation of the problem as given (a row turned around for
+  // a negative right-hand side has its multiplier turned back).
+  std::vector<double> dual;          // pi_i = -(c_B B^-1)_i of the last pricing
+  std::vector<double> activity;      // sum a_ij x_j
+  std::vector<char> row_violated;    // 1 when the row is broken beyond tolerance
+  // Basic artificial variables at the end (row index), phase 2 kept them at 0.
+  std::vector<int> basic_artificial_rows;
+  double objective = 0.0;            // sum of working cost x value over basic structurals
+  long iterations = 0;               // pivots made
+  long pricings = 0;                 // pricing passes (loop turns)
+  bool reached_phase2 = false;
+  bool optimal() const { return status == Status::Optimal; }
+};
+
+Solution solve(const Problem& p, SolveProgress* progress = nullptr, const Options& opt = {});
+
+// Fast 10^-d rounding used in the iteration: half away from zero for both signs,
+// a fraction within 1e-10 of one half counts as one half, values whose scaled
+// size passes 2^52 are returned unchanged.
+inline double round_scaled(double v, double scale) {
+  if (v == 0.0) return 0.0;
+  double x = v * scale;
+  if (!(x < 4503599627370496.0 && x > -4503599627370496.0)) return v;
+  double w = __builtin_trunc(x);
+  double f = x - w;
+  if (f < 0) f = -f;
+  if (f > 0.5 || (f - 0.5 < 1e-10 && 0.5 - f < 1e-10)) w += (x < 0 ? -1.0 : 1.0);
+  return w / scale;
+}
+inline double r14(double v) { return round_scaled(v, 1e14); }
+inline double r6(double v) { return round_scaled(v, 1e6); }
+
+} // namespace zeva::lp

@@ -1,0 +1,105 @@
+#pragma once
+// Registry access over settings files. A key path "Software\<vendor>\<key>\..."
+// of the local-machine or current-user root lives in the INI-style file
+// <config folder>/<vendor>/<key>.ini; the key itself is the section [<key>] and
+// its subkeys are the sections [<key>\<sub>...]. Value names are the entry
+// names (compared without case; the default value is "@"). Other roots hold no
+// keys. Result codes are the Windows codes (0 success, 2 not found, 5 access
+// denied, 87 invalid parameter, 112 disk full, 29 write fault).
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zeva {
+
+using RegistryRoot = uint32_t;
+inline constexpr RegistryRoot HKEY_CLASSES_ROOT = 0x80000000u;
+inline constexpr RegistryRoot HKEY_CURRENT_USER = 0x80000001u;
+inline constexpr RegistryRoot HKEY_LOCAL_MACHINE = 0x80000002u;
+inline constexpr RegistryRoot HKEY_USERS = 0x80000003u;
+inline constexpr RegistryRoot HKEY_PERFORMANCE_DATA = 0x80000004u;
+inline constexpr RegistryRoot HKEY_CURRENT_CONFIG = 0x80000005u;
+inline constexpr RegistryRoot HKEY_DYN_DATA = 0x80000006u;
+
+inline constexpr int32_t ERROR_SUCCESS_CODE = 0;
+inline constexpr int32_t ERROR_FILE_NOT_FOUND_CODE = 2;
+inline constexpr int32_t ERROR_ACCESS_DENIED_CODE = 5;
+inline constexpr int32_t ERROR_WRITE_FAULT_CODE = 29;
+inline constexpr int32_t ERROR_INVALID_PARAMETER_CODE = 87;
+inline constexpr int32_t ERROR_DISK_FULL_CODE = 112;
+
+class _CLASS_REGISTRY {
+public:
+  _CLASS_REGISTRY();
+  virtual ~_CLASS_REGISTRY() = default;
+
+  const std::string& WORKING_SUBKEY() const { return working_subkey_; }
+  // Stores the key path without surrounding blanks and backslashes.
+  virtual const std::string& WORKING_SUBKEY(std::string_view subkey);
+  RegistryRoot HKEY() const { return root_; }
+  virtual RegistryRoot HKEY(RegistryRoot root);
+  int32_t LASTERROR() const { return last_error_; }
+  int32_t LASTERROR(int32_t code) { return last_error_ = code; }
+  // Reason of the last failure in words ("" after a success).
+  const std::string& LASTERRORTEXT() const { return last_error_text_; }
+
+  std::string BUILD_FULL_SUBKEY(std::string_view subkey) const;
+  // "" when the key or value is missing (last error 2) or the value is a number.
+  std::string GETSTRING(std::string_view subkey, std::string_view value_name);
+  // 0 when missing or the value is a text.
+  int32_t GETINT(std::string_view subkey, std::string_view value_name);
+  int32_t CREATEKEY(std::string_view subkey);
+  int32_t CREATESUBKEY(std::string_view subkey) { return CREATEKEY(subkey); }
+  // Texts longer than 2046 characters are cut; a text with a line break is refused (87).
+  int32_t WRITESTRING(std::string_view subkey, std::string_view value_name, std::string_view value);
+  int32_t WRITEINT(std::string_view subkey, std::string_view value_name, int32_t value);
+  // Names of the subkeys of the key, sorted.
+  std::vector<std::string> GET_SUBKEY_VALUENAMES(std::string_view subkey);
+  int32_t DELETEVALUE(std::string_view subkey, std::string_view value_name);
+  int32_t DELETEVALUENAME(std::string_view subkey, std::string_view value_name) {
+    return DELETEVALUE(subkey, value_name);
+  }
+  // Deletes a key without subkeys (5 when it has some).
+  int32_t DELETESUBKEY(std::string_view subkey);
+  int32_t FLUSH();
+
+protected:
+  void set_root(RegistryRoot root) { root_ = root; }
+
+private:
+  int32_t finish(int32_t code, std::string text = {});
+
+  std::string working_subkey_;
+  std::string key_class_;
+  int32_t last_error_ = 0;
+  std::string last_error_text_;
+  RegistryRoot root_ = HKEY_LOCAL_MACHINE;
+};
+
+// Fixed roots: assigning HKEY on these changes nothing.
+class CLASS_HKLM : public _CLASS_REGISTRY {
+public:
+  CLASS_HKLM() { _CLASS_REGISTRY::HKEY(HKEY_LOCAL_MACHINE); }
+  using _CLASS_REGISTRY::HKEY;
+  RegistryRoot HKEY(RegistryRoot) override { return _CLASS_REGISTRY::HKEY(); }
+};
+class CLASS_HKCU : public _CLASS_REGISTRY {
+public:
+  CLASS_HKCU() { _CLASS_REGISTRY::HKEY(HKEY_CURRENT_USER); }
+  using _CLASS_REGISTRY::HKEY;
+  RegistryRoot HKEY(RegistryRoot) override { return _CLASS_REGISTRY::HKEY(); }
+};
+class CLASS_HKCR : public _CLASS_REGISTRY {
+public:
+  CLASS_HKCR() { _CLASS_REGISTRY::HKEY(HKEY_CLASSES_ROOT); }
+  using _CLASS_REGISTRY::HKEY;
+  RegistryRoot HKEY(RegistryRoot) override { return _CLASS_REGISTRY::HKEY(); }
+};
+
+// The settings file of a key path under the local-machine root, or "" when the
+// path names no file (fewer than two names after "Software").
+std::filesystem::path registry_key_file(std::string_view full_key);
+
+} // namespace zeva

@@ -1,0 +1,25 @@
+#pragma once
+// The programs' settings (the key Software\Korvane_Int\QENSetings): QENpath
+// (program folder), QENrmdo ("1": ingredient data from the reference matrix)
+// and QENScrPos (the shell window's saved rectangle). Stored in
+// $XDG_CONFIG_HOME/Korvane_Int/QENSetings.ini, section [QENSetings].
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zeva {
+
+inline constexpr const char* kSettingsKey = "Software\\Korvane_Int\\QENSetings";
+
+std::filesystem::path settings_file();
+
+// The value, or nullopt when it is missing. Trailing blanks are dropped.
+std::optional<std::string> find_setting(std::string_view name);
+// The value, or `fallback` when it is missing.
+std::string read_setting(std::string_view name, std::string_view fallback = {});
+// Writes the value (the file is replaced atomically). On failure returns false
+// and says why in *error; the previous file stays whole.
+bool write_setting(std::string_view name, std::string_view value, std::string* error = nullptr);
+
+} // namespace zeva

@@ -1,0 +1,51 @@
+#pragma once
+// Commands by name. A menu item, a toolbar button, an accelerator and a button of
+// a dialog all carry a command name; the name is the name of a slot (or
+// Q_INVOKABLE method) without arguments on the window that should run it, or
+// the name of a registered window class that is opened when no window has such
+// a method. Names come only from the programs' own tables, never from data.
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace zeva::ui {
+
+class ShellWindow;
+
+// True when the object has an invokable method of that name taking no arguments.
+bool has_command(const QObject* target, const QString& name);
+
+// Calls the method of that name without arguments; false when there is none.
+bool call_by_name(QObject* target, const QString& name);
+
+// Factories of window classes that a command can open, keyed by class name
+// (for example "QENHAKKINDA"). The factory creates the window with the shell as
+// owner; the shell shows it (a QDialog modally, a child window in the MDI area).
+class WindowRegistry {
+public:
+  using Factory = std::function<QWidget*(ShellWindow* shell)>;
+
+  static WindowRegistry& instance();
+  void add(const QString& class_name, Factory factory);
+  void remove(const QString& class_name);
+  bool contains(const QString& class_name) const;
+  QWidget* create(const QString& class_name, ShellWindow* shell) const;
+
+private:
+  std::map<QString, Factory> factories_;
+};
+
+// Registers a window class for the life of the program (use at namespace scope
+// in the file that defines the class):
+//   static zeva::ui::RegisterWindow<QENHAKKINDA> reg("QENHAKKINDA");
+template <class W>
+struct RegisterWindow {
+  explicit RegisterWindow(const QString& name) {
+    WindowRegistry::instance().add(name, [](ShellWindow* shell) -> QWidget* { return new W(shell); });
+  }
+};
+
+} // namespace zeva::ui

@@ -1,0 +1,68 @@
+#include "platform/ui/file_dialogs.h"
+
+#include <QFileDialog>
+#include <QStringList>
+
+namespace zeva::ui {
+
+namespace {
+std::shared_ptr<FileDialogs>& current() {
+  static std::shared_ptr<FileDialogs> d = std::make_shared<QtFileDialogs>();
+  return d;
+}
+
+std::optional<std::filesystem::path> ask_kind(FileDialogRequest r, FileDialogKind k) {
+  r.kind = k;
+  return file_dialogs().ask(r);
+}
+} // namespace
+
+FileDialogs& file_dialogs() { return *current(); }
+
+std::shared_ptr<FileDialogs> set_file_dialogs(std::shared_ptr<FileDialogs> dialogs) {
+  auto previous = current();
+  current() = dialogs ? std::move(dialogs) : std::make_shared<QtFileDialogs>();
+  return previous;
+}
+
+std::optional<std::filesystem::path> ask_open_file(const FileDialogRequest& r) { return ask_kind(r, FileDialogKind::Open); }
+std::optional<std::filesystem::path> ask_save_file(const FileDialogRequest& r) { return ask_kind(r, FileDialogKind::SaveAs); }
+std::optional<std::filesystem::path> ask_folder(const FileDialogRequest& r) { return ask_kind(r, FileDialogKind::Folder); }
+
+std::optional<std::filesystem::path> QtFileDialogs::ask(const FileDialogRequest& r) {
+  QStringList filters;
+  for (const auto& [desc, pattern] : r.filters)
+    filters << QString::fromStdString(desc) + " (" + QString::fromStdString(pattern).replace(';', ' ') + ")";
+  const QString title = QString::fromStdString(r.title);
+  QString start = QString::fromStdString(r.folder.string());
+  QString chosen;
+  switch (r.kind) {
+    case FileDialogKind::Open:
+      chosen = QFileDialog::getOpenFileName(r.owner, title, start, filters.join(";;"));
+      break;
+    case FileDialogKind::SaveAs:
+      if (!r.file_name.empty()) start = QString::fromStdString((r.folder / r.file_name).string());
+      chosen = QFileDialog::getSaveFileName(r.owner, title, start, filters.join(";;"));
+      break;
+    case FileDialogKind::Folder:
+      chosen = QFileDialog::getExistingDirectory(r.owner, title, start);
+      break;
+  }
+  if (chosen.isEmpty()) return std::nullopt;
+  return std::filesystem::path(chosen.toStdString());
+}
+
+std::optional<std::filesystem::path> ScriptedFileDialogs::ask(const FileDialogRequest& r) {
+  asked_.push_back(r);
+  if (answers_.empty()) return std::nullopt;
+  auto a = answers_.front();
+  answers_.pop_front();
+  return a;
+}
+
+ScopedScriptedFileDialogs::ScopedScriptedFileDialogs()
+    : script_(std::make_shared<ScriptedFileDialogs>()), previous_(set_file_dialogs(script_)) {}
+
+ScopedScriptedFileDialogs::~ScopedScriptedFileDialogs() { set_file_dialogs(previous_); }
+
+} // namespace zeva::ui

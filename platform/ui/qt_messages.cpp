@@ -1,0 +1,101 @@
+#include "platform/ui/qt_messages.h"
+
+#include <QApplication>
+#include <QPointer>
+
+namespace zeva::ui {
+
+namespace {
+QMessageBox::StandardButton button_of(MsgAnswer a) {
+  switch (a) {
+    case MsgAnswer::Ok: return QMessageBox::Ok;
+    case MsgAnswer::Cancel: return QMessageBox::Cancel;
+    case MsgAnswer::Yes: return QMessageBox::Yes;
+    case MsgAnswer::No: return QMessageBox::No;
+    case MsgAnswer::Retry: return QMessageBox::Retry;
+    case MsgAnswer::Abort: return QMessageBox::Abort;
+    case MsgAnswer::Ignore: return QMessageBox::Ignore;
+  }
+  return QMessageBox::Ok;
+}
+
+QMessageBox::StandardButtons buttons_of(MsgButtons b) {
+  switch (b) {
+    case MsgButtons::Ok: return QMessageBox::Ok;
+    case MsgButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case MsgButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case MsgButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MsgButtons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
+    case MsgButtons::AbortRetryIgnore: return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+  }
+  return QMessageBox::Ok;
+}
+
+QMessageBox::Icon icon_of(MsgIcon i) {
+  switch (i) {
+    case MsgIcon::None: return QMessageBox::NoIcon;
+    case MsgIcon::Stop: return QMessageBox::Critical;
+    case MsgIcon::Exclamation: return QMessageBox::Warning;
+    case MsgIcon::Information: return QMessageBox::Information;
+    case MsgIcon::Question: return QMessageBox::Question;
+  }
+  return QMessageBox::NoIcon;
+}
+
+// The answer when the box is closed without a button: Cancel where the box has
+// one, else No, else the only button's answer (Windows does the same).
+MsgAnswer escape_answer(MsgButtons b) {
+  switch (b) {
+    case MsgButtons::Ok: return MsgAnswer::Ok;
+    case MsgButtons::OkCancel:
+    case MsgButtons::YesNoCancel:
+    case MsgButtons::RetryCancel: return MsgAnswer::Cancel;
+    case MsgButtons::YesNo: return MsgAnswer::No;
+    case MsgButtons::AbortRetryIgnore: return MsgAnswer::Abort;
+  }
+  return MsgAnswer::Cancel;
+}
+} // namespace
+
+MsgAnswer answer_of(QMessageBox::StandardButton button) {
+  switch (button) {
+    case QMessageBox::Ok: return MsgAnswer::Ok;
+    case QMessageBox::Cancel: return MsgAnswer::Cancel;
+    case QMessageBox::Yes: return MsgAnswer::Yes;
+    case QMessageBox::No: return MsgAnswer::No;
+    case QMessageBox::Retry: return MsgAnswer::Retry;
+    case QMessageBox::Abort: return MsgAnswer::Abort;
+    case QMessageBox::Ignore: return MsgAnswer::Ignore;
+    default: return MsgAnswer::Cancel;
+  }
+}
+
+QMessageBox* make_message_box(const MessageBoxRequest& box) {
+  QString text = QString::fromStdString(box.text);
+  text.replace("\r\n", "\n");
+  auto* mb = new QMessageBox(icon_of(box.icon), QString::fromStdString(box.title), text, buttons_of(box.buttons),
+                             static_cast<QWidget*>(box.owner));
+  mb->setObjectName("ZEVA_MESSAGEBOX");
+  const QMessageBox::StandardButton def = button_of(box.default_answer);
+  if (mb->standardButtons() & def) mb->setDefaultButton(def);
+  return mb;
+}
+
+MsgAnswer QtMessageService::show(const MessageBoxRequest& box) {
+  QPointer<QMessageBox> mb = make_message_box(box);
+  const int r = mb->exec();
+  QAbstractButton* clicked = mb ? mb->clickedButton() : nullptr;
+  MsgAnswer a = escape_answer(box.buttons);
+  if (mb && clicked) a = answer_of(mb->standardButton(clicked));
+  else if (r != 0 && r != 1) a = answer_of(QMessageBox::StandardButton(r));
+  delete mb.data();
+  return a;
+}
+
+void QtMessageService::beep(int, int) { QApplication::beep(); }
+
+std::shared_ptr<MessageService> install_qt_message_service() {
+  return set_message_service(std::make_shared<QtMessageService>());
+}
+
+} // namespace zeva::ui

@@ -1,0 +1,174 @@
+#include "reports/pdf_report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "common/turkish_text.h"
+#include "platform/cp1254.h"
+
+namespace fs = std::filesystem;
+
+namespace zeva {
+
+PdfChapters APDFCHAPTERS;
+
+namespace {
+const char* const kProgramName = "ZEVA_Tuvo S 1.2";
+
+bool is_valid_utf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    bool valid = true;
+    next_utf8(s, i, &valid);
+    if (!valid) return false;
+  }
+  return true;
+}
+} // namespace
+
+fs::path pdf_out_folder(const fs::path& data_root, std::error_code* ec) {
+  std::error_code local;
+  std::error_code& e = ec ? *ec : local;
+  e.clear();
+  fs::path folder = data_root / kPdfOutFolder;
+  fs::create_directories(folder, e);
+  if (e || !fs::is_directory(folder, e)) {
+    if (!e) e = std::make_error_code(std::errc::not_a_directory);
+    return {};
+  }
+  return folder;
+}
+
+fs::path pdf_text_file(const fs::path& data_root) { return data_root / kPdfOutFolder / kPdfTextName; }
+
+fs::path pdf_report_file(const fs::path& data_root) {
+  return data_root / kPdfOutFolder / kPdfReportName;
+}
+
+std::string pdf_font_folder(const fs::path& prog_folder) {
+  return (prog_folder / kPdfDataFolder).string() + "/";
+}
+
+std::string pdf_text(std::string_view utf8) { return utf8_to_cp1254(TRENDIRECT2(utf8)); }
+
+std::string pdf_report_body(std::string_view bytes) {
+  std::string utf8 = is_valid_utf8(bytes) ? std::string(bytes) : cp1254_to_utf8(bytes);
+  std::string folded = pdf_text(utf8);
+  // The cells break lines at CR and drop LF: give every line end both.
+  std::string out;
+  out.reserve(folded.size() + folded.size() / 50);
+  for (size_t i = 0; i < folded.size(); ++i) {
+    const char c = folded[i];
+    if (c == '\r') {
+      out += "\r\n";
+      if (i + 1 < folded.size() && folded[i + 1] == '\n') ++i;
+    } else if (c == '\n') {
+      out += "\r\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+namespace pdf {
+
+void XQPDF::HEADER() {
+  SETFONT("Arial", "B", 10);
+  const double w1 = GETSTRINGWIDTH(kProgramName) + 6;
+  SETX((210 - w1) / 2);
+  SETDRAWCOLOR(255, 255, 255);
+  SETFILLCOLOR(255, 255, 255);
+  CELL(w1, 9, kProgramName, 1, 1, "C", 1);
+
+  // A title wider than the space between the margins is set smaller, and
+  // wrapped when even 6 pt does not fit.
+  const double avail = NW - 2 * NLMARGIN;
+  SETFONT("Arial", "B", 12);
+  double w = GETSTRINGWIDTH(CTITLE) + 6;
+  if (w > avail) {
+    const double text_w = w - 6;
+    SETFONTSIZE(std::max(6.0, 12 * (avail - 6) / text_w * 0.99));
+    w = GETSTRINGWIDTH(CTITLE) + 6;
+  }
+  SETDRAWCOLOR(255, 255, 255);
+  SETFILLCOLOR(200, 220, 255);
+  SETLINEWIDTH(1);
+  if (w <= avail) {
+    SETX((210 - w) / 2);
+    CELL(w, 9, CTITLE, 1, 1, "C", 1);
+  } else {
+    w = avail;
+    SETX(NLMARGIN);
+    MULTICELL(w, 5, CTITLE, 0, "C", 1);
+  }
+  SETFONT("Arial", "B", 8);
+  SETFILLCOLOR(255, 255, 255);
+  SETX(w >= avail ? NLMARGIN : (210 - w) / 2);
+  CELL(w, 9, date_line, 1, 1, "C", 1);
+  LN(1);
+}
+
+void XQPDF::FOOTER() {
+  SETY(-15);
+  SETFONT("Arial", "I", 8);
+  SETTEXTCOLOR(128, -1, -1);
+  CELL(0, 10, "Sayfa " + std::to_string(PAGENO()), 0, 0, "C", 0);
+}
+
+void XQPDF::CHAPTERTITLE(int /*number*/, const std::string& title) {
+  SETFONT("Arial", "B", 10);
+  SETFILLCOLOR(200, 220, 255);
+  CELL(0, 6, "$ " + title, 0, 1, "L", 1);
+  LN(1);
+}
+
+void XQPDF::CHAPTERBODY(const std::string& path) {
+  // A report text that cannot be read is an error: no PDF without its body.
+  NHFILE = std::fopen(path.c_str(), "rb");
+  if (!NHFILE) ERROR("Error opening file: " + path);
+  std::string bytes;
+  char buf[65536];
+  size_t got;
+  while ((got = std::fread(buf, 1, sizeof buf, NHFILE)) > 0) bytes.append(buf, got);
+  const bool failed = std::ferror(NHFILE) != 0;
+  std::fclose(NHFILE);
+  NHFILE = nullptr;
+  if (failed) ERROR("Error reading file: " + path);
+  SETFONT("courierB", "", 8);
+  MULTICELL(0, 5, pdf_report_body(bytes), 0, "J", 0);
+}
+
+void XQPDF::PRINTCHAPTER(int number, const std::string& title, const std::string& path) {
+  ADDPAGE();
+  CHAPTERTITLE(number, title);
+  CHAPTERBODY(path);
+}
+
+} // namespace pdf
+
+bool make_report_pdf(const PdfChapters& chapters, const fs::path& prog_folder,
+                     const fs::path& data_root, fs::path* written) {
+  std::error_code ec;
+  const fs::path folder = pdf_out_folder(data_root, &ec);
+  const fs::path target = pdf_report_file(data_root);
+  try {
+    const std::string fonts = pdf_font_folder(prog_folder);
+    pdf::XQPDF doc(std::nullopt, std::nullopt, fonts, fonts);
+    if (folder.empty()) doc.ERROR("Unable to create output file: " + target.string());
+    if (!chapters.has_chapter) doc.ERROR("Document contains no page");
+    doc.OPEN();
+    doc.SETTITLE(pdf_text(chapters.title));
+    doc.date_line = pdf_text(chapters.date_line);
+    doc.PRINTCHAPTER(1, pdf_text(chapters.chapter_title), chapters.text_file.string());
+    doc.OUTPUT(target.string());
+    doc.DESTROY();
+  } catch (const pdf::PdfAbort&) {
+    return false;
+  }
+  if (written) *written = target;
+  return true;
+}
+
+} // namespace zeva

@@ -1,0 +1,77 @@
+#pragma once
+// Report-to-PDF conversion: XQPDF turns one report text file into an A4 PDF
+// with a page header (program name, title, date line), a chapter title bar on
+// the first page, the report text in Courier-Bold 8 pt and "Sayfa n" footers.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "reports/pdf_writer.h"
+
+namespace zeva {
+
+// What the next PDF is made of. The report writers that offer PDF output clear
+// it, fill the title and date line, write the PDF text file and only then set
+// the chapter (has_chapter). Texts are UTF-8.
+struct PdfChapters {
+  std::string title;      // document title (the report's company, trimmed)
+  std::string date_line;  // "Tarih: ... - Saat: ..."
+  std::string chapter_title;
+  std::filesystem::path text_file;
+  bool has_chapter = false;
+  void clear() { *this = PdfChapters{}; }
+};
+
+// The one set of chapters of the process.
+extern PdfChapters APDFCHAPTERS;
+
+inline constexpr const char* kPdfOutFolder = "PDF_Out";
+inline constexpr const char* kPdfDataFolder = "PDF_Data";
+inline constexpr const char* kPdfTextName = "pdfteks1.txt";
+inline constexpr const char* kPdfReportName = "ZEVA_Tuvo_Cozum_Sonuclari.pdf";
+
+// <data root>/PDF_Out, created when missing (the report writers call this
+// before they write the PDF text). Empty, with *ec set, when it cannot be made.
+std::filesystem::path pdf_out_folder(const std::filesystem::path& data_root, std::error_code* ec = nullptr);
+std::filesystem::path pdf_text_file(const std::filesystem::path& data_root);   // PDF_Out/pdfteks1.txt
+std::filesystem::path pdf_report_file(const std::filesystem::path& data_root); // PDF_Out/ZEVA_Tuvo_...pdf
+// <program folder>/PDF_Data/, with its closing "/": the width tables' folder.
+std::string pdf_font_folder(const std::filesystem::path& prog_folder);
+
+// A UTF-8 text as it goes into a PDF: Turkish letters folded to plain ones
+// (TRENDIRECT2), then Windows-1254 bytes ('?' for what the code page lacks).
+std::string pdf_text(std::string_view utf8);
+// A report file's bytes (UTF-8 or Windows-1254, LF or CR LF line ends) as PDF
+// text with CR LF line ends.
+std::string pdf_report_body(std::string_view file_bytes);
+
+namespace pdf {
+
+class XQPDF : public VEDUZ {
+public:
+  using VEDUZ::VEDUZ;
+
+  // The header's date line, already PDF text.
+  std::string date_line;
+
+  void HEADER() override;
+  void FOOTER() override;
+  void CHAPTERTITLE(int number, const std::string& title);
+  void CHAPTERBODY(const std::string& path);
+  void PRINTCHAPTER(int number, const std::string& title, const std::string& path);
+};
+
+} // namespace pdf
+
+// Writes the PDF of `chapters` to <data root>/PDF_Out/ZEVA_Tuvo_Cozum_Sonuclari.pdf,
+// with the width tables of <program folder>/PDF_Data. True when the file was
+// written. On failure the writer has shown its "PDF Error" box, the previous
+// PDF (if any) is left as it was and no partial file remains.
+bool make_report_pdf(const PdfChapters& chapters, const std::filesystem::path& prog_folder,
+                     const std::filesystem::path& data_root, std::filesystem::path* written = nullptr);
+
+// Opens a PDF in the desktop's default viewer (xdg-open, started with an
+// argument vector, not waited for). False when the viewer could not be started.
+bool open_pdf_viewer(const std::filesystem::path& pdf);
+
+} // namespace zeva

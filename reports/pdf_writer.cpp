@@ -1,0 +1,996 @@
+#include "reports/pdf_writer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+#include "common/atomic_file.h"
+#include "platform/jpeg_info.h"
+#include "platform/message_service.h"
+
+namespace zeva::pdf {
+namespace {
+
+std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return s;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return s;
+}
+
+double round_to(double v, int decimals) {
+  double f = std::pow(10.0, decimals);
+  return std::round(v * f) / f;
+}
+
+std::string itos(long long v) { return std::to_string(v); }
+
+// The numeric value of a text as the runtime's Val() reads it: leading blanks,
+// an optional sign, digits; anything else ends the number.
+bool parse_int(const std::string& text, long long* out) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool neg = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) neg = text[i++] == '-';
+  long long v = 0;
+  size_t digits = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    v = v * 10 + (text[i++] - '0');
+    if (v > 1000000) return false; // far beyond any width; keeps the sum exact
+    ++digits;
+  }
+  *out = neg ? -v : v;
+  return true;
+}
+
+const std::string kPngSignature("\x89PNG\r\n\x1a\n", 8);
+
+} // namespace
+
+std::string _FMTREAL(double number, int decimals) {
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, number, std::chars_format::fixed, decimals);
+  std::string s(buf, res.ec == std::errc() ? res.ptr : buf);
+  if (s.find('.') != std::string::npos) {
+    size_t n = s.size();
+    while (n > 1 && s[n - 1] == '0') --n;
+    if (s[n - 1] == '.') --n;
+    s.resize(n);
+  }
+  if (s == "-0") s = "0";
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+// Document
+
+VEDUZ::VEDUZ(std::optional<std::string> orientation, std::optional<std::string> unit,
+             std::optional<std::string> font_folder, std::optional<std::string> image_folder) {
+  INIT(std::move(orientation), std::move(unit), std::move(font_folder), std::move(image_folder));
+}
+
+VEDUZ::~VEDUZ() { _CLEANUP(); }
+
+void VEDUZ::INIT(std::optional<std::string> orientation, std::optional<std::string> unit,
+                 std::optional<std::string> font_folder, std::optional<std::string> image_folder) {
+  std::string orient = orientation.value_or("P");
+  std::string u = unit.value_or("mm");
+  ACHUNKS.clear();
+  ACHUNKS.resize(kMaxChunks);
+  ACHUNKSIZES.assign(kMaxChunks, 0);
+  AOFFSETS.assign(kMaxObjects + 1, 0);
+  NCHUNKS = 0;
+  NBUFLEN = 0;
+  NHFILE = nullptr;
+  CFONTPATH = font_folder.value_or("");
+  CIMAGEPATH = image_folder.value_or("");
+  NPAGE = 0;
+  NOBJ = 1;
+  AUSEDFONTS.clear();
+  AIMAGES.clear();
+  ACOREFONTS.clear();
+  LINFOOTER = LOPEN = false;
+  CFONTFAMILY.clear();
+  CFONTSTYLE.clear();
+  NFONTSIZEPT = 12;
+  CDRAWCOLOR = "0 G";
+  CFILLCOLOR = "0 g";
+  CTEXTCOLOR = "0 g";
+  LCOLORFLAG = false;
+  NWS = 0;
+  static const char* const cores[][2] = {
+      {"courier", "Courier"},           {"courierB", "Courier-Bold"},
+      {"courierI", "Courier-Oblique"},  {"courierBI", "Courier-BoldOblique"},
+      {"helvetica", "Helvetica"},       {"helveticaB", "Helvetica-Bold"},
+      {"helveticaI", "Helvetica-Oblique"}, {"helveticaBI", "Helvetica-BoldOblique"},
+      {"times", "Times-Roman"},         {"timesB", "Times-Bold"},
+      {"timesI", "Times-Italic"},       {"timesBI", "Times-BoldItalic"},
+      {"symbol", "Symbol"},             {"zapfdingbats", "ZapfDingbats"}};
+  for (const auto& c : cores) _ADDFONT(c[0], c[1]);
+
+  std::string o = lower(orient);
+  if (o == "p" || o == "portrait") {
+    NWPT = 595.3;
+    NHPT = 841.9;
+  } else if (o == "l" || o == "landscape") {
+    NWPT = 841.9;
+    NHPT = 595.3;
+  } else {
+    ERROR("Incorrect orientation: " + o);
+  }
+  if (u == "pt") NK = 1;
+  else if (u == "mm") NK = 72 / 25.4;
+  else if (u == "cm") NK = 72 / 2.54;
+  else if (u == "in") NK = 72;
+  else ERROR("Incorrect unit: " + u);
+  NW = round_to(NWPT / NK, 2);
+  NH = round_to(NHPT / NK, 2);
+  NLINEWIDTH = round_to(0.567 / NK, 3);
+  double margin = round_to(28.35 / NK, 2);
+  SETMARGINS(margin, margin);
+  NCMARGIN = margin / 10;
+  SETAUTOPAGEBREAK(true, 2 * margin);
+  SETDISPLAYMODE("fullwidth", 100);
+}
+
+void VEDUZ::SETMARGINS(double left, double top) {
+  NLMARGIN = left;
+  NTMARGIN = top;
+}
+
+void VEDUZ::SETAUTOPAGEBREAK(bool on, double bottom_margin) {
+  LAUTOPAGEBREAK = on;
+  NPAGEBREAKTRIGGER = NH - bottom_margin;
+}
+
+void VEDUZ::SETDISPLAYMODE(const std::string& mode, int zoom) {
+  if (mode == "fullpage" || mode == "fullwidth" || mode == "real" || mode == "default")
+    CZOOMMODE = mode;
+  else if (mode == "zoom")
+    CZOOMMODE = itos(zoom);
+  else
+    ERROR("Incorrect display mode: " + mode);
+}
+
+void VEDUZ::ERROR(const std::string& message) {
+  MessageBoxRequest box;
+  box.owner = nullptr;
+  box.title = "PDF Error";
+  box.text = "VEDUZ error: " + message;
+  box.icon = MsgIcon::None;
+  box.buttons = MsgButtons::Ok;
+  box.default_answer = MsgAnswer::Ok;
+  messages().show(box);
+  throw PdfAbort(message);
+}
+
+void VEDUZ::OPEN() {
+  _BEGINDOC();
+  LOPEN = true;
+}
+
+void VEDUZ::_BEGINDOC() { _OUT("%PDF-1.3"); }
+
+void VEDUZ::ADDPAGE() {
+  const std::string family = CFONTFAMILY, style = CFONTSTYLE;
+  const double size = NFONTSIZEPT, lw = NLINEWIDTH;
+  const std::string dc = CDRAWCOLOR, fc = CFILLCOLOR, tc = CTEXTCOLOR;
+  const bool cf = LCOLORFLAG;
+  if (NPAGE > 0) {
+    LINFOOTER = true;
+    FOOTER();
+    LINFOOTER = false;
+    _ENDPAGE();
+  }
+  _BEGINPAGE();
+  _OUT("2 J");
+  NLINEWIDTH = lw;
+  _OUT(_FMTREAL(lw, 4) + " w");
+  if (!family.empty()) SETFONT(family, style, size);
+  CDRAWCOLOR = dc;
+  if (dc != "0 G") _OUT(dc);
+  CFILLCOLOR = fc;
+  if (fc != "0 g") _OUT(fc);
+  CTEXTCOLOR = tc;
+  LCOLORFLAG = cf;
+  HEADER();
+  if (NLINEWIDTH != lw) {
+    NLINEWIDTH = lw;
+    _OUT(_FMTREAL(lw, 4) + " w");
+  }
+  if (!family.empty()) SETFONT(family, style, size);
+  if (CDRAWCOLOR != dc) {
+    CDRAWCOLOR = dc;
+    _OUT(dc);
+  }
+  if (CFILLCOLOR != fc) {
+    CFILLCOLOR = fc;
+    _OUT(fc);
+  }
+  CTEXTCOLOR = tc;
+  LCOLORFLAG = cf;
+}
+
+void VEDUZ::_BEGINPAGE() {
+  ++NPAGE;
+  NX = NLMARGIN;
+  NY = NTMARGIN;
+  NLASTH = 0;
+  CFONTFAMILY.clear();
+  _NEWOBJ();
+  const int p = NOBJ;
+  _OUT("<< /Type /Page");
+  _OUT("/Parent 1 0 R");
+  _OUT("/Contents " + itos(p + 1) + " 0 R >>");
+  _OUT("endobj");
+  _NEWOBJ();
+  _OUT("<< /Length " + itos(p + 2) + " 0 R >>");
+  _OUT("stream");
+  NSTREAMSTART = NBUFLEN;
+  _OUT(_FMTREAL(NK, 6) + " 0 0 " + _FMTREAL(NK, 6) + " 0 " + _FMTREAL(NHPT, 4) + " cm");
+}
+
+void VEDUZ::_ENDPAGE() {
+  const int64_t length = NBUFLEN - NSTREAMSTART;
+  _OUT("endstream");
+  _OUT("endobj");
+  _NEWOBJ();
+  _OUT(itos(length));
+  _OUT("endobj");
+}
+
+void VEDUZ::CLOSE() {
+  if (NPAGE == 0) ERROR("Document contains no page");
+  LINFOOTER = true;
+  FOOTER();
+  LINFOOTER = false;
+  _ENDPAGE();
+  _ENDDOC();
+  LOPEN = false;
+}
+
+void VEDUZ::_ENDDOC() {
+  const int m = NOBJ;
+  for (size_t j = 0; j < AUSEDFONTS.size(); ++j) {
+    _NEWOBJ();
+    _OUT("<< /Type /Font");
+    _OUT("/Subtype /Type1");
+    _OUT("/BaseFont /" + AUSEDFONTS[j].name);
+    if (AUSEDFONTS[j].name != "Symbol" && AUSEDFONTS[j].name != "ZapfDingbats")
+      _OUT("/Encoding /WinAnsiEncoding");
+    _OUT(" >>");
+    _OUT("endobj");
+  }
+  const int L = NOBJ;
+  for (const ImageEntry& im : AIMAGES) {
+    _NEWOBJ();
+    _OUT("<< /Type /XObject");
+    _OUT("/Subtype /Image");
+    _OUT("/Width " + itos(im.width));
+    _OUT("/Height " + itos(im.height));
+    if (im.color_space == "Indexed")
+      _OUT("/ColorSpace [/Indexed /DeviceRGB " + itos(long(im.palette.size() / 3) - 1) + " " +
+           itos(NOBJ + 1) + " 0 R]");
+    else
+      _OUT("/ColorSpace /" + im.color_space);
+    _OUT("/BitsPerComponent " + itos(im.bits));
+    _OUT("/Filter /" + im.filter);
+    if (!im.parms.empty()) _OUT(im.parms);
+    if (!im.mask.empty()) _OUT("/Mask [" + im.mask + "]");
+    _OUT("/Length " + itos(long(im.data.size())) + " >>");
+    _OUT("stream");
+    _OUT(im.data);
+    _OUT("endstream");
+    _OUT("endobj");
+    if (im.color_space == "Indexed") {
+      _NEWOBJ();
+      _OUT("<< /Length " + itos(long(im.palette.size())) + " >>");
+      _OUT("stream");
+      _OUT(im.palette);
+      _OUT("endstream");
+      _OUT("endobj");
+    }
+  }
+  // Page tree
+  AOFFSETS[1] = NBUFLEN;
+  _OUT("1 0 obj");
+  _OUT("<< /Type /Pages");
+  std::string kids = "/Kids [";
+  for (int i = 0; i < NPAGE; ++i) kids += itos(3 * i + 2) + " 0 R ";
+  _OUT(kids + "]");
+  _OUT("/Count " + itos(NPAGE));
+  _OUT("/MediaBox [0 0 " + _FMTREAL(NWPT, 4) + " " + _FMTREAL(NHPT, 4) + "]");
+  _OUT("/Resources << /ProcSet [/PDF /Text /ImageB /ImageC /ImageI]");
+  _OUT("/Font <<");
+  for (size_t j = 0; j < AUSEDFONTS.size(); ++j)
+    _OUT("/F" + itos(long(j + 1)) + " " + itos(m + long(j) + 1) + " 0 R");
+  _OUT(">>");
+  _OUT("/XObject <<");
+  int indexed_before = 0;
+  for (const ImageEntry& im : AIMAGES) {
+    _OUT("/I" + itos(im.number) + " " + itos(L + im.number + indexed_before) + " 0 R");
+    if (im.color_space == "Indexed") ++indexed_before;
+  }
+  _OUT(">> >> >>");
+  _OUT("endobj");
+  // Information dictionary
+  _NEWOBJ();
+  _OUT("<< /Producer (VEDUZ 0.9)");
+  auto info = [&](const char* key, const std::string& value) {
+    if (value.find_first_not_of(' ') != std::string::npos)
+      _OUT(std::string("/") + key + " (" + _ESCAPE(value) + ")");
+  };
+  info("Title", CTITLE);
+  info("Subject", CSUBJECT);
+  info("Author", CAUTHOR);
+  info("Keywords", CKEYWORDS);
+  info("Creator", CCREATOR);
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char date[32];
+  std::snprintf(date, sizeof date, "%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+  _OUT(std::string("/CreationDate (D:") + date + "120000) >>");
+  _OUT("endobj");
+  // Catalog
+  _NEWOBJ();
+  _OUT("<< /Type /Catalog");
+  if (CZOOMMODE == "fullpage") _OUT("/OpenAction [2 0 R /Fit]");
+  else if (CZOOMMODE == "fullwidth") _OUT("/OpenAction [2 0 R /FitH null]");
+  else if (CZOOMMODE == "real") _OUT("/OpenAction [2 0 R /XYZ null null 1]");
+  else {
+    long long zoom = 0;
+    parse_int(CZOOMMODE, &zoom);
+    _OUT("/OpenAction [2 0 R /XYZ null null " + _FMTREAL(double(zoom) / 100, 1) + "]");
+  }
+  _OUT("/Pages 1 0 R >>");
+  _OUT("endobj");
+  // Cross-reference table and trailer
+  const int64_t x = NBUFLEN;
+  _OUT("xref");
+  _OUT("0 " + itos(NOBJ + 1));
+  _OUT("0000000000 65535 f ");
+  for (int i = 1; i <= NOBJ; ++i) {
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010lld 00000 n ", static_cast<long long>(AOFFSETS[i]));
+    _OUT(entry);
+  }
+  _OUT("trailer");
+  _OUT("<< /Size " + itos(NOBJ + 1));
+  _OUT("/Root " + itos(NOBJ) + " 0 R");
+  _OUT("/Info " + itos(NOBJ - 1) + " 0 R >>");
+  _OUT("startxref");
+  _OUT(itos(x));
+  _OUT("%%EOF");
+}
+
+void VEDUZ::OUTPUT(const std::string& path) {
+  if (LOPEN) CLOSE();
+  // Written beside the target and renamed over it: a failure never leaves a
+  // partial file, nor destroys the previous PDF.
+  AtomicFileWriter out;
+  if (!out.open(path)) ERROR("Unable to create output file: " + path);
+  for (int i = 0; i < NCHUNKS; ++i) {
+    if (!ACHUNKS[i] || ACHUNKSIZES[i] == 0) continue;
+    if (!out.write(std::string_view(ACHUNKS[i].get(), size_t(ACHUNKSIZES[i])))) {
+      out.abandon();
+      ERROR("Error writing output file");
+    }
+  }
+  if (!out.commit()) ERROR("Error writing output file");
+}
+
+void VEDUZ::DESTROY() { _CLEANUP(); }
+
+void VEDUZ::_CLEANUP() {
+  for (size_t i = 0; i < ACHUNKS.size(); ++i) {
+    ACHUNKS[i].reset();
+    ACHUNKSIZES[i] = 0;
+  }
+  NCHUNKS = 0;
+  NBUFLEN = 0;
+  for (UsedFont& f : AUSEDFONTS) f.widths.reset();
+  close_file();
+}
+
+void VEDUZ::close_file() {
+  if (NHFILE) std::fclose(NHFILE);
+  NHFILE = nullptr;
+}
+
+std::string VEDUZ::_ESCAPE(const std::string& text) const {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\\' || c == '(' || c == ')') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+void VEDUZ::_BUFOUT(const std::string& text) {
+  const size_t n = text.size();
+  if (n == 0) return;
+  if (n > size_t(kChunkSize)) ERROR("Buffer size too large");
+  if (NCHUNKS == 0 || ACHUNKSIZES[NCHUNKS - 1] + n > size_t(kChunkSize)) {
+    if (NCHUNKS >= kMaxChunks) ERROR("PDF file is too large");
+    ACHUNKS[NCHUNKS] = std::make_unique<char[]>(kChunkSize); // value-initialised: zero-filled
+    ACHUNKSIZES[NCHUNKS] = 0;
+    ++NCHUNKS;
+  }
+  std::memcpy(ACHUNKS[NCHUNKS - 1].get() + ACHUNKSIZES[NCHUNKS - 1], text.data(), n);
+  ACHUNKSIZES[NCHUNKS - 1] += int(n);
+  NBUFLEN += int64_t(n);
+}
+
+void VEDUZ::_OUT(const std::string& text) {
+  _BUFOUT(text);
+  _BUFOUT("\n");
+}
+
+void VEDUZ::_NEWOBJ() {
+  if (NOBJ >= kMaxObjects) ERROR("Too many objects");
+  ++NOBJ;
+  AOFFSETS[NOBJ] = NBUFLEN;
+  _OUT(itos(NOBJ) + " 0 obj");
+}
+
+uint32_t VEDUZ::_FREADINT(std::FILE* f) {
+  unsigned char b[4] = {0, 0, 0, 0};
+  size_t got = std::fread(b, 1, 4, f);
+  (void)got; // callers check the end of the file themselves
+  return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+}
+
+std::string VEDUZ::buffer() const {
+  std::string out;
+  out.reserve(size_t(NBUFLEN));
+  for (int i = 0; i < NCHUNKS; ++i)
+    if (ACHUNKS[i]) out.append(ACHUNKS[i].get(), size_t(ACHUNKSIZES[i]));
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing state, lines and rectangles
+
+std::string VEDUZ::color_text(int r, int g, int b, bool stroke) const {
+  auto level = [](int v) { return _FMTREAL(v / 255.0, 3); };
+  if ((r == 0 && g == 0 && b == 0) || g == -1) return level(r) + (stroke ? " G" : " g");
+  return level(r) + " " + level(g) + " " + level(b) + (stroke ? " RG" : " rg");
+}
+
+void VEDUZ::SETDRAWCOLOR(int r, int g, int b) {
+  CDRAWCOLOR = color_text(r, g, b, true);
+  if (NPAGE > 0) _OUT(CDRAWCOLOR);
+}
+
+void VEDUZ::SETFILLCOLOR(int r, int g, int b) {
+  CFILLCOLOR = color_text(r, g, b, false);
+  LCOLORFLAG = CFILLCOLOR != CTEXTCOLOR;
+  if (NPAGE > 0) _OUT(CFILLCOLOR);
+}
+
+void VEDUZ::SETTEXTCOLOR(int r, int g, int b) {
+  CTEXTCOLOR = color_text(r, g, b, false);
+  LCOLORFLAG = CFILLCOLOR != CTEXTCOLOR;
+}
+
+void VEDUZ::SETLINEWIDTH(double width) {
+  NLINEWIDTH = width;
+  if (NPAGE > 0) _OUT(_FMTREAL(width, 4) + " w");
+}
+
+void VEDUZ::LINE(double x1, double y1, double x2, double y2) {
+  _OUT(_FMTREAL(x1, 4) + " -" + _FMTREAL(y1, 4) + " m " + _FMTREAL(x2, 4) + " -" +
+       _FMTREAL(y2, 4) + " l S");
+}
+
+void VEDUZ::RECT(double x, double y, double w, double h, const std::string& style) {
+  std::string op = "S";
+  if (style == "F") op = "f";
+  else if (style == "FD" || style == "DF") op = "B";
+  _OUT(_FMTREAL(x, 4) + " -" + _FMTREAL(y, 4) + " " + _FMTREAL(w, 4) + " -" + _FMTREAL(h, 4) +
+       " re " + op);
+}
+
+// ---------------------------------------------------------------------------
+// Fonts and width tables
+
+void VEDUZ::_ADDFONT(const std::string& key, const std::string& name) {
+  const std::string k = upper(key);
+  for (CoreFont& f : ACOREFONTS)
+    if (f.key == k) {
+      f.name = name;
+      return;
+    }
+  ACOREFONTS.push_back({k, name});
+}
+
+int VEDUZ::_FINDFONT(const std::string& key) const {
+  const std::string k = upper(key);
+  for (size_t i = 0; i < ACOREFONTS.size(); ++i)
+    if (ACOREFONTS[i].key == k) return int(i + 1);
+  return 0;
+}
+
+int VEDUZ::_FONTINDEX(const std::string& name, bool& is_new) {
+  is_new = false;
+  const std::string n = upper(name);
+  for (size_t i = 0; i < AUSEDFONTS.size(); ++i)
+    if (upper(AUSEDFONTS[i].name) == n) return int(i + 1);
+  UsedFont f;
+  f.name = name;
+  f.number = int(AUSEDFONTS.size() + 1);
+  AUSEDFONTS.push_back(std::move(f));
+  is_new = true;
+  return int(AUSEDFONTS.size());
+}
+
+void VEDUZ::SETFONT(const std::string& family, const std::string& style, double size) {
+  if (!_SETFONT(family, style, size))
+    ERROR("Incorrect font family or style : " + family + " " + style);
+}
+
+bool VEDUZ::_SETFONT(std::string family, std::string style, double size) {
+  family = lower(family);
+  if (family.empty()) family = CFONTFAMILY;
+  if (family == "arial") family = "helvetica";
+  if (family == "symbol" || family == "zapfdingbats") style.clear();
+  style = upper(style);
+  if (style == "IB") style = "BI";
+  if (size == 0) size = NFONTSIZEPT;
+  if (family == CFONTFAMILY && style == CFONTSTYLE && size == NFONTSIZEPT) return true;
+  const int row = _FINDFONT(family + style);
+  if (row == 0) return false;
+  bool is_new = false;
+  const int n = _FONTINDEX(ACOREFONTS[size_t(row - 1)].name, is_new);
+  if (is_new && !AUSEDFONTS[size_t(n - 1)].widths) _LOADFONTTABLE(n, family, style);
+  CFONTFAMILY = family;
+  CFONTSTYLE = style;
+  NFONTSIZEPT = size;
+  NFONTSIZE = round_to(size / NK, 3);
+  if (NPAGE > 0) _OUT("BT /F" + itos(n) + " " + _FMTREAL(NFONTSIZE, 2) + " Tf ET");
+  return true;
+}
+
+void VEDUZ::SETFONTSIZE(double size) { _SETFONTSIZE(size); }
+
+void VEDUZ::_SETFONTSIZE(double size) {
+  if (size == NFONTSIZEPT) return;
+  const int row = _FINDFONT(CFONTFAMILY + CFONTSTYLE);
+  if (CFONTFAMILY.empty() || row == 0) return;
+  bool is_new = false;
+  const int n = _FONTINDEX(ACOREFONTS[size_t(row - 1)].name, is_new);
+  NFONTSIZEPT = size;
+  NFONTSIZE = round_to(size / NK, 3);
+  if (NPAGE > 0) _OUT("BT /F" + itos(n) + " " + _FMTREAL(NFONTSIZE, 2) + " Tf ET");
+}
+
+void VEDUZ::_LOADFONTTABLE(int n, const std::string& family, const std::string& style) {
+  std::string base = lower(family);
+  if (base == "times" || base == "helvetica" || base == "courier") base += lower(style);
+  const std::string name = CFONTPATH + base + ".ftb";
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(name, ec)) ERROR("File not found: " + name);
+  auto table = std::make_unique<WidthTable>();
+  table->fill(0);
+  WidthTable& widths = *table;
+  AUSEDFONTS[size_t(n - 1)].widths = std::move(table);
+
+  NHFILE = std::fopen(name.c_str(), "rb");
+  if (!NHFILE) ERROR("Error opening file: " + name);
+  if (std::fseek(NHFILE, 0, SEEK_END) != 0) ERROR("Error reading file: " + name);
+  const long size = std::ftell(NHFILE);
+  if (size > 32000) ERROR("File too big: " + name);
+  if (size < 0 || std::fseek(NHFILE, 0, SEEK_SET) != 0) ERROR("Error reading file: " + name);
+  std::string text(size_t(size), '\0');
+  if (std::fread(text.data(), 1, text.size(), NHFILE) != text.size())
+    ERROR("Error reading file: " + name);
+  close_file();
+
+  auto apply = [&](const std::string& entry) {
+    const size_t arrow = entry.find("=>");
+    if (arrow == std::string::npos) ERROR("Error in font width table: " + entry);
+    const std::string key = entry.substr(0, arrow);
+    long long value = 0;
+    if (!parse_int(entry.substr(arrow + 2), &value) || value < -32768 || value > 32767)
+      ERROR("Error in font width table: " + entry);
+    const auto w = int16_t(value);
+    if (key == "*") {
+      widths.fill(w);
+    } else if (key.size() > 4 && upper(key.substr(0, 4)) == "CHR(") {
+      size_t close = key.find(')', 4);
+      if (close == std::string::npos || close == 4) return; // not a chr() key: ignored
+      long long code = 0;
+      for (size_t i = 4; i < close; ++i) {
+        if (key[i] < '0' || key[i] > '9') return;
+        code = code * 10 + (key[i] - '0');
+        if (code > 255) ERROR("Error in font width table: " + entry);
+      }
+      widths[size_t(code)] = w;
+    } else if (key.size() >= 2 && key[0] == '\'') {
+      widths[static_cast<unsigned char>(key[1])] = w;
+    }
+  };
+
+  std::string entry;
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const auto uc = static_cast<unsigned char>(c);
+    if (quoted) {
+      if (c == '\'') {
+        quoted = false;
+        entry += c;
+      } else if (c == '\\') {
+        if (i + 1 < text.size()) entry += text[++i];
+      } else {
+        entry += c;
+      }
+    } else if (c == '\'') {
+      quoted = true;
+      entry += c;
+    } else if (c == ' ') {
+      // spaces outside quotes are ignored
+    } else if (uc < 32 || c == ',') {
+      if (!entry.empty()) apply(entry);
+      entry.clear();
+    } else {
+      entry += c;
+    }
+  }
+  if (!entry.empty()) apply(entry);
+}
+
+const WidthTable* VEDUZ::current_widths() {
+  if (CFONTFAMILY.empty()) return nullptr;
+  const int row = _FINDFONT(CFONTFAMILY + CFONTSTYLE);
+  if (row == 0) return nullptr;
+  const std::string n = upper(ACOREFONTS[size_t(row - 1)].name);
+  for (const UsedFont& f : AUSEDFONTS)
+    if (upper(f.name) == n) return f.widths.get();
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Text cells
+
+double VEDUZ::SETX(double x) {
+  NX = x >= 0 ? x : NW + x;
+  return NX;
+}
+
+double VEDUZ::SETY(double y) {
+  NX = NLMARGIN;
+  NY = y >= 0 ? y : NH + y;
+  return NY;
+}
+
+void VEDUZ::SETXY(double x, double y) {
+  SETY(y);
+  SETX(x);
+}
+
+void VEDUZ::LN(std::optional<double> h) {
+  NX = NLMARGIN;
+  NY += h ? *h : NLASTH;
+}
+
+void VEDUZ::CELL(double w, double h, const std::string& txt, int border, int ln,
+                 const std::string& align, int fill) {
+  if (NY + h > NPAGEBREAKTRIGGER && LAUTOPAGEBREAK && !LINFOOTER) {
+    const double x = NX;
+    ADDPAGE();
+    NX = x;
+    if (NWS > 0) _OUT(_FMTREAL(NWS, 4) + " Tw");
+  }
+  if (w == 0) w = NW - NLMARGIN - NX;
+  std::string s;
+  if (fill == 1 || border == 1) {
+    s = _FMTREAL(NX, 4) + " -" + _FMTREAL(NY, 4) + " " + _FMTREAL(w, 4) + " -" + _FMTREAL(h, 4) +
+        " re ";
+    s += fill == 1 ? (border == 1 ? "B " : "f ") : "S ";
+  }
+  if (!txt.empty()) {
+    double dx;
+    if (align == "R") dx = w - NCMARGIN - GETSTRINGWIDTH(txt);
+    else if (align == "C") dx = (w - GETSTRINGWIDTH(txt)) / 2;
+    else dx = NCMARGIN;
+    if (LCOLORFLAG) s += "q " + CTEXTCOLOR + " ";
+    s += "BT " + _FMTREAL(NX + dx, 5) + " -" + _FMTREAL(NY + 0.5 * h + 0.3 * NFONTSIZE, 5) +
+         " Td (" + _ESCAPE(txt) + ") Tj ET";
+    if (LCOLORFLAG) s += " Q";
+  }
+  if (!s.empty()) _OUT(s);
+  NLASTH = h;
+  if (ln == 1) {
+    NX = NLMARGIN;
+    NY += h;
+  } else {
+    NX += w;
+  }
+}
+
+void VEDUZ::MULTICELL(double w, double h, const std::string& txt, int border,
+                      const std::string& align, int fill) {
+  const WidthTable* widths = current_widths();
+  if (!widths) return;
+  _MULTICELL(w, h, txt, border, align, fill, *widths);
+}
+
+void VEDUZ::_MULTICELL(double w, double h, const std::string& txt, int border,
+                       const std::string& align, int fill, const WidthTable& widths) {
+  const double x0 = NX;
+  if (w == 0) w = NW - NLMARGIN - x0;
+  const double wmax = (w - 2 * NCMARGIN) * 1000 / NFONTSIZE;
+  std::string s;
+  s.reserve(txt.size());
+  for (char c : txt)
+    if (c != '\n') s += c;
+  long nb = long(s.size());
+  if (nb > 0 && s[size_t(nb - 1)] == '\r') --nb;
+  const bool justify = align == "J";
+  long sep = -1, i = 0, j = 0, ns = 0;
+  int nl = 1;
+  double l = 0, ls = 0;
+
+  auto f5 = [](double v) { return _FMTREAL(v, 5); };
+  auto top_edge = [&]() {
+    if (border > 0 && nl == 1) {
+      const double y1 = NY - h;
+      _OUT(f5(x0) + " -" + f5(y1) + " m " + f5(x0 + w) + " -" + f5(y1) + " l");
+    }
+  };
+  auto side_edges = [&]() {
+    if (border <= 0) return;
+    top_edge();
+    const double y1 = NY - h;
+    _OUT(f5(x0) + " -" + f5(y1) + " m " + f5(x0) + " -" + f5(NY) + " l " + f5(x0 + w) + " -" +
+         f5(y1) + " m " + f5(x0 + w) + " -" + f5(NY) + " l S");
+  };
+  auto closing_edges = [&]() {
+    if (border <= 0) return;
+    top_edge();
+    const double y1 = NY - h;
+    _OUT(f5(x0) + " -" + f5(y1) + " m " + f5(x0) + " -" + f5(NY) + " l " + f5(x0 + w) + " -" +
+         f5(NY) + " l " + f5(x0 + w) + " -" + f5(y1) + " l S");
+  };
+  auto part = [&](long from, long to) { return s.substr(size_t(from), size_t(to - from)); };
+
+  while (i < nb) {
+    const char c = s[size_t(i)];
+    if (c == '\r') {
+      if (justify) {
+        NWS = 0;
+        _OUT("0 Tw");
+      }
+      CELL(w, h, part(j, i), 0, 1, align, fill);
+      ++i;
+      NX = x0;
+      sep = -1;
+      j = i;
+      l = 0;
+      ns = 0;
+      side_edges();
+      ++nl;
+      continue;
+    }
+    if (c == ' ') {
+      sep = i;
+      ls = l;
+      ++ns;
+    }
+    l += widths[static_cast<unsigned char>(c)];
+    if (l <= wmax) {
+      ++i;
+      continue;
+    }
+    if (sep == -1) {
+      if (i == j) ++i;
+      if (justify) {
+        NWS = 0;
+        _OUT("0 Tw");
+      }
+      CELL(w, h, part(j, i), 0, 1, align, fill);
+    } else {
+      if (justify) {
+        NWS = ns > 1 ? (wmax - ls) / 1000 * NFONTSIZE / double(ns - 1) : 0;
+        _OUT(_FMTREAL(NWS, 6) + " Tw");
+      }
+      CELL(w, h, part(j, sep), 0, 1, align, fill);
+      i = sep + 1;
+    }
+    NX = x0;
+    sep = -1;
+    j = i;
+    l = 0;
+    ns = 0;
+    closing_edges();
+    ++nl;
+  }
+  if (justify) {
+    NWS = 0;
+    _OUT("0 Tw");
+  }
+  CELL(w, h, part(j, std::max(j, nb)), 0, 1, align, fill);
+  closing_edges();
+}
+
+void VEDUZ::DRAWTEXT(double x, double y, const std::string& txt) {
+  std::string s = "BT " + _FMTREAL(x, 5) + " -" + _FMTREAL(y, 5) + " Td (" + _ESCAPE(txt) + ") Tj ET";
+  if (LCOLORFLAG) s = "q " + CTEXTCOLOR + " " + s + " Q";
+  _OUT(s);
+}
+
+double VEDUZ::GETSTRINGWIDTH(const std::string& txt) {
+  const WidthTable* widths = current_widths();
+  if (!widths) return 0;
+  return _GETSTRINGWIDTH(txt, *widths);
+}
+
+double VEDUZ::_GETSTRINGWIDTH(const std::string& txt, const WidthTable& widths) const {
+  if (txt.empty()) return 0;
+  int32_t sum = 0;
+  for (char c : txt) sum += widths[static_cast<unsigned char>(c)];
+  return sum * NFONTSIZE / 1000;
+}
+
+// ---------------------------------------------------------------------------
+// Images
+
+int VEDUZ::_FINDIMAGE(const std::string& file) const {
+  const std::string key = upper(file);
+  for (size_t i = 0; i < AIMAGES.size(); ++i)
+    if (AIMAGES[i].file == key) return int(i + 1);
+  return 0;
+}
+
+void VEDUZ::IMAGE(std::string file, double x, double y, double w, double h, std::string type) {
+  if (file.find('/') == std::string::npos) file = CIMAGEPATH + file;
+  int n = _FINDIMAGE(file);
+  if (n == 0) {
+    if (type.empty()) {
+      // The extension of the file's own name; a dot in a folder name is no type.
+      const size_t slash = file.rfind('/');
+      const size_t dot = file.find('.', slash == std::string::npos ? 0 : slash + 1);
+      if (dot == std::string::npos)
+        ERROR("Image file has no extension and no type was specified: " + file);
+      type = file.substr(dot + 1);
+    }
+    AIMAGES.push_back(ImageEntry{});
+    n = int(AIMAGES.size());
+    AIMAGES.back().file = upper(file);
+    const std::string t = lower(type);
+    if (t == "jpg" || t == "jpeg") _PARSEJPG(file, n);
+    else if (t == "png") _PARSEPNG(file, n);
+    else ERROR("Unsupported image file type: " + t);
+    AIMAGES[size_t(n - 1)].number = n;
+  }
+  const ImageEntry& im = AIMAGES[size_t(n - 1)];
+  if (h == 0) h = round_to(w * im.height / im.width, 2);
+  _OUT("q " + _FMTREAL(w, 5) + " 0 0 " + _FMTREAL(h, 5) + " " + _FMTREAL(x, 5) + " -" +
+       _FMTREAL(y + h, 5) + " cm /I" + itos(n) + " Do Q");
+}
+
+void VEDUZ::_PARSEJPG(const std::string& file, int n) {
+  JpegInfo info;
+  if (!MDGETJPEGINFO(file, &info)) ERROR("Missing or incorrect image file: " + file);
+  ImageEntry& im = AIMAGES[size_t(n - 1)];
+  im.color_space = info.channels == 3 ? "DeviceRGB" : info.channels == 4 ? "DeviceCMYK" : "DeviceGray";
+  NHFILE = std::fopen(file.c_str(), "rb");
+  if (!NHFILE) ERROR("Error opening file: " + file);
+  std::fseek(NHFILE, 0, SEEK_END);
+  const long size = std::ftell(NHFILE);
+  if (size > 65000) ERROR("Jpeg file is too large: " + file);
+  std::string data(size_t(std::max(0L, size)), '\0');
+  std::fseek(NHFILE, 0, SEEK_SET);
+  if (size < 0 || std::fread(data.data(), 1, data.size(), NHFILE) != data.size())
+    ERROR("Error opening file: " + file);
+  close_file();
+  im.width = info.width;
+  im.height = info.height;
+  im.bits = 8;
+  im.filter = "DCTDecode";
+  im.data = std::move(data);
+}
+
+void VEDUZ::_PARSEPNG(const std::string& file, int n) {
+  NHFILE = std::fopen(file.c_str(), "rb");
+  if (!NHFILE) ERROR("Can't Open Image file: " + file);
+  std::fseek(NHFILE, 0, SEEK_END);
+  const long file_size = std::ftell(NHFILE);
+  std::fseek(NHFILE, 0, SEEK_SET);
+  auto read = [&](size_t count) {
+    std::string bytes(count, '\0');
+    if (std::fread(bytes.data(), 1, count, NHFILE) != count) ERROR("Incorrect PNG file: " + file);
+    return bytes;
+  };
+  auto read_int = [&]() {
+    if (std::feof(NHFILE) || std::ftell(NHFILE) + 4 > file_size) ERROR("Incorrect PNG file: " + file);
+    return _FREADINT(NHFILE);
+  };
+  auto skip = [&](long count) {
+    if (std::ftell(NHFILE) + count > file_size) ERROR("Incorrect PNG file: " + file);
+    std::fseek(NHFILE, count, SEEK_CUR);
+  };
+  if (file_size < 8 || read(8) != kPngSignature) ERROR("Not a PNG file: " + file);
+  skip(4);
+  if (std::ftell(NHFILE) + 4 > file_size || read(4) != "IHDR") ERROR("Incorrect PNG file: " + file);
+  const uint32_t width = read_int();
+  const uint32_t height = read_int();
+  const std::string b = read(5);
+  const int depth = static_cast<unsigned char>(b[0]);
+  const int ct = static_cast<unsigned char>(b[1]);
+  if (depth > 8) ERROR("16-bit depth not supported: " + file);
+  std::string cs;
+  if (ct == 0) cs = "DeviceGray";
+  else if (ct == 2) cs = "DeviceRGB";
+  else if (ct == 3) cs = "Indexed";
+  else ERROR("Alpha channel not supported: " + file);
+  if (b[2] != 0) ERROR("Unknown compression method: " + file);
+  if (b[3] != 0) ERROR("Unknown filter method: " + file);
+  if (b[4] != 0) ERROR("Interlacing not supported: " + file);
+  if (width == 0 || height == 0 || width > 0x7fffffff || height > 0x7fffffff)
+    ERROR("Incorrect PNG file: " + file);
+  skip(4);
+  ImageEntry& im = AIMAGES[size_t(n - 1)];
+  const std::string parms = "/DecodeParms << /Predictor 15 /Colors " + std::string(ct == 2 ? "3" : "1") +
+                            " /BitsPerComponent " + itos(depth) + " /Columns " + itos(width) + " >>";
+  std::string palette, mask, data;
+  for (;;) {
+    const uint32_t len = read_int();
+    const long remaining = file_size - std::ftell(NHFILE);
+    if (len > 0x7fffffffu || long(len) > remaining) ERROR("Incorrect PNG file: " + file);
+    const std::string type = read(4);
+    if (type == "PLTE") {
+      palette = read(len);
+      skip(4);
+    } else if (type == "tRNS") {
+      const std::string t = read(len);
+      auto u16 = [&](size_t at) {
+        if (at + 2 > t.size()) ERROR("Incorrect PNG file: " + file);
+        return itos((static_cast<unsigned char>(t[at]) << 8) | static_cast<unsigned char>(t[at + 1]));
+      };
+      if (ct == 0) {
+        const std::string v = u16(0);
+        mask = v + " " + v + " ";
+      } else if (ct == 2) {
+        const std::string r = u16(0), g = u16(2), bl = u16(4);
+        mask = r + " " + r + " " + g + " " + g + " " + bl + " " + bl;
+      } else {
+        const size_t zero = t.find('\0');
+        if (zero != std::string::npos) mask = itos(long(zero)) + " " + itos(long(zero)) + " ";
+      }
+      skip(4);
+    } else if (type == "IDAT") {
+      data += read(len);
+      skip(4);
+    } else if (type == "IEND") {
+      break;
+    } else {
+      skip(long(len) + 4);
+    }
+    if (len == 0) break;
+  }
+  close_file();
+  if (cs == "Indexed" && palette.empty()) ERROR("Missing palette in: " + file);
+  im.width = int(width);
+  im.height = int(height);
+  im.color_space = cs;
+  im.bits = depth;
+  im.filter = "FlateDecode";
+  im.parms = parms;
+  im.palette = std::move(palette);
+  im.mask = std::move(mask);
+  im.data = std::move(data);
+}
+
+} // namespace zeva::pdf

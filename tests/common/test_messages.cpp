@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "common/messages.h"
+
+namespace zeva {
+namespace {
+
+TEST(Messages, BoxesCarryTheirFixedTitlesIconsAndOwners) {
+  ScopedScriptedMessages script;
+  int window = 0;
+  WindowHandle owner = &window;
+  MESS2("a");
+  ERRMESS(owner, "b");
+  ERRMESS(owner, std::string("Uyarı..."), "c");
+  UYARI(nullptr, "d");
+  UYARI(owner, std::string("Sistem Ayarı"), "e");
+  UYARI2("f");
+  MESS("g\r\n\r\nh");
+
+  struct Expect {
+    WindowHandle owner;
+    const char* title;
+    MsgIcon icon;
+    const char* text;
+  };
+  const Expect expected[] = {
+      {nullptr, "Hata...", MsgIcon::Stop, "a"},
+      {owner, "Hata...", MsgIcon::Stop, "b"},
+      {owner, "Uyarı...", MsgIcon::Stop, "c"},
+      {nullptr, "Uyarı...", MsgIcon::Exclamation, "d"},
+      {owner, "Sistem Ayarı", MsgIcon::Exclamation, "e"},
+      {nullptr, "Uyarı...", MsgIcon::Exclamation, "f"},
+      {nullptr, "Mesaj...", MsgIcon::Information, "g\r\n\r\nh"},
+  };
+  const auto& shown = script->shown();
+  ASSERT_EQ(shown.size(), std::size(expected));
+  for (size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(shown[i].owner, expected[i].owner) << i;
+    EXPECT_EQ(shown[i].title, expected[i].title) << i;
+    EXPECT_EQ(shown[i].icon, expected[i].icon) << i;
+    EXPECT_EQ(shown[i].text, expected[i].text) << i;
+    EXPECT_EQ(shown[i].buttons, MsgButtons::Ok) << i;
+  }
+}
+
+TEST(Messages, BeepsAndQuestions) {
+  ScopedScriptedMessages script;
+  ERRBEEP();
+  DONEBEEP();
+  const std::vector<std::pair<int, int>> beeps = {{100, 165}, {400, 55}, {100, 55}, {400, 55}, {100, 55}};
+  EXPECT_EQ(script->beeps(), beeps);
+
+  script->answer({MsgAnswer::No, MsgAnswer::Yes, MsgAnswer::Cancel});
+  EXPECT_FALSE(SORU(nullptr, "Uyarı...", "Silinsin mi?"));
+  EXPECT_TRUE(SORU(nullptr, "Uyarı...", "Silinsin mi?", MsgIcon::Stop));
+  EXPECT_EQ(SORU3(nullptr, "Çıkış...", "Kaydedilsin mi?"), MsgAnswer::Cancel);
+  ASSERT_EQ(script->shown().size(), 3u);
+  EXPECT_EQ(script->shown()[0].buttons, MsgButtons::YesNo);
+  EXPECT_EQ(script->shown()[0].icon, MsgIcon::Question);
+  EXPECT_EQ(script->shown()[1].icon, MsgIcon::Stop);
+  EXPECT_EQ(script->shown()[2].buttons, MsgButtons::YesNoCancel);
+}
+
+} // namespace
+} // namespace zeva

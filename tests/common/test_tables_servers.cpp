@@ -1,0 +1,268 @@
+// The retrying append and the openers of the shared tables.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "common/feed_code_table.h"
+#include "common/openers.h"
+#include "common/table_servers.h"
+#include "tables_fixture.h"
+
+namespace zeva {
+namespace {
+
+using namespace std::chrono;
+using tables_test::make_table;
+using tables_test::TablesTest;
+
+// A fake clock that moves only when the append sleeps, and a fault that makes
+// the first `failures` tries fail (all of them when negative).
+class AppendRetry : public TablesTest {
+protected:
+  void SetUp() override {
+    TablesTest::SetUp();
+    auto& h = append_retry_hooks();
+    h.now = [this] { return clock; };
+    h.sleep = [this](milliseconds ms) { clock += ms; };
+    h.fault = [this]() -> std::optional<TableStatus> {
+      ++tries;
+      if (failures < 0 || tries <= failures)
+        return make_table_status(TableError::Locked, "ZVABMDESC.DBF: başka bir kullanıcı ekliyor");
+      return std::nullopt;
+    };
+    make_table(folder_set().FARMFOLDER / "ZVABMDESC.DBF", {{"KOD", 'N', 3, 0}}, {});
+    ASSERT_TRUE(BMDATAFOPEN());
+  }
+  void TearDown() override {
+    append_retry_hooks() = AppendRetryHooks{};
+    servers().BMSERVER.reset();
+  }
+
+  steady_clock::time_point clock{};
+  int tries = 0;
+  int failures = 0;
+};
+
+TEST_F(AppendRetry, FailingForLessThanFiveSecondsThenSucceedingShowsNoBox) {
+  failures = 40;  // 4 seconds of 100 ms waits
+  EXPECT_TRUE(servers().BMSERVER->APPEND());
+  EXPECT_EQ(tries, 41);
+  EXPECT_TRUE(script->shown().empty());
+  EXPECT_EQ(servers().BMSERVER->reccount(), 1u);
+}
+
+TEST_F(AppendRetry, KeepsFailingAsksAfterFiveSecondsThenAtEveryTryUntilCancel) {
+  failures = -1;
+  std::vector<steady_clock::time_point> asked;
+  script->on_show = [&](const MessageBoxRequest&) -> std::optional<MsgAnswer> {
+    asked.push_back(clock);
+    return asked.size() < 3 ? MsgAnswer::Retry : MsgAnswer::Cancel;
+  };
+  EXPECT_FALSE(servers().BMSERVER->APPEND());
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_GT(asked[0] - steady_clock::time_point{}, seconds(5));
+  EXPECT_LE(asked[0] - steady_clock::time_point{}, milliseconds(5100));
+  EXPECT_EQ(asked[1] - asked[0], milliseconds(100));  // no new 5-second grace
+  EXPECT_EQ(asked[2] - asked[1], milliseconds(100));
+  const MessageBoxRequest& box = script->shown().front();
+  EXPECT_EQ(box.owner, nullptr);
+  EXPECT_EQ(box.title, "ZVABMDESC");
+  EXPECT_EQ(box.buttons, MsgButtons::RetryCancel);
+  EXPECT_EQ(box.icon, MsgIcon::Stop);
+  EXPECT_EQ(box.text, "Kayıt Ekleme:\r\n\r\nHata: " + std::string(table_error_caption(TableError::Locked)) +
+                          "\r\nZVABMDESC.DBF: başka bir kullanıcı ekliyor");
+  EXPECT_EQ(servers().BMSERVER->reccount(), 0u);  // nothing added
+}
+
+TEST_F(AppendRetry, RetryAfterTheDeadlineCanStillSucceed) {
+  failures = 53;
+  script->answer(MsgAnswer::Retry);
+  EXPECT_TRUE(servers().BMSERVER->APPEND());
+  EXPECT_EQ(script->shown().size(), 2u);  // tries 52 and 53 fail past the deadline
+  EXPECT_EQ(servers().BMSERVER->reccount(), 1u);
+}
+
+// A failure that leaves no status behind.
+class NoStatusServer : public DBSERVERR {
+  using DBSERVERR::DBSERVERR;
+  bool try_append() override { return false; }
+};
+
+TEST_F(AppendRetry, FailureWithoutStatusShowsQuestionMark) {
+  servers().BMSERVER.reset();
+  NoStatusServer s(folder_set().FARMFOLDER / "ZVABMDESC.DBF", false, false);
+  script->answer(MsgAnswer::Cancel);
+  EXPECT_FALSE(s.APPEND());
+  ASSERT_EQ(script->shown().size(), 1u);
+  EXPECT_EQ(script->shown()[0].text, "Kayıt Ekleme:\r\n\r\n?");
+}
+
+struct FixedOpener {
+  const char* file;
+  bool (*open)();
+  std::unique_ptr<DBSERVERR> TableServers::*global;
+  bool in_data_root;
+};
+
+const FixedOpener kOpeners[] = {
+    {"QEN12OPRSVTD.DBF", IDSERVEROPEN, &TableServers::FARMSERVER, true},
+    {"ZVABMDESC.DBF", BMDATAFOPEN, &TableServers::BMSERVER, false},
+    {"ZVAHTBMSPEC.DBF", HTBMSDFOPEN, &TableServers::HTBMSSERVER, false},
+    {"ZVAHATUKOD.DBF", HTKDATAFOPEN, &TableServers::HTKSERVER, false},
+};
+
+class Openers : public TablesTest {
+protected:
+  void SetUp() override {
+    TablesTest::SetUp();
+    // A farm other than the base farm, so that DATAROOT and FARMFOLDER differ.
+    folder_set().FARMCODE = "CIFTLIK";
+    folder_set().FARMFOLDER = folder_set().DATAROOT / "OPERATIONS" / "CIFTLIK";
+    std::filesystem::create_directories(folder_set().FARMFOLDER);
+  }
+  void TearDown() override { servers() = TableServers{}; }
+  std::filesystem::path path_of(const FixedOpener& o) {
+    return (o.in_data_root ? folder_set().DATAROOT : folder_set().FARMFOLDER) / o.file;
+  }
+};
+
+TEST_F(Openers, MissingTableIsReportedAndNothingIsCreated) {
+  for (const FixedOpener& o : kOpeners) {
+    script->clear();
+    EXPECT_FALSE(o.open()) << o.file;
+    ASSERT_EQ(script->shown().size(), 1u) << o.file;
+    const MessageBoxRequest& box = script->shown()[0];
+    EXPECT_EQ(box.title, "Uyarı...");
+    EXPECT_EQ(box.icon, MsgIcon::Information);
+    EXPECT_EQ(box.owner, nullptr);
+    EXPECT_EQ(box.text, std::string(o.file) + " dosyası yok..!");
+    EXPECT_FALSE(std::filesystem::exists(path_of(o)));
+  }
+}
+
+TEST_F(Openers, OpenExclusivelyFromTheirFolders) {
+  for (const FixedOpener& o : kOpeners) {
+    make_table(path_of(o), {{"KOD", 'N', 3, 0}}, {{1.0}, {2.0}});
+    ASSERT_TRUE(o.open()) << o.file;
+    DBSERVERR& s = *(servers().*o.global);
+    EXPECT_TRUE(s.is_open());
+    EXPECT_FALSE(s.is_shared());
+    EXPECT_FALSE(s.is_read_only());
+    EXPECT_EQ(s.recno(), 1u);
+    // A second open of the same table from elsewhere is refused while it is open.
+    DbfTable other;
+    EXPECT_FALSE(other.open(path_of(o), OpenOptions{true, true})) << o.file;
+    // Opening again replaces (and first closes) the previous server.
+    EXPECT_TRUE(o.open()) << o.file;
+  }
+  EXPECT_TRUE(script->shown().empty());
+}
+
+TEST_F(Openers, WriteProtectedTableIsMadeWritableAndOpens) {
+  const std::filesystem::path p = folder_set().FARMFOLDER / "ZVABMDESC.DBF";
+  make_table(p, {{"KOD", 'N', 3, 0}}, {{7.0}});
+  ASSERT_EQ(::chmod(p.c_str(), 0444), 0);
+  ASSERT_TRUE(BMDATAFOPEN());
+  struct stat st {};
+  ASSERT_EQ(::stat(p.c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & S_IWUSR, 0u);
+  EXPECT_TRUE(servers().BMSERVER->put_number("KOD", 8));
+}
+
+TEST_F(Openers, FailedOpenShowsTheErrorAndLeavesTheTableAlone) {
+  const std::filesystem::path p = folder_set().FARMFOLDER / "ZVAHATUKOD.DBF";
+  make_table(p, {{"KOD", 'N', 3, 0}}, {{1.0}});
+  {
+    DbfTable holder;  // the other program holds the table
+    ASSERT_TRUE(holder.open(p));
+    EXPECT_FALSE(HTKDATAFOPEN());
+  }
+  ASSERT_EQ(script->shown().size(), 1u);
+  EXPECT_EQ(script->shown()[0].title, "Hata...");
+  EXPECT_EQ(script->shown()[0].icon, MsgIcon::Stop);
+  EXPECT_TRUE(script->shown()[0].text.starts_with("ZVAHATUKOD.DBF veri dosyası açılamadı! : "));
+  EXPECT_GT(script->shown()[0].text.size(), std::string("ZVAHATUKOD.DBF veri dosyası açılamadı! : ").size());
+
+  // A damaged file: reported the same way, and its bytes are not touched.
+  const std::filesystem::path bad = folder_set().FARMFOLDER / "ZVAHTBMSPEC.DBF";
+  std::ofstream(bad) << "not a table";
+  script->clear();
+  EXPECT_FALSE(HTBMSDFOPEN());
+  ASSERT_EQ(script->shown().size(), 1u);
+  EXPECT_TRUE(script->shown()[0].text.starts_with("ZVAHTBMSPEC.DBF veri dosyası açılamadı! : "));
+  std::ifstream in(bad);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not a table");
+}
+
+TEST_F(Openers, FeedCodeTableNamesFollowFarmAndMoreFarms) {
+  struct Case {
+    bool more_farms;
+    const char* code;
+    const char* table;  // relative to the data root
+    const char* index;
+  };
+  const Case cases[] = {
+      {false, "CIFTLIK", "ZVAFEEDKOD.DBF", "FEEDKODX.CDX"},
+      {true, "Temel", "ZVAFEEDKOD.DBF", "FEEDKODX.CDX"},
+      {true, "CIFTLIK", "OPERATIONS/CIFTLIK/CIFTLIK.DBF", "OPERATIONS/CIFTLIK/CIFTLIKX.CDX"},
+  };
+  for (const Case& c : cases) {
+    folder_set().MOREFARMS = c.more_farms;
+    folder_set().FARMCODE = c.code;
+    FeedCodeNames n = feed_code_names();
+    EXPECT_TRUE(n.valid);
+    EXPECT_EQ(n.table, folder_set().DATAROOT / c.table) << c.code << c.more_farms;
+    EXPECT_EQ(n.index, folder_set().DATAROOT / c.index) << c.code << c.more_farms;
+  }
+}
+
+TEST_F(Openers, FeedCodeTableWithoutIndexOpensInRecordOrder) {
+  folder_set().MOREFARMS = true;
+  const std::filesystem::path p = folder_set().FARMFOLDER / "CIFTLIK.DBF";
+  make_table(p, {{"FEED_KOD", 'C', 15, 0}, {"FEED_NAME", 'C', 20, 0}, {"DATA_FNAME", 'C', 50, 0}},
+             {{std::string("ZZ"), std::string("z"), std::string("Z.QXD")},
+              {std::string("AA"), std::string("a"), std::string("A.QXD")}});
+  ASSERT_TRUE(FKDATAFOPEN());
+  EXPECT_EQ(servers().FKSERVER->order(), 0);
+  EXPECT_EQ(GETFKODLIST(),
+            (std::vector<std::pair<std::string, std::string>>{{"ZZ", "Z.QXD"}, {"AA", "A.QXD"}}));
+
+  // With the index file (write-protected, too) the records come in code order.
+  ASSERT_TRUE(KONTFKODDF());
+  const std::filesystem::path idx = folder_set().FARMFOLDER / "CIFTLIKX.CDX";
+  ASSERT_EQ(::chmod(idx.c_str(), 0444), 0);
+  EXPECT_EQ(GETFKODLIST(),
+            (std::vector<std::pair<std::string, std::string>>{{"AA", "A.QXD"}, {"ZZ", "Z.QXD"}}));
+  struct stat st {};
+  ASSERT_EQ(::stat(idx.c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & S_IWUSR, 0u);
+  EXPECT_TRUE(script->shown().empty());
+}
+
+TEST_F(Openers, FarmCodesThatAreNotSingleNamesAreRefused) {
+  folder_set().MOREFARMS = true;
+  // A table where a bad code would point, to prove nothing is deleted.
+  make_table(folder_set().DATAROOT / "victim.DBF", {{"KOD", 'N', 3, 0}}, {});
+  for (const char* code : {"../victim", "a/b", "..", ".", "", "x\\y"}) {
+    folder_set().FARMCODE = code;
+    script->clear();
+    EXPECT_FALSE(feed_code_names().valid) << code;
+    EXPECT_FALSE(FKDATAFOPEN()) << code;
+    EXPECT_FALSE(KONTFKODDF()) << code;
+    FEEDKDBFSIL();
+    ASSERT_EQ(script->shown().size(), 3u) << code;
+    for (const auto& box : script->shown()) {
+      EXPECT_EQ(box.title, "Hata...");
+      EXPECT_NE(box.text.find("dosya adı olarak kullanılamaz"), std::string::npos);
+    }
+  }
+  EXPECT_TRUE(std::filesystem::exists(folder_set().DATAROOT / "victim.DBF"));
+  std::size_t files = 0;
+  for (auto& e : std::filesystem::recursive_directory_iterator(root)) files += e.is_regular_file();
+  EXPECT_EQ(files, 1u);
+}
+
+}  // namespace
+}  // namespace zeva

@@ -1,0 +1,479 @@
+// The single-formula data file: layout, round trips, outside readers and writers,
+// the conversions of older layouts and the safe save.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "formula/data_file.h"
+#include "formula_fixtures.h"
+#include "platform/message_service.h"
+
+namespace fs = std::filesystem;
+using namespace zeva;
+using namespace zeva::formula;
+using namespace zeva::formula::fixtures;
+
+namespace {
+
+std::string file_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string all_texts(const ScriptedMessages& s) {
+  std::string t;
+  for (const auto& b : s.shown()) t += b.title + "|" + b.text + "\n";
+  return t;
+}
+
+} // namespace
+
+TEST(DataFile, RoundTripKeepsCellsFlagsAndParameters) {
+  fs::path p = test::fresh_dir() / "BESI.QXD";
+  Formula f = small_formula();
+  f.ALFYMSTK[1] = false;
+  f.AFDEFPARMS[PRM_CURRENCY] = "TL";
+  f.AFDEFPARMS[PRM_COMPANY] = pad_right("Çiftlik Şirketi", 40);
+  f.AFDEFPARMS[PRM_SAVEDCOST] = num(612.125, 3);
+  f.ACFBMGIR[2][BMFIX] = num(20);
+  ASSERT_TRUE(write_file(p, f));
+
+  ReadResult r;
+  ASSERT_TRUE(read_file(p, &r));
+  const Formula& g = r.formula;
+  ASSERT_TRUE(g.invariants_hold());
+  EXPECT_EQ(g.ACFYMNAME, f.ACFYMNAME);
+  EXPECT_EQ(g.ALFYMSTK, f.ALFYMSTK);
+  EXPECT_EQ(g.ACFBMNAME, f.ACFBMNAME);
+  EXPECT_EQ(g.ACFBMUNIT, f.ACFBMUNIT);
+  for (std::size_t i = 0; i < f.ACFYMGIR.size(); ++i)
+    for (std::size_t c : {YMKOD, YMNAME, YMPRICE, YMFIX, YMLLIMIT, YMULIMIT, YMKCOZUM})
+      EXPECT_EQ(g.ACFYMGIR[i][c], f.ACFYMGIR[i][c]) << "ingredient " << i << " cell " << c;
+  for (std::size_t j = 0; j < f.ACFBMGIR.size(); ++j)
+    for (std::size_t c : {BMKOD, BMNAME, BMUNIT, BMFIX, BMLLIMIT, BMULIMIT, BMKCOZUM})
+      EXPECT_EQ(g.ACFBMGIR[j][c], f.ACFBMGIR[j][c]) << "row " << j << " cell " << c;
+  // Cells other than the first of a row keep their blanks; the first lost them
+  // to the trim of the record text.
+  for (std::size_t j = 0; j < f.ACFMATRIX.size(); ++j)
+    for (std::size_t i = 0; i < f.ACFMATRIX[j].size(); ++i)
+      EXPECT_EQ(trim(g.ACFMATRIX[j][i]), trim(f.ACFMATRIX[j][i]));
+  EXPECT_EQ(g.ACFMATRIX[0][1], f.ACFMATRIX[0][1]);
+  EXPECT_EQ(g.AFDEFPARMS, f.AFDEFPARMS);
+  EXPECT_DOUBLE_EQ(g.NFKCMALIYETI, 612.125);
+  EXPECT_FALSE(g.any_changed());
+}
+
+TEST(DataFile, LayoutReadByDbfread) {
+  fs::path p = test::fresh_dir() / "BESI.QXD";
+  ASSERT_TRUE(write_file(p, small_formula()));
+  int rc = 0;
+  std::string out = python(R"(
+import dbfread
+t = dbfread.DBF(')" + p.string() + R"(', encoding='cp1254', char_decode_errors='strict')
+print(len(t.fields), ' '.join('%s:%s%d' % (f.name, f.type, f.length) for f in t.fields))
+recs = list(t)
+print(len(recs))
+print(repr(recs[0]['YMBMAT']))
+print(recs[3]['YMBMAT'])
+print(recs[4]['YMBMAT'].split(',')[:4])
+print(recs[1]['YMADI'], recs[1]['YMKOD'], recs[1]['YMSTOKVY'], recs[1]['BMADI'])
+)", &rc);
+  ASSERT_EQ(rc, 0) << out;
+  std::istringstream s(out);
+  std::string line;
+  std::getline(s, line);
+  EXPECT_EQ(line, "16 YMKOD:N3 YMADI:C30 YMFIAT:C11 YMSABIT:C11 YMALTLIM:C11 YMUSTLIM:C11 YMKCOZUM:C11 "
+                  "YMSTOKVY:L1 BMKOD:N3 BMADI:C25 BMBIRIM:C11 BMSABIT:C11 BMALTLIM:C11 BMUSTLIM:C11 "
+                  "BMKCOZUM:C11 YMBMAT:C1284");
+  std::getline(s, line);
+  EXPECT_EQ(line, "5");  // 3 matrix rows, the marker, the parameters
+  std::getline(s, line);
+  EXPECT_EQ(line, "'    11.0000,    12.0000,    13.0000,'");
+  std::getline(s, line);
+  EXPECT_EQ(line, "Prm_Bilgileri_Kaydi");
+  std::getline(s, line);
+  EXPECT_EQ(line, "['K', '1000.00', 'Krş', 'Kg']");
+  std::getline(s, line);
+  EXPECT_EQ(line, "Soya Küspesi 2 True KM");
+}
+
+TEST(DataFile, ReadsSixteenFieldFileWrittenByPythonDbf) {
+  fs::path dir = test::fresh_dir();
+  fs::path p = dir / "PY.QXD";
+  int rc = 0;
+  std::string out = python(R"(
+import dbf
+t = dbf.Table(')" + p.string() + R"(', 'YMKOD N(3,0); YMADI C(30); YMFIAT C(11); YMSABIT C(11); YMALTLIM C(11); YMUSTLIM C(11); YMKCOZUM C(11); YMSTOKVY L; BMKOD N(3,0); BMADI C(25); BMBIRIM C(11); BMSABIT C(11); BMALTLIM C(11); BMUSTLIM C(11); BMKCOZUM C(11); YMBMAT C(1284)', dbf_type='clp', codepage='cp1254')
+t.open(dbf.READ_WRITE)
+b = ' ' * 11
+t.append((7, 'Arpa', '      4.500', b, b, '     40.000', '     55.000', True, 1, 'AGIRLIK', '%', '   100.0000', b, b, '   100.0000', '    1.0000,    1.0000,'))
+t.append((9, 'Şeker Pancarı', '      6.000', b, '      5.000', b, '     45.000', False, 102, 'ENERJI_Grp', '%', b, b, '    30.0000', '    12.0000', '    0.0000,    1.0000,'))
+t.append((0, '', b, b, b, b, b, False, 0, '', b, b, b, b, b, 'Prm_Bilgileri_Kaydi'))
+t.append((0, '', b, b, b, b, b, False, 0, '', b, b, b, b, b, 'K,1000.00,TL,Ton,Firma,Yem,Hazırlayan,    123.450,'))
+t.close()
+)", &rc);
+  ASSERT_EQ(rc, 0) << out;
+  ReadResult r;
+  ASSERT_TRUE(read_file(p, &r));
+  const Formula& f = r.formula;
+  ASSERT_EQ(f.ACFYMNAME, (Texts{"Arpa", "Şeker Pancarı"}));
+  EXPECT_EQ(f.ALFYMSTK, (Flags{true, false}));
+  EXPECT_EQ(row_code(f.ACFYMGIR[1]), 9);
+  EXPECT_EQ(trim(f.ACFYMGIR[0][YMKCOZUM]), "55.000");
+  EXPECT_EQ(f.ACFBMNAME, (Texts{"AGIRLIK", "ENERJI_Grp"}));
+  EXPECT_EQ(row_code(f.ACFBMGIR[1]), 102);
+  EXPECT_EQ(r.last_bm_code, 102);
+  ASSERT_EQ(f.ACFMATRIX.size(), 2u);
+  EXPECT_EQ(f.ACFMATRIX[1][1], "     1.0000");
+  EXPECT_EQ(f.AFDEFPARMS[PRM_WEIGHT], "Ton");
+  EXPECT_EQ(f.AFDEFPARMS[PRM_PREPARER], "Hazırlayan");
+  EXPECT_DOUBLE_EQ(f.NFKCMALIYETI, 123.45);
+}
+
+// An older layout: no codes, no stock flags, no saved solutions, 4 parameters,
+// energy in kcal, an energy ratio in percent, old names of the weight and
+// dry-matter rows.
+class OldLayout : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ref.nutrient(1, "AGIRLIK", "%");
+    ref.nutrient(2, "KM", "%");
+    ref.nutrient(3, "HP", "%");
+    ref.nutrient(4, "ME_KA", "MCal/Kg");
+    ref.ingredient(12, "Arpa", "4.000", true, {1, 88, 11, 2.6});
+    ref.ingredient(14, "Mısır", "5.000", true, {1, 87, 8, 3.3});
+    ref.install();
+    file = test::fresh_dir() / "ESKI.QXD";
+    int rc = 0;
+    std::string out = python(R"(
+import dbf
+t = dbf.Table(')" + file.string() + R"(', 'YMADI C(30); YMFIAT C(11); YMSABIT C(11); YMALTLIM C(11); YMUSTLIM C(11); BMADI C(25); BMBIRIM C(11); BMSABIT C(11); BMALTLIM C(11); BMUSTLIM C(11); YMBMAT C(1284)', dbf_type='clp', codepage='cp1254')
+t.open(dbf.READ_WRITE)
+b = ' ' * 11
+rows = [
+ ('Arpa', '      4.500', b, b, b, 'Ağırlık', '%', '   100.0000', b, b, '    1.0000,    1.0000,'),
+ ('Mısır', '      5.500', b, b, b, 'KMO', '%', b, '    88.0000', b, '    88.0000,    87.0000,'),
+ ('', b, b, b, b, 'ME_KA', 'kcal/kg', '  3000.0000', b, '       3200', '  2600.0000,  3300.0000,'),
+ ('', b, b, b, b, 'ME_KA/HP', 'Oran', b, '   150.0000', '     0.1500', '    0.2000,    0.4000,'),
+ ('', b, b, b, b, 'HP', '%', b, '    12.0000', b, '    11.0000,     8.0000,'),
+ ('', b, b, b, b, '', b, b, b, b, 'Prm_Bilgileri_Kaydi'),
+ ('', b, b, b, b, '', b, b, b, b, 'K,1000.00,TL,Kg,'),
+]
+for r in rows: t.append(r)
+t.close()
+)", &rc);
+    ASSERT_EQ(rc, 0) << out;
+  }
+  FakeReference ref;
+  fs::path file;
+};
+
+TEST_F(OldLayout, ReaderConvertsUnitsRatiosNamesCodesAndParameters) {
+  ReadResult r;
+  ASSERT_TRUE(read_file(file, &r));
+  const Formula& f = r.formula;
+  ASSERT_TRUE(f.invariants_hold());
+  // Codes by name from the reference tables; every ingredient in stock; no saved solution.
+  EXPECT_EQ(row_code(f.ACFYMGIR[0]), 12);
+  EXPECT_EQ(row_code(f.ACFYMGIR[1]), 14);
+  EXPECT_EQ(f.ALFYMSTK, (Flags{true, true}));
+  EXPECT_TRUE(is_blank(f.ACFYMGIR[0][YMKCOZUM]));
+  EXPECT_EQ(f.ACFBMNAME, (Texts{"AGIRLIK", "KM", "ME_KA", "ME_KA/HP", "HP"}));
+  EXPECT_EQ(f.ACFBMGIR[0][BMNAME], pad_right("AGIRLIK", 25));
+  EXPECT_EQ(row_code(f.ACFBMGIR[3]), 101);  // the ratio row, above every code in use
+  // Energy: unit and limits in thousands, with its matrix row.
+  EXPECT_EQ(f.ACFBMUNIT[2], "MCal/Kg");
+  EXPECT_EQ(f.ACFBMGIR[2][BMUNIT], "MCal/Kg    ");
+  EXPECT_EQ(f.ACFBMGIR[2][BMFIX], "     3.0000");
+  EXPECT_TRUE(is_blank(f.ACFBMGIR[2][BMLLIMIT]));
+  EXPECT_EQ(f.ACFBMGIR[2][BMULIMIT], "     3.2000");
+  EXPECT_EQ(f.ACFMATRIX[2], (Row{"     2.6000", "     3.3000"}));
+  EXPECT_EQ(r.converted, (Texts{"ME_KA"}));
+  // The percent ratio of the older layout: only a value above 100 is divided.
+  EXPECT_EQ(f.ACFBMGIR[3][BMLLIMIT], "     1.5000");
+  EXPECT_EQ(f.ACFBMGIR[3][BMULIMIT], "     0.1500");
+  // Four parameters of the older layout give the eight defaults.
+  EXPECT_EQ(f.AFDEFPARMS, default_parameters());
+  // Converted units and matrix are marked for the next save together.
+  EXPECT_TRUE(f.LFBMDEG);
+  EXPECT_TRUE(f.LFMATDEG);
+}
+
+TEST_F(OldLayout, ConvertedFormulaSavedAndReadAgainIsNotConvertedTwice) {
+  ReadResult r;
+  ASSERT_TRUE(read_file(file, &r));
+  fs::path p = file.parent_path() / "YENI.QXD";
+  ASSERT_TRUE(write_file(p, r.formula));
+  ReadResult again;
+  ASSERT_TRUE(read_file(p, &again));
+  EXPECT_EQ(again.formula.ACFBMGIR[2][BMFIX], "     3.0000");
+  EXPECT_EQ(again.formula.ACFMATRIX[2][1], "     3.3000");
+  EXPECT_EQ(again.formula.ACFBMGIR[3][BMLLIMIT], "     1.5000");
+  EXPECT_TRUE(again.converted.empty());
+  EXPECT_FALSE(again.formula.LFBMDEG);
+}
+
+TEST(DataFileReader, CurrentLayoutKeepsRatioLimitAbove100) {
+  fs::path p = test::fresh_dir() / "R.QXD";
+  Formula f = small_formula();
+  f.add_constraint(bm(101, "ME_KA/HP", "Oran", "150.0000"));
+  ASSERT_TRUE(write_file(p, f));
+  ReadResult r;
+  ASSERT_TRUE(read_file(p, &r));
+  EXPECT_EQ(trim(r.formula.ACFBMGIR[3][BMLLIMIT]), "150.0000");
+  EXPECT_FALSE(r.formula.LFBMDEG);
+}
+
+TEST(DataFileReader, RowsWithoutCodeGetCodesAboveEveryCodeInUse) {
+  fs::path p = test::fresh_dir() / "K.QXD";
+  Formula f = small_formula();
+  f.add_constraint(bm(0, "HP/KM", "Oran", "0.2000"));
+  f.add_constraint(bm(0, "YAG_Kmb", "%", "1.0000"));
+  f.add_constraint(bm(101, "TAHIL_Grp", "%", "10.0000"));
+  ASSERT_TRUE(write_file(p, f));
+  ReadResult r;
+  ASSERT_TRUE(read_file(p, &r));
+  std::vector<int> codes;
+  for (const Row& row : r.formula.ACFBMGIR) codes.push_back(row_code(row));
+  EXPECT_EQ(codes, (std::vector<int>{1, 2, 3, 102, 103, 101}));
+  EXPECT_EQ(r.last_bm_code, 103);
+}
+
+TEST(DataFileReader, WeightAndDryMatterNames) {
+  struct Case {
+    std::vector<std::string> names;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {{"Ağırlık", "AĞIRLIK", "HP"}, {"Ağırlık", "AGIRLIK", "HP"}},  // "AĞIRLIK" comes first in the search
+      {{"AGIRLIK", "agirlik"}, {"AGIRLIK", "agirlik"}},
+      {{"KM", "KMO"}, {"KM", "KMO"}},
+      {{"KMO", "HP"}, {"KM", "HP"}},
+  };
+  for (const auto& c : cases) {
+    fs::path p = test::fresh_dir() / "N.QXD";
+    std::vector<Row> rows;
+    int code = 1;
+    for (const auto& n : c.names) rows.push_back(bm(code++, n, "%", "1.0000"));
+    ASSERT_TRUE(write_file(p, make_formula({ym(1, "Arpa", 1)}, rows)));
+    ReadResult r;
+    ASSERT_TRUE(read_file(p, &r));
+    EXPECT_EQ(r.formula.ACFBMNAME, c.expected) << c.names[0];
+  }
+}
+
+TEST(DataFileReader, ShortAndLongPartsAreBroughtToShape) {
+  fs::path dir = test::fresh_dir();
+  // Matrix longer than the constraint rows is cut; 7 parameters give the defaults.
+  fs::path p = dir / "L.QXD";
+  int rc = 0;
+  std::string out = python(R"(
+import dbf
+t = dbf.Table(')" + p.string() + R"(', 'YMKOD N(3,0); YMADI C(30); YMFIAT C(11); YMSABIT C(11); YMALTLIM C(11); YMUSTLIM C(11); YMKCOZUM C(11); YMSTOKVY L; BMKOD N(3,0); BMADI C(25); BMBIRIM C(11); BMSABIT C(11); BMALTLIM C(11); BMUSTLIM C(11); BMKCOZUM C(11); YMBMAT C(1284)', dbf_type='clp', codepage='cp1254')
+t.open(dbf.READ_WRITE)
+b = ' ' * 11
+t.append((1, 'Arpa', b, b, b, b, b, True, 1, 'AGIRLIK', '%', b, b, b, b, '     1.0000,     2.0000,abc'))
+t.append((2, 'Yulaf', b, b, b, b, b, True, 0, '', b, b, b, b, b, '    7.0000,    8.0000,'))
+t.append((0, '', b, b, b, b, b, True, 0, '', b, b, b, b, b, 'Prm_Bilgileri_Kaydi'))
+t.append((0, '', b, b, b, b, b, True, 0, '', b, b, b, b, b, 'K,1000.00,TL,Kg,A,B,C,'))
+t.close()
+)", &rc);
+  ASSERT_EQ(rc, 0) << out;
+  ReadResult r;
+  ASSERT_TRUE(read_file(p, &r));
+  ASSERT_EQ(r.formula.ACFMATRIX.size(), 1u);
+  EXPECT_EQ(r.formula.ACFMATRIX[0], (Row{"1.0000", "     2.0000"}));
+  EXPECT_EQ(r.formula.AFDEFPARMS, default_parameters());
+
+  // An empty file reads as an empty formula with the default parameters.
+  fs::path e = dir / "E.QXD";
+  ASSERT_TRUE(DATAFILECREATE(e));
+  ReadResult er;
+  ASSERT_TRUE(read_file(e, &er));
+  EXPECT_TRUE(er.formula.ACFYMGIR.empty());
+  EXPECT_TRUE(er.formula.ACFMATRIX.empty());
+  EXPECT_EQ(er.formula.AFDEFPARMS, default_parameters());
+}
+
+TEST(DataFileReader, FailedReadLeavesOpenFormulaAndNamesTheIngredient) {
+  ScopedScriptedMessages script;
+  FakeReference ref;
+  ref.nutrient(1, "AGIRLIK", "%");
+  ref.ingredient(1, "Arpa", "1.000", true, {1});
+  ref.install();
+  fs::path dir = test::fresh_dir();
+  fs::path good = dir / "GOOD.QXD", bad = dir / "BAD.QXD";
+  ASSERT_TRUE(write_file(good, small_formula()));
+  Formula b = small_formula();
+  set_row_code(b.ACFYMGIR[2], 0);  // code lost: looked up by name, which the reference lacks
+  ASSERT_TRUE(write_file(bad, b));
+
+  SB_MI_DISABLE();
+  DbfTable t;
+  ASSERT_TRUE(t.open(good, OpenOptions{true, false}));
+  ASSERT_EQ(APRODIZOLUSTUR(nullptr, t).RESULT, 1);
+  t.close();
+  const Texts before = sb().ACFYMNAME;
+  const Matrix before_m = sb().ACFMATRIX;
+
+  ASSERT_TRUE(t.open(bad, OpenOptions{true, false}));
+  EXPECT_EQ(APRODIZOLUSTUR(nullptr, t).RESULT, 0);
+  EXPECT_EQ(sb().ACFYMNAME, before);
+  EXPECT_EQ(sb().ACFMATRIX, before_m);
+  EXPECT_NE(all_texts(*script).find("\"Buğday\""), std::string::npos) << all_texts(*script);
+  SB_MI_DISABLE();
+}
+
+TEST(DataFileWriter, SavedSolutionsStayWithTheirRowsAfterEditsWithoutSolve) {
+  fs::path p = test::fresh_dir() / "S.QXD";
+  ASSERT_TRUE(write_file(p, small_formula()));
+  SB_MI_DISABLE();
+  DbfTable t;
+  ASSERT_TRUE(t.open(p, OpenOptions{true, false}));
+  ASSERT_EQ(APRODIZOLUSTUR(nullptr, t).RESULT, 1);
+  // Remove the first ingredient and the first constraint row, no solve.
+  sb().DELAKTYMSATS(1);
+  sb().DELLAKTBMSATS(1);
+  PDBFUPDATE save(t);
+  ASSERT_TRUE(save.ok);
+  ASSERT_TRUE(t.is_open());
+  t.close();
+
+  ReadResult r;
+  ASSERT_TRUE(read_file(p, &r));
+  EXPECT_EQ(r.formula.ACFYMNAME, (Texts{"Soya Küspesi", "Buğday"}));
+  EXPECT_EQ(trim(r.formula.ACFYMGIR[0][YMKCOZUM]), "30.000");
+  EXPECT_EQ(trim(r.formula.ACFYMGIR[1][YMKCOZUM]), "20.000");
+  EXPECT_EQ(trim(r.formula.ACFBMGIR[0][BMKCOZUM]), "88.5000");
+  EXPECT_EQ(trim(r.formula.ACFBMGIR[1][BMKCOZUM]), "19.0000");
+  ASSERT_EQ(r.formula.ACFMATRIX.size(), 2u);
+  EXPECT_EQ(trim(r.formula.ACFMATRIX[0][0]), "22.0000");  // old row 2, old column 2
+
+  // The surplus ingredient record is blanked; its stock flag is left as it was.
+  std::string out = python(R"(
+import dbfread
+recs = list(dbfread.DBF(')" + p.string() + R"(', encoding='cp1254'))
+print(len(recs), repr(recs[2]['YMADI']), recs[2]['YMKOD'], recs[2]['YMSTOKVY'], repr(recs[2]['BMADI']))
+)");
+  EXPECT_EQ(out, "5 '' 0 True ''\n");
+  SB_MI_DISABLE();
+}
+
+TEST(DataFileWriter, SolveMakesCurrentSolutionAndCostTheSavedOnes) {
+  fs::path p = test::fresh_dir() / "S.QXD";
+  ASSERT_TRUE(write_file(p, small_formula()));
+  SB_MI_DISABLE();
+  DbfTable t;
+  ASSERT_TRUE(t.open(p, OpenOptions{true, false}));
+  ASSERT_EQ(APRODIZOLUSTUR(nullptr, t).RESULT, 1);
+  OpenFormula& m = sb();
+  for (std::size_t i = 0; i < 3; ++i) m.ACFYMGIR[i][YMACOZUM] = num(10.0 * double(i + 1), 3);
+  for (std::size_t j = 0; j < 3; ++j) m.ACFBMGIR[j][BMACOZUM] = num(5.0 * double(j + 1));
+  m.NCOZUMSAY = 1;
+  m.NFCMALIYETI = 701.5;
+  m.LFYMDEG = m.LFBMDEG = m.LFPARMDEG = true;
+  ASSERT_TRUE(PDBFUPDATE(t).ok);
+  t.close();
+  ReadResult r;
+  ASSERT_TRUE(read_file(p, &r));
+  EXPECT_EQ(trim(r.formula.ACFYMGIR[2][YMKCOZUM]), "30.000");
+  EXPECT_EQ(trim(r.formula.ACFBMGIR[1][BMKCOZUM]), "10.0000");
+  EXPECT_EQ(r.formula.AFDEFPARMS[PRM_SAVEDCOST], "    701.500");
+  EXPECT_DOUBLE_EQ(r.formula.NFKCMALIYETI, 701.5);
+  SB_MI_DISABLE();
+}
+
+TEST(DataFileWriter, MoreThan107IngredientsRefusedBeforeWriting) {
+  ScopedScriptedMessages script;
+  fs::path p = test::fresh_dir() / "W.QXD";
+  ASSERT_TRUE(write_file(p, small_formula()));
+  const std::string before = file_bytes(p);
+  Formula f = small_formula();
+  for (int i = 0; i < 105; ++i) f.add_ingredient(ym(10 + i, "Yem " + std::to_string(i), 1), true);
+  ASSERT_EQ(f.ingredient_count(), 108u);
+  EXPECT_FALSE(save_formula_file(p, f, false));
+  EXPECT_EQ(file_bytes(p), before);
+  EXPECT_TRUE(f.LFYMDEG && f.LFMATDEG);
+  ASSERT_EQ(script->shown().size(), 1u);
+  EXPECT_NE(script->shown()[0].text.find("107"), std::string::npos);
+
+  // 107 still fits, every column kept.
+  f.DELAKTYMSATS(108);
+  ASSERT_TRUE(save_formula_file(p, f, false));
+  ReadResult r;
+  ASSERT_TRUE(read_file(p, &r));
+  ASSERT_EQ(r.formula.ACFMATRIX[2].size(), 107u);
+  EXPECT_TRUE(is_blank(r.formula.ACFMATRIX[2][106]));
+  EXPECT_EQ(r.formula.ACFMATRIX[2][2], "    33.0000");
+}
+
+TEST(DataFileWriter, FailedSaveKeepsFileAndFlags) {
+  ScopedScriptedMessages script;
+  fs::path dir = test::fresh_dir();
+  fs::path p = dir / "F.QXD";
+  ASSERT_TRUE(write_file(p, small_formula()));
+  const std::string before = file_bytes(p);
+  Formula f = small_formula();
+  f.ACFYMGIR[0][YMPRICE] = num(99, 3);
+  f.LFYMDEG = true;
+
+  // The copy cannot be put in place.
+  auto prev = set_file_replacer([](const fs::path&, const fs::path&) { return false; });
+  EXPECT_FALSE(save_formula_file(p, f, false));
+  set_file_replacer(prev);
+  EXPECT_TRUE(f.LFYMDEG);
+  EXPECT_EQ(file_bytes(p), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no copy left behind
+  ASSERT_EQ(script->shown().size(), 1u);
+  EXPECT_NE(script->shown()[0].text.find("F.QXD dosyası kaydedilemedi!"), std::string::npos);
+
+  // A folder that cannot be written.
+  if (geteuid() != 0) {
+    script->clear();
+    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+    EXPECT_FALSE(save_formula_file(p, f, false));
+    chmod(dir.c_str(), 0755);
+    EXPECT_TRUE(f.LFYMDEG);
+    EXPECT_EQ(file_bytes(p), before);
+    EXPECT_EQ(script->shown().size(), 1u);
+  }
+  // A folder that is gone.
+  script->clear();
+  EXPECT_FALSE(save_formula_file(dir / "gone" / "F.QXD", f, false));
+  EXPECT_TRUE(f.LFYMDEG);
+  EXPECT_EQ(script->shown().size(), 1u);
+}
+
+TEST(DataFileWriter, PartialSavesAndParameterWidening) {
+  fs::path p = test::fresh_dir() / "P.QXD";
+  ASSERT_TRUE(write_file(p, small_formula()));
+  // Only the stock flags changed: the ingredient part is written, nothing else.
+  Formula f = small_formula();
+  f.ALFYMSTK[2] = false;
+  f.LFSTKDEG = true;
+  f.ACFBMGIR[2][BMLLIMIT] = num(1);  // not flagged: must not reach the file
+  ASSERT_TRUE(save_formula_file(p, f, false));
+  EXPECT_FALSE(f.LFSTKDEG);
+  ReadResult r;
+  ASSERT_TRUE(read_file(p, &r));
+  EXPECT_EQ(r.formula.ALFYMSTK, (Flags{true, true, false}));
+  EXPECT_EQ(trim(r.formula.ACFBMGIR[2][BMLLIMIT]), "18.0000");
+
+  // Old parameter lists are widened to eight on the next save.
+  const Texts cases[] = {{}, {"K", "500.00", "TL", "Ton"}, {"K", "500.00", "TL", "Ton", "A", "B", "C"}};
+  for (const auto& in : cases) {
+    Formula g;
+    g.AFDEFPARMS = in;
+    XQPARMARRANGE(g);
+    ASSERT_EQ(g.AFDEFPARMS.size(), 8u);
+    EXPECT_TRUE(g.LFPARMDEG);
+    EXPECT_EQ(g.AFDEFPARMS[PRM_SAVEDCOST], std::string(11, ' '));
+    if (!in.empty()) {
+      EXPECT_EQ(g.AFDEFPARMS[PRM_CURRENCY], "TL");
+    }
+  }
+}

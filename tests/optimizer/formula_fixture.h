@@ -1,0 +1,73 @@
+#pragma once
+// Small formulas for the optimizer tests, written the way the formula model holds
+// them: rows of text cells, a text matrix, names and stock flags.
+#include <string>
+#include <vector>
+
+#include "common/text_numbers.h"
+#include "formula/formula_model.h"
+#include "formula/text_util.h"
+
+namespace zeva::test {
+
+struct Ing {
+  std::string name, price, fix = "", min = "", max = "";
+  bool stock = true;
+};
+struct Nut {
+  std::string name, fix = "", min = "", max = "";
+  std::vector<double> values;  // one per ingredient
+  int code = 0;                // 0: numbered 1, 2, ... (above 100 for derived rows: give it)
+  std::string unit = "";
+};
+
+inline std::string num(const std::string& t) {
+  return t.empty() ? std::string(11, ' ') : format_number(text_to_number(t), 11, 4);
+}
+
+inline formula::Formula make_formula(const std::vector<Ing>& ings, const std::vector<Nut>& nuts,
+                                     const std::string& code = "") {
+  formula::Formula f;
+  int k = 0;
+  for (const Ing& i : ings) {
+    formula::Row r = formula::blank_ingredient_row();
+    r[formula::YMKOD] = std::to_string(++k);
+    r[formula::YMNAME] = formula::pad_right(i.name, 25);
+    r[formula::YMPRICE] = i.price.empty() ? std::string(11, ' ') : format_number(text_to_number(i.price), 11, 2);
+    r[formula::YMFIX] = num(i.fix);
+    r[formula::YMLLIMIT] = num(i.min);
+    r[formula::YMULIMIT] = num(i.max);
+    f.ACFYMGIR.push_back(r);
+    f.ACFYMNAME.push_back(i.name);
+    f.ALFYMSTK.push_back(i.stock);
+  }
+  int c = 0;
+  for (const Nut& n : nuts) {
+    formula::Row r = formula::blank_constraint_row();
+    ++c;
+    r[formula::BMKOD] = std::to_string(n.code ? n.code : c);
+    r[formula::BMNAME] = formula::pad_right(n.name, 25);
+    r[formula::BMUNIT] = n.unit;
+    r[formula::BMFIX] = num(n.fix);
+    r[formula::BMLLIMIT] = num(n.min);
+    r[formula::BMULIMIT] = num(n.max);
+    f.ACFBMGIR.push_back(r);
+    f.ACFBMNAME.push_back(n.name);
+    f.ACFBMUNIT.push_back(n.unit);
+    formula::Row m;
+    for (size_t j = 0; j < ings.size(); ++j) m.push_back(format_number(j < n.values.size() ? n.values[j] : 0.0, 11, 4));
+    f.ACFMATRIX.push_back(m);
+  }
+  f.SFKOD = code;
+  return f;
+}
+
+// Puts a formula into the open-formula globals with a fresh solve history.
+inline void open_formula(const formula::Formula& f) {
+  formula::SB_MI_DISABLE();
+  formula::GETSFORMULAARRS(f);
+  formula::sb().NFOCMALIYETI = 0;
+  formula::sb().NCOZUMSAY = 0;
+}
+
+} // namespace zeva::test

@@ -1,0 +1,63 @@
+#include "glpk_judge.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "optimizer/lp_format.h"
+#include "support/test_env.h"
+
+namespace zeva::test {
+
+GlpkVerdict glpsol_solve(const lp::Problem& p) {
+  GlpkVerdict v;
+  auto dir = fresh_dir("glpk");
+  std::string lpfile = (dir / "p.lp").string(), outfile = (dir / "p.out").string();
+  if (!lp::write_cplex_lp_file(p, lpfile)) return v;
+  std::string console;
+  int rc = run_capture({"glpsol", "--nopresol", "--lp", lpfile, "-o", outfile}, &console);
+  v.output = console;
+  if (rc != 0) return v;
+  std::ifstream in(outfile);
+  std::string line;
+  v.marginal.assign(size_t(p.row_count()), 0.0);
+  bool rows = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("Status:", 0) == 0) {
+      std::istringstream s(line.substr(7));
+      s >> v.status;
+    } else if (line.rfind("Objective:", 0) == 0) {
+      auto eq = line.find('=');
+      v.objective = std::stod(line.substr(eq + 1));
+    } else if (line.find("Row name") != std::string::npos) {
+      rows = true;
+    } else if (line.find("Column name") != std::string::npos) {
+      rows = false;
+    } else if (rows) {
+      // "     1 r1           NL             1             1                           3"
+      std::istringstream s(line);
+      int no;
+      std::string name;
+      if (!(s >> no >> name) || name.empty() || name[0] != 'r') continue;
+      // The marginal is the last field when present (blank for basic rows).
+      if (line.size() > 65) {
+        std::string tail = line.substr(65);
+        std::istringstream t(tail);
+        double m;
+        if (t >> m && no >= 1 && no <= p.row_count()) v.marginal[size_t(no - 1)] = m;
+      }
+    }
+  }
+  v.ran = !v.status.empty();
+  return v;
+}
+
+std::string glpk_word(lp::Status s) {
+  switch (s) {
+  case lp::Status::Optimal: return "OPTIMAL";
+  case lp::Status::Infeasible: return "INFEASIBLE";
+  case lp::Status::Unbounded: return "UNBOUNDED";
+  default: return lp::status_name(s);
+  }
+}
+
+} // namespace zeva::test

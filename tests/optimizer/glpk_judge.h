@@ -1,0 +1,24 @@
+#pragma once
+// Solves a programme with Debian's glpsol (the outside judge of the optimizer
+// tests) and reads back its status, objective and row marginals.
+#include <string>
+#include <vector>
+
+#include "optimizer/simplex.h"
+
+namespace zeva::test {
+
+struct GlpkVerdict {
+  bool ran = false;
+  std::string status;  // "OPTIMAL", "INFEASIBLE", "UNBOUNDED", ...
+  double objective = 0;
+  std::vector<double> marginal;  // per row, glpsol's sign convention
+  std::string output;
+};
+
+GlpkVerdict glpsol_solve(const lp::Problem& p);
+
+// Our status in glpsol's words.
+std::string glpk_word(lp::Status s);
+
+} // namespace zeva::test

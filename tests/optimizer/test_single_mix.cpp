@@ -1,0 +1,377 @@
+// The single-mix optimizer on small formulas: the programme it builds, its
+// refusals, its result texts and the copy into the formula rows.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "formula_fixture.h"
+#include "glpk_judge.h"
+#include "optimizer/result_copy.h"
+#include "optimizer/roptimizer.h"
+#include "platform/message_service.h"
+
+namespace zeva::optimizer {
+namespace {
+
+using test::Ing;
+using test::Nut;
+
+std::string p11(const std::string& s) { return std::string(11 - s.size(), ' ') + s; }
+
+// Corn (2), soybean meal (5) and barley (4) for a mix of at least 20 % protein:
+// the optimum is 2/3 corn and 1/3 soy at cost 3; barley would enter below 4 - 1/6.
+formula::Formula corn_soy() {
+  return test::make_formula({{"MISIR", "2"}, {"SOYA", "5"}, {"ARPA", "4"}},
+                            {{"AGIRLIK", "1", "", "", {1, 1, 1}},
+                             {"HP", "", "20", "", {8, 44, 30}},
+                             {"SELULOZ", "", "", "4", {2, 7, 5}},
+                             {"KM", "", "", "", {88, 90, 89}}});
+}
+
+struct Fresh : ::testing::Test {
+  ScopedScriptedMessages msgs;
+  void SetUp() override {
+    state() = OptimizerGlobals{};
+    formula::reader().NSONBMKOD = 120;
+  }
+};
+
+using SingleMix = Fresh;
+
+TEST_F(SingleMix, WorkedExampleResultTexts) {
+  test::open_formula(corn_soy());
+  SB_ROPTIMIZER opt(nullptr);
+  ASSERT_EQ(opt.RESULT(), 1);
+  EXPECT_TRUE(opt._LOPTI);
+  const Results& ym = state().SBYMRESULTS;
+  ASSERT_EQ(ym.size(), 3u);
+  EXPECT_EQ(ym[0], ResultPair(p11("66.667"), std::string(11, ' ')));
+  EXPECT_EQ(ym[1].first, p11("33.333"));
+  EXPECT_EQ(ym[2], ResultPair(std::string(11, ' '), p11("3.833")));
+  const Results& bm = state().SBBMRESULTS;
+  ASSERT_EQ(bm.size(), 4u);
+  EXPECT_EQ(bm[0], ResultPair(p11("1.0000"), p11("< 0.0000")));
+  EXPECT_EQ(bm[1], ResultPair(p11("20.0000"), p11("< 0.0000")));
+  EXPECT_EQ(bm[2], ResultPair(p11("3.6667"), p11("0.0000")));  // not binding
+  EXPECT_EQ(bm[3], ResultPair(p11("88.6667"), std::string(11, ' ')));  // no limit: value only
+  EXPECT_DOUBLE_EQ(formula::sb().NFCMALIYETI, 3.0);
+  EXPECT_EQ(formula::sb().NCOZUMSAY, 1);
+  EXPECT_TRUE(msgs->shown().empty());
+  // The programme: the KM row has no limit and stays out.
+  EXPECT_EQ(opt.problem().row_count(), 3);
+  auto g = test::glpsol_solve(opt.problem());
+  EXPECT_NEAR(g.objective, 3.0, 1e-9);
+}
+
+// Binding maximum rows show a positive shadow price equal to glpsol's marginal
+// (sign turned), rounded to 4 decimals.
+TEST_F(SingleMix, ShadowPricesAgreeWithGlpsol) {
+  auto f = corn_soy();
+  f.ACFBMGIR[2][formula::BMULIMIT] = test::num("3.65");  // fibre now binds
+  test::open_formula(f);
+  SB_ROPTIMIZER opt(nullptr);
+  ASSERT_TRUE(opt._LOPTI);
+  auto g = test::glpsol_solve(opt.problem());
+  EXPECT_NEAR(opt.solution().objective, g.objective, 1e-9);
+  for (int i = 0; i < 3; ++i) {
+    double pi = -g.marginal[size_t(i)];
+    std::string want = std::fabs(pi) < 5e-5 ? p11("0.0000") : pi < 0 ? p11("< 0.0000") : format_number(pi, 11, 4);
+    EXPECT_EQ(state().SBBMRESULTS[size_t(i)].second, want) << i;
+  }
+  EXPECT_NE(state().SBBMRESULTS[2].second, p11("0.0000"));
+}
+
+TEST_F(SingleMix, RefusalsShowTheirMessageAndNoDialog) {
+  struct Case {
+    const char* what;
+    formula::Formula f;
+    std::string start;
+  };
+  std::vector<Case> cases = {
+      {"out of stock", test::make_formula({{"A", "1"}, {"B", "2", "", "", "", false}}, {{"AGIRLIK", "1", "", "", {1, 1}}, {"HP", "", "1", "", {1, 2}}}),
+       "Çözüm için, en az iki yem maddesi stokda olmalı!"},
+      {"stock passes, price refuses",
+       test::make_formula({{"A", "1"}, {"B", "2", "", "", "", false}, {"C", ""}}, {{"AGIRLIK", "1", "", "", {1, 1, 1}}, {"HP", "", "1", "", {1, 2, 3}}}),
+       "Yem maddelerine fiyat verilmedi...\n\nNOT: ZEVA_Tuvo 1.2"},
+      {"one row with a limit",
+       test::make_formula({{"A", "1"}, {"B", "0"}}, {{"AGIRLIK", "1", "", "", {1, 1}}, {"HP", "", "", "", {1, 2}}}),
+       "Hiç besin maddesi sınırı verilmedi...\n\nNOT: Bir hesap"},
+      {"ratio part missing",
+       test::make_formula({{"A", "1"}, {"B", "2"}}, {{"AGIRLIK", "1", "", "", {1, 1}}, {"CA/PX", "", "1.5", "", {0, 0}, 101, "Oran"}, {"CA", "", "", "", {1, 2}}}),
+       "\"CA/PX\" oran satırının"},
+  };
+  int dialogs = 0;
+  auto old = set_solve_dialog_factory([&](WindowHandle, DialogKind) -> std::unique_ptr<SolveDialog> {
+    ++dialogs;
+    return nullptr;
+  });
+  for (Case& c : cases) {
+    msgs->clear();
+    state().SBYMRESULTS = {{"keep", "keep"}};
+    test::open_formula(c.f);
+    SB_ROPTIMIZER opt(nullptr, true);
+    EXPECT_EQ(opt.RESULT(), 0) << c.what;
+    EXPECT_FALSE(opt._LOPTI) << c.what;
+    ASSERT_EQ(msgs->shown().size(), 1u) << c.what;
+    EXPECT_EQ(msgs->shown()[0].text.rfind(c.start, 0), 0u) << c.what << ": " << msgs->shown()[0].text;
+    EXPECT_EQ(msgs->shown()[0].title, "Hata...");
+    EXPECT_EQ(msgs->beeps().size(), 1u) << c.what;
+    EXPECT_EQ(state().SBYMRESULTS.size(), 1u) << "results kept: " << c.what;
+  }
+  EXPECT_EQ(dialogs, 0);
+  set_solve_dialog_factory(old);
+}
+
+TEST_F(SingleMix, FreeIngredientStaysAndBothLimitsSplit) {
+  // Price "0" is a price. HP 10..12 gives a >= row in place and a <= copy after the rows.
+  auto f = test::make_formula({{"A", "0", "", "", "30"}, {"B", "3"}, {"C", "1"}},
+                              {{"AGIRLIK", "1", "", "", {1, 1, 1}}, {"HP", "", "10", "12", {2, 20, 8}}, {"YAG", "5", "3", "", {1, 2, 3}}});
+  test::open_formula(f);
+  SB_ROPTIMIZER opt(nullptr);
+  ASSERT_EQ(opt.RESULT(), 1);
+  const auto& cat = opt.catalogue();
+  ASSERT_GE(cat.size(), 4u);
+  EXPECT_EQ(cat[1].type, "Alt");
+  EXPECT_EQ(cat[2].type, "Sabit");  // fixed overrides the minimum
+  EXPECT_EQ(cat[3].name, "HP");
+  EXPECT_EQ(cat[3].type, "Üst");
+  EXPECT_EQ(state().SBBMRESULTS.size(), 4u);
+  EXPECT_EQ(state().SBBMRESULTS[1].first, state().SBBMRESULTS[3].first);
+  auto g = test::glpsol_solve(opt.problem());
+  EXPECT_EQ(g.status, test::glpk_word(opt.status()));
+  if (opt._LOPTI) {
+    EXPECT_NEAR(opt.solution().objective, g.objective, 1e-9);
+  }
+  EXPECT_EQ(opt.problem().row_count(), 5);  // 3 rows + HP copy + A's maximum
+}
+
+TEST_F(SingleMix, RatioRowIsRewrittenAgainstItsParts) {
+  auto f = test::make_formula({{"A", "1"}, {"B", "2"}},
+                              {{"AGIRLIK", "1", "", "", {1, 1}},
+                               {"CA", "", "", "", {0.3, 30.0}},
+                               {"P", "", "", "", {0.5, 15.0}},
+                               {"CA/P", "", "1.5", "", {0, 0}, 101, "Oran"}});
+  test::open_formula(f);
+  SB_ROPTIMIZER opt(nullptr);
+  ASSERT_EQ(opt.RESULT(), 1);
+  const lp::Row* ratio = nullptr;
+  for (const auto& r : opt.problem().rows)
+    if (r.name == "CA/P") ratio = &r;
+  ASSERT_NE(ratio, nullptr);
+  EXPECT_EQ(ratio->rhs, 0.0);
+  EXPECT_EQ(ratio->sense, lp::RowSense::Greater);
+  ASSERT_EQ(ratio->coef.size(), 2u);
+  EXPECT_DOUBLE_EQ(ratio->coef[0].second, -0.45);
+  EXPECT_DOUBLE_EQ(ratio->coef[1].second, 7.5);
+  EXPECT_EQ(opt.catalogue()[3].type, "Alt");
+  // x_A = 0.45 x_B / ... the cheapest mix meeting Ca/P >= 1.5: A = 7.5/7.95.
+  double xa = 7.5 / 7.95, xb = 0.45 / 7.95;
+  EXPECT_NEAR(opt.solution().x[0], xa, 1e-9);
+  double ratio_value = (0.3 * xa + 30 * xb) / (0.5 * xa + 15 * xb);
+  EXPECT_EQ(state().SBBMRESULTS[3].first, format_number(ratio_value, 11, 4));
+  auto g = test::glpsol_solve(opt.problem());
+  EXPECT_NEAR(opt.solution().objective, g.objective, 1e-9);
+}
+
+TEST_F(SingleMix, CombinationAndGroupRows) {
+  // Ingredients 1 and 3 in proportion 60 : 40 (stored -40, 0, 60), together at most 25 %.
+  auto f = test::make_formula({{"A", "1"}, {"B", "3"}, {"C", "2"}},
+                              {{"AGIRLIK", "1", "", "", {1, 1, 1}},
+                               {"HP", "", "5", "", {2, 10, 4}},
+                               {"AC_Kmb", "", "", "25", {-40, 0, 60}, 101, "%"},
+                               {"BC_Grp", "", "10", "", {0, 1, 1}, 102, "%"}});
+  test::open_formula(f);
+  const int counter = formula::reader().NSONBMKOD;
+  SB_ROPTIMIZER opt(nullptr);
+  ASSERT_EQ(opt.RESULT(), 1);
+  ASSERT_TRUE(opt._LOPTI);
+  const auto& x = opt.solution().x;
+  EXPECT_NEAR(-40 * x[0] + 60 * x[2], 0, 1e-12);
+  EXPECT_LE(x[0] + x[2], 0.25 + 1e-12);
+  EXPECT_GE(x[1] + x[2], 0.10 - 1e-12);
+  // The companion group row carries the limit; the formula's code counter is untouched.
+  bool group = false;
+  for (const auto& r : opt.problem().rows)
+    if (r.name == "AC_Grp") {
+      group = true;
+      EXPECT_EQ(r.sense, lp::RowSense::Less);
+      EXPECT_DOUBLE_EQ(r.rhs, 0.25);
+    }
+  EXPECT_TRUE(group);
+  EXPECT_EQ(formula::reader().NSONBMKOD, counter);
+  EXPECT_EQ(opt.catalogue()[2].type, "Üst");  // the held row keeps its type text
+  // The combination row shows the members' total in percent, the group row its percent.
+  EXPECT_NEAR(result_value(state().SBBMRESULTS[2].first), 100 * (x[0] + x[2]), 1e-4);
+  EXPECT_NEAR(result_value(state().SBBMRESULTS[3].first), 100 * (x[1] + x[2]), 1e-4);
+  auto g = test::glpsol_solve(opt.problem());
+  EXPECT_NEAR(opt.solution().objective, g.objective, 1e-9);
+}
+
+TEST_F(SingleMix, InfeasibleSolveMarksBrokenLimitsAndKeepsNoCost) {
+  formula::sb().NFCMALIYETI = 0;
+  // Minima over 100 %: A >= 60 %, B >= 60 %.
+  auto f = test::make_formula({{"A", "1", "", "60"}, {"B", "2", "", "60"}, {"C", "3"}},
+                              {{"AGIRLIK", "1", "", "", {1, 1, 1}}, {"HP", "", "2", "", {1, 2, 3}}});
+  test::open_formula(f);
+  formula::sb().NFCMALIYETI = 7.5;
+  SB_ROPTIMIZER opt(nullptr);
+  ASSERT_EQ(opt.RESULT(), 1);
+  EXPECT_FALSE(opt._LOPTI);
+  EXPECT_EQ(opt.status(), lp::Status::Infeasible);
+  EXPECT_TRUE(msgs->shown().empty());  // silent mode: no message for infeasible
+  int marked = 0;
+  for (auto& r : state().SBYMRESULTS) marked += r.first.find('*') != std::string::npos;
+  for (auto& r : state().SBBMRESULTS) marked += r.first.find('*') != std::string::npos;
+  EXPECT_GE(marked, 1);
+  for (auto& r : state().SBYMRESULTS)
+    if (r.first.find('*') != std::string::npos) {
+      EXPECT_EQ(r.first.size(), 11u);
+      EXPECT_EQ(r.first[r.first.find_first_not_of(' ')], '*');
+    }
+  EXPECT_EQ(formula::sb().NFCMALIYETI, 0.0);
+  EXPECT_EQ(formula::sb().NFOCMALIYETI, 7.5);
+  EXPECT_FALSE(state().last_single_optimal);
+  EXPECT_EQ(test::glpsol_solve(opt.problem()).status, "INFEASIBLE");
+}
+
+TEST_F(SingleMix, UnboundedShowsItsMessageEvenWhenSilent) {
+  auto f = test::make_formula({{"A", "-1"}, {"B", "2"}}, {{"HP", "", "1", "", {1, 1}}, {"YAG", "", "0", "", {1, 0}}});
+  test::open_formula(f);
+  SB_ROPTIMIZER opt(nullptr);
+  EXPECT_EQ(opt.RESULT(), 1);
+  EXPECT_FALSE(opt._LOPTI);
+  ASSERT_EQ(msgs->shown().size(), 1u);
+  EXPECT_EQ(msgs->shown()[0].text, "Sınırsız çözüm...");
+  EXPECT_EQ(msgs->shown()[0].title, "Mesaj...");
+  EXPECT_EQ(test::glpsol_solve(opt.problem()).status, "UNBOUNDED");
+}
+
+struct FakeDialog : SolveDialog {
+  int* iterations;
+  int* closed;
+  bool cancel;
+  FakeDialog(int* it, int* cl, bool c) : iterations(it), closed(cl), cancel(c) {}
+  bool LCANCEL() const override { return cancel; }
+  void ITERATION() override { ++*iterations; }
+  void close() override { ++*closed; }
+};
+
+TEST_F(SingleMix, StopLeavesResultsAsTheyWere) {
+  int it = 0, closed = 0;
+  auto old = set_solve_dialog_factory([&](WindowHandle, DialogKind k) -> std::unique_ptr<SolveDialog> {
+    EXPECT_EQ(k, DialogKind::Alert);
+    return std::make_unique<FakeDialog>(&it, &closed, true);
+  });
+  test::open_formula(corn_soy());
+  state().SBYMRESULTS = {{"old", "old"}};
+  SB_ROPTIMIZER opt(nullptr, true);
+  EXPECT_EQ(opt.RESULT(), 0);
+  EXPECT_FALSE(opt._LOPTI);
+  EXPECT_EQ(closed, 1);
+  EXPECT_TRUE(msgs->shown().empty());
+  EXPECT_EQ(state().SBYMRESULTS.size(), 1u);
+  EXPECT_EQ(formula::sb().NCOZUMSAY, 0);
+  set_solve_dialog_factory(old);
+}
+
+TEST_F(SingleMix, DialogCountsEverySecondIterationAcrossSolves) {
+  int it = 0, closed = 0;
+  auto old = set_solve_dialog_factory([&](WindowHandle, DialogKind) -> std::unique_ptr<SolveDialog> {
+    return std::make_unique<FakeDialog>(&it, &closed, false);
+  });
+  test::open_formula(corn_soy());
+  SB_ROPTIMIZER a(nullptr, true);
+  long turns = a.solution().pricings;
+  EXPECT_EQ(it, int(turns / 2));
+  EXPECT_EQ(state().alert_counter, unsigned(turns % 2));
+  SB_ROPTIMIZER b(nullptr, true);
+  EXPECT_EQ(it, int((turns + b.solution().pricings) / 2));
+  EXPECT_EQ(closed, 2);
+  set_solve_dialog_factory(old);
+}
+
+struct FakeReporter : SingleMixReporter {
+  bool ok = true;
+  int kind = 2;
+  int summaries = 0, details = 0;
+  bool PARMGIR(SB_ROPTIMIZER& o) override {
+    if (!ok) return false;
+    o._NRTIPI = kind;
+    o._NFORMAT = 1;
+    o._CPBIRI = "TL";
+    return true;
+  }
+  bool SONUCDOSYA(SB_ROPTIMIZER& o) override {
+    ++details;
+    return !o.KATBUL("AC_Kmb").empty() || true;
+  }
+  bool SONUCOZET(SB_ROPTIMIZER&) override {
+    ++summaries;
+    return true;
+  }
+};
+
+TEST_F(SingleMix, ReportModeRunsTheChosenReportOrNothingWhenCancelled) {
+  auto rep = std::make_shared<FakeReporter>();
+  auto old = set_single_mix_reporter(rep);
+  test::open_formula(corn_soy());
+  rep->ok = false;
+  state().SBYMRESULTS = {{"old", "old"}};
+  SB_ROPTIMIZER cancelled(nullptr, false);
+  EXPECT_EQ(cancelled.RESULT(), 0);
+  EXPECT_EQ(state().SBYMRESULTS.size(), 1u);
+  EXPECT_EQ(formula::sb().NCOZUMSAY, 0);
+  rep->ok = true;
+  SB_ROPTIMIZER summary(nullptr, false);
+  EXPECT_EQ(summary.RESULT(), 1);
+  EXPECT_EQ(summary._NRTIPI, 2);
+  EXPECT_EQ(rep->summaries, 1);
+  EXPECT_EQ(state().SBYMRESULTS.size(), 3u);
+  set_single_mix_reporter(old);
+}
+
+TEST_F(SingleMix, KatbulListsWholeCoefficients) {
+  auto f = test::make_formula({{"A", "1"}, {"B", "3"}, {"C", "2"}},
+                              {{"AGIRLIK", "1", "", "", {1, 1, 1}}, {"AC_Kmb", "", "", "", {-40, 0, 60}, 101, "%"}});
+  test::open_formula(f);
+  SB_ROPTIMIZER opt(nullptr);
+  EXPECT_EQ(opt.KATBUL("AC_Kmb"), (std::vector<std::string>{"40", "60"}));
+  EXPECT_TRUE(opt.KATBUL("YOK").empty());
+}
+
+TEST_F(SingleMix, ScanextruncPrefersExactNameThenTwelveCharacters) {
+  auto f = test::make_formula({{"A", "1"}, {"B", "3"}},
+                              {{"AGIRLIK", "1", "", "", {1, 1}}, {"METABOLIK ENERJI", "", "1", "", {1, 2}}, {"METABOLIK EN", "", "", "", {3, 4}}});
+  test::open_formula(f);
+  SB_ROPTIMIZER opt(nullptr);
+  EXPECT_EQ(opt.SCANEXTRUNC("METABOLIK EN"), 3u);
+  EXPECT_EQ(opt.SCANEXTRUNC("METABOLIK ENERJI X"), 2u);  // first 12 characters
+  EXPECT_EQ(opt.SCANEXTRUNC("YOK"), 0u);
+}
+
+// A blank-named row or ingredient is left out whole: the names and values
+// around it stay together.
+TEST_F(SingleMix, BlankNamesKeepNamesAndValuesAligned) {
+  auto f = corn_soy();
+  auto g = test::make_formula({{"MISIR", "2"}, {"", "1"}, {"SOYA", "5"}, {"ARPA", "4"}},
+                              {{"AGIRLIK", "1", "", "", {1, 1, 1, 1}},
+                               {"", "", "", "", {0, 0, 0, 0}},
+                               {"HP", "", "20", "", {8, 99, 44, 30}},
+                               {"SELULOZ", "", "", "4", {2, 0, 7, 5}},
+                               {"KM", "", "", "", {88, 0, 90, 89}}});
+  test::open_formula(g);
+  SB_ROPTIMIZER opt(nullptr, true);
+  ASSERT_TRUE(opt._LOPTI);
+  EXPECT_DOUBLE_EQ(formula::sb().NFCMALIYETI, 3.0);
+  const auto& rows = formula::sb().ACFYMGIR;
+  EXPECT_EQ(rows[0][formula::YMACOZUM], p11("66.667"));
+  EXPECT_EQ(rows[1][formula::YMACOZUM], std::string(11, ' '));
+  EXPECT_EQ(rows[2][formula::YMACOZUM], p11("33.333"));
+  EXPECT_EQ(rows[3][formula::YMAZFIAT], p11("3.833"));
+  EXPECT_EQ(formula::sb().ACFBMGIR[2][formula::BMACOZUM], p11("20.0000"));
+  EXPECT_EQ(formula::sb().ACFBMGIR[1][formula::BMACOZUM], std::string(11, ' '));
+  (void)f;
+}
+
+} // namespace
+} // namespace zeva::optimizer

@@ -1,0 +1,156 @@
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "platform/folders.h"
+#include "platform/registry.h"
+#include "platform/settings.h"
+
+namespace fs = std::filesystem;
+
+namespace zeva {
+namespace {
+
+std::string read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class Settings : public ::testing::Test {
+protected:
+  void SetUp() override {
+    fs::remove_all(config_dir() / "Korvane_Int");
+    fs::remove_all(config_dir() / "Acme");
+  }
+};
+
+TEST_F(Settings, RoundTripAndMissingValue) {
+  EXPECT_EQ(settings_file(), config_dir() / "Korvane_Int" / "QENSetings.ini");
+  EXPECT_FALSE(find_setting("QENpath"));
+  EXPECT_EQ(read_setting("QENrmdo", "0"), "0");
+
+  ASSERT_TRUE(write_setting("QENpath", "/opt/zeva share/ZEVA"));
+  ASSERT_TRUE(write_setting("QENScrPos", "10 20 800 600"));
+  ASSERT_TRUE(write_setting("QENpath", "/home/ayşe/zeva"));
+  EXPECT_EQ(read_setting("QENpath"), "/home/ayşe/zeva");
+  EXPECT_EQ(read_setting("qenpath"), "/home/ayşe/zeva"); // value names ignore case
+  EXPECT_EQ(read_setting("QENScrPos"), "10 20 800 600");
+  EXPECT_FALSE(find_setting("QENrmdo"));
+  EXPECT_EQ(read(settings_file()), "[QENSetings]\nQENpath=/home/ayşe/zeva\nQENScrPos=10 20 800 600\n");
+}
+
+TEST_F(Settings, ReadsWhatTheInstallStepWrites) {
+  fs::create_directories(settings_file().parent_path());
+  std::ofstream(settings_file()) << "; written by hand\n[Other]\nQENpath=/wrong\n\n[QENSetings]\r\nQENpath=/usr/share/zeva\r\n";
+  EXPECT_EQ(read_setting("QENpath"), "/usr/share/zeva");
+  ASSERT_TRUE(write_setting("QENrmdo", "1"));
+  EXPECT_EQ(read_setting("QENrmdo"), "1");
+  EXPECT_EQ(read_setting("QENpath"), "/usr/share/zeva");
+  std::string text = read(settings_file());
+  EXPECT_NE(text.find("; written by hand"), std::string::npos);
+  EXPECT_NE(text.find("[Other]\nQENpath=/wrong"), std::string::npos);
+}
+
+TEST_F(Settings, FailedWriteIsReportedAndKeepsTheOldFile) {
+  ASSERT_TRUE(write_setting("QENpath", "/keep"));
+  // Another key's file whose place is taken by a folder: the write fails with a reason.
+  CLASS_HKLM reg;
+  reg.WORKING_SUBKEY("Software\\Acme\\Blocked");
+  fs::create_directories(config_dir() / "Acme" / "Blocked.ini");
+  EXPECT_NE(reg.WRITESTRING("", "x", "1"), 0);
+  EXPECT_NE(reg.LASTERROR(), 0);
+  EXPECT_FALSE(reg.LASTERRORTEXT().empty());
+
+  fs::remove(settings_file());
+  fs::create_directories(settings_file()); // the settings file's place is taken by a folder
+  std::string why;
+  EXPECT_FALSE(write_setting("QENpath", "/new", &why));
+  EXPECT_FALSE(why.empty());
+  fs::remove_all(settings_file());
+
+  ASSERT_TRUE(write_setting("QENpath", "/keep"));
+  EXPECT_FALSE(write_setting("QENpath", "two\nlines", &why));
+  EXPECT_EQ(read_setting("QENpath"), "/keep");
+  for (auto& e : fs::directory_iterator(settings_file().parent_path()))
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
+TEST_F(Settings, KeyPathsAreNormalised) {
+  CLASS_HKLM reg;
+  EXPECT_EQ(reg.WORKING_SUBKEY(" \\Software\\Acme\\App\\\\"), "Software\\Acme\\App");
+  EXPECT_EQ(reg.WORKING_SUBKEY("\\\\\\"), "\\");
+  reg.WORKING_SUBKEY("Software\\Acme\\App");
+  EXPECT_EQ(reg.BUILD_FULL_SUBKEY(""), "Software\\Acme\\App");
+  EXPECT_EQ(reg.BUILD_FULL_SUBKEY("\\"), "Software\\Acme\\App");
+  EXPECT_EQ(reg.BUILD_FULL_SUBKEY("  \\Sub Key\\ "), "Software\\Acme\\App\\Sub Key");
+  _CLASS_REGISTRY bare;
+  EXPECT_EQ(bare.BUILD_FULL_SUBKEY("Software\\X"), "Software\\X");
+}
+
+TEST_F(Settings, RegistryOperations) {
+  CLASS_HKLM reg;
+  reg.WORKING_SUBKEY("Software\\Acme\\App");
+  EXPECT_EQ(reg.GETSTRING("", "v"), "");
+  EXPECT_EQ(reg.LASTERROR(), ERROR_FILE_NOT_FOUND_CODE);
+
+  // Writing creates the whole path; a subkey becomes its own section.
+  EXPECT_EQ(reg.WRITESTRING("Win\\Pos", "Rect", "  1 2  "), 0);
+  EXPECT_EQ(reg.GETSTRING("Win\\Pos", "Rect"), "  1 2"); // trailing blanks go, leading stay
+  EXPECT_EQ(reg.LASTERROR(), 0);
+  EXPECT_EQ(reg.WRITESTRING("", "", "default"), 0);
+  EXPECT_EQ(reg.GETSTRING("\\", ""), "default");
+  EXPECT_EQ(reg.GETSTRING("", "missing"), "");
+  EXPECT_EQ(reg.LASTERROR(), ERROR_FILE_NOT_FOUND_CODE);
+
+  EXPECT_EQ(reg.WRITEINT("", "Count", -7), 0);
+  EXPECT_EQ(reg.GETINT("", "Count"), -7);
+  EXPECT_EQ(reg.GETSTRING("", "Count"), ""); // a number is no text
+  EXPECT_EQ(reg.LASTERROR(), 0);
+  EXPECT_EQ(reg.GETINT("", ""), 0); // a text is no number
+  EXPECT_EQ(reg.LASTERROR(), 0);
+
+  std::string longtext(3000, 'x');
+  EXPECT_EQ(reg.WRITESTRING("", "Long", longtext), 0);
+  EXPECT_EQ(reg.GETSTRING("", "Long"), std::string(2046, 'x'));
+  std::string turkish;
+  for (int i = 0; i < 1500; ++i) turkish += "ş";
+  EXPECT_EQ(reg.WRITESTRING("", "Long", turkish), 0);
+  EXPECT_EQ(reg.GETSTRING("", "Long"), turkish); // counted in characters, not bytes
+
+  EXPECT_EQ(reg.CREATEKEY("Other"), 0);
+  EXPECT_EQ(reg.GET_SUBKEY_VALUENAMES(""), (std::vector<std::string>{"Other", "Win"}));
+  EXPECT_EQ(reg.GET_SUBKEY_VALUENAMES("Other"), std::vector<std::string>{});
+  EXPECT_EQ(reg.LASTERROR(), 0);
+  EXPECT_EQ(reg.DELETESUBKEY("Win"), ERROR_ACCESS_DENIED_CODE); // has a subkey
+  EXPECT_EQ(reg.DELETESUBKEY("Win\\Pos"), 0);
+  EXPECT_EQ(reg.DELETESUBKEY("Win"), 0);
+  EXPECT_EQ(reg.GET_SUBKEY_VALUENAMES(""), std::vector<std::string>{"Other"});
+
+  EXPECT_EQ(reg.DELETEVALUE("", "Count"), 0);
+  EXPECT_EQ(reg.DELETEVALUENAME("", "Count"), ERROR_FILE_NOT_FOUND_CODE);
+  EXPECT_EQ(reg.FLUSH(), 0);
+
+  _CLASS_REGISTRY root;
+  root.WORKING_SUBKEY("Software\\Acme");
+  EXPECT_EQ(root.GET_SUBKEY_VALUENAMES(""), std::vector<std::string>{"App"});
+}
+
+TEST_F(Settings, RootsAndTheClassesHive) {
+  _CLASS_REGISTRY reg;
+  EXPECT_EQ(reg.HKEY(), HKEY_LOCAL_MACHINE);
+  EXPECT_EQ(reg.HKEY(HKEY_PERFORMANCE_DATA), HKEY_LOCAL_MACHINE);
+  EXPECT_EQ(reg.HKEY(HKEY_USERS), HKEY_USERS);
+  CLASS_HKCR cr;
+  EXPECT_EQ(cr.HKEY(), HKEY_CLASSES_ROOT);
+  EXPECT_EQ(cr.HKEY(HKEY_LOCAL_MACHINE), HKEY_CLASSES_ROOT);
+  // The classes hive keeps nothing: PDF files open through the desktop instead.
+  cr.WORKING_SUBKEY(".pdf");
+  EXPECT_EQ(cr.GETSTRING("", ""), "");
+  EXPECT_EQ(cr.LASTERROR(), ERROR_FILE_NOT_FOUND_CODE);
+  EXPECT_EQ(cr.WRITESTRING("", "", "x"), ERROR_ACCESS_DENIED_CODE);
+  CLASS_HKCU cu;
+  EXPECT_EQ(cu.HKEY(), HKEY_CURRENT_USER);
+}
+
+} // namespace
+} // namespace zeva

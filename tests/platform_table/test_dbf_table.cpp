@@ -1,0 +1,428 @@
+// Records, fields, navigation, rewrites and failures of the dBASE table.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/table/table_testing.h"
+#include "table_test_util.h"
+
+namespace fs = std::filesystem;
+using namespace zeva;
+using namespace zeva::tabletest;
+
+namespace {
+
+fs::path make_sample(const fs::path& dir, int records = 3) {
+  fs::path p = dir / "SAMPLE.DBF";
+  TableStatus st;
+  EXPECT_TRUE(DbfTable::create(p, sample_structure(), &st)) << st.text();
+  DbfTable t;
+  EXPECT_TRUE(t.open(p));
+  for (int i = 1; i <= records; ++i) {
+    EXPECT_TRUE(t.append());
+    EXPECT_TRUE(t.put_text("CODE", "K" + std::to_string(i)));
+    EXPECT_TRUE(t.put_text("NAME", "Ürün " + std::to_string(i)));
+    EXPECT_TRUE(t.put_number("QTY", i * 1.5));
+    EXPECT_TRUE(t.put_logical("OK", i % 2 == 1));
+    EXPECT_TRUE(t.put_date("DAY", TableDate{2024, 2, i}));
+  }
+  t.close();
+  return p;
+}
+
+} // namespace
+
+TEST(DbfTable, ValuesRoundTripThroughTheFileInCp1254) {
+  fs::path dir = zeva::test::fresh_dir();
+  fs::path p = make_sample(dir);
+  DbfTable t;
+  ASSERT_TRUE(t.open(p, {false, true}));
+  ASSERT_EQ(t.reccount(), 3u);
+  ASSERT_EQ(t.field_count(), 5);
+  EXPECT_EQ(t.field_pos("name"), 2);
+  EXPECT_EQ(t.field_pos("NOPE"), 0);
+  t.go_to(2);
+  EXPECT_EQ(t.get_text("CODE"), "K2    ");  // full width, as stored
+  EXPECT_EQ(rtrim(t.get_text(2)), "Ürün 2");
+  EXPECT_EQ(t.get_raw("NAME").substr(0, 6), "\xDCr\xFCn 2");  // cp1254 on disk
+  EXPECT_EQ(t.get_text("QTY"), "    3.00");
+  EXPECT_DOUBLE_EQ(t.get_number("QTY"), 3.0);
+  EXPECT_FALSE(t.get_logical("OK"));
+  EXPECT_EQ(t.get_date("DAY"), (TableDate{2024, 2, 2}));
+  EXPECT_EQ(t.get_text("DAY"), "20240202");
+
+  // Header: version, cp1254 mark, record length, EOF marker.
+  std::string b = read_bytes(p);
+  EXPECT_EQ(static_cast<unsigned char>(b[0]), 0x03);
+  EXPECT_EQ(static_cast<unsigned char>(b[29]), 0xCA);
+  EXPECT_EQ(t.record_length(), 1 + 6 + 20 + 8 + 1 + 8);
+  EXPECT_EQ(b.back(), '\x1A');
+  EXPECT_EQ(b.size(), size_t(32 + 5 * 32 + 1 + 3 * 44 + 1));
+}
+
+TEST(DbfTable, ConvertsAndRefusesValuesByFieldType) {
+  fs::path p = make_sample(zeva::test::fresh_dir(), 1);
+  DbfTable t;
+  ASSERT_TRUE(t.open(p));
+  struct Case {
+    const char* field;
+    FieldValue value;
+    bool ok;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"QTY", FieldValue(std::string(" 12.345 ")), true, "   12.35"},
+      {"QTY", FieldValue(-0.001), true, "    0.00"},  // no "-0.00"
+      {"QTY", FieldValue(12345.67), true, "12345.67"},
+      {"QTY", FieldValue(123456.7), false, nullptr},   // too wide: refused, not asterisks
+      {"QTY", FieldValue(std::string("12a")), false, nullptr},
+      {"QTY", FieldValue(std::string("")), true, "        "},
+      {"CODE", FieldValue(std::string("ABCDEFGHIJ")), true, "ABCDEF"},  // cut to width
+      {"CODE", FieldValue(2.5), true, "2.5   "},
+      {"OK", FieldValue(std::string("Y")), true, "T"},
+      {"OK", FieldValue(std::string("maybe")), false, nullptr},
+      {"DAY", FieldValue(std::string("20240230")), false, nullptr},  // no 30 February
+      {"DAY", FieldValue(std::string("")), true, "        "},
+      {"DAY", FieldValue(1.0), false, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string before = t.get_raw(c.field);
+    bool ok = t.put(c.field, c.value);
+    EXPECT_EQ(ok, c.ok) << c.field;
+    if (c.ok) {
+      EXPECT_EQ(t.get_raw(c.field), c.stored) << c.field;
+    } else {
+      ASSERT_TRUE(t.status().has_value());
+      EXPECT_EQ(t.status()->code, TableError::BadValue);
+      EXPECT_EQ(t.get_raw(c.field), before) << "a refused value must leave the field as it was";
+    }
+  }
+  EXPECT_FALSE(t.put("NOFIELD", FieldValue(1.0)));
+  EXPECT_EQ(t.status()->code, TableError::NoSuchField);
+  // Characters outside cp1254 arrive as '?', never as broken bytes.
+  ASSERT_TRUE(t.put_text("NAME", "Ağ€✓"));
+  EXPECT_EQ(rtrim(t.get_text("NAME")), "Ağ€?");
+}
+
+TEST(DbfTable, NavigatesWithBofEofAndHiddenDeletedRecords) {
+  fs::path p = make_sample(zeva::test::fresh_dir(), 4);
+  DbfTable t;
+  ASSERT_TRUE(t.open(p));
+  ASSERT_TRUE(t.go_bottom());
+  EXPECT_EQ(t.recno(), 4u);
+  t.skip();
+  EXPECT_TRUE(t.eof());
+  EXPECT_EQ(t.recno(), 5u);
+  EXPECT_EQ(t.get_text("CODE"), "      ");  // blank at EOF
+  EXPECT_FALSE(t.put_text("CODE", "X"));
+  EXPECT_EQ(t.status()->code, TableError::NoRecord);
+  t.skip(-1);
+  EXPECT_EQ(t.recno(), 4u);
+  t.go_top();
+  t.skip(-1);
+  EXPECT_TRUE(t.bof());
+  EXPECT_EQ(t.recno(), 1u);
+  t.skip(2);
+  EXPECT_EQ(t.recno(), 3u);
+  t.go_to(99);
+  EXPECT_TRUE(t.eof());
+
+  t.go_to(2);
+  ASSERT_TRUE(t.delete_record());
+  EXPECT_TRUE(t.deleted());
+  t.go_to(4);
+  t.delete_record();
+  t.set_deleted_hidden(true);
+  EXPECT_EQ(column(t, "CODE"), (std::vector<std::string>{"K1    ", "K3    "}));
+  t.go_bottom();
+  EXPECT_EQ(t.recno(), 3u);
+  t.set_deleted_hidden(false);
+  t.go_to(2);
+  ASSERT_TRUE(t.recall());
+  t.close();
+  // Marks survive closing.
+  ASSERT_TRUE(t.open(p));
+  t.go_to(2);
+  EXPECT_FALSE(t.deleted());
+  t.go_to(4);
+  EXPECT_TRUE(t.deleted());
+}
+
+TEST(DbfTable, EmptyTableIsAtBothEnds) {
+  fs::path p = zeva::test::fresh_dir() / "E.DBF";
+  ASSERT_TRUE(DbfTable::create(p, sample_structure()));
+  DbfTable t;
+  ASSERT_TRUE(t.open(p));
+  EXPECT_TRUE(t.eof());
+  EXPECT_TRUE(t.bof());
+  EXPECT_EQ(t.recno(), 1u);
+  t.skip();
+  t.skip(-1);
+  EXPECT_TRUE(t.eof());
+  EXPECT_FALSE(t.delete_record());
+}
+
+TEST(DbfTable, PackAndZapRewriteTheTable) {
+  fs::path dir = zeva::test::fresh_dir();
+  fs::path p = make_sample(dir, 5);
+  DbfTable t;
+  ASSERT_TRUE(t.open(p));
+  for (std::uint32_t r : {1u, 3u, 5u}) {
+    t.go_to(r);
+    t.delete_record();
+  }
+  ASSERT_TRUE(t.pack()) << t.status()->text();
+  EXPECT_EQ(t.reccount(), 2u);
+  EXPECT_EQ(column(t, "CODE"), (std::vector<std::string>{"K2    ", "K4    "}));
+  // Still usable after the rename: appends land in the new file.
+  ASSERT_TRUE(t.append());
+  t.put_text("CODE", "NEW");
+  t.close();
+  EXPECT_FALSE(fs::exists(dir / "SAMPLE.DBF.zvtmp"));
+  ASSERT_TRUE(t.open(p));
+  EXPECT_EQ(t.reccount(), 3u);
+  t.go_bottom();
+  EXPECT_EQ(rtrim(t.get_text("CODE")), "NEW");
+  ASSERT_TRUE(t.zap());
+  EXPECT_EQ(t.reccount(), 0u);
+  EXPECT_TRUE(t.eof());
+  t.close();
+  EXPECT_EQ(fs::file_size(p), size_t(32 + 5 * 32 + 1 + 1));
+
+  // Both need exclusive use.
+  DbfTable s;
+  ASSERT_TRUE(s.open(p, {true, false}));
+  EXPECT_FALSE(s.pack());
+  EXPECT_EQ(s.status()->code, TableError::Locked);
+}
+
+TEST(DbfTable, AnInterruptedRewriteLeavesTheOldTableWhole) {
+  fs::path dir = zeva::test::fresh_dir();
+  fs::path p = make_sample(dir, 4);
+  std::string before = read_bytes(p);
+  table_testing::fault_hook = [](std::string_view step) { return step == "rename"; };
+  {
+    DbfTable t;
+    ASSERT_TRUE(t.open(p));
+    t.go_to(1);
+    t.delete_record();
+    t.commit();
+    before = read_bytes(p);
+    EXPECT_FALSE(t.pack());
+    EXPECT_EQ(t.status()->code, TableError::IoError);
+    EXPECT_FALSE(t.zap());
+    // The open table still works on the old file.
+    EXPECT_EQ(t.reccount(), 4u);
+    t.go_to(4);
+    EXPECT_EQ(rtrim(t.get_text("CODE")), "K4");
+  }
+  // Creating over the table fails the same way.
+  EXPECT_FALSE(DbfTable::create(p, {{"X", 'C', 1, 0}}));
+  table_testing::fault_hook = nullptr;
+  EXPECT_EQ(read_bytes(p), before);
+  EXPECT_FALSE(fs::exists(dir / "SAMPLE.DBF.zvtmp"));
+}
+
+TEST(DbfTable, RefusesBadStructures) {
+  fs::path dir = zeva::test::fresh_dir();
+  const TableStructure bad[] = {
+      {},
+      {{"TOOLONGNAME1", 'C', 5, 0}},
+      {{"A B", 'C', 5, 0}},
+      {{"A", 'C', 5, 0}, {"a", 'N', 3, 0}},
+      {{"A", 'C', 0, 0}},
+      {{"A", 'N', 21, 0}},
+      {{"A", 'N', 5, 4}},
+      {{"A", 'M', 10, 0}},
+  };
+  for (const auto& s : bad) {
+    TableStatus st;
+    EXPECT_FALSE(DbfTable::create(dir / "B.DBF", s, &st));
+    EXPECT_EQ(st.code, TableError::BadStructure);
+    EXPECT_FALSE(st.description.empty());
+  }
+  EXPECT_FALSE(fs::exists(dir / "B.DBF"));
+  // Digits may start a field name (the flag table's fields "1".."50").
+  EXPECT_TRUE(DbfTable::create(dir / "F.DBF", {{"KOD", 'N', 3, 0}, {"1", 'L', 1, 0}, {"50", 'L', 1, 0}}));
+}
+
+TEST(DbfTable, LongCharacterFieldKeepsItsLength) {
+  fs::path p = zeva::test::fresh_dir() / "LONG.DBF";
+  ASSERT_TRUE(DbfTable::create(p, {{"YMKOD", 'N', 3, 0}, {"YMBMAT", 'C', 1284, 0}}));
+  std::string text;
+  for (int i = 0; i < 107; ++i) text += "     12.345,";
+  DbfTable t;
+  ASSERT_TRUE(t.open(p));
+  ASSERT_TRUE(t.append());
+  ASSERT_TRUE(t.put_text("YMBMAT", text));
+  t.close();
+  std::string b = read_bytes(p);
+  // Length 1284 = 0x0504: low byte in the length byte, high byte in the decimals byte.
+  EXPECT_EQ(static_cast<unsigned char>(b[64 + 16]), 0x04);
+  EXPECT_EQ(static_cast<unsigned char>(b[64 + 17]), 0x05);
+  ASSERT_TRUE(t.open(p));
+  EXPECT_EQ(t.structure()[1].length, 1284);
+  EXPECT_EQ(t.record_length(), 1 + 3 + 1284);
+  EXPECT_EQ(t.get_text("YMBMAT"), text);
+}
+
+TEST(DbfTable, OpenModesAreEnforcedWithLocks) {
+  fs::path p = make_sample(zeva::test::fresh_dir());
+  {
+    DbfTable a, b;
+    ASSERT_TRUE(a.open(p));
+    EXPECT_FALSE(b.open(p));
+    ASSERT_TRUE(b.status());
+    EXPECT_EQ(b.status()->code, TableError::Locked);
+    EXPECT_FALSE(b.status()->caption.empty());
+    EXPECT_FALSE(b.open(p, {true, true}));
+  }
+  {
+    DbfTable a, b, c;
+    ASSERT_TRUE(a.open(p, {true, false}));
+    ASSERT_TRUE(b.open(p, {true, true}));
+    EXPECT_FALSE(c.open(p));  // exclusive while shared openers exist
+    // A shared writer's append is seen by the other opener.
+    ASSERT_TRUE(a.append());
+    a.put_text("CODE", "SHR");
+    a.commit();
+    EXPECT_EQ(b.reccount(), 4u);
+    b.go_bottom();
+    EXPECT_EQ(rtrim(b.get_text("CODE")), "SHR");
+    EXPECT_FALSE(b.put_text("CODE", "X"));
+    EXPECT_EQ(b.status()->code, TableError::ReadOnly);
+  }
+  // Another process holding it exclusively.
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    DbfTable t;
+    char c = t.open(p) ? 'y' : 'n';
+    (void)!write(ready[1], &c, 1);
+    (void)!read(done[0], &c, 1);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  EXPECT_EQ(c, 'y');
+  DbfTable t;
+  EXPECT_FALSE(t.open(p, {true, true}));
+  EXPECT_EQ(t.status()->code, TableError::Locked);
+  (void)!write(done[1], "x", 1);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  EXPECT_TRUE(t.open(p));  // the lock went with the process
+}
+
+TEST(DbfTable, ReadOnlyFileOpensOnlyForReading) {
+  fs::path p = make_sample(zeva::test::fresh_dir());
+  fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  DbfTable t;
+  if (geteuid() != 0) {
+    EXPECT_FALSE(t.open(p));
+    EXPECT_EQ(t.status()->code, TableError::AccessDenied);
+  }
+  ASSERT_TRUE(t.open(p, {false, true}));
+  EXPECT_EQ(t.reccount(), 3u);
+  EXPECT_FALSE(t.append());
+  EXPECT_EQ(t.status()->code, TableError::ReadOnly);
+  EXPECT_FALSE(t.zap());
+}
+
+TEST(DbfTable, DamagedFilesGiveAStatusNotACrash) {
+  fs::path dir = zeva::test::fresh_dir();
+  fs::path p = make_sample(dir, 3);
+  const std::string good = read_bytes(p);
+  DbfTable t;
+  EXPECT_FALSE(t.open(dir / "MISSING.DBF"));
+  EXPECT_EQ(t.status()->code, TableError::NotFound);
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+    TableError code;
+  };
+  std::string bad_version = good;
+  bad_version[0] = '\x42';
+  std::string huge_count = good;
+  huge_count[4] = '\xFF';
+  huge_count[5] = '\xFF';
+  std::string no_terminator = good;
+  no_terminator[32 + 5 * 32] = 'X';
+  std::string bad_reclen = good;
+  bad_reclen[10] = 50;
+  std::string zero_len = good;
+  zero_len[32 + 16] = 0;
+  const Case cases[] = {
+      {"empty", "", TableError::Truncated},
+      {"half header", good.substr(0, 20), TableError::Truncated},
+      {"cut in field list", good.substr(0, 100), TableError::Truncated},
+      {"cut in records", good.substr(0, good.size() - 60), TableError::Truncated},
+      {"not a dbf", bad_version, TableError::Corrupt},
+      {"count past the end", huge_count, TableError::Truncated},
+      {"field list not ended", no_terminator, TableError::Corrupt},
+      {"record length wrong", bad_reclen, TableError::Corrupt},
+      {"zero field length", zero_len, TableError::Corrupt},
+  };
+  for (const Case& c : cases) {
+    write_bytes(p, c.bytes);
+    EXPECT_FALSE(t.open(p)) << c.what;
+    ASSERT_TRUE(t.status().has_value()) << c.what;
+    EXPECT_EQ(t.status()->code, c.code) << c.what << ": " << t.status()->text();
+    EXPECT_NE(t.status()->description.find("SAMPLE.DBF"), std::string::npos);
+  }
+  // Every cut and every single-byte change of the header: never a crash, and
+  // an open that succeeds reads its records within the file.
+  for (size_t n = 0; n < good.size(); n += 7) {
+    write_bytes(p, good.substr(0, n));
+    if (t.open(p, {false, true})) {
+      for (t.go_top(); !t.eof(); t.skip()) t.get_text(1);
+      t.close();
+    }
+  }
+  for (size_t i = 0; i < 32 + 5 * 32 + 1; ++i) {
+    for (unsigned char v : {0x00, 0x0D, 0x7F, 0xFF}) {
+      std::string b = good;
+      b[i] = char(v);
+      write_bytes(p, b);
+      if (t.open(p, {false, true})) {
+        for (t.go_top(); !t.eof(); t.skip())
+          for (int f = 1; f <= t.field_count(); ++f) t.get(f);
+        t.close();
+      }
+    }
+  }
+}
+
+TEST(DbfTable, AppendFromCopiesFieldsByName) {
+  fs::path dir = zeva::test::fresh_dir();
+  fs::path src = make_sample(dir, 3);
+  {
+    DbfTable s;
+    ASSERT_TRUE(s.open(src));
+    s.go_to(2);
+    s.delete_record();
+  }
+  fs::path dst = dir / "DST.DBF";
+  // NAME narrower, QTY as text, an extra field, no DAY.
+  ASSERT_TRUE(DbfTable::create(dst, {{"NAME", 'C', 4, 0}, {"EXTRA", 'C', 3, 0}, {"QTY", 'N', 10, 3}, {"OK", 'L', 1, 0}}));
+  DbfTable d;
+  ASSERT_TRUE(d.open(dst));
+  ASSERT_TRUE(d.append_from(src)) << d.status()->text();
+  ASSERT_EQ(d.reccount(), 2u);  // deleted source record skipped
+  d.go_to(2);
+  EXPECT_EQ(d.get_text("NAME"), "Ürün");
+  EXPECT_EQ(d.get_text("EXTRA"), "   ");
+  EXPECT_EQ(d.get_text("QTY"), "     4.500");
+  EXPECT_TRUE(d.get_logical("OK"));
+
+  // copy_to writes the visible records into a new table of this structure.
+  fs::path copy = dir / "COPY.DBF";
+  ASSERT_TRUE(d.copy_to(copy));
+  d.close();
+  DbfTable c;
+  ASSERT_TRUE(c.open(copy));
+  EXPECT_EQ(c.structure(), d.structure());
+  EXPECT_EQ(column(c, "QTY"), (std::vector<std::string>{"     1.500", "     4.500"}));
+}

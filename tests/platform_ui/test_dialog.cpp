@@ -1,0 +1,95 @@
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "support/screenshot.h"
+#include "windows.h"
+
+namespace zeva::test {
+int CountingDialog::destroyed = 0;
+
+namespace {
+
+TEST(DialogClose, ModalResultAndOneClosingPath) {
+  QWidget owner;
+  CountingDialog dlg(&owner);
+  QTimer::singleShot(0, [&] {
+    save_screenshot(&dlg, "platform_ui_dialog");
+    dlg.findChild<QPushButton*>("PBTAMAM")->click();
+    dlg.findChild<QPushButton*>("PBTAMAM")->click();  // a second click reaches nothing
+  });
+  EXPECT_EQ(dlg.show_modal(), 1);
+  EXPECT_EQ(dlg.closes, 1);
+  EXPECT_EQ(dlg.result_code(), 1);
+  // Qt's own ends after the close change nothing.
+  dlg.reject();
+  dlg.accept();
+  dlg.done(7);
+  EXPECT_EQ(dlg.closes, 1);
+  EXPECT_EQ(dlg.result_code(), 1);
+}
+
+TEST(DialogClose, EscapeAndCloseBoxRunTheCancelHandler) {
+  QWidget owner;
+  CountingDialog dlg(&owner);
+  dlg.keep_open = true;
+  QTimer::singleShot(0, [&] {
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&dlg, &esc);
+    EXPECT_EQ(dlg.cancels, 1);
+    EXPECT_TRUE(dlg.isVisible());  // the handler kept it open
+    dlg.keep_open = false;
+    dlg.close();  // the close box
+  });
+  EXPECT_EQ(dlg.show_modal(), 0);
+  EXPECT_EQ(dlg.cancels, 2);
+  EXPECT_EQ(dlg.closes, 1);
+}
+
+TEST(DialogClose, ModelessDialogIsDestroyedExactlyOnce) {
+  CountingDialog::destroyed = 0;
+  QWidget owner;
+  QPointer<CountingDialog> dlg = new CountingDialog(&owner);
+  dlg->show_modeless();
+  EXPECT_TRUE(dlg->isVisible());
+  dlg->end_dialog(3);
+  dlg->end_dialog(4);
+  dlg->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(dlg.isNull());
+  EXPECT_EQ(CountingDialog::destroyed, 1);
+  // An owner that goes first takes an open modeless dialog with it, once.
+  CountingDialog::destroyed = 0;
+  {
+    QWidget owner2;
+    auto* d2 = new CountingDialog(&owner2);
+    d2->show_modeless();
+  }
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(CountingDialog::destroyed, 1);
+}
+
+TEST(DialogUnits, ConversionAndBottomLeftOrigins) {
+  ui::DialogUnits u{6, 13};
+  EXPECT_EQ(u.x(4), 6);
+  EXPECT_EQ(u.y(8), 13);
+  EXPECT_EQ(u.rect(4, 8, 40, 16), QRect(6, 13, 60, 26));
+  EXPECT_EQ(u.x(0), 0);
+  // A control 20 high whose lower-left corner is 30 above the bottom of a
+  // 200-high owner has its top 150 below the owner's top.
+  struct Case { int owner_h, x, y, h; QPoint top_left; };
+  for (const Case& c : {Case{200, 5, 30, 20, {5, 150}}, Case{200, 0, 0, 200, {0, 0}}, Case{100, 7, 90, 20, {7, -10}}}) {
+    EXPECT_EQ(ui::top_left_from_bottom_left(c.owner_h, {c.x, c.y}, c.h), c.top_left);
+    EXPECT_EQ(ui::bottom_left_from_top_left(c.owner_h, c.top_left, c.h), QPoint(c.x, c.y));
+  }
+  QFont f("DejaVu Sans", 9);
+  ui::DialogUnits fu = ui::DialogUnits::for_font(f);
+  EXPECT_GT(fu.base_x, 3);
+  EXPECT_GT(fu.base_y, fu.base_x);
+}
+
+} // namespace
+} // namespace zeva::test

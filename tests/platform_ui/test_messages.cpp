@@ -1,0 +1,98 @@
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "platform/ui/file_dialogs.h"
+#include "platform/ui/qt_messages.h"
+#include "support/screenshot.h"
+
+namespace zeva::test {
+namespace {
+
+// Presses a button of the next message box once it is up.
+void press_later(QMessageBox::StandardButton button, QString* seen_title = nullptr, QString* seen_text = nullptr,
+                 QMessageBox::Icon* seen_icon = nullptr) {
+  QTimer::singleShot(20, [=] {
+    auto* mb = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!mb) {
+      press_later(button, seen_title, seen_text, seen_icon);  // not up yet
+      return;
+    }
+    if (seen_title) *seen_title = mb->windowTitle();
+    if (seen_text) *seen_text = mb->text();
+    if (seen_icon) *seen_icon = mb->icon();
+    save_screenshot(mb, "platform_ui_messagebox");
+    if (button == QMessageBox::NoButton)
+      mb->reject();
+    else
+      mb->button(button)->click();
+  });
+}
+
+TEST(QtMessages, BoxesCarryTitleTextIconAndAnswer) {
+  ui::QtMessageService svc;
+  MessageBoxRequest q;
+  q.title = "Uyarı...";
+  q.text = "Seçilenler yem maddeleri var!\r\n\r\nAktif matrise ekleyecek misiniz?";
+  q.icon = MsgIcon::Question;
+  q.buttons = MsgButtons::YesNo;
+  q.default_answer = MsgAnswer::No;
+  QString title, text;
+  QMessageBox::Icon icon{};
+  press_later(QMessageBox::Yes, &title, &text, &icon);
+  EXPECT_EQ(svc.show(q), MsgAnswer::Yes);
+  EXPECT_EQ(title, "Uyarı...");
+  EXPECT_EQ(text, "Seçilenler yem maddeleri var!\n\nAktif matrise ekleyecek misiniz?");
+  EXPECT_EQ(icon, QMessageBox::Question);
+
+  struct Case { MsgButtons buttons; MsgIcon icon; QMessageBox::StandardButton press; MsgAnswer want; QMessageBox::Icon qicon; };
+  for (const Case& c : {Case{MsgButtons::Ok, MsgIcon::Stop, QMessageBox::Ok, MsgAnswer::Ok, QMessageBox::Critical},
+                        Case{MsgButtons::RetryCancel, MsgIcon::Exclamation, QMessageBox::Retry, MsgAnswer::Retry, QMessageBox::Warning},
+                        Case{MsgButtons::YesNoCancel, MsgIcon::Information, QMessageBox::Cancel, MsgAnswer::Cancel, QMessageBox::Information},
+                        // Closed without a button: Cancel where there is one, else No.
+                        Case{MsgButtons::OkCancel, MsgIcon::None, QMessageBox::NoButton, MsgAnswer::Cancel, QMessageBox::NoIcon},
+                        Case{MsgButtons::YesNo, MsgIcon::Question, QMessageBox::NoButton, MsgAnswer::No, QMessageBox::Question}}) {
+    MessageBoxRequest r;
+    r.title = "Hata...";
+    r.text = "x";
+    r.icon = c.icon;
+    r.buttons = c.buttons;
+    QMessageBox::Icon got{};
+    press_later(c.press, nullptr, nullptr, &got);
+    EXPECT_EQ(svc.show(r), c.want);
+    EXPECT_EQ(got, c.qicon);
+  }
+}
+
+TEST(QtMessages, DefaultButtonAndInstall) {
+  MessageBoxRequest r;
+  r.buttons = MsgButtons::YesNo;
+  r.default_answer = MsgAnswer::No;
+  std::unique_ptr<QMessageBox> mb(ui::make_message_box(r));
+  EXPECT_EQ(static_cast<QAbstractButton*>(mb->defaultButton()), mb->button(QMessageBox::No));
+  auto previous = ui::install_qt_message_service();
+  EXPECT_NE(dynamic_cast<ui::QtMessageService*>(&messages()), nullptr);
+  set_message_service(previous);
+}
+
+TEST(FileDialogs, ScriptedAnswersAndRequests) {
+  ui::ScopedScriptedFileDialogs script;
+  script->answer(std::filesystem::path("/tmp/a.QXD"));
+  script->answer(std::nullopt);
+  ui::FileDialogRequest r;
+  r.title = "Veri dosyası aç";
+  r.filters = {{"Veri Dosyaları", "*.QXD"}};
+  EXPECT_EQ(ui::ask_open_file(r), std::filesystem::path("/tmp/a.QXD"));
+  EXPECT_EQ(ui::ask_save_file(r), std::nullopt);
+  EXPECT_EQ(ui::ask_folder(r), std::nullopt);  // queue empty: cancelled
+  ASSERT_EQ(script->asked().size(), 3u);
+  EXPECT_EQ(script->asked()[0].kind, ui::FileDialogKind::Open);
+  EXPECT_EQ(script->asked()[1].kind, ui::FileDialogKind::SaveAs);
+  EXPECT_EQ(script->asked()[2].kind, ui::FileDialogKind::Folder);
+}
+
+} // namespace
+} // namespace zeva::test
