@@ -69,6 +69,15 @@ private:
   std::vector<double> binv_;       // m x m, row i = basis position i
   std::vector<std::vector<int>> nz_;  // non-zero columns of each inverse row (may hold stale zeros)
   std::vector<char> innz_;         // m x m membership of nz_
+  std::vector<std::vector<int>> cnz_;  // non-zero rows of each inverse column (may hold stale zeros)
+  std::vector<char> incnz_;        // m x m membership of cnz_, indexed [k * m + i]
+  void note_nonzero(int i, int k) {
+    char& c = incnz_[size_t(k) * m_ + i];
+    if (!c) {
+      c = 1;
+      cnz_[k].push_back(i);
+    }
+  }
 
   std::vector<double> pi_, d_, alpha_;
   std::vector<std::pair<int, double>> old_row_;
@@ -156,10 +165,14 @@ void Engine::build() {
   binv_.assign(size_t(m_) * size_t(m_), 0.0);
   innz_.assign(size_t(m_) * size_t(m_), 0);
   nz_.assign(m_, {});
+  incnz_.assign(size_t(m_) * size_t(m_), 0);
+  cnz_.assign(m_, {});
   for (int i = 0; i < m_; ++i) {
     binv_[size_t(i) * m_ + i] = 1.0;
     innz_[size_t(i) * m_ + i] = 1;
     nz_[i].push_back(i);
+    incnz_[size_t(i) * m_ + i] = 1;
+    cnz_[i].push_back(i);
   }
   cost_ = &cost1_;
   cb_.resize(m_);
@@ -173,7 +186,7 @@ void Engine::build() {
   alpha_.assign(m_, 0.0);
 }
 
-void Engine::price() {
+__attribute__((noinline)) void Engine::price() {
   std::fill(pi_.begin(), pi_.end(), 0.0);
   for (int j = 0; j < m_; ++j) {
     double c = cb_[j];
@@ -194,14 +207,33 @@ void Engine::price() {
     }
     list.resize(w);
   }
+  // d_j = R6(c_j + sum R14(a_kj pi_k)). The sum is first taken without the 14-decimal
+  // rounding of its terms, with a bound on what that rounding can change; only when
+  // the bound straddles a 6-decimal rounding point is the exact sum needed.
   const std::vector<double>& cost = *cost_;
+  constexpr double kEps = 2.220446049250313e-16;
   for (int j = 0; j < N_; ++j) {
     if (pos_[j] >= 0 || is_art_[j]) {
       d_[j] = 0.0;
       continue;
     }
+    const int b = cstart_[j], e = cstart_[j + 1];
+    double fast = 0.0, mag = std::fabs(cost[j]);
+    for (int t = b; t < e; ++t) {
+      double term = cval_[t] * pi_[ridx_[t]];
+      fast += term;
+      mag += std::fabs(term);
+    }
+    const double n = double(e - b);
+    const double bound = 2.0 * (n * 0.50001e-14 + (3.0 * n + 4.0) * kEps * mag);
+    const double sum_fast = cost[j] + fast;
+    const double lo = r6(sum_fast - bound), hi = r6(sum_fast + bound);
+    if (lo == hi) {
+      d_[j] = lo;
+      continue;
+    }
     double s = 0.0;
-    for (int t = cstart_[j]; t < cstart_[j + 1]; ++t) {
+    for (int t = b; t < e; ++t) {
       double pk = pi_[ridx_[t]];
       if (pk != 0.0) s += r14(cval_[t] * pk);
     }
@@ -233,19 +265,30 @@ void Engine::compute_alpha(int q) {
     first_ratio_ = false;
     return;
   }
-  int b = cstart_[q], e = cstart_[q + 1];
-  for (int i = 0; i < m_; ++i) {
-    const double* row = &binv_[size_t(i) * m_];
-    double s = 0.0;
-    for (int t = b; t < e; ++t) {
-      double v = row[ridx_[t]];
-      if (v != 0.0) s += r14(v * cval_[t]);
+  // alpha_i = sum over k of R14(B^-1[i][k] a_kq), k ascending. Taking k in the outer
+  // loop keeps that order for every i and visits only the non-zero entries of the
+  // inverse's columns.
+  for (int t = cstart_[q]; t < cstart_[q + 1]; ++t) {
+    const int k = ridx_[t];
+    const double a = cval_[t];
+    std::vector<int>& list = cnz_[k];
+    char* in = &incnz_[size_t(k) * m_];
+    size_t w = 0;
+    for (size_t u = 0; u < list.size(); ++u) {
+      int i = list[u];
+      double v = binv_[size_t(i) * m_ + k];
+      if (v == 0.0) {  // stale entry
+        in[i] = 0;
+        continue;
+      }
+      list[w++] = i;
+      alpha_[i] += r14(v * a);
     }
-    alpha_[i] = s;
+    list.resize(w);
   }
 }
 
-int Engine::ratio_test() {
+__attribute__((noinline)) int Engine::ratio_test() {
   int r = -1;
   double best = 0.0;
   // Ratios of the admitted positions; ties are judged within the feasibility tolerance.
@@ -301,6 +344,7 @@ void Engine::pivot(int r, int q) {
       rowr[k] = u;
       inr[k] = 1;
       nz_[r].push_back(k);
+      note_nonzero(r, k);
     }
   }
   const double xr = xb_[r];
@@ -324,9 +368,12 @@ void Engine::pivot(int r, int q) {
       double b = row[k] + u;
       if (std::fabs(b) < kInverseZero) b = 0.0;
       row[k] = b;
-      if (b != 0.0 && !in[k]) {
-        in[k] = 1;
-        nz_[i].push_back(k);
+      if (b != 0.0) {
+        if (!in[k]) {
+          in[k] = 1;
+          nz_[i].push_back(k);
+        }
+        note_nonzero(i, k);
       }
     }
   }
@@ -341,7 +388,7 @@ void Engine::pivot(int r, int q) {
 // At the phase switch: an artificial variable still basic (at zero) is exchanged
 // for any column with a non-zero entry in its row of B^-1 A, so that it cannot
 // take a value in phase 2. A row where no such column exists is redundant.
-bool Engine::drive_out_artificials() {
+__attribute__((noinline)) bool Engine::drive_out_artificials() {
   bool any = false;
   for (int r = 0; r < m_; ++r) {
     if (!is_art_[basis_[r]]) continue;
@@ -369,7 +416,7 @@ bool Engine::drive_out_artificials() {
   return any;
 }
 
-double Engine::objective_now() const {
+__attribute__((noinline)) double Engine::objective_now() const {
   double s = 0.0;
   for (int i = 0; i < m_; ++i) s += cb_[i] * xb_[i];
   return s;

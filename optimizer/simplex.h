@@ -107,7 +107,17 @@ inline double round_scaled(double v, double scale) {
   if (f > 0.5 || (f - 0.5 < 1e-10 && 0.5 - f < 1e-10)) w += (x < 0 ? -1.0 : 1.0);
   return w / scale;
 }
-inline double r14(double v) { return round_scaled(v, 1e14); }
-inline double r6(double v) { return round_scaled(v, 1e6); }
+// The same rounding without data-dependent branches for the common case: when
+// |v x scale| >= 2^20 no representable fraction lies within 1e-10 below one half,
+// so rounding half away from zero is exact.
+inline double round_scaled_fast(double v, double scale) {
+  double x = v * scale;
+  double ax = x < 0 ? -x : x;
+  if (ax >= 1048576.0 && ax < 4503599627370496.0)
+    return __builtin_trunc(x + __builtin_copysign(0.49999999999999994, x)) / scale;
+  return round_scaled(v, scale);
+}
+inline double r14(double v) { return round_scaled_fast(v, 1e14); }
+inline double r6(double v) { return round_scaled_fast(v, 1e6); }
 
 } // namespace zeva::lp

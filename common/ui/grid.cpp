@@ -375,7 +375,7 @@ Usual Grid::field_value(std::uint32_t recno, std::uint32_t field) const {
   return rows[recno - 1][field - 1];
 }
 
-GridColumn* Grid::insert_column(std::unique_ptr<GridColumn> c, int position) {
+GridColumn* Grid::open_column(std::unique_ptr<GridColumn> c, int position) {
   GridColumn* raw = c.get();
   if (position <= 0 || position > int(columns_.size()))
     columns_.push_back(std::move(c));
@@ -401,7 +401,7 @@ GridColumn* Grid::add_column(const QString& field_name, int position) {
       }
     }
   }
-  return insert_column(std::move(c), position);
+  return open_column(std::move(c), position);
 }
 
 GridColumn* Grid::add_picture_column(const QString& name, std::function<QIcon(const GridRow&)> picture, int position) {
@@ -412,7 +412,7 @@ GridColumn* Grid::add_picture_column(const QString& name, std::function<QIcon(co
   c->alignment = Qt::AlignCenter;
   c->picture = std::move(picture);
   c->width = 28;
-  return insert_column(std::move(c), position);
+  return open_column(std::move(c), position);
 }
 
 CheckColumn* Grid::add_check_column(const QString& name, int position) {
@@ -420,7 +420,7 @@ CheckColumn* Grid::add_check_column(const QString& name, int position) {
   c->name = name;
   c->alignment = Qt::AlignCenter;
   c->width = 28;
-  return static_cast<CheckColumn*>(insert_column(std::move(c), position));
+  return static_cast<CheckColumn*>(open_column(std::move(c), position));
 }
 
 void Grid::add_all_columns() {
@@ -524,6 +524,9 @@ void Grid::set_frozen_columns(int n) {
     frozen_view_->setSelectionModel(selectionModel());
     frozen_view_->setItemDelegate(itemDelegate());
     frozen_view_->setFocusPolicy(Qt::NoFocus);
+    frozen_view_->setFrameShape(QFrame::NoFrame);
+    frozen_view_->horizontalHeader()->setHighlightSections(false);
+    frozen_view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     frozen_view_->verticalHeader()->hide();
     frozen_view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     frozen_view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -544,9 +547,10 @@ void Grid::layout_frozen() {
   for (int i = 0; i < model_->columnCount(); ++i) frozen_view_->setColumnHidden(i, i >= frozen_);
   int w = 0;
   for (int i = 0; i < frozen_ && i < model_->columnCount(); ++i) w += columnWidth(i);
+  const int header_h = std::max(horizontalHeader()->height(), horizontalHeader()->sizeHint().height());
+  frozen_view_->horizontalHeader()->setFixedHeight(header_h);
   frozen_view_->setGeometry(verticalHeader()->isVisible() ? verticalHeader()->width() + frameWidth() : frameWidth(),
-                            frameWidth(), w, viewport()->height() + horizontalHeader()->height());
-  frozen_view_->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+                            frameWidth(), w, viewport()->height() + header_h);
 }
 
 void Grid::resizeEvent(QResizeEvent* e) {
@@ -649,7 +653,8 @@ bool Grid::CELLEDIT(CellEditEvent& e) { return on_cell_edit ? on_cell_edit(e) : 
 bool Grid::begin_edit() {
   const QModelIndex i = currentIndex();
   if (!i.isValid()) return false;
-  return edit(i, QAbstractItemView::AllEditTriggers, nullptr);
+  edit(i, QAbstractItemView::AllEditTriggers, nullptr);  // true even when the editor was refused
+  return is_editing();
 }
 
 void Grid::commit_edit() {

@@ -161,6 +161,8 @@ public:
   GridColumn* add_picture_column(const QString& name, std::function<QIcon(const GridRow&)> picture,
                                  int position = 0);
   CheckColumn* add_check_column(const QString& name, int position = 0);
+  // Opens a column made elsewhere (a column subclass).
+  GridColumn* open_column(std::unique_ptr<GridColumn> c, int position = 0);
   // One column per field of the server, in field order.
   void add_all_columns();
   void remove_columns();
@@ -251,7 +253,6 @@ private:
   friend class GridModel;
   friend class GridDelegate;
   friend class CheckColumn;
-  GridColumn* insert_column(std::unique_ptr<GridColumn> c, int position);
   void sync_from_server();
   void layout_frozen();
   Usual field_value(std::uint32_t recno, std::uint32_t field) const;

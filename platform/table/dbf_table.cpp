@@ -175,6 +175,9 @@ struct DbfTable::Impl {
   std::unordered_map<std::string, int> by_name;  // upper name -> 1-based number
   unsigned header_len = 0, record_len = 0;
   std::uint32_t count = 0;
+  unsigned char version = 0x03;
+  // Visual FoxPro tables (null flags, other key rules): their indexes are read as written.
+  bool visual_foxpro() const { return version >= 0x30 && version <= 0x32; }
   std::string blank;  // a blank record
 
   std::string rec, orig;  // current record buffer and its stored form
@@ -219,6 +222,7 @@ struct DbfTable::Impl {
   bool parse_header(const std::string& h, std::uint64_t file_size) {
     const auto* b = reinterpret_cast<const unsigned char*>(h.data());
     unsigned char ver = b[0];
+    version = ver;
     switch (ver) {
     case 0x03: case 0x83: case 0x8B: case 0xCB: case 0xF5: case 0xFB:
     case 0x30: case 0x31: case 0x32: case 0x04: case 0x05: case 0x43: case 0x63: case 0xE5:
@@ -823,8 +827,8 @@ struct DbfTable::Impl {
       return fail(TableError::IoError, "kayıt eklenemedi", e);
     }
     count = r;
-    header_dirty = true;
-    if (opt.shared && !write_header_counts()) {
+    // The count goes to the header at once: a crash loses no appended record.
+    if (!write_header_counts()) {
       writer_unlock();
       return false;
     }
@@ -1460,14 +1464,33 @@ bool DbfTable::set_index(const fs::path& index_file) {
                                                      t->expression + ") güncel tutulamaz; salt okunur açın");
     }
   }
+  if (d.visual_foxpro()) {
+    for (auto& t : f->tags) t->expr.reset();
+  }
+  // A tag ordered by another engine's collation is read as written; opened for
+  // writing it is rebuilt in byte order (ours), so that we can keep it current.
+  if (!d.opt.read_only) {
+    for (auto& t : f->tags) t->sorted = true;
+  }
+  // An index file that was not attached while the table changed (appends, key
+  // writes, a zap) no longer matches it. Each tag we can evaluate is checked
+  // against the records and rebuilt when it differs, rather than seek wrongly.
+  d.refresh_count();
   for (auto& t : f->tags) {
+    if (t->maintainable()) {
+      std::vector<cdx::Entry> loaded = std::move(t->entries);
+      if (!d.rebuild(*t)) return false;
+      bool same = loaded.size() == t->entries.size() &&
+                  std::equal(loaded.begin(), loaded.end(), t->entries.begin(), [](const cdx::Entry& x, const cdx::Entry& y) {
+                    return x.recno == y.recno && x.key == y.key;
+                  });
+      if (!same && !d.opt.read_only) f->dirty = true;
+      continue;
+    }
     for (const auto& e : t->entries) {
-      if (e.recno < 1 || e.recno > d.count) {
-        d.refresh_count();
-        if (e.recno < 1 || e.recno > d.count)
-          return d.fail(TableError::Corrupt, f->path.filename().string() + " tabloya uymuyor (kayıt " +
-                                                 std::to_string(e.recno) + ")");
-      }
+      if (e.recno < 1 || e.recno > d.count)
+        return d.fail(TableError::Corrupt, f->path.filename().string() + " tabloya uymuyor (kayıt " +
+                                               std::to_string(e.recno) + ")");
     }
   }
   size_t first = d.orders.size();
@@ -1596,5 +1619,47 @@ bool DbfTable::seek(const FieldValue& key, bool soft) {
 }
 
 bool DbfTable::found() const { return d_->found; }
+
+FieldValue DbfTable::order_key_value() const {
+  const Impl& d = *d_;
+  cdx::Tag* t = d.tag();
+  if (!t || d.eof || !t->expr) return {};
+  std::string k = d.key_of(*t, d.rec);
+  switch (t->key_type) {
+  case cdx::KeyType::Char: return cp1254_to_utf8(k);
+  case cdx::KeyType::Number: return cdx::number_from_key(k);
+  case cdx::KeyType::Date: return cdx::from_julian_day(long(cdx::number_from_key(k)));
+  }
+  return {};
+}
+
+bool DbfTable::remove_file(const fs::path& path, TableStatus* status) {
+  fs::path p = find_case_insensitive(path);
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    if (busy) {
+      if (status) *status = make_table_status(TableError::Locked, p.filename().string() + ": tablo kullanımda");
+      return false;
+    }
+  }
+  std::string stem = upper_ascii(p.stem().string());
+  std::error_code ec;
+  fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+  std::vector<fs::path> victims{p};
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    if (upper_ascii(e.path().stem().string()) == stem && upper_ascii(e.path().extension().string()) == ".CDX")
+      victims.push_back(e.path());
+  }
+  for (const auto& v : victims) {
+    if (::unlink(v.c_str()) != 0 && errno != ENOENT) {
+      int e = errno;
+      if (status) *status = make_table_status(TableError::IoError, v.filename().string() + ": silinemedi", e);
+      return false;
+    }
+  }
+  return true;
+}
 
 } // namespace zeva

@@ -77,6 +77,9 @@ public:
   static bool copy_file(const std::filesystem::path& source, const std::filesystem::path& dest,
                         TableStatus* status = nullptr);
 
+  // Deletes a table file and its index file of the same base name.
+  static bool remove_file(const std::filesystem::path& path, TableStatus* status = nullptr);
+
   // Opens an existing table. Fails on a missing, locked, unreadable, damaged or
   // truncated file. An index is not opened here: see set_index().
   bool open(const std::filesystem::path& path, OpenOptions options = {});
@@ -206,7 +209,12 @@ public:
   // EOF. Returns found().
   bool seek(const FieldValue& key, bool soft = false);
   bool seek(std::string_view text_key, bool soft = false) { return seek(FieldValue(std::string(text_key)), soft); }
+  bool seek(const char* text_key, bool soft = false) { return seek(std::string_view(text_key), soft); }
+  bool seek(const std::string& text_key, bool soft = false) { return seek(std::string_view(text_key), soft); }
   bool found() const;
+  // Key of the current record in the current order: text (UTF-8) for character
+  // keys, a number or a date otherwise; monostate without an order or at EOF.
+  FieldValue order_key_value() const;
 
   struct Impl;
 

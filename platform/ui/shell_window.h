@@ -61,7 +61,7 @@ public:
   Dispatched open_window_class(const QString& class_name);
 
   // Status bar: a transient message, and the clock at its right end.
-  void STATUSMESSAGE(const QString& text);
+  Q_INVOKABLE void STATUSMESSAGE(const QString& text);
   QString status_text() const;
   QLabel* clock() const { return clock_; }
 
@@ -119,7 +119,10 @@ public:
   // Runs a command by name on this window, else through the shell.
   bool send(const QString& command);
 
+public slots:
   void STATUSMESSAGE(const QString& text);
+
+public:
 
   // Closes the window through its one closing path; true when it closed.
   bool end_window();

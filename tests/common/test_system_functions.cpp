@@ -37,6 +37,17 @@ TEST(SystemFunctions, SecondHolderOfANameIsRefused) {
   EXPECT_TRUE(ALREADYRUNNING(name));   // and a second call sees it taken, as a second mutex would
 }
 
+TEST(SystemFunctions, ALockThatCannotBeMadeLetsTheProgramGoOn) {
+  std::string runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::string tmp = std::getenv("TMPDIR");
+  unsetenv("XDG_RUNTIME_DIR");
+  setenv("TMPDIR", "/nonexistent-zeva-dir", 1);
+  EXPECT_FALSE(ALREADYRUNNING("ZEVA_Tuvo12"));
+  EXPECT_TRUE(ISAPPRUNNING("ZEVA_Tuvo12"));
+  setenv("TMPDIR", tmp.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+}
+
 TEST(SystemFunctions, CommandLineFile) {
   EXPECT_EQ(GETCOMANDLINE({"ZEVA_Tuvo12"}), "");
   EXPECT_EQ(GETCOMANDLINE({"ZEVA_Tuvo12", "/home/u/Belgeler/yem \"1\".QXD"}), "/home/u/Belgeler/yem \"1\".QXD");

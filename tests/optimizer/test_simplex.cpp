@@ -32,6 +32,19 @@ TEST(SimplexRounding, AgreesWithMroundIncludingNegativesAndHalves) {
     EXPECT_EQ(r14(v), MROUND(v, 14)) << v;
 }
 
+TEST(SimplexRounding, FastPathMatchesTheFullRuleOverManyMagnitudes) {
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> mant(-1, 1);
+  for (int i = 0; i < 200000; ++i) {
+    double v = mant(rng) * std::pow(10.0, double(int(rng() % 40)) - 24);
+    ASSERT_EQ(r14(v), round_scaled(v, 1e14)) << v;
+    ASSERT_EQ(r6(v), round_scaled(v, 1e6)) << v;
+  }
+  // Exact halves, both signs.
+  for (double v : {2.5e-14, -2.5e-14, 1.5e-6, -1.5e-6, 0.0000025, -0.0000025, 12.5e-14})
+    EXPECT_EQ(r14(v), round_scaled(v, 1e14)) << v;
+}
+
 // A feed problem small enough to do by hand: corn (2/kg, 8 % protein), soybean
 // meal (5/kg, 44 %), the mix weighs 1 and holds at least 20 % protein.
 // Optimum: soy = (20-8)/(44-8) = 1/3, corn = 2/3, cost 3.

@@ -1,6 +1,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/folders.h"
 #include "platform/registry.h"
@@ -150,6 +152,31 @@ TEST_F(Settings, RootsAndTheClassesHive) {
   EXPECT_EQ(cr.WRITESTRING("", "", "x"), ERROR_ACCESS_DENIED_CODE);
   CLASS_HKCU cu;
   EXPECT_EQ(cu.HKEY(), HKEY_CURRENT_USER);
+}
+
+TEST_F(Settings, TwoProcessesWritingAtOnceLoseNothing) {
+  ASSERT_TRUE(write_setting("QENpath", "/p"));
+  std::vector<pid_t> kids;
+  for (int k = 0; k < 2; ++k) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = true;
+      for (int i = 0; i < 25; ++i)
+        ok = write_setting("K" + std::to_string(k) + "_" + std::to_string(i), std::to_string(i)) && ok;
+      _exit(ok ? 0 : 1);
+    }
+    kids.push_back(pid);
+  }
+  for (pid_t pid : kids) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int k = 0; k < 2; ++k)
+    for (int i = 0; i < 25; ++i)
+      EXPECT_EQ(read_setting("K" + std::to_string(k) + "_" + std::to_string(i)), std::to_string(i)) << k << " " << i;
+  EXPECT_EQ(read_setting("QENpath"), "/p");
 }
 
 } // namespace

@@ -1,0 +1,256 @@
+#include "reports/ui/pad_host.h"
+
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <fstream>
+#include <sstream>
+
+#include "common/file_functions.h"
+#include "common/folder_set.h"
+#include "common/messages.h"
+#include "common/report_file.h"
+#include "formula/set_file.h"
+#include "platform/cp1254.h"
+#include "platform/ui/file_dialogs.h"
+#include "reports/ui/pad_menus.h"
+#include "reports/ui/pad_window.h"
+#include "reports/ui/rtf_text.h"
+
+namespace fs = std::filesystem;
+
+namespace zeva::ui {
+
+namespace {
+
+bool is_valid_utf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    bool valid = true;
+    next_utf8(s, i, &valid);
+    if (!valid) return false;
+  }
+  return true;
+}
+
+bool read_file(const fs::path& path, std::string* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  *out = s.str();
+  return !in.bad();
+}
+
+// The text after the last "/".
+QString file_name_of(const QString& path) {
+  const int slash = path.lastIndexOf(QLatin1Char('/'));
+  return slash < 0 ? path : path.mid(slash + 1);
+}
+
+void info_box(QWidget* owner, const char* text) {
+  MessageBoxRequest box;
+  box.owner = owner;
+  box.title = "Uyarı...";
+  box.text = text;
+  box.icon = MsgIcon::Information;
+  messages().show(box);
+}
+
+} // namespace
+
+std::string report_text_from_bytes(const std::string& bytes) {
+  const std::string utf8 = is_valid_utf8(bytes) ? bytes : cp1254_to_utf8(bytes);
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] == '\r') {
+      out += '\n';
+      if (i + 1 < utf8.size() && utf8[i + 1] == '\n') ++i;
+    } else {
+      out += utf8[i];
+    }
+  }
+  return out;
+}
+
+PadHost::PadHost(ShellWindow* shell, PadHostHooks hooks) : QObject(shell), shell_(shell), hooks_(std::move(hooks)) {}
+
+PadHost::~PadHost() = default;
+
+std::vector<PADWIN*> PadHost::pads() const {
+  std::vector<PADWIN*> out;
+  for (const auto& p : pads_)
+    if (p) out.push_back(p);
+  return out;
+}
+
+QPrinter* PadHost::PRINTER() {
+  if (!printer_) printer_ = std::make_unique<QPrinter>();
+  return printer_.get();
+}
+
+bool PadHost::too_many_pads() {
+  if (int(pads().size()) < kMaxPads) return false;
+  info_box(shell_, "Dinamik hafızayı zorluyorsunuz...");
+  return true;
+}
+
+void PadHost::REPORTPAD() {
+  if (hooks_.close_editors) hooks_.close_editors();
+  CLOSINGCHILD2();
+  const bool multi = hooks_.multi_mix_mode && hooks_.multi_mix_mode();
+  if (!multi && hooks_.formula_list_position) remembered_ = hooks_.formula_list_position();
+  if (shell_) install_pad_menu(shell_);
+  pad_state_ = true;
+  const std::string& last = last_report().CLASTREPFILE;
+  std::error_code ec;
+  if (!last.empty() && fs::exists(last, ec)) RE_NEWEDITWINDOW(QString::fromStdString(last));
+  else RE_FILENEW();
+}
+
+void PadHost::RE_FILENEW() {
+  ++counter_;
+  // The counter in a field of two characters: above 99 it overflows to "**".
+  const QString number = counter_ > 99 ? QStringLiteral("**") : QString::number(counter_);
+  const QString name = QStringLiteral("Adsız") + number;
+  if (too_many_pads()) return;
+  RE_NEWEDITWINDOW(name);
+}
+
+bool PadHost::RE_FILEOPEN() {
+  const fs::path folder = folder_set().DATAFOLDER;
+  FileDialogRequest req;
+  req.kind = FileDialogKind::Open;
+  req.owner = shell_;
+  req.title = "Aç...";
+  req.folder = folder;
+  req.file_name = (folder / "*.TXT").string();
+  req.filters = {{"Metin Dosyası(*.TXT)", "*.TXT"},
+                 {"Zengin Metin Dosyası(*.RTF)", "*.RTF"},
+                 {"Tüm Dosyalar(*.*)", "*.*"}};
+  const std::optional<fs::path> chosen = ask_open_file(req);
+  formula::QENDEFAULTS();
+  if (!chosen || chosen->empty()) return false;
+  const QString name = QString::fromStdString(chosen->filename().string());
+  for (PADWIN* p : pads())
+    if (p->windowTitle() == name) {
+      info_box(shell_, "Bu dosya şu anda açık...");
+      return false;
+    }
+  return RE_DOOPENFILE(*chosen, false);
+}
+
+bool PadHost::RE_DOOPENFILE(const fs::path& path, bool read_only) {
+  const QString p = QString::fromStdString(path.string());
+  const QString ext = p.right(4).toUpper();
+  if (p.size() > 3 && (ext == QStringLiteral(".RTF") || ext == QStringLiteral(".TXT"))) {
+    if (too_many_pads()) return false;
+    return RE_NEWEDITWINDOW(p, read_only);
+  }
+  ERRMESS(shell_.data(), GETFILENAME(path.string()) + " bir ZEVA_Tuvo 1.2 rapor dosyası değil...");
+  return false;
+}
+
+bool PadHost::RE_NEWEDITWINDOW(const QString& path_or_name, bool read_only) {
+  if (!shell_) return false;
+  auto* pad = new PADWIN(shell_, this, path_or_name, read_only);
+  pad->CFNAME = file_name_of(path_or_name);
+  pad->setWindowTitle(pad->CFNAME);
+  if (!path_or_name.startsWith(QStringLiteral("Adsız"))) {
+    const fs::path path = path_or_name.toStdString();
+    pad->file_path = path;
+    const QString kind = path_or_name.right(3).toUpper();
+    if (kind == QStringLiteral("RTF")) {
+      std::string bytes;
+      rtf::Document doc;
+      if (read_file(path, &bytes)) rtf::read(bytes, &doc);
+      pad->set_rich_text(doc); // what could be read; the pad opens in any case
+    } else if (kind == QStringLiteral("TXT")) {
+      std::string text;
+      if (path.string() == last_report().CLASTREPFILE) {
+        text = report_text_from_bytes(last_report().CLASTREPTEXT);
+      } else {
+        std::string bytes;
+        if (read_file(path, &bytes)) text = report_text_from_bytes(bytes);
+      }
+      if (text.empty()) {
+        ERRMESS(shell_.data(), pad->CFNAME.toStdString() + " dosyası okunamıyor...");
+        delete pad; // never listed nor shown
+        return false;
+      }
+      pad->set_plain_text(text);
+    }
+  }
+  RE_ADDCHILD(pad);
+  shell_->open_child(pad);
+  pad->showNormal();
+  pad->set_LCHANGE(false);
+  if (Menu* m = shell_->menu()) m->disable(kPadSaveItem);
+  return true;
+}
+
+void PadHost::RE_ADDCHILD(PADWIN* pad) {
+  for (const auto& p : pads_)
+    if (p == pad) return;
+  pads_.emplace_back(pad);
+}
+
+void PadHost::RE_REMOVECHILD(PADWIN* pad) {
+  bool found = false;
+  for (auto it = pads_.begin(); it != pads_.end();) {
+    if (*it == pad || !*it) {
+      found = found || *it == pad;
+      it = pads_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (found && pads().empty()) RETURNTOMAIN();
+}
+
+void PadHost::RETURNTOMAIN() {
+  const bool multi = hooks_.multi_mix_mode && hooks_.multi_mix_mode();
+  if (hooks_.mode_menu) hooks_.mode_menu(multi, multi ? 0 : (remembered_ ? remembered_ : 1));
+  counter_ = 0;
+  pads_.clear();
+  pad_state_ = false;
+}
+
+bool PadHost::CLOSINGCHILD2() {
+  const std::vector<PADWIN*> open = pads();
+  if (open.empty()) return true;
+  for (PADWIN* p : open) p->hide();
+  for (PADWIN* p : open) {
+    QPointer<PADWIN> guard(p);
+    if (guard && !guard->end_window() && guard) guard->show(); // kept open: its edits stay
+  }
+  return pads().empty();
+}
+
+void PadHost::CLOSINGCHILD() {
+  CLOSINGCHILD2();
+  if (pads().empty() && pad_state_) RETURNTOMAIN();
+}
+
+void PadHost::DROP(const std::vector<fs::path>& files) {
+  for (const fs::path& f : files) {
+    std::error_code ec;
+    if (fs::exists(f, ec)) RE_DOOPENFILE(f, false);
+  }
+}
+
+void PadHost::FILEPRINTERSETUP() {
+  printer_ = std::make_unique<QPrinter>();
+  if (hooks_.printer_setup) {
+    hooks_.printer_setup(printer_.get());
+    return;
+  }
+  QPageSetupDialog dialog(printer_.get(), shell_);
+  dialog.exec();
+}
+
+void PadHost::RE_CONTEXTHELP() {
+  if (hooks_.help_topic) hooks_.help_topic(QStringLiteral("Rapor Editörü"));
+}
+
+} // namespace zeva::ui

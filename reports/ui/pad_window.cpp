@@ -1,0 +1,466 @@
+#include "reports/ui/pad_window.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFontDialog>
+#include <QFontInfo>
+#include <QKeyEvent>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "common/atomic_file.h"
+#include "common/file_functions.h"
+#include "common/folder_set.h"
+#include "common/messages.h"
+#include "common/report_file.h"
+#include "formula/set_file.h"
+#include "platform/process.h"
+#include "platform/ui/file_dialogs.h"
+#include "reports/ui/pad_host.h"
+#include "reports/ui/pad_menus.h"
+
+namespace fs = std::filesystem;
+
+namespace zeva::ui {
+
+namespace {
+constexpr int kRulerHeight = 25;
+constexpr int kLineWidthTwips = 14400; // 10 inches
+
+double dpi(const QWidget* w) { return w ? w->logicalDpiX() : 96.0; }
+int twips_to_px(int twips, const QWidget* w) { return int(twips * dpi(w) / 1440.0 + 0.5); }
+int px_to_twips(double px, const QWidget* w) { return int(px * 1440.0 / dpi(w) + 0.5); }
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+bool ends_with_ci(const QString& name, const QString& ext) { return name.endsWith(ext, Qt::CaseInsensitive); }
+} // namespace
+
+QFont CREATEFONT(int /*width*/, int height) {
+  QFont f(QStringLiteral("Courier New"));
+  f.setStyleHint(QFont::TypeWriter);
+  f.setFixedPitch(true);
+  f.setPixelSize(height);
+  f.setWeight(QFont::Normal);
+  return f;
+}
+
+// --- the ruler band -----------------------------------------------------------
+
+class PadRuler : public QWidget {
+public:
+  explicit PadRuler(PADWIN* pad) : QWidget(pad), pad_(pad) {}
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    // Positions are (x, h): h upwards from the lower edge of the band.
+    QPainter p(this);
+    const int W = width();
+    const int n = pad_->NWIDTH;
+    auto y = [](int h) { return kRulerHeight - h; };
+    p.fillRect(rect(), palette().window());
+    p.setPen(Qt::white);
+    p.drawLine(1, y(1), W - 13, y(1));
+    p.setPen(QColor(127, 127, 127));
+    p.setBrush(Qt::white);
+    p.drawRect(QRect(1, y(2) - 20, W, 20));
+    p.setPen(Qt::black);
+    p.drawLine(2, y(21), n, y(21));
+    p.setPen(QColor(191, 191, 191));
+    p.setBrush(QColor(191, 191, 191));
+    p.drawRect(QRect(n + 1, y(3) - 18, W - n - 2, 18));
+    p.setPen(Qt::white);
+    p.drawLine(n + 1, y(21), W, y(21));
+    p.setPen(QColor(127, 127, 127));
+    p.drawLine(n + 1, y(20), n + 1, y(2));
+    p.setPen(Qt::black);
+    for (int x = 96; x - 48 < W; x += 96) {
+      p.drawText(QPoint(x, y(4)), QString::number(x / 96));
+      p.drawText(QPoint(x - 48, y(5)), QStringLiteral("|"));
+    }
+  }
+
+private:
+  PADWIN* pad_;
+};
+
+// --- the text control ---------------------------------------------------------
+
+XQRICHEDIT::XQRICHEDIT(PADWIN* pad) : QTextEdit(pad), pad_(pad) {
+  setObjectName(QStringLiteral("RICHEDIT"));
+  setAcceptRichText(false); // pasted text comes as plain text
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+XQRICHEDIT* XQRICHEDIT::SETBOLD() {
+  SETEFFECT(1);
+  return this;
+}
+XQRICHEDIT* XQRICHEDIT::SETITALIC() {
+  SETEFFECT(2);
+  return this;
+}
+XQRICHEDIT* XQRICHEDIT::SETUNDERLINE() {
+  SETEFFECT(4);
+  return this;
+}
+
+void XQRICHEDIT::SETEFFECT(int bit) {
+  QTextCursor c = textCursor();
+  if (!c.hasSelection()) c.select(QTextCursor::WordUnderCursor);
+  const QTextCharFormat now = c.charFormat();
+  QTextCharFormat f;
+  if (bit & 1) f.setFontWeight(now.fontWeight() > QFont::Normal ? QFont::Normal : QFont::Bold);
+  if (bit & 2) f.setFontItalic(!now.fontItalic());
+  if (bit & 4) f.setFontUnderline(!now.fontUnderline());
+  c.mergeCharFormat(f);
+}
+
+void XQRICHEDIT::RTFCHANGEFONT() {
+  bool ok = false;
+  const QFont chosen = QFontDialog::getFont(&ok, currentFont(), pad_, QString(),
+                                            QFontDialog::MonospacedFonts);
+  if (!ok) return;
+  QTextCursor c = textCursor();
+  if (!c.hasSelection()) c.select(QTextCursor::Document);
+  QTextCharFormat f;
+  f.setFont(chosen);
+  c.mergeCharFormat(f);
+}
+
+void XQRICHEDIT::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    pad_->CLOSE();
+    event->accept();
+    return;
+  }
+  QTextEdit::keyPressEvent(event);
+}
+
+void XQRICHEDIT::contextMenuEvent(QContextMenuEvent* event) {
+  if (pad_->context_menu()) {
+    pad_->popup_context_menu(event->globalPos());
+    event->accept();
+    return;
+  }
+  QTextEdit::contextMenuEvent(event);
+}
+
+// --- the pad --------------------------------------------------------------------
+
+PADWIN::PADWIN(ShellWindow* shell, PadHost* host, const QString& /*file_name*/, bool /*read_only*/)
+    : ChildWindow(shell, QStringLiteral("PADWIN")), host_(host) {
+  setWindowIcon(IDI_COCPADICON());
+  ruler_ = new PadRuler(this);
+  ODCRICHEDIT = new XQRICHEDIT(this);
+  ODCRICHEDIT->setGeometry(10, 10, 2, 2);
+  ODCRICHEDIT->show();
+  Menu* context = set_context_menu(ED_CONT_MENU());
+  connect_alignment(context, 20147, 20148, 20149);
+  setWindowTitle(QStringLiteral("DataWindow Caption"));
+  setFocusPolicy(Qt::StrongFocus);
+  connect(ODCRICHEDIT, &QTextEdit::textChanged, this, &PADWIN::EDITCHANGE);
+  POSTINIT();
+}
+
+PADWIN::~PADWIN() = default;
+
+void PADWIN::POSTINIT() {
+  NLEFTMARGIN = 0;
+  NRIGHTMARGIN = kLineWidthTwips;
+  ODCRICHEDIT->document()->setModified(false);
+  // No text limit: a long report is never cut.
+  INITAPPEARANCE();
+  NWIDTH = int(twips_to_px(NWIDTH, this) * 1.181019332162);
+  ODCRICHEDIT->setFont(CREATEFONT(14, 14));
+  ODCRICHEDIT->document()->setDefaultFont(CREATEFONT(14, 14));
+}
+
+void PADWIN::INITAPPEARANCE() {
+  NWIDTH = kLineWidthTwips;
+  // The text wraps at 10 inches.
+  ODCRICHEDIT->setLineWrapMode(QTextEdit::FixedPixelWidth);
+  ODCRICHEDIT->setLineWrapColumnOrWidth(twips_to_px(NWIDTH, this));
+  QTextCharFormat f;
+  f.setFontFamilies({QStringLiteral("Arial")});
+  f.setFontPointSize(10);
+  f.setFontWeight(QFont::Normal);
+  f.setFontItalic(false);
+  f.setFontUnderline(false);
+  f.setFontStrikeOut(false);
+  ODCRICHEDIT->setCurrentCharFormat(f);
+}
+
+void PADWIN::set_plain_text(const std::string& utf8) {
+  filling_ = true;
+  ODCRICHEDIT->setPlainText(qs(utf8));
+  ODCRICHEDIT->moveCursor(QTextCursor::Start);
+  filling_ = false;
+  LCHANGED = false;
+}
+
+void PADWIN::set_rich_text(const rtf::Document& doc) {
+  filling_ = true;
+  QTextDocument* d = ODCRICHEDIT->document();
+  d->clear();
+  QTextCursor c(d);
+  bool first = true;
+  for (const rtf::Paragraph& p : doc.paragraphs) {
+    QTextBlockFormat bf;
+    switch (p.align) {
+      case rtf::Align::Left: bf.setAlignment(Qt::AlignLeft); break;
+      case rtf::Align::Right: bf.setAlignment(Qt::AlignRight); break;
+      case rtf::Align::Center: bf.setAlignment(Qt::AlignHCenter); break;
+      case rtf::Align::Justify: bf.setAlignment(Qt::AlignJustify); break;
+    }
+    bf.setLeftMargin(twips_to_px(p.left_indent, this));
+    bf.setRightMargin(twips_to_px(p.right_indent, this));
+    bf.setTextIndent(twips_to_px(p.first_indent, this));
+    if (first) c.setBlockFormat(bf);
+    else c.insertBlock(bf);
+    first = false;
+    for (const rtf::Run& r : p.runs) {
+      QTextCharFormat f;
+      f.setFontFamilies({qs(r.font)});
+      f.setFontPointSize(r.half_points / 2.0);
+      f.setFontWeight(r.bold ? QFont::Bold : QFont::Normal);
+      f.setFontItalic(r.italic);
+      f.setFontUnderline(r.underline);
+      QString text = qs(r.text);
+      text.replace(QChar('\n'), QChar::LineSeparator);
+      c.insertText(text, f);
+    }
+  }
+  ODCRICHEDIT->moveCursor(QTextCursor::Start);
+  filling_ = false;
+  LCHANGED = false;
+}
+
+rtf::Document PADWIN::rich_text() const {
+  rtf::Document doc;
+  const QTextDocument* d = ODCRICHEDIT->document();
+  const QFont base = d->defaultFont();
+  for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
+    rtf::Paragraph p;
+    const QTextBlockFormat bf = b.blockFormat();
+    const Qt::Alignment a = bf.alignment() & Qt::AlignHorizontal_Mask;
+    p.align = a & Qt::AlignRight       ? rtf::Align::Right
+              : a & Qt::AlignHCenter   ? rtf::Align::Center
+              : a & Qt::AlignJustify   ? rtf::Align::Justify
+                                       : rtf::Align::Left;
+    p.left_indent = px_to_twips(bf.leftMargin(), this);
+    p.right_indent = px_to_twips(bf.rightMargin(), this);
+    p.first_indent = px_to_twips(bf.textIndent(), this);
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextFragment frag = it.fragment();
+      if (!frag.isValid()) continue;
+      const QTextCharFormat f = frag.charFormat();
+      const QFont font = f.font().resolve(base);
+      rtf::Run r;
+      QString text = frag.text();
+      text.replace(QChar::LineSeparator, QChar('\n'));
+      r.text = text.toStdString();
+      r.font = font.families().isEmpty() ? font.family().toStdString() : font.families().front().toStdString();
+      double pt = font.pointSizeF();
+      if (pt <= 0) pt = font.pixelSize() * 72.0 / dpi(this);
+      r.half_points = int(pt * 2 + 0.5);
+      r.bold = font.weight() > QFont::Normal;
+      r.italic = font.italic();
+      r.underline = font.underline();
+      p.runs.push_back(std::move(r));
+    }
+    doc.paragraphs.push_back(std::move(p));
+  }
+  return doc;
+}
+
+std::string PADWIN::plain_text() const { return ODCRICHEDIT->toPlainText().toStdString(); }
+
+void PADWIN::EDITCHANGE() {
+  if (filling_) return;
+  LCHANGED = true;
+  if (shell() && shell()->menu()) shell()->menu()->enable(kPadSaveItem);
+}
+
+void PADWIN::RTFALIGN(int alignment) {
+  switch (alignment) {
+    case 1: ODCRICHEDIT->setAlignment(Qt::AlignLeft); break;
+    case 2: ODCRICHEDIT->setAlignment(Qt::AlignRight); break;
+    case 3: ODCRICHEDIT->setAlignment(Qt::AlignHCenter); break;
+    default: break;
+  }
+}
+
+bool PADWIN::MENUCOMMAND(const QString& command) {
+  if (command == QStringLiteral("YAZıM_DÜZENLE_SOL")) RTFALIGN(1);
+  else if (command == QStringLiteral("YAZıM_DÜZENLE_SAĞ")) RTFALIGN(2);
+  else if (command == QStringLiteral("YAZıM_DÜZENLE_ORTA")) RTFALIGN(3);
+  else return false;
+  return true;
+}
+
+void PADWIN::connect_alignment(Menu* menu, int left, int centre, int right) {
+  if (!menu) return;
+  for (int id : {left, centre, right})
+    if (QAction* a = menu->action(id)) {
+      const QString cmd = menu->command(id);
+      connect(a, &QAction::triggered, this, [this, cmd] { MENUCOMMAND(cmd); });
+    }
+}
+
+void PADWIN::COPY() { ODCRICHEDIT->copy(); }
+void PADWIN::PASTE() { ODCRICHEDIT->paste(); }
+void PADWIN::CUT() { ODCRICHEDIT->cut(); }
+
+void PADWIN::print_document(QPagedPaintDevice* device) const { ODCRICHEDIT->document()->print(device); }
+
+void PADWIN::FILEPRINT() {
+  QPrinter printer;
+  QPrintDialog dialog(&printer, this);
+  if (dialog.exec() == QDialog::Accepted) print_document(&printer);
+}
+
+bool PADWIN::write_plain(const fs::path& path) {
+  const std::string text = plain_text();
+  if (!write_file_replacing(path, text)) return false;
+  if (path.string() == last_report().CLASTREPFILE) last_report().CLASTREPTEXT = text;
+  return true;
+}
+
+bool PADWIN::write_rich(const fs::path& path) { return write_file_replacing(path, rtf::write(rich_text())); }
+
+void PADWIN::saved_as(const fs::path& path) {
+  file_path = path;
+  CFNAME = QString::fromStdString(path.filename().string());
+  setWindowTitle(CFNAME);
+}
+
+void PADWIN::RTFSAVE() {
+  // Untitled pads, and pads of files that are neither text nor rich text (a
+  // PDF named as the last report), are saved through Save As: nothing is ever
+  // written over a file of another kind.
+  const bool rich = ends_with_ci(CFNAME, QStringLiteral(".RTF"));
+  const bool text = ends_with_ci(CFNAME, QStringLiteral(".TXT"));
+  if (CFNAME.startsWith(QStringLiteral("Adsız")) || file_path.empty() || (!rich && !text)) {
+    RTFSAVEAS();
+    return;
+  }
+  const bool ok = rich ? write_rich(file_path) : write_plain(file_path);
+  if (!ok) {
+    ERRMESS(this, GETFILENAME(file_path.string()) + " dosyası kaydedilemedi!");
+    return;
+  }
+  LCHANGED = false;
+  if (shell()) shell()->STATUSMESSAGE(QStringLiteral("Dosya başarıyla kaydedildi!"));
+}
+
+bool PADWIN::RTFSAVEAS() {
+  const fs::path folder = folder_set().DATAFOLDER;
+  FileDialogRequest req;
+  req.kind = FileDialogKind::SaveAs;
+  req.owner = this;
+  req.title = "Farklı Kaydet";
+  req.folder = folder;
+  req.file_name = (folder / CFNAME.toStdString()).string();
+  req.filters = {{"*.TXT", "*.TXT"}, {"*.RTF", "*.RTF"}};
+  std::optional<fs::path> chosen = ask_save_file(req);
+  formula::QENDEFAULTS();
+  if (!chosen || chosen->empty()) return true;
+  std::string name = chosen->string();
+  if (SFILEEXT(name).empty()) name += ".TXT"; // the first filter's extension
+  const fs::path path(name);
+  std::error_code ec;
+  if (fs::exists(path, ec) &&
+      !SORU(this, "Uyarı...", GETFILENAME(name) + " Dosyası mevcut.\n\nÜzerine yazılmasını istiyor musunuz?"))
+    return false;
+  const bool ok = ends_with_ci(QString::fromStdString(name), QStringLiteral(".RTF")) ? write_rich(path)
+                                                                                      : write_plain(path);
+  if (!ok) {
+    ERRMESS(this, GETFILENAME(name) + " dosyası kaydedilemedi!");
+    return false;
+  }
+  saved_as(path);
+  LCHANGED = false;
+  if (shell()) shell()->STATUSMESSAGE(QStringLiteral("Dosya başarıyla kaydedildi!"));
+  return true;
+}
+
+void PADWIN::SETFONT() { ODCRICHEDIT->RTFCHANGEFONT(); }
+
+void PADWIN::SETMARGINS() {
+  MARGINDIALOG dlg(this);
+  if (dlg.show_modal() == 0) return;
+  const int l = int(dlg.DCSLELM()->text().trimmed().toDouble());
+  const int r = int(dlg.DCSLERM()->text().trimmed().toDouble());
+  apply_margins(l * 1440, (10 - r) * 1440);
+}
+
+void PADWIN::apply_margins(int left_twips, int right_twips) {
+  QTextCursor c(ODCRICHEDIT->document());
+  c.select(QTextCursor::Document);
+  QTextBlockFormat f;
+  f.setLeftMargin(twips_to_px(left_twips, this));
+  f.setRightMargin(twips_to_px(std::max(0, right_twips), this));
+  f.setTextIndent(0);
+  c.mergeBlockFormat(f);
+}
+
+void PADWIN::CLOSEALL() {
+  if (host_) host_->CLOSINGCHILD();
+}
+
+void PADWIN::CLOSE() { end_window(); }
+
+void PADWIN::SELECTALL() { ODCRICHEDIT->selectAll(); }
+
+void PADWIN::WIN_HESMAK() { launch_calculator(); }
+
+void PADWIN::RE_FILENEW() {
+  if (host_) host_->RE_FILENEW();
+}
+void PADWIN::RE_FILEOPEN() {
+  if (host_) host_->RE_FILEOPEN();
+}
+void PADWIN::FILEPRINTERSETUP() {
+  if (host_) host_->FILEPRINTERSETUP();
+}
+void PADWIN::RE_CONTEXTHELP() {
+  if (host_) host_->RE_CONTEXTHELP();
+}
+
+bool PADWIN::QUERYCLOSE() {
+  if (!LCHANGED) return true;
+  const MsgAnswer a = SORU3(this, "Uyarı...",
+                            windowTitle().toStdString() + " Dosyasındaki metin değişti!\n\nKaydetmek istiyor musunuz?");
+  if (a == MsgAnswer::Cancel) return false;
+  if (a == MsgAnswer::Yes) {
+    RTFSAVE();
+    return !LCHANGED; // a save that did not happen keeps the pad open
+  }
+  return true;
+}
+
+void PADWIN::on_close() {
+  if (host_) host_->RE_REMOVECHILD(this);
+}
+
+void PADWIN::resizeEvent(QResizeEvent* event) {
+  ChildWindow::resizeEvent(event);
+  const QRect r = rect();
+  if (ruler_) ruler_->setGeometry(0, 0, r.width(), kRulerHeight);
+  if (ODCRICHEDIT) ODCRICHEDIT->setGeometry(r.left(), r.top() + kRulerHeight, r.width(), r.height() - kRulerHeight);
+}
+
+void PADWIN::focusInEvent(QFocusEvent* event) {
+  ChildWindow::focusInEvent(event);
+  if (ODCRICHEDIT) ODCRICHEDIT->setFocus();
+}
+
+} // namespace zeva::ui

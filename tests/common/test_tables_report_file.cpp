@@ -1,0 +1,48 @@
+// Writing a text report and remembering it as the last report.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "common/report_file.h"
+#include "tables_fixture.h"
+
+namespace zeva {
+namespace {
+
+using tables_test::TablesTest;
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ReportFile : public TablesTest {};
+
+TEST_F(ReportFile, ReplacesTheWholeFileAndRemembersIt) {
+  const std::filesystem::path file = folder_set().DATAFOLDER / "KARMA.TXT";
+  std::ofstream(file) << std::string(5000, 'x');
+  const std::string text = "Rapor satırı 1\r\nÇözüm optimum\r\n";
+  ASSERT_TRUE(RFILEANDTEXT(nullptr, file, text));
+  EXPECT_EQ(slurp(file), text);
+  EXPECT_EQ(last_report().CLASTREPFILE, file.string());
+  EXPECT_EQ(last_report().CLASTREPTEXT, text);
+  EXPECT_TRUE(script->shown().empty());
+}
+
+TEST_F(ReportFile, FailedWriteKeepsTheLastReport) {
+  const std::filesystem::path good = folder_set().DATAFOLDER / "A.TXT";
+  ASSERT_TRUE(RFILEANDTEXT(nullptr, good, "eski"));
+  int owner = 0;
+  EXPECT_FALSE(RFILEANDTEXT(&owner, root / "no-such-folder" / "B.TXT", "yeni"));
+  ASSERT_EQ(script->shown().size(), 1u);
+  const MessageBoxRequest& box = script->shown()[0];
+  EXPECT_EQ(box.owner, &owner);
+  EXPECT_EQ(box.title, "Hata...");
+  EXPECT_EQ(box.icon, MsgIcon::Stop);
+  EXPECT_EQ(box.text, "Rapor dosyası oluşturma başarısız!\r\n\r\nSonra tekrar deneyiniz..");
+  EXPECT_EQ(last_report().CLASTREPFILE, good.string());
+  EXPECT_EQ(last_report().CLASTREPTEXT, "eski");
+}
+
+}  // namespace
+}  // namespace zeva

@@ -1,0 +1,203 @@
+// The user table: creation with the default user, the start-up check and its
+// repairs, the user server, and password hashing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "common/user_table.h"
+#include "platform/settings.h"
+#include "tables_fixture.h"
+
+namespace zeva {
+namespace {
+
+using tables_test::make_table;
+using tables_test::run_python;
+using tables_test::TablesTest;
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class UserTable : public TablesTest {
+protected:
+  std::filesystem::path table() { return folder_set().PROGFOLDER / "KULLANICIID.DBF"; }
+  std::filesystem::path index() { return folder_set().PROGFOLDER / "KULLIDX.CDX"; }
+  std::vector<std::string> users() {
+    std::vector<std::string> u;
+    DbfTable t;
+    if (!t.open(table(), OpenOptions{true, true})) return u;
+    for (t.go_top(); !t.eof(); t.skip()) u.push_back(t.get_text("KULL_ID"));
+    return u;
+  }
+};
+
+TEST_F(UserTable, FirstStartCreatesTableIndexAndTheDefaultUser) {
+  ASSERT_TRUE(KONTPWDBF());
+  EXPECT_TRUE(script->shown().empty());
+  std::size_t files = 0;
+  for (auto& e : std::filesystem::directory_iterator(folder_set().PROGFOLDER)) files += e.is_regular_file();
+  EXPECT_EQ(files, 2u);  // no temporary file left
+
+  int rc = 0;
+  std::string out = run_python("import dbfread\nt=dbfread.DBF('" + table().string() +
+                                   "')\nprint(t.encoding,[f.name+f.type+str(f.length) for f in t.fields])\n"
+                                   "r=list(t)\nprint(len(r),r[0]['KULL_ID'],len(r[0]['PASSWORD']))",
+                               &rc);
+  ASSERT_EQ(rc, 0) << out;
+  EXPECT_EQ(out, "cp1254 ['KULL_IDC20', 'PASSWORDC20']\n1 KOVR 20\n");
+  std::string dump;
+  ASSERT_EQ(zeva::test::run_capture({"index_dump", "-type", "char", index().string(), "KULLIDX"}, &dump), 0) << dump;
+  EXPECT_EQ(dump, "KOVR 1\n");
+
+  KSERVER k;
+  ASSERT_FALSE(k.status());
+  ASSERT_TRUE(k.find_user("kovr"));
+  EXPECT_TRUE(is_password_hash(k.PASSWORD()));
+  EXPECT_EQ(k.PASSWORD().find("MV57"), std::string::npos);  // never stored in the clear
+  EXPECT_TRUE(k.verify_password("mv57"));
+  EXPECT_FALSE(k.verify_password("MV58"));
+}
+
+TEST_F(UserTable, DefaultUserComesFromTheSettings) {
+  ASSERT_TRUE(write_setting(kDefaultUserSetting, "fikri"));
+  ASSERT_TRUE(write_setting(kDefaultPasswordSetting, "gizli"));
+  const bool made = KONTPWDBF();
+  write_setting(kDefaultUserSetting, kDefaultUserName);
+  write_setting(kDefaultPasswordSetting, kDefaultUserPassword);
+  ASSERT_TRUE(made);
+  KSERVER k;
+  ASSERT_TRUE(k.find_user("Fikri"));
+  EXPECT_EQ(k.KULL_ID(), "FİKRİ" + std::string(15, ' '));
+  EXPECT_TRUE(k.verify_password("GİZLİ"));
+  EXPECT_FALSE(k.verify_password("MV57"));
+}
+
+TEST_F(UserTable, CheckRepairsWhatAHalfFinishedCreationLeft) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<FieldValue>> rows;
+    bool index;
+    std::vector<std::string> after;
+  };
+  const std::string pad16(16, ' ');
+  const Case cases[] = {
+      {"empty table, no index", {}, false, {"KOVR" + pad16}},
+      {"empty table with index", {}, true, {"KOVR" + pad16}},
+      {"users, no index", {{std::string("ZEYNEP"), std::string("Z1")}, {std::string("AHMET"), std::string("A1")}},
+       false, {"AHMET" + std::string(15, ' '), "ZEYNEP" + std::string(14, ' ')}},
+      {"only blank names", {{std::string(""), std::string("X")}}, false, {std::string(20, ' '), "KOVR" + pad16}},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(index());
+    make_table(table(), user_table_structure(), c.rows);
+    if (c.index) {
+      DbfTable t;
+      ASSERT_TRUE(t.open(table()));
+      ASSERT_TRUE(t.create_order(index(), "KULL_ID"));
+    }
+    ASSERT_TRUE(KONTPWDBF()) << c.what;
+    EXPECT_TRUE(std::filesystem::exists(index())) << c.what;
+    KSERVER k;  // index order
+    std::vector<std::string> seen;
+    for (k.go_top(); !k.eof(); k.skip()) seen.push_back(k.KULL_ID());
+    EXPECT_EQ(seen, c.after) << c.what;
+    EXPECT_TRUE(k.find_user("KOVR") || c.after[0] != "KOVR" + pad16) << c.what;
+  }
+  EXPECT_TRUE(script->shown().empty());
+}
+
+TEST_F(UserTable, BothFilesWithAUserAreLeftUntouched) {
+  ASSERT_TRUE(KONTPWDBF());
+  const std::string t = slurp(table()), i = slurp(index());
+  ASSERT_TRUE(KONTPWDBF());
+  EXPECT_EQ(slurp(table()), t);
+  EXPECT_EQ(slurp(index()), i);
+}
+
+TEST_F(UserTable, FailuresAreReported) {
+  std::ofstream(table()) << "broken";
+  EXPECT_FALSE(KONTPWDBF());
+  ASSERT_EQ(script->shown().size(), 1u);
+  EXPECT_EQ(script->shown()[0].title, "Hata...");
+  EXPECT_EQ(script->shown()[0].text, "Koruma dosyası açma başarısız...");
+  EXPECT_EQ(slurp(table()), "broken");
+
+  script->clear();
+  folder_set().PROGFOLDER = root / "no-such-folder";
+  EXPECT_FALSE(KONTPWDBF());
+  ASSERT_EQ(script->shown().size(), 1u);
+  EXPECT_EQ(script->shown()[0].text, "Koruma dosyası oluşturma başarısız...");
+  EXPECT_FALSE(std::filesystem::exists(folder_set().PROGFOLDER));
+}
+
+TEST_F(UserTable, PasswordChecks) {
+  const std::string h = hash_password(" mv57 ");
+  EXPECT_EQ(h.size(), 20u);
+  EXPECT_TRUE(h.starts_with("$1"));
+  EXPECT_NE(hash_password("MV57"), hash_password("MV57"));  // salted
+  struct Case {
+    std::string stored;
+    const char* typed;
+    PasswordCheck expect;
+  };
+  const Case cases[] = {
+      {h, "MV57", PasswordCheck::Right},
+      {h, "mv57", PasswordCheck::Right},
+      {h, "MV5", PasswordCheck::Wrong},
+      {h, "", PasswordCheck::Wrong},
+      {hash_password("şifre"), "ŞİFRE", PasswordCheck::Right},
+      {hash_password("şifre"), "SIFRE", PasswordCheck::Wrong},
+      {"MV57" + std::string(16, ' '), "mv57", PasswordCheck::RightButPlain},
+      {"MV57", "MV58", PasswordCheck::Wrong},
+      {std::string(20, ' '), "", PasswordCheck::Wrong},
+      {"ABCDEFGHJKLMNOPRSTUV", "abcdefghjklmnoprstuvyz", PasswordCheck::RightButPlain},  // cut to 20
+      {"$1short", "$1short", PasswordCheck::RightButPlain},
+  };
+  for (const Case& c : cases) EXPECT_EQ(check_password(c.stored, c.typed), c.expect) << c.stored << " / " << c.typed;
+
+  const auto start = std::chrono::steady_clock::now();
+  check_password(h, "MV57");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+}
+
+TEST_F(UserTable, ServerFindsWholeNamesAndRehashesPlainPasswords) {
+  make_table(table(), user_table_structure(),
+             {{std::string("KOVR"), std::string("MV57")}, {std::string("KOVRAN"), std::string("X")}});
+  {
+    DbfTable t;
+    ASSERT_TRUE(t.open(table()));
+    ASSERT_TRUE(t.create_order(index(), "KULL_ID"));
+  }
+  KSERVER k;
+  ASSERT_FALSE(k.status());
+  EXPECT_FALSE(k.find_user("KOV"));  // a prefix is not a user
+  EXPECT_TRUE(k.eof());
+  ASSERT_TRUE(k.find_user(" kovran "));
+  EXPECT_EQ(k.recno(), 2u);
+  ASSERT_TRUE(k.find_user("kovr"));
+  EXPECT_EQ(k.recno(), 1u);
+  EXPECT_TRUE(k.verify_password("mv57"));  // the old plain password, once
+  EXPECT_TRUE(is_password_hash(k.PASSWORD()));
+  k.close();
+
+  KSERVER again;
+  ASSERT_TRUE(again.find_user("KOVR"));
+  EXPECT_TRUE(is_password_hash(again.PASSWORD()));
+  EXPECT_TRUE(again.verify_password("MV57"));
+  ASSERT_TRUE(again.KULL_ID("çok uzun bir kullanıcı adı"));
+  EXPECT_EQ(again.KULL_ID(), "ÇOK UZUN BİR KULLANI");
+}
+
+TEST_F(UserTable, MissingTableLeavesTheServerClosedWithoutAMessage) {
+  KSERVER k;
+  EXPECT_TRUE(k.status());
+  EXPECT_FALSE(k.is_open());
+  EXPECT_FALSE(k.find_user("KOVR"));
+  EXPECT_TRUE(script->shown().empty());
+}
+
+}  // namespace
+}  // namespace zeva

@@ -1,0 +1,238 @@
+// The multi-mix optimizer on small sets: scaling by production amounts, set-wide
+// ingredient rows, results, the copy into the merged rows and the per-formula view.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "formula/formula_object.h"
+#include "formula/merge.h"
+#include "formula_fixture.h"
+#include "glpk_judge.h"
+#include "optimizer/result_copy.h"
+#include "optimizer/roptimizer.h"
+#include "platform/message_service.h"
+
+namespace zeva::optimizer {
+namespace {
+
+using test::Ing;
+using test::Nut;
+
+std::string p11(const std::string& s) { return std::string(11 - s.size(), ' ') + s; }
+
+formula::Formula member(const std::string& code, const std::string& protein_min) {
+  auto f = test::make_formula({{"MISIR", "2", "", "", "40"}, {"SOYA", "5"}, {"ARPA", "3"}},
+                              {{"AGIRLIK", "1", "", "", {1, 1, 1}},
+                               {"HP", "", protein_min, "", {8, 44, 11}},
+                               {"KM", "", "", "", {88, 90, 89}}},
+                              code);
+  // A saved solution so that the set accepts it.
+  f.ACFYMGIR[0][formula::YMKCOZUM] = p11("20.000");
+  f.LFKCOZUM1 = true;
+  return f;
+}
+
+// Opens a set of formulas with their production amounts; corn is limited set-wide.
+void open_set(const std::vector<std::pair<formula::Formula, std::string>>& members, const std::string& corn_max) {
+  auto& set = formula::mbset();
+  set = formula::SetState{};
+  std::vector<const formula::Formula*> list;
+  for (auto& [f, amount] : members) {
+    set.AMBSETDATA.push_back({f.SFKOD, amount, f.SFKOD + ".QXD", false});
+    auto obj = std::make_shared<formula::SFD_MANUPLATION>();
+    static_cast<formula::Formula&>(*obj) = f;
+    obj->RESULT = 1;
+    set.AFASOBJARR.push_back(obj);
+  }
+  for (auto& o : set.AFASOBJARR) list.push_back(o.get());
+  formula::mb() = formula::merge_formulas(list);
+  UltRow corn(15, std::string(11, ' '));
+  corn[0] = "1";
+  corn[1] = "MISIR";
+  corn[5] = corn_max.empty() ? std::string(11, ' ') : test::num(corn_max);
+  UltRow soy(15, std::string(11, ' '));
+  soy[0] = "2";
+  soy[1] = "SOYA";
+  state().MB_ULTYMGIR = {corn, soy};
+  state().MB_ULTYMSTK = {true, true};
+}
+
+struct MultiMix : ::testing::Test {
+  ScopedScriptedMessages msgs;
+  void SetUp() override { state() = OptimizerGlobals{}; }
+};
+
+TEST_F(MultiMix, LimitsScaleByProductionAmountAndSetRowsTieFormulas) {
+  open_set({{member("F1", "16"), "5"}, {member("F2", "18"), "10"}}, "3");
+  MB_ROPTIMIZER opt(nullptr);
+  ASSERT_EQ(opt.RESULT(), 1);
+  ASSERT_TRUE(opt._LOPTI);
+  const auto& rows = opt.problem().rows;
+  auto rhs = [&](const std::string& name, lp::RowSense s) {
+    for (const auto& r : rows)
+      if (r.name == name && r.sense == s) return r.rhs;
+    return -1.0;
+  };
+  EXPECT_DOUBLE_EQ(rhs("F2_HP", lp::RowSense::Greater), 180);
+  EXPECT_DOUBLE_EQ(rhs("F1_AGIRLIK", lp::RowSense::Equal), 5);
+  EXPECT_DOUBLE_EQ(rhs("F1_MISIR", lp::RowSense::Less), 2);
+  EXPECT_DOUBLE_EQ(rhs("F2_MISIR", lp::RowSense::Less), 4);
+  EXPECT_DOUBLE_EQ(rhs("MISIR", lp::RowSense::Less), 3);
+  EXPECT_EQ(rhs("SOYA", lp::RowSense::Less), -1.0);  // no limit: catalogue only
+  auto g = test::glpsol_solve(opt.problem());
+  EXPECT_EQ(g.status, "OPTIMAL");
+  EXPECT_NEAR(opt.solution().objective, g.objective, 1e-6);
+  EXPECT_NEAR(state().NMBMALIYETI, MROUND(g.objective, 3), 1e-9);
+  // Set-wide rows: corn binds at 3 t (shown as 100 x amount) with a positive price.
+  ASSERT_EQ(state().MBRESULTS3.size(), 2u);
+  EXPECT_EQ(state().MBRESULTS3[0].first, p11("300.000"));
+  EXPECT_EQ(state().MBRESULTS3[1].second, std::string(11, ' '));
+  double pi = -g.marginal[size_t(rows.size() - 1)];
+  EXPECT_GT(pi, 0);
+  EXPECT_EQ(state().MBRESULTS3[0].second, format_number(pi, 11, 4));
+  EXPECT_EQ(state().MBRESULTS1.size(), 6u);
+  EXPECT_EQ(state().MBRESULTS2.size(), 6u);
+  EXPECT_EQ(state().NMBCOZSAY, 1);
+}
+
+TEST_F(MultiMix, PerFormulaViewConvertsToFormulaUnits) {
+  open_set({{member("F1", "16"), "5"}, {member("F2", "18"), "10"}}, "3");
+  MB_ROPTIMIZER opt(nullptr);
+  ASSERT_TRUE(opt._LOPTI);
+  MB_DOCOZAKTAR();
+  EXPECT_FALSE(state().LMBYMAKTAR);
+  EXPECT_FALSE(state().LMBBMAKTAR);
+  const auto& X = opt.solution().x;
+  GETSFAFROMMBSOL view(1);
+  EXPECT_EQ(view.GETACTFKOD(), "F1");
+  EXPECT_DOUBLE_EQ(view.GETPRDAMOUNT(), 5);
+  view.GETADATA();
+  const auto& F = formula::sb();
+  ASSERT_EQ(F.ACFYMGIR.size(), 3u);
+  EXPECT_EQ(F.ACFYMNAME[0], "MISIR");
+  int basic = 0;
+  for (int j = 0; j < 3; ++j) {
+    if (!opt.solution().basic[size_t(j)]) {
+      EXPECT_EQ(F.ACFYMGIR[size_t(j)][formula::YMACOZUM], std::string(11, ' '));
+      continue;
+    }
+    ++basic;
+    EXPECT_EQ(F.ACFYMGIR[size_t(j)][formula::YMACOZUM], format_number(100 * X[size_t(j)] / 5, 11, 3)) << j;
+  }
+  EXPECT_GE(basic, 1);
+  // Current minus saved (corn saved at 20 %).
+  EXPECT_EQ(F.ACFYMGIR[0][formula::YMKCFARKI], format_number(100 * X[0] / 5 - 20, 11, 3));
+  // Nutrient values per unit of mix: the protein minimum of 16 holds.
+  EXPECT_EQ(F.ACFBMNAME[1], "HP");
+  EXPECT_GE(result_value(F.ACFBMGIR[1][formula::BMACOZUM]), 16 - 1e-4);
+  EXPECT_EQ(F.ACFBMGIR[0][formula::BMACOZUM], p11("1.0000"));
+  EXPECT_EQ(F.ACFMATRIX.size(), 3u);
+  EXPECT_FALSE(F.LSETFDEG);
+}
+
+TEST_F(MultiMix, ProductionAmountZeroGivesEmptyFormulaAndBlankView) {
+  open_set({{member("F1", "16"), "0"}, {member("F2", "18"), "10"}}, "");
+  MB_ROPTIMIZER opt(nullptr);
+  ASSERT_TRUE(opt._LOPTI);
+  for (int j = 0; j < 3; ++j) EXPECT_NEAR(opt.solution().x[size_t(j)], 0, 1e-12);
+  auto g = test::glpsol_solve(opt.problem());
+  EXPECT_NEAR(opt.solution().objective, g.objective, 1e-6);
+  MB_DOCOZAKTAR();
+  GETSFAFROMMBSOL view(1);
+  view.GETADATA();
+  for (const auto& r : formula::sb().ACFYMGIR) EXPECT_EQ(r[formula::YMACOZUM], std::string(11, ' '));
+  for (const auto& r : formula::sb().ACFBMGIR) EXPECT_EQ(r[formula::BMACOZUM], std::string(11, ' '));
+}
+
+TEST_F(MultiMix, OutOfStockLeavesTheSetRowsToo) {
+  auto f2 = member("F2", "18");
+  f2.ALFYMSTK[1] = false;  // no soy in F2
+  open_set({{member("F1", "16"), "5"}, {f2, "10"}}, "");
+  MB_ROPTIMIZER opt(nullptr);
+  EXPECT_EQ(opt.problem().columns(), 5);
+  EXPECT_EQ(state().MBRESULTS1.size(), 5u);
+  auto g = test::glpsol_solve(opt.problem());
+  EXPECT_EQ(g.status, test::glpk_word(opt.status()));
+  MB_DOCOZAKTAR();
+  EXPECT_EQ(formula::mb().MB_ACYMGIR[4][formula::YMACOZUM], std::string(11, ' '));
+}
+
+TEST_F(MultiMix, InfeasibleSetMarksTheSetRow) {
+  // Corn at most 3 t in all, but each formula must take at least 40 % corn: 6 t.
+  auto f1 = member("F1", "8"), f2 = member("F2", "8");
+  f1.ACFYMGIR[0][formula::YMLLIMIT] = test::num("40");
+  f2.ACFYMGIR[0][formula::YMLLIMIT] = test::num("40");
+  open_set({{f1, "5"}, {f2, "10"}}, "3");
+  MB_ROPTIMIZER opt(nullptr);
+  EXPECT_EQ(opt.RESULT(), 1);
+  EXPECT_FALSE(opt._LOPTI);
+  EXPECT_EQ(test::glpsol_solve(opt.problem()).status, "INFEASIBLE");
+  int marked = 0;
+  for (auto* res : {&state().MBRESULTS1, &state().MBRESULTS2, &state().MBRESULTS3})
+    for (auto& r : *res) marked += r.first.find('*') != std::string::npos;
+  EXPECT_GE(marked, 1);
+  EXPECT_EQ(state().NMBMALIYETI, 0.0);
+}
+
+TEST_F(MultiMix, StopShowsCancelledBoxAndRunsTheBarToItsEnd) {
+  struct Bar : SolveDialog {
+    int *procend, *closed;
+    std::vector<int>* bar;
+    Bar(int* p, int* c, std::vector<int>* b) : procend(p), closed(c), bar(b) {}
+    bool LCANCEL() const override { return true; }
+    void ITERATION() override {}
+    void SHOWPBAR(int u, int s, int m) override { *bar = {u, s, m}; }
+    void PROCEND() override { ++*procend; }
+    void close() override { ++*closed; }
+  };
+  int procend = 0, closed = 0;
+  std::vector<int> bar;
+  auto old = set_solve_dialog_factory([&](WindowHandle, DialogKind k) -> std::unique_ptr<SolveDialog> {
+    EXPECT_EQ(k, DialogKind::ActAlert);
+    return std::make_unique<Bar>(&procend, &closed, &bar);
+  });
+  open_set({{member("F1", "16"), "5"}, {member("F2", "18"), "10"}}, "3");
+  MB_ROPTIMIZER opt(nullptr);
+  EXPECT_EQ(opt.RESULT(), 0);
+  EXPECT_EQ(procend, 1);
+  EXPECT_EQ(closed, 1);
+  ASSERT_EQ(msgs->shown().size(), 1u);
+  EXPECT_EQ(msgs->shown()[0].title, "Bilgi...");
+  EXPECT_EQ(msgs->shown()[0].text, "Çözüm iptal edildi...");
+  // 20 x rows + 2 x all columns (ingredients, surplus, one per row).
+  int m = opt.problem().row_count(), ge = 0;
+  for (auto& r : opt.problem().rows) ge += r.sense == lp::RowSense::Greater;
+  EXPECT_EQ(bar, (std::vector<int>{10, 10, 20 * m + 2 * (6 + ge + m)}));
+  set_solve_dialog_factory(old);
+}
+
+TEST_F(MultiMix, RatioRowsReadTheirOwnFormulasParts) {
+  auto f1 = test::make_formula({{"A", "1"}, {"B", "2"}},
+                               {{"AGIRLIK", "1", "", "", {1, 1}},
+                                {"CA", "", "", "", {0.3, 30.0}},
+                                {"P", "", "", "", {0.5, 15.0}},
+                                {"CA/P", "", "1.5", "", {0, 0}, 101, "Oran"}},
+                               "A");
+  auto f2 = f1;
+  f2.SFKOD = "A_B";  // a code holding "_" is still its own formula
+  f2.ACFMATRIX[1][0] = test::num("0.6");
+  open_set({{f1, "2"}, {f2, "3"}}, "");
+  MB_ROPTIMIZER opt(nullptr);
+  ASSERT_TRUE(opt._LOPTI);
+  auto g = test::glpsol_solve(opt.problem());
+  EXPECT_NEAR(opt.solution().objective, g.objective, 1e-6);
+  // F1: 7.5 x_A = 0.45 x_B... per formula the ratio holds at 1.5.
+  EXPECT_EQ(state().MBRESULTS2[3].first, p11("1.5000"));
+  EXPECT_EQ(state().MBRESULTS2[7].first, p11("1.5000"));
+}
+
+TEST_F(MultiMix, MissingFormulaRefusesTheSolve) {
+  open_set({{member("F1", "16"), "5"}, {member("F2", "18"), "10"}}, "");
+  formula::mbset().AMBSETDATA[1].missing = true;
+  MB_ROPTIMIZER opt(nullptr);
+  EXPECT_EQ(opt.RESULT(), 0);
+  EXPECT_EQ(msgs->shown().size(), 1u);
+}
+
+} // namespace
+} // namespace zeva::optimizer

@@ -1,0 +1,469 @@
+// The report pad in the shell: opening reports and files, editing, saving as
+// text and rich text, the close question, the margin dialog, printing, and the
+// swap between the pad menu and the mode menu.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPrinter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTimer>
+#include <fstream>
+#include <sstream>
+
+#include "common/folder_set.h"
+#include "common/report_file.h"
+#include "platform/cp1254.h"
+#include "platform/message_service.h"
+#include "platform/ui/file_dialogs.h"
+#include "reports/ui/pad_host.h"
+#include "reports/ui/pad_menus.h"
+#include "reports/ui/pad_window.h"
+#include "support/screenshot.h"
+#include "support/test_env.h"
+
+namespace fs = std::filesystem;
+using namespace zeva::ui;
+using zeva::MsgAnswer;
+
+namespace {
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_all(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out << bytes;
+}
+
+// A shell that hosts pads the way the formulation shell does.
+class PadShell : public ShellWindow {
+  Q_OBJECT
+public:
+  PadShell() {
+    PadHostHooks hooks;
+    hooks.multi_mix_mode = [this] { return multi; };
+    hooks.close_editors = [this] { ++editors_closed; };
+    hooks.mode_menu = [this](bool m, int position) {
+      set_menu(MenuTable{m ? QStringLiteral("EMPTYSHELLMENU") : QStringLiteral("EMPTYSHELLMENU_SB"),
+                         {popup(1, "&Dosya", "FILE"), item(2, "&Aç", "OPENSOMETHING"), end_popup()}, {}});
+      restored_position = position;
+    };
+    hooks.formula_list_position = [this] { return list_position; };
+    hooks.help_topic = [this](const QString& t) { help = t; };
+    host = new PadHost(this, hooks);
+    hooks_copy = hooks;
+    hooks.mode_menu(false, 1);
+    resize(1000, 700);
+  }
+  PadHost* host = nullptr;
+  PadHostHooks hooks_copy;
+  bool multi = false;
+  int editors_closed = 0;
+  int list_position = 3;
+  int restored_position = 0;
+  QString help;
+
+public slots:
+  void RE_FILENEW() { host->RE_FILENEW(); }
+  void RE_FILEOPEN() { host->RE_FILEOPEN(); }
+  void REPORTPAD() { host->REPORTPAD(); }
+};
+
+class PadTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    data = zeva::test::fresh_dir("data");
+    zeva::folder_set().DATAFOLDER = data;
+    zeva::last_report() = {};
+    shell = std::make_unique<PadShell>();
+    shell->show();
+  }
+  void TearDown() override {
+    // Nothing may ask any more: discard every pad.
+    for (PADWIN* p : shell->host->pads()) p->set_LCHANGE(false);
+    shell.reset();
+  }
+  PADWIN* pad(size_t i = 0) {
+    auto pads = shell->host->pads();
+    return i < pads.size() ? pads[i] : nullptr;
+  }
+  QString menu_name() const { return shell->menu() ? shell->menu()->name() : QString(); }
+  void type(PADWIN* p, const QString& text) {
+    p->ODCRICHEDIT->moveCursor(QTextCursor::End);
+    p->ODCRICHEDIT->insertPlainText(text);
+  }
+
+  fs::path data;
+  std::unique_ptr<PadShell> shell;
+};
+
+} // namespace
+
+TEST_F(PadTest, ReportPadShowsTheLastReportUnderThePadMenu) {
+  const fs::path report = data / "KARMA1.TXT";
+  ASSERT_TRUE(zeva::RFILEANDTEXT(nullptr, report, "  ÖZET ÇÖZÜM RAPORU\nSatır 1\n"));
+  write_all(report, "changed on disk"); // the remembered text is shown, not the file
+  shell->REPORTPAD();
+  EXPECT_EQ(shell->editors_closed, 1);
+  EXPECT_EQ(menu_name(), "STANDARDPADMENU");
+  EXPECT_FALSE(shell->menu()->is_enabled(kPadSaveItem));
+  EXPECT_TRUE(shell->menu()->is_enabled(29867));
+  ASSERT_EQ(shell->host->pads().size(), 1u);
+  EXPECT_EQ(pad()->windowTitle(), "KARMA1.TXT");
+  EXPECT_EQ(pad()->plain_text(), "  ÖZET ÇÖZÜM RAPORU\nSatır 1\n");
+  EXPECT_FALSE(pad()->LCHANGE());
+  zeva::test::save_screenshot(shell.get(), "pad_shell");
+  type(pad(), "x");
+  EXPECT_TRUE(pad()->LCHANGE());
+  EXPECT_TRUE(shell->menu()->is_enabled(kPadSaveItem));
+  pad()->set_LCHANGE(false);
+
+  // Shortcut keys of the pad menu.
+  EXPECT_EQ(shell->menu()->id_for_key(QKeySequence("Ctrl+C")), 29875);
+  EXPECT_EQ(shell->menu()->id_for_key(QKeySequence("F3")), 29896);
+  EXPECT_TRUE(shell->menu()->trigger(29896));
+  EXPECT_EQ(shell->help, "Rapor Editörü");
+
+  // Closing the last pad brings back the mode menu with the remembered list position.
+  pad()->CLOSE();
+  EXPECT_TRUE(shell->host->pads().empty());
+  EXPECT_EQ(menu_name(), "EMPTYSHELLMENU_SB");
+  EXPECT_EQ(shell->restored_position, 3);
+}
+
+TEST_F(PadTest, ReportPadWithoutReportsAndAfterAPdf) {
+  shell->REPORTPAD();
+  ASSERT_EQ(shell->host->pads().size(), 1u);
+  EXPECT_EQ(pad()->windowTitle(), "Adsız1");
+  pad()->CLOSE();
+
+  // After a PDF report the last report is the PDF: the pad opens empty under
+  // its name, and Save never writes text over the PDF.
+  const fs::path pdf = data / "ZEVA_Tuvo_Cozum_Sonuclari.pdf";
+  write_all(pdf, "%PDF-1.3 ...");
+  zeva::last_report().CLASTREPFILE = pdf.string();
+  shell->REPORTPAD();
+  ASSERT_EQ(shell->host->pads().size(), 1u);
+  EXPECT_EQ(pad()->windowTitle(), "ZEVA_Tuvo_Cozum_Sonuclari.pdf");
+  EXPECT_EQ(pad()->plain_text(), "");
+  type(pad(), "notes");
+  zeva::ui::ScopedScriptedFileDialogs dialogs;
+  dialogs->answer(std::nullopt);
+  pad()->RTFSAVE();
+  ASSERT_EQ(dialogs->asked().size(), 1u);
+  EXPECT_EQ(dialogs->asked()[0].title, "Farklı Kaydet");
+  EXPECT_EQ(read_all(pdf), "%PDF-1.3 ...");
+  EXPECT_TRUE(pad()->LCHANGE()); // a cancelled Save As keeps the edits marked
+}
+
+TEST_F(PadTest, EditAndSaveTextBackToItsOwnFolder) {
+  const fs::path elsewhere = zeva::test::fresh_dir("other");
+  const fs::path file = elsewhere / "rapor.txt";
+  // Windows-1254 with CR LF, as older reports were written.
+  write_all(file, zeva::utf8_to_cp1254("Şeker\r\nİnce\r\n"));
+  zeva::ScopedScriptedMessages msgs;
+  ASSERT_TRUE(shell->host->RE_DOOPENFILE(file));
+  EXPECT_EQ(pad()->plain_text(), "Şeker\nİnce\n");
+  type(pad(), "Yeni satır ğ");
+  EXPECT_TRUE(pad()->LCHANGE());
+  pad()->RTFSAVE();
+  EXPECT_FALSE(pad()->LCHANGE());
+  EXPECT_EQ(read_all(file), "Şeker\nİnce\nYeni satır ğ");
+  EXPECT_FALSE(fs::exists(data / "rapor.txt"));
+  EXPECT_EQ(shell->status_text(), "Dosya başarıyla kaydedildi!");
+  EXPECT_TRUE(msgs->shown().empty());
+
+  // Saving the last report's file updates the remembered text too.
+  zeva::last_report().CLASTREPFILE = file.string();
+  type(pad(), "!");
+  pad()->RTFSAVE();
+  EXPECT_EQ(zeva::last_report().CLASTREPTEXT, "Şeker\nİnce\nYeni satır ğ!");
+}
+
+TEST_F(PadTest, SaveAsRichTextAndReadItBack) {
+  shell->RE_FILENEW();
+  PADWIN* p = pad();
+  ASSERT_NE(p, nullptr);
+  type(p, "Başlık\nikinci satır");
+  QTextCursor c(p->ODCRICHEDIT->document());
+  c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  p->ODCRICHEDIT->setTextCursor(c);
+  p->ODCRICHEDIT->SETBOLD();
+  p->MENUCOMMAND("YAZıM_DÜZENLE_ORTA");
+  const fs::path target = data / "sonuc.rtf"; // lower case: still rich text
+  {
+    zeva::ui::ScopedScriptedFileDialogs dialogs;
+    dialogs->answer(target);
+    p->RTFSAVE(); // untitled: Save As
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_EQ(dialogs->asked()[0].file_name, (data / "Adsız1").string());
+    EXPECT_EQ(dialogs->asked()[0].folder, data);
+    ASSERT_EQ(dialogs->asked()[0].filters.size(), 2u);
+    EXPECT_EQ(dialogs->asked()[0].filters[0].second, "*.TXT");
+  }
+  EXPECT_FALSE(p->LCHANGE());
+  EXPECT_EQ(p->windowTitle(), "sonuc.rtf");
+  const std::string rtf = read_all(target);
+  ASSERT_EQ(rtf.rfind("{\\rtf1", 0), 0u) << rtf;
+
+  ASSERT_TRUE(shell->host->RE_DOOPENFILE(target)); // a second pad of the same file
+  PADWIN* q = pad(1);
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q->plain_text(), "Başlık\nikinci satır");
+  const QTextBlock first = q->ODCRICHEDIT->document()->begin();
+  EXPECT_EQ(first.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+  EXPECT_TRUE(first.begin().fragment().charFormat().font().bold());
+  EXPECT_FALSE(first.next().begin().fragment().charFormat().font().bold());
+  zeva::test::save_screenshot(q, "pad_rich_text");
+}
+
+TEST_F(PadTest, SaveAsNamesAndTheOverwriteQuestion) {
+  shell->RE_FILENEW();
+  PADWIN* p = pad();
+  type(p, "metin");
+  zeva::ScopedScriptedMessages msgs;
+  zeva::ui::ScopedScriptedFileDialogs dialogs;
+  // No extension: the text extension is added.
+  dialogs->answer(data / "rapor");
+  EXPECT_TRUE(p->RTFSAVEAS());
+  EXPECT_EQ(read_all(data / "rapor.TXT"), "metin");
+  EXPECT_EQ(p->CFNAME, "rapor.TXT");
+
+  // An existing file: No writes nothing and keeps the edits marked.
+  type(p, " 2");
+  write_all(data / "var.TXT", "old");
+  msgs->answer(MsgAnswer::No);
+  dialogs->answer(data / "var.TXT");
+  EXPECT_FALSE(p->RTFSAVEAS());
+  ASSERT_EQ(msgs->shown().size(), 1u);
+  EXPECT_EQ(msgs->shown()[0].title, "Uyarı...");
+  EXPECT_EQ(msgs->shown()[0].text, "var.TXT Dosyası mevcut.\n\nÜzerine yazılmasını istiyor musunuz?");
+  EXPECT_EQ(read_all(data / "var.TXT"), "old");
+  EXPECT_TRUE(p->LCHANGE());
+  EXPECT_EQ(p->CFNAME, "rapor.TXT");
+  // Yes overwrites.
+  msgs->answer(MsgAnswer::Yes);
+  dialogs->answer(data / "var.TXT");
+  EXPECT_TRUE(p->RTFSAVEAS());
+  EXPECT_EQ(read_all(data / "var.TXT"), "metin 2");
+  EXPECT_FALSE(p->LCHANGE());
+}
+
+TEST_F(PadTest, FailedSaveSaysSoAndKeepsTheEdits) {
+  const fs::path file = data / "r.TXT";
+  write_all(file, "old");
+  ASSERT_TRUE(shell->host->RE_DOOPENFILE(file));
+  // The file's place is taken by a folder: nothing can be renamed over it.
+  fs::remove(file);
+  fs::create_directory(file);
+  type(pad(), "new");
+  zeva::ScopedScriptedMessages msgs;
+  pad()->RTFSAVE();
+  ASSERT_EQ(msgs->shown().size(), 1u);
+  EXPECT_EQ(msgs->shown()[0].title, "Hata...");
+  EXPECT_EQ(msgs->shown()[0].text, "r.TXT dosyası kaydedilemedi!");
+  EXPECT_TRUE(pad()->LCHANGE());
+  EXPECT_TRUE(fs::is_directory(file));
+  EXPECT_EQ(std::distance(fs::directory_iterator(data), fs::directory_iterator()), 1); // no temporary left
+  // Yes in the close question with a failing save keeps the pad open.
+  msgs->answer(MsgAnswer::Yes);
+  pad()->CLOSE();
+  EXPECT_EQ(shell->host->pads().size(), 1u);
+}
+
+TEST_F(PadTest, CloseQuestionAnswers) {
+  const fs::path file = data / "c.TXT";
+  write_all(file, "abc");
+  zeva::ScopedScriptedMessages msgs;
+
+  // Cancel keeps the pad open with its edits.
+  ASSERT_TRUE(shell->host->RE_DOOPENFILE(file));
+  type(pad(), "1");
+  msgs->answer(MsgAnswer::Cancel);
+  pad()->CLOSE();
+  ASSERT_EQ(msgs->shown().size(), 1u);
+  EXPECT_EQ(msgs->shown()[0].text, "c.TXT Dosyasındaki metin değişti!\n\nKaydetmek istiyor musunuz?");
+  EXPECT_EQ(msgs->shown()[0].buttons, zeva::MsgButtons::YesNoCancel);
+  ASSERT_EQ(shell->host->pads().size(), 1u);
+  EXPECT_TRUE(pad()->LCHANGE());
+  EXPECT_EQ(menu_name(), "EMPTYSHELLMENU_SB"); // opened from a file: the menu stayed
+
+  // No discards the edits.
+  msgs->answer(MsgAnswer::No);
+  pad()->CLOSE();
+  EXPECT_TRUE(shell->host->pads().empty());
+  EXPECT_EQ(read_all(file), "abc");
+
+  // Yes saves, then closes.
+  ASSERT_TRUE(shell->host->RE_DOOPENFILE(file));
+  type(pad(), "2");
+  msgs->answer(MsgAnswer::Yes);
+  pad()->CLOSE();
+  EXPECT_TRUE(shell->host->pads().empty());
+  EXPECT_EQ(read_all(file), "abc2");
+
+  // Esc closes an unchanged pad at once.
+  ASSERT_TRUE(shell->host->RE_DOOPENFILE(file));
+  msgs->clear();
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(pad()->ODCRICHEDIT, &esc);
+  EXPECT_TRUE(shell->host->pads().empty());
+  EXPECT_TRUE(msgs->shown().empty());
+}
+
+TEST_F(PadTest, MarginDialog) {
+  shell->RE_FILENEW();
+  PADWIN* p = pad();
+  type(p, "bir\niki");
+  struct Case {
+    const char* left;
+    const char* right;
+    bool ok;
+    int stored_left, stored_right;
+    int px_left, px_right;
+  } cases[] = {
+      {"1.5", "7", true, 2160, 10080, 96, 288},
+      {"1", "8", true, 1440, 11520, 96, 192},
+      {"0", "10", true, 0, 14400, 0, 0},
+      {"abc", "", true, 0, 0, 0, 960},
+      {"2", "5", false, 0, 0, 0, 960}, // cancelled: nothing changes
+  };
+  for (const auto& c : cases) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* dlg = qobject_cast<MARGINDIALOG*>(QApplication::activeModalWidget());
+      ASSERT_NE(dlg, nullptr);
+      seen = true;
+      EXPECT_EQ(dlg->windowTitle(), "Sayfa Marjı");
+      EXPECT_EQ(dlg->DCSLELM()->text(), "0"); // always opens with 0 and 7
+      EXPECT_EQ(dlg->DCSLERM()->text(), "7");
+      zeva::test::save_screenshot(dlg, "pad_margin_dialog");
+      dlg->DCSLELM()->setText(c.left);
+      dlg->DCSLERM()->setText(c.right);
+      if (c.ok) dlg->PBOK();
+      else dlg->PBCANCEL();
+    });
+    p->SETMARGINS();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(p->NLEFTMARGIN, c.stored_left) << c.left;
+    EXPECT_EQ(p->NRIGHTMARGIN, c.stored_right) << c.right;
+    const QTextBlockFormat f = p->ODCRICHEDIT->document()->lastBlock().blockFormat();
+    EXPECT_EQ(int(f.leftMargin()), c.px_left) << c.left;
+    EXPECT_EQ(int(f.rightMargin()), c.px_right) << c.right;
+  }
+}
+
+TEST_F(PadTest, PadMenuLifecycleCountersAndLimits) {
+  zeva::ScopedScriptedMessages msgs;
+  shell->REPORTPAD(); // Adsız1
+  for (int i = 0; i < 9; ++i) shell->RE_FILENEW();
+  ASSERT_EQ(shell->host->pads().size(), 10u);
+  EXPECT_EQ(pad(9)->windowTitle(), "Adsız10");
+  shell->RE_FILENEW(); // refused, but counted
+  EXPECT_EQ(shell->host->pads().size(), 10u);
+  ASSERT_EQ(msgs->shown().size(), 1u);
+  EXPECT_EQ(msgs->shown()[0].text, "Dinamik hafızayı zorluyorsunuz...");
+  write_all(data / "a.TXT", "a");
+  EXPECT_FALSE(shell->host->RE_DOOPENFILE(data / "a.TXT"));
+  EXPECT_EQ(msgs->shown().size(), 2u);
+  pad(0)->CLOSE();
+  shell->RE_FILENEW();
+  EXPECT_EQ(pad(9)->windowTitle(), "Adsız12");
+  EXPECT_EQ(menu_name(), "STANDARDPADMENU");
+
+  // "Çıkış..." closes every pad, asking about the changed one, and returns to the mode menu.
+  type(pad(2), "x");
+  msgs->clear();
+  msgs->answer(MsgAnswer::No);
+  ASSERT_TRUE(shell->menu()->trigger(29872));
+  EXPECT_EQ(msgs->shown().size(), 1u);
+  EXPECT_TRUE(shell->host->pads().empty());
+  EXPECT_EQ(menu_name(), "EMPTYSHELLMENU_SB");
+  shell->REPORTPAD();
+  EXPECT_EQ(pad()->windowTitle(), "Adsız1");
+
+  // In multi-mix mode the multi-mix menu comes back.
+  shell->multi = true;
+  ASSERT_TRUE(shell->menu()->trigger(29872));
+  EXPECT_EQ(menu_name(), "EMPTYSHELLMENU");
+}
+
+TEST_F(PadTest, OpeningFilesChecksNamesAndContent) {
+  zeva::ScopedScriptedMessages msgs;
+  write_all(data / "low.txt", "küçük harf");
+  write_all(data / "empty.TXT", "");
+  write_all(data / "x.pdf", "%PDF");
+  EXPECT_TRUE(shell->host->RE_DOOPENFILE(data / "low.txt"));
+  EXPECT_EQ(pad()->plain_text(), "küçük harf");
+  EXPECT_FALSE(shell->host->RE_DOOPENFILE(data / "empty.TXT"));
+  EXPECT_FALSE(shell->host->RE_DOOPENFILE(data / "x.pdf"));
+  ASSERT_EQ(msgs->shown().size(), 2u);
+  EXPECT_EQ(msgs->shown()[0].text, "empty.TXT dosyası okunamıyor...");
+  EXPECT_EQ(msgs->shown()[1].text, "x.pdf bir ZEVA_Tuvo 1.2 rapor dosyası değil...");
+  EXPECT_EQ(msgs->shown()[1].title, "Hata...");
+  EXPECT_EQ(shell->host->pads().size(), 1u);
+
+  // The open dialog refuses a name already shown, from whatever folder.
+  const fs::path other = zeva::test::fresh_dir("other");
+  write_all(other / "low.txt", "another");
+  zeva::ui::ScopedScriptedFileDialogs dialogs;
+  dialogs->answer(other / "low.txt");
+  shell->RE_FILEOPEN();
+  EXPECT_EQ(msgs->shown().back().text, "Bu dosya şu anda açık...");
+  EXPECT_EQ(shell->host->pads().size(), 1u);
+  ASSERT_EQ(dialogs->asked().size(), 1u);
+  EXPECT_EQ(dialogs->asked()[0].title, "Aç...");
+  EXPECT_EQ(dialogs->asked()[0].filters.size(), 3u);
+
+  // Dropped files: a report opens, another kind is refused, a missing one is passed over.
+  write_all(data / "b.TXT", "b");
+  write_all(data / "c.doc", "word");
+  msgs->clear();
+  shell->host->DROP({data / "b.TXT", data / "c.doc", data / "missing.TXT"});
+  EXPECT_EQ(shell->host->pads().size(), 2u);
+  ASSERT_EQ(msgs->shown().size(), 1u);
+  EXPECT_EQ(msgs->shown()[0].text, "c.doc bir ZEVA_Tuvo 1.2 rapor dosyası değil...");
+}
+
+TEST_F(PadTest, LongReportsAreNotCut) {
+  std::string text;
+  for (int i = 0; i < 1200; ++i) text += std::string(99, char('a' + i % 26)) + "\n";
+  ASSERT_GT(text.size(), 0x10000u);
+  write_all(data / "long.TXT", text);
+  ASSERT_TRUE(shell->host->RE_DOOPENFILE(data / "long.TXT"));
+  EXPECT_EQ(pad()->plain_text(), text);
+  type(pad(), "son");
+  pad()->RTFSAVE();
+  EXPECT_EQ(read_all(data / "long.TXT"), text + "son");
+}
+
+TEST_F(PadTest, AlignmentFromThePadMenuAndPrinting) {
+  shell->REPORTPAD();
+  PADWIN* p = pad();
+  type(p, "ortadaki satır");
+  shell->mdi_area()->setActiveSubWindow(shell->mdi_area()->subWindowList().front());
+  ASSERT_TRUE(shell->menu()->trigger(29884)); // "Sa&ğ"
+  EXPECT_EQ(p->ODCRICHEDIT->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+  ASSERT_TRUE(shell->menu()->trigger(29882)); // "&Sol"
+  EXPECT_EQ(p->ODCRICHEDIT->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+  zeva::test::save_screenshot(p, "pad_window");
+
+  const fs::path pdf = data / "printed.pdf";
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(pdf.string()));
+  p->print_document(&printer);
+  ASSERT_TRUE(fs::exists(pdf));
+  std::string out;
+  EXPECT_EQ(zeva::test::run_capture({"qpdf", "--check", pdf.string()}, &out), 0) << out;
+  ASSERT_EQ(zeva::test::run_capture({"pdftotext", pdf.string(), "-"}, &out, false), 0);
+  EXPECT_NE(out.find("ortadaki satır"), std::string::npos) << out;
+}
+
+#include "test_pad_window.moc"
