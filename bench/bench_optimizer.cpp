@@ -1,6 +1,7 @@
 // Times our revised simplex against GLPK's primal simplex (presolve off, one
 // thread) on the same feed-like programmes: single-mix formulas of three sizes, a
 // 20-formula multi-mix set and a 50-step price sweep over a 10-formula set.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -106,19 +107,21 @@ double ms_since(std::chrono::steady_clock::time_point t0) {
 
 struct Outcome {
   double ms = 0, objective = 0;
+  long pivots = 0;
   bool optimal = false;
 };
 
 Outcome ours(const lp::Problem& p, int reps) {
   Outcome o;
-  auto t0 = std::chrono::steady_clock::now();
+  o.ms = 1e300;
   for (int r = 0; r < reps; ++r) {
+    auto t0 = std::chrono::steady_clock::now();
     lp::Solution s = lp::solve(p);
+    o.ms = std::min(o.ms, ms_since(t0));
     o.objective = s.objective;
     o.optimal = s.optimal();
-    if (r == 0 && std::getenv("ZEVA_BENCH_VERBOSE")) std::printf("[%ld pivots, %ld pricings] ", s.iterations, s.pricings);
+    o.pivots = s.iterations;
   }
-  o.ms = ms_since(t0) / reps;
   return o;
 }
 
@@ -133,8 +136,9 @@ Outcome glpk(const lp::Problem& p, int reps) {
       ja.push_back(j + 1);
       ar.push_back(v);
     }
-  auto t0 = std::chrono::steady_clock::now();
+  o.ms = 1e300;
   for (int r = 0; r < reps; ++r) {
+    auto t0 = std::chrono::steady_clock::now();
     glp_prob* g = glp_create_prob();
     glp_set_obj_dir(g, GLP_MIN);
     glp_add_rows(g, p.row_count());
@@ -155,20 +159,21 @@ Outcome glpk(const lp::Problem& p, int reps) {
     parm.presolve = GLP_OFF;
     glp_simplex(g, &parm);
     o.optimal = glp_get_status(g) == GLP_OPT;
+    o.pivots = glp_get_it_cnt(g);
     o.objective = glp_get_obj_val(g);
     glp_delete_prob(g);
+    o.ms = std::min(o.ms, ms_since(t0));
   }
-  o.ms = ms_since(t0) / reps;
   return o;
 }
 #endif
 
 void report(const char* what, const lp::Problem& p, int reps) {
   Outcome a = ours(p, reps);
-  std::printf("%-34s %5d x %-5d ours %9.3f ms", what, p.row_count(), p.columns(), a.ms);
+  std::printf("%-24s %5d x %-5d ours %9.3f ms (%5ld pivots)", what, p.row_count(), p.columns(), a.ms, a.pivots);
 #ifdef ZEVA_HAVE_GLPK
   Outcome b = glpk(p, reps);
-  std::printf("  glpk %9.3f ms  ratio %5.2f  %s", b.ms, a.ms / b.ms,
+  std::printf("  glpk %9.3f ms (%5ld pivots)  ratio %5.2f  %s", b.ms, b.pivots, a.ms / b.ms,
               (a.optimal == b.optimal && (!a.optimal || std::fabs(a.objective - b.objective) <= 1e-6 * std::max(1.0, std::fabs(b.objective))))
                   ? "agree"
                   : "DISAGREE");
@@ -180,12 +185,12 @@ void report(const char* what, const lp::Problem& p, int reps) {
 
 int main() {
   std::mt19937 rng(4711);
-  std::printf("rows x columns of each programme; times per solve\n");
+  std::printf("rows x columns of each programme; best time of several solves\n");
   report("single-mix 30 x 21", single(rng, 30, 21), 400);
   report("single-mix 100 x 61", single(rng, 100, 61), 60);
   report("single-mix 200 x 101", single(rng, 200, 101), 20);
   lp::Problem big = multi(rng, 20, 100, 36, 30);
-  report("multi-mix 20 formulas", big, 2);
+  report("multi-mix 20 formulas", big, 3);
 
   // Price sweep: 50 steps of one ingredient's price, every formula of a 10-formula
   // set solved at each step (one single-mix solve per formula and step).
@@ -200,11 +205,11 @@ int main() {
       }
     return ms_since(t0);
   };
-  double a = sweep(ours);
-  std::printf("%-34s %5d solves      ours %9.3f ms", "price sweep 50 steps x 10 formulas", 500, a);
+  double a = std::min(sweep(ours), sweep(ours));
+  std::printf("%-38s ours %9.3f ms", "price sweep 50 x 10 formulas", a);
 #ifdef ZEVA_HAVE_GLPK
-  double b = sweep(glpk);
-  std::printf("  glpk %9.3f ms  ratio %5.2f", b, a / b);
+  double b = std::min(sweep(glpk), sweep(glpk));
+  std::printf("                  glpk %9.3f ms                  ratio %5.2f", b, a / b);
 #endif
   std::printf("\n");
   return 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/openers.h"
 #include "common/turkish_text.h"
 
 namespace zeva {
@@ -16,12 +17,27 @@ TableStructure matrix_structure(const std::vector<std::string>& abbreviations, R
   for (const std::string& a : abbreviations) {
     std::string name = trim(a);
     if (name.empty()) continue;
-    if (repeats == RepeatedAbbreviation::Drop &&
-        std::any_of(s.begin(), s.end(), [&](const FieldSpec& f) { return f.name == name; }))
-      continue;
+    // Field names are stored in upper case, so "Ca" already names a field "CA".
+    auto same = [&](const FieldSpec& f) {
+      return f.name.size() == name.size() &&
+             std::equal(f.name.begin(), f.name.end(), name.begin(), [](char a, char b) {
+               return (a >= 'a' && a <= 'z' ? a - 32 : a) == (b >= 'a' && b <= 'z' ? b - 32 : b);
+             });
+    };
+    if (repeats == RepeatedAbbreviation::Drop && std::any_of(s.begin(), s.end(), same)) continue;
     s.push_back({name, 'C', kTextNumberWidth, 0});
   }
   return s;
+}
+
+std::vector<std::string> nutrient_abbreviations() {
+  std::vector<std::string> list;
+  if (!BMDATAFOPEN()) return list;
+  DBSERVERR& bm = *servers().BMSERVER;
+  bm.set_deleted_hidden(true);
+  for (bm.go_top(); !bm.eof(); bm.skip()) list.push_back(bm.get_text("ABRRE"));
+  servers().BMSERVER.reset();
+  return list;
 }
 
 TableStructure nutrient_structure(int abrre_width) {

@@ -31,6 +31,11 @@ enum class RepeatedAbbreviation { Keep, Drop };
 // (trimmed; empty ones have no field), in the given (record) order.
 TableStructure matrix_structure(const std::vector<std::string>& abbreviations, RepeatedAbbreviation repeats);
 
+// The ABRRE values of the farm's nutrient table (opened with BMDATAFOPEN, which
+// reports a failure), in record order, deleted records skipped; empty when the
+// table cannot be opened. The input of matrix_structure.
+std::vector<std::string> nutrient_abbreviations();
+
 // Nutrient table: KOD N 3, NAME C 30, ABRRE C abrre_width (15 from the nutrient
 // editor, 12 from a conversion), UNIT C 11, DECIM N 3.
 TableStructure nutrient_structure(int abrre_width = 15);

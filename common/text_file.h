@@ -3,7 +3,7 @@
 // bytes, text and lines. After almost every operation it keeps the operation's
 // error, so callers test ERROR / ERRORCODE / ERRSTRING instead of catching.
 // Error codes are errno values (0 = no error); 256 means the disk was full (a
-// write wrote less without a system error) and 257 a read tried at the end.
+// write that wrote less without a system error). ERRSTRING also names 257.
 //
 // Bytes pass unconverted: the text reads and writes are the byte ones.
 // Line ends read by GETS: CR LF, LF or a lone CR; lines are written with CR LF.

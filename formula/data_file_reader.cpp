@@ -135,7 +135,12 @@ private:
       std::string name = trim(text("BMADI"));
       if (name.empty()) continue;
       int code = has_kod ? int(t_.get_number("BMKOD")) : 0;
-      if (code == 0) code = int(BMKODBUL(name));
+      if (code == 0 && !(is_ratio_name(name) || is_group_name(name) || is_combination_name(name))) {
+        code = int(BMKODBUL(name));
+        // Older names of the weight and dry-matter rows, renamed below.
+        if (code == 0 && is_old_weight_name(name)) code = int(BMKODBUL(kWeightRow));
+        if (code == 0 && name == "KMO") code = int(BMKODBUL(kDryMatterRow));
+      }
       if (code > nsonbmkod_) nsonbmkod_ = code;
       Row r = blank_constraint_row();
       set_row_code(r, code);
@@ -201,6 +206,14 @@ private:
     }
   }
 
+  static constexpr const char* kOldWeightNames[] = {"AĞIRLIK", "Ağırlık", "Ağirlik", "Agirlik",
+                                                     "ağirlik", "agırlık", "agirlik"};
+  static bool is_old_weight_name(const std::string& n) {
+    for (const char* w : kOldWeightNames)
+      if (n == w) return true;
+    return false;
+  }
+
   void rename_row(std::size_t i, const char* name) {
     f_.ACFBMNAME[i] = name;
     f_.ACFBMGIR[i][BMNAME] = pad_right(name, kBmNameWidth);
@@ -208,7 +221,7 @@ private:
 
   void WEIGHTCONTROL() {
     if (f_.find_constraint("AGIRLIK") >= 0) return;
-    for (const char* old : {"AĞIRLIK", "Ağırlık", "Ağirlik", "Agirlik", "ağirlik", "agırlık", "agirlik"}) {
+    for (const char* old : kOldWeightNames) {
       long i = f_.find_constraint(old);
       if (i >= 0) {
         rename_row(std::size_t(i), "AGIRLIK");

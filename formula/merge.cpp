@@ -16,10 +16,11 @@ namespace {
 
 std::string prefixed(const std::string& code, const std::string& name) { return code + "_" + name; }
 
-void add_formula(MultiMixArrays& m, const Formula& f) {
+// Appends one formula's rows; its matrix block goes into columns [col0, col0+ny)
+// of rows already sized to the full merged width.
+void add_formula(MultiMixArrays& m, const Formula& f, std::size_t col0, std::size_t width) {
   const std::string& code = f.SFKOD;
   const std::size_t ny = f.ACFYMGIR.size(), nb = f.ACFBMGIR.size();
-  const std::size_t old_cols = m.MB_ACYMGIR.size();
 
   for (std::size_t i = 0; i < ny; ++i) {
     Row r = f.ACFYMGIR[i];
@@ -38,17 +39,11 @@ void add_formula(MultiMixArrays& m, const Formula& f) {
     m.MB_ACBMNAME.push_back(prefixed(code, j < f.ACFBMNAME.size() ? f.ACFBMNAME[j] : trim(f.ACFBMGIR[j][BMNAME])));
     m.MB_ACBMUNIT.push_back(j < f.ACFBMUNIT.size() ? f.ACFBMUNIT[j] : trim(f.ACFBMGIR[j][BMUNIT]));
     m.MB_BMFORMULA.push_back(code);
-  }
 
-  // Block diagonal: widen the rows so far by this formula's columns, then add its
-  // rows, filler left of its block.
-  const std::size_t cols = old_cols + ny;
-  for (Row& row : m.MB_ACMATRIX) row.resize(cols, merged_filler());
-  for (std::size_t j = 0; j < nb; ++j) {
-    Row row(cols, merged_filler());
+    Row row(width, merged_filler());
     for (std::size_t i = 0; i < ny; ++i) {
       const bool have = j < f.ACFMATRIX.size() && i < f.ACFMATRIX[j].size();
-      row[old_cols + i] = have ? f.ACFMATRIX[j][i] : blank11();
+      row[col0 + i] = have ? f.ACFMATRIX[j][i] : blank11();
     }
     m.MB_ACMATRIX.push_back(std::move(row));
   }
@@ -66,8 +61,19 @@ void add_formula(MultiMixArrays& m, const Formula& f) {
 MultiMixArrays merge_formulas(const std::vector<const Formula*>& formulas) {
   MultiMixArrays m;
   m.MB_ADEFPARMS.assign(4, std::string(20, ' '));
+  std::size_t width = 0, rows = 0;
   for (const Formula* f : formulas)
-    if (f) add_formula(m, *f);
+    if (f) {
+      width += f->ACFYMGIR.size();
+      rows += f->ACFBMGIR.size();
+    }
+  m.MB_ACMATRIX.reserve(rows);
+  std::size_t col0 = 0;
+  for (const Formula* f : formulas)
+    if (f) {
+      add_formula(m, *f, col0, width);
+      col0 += f->ACFYMGIR.size();
+    }
   return m;
 }
 

@@ -80,6 +80,9 @@ private:
   }
 
   std::vector<double> pi_, d_, alpha_;
+  bool pi_exact_ = false;
+  std::vector<double> pifast_, pierr_, picnt_;
+  void exact_pi();
   std::vector<std::pair<int, double>> old_row_;
   bool first_ratio_ = true;
   bool phase1_ = true;
@@ -182,12 +185,38 @@ void Engine::build() {
     xb_[i] = p_.rows[i].rhs * sign_[i];
   }
   pi_.assign(m_, 0.0);
+  pifast_.assign(m_, 0.0);
+  pierr_.assign(m_, 0.0);
+  picnt_.assign(m_, 0.0);
   d_.assign(N_, 0.0);
   alpha_.assign(m_, 0.0);
 }
 
-__attribute__((noinline)) void Engine::price() {
+// pi_k = sum over basis positions j of R14(-c_B,j B^-1[j][k]), j ascending.
+void Engine::exact_pi() {
   std::fill(pi_.begin(), pi_.end(), 0.0);
+  for (int j = 0; j < m_; ++j) {
+    double c = cb_[j];
+    if (c == 0.0) continue;
+    const double* row = &binv_[size_t(j) * m_];
+    for (int k : nz_[j]) {
+      double v = row[k];
+      if (v != 0.0) pi_[k] += r14(-c * v);
+    }
+  }
+  pi_exact_ = true;
+}
+
+// Pricing. The multipliers and the reduced costs are first formed without the
+// 14-decimal rounding of their products, each with a bound on what that rounding
+// (and the different order of rounding errors) can change. d_j = R6(...) is
+// certain unless its bound straddles a 6-decimal rounding point; only then are
+// the exact multipliers and the exact sum formed. The result is the exact one.
+void Engine::price() {
+  constexpr double kEps = 2.220446049250313e-16;
+  std::fill(pi_.begin(), pi_.end(), 0.0);
+  std::fill(pierr_.begin(), pierr_.end(), 0.0);  // first: sum of |terms|, then the bound
+  std::fill(picnt_.begin(), picnt_.end(), 0.0);
   for (int j = 0; j < m_; ++j) {
     double c = cb_[j];
     if (c == 0.0) continue;
@@ -203,35 +232,43 @@ __attribute__((noinline)) void Engine::price() {
         continue;
       }
       list[w++] = k;
-      pi_[k] += r14(-c * v);
+      double term = -c * v;
+      pi_[k] += term;
+      pierr_[k] += std::fabs(term);
+      picnt_[k] += 1.0;
     }
     list.resize(w);
   }
-  // d_j = R6(c_j + sum R14(a_kj pi_k)). The sum is first taken without the 14-decimal
-  // rounding of its terms, with a bound on what that rounding can change; only when
-  // the bound straddles a 6-decimal rounding point is the exact sum needed.
+  for (int k = 0; k < m_; ++k)
+    pierr_[k] = 2.0 * (picnt_[k] * 0.50001e-14 + (3.0 * picnt_[k] + 4.0) * kEps * pierr_[k]);
+  pi_exact_ = false;
+  pifast_.swap(pi_);  // pifast_ holds the unrounded multipliers; pi_ is filled on demand
+
   const std::vector<double>& cost = *cost_;
-  constexpr double kEps = 2.220446049250313e-16;
   for (int j = 0; j < N_; ++j) {
     if (pos_[j] >= 0 || is_art_[j]) {
       d_[j] = 0.0;
       continue;
     }
     const int b = cstart_[j], e = cstart_[j + 1];
-    double fast = 0.0, mag = std::fabs(cost[j]);
+    double fast = 0.0, mag = std::fabs(cost[j]), perr = 0.0;
     for (int t = b; t < e; ++t) {
-      double term = cval_[t] * pi_[ridx_[t]];
+      const int k = ridx_[t];
+      const double a = cval_[t];
+      double term = a * pifast_[k];
       fast += term;
       mag += std::fabs(term);
+      perr += std::fabs(a) * pierr_[k];
     }
     const double n = double(e - b);
-    const double bound = 2.0 * (n * 0.50001e-14 + (3.0 * n + 4.0) * kEps * mag);
+    const double bound = 2.0 * (n * 0.50001e-14 + (3.0 * n + 4.0) * kEps * mag + 1.0001 * perr);
     const double sum_fast = cost[j] + fast;
     const double lo = r6(sum_fast - bound), hi = r6(sum_fast + bound);
     if (lo == hi) {
       d_[j] = lo;
       continue;
     }
+    if (!pi_exact_) exact_pi();
     double s = 0.0;
     for (int t = b; t < e; ++t) {
       double pk = pi_[ridx_[t]];
@@ -288,7 +325,7 @@ void Engine::compute_alpha(int q) {
   }
 }
 
-__attribute__((noinline)) int Engine::ratio_test() {
+int Engine::ratio_test() {
   int r = -1;
   double best = 0.0;
   // Ratios of the admitted positions; ties are judged within the feasibility tolerance.
@@ -388,7 +425,7 @@ void Engine::pivot(int r, int q) {
 // At the phase switch: an artificial variable still basic (at zero) is exchanged
 // for any column with a non-zero entry in its row of B^-1 A, so that it cannot
 // take a value in phase 2. A row where no such column exists is redundant.
-__attribute__((noinline)) bool Engine::drive_out_artificials() {
+bool Engine::drive_out_artificials() {
   bool any = false;
   for (int r = 0; r < m_; ++r) {
     if (!is_art_[basis_[r]]) continue;
@@ -416,7 +453,7 @@ __attribute__((noinline)) bool Engine::drive_out_artificials() {
   return any;
 }
 
-__attribute__((noinline)) double Engine::objective_now() const {
+double Engine::objective_now() const {
   double s = 0.0;
   for (int i = 0; i < m_; ++i) s += cb_[i] * xb_[i];
   return s;
@@ -476,6 +513,8 @@ Solution Engine::run() {
       status = Status::Unbounded;
       break;
     }
+    if (bland_) ++sol.bland_pivots;
+    if (phase1_) ++sol.phase1_pivots;
     pivot(r, q);
     double obj = objective_now();
     if (obj < last_obj - feas_tol_ * std::max(1.0, std::fabs(last_obj))) {
@@ -509,6 +548,7 @@ Solution Engine::run() {
   for (int j = 0; j < n_; ++j)
     if (!sol.basic[j]) sol.reduced_cost[j] = d_[j];
   sol.dual.resize(m_);
+  if (!pi_exact_) exact_pi();
   for (int i = 0; i < m_; ++i) sol.dual[i] = pi_[i] * sign_[i];
 
   // Check the values against the rows as given.

@@ -88,6 +88,8 @@ struct Solution {
   double objective = 0.0;            // sum of working cost x value over basic structurals
   long iterations = 0;               // pivots made
   long pricings = 0;                 // pricing passes (loop turns)
+  long bland_pivots = 0;             // pivots chosen by Bland's rule
+  long phase1_pivots = 0;
   bool reached_phase2 = false;
   bool optimal() const { return status == Status::Optimal; }
 };

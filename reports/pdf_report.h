@@ -70,6 +70,12 @@ public:
 bool make_report_pdf(const PdfChapters& chapters, const std::filesystem::path& prog_folder,
                      const std::filesystem::path& data_root, std::filesystem::path* written = nullptr);
 
+// The whole PDF report command: writes the PDF of `chapters`, records it as the
+// last report (CLASTREPFILE) and opens it in the viewer. False, with nothing
+// recorded and no viewer started, when the PDF could not be written.
+bool make_and_show_report_pdf(const PdfChapters& chapters, const std::filesystem::path& prog_folder,
+                              const std::filesystem::path& data_root);
+
 // Opens a PDF in the desktop's default viewer (xdg-open, started with an
 // argument vector, not waited for). False when the viewer could not be started.
 bool open_pdf_viewer(const std::filesystem::path& pdf);

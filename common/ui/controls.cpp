@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 
 #include "platform/ui/command.h"
 
@@ -69,7 +70,26 @@ void XQLISTBOX::keyPressEvent(QKeyEvent* e) {
   QListWidget::keyPressEvent(e);
 }
 
+namespace {
+// Leaves the mouse toggling of check boxes to the list view itself.
+class NoMouseToggle : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  bool editorEvent(QEvent* e, QAbstractItemModel* m, const QStyleOptionViewItem& o, const QModelIndex& i) override {
+    switch (e->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+        return false;
+      default:
+        return QStyledItemDelegate::editorEvent(e, m, o, i);
+    }
+  }
+};
+} // namespace
+
 LSTVIEW_::LSTVIEW_(QWidget* owner) : QTreeWidget(owner) {
+  setItemDelegate(new NoMouseToggle(this));
   setRootIsDecorated(false);
   setUniformRowHeights(true);
 }

@@ -176,8 +176,9 @@ public:
         return {};
       case Qt::DecorationRole:
         if (c.kind == ColumnKind::Picture && c.picture) {
-          const Row row = current_row(recno);
-          return c.picture(GridRow{*g_->SERVER(), recno, row});
+          QIcon icon;
+          with_row(recno, [&](const GridRow& r) { icon = c.picture(r); });
+          return icon;
         }
         return {};
       case Qt::TextAlignmentRole:
@@ -200,6 +201,21 @@ public:
       default:
         return {};
     }
+  }
+
+  // Calls fn with the row as the grid shows it: the stored row, or for the
+  // current record the server's buffer.
+  template <class Fn>
+  void with_row(std::uint32_t recno, Fn&& fn) const {
+    ARRAYSERVER* s = g_->SERVER();
+    if (!s->Eof() && s->RECNO() == recno) {
+      const Row row = current_row(recno);
+      fn(GridRow{*s, recno, row});
+      return;
+    }
+    static const Row empty;
+    const Rows& rows = s->DATA();
+    fn(GridRow{*s, recno, recno >= 1 && recno <= rows.size() ? rows[recno - 1] : empty});
   }
 
   Row current_row(std::uint32_t recno) const {
@@ -474,18 +490,19 @@ std::pair<QColor, QColor> Grid::cell_colours(int row, int column) const {
   const std::uint32_t recno = recno_at(row);
   const GridColumn* c = GETCOLUMN(column);
   if (!server_ || !recno || !c) return {fg, bg};
-  const Row values = model_->current_row(recno);
-  const GridRow r{*server_, recno, values};
-  auto apply = [&](const std::vector<ColourCondition>& list) {
-    for (const auto& cond : list) {
-      if ((fg.isValid() || !cond.text) && (bg.isValid() || !cond.background)) continue;
-      if (!cond.when || !cond.when(r)) continue;
-      if (!fg.isValid() && cond.text) fg = *cond.text;
-      if (!bg.isValid() && cond.background) bg = *cond.background;
-    }
-  };
-  apply(c->conditions);
-  apply(conditions_);
+  if (c->conditions.empty() && conditions_.empty()) return {fg, bg};
+  model_->with_row(recno, [&](const GridRow& r) {
+    auto apply = [&](const std::vector<ColourCondition>& list) {
+      for (const auto& cond : list) {
+        if ((fg.isValid() || !cond.text) && (bg.isValid() || !cond.background)) continue;
+        if (!cond.when || !cond.when(r)) continue;
+        if (!fg.isValid() && cond.text) fg = *cond.text;
+        if (!bg.isValid() && cond.background) bg = *cond.background;
+      }
+    };
+    apply(c->conditions);
+    apply(conditions_);
+  });
   return {fg, bg};
 }
 

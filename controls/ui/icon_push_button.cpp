@@ -142,7 +142,6 @@ void ICONPUSHBUTTON::paintEvent(QPaintEvent*) {
 
 void ICONPUSHBUTTON::DRAWTHEBUTTON(QPainter& p) {
   paint_pending_ = false;
-  pressed_ = pressed_ || isDown();
   const int w = width(), h = height();
   const QColor btn_text = palette().color(QPalette::ButtonText);
 

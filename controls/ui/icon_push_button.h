@@ -37,7 +37,7 @@ public:
   void DISABLE();
 
   // State, as the painting sees it.
-  bool pressed() const { return pressed_; }
+  bool is_pressed() const { return pressed_; }
   bool focused() const { return focus_; }
   bool disabled_look() const { return disabled_; }
   bool paint_pending() const { return paint_pending_; }

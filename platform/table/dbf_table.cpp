@@ -184,6 +184,7 @@ struct DbfTable::Impl {
   std::uint32_t recno = 0;
   bool eof = true, bof = true, found = false;
   bool rec_dirty = false, header_dirty = false;
+  bool unsynced = false;  // written since the last flush to disk
   bool hide_deleted = false;
 
   std::vector<std::unique_ptr<cdx::IndexFile>> indexes;
@@ -280,6 +281,7 @@ struct DbfTable::Impl {
     put_le32(b + 4, count);
     if (!write_all(fd, b + 1, 7, 1)) return fail(TableError::IoError, "başlık yazılamadı", errno);
     header_dirty = false;
+    unsynced = true;
     return true;
   }
 
@@ -454,13 +456,17 @@ struct DbfTable::Impl {
           std::string ok = key_of(t, *before);
           if (ok == nk) continue;
           f->dirty = true;
-          if (t.unique) {
-            t.needs_rebuild = true;
-            continue;
-          }
+          if (t.needs_rebuild) continue;
           cdx::Entry probe{ok, r};
           auto it = std::lower_bound(t.entries.begin(), t.entries.end(), probe, cdx::entry_less);
-          if (it != t.entries.end() && it->recno == r && it->key == ok) t.entries.erase(it);
+          if (it != t.entries.end() && it->recno == r && it->key == ok) {
+            t.entries.erase(it);
+            // Another record with the old key may now stand for it.
+            if (t.unique) {
+              t.needs_rebuild = true;
+              continue;
+            }
+          }
         }
         f->dirty = true;
         if (t.needs_rebuild) continue;
@@ -502,6 +508,7 @@ struct DbfTable::Impl {
     if (!write_all(fd, rec.data(), record_len, rec_offset(recno)))
       return fail(TableError::IoError, "kayıt yazılamadı", errno);
     rec_dirty = false;
+    unsynced = true;
     bool ok = index_change(recno, &orig, rec, false);
     orig = rec;
     if (ok) relocate();
@@ -625,14 +632,17 @@ struct DbfTable::Impl {
     rec.clear();
     orig.clear();
     eof = bof = true;
-    rec_dirty = header_dirty = false;
+    rec_dirty = header_dirty = unsynced = false;
   }
 
   bool commit(bool sync) {
     if (!flush()) return false;
     if (opt.read_only) return true;
     if (header_dirty && !write_header_counts()) return false;
-    if (sync && ::fdatasync(fd) != 0) return fail(TableError::IoError, "diske yazılamadı", errno);
+    if (sync && unsynced) {
+      if (::fdatasync(fd) != 0) return fail(TableError::IoError, "diske yazılamadı", errno);
+      unsynced = false;
+    }
     return save_indexes(sync);
   }
 
@@ -1457,13 +1467,6 @@ bool DbfTable::set_index(const fs::path& index_file) {
     d.status = st;
     return false;
   }
-  if (!d.opt.read_only) {
-    for (auto& t : f->tags) {
-      if (!t->maintainable())
-        return d.fail(TableError::BadExpression, f->path.filename().string() + " etiketi " + t->name + " (" +
-                                                     t->expression + ") güncel tutulamaz; salt okunur açın");
-    }
-  }
   if (d.visual_foxpro()) {
     for (auto& t : f->tags) t->expr.reset();
   }
@@ -1471,6 +1474,13 @@ bool DbfTable::set_index(const fs::path& index_file) {
   // writing it is rebuilt in byte order (ours), so that we can keep it current.
   if (!d.opt.read_only) {
     for (auto& t : f->tags) t->sorted = true;
+  }
+  if (!d.opt.read_only) {
+    for (auto& t : f->tags) {
+      if (!t->maintainable())
+        return d.fail(TableError::BadExpression, f->path.filename().string() + " etiketi " + t->name + " (" +
+                                                     t->expression + ") güncel tutulamaz; salt okunur açın");
+    }
   }
   // An index file that was not attached while the table changed (appends, key
   // writes, a zap) no longer matches it. Each tag we can evaluate is checked

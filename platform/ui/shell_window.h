@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ui/dialog.h"
 #include "platform/ui/menu.h"
 
 namespace zeva::ui {
@@ -118,6 +119,13 @@ public:
 
   // Runs a command by name on this window, else through the shell.
   bool send(const QString& command);
+
+  // Placement in the dialog units of the window's resource.
+  DialogUnits units() const { return DialogUnits::for_font(font()); }
+  void resize_du(int w, int h) { resize(units().x(w), units().y(h)); }
+  void place_du(QWidget* control, int x, int y, int w, int h) {
+    if (control) control->setGeometry(units().rect(x, y, w, h));
+  }
 
 public slots:
   void STATUSMESSAGE(const QString& text);

@@ -322,9 +322,11 @@ void PADWIN::CUT() { ODCRICHEDIT->cut(); }
 void PADWIN::print_document(QPagedPaintDevice* device) const { ODCRICHEDIT->document()->print(device); }
 
 void PADWIN::FILEPRINT() {
-  QPrinter printer;
-  QPrintDialog dialog(&printer, this);
-  if (dialog.exec() == QDialog::Accepted) print_document(&printer);
+  // The shell's printing device, as the printer set-up left it.
+  QPrinter own;
+  QPrinter* printer = host_ ? host_->PRINTER() : &own;
+  QPrintDialog dialog(printer, this);
+  if (dialog.exec() == QDialog::Accepted) print_document(printer);
 }
 
 bool PADWIN::write_plain(const fs::path& path) {

@@ -60,7 +60,22 @@ TEST_F(Matrix, LayoutsOfTheReferenceTables) {
   EXPECT_EQ(names, (std::vector<std::string>{"KOD", "YM_ADI", "FIATI", "STOKDA", "GRUBU", "AGIRLIK", "KM", "HP",
                                              "ME", "YAG"}));
   EXPECT_EQ(matrix_structure({"KM", "HP", "KM"}, RepeatedAbbreviation::Keep).size(), 8u);
-  EXPECT_EQ(matrix_structure({"KM", "HP", "KM"}, RepeatedAbbreviation::Drop).size(), 7u);
+  EXPECT_EQ(matrix_structure({"KM", "HP", "km "}, RepeatedAbbreviation::Drop).size(), 7u);
+
+  // The field list follows the nutrient table; a blank abbreviation has no field.
+  make_table(folder_set().FARMFOLDER / "ZVABMDESC.DBF", nutrient_structure(15),
+             {{1.0, std::string("Ağırlık"), std::string("AGIRLIK")},
+              {2.0, std::string("Kuru madde"), std::string("  KM  ")},
+              {3.0, std::string("Notsuz"), std::string("")},
+              {4.0, std::string("Protein"), std::string("HP")}});
+  std::vector<std::string> fields;
+  for (const FieldSpec& f : matrix_structure(nutrient_abbreviations(), RepeatedAbbreviation::Keep))
+    fields.push_back(f.name);
+  EXPECT_EQ(fields, (std::vector<std::string>{"KOD", "YM_ADI", "FIATI", "STOKDA", "GRUBU", "AGIRLIK", "KM", "HP"}));
+  std::filesystem::remove(folder_set().FARMFOLDER / "ZVABMDESC.DBF");
+  EXPECT_TRUE(nutrient_abbreviations().empty());
+  ASSERT_EQ(script->shown().size(), 1u);
+  script->clear();
   const TableStructure flags = flag_structure(12);
   ASSERT_EQ(flags.size(), 53u);
   EXPECT_EQ(flags[3], (FieldSpec{"1", 'L', 1, 0}));

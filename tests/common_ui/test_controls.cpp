@@ -148,3 +148,38 @@ TEST(Controls, ProgressBarMovesOneStepPerCall) {
 
 } // namespace
 } // namespace zeva::test
+
+namespace zeva::test {
+namespace {
+TEST(Controls, ScreenshotOfEachControl) {
+  QWidget panel;
+  panel.resize(420, 260);
+  auto* sle = new ui::XQSLE(&panel);
+  sle->setGeometry(10, 10, 180, 24);
+  sle->setText("Karma yem");
+  auto* cb = new ui::COMBOBOXEX(&panel);
+  cb->setGeometry(200, 10, 200, 24);
+  cb->add_item("< Karma yem kodu >", QString());
+  cb->add_item("ZEVA-01", QString("ZEVA01.QXD"));
+  auto* lb = new ui::XQLISTBOX(&panel);
+  lb->setGeometry(10, 44, 180, 90);
+  lb->addItems({"Ham Protein", "Ham Yağ", "Kalsiyum"});
+  auto* xcb = new ui::XQCOMBOBOX(&panel);
+  xcb->setGeometry(200, 44, 200, 24);
+  xcb->addItems({"Topla", "Çarp"});
+  auto* bar = new ui::XQPROGBAR(&panel);
+  bar->setGeometry(200, 80, 200, 20);
+  bar->setRange(0, 10);
+  for (int i = 0; i < 6; ++i) bar->MOVEBAR();
+  auto* lv = new ui::LSTVIEW_(&panel);
+  lv->setGeometry(10, 144, 390, 100);
+  lv->setHeaderLabels({"Kod", "Formül", "Miktar"});
+  for (auto [k, f, m] : {std::tuple{"01", "Besi Yemi", "1000.00"}, std::tuple{"02", "Süt Yemi", "2500.00"}}) {
+    auto* it = new QTreeWidgetItem(lv, QStringList{k, f, m});
+    it->setCheckState(0, Qt::Checked);
+  }
+  ui::AUTOSIZE(lv);
+  EXPECT_FALSE(save_screenshot(&panel, "common_ui_controls").empty() && std::getenv("ZEVA_SCREENSHOT_DIR"));
+}
+} // namespace
+} // namespace zeva::test

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <functional>
 #include <gtest/gtest.h>
 

@@ -348,3 +348,35 @@ TEST_F(GridFixture, ClipboardOfCellsCaptionsAndFrozenColumns) {
 
 } // namespace
 } // namespace zeva::test
+
+namespace zeva::test {
+namespace {
+TEST_F(GridFixture, PictureColumnIsChosenPerRowAndIsNoField) {
+  std::vector<std::uint32_t> asked;
+  ui::GridColumn* pic = grid->add_picture_column(
+      "YMICON",
+      [&](const ui::GridRow& r) {
+        asked.push_back(r.recno);
+        // A down arrow where the solution is flagged, none elsewhere.
+        return r.text("YMACOZUM").find('*') != std::string::npos ? QIcon(QPixmap(16, 16)) : QIcon();
+      },
+      4);
+  EXPECT_EQ(grid->GETCOLUMN(4), pic);
+  EXPECT_EQ(grid->GETCOLUMN(5)->name, "YMACOZUM");  // the solution columns follow it
+  EXPECT_EQ(pic->field, 0u);
+  auto icon_at = [&](int row) {
+    return grid->model()->data(grid->model()->index(row - 1, 3), Qt::DecorationRole).value<QIcon>();
+  };
+  EXPECT_TRUE(icon_at(1).isNull());
+  EXPECT_FALSE(icon_at(2).isNull());
+  EXPECT_FALSE(icon_at(3).isNull());
+  EXPECT_TRUE(icon_at(4).isNull());
+  EXPECT_NE(std::find(asked.begin(), asked.end(), 3u), asked.end());
+  // The current record is read from the server's buffer.
+  server->GOTO(1);
+  server->FIELDPUT("YMACOZUM", std::string("*    1.000"));
+  EXPECT_FALSE(icon_at(1).isNull());
+  EXPECT_EQ(grid->cell_text(1, 4), "");
+}
+} // namespace
+} // namespace zeva::test

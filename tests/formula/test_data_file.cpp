@@ -116,6 +116,7 @@ t.append((9, 'Şeker Pancarı', '      6.000', b, '      5.000', b, '     45.000
 t.append((0, '', b, b, b, b, b, False, 0, '', b, b, b, b, b, 'Prm_Bilgileri_Kaydi'))
 t.append((0, '', b, b, b, b, b, False, 0, '', b, b, b, b, b, 'K,1000.00,TL,Ton,Firma,Yem,Hazırlayan,    123.450,'))
 t.close()
+import os; os.rename(')" + p.string() + R"(.dbf', ')" + p.string() + R"(')
 )", &rc);
   ASSERT_EQ(rc, 0) << out;
   ReadResult r;
@@ -129,7 +130,7 @@ t.close()
   EXPECT_EQ(row_code(f.ACFBMGIR[1]), 102);
   EXPECT_EQ(r.last_bm_code, 102);
   ASSERT_EQ(f.ACFMATRIX.size(), 2u);
-  EXPECT_EQ(f.ACFMATRIX[1][1], "     1.0000");
+  EXPECT_EQ(f.ACFMATRIX[1][1], "    1.0000");  // as stored
   EXPECT_EQ(f.AFDEFPARMS[PRM_WEIGHT], "Ton");
   EXPECT_EQ(f.AFDEFPARMS[PRM_PREPARER], "Hazırlayan");
   EXPECT_DOUBLE_EQ(f.NFKCMALIYETI, 123.45);
@@ -166,6 +167,7 @@ rows = [
 ]
 for r in rows: t.append(r)
 t.close()
+import os; os.rename(')" + file.string() + R"(.dbf', ')" + file.string() + R"(')
 )", &rc);
     ASSERT_EQ(rc, 0) << out;
   }
@@ -281,6 +283,7 @@ t.append((2, 'Yulaf', b, b, b, b, b, True, 0, '', b, b, b, b, b, '    7.0000,   
 t.append((0, '', b, b, b, b, b, True, 0, '', b, b, b, b, b, 'Prm_Bilgileri_Kaydi'))
 t.append((0, '', b, b, b, b, b, True, 0, '', b, b, b, b, b, 'K,1000.00,TL,Kg,A,B,C,'))
 t.close()
+import os; os.rename(')" + p.string() + R"(.dbf', ')" + p.string() + R"(')
 )", &rc);
   ASSERT_EQ(rc, 0) << out;
   ReadResult r;

@@ -544,3 +544,70 @@ TEST_F(CdxFixtures, WritableCopiesAreMaintainedOrRefused) {
   EXPECT_EQ(t.order_count(), 0);
   EXPECT_EQ(walk(t).size(), 91u);
 }
+
+TEST(CdxIndex, RandomEditsKeepEveryTagEqualToARebuild) {
+  fs::path dir = zeva::test::fresh_dir();
+  fs::path p = dir / "RND.DBF", cdx = dir / "RND.CDX";
+  ASSERT_TRUE(DbfTable::create(p, {{"NAME", 'C', 6, 0}, {"NUM", 'N', 5, 0}}));
+  DbfTable t;
+  ASSERT_TRUE(t.open(p));
+  ASSERT_TRUE(t.create_order(cdx, "NAME", false, "NAME"));
+  ASSERT_TRUE(t.create_order(cdx, "NAME", true, "UNAME"));
+  ASSERT_TRUE(t.create_order(cdx, "NUM", false, "NUM"));
+  std::mt19937 rng(3);
+  const char* names[] = {"ADA", "BOR", "CEM", "DOĞA", "ECE", ""};
+  auto expected = [&](const std::string& tag) {
+    // (key, recno) of every record, from the records themselves.
+    int o = t.order();
+    t.set_order(0);
+    std::vector<std::pair<std::string, std::uint32_t>> v;
+    for (t.go_top(); !t.eof(); t.skip()) {
+      std::string k = tag == "NUM" ? std::string() : t.get_raw("NAME");
+      if (tag == "NUM") {
+        char b[32];
+        std::snprintf(b, sizeof b, "%020.0f", t.get_number("NUM") + 1e6);
+        k = b;
+      }
+      v.emplace_back(k, t.recno());
+    }
+    std::sort(v.begin(), v.end());
+    std::vector<std::uint32_t> r;
+    for (size_t i = 0; i < v.size(); ++i) {
+      if (tag == "UNAME" && i > 0 && v[i].first == v[i - 1].first) continue;
+      r.push_back(v[i].second);
+    }
+    t.set_order(o);
+    return r;
+  };
+  for (int step = 0; step < 600; ++step) {
+    int op = int(rng() % 10);
+    std::uint32_t n = t.reccount();
+    if (op < 4 || n == 0) {
+      ASSERT_TRUE(t.append());
+      if (rng() % 4) t.put_text("NAME", names[rng() % 6]);
+      t.put_number("NUM", double(int(rng() % 200) - 100));
+    } else if (op < 7) {
+      t.go_to(1 + rng() % n);
+      if (rng() % 2) t.put_text("NAME", names[rng() % 6]);
+      else t.put_number("NUM", double(int(rng() % 200) - 100));
+    } else if (op < 9) {
+      t.go_to(1 + rng() % n);
+      if (t.deleted()) t.recall();
+      else t.delete_record();
+    } else if (rng() % 5 == 0) {
+      ASSERT_TRUE(t.pack());
+    }
+    if (step % 50 == 49) {
+      for (const char* tag : {"NAME", "UNAME", "NUM"}) {
+        ASSERT_TRUE(t.set_order(tag));
+        ASSERT_EQ(walk(t), expected(tag)) << tag << " after step " << step;
+      }
+    }
+  }
+  t.close();
+  // The file holds the same: index_dump agrees with a fresh computation.
+  ASSERT_TRUE(t.open(p, {false, true}));
+  for (const auto& [tag, type] : {std::pair{"NAME", "char"}, {"UNAME", "char"}, {"NUM", "num"}}) {
+    EXPECT_EQ(recnos(index_dump(cdx, tag, type)), expected(tag)) << tag;
+  }
+}

@@ -275,6 +275,13 @@ TEST(DbfTable, OpenModesAreEnforcedWithLocks) {
     EXPECT_EQ(b.status()->code, TableError::Locked);
     EXPECT_FALSE(b.status()->caption.empty());
     EXPECT_FALSE(b.open(p, {true, true}));
+    // Nor may the open table be created over or deleted.
+    TableStatus st;
+    EXPECT_FALSE(DbfTable::create(p, sample_structure(), &st));
+    EXPECT_EQ(st.code, TableError::Locked);
+    EXPECT_FALSE(DbfTable::remove_file(p, &st));
+    EXPECT_EQ(st.code, TableError::Locked);
+    EXPECT_EQ(a.reccount(), 3u);
   }
   {
     DbfTable a, b, c;

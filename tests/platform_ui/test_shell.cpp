@@ -80,8 +80,13 @@ TEST(ShellDispatch, CommandGoesToActiveChildThenShellThenWindowClass) {
   // Unknown names do nothing; signals and methods with arguments are not commands.
   EXPECT_EQ(shell.dispatch("NO_SUCH_COMMAND"), Dispatched::Unknown);
   EXPECT_EQ(shell.dispatch("destroyed"), Dispatched::Unknown);
-  EXPECT_EQ(shell.dispatch("CLOSECHILDREN2"), Dispatched::Shell);  // has a default argument: callable
   save_screenshot(&shell, "platform_ui_shell");
+  for (QMdiSubWindow* sub : shell.mdi_area()->subWindowList()) {
+    EXPECT_TRUE(sub->isVisible());
+    EXPECT_EQ(sub->geometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(sub->size(), shell.mdi_area()->viewport()->size());
+  }
+  EXPECT_EQ(shell.dispatch("CLOSECHILDREN2"), Dispatched::Shell);  // has a default argument: callable
   ui::WindowRegistry::instance().remove("QENHAKKINDA");
 }
 

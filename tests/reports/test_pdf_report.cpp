@@ -5,6 +5,7 @@
 #include <regex>
 #include <thread>
 
+#include "common/report_file.h"
 #include "platform/cp1254.h"
 #include "platform/message_service.h"
 #include "reports/pdf_report.h"
@@ -208,18 +209,56 @@ TEST(PdfReport, BodyTextTakesEitherEncodingAndLineEnd) {
   for (const auto& c : cases) EXPECT_EQ(zeva::pdf_report_body(c.in), c.out) << c.in;
 }
 
+namespace {
+// Puts a fake xdg-open first on PATH that writes its arguments into a file.
+class FakeViewer {
+public:
+  FakeViewer() : bin_(zeva::test::fresh_dir("bin")), log_(bin_ / "args.txt"), old_path_(std::getenv("PATH")) {
+    write_all(bin_ / "xdg-open",
+              "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > '" + log_.string() + "'\n");
+    fs::permissions(bin_ / "xdg-open", fs::perms::owner_all);
+    setenv("PATH", (bin_.string() + ":" + old_path_).c_str(), 1);
+  }
+  ~FakeViewer() { setenv("PATH", old_path_.c_str(), 1); }
+  const fs::path& bin() const { return bin_; }
+  // The arguments the viewer got, "" when it did not run (waits a little for it).
+  std::string args() const {
+    for (int i = 0; i < 100 && !fs::exists(log_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return fs::exists(log_) ? read_all(log_) : std::string();
+  }
+
+private:
+  fs::path bin_, log_;
+  std::string old_path_;
+};
+} // namespace
+
 TEST(PdfViewer, StartsXdgOpenWithThePathAsOneArgument) {
-  const fs::path bin = zeva::test::fresh_dir("bin");
-  const fs::path log = bin / "args.txt";
-  write_all(bin / "xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > '" + log.string() + "'\n");
-  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
-  const std::string old_path = std::getenv("PATH");
-  setenv("PATH", (bin.string() + ":" + old_path).c_str(), 1);
-  const fs::path pdf = bin / "my \"odd\" $(name) 'file'.pdf";
-  const bool started = zeva::open_pdf_viewer(pdf);
-  setenv("PATH", old_path.c_str(), 1);
-  EXPECT_TRUE(started);
-  for (int i = 0; i < 100 && !fs::exists(log); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(read_all(log), "[" + pdf.string() + "]\n");
+  FakeViewer viewer;
+  const fs::path pdf = viewer.bin() / "my \"odd\" $(name) 'file'.pdf";
+  EXPECT_TRUE(zeva::open_pdf_viewer(pdf));
+  EXPECT_EQ(viewer.args(), "[" + pdf.string() + "]\n");
+}
+
+TEST(PdfViewer, ReportCommandRecordsAndShowsOnlyAWrittenPdf) {
+  const fs::path root = zeva::test::fresh_dir("root");
+  zeva::pdf_out_folder(root);
+  const fs::path text = zeva::pdf_text_file(root);
+  write_all(text, report_text(4));
+  zeva::last_report() = {"/earlier/report.TXT", "earlier"};
+  {
+    FakeViewer viewer;
+    zeva::ScopedScriptedMessages script;
+    EXPECT_FALSE(zeva::make_and_show_report_pdf(chapters(root / "none.txt"), prog_folder(), root));
+    EXPECT_EQ(script->shown().size(), 1u);
+    EXPECT_EQ(zeva::last_report().CLASTREPFILE, "/earlier/report.TXT");
+    EXPECT_EQ(viewer.args(), "");
+  }
+  FakeViewer viewer;
+  ASSERT_TRUE(zeva::make_and_show_report_pdf(chapters(text), prog_folder(), root));
+  const fs::path pdf = zeva::pdf_report_file(root);
+  EXPECT_EQ(zeva::last_report().CLASTREPFILE, pdf.string());
+  EXPECT_EQ(viewer.args(), "[" + pdf.string() + "]\n");
+  expect_valid_pdf(pdf);
 }

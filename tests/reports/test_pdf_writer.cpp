@@ -162,6 +162,23 @@ TEST(PdfDocument, OutputChunksHoldWholeAppends) {
   expect_pdf_error([&] { d._BUFOUT(std::string(VEDUZ::kChunkSize + 1, 'x')); }, "Buffer size too large");
 }
 
+TEST(PdfDocument, HardLimitsOfObjectsAndMemory) {
+  expect_pdf_error(
+      [] {
+        VEDUZ d;
+        d.OPEN();
+        for (;;) d.ADDPAGE(); // three objects a page
+      },
+      "Too many objects");
+  expect_pdf_error(
+      [] {
+        VEDUZ d;
+        const std::string piece(VEDUZ::kChunkSize, 'x');
+        for (;;) d._BUFOUT(piece);
+      },
+      "PDF file is too large");
+}
+
 TEST(PdfDrawing, ColoursLinesAndRectangles) {
   VEDUZ d;
   d.SETFILLCOLOR(200, 220, 255); // before the first page: held only

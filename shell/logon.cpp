@@ -1,0 +1,156 @@
+#include "shell/logon.h"
+
+#include "common/messages.h"
+#include "common/turkish_text.h"
+#include "shell/startup.h"
+
+namespace zeva::shell {
+
+namespace {
+
+std::unique_ptr<KSERVER> open_users() {
+  auto server = std::make_unique<KSERVER>();
+  if (!server->is_open()) return nullptr;
+  return server;
+}
+
+bool blank(std::string_view s) { return trim(s).empty(); }
+
+void error_box(WindowHandle owner, const char* text) {
+  MessageBoxRequest b;
+  b.owner = owner;
+  b.title = "Hata...";
+  b.text = text;
+  b.icon = MsgIcon::Stop;
+  messages().show(b);
+}
+
+unsigned& run_attempt() {
+  static unsigned attempt = 1;
+  return attempt;
+}
+
+} // namespace
+
+// ---- start dialog ------------------------------------------------------------
+
+StartLogon::StartLogon(bool open) {
+  if (!open) return;
+  server_ = open_users();
+  if (!server_) return;
+  for (server_->go_top(); !server_->eof(); server_->skip()) names_.push_back(trim(server_->KULL_ID()));
+  if (!names_.empty()) select_user(names_.front());
+}
+
+bool StartLogon::select_user(std::string_view name) { return server_ && server_->find_user(name); }
+
+bool StartLogon::password_matches(std::string_view typed) {
+  if (!server_ || blank(typed) || server_->eof()) return false;
+  return check_password(server_->PASSWORD(), typed) != PasswordCheck::Wrong;
+}
+
+StartLogon::Verdict StartLogon::PBTAMAM(WindowHandle owner, std::string_view user, std::string_view password) {
+  if (blank(password)) return Verdict::Empty;
+  // The record of the chosen name decides, whatever record the server stood on.
+  LOGONOK = server_ && server_->find_user(user) && server_->verify_password(password);
+  if (!LOGONOK) {
+    if (NTRIES < 3) {
+      error_box(owner, "Geçersiz parola!");
+      ++NTRIES;
+      return Verdict::Rejected;
+    }
+    close();
+    return Verdict::Abandoned;
+  }
+  LOGONID = server_->KULL_ID();
+  close();
+  return Verdict::Accepted;
+}
+
+// ---- logon dialog --------------------------------------------------------------
+
+LogonAttempts::LogonAttempts() : server_(open_users()) {}
+
+unsigned LogonAttempts::attempt() { return run_attempt(); }
+void LogonAttempts::reset_for_tests() { run_attempt() = 1; }
+
+bool LogonAttempts::password_matches(std::string_view name, std::string_view typed) {
+  if (!server_ || blank(typed) || !server_->find_user(name)) return false;
+  return check_password(server_->PASSWORD(), typed) != PasswordCheck::Wrong;
+}
+
+LogonAttempts::Verdict LogonAttempts::PBTAMAM(WindowHandle owner, std::string_view name,
+                                              std::string_view password) {
+  const bool found = server_ && server_->find_user(name);
+  LOGONOK = found && server_->verify_password(password);
+  if (found) LOGONID = server_->KULL_ID();
+  if (LOGONOK) {
+    close();
+    return Verdict::Accepted;
+  }
+  if (run_attempt() >= 3) {
+    close();
+    return Verdict::Failed;
+  }
+  if (!blank(name)) error_box(owner, "Geçersiz giriş teşebbüsü!");
+  ++run_attempt();
+  return Verdict::Retry;
+}
+
+// ---- add user / change password ---------------------------------------------------
+
+PasswordChange::PasswordChange(bool add_mode) : server_(open_users()), add_mode_(add_mode) { reposition(); }
+
+bool PasswordChange::reposition() {
+  found_ = server_ && !blank(globals().CURRENTUSER) && server_->find_user(globals().CURRENTUSER);
+  return found_;
+}
+
+bool PasswordChange::current_password_matches(std::string_view typed) {
+  if (!reposition() || blank(typed)) return false;
+  return check_password(server_->PASSWORD(), typed) != PasswordCheck::Wrong;
+}
+
+PasswordChange::Fault PasswordChange::PBTAMAM(WindowHandle owner, std::string_view current,
+                                              std::string_view new_password, std::string_view retyped,
+                                              std::string_view new_user) {
+  if (!reposition()) return Fault::NoCurrentUser;
+  if (check_password(server_->PASSWORD(), current) == PasswordCheck::Wrong) return Fault::CurrentPassword;
+  if (blank(new_password)) return Fault::NewPassword;
+  if (normalise_credential(new_password) != normalise_credential(retyped)) return Fault::NewPassword;
+
+  const std::string name = normalise_credential(new_user);
+  const std::string current_name = normalise_credential(server_->KULL_ID());
+  if (add_mode_ && name.empty()) return Fault::UserName;
+  // A name that another user already carries would make one of them unreachable.
+  if (!name.empty() && name != (add_mode_ ? std::string() : current_name) && server_->find_user(name)) {
+    MessageBoxRequest b;
+    b.owner = owner;
+    b.title = "Uyarı...";
+    b.text = "Aynı isimde bir kullanıcı var!";
+    b.icon = MsgIcon::Information;
+    messages().show(b);
+    return Fault::DuplicateUser;
+  }
+  if (add_mode_) {
+    if (!server_->APPEND()) {
+      error_box(owner, "Koruma dosyasına kayıt ekleme başarısız...");
+      return Fault::WriteFailed;
+    }
+  } else if (!reposition()) {
+    return Fault::NoCurrentUser;
+  }
+  // An empty name in change mode keeps the user's name: a nameless user could
+  // never log on again.
+  const std::string stored_name = name.empty() ? current_name : name;
+  const bool ok = server_->KULL_ID(stored_name) && server_->set_password(new_password) && server_->commit();
+  if (!ok) {
+    error_box(owner, "Koruma dosyasına kayıt yazma başarısız...");
+    return Fault::WriteFailed;
+  }
+  if (!add_mode_) globals().CURRENTUSER = stored_name;
+  close();
+  return Fault::None;
+}
+
+} // namespace zeva::shell

@@ -1,0 +1,109 @@
+#pragma once
+// What the three user dialogs decide, without windows: the start dialog's
+// password check with its try counter, the logon dialog's three attempts (one
+// counter for the whole run) and the add-user / change-password rules. The
+// dialogs in shell/ui show the fields and call these.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/user_table.h"
+#include "platform/message_service.h"
+
+namespace zeva::shell {
+
+// The start dialog's side of the user table.
+class StartLogon {
+public:
+  // open_users: false when the farm table could not be opened; the dialog then
+  // lists nobody and rejects every password.
+  explicit StartLogon(bool open_users = true);
+
+  // User names, trimmed, in index order.
+  const std::vector<std::string>& user_names() const { return names_; }
+  // Stands on the named user (the padlock and OK compare with that record).
+  bool select_user(std::string_view name);
+  // The padlock: the typed password (not blank) is the current user's.
+  bool password_matches(std::string_view typed);
+
+  enum class Verdict {
+    Empty,      // no password typed: nothing counted
+    Rejected,   // wrong: "Geçersiz parola!" shown, one try counted
+    Accepted,   // LOGONOK, LOGONID set
+    Abandoned,  // the fourth wrong password: the program ends
+  };
+  Verdict PBTAMAM(WindowHandle owner, std::string_view user, std::string_view password);
+
+  unsigned NTRIES = 0;
+  bool LOGONOK = false;
+  std::string LOGONID;
+
+  void close() { server_.reset(); }
+
+private:
+  std::unique_ptr<KSERVER> server_;
+  std::vector<std::string> names_;
+};
+
+// The logon dialog's attempts. The counter belongs to the run, so closing and
+// reopening the dialog does not give new attempts.
+class LogonAttempts {
+public:
+  LogonAttempts();
+  enum class Verdict { Accepted, Retry, Failed };
+  // OK of the logon dialog: Accepted (LOGONOK), Retry (message shown when a
+  // name was typed) or Failed (the third failure: the dialog ends without a logon).
+  Verdict PBTAMAM(WindowHandle owner, std::string_view name, std::string_view password);
+  // The lock picture: the typed password is that of the user of that name.
+  bool password_matches(std::string_view name, std::string_view typed);
+
+  bool LOGONOK = false;
+  std::string LOGONID;
+
+  void close() { server_.reset(); }
+
+  // The attempt the next OK makes (1 for the first of the run).
+  static unsigned attempt();
+  static void reset_for_tests();
+
+private:
+  std::unique_ptr<KSERVER> server_;
+};
+
+// The add-user and change-password rules.
+class PasswordChange {
+public:
+  // Positions on the logged-on user (ShellGlobals::CURRENTUSER).
+  explicit PasswordChange(bool add_mode);
+
+  bool add_mode() const { return add_mode_; }
+  // A user is logged on and found in the table.
+  bool has_current_user() const { return found_; }
+  // The live unlock: the typed text is the logged-on user's password.
+  bool current_password_matches(std::string_view typed);
+
+  enum class Fault {
+    None,
+    NoCurrentUser,    // nobody logged on: nothing can be changed or added
+    CurrentPassword,  // focus to the current-password edit
+    NewPassword,      // focus to the new-password edit
+    UserName,         // focus to the name edit
+    DuplicateUser,    // "Aynı isimde bir kullanıcı var!" shown; focus to the name edit
+    WriteFailed,      // the table refused the write (box shown)
+  };
+  // OK: checks in order and writes the record. The user table stays open after
+  // a fault so that OK can be pressed again.
+  Fault PBTAMAM(WindowHandle owner, std::string_view current, std::string_view new_password,
+                std::string_view retyped, std::string_view new_user);
+
+  void close() { server_.reset(); }
+
+private:
+  bool reposition();
+  std::unique_ptr<KSERVER> server_;
+  bool add_mode_ = false;
+  bool found_ = false;
+};
+
+} // namespace zeva::shell

@@ -1,0 +1,182 @@
+#include "shell/startup.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <system_error>
+
+#include "common/cipher_server.h"
+#include "common/farm_table.h"
+#include "common/folder_set.h"
+#include "common/messages.h"
+#include "common/openers.h"
+#include "common/system_functions.h"
+#include "common/turkish_text.h"
+#include "common/user_table.h"
+#include "platform/folders.h"
+#include "platform/instance_lock.h"
+#include "platform/message_service.h"
+#include "platform/settings.h"
+
+namespace zeva::shell {
+
+namespace fs = std::filesystem;
+
+ShellGlobals& globals() {
+  static ShellGlobals g;
+  return g;
+}
+
+namespace {
+
+void box(const char* title, MsgIcon icon, const std::string& text) {
+  MessageBoxRequest b;
+  b.title = title;
+  b.text = text;
+  b.icon = icon;
+  messages().show(b);
+}
+
+} // namespace
+
+bool check_single_instance() {
+  if (!ALREADYRUNNING(kInstanceName)) return true;
+  box("Uyarı...", MsgIcon::Exclamation,
+      "ZEVA_Tuvo 1.2 programı sisteminizde halen çalışıyor.\r\nGörev çubuğunda olabilir.");
+  return false;
+}
+
+bool read_folders() {
+  FolderSet& f = folder_set();
+  const std::string prog = read_setting("QENpath");
+  if (trim(prog).empty()) {
+    box("Hata...", MsgIcon::Stop,
+        "Program tam kurulu değil!\r\n\r\nÖnce CD/Flash Disk'ten ZVA_Tuvo12-setup.EXE ile programı kurunuz.");
+    return false;
+  }
+  f.PROGFOLDER = fs::path(prog);
+  f.DATAROOT = documents_dir() / kDataRootName;
+  f.DATAFOLDER = f.DATAROOT / "Data";
+  f.FARMCODE.clear();
+  f.FARMFOLDER.clear();
+  globals().MATSOURCEFLAG = read_setting("QENrmdo") == "1";
+  return true;
+}
+
+std::string startup_search_path() {
+  const FolderSet& f = folder_set();
+  return f.STARTPATH + ";" + f.PROGFOLDER.string() + ";" + f.DATAROOT.string() + ";" +
+         f.DATAFOLDER.string() + ";" + (f.PROGFOLDER / "PDF_Data").string();
+}
+
+void CREADEFYEDDIRS() {
+  std::error_code ec;
+  fs::create_directory(kdata_dir(), ec);
+  fs::create_directory(kdata_dir() / kBackupSubfolder, ec);
+}
+
+bool APP_INITIALIZE() {
+  FolderSet& f = folder_set();
+  const char* path = std::getenv("PATH");
+  f.STARTPATH = path ? path : "";
+  f.SEARCHPATH = startup_search_path();
+  if (!KONTPWDBF()) return false;
+  // The farm table lies in the data root; on a first start the root does not
+  // exist yet and the table could not be made.
+  std::error_code ec;
+  fs::create_directories(f.DATAFOLDER, ec);
+  ISISLETMEEXIST();
+  CREADEFYEDDIRS();
+  return true;
+}
+
+void report_cannot_start() {
+  box("Uyarı...", MsgIcon::Exclamation, "ZEVA_Tuvo 1.2 programı başlatılamadı!\r\nSonra tekrar deneyin...");
+}
+
+StartOutcome start_program() {
+  if (!check_single_instance()) return StartOutcome::AlreadyRunning;
+  if (!read_folders()) return StartOutcome::NotInstalled;
+  if (!APP_INITIALIZE()) {
+    report_cannot_start();
+    return StartOutcome::CannotStart;
+  }
+  return StartOutcome::Ready;
+}
+
+std::vector<std::string> farm_codes(bool* opened) {
+  std::vector<std::string> codes;
+  const bool ok = IDSERVEROPEN();
+  if (opened) *opened = ok;
+  if (!ok) return codes;
+  DBSERVERR& farms = *servers().FARMSERVER;
+  for (farms.go_top(); !farms.eof(); farms.skip()) codes.push_back(trim(farms.get_text("OPERCODE")));
+  servers().FARMSERVER.reset();
+  return codes;
+}
+
+bool choose_farm(std::string_view farm_code) {
+  FolderSet& f = folder_set();
+  const std::string code = trim(farm_code);
+  const fs::path folder = farm_folder_for(f.DATAROOT, code);
+  if (folder.empty()) {
+    refuse_path_name(code);
+    return false;
+  }
+  f.FARMCODE = code;
+  f.FARMFOLDER = folder;
+  if (code != kBaseFarm) {
+    f.DATAFOLDER = folder / "Data";
+    SETISLPATH();
+  }
+  return true;
+}
+
+CommandLineFile command_line_file(const std::vector<std::string>& argv) {
+  CommandLineFile result;
+  std::string text = trim(GETCOMANDLINE(argv));
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+  else if (!text.empty() && text.front() == '"') text.erase(0, 1);
+  if (text.empty()) return result;
+  result.path = fs::path(text);
+  const std::string tail = text.size() >= 4 ? TRUPPERXQ(text.substr(text.size() - 4)) : std::string();
+  if (tail == ".QXD") result.kind = CommandLineKind::SingleMix;
+  else if (tail == ".QEN") result.kind = CommandLineKind::MultiMix;
+  return result;
+}
+
+bool save_setting_reported(std::string_view name, std::string_view value) {
+  std::string error;
+  if (write_setting(name, value, &error)) return true;
+  box("Hata...", MsgIcon::Stop,
+      "Ayar kaydedilemedi (" + std::string(name) + ")!\r\n\r\n" + (error.empty() ? "?" : error));
+  return false;
+}
+
+bool ACTMATKAYCONT(bool reference_matrix) { return save_setting_reported("QENrmdo", reference_matrix ? "1" : "0"); }
+
+std::string format_screen_rect(ScreenRect r) {
+  if (r.x < 0) r.x = 0;
+  if (r.y < 0) r.y = 0;
+  return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) + "," +
+         std::to_string(r.height);
+}
+
+bool parse_screen_rect(std::string_view text, ScreenRect* r) {
+  int v[4] = {0, 0, 0, 0};
+  std::size_t start = 0;
+  for (int i = 0; i < 4; ++i) {
+    std::size_t end = text.find(',', start);
+    if ((i < 3) != (end != std::string_view::npos)) return false;
+    if (end == std::string_view::npos) end = text.size();
+    const std::string piece = trim(text.substr(start, end - start));
+    if (piece.empty()) return false;
+    auto [p, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), v[i]);
+    if (ec != std::errc() || p != piece.data() + piece.size()) return false;
+    start = end + 1;
+  }
+  if (v[2] <= 0 || v[3] <= 0) return false;
+  *r = ScreenRect{v[0], v[1], v[2], v[3]};
+  return true;
+}
+
+} // namespace zeva::shell

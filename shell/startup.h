@@ -1,0 +1,89 @@
+#pragma once
+// Start-up of the formulation program without windows: the single-instance
+// test, the folder set from the settings store and the documents folder, the
+// user and farm tables, the fixed folders, the farm chosen in the start dialog,
+// the file named on the command line, and the settings the shell writes.
+// main() and the shell window run these steps in order; tests call them one by one.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zeva::shell {
+
+inline constexpr const char* kInstanceName = "ZEVA_Tuvo12";
+inline constexpr const char* kDataRootName = "ZEVA_Tuvo12 Veriler";
+inline constexpr const char* kBackupSubfolder = "VTYed_Tuvo12";
+inline constexpr const char* kShellCaption =
+    "ZEVA_Tuvo 1.2 - VOD Tekli & Çoklu Karma Yem Formülü Hazırlama Programı";
+
+// Process-wide state of the formulation program owned by the shell. The folder
+// set itself lives in common/folder_set.h.
+struct ShellGlobals {
+  bool MATSOURCEFLAG = false;  // ingredient data from the reference matrix ("QENrmdo" = "1")
+  bool MBMODEFLAG = false;     // the shell is in multi-mix mode
+  std::string CURRENTUSER;     // the user accepted by the start dialog, as stored
+};
+ShellGlobals& globals();
+
+// Step 2. True when this is the only copy; otherwise the warning box has been
+// shown and the program must end.
+bool check_single_instance();
+
+// Step 3. PROGFOLDER from "QENpath", DATAROOT and DATAFOLDER from the documents
+// folder, MATSOURCEFLAG from "QENrmdo". False (after the "Program tam kurulu
+// değil!" box) when "QENpath" is missing or empty.
+bool read_folders();
+
+// Step 4 (APP:INITIALIZE): search path, the user table (false when it cannot be
+// made usable; its own box has been shown), the data root, the farm table and
+// the backup folders.
+bool APP_INITIALIZE();
+
+// Shows the box of a failed APP_INITIALIZE.
+void report_cannot_start();
+
+// Creates ~/ZEVA_KData and ~/ZEVA_KData/VTYed_Tuvo12 when missing; errors are ignored.
+void CREADEFYEDDIRS();
+
+// The search path after start-up: PATH, PROGFOLDER, DATAROOT, DATAFOLDER and
+// PROGFOLDER/PDF_Data, joined by ";".
+std::string startup_search_path();
+
+// Steps 2 to 4 in order. Which step stopped the start, if any.
+enum class StartOutcome { Ready, AlreadyRunning, NotInstalled, CannotStart };
+StartOutcome start_program();
+
+// The farm list of the start dialog: the trimmed OPERCODE of every farm in
+// record order. Empty when the farm table cannot be opened (its opener has said why).
+// `opened` tells whether it could.
+std::vector<std::string> farm_codes(bool* opened = nullptr);
+
+// Sets FARMCODE, FARMFOLDER and, for a farm other than the base farm,
+// DATAFOLDER and the search path. False (after a box) when the code cannot be
+// a folder name.
+bool choose_farm(std::string_view farm_code);
+
+// Step 7: what the file named on the command line opens. Quotes around the
+// path are removed; the kind follows the last four characters in any case.
+enum class CommandLineKind { None, SingleMix, MultiMix };
+struct CommandLineFile {
+  CommandLineKind kind = CommandLineKind::None;
+  std::filesystem::path path;
+};
+CommandLineFile command_line_file(const std::vector<std::string>& argv);
+
+// Settings written by the shell. Each reports a failed write in a box and
+// returns false.
+bool ACTMATKAYCONT(bool reference_matrix);
+bool save_setting_reported(std::string_view name, std::string_view value);
+
+// "QENScrPos": left, top, width, height. parse gives false for a value that
+// does not hold four whole numbers with a positive size.
+struct ScreenRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+std::string format_screen_rect(ScreenRect r);  // negatives of left and top become 0
+bool parse_screen_rect(std::string_view text, ScreenRect* r);
+
+} // namespace zeva::shell

@@ -1,0 +1,370 @@
+// Sets: the set file, formula objects, conversion of older files, merging and
+// writing a formula's edits back.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "formula/formula_object.h"
+#include "formula/merge.h"
+#include "formula/set_file.h"
+#include "formula_fixtures.h"
+#include "platform/message_service.h"
+
+namespace fs = std::filesystem;
+using namespace zeva;
+using namespace zeva::formula;
+using namespace zeva::formula::fixtures;
+
+namespace {
+
+std::string file_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string texts(const ScriptedMessages& s) {
+  std::string t;
+  for (const auto& b : s.shown()) t += b.title + "|" + b.text + "\n";
+  return t;
+}
+
+// Formula A: 2 ingredients, 3 rows. Formula B: 3 ingredients, 2 rows.
+Formula formula_a() {
+  Formula f = make_formula({ym(1, "Arpa", 4, "", "", "60.000"), ym(2, "Soya", 9, "", "", "40.000")},
+                           {bm(1, "AGIRLIK", "%", "100.0000", "", "100.0000"), bm(2, "KM", "%", "88.0000", "", "88.2000"),
+                            bm(3, "HP", "%", "18.0000", "", "18.0000")});
+  f.AFDEFPARMS[PRM_CURRENCY] = "TL";
+  return f;
+}
+Formula formula_b() {
+  Formula f = make_formula({ym(1, "Arpa", 4, "", "", "50.000"), ym(3, "Mısır", 5, "", "", "30.000"),
+                            ym(4, "Kepek", 3, "", "", "20.000")},
+                           {bm(1, "AGIRLIK", "%", "100.0000", "", "100.0000"), bm(3, "HP", "%", "16.0000", "", "16.5000")});
+  f.AFDEFPARMS[PRM_COMPANY] = pad_right("Yem A.Ş.", 40);
+  f.AFDEFPARMS[PRM_CURRENCY] = "$";
+  return f;
+}
+
+class SetTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir = test::fresh_dir("data");
+    folder_set().DATAFOLDER = dir;
+    mbset() = SetState{};
+    mb().clear();
+    SB_MI_DISABLE();
+  }
+  void TearDown() override {
+    mbset() = SetState{};
+    mb().clear();
+    SB_MI_DISABLE();
+  }
+  fs::path dir;
+};
+
+TEST_F(SetTest, SetFileWrittenAndRewrittenReadsWithDbfread) {
+  fs::path p = dir / "KARMA.QEN";
+  ASSERT_TRUE(CREATE_MB_DATAFILE(p));
+  const std::string read_py = R"(
+import dbfread
+t = dbfread.DBF(')" + p.string() + R"(', encoding='cp1254')
+print(' '.join('%s:%s%d' % (f.name, f.type, f.length) for f in t.fields))
+for r in t: print('|'.join([r['KNAME'], r['PAMOUNT'], r['DFPAN'], r['DESCRI']]))
+)";
+  EXPECT_EQ(python(read_py), "KNAME:C15 PAMOUNT:C11 DFPAN:C50 DESCRI:C20\n|||\n");
+
+  DbfTable t;
+  ASSERT_TRUE(t.open(p, OpenOptions{false, false}));
+  mbset().AMBSETDATA = {{"A", "10.00", "A.QXD"}, {"A_B", "5.50", "A_B.QXD"}, {"Ç", "1.00", "Ç.QXD"}};
+  mbset().CMBSETTANIM = "Kış Seti";
+  ASSERT_TRUE(DOSAVE(t));
+  ASSERT_TRUE(t.is_open());
+  EXPECT_EQ(python(read_py),
+            "KNAME:C15 PAMOUNT:C11 DFPAN:C50 DESCRI:C20\nA|10.00|A.QXD|Kış Seti\nA_B|5.50|A_B.QXD|\n"
+            "Ç|1.00|Ç.QXD|\n");
+
+  // Fewer rows: the surplus records go; an empty description is written as "Tanımsız...".
+  mbset().AMBSETDATA.resize(1);
+  mbset().CMBSETTANIM.clear();
+  ASSERT_TRUE(DOSAVE(t));
+  t.close();
+  EXPECT_EQ(python(read_py), "KNAME:C15 PAMOUNT:C11 DFPAN:C50 DESCRI:C20\nA|10.00|A.QXD|Tanımsız...\n");
+}
+
+TEST_F(SetTest, ReadingNeverDeletesAMissingFormula) {
+  ScopedScriptedMessages script;
+  ASSERT_TRUE(write_file(dir / "A.QXD", formula_a()));
+  fs::path p = dir / "S.QEN";
+  ASSERT_TRUE(CREATE_MB_DATAFILE(p));
+  DbfTable t;
+  ASSERT_TRUE(t.open(p, OpenOptions{false, false}));
+  mbset().AMBSETDATA = {{"A", "10", "A.QXD"}, {"B", "5", "B.QXD"}, {"X", "1", "../A.QXD"}, {"", "1", "C.QXD"}};
+  mbset().CMBSETTANIM = "Tanım";
+  ASSERT_TRUE(DOSAVE(t));
+  const std::string before = file_bytes(p);
+
+  mbset() = SetState{};
+  READSETDATA(t);
+  t.close();
+  const auto& rows = mbset().AMBSETDATA;
+  ASSERT_EQ(rows.size(), 3u);  // the record without a code is passed over
+  EXPECT_FALSE(rows[0].missing);
+  EXPECT_TRUE(rows[1].missing);
+  EXPECT_TRUE(rows[2].missing);  // not a single file name: refused, nothing opened
+  EXPECT_EQ(mbset().CMBSETTANIM, "Tanım");
+  EXPECT_TRUE(mbset().has_missing());
+  EXPECT_NE(texts(*script).find("Dikkat...|B.QXD Formül dosyası yok!"), std::string::npos) << texts(*script);
+  EXPECT_NE(texts(*script).find("../A.QXD"), std::string::npos);
+  EXPECT_EQ(file_bytes(p), before);  // nothing deleted, nothing packed
+
+  // The missing rows get placeholders without a question; the merge leaves them out.
+  auto objs = READFASOBJARR(nullptr);
+  ASSERT_TRUE(objs);
+  ASSERT_EQ(objs->size(), 3u);
+  EXPECT_EQ((*objs)[0]->RESULT, 1);
+  EXPECT_TRUE((*objs)[1]->missing());
+  mbset().AFASOBJARR = *objs;
+  AUGMENTATION merge(nullptr);
+  EXPECT_EQ(mb().MB_ACYMGIR.size(), 2u);
+  EXPECT_EQ(mbset().AMBSETDATA.size(), 3u);
+}
+
+TEST_F(SetTest, UnusableFormulaAsksAndYesDropsIt) {
+  ASSERT_TRUE(write_file(dir / "A.QXD", formula_a()));
+  Formula none = formula_b();
+  for (Row& r : none.ACFBMGIR) r[BMKCOZUM] = blank11();  // saved solution only for ingredients
+  ASSERT_TRUE(write_file(dir / "B.QXD", none));
+  ASSERT_TRUE(write_file(dir / "C.QXD", formula_b()));
+  const std::vector<SetRow> rows = {{"A", "10", "A.QXD"}, {"B", "5", "B.QXD"}, {"C", "2", "C.QXD"}};
+
+  {
+    ScopedScriptedMessages script;
+    script->answer(MsgAnswer::Yes);
+    mbset().AMBSETDATA = rows;
+    auto objs = READFASOBJARR(nullptr);
+    ASSERT_TRUE(objs);
+    ASSERT_EQ(objs->size(), 2u);
+    EXPECT_EQ((*objs)[0]->SFKOD, "A");
+    EXPECT_EQ((*objs)[1]->SFKOD, "C");
+    ASSERT_EQ(mbset().AMBSETDATA.size(), 2u);
+    EXPECT_EQ(mbset().AMBSETDATA[1].KNAME, "C");
+    ASSERT_EQ(script->shown().size(), 2u);
+    EXPECT_EQ(script->shown()[0].text, "B.QXD dosyasında kayıtlı çözüm yok!");
+    EXPECT_EQ(script->shown()[1].text, "B(B.QXD) Kod'lu formül okunamadı!\r\n\r\nBuna rağmen, devam edilsin mi?");
+    EXPECT_EQ(script->shown()[1].buttons, MsgButtons::YesNo);
+  }
+  {
+    ScopedScriptedMessages script;
+    script->answer(MsgAnswer::No);
+    mbset().AMBSETDATA = rows;
+    EXPECT_FALSE(READFASOBJARR(nullptr));
+  }
+}
+
+TEST_F(SetTest, FormulaObjectAcceptanceAndIdleRows) {
+  ScopedScriptedMessages script;
+  // One-row matrix: too little data.
+  Formula thin = make_formula({ym(1, "Arpa", 4, "", "", "100.000"), ym(2, "Soya", 9, "", "", "0.000")},
+                              {bm(1, "AGIRLIK", "%", "100.0000", "", "100.0000")});
+  ASSERT_TRUE(write_file(dir / "T.QXD", thin));
+  SFD_MANUPLATION t(nullptr, "T.QXD", "T");
+  EXPECT_EQ(t.RESULT, 0);
+  EXPECT_EQ(texts(*script), "Hata...|T.QXD dosyasına yeterli veri girişi yapılmamış!\n");
+
+  // Idle rows: group and ratio rows go (two ratio rows in a row both), the
+  // combination row, KM and AGIRLIK stay, a nutrient stays only when a ratio row
+  // with a limit names it on either side (first 12 characters).
+  Formula f = formula_a();
+  f.ACFBMGIR[1][BMLLIMIT] = blank11();  // KM idle
+  f.add_constraint(bm(4, "METIONIN+SISTIN", "%", "", "", "0.5000"));
+  f.add_constraint(bm(5, "LIZIN", "%", "", "", "1.0000"));
+  f.add_constraint(bm(6, "KALSIYUM", "%", "", "", "1.0000"));
+  f.add_constraint(bm(101, "TAHIL_Grp", "%"));
+  f.add_constraint(bm(102, "HP/KM", "Oran"));
+  f.add_constraint(bm(103, "KM/HP", "Oran"));
+  f.add_constraint(bm(104, "YAG_Kmb", "%"));
+  f.add_constraint(bm(105, "METIONIN+SIS/LIZIN", "Oran", "0.5000"));
+  ASSERT_TRUE(write_file(dir / "I.QXD", f));
+  SFD_MANUPLATION o(nullptr, "I.QXD", "I");
+  ASSERT_EQ(o.RESULT, 1) << texts(*script);
+  EXPECT_EQ(o.ACFBMNAME, (Texts{"AGIRLIK", "KM", "HP", "METIONIN+SISTIN", "LIZIN", "YAG_Kmb", "METIONIN+SIS/LIZIN"}));
+  EXPECT_TRUE(o.invariants_hold());
+  EXPECT_TRUE(o.LFBMDEG && o.LFMATDEG);
+  EXPECT_FALSE(o.LFDEG);
+  EXPECT_TRUE(o.LFRENABLED);
+}
+
+TEST_F(SetTest, OldLayoutFormulaIsConvertedBesideAndAccepted) {
+  ScopedScriptedMessages script;
+  FakeReference ref;
+  ref.nutrient(1, "AGIRLIK", "%");
+  ref.nutrient(3, "HP", "%");
+  ref.ingredient(12, "Arpa", "4.000", true, {1, 11});
+  ref.ingredient(14, "Mısır", "5.000", true, {1, 8});
+  ref.install();
+  auto write_old = [&](const fs::path& p) {
+    int rc = 0;
+    std::string out = python(R"(
+import dbf, os
+t = dbf.Table(')" + p.string() + R"(.dbf', 'YMADI C(30); YMFIAT C(11); YMSABIT C(11); YMALTLIM C(11); YMUSTLIM C(11); YMKCOZUM C(11); BMADI C(25); BMBIRIM C(11); BMSABIT C(11); BMALTLIM C(11); BMUSTLIM C(11); BMKCOZUM C(11); YMBMAT C(1284)', dbf_type='clp', codepage='cp1254')
+t.open(dbf.READ_WRITE)
+b = ' ' * 11
+t.append(('Arpa', '      4.500', b, b, b, '     70.000', 'AGIRLIK', '%', '   100.0000', b, b, '   100.0000', '     1.0000,     1.0000,'))
+t.append(('Mısır', '      5.500', b, b, b, '     30.000', 'HP', '%', b, '    10.0000', b, '    10.1000', '    11.0000,     8.0000,'))
+t.append(('', b, b, b, b, b, '', b, b, b, b, b, 'Prm_Bilgileri_Kaydi'))
+t.append(('', b, b, b, b, b, '', b, b, b, b, b, 'K,1000.00,TL,Kg,'))
+t.close()
+os.rename(')" + p.string() + R"(.dbf', ')" + p.string() + R"(')
+)", &rc);
+    ASSERT_EQ(rc, 0) << out;
+  };
+
+  // Copy-back fails: the old file stays as it was, no copy is left behind.
+  fs::path old_file = dir / "ESKI.QXD";
+  write_old(old_file);
+  const std::string before = file_bytes(old_file);
+  auto prev = set_file_replacer([](const fs::path&, const fs::path&) { return false; });
+  {
+    SFD_MANUPLATION o(nullptr, "ESKI.QXD", "E");
+    EXPECT_EQ(o.RESULT, 0);
+  }
+  set_file_replacer(prev);
+  EXPECT_EQ(file_bytes(old_file), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  EXPECT_NE(texts(*script).find("dosyası kopyalanamadı..."), std::string::npos) << texts(*script);
+
+  // Converted: a 16-field file in its place, saved solution kept, accepted.
+  SFD_MANUPLATION o(nullptr, "ESKI.QXD", "E");
+  ASSERT_EQ(o.RESULT, 1) << texts(*script);
+  EXPECT_EQ(o.ACFYMNAME, (Texts{"Arpa", "Mısır"}));
+  EXPECT_EQ(row_code(o.ACFYMGIR[1]), 14);
+  EXPECT_EQ(o.AFDEFPARMS, default_parameters());
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  std::string out = python(R"(
+import dbfread
+t = dbfread.DBF(')" + old_file.string() + R"(', encoding='cp1254')
+r = list(t)
+print(len(t.fields), r[1]['YMADI'], r[1]['YMKOD'], r[1]['YMSTOKVY'], r[1]['YMKCOZUM'].strip(), r[1]['BMKCOZUM'].strip())
+)");
+  EXPECT_EQ(out, "16 Mısır 14 True 30.000 10.1000\n");
+}
+
+TEST_F(SetTest, MergeBuildsBlockDiagonalArrays) {
+  SFD_MANUPLATION a, b;
+  static_cast<Formula&>(a) = formula_a();
+  static_cast<Formula&>(b) = formula_b();
+  a.SFKOD = "A";
+  b.SFKOD = "A_B";
+  MultiMixArrays m = merge_formulas({&a, &b});
+  ASSERT_TRUE(m.invariants_hold());
+  ASSERT_EQ(m.MB_ACMATRIX.size(), 5u);
+  ASSERT_EQ(m.MB_ACMATRIX[0].size(), 5u);
+  for (std::size_t r = 0; r < 5; ++r)
+    for (std::size_t c = 0; c < 5; ++c) {
+      const bool in_a = r < 3 && c < 2, in_b = r >= 3 && c >= 2;
+      if (in_a) EXPECT_EQ(m.MB_ACMATRIX[r][c], a.ACFMATRIX[r][c]);
+      else if (in_b) EXPECT_EQ(m.MB_ACMATRIX[r][c], b.ACFMATRIX[r - 3][c - 2]);
+      else EXPECT_EQ(m.MB_ACMATRIX[r][c], "     0.0000") << r << "," << c;
+    }
+  EXPECT_EQ(m.MB_ACYMNAME[0], "A_Arpa");
+  EXPECT_EQ(m.MB_ACYMGIR[2][YMNAME], "A_B_Arpa");
+  EXPECT_EQ(m.MB_ACBMNAME[3], "A_B_AGIRLIK");
+  EXPECT_EQ(m.MB_YMFORMULA, (Texts{"A", "A", "A_B", "A_B", "A_B"}));
+  // Company from B (A has none), currency from A, preparer blank.
+  EXPECT_EQ(m.MB_ADEFPARMS[0], pad_right("Yem A.Ş.", 40));
+  EXPECT_EQ(m.MB_ADEFPARMS[1], std::string(20, ' '));
+  EXPECT_EQ(m.MB_ADEFPARMS[2], "TL");
+}
+
+TEST_F(SetTest, WriteBackTouchesOnlyItsFormulaAndAddsGainedRows) {
+  auto a = std::make_shared<SFD_MANUPLATION>();
+  auto b = std::make_shared<SFD_MANUPLATION>();
+  static_cast<Formula&>(*a) = formula_a();
+  static_cast<Formula&>(*b) = formula_b();
+  a->SFKOD = "A";
+  b->SFKOD = "A_B";
+  mbset().AMBSETDATA = {{"A", "1", "A.QXD"}, {"A_B", "1", "A_B.QXD"}};
+  mbset().AFASOBJARR = {a, b};
+  AUGMENTATION merge(nullptr);
+  const MultiMixArrays before = mb();
+
+  // Edit A in the single-formula model: new price, first ingredient and the KM
+  // row removed, one ingredient and one row gained.
+  GETSFORMULAARRS(*a);
+  OpenFormula& m = sb();
+  m.ACFYMGIR[1][YMPRICE] = num(9.9, 3);
+  m.ACFBMGIR[2][BMLLIMIT] = num(19);
+  m.DELAKTYMSATS(1);
+  m.DELLAKTBMSATS(2);
+  std::size_t k = m.add_ingredient(ym(7, "Yulaf", 3.1), false);
+  m.ACFMATRIX[0][k] = num(1);
+  m.ACFMATRIX[1][k] = num(12.5);
+  std::size_t j = m.add_constraint(bm(5, "LIZIN", "%", "0.9000"));
+  m.ACFMATRIX[j] = {num(0.4), num(0.3)};
+  RESET_MB_ACYMGIR();
+  RESET_MB_ACBMGIR();
+
+  const MultiMixArrays& after = mb();
+  ASSERT_TRUE(after.invariants_hold());
+  EXPECT_EQ(after.MB_ACYMNAME, (Texts{"A_Soya", "A_Yulaf", "A_B_Arpa", "A_B_Mısır", "A_B_Kepek"}));
+  EXPECT_EQ(after.MB_ACBMNAME, (Texts{"A_AGIRLIK", "A_HP", "A_LIZIN", "A_B_AGIRLIK", "A_B_HP"}));
+  EXPECT_EQ(trim(after.MB_ACYMGIR[0][YMPRICE]), "9.900");
+  EXPECT_EQ(trim(after.MB_ACBMGIR[1][BMLLIMIT]), "19.0000");
+  EXPECT_EQ(after.MB_ALYMSTK[1], false);
+  // B's rows and its block are untouched.
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(after.MB_ACYMGIR[2 + i], before.MB_ACYMGIR[2 + i]);
+  for (std::size_t r = 0; r < 2; ++r)
+    for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(after.MB_ACMATRIX[3 + r][2 + c], before.MB_ACMATRIX[3 + r][2 + c]);
+  // The gained column and row carry A's values inside A's block, filler outside.
+  EXPECT_EQ(trim(after.MB_ACMATRIX[1][1]), "12.5000");
+  EXPECT_EQ(after.MB_ACMATRIX[3][1], "     0.0000");
+  EXPECT_EQ(trim(after.MB_ACMATRIX[2][0]), "0.4000");  // LIZIN x Soya
+  EXPECT_EQ(after.MB_ACMATRIX[2][3], "     0.0000");
+  EXPECT_EQ(after.MB_ACBMUNIT[2], "%");
+}
+
+TEST_F(SetTest, EditedFormulaSavedWithoutSolveIsStillAccepted) {
+  ScopedScriptedMessages script;
+  ASSERT_TRUE(write_file(dir / "A.QXD", formula_a()));
+  ASSERT_TRUE(write_file(dir / "B.QXD", formula_b()));
+  mbset().AMBSETDATA = {{"A", "10", "A.QXD"}, {"B", "5", "B.QXD"}};
+  auto objs = READFASOBJARR(nullptr);
+  ASSERT_TRUE(objs && objs->size() == 2);
+  mbset().AFASOBJARR = *objs;
+
+  GETSFORMULAARRS(*mbset().AFASOBJARR[0]);
+  sb().ACFYMGIR[0][YMULIMIT] = num(55, 3);
+  sb().LFYMDEG = true;
+  RESETSFOBJECT(nullptr, 1, "A");
+  EXPECT_TRUE(mbset().LSETDEG);
+  EXPECT_FALSE(sb().LSETFDEG);
+  // The stored object is a copy: later edits of the model do not reach it.
+  sb().ACFYMGIR[0][YMULIMIT] = num(1, 3);
+  EXPECT_EQ(trim(mbset().AFASOBJARR[0]->ACFYMGIR[0][YMULIMIT]), "55.000");
+
+  ASSERT_TRUE(write_changed_formulas());
+  EXPECT_FALSE(mbset().LSETDEG);
+  EXPECT_FALSE(mbset().AFASOBJARR[0]->LFDEG);
+  SFD_MANUPLATION again(nullptr, "A.QXD", "A");
+  ASSERT_EQ(again.RESULT, 1) << texts(*script);
+  EXPECT_EQ(trim(again.ACFYMGIR[0][YMULIMIT]), "55.000");
+  EXPECT_EQ(trim(again.ACFYMGIR[0][YMKCOZUM]), "60.000");
+
+  // Appending one past the end.
+  RESETSFOBJECT(nullptr, 3, "C");
+  ASSERT_EQ(mbset().AFASOBJARR.size(), 3u);
+  EXPECT_EQ(mbset().AFASOBJARR[2]->SFKOD, "C");
+}
+
+TEST_F(SetTest, FormulaListAndCodeLookup) {
+  mbset().AMBSETDATA = {{"A", "1", "A.QXD"}, {"", "1", "X.QXD"}, {"AB", "1", "AB.QXD"}};
+  EXPECT_EQ(GETCBARRAY(), (Texts{"Tüm Formüller", " 1.- A", " 3.- AB"}));
+  EXPECT_EQ(GETSFKODPOS("AB"), 3u);
+  EXPECT_EQ(GETSFKODPOS("A"), 1u);
+  EXPECT_EQ(GETSFKODPOS("ABC"), 0u);
+}
+
+} // namespace

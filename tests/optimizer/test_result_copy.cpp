@@ -1,0 +1,103 @@
+// Copying single-mix results into the formula rows: current, previous and saved
+// columns, differences and the dry-matter basis.
+#include <gtest/gtest.h>
+
+#include "formula_fixture.h"
+#include "optimizer/result_copy.h"
+#include "optimizer/roptimizer.h"
+#include "platform/message_service.h"
+
+namespace zeva::optimizer {
+namespace {
+
+std::string p11(const std::string& s) { return std::string(11 - s.size(), ' ') + s; }
+const std::string kB(11, ' ');
+
+struct ResultCopy : ::testing::Test {
+  ScopedScriptedMessages msgs;
+  void SetUp() override { state() = OptimizerGlobals{}; }
+};
+
+formula::Formula feed() {
+  auto f = test::make_formula({{"MISIR", "2"}, {"SOYA", "5"}, {"ARPA", "4"}, {"KEPEK", ""}},
+                              {{"AGIRLIK", "1", "", "", {1, 1, 1, 1}},
+                               {"HP", "", "20", "", {8, 44, 30, 15}},
+                               {"KM", "", "", "", {88, 90, 89, 87}}});
+  f.ACFYMGIR[0][formula::YMKCOZUM] = p11("70.000");  // saved solution
+  f.LFKCOZUM1 = true;
+  f.ACFBMGIR[1][formula::BMKCOZUM] = p11("19.0000");
+  f.LFKCOZUM2 = true;
+  f.ACFYMGIR[3][formula::YMOCOZUM] = p11("4.000");  // an old share of the unpriced row stays
+  return f;
+}
+
+TEST_F(ResultCopy, FirstAndSecondSolveFillCurrentPreviousAndDifferences) {
+  test::open_formula(feed());
+  SB_ROPTIMIZER first(nullptr, true);
+  ASSERT_TRUE(first._LOPTI);
+  auto& Y = formula::sb().ACFYMGIR;
+  auto& B = formula::sb().ACFBMGIR;
+  EXPECT_EQ(Y[0][formula::YMACOZUM], p11("66.667"));
+  EXPECT_EQ(Y[0][formula::YMOCOZUM], kB);  // first solve: no previous column yet
+  EXPECT_EQ(Y[0][formula::YMKCFARKI], p11("-3.333"));
+  EXPECT_EQ(Y[3][formula::YMACOZUM], kB);
+  EXPECT_EQ(Y[3][formula::YMOCOZUM], p11("4.000"));
+  // Dry matter: KM = 88.6667; protein 20 on 100 % dry matter = 22.5564.
+  EXPECT_EQ(B[2][formula::BMACOZUM], p11("88.6667"));
+  EXPECT_EQ(B[2][formula::BMKMYYUZ], p11("88.6667"));
+  EXPECT_EQ(B[0][formula::BMKMYYUZ], p11("1.0000"));
+  EXPECT_EQ(B[1][formula::BMKMYYUZ], format_number(20 / 88.6667 * 100, 11, 4));
+  EXPECT_EQ(B[1][formula::BMKCFARKI], p11("1.000"));
+  EXPECT_FALSE(state().LYMAKTAR);
+  EXPECT_FALSE(state().LBMAKTAR);
+  EXPECT_TRUE(formula::sb().LFYMDEG);
+
+  // A dearer soy: the second solve moves the shares to the previous column.
+  Y[1][formula::YMPRICE] = p11("5.50");
+  SB_ROPTIMIZER second(nullptr, true);
+  ASSERT_TRUE(second._LOPTI);
+  EXPECT_EQ(formula::sb().NCOZUMSAY, 2);
+  EXPECT_EQ(Y[0][formula::YMOCOZUM], p11("66.667"));
+  double now = result_value(Y[0][formula::YMACOZUM]);
+  EXPECT_EQ(Y[0][formula::YMCFARKI], now == 66.667 ? kB : format_number(now - 66.667, 11, 3));
+  EXPECT_DOUBLE_EQ(formula::sb().NFOCMALIYETI, 3.0);
+  // A second copy right after does nothing.
+  Y[0][formula::YMACOZUM] = "x";
+  DOCOZAKTAR();
+  EXPECT_EQ(Y[0][formula::YMACOZUM], "x");
+}
+
+TEST_F(ResultCopy, MarkedTextsCountByTheirDigits) {
+  EXPECT_DOUBLE_EQ(result_value("    *12.000"), 12.0);
+  EXPECT_DOUBLE_EQ(result_value(kB), 0.0);
+  EXPECT_DOUBLE_EQ(result_value("   < 0.000"), 0.0);
+}
+
+TEST_F(ResultCopy, WideValuesLoseDecimalsNotDigits) {
+  EXPECT_EQ(fit_number(123456.789, 3), p11("123456.789"));
+  EXPECT_EQ(fit_number(12345678.9, 3), p11("12345678.90"));
+  EXPECT_EQ(fit_number(1234567890.4, 3), p11("1234567890"));
+  EXPECT_EQ(fit_number(123456789012.0, 3), p11("1.235e+11"));
+  EXPECT_EQ(fit_number(1234567.5, 4, 11, "*"), "*1234567.50");
+  EXPECT_EQ(fit_number(-0.0000001, 3), p11("0.000"));
+}
+
+TEST_F(ResultCopy, NoSolutionIsNeitherCostedNorMarkedForSaving) {
+  auto f = test::make_formula({{"A", "1", "", "60"}, {"B", "2", "", "60"}},
+                              {{"AGIRLIK", "1", "", "", {1, 1}}, {"HP", "", "2", "", {1, 2}}});
+  test::open_formula(f);
+  formula::sb().clear_changed();
+  SB_ROPTIMIZER opt(nullptr, true);
+  ASSERT_EQ(opt.RESULT(), 1);
+  ASSERT_FALSE(opt._LOPTI);
+  EXPECT_FALSE(formula::sb().LFYMDEG);
+  EXPECT_FALSE(formula::sb().LFBMDEG);
+  EXPECT_EQ(formula::sb().NFCMALIYETI, 0.0);
+  // The figures are shown with their marks.
+  bool marked = false;
+  for (auto& r : formula::sb().ACFYMGIR) marked = marked || r[formula::YMACOZUM].find('*') != std::string::npos;
+  EXPECT_TRUE(marked);
+}
+
+} // namespace
+} // namespace zeva::optimizer
