@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
@@ -121,6 +122,8 @@ Outcome ours(const lp::Problem& p, int reps) {
     o.objective = s.objective;
     o.optimal = s.optimal();
     o.pivots = s.iterations;
+    if (r == 0 && std::getenv("ZEVA_BENCH_VERBOSE"))
+      std::printf("[%ld pricings, %ld exact] ", s.pricings, s.exact_pricings);
   }
   return o;
 }
@@ -169,6 +172,7 @@ Outcome glpk(const lp::Problem& p, int reps) {
 #endif
 
 void report(const char* what, const lp::Problem& p, int reps) {
+  if (const char* only = std::getenv("ZEVA_BENCH_ONLY"); only && !std::strstr(what, only)) return;
   Outcome a = ours(p, reps);
   std::printf("%-24s %5d x %-5d ours %9.3f ms (%5ld pivots)", what, p.row_count(), p.columns(), a.ms, a.pivots);
 #ifdef ZEVA_HAVE_GLPK
@@ -196,6 +200,7 @@ int main() {
   // set solved at each step (one single-mix solve per formula and step).
   std::vector<lp::Problem> set;
   for (int f = 0; f < 10; ++f) set.push_back(single(rng, 60, 41));
+  if (const char* only = std::getenv("ZEVA_BENCH_ONLY"); only && !std::strstr("price sweep", only)) return 0;
   auto sweep = [&](const std::function<Outcome(const lp::Problem&, int)>& solver) {
     auto t0 = std::chrono::steady_clock::now();
     for (int step = 0; step < 50; ++step)

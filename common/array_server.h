@@ -58,6 +58,7 @@
 namespace zeva {
 
 class ARRAYSERVER;
+class DbfTable;
 
 enum class Notify : int {
   FieldChange = -1,
@@ -220,7 +221,15 @@ public:
   // Import and export. Each returns FALSE when the source or target could not be
   // opened or an error abandoned the transfer, TRUE otherwise. Exports truncate
   // and write the whole file beside the old one, renamed over it at the end.
-  // (Tables: see common/array_server_db.h.)
+  // Tables: fields are matched by name; APPENDDB leaves fields the table lacks
+  // nil, COPYDB creates a missing table with this structure ("M" fields become
+  // character fields) and appends one record per row. A table given as an
+  // object is used as it stands and left open; one given by name is opened
+  // (shared and read-only to read, exclusive to write) and closed again.
+  bool APPENDDB(DbfTable& table);
+  bool APPENDDB(const std::string& file);
+  bool COPYDB(DbfTable& table);
+  bool COPYDB(const std::string& file);
   bool APPENDSDF(const std::string& file);
   bool COPYSDF(const std::string& file);
   bool APPENDDELIMITED(const std::string& file, const std::string& delimiter = ",");

@@ -14,6 +14,8 @@
 
 namespace zeva {
 
+class DbfTable;
+
 // 1-based position of the first "*" or "?" in the pattern; 0 when it has none.
 std::size_t WILDPOS(std::string_view pattern);
 bool WILDMATCH(std::string_view text, std::string_view pattern);
@@ -40,5 +42,7 @@ public:
 // scans from the top); a value without wildcards, or not a text, is a plain
 // seek. TRUE when the server stands on a match.
 bool WILDSEEK(WildSeekServer& server, const Usual& value);
+// The same on a table in its controlling order (a table has no clients to tell).
+bool WILDSEEK(DbfTable& table, const Usual& value);
 
 }  // namespace zeva

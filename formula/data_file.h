@@ -95,6 +95,14 @@ public:
   bool ok = false;
 };
 
+// Converts a data file of an older layout into the current one: reads it (with
+// the conversions of the reader), writes every part into a new file beside it
+// (stock flags completed, parameters of fewer than 8 texts replaced by the
+// defaults, each row's saved solution kept) and renames the new file over the old
+// one when complete. On failure (after a message) the old file is as it was and
+// no copy is left. The file must not be open. *out receives what was read.
+bool convert_data_file(const std::filesystem::path& file, WindowHandle owner, Formula* out = nullptr);
+
 // Replaces `to` by `from` (a rename). Tests replace it to simulate a failure.
 using FileReplacer = std::function<bool(const std::filesystem::path& from, const std::filesystem::path& to)>;
 FileReplacer set_file_replacer(FileReplacer replacer);

@@ -235,6 +235,59 @@ bool save_formula_file(const fs::path& file, Formula& f, bool solved, WindowHand
   return true;
 }
 
+bool convert_data_file(const fs::path& file, WindowHandle owner, Formula* out) {
+  Formula f;
+  {
+    DbfTable old;
+    if (!old.open(file, OpenOptions{false, false})) {
+      MESS2(file.filename().string() + " veri dosyası açılamadı! : " +
+            (old.status() ? old.status()->text() : std::string()));
+      return false;
+    }
+    ReadOptions o;
+    o.owner = owner;
+    o.from_reference = reader().MATSOURCEFLAG;
+    ReadResult r;
+    if (!read_formula(old, o, &r)) return false;
+    f = std::move(r.formula);
+  }
+  const fs::path tmp = temp_path_beside(file);
+  if (tmp.empty()) {
+    ERRMESS(owner, std::string("Hata..."), file.filename().string() + " dosyası oluşturulamadı...");
+    return false;
+  }
+  auto drop_tmp = [&] {
+    std::error_code ec;
+    fs::remove(tmp, ec);
+  };
+  if (!DATAFILECREATE(tmp, owner)) {
+    drop_tmp();
+    return false;
+  }
+  f.STOKARRAY();
+  f.LFYMDEG = f.LFSTKDEG = f.LFBMDEG = f.LFMATDEG = f.LFPARMDEG = true;
+  if (f.AFDEFPARMS.size() < PRM_COUNT) f.AFDEFPARMS = default_parameters();
+  {
+    DbfTable t;
+    bool ok = t.open(tmp, OpenOptions{false, false});
+    // The saved solution read from the old file stays with its rows.
+    ok = ok && write_formula_parts(t, f, false);
+    t.close();
+    if (!ok) {
+      drop_tmp();
+      MESS2(file.filename().string() + " dosyası dönüştürülemedi...");
+      return false;
+    }
+  }
+  if (!replace_file(tmp, file)) {
+    drop_tmp();
+    MESS2(tmp.filename().string() + " dosyası kopyalanamadı...");
+    return false;
+  }
+  if (out) *out = std::move(f);
+  return true;
+}
+
 PDBFUPDATE::PDBFUPDATE(DbfTable& table, WindowHandle owner) {
   const fs::path file = table.path();
   OpenOptions opts{table.is_shared(), table.is_read_only()};

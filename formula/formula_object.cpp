@@ -131,47 +131,12 @@ bool SFD_MANUPLATION::PROBDBFUPDATE() {
 bool SFD_MANUPLATION::DATAFILECREATE(const fs::path& file) { return formula::DATAFILECREATE(file, owner_); }
 
 bool SFD_MANUPLATION::ESKIDDONUSTUR(const std::string& cFile) {
-  const fs::path old_file = file_;
-  if (!AKTPRODIZOLUSTUR()) {
-    close_table();
-    return false;
-  }
-  close_table();
   (void)cFile;
-
-  const fs::path tmp = temp_path_beside(old_file);
-  if (tmp.empty()) {
-    ERRMESS(owner_, std::string("Hata..."), old_file.filename().string() + " dosyası oluşturulamadı...");
-    return false;
-  }
-  auto drop_tmp = [&] {
-    std::error_code ec;
-    fs::remove(tmp, ec);
-  };
-  if (!DATAFILECREATE(tmp)) {
-    drop_tmp();
-    return false;
-  }
-  STOKARRAY();
-  LFYMDEG = LFSTKDEG = LFBMDEG = LFMATDEG = LFPARMDEG = true;
-  if (AFDEFPARMS.size() < PRM_COUNT) AFDEFPARMS = default_parameters();
-  {
-    DbfTable t;
-    bool ok = t.open(tmp, OpenOptions{false, false});
-    // The saved solution read from the old file stays with its rows.
-    ok = ok && write_formula_parts(t, *this, false);
-    t.close();
-    if (!ok) {
-      drop_tmp();
-      MESS2(old_file.filename().string() + " dosyası dönüştürülemedi...");
-      return false;
-    }
-  }
-  if (!replace_file(tmp, old_file)) {
-    drop_tmp();
-    MESS2(tmp.filename().string() + " dosyası kopyalanamadı...");
-    return false;
-  }
+  const fs::path old_file = file_;
+  close_table();
+  Formula converted;
+  if (!convert_data_file(old_file, owner_, &converted)) return false;
+  static_cast<Formula&>(*this) = std::move(converted);
   return true;
 }
 

@@ -63,6 +63,7 @@ bool default_load_nutrient_definitions(NutrientDefinitions& out) {
   auto& server = servers().BMSERVER;
   DBSERVERR& bm = *server;
   for (bm.go_top(); !bm.eof(); bm.skip()) {
+    if (bm.deleted()) continue;  // as the matrix fields were built
     NutrientDefinition d;
     d.KOD = int(bm.get_number("KOD"));
     d.ABRRE = trim(bm.get_text("ABRRE"));

@@ -35,7 +35,12 @@ void write_terms(std::ostream& out, const std::vector<std::pair<int, double>>& t
 void write_cplex_lp(const Problem& p, std::ostream& out) {
   out << "\\ columns:";
   for (int j = 0; j < p.columns(); ++j)
-    if (j < int(p.col_names.size())) out << " x" << (j + 1) << "=" << p.col_names[j];
+    if (j < int(p.col_names.size())) {
+      std::string name = p.col_names[j];
+      for (char& ch : name)
+        if (static_cast<unsigned char>(ch) < 32) ch = '?';  // keep the comment on one line
+      out << " x" << (j + 1) << "=" << name;
+    }
   out << "\n";
   out << "Minimize\n obj: ";
   std::vector<std::pair<int, double>> c;

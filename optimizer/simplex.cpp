@@ -81,8 +81,12 @@ private:
 
   std::vector<double> pi_, d_, alpha_;
   bool pi_exact_ = false;
+  long exact_pricings_ = 0;
   std::vector<double> pifast_, pierr_, picnt_;
   void exact_pi();
+  double exact_pi_k(int k);
+  std::vector<char> pik_done_;
+  std::vector<int> pik_list_;
   std::vector<std::pair<int, double>> old_row_;
   bool first_ratio_ = true;
   bool phase1_ = true;
@@ -186,10 +190,39 @@ void Engine::build() {
   }
   pi_.assign(m_, 0.0);
   pifast_.assign(m_, 0.0);
+  pik_done_.assign(m_, 0);
   pierr_.assign(m_, 0.0);
   picnt_.assign(m_, 0.0);
   d_.assign(N_, 0.0);
   alpha_.assign(m_, 0.0);
+}
+
+// One exact multiplier, from the non-zero entries of column k of the inverse
+// taken in ascending basis position, as the full sum takes them.
+double Engine::exact_pi_k(int k) {
+  if (pi_exact_ || pik_done_[k]) return pi_[k];
+  std::vector<int>& list = cnz_[k];
+  char* in = &incnz_[size_t(k) * m_];
+  size_t w = 0;
+  for (size_t u = 0; u < list.size(); ++u) {
+    int i = list[u];
+    if (binv_[size_t(i) * m_ + k] == 0.0) {
+      in[i] = 0;
+      continue;
+    }
+    list[w++] = i;
+  }
+  list.resize(w);
+  std::sort(list.begin(), list.end());
+  double s = 0.0;
+  for (int i : list) {
+    double c = cb_[i];
+    if (c != 0.0) s += r14(-c * binv_[size_t(i) * m_ + k]);
+  }
+  pi_[k] = s;
+  pik_done_[k] = 1;
+  pik_list_.push_back(k);
+  return s;
 }
 
 // pi_k = sum over basis positions j of R14(-c_B,j B^-1[j][k]), j ascending.
@@ -243,6 +276,9 @@ void Engine::price() {
     pierr_[k] = 2.0 * (picnt_[k] * 0.50001e-14 + (3.0 * picnt_[k] + 4.0) * kEps * pierr_[k]);
   pi_exact_ = false;
   pifast_.swap(pi_);  // pifast_ holds the unrounded multipliers; pi_ is filled on demand
+  for (int k : pik_list_) pik_done_[k] = 0;
+  pik_list_.clear();
+  bool any_exact = false;
 
   const std::vector<double>& cost = *cost_;
   for (int j = 0; j < N_; ++j) {
@@ -268,10 +304,13 @@ void Engine::price() {
       d_[j] = lo;
       continue;
     }
-    if (!pi_exact_) exact_pi();
+    if (!any_exact) {
+      any_exact = true;
+      ++exact_pricings_;
+    }
     double s = 0.0;
     for (int t = b; t < e; ++t) {
-      double pk = pi_[ridx_[t]];
+      double pk = exact_pi_k(ridx_[t]);
       if (pk != 0.0) s += r14(cval_[t] * pk);
     }
     d_[j] = r6(cost[j] + s);
@@ -529,6 +568,7 @@ Solution Engine::run() {
   sol.status = status;
   sol.iterations = pivots_;
   sol.pricings = turns;
+  sol.exact_pricings = exact_pricings_;
   sol.x.assign(n_, 0.0);
   sol.basic.assign(n_, 0);
   sol.reduced_cost.assign(n_, 0.0);

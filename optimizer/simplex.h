@@ -90,6 +90,7 @@ struct Solution {
   long pricings = 0;                 // pricing passes (loop turns)
   long bland_pivots = 0;             // pivots chosen by Bland's rule
   long phase1_pivots = 0;
+  long exact_pricings = 0;           // pricings that needed the exact multipliers
   bool reached_phase2 = false;
   bool optimal() const { return status == Status::Optimal; }
 };

@@ -73,7 +73,7 @@ public:
 
   // Copies a table file together with its index file of the same base name
   // (".CDX", found case-insensitively) to dest (an index beside dest, named after
-  // it). The source must not be open for writing elsewhere.
+  // it). Fails with Locked while the table is open exclusively elsewhere.
   static bool copy_file(const std::filesystem::path& source, const std::filesystem::path& dest,
                         TableStatus* status = nullptr);
 
@@ -183,12 +183,18 @@ public:
   // Key expressions: a field name, UPPER(expr), expr + expr (character), STR(field,
   // n[, d]), DTOS(field), and numeric or date fields (8-byte keys, as FoxPro).
 
-  // Creates a tag (tag empty: the index file's base name) in the index file,
-  // building it from the records, and attaches the file if it was not. An index
-  // file that is not attached is replaced. The new tag becomes the order.
+  // Creates a tag (tag empty: the index file's base name, cut to 10 characters)
+  // in the index file, building it from the records, and attaches the file if it
+  // was not. A tag of the same name is replaced; other tags of an existing file
+  // are kept (a file that is not a valid index is replaced). The file is written
+  // at once. The new tag becomes the order.
   bool create_order(const std::filesystem::path& index_file, const std::string& key_expression,
                     bool unique = false, std::string tag = {});
-  // Attaches an existing index file; its first tag becomes the order.
+  // Attaches an existing index file; its first tag becomes the order and the
+  // table goes to the top. Tags that no longer match the records (changed while
+  // the file was not attached) are rebuilt. Opened for writing, a tag we cannot
+  // keep current (FOR clause, unknown function, Visual FoxPro table) is refused
+  // with BadExpression; read-only opens take every tag as written.
   bool set_index(const std::filesystem::path& index_file);
   // Detaches every index file (record order).
   void close_index();

@@ -1,6 +1,7 @@
 #include "platform/ui/qt_messages.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QPointer>
 
 namespace zeva::ui {
@@ -76,6 +77,13 @@ QMessageBox* make_message_box(const MessageBoxRequest& box) {
   auto* mb = new QMessageBox(icon_of(box.icon), QString::fromStdString(box.title), text, buttons_of(box.buttons),
                              static_cast<QWidget*>(box.owner));
   mb->setObjectName("ZEVA_MESSAGEBOX");
+  // The programs speak Turkish, as the Windows boxes did on the users' systems.
+  static const std::pair<QMessageBox::StandardButton, const char*> captions[] = {
+      {QMessageBox::Ok, "Tamam"},          {QMessageBox::Cancel, "İptal"}, {QMessageBox::Yes, "Evet"},
+      {QMessageBox::No, "Hayır"},          {QMessageBox::Retry, "Yeniden Dene"},
+      {QMessageBox::Abort, "Durdur"},      {QMessageBox::Ignore, "Yoksay"}};
+  for (const auto& [b, text] : captions)
+    if (QAbstractButton* button = mb->button(b)) button->setText(QString::fromUtf8(text));
   const QMessageBox::StandardButton def = button_of(box.default_answer);
   if (mb->standardButtons() & def) mb->setDefaultButton(def);
   return mb;

@@ -47,6 +47,13 @@ Menu* ShellWindow::set_menu(const MenuTable& table) {
   auto fresh = std::make_unique<Menu>(table, this, [this](const QString& cmd) { dispatch(cmd); });
   connect(fresh.get(), &Menu::highlighted, this, &ShellWindow::STATUSMESSAGE);
   forget_menu(menu_.get());
+  // The old menu may be running the very command that replaces it: it goes
+  // when control is back in the event loop.
+  if (menu_) {
+    Menu* old = menu_.release();
+    old->setParent(this);  // gone with the shell at the latest
+    old->deleteLater();
+  }
   menu_ = std::move(fresh);
   update_menu();
   return menu_.get();
@@ -274,6 +281,11 @@ Menu* ChildWindow::set_menu(const MenuTable& table) {
     connect(menu_.get(), &Menu::highlighted, shell_.data(), &ShellWindow::STATUSMESSAGE);
     shell_->forget_menu(old.get());
     shell_->update_menu();
+  }
+  if (old) {  // it may be running this very command
+    Menu* m = old.release();
+    m->setParent(this);
+    m->deleteLater();
   }
   return menu_.get();
 }

@@ -375,3 +375,43 @@ TEST_F(SingleMix, BlankNamesKeepNamesAndValuesAligned) {
 
 } // namespace
 } // namespace zeva::optimizer
+
+namespace zeva::optimizer {
+namespace {
+
+// Formulas with ingredients the build drops (out of stock, unpriced) and rows of
+// every kind: the outcome and the cost agree with glpsol on the programme built.
+TEST_F(SingleMix, FormulaTableAgainstGlpsol) {
+  struct Case {
+    const char* what;
+    formula::Formula f;
+  };
+  std::vector<Case> cases = {
+      {"unpriced and out of stock",
+       test::make_formula({{"A", "2"}, {"B", ""}, {"C", "4", "", "", "", false}, {"D", "3"}, {"E", "6"}},
+                          {{"AGIRLIK", "1", "", "", {1, 1, 1, 1, 1}}, {"HP", "", "18", "22", {10, 50, 44, 20, 30}}, {"YAG", "", "", "4", {4, 1, 2, 3, 8}}})},
+      {"fixed rows and inclusions",
+       test::make_formula({{"A", "2", "10"}, {"B", "5", "", "5", "30"}, {"C", "1"}, {"D", "3", "", "", "40"}},
+                          {{"AGIRLIK", "1", "", "", {1, 1, 1, 1}}, {"HP", "16", "", "", {9, 44, 3, 20}}, {"CA", "", "0.8", "1.2", {0.1, 0.3, 2, 0.5}}})},
+      {"conflicting limits",
+       test::make_formula({{"A", "2"}, {"B", "5"}}, {{"AGIRLIK", "1", "", "", {1, 1}}, {"HP", "", "60", "", {9, 44}}})},
+      {"degenerate",
+       test::make_formula({{"A", "1"}, {"B", "1"}, {"C", "1"}},
+                          {{"AGIRLIK", "1", "", "", {1, 1, 1}}, {"X", "", "0", "", {1, -1, 0}}, {"Y", "", "", "0", {1, -1, 0}}, {"Z", "", "1", "", {1, 1, 1}}})},
+  };
+  for (Case& c : cases) {
+    test::open_formula(c.f);
+    SB_ROPTIMIZER opt(nullptr);
+    ASSERT_EQ(opt.RESULT(), 1) << c.what;
+    auto g = test::glpsol_solve(opt.problem());
+    ASSERT_TRUE(g.ran) << c.what << g.output;
+    EXPECT_EQ(test::glpk_word(opt.status()), g.status) << c.what;
+    if (opt._LOPTI) {
+      EXPECT_NEAR(opt.solution().objective, g.objective, 1e-6 * std::max(1.0, std::fabs(g.objective))) << c.what;
+      EXPECT_DOUBLE_EQ(formula::sb().NFCMALIYETI, MROUND(g.objective, 3)) << c.what;
+    }
+  }
+}
+
+} // namespace
+} // namespace zeva::optimizer

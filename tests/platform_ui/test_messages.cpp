@@ -73,6 +73,8 @@ TEST(QtMessages, DefaultButtonAndInstall) {
   r.default_answer = MsgAnswer::No;
   std::unique_ptr<QMessageBox> mb(ui::make_message_box(r));
   EXPECT_EQ(static_cast<QAbstractButton*>(mb->defaultButton()), mb->button(QMessageBox::No));
+  EXPECT_EQ(mb->button(QMessageBox::Yes)->text(), "Evet");
+  EXPECT_EQ(mb->button(QMessageBox::No)->text(), "Hayır");
   auto previous = ui::install_qt_message_service();
   EXPECT_NE(dynamic_cast<ui::QtMessageService*>(&messages()), nullptr);
   set_message_service(previous);

@@ -241,3 +241,21 @@ TEST(ShellStatus, StatusMessageAndClock) {
 
 } // namespace
 } // namespace zeva::test
+
+namespace zeva::test {
+namespace {
+TEST(ShellMenu, ACommandMayReplaceTheMenuThatRanIt) {
+  ModeShell shell;
+  shell.show();
+  ui::Menu* first = shell.set_menu(start_menu());
+  QPointer<ui::Menu> watch(first);
+  ASSERT_TRUE(first->trigger(11));  // SAVE switches to the single-mix menu
+  EXPECT_EQ(shell.modes, 1);
+  EXPECT_NE(shell.menu(), first);
+  EXPECT_FALSE(watch.isNull());  // still alive while its command runs
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(watch.isNull());
+  EXPECT_EQ(menubar_titles(shell), QStringList{"&Yazım"});
+}
+} // namespace
+} // namespace zeva::test

@@ -23,6 +23,18 @@ protected:
   bool QUERYCLOSE() override { return allow_close; }
 };
 
+// Its SAVE changes the mode: the menu that ran the command is replaced.
+class ModeShell : public ui::ShellWindow {
+  Q_OBJECT
+public:
+  int modes = 0;
+public slots:
+  void SAVE() {
+    ++modes;
+    set_menu(ui::MenuTable{"SB", {ui::popup(5, "&Yazım", "_YAZIM"), ui::item(51, "&Sil", "FDELETE"), ui::end_popup()}, {}});
+  }
+};
+
 class Editor : public ui::ChildWindow {
   Q_OBJECT
 public:

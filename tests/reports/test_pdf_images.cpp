@@ -1,7 +1,7 @@
 // Images in PDF files: JPEG frame headers, PNG chunks, image objects.
 #include <gtest/gtest.h>
 
-// Image specs name only the fields that differ from the defaults.
+// Image shapes name only the fields that differ from the defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 #include "platform/jpeg_info.h"
@@ -46,9 +46,9 @@ protected:
     d.OPEN();
     d.ADDPAGE();
   }
-  fs::path png(const std::string& name, const PngSpec& spec) {
+  fs::path png(const std::string& name, const PngShape& shape) {
     fs::path p = dir / name;
-    write_all(p, make_png(spec));
+    write_all(p, make_png(shape));
     return p;
   }
   template <class F>

@@ -124,7 +124,7 @@ inline std::string zlib_stored(const std::string& raw) {
   return out + be32((b << 16) | a);
 }
 
-struct PngSpec {
+struct PngShape {
   int width = 4, height = 3;
   int depth = 8, color_type = 2, interlace = 0;
   std::string palette; // PLTE data
@@ -133,7 +133,7 @@ struct PngSpec {
   bool extra_chunk = false;
 };
 
-inline std::string make_png(const PngSpec& s) {
+inline std::string make_png(const PngShape& s) {
   int channels = s.color_type == 2 ? 3 : s.color_type == 6 ? 4 : s.color_type == 4 ? 2 : 1;
   std::string raw;
   for (int y = 0; y < s.height; ++y) {

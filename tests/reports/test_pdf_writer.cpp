@@ -2,6 +2,7 @@
 // tables, text cells. Whole documents are judged by qpdf and poppler.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <regex>
 
 #include "platform/message_service.h"

@@ -221,6 +221,15 @@ TEST_F(PadTest, SaveAsRichTextAndReadItBack) {
   EXPECT_TRUE(first.begin().fragment().charFormat().font().bold());
   EXPECT_FALSE(first.next().begin().fragment().charFormat().font().bold());
   zeva::test::save_screenshot(q, "pad_rich_text");
+
+  // Save of a rich-text pad writes rich text again, in the file's own place.
+  type(q, " son");
+  q->RTFSAVE();
+  EXPECT_FALSE(q->LCHANGE());
+  zeva::rtf::Document saved;
+  ASSERT_TRUE(zeva::rtf::read(read_all(target), &saved));
+  EXPECT_EQ(saved.text(), "Başlık\nikinci satır son");
+  EXPECT_TRUE(saved.paragraphs[0].runs[0].bold);
 }
 
 TEST_F(PadTest, SaveAsNamesAndTheOverwriteQuestion) {

@@ -1,0 +1,111 @@
+// ARRAYSERVER: import from and export to dBASE tables.
+#include "common/array_server.h"
+#include "platform/table/dbf_table.h"
+
+namespace zeva {
+
+namespace {
+
+Usual from_table(const FieldValue& v) {
+  if (const auto* s = std::get_if<std::string>(&v)) return *s;
+  if (const auto* d = std::get_if<double>(&v)) return *d;
+  if (const auto* b = std::get_if<bool>(&v)) return *b;
+  if (const auto* t = std::get_if<TableDate>(&v)) return t->empty() ? Date() : Date::from_ymd(t->year, t->month, t->day);
+  return Nil{};
+}
+
+FieldValue to_table(const Usual& u) {
+  if (const auto* s = std::get_if<std::string>(&u)) return *s;
+  if (const auto* d = std::get_if<double>(&u)) return *d;
+  if (const auto* b = std::get_if<bool>(&u)) return *b;
+  if (const auto* t = std::get_if<Date>(&u)) return t->empty() ? TableDate{} : TableDate{t->year(), t->month(), t->day()};
+  return std::monostate{};
+}
+
+// Resumes the clients and places the server when leaving, also on an error.
+class Transfer {
+public:
+  Transfer(ARRAYSERVER& s, bool import) : s_(s), import_(import) { s_.BeginTransfer(); }
+  ~Transfer() {
+    try {
+      s_.EndTransfer(import_);
+    } catch (...) {
+    }
+  }
+
+private:
+  ARRAYSERVER& s_;
+  bool import_;
+};
+
+}  // namespace
+
+bool ARRAYSERVER::APPENDDB(DbfTable& table) {
+  if (!table.is_open()) return false;
+  try {
+    Transfer transfer(*this, true);
+    std::vector<int> source(structure_.size(), 0);
+    for (std::size_t i = 0; i < structure_.size(); ++i) source[i] = table.field_pos(structure_[i].name);
+    // Which records come is the table's own business: its deleted setting and order.
+    for (table.go_top(); !table.eof(); table.skip(1)) {
+      Row row(structure_.size(), Usual(Nil{}));
+      for (std::size_t i = 0; i < structure_.size(); ++i)
+        if (source[i] > 0) row[i] = from_table(table.get(source[i]));
+      AppendImported(std::move(row));
+    }
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool ARRAYSERVER::APPENDDB(const std::string& file) {
+  DbfTable table;
+  if (!table.open(file, OpenOptions{true, true})) return false;
+  const bool ok = APPENDDB(table);
+  table.close();
+  return ok;
+}
+
+bool ARRAYSERVER::COPYDB(DbfTable& table) {
+  if (!table.is_open()) return false;
+  try {
+    Transfer transfer(*this, false);
+    std::vector<int> target(structure_.size(), 0);
+    for (std::size_t i = 0; i < structure_.size(); ++i) target[i] = table.field_pos(structure_[i].name);
+    for (const Row& row : rows_) {
+      if (!table.append()) return false;
+      for (std::size_t i = 0; i < structure_.size() && i < row.size(); ++i) {
+        if (target[i] == 0 || is_nil(row[i])) continue;
+        if (!table.put(target[i], to_table(row[i]))) return false;
+      }
+      if (!table.commit()) return false;
+    }
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool ARRAYSERVER::COPYDB(const std::string& file) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) {
+    TableStructure spec;
+    for (const FieldDesc& f : structure_) {
+      FieldSpec fs;
+      fs.name = f.name;
+      fs.type = f.type == "M" ? 'C' : (f.type.empty() ? 'C' : f.type[0]);
+      fs.length = static_cast<int>(f.type == "M" && f.length == 0 ? 254 : f.length);
+      fs.decimals = static_cast<int>(f.decimals);
+      spec.push_back(fs);
+    }
+    if (!DbfTable::create(file, spec)) return false;
+  }
+  DbfTable table;
+  if (!table.open(file, OpenOptions{false, false})) return false;
+  const bool ok = COPYDB(table);
+  table.close();
+  return ok;
+}
+
+}  // namespace zeva

@@ -1,0 +1,68 @@
+#pragma once
+// What the single-formula reports read: a read-only snapshot of a solve (or of
+// the saved solution of the open formula) in the terms of the reports, so that
+// the writers depend neither on the optimizer's nor on the formula model's
+// types. Adapters build it (reports/sb_reporter.h).
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zeva::reports {
+
+// Report parameters (RAPORVERI), as the report-data dialog leaves them.
+struct RAPORVERI {
+  std::string CMCAPAX = "1000.00";  // mixer capacity, a number text
+  std::string CABIRIX = "Kg";       // weight unit
+  std::string CPBIRIX = "Krş";      // currency
+  std::string CSKADIX;              // company
+  std::string CKYADIX;              // feed name
+  std::string CHAZIRX;              // preparer
+  int NRTIPI = 1;                   // 1 detailed, 2 summary
+  int NFORMAT = 0;                  // summary: 1 text, 2 PDF; 0 for a detailed report
+};
+
+// One ingredient column of the programme (unpriced and out-of-stock ingredients
+// are not among them).
+struct ReportColumn {
+  long code = 0;
+  std::string name;
+  double price = 0;
+  bool basic = false;        // in the final basis (possibly at level 0)
+  double value = 0;          // share of the mix as a fraction; 0 when not basic
+  double reduced_cost = 0;   // for a column that is not basic
+};
+
+// One row of the row list: the constraint rows (the formula's, then the copies
+// that carry the maximum of rows with two limits), then the other rows of the
+// programme (ingredient limits, the group rows of combinations).
+struct ReportRow {
+  std::string name;
+  long code = 0;
+  std::string type;              // "Sabit", "Alt", "Üst" or "Yok"
+  int kind = 0;                  // 1 fixed, 2 minimum, 3 maximum, 0 no limit
+  std::optional<double> limit;   // group, combination and ingredient limits as fractions
+  std::vector<double> coef;      // one per column
+  std::optional<double> shadow;  // rows with a limit (none in a saved-solution view)
+  int column = -1;               // ingredient-limit row: its column, else -1
+  // A combination row is held at 0; this is the limit it was entered with
+  // (as a fraction), which its group row carries in the programme.
+  int combination_kind = 0;
+  std::optional<double> combination_limit;
+};
+
+struct SolveView {
+  bool saved = false;            // the formula's saved solution, not a solve
+  bool has_solution = true;      // false: a saved-solution view of a formula without one
+  bool optimum = false;
+  std::vector<ReportColumn> columns;
+  std::vector<ReportRow> rows;
+  std::size_t constraint_rows = 0;  // rows 0..constraint_rows-1 are constraint rows
+  std::vector<std::string> producer_lines;  // URETICIDETAYI
+  RAPORVERI params;
+  std::vector<std::string> bm_names;  // the formula's constraint-row names (ACFBMNAME)
+  std::vector<std::string> bm_units;  // and units (ACFBMUNIT)
+  std::string data_file;         // full path of the open data file, "" when none
+  std::string data_folder;       // DATAFOLDER
+};
+
+} // namespace zeva::reports

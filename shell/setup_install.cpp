@@ -1,0 +1,103 @@
+#include <system_error>
+
+#include "common/farm_table.h"
+#include "common/folder_set.h"
+#include "common/user_table.h"
+#include "platform/folders.h"
+#include "platform/settings.h"
+#include "shell/setup.h"
+#include "shell/startup.h"
+
+namespace zeva::shell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Copies every file of `from` into `to`, each written beside its target and
+// renamed over it.
+bool copy_folder(const fs::path& from, const fs::path& to, std::ostream& log) {
+  std::error_code ec;
+  fs::create_directories(to, ec);
+  if (ec) {
+    log << to.string() << ": " << ec.message() << "\n";
+    return false;
+  }
+  for (const fs::directory_entry& e : fs::directory_iterator(from, ec)) {
+    if (!e.is_regular_file()) continue;
+    const fs::path target = to / e.path().filename();
+    const fs::path temp = to / (".~" + e.path().filename().string());
+    fs::copy_file(e.path(), temp, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(temp, target, ec);
+    if (ec) {
+      fs::remove(temp, ec);
+      log << target.string() << ": kopyalanamadı\n";
+      return false;
+    }
+  }
+  if (ec) {
+    log << from.string() << ": " << ec.message() << "\n";
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+int run_setup(const SetupOptions& options, std::ostream& log) {
+  std::error_code ec;
+  const fs::path prog = fs::absolute(options.program_folder, ec);
+  if (prog.empty() || ec) {
+    log << "Program klasörü geçersiz.\n";
+    return 2;
+  }
+  fs::create_directories(prog, ec);
+  if (!fs::is_directory(prog, ec)) {
+    log << prog.string() << ": program klasörü oluşturulamadı.\n";
+    return 1;
+  }
+
+  const fs::path fonts = options.data_source / "PDF_Data";
+  if (fs::is_directory(fonts, ec) && !copy_folder(fonts, prog / "PDF_Data", log)) return 1;
+
+  std::string error;
+  if (!write_setting("QENpath", prog.string(), &error)) {
+    log << "QENpath yazılamadı: " << error << "\n";
+    return 1;
+  }
+
+  FolderSet& f = folder_set();
+  f.PROGFOLDER = prog;
+  f.DATAROOT = documents_dir() / kDataRootName;
+  f.DATAFOLDER = f.DATAROOT / "Data";
+  f.FARMCODE = std::string(kBaseFarm);
+  f.FARMFOLDER = f.DATAROOT;
+  if (!KONTPWDBF()) {
+    log << "Kullanıcı tablosu hazırlanamadı.\n";
+    return 1;
+  }
+  fs::create_directories(f.DATAFOLDER, ec);
+  if (ec) {
+    log << f.DATAFOLDER.string() << ": " << ec.message() << "\n";
+    return 1;
+  }
+  if (!ISISLETMEEXIST()) {
+    log << "İşletme tablosu oluşturulamadı.\n";
+    return 1;
+  }
+
+  if (has_reference_database(f.DATAROOT)) {
+    log << "Referans veri tabanı zaten var: " << f.DATAROOT.string() << "\n";
+    return 0;
+  }
+  StarterData data;
+  if (!read_starter(options.data_source / "starter", &data, &error) ||
+      !write_starter_database(data, f.DATAROOT, &error)) {
+    log << "Başlangıç veri tabanı kurulamadı: " << error << "\n";
+    return 1;
+  }
+  log << "Başlangıç veri tabanı kuruldu: " << f.DATAROOT.string() << "\n";
+  return 0;
+}
+
+} // namespace zeva::shell

@@ -1,0 +1,39 @@
+// The refresh against real reference tables of a farm folder: a ciphered matrix
+// read through the shared openers.
+#include <gtest/gtest.h>
+
+#include "common/cipher_server.h"
+#include "common/folder_set.h"
+#include "formula_fixtures.h"
+
+namespace fs = std::filesystem;
+using namespace zeva;
+using namespace zeva::formula;
+using namespace zeva::formula::fixtures;
+
+// reference_tables_fixture.cpp
+bool make_reference_tables(const fs::path& farm);
+
+TEST(ReferenceTables, CipheredMatrixFeedsTheRefresh) {
+  ScopedScriptedMessages script;
+  fs::path farm = test::fresh_dir("farm");
+  folder_set().FARMFOLDER = farm;
+  ASSERT_TRUE(make_reference_tables(farm));
+  ASSERT_TRUE(REFMATCRYPT()) << script->shown().size();
+  {
+    DbfTable raw;
+    ASSERT_TRUE(raw.open(farm / "ZVAREFMAT.DBF"));
+    raw.go_top();
+    ASSERT_NE(raw.get_text("FIATI"), "      4.100");  // ciphered on disk
+  }
+
+  fs::path p = test::fresh_dir() / "R.QXD";
+  ASSERT_TRUE(write_file(p, make_formula({ym(12, "Arpa", 3), ym(14, "Mısır", 3)},
+                                         {bm(1, "AGIRLIK", "x", "100.0000"), bm(3, "HP", "x", "10.0000")})));
+  ReadResult r;
+  ASSERT_TRUE(read_file(p, &r, true)) << (script->shown().empty() ? "" : script->shown()[0].text);
+  EXPECT_EQ(r.formula.ACFYMGIR[0][YMPRICE], "      4.100");
+  EXPECT_EQ(r.formula.ALFYMSTK, (Flags{true, false}));
+  EXPECT_EQ(r.formula.ACFMATRIX[1], (Row{"    11.0000", "     8.0000"}));
+  EXPECT_EQ(r.formula.ACFBMUNIT, (Texts{"%", "%"}));
+}

@@ -1,0 +1,50 @@
+#pragma once
+// A fresh home for each test: its own config (settings file), documents folder
+// and program folder, an empty folder set and scripted message boxes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/folder_set.h"
+#include "platform/message_service.h"
+#include "platform/settings.h"
+#include "shell/startup.h"
+#include "support/test_env.h"
+
+namespace zeva::shell_test {
+
+class ShellTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    home = zeva::test::fresh_dir("home");
+    for (const char* sub : {"config", "Documents", "prog"}) std::filesystem::create_directories(home / sub);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    folder_set() = FolderSet{};
+    shell::globals() = shell::ShellGlobals{};
+  }
+
+  std::filesystem::path data_root() const { return home / "Documents" / shell::kDataRootName; }
+  std::filesystem::path prog() const { return home / "prog"; }
+
+  // Settings, folders and tables as an installed program finds them at start-up.
+  void install() {
+    ASSERT_TRUE(write_setting("QENpath", prog().string()));
+    ASSERT_TRUE(shell::read_folders());
+    ASSERT_TRUE(shell::APP_INITIALIZE());
+  }
+
+  std::vector<std::string> box_texts() {
+    std::vector<std::string> t;
+    for (const auto& b : script->shown()) t.push_back(b.text);
+    return t;
+  }
+
+  std::filesystem::path home;
+  ScopedScriptedMessages script;
+};
+
+} // namespace zeva::shell_test

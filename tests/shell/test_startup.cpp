@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "common/farm_table.h"
+#include "common/folder_set.h"
+#include "common/turkish_text.h"
+#include "common/user_table.h"
+#include "platform/instance_lock.h"
+#include "platform/settings.h"
+#include "platform/table/dbf_table.h"
+#include "shell/startup.h"
+#include "shell_fixture.h"
+
+namespace zeva::shell_test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zeva::shell;
+
+TEST_F(ShellTest, FirstStartCreatesUserAndFarmTablesAndFolders) {
+  ASSERT_TRUE(write_setting("QENpath", prog().string()));
+  ASSERT_EQ(start_program(), StartOutcome::Ready);
+  EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+
+  const FolderSet& f = folder_set();
+  EXPECT_EQ(f.PROGFOLDER, prog());
+  EXPECT_EQ(f.DATAROOT, data_root());
+  EXPECT_EQ(f.DATAFOLDER, data_root() / "Data");
+  EXPECT_TRUE(fs::is_directory(f.DATAFOLDER));
+  EXPECT_TRUE(fs::is_directory(home / "ZEVA_KData" / "VTYed_Tuvo12"));
+
+  // The user table with its index and the default user, who can log on.
+  EXPECT_TRUE(fs::exists(prog() / "KULLIDX.CDX"));
+  KSERVER users(prog());
+  ASSERT_TRUE(users.is_open());
+  EXPECT_EQ(users.reccount(), 1u);
+  ASSERT_TRUE(users.find_user("kovr"));
+  EXPECT_TRUE(users.verify_password("mv57"));
+
+  // The farm table with the base farm alone.
+  DbfTable farms;
+  ASSERT_TRUE(farms.open(data_root() / kFarmTable, {true, true}));
+  ASSERT_EQ(farms.reccount(), 1u);
+  farms.go_top();
+  EXPECT_EQ(trim(farms.get_text("OPERCODE")), "Temel");
+  EXPECT_FALSE(f.MOREFARMS);
+
+  // Five search-path elements, the program's own first after PATH.
+  const std::string path = f.SEARCHPATH;
+  EXPECT_EQ(path, f.STARTPATH + ";" + prog().string() + ";" + data_root().string() + ";" +
+                      (data_root() / "Data").string() + ";" + (prog() / "PDF_Data").string());
+
+  // Same process again: the instance is taken.
+  EXPECT_EQ(start_program(), StartOutcome::AlreadyRunning);
+}
+
+TEST_F(ShellTest, SecondInstanceIsRefusedBeforeAnyTableIsTouched) {
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char c = acquire_instance_lock(kInstanceName) == InstanceLock::Acquired ? 'y' : 'n';
+    (void)!write(ready[1], &c, 1);
+    (void)!read(done[0], &c, 1);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+
+  ASSERT_TRUE(write_setting("QENpath", prog().string()));
+  EXPECT_EQ(start_program(), StartOutcome::AlreadyRunning);
+  ASSERT_EQ(script->shown().size(), 1u);
+  const MessageBoxRequest& box = script->shown()[0];
+  EXPECT_EQ(box.title, "Uyarı...");
+  EXPECT_EQ(box.icon, MsgIcon::Exclamation);
+  EXPECT_EQ(box.text, "ZEVA_Tuvo 1.2 programı sisteminizde halen çalışıyor.\r\nGörev çubuğunda olabilir.");
+  EXPECT_FALSE(fs::exists(prog() / kUserTable));
+  EXPECT_FALSE(fs::exists(data_root()));
+
+  (void)!write(done[1], "x", 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  // The maintenance program's name is another lock.
+  EXPECT_EQ(acquire_instance_lock("ZEVA_Zov12"), InstanceLock::Acquired);
+}
+
+TEST_F(ShellTest, MissingProgramFolderSettingEndsTheStart) {
+  for (const char* value : {"", "   "}) {
+    script->clear();
+    if (*value) ASSERT_TRUE(write_setting("QENpath", value));
+    EXPECT_FALSE(read_folders());
+    ASSERT_EQ(script->shown().size(), 1u);
+    EXPECT_EQ(script->shown()[0].title, "Hata...");
+    EXPECT_EQ(script->shown()[0].icon, MsgIcon::Stop);
+    EXPECT_EQ(script->shown()[0].text.rfind("Program tam kurulu değil!", 0), 0u);
+  }
+  EXPECT_FALSE(fs::exists(data_root()));
+}
+
+TEST_F(ShellTest, UnusableUserTableStopsTheStartWithItsMessages) {
+  ASSERT_TRUE(write_setting("QENpath", (prog() / "missing" / "deeper").string()));
+  ASSERT_TRUE(read_folders());
+  EXPECT_FALSE(APP_INITIALIZE());
+  ASSERT_FALSE(script->shown().empty());
+  EXPECT_EQ(script->shown().front().title, "Hata...");
+  report_cannot_start();
+  EXPECT_EQ(script->shown().back().text, "ZEVA_Tuvo 1.2 programı başlatılamadı!\r\nSonra tekrar deneyin...");
+}
+
+TEST_F(ShellTest, MatrixSourceIsTheReferenceMatrixOnlyForExactlyOne) {
+  const std::pair<const char*, bool> cases[] = {{"1", true}, {"0", false}, {"", false}, {"11", false}, {"yes", false}};
+  ASSERT_TRUE(write_setting("QENpath", prog().string()));
+  EXPECT_TRUE(read_folders());
+  EXPECT_FALSE(globals().MATSOURCEFLAG) << "missing value";
+  for (const auto& [value, expected] : cases) {
+    ASSERT_TRUE(write_setting("QENrmdo", value));
+    ASSERT_TRUE(read_folders());
+    EXPECT_EQ(globals().MATSOURCEFLAG, expected) << "QENrmdo=" << value;
+  }
+  ASSERT_TRUE(ACTMATKAYCONT(true));
+  EXPECT_EQ(read_setting("QENrmdo"), "1");
+  ASSERT_TRUE(ACTMATKAYCONT(false));
+  EXPECT_EQ(read_setting("QENrmdo"), "0");
+}
+
+TEST_F(ShellTest, FailedSettingsWriteIsReported) {
+  // A folder where the settings file should be: the write cannot replace it.
+  fs::create_directories(settings_file());
+  EXPECT_FALSE(ACTMATKAYCONT(true));
+  ASSERT_EQ(script->shown().size(), 1u);
+  EXPECT_EQ(script->shown()[0].title, "Hata...");
+  EXPECT_NE(script->shown()[0].text.find("QENrmdo"), std::string::npos);
+}
+
+TEST_F(ShellTest, ChoosingAFarmSetsItsFolders) {
+  install();
+  const std::string startup_path = folder_set().SEARCHPATH;
+
+  ASSERT_TRUE(choose_farm("Temel "));
+  EXPECT_EQ(folder_set().FARMCODE, "Temel");
+  EXPECT_EQ(folder_set().FARMFOLDER, data_root());
+  EXPECT_EQ(folder_set().DATAFOLDER, data_root() / "Data");
+  EXPECT_EQ(folder_set().SEARCHPATH, startup_path);
+
+  ASSERT_TRUE(choose_farm("CIFTLIK2"));
+  const fs::path farm = data_root() / "OPERATIONS" / "CIFTLIK2";
+  EXPECT_EQ(folder_set().FARMFOLDER, farm);
+  EXPECT_EQ(folder_set().DATAFOLDER, farm / "Data");
+  EXPECT_EQ(folder_set().SEARCHPATH,
+            folder_set().STARTPATH + ";" + farm.string() + ";" + (farm / "Data").string() + ";");
+}
+
+TEST_F(ShellTest, FarmCodeThatIsNoFolderNameIsRefused) {
+  install();
+  const FolderSet before = folder_set();
+  for (const char* code : {"..", "a/b", ""}) {
+    script->clear();
+    EXPECT_FALSE(choose_farm(code)) << code;
+    EXPECT_EQ(script->shown().size(), 1u) << code;
+    EXPECT_EQ(folder_set().DATAFOLDER, before.DATAFOLDER);
+  }
+}
+
+TEST_F(ShellTest, FarmListFollowsTheFarmTable) {
+  install();
+  EXPECT_EQ(farm_codes(), std::vector<std::string>{"Temel"});
+  std::error_code ec;
+  fs::remove(data_root() / kFarmTable, ec);
+  bool opened = true;
+  EXPECT_TRUE(farm_codes(&opened).empty());
+  EXPECT_FALSE(opened);
+  EXPECT_FALSE(script->shown().empty());
+}
+
+TEST(CommandLine, KindFollowsTheExtensionInAnyCase) {
+  struct Case {
+    std::vector<std::string> argv;
+    CommandLineKind kind;
+    std::string path;
+  } cases[] = {
+      {{"ZEVA_Tuvo12"}, CommandLineKind::None, ""},
+      {{"ZEVA_Tuvo12", "/d/Yem 1.QXD"}, CommandLineKind::SingleMix, "/d/Yem 1.QXD"},
+      {{"ZEVA_Tuvo12", "\"/d/yem.qxd\""}, CommandLineKind::SingleMix, "/d/yem.qxd"},
+      {{"ZEVA_Tuvo12", "/d/set.Qen"}, CommandLineKind::MultiMix, "/d/set.Qen"},
+      {{"ZEVA_Tuvo12", "/d/rapor.txt"}, CommandLineKind::None, "/d/rapor.txt"},
+      {{"ZEVA_Tuvo12", "  "}, CommandLineKind::None, ""},
+  };
+  for (const Case& c : cases) {
+    CommandLineFile f = command_line_file(c.argv);
+    EXPECT_EQ(f.kind, c.kind) << c.path;
+    EXPECT_EQ(f.path.string(), c.path);
+  }
+}
+
+TEST(ScreenRect, SavedFormAndWhatIsIgnored) {
+  EXPECT_EQ(format_screen_rect({0, 0, 1024, 738}), "0,0,1024,738");
+  EXPECT_EQ(format_screen_rect({-8, -8, 1296, 1000}), "0,0,1296,1000");
+  ScreenRect r;
+  ASSERT_TRUE(parse_screen_rect("10,20,800,600", &r));
+  EXPECT_EQ(r.x, 10);
+  EXPECT_EQ(r.height, 600);
+  for (const char* bad : {"", "1,2,3", "1,2,3,4,5", "a,b,c,d", "1,2,0,4", "1,,3,4", "1,2,3,4x"})
+    EXPECT_FALSE(parse_screen_rect(bad, &r)) << bad;
+}
+
+} // namespace
+} // namespace zeva::shell_test
