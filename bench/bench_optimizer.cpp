@@ -26,10 +26,11 @@ struct FormulaShape {
   int ingredients, nutrients;
 };
 
-// One formula: weight row, nutrient minima/maxima around a feasible mix, a few
-// inclusion limits. Columns [col0, col0 + n) of a programme with `total` columns;
-// `amount` scales the right-hand sides (multi-mix).
-void add_formula(lp::Problem& p, std::mt19937& rng, int col0, int n, int nutrients, double amount) {
+// One formula over columns [col0, col0 + n): a weight row, `nutrient_rows` nutrient
+// minima and maxima around a feasible mix, and n / 10 inclusion maxima, so the
+// formula has exactly 1 + nutrient_rows + n / 10 rows. `amount` scales the
+// right-hand sides (multi-mix).
+void add_formula(lp::Problem& p, std::mt19937& rng, int col0, int n, int nutrient_rows, double amount) {
   std::uniform_real_distribution<double> u(0, 1);
   std::vector<double> mix(static_cast<size_t>(n), 0.0);
   double s = 0;
@@ -47,7 +48,7 @@ void add_formula(lp::Problem& p, std::mt19937& rng, int col0, int n, int nutrien
   std::vector<std::pair<int, double>> w;
   for (int j = 0; j < n; ++j) w.emplace_back(col0 + j, 1.0);
   row(RowSense::Equal, amount, w);
-  for (int k = 0; k < nutrients; ++k) {
+  for (int k = 0; k < nutrient_rows;) {
     std::vector<std::pair<int, double>> c;
     double val = 0;
     for (int j = 0; j < n; ++j)
@@ -57,27 +58,36 @@ void add_formula(lp::Problem& p, std::mt19937& rng, int col0, int n, int nutrien
         val += a * mix[size_t(j)];
       }
     double r = u(rng);
-    if (r < 0.5) row(RowSense::Greater, std::round(val * 0.95 * 100) / 100 * amount, c);
-    else if (r < 0.85) row(RowSense::Less, std::round(val * 1.05 * 100 + 1) / 100 * amount, c);
-    else {
+    if (r < 0.5) {
+      row(RowSense::Greater, std::round(val * 0.95 * 100) / 100 * amount, c);
+      ++k;
+    } else if (r < 0.85 || k + 2 > nutrient_rows) {
+      row(RowSense::Less, std::round(val * 1.05 * 100 + 1) / 100 * amount, c);
+      ++k;
+    } else {
       row(RowSense::Greater, std::round(val * 0.9 * 100) / 100 * amount, c);
       row(RowSense::Less, std::round(val * 1.1 * 100 + 1) / 100 * amount, c);
+      k += 2;
     }
   }
-  for (int j = 0; j < n; ++j)
-    if (u(rng) < 0.1) row(RowSense::Less, (std::round(mix[size_t(j)] * 100) / 100 + 0.1) * amount, {{col0 + j, 1.0}});
+  for (int t = 0; t < n / 10; ++t) {
+    int j = int(rng() % unsigned(n));
+    row(RowSense::Less, (std::round(mix[size_t(j)] * 100) / 100 + 0.1) * amount, {{col0 + j, 1.0}});
+  }
 }
 
-lp::Problem single(std::mt19937& rng, int n, int rows_wanted) {
+// A single-mix formula of n ingredients and `rows` rows.
+lp::Problem single(std::mt19937& rng, int n, int rows) {
   lp::Problem p;
   std::uniform_real_distribution<double> price(1, 40);
   for (int j = 0; j < n; ++j) p.cost.push_back(std::round(price(rng) * 100) / 100);
-  // nutrient rows so that the total comes near rows_wanted
-  add_formula(p, rng, 0, n, std::max(1, int((rows_wanted - 1 - n / 10) / 1.15)), 1.0);
+  add_formula(p, rng, 0, n, rows - 1 - n / 10, 1.0);
   return p;
 }
 
-lp::Problem multi(std::mt19937& rng, int formulas, int n, int nutrients, int shared) {
+// A set of formulas sharing ingredient prices, with set-wide stock limits on the
+// first `shared` ingredients.
+lp::Problem multi(std::mt19937& rng, int formulas, int n, int nutrient_rows, int shared) {
   lp::Problem p;
   std::uniform_real_distribution<double> price(1, 40), amount(5, 50);
   std::vector<double> prices(static_cast<size_t>(n), 0.0);
@@ -88,9 +98,8 @@ lp::Problem multi(std::mt19937& rng, int formulas, int n, int nutrients, int sha
   for (int f = 0; f < formulas; ++f) {
     double a = std::round(amount(rng));
     total += a;
-    add_formula(p, rng, f * n, n, nutrients, a);
+    add_formula(p, rng, f * n, n, nutrient_rows, a);
   }
-  // Set-wide stock limits on the first ingredients.
   for (int j = 0; j < shared; ++j) {
     lp::Row r;
     r.name = "ult";
@@ -122,8 +131,6 @@ Outcome ours(const lp::Problem& p, int reps) {
     o.objective = s.objective;
     o.optimal = s.optimal();
     o.pivots = s.iterations;
-    if (r == 0 && std::getenv("ZEVA_BENCH_VERBOSE"))
-      std::printf("[%ld pricings, %ld exact] ", s.pricings, s.exact_pricings);
   }
   return o;
 }
@@ -193,7 +200,7 @@ int main() {
   report("single-mix 30 x 21", single(rng, 30, 21), 400);
   report("single-mix 100 x 61", single(rng, 100, 61), 60);
   report("single-mix 200 x 101", single(rng, 200, 101), 20);
-  lp::Problem big = multi(rng, 20, 100, 36, 30);
+  lp::Problem big = multi(rng, 20, 100, 30, 80);
   report("multi-mix 20 formulas", big, 3);
 
   // Price sweep: 50 steps of one ingredient's price, every formula of a 10-formula

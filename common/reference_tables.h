@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text_numbers.h"
 #include "platform/table/dbf_table.h"
 
 namespace zeva {
@@ -14,7 +15,6 @@ inline constexpr const char* kAnimalTypeTable = "ZVAHATUKOD.DBF";  // animal typ
 inline constexpr const char* kFlagTable = "ZVAHTBMSPEC.DBF";       // nutrient-by-animal-type flags
 
 inline constexpr int kMatrixFixedFields = 5;  // KOD, YM_ADI, FIATI, STOKDA, GRUBU
-inline constexpr int kTextNumberWidth = 11;   // every price and nutrient value
 inline constexpr int kMaxAnimalTypes = 50;    // flag fields "1".."50"
 inline constexpr int kFlagFixedFields = 3;    // KOD, BMNAME, ABRRE
 

@@ -48,6 +48,11 @@ struct ReadResult {
 // stopped.
 bool read_formula(DbfTable& table, const ReadOptions& options, ReadResult* out);
 
+// Sets reader().MATSOURCEFLAG from the setting QENrmdo ("1": ingredient data from
+// the reference matrix). The shell calls it at start-up and after changing the
+// setting.
+void load_matsource_setting();
+
 // Rescales a matrix row of the four nutrients whose unit an older layout wrote
 // in thousands ("ME_KA", "ME_RU", "KOLIN", "DEMIR"): non-blank cells / 1000.
 Row MATDUZELT(const std::string& name, Row row);
@@ -88,7 +93,8 @@ bool save_formula_file(const std::filesystem::path& file, Formula& f, bool solve
 
 // The save of the open formula. `table` is the open data file (SBSERVER); it is
 // closed for the save and opened again (with its former options) on the new file.
-// The solution columns count as the saved solution when NCOZUMSAY > 0.
+// The solution columns count as the saved solution when NCOZUMSAY > 0 and the last
+// solve found the optimum (CSBOPTI not "H").
 class PDBFUPDATE {
 public:
   explicit PDBFUPDATE(DbfTable& table, WindowHandle owner = nullptr);

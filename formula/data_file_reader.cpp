@@ -7,6 +7,7 @@
 #include "common/text_numbers.h"
 #include "formula/matrix_ops.h"
 #include "formula/text_util.h"
+#include "platform/settings.h"
 
 #include <optional>
 
@@ -471,6 +472,8 @@ private:
 };
 
 } // namespace
+
+void load_matsource_setting() { reader().MATSOURCEFLAG = trim(read_setting("QENrmdo")) == "1"; }
 
 Row MATDUZELT(const std::string& name, Row row) {
   if (name != "ME_KA" && name != "ME_RU" && name != "KOLIN" && name != "DEMIR") return row;

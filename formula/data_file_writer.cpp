@@ -292,7 +292,10 @@ PDBFUPDATE::PDBFUPDATE(DbfTable& table, WindowHandle owner) {
   const fs::path file = table.path();
   OpenOptions opts{table.is_shared(), table.is_read_only()};
   table.close();
-  ok = save_formula_file(file, sb(), sb().NCOZUMSAY > 0, owner);
+  // A solve that found no optimum leaves figures of its last basis in the solution
+  // columns: they are not a solution to keep.
+  const bool solved = sb().NCOZUMSAY > 0 && sb().CSBOPTI != "H";
+  ok = save_formula_file(file, sb(), solved, owner);
   if (!table.open(file, opts)) {
     ERRMESS(owner, file.filename().string() + " veri dosyası açılamadı! : " +
                        (table.status() ? table.status()->text() : std::string()));

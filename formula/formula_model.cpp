@@ -221,9 +221,12 @@ FormulaGlobals& globals() {
 
 void SB_MI_DISABLE() {
   OpenFormula& m = sb();
-  std::string code = m.SFKOD;
+  const std::string code = m.SFKOD;
+  const bool ym_copy = m.LYMAKTAR, bm_copy = m.LBMAKTAR;  // the optimizer's, not the formula's
   m = OpenFormula{};
   m.SFKOD = code;
+  m.LYMAKTAR = ym_copy;
+  m.LBMAKTAR = bm_copy;
 }
 
 void GETSFORMULAARRS(const Formula& source) {

@@ -118,8 +118,8 @@ bool ratio_part_matches(const std::string& part, const std::string& row_name);
 // Invariants (checked by invariants_hold()):
 //  1. ACFYMGIR, ACFYMNAME and ALFYMSTK have one length; entry i is one ingredient.
 //  2. ACFBMGIR, ACFBMNAME and ACFBMUNIT have one length; entry i is one constraint row.
-//  3. ACFMATRIX has one row per constraint row (or none at all), and every matrix row
-//     has one cell per ingredient.
+//  3. ACFMATRIX has one row per constraint row, and every matrix row has one cell per
+//     ingredient (it may be empty while the formula has no ingredient).
 //  4. Ingredient rows have 12 cells, constraint rows 13.
 // The removal methods below keep them and set the changed flags of what they touch.
 struct Formula {
@@ -181,6 +181,8 @@ struct OpenFormula : Formula {
   int NCOZUMSAY = 0;        // solves since the formula was loaded
   std::string CSBOPTI;      // "E" optimum, "H" none, "" before any solve
   bool LSETFDEG = false;    // set mode: model changed, must go back into its object
+  bool LYMAKTAR = false;    // copy flags of the single-mix results into the rows
+  bool LBMAKTAR = false;    //   (ingredient / constraint solution columns)
 };
 
 // What the data-file reader keeps beside the model.

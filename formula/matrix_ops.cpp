@@ -1,5 +1,6 @@
 #include "formula/matrix_ops.h"
 
+#include "common/openers.h"
 #include "common/text_numbers.h"
 #include "formula/text_util.h"
 
@@ -59,6 +60,38 @@ double AKTORANHES(const Formula& f, const std::string& cRatioName, std::size_t n
 }
 
 double AKTORANHES(const std::string& cRatioName, std::size_t nCol) { return AKTORANHES(sb(), cRatioName, nCol); }
+
+unsigned ORECNOSEEK(unsigned nKod) {
+  auto& server = servers().RMSERVER;
+  if (!server || !server->is_open()) return 0;
+  CRYPTDBSERVER& rm = *server;
+  const std::uint32_t here = rm.recno();
+  unsigned found = 0;
+  for (rm.go_top(); !rm.eof(); rm.skip()) {
+    FieldValue v = rm.FIELDGET("KOD");
+    const double* d = std::get_if<double>(&v);
+    const double kod = d ? *d : (std::get_if<std::string>(&v) ? cell_value(std::get<std::string>(v)) : -1);
+    if (kod == double(nKod)) {
+      found = rm.recno();
+      break;
+    }
+  }
+  rm.go_to(here);
+  return found;
+}
+
+TableStructure HKM_STRCREATE() {
+  TableStructure s = {{"KOD", 'N', 5, 0}, {"YM_ADI", 'C', 25, 0}, {"FIATI", 'C', 11, 0}, {"GRUBU", 'C', 11, 0}};
+  for (const char* n : {"KM",       "HP",       "SHP",      "BY-P",     "HY",      "HS",       "HK",       "ME_KA",
+                        "ME_BB",    "NB",       "TSBM",     "NEL",      "KALSIYUM", "TFOSFOR", "FFOSFOR",  "SODYUM",
+                        "POTASYUM", "KLOR",     "DEMIR",    "MAGNEZYUM", "MANGANEZ", "SULFUR", "BAKIR",    "SELENYUM",
+                        "CINKO",    "FOLIKASIT", "PANTASIT", "LINASIT", "BIYOTIN",  "KOLIN",   "NIASIN",   "VITB6",
+                        "VITB12",   "VITE",     "ARGININ",  "RFLAVIN",  "THIAMIN",  "GLISIN",  "SERIN",    "HISTIDIN",
+                        "ISOLOSIN", "LOSIN",    "LIZIN",    "METIONIN", "SISTIN",   "MET+SIST", "FALANIN", "TYROZIN",
+                        "FENATYRO", "TRIONIN",  "TRIPTOFAN", "VALIN"})
+    s.push_back({n, 'C', 11, 0});
+  return s;
+}
 
 std::string GETNTRUNCATED(const std::string& cA, const std::string& cB) {
   std::string r = cA + "/" + cB;

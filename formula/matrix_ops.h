@@ -3,6 +3,7 @@
 // and ingredients come and go, the ratio value of one ingredient and the naming
 // rule of ratio rows. Row and column numbers are 1-based.
 #include "formula/formula_model.h"
+#include "platform/table/dbf_table.h"
 
 #include <string>
 
@@ -24,6 +25,15 @@ double AKTORANHES(const Formula& f, const std::string& cRatioName, std::size_t n
 
 // "A/B"; when longer than 25 characters each side longer than 12 is cut to 12.
 std::string GETNTRUNCATED(const std::string& cA, const std::string& cB);
+
+// Record number of the first record of the open reference matrix (RMSERVER) whose
+// KOD equals nKod, 0 when none (or no matrix is open). The server is left on the
+// record where it stood.
+unsigned ORECNOSEEK(unsigned nKod);
+
+// The flat reference-matrix layout: KOD N5, YM_ADI C25, FIATI C11, GRUBU C11 and 52
+// nutrient fields C11.
+TableStructure HKM_STRCREATE();
 
 // Position (0-based) of the row a ratio part names: the exact name first, else the
 // first row whose first 12 characters equal the part's first 12; -1 when none.

@@ -82,7 +82,7 @@ private:
   std::vector<double> pi_, d_, alpha_;
   bool pi_exact_ = false;
   long exact_pricings_ = 0;
-  std::vector<double> pifast_, pierr_, picnt_;
+  std::vector<double> pifast_, pierr_;
   void exact_pi();
   double exact_pi_k(int k);
   std::vector<char> pik_done_;
@@ -192,7 +192,6 @@ void Engine::build() {
   pifast_.assign(m_, 0.0);
   pik_done_.assign(m_, 0);
   pierr_.assign(m_, 0.0);
-  picnt_.assign(m_, 0.0);
   d_.assign(N_, 0.0);
   alpha_.assign(m_, 0.0);
 }
@@ -249,10 +248,11 @@ void Engine::price() {
   constexpr double kEps = 2.220446049250313e-16;
   std::fill(pi_.begin(), pi_.end(), 0.0);
   std::fill(pierr_.begin(), pierr_.end(), 0.0);  // first: sum of |terms|, then the bound
-  std::fill(picnt_.begin(), picnt_.end(), 0.0);
+  double terms = 0.0;  // bounds the number of terms of every multiplier
   for (int j = 0; j < m_; ++j) {
     double c = cb_[j];
     if (c == 0.0) continue;
+    terms += 1.0;
     double* row = &binv_[size_t(j) * m_];
     char* in = &innz_[size_t(j) * m_];
     std::vector<int>& list = nz_[j];
@@ -268,12 +268,11 @@ void Engine::price() {
       double term = -c * v;
       pi_[k] += term;
       pierr_[k] += std::fabs(term);
-      picnt_[k] += 1.0;
     }
     list.resize(w);
   }
   for (int k = 0; k < m_; ++k)
-    pierr_[k] = 2.0 * (picnt_[k] * 0.50001e-14 + (3.0 * picnt_[k] + 4.0) * kEps * pierr_[k]);
+    pierr_[k] = 2.0 * (terms * 0.50001e-14 + (3.0 * terms + 4.0) * kEps * pierr_[k]);
   pi_exact_ = false;
   pifast_.swap(pi_);  // pifast_ holds the unrounded multipliers; pi_ is filled on demand
   for (int k : pik_list_) pik_done_[k] = 0;

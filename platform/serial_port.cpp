@@ -121,6 +121,7 @@ void SERIAL::fail(const char* description, int code) {
 }
 
 bool SERIAL::OPEN(const std::string& device) {
+  if (fd_ >= 0) CLOSE();  // a port opened again lets go of the old device first
   fd_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) {
     fail("CreateFile failed in Open.", errno);

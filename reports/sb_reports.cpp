@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
+#include <algorithm>
 #include <system_error>
 
 #include "common/atomic_file.h"
@@ -422,6 +422,12 @@ SummaryTexts summary_report(const SolveView& v, const ReportClock& clock) {
     both(blanks(7) + "Hazırlayan: " + trim(v.params.CHAZIRX));
   }
   both("");
+  if (!v.saved && !v.optimum) {
+    // The shares of a solve without optimum are no feed to mix: say so above them.
+    both(blanks(5) + "§ ÇÖZÜM DURUMU: Optimum Çözüm Bulunamadı.");
+    both(blanks(7) + "Sınırlık ve imkanlari kontrol ediniz...");
+    both("");
+  }
 
   if (v.saved && !v.has_solution) {
     both(blanks(5) + "§ KAYITLI ÇÖZÜM: Bu formülün veri dosyasında kayıtlı bir çözüm bulunmuyor...");

@@ -378,7 +378,15 @@ Grid::~Grid() {
 void Grid::USE(std::shared_ptr<ARRAYSERVER> server) {
   if (server_) server_->UnRegisterClient(this);
   server_ = std::move(server);
-  if (server_) server_->RegisterClient(this);
+  if (server_) {
+    server_->RegisterClient(this);
+    // Columns opened before the server find their fields now.
+    for (auto& c : columns_) {
+      if (c->kind != ColumnKind::Data || c->field) continue;
+      c->field = server_->FIELDPOS(Symbol{c->name.toStdString()});
+      if (c->field && server_->DBSTRUCT()[c->field - 1].type == "L") c->view_as_checkbox = true;
+    }
+  }
   REFRESH();
 }
 
@@ -553,6 +561,7 @@ void Grid::set_frozen_columns(int n) {
     frozen_view_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
     frozen_view_->viewport()->installEventFilter(this);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, frozen_view_->verticalScrollBar(), &QScrollBar::setValue);
+    connect(frozen_view_->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
     viewport()->stackUnder(frozen_view_);
     frozen_view_->show();
   }
@@ -577,12 +586,7 @@ void Grid::resizeEvent(QResizeEvent* e) {
 
 void Grid::scrollContentsBy(int dx, int dy) {
   QTableView::scrollContentsBy(dx, dy);
-  // Keep the cells to the right of the frozen ones from sliding under them.
-  if (frozen_view_ && dx != 0) {
-    const int first = horizontalHeader()->logicalIndexAt(0);
-    if (first >= 0 && first < frozen_ && horizontalScrollBar()->value() > 0)
-      horizontalScrollBar()->setValue(horizontalScrollBar()->value());
-  }
+  if (frozen_view_) frozen_view_->viewport()->update();
 }
 
 bool Grid::eventFilter(QObject* o, QEvent* e) {

@@ -8,7 +8,7 @@ namespace zeva::ui {
 namespace {
 int method_index(const QObject* target, const QString& name) {
   if (!target || name.isEmpty()) return -1;
-  const QByteArray sig = name.toLatin1() + "()";
+  const QByteArray sig = name.toUtf8() + "()";
   return target->metaObject()->indexOfMethod(sig.constData());
 }
 } // namespace

@@ -36,27 +36,31 @@ std::optional<std::filesystem::path> QtFileDialogs::ask(const FileDialogRequest&
   const QString title = QString::fromStdString(r.title);
   QString start = QString::fromStdString(r.folder.string());
   QString chosen;
+  QString selected;
   switch (r.kind) {
     case FileDialogKind::Open:
-      chosen = QFileDialog::getOpenFileName(r.owner, title, start, filters.join(";;"));
+      chosen = QFileDialog::getOpenFileName(r.owner, title, start, filters.join(";;"), &selected);
       break;
     case FileDialogKind::SaveAs:
       if (!r.file_name.empty()) start = QString::fromStdString((r.folder / r.file_name).string());
-      chosen = QFileDialog::getSaveFileName(r.owner, title, start, filters.join(";;"));
+      chosen = QFileDialog::getSaveFileName(r.owner, title, start, filters.join(";;"), &selected);
       break;
     case FileDialogKind::Folder:
       chosen = QFileDialog::getExistingDirectory(r.owner, title, start);
       break;
   }
+  if (r.selected_filter) *r.selected_filter = int(filters.indexOf(selected)) + 1;
   if (chosen.isEmpty()) return std::nullopt;
   return std::filesystem::path(chosen.toStdString());
 }
 
 std::optional<std::filesystem::path> ScriptedFileDialogs::ask(const FileDialogRequest& r) {
   asked_.push_back(r);
+  if (r.selected_filter) *r.selected_filter = 0;
   if (answers_.empty()) return std::nullopt;
-  auto a = answers_.front();
+  auto [a, filter] = answers_.front();
   answers_.pop_front();
+  if (r.selected_filter && a) *r.selected_filter = filter;
   return a;
 }
 

@@ -23,6 +23,8 @@ struct FileDialogRequest {
   std::string file_name;             // proposed name (save-as)
   // Filters as {description, pattern list}, e.g. {"Veri Dosyaları", "*.QXD"}.
   std::vector<std::pair<std::string, std::string>> filters;
+  // Out: the 1-based filter the user chose (0 when none), when not null.
+  int* selected_filter = nullptr;
 };
 
 class FileDialogs {
@@ -48,11 +50,14 @@ public:
 class ScriptedFileDialogs : public FileDialogs {
 public:
   std::optional<std::filesystem::path> ask(const FileDialogRequest& request) override;
-  void answer(std::optional<std::filesystem::path> a) { answers_.push_back(std::move(a)); }
+  // An answer, with the filter the user "chose" (1-based).
+  void answer(std::optional<std::filesystem::path> a, int filter = 1) {
+    answers_.push_back({std::move(a), filter});
+  }
   const std::vector<FileDialogRequest>& asked() const { return asked_; }
 
 private:
-  std::deque<std::optional<std::filesystem::path>> answers_;
+  std::deque<std::pair<std::optional<std::filesystem::path>, int>> answers_;
   std::vector<FileDialogRequest> asked_;
 };
 

@@ -96,14 +96,19 @@ QWidget* ShellWindow::active_child() const {
 }
 
 Dispatched ShellWindow::dispatch(const QString& command) {
-  if (QWidget* child = active_child(); child && has_command(child, command)) {
-    call_by_name(child, command);
-    return Dispatched::Child;
+  if (QWidget* child = active_child()) {
+    if (has_command(child, command)) {
+      call_by_name(child, command);
+      return Dispatched::Child;
+    }
+    if (auto* cw = qobject_cast<ChildWindow*>(child); cw && !cw->is_closed() && cw->MENUCOMMAND(command))
+      return Dispatched::Child;
   }
   if (has_command(this, command)) {
     call_by_name(this, command);
     return Dispatched::Shell;
   }
+  if (MENUCOMMAND(command)) return Dispatched::Shell;
   if (WindowRegistry::instance().contains(command)) return open_window_class(command);
   std::fprintf(stderr, "zeva: no window answers the command %s\n", command.toUtf8().constData());
   return Dispatched::Unknown;
@@ -310,7 +315,7 @@ void ChildWindow::contextMenuEvent(QContextMenuEvent* event) {
   QWidget::contextMenuEvent(event);
 }
 
-bool ChildWindow::send(const QString& command) { return call_by_name(this, command); }
+bool ChildWindow::send(const QString& command) { return call_by_name(this, command) || MENUCOMMAND(command); }
 
 void ChildWindow::STATUSMESSAGE(const QString& text) {
   if (shell_) shell_->STATUSMESSAGE(text);

@@ -83,6 +83,9 @@ public slots:
 protected:
   // The close question; true lets the shell close. The base asks nothing.
   virtual bool QUERYCLOSE() { return true; }
+  // Commands that no slot can carry (names that are no C++ identifiers): true
+  // when handled. Asked after the slots of the same window.
+  virtual bool MENUCOMMAND(const QString& /*command*/) { return false; }
   void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -117,8 +120,11 @@ public:
   Menu* context_menu() const { return context_.get(); }
   void popup_context_menu(const QPoint& global_pos);
 
-  // Runs a command by name on this window, else through the shell.
+  // Runs a command on this window: its slot of that name, else MENUCOMMAND.
   bool send(const QString& command);
+  // Commands that no slot can carry (names that are no C++ identifiers, such as
+  // "YAZıM_DÜZENLE_SOL"): true when handled.
+  virtual bool MENUCOMMAND(const QString& /*command*/) { return false; }
 
   // Placement in the dialog units of the window's resource.
   DialogUnits units() const { return DialogUnits::for_font(font()); }

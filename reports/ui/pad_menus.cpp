@@ -170,14 +170,6 @@ Menu* install_pad_menu(ShellWindow* shell) {
   if (QAction* a = m->action(29882)) a->setIcon(align_icon(0));
   if (QAction* a = m->action(29883)) a->setIcon(align_icon(1));
   if (QAction* a = m->action(29884)) a->setIcon(align_icon(2));
-  // The alignment commands go to the active pad (no slot can carry their names).
-  for (int id : {29882, 29883, 29884})
-    if (QAction* a = m->action(id)) {
-      const QString cmd = m->command(id);
-      QObject::connect(a, &QAction::triggered, m, [shell, cmd] {
-        if (auto* pad = qobject_cast<PADWIN*>(shell->active_child())) pad->MENUCOMMAND(cmd);
-      });
-    }
   m->disable(kPadSaveItem);
   return m;
 }

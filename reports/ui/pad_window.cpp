@@ -162,8 +162,7 @@ PADWIN::PADWIN(ShellWindow* shell, PadHost* host, const QString& /*file_name*/, 
   ODCRICHEDIT = new XQRICHEDIT(this);
   ODCRICHEDIT->setGeometry(10, 10, 2, 2);
   ODCRICHEDIT->show();
-  Menu* context = set_context_menu(ED_CONT_MENU());
-  connect_alignment(context, 20147, 20148, 20149);
+  set_context_menu(ED_CONT_MENU());
   setWindowTitle(QStringLiteral("DataWindow Caption"));
   setFocusPolicy(Qt::StrongFocus);
   connect(ODCRICHEDIT, &QTextEdit::textChanged, this, &PADWIN::EDITCHANGE);
@@ -306,15 +305,6 @@ bool PADWIN::MENUCOMMAND(const QString& command) {
   return true;
 }
 
-void PADWIN::connect_alignment(Menu* menu, int left, int centre, int right) {
-  if (!menu) return;
-  for (int id : {left, centre, right})
-    if (QAction* a = menu->action(id)) {
-      const QString cmd = menu->command(id);
-      connect(a, &QAction::triggered, this, [this, cmd] { MENUCOMMAND(cmd); });
-    }
-}
-
 void PADWIN::COPY() { ODCRICHEDIT->copy(); }
 void PADWIN::PASTE() { ODCRICHEDIT->paste(); }
 void PADWIN::CUT() { ODCRICHEDIT->cut(); }
@@ -372,11 +362,13 @@ bool PADWIN::RTFSAVEAS() {
   req.folder = folder;
   req.file_name = (folder / CFNAME.toStdString()).string();
   req.filters = {{"*.TXT", "*.TXT"}, {"*.RTF", "*.RTF"}};
+  int filter = 1;
+  req.selected_filter = &filter;
   std::optional<fs::path> chosen = ask_save_file(req);
   formula::QENDEFAULTS();
   if (!chosen || chosen->empty()) return true;
   std::string name = chosen->string();
-  if (SFILEEXT(name).empty()) name += ".TXT"; // the first filter's extension
+  if (SFILEEXT(name).empty()) name += filter == 2 ? ".RTF" : ".TXT"; // the chosen filter's extension
   const fs::path path(name);
   std::error_code ec;
   if (fs::exists(path, ec) &&

@@ -72,7 +72,7 @@ public:
 
   void RTFALIGN(int alignment); // 1 left, 2 right, 3 centre
   // Commands no slot can carry (the alignment names); true when handled.
-  bool MENUCOMMAND(const QString& command);
+  bool MENUCOMMAND(const QString& command) override;
   void SAVEASASCII(int) {}
   // Applies paragraph margins to the whole document, in twips.
   void apply_margins(int left_twips, int right_twips);
@@ -114,7 +114,6 @@ private:
   bool write_plain(const std::filesystem::path& path);
   bool write_rich(const std::filesystem::path& path);
   void saved_as(const std::filesystem::path& path);
-  void connect_alignment(class Menu* menu, int left, int centre, int right);
 
   PadHost* host_;
   QWidget* ruler_ = nullptr;

@@ -533,3 +533,16 @@ TEST(ArrayServerSort, MixedValuesSortByType) {
   EXPECT_EQ(text(s.DATA()[2][0]), "b");
   EXPECT_EQ(std::get<double>(s.DATA()[3][0]), 1.0);
 }
+
+TEST(ArrayServerFilter, AnErrorInTheFilterLeavesTheClientsListening) {
+  Rows rows = item_rows(3);
+  rows[0][0] = std::string("one");  // KOD of another type than the structure says
+  ARRAYSERVER s(item_structure(), rows);
+  Recorder r;
+  s.RegisterClient(&r);
+  EXPECT_THROW(s.FILTER("KOD > 1"), FilterEvalError);
+  EXPECT_EQ(s.SuspensionCount(), 0);
+  r.heard.clear();
+  s.GOTO(2);
+  EXPECT_EQ(r.kinds(), (std::vector<Notify>{Notify::IntentToMove, Notify::RecordChange}));
+}

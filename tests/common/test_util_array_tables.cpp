@@ -61,7 +61,7 @@ TEST(ArrayTables, AppendFromATableByFieldName) {
       ASSERT_TRUE(t.append());
       t.put("AD", FieldValue(std::string(i == 1 ? "ARPA" : "ÇAVDAR")));
       t.put("KOD", FieldValue(double(i)));
-      t.put("TARIH", FieldValue(TableDate{2024, 2, 28 + i}));
+      t.put("TARIH", FieldValue(TableDate{2024, 2, 27 + i}));
       t.put("STK", FieldValue(i == 1));
     }
     t.close();
@@ -128,4 +128,17 @@ TEST(ArrayTables, WildSeekInAnIndexOrder) {
       EXPECT_TRUE(t.eof()) << c.pattern;
     }
   }
+}
+
+TEST(ArrayTables, ValueTooWideAbandonsTheExport) {
+  const auto dir = test::fresh_dir("adb");
+  ARRAYSERVER s({{"N", "N", 3, 0}}, {{5.0}, {12345.0}, {7.0}});
+  EXPECT_FALSE(s.COPYDB((dir / "W.DBF").string()));
+  DbfTable t;
+  ASSERT_TRUE(t.open(dir / "W.DBF"));
+  // What was written before the error stays; nothing is stored cut or as asterisks.
+  ASSERT_GE(t.reccount(), 1u);
+  t.go_top();
+  EXPECT_EQ(t.get_number(1), 5.0);
+  for (t.go_top(); !t.eof(); t.skip(1)) EXPECT_NE(t.get_text(1), "***");
 }

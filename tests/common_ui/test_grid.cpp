@@ -380,3 +380,25 @@ TEST_F(GridFixture, PictureColumnIsChosenPerRowAndIsNoField) {
 }
 } // namespace
 } // namespace zeva::test
+
+namespace zeva::test {
+namespace {
+TEST(GridSetup, ColumnsOpenedBeforeTheServerFindTheirFields) {
+  GridOwner owner;
+  auto* grid = new Grid(&owner);
+  grid->add_column("YMNAME");
+  grid->add_column("STK");
+  grid->add_column("NO_SUCH_FIELD");
+  EXPECT_EQ(grid->row_count(), 0);
+  EXPECT_EQ(grid->GETROWNO(), 0);
+  grid->USE(ingredient_server());
+  EXPECT_EQ(grid->cell_text(3, 1), "Soya Küspesi");
+  EXPECT_TRUE(grid->GETCOLUMN(2)->view_as_checkbox);
+  EXPECT_EQ(grid->cell_text(3, 3), "");
+  // Detaching leaves an empty grid.
+  grid->USE(nullptr);
+  EXPECT_EQ(grid->row_count(), 0);
+  EXPECT_EQ(grid->GETROWNO(), 0);
+}
+} // namespace
+} // namespace zeva::test

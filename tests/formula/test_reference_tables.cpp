@@ -4,6 +4,8 @@
 
 #include "common/cipher_server.h"
 #include "common/folder_set.h"
+#include "common/openers.h"
+#include "formula/matrix_ops.h"
 #include "formula_fixtures.h"
 
 namespace fs = std::filesystem;
@@ -26,6 +28,17 @@ TEST(ReferenceTables, CipheredMatrixFeedsTheRefresh) {
     raw.go_top();
     ASSERT_NE(raw.get_text("FIATI"), "      4.100");  // ciphered on disk
   }
+
+  // Record lookup by code leaves the server where it stood.
+  ASSERT_TRUE(RMDATAFOPEN());
+  CRYPTDBSERVER& rm = *servers().RMSERVER;
+  rm.go_to(2);
+  EXPECT_EQ(ORECNOSEEK(12), 1u);
+  EXPECT_EQ(rm.recno(), 2u);
+  EXPECT_EQ(ORECNOSEEK(99), 0u);
+  EXPECT_EQ(rm.recno(), 2u);
+  rm.close();
+  servers().RMSERVER.reset();
 
   fs::path p = test::fresh_dir() / "R.QXD";
   ASSERT_TRUE(write_file(p, make_formula({ym(12, "Arpa", 3), ym(14, "Mısır", 3)},

@@ -5,6 +5,7 @@
 #include "formula/data_file.h"
 #include "formula_fixtures.h"
 #include "platform/message_service.h"
+#include "platform/settings.h"
 
 namespace fs = std::filesystem;
 using namespace zeva;
@@ -151,6 +152,15 @@ TEST_F(Refresh, UnopenableReferenceFailsTheRead) {
   ref.defs_ok = false;
   matcher->answers = {{1, 3}, {1, 1}};
   EXPECT_FALSE(refresh(&r));
+}
+
+TEST(RefreshSetting, SourceFollowsTheSetting) {
+  ASSERT_TRUE(write_setting("QENrmdo", "1"));
+  load_matsource_setting();
+  EXPECT_TRUE(reader().MATSOURCEFLAG);
+  ASSERT_TRUE(write_setting("QENrmdo", "0"));
+  load_matsource_setting();
+  EXPECT_FALSE(reader().MATSOURCEFLAG);
 }
 
 TEST(RefreshEmpty, FormulaWithoutRowsIsLeftAsItIs) {

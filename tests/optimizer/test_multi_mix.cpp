@@ -226,6 +226,19 @@ TEST_F(MultiMix, RatioRowsReadTheirOwnFormulasParts) {
   EXPECT_EQ(state().MBRESULTS2[7].first, p11("1.5000"));
 }
 
+TEST_F(MultiMix, SetWithoutIngredientsStillEndsWithoutMessage) {
+  auto f1 = member("F1", "16"), f2 = member("F2", "18");
+  f1.ALFYMSTK.assign(3, false);
+  f2.ALFYMSTK.assign(3, false);
+  open_set({{f1, "5"}, {f2, "10"}}, "3");
+  MB_ROPTIMIZER opt(nullptr);
+  EXPECT_EQ(opt.RESULT(), 1);
+  EXPECT_EQ(opt.problem().columns(), 0);
+  EXPECT_EQ(opt.status(), lp::Status::Infeasible);  // the weight rows cannot be met
+  EXPECT_TRUE(msgs->shown().empty());
+  EXPECT_TRUE(state().MBRESULTS1.empty());
+}
+
 TEST_F(MultiMix, MissingFormulaRefusesTheSolve) {
   open_set({{member("F1", "16"), "5"}, {member("F2", "18"), "10"}}, "");
   formula::mbset().AMBSETDATA[1].missing = true;

@@ -136,6 +136,9 @@ TEST(SerialPort, OpenFailures) {
   EXPECT_EQ(port.ERRORDESC(), "SetupComm failed in Open.");
   port.RECEIVEBUFFERSIZE(4096);
   EXPECT_TRUE(port.OPEN(pty.name));  // the failed open held nothing
+  // Opening again lets go of the device first instead of keeping it locked.
+  EXPECT_TRUE(port.OPEN(pty.name));
+  EXPECT_TRUE(port.ISOPEN());
 }
 
 TEST(SerialPort, HeldSettingsAcceptOnlyTheirValues) {
@@ -304,4 +307,41 @@ TEST(SerialPort, RefusedEventMaskEndsTheWatcherAtOnce) {
   pty.send("z");
   std::this_thread::sleep_for(50ms);
   // Dropping the object stops the watcher and closes the port.
+}
+
+TEST(SerialPort, ReadTimeOutRules) {
+  struct Case {
+    const char* name;
+    std::uint32_t interval, multiplier, constant;
+    std::string expected;  // of a READ(10), with "ab" there at once and "cd" 300 ms later
+    int min_ms, max_ms;
+  } cases[] = {
+      {"totals bound the read", 0, 0, 150, "ab", 120, 280},
+      {"a quiet line ends it", 60, 0, 0, "ab", 40, 280},
+      {"the first bytes end it", 4294967295u, 4294967295u, 1000, "ab", 0, 100},
+      {"at once", 4294967295u, 0, 0, "ab", 0, 100},
+      {"long enough for both", 0, 0, 800, "abcd", 250, 1000},
+  };
+  ScopedScriptedMessages boxes;
+  for (const auto& c : cases) {
+    Pty pty;
+    SERIAL port;
+    ASSERT_TRUE(port.OPEN(pty.name));
+    port.READINTERVALTIMEOUT(c.interval);
+    port.READTIMEOUTMULTIPLIER(c.multiplier);
+    port.READTIMEOUTCONSTANT(c.constant);
+    ASSERT_TRUE(port.SETTIMEOUT());
+    pty.send("ab");
+    std::this_thread::sleep_for(20ms);
+    std::thread later([&] {
+      std::this_thread::sleep_for(300ms);
+      pty.send("cd");
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(port.READ(10), c.expected) << c.name;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    later.join();
+    EXPECT_GE(ms, c.min_ms) << c.name;
+    EXPECT_LE(ms, c.max_ms) << c.name;
+  }
 }

@@ -86,14 +86,22 @@ TEST(FileDialogs, ScriptedAnswersAndRequests) {
   script->answer(std::nullopt);
   ui::FileDialogRequest r;
   r.title = "Veri dosyası aç";
-  r.filters = {{"Veri Dosyaları", "*.QXD"}};
+  r.filters = {{"Veri Dosyaları", "*.QXD"}, {"Metin", "*.TXT"}};
+  int chosen = -1;
+  r.selected_filter = &chosen;
   EXPECT_EQ(ui::ask_open_file(r), std::filesystem::path("/tmp/a.QXD"));
+  EXPECT_EQ(chosen, 1);
   EXPECT_EQ(ui::ask_save_file(r), std::nullopt);
+  EXPECT_EQ(chosen, 0);  // cancelled: no filter
+  script->answer(std::filesystem::path("/tmp/b"), 2);
+  EXPECT_EQ(ui::ask_save_file(r), std::filesystem::path("/tmp/b"));
+  EXPECT_EQ(chosen, 2);
+  r.selected_filter = nullptr;
   EXPECT_EQ(ui::ask_folder(r), std::nullopt);  // queue empty: cancelled
-  ASSERT_EQ(script->asked().size(), 3u);
+  ASSERT_EQ(script->asked().size(), 4u);
   EXPECT_EQ(script->asked()[0].kind, ui::FileDialogKind::Open);
   EXPECT_EQ(script->asked()[1].kind, ui::FileDialogKind::SaveAs);
-  EXPECT_EQ(script->asked()[2].kind, ui::FileDialogKind::Folder);
+  EXPECT_EQ(script->asked()[3].kind, ui::FileDialogKind::Folder);
 }
 
 } // namespace

@@ -68,6 +68,10 @@ TEST(ShellDispatch, CommandGoesToActiveChildThenShellThenWindowClass) {
   EXPECT_EQ(shell.dispatch("HELPINDEX"), Dispatched::Shell);
   EXPECT_EQ(shell.ran.last(), "shell:HELPINDEX");
 
+  // A name that no slot can carry reaches the child's MENUCOMMAND.
+  EXPECT_EQ(shell.dispatch("YAZıM_DÜZENLE_SOL"), Dispatched::Child);
+  EXPECT_EQ(log.last(), "BYM_GIR_WIN:YAZıM_DÜZENLE_SOL");
+
   // A window class: opened once, then brought forward.
   EXPECT_EQ(shell.dispatch("QENHAKKINDA"), Dispatched::Opened);
   EXPECT_EQ(AboutBox::created, 1);

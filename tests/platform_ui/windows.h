@@ -41,6 +41,11 @@ public:
   Editor(ui::ShellWindow* shell, const QString& name, QStringList* log) : ChildWindow(shell, name), log_(log) {}
   bool refuse = false;
   int closes = 0;
+  bool MENUCOMMAND(const QString& command) override {
+    if (!command.startsWith("YAZıM_DÜZENLE_")) return false;
+    *log_ << objectName() + ":" + command;
+    return true;
+  }
 public slots:
   void SAVE() { *log_ << objectName() + ":SAVE"; }
   void FDELETE() { *log_ << objectName() + ":FDELETE"; }

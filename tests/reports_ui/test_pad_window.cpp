@@ -243,6 +243,11 @@ TEST_F(PadTest, SaveAsNamesAndTheOverwriteQuestion) {
   EXPECT_TRUE(p->RTFSAVEAS());
   EXPECT_EQ(read_all(data / "rapor.TXT"), "metin");
   EXPECT_EQ(p->CFNAME, "rapor.TXT");
+  // With the rich-text filter chosen the name gets ".RTF" and the file is rich text.
+  dialogs->answer(data / "zengin", 2);
+  EXPECT_TRUE(p->RTFSAVEAS());
+  EXPECT_EQ(read_all(data / "zengin.RTF").rfind("{\\rtf1", 0), 0u);
+  EXPECT_EQ(p->CFNAME, "zengin.RTF");
 
   // An existing file: No writes nothing and keeps the edits marked.
   type(p, " 2");
@@ -255,7 +260,7 @@ TEST_F(PadTest, SaveAsNamesAndTheOverwriteQuestion) {
   EXPECT_EQ(msgs->shown()[0].text, "var.TXT Dosyası mevcut.\n\nÜzerine yazılmasını istiyor musunuz?");
   EXPECT_EQ(read_all(data / "var.TXT"), "old");
   EXPECT_TRUE(p->LCHANGE());
-  EXPECT_EQ(p->CFNAME, "rapor.TXT");
+  EXPECT_EQ(p->CFNAME, "zengin.RTF");
   // Yes overwrites.
   msgs->answer(MsgAnswer::Yes);
   dialogs->answer(data / "var.TXT");
@@ -461,6 +466,8 @@ TEST_F(PadTest, AlignmentFromThePadMenuAndPrinting) {
   EXPECT_EQ(p->ODCRICHEDIT->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
   ASSERT_TRUE(shell->menu()->trigger(29882)); // "&Sol"
   EXPECT_EQ(p->ODCRICHEDIT->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+  ASSERT_TRUE(p->context_menu()->trigger(20148)); // "&Orta" of the context menu
+  EXPECT_EQ(p->ODCRICHEDIT->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
   zeva::test::save_screenshot(p, "pad_window");
 
   const fs::path pdf = data / "printed.pdf";

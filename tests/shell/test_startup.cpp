@@ -93,7 +93,9 @@ TEST_F(ShellTest, SecondInstanceIsRefusedBeforeAnyTableIsTouched) {
 TEST_F(ShellTest, MissingProgramFolderSettingEndsTheStart) {
   for (const char* value : {"", "   "}) {
     script->clear();
-    if (*value) ASSERT_TRUE(write_setting("QENpath", value));
+    if (*value) {
+      ASSERT_TRUE(write_setting("QENpath", value));
+    }
     EXPECT_FALSE(read_folders());
     ASSERT_EQ(script->shown().size(), 1u);
     EXPECT_EQ(script->shown()[0].title, "Hata...");

@@ -1,0 +1,272 @@
+#include "reports/sb_reporter.h"
+
+#include <cstdlib>
+
+#include "common/farm_table.h"
+#include "common/folder_set.h"
+#include "common/text_numbers.h"
+#include "formula/text_util.h"
+
+namespace zeva::reports {
+
+namespace fm = zeva::formula;
+
+namespace {
+
+bool ends_with(const std::string& s, const char* suffix) {
+  std::string t(suffix);
+  return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
+}
+
+long code_number(const std::string& text) {
+  std::string t = fm::trim(text);
+  char* end = nullptr;
+  long v = std::strtol(t.c_str(), &end, 10);
+  return end == t.c_str() ? 0 : v;
+}
+
+const char* type_text(int kind) {
+  switch (kind) {
+  case 1: return "Sabit";
+  case 2: return "Alt";
+  case 3: return "Üst";
+  default: return "Yok";
+  }
+}
+
+const std::string& cell(const fm::Row& row, std::size_t i) {
+  static const std::string empty;
+  return i < row.size() ? row[i] : empty;
+}
+
+// A solution cell: blank is no value; violation marks are not part of the number.
+std::optional<double> solution_cell(const std::string& text) {
+  std::string t;
+  for (char c : text)
+    if (c != '*') t += c;
+  if (fm::is_blank(t)) return std::nullopt;
+  return text_to_number(fm::trim(t));
+}
+
+std::optional<double> limit_cell(const fm::Row& row, std::size_t i) {
+  if (fm::is_blank(cell(row, i))) return std::nullopt;
+  return text_to_number(fm::trim(cell(row, i)));
+}
+
+std::filesystem::path open_data_file() {
+  auto& ctx = report_context();
+  return ctx.open_data_file ? ctx.open_data_file() : std::filesystem::path();
+}
+
+ReportClock clock_now() {
+  auto& ctx = report_context();
+  return ctx.clock ? ctx.clock() : ReportClock::now();
+}
+
+void fill_context(SolveView& v) {
+  v.data_file = open_data_file().string();
+  v.data_folder = folder_set().DATAFOLDER.string();
+}
+
+} // namespace
+
+ReportContext& report_context() {
+  static ReportContext c;
+  return c;
+}
+
+RAPORVERI parameters_of(const optimizer::SB_ROPTIMIZER& opt) {
+  RAPORVERI p;
+  p.CMCAPAX = opt._CMCAPA;
+  p.CPBIRIX = opt._CPBIRI;
+  p.CABIRIX = opt._CABIRI;
+  p.CSKADIX = opt._CSKADI;
+  p.CKYADIX = opt._CKYADI;
+  p.CHAZIRX = opt._CHAZIR;
+  p.NRTIPI = opt._NRTIPI;
+  p.NFORMAT = opt._NFORMAT;
+  return p;
+}
+
+SolveView solve_view(const optimizer::SB_ROPTIMIZER& opt, const fm::Formula& formula) {
+  SolveView v;
+  v.optimum = opt._LOPTI;
+  v.params = parameters_of(opt);
+  v.producer_lines = opt._AURETICI;
+  v.bm_names = formula.ACFBMNAME;
+  v.bm_units = formula.ACFBMUNIT;
+  const lp::Solution& sol = opt.solution();
+  const auto& cols = opt.columns();
+  for (std::size_t k = 0; k < cols.size(); ++k) {
+    ReportColumn c;
+    c.code = code_number(cols[k].code);
+    c.name = cols[k].name;
+    c.price = cols[k].price.value_or(0.0);
+    c.basic = k < sol.basic.size() && sol.basic[k];
+    c.value = c.basic && k < sol.x.size() ? sol.x[k] : 0.0;
+    c.reduced_cost = k < sol.reduced_cost.size() ? sol.reduced_cost[k] : 0.0;
+    v.columns.push_back(std::move(c));
+  }
+  for (const optimizer::CatalogueRow& r : opt.catalogue()) {
+    ReportRow row;
+    row.name = r.name;
+    row.code = r.code;
+    row.type = r.type;
+    row.kind = r.entered.kind();
+    row.limit = r.entered.value();
+    row.coef = r.coef;
+    if (r.lp_row >= 0 && std::size_t(r.lp_row) < sol.dual.size()) row.shadow = sol.dual[std::size_t(r.lp_row)];
+    if (r.part == optimizer::CatalogueRow::IngredientLimit) row.column = r.column;
+    if (ends_with(r.name, fm::kCombinationSuffix)) {
+      const optimizer::Limits& l = r.part == optimizer::CatalogueRow::MaxCopy ? r.entered : r.combination_limits;
+      row.combination_kind = l.kind();
+      row.combination_limit = l.value();
+    }
+    v.rows.push_back(std::move(row));
+  }
+  v.constraint_rows = opt._NBMSAY();
+  fill_context(v);
+  return v;
+}
+
+SolveView saved_view(const fm::Formula& f) {
+  SolveView v;
+  v.saved = true;
+  v.optimum = false;  // marks show limits that the saved solution no longer meets
+  v.has_solution = false;
+  v.bm_names = f.ACFBMNAME;
+  v.bm_units = f.ACFBMUNIT;
+
+  std::vector<std::size_t> source;  // ingredient row of each column
+  std::vector<optimizer::Limits> col_limits;
+  for (std::size_t i = 0; i < f.ACFYMGIR.size(); ++i) {
+    const fm::Row& r = f.ACFYMGIR[i];
+    if (fm::is_blank(cell(r, fm::YMNAME))) continue;
+    ReportColumn c;
+    c.code = fm::row_code(r);
+    c.name = i < f.ACFYMNAME.size() ? fm::trim(f.ACFYMNAME[i]) : fm::trim(cell(r, fm::YMNAME));
+    c.price = fm::cell_value(cell(r, fm::YMPRICE));
+    if (auto s = solution_cell(cell(r, fm::YMKCOZUM))) {
+      c.basic = true;
+      c.value = *s / 100.0;
+      v.has_solution = true;
+    }
+    optimizer::Limits l;
+    l.fix = limit_cell(r, fm::YMFIX);
+    if (!l.fix) {
+      l.min = limit_cell(r, fm::YMLLIMIT);
+      l.max = limit_cell(r, fm::YMULIMIT);
+    }
+    col_limits.push_back(l);
+    source.push_back(i);
+    v.columns.push_back(std::move(c));
+  }
+
+  std::vector<ReportRow> copies;
+  for (std::size_t i = 0; i < f.ACFBMGIR.size(); ++i) {
+    const fm::Row& r = f.ACFBMGIR[i];
+    if (fm::is_blank(cell(r, fm::BMNAME))) continue;
+    ReportRow row;
+    row.name = i < f.ACFBMNAME.size() ? fm::trim(f.ACFBMNAME[i]) : fm::trim(cell(r, fm::BMNAME));
+    row.code = fm::row_code(r);
+    for (std::size_t k : source) {
+      double x = 0;
+      if (i < f.ACFMATRIX.size() && k < f.ACFMATRIX[i].size()) x = fm::cell_value(f.ACFMATRIX[i][k]);
+      row.coef.push_back(x);
+    }
+    const bool percent = row.name.size() > 4 && (ends_with(row.name, fm::kGroupSuffix) ||
+                                                 ends_with(row.name, fm::kCombinationSuffix));
+    auto scaled = [&](std::optional<double> x) {
+      if (x && percent) *x /= 100.0;
+      return x;
+    };
+    std::optional<double> fix = scaled(limit_cell(r, fm::BMFIX)), mn = scaled(limit_cell(r, fm::BMLLIMIT)),
+                          mx = scaled(limit_cell(r, fm::BMULIMIT));
+    row.kind = fix ? 1 : mn ? 2 : mx ? 3 : 0;
+    row.limit = fix ? fix : mn ? mn : mx;
+    row.type = type_text(row.kind);
+    if (!fix && mn && mx) {
+      ReportRow copy = row;
+      copy.kind = 3;
+      copy.limit = mx;
+      copy.type = type_text(3);
+      if (ends_with(copy.name, fm::kCombinationSuffix)) {
+        copy.combination_kind = 3;
+        copy.combination_limit = mx;
+      }
+      copies.push_back(std::move(copy));
+    }
+    if (ends_with(row.name, fm::kCombinationSuffix)) {
+      // Held at 0 like the solve holds it; its own limit applies to the members' total.
+      row.combination_kind = row.kind;
+      row.combination_limit = row.limit;
+      row.kind = 1;
+      row.limit = 0.0;
+    }
+    v.rows.push_back(std::move(row));
+  }
+  for (ReportRow& c : copies) v.rows.push_back(std::move(c));
+  v.constraint_rows = v.rows.size();
+
+  for (int kind = 1; kind <= 3; ++kind)
+    for (std::size_t j = 0; j < v.columns.size(); ++j) {
+      const optimizer::Limits& l = col_limits[j];
+      std::optional<double> x = kind == 1 ? l.fix : kind == 2 ? l.min : l.max;
+      if (!x) continue;
+      ReportRow row;
+      row.name = v.columns[j].name;
+      row.kind = kind;
+      row.type = type_text(kind);
+      row.limit = *x / 100.0;
+      row.column = int(j);
+      row.coef.assign(v.columns.size(), 0.0);
+      row.coef[j] = 1.0;
+      v.rows.push_back(std::move(row));
+    }
+  fill_context(v);
+  return v;
+}
+
+bool SingleMixReports::PARMGIR(optimizer::SB_ROPTIMIZER& opt) {
+  auto& ctx = report_context();
+  if (!ctx.ask_parameters) return false;
+  RAPORVERI p;
+  if (!ctx.ask_parameters(nullptr, p)) return false;
+  opt._CMCAPA = p.CMCAPAX;
+  opt._CPBIRI = p.CPBIRIX;
+  opt._CABIRI = p.CABIRIX;
+  opt._CSKADI = p.CSKADIX;
+  opt._CKYADI = p.CKYADIX;
+  opt._CHAZIR = p.CHAZIRX;
+  opt._NRTIPI = p.NRTIPI;
+  opt._NFORMAT = p.NFORMAT;
+  return true;
+}
+
+std::vector<std::string> SingleMixReports::URETICIDETAYI() {
+  auto& ctx = report_context();
+  if (ctx.producer_lines) return ctx.producer_lines();
+  return zeva::URETICIDETAYI(false, open_data_file().filename().string());
+}
+
+bool SingleMixReports::SONUCDOSYA(optimizer::SB_ROPTIMIZER& opt) {
+  return write_detailed_report(nullptr, solve_view(opt, fm::sb()), clock_now());
+}
+
+bool SingleMixReports::SONUCOZET(optimizer::SB_ROPTIMIZER& opt) {
+  return write_summary_report(nullptr, solve_view(opt, fm::sb()), clock_now(), folder_set().DATAROOT);
+}
+
+void install_single_mix_reports() { optimizer::set_single_mix_reporter(std::make_shared<SingleMixReports>()); }
+
+bool write_saved_solution_report(WindowHandle owner, const RAPORVERI& params) {
+  SolveView v = saved_view(fm::sb());
+  v.params = params;
+  SingleMixReports r;
+  v.producer_lines = r.URETICIDETAYI();
+  if (params.NRTIPI == 1) return write_detailed_report(owner, v, clock_now());
+  if (params.NRTIPI == 2) return write_summary_report(owner, v, clock_now(), folder_set().DATAROOT);
+  return false;
+}
+
+} // namespace zeva::reports

@@ -1,0 +1,59 @@
+#pragma once
+// The report step of the single-mix solve: the report-data dialog, the producer
+// lines and the two report writers, behind the optimizer's SingleMixReporter.
+// Also the views the writers read, made from a finished solve or from the
+// saved solution of a formula.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "formula/formula_model.h"
+#include "optimizer/roptimizer.h"
+#include "reports/report_view.h"
+#include "reports/sb_reports.h"
+
+namespace zeva::reports {
+
+// A finished solve as the reports read it. `params` are the report parameters;
+// bm_names and bm_units come from `formula` (normally the open formula).
+SolveView solve_view(const optimizer::SB_ROPTIMIZER& opt, const formula::Formula& formula);
+
+// The saved solution of a formula (the solution cells stored in its data file),
+// computed against the formula's matrix and its current limits. has_solution is
+// false when no ingredient has a saved solution.
+SolveView saved_view(const formula::Formula& formula);
+
+// The report parameters held by the optimizer.
+RAPORVERI parameters_of(const optimizer::SB_ROPTIMIZER& opt);
+
+// Where the reports find what the shell knows.
+struct ReportContext {
+  // Full path of the open data file ("" when none).
+  std::function<std::filesystem::path()> open_data_file;
+  // The report-data dialog: fills the parameters, false when cancelled. Installed
+  // by the GUI (reports/ui/report_data_dialog.h).
+  std::function<bool(WindowHandle owner, RAPORVERI& params)> ask_parameters;
+  // The producer lines; default: URETICIDETAYI of the open farm and data file.
+  std::function<std::vector<std::string>()> producer_lines;
+  // Date and time of the title; default: now.
+  std::function<ReportClock()> clock;
+};
+ReportContext& report_context();
+
+class SingleMixReports : public optimizer::SingleMixReporter {
+public:
+  bool PARMGIR(optimizer::SB_ROPTIMIZER& opt) override;
+  std::vector<std::string> URETICIDETAYI() override;
+  bool SONUCDOSYA(optimizer::SB_ROPTIMIZER& opt) override;
+  bool SONUCOZET(optimizer::SB_ROPTIMIZER& opt) override;
+};
+
+// Installs SingleMixReports as the optimizer's report step (once at start-up).
+void install_single_mix_reports();
+
+// The saved-solution reports of the open formula: detailed (NRTIPI 1) or summary
+// (NRTIPI 2, text or PDF by NFORMAT). True when the report was written.
+bool write_saved_solution_report(WindowHandle owner, const RAPORVERI& params);
+
+} // namespace zeva::reports

@@ -1,0 +1,212 @@
+#include "reports/ui/report_data_dialog.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+
+#include "common/farm_table.h"
+#include "common/text_numbers.h"
+#include "controls/ui/icons.h"
+#include "formula/text_util.h"
+#include "reports/sb_reporter.h"
+
+namespace zeva::ui {
+
+namespace {
+
+const char* const kCurrencies[] = {"Krş", "TL", "Cent", "$"};
+const char* const kWeights[] = {"Kg", "Ton"};
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s(const QString& t) { return t.toStdString(); }
+
+std::string parm(const formula::Formula& f, std::size_t i) {
+  return i < f.AFDEFPARMS.size() ? f.AFDEFPARMS[i] : std::string();
+}
+
+// Trimmed, with every comma replaced by a blank.
+std::string clean(const QString& text) {
+  std::string t = formula::trim(s(text));
+  for (char& c : t)
+    if (c == ',') c = ' ';
+  return t;
+}
+
+QLabel* label(QWidget* parent, const char* text) { return new QLabel(QString::fromUtf8(text), parent); }
+
+} // namespace
+
+KYPARMGIR_WIN_SB::KYPARMGIR_WIN_SB(QWidget* owner, formula::Formula& formula)
+    : Dialog(owner, "KYPARMGIR_WIN_SB"), f_(formula), parm_changed_before_(formula.LFPARMDEG) {
+  setWindowTitle("Rapor Verileri");
+  setWindowIcon(TUVOAPP().icon());
+  resize_du(260, 122);
+
+  place_du(label(this, "Mikser kapasitesi..:"), 8, 3, 40, 17);
+  place_du(label(this, "Para birimi..:"), 8, 29, 40, 11);
+  place_du(label(this, "Ağırlık birimi:"), 8, 48, 40, 11);
+  place_du(label(this, "Şirket adı...:"), 8, 66, 40, 11);
+  place_du(label(this, "Karma      yem adı.....:"), 8, 81, 40, 18);
+  place_du(label(this, "Hazırlayan.:"), 8, 103, 40, 12);
+  for (QLabel* l : findChildren<QLabel*>()) l->setWordWrap(true);
+
+  MIXCAPA = new XQSLE(this);
+  MIXCAPA->setObjectName("MIXCAPA");
+  place_du(MIXCAPA, 52, 7, 40, 11);
+  CB_PARBIR = new QComboBox(this);
+  CB_PARBIR->setObjectName("CB_PARBIR");
+  place_du(CB_PARBIR, 52, 25, 55, 12);
+  CB_AGRBIR = new QComboBox(this);
+  CB_AGRBIR->setObjectName("CB_AGRBIR");
+  place_du(CB_AGRBIR, 52, 46, 56, 12);
+  SLE_SKADI = new XQSLE(this);
+  SLE_SKADI->setObjectName("SLE_SKADI");
+  place_du(SLE_SKADI, 52, 66, 200, 11);
+  SLE_KYADI = new XQSLE(this);
+  SLE_KYADI->setObjectName("SLE_KYADI");
+  place_du(SLE_KYADI, 52, 84, 200, 12);
+  SLE_HAZIR = new XQSLE(this);
+  SLE_HAZIR->setObjectName("SLE_HAZIR");
+  place_du(SLE_HAZIR, 52, 103, 200, 11);
+
+  RBG_RTIPI = new QGroupBox("Tipi:", this);
+  place_du(RBG_RTIPI, 116, 3, 48, 41);
+  RBG_FOMATI = new QGroupBox("Fotmatı:", this);
+  place_du(RBG_FOMATI, 172, 18, 48, 41);
+  RB_DETAY = new QRadioButton("Detay", this);
+  RB_DETAY->setToolTip("Detay rapor al");
+  place_du(RB_DETAY, 124, 14, 36, 11);
+  RB_OZET = new QRadioButton("Özet", this);
+  RB_OZET->setToolTip("Özet rapor al");
+  place_du(RB_OZET, 124, 25, 32, 11);
+  RB_TEKST = new QRadioButton("Tekst", this);
+  RB_TEKST->setToolTip("Tekst formatında rapor hazırla ve göster");
+  place_du(RB_TEKST, 180, 29, 36, 11);
+  RB_PDF = new QRadioButton("PDF", this);
+  RB_PDF->setToolTip("PDF formatında rapor  hazırla ve göster");
+  place_du(RB_PDF, 180, 40, 32, 11);
+  // The group boxes are drawn behind the buttons, as the resource stacks them.
+  RBG_RTIPI->lower();
+  RBG_FOMATI->lower();
+  auto* type = new QButtonGroup(this);
+  type->addButton(RB_DETAY);
+  type->addButton(RB_OZET);
+  auto* format = new QButtonGroup(this);
+  format->addButton(RB_TEKST);
+  format->addButton(RB_PDF);
+  connect(type, &QButtonGroup::buttonClicked, this, &KYPARMGIR_WIN_SB::BUTTONCLICK);
+  connect(format, &QButtonGroup::buttonClicked, this, &KYPARMGIR_WIN_SB::BUTTONCLICK);
+
+  PB_TAMAM = add_button("PBTAMAM", "", 228, 11, 24, 22, true);
+  PB_TAMAM->setIcon(ZVAOK2().icon());
+  PB_TAMAM->setIconSize(PB_TAMAM->size() * 3 / 4);
+  PB_TAMAM->setToolTip("Tamam");
+  PB_IPTAL = add_button("PBIPTAL", "", 228, 36, 24, 23);
+  PB_IPTAL->setIcon(ZVAIPTAL2().icon());
+  PB_IPTAL->setIconSize(PB_IPTAL->size() * 3 / 4);
+  PB_IPTAL->setToolTip("İptal");
+
+  for (QLineEdit* e : {static_cast<QLineEdit*>(MIXCAPA), SLE_SKADI, SLE_KYADI, SLE_HAZIR})
+    connect(e, &QLineEdit::textEdited, this, &KYPARMGIR_WIN_SB::EDITCHANGE);
+  connect(MIXCAPA, &QLineEdit::textEdited, this, [this] { capacity_edited_ = true; });
+  connect(MIXCAPA, &QLineEdit::editingFinished, this, &KYPARMGIR_WIN_SB::EDITFOCUSCHANGE);
+  POSTINIT();
+}
+
+void KYPARMGIR_WIN_SB::POSTINIT() {
+  MIXCAPA->setText(q(parm(f_, formula::PRM_MIXER)));
+  for (const char* c : kCurrencies) CB_PARBIR->addItem(QString::fromUtf8(c));
+  for (const char* w : kWeights) CB_AGRBIR->addItem(QString::fromUtf8(w));
+  int cur = CB_PARBIR->findText(q(parm(f_, formula::PRM_CURRENCY)), Qt::MatchExactly | Qt::MatchCaseSensitive);
+  CB_PARBIR->setCurrentIndex(cur < 0 ? 0 : cur);
+  int wt = CB_AGRBIR->findText(q(parm(f_, formula::PRM_WEIGHT)), Qt::MatchExactly | Qt::MatchCaseSensitive);
+  CB_AGRBIR->setCurrentIndex(wt < 0 ? 0 : wt);
+  std::string company = parm(f_, formula::PRM_COMPANY), feed = parm(f_, formula::PRM_FEED);
+  SLE_SKADI->setText(q(formula::is_blank(company) ? producer_globals().CPRODUCER : company));
+  SLE_KYADI->setText(q(formula::is_blank(feed) ? producer_globals().CFEEDNAME : feed));
+  SLE_HAZIR->setText(q(parm(f_, formula::PRM_PREPARER)));
+  RB_DETAY->setChecked(true);
+  RB_TEKST->setChecked(true);
+  RB_TEKST->setEnabled(false);
+  RB_PDF->setEnabled(false);
+}
+
+std::string KYPARMGIR_WIN_SB::GETPARBIR() const { return s(CB_PARBIR->currentText()); }
+std::string KYPARMGIR_WIN_SB::GETAGIRBIR() const { return s(CB_AGRBIR->currentText()); }
+
+void KYPARMGIR_WIN_SB::EDITCHANGE() { f_.LFPARMDEG = true; }
+
+void KYPARMGIR_WIN_SB::EDITFOCUSCHANGE() {
+  if (!capacity_edited_) return;
+  capacity_edited_ = false;
+  std::string t = SDAYA(s(MIXCAPA->text()), 2);
+  if (formula::is_blank(t)) t = format_number(1000.0, 11, 2);
+  MIXCAPA->setText(q(t));
+}
+
+void KYPARMGIR_WIN_SB::BUTTONCLICK(QAbstractButton* button) {
+  if (button == RB_DETAY) {
+    RB_TEKST->setChecked(true);
+    RB_TEKST->setEnabled(false);
+    RB_PDF->setEnabled(false);
+  } else if (button == RB_OZET) {
+    RB_TEKST->setEnabled(true);
+    RB_PDF->setEnabled(true);
+  } else if (button == RB_TEKST || button == RB_PDF) {
+    RB_OZET->setChecked(true);
+  }
+}
+
+void KYPARMGIR_WIN_SB::PBTAMAM() {
+  EDITFOCUSCHANGE();  // OK by Enter leaves the capacity field without a focus change
+  NFORMAT = 0;
+  CMCAPAX = formula::trim(s(MIXCAPA->text()));
+  CPBIRIX = GETPARBIR();
+  CABIRIX = GETAGIRBIR();
+  CSKADIX = clean(SLE_SKADI->text());
+  CKYADIX = clean(SLE_KYADI->text());
+  CHAZIRX = clean(SLE_HAZIR->text());
+  NRTIPI = RB_DETAY->isChecked() ? 1 : 2;
+  if (NRTIPI == 2) NFORMAT = RB_TEKST->isChecked() ? 1 : 2;
+  if (f_.LFPARMDEG) {
+    if (f_.AFDEFPARMS.size() < formula::PRM_COUNT) {
+      formula::Texts d = formula::default_parameters();
+      for (std::size_t i = f_.AFDEFPARMS.size(); i < d.size(); ++i) f_.AFDEFPARMS.push_back(d[i]);
+    }
+    f_.AFDEFPARMS[formula::PRM_MIXER] = CMCAPAX;
+    f_.AFDEFPARMS[formula::PRM_CURRENCY] = CPBIRIX;
+    f_.AFDEFPARMS[formula::PRM_WEIGHT] = CABIRIX;
+    f_.AFDEFPARMS[formula::PRM_COMPANY] = CSKADIX;
+    f_.AFDEFPARMS[formula::PRM_FEED] = CKYADIX;
+    f_.AFDEFPARMS[formula::PRM_PREPARER] = CHAZIRX;
+  }
+  end_dialog(1);
+}
+
+void KYPARMGIR_WIN_SB::PBIPTAL() {
+  // Only the dialog's own edits are dropped; a change made before it stays to be saved.
+  f_.LFPARMDEG = parm_changed_before_;
+  end_dialog(0);
+}
+
+bool ask_report_parameters(QWidget* owner, reports::RAPORVERI& params) {
+  KYPARMGIR_WIN_SB dlg(owner, formula::sb());
+  if (dlg.show_modal() == 0) return false;
+  params.CMCAPAX = dlg.CMCAPAX;
+  params.CPBIRIX = dlg.GETPARBIR();
+  params.CABIRIX = dlg.GETAGIRBIR();
+  params.CSKADIX = dlg.CSKADIX;
+  params.CKYADIX = dlg.CKYADIX;
+  params.CHAZIRX = dlg.CHAZIRX;
+  params.NRTIPI = dlg.NRTIPI;
+  params.NFORMAT = dlg.NFORMAT;
+  return true;
+}
+
+void install_report_data_dialog() {
+  reports::report_context().ask_parameters = [](WindowHandle owner, reports::RAPORVERI& p) {
+    QWidget* w = owner ? static_cast<QWidget*>(owner) : QApplication::activeWindow();
+    return ask_report_parameters(w, p);
+  };
+}
+
+} // namespace zeva::ui

@@ -1,0 +1,220 @@
+// The single-formula reports of three fixture formulas, through the real solve:
+// detailed and summary, current and saved, against reviewed golden files in
+// tests/fixtures/reports. ZEVA_UPDATE_GOLDEN=1 rewrites the golden files instead
+// (review every change before keeping it).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "common/folder_set.h"
+#include "common/report_file.h"
+#include "optimizer/roptimizer.h"
+#include "platform/message_service.h"
+#include "reports/report_text.h"
+#include "reports/sb_reporter.h"
+#include "support/test_env.h"
+#include "test_report_fixtures.h"
+
+namespace zeva::reports::test {
+
+formula::Formula long_feed() {
+  struct I {
+    int code;
+    const char* name;
+    const char* price;
+    double hp, me, hy, hs, ca, p, na, liz, met;
+    const char* fix = "";
+    const char* max = "";
+    const char* saved = "";
+  };
+  const std::vector<I> ings = {
+      {12, "MISIR", "5.20", 8.5, 3350, 3.8, 2.2, 0.02, 0.28, 0.02, 0.26, 0.18, "", "", "36"},
+      {14, "ARPA", "4.60", 11, 2640, 1.8, 5.0, 0.05, 0.34, 0.03, 0.40, 0.18, "", "", "24"},
+      {15, "BUGDAY", "5.00", 12.5, 3050, 1.7, 2.7, 0.05, 0.35, 0.03, 0.35, 0.20, "", "", "5"},
+      {16, "SORGUM", "4.40", 10, 3200, 2.9, 2.5, 0.04, 0.30, 0.03, 0.22, 0.16},
+      {18, "CAVDAR", "4.20", 11.5, 2700, 1.6, 2.4, 0.06, 0.33, 0.02, 0.40, 0.17},
+      {19, "YULAF", "4.30", 11, 2550, 4.5, 10.5, 0.08, 0.30, 0.05, 0.40, 0.17},
+      {17, "BUGDAY KEPEGI", "4.10", 15.5, 1300, 4, 10, 0.12, 1.0, 0.05, 0.60, 0.23, "", "8"},
+      {20, "BONKALIT", "4.00", 14, 2900, 2.5, 3, 0.1, 0.8, 0.04, 0.45, 0.2},
+      {31, "SOYA KUSPESI (%44)", "11.50", 44, 2230, 1.2, 7, 0.3, 0.65, 0.02, 2.8, 0.62, "", "", "18.5"},
+      {32, "SOYA KUSPESI (%48)", "12.40", 48, 2440, 1.0, 3.5, 0.3, 0.65, 0.02, 3.0, 0.68, "", "", "0.2"},
+      {33, "AYCICEGI KUSPESI (%36)", "7.60", 36, 2050, 1.5, 14, 0.4, 1.0, 0.05, 1.2, 0.80, "", "", "4"},
+      {34, "PAMUK TOHUMU KUSPESI", "7.20", 41, 2000, 1.5, 13, 0.2, 1.1, 0.05, 1.7, 0.55},
+      {35, "KANOLA KUSPESI", "8.10", 36, 2000, 3.5, 12, 0.6, 1.0, 0.1, 2.0, 0.7},
+      {36, "MISIR GLUTENI (%60)", "14.80", 60, 3700, 2.0, 1.5, 0.05, 0.45, 0.05, 1.0, 1.4},
+      {41, "ET KEMIK UNU", "12.00", 50, 2400, 10, 2.5, 10, 5, 0.7, 2.6, 0.7},
+      {40, "BALIK UNU", "25.00", 62, 2900, 9, 1, 5, 3, 0.6, 4.8, 1.7, "", "3"},
+      {37, "TAM YAGLI SOYA", "13.20", 36, 3300, 18, 5, 0.25, 0.55, 0.02, 2.2, 0.5},
+      {45, "BITKISEL YAG", "18.00", 0, 8800, 99, 0, 0, 0, 0, 0, 0, "", "", "1.2"},
+      {46, "MELAS", "3.50", 4, 2000, 0, 0, 0.8, 0.08, 1.0, 0, 0},
+      {52, "KIREC TASI", "0.80", 0, 0, 0, 0, 38, 0, 0, 0, 0, "", "", "9.1"},
+      {53, "DIKALSIYUM FOSFAT", "9.50", 0, 0, 0, 0, 23, 18, 0, 0, 0, "", "", "1.3"},
+      {54, "TUZ", "1.20", 0, 0, 0, 0, 0, 0, 39, 0, 0, "", "", "0.3"},
+      {60, "DL-METIYONIN", "95.00", 58, 0, 0, 0, 0, 0, 0, 0, 99, "", "", "0.15"},
+      {61, "L-LIZIN HCL", "60.00", 95, 0, 0, 0, 0, 0, 0, 78, 0},
+      {70, "VIT-MIN KARMASI", "30.00", 0, 0, 0, 0, 0, 0, 0, 0, 0, "0.25", "", "0.25"},
+      {38, "KURUTULMUS DAMITIK TAHIL CIRESI", "6.00", 27, 2480, 9, 7.5, 0.05, 0.75, 0.15, 0.8, 0.55},
+  };
+  std::vector<Ing> I_;
+  auto col = [&](auto f) {
+    std::vector<double> v;
+    for (std::size_t j = 0; j < ings.size(); ++j) v.push_back(f(ings[j], j));
+    return v;
+  };
+  for (const I& i : ings) I_.push_back({i.code, i.name, i.price, i.fix, "", i.max, i.saved});
+  std::vector<Nut> N = {
+      {1, "AGIRLIK", "Kg", "1", "", "", col([](const I&, std::size_t) { return 1.0; })},
+      {2, "HP", "%", "", "17", "", col([](const I& i, std::size_t) { return i.hp; })},
+      {3, "ME", "Kcal/Kg", "", "2750", "2850", col([](const I& i, std::size_t) { return i.me; })},
+      {4, "HY", "%", "", "", "6", col([](const I& i, std::size_t) { return i.hy; })},
+      {5, "HS", "%", "", "", "5", col([](const I& i, std::size_t) { return i.hs; })},
+      {6, "CA", "%", "", "3.5", "4", col([](const I& i, std::size_t) { return i.ca; })},
+      {7, "P", "%", "", "0.35", "", col([](const I& i, std::size_t) { return i.p; })},
+      {8, "NA", "%", "", "0.15", "0.2", col([](const I& i, std::size_t) { return i.na; })},
+      {9, "LIZIN", "%", "", "0.8", "", col([](const I& i, std::size_t) { return i.liz; })},
+      {10, "METIYONIN", "%", "", "0.38", "", col([](const I& i, std::size_t) { return i.met; })},
+      {11, "KM", "%", "", "", "", col([](const I&, std::size_t j) { return 86.0 + double(j % 5); })},
+      {12, "TREONIN", "%", "", "", "", col([](const I& i, std::size_t) { return i.hp * 0.037; })},
+      {13, "TRIPTOFAN", "%", "", "", "", col([](const I& i, std::size_t) { return i.hp * 0.012; })},
+      {14, "ARGININ", "%", "", "", "", col([](const I& i, std::size_t) { return i.hp * 0.065; })},
+      {15, "POTASYUM", "%", "", "", "", col([](const I&, std::size_t j) { return 0.3 + 0.05 * double(j % 7); })},
+      {16, "MAGNEZYUM", "%", "", "", "", col([](const I&, std::size_t j) { return 0.1 + 0.02 * double(j % 4); })},
+      {101, "CA/P", "Oran", "", "", "12", col([](const I&, std::size_t) { return 0.0; })},
+      {102, "TAHIL_Grp", "%", "", "", "65", col([](const I&, std::size_t j) { return j < 6 ? 1.0 : 0.0; })},
+      {103, "MIS-ARP_Kmb", "%", "", "30", "", col([](const I&, std::size_t j) { return j == 0 ? -40.0 : j == 1 ? 60.0 : 0.0; })},
+  };
+  return make_formula(I_, N);
+}
+
+namespace {
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Compares with the golden file; on a difference the failure shows `diff -u`.
+void expect_golden(const std::string& name, const std::string& actual) {
+  std::filesystem::path golden = zeva::test::fixtures_dir() / "reports" / name;
+  if (std::getenv("ZEVA_UPDATE_GOLDEN")) {
+    std::ofstream(golden, std::ios::binary) << actual;
+    return;
+  }
+  ASSERT_TRUE(std::filesystem::exists(golden)) << golden;
+  std::string expected = slurp(golden);
+  if (expected == actual) return;
+  std::filesystem::path got = zeva::test::fresh_dir("golden") / name;
+  std::ofstream(got, std::ios::binary) << actual;
+  std::string diff;
+  zeva::test::run_capture({"diff", "-u", golden.string(), got.string()}, &diff);
+  ADD_FAILURE() << "report differs from " << golden << ":\n" << diff;
+}
+
+struct Fixture {
+  const char* name;
+  formula::Formula (*make)();
+  bool producer;
+};
+
+const Fixture kFixtures[] = {
+    {"small", small_feed, true},
+    {"violated", violated_feed, false},
+    {"long", long_feed, true},
+};
+
+struct Variant {
+  const char* name;
+  int type;  // 1 detailed, 2 summary
+  bool saved;
+};
+
+const Variant kVariants[] = {
+    {"detailed", 1, false},
+    {"summary", 2, false},
+    {"detailed_saved", 1, true},
+    {"summary_saved", 2, true},
+};
+
+class GoldenReport : public ::testing::TestWithParam<std::tuple<int, int>> {
+protected:
+  void SetUp() override {
+    dir_ = zeva::test::fresh_dir("rep");
+    std::filesystem::create_directories(dir_ / "Data");
+    old_cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);  // the file block prints the data folder: keep it relative
+    folder_set().DATAFOLDER = "Data";
+    folder_set().DATAROOT = dir_;
+    auto& ctx = report_context();
+    ctx = ReportContext{};
+    ctx.open_data_file = [] { return std::filesystem::path("Data/KARMA1.QXD"); };
+    ctx.clock = [] { return ReportClock{"12/12/2026", "10:30:00"}; };
+    install_single_mix_reports();
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_cwd_);
+    report_context() = ReportContext{};
+    optimizer::set_single_mix_reporter(nullptr);
+  }
+
+  std::filesystem::path dir_, old_cwd_;
+  ScopedScriptedMessages msgs_;
+};
+
+TEST_P(GoldenReport, MatchesReviewedFile) {
+  const Fixture& fx = kFixtures[std::get<0>(GetParam())];
+  const Variant& va = kVariants[std::get<1>(GetParam())];
+  auto& ctx = report_context();
+  ctx.producer_lines = [&] { return fx.producer ? producer_lines() : std::vector<std::string>{}; };
+  RAPORVERI p = params(va.type, va.type == 2 ? 1 : 0);
+  ctx.ask_parameters = [&](WindowHandle, RAPORVERI& out) {
+    out = p;
+    return true;
+  };
+  open_formula(fx.make());
+  if (va.saved) {
+    ASSERT_TRUE(write_saved_solution_report(nullptr, p));
+  } else {
+    optimizer::SB_ROPTIMIZER opt(nullptr, false);
+    ASSERT_EQ(opt.RESULT(), 1);
+    EXPECT_EQ(opt._NRTIPI, va.type);
+  }
+  std::filesystem::path file = dir_ / "Data" / "KARMA1.TXT";
+  std::string text = slurp(file);
+  EXPECT_EQ(last_report().CLASTREPTEXT, text);
+  expect_golden(std::string(fx.name) + "_" + va.name + ".txt", text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenReport, ::testing::Combine(::testing::Range(0, 3), ::testing::Range(0, 4)),
+                         [](const auto& info) {
+                           return std::string(kFixtures[std::get<0>(info.param)].name) + "_" +
+                                  kVariants[std::get<1>(info.param)].name;
+                         });
+
+// Every golden report is made of lines of exactly 100 characters, each ended by LF.
+TEST(GoldenFiles, EveryLineHoldsExactlyOneHundredCharacters) {
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(zeva::test::fixtures_dir() / "reports")) {
+    if (e.path().extension() != ".txt") continue;
+    ++files;
+    std::string text = slurp(e.path());
+    ASSERT_FALSE(text.empty()) << e.path();
+    EXPECT_EQ(text.back(), '\n') << e.path();
+    EXPECT_EQ(text.find('\r'), std::string::npos) << e.path();
+    std::istringstream in(text);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+      ++n;
+      EXPECT_EQ(chars(line), 100u) << e.path().filename() << " line " << n << ": [" << line << "]";
+    }
+  }
+  EXPECT_GT(files, 0);
+}
+
+} // namespace
+} // namespace zeva::reports::test

@@ -1,0 +1,255 @@
+// The report-data dialog of the single-formula reports: what it proposes, how
+// its choices couple, what it hands back and stores, and the whole report road
+// from the solve through the dialog to the report file beside the data file.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <fstream>
+#include <sstream>
+
+#include "common/farm_table.h"
+#include "common/folder_set.h"
+#include "common/report_file.h"
+#include "common/text_numbers.h"
+#include "formula/text_util.h"
+#include "optimizer/roptimizer.h"
+#include "platform/message_service.h"
+#include "reports/sb_reporter.h"
+#include "reports/ui/report_data_dialog.h"
+#include "support/screenshot.h"
+#include "support/test_env.h"
+
+namespace zeva::ui {
+namespace {
+
+namespace fm = zeva::formula;
+
+std::string p11(const std::string& s) { return std::string(11 - s.size(), ' ') + s; }
+
+// A formula with the given report parameters (elements 2..7) and a clear flag.
+fm::Formula formula_with(const std::string& capa, const std::string& cur, const std::string& wt,
+                         const std::string& company = "", const std::string& feed = "",
+                         const std::string& prep = "") {
+  fm::Formula f;
+  f.AFDEFPARMS = fm::default_parameters();
+  f.AFDEFPARMS[fm::PRM_MIXER] = capa;
+  f.AFDEFPARMS[fm::PRM_CURRENCY] = cur;
+  f.AFDEFPARMS[fm::PRM_WEIGHT] = wt;
+  f.AFDEFPARMS[fm::PRM_COMPANY] = company;
+  f.AFDEFPARMS[fm::PRM_FEED] = feed;
+  f.AFDEFPARMS[fm::PRM_PREPARER] = prep;
+  return f;
+}
+
+// Types into an edit as the user does (key events, so textEdited fires).
+void type_into(QLineEdit* e, const QString& text) {
+  e->selectAll();
+  QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+  QApplication::sendEvent(e, &del);
+  for (QChar c : text) {
+    QKeyEvent k(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(e, &k);
+  }
+}
+
+struct ReportDataDialog : ::testing::Test {
+  ScopedScriptedMessages msgs;
+  void SetUp() override { producer_globals() = ProducerGlobals{}; }
+};
+
+TEST_F(ReportDataDialog, ProposesTheFormulasParameters) {
+  producer_globals().CPRODUCER = "Örnek Tavukçuluk";
+  producer_globals().CFEEDNAME = "Yumurta Tavuğu";
+  fm::Formula f = formula_with("    2500.00", "Cent", "Ton", "", "", "Ayşe");
+  KYPARMGIR_WIN_SB dlg(nullptr, f);
+  dlg.show();
+  zeva::test::save_screenshot(&dlg, "report_data_dialog");
+  EXPECT_EQ(dlg.windowTitle(), "Rapor Verileri");
+  EXPECT_EQ(dlg.MIXCAPA->text(), "    2500.00");
+  EXPECT_EQ(dlg.GETPARBIR(), "Cent");
+  EXPECT_EQ(dlg.GETAGIRBIR(), "Ton");
+  EXPECT_EQ(dlg.CB_PARBIR->count(), 4);
+  EXPECT_EQ(dlg.SLE_SKADI->text(), "Örnek Tavukçuluk");  // empty company: the farm's producer
+  EXPECT_EQ(dlg.SLE_KYADI->text(), "Yumurta Tavuğu");
+  EXPECT_EQ(dlg.SLE_HAZIR->text(), "Ayşe");
+  EXPECT_TRUE(dlg.RB_DETAY->isChecked());
+  EXPECT_TRUE(dlg.RB_TEKST->isChecked());
+  EXPECT_FALSE(dlg.RB_TEKST->isEnabled());
+  EXPECT_FALSE(dlg.RB_PDF->isEnabled());
+
+  fm::Formula g = formula_with("    1000.00", "EUR", "lb", "Firma", "Yem");
+  KYPARMGIR_WIN_SB other(nullptr, g);
+  EXPECT_EQ(other.GETPARBIR(), "Krş");  // not in the list: the first item
+  EXPECT_EQ(other.GETAGIRBIR(), "Kg");
+  EXPECT_EQ(other.SLE_SKADI->text(), "Firma");
+}
+
+// Report type and format as the radio buttons leave them.
+TEST_F(ReportDataDialog, TypeAndFormatFollowTheRadioButtons) {
+  struct Case {
+    std::vector<const char*> clicks;
+    int type, format;
+  } cases[] = {
+      {{}, 1, 0},
+      {{"ozet"}, 2, 1},
+      {{"ozet", "pdf"}, 2, 2},
+      {{"ozet", "pdf", "detay"}, 1, 0},  // a detailed report is never PDF
+      {{"pdf"}, 2, 2},                   // choosing a format chooses the summary
+  };
+  for (const Case& c : cases) {
+    fm::Formula f = formula_with("    1000.00", "Krş", "Kg");
+    KYPARMGIR_WIN_SB dlg(nullptr, f);
+    for (const char* b : c.clicks) {
+      QRadioButton* r = std::string(b) == "ozet" ? dlg.RB_OZET : std::string(b) == "pdf" ? dlg.RB_PDF : dlg.RB_DETAY;
+      r->setChecked(true);
+      dlg.BUTTONCLICK(r);
+    }
+    if (c.format == 2) zeva::test::save_screenshot(&dlg, "report_data_dialog_pdf");
+    dlg.PBTAMAM();
+    SCOPED_TRACE(c.clicks.size());
+    EXPECT_EQ(dlg.NRTIPI, c.type);
+    EXPECT_EQ(dlg.NFORMAT, c.format);
+    EXPECT_EQ(dlg.RB_PDF->isEnabled(), c.type == 2);
+  }
+}
+
+TEST_F(ReportDataDialog, CapacityIsNormalisedWhenTheFieldIsLeft) {
+  const std::pair<QString, std::string> cases[] = {
+      {"1500,5", p11("1500.50")}, {"", p11("1000.00")}, {"abc", p11("1000.00")}, {"0012.345", p11("12.34")}};
+  for (const auto& [typed, shown] : cases) {
+    fm::Formula f = formula_with("    1000.00", "Krş", "Kg");
+    KYPARMGIR_WIN_SB dlg(nullptr, f);
+    type_into(dlg.MIXCAPA, typed);
+    dlg.EDITFOCUSCHANGE();
+    EXPECT_EQ(dlg.MIXCAPA->text().toStdString(), shown) << typed.toStdString();
+    dlg.PBTAMAM();
+    EXPECT_EQ(dlg.CMCAPAX, fm::trim(shown));
+  }
+}
+
+TEST_F(ReportDataDialog, EditedAnswersAreTrimmedAndStoredBack) {
+  fm::Formula f = formula_with("    1000.00", "Krş", "Kg", "Eski Firma");
+  KYPARMGIR_WIN_SB dlg(nullptr, f);
+  type_into(dlg.SLE_SKADI, "  Yem, Un ve Gıda A.Ş.  ");
+  EXPECT_TRUE(f.LFPARMDEG);
+  dlg.CB_PARBIR->setCurrentIndex(3);
+  dlg.PBTAMAM();
+  EXPECT_EQ(dlg.result_code(), 1);
+  EXPECT_EQ(dlg.CSKADIX, "Yem  Un ve Gıda A.Ş.");
+  EXPECT_EQ(dlg.CPBIRIX, "$");
+  EXPECT_EQ(f.AFDEFPARMS[fm::PRM_COMPANY], "Yem  Un ve Gıda A.Ş.");
+  EXPECT_EQ(f.AFDEFPARMS[fm::PRM_CURRENCY], "$");
+  EXPECT_EQ(f.AFDEFPARMS[fm::PRM_MIXER], "1000.00");
+  EXPECT_EQ(f.AFDEFPARMS[fm::PRM_KIND], "K");  // elements 1 and 8 untouched
+}
+
+TEST_F(ReportDataDialog, ChoosingFromTheListsAloneStoresNothing) {
+  fm::Formula f = formula_with("    1000.00", "Krş", "Kg");
+  const fm::Texts before = f.AFDEFPARMS;
+  KYPARMGIR_WIN_SB dlg(nullptr, f);
+  dlg.CB_PARBIR->setCurrentIndex(1);
+  dlg.PBTAMAM();
+  EXPECT_EQ(dlg.CPBIRIX, "TL");  // the report uses the new currency
+  EXPECT_FALSE(f.LFPARMDEG);
+  EXPECT_EQ(f.AFDEFPARMS, before);
+}
+
+// Cancel drops the dialog's own edits but keeps a change made before it.
+TEST_F(ReportDataDialog, CancelDropsOnlyTheDialogsOwnChanges) {
+  for (bool changed_before : {false, true}) {
+    fm::Formula f = formula_with("    1000.00", "Krş", "Kg");
+    f.LFPARMDEG = changed_before;
+    const fm::Texts before = f.AFDEFPARMS;
+    KYPARMGIR_WIN_SB dlg(nullptr, f);
+    type_into(dlg.SLE_HAZIR, "Başka Biri");
+    dlg.PBIPTAL();
+    EXPECT_EQ(dlg.result_code(), 0);
+    EXPECT_EQ(f.LFPARMDEG, changed_before);
+    EXPECT_EQ(f.AFDEFPARMS, before);
+  }
+}
+
+// The shell's solve: the optimizer asks for the report data through the dialog,
+// and the report lands beside the data file.
+TEST_F(ReportDataDialog, ReportModeSolveWritesTheReportBesideTheDataFile) {
+  std::filesystem::path dir = zeva::test::fresh_dir("solve");
+  std::filesystem::path data = dir / "YUMURTA.QXD";
+  folder_set().DATAFOLDER = dir;
+  folder_set().DATAROOT = dir;
+  auto& ctx = reports::report_context();
+  ctx = reports::ReportContext{};
+  ctx.open_data_file = [&] { return data; };
+  ctx.producer_lines = [] { return std::vector<std::string>{}; };
+  install_report_data_dialog();
+  reports::install_single_mix_reports();
+
+  fm::Formula f = formula_with("    1000.00", "TL", "Ton", "Firma", "Yem", "Hazırlayan");
+  auto add_ing = [&](const char* code, const char* name, const char* price) {
+    fm::Row r = fm::blank_ingredient_row();
+    r[fm::YMKOD] = code;
+    r[fm::YMNAME] = fm::pad_right(name, 25);
+    r[fm::YMPRICE] = format_number(text_to_number(price), 11, 2);
+    f.ACFYMGIR.push_back(r);
+    f.ACFYMNAME.push_back(name);
+    f.ALFYMSTK.push_back(true);
+  };
+  add_ing("12", "MISIR", "5.20");
+  add_ing("31", "SOYA", "11.50");
+  auto add_row = [&](const char* code, const char* name, const char* mn, std::vector<double> v) {
+    fm::Row r = fm::blank_constraint_row();
+    r[fm::BMKOD] = code;
+    r[fm::BMNAME] = fm::pad_right(name, 25);
+    if (std::string(name) == "AGIRLIK") r[fm::BMFIX] = p11("1.0000");
+    else r[fm::BMLLIMIT] = format_number(text_to_number(mn), 11, 4);
+    f.ACFBMGIR.push_back(r);
+    f.ACFBMNAME.push_back(name);
+    f.ACFBMUNIT.push_back("%");
+    fm::Row m;
+    for (double x : v) m.push_back(format_number(x, 11, 4));
+    f.ACFMATRIX.push_back(m);
+  };
+  add_row("1", "AGIRLIK", "", {1, 1});
+  add_row("2", "HP", "20", {8, 44});
+  fm::SB_MI_DISABLE();
+  fm::GETSFORMULAARRS(f);
+
+  QTimer::singleShot(0, [] {
+    auto* dlg = qobject_cast<KYPARMGIR_WIN_SB*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    zeva::test::save_screenshot(dlg, "report_data_dialog_solve");
+    dlg->RB_OZET->setChecked(true);
+    dlg->BUTTONCLICK(dlg->RB_OZET);
+    dlg->PBTAMAM();
+  });
+  optimizer::SB_ROPTIMIZER opt(nullptr, false);
+  ASSERT_EQ(opt.RESULT(), 1);
+  EXPECT_EQ(opt._NRTIPI, 2);
+  EXPECT_EQ(opt._NFORMAT, 1);
+  std::filesystem::path report = dir / "YUMURTA.TXT";
+  ASSERT_TRUE(std::filesystem::exists(report));
+  EXPECT_EQ(last_report().CLASTREPFILE, report.string());
+  std::ifstream in(report);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_NE(ss.str().find("§ ÇÖZÜM SONUÇLARI:"), std::string::npos);
+  EXPECT_NE(ss.str().find("Karma Yem Adı: Yem"), std::string::npos);
+
+  // Cancel: no report, RESULT 0.
+  std::filesystem::remove(report);
+  QTimer::singleShot(0, [] {
+    auto* dlg = qobject_cast<KYPARMGIR_WIN_SB*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    dlg->PBIPTAL();
+  });
+  optimizer::SB_ROPTIMIZER cancelled(nullptr, false);
+  EXPECT_EQ(cancelled.RESULT(), 0);
+  EXPECT_FALSE(std::filesystem::exists(report));
+
+  ctx = reports::ReportContext{};
+  optimizer::set_single_mix_reporter(nullptr);
+}
+
+} // namespace
+} // namespace zeva::ui
