@@ -38,6 +38,7 @@ struct Line {
 struct Profile {
   std::vector<Line> lines;
   std::string eol = "\n";
+  std::string bom;  // a UTF-8 byte-order mark the file began with, kept on writing
   bool exists = false;
 };
 
@@ -75,6 +76,10 @@ Profile load(const std::filesystem::path& path) {
   const std::string content = ss.str();
   if (content.find("\r\n") != std::string::npos) p.eol = "\r\n";
   std::size_t start = 0;
+  if (content.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    p.bom = content.substr(0, 3);
+    start = 3;
+  }
   while (start < content.size()) {
     std::size_t end = content.find('\n', start);
     const bool last = end == std::string::npos;
@@ -88,7 +93,7 @@ Profile load(const std::filesystem::path& path) {
 }
 
 bool save(const std::filesystem::path& path, const Profile& p) {
-  std::string out;
+  std::string out = p.bom;
   for (const Line& l : p.lines) {
     out += l.text;
     out += p.eol;

@@ -5,7 +5,8 @@
 // - Section and entry names match without regard to ASCII case; names and values
 //   are read without their surrounding blanks, and a value in matching single or
 //   double quotes loses the quotes. The first section and the first entry of a
-//   name win. Lines starting with ';' are comments. CR LF and LF both end lines.
+//   name win. Lines starting with ';' are comments. CR LF and LF both end lines;
+//   a UTF-8 byte-order mark at the start is read past.
 // - A missing file, section or entry reads as "", 0, FALSE or an empty list.
 // - Writing creates the file, the section (at the end of the file) and the entry
 //   (after the section's last entry) when they are missing, replaces the value

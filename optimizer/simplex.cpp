@@ -66,9 +66,21 @@ private:
 
   std::vector<int> basis_, pos_;  // basis column per position; position per column (-1)
   std::vector<double> cb_, xb_;
-  std::vector<double> binv_;       // m x m, row i = basis position i
-  std::vector<std::vector<int>> nz_;  // non-zero columns of each inverse row (may hold stale zeros)
-  std::vector<char> innz_;         // m x m membership of nz_
+  // The basis inverse: row i (basis position i) as packed (column, value) entries,
+  // which may hold zeros left by cancellation; where_[i * m + k] is the place of
+  // column k in row i, or -1.
+  struct Entry {
+    int k;
+    double v;
+  };
+  std::vector<std::vector<Entry>> row_;
+  std::vector<int> where_;
+  double binv(int i, int k) const {
+    int p = where_[size_t(i) * m_ + k];
+    return p < 0 ? 0.0 : row_[i][size_t(p)].v;
+  }
+  void compact_row(int i);
+  std::vector<double> work_;  // dense scratch row
   std::vector<std::vector<int>> cnz_;  // non-zero rows of each inverse column (may hold stale zeros)
   std::vector<char> incnz_;        // m x m membership of cnz_, indexed [k * m + i]
   void note_nonzero(int i, int k) {
@@ -169,15 +181,14 @@ void Engine::build() {
   pos_.assign(N_, -1);
   for (int i = 0; i < m_; ++i) pos_[basis_[i]] = i;
 
-  binv_.assign(size_t(m_) * size_t(m_), 0.0);
-  innz_.assign(size_t(m_) * size_t(m_), 0);
-  nz_.assign(m_, {});
+  where_.assign(size_t(m_) * size_t(m_), -1);
+  row_.assign(m_, {});
+  work_.assign(m_, 0.0);
   incnz_.assign(size_t(m_) * size_t(m_), 0);
   cnz_.assign(m_, {});
   for (int i = 0; i < m_; ++i) {
-    binv_[size_t(i) * m_ + i] = 1.0;
-    innz_[size_t(i) * m_ + i] = 1;
-    nz_[i].push_back(i);
+    row_[i].push_back({i, 1.0});
+    where_[size_t(i) * m_ + i] = 0;
     incnz_[size_t(i) * m_ + i] = 1;
     cnz_[i].push_back(i);
   }
@@ -196,6 +207,25 @@ void Engine::build() {
   alpha_.assign(m_, 0.0);
 }
 
+// Drops the zeros that cancellation left in row i.
+void Engine::compact_row(int i) {
+  std::vector<Entry>& row = row_[i];
+  int* wi = &where_[size_t(i) * m_];
+  size_t w = 0;
+  for (size_t t = 0; t < row.size(); ++t) {
+    if (row[t].v == 0.0) {
+      wi[row[t].k] = -1;
+      continue;
+    }
+    if (w != t) {
+      row[w] = row[t];
+      wi[row[w].k] = int(w);
+    }
+    ++w;
+  }
+  row.resize(w);
+}
+
 // One exact multiplier, from the non-zero entries of column k of the inverse
 // taken in ascending basis position, as the full sum takes them.
 double Engine::exact_pi_k(int k) {
@@ -205,7 +235,7 @@ double Engine::exact_pi_k(int k) {
   size_t w = 0;
   for (size_t u = 0; u < list.size(); ++u) {
     int i = list[u];
-    if (binv_[size_t(i) * m_ + k] == 0.0) {
+    if (binv(i, k) == 0.0) {
       in[i] = 0;
       continue;
     }
@@ -216,7 +246,7 @@ double Engine::exact_pi_k(int k) {
   double s = 0.0;
   for (int i : list) {
     double c = cb_[i];
-    if (c != 0.0) s += r14(-c * binv_[size_t(i) * m_ + k]);
+    if (c != 0.0) s += r14(-c * binv(i, k));
   }
   pi_[k] = s;
   pik_done_[k] = 1;
@@ -230,11 +260,8 @@ void Engine::exact_pi() {
   for (int j = 0; j < m_; ++j) {
     double c = cb_[j];
     if (c == 0.0) continue;
-    const double* row = &binv_[size_t(j) * m_];
-    for (int k : nz_[j]) {
-      double v = row[k];
-      if (v != 0.0) pi_[k] += r14(-c * v);
-    }
+    for (const Entry& e : row_[j])
+      if (e.v != 0.0) pi_[e.k] += r14(-c * e.v);
   }
   pi_exact_ = true;
 }
@@ -253,23 +280,12 @@ void Engine::price() {
     double c = cb_[j];
     if (c == 0.0) continue;
     terms += 1.0;
-    double* row = &binv_[size_t(j) * m_];
-    char* in = &innz_[size_t(j) * m_];
-    std::vector<int>& list = nz_[j];
-    size_t w = 0;
-    for (size_t t = 0; t < list.size(); ++t) {
-      int k = list[t];
-      double v = row[k];
-      if (v == 0.0) {  // stale entry: drop it from the list
-        in[k] = 0;
-        continue;
-      }
-      list[w++] = k;
-      double term = -c * v;
-      pi_[k] += term;
-      pierr_[k] += std::fabs(term);
+    compact_row(j);
+    for (const Entry& e : row_[j]) {
+      double term = -c * e.v;
+      pi_[e.k] += term;
+      pierr_[e.k] += std::fabs(term);
     }
-    list.resize(w);
   }
   for (int k = 0; k < m_; ++k)
     pierr_[k] = 2.0 * (terms * 0.50001e-14 + (3.0 * terms + 4.0) * kEps * pierr_[k]);
@@ -351,7 +367,7 @@ void Engine::compute_alpha(int q) {
     size_t w = 0;
     for (size_t u = 0; u < list.size(); ++u) {
       int i = list[u];
-      double v = binv_[size_t(i) * m_ + k];
+      double v = binv(i, k);
       if (v == 0.0) {  // stale entry
         in[i] = 0;
         continue;
@@ -402,23 +418,19 @@ void Engine::pivot(int r, int q) {
   const double eta_r = r14(1.0 / ar);
   // Old row r of the inverse, as a list of its non-zero entries.
   old_row_.clear();
-  double* rowr = &binv_[size_t(r) * m_];
-  char* inr = &innz_[size_t(r) * m_];
-  for (int k : nz_[r]) {
-    double v = rowr[k];
-    if (v != 0.0) old_row_.emplace_back(k, v);
-    rowr[k] = 0.0;
-    inr[k] = 0;
+  int* wr = &where_[size_t(r) * m_];
+  for (const Entry& e : row_[r]) {
+    if (e.v != 0.0) old_row_.emplace_back(e.k, e.v);
+    wr[e.k] = -1;
   }
-  nz_[r].clear();
+  row_[r].clear();
   for (auto& [k, v] : old_row_) {
     double u = r14(eta_r * v);
     if (u == 0.0) continue;
     if (std::fabs(u) < kInverseZero) u = 0.0;
     if (u != 0.0) {
-      rowr[k] = u;
-      inr[k] = 1;
-      nz_[r].push_back(k);
+      wr[k] = int(row_[r].size());
+      row_[r].push_back({k, u});
       note_nonzero(r, k);
     }
   }
@@ -435,21 +447,21 @@ void Engine::pivot(int r, int q) {
     }
     if (xr != 0.0) nx += r14(eta * xr);
     xb_[i] = nx;
-    double* row = &binv_[size_t(i) * m_];
-    char* in = &innz_[size_t(i) * m_];
+    int* wi = &where_[size_t(i) * m_];
+    std::vector<Entry>& row = row_[i];
     for (auto& [k, v] : old_row_) {
       double u = r14(eta * v);
       if (u == 0.0) continue;
-      double b = row[k] + u;
+      int p = wi[k];
+      double b = (p < 0 ? 0.0 : row[size_t(p)].v) + u;
       if (std::fabs(b) < kInverseZero) b = 0.0;
-      row[k] = b;
-      if (b != 0.0) {
-        if (!in[k]) {
-          in[k] = 1;
-          nz_[i].push_back(k);
-        }
-        note_nonzero(i, k);
+      if (p >= 0) {
+        row[size_t(p)].v = b;
+      } else if (b != 0.0) {
+        wi[k] = int(row.size());
+        row.push_back({k, b});
       }
+      if (b != 0.0) note_nonzero(i, k);
     }
   }
   xb_[r] = (xr != 0.0) ? r14(eta_r * xr) : 0.0;
@@ -467,7 +479,9 @@ bool Engine::drive_out_artificials() {
   bool any = false;
   for (int r = 0; r < m_; ++r) {
     if (!is_art_[basis_[r]]) continue;
-    const double* row = &binv_[size_t(r) * m_];
+    std::fill(work_.begin(), work_.end(), 0.0);
+    for (const Entry& e : row_[r]) work_[e.k] = e.v;
+    const double* row = work_.data();
     int bestj = -1;
     double bestv = opt_.pivot_tol;
     for (int j = 0; j < N_; ++j) {

@@ -113,6 +113,9 @@ public:
   QStringList XFILTERDESC;
 
   void MOUSEBUTTONDOUBLECLICK() override;
+
+protected:
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
 };
 
 class FILEPB : public WMBITMAPBUTTON {
@@ -157,6 +160,9 @@ public:
   // The owner's method called with (QObject* edit, QString text).
   QByteArray SYMMETHOD = "SLESEARCH";
   void MOUSEBUTTONDOUBLECLICK() override;
+
+protected:
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
 };
 
 class SEARCHPB : public WMBITMAPBUTTON {

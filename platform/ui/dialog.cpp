@@ -83,11 +83,9 @@ int Dialog::show_modal() {
   if (ended_) return result_;
   modeless_ = false;
   center_on_owner();
-  in_exec_ = true;
   QPointer<Dialog> self(this);
   const int r = exec();
   if (!self) return r;
-  in_exec_ = false;
   return ended_ ? result_ : r;
 }
 

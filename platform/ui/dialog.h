@@ -81,7 +81,6 @@ private:
   QString class_name_;
   DialogUnits units_;
   bool ended_ = false;
-  bool in_exec_ = false;
   bool modeless_ = false;
   int result_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <algorithm>
 
 #include "common/farm_table.h"
 #include "common/text_numbers.h"
@@ -47,7 +48,14 @@ KYPARMGIR_WIN_SB::KYPARMGIR_WIN_SB(QWidget* owner, formula::Formula& formula)
   place_du(label(this, "Şirket adı...:"), 8, 66, 40, 11);
   place_du(label(this, "Karma      yem adı.....:"), 8, 81, 40, 18);
   place_du(label(this, "Hazırlayan.:"), 8, 103, 40, 12);
-  for (QLabel* l : findChildren<QLabel*>()) l->setWordWrap(true);
+  // The labels' boxes were drawn for a narrow 8-point font: keep to that size, and
+  // wrap only the two labels whose boxes hold two lines.
+  for (QLabel* l : findChildren<QLabel*>()) {
+    QFont small = l->font();
+    small.setPointSizeF(std::min(small.pointSizeF(), 8.0));
+    l->setFont(small);
+    l->setWordWrap(l->height() > units().y(15));
+  }
 
   MIXCAPA = new XQSLE(this);
   MIXCAPA->setObjectName("MIXCAPA");

@@ -146,6 +146,15 @@ TEST(IniFile, WritingCreatesTheFileAndRefusesLineBreakingTexts) {
   ::chmod(path.parent_path().c_str(), 0700);
 }
 
+TEST(IniFile, FileWithByteOrderMark) {
+  const auto path = test::fresh_dir("ini") / "BOM.INI";
+  write_all(path, "\xEF\xBB\xBF[FTP]\r\nServer=a\r\n");
+  INIFILE ini(path.string());
+  EXPECT_EQ(ini.GETSTRING("FTP", "Server"), "a");
+  EXPECT_TRUE(ini.SETSTRING("FTP", std::string("Port"), std::string("21")));
+  EXPECT_EQ(read_all(path), "\xEF\xBB\xBF[FTP]\r\nServer=a\r\nPort=21\r\n");
+}
+
 TEST(IniFile, CreateEmptiesAndRefusesWin) {
   const auto dir = test::fresh_dir("ini");
   const auto path = dir / "D.INI";

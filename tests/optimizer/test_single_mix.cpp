@@ -415,3 +415,64 @@ TEST_F(SingleMix, FormulaTableAgainstGlpsol) {
 
 } // namespace
 } // namespace zeva::optimizer
+
+namespace zeva::optimizer {
+namespace {
+
+// A ratio row with both limits becomes a >= 0 row over A - 1.2 B at its place and
+// a <= 0 row over A - 1.8 B after the formula's rows; a group minimum of 15 enters
+// as 0.15 while a nutrient minimum of 15 enters as 15.
+TEST_F(SingleMix, RatioWithTwoLimitsAndGroupUnits) {
+  auto f = test::make_formula({{"A", "1"}, {"B", "2"}, {"C", "3"}},
+                              {{"AGIRLIK", "1", "", "", {1, 1, 1}},
+                               {"CA", "", "", "", {0.3, 30.0, 1.0}},
+                               {"P", "", "", "", {0.5, 15.0, 1.0}},
+                               {"CA/P", "", "1.2", "1.8", {0, 0, 0}, 101, "Oran"},
+                               {"BC_Grp", "", "15", "", {0, 1, 1}, 102, "%"},
+                               {"HP", "", "15", "", {10, 20, 30}}});
+  test::open_formula(f);
+  SB_ROPTIMIZER opt(nullptr);
+  ASSERT_EQ(opt.RESULT(), 1);
+  std::vector<const lp::Row*> ratio;
+  const lp::Row *group = nullptr, *protein = nullptr;
+  for (const auto& r : opt.problem().rows) {
+    if (r.name == "CA/P") ratio.push_back(&r);
+    if (r.name == "BC_Grp") group = &r;
+    if (r.name == "HP") protein = &r;
+  }
+  ASSERT_EQ(ratio.size(), 2u);
+  EXPECT_EQ(ratio[0]->sense, lp::RowSense::Greater);
+  EXPECT_DOUBLE_EQ(ratio[0]->coef[0].second, MROUND(0.3 - 1.2 * 0.5, 5));
+  EXPECT_DOUBLE_EQ(ratio[0]->coef[1].second, 30.0 - 1.2 * 15.0);
+  EXPECT_EQ(ratio[1]->sense, lp::RowSense::Less);
+  EXPECT_DOUBLE_EQ(ratio[1]->coef[1].second, 30.0 - 1.8 * 15.0);
+  EXPECT_EQ(ratio[1]->rhs, 0.0);
+  ASSERT_TRUE(group && protein);
+  EXPECT_DOUBLE_EQ(group->rhs, 0.15);
+  EXPECT_DOUBLE_EQ(protein->rhs, 15);
+  // Both catalogue entries of the ratio row show the same ratio value.
+  EXPECT_EQ(state().SBBMRESULTS[3].first, state().SBBMRESULTS[6].first);
+  auto g = test::glpsol_solve(opt.problem());
+  EXPECT_EQ(g.status, test::glpk_word(opt.status()));
+  if (opt._LOPTI) {
+    EXPECT_NEAR(opt.solution().objective, g.objective, 1e-9);
+  }
+}
+
+// The violation mark compares value and limit at the report's decimals.
+TEST_F(SingleMix, MarksCompareAtTheShownDecimals) {
+  auto f = test::make_formula({{"A", "1", "", "60"}, {"B", "2", "", "60"}},
+                              {{"AGIRLIK", "1", "", "", {1, 1}}, {"HP", "", "10", "", {1, 2}}, {"YAG", "", "", "3", {1, 2}}, {"KUL", "2", "", "", {1, 2}}});
+  test::open_formula(f);
+  SB_ROPTIMIZER opt(nullptr);
+  ASSERT_FALSE(opt._LOPTI);
+  EXPECT_EQ(opt.ISARETVARMI(2, 9.99996, 10, 4), "  ");  // both round to 10.0000
+  EXPECT_EQ(opt.ISARETVARMI(2, 9.9999, 10, 4), " *");
+  EXPECT_EQ(opt.ISARETVARMI(3, 3.00004, 3, 4), "  ");
+  EXPECT_EQ(opt.ISARETVARMI(3, 3.0001, 3, 4), " *");
+  EXPECT_EQ(opt.ISARETVARMI(4, 2.0001, 2, 4), " *");
+  EXPECT_EQ(opt.ISARETVARMI(4, 1.99999, 2, 4), "  ");
+}
+
+} // namespace
+} // namespace zeva::optimizer

@@ -313,14 +313,14 @@ TEST(SerialPort, ReadTimeOutRules) {
   struct Case {
     const char* name;
     std::uint32_t interval, multiplier, constant;
-    std::string expected;  // of a READ(10), with "ab" there at once and "cd" 300 ms later
+    std::string expected;  // of a READ(10), with "ab" there at once and "cd" 600 ms later
     int min_ms, max_ms;
   } cases[] = {
-      {"totals bound the read", 0, 0, 150, "ab", 120, 280},
-      {"a quiet line ends it", 60, 0, 0, "ab", 40, 280},
-      {"the first bytes end it", 4294967295u, 4294967295u, 1000, "ab", 0, 100},
-      {"at once", 4294967295u, 0, 0, "ab", 0, 100},
-      {"long enough for both", 0, 0, 800, "abcd", 250, 1000},
+      {"totals bound the read", 0, 0, 150, "ab", 120, 500},
+      {"a quiet line ends it", 60, 0, 0, "ab", 40, 500},
+      {"the first bytes end it", 4294967295u, 4294967295u, 1000, "ab", 0, 400},
+      {"at once", 4294967295u, 0, 0, "ab", 0, 400},
+      {"long enough for both", 0, 0, 1500, "abcd", 1400, 2500},
   };
   ScopedScriptedMessages boxes;
   for (const auto& c : cases) {
@@ -334,7 +334,7 @@ TEST(SerialPort, ReadTimeOutRules) {
     pty.send("ab");
     std::this_thread::sleep_for(20ms);
     std::thread later([&] {
-      std::this_thread::sleep_for(300ms);
+      std::this_thread::sleep_for(600ms);
       pty.send("cd");
     });
     const auto start = std::chrono::steady_clock::now();

@@ -22,6 +22,7 @@ TEST(DialogClose, ModalResultAndOneClosingPath) {
     dlg.findChild<QPushButton*>("PBTAMAM")->click();  // a second click reaches nothing
   });
   EXPECT_EQ(dlg.show_modal(), 1);
+  EXPECT_FALSE(dlg.isVisible());
   EXPECT_EQ(dlg.closes, 1);
   EXPECT_EQ(dlg.result_code(), 1);
   // Qt's own ends after the close change nothing.
@@ -56,6 +57,8 @@ TEST(DialogClose, ModelessDialogIsDestroyedExactlyOnce) {
   dlg->show_modeless();
   EXPECT_TRUE(dlg->isVisible());
   dlg->end_dialog(3);
+  EXPECT_FALSE(dlg->isVisible());
+  EXPECT_EQ(dlg->result_code(), 3);
   dlg->end_dialog(4);
   dlg->close();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -72,8 +72,7 @@ public:
 class CountingDialog : public ui::Dialog {
   Q_OBJECT
 public:
-  explicit CountingDialog(QWidget* owner, bool with_cancel_handler = true)
-      : Dialog(owner, "TEST_DLG"), with_cancel_(with_cancel_handler) {
+  explicit CountingDialog(QWidget* owner) : Dialog(owner, "TEST_DLG") {
     resize_du(120, 60);
     add_button("PBTAMAM", "Tamam", 10, 40, 40, 14, true);
   }
@@ -94,9 +93,6 @@ protected:
     ++closes;
     end_dialog(5);  // ending again from inside the close work must be harmless
   }
-
-private:
-  bool with_cancel_;
 };
 
 } // namespace zeva::test

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/farm_table.h"
+#include "common/feed_code_table.h"
 #include "common/folder_set.h"
 #include "common/report_file.h"
 #include "optimizer/roptimizer.h"
@@ -194,6 +196,50 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenReport, ::testing::Combine(::testing::R
                            return std::string(kFixtures[std::get<0>(info.param)].name) + "_" +
                                   kVariants[std::get<1>(info.param)].name;
                          });
+
+// Without fixed producer lines the header block comes from the open farm's record
+// and the open data file's feed-code record.
+TEST(ProducerBlock, ComesFromTheFarmAndFeedCodeTables) {
+  ScopedScriptedMessages msgs;
+  std::filesystem::path root = zeva::test::fresh_dir("farm");
+  std::filesystem::create_directories(root / "Data");
+  FolderSet& fs = folder_set();
+  fs.DATAROOT = fs.FARMFOLDER = root;
+  fs.DATAFOLDER = root / "Data";
+  fs.FARMCODE = "Temel";
+  ASSERT_TRUE(CREAISLETMELERDBF());
+  ASSERT_TRUE(KONTFKODDF());
+  auto feeds = GETFKODLIST();
+  ASSERT_FALSE(feeds.empty());
+  const auto [feed_code, data_name] = feeds.front();
+
+  auto& ctx = report_context();
+  ctx = ReportContext{};
+  ctx.open_data_file = [&, data_name = data_name] { return fs.DATAFOLDER / data_name; };
+  ctx.clock = [] { return ReportClock{"12/12/2026", "10:30:00"}; };
+  RAPORVERI p = params(1, 0);
+  ctx.ask_parameters = [&](WindowHandle, RAPORVERI& out) {
+    out = p;
+    return true;
+  };
+  install_single_mix_reports();
+  open_formula(small_feed());
+  optimizer::SB_ROPTIMIZER opt(nullptr, false);
+  ASSERT_EQ(opt.RESULT(), 1);
+  std::string text = last_report().CLASTREPTEXT;
+  EXPECT_EQ(last_report().CLASTREPFILE,
+            (fs.DATAFOLDER / (std::filesystem::path(data_name).stem().string() + ".TXT")).string());
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_GT(lines.size(), 9u);
+  EXPECT_EQ(lines[4], left(blanks(8) + "§ ÜRETİCİ DETAYI (İşletme-Karma Yem):", 100));
+  EXPECT_TRUE(lines[5].starts_with(blanks(10) + "İşletme kodu: Temel")) << lines[5];
+  EXPECT_NE(lines[5].find("Karma yem kodu: " + feed_code), std::string::npos);
+  EXPECT_NE(lines[8].find(" Hazırlayan: Zir. Müh. Ayşe Çelik"), std::string::npos);
+  report_context() = ReportContext{};
+  optimizer::set_single_mix_reporter(nullptr);
+}
 
 // Every golden report is made of lines of exactly 100 characters, each ended by LF.
 TEST(GoldenFiles, EveryLineHoldsExactlyOneHundredCharacters) {

@@ -96,13 +96,14 @@ TEST_F(ReportDataDialog, TypeAndFormatFollowTheRadioButtons) {
       {{"ozet"}, 2, 1},
       {{"ozet", "pdf"}, 2, 2},
       {{"ozet", "pdf", "detay"}, 1, 0},  // a detailed report is never PDF
-      {{"pdf"}, 2, 2},                   // choosing a format chooses the summary
+      {{"ozet", "pdf", "tekst"}, 2, 1},
   };
   for (const Case& c : cases) {
     fm::Formula f = formula_with("    1000.00", "Krş", "Kg");
     KYPARMGIR_WIN_SB dlg(nullptr, f);
     for (const char* b : c.clicks) {
-      QRadioButton* r = std::string(b) == "ozet" ? dlg.RB_OZET : std::string(b) == "pdf" ? dlg.RB_PDF : dlg.RB_DETAY;
+      const std::string n = b;
+      QRadioButton* r = n == "ozet" ? dlg.RB_OZET : n == "pdf" ? dlg.RB_PDF : n == "tekst" ? dlg.RB_TEKST : dlg.RB_DETAY;
       r->setChecked(true);
       dlg.BUTTONCLICK(r);
     }

@@ -102,10 +102,10 @@ for r in t: print('R', r['KOD'], r['YM_ADI'], r['STOKDA'], r['GRUBU'], '[%s]' % 
 
 TEST_F(ShellTest, FaultyStarterLineNamesItsPlaceAndWritesNothing) {
   const std::pair<std::string, std::string> cases[] = {
-      {"Mısır;Tahıl;on bir;T;88;8.5", "ingredients.csv:3"},
-      {"Mısır;Tahıl;11.5;E;88;8.5", "ingredients.csv:3"},
-      {"Mısır;Tahıl;11.5;T;88", "ingredients.csv:3"},
-      {"Mısır;Tahıl;11.5;T;8x8;8.5", "ingredients.csv:3"},
+      {"Mısır;Tahıl;on bir;T;88;8.5", "ingredients.csv:2"},
+      {"Mısır;Tahıl;11.5;E;88;8.5", "ingredients.csv:2"},
+      {"Mısır;Tahıl;11.5;T;88", "ingredients.csv:2"},
+      {"Mısır;Tahıl;11.5;T;8x8;8.5", "ingredients.csv:2"},
   };
   for (const auto& [line, where] : cases) {
     const fs::path src = small_source(zeva::test::fresh_dir("src"), line);

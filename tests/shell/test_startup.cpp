@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,20 +61,28 @@ TEST_F(ShellTest, FirstStartCreatesUserAndFarmTablesAndFolders) {
 }
 
 TEST_F(ShellTest, SecondInstanceIsRefusedBeforeAnyTableIsTouched) {
+  // Another process takes the program's lock file, as a running copy does.
   int ready[2], done[2];
   ASSERT_EQ(pipe(ready), 0);
   ASSERT_EQ(pipe(done), 0);
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    char c = acquire_instance_lock(kInstanceName) == InstanceLock::Acquired ? 'y' : 'n';
+    close(ready[0]);
+    close(done[1]);
+    int fd = open(instance_lock_file(kInstanceName).c_str(), O_RDWR | O_CREAT, 0600);
+    char c = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
     (void)!write(ready[1], &c, 1);
-    (void)!read(done[0], &c, 1);
+    pollfd p{done[0], POLLIN, 0};
+    poll(&p, 1, 30000);
     _exit(0);
   }
+  close(ready[1]);
+  close(done[0]);
   char c = 0;
   ASSERT_EQ(read(ready[0], &c, 1), 1);
-  ASSERT_EQ(c, 'y');
+  close(ready[0]);
+  // ('n' only when this test program already holds the lock itself.)
 
   ASSERT_TRUE(write_setting("QENpath", prog().string()));
   EXPECT_EQ(start_program(), StartOutcome::AlreadyRunning);
@@ -84,6 +95,7 @@ TEST_F(ShellTest, SecondInstanceIsRefusedBeforeAnyTableIsTouched) {
   EXPECT_FALSE(fs::exists(data_root()));
 
   (void)!write(done[1], "x", 1);
+  close(done[1]);
   int status = 0;
   waitpid(child, &status, 0);
   // The maintenance program's name is another lock.

@@ -1,0 +1,431 @@
+#include "shell/ui/shell_dialogs.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QToolTip>
+
+#include "common/cipher_server.h"
+#include "common/messages.h"
+#include "common/turkish_text.h"
+#include "controls/ui/icons.h"
+#include "platform/ui/command.h"
+#include "platform/ui/shell_window.h"
+#include "shell/startup.h"
+#include "shell/ui/pictures.h"
+
+namespace zeva::ui {
+
+namespace {
+
+QPushButton* picture_button(Dialog* d, const QString& command, const Icon& icon, const QString& tip, int x, int y,
+                            bool is_default = false) {
+  QPushButton* b = d->add_button(command, QString(), x, y, 24, 22, is_default);
+  b->setIcon(icon.icon());
+  b->setIconSize(QSize(28, 28));
+  b->setToolTip(tip);
+  b->setAutoDefault(false);
+  b->setDefault(is_default);
+  return b;
+}
+
+QLabel* padlock(Dialog* d, bool open, const char* name, int x, int y) {
+  auto* l = new QLabel(d);
+  l->setObjectName(name);
+  l->setPixmap(padlock_picture(open));
+  l->setAlignment(Qt::AlignCenter);
+  d->place_du(l, x, y, 20, 19);
+  return l;
+}
+
+QLabel* label(Dialog* d, const QString& text, int x, int y, int w, int h) {
+  auto* l = new QLabel(text, d);
+  d->place_du(l, x, y, w, h);
+  return l;
+}
+
+QLineEdit* edit(Dialog* d, const char* name, int x, int y, int w, int h, bool masked) {
+  auto* e = new QLineEdit(d);
+  e->setObjectName(name);
+  if (masked) e->setEchoMode(QLineEdit::Password);
+  d->place_du(e, x, y, w, h);
+  return e;
+}
+
+void balloon(QWidget* w, const QString& text) {
+  QToolTip::showText(w->mapToGlobal(QPoint(0, w->height())), text, w);
+}
+
+std::string utf8(const QString& s) { return s.toStdString(); }
+
+// Enter moves to the next control, as the dialogs' keyboard mode does.
+bool enter_moves_on(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+  auto* w = qobject_cast<QWidget*>(watched);
+  if (!w || !qobject_cast<QLineEdit*>(w)) return false;
+  if (QWidget* next = w->nextInFocusChain()) next->setFocus(Qt::TabFocusReason);
+  return true;
+}
+
+void set_app_icon(QWidget* w) { w->setWindowIcon(TUVOAPP().icon()); }
+
+} // namespace
+
+// ---- start dialog ----------------------------------------------------------------------
+
+ISLETMEGIRDLG::ISLETMEGIRDLG(QWidget* owner) : Dialog(owner, "ISLETMEGIRDLG") {
+  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+  setWindowTitle(QString());
+  set_app_icon(this);
+  resize_du(548, 399);
+  setStyleSheet("ISLETMEGIRDLG { border: 2px outset #c0c0c0; }");
+
+  auto* band = new QGroupBox(this);
+  band->setObjectName("GB_ISLGIR");
+  place_du(band, 4, 295, 540, 96);
+  FBMP_MAIN = new QLabel(this);
+  FBMP_MAIN->setObjectName("FBMP_MAIN");
+  place_du(FBMP_MAIN, 4, 3, 540, 288);
+  FBMP_MAIN->setPixmap(start_picture(FBMP_MAIN->width(), FBMP_MAIN->height()));
+
+  auto* identity = new QGroupBox("Kimlik denetimi:", this);
+  identity->setObjectName("GB_KDEN");
+  place_du(identity, 332, 324, 168, 58);
+
+  label(this, "İşletme:", 356, 310, 28, 14)->setObjectName("FT_ISLSEC");
+  CB_ISLSEC = new QComboBox(this);
+  CB_ISLSEC->setObjectName("CB_ISLSEC");
+  place_du(CB_ISLSEC, 388, 308, 100, 13);
+  label(this, "Kullanıcı adı:", 338, 339, 48, 11)->setObjectName("FT_KADI");
+  CB_UNAME = new QComboBox(this);
+  CB_UNAME->setObjectName("CB_UNAME");
+  place_du(CB_UNAME, 388, 336, 76, 13);
+  label(this, "Parola:", 356, 356, 28, 11)->setObjectName("FT_PARBAS");
+  SLE_PWORD = edit(this, "SLE_PWORD", 388, 356, 72, 12, true);
+  SLE_PWORD->setStyleSheet("background: #ffffe1;");
+  UNLOCKEDBMP = padlock(this, true, "UNLOCKEDBMP", 468, 354);
+  LOCKEDBMP = padlock(this, false, "LOCKEDBMP", 468, 354);
+  PBTAMAM_BUTTON = picture_button(this, "PBTAMAM", ZVAOK2(), "Tamam", 508, 332, true);
+  PBIPTAL_BUTTON = picture_button(this, "PBIPTAL", ZVAIPTAL2(), "İptal", 508, 358);
+
+  auto* title = label(this, "ZEVA_Tuvo 1.2 - En Düşük Maliyetli Tekli ve Çoklu Karma Yem Formülü Hazırlama Programı",
+                      12, 302, 316, 56);
+  title->setObjectName("FT_BASLıK");
+  title->setWordWrap(true);
+  QFont tf("Brush Script MT", 20, QFont::Bold);
+  tf.setItalic(true);
+  title->setFont(tf);
+  title->setStyleSheet("color: rgb(204, 66, 0);");
+  auto* credit = label(this, "Korvane yem formülasyonu", 168, 365, 160, 19);
+  credit->setObjectName("FT_KREDI");
+  QFont cf("Brush Script MT", 14, QFont::Bold);
+  cf.setItalic(true);
+  credit->setFont(cf);
+  credit->setStyleSheet("color: rgb(128, 128, 128);");
+
+  connect(CB_UNAME, &QComboBox::currentIndexChanged, this, [this] { LISTBOXSELECT(); });
+  connect(SLE_PWORD, &QLineEdit::textChanged, this, [this] { EDITCHANGE(); });
+  SLE_PWORD->installEventFilter(this);
+  POSTINIT();
+}
+
+void ISLETMEGIRDLG::POSTINIT() {
+  bool opened = false;
+  const std::vector<std::string> farms = shell::farm_codes(&opened);
+  for (const std::string& f : farms) CB_ISLSEC->addItem(QString::fromStdString(f));
+  // Without the farm table no farm can be chosen: nobody is listed and every
+  // password is refused.
+  logon_ = std::make_unique<shell::StartLogon>(opened);
+  {
+    const QSignalBlocker block(CB_UNAME);
+    for (const std::string& n : logon_->user_names()) CB_UNAME->addItem(QString::fromStdString(n));
+  }
+  if (CB_UNAME->count() > 0) logon_->select_user(utf8(CB_UNAME->currentText()));
+  UNLOCKEDBMP->hide();
+  LOCKEDBMP->show();
+  SLE_PWORD->setFocus();
+}
+
+void ISLETMEGIRDLG::LISTBOXSELECT() {
+  if (logon_) logon_->select_user(utf8(CB_UNAME->currentText()));
+  EDITCHANGE();
+}
+
+void ISLETMEGIRDLG::EDITCHANGE() {
+  if (trim(utf8(SLE_PWORD->text())).empty() || !logon_) return;
+  const bool open = logon_->password_matches(utf8(SLE_PWORD->text()));
+  UNLOCKEDBMP->setVisible(open);
+  LOCKEDBMP->setVisible(!open);
+}
+
+bool ISLETMEGIRDLG::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == SLE_PWORD && event->type() == QEvent::FocusIn) balloon(SLE_PWORD, "Parolayı giriniz!");
+  if (enter_moves_on(watched, event)) return true;
+  return Dialog::eventFilter(watched, event);
+}
+
+void ISLETMEGIRDLG::PBTAMAM() {
+  using V = shell::StartLogon::Verdict;
+  switch (logon_->PBTAMAM(this, utf8(CB_UNAME->currentText()), utf8(SLE_PWORD->text()))) {
+    case V::Empty:
+      SLE_PWORD->setFocus();
+      return;
+    case V::Rejected:
+      SLE_PWORD->setText(QString(15, ' '));
+      SLE_PWORD->selectAll();
+      SLE_PWORD->setFocus();
+      return;
+    case V::Abandoned:
+      end_dialog(0);
+      return;
+    case V::Accepted:
+      break;
+  }
+  if (!shell::choose_farm(utf8(CB_ISLSEC->currentText()))) {
+    CB_ISLSEC->setFocus();
+    return;
+  }
+  LOGONOK = true;
+  LOGONID = logon_->LOGONID;
+  shell::globals().CURRENTUSER = trim(LOGONID);
+  REFMATCRYPT(MatrixProgram::Formulation);
+  end_dialog(1);
+}
+
+void ISLETMEGIRDLG::PBIPTAL() {
+  LOGONOK = false;
+  if (logon_) logon_->close();
+  end_dialog(0);
+}
+
+// ---- about box ---------------------------------------------------------------------------
+
+QENHAKKINDA::QENHAKKINDA(QWidget* owner) : Dialog(owner, "QENHAKKINDA") {
+  setWindowTitle("Hakkında...");
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  setToolTip(QString());
+  set_app_icon(this);
+  resize_du(244, 207);
+  const QString framed = "background: rgb(192, 192, 192); color: black; border: 1px inset gray;";
+
+  auto* t1 = label(this, " ZEVA_Tuvo S 1.2", 60, 7, 124, 22);
+  t1->setObjectName("FIXEDTEXT1");
+  t1->setAlignment(Qt::AlignCenter);
+  t1->setFont(QFont("Arial", 14, QFont::Bold));
+  t1->setStyleSheet(framed);
+  auto* t2 = label(this, "EN DÜŞÜK MALİYETLİ TEKLİ ve ÇOKLU KARMA", 20, 40, 204, 11);
+  t2->setObjectName("FIXEDTEXT2");
+  t2->setAlignment(Qt::AlignCenter);
+  t2->setFont(QFont("Arial", 10, QFont::Bold));
+  auto* t9 = label(this, "YEM  FORMÜLÜ HAZIRLAMA PROGRAMI", 35, 55, 173, 12);
+  t9->setObjectName("FIXEDTEXT9");
+  t9->setAlignment(Qt::AlignCenter);
+  t9->setFont(QFont("Arial", 10, QFont::Bold));
+  auto* t3 = label(this, "ZEVA Geliştirme Ekibi", 61, 73, 121, 12);
+  t3->setObjectName("FIXEDTEXT3");
+  t3->setAlignment(Qt::AlignCenter);
+  QFont f3("Times New Roman", 11);
+  f3.setItalic(true);
+  f3.setUnderline(true);
+  t3->setFont(f3);
+  auto* t4 = label(this, "Hayvan Besleme ve Yem Teknolojisi", 42, 88, 160, 10);
+  t4->setObjectName("FIXEDTEXT4");
+  t4->setAlignment(Qt::AlignCenter);
+  auto* t5 = label(this, "2026, Ankara", 95, 103, 54, 11);
+  t5->setObjectName("FIXEDTEXT5");
+  t5->setAlignment(Qt::AlignCenter);
+  auto* t7 = label(this, "Tüm hakları saklıdır.", 60, 118, 124, 11);
+  t7->setObjectName("FIXEDTEXT7");
+  t7->setAlignment(Qt::AlignCenter);
+  label(this, "Kullanım Şartları:", 12, 132, 70, 12)->setObjectName("FIXEDTEXT10");
+  FIXEDTEXT8 = label(this, QString(), 8, 144, 228, 33);
+  FIXEDTEXT8->setObjectName("FIXEDTEXT8");
+  FIXEDTEXT8->setStyleSheet(framed);
+  FIXEDTEXT8->setWordWrap(true);
+  picture_button(this, "PBTAMAM", ZVAOK2(), "Tamam", 110, 180, true);
+  // Opening: the terms of use.
+  FIXEDTEXT8->setText(
+      " Bu programda; çok sayıda değişken bulunmakta, girdilerin seçimi ve\n"
+      " sonuçların yorumlanması ise temel bilgi gerektirmektedir. Bu sebepten,\n"
+      " her kullanıcı kendi riskini taşır. Yazar hiç bir sorumluluk kabul etmez.");
+}
+
+static RegisterWindow<QENHAKKINDA> register_about("QENHAKKINDA");
+
+// ---- logon dialog ---------------------------------------------------------------------------
+
+LOGONDIALOG::LOGONDIALOG(QWidget* owner, const QString& caption) : Dialog(owner, "LOGONDIALOG") {
+  setWindowTitle(caption.isEmpty() ? QString("Giriş") : caption);
+  setWindowIcon(PSWICO().icon());
+  resize_du(200, 63);
+  label(this, "Kullanıcı adı:", 8, 11, 46, 11);
+  NAME = edit(this, "NAME", 56, 11, 104, 11, false);
+  label(this, "Parola.........:", 8, 29, 46, 11);
+  PASSWORD = edit(this, "PASSWORD", 56, 29, 76, 11, true);
+  picture_button(this, "PBTAMAM", ZVAOK2(), "Tamam", 168, 7, true);
+  picture_button(this, "PBIPTAL", ZVAIPTAL2(), "İptal", 168, 33);
+  LOCKEDBMP = padlock(this, false, "LOCKEDBMP", 140, 29);
+  UNLOCKEDBMP = padlock(this, true, "UNLOCKEDBMP", 140, 29);
+  UNLOCKEDBMP->hide();
+  connect(PASSWORD, &QLineEdit::textChanged, this, [this] { EDITCHANGE(); });
+  NAME->installEventFilter(this);
+  PASSWORD->installEventFilter(this);
+}
+
+bool LOGONDIALOG::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn) {
+    if (watched == NAME) balloon(NAME, "Kullanıcı adını giriniz!");
+    if (watched == PASSWORD) {
+      if (NAME->text().trimmed().isEmpty()) {
+        NAME->setFocus();
+        return false;
+      }
+      balloon(PASSWORD, "Parolayı giriniz!");
+    }
+  }
+  if (enter_moves_on(watched, event)) return true;
+  return Dialog::eventFilter(watched, event);
+}
+
+void LOGONDIALOG::EDITCHANGE() {
+  if (PASSWORD->text().isEmpty()) return;
+  const bool open = attempts_.password_matches(utf8(NAME->text()), utf8(PASSWORD->text()));
+  UNLOCKEDBMP->setVisible(open);
+  LOCKEDBMP->setVisible(!open);
+}
+
+void LOGONDIALOG::PBTAMAM() {
+  using V = shell::LogonAttempts::Verdict;
+  const V v = attempts_.PBTAMAM(this, utf8(NAME->text()), utf8(PASSWORD->text()));
+  LOGONOK = attempts_.LOGONOK;
+  LOGONID = attempts_.LOGONID;
+  if (v == V::Accepted) {
+    end_dialog(1);
+  } else if (v == V::Failed) {
+    end_dialog(0);
+  } else {
+    NAME->clear();
+    PASSWORD->clear();
+    NAME->setFocus();
+  }
+}
+
+void LOGONDIALOG::PBIPTAL() {
+  LOGONOK = false;
+  LOGONID.clear();
+  attempts_.close();
+  end_dialog(0);
+}
+
+// ---- add user / change password ---------------------------------------------------------------
+
+NEWPASSWORDDIALOG::NEWPASSWORDDIALOG(QWidget* owner, const QString& caption, bool add_mode)
+    : Dialog(owner, "NEWPASSWORDDIALOG") {
+  setWindowTitle(caption.isEmpty() ? QString("Kullanıcı Adı ve Parola Değişimi") : caption);
+  setWindowIcon(ZVATOD().icon());
+  resize_du(260, 107);
+  auto* frame = new QGroupBox(this);
+  frame->setObjectName("GB_KAPAR");
+  place_du(frame, 8, 4, 212, 95);
+  label(this, "Mevcut parolayı gir.....:", 16, 22, 78, 12);
+  CURRENTPASSWORDSLE = edit(this, "CURRENTPASSWORDSLE", 96, 22, 75, 11, true);
+  CURRENTPASSWORDSLE->setPlaceholderText("Aktif parolayı gir");
+  label(this, "Yeni parola gir............:", 16, 40, 78, 11);
+  NEWPASSWORDSLE = edit(this, "NEWPASSWORDSLE", 96, 40, 111, 11, true);
+  NEWPASSWORDSLE->setPlaceholderText("Yeni kullanıcı parolasını gir");
+  label(this, "Yeni parolayı tekrar gir:", 16, 59, 78, 11);
+  RETYPEPASSWORDSLE = edit(this, "RETYPEPASSWORDSLE", 96, 59, 111, 11, true);
+  RETYPEPASSWORDSLE->setPlaceholderText("Yeni kullanıcı parolasını tekrar gir");
+  label(this, "Yeni kullanıcı adı gir....:", 16, 77, 78, 11);
+  SLENEWUSER = edit(this, "SLENEWUSER", 96, 77, 111, 11, false);
+  SLENEWUSER->setPlaceholderText("Yeni kullanıcı adını gir");
+  picture_button(this, "PBTAMAM", ZVAOK2(), "Tamam", 228, 29, true);
+  picture_button(this, "PBIPTAL", ZVAIPTAL2(), "İptal", 228, 55);
+  UNLOCKEDBMP = padlock(this, true, "UNLOCKEDBMP", 180, 14);
+  LOCKEDBMP = padlock(this, false, "LOCKEDBMP", 180, 14);
+
+  change_ = std::make_unique<shell::PasswordChange>(add_mode);
+  for (QLineEdit* e : {CURRENTPASSWORDSLE, NEWPASSWORDSLE, RETYPEPASSWORDSLE, SLENEWUSER}) {
+    e->clear();
+    e->installEventFilter(this);
+  }
+  UNLOCKEDBMP->hide();
+  connect(CURRENTPASSWORDSLE, &QLineEdit::textChanged, this, [this] { EDITCHANGE(); });
+}
+
+void NEWPASSWORDDIALOG::lock(bool locked) {
+  LOCKEDBMP->setVisible(locked);
+  UNLOCKEDBMP->setVisible(!locked);
+}
+
+void NEWPASSWORDDIALOG::EDITCHANGE() {
+  if (CURRENTPASSWORDSLE->text().isEmpty()) return;
+  const bool ok = change_->current_password_matches(utf8(CURRENTPASSWORDSLE->text()));
+  lock(!ok);
+  if (ok) NEWPASSWORDSLE->setFocus();
+}
+
+bool NEWPASSWORDDIALOG::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn) {
+    auto back_to = [](QLineEdit* e) {
+      e->setFocus();
+      return false;
+    };
+    if (watched == CURRENTPASSWORDSLE) {
+      lock(true);
+      const QSignalBlocker block(CURRENTPASSWORDSLE);
+      for (QLineEdit* e : {CURRENTPASSWORDSLE, NEWPASSWORDSLE, RETYPEPASSWORDSLE, SLENEWUSER}) e->clear();
+      balloon(CURRENTPASSWORDSLE, "Mevcut parolayı giriniz!");
+      return false;
+    }
+    if (watched == NEWPASSWORDSLE) {
+      if (CURRENTPASSWORDSLE->text().isEmpty()) return back_to(CURRENTPASSWORDSLE);
+      balloon(NEWPASSWORDSLE, "Yeni parolayı giriniz!");
+    } else if (watched == RETYPEPASSWORDSLE) {
+      if (NEWPASSWORDSLE->text().isEmpty()) return back_to(NEWPASSWORDSLE);
+      balloon(RETYPEPASSWORDSLE, "Yeni parolayı tekrar giriniz!");
+    } else if (watched == SLENEWUSER) {
+      if (RETYPEPASSWORDSLE->text().isEmpty()) return back_to(RETYPEPASSWORDSLE);
+      balloon(SLENEWUSER, "Yeni kullanıcı adı giriniz!");
+    }
+    // Nothing but the current password can be typed until it matched.
+    if (LOCKEDBMP->isVisibleTo(this) && watched != CURRENTPASSWORDSLE) return back_to(CURRENTPASSWORDSLE);
+  }
+  if (enter_moves_on(watched, event)) return true;
+  return Dialog::eventFilter(watched, event);
+}
+
+void NEWPASSWORDDIALOG::PBTAMAM() {
+  using F = shell::PasswordChange::Fault;
+  switch (change_->PBTAMAM(this, utf8(CURRENTPASSWORDSLE->text()), utf8(NEWPASSWORDSLE->text()),
+                           utf8(RETYPEPASSWORDSLE->text()), utf8(SLENEWUSER->text()))) {
+    case F::None:
+      end_dialog(1);
+      return;
+    case F::NoCurrentUser:
+      ERRMESS(this, "Oturum açmış bir kullanıcı yok: kullanıcı eklenemez, parola değiştirilemez!");
+      change_->close();
+      end_dialog(0);
+      return;
+    case F::CurrentPassword:
+      CURRENTPASSWORDSLE->setFocus();
+      return;
+    case F::NewPassword:
+      NEWPASSWORDSLE->setFocus();
+      return;
+    case F::UserName:
+    case F::DuplicateUser:
+      SLENEWUSER->setFocus();
+      return;
+    case F::WriteFailed:
+      return;
+  }
+}
+
+void NEWPASSWORDDIALOG::PBIPTAL() {
+  change_->close();
+  end_dialog(0);
+}
+
+} // namespace zeva::ui

@@ -1,0 +1,203 @@
+#include "shell/ui/shell_window.h"
+
+#include <QGuiApplication>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QScreen>
+
+#include "common/messages.h"
+#include "controls/ui/icons.h"
+#include "platform/settings.h"
+#include "platform/ui/command.h"
+#include "reports/ui/pad_host.h"
+#include "shell/startup.h"
+#include "shell/ui/shell_dialogs.h"
+#include "shell/ui/shell_menus.h"
+
+namespace zeva::ui {
+
+namespace {
+
+void no_help() {
+  MessageBoxRequest b;
+  b.title = "Bilgi...";
+  b.text = "Bu sürümde yardım dosyası bulunmamaktadır.";
+  b.icon = MsgIcon::Information;
+  messages().show(b);
+}
+
+// Commands that carry a menu popup or belong to a window, not to a method.
+bool is_popup_name(const QString& c) { return c.isEmpty() || c.startsWith('_') || c == "FILE" || c == "HELP"; }
+
+} // namespace
+
+SSHELLWINDOW::SSHELLWINDOW(QWidget* parent) : ShellWindow(parent) {
+  setObjectName("SSHELLWINDOW");
+  setWindowIcon(TUVOAPP().icon());
+  PadHostHooks hooks;
+  hooks.multi_mix_mode = [] { return shell::globals().MBMODEFLAG; };
+  hooks.close_editors = [this] { CLOSECHILDREN(); };
+  hooks.mode_menu = [this](bool, int) { put_mode_menu(); };
+  hooks.formula_list_position = [] { return 1; };
+  hooks.help_topic = [](const QString&) { no_help(); };
+  hooks.printer_setup = [this](QPrinter* printer) {
+    QPageSetupDialog dialog(printer, this);
+    return dialog.exec() == QDialog::Accepted;
+  };
+  pads_ = std::make_unique<PadHost>(this, std::move(hooks));
+  start_menu();
+  resize(1024, 738);
+}
+
+SSHELLWINDOW::~SSHELLWINDOW() = default;
+
+void SSHELLWINDOW::start_menu() {
+  mode_ = Mode::Start;
+  setWindowTitle(shell::kShellCaption);
+  Menu* m = set_menu(QEN_MAIN_MENU());
+  // The check mark follows the matrix source.
+  m->check(menu_id::kReferenceMatrix, shell::globals().MATSOURCEFLAG);
+  m->check(menu_id::kDataFile, !shell::globals().MATSOURCEFLAG);
+  disable_missing_commands();
+}
+
+void SSHELLWINDOW::put_mode_menu() {
+  switch (mode_) {
+    case Mode::Start:
+      start_menu();
+      break;
+    case Mode::SingleMix:
+      set_menu(EMPTYSHELLMENU_SB());
+      disable_missing_commands();
+      break;
+    case Mode::MultiMix:
+      set_menu(EMPTYSHELLMENU());
+      disable_missing_commands();
+      break;
+  }
+}
+
+void SSHELLWINDOW::disable_missing_commands() {
+  Menu* m = menu();
+  if (!m) return;
+  for (const MenuTable& t : {QEN_MAIN_MENU(), EMPTYSHELLMENU(), EMPTYSHELLMENU_SB()}) {
+    if (t.name != m->name()) continue;
+    for (const MenuEntry& e : t.entries) {
+      if (e.kind != MenuKind::Item || is_popup_name(e.command)) continue;
+      const bool answered = has_command(this, e.command) || WindowRegistry::instance().contains(e.command);
+      if (!answered) m->disable(e.id);
+    }
+  }
+}
+
+// ---- modes and closing -----------------------------------------------------------------------
+
+void SSHELLWINDOW::SB_SOLUTION() {
+  shell::globals().MBMODEFLAG = false;
+  mode_ = Mode::SingleMix;
+  setWindowTitle("ZEVA_Tuvo 1.2 - VOD Tekli Karma Yem Formülü Hazırlama Modülü");
+  set_menu(EMPTYSHELLMENU_SB());
+  disable_missing_commands();
+  setWindowTitle("ZEVA_Tuvo 1.2 - VOD Tekli Karma Yem Formülü Hazırlama Uygulaması");
+}
+
+void SSHELLWINDOW::MB_SOLUTION() {
+  shell::globals().MBMODEFLAG = true;
+  mode_ = Mode::MultiMix;
+  setWindowTitle("ZEVA_Tuvo 1.2 - VOD Çoklu Karma Yem Formülü Hazırlama Uygulaması");
+  set_menu(EMPTYSHELLMENU());
+  disable_missing_commands();
+}
+
+void SSHELLWINDOW::ENDOFSOLAPP() {
+  // The mode, not the menu on screen, decides: with a report pad open the
+  // shell carries the pad's menu, and the open file still has to be closed.
+  if (mode_ == Mode::MultiMix) {
+    call_by_name(this, "FILECLOSE");
+    shell::globals().MBMODEFLAG = false;
+  } else if (mode_ == Mode::SingleMix) {
+    call_by_name(this, "FILECLOSE_SB");
+  }
+  start_menu();
+}
+
+void SSHELLWINDOW::CLOSEWINDOWSEXIST() {
+  CLOSECHILDREN();
+  if (pads_ && !pads_->pads().empty()) pads_->CLOSINGCHILD2();
+}
+
+bool SSHELLWINDOW::QUERYCLOSE() {
+  ENDOFSOLAPP();
+  CLOSEWINDOWSEXIST();
+  if (mode_ != Mode::Start) start_menu();
+  return SORU(this, "Çıkış...", "ZEVA_Tuvo 1.2'den çıkmak istediğinizden emin misiniz?");
+}
+
+void SSHELLWINDOW::FILEEXIT() { close(); }
+
+// ---- settings ---------------------------------------------------------------------------------
+
+void SSHELLWINDOW::ACTMATMUHTEVASI() {
+  Menu* m = menu();
+  if (!m || m->name() != "QEN_MAIN_MENU") return;
+  bool to_reference;
+  if (m->ISCHECKED(menu_id::kReferenceMatrix)) to_reference = false;
+  else if (m->ISCHECKED(menu_id::kDataFile)) to_reference = true;
+  else return;
+  if (!shell::ACTMATKAYCONT(to_reference)) return;  // reported; the source stays
+  m->check(menu_id::kReferenceMatrix, to_reference);
+  m->check(menu_id::kDataFile, !to_reference);
+  shell::globals().MATSOURCEFLAG = to_reference;
+}
+
+void SSHELLWINDOW::SAVESCREENSIZEPOS() {
+  const QRect r = frameGeometry();
+  shell::save_setting_reported("QENScrPos", shell::format_screen_rect({r.x(), r.y(), r.width(), r.height()}));
+}
+
+void SSHELLWINDOW::RESETSHELLPOSITION() {
+  shell::ScreenRect r;
+  if (!shell::parse_screen_rect(read_setting("QENScrPos"), &r)) return;
+  const QRect want(r.x, r.y, r.width, r.height);
+  // A rectangle on no screen (a monitor since removed) is ignored.
+  bool visible = false;
+  for (QScreen* s : QGuiApplication::screens()) visible = visible || s->geometry().intersects(want);
+  if (!visible) return;
+  move(want.topLeft());
+  resize(want.size() - (frameGeometry().size() - geometry().size()));
+  raise();
+}
+
+// ---- help, users, about ---------------------------------------------------------------------
+
+void SSHELLWINDOW::HELPINDEX() { no_help(); }
+void SSHELLWINDOW::HELPCONTENTS() { no_help(); }
+
+void SSHELLWINDOW::user_dialog(const char* caption, bool add_mode) {
+  if (shell::globals().CURRENTUSER.empty()) {
+    ERRMESS(this, "Oturum açmış bir kullanıcı yok: kullanıcı eklenemez, parola değiştirilemez!");
+    return;
+  }
+  NEWPASSWORDDIALOG dialog(this, caption, add_mode);
+  dialog.show_modal();
+}
+
+void SSHELLWINDOW::ADDNEWUSER() { user_dialog("Yeni Kullanıcı Ekle", true); }
+void SSHELLWINDOW::CHANGEUANDP() { user_dialog("Ad ve Parola Değiştir", false); }
+
+void SSHELLWINDOW::HABOUT() {
+  QENHAKKINDA about(this);
+  about.show_modal();
+}
+
+// ---- report pads ------------------------------------------------------------------------------
+
+void SSHELLWINDOW::REPORTPAD() { pads_->REPORTPAD(); }
+void SSHELLWINDOW::FILEPRINTERSETUP() { pads_->FILEPRINTERSETUP(); }
+void SSHELLWINDOW::RE_FILEOPEN() { pads_->RE_FILEOPEN(); }
+void SSHELLWINDOW::RE_FILENEW() { pads_->RE_FILENEW(); }
+void SSHELLWINDOW::RETURNTOMAIN() { pads_->RETURNTOMAIN(); }
+void SSHELLWINDOW::RE_CONTEXTHELP() { pads_->RE_CONTEXTHELP(); }
+void SSHELLWINDOW::CLOSINGCHILD() { pads_->CLOSINGCHILD(); }
+
+} // namespace zeva::ui

@@ -1,0 +1,68 @@
+#pragma once
+// The formulation program's shell window: start, single-mix and multi-mix
+// menus, the closing sequence, the matrix-source toggle, the saved rectangle,
+// help, the user commands and the report pads' host.
+#include <memory>
+
+#include "platform/ui/shell_window.h"
+
+namespace zeva::ui {
+
+class PadHost;
+
+class SSHELLWINDOW : public ShellWindow {
+  Q_OBJECT
+public:
+  enum class Mode { Start, SingleMix, MultiMix };
+
+  explicit SSHELLWINDOW(QWidget* parent = nullptr);
+  ~SSHELLWINDOW() override;
+
+  Mode mode() const { return mode_; }
+  PadHost* pads() const { return pads_.get(); }
+
+  // The exit question and what comes before it; true lets the shell close.
+  bool ask_to_close() { return QUERYCLOSE(); }
+
+  // Puts the menu of the mode on the shell again (after a report pad).
+  void put_mode_menu();
+
+  // Disables the items whose command nothing in the program answers yet.
+  void disable_missing_commands();
+
+public slots:
+  void FILEEXIT();
+  void ENDOFSOLAPP();
+  void SB_SOLUTION();
+  void MB_SOLUTION();
+  void ACTMATMUHTEVASI();
+  void SAVESCREENSIZEPOS();
+  void RESETSHELLPOSITION();
+  void HELPINDEX();
+  void HELPCONTENTS();
+  void ADDNEWUSER();
+  void CHANGEUANDP();
+  void HABOUT();
+  void CLOSEWINDOWSEXIST();
+
+  // The report pads' commands.
+  void REPORTPAD();
+  void FILEPRINTERSETUP();
+  void RE_FILEOPEN();
+  void RE_FILENEW();
+  void RETURNTOMAIN();
+  void RE_CONTEXTHELP();
+  void CLOSINGCHILD();
+
+protected:
+  bool QUERYCLOSE() override;
+
+private:
+  void user_dialog(const char* caption, bool add_mode);
+  void start_menu();
+
+  Mode mode_ = Mode::Start;
+  std::unique_ptr<PadHost> pads_;
+};
+
+} // namespace zeva::ui

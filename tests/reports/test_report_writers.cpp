@@ -1,0 +1,192 @@
+// Line building, the texts of single report lines that the fixture formulas do
+// not reach, the summary's PDF hand-over, failures, and reading reports back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "common/report_file.h"
+#include "platform/cp1254.h"
+#include "platform/message_service.h"
+#include "reports/pdf_report.h"
+#include "reports/report_text.h"
+#include "reports/sb_reports.h"
+#include "support/test_env.h"
+#include "test_report_fixtures.h"
+
+namespace zeva::reports {
+namespace {
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(ReportText, FieldsCountCharactersAndCentreWithTheOddBlankRight) {
+  EXPECT_EQ(centre("ab", 5), " ab  ");
+  EXPECT_EQ(centre("Çözüm", 11), "   Çözüm   ");
+  EXPECT_EQ(centre("Fiyat,", 11), "  Fiyat,   ");
+  EXPECT_EQ(left("ŞİRKET", 8), "ŞİRKET  ");
+  EXPECT_EQ(right("İ", 3), "  İ");
+  EXPECT_EQ(left("KURUTULMUS DAMITIK TAHIL CIRESI", 25), "KURUTULMUS DAMITIK TAHIL ");
+  EXPECT_EQ(cut("ĞÜŞİÖÇ", 3), "ĞÜŞ");
+  ReportText t;
+  t.line("§ ÜRETİCİ");
+  t.line(std::string(120, 'x'));
+  t.centred("<>");
+  for (const std::string& l : t.lines()) EXPECT_EQ(chars(l), 100u);
+  EXPECT_EQ(t.text().back(), '\n');
+}
+
+// A number wider than its field loses decimals, never digits, and never pushes
+// into the next column.
+TEST(ReportText, NumbersThatDoNotFitLoseDecimals) {
+  const struct {
+    double x;
+    std::size_t w;
+    int d;
+    const char* shown;
+  } cases[] = {
+      {1464.9249, 10, 2, "   1464.92"},
+      {-0.00004, 11, 4, "     0.0000"},  // no "-0.0000"
+      {2.0005, 11, 3, "      2.001"},    // half away from zero
+      {1234567.891, 10, 3, "1234567.89"},
+      {123456789.5, 10, 2, " 123456790"},
+      {12345678901.0, 10, 2, "**********"},
+      {-1.5, 7, 3, " -1.500"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(num(c.x, c.w, c.d), c.shown) << c.x;
+}
+
+TEST(ReportText, ReportsAreReadBackFromUtf8OrWindows1254WithEitherLineEnd) {
+  const std::string utf8 = "§ ÇÖZÜM DURUMU: Çözüm Optimum.\nŞİRKET\n";
+  EXPECT_EQ(decode_report_bytes(utf8), utf8);
+  EXPECT_EQ(decode_report_bytes(utf8_to_cp1254("§ ÇÖZÜM DURUMU: Çözüm Optimum.\r\nŞİRKET\r\n")), utf8);
+  EXPECT_EQ(decode_report_bytes("a\rb\r\n"), "a\nb\n");
+  std::filesystem::path f = zeva::test::fresh_dir("read") / "R.TXT";
+  std::ofstream(f, std::ios::binary) << utf8_to_cp1254("Ağırlık\r\n");
+  std::string text;
+  ASSERT_TRUE(read_report_file(f, &text));
+  EXPECT_EQ(text, "Ağırlık\n");
+  EXPECT_FALSE(read_report_file(f.parent_path() / "YOK.TXT", &text));
+}
+
+// A two-column view: one column chosen, one left out, for the report lines that
+// depend on single figures.
+SolveView two_columns(double reduced_cost, double shadow) {
+  SolveView v;
+  v.optimum = true;
+  v.params = test::params(1, 0, "$", "Ton");
+  v.columns = {{1, "A", 2.0, true, 1.0, 0}, {2, "B", 3.0, false, 0.0, reduced_cost}, {3, "C", 1.0, true, 0.0, 0}};
+  ReportRow w;
+  w.name = "AGIRLIK";
+  w.code = 1;
+  w.type = "Sabit";
+  w.kind = 1;
+  w.limit = 1.0;
+  w.coef = {1, 1, 1};
+  w.shadow = shadow;
+  v.rows = {w};
+  v.constraint_rows = 1;
+  v.data_file = "KARMA.QXD";
+  return v;
+}
+
+std::string line_with(const ReportText& t, const std::string& start) {
+  for (const std::string& l : t.lines())
+    if (l.compare(0, start.size(), start) == 0) return l;
+  return "";
+}
+
+TEST(DetailedReport, PriceAndShadowTextsAtTheirEdges) {
+  const struct {
+    double reduced, shadow;
+    const char* highest;
+    const char* shadow_text;
+  } cases[] = {
+      {-3.0, -0.00004, "     0.000", "     0.0000"},
+      {4.5, -0.5, "   < 0.000", "   < 0.0000"},
+      {-1.25, 2.5, "     1.750", "     2.5000"},
+  };
+  for (const auto& c : cases) {
+    ReportText t = detailed_report(two_columns(c.reduced, c.shadow), {"01/02/2026", "08:00:00"});
+    std::string b = line_with(t, "            2 B");
+    ASSERT_FALSE(b.empty());
+    EXPECT_EQ(b.substr(52, 11), num(-std::fabs(c.reduced), 11, 3));
+    EXPECT_EQ(b.substr(64, 10), c.highest);
+    EXPECT_EQ(line_with(t, "            1 AGIRLIK").substr(73, 11), c.shadow_text);
+    // A column basic at level 0 is in neither list.
+    EXPECT_TRUE(line_with(t, "            3 C").empty());
+    EXPECT_NE(line_with(t, "        § MALİYET DURUMU: Birim Maliyet = 2.000 $/Ton"), "");
+  }
+}
+
+struct SummaryOutput : ::testing::Test {
+  ScopedScriptedMessages msgs;
+};
+
+// The PDF text is the text report without its title block and without the blank
+// line before the end mark; it replaces the previous PDF text.
+TEST_F(SummaryOutput, PdfTextAndChaptersForThePdfWriter) {
+  std::filesystem::path root = zeva::test::fresh_dir("root");
+  std::filesystem::create_directories(root / "PDF_Out");
+  std::ofstream(root / "PDF_Out" / "pdfteks1.txt") << "eski";
+  SolveView v = two_columns(-1, 1);
+  v.params = test::params(2, 2);
+  v.params.CSKADIX = "  ÖRNEK YEM  ";
+  ASSERT_TRUE(write_summary_report(nullptr, v, {"01/02/2026", "08:00:00"}, root));
+  std::string pdf = slurp(root / "PDF_Out" / "pdfteks1.txt");
+  SummaryTexts s = summary_report(v, {"01/02/2026", "08:00:00"});
+  std::vector<std::string> expect(s.report.lines().begin() + 4, s.report.lines().end());
+  expect.erase(expect.end() - 2);
+  std::string joined;
+  for (const std::string& l : expect) joined += l + "\n";
+  EXPECT_EQ(pdf, joined);
+  EXPECT_EQ(APDFCHAPTERS.title, "ÖRNEK YEM");
+  EXPECT_EQ(APDFCHAPTERS.date_line, "Tarih: 01/02/2026 - Saat: 08:00:00");
+  EXPECT_TRUE(APDFCHAPTERS.has_chapter);
+  EXPECT_EQ(APDFCHAPTERS.chapter_title, "ÖZET ÇÖZÜM SONUÇLARI:");
+  EXPECT_EQ(APDFCHAPTERS.text_file, root / "PDF_Out" / "pdfteks1.txt");
+
+  // A text run keeps the title row only; an unknown format writes nothing.
+  v.params.NFORMAT = 1;
+  v.data_file = (root / "KARMA.QXD").string();
+  ASSERT_TRUE(write_summary_report(nullptr, v, {"01/02/2026", "08:00:00"}, root));
+  EXPECT_FALSE(APDFCHAPTERS.has_chapter);
+  EXPECT_EQ(APDFCHAPTERS.title, "ÖRNEK YEM");
+  v.params.NFORMAT = 3;
+  EXPECT_FALSE(write_summary_report(nullptr, v, {"01/02/2026", "08:00:00"}, root));
+}
+
+TEST_F(SummaryOutput, FailuresReportFalseAndKeepThePreviousReport) {
+  std::filesystem::path dir = zeva::test::fresh_dir("fail");
+  SolveView v = two_columns(-1, 1);
+  v.data_file = (dir / "YOK" / "KARMA.QXD").string();  // its folder does not exist
+  last_report() = LastReport{"önceki.TXT", "önceki"};
+  EXPECT_FALSE(write_detailed_report(nullptr, v, {"01/02/2026", "08:00:00"}));
+  ASSERT_EQ(msgs->shown().size(), 1u);
+  EXPECT_NE(msgs->shown()[0].text.find("Rapor dosyası oluşturma başarısız!"), std::string::npos);
+  EXPECT_EQ(last_report().CLASTREPFILE, "önceki.TXT");
+
+  // PDF text whose folder cannot be made: false, no message, no chapter.
+  std::ofstream(dir / "root") << "a file, not a folder";
+  v.params = test::params(2, 2);
+  EXPECT_FALSE(write_summary_report(nullptr, v, {"01/02/2026", "08:00:00"}, dir / "root"));
+  EXPECT_FALSE(APDFCHAPTERS.has_chapter);
+  EXPECT_EQ(msgs->shown().size(), 1u);
+}
+
+TEST(ReportFile, NamedAfterTheDataFile) {
+  SolveView v;
+  v.data_file = "/veri/Data/BROYLER.QXD";
+  EXPECT_EQ(report_file_for(v), std::filesystem::path("/veri/Data/BROYLER.TXT"));
+  v.data_file.clear();
+  v.data_folder = "/veri/Data";
+  EXPECT_EQ(report_file_for(v), std::filesystem::path("/veri/Data/Adsız.TXT"));
+}
+
+} // namespace
+} // namespace zeva::reports
