@@ -88,7 +88,7 @@ std::string trim(std::string_view s) {
 
 std::string num_plain(double x, int d) {
   double v = MROUND(x, d);
-  if (v == 0.0 || !std::isfinite(v)) v = std::isfinite(v) ? 0.0 : v;  // no "-0.000"
+  if (v == 0.0) v = 0.0;  // no "-0.000"
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.*f", d, v);
   return buf;

@@ -1,8 +1,4 @@
-// The formulation program. Start-up lives in the shell subsystem; until it is
-// wired in, the program only reports its version.
-#include <cstdio>
+// The formulation program.
+#include "shell/ui/program.h"
 
-int main() {
-  std::puts("ZEVA_Tuvo 1.2");
-  return 0;
-}
+int main(int argc, char** argv) { return zeva::ui::run_formulation_program(argc, argv); }

@@ -176,19 +176,26 @@ void PECALENDAR::compute_areas() {
 void PECALENDAR::paintEvent(QPaintEvent*) {
   compute_areas();
   QPainter p(this);
+  DRAW3DBOX(p, 0, 0, grid_right(), grid_top_ - 1);
+  DRAWOUTLINE(p);
+  DRAWDAYS(p);
+  DRAWARROWS(p);
+  HIGHLIGHTDAY(p);
+}
+
+// Left and top edges white, right and bottom edges grey.
+void PECALENDAR::DRAW3DBOX(QPainter& p, int left, int top, int right, int bottom) const {
+  p.setPen(QColor(255, 255, 255));
+  p.drawLine(left, bottom, left, top);
+  p.drawLine(left, top, right, top);
+  p.setPen(QColor(128, 128, 128));
+  p.drawLine(right, top, right, bottom);
+  p.drawLine(right, bottom, left, bottom);
+}
+
+// Grid lines, none along the outer edges.
+void PECALENDAR::DRAWOUTLINE(QPainter& p) const {
   const QColor white(255, 255, 255), grey(128, 128, 128);
-  const QColor face = palette().color(QPalette::Button);
-  // Raised header box, then the title band over its upper part.
-  p.setPen(white);
-  p.drawLine(0, grid_top_ - 1, 0, 0);
-  p.drawLine(0, 0, grid_right(), 0);
-  p.setPen(grey);
-  p.drawLine(grid_right(), 0, grid_right(), grid_top_ - 1);
-  p.drawLine(grid_right(), grid_top_ - 1, 0, grid_top_ - 1);
-  p.fillRect(QRect(0, 0, width_, kHeaderHeight - 2), face);
-  p.setPen(palette().color(QPalette::WindowText));
-  p.drawText(month_area_.left(), month_area_.top() + p.fontMetrics().ascent(), title_text());
-  // Grid lines, none along the outer edges.
   const int cw = cell_width(), rh = row_height();
   for (int i = 1; i <= 6; ++i) {
     const int y = i * rh + grid_top_;
@@ -204,7 +211,15 @@ void PECALENDAR::paintEvent(QPaintEvent*) {
     p.setPen(grey);
     p.drawLine(x + 1, grid_top_, x + 1, grid_bottom());
   }
-  // Weekday names, Sunday and Saturday columns in red.
+}
+
+void PECALENDAR::DRAWDAYS(QPainter& p) const {
+  const int cw = cell_width(), rh = row_height();
+  // Title band over the upper part of the raised box.
+  p.fillRect(QRect(0, 0, width_, kHeaderHeight - 2), palette().color(QPalette::Button));
+  p.setPen(palette().color(QPalette::WindowText));
+  p.drawText(month_area_.left(), month_area_.top() + p.fontMetrics().ascent(), title_text());
+  // Weekday names, Sunday and Saturday in red.
   const QStringList names = weekday_names();
   for (int i = 0; i < 7; ++i) {
     const QRect r((i * grid_width_) / 7 + grid_left_, grid_top_ + 1, cw, rh);
@@ -226,16 +241,30 @@ void PECALENDAR::paintEvent(QPaintEvent*) {
       ++column;
     }
   }
-  // Arrows.
+}
+
+void PECALENDAR::DRAWARROWS(QPainter& p) const {
+  p.save();
   p.setPen(Qt::black);
   p.setBrush(Qt::black);
   p.drawPolygon(QPolygon({QPoint(10, 13), QPoint(14, 9), QPoint(14, 17)}));
   p.drawPolygon(QPolygon({QPoint(grid_right() - 10, 13), QPoint(grid_right() - 14, 9), QPoint(grid_right() - 14, 17)}));
-  // Highlight of the current day.
+  p.restore();
+}
+
+void PECALENDAR::HIGHLIGHTDAY(QPainter& p) const {
   const QRect cell = cell_rect(CURRENTROWNUMBER(), CURRENTCOLUMNNUMBER());
   p.fillRect(cell.adjusted(1, 1, -1, -1), palette().color(QPalette::Highlight));
   p.setPen(palette().color(QPalette::HighlightedText));
   p.drawText(cell.translated(0, 2), Qt::AlignHCenter | Qt::TextWordWrap, QStringLiteral("%1").arg(current_.day(), 2));
+}
+
+void PECALENDAR::UNHIGHLIGHTDAY(QPainter& p) const {
+  const QRect cell = cell_rect(CURRENTROWNUMBER(), CURRENTCOLUMNNUMBER());
+  p.fillRect(QRect(cell.left() + 1, cell.top() + 1, cell.width() - 1, cell.height() - 1), palette().color(QPalette::Button));
+  p.setPen(QColor(0, 0, 0));
+  p.drawText(cell.translated(0, 2), Qt::AlignHCenter | Qt::TextWordWrap, QStringLiteral("%1").arg(current_.day(), 2));
+  DRAWOUTLINE(p);
 }
 
 void PECALENDAR::MOUSEBUTTONDOWN(QPoint pt) {
@@ -322,6 +351,11 @@ void PECALENDAR::EDITYEAR() {
   spin->setGeometry(edit->x() + edit->width(), edit->geometry().bottom() - 19, 20, 20);
   connect(spin, &QSpinBox::valueChanged, edit, [edit](int v) { edit->setText(QString::number(v)); });
   edit->setText(QStringLiteral("%1").arg(current_.year(), 4, 10, QLatin1Char('0')));
+  // Enter in the year edit hands the focus back, which commits the year.
+  connect(edit, &QLineEdit::returnPressed, this, [this] {
+    setFocus(Qt::OtherFocusReason);
+    commit_year_edit();
+  });
   year_edit_ = edit;
   year_spin_ = spin;
   edit->show();

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QRect>
 #include <QSpinBox>
@@ -93,6 +94,14 @@ public:
   // Texts the paint draws.
   QString title_text() const;
   QStringList weekday_names() const;
+
+  // The drawing steps of a paint.
+  void DRAW3DBOX(QPainter& p, int left, int top, int right, int bottom) const;
+  void DRAWOUTLINE(QPainter& p) const;
+  void DRAWDAYS(QPainter& p) const;
+  void DRAWARROWS(QPainter& p) const;
+  void HIGHLIGHTDAY(QPainter& p) const;
+  void UNHIGHLIGHTDAY(QPainter& p) const;
 
   // Count of whole repaints asked for (moves to another month); moves inside
   // the shown month redraw only two cells.

@@ -187,6 +187,10 @@ bool ODI_SLE::SETLEN(int length, int decimals) {
   return true;
 }
 
+int ODI_SLE::SETPOS(int pos, int ref, bool toward_plain) const {
+  return toward_plain ? pos - commas_in(text(), pos) : pos + commas_in(text(), ref + 1);
+}
+
 bool ODI_SLE::SETBUFFER(const QString& text) {
   buffer_ = QString(text).remove(QLatin1Char(','));
   return true;

@@ -51,6 +51,10 @@ public:
   // Integer digits = length - (decimals + 1) with decimals, else length.
   bool SETLEN(int length = 10, int decimals = 0);
   bool SETBUFFER(const QString& text);
+  // Caret positions between the shown text (with group separators) and the
+  // plain number: towards plain, pos less the "," among the first pos
+  // characters; back, pos plus the "," among the first ref + 1 characters.
+  int SETPOS(int pos, int ref, bool toward_plain = false) const;
   const QString& CBUFFER() const { return buffer_; }
   int NINTLEN() const { return int_len_; }
   int NDECIMALS() const { return decimals_; }

@@ -71,11 +71,11 @@ void ACF_SHELLWINDOW::MDIDRAW_GRADIENT(QPainter& p, QSize client) const {
   if (h <= 0) return;
   const int s[3] = {color_ini_.red(), color_ini_.green(), color_ini_.blue()};
   const int e[3] = {color_end_.red(), color_end_.green(), color_end_.blue()};
-  double step[3];
-  for (int c = 0; c < 3; ++c) step[c] = s[c] == e[c] ? 0.0 : double(s[c] - e[c]) / h;
   for (int i = 1; i <= h; ++i) {
+    // start - trunc((start - end) / H * i), in whole numbers so the last row
+    // is exactly the end colour.
     int v[3];
-    for (int c = 0; c < 3; ++c) v[c] = std::clamp(s[c] - static_cast<int>(std::trunc(step[c] * i)), 0, 255);
+    for (int c = 0; c < 3; ++c) v[c] = std::clamp(s[c] - (s[c] - e[c]) * i / h, 0, 255);
     p.fillRect(QRect(0, i - 1, w, 1), QColor(v[0], v[1], v[2]));
   }
 }

@@ -43,8 +43,8 @@ KYPARMGIR_WIN_SB::KYPARMGIR_WIN_SB(QWidget* owner, formula::Formula& formula)
   resize_du(260, 122);
 
   place_du(label(this, "Mikser kapasitesi..:"), 8, 3, 40, 17);
-  place_du(label(this, "Para birimi..:"), 8, 29, 40, 11);
-  place_du(label(this, "Ağırlık birimi:"), 8, 48, 40, 11);
+  place_du(label(this, "Para birimi..:"), 8, 29, 43, 11);
+  place_du(label(this, "Ağırlık birimi:"), 8, 48, 43, 11);
   place_du(label(this, "Şirket adı...:"), 8, 66, 40, 11);
   place_du(label(this, "Karma      yem adı.....:"), 8, 81, 40, 18);
   place_du(label(this, "Hazırlayan.:"), 8, 103, 40, 12);

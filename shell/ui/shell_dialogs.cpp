@@ -242,7 +242,9 @@ QENHAKKINDA::QENHAKKINDA(QWidget* owner) : Dialog(owner, "QENHAKKINDA") {
   FIXEDTEXT8 = label(this, QString(), 8, 144, 228, 33);
   FIXEDTEXT8->setObjectName("FIXEDTEXT8");
   FIXEDTEXT8->setStyleSheet(framed);
-  FIXEDTEXT8->setWordWrap(true);
+  QFont terms = font();
+  terms.setPointSizeF(terms.pointSizeF() * 0.8);
+  FIXEDTEXT8->setFont(terms);
   picture_button(this, "PBTAMAM", ZVAOK2(), "Tamam", 110, 180, true);
   // Opening: the terms of use.
   FIXEDTEXT8->setText(

@@ -140,14 +140,13 @@ void SSHELLWINDOW::FILEEXIT() { close(); }
 void SSHELLWINDOW::ACTMATMUHTEVASI() {
   Menu* m = menu();
   if (!m || m->name() != "QEN_MAIN_MENU") return;
-  bool to_reference;
-  if (m->ISCHECKED(menu_id::kReferenceMatrix)) to_reference = false;
-  else if (m->ISCHECKED(menu_id::kDataFile)) to_reference = true;
-  else return;
-  if (!shell::ACTMATKAYCONT(to_reference)) return;  // reported; the source stays
-  m->check(menu_id::kReferenceMatrix, to_reference);
-  m->check(menu_id::kDataFile, !to_reference);
-  shell::globals().MATSOURCEFLAG = to_reference;
+  // The source the marks show (a click has already flipped the clicked item's
+  // own mark, so the marks are set again from the source here).
+  const bool to_reference = !shell::globals().MATSOURCEFLAG;
+  if (shell::ACTMATKAYCONT(to_reference)) shell::globals().MATSOURCEFLAG = to_reference;
+  // A failed write is reported and the source stays.
+  m->check(menu_id::kReferenceMatrix, shell::globals().MATSOURCEFLAG);
+  m->check(menu_id::kDataFile, !shell::globals().MATSOURCEFLAG);
 }
 
 void SSHELLWINDOW::SAVESCREENSIZEPOS() {

@@ -7,7 +7,7 @@
 #include "controls/ui/icons.h"
 #include "support/screenshot.h"
 #include "support/test_env.h"
-#include "tests/controls_ui/ctl_print.h"
+#include "tests/controls_ui/test_ctl_print.h"
 
 namespace zeva::test {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "controls/ui/calendar_control.h"
 #include "support/screenshot.h"
-#include "tests/controls_ui/ctl_print.h"
+#include "tests/controls_ui/test_ctl_print.h"
 
 namespace zeva::test {
 namespace {
@@ -240,6 +240,19 @@ TEST(CalendarDialog, StartsOnTheEditDateAndReturnsThePick) {
       dlg.OCALENDAR->ENTERKEY();
     });
     EXPECT_EQ(dlg.run(), QDate(2024, 2, 15));
+  }
+  {
+    // A double click on a day of the month ends the dialog with that day.
+    DLGPECALENDAR dlg(&window, edit);
+    QTimer::singleShot(0, &dlg, [&] {
+      const QPoint day = dlg.OCALENDAR->cell_centre(3, 3);
+      dlg.OCALENDAR->MOUSEBUTTONDOWN(day);
+      dlg.OCALENDAR->MOUSEBUTTONDOUBLECLICK(day);
+    });
+    const QDate picked = dlg.run();
+    EXPECT_EQ(picked.month(), 2);
+    EXPECT_EQ(picked, dlg.OCALENDAR->CASTROWCOL2DATE(3, 3));
+    EXPECT_EQ(dlg.result_code(), 1);
   }
   {
     edit->setText(QStringLiteral("kein Datum"));

@@ -9,7 +9,7 @@
 #include "platform/message_service.h"
 #include "platform/ui/file_dialogs.h"
 #include "support/screenshot.h"
-#include "tests/controls_ui/ctl_print.h"
+#include "tests/controls_ui/test_ctl_print.h"
 
 namespace zeva::test {
 namespace {
@@ -125,7 +125,7 @@ TEST(FileEdit, ButtonClickGoesToTheEditUnlessReadOnly) {
 
 TEST(BitmapButton, NormalAndTwoStateModes) {
   Owner owner;
-  WMBITMAPBUTTON b(&owner, 5, QPoint(0, 0), QSize(40, 30));
+  auto& b = *new WMBITMAPBUTTON(&owner, 5, QPoint(0, 0), QSize(40, 30));
   b.HBITMAPUP = button_bitmap("IBM_MAGNIFUP");
   b.HBITMAPDOWN = button_bitmap("ibm_magnifdn");
   ASSERT_EQ(b.HBITMAPUP.size(), QSize(22, 21));
@@ -156,6 +156,9 @@ TEST(BitmapButton, NormalAndTwoStateModes) {
   const QImage img = b.grab().toImage();
   EXPECT_EQ(img.pixelColor(0, 0), b.HBITMAPUP.toImage().pixelColor(0, 0));
   EXPECT_EQ(img.pixelColor(35, 25), b.palette().color(QPalette::Button));
+  b.DESTROY();
+  EXPECT_TRUE(b.HBITMAPUP.isNull());
+  EXPECT_TRUE(b.HBITMAPDOWN.isNull());
 }
 
 TEST(DateEdit, KeypadStepsCalendarAndMenu) {
@@ -285,10 +288,12 @@ TEST(TimerEdit, StylesAndAccumulation) {
   EXPECT_EQ(t->text(), QStringLiteral("0"));
 }
 
-// Types into a numeric RIGHTSLE: digits and characters as typed, "<" Backspace.
+// Types into a numeric RIGHTSLE: digits and characters as typed, "<" Backspace,
+// ">" Delete.
 void num_type(RIGHTSLE* e, const QString& keys) {
   for (QChar c : keys) {
     if (c == QLatin1Char('<')) key(e, Qt::Key_Backspace, "\b");
+    else if (c == QLatin1Char('>')) key(e, Qt::Key_Delete);
     else key(e, c.unicode(), QString(c));
   }
 }
@@ -324,6 +329,12 @@ TEST(NumericEdit, EntryTable) {
       {"12.34", 2, -1, -1, 0, "<", "12.30", -1},
       {"123.00", 2, -1, -1, 4, "<", "13.00", -1},
       {"5.00", 2, -1, -1, 3, "<", "0.00", 3},
+      // Delete removes the character before the caret as well.
+      {"12.34", 2, -1, -1, 0, ">", "12.30", -1},
+      {"123.00", 2, -1, -1, 4, ">", "13.00", -1},
+      {nullptr, 2, 0, 10, -1, ">", "0.00", 2},
+      // Without decimals the caret stays at the end.
+      {nullptr, 0, 0, 10, -1, "42", "42", 0},
   };
   for (const Case& c : cases) {
     Owner owner;

@@ -7,7 +7,7 @@
 #include "controls/ui/calendar_control.h"
 #include "controls/ui/edits_typed.h"
 #include "support/screenshot.h"
-#include "tests/controls_ui/ctl_print.h"
+#include "tests/controls_ui/test_ctl_print.h"
 
 namespace zeva::test {
 namespace {
@@ -127,6 +127,8 @@ TEST(TypedEdit, TypingThroughTheWidget) {
   EXPECT_EQ(num->text(), QStringLiteral("1,234,567"));
   EXPECT_EQ(num->cursorPosition(), 9);
   EXPECT_EQ(num->CBUFFER(), QStringLiteral("1234567"));
+  EXPECT_EQ(num->SETPOS(6, 6, true), 4);  // "1,234,|567" is "1234|567" without groups
+  EXPECT_EQ(num->SETPOS(5, 5, false), 7);
   key(num, Qt::Key_Backspace);
   EXPECT_EQ(num->text(), QStringLiteral("123,456"));
   // Clipboard shortcuts: copy keeps the text, a paste goes through the rules.

@@ -4,7 +4,7 @@
 
 #include "controls/ui/hyperlink_text.h"
 #include "support/screenshot.h"
-#include "tests/controls_ui/ctl_print.h"
+#include "tests/controls_ui/test_ctl_print.h"
 
 namespace zeva::test {
 namespace {

@@ -83,16 +83,18 @@ TEST(PaintedShell, TitleShrinksToThreeQuartersAndTexts) {
   QApplication::processEvents();
   save_screenshot(&shell, "ctl_painted_shell");
   const QImage img = shell.render_client(client);
-  // The lower corners carry the small texts in their colour somewhere.
-  auto has_colour = [&](QRect area, QColor c) {
+  // Red shows only where text is drawn (the gradient has none): the small
+  // texts in the lower corners, the title (white) in the middle.
+  auto has_text = [&](QRect area) {
     for (int y = area.top(); y <= area.bottom(); ++y)
       for (int x = area.left(); x <= area.right(); ++x)
-        if (img.pixelColor(x, y) == c) return true;
+        if (img.pixelColor(x, y).red() > 100) return true;
     return false;
   };
-  EXPECT_TRUE(has_colour(QRect(5, 270, 80, 28), QColor(220, 220, 192)));
-  EXPECT_TRUE(has_colour(QRect(300, 270, 95, 28), QColor(220, 220, 192)));
-  EXPECT_TRUE(has_colour(QRect(100, 100, 200, 100), QColor(255, 255, 255)));
+  EXPECT_TRUE(has_text(QRect(5, 270, 80, 28)));
+  EXPECT_TRUE(has_text(QRect(300, 270, 95, 28)));
+  EXPECT_FALSE(has_text(QRect(150, 270, 100, 28)));
+  EXPECT_TRUE(has_text(QRect(100, 100, 200, 100)));
 }
 
 } // namespace

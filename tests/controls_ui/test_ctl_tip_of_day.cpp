@@ -4,7 +4,7 @@
 
 #include "controls/ui/tip_of_day.h"
 #include "support/screenshot.h"
-#include "tests/controls_ui/ctl_print.h"
+#include "tests/controls_ui/test_ctl_print.h"
 
 namespace zeva::test {
 namespace {

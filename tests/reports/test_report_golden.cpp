@@ -85,7 +85,7 @@ formula::Formula long_feed() {
       {15, "POTASYUM", "%", "", "", "", col([](const I&, std::size_t j) { return 0.3 + 0.05 * double(j % 7); })},
       {16, "MAGNEZYUM", "%", "", "", "", col([](const I&, std::size_t j) { return 0.1 + 0.02 * double(j % 4); })},
       {101, "CA/P", "Oran", "", "", "12", col([](const I&, std::size_t) { return 0.0; })},
-      {102, "TAHIL_Grp", "%", "", "", "65", col([](const I&, std::size_t j) { return j < 6 ? 1.0 : 0.0; })},
+      {102, "TAHIL_Grp", "%", "", "25", "65", col([](const I&, std::size_t j) { return j < 6 ? 1.0 : 0.0; })},
       {103, "MIS-ARP_Kmb", "%", "", "30", "", col([](const I&, std::size_t j) { return j == 0 ? -40.0 : j == 1 ? 60.0 : 0.0; })},
   };
   return make_formula(I_, N);
@@ -260,6 +260,55 @@ TEST(GoldenFiles, EveryLineHoldsExactlyOneHundredCharacters) {
     }
   }
   EXPECT_GT(files, 0);
+}
+
+} // namespace
+} // namespace zeva::reports::test
+
+namespace zeva::reports::test {
+namespace {
+
+// The saved solution, once the solve's shares are kept as it (what a save after
+// the solve does), reports the same ingredients and shares as the solve, also when
+// unpriced and out-of-stock rows make the programme's columns differ from the rows.
+TEST(SavedView, AgreesWithTheSolveItWasSavedFrom) {
+  ScopedScriptedMessages msgs;
+  formula::Formula f = small_feed();
+  f.ACFYMGIR.insert(f.ACFYMGIR.begin() + 1, f.ACFYMGIR[0]);  // an unpriced copy of corn
+  f.ACFYMGIR[1][formula::YMKOD] = "13";
+  f.ACFYMGIR[1][formula::YMNAME] = formula::pad_right("MISIR (FIYATSIZ)", 25);
+  f.ACFYMGIR[1][formula::YMPRICE] = std::string(11, ' ');
+  f.ACFYMNAME.insert(f.ACFYMNAME.begin() + 1, "MISIR (FIYATSIZ)");
+  f.ALFYMSTK.insert(f.ALFYMSTK.begin() + 1, true);
+  f.ALFYMSTK[3] = false;  // bran out of stock
+  for (auto& m : f.ACFMATRIX) m.insert(m.begin() + 1, m[0]);
+  for (auto& r : f.ACFYMGIR) r[formula::YMKCOZUM] = std::string(11, ' ');
+  open_formula(f);
+
+  optimizer::SB_ROPTIMIZER opt(nullptr, true);
+  ASSERT_EQ(opt.RESULT(), 1);
+  ASSERT_TRUE(opt._LOPTI);
+  for (auto& r : formula::sb().ACFYMGIR) r[formula::YMKCOZUM] = r[formula::YMACOZUM];
+
+  SolveView current = solve_view(opt, formula::sb());
+  current.params = params(2, 1);
+  SolveView saved = saved_view(formula::sb());
+  saved.params = current.params;
+  ASSERT_TRUE(saved.has_solution);
+  auto rows = [](const SolveView& v) {
+    std::vector<std::string> out;
+    const SummaryTexts texts = summary_report(v, {"1/1/2026", "00:00:00"});
+    for (const std::string& l : texts.report.lines())
+      if (l[9] >= '0' && l[9] <= '9') out.push_back(l.substr(0, 48));  // code, name, share
+    return out;
+  };
+  std::vector<std::string> a = rows(current), b = rows(saved);
+  EXPECT_EQ(a, b);
+  EXPECT_GE(a.size(), 3u);
+  for (const std::string& l : a) {
+    EXPECT_EQ(l.find("FIYATSIZ"), std::string::npos);
+    EXPECT_EQ(l.find("KEPEGI"), std::string::npos);
+  }
 }
 
 } // namespace

@@ -6,11 +6,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/folder_set.h"
 #include "common/report_file.h"
+#include "optimizer/roptimizer.h"
 #include "platform/cp1254.h"
 #include "platform/message_service.h"
 #include "reports/pdf_report.h"
 #include "reports/report_text.h"
+#include "reports/sb_reporter.h"
 #include "reports/sb_reports.h"
 #include "support/test_env.h"
 #include "test_report_fixtures.h"
@@ -186,6 +189,45 @@ TEST(ReportFile, NamedAfterTheDataFile) {
   v.data_file.clear();
   v.data_folder = "/veri/Data";
   EXPECT_EQ(report_file_for(v), std::filesystem::path("/veri/Data/Adsız.TXT"));
+}
+
+} // namespace
+} // namespace zeva::reports
+
+namespace zeva::reports {
+namespace {
+
+// The summary's PDF text, solved and handed to the PDF writer, makes a PDF that
+// qpdf accepts and whose text pdftotext reads back.
+TEST_F(SummaryOutput, PdfSummaryOfASolveBecomesAValidPdf) {
+  if (!zeva::test::have_program("qpdf") || !zeva::test::have_program("pdftotext")) GTEST_SKIP();
+  std::filesystem::path root = zeva::test::fresh_dir("pdf");
+  folder_set().DATAROOT = root;
+  folder_set().DATAFOLDER = root;
+  auto& ctx = report_context();
+  ctx = ReportContext{};
+  ctx.open_data_file = [&] { return root / "YUMURTA.QXD"; };
+  ctx.producer_lines = [] { return test::producer_lines(); };
+  ctx.ask_parameters = [](WindowHandle, RAPORVERI& p) {
+    p = test::params(2, 2);
+    return true;
+  };
+  install_single_mix_reports();
+  test::open_formula(test::long_feed());
+  optimizer::SB_ROPTIMIZER opt(nullptr, false);
+  ASSERT_EQ(opt.RESULT(), 1);
+  ASSERT_TRUE(APDFCHAPTERS.has_chapter);
+  std::filesystem::path pdf;
+  ASSERT_TRUE(make_report_pdf(APDFCHAPTERS, zeva::test::source_dir() / "data", root, &pdf));
+  std::string out;
+  EXPECT_EQ(zeva::test::run_capture({"qpdf", "--check", pdf.string()}, &out), 0) << out;
+  ASSERT_EQ(zeva::test::run_capture({"pdftotext", "-layout", pdf.string(), "-"}, &out, false), 0);
+  EXPECT_NE(out.find("OZET COZUM SONUCLARI:"), std::string::npos) << out;
+  EXPECT_NE(out.find("ORNEK YEM SANAYI A.S."), std::string::npos);
+  EXPECT_NE(out.find("TOPLAM:"), std::string::npos);
+  EXPECT_NE(out.find("KIREC TASI"), std::string::npos);
+  ctx = ReportContext{};
+  optimizer::set_single_mix_reporter(nullptr);
 }
 
 } // namespace

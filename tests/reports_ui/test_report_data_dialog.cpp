@@ -159,13 +159,15 @@ TEST_F(ReportDataDialog, ChoosingFromTheListsAloneStoresNothing) {
 
 // Cancel drops the dialog's own edits but keeps a change made before it.
 TEST_F(ReportDataDialog, CancelDropsOnlyTheDialogsOwnChanges) {
-  for (bool changed_before : {false, true}) {
+  for (int run = 0; run < 4; ++run) {
+    const bool changed_before = run & 1, close_box = run & 2;
     fm::Formula f = formula_with("    1000.00", "Krş", "Kg");
     f.LFPARMDEG = changed_before;
     const fm::Texts before = f.AFDEFPARMS;
     KYPARMGIR_WIN_SB dlg(nullptr, f);
     type_into(dlg.SLE_HAZIR, "Başka Biri");
-    dlg.PBIPTAL();
+    if (close_box) dlg.reject();  // Escape and the close box end here
+    else dlg.PBIPTAL();
     EXPECT_EQ(dlg.result_code(), 0);
     EXPECT_EQ(f.LFPARMDEG, changed_before);
     EXPECT_EQ(f.AFDEFPARMS, before);

@@ -1,0 +1,185 @@
+// The farm's feed-code table as single-mix mode uses it: the combo list, the
+// code of a data file, registration, cleaning and the start-up check.
+#include <cstdio>
+#include <system_error>
+
+#include "common/feed_code_table.h"
+#include "common/file_functions.h"
+#include "common/folder_set.h"
+#include "common/messages.h"
+#include "common/openers.h"
+#include "common/turkish_text.h"
+#include "shell/single_mix.h"
+
+namespace zeva::shell {
+
+namespace {
+
+constexpr std::size_t kCodeWidth = 15;
+
+void close_fk() {
+  if (servers().FKSERVER) servers().FKSERVER->close();
+  servers().FKSERVER.reset();
+}
+
+// Opens the table quietly when it is missing (the callers treat that as empty).
+bool open_fk() {
+  const FeedCodeNames names = feed_code_names();
+  std::error_code ec;
+  if (names.valid && !std::filesystem::exists(names.table, ec)) return false;
+  return FKDATAFOPEN();
+}
+
+std::string entry_text(int number, const std::string& code) {
+  char num[16];
+  std::snprintf(num, sizeof num, "%2d", number);
+  return "   " + std::string(num) + ".- " + code;
+}
+
+void info(WindowHandle owner, const std::string& text) {
+  MessageBoxRequest b;
+  b.owner = owner;
+  b.title = "Uyarı...";
+  b.text = text;
+  b.icon = MsgIcon::Information;
+  messages().show(b);
+}
+
+} // namespace
+
+ComboEntries GETFKODLIST() {
+  ComboEntries list;
+  if (!open_fk()) return list;
+  list.emplace_back(kComboPlaceholder, kComboPlaceholder);
+  DBSERVERR& t = *servers().FKSERVER;
+  int k = 0;
+  for (t.go_top(); !t.eof(); t.skip()) {
+    if (t.deleted()) continue;
+    list.emplace_back(entry_text(++k, trim(t.get_text("FEED_KOD"))), trim(t.get_text("DATA_FNAME")));
+  }
+  close_fk();
+  return list;
+}
+
+std::string combo_code(const std::string& shown) {
+  const auto p = shown.find(".- ");
+  return p == std::string::npos ? std::string() : shown.substr(p + 3);
+}
+
+int combo_number(const std::string& shown) {
+  const auto p = shown.find('.');
+  if (p == std::string::npos) return 0;
+  const std::string n = trim(shown.substr(0, p));
+  if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos) return 0;
+  return std::stoi(n);
+}
+
+std::pair<std::string, std::string> next_combo_entry(const ComboEntries& list, const std::string& code,
+                                                      const std::string& file) {
+  int number = 1;
+  if (!list.empty() && list.back().first != kComboPlaceholder) number = combo_number(list.back().first) + 1;
+  return {entry_text(number, trim_right(code)), file};
+}
+
+long combo_find(const ComboEntries& list, const std::string& code) {
+  const std::string want = TRUPPERXQ(trim(code));
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i].first != kComboPlaceholder && TRUPPERXQ(combo_code(list[i].first)) == want) return static_cast<long>(i);
+  return -1;
+}
+
+std::string KODBUL(const fs::path& path) {
+  if (!open_fk()) return {};
+  const std::string file = TRUPPERXQ(GETFILENAME(path.string()));
+  std::string code;
+  DBSERVERR& t = *servers().FKSERVER;
+  for (t.go_top(); !t.eof(); t.skip()) {
+    if (t.deleted()) continue;
+    if (TRUPPERXQ(trim(t.get_text("DATA_FNAME"))) == file) {
+      code = trim(t.get_text("FEED_KOD"));
+      break;
+    }
+  }
+  close_fk();
+  return code;
+}
+
+bool ADDFEEDKOD(const std::string& code, const std::string& feed_name, const std::string& file_name,
+                WindowHandle owner) {
+  if (!FKDATAFOPEN()) return false;
+  std::string padded = code.substr(0, std::min(code.size(), kCodeWidth));
+  const std::string key = TRUPPERXQ(trim(padded));
+  padded.resize(kCodeWidth, ' ');
+  DBSERVERR& t = *servers().FKSERVER;
+  // A scan, not the index: the index need not be on the upper case.
+  for (t.go_top(); !t.eof(); t.skip()) {
+    if (!t.deleted() && TRUPPERXQ(trim(t.get_text("FEED_KOD"))) == key) {
+      close_fk();
+      info(owner, trim(padded) + " kodu mevcut...\r\n\r\nLütfen bu kodu değiştiriniz...");
+      return false;
+    }
+  }
+  if (!t.APPEND()) {
+    close_fk();
+    info(owner, "Karma Yem Kodları veritabanına kayıt ekleme başarısız!\r\n\r\nSonra tekrar deneyiniz...");
+    return false;
+  }
+  const bool written = t.put_text("FEED_KOD", padded) && t.put_text("FEED_NAME", feed_name) &&
+                       t.put_text("DATA_FNAME", file_name) && t.commit();
+  if (t.order_count() > 0) t.reindex();
+  close_fk();
+  if (!written) {
+    info(owner, "Karma Yem Kodları veritabanına kayıt ekleme başarısız!\r\n\r\nSonra tekrar deneyiniz...");
+    return false;
+  }
+  return true;
+}
+
+void CODEANDDFCONT(WindowHandle owner) {
+  if (!open_fk()) return;
+  DBSERVERR& t = *servers().FKSERVER;
+  std::vector<std::uint32_t> stale;
+  std::string listed;
+  for (t.go_top(); !t.eof(); t.skip()) {
+    if (t.deleted()) continue;
+    const std::string code = trim(t.get_text("FEED_KOD"));
+    const std::string file = trim(t.get_text("DATA_FNAME"));
+    std::error_code ec;
+    const bool missing = !file.empty() && (!is_single_name(file) ||
+                                           !std::filesystem::exists(folder_set().DATAFOLDER / file, ec));
+    if (code.empty() || missing) {
+      stale.push_back(t.recno());
+      listed += "\r\n" + (code.empty() ? std::string("(kodsuz)") : code) + " - " + file;
+    }
+  }
+  close_fk();
+  if (stale.empty()) return;
+  // Registrations are the user's: they go only when the user agrees.
+  if (!SORU(owner, "Uyarı...",
+            "Veri dosyası bulunamayan veya kodu boş kayıtlar var:" + listed +
+                "\r\n\r\nBu kayıtlar Karma Yem Kodları listesinden silinsin mi?"))
+    return;
+  if (!FKDATAFOPEN()) return;
+  DBSERVERR& u = *servers().FKSERVER;
+  for (std::uint32_t r : stale)
+    if (u.go_to(r)) u.delete_record();
+  u.pack();
+  if (u.order_count() > 0) u.reindex();
+  u.commit();
+  close_fk();
+}
+
+bool BASEFKCONTROL() {
+  if (!KONTFKODDF()) return false;
+  if (!FKDATAFOPEN()) return false;
+  const int fields = servers().FKSERVER->field_count();
+  const std::string name = servers().FKSERVER->path().filename().string();
+  close_fk();
+  if (fields == 3) return true;
+  // Another layout is the user's data all the same: reported, never recreated.
+  ERRMESS(nullptr, name + " dosyasının yapısı Karma Yem Kodları tablosuna uymuyor (" + std::to_string(fields) +
+                       " alan).\r\n\r\nDosyayı kontrol ediniz; formül kodları kullanılamayacak.");
+  return false;
+}
+
+} // namespace zeva::shell

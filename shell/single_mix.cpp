@@ -1,0 +1,363 @@
+#include "shell/single_mix.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <system_error>
+
+#include "common/file_functions.h"
+#include "common/folder_set.h"
+#include "common/messages.h"
+#include "common/openers.h"
+#include "common/turkish_text.h"
+#include "formula/data_file.h"
+#include "reports/pdf_report.h"
+
+namespace zeva::shell {
+
+using formula::sb;
+
+// ---- menu state ----------------------------------------------------------------------
+
+std::vector<std::pair<int, bool>> MenuState::items() const {
+  return {{sb_id::kClose, open},       {sb_id::kSave, open},        {sb_id::kSaveAs, open},
+          {sb_id::kIngredients, open}, {sb_id::kNutrients, open},   {sb_id::kMatrixEdit, lists},
+          {sb_id::kSplit, lists},      {sb_id::kSolve, solve},      {sb_id::kActiveMatrix, solve}};
+}
+
+bool MenuState::enabled(int id) const {
+  for (const auto& [item, on] : items())
+    if (item == id) return on;
+  return true;  // the other items are never disabled here
+}
+
+bool is_data_file_path(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string ext = path.substr(path.size() - 4);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return ext == ".QXD";
+}
+
+SingleMix& single_mix() {
+  static SingleMix s;
+  return s;
+}
+
+void SingleMix::status(const std::string& text) {
+  if (hooks.status) hooks.status(text);
+}
+
+void SingleMix::caption(const std::string& text) {
+  if (hooks.caption) hooks.caption(text);
+}
+
+void SingleMix::close_server() {
+  if (SBSERVER) SBSERVER->close();
+  SBSERVER.reset();
+}
+
+void SingleMix::POSTINIT_SB() {
+  LRESETOCB = true;
+  MI_ENADISABLE();
+}
+
+// ---- open ------------------------------------------------------------------------------
+
+bool SingleMix::DATAFOPEN_SB(const fs::path& file) {
+  close_server();
+  auto server = std::make_unique<DBSERVERR>(file, /*shared*/ true, /*read_only*/ false);
+  if (!server->is_open() || server->status()) {
+    const std::string error = server->status() ? server->status()->description : std::string();
+    ERRMESS(owner, GETFILENAME2(file) + " veri dosyası açılamadı! : " + error);
+    return false;
+  }
+  SBSERVER = std::move(server);
+  return true;
+}
+
+bool SingleMix::ESKIDDONUSTUR(const fs::path& file) {
+  // The converter writes the new layout beside the old file and renames it over
+  // the file only when complete, so a failure leaves the old file as it was.
+  close_server();
+  formula::Formula converted;
+  if (!formula::convert_data_file(file, owner, &converted)) {
+    MI_ENADISABLE();
+    return false;
+  }
+  status(kSavedStatus);
+  MI_ENADISABLE();
+  return true;
+}
+
+void SingleMix::KAYITLICOZUM() {
+  auto& f = sb();
+  for (const auto& row : f.ACFYMGIR)
+    if (row.size() > formula::YMKCOZUM && !formula::is_blank(row[formula::YMKCOZUM])) f.LFKCOZUM1 = true;
+  for (const auto& row : f.ACFBMGIR)
+    if (row.size() > formula::BMKCOZUM && !formula::is_blank(row[formula::BMKCOZUM])) f.LFKCOZUM2 = true;
+}
+
+bool SingleMix::DOOPENFILE_SB(const std::string& path, char mode) {
+  if (path.empty()) return false;
+  const std::string name = GETFILENAME(path);
+  if (!is_data_file_path(path)) {
+    ERRMESS(owner, name + " dosyası bir ZEVA_Tuvo 1.2 veri dosyası değil...");
+    return false;
+  }
+  const fs::path file(path);
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) {
+    if (is_open()) {
+      if (hooks.select_code) hooks.select_code(SBDATAFILE);
+    } else if (hooks.refill_combo) {
+      hooks.refill_combo();
+    }
+    ERRMESS(owner, name + " dosyası bulunamıyor...");
+    return false;
+  }
+  if (is_open()) {
+    if (SBDATAFILE.string() == path) {
+      if (hooks.select_code) hooks.select_code(SBDATAFILE);
+      return false;
+    }
+    LRESETOCB = false;
+    FILECLOSE_SB();
+  }
+  if (is_write_protected(file)) FACLEARRO(file);
+  if (!DATAFOPEN_SB(file)) return false;
+  if (SBSERVER->field_count() != formula::kDataFileFields) {
+    if (!ESKIDDONUSTUR(file)) return false;
+    if (!DATAFOPEN_SB(file)) return false;
+  }
+  if (SBSERVER->reccount() == 0) {
+    if (LNEWDATAFILE) {
+      formula::SB_MI_DISABLE();
+      if (NHAYTURU > 0) GETBMFROMHTBS();
+      NHAYTURU = 0;
+      sb().AFDEFPARMS = formula::default_parameters();
+      sb().LFPARMDEG = true;
+      formula::PDBFUPDATE(*SBSERVER, owner);
+      LNEWDATAFILE = false;
+    }
+  } else {
+    formula::APRODIZOLUSTUR reader(owner, *SBSERVER);
+    if (reader.RESULT != 1) {
+      LRESETOCB = true;
+      CLOSEDATA();
+      return false;
+    }
+    if (sb().ALFYMSTK.empty()) sb().STOKARRAY();
+    KAYITLICOZUM();
+  }
+  caption("ZEVA_Tuvo 1.2 - [" + folder_set().FARMCODE + " İşletme]> " + GETFILENAME2(file));
+  SBDATAFILE = file;
+  MI_ENADISABLE();
+  if (mode != 'H' && hooks.select_code) hooks.select_code(file);
+  if (hooks.open_ingredients) hooks.open_ingredients();
+  return true;
+}
+
+// ---- close -----------------------------------------------------------------------------
+
+bool SingleMix::save_question() {
+  if (!sb().any_changed()) return false;
+  const std::string text = GETFILENAME2(SBDATAFILE) + " Dosyasındaki veriler değişti!\n\nKaydetmek istiyor musunuz?";
+  return SORU(owner, "Uyarı...", text);
+}
+
+void SingleMix::FILECLOSE_SB() {
+  if (hooks.close_children) hooks.close_children();
+  if (is_open() && save_question()) KAYDET();
+  CLOSEDATA();
+}
+
+void SingleMix::CLOSEDATA() {
+  if (SBSERVER) {
+    close_server();
+    SBDATAFILE.clear();
+  }
+  SBDATAFILE.clear();
+  MI_ENADISABLE();
+  if (LRESETOCB) {
+    if (hooks.reset_combo) hooks.reset_combo();
+  } else {
+    LRESETOCB = true;
+  }
+}
+
+MenuState SingleMix::MI_ENADISABLE() {
+  MenuState st;
+  auto& f = sb();
+  if (is_open()) {
+    st.open = true;
+    f.LFRENABLED = false;
+    st.lists = f.ACFYMNAME.size() >= 2 && f.ACFBMNAME.size() >= 2;
+    if (f.ACFMATRIX.size() >= 2 && f.ACFMATRIX[0].size() >= 2) {
+      f.LFRENABLED = true;
+      st.solve = true;
+    }
+  } else {
+    caption(kNoFileCaption);
+    formula::SB_MI_DISABLE();
+    f.SFKOD.clear();
+    f.AFDEFPARMS.clear();
+    f.NFKCMALIYETI = 0;
+    f.LYMAKTAR = f.LBMAKTAR = false;
+  }
+  if (hooks.menu_state) hooks.menu_state(st);
+  return st;
+}
+
+// ---- save ------------------------------------------------------------------------------
+
+bool SingleMix::KAYDET() {
+  if (!SBSERVER) return false;
+  if (hooks.write_back) hooks.write_back();
+  formula::PDBFUPDATE writer(*SBSERVER, owner);
+  if (!writer.ok) return false;  // the writer has said why; the flags stay set
+  status(kSavedStatus);
+  return true;
+}
+
+namespace {
+
+// The canonical form of a path for same-file tests (the file need not exist).
+fs::path canonical_of(const fs::path& p) {
+  std::error_code ec;
+  fs::path c = fs::weakly_canonical(p, ec);
+  return ec ? p.lexically_normal() : c;
+}
+
+bool in_data_folder(const fs::path& file) {
+  return canonical_of(file.parent_path()) == canonical_of(folder_set().DATAFOLDER);
+}
+
+} // namespace
+
+bool SingleMix::FKAYDET(const std::string& chosen_path) {
+  if (!SBSERVER || !is_open()) return false;
+  const fs::path old_file = SBDATAFILE;
+  const std::string cleaned = SCHARFROMBASE(chosen_path);
+  if (trim(cleaned).empty() || GETFILENAME(cleaned).empty()) {
+    status("Geçerli dosya adı girilmedi...");
+    return false;
+  }
+  const fs::path target = fs::path(SFILEBASE(cleaned) + ".QXD");
+  // Data files live in the farm's data folder only.
+  if (!in_data_folder(target) || !is_single_name(target.filename().string())) {
+    refuse_path_name(chosen_path);
+    return false;
+  }
+  if (canonical_of(target) == canonical_of(old_file)) {
+    status("Açık dosyayı kendi üzerine kaydetme teşbbüsü...");
+    return false;
+  }
+  std::error_code ec;
+  if (fs::exists(target, ec)) {
+    const std::string text = GETFILENAME2(target) + " Dosyası mevcut!\n\nÜzerine yazılsın mı?";
+    if (!SORU(owner, "Uyarı...", text, MsgIcon::Stop)) return false;
+  }
+  if (!KAYDET() && sb().any_changed()) return false;
+  // The copy is written beside the target and renamed over it, so an existing
+  // file of that name is replaced only by a complete copy.
+  if (!SFCOPY(old_file, target)) {
+    ERRMESS(owner, "Farklı kaydedilen dosyaya veriler aktarılamadı...\r\n\r\nSonra tekrar deneyiniz.");
+    return false;
+  }
+  status("Dosya başarıyla farklı kaydedildi...");
+  if (DATAFOPEN_SB(target)) {
+    SBDATAFILE = target;
+    caption("ZEVA_Tuvo 1.2 - [" + folder_set().FARMCODE + " İşletme]> " + GETFILENAME2(target));
+    MI_ENADISABLE();
+    if (hooks.select_code) hooks.select_code(target);
+    return true;
+  }
+  if (!DATAFOPEN_SB(old_file)) {
+    SBDATAFILE.clear();
+    MI_ENADISABLE();
+  }
+  return false;
+}
+
+// ---- new file --------------------------------------------------------------------------
+
+void SingleMix::GETBMFROMHTBS() {
+  auto& f = sb();
+  if (!HTBMSDFOPEN()) return;
+  formula::Texts names{formula::kWeightRow, formula::kDryMatterRow};
+  formula::Texts units{"Kg/Kg", "%"};
+  std::vector<int> codes{1, 2};
+  DBSERVERR& t = *servers().HTBMSSERVER;
+  const int field = 3 + NHAYTURU;
+  for (t.go_top(); !t.eof(); t.skip()) {
+    if (NHAYTURU < 1 || field > t.field_count() || !t.get_logical(field)) continue;
+    const std::string abbr = trim(t.get_text("ABRRE"));
+    if (abbr.empty() || std::find(names.begin(), names.end(), abbr) != names.end()) continue;
+    names.push_back(abbr);
+    codes.push_back(static_cast<int>(t.get_number("KOD")));
+  }
+  t.close();
+  servers().HTBMSSERVER.reset();
+  NHAYTURU = 0;
+  f.ACFBMNAME = names;
+  if (!BMDATAFOPEN()) return;
+  DBSERVERR& d = *servers().BMSERVER;
+  units.resize(names.size());
+  for (d.go_top(); !d.eof(); d.skip()) {
+    const std::string abbr = trim(d.get_text("ABRRE"));
+    auto it = std::find(names.begin(), names.end(), abbr);
+    if (it != names.end()) units[static_cast<std::size_t>(it - names.begin())] = trim(d.get_text("UNIT"));
+  }
+  d.close();
+  servers().BMSERVER.reset();
+  f.ACFBMUNIT = units;
+  f.ACFBMGIR.clear();
+  f.ACFMATRIX.clear();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    formula::Row row = formula::blank_constraint_row();
+    formula::set_row_code(row, codes[i]);
+    std::string name = names[i];
+    name.resize(std::max(name.size(), formula::kBmNameWidth), ' ');
+    row[formula::BMNAME] = name;
+    std::string unit = units[i];
+    unit.resize(std::max<std::size_t>(unit.size(), 11), ' ');
+    row[formula::BMUNIT] = unit;
+    if (i == 0) row[formula::BMFIX] = "  1.0000   ";
+    f.ACFBMGIR.push_back(row);
+    f.ACFMATRIX.emplace_back();
+  }
+  f.LFBMDEG = true;
+}
+
+bool SingleMix::YENIDOSYAGIR(const NewFileAnswers& a) {
+  if (hooks.close_children) hooks.close_children();
+  std::string name = a.CDOSYA;
+  if (name.empty()) return false;
+  if (name.size() > 4 && is_data_file_path(name)) name.resize(name.size() - 4);
+  name = TRUPPERXQ(CHRCONT(trim(name)) + ".QXD");
+  // CHRCONT has turned every separator into "_": the name is one name.
+  if (!is_single_name(name)) {
+    refuse_path_name(a.CDOSYA);
+    return false;
+  }
+  const fs::path path = folder_set().DATAFOLDER / name;
+  std::error_code ec;
+  const bool exists = fs::exists(path, ec);
+  if (exists && !SORU(owner, "Uyarı...", name + " dosyası mevcut!\n\nÜzerine yazılsın mı?")) return false;
+  // Nothing is deleted before the code is registered.
+  if (!ADDFEEDKOD(trim(a.CFKOD), trim(a.CFNAME), name, owner)) return false;
+  if (exists) {
+    if (is_open() && canonical_of(SBDATAFILE) == canonical_of(path)) {
+      if (save_question()) KAYDET();
+      CLOSEDATA();
+    }
+    SFDELETE(path);
+  }
+  if (!formula::DATAFILECREATE(path, owner)) return false;
+  NHAYTURU = a.IHAYTURU;
+  LNEWDATAFILE = true;
+  const bool opened = DOOPENFILE_SB(path.string(), 'E');
+  LNEWDATAFILE = false;
+  return opened;
+}
+
+} // namespace zeva::shell

@@ -1,0 +1,188 @@
+#pragma once
+// Single-mix mode without windows: the open data file (SBSERVER, SBDATAFILE),
+// open, close, conversion, save, save-as and new file over the formula model,
+// the menu state, the solve-and-report command, the farm's feed-code table as
+// the formula-code combo sees it, and the active-matrix and price-list reports.
+//
+// The shell window owns the one SingleMix of the program (single_mix()) and
+// answers its hooks: combo selection, editors, caption, status bar, menu state.
+// Every hook may be left empty (tests leave most of them empty).
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/table_servers.h"
+#include "formula/formula_model.h"
+#include "platform/message_service.h"
+
+namespace zeva::shell {
+
+namespace fs = std::filesystem;
+
+// Menu items of the single-mix menu whose state follows the open formula.
+namespace sb_id {
+inline constexpr int kNew = 871;
+inline constexpr int kOpen = 873;
+inline constexpr int kClose = 874;
+inline constexpr int kSave = 876;
+inline constexpr int kSaveAs = 877;
+inline constexpr int kIngredients = 881;
+inline constexpr int kNutrients = 882;
+inline constexpr int kMatrixEdit = 884;
+inline constexpr int kSplit = 886;
+inline constexpr int kSolve = 888;
+inline constexpr int kActiveMatrix = 890;
+inline constexpr int kPriceList = 892;
+inline constexpr int kAddCodes = 896;
+} // namespace sb_id
+
+// Which of the items above are enabled.
+struct MenuState {
+  bool open = false;   // 874, 876, 877, 881, 882
+  bool lists = false;  // 884, 886: at least 2 ingredients and 2 constraint rows
+  bool solve = false;  // 888, 890: a matrix of at least 2 x 2
+  // (id, enabled) for every item the state decides.
+  std::vector<std::pair<int, bool>> items() const;
+  bool enabled(int id) const;
+};
+
+inline constexpr const char* kModeCaption = "ZEVA_Tuvo 1.2 - VOD Tekli Karma Yem Formülü Hazırlama Modülü";
+inline constexpr const char* kNoFileCaption = "ZEVA_Tuvo 1.2 - VOD Tekli Karma Yem Formülü Hazırlama Uygulaması";
+inline constexpr const char* kSavedStatus = "Değişikliklerin kaydı yapıldı...";
+inline constexpr const char* kComboPlaceholder = "< Karma yem kodu >";
+
+// A path names a data file: at least 4 characters, ending in ".QXD" in any case.
+bool is_data_file_path(const std::string& path);
+
+// What the shell window does for single-mix mode.
+struct SingleMixHooks {
+  std::function<void()> close_children;                // CLOSECHILDREN: editors write back and close
+  std::function<void()> close_pads;                    // CLOSINGCHILD2
+  std::function<void()> write_back;                    // WOCHANGES_SB: SONKONT2 of the open editors
+  std::function<void(const std::string&)> caption;
+  std::function<void(const std::string&)> status;
+  std::function<void(const MenuState&)> menu_state;
+  std::function<void(const fs::path&)> select_code;    // SETFCODETOCB
+  std::function<void()> refill_combo;                  // REFILLCB, entry 1 selected
+  std::function<void()> reset_combo;                   // entry 1 selected
+  std::function<void()> open_ingredients;              // YM_GIRIS_SB
+  std::function<void()> show_report;                   // REPORTPAD on the last report
+  std::function<bool(const fs::path&)> open_pdf;       // PDFOPEN; default: the desktop viewer
+};
+
+// Answers of the new-data-file dialog.
+struct NewFileAnswers {
+  std::string CDOSYA;  // file name as typed
+  std::string CFKOD;   // feed code
+  std::string CFNAME;  // feed name
+  int IHAYTURU = 0;    // animal type, 0 for none
+};
+
+// What the solve command showed.
+enum class ReportShown { None, Pad, Pdf };
+
+class SingleMix {
+public:
+  SingleMix() = default;
+  SingleMix(const SingleMix&) = delete;
+  SingleMix& operator=(const SingleMix&) = delete;
+
+  WindowHandle owner = nullptr;
+  SingleMixHooks hooks;
+
+  std::unique_ptr<DBSERVERR> SBSERVER;  // the open data file, shared
+  fs::path SBDATAFILE;                  // set after a complete load; empty when none
+  bool LNEWDATAFILE = false;
+  bool LRESETOCB = true;
+  int NHAYTURU = 0;
+
+  bool is_open() const { return !SBDATAFILE.empty(); }
+
+  // Open and close.
+  bool DOOPENFILE_SB(const std::string& path, char mode = 'E');
+  bool DATAFOPEN_SB(const fs::path& file);
+  bool ESKIDDONUSTUR(const fs::path& file);
+  void KAYITLICOZUM();
+  void FILECLOSE_SB();
+  void CLOSEDATA();
+  MenuState MI_ENADISABLE();
+  // Entering the mode: combo back to its first entry on the next close.
+  void POSTINIT_SB();
+
+  // Save, Save As (with the name chosen in the dialog), new file.
+  bool KAYDET();
+  bool FKAYDET(const std::string& chosen_path);
+  bool YENIDOSYAGIR(const NewFileAnswers& answers);
+  void GETBMFROMHTBS();
+
+  // Solve with the report (the optimizer asks for the report data).
+  ReportShown COZUM();
+  bool TOPDF_OZET();
+
+  // The two list reports: written under DATAROOT/Temp_Data and shown.
+  bool DOAMATREPORT();
+  bool DOHMFIATLIST();
+
+private:
+  void close_server();
+  void status(const std::string& text);
+  void caption(const std::string& text);
+  bool save_question();
+};
+
+// The program's one single-mix state.
+SingleMix& single_mix();
+
+// ---- the farm's feed-code table --------------------------------------------------
+
+// The formula-code combo's entries: (shown text, value). Entry 1 is the
+// placeholder; entry k + 1: "   " + k (2 wide) + ".- " + code, value the data file
+// name. Empty when the table cannot be opened.
+using ComboEntries = std::vector<std::pair<std::string, std::string>>;
+ComboEntries GETFKODLIST();
+// The code part of an entry: its shown text after the first ".- ".
+std::string combo_code(const std::string& shown);
+// The number of an entry (text before its first "."); 0 for the placeholder.
+int combo_number(const std::string& shown);
+// The entry a new code takes at the end of the list.
+std::pair<std::string, std::string> next_combo_entry(const ComboEntries& list, const std::string& code,
+                                                      const std::string& file);
+// Position (0-based) of the entry whose code is that code (Turkish upper case), or -1.
+long combo_find(const ComboEntries& list, const std::string& code);
+
+// The feed code registered for a data file, "" when none.
+std::string KODBUL(const fs::path& path);
+// Registers a code for a data file name; false (after a box) for a duplicate
+// code or a table that cannot be opened or written.
+bool ADDFEEDKOD(const std::string& code, const std::string& feed_name, const std::string& file_name,
+                WindowHandle owner = nullptr);
+// Offers to delete the records without a code or whose data file is missing;
+// deletes them only on Yes.
+void CODEANDDFCONT(WindowHandle owner = nullptr);
+// Start-up check of the table: created when missing; a table of another layout is
+// reported and left alone. False when it is not usable.
+bool BASEFKCONTROL();
+
+// ---- the list reports -----------------------------------------------------------
+
+// The active-matrix report of a formula, lines of 100 characters, CR LF, form feeds.
+std::string active_matrix_text(const formula::Texts& ingredients, const formula::Texts& rows,
+                               const formula::Matrix& matrix, const std::string& file_base);
+struct PriceRecord {
+  std::string KOD, YM_ADI, FIATI;
+};
+std::string price_list_text(const std::vector<PriceRecord>& records);
+// DATAROOT/Temp_Data, created when missing; empty (after a box) when it cannot be.
+fs::path temp_data_folder(WindowHandle owner = nullptr);
+
+// ---- an example formula ---------------------------------------------------------
+
+// Writes a ready-to-solve example data file from the open farm's reference tables:
+// the rows of the animal type with a few limits and a choice of priced ingredients.
+// False (with *error) when the reference tables lack what it needs.
+bool make_example_formula(const fs::path& file, int animal_type, std::string* error);
+
+} // namespace zeva::shell

@@ -1,0 +1,287 @@
+// The single-mix solve command, the PDF of the summary report, the
+// active-matrix and price-list reports and the example formula.
+#include <cstdio>
+#include <system_error>
+
+#include "common/file_functions.h"
+#include "common/folder_set.h"
+#include "common/messages.h"
+#include "common/report_file.h"
+#include "common/turkish_text.h"
+#include "formula/data_file.h"
+#include "formula/reference_data.h"
+#include "optimizer/result_copy.h"
+#include "optimizer/roptimizer.h"
+#include "reports/pdf_report.h"
+#include "shell/single_mix.h"
+
+namespace zeva::shell {
+
+using formula::sb;
+
+namespace {
+
+constexpr std::size_t kLine = 100;
+const char* const kEol = "\r\n";
+
+// Widths count characters, not bytes: the texts are UTF-8.
+std::size_t u8len(const std::string& s) {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// The first n characters.
+std::string u8cut(const std::string& s, std::size_t n) {
+  std::size_t count = 0, i = 0;
+  for (; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+      if (count == n) break;
+      ++count;
+    }
+  }
+  return s.substr(0, i);
+}
+
+std::string pad_right(const std::string& s, std::size_t n) {
+  const std::string c = u8cut(s, n);
+  return c + std::string(n - u8len(c), ' ');
+}
+
+std::string line(const std::string& s) { return pad_right(s, kLine) + kEol; }
+
+std::string align_right(const std::string& s, std::size_t n) {
+  const std::string c = u8cut(s, n);
+  return std::string(n - u8len(c), ' ') + c;
+}
+
+// Trimmed, right-aligned in 11; a longer text keeps its first 11 characters.
+std::string cell(const std::string& s) { return align_right(trim(s), 11); }
+
+std::string centred(const std::string& s, std::size_t n) {
+  const std::string c = u8cut(s, n);
+  const std::size_t len = u8len(c);
+  const std::size_t left = (n - len) / 2;
+  return std::string(left, ' ') + c + std::string(n - len - left, ' ');
+}
+
+std::string two(int n) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%2d", n);
+  return b;
+}
+
+} // namespace
+
+// ---- solve and report ----------------------------------------------------------------
+
+ReportShown SingleMix::COZUM() {
+  if (hooks.close_children) hooks.close_children();
+  if (hooks.close_pads) hooks.close_pads();
+  optimizer::SB_ROPTIMIZER opt(owner, false);
+  if (opt.RESULT() == 0) return ReportShown::None;
+  sb().CSBOPTI = opt._LOPTI ? "E" : "H";
+  optimizer::DOCOZAKTAR();
+  if (opt._NRTIPI == 1 || (opt._NRTIPI == 2 && opt._NFORMAT == 1)) {
+    if (hooks.show_report) hooks.show_report();
+    return ReportShown::Pad;
+  }
+  if (opt._NRTIPI == 2 && opt._NFORMAT == 2) {
+    if (!TOPDF_OZET()) return ReportShown::None;
+    const fs::path pdf = last_report().CLASTREPFILE;
+    if (hooks.open_pdf) hooks.open_pdf(pdf);
+    else open_pdf_viewer(pdf);
+    return ReportShown::Pdf;
+  }
+  return ReportShown::None;
+}
+
+bool SingleMix::TOPDF_OZET() {
+  fs::path written;
+  if (!make_report_pdf(APDFCHAPTERS, folder_set().PROGFOLDER, folder_set().DATAROOT, &written)) return false;
+  last_report().CLASTREPFILE = written.string();
+  last_report().CLASTREPTEXT.clear();
+  return true;
+}
+
+// ---- list reports --------------------------------------------------------------------
+
+fs::path temp_data_folder(WindowHandle owner) {
+  const fs::path dir = folder_set().DATAROOT / "Temp_Data";
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec) && !fs::create_directories(dir, ec)) {
+    ERRMESS(owner, "Geçici dizin oluşturulamadı...");
+    return {};
+  }
+  return dir;
+}
+
+std::string active_matrix_text(const formula::Texts& ingredients, const formula::Texts& rows,
+                               const formula::Matrix& matrix, const std::string& file_base) {
+  std::string out;
+  const std::size_t n = ingredients.size();
+  std::size_t first = 0;  // first ingredient of the block
+  int block = 0;
+  while (first < n || (block == 0 && n == 0)) {
+    ++block;
+    const bool b1 = block == 1;
+    const std::size_t cols = b1 ? 6 : 7;
+    std::string header = b1 ? "  " + pad_right("Besin Maddesi", 15) : "   ";
+    for (std::size_t c = 0; c < cols; ++c) {
+      if (b1 || c > 0) header += " ";
+      const std::size_t k = first + c;
+      header += k < n ? cell(ingredients[k]) : std::string(11, ' ');
+    }
+    int page = 0;
+    int count = 59;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      if (count > 58) {
+        ++page;
+        if (page > 1) out += '\f';
+        out += line("");
+        if (b1 && page == 1) {
+          out += line(centred("ZEVA_Tuvo S 1.2 AKTİF MATRİS RAPORU", kLine));
+          out += line("");
+          out += line("  " + pad_right(file_base + ".QXD MATRİSİ", 73) + "Sayfa " + two(block) + "." +
+                      std::to_string(page));
+        } else {
+          out += line(std::string(75, ' ') + "Sayfa " + two(block) + "." + std::to_string(page));
+        }
+        out += line("");
+        out += line(page == 1 ? header : "");
+        count = 6;
+      }
+      std::string l = "  ";
+      if (b1) l += pad_right(rows[r], 15);
+      for (std::size_t c = 0; c < cols; ++c) {
+        const std::size_t k = first + c;
+        const formula::Row* mrow = r < matrix.size() ? &matrix[r] : nullptr;
+        l += " ";
+        l += (k < n && mrow && k < mrow->size()) ? cell((*mrow)[k]) : std::string(11, ' ');
+      }
+      out += line(l);
+      ++count;
+    }
+    out += '\f';
+    first += cols;
+    if (n == 0) break;
+  }
+  return out;
+}
+
+std::string price_list_text(const std::vector<PriceRecord>& records) {
+  std::string out;
+  out += line(std::string(10, ' ') + "ZEVA_Tuvo S 1.2 YEM MADDESİ FİYATLARI");
+  out += line("");
+  out += line(std::string(10, ' ') + centred("YEM MADDESİ ADI", 25) + " " + align_right("FİYATI", 11));
+  out += line(std::string(5, ' ') + std::string(42, '-'));
+  for (const PriceRecord& r : records)
+    out += line(std::string(5, ' ') + pad_right(trim(r.KOD), 5) + pad_right(r.YM_ADI, 15) + " " +
+                align_right(trim(r.FIATI), 11));
+  out += line(std::string(5, ' ') + std::string(42, '-'));
+  std::string marks;
+  for (int i = 0; i < 42; ++i) marks += "<>";
+  out += line(std::string(5, ' ') + marks);
+  return out;
+}
+
+bool SingleMix::DOAMATREPORT() {
+  const auto& f = sb();
+  const formula::Texts names = f.ACFYMNAME;
+  const formula::Texts rows = f.ACFBMNAME;
+  const formula::Matrix matrix = f.ACFMATRIX;
+  const std::string text = active_matrix_text(names, rows, matrix, SBDATAFILE.stem().string());
+  const fs::path dir = temp_data_folder(owner);
+  if (dir.empty()) return false;
+  if (!RFILEANDTEXT(owner, dir / "Aktif_Matris_Muhteva_Raporu.TXT", text)) return false;
+  if (hooks.show_report) hooks.show_report();
+  return true;
+}
+
+bool SingleMix::DOHMFIATLIST() {
+  formula::ReferenceMatrix rm;
+  if (!formula::load_reference_matrix(rm)) return false;
+  std::vector<PriceRecord> records;
+  for (const auto& r : rm.records) records.push_back({std::to_string(r.KOD), r.YM_ADI, r.FIATI});
+  const fs::path dir = temp_data_folder(owner);
+  if (dir.empty()) return false;
+  if (!RFILEANDTEXT(owner, dir / "Yem_Maddesi_Fiyat_Listesi.TXT", price_list_text(records))) return false;
+  if (hooks.show_report) hooks.show_report();
+  return true;
+}
+
+// ---- example formula -----------------------------------------------------------------
+
+namespace {
+
+std::string num(double v, int decimals) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%11.*f", decimals, v);
+  return b;
+}
+
+struct ExampleLimit {
+  const char* row;
+  double min, max;  // < 0: none
+};
+
+} // namespace
+
+bool make_example_formula(const fs::path& file, int animal_type, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  // The constraint rows of the animal type, built as the new-file command does.
+  formula::SB_MI_DISABLE();
+  SingleMix builder;
+  builder.NHAYTURU = animal_type;
+  builder.GETBMFROMHTBS();
+  formula::Formula f;
+  f.ACFBMGIR = sb().ACFBMGIR;
+  f.ACFBMNAME = sb().ACFBMNAME;
+  f.ACFBMUNIT = sb().ACFBMUNIT;
+  f.ACFMATRIX = sb().ACFMATRIX;
+  formula::SB_MI_DISABLE();
+  if (f.ACFBMNAME.size() < 3) return fail("hayvan türü için besin maddesi bulunamadı");
+
+  formula::ReferenceMatrix rm;
+  if (!formula::load_reference_matrix(rm)) return fail("referans matris açılamadı");
+
+  // A grower ration: cereal, protein meal, oil, minerals, amino acids, premix.
+  const char* wanted[] = {"Mısır", "Buğday", "Soya Küspesi %44", "Soya Yağı", "Kireç Taşı", "Dikalsiyum Fosfat",
+                          "Tuz", "DL-Metiyonin", "L-Lizin HCl", "Vit-Min Premiks (Kanatlı)"};
+  for (const char* w : wanted) {
+    const formula::ReferenceIngredient* ri = nullptr;
+    for (const auto& r : rm.records)
+      if (r.YM_ADI == w) ri = &r;
+    if (!ri) continue;
+    formula::Row row = formula::blank_ingredient_row();
+    formula::set_row_code(row, ri->KOD);
+    row[formula::YMNAME] = ri->YM_ADI;
+    row[formula::YMPRICE] = num(formula::cell_value(ri->FIATI), 3);
+    if (std::string(w).rfind("Vit-Min", 0) == 0) row[formula::YMFIX] = num(0.25, 3);
+    const std::size_t col = f.add_ingredient(row, true);
+    for (std::size_t r = 0; r < f.ACFBMNAME.size(); ++r) {
+      const long field = rm.field_index(f.ACFBMNAME[r]);
+      const std::string v = field >= 0 && static_cast<std::size_t>(field) < ri->values.size() ? ri->values[field] : "";
+      f.ACFMATRIX[r][col] = num(formula::cell_value(v), 4);
+    }
+  }
+  if (f.ingredient_count() < 4) return fail("referans matriste örnek yem maddeleri bulunamadı");
+
+  const ExampleLimit limits[] = {{"HP", 19.0, -1},   {"MEK", 2950, -1},  {"HS", -1, 5.0},  {"CA", 0.85, 1.1},
+                                 {"YP", 0.40, -1},   {"NA", 0.15, 0.25}, {"LIZ", 1.0, -1}, {"MET", 0.40, -1}};
+  for (const ExampleLimit& l : limits) {
+    const long r = f.find_constraint(l.row);
+    if (r < 0) continue;
+    if (l.min >= 0) f.ACFBMGIR[r][formula::BMLLIMIT] = num(l.min, 3);
+    if (l.max >= 0) f.ACFBMGIR[r][formula::BMULIMIT] = num(l.max, 3);
+  }
+  f.AFDEFPARMS = formula::default_parameters();
+  f.LFYMDEG = f.LFSTKDEG = f.LFBMDEG = f.LFMATDEG = f.LFPARMDEG = true;
+  if (!formula::save_formula_file(file, f, false)) return fail("veri dosyası yazılamadı");
+  return true;
+}
+
+} // namespace zeva::shell

@@ -1,0 +1,49 @@
+#include "shell/ui/program.h"
+
+#include <clocale>
+
+#include "optimizer/ui/progress_dialogs.h"
+#include "platform/ui/application.h"
+#include "shell/startup.h"
+#include "shell/ui/shell_dialogs.h"
+#include "shell/ui/shell_window.h"
+
+namespace zeva::ui {
+
+std::unique_ptr<SSHELLWINDOW> open_shell(const std::vector<std::string>& argv) {
+  auto shell = std::make_unique<SSHELLWINDOW>();
+  shell->RESETSHELLPOSITION();
+  shell->show();
+  const shell::CommandLineFile file = shell::command_line_file(argv);
+  const QString path = QString::fromStdString(file.path.string());
+  // The open operations report their own failures; their results are not needed here.
+  auto has = [&](const char* signature) {
+    return shell->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature)) >= 0;
+  };
+  if (file.kind == shell::CommandLineKind::SingleMix) {
+    shell->SB_SOLUTION();
+    if (has("DOOPENFILE_SB(QString,QString)"))
+      QMetaObject::invokeMethod(shell.get(), "DOOPENFILE_SB", Q_ARG(QString, path), Q_ARG(QString, QStringLiteral("E")));
+  } else if (file.kind == shell::CommandLineKind::MultiMix) {
+    shell->MB_SOLUTION();
+    if (has("DOOPENFILE_MB(QString)")) QMetaObject::invokeMethod(shell.get(), "DOOPENFILE_MB", Q_ARG(QString, path));
+  }
+  return shell;
+}
+
+int run_formulation_program(int argc, char** argv) {
+  Application app(argc, argv, "ZEVA_Tuvo12");
+  // Numbers are read and written with "." whatever the desktop language.
+  std::setlocale(LC_NUMERIC, "C");
+
+  if (shell::start_program() != shell::StartOutcome::Ready) return 1;
+  install_progress_dialogs();
+  {
+    ISLETMEGIRDLG start(nullptr);
+    if (start.show_modal() != 1) return 0;
+  }
+  std::unique_ptr<SSHELLWINDOW> shell = open_shell(std::vector<std::string>(argv, argv + argc));
+  return app.exec();
+}
+
+} // namespace zeva::ui

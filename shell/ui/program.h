@@ -1,0 +1,20 @@
+#pragma once
+// The formulation program from start to end: the start-up steps of
+// shell/startup.h, the start dialog, the shell window, the file named on the
+// command line and the message loop.
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zeva::ui {
+
+class SSHELLWINDOW;
+
+// Creates and places the shell window and opens the file named on the command
+// line (in its mode, when that mode's open command exists).
+std::unique_ptr<SSHELLWINDOW> open_shell(const std::vector<std::string>& argv);
+
+// The whole program; returns the process's exit code.
+int run_formulation_program(int argc, char** argv);
+
+} // namespace zeva::ui

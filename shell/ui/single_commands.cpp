@@ -1,0 +1,102 @@
+#include "shell/ui/single_commands.h"
+
+#include <QFileDialog>
+
+#include "common/folder_set.h"
+#include "reports/ui/pad_host.h"
+#include "shell/single_mix.h"
+#include "shell/ui/shell_window.h"
+
+namespace zeva::ui {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+} // namespace
+
+SingleMixCommands::SingleMixCommands(SSHELLWINDOW* shell) : QObject(shell), shell_(shell) {
+  setObjectName("SingleMixCommands");
+  choose_open = [](QWidget* owner) {
+    const QString dir = q(folder_set().DATAFOLDER.string());
+    return QFileDialog::getOpenFileName(owner, "Aç...", dir, "ZEVA_Tuvo Veri Dosyası(*.QXD)");
+  };
+  choose_save_as = [](QWidget* owner, const QString& current) {
+    return QFileDialog::getSaveFileName(owner, "Farklı Kaydet", current, "ZEVA_Mose Veri Dosyası (*.QXD)");
+  };
+  shell::SingleMix& sm = shell::single_mix();
+  sm.owner = shell;
+  sm.hooks.caption = [this](const std::string& c) { shell_->setWindowTitle(q(c)); };
+  sm.hooks.status = [this](const std::string& s) { shell_->STATUSMESSAGE(q(s)); };
+  sm.hooks.menu_state = [this](const shell::MenuState&) { apply_menu_state(); };
+  sm.hooks.close_children = [this] { shell_->CLOSECHILDREN(); };
+  sm.hooks.close_pads = [this] {
+    if (shell_->pads()) shell_->pads()->CLOSINGCHILD2();
+  };
+  sm.hooks.show_report = [this] { shell_->REPORTPAD(); };
+}
+
+SingleMixCommands::~SingleMixCommands() {
+  shell::SingleMix& sm = shell::single_mix();
+  if (sm.owner == shell_) {
+    sm.hooks = {};
+    sm.owner = nullptr;
+  }
+}
+
+void SingleMixCommands::apply_menu_state() {
+  Menu* m = shell_->menu();
+  if (!m || m->name() != "EMPTYSHELLMENU_SB") return;
+  shell::SingleMix& sm = shell::single_mix();
+  const auto& f = formula::sb();
+  shell::MenuState st;
+  st.open = sm.is_open();
+  st.lists = st.open && f.ACFYMNAME.size() >= 2 && f.ACFBMNAME.size() >= 2;
+  st.solve = st.open && f.ACFMATRIX.size() >= 2 && f.ACFMATRIX[0].size() >= 2;
+  for (const auto& [id, on] : st.items()) m->enable(id, on);
+  // The editors do not exist yet: their items stay off.
+  for (int id : {shell::sb_id::kIngredients, shell::sb_id::kNutrients, shell::sb_id::kMatrixEdit, shell::sb_id::kSplit})
+    m->disable(id);
+}
+
+bool SingleMixCommands::FILEOPEN_SB() {
+  const QString path = choose_open ? choose_open(shell_) : QString();
+  if (path.isEmpty()) return false;
+  return shell::single_mix().DOOPENFILE_SB(path.toStdString(), 'E');
+}
+
+bool SingleMixCommands::DOOPENFILE_SB(const QString& path, const QString& mode) {
+  const char m = mode.isEmpty() ? 'E' : mode.at(0).toLatin1();
+  return shell::single_mix().DOOPENFILE_SB(path.toStdString(), m);
+}
+
+void SingleMixCommands::FILECLOSE_SB() { shell::single_mix().FILECLOSE_SB(); }
+
+void SingleMixCommands::KAYDET() { shell::single_mix().KAYDET(); }
+
+bool SingleMixCommands::FKAYDET() {
+  shell::SingleMix& sm = shell::single_mix();
+  if (!sm.is_open()) return false;
+  const QString chosen = choose_save_as ? choose_save_as(shell_, q(sm.SBDATAFILE.string())) : QString();
+  if (chosen.isEmpty()) return false;
+  return sm.FKAYDET(chosen.toStdString());
+}
+
+void SingleMixCommands::COZUM() { shell::single_mix().COZUM(); }
+
+void SingleMixCommands::AMATREPORT() {
+  shell_->CLOSEWINDOWSEXIST();
+  shell::single_mix().DOAMATREPORT();
+}
+
+void SingleMixCommands::HMFIATLIST() {
+  shell_->CLOSEWINDOWSEXIST();
+  shell::single_mix().DOHMFIATLIST();
+}
+
+SingleMixCommands* single_mix_commands(SSHELLWINDOW* shell) {
+  if (auto* c = shell->findChild<SingleMixCommands*>("SingleMixCommands", Qt::FindDirectChildrenOnly)) return c;
+  return new SingleMixCommands(shell);
+}
+
+} // namespace zeva::ui

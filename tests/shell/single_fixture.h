@@ -1,0 +1,69 @@
+#pragma once
+// An installed program with the starter reference database in the base farm, an
+// empty feed-code table and the single-mix state reset.
+#include <filesystem>
+#include <string>
+
+#include "common/feed_code_table.h"
+#include "common/file_functions.h"
+#include "common/openers.h"
+#include "formula/formula_model.h"
+#include "shell/setup.h"
+#include "shell/single_mix.h"
+#include "shell_fixture.h"
+
+namespace zeva::shell_test {
+
+class SingleMixTest : public ShellTest {
+protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    install();
+    ASSERT_TRUE(shell::choose_farm(kBaseFarm));
+    shell::StarterData data;
+    std::string error;
+    ASSERT_TRUE(shell::read_starter(test::source_dir() / "data" / "starter", &data, &error)) << error;
+    ASSERT_TRUE(shell::write_starter_database(data, folder_set().FARMFOLDER, &error)) << error;
+    // An empty feed-code table (the base farm's samples name files that do not exist).
+    const FeedCodeNames names = feed_code_names();
+    SFDELETE(names.table);
+    std::filesystem::remove(names.index);
+    ASSERT_TRUE(DOCREATEFKODDBF(names.table));
+    std::filesystem::copy(test::source_dir() / "data" / "PDF_Data", prog() / "PDF_Data",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    folder_set().PROGFOLDER = prog();
+    sm().hooks = {};
+    sm().SBSERVER.reset();
+    sm().SBDATAFILE.clear();
+    sm().LNEWDATAFILE = false;
+    sm().LRESETOCB = true;
+    sm().NHAYTURU = 0;
+    formula::SB_MI_DISABLE();
+  }
+  void TearDown() override {
+    sm().SBSERVER.reset();
+    sm().SBDATAFILE.clear();
+    sm().hooks = {};
+  }
+
+  static shell::SingleMix& sm() { return shell::single_mix(); }
+  std::filesystem::path data_folder() const { return folder_set().DATAFOLDER; }
+
+  // The example formula (broiler grower) in the data folder.
+  std::filesystem::path example(const std::string& name = "ORNEK.QXD") {
+    const auto path = data_folder() / name;
+    std::string error;
+    EXPECT_TRUE(shell::make_example_formula(path, 2, &error)) << error;
+    return path;
+  }
+
+  // Runs a python snippet with dbfread; the table path is argv[1].
+  std::string python(const std::string& code, const std::filesystem::path& table) {
+    std::string out;
+    const int rc = test::run_capture({test::system_python(), "-c", code, table.string()}, &out);
+    EXPECT_EQ(rc, 0) << out;
+    return out;
+  }
+};
+
+} // namespace zeva::shell_test

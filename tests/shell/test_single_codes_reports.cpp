@@ -1,0 +1,173 @@
+// The feed-code table as the formula-code combo uses it, and the list reports.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/report_file.h"
+#include "single_fixture.h"
+
+namespace fs = std::filesystem;
+using namespace zeva;
+using namespace zeva::shell_test;
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t p = 0;
+  while (p < text.size()) {
+    const std::size_t e = text.find("\r\n", p);
+    if (e == std::string::npos) break;
+    out.push_back(text.substr(p, e - p));
+    p = e + 2;
+  }
+  return out;
+}
+
+std::size_t chars(const std::string& s) {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+} // namespace
+
+TEST_F(SingleMixTest, ComboListNumbersCodesAndFindsThem) {
+  EXPECT_EQ(shell::GETFKODLIST(), (shell::ComboEntries{{"< Karma yem kodu >", "< Karma yem kodu >"}}));
+  // The first code of an empty list is number 1.
+  EXPECT_EQ(shell::next_combo_entry(shell::GETFKODLIST(), "BR-01   ", "BR01.QXD"),
+            (std::pair<std::string, std::string>{"    1.- BR-01", "BR01.QXD"}));
+  ASSERT_TRUE(shell::ADDFEEDKOD("BR-01", "Başlangıç", "BR01.QXD"));
+  ASSERT_TRUE(shell::ADDFEEDKOD("şk-2", "", "SK2.QXD"));
+  const shell::ComboEntries list = shell::GETFKODLIST();
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[1].first, "    1.- BR-01");
+  EXPECT_EQ(list[1].second, "BR01.QXD");
+  EXPECT_EQ(shell::combo_code(list[2].first), "şk-2");
+  EXPECT_EQ(shell::combo_find(list, "ŞK-2"), 2);
+  EXPECT_EQ(shell::combo_find(list, "XX"), -1);
+  EXPECT_EQ(shell::next_combo_entry(list, "C", "C.QXD").first, "    3.- C");
+  // The code of a file, by its name in any case and any folder.
+  EXPECT_EQ(shell::KODBUL(data_folder() / "br01.qxd"), "BR-01");
+  EXPECT_EQ(shell::KODBUL(data_folder() / "YOK.QXD"), "");
+}
+
+TEST_F(SingleMixTest, DuplicateCodeIsRefusedWhateverItsCase) {
+  ASSERT_TRUE(shell::ADDFEEDKOD("br-01", "", "A.QXD"));
+  EXPECT_FALSE(shell::ADDFEEDKOD("BR-01", "", "B.QXD"));
+  ASSERT_EQ(script->shown().size(), 1u);
+  EXPECT_EQ(script->shown()[0].title, "Uyarı...");
+  EXPECT_EQ(script->shown()[0].text, "BR-01 kodu mevcut...\r\n\r\nLütfen bu kodu değiştiriniz...");
+  EXPECT_EQ(shell::GETFKODLIST().size(), 2u);
+}
+
+TEST_F(SingleMixTest, StaleCodesGoOnlyWithConsent) {
+  example("VAR.QXD");
+  ASSERT_TRUE(shell::ADDFEEDKOD("VAR", "", "VAR.QXD"));
+  ASSERT_TRUE(shell::ADDFEEDKOD("YOK", "", "YOK.QXD"));
+  ASSERT_TRUE(shell::ADDFEEDKOD("BOS", "", ""));  // a code without a file stays
+  script->answer(MsgAnswer::No);
+  shell::CODEANDDFCONT();
+  ASSERT_EQ(script->shown().size(), 1u);
+  EXPECT_NE(script->shown()[0].text.find("YOK - YOK.QXD"), std::string::npos);
+  EXPECT_EQ(shell::GETFKODLIST().size(), 4u);
+  script->answer(MsgAnswer::Yes);
+  shell::CODEANDDFCONT();
+  const shell::ComboEntries list = shell::GETFKODLIST();
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(shell::combo_code(list[1].first), "VAR");
+  EXPECT_EQ(shell::combo_code(list[2].first), "BOS");
+  // Nothing stale left: no question.
+  script->clear();
+  shell::CODEANDDFCONT();
+  EXPECT_TRUE(script->shown().empty());
+}
+
+TEST_F(SingleMixTest, TableOfAnotherLayoutIsReportedAndKept) {
+  const fs::path table = feed_code_names().table;
+  SFDELETE(table);
+  fs::remove(feed_code_names().index);
+  TableStructure st = feed_code_structure();
+  st.push_back({"EK", 'C', 4, 0});
+  ASSERT_TRUE(DbfTable::create(table, st));
+  EXPECT_FALSE(shell::BASEFKCONTROL());
+  ASSERT_EQ(script->shown().size(), 1u);
+  DbfTable t;
+  ASSERT_TRUE(t.open(table, {.shared = true, .read_only = true}));
+  EXPECT_EQ(t.field_count(), 4);
+}
+
+TEST(ActiveMatrixText, BlocksPagesAndCells) {
+  struct Case {
+    std::size_t ingredients, rows;
+    std::size_t blocks, pages_per_block;
+  } cases[] = {{6, 53, 1, 1}, {7, 53, 2, 1}, {7, 54, 2, 2}, {14, 10, 3, 1}};
+  for (const Case& c : cases) {
+    formula::Texts names, rows;
+    formula::Matrix m(c.rows);
+    for (std::size_t i = 0; i < c.ingredients; ++i) names.push_back("Yem " + std::to_string(i + 1));
+    for (std::size_t r = 0; r < c.rows; ++r) {
+      rows.push_back("BM" + std::to_string(r + 1));
+      for (std::size_t i = 0; i < c.ingredients; ++i) m[r].push_back("   " + std::to_string(r * 100 + i) + ".5   ");
+    }
+    const std::string text = shell::active_matrix_text(names, rows, m, "ORNEK");
+    std::size_t feeds = 0;
+    for (char ch : text) feeds += ch == '\f';
+    // One form feed per block end and one before each later page.
+    EXPECT_EQ(feeds, c.blocks * c.pages_per_block) << c.ingredients << "x" << c.rows;
+    std::string flat = text;
+    std::erase(flat, '\f');
+    const auto ls = lines_of(flat);
+    for (const auto& l : ls) EXPECT_EQ(chars(l), 100u) << l;
+    EXPECT_NE(text.find("ORNEK.QXD MATRİSİ"), std::string::npos);
+    // The last block's first page line, and its last cell column blank when short.
+    const std::string last_page = "Sayfa " + std::string(c.blocks < 10 ? " " : "") + std::to_string(c.blocks) + ".1";
+    EXPECT_NE(text.find(last_page), std::string::npos) << last_page;
+  }
+  // Row 54 of block 1 starts page 2: form feed, blank line, page line, blank, blank.
+  formula::Texts names{"A", "B"};
+  formula::Texts rows(54, "R");
+  formula::Matrix m(54, formula::Row{"1234567890123456", "  7  "});
+  const std::string text = shell::active_matrix_text(names, rows, m, "X");
+  const auto at = text.find('\f');
+  ASSERT_NE(at, std::string::npos);
+  const auto page2 = lines_of(text.substr(at + 1));
+  ASSERT_GE(page2.size(), 5u);
+  EXPECT_EQ(page2[0], std::string(100, ' '));
+  EXPECT_EQ(page2[1], std::string(75, ' ') + "Sayfa  1.2" + std::string(15, ' '));
+  EXPECT_EQ(page2[3], std::string(100, ' '));
+  // Cell rule: trimmed, right-aligned in 11, cut to 11.
+  EXPECT_EQ(page2[4].substr(0, 2 + 15 + 24), "  R               12345678901           7");
+}
+
+TEST_F(SingleMixTest, ListReportsAreWrittenUnderTempData) {
+  ASSERT_FALSE(fs::exists(folder_set().DATAROOT / "Temp_Data"));
+  int shown = 0;
+  sm().hooks.show_report = [&] { ++shown; };
+  ASSERT_TRUE(sm().DOHMFIATLIST());
+  const fs::path list = folder_set().DATAROOT / "Temp_Data" / "Yem_Maddesi_Fiyat_Listesi.TXT";
+  EXPECT_EQ(last_report().CLASTREPFILE, list.string());
+  const auto ls = lines_of(slurp(list));
+  ASSERT_GT(ls.size(), 6u);
+  EXPECT_EQ(ls[0].rfind("          ZEVA_Tuvo S 1.2 YEM MADDESİ FİYATLARI ", 0), 0u) << ls[0];
+  EXPECT_NE(slurp(list).find("Mısır"), std::string::npos);
+  EXPECT_NE(slurp(list).find("11.50"), std::string::npos);  // deciphered price
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(lines_of(shell::price_list_text({})).size(), 6u);
+
+  ASSERT_TRUE(sm().DOOPENFILE_SB(example().string()));
+  ASSERT_TRUE(sm().DOAMATREPORT());
+  const fs::path matrix = folder_set().DATAROOT / "Temp_Data" / "Aktif_Matris_Muhteva_Raporu.TXT";
+  EXPECT_NE(slurp(matrix).find("ORNEK.QXD MATRİSİ"), std::string::npos);
+  EXPECT_NE(slurp(matrix).find("Soya Küspe"), std::string::npos);
+  EXPECT_EQ(shown, 2);
+}

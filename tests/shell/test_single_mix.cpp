@@ -1,0 +1,330 @@
+// Single-mix open, close, save, save-as and new file over the formula model.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/file_functions.h"
+#include "common/report_file.h"
+#include "common/turkish_text.h"
+#include "formula/data_file.h"
+#include "platform/table/dbf_table.h"
+#include "reports/pdf_report.h"
+#include "reports/sb_reporter.h"
+#include "single_fixture.h"
+
+namespace fs = std::filesystem;
+using namespace zeva;
+using namespace zeva::shell_test;
+using formula::sb;
+
+namespace {
+
+// Price of the first ingredient as stored in a data file.
+std::string stored_price(const fs::path& file) {
+  DbfTable t;
+  EXPECT_TRUE(t.open(file, {.shared = true, .read_only = true}));
+  t.go_top();
+  return t.get_text(3);
+}
+
+} // namespace
+
+TEST_F(SingleMixTest, OpensTheExampleAndSetsMenuCaptionAndCode) {
+  const fs::path file = example();
+  ASSERT_TRUE(shell::ADDFEEDKOD("BR-02", "Piliç büyütme", "ORNEK.QXD"));
+  std::string caption;
+  fs::path selected;
+  int ingredient_window = 0;
+  shell::MenuState state;
+  sm().hooks.caption = [&](const std::string& c) { caption = c; };
+  sm().hooks.select_code = [&](const fs::path& p) { selected = p; };
+  sm().hooks.open_ingredients = [&] { ++ingredient_window; };
+  sm().hooks.menu_state = [&](const shell::MenuState& s) { state = s; };
+
+  ASSERT_TRUE(sm().DOOPENFILE_SB(file.string(), 'E'));
+  EXPECT_EQ(sm().SBDATAFILE, file);
+  EXPECT_EQ(caption, "ZEVA_Tuvo 1.2 - [Temel İşletme]> ORNEK.QXD");
+  EXPECT_EQ(shell::KODBUL(selected), "BR-02");
+  EXPECT_EQ(ingredient_window, 1);
+  EXPECT_TRUE(state.open && state.lists && state.solve);
+  EXPECT_EQ(sb().ALFYMSTK.size(), sb().ACFYMGIR.size());
+  EXPECT_TRUE(sb().invariants_hold());
+
+  // The same file again only shows its code.
+  selected.clear();
+  EXPECT_FALSE(sm().DOOPENFILE_SB(file.string(), 'E'));
+  EXPECT_EQ(selected, file);
+  EXPECT_EQ(ingredient_window, 1);
+  EXPECT_TRUE(script->shown().empty());
+}
+
+TEST_F(SingleMixTest, RefusedPathsKeepTheOpenFile) {
+  const fs::path file = example();
+  ASSERT_TRUE(sm().DOOPENFILE_SB(file.string()));
+  struct Case {
+    std::string path, message;
+  } cases[] = {
+      {(data_folder() / "ORNEK.TXT").string(), "ORNEK.TXT dosyası bir ZEVA_Tuvo 1.2 veri dosyası değil..."},
+      {(data_folder() / "YOK.QXD").string(), "YOK.QXD dosyası bulunamıyor..."},
+      {".QXD", ".QXD dosyası bulunamıyor..."},
+  };
+  for (const Case& c : cases) {
+    script->clear();
+    EXPECT_FALSE(sm().DOOPENFILE_SB(c.path)) << c.path;
+    ASSERT_EQ(script->shown().size(), 1u) << c.path;
+    EXPECT_EQ(script->shown()[0].text, c.message);
+    EXPECT_EQ(script->shown()[0].title, "Hata...");
+    EXPECT_EQ(sm().SBDATAFILE, file);
+  }
+  EXPECT_FALSE(sm().DOOPENFILE_SB(""));
+}
+
+TEST_F(SingleMixTest, LowerCaseExtensionAndReadOnlyFileOpenWritable) {
+  const fs::path file = example("klein.qxd");
+  fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  ASSERT_TRUE(sm().DOOPENFILE_SB(file.string()));
+  sb().ACFYMGIR[0][formula::YMPRICE] = "     99.000";
+  sb().LFYMDEG = true;
+  ASSERT_TRUE(sm().KAYDET());
+  EXPECT_EQ(stored_price(file), "     99.000");
+}
+
+TEST_F(SingleMixTest, CloseAsksToSaveAndYesWritesNoDiscards) {
+  const fs::path file = example();
+  for (MsgAnswer answer : {MsgAnswer::No, MsgAnswer::Yes}) {
+    ASSERT_TRUE(sm().DOOPENFILE_SB(file.string()));
+    const std::string before = stored_price(file);
+    sb().ACFYMGIR[0][formula::YMPRICE] = answer == MsgAnswer::Yes ? "     12.345" : "     77.777";
+    sb().LFYMDEG = true;
+    script->clear();
+    script->answer(answer);
+    sm().FILECLOSE_SB();
+    ASSERT_EQ(script->shown().size(), 1u);
+    EXPECT_EQ(script->shown()[0].text, "ORNEK.QXD Dosyasındaki veriler değişti!\n\nKaydetmek istiyor musunuz?");
+    EXPECT_EQ(stored_price(file), answer == MsgAnswer::Yes ? "     12.345" : before);
+    // Closed: the formula is forgotten.
+    EXPECT_TRUE(sm().SBDATAFILE.empty());
+    EXPECT_FALSE(sm().SBSERVER);
+    EXPECT_TRUE(sb().ACFYMGIR.empty() && sb().ACFMATRIX.empty() && sb().AFDEFPARMS.empty());
+    EXPECT_EQ(sb().NCOZUMSAY, 0);
+    EXPECT_FALSE(sb().any_changed());
+  }
+  // Unchanged data: no question.
+  ASSERT_TRUE(sm().DOOPENFILE_SB(file.string()));
+  script->clear();
+  sm().FILECLOSE_SB();
+  EXPECT_TRUE(script->shown().empty());
+}
+
+TEST_F(SingleMixTest, OpeningASecondFileAsksAboutTheFirst) {
+  const fs::path a = example("A.QXD");
+  const fs::path b = example("B.QXD");
+  int combo_resets = 0;
+  sm().hooks.reset_combo = [&] { ++combo_resets; };
+  ASSERT_TRUE(sm().DOOPENFILE_SB(a.string()));
+  sb().LFBMDEG = true;
+  script->answer(MsgAnswer::No);
+  ASSERT_TRUE(sm().DOOPENFILE_SB(b.string()));
+  ASSERT_EQ(script->shown().size(), 1u);
+  EXPECT_NE(script->shown()[0].text.find("A.QXD Dosyasındaki"), std::string::npos);
+  EXPECT_EQ(sm().SBDATAFILE, b);
+  // The combo keeps the entry being opened; the next plain close resets it.
+  EXPECT_EQ(combo_resets, 0);
+  sm().FILECLOSE_SB();
+  EXPECT_EQ(combo_resets, 1);
+}
+
+TEST_F(SingleMixTest, EmptyFileOpensWithEmptyArraysAndFewItems) {
+  const fs::path file = data_folder() / "BOS.QXD";
+  ASSERT_TRUE(formula::DATAFILECREATE(file));
+  shell::MenuState state;
+  sm().hooks.menu_state = [&](const shell::MenuState& s) { state = s; };
+  ASSERT_TRUE(sm().DOOPENFILE_SB(file.string()));
+  EXPECT_TRUE(state.enabled(shell::sb_id::kIngredients) && state.enabled(shell::sb_id::kNutrients));
+  for (int id : {shell::sb_id::kMatrixEdit, shell::sb_id::kSplit, shell::sb_id::kSolve, shell::sb_id::kActiveMatrix})
+    EXPECT_FALSE(state.enabled(id)) << id;
+  EXPECT_TRUE(sb().ACFBMGIR.empty());
+  // Nothing was written into a file the user did not just create.
+  DbfTable t;
+  ASSERT_TRUE(t.open(file, {.shared = true, .read_only = true}));
+  EXPECT_EQ(t.reccount(), 0u);
+}
+
+TEST_F(SingleMixTest, OlderLayoutIsConvertedInPlace) {
+  // A 17-field copy of the example: the open converts it to 16 fields.
+  const fs::path file = example("ESKI.QXD");
+  TableStructure st = formula::DATAFILESTRUCT();
+  st.push_back({"FAZLA", 'C', 5, 0});
+  const fs::path old = data_folder() / "ESKI17.QXD";
+  ASSERT_TRUE(DbfTable::create(old, st));
+  {
+    DbfTable t;
+    ASSERT_TRUE(t.open(old));
+    ASSERT_TRUE(t.append_from(file));
+    ASSERT_TRUE(t.commit());
+  }
+  ASSERT_TRUE(sm().DOOPENFILE_SB(old.string()));
+  EXPECT_EQ(sm().SBSERVER->field_count(), formula::kDataFileFields);
+  EXPECT_GE(sb().ingredient_count(), 4u);
+  // Only the converted file is left at the old path; no copy elsewhere.
+  EXPECT_FALSE(fs::exists(folder_set().DATAROOT / "Temp_Data" / "ESKI17.QXD"));
+  const std::string fields = python("import dbfread,sys; print(len(dbfread.DBF(sys.argv[1]).fields))", old);
+  EXPECT_EQ(fields, "16\n");
+}
+
+TEST_F(SingleMixTest, NewFileFromTheReferenceTables) {
+  shell::NewFileAnswers a{"kuzu.qxd", "br_01", "Besi yemi", 2};
+  ASSERT_TRUE(sm().YENIDOSYAGIR(a));
+  const fs::path file = data_folder() / "KUZU.QXD";
+  EXPECT_EQ(sm().SBDATAFILE, file);
+  ASSERT_GE(sb().ACFBMNAME.size(), 3u);
+  EXPECT_EQ(sb().ACFBMNAME[0], "AGIRLIK");
+  EXPECT_EQ(sb().ACFBMNAME[1], "KM");
+  EXPECT_EQ(trim(sb().ACFBMGIR[0][formula::BMFIX]), "1.0000");
+  // Broiler grower: protein, energy, lysine; no ruminant energy.
+  EXPECT_GE(sb().find_constraint("HP"), 0);
+  EXPECT_GE(sb().find_constraint("MEK"), 0);
+  EXPECT_LT(sb().find_constraint("MERUM"), 0);
+  EXPECT_EQ(sb().AFDEFPARMS, formula::default_parameters());
+  // The code is registered with its file, underscores as typed; an outside reader agrees.
+  const std::string rows = python(
+      "import dbfread,sys\nfor r in dbfread.DBF(sys.argv[1], encoding='cp1254'): print(r['FEED_KOD'].strip(), r['DATA_FNAME'].strip())",
+      feed_code_names().table);
+  EXPECT_EQ(rows, "br_01 KUZU.QXD\n");
+  // The file holds the rows and the parameter record for the next open.
+  sm().FILECLOSE_SB();
+  ASSERT_TRUE(sm().DOOPENFILE_SB(file.string()));
+  EXPECT_EQ(sb().ACFBMNAME.size(), sb().ACFBMGIR.size());
+  EXPECT_GE(sb().find_constraint("LIZ"), 0);
+}
+
+TEST_F(SingleMixTest, NewFileNamesStayInTheDataFolder) {
+  struct Case {
+    std::string typed, file;
+  } cases[] = {{"a.b", "A_B.QXD"}, {".QXD", "_QXD.QXD"}, {"../../x", "______X.QXD"}, {"yem", "YEM.QXD"}};
+  int n = 0;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(sm().YENIDOSYAGIR({c.typed, "K" + std::to_string(++n), "", 0})) << c.typed;
+    EXPECT_EQ(sm().SBDATAFILE, data_folder() / c.file) << c.typed;
+    EXPECT_TRUE(sb().ACFBMGIR.empty()) << "animal type 0 gives no rows";
+  }
+  EXPECT_FALSE(fs::exists(folder_set().DATAROOT / "X.QXD"));
+}
+
+TEST_F(SingleMixTest, NewFileOverExistingDeletesOnlyAfterRegistration) {
+  const fs::path file = example("VAR.QXD");
+  ASSERT_TRUE(shell::ADDFEEDKOD("BR-01", "", "DIGER.QXD"));
+  const auto size_before = fs::file_size(file);
+  // Overwrite refused: nothing happens.
+  script->answer(MsgAnswer::No);
+  EXPECT_FALSE(sm().YENIDOSYAGIR({"var", "YENI", "", 0}));
+  // Overwrite accepted but the code exists (another letter case): the file stays.
+  script->clear();
+  script->answer(MsgAnswer::Yes);
+  EXPECT_FALSE(sm().YENIDOSYAGIR({"var", "br-01", "", 0}));
+  ASSERT_EQ(script->shown().size(), 2u);
+  EXPECT_EQ(script->shown()[1].text, "br-01 kodu mevcut...\r\n\r\nLütfen bu kodu değiştiriniz...");
+  EXPECT_EQ(fs::file_size(file), size_before);
+
+  // Over the open, changed file: its changes are offered for saving first.
+  ASSERT_TRUE(sm().DOOPENFILE_SB(file.string()));
+  sb().LFYMDEG = true;
+  script->clear();
+  script->answer({MsgAnswer::Yes, MsgAnswer::No});
+  ASSERT_TRUE(sm().YENIDOSYAGIR({"VAR.QXD", "BR-03", "", 0}));
+  ASSERT_EQ(script->shown().size(), 2u);
+  EXPECT_NE(script->shown()[1].text.find("Kaydetmek istiyor musunuz?"), std::string::npos);
+  EXPECT_TRUE(sb().ACFYMGIR.empty());
+}
+
+TEST_F(SingleMixTest, SaveAsMakesTheNewFileTheOpenFile) {
+  const fs::path file = example();
+  ASSERT_TRUE(sm().DOOPENFILE_SB(file.string()));
+  const std::string before = stored_price(file);
+  sb().ACFYMGIR[0][formula::YMPRICE] = "     15.000";
+  sb().LFYMDEG = true;
+  std::string status;
+  sm().hooks.status = [&](const std::string& s) { status = s; };
+
+  // The open file under another spelling of its path is still the open file.
+  EXPECT_FALSE(sm().FKAYDET((data_folder() / "." / "ORNEK.QXD").string()));
+  EXPECT_EQ(status, "Açık dosyayı kendi üzerine kaydetme teşbbüsü...");
+  // Another folder is refused.
+  script->clear();
+  EXPECT_FALSE(sm().FKAYDET((folder_set().DATAROOT / "DIS.QXD").string()));
+  EXPECT_EQ(script->shown().size(), 1u);
+  EXPECT_FALSE(fs::exists(folder_set().DATAROOT / "DIS.QXD"));
+
+  ASSERT_TRUE(sm().FKAYDET((data_folder() / "kopya").string()));
+  const fs::path copy = data_folder() / "KOPYA.QXD";
+  EXPECT_EQ(status, "Dosya başarıyla farklı kaydedildi...");
+  EXPECT_EQ(sm().SBDATAFILE, copy);
+  EXPECT_EQ(stored_price(file), "     15.000");  // saved before the copy
+  EXPECT_EQ(stored_price(copy), "     15.000");
+  // Later saves go to the new file only.
+  sb().ACFYMGIR[0][formula::YMPRICE] = "     16.000";
+  sb().LFYMDEG = true;
+  ASSERT_TRUE(sm().KAYDET());
+  EXPECT_EQ(stored_price(copy), "     16.000");
+  EXPECT_EQ(stored_price(file), "     15.000");
+  (void)before;
+
+  // Over an existing file: asked; No leaves it.
+  const fs::path other = example("DIGER.QXD");
+  const auto size = fs::file_size(other);
+  script->clear();
+  script->answer(MsgAnswer::No);
+  EXPECT_FALSE(sm().FKAYDET(other.string()));
+  EXPECT_EQ(script->shown()[0].text, "DIGER.QXD Dosyası mevcut!\n\nÜzerine yazılsın mı?");
+  EXPECT_EQ(fs::file_size(other), size);
+}
+
+TEST_F(SingleMixTest, SolveShowsTextOrPdfAndFillsTheRows) {
+  reports::install_single_mix_reports();
+  reports::RAPORVERI wanted;
+  bool cancel = false;
+  reports::report_context().ask_parameters = [&](WindowHandle, reports::RAPORVERI& p) {
+    if (cancel) return false;
+    p = wanted;
+    return true;
+  };
+  int pads = 0;
+  std::vector<fs::path> viewed;
+  sm().hooks.show_report = [&] { ++pads; };
+  sm().hooks.open_pdf = [&](const fs::path& p) {
+    viewed.push_back(p);
+    return true;
+  };
+  ASSERT_TRUE(sm().DOOPENFILE_SB(example().string()));
+
+  // Detailed with PDF asked: still text in the pad.
+  wanted.NRTIPI = 1;
+  wanted.NFORMAT = 2;
+  EXPECT_EQ(sm().COZUM(), shell::ReportShown::Pad);
+  EXPECT_EQ(sb().CSBOPTI, "E");
+  std::size_t solved = 0;
+  for (const auto& row : sb().ACFYMGIR) solved += formula::is_blank(row[formula::YMACOZUM]) ? 0 : 1;
+  EXPECT_GE(solved, 3u);
+  EXPECT_TRUE(fs::exists(last_report().CLASTREPFILE));
+  EXPECT_EQ(pads, 1);
+
+  // Summary as PDF, twice: the same file, replaced, valid for qpdf.
+  wanted.NRTIPI = 2;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(sm().COZUM(), shell::ReportShown::Pdf);
+    ASSERT_EQ(viewed.size(), static_cast<std::size_t>(i + 1));
+    EXPECT_EQ(viewed.back(), pdf_report_file(folder_set().DATAROOT));
+    std::string out;
+    EXPECT_EQ(test::run_capture({"qpdf", "--check", viewed.back().string()}, &out), 0) << out;
+  }
+  EXPECT_EQ(last_report().CLASTREPFILE, pdf_report_file(folder_set().DATAROOT).string());
+
+  // Cancelled report data: nothing changes.
+  const auto rows = sb().ACFYMGIR;
+  cancel = true;
+  EXPECT_EQ(sm().COZUM(), shell::ReportShown::None);
+  EXPECT_EQ(sb().ACFYMGIR, rows);
+  EXPECT_EQ(pads, 1);
+}

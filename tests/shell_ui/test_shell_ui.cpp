@@ -1,0 +1,361 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeySequence>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "common/folder_set.h"
+#include "platform/message_service.h"
+#include "platform/settings.h"
+#include "platform/ui/command.h"
+#include "shell/logon.h"
+#include "shell/startup.h"
+#include "shell/ui/program.h"
+#include "shell/ui/shell_dialogs.h"
+#include "shell/ui/shell_menus.h"
+#include "shell/ui/shell_window.h"
+#include "support/screenshot.h"
+#include "support/test_env.h"
+
+namespace zeva::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ShellUiTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    home = zeva::test::fresh_dir("home");
+    for (const char* sub : {"config", "Documents", "prog"}) fs::create_directories(home / sub);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    folder_set() = FolderSet{};
+    shell::globals() = shell::ShellGlobals{};
+    shell::LogonAttempts::reset_for_tests();
+    ASSERT_TRUE(write_setting("QENpath", (home / "prog").string()));
+    ASSERT_TRUE(shell::read_folders());
+    ASSERT_TRUE(shell::APP_INITIALIZE());
+  }
+  void TearDown() override { QApplication::processEvents(); }
+
+  std::vector<std::string> box_texts() {
+    std::vector<std::string> t;
+    for (const auto& b : script->shown()) t.push_back(b.text);
+    return t;
+  }
+
+  fs::path home;
+  ScopedScriptedMessages script;
+};
+
+// ---- start dialog -------------------------------------------------------------------
+
+TEST_F(ShellUiTest, StartDialogListsFarmsAndUsersAndOpensThePadlock) {
+  ISLETMEGIRDLG dlg(nullptr);
+  dlg.show();
+  ASSERT_EQ(dlg.CB_ISLSEC->count(), 1);
+  EXPECT_EQ(dlg.CB_ISLSEC->currentText(), "Temel");
+  ASSERT_EQ(dlg.CB_UNAME->count(), 1);
+  EXPECT_EQ(dlg.CB_UNAME->currentText(), "KOVR");
+  EXPECT_TRUE(dlg.LOCKEDBMP->isVisible());
+  EXPECT_FALSE(dlg.UNLOCKEDBMP->isVisible());
+  zeva::test::save_screenshot(&dlg, "ISLETMEGIRDLG");
+
+  dlg.SLE_PWORD->setText("mv5");
+  EXPECT_TRUE(dlg.LOCKEDBMP->isVisible());
+  dlg.SLE_PWORD->setText("mv57");  // lower case: the padlock opens
+  EXPECT_TRUE(dlg.UNLOCKEDBMP->isVisible());
+  EXPECT_FALSE(dlg.LOCKEDBMP->isVisible());
+  EXPECT_FALSE(dlg.is_ended());
+}
+
+TEST_F(ShellUiTest, ThreeWrongPasswordsThenTheRightOneOpensTheBaseFarm) {
+  ISLETMEGIRDLG dlg(nullptr);
+  dlg.show();
+  dlg.PBTAMAM();  // empty: nothing counted
+  EXPECT_TRUE(script->shown().empty());
+  for (int i = 0; i < 3; ++i) {
+    dlg.SLE_PWORD->setText("yanlis");
+    dlg.PBTAMAM();
+    EXPECT_EQ(dlg.SLE_PWORD->text(), QString(15, ' '));
+  }
+  EXPECT_EQ(box_texts(), std::vector<std::string>(3, "Geçersiz parola!"));
+  EXPECT_EQ(script->shown()[0].title, "Hata...");
+  EXPECT_EQ(script->shown()[0].owner, static_cast<void*>(&dlg));
+  EXPECT_FALSE(dlg.is_ended());
+
+  dlg.SLE_PWORD->setText("MV57");
+  dlg.PBTAMAM();
+  ASSERT_TRUE(dlg.is_ended());
+  EXPECT_EQ(dlg.result_code(), 1);
+  EXPECT_TRUE(dlg.LOGONOK);
+  EXPECT_EQ(shell::globals().CURRENTUSER, "KOVR");
+  EXPECT_EQ(folder_set().FARMCODE, "Temel");
+  EXPECT_EQ(folder_set().FARMFOLDER, folder_set().DATAROOT);
+  EXPECT_EQ(folder_set().DATAFOLDER, folder_set().DATAROOT / "Data");
+}
+
+TEST_F(ShellUiTest, FourthWrongPasswordEndsTheProgram) {
+  ISLETMEGIRDLG dlg(nullptr);
+  for (int i = 0; i < 4; ++i) {
+    dlg.SLE_PWORD->setText("yanlis");
+    dlg.PBTAMAM();
+  }
+  ASSERT_TRUE(dlg.is_ended());
+  EXPECT_EQ(dlg.result_code(), 0);
+  EXPECT_FALSE(dlg.LOGONOK);
+  EXPECT_EQ(script->shown().size(), 3u) << "no message for the fourth";
+  EXPECT_TRUE(shell::globals().CURRENTUSER.empty());
+}
+
+TEST_F(ShellUiTest, CancelEndsTheStartDialogWithZero) {
+  ISLETMEGIRDLG dlg(nullptr);
+  dlg.PBIPTAL();
+  EXPECT_TRUE(dlg.is_ended());
+  EXPECT_EQ(dlg.result_code(), 0);
+}
+
+// ---- menus ----------------------------------------------------------------------------
+
+std::set<int> enabled_at_creation(const MenuTable& t) {
+  std::set<int> ids;
+  for (const MenuEntry& e : t.entries)
+    if (e.kind == MenuKind::Item && e.enabled) ids.insert(e.id);
+  return ids;
+}
+
+std::set<int> enabled_on_shell(SSHELLWINDOW& s, const MenuTable& t) {
+  std::set<int> ids;
+  for (const MenuEntry& e : t.entries)
+    if (e.kind == MenuKind::Item && s.menu()->is_enabled(e.id)) ids.insert(e.id);
+  return ids;
+}
+
+TEST_F(ShellUiTest, MenuEnableRulesPerMode) {
+  // The states at creation, as the tables carry them.
+  EXPECT_EQ(enabled_at_creation(EMPTYSHELLMENU()), (std::set<int>{28370, 32001, 28378, 28393, 28399, 28400, 32031}));
+  EXPECT_EQ(enabled_at_creation(EMPTYSHELLMENU_SB()), (std::set<int>{871, 873, 879, 892, 894, 896, 898, 899, 901}));
+
+  // On the shell, items whose command does not exist yet stay disabled.
+  SSHELLWINDOW s;
+  s.show();
+  EXPECT_EQ(s.mode(), SSHELLWINDOW::Mode::Start);
+  EXPECT_EQ(s.windowTitle().toStdString(), shell::kShellCaption);
+  EXPECT_EQ(enabled_on_shell(s, QEN_MAIN_MENU()),
+            (std::set<int>{28445, 28447, 28449, 28451, 28453, 28455, 28457, 28458, 28462, 28464}));
+  zeva::test::save_screenshot(&s, "SSHELLWINDOW_start");
+
+  s.MB_SOLUTION();
+  EXPECT_TRUE(shell::globals().MBMODEFLAG);
+  EXPECT_EQ(s.menu()->name(), "EMPTYSHELLMENU");
+  EXPECT_EQ(enabled_on_shell(s, EMPTYSHELLMENU()), (std::set<int>{28378, 28393, 28399, 28400, 32031}));
+  zeva::test::save_screenshot(&s, "SSHELLWINDOW_multi");
+  s.ENDOFSOLAPP();
+  EXPECT_FALSE(shell::globals().MBMODEFLAG);
+  EXPECT_EQ(s.menu()->name(), "QEN_MAIN_MENU");
+
+  s.SB_SOLUTION();
+  EXPECT_EQ(s.menu()->name(), "EMPTYSHELLMENU_SB");
+  EXPECT_EQ(s.windowTitle(), "ZEVA_Tuvo 1.2 - VOD Tekli Karma Yem Formülü Hazırlama Uygulaması");
+  EXPECT_EQ(enabled_on_shell(s, EMPTYSHELLMENU_SB()), (std::set<int>{879, 894, 898, 899, 901}));
+  zeva::test::save_screenshot(&s, "SSHELLWINDOW_single");
+  s.ENDOFSOLAPP();
+  EXPECT_EQ(s.mode(), SSHELLWINDOW::Mode::Start);
+}
+
+TEST_F(ShellUiTest, AcceleratorsOfTheThreeMenus) {
+  SSHELLWINDOW s;
+  EXPECT_EQ(s.menu()->id_for_key(QKeySequence("Alt+F4")), 28447);
+  EXPECT_EQ(s.menu()->command(28447), "FILEEXIT");
+  EXPECT_EQ(s.menu()->id_for_key(QKeySequence("F1")), 28457);
+  s.MB_SOLUTION();
+  EXPECT_EQ(s.menu()->id_for_key(QKeySequence("Alt+F4")), 28378);
+  EXPECT_EQ(s.menu()->command(28378), "ENDOFSOLAPP");
+  EXPECT_EQ(s.menu()->id_for_key(QKeySequence("Ctrl+O")), 32001);
+  s.SB_SOLUTION();
+  EXPECT_EQ(s.menu()->id_for_key(QKeySequence("Alt+F4")), 0) << "Alt+F4 closes the shell in single-mix mode";
+  EXPECT_EQ(s.menu()->id_for_key(QKeySequence("Ctrl+X")), 879);
+  EXPECT_EQ(s.menu()->id_for_key(QKeySequence("F4")), 901);
+  EXPECT_EQ(s.menu()->command(901), "QENHAKKINDA");
+  // Ctrl+X returns to the start menu without ending the program.
+  EXPECT_TRUE(s.menu()->trigger(879));
+  EXPECT_EQ(s.mode(), SSHELLWINDOW::Mode::Start);
+}
+
+// A later command appears: its item is enabled again.
+class ShellWithSetCommands : public SSHELLWINDOW {
+  Q_OBJECT
+public slots:
+  void FILENEW() {}
+};
+
+TEST_F(ShellUiTest, ItemsOfCommandsThatExistAreEnabled) {
+  ShellWithSetCommands s;
+  s.MB_SOLUTION();
+  EXPECT_TRUE(s.menu()->is_enabled(28370));
+  EXPECT_FALSE(s.menu()->is_enabled(32001));
+}
+
+// ---- closing ---------------------------------------------------------------------------
+
+TEST_F(ShellUiTest, ExitQuestionDecidesAndLeavesTheStartMenuOnNo) {
+  SSHELLWINDOW s;
+  s.show();
+  s.SB_SOLUTION();
+  script->answer(MsgAnswer::No);
+  s.FILEEXIT();
+  ASSERT_EQ(script->shown().size(), 1u);
+  const MessageBoxRequest& q = script->shown()[0];
+  EXPECT_EQ(q.title, "Çıkış...");
+  EXPECT_EQ(q.text, "ZEVA_Tuvo 1.2'den çıkmak istediğinizden emin misiniz?");
+  EXPECT_EQ(q.buttons, MsgButtons::YesNo);
+  EXPECT_EQ(q.icon, MsgIcon::Question);
+  EXPECT_TRUE(s.isVisible());
+  EXPECT_EQ(s.mode(), SSHELLWINDOW::Mode::Start);
+  EXPECT_EQ(s.menu()->name(), "QEN_MAIN_MENU");
+
+  script->answer(MsgAnswer::Yes);
+  EXPECT_TRUE(s.menu()->trigger(menu_id::kStartExit));
+  EXPECT_FALSE(s.isVisible());
+}
+
+// ---- matrix source, position, help -----------------------------------------------------
+
+TEST_F(ShellUiTest, MatrixSourceToggleMovesTheCheckAndWritesTheSetting) {
+  ASSERT_TRUE(write_setting("QENrmdo", "0"));
+  ASSERT_TRUE(shell::read_folders());
+  SSHELLWINDOW s;
+  EXPECT_FALSE(s.menu()->ISCHECKED(menu_id::kReferenceMatrix));
+  EXPECT_TRUE(s.menu()->ISCHECKED(menu_id::kDataFile));
+  // Either item swaps the source, also the one that carries the mark.
+  for (int id : {menu_id::kDataFile, menu_id::kDataFile, menu_id::kReferenceMatrix}) {
+    const bool was_reference = shell::globals().MATSOURCEFLAG;
+    ASSERT_TRUE(s.menu()->trigger(id));
+    EXPECT_EQ(shell::globals().MATSOURCEFLAG, !was_reference);
+    EXPECT_EQ(read_setting("QENrmdo"), was_reference ? "0" : "1");
+    EXPECT_EQ(s.menu()->ISCHECKED(menu_id::kReferenceMatrix), !was_reference);
+    EXPECT_EQ(s.menu()->ISCHECKED(menu_id::kDataFile), was_reference);
+  }
+  EXPECT_TRUE(script->shown().empty());
+}
+
+TEST_F(ShellUiTest, SavedRectangleIsRestoredAndNonsenseIgnored) {
+  SSHELLWINDOW s;
+  s.show();
+  s.move(30, 40);
+  s.resize(700, 500);
+  QApplication::processEvents();
+  s.SAVESCREENSIZEPOS();
+  const std::string saved = read_setting("QENScrPos");
+  shell::ScreenRect r;
+  ASSERT_TRUE(shell::parse_screen_rect(saved, &r)) << saved;
+  EXPECT_EQ(r.x, s.frameGeometry().x());
+  EXPECT_EQ(r.width, s.frameGeometry().width());
+
+  SSHELLWINDOW other;
+  other.show();
+  other.RESETSHELLPOSITION();
+  QApplication::processEvents();
+  EXPECT_EQ(other.frameGeometry().topLeft(), QPoint(r.x, r.y));
+  EXPECT_EQ(other.frameGeometry().size(), QSize(r.width, r.height));
+
+  ASSERT_TRUE(write_setting("QENScrPos", "1,2,tilt,4"));
+  const QRect before = other.frameGeometry();
+  other.RESETSHELLPOSITION();
+  EXPECT_EQ(other.frameGeometry(), before);
+  ASSERT_TRUE(write_setting("QENScrPos", "90000,90000,400,300"));
+  other.RESETSHELLPOSITION();
+  EXPECT_EQ(other.frameGeometry(), before) << "a rectangle on no screen is ignored";
+}
+
+TEST_F(ShellUiTest, HelpCommandsSayThereIsNoHelpFile) {
+  SSHELLWINDOW s;
+  EXPECT_EQ(s.dispatch("HELPINDEX"), Dispatched::Shell);
+  EXPECT_EQ(s.dispatch("HELPCONTENTS"), Dispatched::Shell);
+  ASSERT_EQ(script->shown().size(), 2u);
+  EXPECT_NE(script->shown()[0].text.find("yardım dosyası"), std::string::npos);
+}
+
+// ---- about box and user dialogs -----------------------------------------------------------
+
+TEST_F(ShellUiTest, AboutBoxOpensFromItsCommand) {
+  ASSERT_TRUE(WindowRegistry::instance().contains("QENHAKKINDA"));
+  SSHELLWINDOW s;
+  s.show();
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* about = qobject_cast<QENHAKKINDA*>(QApplication::activeModalWidget());
+    seen = about != nullptr;
+    if (!about) return;
+    EXPECT_EQ(about->windowTitle(), "Hakkında...");
+    EXPECT_TRUE(about->FIXEDTEXT8->text().startsWith(" Bu programda;"));
+    zeva::test::save_screenshot(about, "QENHAKKINDA");
+    about->PBTAMAM();
+  });
+  EXPECT_EQ(s.dispatch("QENHAKKINDA"), Dispatched::Opened);
+  EXPECT_TRUE(seen);
+}
+
+TEST_F(ShellUiTest, UserDialogNeedsALoggedOnUser) {
+  SSHELLWINDOW s;
+  s.ADDNEWUSER();
+  ASSERT_EQ(script->shown().size(), 1u);
+  EXPECT_EQ(script->shown()[0].title, "Hata...");
+}
+
+TEST_F(ShellUiTest, AddUserThroughTheDialog) {
+  shell::globals().CURRENTUSER = "KOVR";
+  NEWPASSWORDDIALOG dlg(nullptr, "Yeni Kullanıcı Ekle", true);
+  dlg.show();
+  QApplication::processEvents();
+  EXPECT_EQ(dlg.windowTitle(), "Yeni Kullanıcı Ekle");
+  EXPECT_FALSE(dlg.unlocked());
+  dlg.CURRENTPASSWORDSLE->setText("mv57");
+  EXPECT_TRUE(dlg.unlocked());
+  zeva::test::save_screenshot(&dlg, "NEWPASSWORDDIALOG");
+  dlg.NEWPASSWORDSLE->setText("gul");
+  dlg.RETYPEPASSWORDSLE->setText("GUL");
+  dlg.SLENEWUSER->setText("Ayşe");
+  dlg.PBTAMAM();
+  ASSERT_TRUE(dlg.is_ended());
+  shell::StartLogon logon;
+  EXPECT_EQ(logon.PBTAMAM(nullptr, "AYŞE", "gul"), shell::StartLogon::Verdict::Accepted);
+}
+
+TEST_F(ShellUiTest, LogonDialogThirdFailureNeverLogsOn) {
+  LOGONDIALOG dlg(nullptr);
+  dlg.show();
+  zeva::test::save_screenshot(&dlg, "LOGONDIALOG");
+  for (int i = 0; i < 3; ++i) {
+    dlg.NAME->setText("KOVR");
+    dlg.PASSWORD->setText("yanlis");
+    dlg.PBTAMAM();
+  }
+  ASSERT_TRUE(dlg.is_ended());
+  EXPECT_EQ(dlg.result_code(), 0);
+  EXPECT_FALSE(dlg.LOGONOK);
+  EXPECT_EQ(box_texts(), std::vector<std::string>(2, "Geçersiz giriş teşebbüsü!"));
+}
+
+// ---- command line ------------------------------------------------------------------------
+
+TEST_F(ShellUiTest, CommandLineFileChoosesTheMode) {
+  const std::pair<const char*, SSHELLWINDOW::Mode> cases[] = {
+      {"/tmp/a.QXD", SSHELLWINDOW::Mode::SingleMix},
+      {"\"/tmp/b.qen\"", SSHELLWINDOW::Mode::MultiMix},
+      {"/tmp/c.txt", SSHELLWINDOW::Mode::Start},
+  };
+  for (const auto& [arg, mode] : cases) {
+    auto s = open_shell({"ZEVA_Tuvo12", arg});
+    EXPECT_EQ(s->mode(), mode) << arg;
+  }
+  EXPECT_EQ(open_shell({"ZEVA_Tuvo12"})->mode(), SSHELLWINDOW::Mode::Start);
+}
+
+} // namespace
+} // namespace zeva::ui
+
+#include "test_shell_ui.moc"
