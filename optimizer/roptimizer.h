@@ -96,6 +96,7 @@ public:
   virtual ~OptimizerBase() = default;
 
   int RESULT() const { return _NRESULT; }
+  WindowHandle owner() const { return owner_; }
   bool _LOPTI = false;
 
   // After the solve (kept for the reports).

@@ -66,30 +66,16 @@ private:
 
   std::vector<int> basis_, pos_;  // basis column per position; position per column (-1)
   std::vector<double> cb_, xb_;
-  // The basis inverse: row i (basis position i) as packed (column, value) entries,
-  // which may hold zeros left by cancellation; where_[i * m + k] is the place of
-  // column k in row i, or -1.
-  struct Entry {
-    int k;
-    double v;
-  };
-  std::vector<std::vector<Entry>> row_;
-  std::vector<int> where_;
-  double binv(int i, int k) const {
-    int p = where_[size_t(i) * m_ + k];
-    return p < 0 ? 0.0 : row_[i][size_t(p)].v;
-  }
+  // The basis inverse, dense by rows: inv_[i * m + k] = B^-1[i][k] (row i = basis
+  // position i). Each row lists its non-zero columns (rnz_) and each column its
+  // non-zero rows (cnz_); both lists may hold zeros left by cancellation, dropped
+  // lazily. listed_[i * m + k] has kInRow / kInCol set while (i, k) is listed.
+  std::vector<double> inv_;
+  std::vector<std::vector<int>> rnz_, cnz_;
+  std::vector<unsigned char> listed_;
+  static constexpr unsigned char kInRow = 1, kInCol = 2;
+  double binv(int i, int k) const { return inv_[size_t(i) * m_ + k]; }
   void compact_row(int i);
-  std::vector<double> work_;  // dense scratch row
-  std::vector<std::vector<int>> cnz_;  // non-zero rows of each inverse column (may hold stale zeros)
-  std::vector<char> incnz_;        // m x m membership of cnz_, indexed [k * m + i]
-  void note_nonzero(int i, int k) {
-    char& c = incnz_[size_t(k) * m_ + i];
-    if (!c) {
-      c = 1;
-      cnz_[k].push_back(i);
-    }
-  }
 
   std::vector<double> pi_, d_, alpha_;
   bool pi_exact_ = false;
@@ -99,7 +85,9 @@ private:
   double exact_pi_k(int k);
   std::vector<char> pik_done_;
   std::vector<int> pik_list_;
-  std::vector<std::pair<int, double>> old_row_;
+  std::vector<int> old_k_;
+  std::vector<double> old_v_;
+  std::vector<double> ratio_;
   bool first_ratio_ = true;
   bool phase1_ = true;
   bool bland_ = false;
@@ -181,17 +169,19 @@ void Engine::build() {
   pos_.assign(N_, -1);
   for (int i = 0; i < m_; ++i) pos_[basis_[i]] = i;
 
-  where_.assign(size_t(m_) * size_t(m_), -1);
-  row_.assign(m_, {});
-  work_.assign(m_, 0.0);
-  incnz_.assign(size_t(m_) * size_t(m_), 0);
+  inv_.assign(size_t(m_) * size_t(m_), 0.0);
+  listed_.assign(size_t(m_) * size_t(m_), 0);
+  rnz_.assign(m_, {});
   cnz_.assign(m_, {});
   for (int i = 0; i < m_; ++i) {
-    row_[i].push_back({i, 1.0});
-    where_[size_t(i) * m_ + i] = 0;
-    incnz_[size_t(i) * m_ + i] = 1;
+    inv_[size_t(i) * m_ + i] = 1.0;
+    listed_[size_t(i) * m_ + i] = kInRow | kInCol;
+    rnz_[i].push_back(i);
     cnz_[i].push_back(i);
   }
+  old_k_.reserve(m_);
+  old_v_.reserve(m_);
+  ratio_.assign(m_, -1.0);
   cost_ = &cost1_;
   cb_.resize(m_);
   xb_.resize(m_);
@@ -209,21 +199,19 @@ void Engine::build() {
 
 // Drops the zeros that cancellation left in row i.
 void Engine::compact_row(int i) {
-  std::vector<Entry>& row = row_[i];
-  int* wi = &where_[size_t(i) * m_];
+  std::vector<int>& list = rnz_[i];
+  const double* bi = &inv_[size_t(i) * m_];
+  unsigned char* li = &listed_[size_t(i) * m_];
   size_t w = 0;
-  for (size_t t = 0; t < row.size(); ++t) {
-    if (row[t].v == 0.0) {
-      wi[row[t].k] = -1;
+  for (size_t t = 0; t < list.size(); ++t) {
+    const int k = list[t];
+    if (bi[k] == 0.0) {
+      li[k] &= ~kInRow;
       continue;
     }
-    if (w != t) {
-      row[w] = row[t];
-      wi[row[w].k] = int(w);
-    }
-    ++w;
+    list[w++] = k;
   }
-  row.resize(w);
+  list.resize(w);
 }
 
 // One exact multiplier, from the non-zero entries of column k of the inverse
@@ -231,12 +219,11 @@ void Engine::compact_row(int i) {
 double Engine::exact_pi_k(int k) {
   if (pi_exact_ || pik_done_[k]) return pi_[k];
   std::vector<int>& list = cnz_[k];
-  char* in = &incnz_[size_t(k) * m_];
   size_t w = 0;
   for (size_t u = 0; u < list.size(); ++u) {
     int i = list[u];
     if (binv(i, k) == 0.0) {
-      in[i] = 0;
+      listed_[size_t(i) * m_ + k] &= ~kInCol;
       continue;
     }
     list[w++] = i;
@@ -260,8 +247,9 @@ void Engine::exact_pi() {
   for (int j = 0; j < m_; ++j) {
     double c = cb_[j];
     if (c == 0.0) continue;
-    for (const Entry& e : row_[j])
-      if (e.v != 0.0) pi_[e.k] += r14(-c * e.v);
+    const double* bj = &inv_[size_t(j) * m_];
+    for (int k : rnz_[j])
+      if (bj[k] != 0.0) pi_[k] += r14(-c * bj[k]);
   }
   pi_exact_ = true;
 }
@@ -281,10 +269,11 @@ void Engine::price() {
     if (c == 0.0) continue;
     terms += 1.0;
     compact_row(j);
-    for (const Entry& e : row_[j]) {
-      double term = -c * e.v;
-      pi_[e.k] += term;
-      pierr_[e.k] += std::fabs(term);
+    const double* bj = &inv_[size_t(j) * m_];
+    for (int k : rnz_[j]) {
+      double term = -c * bj[k];
+      pi_[k] += term;
+      pierr_[k] += std::fabs(term);
     }
   }
   for (int k = 0; k < m_; ++k)
@@ -363,13 +352,13 @@ void Engine::compute_alpha(int q) {
     const int k = ridx_[t];
     const double a = cval_[t];
     std::vector<int>& list = cnz_[k];
-    char* in = &incnz_[size_t(k) * m_];
+    const double* bk = &inv_[size_t(k)];
     size_t w = 0;
     for (size_t u = 0; u < list.size(); ++u) {
       int i = list[u];
-      double v = binv(i, k);
+      double v = bk[size_t(i) * m_];
       if (v == 0.0) {  // stale entry
-        in[i] = 0;
+        listed_[size_t(i) * m_ + k] &= ~kInCol;
         continue;
       }
       list[w++] = i;
@@ -383,8 +372,8 @@ int Engine::ratio_test() {
   int r = -1;
   double best = 0.0;
   // Ratios of the admitted positions; ties are judged within the feasibility tolerance.
-  static thread_local std::vector<double> ratio;
-  ratio.assign(m_, -1.0);
+  std::vector<double>& ratio = ratio_;
+  std::fill(ratio.begin(), ratio.end(), -1.0);
   for (int i = 0; i < m_; ++i) {
     double a = alpha_[i];
     double x = xb_[i];
@@ -416,24 +405,40 @@ int Engine::ratio_test() {
 void Engine::pivot(int r, int q) {
   const double ar = alpha_[r];
   const double eta_r = r14(1.0 / ar);
-  // Old row r of the inverse, as a list of its non-zero entries.
-  old_row_.clear();
-  int* wr = &where_[size_t(r) * m_];
-  for (const Entry& e : row_[r]) {
-    if (e.v != 0.0) old_row_.emplace_back(e.k, e.v);
-    wr[e.k] = -1;
-  }
-  row_[r].clear();
-  for (auto& [k, v] : old_row_) {
-    double u = r14(eta_r * v);
-    if (u == 0.0) continue;
-    if (std::fabs(u) < kInverseZero) u = 0.0;
-    if (u != 0.0) {
-      wr[k] = int(row_[r].size());
-      row_[r].push_back({k, u});
-      note_nonzero(r, k);
+  const size_t M = size_t(m_);
+  // Old row r of the inverse, as a list of its non-zero entries; row r is then
+  // rebuilt as eta_r times it.
+  old_k_.clear();
+  old_v_.clear();
+  {
+    double* br = &inv_[size_t(r) * M];
+    unsigned char* lr = &listed_[size_t(r) * M];
+    for (int k : rnz_[r]) {
+      if (br[k] != 0.0) {
+        old_k_.push_back(k);
+        old_v_.push_back(br[k]);
+      }
+      br[k] = 0.0;
+      lr[k] &= ~kInRow;
+    }
+    rnz_[r].clear();
+    for (size_t t = 0; t < old_k_.size(); ++t) {
+      const int k = old_k_[t];
+      double u = r14(eta_r * old_v_[t]);
+      if (u == 0.0) continue;
+      if (std::fabs(u) < kInverseZero) continue;
+      br[k] = u;
+      lr[k] |= kInRow;
+      rnz_[r].push_back(k);
+      if (!(lr[k] & kInCol)) {
+        lr[k] |= kInCol;
+        cnz_[k].push_back(r);
+      }
     }
   }
+  const int* ok = old_k_.data();
+  const double* ov = old_v_.data();
+  const size_t on = old_k_.size();
   const double xr = xb_[r];
   for (int i = 0; i < m_; ++i) {
     if (i == r) continue;
@@ -447,21 +452,20 @@ void Engine::pivot(int r, int q) {
     }
     if (xr != 0.0) nx += r14(eta * xr);
     xb_[i] = nx;
-    int* wi = &where_[size_t(i) * m_];
-    std::vector<Entry>& row = row_[i];
-    for (auto& [k, v] : old_row_) {
-      double u = r14(eta * v);
+    double* bi = &inv_[size_t(i) * M];
+    unsigned char* li = &listed_[size_t(i) * M];
+    for (size_t t = 0; t < on; ++t) {
+      double u = r14(eta * ov[t]);
       if (u == 0.0) continue;
-      int p = wi[k];
-      double b = (p < 0 ? 0.0 : row[size_t(p)].v) + u;
+      const int k = ok[t];
+      double b = bi[k] + u;
       if (std::fabs(b) < kInverseZero) b = 0.0;
-      if (p >= 0) {
-        row[size_t(p)].v = b;
-      } else if (b != 0.0) {
-        wi[k] = int(row.size());
-        row.push_back({k, b});
+      bi[k] = b;
+      if (b != 0.0 && li[k] != (kInRow | kInCol)) {
+        if (!(li[k] & kInRow)) rnz_[i].push_back(k);
+        if (!(li[k] & kInCol)) cnz_[k].push_back(i);
+        li[k] = kInRow | kInCol;
       }
-      if (b != 0.0) note_nonzero(i, k);
     }
   }
   xb_[r] = (xr != 0.0) ? r14(eta_r * xr) : 0.0;
@@ -479,9 +483,7 @@ bool Engine::drive_out_artificials() {
   bool any = false;
   for (int r = 0; r < m_; ++r) {
     if (!is_art_[basis_[r]]) continue;
-    std::fill(work_.begin(), work_.end(), 0.0);
-    for (const Entry& e : row_[r]) work_[e.k] = e.v;
-    const double* row = work_.data();
+    const double* row = &inv_[size_t(r) * m_];
     int bestj = -1;
     double bestv = opt_.pivot_tol;
     for (int j = 0; j < N_; ++j) {

@@ -9,8 +9,11 @@ san=${ZEVA_SANITIZE:-0}
 dir=${ZEVA_BUILD_DIR:-build}
 [ "$san" = 1 ] && dir=${ZEVA_BUILD_DIR:-build-asan}
 type=RelWithDebInfo
+# -O1 with line tables only: tests run fast enough and the build stays short for CI.
+flags="-O1 -g1"
 [ "$san" = 1 ] && type=Debug
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=$type \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_DEBUG="$flags" \
   -DZEVA_WERROR=${ZEVA_WERROR:-ON} -DZEVA_SANITIZE=$([ "$san" = 1 ] && echo ON || echo OFF) \
   -DZEVA_BUILD_BENCH=$([ "$san" = 1 ] && echo OFF || echo ON)
 cmake --build "$dir"

@@ -1,5 +1,6 @@
 // The farm's feed-code table as single-mix mode uses it: the combo list, the
 // code of a data file, registration, cleaning and the start-up check.
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
 
@@ -167,6 +168,53 @@ void CODEANDDFCONT(WindowHandle owner) {
   if (u.order_count() > 0) u.reindex();
   u.commit();
   close_fk();
+}
+
+bool ISFKODEXIST(const std::string& code, WindowHandle owner) {
+  if (!FKDATAFOPEN()) return false;
+  const std::string key = TRUPPERXQ(trim(code.substr(0, std::min(code.size(), kCodeWidth))));
+  bool found = false;
+  DBSERVERR& t = *servers().FKSERVER;
+  for (t.go_top(); !t.eof() && !found; t.skip())
+    found = !t.deleted() && TRUPPERXQ(trim(t.get_text("FEED_KOD"))) == key;
+  close_fk();
+  if (found) info(owner, "Girilen kod mevcut!\r\n\r\nLütfen bu kodu değiştiriniz...");
+  return found;
+}
+
+bool ISDADIMEVCUT(const std::string& file_name, WindowHandle owner) {
+  if (!FKDATAFOPEN()) return false;
+  const std::string key = TRUPPERXQ(trim(file_name));
+  bool found = false;
+  DBSERVERR& t = *servers().FKSERVER;
+  for (t.go_top(); !t.eof() && !found; t.skip())
+    found = !t.deleted() && TRUPPERXQ(trim(t.get_text("DATA_FNAME"))) == key;
+  close_fk();
+  if (found) info(owner, "Girilen dosya adı mevcut...\r\n\r\nLütfen dosya adını değiştiriniz...");
+  return found;
+}
+
+std::string feed_code_as_typed(const std::string& text) {
+  std::string s = trim(text);
+  std::replace(s.begin(), s.end(), '_', '-');
+  return s;
+}
+
+std::string file_name_to_test(const std::string& text) {
+  const std::string s = CHRCONT(trim(text));
+  return s.empty() ? s : s + ".QXD";
+}
+
+std::vector<std::pair<std::string, int>> animal_type_list() {
+  std::vector<std::pair<std::string, int>> list;
+  if (!HTKDATAFOPEN()) return list;
+  list.emplace_back("< Hayvan türü seçiniz >", 0);
+  DBSERVERR& t = *servers().HTKSERVER;
+  for (t.go_top(); !t.eof(); t.skip())
+    if (!t.deleted()) list.emplace_back(trim(t.get_text("HTNAME")), static_cast<int>(t.get_number("KOD")));
+  t.close();
+  servers().HTKSERVER.reset();
+  return list;
 }
 
 bool BASEFKCONTROL() {

@@ -166,6 +166,20 @@ void CODEANDDFCONT(WindowHandle owner = nullptr);
 // reported and left alone. False when it is not usable.
 bool BASEFKCONTROL();
 
+// Field tests of the new-file dialog: true (after an information box) when the
+// code (its first 15 characters) or the data-file name is registered already, in
+// any letter case. A table that cannot be opened finds nothing.
+bool ISFKODEXIST(const std::string& code, WindowHandle owner = nullptr);
+bool ISDADIMEVCUT(const std::string& file_name, WindowHandle owner = nullptr);
+// A feed code as typed into the dialog: trimmed, "_" turned into "-".
+std::string feed_code_as_typed(const std::string& text);
+// The data-file name the dialog tests for a typed name: CHRCONT + ".QXD"; "" for blank.
+std::string file_name_to_test(const std::string& text);
+// The animal types of the open farm for the new-file dialog: the prompt
+// ("< Hayvan türü seçiniz >", 0), then (HTNAME, KOD) per record. Empty when the
+// table cannot be opened.
+std::vector<std::pair<std::string, int>> animal_type_list();
+
 // ---- the list reports -----------------------------------------------------------
 
 // The active-matrix report of a formula, lines of 100 characters, CR LF, form feeds.

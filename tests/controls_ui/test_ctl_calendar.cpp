@@ -187,6 +187,12 @@ TEST(CalendarInput, YearEditCommitsOnceAndRefusesNonNumbers) {
     EXPECT_EQ(f.cal->CURRENTDATE(), QDate(2030, 2, 28)) << bad;
     EXPECT_EQ(f.cal->OYEARSLE(), nullptr);
   }
+  // Enter in the year edit commits it.
+  f.cal->EDITYEAR();
+  f.cal->OYEARSLE()->setText(QStringLiteral("2031"));
+  emit f.cal->OYEARSLE()->returnPressed();
+  EXPECT_EQ(f.cal->CURRENTDATE(), QDate(2031, 2, 28));
+  EXPECT_EQ(f.cal->OYEARSLE(), nullptr);
 }
 
 TEST(CalendarInput, EnterHandsTheDateEscapeDoesNotAndOwnerClosesLater) {

@@ -171,3 +171,21 @@ TEST_F(SingleMixTest, ListReportsAreWrittenUnderTempData) {
   EXPECT_NE(slurp(matrix).find("Soya Küspe"), std::string::npos);
   EXPECT_EQ(shown, 2);
 }
+
+TEST_F(SingleMixTest, NewFileDialogFieldTests) {
+  ASSERT_TRUE(shell::ADDFEEDKOD("br-01", "", "YEM_1.QXD"));
+  EXPECT_EQ(shell::feed_code_as_typed("  BR_01 "), "BR-01");
+  EXPECT_TRUE(shell::ISFKODEXIST(shell::feed_code_as_typed("BR_01")));
+  EXPECT_EQ(script->shown().back().text, "Girilen kod mevcut!\r\n\r\nLütfen bu kodu değiştiriniz...");
+  EXPECT_TRUE(shell::ISFKODEXIST("BR-01" + std::string(10, ' ') + "fazla"));  // first 15 characters
+  EXPECT_FALSE(shell::ISFKODEXIST("BR-02"));
+  EXPECT_EQ(shell::file_name_to_test("yem.1"), "yem_1.QXD");
+  EXPECT_TRUE(shell::ISDADIMEVCUT(shell::file_name_to_test("yem.1")));
+  EXPECT_EQ(script->shown().back().text, "Girilen dosya adı mevcut...\r\n\r\nLütfen dosya adını değiştiriniz...");
+  EXPECT_FALSE(shell::ISDADIMEVCUT("YEM2.QXD"));
+  const auto types = shell::animal_type_list();
+  ASSERT_EQ(types.size(), 11u);
+  EXPECT_EQ(types[0], (std::pair<std::string, int>{"< Hayvan türü seçiniz >", 0}));
+  EXPECT_EQ(types[7].second, 7);
+  EXPECT_EQ(types[7].first, "Süt Sığırı");
+}

@@ -6,12 +6,17 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <sstream>
 
 #include "common/folder_set.h"
 #include "platform/message_service.h"
 #include "platform/settings.h"
 #include "platform/ui/command.h"
+#include "common/cipher_server.h"
+#include "common/reference_tables.h"
+#include "reports/ui/pad_host.h"
 #include "shell/logon.h"
+#include "shell/setup.h"
 #include "shell/startup.h"
 #include "shell/ui/program.h"
 #include "shell/ui/shell_dialogs.h"
@@ -222,6 +227,29 @@ TEST_F(ShellUiTest, ExitQuestionDecidesAndLeavesTheStartMenuOnNo) {
   EXPECT_FALSE(s.isVisible());
 }
 
+// Records the single-mix close, which asks about unsaved formula changes.
+class ShellWithFileClose : public SSHELLWINDOW {
+  Q_OBJECT
+public:
+  int closes = 0;
+public slots:
+  void FILECLOSE_SB() { ++closes; }
+};
+
+TEST_F(ShellUiTest, ClosingWithAReportPadOpenStillClosesTheDataFile) {
+  ShellWithFileClose s;
+  s.show();
+  s.SB_SOLUTION();
+  s.REPORTPAD();
+  ASSERT_EQ(s.pads()->pads().size(), 1u);
+  EXPECT_NE(s.shown_menu()->name(), "EMPTYSHELLMENU_SB") << "the pad's menu is on the shell";
+  script->answer(MsgAnswer::No);
+  EXPECT_FALSE(s.ask_to_close());
+  EXPECT_EQ(s.closes, 1);
+  EXPECT_TRUE(s.pads()->pads().empty());
+  EXPECT_EQ(s.mode(), SSHELLWINDOW::Mode::Start);
+}
+
 // ---- matrix source, position, help -----------------------------------------------------
 
 TEST_F(ShellUiTest, MatrixSourceToggleMovesTheCheckAndWritesTheSetting) {
@@ -338,6 +366,25 @@ TEST_F(ShellUiTest, LogonDialogThirdFailureNeverLogsOn) {
   EXPECT_EQ(dlg.result_code(), 0);
   EXPECT_FALSE(dlg.LOGONOK);
   EXPECT_EQ(box_texts(), std::vector<std::string>(2, "Geçersiz giriş teşebbüsü!"));
+}
+
+TEST_F(ShellUiTest, DefaultUserOpensTheBaseFarmWithTheStarterDatabase) {
+  std::ostringstream log;
+  ASSERT_EQ(shell::run_setup({home / "prog", zeva::test::source_dir() / "data"}, log), 0) << log.str();
+  ISLETMEGIRDLG dlg(nullptr);
+  dlg.SLE_PWORD->setText("MV57");
+  dlg.PBTAMAM();
+  ASSERT_EQ(dlg.result_code(), 1);
+  EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+  // The starter matrix was ciphered by the setup and is not ciphered again.
+  CRYPTDBSERVER m(folder_set().FARMFOLDER / kMatrixTable, true, true);
+  ASSERT_TRUE(m.is_open());
+  m.NOENCRYPTKEYS();
+  m.go_top();
+  EXPECT_EQ(std::get<std::string>(m.FIELDGET("FIATI")), "      11.50");
+  auto s = open_shell({"ZEVA_Tuvo12"});
+  EXPECT_EQ(s->mode(), SSHELLWINDOW::Mode::Start);
+  zeva::test::save_screenshot(s.get(), "SSHELLWINDOW_after_logon");
 }
 
 // ---- command line ------------------------------------------------------------------------

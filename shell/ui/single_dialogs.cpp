@@ -1,0 +1,146 @@
+#include "shell/ui/single_dialogs.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+
+#include "common/folder_set.h"
+#include "controls/ui/icons.h"
+#include "shell/single_mix.h"
+
+namespace zeva::ui {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string utf8(const QString& s) { return s.trimmed().toStdString(); }
+
+QLabel* label(Dialog* d, const QString& text, int x, int y, int w, int h) {
+  auto* l = new QLabel(text, d);
+  d->place_du(l, x, y, w, h);
+  return l;
+}
+
+QLineEdit* edit(Dialog* d, const char* name, int x, int y, int w, int h) {
+  auto* e = new QLineEdit(d);
+  e->setObjectName(name);
+  d->place_du(e, x, y, w, h);
+  return e;
+}
+
+QPushButton* picture_button(Dialog* d, const QString& command, const Icon& icon, const QString& tip, int x, int y,
+                            bool is_default) {
+  QPushButton* b = d->add_button(command, QString(), x, y, 24, 22, is_default);
+  b->setIcon(icon.icon());
+  b->setIconSize(QSize(28, 28));
+  b->setToolTip(tip);
+  b->setAutoDefault(false);
+  b->setDefault(is_default);
+  return b;
+}
+
+} // namespace
+
+YENIDOSYADLG::YENIDOSYADLG(QWidget* owner) : Dialog(owner, "YENIDOSYADLG") {
+  setWindowTitle("Yeni...");
+  setWindowIcon(TUVOAPP().icon());
+  resize_du(276, 104);
+  FIXEDTEXT3 = label(this, "İşletme:", 8, 7, 53, 12);
+  FT_HTURU = label(this, "Hayvan türü:", 8, 25, 56, 11);
+  FT_KYKODU = label(this, "Karma yem kodu:", 8, 48, 56, 11);
+  FT_KYADI = label(this, "Karma yem adı:", 8, 66, 56, 12);
+  FT_DADI = label(this, "Dosya adı:", 8, 84, 56, 12);
+  QFont f = FT_DADI->font();
+  f.setFamily("Microsoft Sans Serif");
+  f.setPointSize(9);
+  FT_DADI->setFont(f);
+  CB_HTURU = new QComboBox(this);
+  CB_HTURU->setObjectName("CB_HTURU");
+  CB_HTURU->setToolTip("Bir hayvan türü seçiniz");
+  place_du(CB_HTURU, 68, 25, 100, 12);
+  SLE_KYKODU = edit(this, "SLE_KYKODU", 68, 48, 100, 11);
+  SLE_DADI = edit(this, "SLE_DADI", 68, 84, 200, 12);
+  PBTAMAM_BUTTON = picture_button(this, "PBTAMAM", ZVAOK2(), "Tamam", 216, 7, true);
+  PBIPTAL_BUTTON = picture_button(this, "PBIPTAL", ZVAIPTAL2(), "İptal", 244, 7, false);
+  SLE_ISLKODU = edit(this, "SLE_ISLKODU", 68, 7, 84, 11);
+  SLE_ISLKODU->setReadOnly(true);
+  SLE_KYADI = edit(this, "SLE_KYADI", 68, 66, 148, 11);
+  // Tab order follows the resource ids.
+  QWidget* order[] = {CB_HTURU, SLE_KYKODU, SLE_DADI, PBTAMAM_BUTTON, PBIPTAL_BUTTON, SLE_ISLKODU, SLE_KYADI};
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+  for (QWidget* w : {static_cast<QWidget*>(SLE_KYKODU), static_cast<QWidget*>(SLE_DADI),
+                     static_cast<QWidget*>(SLE_KYADI), static_cast<QWidget*>(CB_HTURU)})
+    w->installEventFilter(this);
+  connect(CB_HTURU, &QComboBox::activated, this, [this](int) { LISTBOXSELECT(); });
+  POSTINIT();
+}
+
+void YENIDOSYADLG::POSTINIT() {
+  SLE_ISLKODU->setText(q(folder_set().FARMCODE));
+  SLE_KYKODU->setFocus();
+  for (const auto& [name, code] : shell::animal_type_list()) CB_HTURU->addItem(q(name), code);
+  if (CB_HTURU->count() > 0) CB_HTURU->setCurrentIndex(0);
+}
+
+void YENIDOSYADLG::LISTBOXSELECT() {
+  IHAYTURU = CB_HTURU->currentIndex() >= 0 ? CB_HTURU->currentData().toInt() : 0;
+}
+
+void YENIDOSYADLG::field_left(QLineEdit* field) {
+  if (field == SLE_KYKODU) {
+    const std::string code = shell::feed_code_as_typed(SLE_KYKODU->text().toStdString());
+    if (code.empty()) return;
+    if (shell::ISFKODEXIST(code, this)) {
+      SLE_KYKODU->setText(QString(15, ' '));
+      SLE_KYKODU->setFocus();
+    } else {
+      SLE_KYKODU->setText(q(code));
+    }
+  } else if (field == SLE_DADI) {
+    const std::string name = shell::file_name_to_test(SLE_DADI->text().toStdString());
+    if (name.empty()) return;
+    if (shell::ISDADIMEVCUT(name, this)) {
+      SLE_DADI->setText(QString(25, ' '));
+      SLE_DADI->setFocus();
+    }
+  }
+}
+
+bool YENIDOSYADLG::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusOut) {
+    if (auto* e = qobject_cast<QLineEdit*>(watched)) field_left(e);
+  } else if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w && (enter || key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) && qobject_cast<QLineEdit*>(w)) {
+      QWidget* next = key->key() == Qt::Key_Up ? w->previousInFocusChain() : w->nextInFocusChain();
+      if (next) next->setFocus(Qt::TabFocusReason);
+      return true;
+    }
+  }
+  return Dialog::eventFilter(watched, event);
+}
+
+void YENIDOSYADLG::PBTAMAM() {
+  // A click while typing leaves the field first; its test may blank it.
+  if (QWidget* f = focusWidget()) {
+    if (auto* e = qobject_cast<QLineEdit*>(f)) field_left(e);
+  }
+  CDOSYA = utf8(SLE_DADI->text());
+  CFKOD = utf8(SLE_KYKODU->text());
+  CFNAME = utf8(SLE_KYADI->text());
+  if (CFKOD.empty()) {
+    SLE_KYKODU->setFocus();
+    return;
+  }
+  if (CDOSYA.empty()) {
+    SLE_DADI->setFocus();
+    return;
+  }
+  IHAYTURU = CB_HTURU->currentText().trimmed() == "< Hayvan türü seçiniz >" || CB_HTURU->currentIndex() < 0
+                 ? 0
+                 : CB_HTURU->currentData().toInt();
+  end_dialog(1);
+}
+
+} // namespace zeva::ui
