@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace zeva::lp {
 
 void Problem::add_dense_row(std::string name, RowSense sense, double rhs, const std::vector<double>& values) {
@@ -30,6 +34,35 @@ const char* status_name(Status s) {
 namespace {
 
 constexpr double kInverseZero = 1e-14;  // entries of the inverse below this are cut to 0
+
+// u[t] = r14(f * v[t]) for t < n, two at a time: round_scaled's rule without
+// branches. For 0 <= a < 2^52, (a + 2^52) - 2^52 is a rounded to an integer; one
+// less where that rounded up gives trunc(a).
+void r14_times(double f, const double* v, double* u, size_t n) {
+  size_t t = 0;
+#ifdef __SSE2__
+  const __m128d vf = _mm_set1_pd(f), scale = _mm_set1_pd(1e14), two52 = _mm_set1_pd(4503599627370496.0);
+  const __m128d one = _mm_set1_pd(1.0), half = _mm_set1_pd(0.5), band = _mm_set1_pd(1e-10);
+  const __m128d absmask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL)), zero = _mm_setzero_pd();
+  for (; t + 2 <= n; t += 2) {
+    const __m128d p = _mm_mul_pd(vf, _mm_loadu_pd(v + t));
+    const __m128d x = _mm_mul_pd(p, scale);
+    const __m128d ax = _mm_and_pd(x, absmask);
+    __m128d w = _mm_sub_pd(_mm_add_pd(ax, two52), two52);
+    w = _mm_sub_pd(w, _mm_and_pd(_mm_cmpgt_pd(w, ax), one));
+    const __m128d fr = _mm_sub_pd(ax, w);
+    const __m128d up = _mm_or_pd(_mm_cmpgt_pd(fr, half), _mm_and_pd(_mm_cmplt_pd(_mm_sub_pd(fr, half), band),
+                                                                    _mm_cmplt_pd(_mm_sub_pd(half, fr), band)));
+    w = _mm_add_pd(w, _mm_and_pd(up, one));
+    __m128d r = _mm_div_pd(_mm_or_pd(w, _mm_andnot_pd(absmask, x)), scale);
+    const __m128d in_range = _mm_cmplt_pd(ax, two52);  // beyond it (or NaN) the value stays
+    r = _mm_or_pd(_mm_and_pd(in_range, r), _mm_andnot_pd(in_range, p));
+    r = _mm_and_pd(_mm_cmpneq_pd(p, zero), r);  // a zero product gives +0
+    _mm_storeu_pd(u + t, r);
+  }
+#endif
+  for (; t < n; ++t) u[t] = r14(f * v[t]);
+}
 
 class Engine {
 public:
@@ -60,6 +93,7 @@ private:
   // A by columns
   std::vector<int> cstart_, ridx_;
   std::vector<double> cval_;
+  std::vector<double> colabs_;  // sum of |a_ij| per column
   std::vector<char> is_art_;
   std::vector<double> cost1_, cost2_;
   const std::vector<double>* cost_ = nullptr;
@@ -75,6 +109,11 @@ private:
   std::vector<unsigned char> listed_;
   static constexpr unsigned char kInRow = 1, kInCol = 2;
   double binv(int i, int k) const { return inv_[size_t(i) * m_ + k]; }
+  std::vector<char> csorted_;  // 1 while cnz_[k] is in ascending order
+  void add_to_column(int k, int i) {
+    if (!cnz_[k].empty() && cnz_[k].back() > i) csorted_[k] = 0;
+    cnz_[k].push_back(i);
+  }
   void compact_row(int i);
 
   std::vector<double> pi_, d_, alpha_;
@@ -86,7 +125,7 @@ private:
   std::vector<char> pik_done_;
   std::vector<int> pik_list_;
   std::vector<int> old_k_;
-  std::vector<double> old_v_;
+  std::vector<double> old_v_, prod_, gather_;
   std::vector<double> ratio_;
   bool first_ratio_ = true;
   bool phase1_ = true;
@@ -168,11 +207,15 @@ void Engine::build() {
   }
   pos_.assign(N_, -1);
   for (int i = 0; i < m_; ++i) pos_[basis_[i]] = i;
+  colabs_.assign(N_, 0.0);
+  for (int j = 0; j < N_; ++j)
+    for (int t = cstart_[j]; t < cstart_[j + 1]; ++t) colabs_[j] += std::fabs(cval_[t]);
 
   inv_.assign(size_t(m_) * size_t(m_), 0.0);
   listed_.assign(size_t(m_) * size_t(m_), 0);
   rnz_.assign(m_, {});
   cnz_.assign(m_, {});
+  csorted_.assign(m_, 1);
   for (int i = 0; i < m_; ++i) {
     inv_[size_t(i) * m_ + i] = 1.0;
     listed_[size_t(i) * m_ + i] = kInRow | kInCol;
@@ -181,6 +224,8 @@ void Engine::build() {
   }
   old_k_.reserve(m_);
   old_v_.reserve(m_);
+  prod_.assign(m_, 0.0);
+  gather_.assign(m_, 0.0);
   ratio_.assign(m_, -1.0);
   cost_ = &cost1_;
   cb_.resize(m_);
@@ -229,7 +274,10 @@ double Engine::exact_pi_k(int k) {
     list[w++] = i;
   }
   list.resize(w);
-  std::sort(list.begin(), list.end());
+  if (!csorted_[k]) {
+    std::sort(list.begin(), list.end());
+    csorted_[k] = 1;
+  }
   double s = 0.0;
   for (int i : list) {
     double c = cb_[i];
@@ -280,6 +328,13 @@ void Engine::price() {
     pierr_[k] = 2.0 * (terms * 0.50001e-14 + (3.0 * terms + 4.0) * kEps * pierr_[k]);
   pi_exact_ = false;
   pifast_.swap(pi_);  // pifast_ holds the unrounded multipliers; pi_ is filled on demand
+  // A wider bound from the largest multiplier and the largest multiplier bound
+  // settles most columns without the per-entry bound sums.
+  double pimax = 0.0, perrmax = 0.0;
+  for (int k = 0; k < m_; ++k) {
+    pimax = std::max(pimax, std::fabs(pifast_[k]));
+    perrmax = std::max(perrmax, pierr_[k]);
+  }
   for (int k : pik_list_) pik_done_[k] = 0;
   pik_list_.clear();
   bool any_exact = false;
@@ -291,18 +346,29 @@ void Engine::price() {
       continue;
     }
     const int b = cstart_[j], e = cstart_[j + 1];
-    double fast = 0.0, mag = std::fabs(cost[j]), perr = 0.0;
-    for (int t = b; t < e; ++t) {
-      const int k = ridx_[t];
-      const double a = cval_[t];
-      double term = a * pifast_[k];
-      fast += term;
-      mag += std::fabs(term);
-      perr += std::fabs(a) * pierr_[k];
-    }
     const double n = double(e - b);
-    const double bound = 2.0 * (n * 0.50001e-14 + (3.0 * n + 4.0) * kEps * mag + 1.0001 * perr);
+    double fast = 0.0;
+    for (int t = b; t < e; ++t) fast += cval_[t] * pifast_[ridx_[t]];
     const double sum_fast = cost[j] + fast;
+    {
+      // Not smaller than the bound below (1.0001 covers the rounding of either), so
+      // a non-zero result it settles is the same; a zero is settled below (its sign).
+      const double mag = std::fabs(cost[j]) + 1.0001 * colabs_[j] * pimax;
+      const double perr = 1.0001 * colabs_[j] * perrmax;
+      const double wide = 1.001 * 2.0 * (n * 0.50001e-14 + (3.0 * n + 4.0) * kEps * mag + 1.0001 * perr);
+      const double lo = r6(sum_fast - wide);
+      if (lo != 0.0 && lo == r6(sum_fast + wide)) {
+        d_[j] = lo;
+        continue;
+      }
+    }
+    double mag = std::fabs(cost[j]), perr = 0.0;
+    for (int t = b; t < e; ++t) {
+      const double a = cval_[t];
+      mag += std::fabs(a * pifast_[ridx_[t]]);
+      perr += std::fabs(a) * pierr_[ridx_[t]];
+    }
+    const double bound = 2.0 * (n * 0.50001e-14 + (3.0 * n + 4.0) * kEps * mag + 1.0001 * perr);
     const double lo = r6(sum_fast - bound), hi = r6(sum_fast + bound);
     if (lo == hi) {
       d_[j] = lo;
@@ -353,18 +419,26 @@ void Engine::compute_alpha(int q) {
     const double a = cval_[t];
     std::vector<int>& list = cnz_[k];
     const double* bk = &inv_[size_t(k)];
+    int* li = list.data();
+    const size_t ln = list.size();
+    double* al = alpha_.data();
+    const size_t M = size_t(m_);
+    double* g = gather_.data();  // the column's non-zero values
     size_t w = 0;
-    for (size_t u = 0; u < list.size(); ++u) {
-      int i = list[u];
-      double v = bk[size_t(i) * m_];
+    for (size_t u = 0; u < ln; ++u) {
+      const int i = li[u];
+      const double v = bk[size_t(i) * M];
       if (v == 0.0) {  // stale entry
-        listed_[size_t(i) * m_ + k] &= ~kInCol;
+        listed_[size_t(i) * M + k] &= ~kInCol;
         continue;
       }
-      list[w++] = i;
-      alpha_[i] += r14(v * a);
+      li[w] = i;
+      g[w++] = v;
     }
     list.resize(w);
+    double* pu = prod_.data();
+    r14_times(a, g, pu, w);
+    for (size_t u = 0; u < w; ++u) al[li[u]] += pu[u];
   }
 }
 
@@ -422,9 +496,10 @@ void Engine::pivot(int r, int q) {
       lr[k] &= ~kInRow;
     }
     rnz_[r].clear();
+    r14_times(eta_r, old_v_.data(), prod_.data(), old_v_.size());
     for (size_t t = 0; t < old_k_.size(); ++t) {
       const int k = old_k_[t];
-      double u = r14(eta_r * old_v_[t]);
+      double u = prod_[t];
       if (u == 0.0) continue;
       if (std::fabs(u) < kInverseZero) continue;
       br[k] = u;
@@ -432,7 +507,7 @@ void Engine::pivot(int r, int q) {
       rnz_[r].push_back(k);
       if (!(lr[k] & kInCol)) {
         lr[k] |= kInCol;
-        cnz_[k].push_back(r);
+        add_to_column(k, r);
       }
     }
   }
@@ -454,16 +529,20 @@ void Engine::pivot(int r, int q) {
     xb_[i] = nx;
     double* bi = &inv_[size_t(i) * M];
     unsigned char* li = &listed_[size_t(i) * M];
+    double* pu = prod_.data();
+    r14_times(eta, ov, pu, on);
     for (size_t t = 0; t < on; ++t) {
-      double u = r14(eta * ov[t]);
+      double u = pu[t];
       if (u == 0.0) continue;
       const int k = ok[t];
-      double b = bi[k] + u;
+      const double was = bi[k];
+      double b = was + u;
       if (std::fabs(b) < kInverseZero) b = 0.0;
       bi[k] = b;
-      if (b != 0.0 && li[k] != (kInRow | kInCol)) {
+      // A non-zero entry is always listed; only a new one may need listing.
+      if (was == 0.0 && b != 0.0 && li[k] != (kInRow | kInCol)) {
         if (!(li[k] & kInRow)) rnz_[i].push_back(k);
-        if (!(li[k] & kInCol)) cnz_[k].push_back(i);
+        if (!(li[k] & kInCol)) add_to_column(k, i);
         li[k] = kInRow | kInCol;
       }
     }

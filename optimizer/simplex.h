@@ -112,12 +112,13 @@ inline double round_scaled(double v, double scale) {
 }
 // The same rounding without data-dependent branches for the common case: when
 // |v x scale| >= 2^20 no representable fraction lies within 1e-10 below one half,
-// so rounding half away from zero is exact.
+// so rounding half away from zero is exact. Below 2^53 the conversion through a
+// 64-bit integer truncates exactly (and the result is never a signed zero here).
 inline double round_scaled_fast(double v, double scale) {
   double x = v * scale;
-  double ax = x < 0 ? -x : x;
+  double ax = __builtin_fabs(x);
   if (ax >= 1048576.0 && ax < 4503599627370496.0)
-    return __builtin_trunc(x + __builtin_copysign(0.49999999999999994, x)) / scale;
+    return double(static_cast<long long>(x + __builtin_copysign(0.49999999999999994, x))) / scale;
   return round_scaled(v, scale);
 }
 inline double r14(double v) { return round_scaled_fast(v, 1e14); }

@@ -125,4 +125,14 @@ std::string utf8_to_cp1254(std::string_view utf8, bool* lossless) {
   return out;
 }
 
+bool is_valid_utf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    bool valid = true;
+    next_utf8(s, i, &valid);
+    if (!valid) return false;
+  }
+  return true;
+}
+
 } // namespace zeva

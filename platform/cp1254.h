@@ -26,4 +26,7 @@ void append_utf8(std::string& out, char32_t cp);
 // sequence (advancing one byte) and sets *valid=false when given.
 char32_t next_utf8(std::string_view s, size_t& i, bool* valid = nullptr);
 
+// True when the bytes are well-formed UTF-8 (text files may be UTF-8 or Windows-1254).
+bool is_valid_utf8(std::string_view s);
+
 } // namespace zeva

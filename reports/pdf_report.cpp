@@ -6,6 +6,7 @@
 
 #include "common/turkish_text.h"
 #include "platform/cp1254.h"
+#include "reports/report_text.h"
 
 namespace fs = std::filesystem;
 
@@ -16,15 +17,6 @@ PdfChapters APDFCHAPTERS;
 namespace {
 const char* const kProgramName = "ZEVA_Tuvo S 1.2";
 
-bool is_valid_utf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    bool valid = true;
-    next_utf8(s, i, &valid);
-    if (!valid) return false;
-  }
-  return true;
-}
 } // namespace
 
 fs::path pdf_out_folder(const fs::path& data_root, std::error_code* ec) {
@@ -53,21 +45,13 @@ std::string pdf_font_folder(const fs::path& prog_folder) {
 std::string pdf_text(std::string_view utf8) { return utf8_to_cp1254(TRENDIRECT2(utf8)); }
 
 std::string pdf_report_body(std::string_view bytes) {
-  std::string utf8 = is_valid_utf8(bytes) ? std::string(bytes) : cp1254_to_utf8(bytes);
-  std::string folded = pdf_text(utf8);
+  std::string folded = pdf_text(reports::decode_report_bytes(bytes));
   // The cells break lines at CR and drop LF: give every line end both.
   std::string out;
   out.reserve(folded.size() + folded.size() / 50);
-  for (size_t i = 0; i < folded.size(); ++i) {
-    const char c = folded[i];
-    if (c == '\r') {
-      out += "\r\n";
-      if (i + 1 < folded.size() && folded[i + 1] == '\n') ++i;
-    } else if (c == '\n') {
-      out += "\r\n";
-    } else {
-      out += c;
-    }
+  for (const char c : folded) {
+    if (c == '\n') out += "\r\n";
+    else out += c;
   }
   return out;
 }

@@ -27,24 +27,6 @@ std::size_t prefix_bytes(std::string_view s, std::size_t n) {
   return i;
 }
 
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    std::size_t n;
-    if (c < 0x80) n = 0;
-    else if (c >= 0xC2 && c <= 0xDF) n = 1;
-    else if (c >= 0xE0 && c <= 0xEF) n = 2;
-    else if (c >= 0xF0 && c <= 0xF4) n = 3;
-    else return false;
-    if (i + n >= s.size() && n > 0) return false;
-    for (std::size_t k = 1; k <= n; ++k)
-      if (!is_cont(static_cast<unsigned char>(s[i + k]))) return false;
-    i += n + 1;
-  }
-  return true;
-}
-
 } // namespace
 
 std::size_t chars(std::string_view s) {
@@ -127,7 +109,7 @@ std::string ReportText::text() const {
 }
 
 std::string decode_report_bytes(std::string_view bytes) {
-  std::string u = valid_utf8(bytes) ? std::string(bytes) : cp1254_to_utf8(bytes);
+  std::string u = is_valid_utf8(bytes) ? std::string(bytes) : cp1254_to_utf8(bytes);
   std::string out;
   out.reserve(u.size());
   for (std::size_t i = 0; i < u.size(); ++i) {

@@ -217,6 +217,40 @@ std::vector<std::pair<std::string, int>> animal_type_list() {
   return list;
 }
 
+std::vector<DetailRow> farm_feed_detail_rows(const std::string& data_file_name) {
+  std::vector<std::string> farm, feed;
+  if (IDSERVEROPEN()) {
+    DBSERVERR& t = *servers().FARMSERVER;
+    for (t.go_top(); !t.eof(); t.skip())
+      if (!t.deleted() && trim(t.get_text("OPERCODE")) == folder_set().FARMCODE) break;
+    // At the end of file the fields read empty.
+    auto field = [&](const char* name) { return t.eof() ? std::string() : t.get_text(name); };
+    farm = {"İşletme kodu: " + field("OPERCODE"), "İşletmeci: " + field("PRODUCER"), "Adres-1: " + field("ADRESS1"),
+            "Adres-2: " + field("ADRESS2"),       "Adres-3: " + field("ADRESS3"),    "Posta kodu: " + field("POSTCODE"),
+            "Tel: " + field("TELNUMBR"),          "Fax: " + field("FAXNUMBR"),       "e-mail: " + field("EMAIL")};
+    t.close();
+    servers().FARMSERVER.reset();
+  }
+  if (open_fk()) {
+    DBSERVERR& t = *servers().FKSERVER;
+    for (t.go_top(); !t.eof(); t.skip()) {
+      if (t.deleted() || trim(t.get_text("DATA_FNAME")) != data_file_name) continue;
+      feed.push_back("Karma yem kodu: " + trim(t.get_text("FEED_KOD")));
+      feed.push_back("Karma yem adı: " + trim(t.get_text("FEED_NAME")));
+      feed.push_back("Dosya adı: " + trim(t.get_text("DATA_FNAME")));
+    }
+    close_fk();
+  }
+  if (feed.empty()) feed.push_back("Bu karma yemin kaydı Yok...");
+  std::vector<DetailRow> rows;
+  for (std::size_t i = 0; i < std::max(farm.size(), feed.size()); ++i) {
+    std::string num = std::to_string(i + 1);
+    if (num.size() < 2) num.insert(0, 1, ' ');
+    rows.push_back({num, i < farm.size() ? farm[i] : std::string(35, ' '), i < feed.size() ? feed[i] : std::string(35, ' ')});
+  }
+  return rows;
+}
+
 bool BASEFKCONTROL() {
   if (!KONTFKODDF()) return false;
   if (!FKDATAFOPEN()) return false;

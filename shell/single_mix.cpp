@@ -241,7 +241,8 @@ bool SingleMix::FKAYDET(const std::string& chosen_path) {
     status("Geçerli dosya adı girilmedi...");
     return false;
   }
-  const fs::path target = fs::path(SFILEBASE(cleaned) + ".QXD");
+  fs::path target = fs::path(SFILEBASE(cleaned) + ".QXD");
+  if (!target.has_parent_path()) target = folder_set().DATAFOLDER / target;  // a bare name
   // Data files live in the farm's data folder only.
   if (!in_data_folder(target) || !is_single_name(target.filename().string())) {
     refuse_path_name(chosen_path);

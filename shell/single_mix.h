@@ -180,6 +180,13 @@ std::string file_name_to_test(const std::string& text);
 // table cannot be opened.
 std::vector<std::pair<std::string, int>> animal_type_list();
 
+// The rows of the farm and feed detail dialog for a data-file name: {number
+// (2 wide), farm line, feed line}; the missing side of a row is 35 blanks.
+struct DetailRow {
+  std::string NUM, ISLDESC, KYEMDESC;
+};
+std::vector<DetailRow> farm_feed_detail_rows(const std::string& data_file_name);
+
 // ---- the list reports -----------------------------------------------------------
 
 // The active-matrix report of a formula, lines of 100 characters, CR LF, form feeds.

@@ -11,6 +11,7 @@
 #include "common/report_file.h"
 #include "formula/set_file.h"
 #include "platform/cp1254.h"
+#include "reports/report_text.h"
 #include "platform/ui/file_dialogs.h"
 #include "reports/ui/pad_menus.h"
 #include "reports/ui/pad_window.h"
@@ -21,16 +22,6 @@ namespace fs = std::filesystem;
 namespace zeva::ui {
 
 namespace {
-
-bool is_valid_utf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    bool valid = true;
-    next_utf8(s, i, &valid);
-    if (!valid) return false;
-  }
-  return true;
-}
 
 bool read_file(const fs::path& path, std::string* out) {
   std::ifstream in(path, std::ios::binary);
@@ -59,18 +50,7 @@ void info_box(QWidget* owner, const char* text) {
 } // namespace
 
 std::string report_text_from_bytes(const std::string& bytes) {
-  const std::string utf8 = is_valid_utf8(bytes) ? bytes : cp1254_to_utf8(bytes);
-  std::string out;
-  out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    if (utf8[i] == '\r') {
-      out += '\n';
-      if (i + 1 < utf8.size() && utf8[i + 1] == '\n') ++i;
-    } else {
-      out += utf8[i];
-    }
-  }
-  return out;
+  return reports::decode_report_bytes(bytes);
 }
 
 PadHost::PadHost(ShellWindow* shell, PadHostHooks hooks) : QObject(shell), shell_(shell), hooks_(std::move(hooks)) {}

@@ -68,6 +68,13 @@ bool enter_moves_on(QObject* watched, QEvent* event) {
   return true;
 }
 
+// The user dialogs' labels are long for the edits beside them.
+void small(QLabel* l) {
+  QFont f = l->font();
+  f.setPointSizeF(f.pointSizeF() * 0.85);
+  l->setFont(f);
+}
+
 void set_app_icon(QWidget* w) { w->setWindowIcon(TUVOAPP().icon()); }
 
 } // namespace
@@ -330,16 +337,16 @@ NEWPASSWORDDIALOG::NEWPASSWORDDIALOG(QWidget* owner, const QString& caption, boo
   auto* frame = new QGroupBox(this);
   frame->setObjectName("GB_KAPAR");
   place_du(frame, 8, 4, 212, 95);
-  label(this, "Mevcut parolayı gir.....:", 16, 22, 78, 12);
+  small(label(this, "Mevcut parolayı gir.....:", 16, 22, 78, 12));
   CURRENTPASSWORDSLE = edit(this, "CURRENTPASSWORDSLE", 96, 22, 75, 11, true);
   CURRENTPASSWORDSLE->setPlaceholderText("Aktif parolayı gir");
-  label(this, "Yeni parola gir............:", 16, 40, 78, 11);
+  small(label(this, "Yeni parola gir............:", 16, 40, 78, 11));
   NEWPASSWORDSLE = edit(this, "NEWPASSWORDSLE", 96, 40, 111, 11, true);
   NEWPASSWORDSLE->setPlaceholderText("Yeni kullanıcı parolasını gir");
-  label(this, "Yeni parolayı tekrar gir:", 16, 59, 78, 11);
+  small(label(this, "Yeni parolayı tekrar gir:", 16, 59, 78, 11));
   RETYPEPASSWORDSLE = edit(this, "RETYPEPASSWORDSLE", 96, 59, 111, 11, true);
   RETYPEPASSWORDSLE->setPlaceholderText("Yeni kullanıcı parolasını tekrar gir");
-  label(this, "Yeni kullanıcı adı gir....:", 16, 77, 78, 11);
+  small(label(this, "Yeni kullanıcı adı gir....:", 16, 77, 78, 11));
   SLENEWUSER = edit(this, "SLENEWUSER", 96, 77, 111, 11, false);
   SLENEWUSER->setPlaceholderText("Yeni kullanıcı adını gir");
   picture_button(this, "PBTAMAM", ZVAOK2(), "Tamam", 228, 29, true);

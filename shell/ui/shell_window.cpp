@@ -13,6 +13,7 @@
 #include "shell/startup.h"
 #include "shell/ui/shell_dialogs.h"
 #include "shell/ui/shell_menus.h"
+#include "shell/ui/single_commands.h"
 
 namespace zeva::ui {
 
@@ -69,6 +70,7 @@ void SSHELLWINDOW::put_mode_menu() {
     case Mode::SingleMix:
       set_menu(EMPTYSHELLMENU_SB());
       disable_missing_commands();
+      single_mix_commands(this)->RETURN_SB();
       break;
     case Mode::MultiMix:
       set_menu(EMPTYSHELLMENU());
@@ -84,7 +86,8 @@ void SSHELLWINDOW::disable_missing_commands() {
     if (t.name != m->name()) continue;
     for (const MenuEntry& e : t.entries) {
       if (e.kind != MenuKind::Item || is_popup_name(e.command)) continue;
-      const bool answered = has_command(this, e.command) || WindowRegistry::instance().contains(e.command);
+      const bool answered = has_command(this, e.command) || has_command(single_mix_commands(this), e.command) ||
+                            WindowRegistry::instance().contains(e.command);
       if (!answered) m->disable(e.id);
     }
   }
@@ -98,7 +101,16 @@ void SSHELLWINDOW::SB_SOLUTION() {
   setWindowTitle("ZEVA_Tuvo 1.2 - VOD Tekli Karma Yem Formülü Hazırlama Modülü");
   set_menu(EMPTYSHELLMENU_SB());
   disable_missing_commands();
-  setWindowTitle("ZEVA_Tuvo 1.2 - VOD Tekli Karma Yem Formülü Hazırlama Uygulaması");
+  single_mix_commands(this)->POSTINIT_SB();
+}
+
+bool SSHELLWINDOW::MENUCOMMAND(const QString& command) {
+  SingleMixCommands* c = single_mix_commands(this);
+  return mode_ == Mode::SingleMix && has_command(c, command) && call_by_name(c, command);
+}
+
+bool SSHELLWINDOW::DOOPENFILE_SB(const QString& path, const QString& mode) {
+  return single_mix_commands(this)->DOOPENFILE_SB(path, mode);
 }
 
 void SSHELLWINDOW::MB_SOLUTION() {
@@ -116,7 +128,7 @@ void SSHELLWINDOW::ENDOFSOLAPP() {
     call_by_name(this, "FILECLOSE");
     shell::globals().MBMODEFLAG = false;
   } else if (mode_ == Mode::SingleMix) {
-    call_by_name(this, "FILECLOSE_SB");
+    if (!call_by_name(this, "FILECLOSE_SB")) single_mix_commands(this)->FILECLOSE_SB();
   }
   start_menu();
 }

@@ -44,6 +44,8 @@ public slots:
   void CHANGEUANDP();
   void HABOUT();
   void CLOSEWINDOWSEXIST();
+  // Single-mix open (command line, start menu); see shell/ui/single_commands.h.
+  bool DOOPENFILE_SB(const QString& path, const QString& mode);
 
   // The report pads' commands.
   void REPORTPAD();
@@ -56,6 +58,8 @@ public slots:
 
 protected:
   bool QUERYCLOSE() override;
+  // The single-mix commands live in SingleMixCommands.
+  bool MENUCOMMAND(const QString& command) override;
 
 private:
   void user_dialog(const char* caption, bool add_mode);

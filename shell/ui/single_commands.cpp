@@ -1,11 +1,13 @@
 #include "shell/ui/single_commands.h"
 
 #include <QFileDialog>
+#include <QToolBar>
 
 #include "common/folder_set.h"
 #include "reports/ui/pad_host.h"
 #include "shell/single_mix.h"
 #include "shell/ui/shell_window.h"
+#include "shell/ui/single_dialogs.h"
 
 namespace zeva::ui {
 
@@ -34,6 +36,94 @@ SingleMixCommands::SingleMixCommands(SSHELLWINDOW* shell) : QObject(shell), shel
     if (shell_->pads()) shell_->pads()->CLOSINGCHILD2();
   };
   sm.hooks.show_report = [this] { shell_->REPORTPAD(); };
+  sm.hooks.select_code = [this](const std::filesystem::path& p) { SETFCODETOCB(p); };
+  sm.hooks.refill_combo = [this] { REFILLCB(); };
+  sm.hooks.reset_combo = [this] {
+    if (combo_ && combo_->count() > 0) combo_->setCurrentIndex(0);
+  };
+  ask_new_file = [](QWidget* owner, shell::NewFileAnswers& a) {
+    YENIDOSYADLG dlg(owner);
+    if (dlg.show_modal() != 1) return false;
+    a = {dlg.CDOSYA, dlg.CFKOD, dlg.CFNAME, dlg.IHAYTURU};
+    return true;
+  };
+}
+
+void SingleMixCommands::fill_combo() {
+  if (!combo_) return;
+  const QSignalBlocker block(combo_);
+  combo_->clear();
+  for (const auto& [shown, value] : list_) combo_->addItem(q(shown), q(value));
+}
+
+void SingleMixCommands::POSTINIT_SB() {
+  shell::single_mix().LRESETOCB = true;
+  shell::CODEANDDFCONT(shell_);
+  RETURN_SB();
+}
+
+void SingleMixCommands::RETURN_SB() {
+  list_ = shell::GETFKODLIST();
+  Menu* m = shell_->menu();
+  if (m && m->toolbar()) {
+    auto* c = new QComboBox(shell_);
+    c->setObjectName("OCB");
+    c->setMinimumWidth(152);
+    c->setToolTip("Formül Listesi:");
+    combo_ = c;
+    fill_combo();
+    if (c->count() > 0) c->setCurrentIndex(0);
+    m->toolbar()->addWidget(c);
+    connect(c, &QComboBox::activated, this, [this](int) { LISTBOXSELECT(); });
+  }
+  shell::SingleMix& sm = shell::single_mix();
+  sm.MI_ENADISABLE();
+  if (sm.is_open()) SETFCODETOCB(sm.SBDATAFILE);
+}
+
+void SingleMixCommands::REFILLCB() {
+  shell::CODEANDDFCONT(shell_);
+  list_ = shell::GETFKODLIST();
+  fill_combo();
+  if (combo_ && combo_->count() > 0) combo_->setCurrentIndex(0);
+}
+
+void SingleMixCommands::SETFCODETOCB(const std::filesystem::path& file) {
+  if (!combo_) return;
+  const std::string code = shell::KODBUL(file);
+  if (code.empty()) {
+    if (combo_->count() > 0) combo_->setCurrentIndex(0);
+    return;
+  }
+  const long at = shell::combo_find(list_, code);
+  if (at >= 0 && at < combo_->count()) combo_->setCurrentIndex(static_cast<int>(at));
+}
+
+void SingleMixCommands::LISTBOXSELECT() {
+  if (!combo_ || combo_->currentIndex() < 0) return;
+  const std::string value = combo_->currentData().toString().trimmed().toStdString();
+  shell::SingleMix& sm = shell::single_mix();
+  if (value == shell::kComboPlaceholder) {
+    if (sm.is_open()) SETFCODETOCB(sm.SBDATAFILE);
+    return;
+  }
+  // Names come from the table: only a single name inside the data folder is opened.
+  if (!is_single_name(value)) {
+    refuse_path_name(value);
+    if (sm.is_open()) SETFCODETOCB(sm.SBDATAFILE);
+    return;
+  }
+  sm.DOOPENFILE_SB((folder_set().DATAFOLDER / value).string(), 'H');
+}
+
+void SingleMixCommands::YENIDOSYAGIR() {
+  shell_->CLOSECHILDREN();
+  shell::NewFileAnswers a;
+  if (!ask_new_file || !ask_new_file(shell_, a)) return;
+  shell::single_mix().YENIDOSYAGIR(a);
+  list_ = shell::GETFKODLIST();
+  fill_combo();
+  SETFCODETOCB(shell::single_mix().SBDATAFILE);
 }
 
 SingleMixCommands::~SingleMixCommands() {

@@ -3,9 +3,14 @@
 // solve with its report, the active-matrix and price-list reports. One object
 // per shell window, a child of it; it answers the hooks of shell::SingleMix with
 // the shell's caption, status bar, menu and report pads.
+#include <QComboBox>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <filesystem>
 #include <functional>
+
+#include "shell/single_mix.h"
 
 namespace zeva::ui {
 
@@ -21,10 +26,29 @@ public:
   std::function<QString(QWidget* owner)> choose_open;
   std::function<QString(QWidget* owner, const QString& current)> choose_save_as;
 
+  // The new-file dialog; tests replace it. False when cancelled.
+  std::function<bool(QWidget* owner, shell::NewFileAnswers& answers)> ask_new_file;
+
   // Puts the single-mix state onto the shell's current menu and caption.
   void apply_menu_state();
 
+  // The formula-code combo of the single-mix toolbar (null outside the mode).
+  QComboBox* combo() const { return combo_; }
+  const shell::ComboEntries& combo_list() const { return list_; }
+  // Selects the entry of a data file's code (entry 1 when it has none).
+  void SETFCODETOCB(const std::filesystem::path& file);
+  // Refills the combo from the table and selects entry 1.
+  void REFILLCB();
+
 public slots:
+  // Entering single-mix mode: the combo into the toolbar and the menu state.
+  void POSTINIT_SB();
+  // Back in single-mix mode after a report pad: a new combo on the new toolbar,
+  // showing the open file's code, and the menu state.
+  void RETURN_SB();
+  // A choice in the combo: opens that formula's data file.
+  void LISTBOXSELECT();
+  void YENIDOSYAGIR();
   bool FILEOPEN_SB();
   bool DOOPENFILE_SB(const QString& path, const QString& mode);
   void FILECLOSE_SB();
@@ -35,7 +59,10 @@ public slots:
   void HMFIATLIST();
 
 private:
+  void fill_combo();
   SSHELLWINDOW* shell_;
+  QPointer<QComboBox> combo_;
+  shell::ComboEntries list_;
 };
 
 // The commands of a shell window, created on first use.

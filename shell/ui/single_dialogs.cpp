@@ -3,7 +3,13 @@
 #include <QEvent>
 #include <QKeyEvent>
 
+#include <QHeaderView>
+
+#include "common/file_functions.h"
 #include "common/folder_set.h"
+#include "formula/formula_model.h"
+#include "platform/ui/command.h"
+#include "platform/ui/shell_window.h"
 #include "controls/ui/icons.h"
 #include "shell/single_mix.h"
 
@@ -122,10 +128,8 @@ bool YENIDOSYADLG::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void YENIDOSYADLG::PBTAMAM() {
-  // A click while typing leaves the field first; its test may blank it.
-  if (QWidget* f = focusWidget()) {
-    if (auto* e = qobject_cast<QLineEdit*>(f)) field_left(e);
-  }
+  // The field tests are not repeated: a click on OK has left the field, and its
+  // test may have blanked it already.
   CDOSYA = utf8(SLE_DADI->text());
   CFKOD = utf8(SLE_KYKODU->text());
   CFNAME = utf8(SLE_KYADI->text());
@@ -141,6 +145,33 @@ void YENIDOSYADLG::PBTAMAM() {
                  ? 0
                  : CB_HTURU->currentData().toInt();
   end_dialog(1);
+}
+
+// ---- farm and feed detail -------------------------------------------------------------
+
+static RegisterWindow<ISLETME_KYEM_DETAY> register_detail("ISLETME_KYEM_DETAY");
+
+ISLETME_KYEM_DETAY::ISLETME_KYEM_DETAY(QWidget* owner) : Dialog(owner, "ISLETME_KYEM_DETAY") {
+  setWindowTitle("İşletme-Karma Yem Detayı");
+  setWindowIcon(ZVATOD().icon());
+  resize_du(300, 150);
+  LV_ISLRDETAY = new QTreeWidget(this);
+  LV_ISLRDETAY->setObjectName("LV_ISLRDETAY");
+  LV_ISLRDETAY->setRootIsDecorated(false);
+  LV_ISLRDETAY->setHeaderLabels({"No", "İşletme", "Karma Yem"});
+  place_du(LV_ISLRDETAY, 4, 4, 262, 142);
+  PBTAMAM_BUTTON = picture_button(this, "PBTAMAM", ZVAOK2(), "Tamam", 270, 4, true);
+  // The formula in the windows: the set formula's file in multi-mix mode, else the open file.
+  std::string name = shell::single_mix().SBDATAFILE.filename().string();
+  if (!formula::sb().SFKOD.empty()) {
+    for (const auto& row : formula::mbset().AMBSETDATA)
+      if (row.KNAME == formula::sb().SFKOD) name = row.DFPAN;
+  }
+  for (const shell::DetailRow& r : shell::farm_feed_detail_rows(name)) {
+    auto* item = new QTreeWidgetItem(LV_ISLRDETAY, {q(r.NUM), q(r.ISLDESC), q(r.KYEMDESC)});
+    item->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
+  }
+  for (int c = 0; c < 3; ++c) LV_ISLRDETAY->resizeColumnToContents(c);
 }
 
 } // namespace zeva::ui

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <string>
 
 #include "platform/ui/dialog.h"
@@ -47,6 +48,19 @@ protected:
 
 private:
   void POSTINIT();
+};
+
+// "İşletme-Karma Yem Detayı": the open farm's record beside the feed-code
+// records of the formula in the single-formula windows.
+class ISLETME_KYEM_DETAY : public Dialog {
+  Q_OBJECT
+public:
+  explicit ISLETME_KYEM_DETAY(QWidget* owner);
+  QTreeWidget* LV_ISLRDETAY = nullptr;
+  QPushButton* PBTAMAM_BUTTON = nullptr;
+
+public slots:
+  void PBTAMAM() { end_dialog(1); }
 };
 
 } // namespace zeva::ui

@@ -447,7 +447,10 @@ TEST_F(PadTest, OpeningFilesChecksNamesAndContent) {
 
 TEST_F(PadTest, LongReportsAreNotCut) {
   std::string text;
-  for (int i = 0; i < 1200; ++i) text += std::string(99, char('a' + i % 26)) + "\n";
+  for (int i = 0; i < 1200; ++i) {
+    text.append(99, char('a' + i % 26));
+    text += '\n';
+  }
   ASSERT_GT(text.size(), 0x10000u);
   write_all(data / "long.TXT", text);
   ASSERT_TRUE(shell->host->RE_DOOPENFILE(data / "long.TXT"));

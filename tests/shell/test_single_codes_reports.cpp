@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "common/report_file.h"
+#include "common/turkish_text.h"
 #include "single_fixture.h"
 
 namespace fs = std::filesystem;
@@ -188,4 +189,20 @@ TEST_F(SingleMixTest, NewFileDialogFieldTests) {
   EXPECT_EQ(types[0], (std::pair<std::string, int>{"< Hayvan türü seçiniz >", 0}));
   EXPECT_EQ(types[7].second, 7);
   EXPECT_EQ(types[7].first, "Süt Sığırı");
+}
+
+TEST_F(SingleMixTest, FarmFeedDetailRows) {
+  // Registered twice under one file: six feed lines beside the nine farm lines.
+  ASSERT_TRUE(shell::ADDFEEDKOD("A-1", "Birinci", "ORTAK.QXD"));
+  ASSERT_TRUE(shell::ADDFEEDKOD("A-2", "İkinci", "ORTAK.QXD"));
+  auto rows = shell::farm_feed_detail_rows("ORTAK.QXD");
+  ASSERT_EQ(rows.size(), 9u);
+  EXPECT_EQ(rows[0].NUM, " 1");
+  EXPECT_EQ(trim(rows[0].ISLDESC), "İşletme kodu: Temel");
+  EXPECT_EQ(rows[3].KYEMDESC, "Karma yem kodu: A-2");
+  EXPECT_EQ(rows[6].KYEMDESC, std::string(35, ' '));
+  EXPECT_EQ(trim(rows[8].ISLDESC).rfind("e-mail:", 0), 0u);
+  // Not registered.
+  rows = shell::farm_feed_detail_rows("YOK.QXD");
+  EXPECT_EQ(rows[0].KYEMDESC, "Bu karma yemin kaydı Yok...");
 }

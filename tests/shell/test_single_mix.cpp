@@ -257,7 +257,7 @@ TEST_F(SingleMixTest, SaveAsMakesTheNewFileTheOpenFile) {
   EXPECT_EQ(script->shown().size(), 1u);
   EXPECT_FALSE(fs::exists(folder_set().DATAROOT / "DIS.QXD"));
 
-  ASSERT_TRUE(sm().FKAYDET((data_folder() / "kopya").string()));
+  ASSERT_TRUE(sm().FKAYDET("kopya"));  // a bare name is taken in the data folder
   const fs::path copy = data_folder() / "KOPYA.QXD";
   EXPECT_EQ(status, "Dosya başarıyla farklı kaydedildi...");
   EXPECT_EQ(sm().SBDATAFILE, copy);

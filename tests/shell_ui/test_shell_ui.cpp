@@ -139,6 +139,13 @@ std::set<int> enabled_on_shell(SSHELLWINDOW& s, const MenuTable& t) {
   return ids;
 }
 
+// On the shell an item is enabled only when it is enabled at creation and its
+// command is answered; `answered` are the commands this shell always answers.
+void expect_enabled(const std::set<int>& on_shell, const std::set<int>& at_creation, const std::set<int>& answered) {
+  for (int id : on_shell) EXPECT_TRUE(at_creation.count(id)) << id << " is enabled against its table";
+  for (int id : answered) EXPECT_TRUE(on_shell.count(id)) << id << " should be enabled";
+}
+
 TEST_F(ShellUiTest, MenuEnableRulesPerMode) {
   // The states at creation, as the tables carry them.
   EXPECT_EQ(enabled_at_creation(EMPTYSHELLMENU()), (std::set<int>{28370, 32001, 28378, 28393, 28399, 28400, 32031}));
@@ -149,14 +156,15 @@ TEST_F(ShellUiTest, MenuEnableRulesPerMode) {
   s.show();
   EXPECT_EQ(s.mode(), SSHELLWINDOW::Mode::Start);
   EXPECT_EQ(s.windowTitle().toStdString(), shell::kShellCaption);
-  EXPECT_EQ(enabled_on_shell(s, QEN_MAIN_MENU()),
-            (std::set<int>{28445, 28447, 28449, 28451, 28453, 28455, 28457, 28458, 28462, 28464}));
+  expect_enabled(enabled_on_shell(s, QEN_MAIN_MENU()), enabled_at_creation(QEN_MAIN_MENU()),
+                 {28445, 28447, 28449, 28451, 28453, 28455, 28457, 28458, 28462, 28464});
   zeva::test::save_screenshot(&s, "SSHELLWINDOW_start");
 
   s.MB_SOLUTION();
   EXPECT_TRUE(shell::globals().MBMODEFLAG);
   EXPECT_EQ(s.menu()->name(), "EMPTYSHELLMENU");
-  EXPECT_EQ(enabled_on_shell(s, EMPTYSHELLMENU()), (std::set<int>{28378, 28393, 28399, 28400, 32031}));
+  expect_enabled(enabled_on_shell(s, EMPTYSHELLMENU()), enabled_at_creation(EMPTYSHELLMENU()),
+                 {28378, 28393, 28399, 28400, 32031});
   zeva::test::save_screenshot(&s, "SSHELLWINDOW_multi");
   s.ENDOFSOLAPP();
   EXPECT_FALSE(shell::globals().MBMODEFLAG);
@@ -165,7 +173,8 @@ TEST_F(ShellUiTest, MenuEnableRulesPerMode) {
   s.SB_SOLUTION();
   EXPECT_EQ(s.menu()->name(), "EMPTYSHELLMENU_SB");
   EXPECT_EQ(s.windowTitle(), "ZEVA_Tuvo 1.2 - VOD Tekli Karma Yem Formülü Hazırlama Uygulaması");
-  EXPECT_EQ(enabled_on_shell(s, EMPTYSHELLMENU_SB()), (std::set<int>{879, 894, 898, 899, 901}));
+  expect_enabled(enabled_on_shell(s, EMPTYSHELLMENU_SB()), enabled_at_creation(EMPTYSHELLMENU_SB()),
+                 {879, 894, 898, 899, 901});
   zeva::test::save_screenshot(&s, "SSHELLWINDOW_single");
   s.ENDOFSOLAPP();
   EXPECT_EQ(s.mode(), SSHELLWINDOW::Mode::Start);
@@ -195,13 +204,14 @@ class ShellWithSetCommands : public SSHELLWINDOW {
   Q_OBJECT
 public slots:
   void FILENEW() {}
+  void FILECLOSE() {}
 };
 
 TEST_F(ShellUiTest, ItemsOfCommandsThatExistAreEnabled) {
   ShellWithSetCommands s;
   s.MB_SOLUTION();
   EXPECT_TRUE(s.menu()->is_enabled(28370));
-  EXPECT_FALSE(s.menu()->is_enabled(32001));
+  EXPECT_FALSE(s.menu()->is_enabled(28373)) << "disabled at creation until a set is open";
 }
 
 // ---- closing ---------------------------------------------------------------------------

@@ -9,8 +9,10 @@
 #include "reports/ui/pad_host.h"
 #include "reports/ui/pad_window.h"
 #include "shell/single_fixture.h"
+#include "shell/ui/program.h"
 #include "shell/ui/shell_window.h"
 #include "shell/ui/single_commands.h"
+#include "shell/ui/single_dialogs.h"
 #include "support/screenshot.h"
 
 namespace fs = std::filesystem;
@@ -115,20 +117,24 @@ TEST_F(SingleWindowTest, OpenSolveReportSaveAndClose) {
 
 TEST_F(SingleWindowTest, CommandLineFileAndListReports) {
   const fs::path file = example();
-  ui::SSHELLWINDOW shell;
-  shell.show();
-  const shell::CommandLineFile cl = shell::command_line_file({"ZEVA_Tuvo12", "\"" + file.string() + "\""});
-  ASSERT_EQ(cl.kind, shell::CommandLineKind::SingleMix);
-  shell.SB_SOLUTION();
+  std::unique_ptr<ui::SSHELLWINDOW> owned = ui::open_shell({"ZEVA_Tuvo12", "\"" + file.string() + "\""});
+  ui::SSHELLWINDOW& shell = *owned;
+  ASSERT_EQ(shell::single_mix().SBDATAFILE, file);
+  EXPECT_EQ(shell.mode(), ui::SSHELLWINDOW::Mode::SingleMix);
   ui::SingleMixCommands* c = ui::single_mix_commands(&shell);
-  ASSERT_TRUE(c->DOOPENFILE_SB(QString::fromStdString(cl.path.string()), "E"));
 
-  c->AMATREPORT();
+  // Through the menu, as a click runs it.
+  ASSERT_TRUE(shell.menu()->is_enabled(shell::sb_id::kActiveMatrix));
+  shell.menu()->trigger(shell::sb_id::kActiveMatrix);
   QApplication::processEvents();
   ASSERT_EQ(shell.pads()->pads().size(), 1u);
   test::save_screenshot(&shell, "single_mix_active_matrix");
   shell.RETURNTOMAIN();
-  c->HMFIATLIST();
+  QApplication::processEvents();
+  // Back from the pad: the combo shows the open file's code, the menu its state.
+  ASSERT_NE(c->combo(), nullptr);
+  EXPECT_TRUE(shell.menu()->is_enabled(shell::sb_id::kSolve));
+  shell.menu()->trigger(shell::sb_id::kPriceList);
   QApplication::processEvents();
   ASSERT_EQ(shell.pads()->pads().size(), 1u);
   EXPECT_EQ(last_report().CLASTREPFILE,
@@ -136,4 +142,95 @@ TEST_F(SingleWindowTest, CommandLineFileAndListReports) {
   test::save_screenshot(&shell, "single_mix_price_list");
   shell.RETURNTOMAIN();
   c->FILECLOSE_SB();
+}
+
+TEST_F(SingleWindowTest, NewFileDialogTestsFieldsAndReturnsAnswers) {
+  ASSERT_TRUE(shell::ADDFEEDKOD("br-01", "", "YEM_1.QXD"));
+  ui::YENIDOSYADLG dlg(nullptr);
+  EXPECT_EQ(dlg.SLE_ISLKODU->text(), "Temel");
+  ASSERT_EQ(dlg.CB_HTURU->count(), 11);
+  EXPECT_EQ(dlg.CB_HTURU->currentText(), "< Hayvan türü seçiniz >");
+  test::save_screenshot(&dlg, "single_new_file_dialog");
+
+  // A registered code (other case, underscore) is blanked; OK then stays open.
+  dlg.SLE_KYKODU->setText("BR_01");
+  dlg.field_left(dlg.SLE_KYKODU);
+  EXPECT_EQ(dlg.SLE_KYKODU->text(), QString(15, ' '));
+  dlg.SLE_DADI->setText("yeni");
+  dlg.PBTAMAM();
+  EXPECT_FALSE(dlg.is_ended());
+  // A registered file name (yem.1 tests as YEM_1.QXD) is blanked too.
+  dlg.SLE_DADI->setText("yem.1");
+  dlg.field_left(dlg.SLE_DADI);
+  EXPECT_EQ(dlg.SLE_DADI->text(), QString(25, ' '));
+  ASSERT_EQ(script->shown().size(), 2u);
+
+  dlg.SLE_KYKODU->setText("BR_02");
+  dlg.field_left(dlg.SLE_KYKODU);
+  EXPECT_EQ(dlg.SLE_KYKODU->text(), "BR-02");
+  dlg.SLE_DADI->setText("yem.2");
+  dlg.field_left(dlg.SLE_DADI);
+  EXPECT_EQ(dlg.SLE_DADI->text(), "yem.2");  // kept as typed
+  dlg.CB_HTURU->setCurrentIndex(2);
+  dlg.PBTAMAM();
+  ASSERT_TRUE(dlg.is_ended());
+  EXPECT_EQ(dlg.result_code(), 1);
+  EXPECT_EQ(dlg.CFKOD, "BR-02");
+  EXPECT_EQ(dlg.CDOSYA, "yem.2");
+  EXPECT_EQ(dlg.CFNAME, "");
+  EXPECT_EQ(dlg.IHAYTURU, 2);
+}
+
+TEST_F(SingleWindowTest, NewFileFromTheMenuAndTheFormulaCombo) {
+  const fs::path file = example();
+  ASSERT_TRUE(shell::ADDFEEDKOD("ORN", "", "ORNEK.QXD"));
+  ui::SSHELLWINDOW shell;
+  shell.show();
+  shell.SB_SOLUTION();
+  ui::SingleMixCommands* c = ui::single_mix_commands(&shell);
+  ASSERT_NE(c->combo(), nullptr);
+  // The menu's commands reach the single-mix object.
+  EXPECT_TRUE(shell.menu()->is_enabled(shell::sb_id::kNew));
+  EXPECT_TRUE(shell.menu()->is_enabled(shell::sb_id::kOpen));
+  ASSERT_EQ(c->combo()->count(), 2);
+  EXPECT_EQ(c->combo()->currentIndex(), 0);
+
+  // Choosing the code opens its file.
+  c->combo()->setCurrentIndex(1);
+  c->LISTBOXSELECT();
+  EXPECT_EQ(shell::single_mix().SBDATAFILE, file);
+
+  c->ask_new_file = [](QWidget*, shell::NewFileAnswers& a) {
+    a = {"yeni", "Y-1", "Yeni yem", 7};
+    return true;
+  };
+  c->YENIDOSYAGIR();
+  EXPECT_EQ(shell::single_mix().SBDATAFILE, data_folder() / "YENİ.QXD");
+  ASSERT_EQ(c->combo()->count(), 3);
+  EXPECT_EQ(c->combo()->currentText(), "    2.- Y-1");
+  EXPECT_GE(formula::sb().find_constraint("MERUM"), 0);  // dairy rows
+  test::save_screenshot(&shell, "single_mix_new_file");
+
+  // The placeholder keeps the open file and shows its code again.
+  c->combo()->setCurrentIndex(0);
+  c->LISTBOXSELECT();
+  EXPECT_EQ(c->combo()->currentIndex(), 2);
+  // Closing puts the combo on its placeholder.
+  c->FILECLOSE_SB();
+  EXPECT_EQ(c->combo()->currentIndex(), 0);
+}
+
+TEST_F(SingleWindowTest, FarmFeedDetailShowsTheOpenFormulasRegistration) {
+  const fs::path file = example();
+  ASSERT_TRUE(shell::ADDFEEDKOD("ORN", "Örnek yem", "ORNEK.QXD"));
+  ASSERT_TRUE(shell::single_mix().DOOPENFILE_SB(file.string()));
+  ui::ISLETME_KYEM_DETAY dlg(nullptr);
+  ASSERT_EQ(dlg.LV_ISLRDETAY->topLevelItemCount(), 9);
+  EXPECT_EQ(dlg.LV_ISLRDETAY->topLevelItem(0)->text(2), "Karma yem kodu: ORN");
+  EXPECT_EQ(dlg.LV_ISLRDETAY->topLevelItem(1)->text(2), "Karma yem adı: Örnek yem");
+  dlg.show();
+  test::save_screenshot(&dlg, "single_farm_feed_detail");
+  dlg.PBTAMAM();
+  EXPECT_EQ(dlg.result_code(), 1);
+  shell::single_mix().FILECLOSE_SB();
 }
