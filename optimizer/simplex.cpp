@@ -115,11 +115,12 @@ private:
     cnz_[k].push_back(i);
   }
   void compact_row(int i);
+  std::vector<char> row_dirty_;  // 1 when row i may hold zeros in its list
 
   std::vector<double> pi_, d_, alpha_;
   bool pi_exact_ = false;
   long exact_pricings_ = 0;
-  std::vector<double> pifast_, pierr_;
+  std::vector<double> pifast_, pierr_, piterms_;
   void exact_pi();
   double exact_pi_k(int k);
   std::vector<char> pik_done_;
@@ -216,6 +217,7 @@ void Engine::build() {
   rnz_.assign(m_, {});
   cnz_.assign(m_, {});
   csorted_.assign(m_, 1);
+  row_dirty_.assign(m_, 0);
   for (int i = 0; i < m_; ++i) {
     inv_[size_t(i) * m_ + i] = 1.0;
     listed_[size_t(i) * m_ + i] = kInRow | kInCol;
@@ -238,12 +240,15 @@ void Engine::build() {
   pifast_.assign(m_, 0.0);
   pik_done_.assign(m_, 0);
   pierr_.assign(m_, 0.0);
+  piterms_.assign(m_, 0.0);
   d_.assign(N_, 0.0);
   alpha_.assign(m_, 0.0);
 }
 
 // Drops the zeros that cancellation left in row i.
 void Engine::compact_row(int i) {
+  if (!row_dirty_[i]) return;
+  row_dirty_[i] = 0;
   std::vector<int>& list = rnz_[i];
   const double* bi = &inv_[size_t(i) * m_];
   unsigned char* li = &listed_[size_t(i) * m_];
@@ -311,21 +316,23 @@ void Engine::price() {
   constexpr double kEps = 2.220446049250313e-16;
   std::fill(pi_.begin(), pi_.end(), 0.0);
   std::fill(pierr_.begin(), pierr_.end(), 0.0);  // first: sum of |terms|, then the bound
-  double terms = 0.0;  // bounds the number of terms of every multiplier
+  std::fill(piterms_.begin(), piterms_.end(), 0.0);  // number of terms of each multiplier
   for (int j = 0; j < m_; ++j) {
     double c = cb_[j];
     if (c == 0.0) continue;
-    terms += 1.0;
     compact_row(j);
     const double* bj = &inv_[size_t(j) * m_];
     for (int k : rnz_[j]) {
       double term = -c * bj[k];
       pi_[k] += term;
       pierr_[k] += std::fabs(term);
+      piterms_[k] += 1.0;
     }
   }
-  for (int k = 0; k < m_; ++k)
+  for (int k = 0; k < m_; ++k) {
+    const double terms = piterms_[k];
     pierr_[k] = 2.0 * (terms * 0.50001e-14 + (3.0 * terms + 4.0) * kEps * pierr_[k]);
+  }
   pi_exact_ = false;
   pifast_.swap(pi_);  // pifast_ holds the unrounded multipliers; pi_ is filled on demand
   // A wider bound from the largest multiplier and the largest multiplier bound
@@ -529,6 +536,7 @@ void Engine::pivot(int r, int q) {
     xb_[i] = nx;
     double* bi = &inv_[size_t(i) * M];
     unsigned char* li = &listed_[size_t(i) * M];
+    row_dirty_[size_t(i)] = 1;
     double* pu = prod_.data();
     r14_times(eta, ov, pu, on);
     for (size_t t = 0; t < on; ++t) {

@@ -217,6 +217,68 @@ std::vector<std::pair<std::string, int>> animal_type_list() {
   return list;
 }
 
+bool unregistered_code_rows(std::vector<CodeRow>* rows) {
+  rows->clear();
+  if (!FKDATAFOPEN()) return false;
+  std::vector<std::string> registered;
+  DBSERVERR& t = *servers().FKSERVER;
+  for (t.go_top(); !t.eof(); t.skip()) {
+    if (t.deleted()) continue;
+    const std::string code = trim(t.get_text("FEED_KOD"));
+    const std::string name = trim(t.get_text("FEED_NAME"));
+    const std::string file = trim(t.get_text("DATA_FNAME"));
+    if (file.empty()) continue;
+    registered.push_back(TRUPPERXQ(file));
+    if (!code.empty() && !name.empty()) continue;
+    rows->push_back({code, name, file, t.recno()});
+  }
+  close_fk();
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder_set().DATAFOLDER, ec)) {
+    const std::string name = e.path().filename().string();
+    if (e.is_regular_file(ec) && is_data_file_path(name)) files.push_back(name);
+  }
+  std::sort(files.begin(), files.end());
+  for (const std::string& f : files)
+    if (std::find(registered.begin(), registered.end(), TRUPPERXQ(f)) == registered.end()) rows->push_back({"", "", f, 0});
+  return true;
+}
+
+int save_code_rows(const std::vector<CodeRow>& rows, WindowHandle owner) {
+  if (!FKDATAFOPEN()) return -1;
+  DBSERVERR& t = *servers().FKSERVER;
+  std::vector<std::pair<std::string, std::uint32_t>> taken;  // code, record
+  for (t.go_top(); !t.eof(); t.skip())
+    if (!t.deleted()) taken.emplace_back(TRUPPERXQ(trim(t.get_text("FEED_KOD"))), t.recno());
+  int written = 0;
+  for (const CodeRow& r : rows) {
+    const std::string code = feed_code_as_typed(r.FEED_KOD);
+    if (code.empty()) continue;
+    const std::string key = TRUPPERXQ(code);
+    // Taken by another record (a record keeps its own code).
+    const bool clash = std::any_of(taken.begin(), taken.end(), [&](const auto& e) {
+      return e.first == key && (r.record == 0 || e.second != r.record);
+    });
+    if (clash) {
+      info(owner, "Bu karma yem kodu mevcut!\r\n\r\n" + code + " - " + r.DATA_FNAME);
+      continue;
+    }
+    // An incomplete record is completed, so the table never holds the file twice.
+    const bool placed = r.record > 0 ? t.go_to(r.record) && !t.eof() : t.APPEND();
+    if (!placed) continue;
+    if (t.put_text("FEED_KOD", code) && t.put_text("FEED_NAME", trim(r.FEED_NAME)) &&
+        t.put_text("DATA_FNAME", r.DATA_FNAME)) {
+      taken.emplace_back(key, t.recno());
+      ++written;
+    }
+  }
+  if (t.order_count() > 0) t.reindex();
+  t.commit();
+  close_fk();
+  return written;
+}
+
 std::vector<DetailRow> farm_feed_detail_rows(const std::string& data_file_name) {
   std::vector<std::string> farm, feed;
   if (IDSERVEROPEN()) {

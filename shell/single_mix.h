@@ -7,6 +7,7 @@
 // The shell window owns the one SingleMix of the program (single_mix()) and
 // answers its hooks: combo selection, editors, caption, status bar, menu state.
 // Every hook may be left empty (tests leave most of them empty).
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -179,6 +180,21 @@ std::string file_name_to_test(const std::string& text);
 // ("< Hayvan türü seçiniz >", 0), then (HTNAME, KOD) per record. Empty when the
 // table cannot be opened.
 std::vector<std::pair<std::string, int>> animal_type_list();
+
+// Rows of the feed-code entry window: data files of DATAFOLDER (*.QXD) without a
+// record, and records that name a file but lack code or name. `record` is the
+// record number of an incomplete record, 0 for an unregistered file.
+struct CodeRow {
+  std::string FEED_KOD, FEED_NAME, DATA_FNAME;
+  std::uint32_t record = 0;
+};
+// False when the table cannot be opened (the opener has said why).
+bool unregistered_code_rows(std::vector<CodeRow>* rows);
+// Writes the rows that have a code: an incomplete record is completed in place,
+// an unregistered file gets a new record. A code that is registered already, or
+// given to two rows, is refused (information box) and that row is not written.
+// Returns the number of rows written; -1 when the table cannot be opened.
+int save_code_rows(const std::vector<CodeRow>& rows, WindowHandle owner = nullptr);
 
 // The rows of the farm and feed detail dialog for a data-file name: {number
 // (2 wide), farm line, feed line}; the missing side of a row is 35 blanks.

@@ -41,6 +41,12 @@ SingleMixCommands::SingleMixCommands(SSHELLWINDOW* shell) : QObject(shell), shel
   sm.hooks.reset_combo = [this] {
     if (combo_ && combo_->count() > 0) combo_->setCurrentIndex(0);
   };
+  enter_codes = [](QWidget* owner) {
+    KOD_GIR_WIN w(owner);
+    if (!w.usable()) return 0;
+    w.show_modal();
+    return w.RESULT;
+  };
   ask_new_file = [](QWidget* owner, shell::NewFileAnswers& a) {
     YENIDOSYADLG dlg(owner);
     if (dlg.show_modal() != 1) return false;
@@ -114,6 +120,13 @@ void SingleMixCommands::LISTBOXSELECT() {
     return;
   }
   sm.DOOPENFILE_SB((folder_set().DATAFOLDER / value).string(), 'H');
+}
+
+void SingleMixCommands::EXDOKODEKLE() {
+  const int current = combo_ ? combo_->currentIndex() : 0;
+  if (!enter_codes || enter_codes(shell_) != 1) return;
+  REFILLCB();
+  if (combo_ && current >= 0 && current < combo_->count()) combo_->setCurrentIndex(current);
 }
 
 void SingleMixCommands::YENIDOSYAGIR() {

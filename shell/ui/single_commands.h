@@ -28,6 +28,8 @@ public:
 
   // The new-file dialog; tests replace it. False when cancelled.
   std::function<bool(QWidget* owner, shell::NewFileAnswers& answers)> ask_new_file;
+  // The feed-code entry window; returns its RESULT. Tests replace it.
+  std::function<int(QWidget* owner)> enter_codes;
 
   // Puts the single-mix state onto the shell's current menu and caption.
   void apply_menu_state();
@@ -49,6 +51,8 @@ public slots:
   // A choice in the combo: opens that formula's data file.
   void LISTBOXSELECT();
   void YENIDOSYAGIR();
+  // "Kod Ekle": the feed-code entry window, then the combo refilled.
+  void EXDOKODEKLE();
   bool FILEOPEN_SB();
   bool DOOPENFILE_SB(const QString& path, const QString& mode);
   void FILECLOSE_SB();

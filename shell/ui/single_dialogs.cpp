@@ -5,6 +5,9 @@
 
 #include <QHeaderView>
 
+#include "common/messages.h"
+#include "common/turkish_text.h"
+
 #include "common/file_functions.h"
 #include "common/folder_set.h"
 #include "formula/formula_model.h"
@@ -172,6 +175,108 @@ ISLETME_KYEM_DETAY::ISLETME_KYEM_DETAY(QWidget* owner) : Dialog(owner, "ISLETME_
     item->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
   }
   for (int c = 0; c < 3; ++c) LV_ISLRDETAY->resizeColumnToContents(c);
+}
+
+// ---- feed-code entry window -----------------------------------------------------------
+
+KOD_GIR_WIN::KOD_GIR_WIN(QWidget* owner) : Dialog(owner, "KOD_GIR_WIN") {
+  setWindowTitle("Kayıtsız Formüllere Kod/Ad Ekle");
+  setWindowIcon(TUVOAPP().icon());
+  resize_du(336, 215);
+  BROWSER = new QTableWidget(this);
+  BROWSER->setObjectName("BROWSER");
+  place_du(BROWSER, 4, 3, 328, 177);
+  BROWSER->setColumnCount(3);
+  BROWSER->setHorizontalHeaderLabels({"Formül Kodu", "Karma Yem Adı", "Veri Dosyası"});
+  QFont bold("Arial", 8);
+  bold.setBold(true);
+  BROWSER->horizontalHeader()->setFont(bold);
+  BROWSER->setStyleSheet("QTableWidget { gridline-color: rgb(190,190,190); }");
+  PBTAMAM_BUTTON = picture_button(this, "PBTAMAM", ZVAOK2(), "Tamam", 140, 184, true);
+  PBIPTAL_BUTTON = picture_button(this, "PBIPTAL", ZVAIPTAL2(), "İptal", 170, 184, false);
+  if (!shell::unregistered_code_rows(&rows_)) {
+    usable_ = false;
+    RESULT = 0;
+    return;
+  }
+  BROWSER->setRowCount(static_cast<int>(rows_.size()));
+  for (int r = 0; r < BROWSER->rowCount(); ++r) {
+    const shell::CodeRow& row = rows_[static_cast<std::size_t>(r)];
+    BROWSER->setItem(r, 0, new QTableWidgetItem(q(row.FEED_KOD)));
+    BROWSER->setItem(r, 1, new QTableWidgetItem(q(row.FEED_NAME)));
+    auto* file = new QTableWidgetItem(q(row.DATA_FNAME));
+    file->setFlags(file->flags() & ~Qt::ItemIsEditable);
+    BROWSER->setItem(r, 2, file);
+  }
+  // Columns as wide as the table's fields (15 and 20 characters), the file name takes the rest.
+  const int ch = BROWSER->fontMetrics().horizontalAdvance('0');
+  BROWSER->setColumnWidth(0, 16 * ch);
+  BROWSER->setColumnWidth(1, 21 * ch);
+  BROWSER->horizontalHeader()->setStretchLastSection(true);
+  connect(BROWSER, &QTableWidget::cellChanged, this, [this](int r, int c) { CELLEDIT(r, c); });
+  BROWSER->setFocus();
+}
+
+void KOD_GIR_WIN::CELLEDIT(int row, int column) {
+  if (row < 0 || row >= static_cast<int>(rows_.size())) return;
+  shell::CodeRow& r = rows_[static_cast<std::size_t>(row)];
+  const QSignalBlocker block(BROWSER);
+  if (column == 0) {
+    const std::string code = shell::feed_code_as_typed(BROWSER->item(row, 0)->text().toStdString());
+    if (code == trim(r.FEED_KOD)) return;
+    if (!code.empty() && shell::combo_find(shell::GETFKODLIST(), code) >= 0) {
+      MessageBoxRequest b;
+      b.owner = this;
+      b.title = "Uyarı...";
+      b.text = "Bu karma yem kodu mevcut!";
+      b.icon = MsgIcon::Information;
+      messages().show(b);
+      BROWSER->item(row, 0)->setText(QString(15, ' '));
+      r.FEED_KOD.clear();
+      return;
+    }
+    BROWSER->item(row, 0)->setText(q(code));
+    r.FEED_KOD = code;
+    changed_ = true;
+  } else if (column == 1) {
+    const std::string name = BROWSER->item(row, 1)->text().toStdString();
+    if (name == r.FEED_NAME) return;
+    r.FEED_NAME = name;
+    changed_ = true;
+  }
+}
+
+void KOD_GIR_WIN::PBTAMAM() {
+  if (rows_.empty() || !changed_ || shell::save_code_rows(rows_, this) < 0) {
+    RESULT = 0;
+  } else {
+    RESULT = 1;
+  }
+  changed_ = false;
+  finishing_ = true;
+  end_dialog(RESULT);
+}
+
+void KOD_GIR_WIN::SONKONT() {
+  RESULT = 0;
+  if (changed_ && SORU(this, "Uyarı...", "Kod girişi yapıldı!\r\n\r\nKaydedecek misiniz?")) PBTAMAM();
+}
+
+void KOD_GIR_WIN::PBIPTAL() {
+  SONKONT();
+  if (!finishing_) {
+    finishing_ = true;
+    end_dialog(RESULT);
+  }
+}
+
+bool KOD_GIR_WIN::QUERYCLOSE() {
+  // Unsaved entries are never lost without the question.
+  if (!finishing_) {
+    finishing_ = true;
+    SONKONT();
+  }
+  return true;
 }
 
 } // namespace zeva::ui

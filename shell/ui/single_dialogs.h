@@ -6,8 +6,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <string>
+#include <vector>
+
+#include "shell/single_mix.h"
 
 #include "platform/ui/dialog.h"
 
@@ -61,6 +65,39 @@ public:
 
 public slots:
   void PBTAMAM() { end_dialog(1); }
+};
+
+// "Kayıtsız Formüllere Kod/Ad Ekle": codes and names for the farm's data files
+// that the feed-code table does not describe fully.
+class KOD_GIR_WIN : public Dialog {
+  Q_OBJECT
+public:
+  explicit KOD_GIR_WIN(QWidget* owner);
+
+  QTableWidget* BROWSER = nullptr;
+  QPushButton* PBTAMAM_BUTTON = nullptr;
+  QPushButton* PBIPTAL_BUTTON = nullptr;
+  int RESULT = 0;
+  bool changed() const { return changed_; }
+  // False when the table could not be opened; the window then ends at once.
+  bool usable() const { return usable_; }
+
+  // A cell edit that ended (the grid's own signal calls it).
+  void CELLEDIT(int row, int column);
+
+public slots:
+  void PBTAMAM();
+  void PBIPTAL();
+
+protected:
+  bool QUERYCLOSE() override;
+
+private:
+  void SONKONT();
+  std::vector<shell::CodeRow> rows_;
+  bool changed_ = false;
+  bool usable_ = true;
+  bool finishing_ = false;
 };
 
 } // namespace zeva::ui

@@ -206,3 +206,32 @@ TEST_F(SingleMixTest, FarmFeedDetailRows) {
   rows = shell::farm_feed_detail_rows("YOK.QXD");
   EXPECT_EQ(rows[0].KYEMDESC, "Bu karma yemin kaydı Yok...");
 }
+
+TEST_F(SingleMixTest, CodeEntryRowsAndSave) {
+  for (const char* f : {"A.QXD", "B.QXD", "C.QXD", "D.QXD"}) std::ofstream(data_folder() / f) << "x";
+  std::ofstream(data_folder() / "NOT.TXT") << "x";
+  ASSERT_TRUE(shell::ADDFEEDKOD("A-1", "Tam", "a.qxd"));  // complete, other case: not listed
+  ASSERT_TRUE(shell::ADDFEEDKOD("B-1", "", "B.QXD"));     // no name
+  ASSERT_TRUE(shell::ADDFEEDKOD("X", "Dosyasız", ""));    // no file: never listed
+  std::vector<shell::CodeRow> rows;
+  ASSERT_TRUE(shell::unregistered_code_rows(&rows));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].DATA_FNAME, "B.QXD");
+  EXPECT_EQ(rows[0].FEED_KOD, "B-1");
+  EXPECT_GT(rows[0].record, 0u);
+  EXPECT_EQ(rows[1].DATA_FNAME, "C.QXD");
+  EXPECT_EQ(rows[2].DATA_FNAME, "D.QXD");
+
+  rows[0].FEED_NAME = "Besi_yemi";  // underscore kept in a name
+  rows[1].FEED_KOD = "C_1";         // becomes C-1
+  rows[2].FEED_KOD = "c-1";         // the same code twice: refused
+  EXPECT_EQ(shell::save_code_rows(rows), 2);
+  ASSERT_EQ(script->shown().size(), 1u);
+  const std::string table = python(
+      "import dbfread,sys\nfor r in dbfread.DBF(sys.argv[1], encoding='cp1254'): "
+      "print(r['FEED_KOD'].strip(), r['FEED_NAME'].strip(), r['DATA_FNAME'].strip(), sep='|')",
+      feed_code_names().table);
+  EXPECT_EQ(table, "A-1|Tam|a.qxd\nB-1|Besi_yemi|B.QXD\nX|Dosyasız|\nC-1||C.QXD\n");
+  ASSERT_TRUE(shell::unregistered_code_rows(&rows));
+  ASSERT_EQ(rows.size(), 2u);  // C-1 still lacks its name; D has no record
+}

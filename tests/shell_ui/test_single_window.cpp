@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <fstream>
 
 #include "common/report_file.h"
 #include "reports/pdf_report.h"
@@ -233,4 +234,53 @@ TEST_F(SingleWindowTest, FarmFeedDetailShowsTheOpenFormulasRegistration) {
   dlg.PBTAMAM();
   EXPECT_EQ(dlg.result_code(), 1);
   shell::single_mix().FILECLOSE_SB();
+}
+
+TEST_F(SingleWindowTest, CodeEntryWindowAsksBeforeLosingEntries) {
+  for (const char* f : {"A.QXD", "B.QXD"}) std::ofstream(data_folder() / f) << "x";
+  ASSERT_TRUE(shell::ADDFEEDKOD("K-1", "", "B.QXD"));
+  for (MsgAnswer answer : {MsgAnswer::No, MsgAnswer::Yes}) {
+    ui::KOD_GIR_WIN w(nullptr);
+    ASSERT_TRUE(w.usable());
+    ASSERT_EQ(w.BROWSER->rowCount(), 2);
+    EXPECT_FALSE(w.BROWSER->item(0, 2)->flags() & Qt::ItemIsEditable);
+    w.show();
+    if (answer == MsgAnswer::No) test::save_screenshot(&w, "single_code_entry");
+    // A registered code is blanked; an underscore becomes a hyphen.
+    const int a_row = w.BROWSER->item(0, 2)->text() == "A.QXD" ? 0 : 1;
+    script->clear();
+    w.BROWSER->item(a_row, 0)->setText("k_1");
+    EXPECT_EQ(w.BROWSER->item(a_row, 0)->text(), QString(15, ' '));
+    ASSERT_EQ(script->shown().size(), 1u);
+    EXPECT_EQ(script->shown()[0].text, "Bu karma yem kodu mevcut!");
+    EXPECT_FALSE(w.changed());
+    w.BROWSER->item(a_row, 0)->setText("A_1");
+    EXPECT_EQ(w.BROWSER->item(a_row, 0)->text(), "A-1");
+    EXPECT_TRUE(w.changed());
+    script->answer(answer);
+    w.PBIPTAL();
+    EXPECT_EQ(w.RESULT, answer == MsgAnswer::Yes ? 1 : 0);
+    EXPECT_EQ(script->shown().back().text, "Kod girişi yapıldı!\r\n\r\nKaydedecek misiniz?");
+  }
+  EXPECT_EQ(shell::KODBUL(data_folder() / "A.QXD"), "A-1");
+}
+
+TEST_F(SingleWindowTest, AddCodesCommandRefillsTheCombo) {
+  std::ofstream(data_folder() / "A.QXD") << "x";
+  ui::SSHELLWINDOW shell;
+  shell.SB_SOLUTION();
+  ui::SingleMixCommands* c = ui::single_mix_commands(&shell);
+  ASSERT_EQ(c->combo()->count(), 1);
+  EXPECT_TRUE(shell.menu()->is_enabled(shell::sb_id::kAddCodes));
+  c->enter_codes = [](QWidget*) {
+    std::vector<shell::CodeRow> rows;
+    EXPECT_TRUE(shell::unregistered_code_rows(&rows));
+    rows.at(0).FEED_KOD = "A-1";
+    EXPECT_EQ(shell::save_code_rows(rows), 1);
+    return 1;
+  };
+  c->EXDOKODEKLE();
+  ASSERT_EQ(c->combo()->count(), 2);
+  EXPECT_EQ(c->combo()->currentIndex(), 0);
+  EXPECT_EQ(c->combo()->itemText(1), "    1.- A-1");
 }
