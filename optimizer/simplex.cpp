@@ -120,7 +120,7 @@ private:
   std::vector<double> pi_, d_, alpha_;
   bool pi_exact_ = false;
   long exact_pricings_ = 0;
-  std::vector<double> pifast_, pierr_, piterms_;
+  std::vector<double> pifast_, pierr_, pierr_all_, piterms_;
   void exact_pi();
   double exact_pi_k(int k);
   std::vector<char> pik_done_;
@@ -241,6 +241,7 @@ void Engine::build() {
   pik_done_.assign(m_, 0);
   pierr_.assign(m_, 0.0);
   piterms_.assign(m_, 0.0);
+  pierr_all_.assign(m_, 0.0);
   d_.assign(N_, 0.0);
   alpha_.assign(m_, 0.0);
 }
@@ -329,8 +330,14 @@ void Engine::price() {
       piterms_[k] += 1.0;
     }
   }
+  // pierr_: bound from the terms each multiplier has; pierr_all_: the same with the
+  // number of all non-zero basis costs, which decides zero results (their sign).
+  double terms_all = 0.0;
+  for (int j = 0; j < m_; ++j)
+    if (cb_[j] != 0.0) terms_all += 1.0;
   for (int k = 0; k < m_; ++k) {
     const double terms = piterms_[k];
+    pierr_all_[k] = 2.0 * (terms_all * 0.50001e-14 + (3.0 * terms_all + 4.0) * kEps * pierr_[k]);
     pierr_[k] = 2.0 * (terms * 0.50001e-14 + (3.0 * terms + 4.0) * kEps * pierr_[k]);
   }
   pi_exact_ = false;
@@ -369,14 +376,22 @@ void Engine::price() {
         continue;
       }
     }
-    double mag = std::fabs(cost[j]), perr = 0.0;
+    double mag = std::fabs(cost[j]), perr = 0.0, perr_all = 0.0;
     for (int t = b; t < e; ++t) {
       const double a = cval_[t];
       mag += std::fabs(a * pifast_[ridx_[t]]);
       perr += std::fabs(a) * pierr_[ridx_[t]];
+      perr_all += std::fabs(a) * pierr_all_[ridx_[t]];
     }
-    const double bound = 2.0 * (n * 0.50001e-14 + (3.0 * n + 4.0) * kEps * mag + 1.0001 * perr);
-    const double lo = r6(sum_fast - bound), hi = r6(sum_fast + bound);
+    double bound = 2.0 * (n * 0.50001e-14 + (3.0 * n + 4.0) * kEps * mag + 1.0001 * perr);
+    double lo = r6(sum_fast - bound), hi = r6(sum_fast + bound);
+    if (lo != 0.0 && lo == hi) {
+      d_[j] = lo;
+      continue;
+    }
+    bound = 2.0 * (n * 0.50001e-14 + (3.0 * n + 4.0) * kEps * mag + 1.0001 * perr_all);
+    lo = r6(sum_fast - bound);
+    hi = r6(sum_fast + bound);
     if (lo == hi) {
       d_[j] = lo;
       continue;

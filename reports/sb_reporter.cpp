@@ -63,13 +63,6 @@ ReportClock clock_now() {
   return ctx.clock ? ctx.clock() : ReportClock::now();
 }
 
-// The solve's owner window, once the optimizer hands it out.
-template <class Opt>
-WindowHandle owner_of(const Opt& opt) {
-  if constexpr (requires { opt.owner(); }) return opt.owner();
-  else return nullptr;
-}
-
 void fill_context(SolveView& v) {
   v.data_file = open_data_file().string();
   v.data_folder = folder_set().DATAFOLDER.string();
@@ -238,7 +231,7 @@ bool SingleMixReports::PARMGIR(optimizer::SB_ROPTIMIZER& opt) {
   auto& ctx = report_context();
   if (!ctx.ask_parameters) return false;
   RAPORVERI p;
-  if (!ctx.ask_parameters(owner_of(opt), p)) return false;
+  if (!ctx.ask_parameters(opt.owner(), p)) return false;
   opt._CMCAPA = p.CMCAPAX;
   opt._CPBIRI = p.CPBIRIX;
   opt._CABIRI = p.CABIRIX;
@@ -257,11 +250,11 @@ std::vector<std::string> SingleMixReports::URETICIDETAYI() {
 }
 
 bool SingleMixReports::SONUCDOSYA(optimizer::SB_ROPTIMIZER& opt) {
-  return write_detailed_report(owner_of(opt), solve_view(opt, fm::sb()), clock_now());
+  return write_detailed_report(opt.owner(), solve_view(opt, fm::sb()), clock_now());
 }
 
 bool SingleMixReports::SONUCOZET(optimizer::SB_ROPTIMIZER& opt) {
-  return write_summary_report(owner_of(opt), solve_view(opt, fm::sb()), clock_now(), folder_set().DATAROOT);
+  return write_summary_report(opt.owner(), solve_view(opt, fm::sb()), clock_now(), folder_set().DATAROOT);
 }
 
 void install_single_mix_reports() { optimizer::set_single_mix_reporter(std::make_shared<SingleMixReports>()); }

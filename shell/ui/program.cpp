@@ -4,6 +4,9 @@
 
 #include "optimizer/ui/progress_dialogs.h"
 #include "platform/ui/application.h"
+#include "reports/sb_reporter.h"
+#include "reports/ui/report_data_dialog.h"
+#include "shell/single_mix.h"
 #include "shell/startup.h"
 #include "shell/ui/shell_dialogs.h"
 #include "shell/ui/shell_window.h"
@@ -14,6 +17,8 @@ std::unique_ptr<SSHELLWINDOW> open_shell(const std::vector<std::string>& argv) {
   auto shell = std::make_unique<SSHELLWINDOW>();
   shell->RESETSHELLPOSITION();
   shell->show();
+  // The feed-code table is checked once the shell opens; it reports its own failures.
+  shell::BASEFKCONTROL();
   const shell::CommandLineFile file = shell::command_line_file(argv);
   const QString path = QString::fromStdString(file.path.string());
   // The open operations report their own failures; their results are not needed here.
@@ -38,6 +43,11 @@ int run_formulation_program(int argc, char** argv) {
 
   if (shell::start_program() != shell::StartOutcome::Ready) return 1;
   install_progress_dialogs();
+  // The report step of a solve: the report-data dialog, then the report files
+  // beside the open data file.
+  install_report_data_dialog();
+  reports::install_single_mix_reports();
+  reports::report_context().open_data_file = [] { return shell::single_mix().SBDATAFILE; };
   {
     ISLETMEGIRDLG start(nullptr);
     if (start.show_modal() != 1) return 0;

@@ -106,7 +106,8 @@ void SSHELLWINDOW::SB_SOLUTION() {
 
 bool SSHELLWINDOW::MENUCOMMAND(const QString& command) {
   SingleMixCommands* c = single_mix_commands(this);
-  return mode_ == Mode::SingleMix && has_command(c, command) && call_by_name(c, command);
+  const bool single = mode_ == Mode::SingleMix || command == "FOPEN_FMAIN_SB";
+  return single && has_command(c, command) && call_by_name(c, command);
 }
 
 bool SSHELLWINDOW::DOOPENFILE_SB(const QString& path, const QString& mode) {

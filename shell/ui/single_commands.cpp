@@ -168,6 +168,12 @@ bool SingleMixCommands::FILEOPEN_SB() {
   return shell::single_mix().DOOPENFILE_SB(path.toStdString(), 'E');
 }
 
+bool SingleMixCommands::FOPEN_FMAIN_SB() {
+  if (!FILEOPEN_SB()) return false;
+  shell_->SB_SOLUTION();  // enters the mode; its menu state follows the open file
+  return true;
+}
+
 bool SingleMixCommands::DOOPENFILE_SB(const QString& path, const QString& mode) {
   const char m = mode.isEmpty() ? 'E' : mode.at(0).toLatin1();
   return shell::single_mix().DOOPENFILE_SB(path.toStdString(), m);

@@ -54,6 +54,8 @@ public slots:
   // "Kod Ekle": the feed-code entry window, then the combo refilled.
   void EXDOKODEKLE();
   bool FILEOPEN_SB();
+  // The start menu's "Tekli Çözüm-Aç...": the open first, then the mode.
+  bool FOPEN_FMAIN_SB();
   bool DOOPENFILE_SB(const QString& path, const QString& mode);
   void FILECLOSE_SB();
   void KAYDET();

@@ -1,6 +1,8 @@
 #include "shell/ui/single_dialogs.h"
 
 #include <QEvent>
+#include <QGroupBox>
+#include <algorithm>
 #include <QKeyEvent>
 
 #include <QHeaderView>
@@ -277,6 +279,110 @@ bool KOD_GIR_WIN::QUERYCLOSE() {
     SONKONT();
   }
   return true;
+}
+
+// ---- new data-file detail ---------------------------------------------------------------
+
+std::vector<std::string>& AYENIKODLAR() {
+  static std::vector<std::string> codes;
+  return codes;
+}
+
+DATAFILE_DETAY::DATAFILE_DETAY(QWidget* owner, const QString& caption) : Dialog(owner, "DATAFILE_DETAY") {
+  setWindowTitle(caption.isEmpty() ? QString("Yeni Veri Dosyası Aç") : caption);
+  setWindowIcon(ZVATOD().icon());
+  resize_du(250, 120);
+  label(this, "İşletme kodu:", 8, 8, 50, 11);
+  SLE_ISLKODU = edit(this, "SLE_ISLKODU", 62, 8, 80, 11);
+  SLE_ISLKODU->setReadOnly(true);
+  auto* box = new QGroupBox("Karma yem:", this);
+  place_du(box, 4, 24, 214, 92);
+  box->lower();
+  label(this, "Kodu:", 10, 36, 48, 11);
+  SLE_RKODU = edit(this, "SLE_RKODU", 62, 36, 80, 11);
+  label(this, "Adı:", 10, 52, 48, 11);
+  SLE_RADI = edit(this, "SLE_RADI", 62, 52, 150, 11);
+  label(this, "Dosya adı:", 10, 68, 48, 11);
+  SLE_VDADI = edit(this, "SLE_VDADI", 62, 68, 150, 11);
+  label(this, "Hayvan türü:", 10, 86, 48, 11);
+  CB_HTURU = new QComboBox(this);
+  place_du(CB_HTURU, 62, 86, 150, 12);
+  picture_button(this, "PBTAMAM", ZVAOK2(), "Tamam", 222, 6, true);
+  picture_button(this, "PBIPTAL", ZVAIPTAL2(), "İptal", 222, 32, false);
+  SLE_ISLKODU->setText(q(folder_set().FARMCODE));
+  for (QWidget* w : {static_cast<QWidget*>(SLE_ISLKODU), static_cast<QWidget*>(SLE_RKODU),
+                     static_cast<QWidget*>(SLE_RADI), static_cast<QWidget*>(SLE_VDADI)})
+    w->installEventFilter(this);
+  auto types = shell::animal_type_list();
+  if (!types.empty()) {
+    types[0].first = "<Bir hayvan türü seçiniz>";
+    for (const auto& [name, code] : types) CB_HTURU->addItem(q(name), code);
+    CB_HTURU->setCurrentIndex(0);
+  }
+  SLE_RKODU->setFocus();
+}
+
+void DATAFILE_DETAY::SETDFILE() {
+  SLE_RKODU->setText(q(SRKODU));
+  SLE_RADI->setText(q(SRADI));
+  SLE_VDADI->setText(q(SDATAFILE));
+  SLE_VDADI->setReadOnly(true);
+}
+
+bool DATAFILE_DETAY::ISKODEXIST(const std::string& code) const {
+  return shell::combo_find(shell::GETFKODLIST(), code) >= 0;
+}
+
+void DATAFILE_DETAY::code_focused() {
+  const std::string code = utf8(SLE_RKODU->text());
+  if (code.empty()) return;
+  bool taken;
+  if (SLE_VDADI->isReadOnly()) {
+    auto& list = AYENIKODLAR();
+    taken = std::find(list.begin(), list.end(), code) != list.end();
+    if (!taken) list.push_back(code);
+  } else {
+    taken = ISKODEXIST(code);
+  }
+  if (taken) {
+    MessageBoxRequest b;
+    b.owner = this;
+    b.title = "Uyarı...";
+    b.text = "Bu kodu alan bir karma yem mevcut!";
+    b.icon = MsgIcon::Information;
+    messages().show(b);
+    SLE_RKODU->setFocus();
+  }
+}
+
+bool DATAFILE_DETAY::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn) {
+    if (watched == SLE_ISLKODU) SLE_RKODU->setFocus();
+    else if (watched == SLE_RKODU) code_focused();
+  } else if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+      if (QWidget* next = w->nextInFocusChain()) next->setFocus(Qt::TabFocusReason);
+      return true;
+    }
+  }
+  return Dialog::eventFilter(watched, event);
+}
+
+void DATAFILE_DETAY::PBTAMAM() {
+  if (utf8(SLE_RKODU->text()).empty()) {
+    SLE_RKODU->setFocus();
+    return;
+  }
+  if (utf8(SLE_VDADI->text()).empty()) {
+    SLE_VDADI->setFocus();
+    return;
+  }
+  SRKODU = utf8(SLE_RKODU->text());
+  SRADI = utf8(SLE_RADI->text());
+  SDATAFILE = utf8(SLE_VDADI->text());
+  end_dialog(1);
 }
 
 } // namespace zeva::ui

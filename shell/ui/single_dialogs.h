@@ -100,4 +100,37 @@ private:
   bool finishing_ = false;
 };
 
+// "Yeni Veri Dosyası Aç": code, name and data-file name of a new formula of the
+// open farm; a code the farm's table (or, with a preset file name, this session)
+// already holds is refused. Nothing in the programs opens it yet.
+class DATAFILE_DETAY : public Dialog {
+  Q_OBJECT
+public:
+  explicit DATAFILE_DETAY(QWidget* owner, const QString& caption = QString());
+
+  std::string SRKODU, SRADI, SDATAFILE, SBATARIH, SBITARIH;
+
+  QLineEdit* SLE_ISLKODU = nullptr;
+  QLineEdit* SLE_RKODU = nullptr;
+  QLineEdit* SLE_RADI = nullptr;
+  QLineEdit* SLE_VDADI = nullptr;
+  QComboBox* CB_HTURU = nullptr;
+
+  // Presets the three fields from the result fields; the file name becomes read-only.
+  void SETDFILE();
+  bool ISKODEXIST(const std::string& code) const;
+  // The code check when the code field gains the focus.
+  void code_focused();
+
+public slots:
+  void PBTAMAM();
+  void PBIPTAL() { end_dialog(0); }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// Codes accepted by DATAFILE_DETAY while its file name was preset.
+std::vector<std::string>& AYENIKODLAR();
+
 } // namespace zeva::ui

@@ -116,6 +116,24 @@ TEST_F(SingleWindowTest, OpenSolveReportSaveAndClose) {
   c->FILECLOSE_SB();
 }
 
+TEST_F(SingleWindowTest, StartMenuOpenEntersTheMode) {
+  const fs::path file = example();
+  ui::SSHELLWINDOW shell;
+  ui::SingleMixCommands* c = ui::single_mix_commands(&shell);
+  c->choose_open = [&](QWidget*) { return QString(); };  // cancelled: stays in the start menu
+  ASSERT_TRUE(shell.menu()->is_enabled(28442));
+  shell.menu()->trigger(28442);
+  EXPECT_EQ(shell.mode(), ui::SSHELLWINDOW::Mode::Start);
+  c->choose_open = [&](QWidget*) { return QString::fromStdString(file.string()); };
+  shell.menu()->trigger(28442);
+  EXPECT_EQ(shell.mode(), ui::SSHELLWINDOW::Mode::SingleMix);
+  EXPECT_EQ(shell::single_mix().SBDATAFILE, file);
+  EXPECT_EQ(shell.windowTitle(), shell::kModeCaption);
+  EXPECT_TRUE(shell.menu()->is_enabled(shell::sb_id::kSolve));
+  shell.ENDOFSOLAPP();
+  EXPECT_TRUE(shell::single_mix().SBDATAFILE.empty());
+}
+
 TEST_F(SingleWindowTest, CommandLineFileAndListReports) {
   const fs::path file = example();
   std::unique_ptr<ui::SSHELLWINDOW> owned = ui::open_shell({"ZEVA_Tuvo12", "\"" + file.string() + "\""});
@@ -283,4 +301,40 @@ TEST_F(SingleWindowTest, AddCodesCommandRefillsTheCombo) {
   ASSERT_EQ(c->combo()->count(), 2);
   EXPECT_EQ(c->combo()->currentIndex(), 0);
   EXPECT_EQ(c->combo()->itemText(1), "    1.- A-1");
+}
+
+TEST_F(SingleWindowTest, DataFileDetailRefusesTakenCodes) {
+  ASSERT_TRUE(shell::ADDFEEDKOD("br-01", "", "A.QXD"));
+  ui::DATAFILE_DETAY dlg(nullptr);
+  EXPECT_EQ(dlg.windowTitle(), "Yeni Veri Dosyası Aç");
+  EXPECT_EQ(dlg.CB_HTURU->itemText(0), "<Bir hayvan türü seçiniz>");
+  dlg.show();
+  test::save_screenshot(&dlg, "single_data_file_detail");
+  dlg.SLE_RKODU->setText("BR-01");  // another case: taken
+  dlg.code_focused();
+  ASSERT_EQ(script->shown().size(), 1u);
+  EXPECT_EQ(script->shown()[0].text, "Bu kodu alan bir karma yem mevcut!");
+  dlg.SLE_RKODU->setText("BR-02");
+  dlg.code_focused();
+  EXPECT_EQ(script->shown().size(), 1u);
+  dlg.PBTAMAM();
+  EXPECT_FALSE(dlg.is_ended());  // no file name yet
+  dlg.SLE_VDADI->setText(" B.QXD ");
+  dlg.PBTAMAM();
+  ASSERT_TRUE(dlg.is_ended());
+  EXPECT_EQ(dlg.SRKODU, "BR-02");
+  EXPECT_EQ(dlg.SDATAFILE, "B.QXD");
+
+  // With a preset file name the codes of this session count.
+  ui::AYENIKODLAR().clear();
+  for (int i = 0; i < 2; ++i) {
+    ui::DATAFILE_DETAY preset(nullptr);
+    preset.SRKODU = "N-1";
+    preset.SDATAFILE = "N.QXD";
+    preset.SETDFILE();
+    EXPECT_TRUE(preset.SLE_VDADI->isReadOnly());
+    preset.code_focused();
+  }
+  EXPECT_EQ(script->shown().size(), 2u);
+  EXPECT_EQ(ui::AYENIKODLAR(), std::vector<std::string>{"N-1"});
 }
