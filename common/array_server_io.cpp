@@ -4,32 +4,15 @@
 
 #include "common/array_server.h"
 #include "common/atomic_file.h"
+#include "platform/cp1254.h"
 
 namespace zeva {
 
 namespace {
 
-// UTF-8 aware lengths: field lengths count characters, not bytes.
-std::size_t utf8_advance(std::string_view s, std::size_t chars) {
-  std::size_t i = 0;
-  while (chars > 0 && i < s.size()) {
-    ++i;
-    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-    --chars;
-  }
-  return i;
-}
-
-std::size_t utf8_length(std::string_view s) {
-  std::size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
-
 std::string pad_or_cut(std::string_view s, std::size_t length) {
   const std::size_t n = utf8_length(s);
-  if (n >= length) return std::string(s.substr(0, utf8_advance(s, length)));
+  if (n >= length) return std::string(s.substr(0, utf8_prefix_bytes(s, length)));
   return std::string(s) + std::string(length - n, ' ');
 }
 
@@ -172,7 +155,7 @@ bool ARRAYSERVER::import_text(const std::string& file, const std::string* delimi
         std::string_view rest = line;
         for (std::uint32_t i = 1; i <= structure_.size(); ++i) {
           if (blank(rest)) break;
-          const std::size_t n = utf8_advance(rest, structure_[i - 1].length);
+          const std::size_t n = utf8_prefix_bytes(rest, structure_[i - 1].length);
           row[i - 1] = STRING2USUAL(trim_blanks(rest.substr(0, n)), i);
           rest.remove_prefix(n);
         }

@@ -1,5 +1,7 @@
 #include "common/filter_expr.h"
 
+#include "platform/cp1254.h"
+
 #include <cctype>
 #include <cmath>
 
@@ -33,22 +35,12 @@ std::string upper_ascii(std::string_view s) {
   return r;
 }
 
+// Character offsets in UTF-8 text; a count of 0 or less is the start.
 std::size_t utf8_offset(std::string_view s, long long chars) {
-  std::size_t i = 0;
-  while (chars > 0 && i < s.size()) {
-    ++i;
-    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-    --chars;
-  }
-  return i;
+  return chars <= 0 ? 0 : utf8_prefix_bytes(s, static_cast<std::size_t>(chars));
 }
 
-long long utf8_len(std::string_view s) {
-  long long n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
+long long utf8_len(std::string_view s) { return static_cast<long long>(utf8_length(s)); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "common/openers.h"
 #include "common/text_numbers.h"
 #include "formula/text_util.h"
+#include "platform/cp1254.h"
 
 namespace zeva::formula {
 
@@ -98,13 +99,7 @@ std::string GETNTRUNCATED(const std::string& cA, const std::string& cB) {
   if (char_count(r) <= kBmNameWidth) return r;
   auto cut = [](const std::string& s) {
     if (char_count(s) <= kRatioPartWidth) return s;
-    std::size_t n = 0, i = 0;
-    while (i < s.size() && n < kRatioPartWidth) {
-      ++i;
-      while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-      ++n;
-    }
-    return s.substr(0, i);
+    return s.substr(0, utf8_prefix_bytes(s, kRatioPartWidth));
   };
   return cut(cA) + "/" + cut(cB);
 }

@@ -1,5 +1,7 @@
 #include "formula/text_util.h"
 
+#include "platform/cp1254.h"
+
 
 namespace zeva::formula {
 
@@ -10,12 +12,7 @@ std::string trim(std::string_view s) {
   return std::string(s.substr(b, e - b + 1));
 }
 
-std::size_t char_count(std::string_view s) {
-  std::size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
+std::size_t char_count(std::string_view s) { return utf8_length(s); }
 
 std::string pad_right(std::string_view s, std::size_t width) {
   std::string r(s);

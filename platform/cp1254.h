@@ -29,4 +29,9 @@ char32_t next_utf8(std::string_view s, size_t& i, bool* valid = nullptr);
 // True when the bytes are well-formed UTF-8 (text files may be UTF-8 or Windows-1254).
 bool is_valid_utf8(std::string_view s);
 
+// Widths of UTF-8 text count characters, not bytes.
+size_t utf8_length(std::string_view s);
+// Byte length of the first n characters (all of s when it is shorter).
+size_t utf8_prefix_bytes(std::string_view s, size_t n);
+
 } // namespace zeva

@@ -14,32 +14,14 @@ namespace zeva::reports {
 
 namespace {
 
-bool is_cont(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// Byte length of the first n characters of s.
-std::size_t prefix_bytes(std::string_view s, std::size_t n) {
-  std::size_t i = 0;
-  while (i < s.size() && n > 0) {
-    ++i;
-    while (i < s.size() && is_cont(static_cast<unsigned char>(s[i]))) ++i;
-    --n;
-  }
-  return i;
-}
-
 } // namespace
 
-std::size_t chars(std::string_view s) {
-  std::size_t n = 0;
-  for (char c : s)
-    if (!is_cont(static_cast<unsigned char>(c))) ++n;
-  return n;
-}
+std::size_t chars(std::string_view s) { return utf8_length(s); }
 
 std::string blanks(std::size_t n) { return std::string(n, ' '); }
 std::string rule(std::size_t n) { return std::string(n, '-'); }
 
-std::string cut(std::string_view s, std::size_t w) { return std::string(s.substr(0, prefix_bytes(s, w))); }
+std::string cut(std::string_view s, std::size_t w) { return std::string(s.substr(0, utf8_prefix_bytes(s, w))); }
 
 std::string left(std::string_view s, std::size_t w) {
   std::string t = cut(s, w);

@@ -13,6 +13,8 @@
 #include "optimizer/result_copy.h"
 #include "optimizer/roptimizer.h"
 #include "reports/pdf_report.h"
+#include "reports/report_text.h"
+#include "platform/cp1254.h"
 #include "shell/single_mix.h"
 
 namespace zeva::shell {
@@ -24,46 +26,10 @@ namespace {
 constexpr std::size_t kLine = 100;
 const char* const kEol = "\r\n";
 
-// Widths count characters, not bytes: the texts are UTF-8.
-std::size_t u8len(const std::string& s) {
-  std::size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
-// The first n characters.
-std::string u8cut(const std::string& s, std::size_t n) {
-  std::size_t count = 0, i = 0;
-  for (; i < s.size(); ++i) {
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-      if (count == n) break;
-      ++count;
-    }
-  }
-  return s.substr(0, i);
-}
-
-std::string pad_right(const std::string& s, std::size_t n) {
-  const std::string c = u8cut(s, n);
-  return c + std::string(n - u8len(c), ' ');
-}
-
-std::string line(const std::string& s) { return pad_right(s, kLine) + kEol; }
-
-std::string align_right(const std::string& s, std::size_t n) {
-  const std::string c = u8cut(s, n);
-  return std::string(n - u8len(c), ' ') + c;
-}
+std::string line(const std::string& s) { return reports::left(s, kLine) + kEol; }
 
 // Trimmed, right-aligned in 11; a longer text keeps its first 11 characters.
-std::string cell(const std::string& s) { return align_right(trim(s), 11); }
-
-std::string centred(const std::string& s, std::size_t n) {
-  const std::string c = u8cut(s, n);
-  const std::size_t len = u8len(c);
-  const std::size_t left = (n - len) / 2;
-  return std::string(left, ' ') + c + std::string(n - len - left, ' ');
-}
+std::string cell(const std::string& s) { return reports::right(trim(s), 11); }
 
 std::string two(int n) {
   char b[16];
@@ -126,7 +92,7 @@ std::string active_matrix_text(const formula::Texts& ingredients, const formula:
     ++block;
     const bool b1 = block == 1;
     const std::size_t cols = b1 ? 6 : 7;
-    std::string header = b1 ? "  " + pad_right("Besin Maddesi", 15) : "   ";
+    std::string header = b1 ? "  " + reports::left("Besin Maddesi", 15) : "   ";
     for (std::size_t c = 0; c < cols; ++c) {
       if (b1 || c > 0) header += " ";
       const std::size_t k = first + c;
@@ -140,9 +106,9 @@ std::string active_matrix_text(const formula::Texts& ingredients, const formula:
         if (page > 1) out += '\f';
         out += line("");
         if (b1 && page == 1) {
-          out += line(centred("ZEVA_Tuvo S 1.2 AKTİF MATRİS RAPORU", kLine));
+          out += line(reports::centre("ZEVA_Tuvo S 1.2 AKTİF MATRİS RAPORU", kLine));
           out += line("");
-          out += line("  " + pad_right(file_base + ".QXD MATRİSİ", 73) + "Sayfa " + two(block) + "." +
+          out += line("  " + reports::left(file_base + ".QXD MATRİSİ", 73) + "Sayfa " + two(block) + "." +
                       std::to_string(page));
         } else {
           out += line(std::string(75, ' ') + "Sayfa " + two(block) + "." + std::to_string(page));
@@ -152,7 +118,7 @@ std::string active_matrix_text(const formula::Texts& ingredients, const formula:
         count = 6;
       }
       std::string l = "  ";
-      if (b1) l += pad_right(rows[r], 15);
+      if (b1) l += reports::left(rows[r], 15);
       for (std::size_t c = 0; c < cols; ++c) {
         const std::size_t k = first + c;
         const formula::Row* mrow = r < matrix.size() ? &matrix[r] : nullptr;
@@ -173,11 +139,11 @@ std::string price_list_text(const std::vector<PriceRecord>& records) {
   std::string out;
   out += line(std::string(10, ' ') + "ZEVA_Tuvo S 1.2 YEM MADDESİ FİYATLARI");
   out += line("");
-  out += line(std::string(10, ' ') + centred("YEM MADDESİ ADI", 25) + " " + align_right("FİYATI", 11));
+  out += line(std::string(10, ' ') + reports::centre("YEM MADDESİ ADI", 25) + " " + reports::right("FİYATI", 11));
   out += line(std::string(5, ' ') + std::string(42, '-'));
   for (const PriceRecord& r : records)
-    out += line(std::string(5, ' ') + pad_right(trim(r.KOD), 5) + pad_right(r.YM_ADI, 15) + " " +
-                align_right(trim(r.FIATI), 11));
+    out += line(std::string(5, ' ') + reports::left(trim(r.KOD), 5) + reports::left(r.YM_ADI, 15) + " " +
+                reports::right(trim(r.FIATI), 11));
   out += line(std::string(5, ' ') + std::string(42, '-'));
   std::string marks;
   for (int i = 0; i < 42; ++i) marks += "<>";
