@@ -2,7 +2,6 @@
 
 #include "platform/cp1254.h"
 
-
 namespace zeva::formula {
 
 std::string trim(std::string_view s) {
