@@ -1,13 +1,6 @@
 # Helpers that keep the per-folder targets uniform. Sources are globbed so that a
 # new file in a folder needs no edit here (CONFIGURE_DEPENDS re-globs on build).
 
-# Qt's headers dominate the compile time of window code: precompile them once per target.
-function(zeva_qt_pch target)
-  if(ZEVA_PCH)
-    target_precompile_headers(${target} PRIVATE <QtWidgets/QtWidgets> <string> <vector> <memory> <functional>)
-  endif()
-endfunction()
-
 # zeva_library(<target> <folder> [QT] [DEPS ...])
 # A static library of the folder's *.cpp files (not its sub-folders). A folder
 # with no sources yet becomes an interface target, so dependents link either way.
@@ -24,7 +17,6 @@ function(zeva_library target dir)
     target_link_libraries(${target} PUBLIC ${Z_DEPS})
     if(Z_QT)
       target_link_libraries(${target} PUBLIC Qt6::Widgets Qt6::PrintSupport)
-      zeva_qt_pch(${target})
     else()
       set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTORCC OFF)
     endif()
@@ -53,18 +45,10 @@ function(zeva_tests name dir)
   add_executable(${name} ${srcs})
   if(Z_QT)
     target_link_libraries(${name} PRIVATE zeva_testsupport_qt ${Z_DEPS})
-    zeva_qt_pch(${name})
-    if(ZEVA_PCH)
-      target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <filesystem>)
-    endif()
     set(env "QT_QPA_PLATFORM=offscreen")
   else()
     set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTORCC OFF)
     target_link_libraries(${name} PRIVATE zeva_testsupport ${Z_DEPS})
-    if(ZEVA_PCH)
-      target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>
-                                <filesystem> <functional> <map>)
-    endif()
     set(env "")
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
