@@ -5,13 +5,4 @@
 set -euo pipefail
 prefix=$1
 src="$(cd "$(dirname "$0")/.." && pwd)"
-progfolder="$prefix/share/zeva"
-mkdir -p "$progfolder"
-conf="${XDG_CONFIG_HOME:-$HOME/.config}/Korvane_Int"
-mkdir -p "$conf"
-ini="$conf/QENSetings.ini"
-if [ -x "$prefix/bin/zeva_setup" ]; then
-  "$prefix/bin/zeva_setup" "$progfolder" "$src/data"
-elif ! grep -q '^QENpath=' "$ini" 2>/dev/null; then
-  { grep -q '^\[QENSetings\]' "$ini" 2>/dev/null || echo "[QENSetings]"; echo "QENpath=$progfolder"; } >> "$ini"
-fi
+exec "$prefix/bin/zeva_setup" "$prefix/share/zeva" "$src/data"
