@@ -245,6 +245,25 @@ public:
   // ... then resumption, the new position (imports) and FileChange.
   void EndTransfer(bool imported);
 
+  // BeginTransfer now, EndTransfer on leaving, also when an error abandons the
+  // transfer half-way.
+  class TransferScope {
+  public:
+    TransferScope(ARRAYSERVER& s, bool imported) : s_(s), imported_(imported) { s_.BeginTransfer(); }
+    ~TransferScope() {
+      try {
+        s_.EndTransfer(imported_);
+      } catch (...) {
+      }
+    }
+    TransferScope(const TransferScope&) = delete;
+    TransferScope& operator=(const TransferScope&) = delete;
+
+  private:
+    ARRAYSERVER& s_;
+    bool imported_;
+  };
+
 private:
   bool hidden(std::uint32_t recno);
   bool consent();

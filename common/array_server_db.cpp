@@ -22,28 +22,12 @@ FieldValue to_table(const Usual& u) {
   return std::monostate{};
 }
 
-// Resumes the clients and places the server when leaving, also on an error.
-class Transfer {
-public:
-  Transfer(ARRAYSERVER& s, bool import) : s_(s), import_(import) { s_.BeginTransfer(); }
-  ~Transfer() {
-    try {
-      s_.EndTransfer(import_);
-    } catch (...) {
-    }
-  }
-
-private:
-  ARRAYSERVER& s_;
-  bool import_;
-};
-
 }  // namespace
 
 bool ARRAYSERVER::APPENDDB(DbfTable& table) {
   if (!table.is_open()) return false;
   try {
-    Transfer transfer(*this, true);
+    TransferScope transfer(*this, true);
     std::vector<int> source(structure_.size(), 0);
     for (std::size_t i = 0; i < structure_.size(); ++i) source[i] = table.field_pos(structure_[i].name);
     // Which records come is the table's own business: its deleted setting and order.
@@ -70,7 +54,7 @@ bool ARRAYSERVER::APPENDDB(const std::string& file) {
 bool ARRAYSERVER::COPYDB(DbfTable& table) {
   if (!table.is_open()) return false;
   try {
-    Transfer transfer(*this, false);
+    TransferScope transfer(*this, false);
     std::vector<int> target(structure_.size(), 0);
     for (std::size_t i = 0; i < structure_.size(); ++i) target[i] = table.field_pos(structure_[i].name);
     for (const Row& row : rows_) {

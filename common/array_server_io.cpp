@@ -63,24 +63,6 @@ std::vector<std::string> split_delimited(std::string_view line, std::string_view
   return values;
 }
 
-// Sends IntentToMove and suspends the clients; on leaving, resumes them, places
-// an importing server on its last row and sends FileChange, also when an error
-// abandons the transfer half-way.
-class Transfer {
-public:
-  Transfer(ARRAYSERVER& s, bool import) : s_(s), import_(import) { s_.BeginTransfer(); }
-  ~Transfer() {
-    try {
-      s_.EndTransfer(import_);
-    } catch (...) {
-    }
-  }
-
-private:
-  ARRAYSERVER& s_;
-  bool import_;
-};
-
 }  // namespace
 
 std::string ARRAYSERVER::USUAL2STRING(const Usual& value, std::uint32_t field) const {
@@ -114,7 +96,7 @@ bool ARRAYSERVER::export_text(const std::string& file, const std::string* delimi
   if (!out.open(file)) return false;
   try {
     {
-      Transfer transfer(*this, false);
+      TransferScope transfer(*this, false);
       std::string line;
       for (const Row& row : rows_) {
         line.clear();
@@ -140,7 +122,7 @@ bool ARRAYSERVER::import_text(const std::string& file, const std::string* delimi
   const std::string content = ss.str();
   if (content.empty()) return true;
   try {
-    Transfer transfer(*this, true);
+    TransferScope transfer(*this, true);
     std::size_t start = 0;
     while (start < content.size()) {
       std::size_t end = content.find('\n', start);

@@ -8,10 +8,10 @@
 //  - SEARCHSLE with SEARCHPB: asks the owner to search for its text;
 //  - TIMERSLE: shows the clock time or an elapsed time.
 //
-// A RIGHTSLE with a date field spec steps its date with the keypad's plus and
-// minus keys and opens the calendar dialog on a double click; with a numeric
-// field spec it keeps its number right-aligned in the spec's width with its
-// decimals; without a field spec it is a plain edit.
+// A RIGHTSLE with a date field description steps its date with the keypad's plus
+// and minus keys and opens the calendar dialog on a double click; with a numeric
+// one it keeps its number right-aligned in the field's width with its decimals;
+// without one it is a plain edit.
 #include <QDate>
 #include <QLineEdit>
 #include <QMenu>

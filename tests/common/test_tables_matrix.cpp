@@ -10,6 +10,7 @@
 #include "common/turkish_text.h"
 #include "platform/text_cipher.h"
 #include "tables_fixture.h"
+#include "support/test_env.h"
 
 namespace zeva {
 namespace {
@@ -17,11 +18,6 @@ namespace {
 using tables_test::make_table;
 using tables_test::run_python;
 using tables_test::TablesTest;
-
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 bool has_letter(const std::string& s) {
   for (char c : s)
@@ -234,9 +230,9 @@ TEST_F(Matrix, PlainMatrixIsCipheredOnceKeepingRecordsAndPlainFields) {
   servers().RMSERVER.reset();
 
   // The next farm opening leaves it as it is.
-  const std::string bytes = slurp(path());
+  const std::string bytes = zeva::test::read_file(path());
   ASSERT_TRUE(REFMATCRYPT());
-  EXPECT_EQ(slurp(path()), bytes);
+  EXPECT_EQ(zeva::test::read_file(path()), bytes);
 
   // Other readers still read it: structure, records, code page.
   int rc = 0;
@@ -249,23 +245,23 @@ TEST_F(Matrix, PlainMatrixIsCipheredOnceKeepingRecordsAndPlainFields) {
 
 TEST_F(Matrix, CipheredOrEmptyMatricesAreLeftAlone) {
   make_table(path(), matrix(), {{1.0}});  // a new matrix: one record, KOD only
-  std::string bytes = slurp(path());
+  std::string bytes = zeva::test::read_file(path());
   EXPECT_TRUE(REFMATCRYPT());
-  EXPECT_EQ(slurp(path()), bytes);
+  EXPECT_EQ(zeva::test::read_file(path()), bytes);
 
   ASSERT_TRUE(RMDATAFOPEN());
   servers().RMSERVER->FIELDPUT("FIATI", num("3.25"));
   servers().RMSERVER->FIELDPUT("KM", num("90"));
   servers().RMSERVER.reset();
-  bytes = slurp(path());
+  bytes = zeva::test::read_file(path());
   EXPECT_TRUE(REFMATCRYPT());
-  EXPECT_EQ(slurp(path()), bytes);
+  EXPECT_EQ(zeva::test::read_file(path()), bytes);
   EXPECT_TRUE(script->shown().empty());
 }
 
 TEST_F(Matrix, CancelledRewriteLeavesTheOldTableWhole) {
   make_table(path(), matrix(), {plain_row(1, "Mısır", "0.45", true, "9"), plain_row(2, "Arpa", "0.38", true, "11")});
-  const std::string bytes = slurp(path());
+  const std::string bytes = zeva::test::read_file(path());
   // The second append keeps failing; the user cancels the retry box.
   auto clock = std::chrono::steady_clock::time_point{};
   int appends = 0;
@@ -279,7 +275,7 @@ TEST_F(Matrix, CancelledRewriteLeavesTheOldTableWhole) {
   EXPECT_FALSE(REFMATCRYPT());
   ASSERT_EQ(script->shown().size(), 1u);
   EXPECT_EQ(script->shown()[0].title, "ZVAREFMAT");
-  EXPECT_EQ(slurp(path()), bytes);
+  EXPECT_EQ(zeva::test::read_file(path()), bytes);
   std::size_t files = 0;
   for (auto& e : std::filesystem::directory_iterator(folder_set().FARMFOLDER)) files += e.is_regular_file();
   EXPECT_EQ(files, 1u);  // no half-written table left beside it
@@ -299,7 +295,7 @@ TEST_F(Matrix, MissingOrLockedMatrix) {
     EXPECT_EQ(script->shown()[0].title, "Uyarı...");
   }
   make_table(path(), matrix(), {plain_row(1, "Mısır", "0.45", true, "9")});
-  const std::string bytes = slurp(path());
+  const std::string bytes = zeva::test::read_file(path());
   {
     DbfTable holder;
     ASSERT_TRUE(holder.open(path(), OpenOptions{true, true}));
@@ -310,7 +306,7 @@ TEST_F(Matrix, MissingOrLockedMatrix) {
   ASSERT_EQ(script->shown().size(), 2u);
   for (const auto& box : script->shown())
     EXPECT_TRUE(box.text.starts_with("ZVAREFMAT.DBF veri dosyası açılamadı! : ")) << box.text;
-  EXPECT_EQ(slurp(path()), bytes);
+  EXPECT_EQ(zeva::test::read_file(path()), bytes);
 }
 
 TEST_F(Matrix, WriteProtectionIsClearedByTheFormulationOpenerOnly) {

@@ -5,16 +5,12 @@
 
 #include "common/report_file.h"
 #include "tables_fixture.h"
+#include "support/test_env.h"
 
 namespace zeva {
 namespace {
 
 using tables_test::TablesTest;
-
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class ReportFile : public TablesTest {};
 
@@ -23,7 +19,7 @@ TEST_F(ReportFile, ReplacesTheWholeFileAndRemembersIt) {
   std::ofstream(file) << std::string(5000, 'x');
   const std::string text = "Rapor satırı 1\r\nÇözüm optimum\r\n";
   ASSERT_TRUE(RFILEANDTEXT(nullptr, file, text));
-  EXPECT_EQ(slurp(file), text);
+  EXPECT_EQ(zeva::test::read_file(file), text);
   EXPECT_EQ(last_report().CLASTREPFILE, file.string());
   EXPECT_EQ(last_report().CLASTREPTEXT, text);
   EXPECT_TRUE(script->shown().empty());

@@ -8,6 +8,7 @@
 #include "common/user_table.h"
 #include "platform/settings.h"
 #include "tables_fixture.h"
+#include "support/test_env.h"
 
 namespace zeva {
 namespace {
@@ -15,11 +16,6 @@ namespace {
 using tables_test::make_table;
 using tables_test::run_python;
 using tables_test::TablesTest;
-
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class UserTable : public TablesTest {
 protected:
@@ -111,10 +107,10 @@ TEST_F(UserTable, CheckRepairsWhatAHalfFinishedCreationLeft) {
 
 TEST_F(UserTable, BothFilesWithAUserAreLeftUntouched) {
   ASSERT_TRUE(KONTPWDBF());
-  const std::string t = slurp(table()), i = slurp(index());
+  const std::string t = zeva::test::read_file(table()), i = zeva::test::read_file(index());
   ASSERT_TRUE(KONTPWDBF());
-  EXPECT_EQ(slurp(table()), t);
-  EXPECT_EQ(slurp(index()), i);
+  EXPECT_EQ(zeva::test::read_file(table()), t);
+  EXPECT_EQ(zeva::test::read_file(index()), i);
 }
 
 TEST_F(UserTable, FailuresAreReported) {
@@ -123,7 +119,7 @@ TEST_F(UserTable, FailuresAreReported) {
   ASSERT_EQ(script->shown().size(), 1u);
   EXPECT_EQ(script->shown()[0].title, "Hata...");
   EXPECT_EQ(script->shown()[0].text, "Koruma dosyası açma başarısız...");
-  EXPECT_EQ(slurp(table()), "broken");
+  EXPECT_EQ(zeva::test::read_file(table()), "broken");
 
   script->clear();
   folder_set().PROGFOLDER = root / "no-such-folder";

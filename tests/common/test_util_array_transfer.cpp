@@ -13,13 +13,6 @@ using namespace zeva;
 
 namespace {
 
-std::string read_all(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 void write_all(const std::filesystem::path& p, const std::string& s) {
   std::ofstream out(p, std::ios::binary);
   out << s;
@@ -50,13 +43,13 @@ TEST(ArrayTransfer, ExportLayouts) {
   Recorder r;
   s.RegisterClient(&r);
   ASSERT_TRUE(s.COPYSDF((dir / "a.sdf").string()));
-  EXPECT_EQ(read_all(dir / "a.sdf"), "AB    12.5020230415T\r\nÇOK U -3.00        F\r\n");
+  EXPECT_EQ(zeva::test::read_file(dir / "a.sdf"), "AB    12.5020230415T\r\nÇOK U -3.00        F\r\n");
   EXPECT_EQ(r.kinds, (std::vector<Notify>{Notify::IntentToMove, Notify::FileChange}));
 
   ASSERT_TRUE(s.COPYDELIMITED((dir / "a.txt").string()));
-  EXPECT_EQ(read_all(dir / "a.txt"), "AB   , 12.50,20230415,T\r\nÇOK U, -3.00,        ,F\r\n");
+  EXPECT_EQ(zeva::test::read_file(dir / "a.txt"), "AB   , 12.50,20230415,T\r\nÇOK U, -3.00,        ,F\r\n");
   ASSERT_TRUE(s.COPYDELIMITED((dir / "b.txt").string(), ";"));
-  EXPECT_EQ(read_all(dir / "b.txt"), "AB   ; 12.50;20230415;T\r\nÇOK U; -3.00;        ;F\r\n");
+  EXPECT_EQ(zeva::test::read_file(dir / "b.txt"), "AB   ; 12.50;20230415;T\r\nÇOK U; -3.00;        ;F\r\n");
   EXPECT_EQ(s.RECNO(), 2u);  // exports do not move
 }
 
@@ -65,7 +58,7 @@ TEST(ArrayTransfer, ExportReplacesALongerFileAndFailsWhenNothingOpens) {
   write_all(dir / "old.sdf", std::string(200, 'x'));
   ARRAYSERVER s(four_fields(), {sample_row()});
   ASSERT_TRUE(s.COPYSDF((dir / "old.sdf").string()));
-  EXPECT_EQ(read_all(dir / "old.sdf"), "AB    12.5020230415T\r\n");
+  EXPECT_EQ(zeva::test::read_file(dir / "old.sdf"), "AB    12.5020230415T\r\n");
   EXPECT_FALSE(s.COPYSDF((dir / "no" / "such" / "x.sdf").string()));
   EXPECT_FALSE(s.COPYDELIMITED((dir / "no" / "x.txt").string()));
 }

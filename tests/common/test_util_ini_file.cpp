@@ -15,13 +15,6 @@ using namespace zeva;
 
 namespace {
 
-std::string read_all(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 void write_all(const std::filesystem::path& p, const std::string& s) {
   std::ofstream out(p, std::ios::binary);
   out << s;
@@ -106,7 +99,7 @@ TEST(IniFile, WritesKeepOtherLinesAndLineEnds) {
   EXPECT_TRUE(ini.SETSTRING("FTP", std::string("Port"), std::string("21")));     // added to the section
   EXPECT_TRUE(ini.SETINT("New", "Count", -5));                                  // new section at the end
   EXPECT_TRUE(ini.SETLOGIC("New", "On", true));
-  EXPECT_EQ(read_all(path),
+  EXPECT_EQ(zeva::test::read_file(path),
             "; keep me\r\n[FTP]\r\nServer=b\r\n; note\r\nPort=21\r\n\r\n[Other]\r\nX=1\r\n"
             "\r\n[New]\r\nCount=-5\r\nOn=TRUE\r\n");
   EXPECT_EQ(ini.GETINT("new", "count"), -5);
@@ -116,7 +109,7 @@ TEST(IniFile, WritesKeepOtherLinesAndLineEnds) {
   EXPECT_TRUE(ini.DELETEENTRY("FTP", "absent"));
   EXPECT_TRUE(ini.DELETESECTION("other"));
   EXPECT_TRUE(ini.GETSECTION("Other").empty());
-  EXPECT_EQ(read_all(path), "; keep me\r\n[FTP]\r\nServer=b\r\n; note\r\n\r\n[New]\r\nCount=-5\r\nOn=TRUE\r\n");
+  EXPECT_EQ(zeva::test::read_file(path), "; keep me\r\n[FTP]\r\nServer=b\r\n; note\r\n\r\n[New]\r\nCount=-5\r\nOn=TRUE\r\n");
 }
 
 TEST(IniFile, WritingCreatesTheFileAndRefusesLineBreakingTexts) {
@@ -124,13 +117,13 @@ TEST(IniFile, WritingCreatesTheFileAndRefusesLineBreakingTexts) {
   const auto path = dir / "sub" / "C.ini";
   INIFILE ini(path.string());
   EXPECT_TRUE(ini.SETSTRING("FTP", std::string("Server"), std::string("host")));
-  EXPECT_EQ(read_all(path), "[FTP]\nServer=host\n");
+  EXPECT_EQ(zeva::test::read_file(path), "[FTP]\nServer=host\n");
 
   // A value cannot add an entry or a section of its own.
   EXPECT_FALSE(ini.SETSTRING("FTP", std::string("User"), std::string("x\n[Evil]\nA=1")));
   EXPECT_FALSE(ini.SETSTRING("FTP]\n[X", std::string("User"), std::string("x")));
   EXPECT_FALSE(ini.SETSTRING("FTP", std::string("A=B"), std::string("x")));
-  EXPECT_EQ(read_all(path), "[FTP]\nServer=host\n");
+  EXPECT_EQ(zeva::test::read_file(path), "[FTP]\nServer=host\n");
 
   // Writes replace the file as a whole and leave no temporary files behind.
   std::size_t files = 0;
@@ -152,7 +145,7 @@ TEST(IniFile, FileWithByteOrderMark) {
   INIFILE ini(path.string());
   EXPECT_EQ(ini.GETSTRING("FTP", "Server"), "a");
   EXPECT_TRUE(ini.SETSTRING("FTP", std::string("Port"), std::string("21")));
-  EXPECT_EQ(read_all(path), "\xEF\xBB\xBF[FTP]\r\nServer=a\r\nPort=21\r\n");
+  EXPECT_EQ(zeva::test::read_file(path), "\xEF\xBB\xBF[FTP]\r\nServer=a\r\nPort=21\r\n");
 }
 
 TEST(IniFile, CreateEmptiesAndRefusesWin) {

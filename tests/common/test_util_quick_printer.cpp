@@ -14,13 +14,6 @@ using namespace zeva;
 
 namespace {
 
-std::string read_all(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 class QuickPrinter : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -40,8 +33,8 @@ protected:
     ::setenv("PATH", old_path_.c_str(), 1);
     ::unsetenv("FAKE_LP_EXIT");
   }
-  std::string job() const { return read_all(dir_ / "job"); }
-  std::string args() const { return read_all(dir_ / "args"); }
+  std::string job() const { return zeva::test::read_file(dir_ / "job"); }
+  std::string args() const { return zeva::test::read_file(dir_ / "args"); }
 
   std::filesystem::path dir_;
   std::string old_path_;

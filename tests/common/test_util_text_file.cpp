@@ -12,13 +12,6 @@ using namespace zeva;
 
 namespace {
 
-std::string read_all(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 }  // namespace
 
 TEST(FileObject, WritesAndReadsBack) {
@@ -35,7 +28,7 @@ TEST(FileObject, WritesAndReadsBack) {
   EXPECT_EQ(f.PUTS("last"), 6);
   EXPECT_EQ(f.POSITION(), 31);
   EXPECT_EQ(f.CLOSE(), 0);
-  EXPECT_EQ(read_all(path), "abcXYline one\r\nline two\r\nlast\r\n");
+  EXPECT_EQ(zeva::test::read_file(path), "abcXYline one\r\nline two\r\nlast\r\n");
 
   ASSERT_GE(f.OPEN(FILEOBJECT::FO_READ), 0);
   std::string buf(4, '.');

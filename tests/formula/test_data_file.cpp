@@ -10,6 +10,7 @@
 #include "formula/data_file.h"
 #include "formula_fixtures.h"
 #include "platform/message_service.h"
+#include "support/test_env.h"
 
 namespace fs = std::filesystem;
 using namespace zeva;
@@ -17,13 +18,6 @@ using namespace zeva::formula;
 using namespace zeva::formula::fixtures;
 
 namespace {
-
-std::string file_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string all_texts(const ScriptedMessages& s) {
   std::string t;
@@ -404,12 +398,12 @@ TEST(DataFileWriter, MoreThan107IngredientsRefusedBeforeWriting) {
   ScopedScriptedMessages script;
   fs::path p = test::fresh_dir() / "W.QXD";
   ASSERT_TRUE(write_file(p, small_formula()));
-  const std::string before = file_bytes(p);
+  const std::string before = zeva::test::read_file(p);
   Formula f = small_formula();
   for (int i = 0; i < 105; ++i) f.add_ingredient(ym(10 + i, "Yem " + std::to_string(i), 1), true);
   ASSERT_EQ(f.ingredient_count(), 108u);
   EXPECT_FALSE(save_formula_file(p, f, false));
-  EXPECT_EQ(file_bytes(p), before);
+  EXPECT_EQ(zeva::test::read_file(p), before);
   EXPECT_TRUE(f.LFYMDEG && f.LFMATDEG);
   ASSERT_EQ(script->shown().size(), 1u);
   EXPECT_NE(script->shown()[0].text.find("107"), std::string::npos);
@@ -429,7 +423,7 @@ TEST(DataFileWriter, FailedSaveKeepsFileAndFlags) {
   fs::path dir = test::fresh_dir();
   fs::path p = dir / "F.QXD";
   ASSERT_TRUE(write_file(p, small_formula()));
-  const std::string before = file_bytes(p);
+  const std::string before = zeva::test::read_file(p);
   Formula f = small_formula();
   f.ACFYMGIR[0][YMPRICE] = num(99, 3);
   f.LFYMDEG = true;
@@ -439,7 +433,7 @@ TEST(DataFileWriter, FailedSaveKeepsFileAndFlags) {
   EXPECT_FALSE(save_formula_file(p, f, false));
   set_file_replacer(prev);
   EXPECT_TRUE(f.LFYMDEG);
-  EXPECT_EQ(file_bytes(p), before);
+  EXPECT_EQ(zeva::test::read_file(p), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no copy left behind
   ASSERT_EQ(script->shown().size(), 1u);
   EXPECT_NE(script->shown()[0].text.find("F.QXD dosyası kaydedilemedi!"), std::string::npos);
@@ -451,7 +445,7 @@ TEST(DataFileWriter, FailedSaveKeepsFileAndFlags) {
     EXPECT_FALSE(save_formula_file(p, f, false));
     chmod(dir.c_str(), 0755);
     EXPECT_TRUE(f.LFYMDEG);
-    EXPECT_EQ(file_bytes(p), before);
+    EXPECT_EQ(zeva::test::read_file(p), before);
     EXPECT_EQ(script->shown().size(), 1u);
   }
   // A folder that is gone.

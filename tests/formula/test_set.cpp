@@ -10,6 +10,7 @@
 #include "formula/set_file.h"
 #include "formula_fixtures.h"
 #include "platform/message_service.h"
+#include "support/test_env.h"
 
 namespace fs = std::filesystem;
 using namespace zeva;
@@ -17,13 +18,6 @@ using namespace zeva::formula;
 using namespace zeva::formula::fixtures;
 
 namespace {
-
-std::string file_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string texts(const ScriptedMessages& s) {
   std::string t;
@@ -104,7 +98,7 @@ TEST_F(SetTest, ReadingNeverDeletesAMissingFormula) {
   mbset().AMBSETDATA = {{"A", "10", "A.QXD"}, {"B", "5", "B.QXD"}, {"X", "1", "../A.QXD"}, {"", "1", "C.QXD"}};
   mbset().CMBSETTANIM = "Tanım";
   ASSERT_TRUE(DOSAVE(t));
-  const std::string before = file_bytes(p);
+  const std::string before = zeva::test::read_file(p);
 
   mbset() = SetState{};
   READSETDATA(t);
@@ -118,7 +112,7 @@ TEST_F(SetTest, ReadingNeverDeletesAMissingFormula) {
   EXPECT_TRUE(mbset().has_missing());
   EXPECT_NE(texts(*script).find("Dikkat...|B.QXD Formül dosyası yok!"), std::string::npos) << texts(*script);
   EXPECT_NE(texts(*script).find("../A.QXD"), std::string::npos);
-  EXPECT_EQ(file_bytes(p), before);  // nothing deleted, nothing packed
+  EXPECT_EQ(zeva::test::read_file(p), before);  // nothing deleted, nothing packed
 
   // The missing rows get placeholders without a question; the merge leaves them out.
   auto objs = READFASOBJARR(nullptr);
@@ -225,14 +219,14 @@ os.rename(')" + p.string() + R"(.dbf', ')" + p.string() + R"(')
   // Copy-back fails: the old file stays as it was, no copy is left behind.
   fs::path old_file = dir / "ESKI.QXD";
   write_old(old_file);
-  const std::string before = file_bytes(old_file);
+  const std::string before = zeva::test::read_file(old_file);
   auto prev = set_file_replacer([](const fs::path&, const fs::path&) { return false; });
   {
     SFD_MANUPLATION o(nullptr, "ESKI.QXD", "E");
     EXPECT_EQ(o.RESULT, 0);
   }
   set_file_replacer(prev);
-  EXPECT_EQ(file_bytes(old_file), before);
+  EXPECT_EQ(zeva::test::read_file(old_file), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
   EXPECT_NE(texts(*script).find("dosyası kopyalanamadı..."), std::string::npos) << texts(*script);
 

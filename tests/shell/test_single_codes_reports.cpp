@@ -8,6 +8,7 @@
 #include "common/report_file.h"
 #include "common/turkish_text.h"
 #include "single_fixture.h"
+#include "support/test_env.h"
 
 namespace fs = std::filesystem;
 using namespace zeva;
@@ -31,13 +32,6 @@ std::size_t chars(const std::string& s) {
   std::size_t n = 0;
   for (unsigned char c : s) n += (c & 0xC0) != 0x80;
   return n;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 } // namespace
@@ -157,19 +151,19 @@ TEST_F(SingleMixTest, ListReportsAreWrittenUnderTempData) {
   ASSERT_TRUE(sm().DOHMFIATLIST());
   const fs::path list = folder_set().DATAROOT / "Temp_Data" / "Yem_Maddesi_Fiyat_Listesi.TXT";
   EXPECT_EQ(last_report().CLASTREPFILE, list.string());
-  const auto ls = lines_of(slurp(list));
+  const auto ls = lines_of(zeva::test::read_file(list));
   ASSERT_GT(ls.size(), 6u);
   EXPECT_EQ(ls[0].rfind("          ZEVA_Tuvo S 1.2 YEM MADDESİ FİYATLARI ", 0), 0u) << ls[0];
-  EXPECT_NE(slurp(list).find("Mısır"), std::string::npos);
-  EXPECT_NE(slurp(list).find("11.50"), std::string::npos);  // deciphered price
+  EXPECT_NE(zeva::test::read_file(list).find("Mısır"), std::string::npos);
+  EXPECT_NE(zeva::test::read_file(list).find("11.50"), std::string::npos);  // deciphered price
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(lines_of(shell::price_list_text({})).size(), 6u);
 
   ASSERT_TRUE(sm().DOOPENFILE_SB(example().string()));
   ASSERT_TRUE(sm().DOAMATREPORT());
   const fs::path matrix = folder_set().DATAROOT / "Temp_Data" / "Aktif_Matris_Muhteva_Raporu.TXT";
-  EXPECT_NE(slurp(matrix).find("ORNEK.QXD MATRİSİ"), std::string::npos);
-  EXPECT_NE(slurp(matrix).find("Soya Küspe"), std::string::npos);
+  EXPECT_NE(zeva::test::read_file(matrix).find("ORNEK.QXD MATRİSİ"), std::string::npos);
+  EXPECT_NE(zeva::test::read_file(matrix).find("Soya Küspe"), std::string::npos);
   EXPECT_EQ(shown, 2);
 }
 

@@ -27,6 +27,9 @@ void remove_private_home();
 // capturing standard output (and standard error, when merge_stderr) into *out.
 int run_capture(const std::vector<std::string>& argv, std::string* out, bool merge_stderr = true);
 
+// The whole content of a file as bytes ("" when it cannot be read).
+std::string read_file(const std::filesystem::path& path);
+
 // True when a program is found on PATH.
 bool have_program(const std::string& name);
 
