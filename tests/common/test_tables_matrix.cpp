@@ -1,6 +1,7 @@
 // The field-ciphering server of the reference matrix and the one-time ciphering.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -313,7 +314,12 @@ TEST_F(Matrix, WriteProtectionIsClearedByTheFormulationOpenerOnly) {
   make_table(path(), matrix(), {{1.0}});
   struct stat st {};
   ASSERT_EQ(::chmod(path().c_str(), 0444), 0);
-  ASSERT_TRUE(RMDATAFOPEN(MatrixProgram::Maintenance));
+  // The maintenance opener leaves the protection alone, so its exclusive open
+  // fails for every user the protection binds (root is not bound by it).
+  const bool opened = RMDATAFOPEN(MatrixProgram::Maintenance);
+  if (::geteuid() != 0) {
+    EXPECT_FALSE(opened);
+  }
   servers().RMSERVER.reset();
   ASSERT_EQ(::stat(path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & S_IWUSR, 0u);
