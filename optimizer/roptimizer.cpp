@@ -102,6 +102,24 @@ private:
   bool every_second_;
 };
 
+// The LP column of ingredient row i: code, name, price, stock and its limits as
+// shares of the mix, each times scale (the production amount in multi-mix mode).
+LpColumn ingredient_column(const fm::Row& row, std::size_t i, const fm::Texts& names,
+                           const fm::Flags& stock, double scale) {
+  LpColumn c;
+  c.code = fm::trim(cell_at(row, fm::YMKOD));
+  c.name = i < names.size() ? fm::trim(names[i]) : fm::trim(cell_at(row, fm::YMNAME));
+  c.price = cell_limit(row, fm::YMPRICE);
+  c.in_stock = i < stock.size() ? bool(stock[i]) : true;
+  c.limits.fix = cell_limit(row, fm::YMFIX);
+  c.limits.min = cell_limit(row, fm::YMLLIMIT);
+  c.limits.max = cell_limit(row, fm::YMULIMIT);
+  for (auto* v : {&c.limits.fix, &c.limits.min, &c.limits.max})
+    if (*v) **v = **v / 100.0 * scale;
+  c.source_row = int(i);
+  return c;
+}
+
 } // namespace
 
 SolveDialogFactory set_solve_dialog_factory(SolveDialogFactory f) {
@@ -480,18 +498,7 @@ bool SB_ROPTIMIZER::SINDIZOLUSUMU() {
   for (std::size_t i = 0; i < F.ACFYMGIR.size(); ++i) {
     const fm::Row& row = F.ACFYMGIR[i];
     if (fm::is_blank(cell_at(row, fm::YMNAME))) continue;
-    LpColumn c;
-    c.code = fm::trim(cell_at(row, fm::YMKOD));
-    c.name = i < F.ACFYMNAME.size() ? fm::trim(F.ACFYMNAME[i]) : fm::trim(cell_at(row, fm::YMNAME));
-    c.price = cell_limit(row, fm::YMPRICE);
-    c.in_stock = i < F.ALFYMSTK.size() ? bool(F.ALFYMSTK[i]) : true;
-    c.limits.fix = cell_limit(row, fm::YMFIX);
-    c.limits.min = cell_limit(row, fm::YMLLIMIT);
-    c.limits.max = cell_limit(row, fm::YMULIMIT);
-    for (auto* v : {&c.limits.fix, &c.limits.min, &c.limits.max})
-      if (*v) **v /= 100.0;
-    c.source_row = int(i);
-    cols_.push_back(std::move(c));
+    cols_.push_back(ingredient_column(row, i, F.ACFYMNAME, F.ALFYMSTK, 1.0));
   }
   for (std::size_t i = 0; i < F.ACFBMGIR.size(); ++i) {
     const fm::Row& row = F.ACFBMGIR[i];
@@ -719,18 +726,8 @@ bool MB_ROPTIMIZER::SINDIZOLUSUMU() {
     int f = i < M.MB_YMFORMULA.size() ? formula_of(M.MB_YMFORMULA[i]) : -1;
     if (f < 0) continue;
     double N = amounts_[std::size_t(f)];
-    LpColumn c;
-    c.code = fm::trim(cell_at(row, fm::YMKOD));
-    c.name = i < M.MB_ACYMNAME.size() ? fm::trim(M.MB_ACYMNAME[i]) : fm::trim(cell_at(row, fm::YMNAME));
-    c.price = cell_limit(row, fm::YMPRICE);
-    c.in_stock = i < M.MB_ALYMSTK.size() ? bool(M.MB_ALYMSTK[i]) : true;
-    c.limits.fix = cell_limit(row, fm::YMFIX);
-    c.limits.min = cell_limit(row, fm::YMLLIMIT);
-    c.limits.max = cell_limit(row, fm::YMULIMIT);
-    for (auto* v : {&c.limits.fix, &c.limits.min, &c.limits.max})
-      if (*v) **v = **v / 100.0 * N;
+    LpColumn c = ingredient_column(row, i, M.MB_ACYMNAME, M.MB_ALYMSTK, N);
     c.formula = f;
-    c.source_row = int(i);
     cols_.push_back(std::move(c));
   }
   for (std::size_t i = 0; i < M.MB_ACBMGIR.size(); ++i) {
