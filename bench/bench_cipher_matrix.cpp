@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "common/cipher_server.h"
+#include "shared_tables/cipher_server.h"
 #include "common/folder_set.h"
-#include "common/openers.h"
-#include "common/reference_tables.h"
+#include "shared_tables/openers.h"
+#include "shared_tables/reference_tables.h"
 #include "platform/message_service.h"
 
 using namespace zeva;

@@ -1,6 +1,6 @@
 #include "formula/matrix_ops.h"
 
-#include "common/openers.h"
+#include "shared_tables/openers.h"
 #include "common/text_numbers.h"
 #include "formula/text_util.h"
 #include "platform/cp1254.h"

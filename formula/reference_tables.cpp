@@ -3,7 +3,7 @@
 // openers (which report a missing table or a failed open themselves).
 #include "formula/reference_data.h"
 
-#include "common/openers.h"
+#include "shared_tables/openers.h"
 #include "formula/text_util.h"
 
 #include <cstdio>

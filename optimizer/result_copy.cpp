@@ -221,13 +221,13 @@ void MB_ADDRESULTS_MB() {
 
 // --- per-formula view ----------------------------------------------------------------
 
-GETSFAFROMMBSOL::GETSFAFROMMBSOL(std::size_t nFormula) : _NFSIRA(nFormula) {
+GETSFAFROMMBSOL::GETSFAFROMMBSOL(std::size_t nFormula) : NFSIRA_(nFormula) {
   const auto& rows = fm::mbset().AMBSETDATA;
   if (nFormula >= 1 && nFormula <= rows.size()) {
     const fm::SetRow& r = rows[nFormula - 1];
-    _CACTFKOD = fm::trim(r.KNAME);
-    _CACTDFILE = r.DFPAN;
-    _NPRDAMOUNT = text_to_number(r.PAMOUNT);
+    CACTFKOD_ = fm::trim(r.KNAME);
+    CACTDFILE_ = r.DFPAN;
+    NPRDAMOUNT_ = text_to_number(r.PAMOUNT);
   }
 }
 
@@ -260,14 +260,14 @@ void GETSFAFROMMBSOL::GET_ACYMGIR() {
   fm::OpenFormula& F = fm::sb();
   const fm::MultiMixArrays& M = fm::mb();
   const int solves = state().NMBCOZSAY;
-  const double N = _NPRDAMOUNT;
+  const double N = NPRDAMOUNT_;
   F.ACFYMGIR.clear();
   F.ACFYMNAME.clear();
   F.ALFYMSTK.clear();
   for (std::size_t i = 0; i < M.MB_ACYMGIR.size(); ++i) {
-    if (i >= M.MB_YMFORMULA.size() || fm::trim(M.MB_YMFORMULA[i]) != _CACTFKOD) continue;
+    if (i >= M.MB_YMFORMULA.size() || fm::trim(M.MB_YMFORMULA[i]) != CACTFKOD_) continue;
     fm::Row r = M.MB_ACYMGIR[i];
-    std::string w = own_part(i < M.MB_ACYMNAME.size() ? M.MB_ACYMNAME[i] : cell(r, fm::YMNAME), _CACTFKOD);
+    std::string w = own_part(i < M.MB_ACYMNAME.size() ? M.MB_ACYMNAME[i] : cell(r, fm::YMNAME), CACTFKOD_);
     F.ACFYMNAME.push_back(w);
     cell(r, fm::YMNAME) = fm::pad_right(w, fm::kBmNameWidth);
     bool stock = i < M.MB_ALYMSTK.size() ? bool(M.MB_ALYMSTK[i]) : true;
@@ -297,14 +297,14 @@ void GETSFAFROMMBSOL::GET_ACBMGIR() {
   fm::OpenFormula& F = fm::sb();
   const fm::MultiMixArrays& M = fm::mb();
   const int solves = state().NMBCOZSAY;
-  const double N = _NPRDAMOUNT;
+  const double N = NPRDAMOUNT_;
   F.ACFBMGIR.clear();
   F.ACFBMNAME.clear();
   F.ACFBMUNIT.clear();
   for (std::size_t i = 0; i < M.MB_ACBMGIR.size(); ++i) {
-    if (i >= M.MB_BMFORMULA.size() || fm::trim(M.MB_BMFORMULA[i]) != _CACTFKOD) continue;
+    if (i >= M.MB_BMFORMULA.size() || fm::trim(M.MB_BMFORMULA[i]) != CACTFKOD_) continue;
     fm::Row r = M.MB_ACBMGIR[i];
-    std::string w = own_part(i < M.MB_ACBMNAME.size() ? M.MB_ACBMNAME[i] : cell(r, fm::BMNAME), _CACTFKOD);
+    std::string w = own_part(i < M.MB_ACBMNAME.size() ? M.MB_ACBMNAME[i] : cell(r, fm::BMNAME), CACTFKOD_);
     F.ACFBMNAME.push_back(w);
     cell(r, fm::BMNAME) = fm::pad_right(w, fm::kBmNameWidth);
     F.ACFBMUNIT.push_back(i < M.MB_ACBMUNIT.size() ? M.MB_ACBMUNIT[i] : std::string());
@@ -331,8 +331,8 @@ void GETSFAFROMMBSOL::GET_ACBMGIR() {
 void GETSFAFROMMBSOL::GET_ACMATRIX() {
   fm::OpenFormula& F = fm::sb();
   const auto& objs = fm::mbset().AFASOBJARR;
-  if (_NFSIRA >= 1 && _NFSIRA <= objs.size() && objs[_NFSIRA - 1]) {
-    const fm::SFD_MANUPLATION& o = *objs[_NFSIRA - 1];
+  if (NFSIRA_ >= 1 && NFSIRA_ <= objs.size() && objs[NFSIRA_ - 1]) {
+    const fm::SFD_MANUPLATION& o = *objs[NFSIRA_ - 1];
     F.ACFMATRIX = o.ACFMATRIX;
     F.AFDEFPARMS = o.AFDEFPARMS;
     F.LFSTKDEG = o.LFSTKDEG;

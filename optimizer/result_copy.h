@@ -27,15 +27,15 @@ public:
   void GET_ACYMGIR();
   void GET_ACBMGIR();
   void GET_ACMATRIX();
-  const std::string& GETACTFKOD() const { return _CACTFKOD; }
-  const std::string& GETACTDFILE() const { return _CACTDFILE; }
-  double GETPRDAMOUNT() const { return _NPRDAMOUNT; }
+  const std::string& GETACTFKOD() const { return CACTFKOD_; }
+  const std::string& GETACTDFILE() const { return CACTDFILE_; }
+  double GETPRDAMOUNT() const { return NPRDAMOUNT_; }
 
 private:
-  std::string _CACTFKOD;
-  std::size_t _NFSIRA = 0;
-  std::string _CACTDFILE;
-  double _NPRDAMOUNT = 0;
+  std::string CACTFKOD_;
+  std::size_t NFSIRA_ = 0;
+  std::string CACTDFILE_;
+  double NPRDAMOUNT_ = 0;
 };
 
 } // namespace zeva::optimizer

@@ -176,7 +176,7 @@ std::string OptimizerBase::ISARETVARMI(std::size_t nRow, double nValue, double n
   if (kind == 0) return "";
   double v = MROUND(nValue, nDecimals);
   double lim = MROUND(nLimit, nDecimals);
-  if (_LOPTI) return "  ";
+  if (LOPTI_) return "  ";
   bool bad = kind == 1 ? v != lim : kind == 2 ? v < lim : v > lim;
   return bad ? " *" : "  ";
 }
@@ -306,7 +306,7 @@ void OptimizerBase::run_solve(SolveDialog* dialog, bool single_mix) {
   std::unique_ptr<DialogProgress> progress;
   if (dialog) progress = std::make_unique<DialogProgress>(dialog, single_mix);
   sol_ = lp::solve(lp_, progress.get());
-  _LOPTI = sol_.status == lp::Status::Optimal;
+  LOPTI_ = sol_.status == lp::Status::Optimal;
 }
 
 // Values, marks, shadow and entering prices of the last basis.
@@ -376,7 +376,7 @@ void OptimizerBase::extract(bool multi) {
       if (is_comb(name)) {
         // The proportion (held at 0) and the entered limit on the members' total.
         bool bad = false;
-        if (!_LOPTI) {
+        if (!LOPTI_) {
           bad = MROUND(w, 4) != 0.0;
           const Limits& lim = row.part == CatalogueRow::MaxCopy ? row.entered : row.combination_limits;
           if (auto lv = lim.value()) {
@@ -385,7 +385,7 @@ void OptimizerBase::extract(bool multi) {
             bad = bad || (k == 1 ? vv != ll : k == 2 ? vv < ll : vv > ll);
           }
         }
-        mark = _LOPTI ? "  " : bad ? " *" : "  ";
+        mark = LOPTI_ ? "  " : bad ? " *" : "  ";
       } else {
         mark = ISARETVARMI(i + 1, v, *L, 4);
       }
@@ -434,7 +434,7 @@ void OptimizerBase::extract(bool multi) {
 
 SB_ROPTIMIZER::SB_ROPTIMIZER(WindowHandle oOwner, std::optional<bool> lMode) {
   owner_ = oOwner;
-  _NRESULT = 0;
+  NRESULT_ = 0;
   if (!SINDIZOLUSUMU() || !STKKONTROL() || !FIATSIZYEM()) {
     SETEXIT();
     return;
@@ -465,28 +465,28 @@ SB_ROPTIMIZER::SB_ROPTIMIZER(WindowHandle oOwner, std::optional<bool> lMode) {
   if (!lMode) {
     AUTOSOLUTION();
     GETGLOBARRAYS();
-    _NRESULT = 1;
+    NRESULT_ = 1;
   } else if (*lMode) {
     AUTOSOLUTION();
     GETGLOBARRAYS();
     DOCOZAKTAR();
-    _NRESULT = 1;
+    NRESULT_ = 1;
   } else {
     auto rep = reporter();
     if (!rep || !rep->PARMGIR(*this)) return;
     AUTOSOLUTION();
     GETGLOBARRAYS();
-    _AURETICI = rep->URETICIDETAYI();
+    AURETICI_ = rep->URETICIDETAYI();
     bool written = false;
-    if (_NRTIPI == 1) written = rep->SONUCDOSYA(*this);
-    else if (_NRTIPI == 2) written = rep->SONUCOZET(*this);
-    _NRESULT = written ? 1 : 0;
+    if (NRTIPI_ == 1) written = rep->SONUCDOSYA(*this);
+    else if (NRTIPI_ == 2) written = rep->SONUCOZET(*this);
+    NRESULT_ = written ? 1 : 0;
   }
 }
 
 void SB_ROPTIMIZER::SETEXIT() {
-  _LOPTI = false;
-  _NRESULT = 0;
+  LOPTI_ = false;
+  NRESULT_ = 0;
 }
 
 bool SB_ROPTIMIZER::SINDIZOLUSUMU() {
@@ -630,13 +630,13 @@ void SB_ROPTIMIZER::AUTOSOLUTION() {
   fm::OpenFormula& F = fm::sb();
   if (F.NFCMALIYETI != 0) F.NFOCMALIYETI = F.NFCMALIYETI;
   // A solve without optimum has no cost to show or to save.
-  F.NFCMALIYETI = _LOPTI ? MROUND(cost_, 3) : 0.0;
+  F.NFCMALIYETI = LOPTI_ ? MROUND(cost_, 3) : 0.0;
   F.NCOZUMSAY += 1;
-  if (_LOPTI) {
+  if (LOPTI_) {
     F.LFYMDEG = F.LFBMDEG = F.LFPARMDEG = true;
     F.LSETFDEG = true;
   }
-  state().last_single_optimal = _LOPTI;
+  state().last_single_optimal = LOPTI_;
 }
 
 void SB_ROPTIMIZER::GETGLOBARRAYS() {
@@ -648,7 +648,7 @@ void SB_ROPTIMIZER::GETGLOBARRAYS() {
 
 MB_ROPTIMIZER::MB_ROPTIMIZER(WindowHandle oOwner) {
   owner_ = oOwner;
-  _NRESULT = 0;
+  NRESULT_ = 0;
   if (!SINDIZOLUSUMU()) return;
   STOKKONTROL();
   FIATSIZYEM();
@@ -694,7 +694,7 @@ MB_ROPTIMIZER::MB_ROPTIMIZER(WindowHandle oOwner) {
     dialog->close();
   }
   AUTOSOLUTION();
-  _NRESULT = 1;
+  NRESULT_ = 1;
   GETRESULTS();
 }
 
@@ -856,9 +856,9 @@ void MB_ROPTIMIZER::AUTOSOLUTION() {
   extract(true);
   OptimizerGlobals& G = state();
   if (G.NMBMALIYETI != 0) G.NMBOMALIYETI = G.NMBMALIYETI;
-  G.NMBMALIYETI = _LOPTI ? MROUND(cost_, 3) : 0.0;
+  G.NMBMALIYETI = LOPTI_ ? MROUND(cost_, 3) : 0.0;
   G.NMBCOZSAY += 1;
-  G.last_multi_optimal = _LOPTI;
+  G.last_multi_optimal = LOPTI_;
 }
 
 void MB_ROPTIMIZER::GETRESULTS() {

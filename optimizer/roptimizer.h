@@ -4,7 +4,7 @@
 // set-wide ingredient rows of optimizer::state()). Each object does its whole job
 // in its constructor: it builds the linear programme, solves it by the two-phase
 // revised simplex, and leaves the results in the result rows of
-// optimizer::state(). The caller reads RESULT() and _LOPTI and drops the object.
+// optimizer::state(). The caller reads RESULT() and LOPTI_ and drops the object.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,7 +41,7 @@ class SB_ROPTIMIZER;
 class SingleMixReporter {
 public:
   virtual ~SingleMixReporter() = default;
-  // The report-data dialog: fills _CMCAPA.._CHAZIR, _NRTIPI, _NFORMAT; false when cancelled.
+  // The report-data dialog: fills CMCAPA_..CHAZIR_, NRTIPI_, NFORMAT_; false when cancelled.
   virtual bool PARMGIR(SB_ROPTIMIZER& opt) = 0;
   // Report header lines about the farm and the feed.
   virtual std::vector<std::string> URETICIDETAYI() { return {}; }
@@ -95,9 +95,9 @@ class OptimizerBase {
 public:
   virtual ~OptimizerBase() = default;
 
-  int RESULT() const { return _NRESULT; }
+  int RESULT() const { return NRESULT_; }
   WindowHandle owner() const { return owner_; }
-  bool _LOPTI = false;
+  bool LOPTI_ = false;
 
   // After the solve (kept for the reports).
   const std::vector<LpColumn>& columns() const { return cols_; }
@@ -105,10 +105,10 @@ public:
   const lp::Problem& problem() const { return lp_; }
   const lp::Solution& solution() const { return sol_; }
   lp::Status status() const { return sol_.status; }
-  std::size_t _NYMSAY() const { return cols_.size(); }
-  std::size_t _NBMSAY() const { return nbmsay_; }
-  const Results& _AYMRESULTS() const { return ymres_; }
-  const Results& _ABMRESULTS() const { return bmres_; }
+  std::size_t NYMSAY_() const { return cols_.size(); }
+  std::size_t NBMSAY_() const { return nbmsay_; }
+  const Results& AYMRESULTS_() const { return ymres_; }
+  const Results& ABMRESULTS_() const { return bmres_; }
   double cost() const { return cost_; }
 
   // The entered limit of catalogue row nRow (1-based): fixed, else minimum, else maximum.
@@ -131,7 +131,7 @@ protected:
   virtual void refuse_ratio(const std::string& row_name) = 0;
 
   WindowHandle owner_ = nullptr;
-  int _NRESULT = 0;
+  int NRESULT_ = 0;
   std::vector<LpColumn> cols_;
   std::vector<CatalogueRow> cat_;
   std::size_t nbmsay_ = 0;
@@ -150,10 +150,10 @@ public:
   SB_ROPTIMIZER(WindowHandle oOwner, std::optional<bool> lMode = std::nullopt);
 
   // Report fields (filled by the report-data dialog).
-  std::string _CMCAPA, _CPBIRI, _CABIRI, _CSKADI, _CKYADI, _CHAZIR;
-  int _NRTIPI = 0;
-  int _NFORMAT = 0;
-  std::vector<std::string> _AURETICI;
+  std::string CMCAPA_, CPBIRI_, CABIRI_, CSKADI_, CKYADI_, CHAZIR_;
+  int NRTIPI_ = 0;
+  int NFORMAT_ = 0;
+  std::vector<std::string> AURETICI_;
 
   // Position (1-based) of the row named cName: exact name first, then the
   // 12-character rule of ratio parts; 0 when none.
@@ -177,7 +177,7 @@ private:
 class MB_ROPTIMIZER : public OptimizerBase {
 public:
   explicit MB_ROPTIMIZER(WindowHandle oOwner);
-  const Results& _AULTRESULTS() const { return ultres_; }
+  const Results& AULTRESULTS_() const { return ultres_; }
   // Formula codes of the set, in set order.
   const std::vector<std::string>& formula_codes() const { return codes_; }
 

@@ -232,14 +232,14 @@ std::string cut_chars(std::string_view s, size_t n) {
 
 fs::path registry_key_file(std::string_view full_key) { return locate(full_key).file; }
 
-_CLASS_REGISTRY::_CLASS_REGISTRY() { WORKING_SUBKEY(""); }
+CLASS_REGISTRY_::CLASS_REGISTRY_() { WORKING_SUBKEY(""); }
 
-const std::string& _CLASS_REGISTRY::WORKING_SUBKEY(std::string_view subkey) {
+const std::string& CLASS_REGISTRY_::WORKING_SUBKEY(std::string_view subkey) {
   working_subkey_ = normalise_key(subkey);
   return working_subkey_;
 }
 
-RegistryRoot _CLASS_REGISTRY::HKEY(RegistryRoot root) {
+RegistryRoot CLASS_REGISTRY_::HKEY(RegistryRoot root) {
   switch (root) {
   case HKEY_CLASSES_ROOT: case HKEY_CURRENT_USER: case HKEY_LOCAL_MACHINE:
   case HKEY_USERS: case HKEY_CURRENT_CONFIG: case HKEY_DYN_DATA:
@@ -251,13 +251,13 @@ RegistryRoot _CLASS_REGISTRY::HKEY(RegistryRoot root) {
   return root_;
 }
 
-int32_t _CLASS_REGISTRY::finish(int32_t code, std::string text) {
+int32_t CLASS_REGISTRY_::finish(int32_t code, std::string text) {
   last_error_ = code;
   last_error_text_ = code == 0 ? std::string() : std::move(text);
   return code;
 }
 
-std::string _CLASS_REGISTRY::BUILD_FULL_SUBKEY(std::string_view subkey) const {
+std::string CLASS_REGISTRY_::BUILD_FULL_SUBKEY(std::string_view subkey) const {
   std::string s = normalise_key(subkey);
   if (s == "\\") s.clear();
   if (s.empty()) return working_subkey_;
@@ -265,7 +265,7 @@ std::string _CLASS_REGISTRY::BUILD_FULL_SUBKEY(std::string_view subkey) const {
   return working_subkey_ + "\\" + s;
 }
 
-std::string _CLASS_REGISTRY::GETSTRING(std::string_view subkey, std::string_view value_name) {
+std::string CLASS_REGISTRY_::GETSTRING(std::string_view subkey, std::string_view value_name) {
   KeyLocation loc = locate(BUILD_FULL_SUBKEY(subkey));
   IniLines ini;
   if (!has_store(root_) || loc.file.empty() || !ini.load(loc.file) ||
@@ -284,7 +284,7 @@ std::string _CLASS_REGISTRY::GETSTRING(std::string_view subkey, std::string_view
   return value;
 }
 
-int32_t _CLASS_REGISTRY::GETINT(std::string_view subkey, std::string_view value_name) {
+int32_t CLASS_REGISTRY_::GETINT(std::string_view subkey, std::string_view value_name) {
   KeyLocation loc = locate(BUILD_FULL_SUBKEY(subkey));
   IniLines ini;
   if (!has_store(root_) || loc.file.empty() || !ini.load(loc.file) ||
@@ -326,7 +326,7 @@ int32_t change_file(const fs::path& file, std::string* why, Edit edit) {
 }
 } // namespace
 
-int32_t _CLASS_REGISTRY::CREATEKEY(std::string_view subkey) {
+int32_t CLASS_REGISTRY_::CREATEKEY(std::string_view subkey) {
   KeyLocation loc = locate(BUILD_FULL_SUBKEY(subkey));
   if (!has_store(root_)) return finish(ERROR_ACCESS_DENIED_CODE, "this root holds no keys");
   if (loc.file.empty()) {
@@ -345,7 +345,7 @@ int32_t _CLASS_REGISTRY::CREATEKEY(std::string_view subkey) {
   return finish(code, why);
 }
 
-int32_t _CLASS_REGISTRY::WRITESTRING(std::string_view subkey, std::string_view value_name, std::string_view value) {
+int32_t CLASS_REGISTRY_::WRITESTRING(std::string_view subkey, std::string_view value_name, std::string_view value) {
   std::string v = cut_chars(value, kMaxValueChars);
   if (v.find_first_of("\r\n") != std::string::npos || v.find('\0') != std::string::npos)
     return finish(ERROR_INVALID_PARAMETER_CODE, "a setting cannot hold a line break");
@@ -361,7 +361,7 @@ int32_t _CLASS_REGISTRY::WRITESTRING(std::string_view subkey, std::string_view v
   return finish(code, why);
 }
 
-int32_t _CLASS_REGISTRY::WRITEINT(std::string_view subkey, std::string_view value_name, int32_t value) {
+int32_t CLASS_REGISTRY_::WRITEINT(std::string_view subkey, std::string_view value_name, int32_t value) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%s%08x", kDwordPrefix, unsigned(uint32_t(value)));
   KeyLocation loc = locate(BUILD_FULL_SUBKEY(subkey));
@@ -376,7 +376,7 @@ int32_t _CLASS_REGISTRY::WRITEINT(std::string_view subkey, std::string_view valu
   return finish(code, why);
 }
 
-std::vector<std::string> _CLASS_REGISTRY::GET_SUBKEY_VALUENAMES(std::string_view subkey) {
+std::vector<std::string> CLASS_REGISTRY_::GET_SUBKEY_VALUENAMES(std::string_view subkey) {
   std::vector<std::string> names;
   if (!has_store(root_)) {
     finish(ERROR_FILE_NOT_FOUND_CODE, "key not found");
@@ -417,7 +417,7 @@ std::vector<std::string> _CLASS_REGISTRY::GET_SUBKEY_VALUENAMES(std::string_view
   return names;
 }
 
-int32_t _CLASS_REGISTRY::DELETEVALUE(std::string_view subkey, std::string_view value_name) {
+int32_t CLASS_REGISTRY_::DELETEVALUE(std::string_view subkey, std::string_view value_name) {
   KeyLocation loc = locate(BUILD_FULL_SUBKEY(subkey));
   IniLines probe;
   if (!has_store(root_) || loc.file.empty() || !probe.load(loc.file) ||
@@ -436,7 +436,7 @@ int32_t _CLASS_REGISTRY::DELETEVALUE(std::string_view subkey, std::string_view v
   return finish(code, why);
 }
 
-int32_t _CLASS_REGISTRY::DELETESUBKEY(std::string_view subkey) {
+int32_t CLASS_REGISTRY_::DELETESUBKEY(std::string_view subkey) {
   KeyLocation loc = locate(BUILD_FULL_SUBKEY(subkey));
   if (!has_store(root_) || loc.file.empty()) return finish(ERROR_ACCESS_DENIED_CODE, "cannot delete this key");
   if (!GET_SUBKEY_VALUENAMES(subkey).empty()) return finish(ERROR_ACCESS_DENIED_CODE, "the key has subkeys");
@@ -454,6 +454,6 @@ int32_t _CLASS_REGISTRY::DELETESUBKEY(std::string_view subkey) {
   return finish(code, why);
 }
 
-int32_t _CLASS_REGISTRY::FLUSH() { return finish(0); }
+int32_t CLASS_REGISTRY_::FLUSH() { return finish(0); }
 
 } // namespace zeva

@@ -30,10 +30,10 @@ inline constexpr int32_t ERROR_WRITE_FAULT_CODE = 29;
 inline constexpr int32_t ERROR_INVALID_PARAMETER_CODE = 87;
 inline constexpr int32_t ERROR_DISK_FULL_CODE = 112;
 
-class _CLASS_REGISTRY {
+class CLASS_REGISTRY_ {
 public:
-  _CLASS_REGISTRY();
-  virtual ~_CLASS_REGISTRY() = default;
+  CLASS_REGISTRY_();
+  virtual ~CLASS_REGISTRY_() = default;
 
   const std::string& WORKING_SUBKEY() const { return working_subkey_; }
   // Stores the key path without surrounding blanks and backslashes.
@@ -79,23 +79,23 @@ private:
 };
 
 // Fixed roots: assigning HKEY on these changes nothing.
-class CLASS_HKLM : public _CLASS_REGISTRY {
+class CLASS_HKLM : public CLASS_REGISTRY_ {
 public:
-  CLASS_HKLM() { _CLASS_REGISTRY::HKEY(HKEY_LOCAL_MACHINE); }
-  using _CLASS_REGISTRY::HKEY;
-  RegistryRoot HKEY(RegistryRoot) override { return _CLASS_REGISTRY::HKEY(); }
+  CLASS_HKLM() { CLASS_REGISTRY_::HKEY(HKEY_LOCAL_MACHINE); }
+  using CLASS_REGISTRY_::HKEY;
+  RegistryRoot HKEY(RegistryRoot) override { return CLASS_REGISTRY_::HKEY(); }
 };
-class CLASS_HKCU : public _CLASS_REGISTRY {
+class CLASS_HKCU : public CLASS_REGISTRY_ {
 public:
-  CLASS_HKCU() { _CLASS_REGISTRY::HKEY(HKEY_CURRENT_USER); }
-  using _CLASS_REGISTRY::HKEY;
-  RegistryRoot HKEY(RegistryRoot) override { return _CLASS_REGISTRY::HKEY(); }
+  CLASS_HKCU() { CLASS_REGISTRY_::HKEY(HKEY_CURRENT_USER); }
+  using CLASS_REGISTRY_::HKEY;
+  RegistryRoot HKEY(RegistryRoot) override { return CLASS_REGISTRY_::HKEY(); }
 };
-class CLASS_HKCR : public _CLASS_REGISTRY {
+class CLASS_HKCR : public CLASS_REGISTRY_ {
 public:
-  CLASS_HKCR() { _CLASS_REGISTRY::HKEY(HKEY_CLASSES_ROOT); }
-  using _CLASS_REGISTRY::HKEY;
-  RegistryRoot HKEY(RegistryRoot) override { return _CLASS_REGISTRY::HKEY(); }
+  CLASS_HKCR() { CLASS_REGISTRY_::HKEY(HKEY_CLASSES_ROOT); }
+  using CLASS_REGISTRY_::HKEY;
+  RegistryRoot HKEY(RegistryRoot) override { return CLASS_REGISTRY_::HKEY(); }
 };
 
 // The settings file of a key path under the local-machine root, or "" when the

@@ -55,7 +55,7 @@ const std::string kPngSignature("\x89PNG\r\n\x1a\n", 8);
 
 } // namespace
 
-std::string _FMTREAL(double number, int decimals) {
+std::string FMTREAL_(double number, int decimals) {
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, number, std::chars_format::fixed, decimals);
   std::string s(buf, res.ec == std::errc() ? res.ptr : buf);
@@ -77,7 +77,7 @@ VEDUZ::VEDUZ(std::optional<std::string> orientation, std::optional<std::string> 
   INIT(std::move(orientation), std::move(unit), std::move(font_folder), std::move(image_folder));
 }
 
-VEDUZ::~VEDUZ() { _CLEANUP(); }
+VEDUZ::~VEDUZ() { CLEANUP_(); }
 
 void VEDUZ::INIT(std::optional<std::string> orientation, std::optional<std::string> unit,
                  std::optional<std::string> font_folder, std::optional<std::string> image_folder) {
@@ -114,7 +114,7 @@ void VEDUZ::INIT(std::optional<std::string> orientation, std::optional<std::stri
       {"times", "Times-Roman"},         {"timesB", "Times-Bold"},
       {"timesI", "Times-Italic"},       {"timesBI", "Times-BoldItalic"},
       {"symbol", "Symbol"},             {"zapfdingbats", "ZapfDingbats"}};
-  for (const auto& c : cores) _ADDFONT(c[0], c[1]);
+  for (const auto& c : cores) ADDFONT_(c[0], c[1]);
 
   std::string o = lower(orient);
   if (o == "p" || o == "portrait") {
@@ -173,11 +173,11 @@ void VEDUZ::ERROR(const std::string& message) {
 }
 
 void VEDUZ::OPEN() {
-  _BEGINDOC();
+  BEGINDOC_();
   LOPEN = true;
 }
 
-void VEDUZ::_BEGINDOC() { _OUT("%PDF-1.3"); }
+void VEDUZ::BEGINDOC_() { OUT_("%PDF-1.3"); }
 
 void VEDUZ::ADDPAGE() {
   const std::string family = CFONTFAMILY, style = CFONTSTYLE;
@@ -188,63 +188,63 @@ void VEDUZ::ADDPAGE() {
     LINFOOTER = true;
     FOOTER();
     LINFOOTER = false;
-    _ENDPAGE();
+    ENDPAGE_();
   }
-  _BEGINPAGE();
-  _OUT("2 J");
+  BEGINPAGE_();
+  OUT_("2 J");
   NLINEWIDTH = lw;
-  _OUT(_FMTREAL(lw, 4) + " w");
+  OUT_(FMTREAL_(lw, 4) + " w");
   if (!family.empty()) SETFONT(family, style, size);
   CDRAWCOLOR = dc;
-  if (dc != "0 G") _OUT(dc);
+  if (dc != "0 G") OUT_(dc);
   CFILLCOLOR = fc;
-  if (fc != "0 g") _OUT(fc);
+  if (fc != "0 g") OUT_(fc);
   CTEXTCOLOR = tc;
   LCOLORFLAG = cf;
   HEADER();
   if (NLINEWIDTH != lw) {
     NLINEWIDTH = lw;
-    _OUT(_FMTREAL(lw, 4) + " w");
+    OUT_(FMTREAL_(lw, 4) + " w");
   }
   if (!family.empty()) SETFONT(family, style, size);
   if (CDRAWCOLOR != dc) {
     CDRAWCOLOR = dc;
-    _OUT(dc);
+    OUT_(dc);
   }
   if (CFILLCOLOR != fc) {
     CFILLCOLOR = fc;
-    _OUT(fc);
+    OUT_(fc);
   }
   CTEXTCOLOR = tc;
   LCOLORFLAG = cf;
 }
 
-void VEDUZ::_BEGINPAGE() {
+void VEDUZ::BEGINPAGE_() {
   ++NPAGE;
   NX = NLMARGIN;
   NY = NTMARGIN;
   NLASTH = 0;
   CFONTFAMILY.clear();
-  _NEWOBJ();
+  NEWOBJ_();
   const int p = NOBJ;
-  _OUT("<< /Type /Page");
-  _OUT("/Parent 1 0 R");
-  _OUT("/Contents " + itos(p + 1) + " 0 R >>");
-  _OUT("endobj");
-  _NEWOBJ();
-  _OUT("<< /Length " + itos(p + 2) + " 0 R >>");
-  _OUT("stream");
+  OUT_("<< /Type /Page");
+  OUT_("/Parent 1 0 R");
+  OUT_("/Contents " + itos(p + 1) + " 0 R >>");
+  OUT_("endobj");
+  NEWOBJ_();
+  OUT_("<< /Length " + itos(p + 2) + " 0 R >>");
+  OUT_("stream");
   NSTREAMSTART = NBUFLEN;
-  _OUT(_FMTREAL(NK, 6) + " 0 0 " + _FMTREAL(NK, 6) + " 0 " + _FMTREAL(NHPT, 4) + " cm");
+  OUT_(FMTREAL_(NK, 6) + " 0 0 " + FMTREAL_(NK, 6) + " 0 " + FMTREAL_(NHPT, 4) + " cm");
 }
 
-void VEDUZ::_ENDPAGE() {
+void VEDUZ::ENDPAGE_() {
   const int64_t length = NBUFLEN - NSTREAMSTART;
-  _OUT("endstream");
-  _OUT("endobj");
-  _NEWOBJ();
-  _OUT(itos(length));
-  _OUT("endobj");
+  OUT_("endstream");
+  OUT_("endobj");
+  NEWOBJ_();
+  OUT_(itos(length));
+  OUT_("endobj");
 }
 
 void VEDUZ::CLOSE() {
@@ -252,81 +252,81 @@ void VEDUZ::CLOSE() {
   LINFOOTER = true;
   FOOTER();
   LINFOOTER = false;
-  _ENDPAGE();
-  _ENDDOC();
+  ENDPAGE_();
+  ENDDOC_();
   LOPEN = false;
 }
 
-void VEDUZ::_ENDDOC() {
+void VEDUZ::ENDDOC_() {
   const int m = NOBJ;
   for (size_t j = 0; j < AUSEDFONTS.size(); ++j) {
-    _NEWOBJ();
-    _OUT("<< /Type /Font");
-    _OUT("/Subtype /Type1");
-    _OUT("/BaseFont /" + AUSEDFONTS[j].name);
+    NEWOBJ_();
+    OUT_("<< /Type /Font");
+    OUT_("/Subtype /Type1");
+    OUT_("/BaseFont /" + AUSEDFONTS[j].name);
     if (AUSEDFONTS[j].name != "Symbol" && AUSEDFONTS[j].name != "ZapfDingbats")
-      _OUT("/Encoding /WinAnsiEncoding");
-    _OUT(" >>");
-    _OUT("endobj");
+      OUT_("/Encoding /WinAnsiEncoding");
+    OUT_(" >>");
+    OUT_("endobj");
   }
   const int L = NOBJ;
   for (const ImageEntry& im : AIMAGES) {
-    _NEWOBJ();
-    _OUT("<< /Type /XObject");
-    _OUT("/Subtype /Image");
-    _OUT("/Width " + itos(im.width));
-    _OUT("/Height " + itos(im.height));
+    NEWOBJ_();
+    OUT_("<< /Type /XObject");
+    OUT_("/Subtype /Image");
+    OUT_("/Width " + itos(im.width));
+    OUT_("/Height " + itos(im.height));
     if (im.color_space == "Indexed")
-      _OUT("/ColorSpace [/Indexed /DeviceRGB " + itos(long(im.palette.size() / 3) - 1) + " " +
+      OUT_("/ColorSpace [/Indexed /DeviceRGB " + itos(long(im.palette.size() / 3) - 1) + " " +
            itos(NOBJ + 1) + " 0 R]");
     else
-      _OUT("/ColorSpace /" + im.color_space);
-    _OUT("/BitsPerComponent " + itos(im.bits));
-    _OUT("/Filter /" + im.filter);
-    if (!im.parms.empty()) _OUT(im.parms);
-    if (!im.mask.empty()) _OUT("/Mask [" + im.mask + "]");
-    _OUT("/Length " + itos(long(im.data.size())) + " >>");
-    _OUT("stream");
-    _OUT(im.data);
-    _OUT("endstream");
-    _OUT("endobj");
+      OUT_("/ColorSpace /" + im.color_space);
+    OUT_("/BitsPerComponent " + itos(im.bits));
+    OUT_("/Filter /" + im.filter);
+    if (!im.parms.empty()) OUT_(im.parms);
+    if (!im.mask.empty()) OUT_("/Mask [" + im.mask + "]");
+    OUT_("/Length " + itos(long(im.data.size())) + " >>");
+    OUT_("stream");
+    OUT_(im.data);
+    OUT_("endstream");
+    OUT_("endobj");
     if (im.color_space == "Indexed") {
-      _NEWOBJ();
-      _OUT("<< /Length " + itos(long(im.palette.size())) + " >>");
-      _OUT("stream");
-      _OUT(im.palette);
-      _OUT("endstream");
-      _OUT("endobj");
+      NEWOBJ_();
+      OUT_("<< /Length " + itos(long(im.palette.size())) + " >>");
+      OUT_("stream");
+      OUT_(im.palette);
+      OUT_("endstream");
+      OUT_("endobj");
     }
   }
   // Page tree
   AOFFSETS[1] = NBUFLEN;
-  _OUT("1 0 obj");
-  _OUT("<< /Type /Pages");
+  OUT_("1 0 obj");
+  OUT_("<< /Type /Pages");
   std::string kids = "/Kids [";
   for (int i = 0; i < NPAGE; ++i) kids += itos(3 * i + 2) + " 0 R ";
-  _OUT(kids + "]");
-  _OUT("/Count " + itos(NPAGE));
-  _OUT("/MediaBox [0 0 " + _FMTREAL(NWPT, 4) + " " + _FMTREAL(NHPT, 4) + "]");
-  _OUT("/Resources << /ProcSet [/PDF /Text /ImageB /ImageC /ImageI]");
-  _OUT("/Font <<");
+  OUT_(kids + "]");
+  OUT_("/Count " + itos(NPAGE));
+  OUT_("/MediaBox [0 0 " + FMTREAL_(NWPT, 4) + " " + FMTREAL_(NHPT, 4) + "]");
+  OUT_("/Resources << /ProcSet [/PDF /Text /ImageB /ImageC /ImageI]");
+  OUT_("/Font <<");
   for (size_t j = 0; j < AUSEDFONTS.size(); ++j)
-    _OUT("/F" + itos(long(j + 1)) + " " + itos(m + long(j) + 1) + " 0 R");
-  _OUT(">>");
-  _OUT("/XObject <<");
+    OUT_("/F" + itos(long(j + 1)) + " " + itos(m + long(j) + 1) + " 0 R");
+  OUT_(">>");
+  OUT_("/XObject <<");
   int indexed_before = 0;
   for (const ImageEntry& im : AIMAGES) {
-    _OUT("/I" + itos(im.number) + " " + itos(L + im.number + indexed_before) + " 0 R");
+    OUT_("/I" + itos(im.number) + " " + itos(L + im.number + indexed_before) + " 0 R");
     if (im.color_space == "Indexed") ++indexed_before;
   }
-  _OUT(">> >> >>");
-  _OUT("endobj");
+  OUT_(">> >> >>");
+  OUT_("endobj");
   // Information dictionary
-  _NEWOBJ();
-  _OUT("<< /Producer (VEDUZ 0.9)");
+  NEWOBJ_();
+  OUT_("<< /Producer (VEDUZ 0.9)");
   auto info = [&](const char* key, const std::string& value) {
     if (value.find_first_not_of(' ') != std::string::npos)
-      _OUT(std::string("/") + key + " (" + _ESCAPE(value) + ")");
+      OUT_(std::string("/") + key + " (" + ESCAPE_(value) + ")");
   };
   info("Title", CTITLE);
   info("Subject", CSUBJECT);
@@ -338,38 +338,38 @@ void VEDUZ::_ENDDOC() {
   localtime_r(&now, &tm);
   char date[32];
   std::snprintf(date, sizeof date, "%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-  _OUT(std::string("/CreationDate (D:") + date + "120000) >>");
-  _OUT("endobj");
+  OUT_(std::string("/CreationDate (D:") + date + "120000) >>");
+  OUT_("endobj");
   // Catalog
-  _NEWOBJ();
-  _OUT("<< /Type /Catalog");
-  if (CZOOMMODE == "fullpage") _OUT("/OpenAction [2 0 R /Fit]");
-  else if (CZOOMMODE == "fullwidth") _OUT("/OpenAction [2 0 R /FitH null]");
-  else if (CZOOMMODE == "real") _OUT("/OpenAction [2 0 R /XYZ null null 1]");
+  NEWOBJ_();
+  OUT_("<< /Type /Catalog");
+  if (CZOOMMODE == "fullpage") OUT_("/OpenAction [2 0 R /Fit]");
+  else if (CZOOMMODE == "fullwidth") OUT_("/OpenAction [2 0 R /FitH null]");
+  else if (CZOOMMODE == "real") OUT_("/OpenAction [2 0 R /XYZ null null 1]");
   else {
     long long zoom = 0;
     parse_int(CZOOMMODE, &zoom);
-    _OUT("/OpenAction [2 0 R /XYZ null null " + _FMTREAL(double(zoom) / 100, 1) + "]");
+    OUT_("/OpenAction [2 0 R /XYZ null null " + FMTREAL_(double(zoom) / 100, 1) + "]");
   }
-  _OUT("/Pages 1 0 R >>");
-  _OUT("endobj");
+  OUT_("/Pages 1 0 R >>");
+  OUT_("endobj");
   // Cross-reference table and trailer
   const int64_t x = NBUFLEN;
-  _OUT("xref");
-  _OUT("0 " + itos(NOBJ + 1));
-  _OUT("0000000000 65535 f ");
+  OUT_("xref");
+  OUT_("0 " + itos(NOBJ + 1));
+  OUT_("0000000000 65535 f ");
   for (int i = 1; i <= NOBJ; ++i) {
     char entry[32];
     std::snprintf(entry, sizeof entry, "%010lld 00000 n ", static_cast<long long>(AOFFSETS[i]));
-    _OUT(entry);
+    OUT_(entry);
   }
-  _OUT("trailer");
-  _OUT("<< /Size " + itos(NOBJ + 1));
-  _OUT("/Root " + itos(NOBJ) + " 0 R");
-  _OUT("/Info " + itos(NOBJ - 1) + " 0 R >>");
-  _OUT("startxref");
-  _OUT(itos(x));
-  _OUT("%%EOF");
+  OUT_("trailer");
+  OUT_("<< /Size " + itos(NOBJ + 1));
+  OUT_("/Root " + itos(NOBJ) + " 0 R");
+  OUT_("/Info " + itos(NOBJ - 1) + " 0 R >>");
+  OUT_("startxref");
+  OUT_(itos(x));
+  OUT_("%%EOF");
 }
 
 void VEDUZ::OUTPUT(const std::string& path) {
@@ -388,9 +388,9 @@ void VEDUZ::OUTPUT(const std::string& path) {
   if (!out.commit()) ERROR("Error writing output file");
 }
 
-void VEDUZ::DESTROY() { _CLEANUP(); }
+void VEDUZ::DESTROY() { CLEANUP_(); }
 
-void VEDUZ::_CLEANUP() {
+void VEDUZ::CLEANUP_() {
   for (size_t i = 0; i < ACHUNKS.size(); ++i) {
     ACHUNKS[i].reset();
     ACHUNKSIZES[i] = 0;
@@ -406,7 +406,7 @@ void VEDUZ::close_file() {
   NHFILE = nullptr;
 }
 
-std::string VEDUZ::_ESCAPE(const std::string& text) const {
+std::string VEDUZ::ESCAPE_(const std::string& text) const {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -416,7 +416,7 @@ std::string VEDUZ::_ESCAPE(const std::string& text) const {
   return out;
 }
 
-void VEDUZ::_BUFOUT(const std::string& text) {
+void VEDUZ::BUFOUT_(const std::string& text) {
   const size_t n = text.size();
   if (n == 0) return;
   if (n > size_t(kChunkSize)) ERROR("Buffer size too large");
@@ -431,19 +431,19 @@ void VEDUZ::_BUFOUT(const std::string& text) {
   NBUFLEN += int64_t(n);
 }
 
-void VEDUZ::_OUT(const std::string& text) {
-  _BUFOUT(text);
-  _BUFOUT("\n");
+void VEDUZ::OUT_(const std::string& text) {
+  BUFOUT_(text);
+  BUFOUT_("\n");
 }
 
-void VEDUZ::_NEWOBJ() {
+void VEDUZ::NEWOBJ_() {
   if (NOBJ >= kMaxObjects) ERROR("Too many objects");
   ++NOBJ;
   AOFFSETS[NOBJ] = NBUFLEN;
-  _OUT(itos(NOBJ) + " 0 obj");
+  OUT_(itos(NOBJ) + " 0 obj");
 }
 
-uint32_t VEDUZ::_FREADINT(std::FILE* f) {
+uint32_t VEDUZ::FREADINT_(std::FILE* f) {
   unsigned char b[4] = {0, 0, 0, 0};
   size_t got = std::fread(b, 1, 4, f);
   (void)got; // callers check the end of the file themselves
@@ -462,20 +462,20 @@ std::string VEDUZ::buffer() const {
 // Drawing state, lines and rectangles
 
 std::string VEDUZ::color_text(int r, int g, int b, bool stroke) const {
-  auto level = [](int v) { return _FMTREAL(v / 255.0, 3); };
+  auto level = [](int v) { return FMTREAL_(v / 255.0, 3); };
   if ((r == 0 && g == 0 && b == 0) || g == -1) return level(r) + (stroke ? " G" : " g");
   return level(r) + " " + level(g) + " " + level(b) + (stroke ? " RG" : " rg");
 }
 
 void VEDUZ::SETDRAWCOLOR(int r, int g, int b) {
   CDRAWCOLOR = color_text(r, g, b, true);
-  if (NPAGE > 0) _OUT(CDRAWCOLOR);
+  if (NPAGE > 0) OUT_(CDRAWCOLOR);
 }
 
 void VEDUZ::SETFILLCOLOR(int r, int g, int b) {
   CFILLCOLOR = color_text(r, g, b, false);
   LCOLORFLAG = CFILLCOLOR != CTEXTCOLOR;
-  if (NPAGE > 0) _OUT(CFILLCOLOR);
+  if (NPAGE > 0) OUT_(CFILLCOLOR);
 }
 
 void VEDUZ::SETTEXTCOLOR(int r, int g, int b) {
@@ -485,26 +485,26 @@ void VEDUZ::SETTEXTCOLOR(int r, int g, int b) {
 
 void VEDUZ::SETLINEWIDTH(double width) {
   NLINEWIDTH = width;
-  if (NPAGE > 0) _OUT(_FMTREAL(width, 4) + " w");
+  if (NPAGE > 0) OUT_(FMTREAL_(width, 4) + " w");
 }
 
 void VEDUZ::LINE(double x1, double y1, double x2, double y2) {
-  _OUT(_FMTREAL(x1, 4) + " -" + _FMTREAL(y1, 4) + " m " + _FMTREAL(x2, 4) + " -" +
-       _FMTREAL(y2, 4) + " l S");
+  OUT_(FMTREAL_(x1, 4) + " -" + FMTREAL_(y1, 4) + " m " + FMTREAL_(x2, 4) + " -" +
+       FMTREAL_(y2, 4) + " l S");
 }
 
 void VEDUZ::RECT(double x, double y, double w, double h, const std::string& style) {
   std::string op = "S";
   if (style == "F") op = "f";
   else if (style == "FD" || style == "DF") op = "B";
-  _OUT(_FMTREAL(x, 4) + " -" + _FMTREAL(y, 4) + " " + _FMTREAL(w, 4) + " -" + _FMTREAL(h, 4) +
+  OUT_(FMTREAL_(x, 4) + " -" + FMTREAL_(y, 4) + " " + FMTREAL_(w, 4) + " -" + FMTREAL_(h, 4) +
        " re " + op);
 }
 
 // ---------------------------------------------------------------------------
 // Fonts and width tables
 
-void VEDUZ::_ADDFONT(const std::string& key, const std::string& name) {
+void VEDUZ::ADDFONT_(const std::string& key, const std::string& name) {
   const std::string k = upper(key);
   for (CoreFont& f : ACOREFONTS)
     if (f.key == k) {
@@ -514,14 +514,14 @@ void VEDUZ::_ADDFONT(const std::string& key, const std::string& name) {
   ACOREFONTS.push_back({k, name});
 }
 
-int VEDUZ::_FINDFONT(const std::string& key) const {
+int VEDUZ::FINDFONT_(const std::string& key) const {
   const std::string k = upper(key);
   for (size_t i = 0; i < ACOREFONTS.size(); ++i)
     if (ACOREFONTS[i].key == k) return int(i + 1);
   return 0;
 }
 
-int VEDUZ::_FONTINDEX(const std::string& name, bool& is_new) {
+int VEDUZ::FONTINDEX_(const std::string& name, bool& is_new) {
   is_new = false;
   const std::string n = upper(name);
   for (size_t i = 0; i < AUSEDFONTS.size(); ++i)
@@ -535,11 +535,11 @@ int VEDUZ::_FONTINDEX(const std::string& name, bool& is_new) {
 }
 
 void VEDUZ::SETFONT(const std::string& family, const std::string& style, double size) {
-  if (!_SETFONT(family, style, size))
+  if (!SETFONT_(family, style, size))
     ERROR("Incorrect font family or style : " + family + " " + style);
 }
 
-bool VEDUZ::_SETFONT(std::string family, std::string style, double size) {
+bool VEDUZ::SETFONT_(std::string family, std::string style, double size) {
   family = lower(family);
   if (family.empty()) family = CFONTFAMILY;
   if (family == "arial") family = "helvetica";
@@ -548,33 +548,33 @@ bool VEDUZ::_SETFONT(std::string family, std::string style, double size) {
   if (style == "IB") style = "BI";
   if (size == 0) size = NFONTSIZEPT;
   if (family == CFONTFAMILY && style == CFONTSTYLE && size == NFONTSIZEPT) return true;
-  const int row = _FINDFONT(family + style);
+  const int row = FINDFONT_(family + style);
   if (row == 0) return false;
   bool is_new = false;
-  const int n = _FONTINDEX(ACOREFONTS[size_t(row - 1)].name, is_new);
-  if (is_new && !AUSEDFONTS[size_t(n - 1)].widths) _LOADFONTTABLE(n, family, style);
+  const int n = FONTINDEX_(ACOREFONTS[size_t(row - 1)].name, is_new);
+  if (is_new && !AUSEDFONTS[size_t(n - 1)].widths) LOADFONTTABLE_(n, family, style);
   CFONTFAMILY = family;
   CFONTSTYLE = style;
   NFONTSIZEPT = size;
   NFONTSIZE = round_to(size / NK, 3);
-  if (NPAGE > 0) _OUT("BT /F" + itos(n) + " " + _FMTREAL(NFONTSIZE, 2) + " Tf ET");
+  if (NPAGE > 0) OUT_("BT /F" + itos(n) + " " + FMTREAL_(NFONTSIZE, 2) + " Tf ET");
   return true;
 }
 
-void VEDUZ::SETFONTSIZE(double size) { _SETFONTSIZE(size); }
+void VEDUZ::SETFONTSIZE(double size) { SETFONTSIZE_(size); }
 
-void VEDUZ::_SETFONTSIZE(double size) {
+void VEDUZ::SETFONTSIZE_(double size) {
   if (size == NFONTSIZEPT) return;
-  const int row = _FINDFONT(CFONTFAMILY + CFONTSTYLE);
+  const int row = FINDFONT_(CFONTFAMILY + CFONTSTYLE);
   if (CFONTFAMILY.empty() || row == 0) return;
   bool is_new = false;
-  const int n = _FONTINDEX(ACOREFONTS[size_t(row - 1)].name, is_new);
+  const int n = FONTINDEX_(ACOREFONTS[size_t(row - 1)].name, is_new);
   NFONTSIZEPT = size;
   NFONTSIZE = round_to(size / NK, 3);
-  if (NPAGE > 0) _OUT("BT /F" + itos(n) + " " + _FMTREAL(NFONTSIZE, 2) + " Tf ET");
+  if (NPAGE > 0) OUT_("BT /F" + itos(n) + " " + FMTREAL_(NFONTSIZE, 2) + " Tf ET");
 }
 
-void VEDUZ::_LOADFONTTABLE(int n, const std::string& family, const std::string& style) {
+void VEDUZ::LOADFONTTABLE_(int n, const std::string& family, const std::string& style) {
   std::string base = lower(family);
   if (base == "times" || base == "helvetica" || base == "courier") base += lower(style);
   const std::string name = CFONTPATH + base + ".ftb";
@@ -652,7 +652,7 @@ void VEDUZ::_LOADFONTTABLE(int n, const std::string& family, const std::string& 
 
 const WidthTable* VEDUZ::current_widths() {
   if (CFONTFAMILY.empty()) return nullptr;
-  const int row = _FINDFONT(CFONTFAMILY + CFONTSTYLE);
+  const int row = FINDFONT_(CFONTFAMILY + CFONTSTYLE);
   if (row == 0) return nullptr;
   const std::string n = upper(ACOREFONTS[size_t(row - 1)].name);
   for (const UsedFont& f : AUSEDFONTS)
@@ -690,12 +690,12 @@ void VEDUZ::CELL(double w, double h, const std::string& txt, int border, int ln,
     const double x = NX;
     ADDPAGE();
     NX = x;
-    if (NWS > 0) _OUT(_FMTREAL(NWS, 4) + " Tw");
+    if (NWS > 0) OUT_(FMTREAL_(NWS, 4) + " Tw");
   }
   if (w == 0) w = NW - NLMARGIN - NX;
   std::string s;
   if (fill == 1 || border == 1) {
-    s = _FMTREAL(NX, 4) + " -" + _FMTREAL(NY, 4) + " " + _FMTREAL(w, 4) + " -" + _FMTREAL(h, 4) +
+    s = FMTREAL_(NX, 4) + " -" + FMTREAL_(NY, 4) + " " + FMTREAL_(w, 4) + " -" + FMTREAL_(h, 4) +
         " re ";
     s += fill == 1 ? (border == 1 ? "B " : "f ") : "S ";
   }
@@ -705,11 +705,11 @@ void VEDUZ::CELL(double w, double h, const std::string& txt, int border, int ln,
     else if (align == "C") dx = (w - GETSTRINGWIDTH(txt)) / 2;
     else dx = NCMARGIN;
     if (LCOLORFLAG) s += "q " + CTEXTCOLOR + " ";
-    s += "BT " + _FMTREAL(NX + dx, 5) + " -" + _FMTREAL(NY + 0.5 * h + 0.3 * NFONTSIZE, 5) +
-         " Td (" + _ESCAPE(txt) + ") Tj ET";
+    s += "BT " + FMTREAL_(NX + dx, 5) + " -" + FMTREAL_(NY + 0.5 * h + 0.3 * NFONTSIZE, 5) +
+         " Td (" + ESCAPE_(txt) + ") Tj ET";
     if (LCOLORFLAG) s += " Q";
   }
-  if (!s.empty()) _OUT(s);
+  if (!s.empty()) OUT_(s);
   NLASTH = h;
   if (ln == 1) {
     NX = NLMARGIN;
@@ -723,10 +723,10 @@ void VEDUZ::MULTICELL(double w, double h, const std::string& txt, int border,
                       const std::string& align, int fill) {
   const WidthTable* widths = current_widths();
   if (!widths) return;
-  _MULTICELL(w, h, txt, border, align, fill, *widths);
+  MULTICELL_(w, h, txt, border, align, fill, *widths);
 }
 
-void VEDUZ::_MULTICELL(double w, double h, const std::string& txt, int border,
+void VEDUZ::MULTICELL_(double w, double h, const std::string& txt, int border,
                        const std::string& align, int fill, const WidthTable& widths) {
   const double x0 = NX;
   if (w == 0) w = NW - NLMARGIN - x0;
@@ -742,25 +742,25 @@ void VEDUZ::_MULTICELL(double w, double h, const std::string& txt, int border,
   int nl = 1;
   double l = 0, ls = 0;
 
-  auto f5 = [](double v) { return _FMTREAL(v, 5); };
+  auto f5 = [](double v) { return FMTREAL_(v, 5); };
   auto top_edge = [&]() {
     if (border > 0 && nl == 1) {
       const double y1 = NY - h;
-      _OUT(f5(x0) + " -" + f5(y1) + " m " + f5(x0 + w) + " -" + f5(y1) + " l");
+      OUT_(f5(x0) + " -" + f5(y1) + " m " + f5(x0 + w) + " -" + f5(y1) + " l");
     }
   };
   auto side_edges = [&]() {
     if (border <= 0) return;
     top_edge();
     const double y1 = NY - h;
-    _OUT(f5(x0) + " -" + f5(y1) + " m " + f5(x0) + " -" + f5(NY) + " l " + f5(x0 + w) + " -" +
+    OUT_(f5(x0) + " -" + f5(y1) + " m " + f5(x0) + " -" + f5(NY) + " l " + f5(x0 + w) + " -" +
          f5(y1) + " m " + f5(x0 + w) + " -" + f5(NY) + " l S");
   };
   auto closing_edges = [&]() {
     if (border <= 0) return;
     top_edge();
     const double y1 = NY - h;
-    _OUT(f5(x0) + " -" + f5(y1) + " m " + f5(x0) + " -" + f5(NY) + " l " + f5(x0 + w) + " -" +
+    OUT_(f5(x0) + " -" + f5(y1) + " m " + f5(x0) + " -" + f5(NY) + " l " + f5(x0 + w) + " -" +
          f5(NY) + " l " + f5(x0 + w) + " -" + f5(y1) + " l S");
   };
   auto part = [&](long from, long to) { return s.substr(size_t(from), size_t(to - from)); };
@@ -770,7 +770,7 @@ void VEDUZ::_MULTICELL(double w, double h, const std::string& txt, int border,
     if (c == '\r') {
       if (justify) {
         NWS = 0;
-        _OUT("0 Tw");
+        OUT_("0 Tw");
       }
       CELL(w, h, part(j, i), 0, 1, align, fill);
       ++i;
@@ -797,13 +797,13 @@ void VEDUZ::_MULTICELL(double w, double h, const std::string& txt, int border,
       if (i == j) ++i;
       if (justify) {
         NWS = 0;
-        _OUT("0 Tw");
+        OUT_("0 Tw");
       }
       CELL(w, h, part(j, i), 0, 1, align, fill);
     } else {
       if (justify) {
         NWS = ns > 1 ? (wmax - ls) / 1000 * NFONTSIZE / double(ns - 1) : 0;
-        _OUT(_FMTREAL(NWS, 6) + " Tw");
+        OUT_(FMTREAL_(NWS, 6) + " Tw");
       }
       CELL(w, h, part(j, sep), 0, 1, align, fill);
       i = sep + 1;
@@ -818,25 +818,25 @@ void VEDUZ::_MULTICELL(double w, double h, const std::string& txt, int border,
   }
   if (justify) {
     NWS = 0;
-    _OUT("0 Tw");
+    OUT_("0 Tw");
   }
   CELL(w, h, part(j, std::max(j, nb)), 0, 1, align, fill);
   closing_edges();
 }
 
 void VEDUZ::DRAWTEXT(double x, double y, const std::string& txt) {
-  std::string s = "BT " + _FMTREAL(x, 5) + " -" + _FMTREAL(y, 5) + " Td (" + _ESCAPE(txt) + ") Tj ET";
+  std::string s = "BT " + FMTREAL_(x, 5) + " -" + FMTREAL_(y, 5) + " Td (" + ESCAPE_(txt) + ") Tj ET";
   if (LCOLORFLAG) s = "q " + CTEXTCOLOR + " " + s + " Q";
-  _OUT(s);
+  OUT_(s);
 }
 
 double VEDUZ::GETSTRINGWIDTH(const std::string& txt) {
   const WidthTable* widths = current_widths();
   if (!widths) return 0;
-  return _GETSTRINGWIDTH(txt, *widths);
+  return GETSTRINGWIDTH_(txt, *widths);
 }
 
-double VEDUZ::_GETSTRINGWIDTH(const std::string& txt, const WidthTable& widths) const {
+double VEDUZ::GETSTRINGWIDTH_(const std::string& txt, const WidthTable& widths) const {
   if (txt.empty()) return 0;
   int32_t sum = 0;
   for (char c : txt) sum += widths[static_cast<unsigned char>(c)];
@@ -846,7 +846,7 @@ double VEDUZ::_GETSTRINGWIDTH(const std::string& txt, const WidthTable& widths) 
 // ---------------------------------------------------------------------------
 // Images
 
-int VEDUZ::_FINDIMAGE(const std::string& file) const {
+int VEDUZ::FINDIMAGE_(const std::string& file) const {
   const std::string key = upper(file);
   for (size_t i = 0; i < AIMAGES.size(); ++i)
     if (AIMAGES[i].file == key) return int(i + 1);
@@ -855,7 +855,7 @@ int VEDUZ::_FINDIMAGE(const std::string& file) const {
 
 void VEDUZ::IMAGE(std::string file, double x, double y, double w, double h, std::string type) {
   if (file.find('/') == std::string::npos) file = CIMAGEPATH + file;
-  int n = _FINDIMAGE(file);
+  int n = FINDIMAGE_(file);
   if (n == 0) {
     if (type.empty()) {
       // The extension of the file's own name; a dot in a folder name is no type.
@@ -869,18 +869,18 @@ void VEDUZ::IMAGE(std::string file, double x, double y, double w, double h, std:
     n = int(AIMAGES.size());
     AIMAGES.back().file = upper(file);
     const std::string t = lower(type);
-    if (t == "jpg" || t == "jpeg") _PARSEJPG(file, n);
-    else if (t == "png") _PARSEPNG(file, n);
+    if (t == "jpg" || t == "jpeg") PARSEJPG_(file, n);
+    else if (t == "png") PARSEPNG_(file, n);
     else ERROR("Unsupported image file type: " + t);
     AIMAGES[size_t(n - 1)].number = n;
   }
   const ImageEntry& im = AIMAGES[size_t(n - 1)];
   if (h == 0) h = round_to(w * im.height / im.width, 2);
-  _OUT("q " + _FMTREAL(w, 5) + " 0 0 " + _FMTREAL(h, 5) + " " + _FMTREAL(x, 5) + " -" +
-       _FMTREAL(y + h, 5) + " cm /I" + itos(n) + " Do Q");
+  OUT_("q " + FMTREAL_(w, 5) + " 0 0 " + FMTREAL_(h, 5) + " " + FMTREAL_(x, 5) + " -" +
+       FMTREAL_(y + h, 5) + " cm /I" + itos(n) + " Do Q");
 }
 
-void VEDUZ::_PARSEJPG(const std::string& file, int n) {
+void VEDUZ::PARSEJPG_(const std::string& file, int n) {
   JpegInfo info;
   if (!MDGETJPEGINFO(file, &info)) ERROR("Missing or incorrect image file: " + file);
   ImageEntry& im = AIMAGES[size_t(n - 1)];
@@ -902,7 +902,7 @@ void VEDUZ::_PARSEJPG(const std::string& file, int n) {
   im.data = std::move(data);
 }
 
-void VEDUZ::_PARSEPNG(const std::string& file, int n) {
+void VEDUZ::PARSEPNG_(const std::string& file, int n) {
   NHFILE = std::fopen(file.c_str(), "rb");
   if (!NHFILE) ERROR("Can't Open Image file: " + file);
   std::fseek(NHFILE, 0, SEEK_END);
@@ -915,7 +915,7 @@ void VEDUZ::_PARSEPNG(const std::string& file, int n) {
   };
   auto read_int = [&]() {
     if (std::feof(NHFILE) || std::ftell(NHFILE) + 4 > file_size) ERROR("Incorrect PNG file: " + file);
-    return _FREADINT(NHFILE);
+    return FREADINT_(NHFILE);
   };
   auto skip = [&](long count) {
     if (std::ftell(NHFILE) + count > file_size) ERROR("Incorrect PNG file: " + file);

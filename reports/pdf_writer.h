@@ -55,7 +55,7 @@ struct ImageEntry {
 
 // The number format of every real number in the file: at most `decimals`
 // decimals, trailing zeros and a trailing point dropped, "." always.
-std::string _FMTREAL(double number, int decimals);
+std::string FMTREAL_(double number, int decimals);
 
 class VEDUZ {
 public:
@@ -162,28 +162,28 @@ public:
   std::string CTITLE, CSUBJECT, CAUTHOR, CKEYWORDS, CCREATOR;
 
   // Internal operations, public for the tests.
-  virtual void _ADDFONT(const std::string& key, const std::string& name);
-  virtual int _FINDFONT(const std::string& key) const;
-  virtual int _FONTINDEX(const std::string& name, bool& is_new);
-  virtual bool _SETFONT(std::string family, std::string style, double size);
-  virtual void _SETFONTSIZE(double size);
-  virtual void _LOADFONTTABLE(int n, const std::string& family, const std::string& style);
-  virtual void _BEGINDOC();
-  virtual void _BEGINPAGE();
-  virtual void _ENDPAGE();
-  virtual void _ENDDOC();
-  virtual std::string _ESCAPE(const std::string& text) const;
-  virtual void _OUT(const std::string& text);
-  virtual void _BUFOUT(const std::string& text);
-  virtual void _NEWOBJ();
-  virtual void _CLEANUP();
-  virtual uint32_t _FREADINT(std::FILE* f);
-  virtual double _GETSTRINGWIDTH(const std::string& txt, const WidthTable& widths) const;
-  virtual void _MULTICELL(double w, double h, const std::string& txt, int border,
+  virtual void ADDFONT_(const std::string& key, const std::string& name);
+  virtual int FINDFONT_(const std::string& key) const;
+  virtual int FONTINDEX_(const std::string& name, bool& is_new);
+  virtual bool SETFONT_(std::string family, std::string style, double size);
+  virtual void SETFONTSIZE_(double size);
+  virtual void LOADFONTTABLE_(int n, const std::string& family, const std::string& style);
+  virtual void BEGINDOC_();
+  virtual void BEGINPAGE_();
+  virtual void ENDPAGE_();
+  virtual void ENDDOC_();
+  virtual std::string ESCAPE_(const std::string& text) const;
+  virtual void OUT_(const std::string& text);
+  virtual void BUFOUT_(const std::string& text);
+  virtual void NEWOBJ_();
+  virtual void CLEANUP_();
+  virtual uint32_t FREADINT_(std::FILE* f);
+  virtual double GETSTRINGWIDTH_(const std::string& txt, const WidthTable& widths) const;
+  virtual void MULTICELL_(double w, double h, const std::string& txt, int border,
                           const std::string& align, int fill, const WidthTable& widths);
-  virtual int _FINDIMAGE(const std::string& file) const;
-  virtual void _PARSEJPG(const std::string& file, int n);
-  virtual void _PARSEPNG(const std::string& file, int n);
+  virtual int FINDIMAGE_(const std::string& file) const;
+  virtual void PARSEJPG_(const std::string& file, int n);
+  virtual void PARSEPNG_(const std::string& file, int n);
 
 private:
   void INIT(std::optional<std::string> orientation, std::optional<std::string> unit,

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "common/farm_table.h"
+#include "shared_tables/farm_table.h"
 #include "common/folder_set.h"
 #include "common/text_numbers.h"
 #include "formula/text_util.h"
@@ -77,22 +77,22 @@ ReportContext& report_context() {
 
 RAPORVERI parameters_of(const optimizer::SB_ROPTIMIZER& opt) {
   RAPORVERI p;
-  p.CMCAPAX = opt._CMCAPA;
-  p.CPBIRIX = opt._CPBIRI;
-  p.CABIRIX = opt._CABIRI;
-  p.CSKADIX = opt._CSKADI;
-  p.CKYADIX = opt._CKYADI;
-  p.CHAZIRX = opt._CHAZIR;
-  p.NRTIPI = opt._NRTIPI;
-  p.NFORMAT = opt._NFORMAT;
+  p.CMCAPAX = opt.CMCAPA_;
+  p.CPBIRIX = opt.CPBIRI_;
+  p.CABIRIX = opt.CABIRI_;
+  p.CSKADIX = opt.CSKADI_;
+  p.CKYADIX = opt.CKYADI_;
+  p.CHAZIRX = opt.CHAZIR_;
+  p.NRTIPI = opt.NRTIPI_;
+  p.NFORMAT = opt.NFORMAT_;
   return p;
 }
 
 SolveView solve_view(const optimizer::SB_ROPTIMIZER& opt, const fm::Formula& formula) {
   SolveView v;
-  v.optimum = opt._LOPTI;
+  v.optimum = opt.LOPTI_;
   v.params = parameters_of(opt);
-  v.producer_lines = opt._AURETICI;
+  v.producer_lines = opt.AURETICI_;
   v.bm_names = formula.ACFBMNAME;
   v.bm_units = formula.ACFBMUNIT;
   const lp::Solution& sol = opt.solution();
@@ -124,7 +124,7 @@ SolveView solve_view(const optimizer::SB_ROPTIMIZER& opt, const fm::Formula& for
     }
     v.rows.push_back(std::move(row));
   }
-  v.constraint_rows = opt._NBMSAY();
+  v.constraint_rows = opt.NBMSAY_();
   fill_context(v);
   return v;
 }
@@ -232,14 +232,14 @@ bool SingleMixReports::PARMGIR(optimizer::SB_ROPTIMIZER& opt) {
   if (!ctx.ask_parameters) return false;
   RAPORVERI p;
   if (!ctx.ask_parameters(opt.owner(), p)) return false;
-  opt._CMCAPA = p.CMCAPAX;
-  opt._CPBIRI = p.CPBIRIX;
-  opt._CABIRI = p.CABIRIX;
-  opt._CSKADI = p.CSKADIX;
-  opt._CKYADI = p.CKYADIX;
-  opt._CHAZIR = p.CHAZIRX;
-  opt._NRTIPI = p.NRTIPI;
-  opt._NFORMAT = p.NFORMAT;
+  opt.CMCAPA_ = p.CMCAPAX;
+  opt.CPBIRI_ = p.CPBIRIX;
+  opt.CABIRI_ = p.CABIRIX;
+  opt.CSKADI_ = p.CSKADIX;
+  opt.CKYADI_ = p.CKYADIX;
+  opt.CHAZIR_ = p.CHAZIRX;
+  opt.NRTIPI_ = p.NRTIPI;
+  opt.NFORMAT_ = p.NFORMAT;
   return true;
 }
 

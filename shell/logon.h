@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/user_table.h"
+#include "shared_tables/user_table.h"
 #include "platform/message_service.h"
 
 namespace zeva::shell {

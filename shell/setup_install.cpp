@@ -1,8 +1,8 @@
 #include <system_error>
 
-#include "common/farm_table.h"
+#include "shared_tables/farm_table.h"
 #include "common/folder_set.h"
-#include "common/user_table.h"
+#include "shared_tables/user_table.h"
 #include "platform/folders.h"
 #include "platform/settings.h"
 #include "shell/setup.h"

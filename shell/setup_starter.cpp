@@ -7,9 +7,9 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "common/cipher_server.h"
-#include "common/reference_tables.h"
-#include "common/table_servers.h"
+#include "shared_tables/cipher_server.h"
+#include "shared_tables/reference_tables.h"
+#include "shared_tables/table_servers.h"
 #include "common/turkish_text.h"
 #include "platform/folders.h"
 #include "shell/setup.h"

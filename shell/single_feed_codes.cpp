@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <system_error>
 
-#include "common/feed_code_table.h"
+#include "shared_tables/feed_code_table.h"
 #include "common/file_functions.h"
 #include "common/folder_set.h"
 #include "common/messages.h"
-#include "common/openers.h"
+#include "shared_tables/openers.h"
 #include "common/turkish_text.h"
 #include "shell/single_mix.h"
 

@@ -7,7 +7,7 @@
 #include "common/file_functions.h"
 #include "common/folder_set.h"
 #include "common/messages.h"
-#include "common/openers.h"
+#include "shared_tables/openers.h"
 #include "common/turkish_text.h"
 #include "formula/data_file.h"
 #include "reports/pdf_report.h"

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/table_servers.h"
+#include "shared_tables/table_servers.h"
 #include "formula/formula_model.h"
 #include "platform/message_service.h"
 

@@ -46,13 +46,13 @@ ReportShown SingleMix::COZUM() {
   if (hooks.close_pads) hooks.close_pads();
   optimizer::SB_ROPTIMIZER opt(owner, false);
   if (opt.RESULT() == 0) return ReportShown::None;
-  sb().CSBOPTI = opt._LOPTI ? "E" : "H";
+  sb().CSBOPTI = opt.LOPTI_ ? "E" : "H";
   optimizer::DOCOZAKTAR();
-  if (opt._NRTIPI == 1 || (opt._NRTIPI == 2 && opt._NFORMAT == 1)) {
+  if (opt.NRTIPI_ == 1 || (opt.NRTIPI_ == 2 && opt.NFORMAT_ == 1)) {
     if (hooks.show_report) hooks.show_report();
     return ReportShown::Pad;
   }
-  if (opt._NRTIPI == 2 && opt._NFORMAT == 2) {
+  if (opt.NRTIPI_ == 2 && opt.NFORMAT_ == 2) {
     if (!TOPDF_OZET()) return ReportShown::None;
     const fs::path pdf = last_report().CLASTREPFILE;
     if (hooks.open_pdf) hooks.open_pdf(pdf);

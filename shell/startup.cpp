@@ -4,14 +4,14 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "common/cipher_server.h"
-#include "common/farm_table.h"
+#include "shared_tables/cipher_server.h"
+#include "shared_tables/farm_table.h"
 #include "common/folder_set.h"
 #include "common/messages.h"
-#include "common/openers.h"
+#include "shared_tables/openers.h"
 #include "common/system_functions.h"
 #include "common/turkish_text.h"
-#include "common/user_table.h"
+#include "shared_tables/user_table.h"
 #include "platform/folders.h"
 #include "platform/instance_lock.h"
 #include "platform/message_service.h"

@@ -94,13 +94,13 @@ LSTVIEW_::LSTVIEW_(QWidget* owner) : QTreeWidget(owner) {
   setUniformRowHeights(true);
 }
 
-bool LSTVIEW_::_GETCHECKBOXATPOSITION(const QPoint& pos) const {
+bool LSTVIEW_::GETCHECKBOXATPOSITION_(const QPoint& pos) const {
   if (!CHECKBOXES) return false;
   return point_on_item_state_image(this, pos);
 }
 
 void LSTVIEW_::toggle_at(const QPoint& pos) {
-  if (!_GETCHECKBOXATPOSITION(pos)) return;
+  if (!GETCHECKBOXATPOSITION_(pos)) return;
   if (QTreeWidgetItem* item = itemAt(pos))
     item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
 }

@@ -83,7 +83,7 @@ class LSTVIEW_ : public QTreeWidget {
 public:
   explicit LSTVIEW_(QWidget* owner = nullptr);
   bool CHECKBOXES = true;  // the list shows check boxes (set by the dialogs)
-  bool _GETCHECKBOXATPOSITION(const QPoint& viewport_pos) const;
+  bool GETCHECKBOXATPOSITION_(const QPoint& viewport_pos) const;
 
 protected:
   void mousePressEvent(QMouseEvent* e) override;

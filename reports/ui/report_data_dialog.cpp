@@ -4,7 +4,7 @@
 #include <QButtonGroup>
 #include <algorithm>
 
-#include "common/farm_table.h"
+#include "shared_tables/farm_table.h"
 #include "common/text_numbers.h"
 #include "controls/ui/icons.h"
 #include "formula/text_util.h"

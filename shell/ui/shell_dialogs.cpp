@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QToolTip>
 
-#include "common/cipher_server.h"
+#include "shared_tables/cipher_server.h"
 #include "common/messages.h"
 #include "common/turkish_text.h"
 #include "controls/ui/icons.h"

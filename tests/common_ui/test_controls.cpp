@@ -83,8 +83,8 @@ TEST(Controls, ListViewTicksOnlyOnTheCheckBox) {
                    Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(list.viewport(), &up);
   };
-  EXPECT_TRUE(list._GETCHECKBOXATPOSITION(box));
-  EXPECT_FALSE(list._GETCHECKBOXATPOSITION(label));
+  EXPECT_TRUE(list.GETCHECKBOXATPOSITION_(box));
+  EXPECT_FALSE(list.GETCHECKBOXATPOSITION_(label));
   send(QEvent::MouseButtonPress, label);
   EXPECT_EQ(item->checkState(0), Qt::Unchecked);
   send(QEvent::MouseButtonPress, box);

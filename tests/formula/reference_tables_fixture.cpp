@@ -1,7 +1,7 @@
 // Plain reference tables of a farm folder: two nutrients, two ingredients.
-// (Kept apart from the tests: common/reference_tables.h and common/text_numbers.h
+// (Kept apart from the tests: shared_tables/reference_tables.h and common/text_numbers.h
 // cannot share a translation unit.)
-#include "common/reference_tables.h"
+#include "shared_tables/reference_tables.h"
 
 #include <filesystem>
 #include <tuple>

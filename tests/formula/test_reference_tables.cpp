@@ -2,9 +2,9 @@
 // read through the shared openers.
 #include <gtest/gtest.h>
 
-#include "common/cipher_server.h"
+#include "shared_tables/cipher_server.h"
 #include "common/folder_set.h"
-#include "common/openers.h"
+#include "shared_tables/openers.h"
 #include "formula/matrix_ops.h"
 #include "formula_fixtures.h"
 

@@ -66,7 +66,7 @@ TEST_F(MultiMix, LimitsScaleByProductionAmountAndSetRowsTieFormulas) {
   open_set({{member("F1", "16"), "5"}, {member("F2", "18"), "10"}}, "3");
   MB_ROPTIMIZER opt(nullptr);
   ASSERT_EQ(opt.RESULT(), 1);
-  ASSERT_TRUE(opt._LOPTI);
+  ASSERT_TRUE(opt.LOPTI_);
   const auto& rows = opt.problem().rows;
   auto rhs = [&](const std::string& name, lp::RowSense s) {
     for (const auto& r : rows)
@@ -98,7 +98,7 @@ TEST_F(MultiMix, LimitsScaleByProductionAmountAndSetRowsTieFormulas) {
 TEST_F(MultiMix, PerFormulaViewConvertsToFormulaUnits) {
   open_set({{member("F1", "16"), "5"}, {member("F2", "18"), "10"}}, "3");
   MB_ROPTIMIZER opt(nullptr);
-  ASSERT_TRUE(opt._LOPTI);
+  ASSERT_TRUE(opt.LOPTI_);
   MB_DOCOZAKTAR();
   EXPECT_FALSE(state().LMBYMAKTAR);
   EXPECT_FALSE(state().LMBBMAKTAR);
@@ -133,7 +133,7 @@ TEST_F(MultiMix, PerFormulaViewConvertsToFormulaUnits) {
 TEST_F(MultiMix, ProductionAmountZeroGivesEmptyFormulaAndBlankView) {
   open_set({{member("F1", "16"), "0"}, {member("F2", "18"), "10"}}, "");
   MB_ROPTIMIZER opt(nullptr);
-  ASSERT_TRUE(opt._LOPTI);
+  ASSERT_TRUE(opt.LOPTI_);
   for (int j = 0; j < 3; ++j) EXPECT_NEAR(opt.solution().x[size_t(j)], 0, 1e-12);
   auto g = test::glpsol_solve(opt.problem());
   EXPECT_NEAR(opt.solution().objective, g.objective, 1e-6);
@@ -165,7 +165,7 @@ TEST_F(MultiMix, InfeasibleSetMarksTheSetRow) {
   open_set({{f1, "5"}, {f2, "10"}}, "3");
   MB_ROPTIMIZER opt(nullptr);
   EXPECT_EQ(opt.RESULT(), 1);
-  EXPECT_FALSE(opt._LOPTI);
+  EXPECT_FALSE(opt.LOPTI_);
   EXPECT_EQ(test::glpsol_solve(opt.problem()).status, "INFEASIBLE");
   int marked = 0;
   for (auto* res : {&state().MBRESULTS1, &state().MBRESULTS2, &state().MBRESULTS3})
@@ -218,7 +218,7 @@ TEST_F(MultiMix, RatioRowsReadTheirOwnFormulasParts) {
   f2.ACFMATRIX[1][0] = test::num("0.6");
   open_set({{f1, "2"}, {f2, "3"}}, "");
   MB_ROPTIMIZER opt(nullptr);
-  ASSERT_TRUE(opt._LOPTI);
+  ASSERT_TRUE(opt.LOPTI_);
   auto g = test::glpsol_solve(opt.problem());
   EXPECT_NEAR(opt.solution().objective, g.objective, 1e-6);
   // F1: 7.5 x_A = 0.45 x_B... per formula the ratio holds at 1.5.

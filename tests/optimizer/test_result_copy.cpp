@@ -34,7 +34,7 @@ formula::Formula feed() {
 TEST_F(ResultCopy, FirstAndSecondSolveFillCurrentPreviousAndDifferences) {
   test::open_formula(feed());
   SB_ROPTIMIZER first(nullptr, true);
-  ASSERT_TRUE(first._LOPTI);
+  ASSERT_TRUE(first.LOPTI_);
   auto& Y = formula::sb().ACFYMGIR;
   auto& B = formula::sb().ACFBMGIR;
   EXPECT_EQ(Y[0][formula::YMACOZUM], p11("66.667"));
@@ -55,7 +55,7 @@ TEST_F(ResultCopy, FirstAndSecondSolveFillCurrentPreviousAndDifferences) {
   // A dearer soy: the second solve moves the shares to the previous column.
   Y[1][formula::YMPRICE] = p11("5.50");
   SB_ROPTIMIZER second(nullptr, true);
-  ASSERT_TRUE(second._LOPTI);
+  ASSERT_TRUE(second.LOPTI_);
   EXPECT_EQ(formula::sb().NCOZUMSAY, 2);
   EXPECT_EQ(Y[0][formula::YMOCOZUM], p11("66.667"));
   double now = result_value(Y[0][formula::YMACOZUM]);
@@ -89,7 +89,7 @@ TEST_F(ResultCopy, NoSolutionIsNeitherCostedNorMarkedForSaving) {
   formula::sb().clear_changed();
   SB_ROPTIMIZER opt(nullptr, true);
   ASSERT_EQ(opt.RESULT(), 1);
-  ASSERT_FALSE(opt._LOPTI);
+  ASSERT_FALSE(opt.LOPTI_);
   EXPECT_FALSE(formula::sb().LFYMDEG);
   EXPECT_FALSE(formula::sb().LFBMDEG);
   EXPECT_EQ(formula::sb().NFCMALIYETI, 0.0);

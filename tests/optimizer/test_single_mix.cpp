@@ -42,7 +42,7 @@ TEST_F(SingleMix, WorkedExampleResultTexts) {
   test::open_formula(corn_soy());
   SB_ROPTIMIZER opt(nullptr);
   ASSERT_EQ(opt.RESULT(), 1);
-  EXPECT_TRUE(opt._LOPTI);
+  EXPECT_TRUE(opt.LOPTI_);
   const Results& ym = state().SBYMRESULTS;
   ASSERT_EQ(ym.size(), 3u);
   EXPECT_EQ(ym[0], ResultPair(p11("66.667"), std::string(11, ' ')));
@@ -70,7 +70,7 @@ TEST_F(SingleMix, ShadowPricesAgreeWithGlpsol) {
   f.ACFBMGIR[2][formula::BMULIMIT] = test::num("3.65");  // fibre now binds
   test::open_formula(f);
   SB_ROPTIMIZER opt(nullptr);
-  ASSERT_TRUE(opt._LOPTI);
+  ASSERT_TRUE(opt.LOPTI_);
   auto g = test::glpsol_solve(opt.problem());
   EXPECT_NEAR(opt.solution().objective, g.objective, 1e-9);
   for (int i = 0; i < 3; ++i) {
@@ -111,7 +111,7 @@ TEST_F(SingleMix, RefusalsShowTheirMessageAndNoDialog) {
     test::open_formula(c.f);
     SB_ROPTIMIZER opt(nullptr, true);
     EXPECT_EQ(opt.RESULT(), 0) << c.what;
-    EXPECT_FALSE(opt._LOPTI) << c.what;
+    EXPECT_FALSE(opt.LOPTI_) << c.what;
     ASSERT_EQ(msgs->shown().size(), 1u) << c.what;
     EXPECT_EQ(msgs->shown()[0].text.rfind(c.start, 0), 0u) << c.what << ": " << msgs->shown()[0].text;
     EXPECT_EQ(msgs->shown()[0].title, "Hata...");
@@ -139,7 +139,7 @@ TEST_F(SingleMix, FreeIngredientStaysAndBothLimitsSplit) {
   EXPECT_EQ(state().SBBMRESULTS[1].first, state().SBBMRESULTS[3].first);
   auto g = test::glpsol_solve(opt.problem());
   EXPECT_EQ(g.status, test::glpk_word(opt.status()));
-  if (opt._LOPTI) {
+  if (opt.LOPTI_) {
     EXPECT_NEAR(opt.solution().objective, g.objective, 1e-9);
   }
   EXPECT_EQ(opt.problem().row_count(), 5);  // 3 rows + HP copy + A's maximum
@@ -184,7 +184,7 @@ TEST_F(SingleMix, CombinationAndGroupRows) {
   const int counter = formula::reader().NSONBMKOD;
   SB_ROPTIMIZER opt(nullptr);
   ASSERT_EQ(opt.RESULT(), 1);
-  ASSERT_TRUE(opt._LOPTI);
+  ASSERT_TRUE(opt.LOPTI_);
   const auto& x = opt.solution().x;
   EXPECT_NEAR(-40 * x[0] + 60 * x[2], 0, 1e-12);
   EXPECT_LE(x[0] + x[2], 0.25 + 1e-12);
@@ -216,7 +216,7 @@ TEST_F(SingleMix, InfeasibleSolveMarksBrokenLimitsAndKeepsNoCost) {
   formula::sb().NFCMALIYETI = 7.5;
   SB_ROPTIMIZER opt(nullptr);
   ASSERT_EQ(opt.RESULT(), 1);
-  EXPECT_FALSE(opt._LOPTI);
+  EXPECT_FALSE(opt.LOPTI_);
   EXPECT_EQ(opt.status(), lp::Status::Infeasible);
   EXPECT_TRUE(msgs->shown().empty());  // silent mode: no message for infeasible
   int marked = 0;
@@ -239,7 +239,7 @@ TEST_F(SingleMix, UnboundedShowsItsMessageEvenWhenSilent) {
   test::open_formula(f);
   SB_ROPTIMIZER opt(nullptr);
   EXPECT_EQ(opt.RESULT(), 1);
-  EXPECT_FALSE(opt._LOPTI);
+  EXPECT_FALSE(opt.LOPTI_);
   ASSERT_EQ(msgs->shown().size(), 1u);
   EXPECT_EQ(msgs->shown()[0].text, "Sınırsız çözüm...");
   EXPECT_EQ(msgs->shown()[0].title, "Mesaj...");
@@ -266,7 +266,7 @@ TEST_F(SingleMix, StopLeavesResultsAsTheyWere) {
   state().SBYMRESULTS = {{"old", "old"}};
   SB_ROPTIMIZER opt(nullptr, true);
   EXPECT_EQ(opt.RESULT(), 0);
-  EXPECT_FALSE(opt._LOPTI);
+  EXPECT_FALSE(opt.LOPTI_);
   EXPECT_EQ(closed, 1);
   EXPECT_TRUE(msgs->shown().empty());
   EXPECT_EQ(state().SBYMRESULTS.size(), 1u);
@@ -296,9 +296,9 @@ struct FakeReporter : SingleMixReporter {
   int summaries = 0, details = 0;
   bool PARMGIR(SB_ROPTIMIZER& o) override {
     if (!ok) return false;
-    o._NRTIPI = kind;
-    o._NFORMAT = 1;
-    o._CPBIRI = "TL";
+    o.NRTIPI_ = kind;
+    o.NFORMAT_ = 1;
+    o.CPBIRI_ = "TL";
     return true;
   }
   bool SONUCDOSYA(SB_ROPTIMIZER& o) override {
@@ -324,7 +324,7 @@ TEST_F(SingleMix, ReportModeRunsTheChosenReportOrNothingWhenCancelled) {
   rep->ok = true;
   SB_ROPTIMIZER summary(nullptr, false);
   EXPECT_EQ(summary.RESULT(), 1);
-  EXPECT_EQ(summary._NRTIPI, 2);
+  EXPECT_EQ(summary.NRTIPI_, 2);
   EXPECT_EQ(rep->summaries, 1);
   EXPECT_EQ(state().SBYMRESULTS.size(), 3u);
   set_single_mix_reporter(old);
@@ -361,7 +361,7 @@ TEST_F(SingleMix, BlankNamesKeepNamesAndValuesAligned) {
                                {"KM", "", "", "", {88, 0, 90, 89}}});
   test::open_formula(g);
   SB_ROPTIMIZER opt(nullptr, true);
-  ASSERT_TRUE(opt._LOPTI);
+  ASSERT_TRUE(opt.LOPTI_);
   EXPECT_DOUBLE_EQ(formula::sb().NFCMALIYETI, 3.0);
   const auto& rows = formula::sb().ACFYMGIR;
   EXPECT_EQ(rows[0][formula::YMACOZUM], p11("66.667"));
@@ -406,7 +406,7 @@ TEST_F(SingleMix, FormulaTableAgainstGlpsol) {
     auto g = test::glpsol_solve(opt.problem());
     ASSERT_TRUE(g.ran) << c.what << g.output;
     EXPECT_EQ(test::glpk_word(opt.status()), g.status) << c.what;
-    if (opt._LOPTI) {
+    if (opt.LOPTI_) {
       EXPECT_NEAR(opt.solution().objective, g.objective, 1e-6 * std::max(1.0, std::fabs(g.objective))) << c.what;
       EXPECT_DOUBLE_EQ(formula::sb().NFCMALIYETI, MROUND(g.objective, 3)) << c.what;
     }
@@ -454,7 +454,7 @@ TEST_F(SingleMix, RatioWithTwoLimitsAndGroupUnits) {
   EXPECT_EQ(state().SBBMRESULTS[3].first, state().SBBMRESULTS[6].first);
   auto g = test::glpsol_solve(opt.problem());
   EXPECT_EQ(g.status, test::glpk_word(opt.status()));
-  if (opt._LOPTI) {
+  if (opt.LOPTI_) {
     EXPECT_NEAR(opt.solution().objective, g.objective, 1e-9);
   }
 }
@@ -465,7 +465,7 @@ TEST_F(SingleMix, MarksCompareAtTheShownDecimals) {
                               {{"AGIRLIK", "1", "", "", {1, 1}}, {"HP", "", "10", "", {1, 2}}, {"YAG", "", "", "3", {1, 2}}, {"KUL", "2", "", "", {1, 2}}});
   test::open_formula(f);
   SB_ROPTIMIZER opt(nullptr);
-  ASSERT_FALSE(opt._LOPTI);
+  ASSERT_FALSE(opt.LOPTI_);
   EXPECT_EQ(opt.ISARETVARMI(2, 9.99996, 10, 4), "  ");  // both round to 10.0000
   EXPECT_EQ(opt.ISARETVARMI(2, 9.9999, 10, 4), " *");
   EXPECT_EQ(opt.ISARETVARMI(3, 3.00004, 3, 4), "  ");

@@ -85,7 +85,7 @@ TEST_F(Settings, KeyPathsAreNormalised) {
   EXPECT_EQ(reg.BUILD_FULL_SUBKEY(""), "Software\\Acme\\App");
   EXPECT_EQ(reg.BUILD_FULL_SUBKEY("\\"), "Software\\Acme\\App");
   EXPECT_EQ(reg.BUILD_FULL_SUBKEY("  \\Sub Key\\ "), "Software\\Acme\\App\\Sub Key");
-  _CLASS_REGISTRY bare;
+  CLASS_REGISTRY_ bare;
   EXPECT_EQ(bare.BUILD_FULL_SUBKEY("Software\\X"), "Software\\X");
 }
 
@@ -132,13 +132,13 @@ TEST_F(Settings, RegistryOperations) {
   EXPECT_EQ(reg.DELETEVALUENAME("", "Count"), ERROR_FILE_NOT_FOUND_CODE);
   EXPECT_EQ(reg.FLUSH(), 0);
 
-  _CLASS_REGISTRY root;
+  CLASS_REGISTRY_ root;
   root.WORKING_SUBKEY("Software\\Acme");
   EXPECT_EQ(root.GET_SUBKEY_VALUENAMES(""), std::vector<std::string>{"App"});
 }
 
 TEST_F(Settings, RootsAndTheClassesHive) {
-  _CLASS_REGISTRY reg;
+  CLASS_REGISTRY_ reg;
   EXPECT_EQ(reg.HKEY(), HKEY_LOCAL_MACHINE);
   EXPECT_EQ(reg.HKEY(HKEY_PERFORMANCE_DATA), HKEY_LOCAL_MACHINE);
   EXPECT_EQ(reg.HKEY(HKEY_USERS), HKEY_USERS);

@@ -11,7 +11,7 @@
 
 namespace fs = std::filesystem;
 using namespace zeva::test::pdf;
-using zeva::pdf::_FMTREAL;
+using zeva::pdf::FMTREAL_;
 using zeva::pdf::PdfAbort;
 using zeva::pdf::VEDUZ;
 
@@ -44,7 +44,7 @@ TEST(PdfNumberFormat, DropsTrailingZerosAndNeverUsesAComma) {
       {1 / 255.0, 3, "0.004"}, {3.528, 2, "3.53"}, {-0.0001, 2, "0"},
   };
   std::setlocale(LC_NUMERIC, "de_DE.UTF-8"); // a comma locale must not leak in
-  for (const auto& c : cases) EXPECT_EQ(_FMTREAL(c.v, c.dec), c.text) << c.v << " " << c.dec;
+  for (const auto& c : cases) EXPECT_EQ(FMTREAL_(c.v, c.dec), c.text) << c.v << " " << c.dec;
   std::setlocale(LC_NUMERIC, "C");
 }
 
@@ -152,15 +152,15 @@ TEST(PdfDocument, FailedOutputKeepsThePreviousFileAndLeavesNoPartialFile) {
 
 TEST(PdfDocument, OutputChunksHoldWholeAppends) {
   VEDUZ d;
-  d._BUFOUT(std::string(65000, 'a'));
-  d._BUFOUT(std::string(600, 'b')); // does not fit behind: a new chunk
+  d.BUFOUT_(std::string(65000, 'a'));
+  d.BUFOUT_(std::string(600, 'b')); // does not fit behind: a new chunk
   EXPECT_EQ(d.NCHUNKS, 2);
   EXPECT_EQ(d.ACHUNKSIZES[0], 65000);
-  d._BUFOUT(std::string(VEDUZ::kChunkSize - 600, 'c')); // exactly fills the second
+  d.BUFOUT_(std::string(VEDUZ::kChunkSize - 600, 'c')); // exactly fills the second
   EXPECT_EQ(d.NCHUNKS, 2);
   EXPECT_EQ(d.NBUFLEN, 65000 + 65520);
   EXPECT_EQ(d.buffer().size(), size_t(d.NBUFLEN));
-  expect_pdf_error([&] { d._BUFOUT(std::string(VEDUZ::kChunkSize + 1, 'x')); }, "Buffer size too large");
+  expect_pdf_error([&] { d.BUFOUT_(std::string(VEDUZ::kChunkSize + 1, 'x')); }, "Buffer size too large");
 }
 
 TEST(PdfDocument, HardLimitsOfObjectsAndMemory) {
@@ -175,7 +175,7 @@ TEST(PdfDocument, HardLimitsOfObjectsAndMemory) {
       [] {
         VEDUZ d;
         const std::string piece(VEDUZ::kChunkSize, 'x');
-        for (;;) d._BUFOUT(piece);
+        for (;;) d.BUFOUT_(piece);
       },
       "PDF file is too large");
 }
@@ -378,8 +378,8 @@ TEST_F(PdfCells, CellRectanglesTextAndPosition) {
   mark = d.buffer().size();
   d.CELL(50, 10, "a(b)", 1, 0, "C", 1);
   const double w = d.GETSTRINGWIDTH("a(b)");
-  EXPECT_EQ(since(d, mark), "10 -40 50 -10 re B BT " + _FMTREAL(10 + (50 - w) / 2, 5) + " -" +
-                                _FMTREAL(45 + 0.3 * d.NFONTSIZE, 5) + " Td (a\\(b\\)) Tj ET\n");
+  EXPECT_EQ(since(d, mark), "10 -40 50 -10 re B BT " + FMTREAL_(10 + (50 - w) / 2, 5) + " -" +
+                                FMTREAL_(45 + 0.3 * d.NFONTSIZE, 5) + " Td (a\\(b\\)) Tj ET\n");
   d.SETTEXTCOLOR(128, -1, -1);
   mark = d.buffer().size();
   d.DRAWTEXT(20, 50, "x");

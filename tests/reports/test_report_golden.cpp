@@ -9,8 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/farm_table.h"
-#include "common/feed_code_table.h"
+#include "shared_tables/farm_table.h"
+#include "shared_tables/feed_code_table.h"
 #include "common/folder_set.h"
 #include "common/report_file.h"
 #include "optimizer/roptimizer.h"
@@ -183,7 +183,7 @@ TEST_P(GoldenReport, MatchesReviewedFile) {
   } else {
     optimizer::SB_ROPTIMIZER opt(nullptr, false);
     ASSERT_EQ(opt.RESULT(), 1);
-    EXPECT_EQ(opt._NRTIPI, va.type);
+    EXPECT_EQ(opt.NRTIPI_, va.type);
   }
   std::filesystem::path file = dir_ / "Data" / "KARMA1.TXT";
   std::string text = slurp(file);
@@ -287,7 +287,7 @@ TEST(SavedView, AgreesWithTheSolveItWasSavedFrom) {
 
   optimizer::SB_ROPTIMIZER opt(nullptr, true);
   ASSERT_EQ(opt.RESULT(), 1);
-  ASSERT_TRUE(opt._LOPTI);
+  ASSERT_TRUE(opt.LOPTI_);
   for (auto& r : formula::sb().ACFYMGIR) r[formula::YMKCOZUM] = r[formula::YMACOZUM];
 
   SolveView current = solve_view(opt, formula::sb());

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/farm_table.h"
+#include "shared_tables/farm_table.h"
 #include "common/folder_set.h"
 #include "common/report_file.h"
 #include "common/text_numbers.h"
@@ -228,8 +228,8 @@ TEST_F(ReportDataDialog, ReportModeSolveWritesTheReportBesideTheDataFile) {
   });
   optimizer::SB_ROPTIMIZER opt(nullptr, false);
   ASSERT_EQ(opt.RESULT(), 1);
-  EXPECT_EQ(opt._NRTIPI, 2);
-  EXPECT_EQ(opt._NFORMAT, 1);
+  EXPECT_EQ(opt.NRTIPI_, 2);
+  EXPECT_EQ(opt.NFORMAT_, 1);
   std::filesystem::path report = dir / "YUMURTA.TXT";
   ASSERT_TRUE(std::filesystem::exists(report));
   EXPECT_EQ(last_report().CLASTREPFILE, report.string());

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <string>
 
-#include "common/feed_code_table.h"
+#include "shared_tables/feed_code_table.h"
 #include "common/file_functions.h"
-#include "common/openers.h"
+#include "shared_tables/openers.h"
 #include "formula/formula_model.h"
 #include "shell/setup.h"
 #include "shell/single_mix.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/user_table.h"
+#include "shared_tables/user_table.h"
 #include "shell/logon.h"
 #include "shell_fixture.h"
 

@@ -3,11 +3,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/cipher_server.h"
+#include "shared_tables/cipher_server.h"
 #include "common/folder_set.h"
-#include "common/reference_tables.h"
+#include "shared_tables/reference_tables.h"
 #include "common/turkish_text.h"
-#include "common/user_table.h"
+#include "shared_tables/user_table.h"
 #include "platform/settings.h"
 #include "platform/table/dbf_table.h"
 #include "shell/setup.h"

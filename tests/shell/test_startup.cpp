@@ -7,10 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "common/farm_table.h"
+#include "shared_tables/farm_table.h"
 #include "common/folder_set.h"
 #include "common/turkish_text.h"
-#include "common/user_table.h"
+#include "shared_tables/user_table.h"
 #include "platform/instance_lock.h"
 #include "platform/settings.h"
 #include "platform/table/dbf_table.h"

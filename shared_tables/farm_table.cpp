@@ -1,12 +1,12 @@
-#include "common/farm_table.h"
+#include "shared_tables/farm_table.h"
 
 #include <unistd.h>
 
 #include "common/file_functions.h"
 #include "common/folder_set.h"
 #include "common/messages.h"
-#include "common/openers.h"
-#include "common/table_servers.h"
+#include "shared_tables/openers.h"
+#include "shared_tables/table_servers.h"
 #include "common/turkish_text.h"
 #include "platform/cp1254.h"
 #include "platform/folders.h"

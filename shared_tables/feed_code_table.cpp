@@ -1,10 +1,10 @@
-#include "common/feed_code_table.h"
+#include "shared_tables/feed_code_table.h"
 
 #include "common/file_functions.h"
 #include "common/folder_set.h"
 #include "common/messages.h"
-#include "common/openers.h"
-#include "common/table_servers.h"
+#include "shared_tables/openers.h"
+#include "shared_tables/table_servers.h"
 #include "common/turkish_text.h"
 #include "platform/folders.h"
 

@@ -5,9 +5,9 @@
 #include <chrono>
 #include <fstream>
 
-#include "common/feed_code_table.h"
-#include "common/openers.h"
-#include "common/table_servers.h"
+#include "shared_tables/feed_code_table.h"
+#include "shared_tables/openers.h"
+#include "shared_tables/table_servers.h"
 #include "tables_fixture.h"
 
 namespace zeva {

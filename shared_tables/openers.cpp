@@ -1,4 +1,4 @@
-#include "common/openers.h"
+#include "shared_tables/openers.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "common/cipher_server.h"
+#include "shared_tables/cipher_server.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include "common/file_functions.h"
 #include "common/folder_set.h"
 #include "common/messages.h"
-#include "common/openers.h"
+#include "shared_tables/openers.h"
 #include "common/turkish_text.h"
 #include "platform/cp1254.h"
 #include "platform/folders.h"

@@ -5,9 +5,9 @@
 
 #include <fstream>
 
-#include "common/cipher_server.h"
-#include "common/openers.h"
-#include "common/reference_tables.h"
+#include "shared_tables/cipher_server.h"
+#include "shared_tables/openers.h"
+#include "shared_tables/reference_tables.h"
 #include "common/turkish_text.h"
 #include "platform/text_cipher.h"
 #include "tables_fixture.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "common/report_file.h"
-#include "tables_fixture.h"
+#include "shared_tables/tables_fixture.h"
 #include "support/test_env.h"
 
 namespace zeva {

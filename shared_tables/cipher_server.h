@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/table_servers.h"
+#include "shared_tables/table_servers.h"
 
 namespace zeva {
 

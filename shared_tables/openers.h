@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "common/cipher_server.h"
-#include "common/table_servers.h"
+#include "shared_tables/cipher_server.h"
+#include "shared_tables/table_servers.h"
 
 namespace zeva {
 

@@ -1,8 +1,8 @@
-#include "common/reference_tables.h"
+#include "shared_tables/reference_tables.h"
 
 #include <algorithm>
 
-#include "common/openers.h"
+#include "shared_tables/openers.h"
 #include "common/turkish_text.h"
 
 namespace zeva {

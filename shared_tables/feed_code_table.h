@@ -1,7 +1,7 @@
 #pragma once
 // The feed-code tables: one per farm, registering each compound feed's code,
 // name and single-formula data file. Names follow feed_code_names()
-// (common/openers.h); the table is opened with FKDATAFOPEN.
+// (shared_tables/openers.h); the table is opened with FKDATAFOPEN.
 #include <filesystem>
 #include <string>
 #include <utility>

@@ -2,9 +2,9 @@
 // feed-code tables.
 #include <gtest/gtest.h>
 
-#include "common/farm_table.h"
-#include "common/feed_code_table.h"
-#include "common/openers.h"
+#include "shared_tables/farm_table.h"
+#include "shared_tables/feed_code_table.h"
+#include "shared_tables/openers.h"
 #include "common/turkish_text.h"
 #include "platform/cp1254.h"
 #include "tables_fixture.h"

@@ -1,4 +1,4 @@
-#include "common/user_table.h"
+#include "shared_tables/user_table.h"
 
 #include <sodium.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "common/table_servers.h"
+#include "shared_tables/table_servers.h"
 
 #include <sys/stat.h>
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/table_servers.h"
+#include "shared_tables/table_servers.h"
 
 namespace zeva {
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <fstream>
 
-#include "common/user_table.h"
+#include "shared_tables/user_table.h"
 #include "platform/settings.h"
 #include "tables_fixture.h"
 #include "support/test_env.h"

@@ -2,13 +2,13 @@
 // structure, values, deleted flags and code page.
 #include <gtest/gtest.h>
 
-#include "common/cipher_server.h"
-#include "common/farm_table.h"
-#include "common/feed_code_table.h"
-#include "common/openers.h"
-#include "common/reference_tables.h"
+#include "shared_tables/cipher_server.h"
+#include "shared_tables/farm_table.h"
+#include "shared_tables/feed_code_table.h"
+#include "shared_tables/openers.h"
+#include "shared_tables/reference_tables.h"
 #include "common/turkish_text.h"
-#include "common/user_table.h"
+#include "shared_tables/user_table.h"
 #include "platform/text_cipher.h"
 #include "tables_fixture.h"
 
