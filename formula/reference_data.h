@@ -18,6 +18,7 @@ struct ReferenceIngredient {
   std::string YM_ADI;   // trimmed; blank names are never matched
   std::string FIATI;    // price text as stored (plain)
   bool STOKDA = false;
+  std::string GRUBU;    // the ingredient's group, as stored (11 characters)
   Texts values;         // one text per nutrient field, parallel to ReferenceMatrix::fields
 };
 

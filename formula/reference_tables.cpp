@@ -1,6 +1,7 @@
 // Default loaders of the reference data: the open farm's reference matrix
-// through its ciphering server and the nutrient definitions, through the shared
-// openers (which report a missing table or a failed open themselves).
+// through its ciphering server and the nutrient definitions, opened only to read
+// by the shared openers (which report a missing table or a failed open
+// themselves) and closed again before the loader returns.
 #include "formula/reference_data.h"
 
 #include "shared_tables/openers.h"
@@ -38,8 +39,8 @@ bool as_logical(const FieldValue& v) {
 } // namespace
 
 bool default_load_reference_matrix(ReferenceMatrix& out) {
-  if (!RMDATAFOPEN()) return false;
-  auto& server = servers().RMSERVER;
+  std::unique_ptr<CRYPTDBSERVER> server;
+  if (!open_matrix_to_read(server)) return false;
   CRYPTDBSERVER& rm = *server;
   const int n = rm.field_count();
   for (int p = 6; p <= n; ++p) out.fields.push_back(rm.field_name(p));
@@ -50,17 +51,16 @@ bool default_load_reference_matrix(ReferenceMatrix& out) {
     r.YM_ADI = trim(as_text(rm.FIELDGET("YM_ADI")));
     r.FIATI = as_text(rm.FIELDGET("FIATI"));
     r.STOKDA = as_logical(rm.FIELDGET("STOKDA"));
+    r.GRUBU = as_text(rm.FIELDGET("GRUBU"));
     for (int p = 6; p <= n; ++p) r.values.push_back(as_text(rm.FIELDGET(p)));
     out.records.push_back(std::move(r));
   }
-  rm.close();
-  server.reset();
   return true;
 }
 
 bool default_load_nutrient_definitions(NutrientDefinitions& out) {
-  if (!BMDATAFOPEN()) return false;
-  auto& server = servers().BMSERVER;
+  std::unique_ptr<DBSERVERR> server;
+  if (!open_nutrients_to_read(server)) return false;
   DBSERVERR& bm = *server;
   for (bm.go_top(); !bm.eof(); bm.skip()) {
     if (bm.deleted()) continue;  // as the matrix fields were built
@@ -70,8 +70,6 @@ bool default_load_nutrient_definitions(NutrientDefinitions& out) {
     d.UNIT = bm.get_text("UNIT");
     out.push_back(std::move(d));
   }
-  bm.close();
-  server.reset();
   return true;
 }
 

@@ -104,6 +104,12 @@ bool RMDATAFOPEN(MatrixProgram program) {
   return true;
 }
 
+bool open_matrix_to_read(std::unique_ptr<CRYPTDBSERVER>& server) {
+  if (!open_to_read(server, folder_set().FARMFOLDER / kMatrixFile)) return false;
+  server->NOENCRYPT(matrix_noencrypt_list());
+  return true;
+}
+
 bool ISRMCRYPT(std::string_view sample) {
   std::size_t plain = 0;
   for (char c : sample)

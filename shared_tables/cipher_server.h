@@ -3,6 +3,7 @@
 // the one-time ciphering of a plain matrix. Both programs use this code; they
 // differ only in the points that MatrixProgram selects.
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,11 @@ enum class MatrixProgram { Formulation, Maintenance };
 // Opens FARMFOLDER/ZVAREFMAT.DBF into RMSERVER (servers()), exclusive,
 // read-write, with the no-encrypt list set. False after telling the user.
 bool RMDATAFOPEN(MatrixProgram program = MatrixProgram::Formulation);
+
+// Opens FARMFOLDER/ZVAREFMAT.DBF only to read it (shared, read-only, write
+// protection left as it is) into a server of the caller's, with the no-encrypt
+// list set. False after telling the user, as RMDATAFOPEN.
+bool open_matrix_to_read(std::unique_ptr<CRYPTDBSERVER>& server);
 
 // True when the sample holds a character other than a digit and ".".
 bool ISRMCRYPT(std::string_view sample);

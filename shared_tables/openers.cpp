@@ -6,6 +6,7 @@
 #include "common/folder_set.h"
 #include "common/messages.h"
 #include "platform/folders.h"
+#include "shared_tables/reference_tables.h"
 
 namespace zeva {
 
@@ -18,11 +19,12 @@ namespace {
 
 // Creates and opens the server, catching anything the open throws.
 template <class Server>
-bool create_server(std::unique_ptr<Server>& server, const std::filesystem::path& file, std::string* error) {
+bool create_server(std::unique_ptr<Server>& server, const std::filesystem::path& file, bool read_only,
+                   std::string* error) {
   error->clear();
   server.reset();  // an earlier server of this global would hold the lock
   try {
-    server = std::make_unique<Server>(file, false, false);
+    server = std::make_unique<Server>(file, read_only, read_only);
   } catch (const std::exception& e) {
     *error = e.what();
     return false;
@@ -36,14 +38,8 @@ bool create_server(std::unique_ptr<Server>& server, const std::filesystem::path&
   return true;
 }
 
-bool open_fixed(std::unique_ptr<DBSERVERR>& server, const std::filesystem::path& folder, const char* file_name) {
-  return open_into(server, folder / file_name);
-}
-
-} // namespace
-
 template <class Server>
-bool open_into(std::unique_ptr<Server>& server, const std::filesystem::path& file) {
+bool open_server(std::unique_ptr<Server>& server, const std::filesystem::path& file, bool read_only) {
   const std::filesystem::path path = find_existing_path(file);
   const std::string name = file.filename().string();
   std::error_code ec;
@@ -51,16 +47,40 @@ bool open_into(std::unique_ptr<Server>& server, const std::filesystem::path& fil
     show_missing_file(name);
     return false;
   }
-  if (is_write_protected(path)) FACLEARRO(path);
+  if (!read_only && is_write_protected(path)) FACLEARRO(path);
   std::string error;
-  if (!create_server(server, path, &error)) {
+  if (!create_server(server, path, read_only, &error)) {
     MESS2(open_failure_text(name, error));
     return false;
   }
   return true;
 }
+
+} // namespace
+
+template <class Server>
+bool open_into(std::unique_ptr<Server>& server, const std::filesystem::path& file) {
+  return open_server(server, file, false);
+}
 template bool open_into<DBSERVERR>(std::unique_ptr<DBSERVERR>&, const std::filesystem::path&);
 template bool open_into<CRYPTDBSERVER>(std::unique_ptr<CRYPTDBSERVER>&, const std::filesystem::path&);
+
+template <class Server>
+bool open_to_read(std::unique_ptr<Server>& server, const std::filesystem::path& file) {
+  return open_server(server, file, true);
+}
+template bool open_to_read<DBSERVERR>(std::unique_ptr<DBSERVERR>&, const std::filesystem::path&);
+template bool open_to_read<CRYPTDBSERVER>(std::unique_ptr<CRYPTDBSERVER>&, const std::filesystem::path&);
+
+bool open_nutrients_to_read(std::unique_ptr<DBSERVERR>& server) {
+  return open_to_read(server, folder_set().FARMFOLDER / kNutrientTable);
+}
+
+namespace {
+bool open_fixed(std::unique_ptr<DBSERVERR>& server, const std::filesystem::path& folder, const char* file_name) {
+  return open_into(server, folder / file_name);
+}
+} // namespace
 
 bool IDSERVEROPEN() { return open_fixed(servers().FARMSERVER, folder_set().DATAROOT, "QEN12OPRSVTD.DBF"); }
 bool BMDATAFOPEN() { return open_fixed(servers().BMSERVER, folder_set().FARMFOLDER, "ZVABMDESC.DBF"); }

@@ -49,4 +49,13 @@ FeedCodeNames feed_code_names();
 template <class Server>
 bool open_into(std::unique_ptr<Server>& server, const std::filesystem::path& file);
 
+// Opens `file` only to read it: shared and read-only, into a server of the
+// caller's, with the write protection left as it is. A missing file and a failed
+// open are reported as by open_into. The server closes when it goes.
+template <class Server>
+bool open_to_read(std::unique_ptr<Server>& server, const std::filesystem::path& file);
+
+// The farm's nutrient definitions (ZVABMDESC.DBF in FARMFOLDER), opened to read.
+bool open_nutrients_to_read(std::unique_ptr<DBSERVERR>& server);
+
 } // namespace zeva

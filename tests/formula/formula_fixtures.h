@@ -145,10 +145,12 @@ struct ScriptedMatcher : NameMatcher {
   std::deque<std::pair<int, std::size_t>> answers;
   std::vector<std::string> asked;  // names shown, in order
   std::vector<std::string> captions;
-  int match(WindowHandle, const std::string& caption, const std::string& name, const Texts&,
+  std::vector<Texts> candidates;
+  int match(WindowHandle, const std::string& caption, const std::string& name, const Texts& offered,
             std::size_t* selected) override {
     asked.push_back(name);
     captions.push_back(caption);
+    candidates.push_back(offered);
     if (answers.empty()) return 0;
     auto [res, sel] = answers.front();
     answers.pop_front();

@@ -36,6 +36,7 @@ bool make_reference_tables(const fs::path& farm) {
       m.put_text("YM_ADI", name);
       m.put_text("FIATI", price);
       m.put_logical("STOKDA", stock);
+      m.put_text("GRUBU", "TAHIL");
       m.put_text("AGIRLIK", "     1.0000");
       m.put_text("HP", hp);
     }

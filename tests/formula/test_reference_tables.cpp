@@ -50,3 +50,29 @@ TEST(ReferenceTables, CipheredMatrixFeedsTheRefresh) {
   EXPECT_EQ(r.formula.ACFMATRIX[1], (Row{"    11.0000", "     8.0000"}));
   EXPECT_EQ(r.formula.ACFBMUNIT, (Texts{"%", "%"}));
 }
+
+TEST(ReferenceTables, LoadingOnlyReadsTheTables) {
+  ScopedScriptedMessages script;
+  fs::path farm = test::fresh_dir("farm");
+  folder_set().FARMFOLDER = farm;
+  ASSERT_TRUE(make_reference_tables(farm));
+  ASSERT_TRUE(REFMATCRYPT());
+  for (const char* t : {"ZVAREFMAT.DBF", "ZVABMDESC.DBF"})
+    fs::permissions(farm / t, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+
+  ReferenceMatrix m;
+  NutrientDefinitions d;
+  ASSERT_TRUE(load_reference_matrix(m)) << (script->shown().empty() ? "" : script->shown()[0].text);
+  ASSERT_TRUE(load_nutrient_definitions(d));
+  ASSERT_EQ(m.records.size(), 2u);
+  EXPECT_EQ(m.records[1].FIATI, "      5.200");
+  EXPECT_EQ(m.records[1].GRUBU, "TAHIL      ");
+  EXPECT_EQ(d.size(), 2u);
+  // The write protection stays, and no server is left open.
+  EXPECT_TRUE(is_write_protected(farm / "ZVAREFMAT.DBF"));
+  EXPECT_TRUE(is_write_protected(farm / "ZVABMDESC.DBF"));
+  EXPECT_FALSE(servers().RMSERVER);
+  EXPECT_FALSE(servers().BMSERVER);
+  EXPECT_TRUE(script->shown().empty());
+}
