@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+#include "baseline_simplex.h"
+#include "lp_programmes.h"
 #include "optimizer/simplex.h"
 
 #ifdef ZEVA_HAVE_GLPK
@@ -22,94 +24,8 @@ using lp::RowSense;
 
 namespace {
 
-struct FormulaShape {
-  int ingredients, nutrients;
-};
-
-// One formula over columns [col0, col0 + n): a weight row, `nutrient_rows` nutrient
-// minima and maxima around a feasible mix, and n / 10 inclusion maxima, so the
-// formula has exactly 1 + nutrient_rows + n / 10 rows. `amount` scales the
-// right-hand sides (multi-mix).
-void add_formula(lp::Problem& p, std::mt19937& rng, int col0, int n, int nutrient_rows, double amount) {
-  std::uniform_real_distribution<double> u(0, 1);
-  std::vector<double> mix(static_cast<size_t>(n), 0.0);
-  double s = 0;
-  for (auto& v : mix) s += (v = u(rng) < 0.3 ? u(rng) : 0.0);
-  if (s == 0) mix[0] = s = 1;
-  for (auto& v : mix) v /= s;
-  auto row = [&](RowSense sense, double rhs, const std::vector<std::pair<int, double>>& c) {
-    lp::Row r;
-    r.name = "r";
-    r.sense = sense;
-    r.rhs = rhs;
-    r.coef = c;
-    p.rows.push_back(std::move(r));
-  };
-  std::vector<std::pair<int, double>> w;
-  for (int j = 0; j < n; ++j) w.emplace_back(col0 + j, 1.0);
-  row(RowSense::Equal, amount, w);
-  for (int k = 0; k < nutrient_rows;) {
-    std::vector<std::pair<int, double>> c;
-    double val = 0;
-    for (int j = 0; j < n; ++j)
-      if (u(rng) < 0.7) {
-        double a = std::round(u(rng) * 5000) / 100;
-        c.emplace_back(col0 + j, a);
-        val += a * mix[size_t(j)];
-      }
-    double r = u(rng);
-    if (r < 0.5) {
-      row(RowSense::Greater, std::round(val * 0.95 * 100) / 100 * amount, c);
-      ++k;
-    } else if (r < 0.85 || k + 2 > nutrient_rows) {
-      row(RowSense::Less, std::round(val * 1.05 * 100 + 1) / 100 * amount, c);
-      ++k;
-    } else {
-      row(RowSense::Greater, std::round(val * 0.9 * 100) / 100 * amount, c);
-      row(RowSense::Less, std::round(val * 1.1 * 100 + 1) / 100 * amount, c);
-      k += 2;
-    }
-  }
-  for (int t = 0; t < n / 10; ++t) {
-    int j = int(rng() % unsigned(n));
-    row(RowSense::Less, (std::round(mix[size_t(j)] * 100) / 100 + 0.1) * amount, {{col0 + j, 1.0}});
-  }
-}
-
-// A single-mix formula of n ingredients and `rows` rows.
-lp::Problem single(std::mt19937& rng, int n, int rows) {
-  lp::Problem p;
-  std::uniform_real_distribution<double> price(1, 40);
-  for (int j = 0; j < n; ++j) p.cost.push_back(std::round(price(rng) * 100) / 100);
-  add_formula(p, rng, 0, n, rows - 1 - n / 10, 1.0);
-  return p;
-}
-
-// A set of formulas sharing ingredient prices, with set-wide stock limits on the
-// first `shared` ingredients.
-lp::Problem multi(std::mt19937& rng, int formulas, int n, int nutrient_rows, int shared) {
-  lp::Problem p;
-  std::uniform_real_distribution<double> price(1, 40), amount(5, 50);
-  std::vector<double> prices(static_cast<size_t>(n), 0.0);
-  for (auto& v : prices) v = std::round(price(rng) * 100) / 100;
-  for (int f = 0; f < formulas; ++f)
-    for (int j = 0; j < n; ++j) p.cost.push_back(prices[size_t(j)]);
-  double total = 0;
-  for (int f = 0; f < formulas; ++f) {
-    double a = std::round(amount(rng));
-    total += a;
-    add_formula(p, rng, f * n, n, nutrient_rows, a);
-  }
-  for (int j = 0; j < shared; ++j) {
-    lp::Row r;
-    r.name = "ult";
-    r.sense = RowSense::Less;
-    r.rhs = std::round(total * 0.08);
-    for (int f = 0; f < formulas; ++f) r.coef.emplace_back(f * n + j, 1.0);
-    p.rows.push_back(std::move(r));
-  }
-  return p;
-}
+using test::synthetic_formula;
+using test::synthetic_set;
 
 double ms_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -192,21 +108,42 @@ void report(const char* what, const lp::Problem& p, int reps) {
   std::printf("\n");
 }
 
+// --check: the solver against its frozen copy on every programme of the benchmark.
+bool check(const char* what, const lp::Problem& p) {
+  std::string d = lp::baseline::first_difference(lp::solve(p), lp::baseline::solve(p));
+  if (!d.empty()) std::printf("%s: DIFFERS: %s\n", what, d.c_str());
+  return d.empty();
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool checking = argc > 1 && std::strcmp(argv[1], "--check") == 0;
   std::mt19937 rng(4711);
-  std::printf("rows x columns of each programme; best time of several solves\n");
-  report("single-mix 30 x 21", single(rng, 30, 21), 400);
-  report("single-mix 100 x 61", single(rng, 100, 61), 60);
-  report("single-mix 200 x 101", single(rng, 200, 101), 20);
-  lp::Problem big = multi(rng, 20, 100, 30, 80);
-  report("multi-mix 20 formulas", big, 3);
-
+  std::vector<std::pair<const char*, lp::Problem>> programmes;
+  programmes.push_back({"single-mix 30 x 21", synthetic_formula(rng, 30, 21)});
+  programmes.push_back({"single-mix 100 x 61", synthetic_formula(rng, 100, 61)});
+  programmes.push_back({"single-mix 200 x 101", synthetic_formula(rng, 200, 101)});
+  programmes.push_back({"multi-mix 20 formulas", synthetic_set(rng, 20, 100, 30, 80)});
   // Price sweep: 50 steps of one ingredient's price, every formula of a 10-formula
   // set solved at each step (one single-mix solve per formula and step).
   std::vector<lp::Problem> set;
-  for (int f = 0; f < 10; ++f) set.push_back(single(rng, 60, 41));
+  for (int f = 0; f < 10; ++f) set.push_back(synthetic_formula(rng, 60, 41));
+  if (checking) {
+    bool same = true;
+    for (auto& [what, p] : programmes) same = check(what, p) && same;
+    for (int step = 0; step < 50; ++step)
+      for (lp::Problem p : set) {
+        p.cost[3] = 2.0 + 0.5 * step;
+        same = check("price sweep", p) && same;
+      }
+    std::printf("%s\n", same ? "identical to the frozen solver" : "DIFFERENT from the frozen solver");
+    return same ? 0 : 1;
+  }
+
+  std::printf("rows x columns of each programme; best time of several solves\n");
+  const int reps[] = {400, 60, 20, 3};
+  for (std::size_t i = 0; i < programmes.size(); ++i) report(programmes[i].first, programmes[i].second, reps[i]);
   if (const char* only = std::getenv("ZEVA_BENCH_ONLY"); only && !std::strstr("price sweep", only)) return 0;
   auto sweep = [&](const std::function<Outcome(const lp::Problem&, int)>& solver) {
     auto t0 = std::chrono::steady_clock::now();

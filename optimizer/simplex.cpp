@@ -27,13 +27,40 @@ const char* status_name(Status s) {
   case Status::IterationLimit: return "iteration limit";
   case Status::Inaccurate: return "inaccurate";
   case Status::Stopped: return "stopped";
+  case Status::InvalidInput: return "invalid input";
   }
   return "?";
 }
 
-namespace {
+std::string input_error(const Problem& p, const Options& opt) {
+  auto finite = [](double v) { return std::isfinite(v); };
+  for (auto [name, v] : {std::pair<const char*, double>{"pivot_tol", opt.pivot_tol}, {"feas_tol", opt.feas_tol},
+                         {"inverse_zero", opt.inverse_zero}, {"check_tol", opt.check_tol},
+                         {"drive_out_margin", opt.drive_out_margin}})
+    if (!finite(v) || v < 0) return std::string("option ") + name + " is not a finite number >= 0";
+  if (opt.iteration_limit < 0) return "option iteration_limit is negative";
+  if (opt.degenerate_run < 1) return "option degenerate_run is below 1";
+  const int n = p.columns();
+  if (p.col_names.size() > p.cost.size())
+    return std::to_string(p.col_names.size()) + " column names for " + std::to_string(n) + " columns";
+  for (int j = 0; j < n; ++j)
+    if (!finite(p.cost[size_t(j)])) return "cost of column " + std::to_string(j + 1) + " is not finite";
+  for (int i = 0; i < p.row_count(); ++i) {
+    const Row& r = p.rows[size_t(i)];
+    const std::string row = "row " + std::to_string(i + 1);
+    if (!finite(r.rhs)) return row + ": right-hand side is not finite";
+    int last = -1;
+    for (auto& [j, v] : r.coef) {
+      if (j < 0 || j >= n) return row + ": column index " + std::to_string(j) + " out of range";
+      if (j <= last) return row + ": column indices not ascending";
+      if (!finite(v)) return row + ": coefficient of column " + std::to_string(j + 1) + " is not finite";
+      last = j;
+    }
+  }
+  return "";
+}
 
-constexpr double kInverseZero = 1e-14;  // entries of the inverse below this are cut to 0
+namespace {
 
 // u[t] = r14(f * v[t]) for t < n, two at a time: round_scaled's rule without
 // branches. For 0 <= a < 2^52, (a + 2^52) - 2^52 is a rounded to an integer; one
@@ -131,6 +158,7 @@ private:
   bool first_ratio_ = true;
   bool phase1_ = true;
   bool bland_ = false;
+  double bmax_ = 1.0;  // max(1, largest |right-hand side|)
   double feas_tol_ = 1e-9;
   long pivots_ = 0;
 };
@@ -152,6 +180,7 @@ void Engine::build() {
     sense_[i] = s;
     bmax = std::max(bmax, std::fabs(r.rhs));
   }
+  bmax_ = bmax;
   feas_tol_ = opt_.feas_tol * bmax;
 
   int surplus = 0;
@@ -392,7 +421,8 @@ void Engine::price() {
     bound = 2.0 * (n * 0.50001e-14 + (3.0 * n + 4.0) * kEps * mag + 1.0001 * perr_all);
     lo = r6(sum_fast - bound);
     hi = r6(sum_fast + bound);
-    if (lo == hi) {
+    // -0 and +0 compare equal but are different results: the exact sum decides.
+    if (lo == hi && std::signbit(lo) == std::signbit(hi)) {
       d_[j] = lo;
       continue;
     }
@@ -523,7 +553,7 @@ void Engine::pivot(int r, int q) {
       const int k = old_k_[t];
       double u = prod_[t];
       if (u == 0.0) continue;
-      if (std::fabs(u) < kInverseZero) continue;
+      if (std::fabs(u) < opt_.inverse_zero) continue;
       br[k] = u;
       lr[k] |= kInRow;
       rnz_[r].push_back(k);
@@ -560,7 +590,7 @@ void Engine::pivot(int r, int q) {
       const int k = ok[t];
       const double was = bi[k];
       double b = was + u;
-      if (std::fabs(b) < kInverseZero) b = 0.0;
+      if (std::fabs(b) < opt_.inverse_zero) b = 0.0;
       bi[k] = b;
       // A non-zero entry is always listed; only a new one may need listing.
       if (was == 0.0 && b != 0.0 && li[k] != (kInRow | kInCol)) {
@@ -595,7 +625,7 @@ bool Engine::drive_out_artificials() {
         double v = row[ridx_[t]];
         if (v != 0.0) s += r14(v * cval_[t]);
       }
-      if (std::fabs(s) > bestv * 1.000001) {
+      if (std::fabs(s) > bestv * (1.0 + opt_.drive_out_margin)) {
         bestv = std::fabs(s);
         bestj = j;
       }
@@ -720,7 +750,7 @@ Solution Engine::run() {
       mag = std::max(mag, std::fabs(v * sol.x[j]));
     }
     sol.activity[i] = s;
-    double tol = 1e-7 * std::max(1.0, mag);
+    double tol = opt_.check_tol * std::max(1.0, mag);
     bool bad = false;
     if (row.sense == RowSense::Equal) bad = std::fabs(s - row.rhs) > tol;
     else if (row.sense == RowSense::Greater) bad = s < row.rhs - tol;
@@ -729,7 +759,7 @@ Solution Engine::run() {
     broken = broken || bad;
   }
   for (int j = 0; j < n_; ++j)
-    if (sol.x[j] < -1e-7 * std::max(1.0, feas_tol_ * 1e9)) broken = true;
+    if (sol.x[j] < -opt_.check_tol * bmax_) broken = true;
   if (status == Status::Optimal && broken) sol.status = Status::Inaccurate;
   return sol;
 }
@@ -737,6 +767,22 @@ Solution Engine::run() {
 } // namespace
 
 Solution solve(const Problem& p, SolveProgress* progress, const Options& opt) {
+  if (std::string why = input_error(p, opt); !why.empty()) {
+    Solution sol;
+    sol.status = Status::InvalidInput;
+    sol.input_error = std::move(why);
+    sol.rows = p.row_count();
+    sol.cols = p.columns();
+    const size_t n = size_t(sol.cols), m = size_t(sol.rows);
+    sol.x.assign(n, 0.0);
+    sol.basic.assign(n, 0);
+    sol.reduced_cost.assign(n, 0.0);
+    sol.working_cost.assign(n, 0.0);
+    sol.dual.assign(m, 0.0);
+    sol.activity.assign(m, 0.0);
+    sol.row_violated.assign(m, 0);
+    return sol;
+  }
   Engine e(p, progress, opt);
   return e.run();
 }

@@ -45,7 +45,8 @@ enum class Status {
   Unbounded,       // the ratio test admitted no row
   IterationLimit,  // the solve ran past its iteration limit
   Inaccurate,      // phase 2 ended but the solution breaks a row beyond tolerance
-  Stopped          // the caller asked to stop
+  Stopped,         // the caller asked to stop
+  InvalidInput     // the programme or the options cannot be solved (Solution::input_error)
 };
 
 const char* status_name(Status s);
@@ -65,9 +66,22 @@ struct Options {
   // Degenerate pivots in a row after which entering columns are chosen by
   // Bland's rule until the objective moves again.
   int degenerate_run = 50;
+  // A pivot entry must be larger than this in size.
   double pivot_tol = 1e-9;
-  // Relative feasibility tolerance (scaled by the largest right-hand side).
+  // Relative feasibility tolerance (scaled by max(1, largest |right-hand side|)):
+  // basic values this small count as 0 (ratio 0, phase-1 end), ratios this close
+  // tie, and the objective must fall by this much (relative) for a pivot not to
+  // count as degenerate.
   double feas_tol = 1e-9;
+  // Entries of the basis inverse that an update leaves smaller than this are cut to 0.
+  double inverse_zero = 1e-14;
+  // Relative tolerance of the final check of the rows (scaled by the largest term
+  // of the row) and of negative values (scaled like feas_tol).
+  double check_tol = 1e-7;
+  // When an artificial variable is driven out at the phase switch, a later column
+  // replaces the best one found so far only when its pivot entry is larger by
+  // more than this fraction.
+  double drive_out_margin = 1e-6;
 };
 
 struct Solution {
@@ -92,9 +106,17 @@ struct Solution {
   long phase1_pivots = 0;
   long exact_pricings = 0;           // pricings that needed the exact multipliers
   bool reached_phase2 = false;
+  std::string input_error;           // why the input was refused (Status::InvalidInput)
   bool optimal() const { return status == Status::Optimal; }
 };
 
+// Why `solve` would refuse the programme or the options, or "" when it would not:
+// sizes that do not match, a column index out of range or not ascending within its
+// row, a number that is not finite, a tolerance that is negative or not finite.
+std::string input_error(const Problem& p, const Options& opt = {});
+
+// Refused input ends with Status::InvalidInput, the reason in input_error and every
+// figure 0 (vectors sized for the programme).
 Solution solve(const Problem& p, SolveProgress* progress = nullptr, const Options& opt = {});
 
 // Fast 10^-d rounding used in the iteration: half away from zero for both signs,

@@ -1,11 +1,14 @@
 #pragma once
 // Small formulas for the optimizer tests, written the way the formula model holds
 // them: rows of text cells, a text matrix, names and stock flags.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/text_numbers.h"
 #include "formula/formula_model.h"
+#include "formula/formula_object.h"
+#include "formula/merge.h"
 #include "formula/text_util.h"
 
 namespace zeva::test {
@@ -68,6 +71,24 @@ inline void open_formula(const formula::Formula& f) {
   formula::GETSFORMULAARRS(f);
   formula::sb().NFOCMALIYETI = 0;
   formula::sb().NCOZUMSAY = 0;
+}
+
+// Opens a set of formulas with their production amounts (texts) as the set
+// windows leave it: set rows, formula objects and the merged arrays.
+inline void open_set_of(const std::vector<formula::Formula>& formulas, const std::vector<std::string>& amounts) {
+  auto& set = formula::mbset();
+  set = formula::SetState{};
+  std::vector<const formula::Formula*> list;
+  for (std::size_t i = 0; i < formulas.size(); ++i) {
+    const formula::Formula& f = formulas[i];
+    set.AMBSETDATA.push_back({f.SFKOD, amounts[i], f.SFKOD + ".QXD", false});
+    auto obj = std::make_shared<formula::SFD_MANUPLATION>();
+    static_cast<formula::Formula&>(*obj) = f;
+    obj->RESULT = 1;
+    set.AFASOBJARR.push_back(obj);
+  }
+  for (auto& o : set.AFASOBJARR) list.push_back(o.get());
+  formula::mb() = formula::merge_formulas(list);
 }
 
 } // namespace zeva::test

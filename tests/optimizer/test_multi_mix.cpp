@@ -34,18 +34,13 @@ formula::Formula member(const std::string& code, const std::string& protein_min)
 
 // Opens a set of formulas with their production amounts; corn is limited set-wide.
 void open_set(const std::vector<std::pair<formula::Formula, std::string>>& members, const std::string& corn_max) {
-  auto& set = formula::mbset();
-  set = formula::SetState{};
-  std::vector<const formula::Formula*> list;
+  std::vector<formula::Formula> formulas;
+  std::vector<std::string> amounts;
   for (auto& [f, amount] : members) {
-    set.AMBSETDATA.push_back({f.SFKOD, amount, f.SFKOD + ".QXD", false});
-    auto obj = std::make_shared<formula::SFD_MANUPLATION>();
-    static_cast<formula::Formula&>(*obj) = f;
-    obj->RESULT = 1;
-    set.AFASOBJARR.push_back(obj);
+    formulas.push_back(f);
+    amounts.push_back(amount);
   }
-  for (auto& o : set.AFASOBJARR) list.push_back(o.get());
-  formula::mb() = formula::merge_formulas(list);
+  test::open_set_of(formulas, amounts);
   UltRow corn(15, std::string(11, ' '));
   corn[0] = "1";
   corn[1] = "MISIR";

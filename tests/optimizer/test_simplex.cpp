@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 #include "common/text_numbers.h"
 #include "glpk_judge.h"
+#include "lp_programmes.h"
 #include "optimizer/simplex.h"
 
 namespace zeva::lp {
@@ -102,12 +104,17 @@ TEST(SimplexSolve, NegativeRightHandSideIsTurnedAround) {
 
 // An artificial variable basic at zero after phase 1 must not take a value later.
 TEST(SimplexSolve, RedundantEqualityKeepsArtificialAtZero) {
-  // Rows 1 and 2 are the same equality; phase 1 ends with one artificial basic at 0.
+  // Rows 1 and 2 are the same equality: no column can drive the artificial of one
+  // of them out at the phase switch, so it stays basic through phase 2.
   Problem p = make({1, 3, 2}, {{EQ, 1, {1, 1, 1}}, {EQ, 1, {1, 1, 1}}, {GE, 0.2, {0, 1, 0}}, {LE, 0.5, {1, 0, 0}}});
   Solution s = solve(p);
   ASSERT_EQ(s.status, Status::Optimal);
   EXPECT_NEAR(s.objective, 0.5 + 0.6 + 0.6, 1e-9);
-  for (double a : s.activity) (void)a;
+  ASSERT_EQ(s.basic_artificial_rows.size(), 1u);
+  const int row = s.basic_artificial_rows[0];
+  EXPECT_TRUE(row == 0 || row == 1) << row;
+  // The artificial's value is what its row lacks: rhs - activity.
+  EXPECT_NEAR(p.rows[size_t(row)].rhs - s.activity[size_t(row)], 0.0, 1e-12);
   EXPECT_EQ(std::count(s.row_violated.begin(), s.row_violated.end(), 1), 0);
 }
 
@@ -131,12 +138,52 @@ TEST(SimplexSolve, StopRequestEndsBeforeTheFirstIteration) {
   struct Stop : SolveProgress {
     int steps = 0;
     void step(int, int) override { ++steps; }
-    bool stop_requested() override { return steps >= 1; }
+    bool stop_requested() override { return true; }
   } stop;
   Problem p = make({2, 5, 4}, {{EQ, 1, {1, 1, 1}}, {GE, 20, {8, 44, 30}}});
   Solution s = solve(p, &stop);
   EXPECT_EQ(s.status, Status::Stopped);
-  EXPECT_EQ(stop.steps, 1);
+  EXPECT_EQ(stop.steps, 0);
+  EXPECT_EQ(s.pricings, 0);
+  EXPECT_EQ(s.iterations, 0);
+  EXPECT_EQ(s.x, std::vector<double>(3, 0.0));
+}
+
+// Input the solver cannot take is refused with its reason, never solved.
+TEST(SimplexSolve, InvalidInputIsRefusedWithItsReason) {
+  const double nan = std::nan(""), inf = INFINITY;
+  auto base = [] { return make({2, 5, 4}, {{EQ, 1, {1, 1, 1}}, {GE, 20, {8, 44, 30}}}); };
+  struct Case {
+    const char* what;
+    std::function<void(Problem&, Options&)> spoil;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"column past the end", [](Problem& p, Options&) { p.rows[1].coef.push_back({3, 1.0}); }, "row 2: column index 3"},
+      {"negative column", [](Problem& p, Options&) { p.rows[0].coef[0].first = -1; }, "row 1: column index -1"},
+      {"columns out of order", [](Problem& p, Options&) { std::swap(p.rows[1].coef[0], p.rows[1].coef[2]); }, "not ascending"},
+      {"column twice", [](Problem& p, Options&) { p.rows[0].coef[1].first = 0; }, "not ascending"},
+      {"coefficient NaN", [&](Problem& p, Options&) { p.rows[1].coef[2].second = nan; }, "row 2: coefficient of column 3"},
+      {"infinite right-hand side", [&](Problem& p, Options&) { p.rows[0].rhs = inf; }, "row 1: right-hand side"},
+      {"infinite cost", [&](Problem& p, Options&) { p.cost[1] = -inf; }, "cost of column 2"},
+      {"more names than columns", [](Problem& p, Options&) { p.col_names.assign(4, "x"); }, "4 column names"},
+      {"negative tolerance", [](Problem&, Options& o) { o.pivot_tol = -1e-9; }, "pivot_tol"},
+      {"tolerance NaN", [&](Problem&, Options& o) { o.inverse_zero = nan; }, "inverse_zero"},
+      {"negative iteration limit", [](Problem&, Options& o) { o.iteration_limit = -5; }, "iteration_limit"},
+  };
+  for (const Case& c : cases) {
+    Problem p = base();
+    Options o;
+    c.spoil(p, o);
+    Solution s = solve(p, nullptr, o);
+    EXPECT_EQ(s.status, Status::InvalidInput) << c.what;
+    EXPECT_NE(s.input_error.find(c.reason), std::string::npos) << c.what << ": " << s.input_error;
+    EXPECT_EQ(s.iterations, 0) << c.what;
+    // Sized for the programme, so a caller reading the figures stays in bounds.
+    EXPECT_EQ(s.x.size(), 3u) << c.what;
+    EXPECT_EQ(s.dual.size(), 2u) << c.what;
+  }
+  EXPECT_EQ(input_error(base()), "");
 }
 
 // Outcome and cost agree with glpsol over a table of small programmes.
@@ -170,41 +217,12 @@ TEST(SimplexCrossCheck, TableAgainstGlpsol) {
   }
 }
 
-// Feed-like programmes: a weight row, nutrient minima and maxima, inclusion limits.
-Problem random_feed(std::mt19937& rng, int n, int nutrients) {
-  std::uniform_real_distribution<double> price(0.5, 30), content(0, 50), frac(0, 1);
-  Problem p;
-  for (int j = 0; j < n; ++j) p.cost.push_back(std::round(price(rng) * 100) / 100);
-  p.add_dense_row("AGIRLIK", EQ, 1, std::vector<double>(size_t(n), 1.0));
-  for (int k = 0; k < nutrients; ++k) {
-    std::vector<double> a(static_cast<size_t>(n), 0.0);
-    for (auto& v : a) v = frac(rng) < 0.3 ? 0.0 : std::round(content(rng) * 1000) / 1000;
-    double mean = 0;
-    for (double v : a) mean += v / n;
-    double r = frac(rng);
-    if (r < 0.45) p.add_dense_row("min", GE, std::round(mean * (0.6 + frac(rng)) * 100) / 100, a);
-    else if (r < 0.8) p.add_dense_row("max", LE, std::round(mean * (0.9 + frac(rng)) * 100) / 100, a);
-    else {
-      p.add_dense_row("lo", GE, std::round(mean * 0.7 * 100) / 100, a);
-      p.add_dense_row("hi", LE, std::round(mean * 1.4 * 100) / 100, a);
-    }
-  }
-  for (int j = 0; j < n; ++j) {
-    double r = frac(rng);
-    std::vector<double> e(size_t(n), 0.0);
-    e[size_t(j)] = 1;
-    if (r < 0.15) p.add_dense_row("ymax", LE, std::round(frac(rng) * 40) / 100, e);
-    else if (r < 0.22) p.add_dense_row("ymin", GE, std::round(frac(rng) * 8) / 100, e);
-  }
-  return p;
-}
-
 TEST(SimplexCrossCheck, RandomFeedProgrammesAgainstGlpsol) {
   std::mt19937 rng(20261212);
   int optimal = 0, other = 0;
   for (int t = 0; t < 40; ++t) {
     int n = 5 + int(rng() % 25), k = 3 + int(rng() % 12);
-    Problem p = random_feed(rng, n, k);
+    Problem p = test::random_feed(rng, n, k);
     Solution s = solve(p);
     auto g = glpsol_solve(p);
     ASSERT_TRUE(g.ran) << g.output;

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
-#include <random>
 
+#include "lp_programmes.h"
 #include "optimizer/simplex.h"
 
 namespace zeva::lp {
@@ -19,6 +21,7 @@ struct Reference {
   long pivots = 0;
 };
 
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 double R14(double v) { return round_scaled(v, 1e14); }
 double R6(double v) { return round_scaled(v, 1e6); }
 
@@ -237,34 +240,21 @@ Reference reference_solve(const Problem& p) {
 
 TEST(SimplexReference, OptimizedSolverMatchesTheLiteralMethodBitForBit) {
   std::mt19937 rng(99);
-  std::uniform_real_distribution<double> u(0, 1);
   int compared = 0;
   for (int t = 0; t < 60; ++t) {
-    int n = 4 + int(rng() % 18), k = 2 + int(rng() % 10);
-    Problem p;
-    for (int j = 0; j < n; ++j) p.cost.push_back(std::round(u(rng) * 3000) / 100 - (t % 17 == 0 ? 5 : 0));
-    p.add_dense_row("w", RowSense::Equal, 1, std::vector<double>(static_cast<size_t>(n), 1.0));
-    for (int r = 0; r < k; ++r) {
-      std::vector<double> a(static_cast<size_t>(n), 0.0);
-      double mean = 0;
-      for (auto& v : a) mean += (v = u(rng) < 0.3 ? 0 : std::round(u(rng) * 4000) / 100) / n;
-      double pick = u(rng);
-      RowSense s = pick < 0.5 ? RowSense::Greater : pick < 0.85 ? RowSense::Less : RowSense::Equal;
-      double rhs = std::round(mean * (s == RowSense::Greater ? 0.8 : 1.2) * 100) / 100;
-      if (t % 11 == 3) rhs = -rhs;
-      p.add_dense_row("r", s, rhs, a);
-    }
+    Problem p = test::random_small(rng, t);
     Solution s = solve(p);
     Reference ref = reference_solve(p);
     ASSERT_EQ(s.status, ref.status == Status::Optimal && s.status == Status::Inaccurate ? s.status : ref.status) << t;
     EXPECT_EQ(s.iterations, ref.pivots) << t;
-    for (int j = 0; j < n; ++j) {
-      EXPECT_EQ(s.x[size_t(j)], ref.x[size_t(j)]) << t << " x" << j;
+    // Compared as bit patterns: -0 and +0 are different results.
+    for (int j = 0; j < p.columns(); ++j) {
+      EXPECT_EQ(bits(s.x[size_t(j)]), bits(ref.x[size_t(j)])) << t << " x" << j;
       if (!s.basic[size_t(j)]) {
-        EXPECT_EQ(s.reduced_cost[size_t(j)], ref.d[size_t(j)]) << t << " d" << j;
+        EXPECT_EQ(bits(s.reduced_cost[size_t(j)]), bits(ref.d[size_t(j)])) << t << " d" << j;
       }
     }
-    for (size_t i = 0; i < ref.dual.size(); ++i) EXPECT_EQ(s.dual[i], ref.dual[i]) << t << " pi" << i;
+    for (size_t i = 0; i < ref.dual.size(); ++i) EXPECT_EQ(bits(s.dual[i]), bits(ref.dual[i])) << t << " pi" << i;
     ++compared;
   }
   EXPECT_EQ(compared, 60);

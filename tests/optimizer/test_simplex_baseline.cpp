@@ -1,0 +1,74 @@
+// The solver against a frozen copy of itself from before its pricing and inner
+// loops were reworked: every pivot, count and figure must stay the same to the
+// bit (signs of zero included) over programmes of every kind the optimizer meets.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "baseline_simplex.h"
+#include "formula_fixture.h"
+#include "lp_programmes.h"
+#include "optimizer/roptimizer.h"
+#include "platform/message_service.h"
+#include "realistic_feed.h"
+#include "support/test_env.h"
+
+namespace zeva::lp {
+namespace {
+
+struct Case {
+  std::string what;
+  Problem p;
+};
+
+// The programmes the optimizer builds from realistic formulas and sets.
+std::vector<Case> realistic_programmes() {
+  std::vector<Case> out;
+  test::RealisticFeeds feeds(test::source_dir() / "data" / "starter");
+  EXPECT_TRUE(feeds.ok()) << feeds.error();
+  if (!feeds.ok()) return out;
+  ScopedScriptedMessages msgs;
+  optimizer::state() = optimizer::OptimizerGlobals{};
+  std::mt19937 rng(1919);
+  for (int round = 0; round < 3; ++round)
+    for (int kind = 1; kind <= feeds.kinds(); ++kind) {
+      test::open_formula(feeds.formula(rng, kind, "R"));
+      optimizer::SB_ROPTIMIZER opt(nullptr);
+      out.push_back({"realistic " + feeds.kind_name(kind), opt.problem()});
+    }
+  for (int count : {3, 6}) {
+    test::open_realistic_set(feeds.set(rng, count));
+    optimizer::MB_ROPTIMIZER opt(nullptr);
+    out.push_back({"realistic set of " + std::to_string(count), opt.problem()});
+  }
+  return out;
+}
+
+std::vector<Case> programmes() {
+  std::vector<Case> out = realistic_programmes();
+  std::mt19937 rng(2026);
+  for (int t = 0; t < 150; ++t) out.push_back({"small " + std::to_string(t), test::random_small(rng, t)});
+  for (int t = 0; t < 80; ++t)
+    out.push_back({"feed " + std::to_string(t), test::random_feed(rng, 5 + int(rng() % 30), 3 + int(rng() % 14))});
+  for (int t = 0; t < 120; ++t) out.push_back({"wide range " + std::to_string(t), test::wide_range(rng)});
+  for (int t = 0; t < 120; ++t) out.push_back({"degenerate " + std::to_string(t), test::degenerate(rng)});
+  for (int n : {20, 40, 60}) out.push_back({"synthetic " + std::to_string(n), test::synthetic_formula(rng, n, n / 2 + 5)});
+  out.push_back({"synthetic set", test::synthetic_set(rng, 4, 25, 10, 8)});
+  return out;
+}
+
+TEST(SimplexBaseline, SameFiguresAsTheFrozenSolverOnEveryProgramme) {
+  std::map<Status, int> outcomes;
+  for (const Case& c : programmes()) {
+    Solution now = solve(c.p), before = baseline::solve(c.p);
+    ASSERT_EQ(baseline::first_difference(now, before), "") << c.what;
+    ++outcomes[now.status];
+  }
+  // The programmes must reach every way a solve ends, or the comparison proves little.
+  EXPECT_GT(outcomes[Status::Optimal], 100);
+  EXPECT_GT(outcomes[Status::Infeasible], 20);
+  EXPECT_GT(outcomes[Status::Unbounded], 0);
+}
+
+} // namespace
+} // namespace zeva::lp
