@@ -32,7 +32,13 @@ void UYARI2(std::string_view text) { show(nullptr, "Uyarı...", text, MsgIcon::E
 
 void MESS(std::string_view text) { show(nullptr, "Mesaj...", text, MsgIcon::Information); }
 
+void INFOBOX(WindowHandle owner, std::string_view title, std::string_view text) {
+  show(owner, title, text, MsgIcon::Information);
+}
+
 void ERRBEEP() { messages().beep(100, 3 * kTickMs); }
+
+void WARNBEEP() { messages().beep(0, 0); }
 
 void DONEBEEP() {
   for (int f : {400, 100, 400, 100}) messages().beep(f, kTickMs);

@@ -21,9 +21,13 @@ void UYARI(WindowHandle owner, std::string_view text);
 void UYARI2(std::string_view text);
 // Information box "Mesaj...", no owner.
 void MESS(std::string_view text);
+// Information box owned by `owner` under the title given.
+void INFOBOX(WindowHandle owner, std::string_view title, std::string_view text);
 
 // Error signal: 100 Hz for 3 clock ticks (about 165 ms).
 void ERRBEEP();
+// The system's warning sound (no tone of our own).
+void WARNBEEP();
 // Completion signal: 400, 100, 400, 100 Hz, one tick each.
 void DONEBEEP();
 

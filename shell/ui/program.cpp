@@ -2,6 +2,7 @@
 
 #include <clocale>
 
+#include "dialogs/ui/name_match_dialog.h"
 #include "optimizer/ui/progress_dialogs.h"
 #include "platform/ui/application.h"
 #include "reports/sb_reporter.h"
@@ -36,18 +37,24 @@ std::unique_ptr<SSHELLWINDOW> open_shell(const std::vector<std::string>& argv) {
   return shell;
 }
 
+void install_program_windows() {
+  install_progress_dialogs();
+  // Names of a formula that the reference tables lack are put to the user.
+  install_name_matching_dialog();
+  // The report step of a solve: the report-data dialog, then the report files
+  // beside the open data file.
+  install_report_data_dialog();
+  reports::install_single_mix_reports();
+  reports::report_context().open_data_file = [] { return shell::single_mix().SBDATAFILE; };
+}
+
 int run_formulation_program(int argc, char** argv) {
   Application app(argc, argv, "ZEVA_Tuvo12");
   // Numbers are read and written with "." whatever the desktop language.
   std::setlocale(LC_NUMERIC, "C");
 
   if (shell::start_program() != shell::StartOutcome::Ready) return 1;
-  install_progress_dialogs();
-  // The report step of a solve: the report-data dialog, then the report files
-  // beside the open data file.
-  install_report_data_dialog();
-  reports::install_single_mix_reports();
-  reports::report_context().open_data_file = [] { return shell::single_mix().SBDATAFILE; };
+  install_program_windows();
   {
     ISLETMEGIRDLG start(nullptr);
     if (start.show_modal() != 1) return 0;

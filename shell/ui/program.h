@@ -14,6 +14,11 @@ class SSHELLWINDOW;
 // line (in its mode, when that mode's open command exists).
 std::unique_ptr<SSHELLWINDOW> open_shell(const std::vector<std::string>& argv);
 
+// Installs the windows through which the libraries ask the user: the
+// optimizer's progress dialogs, the name-matching dialog of the data-file
+// readers, the report-data dialog and the report step of a solve.
+void install_program_windows();
+
 // The whole program; returns the process's exit code.
 int run_formulation_program(int argc, char** argv);
 

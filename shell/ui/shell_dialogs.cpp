@@ -8,6 +8,7 @@
 #include "common/messages.h"
 #include "common/turkish_text.h"
 #include "controls/ui/icons.h"
+#include "controls/ui/picture_button.h"
 #include "platform/ui/command.h"
 #include "platform/ui/shell_window.h"
 #include "shell/startup.h"
@@ -16,17 +17,6 @@
 namespace zeva::ui {
 
 namespace {
-
-QPushButton* picture_button(Dialog* d, const QString& command, const Icon& icon, const QString& tip, int x, int y,
-                            bool is_default = false) {
-  QPushButton* b = d->add_button(command, QString(), x, y, 24, 22, is_default);
-  b->setIcon(icon.icon());
-  b->setIconSize(QSize(28, 28));
-  b->setToolTip(tip);
-  b->setAutoDefault(false);
-  b->setDefault(is_default);
-  return b;
-}
 
 QLabel* padlock(Dialog* d, bool open, const char* name, int x, int y) {
   auto* l = new QLabel(d);

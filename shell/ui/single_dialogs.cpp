@@ -16,6 +16,7 @@
 #include "platform/ui/command.h"
 #include "platform/ui/shell_window.h"
 #include "controls/ui/icons.h"
+#include "controls/ui/picture_button.h"
 #include "shell/single_mix.h"
 
 namespace zeva::ui {
@@ -36,17 +37,6 @@ QLineEdit* edit(Dialog* d, const char* name, int x, int y, int w, int h) {
   e->setObjectName(name);
   d->place_du(e, x, y, w, h);
   return e;
-}
-
-QPushButton* picture_button(Dialog* d, const QString& command, const Icon& icon, const QString& tip, int x, int y,
-                            bool is_default) {
-  QPushButton* b = d->add_button(command, QString(), x, y, 24, 22, is_default);
-  b->setIcon(icon.icon());
-  b->setIconSize(QSize(28, 28));
-  b->setToolTip(tip);
-  b->setAutoDefault(false);
-  b->setDefault(is_default);
-  return b;
 }
 
 } // namespace

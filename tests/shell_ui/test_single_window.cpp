@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
+#include <QTimer>
 #include <fstream>
 
 #include "common/report_file.h"
+#include "dialogs/ui/name_match_dialog.h"
+#include "formula/data_file.h"
+#include "formula/text_util.h"
 #include "reports/pdf_report.h"
 #include "reports/sb_reporter.h"
 #include "reports/ui/pad_host.h"
@@ -337,4 +342,47 @@ TEST_F(SingleWindowTest, DataFileDetailRefusesTakenCodes) {
   }
   EXPECT_EQ(script->shown().size(), 2u);
   EXPECT_EQ(ui::AYENIKODLAR(), std::vector<std::string>{"N-1"});
+}
+
+TEST_F(SingleWindowTest, AnUnknownIngredientIsPutToTheUserWhenTheFormulaOpens) {
+  // The example formula with one ingredient under a name the reference matrix lacks.
+  const fs::path file = example();
+  formula::ReadResult read;
+  {
+    DbfTable t;
+    ASSERT_TRUE(t.open(file, OpenOptions{true, true}));
+    ASSERT_TRUE(formula::read_formula(t, formula::ReadOptions{}, &read));
+  }
+  formula::Formula f = read.formula;
+  const long wheat = f.find_ingredient("Buğday");
+  ASSERT_GE(wheat, 0);
+  f.ACFYMNAME[std::size_t(wheat)] = "Eski Buğday";
+  f.ACFYMGIR[std::size_t(wheat)][formula::YMNAME] = formula::pad_right("Eski Buğday", 25);
+  f.LFYMDEG = f.LFSTKDEG = f.LFBMDEG = f.LFMATDEG = f.LFPARMDEG = true;
+  ASSERT_TRUE(formula::save_formula_file(file, f, false));
+
+  ui::install_program_windows();
+  formula::reader().MATSOURCEFLAG = true;  // "Referans Matris": the open refreshes from the reference tables
+  ui::SSHELLWINDOW shell;
+  shell.show();
+  shell.SB_SOLUTION();
+  ui::SingleMixCommands* c = ui::single_mix_commands(&shell);
+  c->choose_open = [&](QWidget*) { return QString::fromStdString(file.string()); };
+  bool asked = false;
+  QTimer::singleShot(0, [&] {
+    auto* d = qobject_cast<ui::CB_HSEC*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr) << "no name-matching dialog";
+    asked = true;
+    EXPECT_EQ(d->windowTitle(), "Yem Maddelerini Eşleştir");
+    EXPECT_EQ(d->FT_BM_UN->text(), "Eski Buğday ->\nEşini Seçiniz:");
+    d->CB_HSECBOX->setCurrentIndex(d->CB_HSECBOX->findText("Buğday"));
+    test::save_screenshot(d, "CB_HSEC_on_open");
+    QTest::mouseClick(d->PBTAMAM_BUTTON, Qt::LeftButton);
+  });
+  EXPECT_TRUE(c->FILEOPEN_SB());
+  formula::reader().MATSOURCEFLAG = false;
+  formula::set_name_matcher(nullptr);
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(formula::sb().ACFYMNAME[std::size_t(wheat)], "Buğday");
+  EXPECT_EQ(shell.windowTitle(), "ZEVA_Tuvo 1.2 - [Temel İşletme]> ORNEK.QXD");
 }

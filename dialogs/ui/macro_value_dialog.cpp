@@ -1,0 +1,52 @@
+#include "dialogs/ui/macro_value_dialog.h"
+
+#include <QEvent>
+
+#include "common/text_numbers.h"
+#include "controls/ui/icons.h"
+#include "controls/ui/picture_button.h"
+
+namespace zeva::ui {
+
+MBM_WIND::MBM_WIND(QWidget* owner, const std::string& label, const std::string& value)
+    : Dialog(owner, "MBM_WIND") {
+  setWindowTitle("Makro BM Yeni Değer Girişi");
+  setWindowIcon(TUVOAPP().icon());
+  resize_du(224, 59);
+  FIXEDTEXT1 = new QLabel(this);
+  FIXEDTEXT1->setObjectName("FIXEDTEXT1");
+  QFont f("Arial", 10);
+  FIXEDTEXT1->setFont(f);
+  place_du(FIXEDTEXT1, 4, 11, 159, 18);
+  MBM_EDIT = new XQSLE(this);
+  MBM_EDIT->setObjectName("MBM_EDIT");
+  place_du(MBM_EDIT, 168, 11, 52, 12);
+  PBTAMAM_BUTTON = picture_button(this, "PBTAMAM", ZVAOK2(), "Tamam", 92, 33, true);
+  PBIPTAL_BUTTON = picture_button(this, "PBIPTAL", ZVAIPTAL2(), "İptal", 120, 33);
+
+  FIXEDTEXT1->setText(QString::fromStdString(label));
+  MBM_EDIT->setText(QString::fromStdString(value));
+  MBM_EDIT->setModified(false);
+  MBM_EDIT->installEventFilter(this);
+  CTXTVAL = value;
+}
+
+void MBM_WIND::EDITFOCUSCHANGE() {
+  if (!MBM_EDIT->isModified()) return;
+  MBM_EDIT->setText(QString::fromStdString(SDAYA(MBM_EDIT->text().toStdString(), 4)));
+  MBM_EDIT->setModified(false);
+}
+
+bool MBM_WIND::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == MBM_EDIT && event->type() == QEvent::FocusOut) EDITFOCUSCHANGE();
+  return Dialog::eventFilter(watched, event);
+}
+
+void MBM_WIND::PBTAMAM() {
+  CTXTVAL = MBM_EDIT->text().toStdString();
+  end_dialog(1);
+}
+
+void MBM_WIND::PBIPTAL() { end_dialog(0); }
+
+} // namespace zeva::ui
