@@ -1,6 +1,7 @@
 #include "common/folder_set.h"
 
 #include "common/messages.h"
+#include "platform/folders.h"
 
 namespace zeva {
 
@@ -9,10 +10,7 @@ FolderSet& folder_set() {
   return folders;
 }
 
-bool is_single_name(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-}
+bool is_single_name(std::string_view name) { return is_single_file_name(name); }
 
 std::filesystem::path farm_folder_for(const std::filesystem::path& data_root, std::string_view farm_code) {
   if (farm_code == kBaseFarm) return data_root;

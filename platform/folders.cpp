@@ -87,6 +87,11 @@ fs::path runtime_dir() {
   return {};
 }
 
+bool is_single_file_name(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
 std::string fold_file_name(std::string_view name) {
   std::string out;
   size_t i = 0;

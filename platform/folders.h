@@ -31,6 +31,10 @@ std::filesystem::path find_existing_path(const std::filesystem::path& path);
 // and the Turkish letters; İ/i and I/ı fold alike).
 std::string fold_file_name(std::string_view name);
 
+// True when a text from outside (a table, a server listing) can stand in a path
+// as one name: not empty, no "/", "\\" or NUL, not "." or "..".
+bool is_single_file_name(std::string_view name);
+
 // Writes `data` to `path` through a temporary file beside it that is flushed
 // and renamed over it, so a failure never leaves a half-written file. The
 // folder must exist. On failure returns false with a reason in *error.

@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libqt6printsupport6 libgl-dev
   libcurl4-openssl-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev libglpk-dev
-  glpk-utils python3 python3-dbfread python3-dbf libdbd-xbase-perl
+  glpk-utils python3 python3-dbfread python3-dbf python3-pyftpdlib python3-openssl libdbd-xbase-perl
   qpdf poppler-utils fonts-urw-base35 xvfb xauth xdg-utils
 )
 missing=()

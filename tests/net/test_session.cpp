@@ -1,0 +1,235 @@
+// The sessions against loopback servers (tests/support/loopback_server.py).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "platform/net/session.h"
+#include "support/loopback_server.h"
+#include "support/test_env.h"
+
+namespace zeva::net {
+namespace {
+
+namespace fs = std::filesystem;
+using test::LoopbackServer;
+
+constexpr const char* kSetup = "ZVA_Tuvo12-setup.exe";
+
+std::string pattern(std::size_t n) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  return s;
+}
+
+// A server folder with public_html/ZVA_Tuvo12-setup.exe of `size` bytes, dated 2024-03-15 10:11:12 UTC.
+struct ServerFolder {
+  fs::path root = test::fresh_dir("server");
+  std::string content;
+  std::int64_t mtime = 1710497472;
+
+  explicit ServerFolder(std::size_t size = 7000) : content(pattern(size)) {
+    fs::create_directories(root / "public_html" / "eski");
+    std::ofstream(root / "public_html" / kSetup, std::ios::binary) << content;
+    std::ofstream(root / "public_html" / "okuyun.txt") << "merhaba";
+    timespec times[2] = {{mtime, 0}, {mtime, 0}};
+    utimensat(AT_FDCWD, (root / "public_html" / kSetup).c_str(), times, 0);
+  }
+};
+
+// Reads the whole file in blocks of 2500 bytes; the number of reads in *reads.
+std::optional<std::string> read_all(RemoteFile& f, int* reads) {
+  std::string out;
+  char block[2500];
+  *reads = 0;
+  for (;;) {
+    const auto n = f.read(block, sizeof block);
+    ++*reads;
+    if (!n) return std::nullopt;
+    out.append(block, *n);
+    if (*n < sizeof block) return out;
+  }
+}
+
+const RemoteEntry* find(const std::vector<RemoteEntry>& entries, const std::string& name) {
+  for (const auto& e : entries)
+    if (e.name == name) return &e;
+  return nullptr;
+}
+
+TEST(FtpSession, ConnectsListsStatsAndReadsInBlocks) {
+  ServerFolder folder(5 * 2500);  // a whole number of blocks: the last read gives 0 bytes
+  auto server = LoopbackServer::ftp(folder.root, "zeva", "gizli#5270%");
+  Session s(Protocol::Ftp, "ZEVA FTP Alıcısı");
+  std::vector<int> codes;
+  s.set_status_callback([&](int c) { codes.push_back(c); });
+  ASSERT_TRUE(s.connect(server->address(), "zeva", "gizli#5270%")) << s.error_text();
+  EXPECT_EQ(s.current_dir(), "/");
+  // What the window shows while connecting: resolving first, then the connection, then the login dialogue.
+  ASSERT_FALSE(codes.empty());
+  EXPECT_EQ(codes.front(), kResolving);
+  for (int c : {kResolved, kConnecting, kSending, kSent, kControlReply})
+    EXPECT_NE(std::find(codes.begin(), codes.end(), c), codes.end()) << c;
+  const std::size_t reported = codes.size();
+
+  ASSERT_TRUE(s.set_current_dir("public_html")) << s.error_text();
+  EXPECT_EQ(s.current_dir(), "/public_html");
+  std::vector<RemoteEntry> entries;
+  ASSERT_TRUE(s.list(&entries)) << s.error_text();
+  const RemoteEntry* setup = find(entries, kSetup);
+  ASSERT_NE(setup, nullptr);
+  EXPECT_EQ(setup->size, folder.content.size());
+  EXPECT_EQ(setup->mtime, folder.mtime);
+  EXPECT_TRUE(setup->exact_time);
+  ASSERT_NE(find(entries, "eski"), nullptr);
+  EXPECT_TRUE(find(entries, "eski")->is_dir);
+
+  RemoteEntry looked;
+  looked.name = kSetup;
+  ASSERT_TRUE(s.stat(&looked)) << s.error_text();
+  EXPECT_EQ(looked.size, folder.content.size());
+  EXPECT_EQ(looked.mtime, folder.mtime);
+
+  auto f = s.open_file(kSetup);
+  ASSERT_NE(f, nullptr) << s.error_text();
+  int reads = 0;
+  EXPECT_EQ(read_all(*f, &reads), folder.content);
+  EXPECT_EQ(reads, 6);
+  f.reset();
+  EXPECT_EQ(codes.size(), reported);  // status reports belong to the connection only
+
+  // The session goes on after a transfer.
+  ASSERT_TRUE(s.list(&entries)) << s.error_text();
+  EXPECT_NE(find(entries, kSetup), nullptr);
+  s.close();
+  EXPECT_FALSE(s.connected());
+  EXPECT_EQ(s.current_dir(), "");
+}
+
+TEST(FtpSession, RefusalsAndMissingThingsAreErrorsWithTheirReason) {
+  ServerFolder folder;
+  auto server = LoopbackServer::ftp(folder.root, "zeva", "gizli");
+  {
+    Session s(Protocol::Ftp, "ZEVA FTP Alıcısı");
+    EXPECT_FALSE(s.connect(server->address(), "zeva", "yanlış-parola"));
+    EXPECT_FALSE(s.connected());
+    EXPECT_EQ(s.error(), 67);
+    EXPECT_NE(s.error_text().find("Kullanıcı adı veya parola kabul edilmedi"), std::string::npos);
+    EXPECT_EQ(s.error_text().find("yanlış-parola"), std::string::npos);
+  }
+  Session s(Protocol::Ftp, "ZEVA FTP Alıcısı");
+  ASSERT_TRUE(s.connect(server->address(), "zeva", "gizli"));
+  EXPECT_FALSE(s.set_current_dir("yok"));
+  EXPECT_NE(s.error(), 0);
+  EXPECT_EQ(s.current_dir(), "/");  // the folder stays
+  ASSERT_TRUE(s.set_current_dir("public_html"));
+  EXPECT_EQ(s.open_file("yok.exe"), nullptr);
+  EXPECT_EQ(s.error(), 78);
+  // Names from a listing are used only as single file names.
+  for (const char* bad : {"", ".", "..", "../ZVA_Tuvo12-setup.exe", "eski/x", "a\\b"}) {
+    s.set_error(0, "");
+    EXPECT_EQ(s.open_file(bad), nullptr) << bad;
+    EXPECT_EQ(s.error(), kBadFileName) << bad;
+    RemoteEntry e;
+    e.name = bad;
+    EXPECT_FALSE(s.stat(&e)) << bad;
+  }
+}
+
+TEST(FtpSession, AServerOfferingTlsWithAnUntrustedCertificateIsRefusedNotDowngraded) {
+  ServerFolder folder;
+  auto server = LoopbackServer::ftp(folder.root, "zeva", "gizli", /*tls*/ true);
+  Session s(Protocol::Ftp, "ZEVA FTP Alıcısı");
+  EXPECT_FALSE(s.connect(server->address(), "zeva", "gizli"));
+  EXPECT_EQ(s.error(), 60) << s.error_text();
+}
+
+TEST(SessionServerText, OnlyAHostWithAPortIsTaken) {
+  for (const char* bad : {"", "   ", "kullanici@127.0.0.1", "127.0.0.1/public_html", "http://127.0.0.1",
+                          "ftp://127.0.0.1/?x=1", "file:///etc"}) {
+    Session s(Protocol::Ftp, "ZEVA FTP Alıcısı");
+    EXPECT_FALSE(s.connect(bad, "zeva", "gizli")) << bad;
+    EXPECT_EQ(s.error(), 3) << bad;
+  }
+  Session h(Protocol::Http, "ZEVA FTP Alıcısı");
+  EXPECT_FALSE(h.connect("ftp://127.0.0.1", "zeva", "gizli"));
+  EXPECT_EQ(h.error(), 3);
+}
+
+TEST(HttpSession, ListsStatsAndReadsAfterFallingBackFromTls) {
+  ServerFolder folder(7001);
+  auto server = LoopbackServer::http(folder.root);
+  Session s(Protocol::Http, "ZEVA FTP Alıcısı");
+  std::vector<int> codes;
+  s.set_status_callback([&](int c) { codes.push_back(c); });
+  // A bare host: https is tried first; this server speaks plain http only.
+  ASSERT_TRUE(s.connect(server->address(), "zeva", "gizli")) << s.error_text();
+  EXPECT_TRUE(codes.empty());  // HTTP sessions report no status
+  ASSERT_TRUE(s.set_current_dir("public_html")) << s.error_text();
+  EXPECT_EQ(s.current_dir(), "/public_html");
+  std::vector<RemoteEntry> entries;
+  ASSERT_TRUE(s.list(&entries)) << s.error_text();
+  ASSERT_NE(find(entries, kSetup), nullptr);
+  ASSERT_NE(find(entries, "eski"), nullptr);
+  EXPECT_TRUE(find(entries, "eski")->is_dir);
+  RemoteEntry e;
+  e.name = kSetup;
+  ASSERT_TRUE(s.stat(&e)) << s.error_text();
+  EXPECT_EQ(e.size, 7001u);
+  EXPECT_EQ(e.mtime, folder.mtime);
+  auto f = s.open_file(kSetup);
+  ASSERT_NE(f, nullptr) << s.error_text();
+  EXPECT_EQ(f->content_length(), 7001u);
+  int reads = 0;
+  EXPECT_EQ(read_all(*f, &reads), folder.content);
+  EXPECT_EQ(reads, 3);
+  f.reset();
+  EXPECT_EQ(s.open_file("yok.exe"), nullptr);
+  EXPECT_EQ(s.error(), 78);
+  EXPECT_FALSE(s.set_current_dir("yok"));
+}
+
+TEST(HttpSession, ATransferBrokenOffMidFileFailsAfterItsBytes) {
+  ServerFolder folder(10000);
+  auto server = LoopbackServer::http(folder.root, {"--break-after", "4000"});
+  Session s(Protocol::Http, "ZEVA FTP Alıcısı");
+  ASSERT_TRUE(s.connect("http://" + server->address(), "", ""));
+  ASSERT_TRUE(s.set_current_dir("public_html"));
+  auto f = s.open_file(kSetup);
+  ASSERT_NE(f, nullptr) << s.error_text();
+  char block[2500];
+  std::size_t got = 0;
+  std::optional<std::size_t> n;
+  while ((n = f->read(block, sizeof block)) && *n > 0) got += *n;
+  EXPECT_FALSE(n.has_value());
+  EXPECT_EQ(got, 4000u);
+  EXPECT_EQ(f->error(), 18);
+  EXPECT_NE(f->error_text().find("eksik"), std::string::npos);
+}
+
+TEST(HttpSession, CredentialsGoOnlyToAServerThatAsksAndAWrongOneIsRefused) {
+  ServerFolder folder;
+  auto server = LoopbackServer::http(folder.root, {"--auth", "zeva:gizli"});
+  {
+    Session s(Protocol::Http, "ZEVA FTP Alıcısı");
+    EXPECT_FALSE(s.connect("http://" + server->address(), "zeva", "yanlış"));
+    EXPECT_EQ(s.error(), 67);
+  }
+  Session s(Protocol::Http, "ZEVA FTP Alıcısı");
+  ASSERT_TRUE(s.connect("http://" + server->address(), "zeva", "gizli")) << s.error_text();
+  ASSERT_TRUE(s.set_current_dir("public_html"));
+  std::vector<RemoteEntry> entries;
+  ASSERT_TRUE(s.list(&entries)) << s.error_text();
+  EXPECT_NE(find(entries, kSetup), nullptr);
+}
+
+TEST(InternetErrorText, TurkishForTheUsualFailuresAndANumberOtherwise) {
+  EXPECT_EQ(INETERRORMSG(0), "");
+  EXPECT_EQ(INETERRORMSG(67), "Kullanıcı adı veya parola kabul edilmedi");
+  EXPECT_EQ(INETERRORMSG(12345), "İnternet hatası 12345");
+  EXPECT_FALSE(INETERRORMSG(2).empty());
+}
+
+} // namespace
+} // namespace zeva::net

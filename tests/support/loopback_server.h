@@ -1,0 +1,39 @@
+#pragma once
+// A loopback FTP or HTTP server for the updater's tests (loopback_server.py
+// beside this file, run by the Debian python with pyftpdlib). It serves one
+// folder on 127.0.0.1 at a free port and stops when the object goes.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace zeva::test {
+
+class LoopbackServer {
+public:
+  // FTP with one read-only account whose home is `root`; `tls`: TLS offered
+  // with a self-signed certificate.
+  static std::unique_ptr<LoopbackServer> ftp(const std::filesystem::path& root, const std::string& user,
+                                             const std::string& password, bool tls = false);
+  // HTTP serving `root`; options of the script ("--break-after", "N", "--auth", "u:p").
+  static std::unique_ptr<LoopbackServer> http(const std::filesystem::path& root,
+                                              const std::vector<std::string>& options = {});
+  ~LoopbackServer();
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+  int port() const { return port_; }
+  // "127.0.0.1:<port>", as the server field takes it.
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+private:
+  LoopbackServer() = default;
+  static std::unique_ptr<LoopbackServer> start(const std::vector<std::string>& args);
+
+  pid_t pid_ = -1;
+  int stdin_fd_ = -1;
+  int port_ = 0;
+};
+
+} // namespace zeva::test
