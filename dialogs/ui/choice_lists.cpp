@@ -60,7 +60,7 @@ BCHOICE::BCHOICE(QWidget* owner, const std::string& caption, const std::vector<s
 unsigned BCHOICE::GETSELECTED() {
   auto* check = dynamic_cast<CheckColumn*>(BROWSER->GETOPENCOLUMN("CHECK"));
   if (check && !check->marks().empty()) return *check->marks().begin();
-  INFOBOX(this, "Uyarı...", dialogs::nothing_chosen_text(caption_));
+  INFOBOX(static_cast<QWidget*>(this), "Uyarı...", dialogs::nothing_chosen_text(caption_));
   return 0;
 }
 

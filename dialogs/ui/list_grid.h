@@ -33,6 +33,21 @@ int caption_width(const QString& caption);
 GridColumn* list_column(Grid* grid, const QString& field, const QString& caption, Qt::Alignment alignment,
                         bool editable = false);
 
+// One of the ready-made icon push buttons (OKPUSHBUTTON, HSECPUSHBUTTON, ...)
+// with its caption and tooltip, placed in dialog units; a click calls the
+// dialog's method `command`.
+template <class Button>
+Button* icon_button(Dialog* d, const QString& command, const QString& caption, const QString& tip, int x, int y,
+                    int w, int h) {
+  auto* b = new Button(d, caption);
+  b->setObjectName(command);
+  b->setToolTip(tip);
+  b->setAutoDefault(false);
+  d->place_du(b, x, y, w, h);
+  d->connect_command(b, command);
+  return b;
+}
+
 // A centred fixed text of a dialog.
 QLabel* centred_text(Dialog* d, const QString& text, int x, int y, int w, int h);
 

@@ -83,8 +83,21 @@ public:
   }
 };
 
+class CancellingMatcher : public formula::NameMatcher {
+public:
+  int match(WindowHandle, const std::string&, const std::string&, const formula::Texts&, std::size_t*) override {
+    return 0;
+  }
+};
+
 } // namespace
 
 void install_name_matching_dialog() { formula::set_name_matcher(std::make_shared<DialogNameMatcher>()); }
+
+formula::NameMatcher& name_prompt() {
+  static CancellingMatcher cancelling;
+  formula::NameMatcher* m = formula::name_matcher();
+  return m ? *m : cancelling;
+}
 
 } // namespace zeva::ui

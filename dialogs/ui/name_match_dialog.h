@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "formula/reference_data.h"
 #include "platform/ui/dialog.h"
 
 namespace zeva::ui {
@@ -43,5 +44,9 @@ public slots:
 // Makes the dialog the prompt of every name match (the data-file readers, the
 // add dialogs).
 void install_name_matching_dialog();
+
+// The installed prompt; without one, a prompt that answers every match with
+// "cancelled".
+formula::NameMatcher& name_prompt();
 
 } // namespace zeva::ui

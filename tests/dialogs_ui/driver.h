@@ -47,5 +47,13 @@ inline void click_cell(ui::Grid* g, int row, int column, Qt::MouseButton button 
 
 inline void key(QWidget* w, Qt::Key k) { QTest::keyClick(w, k); }
 inline void type(QWidget* w, const QString& text) { QTest::keyClicks(w, text); }
+// Types each character into whichever widget has the focus at that moment.
+inline void type_at_focus(const QString& text) {
+  for (QChar c : text) {
+    QWidget* w = QApplication::focusWidget();
+    ASSERT_NE(w, nullptr) << "nothing has the focus";
+    QTest::keyClick(w, c.toLatin1() ? c.toLatin1() : ' ');
+  }
+}
 
 } // namespace zeva::test
