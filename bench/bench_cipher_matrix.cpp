@@ -12,6 +12,7 @@
 #include "shared_tables/openers.h"
 #include "shared_tables/reference_tables.h"
 #include "platform/message_service.h"
+#include "platform/session.h"
 
 using namespace zeva;
 using Clock = std::chrono::steady_clock;
@@ -34,6 +35,7 @@ std::string value(int r, int f) {
 } // namespace
 
 int main() {
+  zeva::Session session;
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zeva_bench_cipher_matrix";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);

@@ -6,6 +6,7 @@
 #include "formula/merge.h"
 #include "formula/reference_data.h"
 #include "formula/text_util.h"
+#include "platform/session.h"
 
 #include <chrono>
 #include <cstdio>
@@ -64,6 +65,7 @@ double time_ms(int reps, F&& fn) {
 } // namespace
 
 int main() {
+  zeva::Session session;
   char tmpl[] = "/tmp/bench-formula-XXXXXX";
   if (!mkdtemp(tmpl)) return 1;
   const fs::path dir = tmpl;

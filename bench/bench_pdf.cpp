@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include "reports/pdf_report.h"
+#include "platform/session.h"
 
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
+  zeva::Session session;
   const fs::path prog = argc > 1 ? fs::path(argv[1]) : fs::path(__FILE__).parent_path().parent_path() / "data";
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
   const fs::path root = fs::temp_directory_path() / ("zeva-bench-pdf-" + std::to_string(::getpid()));

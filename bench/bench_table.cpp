@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/table/dbf_table.h"
+#include "platform/session.h"
 
 namespace fs = std::filesystem;
 using zeva::DbfTable;
@@ -103,6 +104,7 @@ void bench_wide(const fs::path& dir) {
 } // namespace
 
 int main(int argc, char** argv) {
+  zeva::Session session;
   fs::path dir;
   if (argc > 1) {
     dir = argv[1];

@@ -17,6 +17,7 @@
 #include "optimizer/optimizer_state.h"
 #include "optimizer/roptimizer.h"
 #include "platform/table/dbf_table.h"
+#include "platform/session.h"
 
 using namespace zeva;
 
@@ -39,6 +40,7 @@ int usage() {
 } // namespace
 
 int main(int argc, char** argv) {
+  zeva::Session session;
   if (argc < 2) return usage();
   std::string in = argv[1], lp_out;
   for (int i = 2; i < argc; ++i) {

@@ -2,13 +2,11 @@
 
 #include "common/messages.h"
 #include "platform/folders.h"
+#include "platform/session.h"
 
 namespace zeva {
 
-FolderSet& folder_set() {
-  static FolderSet folders;
-  return folders;
-}
+FolderSet& folder_set() { return session().part<FolderSet>(); }
 
 bool is_single_name(std::string_view name) { return is_single_file_name(name); }
 

@@ -21,7 +21,7 @@ struct FolderSet {
   std::string SEARCHPATH;
 };
 
-// The one folder set of the process.
+// The folder set of the session.
 FolderSet& folder_set();
 
 inline constexpr std::string_view kBaseFarm = "Temel";

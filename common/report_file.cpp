@@ -2,13 +2,11 @@
 
 #include "common/messages.h"
 #include "platform/folders.h"
+#include "platform/session.h"
 
 namespace zeva {
 
-LastReport& last_report() {
-  static LastReport r;
-  return r;
-}
+LastReport& last_report() { return session().part<LastReport>(); }
 
 bool RFILEANDTEXT(WindowHandle owner, const std::filesystem::path& file, const std::string& text) {
   if (!write_file_atomically(file, text)) {

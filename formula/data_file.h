@@ -48,9 +48,8 @@ struct ReadResult {
 // stopped.
 bool read_formula(DbfTable& table, const ReadOptions& options, ReadResult* out);
 
-// Sets reader().MATSOURCEFLAG from the setting QENrmdo ("1": ingredient data from
-// the reference matrix). The shell calls it at start-up and after changing the
-// setting.
+// Sets reader().MATSOURCEFLAG from the setting QENrmdo ("1", blanks aside:
+// ingredient data from the reference matrix). Start-up calls it.
 void load_matsource_setting();
 
 // Rescales a matrix row of the four nutrients whose unit an older layout wrote

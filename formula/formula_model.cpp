@@ -1,6 +1,7 @@
 #include "formula/formula_model.h"
 
 #include "formula/formula_object.h"
+#include "platform/session.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -214,19 +215,13 @@ bool MultiMixArrays::invariants_hold(std::string* why) const {
   return true;
 }
 
-FormulaGlobals& globals() {
-  static FormulaGlobals g;
-  return g;
-}
+FormulaState& state() { return session().part<FormulaState>(); }
 
 void SB_MI_DISABLE() {
   OpenFormula& m = sb();
   const std::string code = m.SFKOD;
-  const bool ym_copy = m.LYMAKTAR, bm_copy = m.LBMAKTAR;  // the optimizer's, not the formula's
   m = OpenFormula{};
   m.SFKOD = code;
-  m.LYMAKTAR = ym_copy;
-  m.LBMAKTAR = bm_copy;
 }
 
 void GETSFORMULAARRS(const Formula& source) {

@@ -3,8 +3,8 @@
 // formula objects of a set share with it, the set rows and the merged multi-mix
 // arrays. Everything here belongs to the GUI thread.
 //
-// Owner: formula/. The program-wide state lives in one struct, reached through
-// formula::globals() (or the shortcuts sb(), mb(), mbset(), reader()).
+// The formula layer's part of the session (platform/session.h) is FormulaState,
+// reached through formula::state() or the shortcuts sb(), mb(), mbset(), reader().
 //
 // Cells. Every row is a vector of UTF-8 texts. Number cells hold text numbers:
 // right-aligned, 11 characters, "." as decimal point; a cell of blanks (or an
@@ -181,8 +181,6 @@ struct OpenFormula : Formula {
   int NCOZUMSAY = 0;        // solves since the formula was loaded
   std::string CSBOPTI;      // "E" optimum, "H" none, "" before any solve
   bool LSETFDEG = false;    // set mode: model changed, must go back into its object
-  bool LYMAKTAR = false;    // copy flags of the single-mix results into the rows
-  bool LBMAKTAR = false;    //   (ingredient / constraint solution columns)
 };
 
 // What the data-file reader keeps beside the model.
@@ -190,7 +188,8 @@ struct ReaderState {
   Texts ACONVBMNAME;        // rows whose unit the last read converted
   int NSONBMKOD = 100;      // highest constraint-row code above 100 handed out
   bool MATSOURCEFLAG = false; // ingredient data from the reference matrix (setting
-                              // QENrmdo "1"); the shell sets it, every read reads it
+                              // QENrmdo "1"): set at start-up and by the shell's
+                              // source command, read by every read and write
   // Next free code for a derived (ratio, group, combination) row: raises NSONBMKOD.
   int next_bm_code() { return ++NSONBMKOD; }
 };
@@ -242,20 +241,20 @@ struct MultiMixArrays {
   bool invariants_hold(std::string* why = nullptr) const;
 };
 
-// --- the one owner of the program-wide state --------------------------------
+// --- the formula layer's part of the session ---------------------------------
 
-struct FormulaGlobals {
+struct FormulaState {
   OpenFormula sb;       // the open formula
-  ReaderState reader;   // reader bookkeeping
+  ReaderState reader;   // reader bookkeeping and the ingredient-data source
   SetState set;         // the open set
   MultiMixArrays mb;    // merged arrays of the open set
 };
 
-FormulaGlobals& globals();
-inline OpenFormula& sb() { return globals().sb; }
-inline ReaderState& reader() { return globals().reader; }
-inline SetState& mbset() { return globals().set; }
-inline MultiMixArrays& mb() { return globals().mb; }
+FormulaState& state();
+inline OpenFormula& sb() { return state().sb; }
+inline ReaderState& reader() { return state().reader; }
+inline SetState& mbset() { return state().set; }
+inline MultiMixArrays& mb() { return state().mb; }
 
 // Empties the open formula: arrays empty, costs 0, NCOZUMSAY 0, CSBOPTI "",
 // changed flags, LFKCOZUM1/2, LFRENABLED and LSETFDEG FALSE. SFKOD and the reader's

@@ -1,6 +1,7 @@
 #include "formula/reference_data.h"
 
 #include "common/messages.h"
+#include "platform/session.h"
 
 namespace zeva::formula {
 
@@ -17,18 +18,16 @@ long ReferenceMatrix::find_code(int kod) const {
 }
 
 namespace {
-MatrixLoader& matrix_loader() {
-  static MatrixLoader l;
-  return l;
-}
-DefinitionsLoader& definitions_loader() {
-  static DefinitionsLoader l;
-  return l;
-}
-std::shared_ptr<NameMatcher>& matcher_slot() {
-  static std::shared_ptr<NameMatcher> m;
-  return m;
-}
+// What the GUI or a test installed, kept in the session.
+struct ReferenceHooks {
+  MatrixLoader matrix;
+  DefinitionsLoader definitions;
+  std::shared_ptr<NameMatcher> matcher;
+};
+ReferenceHooks& hooks() { return session().part<ReferenceHooks>(); }
+MatrixLoader& matrix_loader() { return hooks().matrix; }
+DefinitionsLoader& definitions_loader() { return hooks().definitions; }
+std::shared_ptr<NameMatcher>& matcher_slot() { return hooks().matcher; }
 } // namespace
 
 bool default_load_reference_matrix(ReferenceMatrix& out);

@@ -2,7 +2,8 @@
 // What the optimizer leaves for the editors, the reports and the copy into the
 // formula rows: the result rows of the last solve of each mode, the multi-mix
 // costs and counters, the copy flags, and the set-wide ingredient rows that the
-// all-ingredient window hands to the multi-mix solve. Owner: optimizer/.
+// all-ingredient window hands to the multi-mix solve. The optimizer's part of
+// the session (platform/session.h), reached through optimizer::state().
 // The single-mix costs and counters (NFCMALIYETI, NFOCMALIYETI, NCOZUMSAY,
 // CSBOPTI) live with the open formula (formula::sb()).
 #include <string>
@@ -20,7 +21,7 @@ using Results = std::vector<ResultPair>;
 // and maximum amount in tons (blank = no limit), 6.. solution columns.
 using UltRow = std::vector<std::string>;
 
-struct OptimizerGlobals {
+struct OptimizerState {
   Results SBYMRESULTS;   // per ingredient column of the single-mix programme
   Results SBBMRESULTS;   // per catalogue constraint row (rows, then maximum copies)
   Results MBRESULTS1;    // per column of the multi-mix programme
@@ -51,6 +52,6 @@ struct OptimizerGlobals {
   unsigned alert_counter = 0;
 };
 
-OptimizerGlobals& state();
+OptimizerState& state();
 
 } // namespace zeva::optimizer

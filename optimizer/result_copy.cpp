@@ -40,7 +40,7 @@ void DOCOZAKTAR() {
 }
 
 void ADDRESULTS_YM() {
-  OptimizerGlobals& G = state();
+  OptimizerState& G = state();
   fm::OpenFormula& F = fm::sb();
   const Results& R = G.SBYMRESULTS;
   if (!R.empty()) {
@@ -67,7 +67,7 @@ void ADDRESULTS_YM() {
 }
 
 void ADDRESULTS_BM() {
-  OptimizerGlobals& G = state();
+  OptimizerState& G = state();
   fm::OpenFormula& F = fm::sb();
   const Results& R = G.SBBMRESULTS;
   // Result k belongs to the k-th named row.
@@ -115,7 +115,7 @@ void MB_DOCOZAKTAR() {
 }
 
 void MB_ADDRESULTS_YM() {
-  OptimizerGlobals& G = state();
+  OptimizerState& G = state();
   fm::MultiMixArrays& M = fm::mb();
   const Results& R = G.MBRESULTS1;
   if (!R.empty()) {
@@ -141,7 +141,7 @@ void MB_ADDRESULTS_YM() {
 }
 
 void MB_ADDRESULTS_BM() {
-  OptimizerGlobals& G = state();
+  OptimizerState& G = state();
   fm::MultiMixArrays& M = fm::mb();
   const Results& R = G.MBRESULTS2;
   if (!R.empty()) {
@@ -197,7 +197,7 @@ void MB_ADDRESULTS_BM() {
 }
 
 void MB_ADDRESULTS_MB() {
-  OptimizerGlobals& G = state();
+  OptimizerState& G = state();
   const Results& R = G.MBRESULTS3;
   if (R.empty()) return;
   std::size_t k = 0;

@@ -8,26 +8,21 @@
 #include "formula/formula_model.h"
 #include "formula/text_util.h"
 #include "optimizer/result_copy.h"
+#include "platform/session.h"
 
 namespace zeva::optimizer {
 
 namespace fm = zeva::formula;
 
-OptimizerGlobals& state() {
-  static OptimizerGlobals g;
-  return g;
-}
-
 namespace {
 
-SolveDialogFactory& dialog_factory() {
-  static SolveDialogFactory f;
-  return f;
-}
-std::shared_ptr<SingleMixReporter>& reporter() {
-  static std::shared_ptr<SingleMixReporter> r;
-  return r;
-}
+// What the GUI installed, kept in the session.
+struct OptimizerHooks {
+  SolveDialogFactory dialog_factory;
+  std::shared_ptr<SingleMixReporter> reporter;
+};
+SolveDialogFactory& dialog_factory() { return session().part<OptimizerHooks>().dialog_factory; }
+std::shared_ptr<SingleMixReporter>& reporter() { return session().part<OptimizerHooks>().reporter; }
 
 const std::string kBlank11(11, ' ');
 
@@ -754,7 +749,7 @@ bool MB_ROPTIMIZER::SINDIZOLUSUMU() {
     cat_.push_back(std::move(r));
   }
   // Set-wide ingredient rows (valid ones only).
-  const OptimizerGlobals& G = state();
+  const OptimizerState& G = state();
   for (std::size_t i = 0; i < G.MB_ULTYMGIR.size(); ++i) {
     const UltRow& row = G.MB_ULTYMGIR[i];
     if (fm::is_blank(cell_at(row, 1))) continue;
@@ -854,7 +849,7 @@ void MB_ROPTIMIZER::refuse_ratio(const std::string& row_name) {
 
 void MB_ROPTIMIZER::AUTOSOLUTION() {
   extract(true);
-  OptimizerGlobals& G = state();
+  OptimizerState& G = state();
   if (G.NMBMALIYETI != 0) G.NMBOMALIYETI = G.NMBMALIYETI;
   G.NMBMALIYETI = LOPTI_ ? MROUND(cost_, 3) : 0.0;
   G.NMBCOZSAY += 1;

@@ -2,12 +2,14 @@
 
 #include <cstdio>
 
+#include "platform/session.h"
+
 namespace zeva {
 namespace {
-std::shared_ptr<MessageService>& current() {
-  static std::shared_ptr<MessageService> service = std::make_shared<ConsoleMessages>();
-  return service;
-}
+struct InstalledMessages {
+  std::shared_ptr<MessageService> service = std::make_shared<ConsoleMessages>();
+};
+std::shared_ptr<MessageService>& current() { return session().part<InstalledMessages>().service; }
 } // namespace
 
 MessageService& messages() { return *current(); }

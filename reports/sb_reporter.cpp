@@ -6,6 +6,7 @@
 #include "common/folder_set.h"
 #include "common/text_numbers.h"
 #include "formula/text_util.h"
+#include "platform/session.h"
 
 namespace zeva::reports {
 
@@ -70,10 +71,7 @@ void fill_context(SolveView& v) {
 
 } // namespace
 
-ReportContext& report_context() {
-  static ReportContext c;
-  return c;
-}
+ReportContext& report_context() { return session().part<ReportContext>(); }
 
 RAPORVERI parameters_of(const optimizer::SB_ROPTIMIZER& opt) {
   RAPORVERI p;

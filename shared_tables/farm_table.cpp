@@ -10,6 +10,7 @@
 #include "common/turkish_text.h"
 #include "platform/cp1254.h"
 #include "platform/folders.h"
+#include "platform/session.h"
 
 namespace zeva {
 
@@ -110,10 +111,7 @@ void SETISLPATH() {
   f.SEARCHPATH = f.STARTPATH + ";" + f.FARMFOLDER.string() + ";" + f.DATAFOLDER.string() + ";";
 }
 
-ProducerGlobals& producer_globals() {
-  static ProducerGlobals g;
-  return g;
-}
+ProducerGlobals& producer_globals() { return session().part<ProducerGlobals>(); }
 
 std::vector<std::string> URETICIDETAYI(bool multi_mix_mode, const std::string& data_file_name) {
   std::vector<std::string> farm_lines, feed_lines, result;

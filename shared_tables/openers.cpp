@@ -7,13 +7,11 @@
 #include "common/messages.h"
 #include "platform/folders.h"
 #include "shared_tables/reference_tables.h"
+#include "platform/session.h"
 
 namespace zeva {
 
-TableServers& servers() {
-  static TableServers s;
-  return s;
-}
+TableServers& servers() { return session().part<TableServers>(); }
 
 namespace {
 

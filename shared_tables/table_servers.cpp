@@ -8,13 +8,11 @@
 #include "common/messages.h"
 #include "platform/folders.h"
 #include "platform/message_service.h"
+#include "platform/session.h"
 
 namespace zeva {
 
-AppendRetryHooks& append_retry_hooks() {
-  static AppendRetryHooks hooks;
-  return hooks;
-}
+AppendRetryHooks& append_retry_hooks() { return session().part<AppendRetryHooks>(); }
 
 namespace {
 

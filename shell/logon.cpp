@@ -25,10 +25,7 @@ void error_box(WindowHandle owner, const char* text) {
   messages().show(b);
 }
 
-unsigned& run_attempt() {
-  static unsigned attempt = 1;
-  return attempt;
-}
+unsigned& run_attempt() { return state().logon_attempt; }
 
 } // namespace
 
@@ -72,7 +69,6 @@ StartLogon::Verdict StartLogon::PBTAMAM(WindowHandle owner, std::string_view use
 LogonAttempts::LogonAttempts() : server_(open_users()) {}
 
 unsigned LogonAttempts::attempt() { return run_attempt(); }
-void LogonAttempts::reset_for_tests() { run_attempt() = 1; }
 
 bool LogonAttempts::password_matches(std::string_view name, std::string_view typed) {
   if (!server_ || blank(typed) || !server_->find_user(name)) return false;
@@ -102,7 +98,7 @@ LogonAttempts::Verdict LogonAttempts::PBTAMAM(WindowHandle owner, std::string_vi
 PasswordChange::PasswordChange(bool add_mode) : server_(open_users()), add_mode_(add_mode) { reposition(); }
 
 bool PasswordChange::reposition() {
-  found_ = server_ && !blank(globals().CURRENTUSER) && server_->find_user(globals().CURRENTUSER);
+  found_ = server_ && !blank(state().CURRENTUSER) && server_->find_user(state().CURRENTUSER);
   return found_;
 }
 
@@ -148,7 +144,7 @@ PasswordChange::Fault PasswordChange::PBTAMAM(WindowHandle owner, std::string_vi
     error_box(owner, "Koruma dosyasına kayıt yazma başarısız...");
     return Fault::WriteFailed;
   }
-  if (!add_mode_) globals().CURRENTUSER = stored_name;
+  if (!add_mode_) state().CURRENTUSER = stored_name;
   close();
   return Fault::None;
 }

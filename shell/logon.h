@@ -65,7 +65,6 @@ public:
 
   // The attempt the next OK makes (1 for the first of the run).
   static unsigned attempt();
-  static void reset_for_tests();
 
 private:
   std::unique_ptr<KSERVER> server_;
@@ -74,7 +73,7 @@ private:
 // The add-user and change-password rules.
 class PasswordChange {
 public:
-  // Positions on the logged-on user (ShellGlobals::CURRENTUSER).
+  // Positions on the logged-on user (ShellState::CURRENTUSER).
   explicit PasswordChange(bool add_mode);
 
   bool add_mode() const { return add_mode_; }

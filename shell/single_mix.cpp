@@ -10,6 +10,8 @@
 #include "shared_tables/openers.h"
 #include "common/turkish_text.h"
 #include "formula/data_file.h"
+#include "optimizer/optimizer_state.h"
+#include "platform/session.h"
 #include "reports/pdf_report.h"
 
 namespace zeva::shell {
@@ -37,10 +39,7 @@ bool is_data_file_path(const std::string& path) {
   return ext == ".QXD";
 }
 
-SingleMix& single_mix() {
-  static SingleMix s;
-  return s;
-}
+SingleMix& single_mix() { return session().part<SingleMix>(); }
 
 void SingleMix::status(const std::string& text) {
   if (hooks.status) hooks.status(text);
@@ -201,7 +200,8 @@ MenuState SingleMix::MI_ENADISABLE() {
     f.SFKOD.clear();
     f.AFDEFPARMS.clear();
     f.NFKCMALIYETI = 0;
-    f.LYMAKTAR = f.LBMAKTAR = false;
+    // Results of the closed formula must never be copied into the next one.
+    optimizer::state().LYMAKTAR = optimizer::state().LBMAKTAR = false;
   }
   if (hooks.menu_state) hooks.menu_state(st);
   return st;

@@ -4,8 +4,8 @@
 // the menu state, the solve-and-report command, the farm's feed-code table as
 // the formula-code combo sees it, and the active-matrix and price-list reports.
 //
-// The shell window owns the one SingleMix of the program (single_mix()) and
-// answers its hooks: combo selection, editors, caption, status bar, menu state.
+// The session holds the program's one SingleMix (single_mix()); the shell
+// window answers its hooks: combo selection, editors, caption, status bar, menu state.
 // Every hook may be left empty (tests leave most of them empty).
 #include <cstdint>
 #include <filesystem>
@@ -134,7 +134,7 @@ private:
   bool save_question();
 };
 
-// The program's one single-mix state.
+// The session's single-mix state.
 SingleMix& single_mix();
 
 // ---- the farm's feed-code table --------------------------------------------------

@@ -11,20 +11,20 @@
 #include "shared_tables/openers.h"
 #include "common/system_functions.h"
 #include "common/turkish_text.h"
+#include "formula/data_file.h"
+#include "formula/formula_model.h"
 #include "shared_tables/user_table.h"
 #include "platform/folders.h"
 #include "platform/instance_lock.h"
 #include "platform/message_service.h"
+#include "platform/session.h"
 #include "platform/settings.h"
 
 namespace zeva::shell {
 
 namespace fs = std::filesystem;
 
-ShellGlobals& globals() {
-  static ShellGlobals g;
-  return g;
-}
+ShellState& state() { return session().part<ShellState>(); }
 
 namespace {
 
@@ -58,7 +58,7 @@ bool read_folders() {
   f.DATAFOLDER = f.DATAROOT / "Data";
   f.FARMCODE.clear();
   f.FARMFOLDER.clear();
-  globals().MATSOURCEFLAG = read_setting("QENrmdo") == "1";
+  formula::load_matsource_setting();
   return true;
 }
 
@@ -152,7 +152,11 @@ bool save_setting_reported(std::string_view name, std::string_view value) {
   return false;
 }
 
-bool ACTMATKAYCONT(bool reference_matrix) { return save_setting_reported("QENrmdo", reference_matrix ? "1" : "0"); }
+bool ACTMATKAYCONT(bool reference_matrix) {
+  if (!save_setting_reported("QENrmdo", reference_matrix ? "1" : "0")) return false;
+  formula::reader().MATSOURCEFLAG = reference_matrix;
+  return true;
+}
 
 std::string format_screen_rect(ScreenRect r) {
   if (r.x < 0) r.x = 0;

@@ -17,21 +17,23 @@ inline constexpr const char* kBackupSubfolder = "VTYed_Tuvo12";
 inline constexpr const char* kShellCaption =
     "ZEVA_Tuvo 1.2 - VOD Tekli & Çoklu Karma Yem Formülü Hazırlama Programı";
 
-// Process-wide state of the formulation program owned by the shell. The folder
-// set itself lives in common/folder_set.h.
-struct ShellGlobals {
-  bool MATSOURCEFLAG = false;  // ingredient data from the reference matrix ("QENrmdo" = "1")
+// The shell's part of the session (platform/session.h). The folder set lives in
+// common/folder_set.h, the ingredient-data source (MATSOURCEFLAG) with the
+// reader in formula/formula_model.h, the single-mix state in shell/single_mix.h.
+struct ShellState {
   bool MBMODEFLAG = false;     // the shell is in multi-mix mode
   std::string CURRENTUSER;     // the user accepted by the start dialog, as stored
+  unsigned logon_attempt = 1;  // failed logons count from here; the program ends after the third
+  std::vector<std::string> AYENIKODLAR;  // codes accepted by the new-file dialog while its file name was preset
 };
-ShellGlobals& globals();
+ShellState& state();
 
 // Step 2. True when this is the only copy; otherwise the warning box has been
 // shown and the program must end.
 bool check_single_instance();
 
 // Step 3. PROGFOLDER from "QENpath", DATAROOT and DATAFOLDER from the documents
-// folder, MATSOURCEFLAG from "QENrmdo". False (after the "Program tam kurulu
+// folder, the reader's MATSOURCEFLAG from "QENrmdo". False (after the "Program tam kurulu
 // değil!" box) when "QENpath" is missing or empty.
 bool read_folders();
 
@@ -75,6 +77,9 @@ CommandLineFile command_line_file(const std::vector<std::string>& argv);
 
 // Settings written by the shell. Each reports a failed write in a box and
 // returns false.
+// The source of ingredient data: writes "QENrmdo" and, when written, makes every
+// later read and write take prices, stock, matrix and units from the reference
+// matrix (true) or the data file (false). A failed write keeps the source.
 bool ACTMATKAYCONT(bool reference_matrix);
 bool save_setting_reported(std::string_view name, std::string_view value);
 

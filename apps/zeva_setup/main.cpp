@@ -4,6 +4,7 @@
 // of the source tree the tool was built from.
 #include <iostream>
 
+#include "platform/session.h"
 #include "shell/setup.h"
 
 #ifndef ZEVA_SETUP_DATA
@@ -11,6 +12,7 @@
 #endif
 
 int main(int argc, char** argv) {
+  zeva::Session session;
   if (argc < 2 || argc > 3) {
     std::cerr << "Kullanım: zeva_setup <program klasörü> [<veri klasörü>]\n";
     return 2;

@@ -3,13 +3,15 @@
 #include <QFileDialog>
 #include <QStringList>
 
+#include "platform/session.h"
+
 namespace zeva::ui {
 
 namespace {
-std::shared_ptr<FileDialogs>& current() {
-  static std::shared_ptr<FileDialogs> d = std::make_shared<QtFileDialogs>();
-  return d;
-}
+struct InstalledFileDialogs {
+  std::shared_ptr<FileDialogs> dialogs = std::make_shared<QtFileDialogs>();
+};
+std::shared_ptr<FileDialogs>& current() { return session().part<InstalledFileDialogs>().dialogs; }
 
 std::optional<std::filesystem::path> ask_kind(FileDialogRequest r, FileDialogKind k) {
   r.kind = k;

@@ -185,7 +185,7 @@ void ISLETMEGIRDLG::PBTAMAM() {
   }
   LOGONOK = true;
   LOGONID = logon_->LOGONID;
-  shell::globals().CURRENTUSER = trim(LOGONID);
+  shell::state().CURRENTUSER = trim(LOGONID);
   REFMATCRYPT(MatrixProgram::Formulation);
   end_dialog(1);
 }

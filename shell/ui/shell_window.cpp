@@ -7,6 +7,7 @@
 
 #include "common/messages.h"
 #include "controls/ui/icons.h"
+#include "formula/formula_model.h"
 #include "platform/settings.h"
 #include "platform/ui/command.h"
 #include "reports/ui/pad_host.h"
@@ -36,7 +37,7 @@ SSHELLWINDOW::SSHELLWINDOW(QWidget* parent) : ShellWindow(parent) {
   setObjectName("SSHELLWINDOW");
   setWindowIcon(TUVOAPP().icon());
   PadHostHooks hooks;
-  hooks.multi_mix_mode = [] { return shell::globals().MBMODEFLAG; };
+  hooks.multi_mix_mode = [] { return shell::state().MBMODEFLAG; };
   hooks.close_editors = [this] { CLOSECHILDREN(); };
   hooks.mode_menu = [this](bool, int) { put_mode_menu(); };
   hooks.formula_list_position = [] { return 1; };
@@ -57,8 +58,8 @@ void SSHELLWINDOW::start_menu() {
   setWindowTitle(shell::kShellCaption);
   Menu* m = set_menu(QEN_MAIN_MENU());
   // The check mark follows the matrix source.
-  m->check(menu_id::kReferenceMatrix, shell::globals().MATSOURCEFLAG);
-  m->check(menu_id::kDataFile, !shell::globals().MATSOURCEFLAG);
+  m->check(menu_id::kReferenceMatrix, formula::reader().MATSOURCEFLAG);
+  m->check(menu_id::kDataFile, !formula::reader().MATSOURCEFLAG);
   disable_missing_commands();
 }
 
@@ -96,7 +97,7 @@ void SSHELLWINDOW::disable_missing_commands() {
 // ---- modes and closing -----------------------------------------------------------------------
 
 void SSHELLWINDOW::SB_SOLUTION() {
-  shell::globals().MBMODEFLAG = false;
+  shell::state().MBMODEFLAG = false;
   mode_ = Mode::SingleMix;
   setWindowTitle("ZEVA_Tuvo 1.2 - VOD Tekli Karma Yem Formülü Hazırlama Modülü");
   set_menu(EMPTYSHELLMENU_SB());
@@ -115,7 +116,7 @@ bool SSHELLWINDOW::DOOPENFILE_SB(const QString& path, const QString& mode) {
 }
 
 void SSHELLWINDOW::MB_SOLUTION() {
-  shell::globals().MBMODEFLAG = true;
+  shell::state().MBMODEFLAG = true;
   mode_ = Mode::MultiMix;
   setWindowTitle("ZEVA_Tuvo 1.2 - VOD Çoklu Karma Yem Formülü Hazırlama Uygulaması");
   set_menu(EMPTYSHELLMENU());
@@ -127,7 +128,7 @@ void SSHELLWINDOW::ENDOFSOLAPP() {
   // shell carries the pad's menu, and the open file still has to be closed.
   if (mode_ == Mode::MultiMix) {
     call_by_name(this, "FILECLOSE");
-    shell::globals().MBMODEFLAG = false;
+    shell::state().MBMODEFLAG = false;
   } else if (mode_ == Mode::SingleMix) {
     if (!call_by_name(this, "FILECLOSE_SB")) single_mix_commands(this)->FILECLOSE_SB();
   }
@@ -155,11 +156,10 @@ void SSHELLWINDOW::ACTMATMUHTEVASI() {
   if (!m || m->name() != "QEN_MAIN_MENU") return;
   // The source the marks show (a click has already flipped the clicked item's
   // own mark, so the marks are set again from the source here).
-  const bool to_reference = !shell::globals().MATSOURCEFLAG;
-  if (shell::ACTMATKAYCONT(to_reference)) shell::globals().MATSOURCEFLAG = to_reference;
   // A failed write is reported and the source stays.
-  m->check(menu_id::kReferenceMatrix, shell::globals().MATSOURCEFLAG);
-  m->check(menu_id::kDataFile, !shell::globals().MATSOURCEFLAG);
+  shell::ACTMATKAYCONT(!formula::reader().MATSOURCEFLAG);
+  m->check(menu_id::kReferenceMatrix, formula::reader().MATSOURCEFLAG);
+  m->check(menu_id::kDataFile, !formula::reader().MATSOURCEFLAG);
 }
 
 void SSHELLWINDOW::SAVESCREENSIZEPOS() {
@@ -186,7 +186,7 @@ void SSHELLWINDOW::HELPINDEX() { no_help(); }
 void SSHELLWINDOW::HELPCONTENTS() { no_help(); }
 
 void SSHELLWINDOW::user_dialog(const char* caption, bool add_mode) {
-  if (shell::globals().CURRENTUSER.empty()) {
+  if (shell::state().CURRENTUSER.empty()) {
     ERRMESS(this, "Oturum açmış bir kullanıcı yok: kullanıcı eklenemez, parola değiştirilemez!");
     return;
   }

@@ -18,6 +18,7 @@
 #include "controls/ui/icons.h"
 #include "controls/ui/picture_button.h"
 #include "shell/single_mix.h"
+#include "shell/startup.h"
 
 namespace zeva::ui {
 
@@ -273,10 +274,6 @@ bool KOD_GIR_WIN::QUERYCLOSE() {
 
 // ---- new data-file detail ---------------------------------------------------------------
 
-std::vector<std::string>& AYENIKODLAR() {
-  static std::vector<std::string> codes;
-  return codes;
-}
 
 DATAFILE_DETAY::DATAFILE_DETAY(QWidget* owner, const QString& caption) : Dialog(owner, "DATAFILE_DETAY") {
   setWindowTitle(caption.isEmpty() ? QString("Yeni Veri Dosyası Aç") : caption);
@@ -328,7 +325,7 @@ void DATAFILE_DETAY::code_focused() {
   if (code.empty()) return;
   bool taken;
   if (SLE_VDADI->isReadOnly()) {
-    auto& list = AYENIKODLAR();
+    auto& list = shell::state().AYENIKODLAR;
     taken = std::find(list.begin(), list.end(), code) != list.end();
     if (!taken) list.push_back(code);
   } else {

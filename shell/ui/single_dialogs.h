@@ -130,7 +130,5 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-// Codes accepted by DATAFILE_DETAY while its file name was preset.
-std::vector<std::string>& AYENIKODLAR();
 
 } // namespace zeva::ui

@@ -54,7 +54,6 @@ void open_set(const std::vector<std::pair<formula::Formula, std::string>>& membe
 
 struct MultiMix : ::testing::Test {
   ScopedScriptedMessages msgs;
-  void SetUp() override { state() = OptimizerGlobals{}; }
 };
 
 TEST_F(MultiMix, LimitsScaleByProductionAmountAndSetRowsTieFormulas) {

@@ -15,7 +15,6 @@ const std::string kB(11, ' ');
 
 struct ResultCopy : ::testing::Test {
   ScopedScriptedMessages msgs;
-  void SetUp() override { state() = OptimizerGlobals{}; }
 };
 
 formula::Formula feed() {

@@ -30,10 +30,7 @@ formula::Formula corn_soy() {
 
 struct Fresh : ::testing::Test {
   ScopedScriptedMessages msgs;
-  void SetUp() override {
-    state() = OptimizerGlobals{};
-    formula::reader().NSONBMKOD = 120;
-  }
+  void SetUp() override { formula::reader().NSONBMKOD = 120; }
 };
 
 using SingleMix = Fresh;

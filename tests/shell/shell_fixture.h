@@ -1,6 +1,6 @@
 #pragma once
 // A fresh home for each test: its own config (settings file), documents folder
-// and program folder, an empty folder set and scripted message boxes.
+// and program folder, and scripted message boxes (the session is fresh anyway).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,8 +23,6 @@ protected:
     for (const char* sub : {"config", "Documents", "prog"}) std::filesystem::create_directories(home / sub);
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    folder_set() = FolderSet{};
-    shell::globals() = shell::ShellGlobals{};
   }
 
   std::filesystem::path data_root() const { return home / "Documents" / shell::kDataRootName; }

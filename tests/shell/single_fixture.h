@@ -1,6 +1,6 @@
 #pragma once
-// An installed program with the starter reference database in the base farm, an
-// empty feed-code table and the single-mix state reset.
+// An installed program with the starter reference database in the base farm and
+// an empty feed-code table.
 #include <filesystem>
 #include <string>
 
@@ -32,18 +32,6 @@ protected:
     std::filesystem::copy(test::source_dir() / "data" / "PDF_Data", prog() / "PDF_Data",
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     folder_set().PROGFOLDER = prog();
-    sm().hooks = {};
-    sm().SBSERVER.reset();
-    sm().SBDATAFILE.clear();
-    sm().LNEWDATAFILE = false;
-    sm().LRESETOCB = true;
-    sm().NHAYTURU = 0;
-    formula::SB_MI_DISABLE();
-  }
-  void TearDown() override {
-    sm().SBSERVER.reset();
-    sm().SBDATAFILE.clear();
-    sm().hooks = {};
   }
 
   static shell::SingleMix& sm() { return shell::single_mix(); }

@@ -15,7 +15,6 @@ protected:
   void SetUp() override {
     ShellTest::SetUp();
     install();
-    LogonAttempts::reset_for_tests();
   }
   // Adds a user with a password straight into the table.
   void add_user(const char* name, const char* password) {
@@ -106,7 +105,7 @@ TEST_F(LogonTest, UserChangesNeedTheLoggedOnUsersPassword) {
   EXPECT_EQ(nobody.PBTAMAM(nullptr, "MV57", "kod", "kod", "ALI"), F::NoCurrentUser);
   nobody.close();
 
-  globals().CURRENTUSER = "KOVR";
+  state().CURRENTUSER = "KOVR";
   PasswordChange add(true);
   EXPECT_TRUE(add.has_current_user());
   EXPECT_TRUE(add.current_password_matches("mv57"));
@@ -126,17 +125,17 @@ TEST_F(LogonTest, UserChangesNeedTheLoggedOnUsersPassword) {
 }
 
 TEST_F(LogonTest, ChangeModeRenamesAndKeepsANameLeftEmpty) {
-  globals().CURRENTUSER = "KOVR";
+  state().CURRENTUSER = "KOVR";
   {
     PasswordChange change(false);
     EXPECT_EQ(change.PBTAMAM(nullptr, "MV57", "ikinci", "ikinci", ""), F::None);
   }
-  EXPECT_EQ(globals().CURRENTUSER, "KOVR");
+  EXPECT_EQ(state().CURRENTUSER, "KOVR");
   {
     PasswordChange change(false);
     EXPECT_EQ(change.PBTAMAM(nullptr, "ikinci", "ucuncu", "ucuncu", "veli"), F::None);
   }
-  EXPECT_EQ(globals().CURRENTUSER, "VELİ");
+  EXPECT_EQ(state().CURRENTUSER, "VELİ");
   StartLogon logon;
   EXPECT_EQ(logon.user_names(), std::vector<std::string>{"VELİ"});
   EXPECT_EQ(logon.PBTAMAM(nullptr, "veli", "ucuncu"), StartLogon::Verdict::Accepted);
@@ -144,7 +143,7 @@ TEST_F(LogonTest, ChangeModeRenamesAndKeepsANameLeftEmpty) {
 
 TEST_F(LogonTest, ChangeModeRefusesAnotherUsersName) {
   add_user("ali", "a");
-  globals().CURRENTUSER = "KOVR";
+  state().CURRENTUSER = "KOVR";
   PasswordChange change(false);
   EXPECT_EQ(change.PBTAMAM(nullptr, "MV57", "b", "b", "ali"), F::DuplicateUser);
   EXPECT_EQ(change.PBTAMAM(nullptr, "MV57", "b", "b", "kovr"), F::None);

@@ -3,11 +3,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "common/file_functions.h"
 #include "common/report_file.h"
 #include "common/turkish_text.h"
 #include "formula/data_file.h"
+#include "optimizer/optimizer_state.h"
+#include "optimizer/roptimizer.h"
+#include "platform/settings.h"
 #include "platform/table/dbf_table.h"
 #include "reports/pdf_report.h"
 #include "reports/sb_reporter.h"
@@ -116,6 +120,55 @@ TEST_F(SingleMixTest, CloseAsksToSaveAndYesWritesNoDiscards) {
   script->clear();
   sm().FILECLOSE_SB();
   EXPECT_TRUE(script->shown().empty());
+}
+
+TEST_F(SingleMixTest, CloseDropsResultsWaitingToBeCopied) {
+  ASSERT_TRUE(sm().DOOPENFILE_SB(example().string()));
+  optimizer::SB_ROPTIMIZER solve(nullptr);
+  ASSERT_EQ(solve.RESULT(), 1);
+  ASSERT_TRUE(optimizer::state().LYMAKTAR && optimizer::state().LBMAKTAR);
+  sm().FILECLOSE_SB();
+  EXPECT_FALSE(optimizer::state().LYMAKTAR);
+  EXPECT_FALSE(optimizer::state().LBMAKTAR);
+}
+
+// The ingredient-data source chosen at start-up or with the shell's command
+// decides what an open takes: the data file's own price, or the farm's
+// reference matrix.
+TEST_F(SingleMixTest, OpenTakesPricesFromTheSourceTheShellChose) {
+  const fs::path file = example();
+  ASSERT_TRUE(sm().DOOPENFILE_SB(file.string()));
+  const double reference_price = formula::cell_value(sb().ACFYMGIR[0][formula::YMPRICE]);
+  ASSERT_NE(reference_price, 99.0);
+  sb().ACFYMGIR[0][formula::YMPRICE] = "     99.000";
+  sb().LFYMDEG = true;
+  ASSERT_TRUE(sm().KAYDET());
+  sm().FILECLOSE_SB();
+
+  auto start_with = [&](const char* setting) {
+    ASSERT_TRUE(write_setting("QENrmdo", setting));
+    ASSERT_TRUE(shell::read_folders());
+    ASSERT_TRUE(shell::choose_farm(kBaseFarm));
+  };
+  struct Case {
+    const char* how;
+    std::function<void()> choose;
+    bool reference;
+  } cases[] = {
+      {"start-up with the data file", [&] { start_with("0"); }, false},
+      {"start-up with the reference matrix", [&] { start_with("1"); }, true},
+      {"command: reference matrix", [&] { ASSERT_TRUE(shell::ACTMATKAYCONT(true)); }, true},
+      {"command: data file", [&] { ASSERT_TRUE(shell::ACTMATKAYCONT(false)); }, false},
+  };
+  for (const Case& c : cases) {
+    c.choose();
+    ASSERT_TRUE(sm().DOOPENFILE_SB(file.string())) << c.how;
+    EXPECT_EQ(formula::cell_value(sb().ACFYMGIR[0][formula::YMPRICE]), c.reference ? reference_price : 99.0)
+        << c.how;
+    script->answer(MsgAnswer::No);  // a refreshed formula is a changed one
+    sm().FILECLOSE_SB();
+  }
+  EXPECT_EQ(read_setting("QENrmdo"), "0");
 }
 
 TEST_F(SingleMixTest, OpeningASecondFileAsksAboutTheFirst) {

@@ -9,6 +9,7 @@
 
 #include "shared_tables/farm_table.h"
 #include "common/folder_set.h"
+#include "formula/formula_model.h"
 #include "common/turkish_text.h"
 #include "shared_tables/user_table.h"
 #include "platform/instance_lock.h"
@@ -131,11 +132,11 @@ TEST_F(ShellTest, MatrixSourceIsTheReferenceMatrixOnlyForExactlyOne) {
   const std::pair<const char*, bool> cases[] = {{"1", true}, {"0", false}, {"", false}, {"11", false}, {"yes", false}};
   ASSERT_TRUE(write_setting("QENpath", prog().string()));
   EXPECT_TRUE(read_folders());
-  EXPECT_FALSE(globals().MATSOURCEFLAG) << "missing value";
+  EXPECT_FALSE(formula::reader().MATSOURCEFLAG) << "missing value";
   for (const auto& [value, expected] : cases) {
     ASSERT_TRUE(write_setting("QENrmdo", value));
     ASSERT_TRUE(read_folders());
-    EXPECT_EQ(globals().MATSOURCEFLAG, expected) << "QENrmdo=" << value;
+    EXPECT_EQ(formula::reader().MATSOURCEFLAG, expected) << "QENrmdo=" << value;
   }
   ASSERT_TRUE(ACTMATKAYCONT(true));
   EXPECT_EQ(read_setting("QENrmdo"), "1");

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "common/folder_set.h"
+#include "formula/formula_model.h"
 #include "platform/message_service.h"
 #include "platform/settings.h"
 #include "platform/ui/command.h"
@@ -37,9 +38,6 @@ protected:
     for (const char* sub : {"config", "Documents", "prog"}) fs::create_directories(home / sub);
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    folder_set() = FolderSet{};
-    shell::globals() = shell::ShellGlobals{};
-    shell::LogonAttempts::reset_for_tests();
     ASSERT_TRUE(write_setting("QENpath", (home / "prog").string()));
     ASSERT_TRUE(shell::read_folders());
     ASSERT_TRUE(shell::APP_INITIALIZE());
@@ -97,7 +95,7 @@ TEST_F(ShellUiTest, ThreeWrongPasswordsThenTheRightOneOpensTheBaseFarm) {
   ASSERT_TRUE(dlg.is_ended());
   EXPECT_EQ(dlg.result_code(), 1);
   EXPECT_TRUE(dlg.LOGONOK);
-  EXPECT_EQ(shell::globals().CURRENTUSER, "KOVR");
+  EXPECT_EQ(shell::state().CURRENTUSER, "KOVR");
   EXPECT_EQ(folder_set().FARMCODE, "Temel");
   EXPECT_EQ(folder_set().FARMFOLDER, folder_set().DATAROOT);
   EXPECT_EQ(folder_set().DATAFOLDER, folder_set().DATAROOT / "Data");
@@ -113,7 +111,7 @@ TEST_F(ShellUiTest, FourthWrongPasswordEndsTheProgram) {
   EXPECT_EQ(dlg.result_code(), 0);
   EXPECT_FALSE(dlg.LOGONOK);
   EXPECT_EQ(script->shown().size(), 3u) << "no message for the fourth";
-  EXPECT_TRUE(shell::globals().CURRENTUSER.empty());
+  EXPECT_TRUE(shell::state().CURRENTUSER.empty());
 }
 
 TEST_F(ShellUiTest, CancelEndsTheStartDialogWithZero) {
@@ -161,13 +159,13 @@ TEST_F(ShellUiTest, MenuEnableRulesPerMode) {
   zeva::test::save_screenshot(&s, "SSHELLWINDOW_start");
 
   s.MB_SOLUTION();
-  EXPECT_TRUE(shell::globals().MBMODEFLAG);
+  EXPECT_TRUE(shell::state().MBMODEFLAG);
   EXPECT_EQ(s.menu()->name(), "EMPTYSHELLMENU");
   expect_enabled(enabled_on_shell(s, EMPTYSHELLMENU()), enabled_at_creation(EMPTYSHELLMENU()),
                  {28378, 28393, 28399, 28400, 32031});
   zeva::test::save_screenshot(&s, "SSHELLWINDOW_multi");
   s.ENDOFSOLAPP();
-  EXPECT_FALSE(shell::globals().MBMODEFLAG);
+  EXPECT_FALSE(shell::state().MBMODEFLAG);
   EXPECT_EQ(s.menu()->name(), "QEN_MAIN_MENU");
 
   s.SB_SOLUTION();
@@ -270,9 +268,9 @@ TEST_F(ShellUiTest, MatrixSourceToggleMovesTheCheckAndWritesTheSetting) {
   EXPECT_TRUE(s.menu()->ISCHECKED(menu_id::kDataFile));
   // Either item swaps the source, also the one that carries the mark.
   for (int id : {menu_id::kDataFile, menu_id::kDataFile, menu_id::kReferenceMatrix}) {
-    const bool was_reference = shell::globals().MATSOURCEFLAG;
+    const bool was_reference = formula::reader().MATSOURCEFLAG;
     ASSERT_TRUE(s.menu()->trigger(id));
-    EXPECT_EQ(shell::globals().MATSOURCEFLAG, !was_reference);
+    EXPECT_EQ(formula::reader().MATSOURCEFLAG, !was_reference);
     EXPECT_EQ(read_setting("QENrmdo"), was_reference ? "0" : "1");
     EXPECT_EQ(s.menu()->ISCHECKED(menu_id::kReferenceMatrix), !was_reference);
     EXPECT_EQ(s.menu()->ISCHECKED(menu_id::kDataFile), was_reference);
@@ -345,7 +343,7 @@ TEST_F(ShellUiTest, UserDialogNeedsALoggedOnUser) {
 }
 
 TEST_F(ShellUiTest, AddUserThroughTheDialog) {
-  shell::globals().CURRENTUSER = "KOVR";
+  shell::state().CURRENTUSER = "KOVR";
   NEWPASSWORDDIALOG dlg(nullptr, "Yeni Kullanıcı Ekle", true);
   dlg.show();
   QApplication::processEvents();

@@ -331,7 +331,6 @@ TEST_F(SingleWindowTest, DataFileDetailRefusesTakenCodes) {
   EXPECT_EQ(dlg.SDATAFILE, "B.QXD");
 
   // With a preset file name the codes of this session count.
-  ui::AYENIKODLAR().clear();
   for (int i = 0; i < 2; ++i) {
     ui::DATAFILE_DETAY preset(nullptr);
     preset.SRKODU = "N-1";
@@ -341,7 +340,7 @@ TEST_F(SingleWindowTest, DataFileDetailRefusesTakenCodes) {
     preset.code_focused();
   }
   EXPECT_EQ(script->shown().size(), 2u);
-  EXPECT_EQ(ui::AYENIKODLAR(), std::vector<std::string>{"N-1"});
+  EXPECT_EQ(shell::state().AYENIKODLAR, std::vector<std::string>{"N-1"});
 }
 
 TEST_F(SingleWindowTest, AnUnknownIngredientIsPutToTheUserWhenTheFormulaOpens) {

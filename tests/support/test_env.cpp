@@ -11,6 +11,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "platform/session.h"
+
 namespace fs = std::filesystem;
 
 namespace zeva::test {
@@ -20,6 +24,18 @@ std::atomic<int> g_counter{0};
 } // namespace
 
 const fs::path& home_dir() { return g_home; }
+
+namespace {
+class SessionPerTest : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { session_ = std::make_unique<Session>(); }
+  void OnTestEnd(const ::testing::TestInfo&) override { session_.reset(); }
+  std::unique_ptr<Session> session_;
+};
+} // namespace
+
+void fresh_session_per_test() {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new SessionPerTest);
+}
 
 fs::path fresh_dir(const std::string& stem) {
   fs::path p = g_home / "work" / (stem + "-" + std::to_string(g_counter++));

@@ -23,6 +23,11 @@ std::filesystem::path xbase_fixtures_dir(); // outside xBase tables; may not exi
 void init_private_home();
 void remove_private_home();
 
+// Gives every test case a fresh session (platform/session.h), made before the
+// fixture and ended after it, so no test sees the state another left. Called
+// once by the test mains, which also hold a session of their own around the run.
+void fresh_session_per_test();
+
 // Runs a command line given as an argument vector and returns its exit status,
 // capturing standard output (and standard error, when merge_stderr) into *out.
 int run_capture(const std::vector<std::string>& argv, std::string* out, bool merge_stderr = true);
