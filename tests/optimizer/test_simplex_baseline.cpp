@@ -28,7 +28,6 @@ std::vector<Case> realistic_programmes() {
   EXPECT_TRUE(feeds.ok()) << feeds.error();
   if (!feeds.ok()) return out;
   ScopedScriptedMessages msgs;
-  optimizer::state() = optimizer::OptimizerGlobals{};
   std::mt19937 rng(1919);
   for (int round = 0; round < 3; ++round)
     for (int kind = 1; kind <= feeds.kinds(); ++kind) {
