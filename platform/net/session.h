@@ -41,7 +41,8 @@ enum Status : int {
   kClosed = 51,
 };
 
-// Error numbers are libcurl's codes; these are ours.
+// Error numbers are libcurl's codes, and two of our own.
+inline constexpr int kPartialFile = 18;        // libcurl's: the transfer came short
 inline constexpr int kBadFileName = 12006;    // a name that is not one file name
 inline constexpr int kLocalFileError = 12016;  // the local file could not be made
 

@@ -1,9 +1,7 @@
 // The sessions against loopback servers (tests/support/loopback_server.py).
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <algorithm>
 
 #include "platform/net/session.h"
 #include "support/loopback_server.h"
@@ -17,24 +15,16 @@ using test::LoopbackServer;
 
 constexpr const char* kSetup = "ZVA_Tuvo12-setup.exe";
 
-std::string pattern(std::size_t n) {
-  std::string s(n, '\0');
-  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
-  return s;
-}
-
 // A server folder with public_html/ZVA_Tuvo12-setup.exe of `size` bytes, dated 2024-03-15 10:11:12 UTC.
 struct ServerFolder {
   fs::path root = test::fresh_dir("server");
   std::string content;
   std::int64_t mtime = 1710497472;
 
-  explicit ServerFolder(std::size_t size = 7000) : content(pattern(size)) {
+  explicit ServerFolder(std::size_t size = 7000) : content(test::pattern_bytes(size)) {
     fs::create_directories(root / "public_html" / "eski");
-    std::ofstream(root / "public_html" / kSetup, std::ios::binary) << content;
-    std::ofstream(root / "public_html" / "okuyun.txt") << "merhaba";
-    timespec times[2] = {{mtime, 0}, {mtime, 0}};
-    utimensat(AT_FDCWD, (root / "public_html" / kSetup).c_str(), times, 0);
+    test::put_file(root, std::string("public_html/") + kSetup, content, mtime);
+    test::put_file(root, "public_html/okuyun.txt", "merhaba", mtime);
   }
 };
 

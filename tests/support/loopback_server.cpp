@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -12,6 +14,21 @@
 #include "test_env.h"
 
 namespace zeva::test {
+
+std::string pattern_bytes(std::size_t n) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  return s;
+}
+
+void put_file(const std::filesystem::path& root, const std::string& relative, const std::string& content,
+              std::int64_t mtime) {
+  const std::filesystem::path file = root / relative;
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << content;
+  const timespec times[2] = {{static_cast<time_t>(mtime), 0}, {static_cast<time_t>(mtime), 0}};
+  utimensat(AT_FDCWD, file.c_str(), times, 0);
+}
 
 std::unique_ptr<LoopbackServer> LoopbackServer::ftp(const std::filesystem::path& root, const std::string& user,
                                                     const std::string& password, bool tls) {

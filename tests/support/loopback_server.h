@@ -2,6 +2,7 @@
 // A loopback FTP or HTTP server for the updater's tests (loopback_server.py
 // beside this file, run by the Debian python with pyftpdlib). It serves one
 // folder on 127.0.0.1 at a free port and stops when the object goes.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -9,6 +10,13 @@
 #include <vector>
 
 namespace zeva::test {
+
+// `n` bytes of a fixed pattern that runs through every byte value.
+std::string pattern_bytes(std::size_t n);
+// Writes root/relative (making its folders) with `content` and the given
+// modification time (seconds since the epoch).
+void put_file(const std::filesystem::path& root, const std::string& relative, const std::string& content,
+              std::int64_t mtime);
 
 class LoopbackServer {
 public:

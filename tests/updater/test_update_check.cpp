@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/loopback_server.h"
+#include "support/test_env.h"
+#include "updater/ftp_setup.h"
+#include "updater/update_check.h"
+
+namespace zeva::updater {
+namespace {
+
+namespace fs = std::filesystem;
+using test::LoopbackServer;
+
+constexpr std::int64_t kRemoteTime = 1710497472;  // 2024-03-15 10:11:12 UTC
+
+TEST(ConnectionStatus, TextsByCode) {
+  EXPECT_EQ(status_text(10), "İsim Çözümleniyor ...");
+  EXPECT_EQ(status_text(21), "Server'e Bağlanıldı ...");
+  EXPECT_EQ(status_text(42), "CTL Cevap alındı");
+  EXPECT_EQ(status_text(60), std::nullopt);  // leaves the label as it is
+  EXPECT_EQ(status_text(999), "Bilinmeyen FTP Durumu");
+}
+
+TEST(UpToDateCheck, NameDateAndTimeDecide) {
+  struct Case {
+    const char* what;
+    bool local_entry;
+    std::optional<std::int64_t> installed;
+    const char* remote_name;
+    std::optional<std::int64_t> remote_time;
+    std::optional<std::int64_t> downloaded;
+    bool up_to_date;
+    bool message;
+  };
+  const std::int64_t r = kRemoteTime;
+  const std::vector<Case> cases{
+      {"no downloaded setup shown: dates are not looked at", false, r + 100, kSetupFileName, r, std::nullopt, false, false},
+      {"installed program as new as the setup", true, r, kSetupFileName, r, r - 100, true, false},
+      {"installed program a few hours older, same day", true, r - 3 * 3600, kSetupFileName, r, std::nullopt, false, false},
+      {"installed older, downloaded copy newer", true, r - 1, kSetupFileName, r, r + 1, true, true},
+      {"installed missing, downloaded copy older", true, std::nullopt, kSetupFileName, r, r - 1, false, false},
+      {"server lacks the setup file", true, r, "", std::nullopt, r, false, false},
+      {"remote entry in another letter case", true, r, "zva_tuvo12-setup.exe", r, r, false, false},
+      {"remote entry without a date", true, r, kSetupFileName, std::nullopt, r, false, false},
+  };
+  for (const Case& c : cases) {
+    UpdateCheck check;
+    check.local_list_has_entry = c.local_entry;
+    check.installed = c.installed;
+    check.remote_name = c.remote_name;
+    check.remote_time = c.remote_time;
+    check.downloaded = c.downloaded;
+    check.setup_file = kSetupFileName;
+    check.local_folder = "/home/k/ZVA-Setup";
+    std::string message;
+    EXPECT_EQ(GUNCELMI(check, &message), c.up_to_date) << c.what;
+    EXPECT_EQ(message, c.message ? "/home/k/ZVA-Setup/ZVA_Tuvo12-setup.exe kur dosyası güncel..." : "") << c.what;
+  }
+}
+
+TEST(UpToDateCheck, FileTimesOfExactNamesOnly) {
+  const fs::path dir = test::fresh_dir("bin");
+  test::put_file(dir, "ZEVA_Tuvo12", "x", kRemoteTime);
+  EXPECT_EQ(file_time(dir / "ZEVA_Tuvo12"), kRemoteTime);
+  EXPECT_EQ(file_time(dir / "zeva_tuvo12"), std::nullopt);
+  EXPECT_EQ(file_time(dir), std::nullopt);
+}
+
+TEST(ProgressRange, OneStepPerBlockAndOneForTheLastRead) {
+  EXPECT_EQ(progress_maximum(0), 2);
+  EXPECT_EQ(progress_maximum(2499), 2);
+  EXPECT_EQ(progress_maximum(5 * 2500), 7);
+}
+
+struct UpdateServer : ::testing::Test {
+  fs::path root = test::fresh_dir("server");
+  fs::path downloads = test::fresh_dir("ZVA-Setup");
+  std::string content = test::pattern_bytes(5 * 2500);
+  void SetUp() override {
+    test::put_file(root, "public_html/ZVA_Tuvo12-setup.exe", content, kRemoteTime);
+    test::put_file(root, "public_html/zva_tuvo12-setup.exe.bak", "eski", kRemoteTime);
+    test::put_file(root, "kucuk/zva_tuvo12-setup.exe", "yanlış harfler", kRemoteTime);
+  }
+  RemoteFill connect(net::Session& s, const std::string& server) {
+    return connect_and_list(s, server, "zevaguncel", kDefaultPassword, kRemoteFolder, kSetupFileName);
+  }
+  // The old downloaded setup file, which a failed download must leave as it is.
+  void put_old_setup() { test::put_file(downloads, kSetupFileName, "eski kurulum", kRemoteTime - 86400); }
+  std::vector<std::string> downloads_folder() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(downloads)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(UpdateServer, FtpListingShowsTheSetupFileWithSizeAndTime) {
+  auto server = LoopbackServer::ftp(root, "zevaguncel", kDefaultPassword);
+  net::Session s(net::Protocol::Ftp, "ZEVA FTP Alıcısı");
+  RemoteFill fill = connect_and_list(s, " " + server->address() + " ", "zevaguncel ", kDefaultPassword,
+                                     kRemoteFolder, kSetupFileName);
+  ASSERT_TRUE(fill.connected) << s.error_text();
+  EXPECT_FALSE(fill.failed_step);
+  EXPECT_EQ(fill.current_dir, "/public_html");
+  ASSERT_EQ(fill.shown.size(), 1u);
+  EXPECT_EQ(fill.shown[0].name, kSetupFileName);
+  EXPECT_EQ(fill.shown[0].size, content.size());
+  EXPECT_EQ(fill.shown[0].time, kRemoteTime);
+  EXPECT_EQ(GETSIZE_(fill.listing, kSetupFileName), content.size());
+
+  net::Session lower(net::Protocol::Ftp, "ZEVA FTP Alıcısı");
+  fill = connect_and_list(lower, server->address(), "zevaguncel", kDefaultPassword, "kucuk", kSetupFileName);
+  EXPECT_TRUE(fill.shown.empty());  // only the exact name counts
+
+  net::Session none(net::Protocol::Ftp, "ZEVA FTP Alıcısı");
+  fill = connect_and_list(none, server->address(), "zevaguncel", kDefaultPassword, "", kSetupFileName);
+  EXPECT_EQ(fill.current_dir, "/");  // an empty folder text lists the login folder
+  EXPECT_TRUE(fill.shown.empty());
+
+  net::Session missing(net::Protocol::Ftp, "ZEVA FTP Alıcısı");
+  fill = connect_and_list(missing, server->address(), "zevaguncel", kDefaultPassword, "yok", kSetupFileName);
+  EXPECT_TRUE(fill.connected);
+  EXPECT_TRUE(fill.failed_step);
+  EXPECT_NE(missing.error(), 0);
+}
+
+TEST_F(UpdateServer, ARefusedLoginLeavesNoConnection) {
+  auto server = LoopbackServer::ftp(root, "zevaguncel", kDefaultPassword);
+  net::Session s(net::Protocol::Ftp, "ZEVA FTP Alıcısı");
+  const RemoteFill fill = connect_and_list(s, server->address(), "zevaguncel", "yanlış", kRemoteFolder, kSetupFileName);
+  EXPECT_FALSE(fill.connected);
+  EXPECT_TRUE(fill.shown.empty());
+  EXPECT_EQ(s.error(), 67);
+}
+
+TEST_F(UpdateServer, AGoodFtpDownloadReplacesTheOldSetupFileWhole) {
+  put_old_setup();
+  auto server = LoopbackServer::ftp(root, "zevaguncel", kDefaultPassword);
+  net::Session s(net::Protocol::Ftp, "ZEVA FTP Alıcısı");
+  const RemoteFill fill = connect(s, server->address());
+  ASSERT_EQ(fill.shown.size(), 1u);
+  std::vector<int> blocks;
+  const Download d = download_file(s, kSetupFileName, GETSIZE_(fill.listing, kSetupFileName), downloads,
+                                   [&](int n) { blocks.push_back(n); });
+  EXPECT_EQ(d.result, Download::Done) << d.reason << s.error_text();
+  EXPECT_EQ(d.bytes, content.size());
+  EXPECT_EQ(test::read_file(downloads / kSetupFileName), content);
+  EXPECT_EQ(blocks, (std::vector<int>{1, 2, 3, 4, 5, 6}));  // five full blocks and the empty last read
+  EXPECT_EQ(downloads_folder(), std::vector<std::string>{kSetupFileName});
+}
+
+TEST_F(UpdateServer, AnInterruptedHttpDownloadFailsAndTheOldSetupFileStays) {
+  put_old_setup();
+  auto server = LoopbackServer::http(root, {"--break-after", "6000"});
+  net::Session s(net::Protocol::Http, "ZEVA FTP Alıcısı");
+  const RemoteFill fill = connect(s, "http://" + server->address());
+  ASSERT_EQ(fill.shown.size(), 1u) << s.error_text();
+  EXPECT_EQ(fill.shown[0].size, content.size());  // from the server's HEAD answer
+  EXPECT_EQ(fill.shown[0].time, kRemoteTime);
+  const Download d = download_file(s, kSetupFileName, GETSIZE_(fill.listing, kSetupFileName), downloads, {});
+  EXPECT_EQ(d.result, Download::Broken);
+  EXPECT_NE(d.reason.find("eksik"), std::string::npos) << d.reason;
+  EXPECT_EQ(test::read_file(downloads / kSetupFileName), "eski kurulum");
+  EXPECT_EQ(downloads_folder(), std::vector<std::string>{kSetupFileName});  // no temporary left
+}
+
+TEST_F(UpdateServer, AFileShorterThanListedIsNotTaken) {
+  put_old_setup();
+  auto server = LoopbackServer::ftp(root, "zevaguncel", kDefaultPassword);
+  net::Session s(net::Protocol::Ftp, "ZEVA FTP Alıcısı");
+  const RemoteFill fill = connect(s, server->address());
+  ASSERT_EQ(fill.shown.size(), 1u);
+  // The file changes on the server after the listing.
+  test::put_file(root, "public_html/ZVA_Tuvo12-setup.exe", content.substr(0, 4000), kRemoteTime);
+  const Download d = download_file(s, kSetupFileName, GETSIZE_(fill.listing, kSetupFileName), downloads, {});
+  EXPECT_EQ(d.result, Download::Broken);
+  EXPECT_NE(d.reason.find("4000 / 12500"), std::string::npos) << d.reason;
+  EXPECT_EQ(test::read_file(downloads / kSetupFileName), "eski kurulum");
+  EXPECT_EQ(downloads_folder(), std::vector<std::string>{kSetupFileName});
+}
+
+TEST_F(UpdateServer, AMissingRemoteFileOrLocalFolderIsReportedThroughTheSession) {
+  auto server = LoopbackServer::ftp(root, "zevaguncel", kDefaultPassword);
+  net::Session s(net::Protocol::Ftp, "ZEVA FTP Alıcısı");
+  ASSERT_TRUE(connect(s, server->address()).connected);
+  Download d = download_file(s, "yok.exe", std::nullopt, downloads, {});
+  EXPECT_EQ(d.result, Download::NotOpened);
+  EXPECT_EQ(s.error(), 78);
+  d = download_file(s, kSetupFileName, content.size(), downloads / "yok", {});
+  EXPECT_EQ(d.result, Download::NoLocalFile);
+  EXPECT_EQ(s.error(), net::kLocalFileError);
+  EXPECT_NE(s.error_text().find("Yerel dosya oluşturulamadı"), std::string::npos);
+}
+
+} // namespace
+} // namespace zeva::updater
