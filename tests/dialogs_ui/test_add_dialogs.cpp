@@ -41,16 +41,10 @@ protected:
     ing(7, "Soya Yağı", "YAG", {1, 99, 0, 0, 0});
     ref.install();
     install_name_matching_dialog();
-    formula::SB_MI_DISABLE();
     static_cast<formula::Formula&>(formula::sb()) =
         make_formula({ym(2, "Mısır", 5.0)}, {bm(1, "AGIRLIK", "Kg/Kg"), bm(2, "KM", "%"), bm(3, "HP", "%")});
     formula::sb().clear_changed();
   }
-  void TearDown() override {
-    formula::set_name_matcher(nullptr);
-    formula::SB_MI_DISABLE();
-  }
-
   static QStringList names(Grid* g) {
     QStringList out;
     for (int r = 1; r <= g->row_count(); ++r) out << g->cell_text(r, 3);

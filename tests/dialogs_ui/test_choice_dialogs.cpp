@@ -91,7 +91,6 @@ TEST(NameMatch, TheInstalledPromptIsTheDialog) {
   });
   EXPECT_EQ(formula::name_matcher()->match(nullptr, "Yem Maddelerini Eşleştir", "Eski Arpa", kGrains, &selected), 1);
   EXPECT_EQ(selected, 1u);  // 0-based in the list passed
-  formula::set_name_matcher(nullptr);
 }
 
 // --- single-choice list ----------------------------------------------------------

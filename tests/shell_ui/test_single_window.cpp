@@ -379,8 +379,6 @@ TEST_F(SingleWindowTest, AnUnknownIngredientIsPutToTheUserWhenTheFormulaOpens) {
     QTest::mouseClick(d->PBTAMAM_BUTTON, Qt::LeftButton);
   });
   EXPECT_TRUE(c->FILEOPEN_SB());
-  formula::reader().MATSOURCEFLAG = false;
-  formula::set_name_matcher(nullptr);
   EXPECT_TRUE(asked);
   EXPECT_EQ(formula::sb().ACFYMNAME[std::size_t(wheat)], "Buğday");
   EXPECT_EQ(shell.windowTitle(), "ZEVA_Tuvo 1.2 - [Temel İşletme]> ORNEK.QXD");
