@@ -272,6 +272,7 @@ private:
       if (!t_.eof()) parms = split_cells(trim(t_.get_text("YMBMAT")));
     }
     if (parms.size() < PRM_COUNT) parms = default_parameters();
+    if (!is_mixer_capacity(parms[PRM_MIXER])) parms[PRM_MIXER] = default_parameters()[PRM_MIXER];
     f_.AFDEFPARMS = parms;
     if (!is_blank(parms[PRM_SAVEDCOST])) f_.NFKCMALIYETI = cell_value(parms[PRM_SAVEDCOST]);
   }

@@ -1,9 +1,11 @@
 #include "formula/formula_model.h"
 
 #include "formula/formula_object.h"
+#include "formula/text_util.h"
 #include "platform/session.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace zeva::formula {
@@ -50,6 +52,14 @@ Row blank_constraint_row() {
 Texts default_parameters() {
   return {"K", "1000.00", "Krş", "Kg", std::string(40, ' '), std::string(40, ' '),
           std::string(40, ' '), std::string(11, ' ')};
+}
+
+bool is_mixer_capacity(const std::string& text) {
+  const std::string t = trim(text);
+  if (t.empty()) return false;
+  char* end = nullptr;
+  const double v = std::strtod(t.c_str(), &end);
+  return end == t.c_str() + t.size() && std::isfinite(v) && v > 0;
 }
 
 namespace {

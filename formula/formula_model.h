@@ -101,6 +101,10 @@ Row blank_ingredient_row();
 Row blank_constraint_row();
 // {"K", "1000.00", "Krş", "Kg", 40 blanks x3, 11 blanks}
 Texts default_parameters();
+// A mixer capacity (AFDEFPARMS element 2) the reports can use: a number above 0.
+// The reports compute every mixer amount from it, so any other text (a file
+// once held "TL" there) is replaced by the default when read or entered.
+bool is_mixer_capacity(const std::string& text);
 
 bool is_ratio_name(const std::string& trimmed_name);        // contains "/"
 bool is_group_name(const std::string& trimmed_name);        // ends in "_Grp"

@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -165,9 +166,23 @@ bool run_and_wait(const std::vector<std::string>& argv, int* exit_code, std::str
   return true;
 }
 
-bool open_document(const std::string& path, std::string* error) {
+namespace {
+
+// What xdg-open's exit status means (its documented codes).
+std::string xdg_open_failure(unsigned code) {
+  switch (code) {
+    case 2: return "Belge bulunamadı (xdg-open).";
+    case 3: return "Bu tür belgeleri açacak bir program bulunamadı (xdg-open).";
+    case 4: return "Belgeyi açacak program başlatılamadı (xdg-open).";
+    default: return "xdg-open " + std::to_string(code) + " koduyla bitti.";
+  }
+}
+
+} // namespace
+
+bool open_document(const std::string& path, std::string* error, int wait_ms) {
   if (path.empty()) {
-    if (error) *error = "no document given";
+    if (error) *error = "Açılacak belge verilmedi.";
     return false;
   }
   std::error_code ec;
@@ -176,7 +191,27 @@ bool open_document(const std::string& path, std::string* error) {
     if (error) *error = path + ": " + ec.message();
     return false;
   }
-  return spawn_detached({"xdg-open", abs.string()}, error);
+  pid_t pid = 0;
+  if (int rc = spawn({"xdg-open", abs.string()}, &pid); rc != 0) {
+    if (error) *error = "xdg-open başlatılamadı: " + LASTPROCERRORASTEXT(rc);
+    return false;
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  for (;;) {
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) {
+      const unsigned code = status_code(status);
+      if (code == 0) return true;
+      if (error) *error = xdg_open_failure(code);
+      return false;
+    }
+    if (r < 0 && errno != EINTR) return true;  // reaped elsewhere: nothing more to learn
+    if (std::chrono::steady_clock::now() >= until) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  reap_later(pid);  // still running: the viewer is up
+  return true;
 }
 
 std::string find_on_path(std::string_view program) {
@@ -210,10 +245,13 @@ std::string find_calculator() {
 bool launch_calculator(std::string* error) {
   std::string calc = find_calculator();
   if (calc.empty()) {
-    if (error) *error = "no calculator found (gnome-calculator, kcalc, galculator, mate-calc, xcalc)";
+    if (error) *error = "Hesap makinesi bulunamadı: gnome-calculator, kcalc, galculator, mate-calc ve xcalc programlarından hiçbiri kurulu değil.";
     return false;
   }
-  return spawn_detached({calc}, error);
+  std::string why;
+  if (spawn_detached({calc}, &why)) return true;
+  if (error) *error = "Hesap makinesi başlatılamadı: " + why;
+  return false;
 }
 
 } // namespace zeva

@@ -74,14 +74,23 @@ bool spawn_detached(const std::vector<std::string>& argv, std::string* error = n
 // otherwise *exit_code is its exit status (128 + signal when it was killed).
 bool run_and_wait(const std::vector<std::string>& argv, int* exit_code, std::string* error = nullptr);
 
+// How long open_document waits for xdg-open to give up.
+inline constexpr int kOpenDocumentWaitMs = 1500;
+
 // Opens a document (a PDF, a text report) with the desktop's default program
 // (xdg-open). The path is made absolute, so it can never read as an option.
-bool open_document(const std::string& path, std::string* error = nullptr);
+// xdg-open that finds no program for the document ends at once with an error,
+// while one that found a program may run as long as that program does: the
+// call waits up to `wait_ms` for such an end. False, with the reason (Turkish,
+// for the user), when xdg-open cannot be started or ends with an error within
+// that time.
+bool open_document(const std::string& path, std::string* error = nullptr, int wait_ms = kOpenDocumentWaitMs);
 
 // The first desktop calculator found on PATH (gnome-calculator, kcalc,
 // galculator, mate-calc, xcalc), or "".
 std::string find_calculator();
-// Starts that calculator; false with a reason when there is none or it fails.
+// Starts that calculator; false with a reason (Turkish, for the user) when
+// there is none or it cannot be started.
 bool launch_calculator(std::string* error = nullptr);
 
 // The full path of a program found on PATH, or "".

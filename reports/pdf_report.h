@@ -72,12 +72,18 @@ bool make_report_pdf(const PdfChapters& chapters, const std::filesystem::path& p
 
 // The whole PDF report command: writes the PDF of `chapters`, records it as the
 // last report (CLASTREPFILE) and opens it in the viewer. False, with nothing
-// recorded and no viewer started, when the PDF could not be written.
+// recorded and no viewer started, when the PDF could not be written. True once
+// it is written; a viewer that could not be started leaves its reason in
+// *viewer_error (for the caller's box, see viewer_failure_text).
 bool make_and_show_report_pdf(const PdfChapters& chapters, const std::filesystem::path& prog_folder,
-                              const std::filesystem::path& data_root);
+                              const std::filesystem::path& data_root, std::string* viewer_error = nullptr);
 
 // Opens a PDF in the desktop's default viewer (xdg-open, started with an
-// argument vector, not waited for). False when the viewer could not be started.
-bool open_pdf_viewer(const std::filesystem::path& pdf);
+// argument vector). False, with the reason, when no viewer could be started.
+bool open_pdf_viewer(const std::filesystem::path& pdf, std::string* error = nullptr);
+
+// The warning's text when a written PDF could not be shown: it names the file,
+// so the user can open it by hand.
+std::string viewer_failure_text(const std::filesystem::path& pdf, const std::string& reason);
 
 } // namespace zeva

@@ -344,16 +344,21 @@ bool SingleMix::YENIDOSYAGIR(const NewFileAnswers& a) {
   std::error_code ec;
   const bool exists = fs::exists(path, ec);
   if (exists && !SORU(owner, "Uyarı...", name + " dosyası mevcut!\n\nÜzerine yazılsın mı?")) return false;
+  // The open formula's changes are offered for saving before anything is
+  // written; a save that fails ends the command with nothing written.
+  if (is_open() && save_question() && !KAYDET()) return false;
   // Nothing is deleted before the code is registered.
   if (!ADDFEEDKOD(trim(a.CFKOD), trim(a.CFNAME), name, owner)) return false;
   if (exists) {
-    if (is_open() && canonical_of(SBDATAFILE) == canonical_of(path)) {
-      if (save_question()) KAYDET();
-      CLOSEDATA();
-    }
+    if (is_open() && canonical_of(SBDATAFILE) == canonical_of(path)) CLOSEDATA();
     SFDELETE(path);
   }
   if (!formula::DATAFILECREATE(path, owner)) return false;
+  // The question has been answered: the open file closes without asking again.
+  if (is_open()) {
+    LRESETOCB = false;
+    CLOSEDATA();
+  }
   NHAYTURU = a.IHAYTURU;
   LNEWDATAFILE = true;
   const bool opened = DOOPENFILE_SB(path.string(), 'E');

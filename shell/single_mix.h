@@ -71,7 +71,8 @@ struct SingleMixHooks {
   std::function<void()> reset_combo;                   // entry 1 selected
   std::function<void()> open_ingredients;              // YM_GIRIS_SB
   std::function<void()> show_report;                   // REPORTPAD on the last report
-  std::function<bool(const fs::path&)> open_pdf;       // PDFOPEN; default: the desktop viewer
+  // PDFOPEN; default: the desktop viewer. False with the reason when it cannot be started.
+  std::function<bool(const fs::path&, std::string* why)> open_pdf;
 };
 
 // Answers of the new-data-file dialog.

@@ -55,8 +55,9 @@ ReportShown SingleMix::COZUM() {
   if (opt.NRTIPI_ == 2 && opt.NFORMAT_ == 2) {
     if (!TOPDF_OZET()) return ReportShown::None;
     const fs::path pdf = last_report().CLASTREPFILE;
-    if (hooks.open_pdf) hooks.open_pdf(pdf);
-    else open_pdf_viewer(pdf);
+    std::string why;
+    const bool shown = hooks.open_pdf ? hooks.open_pdf(pdf, &why) : open_pdf_viewer(pdf, &why);
+    if (!shown) UYARI(owner, viewer_failure_text(pdf, why));
     return ReportShown::Pdf;
   }
   return ReportShown::None;

@@ -7,9 +7,16 @@
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 
+#include "common/messages.h"
+#include "platform/process.h"
 #include "platform/ui/command.h"
 
 namespace zeva::ui {
+
+void start_calculator(QWidget* owner) {
+  std::string why;
+  if (!launch_calculator(&why)) UYARI(owner, why);
+}
 
 void AUTOSIZE(QTreeWidget* list) {
   if (!list) return;

@@ -24,6 +24,10 @@ void AUTOSIZE(QTreeWidget* list, int column);
 // True when the point (in the list's viewport) lies on an item's check box.
 bool point_on_item_state_image(const QTreeWidget* list, const QPoint& pos);
 
+// The windows' calculator command (WIN_HESMAK): starts the desktop's
+// calculator; when none can be started, a warning owned by `owner` says why.
+void start_calculator(QWidget* owner);
+
 // A combo box whose items carry values given when the list is filled.
 class COMBOBOXEX : public QComboBox {
   Q_OBJECT

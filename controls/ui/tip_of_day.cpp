@@ -39,12 +39,6 @@ QPixmap lightbulb_picture() {
 }
 
 namespace {
-QFont font_of(const QString& face, int points, bool bold = false) {
-  QFont f(face, points);
-  f.setBold(bold);
-  return f;
-}
-
 Tip tip_from_row(ARRAYSERVER& s) {
   Tip t;
   t.heading = QString::fromStdString(AsString(s.FIELDGET("HEADING")));
@@ -56,7 +50,7 @@ Tip tip_from_row(ARRAYSERVER& s) {
 } // namespace
 
 WINTIPOFDAY::WINTIPOFDAY(QWidget* owner) : Dialog(owner, QStringLiteral("WINTIPOFDAY")) {
-  const QFont small = font_of(QStringLiteral("MS Sans Serif"), 8);
+  const QFont small = layout_font(QStringLiteral("MS Sans Serif"), 8);
   setFont(small);
   setWindowTitle(QStringLiteral("Günün Tüyosu"));
   setWindowIcon(ZVATOD().icon());
@@ -90,7 +84,7 @@ WINTIPOFDAY::WINTIPOFDAY(QWidget* owner) : Dialog(owner, QStringLiteral("WINTIPO
 
   ODCTIPHEADING = new QLabel(QStringLiteral("Biliyor muydunuz?"), this);
   ODCTIPHEADING->setObjectName(QStringLiteral("TIPHEADING"));
-  ODCTIPHEADING->setFont(font_of(QStringLiteral("Arial"), 12, true));
+  ODCTIPHEADING->setFont(layout_font(QStringLiteral("Arial"), 12, true));
   white_back(ODCTIPHEADING);
   {
     QPalette pal = ODCTIPHEADING->palette();
@@ -110,7 +104,7 @@ WINTIPOFDAY::WINTIPOFDAY(QWidget* owner) : Dialog(owner, QStringLiteral("WINTIPO
   ODCTIPTEXT->setReadOnly(true);
   ODCTIPTEXT->setFrameShape(QFrame::NoFrame);
   ODCTIPTEXT->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  ODCTIPTEXT->setFont(font_of(QStringLiteral("MS Sans Serif"), 10));
+  ODCTIPTEXT->setFont(layout_font(QStringLiteral("MS Sans Serif"), 10));
   white_back(ODCTIPTEXT);
   {
     QPalette pal = ODCTIPTEXT->palette();

@@ -14,12 +14,6 @@ namespace {
 // Halves away from zero.
 long rounded(double v) { return std::lround(v); }
 
-QFont font_of(const char* family, int points, bool bold = false) {
-  QFont f(family, points);
-  f.setBold(bold);
-  return f;
-}
-
 QPushButton* stop_button(Dialog* d, int x, int y) {
   auto* b = new QPushButton(d);
   b->setObjectName("OCCPBDURDUR");
@@ -49,7 +43,7 @@ ALERT::ALERT(QWidget* owner, const QVariant&) : Dialog(owner, "ALERT") {
   ODCFT_COUNTER = new QLabel("Hazırlanıyor...", this);
   ODCFT_COUNTER->setObjectName("ODCFT_COUNTER");
   ODCFT_COUNTER->setAlignment(Qt::AlignCenter);
-  ODCFT_COUNTER->setFont(font_of("Microsoft Sans Serif", 10));
+  ODCFT_COUNTER->setFont(layout_font("Microsoft Sans Serif", 10));
   place_du(ODCFT_COUNTER, 12, 11, 268, 13);
   OCCPBDURDUR = stop_button(this, 124, 29);
   OCCPBDURDUR->setDefault(true);
@@ -101,7 +95,7 @@ ACTALERT::ACTALERT(QWidget* owner, const QVariant&) : Dialog(owner, "ACTALERT") 
   resize_du(336, 77);
   ODCFT_ITEKST = new QLabel("İşlemler Yürütülüyor. Lütfen Bekleyiniz...", this);
   ODCFT_ITEKST->setObjectName("ODCFT_ITEKST");
-  ODCFT_ITEKST->setFont(font_of("Microsoft Sans Serif", 11, true));
+  ODCFT_ITEKST->setFont(layout_font("Microsoft Sans Serif", 11, true));
   ODCFT_ITEKST->setStyleSheet("color: blue;");
   place_du(ODCFT_ITEKST, 68, 11, 206, 14);
   ODCPBARISLEM = new QProgressBar(this);
@@ -155,7 +149,7 @@ ACIKYADLG::ACIKYADLG(QWidget* owner, const QVariant&) : Dialog(owner, "ACIKYADLG
   ODCFT_ACIK = new QLabel("Henüz açık!", this);
   ODCFT_ACIK->setObjectName("ODCFT_ACIK");
   ODCFT_ACIK->setAlignment(Qt::AlignCenter);
-  ODCFT_ACIK->setFont(font_of("Microsoft Sans Serif", 10));
+  ODCFT_ACIK->setFont(layout_font("Microsoft Sans Serif", 10));
   ODCFT_ACIK->setStyleSheet("color: rgb(0, 0, 160);");
   place_du(ODCFT_ACIK, 16, 16, 124, 12);
 }

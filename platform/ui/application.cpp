@@ -1,12 +1,40 @@
 #include "platform/ui/application.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <cstdio>
+
 #include "platform/ui/qt_messages.h"
 
 namespace zeva::ui {
 
+bool load_qt_translations(std::string* error) {
+  auto fail = [error](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  auto* app = QCoreApplication::instance();
+  if (!app) return fail("no Qt application");
+  if (app->property("zeva_qt_tr").toBool()) return true;
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  auto* translator = new QTranslator(app);
+  if (!translator->load(QLocale(QLocale::Turkish, QLocale::Turkey), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        folder)) {
+    delete translator;
+    return fail("qtbase_tr.qm could not be loaded from " + folder.toStdString() +
+                " (package qt6-translations-l10n)");
+  }
+  QCoreApplication::installTranslator(translator);
+  app->setProperty("zeva_qt_tr", true);
+  return true;
+}
+
 Application::Application(int& argc, char** argv, const char* name) : app_(argc, argv) {
   QApplication::setApplicationName(QString::fromUtf8(name));
   QApplication::setOrganizationName("Korvane_Int");
+  std::string error;
+  if (!load_qt_translations(&error)) std::fprintf(stderr, "%s: %s\n", name, error.c_str());
   previous_messages_ = install_qt_message_service();
 }
 

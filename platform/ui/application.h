@@ -1,12 +1,21 @@
 #pragma once
 // The application object of both programs: the Qt application on the GUI
-// thread, with the Qt message boxes installed and the message loop.
+// thread, with Qt's Turkish texts and the Qt message boxes installed, and the
+// message loop.
 #include <QApplication>
 #include <memory>
+#include <string>
 
 #include "platform/message_service.h"
 
 namespace zeva::ui {
+
+// Loads Qt's own Turkish texts (qtbase_tr of the qt6-translations-l10n
+// package), so that the standard file, print and colour dialogs and the
+// standard buttons speak Turkish. Needs the Qt application; loading twice
+// changes nothing. False with the reason when the file cannot be loaded (the
+// dialogs then stay in English).
+bool load_qt_translations(std::string* error = nullptr);
 
 class Application {
 public:

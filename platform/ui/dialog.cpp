@@ -1,8 +1,12 @@
 #include "platform/ui/dialog.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollBar>
 #include <cmath>
 
 #include "platform/ui/command.h"
@@ -18,6 +22,83 @@ DialogUnits DialogUnits::for_font(const QFont& font) {
   if (u.base_x < 1) u.base_x = 6;
   if (u.base_y < 1) u.base_y = 13;
   return u;
+}
+
+namespace {
+
+constexpr double kLayoutDpi = 96.0;
+constexpr double kLayoutBaseX = 6.0;
+constexpr double kLayoutBaseY = 13.0;
+constexpr double kLayoutPoints = 8.0;
+
+double screen_dpi(const QWidget* w) {
+  if (w) return w->logicalDpiY();
+  if (QScreen* s = QGuiApplication::primaryScreen()) return s->logicalDotsPerInchY();
+  return kLayoutDpi;
+}
+
+double average_char_width(const QFont& font) {
+  return QFontMetricsF(font).horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52.0;
+}
+
+// The largest size, at most `points`, at which the face's average character
+// is no wider than that of the layouts' 8-point face scaled to `points`.
+QFont fitted(QFont f, double points) {
+  const double limit = kLayoutBaseX * points / kLayoutPoints * screen_dpi(nullptr) / kLayoutDpi;
+  double size = points;
+  for (; size > points * 0.7; size -= 0.25) {
+    f.setPointSizeF(size);
+    if (average_char_width(f) <= limit) break;
+  }
+  f.setPointSizeF(size);
+  return f;
+}
+
+} // namespace
+
+DialogUnits DialogUnits::layout(const QWidget* widget) {
+  const double scale = screen_dpi(widget) / kLayoutDpi;
+  return DialogUnits{kLayoutBaseX * scale, kLayoutBaseY * scale};
+}
+
+QFont dialog_font() {
+  static const QFont chosen = fitted(QApplication::font(), kLayoutPoints);
+  return chosen;
+}
+
+QFont layout_font(const QString& family, double points, bool bold) {
+  QFont f(family);
+  // A face the desktop lacks would be replaced by a guess of its own: the
+  // dialog face is the one whose width the size was chosen for.
+  if (!f.exactMatch()) f = dialog_font();
+  f.setBold(bold);
+  return fitted(f, points);
+}
+
+namespace {
+
+void widen_drop_down(QComboBox* box) {
+  QAbstractItemView* view = box->view();
+  int width = view->sizeHintForColumn(0);
+  if (box->count() > box->maxVisibleItems()) width += view->verticalScrollBar()->sizeHint().width();
+  view->setMinimumWidth(width);
+}
+
+} // namespace
+
+void widen_drop_downs(QWidget* root) {
+  if (!root) return;
+  for (QComboBox* box : root->findChildren<QComboBox*>()) {
+    if (box->property("zeva_widened").toBool()) continue;
+    box->setProperty("zeva_widened", true);
+    QAbstractItemModel* m = box->model();
+    auto again = [box] { widen_drop_down(box); };
+    QObject::connect(m, &QAbstractItemModel::rowsInserted, box, again);
+    QObject::connect(m, &QAbstractItemModel::rowsRemoved, box, again);
+    QObject::connect(m, &QAbstractItemModel::modelReset, box, again);
+    QObject::connect(m, &QAbstractItemModel::dataChanged, box, again);
+    widen_drop_down(box);
+  }
 }
 
 int DialogUnits::x(int du) const { return int(std::lround(du * base_x / 4.0)); }
@@ -36,8 +117,9 @@ QPoint bottom_left_from_top_left(int owner_height, QPoint top_left, int height) 
 }
 
 Dialog::Dialog(QWidget* owner, const QString& class_name)
-    : QDialog(owner), class_name_(class_name), units_(DialogUnits::for_font(font())) {
+    : QDialog(owner), class_name_(class_name), units_(DialogUnits::layout(owner)) {
   setObjectName(class_name);
+  setFont(dialog_font());
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 }
 
@@ -69,6 +151,11 @@ void Dialog::connect_command(QAbstractButton* button, const QString& command) {
 }
 
 bool Dialog::send(const QString& command) { return call_by_name(this, command); }
+
+void Dialog::showEvent(QShowEvent* event) {
+  widen_drop_downs(this);
+  QDialog::showEvent(event);
+}
 
 void Dialog::center_on_owner() {
   QRect area;

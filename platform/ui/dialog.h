@@ -20,10 +20,26 @@ struct DialogUnits {
   double base_x = 6;   // average character width in pixels
   double base_y = 13;  // character height in pixels
   static DialogUnits for_font(const QFont& font);
+  // The units the dialog layouts were drawn in: those of an 8-point dialog face,
+  // 6 x 13 pixels at 96 dpi, scaled to the screen's dpi.
+  static DialogUnits layout(const QWidget* widget = nullptr);
   int x(int du) const;
   int y(int du) const;
   QRect rect(int x, int y, int w, int h) const;
 };
+
+// The dialogs' font: the desktop's face at the largest size (8 points at
+// most) whose average character is no wider than a layout unit's character
+// (DialogUnits::layout), so a text fits the box the layout drew for it in the
+// 8-point face. Chosen once per run.
+QFont dialog_font();
+// A face and size that a layout names for one control ("Arial" 10 bold),
+// scaled like the dialog font.
+QFont layout_font(const QString& family, double points, bool bold = false);
+
+// Drop-down lists as wide as their widest item (a list may be wider than its
+// box); applied to every combo box under `root` and kept as items change.
+void widen_drop_downs(QWidget* root);
 
 // The platform measured a window's origin at its lower-left corner in its
 // owner's coordinates, y growing upwards. These give Qt's top-left form.
@@ -69,6 +85,7 @@ public:
   void reject() override;
 
 protected:
+  void showEvent(QShowEvent* event) override;
   // Escape and the close box: the dialog's cancel handler PBIPTAL when it has
   // one, else end_dialog(0).
   virtual void cancel();

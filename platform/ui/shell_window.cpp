@@ -265,6 +265,7 @@ void ShellWindow::closeEvent(QCloseEvent* event) {
 ChildWindow::ChildWindow(ShellWindow* shell, const QString& class_name)
     : QWidget(nullptr), shell_(shell), class_name_(class_name) {
   setObjectName(class_name);
+  setFont(dialog_font());
 }
 
 ChildWindow::~ChildWindow() {

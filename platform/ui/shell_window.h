@@ -126,8 +126,9 @@ public:
   // "YAZıM_DÜZENLE_SOL"): true when handled.
   virtual bool MENUCOMMAND(const QString& /*command*/) { return false; }
 
-  // Placement in the dialog units of the window's resource.
-  DialogUnits units() const { return DialogUnits::for_font(font()); }
+  // Placement in the dialog units of the window's resource (the window's font
+  // is the dialog font, see dialog.h).
+  DialogUnits units() const { return DialogUnits::layout(this); }
   void resize_du(int w, int h) { resize(units().x(w), units().y(h)); }
   void place_du(QWidget* control, int x, int y, int w, int h) {
     if (control) control->setGeometry(units().rect(x, y, w, h));

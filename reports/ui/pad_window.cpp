@@ -1,6 +1,8 @@
 #include "reports/ui/pad_window.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QPageLayout>
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QFontInfo>
@@ -11,16 +13,20 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QTextBlock>
+#include <QTextFrame>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 #include "common/atomic_file.h"
 #include "common/file_functions.h"
 #include "common/folder_set.h"
 #include "common/messages.h"
 #include "common/report_file.h"
+#include "common/ui/controls.h"
 #include "formula/set_file.h"
-#include "platform/process.h"
 #include "platform/ui/file_dialogs.h"
 #include "reports/ui/pad_host.h"
 #include "reports/ui/pad_menus.h"
@@ -309,7 +315,92 @@ void PADWIN::COPY() { ODCRICHEDIT->copy(); }
 void PADWIN::PASTE() { ODCRICHEDIT->paste(); }
 void PADWIN::CUT() { ODCRICHEDIT->cut(); }
 
-void PADWIN::print_document(QPagedPaintDevice* device) const { ODCRICHEDIT->document()->print(device); }
+namespace {
+
+constexpr double kMinPrintPoints = 6.0;
+constexpr double kMaxPrintPoints = 10.0;
+// Paper margin kept on each side, whatever smaller margin the printer allows.
+constexpr double kPaperMarginPoints = 10.0 / 25.4 * 72.0;
+
+// The margins (points) the document keeps inside the printer's printable area
+// so that each side has at least the paper margin.
+QMarginsF inner_margins(const QPageLayout& page) {
+  const QMarginsF m = page.margins(QPageLayout::Point);
+  auto extra = [](double have) { return std::max(0.0, kPaperMarginPoints - have); };
+  return {extra(m.left()), extra(m.top()), extra(m.right()), extra(m.bottom())};
+}
+
+// The width a text line may take on the page, in points.
+double line_width_points(const QPageLayout& page) {
+  const QMarginsF in = inner_margins(page);
+  return page.paintRect(QPageLayout::Point).width() - in.left() - in.right();
+}
+
+// The width of the widest line, in characters (a report line is 100).
+int widest_line(const QTextDocument& doc) {
+  int widest = 0;
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+    for (const QString& line : b.text().split(QChar::LineSeparator)) widest = std::max(widest, int(line.size()));
+  return widest;
+}
+
+// The largest size, in half points, at which `columns` characters of the
+// fixed-pitch face fit `width_points` as the document lays them out.
+double fitting_points(QFont face, int columns, double width_points) {
+  const QString line(columns, QLatin1Char('M'));
+  double size = kMaxPrintPoints;
+  for (; size > 1; size -= 0.5) {
+    face.setPointSizeF(size);
+    const QFontMetricsF fm(face);
+    if (fm.horizontalAdvance(line) * 72.0 / fm.fontDpi() <= width_points) break;
+  }
+  return size;
+}
+
+} // namespace
+
+void PADWIN::print_document(QPagedPaintDevice* device) const {
+  std::unique_ptr<QTextDocument> doc(ODCRICHEDIT->document()->clone());
+  const QPageLayout::Orientation before = device->pageLayout().orientation();
+  // A text report is printed in a fixed-pitch face small enough that its
+  // widest line (100 characters at least) fits the printable width, turned to
+  // landscape when portrait would need less than 6 points. Rich text keeps its
+  // own fonts.
+  const QFont face = CREATEFONT(0, 14);
+  if (!ends_with_ci(CFNAME, QStringLiteral(".RTF"))) {
+    const int columns = std::max(100, widest_line(*doc));
+    double points = fitting_points(face, columns, line_width_points(device->pageLayout()));
+    if (points < kMinPrintPoints && before == QPageLayout::Portrait) {
+      device->setPageOrientation(QPageLayout::Landscape);
+      points = fitting_points(face, columns, line_width_points(device->pageLayout()));
+    }
+    QTextCharFormat f;
+    f.setFontFamilies(face.families().isEmpty() ? QStringList{face.family()} : face.families());
+    f.setFontFixedPitch(true);
+    f.setFontPointSize(points);
+    QTextCursor all(doc.get());
+    all.select(QTextCursor::Document);
+    all.mergeCharFormat(f);
+    QFont base = face;
+    base.setPointSizeF(points);
+    doc->setDefaultFont(base);
+  }
+  // Pages of the printable area, laid out at the screen's resolution as print()
+  // maps them, so print() adds no 2 cm margins of its own to the printer's and
+  // the widths measured above hold on paper.
+  const double px = QFontMetricsF(face).fontDpi() / 72.0;
+  const QRectF area = device->pageLayout().paintRect(QPageLayout::Point);
+  const QMarginsF in = inner_margins(device->pageLayout());
+  QTextFrameFormat frame = doc->rootFrame()->frameFormat();
+  frame.setLeftMargin(in.left() * px);
+  frame.setTopMargin(in.top() * px);
+  frame.setRightMargin(in.right() * px);
+  frame.setBottomMargin(in.bottom() * px);
+  doc->rootFrame()->setFrameFormat(frame);
+  doc->setPageSize(QSizeF(area.width() * px, area.height() * px));
+  doc->print(device);
+  if (device->pageLayout().orientation() != before) device->setPageOrientation(before);
+}
 
 void PADWIN::FILEPRINT() {
   // The shell's printing device, as the printer set-up left it.
@@ -414,7 +505,7 @@ void PADWIN::CLOSE() { end_window(); }
 
 void PADWIN::SELECTALL() { ODCRICHEDIT->selectAll(); }
 
-void PADWIN::WIN_HESMAK() { launch_calculator(); }
+void PADWIN::WIN_HESMAK() { start_calculator(this); }
 
 void PADWIN::RE_FILENEW() {
   if (host_) host_->RE_FILENEW();

@@ -32,6 +32,8 @@ std::string clean(const QString& text) {
   return t;
 }
 
+std::string default_capacity() { return format_number(1000.0, 11, 2); }
+
 QLabel* label(QWidget* parent, const char* text) { return new QLabel(QString::fromUtf8(text), parent); }
 
 } // namespace
@@ -48,14 +50,8 @@ KYPARMGIR_WIN_SB::KYPARMGIR_WIN_SB(QWidget* owner, formula::Formula& formula)
   place_du(label(this, "Şirket adı...:"), 8, 66, 40, 11);
   place_du(label(this, "Karma      yem adı.....:"), 8, 81, 40, 18);
   place_du(label(this, "Hazırlayan.:"), 8, 103, 40, 12);
-  // The labels' boxes were drawn for a narrow 8-point font: keep to that size, and
-  // wrap only the two labels whose boxes hold two lines.
-  for (QLabel* l : findChildren<QLabel*>()) {
-    QFont small = l->font();
-    small.setPointSizeF(std::min(small.pointSizeF(), 8.0));
-    l->setFont(small);
-    l->setWordWrap(l->height() > units().y(15));
-  }
+  // The two labels whose boxes hold two lines wrap.
+  for (QLabel* l : findChildren<QLabel*>()) l->setWordWrap(l->height() > units().y(15));
 
   MIXCAPA = new XQSLE(this);
   MIXCAPA->setObjectName("MIXCAPA");
@@ -121,7 +117,8 @@ KYPARMGIR_WIN_SB::KYPARMGIR_WIN_SB(QWidget* owner, formula::Formula& formula)
 }
 
 void KYPARMGIR_WIN_SB::POSTINIT() {
-  MIXCAPA->setText(q(parm(f_, formula::PRM_MIXER)));
+  const std::string capacity = parm(f_, formula::PRM_MIXER);
+  MIXCAPA->setText(q(formula::is_mixer_capacity(capacity) ? capacity : default_capacity()));
   for (const char* c : kCurrencies) CB_PARBIR->addItem(QString::fromUtf8(c));
   for (const char* w : kWeights) CB_AGRBIR->addItem(QString::fromUtf8(w));
   int cur = CB_PARBIR->findText(q(parm(f_, formula::PRM_CURRENCY)), Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -147,7 +144,9 @@ void KYPARMGIR_WIN_SB::EDITFOCUSCHANGE() {
   if (!capacity_edited_) return;
   capacity_edited_ = false;
   std::string t = SDAYA(s(MIXCAPA->text()), 2);
-  if (formula::is_blank(t)) t = format_number(1000.0, 11, 2);
+  // Every mixer amount of the report is computed from it: what is not a number
+  // above 0 falls back to the default, as an empty field does.
+  if (!formula::is_mixer_capacity(t)) t = default_capacity();
   MIXCAPA->setText(q(t));
 }
 

@@ -58,13 +58,6 @@ bool enter_moves_on(QObject* watched, QEvent* event) {
   return true;
 }
 
-// The user dialogs' labels are long for the edits beside them.
-void small(QLabel* l) {
-  QFont f = l->font();
-  f.setPointSizeF(f.pointSizeF() * 0.85);
-  l->setFont(f);
-}
-
 void set_app_icon(QWidget* w) { w->setWindowIcon(TUVOAPP().icon()); }
 
 } // namespace
@@ -110,13 +103,13 @@ ISLETMEGIRDLG::ISLETMEGIRDLG(QWidget* owner) : Dialog(owner, "ISLETMEGIRDLG") {
                       12, 302, 316, 56);
   title->setObjectName("FT_BASLıK");
   title->setWordWrap(true);
-  QFont tf("Brush Script MT", 20, QFont::Bold);
+  QFont tf = layout_font("Brush Script MT", 20, true);
   tf.setItalic(true);
   title->setFont(tf);
   title->setStyleSheet("color: rgb(204, 66, 0);");
   auto* credit = label(this, "Korvane yem formülasyonu", 168, 365, 160, 19);
   credit->setObjectName("FT_KREDI");
-  QFont cf("Brush Script MT", 14, QFont::Bold);
+  QFont cf = layout_font("Brush Script MT", 14, true);
   cf.setItalic(true);
   credit->setFont(cf);
   credit->setStyleSheet("color: rgb(128, 128, 128);");
@@ -209,20 +202,20 @@ QENHAKKINDA::QENHAKKINDA(QWidget* owner) : Dialog(owner, "QENHAKKINDA") {
   auto* t1 = label(this, " ZEVA_Tuvo S 1.2", 60, 7, 124, 22);
   t1->setObjectName("FIXEDTEXT1");
   t1->setAlignment(Qt::AlignCenter);
-  t1->setFont(QFont("Arial", 14, QFont::Bold));
+  t1->setFont(layout_font("Arial", 14, true));
   t1->setStyleSheet(framed);
   auto* t2 = label(this, "EN DÜŞÜK MALİYETLİ TEKLİ ve ÇOKLU KARMA", 20, 40, 204, 11);
   t2->setObjectName("FIXEDTEXT2");
   t2->setAlignment(Qt::AlignCenter);
-  t2->setFont(QFont("Arial", 10, QFont::Bold));
+  t2->setFont(layout_font("Arial", 10, true));
   auto* t9 = label(this, "YEM  FORMÜLÜ HAZIRLAMA PROGRAMI", 35, 55, 173, 12);
   t9->setObjectName("FIXEDTEXT9");
   t9->setAlignment(Qt::AlignCenter);
-  t9->setFont(QFont("Arial", 10, QFont::Bold));
+  t9->setFont(layout_font("Arial", 10, true));
   auto* t3 = label(this, "ZEVA Geliştirme Ekibi", 61, 73, 121, 12);
   t3->setObjectName("FIXEDTEXT3");
   t3->setAlignment(Qt::AlignCenter);
-  QFont f3("Times New Roman", 11);
+  QFont f3 = layout_font("Times New Roman", 11);
   f3.setItalic(true);
   f3.setUnderline(true);
   t3->setFont(f3);
@@ -327,16 +320,16 @@ NEWPASSWORDDIALOG::NEWPASSWORDDIALOG(QWidget* owner, const QString& caption, boo
   auto* frame = new QGroupBox(this);
   frame->setObjectName("GB_KAPAR");
   place_du(frame, 8, 4, 212, 95);
-  small(label(this, "Mevcut parolayı gir.....:", 16, 22, 78, 12));
+  label(this, "Mevcut parolayı gir.....:", 16, 22, 78, 12);
   CURRENTPASSWORDSLE = edit(this, "CURRENTPASSWORDSLE", 96, 22, 75, 11, true);
   CURRENTPASSWORDSLE->setPlaceholderText("Aktif parolayı gir");
-  small(label(this, "Yeni parola gir............:", 16, 40, 78, 11));
+  label(this, "Yeni parola gir............:", 16, 40, 78, 11);
   NEWPASSWORDSLE = edit(this, "NEWPASSWORDSLE", 96, 40, 111, 11, true);
   NEWPASSWORDSLE->setPlaceholderText("Yeni kullanıcı parolasını gir");
-  small(label(this, "Yeni parolayı tekrar gir:", 16, 59, 78, 11));
+  label(this, "Yeni parolayı tekrar gir:", 16, 59, 78, 11);
   RETYPEPASSWORDSLE = edit(this, "RETYPEPASSWORDSLE", 96, 59, 111, 11, true);
   RETYPEPASSWORDSLE->setPlaceholderText("Yeni kullanıcı parolasını tekrar gir");
-  small(label(this, "Yeni kullanıcı adı gir....:", 16, 77, 78, 11));
+  label(this, "Yeni kullanıcı adı gir....:", 16, 77, 78, 11);
   SLENEWUSER = edit(this, "SLENEWUSER", 96, 77, 111, 11, false);
   SLENEWUSER->setPlaceholderText("Yeni kullanıcı adını gir");
   picture_button(this, "PBTAMAM", ZVAOK2(), "Tamam", 228, 29, true);

@@ -51,10 +51,7 @@ YENIDOSYADLG::YENIDOSYADLG(QWidget* owner) : Dialog(owner, "YENIDOSYADLG") {
   FT_KYKODU = label(this, "Karma yem kodu:", 8, 48, 56, 11);
   FT_KYADI = label(this, "Karma yem adı:", 8, 66, 56, 12);
   FT_DADI = label(this, "Dosya adı:", 8, 84, 56, 12);
-  QFont f = FT_DADI->font();
-  f.setFamily("Microsoft Sans Serif");
-  f.setPointSize(9);
-  FT_DADI->setFont(f);
+  FT_DADI->setFont(layout_font("Microsoft Sans Serif", 9));
   CB_HTURU = new QComboBox(this);
   CB_HTURU->setObjectName("CB_HTURU");
   CB_HTURU->setToolTip("Bir hayvan türü seçiniz");

@@ -62,6 +62,21 @@ TEST(DataFile, RoundTripKeepsCellsFlagsAndParameters) {
   EXPECT_FALSE(g.any_changed());
 }
 
+// A capacity the reports cannot use is read as the default; others as stored.
+TEST(DataFile, MixerCapacityThatIsNoPositiveNumberReadsAsTheDefault) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"2500.00", "2500.00"}, {"TL", "1000.00"}, {"0.00", "1000.00"}, {"-5.00", "1000.00"}, {"", "1000.00"}, {"12x", "1000.00"}};
+  for (const auto& [stored, read] : cases) {
+    fs::path p = test::fresh_dir() / "KAPA.QXD";
+    Formula f = small_formula();
+    f.AFDEFPARMS[PRM_MIXER] = stored;
+    ASSERT_TRUE(write_file(p, f));
+    ReadResult r;
+    ASSERT_TRUE(read_file(p, &r));
+    EXPECT_EQ(r.formula.AFDEFPARMS[PRM_MIXER], read) << stored;
+  }
+}
+
 TEST(DataFile, LayoutReadByDbfread) {
   fs::path p = test::fresh_dir() / "BESI.QXD";
   ASSERT_TRUE(write_file(p, small_formula()));

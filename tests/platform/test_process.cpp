@@ -133,5 +133,37 @@ TEST(Process, CalculatorAndDocumentViewerAreFoundOnPath) {
   setenv("PATH", saved.c_str(), 1);
 }
 
+TEST(Process, ViewerAndCalculatorFailuresComeWithTheirReason) {
+  fs::path bin = test::fresh_dir("bin");
+  auto fake = [&](const std::string& name, const std::string& body) {
+    std::ofstream(bin / name) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(bin / name, fs::perms::owner_all);
+  };
+  const char* old_path = std::getenv("PATH");
+  std::string saved = old_path ? old_path : "";
+  setenv("PATH", bin.c_str(), 1);
+  const fs::path pdf = bin / "rapor.pdf";
+
+  std::string why;
+  EXPECT_FALSE(open_document(pdf.string(), &why));  // no xdg-open at all
+  EXPECT_NE(why.find("xdg-open başlatılamadı"), std::string::npos) << why;
+  // xdg-open without a program for PDF files ends at once with status 3.
+  fake("xdg-open", "exit 3");
+  EXPECT_FALSE(open_document(pdf.string(), &why));
+  EXPECT_EQ(why, "Bu tür belgeleri açacak bir program bulunamadı (xdg-open).");
+  fake("xdg-open", "exit 4");
+  EXPECT_FALSE(open_document(pdf.string(), &why));
+  EXPECT_NE(why.find("başlatılamadı"), std::string::npos) << why;
+  // A viewer that stays open keeps xdg-open running: that is a success.
+  fake("xdg-open", "exec /bin/sleep 2");
+  why.clear();
+  EXPECT_TRUE(open_document(pdf.string(), &why, 50));
+  EXPECT_EQ(why, "");
+
+  EXPECT_FALSE(launch_calculator(&why));
+  EXPECT_NE(why.find("Hesap makinesi bulunamadı"), std::string::npos) << why;
+  setenv("PATH", saved.c_str(), 1);
+}
+
 } // namespace
 } // namespace zeva

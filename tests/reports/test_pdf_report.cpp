@@ -213,9 +213,11 @@ namespace {
 // Puts a fake xdg-open first on PATH that writes its arguments into a file.
 class FakeViewer {
 public:
-  FakeViewer() : bin_(zeva::test::fresh_dir("bin")), log_(bin_ / "args.txt"), old_path_(std::getenv("PATH")) {
-    write_all(bin_ / "xdg-open",
-              "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > '" + log_.string() + "'\n");
+  // exit_code: what the viewer ends with (3: xdg-open found no program for the file).
+  explicit FakeViewer(int exit_code = 0)
+      : bin_(zeva::test::fresh_dir("bin")), log_(bin_ / "args.txt"), old_path_(std::getenv("PATH")) {
+    write_all(bin_ / "xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > '" + log_.string() +
+                                     "'\nexit " + std::to_string(exit_code) + "\n");
     fs::permissions(bin_ / "xdg-open", fs::perms::owner_all);
     setenv("PATH", (bin_.string() + ":" + old_path_).c_str(), 1);
   }
@@ -255,9 +257,20 @@ TEST(PdfViewer, ReportCommandRecordsAndShowsOnlyAWrittenPdf) {
     EXPECT_EQ(zeva::last_report().CLASTREPFILE, "/earlier/report.TXT");
     EXPECT_EQ(viewer.args(), "");
   }
-  FakeViewer viewer;
-  ASSERT_TRUE(zeva::make_and_show_report_pdf(chapters(text), prog_folder(), root));
   const fs::path pdf = zeva::pdf_report_file(root);
+  {
+    // A viewer that cannot be started: the PDF is written and recorded, and the reason comes back.
+    FakeViewer viewer(3);
+    std::string why;
+    ASSERT_TRUE(zeva::make_and_show_report_pdf(chapters(text), prog_folder(), root, &why));
+    EXPECT_EQ(why, "Bu tür belgeleri açacak bir program bulunamadı (xdg-open).");
+    EXPECT_EQ(zeva::last_report().CLASTREPFILE, pdf.string());
+    EXPECT_NE(zeva::viewer_failure_text(pdf, why).find(pdf.string()), std::string::npos);
+  }
+  FakeViewer viewer;
+  std::string why;
+  ASSERT_TRUE(zeva::make_and_show_report_pdf(chapters(text), prog_folder(), root, &why));
+  EXPECT_EQ(why, "");
   EXPECT_EQ(zeva::last_report().CLASTREPFILE, pdf.string());
   EXPECT_EQ(viewer.args(), "[" + pdf.string() + "]\n");
   expect_valid_pdf(pdf);

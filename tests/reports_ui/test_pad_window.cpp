@@ -5,10 +5,13 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPageSize>
 #include <QPrinter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -483,6 +486,73 @@ TEST_F(PadTest, AlignmentFromThePadMenuAndPrinting) {
   EXPECT_EQ(zeva::test::run_capture({"qpdf", "--check", pdf.string()}, &out), 0) << out;
   ASSERT_EQ(zeva::test::run_capture({"pdftotext", pdf.string(), "-"}, &out, false), 0);
   EXPECT_NE(out.find("ortadaki satır"), std::string::npos) << out;
+}
+
+namespace {
+
+// Words joined into lines of exactly 100 characters, as the reports write them.
+std::string hundred_column_report() {
+  std::string text;
+  const char* words[] = {"Mısır", "Soya", "Küspesi", "%44", "12.345", "Buğday", "Kireç", "Taşı", "0.850", "Tuz"};
+  for (int l = 0; l < 12; ++l) {
+    std::string line;
+    for (int w = l; line.size() < 120; ++w) line += std::string(words[w % 10]) + " ";
+    // Count characters, not bytes: cut to 100 letters.
+    QString q = QString::fromStdString(line).left(99) + "X";
+    text += q.toStdString() + "\n";
+  }
+  return text;
+}
+
+std::string collapse(const std::string& s) {
+  return QString::fromStdString(s).simplified().toStdString();
+}
+
+} // namespace
+
+// The pad's print keeps every 100-character line of a text report whole: in a
+// smaller face on A4 and Letter, turned to landscape on A6. The printer set-up
+// stays as it was.
+TEST_F(PadTest, PrintingKeepsEveryReportLineWhole) {
+  const std::string report = hundred_column_report();
+  ASSERT_TRUE(zeva::RFILEANDTEXT(nullptr, data / "RAPOR.TXT", report));
+  shell->REPORTPAD();
+  ASSERT_EQ(menu_name(), "STANDARDPADMENU");
+  struct Case {
+    const char* name;
+    QPageSize::PageSizeId size;
+    bool landscape_page;
+  } cases[] = {{"A4", QPageSize::A4, false}, {"Letter", QPageSize::Letter, false}, {"A6", QPageSize::A6, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path pdf = data / (std::string(c.name) + ".pdf");
+    QPrinter* printer = shell->host->PRINTER();
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(QString::fromStdString(pdf.string()));
+    printer->setPageSize(QPageSize(c.size));
+    printer->setPageOrientation(QPageLayout::Portrait);
+    // The menu's print command; its print dialog is answered with "Yazdır".
+    QTimer::singleShot(0, [] {
+      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->accept();
+    });
+    ASSERT_TRUE(shell->menu()->trigger(29869));
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_EQ(printer->pageLayout().orientation(), QPageLayout::Portrait);
+    std::string out;
+    ASSERT_EQ(zeva::test::run_capture({"pdftotext", "-layout", pdf.string(), "-"}, &out, false), 0);
+    std::istringstream printed(out);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(printed, l);) lines.push_back(collapse(l));
+    std::istringstream in(report);
+    for (std::string l; std::getline(in, l);)
+      EXPECT_NE(std::find(lines.begin(), lines.end(), collapse(l)), lines.end()) << "cut: " << l << "\n" << out;
+    ASSERT_EQ(zeva::test::run_capture({"pdfinfo", pdf.string()}, &out, false), 0);
+    const auto at = out.find("Page size:");
+    ASSERT_NE(at, std::string::npos);
+    double w = 0, h = 0;
+    std::sscanf(out.c_str() + at, "Page size: %lf x %lf", &w, &h);
+    EXPECT_EQ(w > h, c.landscape_page) << out.substr(at, 40);
+  }
 }
 
 #include "test_pad_window.moc"

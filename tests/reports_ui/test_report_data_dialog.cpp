@@ -118,7 +118,8 @@ TEST_F(ReportDataDialog, TypeAndFormatFollowTheRadioButtons) {
 
 TEST_F(ReportDataDialog, CapacityIsNormalisedWhenTheFieldIsLeft) {
   const std::pair<QString, std::string> cases[] = {
-      {"1500,5", p11("1500.50")}, {"", p11("1000.00")}, {"abc", p11("1000.00")}, {"0012.345", p11("12.34")}};
+      {"1500,5", p11("1500.50")}, {"", p11("1000.00")},      {"abc", p11("1000.00")}, {"0012.345", p11("12.34")},
+      {"0", p11("1000.00")},      {"-250", p11("1000.00")}, {"TL", p11("1000.00")}};
   for (const auto& [typed, shown] : cases) {
     fm::Formula f = formula_with("    1000.00", "Krş", "Kg");
     KYPARMGIR_WIN_SB dlg(nullptr, f);
@@ -128,6 +129,16 @@ TEST_F(ReportDataDialog, CapacityIsNormalisedWhenTheFieldIsLeft) {
     dlg.PBTAMAM();
     EXPECT_EQ(dlg.CMCAPAX, fm::trim(shown));
   }
+}
+
+// A capacity the reports cannot use ("TL" from a damaged file) is not proposed;
+// the report gets the default without the user touching the field.
+TEST_F(ReportDataDialog, StoredCapacityThatIsNoPositiveNumberIsNotProposed) {
+  fm::Formula f = formula_with("TL", "Krş", "Kg");
+  KYPARMGIR_WIN_SB dlg(nullptr, f);
+  EXPECT_EQ(dlg.MIXCAPA->text().toStdString(), p11("1000.00"));
+  dlg.PBTAMAM();
+  EXPECT_EQ(dlg.CMCAPAX, "1000.00");
 }
 
 TEST_F(ReportDataDialog, EditedAnswersAreTrimmedAndStoredBack) {

@@ -346,7 +346,7 @@ TEST_F(SingleMixTest, SolveShowsTextOrPdfAndFillsTheRows) {
   int pads = 0;
   std::vector<fs::path> viewed;
   sm().hooks.show_report = [&] { ++pads; };
-  sm().hooks.open_pdf = [&](const fs::path& p) {
+  sm().hooks.open_pdf = [&](const fs::path& p, std::string*) {
     viewed.push_back(p);
     return true;
   };

@@ -82,7 +82,7 @@ TEST_F(SingleWindowTest, OpenSolveReportSaveAndClose) {
   test::save_screenshot(&shell, "single_mix_summary_report");
   shell.RETURNTOMAIN();
   fs::path viewed;
-  shell::single_mix().hooks.open_pdf = [&](const fs::path& p) {
+  shell::single_mix().hooks.open_pdf = [&](const fs::path& p, std::string*) {
     viewed = p;
     return true;
   };

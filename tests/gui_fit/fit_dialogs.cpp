@@ -1,0 +1,28 @@
+// The selection dialogs.
+#include "dialogs/ui/add_ingredient_dialog.h"
+#include "dialogs/ui/add_nutrient_dialog.h"
+#include "dialogs/ui/choice_lists.h"
+#include "dialogs/ui/macro_value_dialog.h"
+#include "dialogs/ui/name_match_dialog.h"
+#include "fit_registry.h"
+
+namespace zeva::fit {
+namespace {
+
+using namespace zeva::ui;
+
+const std::vector<std::string> kChoices{"Etlik Piliç Başlangıç (0-10 gün)", "Yumurta Tavuğu (Yumurtlama)", "Süt Sığırı"};
+
+const bool registered = add({
+    {"DATADLGSENSITIVESEARCH", [](Context&) -> QWidget* { return new DATADLGSENSITIVESEARCH(nullptr, false); }},
+    {"BBESMADEKLE_DLG", [](Context&) -> QWidget* { return new BBESMADEKLE_DLG(nullptr); }},
+    {"BCHOICE", [](Context&) -> QWidget* { return new BCHOICE(nullptr, "Hayvan türü seçiniz", kChoices); }},
+    {"BMARKTOPBOT", [](Context&) -> QWidget* { return new BMARKTOPBOT(nullptr, "Hayvan türleri", kChoices); }},
+    {"MBM_WIND", [](Context&) -> QWidget* { return new MBM_WIND(nullptr, "Ham Protein", "     18.500"); }},
+    {"CB_HSEC", [](Context&) -> QWidget* {
+       return new CB_HSEC(nullptr, "Soya Küspesi", {"Soya Küspesi %44", "Soya Küspesi %48", "Tam Yağlı Soya"});
+     }},
+});
+
+} // namespace
+} // namespace zeva::fit

@@ -1,0 +1,190 @@
+// Every label, button, radio button and check box of every dialog and window
+// shows its whole text, and every list box's drop-down shows its whole items.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTextDocument>
+#include <sstream>
+
+#include "controls/ui/icon_push_button.h"
+#include "fit_registry.h"
+#include "platform/ui/shell_window.h"
+#include "shell/single_fixture.h"
+#include "shell/ui/shell_window.h"
+#include "shell/ui/single_commands.h"
+#include "support/screenshot.h"
+
+namespace zeva::fit {
+
+std::vector<Window>& windows() {
+  static std::vector<Window> list;
+  return list;
+}
+
+namespace {
+
+std::string path_of(const QWidget* w, const QWidget* root) {
+  std::string p;
+  for (const QWidget* x = w; x && x != root; x = x->parentWidget()) {
+    std::string n = x->objectName().toStdString();
+    if (n.empty()) n = x->metaObject()->className();
+    p = p.empty() ? n : n + "/" + p;
+  }
+  return p;
+}
+
+// The space a text needs in a font, on one line unless wrapped.
+QSize text_size(const QFont& font, const QString& text, int flags, int wrap_width = 0) {
+  QFontMetrics fm(font);
+  if (flags & Qt::TextWordWrap) return fm.boundingRect(QRect(0, 0, wrap_width, 100000), flags, text).size();
+  return fm.size(flags, text);
+}
+
+struct Check {
+  const QWidget* root;
+  std::ostringstream out;
+  int misfits = 0;
+
+  void report(const QWidget* w, const QString& text, QSize need, QSize have) {
+    ++misfits;
+    out << "  " << path_of(w, root) << " \"" << text.toStdString() << "\": needs " << need.width() << "x"
+        << need.height() << ", has " << have.width() << "x" << have.height() << "\n";
+  }
+  void expect(const QWidget* w, const QString& text, QSize need, QSize have) {
+    if (need.width() > have.width() || need.height() > have.height()) report(w, text, need, have);
+  }
+
+  void label(const QLabel* l) {
+    if (l->text().isEmpty() || l->pixmap().isNull() == false) return;
+    QRect cr = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+    const bool rich = l->textFormat() == Qt::RichText ||
+                      (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
+    QSize need;
+    if (rich) {
+      QTextDocument doc;
+      doc.setDefaultFont(l->font());
+      doc.setDocumentMargin(0);
+      doc.setHtml(l->text());
+      if (l->wordWrap()) doc.setTextWidth(cr.width());
+      need = QSize(int(doc.idealWidth() + 0.999), int(doc.size().height() + 0.999));
+    } else {
+      int flags = int(l->alignment());
+      if (l->wordWrap()) flags |= Qt::TextWordWrap;
+      if (l->buddy()) flags |= Qt::TextShowMnemonic;
+      need = text_size(l->font(), l->text(), flags, cr.width());
+    }
+    expect(l, l->text(), need, cr.size());
+  }
+
+  void button(const QAbstractButton* b) {
+    if (b->text().isEmpty()) return;
+    const int flags = Qt::TextShowMnemonic | Qt::TextSingleLine;
+    const QSize text = text_size(b->font(), b->text(), flags);
+    if (auto* ib = qobject_cast<const ui::ICONPUSHBUTTON*>(b)) {
+      expect(b, b->text(), text, ib->text_rect().size());
+      return;
+    }
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    opt.icon = b->icon();
+    opt.iconSize = b->iconSize();
+    QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+    QSize need = text;
+    if (qobject_cast<const QRadioButton*>(b)) {
+      contents = QStyle::SE_RadioButtonContents;
+    } else if (qobject_cast<const QCheckBox*>(b)) {
+      contents = QStyle::SE_CheckBoxContents;
+    } else if (!qobject_cast<const QPushButton*>(b)) {
+      return;  // tool buttons belong to tool bars
+    }
+    if (!b->icon().isNull()) need.rwidth() += b->iconSize().width() + 4;
+    const QRect cr = b->style()->subElementRect(contents, &opt, b);
+    expect(b, b->text(), need, cr.size());
+  }
+
+  void combo(QComboBox* c) {
+    if (c->count() == 0) return;
+    c->showPopup();
+    QApplication::processEvents();
+    QAbstractItemView* v = c->view();
+    const int need = v->sizeHintForColumn(0);
+    const int have = v->viewport()->width();
+    if (need > have) {
+      QString widest;
+      for (int i = 0; i < c->count(); ++i)
+        if (c->itemText(i).size() > widest.size()) widest = c->itemText(i);
+      report(c, widest, QSize(need, 0), QSize(have, 0));
+    }
+    c->hidePopup();
+  }
+
+  // A control must also lie inside its parent, or the parent cuts it.
+  void inside(const QWidget* w) {
+    const QWidget* p = w->parentWidget();
+    if (!p || w->isWindow()) return;
+    if (!p->rect().contains(w->geometry())) {
+      ++misfits;
+      out << "  " << path_of(w, root) << " lies outside its parent\n";
+    }
+  }
+
+  void all(QWidget* window) {
+    // Opening a drop-down list makes and drops widgets of its own.
+    std::vector<QPointer<QWidget>> controls;
+    for (QWidget* w : window->findChildren<QWidget*>()) controls.emplace_back(w);
+    for (QWidget* w : controls) {
+      if (!w || !w->isVisibleTo(window) || w->isWindow()) continue;
+      if (auto* l = qobject_cast<QLabel*>(w)) {
+        label(l);
+        inside(l);
+      } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        button(b);
+        inside(b);
+      } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+        combo(c);
+        inside(c);
+      }
+    }
+  }
+};
+
+class LabelsFit : public shell_test::SingleMixTest {};
+
+TEST_F(LabelsFit, EveryDialogAndWindowShowsItsTextsWhole) {
+  ASSERT_FALSE(windows().empty());
+  ui::SSHELLWINDOW shell;
+  shell.resize(1024, 740);
+  shell.show();
+  shell.SB_SOLUTION();
+  ASSERT_TRUE(sm().DOOPENFILE_SB(example().string()));
+  Context context{&shell};
+  std::ostringstream failures;
+  for (const Window& entry : windows()) {
+    QWidget* w = entry.open(context);
+    ASSERT_NE(w, nullptr) << entry.name;
+    w->show();
+    QApplication::processEvents();
+    test::save_screenshot(w->isWindow() ? w : w->window(), "fit_" + entry.name);
+    Check check{w, {}, 0};
+    check.all(w);
+    if (check.misfits) failures << entry.name << ":\n" << check.out.str();
+    if (auto* child = qobject_cast<ui::ChildWindow*>(w)) child->end_window();
+    else delete w;
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(failures.str(), "");
+}
+
+} // namespace
+} // namespace zeva::fit

@@ -1,0 +1,186 @@
+// The first minutes of a new user, driven through the shell's menus and the
+// real dialogs: a PDF report without a PDF viewer, a formula whose mixer
+// capacity a damaged file left as text, and a new data file while the open
+// formula has unsaved changes.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+
+#include "common/report_file.h"
+#include "formula/formula_model.h"
+#include "reports/pdf_report.h"
+#include "reports/sb_reporter.h"
+#include "reports/ui/pad_host.h"
+#include "reports/ui/pad_window.h"
+#include "reports/ui/report_data_dialog.h"
+#include "shell/single_fixture.h"
+#include "shell/ui/program.h"
+#include "shell/ui/shell_window.h"
+#include "shell/ui/single_commands.h"
+#include "shell/ui/single_dialogs.h"
+#include "support/screenshot.h"
+
+namespace fs = std::filesystem;
+using namespace zeva;
+using namespace zeva::shell_test;
+
+namespace {
+
+// Acts on the next modal dialog of class T once it is up.
+template <class T>
+void on_modal(std::function<void(T*)> act, int tries = 200) {
+  QTimer::singleShot(10, [act, tries] {
+    if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) act(d);
+    else if (tries > 0) on_modal<T>(act, tries - 1);
+  });
+}
+
+// PATH holds only the given programs (shell scripts) and the system's basics.
+class ScopedPrograms {
+public:
+  explicit ScopedPrograms(const std::vector<std::pair<std::string, std::string>>& scripts)
+      : bin_(test::fresh_dir("bin")), saved_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+    for (const auto& [name, body] : scripts) {
+      std::ofstream(bin_ / name) << "#!/bin/sh\n" << body << "\n";
+      fs::permissions(bin_ / name, fs::perms::owner_all);
+    }
+    setenv("PATH", (bin_.string() + ":/usr/bin:/bin").c_str(), 1);
+  }
+  ~ScopedPrograms() { setenv("PATH", saved_.c_str(), 1); }
+
+private:
+  fs::path bin_;
+  std::string saved_;
+};
+
+class FirstUse : public SingleMixTest {
+protected:
+  void SetUp() override {
+    SingleMixTest::SetUp();
+    ui::install_program_windows();
+  }
+  void TearDown() override {
+    reports::report_context() = {};
+    SingleMixTest::TearDown();
+  }
+  ui::PADWIN* last_pad(ui::SSHELLWINDOW& shell) {
+    auto pads = shell.pads()->pads();
+    return pads.empty() ? nullptr : pads.back();
+  }
+};
+
+TEST_F(FirstUse, PdfReportWithoutAViewerSaysSoAndNamesTheFile) {
+  ScopedPrograms no_viewer({std::pair<std::string, std::string>{"xdg-open", "echo 'xdg-open: no method' >&2; exit 3"}});
+  const fs::path file = example();
+  auto shell = ui::open_shell({"ZEVA_Tuvo12", file.string()});
+  ASSERT_EQ(sm().SBDATAFILE, file);
+  on_modal<ui::KYPARMGIR_WIN_SB>([](ui::KYPARMGIR_WIN_SB* d) {
+    QTest::mouseClick(d->RB_OZET, Qt::LeftButton);
+    QTest::mouseClick(d->RB_PDF, Qt::LeftButton);
+    test::save_screenshot(d, "first_use_report_data_pdf");
+    QTest::mouseClick(d->PB_TAMAM, Qt::LeftButton);
+  });
+  ASSERT_TRUE(shell->menu()->trigger(shell::sb_id::kSolve));
+  const fs::path pdf = pdf_report_file(folder_set().DATAROOT);
+  ASSERT_TRUE(fs::exists(pdf));
+  ASSERT_EQ(script->shown().size(), 1u) << box_texts().front();
+  const MessageBoxRequest& box = script->shown().front();
+  EXPECT_EQ(box.title, "Uyarı...");
+  EXPECT_EQ(box.text, pdf.string() +
+                          " dosyası yazıldı, fakat PDF görüntüleyici açılamadı.\r\n\r\n"
+                          "Bu tür belgeleri açacak bir program bulunamadı (xdg-open).");
+}
+
+TEST_F(FirstUse, CalculatorThatCannotBeFoundIsReported) {
+  ScopedPrograms no_calculator(std::vector<std::pair<std::string, std::string>>{});
+  const fs::path file = example();
+  auto shell = ui::open_shell({"ZEVA_Tuvo12", file.string()});
+  shell->menu()->trigger(shell::sb_id::kActiveMatrix);  // a report in a pad
+  QApplication::processEvents();
+  ASSERT_NE(last_pad(*shell), nullptr);
+  ASSERT_TRUE(shell->menu()->trigger(29892));  // "&Hesap Makinesi"
+  ASSERT_EQ(script->shown().size(), 1u);
+  EXPECT_EQ(script->shown()[0].title, "Uyarı...");
+  EXPECT_EQ(script->shown()[0].text,
+            "Hesap makinesi bulunamadı: gnome-calculator, kcalc, galculator, mate-calc ve xcalc programlarından "
+            "hiçbiri kurulu değil.");
+}
+
+// A parameter record left with "TL" as mixer capacity: the dialog proposes the
+// default, and the report's mixer amounts add up to it instead of reading 0.00.
+TEST_F(FirstUse, MixerCapacityOfADamagedFileIsResetBeforeTheReport) {
+  const fs::path file = example();
+  ASSERT_TRUE(sm().DOOPENFILE_SB(file.string()));
+  formula::sb().AFDEFPARMS[formula::PRM_MIXER] = "TL";
+  formula::sb().LFPARMDEG = true;
+  ASSERT_TRUE(sm().KAYDET());
+  sm().CLOSEDATA();
+
+  auto shell = ui::open_shell({"ZEVA_Tuvo12", file.string()});
+  QString proposed;
+  on_modal<ui::KYPARMGIR_WIN_SB>([&](ui::KYPARMGIR_WIN_SB* d) {
+    proposed = d->MIXCAPA->text().trimmed();
+    QTest::mouseClick(d->PB_TAMAM, Qt::LeftButton);
+  });
+  ASSERT_TRUE(shell->menu()->trigger(shell::sb_id::kSolve));
+  QApplication::processEvents();
+  EXPECT_EQ(proposed, "1000.00");
+  ui::PADWIN* pad = last_pad(*shell);
+  ASSERT_NE(pad, nullptr);
+  const std::string report = pad->plain_text();
+  const auto total = report.find("TOPLAM:");
+  ASSERT_NE(total, std::string::npos) << report;
+  const std::string line = report.substr(total, report.find('\n', total) - total);
+  EXPECT_NE(line.find("100.000    1000.00"), std::string::npos) << line;
+}
+
+// New asks about the open formula's unsaved changes before it writes anything.
+TEST_F(FirstUse, NewAsksAboutUnsavedChangesBeforeWritingTheNewFile) {
+  const fs::path file = example();
+  ASSERT_TRUE(shell::ADDFEEDKOD("ORN", "Örnek", "ORNEK.QXD"));
+  ui::SSHELLWINDOW shell;
+  shell.show();
+  shell.SB_SOLUTION();
+  ui::SingleMixCommands* c = ui::single_mix_commands(&shell);
+  // The user picks the formula from the formula-code list and solves it.
+  c->combo()->setFocus();
+  QTest::keyClick(c->combo(), Qt::Key_Down);
+  ASSERT_EQ(sm().SBDATAFILE, file);
+  on_modal<ui::KYPARMGIR_WIN_SB>([](ui::KYPARMGIR_WIN_SB* d) { QTest::mouseClick(d->PB_TAMAM, Qt::LeftButton); });
+  ASSERT_TRUE(shell.menu()->trigger(shell::sb_id::kSolve));
+  ASSERT_TRUE(shell.menu()->trigger(29872));  // the pad's "&Çıkış...": back to the formula
+  QApplication::processEvents();
+  ASSERT_TRUE(formula::sb().any_changed());
+
+  // New: the dialog filled in by typing, then the question about ORNEK.QXD.
+  const fs::path created = data_folder() / "YENİ.QXD";
+  bool written_before_answer = true;
+  script->on_show = [&](const MessageBoxRequest& box) -> std::optional<MsgAnswer> {
+    if (box.text.rfind("ORNEK.QXD Dosyasındaki veriler değişti!", 0) != 0) return std::nullopt;
+    written_before_answer = fs::exists(created) || !shell::KODBUL(created).empty();
+    return MsgAnswer::Yes;
+  };
+  on_modal<ui::YENIDOSYADLG>([](ui::YENIDOSYADLG* d) {
+    QTest::keyClicks(d->SLE_KYKODU, "BR_9");
+    QTest::keyClicks(d->SLE_KYADI, "Yeni yem");
+    QTest::keyClicks(d->SLE_DADI, "yeni");
+    d->CB_HTURU->setFocus();
+    QTest::keyClick(d->CB_HTURU, Qt::Key_Down);
+    QTest::mouseClick(d->PBTAMAM_BUTTON, Qt::LeftButton);
+  });
+  ASSERT_TRUE(shell.menu()->trigger(shell::sb_id::kNew));
+  ASSERT_EQ(box_texts().size(), 1u);
+  EXPECT_FALSE(written_before_answer);
+  EXPECT_EQ(sm().SBDATAFILE, created);
+  EXPECT_EQ(shell::KODBUL(created), "BR-9");
+  // Yes saved the solved formula: its file holds the solution now.
+  ASSERT_TRUE(sm().DOOPENFILE_SB(file.string()));
+  EXPECT_TRUE(formula::sb().LFKCOZUM1);
+}
+
+} // namespace
