@@ -1,11 +1,10 @@
 #include "optimizer/simplex.h"
 
+#include "optimizer/simplex_kernels.h"
+
 #include <algorithm>
 #include <cmath>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace zeva::lp {
 
@@ -62,35 +61,6 @@ std::string input_error(const Problem& p, const Options& opt) {
 
 namespace {
 
-// u[t] = r14(f * v[t]) for t < n, two at a time: round_scaled's rule without
-// branches. For 0 <= a < 2^52, (a + 2^52) - 2^52 is a rounded to an integer; one
-// less where that rounded up gives trunc(a).
-void r14_times(double f, const double* v, double* u, size_t n) {
-  size_t t = 0;
-#ifdef __SSE2__
-  const __m128d vf = _mm_set1_pd(f), scale = _mm_set1_pd(1e14), two52 = _mm_set1_pd(4503599627370496.0);
-  const __m128d one = _mm_set1_pd(1.0), half = _mm_set1_pd(0.5), band = _mm_set1_pd(1e-10);
-  const __m128d absmask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL)), zero = _mm_setzero_pd();
-  for (; t + 2 <= n; t += 2) {
-    const __m128d p = _mm_mul_pd(vf, _mm_loadu_pd(v + t));
-    const __m128d x = _mm_mul_pd(p, scale);
-    const __m128d ax = _mm_and_pd(x, absmask);
-    __m128d w = _mm_sub_pd(_mm_add_pd(ax, two52), two52);
-    w = _mm_sub_pd(w, _mm_and_pd(_mm_cmpgt_pd(w, ax), one));
-    const __m128d fr = _mm_sub_pd(ax, w);
-    const __m128d up = _mm_or_pd(_mm_cmpgt_pd(fr, half), _mm_and_pd(_mm_cmplt_pd(_mm_sub_pd(fr, half), band),
-                                                                    _mm_cmplt_pd(_mm_sub_pd(half, fr), band)));
-    w = _mm_add_pd(w, _mm_and_pd(up, one));
-    __m128d r = _mm_div_pd(_mm_or_pd(w, _mm_andnot_pd(absmask, x)), scale);
-    const __m128d in_range = _mm_cmplt_pd(ax, two52);  // beyond it (or NaN) the value stays
-    r = _mm_or_pd(_mm_and_pd(in_range, r), _mm_andnot_pd(in_range, p));
-    r = _mm_and_pd(_mm_cmpneq_pd(p, zero), r);  // a zero product gives +0
-    _mm_storeu_pd(u + t, r);
-  }
-#endif
-  for (; t < n; ++t) u[t] = r14(f * v[t]);
-}
-
 class Engine {
 public:
   Engine(const Problem& p, SolveProgress* progress, const Options& opt)
@@ -113,6 +83,7 @@ private:
   const Problem& p_;
   SolveProgress* progress_;
   Options opt_;
+  const kernels::Table& kern_ = kernels::active();
 
   int m_ = 0, n_ = 0, N_ = 0;
   std::vector<double> sign_;  // +1, or -1 for a row turned around
@@ -120,7 +91,6 @@ private:
   // A by columns
   std::vector<int> cstart_, ridx_;
   std::vector<double> cval_;
-  std::vector<double> colabs_;  // sum of |a_ij| per column
   std::vector<char> is_art_;
   std::vector<double> cost1_, cost2_;
   const std::vector<double>* cost_ = nullptr;
@@ -144,16 +114,34 @@ private:
   void compact_row(int i);
   std::vector<char> row_dirty_;  // 1 when row i may hold zeros in its list
 
+  // Pricing. pi_ holds the exact multipliers of the basis at the last pricing
+  // (pi_current_ while no pivot or phase change came after it). After a pivot only
+  // the multipliers of the rows in the leaving row's support (touched_) can change,
+  // and only the columns with an entry in a changed row, and the column that left,
+  // need new reduced costs; a wide support, the start and the phase switch price
+  // everything.
   std::vector<double> pi_, d_, alpha_;
-  bool pi_exact_ = false;
+  bool pi_current_ = false;
+  bool full_pricing_ = true;
+  long priced_at_ = -1;  // pivots_ at the last pricing
+  static inline size_t kIncrementalCost = 1, kFullCost = 1;
+  std::vector<int> touched_;
+  int entered_ = -1, left_ = -1;
   long exact_pricings_ = 0;
-  std::vector<double> pifast_, pierr_, pierr_all_, piterms_;
+  bool exact_this_pricing_ = false;
+  std::vector<int> rstart_, rcol_;  // A by rows: the columns of each row
+  std::vector<char> colmark_;
+  std::vector<int> collist_;
+  void price_full();
+  void price_incremental();
+  void price_column(int j);
   void exact_pi();
-  double exact_pi_k(int k);
-  std::vector<char> pik_done_;
-  std::vector<int> pik_list_;
+  double column_pi(int k);
   std::vector<int> old_k_;
-  std::vector<double> old_v_, prod_, gather_;
+  std::vector<double> old_v_, prod_, gather_, gather2_;
+  std::vector<int> fresh_;
+  bool span_ = false;
+  std::vector<double> span_v_;
   std::vector<double> ratio_;
   bool first_ratio_ = true;
   bool phase1_ = true;
@@ -237,9 +225,6 @@ void Engine::build() {
   }
   pos_.assign(N_, -1);
   for (int i = 0; i < m_; ++i) pos_[basis_[i]] = i;
-  colabs_.assign(N_, 0.0);
-  for (int j = 0; j < N_; ++j)
-    for (int t = cstart_[j]; t < cstart_[j + 1]; ++t) colabs_[j] += std::fabs(cval_[t]);
 
   inv_.assign(size_t(m_) * size_t(m_), 0.0);
   listed_.assign(size_t(m_) * size_t(m_), 0);
@@ -257,6 +242,8 @@ void Engine::build() {
   old_v_.reserve(m_);
   prod_.assign(m_, 0.0);
   gather_.assign(m_, 0.0);
+  gather2_.assign(m_, 0.0);
+  fresh_.assign(m_, 0);
   ratio_.assign(m_, -1.0);
   cost_ = &cost1_;
   cb_.resize(m_);
@@ -266,13 +253,20 @@ void Engine::build() {
     xb_[i] = p_.rows[i].rhs * sign_[i];
   }
   pi_.assign(m_, 0.0);
-  pifast_.assign(m_, 0.0);
-  pik_done_.assign(m_, 0);
-  pierr_.assign(m_, 0.0);
-  piterms_.assign(m_, 0.0);
-  pierr_all_.assign(m_, 0.0);
   d_.assign(N_, 0.0);
   alpha_.assign(m_, 0.0);
+  rstart_.assign(m_ + 1, 0);
+  for (int t = 0; t < cstart_[N_]; ++t) ++rstart_[ridx_[t] + 1];
+  for (int i = 0; i < m_; ++i) rstart_[i + 1] += rstart_[i];
+  rcol_.assign(size_t(cstart_[N_]), 0);
+  {
+    std::vector<int> fill(rstart_.begin(), rstart_.end() - 1);
+    for (int j = 0; j < N_; ++j)
+      for (int t = cstart_[j]; t < cstart_[j + 1]; ++t) rcol_[fill[ridx_[t]]++] = j;
+  }
+  colmark_.assign(N_, 0);
+  collist_.reserve(N_);
+  touched_.reserve(m_);
 }
 
 // Drops the zeros that cancellation left in row i.
@@ -294,10 +288,9 @@ void Engine::compact_row(int i) {
   list.resize(w);
 }
 
-// One exact multiplier, from the non-zero entries of column k of the inverse
-// taken in ascending basis position, as the full sum takes them.
-double Engine::exact_pi_k(int k) {
-  if (pi_exact_ || pik_done_[k]) return pi_[k];
+// One exact multiplier: the non-zero entries of column k of the inverse taken in
+// ascending basis position, as the full sum takes them.
+double Engine::column_pi(int k) {
   std::vector<int>& list = cnz_[k];
   size_t w = 0;
   for (size_t u = 0; u < list.size(); ++u) {
@@ -313,130 +306,145 @@ double Engine::exact_pi_k(int k) {
     std::sort(list.begin(), list.end());
     csorted_[k] = 1;
   }
-  double s = 0.0;
+  double* nc = gather_.data();
+  double* bv = gather2_.data();
+  size_t n = 0;
   for (int i : list) {
-    double c = cb_[i];
-    if (c != 0.0) s += r14(-c * binv(i, k));
+    const double c = cb_[i];
+    if (c == 0.0) continue;
+    nc[n] = -c;
+    bv[n++] = binv(i, k);
   }
-  pi_[k] = s;
-  pik_done_[k] = 1;
-  pik_list_.push_back(k);
+  double* u = prod_.data();
+  kern_.mul(nc, bv, u, n);
+  double s = 0.0;
+  for (size_t t = 0; t < n; ++t) s += u[t];
   return s;
 }
 
 // pi_k = sum over basis positions j of R14(-c_B,j B^-1[j][k]), j ascending.
 void Engine::exact_pi() {
   std::fill(pi_.begin(), pi_.end(), 0.0);
-  for (int j = 0; j < m_; ++j) {
-    double c = cb_[j];
-    if (c == 0.0) continue;
-    const double* bj = &inv_[size_t(j) * m_];
-    for (int k : rnz_[j])
-      if (bj[k] != 0.0) pi_[k] += r14(-c * bj[k]);
-  }
-  pi_exact_ = true;
-}
-
-// Pricing. The multipliers and the reduced costs are first formed without the
-// 14-decimal rounding of their products, each with a bound on what that rounding
-// (and the different order of rounding errors) can change. d_j = R6(...) is
-// certain unless its bound straddles a 6-decimal rounding point; only then are
-// the exact multipliers and the exact sum formed. The result is the exact one.
-void Engine::price() {
-  constexpr double kEps = 2.220446049250313e-16;
-  std::fill(pi_.begin(), pi_.end(), 0.0);
-  std::fill(pierr_.begin(), pierr_.end(), 0.0);  // first: sum of |terms|, then the bound
-  std::fill(piterms_.begin(), piterms_.end(), 0.0);  // number of terms of each multiplier
+  double* g = gather_.data();
+  double* u = prod_.data();
   for (int j = 0; j < m_; ++j) {
     double c = cb_[j];
     if (c == 0.0) continue;
     compact_row(j);
     const double* bj = &inv_[size_t(j) * m_];
-    for (int k : rnz_[j]) {
-      double term = -c * bj[k];
-      pi_[k] += term;
-      pierr_[k] += std::fabs(term);
-      piterms_[k] += 1.0;
-    }
-  }
-  // pierr_: bound from the terms each multiplier has; pierr_all_: the same with the
-  // number of all non-zero basis costs, which decides zero results (their sign).
-  double terms_all = 0.0;
-  for (int j = 0; j < m_; ++j)
-    if (cb_[j] != 0.0) terms_all += 1.0;
-  for (int k = 0; k < m_; ++k) {
-    const double terms = piterms_[k];
-    pierr_all_[k] = 2.0 * (terms_all * 0.50001e-14 + (3.0 * terms_all + 4.0) * kEps * pierr_[k]);
-    pierr_[k] = 2.0 * (terms * 0.50001e-14 + (3.0 * terms + 4.0) * kEps * pierr_[k]);
-  }
-  pi_exact_ = false;
-  pifast_.swap(pi_);  // pifast_ holds the unrounded multipliers; pi_ is filled on demand
-  // A wider bound from the largest multiplier and the largest multiplier bound
-  // settles most columns without the per-entry bound sums.
-  double pimax = 0.0, perrmax = 0.0;
-  for (int k = 0; k < m_; ++k) {
-    pimax = std::max(pimax, std::fabs(pifast_[k]));
-    perrmax = std::max(perrmax, pierr_[k]);
-  }
-  for (int k : pik_list_) pik_done_[k] = 0;
-  pik_list_.clear();
-  bool any_exact = false;
-
-  const std::vector<double>& cost = *cost_;
-  for (int j = 0; j < N_; ++j) {
-    if (pos_[j] >= 0 || is_art_[j]) {
-      d_[j] = 0.0;
+    const std::vector<int>& list = rnz_[j];
+    const size_t n = list.size();
+    if (2 * n >= size_t(m_)) {  // a dense row: all of it at once
+      kern_.accumulate(-c, bj, pi_.data(), size_t(m_));
       continue;
     }
-    const int b = cstart_[j], e = cstart_[j + 1];
-    const double n = double(e - b);
-    double fast = 0.0;
-    for (int t = b; t < e; ++t) fast += cval_[t] * pifast_[ridx_[t]];
-    const double sum_fast = cost[j] + fast;
-    {
-      // Not smaller than the bound below (1.0001 covers the rounding of either), so
-      // a non-zero result it settles is the same; a zero is settled below (its sign).
-      const double mag = std::fabs(cost[j]) + 1.0001 * colabs_[j] * pimax;
-      const double perr = 1.0001 * colabs_[j] * perrmax;
-      const double wide = 1.001 * 2.0 * (n * 0.50001e-14 + (3.0 * n + 4.0) * kEps * mag + 1.0001 * perr);
-      const double lo = r6(sum_fast - wide);
-      if (lo != 0.0 && lo == r6(sum_fast + wide)) {
-        d_[j] = lo;
-        continue;
+    for (size_t t = 0; t < n; ++t) g[t] = bj[list[t]];
+    kern_.scale(-c, g, u, n);
+    for (size_t t = 0; t < n; ++t) pi_[list[t]] += u[t];
+  }
+  pi_current_ = true;
+}
+
+// d_j = R6(c_j + sum over rows k of R14(A[k][j] pi_k)), k ascending. The sum is
+// first formed without the 14-decimal rounding of its products, with a rigorous
+// bound on what that rounding (and the different rounding errors of the sum) can
+// move; only when the bound straddles a 6-decimal rounding point, or its ends
+// round to zeros of different signs, is the exact sum formed.
+void Engine::price_column(int j) {
+  constexpr double kEps = 2.220446049250313e-16;
+  const double c = (*cost_)[j];
+  const int b = cstart_[j], e = cstart_[j + 1];
+  const double n = double(e - b);
+  // Four partial sums: the bound holds for any order of the additions.
+  double f0 = 0.0, f1 = 0.0, f2 = 0.0, f3 = 0.0, m0 = 0.0, m1 = 0.0, m2 = 0.0, m3 = 0.0;
+  int t = b;
+  for (; t + 4 <= e; t += 4) {
+    const double p0 = cval_[t] * pi_[ridx_[t]], p1 = cval_[t + 1] * pi_[ridx_[t + 1]];
+    const double p2 = cval_[t + 2] * pi_[ridx_[t + 2]], p3 = cval_[t + 3] * pi_[ridx_[t + 3]];
+    f0 += p0;
+    f1 += p1;
+    f2 += p2;
+    f3 += p3;
+    m0 += std::fabs(p0);
+    m1 += std::fabs(p1);
+    m2 += std::fabs(p2);
+    m3 += std::fabs(p3);
+  }
+  for (; t < e; ++t) {
+    const double p = cval_[t] * pi_[ridx_[t]];
+    f0 += p;
+    m0 += std::fabs(p);
+  }
+  const double sum = c + ((f0 + f1) + (f2 + f3));
+  const double mag = std::fabs(c) + ((m0 + m1) + (m2 + m3));
+  const double bound = 2.0 * (n * 0.50001e-14 + (3.0 * n + 4.0) * kEps * mag);
+  const double lo = r6(sum - bound), hi = r6(sum + bound);
+  if (lo == hi && std::signbit(lo) == std::signbit(hi)) {
+    d_[j] = lo;
+    return;
+  }
+  exact_this_pricing_ = true;
+  double s = 0.0;
+  for (t = b; t < e; ++t) {
+    const double pk = pi_[ridx_[t]];
+    if (pk != 0.0) s += r14(cval_[t] * pk);
+  }
+  d_[j] = r6(c + s);
+}
+
+void Engine::price_full() {
+  exact_pi();
+  for (int j = 0; j < N_; ++j) {
+    if (pos_[j] >= 0 || is_art_[j]) d_[j] = 0.0;
+    else price_column(j);
+  }
+}
+
+void Engine::price_incremental() {
+  for (int k : touched_) {
+    const double v = column_pi(k);
+    if (std::signbit(v) == std::signbit(pi_[k]) && v == pi_[k]) continue;
+    pi_[k] = v;
+    for (int t = rstart_[k]; t < rstart_[k + 1]; ++t) {
+      const int j = rcol_[t];
+      if (!colmark_[j]) {
+        colmark_[j] = 1;
+        collist_.push_back(j);
       }
     }
-    double mag = std::fabs(cost[j]), perr = 0.0, perr_all = 0.0;
-    for (int t = b; t < e; ++t) {
-      const double a = cval_[t];
-      mag += std::fabs(a * pifast_[ridx_[t]]);
-      perr += std::fabs(a) * pierr_[ridx_[t]];
-      perr_all += std::fabs(a) * pierr_all_[ridx_[t]];
-    }
-    double bound = 2.0 * (n * 0.50001e-14 + (3.0 * n + 4.0) * kEps * mag + 1.0001 * perr);
-    double lo = r6(sum_fast - bound), hi = r6(sum_fast + bound);
-    if (lo != 0.0 && lo == hi) {
-      d_[j] = lo;
-      continue;
-    }
-    bound = 2.0 * (n * 0.50001e-14 + (3.0 * n + 4.0) * kEps * mag + 1.0001 * perr_all);
-    lo = r6(sum_fast - bound);
-    hi = r6(sum_fast + bound);
-    // -0 and +0 compare equal but are different results: the exact sum decides.
-    if (lo == hi && std::signbit(lo) == std::signbit(hi)) {
-      d_[j] = lo;
-      continue;
-    }
-    if (!any_exact) {
-      any_exact = true;
-      ++exact_pricings_;
-    }
-    double s = 0.0;
-    for (int t = b; t < e; ++t) {
-      double pk = exact_pi_k(ridx_[t]);
-      if (pk != 0.0) s += r14(cval_[t] * pk);
-    }
-    d_[j] = r6(cost[j] + s);
   }
+  if (!colmark_[left_]) {
+    colmark_[left_] = 1;
+    collist_.push_back(left_);
+  }
+  d_[entered_] = 0.0;
+  for (int j : collist_) {
+    colmark_[j] = 0;
+    if (pos_[j] >= 0 || is_art_[j]) d_[j] = 0.0;
+    else price_column(j);
+  }
+  collist_.clear();
+}
+
+void Engine::price() {
+  exact_this_pricing_ = false;
+  // Incremental pricing needs the multipliers of the basis one pivot back, and pays
+  // only while the columns of the inverse it sums hold fewer entries than the rows
+  // a full pricing streams.
+  bool full = full_pricing_ || pivots_ != priced_at_ + 1;
+  if (!full) {
+    size_t cols = 0, rows = 0;
+    for (int k : touched_) cols += cnz_[k].size();
+    for (int j = 0; j < m_ && rows <= cols; ++j)
+      if (cb_[j] != 0.0) rows += rnz_[j].size();
+    full = cols * kIncrementalCost > rows * kFullCost;
+  }
+  if (full) price_full();
+  else price_incremental();
+  priced_at_ = pivots_;
+  full_pricing_ = false;
+  pi_current_ = true;
+  if (exact_this_pricing_) ++exact_pricings_;
 }
 
 int Engine::choose_entering() const {
@@ -489,7 +497,7 @@ void Engine::compute_alpha(int q) {
     }
     list.resize(w);
     double* pu = prod_.data();
-    r14_times(a, g, pu, w);
+    kern_.scale(a, g, pu, w);
     for (size_t u = 0; u < w; ++u) al[li[u]] += pu[u];
   }
 }
@@ -536,6 +544,7 @@ void Engine::pivot(int r, int q) {
   // rebuilt as eta_r times it.
   old_k_.clear();
   old_v_.clear();
+  int kmin = m_, kmax = -1;
   {
     double* br = &inv_[size_t(r) * M];
     unsigned char* lr = &listed_[size_t(r) * M];
@@ -543,12 +552,20 @@ void Engine::pivot(int r, int q) {
       if (br[k] != 0.0) {
         old_k_.push_back(k);
         old_v_.push_back(br[k]);
+        kmin = std::min(kmin, k);
+        kmax = std::max(kmax, k);
       }
+    }
+    // A leaving row whose entries fill most of their span updates the other rows
+    // over that span (a zero entry changes nothing there), without gathers.
+    span_ = !old_k_.empty() && 2 * size_t(kmax - kmin + 1) <= 3 * old_k_.size();
+    if (span_) span_v_.assign(br + kmin, br + kmax + 1);
+    for (int k : rnz_[r]) {
       br[k] = 0.0;
       lr[k] &= ~kInRow;
     }
     rnz_[r].clear();
-    r14_times(eta_r, old_v_.data(), prod_.data(), old_v_.size());
+    kern_.scale(eta_r, old_v_.data(), prod_.data(), old_v_.size());
     for (size_t t = 0; t < old_k_.size(); ++t) {
       const int k = old_k_[t];
       double u = prod_[t];
@@ -567,6 +584,7 @@ void Engine::pivot(int r, int q) {
   const double* ov = old_v_.data();
   const size_t on = old_k_.size();
   const double xr = xb_[r];
+  int* fresh = fresh_.data();
   for (int i = 0; i < m_; ++i) {
     if (i == r) continue;
     double a = alpha_[i];
@@ -582,25 +600,27 @@ void Engine::pivot(int r, int q) {
     double* bi = &inv_[size_t(i) * M];
     unsigned char* li = &listed_[size_t(i) * M];
     row_dirty_[size_t(i)] = 1;
-    double* pu = prod_.data();
-    r14_times(eta, ov, pu, on);
-    for (size_t t = 0; t < on; ++t) {
-      double u = pu[t];
-      if (u == 0.0) continue;
-      const int k = ok[t];
-      const double was = bi[k];
-      double b = was + u;
-      if (std::fabs(b) < opt_.inverse_zero) b = 0.0;
-      bi[k] = b;
-      // A non-zero entry is always listed; only a new one may need listing.
-      if (was == 0.0 && b != 0.0 && li[k] != (kInRow | kInCol)) {
-        if (!(li[k] & kInRow)) rnz_[i].push_back(k);
-        if (!(li[k] & kInCol)) add_to_column(k, i);
-        li[k] = kInRow | kInCol;
-      }
+    size_t nf;
+    if (span_) {
+      nf = kern_.span_update(eta, span_v_.data(), span_v_.size(), bi + kmin, opt_.inverse_zero, fresh);
+      for (size_t f = 0; f < nf; ++f) fresh[f] += kmin;
+    } else {
+      nf = kern_.row_update(eta, ov, ok, on, bi, opt_.inverse_zero, fresh);
+    }
+    // A non-zero entry is always listed; only a new one may need listing.
+    for (size_t f = 0; f < nf; ++f) {
+      const int k = fresh[f];
+      if (li[k] == (kInRow | kInCol)) continue;
+      if (!(li[k] & kInRow)) rnz_[i].push_back(k);
+      if (!(li[k] & kInCol)) add_to_column(k, i);
+      li[k] = kInRow | kInCol;
     }
   }
   xb_[r] = (xr != 0.0) ? r14(eta_r * xr) : 0.0;
+  left_ = basis_[r];
+  entered_ = q;
+  touched_.assign(old_k_.begin(), old_k_.end());
+  pi_current_ = false;
   pos_[basis_[r]] = -1;
   basis_[r] = q;
   pos_[q] = r;
@@ -689,6 +709,8 @@ Solution Engine::run() {
       degenerate = 0;
       cost_ = &cost2_;
       for (int i = 0; i < m_; ++i) cb_[i] = cost2_[basis_[i]];
+      full_pricing_ = true;
+      pi_current_ = false;
       last_obj = objective_now();
       sol.reached_phase2 = true;
       continue;  // price again before the next pivot
@@ -735,7 +757,7 @@ Solution Engine::run() {
   for (int j = 0; j < n_; ++j)
     if (!sol.basic[j]) sol.reduced_cost[j] = d_[j];
   sol.dual.resize(m_);
-  if (!pi_exact_) exact_pi();
+  if (!pi_current_) exact_pi();
   for (int i = 0; i < m_; ++i) sol.dual[i] = pi_[i] * sign_[i];
 
   // Check the values against the rows as given.

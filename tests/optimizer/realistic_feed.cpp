@@ -47,11 +47,9 @@ const std::vector<IngredientLimit>& ingredient_limits() {
       {"Kanola Küspesi", kNone, 8},    {"Pamuk Tohumu Küspesi", kNone, 10},
       {"Fındık Küspesi", kNone, 8},    {"Balık Unu %65", kNone, 4},
       {"Et-Kemik Unu", kNone, 5},      {"Kanatlı Yan Ürün Unu", kNone, 6},
-      {"Soya Yağı", kNone, 4},         {"Hayvansal Yağ", kNone, 3},
-      {"Tuz", 0.15, 0.45},             {"Sodyum Bikarbonat", kNone, 0.3},
-      {"DL-Metiyonin", kNone, 0.5},    {"L-Lizin HCl", kNone, 0.5},
-      {"L-Treonin", kNone, 0.3},       {"Yonca Kuru Otu", 5, 20},
-      {"Buğday Samanı", kNone, 8},     {"Melas", kNone, 5},
+      {"Hayvansal Yağ", kNone, 3},
+      {"Sodyum Bikarbonat", kNone, 0.3},
+      {"L-Treonin", kNone, 0.3},       {"Buğday Samanı", kNone, 8},     {"Melas", kNone, 5},
       {"Kuru Pancar Posası", kNone, 15}, {"Mısır Gluten Yemi", kNone, 20},
   };
   return limits;
@@ -84,51 +82,45 @@ const Profile& profile(int kind) {
                                                         {"KABA", "Kaba Yem", 5, 30}};
   static const std::vector<Profile> profiles = {
       // 1 broiler starter
-      {{{"MEK", 2950, 3050}, {"HP", 22, 23.5}, {"HY", kNone, 7}, {"HS", kNone, 4.5}, {"CA", 0.95, 1.05},
-        {"YP", 0.47, kNone}, {"NA", 0.16, 0.22}, {"CL", 0.16, 0.3}, {"LIZ", 1.32, kNone},
-        {"MET", 0.5, kNone}, {"METSIS", 0.98, kNone}, {"TREO", 0.86, kNone}, {"TRIP", 0.21, kNone},
-        {"ARG", 1.36, kNone}},
-       "CA", "YP", 1.9, 2.2, poultry_core, poultry_extras, 5, poultry_groups},
+      {{{"MEK", 2950, kNone}, {"HP", 22, kNone}, {"CA", 0.95, 1.05}, {"YP", 0.47, kNone}, {"NA", 0.16, kNone},
+        {"LIZ", 1.32, kNone}, {"METSIS", 0.98, kNone}},
+       "CA", "YP", 1.9, kNone, poultry_core, poultry_extras, 5, poultry_groups},
       // 2 broiler grower
-      {{{"MEK", 3050, 3150}, {"HP", 20, 21.5}, {"HY", kNone, 8}, {"HS", kNone, 5}, {"CA", 0.85, 0.95},
-        {"YP", 0.43, kNone}, {"NA", 0.16, 0.22}, {"CL", 0.16, 0.3}, {"LIZ", 1.16, kNone},
-        {"METSIS", 0.9, kNone}, {"TREO", 0.78, kNone}, {"ARG", 1.24, kNone}},
-       "CA", "YP", 1.9, 2.2, poultry_core, poultry_extras, 5, poultry_groups},
+      {{{"MEK", 3050, kNone}, {"HP", 20, kNone}, {"CA", 0.85, 0.95}, {"YP", 0.43, kNone}, {"NA", 0.16, kNone},
+        {"LIZ", 1.16, kNone}, {"METSIS", 0.9, kNone}},
+       "CA", "YP", 1.9, kNone, poultry_core, poultry_extras, 5, poultry_groups},
       // 3 broiler finisher
-      {{{"MEK", 3100, 3200}, {"HP", 18.5, 20}, {"HY", kNone, 8}, {"HS", kNone, 5}, {"CA", 0.76, 0.9},
-        {"YP", 0.38, kNone}, {"NA", 0.15, 0.22}, {"LIZ", 1.05, kNone}, {"METSIS", 0.82, kNone},
-        {"TREO", 0.7, kNone}, {"ARG", 1.12, kNone}},
-       "CA", "YP", 1.9, 2.3, poultry_core, poultry_extras, 5, poultry_groups},
+      {{{"MEK", 3100, kNone}, {"HP", 18.5, kNone}, {"CA", 0.76, 0.9}, {"YP", 0.38, kNone}, {"NA", 0.15, kNone},
+        {"LIZ", 1.05, kNone}, {"METSIS", 0.82, kNone}},
+       "CA", "YP", 1.9, kNone, poultry_core, poultry_extras, 5, poultry_groups},
       // 4 layer
-      {{{"MEK", 2750, 2850}, {"HP", 16.5, 18}, {"HS", kNone, 5.5}, {"CA", 3.8, 4.2}, {"YP", 0.38, 0.46},
-        {"NA", 0.16, 0.2}, {"LIZ", 0.8, kNone}, {"MET", 0.38, kNone}, {"METSIS", 0.68, kNone},
-        {"TREO", 0.55, kNone}, {"LINOL", 1.2, kNone}},
-       "CA", "YP", 8.5, 11, poultry_core, layer_extras, 5, poultry_groups},
+      {{{"MEK", 2750, kNone}, {"HP", 16.5, kNone}, {"CA", 3.8, 4.2}, {"YP", 0.38, kNone}, {"NA", 0.16, kNone},
+        {"LIZ", 0.8, kNone}, {"METSIS", 0.68, kNone}, {"LINOL", 1.2, kNone}},
+       "CA", "YP", 8.5, kNone, poultry_core, layer_extras, 5, poultry_groups},
       // 5 pullet grower
-      {{{"MEK", 2750, 2900}, {"HP", 15, 16.5}, {"HS", kNone, 6}, {"CA", 0.9, 1.1}, {"YP", 0.4, kNone},
-        {"NA", 0.16, 0.2}, {"LIZ", 0.72, kNone}, {"METSIS", 0.6, kNone}, {"LINOL", 1, kNone}},
-       "CA", "YP", 2, 2.6, poultry_core, layer_extras, 5, poultry_groups},
+      {{{"MEK", 2750, kNone}, {"HP", 15, 16.5}, {"HS", kNone, 6}, {"CA", 0.9, kNone}, {"YP", 0.4, kNone},
+        {"NA", 0.16, kNone}, {"LIZ", 0.72, kNone}, {"METSIS", 0.6, kNone}},
+       "CA", "YP", 2, kNone, poultry_core, layer_extras, 5, poultry_groups},
       // 6 turkey
-      {{{"MEK", 2850, 3000}, {"HP", 24, 26}, {"HS", kNone, 4.5}, {"CA", 1.2, 1.4}, {"YP", 0.6, kNone},
-        {"NA", 0.15, 0.2}, {"LIZ", 1.5, kNone}, {"METSIS", 0.95, kNone}, {"TREO", 0.9, kNone},
-        {"TRIP", 0.24, kNone}},
-       "CA", "YP", 1.9, 2.3, poultry_core, poultry_extras, 5, poultry_groups},
+      {{{"MEK", 2850, kNone}, {"HP", 24, kNone}, {"CA", 1.2, 1.4}, {"YP", 0.6, kNone}, {"NA", 0.15, kNone},
+        {"LIZ", 1.5, kNone}, {"METSIS", 0.95, kNone}, {"TREO", 0.9, kNone}},
+       "CA", "YP", 1.9, kNone, poultry_core, poultry_extras, 5, poultry_groups},
       // 7 dairy concentrate
-      {{{"HP", 18, 20}, {"NEL", 1.62, kNone}, {"NDF", 16, 32}, {"ADF", kNone, 15}, {"NISASTA", kNone, 30},
-        {"HY", kNone, 5}, {"CA", 0.8, 1.2}, {"P", 0.45, 0.65}, {"NA", 0.2, 0.45}, {"K", kNone, 1.6}},
-       "CA", "P", 1.4, 2.5, ruminant_core, ruminant_extras, 5, ruminant_groups},
+      {{{"HP", 18, kNone}, {"NEL", 1.62, kNone}, {"NDF", 16, kNone}, {"NISASTA", kNone, 30}, {"CA", 0.8, 1.2},
+        {"P", 0.45, kNone}, {"NA", 0.2, kNone}},
+       "CA", "P", 1.4, kNone, ruminant_core, ruminant_extras, 5, ruminant_groups},
       // 8 beef
-      {{{"HP", 13, 15}, {"MERUM", 2600, kNone}, {"NDF", 18, kNone}, {"NISASTA", kNone, 35},
-        {"CA", 0.6, 0.9}, {"P", 0.35, kNone}, {"NA", 0.2, 0.4}, {"K", kNone, 1.5}},
-       "CA", "P", 1.5, 2.5, ruminant_core, ruminant_extras, 5, ruminant_groups},
+      {{{"HP", 13, kNone}, {"MERUM", 2600, kNone}, {"NDF", 18, kNone}, {"CA", 0.6, 0.9}, {"P", 0.35, kNone},
+        {"NA", 0.2, kNone}},
+       "CA", "P", 1.5, kNone, ruminant_core, ruminant_extras, 5, ruminant_groups},
       // 9 calf
-      {{{"HP", 19, 21}, {"MERUM", 2750, kNone}, {"NDF", kNone, 22}, {"LIZ", 0.9, kNone},
-        {"MET", 0.28, kNone}, {"CA", 0.8, 1}, {"P", 0.45, kNone}, {"NA", 0.2, 0.4}, {"K", kNone, 1.5}},
-       "CA", "P", 1.4, 2.2, ruminant_core, ruminant_extras, 5, ruminant_groups},
+      {{{"HP", 19, kNone}, {"MERUM", 2750, kNone}, {"NDF", kNone, 22}, {"LIZ", 0.9, kNone}, {"CA", 0.8, 1},
+        {"P", 0.45, kNone}, {"NA", 0.2, kNone}},
+       "CA", "P", 1.4, kNone, ruminant_core, ruminant_extras, 5, ruminant_groups},
       // 10 sheep and lamb
-      {{{"HP", 14, 16}, {"MERUM", 2500, kNone}, {"NDF", 25, kNone}, {"CA", 0.6, 0.9}, {"P", 0.3, kNone},
-        {"NA", 0.2, 0.4}, {"K", kNone, 1.5}},
-       "CA", "P", 1.5, 2.5, ruminant_core, ruminant_extras, 5, ruminant_groups},
+      {{{"HP", 14, kNone}, {"MERUM", 2500, kNone}, {"NDF", 25, kNone}, {"CA", 0.6, 0.9}, {"P", 0.3, kNone},
+        {"NA", 0.2, kNone}},
+       "CA", "P", 1.5, kNone, ruminant_core, ruminant_extras, 5, ruminant_groups},
   };
   return profiles[std::size_t(std::clamp(kind, 1, int(profiles.size())) - 1)];
 }
@@ -228,8 +220,8 @@ formula::Formula RealisticFeeds::formula(std::mt19937& rng, int kind, const std:
   }
   // Rows the report shows without a limit.
   for (const char* abbr : {"KM", "HK"}) nuts.push_back({abbr, "", "", "", values_of(abbr)});
-  // The mineral ratio; its parts are rows of the formula.
-  {
+  // Now and then the mineral ratio; its parts are rows of the formula.
+  if (std::uniform_real_distribution<double>(0, 1)(rng) < 0.5) {
     Nut r;
     r.name = std::string(pr.ratio_num) + "/" + pr.ratio_den;
     r.min = vary(rng, pr.ratio_min, 2);
@@ -241,6 +233,9 @@ formula::Formula RealisticFeeds::formula(std::mt19937& rng, int kind, const std:
   }
   int next_code = 102;
   for (const GroupRow& g : pr.groups) {
+    bool any = false;
+    for (int i : pool) any = any || data_.ingredients[std::size_t(i)].group == g.group;
+    if (!any) continue;
     Nut r;
     r.name = std::string(g.name) + formula::kGroupSuffix;
     r.min = g.min == kNone ? "" : text(g.min, 2);
@@ -253,7 +248,7 @@ formula::Formula RealisticFeeds::formula(std::mt19937& rng, int kind, const std:
   std::vector<std::size_t> cereals;
   for (std::size_t j = 0; j < pool.size(); ++j)
     if (data_.ingredients[std::size_t(pool[j])].group == "Tahıl") cereals.push_back(j);
-  if (cereals.size() >= 2 && std::uniform_real_distribution<double>(0, 1)(rng) < 0.4) {
+  if (cereals.size() >= 2 && std::uniform_real_distribution<double>(0, 1)(rng) < 0.3) {
     Nut r;
     r.name = std::string("TAHIL2") + formula::kCombinationSuffix;
     r.values.assign(pool.size(), 0.0);

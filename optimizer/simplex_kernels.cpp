@@ -1,0 +1,199 @@
+#include "optimizer/simplex_kernels.h"
+
+#include <atomic>
+#include <cmath>
+
+#include "optimizer/simplex.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZEVA_HAVE_AVX2_KERNELS 1
+#include <immintrin.h>
+#endif
+
+namespace zeva::lp::kernels {
+
+namespace {
+
+// --- plain C++ -------------------------------------------------------------------
+
+void scale_plain(double f, const double* v, double* u, std::size_t n) {
+  for (std::size_t t = 0; t < n; ++t) u[t] = r14(f * v[t]);
+}
+
+void mul_plain(const double* a, const double* b, double* u, std::size_t n) {
+  for (std::size_t t = 0; t < n; ++t) u[t] = r14(a[t] * b[t]);
+}
+
+std::size_t row_update_plain(double eta, const double* v, const int* k, std::size_t n, double* row, double zero,
+                             int* fresh) {
+  std::size_t nf = 0;
+  for (std::size_t t = 0; t < n; ++t) {
+    const double u = r14(eta * v[t]);
+    if (u == 0.0) continue;
+    const double was = row[k[t]];
+    double b = was + u;
+    if (std::fabs(b) < zero) b = 0.0;
+    row[k[t]] = b;
+    if (was == 0.0 && b != 0.0) fresh[nf++] = k[t];
+  }
+  return nf;
+}
+
+std::size_t span_update_plain(double eta, const double* v, std::size_t n, double* row, double zero, int* fresh) {
+  std::size_t nf = 0;
+  for (std::size_t t = 0; t < n; ++t) {
+    if (v[t] == 0.0) continue;
+    const double u = r14(eta * v[t]);
+    if (u == 0.0) continue;
+    const double was = row[t];
+    double b = was + u;
+    if (std::fabs(b) < zero) b = 0.0;
+    row[t] = b;
+    if (was == 0.0 && b != 0.0) fresh[nf++] = int(t);
+  }
+  return nf;
+}
+
+void accumulate_plain(double f, const double* v, double* acc, std::size_t n) {
+  for (std::size_t t = 0; t < n; ++t)
+    if (v[t] != 0.0) acc[t] += r14(f * v[t]);
+}
+
+constexpr Table kPlain{"plain", scale_plain, mul_plain, row_update_plain, span_update_plain, accumulate_plain};
+
+#ifdef ZEVA_HAVE_AVX2_KERNELS
+
+// r14 of four products p at once, by round_scaled's rule: x = p * 1e14 is cut to
+// an integer, one is added away from zero when the cut fraction is above one half
+// less 1e-10 (kHalfBand is the largest double not above 0.5 - 1e-10, so the one
+// comparison is the rule's two), and the result is divided by 1e14. Values whose
+// scaled size reaches 2^52 (and NaN) stay as they are; a zero product gives +0.
+__attribute__((target("avx2"))) inline __m256d r14_4(__m256d p) {
+  const __m256d scale = _mm256_set1_pd(1e14);
+  const __m256d absmask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+  const __m256d x = _mm256_mul_pd(p, scale);
+  const __m256d ax = _mm256_and_pd(x, absmask);
+  __m256d w = _mm256_round_pd(ax, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  const __m256d up = _mm256_cmp_pd(_mm256_sub_pd(ax, w), _mm256_set1_pd(0x1.fffffffe4832p-2), _CMP_GT_OQ);
+  w = _mm256_add_pd(w, _mm256_and_pd(up, _mm256_set1_pd(1.0)));
+  const __m256d r = _mm256_div_pd(_mm256_or_pd(w, _mm256_andnot_pd(absmask, x)), scale);
+  const __m256d in_range = _mm256_cmp_pd(ax, _mm256_set1_pd(4503599627370496.0), _CMP_LT_OQ);
+  const __m256d kept = _mm256_blendv_pd(p, r, in_range);
+  return _mm256_and_pd(_mm256_cmp_pd(p, _mm256_setzero_pd(), _CMP_NEQ_UQ), kept);
+}
+
+__attribute__((target("avx2"))) void scale_avx2(double f, const double* v, double* u, std::size_t n) {
+  const __m256d vf = _mm256_set1_pd(f);
+  std::size_t t = 0;
+  for (; t + 4 <= n; t += 4) _mm256_storeu_pd(u + t, r14_4(_mm256_mul_pd(vf, _mm256_loadu_pd(v + t))));
+  for (; t < n; ++t) u[t] = r14(f * v[t]);
+}
+
+__attribute__((target("avx2"))) void mul_avx2(const double* a, const double* b, double* u, std::size_t n) {
+  std::size_t t = 0;
+  for (; t + 4 <= n; t += 4)
+    _mm256_storeu_pd(u + t, r14_4(_mm256_mul_pd(_mm256_loadu_pd(a + t), _mm256_loadu_pd(b + t))));
+  for (; t < n; ++t) u[t] = r14(a[t] * b[t]);
+}
+
+// b = was + u, cut below `zero`; lanes whose u is zero keep `was`.
+__attribute__((target("avx2"))) inline __m256d add_cut(__m256d was, __m256d u, __m256d zero) {
+  const __m256d absmask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+  __m256d b = _mm256_add_pd(was, u);
+  b = _mm256_and_pd(b, _mm256_cmp_pd(_mm256_and_pd(b, absmask), zero, _CMP_GE_OQ));
+  return _mm256_blendv_pd(b, was, _mm256_cmp_pd(u, _mm256_setzero_pd(), _CMP_EQ_OQ));
+}
+
+// Mask bits of the lanes that held 0 and now hold a value.
+__attribute__((target("avx2"))) inline int fresh_bits(__m256d was, __m256d b) {
+  const __m256d z = _mm256_setzero_pd();
+  return _mm256_movemask_pd(_mm256_andnot_pd(_mm256_cmp_pd(b, z, _CMP_EQ_OQ), _mm256_cmp_pd(was, z, _CMP_EQ_OQ)));
+}
+
+__attribute__((target("avx2"))) std::size_t row_update_avx2(double eta, const double* v, const int* k, std::size_t n,
+                                                             double* row, double zero, int* fresh) {
+  const __m256d ve = _mm256_set1_pd(eta), vz = _mm256_set1_pd(zero);
+  std::size_t nf = 0, t = 0;
+  for (; t + 4 <= n; t += 4) {
+    const __m128i idx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + t));
+    const __m256d u = r14_4(_mm256_mul_pd(ve, _mm256_loadu_pd(v + t)));
+    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    const __m256d was = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), row, idx, all, 8);
+    const __m256d b = add_cut(was, u, vz);
+    alignas(32) double out[4];
+    _mm256_store_pd(out, b);
+    row[k[t]] = out[0];
+    row[k[t + 1]] = out[1];
+    row[k[t + 2]] = out[2];
+    row[k[t + 3]] = out[3];
+    if (int bits = fresh_bits(was, b))
+      for (int l = 0; l < 4; ++l)
+        if (bits >> l & 1) fresh[nf++] = k[t + std::size_t(l)];
+  }
+  return nf + row_update_plain(eta, v + t, k + t, n - t, row, zero, fresh + nf);
+}
+
+__attribute__((target("avx2"))) std::size_t span_update_avx2(double eta, const double* v, std::size_t n, double* row,
+                                                              double zero, int* fresh) {
+  const __m256d ve = _mm256_set1_pd(eta), vz = _mm256_set1_pd(zero);
+  std::size_t nf = 0, t = 0;
+  for (; t + 4 <= n; t += 4) {
+    const __m256d u = r14_4(_mm256_mul_pd(ve, _mm256_loadu_pd(v + t)));
+    const __m256d was = _mm256_loadu_pd(row + t);
+    const __m256d b = add_cut(was, u, vz);
+    _mm256_storeu_pd(row + t, b);
+    if (int bits = fresh_bits(was, b))
+      for (int l = 0; l < 4; ++l)
+        if (bits >> l & 1) fresh[nf++] = int(t) + l;
+  }
+  const std::size_t more = span_update_plain(eta, v + t, n - t, row + t, zero, fresh + nf);
+  for (std::size_t i = nf; i < nf + more; ++i) fresh[i] += int(t);
+  return nf + more;
+}
+
+__attribute__((target("avx2"))) void accumulate_avx2(double f, const double* v, double* acc, std::size_t n) {
+  const __m256d vf = _mm256_set1_pd(f);
+  std::size_t t = 0;
+  for (; t + 4 <= n; t += 4) {
+    const __m256d x = _mm256_loadu_pd(v + t), a = _mm256_loadu_pd(acc + t);
+    const __m256d sum = _mm256_add_pd(a, r14_4(_mm256_mul_pd(vf, x)));
+    _mm256_storeu_pd(acc + t, _mm256_blendv_pd(sum, a, _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_EQ_OQ)));
+  }
+  accumulate_plain(f, v + t, acc + t, n - t);
+}
+
+constexpr Table kAvx2{"avx2", scale_avx2, mul_avx2, row_update_avx2, span_update_avx2, accumulate_avx2};
+
+#endif
+
+const Table* best() {
+#ifdef ZEVA_HAVE_AVX2_KERNELS
+  if (avx2_available()) return &kAvx2;
+#endif
+  return &kPlain;
+}
+
+std::atomic<const Table*>& current() {
+  static std::atomic<const Table*> table{best()};
+  return table;
+}
+
+} // namespace
+
+bool avx2_available() {
+#ifdef ZEVA_HAVE_AVX2_KERNELS
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+const Table& active() { return *current().load(std::memory_order_relaxed); }
+
+const Table& select(Level level) {
+  const Table* t = level == Level::Scalar ? &kPlain : best();
+  current().store(t, std::memory_order_relaxed);
+  return *t;
+}
+
+} // namespace zeva::lp::kernels
