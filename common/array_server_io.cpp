@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "common/array_server.h"
-#include "common/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "platform/cp1254.h"
 
 namespace zeva {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "common/turkish_text.h"
+#include "platform/atomic_file.h"
 #include "platform/file_attributes.h"
 #include "platform/folders.h"
 
@@ -42,47 +43,6 @@ fs::path companion(const fs::path& table, std::string_view ext) {
 bool exists_no_follow(const fs::path& p) {
   std::error_code ec;
   return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
-}
-
-// Copies one file beside the target and renames it over the target.
-bool copy_atomically(const fs::path& from, const fs::path& to) {
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
-  fs::path dir = to.parent_path().empty() ? fs::path(".") : to.parent_path();
-  std::string tmpl = (dir / ("." + to.filename().string() + ".tmp-XXXXXX")).string();
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  int out = mkostemp(buf.data(), O_CLOEXEC);
-  if (out < 0) {
-    ::close(in);
-    return false;
-  }
-  fs::path tmp(buf.data());
-  struct stat st {};
-  if (::fstat(in, &st) == 0) fchmod(out, (st.st_mode & 0777) | S_IWUSR);
-  bool ok = true;
-  std::vector<char> chunk(1 << 16);
-  while (ok) {
-    ssize_t n = ::read(in, chunk.data(), chunk.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    for (ssize_t off = 0; off < n;) {
-      ssize_t w = ::write(out, chunk.data() + off, size_t(n - off));
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) {
-        ok = false;
-        break;
-      }
-      off += w;
-    }
-  }
-  ::close(in);
-  if (ok && ::fsync(out) != 0) ok = false;
-  if (::close(out) != 0) ok = false;
-  if (ok && ::rename(tmp.c_str(), to.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
 }
 
 } // namespace
@@ -168,12 +128,12 @@ bool SFCOPY(const fs::path& source, const fs::path& target) {
   fs::path src = files.front();
   std::error_code ec;
   if (fs::equivalent(src, target, ec)) return true;
-  if (!copy_atomically(src, target)) return false;
+  if (!copy_file_atomically(src, target)) return false;
   for (const char* ext : kCompanions) {
     fs::path from = find_existing_path(companion(src, ext));
     fs::path to = companion(target, ext);
     if (exists_no_follow(from)) {
-      if (!copy_atomically(from, to)) return false;
+      if (!copy_file_atomically(from, to)) return false;
     } else {
       // A stale index left beside the new table would not match it.
       fs::path stale = find_existing_path(to);

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "platform/folders.h"
 
 namespace zeva {
@@ -98,7 +98,7 @@ bool save(const std::filesystem::path& path, const Profile& p) {
     out += l.text;
     out += p.eol;
   }
-  return write_file_replacing(path, out);
+  return write_file_atomically(path, out);
 }
 
 // [begin, end) of the first section of that name: begin is its header line.
@@ -145,7 +145,7 @@ bool INIFILE::CREATE() {
   const auto path = Path();
   std::error_code ec;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  return write_file_replacing(path, {});
+  return write_file_atomically(path, {});
 }
 
 std::string INIFILE::GETSTRING(const std::string& section, const std::string& entry) {

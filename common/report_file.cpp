@@ -1,7 +1,7 @@
 #include "common/report_file.h"
 
 #include "common/messages.h"
-#include "platform/folders.h"
+#include "platform/atomic_file.h"
 #include "platform/session.h"
 
 namespace zeva {

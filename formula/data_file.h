@@ -108,12 +108,9 @@ public:
 // no copy is left. The file must not be open. *out receives what was read.
 bool convert_data_file(const std::filesystem::path& file, WindowHandle owner, Formula* out = nullptr);
 
-// Replaces `to` by `from` (a rename). Tests replace it to simulate a failure.
-using FileReplacer = std::function<bool(const std::filesystem::path& from, const std::filesystem::path& to)>;
-FileReplacer set_file_replacer(FileReplacer replacer);
-bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
-
-// A unique, not yet used path beside `file` for a temporary copy.
-std::filesystem::path temp_path_beside(const std::filesystem::path& file);
+// The reason a save failed, as the message after "dosyası kaydedilemedi! : "
+// gives it: the system's reason in our words ("diskte yer kalmadı"), else the
+// table's account.
+std::string save_failure_reason(const TableStatus& status);
 
 } // namespace zeva::formula

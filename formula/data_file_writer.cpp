@@ -5,6 +5,8 @@
 #include "common/messages.h"
 #include "common/text_numbers.h"
 #include "formula/text_util.h"
+#include "platform/atomic_file.h"
+#include "platform/file_io.h"
 
 #include <cstdlib>
 #include <system_error>
@@ -36,7 +38,8 @@ bool start_part(DbfTable& t) { return t.reccount() == 0 ? t.append() : t.go_top(
 
 // Next record, appending one when past the last and `more` says another entry follows.
 bool next_record(DbfTable& t, bool more) {
-  t.skip();
+  // A skip fails when the record it leaves cannot be written (a full disk).
+  if (!t.skip()) return false;
   if (t.eof() && more) return t.append();
   return true;
 }
@@ -62,11 +65,11 @@ bool YMKAYDI(DbfTable& t, Formula& f, bool solved) {
     if (ok && has_stk) ok = t.put_logical("YMSTOKVY", i < f.ALFYMSTK.size() ? bool(f.ALFYMSTK[i]) : true);
     if (!ok || !next_record(t, i + 1 < n)) return false;
   }
-  for (; !t.eof(); t.skip()) {
+  while (!t.eof()) {
     bool ok = t.put_number("YMKOD", 0);
     for (const char* fld : {"YMADI", "YMFIAT", "YMSABIT", "YMALTLIM", "YMUSTLIM", "YMKCOZUM"})
       ok = ok && t.put_text(fld, "");
-    if (!ok) return false;
+    if (!ok || !t.skip()) return false;
   }
   f.LFYMDEG = f.LFSTKDEG = false;
   return true;
@@ -83,11 +86,11 @@ bool BMKAYDI(DbfTable& t, Formula& f, bool solved) {
               t.put_text("BMKCOZUM", solved ? r[BMACOZUM] : r[BMKCOZUM]);
     if (!ok || !next_record(t, j + 1 < n)) return false;
   }
-  for (; !t.eof(); t.skip()) {
+  while (!t.eof()) {
     bool ok = t.put_number("BMKOD", 0);
     for (const char* fld : {"BMADI", "BMBIRIM", "BMSABIT", "BMALTLIM", "BMUSTLIM", "BMKCOZUM"})
       ok = ok && t.put_text(fld, "");
-    if (!ok) return false;
+    if (!ok || !t.skip()) return false;
   }
   f.LFBMDEG = false;
   return true;
@@ -118,15 +121,11 @@ bool MATRIXKAYDI(DbfTable& t, Formula& f) {
   XQPARMARRANGE(f);
   if (f.NFCMALIYETI != 0) f.AFDEFPARMS[PRM_SAVEDCOST] = format_number(f.NFCMALIYETI, kTextNumberWidth, 3);
   if (!next_record(t, true) || !t.put_text("YMBMAT", parameter_text(f.AFDEFPARMS))) return false;
-  for (t.skip(); !t.eof(); t.skip())
-    if (!t.put_text("YMBMAT", "")) return false;
+  if (!t.skip()) return false;
+  while (!t.eof())
+    if (!t.put_text("YMBMAT", "") || !t.skip()) return false;
   f.LFMATDEG = f.LFPARMDEG = false;
   return true;
-}
-
-FileReplacer& replacer_slot() {
-  static FileReplacer r;
-  return r;
 }
 
 } // namespace
@@ -158,32 +157,12 @@ bool write_formula_parts(DbfTable& t, Formula& f, bool solved) {
   if (f.LFYMDEG || f.LFSTKDEG) ok = YMKAYDI(t, f, solved);
   if (ok && f.LFBMDEG) ok = BMKAYDI(t, f, solved);
   if (ok && (f.LFMATDEG || f.LFPARMDEG)) ok = MATRIXKAYDI(t, f);
-  return t.commit() && ok;
+  // A commit after a failure would clear the table's account of it.
+  return ok && t.commit();
 }
 
-FileReplacer set_file_replacer(FileReplacer replacer) {
-  FileReplacer prev = replacer_slot();
-  replacer_slot() = std::move(replacer);
-  return prev;
-}
-
-bool replace_file(const fs::path& from, const fs::path& to) {
-  if (replacer_slot()) return replacer_slot()(from, to);
-  std::error_code ec;
-  fs::rename(from, to, ec);
-  return !ec;
-}
-
-fs::path temp_path_beside(const fs::path& file) {
-  fs::path dir = file.parent_path();
-  if (dir.empty()) dir = ".";
-  std::string tmpl = (dir / ("." + file.filename().string() + ".XXXXXX")).string();
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  int fd = mkstemp(buf.data());
-  if (fd < 0) return {};
-  close(fd);
-  return fs::path(buf.data());
+std::string save_failure_reason(const TableStatus& st) {
+  return st.os_error ? os_error_text(st.os_error) : st.text();
 }
 
 bool save_formula_file(const fs::path& file, Formula& f, bool solved, WindowHandle owner) {
@@ -196,35 +175,13 @@ bool save_formula_file(const fs::path& file, Formula& f, bool solved, WindowHand
   }
   if (!(f.LFYMDEG || f.LFSTKDEG || f.LFBMDEG || f.LFMATDEG || f.LFPARMDEG)) return true;
 
-  auto fail = [&](const std::string& why, const fs::path& tmp) {
-    std::error_code ec;
-    if (!tmp.empty()) fs::remove(tmp, ec);
-    ERRMESS(owner, name + " dosyası kaydedilemedi! : " + why);
-    return false;
-  };
-
-  const fs::path tmp = temp_path_beside(file);
-  if (tmp.empty()) return fail("geçici dosya oluşturulamadı (" + file.parent_path().string() + ")", {});
-  std::error_code ec;
-  TableStatus st;
-  if (fs::exists(file, ec)) {
-    fs::copy_file(file, tmp, fs::copy_options::overwrite_existing, ec);
-    if (ec) return fail(ec.message(), tmp);
-  } else if (!DbfTable::create(tmp, DATAFILESTRUCT(), &st)) {
-    return fail(st.text(), tmp);
-  }
-
   Formula work = f;
-  {
-    DbfTable t;
-    if (!t.open(tmp, OpenOptions{false, false}))
-      return fail(t.status() ? t.status()->text() : std::string(), tmp);
-    bool ok = write_formula_parts(t, work, solved);
-    std::string why = t.status() ? t.status()->text() : std::string("yazma hatası");
-    t.close();
-    if (!ok) return fail(why, tmp);
+  TableStatus st;
+  if (!replace_table_file(file, TableStart::Copy, DATAFILESTRUCT(),
+                          [&](DbfTable& t) { return write_formula_parts(t, work, solved); }, &st)) {
+    ERRMESS(owner, name + " dosyası kaydedilemedi! : " + save_failure_reason(st));
+    return false;
   }
-  if (!replace_file(tmp, file)) return fail("dosya yerine konulamadı", tmp);
 
   f.AFDEFPARMS = work.AFDEFPARMS;
   f.LFYMDEG = work.LFYMDEG;
@@ -251,17 +208,10 @@ bool convert_data_file(const fs::path& file, WindowHandle owner, Formula* out) {
     if (!read_formula(old, o, &r)) return false;
     f = std::move(r.formula);
   }
-  const fs::path tmp = temp_path_beside(file);
-  if (tmp.empty()) {
+  AtomicFileWriter temp;
+  std::string head;
+  if (!temp.open(file) || !DbfTable::new_table_bytes(DATAFILESTRUCT(), &head) || !temp.write(head)) {
     ERRMESS(owner, std::string("Hata..."), file.filename().string() + " dosyası oluşturulamadı...");
-    return false;
-  }
-  auto drop_tmp = [&] {
-    std::error_code ec;
-    fs::remove(tmp, ec);
-  };
-  if (!DATAFILECREATE(tmp, owner)) {
-    drop_tmp();
     return false;
   }
   f.STOKARRAY();
@@ -269,19 +219,18 @@ bool convert_data_file(const fs::path& file, WindowHandle owner, Formula* out) {
   if (f.AFDEFPARMS.size() < PRM_COUNT) f.AFDEFPARMS = default_parameters();
   {
     DbfTable t;
-    bool ok = t.open(tmp, OpenOptions{false, false});
+    bool ok = t.open(temp.temp_path(), OpenOptions{false, false});
     // The saved solution read from the old file stays with its rows.
     ok = ok && write_formula_parts(t, f, false);
     t.close();
     if (!ok) {
-      drop_tmp();
       MESS2(file.filename().string() + " dosyası dönüştürülemedi...");
       return false;
     }
   }
-  if (!replace_file(tmp, file)) {
-    drop_tmp();
-    MESS2(tmp.filename().string() + " dosyası kopyalanamadı...");
+  const std::string temp_name = temp.temp_path().filename().string();
+  if (!temp.commit()) {
+    MESS2(temp_name + " dosyası kopyalanamadı...");
     return false;
   }
   if (out) *out = std::move(f);

@@ -81,13 +81,12 @@ bool write_rows(DbfTable& t) {
     if (t.deleted()) t.recall();
     bool ok = t.put_text("KNAME", r.KNAME) && t.put_text("PAMOUNT", r.PAMOUNT) && t.put_text("DFPAN", r.DFPAN);
     if (ok && has_descri) ok = t.put_text("DESCRI", i == 0 ? descri : std::string());
-    if (!ok) return false;
-    t.skip();
+    if (!ok || !t.skip()) return false;
     if (t.eof() && i + 1 < n && !t.append()) return false;
   }
   bool marked = false;
-  for (; !t.eof(); t.skip()) {
-    if (!t.delete_record()) return false;
+  while (!t.eof()) {
+    if (!t.delete_record() || !t.skip()) return false;
     marked = true;
   }
   if (marked && !t.pack()) return false;
@@ -101,27 +100,12 @@ bool DOSAVE(DbfTable& set_file, WindowHandle owner) {
   const OpenOptions opts{set_file.is_shared(), set_file.is_read_only()};
   set_file.close();
   auto reopen = [&] { set_file.open(file, opts); };
-  auto fail = [&](const std::string& why, const fs::path& tmp) {
-    std::error_code ec;
-    if (!tmp.empty()) fs::remove(tmp, ec);
-    ERRMESS(owner, file.filename().string() + " dosyası kaydedilemedi! : " + why);
+  TableStatus st;
+  if (!replace_table_file(file, TableStart::Copy, MB_DFILESTRUCT(), write_rows, &st)) {
+    ERRMESS(owner, file.filename().string() + " dosyası kaydedilemedi! : " + save_failure_reason(st));
     reopen();
     return false;
-  };
-  const fs::path tmp = temp_path_beside(file);
-  if (tmp.empty()) return fail("geçici dosya oluşturulamadı", {});
-  std::error_code ec;
-  fs::copy_file(file, tmp, fs::copy_options::overwrite_existing, ec);
-  if (ec) return fail(ec.message(), tmp);
-  {
-    DbfTable t;
-    if (!t.open(tmp, OpenOptions{false, false})) return fail(t.status() ? t.status()->text() : "", tmp);
-    const bool ok = write_rows(t);
-    std::string why = t.status() ? t.status()->text() : std::string("yazma hatası");
-    t.close();
-    if (!ok) return fail(why, tmp);
   }
-  if (!replace_file(tmp, file)) return fail("dosya yerine konulamadı", tmp);
   reopen();
   return true;
 }

@@ -1,14 +1,9 @@
 #include "platform/folders.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 #include "platform/cp1254.h"
 
@@ -139,60 +134,6 @@ fs::path find_existing_path(const fs::path& path) {
     changed = true;
   }
   return changed ? found : path;
-}
-
-bool write_file_atomically(const fs::path& path, std::string_view data, std::string* error) {
-  auto fail = [&](const std::string& what, int err) {
-    if (error) *error = what + ": " + std::strerror(err);
-    errno = err;
-    return false;
-  };
-  fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-  std::string tmpl = (dir / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  int fd = mkostemp(buf.data(), O_CLOEXEC);
-  if (fd < 0) return fail(path.string(), errno);
-  fs::path tmp(buf.data());
-  // Keep the permissions of the file being replaced, else the usual 0644 under umask.
-  struct stat st {};
-  mode_t mode = 0666;
-  if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode &= ~mask;
-  }
-  fchmod(fd, mode);
-  size_t off = 0;
-  while (off < data.size()) {
-    ssize_t n = ::write(fd, data.data() + off, data.size() - off);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return fail(path.string(), e);
-    }
-    off += size_t(n);
-  }
-  if (::fsync(fd) != 0) {
-    int e = errno;
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return fail(path.string(), e);
-  }
-  if (::close(fd) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
-    return fail(path.string(), e);
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
-    return fail(path.string(), e);
-  }
-  return true;
 }
 
 } // namespace zeva

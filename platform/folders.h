@@ -35,10 +35,4 @@ std::string fold_file_name(std::string_view name);
 // as one name: not empty, no "/", "\\" or NUL, not "." or "..".
 bool is_single_file_name(std::string_view name);
 
-// Writes `data` to `path` through a temporary file beside it that is flushed
-// and renamed over it, so a failure never leaves a half-written file. The
-// folder must exist. On failure returns false with a reason in *error.
-bool write_file_atomically(const std::filesystem::path& path, std::string_view data,
-                           std::string* error = nullptr);
-
 } // namespace zeva

@@ -11,6 +11,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "platform/atomic_file.h"
 #include "platform/cp1254.h"
 #include "platform/folders.h"
 
@@ -318,7 +319,8 @@ int32_t change_file(const fs::path& file, std::string* why, Edit edit) {
   ini.load(file);
   int32_t code = edit(ini);
   if (code != 0) return code;
-  if (!write_file_atomically(file, ini.text(), why)) {
+  // Settings may hold secrets (a default password): readable by the owner only.
+  if (!write_file_atomically(file, ini.text(), why, FileAccess::OwnerOnly)) {
     int e = errno;
     return code_of_errno(e == 0 ? EIO : e);
   }

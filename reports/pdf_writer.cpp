@@ -7,7 +7,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "common/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "platform/jpeg_info.h"
 #include "platform/message_service.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "common/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "common/file_functions.h"
 #include "common/report_file.h"
 #include "common/text_numbers.h"
@@ -480,7 +480,7 @@ bool write_summary_report(WindowHandle owner, const SolveView& view, const Repor
     std::error_code ec;
     if (pdf_out_folder(data_root, &ec).empty()) return false;
     std::filesystem::path file = pdf_text_file(data_root);
-    if (!write_file_replacing(file, s.pdf.text())) return false;
+    if (!write_file_atomically(file, s.pdf.text())) return false;
     APDFCHAPTERS.chapter_title = view.saved ? kSavedSummaryChapter : kSummaryChapter;
     APDFCHAPTERS.text_file = file;
     APDFCHAPTERS.has_chapter = true;

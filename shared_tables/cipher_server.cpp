@@ -9,6 +9,7 @@
 #include "common/messages.h"
 #include "shared_tables/openers.h"
 #include "common/turkish_text.h"
+#include "platform/atomic_file.h"
 #include "platform/cp1254.h"
 #include "platform/folders.h"
 #include "platform/settings.h"
@@ -145,21 +146,19 @@ namespace {
 // and renames it over `path`. The old table stays whole on any failure.
 bool rewrite_ciphered(const std::filesystem::path& path, const TableStructure& structure,
                       const std::vector<std::vector<std::string>>& rows) {
-  const std::filesystem::path temp =
-      path.parent_path() / (".~" + path.stem().string() + "." + std::to_string(::getpid()) + ".DBF");
-  std::error_code ec;
+  AtomicFileWriter file;
+  std::string head;
   TableStatus st;
-  if (!DbfTable::create(temp, structure, &st)) {
-    MESS2(open_failure_text(kMatrixFile, st.text()));
+  if (!DbfTable::new_table_bytes(structure, &head, &st) || !file.open(path) || !file.write(head)) {
+    MESS2(open_failure_text(kMatrixFile, st.code != TableError::None ? st.text() : file.error()));
     return false;
   }
   auto fail = [&](const std::string& error) {
     if (!error.empty()) MESS2(open_failure_text(kMatrixFile, error));
-    SFDELETE(temp);
     return false;
   };
   {
-    CRYPTDBSERVER out(temp, false, false);
+    CRYPTDBSERVER out(file.temp_path(), false, false);
     if (out.status() || !out.is_open())
       return fail(out.status() ? out.status()->text() : std::string("?"));
     out.NOENCRYPT(matrix_noencrypt_list());
@@ -191,8 +190,7 @@ bool rewrite_ciphered(const std::filesystem::path& path, const TableStructure& s
     }
     out.close();
   }
-  std::filesystem::rename(temp, path, ec);
-  if (ec) return fail(ec.message());
+  if (!file.commit()) return fail(file.error());
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "shared_tables/openers.h"
 #include "shared_tables/table_servers.h"
 #include "common/turkish_text.h"
+#include "platform/atomic_file.h"
 #include "platform/cp1254.h"
 #include "platform/folders.h"
 #include "platform/session.h"
@@ -45,23 +46,21 @@ TableStructure ISLTMLRDBFSTRUCT() {
 
 bool CREAISLETMELERDBF() {
   const std::filesystem::path target = folder_set().DATAROOT / kFarmTable;
-  const std::filesystem::path temp =
-      folder_set().DATAROOT / (".~QEN12OPRSVTD." + std::to_string(::getpid()) + ".DBF");
-  if (!DbfTable::create(temp, ISLTMLRDBFSTRUCT())) {
+  AtomicFileWriter file;
+  std::string head;
+  if (!DbfTable::new_table_bytes(ISLTMLRDBFSTRUCT(), &head) || !file.open(target) || !file.write(head)) {
     MESS2(kCreateFailed);
     return false;
   }
   DBSERVERR server;
   std::string error;
-  if (!open_table_server(server, temp, &error)) {
-    SFDELETE(temp);
+  if (!open_table_server(server, file.temp_path(), &error)) {
     MESS2(open_failure_text(kFarmTable, error));
     return false;
   }
   server.set_label("QEN12OPRSVTD");
   if (!server.APPEND()) {
     server.close();
-    SFDELETE(temp);
     MESS2(kAppendFailed);
     return false;
   }
@@ -74,10 +73,7 @@ bool CREAISLETMELERDBF() {
   for (const auto& [field, value] : base) ok = ok && server.put_text(field, value);
   ok = ok && server.commit();
   server.close();
-  std::error_code ec;
-  if (ok) std::filesystem::rename(temp, target, ec);
-  if (!ok || ec) {
-    SFDELETE(temp);
+  if (!ok || !file.commit()) {
     MESS2(kCreateFailed);
     return false;
   }

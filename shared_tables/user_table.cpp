@@ -1,7 +1,7 @@
 #include "shared_tables/user_table.h"
 
 #include <sodium.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <array>
 
@@ -9,6 +9,7 @@
 #include "common/folder_set.h"
 #include "common/messages.h"
 #include "common/turkish_text.h"
+#include "platform/atomic_file.h"
 #include "platform/cp1254.h"
 #include "platform/folders.h"
 #include "platform/settings.h"
@@ -74,6 +75,11 @@ bool file_there(const std::filesystem::path& p) {
   return std::filesystem::is_regular_file(find_existing_path(p), ec);
 }
 
+void keep_private(const std::filesystem::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0 && (st.st_mode & 077) != 0) ::chmod(file.c_str(), st.st_mode & 0700);
+}
+
 std::string default_user() { return normalise_credential(read_setting(kDefaultUserSetting, kDefaultUserName)); }
 std::string default_password() { return read_setting(kDefaultPasswordSetting, kDefaultUserPassword); }
 
@@ -124,36 +130,41 @@ PasswordCheck check_password(std::string_view stored, std::string_view typed) {
 
 bool CREAPWDBF() {
   const std::filesystem::path folder = folder_set().PROGFOLDER;
-  const std::string stem = ".~KULLANICIID." + std::to_string(::getpid());
-  const std::filesystem::path temp_table = folder / (stem + ".DBF");
-  const std::filesystem::path temp_index = folder / (stem + ".CDX");
-  auto fail = [&](const char* text) {
-    SFDELETE(temp_table);
-    std::error_code ec;
-    std::filesystem::remove(temp_index, ec);
-    user_table_failure(text);
+  // Password hashes: both files readable by their owner only, from the start.
+  AtomicFileWriter table_file, index_file;
+  std::string head;
+  if (!DbfTable::new_table_bytes(user_table_structure(), &head) ||
+      !table_file.open(folder / kUserTable, FileAccess::OwnerOnly) || !table_file.write(head) ||
+      !index_file.open(folder / kUserIndex, FileAccess::OwnerOnly)) {
+    user_table_failure("Koruma dosyası oluşturma başarısız...");
     return false;
-  };
-  if (!DbfTable::create(temp_table, user_table_structure())) return fail("Koruma dosyası oluşturma başarısız...");
+  }
   bool ok;
   {
     DBSERVERR t;
     std::string error;
-    if (!open_table_server(t, temp_table, &error)) return fail("Koruma dosyası açma başarısız...");
+    if (!open_table_server(t, table_file.temp_path(), &error)) {
+      user_table_failure("Koruma dosyası açma başarısız...");
+      return false;
+    }
     t.set_label("KULLANICIID");
-    if (!t.create_order(temp_index, "KULL_ID", true, "KULLIDX")) {
+    if (!t.create_order(index_file.temp_path(), "KULL_ID", true, "KULLIDX")) {
       t.close();
-      return fail("Koruma dosyası indeksleme başarısız...");
+      user_table_failure("Koruma dosyası indeksleme başarısız...");
+      return false;
     }
     ok = append_default_user(t);
     t.close();
   }
-  if (!ok) return fail("Koruma dosyasına kayıt ekleme başarısız...");
+  if (!ok) {
+    user_table_failure("Koruma dosyasına kayıt ekleme başarısız...");
+    return false;
+  }
   // The index first: a table on disk always has its index beside it.
-  std::error_code ec;
-  std::filesystem::rename(temp_index, folder / kUserIndex, ec);
-  if (!ec) std::filesystem::rename(temp_table, folder / kUserTable, ec);
-  if (ec) return fail("Koruma dosyası oluşturma başarısız...");
+  if (!index_file.commit() || !table_file.commit()) {
+    user_table_failure("Koruma dosyası oluşturma başarısız...");
+    return false;
+  }
   return true;
 }
 
@@ -162,6 +173,9 @@ bool KONTPWDBF() {
   if (!file_there(folder / kUserTable)) return CREAPWDBF();
   const std::filesystem::path table = find_existing_path(folder / kUserTable);
   const bool have_index = file_there(folder / kUserIndex);
+  // Tables of older versions were readable by everyone.
+  keep_private(table);
+  if (have_index) keep_private(find_existing_path(folder / kUserIndex));
   bool have_user = false;
   {
     DbfTable t;

@@ -3,6 +3,7 @@
 #include "shared_tables/farm_table.h"
 #include "common/folder_set.h"
 #include "shared_tables/user_table.h"
+#include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/settings.h"
 #include "shell/setup.h"
@@ -14,8 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Copies every file of `from` into `to`, each written beside its target and
-// renamed over it.
+// Copies every file of `from` into `to`, each replacing its target whole.
 bool copy_folder(const fs::path& from, const fs::path& to, std::ostream& log) {
   std::error_code ec;
   fs::create_directories(to, ec);
@@ -26,12 +26,9 @@ bool copy_folder(const fs::path& from, const fs::path& to, std::ostream& log) {
   for (const fs::directory_entry& e : fs::directory_iterator(from, ec)) {
     if (!e.is_regular_file()) continue;
     const fs::path target = to / e.path().filename();
-    const fs::path temp = to / (".~" + e.path().filename().string());
-    fs::copy_file(e.path(), temp, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(temp, target, ec);
-    if (ec) {
-      fs::remove(temp, ec);
-      log << target.string() << ": kopyalanamadı\n";
+    std::string why;
+    if (!copy_file_atomically(e.path(), target, &why)) {
+      log << target.string() << ": kopyalanamadı (" << why << ")\n";
       return false;
     }
   }

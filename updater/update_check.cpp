@@ -7,7 +7,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "common/atomic_file.h"
+#include "platform/atomic_file.h"
 
 namespace zeva::updater {
 

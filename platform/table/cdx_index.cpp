@@ -13,6 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/atomic_file.h"
+#include "platform/file_io.h"
+
 namespace zeva::cdx {
 namespace {
 
@@ -724,33 +727,15 @@ bool write_index(IndexFile& file, bool sync, TableStatus* status) {
     for (auto& p : tag_pages[i]) data.append(reinterpret_cast<char*>(p.data()), kPage);
   }
 
-  std::filesystem::path tmp = file.path;
-  tmp += ".zvtmp";
-  auto fail = [&](const char* what, int e) {
-    if (status) *status = make_table_status(TableError::IoError,
-                                            file.path.filename().string() + ": " + what + ": " + std::strerror(e), e);
-    ::unlink(tmp.c_str());
+  AtomicFileWriter out;
+  if (!out.open(file.path, file.owner_only ? FileAccess::OwnerOnly : FileAccess::Keep) || !out.write(data) ||
+      !out.commit(sync)) {
+    const int e = out.error_code();
+    if (status)
+      *status = make_table_status(TableError::IoError,
+                                  file.path.filename().string() + ": yazılamadı (" + os_error_text(e) + ")", e);
     return false;
-  };
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail("yazılamadı", errno);
-  size_t off = 0;
-  while (off < data.size()) {
-    ssize_t n = ::write(fd, data.data() + off, data.size() - off);
-    if (n <= 0) {
-      int e = errno;
-      ::close(fd);
-      return fail("yazılamadı", e);
-    }
-    off += size_t(n);
   }
-  if (sync && ::fsync(fd) != 0) {
-    int e = errno;
-    ::close(fd);
-    return fail("diske yazılamadı", e);
-  }
-  ::close(fd);
-  if (::rename(tmp.c_str(), file.path.c_str()) != 0) return fail("yeniden adlandırılamadı", errno);
   file.dirty = false;
   note_identity(file);
   return true;

@@ -87,6 +87,7 @@ struct IndexFile {
   std::filesystem::path path;
   std::vector<std::unique_ptr<Tag>> tags;
   bool dirty = false;
+  bool owner_only = false;  // a new file is created 0600 (the index of a table that is)
   // Identity of the file as last read or written, to notice writes by others.
   std::uint64_t ino = 0, size = 0;
   std::int64_t mtime_ns = 0;

@@ -14,24 +14,19 @@
 #include <unistd.h>
 #include <unordered_map>
 
+#include "platform/atomic_file.h"
 #include "platform/cp1254.h"
+#include "platform/file_io.h"
 #include "platform/table/cdx_index.h"
-#include "platform/table/table_testing.h"
 
 namespace fs = std::filesystem;
 
 namespace zeva {
 
-namespace table_testing {
-std::function<bool(std::string_view step)> fault_hook;
-} // namespace table_testing
-
 namespace {
 
 constexpr unsigned char kCp1254Mark = 0xCA;  // language driver byte of Windows-1254
 constexpr off_t kWriterLockOffset = 0x7FFFFFFE; // byte range locked by shared writers
-
-bool fault(std::string_view step) { return table_testing::fault_hook && table_testing::fault_hook(step); }
 
 std::string upper_ascii(std::string_view s) {
   std::string r(s);
@@ -62,36 +57,6 @@ bool parse_double(std::string_view s, double& v) {
   return r.ec == std::errc() && r.ptr == sv.data() + sv.size() && std::isfinite(v);
 }
 
-bool write_all(int fd, const void* data, size_t len, off_t off) {
-  const char* p = static_cast<const char*>(data);
-  while (len > 0) {
-    ssize_t n = ::pwrite(fd, p, len, off);
-    if (n <= 0) {
-      if (n < 0 && errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    len -= size_t(n);
-    off += n;
-  }
-  return true;
-}
-
-bool read_all(int fd, void* data, size_t len, off_t off) {
-  char* p = static_cast<char*>(data);
-  while (len > 0) {
-    ssize_t n = ::pread(fd, p, len, off);
-    if (n <= 0) {
-      if (n < 0 && errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    len -= size_t(n);
-    off += n;
-  }
-  return true;
-}
-
 // The existing file whose name matches path case-insensitively, when the exact
 // name is missing (files copied from Windows).
 fs::path find_case_insensitive(const fs::path& path) {
@@ -104,12 +69,6 @@ fs::path find_case_insensitive(const fs::path& path) {
     if (upper_ascii(e.path().filename().string()) == want) return e.path();
   }
   return path;
-}
-
-fs::path beside(const fs::path& p, const char* suffix) {
-  fs::path t = p;
-  t += suffix;
-  return t;
 }
 
 bool valid_field_name(std::string_view n) {
@@ -200,7 +159,7 @@ struct DbfTable::Impl {
   bool fail(TableError code, const std::string& what, int err = 0) {
     std::string d = path.filename().string();
     if (!what.empty()) d += ": " + what;
-    if (err) d += std::string(" (") + std::strerror(err) + ")";
+    if (err) d += " (" + os_error_text(err) + ")";
     status = make_table_status(code, d, err);
     return false;
   }
@@ -334,6 +293,16 @@ struct DbfTable::Impl {
     orig = blank;
     recno = count + 1;
     eof = true;
+  }
+  // A move that failed (a record that cannot be read, or the one left that
+  // cannot be written) ends at EOF, so that scanning loops end too.
+  bool moved(bool ok) {
+    if (!ok) {
+      set_eof();
+      rec_dirty = false;
+      if (cdx::Tag* t = tag()) ipos = t->entries.size();
+    }
+    return ok;
   }
   bool hidden() const { return hide_deleted && !eof && !rec.empty() && rec[0] == '*'; }
 
@@ -650,40 +619,37 @@ struct DbfTable::Impl {
   // renames it over the table; the open file handle moves to the new file.
   template <class Fill>
   bool rewrite(std::uint32_t new_count, Fill fill) {
-    fs::path tmp = beside(path, ".zvtmp");
-    int nfd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (nfd < 0) return fail(TableError::IoError, "geçici dosya açılamadı", errno);
-    auto abandon = [&](const char* what, int e) {
-      ::close(nfd);
-      ::unlink(tmp.c_str());
-      return fail(TableError::IoError, what, e);
-    };
+    AtomicFileWriter out;
+    if (!out.open(path)) return fail(TableError::IoError, "geçici dosya açılamadı", out.error_code());
+    const int nfd = out.fd();
     std::string head(header_len, '\0');
-    if (!read_all(fd, head.data(), header_len, 0)) return abandon("başlık okunamadı", errno);
+    if (!read_all(fd, head.data(), header_len, 0)) return fail(TableError::IoError, "başlık okunamadı", errno);
     auto* hb = reinterpret_cast<unsigned char*>(head.data());
     today(hb + 1);
     put_le32(hb + 4, new_count);
-    if (!write_all(nfd, head.data(), head.size(), 0)) return abandon("geçici dosya yazılamadı", errno);
+    if (!write_all(nfd, head.data(), head.size(), 0)) return fail(TableError::IoError, "geçici dosya yazılamadı", errno);
     off_t off = off_t(header_len);
-    std::string out;
+    std::string buf;
+    int write_error = 0;
     bool ok = fill([&](const char* r) {
-      out.append(r, record_len);
-      if (out.size() >= 262144) {
-        if (!write_all(nfd, out.data(), out.size(), off)) return false;
-        off += off_t(out.size());
-        out.clear();
+      buf.append(r, record_len);
+      if (buf.size() >= 262144) {
+        if (!write_all(nfd, buf.data(), buf.size(), off)) {
+          write_error = errno;
+          return false;
+        }
+        off += off_t(buf.size());
+        buf.clear();
       }
       return true;
     });
-    if (!ok) return abandon("geçici dosya yazılamadı", errno);
-    out.push_back('\x1A');
-    if (!write_all(nfd, out.data(), out.size(), off)) return abandon("geçici dosya yazılamadı", errno);
-    if (::fsync(nfd) != 0) return abandon("diske yazılamadı", errno);
-    if (::flock(nfd, LOCK_EX | LOCK_NB) != 0) return abandon("geçici dosya kilitlenemedi", errno);
-    if (fault("rename")) return abandon("yeniden adlandırma yapılamadı (deneme)", EIO);
-    if (::rename(tmp.c_str(), path.c_str()) != 0) return abandon("yeniden adlandırma yapılamadı", errno);
+    if (!ok) return write_error == 0 && status ? false : fail(TableError::IoError, "geçici dosya yazılamadı", write_error);
+    buf.push_back('\x1A');
+    if (!write_all(nfd, buf.data(), buf.size(), off)) return fail(TableError::IoError, "geçici dosya yazılamadı", errno);
+    if (::flock(nfd, LOCK_EX | LOCK_NB) != 0) return fail(TableError::IoError, "geçici dosya kilitlenemedi", errno);
+    if (!out.commit()) return fail(TableError::IoError, "yeni dosya yerine konulamadı", out.error_code());
     ::close(fd);
-    fd = nfd;
+    fd = out.release();
     count = new_count;
     header_dirty = false;
     return true;
@@ -824,6 +790,16 @@ struct DbfTable::Impl {
     return true;
   }
 
+  // After a failed append (a full disk): the file ends again after the last
+  // counted record, with its end mark, as the header and outside readers expect.
+  void drop_partial_record(std::uint32_t r) {
+    const off_t end = rec_offset(r);
+    const bool marked = ::pwrite(fd, "\x1A", 1, end) == 1;
+    if (::ftruncate(fd, end + (marked ? 1 : 0)) != 0) {
+      // Nothing more to do: the header's count still excludes the partial record.
+    }
+  }
+
   bool append_blank(bool keep_locked_for_index) {
     if (!flush()) return false;
     if (!writer_lock(false)) return false;
@@ -833,6 +809,7 @@ struct DbfTable::Impl {
     data.push_back('\x1A');
     if (!write_all(fd, data.data(), data.size(), rec_offset(r))) {
       int e = errno;
+      drop_partial_record(r);
       writer_unlock();
       return fail(TableError::IoError, "kayıt eklenemedi", e);
     }
@@ -868,15 +845,13 @@ DbfTable& DbfTable::operator=(DbfTable&& o) noexcept {
   return *this;
 }
 
-bool DbfTable::create(const fs::path& path, const TableStructure& structure, TableStatus* status) {
-  auto fail = [&](TableError code, const std::string& what, int e = 0) {
-    std::string d = path.filename().string() + ": " + what;
-    if (e) d += std::string(" (") + std::strerror(e) + ")";
-    if (status) *status = make_table_status(code, d, e);
+bool DbfTable::new_table_bytes(const TableStructure& structure, std::string* bytes, TableStatus* status) {
+  auto fail = [&](const std::string& what) {
+    if (status) *status = make_table_status(TableError::BadStructure, what);
     return false;
   };
-  if (structure.empty()) return fail(TableError::BadStructure, "alan yok");
-  if (structure.size() > 2046) return fail(TableError::BadStructure, "alan sayısı çok büyük");
+  if (structure.empty()) return fail("alan yok");
+  if (structure.size() > 2046) return fail("alan sayısı çok büyük");
   std::string head(32 + 32 * structure.size() + 1, '\0');
   auto* h = reinterpret_cast<unsigned char*>(head.data());
   unsigned record_len = 1;
@@ -885,23 +860,22 @@ bool DbfTable::create(const fs::path& path, const TableStructure& structure, Tab
     FieldSpec s = structure[i];
     s.name = upper_ascii(trim(s.name));
     s.type = char(std::toupper(static_cast<unsigned char>(s.type)));
-    if (!valid_field_name(s.name)) return fail(TableError::BadStructure, "geçersiz alan adı \"" + s.name + "\"");
-    if (std::find(seen.begin(), seen.end(), s.name) != seen.end())
-      return fail(TableError::BadStructure, "alan adı iki kez: " + s.name);
+    if (!valid_field_name(s.name)) return fail("geçersiz alan adı \"" + s.name + "\"");
+    if (std::find(seen.begin(), seen.end(), s.name) != seen.end()) return fail("alan adı iki kez: " + s.name);
     seen.push_back(s.name);
     switch (s.type) {
     case 'C':
-      if (s.length < 1 || s.length > 65000) return fail(TableError::BadStructure, s.name + ": uzunluk geçersiz");
+      if (s.length < 1 || s.length > 65000) return fail(s.name + ": uzunluk geçersiz");
       s.decimals = 0;
       break;
     case 'N':
     case 'F':
       if (s.length < 1 || s.length > 20 || s.decimals < 0 || (s.decimals > 0 && s.decimals > s.length - 2))
-        return fail(TableError::BadStructure, s.name + ": uzunluk/ondalık geçersiz");
+        return fail(s.name + ": uzunluk/ondalık geçersiz");
       break;
     case 'L': s.length = 1; s.decimals = 0; break;
     case 'D': s.length = 8; s.decimals = 0; break;
-    default: return fail(TableError::BadStructure, s.name + ": desteklenmeyen alan tipi " + std::string(1, s.type));
+    default: return fail(s.name + ": desteklenmeyen alan tipi " + std::string(1, s.type));
     }
     unsigned char* f = h + 32 + 32 * i;
     std::memcpy(f, s.name.data(), s.name.size());
@@ -910,7 +884,7 @@ bool DbfTable::create(const fs::path& path, const TableStructure& structure, Tab
     f[16] = static_cast<unsigned char>(s.length & 0xFF);
     f[17] = static_cast<unsigned char>(s.type == 'C' ? (s.length >> 8) : s.decimals);
     record_len += unsigned(s.length);
-    if (record_len > 65535) return fail(TableError::BadStructure, "kayıt çok uzun");
+    if (record_len > 65535) return fail("kayıt çok uzun");
   }
   h[0] = 0x03;
   today(h + 1);
@@ -922,7 +896,21 @@ bool DbfTable::create(const fs::path& path, const TableStructure& structure, Tab
   h[29] = kCp1254Mark;
   head.back() = '\x0D';
   head.push_back('\x1A');
+  *bytes = std::move(head);
+  return true;
+}
 
+bool DbfTable::create(const fs::path& path, const TableStructure& structure, TableStatus* status,
+                      FileAccess access) {
+  auto fail = [&](TableError code, const std::string& what, int e = 0) {
+    std::string d = path.filename().string() + ": " + what;
+    if (e) d += " (" + os_error_text(e) + ")";
+    if (status) *status = make_table_status(code, d, e);
+    return false;
+  };
+  std::string head;
+  TableStatus bad;
+  if (!new_table_bytes(structure, &head, &bad)) return fail(bad.code, bad.description);
   // Refuse to replace a table that someone has open.
   int old = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (old >= 0) {
@@ -930,20 +918,10 @@ bool DbfTable::create(const fs::path& path, const TableStructure& structure, Tab
     ::close(old);
     if (busy) return fail(TableError::Locked, "tablo kullanımda, yeniden oluşturulamaz");
   }
-  fs::path tmp = beside(path, ".zvtmp");
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(errno == EACCES ? TableError::AccessDenied : TableError::IoError, "oluşturulamadı", errno);
-  bool ok = write_all(fd, head.data(), head.size(), 0) && ::fsync(fd) == 0;
-  int e = errno;
-  ::close(fd);
-  if (ok && fault("rename")) {
-    ok = false;
-    e = EIO;
-  }
-  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-    if (ok) e = errno;
-    ::unlink(tmp.c_str());
-    return fail(TableError::IoError, "oluşturulamadı", e);
+  AtomicFileWriter out;
+  if (!out.open(path, access) || !out.write(head) || !out.commit()) {
+    const int e = out.error_code();
+    return fail(e == EACCES || e == EPERM ? TableError::AccessDenied : TableError::IoError, "oluşturulamadı", e);
   }
   return true;
 }
@@ -951,7 +929,7 @@ bool DbfTable::create(const fs::path& path, const TableStructure& structure, Tab
 bool DbfTable::copy_file(const fs::path& source, const fs::path& dest, TableStatus* status) {
   auto fail = [&](TableError code, const std::string& what, int e = 0) {
     std::string d = what;
-    if (e) d += std::string(" (") + std::strerror(e) + ")";
+    if (e) d += " (" + os_error_text(e) + ")";
     if (status) *status = make_table_status(code, d, e);
     return false;
   };
@@ -962,37 +940,16 @@ bool DbfTable::copy_file(const fs::path& source, const fs::path& dest, TableStat
       int e = errno;
       return fail(e == ENOENT ? TableError::NotFound : TableError::AccessDenied, from.filename().string(), e);
     }
+    // Held over the copy: no exclusive opener can change the table meanwhile.
     if (::flock(in, LOCK_SH | LOCK_NB) != 0 && from == src) {
       ::close(in);
       return fail(TableError::Locked, from.filename().string() + ": tablo kullanımda");
     }
-    fs::path tmp = beside(to, ".zvtmp");
-    int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0) {
-      int e = errno;
-      ::close(in);
-      return fail(TableError::IoError, to.filename().string(), e);
-    }
-    char buf[65536];
-    bool ok = true;
-    off_t off = 0;
-    for (;;) {
-      ssize_t n = ::read(in, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) { ok = false; break; }
-      if (n == 0) break;
-      if (!write_all(out, buf, size_t(n), off)) { ok = false; break; }
-      off += n;
-    }
-    int e = errno;
-    ok = ok && ::fsync(out) == 0;
-    ::close(out);
+    std::string why;
+    const bool ok = copy_file_atomically(from, to, &why);
+    const int e = errno;
     ::close(in);
-    if (!ok || ::rename(tmp.c_str(), to.c_str()) != 0) {
-      if (ok) e = errno;
-      ::unlink(tmp.c_str());
-      return fail(TableError::IoError, to.filename().string(), e);
-    }
+    if (!ok) return fail(TableError::IoError, to.filename().string(), e);
     return true;
   };
   if (!copy_one(src, dest)) return false;
@@ -1094,11 +1051,11 @@ int DbfTable::record_length() const { return int(d_->record_len); }
 
 bool DbfTable::go_top() {
   d_->status.reset();
-  return d_->need_open() && d_->flush() && d_->top();
+  return d_->need_open() && d_->moved(d_->flush() && d_->top());
 }
 bool DbfTable::go_bottom() {
   d_->status.reset();
-  return d_->need_open() && d_->flush() && d_->bottom();
+  return d_->need_open() && d_->moved(d_->flush() && d_->bottom());
 }
 bool DbfTable::go_to(std::uint32_t r) {
   Impl& d = *d_;
@@ -1123,14 +1080,15 @@ bool DbfTable::go_to(std::uint32_t r) {
 bool DbfTable::skip(long n) {
   Impl& d = *d_;
   d.status.reset();
-  if (!d.need_open() || !d.flush()) return false;
+  if (!d.need_open()) return false;
+  if (!d.flush()) return d.moved(false);
   if (n == 0) {
     if (d.eof) return true;
-    return d.load(d.recno);
+    return d.moved(d.load(d.recno));
   }
   d.bof = false;
   for (long i = 0; i < std::labs(n); ++i) {
-    if (!d.step(n > 0 ? 1 : -1)) return false;
+    if (!d.step(n > 0 ? 1 : -1)) return d.moved(false);
     if ((n > 0 && d.eof) || (n < 0 && d.bof)) break;
   }
   return true;
@@ -1348,18 +1306,20 @@ bool DbfTable::copy_to(const fs::path& dest) {
   Impl& d = *d_;
   d.status.reset();
   if (!d.need_open() || !d.flush()) return false;
-  fs::path tmp = beside(dest, ".zvcopy");
+  std::string head;
   TableStatus st;
-  if (!create(tmp, d.structure, &st)) {
+  if (!new_table_bytes(d.structure, &head, &st)) {
     d.status = st;
     return false;
   }
+  AtomicFileWriter file;
+  if (!file.open(dest) || !file.write(head))
+    return d.fail(TableError::IoError, dest.filename().string(), file.error_code());
   bool ok = true;
   {
     DbfTable out;
-    if (!out.open(tmp)) {
+    if (!out.open(file.temp_path())) {
       d.status = out.status();
-      ::unlink(tmp.c_str());
       return false;
     }
     std::uint32_t saved = d.recno;
@@ -1388,8 +1348,7 @@ bool DbfTable::copy_to(const fs::path& dest) {
       d.relocate();
     }
   }
-  if (ok && ::rename(tmp.c_str(), dest.c_str()) != 0) ok = d.fail(TableError::IoError, dest.filename().string(), errno);
-  if (!ok) ::unlink(tmp.c_str());
+  if (ok && !file.commit()) ok = d.fail(TableError::IoError, dest.filename().string(), file.error_code());
   return ok;
 }
 
@@ -1419,6 +1378,9 @@ bool DbfTable::create_order(const fs::path& index_file, const std::string& key_e
     if (!fs::exists(ipath, ec) || !cdx::read_index(ipath, d.refs, *nf, &st)) {
       nf = std::make_unique<cdx::IndexFile>();
       nf->path = ipath;
+      // A new index is no more readable than its table (the user table's is private).
+      struct stat st {};
+      nf->owner_only = ::fstat(d.fd, &st) == 0 && (st.st_mode & 077) == 0;
     }
     if (d.opt.shared && !d.writer_lock(true)) return false;
     d.indexes.push_back(std::move(nf));
@@ -1641,6 +1603,42 @@ FieldValue DbfTable::order_key_value() const {
   case cdx::KeyType::Date: return cdx::from_julian_day(long(cdx::number_from_key(k)));
   }
   return {};
+}
+
+bool replace_table_file(const fs::path& path, TableStart start, const TableStructure& structure,
+                        const std::function<bool(DbfTable&)>& fill, TableStatus* status, FileAccess access) {
+  auto fail = [&](const std::string& what, int e) {
+    std::string d = path.filename().string() + ": " + what;
+    if (e) d += " (" + os_error_text(e) + ")";
+    if (status) *status = make_table_status(e == EACCES || e == EPERM ? TableError::AccessDenied : TableError::IoError, d, e);
+    return false;
+  };
+  AtomicFileWriter out;
+  if (!out.open(path, access)) return fail("geçici dosya oluşturulamadı", out.error_code());
+  std::error_code ec;
+  if (start == TableStart::Copy && fs::exists(path, ec)) {
+    if (!out.copy_from(path)) return fail("kopyalanamadı", out.error_code());
+  } else {
+    std::string head;
+    if (!DbfTable::new_table_bytes(structure, &head, status)) return false;
+    if (!out.write(head)) return fail("yazılamadı", out.error_code());
+  }
+  {
+    DbfTable t;
+    if (!t.open(out.temp_path(), OpenOptions{false, false})) {
+      if (status && t.status()) *status = *t.status();
+      return false;
+    }
+    const bool ok = fill(t) && t.commit();
+    const std::optional<TableStatus> why = t.status();
+    t.close();
+    if (!ok) {
+      if (status) *status = why ? *why : make_table_status(TableError::IoError, path.filename().string() + ": yazılamadı");
+      return false;
+    }
+  }
+  if (!out.commit()) return fail("yerine konulamadı", out.error_code());
+  return true;
 }
 
 bool DbfTable::remove_file(const fs::path& path, TableStatus* status) {

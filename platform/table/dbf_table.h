@@ -14,6 +14,7 @@
 // TableStatus; status() is empty after a successful open.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "platform/table/table_status.h"
 
 namespace zeva {
@@ -68,8 +70,12 @@ public:
   // Creates an empty table (no records) with the given structure. An existing
   // file is replaced only once the new one is complete (written beside, renamed
   // over). Returns false with *status filled on a bad structure or an I/O error.
+  // FileAccess::OwnerOnly for tables that hold secrets.
   static bool create(const std::filesystem::path& path, const TableStructure& structure,
-                     TableStatus* status = nullptr);
+                     TableStatus* status = nullptr, FileAccess access = FileAccess::Keep);
+  // The bytes of an empty table with that structure, for callers that build a
+  // table inside a file of their own (an AtomicFileWriter's temporary).
+  static bool new_table_bytes(const TableStructure& structure, std::string* bytes, TableStatus* status = nullptr);
 
   // Copies a table file together with its index file of the same base name
   // (".CDX", found case-insensitively) to dest (an index beside dest, named after
@@ -227,5 +233,16 @@ public:
 private:
   std::unique_ptr<Impl> d_;
 };
+
+// Rebuilds a table file safely: the new content is made in a temporary beside
+// `path`, which starts as a copy of the file (TableStart::Copy; a missing file
+// starts as an empty table of `structure`) or as an empty table of `structure`,
+// is opened exclusively and handed to `fill`, and is renamed over `path` when
+// fill returned true. False with *status (the table's failure, or why the file
+// could not be replaced) otherwise; `path` is then untouched and no temporary left.
+enum class TableStart { Copy, Empty };
+bool replace_table_file(const std::filesystem::path& path, TableStart start, const TableStructure& structure,
+                        const std::function<bool(DbfTable&)>& fill, TableStatus* status = nullptr,
+                        FileAccess access = FileAccess::Keep);
 
 } // namespace zeva

@@ -20,7 +20,7 @@
 #include <cmath>
 #include <memory>
 
-#include "common/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "common/file_functions.h"
 #include "common/folder_set.h"
 #include "common/messages.h"
@@ -412,12 +412,12 @@ void PADWIN::FILEPRINT() {
 
 bool PADWIN::write_plain(const fs::path& path) {
   const std::string text = plain_text();
-  if (!write_file_replacing(path, text)) return false;
+  if (!write_file_atomically(path, text)) return false;
   if (path.string() == last_report().CLASTREPFILE) last_report().CLASTREPTEXT = text;
   return true;
 }
 
-bool PADWIN::write_rich(const fs::path& path) { return write_file_replacing(path, rtf::write(rich_text())); }
+bool PADWIN::write_rich(const fs::path& path) { return write_file_atomically(path, rtf::write(rich_text())); }
 
 void PADWIN::saved_as(const fs::path& path) {
   file_path = path;

@@ -10,6 +10,7 @@
 #include "formula/data_file.h"
 #include "formula_fixtures.h"
 #include "platform/message_service.h"
+#include "support/io_fault.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -444,9 +445,10 @@ TEST(DataFileWriter, FailedSaveKeepsFileAndFlags) {
   f.LFYMDEG = true;
 
   // The copy cannot be put in place.
-  auto prev = set_file_replacer([](const fs::path&, const fs::path&) { return false; });
-  EXPECT_FALSE(save_formula_file(p, f, false));
-  set_file_replacer(prev);
+  {
+    test::ScopedIoFault fault(test::fail_renames);
+    EXPECT_FALSE(save_formula_file(p, f, false));
+  }
   EXPECT_TRUE(f.LFYMDEG);
   EXPECT_EQ(zeva::test::read_file(p), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no copy left behind
@@ -468,6 +470,45 @@ TEST(DataFileWriter, FailedSaveKeepsFileAndFlags) {
   EXPECT_FALSE(save_formula_file(dir / "gone" / "F.QXD", f, false));
   EXPECT_TRUE(f.LFYMDEG);
   EXPECT_EQ(script->shown().size(), 1u);
+}
+
+TEST(DataFileWriter, AFullDiskIsNamedAsTheReason) {
+  ScopedScriptedMessages script;
+  fs::path dir = test::fresh_dir();
+  fs::path p = dir / "F.QXD";
+  ASSERT_TRUE(write_file(p, small_formula()));
+  const std::string before = zeva::test::read_file(p);
+  struct Case {
+    io_testing::Step step;
+    int good_writes;  // writes that still succeed before the disk is full
+    int error;
+    const char* text;
+  };
+  const Case cases[] = {
+      {io_testing::Step::Write, 0, ENOSPC, "F.QXD dosyası kaydedilemedi! : diskte yer kalmadı"},
+      {io_testing::Step::Write, 1, ENOSPC, "F.QXD dosyası kaydedilemedi! : diskte yer kalmadı"},
+      {io_testing::Step::Write, 3, EDQUOT, "F.QXD dosyası kaydedilemedi! : disk kotası doldu"},
+      {io_testing::Step::Sync, 0, EIO, "F.QXD dosyası kaydedilemedi! : disk okuma/yazma hatası"},
+  };
+  for (const Case& c : cases) {
+    script->clear();
+    Formula f = small_formula();
+    set_all_changed(f);
+    f.ACFYMGIR[0][YMPRICE] = num(99, 3);
+    int writes = 0;
+    {
+      test::ScopedIoFault fault([&](io_testing::Step step, const fs::path&) {
+        if (step != c.step) return 0;
+        return step == io_testing::Step::Write && writes++ < c.good_writes ? 0 : c.error;
+      });
+      EXPECT_FALSE(save_formula_file(p, f, false));
+    }
+    ASSERT_EQ(script->shown().size(), 1u);
+    EXPECT_EQ(script->shown()[0].text, c.text);
+    EXPECT_TRUE(f.LFYMDEG);
+    EXPECT_EQ(zeva::test::read_file(p), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  }
 }
 
 TEST(DataFileWriter, PartialSavesAndParameterWidening) {

@@ -10,6 +10,7 @@
 #include "formula/set_file.h"
 #include "formula_fixtures.h"
 #include "platform/message_service.h"
+#include "support/io_fault.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -220,12 +221,11 @@ os.rename(')" + p.string() + R"(.dbf', ')" + p.string() + R"(')
   fs::path old_file = dir / "ESKI.QXD";
   write_old(old_file);
   const std::string before = zeva::test::read_file(old_file);
-  auto prev = set_file_replacer([](const fs::path&, const fs::path&) { return false; });
   {
+    test::ScopedIoFault fault(test::fail_renames);
     SFD_MANUPLATION o(nullptr, "ESKI.QXD", "E");
     EXPECT_EQ(o.RESULT, 0);
   }
-  set_file_replacer(prev);
   EXPECT_EQ(zeva::test::read_file(old_file), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
   EXPECT_NE(texts(*script).find("dosyası kopyalanamadı..."), std::string::npos) << texts(*script);

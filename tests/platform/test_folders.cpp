@@ -10,11 +10,6 @@ namespace fs = std::filesystem;
 namespace zeva {
 namespace {
 
-std::string read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(Folders, DocumentsFolderFromUserDirs) {
   fs::path dirs = config_dir() / "user-dirs.dirs";
   fs::remove(dirs);
@@ -54,25 +49,6 @@ TEST(Folders, FilesCopiedFromWindowsAreFoundInAnyCase) {
   EXPECT_EQ(find_existing_path(dir / "Data" / "kullaniciid.dbf"), dir / "Data" / "kullaniciid.dbf");
   EXPECT_EQ(find_existing_path(dir / "Data" / "none.dbf"), dir / "Data" / "none.dbf");
   EXPECT_EQ(fold_file_name("İIıiŞĞÇ.DBF"), "iiiişğç.dbf");
-}
-
-TEST(Folders, AtomicWriteReplacesWholeOrNothing) {
-  fs::path dir = test::fresh_dir("atomic");
-  fs::path f = dir / "a.txt";
-  ASSERT_TRUE(write_file_atomically(f, "first"));
-  fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  ASSERT_TRUE(write_file_atomically(f, "second"));
-  EXPECT_EQ(read(f), "second");
-  EXPECT_EQ(fs::status(f).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  std::string why;
-  EXPECT_FALSE(write_file_atomically(dir / "missing-folder" / "b.txt", "x", &why));
-  EXPECT_FALSE(why.empty());
-  fs::create_directories(dir / "isdir");
-  EXPECT_FALSE(write_file_atomically(dir / "isdir", "x", &why));
-  size_t entries = 0;
-  for ([[maybe_unused]] auto& e : fs::directory_iterator(dir)) ++entries;
-  EXPECT_EQ(entries, 2u); // a.txt and isdir: no temporary file left behind
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
 #include "platform/settings.h"
@@ -74,7 +76,23 @@ TEST_F(Settings, FailedWriteIsReportedAndKeepsTheOldFile) {
   EXPECT_FALSE(write_setting("QENpath", "two\nlines", &why));
   EXPECT_EQ(read_setting("QENpath"), "/keep");
   for (auto& e : fs::directory_iterator(settings_file().parent_path()))
-    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+    EXPECT_FALSE(is_atomic_temp_name(e.path().filename().string())) << e.path();
+}
+
+TEST_F(Settings, TheFileIsReadableByItsOwnerOnly) {
+  // It can hold the default password.
+  const mode_t old_mask = ::umask(022);
+  auto mode = [] {
+    struct stat st {};
+    ::stat(settings_file().c_str(), &st);
+    return st.st_mode & 0777;
+  };
+  ASSERT_TRUE(write_setting("QENDefaultPassword", "GIZLI"));
+  EXPECT_EQ(mode(), 0600u);
+  ::chmod(settings_file().c_str(), 0644);  // as older versions left it
+  ASSERT_TRUE(write_setting("QENrmdo", "1"));
+  EXPECT_EQ(mode(), 0600u);
+  ::umask(old_mask);
 }
 
 TEST_F(Settings, KeyPathsAreNormalised) {

@@ -1,8 +1,11 @@
 // Records, fields, navigation, rewrites and failures of the dBASE table.
+#include <sys/resource.h>
 #include <sys/wait.h>
+
+#include <csignal>
 #include <unistd.h>
 
-#include "platform/table/table_testing.h"
+#include "support/io_fault.h"
 #include "table_test_util.h"
 
 namespace fs = std::filesystem;
@@ -177,7 +180,7 @@ TEST(DbfTable, PackAndZapRewriteTheTable) {
   ASSERT_TRUE(t.append());
   t.put_text("CODE", "NEW");
   t.close();
-  EXPECT_FALSE(fs::exists(dir / "SAMPLE.DBF.zvtmp"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temporary left
   ASSERT_TRUE(t.open(p));
   EXPECT_EQ(t.reccount(), 3u);
   t.go_bottom();
@@ -199,7 +202,7 @@ TEST(DbfTable, AnInterruptedRewriteLeavesTheOldTableWhole) {
   fs::path dir = zeva::test::fresh_dir();
   fs::path p = make_sample(dir, 4);
   std::string before = read_bytes(p);
-  table_testing::fault_hook = [](std::string_view step) { return step == "rename"; };
+  zeva::test::ScopedIoFault fault(zeva::test::fail_renames);
   {
     DbfTable t;
     ASSERT_TRUE(t.open(p));
@@ -217,9 +220,55 @@ TEST(DbfTable, AnInterruptedRewriteLeavesTheOldTableWhole) {
   }
   // Creating over the table fails the same way.
   EXPECT_FALSE(DbfTable::create(p, {{"X", 'C', 1, 0}}));
-  table_testing::fault_hook = nullptr;
   EXPECT_EQ(read_bytes(p), before);
-  EXPECT_FALSE(fs::exists(dir / "SAMPLE.DBF.zvtmp"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temporary left
+}
+
+TEST(DbfTable, AFullDiskDuringAnAppendLeavesTheLastWholeRecord) {
+  fs::path dir = zeva::test::fresh_dir();
+  fs::path p = make_sample(dir, 3);
+  const std::string before = read_bytes(p);
+  DbfTable t;
+  ASSERT_TRUE(t.open(p));
+  const int reclen = t.record_length();
+  {
+    // The disk fills half-way through the new record: a short write, then EFBIG.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = before.size() - 1 + reclen / 2;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_FALSE(t.append());
+    ::setrlimit(RLIMIT_FSIZE, &old);
+  }
+  EXPECT_EQ(t.status()->os_error, EFBIG);
+  EXPECT_EQ(t.reccount(), 3u);
+  EXPECT_EQ(read_bytes(p), before);  // header, three records, end mark: as before
+  EXPECT_EQ(python("import dbfread\nprint(len(list(dbfread.DBF('" + p.string() + "'))))"), "3\n");
+
+  // The next append lands right after the last whole record.
+  ASSERT_TRUE(t.append());
+  ASSERT_TRUE(t.put_text("CODE", "K4"));
+  t.close();
+  EXPECT_EQ(read_bytes(p).size(), before.size() + size_t(reclen));
+  EXPECT_EQ(python("import dbfread\nprint([r['CODE'] for r in dbfread.DBF('" + p.string() + "')])"),
+            "['K1', 'K2', 'K3', 'K4']\n");
+}
+
+TEST(DbfTable, AMoveThatCannotWriteTheRecordEndsAtEof) {
+  // Scanning loops (for go_top; !eof; skip) end even when every write fails.
+  fs::path p = make_sample(zeva::test::fresh_dir(), 3);
+  DbfTable t;
+  ASSERT_TRUE(t.open(p));
+  zeva::test::ScopedIoFault full([](io_testing::Step, const fs::path&) { return ENOSPC; });
+  int visited = 0;
+  for (t.go_top(); !t.eof() && visited < 10; t.skip()) {
+    t.put_text("NAME", "x");
+    ++visited;
+  }
+  EXPECT_EQ(visited, 1);
+  EXPECT_EQ(t.status()->os_error, ENOSPC);
 }
 
 TEST(DbfTable, RefusesBadStructures) {

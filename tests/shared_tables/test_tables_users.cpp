@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <sys/stat.h>
 
 #include "shared_tables/user_table.h"
 #include "platform/settings.h"
@@ -111,6 +112,40 @@ TEST_F(UserTable, BothFilesWithAUserAreLeftUntouched) {
   ASSERT_TRUE(KONTPWDBF());
   EXPECT_EQ(zeva::test::read_file(table()), t);
   EXPECT_EQ(zeva::test::read_file(index()), i);
+}
+
+TEST_F(UserTable, TableAndIndexAreReadableByTheirOwnerOnly) {
+  const mode_t old_mask = ::umask(022);
+  auto mode = [](const std::filesystem::path& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_mode & 0777;
+  };
+  ASSERT_TRUE(KONTPWDBF());
+  EXPECT_EQ(mode(table()), 0600u);
+  EXPECT_EQ(mode(index()), 0600u);
+  {
+    // Every rewrite keeps it: a new password (index rewritten), a pack.
+    KSERVER k;
+    ASSERT_TRUE(k.find_user("KOVR"));
+    ASSERT_TRUE(k.set_password("YENI1"));
+    ASSERT_TRUE(k.commit());
+  }
+  {
+    DbfTable t;
+    ASSERT_TRUE(t.open(table()));
+    ASSERT_TRUE(t.set_index(index()));
+    ASSERT_TRUE(t.pack());
+  }
+  EXPECT_EQ(mode(table()), 0600u);
+  EXPECT_EQ(mode(index()), 0600u);
+  // Files an older version left readable by everyone are made private at start.
+  ::chmod(table().c_str(), 0644);
+  ::chmod(index().c_str(), 0644);
+  ASSERT_TRUE(KONTPWDBF());
+  EXPECT_EQ(mode(table()), 0600u);
+  EXPECT_EQ(mode(index()), 0600u);
+  ::umask(old_mask);
 }
 
 TEST_F(UserTable, FailuresAreReported) {

@@ -1,0 +1,266 @@
+#include "platform/atomic_file.h"
+
+#include <cerrno>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/file_io.h"
+
+namespace fs = std::filesystem;
+
+namespace zeva {
+namespace {
+
+constexpr std::string_view kTempMark = ".~zv";
+constexpr std::size_t kRandomChars = 6;
+// The byte a writer locks while its temporary lives (open-file-description
+// locks: closing another descriptor of the same file, as a table opened on the
+// temporary does, does not release it).
+constexpr off_t kLiveLockOffset = 0x7FFFFFFD;
+
+bool alnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+std::string random_chars() {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[kRandomChars];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // No random source: the O_EXCL create and the retries still keep names unique.
+      for (; got < sizeof bytes; ++got) bytes[got] = static_cast<unsigned char>(::getpid() + got * 7 + ::time(nullptr));
+      break;
+    }
+    got += std::size_t(n);
+  }
+  std::string s;
+  for (unsigned char b : bytes) s += kChars[b % 62];
+  return s;
+}
+
+bool set_live_lock(int fd, short type, bool wait) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kLiveLockOffset;
+  fl.l_len = 1;
+  for (;;) {
+    if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+fs::path folder_of(const fs::path& file) { return file.parent_path().empty() ? fs::path(".") : file.parent_path(); }
+
+} // namespace
+
+bool is_atomic_temp_name(std::string_view name) {
+  const std::size_t tail = kTempMark.size() + kRandomChars;
+  if (name.size() < 1 + 1 + tail || name[0] != '.') return false;
+  if (name.substr(name.size() - tail, kTempMark.size()) != kTempMark) return false;
+  for (char c : name.substr(name.size() - kRandomChars))
+    if (!alnum(c)) return false;
+  return true;
+}
+
+void remove_stale_temporaries(const fs::path& folder) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return;
+  const int dfd = ::dirfd(dir);
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(dir)) {
+    if (is_atomic_temp_name(e->d_name)) names.emplace_back(e->d_name);
+  }
+  for (const std::string& name : names) {
+    int fd = ::openat(dfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {}, now {};
+    // A read lock is refused while the writer holds its write lock.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && set_live_lock(fd, F_RDLCK, false) &&
+        ::fstatat(dfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == st.st_ino &&
+        now.st_dev == st.st_dev) {
+      ::unlinkat(dfd, name.c_str(), 0);
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  abandon();
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool AtomicFileWriter::fail(const fs::path& file, int err) {
+  errno_ = err;
+  error_ = file.string() + ": " + os_error_text(err);
+  errno = err;
+  return false;
+}
+
+bool AtomicFileWriter::open(const fs::path& target, FileAccess access, unsigned new_mode) {
+  abandon();
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  committed_ = false;
+  size_ = 0;
+  error_.clear();
+  errno_ = 0;
+  target_ = target;
+  const fs::path dir = folder_of(target);
+  remove_stale_temporaries(dir);
+
+  // The temporary is created no wider than the file it replaces; fchmod then
+  // gives it exactly the old mode, which the umask may have narrowed.
+  mode_t create_mode = mode_t(new_mode & 0777);
+  mode_t exact_mode = 0;
+  bool set_exact = false;
+  struct stat st {};
+  if (access == FileAccess::OwnerOnly) {
+    create_mode = 0600;
+    exact_mode = 0600;
+    set_exact = true;
+  } else if (::stat(target.c_str(), &st) == 0) {
+    create_mode = st.st_mode & 0777;
+    exact_mode = create_mode;
+    set_exact = true;
+  }
+
+  const std::string base = "." + target.filename().string() + std::string(kTempMark);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path temp = dir / (base + random_chars());
+    int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, create_mode);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return fail(target, errno);
+    }
+    struct stat now {};
+    if (!set_live_lock(fd, F_WRLCK, true) || ::fstat(fd, &now) != 0) {
+      int e = errno;
+      ::unlink(temp.c_str());
+      ::close(fd);
+      return fail(target, e);
+    }
+    if (now.st_nlink == 0) {
+      // Taken for a stale one and removed by a writer in the same folder before
+      // our lock was in place: start over under another name.
+      ::close(fd);
+      continue;
+    }
+    if (set_exact && ::fchmod(fd, exact_mode) != 0) {
+      int e = errno;
+      ::unlink(temp.c_str());
+      ::close(fd);
+      return fail(target, e);
+    }
+    fd_ = fd;
+    temp_ = temp;
+    return true;
+  }
+  return fail(target, EEXIST);
+}
+
+bool AtomicFileWriter::write(std::string_view bytes) {
+  if (fd_ < 0 || committed_) return fail(target_, EBADF);
+  if (bytes.empty()) return true;
+  if (!write_all(fd_, bytes.data(), bytes.size(), size_)) return fail(target_, errno);
+  size_ += off_t(bytes.size());
+  return true;
+}
+
+bool AtomicFileWriter::copy_from(const fs::path& source) {
+  if (fd_ < 0 || committed_) return fail(target_, EBADF);
+  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return fail(source, errno);
+  std::vector<char> chunk(1 << 16);
+  bool ok = true;
+  for (;;) {
+    ssize_t n = ::read(in, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ok = fail(source, errno);
+      break;
+    }
+    if (n == 0) break;
+    if (!write(std::string_view(chunk.data(), std::size_t(n)))) {
+      ok = false;
+      break;
+    }
+  }
+  ::close(in);
+  return ok;
+}
+
+bool AtomicFileWriter::commit(bool sync) {
+  if (fd_ < 0 || committed_) return fail(target_, EBADF);
+  // A table opened on the temporary may have rebuilt it under the same name (a
+  // pack): lock, sync and rename the file that is there now.
+  struct stat mine {}, there {};
+  if (::fstat(fd_, &mine) == 0 && ::stat(temp_.c_str(), &there) == 0 &&
+      (mine.st_ino != there.st_ino || mine.st_dev != there.st_dev)) {
+    int fd = ::open(temp_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 && set_live_lock(fd, F_WRLCK, true)) {
+      ::close(fd_);
+      fd_ = fd;
+    } else if (fd >= 0) {
+      ::close(fd);
+    }
+  }
+  if ((sync && !sync_file(fd_)) || !rename_file(temp_, target_)) {
+    int e = errno;
+    abandon();
+    return fail(target_, e);
+  }
+  committed_ = true;
+  temp_.clear();
+  // The rename is done; a folder that cannot be synced does not undo it.
+  if (sync) sync_folder(folder_of(target_));
+  return true;
+}
+
+void AtomicFileWriter::abandon() {
+  if (!temp_.empty()) {
+    ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+  if (!committed_ && fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+int AtomicFileWriter::release() {
+  if (!committed_ || fd_ < 0) return -1;
+  // The live lock stays: when the target is itself a temporary of an outer
+  // writer, it keeps that one from being taken for stale.
+  int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+bool write_file_atomically(const fs::path& target, std::string_view data, std::string* error, FileAccess access) {
+  AtomicFileWriter w;
+  if (w.open(target, access) && w.write(data) && w.commit()) return true;
+  if (error) *error = w.error();
+  errno = w.error_code();
+  return false;
+}
+
+bool copy_file_atomically(const fs::path& source, const fs::path& target, std::string* error) {
+  AtomicFileWriter w;
+  struct stat st {};
+  unsigned mode = ::stat(source.c_str(), &st) == 0 ? unsigned((st.st_mode & 0777) | S_IWUSR) : 0666;
+  if (w.open(target, FileAccess::Keep, mode) && w.copy_from(source) && w.commit()) return true;
+  if (error) *error = w.error();
+  errno = w.error_code();
+  return false;
+}
+
+} // namespace zeva

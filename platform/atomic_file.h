@@ -1,0 +1,86 @@
+#pragma once
+// Replacing a whole file so that a failure or a kill half-way leaves the previous
+// good copy: the new content goes into a temporary file beside the target, which
+// is synced and renamed over the target when complete, and the folder synced.
+//
+// The temporary gets a fresh random name (".<target name>.~zv" + 6 characters),
+// created with O_EXCL|O_NOFOLLOW, so two writers never share one and a link
+// planted under its name is never followed. While it exists its writer holds a
+// lock on it; a temporary of that pattern that nobody holds was left by a killed
+// writer and is removed the next time a file in its folder is replaced.
+//
+// A replaced file keeps its permissions; a new one gets the usual ones (the
+// process umask applies), or owner-only ones for files that hold secrets.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace zeva {
+
+enum class FileAccess {
+  Keep,       // an existing file's mode; a new file 0666 less the umask
+  OwnerOnly,  // always 0600, also when an existing file had more
+};
+
+class AtomicFileWriter {
+public:
+  AtomicFileWriter() = default;
+  ~AtomicFileWriter();  // abandons an uncommitted temporary
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  // Creates the temporary beside target (after removing stale ones of the
+  // folder). new_mode: the permissions of a new file (before the umask) under
+  // FileAccess::Keep. False with error() set when it cannot be created.
+  bool open(const std::filesystem::path& target, FileAccess access = FileAccess::Keep, unsigned new_mode = 0666);
+  // Appends bytes at the end of what was written so far.
+  bool write(std::string_view bytes);
+  // Appends the whole content of another file.
+  bool copy_from(const std::filesystem::path& source);
+  // Syncs (when sync), renames over the target and syncs the folder. False with
+  // error() set when a step failed; the target is then untouched and the
+  // temporary removed.
+  bool commit(bool sync = true);
+  void abandon();
+
+  bool is_open() const { return fd_ >= 0; }
+  // The temporary, open read-write, for callers that fill it themselves (a
+  // table opened on temp_path(), positioned writes).
+  int fd() const { return fd_; }
+  const std::filesystem::path& temp_path() const { return temp_; }
+  const std::filesystem::path& target() const { return target_; }
+  // After commit: hands the open descriptor (now the target's, still holding
+  // the writer's lock) to the caller.
+  int release();
+
+  // "<file>: <reason>" of the last failure, reason in the program's words.
+  const std::string& error() const { return error_; }
+  int error_code() const { return errno_; }
+
+private:
+  bool fail(const std::filesystem::path& file, int err);
+
+  int fd_ = -1;
+  bool committed_ = false;
+  off_t size_ = 0;
+  std::filesystem::path target_;
+  std::filesystem::path temp_;
+  std::string error_;
+  int errno_ = 0;
+};
+
+// The whole content in one call. On failure returns false with the reason in
+// *error (and errno set).
+bool write_file_atomically(const std::filesystem::path& target, std::string_view data,
+                           std::string* error = nullptr, FileAccess access = FileAccess::Keep);
+// A copy of `source` replacing `target` the same way; a new target gets the
+// source's permissions (and is writable by its owner).
+bool copy_file_atomically(const std::filesystem::path& source, const std::filesystem::path& target,
+                          std::string* error = nullptr);
+
+// True for a name of the temporaries above.
+bool is_atomic_temp_name(std::string_view file_name);
+// Removes the temporaries of a folder that no live writer holds.
+void remove_stale_temporaries(const std::filesystem::path& folder);
+
+} // namespace zeva

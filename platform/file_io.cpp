@@ -1,0 +1,117 @@
+#include "platform/file_io.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace zeva {
+
+namespace io_testing {
+std::function<int(Step step, const fs::path& file)> fault;
+
+fs::path file_of(int fd) {
+  std::error_code ec;
+  fs::path p = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+  return ec ? fs::path() : p;
+}
+} // namespace io_testing
+
+namespace {
+int injected(io_testing::Step step, int fd) {
+  return io_testing::fault ? io_testing::fault(step, io_testing::file_of(fd)) : 0;
+}
+} // namespace
+
+bool write_all(int fd, const void* data, std::size_t len, off_t offset) {
+  if (int e = injected(io_testing::Step::Write, fd)) {
+    errno = e;
+    return false;
+  }
+  const char* p = static_cast<const char*>(data);
+  while (len > 0) {
+    ssize_t n = ::pwrite(fd, p, len, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    p += n;
+    len -= std::size_t(n);
+    offset += n;
+  }
+  return true;
+}
+
+bool read_all(int fd, void* data, std::size_t len, off_t offset) {
+  char* p = static_cast<char*>(data);
+  while (len > 0) {
+    ssize_t n = ::pread(fd, p, len, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = 0;
+      return false;
+    }
+    p += n;
+    len -= std::size_t(n);
+    offset += n;
+  }
+  return true;
+}
+
+bool sync_file(int fd) {
+  if (int e = injected(io_testing::Step::Sync, fd)) {
+    errno = e;
+    return false;
+  }
+  return ::fsync(fd) == 0;
+}
+
+bool sync_folder(const fs::path& folder) {
+  const fs::path dir = folder.empty() ? fs::path(".") : folder;
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync a folder
+  int e = errno;
+  ::close(fd);
+  errno = e;
+  return ok;
+}
+
+bool rename_file(const fs::path& from, const fs::path& to) {
+  if (io_testing::fault) {
+    if (int e = io_testing::fault(io_testing::Step::Rename, to)) {
+      errno = e;
+      return false;
+    }
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::string os_error_text(int error) {
+  switch (error) {
+  case ENOSPC: return "diskte yer kalmadı";
+  case EDQUOT: return "disk kotası doldu";
+  case EFBIG: return "dosya çok büyük";
+  case EROFS: return "disk salt okunur";
+  case EACCES:
+  case EPERM: return "erişim izni yok";
+  case EIO: return "disk okuma/yazma hatası";
+  case ENOENT: return "dosya veya klasör yok";
+  case ENOTDIR: return "yol bir klasör değil";
+  case EISDIR: return "bir klasör";
+  case EEXIST: return "dosya zaten var";
+  case ENAMETOOLONG: return "dosya adı çok uzun";
+  case ELOOP: return "sembolik bağlantı izlenmedi";
+  case EMFILE:
+  case ENFILE: return "açık dosya sayısı sınırda";
+  case EBUSY:
+  case EWOULDBLOCK: return "dosya kullanımda";
+  case EXDEV: return "dosya başka bir diske taşınamaz";
+  default: return std::strerror(error);
+  }
+}
+
+} // namespace zeva

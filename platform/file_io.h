@@ -1,0 +1,40 @@
+#pragma once
+// Low-level file I/O shared by the table layer and the atomic writer: whole
+// reads and writes that retry interrupted calls, the reason of an OS error in
+// the program's own words, and the fault seam the tests use to make a write, a
+// sync or a rename fail as a full or broken disk would.
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/types.h>
+
+namespace zeva {
+
+// pwrite/pread of the whole range; false with errno set on failure (a read
+// past the end of the file fails with errno 0).
+bool write_all(int fd, const void* data, std::size_t len, off_t offset);
+bool read_all(int fd, void* data, std::size_t len, off_t offset);
+
+// fsync of a file or a folder; false with errno set.
+bool sync_file(int fd);
+bool sync_folder(const std::filesystem::path& folder);
+
+// rename(2) through the fault seam; false with errno set.
+bool rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// The reason of an OS error as the users read it: "diskte yer kalmadı" for
+// ENOSPC, and so on; the system's own text for errors without one of ours.
+std::string os_error_text(int error);
+
+namespace io_testing {
+enum class Step { Write, Sync, Rename };
+// When set, asked before every write, sync and rename of the file layer; a
+// non-zero answer is the errno that step fails with.
+extern std::function<int(Step step, const std::filesystem::path& file)> fault;
+// Writes know their descriptor only; this names the file a descriptor is open on
+// for the seam ("" when unknown).
+std::filesystem::path file_of(int fd);
+} // namespace io_testing
+
+} // namespace zeva
