@@ -56,7 +56,7 @@ std::vector<DirEntry> remote_entries(const std::vector<net::RemoteEntry>& listin
     e.name = r.name;
     if (!r.is_dir) e.size = r.size.value_or(0);
     e.time = r.mtime;
-    e.attributes = r.is_dir ? "D" : "N";
+    e.attributes = r.is_dir ? "D" : "";
     out.push_back(std::move(e));
   }
   return out;

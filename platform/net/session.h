@@ -51,7 +51,7 @@ class RemoteFile;
 class Session {
 public:
   Session(Protocol protocol, std::string agent);
-  ~Session();
+  virtual ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 

@@ -44,6 +44,8 @@ std::unique_ptr<LoopbackServer> LoopbackServer::http(const std::filesystem::path
   return start(args);
 }
 
+std::unique_ptr<LoopbackServer> LoopbackServer::silent() { return start({"silent", "."}); }
+
 std::unique_ptr<LoopbackServer> LoopbackServer::start(const std::vector<std::string>& args) {
   // Loopback traffic never goes through a proxy of the environment.
   setenv("no_proxy", "127.0.0.1,localhost", 1);

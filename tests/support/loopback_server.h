@@ -27,6 +27,8 @@ public:
   // HTTP serving `root`; options of the script ("--break-after", "N", "--auth", "u:p").
   static std::unique_ptr<LoopbackServer> http(const std::filesystem::path& root,
                                               const std::vector<std::string>& options = {});
+  // Accepts connections and never answers.
+  static std::unique_ptr<LoopbackServer> silent();
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;

@@ -2,13 +2,15 @@
 
     loopback_server.py ftp ROOT USER PASSWORD [--tls]
     loopback_server.py http ROOT [--break-after N] [--auth USER:PASSWORD]
+    loopback_server.py silent ROOT
 
 Serves ROOT on 127.0.0.1 at a free port, prints the port on the first line of
 standard output and serves until standard input is closed (so a test that dies
 takes its server with it). --break-after N sends every file's full
 Content-Length but only its first N bytes, then drops the connection.
 --auth answers 401 to requests without that login. --tls offers TLS on the FTP
-control connection with a self-signed certificate made on the spot.
+control connection with a self-signed certificate made on the spot. "silent"
+accepts connections and never answers, for a client that must wait.
 """
 import base64
 import functools
@@ -109,8 +111,24 @@ def serve_http(root, break_after, auth):
     server.serve_forever()
 
 
+def serve_silent():
+    import socket
+    server = socket.socket()
+    server.bind(("127.0.0.1", 0))
+    server.listen(8)
+    print(server.getsockname()[1], flush=True)
+    exit_when_stdin_closes()
+    held = []
+    while True:
+        conn, _ = server.accept()
+        held.append(conn)
+
+
 def main(argv):
     kind, root = argv[1], argv[2]
+    if kind == "silent":
+        serve_silent()
+        return
     if kind == "ftp":
         serve_ftp(root, argv[3], argv[4], "--tls" in argv[5:])
         return

@@ -1,0 +1,319 @@
+// The update window driven as a user drives it, against loopback FTP and HTTP
+// servers, with scripted message boxes.
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "common/folder_set.h"
+#include "platform/folders.h"
+#include "platform/message_service.h"
+#include "platform/settings.h"
+#include "support/loopback_server.h"
+#include "support/screenshot.h"
+#include "support/test_env.h"
+#include "updater/ftp_setup.h"
+#include "updater/ui/ftp_window.h"
+
+namespace zeva::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using test::LoopbackServer;
+using updater::kSetupFileName;
+
+constexpr std::int64_t kRemoteTime = 1710497472;  // 2024-03-15 10:11:12 UTC
+constexpr const char* kUser = "zevaguncel";
+constexpr const char* kPassword = "KoTeLiM#5270%";
+
+struct UpdateWindow : ::testing::Test {
+  fs::path prefix = test::fresh_dir("prefix");
+  fs::path server_root = test::fresh_dir("server");
+  fs::path downloads = setup_download_dir();
+  std::string content = test::pattern_bytes(3 * 2500 + 17);
+  ScopedScriptedMessages boxes;
+
+  void SetUp() override {
+    folder_set().PROGFOLDER = prefix / "share" / "zeva";
+    fs::create_directories(folder_set().PROGFOLDER);
+    fs::remove_all(downloads);
+    test::put_file(server_root, std::string("public_html/") + kSetupFileName, content, kRemoteTime);
+    ASSERT_TRUE(write_setting(updater::kUserSetting, kUser));
+  }
+  void TearDown() override { fs::remove_all(downloads); }
+
+  void use_server(const std::string& address) { ASSERT_TRUE(write_setting(updater::kServerSetting, address)); }
+  fs::path installed_program() const { return prefix / "bin" / "ZEVA_Tuvo12"; }
+
+  // Clicks a button and waits until the connection or transfer it started has ended.
+  static void click_and_wait(FTPWIN& w, QAbstractButton* button) {
+    QSignalSpy idle(&w, &FTPWIN::idle);
+    QTest::mouseClick(button, Qt::LeftButton);
+    if (w.busy()) {
+      ASSERT_TRUE(idle.wait(20000)) << "the job did not end";
+    }
+  }
+  static void context_menu(MYLISTVIEW* list) {
+    const QPoint at = list->visualItemRect(list->topLevelItem(0)).center();
+    QContextMenuEvent e(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &e);
+  }
+  static void choose(QMenu* menu) {
+    ASSERT_TRUE(menu->isVisible());
+    QAction* item = menu->actions().front();
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
+  }
+  std::vector<MessageBoxRequest> shown() { return boxes->shown(); }
+  // Lets the window's loop run until the condition holds (10 seconds at most).
+  static bool wait_for(const std::function<bool()>& condition) {
+    for (int i = 0; i < 1000 && !condition(); ++i) QTest::qWait(10);
+    return condition();
+  }
+};
+
+TEST_F(UpdateWindow, OpensWithTheBuiltInsAndTheDownloadFolder) {
+  use_server("ftp.example.com");
+  FTPWIN w(nullptr);
+  w.show();
+  EXPECT_EQ(w.windowTitle(), "Program Güncelleme Arayüzü");
+  EXPECT_EQ(w.FTPSERVER->text(), "ftp.example.com");
+  EXPECT_EQ(w.FTPUSER->text(), kUser);
+  EXPECT_EQ(w.FTPPASSWORD->echoMode(), QLineEdit::Password);
+  EXPECT_TRUE(w.FTPPASSWORD->isReadOnly());
+  EXPECT_EQ(w.CURDIR_FIELD->text(), "public_html");
+  EXPECT_EQ(w.FTPSTATUS()->text(), "Bağlanı yok");
+  EXPECT_TRUE(w.FTPCONNECT_BUTTON->isEnabled());
+  EXPECT_FALSE(w.FTPDISCONNECT_BUTTON->isEnabled());
+  EXPECT_FALSE(w.FTPGUNCELLE_BUTTON->isEnabled());
+  // The download folder is made; its path is shown by its end.
+  EXPECT_TRUE(fs::is_directory(downloads));
+  EXPECT_EQ(w.LOCALDIR(), downloads.string());
+  EXPECT_EQ(w.LOCALDIR_FIELD->text().toStdString(), updater::ADJUSTNAME_(downloads.string(), 40));
+  EXPECT_EQ(w.LOCALBOX->topLevelItemCount(), 0);
+  EXPECT_FALSE(fs::exists(w.settings_file()));  // opening writes no settings file
+  test::save_screenshot(&w, "updater_window_opened");
+
+  // A caption click sorts by its column; a second click on it turns the order round.
+  QHeaderView* header = w.FILEBOX->header();
+  const auto click_caption = [&](int column) {
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+  };
+  click_caption(2);
+  EXPECT_EQ(w.FILEBOX->sort_column(), updater::ListColumn::SIZE);
+  EXPECT_TRUE(w.FILEBOX->ascending());
+  click_caption(2);
+  EXPECT_FALSE(w.FILEBOX->ascending());
+}
+
+TEST_F(UpdateWindow, SavedProxyAndHttpComeBackAndTheFileIsOwnerOnly) {
+  use_server("ftp.example.com");
+  {
+    FTPWIN w(nullptr);
+    w.show();
+    QTest::keyClicks(w.FTPPROXY, "vekil:3128");
+    QTest::mouseClick(w.USEHTTP, Qt::LeftButton);
+    QTest::mouseClick(w.SAVESETUP_BUTTON, Qt::LeftButton);
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat((folder_set().PROGFOLDER / "ZVAFTP.INI").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(test::read_file(folder_set().PROGFOLDER / "ZVAFTP.INI").find(kPassword), std::string::npos);
+  {
+    FTPWIN w(nullptr);
+    EXPECT_EQ(w.FTPPROXY->text(), "vekil:3128");
+    EXPECT_TRUE(w.USEHTTP->isChecked());
+  }
+  // Another server in the settings: the file no longer agrees and loses the proxy.
+  use_server("ftp.example.org");
+  FTPWIN w(nullptr);
+  EXPECT_EQ(w.FTPSERVER->text(), "ftp.example.org");
+  EXPECT_EQ(w.FTPPROXY->text(), "");
+  EXPECT_FALSE(w.USEHTTP->isChecked());
+}
+
+TEST_F(UpdateWindow, ConnectsDownloadsAndThenFindsTheProgramUpToDate) {
+  auto server = LoopbackServer::ftp(server_root, kUser, kPassword);
+  use_server(server->address());
+  FTPWIN w(nullptr);
+  w.show();
+  click_and_wait(w, w.FTPCONNECT_BUTTON);
+  ASSERT_TRUE(w.connected()) << (shown().empty() ? "" : shown().back().text);
+  EXPECT_EQ(w.FTPSTATUS()->text(), "Bağlandı");
+  EXPECT_EQ(w.CURDIR_FIELD->text(), "public_html");
+  EXPECT_EQ(w.CURDIR(), "/public_html");
+  EXPECT_FALSE(w.FTPCONNECT_BUTTON->isEnabled());
+  EXPECT_TRUE(w.FTPDISCONNECT_BUTTON->isEnabled());
+  ASSERT_EQ(w.FILEBOX->topLevelItemCount(), 1);
+  EXPECT_EQ(w.FILEBOX->CURRENTITEMNO(), 1);
+  const QTreeWidgetItem* row = w.FILEBOX->topLevelItem(0);
+  EXPECT_EQ(row->text(0), "ZVA_Tuvo12-setup");
+  EXPECT_EQ(row->text(1), "exe");
+  EXPECT_EQ(row->text(2).toStdString(), std::to_string(content.size()));
+  EXPECT_EQ(w.FILEBOX->GETITEMDATE(), kRemoteTime);
+  EXPECT_TRUE(shown().empty());
+  test::save_screenshot(&w, "updater_window_connected");
+
+  // No downloaded setup yet: the file is fetched without looking at dates.
+  click_and_wait(w, w.FTPGUNCELLE_BUTTON);
+  EXPECT_EQ(test::read_file(downloads / kSetupFileName), content);
+  EXPECT_EQ(w.FTPSTATUS()->text(), "Dosya alındı");
+  EXPECT_EQ(w.FTPBAR()->value(), w.FTPBAR()->minimum() - 1);  // the bar is back at its start
+  ASSERT_EQ(shown().size(), 1u);
+  EXPECT_EQ(shown()[0].title, "Durum...");
+  EXPECT_EQ(shown()[0].text, "Programdan çıktıktan sonra, <" + downloads.string() +
+                                 "> dizinine geçip,\r\nindirilen <Setup> programını çalıştırarak programı yeniden "
+                                 "kurunuz...");
+  EXPECT_EQ(shown()[0].owner, static_cast<WindowHandle>(&w));
+  ASSERT_EQ(w.LOCALBOX->topLevelItemCount(), 1);
+  test::save_screenshot(&w, "updater_window_downloaded");
+
+  // The downloaded copy is newer than the server's file.
+  boxes->clear();
+  click_and_wait(w, w.FTPGUNCELLE_BUTTON);
+  ASSERT_EQ(shown().size(), 1u);
+  EXPECT_EQ(shown()[0].title, "Uyarı...");
+  EXPECT_EQ(shown()[0].text, (downloads / kSetupFileName).string() + " kur dosyası güncel...");
+
+  // The installed program as new as the server's setup file, to the second.
+  test::put_file(prefix, "bin/ZEVA_Tuvo12", "program", kRemoteTime);
+  boxes->clear();
+  click_and_wait(w, w.FTPGUNCELLE_BUTTON);
+  ASSERT_EQ(shown().size(), 1u);
+  EXPECT_EQ(shown()[0].text, "Programınız güncel...");
+
+  QTest::mouseClick(w.OKBUTTON_BUTTON, Qt::LeftButton);
+  EXPECT_TRUE(w.is_ended());
+  EXPECT_EQ(w.result_code(), 0);
+  EXPECT_FALSE(w.connected());
+  EXPECT_EQ(w.FTPSTATUS()->text(), "Bağlantı kesik");
+}
+
+TEST_F(UpdateWindow, AnInterruptedHttpDownloadIsReportedAndTheOldSetupFileStays) {
+  auto server = LoopbackServer::http(server_root, {"--break-after", "3000"});
+  use_server("http://" + server->address());
+  test::put_file(downloads, kSetupFileName, "eski kurulum", kRemoteTime - 86400);
+  test::put_file(prefix, "bin/ZEVA_Tuvo12", "program", kRemoteTime - 3600);  // same day, an hour older
+  FTPWIN w(nullptr);
+  w.show();
+  ASSERT_EQ(w.LOCALBOX->topLevelItemCount(), 1);
+  QTest::mouseClick(w.USEHTTP, Qt::LeftButton);
+  click_and_wait(w, w.FTPCONNECT_BUTTON);
+  ASSERT_TRUE(w.connected());
+  ASSERT_EQ(w.FILEBOX->topLevelItemCount(), 1);
+  EXPECT_EQ(w.FILEBOX->GETITEMDATE(), kRemoteTime);
+  EXPECT_EQ(dynamic_cast<MYHTTP*>(w.session())->FTPREQUEST, true);
+
+  click_and_wait(w, w.FTPGUNCELLE_BUTTON);
+  ASSERT_EQ(shown().size(), 1u);
+  EXPECT_EQ(shown()[0].title, "Hata...");
+  EXPECT_NE(shown()[0].text.find("eksik"), std::string::npos) << shown()[0].text;
+  EXPECT_EQ(w.FTPSTATUS()->text(), "Dosya ZVA_Tuvo12-setup.exe alınamıyor");
+  EXPECT_EQ(test::read_file(downloads / kSetupFileName), "eski kurulum");
+  EXPECT_EQ(std::distance(fs::directory_iterator(downloads), fs::directory_iterator()), 1);
+  EXPECT_EQ(w.LOCALBOX->topLevelItemCount(), 1);
+  test::save_screenshot(&w, "updater_window_interrupted");
+}
+
+TEST_F(UpdateWindow, ARefusedLoginIsReportedWithoutThePassword) {
+  auto server = LoopbackServer::ftp(server_root, kUser, "başka-parola");
+  use_server(server->address());
+  FTPWIN w(nullptr);
+  w.show();
+  click_and_wait(w, w.FTPCONNECT_BUTTON);
+  EXPECT_FALSE(w.connected());
+  ASSERT_EQ(shown().size(), 1u);
+  EXPECT_EQ(shown()[0].title, "FTP hatası 67");
+  EXPECT_NE(shown()[0].text.find("Kullanıcı adı veya parola kabul edilmedi"), std::string::npos);
+  EXPECT_EQ(shown()[0].text.find(kPassword), std::string::npos);
+  EXPECT_EQ(w.FTPSTATUS()->text(), "Bağlantı kesik");
+  EXPECT_TRUE(w.FTPCONNECT_BUTTON->isEnabled());
+  EXPECT_FALSE(w.FTPGUNCELLE_BUTTON->isEnabled());
+  EXPECT_EQ(w.FILEBOX->topLevelItemCount(), 0);
+  test::save_screenshot(&w, "updater_window_refused");
+}
+
+TEST_F(UpdateWindow, NoSecondCommandRunsWhileAConnectionWaits) {
+  auto server = LoopbackServer::silent();
+  use_server(server->address());
+  test::put_file(downloads, kSetupFileName, "eski kurulum", kRemoteTime);
+  FTPWIN w(nullptr);
+  w.show();
+  QSignalSpy idle(&w, &FTPWIN::idle);
+  QTest::mouseClick(w.FTPCONNECT_BUTTON, Qt::LeftButton);
+  ASSERT_TRUE(w.busy());
+  // The connection's own status texts reach the label while the worker waits for the server.
+  EXPECT_TRUE(wait_for([&] { return w.FTPSTATUS()->text() == "Server'e Bağlanılıyor ..."; }))
+      << w.FTPSTATUS()->text().toStdString();
+  for (QWidget* c : std::initializer_list<QWidget*>{w.OKBUTTON_BUTTON, w.FTPCONNECT_BUTTON, w.SAVESETUP_BUTTON,
+                                                    w.FTPGUNCELLE_BUTTON, w.FTPPROXY, w.USEHTTP})
+    EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
+  test::save_screenshot(&w, "updater_window_busy");
+  QTest::keyClick(&w, Qt::Key_Escape);
+  w.close();
+  EXPECT_FALSE(w.is_ended());
+  context_menu(w.LOCALBOX);
+  EXPECT_FALSE(w.LBMENU->isVisible());
+  w.DELETEFILE();
+  EXPECT_TRUE(fs::exists(downloads / kSetupFileName));
+  EXPECT_TRUE(shown().empty());
+
+  server.reset();  // the server goes away: the attempt fails
+  ASSERT_TRUE(idle.wait(20000));
+  EXPECT_FALSE(w.connected());
+  EXPECT_TRUE(w.OKBUTTON_BUTTON->isEnabled());
+  EXPECT_EQ(w.FTPSTATUS()->text(), "Bağlantı kesik");
+}
+
+TEST_F(UpdateWindow, ContextMenusEraseTheDownloadedFileAndRefuseWithoutAConnection) {
+  use_server("ftp.example.com");
+  test::put_file(downloads, kSetupFileName, "eski kurulum", kRemoteTime);
+  test::put_file(downloads, "notlar.txt", "kalır", kRemoteTime);
+  FTPWIN w(nullptr);
+  w.show();
+  ASSERT_EQ(w.LOCALBOX->topLevelItemCount(), 1);  // only the setup file is listed
+  context_menu(w.LOCALBOX);
+  EXPECT_EQ(w.LBMENU->actions().front()->text(), "&Kur Dosyasını Sil...");
+  choose(w.LBMENU);
+  EXPECT_FALSE(fs::exists(downloads / kSetupFileName));
+  EXPECT_TRUE(fs::exists(downloads / "notlar.txt"));
+  EXPECT_EQ(w.LOCALBOX->topLevelItemCount(), 0);
+  EXPECT_TRUE(shown().empty());  // no question before erasing
+
+  w.FILEBOX->FILLUSING({{kSetupFileName, 1, kRemoteTime, "N"}});
+  w.FILEBOX->set_CURRENTITEMNO(1);
+  context_menu(w.FILEBOX);
+  EXPECT_EQ(w.FBMENU->actions().front()->text(), "&Günceli Al...");
+  choose(w.FBMENU);
+  ASSERT_EQ(shown().size(), 1u);
+  EXPECT_EQ(shown()[0].title, "Hata...");
+  EXPECT_EQ(shown()[0].text, "Bağlantı kurulamadı...");
+  EXPECT_EQ(shown()[0].owner, nullptr);
+}
+
+TEST_F(UpdateWindow, TheShellsCommandRunsItModallyUntilTamam) {
+  use_server("ftp.example.com");
+  QWidget shell;
+  shell.resize(800, 600);
+  shell.show();
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* w = qobject_cast<FTPWIN*>(QApplication::activeModalWidget());
+    ASSERT_NE(w, nullptr);
+    seen = true;
+    EXPECT_EQ(w->parentWidget(), &shell);
+    QTest::mouseClick(w->OKBUTTON_BUTTON, Qt::LeftButton);
+  });
+  EXPECT_EQ(FTPWIN::ZVAFTP(&shell), 0);
+  EXPECT_TRUE(seen);
+}
+
+} // namespace
+} // namespace zeva::ui
