@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <ctime>
 
 #include "platform/atomic_file.h"
@@ -98,8 +96,7 @@ Download download_file(net::Session& session, const std::string& name, std::opti
   }
   AtomicFileWriter local;
   if (!local.open(folder / name)) {
-    session.set_error(net::kLocalFileError, net::INETERRORMSG(net::kLocalFileError) + ": " +
-                                                (folder / name).string() + " (" + std::strerror(errno) + ")");
+    session.set_error(net::kLocalFileError, net::INETERRORMSG(net::kLocalFileError) + ": " + local.error());
     d.result = Download::NoLocalFile;
     return d;
   }
@@ -115,7 +112,7 @@ Download download_file(net::Session& session, const std::string& name, std::opti
     }
     if (*n && !local.write(std::string_view(block.data(), *n))) {
       d.result = Download::Broken;
-      d.reason = "Yerel dosyaya yazılamadı: " + (folder / name).string() + " (" + std::strerror(errno) + ")";
+      d.reason = "Yerel dosyaya yazılamadı: " + local.error();
       return d;
     }
     d.bytes += *n;
@@ -128,8 +125,7 @@ Download download_file(net::Session& session, const std::string& name, std::opti
     return d;
   }
   if (!local.commit()) {
-    session.set_error(net::kLocalFileError, net::INETERRORMSG(net::kLocalFileError) + ": " +
-                                                (folder / name).string() + " (" + std::strerror(errno) + ")");
+    session.set_error(net::kLocalFileError, net::INETERRORMSG(net::kLocalFileError) + ": " + local.error());
     d.result = Download::NoLocalFile;
   }
   return d;
