@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <algorithm>
 
@@ -109,6 +110,7 @@ void DATADLGSENSITIVESEARCH::FILLGYEMMAD() {
   list_column(BROWSER, "YMNAME", "Yem Maddesi Adı", Qt::AlignLeft);
   list_column(BROWSER, "YMFIAT", "Fiyatı", Qt::AlignRight);
   BROWSER->apply_columns();
+  BROWSER->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);  // nor resized by the user
   BROWSER->SERVER()->GOTOP();
   BROWSER->set_CURRENTCOLUMN(3);
   BROWSER->REFRESH();
