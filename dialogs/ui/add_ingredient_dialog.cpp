@@ -50,7 +50,7 @@ DATADLGSENSITIVESEARCH::DATADLGSENSITIVESEARCH(QWidget* owner, bool codes_only, 
   place_buttons(228, {29, 19}, {55, 18}, {81, 18}, {103, 18}, "Ekle");
   FT_ACIKLAMA = centred_text(this, "Tek tıklama ile seçim, harf + buton/enter tuşu ile Yem Mad. arama.", 224, 155, 68, 48);
   FT_ACIKLAMA->setWordWrap(true);
-  FT_ACIKLAMA->setFont(QFont("Microsoft Sans Serif", 9));
+  FT_ACIKLAMA->setFont(layout_font("Microsoft Sans Serif", 9));
 
   // Opening: the reference tables, read once and closed again.
   if (!formula::load_reference_matrix(matrix_) || !formula::load_nutrient_definitions(definitions_)) {

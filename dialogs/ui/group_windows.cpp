@@ -394,7 +394,7 @@ KOMB_BELIR_DLG::KOMB_BELIR_DLG(QWidget* owner, int row, const formula::Formula& 
   PBIPTAL_BUTTON = picture_button(this, "PBIPTAL", ZVAIPTAL2(), "İptal", 116, 144);
   FT_ACIKLAMA = cyan_text(this, instructions(), 8, 66, 208, 59);
   FT_ACIKBASLIK = new QLabel("Uygulama:", this);
-  FT_ACIKBASLIK->setFont(QFont("Microsoft Sans Serif", 9));
+  FT_ACIKBASLIK->setFont(layout_font("Microsoft Sans Serif", 9));
   place_du(FT_ACIKBASLIK, 88, 48, 48, 14);
   FIXEDTEXT2 = centred_text(this, "Not: Unutulmamalıdır ki kombinasyon pahalı bir uygulamadır.", 8, 129, 208, 11);
 

@@ -14,11 +14,7 @@ std::string row_number(std::size_t position) {
 QColor list_yellow() { return QColor(255, 255, 190); }
 
 namespace {
-QFont caption_font() {
-  QFont caption("Arial", 8);
-  caption.setBold(true);
-  return caption;
-}
+QFont caption_font() { return layout_font("Arial", 8, true); }
 } // namespace
 
 int caption_width(const QString& caption) { return QFontMetrics(caption_font()).horizontalAdvance(caption) + 12; }

@@ -15,8 +15,7 @@ MBM_WIND::MBM_WIND(QWidget* owner, const std::string& label, const std::string& 
   resize_du(224, 59);
   FIXEDTEXT1 = new QLabel(this);
   FIXEDTEXT1->setObjectName("FIXEDTEXT1");
-  QFont f("Arial", 10);
-  FIXEDTEXT1->setFont(f);
+  FIXEDTEXT1->setFont(layout_font("Arial", 10));
   place_du(FIXEDTEXT1, 4, 11, 159, 18);
   MBM_EDIT = new XQSLE(this);
   MBM_EDIT->setObjectName("MBM_EDIT");
