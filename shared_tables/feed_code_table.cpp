@@ -49,8 +49,11 @@ bool FILLTEMISLFKODDBF() {
     return false;
   }
   for (int i = 1; i <= 5; ++i) {
-    if (!t.APPEND()) continue;  // a sample the user gave up on is left out
     const std::string code = "ORNEK" + std::to_string(i);
+    // Only a sample whose data file is there is registered: a code without its
+    // file would be reported as missing every time the list is checked.
+    if (!file_there(f.DATAROOT / "Data" / (code + ".QXD"))) continue;
+    if (!t.APPEND()) continue;  // a sample the user gave up on is left out
     t.put_text("FEED_KOD", code);
     t.put_text("FEED_NAME", code);
     t.put_text("DATA_FNAME", code + ".QXD");

@@ -25,8 +25,9 @@ bool KONTFKODDF();
 // Creates an empty feed-code table at `path`.
 bool DOCREATEFKODDBF(const std::filesystem::path& path);
 
-// Fills the base farm's new table with the samples ORNEK1..ORNEK5 and creates
-// its unique index on FEED_KOD.
+// Fills the base farm's new table with the samples ORNEK1..ORNEK5 whose data
+// files (ORNEK<n>.QXD) are in the base farm's data folder, and creates its unique
+// index on FEED_KOD.
 bool FILLTEMISLFKODDBF();
 
 // Deletes the open farm's table and its index file.

@@ -29,15 +29,36 @@ struct StarterIngredient {
   std::vector<std::optional<double>> values;
 };
 
+// A sample formula of the starter database, laid into the base farm's data
+// folder as `file` (the starter feed-code table registers the samples by these
+// names). Limits are percent of the mix for ingredients and group rows, the
+// nutrient's unit for nutrient rows.
+struct SampleLimits {
+  std::optional<double> min, max, fix;
+};
+struct StarterSample {
+  std::string file;     // "ORNEK1.QXD"
+  int animal_type = 0;  // its nutrient rows are the animal type's
+  std::vector<std::pair<std::string, SampleLimits>> ingredients;  // reference-matrix names
+  std::vector<std::pair<std::string, SampleLimits>> rows;         // limits of the animal type's rows
+  struct Group {
+    std::string name;  // the row is named name + "_Grp"
+    SampleLimits limits;
+    std::vector<std::string> members;
+  };
+  std::vector<Group> groups;
+};
+
 struct StarterData {
   std::vector<StarterNutrient> nutrients;
   std::vector<std::pair<int, std::string>> animal_types;  // number, name
   std::vector<StarterIngredient> ingredients;
+  std::vector<StarterSample> samples;  // from samples.csv, when the folder has one
 };
 
-// Reads nutrients.csv, animal_types.csv and ingredients.csv of `folder`. Lines
-// beginning with "#" are comments. False with a reason on a missing file or a
-// line that does not fit.
+// Reads nutrients.csv, animal_types.csv, ingredients.csv and, when there is one,
+// samples.csv of `folder`. Lines beginning with "#" are comments. False with a
+// reason on a missing file or a line that does not fit.
 bool read_starter(const std::filesystem::path& folder, StarterData* data, std::string* error);
 
 // True when `folder` holds any of the four reference tables.
@@ -49,12 +70,28 @@ bool has_reference_database(const std::filesystem::path& folder);
 // ciphering server, so its prices and nutrient values are stored ciphered.
 bool write_starter_database(const StarterData& data, const std::filesystem::path& folder, std::string* error);
 
+// Writes a sample formula with the formula writer from the open farm's
+// reference tables: the animal type's rows as the new-file command builds them,
+// the named ingredients with the matrix's prices and contents, the limits and
+// group rows. False, with the reason, when the tables lack a name the sample
+// uses or the file cannot be written.
+bool make_sample_formula(const std::filesystem::path& file, const StarterSample& sample, std::string* error);
+
+// Lays every sample whose file `data_folder` lacks (any letter case); an existing
+// file is never touched. Each sample that cannot be made is reported in `log`
+// and left out. Returns the number laid.
+int lay_sample_formulas(const std::vector<StarterSample>& samples, const std::filesystem::path& data_folder,
+                        std::ostream& log);
+
 struct SetupOptions {
   std::filesystem::path program_folder;  // becomes QENpath
   std::filesystem::path data_source;     // holds starter/ and, optionally, PDF_Data/
 };
 
 // The whole install step; progress and failures go to `log`. 0 on success.
+// After the reference database it lays the missing sample formulas into the
+// base farm's data folder and makes the feed-code table, which registers the
+// samples that are there.
 int run_setup(const SetupOptions& options, std::ostream& log);
 
 } // namespace zeva::shell

@@ -1,6 +1,7 @@
 #include <system_error>
 
 #include "shared_tables/farm_table.h"
+#include "shared_tables/feed_code_table.h"
 #include "common/folder_set.h"
 #include "shared_tables/user_table.h"
 #include "platform/atomic_file.h"
@@ -83,17 +84,22 @@ int run_setup(const SetupOptions& options, std::ostream& log) {
     return 1;
   }
 
+  StarterData data;
+  const bool have_source = read_starter(options.data_source / "starter", &data, &error);
   if (has_reference_database(f.DATAROOT)) {
     log << "Referans veri tabanı zaten var: " << f.DATAROOT.string() << "\n";
-    return 0;
-  }
-  StarterData data;
-  if (!read_starter(options.data_source / "starter", &data, &error) ||
-      !write_starter_database(data, f.DATAROOT, &error)) {
+  } else if (!have_source || !write_starter_database(data, f.DATAROOT, &error)) {
     log << "Başlangıç veri tabanı kurulamadı: " << error << "\n";
     return 1;
+  } else {
+    log << "Başlangıç veri tabanı kuruldu: " << f.DATAROOT.string() << "\n";
   }
-  log << "Başlangıç veri tabanı kuruldu: " << f.DATAROOT.string() << "\n";
+  // The samples the feed-code table registers, then the table itself.
+  if (have_source) lay_sample_formulas(data.samples, f.DATAFOLDER, log);
+  if (!KONTFKODDF()) {
+    log << "Karma yem kodu tablosu hazırlanamadı.\n";
+    return 1;
+  }
   return 0;
 }
 

@@ -88,6 +88,54 @@ bool table_error(std::string* error, const DbfTable& t, const std::string& what)
   return fail(error, reason);
 }
 
+// samples.csv: file;kind;name;minimum;maximum;fixed[;members]. Kind A names the
+// formula's animal type (its number) and comes first; Y an ingredient, B a
+// nutrient row, G a group row whose members follow, separated by commas.
+bool read_samples(const fs::path& file, StarterData* data, std::string* error) {
+  std::error_code ec;
+  if (!fs::exists(file, ec)) return true;
+  std::vector<std::pair<int, std::string>> lines;
+  if (!data_lines(file, &lines, error)) return false;
+  auto known_ingredient = [&](const std::string& name) {
+    return std::any_of(data->ingredients.begin(), data->ingredients.end(),
+                       [&](const StarterIngredient& i) { return i.name == name; });
+  };
+  for (const auto& [n, line] : lines) {
+    auto f = split(line, ';');
+    if (f.size() < 6 || f.size() > 7 || f[0].empty() || f[2].empty())
+      return fail(error, where(file, n) + "örnek formül satırı hatalı");
+    SampleLimits limits;
+    if (!to_number(f[3], &limits.min) || !to_number(f[4], &limits.max) || !to_number(f[5], &limits.fix))
+      return fail(error, where(file, n) + "sınır değeri hatalı");
+    const std::string& kind = f[1];
+    if (kind == "A") {
+      int type = 0;
+      const bool known = to_int(f[2], &type) && std::any_of(data->animal_types.begin(), data->animal_types.end(),
+                                                             [&](const auto& t) { return t.first == type; });
+      if (!known) return fail(error, where(file, n) + "bilinmeyen hayvan türü: " + f[2]);
+      data->samples.push_back(StarterSample{f[0], type, {}, {}, {}});
+      continue;
+    }
+    if (data->samples.empty() || data->samples.back().file != f[0])
+      return fail(error, where(file, n) + "örnek formül hayvan türü satırıyla başlamalı");
+    StarterSample& sample = data->samples.back();
+    if (kind == "Y") {
+      if (!known_ingredient(f[2])) return fail(error, where(file, n) + "bilinmeyen yem maddesi: " + f[2]);
+      sample.ingredients.emplace_back(f[2], limits);
+    } else if (kind == "B") {
+      sample.rows.emplace_back(f[2], limits);
+    } else if (kind == "G" && f.size() == 7) {
+      StarterSample::Group g{f[2], limits, split(f[6], ',')};
+      for (const std::string& m : g.members)
+        if (!known_ingredient(m)) return fail(error, where(file, n) + "bilinmeyen yem maddesi: " + m);
+      sample.groups.push_back(std::move(g));
+    } else {
+      return fail(error, where(file, n) + "örnek formül satırı hatalı");
+    }
+  }
+  return true;
+}
+
 } // namespace
 
 bool read_starter(const fs::path& folder, StarterData* data, std::string* error) {
@@ -160,7 +208,7 @@ bool read_starter(const fs::path& folder, StarterData* data, std::string* error)
     }
     data->ingredients.push_back(std::move(ing));
   }
-  return true;
+  return read_samples(folder / "samples.csv", data, error);
 }
 
 bool has_reference_database(const fs::path& folder) {

@@ -218,9 +218,10 @@ fs::path temp_data_folder(WindowHandle owner = nullptr);
 
 // ---- an example formula ---------------------------------------------------------
 
-// Writes a ready-to-solve example data file from the open farm's reference tables:
-// the rows of the animal type with a few limits and a choice of priced ingredients.
-// False (with *error) when the reference tables lack what it needs.
+// Writes a ready-to-solve broiler-grower data file from the open farm's reference
+// tables (make_sample_formula of shell/setup.h): the rows of the animal type,
+// which must carry HP, MEK, HS, CA, YP, NA, LIZ and MET, with a few limits, and
+// ten priced ingredients. False (with *error) when the tables lack what it needs.
 bool make_example_formula(const fs::path& file, int animal_type, std::string* error);
 
 } // namespace zeva::shell

@@ -1,5 +1,5 @@
-// The single-mix solve command, the PDF of the summary report, the
-// active-matrix and price-list reports and the example formula.
+// The single-mix solve command, the PDF of the summary report, and the
+// active-matrix and price-list reports.
 #include <cstdio>
 #include <system_error>
 
@@ -174,80 +174,6 @@ bool SingleMix::DOHMFIATLIST() {
   if (dir.empty()) return false;
   if (!RFILEANDTEXT(owner, dir / "Yem_Maddesi_Fiyat_Listesi.TXT", price_list_text(records))) return false;
   if (hooks.show_report) hooks.show_report();
-  return true;
-}
-
-// ---- example formula -----------------------------------------------------------------
-
-namespace {
-
-std::string num(double v, int decimals) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%11.*f", decimals, v);
-  return b;
-}
-
-struct ExampleLimit {
-  const char* row;
-  double min, max;  // < 0: none
-};
-
-} // namespace
-
-bool make_example_formula(const fs::path& file, int animal_type, std::string* error) {
-  auto fail = [&](const std::string& why) {
-    if (error) *error = why;
-    return false;
-  };
-  // The constraint rows of the animal type, built as the new-file command does.
-  formula::SB_MI_DISABLE();
-  SingleMix builder;
-  builder.NHAYTURU = animal_type;
-  builder.GETBMFROMHTBS();
-  formula::Formula f;
-  f.ACFBMGIR = sb().ACFBMGIR;
-  f.ACFBMNAME = sb().ACFBMNAME;
-  f.ACFBMUNIT = sb().ACFBMUNIT;
-  f.ACFMATRIX = sb().ACFMATRIX;
-  formula::SB_MI_DISABLE();
-  if (f.ACFBMNAME.size() < 3) return fail("hayvan türü için besin maddesi bulunamadı");
-
-  formula::ReferenceMatrix rm;
-  if (!formula::load_reference_matrix(rm)) return fail("referans matris açılamadı");
-
-  // A grower ration: cereal, protein meal, oil, minerals, amino acids, premix.
-  const char* wanted[] = {"Mısır", "Buğday", "Soya Küspesi %44", "Soya Yağı", "Kireç Taşı", "Dikalsiyum Fosfat",
-                          "Tuz", "DL-Metiyonin", "L-Lizin HCl", "Vit-Min Premiks (Kanatlı)"};
-  for (const char* w : wanted) {
-    const formula::ReferenceIngredient* ri = nullptr;
-    for (const auto& r : rm.records)
-      if (r.YM_ADI == w) ri = &r;
-    if (!ri) continue;
-    formula::Row row = formula::blank_ingredient_row();
-    formula::set_row_code(row, ri->KOD);
-    row[formula::YMNAME] = ri->YM_ADI;
-    row[formula::YMPRICE] = num(formula::cell_value(ri->FIATI), 3);
-    if (std::string(w).rfind("Vit-Min", 0) == 0) row[formula::YMFIX] = num(0.25, 3);
-    const std::size_t col = f.add_ingredient(row, true);
-    for (std::size_t r = 0; r < f.ACFBMNAME.size(); ++r) {
-      const long field = rm.field_index(f.ACFBMNAME[r]);
-      const std::string v = field >= 0 && static_cast<std::size_t>(field) < ri->values.size() ? ri->values[field] : "";
-      f.ACFMATRIX[r][col] = num(formula::cell_value(v), 4);
-    }
-  }
-  if (f.ingredient_count() < 4) return fail("referans matriste örnek yem maddeleri bulunamadı");
-
-  const ExampleLimit limits[] = {{"HP", 19.0, -1},   {"MEK", 2950, -1},  {"HS", -1, 5.0},  {"CA", 0.85, 1.1},
-                                 {"YP", 0.40, -1},   {"NA", 0.15, 0.25}, {"LIZ", 1.0, -1}, {"MET", 0.40, -1}};
-  for (const ExampleLimit& l : limits) {
-    const long r = f.find_constraint(l.row);
-    if (r < 0) continue;
-    if (l.min >= 0) f.ACFBMGIR[r][formula::BMLLIMIT] = num(l.min, 3);
-    if (l.max >= 0) f.ACFBMGIR[r][formula::BMULIMIT] = num(l.max, 3);
-  }
-  f.AFDEFPARMS = formula::default_parameters();
-  f.LFYMDEG = f.LFSTKDEG = f.LFBMDEG = f.LFMATDEG = f.LFPARMDEG = true;
-  if (!formula::save_formula_file(file, f, false)) return fail("veri dosyası yazılamadı");
   return true;
 }
 

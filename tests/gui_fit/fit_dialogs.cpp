@@ -1,4 +1,4 @@
-// The selection dialogs.
+// The selection dialogs, and the group and combination windows.
 #include "dialogs/ui/add_ingredient_dialog.h"
 #include "dialogs/ui/add_nutrient_dialog.h"
 #include "dialogs/ui/choice_lists.h"
@@ -23,7 +23,7 @@ const bool registered = add({
     {"BMARKTOPBOT", [](Context&) -> QWidget* { return new BMARKTOPBOT(nullptr, "Hayvan türleri", kChoices); }},
     {"MBM_WIND", [](Context&) -> QWidget* { return new MBM_WIND(nullptr, "Ham Protein", "     18.500"); }},
     {"CB_HSEC", [](Context&) -> QWidget* {
-       return new CB_HSEC(nullptr, "Soya Küspesi", {"Soya Küspesi %44", "Soya Küspesi %48", "Tam Yağlı Soya"});
+       return new CB_HSEC(nullptr, "Soya Küspesi", {"Soya Küs. %44", "Soya Küs. %48", "Tam Yağlı Soya"});
      }},
     {"GRP_KMB_WIND", [](Context&) -> QWidget* {
        return new GRP_KMB_WIND(nullptr, GroupWindowOpening::adding(1, constraint_rows()));

@@ -43,7 +43,7 @@ const std::vector<IngredientLimit>& ingredient_limits() {
       {"Çavdar", kNone, 8},            {"Buğday Kepeği", kNone, 12},
       {"Razmol", kNone, 12},           {"Mısır Gluteni %60", kNone, 5},
       {"Mısır DDGS", kNone, 8},        {"Tam Yağlı Soya", kNone, 15},
-      {"Ayçiçeği Küspesi %28", kNone, 15}, {"Ayçiçeği Küspesi %36", kNone, 10},
+      {"Ayç. Küs. %28", kNone, 15}, {"Ayç. Küs. %36", kNone, 10},
       {"Kanola Küspesi", kNone, 8},    {"Pamuk Tohumu Küspesi", kNone, 10},
       {"Fındık Küspesi", kNone, 8},    {"Balık Unu %65", kNone, 4},
       {"Et-Kemik Unu", kNone, 5},      {"Kanatlı Yan Ürün Unu", kNone, 6},
@@ -58,20 +58,20 @@ const std::vector<IngredientLimit>& ingredient_limits() {
 // Nutrient limits in the starter units: %, kcal/kg, Mcal/kg.
 const Profile& profile(int kind) {
   static const std::vector<const char*> poultry_core = {
-      "Mısır", "Soya Küspesi %48", "Soya Yağı", "Kireç Taşı", "Dikalsiyum Fosfat", "Tuz",
-      "DL-Metiyonin", "L-Lizin HCl", "Vit-Min Premiks (Kanatlı)"};
+      "Mısır", "Soya Küs. %48", "Soya Yağı", "Kireç Taşı", "Dikalsiyum Fosfat", "Tuz",
+      "DL-Metiyonin", "L-Lizin HCl", "Kanatlı Vit-Min Premiks"};
   static const std::vector<const char*> poultry_extras = {
-      "Buğday", "Arpa", "Sorgum", "Soya Küspesi %44", "Tam Yağlı Soya", "Ayçiçeği Küspesi %36",
+      "Buğday", "Arpa", "Sorgum", "Soya Küs. %44", "Tam Yağlı Soya", "Ayç. Küs. %36",
       "Kanola Küspesi", "Mısır Gluteni %60", "Mısır DDGS", "Balık Unu %65", "Et-Kemik Unu",
       "Kanatlı Yan Ürün Unu", "Hayvansal Yağ", "L-Treonin", "Sodyum Bikarbonat",
       "Monokalsiyum Fosfat", "Tüy Unu"};
   static const std::vector<const char*> layer_extras = {
-      "Buğday", "Arpa", "Buğday Kepeği", "Razmol", "Soya Küspesi %44", "Ayçiçeği Küspesi %36",
-      "Ayçiçeği Küspesi %28", "Mısır DDGS", "Et-Kemik Unu", "Hayvansal Yağ", "Sodyum Bikarbonat",
+      "Buğday", "Arpa", "Buğday Kepeği", "Razmol", "Soya Küs. %44", "Ayç. Küs. %36",
+      "Ayç. Küs. %28", "Mısır DDGS", "Et-Kemik Unu", "Hayvansal Yağ", "Sodyum Bikarbonat",
       "Monokalsiyum Fosfat", "Mısır Gluteni %60"};
   static const std::vector<const char*> ruminant_core = {
-      "Mısır", "Arpa", "Buğday Kepeği", "Soya Küspesi %44", "Ayçiçeği Küspesi %28", "Kireç Taşı",
-      "Tuz", "Vit-Min Premiks (Ruminant)", "Yonca Kuru Otu"};
+      "Mısır", "Arpa", "Buğday Kepeği", "Soya Küs. %44", "Ayç. Küs. %28", "Kireç Taşı",
+      "Tuz", "Ruminant Vit-Min Premiks", "Yonca Kuru Otu"};
   static const std::vector<const char*> ruminant_extras = {
       "Buğday", "Yulaf", "Razmol", "Mısır Gluten Yemi", "Mısır DDGS", "Pamuk Tohumu Küspesi",
       "Kanola Küspesi", "Fındık Küspesi", "Kuru Pancar Posası", "Melas", "Dikalsiyum Fosfat",
@@ -280,7 +280,7 @@ RealisticSet RealisticFeeds::set(std::mt19937& rng, int count) const {
   }
   // Stock of the main ingredients for the whole production run.
   const std::vector<std::pair<const char*, double>> stock = {
-      {"Mısır", 0.4}, {"Soya Küspesi %48", 0.18}, {"Buğday", 0.08}, {"Balık Unu %65", 0.01}, {"Arpa", 0.06}};
+      {"Mısır", 0.4}, {"Soya Küs. %48", 0.18}, {"Buğday", 0.08}, {"Balık Unu %65", 0.01}, {"Arpa", 0.06}};
   for (const auto& [name, share] : stock)
     for (std::size_t i = 0; i < data_.ingredients.size(); ++i)
       if (data_.ingredients[i].name == name) {

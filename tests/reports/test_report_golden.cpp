@@ -208,6 +208,7 @@ TEST(ProducerBlock, ComesFromTheFarmAndFeedCodeTables) {
   fs.DATAFOLDER = root / "Data";
   fs.FARMCODE = "Temel";
   ASSERT_TRUE(CREAISLETMELERDBF());
+  std::ofstream(fs.DATAFOLDER / "ORNEK1.QXD") << "x";  // the table registers the samples that are there
   ASSERT_TRUE(KONTFKODDF());
   auto feeds = GETFKODLIST();
   ASSERT_FALSE(feeds.empty());

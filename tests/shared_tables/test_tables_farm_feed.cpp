@@ -2,6 +2,8 @@
 // feed-code tables.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "shared_tables/farm_table.h"
 #include "shared_tables/feed_code_table.h"
 #include "shared_tables/openers.h"
@@ -168,7 +170,15 @@ TEST_F(ReportHeader, UnregisteredFeedAndUnknownFarm) {
 
 class FeedCodes : public FarmTable {};
 
+// The samples' files are in the data folder (setup lays them): all five are registered.
+void lay_sample_files(const std::vector<int>& numbers) {
+  const std::filesystem::path data = folder_set().DATAROOT / "Data";
+  std::filesystem::create_directories(data);
+  for (int n : numbers) std::ofstream(data / ("ORNEK" + std::to_string(n) + ".QXD")) << "x";
+}
+
 TEST_F(FeedCodes, BaseTableStartsWithFiveSamplesAndItsIndex) {
+  lay_sample_files({1, 2, 3, 4, 5});
   ASSERT_TRUE(KONTFKODDF());
   EXPECT_TRUE(script->shown().empty());
   const std::filesystem::path table = folder_set().DATAROOT / "ZVAFEEDKOD.DBF";
@@ -187,6 +197,16 @@ TEST_F(FeedCodes, BaseTableStartsWithFiveSamplesAndItsIndex) {
   EXPECT_EQ(dump.substr(0, dump.find('\n')), "ORNEK1 1");
   EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 5);
   EXPECT_EQ(GETFKODLIST().size(), 5u);
+}
+
+// A sample whose file is not there is not registered, so no code ever names a missing file.
+TEST_F(FeedCodes, BaseTableRegistersOnlyTheSamplesWhoseFilesAreThere) {
+  lay_sample_files({2, 5});
+  ASSERT_TRUE(KONTFKODDF());
+  const auto list = GETFKODLIST();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0], std::make_pair(std::string("ORNEK2"), std::string("ORNEK2.QXD")));
+  EXPECT_EQ(list[1], std::make_pair(std::string("ORNEK5"), std::string("ORNEK5.QXD")));
 }
 
 TEST_F(FeedCodes, OtherFarmGetsAnEmptyTableNamedAfterItsCode) {

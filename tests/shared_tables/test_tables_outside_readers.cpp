@@ -2,6 +2,8 @@
 // structure, values, deleted flags and code page.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/farm_table.h"
 #include "shared_tables/feed_code_table.h"
@@ -36,6 +38,8 @@ TEST_F(OutsideReaders, PythonDbfReadsEveryTable) {
   farms.put_text("OPERCODE", "ESKİ");
   farms.delete_record();
   servers().FARMSERVER.reset();
+  std::filesystem::create_directories(f.DATAROOT / "Data");
+  for (int n = 1; n <= 5; ++n) std::ofstream(f.DATAROOT / "Data" / ("ORNEK" + std::to_string(n) + ".QXD")) << "x";
   ASSERT_TRUE(KONTFKODDF());
   make_table(f.FARMFOLDER / kMatrixTable, matrix_structure({"AGIRLIK", "KM", "HP"}, RepeatedAbbreviation::Drop),
              {{1.0, std::string("Mısır"), std::string("     0.4500"), true, std::string("TAHIL"),

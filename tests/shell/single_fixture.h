@@ -24,7 +24,7 @@ protected:
     std::string error;
     ASSERT_TRUE(shell::read_starter(test::source_dir() / "data" / "starter", &data, &error)) << error;
     ASSERT_TRUE(shell::write_starter_database(data, folder_set().FARMFOLDER, &error)) << error;
-    // An empty feed-code table (the base farm's samples name files that do not exist).
+    // An empty feed-code table: the tests register their own codes.
     const FeedCodeNames names = feed_code_names();
     SFDELETE(names.table);
     std::filesystem::remove(names.index);

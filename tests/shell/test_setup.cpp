@@ -10,7 +10,12 @@
 #include "shared_tables/user_table.h"
 #include "platform/settings.h"
 #include "platform/table/dbf_table.h"
+#include "formula/formula_model.h"
+#include "optimizer/glpk_judge.h"
+#include "optimizer/roptimizer.h"
+#include "shared_tables/feed_code_table.h"
 #include "shell/setup.h"
+#include "shell/single_mix.h"
 #include "shell_fixture.h"
 
 namespace zeva::shell_test {
@@ -162,6 +167,42 @@ TEST_F(ShellTest, SetupLaysProgramFolderSettingAndStarterDatabase) {
   m.go_top();
   EXPECT_EQ(trim(m.get_text("YM_ADI")), "Değişti");
   EXPECT_NE(fs::last_write_time(data_root() / kMatrixTable), stamp);
+}
+
+// Every code of the starter feed-code table names a sample that is there, opens
+// and solves to the optimum glpsol finds for the same programme. A sample the
+// user deleted comes back with the next setup; one the user changed stays.
+TEST_F(ShellTest, SetupLaysASolvableSampleForEveryStarterFeedCode) {
+  std::ostringstream log;
+  ASSERT_EQ(run_setup({prog(), zeva::test::source_dir() / "data"}, log), 0) << log.str();
+  ASSERT_TRUE(read_folders());
+  ASSERT_TRUE(APP_INITIALIZE());
+  ASSERT_TRUE(choose_farm(kBaseFarm));
+  const auto codes = zeva::GETFKODLIST();
+  ASSERT_EQ(codes.size(), 5u) << log.str();
+  for (const auto& [code, file] : codes) {
+    SCOPED_TRACE(code);
+    const fs::path path = folder_set().DATAFOLDER / file;
+    ASSERT_TRUE(fs::is_regular_file(path));
+    ASSERT_TRUE(single_mix().DOOPENFILE_SB(path.string()));
+    EXPECT_GE(formula::sb().ingredient_count(), 10u);
+    optimizer::SB_ROPTIMIZER opt(nullptr);
+    ASSERT_EQ(opt.RESULT(), 1);
+    EXPECT_TRUE(opt.LOPTI_);
+    const test::GlpkVerdict judge = test::glpsol_solve(opt.problem());
+    ASSERT_TRUE(judge.ran) << judge.output;
+    EXPECT_EQ(judge.status, "OPTIMAL");
+    EXPECT_NEAR(opt.cost(), judge.objective, 1e-6 * judge.objective);
+    single_mix().CLOSEDATA();
+  }
+  EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+
+  fs::remove(folder_set().DATAFOLDER / "ORNEK3.QXD");
+  write_file(folder_set().DATAFOLDER / "ORNEK2.QXD", "mine");
+  std::ostringstream again;
+  ASSERT_EQ(run_setup({prog(), zeva::test::source_dir() / "data"}, again), 0) << again.str();
+  EXPECT_TRUE(fs::is_regular_file(folder_set().DATAFOLDER / "ORNEK3.QXD")) << again.str();
+  EXPECT_EQ(zeva::test::read_file(folder_set().DATAFOLDER / "ORNEK2.QXD"), "mine");
 }
 
 TEST_F(ShellTest, SetupWithoutStarterSourceFailsButKeepsTheProgramFolder) {

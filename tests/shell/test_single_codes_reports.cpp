@@ -163,7 +163,7 @@ TEST_F(SingleMixTest, ListReportsAreWrittenUnderTempData) {
   ASSERT_TRUE(sm().DOAMATREPORT());
   const fs::path matrix = folder_set().DATAROOT / "Temp_Data" / "Aktif_Matris_Muhteva_Raporu.TXT";
   EXPECT_NE(zeva::test::read_file(matrix).find("ORNEK.QXD MATRİSİ"), std::string::npos);
-  EXPECT_NE(zeva::test::read_file(matrix).find("Soya Küspe"), std::string::npos);
+  EXPECT_NE(zeva::test::read_file(matrix).find("Soya Küs. %"), std::string::npos);
   EXPECT_EQ(shown, 2);
 }
 

@@ -1,7 +1,8 @@
 // The first minutes of a new user, driven through the shell's menus and the
-// real dialogs: a PDF report without a PDF viewer, a formula whose mixer
-// capacity a damaged file left as text, and a new data file while the open
-// formula has unsaved changes.
+// real dialogs: the sample formulas of a fresh install and the price list, a
+// PDF report without a PDF viewer, the calculator without a calculator, a
+// formula whose mixer capacity a damaged file left as text, and a new data file
+// while the open formula has unsaved changes.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <set>
+#include <sstream>
 
 #include "common/report_file.h"
 #include "formula/formula_model.h"
@@ -18,6 +21,7 @@
 #include "reports/ui/pad_host.h"
 #include "reports/ui/pad_window.h"
 #include "reports/ui/report_data_dialog.h"
+#include "shell/setup.h"
 #include "shell/single_fixture.h"
 #include "shell/ui/program.h"
 #include "shell/ui/shell_window.h"
@@ -73,6 +77,63 @@ protected:
     return pads.empty() ? nullptr : pads.back();
   }
 };
+
+// The program on a fresh home, laid by the setup step as the run command lays it.
+class FreshInstall : public ShellTest {
+protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    std::ostringstream log;
+    ASSERT_EQ(shell::run_setup({prog(), test::source_dir() / "data"}, log), 0) << log.str();
+    ASSERT_TRUE(shell::read_folders());
+    ASSERT_TRUE(shell::APP_INITIALIZE());
+    ASSERT_TRUE(shell::choose_farm(kBaseFarm));
+    ui::install_program_windows();
+  }
+  void TearDown() override { reports::report_context() = {}; }
+};
+
+// The first thing a new user opens is a sample from the formula list, and it
+// solves; nothing on the way warns about missing files.
+TEST_F(FreshInstall, SingleMixModeListsTheSamplesAndTheFirstSolves) {
+  auto shell = ui::open_shell({"ZEVA_Tuvo12"});
+  ASSERT_TRUE(shell->menu()->trigger(28449));  // "&Tekli Çözüm"
+  ui::SingleMixCommands* c = ui::single_mix_commands(shell.get());
+  ASSERT_NE(c->combo(), nullptr);
+  ASSERT_EQ(c->combo()->count(), 6);
+  EXPECT_EQ(c->combo()->itemText(1), "    1.- ORNEK1");
+  c->combo()->setFocus();
+  QTest::keyClick(c->combo(), Qt::Key_Down);
+  ASSERT_EQ(shell::single_mix().SBDATAFILE, folder_set().DATAFOLDER / "ORNEK1.QXD");
+  on_modal<ui::KYPARMGIR_WIN_SB>([](ui::KYPARMGIR_WIN_SB* d) { QTest::mouseClick(d->PB_TAMAM, Qt::LeftButton); });
+  ASSERT_TRUE(shell->menu()->trigger(shell::sb_id::kSolve));
+  QApplication::processEvents();
+  EXPECT_EQ(formula::sb().CSBOPTI, "E");
+  test::save_screenshot(shell.get(), "first_use_sample_solved");
+  EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+}
+
+// The price list cuts names to 15 characters; the starter names stay apart there.
+TEST_F(FreshInstall, PriceListNamesStayApart) {
+  auto shell = ui::open_shell({"ZEVA_Tuvo12"});
+  ASSERT_TRUE(shell->menu()->trigger(28449));
+  ASSERT_TRUE(shell->menu()->trigger(shell::sb_id::kPriceList));
+  QApplication::processEvents();
+  const auto pads = shell->pads()->pads();
+  ASSERT_EQ(pads.size(), 1u);
+  std::istringstream text(pads.front()->plain_text());
+  std::set<QString> names;
+  int rows = 0;
+  for (std::string line; std::getline(text, line);) {
+    const QString l = QString::fromStdString(line);
+    // "     " + code (5) + name (15) + " " + price (11)
+    if (l.size() < 37 || !l.mid(5, 5).trimmed().toInt()) continue;
+    ++rows;
+    EXPECT_TRUE(names.insert(l.mid(10, 15)).second) << "twice: " << l.mid(10, 15).toStdString();
+  }
+  EXPECT_EQ(rows, 42);
+  test::save_screenshot(shell.get(), "first_use_price_list");
+}
 
 TEST_F(FirstUse, PdfReportWithoutAViewerSaysSoAndNamesTheFile) {
   ScopedPrograms no_viewer({std::pair<std::string, std::string>{"xdg-open", "echo 'xdg-open: no method' >&2; exit 3"}});
