@@ -69,10 +69,10 @@ int main(int argc, char** argv) {
     std::printf("status: %s\ncost: %.6f\n", lp::status_name(opt.status()), opt.solution().objective);
     const auto& res = optimizer::state().SBYMRESULTS;
     for (std::size_t j = 0; j < opt.columns().size() && j < res.size(); ++j)
-      std::printf("%-25s %s %s\n", opt.columns()[j].name.c_str(), res[j].first.c_str(), res[j].second.c_str());
+      std::printf("%-25s %s %s\n", opt.columns()[j].name.c_str(), res[j].value.c_str(), res[j].price.c_str());
     const auto& bm = optimizer::state().SBBMRESULTS;
     for (std::size_t i = 0; i < bm.size() && i < opt.catalogue().size(); ++i)
-      std::printf("  %-23s %s %s\n", opt.catalogue()[i].name.c_str(), bm[i].first.c_str(), bm[i].second.c_str());
+      std::printf("  %-23s %s %s\n", opt.catalogue()[i].name.c_str(), bm[i].value.c_str(), bm[i].price.c_str());
     if (!lp_out.empty() && !lp::write_cplex_lp_file(opt.problem(), lp_out)) return 1;
     return 0;
   }

@@ -62,35 +62,6 @@ bool is_mixer_capacity(const std::string& text) {
   return end == t.c_str() + t.size() && std::isfinite(v) && v > 0;
 }
 
-namespace {
-bool ends_with(const std::string& s, const char* suffix) {
-  std::string suf(suffix);
-  return s.size() >= suf.size() && s.compare(s.size() - suf.size(), suf.size(), suf) == 0;
-}
-} // namespace
-
-bool is_ratio_name(const std::string& n) { return n.find('/') != std::string::npos; }
-bool is_group_name(const std::string& n) { return ends_with(n, kGroupSuffix); }
-bool is_combination_name(const std::string& n) { return ends_with(n, kCombinationSuffix); }
-
-namespace {
-// First n characters (UTF-8 aware, so a cut never splits a letter).
-std::string first_chars(const std::string& s, std::size_t n) {
-  std::size_t count = 0, i = 0;
-  while (i < s.size() && count < n) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    i += len;
-    ++count;
-  }
-  return s.substr(0, i);
-}
-} // namespace
-
-bool ratio_part_matches(const std::string& part, const std::string& row_name) {
-  return first_chars(part, kRatioPartWidth) == first_chars(row_name, kRatioPartWidth);
-}
-
 // --- Formula -----------------------------------------------------------------
 
 bool Formula::invariants_hold(std::string* why) const {

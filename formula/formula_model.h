@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "formula/row_rules.h"
+
 namespace zeva::formula {
 
 using Row = std::vector<std::string>;
@@ -79,10 +81,7 @@ enum ParmIndex : std::size_t {
 inline constexpr const char* kWeightRow = "AGIRLIK";
 inline constexpr const char* kDryMatterRow = "KM";
 inline constexpr const char* kRatioUnit = "Oran";
-inline constexpr const char* kGroupSuffix = "_Grp";
-inline constexpr const char* kCombinationSuffix = "_Kmb";
 inline constexpr std::size_t kBmNameWidth = 25;       // BMADI field width
-inline constexpr std::size_t kRatioPartWidth = 12;    // each side of a ratio name
 inline constexpr std::size_t kMaxMatrixColumns = 107; // what the YMBMAT field of a data file holds
 
 // --- small helpers on cells -------------------------------------------------
@@ -106,13 +105,7 @@ Texts default_parameters();
 // once held "TL" there) is replaced by the default when read or entered.
 bool is_mixer_capacity(const std::string& text);
 
-bool is_ratio_name(const std::string& trimmed_name);        // contains "/"
-bool is_group_name(const std::string& trimmed_name);        // ends in "_Grp"
-bool is_combination_name(const std::string& trimmed_name);  // ends in "_Kmb"
-// A ratio part and a row name refer to the same row: both compared on their first
-// 12 characters (the rule by which ratio names are built). Used everywhere a ratio
-// row looks up the rows it divides.
-bool ratio_part_matches(const std::string& part, const std::string& row_name);
+// What a row's name says about the row: formula/row_rules.h.
 
 // --- the formula type -------------------------------------------------------
 

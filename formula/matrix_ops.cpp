@@ -28,22 +28,6 @@ void ADDMATCOL(std::size_t nCol) {
   m.LFMATDEG = true;
 }
 
-bool split_ratio(const std::string& name, std::string* numerator, std::string* denominator) {
-  auto slash = name.find('/');
-  if (slash == std::string::npos) return false;
-  if (numerator) *numerator = name.substr(0, slash);
-  if (denominator) *denominator = name.substr(slash + 1);
-  return true;
-}
-
-long find_ratio_part(const Texts& names, const std::string& part) {
-  for (std::size_t i = 0; i < names.size(); ++i)
-    if (names[i] == part) return long(i);
-  for (std::size_t i = 0; i < names.size(); ++i)
-    if (!is_ratio_name(names[i]) && ratio_part_matches(part, names[i])) return long(i);
-  return -1;
-}
-
 double AKTORANHES(const Formula& f, const std::string& cRatioName, std::size_t nCol) {
   std::string a, b;
   if (!split_ratio(cRatioName, &a, &b) || nCol == 0) return 0;

@@ -35,10 +35,4 @@ unsigned ORECNOSEEK(unsigned nKod);
 // nutrient fields C11.
 TableStructure HKM_STRCREATE();
 
-// Position (0-based) of the row a ratio part names: the exact name first, else the
-// first row whose first 12 characters equal the part's first 12; -1 when none.
-long find_ratio_part(const Texts& names, const std::string& part);
-// Splits a ratio name at its first "/". False when it has none.
-bool split_ratio(const std::string& name, std::string* numerator, std::string* denominator);
-
 } // namespace zeva::formula

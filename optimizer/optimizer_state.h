@@ -7,26 +7,42 @@
 // The single-mix costs and counters (NFCMALIYETI, NFOCMALIYETI, NCOZUMSAY,
 // CSBOPTI) live with the open formula (formula::sb()).
 #include <string>
-#include <utility>
+
+#include "formula/formula_model.h"
 #include <vector>
 
 namespace zeva::optimizer {
 
-// One pair of 11-character texts: {solution or value with mark, entering or shadow price}.
-using ResultPair = std::pair<std::string, std::string>;
+// One result of a solve: two 11-character texts and the row they belong to.
+struct ResultPair {
+  std::string value;  // solution share or row value, with its violation mark
+  std::string price;  // entering price or shadow price
+  // The row it was computed for: the ingredient or constraint row of the formula
+  // (of the merged arrays in multi-mix mode) or the set-wide ingredient row;
+  // -1 for a row the programme added (the maximum copy of a row with two limits).
+  int row = -1;
+  bool operator==(const ResultPair&) const = default;
+};
 using Results = std::vector<ResultPair>;
 
-// Set-wide ingredient row of the open set (15 texts): cell 0 ingredient code,
-// 1 name (a row with a blank name is skipped), 3, 4, 5 the set-wide fixed, minimum
-// and maximum amount in tons (blank = no limit), 6.. solution columns.
+// Set-wide ingredient row of the open set: 15 texts, the cells of an ingredient
+// row (formula::YmCell: YMKOD, YMNAME, ...; a row with a blank name is skipped)
+// with YMFIX, YMLLIMIT and YMULIMIT the set-wide fixed, minimum and maximum
+// amount in tons (blank = no limit) and the solution cells in tons, then the
+// cost cells below.
 using UltRow = std::vector<std::string>;
+enum UltCell : std::size_t {
+  YMTONMAL = formula::YM_CELLS,  // cost of the current amount
+  YMKTONMAL,                     // cost of the saved amount
+  ULT_CELLS = 15
+};
 
 struct OptimizerState {
   Results SBYMRESULTS;   // per ingredient column of the single-mix programme
   Results SBBMRESULTS;   // per catalogue constraint row (rows, then maximum copies)
   Results MBRESULTS1;    // per column of the multi-mix programme
   Results MBRESULTS2;    // per catalogue constraint row of the set
-  Results MBRESULTS3;    // per catalogue set-wide ingredient row
+  Results MBRESULTS3;    // per catalogue set-wide ingredient row (rows, then maximum copies)
 
   double NMBMALIYETI = 0;   // cost of the set's current solution
   double NMBOMALIYETI = 0;  // cost of the solution before

@@ -23,14 +23,56 @@ std::string& cell(fm::Row& row, std::size_t c) {
 // Difference cell: blank when both numbers are 0.
 std::string diff_text(double a, double b) {
   if (a == 0.0 && b == 0.0) return kBlank11;
-  return fit_number(MROUND(a - b, 3), 3);
-}
-
-bool is_column(const fm::Row& row, bool in_stock) {
-  return row.size() > fm::YMPRICE && !fm::is_blank(row[fm::YMNAME]) && !fm::is_blank(row[fm::YMPRICE]) && in_stock;
+  return fm::fit_number(MROUND(a - b, 3), 3);
 }
 
 bool has_mark(const std::string& s) { return s.find('*') != std::string::npos; }
+
+// The result of each of `rows` rows, or null for a row that has none (left out of
+// the programme, or a row the programme added).
+std::vector<const ResultPair*> by_row(const Results& results, std::size_t rows) {
+  std::vector<const ResultPair*> out(rows, nullptr);
+  for (const ResultPair& r : results)
+    if (r.row >= 0 && std::size_t(r.row) < rows) out[std::size_t(r.row)] = &r;
+  return out;
+}
+
+// Solution and entering price into an ingredient row (or a set-wide ingredient
+// row): the previous solution kept from the second solve on, the differences to
+// it and (when `saved`) to the saved solution; blanks for a row without result.
+void copy_ingredient(fm::Row& row, const ResultPair* r, int solves, bool saved) {
+  cell(row, fm::YMKCFARKI);  // every cell present, so no cell moves below
+  if (!r) {
+    cell(row, fm::YMACOZUM) = cell(row, fm::YMAZFIAT) = kBlank11;
+    return;
+  }
+  if (solves >= 2) cell(row, fm::YMOCOZUM) = cell(row, fm::YMACOZUM);
+  cell(row, fm::YMACOZUM) = r->value;
+  cell(row, fm::YMAZFIAT) = r->price;
+  const double c = fm::result_value(r->value);
+  if (solves >= 2) cell(row, fm::YMCFARKI) = diff_text(c, fm::result_value(cell(row, fm::YMOCOZUM)));
+  if (saved) cell(row, fm::YMKCFARKI) = diff_text(c, fm::result_value(cell(row, fm::YMKCOZUM)));
+}
+
+// Value and shadow price into a constraint row, with its value on 100 % dry
+// matter (`km`: the dry-matter row's value, 0 when none).
+void copy_constraint(fm::Row& row, const std::string& name, const ResultPair* r, double km, int solves,
+                     bool saved) {
+  cell(row, fm::BMKCFARKI);  // every cell present, so no cell moves below
+  if (!r) {
+    cell(row, fm::BMACOZUM) = cell(row, fm::BMSPRICE) = cell(row, fm::BMKMYYUZ) = kBlank11;
+    return;
+  }
+  if (solves >= 2) cell(row, fm::BMOCOZUM) = cell(row, fm::BMACOZUM);
+  cell(row, fm::BMACOZUM) = r->value;
+  cell(row, fm::BMSPRICE) = r->price;
+  const double v = fm::result_value(r->value);
+  double d = 0.0;
+  if (km != 0.0) d = name == fm::kDryMatterRow ? v : name == fm::kWeightRow ? 1.0 : MROUND(v / km * 100.0, 4);
+  cell(row, fm::BMKMYYUZ) = fm::fit_number(d, 4);
+  if (solves >= 2) cell(row, fm::BMCFARKI) = diff_text(v, fm::result_value(cell(row, fm::BMOCOZUM)));
+  if (saved) cell(row, fm::BMKCFARKI) = diff_text(v, fm::result_value(cell(row, fm::BMKCOZUM)));
+}
 
 } // namespace
 
@@ -42,25 +84,10 @@ void DOCOZAKTAR() {
 void ADDRESULTS_YM() {
   OptimizerState& G = state();
   fm::OpenFormula& F = fm::sb();
-  const Results& R = G.SBYMRESULTS;
-  if (!R.empty()) {
-    std::size_t k = 0;
-    for (std::size_t j = 0; j < F.ACFYMGIR.size(); ++j) {
-      fm::Row& row = F.ACFYMGIR[j];
-      bool stock = j < F.ALFYMSTK.size() ? bool(F.ALFYMSTK[j]) : true;
-      if (is_column(row, stock) && k < R.size()) {
-        if (F.NCOZUMSAY >= 2) cell(row, fm::YMOCOZUM) = cell(row, fm::YMACOZUM);
-        cell(row, fm::YMACOZUM) = R[k].first;
-        cell(row, fm::YMAZFIAT) = R[k].second;
-        ++k;
-        double c = result_value(row[fm::YMACOZUM]);
-        if (F.NCOZUMSAY >= 2) cell(row, fm::YMCFARKI) = diff_text(c, result_value(row[fm::YMOCOZUM]));
-        if (F.LFKCOZUM1) cell(row, fm::YMKCFARKI) = diff_text(c, result_value(cell(row, fm::YMKCOZUM)));
-      } else {
-        cell(row, fm::YMACOZUM) = kBlank11;
-        cell(row, fm::YMAZFIAT) = kBlank11;
-      }
-    }
+  if (!G.SBYMRESULTS.empty()) {
+    const auto results = by_row(G.SBYMRESULTS, F.ACFYMGIR.size());
+    for (std::size_t j = 0; j < F.ACFYMGIR.size(); ++j)
+      copy_ingredient(F.ACFYMGIR[j], results[j], F.NCOZUMSAY, F.LFKCOZUM1);
     if (G.last_single_optimal) F.LFYMDEG = true;
   }
   G.LYMAKTAR = false;
@@ -69,41 +96,19 @@ void ADDRESULTS_YM() {
 void ADDRESULTS_BM() {
   OptimizerState& G = state();
   fm::OpenFormula& F = fm::sb();
-  const Results& R = G.SBBMRESULTS;
-  // Result k belongs to the k-th named row.
-  double km = 0.0;
-  {
-    std::size_t k = 0;
-    for (std::size_t j = 0; j < F.ACFBMGIR.size(); ++j) {
-      if (fm::is_blank(cell(F.ACFBMGIR[j], fm::BMNAME))) continue;
-      std::string name = j < F.ACFBMNAME.size() ? fm::trim(F.ACFBMNAME[j]) : fm::trim(F.ACFBMGIR[j][fm::BMNAME]);
-      if (name == fm::kDryMatterRow && k < R.size()) {
-        km = result_value(R[k].first);
+  if (!G.SBBMRESULTS.empty()) {
+    const auto results = by_row(G.SBBMRESULTS, F.ACFBMGIR.size());
+    auto name_of = [&](std::size_t j) {
+      return j < F.ACFBMNAME.size() ? fm::trim(F.ACFBMNAME[j]) : fm::trim(cell(F.ACFBMGIR[j], fm::BMNAME));
+    };
+    double km = 0.0;
+    for (std::size_t j = 0; j < F.ACFBMGIR.size(); ++j)
+      if (results[j] && name_of(j) == fm::kDryMatterRow) {
+        km = fm::result_value(results[j]->value);
         break;
       }
-      ++k;
-    }
-  }
-  if (!R.empty()) {
-    std::size_t k = 0;
-    for (std::size_t j = 0; j < F.ACFBMGIR.size(); ++j) {
-      fm::Row& row = F.ACFBMGIR[j];
-      if (fm::is_blank(cell(row, fm::BMNAME)) || k >= R.size()) {
-        cell(row, fm::BMACOZUM) = cell(row, fm::BMSPRICE) = cell(row, fm::BMKMYYUZ) = kBlank11;
-        continue;
-      }
-      std::string name = j < F.ACFBMNAME.size() ? fm::trim(F.ACFBMNAME[j]) : fm::trim(row[fm::BMNAME]);
-      if (F.NCOZUMSAY >= 2) cell(row, fm::BMOCOZUM) = cell(row, fm::BMACOZUM);
-      cell(row, fm::BMACOZUM) = R[k].first;
-      cell(row, fm::BMSPRICE) = R[k].second;
-      ++k;
-      double v = result_value(row[fm::BMACOZUM]);
-      double d = 0.0;
-      if (km != 0.0) d = name == fm::kDryMatterRow ? v : name == fm::kWeightRow ? 1.0 : MROUND(v / km * 100.0, 4);
-      cell(row, fm::BMKMYYUZ) = fit_number(d, 4);
-      if (F.NCOZUMSAY >= 2) cell(row, fm::BMCFARKI) = diff_text(v, result_value(row[fm::BMOCOZUM]));
-      if (F.LFKCOZUM2) cell(row, fm::BMKCFARKI) = diff_text(v, result_value(cell(row, fm::BMKCOZUM)));
-    }
+    for (std::size_t j = 0; j < F.ACFBMGIR.size(); ++j)
+      copy_constraint(F.ACFBMGIR[j], name_of(j), results[j], km, F.NCOZUMSAY, F.LFKCOZUM2);
     if (G.last_single_optimal) F.LFBMDEG = true;
   }
   G.LBMAKTAR = false;
@@ -117,25 +122,10 @@ void MB_DOCOZAKTAR() {
 void MB_ADDRESULTS_YM() {
   OptimizerState& G = state();
   fm::MultiMixArrays& M = fm::mb();
-  const Results& R = G.MBRESULTS1;
-  if (!R.empty()) {
-    std::size_t k = 0;
-    for (std::size_t j = 0; j < M.MB_ACYMGIR.size(); ++j) {
-      fm::Row& row = M.MB_ACYMGIR[j];
-      bool stock = j < M.MB_ALYMSTK.size() ? bool(M.MB_ALYMSTK[j]) : true;
-      if (is_column(row, stock) && k < R.size()) {
-        if (G.NMBCOZSAY >= 2) cell(row, fm::YMOCOZUM) = cell(row, fm::YMACOZUM);
-        cell(row, fm::YMACOZUM) = R[k].first;
-        cell(row, fm::YMAZFIAT) = R[k].second;
-        ++k;
-        double c = result_value(row[fm::YMACOZUM]);
-        if (G.NMBCOZSAY >= 2) cell(row, fm::YMCFARKI) = diff_text(c, result_value(row[fm::YMOCOZUM]));
-        cell(row, fm::YMKCFARKI) = diff_text(c, result_value(cell(row, fm::YMKCOZUM)));
-      } else {
-        cell(row, fm::YMACOZUM) = kBlank11;
-        cell(row, fm::YMAZFIAT) = kBlank11;
-      }
-    }
+  if (!G.MBRESULTS1.empty()) {
+    const auto results = by_row(G.MBRESULTS1, M.MB_ACYMGIR.size());
+    for (std::size_t j = 0; j < M.MB_ACYMGIR.size(); ++j)
+      copy_ingredient(M.MB_ACYMGIR[j], results[j], G.NMBCOZSAY, true);
   }
   G.LMBYMAKTAR = false;
 }
@@ -143,54 +133,34 @@ void MB_ADDRESULTS_YM() {
 void MB_ADDRESULTS_BM() {
   OptimizerState& G = state();
   fm::MultiMixArrays& M = fm::mb();
-  const Results& R = G.MBRESULTS2;
-  if (!R.empty()) {
+  if (!G.MBRESULTS2.empty()) {
+    const auto results = by_row(G.MBRESULTS2, M.MB_ACBMGIR.size());
     auto formula_of = [&](std::size_t j) {
       return j < M.MB_BMFORMULA.size() ? fm::trim(M.MB_BMFORMULA[j]) : std::string();
     };
     auto own_name = [&](std::size_t j) {
-      std::string name = j < M.MB_ACBMNAME.size() ? fm::trim(M.MB_ACBMNAME[j]) : fm::trim(M.MB_ACBMGIR[j][fm::BMNAME]);
+      std::string name = j < M.MB_ACBMNAME.size() ? fm::trim(M.MB_ACBMNAME[j]) : fm::trim(cell(M.MB_ACBMGIR[j], fm::BMNAME));
       std::string prefix = formula_of(j) + "_";
       return name.compare(0, prefix.size(), prefix) == 0 ? name.substr(prefix.size()) : name;
     };
-    // Result index of every named row, and the KM value of each formula.
-    std::vector<long> index(M.MB_ACBMGIR.size(), -1);
-    std::size_t k = 0;
-    for (std::size_t j = 0; j < M.MB_ACBMGIR.size(); ++j)
-      if (!fm::is_blank(cell(M.MB_ACBMGIR[j], fm::BMNAME))) index[j] = long(k++);
+    // The dry-matter value of a formula.
     auto km_of = [&](const std::string& f) {
       for (std::size_t j = 0; j < M.MB_ACBMGIR.size(); ++j)
-        if (index[j] >= 0 && std::size_t(index[j]) < R.size() && formula_of(j) == f &&
-            own_name(j) == fm::kDryMatterRow)
-          return result_value(R[std::size_t(index[j])].first);
+        if (results[j] && formula_of(j) == f && own_name(j) == fm::kDryMatterRow)
+          return fm::result_value(results[j]->value);
       return 0.0;
     };
     std::string last_formula;
     bool first = true;
     double km = 0.0;
     for (std::size_t j = 0; j < M.MB_ACBMGIR.size(); ++j) {
-      fm::Row& row = M.MB_ACBMGIR[j];
-      if (index[j] < 0 || std::size_t(index[j]) >= R.size()) {
-        cell(row, fm::BMACOZUM) = cell(row, fm::BMSPRICE) = cell(row, fm::BMKMYYUZ) = kBlank11;
-        continue;
-      }
-      std::string f = formula_of(j);
-      if (first || f != last_formula) {
+      const std::string f = formula_of(j);
+      if (results[j] && (first || f != last_formula)) {
         km = km_of(f);
         last_formula = f;
         first = false;
       }
-      std::string name = own_name(j);
-      const ResultPair& res = R[std::size_t(index[j])];
-      if (G.NMBCOZSAY >= 2) cell(row, fm::BMOCOZUM) = cell(row, fm::BMACOZUM);
-      cell(row, fm::BMACOZUM) = res.first;
-      cell(row, fm::BMSPRICE) = res.second;
-      double v = result_value(res.first);
-      double d = 0.0;
-      if (km != 0.0) d = name == fm::kDryMatterRow ? v : name == fm::kWeightRow ? 1.0 : MROUND(v / km * 100.0, 4);
-      cell(row, fm::BMKMYYUZ) = fit_number(d, 4);
-      if (G.NMBCOZSAY >= 2) cell(row, fm::BMCFARKI) = diff_text(v, result_value(row[fm::BMOCOZUM]));
-      cell(row, fm::BMKCFARKI) = diff_text(v, result_value(cell(row, fm::BMKCOZUM)));
+      copy_constraint(M.MB_ACBMGIR[j], own_name(j), results[j], km, G.NMBCOZSAY, true);
     }
   }
   G.LMBBMAKTAR = false;
@@ -198,25 +168,10 @@ void MB_ADDRESULTS_BM() {
 
 void MB_ADDRESULTS_MB() {
   OptimizerState& G = state();
-  const Results& R = G.MBRESULTS3;
-  if (R.empty()) return;
-  std::size_t k = 0;
-  for (std::size_t j = 0; j < G.MB_ULTYMGIR.size(); ++j) {
-    UltRow& row = G.MB_ULTYMGIR[j];
-    bool valid = j < G.MB_ULTYMSTK.size() ? bool(G.MB_ULTYMSTK[j]) : true;
-    // Invalid rows were left out of the programme and have no result.
-    if (fm::is_blank(cell(row, 1)) || !valid || k >= R.size()) {
-      cell(row, 6) = cell(row, 7) = kBlank11;
-      continue;
-    }
-    if (G.NMBCOZSAY >= 2) cell(row, 8) = cell(row, 6);
-    cell(row, 6) = R[k].first;
-    cell(row, 7) = R[k].second;
-    ++k;
-    double c = result_value(row[6]);
-    if (G.NMBCOZSAY >= 2) cell(row, 9) = diff_text(c, result_value(row[8]));
-    cell(row, 11) = diff_text(c, result_value(cell(row, 10)));
-  }
+  if (G.MBRESULTS3.empty()) return;
+  const auto results = by_row(G.MBRESULTS3, G.MB_ULTYMGIR.size());
+  for (std::size_t j = 0; j < G.MB_ULTYMGIR.size(); ++j)
+    copy_ingredient(G.MB_ULTYMGIR[j], results[j], G.NMBCOZSAY, true);
 }
 
 // --- per-formula view ----------------------------------------------------------------
@@ -242,11 +197,11 @@ namespace {
 // A divided cell keeps its violation mark; a production amount of 0 gives blanks.
 std::string divide_cell(const std::string& text, double N, int decimals) {
   if (fm::is_blank(text) || N == 0.0) return kBlank11;
-  return fit_number(MROUND(result_value(text) / N, decimals), decimals, 11, has_mark(text) ? "*" : "");
+  return fm::fit_number(MROUND(fm::result_value(text) / N, decimals), decimals, 11, has_mark(text) ? "*" : "");
 }
 std::string keep_cell(const std::string& text) {
   if (fm::is_blank(text)) return kBlank11;
-  return pad_left(fm::trim(text));
+  return fm::pad_left(fm::trim(text));
 }
 std::string own_part(const std::string& name, const std::string& code) {
   std::string n = fm::trim(name);
@@ -279,12 +234,12 @@ void GETSFAFROMMBSOL::GET_ACYMGIR() {
         r[fm::YMOCOZUM] = divide_cell(r[fm::YMOCOZUM], N, 3);
         r[fm::YMCFARKI] = fm::is_blank(r[fm::YMACOZUM]) && fm::is_blank(r[fm::YMOCOZUM])
                               ? kBlank11
-                              : fit_number(MROUND(result_value(r[fm::YMACOZUM]) - result_value(r[fm::YMOCOZUM]), 3), 3);
+                              : fm::fit_number(MROUND(fm::result_value(r[fm::YMACOZUM]) - fm::result_value(r[fm::YMOCOZUM]), 3), 3);
       }
       if (solves > 0)
         r[fm::YMKCFARKI] = fm::is_blank(r[fm::YMACOZUM]) && fm::is_blank(r[fm::YMKCOZUM])
                                ? kBlank11
-                               : fit_number(MROUND(result_value(r[fm::YMACOZUM]) - result_value(r[fm::YMKCOZUM]), 3), 3);
+                               : fm::fit_number(MROUND(fm::result_value(r[fm::YMACOZUM]) - fm::result_value(r[fm::YMKCOZUM]), 3), 3);
     } else {
       r[fm::YMACOZUM] = r[fm::YMAZFIAT] = kBlank11;
     }
@@ -316,12 +271,12 @@ void GETSFAFROMMBSOL::GET_ACBMGIR() {
       r[fm::BMOCOZUM] = undivided ? keep_cell(r[fm::BMOCOZUM]) : divide_cell(r[fm::BMOCOZUM], N, 3);
       r[fm::BMCFARKI] = fm::is_blank(r[fm::BMACOZUM]) && fm::is_blank(r[fm::BMOCOZUM])
                             ? kBlank11
-                            : fit_number(MROUND(result_value(r[fm::BMACOZUM]) - result_value(r[fm::BMOCOZUM]), 4), 4);
+                            : fm::fit_number(MROUND(fm::result_value(r[fm::BMACOZUM]) - fm::result_value(r[fm::BMOCOZUM]), 4), 4);
     }
     if (solves > 0)
       r[fm::BMKCFARKI] = fm::is_blank(r[fm::BMACOZUM]) && fm::is_blank(r[fm::BMKCOZUM])
                              ? kBlank11
-                             : fit_number(MROUND(result_value(r[fm::BMACOZUM]) - result_value(r[fm::BMKCOZUM]), 4), 4);
+                             : fm::fit_number(MROUND(fm::result_value(r[fm::BMACOZUM]) - fm::result_value(r[fm::BMKCOZUM]), 4), 4);
     if (w == fm::kDryMatterRow) r[fm::BMKMYYUZ] = divide_cell(r[fm::BMKMYYUZ], N, 4);
     F.ACFBMGIR.push_back(std::move(r));
   }

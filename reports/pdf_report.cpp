@@ -6,13 +6,14 @@
 
 #include "common/turkish_text.h"
 #include "platform/cp1254.h"
+#include "platform/session.h"
 #include "reports/report_text.h"
 
 namespace fs = std::filesystem;
 
 namespace zeva {
 
-PdfChapters APDFCHAPTERS;
+ReportState& report_state() { return session().part<ReportState>(); }
 
 namespace {
 const char* const kProgramName = "ZEVA_Tuvo S 1.2";

@@ -22,8 +22,11 @@ struct PdfChapters {
   void clear() { *this = PdfChapters{}; }
 };
 
-// The one set of chapters of the process.
-extern PdfChapters APDFCHAPTERS;
+// The reports' part of the session (platform/session.h).
+struct ReportState {
+  PdfChapters APDFCHAPTERS;  // the chapters of the next PDF
+};
+ReportState& report_state();
 
 inline constexpr const char* kPdfOutFolder = "PDF_Out";
 inline constexpr const char* kPdfDataFolder = "PDF_Data";

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "formula/row_rules.h"
+
 namespace zeva::reports {
 
 // Report parameters (RAPORVERI), as the report-data dialog leaves them.
@@ -39,14 +41,14 @@ struct ReportRow {
   std::string name;
   long code = 0;
   std::string type;              // "Sabit", "Alt", "Üst" or "Yok"
-  int kind = 0;                  // 1 fixed, 2 minimum, 3 maximum, 0 no limit
+  formula::LimitKind kind = formula::LimitKind::None;
   std::optional<double> limit;   // group, combination and ingredient limits as fractions
   std::vector<double> coef;      // one per column
   std::optional<double> shadow;  // rows with a limit (none in a saved-solution view)
   int column = -1;               // ingredient-limit row: its column, else -1
   // A combination row is held at 0; this is the limit it was entered with
   // (as a fraction), which its group row carries in the programme.
-  int combination_kind = 0;
+  formula::LimitKind combination_kind = formula::LimitKind::None;
   std::optional<double> combination_limit;
 };
 

@@ -14,25 +14,11 @@ namespace fm = zeva::formula;
 
 namespace {
 
-bool ends_with(const std::string& s, const char* suffix) {
-  std::string t(suffix);
-  return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
-}
-
 long code_number(const std::string& text) {
   std::string t = fm::trim(text);
   char* end = nullptr;
   long v = std::strtol(t.c_str(), &end, 10);
   return end == t.c_str() ? 0 : v;
-}
-
-const char* type_text(int kind) {
-  switch (kind) {
-  case 1: return "Sabit";
-  case 2: return "Alt";
-  case 3: return "Üst";
-  default: return "Yok";
-  }
 }
 
 const std::string& cell(const fm::Row& row, std::size_t i) {
@@ -115,7 +101,7 @@ SolveView solve_view(const optimizer::SB_ROPTIMIZER& opt, const fm::Formula& for
     row.coef = r.coef;
     if (r.lp_row >= 0 && std::size_t(r.lp_row) < sol.dual.size()) row.shadow = sol.dual[std::size_t(r.lp_row)];
     if (r.part == optimizer::CatalogueRow::IngredientLimit) row.column = r.column;
-    if (ends_with(r.name, fm::kCombinationSuffix)) {
+    if (fm::is_combination_name(r.name)) {
       const optimizer::Limits& l = r.part == optimizer::CatalogueRow::MaxCopy ? r.entered : r.combination_limits;
       row.combination_kind = l.kind();
       row.combination_limit = l.value();
@@ -172,33 +158,33 @@ SolveView saved_view(const fm::Formula& f) {
       if (i < f.ACFMATRIX.size() && k < f.ACFMATRIX[i].size()) x = fm::cell_value(f.ACFMATRIX[i][k]);
       row.coef.push_back(x);
     }
-    const bool percent = row.name.size() > 4 && (ends_with(row.name, fm::kGroupSuffix) ||
-                                                 ends_with(row.name, fm::kCombinationSuffix));
+    const bool percent = fm::is_percent_name(row.name);
     auto scaled = [&](std::optional<double> x) {
       if (x && percent) *x /= 100.0;
       return x;
     };
     std::optional<double> fix = scaled(limit_cell(r, fm::BMFIX)), mn = scaled(limit_cell(r, fm::BMLLIMIT)),
                           mx = scaled(limit_cell(r, fm::BMULIMIT));
-    row.kind = fix ? 1 : mn ? 2 : mx ? 3 : 0;
-    row.limit = fix ? fix : mn ? mn : mx;
-    row.type = type_text(row.kind);
+    const optimizer::Limits entered{fix, mn, mx};
+    row.kind = entered.kind();
+    row.limit = entered.value();
+    row.type = fm::limit_type_text(row.kind);
     if (!fix && mn && mx) {
       ReportRow copy = row;
-      copy.kind = 3;
+      copy.kind = fm::LimitKind::Maximum;
       copy.limit = mx;
-      copy.type = type_text(3);
-      if (ends_with(copy.name, fm::kCombinationSuffix)) {
-        copy.combination_kind = 3;
+      copy.type = fm::limit_type_text(copy.kind);
+      if (fm::is_combination_name(copy.name)) {
+        copy.combination_kind = fm::LimitKind::Maximum;
         copy.combination_limit = mx;
       }
       copies.push_back(std::move(copy));
     }
-    if (ends_with(row.name, fm::kCombinationSuffix)) {
+    if (fm::is_combination_name(row.name)) {
       // Held at 0 like the solve holds it; its own limit applies to the members' total.
       row.combination_kind = row.kind;
       row.combination_limit = row.limit;
-      row.kind = 1;
+      row.kind = fm::LimitKind::Fixed;
       row.limit = 0.0;
     }
     v.rows.push_back(std::move(row));
@@ -206,15 +192,15 @@ SolveView saved_view(const fm::Formula& f) {
   for (ReportRow& c : copies) v.rows.push_back(std::move(c));
   v.constraint_rows = v.rows.size();
 
-  for (int kind = 1; kind <= 3; ++kind)
+  for (fm::LimitKind kind : {fm::LimitKind::Fixed, fm::LimitKind::Minimum, fm::LimitKind::Maximum})
     for (std::size_t j = 0; j < v.columns.size(); ++j) {
       const optimizer::Limits& l = col_limits[j];
-      std::optional<double> x = kind == 1 ? l.fix : kind == 2 ? l.min : l.max;
+      std::optional<double> x = kind == fm::LimitKind::Fixed ? l.fix : kind == fm::LimitKind::Minimum ? l.min : l.max;
       if (!x) continue;
       ReportRow row;
       row.name = v.columns[j].name;
       row.kind = kind;
-      row.type = type_text(kind);
+      row.type = fm::limit_type_text(kind);
       row.limit = *x / 100.0;
       row.column = int(j);
       row.coef.assign(v.columns.size(), 0.0);
@@ -225,7 +211,17 @@ SolveView saved_view(const fm::Formula& f) {
   return v;
 }
 
-bool SingleMixReports::PARMGIR(optimizer::SB_ROPTIMIZER& opt) {
+namespace {
+
+std::vector<std::string> producer_lines() {
+  auto& ctx = report_context();
+  if (ctx.producer_lines) return ctx.producer_lines();
+  return zeva::URETICIDETAYI(false, open_data_file().filename().string());
+}
+
+} // namespace
+
+bool PARMGIR(optimizer::SB_ROPTIMIZER& opt) {
   auto& ctx = report_context();
   if (!ctx.ask_parameters) return false;
   RAPORVERI p;
@@ -241,27 +237,20 @@ bool SingleMixReports::PARMGIR(optimizer::SB_ROPTIMIZER& opt) {
   return true;
 }
 
-std::vector<std::string> SingleMixReports::URETICIDETAYI() {
-  auto& ctx = report_context();
-  if (ctx.producer_lines) return ctx.producer_lines();
-  return zeva::URETICIDETAYI(false, open_data_file().filename().string());
+bool report_solve(optimizer::SB_ROPTIMIZER& opt) {
+  if (!opt.awaits_report() || !PARMGIR(opt)) return false;
+  opt.finish();
+  opt.AURETICI_ = producer_lines();
+  if (opt.NRTIPI_ == 1) return write_detailed_report(opt.owner(), solve_view(opt, fm::sb()), clock_now());
+  if (opt.NRTIPI_ == 2)
+    return write_summary_report(opt.owner(), solve_view(opt, fm::sb()), clock_now(), folder_set().DATAROOT);
+  return false;
 }
-
-bool SingleMixReports::SONUCDOSYA(optimizer::SB_ROPTIMIZER& opt) {
-  return write_detailed_report(opt.owner(), solve_view(opt, fm::sb()), clock_now());
-}
-
-bool SingleMixReports::SONUCOZET(optimizer::SB_ROPTIMIZER& opt) {
-  return write_summary_report(opt.owner(), solve_view(opt, fm::sb()), clock_now(), folder_set().DATAROOT);
-}
-
-void install_single_mix_reports() { optimizer::set_single_mix_reporter(std::make_shared<SingleMixReports>()); }
 
 bool write_saved_solution_report(WindowHandle owner, const RAPORVERI& params) {
   SolveView v = saved_view(fm::sb());
   v.params = params;
-  SingleMixReports r;
-  v.producer_lines = r.URETICIDETAYI();
+  v.producer_lines = producer_lines();
   if (params.NRTIPI == 1) return write_detailed_report(owner, v, clock_now());
   if (params.NRTIPI == 2) return write_summary_report(owner, v, clock_now(), folder_set().DATAROOT);
   return false;

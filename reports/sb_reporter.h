@@ -1,8 +1,7 @@
 #pragma once
 // The report step of the single-mix solve: the report-data dialog, the producer
-// lines and the two report writers, behind the optimizer's SingleMixReporter.
-// Also the views the writers read, made from a finished solve or from the
-// saved solution of a formula.
+// lines and the two report writers. Also the views the writers read, made from
+// a finished solve or from the saved solution of a formula.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -41,16 +40,13 @@ struct ReportContext {
 };
 ReportContext& report_context();
 
-class SingleMixReports : public optimizer::SingleMixReporter {
-public:
-  bool PARMGIR(optimizer::SB_ROPTIMIZER& opt) override;
-  std::vector<std::string> URETICIDETAYI() override;
-  bool SONUCDOSYA(optimizer::SB_ROPTIMIZER& opt) override;
-  bool SONUCOZET(optimizer::SB_ROPTIMIZER& opt) override;
-};
-
-// Installs SingleMixReports as the optimizer's report step (once at start-up).
-void install_single_mix_reports();
+// The report step of a solve made in report mode (SolveMode::Report): the
+// report-data dialog fills the optimizer's report fields (PARMGIR; false when
+// cancelled, and the solve then leaves no results), then opt.finish(), the
+// producer lines and the report the data asks for: detailed (SONUCDOSYA) or
+// summary (SONUCOZET). True when the report was written.
+bool PARMGIR(optimizer::SB_ROPTIMIZER& opt);
+bool report_solve(optimizer::SB_ROPTIMIZER& opt);
 
 // The saved-solution reports of the open formula: detailed (NRTIPI 1) or summary
 // (NRTIPI 2, text or PDF by NFORMAT). True when the report was written.

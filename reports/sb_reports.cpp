@@ -16,14 +16,11 @@ namespace zeva::reports {
 
 namespace {
 
-bool ends_with(const std::string& s, const char* suffix) {
-  std::string t(suffix);
-  return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
-}
-bool is_ratio(const std::string& n) { return n.find('/') != std::string::npos; }
-bool is_comb(const std::string& n) { return ends_with(n, "_Kmb"); }
-bool is_group(const std::string& n) { return ends_with(n, "_Grp"); }
-bool is_group_or_comb(const std::string& n) { return n.size() > 4 && (is_group(n) || is_comb(n)); }
+using formula::is_combination_name;
+using formula::is_group_name;
+using formula::is_percent_name;
+using formula::is_ratio_name;
+using formula::LimitKind;
 
 std::string code_text(long code) { return std::to_string(code); }
 
@@ -31,20 +28,11 @@ std::string units(const SolveView& v) { return v.params.CPBIRIX + "/" + v.params
 
 double capacity(const SolveView& v) { return text_to_number(trim(v.params.CMCAPAX)); }
 
-// Shadow price text: "< 0.0000" below zero, "0.0000" at zero, else 11.4.
-std::string shadow_text(double s) {
-  s = MROUND(s, 4);
-  if (s < 0) return right("< 0.0000", 11);
-  if (s == 0) return right("0.0000", 11);
-  return num(s, 11, 4);
-}
+std::string shadow_text(double s) { return formula::shadow_price_text(MROUND(s, 4)); }
 
-// Violation mark of a value against a limit of the given kind, both rounded to
-// `decimals`; never with an optimum.
-bool breaks(bool optimum, int kind, double value, double limit, int decimals) {
-  if (optimum || kind == 0) return false;
-  double v = MROUND(value, decimals), l = MROUND(limit, decimals);
-  return kind == 1 ? v != l : kind == 2 ? v < l : v > l;
+// Violation mark of a value against a limit of the given kind; never with an optimum.
+bool breaks(bool optimum, LimitKind kind, double value, double limit, int decimals) {
+  return !optimum && formula::limit_broken(kind, value, limit, decimals);
 }
 
 class DetailedWriter {
@@ -65,7 +53,7 @@ private:
   // Row of the first row of that name, or -1; ratio parts match on their first 12 characters.
   long first_named(const std::string& name) const;
   long scan_part(const std::string& part) const;
-  double dot14(const std::vector<double>& coef) const;
+  double dot14(const std::vector<double>& coef) const { return formula::row_value(coef, X_); }
   std::string display_name(const std::string& name) const;
   std::string limit_rule() const { return blanks(14) + rule(v_.saved ? 58 : 70); }
 
@@ -86,18 +74,7 @@ long DetailedWriter::first_named(const std::string& name) const {
 }
 
 long DetailedWriter::scan_part(const std::string& part) const {
-  long exact = first_named(part);
-  if (exact >= 0) return exact;
-  for (std::size_t i = 0; i < v_.rows.size(); ++i)
-    if (!is_ratio(v_.rows[i].name) && formula::ratio_part_matches(part, v_.rows[i].name)) return long(i);
-  return -1;
-}
-
-double DetailedWriter::dot14(const std::vector<double>& coef) const {
-  double s = 0;
-  for (std::size_t j = 0; j < X_.size() && j < coef.size(); ++j)
-    if (X_[j] != 0.0 && coef[j] != 0.0) s += MROUND(coef[j] * X_[j], 14);
-  return s;
+  return formula::find_ratio_part(part, v_.rows.size(), [&](std::size_t i) { return &v_.rows[i].name; });
 }
 
 std::string DetailedWriter::display_name(const std::string& name) const {
@@ -192,8 +169,7 @@ void DetailedWriter::not_chosen() {
   for (const ReportColumn& c : v_.columns) {
     if (c.basic) continue;
     double a = std::fabs(c.reduced_cost);
-    double highest = MROUND(c.price - a, 3);
-    std::string h = highest > 0 ? num(highest, 10, 3) : highest == 0 ? right("0.000", 10) : right("< 0.000", 10);
+    std::string h = formula::entering_price_text(MROUND(c.price - a, 3), 10);
     out_.line(blanks(10) + right(code_text(c.code), 3) + " " + left(c.name, 25) + " " + num(c.price, 11, 3) + " " +
               num(-a, 11, 3) + " " + h);
   }
@@ -204,39 +180,38 @@ void DetailedWriter::constraint_row(std::size_t i) {
   const ReportRow& row = v_.rows[i];
   const std::string& N = row.name;
   double value = 0, activity = 0;
-  if (is_ratio(N)) {
-    std::size_t slash = N.find('/');
-    long a = scan_part(N.substr(0, slash)), d = scan_part(N.substr(slash + 1));
+  if (is_ratio_name(N)) {
+    std::string top, bottom;
+    formula::split_ratio(N, &top, &bottom);
+    long a = scan_part(top), d = scan_part(bottom);
     if (a >= 0 && d >= 0) {
       double num_ = dot14(v_.rows[std::size_t(a)].coef), den = dot14(v_.rows[std::size_t(d)].coef);
       value = den != 0 ? num_ / den : 0;
     }
   } else {
     const ReportRow& src = v_.rows[std::size_t(first_named(N))];
-    if (is_comb(N)) {
-      for (std::size_t j = 0; j < X_.size() && j < src.coef.size(); ++j)
-        if (X_[j] != 0 && src.coef[j] != 0) {
-          value += MROUND(X_[j], 14);
-          activity += src.coef[j] * X_[j];
-        }
+    if (is_combination_name(N)) {
+      const formula::CombinationValue c = formula::combination_value(src.coef, X_);
+      value = c.share;
+      activity = c.activity;
     } else {
       value = dot14(src.coef);
     }
-    if (is_group_or_comb(N)) value *= 100;
+    if (is_percent_name(N)) value *= 100;
   }
 
   std::string lim_text = blanks(11), val_text, shadow = right("-    ", 11);
   std::optional<double> L = row.limit;
-  if (L && is_group_or_comb(N)) *L *= 100;
-  if (is_group_or_comb(N)) val_text = num(MROUND(value, 3), 11, 3);
+  if (L && is_percent_name(N)) *L *= 100;
+  if (is_percent_name(N)) val_text = num(MROUND(value, 3), 11, 3);
   else val_text = num(MROUND(value, 4), 11, 4);
   bool mark = false;
   if (L) {
-    lim_text = is_group_or_comb(N) ? num(*L, 11, 3) : num(*L, 11, 4);
+    lim_text = is_percent_name(N) ? num(*L, 11, 3) : num(*L, 11, 4);
     shadow = row.shadow ? shadow_text(*row.shadow) : right("-    ", 11);
-    if (is_comb(N)) {
+    if (is_combination_name(N)) {
       // Held at 0 in the programme; the members' total answers for the entered limit.
-      mark = breaks(v_.optimum, 1, activity, 0, 4) ||
+      mark = breaks(v_.optimum, LimitKind::Fixed, activity, 0, 4) ||
              (row.combination_limit &&
               breaks(v_.optimum, row.combination_kind, value, *row.combination_limit * 100, 4));
     } else {
@@ -245,14 +220,14 @@ void DetailedWriter::constraint_row(std::size_t i) {
   } else {
     lim_text = right("-    ", 11);
   }
-  if (is_comb(N)) lim_text = right("-   ", 11);
+  if (is_combination_name(N)) lim_text = right("-   ", 11);
 
   std::string line = blanks(10) + right(code_text(row.code), 3) + (mark ? "*" : " ") + left(display_name(N), 25) +
                      " " + centre(row.type, 8) + " " + right(lim_text, 11) + " " + right(val_text, 11);
   if (!v_.saved) line += " " + shadow;
-  if (is_ratio(N)) ratio_lines_.push_back(line);
-  else if (is_group(N)) groups_.emplace_back(i, line);
-  else if (is_comb(N)) combs_.emplace_back(i, line);
+  if (is_ratio_name(N)) ratio_lines_.push_back(line);
+  else if (is_group_name(N)) groups_.emplace_back(i, line);
+  else if (is_combination_name(N)) combs_.emplace_back(i, line);
   else out_.line(line);
 }
 
@@ -469,10 +444,10 @@ bool write_detailed_report(WindowHandle owner, const SolveView& view, const Repo
 
 bool write_summary_report(WindowHandle owner, const SolveView& view, const ReportClock& clock,
                           const std::filesystem::path& data_root) {
-  APDFCHAPTERS.clear();
+  report_state().APDFCHAPTERS.clear();
   SummaryTexts s = summary_report(view, clock);
-  APDFCHAPTERS.title = s.title;
-  APDFCHAPTERS.date_line = s.date_line;
+  report_state().APDFCHAPTERS.title = s.title;
+  report_state().APDFCHAPTERS.date_line = s.date_line;
   switch (view.params.NFORMAT) {
   case 1:
     return RFILEANDTEXT(owner, report_file_for(view), s.report.text());
@@ -481,9 +456,9 @@ bool write_summary_report(WindowHandle owner, const SolveView& view, const Repor
     if (pdf_out_folder(data_root, &ec).empty()) return false;
     std::filesystem::path file = pdf_text_file(data_root);
     if (!write_file_atomically(file, s.pdf.text())) return false;
-    APDFCHAPTERS.chapter_title = view.saved ? kSavedSummaryChapter : kSummaryChapter;
-    APDFCHAPTERS.text_file = file;
-    APDFCHAPTERS.has_chapter = true;
+    report_state().APDFCHAPTERS.chapter_title = view.saved ? kSavedSummaryChapter : kSummaryChapter;
+    report_state().APDFCHAPTERS.text_file = file;
+    report_state().APDFCHAPTERS.has_chapter = true;
     return true;
   }
   default:

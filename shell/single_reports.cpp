@@ -14,8 +14,10 @@
 #include "optimizer/roptimizer.h"
 #include "reports/pdf_report.h"
 #include "reports/report_text.h"
+#include "reports/sb_reporter.h"
 #include "platform/cp1254.h"
 #include "shell/single_mix.h"
+#include "shell/solve_outcome.h"
 
 namespace zeva::shell {
 
@@ -44,8 +46,9 @@ std::string two(int n) {
 ReportShown SingleMix::COZUM() {
   if (hooks.close_children) hooks.close_children();
   if (hooks.close_pads) hooks.close_pads();
-  optimizer::SB_ROPTIMIZER opt(owner, false);
-  if (opt.RESULT() == 0) return ReportShown::None;
+  optimizer::SB_ROPTIMIZER opt(owner, optimizer::SolveMode::Report);
+  show_solve_outcome(owner, opt.outcome());
+  if (!reports::report_solve(opt)) return ReportShown::None;
   sb().CSBOPTI = opt.LOPTI_ ? "E" : "H";
   optimizer::DOCOZAKTAR();
   if (opt.NRTIPI_ == 1 || (opt.NRTIPI_ == 2 && opt.NFORMAT_ == 1)) {
@@ -65,7 +68,7 @@ ReportShown SingleMix::COZUM() {
 
 bool SingleMix::TOPDF_OZET() {
   fs::path written;
-  if (!make_report_pdf(APDFCHAPTERS, folder_set().PROGFOLDER, folder_set().DATAROOT, &written)) return false;
+  if (!make_report_pdf(report_state().APDFCHAPTERS, folder_set().PROGFOLDER, folder_set().DATAROOT, &written)) return false;
   last_report().CLASTREPFILE = written.string();
   last_report().CLASTREPTEXT.clear();
   return true;

@@ -44,7 +44,6 @@ void install_program_windows() {
   // The report step of a solve: the report-data dialog, then the report files
   // beside the open data file.
   install_report_data_dialog();
-  reports::install_single_mix_reports();
   reports::report_context().open_data_file = [] { return shell::single_mix().SBDATAFILE; };
 }
 

@@ -79,11 +79,11 @@ TEST_F(MultiMix, LimitsScaleByProductionAmountAndSetRowsTieFormulas) {
   EXPECT_NEAR(state().NMBMALIYETI, MROUND(g.objective, 3), 1e-9);
   // Set-wide rows: corn binds at 3 t (shown as 100 x amount) with a positive price.
   ASSERT_EQ(state().MBRESULTS3.size(), 2u);
-  EXPECT_EQ(state().MBRESULTS3[0].first, p11("300.000"));
-  EXPECT_EQ(state().MBRESULTS3[1].second, std::string(11, ' '));
+  EXPECT_EQ(state().MBRESULTS3[0].value, p11("300.000"));
+  EXPECT_EQ(state().MBRESULTS3[1].price, std::string(11, ' '));
   double pi = -g.marginal[size_t(rows.size() - 1)];
   EXPECT_GT(pi, 0);
-  EXPECT_EQ(state().MBRESULTS3[0].second, format_number(pi, 11, 4));
+  EXPECT_EQ(state().MBRESULTS3[0].price, format_number(pi, 11, 4));
   EXPECT_EQ(state().MBRESULTS1.size(), 6u);
   EXPECT_EQ(state().MBRESULTS2.size(), 6u);
   EXPECT_EQ(state().NMBCOZSAY, 1);
@@ -118,10 +118,39 @@ TEST_F(MultiMix, PerFormulaViewConvertsToFormulaUnits) {
   EXPECT_EQ(F.ACFYMGIR[0][formula::YMKCFARKI], format_number(100 * X[0] / 5 - 20, 11, 3));
   // Nutrient values per unit of mix: the protein minimum of 16 holds.
   EXPECT_EQ(F.ACFBMNAME[1], "HP");
-  EXPECT_GE(result_value(F.ACFBMGIR[1][formula::BMACOZUM]), 16 - 1e-4);
+  EXPECT_GE(formula::result_value(F.ACFBMGIR[1][formula::BMACOZUM]), 16 - 1e-4);
   EXPECT_EQ(F.ACFBMGIR[0][formula::BMACOZUM], p11("1.0000"));
   EXPECT_EQ(F.ACFMATRIX.size(), 3u);
   EXPECT_FALSE(F.LSETFDEG);
+}
+
+// Each result goes to the row it was computed for, also when the programme left
+// a row out for a reason the copy cannot see (here rows tagged with a formula
+// that is not in the set).
+TEST_F(MultiMix, ResultsLandOnTheRowsTheyWereComputedFor) {
+  open_set({{member("F1", "16"), "5"}, {member("F2", "18"), "10"}}, "");
+  formula::mb().MB_YMFORMULA[0] = "F9";
+  formula::mb().MB_BMFORMULA[1] = "F9";
+  MB_ROPTIMIZER opt(nullptr);
+  ASSERT_EQ(opt.RESULT(), 1);
+  MB_DOCOZAKTAR();
+  const auto& M = formula::mb();
+  EXPECT_EQ(M.MB_ACYMGIR[0][formula::YMACOZUM], std::string(11, ' '));
+  EXPECT_EQ(M.MB_ACYMGIR[0][formula::YMAZFIAT], std::string(11, ' '));
+  EXPECT_EQ(M.MB_ACBMGIR[1][formula::BMACOZUM], std::string(11, ' '));
+  ASSERT_EQ(state().MBRESULTS1.size(), 5u);
+  for (const ResultPair& r : state().MBRESULTS1) {
+    ASSERT_GT(r.row, 0);
+    EXPECT_EQ(M.MB_ACYMGIR[size_t(r.row)][formula::YMACOZUM], r.value) << r.row;
+    EXPECT_EQ(M.MB_ACYMGIR[size_t(r.row)][formula::YMAZFIAT], r.price) << r.row;
+  }
+  for (const ResultPair& r : state().MBRESULTS2) {
+    if (r.row < 0) continue;  // a maximum copy
+    EXPECT_NE(r.row, 1);
+    EXPECT_EQ(M.MB_ACBMGIR[size_t(r.row)][formula::BMACOZUM], r.value) << r.row;
+  }
+  // The weight row of F2 (merged row 3) holds the F2 production amount.
+  EXPECT_EQ(M.MB_ACBMGIR[3][formula::BMACOZUM], p11("10.0000"));
 }
 
 TEST_F(MultiMix, ProductionAmountZeroGivesEmptyFormulaAndBlankView) {
@@ -163,7 +192,7 @@ TEST_F(MultiMix, InfeasibleSetMarksTheSetRow) {
   EXPECT_EQ(test::glpsol_solve(opt.problem()).status, "INFEASIBLE");
   int marked = 0;
   for (auto* res : {&state().MBRESULTS1, &state().MBRESULTS2, &state().MBRESULTS3})
-    for (auto& r : *res) marked += r.first.find('*') != std::string::npos;
+    for (auto& r : *res) marked += r.value.find('*') != std::string::npos;
   EXPECT_GE(marked, 1);
   EXPECT_EQ(state().NMBMALIYETI, 0.0);
 }
@@ -190,9 +219,9 @@ TEST_F(MultiMix, StopShowsCancelledBoxAndRunsTheBarToItsEnd) {
   EXPECT_EQ(opt.RESULT(), 0);
   EXPECT_EQ(procend, 1);
   EXPECT_EQ(closed, 1);
-  ASSERT_EQ(msgs->shown().size(), 1u);
-  EXPECT_EQ(msgs->shown()[0].title, "Bilgi...");
-  EXPECT_EQ(msgs->shown()[0].text, "Çözüm iptal edildi...");
+  EXPECT_EQ(opt.outcome().status, lp::Status::Stopped);
+  EXPECT_EQ(opt.outcome().end_note, "Çözüm iptal edildi...");
+  EXPECT_TRUE(msgs->shown().empty());
   // 20 x rows + 2 x all columns (ingredients, surplus, one per row).
   int m = opt.problem().row_count(), ge = 0;
   for (auto& r : opt.problem().rows) ge += r.sense == lp::RowSense::Greater;
@@ -216,8 +245,8 @@ TEST_F(MultiMix, RatioRowsReadTheirOwnFormulasParts) {
   auto g = test::glpsol_solve(opt.problem());
   EXPECT_NEAR(opt.solution().objective, g.objective, 1e-6);
   // F1: 7.5 x_A = 0.45 x_B... per formula the ratio holds at 1.5.
-  EXPECT_EQ(state().MBRESULTS2[3].first, p11("1.5000"));
-  EXPECT_EQ(state().MBRESULTS2[7].first, p11("1.5000"));
+  EXPECT_EQ(state().MBRESULTS2[3].value, p11("1.5000"));
+  EXPECT_EQ(state().MBRESULTS2[7].value, p11("1.5000"));
 }
 
 TEST_F(MultiMix, SetWithoutIngredientsStillEndsWithoutMessage) {
@@ -238,7 +267,9 @@ TEST_F(MultiMix, MissingFormulaRefusesTheSolve) {
   formula::mbset().AMBSETDATA[1].missing = true;
   MB_ROPTIMIZER opt(nullptr);
   EXPECT_EQ(opt.RESULT(), 0);
-  EXPECT_EQ(msgs->shown().size(), 1u);
+  EXPECT_EQ(opt.outcome().refusal, Refusal::SetFormulaMissing);
+  EXPECT_EQ(opt.outcome().refusal_text.rfind("Setin bazı formüllerinin veri dosyası bulunamıyor...", 0), 0u);
+  EXPECT_TRUE(msgs->shown().empty());
 }
 
 } // namespace

@@ -32,7 +32,7 @@ formula::Formula feed() {
 
 TEST_F(ResultCopy, FirstAndSecondSolveFillCurrentPreviousAndDifferences) {
   test::open_formula(feed());
-  SB_ROPTIMIZER first(nullptr, true);
+  SB_ROPTIMIZER first(nullptr, SolveMode::CopyResults);
   ASSERT_TRUE(first.LOPTI_);
   auto& Y = formula::sb().ACFYMGIR;
   auto& B = formula::sb().ACFBMGIR;
@@ -53,11 +53,11 @@ TEST_F(ResultCopy, FirstAndSecondSolveFillCurrentPreviousAndDifferences) {
 
   // A dearer soy: the second solve moves the shares to the previous column.
   Y[1][formula::YMPRICE] = p11("5.50");
-  SB_ROPTIMIZER second(nullptr, true);
+  SB_ROPTIMIZER second(nullptr, SolveMode::CopyResults);
   ASSERT_TRUE(second.LOPTI_);
   EXPECT_EQ(formula::sb().NCOZUMSAY, 2);
   EXPECT_EQ(Y[0][formula::YMOCOZUM], p11("66.667"));
-  double now = result_value(Y[0][formula::YMACOZUM]);
+  double now = formula::result_value(Y[0][formula::YMACOZUM]);
   EXPECT_EQ(Y[0][formula::YMCFARKI], now == 66.667 ? kB : format_number(now - 66.667, 11, 3));
   EXPECT_DOUBLE_EQ(formula::sb().NFOCMALIYETI, 3.0);
   // A second copy right after does nothing.
@@ -67,18 +67,18 @@ TEST_F(ResultCopy, FirstAndSecondSolveFillCurrentPreviousAndDifferences) {
 }
 
 TEST_F(ResultCopy, MarkedTextsCountByTheirDigits) {
-  EXPECT_DOUBLE_EQ(result_value("    *12.000"), 12.0);
-  EXPECT_DOUBLE_EQ(result_value(kB), 0.0);
-  EXPECT_DOUBLE_EQ(result_value("   < 0.000"), 0.0);
+  EXPECT_DOUBLE_EQ(formula::result_value("    *12.000"), 12.0);
+  EXPECT_DOUBLE_EQ(formula::result_value(kB), 0.0);
+  EXPECT_DOUBLE_EQ(formula::result_value("   < 0.000"), 0.0);
 }
 
 TEST_F(ResultCopy, WideValuesLoseDecimalsNotDigits) {
-  EXPECT_EQ(fit_number(123456.789, 3), p11("123456.789"));
-  EXPECT_EQ(fit_number(12345678.9, 3), p11("12345678.90"));
-  EXPECT_EQ(fit_number(1234567890.4, 3), p11("1234567890"));
-  EXPECT_EQ(fit_number(123456789012.0, 3), p11("1.235e+11"));
-  EXPECT_EQ(fit_number(1234567.5, 4, 11, "*"), "*1234567.50");
-  EXPECT_EQ(fit_number(-0.0000001, 3), p11("0.000"));
+  EXPECT_EQ(formula::fit_number(123456.789, 3), p11("123456.789"));
+  EXPECT_EQ(formula::fit_number(12345678.9, 3), p11("12345678.90"));
+  EXPECT_EQ(formula::fit_number(1234567890.4, 3), p11("1234567890"));
+  EXPECT_EQ(formula::fit_number(123456789012.0, 3), p11("1.235e+11"));
+  EXPECT_EQ(formula::fit_number(1234567.5, 4, 11, "*"), "*1234567.50");
+  EXPECT_EQ(formula::fit_number(-0.0000001, 3), p11("0.000"));
 }
 
 TEST_F(ResultCopy, NoSolutionIsNeitherCostedNorMarkedForSaving) {
@@ -86,7 +86,7 @@ TEST_F(ResultCopy, NoSolutionIsNeitherCostedNorMarkedForSaving) {
                               {{"AGIRLIK", "1", "", "", {1, 1}}, {"HP", "", "2", "", {1, 2}}});
   test::open_formula(f);
   formula::sb().clear_changed();
-  SB_ROPTIMIZER opt(nullptr, true);
+  SB_ROPTIMIZER opt(nullptr, SolveMode::CopyResults);
   ASSERT_EQ(opt.RESULT(), 1);
   ASSERT_FALSE(opt.LOPTI_);
   EXPECT_FALSE(formula::sb().LFYMDEG);

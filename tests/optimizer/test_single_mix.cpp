@@ -42,15 +42,15 @@ TEST_F(SingleMix, WorkedExampleResultTexts) {
   EXPECT_TRUE(opt.LOPTI_);
   const Results& ym = state().SBYMRESULTS;
   ASSERT_EQ(ym.size(), 3u);
-  EXPECT_EQ(ym[0], ResultPair(p11("66.667"), std::string(11, ' ')));
-  EXPECT_EQ(ym[1].first, p11("33.333"));
-  EXPECT_EQ(ym[2], ResultPair(std::string(11, ' '), p11("3.833")));
+  EXPECT_EQ(ym[0], (ResultPair{p11("66.667"), std::string(11, ' '), 0}));
+  EXPECT_EQ(ym[1].value, p11("33.333"));
+  EXPECT_EQ(ym[2], (ResultPair{std::string(11, ' '), p11("3.833"), 2}));
   const Results& bm = state().SBBMRESULTS;
   ASSERT_EQ(bm.size(), 4u);
-  EXPECT_EQ(bm[0], ResultPair(p11("1.0000"), p11("< 0.0000")));
-  EXPECT_EQ(bm[1], ResultPair(p11("20.0000"), p11("< 0.0000")));
-  EXPECT_EQ(bm[2], ResultPair(p11("3.6667"), p11("0.0000")));  // not binding
-  EXPECT_EQ(bm[3], ResultPair(p11("88.6667"), std::string(11, ' ')));  // no limit: value only
+  EXPECT_EQ(bm[0], (ResultPair{p11("1.0000"), p11("< 0.0000"), 0}));
+  EXPECT_EQ(bm[1], (ResultPair{p11("20.0000"), p11("< 0.0000"), 1}));
+  EXPECT_EQ(bm[2], (ResultPair{p11("3.6667"), p11("0.0000"), 2}));  // not binding
+  EXPECT_EQ(bm[3], (ResultPair{p11("88.6667"), std::string(11, ' '), 3}));  // no limit: value only
   EXPECT_DOUBLE_EQ(formula::sb().NFCMALIYETI, 3.0);
   EXPECT_EQ(formula::sb().NCOZUMSAY, 1);
   EXPECT_TRUE(msgs->shown().empty());
@@ -73,29 +73,30 @@ TEST_F(SingleMix, ShadowPricesAgreeWithGlpsol) {
   for (int i = 0; i < 3; ++i) {
     double pi = -g.marginal[size_t(i)];
     std::string want = std::fabs(pi) < 5e-5 ? p11("0.0000") : pi < 0 ? p11("< 0.0000") : format_number(pi, 11, 4);
-    EXPECT_EQ(state().SBBMRESULTS[size_t(i)].second, want) << i;
+    EXPECT_EQ(state().SBBMRESULTS[size_t(i)].price, want) << i;
   }
-  EXPECT_NE(state().SBBMRESULTS[2].second, p11("0.0000"));
+  EXPECT_NE(state().SBBMRESULTS[2].price, p11("0.0000"));
 }
 
-TEST_F(SingleMix, RefusalsShowTheirMessageAndNoDialog) {
+TEST_F(SingleMix, RefusalsCarryTheirReasonAndOpenNoWindow) {
   struct Case {
     const char* what;
     formula::Formula f;
     std::string start;
+    Refusal refusal;
   };
   std::vector<Case> cases = {
       {"out of stock", test::make_formula({{"A", "1"}, {"B", "2", "", "", "", false}}, {{"AGIRLIK", "1", "", "", {1, 1}}, {"HP", "", "1", "", {1, 2}}}),
-       "Çözüm için, en az iki yem maddesi stokda olmalı!"},
+       "Çözüm için, en az iki yem maddesi stokda olmalı!", Refusal::TooFewInStock},
       {"stock passes, price refuses",
        test::make_formula({{"A", "1"}, {"B", "2", "", "", "", false}, {"C", ""}}, {{"AGIRLIK", "1", "", "", {1, 1, 1}}, {"HP", "", "1", "", {1, 2, 3}}}),
-       "Yem maddelerine fiyat verilmedi...\n\nNOT: ZEVA_Tuvo 1.2"},
+       "Yem maddelerine fiyat verilmedi...\n\nNOT: ZEVA_Tuvo 1.2", Refusal::TooFewPriced},
       {"one row with a limit",
        test::make_formula({{"A", "1"}, {"B", "0"}}, {{"AGIRLIK", "1", "", "", {1, 1}}, {"HP", "", "", "", {1, 2}}}),
-       "Hiç besin maddesi sınırı verilmedi...\n\nNOT: Bir hesap"},
+       "Hiç besin maddesi sınırı verilmedi...\n\nNOT: Bir hesap", Refusal::TooFewLimits},
       {"ratio part missing",
        test::make_formula({{"A", "1"}, {"B", "2"}}, {{"AGIRLIK", "1", "", "", {1, 1}}, {"CA/PX", "", "1.5", "", {0, 0}, 101, "Oran"}, {"CA", "", "", "", {1, 2}}}),
-       "\"CA/PX\" oran satırının"},
+       "\"CA/PX\" oran satırının", Refusal::RatioPartMissing},
   };
   int dialogs = 0;
   auto old = set_solve_dialog_factory([&](WindowHandle, DialogKind) -> std::unique_ptr<SolveDialog> {
@@ -106,13 +107,13 @@ TEST_F(SingleMix, RefusalsShowTheirMessageAndNoDialog) {
     msgs->clear();
     state().SBYMRESULTS = {{"keep", "keep"}};
     test::open_formula(c.f);
-    SB_ROPTIMIZER opt(nullptr, true);
+    SB_ROPTIMIZER opt(nullptr, SolveMode::CopyResults);
     EXPECT_EQ(opt.RESULT(), 0) << c.what;
     EXPECT_FALSE(opt.LOPTI_) << c.what;
-    ASSERT_EQ(msgs->shown().size(), 1u) << c.what;
-    EXPECT_EQ(msgs->shown()[0].text.rfind(c.start, 0), 0u) << c.what << ": " << msgs->shown()[0].text;
-    EXPECT_EQ(msgs->shown()[0].title, "Hata...");
-    EXPECT_EQ(msgs->beeps().size(), 1u) << c.what;
+    EXPECT_EQ(opt.outcome().refusal, c.refusal) << c.what;
+    EXPECT_EQ(opt.outcome().refusal_text.rfind(c.start, 0), 0u) << c.what << ": " << opt.outcome().refusal_text;
+    EXPECT_FALSE(opt.outcome().ran) << c.what;
+    EXPECT_TRUE(msgs->shown().empty() && msgs->beeps().empty()) << c.what;
     EXPECT_EQ(state().SBYMRESULTS.size(), 1u) << "results kept: " << c.what;
   }
   EXPECT_EQ(dialogs, 0);
@@ -133,7 +134,7 @@ TEST_F(SingleMix, FreeIngredientStaysAndBothLimitsSplit) {
   EXPECT_EQ(cat[3].name, "HP");
   EXPECT_EQ(cat[3].type, "Üst");
   EXPECT_EQ(state().SBBMRESULTS.size(), 4u);
-  EXPECT_EQ(state().SBBMRESULTS[1].first, state().SBBMRESULTS[3].first);
+  EXPECT_EQ(state().SBBMRESULTS[1].value, state().SBBMRESULTS[3].value);
   auto g = test::glpsol_solve(opt.problem());
   EXPECT_EQ(g.status, test::glpk_word(opt.status()));
   if (opt.LOPTI_) {
@@ -165,7 +166,7 @@ TEST_F(SingleMix, RatioRowIsRewrittenAgainstItsParts) {
   double xa = 7.5 / 7.95, xb = 0.45 / 7.95;
   EXPECT_NEAR(opt.solution().x[0], xa, 1e-9);
   double ratio_value = (0.3 * xa + 30 * xb) / (0.5 * xa + 15 * xb);
-  EXPECT_EQ(state().SBBMRESULTS[3].first, format_number(ratio_value, 11, 4));
+  EXPECT_EQ(state().SBBMRESULTS[3].value, format_number(ratio_value, 11, 4));
   auto g = test::glpsol_solve(opt.problem());
   EXPECT_NEAR(opt.solution().objective, g.objective, 1e-9);
 }
@@ -198,8 +199,8 @@ TEST_F(SingleMix, CombinationAndGroupRows) {
   EXPECT_EQ(formula::reader().NSONBMKOD, counter);
   EXPECT_EQ(opt.catalogue()[2].type, "Üst");  // the held row keeps its type text
   // The combination row shows the members' total in percent, the group row its percent.
-  EXPECT_NEAR(result_value(state().SBBMRESULTS[2].first), 100 * (x[0] + x[2]), 1e-4);
-  EXPECT_NEAR(result_value(state().SBBMRESULTS[3].first), 100 * (x[1] + x[2]), 1e-4);
+  EXPECT_NEAR(formula::result_value(state().SBBMRESULTS[2].value), 100 * (x[0] + x[2]), 1e-4);
+  EXPECT_NEAR(formula::result_value(state().SBBMRESULTS[3].value), 100 * (x[1] + x[2]), 1e-4);
   auto g = test::glpsol_solve(opt.problem());
   EXPECT_NEAR(opt.solution().objective, g.objective, 1e-9);
 }
@@ -215,15 +216,15 @@ TEST_F(SingleMix, InfeasibleSolveMarksBrokenLimitsAndKeepsNoCost) {
   ASSERT_EQ(opt.RESULT(), 1);
   EXPECT_FALSE(opt.LOPTI_);
   EXPECT_EQ(opt.status(), lp::Status::Infeasible);
-  EXPECT_TRUE(msgs->shown().empty());  // silent mode: no message for infeasible
+  EXPECT_TRUE(opt.outcome().end_note.empty());  // no note for infeasible
   int marked = 0;
-  for (auto& r : state().SBYMRESULTS) marked += r.first.find('*') != std::string::npos;
-  for (auto& r : state().SBBMRESULTS) marked += r.first.find('*') != std::string::npos;
+  for (auto& r : state().SBYMRESULTS) marked += r.value.find('*') != std::string::npos;
+  for (auto& r : state().SBBMRESULTS) marked += r.value.find('*') != std::string::npos;
   EXPECT_GE(marked, 1);
   for (auto& r : state().SBYMRESULTS)
-    if (r.first.find('*') != std::string::npos) {
-      EXPECT_EQ(r.first.size(), 11u);
-      EXPECT_EQ(r.first[r.first.find_first_not_of(' ')], '*');
+    if (r.value.find('*') != std::string::npos) {
+      EXPECT_EQ(r.value.size(), 11u);
+      EXPECT_EQ(r.value[r.value.find_first_not_of(' ')], '*');
     }
   EXPECT_EQ(formula::sb().NFCMALIYETI, 0.0);
   EXPECT_EQ(formula::sb().NFOCMALIYETI, 7.5);
@@ -231,15 +232,15 @@ TEST_F(SingleMix, InfeasibleSolveMarksBrokenLimitsAndKeepsNoCost) {
   EXPECT_EQ(test::glpsol_solve(opt.problem()).status, "INFEASIBLE");
 }
 
-TEST_F(SingleMix, UnboundedShowsItsMessageEvenWhenSilent) {
+TEST_F(SingleMix, UnboundedEndCarriesItsNoteEvenWhenSilent) {
   auto f = test::make_formula({{"A", "-1"}, {"B", "2"}}, {{"HP", "", "1", "", {1, 1}}, {"YAG", "", "0", "", {1, 0}}});
   test::open_formula(f);
   SB_ROPTIMIZER opt(nullptr);
   EXPECT_EQ(opt.RESULT(), 1);
   EXPECT_FALSE(opt.LOPTI_);
-  ASSERT_EQ(msgs->shown().size(), 1u);
-  EXPECT_EQ(msgs->shown()[0].text, "Sınırsız çözüm...");
-  EXPECT_EQ(msgs->shown()[0].title, "Mesaj...");
+  EXPECT_EQ(opt.outcome().status, lp::Status::Unbounded);
+  EXPECT_EQ(opt.outcome().end_note, "Sınırsız çözüm...");
+  EXPECT_TRUE(msgs->shown().empty());
   EXPECT_EQ(test::glpsol_solve(opt.problem()).status, "UNBOUNDED");
 }
 
@@ -261,7 +262,7 @@ TEST_F(SingleMix, StopLeavesResultsAsTheyWere) {
   });
   test::open_formula(corn_soy());
   state().SBYMRESULTS = {{"old", "old"}};
-  SB_ROPTIMIZER opt(nullptr, true);
+  SB_ROPTIMIZER opt(nullptr, SolveMode::CopyResults);
   EXPECT_EQ(opt.RESULT(), 0);
   EXPECT_FALSE(opt.LOPTI_);
   EXPECT_EQ(closed, 1);
@@ -277,54 +278,35 @@ TEST_F(SingleMix, DialogCountsEverySecondIterationAcrossSolves) {
     return std::make_unique<FakeDialog>(&it, &closed, false);
   });
   test::open_formula(corn_soy());
-  SB_ROPTIMIZER a(nullptr, true);
+  SB_ROPTIMIZER a(nullptr, SolveMode::CopyResults);
   long turns = a.solution().pricings;
   EXPECT_EQ(it, int(turns / 2));
   EXPECT_EQ(state().alert_counter, unsigned(turns % 2));
-  SB_ROPTIMIZER b(nullptr, true);
+  SB_ROPTIMIZER b(nullptr, SolveMode::CopyResults);
   EXPECT_EQ(it, int((turns + b.solution().pricings) / 2));
   EXPECT_EQ(closed, 2);
   set_solve_dialog_factory(old);
 }
 
-struct FakeReporter : SingleMixReporter {
-  bool ok = true;
-  int kind = 2;
-  int summaries = 0, details = 0;
-  bool PARMGIR(SB_ROPTIMIZER& o) override {
-    if (!ok) return false;
-    o.NRTIPI_ = kind;
-    o.NFORMAT_ = 1;
-    o.CPBIRI_ = "TL";
-    return true;
-  }
-  bool SONUCDOSYA(SB_ROPTIMIZER& o) override {
-    ++details;
-    return !o.KATBUL("AC_Kmb").empty() || true;
-  }
-  bool SONUCOZET(SB_ROPTIMIZER&) override {
-    ++summaries;
-    return true;
-  }
-};
-
-TEST_F(SingleMix, ReportModeRunsTheChosenReportOrNothingWhenCancelled) {
-  auto rep = std::make_shared<FakeReporter>();
-  auto old = set_single_mix_reporter(rep);
+// Report mode stops after the simplex: until the report data is given and
+// finish() called, no result, cost or counter changes (a cancelled dialog
+// leaves everything as it was).
+TEST_F(SingleMix, ReportModeWaitsForFinishBeforeTheResults) {
   test::open_formula(corn_soy());
-  rep->ok = false;
   state().SBYMRESULTS = {{"old", "old"}};
-  SB_ROPTIMIZER cancelled(nullptr, false);
-  EXPECT_EQ(cancelled.RESULT(), 0);
+  SB_ROPTIMIZER opt(nullptr, SolveMode::Report);
+  EXPECT_TRUE(opt.awaits_report());
+  EXPECT_TRUE(opt.outcome().ran && opt.LOPTI_);
+  EXPECT_EQ(opt.RESULT(), 0);
   EXPECT_EQ(state().SBYMRESULTS.size(), 1u);
   EXPECT_EQ(formula::sb().NCOZUMSAY, 0);
-  rep->ok = true;
-  SB_ROPTIMIZER summary(nullptr, false);
-  EXPECT_EQ(summary.RESULT(), 1);
-  EXPECT_EQ(summary.NRTIPI_, 2);
-  EXPECT_EQ(rep->summaries, 1);
+  EXPECT_EQ(formula::sb().NFCMALIYETI, 0.0);
+  opt.finish();
+  EXPECT_FALSE(opt.awaits_report());
+  EXPECT_EQ(opt.RESULT(), 1);
   EXPECT_EQ(state().SBYMRESULTS.size(), 3u);
-  set_single_mix_reporter(old);
+  EXPECT_EQ(formula::sb().NCOZUMSAY, 1);
+  EXPECT_DOUBLE_EQ(opt.outcome().cost, 3.0);
 }
 
 TEST_F(SingleMix, KatbulListsWholeCoefficients) {
@@ -357,7 +339,7 @@ TEST_F(SingleMix, BlankNamesKeepNamesAndValuesAligned) {
                                {"SELULOZ", "", "", "4", {2, 0, 7, 5}},
                                {"KM", "", "", "", {88, 0, 90, 89}}});
   test::open_formula(g);
-  SB_ROPTIMIZER opt(nullptr, true);
+  SB_ROPTIMIZER opt(nullptr, SolveMode::CopyResults);
   ASSERT_TRUE(opt.LOPTI_);
   EXPECT_DOUBLE_EQ(formula::sb().NFCMALIYETI, 3.0);
   const auto& rows = formula::sb().ACFYMGIR;
@@ -448,7 +430,7 @@ TEST_F(SingleMix, RatioWithTwoLimitsAndGroupUnits) {
   EXPECT_DOUBLE_EQ(group->rhs, 0.15);
   EXPECT_DOUBLE_EQ(protein->rhs, 15);
   // Both catalogue entries of the ratio row show the same ratio value.
-  EXPECT_EQ(state().SBBMRESULTS[3].first, state().SBBMRESULTS[6].first);
+  EXPECT_EQ(state().SBBMRESULTS[3].value, state().SBBMRESULTS[6].value);
   auto g = test::glpsol_solve(opt.problem());
   EXPECT_EQ(g.status, test::glpk_word(opt.status()));
   if (opt.LOPTI_) {

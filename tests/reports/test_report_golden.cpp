@@ -155,12 +155,10 @@ protected:
     ctx = ReportContext{};
     ctx.open_data_file = [] { return std::filesystem::path("Data/KARMA1.QXD"); };
     ctx.clock = [] { return ReportClock{"12/12/2026", "10:30:00"}; };
-    install_single_mix_reports();
   }
   void TearDown() override {
     std::filesystem::current_path(old_cwd_);
     report_context() = ReportContext{};
-    optimizer::set_single_mix_reporter(nullptr);
   }
 
   std::filesystem::path dir_, old_cwd_;
@@ -181,7 +179,8 @@ TEST_P(GoldenReport, MatchesReviewedFile) {
   if (va.saved) {
     ASSERT_TRUE(write_saved_solution_report(nullptr, p));
   } else {
-    optimizer::SB_ROPTIMIZER opt(nullptr, false);
+    optimizer::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::Report);
+    ASSERT_TRUE(report_solve(opt));
     ASSERT_EQ(opt.RESULT(), 1);
     EXPECT_EQ(opt.NRTIPI_, va.type);
   }
@@ -223,9 +222,9 @@ TEST(ProducerBlock, ComesFromTheFarmAndFeedCodeTables) {
     out = p;
     return true;
   };
-  install_single_mix_reports();
   open_formula(small_feed());
-  optimizer::SB_ROPTIMIZER opt(nullptr, false);
+  optimizer::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::Report);
+  ASSERT_TRUE(report_solve(opt));
   ASSERT_EQ(opt.RESULT(), 1);
   std::string text = last_report().CLASTREPTEXT;
   EXPECT_EQ(last_report().CLASTREPFILE,
@@ -239,7 +238,6 @@ TEST(ProducerBlock, ComesFromTheFarmAndFeedCodeTables) {
   EXPECT_NE(lines[5].find("Karma yem kodu: " + feed_code), std::string::npos);
   EXPECT_NE(lines[8].find(" Hazırlayan: Zir. Müh. Ayşe Çelik"), std::string::npos);
   report_context() = ReportContext{};
-  optimizer::set_single_mix_reporter(nullptr);
 }
 
 // Every golden report is made of lines of exactly 100 characters, each ended by LF.
@@ -286,7 +284,7 @@ TEST(SavedView, AgreesWithTheSolveItWasSavedFrom) {
   for (auto& r : f.ACFYMGIR) r[formula::YMKCOZUM] = std::string(11, ' ');
   open_formula(f);
 
-  optimizer::SB_ROPTIMIZER opt(nullptr, true);
+  optimizer::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::CopyResults);
   ASSERT_EQ(opt.RESULT(), 1);
   ASSERT_TRUE(opt.LOPTI_);
   for (auto& r : formula::sb().ACFYMGIR) r[formula::YMKCOZUM] = r[formula::YMACOZUM];

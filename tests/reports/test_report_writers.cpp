@@ -88,7 +88,7 @@ SolveView two_columns(double reduced_cost, double shadow) {
   w.name = "AGIRLIK";
   w.code = 1;
   w.type = "Sabit";
-  w.kind = 1;
+  w.kind = formula::LimitKind::Fixed;
   w.limit = 1.0;
   w.coef = {1, 1, 1};
   w.shadow = shadow;
@@ -148,18 +148,18 @@ TEST_F(SummaryOutput, PdfTextAndChaptersForThePdfWriter) {
   std::string joined;
   for (const std::string& l : expect) joined += l + "\n";
   EXPECT_EQ(pdf, joined);
-  EXPECT_EQ(APDFCHAPTERS.title, "ÖRNEK YEM");
-  EXPECT_EQ(APDFCHAPTERS.date_line, "Tarih: 01/02/2026 - Saat: 08:00:00");
-  EXPECT_TRUE(APDFCHAPTERS.has_chapter);
-  EXPECT_EQ(APDFCHAPTERS.chapter_title, "ÖZET ÇÖZÜM SONUÇLARI:");
-  EXPECT_EQ(APDFCHAPTERS.text_file, root / "PDF_Out" / "pdfteks1.txt");
+  EXPECT_EQ(report_state().APDFCHAPTERS.title, "ÖRNEK YEM");
+  EXPECT_EQ(report_state().APDFCHAPTERS.date_line, "Tarih: 01/02/2026 - Saat: 08:00:00");
+  EXPECT_TRUE(report_state().APDFCHAPTERS.has_chapter);
+  EXPECT_EQ(report_state().APDFCHAPTERS.chapter_title, "ÖZET ÇÖZÜM SONUÇLARI:");
+  EXPECT_EQ(report_state().APDFCHAPTERS.text_file, root / "PDF_Out" / "pdfteks1.txt");
 
   // A text run keeps the title row only; an unknown format writes nothing.
   v.params.NFORMAT = 1;
   v.data_file = (root / "KARMA.QXD").string();
   ASSERT_TRUE(write_summary_report(nullptr, v, {"01/02/2026", "08:00:00"}, root));
-  EXPECT_FALSE(APDFCHAPTERS.has_chapter);
-  EXPECT_EQ(APDFCHAPTERS.title, "ÖRNEK YEM");
+  EXPECT_FALSE(report_state().APDFCHAPTERS.has_chapter);
+  EXPECT_EQ(report_state().APDFCHAPTERS.title, "ÖRNEK YEM");
   v.params.NFORMAT = 3;
   EXPECT_FALSE(write_summary_report(nullptr, v, {"01/02/2026", "08:00:00"}, root));
 }
@@ -178,7 +178,7 @@ TEST_F(SummaryOutput, FailuresReportFalseAndKeepThePreviousReport) {
   std::ofstream(dir / "root") << "a file, not a folder";
   v.params = test::params(2, 2);
   EXPECT_FALSE(write_summary_report(nullptr, v, {"01/02/2026", "08:00:00"}, dir / "root"));
-  EXPECT_FALSE(APDFCHAPTERS.has_chapter);
+  EXPECT_FALSE(report_state().APDFCHAPTERS.has_chapter);
   EXPECT_EQ(msgs->shown().size(), 1u);
 }
 
@@ -212,13 +212,13 @@ TEST_F(SummaryOutput, PdfSummaryOfASolveBecomesAValidPdf) {
     p = test::params(2, 2);
     return true;
   };
-  install_single_mix_reports();
   test::open_formula(test::long_feed());
-  optimizer::SB_ROPTIMIZER opt(nullptr, false);
+  optimizer::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::Report);
+  ASSERT_TRUE(report_solve(opt));
   ASSERT_EQ(opt.RESULT(), 1);
-  ASSERT_TRUE(APDFCHAPTERS.has_chapter);
+  ASSERT_TRUE(report_state().APDFCHAPTERS.has_chapter);
   std::filesystem::path pdf;
-  ASSERT_TRUE(make_report_pdf(APDFCHAPTERS, zeva::test::source_dir() / "data", root, &pdf));
+  ASSERT_TRUE(make_report_pdf(report_state().APDFCHAPTERS, zeva::test::source_dir() / "data", root, &pdf));
   std::string out;
   EXPECT_EQ(zeva::test::run_capture({"qpdf", "--check", pdf.string()}, &out), 0) << out;
   ASSERT_EQ(zeva::test::run_capture({"pdftotext", "-layout", pdf.string(), "-"}, &out, false), 0);
@@ -227,7 +227,6 @@ TEST_F(SummaryOutput, PdfSummaryOfASolveBecomesAValidPdf) {
   EXPECT_NE(out.find("TOPLAM:"), std::string::npos);
   EXPECT_NE(out.find("KIREC TASI"), std::string::npos);
   ctx = ReportContext{};
-  optimizer::set_single_mix_reporter(nullptr);
 }
 
 } // namespace

@@ -197,7 +197,6 @@ TEST_F(ReportDataDialog, ReportModeSolveWritesTheReportBesideTheDataFile) {
   ctx.open_data_file = [&] { return data; };
   ctx.producer_lines = [] { return std::vector<std::string>{}; };
   install_report_data_dialog();
-  reports::install_single_mix_reports();
 
   fm::Formula f = formula_with("    1000.00", "TL", "Ton", "Firma", "Yem", "Hazırlayan");
   auto add_ing = [&](const char* code, const char* name, const char* price) {
@@ -237,7 +236,8 @@ TEST_F(ReportDataDialog, ReportModeSolveWritesTheReportBesideTheDataFile) {
     dlg->BUTTONCLICK(dlg->RB_OZET);
     dlg->PBTAMAM();
   });
-  optimizer::SB_ROPTIMIZER opt(nullptr, false);
+  optimizer::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::Report);
+  ASSERT_TRUE(reports::report_solve(opt));
   ASSERT_EQ(opt.RESULT(), 1);
   EXPECT_EQ(opt.NRTIPI_, 2);
   EXPECT_EQ(opt.NFORMAT_, 1);
@@ -257,12 +257,12 @@ TEST_F(ReportDataDialog, ReportModeSolveWritesTheReportBesideTheDataFile) {
     ASSERT_NE(dlg, nullptr);
     dlg->PBIPTAL();
   });
-  optimizer::SB_ROPTIMIZER cancelled(nullptr, false);
+  optimizer::SB_ROPTIMIZER cancelled(nullptr, optimizer::SolveMode::Report);
+  EXPECT_FALSE(reports::report_solve(cancelled));
   EXPECT_EQ(cancelled.RESULT(), 0);
   EXPECT_FALSE(std::filesystem::exists(report));
 
   ctx = reports::ReportContext{};
-  optimizer::set_single_mix_reporter(nullptr);
 }
 
 } // namespace

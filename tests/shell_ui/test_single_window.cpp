@@ -31,7 +31,6 @@ class SingleWindowTest : public SingleMixTest {
 protected:
   void SetUp() override {
     SingleMixTest::SetUp();
-    reports::install_single_mix_reports();
     reports::report_context().ask_parameters = [this](WindowHandle, reports::RAPORVERI& p) {
       p = wanted;
       return true;

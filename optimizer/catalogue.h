@@ -1,0 +1,168 @@
+#pragma once
+// The linear programme of a formula or a set: its ingredient columns, its row
+// catalogue, and the build steps both optimizers share. The catalogue holds the
+// formula's constraint rows (a), the maximum copies of rows with two limits (b),
+// the group rows added for combination rows (c), the ingredient limit rows (d)
+// and, in multi-mix mode, the set-wide ingredient rows (e). A row with a limit
+// is a row of the programme.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formula/formula_model.h"
+#include "optimizer/optimizer_state.h"
+#include "optimizer/simplex.h"
+#include "platform/message_service.h"
+
+namespace zeva::optimizer {
+
+using formula::LimitKind;
+
+struct Limits {
+  std::optional<double> fix, min, max;
+  // The first that is set: fixed, minimum, maximum.
+  LimitKind kind() const {
+    return fix ? LimitKind::Fixed : min ? LimitKind::Minimum : max ? LimitKind::Maximum : LimitKind::None;
+  }
+  std::optional<double> value() const { return fix ? fix : min ? min : max; }
+};
+
+struct CatalogueRow {
+  enum Part { Constraint = 0, MaxCopy, CombinationGroup, IngredientLimit, SetWide };
+  Part part = Constraint;
+  std::string name;        // as the formula (or set) names it; in a set prefixed "<code>_"
+  std::string own_name;    // without the formula prefix
+  std::string type;        // "Sabit", "Alt", "Üst" or "Yok"
+  Limits entered;          // the limits as entered (group/combination limits as fractions)
+  Limits lp;               // the limit in the programme (exactly one set, or none)
+  std::vector<double> coef;  // one per ingredient column
+  long code = 0;           // unique within the programme
+  int source = -1;         // (b), (c): the catalogue row it came from
+  int row = -1;            // (a): the formula (merged) constraint row; (e): the set-wide ingredient row
+  int column = -1;         // (d): its ingredient column
+  int formula = 0;         // formula index in a set (0 in single-mix mode)
+  int lp_row = -1;         // row of the programme, -1 when it has no limit
+  Limits combination_limits;  // a combination row's limits before it was held at 0
+};
+
+struct LpColumn {
+  std::string code;        // ingredient code
+  std::string name;        // name as the formula (or set) holds it
+  std::optional<double> price;
+  bool in_stock = true;
+  Limits limits;           // shares (single-mix) or amounts (multi-mix)
+  int formula = 0;
+  int source_row = -1;     // the ingredient row it was read from
+};
+
+// Why a solve was refused before the simplex ran.
+enum class Refusal {
+  None,
+  TooFewInStock,      // fewer than two ingredients in stock
+  TooFewPriced,       // fewer than two priced ingredients
+  TooFewLimits,       // fewer than two constraint rows with a limit
+  RatioPartMissing,   // a ratio row names a row the formula lacks
+  SetFormulaMissing,  // a formula of the set has no data file
+};
+
+// What a solve leaves for its caller, who tells the user (shell::show_solve_outcome).
+struct SolveOutcome {
+  Refusal refusal = Refusal::None;
+  std::string refusal_text;  // the message for the refusal; "" when none
+  bool ran = false;          // the simplex ran
+  lp::Status status = lp::Status::Stopped;  // how it ended, when it ran
+  bool optimum = false;
+  double cost = 0;           // of an optimum, 3 decimals; 0 otherwise
+  // The note on an unbounded end, an iteration limit or (multi-mix) a stop; "" when none.
+  std::string end_note;
+};
+
+// The progress dialog of a solve (optimizer/ui): ALERT (counter line and stop
+// button) for the single-mix optimizer, ACTALERT (progress bar and stop button)
+// for the multi-mix one.
+class SolveDialog {
+public:
+  virtual ~SolveDialog() = default;
+  virtual bool LCANCEL() const = 0;   // the stop button was pressed
+  virtual void ITERATION() = 0;       // one step: counter or bar, then pending events
+  virtual void SHOWPBAR(int /*unit_size*/, int /*start*/, int /*max*/) {}  // ACTALERT only
+  virtual void PROCEND() {}           // ACTALERT only: bar to its end
+  virtual void close() = 0;           // hide and destroy
+};
+enum class DialogKind { Alert, ActAlert };
+using SolveDialogFactory = std::function<std::unique_ptr<SolveDialog>(WindowHandle owner, DialogKind kind)>;
+// Installs the factory (the GUI installs the real dialogs; without one a solve
+// runs without a dialog and cannot be stopped). Returns the previous factory.
+SolveDialogFactory set_solve_dialog_factory(SolveDialogFactory f);
+
+// Common part of both optimizers: the build steps, the solve and the result texts.
+class OptimizerBase {
+public:
+  virtual ~OptimizerBase() = default;
+
+  int RESULT() const { return NRESULT_; }
+  WindowHandle owner() const { return owner_; }
+  bool LOPTI_ = false;
+  const SolveOutcome& outcome() const { return outcome_; }
+
+  // After the solve (kept for the reports).
+  const std::vector<LpColumn>& columns() const { return cols_; }
+  const std::vector<CatalogueRow>& catalogue() const { return cat_; }
+  const lp::Problem& problem() const { return lp_; }
+  const lp::Solution& solution() const { return sol_; }
+  lp::Status status() const { return sol_.status; }
+  std::size_t NYMSAY_() const { return cols_.size(); }
+  std::size_t NBMSAY_() const { return nbmsay_; }
+  const Results& AYMRESULTS_() const { return ymres_; }
+  const Results& ABMRESULTS_() const { return bmres_; }
+  double cost() const { return cost_; }
+
+  // The entered limit of catalogue row nRow (1-based): fixed, else minimum, else maximum.
+  std::optional<double> ACTSINVALUE(std::size_t nRow) const;
+  // Violation mark of a value on catalogue row nRow (1-based): " *", two blanks,
+  // or "" for a row without a limit.
+  std::string ISARETVARMI(std::size_t nRow, double nValue, double nLimit, int nDecimals) const;
+
+protected:
+  // Build steps shared by both modes.
+  void BMUSTLIMADD();
+  void ADDBMTYPE();
+  bool SINKONTROL();  // false: a ratio part was not found (refused)
+  void YEMMADADD();
+  void finish_programme();  // rows without limit out, LP rows numbered, lp_ filled
+  // Runs the simplex under the progress dialog (when one is installed and wanted)
+  // and notes how it ended; false when the user stopped it.
+  bool run_solve(DialogKind kind, bool with_dialog);
+  void refuse(Refusal why, std::string text);
+  void extract(bool multi);  // result texts, result_texts.cpp
+
+  virtual int find_row_for_part(const std::string& part, int formula) const = 0;
+
+  WindowHandle owner_ = nullptr;
+  int NRESULT_ = 0;
+  SolveOutcome outcome_;
+  std::vector<LpColumn> cols_;
+  std::vector<CatalogueRow> cat_;
+  std::size_t nbmsay_ = 0;
+  lp::Problem lp_;
+  lp::Solution sol_;
+  Results ymres_, bmres_, ultres_;
+  double cost_ = 0;
+  long next_code_ = 1;
+  std::vector<double> amounts_;  // production amount per formula (multi-mix)
+};
+
+// The ingredient column of ingredient row i: code, name, price, stock and its
+// limits as shares of the mix, each times scale (the production amount in
+// multi-mix mode). Rows with a blank name are no column.
+LpColumn ingredient_column(const formula::Row& row, std::size_t i, const formula::Texts& names,
+                           const formula::Flags& stock, double scale);
+// The limit in a cell: blank gives none.
+std::optional<double> cell_limit(const formula::Row& row, std::size_t cell);
+const std::string& cell_at(const formula::Row& row, std::size_t cell);
+// A matrix cell's value; missing or blank gives 0.
+double matrix_value(const formula::Matrix& m, std::size_t r, std::size_t c);
+
+} // namespace zeva::optimizer

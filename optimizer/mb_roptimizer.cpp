@@ -1,0 +1,195 @@
+// The multi-mix optimizer over the merged arrays of the open set.
+#include "common/text_numbers.h"
+#include "formula/text_util.h"
+#include "optimizer/roptimizer.h"
+
+namespace zeva::optimizer {
+
+namespace fm = zeva::formula;
+
+MB_ROPTIMIZER::MB_ROPTIMIZER(WindowHandle oOwner) {
+  owner_ = oOwner;
+  NRESULT_ = 0;
+  if (!SINDIZOLUSUMU()) return;
+  STOKKONTROL();
+  FIATSIZYEM();
+  BMUSTLIMADD();
+  nbmsay_ = cat_.size();
+  ADDBMTYPE();
+  if (!SINKONTROL()) return;
+  YEMMADADD();
+  if (!ult_.empty()) ULTYEMMADADD();
+  finish_programme();
+
+  if (!run_solve(DialogKind::ActAlert, true)) {
+    outcome_.end_note = "Çözüm iptal edildi...";
+    return;
+  }
+  AUTOSOLUTION();
+  NRESULT_ = 1;
+  GETRESULTS();
+}
+
+bool MB_ROPTIMIZER::SINDIZOLUSUMU() {
+  const fm::MultiMixArrays& M = fm::mb();
+  const fm::SetState& S = fm::mbset();
+  if (S.has_missing()) {
+    refuse(Refusal::SetFormulaMissing, "Setin bazı formüllerinin veri dosyası bulunamıyor...\n\n"
+                                       "Bu formüller setten çıkarılmadan çözüm yapılamaz.");
+    return false;
+  }
+  for (const fm::SetRow& r : S.AMBSETDATA) {
+    codes_.push_back(fm::trim(r.KNAME));
+    amounts_.push_back(text_to_number(r.PAMOUNT));
+  }
+  auto formula_of = [&](const std::string& code) {
+    for (std::size_t f = 0; f < codes_.size(); ++f)
+      if (codes_[f] == fm::trim(code)) return int(f);
+    return -1;
+  };
+  state().LMBYMAKTAR = true;
+  state().LMBBMAKTAR = true;
+
+  for (std::size_t i = 0; i < M.MB_ACYMGIR.size(); ++i) {
+    const fm::Row& row = M.MB_ACYMGIR[i];
+    if (fm::is_blank(cell_at(row, fm::YMNAME))) continue;
+    int f = i < M.MB_YMFORMULA.size() ? formula_of(M.MB_YMFORMULA[i]) : -1;
+    if (f < 0) continue;
+    double N = amounts_[std::size_t(f)];
+    LpColumn c = ingredient_column(row, i, M.MB_ACYMNAME, M.MB_ALYMSTK, N);
+    c.formula = f;
+    cols_.push_back(std::move(c));
+  }
+  for (std::size_t i = 0; i < M.MB_ACBMGIR.size(); ++i) {
+    const fm::Row& row = M.MB_ACBMGIR[i];
+    if (fm::is_blank(cell_at(row, fm::BMNAME))) continue;
+    int f = i < M.MB_BMFORMULA.size() ? formula_of(M.MB_BMFORMULA[i]) : -1;
+    if (f < 0) continue;
+    double N = amounts_[std::size_t(f)];
+    CatalogueRow r;
+    r.part = CatalogueRow::Constraint;
+    r.name = i < M.MB_ACBMNAME.size() ? fm::trim(M.MB_ACBMNAME[i]) : fm::trim(cell_at(row, fm::BMNAME));
+    std::string prefix = codes_[std::size_t(f)] + "_";
+    r.own_name = r.name.compare(0, prefix.size(), prefix) == 0 ? r.name.substr(prefix.size()) : r.name;
+    r.formula = f;
+    r.row = int(i);
+    r.code = next_code_++;  // unique over the whole set
+    r.lp.fix = cell_limit(row, fm::BMFIX);
+    r.lp.min = cell_limit(row, fm::BMLLIMIT);
+    r.lp.max = cell_limit(row, fm::BMULIMIT);
+    double scale = fm::is_percent_name(r.own_name) ? N / 100.0 : fm::is_ratio_name(r.own_name) ? 1.0 : N;
+    for (auto* v : {&r.lp.fix, &r.lp.min, &r.lp.max})
+      if (*v) **v *= scale;
+    r.coef.reserve(cols_.size());
+    for (const LpColumn& c : cols_) r.coef.push_back(matrix_value(M.MB_ACMATRIX, i, std::size_t(c.source_row)));
+    cat_.push_back(std::move(r));
+  }
+  // Set-wide ingredient rows (valid ones only).
+  const OptimizerState& G = state();
+  for (std::size_t i = 0; i < G.MB_ULTYMGIR.size(); ++i) {
+    const UltRow& row = G.MB_ULTYMGIR[i];
+    if (fm::is_blank(cell_at(row, fm::YMNAME))) continue;
+    if (i < G.MB_ULTYMSTK.size() && !G.MB_ULTYMSTK[i]) continue;
+    Ult u;
+    u.name = fm::trim(cell_at(row, fm::YMNAME));
+    std::string code = fm::trim(cell_at(row, fm::YMKOD));
+    for (const LpColumn& c : cols_) u.coef.push_back(c.code == code ? 1.0 : 0.0);
+    u.limits.fix = cell_limit(row, fm::YMFIX);
+    u.limits.min = cell_limit(row, fm::YMLLIMIT);
+    u.limits.max = cell_limit(row, fm::YMULIMIT);
+    u.row = int(i);
+    ult_.push_back(std::move(u));
+  }
+  return true;
+}
+
+namespace {
+template <class Keep>
+void drop_columns(std::vector<LpColumn>& cols, std::vector<CatalogueRow>& cat, std::vector<std::vector<double>>& ult,
+                  Keep keep) {
+  std::vector<std::size_t> idx;
+  for (std::size_t j = 0; j < cols.size(); ++j)
+    if (keep(cols[j])) idx.push_back(j);
+  auto shrink = [&](std::vector<double>& v) {
+    std::vector<double> r;
+    r.reserve(idx.size());
+    for (std::size_t j : idx) r.push_back(v[j]);
+    v = std::move(r);
+  };
+  for (CatalogueRow& r : cat) shrink(r.coef);
+  for (auto& u : ult) shrink(u);
+  std::vector<LpColumn> kept;
+  for (std::size_t j : idx) kept.push_back(cols[j]);
+  cols = std::move(kept);
+}
+} // namespace
+
+void MB_ROPTIMIZER::STOKKONTROL() {
+  std::vector<std::vector<double>> u;
+  for (Ult& x : ult_) u.push_back(std::move(x.coef));
+  drop_columns(cols_, cat_, u, [](const LpColumn& c) { return c.in_stock; });
+  for (std::size_t i = 0; i < ult_.size(); ++i) ult_[i].coef = std::move(u[i]);
+}
+
+void MB_ROPTIMIZER::FIATSIZYEM() {
+  std::vector<std::vector<double>> u;
+  for (Ult& x : ult_) u.push_back(std::move(x.coef));
+  drop_columns(cols_, cat_, u, [](const LpColumn& c) { return c.price.has_value(); });
+  for (std::size_t i = 0; i < ult_.size(); ++i) ult_[i].coef = std::move(u[i]);
+}
+
+void MB_ROPTIMIZER::ULTYEMMADADD() {
+  // Split rows with two limits as the constraint rows are split: the row keeps its
+  // minimum, a copy with the maximum follows the last set-wide row.
+  std::vector<Ult> rows = ult_;
+  for (Ult& u : rows)
+    if (u.limits.fix) u.limits.min = u.limits.max = std::nullopt;
+  std::size_t count = rows.size();
+  for (std::size_t i = 0; i < count; ++i)
+    if (rows[i].limits.min && rows[i].limits.max) {
+      Ult c = rows[i];
+      c.limits = Limits{};
+      c.limits.max = rows[i].limits.max;
+      c.row = -1;
+      rows[i].limits.max = std::nullopt;
+      rows.push_back(std::move(c));
+    }
+  for (Ult& u : rows) {
+    CatalogueRow r;
+    r.part = CatalogueRow::SetWide;
+    r.name = r.own_name = u.name;
+    r.type = fm::limit_type_text(u.limits.kind());
+    r.entered = r.lp = u.limits;
+    r.coef = u.coef;
+    r.code = next_code_++;
+    r.formula = -1;
+    r.row = u.row;
+    cat_.push_back(std::move(r));
+  }
+}
+
+int MB_ROPTIMIZER::find_row_for_part(const std::string& part, int formula) const {
+  // The parts of a ratio row are rows of its own formula.
+  return int(fm::find_ratio_part(part, cat_.size(), [&](std::size_t i) -> const std::string* {
+    const CatalogueRow& r = cat_[i];
+    return r.formula == formula && r.part <= CatalogueRow::CombinationGroup ? &r.own_name : nullptr;
+  }));
+}
+
+void MB_ROPTIMIZER::AUTOSOLUTION() {
+  extract(true);
+  OptimizerState& G = state();
+  if (G.NMBMALIYETI != 0) G.NMBOMALIYETI = G.NMBMALIYETI;
+  G.NMBMALIYETI = LOPTI_ ? MROUND(cost_, 3) : 0.0;
+  outcome_.cost = G.NMBMALIYETI;
+  G.NMBCOZSAY += 1;
+  G.last_multi_optimal = LOPTI_;
+}
+
+void MB_ROPTIMIZER::GETRESULTS() {
+  state().MBRESULTS1 = ymres_;
+  state().MBRESULTS2 = bmres_;
+  state().MBRESULTS3 = ultres_;
+}
+
+} // namespace zeva::optimizer

@@ -1,0 +1,28 @@
+#include "shell/solve_outcome.h"
+
+#include "common/messages.h"
+
+namespace zeva::shell {
+
+void show_solve_outcome(WindowHandle owner, const optimizer::SolveOutcome& o) {
+  using optimizer::Refusal;
+  if (o.refusal != Refusal::None) {
+    ERRBEEP();
+    if (o.refusal == Refusal::TooFewInStock) MESS2(o.refusal_text);
+    else ERRMESS(owner, o.refusal_text);
+    return;
+  }
+  if (o.end_note.empty()) return;
+  if (o.status == lp::Status::Stopped) {
+    MessageBoxRequest box;
+    box.owner = owner;
+    box.title = "Bilgi...";
+    box.text = o.end_note;
+    box.icon = MsgIcon::Information;
+    messages().show(box);
+    return;
+  }
+  MESS(o.end_note);
+}
+
+} // namespace zeva::shell

@@ -1,0 +1,13 @@
+#pragma once
+// Telling the user how a solve went: the refusal, or the note on how the
+// simplex ended. The optimizers show nothing themselves.
+#include "optimizer/catalogue.h"
+#include "platform/message_service.h"
+
+namespace zeva::shell {
+
+// A refusal: error signal and its error box ("Hata..."). An unbounded end or the
+// iteration limit: "Mesaj..." box. A stopped multi-mix solve: "Bilgi..." box.
+void show_solve_outcome(WindowHandle owner, const optimizer::SolveOutcome& outcome);
+
+} // namespace zeva::shell
