@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, installs the programs for this user and
-# starts the formulation program (under Xvfb when there is no display).
+# Installs what is missing, builds, installs the programs for this user (with
+# an entry for each in the desktop's menu) and starts the formulation program,
+# or the maintenance program when the first argument is ZEVA_Rod11 (under Xvfb
+# when there is no display).
+#   scripts/run.sh [ZEVA_Tuvo12 | ZEVA_Rod11] [arguments of the program]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+program=ZEVA_Tuvo12
+case "${1:-}" in
+  ZEVA_Tuvo12 | ZEVA_Rod11) program=$1; shift ;;
+esac
 scripts/install-deps.sh
 prefix=${ZEVA_PREFIX:-$HOME/.local}
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEVA_BUILD_TESTS=OFF \
@@ -10,10 +17,10 @@ cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEVA_BUILD_TES
 cmake --build build-release
 cmake --install build-release
 scripts/post-install.sh "$prefix"
-prog="$prefix/bin/ZEVA_Tuvo12"
+prog="$prefix/bin/$program"
 if [ "${ZEVA_NO_START:-0}" = 1 ]; then exit 0; fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display found: starting ZEVA_Tuvo12 under Xvfb (display :99)."
+  echo "No display found: starting $program under Xvfb."
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$prog" "$@"
 fi
 exec "$prog" "$@"

@@ -33,10 +33,21 @@ std::string fit(std::string_view text, std::size_t width) {
   return out;
 }
 
-const char* const kCreateFailed = "İşletmeler veritabanı oluşturulamadı...\r\n\r\nSonra tekrar deneyiniz...";
-const char* const kAppendFailed = "İşletmeler veritabanına kayıt ekleme başarısız...";
-
 } // namespace
+
+FarmTableTexts formulation_farm_table_texts() {
+  return {"İşletmeler veritabanı oluşturulamadı...\r\n\r\nSonra tekrar deneyiniz...",
+          "İşletmeler veritabanına kayıt ekleme başarısız..."};
+}
+
+const std::vector<std::pair<const char*, const char*>>& base_farm_record() {
+  // Neutral contact texts; the maintenance program's farm dialog edits them.
+  static const std::vector<std::pair<const char*, const char*>> record = {
+      {"OPERCODE", "Temel"}, {"PRODUCER", "Temel işletme"}, {"ADRESS1", "-"},
+      {"ADRESS2", "-"},      {"ADRESS3", "-"},              {"POSTCODE", "-"},
+      {"TELNUMBR", "-"},     {"FAXNUMBR", "-"},             {"EMAIL", "-"}};
+  return record;
+}
 
 TableStructure ISLTMLRDBFSTRUCT() {
   return {{"OPERCODE", 'C', 15, 0}, {"PRODUCER", 'C', 35, 0}, {"ADRESS1", 'C', 35, 0},
@@ -44,12 +55,12 @@ TableStructure ISLTMLRDBFSTRUCT() {
           {"TELNUMBR", 'C', 15, 0}, {"FAXNUMBR", 'C', 15, 0}, {"EMAIL", 'C', 35, 0}};
 }
 
-bool CREAISLETMELERDBF() {
+bool CREAISLETMELERDBF(const FarmTableTexts& texts) {
   const std::filesystem::path target = folder_set().DATAROOT / kFarmTable;
   AtomicFileWriter file;
   std::string head;
   if (!DbfTable::new_table_bytes(ISLTMLRDBFSTRUCT(), &head) || !file.open(target) || !file.write(head)) {
-    MESS2(kCreateFailed);
+    MESS2(texts.create_failed);
     return false;
   }
   DBSERVERR server;
@@ -61,30 +72,25 @@ bool CREAISLETMELERDBF() {
   server.set_label("QEN12OPRSVTD");
   if (!server.APPEND()) {
     server.close();
-    MESS2(kAppendFailed);
+    MESS2(texts.append_failed);
     return false;
   }
-  // Neutral contact texts; the maintenance program's farm dialog edits them.
-  const std::pair<const char*, const char*> base[] = {
-      {"OPERCODE", "Temel"},       {"PRODUCER", "Temel işletme"}, {"ADRESS1", "-"},
-      {"ADRESS2", "-"},            {"ADRESS3", "-"},              {"POSTCODE", "-"},
-      {"TELNUMBR", "-"},           {"FAXNUMBR", "-"},             {"EMAIL", "-"}};
   bool ok = true;
-  for (const auto& [field, value] : base) ok = ok && server.put_text(field, value);
+  for (const auto& [field, value] : base_farm_record()) ok = ok && server.put_text(field, value);
   ok = ok && server.commit();
   server.close();
   if (!ok || !file.commit()) {
-    MESS2(kCreateFailed);
+    MESS2(texts.create_failed);
     return false;
   }
   return true;
 }
 
-bool ISISLETMEEXIST() {
+bool ISISLETMEEXIST(const FarmTableTexts& texts) {
   FolderSet& f = folder_set();
   f.MOREFARMS = false;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(find_existing_path(f.DATAROOT / kFarmTable), ec) && !CREAISLETMELERDBF())
+  if (!std::filesystem::is_regular_file(find_existing_path(f.DATAROOT / kFarmTable), ec) && !CREAISLETMELERDBF(texts))
     return false;
   if (!IDSERVEROPEN()) return true;
   DBSERVERR& farms = *servers().FARMSERVER;

@@ -3,6 +3,7 @@
 // with the base farm "Temel", the start-up clean-up that decides MOREFARMS,
 // the farm's search path and the producer and feed header of the reports.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/table/dbf_table.h"
@@ -15,15 +16,25 @@ inline constexpr const char* kFarmTable = "QEN12OPRSVTD.DBF";
 // C 15, EMAIL C 35.
 TableStructure ISLTMLRDBFSTRUCT();
 
+// The boxes of a failed creation; each program words them its own way.
+struct FarmTableTexts {
+  std::string create_failed;
+  std::string append_failed;
+};
+FarmTableTexts formulation_farm_table_texts();
+
 // Creates the farm table with the base record. The table is built beside its
 // final name and renamed into place only when the base record is in it, so a
 // failure leaves no empty farm table behind.
-bool CREAISLETMELERDBF();
+bool CREAISLETMELERDBF(const FarmTableTexts& texts = formulation_farm_table_texts());
 
 // Start-up: creates a missing farm table, removes the records with a blank
 // farm code (packing the table) and sets MOREFARMS. False only when a missing
 // table could not be created.
-bool ISISLETMEEXIST();
+bool ISISLETMEEXIST(const FarmTableTexts& texts = formulation_farm_table_texts());
+
+// The base farm's record of a new farm table: "Temel" and neutral contact texts.
+const std::vector<std::pair<const char*, const char*>>& base_farm_record();
 
 // Sets the search path of a farm other than the base farm: STARTPATH, ";",
 // FARMFOLDER, ";", DATAFOLDER, ";".

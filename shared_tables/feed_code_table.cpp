@@ -48,6 +48,20 @@ bool FILLTEMISLFKODDBF() {
     MESS2("Temel Karma Yem Kodu veritabanı açılamadı!");
     return false;
   }
+  append_sample_feeds(t);
+  t.commit();
+  if (!t.create_order(f.DATAROOT / "FEEDKODX.CDX", "FEED_KOD", true)) {
+    t.close();
+    MESS2("Karma Yem Kodu veritabanını indeksleme başarısız!");
+    return false;
+  }
+  t.commit();
+  t.close();
+  return true;
+}
+
+void append_sample_feeds(DBSERVERR& t) {
+  const FolderSet& f = folder_set();
   for (int i = 1; i <= 5; ++i) {
     const std::string code = "ORNEK" + std::to_string(i);
     // Only a sample whose data file is there is registered: a code without its
@@ -58,15 +72,6 @@ bool FILLTEMISLFKODDBF() {
     t.put_text("FEED_NAME", code);
     t.put_text("DATA_FNAME", code + ".QXD");
   }
-  t.commit();
-  if (!t.create_order(f.DATAROOT / "FEEDKODX.CDX", "FEED_KOD", true)) {
-    t.close();
-    MESS2("Karma Yem Kodu veritabanını indeksleme başarısız!");
-    return false;
-  }
-  t.commit();
-  t.close();
-  return true;
 }
 
 bool KONTFKODDF() {

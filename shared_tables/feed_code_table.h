@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/table/dbf_table.h"
+#include "shared_tables/table_servers.h"
 
 namespace zeva {
 
@@ -29,6 +30,11 @@ bool DOCREATEFKODDBF(const std::filesystem::path& path);
 // files (ORNEK<n>.QXD) are in the base farm's data folder, and creates its unique
 // index on FEED_KOD.
 bool FILLTEMISLFKODDBF();
+
+// Appends the samples ORNEK1..ORNEK5 whose data files are in the base farm's
+// Data folder to an open feed-code table; a sample whose append the user gave
+// up on is left out.
+void append_sample_feeds(DBSERVERR& table);
 
 // Deletes the open farm's table and its index file.
 void FEEDKDBFSIL();

@@ -30,9 +30,11 @@ TableStructure matrix_structure(const std::vector<std::string>& abbreviations, R
   return s;
 }
 
-std::vector<std::string> nutrient_abbreviations() {
+std::vector<std::string> nutrient_abbreviations(bool* opened) {
   std::vector<std::string> list;
+  if (opened) *opened = false;
   if (!BMDATAFOPEN()) return list;
+  if (opened) *opened = true;
   DBSERVERR& bm = *servers().BMSERVER;
   bm.set_deleted_hidden(true);
   for (bm.go_top(); !bm.eof(); bm.skip()) list.push_back(bm.get_text("ABRRE"));

@@ -37,15 +37,6 @@ std::string entry_text(int number, const std::string& code) {
   return "   " + std::string(num) + ".- " + code;
 }
 
-void info(WindowHandle owner, const std::string& text) {
-  MessageBoxRequest b;
-  b.owner = owner;
-  b.title = "Uyarı...";
-  b.text = text;
-  b.icon = MsgIcon::Information;
-  messages().show(b);
-}
-
 } // namespace
 
 ComboEntries GETFKODLIST() {
@@ -116,13 +107,14 @@ bool ADDFEEDKOD(const std::string& code, const std::string& feed_name, const std
   for (t.go_top(); !t.eof(); t.skip()) {
     if (!t.deleted() && TRUPPERXQ(trim(t.get_text("FEED_KOD"))) == key) {
       close_fk();
-      info(owner, trim(padded) + " kodu mevcut...\r\n\r\nLütfen bu kodu değiştiriniz...");
+      INFOBOX(owner, "Uyarı...", trim(padded) + " kodu mevcut...\r\n\r\nLütfen bu kodu değiştiriniz...");
       return false;
     }
   }
   if (!t.APPEND()) {
     close_fk();
-    info(owner, "Karma Yem Kodları veritabanına kayıt ekleme başarısız!\r\n\r\nSonra tekrar deneyiniz...");
+    INFOBOX(owner, "Uyarı...",
+                    "Karma Yem Kodları veritabanına kayıt ekleme başarısız!\r\n\r\nSonra tekrar deneyiniz...");
     return false;
   }
   const bool written = t.put_text("FEED_KOD", padded) && t.put_text("FEED_NAME", feed_name) &&
@@ -130,7 +122,8 @@ bool ADDFEEDKOD(const std::string& code, const std::string& feed_name, const std
   if (t.order_count() > 0) t.reindex();
   close_fk();
   if (!written) {
-    info(owner, "Karma Yem Kodları veritabanına kayıt ekleme başarısız!\r\n\r\nSonra tekrar deneyiniz...");
+    INFOBOX(owner, "Uyarı...",
+                    "Karma Yem Kodları veritabanına kayıt ekleme başarısız!\r\n\r\nSonra tekrar deneyiniz...");
     return false;
   }
   return true;
@@ -178,7 +171,7 @@ bool ISFKODEXIST(const std::string& code, WindowHandle owner) {
   for (t.go_top(); !t.eof() && !found; t.skip())
     found = !t.deleted() && TRUPPERXQ(trim(t.get_text("FEED_KOD"))) == key;
   close_fk();
-  if (found) info(owner, "Girilen kod mevcut!\r\n\r\nLütfen bu kodu değiştiriniz...");
+  if (found) INFOBOX(owner, "Uyarı...", "Girilen kod mevcut!\r\n\r\nLütfen bu kodu değiştiriniz...");
   return found;
 }
 
@@ -190,7 +183,7 @@ bool ISDADIMEVCUT(const std::string& file_name, WindowHandle owner) {
   for (t.go_top(); !t.eof() && !found; t.skip())
     found = !t.deleted() && TRUPPERXQ(trim(t.get_text("DATA_FNAME"))) == key;
   close_fk();
-  if (found) info(owner, "Girilen dosya adı mevcut...\r\n\r\nLütfen dosya adını değiştiriniz...");
+  if (found) INFOBOX(owner, "Uyarı...", "Girilen dosya adı mevcut...\r\n\r\nLütfen dosya adını değiştiriniz...");
   return found;
 }
 
@@ -261,7 +254,7 @@ int save_code_rows(const std::vector<CodeRow>& rows, WindowHandle owner) {
       return e.first == key && (r.record == 0 || e.second != r.record);
     });
     if (clash) {
-      info(owner, "Bu karma yem kodu mevcut!\r\n\r\n" + code + " - " + r.DATA_FNAME);
+      INFOBOX(owner, "Uyarı...", "Bu karma yem kodu mevcut!\r\n\r\n" + code + " - " + r.DATA_FNAME);
       continue;
     }
     // An incomplete record is completed, so the table never holds the file twice.

@@ -15,7 +15,7 @@ enum class G {
   Animal, Form, Arith, Curve, ArrowIn, Door, Printer, Notepad, Calc, SelectAll, ClearAll, Magnifier, Chart,
   Similar, Report, Recycle, Stop, Disk, Ratio, Group, GroupDefine, Zero, App, Background, Carrot, Key, Spread,
   Carpet, Clock, OkCircle, XCircle, Lightning, ArrowLeft, ArrowRight, Skip, DownArrow, UpArrow, InsertRow,
-  Letters
+  Letters, MaintenanceApp
 };
 // Face of a three-face family, or a single picture.
 enum class V { Plain, Up, Down, Disabled };
@@ -101,6 +101,8 @@ const Entry kPictures[] = {
     {"COPKUTU", 32, 4, G::Trash, V::Plain}, {"KAYEKLE", 32, 4, G::Plus, V::Plain},
     {"ARAYAGIR", 32, 4, G::InsertRow, V::Plain}, {"ASOK", 32, 4, G::DownArrow, V::Plain},
     {"YUKOK", 32, 4, G::UpArrow, V::Plain}, {"RSEARCH", 32, 4, G::Magnifier, V::Plain},
+    // The maintenance program's main icon and its matrix editor's search button.
+    {"QIV_Main", 32, 4, G::MaintenanceApp, V::Plain}, {"RSearchx", 32, 4, G::Magnifier, V::Up},
 };
 
 const std::map<QString, const Entry*>& table() {
@@ -458,6 +460,25 @@ void draw_glyph(QPainter& p, G g, const QString& resource) {
       {
         QFont f("DejaVu Sans");
         f.setPixelSize(13);
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, "Z");
+      }
+      break;
+    case G::MaintenanceApp:
+      // A reference matrix under the programs' "Z".
+      p.setPen(QPen(navy, 1.5));
+      p.setBrush(QColor(200, 225, 250));
+      p.drawRoundedRect(QRectF(3, 3, 26, 26), 4, 4);
+      p.setPen(QPen(QColor(90, 130, 190), 1));
+      for (int i = 1; i < 4; ++i) {
+        p.drawLine(QPointF(3, 3 + 6.5 * i), QPointF(29, 3 + 6.5 * i));
+        p.drawLine(QPointF(3 + 6.5 * i, 3), QPointF(3 + 6.5 * i, 29));
+      }
+      p.setPen(QColor(0, 60, 0));
+      {
+        QFont f("DejaVu Sans");
+        f.setPixelSize(17);
         f.setBold(true);
         p.setFont(f);
         p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, "Z");

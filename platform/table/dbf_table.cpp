@@ -79,6 +79,19 @@ bool valid_field_name(std::string_view n) {
   return true;
 }
 
+// A tag named after its index file: every character a field name cannot hold
+// (a "-", a Turkish letter of a farm code) becomes "_".
+std::string tag_from_file_name(std::string_view stem) {
+  std::string tag;
+  size_t i = 0;
+  while (i < stem.size()) {
+    const char32_t c = next_utf8(stem, i);
+    const bool plain = c < 0x80 && (std::isalnum(static_cast<int>(c)) || c == U'_');
+    tag += plain ? static_cast<char>(c) : '_';
+  }
+  return tag;
+}
+
 void today(unsigned char* ymd) {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
@@ -1362,7 +1375,7 @@ bool DbfTable::create_order(const fs::path& index_file, const std::string& key_e
   std::string err;
   auto expr = cdx::KeyExpr::compile(key_expression, d.refs, &err);
   if (!expr) return d.fail(TableError::BadExpression, "\"" + key_expression + "\": " + err);
-  if (tag_name.empty()) tag_name = index_file.stem().string();
+  if (tag_name.empty()) tag_name = tag_from_file_name(index_file.stem().string());
   tag_name = upper_ascii(trim(tag_name)).substr(0, 10);
   if (!valid_field_name(tag_name)) return d.fail(TableError::BadExpression, "geçersiz etiket adı " + tag_name);
 

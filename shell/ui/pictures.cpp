@@ -31,7 +31,7 @@ QPixmap padlock_picture(bool open, int size) {
   return pm;
 }
 
-QPixmap start_picture(int width, int height) {
+QPixmap start_picture(int width, int height, const QString& title, const QString& subtitle) {
   QPixmap pm(std::max(1, width), std::max(1, height));
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
@@ -50,14 +50,14 @@ QPixmap start_picture(int width, int height) {
     p.setBrush(QColor(225, 200, 150));
     p.drawRoundedRect(sack, 8, 8);
   }
-  QFont title("Serif", std::max(10, height / 9), QFont::Bold);
-  title.setItalic(true);
-  p.setFont(title);
+  QFont title_font("Serif", std::max(10, height / 9), QFont::Bold);
+  title_font.setItalic(true);
+  p.setFont(title_font);
   p.setPen(QColor(255, 255, 255));
-  p.drawText(QRectF(0, height * 0.08, width, height * 0.25), Qt::AlignCenter, "ZEVA_Tuvo 1.2");
+  p.drawText(QRectF(0, height * 0.08, width, height * 0.25), Qt::AlignCenter, title);
   QFont sub("Sans", std::max(8, height / 22));
   p.setFont(sub);
-  p.drawText(QRectF(0, height * 0.3, width, height * 0.12), Qt::AlignCenter, "En Düşük Maliyetli Yem Formülü");
+  p.drawText(QRectF(0, height * 0.3, width, height * 0.12), Qt::AlignCenter, subtitle);
   return pm;
 }
 

@@ -12,51 +12,20 @@
 #include "platform/ui/command.h"
 #include "platform/ui/shell_window.h"
 #include "shell/startup.h"
+#include "shell/ui/dialog_parts.h"
 #include "shell/ui/pictures.h"
 
 namespace zeva::ui {
 
+using parts::balloon;
+using parts::edit;
+using parts::enter_moves_on;
+using parts::label;
+using parts::padlock;
+
 namespace {
 
-QLabel* padlock(Dialog* d, bool open, const char* name, int x, int y) {
-  auto* l = new QLabel(d);
-  l->setObjectName(name);
-  l->setPixmap(padlock_picture(open));
-  l->setAlignment(Qt::AlignCenter);
-  d->place_du(l, x, y, 20, 19);
-  return l;
-}
-
-QLabel* label(Dialog* d, const QString& text, int x, int y, int w, int h) {
-  auto* l = new QLabel(text, d);
-  d->place_du(l, x, y, w, h);
-  return l;
-}
-
-QLineEdit* edit(Dialog* d, const char* name, int x, int y, int w, int h, bool masked) {
-  auto* e = new QLineEdit(d);
-  e->setObjectName(name);
-  if (masked) e->setEchoMode(QLineEdit::Password);
-  d->place_du(e, x, y, w, h);
-  return e;
-}
-
-void balloon(QWidget* w, const QString& text) {
-  QToolTip::showText(w->mapToGlobal(QPoint(0, w->height())), text, w);
-}
-
 std::string utf8(const QString& s) { return s.toStdString(); }
-
-// Enter moves to the next control, as the dialogs' keyboard mode does.
-bool enter_moves_on(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress) return false;
-  auto* key = static_cast<QKeyEvent*>(event);
-  if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
-  auto* w = qobject_cast<QWidget*>(watched);
-  if (!w || !qobject_cast<QLineEdit*>(w)) return false;
-  if (QWidget* next = w->nextInFocusChain()) next->setFocus(Qt::TabFocusReason);
-  return true;
-}
 
 void set_app_icon(QWidget* w) { w->setWindowIcon(TUVOAPP().icon()); }
 
@@ -127,11 +96,7 @@ void ISLETMEGIRDLG::POSTINIT() {
   // Without the farm table no farm can be chosen: nobody is listed and every
   // password is refused.
   logon_ = std::make_unique<shell::StartLogon>(opened);
-  {
-    const QSignalBlocker block(CB_UNAME);
-    for (const std::string& n : logon_->user_names()) CB_UNAME->addItem(QString::fromStdString(n));
-  }
-  if (CB_UNAME->count() > 0) logon_->select_user(utf8(CB_UNAME->currentText()));
+  parts::fill_user_list(CB_UNAME, *logon_);
   UNLOCKEDBMP->hide();
   LOCKEDBMP->show();
   SLE_PWORD->setFocus();
@@ -142,12 +107,7 @@ void ISLETMEGIRDLG::LISTBOXSELECT() {
   EDITCHANGE();
 }
 
-void ISLETMEGIRDLG::EDITCHANGE() {
-  if (trim(utf8(SLE_PWORD->text())).empty() || !logon_) return;
-  const bool open = logon_->password_matches(utf8(SLE_PWORD->text()));
-  UNLOCKEDBMP->setVisible(open);
-  LOCKEDBMP->setVisible(!open);
-}
+void ISLETMEGIRDLG::EDITCHANGE() { parts::follow_password(logon_.get(), SLE_PWORD, LOCKEDBMP, UNLOCKEDBMP); }
 
 bool ISLETMEGIRDLG::eventFilter(QObject* watched, QEvent* event) {
   if (watched == SLE_PWORD && event->type() == QEvent::FocusIn) balloon(SLE_PWORD, "Parolayı giriniz!");
@@ -162,9 +122,7 @@ void ISLETMEGIRDLG::PBTAMAM() {
       SLE_PWORD->setFocus();
       return;
     case V::Rejected:
-      SLE_PWORD->setText(QString(15, ' '));
-      SLE_PWORD->selectAll();
-      SLE_PWORD->setFocus();
+      parts::blank_password(SLE_PWORD);
       return;
     case V::Abandoned:
       end_dialog(0);

@@ -18,15 +18,33 @@
 
 namespace zeva::ui {
 
-namespace {
-
-void no_help() {
+void show_no_help() {
   MessageBoxRequest b;
   b.title = "Bilgi...";
   b.text = "Bu sürümde yardım dosyası bulunmamaktadır.";
   b.icon = MsgIcon::Information;
   messages().show(b);
 }
+
+void save_shell_rectangle(QWidget* shell) {
+  const QRect r = shell->frameGeometry();
+  shell::save_setting_reported("QENScrPos", shell::format_screen_rect({r.x(), r.y(), r.width(), r.height()}));
+}
+
+void restore_shell_rectangle(QWidget* w) {
+  shell::ScreenRect r;
+  if (!shell::parse_screen_rect(read_setting("QENScrPos"), &r)) return;
+  const QRect want(r.x, r.y, r.width, r.height);
+  // A rectangle on no screen (a monitor since removed) is ignored.
+  bool visible = false;
+  for (QScreen* s : QGuiApplication::screens()) visible = visible || s->geometry().intersects(want);
+  if (!visible) return;
+  w->move(want.topLeft());
+  w->resize(want.size() - (w->frameGeometry().size() - w->geometry().size()));
+  w->raise();
+}
+
+namespace {
 
 // Commands that carry a menu popup or belong to a window, not to a method.
 bool is_popup_name(const QString& c) { return c.isEmpty() || c.startsWith('_') || c == "FILE" || c == "HELP"; }
@@ -41,7 +59,7 @@ SSHELLWINDOW::SSHELLWINDOW(QWidget* parent) : ShellWindow(parent) {
   hooks.close_editors = [this] { CLOSECHILDREN(); };
   hooks.mode_menu = [this](bool, int) { put_mode_menu(); };
   hooks.formula_list_position = [] { return 1; };
-  hooks.help_topic = [](const QString&) { no_help(); };
+  hooks.help_topic = [](const QString&) { show_no_help(); };
   hooks.printer_setup = [this](QPrinter* printer) {
     QPageSetupDialog dialog(printer, this);
     return dialog.exec() == QDialog::Accepted;
@@ -162,28 +180,14 @@ void SSHELLWINDOW::ACTMATMUHTEVASI() {
   m->check(menu_id::kDataFile, !formula::reader().MATSOURCEFLAG);
 }
 
-void SSHELLWINDOW::SAVESCREENSIZEPOS() {
-  const QRect r = frameGeometry();
-  shell::save_setting_reported("QENScrPos", shell::format_screen_rect({r.x(), r.y(), r.width(), r.height()}));
-}
+void SSHELLWINDOW::SAVESCREENSIZEPOS() { save_shell_rectangle(this); }
 
-void SSHELLWINDOW::RESETSHELLPOSITION() {
-  shell::ScreenRect r;
-  if (!shell::parse_screen_rect(read_setting("QENScrPos"), &r)) return;
-  const QRect want(r.x, r.y, r.width, r.height);
-  // A rectangle on no screen (a monitor since removed) is ignored.
-  bool visible = false;
-  for (QScreen* s : QGuiApplication::screens()) visible = visible || s->geometry().intersects(want);
-  if (!visible) return;
-  move(want.topLeft());
-  resize(want.size() - (frameGeometry().size() - geometry().size()));
-  raise();
-}
+void SSHELLWINDOW::RESETSHELLPOSITION() { restore_shell_rectangle(this); }
 
 // ---- help, users, about ---------------------------------------------------------------------
 
-void SSHELLWINDOW::HELPINDEX() { no_help(); }
-void SSHELLWINDOW::HELPCONTENTS() { no_help(); }
+void SSHELLWINDOW::HELPINDEX() { show_no_help(); }
+void SSHELLWINDOW::HELPCONTENTS() { show_no_help(); }
 
 void SSHELLWINDOW::user_dialog(const char* caption, bool add_mode) {
   if (shell::state().CURRENTUSER.empty()) {

@@ -10,6 +10,13 @@ namespace zeva::ui {
 
 class PadHost;
 
+// What both programs' shells share: the saved rectangle "QENScrPos" (written
+// only by the menu command, read when the shell opens) and the help commands,
+// which say that there is no help file.
+void save_shell_rectangle(QWidget* shell);
+void restore_shell_rectangle(QWidget* shell);
+void show_no_help();
+
 class SSHELLWINDOW : public ShellWindow {
   Q_OBJECT
 public:

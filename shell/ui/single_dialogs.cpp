@@ -19,26 +19,16 @@
 #include "controls/ui/picture_button.h"
 #include "shell/single_mix.h"
 #include "shell/startup.h"
+#include "shell/ui/dialog_parts.h"
 
 namespace zeva::ui {
+
+using parts::label;
 
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string utf8(const QString& s) { return s.trimmed().toStdString(); }
-
-QLabel* label(Dialog* d, const QString& text, int x, int y, int w, int h) {
-  auto* l = new QLabel(text, d);
-  d->place_du(l, x, y, w, h);
-  return l;
-}
-
-QLineEdit* edit(Dialog* d, const char* name, int x, int y, int w, int h) {
-  auto* e = new QLineEdit(d);
-  e->setObjectName(name);
-  d->place_du(e, x, y, w, h);
-  return e;
-}
 
 } // namespace
 
@@ -56,13 +46,13 @@ YENIDOSYADLG::YENIDOSYADLG(QWidget* owner) : Dialog(owner, "YENIDOSYADLG") {
   CB_HTURU->setObjectName("CB_HTURU");
   CB_HTURU->setToolTip("Bir hayvan türü seçiniz");
   place_du(CB_HTURU, 68, 25, 100, 12);
-  SLE_KYKODU = edit(this, "SLE_KYKODU", 68, 48, 100, 11);
-  SLE_DADI = edit(this, "SLE_DADI", 68, 84, 200, 12);
+  SLE_KYKODU = parts::edit(this, "SLE_KYKODU", 68, 48, 100, 11, false);
+  SLE_DADI = parts::edit(this, "SLE_DADI", 68, 84, 200, 12, false);
   PBTAMAM_BUTTON = picture_button(this, "PBTAMAM", ZVAOK2(), "Tamam", 216, 7, true);
   PBIPTAL_BUTTON = picture_button(this, "PBIPTAL", ZVAIPTAL2(), "İptal", 244, 7, false);
-  SLE_ISLKODU = edit(this, "SLE_ISLKODU", 68, 7, 84, 11);
+  SLE_ISLKODU = parts::edit(this, "SLE_ISLKODU", 68, 7, 84, 11, false);
   SLE_ISLKODU->setReadOnly(true);
-  SLE_KYADI = edit(this, "SLE_KYADI", 68, 66, 148, 11);
+  SLE_KYADI = parts::edit(this, "SLE_KYADI", 68, 66, 148, 11, false);
   // Tab order follows the resource ids.
   QWidget* order[] = {CB_HTURU, SLE_KYKODU, SLE_DADI, PBTAMAM_BUTTON, PBIPTAL_BUTTON, SLE_ISLKODU, SLE_KYADI};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
@@ -277,17 +267,17 @@ DATAFILE_DETAY::DATAFILE_DETAY(QWidget* owner, const QString& caption) : Dialog(
   setWindowIcon(ZVATOD().icon());
   resize_du(250, 120);
   label(this, "İşletme kodu:", 8, 8, 50, 11);
-  SLE_ISLKODU = edit(this, "SLE_ISLKODU", 62, 8, 80, 11);
+  SLE_ISLKODU = parts::edit(this, "SLE_ISLKODU", 62, 8, 80, 11, false);
   SLE_ISLKODU->setReadOnly(true);
   auto* box = new QGroupBox("Karma yem:", this);
   place_du(box, 4, 24, 214, 92);
   box->lower();
   label(this, "Kodu:", 10, 36, 48, 11);
-  SLE_RKODU = edit(this, "SLE_RKODU", 62, 36, 80, 11);
+  SLE_RKODU = parts::edit(this, "SLE_RKODU", 62, 36, 80, 11, false);
   label(this, "Adı:", 10, 52, 48, 11);
-  SLE_RADI = edit(this, "SLE_RADI", 62, 52, 150, 11);
+  SLE_RADI = parts::edit(this, "SLE_RADI", 62, 52, 150, 11, false);
   label(this, "Dosya adı:", 10, 68, 48, 11);
-  SLE_VDADI = edit(this, "SLE_VDADI", 62, 68, 150, 11);
+  SLE_VDADI = parts::edit(this, "SLE_VDADI", 62, 68, 150, 11, false);
   label(this, "Hayvan türü:", 10, 86, 48, 11);
   CB_HTURU = new QComboBox(this);
   place_du(CB_HTURU, 62, 86, 150, 12);

@@ -19,10 +19,7 @@ namespace zeva::shell_test {
 class ShellTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    home = zeva::test::fresh_dir("home");
-    for (const char* sub : {"config", "Documents", "prog"}) std::filesystem::create_directories(home / sub);
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    home = zeva::test::use_fresh_home();
   }
 
   std::filesystem::path data_root() const { return home / "Documents" / shell::kDataRootName; }

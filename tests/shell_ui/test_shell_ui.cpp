@@ -34,10 +34,7 @@ namespace fs = std::filesystem;
 class ShellUiTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    home = zeva::test::fresh_dir("home");
-    for (const char* sub : {"config", "Documents", "prog"}) fs::create_directories(home / sub);
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    home = zeva::test::use_fresh_home();
     ASSERT_TRUE(write_setting("QENpath", (home / "prog").string()));
     ASSERT_TRUE(shell::read_folders());
     ASSERT_TRUE(shell::APP_INITIALIZE());

@@ -123,6 +123,14 @@ bool have_program(const std::string& name) {
   return false;
 }
 
+std::filesystem::path use_fresh_home() {
+  const std::filesystem::path home = fresh_dir("home");
+  for (const char* sub : {"config", "Documents", "prog"}) std::filesystem::create_directories(home / sub);
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  return home;
+}
+
 std::string system_python() { return "/usr/bin/python3"; }
 
 } // namespace zeva::test

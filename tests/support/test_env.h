@@ -13,6 +13,11 @@ const std::filesystem::path& home_dir();
 // A fresh, empty folder below the private home, unique per call.
 std::filesystem::path fresh_dir(const std::string& stem = "t");
 
+// A fresh home below the private home, with the folders "config", "Documents"
+// and "prog"; HOME and XDG_CONFIG_HOME point into it. The programs' settings,
+// data root and program folder of one test.
+std::filesystem::path use_fresh_home();
+
 // Source-tree folders.
 std::filesystem::path source_dir();        // repository root
 std::filesystem::path fixtures_dir();      // tests/fixtures

@@ -1,0 +1,70 @@
+#include "maintenance/backup.h"
+
+#include "common/file_functions.h"
+#include "common/folder_set.h"
+#include "common/messages.h"
+#include "common/turkish_text.h"
+#include "maintenance/startup.h"
+#include "maintenance/table_copy.h"
+#include "platform/folders.h"
+#include "shared_tables/openers.h"
+#include "shared_tables/reference_tables.h"
+#include "shell/startup.h"
+
+namespace zeva::maint {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool same_folder(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  return fs::equivalent(a, b, ec);
+}
+
+} // namespace
+
+std::vector<std::string> backup_set() {
+  return {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTypeTable, feed_code_names().table.filename().string()};
+}
+
+fs::path default_backup_folder() {
+  const std::string& code = folder_set().FARMCODE;
+  return kdata_dir() / (code == kBaseFarm ? std::string(shell::kBackupSubfolder) : code);
+}
+
+bool backup_farm(const std::string& folder_text, WindowHandle owner, const NoticeHooks& notice) {
+  const std::string text = trim(folder_text);
+  if (text.empty()) return false;
+  const fs::path folder(text);
+  if (!folder.is_absolute()) return false;
+  if (!ISDRIVEREADY(folder)) {
+    MESS2(text + ": sürücüsü hazır değil!\r\n\r\nHazırlayıp tekrar deneyiniz.");
+    return false;
+  }
+  const fs::path& farm = folder_set().FARMFOLDER;
+  if (same_folder(folder, farm)) {
+    INFOBOX(owner, "Uyarı...", "Farklı bir sürücü/klasör seçilmedi...");
+    return false;
+  }
+  const std::vector<std::string> names = backup_set();
+  std::vector<TableCopy> copies;
+  for (const std::string& name : names) {
+    const fs::path source = find_existing_path(farm / name);
+    std::error_code ec;
+    if (!fs::is_regular_file(source, ec)) {
+      INFOBOX(owner, "Uyarı...", name + " veritabanı dosyası yok...");
+      return false;
+    }
+    copies.push_back({source, folder / name});
+  }
+  if (notice.show) notice.show();
+  std::size_t failed = 0;
+  const bool ok = copy_tables_whole(copies, &failed);
+  if (notice.close) notice.close();
+  if (!ok) INFOBOX(owner, "Uyarı...", names[failed] + " veritabanı dosyasını yedekleme başarısız...");
+  ZVADEFAULTS();
+  return ok;
+}
+
+} // namespace zeva::maint

@@ -1,0 +1,267 @@
+#include "maintenance/farms.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include "common/file_functions.h"
+#include "common/folder_set.h"
+#include "common/messages.h"
+#include "common/turkish_text.h"
+#include "maintenance/startup.h"
+#include "maintenance/state.h"
+#include "maintenance/table_copy.h"
+#include "platform/cp1254.h"
+#include "platform/folders.h"
+#include "shared_tables/cipher_server.h"
+#include "shared_tables/feed_code_table.h"
+#include "shared_tables/openers.h"
+#include "shared_tables/reference_tables.h"
+#include "shell/startup.h"
+
+namespace zeva::maint {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool file_there(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(find_existing_path(p), ec);
+}
+
+const char* const kReferenceTables[] = {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTypeTable};
+
+bool is_code_character(char32_t c) {
+  if ((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9')) return true;
+  if (c == U'_' || c == U'-') return true;
+  // Turkish letters, circumflexed vowels included.
+  for (char32_t t : U"çÇğĞıİöÖşŞüÜâÂîÎûÛ")
+    if (t != 0 && c == t) return true;
+  return false;
+}
+
+} // namespace
+
+FarmTableTexts maintenance_farm_table_texts() {
+  return {"Temel işletme veritabanı oluşturulamıyor...", "Temel işletme veritabanına kayıt ekleme başarısız..."};
+}
+
+const std::array<const char*, 9>& farm_fields() {
+  static const std::array<const char*, 9> fields = {"OPERCODE", "PRODUCER", "ADRESS1",  "ADRESS2", "ADRESS3",
+                                                    "POSTCODE", "TELNUMBR", "FAXNUMBR", "EMAIL"};
+  return fields;
+}
+
+void DOSERRMESS(int error_code) { MESS2(std::system_category().message(error_code)); }
+
+// ---- opening and closing --------------------------------------------------------------------
+
+std::vector<std::string> farm_list(bool* opened) {
+  if (opened) *opened = false;
+  if (!IDSERVEROPEN()) return {};
+  {
+    DBSERVERR& farms = *servers().FARMSERVER;
+    farms.set_deleted_hidden(true);
+    farms.go_top();
+    bool ok = true;
+    if (farms.eof()) {
+      ok = farms.APPEND();
+      for (const auto& [field, value] : base_farm_record()) ok = ok && farms.put_text(field, value);
+      ok = ok && farms.commit();
+    }
+    servers().FARMSERVER.reset();
+    if (!ok) {
+      MESS2(maintenance_farm_table_texts().append_failed);
+      return {};
+    }
+  }
+  return shell::farm_codes(opened);
+}
+
+bool open_farm(std::string_view farm_code) {
+  FolderSet& f = folder_set();
+  const FolderSet before = f;
+  if (!shell::choose_farm(farm_code)) return false;
+  f.DATAFOLDER = f.FARMFOLDER / "Data";
+  if (!REFMATCRYPT(MatrixProgram::Maintenance)) {
+    f = before;
+    return false;
+  }
+  ZVADEFAULTS();
+  state().FARMOPEN = true;
+  return true;
+}
+
+void close_farm() {
+  ZVADEFAULTS();
+  state().FARMOPEN = false;
+}
+
+// ---- new farms ------------------------------------------------------------------------------
+
+const char* const kMalformedFarmCode =
+    "İşletme kodu 1 ile 15 karakter arasında olmalı; yalnızca harf, rakam, \"_\" ve \"-\" içerebilir!";
+
+bool well_formed_farm_code(std::string_view code) {
+  std::size_t i = 0, count = 0;
+  while (i < code.size()) {
+    bool valid = true;
+    const char32_t c = next_utf8(code, i, &valid);
+    if (!valid || !is_code_character(c)) return false;
+    ++count;
+  }
+  return count >= 1 && count <= 15;
+}
+
+FarmCodeFault check_new_farm_code(std::string_view raw) {
+  const std::string code = trim(raw);
+  if (code.empty()) return FarmCodeFault::Empty;
+  if (!well_formed_farm_code(code)) return FarmCodeFault::Malformed;
+  // Folder names are looked up without regard to case (farm_folder_for,
+  // find_existing_path), so two codes that fold alike would share a folder.
+  const std::string folded = fold_file_name(code);
+  if (folded == fold_file_name(kBaseFarm)) return FarmCodeFault::Taken;
+  if (IDSERVEROPEN()) {
+    DBSERVERR& farms = *servers().FARMSERVER;
+    farms.set_deleted_hidden(true);
+    bool taken = false;
+    for (farms.go_top(); !farms.eof() && !taken; farms.skip())
+      taken = fold_file_name(trim(farms.get_text("OPERCODE"))) == folded;
+    servers().FARMSERVER.reset();
+    if (taken) return FarmCodeFault::Taken;
+  }
+  return FarmCodeFault::None;
+}
+
+bool YENIISLETME(const FarmDetails& details, WindowHandle owner,
+                 const std::function<void(const std::string&)>& status) {
+  FolderSet& f = folder_set();
+  const std::string code = trim(details[0]);
+  if (!well_formed_farm_code(code)) return false;
+  if (!IDSERVEROPEN()) return false;
+  {
+    DBSERVERR& farms = *servers().FARMSERVER;
+    if (!farms.APPEND()) {
+      servers().FARMSERVER.reset();
+      MESS2("İşletme kaydı yapılamadı! Sonra tekrar deneyin...");
+      return false;
+    }
+    for (std::size_t i = 0; i < details.size(); ++i)
+      farms.put_text(farm_fields()[i], i == 0 ? code : trim_right(details[i]));
+    farms.commit();
+    servers().FARMSERVER.reset();
+  }
+
+  const fs::path operations = f.DATAROOT / "OPERATIONS";
+  const fs::path folder = operations / code;
+  for (const fs::path& dir : {operations, folder, folder / "Data"}) {
+    std::error_code ec;
+    if (ISDIR(dir)) continue;
+    if (!fs::create_directory(dir, ec)) {
+      DOSERRMESS(ec ? ec.value() : EIO);
+      return false;
+    }
+  }
+  f.MOREFARMS = true;
+  f.FARMFOLDER = folder;
+  f.FARMCODE = code;
+  f.DATAFOLDER = folder / "Data";
+  SETISLPATH();
+
+  CREAISLFKODDBF(folder / (code + ".DBF"));
+  for (const char* name : kReferenceTables) {
+    const fs::path source = f.DATAROOT / name;
+    if (!file_there(source)) {
+      if (status) status(std::string(name) + " DBF dosyası bulunamadı...");
+    } else if (copy_table(source, folder / name)) {
+      if (status) status(source.string() + " DBF'ye ait dosya başarıyla kopyalandı...");
+    } else if (status) {
+      status(source.string() + " DBF kopyalanamadı...");
+    }
+  }
+  // The new farm is the open farm even when its matrix could not be ciphered
+  // (the box has said why): the matrix editor creates a missing matrix.
+  REFMATCRYPT(MatrixProgram::Maintenance);
+  state().FARMOPEN = true;
+
+  const fs::path backup = kdata_dir() / code;
+  std::error_code ec;
+  fs::create_directories(backup, ec);
+  for (const char* name : kReferenceTables) {
+    const fs::path source = f.DATAROOT / name;
+    if (!file_there(source))
+      ERRMESS(owner, std::string(name) + " dosyası bulunamadı...");
+    else if (copy_table(source, backup / name))
+      INFOBOX(owner, "Bilgi...", std::string(name) + " dosyası başarıyla kopyalandı...");
+    else
+      ERRMESS(owner, std::string(name) + " dosyası kopyalanamadı...");
+  }
+  ZVADEFAULTS();
+  return true;
+}
+
+bool read_base_farm(FarmDetails* details) {
+  if (!IDSERVEROPEN()) return false;
+  DBSERVERR& farms = *servers().FARMSERVER;
+  farms.set_deleted_hidden(true);
+  farms.go_top();
+  for (std::size_t i = 0; i < details->size(); ++i) (*details)[i] = trim_right(farms.get_text(farm_fields()[i]));
+  servers().FARMSERVER.reset();
+  return true;
+}
+
+bool write_base_farm(const FarmDetails& details) {
+  if (!IDSERVEROPEN()) return false;
+  DBSERVERR& farms = *servers().FARMSERVER;
+  farms.set_deleted_hidden(true);
+  farms.go_top();
+  bool ok = !farms.eof();
+  for (std::size_t i = 1; ok && i < details.size(); ++i) ok = farms.put_text(farm_fields()[i], trim_right(details[i]));
+  ok = ok && farms.commit();
+  servers().FARMSERVER.reset();
+  return ok;
+}
+
+bool CREAISLFKODDBF(const fs::path& table) {
+  if (!file_there(table) && !DOCREATEFKODDBF(table)) return false;
+  fs::path index = table;
+  index.replace_filename(table.stem().string() + "X.CDX");
+  if (file_there(index)) return true;
+  DBSERVERR t(find_existing_path(table), false, false);
+  if (t.status() || !t.is_open()) {
+    MESS2("İşletme karma yem kodu (" + table.filename().string() + ") dosyası açılamadı!");
+    return false;
+  }
+  if (!t.create_order(index, "FEED_KOD", true)) {
+    t.close();
+    MESS2("İndeks dosyası oluşturma başarısız!");
+    return false;
+  }
+  t.commit();
+  t.close();
+  return true;
+}
+
+bool CREATEMISLFKODDBF() {
+  const FolderSet& f = folder_set();
+  const fs::path table = f.DATAROOT / "ZVAFEEDKOD.DBF";
+  const fs::path index = f.DATAROOT / "FEEDKODX.CDX";
+  if (!file_there(table) && !DOCREATEFKODDBF(table)) return false;
+  DBSERVERR t(find_existing_path(table), false, false);
+  if (t.status() || !t.is_open() || (file_there(index) && !t.set_index(find_existing_path(index)))) {
+    MESS2("Karma yem kodları veritabanı açılamadı");
+    return false;
+  }
+  append_sample_feeds(t);
+  if (!file_there(index) && !t.create_order(index, "FEED_KOD", true)) {
+    t.commit();
+    t.close();
+    MESS2("Karma yem kodları veritabanını ideksleme başarısız..!");
+    return false;
+  }
+  t.commit();
+  t.close();
+  return true;
+}
+
+} // namespace zeva::maint

@@ -1,0 +1,74 @@
+#pragma once
+// Farms of the maintenance program: the farm list of the farm-open dialog,
+// opening and closing a farm, the rules for a new farm's code, creating a new
+// farm with its folders and tables, the base farm's details, and the
+// feed-code tables of new farms.
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/message_service.h"
+#include "shared_tables/farm_table.h"
+
+namespace zeva::maint {
+
+// The farm table's creation boxes, in this program's words.
+FarmTableTexts maintenance_farm_table_texts();
+
+// The nine fields of a farm record, in table order: OPERCODE, PRODUCER,
+// ADRESS1..3, POSTCODE, TELNUMBR, FAXNUMBR, EMAIL.
+using FarmDetails = std::array<std::string, 9>;
+const std::array<const char*, 9>& farm_fields();
+
+// ---- opening and closing --------------------------------------------------------
+
+// The farm codes of the farm-open dialog, trimmed, in record order. An empty
+// farm table first gets the base farm's record. Empty (after the opener's box
+// or the append failure's box) when that cannot be done; *opened then false.
+std::vector<std::string> farm_list(bool* opened = nullptr);
+
+// Points the folder set at the farm and ciphers its matrix once when it is
+// still plain. On failure (the box has been shown) the folder set is put back
+// as it was, so nothing works on a matrix that could not be checked.
+bool open_farm(std::string_view code);
+
+// The farm commands end; the folder set keeps the closed farm's values.
+void close_farm();
+
+// ---- new farms --------------------------------------------------------------------
+
+// A new farm's code: letters (Turkish ones included), digits, "_" and "-",
+// 1 to 15 characters, not "Temel" in any case, and unlike every farm in the
+// table, letter case aside. The code is taken trimmed.
+enum class FarmCodeFault { None, Empty, Malformed, Taken };
+FarmCodeFault check_new_farm_code(std::string_view code);
+bool well_formed_farm_code(std::string_view code);
+// The box text for a malformed code.
+extern const char* const kMalformedFarmCode;
+
+// Creates a new farm from the detail dialog's fields: its record, its folders,
+// its feed-code table, copies of the base farm's reference tables (the matrix
+// ciphered) and their copy in the backup root; then opens it. `status` shows the
+// copy lines in the shell's status bar. False when the farm could not be
+// recorded or its folders made (the box has been shown).
+bool YENIISLETME(const FarmDetails& details, WindowHandle owner, const std::function<void(const std::string&)>& status);
+
+// The base farm's record (the first record of the farm table).
+bool read_base_farm(FarmDetails* details);
+// Writes the fields into the base farm's record; its code stays.
+bool write_base_farm(const FarmDetails& details);
+
+// A farm's feed-code table and its unique index <name>X.CDX; an existing table
+// and index are left as they are.
+bool CREAISLFKODDBF(const std::filesystem::path& table);
+// The base farm's feed-code table ZVAFEEDKOD.DBF with its five samples and
+// FEEDKODX.CDX.
+bool CREATEMISLFKODDBF();
+
+// The error box of a failed folder operation.
+void DOSERRMESS(int error_code);
+
+} // namespace zeva::maint

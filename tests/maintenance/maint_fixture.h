@@ -1,0 +1,68 @@
+#pragma once
+// A fresh home for each test of the maintenance program: its own settings,
+// documents folder and program folder, the starter reference database in the
+// data root, the base farm open, and scripted message boxes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/folder_set.h"
+#include "maintenance/farms.h"
+#include "maintenance/startup.h"
+#include "maintenance/state.h"
+#include "maintenance/table_copy.h"
+#include "platform/message_service.h"
+#include "platform/settings.h"
+#include "shell/setup.h"
+#include "support/test_env.h"
+
+namespace zeva::maint_test {
+
+class MaintTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    home = zeva::test::use_fresh_home();
+    ASSERT_TRUE(write_setting("QENpath", prog().string()));
+  }
+
+  std::filesystem::path prog() const { return home / "prog"; }
+  std::filesystem::path data_root() const { return folder_set().DATAROOT; }
+
+  // The install step with the starter reference database.
+  void install() {
+    std::ostringstream log;
+    ASSERT_EQ(shell::run_setup({prog(), zeva::test::source_dir() / "data"}, log), 0) << log.str();
+  }
+
+  // The installed program with its starter database, started, the base farm open.
+  void install_and_open_base_farm() {
+    install();
+    ASSERT_TRUE(maint::STATUSLAST());
+    maint::INITIALIZE();
+    ASSERT_TRUE(maint::open_farm("Temel"));
+    script->clear();
+  }
+
+  std::vector<std::string> box_texts() {
+    std::vector<std::string> t;
+    for (const auto& b : script->shown()) t.push_back(b.text);
+    return t;
+  }
+
+  // Runs a Python snippet with the system python (dbf, dbfread); its output.
+  static std::string python(const std::string& code, int* status = nullptr) {
+    std::string out;
+    const int rc = zeva::test::run_capture({zeva::test::system_python(), "-c", code}, &out);
+    if (status) *status = rc;
+    return out;
+  }
+
+  std::filesystem::path home;
+  ScopedScriptedMessages script;
+};
+
+} // namespace zeva::maint_test

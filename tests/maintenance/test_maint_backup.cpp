@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "maintenance/backup.h"
+#include "shell/startup.h"
+#include "maint_fixture.h"
+#include "platform/folders.h"
+#include "platform/table/dbf_table.h"
+#include "shared_tables/reference_tables.h"
+#include "support/test_env.h"
+
+namespace zeva::maint_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kSet[] = {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTypeTable, "ZVAFEEDKOD.DBF"};
+
+std::map<std::string, std::string> contents(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(folder)) files[e.path().filename().string()] = zeva::test::read_file(e.path());
+  return files;
+}
+
+class Backup : public MaintTest {
+protected:
+  void SetUp() override {
+    MaintTest::SetUp();
+    install_and_open_base_farm();
+    ASSERT_TRUE(maint::CREATEMISLFKODDBF());
+    shell::CREADEFYEDDIRS();  // the shell makes the backup folders
+    notice.show = [this] { events.push_back("show"); };
+    notice.close = [this] { events.push_back("close"); };
+  }
+  maint::NoticeHooks notice;
+  std::vector<std::string> events;
+};
+
+TEST_F(Backup, CopiesTheFiveFilesOfTheOpenFarm) {
+  const fs::path target = maint::default_backup_folder();
+  EXPECT_EQ(target, kdata_dir() / "VTYed_Tuvo12");
+  ASSERT_TRUE(maint::backup_farm(target.string() + "/", nullptr, notice));
+  for (const char* name : kSet) EXPECT_EQ(zeva::test::read_file(target / name), zeva::test::read_file(data_root() / name));
+  EXPECT_EQ(contents(target).size(), 5u) << "the index and nothing else stays behind";
+  EXPECT_TRUE(script->shown().empty());
+  EXPECT_EQ(events, (std::vector<std::string>{"show", "close"}));
+}
+
+TEST_F(Backup, AFailureHalfWayLeavesTheEarlierBackupWhole) {
+  const fs::path target = zeva::test::fresh_dir("yedek");
+  ASSERT_TRUE(maint::backup_farm(target.string(), nullptr, notice));
+  const auto first = contents(target);
+  // The farm changes, then the third copy of the next backup fails.
+  ASSERT_TRUE(fs::remove(data_root() / kNutrientTable));
+  ASSERT_TRUE(fs::copy_file(data_root() / kAnimalTypeTable, data_root() / kNutrientTable));
+  maint::table_copy_hooks().fail = [](const fs::path& source) { return source.filename() == kFlagTable; };
+  EXPECT_FALSE(maint::backup_farm(target.string(), nullptr, notice));
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"ZVAHTBMSPEC.DBF veritabanı dosyasını yedekleme başarısız..."});
+  EXPECT_EQ(contents(target), first);
+  EXPECT_EQ(events.back(), "close");
+}
+
+TEST_F(Backup, RefusedTargetsAndMissingTables) {
+  const fs::path farm = folder_set().FARMFOLDER;
+  const struct {
+    std::string folder;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"", {}},
+      {"yedek/klasor", {}},  // a relative path, as a folder without a drive was
+      {farm.string(), {"Farklı bir sürücü/klasör seçilmedi..."}},
+      {farm.string() + "/", {"Farklı bir sürücü/klasör seçilmedi..."}},
+      {(farm / "Data" / "..").string(), {"Farklı bir sürücü/klasör seçilmedi..."}},
+      {(home / "yok").string(), {(home / "yok").string() + ": sürücüsü hazır değil!\r\n\r\nHazırlayıp tekrar deneyiniz."}},
+  };
+  for (const auto& c : cases) {
+    script->clear();
+    EXPECT_FALSE(maint::backup_farm(c.folder, nullptr, notice)) << c.folder;
+    EXPECT_EQ(box_texts(), c.boxes) << c.folder;
+  }
+  EXPECT_TRUE(events.empty());
+
+  fs::remove(data_root() / kFlagTable);
+  script->clear();
+  const fs::path target = zeva::test::fresh_dir("yedek");
+  EXPECT_FALSE(maint::backup_farm(target.string(), nullptr, notice));
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"ZVAHTBMSPEC.DBF veritabanı dosyası yok..."});
+  EXPECT_TRUE(fs::is_empty(target));
+}
+
+TEST_F(Backup, ATableTheOtherProgramHoldsIsNotCopied) {
+  const fs::path target = zeva::test::fresh_dir("yedek");
+  DbfTable held;
+  ASSERT_TRUE(held.open(data_root() / kMatrixTable));  // exclusive, as the other program opens it
+  EXPECT_FALSE(maint::backup_farm(target.string(), nullptr, notice));
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"ZVAREFMAT.DBF veritabanı dosyasını yedekleme başarısız..."});
+  EXPECT_TRUE(fs::is_empty(target));
+  held.close();
+  script->clear();
+  EXPECT_TRUE(maint::backup_farm(target.string(), nullptr, notice));
+}
+
+TEST_F(Backup, AnotherFarmBacksUpItsOwnFeedCodeTable) {
+  ASSERT_TRUE(maint::YENIISLETME({"Bati", "Ali"}, nullptr, {}));
+  script->clear();
+  EXPECT_EQ(maint::default_backup_folder(), kdata_dir() / "Bati");
+  const fs::path target = zeva::test::fresh_dir("yedek");
+  ASSERT_TRUE(maint::backup_farm(target.string(), nullptr, notice));
+  EXPECT_TRUE(fs::exists(target / "Bati.DBF"));
+  EXPECT_FALSE(fs::exists(target / "ZVAFEEDKOD.DBF"));
+  EXPECT_EQ(zeva::test::read_file(target / kMatrixTable),
+            zeva::test::read_file(data_root() / "OPERATIONS" / "Bati" / kMatrixTable));
+}
+
+} // namespace
+} // namespace zeva::maint_test

@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "common/turkish_text.h"
+#include "maintenance/conversion.h"
+#include "maint_fixture.h"
+#include "platform/folders.h"
+#include "platform/table/dbf_table.h"
+#include "shared_tables/cipher_server.h"
+#include "shared_tables/openers.h"
+#include "shared_tables/reference_tables.h"
+#include "support/test_env.h"
+
+namespace zeva::maint_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kFarmTables[] = {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTypeTable};
+
+// The flag table's layout for python-dbf: KOD, BMNAME, ABRRE and "1".."50".
+const char* const kFlagSpec =
+    "'KOD N(3,0); BMNAME C(30); ABRRE C(12); ' + '; '.join('F%d L' % n for n in range(1, 51))";
+
+class Conversion : public MaintTest {
+protected:
+  void SetUp() override {
+    MaintTest::SetUp();
+    install_and_open_base_farm();
+    source = zeva::test::fresh_dir("eski");
+    for (const char* name : kFarmTables) before[name] = zeva::test::read_file(farm(name));
+    notice.show = [this] { ++notices; };
+    notice.close = [this] { --notices; };
+  }
+
+  fs::path farm(const char* name) const { return folder_set().FARMFOLDER / name; }
+
+  // Writes tables with python-dbf into the source folder. `tables` is Python
+  // code that calls table(name, spec, rows) for each.
+  void make_tables(const std::string& tables) {
+    const std::string code = R"(
+import dbf, os
+folder = r')" + source.string() + R"('
+def table(name, spec, rows, upper=True):
+    base = os.path.join(folder, name)
+    t = dbf.Table(base, spec, dbf_type='db3', codepage='cp1254')
+    t.open(dbf.READ_WRITE)
+    for r in rows: t.append(r)
+    t.close()
+    if upper: os.rename(base + '.dbf', base + '.DBF')
+)" + tables;
+    int rc = 0;
+    const std::string out = python(code, &rc);
+    ASSERT_EQ(rc, 0) << out;
+  }
+
+  // Rows of a table as outside readers see them: dbfread, one line per record.
+  std::string read_back(const fs::path& table, const std::string& fields) {
+    int rc = 0;
+    const std::string out = python("import dbfread\nfor r in dbfread.DBF(r'" + table.string() +
+                                       "', encoding='cp1254', char_decode_errors='replace'):\n"
+                                       "    print('|'.join(str(r[f]).strip() for f in " + fields + "))",
+                                   &rc);
+    EXPECT_EQ(rc, 0) << out;
+    return out;
+  }
+
+  std::vector<std::string> field_names(const fs::path& table) {
+    DbfTable t;
+    std::vector<std::string> names;
+    if (!t.open(table, {true, true})) return names;
+    for (int i = 1; i <= t.field_count(); ++i) names.push_back(t.field_name(i));
+    return names;
+  }
+
+  // The matrix's values through the ciphering server: one row per record.
+  std::vector<std::vector<std::string>> matrix_rows(const std::vector<std::string>& fields) {
+    std::vector<std::vector<std::string>> rows;
+    CRYPTDBSERVER m(farm(kMatrixTable), true, true);
+    m.NOENCRYPTKEYS();
+    for (m.go_top(); !m.eof(); m.skip()) {
+      std::vector<std::string> row;
+      for (const std::string& f : fields) {
+        const FieldValue v = m.FIELDGET(f);
+        if (auto* t = std::get_if<std::string>(&v)) row.push_back(trim_right(*t));
+        else if (auto* b = std::get_if<bool>(&v)) row.push_back(*b ? "T" : "F");
+        else if (auto* d = std::get_if<double>(&v)) row.push_back(std::to_string(int(*d)));
+        else row.push_back("?");
+      }
+      rows.push_back(row);
+    }
+    return rows;
+  }
+
+  bool run(const char* method, const std::string& path) {
+    return maint::run_conversion_command(*maint::find_conversion_command(method), path, nullptr, notice);
+  }
+
+  bool farm_unchanged() {
+    for (const char* name : kFarmTables)
+      if (zeva::test::read_file(farm(name)) != before[name]) return false;
+    return true;
+  }
+
+  fs::path source;
+  std::map<std::string, std::string> before;
+  maint::NoticeHooks notice;
+  int notices = 0;
+};
+
+TEST_F(Conversion, Version25BuildsNutrientsFromFieldsAndUnitsRow) {
+  make_tables(R"(
+table('MATNRC', 'KOD N(3,0); YM_ADI C(30); FIATI C(11); STOKDA L; KM C(11); HP N(8,2); CA C(11)', [
+  (0, 'BIRIM', '', False, '%', None, 'g/kg'),
+  (7, 'Mısır', '4.500', False, '88.0000', 8.5, '0.0200'),
+  (9, 'Arpa', '3.900', False, '89.0000', 11.25, ''),
+], upper=False)
+)");
+  ASSERT_TRUE(run("OK_25DONUS", (source / "MATNRC.DBF").string()));  // found as MATNRC.dbf
+  EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+  EXPECT_EQ(notices, 0);
+
+  EXPECT_EQ(read_back(farm(kNutrientTable), "['KOD','NAME','ABRRE','UNIT','DECIM']"),
+            "1|Ağırlık|AGIRLIK|Kg/Kg|4\n2|KM|KM|%|4\n3|HP|HP||4\n4|CA|CA|g/kg|4\n");
+  DbfTable bm;
+  ASSERT_TRUE(bm.open(farm(kNutrientTable), {true, true}));
+  EXPECT_EQ(bm.structure()[2].length, 12);
+  bm.go_top();
+  EXPECT_EQ(bm.get_text("ABRRE"), "  AGIRLIK   ");
+  EXPECT_EQ(bm.get_text("UNIT"), "   Kg/Kg   ");
+  bm.close();
+
+  EXPECT_EQ(field_names(farm(kMatrixTable)),
+            (std::vector<std::string>{"KOD", "YM_ADI", "FIATI", "STOKDA", "GRUBU", "AGIRLIK", "KM", "HP", "CA"}));
+  using Row = std::vector<std::string>;
+  EXPECT_EQ(matrix_rows({"KOD", "YM_ADI", "STOKDA", "AGIRLIK", "KM", "HP", "CA"}),
+            (std::vector<Row>{{"1", "Mısır", "T", "     1.0000", "88.0000", "       8.50", "0.0200"},
+                              {"2", "Arpa", "T", "     1.0000", "89.0000", "      11.25", ""}}))
+      << "units row removed, codes renumbered, all in stock";
+  // Ciphered on disk except the weight; the flag table follows the four nutrients.
+  EXPECT_EQ(read_back(farm(kMatrixTable), "['AGIRLIK']"), "1.0000\n1.0000\n");
+  EXPECT_EQ(read_back(farm(kMatrixTable), "['FIATI']").find("4.500"), std::string::npos);
+  EXPECT_EQ(read_back(farm(kFlagTable), "['KOD','BMNAME','ABRRE']"), "1|Ağırlık|AGIRLIK\n2|KM|KM\n3|HP|HP\n4|CA|CA\n");
+  EXPECT_TRUE(fs::is_empty(maint::work_folder())) << "backup copies and work tables are gone";
+}
+
+TEST_F(Conversion, Version25WithOnlyTheIngredientFields) {
+  make_tables(R"(
+table('MATNRC', 'KOD N(3,0); YM_ADI C(30); FIATI C(11); STOKDA L', [(0, 'BIRIM', '', False), (1, 'Kepek', '2.000', True)])
+)");
+  ASSERT_TRUE(run("OK_25DONUS", (source / "MATNRC.DBF").string()));
+  EXPECT_EQ(read_back(farm(kNutrientTable), "['NAME','ABRRE']"), "Ağırlık|AGIRLIK\n");
+  EXPECT_EQ(field_names(farm(kMatrixTable)),
+            (std::vector<std::string>{"KOD", "YM_ADI", "FIATI", "STOKDA", "GRUBU", "AGIRLIK"}));
+  EXPECT_EQ(read_back(farm(kMatrixTable), "['YM_ADI','AGIRLIK']"), "Kepek|1.0000\n");
+}
+
+TEST_F(Conversion, Version26TakesItsNutrientControlTable) {
+  make_tables(R"(
+table('ZQMBMDESC', 'ABRRE C(10); NAME C(30); UNIT C(11); DECIM N(3,0)', [('KM', 'Kuru Madde', '%', 2), ('HP', 'Ham Protein', '%', 3)])
+table('MATNRC6', 'KOD N(3,0); YM_ADI C(30); FIATI C(11); STOKDA L; GRUBU C(11); KM C(11); HP C(11); ESKI C(11)', [
+  (5, 'Soya', '9.100', False, 'Küspe', '89.0000', '44.0000', 'x'),
+])
+)");
+  ASSERT_TRUE(run("OK_26DONUS", (source / "MATNRC6.DBF").string()));
+  EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+  EXPECT_EQ(read_back(farm(kNutrientTable), "['KOD','NAME','ABRRE','UNIT','DECIM']"),
+            "1|Ağırlık|AGIRLIK|Kg/Kg|4\n2|Kuru Madde|KM|%|2\n3|Ham Protein|HP|%|3\n");
+  EXPECT_EQ(field_names(farm(kMatrixTable)),
+            (std::vector<std::string>{"KOD", "YM_ADI", "FIATI", "STOKDA", "GRUBU", "AGIRLIK", "KM", "HP"}));
+  EXPECT_EQ(matrix_rows({"KOD", "YM_ADI", "FIATI", "STOKDA", "GRUBU", "AGIRLIK", "HP"}),
+            (std::vector<std::vector<std::string>>{
+                {"1", "Soya", "9.100", "T", "Küspe", "     1.0000", "44.0000"}}));
+}
+
+TEST_F(Conversion, Version26WithoutItsNutrientTableChangesNothing) {
+  make_tables(R"(
+table('MATNRC6', 'KOD N(3,0); YM_ADI C(30)', [(1, 'Soya')])
+)");
+  ASSERT_TRUE(run("OK_26DONUS", (source / "MATNRC6.DBF").string()));
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"ZEVA_Mose 2.6 BM kontrol veritabanı seçilen dizinde yok!"});
+  EXPECT_EQ(script->shown()[0].title, "Hata...");
+  EXPECT_TRUE(farm_unchanged());
+  EXPECT_EQ(notices, 0);
+  // After a failure the backup copies stay in the work folder.
+  for (const char* name : kFarmTables) EXPECT_EQ(zeva::test::read_file(maint::work_folder() / name), before[name]);
+}
+
+// A 2.7 or 2.8 database: the current four tables, the matrix still plain.
+const char* const kCurrentTables = R"(
+table('ZVAREFMAT', 'KOD N(3,0); YM_ADI C(30); FIATI C(11); STOKDA L; GRUBU C(11); AGIRLIK C(11); KM C(11)', [
+  (1, 'Buğday', '      5.250', True, 'Tahıl', '', '    88.0000'),
+  (2, 'Kepek', '      2.100', False, 'Yan ürün', '', '    89.0000'),
+])
+table('ZVABMDESC', 'KOD N(3,0); NAME C(30); ABRRE C(15); UNIT C(11); DECIM N(3,0)', [
+  (1, 'Ağırlık', 'AGIRLIK', 'Kg/Kg', 4), (2, 'Kuru Madde', 'KM', '%', 2)])
+table('ZVAHATUKOD', 'KOD N(3,0); HTNAME C(40)', [(1, 'Broiler'), (2, 'Süt ineği')])
+)";
+
+TEST_F(Conversion, Version27RelaysTheNutrientTableAndTakesTheRest) {
+  make_tables(std::string(kCurrentTables) + "table('ZVAHTBMSPEC', " + kFlagSpec +
+              ", [(1, 'Ağırlık', 'AGIRLIK') + (True,)*50, (2, 'Kuru Madde', 'KM') + (False, True)*25])\n");
+  ASSERT_TRUE(run("OK_27DONUS", (source / "ZVAREFMAT.DBF").string()));
+  EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+  DbfTable bm;
+  ASSERT_TRUE(bm.open(farm(kNutrientTable), {true, true}));
+  EXPECT_EQ(bm.structure()[2].length, 12) << "the conversion's layout";
+  bm.close();
+  EXPECT_EQ(read_back(farm(kNutrientTable), "['KOD','NAME','ABRRE','DECIM']"), "1|Ağırlık|AGIRLIK|4\n2|Kuru Madde|KM|2\n");
+  EXPECT_EQ(zeva::test::read_file(farm(kFlagTable)), zeva::test::read_file(source / kFlagTable));
+  EXPECT_EQ(zeva::test::read_file(farm(kAnimalTypeTable)), zeva::test::read_file(source / kAnimalTypeTable));
+  EXPECT_EQ(matrix_rows({"KOD", "YM_ADI", "FIATI", "STOKDA", "AGIRLIK", "KM"}),
+            (std::vector<std::vector<std::string>>{{"1", "Buğday", "5.250", "T", "     1.0000", "88.0000"},
+                                                   {"2", "Kepek", "2.100", "F", "     1.0000", "89.0000"}}))
+      << "stock flags and codes as in the source";
+  EXPECT_EQ(read_back(farm(kMatrixTable), "['FIATI']").find("5.250"), std::string::npos) << "ciphered afterwards";
+}
+
+TEST_F(Conversion, Version27WithoutAnimalTypesPutsAllFourBack) {
+  make_tables(std::string(kCurrentTables) + "table('ZVAHTBMSPEC', " + kFlagSpec + ", [])\n" +
+              "os.remove(os.path.join(folder, 'ZVAHATUKOD.DBF'))\n");
+  ASSERT_TRUE(run("OK_27DONUS", (source / "ZVAREFMAT.DBF").string()));
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"HT kod-ad veritabanı seçili dizinde yok!"});
+  EXPECT_TRUE(farm_unchanged()) << "three tables had been replaced; the restore put them back";
+}
+
+TEST_F(Conversion, Version28TakesTheFourTablesWhole) {
+  make_tables(std::string(kCurrentTables) + "table('ZVAHTBMSPEC', " + kFlagSpec + ", [])\n");
+  ASSERT_TRUE(run("OK_28DONUS", (source / "ZVAREFMAT.DBF").string()));
+  EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+  EXPECT_EQ(zeva::test::read_file(farm(kNutrientTable)), zeva::test::read_file(source / kNutrientTable));
+  EXPECT_EQ(read_back(farm(kMatrixTable), "['YM_ADI','AGIRLIK']"), "Buğday|1.0000\nKepek|1.0000\n");
+}
+
+TEST_F(Conversion, RestoreWithAFailureHalfWayKeepsTheFarmAsItWas) {
+  // A backup of the farm, then a change to the farm's matrix.
+  const fs::path backup = source;
+  for (const char* name : kFarmTables) fs::copy_file(farm(name), backup / name);
+  {
+    CRYPTDBSERVER m(farm(kMatrixTable), false, false);
+    m.NOENCRYPTKEYS();
+    m.go_top();
+    ASSERT_TRUE(m.FIELDPUT("YM_ADI", FieldValue(std::string("Değişti"))));
+    ASSERT_TRUE(m.commit());
+  }
+  for (const char* name : kFarmTables) before[name] = zeva::test::read_file(farm(name));
+
+  // The flag table's copy out of the backup fails, after the matrix and the
+  // nutrient table were replaced.
+  maint::table_copy_hooks().fail = [&](const fs::path& from) { return from == backup / kFlagTable; };
+  ASSERT_TRUE(run("OK_12DONUS", (backup / kMatrixTable).string()));
+  EXPECT_EQ(box_texts(), std::vector<std::string>{
+                             "Yedekli HTBS dosyası kopyalama başarısız!\r\n\r\nŞimdi yapılan değişikliği geriye alacağım..."});
+  EXPECT_TRUE(farm_unchanged());
+  EXPECT_EQ(notices, 0);
+  for (const char* name : kFarmTables) EXPECT_EQ(zeva::test::read_file(maint::work_folder() / name), before[name]);
+
+  maint::table_copy_hooks().fail = nullptr;
+  script->clear();
+  ASSERT_TRUE(run("OK_12DONUS", (backup / kMatrixTable).string()));
+  EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+  EXPECT_EQ(matrix_rows({"YM_ADI"}).front().front(), "Mısır");
+  EXPECT_EQ(zeva::test::read_file(farm(kFlagTable)), zeva::test::read_file(backup / kFlagTable));
+  EXPECT_TRUE(fs::is_empty(maint::work_folder()));
+}
+
+TEST_F(Conversion, SourcesThatAreRefused) {
+  const struct {
+    const char* method;
+    std::string path;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"OK_12DONUS", "", {}},
+      {"OK_12DONUS", "yedek/ZVAREFMAT.DBF", {}},
+      {"OK_12DONUS", (data_root() / kMatrixTable).string(), {"Program dizininden farklı bir dizin seçilmedi!"}},
+      {"OK_28DONUS", (maint::work_folder() / kMatrixTable).string(), {"Program dizininden farklı bir dizin seçilmedi!"}},
+      {"OK_25DONUS", (source / "MATNRC.DBF").string(), {"Seçili dizinde ZEVA_Mose 2.5 RM dosyası yok!"}},
+      {"OK_26DONUS", source.string(), {"Seçili dizinde ZEVA_Mose 2.6 RM dosyası yok!"}},
+  };
+  fs::create_directories(maint::work_folder());
+  for (const auto& c : cases) {
+    script->clear();
+    EXPECT_FALSE(run(c.method, c.path)) << c.path;
+    EXPECT_EQ(box_texts(), c.boxes) << c.path;
+  }
+  EXPECT_TRUE(farm_unchanged());
+}
+
+TEST_F(Conversion, ATableTheOtherProgramHoldsStopsTheRunBeforeAnyChange) {
+  make_tables(std::string(kCurrentTables) + "table('ZVAHTBMSPEC', " + kFlagSpec + ", [])\n");
+  DbfTable held;
+  ASSERT_TRUE(held.open(farm(kNutrientTable)));  // exclusive, as the formulation program opens it
+  ASSERT_TRUE(run("OK_28DONUS", (source / "ZVAREFMAT.DBF").string()));
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Veritabanı yedekleme işlemi başarısız..."});
+  held.close();
+  EXPECT_TRUE(farm_unchanged());
+}
+
+} // namespace
+} // namespace zeva::maint_test

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include "common/turkish_text.h"
+#include "maint_fixture.h"
+#include "platform/folders.h"
+#include "platform/table/dbf_table.h"
+#include "shared_tables/cipher_server.h"
+#include "shared_tables/farm_table.h"
+#include "shared_tables/reference_tables.h"
+#include "support/test_env.h"
+
+namespace zeva::maint_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> column(const fs::path& table, const char* field) {
+  std::vector<std::string> values;
+  DbfTable t;
+  if (!t.open(table, {true, true})) return values;
+  t.set_deleted_hidden(true);
+  for (t.go_top(); !t.eof(); t.skip()) values.push_back(trim(t.get_text(field)));
+  return values;
+}
+
+maint::FarmDetails details(const std::string& code) {
+  return {code, "Ayşe Yılmaz", "Köy yolu 3", "", "Bolu", "14100", "0374 1", "", "ayse@example.org"};
+}
+
+TEST_F(MaintTest, StartUpMakesTheUserAndFarmTablesAndAnEmptyFarmTableGetsTheBaseFarm) {
+  ASSERT_TRUE(maint::STATUSLAST());
+  EXPECT_EQ(fs::current_path(), prog());
+  maint::INITIALIZE();
+  EXPECT_TRUE(fs::exists(prog() / "KULLANICIID.DBF"));
+  EXPECT_TRUE(fs::exists(prog() / "KULLIDX.CDX"));
+  EXPECT_EQ(column(data_root() / kFarmTable, "OPERCODE"), std::vector<std::string>{"Temel"});
+  EXPECT_EQ(folder_set().SEARCHPATH.find("PDF_Data"), std::string::npos);
+
+  // A farm table emptied by hand gets the base farm back when the dialog lists it.
+  {
+    DbfTable t;
+    ASSERT_TRUE(t.open(data_root() / kFarmTable));
+    ASSERT_TRUE(t.zap());
+  }
+  bool opened = false;
+  EXPECT_EQ(maint::farm_list(&opened), std::vector<std::string>{"Temel"});
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(script->shown().empty());
+}
+
+TEST_F(MaintTest, NotInstalledAndSecondCopyEndTheStart) {
+  ASSERT_TRUE(write_setting("QENpath", "   "));
+  EXPECT_EQ(maint::start_program(), maint::StartOutcome::NotInstalled);
+  ASSERT_EQ(script->shown().size(), 1u);
+  EXPECT_EQ(script->shown()[0].title, "Hata...");
+  EXPECT_EQ(script->shown()[0].text,
+            "Program tam kurulu değil!\r\n\r\nÖnce CD/Flash Disk'ten ZVA_Tuvo12-setup.EXE ile programı kurunuz.");
+  script->clear();
+  // This process now holds the program's name: another start is a second copy.
+  EXPECT_EQ(maint::start_program(), maint::StartOutcome::AlreadyRunning);
+  ASSERT_EQ(script->shown().size(), 1u);
+  EXPECT_EQ(script->shown()[0].text, "ZEVA_Dav 1.2 programı sisteminizde halen çalışıyor.\r\nGörev çubuğunda olabilir!");
+  EXPECT_FALSE(fs::exists(prog() / "KULLANICIID.DBF"));
+}
+
+TEST_F(MaintTest, OpeningAFarmWithoutMatrixKeepsTheFormerFolderSet) {
+  install_and_open_base_farm();
+  const FolderSet before = folder_set();
+  fs::create_directories(data_root() / "OPERATIONS" / "Bos");
+  EXPECT_FALSE(maint::open_farm("Bos"));
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"ZVAREFMAT.DBF dosyası bulunamadı..!"});
+  EXPECT_EQ(folder_set().FARMFOLDER, before.FARMFOLDER);
+  EXPECT_EQ(folder_set().FARMCODE, "Temel");
+  EXPECT_EQ(folder_set().DATAFOLDER, before.DATAFOLDER);
+}
+
+TEST_F(MaintTest, NewFarmGetsItsRecordFoldersFeedCodesAndCopiesOfTheBaseTables) {
+  install_and_open_base_farm();
+  std::vector<std::string> status;
+  ASSERT_TRUE(maint::YENIISLETME(details("Kuzey-1"), nullptr, [&](const std::string& s) { status.push_back(s); }));
+
+  EXPECT_EQ(column(data_root() / kFarmTable, "OPERCODE"), (std::vector<std::string>{"Temel", "Kuzey-1"}));
+  EXPECT_EQ(column(data_root() / kFarmTable, "EMAIL").back(), "ayse@example.org");
+  const fs::path farm = data_root() / "OPERATIONS" / "Kuzey-1";
+  EXPECT_TRUE(fs::is_directory(farm / "Data"));
+  const FolderSet& f = folder_set();
+  EXPECT_EQ(f.FARMCODE, "Kuzey-1");
+  EXPECT_EQ(f.FARMFOLDER, farm);
+  EXPECT_EQ(f.DATAFOLDER, farm / "Data");
+  EXPECT_TRUE(f.MOREFARMS);
+  EXPECT_TRUE(maint::state().FARMOPEN);
+
+  // Its feed-code table with a unique index, empty.
+  EXPECT_TRUE(fs::exists(farm / "Kuzey-1X.CDX"));
+  EXPECT_TRUE(column(farm / "Kuzey-1.DBF", "FEED_KOD").empty());
+  // The four tables as the base farm has them, in the farm and in the backup root.
+  for (const char* name : {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTypeTable}) {
+    EXPECT_EQ(zeva::test::read_file(farm / name), zeva::test::read_file(data_root() / name)) << name;
+    EXPECT_EQ(zeva::test::read_file(kdata_dir() / "Kuzey-1" / name), zeva::test::read_file(data_root() / name)) << name;
+  }
+  ASSERT_EQ(status.size(), 4u);
+  EXPECT_EQ(status[0], (data_root() / kMatrixTable).string() + " DBF'ye ait dosya başarıyla kopyalandı...");
+  EXPECT_EQ(box_texts(), (std::vector<std::string>{
+                             "ZVAREFMAT.DBF dosyası başarıyla kopyalandı...", "ZVABMDESC.DBF dosyası başarıyla kopyalandı...",
+                             "ZVAHTBMSPEC.DBF dosyası başarıyla kopyalandı...",
+                             "ZVAHATUKOD.DBF dosyası başarıyla kopyalandı..."}));
+  EXPECT_EQ(script->shown()[0].title, "Bilgi...");
+
+  // A code that differs only in letter case is the same farm.
+  EXPECT_EQ(maint::check_new_farm_code("KUZEY-1"), maint::FarmCodeFault::Taken);
+}
+
+TEST_F(MaintTest, NewFarmWhoseBaseFarmLacksATableGetsTheOthers) {
+  install_and_open_base_farm();
+  fs::remove(data_root() / kFlagTable);
+  std::vector<std::string> status;
+  ASSERT_TRUE(maint::YENIISLETME(details("Guney"), nullptr, [&](const std::string& s) { status.push_back(s); }));
+  EXPECT_EQ(status[2], "ZVAHTBMSPEC.DBF DBF dosyası bulunamadı...");
+  EXPECT_FALSE(fs::exists(data_root() / "OPERATIONS" / "Guney" / kFlagTable));
+  EXPECT_TRUE(fs::exists(data_root() / "OPERATIONS" / "Guney" / kAnimalTypeTable));
+  ASSERT_EQ(script->shown().size(), 4u);
+  EXPECT_EQ(script->shown()[2].title, "Hata...");
+  EXPECT_EQ(script->shown()[2].text, "ZVAHTBMSPEC.DBF dosyası bulunamadı...");
+}
+
+TEST_F(MaintTest, BaseFarmDetailsAreWrittenButItsCodeStays) {
+  install_and_open_base_farm();
+  maint::FarmDetails d = details("Başka");
+  ASSERT_TRUE(maint::write_base_farm(d));
+  maint::FarmDetails read;
+  ASSERT_TRUE(maint::read_base_farm(&read));
+  EXPECT_EQ(read[0], "Temel");
+  EXPECT_EQ(read[1], "Ayşe Yılmaz");
+  EXPECT_EQ(read[8], "ayse@example.org");
+}
+
+TEST_F(MaintTest, FeedCodeTablesOfNewFarmsAndOfTheBaseFarm) {
+  install_and_open_base_farm();
+  const fs::path table = data_root() / "X.DBF";
+  ASSERT_TRUE(maint::CREAISLFKODDBF(table));
+  const std::string before = zeva::test::read_file(data_root() / "XX.CDX");
+  EXPECT_FALSE(before.empty());
+  ASSERT_TRUE(maint::CREAISLFKODDBF(table));  // both there: nothing changes
+  EXPECT_EQ(zeva::test::read_file(data_root() / "XX.CDX"), before);
+
+  fs::remove(data_root() / "ZVAFEEDKOD.DBF");
+  fs::remove(data_root() / "FEEDKODX.CDX");
+  ASSERT_TRUE(maint::CREATEMISLFKODDBF());
+  std::string out;
+  int rc = 0;
+  out = python("import dbfread\nfor r in dbfread.DBF(r'" + (data_root() / "ZVAFEEDKOD.DBF").string() +
+                   "', encoding='cp1254'): print(r['FEED_KOD'], r['DATA_FNAME'])",
+               &rc);
+  ASSERT_EQ(rc, 0) << out;
+  EXPECT_EQ(out, "ORNEK1 ORNEK1.QXD\nORNEK2 ORNEK2.QXD\nORNEK3 ORNEK3.QXD\nORNEK4 ORNEK4.QXD\nORNEK5 ORNEK5.QXD\n");
+  EXPECT_TRUE(fs::exists(data_root() / "FEEDKODX.CDX"));
+  EXPECT_TRUE(script->shown().empty());
+}
+
+} // namespace
+} // namespace zeva::maint_test

@@ -1,0 +1,152 @@
+#include "common/turkish_text.h"
+#include "maint_ui_fixture.h"
+#include "maintenance/backup.h"
+#include "maintenance/conversion.h"
+#include "maintenance/ui/dialogs.h"
+#include "platform/folders.h"
+#include "shared_tables/cipher_server.h"
+#include "shared_tables/reference_tables.h"
+
+namespace zeva::maint_ui_test {
+namespace {
+
+namespace fs = std::filesystem;
+using maint_ui::XQFDLGFORRMDONUS;
+using maint_ui::XQFOLDERDIALOGWINDOW;
+namespace id = maint_ui::menu_id;
+
+const char* const kFarmTables[] = {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTypeTable};
+
+std::string first_ingredient() {
+  CRYPTDBSERVER m(folder_set().FARMFOLDER / kMatrixTable, true, true);
+  m.NOENCRYPTKEYS();
+  m.go_top();
+  return trim(std::get<std::string>(m.FIELDGET("YM_ADI")));
+}
+
+void rename_first_ingredient(const std::string& name) {
+  CRYPTDBSERVER m(folder_set().FARMFOLDER / kMatrixTable, false, false);
+  m.NOENCRYPTKEYS();
+  m.go_top();
+  ASSERT_TRUE(m.FIELDPUT("YM_ADI", FieldValue(name)));
+  ASSERT_TRUE(m.commit());
+}
+
+TEST_F(MaintUiTest, BackupThroughTheMenuThenAFailedBackupKeepsTheFirst) {
+  auto shell = start_with_base_farm();
+  const fs::path target = zeva::test::fresh_dir("yedek");
+  files->answer(target);
+  on_modal<XQFOLDERDIALOGWINDOW>([&](XQFOLDERDIALOGWINDOW* d) {
+    EXPECT_EQ(d->windowTitle(), "Veri Tabanı (dBF) Yedekleme Servisi");
+    EXPECT_EQ(d->SLEYEDDIZ->text().toStdString(), (kdata_dir() / "VTYed_Tuvo12").string());
+    zeva::test::save_screenshot(d, "maint_XQFOLDERDIALOGWINDOW");
+    QTest::mouseClick(d->SLEYEDDIZ->OPB, Qt::LeftButton);  // the magnifier: the folder chooser
+    EXPECT_EQ(d->SLEYEDDIZ->text().toStdString(), target.string());
+    QTest::mouseClick(d->findChild<QPushButton*>("PBTAMAM"), Qt::LeftButton);
+  });
+  ASSERT_TRUE(shell->menu()->trigger(id::kBackup));
+  ASSERT_EQ(files->asked().size(), 1u);
+  EXPECT_EQ(files->asked()[0].title, "Tüm ZEVA Veritabanlarını Yedeklemek İstediğiniz Dizini Seçiniz:");
+  EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+  for (const char* name : {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTypeTable, "ZVAFEEDKOD.DBF"})
+    EXPECT_EQ(zeva::test::read_file(target / name), zeva::test::read_file(data_root() / name)) << name;
+  const std::string first = zeva::test::read_file(target / kMatrixTable);
+
+  rename_first_ingredient("Değişti");
+  maint::table_copy_hooks().fail = [](const fs::path& source) { return source.filename() == kAnimalTypeTable; };
+  on_modal<XQFOLDERDIALOGWINDOW>([&](XQFOLDERDIALOGWINDOW* d) {
+    d->SLEYEDDIZ->clear();
+    type(d->SLEYEDDIZ, QString::fromStdString(target.string()));
+    QTest::keyClick(d->SLEYEDDIZ, Qt::Key_Return);
+  });
+  ASSERT_TRUE(shell->menu()->trigger(id::kBackup));
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"ZVAHATUKOD.DBF veritabanı dosyasını yedekleme başarısız..."});
+  EXPECT_EQ(zeva::test::read_file(target / kMatrixTable), first) << "the earlier backup is whole";
+  for (QWidget* w : QApplication::topLevelWidgets())
+    EXPECT_TRUE(!qobject_cast<maint_ui::ALERT*>(w) || !w->isVisible()) << "the wait notice has gone";
+}
+
+TEST_F(MaintUiTest, RestoreThroughTheMenuWithAFailureHalfWay) {
+  auto shell = start_with_base_farm();
+  ASSERT_TRUE(maint::backup_farm(maint::default_backup_folder().string(), nullptr, {}));
+  rename_first_ingredient("Değişti");
+  std::map<std::string, std::string> changed;
+  for (const char* name : kFarmTables) changed[name] = zeva::test::read_file(data_root() / name);
+
+  auto confirm = [](bool shot) {
+    on_modal<XQFDLGFORRMDONUS>([shot](XQFDLGFORRMDONUS* d) {
+      EXPECT_EQ(d->windowTitle(), "Veritabanı Yedekli Dizini Seçiniz");
+      EXPECT_EQ(d->SLE_ORMAT->text().toStdString(), (kdata_dir() / "VTYed_Tuvo12" / "ZVAREFMAT.DBF").string());
+      if (shot) zeva::test::save_screenshot(d, "maint_XQFDLGFORRMDONUS");
+      QTest::mouseClick(d->findChild<QPushButton*>("PBTAMAM"), Qt::LeftButton);
+    });
+  };
+  // The nutrient table's copy back fails after the matrix was replaced.
+  maint::table_copy_hooks().fail = [](const fs::path& source) {
+    return source == kdata_dir() / "VTYed_Tuvo12" / kNutrientTable;
+  };
+  confirm(true);
+  ASSERT_TRUE(shell->menu()->trigger(id::kRestore));
+  EXPECT_EQ(box_texts(), std::vector<std::string>{
+                             "BM kontrol VT dosyası kopyalama başarısız!\r\n\r\nŞimdi yapılan değişikliği geri alacağım..."});
+  for (const char* name : kFarmTables) {
+    EXPECT_EQ(zeva::test::read_file(data_root() / name), changed[name]) << name;
+    EXPECT_EQ(zeva::test::read_file(maint::work_folder() / name), changed[name]) << "kept after a failure";
+  }
+
+  maint::table_copy_hooks().fail = nullptr;
+  script->clear();
+  confirm(false);
+  ASSERT_TRUE(shell->menu()->trigger(id::kRestore));
+  EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+  EXPECT_EQ(first_ingredient(), "Mısır");
+  EXPECT_TRUE(fs::is_empty(maint::work_folder()));
+}
+
+TEST_F(MaintUiTest, ConvertAVersion25DatabaseThroughTheMenu) {
+  auto shell = start_with_base_farm();
+  const fs::path source = zeva::test::fresh_dir("mose25");
+  std::string out;
+  ASSERT_EQ(zeva::test::run_capture({zeva::test::system_python(), "-c", R"(
+import dbf, sys
+t = dbf.Table(sys.argv[1] + '/MATNRC', 'KOD N(3,0); YM_ADI C(30); FIATI C(11); STOKDA L; KM C(11); HP C(11)',
+              dbf_type='db3', codepage='cp1254')
+t.open(dbf.READ_WRITE)
+t.append((0, 'BIRIM', '', False, '%', '%'))
+t.append((3, 'Yonca', '2.750', False, '91.0000', '17.0000'))
+t.close()
+)", source.string()}, &out), 0) << out;
+  files->answer(source);
+  on_modal<XQFDLGFORRMDONUS>([&](XQFDLGFORRMDONUS* d) {
+    EXPECT_EQ(d->SLE_ORMAT->text().toStdString(), (kdata_dir() / "RMD_Yed" / "MATNRC.DBF").string());
+    QTest::mouseClick(d->SLE_ORMAT->OPB, Qt::LeftButton);
+    EXPECT_EQ(d->SLE_ORMAT->text().toStdString(), (source / "MATNRC.DBF").string());
+    QTest::keyClick(d->SLE_ORMAT, Qt::Key_Return);
+  });
+  ASSERT_TRUE(shell->menu()->trigger(id::kConvert25));
+  EXPECT_EQ(files->asked().at(0).title, "Veritabanı Yedeklenmiş Dizini Seçiniz");
+  EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+  out.clear();
+  ASSERT_EQ(zeva::test::run_capture({zeva::test::system_python(), "-c", R"(
+import dbfread, sys
+for r in dbfread.DBF(sys.argv[1], encoding='cp1254'): print(r['KOD'], r['ABRRE'].strip(), r['UNIT'].strip())
+)", (data_root() / kNutrientTable).string()}, &out), 0) << out;
+  EXPECT_EQ(out, "1 AGIRLIK Kg/Kg\n2 KM %\n3 HP %\n");
+  EXPECT_EQ(first_ingredient(), "Yonca");
+}
+
+TEST_F(MaintUiTest, WaitNotice) {
+  auto shell = start_with_base_farm();
+  auto* notice = new maint_ui::ALERT(shell.get());
+  notice->show_centred();
+  EXPECT_EQ(notice->windowTitle(), "İşlem Mesajı...");
+  EXPECT_EQ(notice->FIXEDTEXT1->text(), "İşlemler Yürütülüyor. Lütfen bekleyiniz!");
+  zeva::test::save_screenshot(notice, "maint_ALERT");
+  notice->EXECMODAL();  // returns at once
+  notice->AMESS(QString());
+  EXPECT_TRUE(notice->FIXEDTEXT1->text().isEmpty());
+  notice->end_dialog(0);
+}
+
+} // namespace
+} // namespace zeva::maint_ui_test

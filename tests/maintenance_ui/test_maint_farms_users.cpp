@@ -1,0 +1,146 @@
+#include "common/turkish_text.h"
+#include "maint_ui_fixture.h"
+#include "maintenance/ui/dialogs.h"
+#include "platform/folders.h"
+#include "platform/table/dbf_table.h"
+#include "shared_tables/farm_table.h"
+#include "shared_tables/reference_tables.h"
+#include "shell/logon.h"
+#include "shell/ui/shell_dialogs.h"
+
+namespace zeva::maint_ui_test {
+namespace {
+
+namespace fs = std::filesystem;
+using maint_ui::ISLETME_DETAY_DLG;
+using maint_ui::OPOPENDLG;
+namespace id = maint_ui::menu_id;
+
+std::vector<std::string> farm_codes(const fs::path& root) {
+  std::vector<std::string> codes;
+  DbfTable t;
+  if (!t.open(root / kFarmTable, {true, true})) return codes;
+  for (t.go_top(); !t.eof(); t.skip()) codes.push_back(trim(t.get_text("OPERCODE")));
+  return codes;
+}
+
+void retype(QLineEdit* e, const QString& text) {
+  e->clear();
+  type(e, text);
+}
+
+TEST_F(MaintUiTest, NewFarmWithGoodAndBadCodes) {
+  auto shell = start_with_base_farm();
+  ASSERT_TRUE(maint::YENIISLETME({"kuzey", "Ali"}, nullptr, {}));
+  script->clear();
+  std::vector<std::vector<std::string>> boxes;
+  bool shot = false;
+  on_modal<ISLETME_DETAY_DLG>([&](ISLETME_DETAY_DLG* d) {
+    EXPECT_EQ(d->windowTitle(), "Yeni İşletme Aç");
+    QTest::mouseClick(d->findChild<QPushButton*>("PBTAMAM"), Qt::LeftButton);  // empty code: stays
+    EXPECT_FALSE(d->is_ended());
+    retype(d->SLE_ISL_KODU(), "Çiftlik-2");
+    QTest::mouseClick(d->findChild<QPushButton*>("PBTAMAM"), Qt::LeftButton);  // no producer: stays
+    EXPECT_FALSE(d->is_ended());
+    retype(d->SLE_ADSOYAD(), "Ayşe Yılmaz");
+    // Enter and the arrow keys move between the fields.
+    d->SLE_ADSOYAD()->setFocus();
+    QTest::keyClick(d->SLE_ADSOYAD(), Qt::Key_Return);
+    type(d->focusWidget(), "Köy yolu 3");
+    EXPECT_EQ(d->edits[2]->text(), "Köy yolu 3");
+    for (const char* bad : {"Temel", "temel", "KUZEY", "a b", "x/y", "çiftlik*"}) {
+      script->clear();
+      retype(d->SLE_ISL_KODU(), QString::fromUtf8(bad));
+      QTest::mouseClick(d->findChild<QPushButton*>("PBTAMAM"), Qt::LeftButton);
+      EXPECT_FALSE(d->is_ended()) << bad;
+      std::vector<std::string> shown;
+      for (const auto& b : script->shown()) shown.push_back(b.text);
+      boxes.push_back(shown);
+    }
+    retype(d->SLE_ISL_KODU(), "Çiftlik-2");
+    zeva::test::save_screenshot(d, "maint_ISLETME_DETAY_DLG");
+    shot = true;
+    QTest::mouseClick(d->findChild<QPushButton*>("PBTAMAM"), Qt::LeftButton);
+  });
+  ASSERT_TRUE(shell->menu()->trigger(id::kNew));
+  ASSERT_TRUE(shot);
+  const std::vector<std::string> taken{"Girilen işletme kodu mevcut!"}, malformed{maint::kMalformedFarmCode};
+  EXPECT_EQ(boxes, (std::vector<std::vector<std::string>>{taken, taken, taken, malformed, malformed, malformed}));
+  EXPECT_EQ(farm_codes(data_root()), (std::vector<std::string>{"Temel", "kuzey", "Çiftlik-2"}));
+  EXPECT_EQ(shell->windowTitle(), "ZEVA_Dav 1.2 - Çiftlik-2 İşletme Verileri");
+  EXPECT_EQ(folder_set().FARMFOLDER, data_root() / "OPERATIONS" / "Çiftlik-2");
+  EXPECT_TRUE(fs::exists(folder_set().FARMFOLDER / "Çiftlik-2X.CDX"));
+  EXPECT_TRUE(fs::exists(kdata_dir() / "Çiftlik-2" / kMatrixTable));
+  EXPECT_TRUE(shell->menu()->is_enabled(id::kBackup));
+  EXPECT_EQ(shell->status_text().toStdString(), (data_root() / kAnimalTypeTable).string() +
+                                                    " DBF'ye ait dosya başarıyla kopyalandı...");
+}
+
+TEST_F(MaintUiTest, BaseFarmDetailsKeepTheCode) {
+  auto shell = start_with_base_farm();
+  on_modal<ISLETME_DETAY_DLG>([](ISLETME_DETAY_DLG* d) {
+    EXPECT_EQ(d->windowTitle(), "Temel İşletme Bilgileri");
+    EXPECT_EQ(d->SLE_ISL_KODU()->text(), "Temel");
+    EXPECT_TRUE(d->SLE_ISL_KODU()->isReadOnly());
+    EXPECT_EQ(d->focusWidget(), d->SLE_ADSOYAD());
+    retype(d->SLE_ADSOYAD(), "Zeynep Kaya");
+    retype(d->edits[8], "zeynep@example.org");
+    zeva::test::save_screenshot(d, "maint_ISLETME_DETAY_DLG_base");
+    QTest::mouseClick(d->findChild<QPushButton*>("PBTAMAM"), Qt::LeftButton);
+  });
+  ASSERT_TRUE(shell->menu()->trigger(id::kBaseFarm));
+  maint::FarmDetails d;
+  ASSERT_TRUE(maint::read_base_farm(&d));
+  EXPECT_EQ(d[0], "Temel");
+  EXPECT_EQ(d[1], "Zeynep Kaya");
+  EXPECT_EQ(d[8], "zeynep@example.org");
+  EXPECT_TRUE(script->shown().empty());
+}
+
+TEST_F(MaintUiTest, AddAUserThenChangeTheLoggedOnUsersNameAndPassword) {
+  auto shell = start_with_base_farm();
+  auto fill = [](const char* current, const char* password, const char* name) {
+    on_modal<ui::NEWPASSWORDDIALOG>([=](ui::NEWPASSWORDDIALOG* d) {
+      type(d->CURRENTPASSWORDSLE, current);
+      EXPECT_TRUE(d->unlocked());
+      type(d->NEWPASSWORDSLE, password);
+      type(d->RETYPEPASSWORDSLE, password);
+      type(d->SLENEWUSER, QString::fromUtf8(name));
+      zeva::test::save_screenshot(d, "maint_NEWPASSWORDDIALOG");
+      QTest::mouseClick(d->findChild<QPushButton*>("PBTAMAM"), Qt::LeftButton);
+      EXPECT_TRUE(d->is_ended());
+    });
+  };
+  fill("mv57", "gizli", "Ayşe");
+  ASSERT_TRUE(shell->menu()->trigger(id::kAddUser));
+  fill("MV57", "yeni57", "Yönetici");
+  ASSERT_TRUE(shell->menu()->trigger(id::kChangeUser));
+  EXPECT_TRUE(script->shown().empty());
+  EXPECT_EQ(shell::state().CURRENTUSER, "YÖNETİCİ") << "the change follows the logged-on user";
+
+  // Both log on through the farm-open dialog; the old name is gone.
+  on_modal<OPOPENDLG>([](OPOPENDLG* d) {
+    EXPECT_EQ(d->CB_UNAME->count(), 2);
+    d->CB_UNAME->setCurrentText("AYŞE");
+    type(d->SLE_PWORD, "GİZLİ");
+    QTest::mouseClick(d->PBTAMAM_BUTTON, Qt::LeftButton);
+  });
+  ASSERT_TRUE(shell->ISLETMEAC());
+  EXPECT_EQ(shell::state().CURRENTUSER, "AYŞE");
+  shell::StartLogon users;
+  EXPECT_EQ(users.PBTAMAM(nullptr, "YÖNETİCİ", "yeni57"), shell::StartLogon::Verdict::Accepted);
+  shell::StartLogon old;
+  EXPECT_EQ(old.PBTAMAM(nullptr, "KOVR", "MV57"), shell::StartLogon::Verdict::Rejected);
+}
+
+TEST_F(MaintUiTest, UserCommandsNeedALogon) {
+  install();
+  ASSERT_TRUE(maint::STATUSLAST());
+  maint_ui::SSHELLWINDOW shell;
+  ASSERT_TRUE(shell.menu()->trigger(id::kChangeUser));
+  ASSERT_EQ(script->shown().size(), 1u);
+  EXPECT_EQ(script->shown()[0].title, "Hata...");
+}
+
+} // namespace
+} // namespace zeva::maint_ui_test
