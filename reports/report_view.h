@@ -32,6 +32,11 @@ struct ReportColumn {
   bool basic = false;        // in the final basis (possibly at level 0)
   double value = 0;          // share of the mix as a fraction; 0 when not basic
   double reduced_cost = 0;   // for a column that is not basic
+  // The cost the solve worked with when it ended, when it differs from the
+  // price: 0 after an end in phase 1 (no mix meets the limits). The unit cost
+  // and the entering prices are computed from it.
+  std::optional<double> cost;
+  double working_cost() const { return cost.value_or(price); }
 };
 
 // One row of the row list: the constraint rows (the formula's, then the copies

@@ -86,6 +86,7 @@ SolveView solve_view(const optimizer::SB_ROPTIMIZER& opt, const fm::Formula& for
     c.code = code_number(cols[k].code);
     c.name = cols[k].name;
     c.price = cols[k].price.value_or(0.0);
+    if (k < sol.working_cost.size()) c.cost = sol.working_cost[k];
     c.basic = k < sol.basic.size() && sol.basic[k];
     c.value = c.basic && k < sol.x.size() ? sol.x[k] : 0.0;
     c.reduced_cost = k < sol.reduced_cost.size() ? sol.reduced_cost[k] : 0.0;

@@ -169,7 +169,7 @@ void DetailedWriter::not_chosen() {
   for (const ReportColumn& c : v_.columns) {
     if (c.basic) continue;
     double a = std::fabs(c.reduced_cost);
-    std::string h = formula::entering_price_text(MROUND(c.price - a, 3), 10);
+    std::string h = formula::entering_price_text(MROUND(c.working_cost() - a, 3), 10);
     out_.line(blanks(10) + right(code_text(c.code), 3) + " " + left(c.name, 25) + " " + num(c.price, 11, 3) + " " +
               num(-a, 11, 3) + " " + h);
   }
@@ -347,7 +347,7 @@ ReportText DetailedWriter::build() {
     X_.push_back(c.basic ? c.value : 0.0);
     if (c.basic) {
       ++basic_;
-      if (c.value != 0) cost_ += c.price * c.value;
+      if (c.value != 0) cost_ += c.working_cost() * c.value;
     }
   }
   title();

@@ -2,6 +2,8 @@
 // not reach, the summary's PDF hand-over, failures, and reading reports back.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -78,12 +80,13 @@ TEST(ReportText, ReportsAreReadBackFromUtf8OrWindows1254WithEitherLineEnd) {
 }
 
 // A two-column view: one column chosen, one left out, for the report lines that
-// depend on single figures.
-SolveView two_columns(double reduced_cost, double shadow) {
+// depend on single figures. `cost`: the costs the solve ended with, when they
+// are not the prices (0 after an end in phase 1).
+SolveView two_columns(double reduced_cost, double shadow, std::optional<double> cost = std::nullopt) {
   SolveView v;
-  v.optimum = true;
+  v.optimum = !cost;
   v.params = test::params(1, 0, "$", "Ton");
-  v.columns = {{1, "A", 2.0, true, 1.0, 0}, {2, "B", 3.0, false, 0.0, reduced_cost}, {3, "C", 1.0, true, 0.0, 0}};
+  v.columns = {{1, "A", 2.0, true, 1.0, 0, cost}, {2, "B", 3.0, false, 0.0, reduced_cost, cost}, {3, "C", 1.0, true, 0.0, 0, cost}};
   ReportRow w;
   w.name = "AGIRLIK";
   w.code = 1;
@@ -104,18 +107,24 @@ std::string line_with(const ReportText& t, const std::string& start) {
   return "";
 }
 
+// After an end in phase 1 the costs are 0: so are the unit cost and, at most, the
+// highest prices, whatever the columns' prices.
 TEST(DetailedReport, PriceAndShadowTextsAtTheirEdges) {
   const struct {
     double reduced, shadow;
+    std::optional<double> cost;
     const char* highest;
     const char* shadow_text;
+    const char* unit_cost;
   } cases[] = {
-      {-3.0, -0.00004, "     0.000", "     0.0000"},
-      {4.5, -0.5, "   < 0.000", "   < 0.0000"},
-      {-1.25, 2.5, "     1.750", "     2.5000"},
+      {-3.0, -0.00004, std::nullopt, "     0.000", "     0.0000", "2.000"},
+      {4.5, -0.5, std::nullopt, "   < 0.000", "   < 0.0000", "2.000"},
+      {-1.25, 2.5, std::nullopt, "     1.750", "     2.5000", "2.000"},
+      {-1.25, 2.5, 0.0, "   < 0.000", "     2.5000", "0.000"},
+      {0.0, -0.5, 0.0, "     0.000", "   < 0.0000", "0.000"},
   };
   for (const auto& c : cases) {
-    ReportText t = detailed_report(two_columns(c.reduced, c.shadow), {"01/02/2026", "08:00:00"});
+    ReportText t = detailed_report(two_columns(c.reduced, c.shadow, c.cost), {"01/02/2026", "08:00:00"});
     std::string b = line_with(t, "            2 B");
     ASSERT_FALSE(b.empty());
     EXPECT_EQ(b.substr(52, 11), num(-std::fabs(c.reduced), 11, 3));
@@ -123,7 +132,7 @@ TEST(DetailedReport, PriceAndShadowTextsAtTheirEdges) {
     EXPECT_EQ(line_with(t, "            1 AGIRLIK").substr(73, 11), c.shadow_text);
     // A column basic at level 0 is in neither list.
     EXPECT_TRUE(line_with(t, "            3 C").empty());
-    EXPECT_NE(line_with(t, "        § MALİYET DURUMU: Birim Maliyet = 2.000 $/Ton"), "");
+    EXPECT_NE(line_with(t, std::string("        § MALİYET DURUMU: Birim Maliyet = ") + c.unit_cost + " $/Ton"), "");
   }
 }
 

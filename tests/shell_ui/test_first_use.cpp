@@ -16,6 +16,7 @@
 
 #include "common/report_file.h"
 #include "formula/formula_model.h"
+#include "formula/text_util.h"
 #include "reports/pdf_report.h"
 #include "reports/sb_reporter.h"
 #include "reports/ui/pad_host.h"
@@ -198,6 +199,68 @@ TEST_F(FirstUse, MixerCapacityOfADamagedFileIsResetBeforeTheReport) {
   ASSERT_NE(total, std::string::npos) << report;
   const std::string line = report.substr(total, report.find('\n', total) - total);
   EXPECT_NE(line.find("100.000    1000.00"), std::string::npos) << line;
+}
+
+// A formula that cannot be met: the detailed report and the result columns show
+// the figures of the last basis of phase 1, whose costs are all 0: a cost of 0,
+// entering prices that cannot be above 0, the phase-1 shadow prices and the
+// broken limit marked.
+TEST_F(FirstUse, InfeasibleSolveShowsThePhaseOneFigures) {
+  const fs::path file = example();
+  ASSERT_TRUE(sm().DOOPENFILE_SB(file.string()));
+  const long hp = formula::sb().find_constraint("HP");
+  ASSERT_GE(hp, 0);
+  formula::sb().ACFBMGIR[std::size_t(hp)][formula::BMLLIMIT] = "     97.000";  // no ingredient holds 97 % protein
+  formula::sb().LFBMDEG = true;
+  ASSERT_TRUE(sm().KAYDET());
+  sm().CLOSEDATA();
+
+  auto shell = ui::open_shell({"ZEVA_Tuvo12", file.string()});
+  on_modal<ui::KYPARMGIR_WIN_SB>([](ui::KYPARMGIR_WIN_SB* d) { QTest::mouseClick(d->PB_TAMAM, Qt::LeftButton); });
+  ASSERT_TRUE(shell->menu()->trigger(shell::sb_id::kSolve));
+  QApplication::processEvents();
+  EXPECT_EQ(formula::sb().CSBOPTI, "H");
+  EXPECT_EQ(formula::sb().NFCMALIYETI, 0.0);
+  ui::PADWIN* pad = last_pad(*shell);
+  ASSERT_NE(pad, nullptr);
+  std::istringstream report(pad->plain_text());
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(report, l);) lines.push_back(l);
+  auto line_with = [&](const std::string& text) {
+    for (const std::string& l : lines)
+      if (l.find(text) != std::string::npos) return l;
+    return std::string();
+  };
+  EXPECT_NE(line_with("Optimum Çözüm Bulunamadı."), "");
+  EXPECT_NE(line_with("Birim Maliyet = 0.000 Krş/Kg"), "") << line_with("Birim Maliyet");
+  // Every left-out ingredient's highest price (the last column of block b).
+  bool in_b = false;
+  int left_out = 0;
+  for (const std::string& l : lines) {
+    if (l.find("b) Seçilmeyen Yem Maddeleri:") != std::string::npos) in_b = true;
+    if (!in_b || l.find(" Azami**") != std::string::npos) continue;
+    if (l.find("§ SINIRLIKLAR:") != std::string::npos) break;
+    const QString q = QString::fromStdString(l);
+    if (!q.mid(10, 3).trimmed().toInt()) continue;
+    ++left_out;
+    const QString highest = q.mid(q.size() >= 75 ? 64 : 0, 10).trimmed();
+    EXPECT_TRUE(highest == "< 0.000" || highest == "0.000") << l;
+  }
+  EXPECT_GT(left_out, 0);
+  const std::string hp_line = line_with("HP,%");
+  ASSERT_GE(hp_line.size(), 14u);
+  EXPECT_EQ(hp_line[13], '*') << hp_line;
+
+  // The same figures in the formula's result columns.
+  for (const formula::Row& r : formula::sb().ACFYMGIR) {
+    const std::string price = formula::trim(r[formula::YMAZFIAT]);
+    EXPECT_TRUE(price.empty() || price == "< 0.000" || price == "0.000") << r[formula::YMNAME] << ": " << price;
+  }
+  const std::string hp_value = formula::sb().ACFBMGIR[std::size_t(hp)][formula::BMACOZUM];
+  EXPECT_EQ(formula::trim(hp_value).front(), '*') << hp_value;
+  // The phase-1 shadow price of the broken minimum: raising the protein a mix
+  // can reach is what phase 1 pays for, so the price is below 0.
+  EXPECT_EQ(formula::trim(formula::sb().ACFBMGIR[std::size_t(hp)][formula::BMSPRICE]), "< 0.0000");
 }
 
 // New asks about the open formula's unsaved changes before it writes anything.
