@@ -2,8 +2,10 @@
 
 #include "platform/cp1254.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 
 namespace zeva {
 
@@ -44,9 +46,16 @@ long long utf8_len(std::string_view s) { return static_cast<long long>(utf8_leng
 
 }  // namespace
 
+// A filter is a line a user types: longer texts, or deeper nesting (which the
+// parser, the evaluation and the tree's destruction each take as stack depth),
+// are refused when read.
+constexpr std::size_t kMaxFilterLength = 4096;
+constexpr int kMaxFilterDepth = 256;
+
 struct FilterExpr::Node {
   Op op = Op::Literal;
   Type type = Type::Any;
+  int height = 1;        // levels of the tree below and including this node
   Usual value;           // Literal
   std::size_t field = 0; // Field: 0-based position
   Fn fn = Fn::Upper;     // Call
@@ -67,7 +76,11 @@ struct Token {
 
 class Parser {
 public:
-  Parser(std::string_view src, const std::vector<FieldDesc>& fields) : src_(src), fields_(fields) { next(); }
+  Parser(std::string_view src, const std::vector<FieldDesc>& fields) : src_(src), fields_(fields) {
+    if (src_.size() > kMaxFilterLength)
+      fail("the filter is longer than " + std::to_string(kMaxFilterLength) + " characters", kMaxFilterLength);
+    next();
+  }
 
   NodeP parse_all() {
     NodeP n = parse_or();
@@ -79,7 +92,8 @@ public:
 
 private:
   [[noreturn]] void fail(const std::string& what, std::size_t pos) const {
-    throw FilterSyntaxError("filter \"" + std::string(src_) + "\": " + what + " at position " + std::to_string(pos + 1));
+    const std::string shown = src_.size() > 80 ? std::string(src_.substr(0, 77)) + "..." : std::string(src_);
+    throw FilterSyntaxError("filter \"" + shown + "\": " + what + " at position " + std::to_string(pos + 1));
   }
 
   void next() {
@@ -102,7 +116,9 @@ private:
       }
       tok_.kind = Token::Number;
       tok_.text = std::string(src_.substr(i_, j - i_));
-      tok_.number = std::stod(tok_.text);
+      char* end = nullptr;
+      tok_.number = std::strtod(tok_.text.c_str(), &end);
+      if (!std::isfinite(tok_.number)) fail("a number is too large", i_);
       i_ = j;
       return;
     }
@@ -167,13 +183,24 @@ private:
     next();
   }
 
-  static NodeP make(Op op, Type type, std::vector<NodeP> args) {
+  NodeP make(Op op, Type type, std::vector<NodeP> args) const {
     auto n = std::make_shared<FilterExpr::Node>();
     n->op = op;
     n->type = type;
+    for (const NodeP& a : args) n->height = std::max(n->height, a->height + 1);
+    if (n->height > kMaxFilterDepth) fail("the filter is nested too deeply", tok_.pos);
     n->args = std::move(args);
     return n;
   }
+
+  // Counts the parser's own recursion (parentheses, signs, .NOT., arguments).
+  struct Deeper {
+    explicit Deeper(const Parser& p) : p_(p) {
+      if (++p_.depth_ > kMaxFilterDepth) p_.fail("the filter is nested too deeply", p_.tok_.pos);
+    }
+    ~Deeper() { --p_.depth_; }
+    const Parser& p_;
+  };
 
   void need(const NodeP& n, Type t, const char* what, std::size_t pos) const {
     if (n->type != t && n->type != Type::Any)
@@ -181,6 +208,7 @@ private:
   }
 
   NodeP parse_or() {
+    Deeper deeper(*this);
     NodeP l = parse_and();
     while (is(".OR.")) {
       const std::size_t p = tok_.pos;
@@ -208,6 +236,7 @@ private:
 
   NodeP parse_not() {
     if (is(".NOT.") || is("!")) {
+      Deeper deeper(*this);
       const std::size_t p = tok_.pos;
       next();
       NodeP a = parse_not();
@@ -281,6 +310,7 @@ private:
 
   NodeP parse_unary() {
     if (is("-") || is("+")) {
+      Deeper deeper(*this);
       const bool neg = is("-");
       const std::size_t p = tok_.pos;
       next();
@@ -375,6 +405,7 @@ private:
   const std::vector<FieldDesc>& fields_;
   std::size_t i_ = 0;
   Token tok_;
+  mutable int depth_ = 0;
 };
 
 [[noreturn]] void eval_fail(const std::string& what) { throw FilterEvalError("filter: " + what); }
@@ -387,6 +418,18 @@ const std::string& as_text(const Usual& u, const char* what) {
 double as_num(const Usual& u, const char* what) {
   if (const auto* d = std::get_if<double>(&u)) return *d;
   eval_fail(std::string(what) + " needs a number");
+}
+
+// Days of 0001-01-01 and 9999-12-31 (since 1970-01-01): the dates a table holds.
+const double kFirstDay = Date::from_ymd(1, 1, 1).days();
+const double kLastDay = Date::from_ymd(9999, 12, 31).days();
+
+// A count for SUBSTR, LEFT and RIGHT: whole, and held within what a text can have.
+long long as_count(const Usual& u, const char* what) {
+  double v = std::trunc(as_num(u, what));
+  if (std::isnan(v)) eval_fail(std::string(what) + " needs a number");
+  constexpr double kBound = 1e15;
+  return static_cast<long long>(std::clamp(v, -kBound, kBound));
 }
 
 bool as_logic(const Usual& u, const char* what) {
@@ -426,8 +469,12 @@ Usual eval(const FilterExpr::Node& n, const Row& row) {
       if (is_number(l) && is_number(r)) return plus ? std::get<double>(l) + std::get<double>(r) : std::get<double>(l) - std::get<double>(r);
       if (plus && is_text(l) && is_text(r)) return std::get<std::string>(l) + std::get<std::string>(r);
       if (is_date(l) && is_number(r)) {
-        const auto k = static_cast<std::int32_t>(std::get<double>(r));
-        return plus ? std::get<Date>(l) + k : std::get<Date>(l) - k;
+        const Date d = std::get<Date>(l);
+        if (d.empty()) return d;
+        const double k = std::get<double>(r);
+        const double days = plus ? double(d.days()) + std::trunc(k) : double(d.days()) - std::trunc(k);
+        if (!(days >= kFirstDay && days <= kLastDay)) eval_fail("the date is out of range");
+        return Date::from_days(static_cast<std::int32_t>(days));
       }
       if (!plus && is_date(l) && is_date(r)) return static_cast<double>(std::get<Date>(l) - std::get<Date>(r));
       eval_fail("wrong types for + or -");
@@ -467,23 +514,23 @@ Usual eval(const FilterExpr::Node& n, const Row& row) {
           return p == std::string::npos ? std::string() : s.substr(p, s.find_last_not_of(' ') - p + 1);
         }
         case Fn::Substr: {
-          long long start = static_cast<long long>(as_num(a[1], "SUBSTR()"));
+          long long start = as_count(a[1], "SUBSTR()");
           const long long len = utf8_len(s);
           if (start < 0) start = len + start + 1;
           if (start < 1) start = 1;
           if (start > len) return std::string();
           const std::size_t from = utf8_offset(s, start - 1);
           if (a.size() < 3) return s.substr(from);
-          const long long count = static_cast<long long>(as_num(a[2], "SUBSTR()"));
+          const long long count = as_count(a[2], "SUBSTR()");
           if (count <= 0) return std::string();
           return s.substr(from, utf8_offset(std::string_view(s).substr(from), count));
         }
         case Fn::Left: {
-          const long long count = static_cast<long long>(as_num(a[1], "LEFT()"));
+          const long long count = as_count(a[1], "LEFT()");
           return count <= 0 ? std::string() : s.substr(0, utf8_offset(s, count));
         }
         case Fn::Right: {
-          const long long count = static_cast<long long>(as_num(a[1], "RIGHT()"));
+          const long long count = as_count(a[1], "RIGHT()");
           const long long len = utf8_len(s);
           if (count <= 0) return std::string();
           return count >= len ? s : s.substr(utf8_offset(s, len - count));

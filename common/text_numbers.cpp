@@ -209,4 +209,10 @@ bool is_text_number(std::string_view text) {
   return digit;
 }
 
+std::optional<int> whole_number_in(double value, int lo, int hi) {
+  const double whole = std::trunc(value);
+  if (!(whole >= double(lo) && whole <= double(hi))) return std::nullopt;
+  return static_cast<int>(whole);
+}
+
 } // namespace zeva

@@ -2,6 +2,7 @@
 // Text numbers: numbers held as right-aligned text, normally 11 characters
 // wide, with "." as the decimal point. Typed entries are normalised with the
 // SDAYA family; computed figures go through MROUND.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,5 +53,10 @@ double text_to_number(std::string_view text);
 // True when the text is a text number: blanks, an optional minus sign, digits
 // and at most one point, with at least one digit.
 bool is_text_number(std::string_view text);
+
+// A number read from a table as a whole number (cut toward zero) when it lies
+// in [lo, hi]; nullopt for anything else (NaN, 1e99): a code out of range is a
+// damaged field, never converted blindly.
+std::optional<int> whole_number_in(double value, int lo, int hi);
 
 } // namespace zeva

@@ -88,6 +88,19 @@ private:
     return 0;
   }
 
+  // A row code as the 3-digit field holds it; anything else (1e99 in a wider
+  // field of another writer) refuses the file as damaged.
+  bool read_code(const char* field, const std::string& name, int* code) {
+    const double v = t_.get_number(field);
+    const std::optional<int> c = whole_number_in(v, -99, 999);
+    if (!c) {
+      ERRMESS(o_.owner, "\"" + name + "\" satırının kodu (" + field + ") geçersiz! Veri dosyası bozuk, okunamadı.");
+      return false;
+    }
+    *code = *c;
+    return true;
+  }
+
   // ---- ingredient rows ----
 
   bool YMVERIOKU() {
@@ -100,7 +113,8 @@ private:
       if (name.empty()) continue;
       f_.ACFYMNAME.push_back(name);
       f_.ALFYMSTK.push_back(has_stk ? t_.get_logical("YMSTOKVY") : true);
-      int code = has_kod ? int(t_.get_number("YMKOD")) : 0;
+      int code = 0;
+      if (has_kod && !read_code("YMKOD", name, &code)) return false;
       if (code <= 0) code = int(YMKODBUL(name));
       if (code == 0) {
         ERRMESS(o_.owner, "\"" + name + "\" yem maddesi referans matrisinde bulunamadı! Veri dosyası okunamadı.");
@@ -135,7 +149,8 @@ private:
     for (t_.go_top(); !t_.eof(); t_.skip()) {
       std::string name = trim(text("BMADI"));
       if (name.empty()) continue;
-      int code = has_kod ? int(t_.get_number("BMKOD")) : 0;
+      int code = 0;
+      if (has_kod && !read_code("BMKOD", name, &code)) return false;
       if (code == 0 && !(is_ratio_name(name) || is_group_name(name) || is_combination_name(name))) {
         code = int(BMKODBUL(name));
         // Older names of the weight and dry-matter rows, renamed below.

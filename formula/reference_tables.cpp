@@ -4,6 +4,7 @@
 // themselves) and closed again before the loader returns.
 #include "formula/reference_data.h"
 
+#include "common/text_numbers.h"
 #include "shared_tables/openers.h"
 #include "formula/text_util.h"
 
@@ -47,7 +48,7 @@ bool default_load_reference_matrix(ReferenceMatrix& out) {
   for (rm.go_top(); !rm.eof(); rm.skip()) {
     if (rm.deleted()) continue;
     ReferenceIngredient r;
-    r.KOD = int(as_number(rm.FIELDGET("KOD")));
+    r.KOD = whole_number_in(as_number(rm.FIELDGET("KOD")), 0, 999).value_or(0);  // out of range: no code
     r.YM_ADI = trim(as_text(rm.FIELDGET("YM_ADI")));
     r.FIATI = as_text(rm.FIELDGET("FIATI"));
     r.STOKDA = as_logical(rm.FIELDGET("STOKDA"));
@@ -65,7 +66,7 @@ bool default_load_nutrient_definitions(NutrientDefinitions& out) {
   for (bm.go_top(); !bm.eof(); bm.skip()) {
     if (bm.deleted()) continue;  // as the matrix fields were built
     NutrientDefinition d;
-    d.KOD = int(bm.get_number("KOD"));
+    d.KOD = whole_number_in(bm.get_number("KOD"), 0, 999).value_or(0);
     d.ABRRE = trim(bm.get_text("ABRRE"));
     d.UNIT = bm.get_text("UNIT");
     out.push_back(std::move(d));

@@ -8,6 +8,7 @@
 #include "common/file_functions.h"
 #include "common/folder_set.h"
 #include "common/messages.h"
+#include "common/text_numbers.h"
 #include "shared_tables/openers.h"
 #include "common/turkish_text.h"
 #include "shell/single_mix.h"
@@ -204,7 +205,7 @@ std::vector<std::pair<std::string, int>> animal_type_list() {
   list.emplace_back("< Hayvan türü seçiniz >", 0);
   DBSERVERR& t = *servers().HTKSERVER;
   for (t.go_top(); !t.eof(); t.skip())
-    if (!t.deleted()) list.emplace_back(trim(t.get_text("HTNAME")), static_cast<int>(t.get_number("KOD")));
+    if (!t.deleted()) list.emplace_back(trim(t.get_text("HTNAME")), whole_number_in(t.get_number("KOD"), 0, 999).value_or(0));
   t.close();
   servers().HTKSERVER.reset();
   return list;

@@ -7,6 +7,7 @@
 #include "common/file_functions.h"
 #include "common/folder_set.h"
 #include "common/messages.h"
+#include "common/text_numbers.h"
 #include "shared_tables/openers.h"
 #include "common/turkish_text.h"
 #include "formula/data_file.h"
@@ -294,7 +295,7 @@ void SingleMix::GETBMFROMHTBS() {
     const std::string abbr = trim(t.get_text("ABRRE"));
     if (abbr.empty() || std::find(names.begin(), names.end(), abbr) != names.end()) continue;
     names.push_back(abbr);
-    codes.push_back(static_cast<int>(t.get_number("KOD")));
+    codes.push_back(whole_number_in(t.get_number("KOD"), 0, 999).value_or(0));
   }
   t.close();
   servers().HTBMSSERVER.reset();

@@ -187,11 +187,17 @@ struct StrNode : KeyExpr::Node {
   NodePtr a;
   int decimals = 0;
   void chars(const char* rec, std::string& out) const override {
-    char buf[64];
-    double v = a->number(rec);
-    int n = std::snprintf(buf, sizeof buf, "%*.*f", length, decimals, v);
-    if (n < 0 || n > length) out.append(size_t(length), '*');
-    else out.append(buf, size_t(n));
+    // Widths go up to 240 and a double may print 309 digits: measure first.
+    const double v = a->number(rec);
+    const int n = std::snprintf(nullptr, 0, "%*.*f", length, decimals, v);
+    if (n < 0 || n > length) {
+      out.append(size_t(length), '*');
+      return;
+    }
+    const size_t at = out.size();
+    out.resize(at + size_t(n) + 1);
+    std::snprintf(out.data() + at, size_t(n) + 1, "%*.*f", length, decimals, v);
+    out.resize(at + size_t(n));
   }
 };
 
@@ -402,7 +408,9 @@ struct Reader {
     unsigned dmask = p[18], tmask = p[19];
     unsigned rbits = p[20], dbits = p[21], tbits = p[22], nbytes = p[23];
     if (n == 0) return true;
-    if (nbytes < 1 || nbytes > 8 || rbits + dbits + tbits > nbytes * 8 || rbits > 32 ||
+    // Duplicate and trailing counts have one-byte masks: more than 8 bits for
+    // either is a damaged page (and would shift the entry by 64 below).
+    if (nbytes < 1 || nbytes > 8 || rbits + dbits + tbits > nbytes * 8 || rbits > 32 || dbits > 8 || tbits > 8 ||
         std::uint64_t(n) * nbytes > kLeafData) {
       err = "yaprak sayfa başlığı bozuk";
       return false;

@@ -101,6 +101,18 @@ void today(unsigned char* ymd) {
   ymd[2] = static_cast<unsigned char>(tm.tm_mday);
 }
 
+// Types whose bytes we interpret have a fixed width: a field of another length
+// is a damaged header (its reader would take bytes of the next field, or read
+// past the record). Other types are read as text of any length.
+bool length_fits_type(const FieldSpec& s) {
+  switch (s.type) {
+  case 'L': return s.length == 1;
+  case 'D': return s.length == 8;
+  case 'I': return s.length == 4;
+  default: return true;
+  }
+}
+
 bool valid_date(const TableDate& d) {
   if (d.empty()) return true;
   if (d.year < 1 || d.year > 9999 || d.month < 1 || d.month > 12 || d.day < 1) return false;
@@ -228,8 +240,7 @@ struct DbfTable::Impl {
         s.decimals = 0;
       }
       if (s.name.empty() || s.length <= 0) return fail(TableError::Corrupt, "alan tanımı bozuk");
-      if ((s.type == 'L' && s.length != 1) || (s.type == 'D' && s.length != 8))
-        return fail(TableError::Corrupt, "alan uzunluğu bozuk: " + s.name);
+      if (!length_fits_type(s)) return fail(TableError::Corrupt, "alan uzunluğu bozuk: " + s.name);
       cdx::FieldRef r{s.name, s.type, offset, s.length, s.decimals};
       offset += s.length;
       by_name.emplace(upper_ascii(s.name), int(structure.size()) + 1);

@@ -110,6 +110,10 @@ std::string write(const Document& doc) {
 
 namespace {
 
+// Deeper nesting is no document of ours or of a word processor: refused
+// rather than kept in memory level by level.
+constexpr std::size_t kMaxGroupDepth = 1000;
+
 struct State {
   Run format;
   int font = 0;
@@ -132,7 +136,7 @@ struct Reader {
   int pending_skip = 0;
   char16_t high_surrogate = 0;
 
-  void add_text(const std::string& utf8) {
+  void add_text(std::string_view utf8) {
     if (st.skip || utf8.empty()) return;
     if (st.fonttbl) {
       for (char ch : utf8) {
@@ -147,17 +151,20 @@ struct Reader {
       }
       return;
     }
-    Run f = st.format;
-    if (auto it = font_names.find(st.font); it != font_names.end()) f.font = it->second;
+    // Text joins the last run when the format is the same; compared field by
+    // field, never by copying the run (its text grows with the file).
+    const auto named = font_names.find(st.font);
+    const std::string& font = named != font_names.end() ? named->second : st.format.font;
     if (!para.runs.empty()) {
       Run& last = para.runs.back();
-      Run probe = last;
-      probe.text = f.text;
-      if (probe == f) {
+      if (last.font == font && last.half_points == st.format.half_points && last.bold == st.format.bold &&
+          last.italic == st.format.italic && last.underline == st.format.underline) {
         last.text += utf8;
         return;
       }
     }
+    Run f = st.format;
+    f.font = font;
     f.text = utf8;
     para.runs.push_back(std::move(f));
   }
@@ -167,9 +174,13 @@ struct Reader {
       --pending_skip;
       return;
     }
+    if (b < 128) {
+      const char c = char(b);
+      add_text(std::string_view(&c, 1));
+      return;
+    }
     std::string utf8;
-    if (b < 128) utf8 += char(b);
-    else append_utf8(utf8, cp1254_code_point(b));
+    append_utf8(utf8, cp1254_code_point(b));
     add_text(utf8);
   }
 
@@ -265,6 +276,7 @@ struct Reader {
       const char c = s[pos];
       if (c == '{') {
         ++pos;
+        if (stack.size() >= kMaxGroupDepth) return false;
         stack.push_back(st);
         if (s.substr(pos, 2) == "\\*") st.skip = true;
       } else if (c == '}') {
@@ -318,6 +330,14 @@ struct Reader {
         }
       } else if (c == '\r' || c == '\n') {
         ++pos;
+      } else if (pending_skip == 0 && static_cast<unsigned char>(c) < 128) {
+        // Plain ASCII text up to the next control character, in one piece.
+        size_t end = pos + 1;
+        while (end < s.size() && static_cast<unsigned char>(s[end]) < 128 && s[end] != '\\' && s[end] != '{' &&
+               s[end] != '}' && s[end] != '\r' && s[end] != '\n')
+          ++end;
+        add_text(s.substr(pos, end - pos));
+        pos = end;
       } else {
         add_byte(static_cast<unsigned char>(c));
         ++pos;

@@ -41,7 +41,8 @@ std::string write(const Document& doc);
 
 // Reads an RTF text. Unknown control words and destinations ({\*...}, pictures,
 // colour and style tables) are skipped; false (and *doc as far as read) when
-// the text does not start with "{\rtf" or its groups do not balance.
+// the text does not start with "{\rtf", its groups do not balance or nest more
+// than 1000 deep. Time is linear in the length of the text.
 bool read(std::string_view rtf, Document* doc);
 
 } // namespace zeva::rtf

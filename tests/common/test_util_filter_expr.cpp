@@ -97,3 +97,47 @@ TEST(FilterExpr, RowValuesOfAnotherTypeRaiseAnError) {
   EXPECT_THROW(e.test(odd), FilterEvalError);
   EXPECT_THROW(FilterExpr::compile("KOD / (KOD - 7) > 1", kFields).test(kRow), FilterEvalError);
 }
+
+TEST(FilterExpr, DeepAndLongTextsAreRefusedNotOverflowed) {
+  auto repeat = [](const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+  };
+  struct Case {
+    std::string text;
+    const char* message_part;
+  } cases[] = {
+      {repeat("(", 10000) + "KOD = 7" + repeat(")", 10000), "longer than 4096"},
+      {repeat(".NOT. ", 100000) + "STK", "longer than 4096"},
+      {repeat("-", 100000) + "KOD < 0", "longer than 4096"},
+      {repeat("(", 300) + "KOD = 7" + repeat(")", 300), "nested too deeply"},
+      {repeat(".NOT. ", 300) + "STK", "nested too deeply"},
+      {repeat("-", 1000) + "KOD < 0", "nested too deeply"},
+      {"KOD" + repeat(" + KOD", 400) + " > 0", "nested too deeply"},  // a chain evaluated recursively
+      {"KOD < 1" + std::string(400, '0'), "too large"},
+  };
+  for (const auto& c : cases) {
+    try {
+      FilterExpr::compile(c.text, kFields);
+      ADD_FAILURE() << "accepted: " << c.text.substr(0, 40);
+    } catch (const FilterSyntaxError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
+      EXPECT_LT(std::string(e.what()).size(), 200u);
+    }
+  }
+  // Nesting a person writes is read.
+  EXPECT_TRUE(FilterExpr::compile(repeat("(", 100) + "KOD = 7" + repeat(")", 100), kFields).test(kRow));
+  EXPECT_TRUE(FilterExpr::compile(repeat(".NOT. ", 100) + "STK", kFields).test(kRow));
+}
+
+TEST(FilterExpr, NumbersOutOfRangeAreCountsOrErrors) {
+  const std::string big = "1" + std::string(300, '0');
+  EXPECT_TRUE(FilterExpr::compile("SUBSTR(AD, 3, " + big + ") == 'SOYA    '", kFields).test(kRow));
+  EXPECT_TRUE(FilterExpr::compile("LEFT(AD, " + big + ") == AD", kFields).test(kRow));
+  EXPECT_TRUE(FilterExpr::compile("RIGHT(AD, -" + big + ") == ''", kFields).test(kRow));
+  EXPECT_TRUE(FilterExpr::compile("SUBSTR(AD, -" + big + ") == AD", kFields).test(kRow));
+  EXPECT_TRUE(FilterExpr::compile("TARIH + 1 - TARIH = 1", kFields).test(kRow));
+  EXPECT_THROW(FilterExpr::compile("TARIH + " + big + " > TARIH", kFields).test(kRow), FilterEvalError);
+  EXPECT_THROW(FilterExpr::compile("TARIH - 3000000 > TARIH", kFields).test(kRow), FilterEvalError);
+}

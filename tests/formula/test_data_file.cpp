@@ -434,6 +434,22 @@ TEST(DataFileWriter, MoreThan107IngredientsRefusedBeforeWriting) {
   EXPECT_EQ(r.formula.ACFMATRIX[2][2], "    33.0000");
 }
 
+TEST(DataFile, DamagedCodesRefuseTheFile) {
+  ScopedScriptedMessages script;
+  const fs::path dir = test::fresh_dir();
+  // YMKOD N 20 holding 1e99: no int, no code of ours.
+  fs::copy_file(test::fixtures_dir() / "hardening" / "BIGCODE.QXD", dir / "BIGCODE.QXD");
+  ReadResult r;
+  EXPECT_FALSE(read_file(dir / "BIGCODE.QXD", &r));
+  ASSERT_EQ(script->shown().size(), 1u);
+  EXPECT_EQ(script->shown()[0].text, "\"Arpa\" satırının kodu (YMKOD) geçersiz! Veri dosyası bozuk, okunamadı.");
+  // YMKOD of type I and one byte wide: the table refuses it when opened.
+  fs::copy_file(test::fixtures_dir() / "hardening" / "SHORTINT.QXD", dir / "SHORTINT.QXD");
+  DbfTable t;
+  EXPECT_FALSE(t.open(dir / "SHORTINT.QXD", OpenOptions{true, true}));
+  EXPECT_EQ(t.status()->code, TableError::Corrupt);
+}
+
 TEST(DataFileWriter, FailedSaveKeepsFileAndFlags) {
   ScopedScriptedMessages script;
   fs::path dir = test::fresh_dir();

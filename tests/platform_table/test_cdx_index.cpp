@@ -611,3 +611,54 @@ TEST(CdxIndex, RandomEditsKeepEveryTagEqualToARebuild) {
     EXPECT_EQ(recnos(index_dump(cdx, tag, type)), expected(tag)) << tag;
   }
 }
+
+namespace {
+
+// Files of tests/fixtures/hardening, copied where a test may write them.
+fs::path hardening_copy(const std::string& stem) {
+  const fs::path dir = zeva::test::fresh_dir();
+  for (const char* ext : {".DBF", ".CDX"}) {
+    const fs::path from = zeva::test::fixtures_dir() / "hardening" / (stem + ext);
+    if (fs::exists(from)) fs::copy_file(from, dir / (stem + ext));
+  }
+  return dir / stem;
+}
+
+} // namespace
+
+TEST(CdxIndex, WideStrKeysAreWholeAndOnlyTheirOwnBytes) {
+  // STR(QTY, 100, 2): each key is exactly the number right-aligned in 100 characters.
+  const fs::path stem = hardening_copy("STRKEY");
+  for (bool read_only : {true, false}) {
+    DbfTable t;
+    ASSERT_TRUE(t.open(stem.string() + ".DBF", {false, read_only}));
+    ASSERT_TRUE(t.set_index(stem.string() + ".CDX")) << t.status()->text();
+    std::vector<std::string> keys;
+    for (t.go_top(); !t.eof(); t.skip()) keys.push_back(std::get<std::string>(t.order_key_value()));
+    auto padded = [](const std::string& s) { return std::string(100 - s.size(), ' ') + s; };
+    // Text order: the shorter number has more leading blanks.
+    EXPECT_EQ(keys, (std::vector<std::string>{padded("1.50"), padded("-3.00"), padded("250.25")}));
+    EXPECT_TRUE(t.seek(padded("250.25")));
+    EXPECT_EQ(t.recno(), 2u);
+  }
+  // A key as wide as a key can be (240), built afresh.
+  DbfTable t;
+  ASSERT_TRUE(t.open(stem.string() + ".DBF"));
+  ASSERT_TRUE(t.create_order(stem.string() + ".CDX", "STR(QTY, 240, 230)", false, "WIDEST"));
+  t.go_top();
+  const std::string k = std::get<std::string>(t.order_key_value());
+  EXPECT_EQ(k, std::string(8, ' ') + "1.5" + std::string(229, '0'));
+}
+
+TEST(CdxIndex, LeafPagesWithImpossibleBitCountsAreRefused) {
+  // 32 record bits and 32 duplicate bits: the entry would be shifted by 64.
+  const fs::path stem = hardening_copy("LEAFBITS");
+  for (bool read_only : {true, false}) {
+    DbfTable t;
+    ASSERT_TRUE(t.open(stem.string() + ".DBF", {false, read_only}));
+    EXPECT_FALSE(t.set_index(stem.string() + ".CDX"));
+    EXPECT_EQ(t.status()->code, TableError::Corrupt);
+    EXPECT_NE(t.status()->text().find("yaprak sayfa başlığı bozuk"), std::string::npos) << t.status()->text();
+    EXPECT_EQ(walk(t), (std::vector<std::uint32_t>{1, 2, 3}));
+  }
+}

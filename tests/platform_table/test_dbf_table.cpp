@@ -482,3 +482,13 @@ TEST(DbfTable, AppendFromCopiesFieldsByName) {
   EXPECT_EQ(c.structure(), d.structure());
   EXPECT_EQ(column(c, "QTY"), (std::vector<std::string>{"     1.500", "     4.500"}));
 }
+
+TEST(DbfTable, FieldsOfAFixedWidthMustHaveIt) {
+  // A type-I field of 2 bytes: read as 4, it would take the next field's bytes.
+  DbfTable t;
+  EXPECT_FALSE(t.open(zeva::test::fixtures_dir() / "hardening" / "SHORTINT.DBF", {true, true}));
+  EXPECT_EQ(t.status()->code, TableError::Corrupt);
+  EXPECT_NE(t.status()->text().find("alan uzunluğu bozuk: NUM"), std::string::npos) << t.status()->text();
+  EXPECT_FALSE(t.open(zeva::test::fixtures_dir() / "hardening" / "SHORTINT.QXD", {true, true}));
+  EXPECT_NE(t.status()->text().find("alan uzunluğu bozuk: YMKOD"), std::string::npos) << t.status()->text();
+}

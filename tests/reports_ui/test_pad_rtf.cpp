@@ -2,6 +2,8 @@
 // written by other programs.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "reports/ui/rtf_text.h"
 
 using namespace zeva::rtf;
@@ -80,4 +82,35 @@ TEST(PadRtf, ReadsRtfOfOtherWriters) {
   EXPECT_FALSE(read("plain text", &bad));
   EXPECT_FALSE(read("{\\rtf1 {unbalanced", &bad));
   EXPECT_FALSE(read("{\\rtf1 \\'", &bad));
+}
+
+TEST(PadRtf, LongRunsReadInLinearTime) {
+  // One run of 10 MB (a report pasted whole): each byte joins the last run.
+  std::string rtf = "{\\rtf1\\ansi\\ansicpg1254 {\\f0\\fs20 ";
+  const std::string line = "M\\'fds\\'fdr k\\'fcspesi 12,50 TL\\line ";
+  while (rtf.size() < (10u << 20)) rtf += line;
+  rtf += "}}";
+  Document doc;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(read(rtf, &doc));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(doc.paragraphs.size(), 1u);
+  ASSERT_EQ(doc.paragraphs[0].runs.size(), 1u);
+  EXPECT_TRUE(doc.paragraphs[0].text().starts_with("Mısır küspesi 12,50 TL\nMısır"));
+#if defined(__SANITIZE_ADDRESS__)
+  const double limit = 5.0;  // instrumented code is a few times slower
+#else
+  const double limit = 1.0;
+#endif
+  EXPECT_LT(seconds, limit);  // copying the run for every byte took hours
+}
+
+TEST(PadRtf, NestingIsBounded) {
+  auto nested = [](int depth) {
+    return "{\\rtf1 " + std::string(size_t(depth), '{') + "x" + std::string(size_t(depth), '}') + "}";
+  };
+  Document doc;
+  EXPECT_TRUE(read(nested(998), &doc));
+  EXPECT_EQ(doc.text(), "x");
+  EXPECT_FALSE(read(nested(100000), &doc));
 }
