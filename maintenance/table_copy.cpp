@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "common/file_functions.h"
+#include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/session.h"
 
@@ -42,22 +44,19 @@ bool is_there(const fs::path& p) {
   return fs::exists(p, ec);
 }
 
-fs::path stage_path(const fs::path& target) {
-  return target.parent_path() /
-         (".~" + target.stem().string() + "." + std::to_string(::getpid()) + target.extension().string());
-}
-
 struct Staged {
-  std::vector<std::pair<fs::path, fs::path>> moves;  // staged file -> final name
-  std::vector<fs::path> stale;                       // target companions the source lacks
+  std::vector<std::unique_ptr<AtomicFileWriter>> writers;  // one per file, uncommitted
+  std::vector<fs::path> stale;                             // target companions the source lacks
 };
 
-void discard(const Staged& s) {
-  for (const auto& [from, to] : s.moves) ::unlink(from.c_str());
+std::string upper_ascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+  return s;
 }
 
-// Copies the source (with its companions) beside the target under a hidden
-// name and records the renames that put it in place.
+// Writes the source (with its companions) into temporaries beside the target;
+// committing the writers puts the copy in place.
 bool stage(const fs::path& source, const fs::path& target, Staged* out) {
   const fs::path src = find_existing_path(source);
   if (!is_there(src)) return false;
@@ -66,34 +65,34 @@ bool stage(const fs::path& source, const fs::path& target, Staged* out) {
   if (!reading.take(src, LOCK_SH)) return false;
   const fs::path existing = find_existing_path(target);
   if (!replacing.take(existing, LOCK_EX)) return false;
-  const fs::path staged = stage_path(target);
-  if (!SFCOPY(src, staged)) {
-    for (const fs::path& f : table_files(staged)) ::unlink(f.c_str());
-    return false;
-  }
-  for (const fs::path& f : table_files(staged)) {
-    fs::path final_name = target;
-    final_name.replace_extension(f.extension());
-    out->moves.emplace_back(f, final_name);
+  const std::vector<fs::path> files = table_files(src);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    // The table keeps the target's own name; a companion takes the target's
+    // base name and its own extension.
+    fs::path to = target;
+    if (i > 0) to.replace_extension(upper_ascii(files[i].extension().string()));
+    auto writer = std::make_unique<AtomicFileWriter>();
+    if (!writer->open(to) || !writer->copy_from(files[i])) return false;
+    out->writers.push_back(std::move(writer));
   }
   for (const fs::path& old : table_files(existing)) {
     bool replaced = false;
-    for (const auto& m : out->moves) replaced = replaced || fold_file_name(m.second.filename().string()) ==
-                                                                  fold_file_name(old.filename().string());
+    for (const auto& w : out->writers)
+      replaced = replaced || fold_file_name(w->target().filename().string()) == fold_file_name(old.filename().string());
     if (!replaced) out->stale.push_back(old);
   }
   return true;
 }
 
-bool put_in_place(const Staged& s) {
+bool put_in_place(Staged& s) {
   bool ok = true;
-  for (const auto& [from, to] : s.moves) {
+  for (auto& w : s.writers) {
     // A target spelled in another letter case is replaced, not kept beside.
-    const fs::path existing = find_existing_path(to);
-    if (existing != to && is_there(existing)) ::unlink(existing.c_str());
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    ok = ok && !ec;
+    const fs::path existing = find_existing_path(w->target());
+    const bool other_spelling = existing != w->target() && is_there(existing);
+    const bool committed = w->commit();
+    if (committed && other_spelling) ::unlink(existing.c_str());
+    ok = ok && committed;
   }
   for (const fs::path& f : s.stale) ::unlink(f.c_str());
   return ok;
@@ -110,24 +109,20 @@ bool table_in_use(const fs::path& table, bool any_lock) {
 
 bool copy_table(const fs::path& source, const fs::path& target) {
   Staged s;
-  if (!stage(source, target, &s)) {
-    discard(s);
-    return false;
-  }
-  return put_in_place(s);
+  return stage(source, target, &s) && put_in_place(s);
 }
 
 bool copy_tables_whole(const std::vector<TableCopy>& copies, std::size_t* failed) {
   std::vector<Staged> staged(copies.size());
   for (std::size_t i = 0; i < copies.size(); ++i) {
+    // A failure abandons every temporary written so far (the writers' end).
     if (!stage(copies[i].source, copies[i].target, &staged[i])) {
-      for (std::size_t j = 0; j <= i; ++j) discard(staged[j]);
       if (failed) *failed = i;
       return false;
     }
   }
   bool ok = true;
-  for (const Staged& s : staged) ok = put_in_place(s) && ok;
+  for (Staged& s : staged) ok = put_in_place(s) && ok;
   return ok;
 }
 

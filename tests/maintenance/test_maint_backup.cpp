@@ -115,3 +115,31 @@ TEST_F(Backup, AnotherFarmBacksUpItsOwnFeedCodeTable) {
 
 } // namespace
 } // namespace zeva::maint_test
+
+namespace zeva::maint_test {
+namespace {
+
+// A table copied from Windows in lower case keeps the target's own name, its
+// index comes along under the target's base name, and an index the source lacks
+// does not stay beside the new table.
+TEST(TableCopy, TargetNamesAndCompanions) {
+  const std::filesystem::path dir = zeva::test::fresh_dir("copy");
+  ASSERT_TRUE(DbfTable::create(dir / "eski.dbf", {{"KOD", 'N', 3, 0}}));
+  {
+    DbfTable t;
+    ASSERT_TRUE(t.open(dir / "eski.dbf"));
+    ASSERT_TRUE(t.create_order(dir / "eski.cdx", "KOD"));
+  }
+  ASSERT_TRUE(maint::copy_table(dir / "ESKI.DBF", dir / "YENI.DBF"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "YENI.DBF"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "YENI.CDX"));
+  std::filesystem::remove(dir / "eski.cdx");
+  ASSERT_TRUE(maint::copy_table(dir / "eski.dbf", dir / "YENI.DBF"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "YENI.CDX")) << "a stale index would not match the table";
+  std::size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file();
+  EXPECT_EQ(files, 2u) << "no temporary stays behind";
+}
+
+} // namespace
+} // namespace zeva::maint_test

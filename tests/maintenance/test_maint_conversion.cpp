@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 
 #include "common/turkish_text.h"
@@ -295,6 +296,61 @@ TEST_F(Conversion, ATableTheOtherProgramHoldsStopsTheRunBeforeAnyChange) {
   EXPECT_EQ(box_texts(), std::vector<std::string>{"Veritabanı yedekleme işlemi başarısız..."});
   held.close();
   EXPECT_TRUE(farm_unchanged());
+}
+
+} // namespace
+} // namespace zeva::maint_test
+
+namespace zeva::maint_test {
+namespace {
+
+// Damaged versions of an older matrix: cut short, or with a field's type,
+// length or name byte changed. The run never crashes, and either converts
+// (the farm's tables then open and agree) or leaves the farm's tables exactly
+// as they were; no work table stays behind.
+TEST_F(Conversion, DamagedOldMatricesNeverLeaveAHalfConvertedFarm) {
+  make_tables(R"(
+table('MATNRC', 'KOD N(3,0); YM_ADI C(30); FIATI C(11); STOKDA L; KM C(11); HP N(8,2); CA C(11)', [
+  (0, 'BIRIM', '', False, '%', None, 'g/kg'), (7, 'Mısır', '4.500', False, '88.0000', 8.5, '0.0200')])
+)");
+  const fs::path file = source / "MATNRC.DBF";
+  const std::string good = zeva::test::read_file(file);
+  std::vector<std::string> variants;
+  for (std::size_t n = 0; n < good.size(); n += 29) variants.push_back(good.substr(0, n));
+  for (int field = 5; field <= 7; ++field) {
+    const std::size_t at = 32 * std::size_t(field);  // the field's descriptor
+    for (std::size_t offset : {std::size_t(0), std::size_t(11), std::size_t(16)})
+      for (char value : {'\0', '\xFF', 'D'}) {
+        std::string b = good;
+        b[at + offset] = value;
+        variants.push_back(b);
+      }
+  }
+  int converted = 0, refused = 0;
+  for (const std::string& bytes : variants) {
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out << bytes;
+    }
+    for (const char* name : kFarmTables) before[name] = zeva::test::read_file(farm(name));
+    script->clear();
+    maint::RM_DONUSUM_RUTS run(nullptr, file, "OK_25", notice);
+    EXPECT_EQ(notices, 0);
+    EXPECT_FALSE(fs::exists(maint::work_folder() / "NEWBM.DBF"));
+    EXPECT_FALSE(fs::exists(maint::work_folder() / "NEWMAT.DBF"));
+    if (run.status() == 0) {
+      ++refused;
+      EXPECT_TRUE(farm_unchanged()) << box_texts().front();
+      continue;
+    }
+    ++converted;
+    DbfTable bm, matrix;
+    ASSERT_TRUE(bm.open(farm(kNutrientTable), {true, true}));
+    ASSERT_TRUE(matrix.open(farm(kMatrixTable), {true, true}));
+    EXPECT_GE(matrix.field_count(), 6) << "the fixed fields and the weight";
+  }
+  EXPECT_GT(converted, 0);
+  EXPECT_GT(refused, 0);
 }
 
 } // namespace
