@@ -21,10 +21,11 @@
 #include "baseline_simplex.h"
 #include "formula_fixture.h"
 #include "lp_programmes.h"
-#include "optimizer/lp_format.h"
+#include "optimizer/price_sweep.h"
 #include "optimizer/roptimizer.h"
 #include "optimizer/simplex.h"
 #include "platform/message_service.h"
+#include "platform/session.h"
 #include "realistic_feed.h"
 
 #ifdef ZEVA_HAVE_GLPK
@@ -49,8 +50,16 @@ struct Outcome {
   long pivots = 0;
 };
 
+// ZEVA_BENCH_STORAGE=dense|sparse holds the inverse one way for every programme.
+lp::Options our_options() {
+  lp::Options o;
+  if (const char* s = std::getenv("ZEVA_BENCH_STORAGE"))
+    o.storage = std::strcmp(s, "dense") == 0 ? lp::Options::Storage::Dense : lp::Options::Storage::Sparse;
+  return o;
+}
+
 Outcome ours(const lp::Problem& p) {
-  lp::Solution s = lp::solve(p);
+  lp::Solution s = lp::solve(p, nullptr, our_options());
   return {s.optimal(), s.objective, s.iterations};
 }
 
@@ -136,7 +145,8 @@ void solver_row(const std::string& what, const std::vector<lp::Problem>& ps) {
   const double n = double(ps.size());
   char dims[32];
   std::snprintf(dims, sizeof dims, "%.0f x %.0f", rows / n, cols / n);
-  const double t_ours = time_per_item([&](std::size_t i) { lp::solve(ps[i]); }, ps.size());
+  const lp::Options o = our_options();
+  const double t_ours = time_per_item([&](std::size_t i) { lp::solve(ps[i], nullptr, o); }, ps.size());
   std::printf("%-44s %11s | %10s %8.0f |", what.c_str(), dims, figure(t_ours).c_str(), piv_ours / n);
   if (std::getenv("ZEVA_BENCH_FROZEN")) {
     const double t_frozen = time_per_item([&](std::size_t i) { lp::baseline::solve(ps[i]); }, ps.size());
@@ -158,34 +168,51 @@ void solver_row(const std::string& what, const std::vector<lp::Problem>& ps) {
   std::printf("\n");
 }
 
-// The price sweep: `steps` prices of one ingredient, every formula solved at each.
-void sweep_row(const std::string& what, const std::vector<lp::Problem>& set, int column, int steps) {
+// The price sweep: `steps` prices of one ingredient, every formula solved at each
+// step; ours cold (every solve from the start), warm (each step from the last
+// optimal basis) in sequence and on parallel threads; GLPK cold.
+void sweep_row(const std::string& what, const std::vector<lp::SweepItem>& set, int steps) {
   if (!wanted(what)) return;
-  auto priced = [&](std::size_t i) {
-    lp::Problem p = set[i % set.size()];
-    p.cost[std::size_t(column)] = 2.0 + 0.5 * double(i / set.size());
-    return p;
-  };
+  std::vector<double> prices;
+  for (int s = 0; s < steps; ++s) prices.push_back(2.0 + 0.5 * s);
   std::vector<lp::Problem> all;
-  for (std::size_t i = 0; i < set.size() * std::size_t(steps); ++i) all.push_back(priced(i));
-  long piv_ours = 0;
-  for (const lp::Problem& p : all) piv_ours += ours(p).pivots;
-  const double t_ours = time_per_item([&](std::size_t i) { lp::solve(all[i]); }, all.size(), 1) * double(all.size());
-  std::printf("%-44s %11s | %10s %8ld |", what.c_str(), "", figure(t_ours).c_str(), piv_ours);
+  for (double price : prices)
+    for (const lp::SweepItem& item : set) {
+      all.push_back(item.programme);
+      if (item.column >= 0) all.back().cost[std::size_t(item.column)] = price;
+    }
+  long piv_cold = 0, piv_warm = 0;
+  for (const lp::Problem& p : all) piv_cold += ours(p).pivots;
+  for (const auto& runs : lp::sweep_prices(set, prices, 1))
+    for (const lp::Solution& s : runs) piv_warm += s.iterations;
+  const double t_cold = time_per_item([&](std::size_t i) { lp::solve(all[i]); }, all.size(), 1) * double(all.size());
+  const double t_warm = time_per_item([&](std::size_t) { lp::sweep_prices(set, prices, 1); }, 1, 1);
+  const double t_par = time_per_item([&](std::size_t) { lp::sweep_prices(set, prices, 0); }, 1, 1);
+  auto line = [&](const char* how, double t, long piv, double t_glpk) {
+    std::printf("%-44s %11s | %10s %8ld |", (what + ", " + how).c_str(), "", figure(t).c_str(), piv);
+    if (t_glpk > 0) std::printf(" %10s %8s | %6.2f", "", "", t / t_glpk);
+    std::printf("\n");
+  };
 #ifdef ZEVA_HAVE_GLPK
   long piv_glpk = 0;
   for (const lp::Problem& p : all) piv_glpk += glpk(p).pivots;
   const double t_glpk = time_per_item([&](std::size_t i) { glpk(all[i]); }, all.size(), 1) * double(all.size());
-  std::printf(" %10s %8ld | %6.2f", figure(t_glpk).c_str(), piv_glpk, t_ours / t_glpk);
+  std::printf("%-44s %11s | %10s %8s | %10s %8ld |\n", (what + ", GLPK cold").c_str(), "", "", "", figure(t_glpk).c_str(),
+              piv_glpk);
+#else
+  const double t_glpk = 0;
 #endif
-  std::printf("\n");
+  line("ours cold", t_cold, piv_cold, t_glpk);
+  line("ours warm", t_warm, piv_warm, t_glpk);
+  line("ours warm, threaded", t_par, piv_warm, t_glpk);
 }
 
 struct Programmes {
   std::vector<lp::Problem> realistic_single;  // 4 formulas of each animal type
   std::vector<std::pair<int, lp::Problem>> realistic_sets;
   std::vector<std::pair<std::string, lp::Problem>> synthetic;
-  std::vector<lp::Problem> sweep_set;
+  std::vector<lp::SweepItem> sweep_set;            // synthetic formulas, column 3 swept
+  std::vector<lp::SweepItem> realistic_sweep_set;  // a realistic set's formulas, soybean meal swept
 };
 
 Programmes build_programmes() {
@@ -202,28 +229,46 @@ Programmes build_programmes() {
       test::open_formula(feeds.formula(rr, kind, "R"));
       optimizer::SB_ROPTIMIZER opt(nullptr);
       out.realistic_single.push_back(opt.problem());
-      if (getenv("DUMP")) { lp::Solution s = lp::solve(opt.problem()); Outcome g = glpk(opt.problem()); printf("single %d/%d: %s %.9g glpk %d %.9g\n", round, kind, lp::status_name(s.status), s.objective, g.optimal, g.objective); }
     }
   for (int count : {5, 20, 50}) {
     test::open_realistic_set(feeds.set(rr, count));
     optimizer::MB_ROPTIMIZER opt(nullptr);
     out.realistic_sets.push_back({count, opt.problem()});
-    if (getenv("DUMP")) { lp::write_cplex_lp_file(opt.problem(), "/tmp/x/set" + std::to_string(count) + ".lp"); lp::Solution s = lp::solve(opt.problem()); printf("set %d: %s %.9g\n", count, lp::status_name(s.status), s.objective); }
   }
   std::mt19937 rng(4711);
   out.synthetic.push_back({"synthetic 30 x 21", test::synthetic_formula(rng, 30, 21)});
   out.synthetic.push_back({"synthetic 100 x 61", test::synthetic_formula(rng, 100, 61)});
   out.synthetic.push_back({"synthetic 200 x 101", test::synthetic_formula(rng, 200, 101)});
   out.synthetic.push_back({"synthetic multi-mix 20 formulas", test::synthetic_set(rng, 20, 100, 30, 80)});
-  for (int f = 0; f < 10; ++f) out.sweep_set.push_back(test::synthetic_formula(rng, 60, 41));
+  for (int f = 0; f < 10; ++f) out.sweep_set.push_back({test::synthetic_formula(rng, 60, 41), 3});
+  for (const formula::Formula& f : feeds.set(rr, 10).formulas) {
+    test::open_formula(f);
+    optimizer::SB_ROPTIMIZER opt(nullptr);
+    lp::SweepItem item{opt.problem(), -1};
+    for (std::size_t j = 0; j < opt.columns().size(); ++j)
+      if (opt.columns()[j].name == "Soya Küspesi %48") item.column = int(j);
+    out.realistic_sweep_set.push_back(std::move(item));
+  }
   return out;
 }
 
 // --check: the solver against its frozen copy on every programme of the benchmark.
 bool same_as_frozen(const std::string& what, const lp::Problem& p) {
-  std::string d = lp::baseline::first_difference(lp::solve(p), lp::baseline::solve(p));
-  if (!d.empty()) std::printf("%s: DIFFERS: %s\n", what.c_str(), d.c_str());
-  return d.empty();
+  const lp::Solution before = lp::baseline::solve(p);
+  bool same = true;
+  for (auto storage : {lp::Options::Storage::Auto, lp::Options::Storage::Dense, lp::Options::Storage::Sparse}) {
+    lp::Options o;
+    o.storage = storage;
+    std::string d = lp::baseline::first_difference(lp::solve(p, nullptr, o), before);
+    if (!d.empty())
+      std::printf("%s (%s): DIFFERS: %s\n", what.c_str(),
+                  storage == lp::Options::Storage::Dense    ? "dense"
+                  : storage == lp::Options::Storage::Sparse ? "sparse"
+                                                            : "auto",
+                  d.c_str());
+    same = same && d.empty();
+  }
+  return same;
 }
 
 int check(const Programmes& all) {
@@ -233,7 +278,8 @@ int check(const Programmes& all) {
     same = same_as_frozen("realistic set of " + std::to_string(count), p) && same;
   for (const auto& [what, p] : all.synthetic) same = same_as_frozen(what, p) && same;
   for (int step = 0; step < 50; ++step)
-    for (lp::Problem p : all.sweep_set) {
+    for (const lp::SweepItem& item : all.sweep_set) {
+      lp::Problem p = item.programme;
       p.cost[3] = 2.0 + 0.5 * step;
       same = same_as_frozen("price sweep", p) && same;
     }
@@ -244,6 +290,7 @@ int check(const Programmes& all) {
 } // namespace
 
 int main(int argc, char** argv) {
+  Session session;
   const Programmes all = build_programmes();
   if (argc > 1 && std::strcmp(argv[1], "--check") == 0) return check(all);
   if (argc > 1) {
@@ -256,6 +303,7 @@ int main(int argc, char** argv) {
   for (const auto& [count, p] : all.realistic_sets)
     solver_row("realistic set of " + std::to_string(count) + ", solver alone", {p});
   for (const auto& [what, p] : all.synthetic) solver_row(what, {p});
-  sweep_row("price sweep 50 x 10 synthetic formulas", all.sweep_set, 3, 50);
+  sweep_row("sweep 50 x 10 synthetic", all.sweep_set, 50);
+  sweep_row("sweep 50 x 10 realistic", all.realistic_sweep_set, 50);
   return 0;
 }

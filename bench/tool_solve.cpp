@@ -1,23 +1,24 @@
-// Developer tool: solves a formula data file (.QXD) as the program would, or a
-// linear programme in our small text format (see optimizer/lp_format.h), prints
-// the outcome, the cost and every ingredient's share, and can write the
-// programme in CPLEX LP format for glpsol.
+// Developer tool: solves a formula data file (.QXD) or a set file (.QEN) as the
+// program would, or a linear programme in our small text format (see
+// optimizer/lp_format.h); prints the outcome, the cost and every ingredient's
+// share, and can write the programme (merged, for a set) in CPLEX LP format for
+// glpsol.
 //
 //   tool_solve file.QXD [--lp out.lp]
+//   tool_solve set.QEN [--data folder] [--lp out.lp]   data files beside the set
+//                                                      file, else in the folder
 //   tool_solve file.txt [--lp out.lp]
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
 
-#include "common/text_numbers.h"
-#include "formula/data_file.h"
-#include "formula/formula_model.h"
 #include "optimizer/lp_format.h"
-#include "optimizer/optimizer_state.h"
-#include "optimizer/roptimizer.h"
-#include "platform/table/dbf_table.h"
+#include "common/folder_set.h"
+#include "platform/message_service.h"
 #include "platform/session.h"
+#include "shell/startup.h"
+#include "solve_files.h"
 
 using namespace zeva;
 
@@ -33,48 +34,44 @@ bool ends_with_ci(const std::string& s, const char* ext) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: tool_solve <file.QXD | programme.txt> [--lp out.lp]\n");
+  std::fprintf(stderr, "usage: tool_solve <file.QXD | set.QEN | programme.txt> [--data folder] [--lp out.lp]\n");
   return 2;
+}
+
+int print(const tools::SolvedFile& s, const std::string& lp_out) {
+  if (!s.error.empty()) {
+    std::printf("not solved: %s\n", s.error.c_str());
+    return 1;
+  }
+  std::printf("status: %s\ncost: %.6f\n", lp::status_name(s.status), s.cost);
+  for (const tools::FormulaShares& f : s.formulas) {
+    if (!f.code.empty()) std::printf("formula %s (amount %g):\n", f.code.c_str(), f.amount);
+    for (const auto& [name, share] : f.shares) std::printf("  %-25s %12.6f %%\n", name.c_str(), share);
+  }
+  if (!lp_out.empty() && !lp::write_cplex_lp_file(s.programme, lp_out)) return 1;
+  return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-  zeva::Session session;
+  Session session;
   if (argc < 2) return usage();
-  std::string in = argv[1], lp_out;
+  std::string in = argv[1], lp_out, data;
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--lp") == 0 && i + 1 < argc) lp_out = argv[++i];
+    else if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) data = argv[++i];
     else return usage();
   }
 
-  if (ends_with_ci(in, ".qxd")) {
-    DbfTable table;
-    if (!table.open(in, OpenOptions{true, true})) {
-      std::fprintf(stderr, "cannot open %s\n", in.c_str());
-      return 1;
+  if (ends_with_ci(in, ".qxd")) return print(tools::solve_formula_file(in), lp_out);
+  if (ends_with_ci(in, ".qen")) {
+    // Without --data, the program's own data folder (when it is installed).
+    if (data.empty()) {
+      ScopedScriptedMessages quiet;
+      if (shell::read_folders()) data = folder_set().DATAFOLDER.string();
     }
-    formula::ReadResult rr;
-    if (!formula::read_formula(table, formula::ReadOptions{}, &rr)) {
-      std::fprintf(stderr, "cannot read %s\n", in.c_str());
-      return 1;
-    }
-    formula::SB_MI_DISABLE();
-    formula::GETSFORMULAARRS(rr.formula);
-    optimizer::SB_ROPTIMIZER opt(nullptr);
-    if (opt.RESULT() != 1) {
-      std::printf("refused\n");
-      return 1;
-    }
-    std::printf("status: %s\ncost: %.6f\n", lp::status_name(opt.status()), opt.solution().objective);
-    const auto& res = optimizer::state().SBYMRESULTS;
-    for (std::size_t j = 0; j < opt.columns().size() && j < res.size(); ++j)
-      std::printf("%-25s %s %s\n", opt.columns()[j].name.c_str(), res[j].value.c_str(), res[j].price.c_str());
-    const auto& bm = optimizer::state().SBBMRESULTS;
-    for (std::size_t i = 0; i < bm.size() && i < opt.catalogue().size(); ++i)
-      std::printf("  %-23s %s %s\n", opt.catalogue()[i].name.c_str(), bm[i].value.c_str(), bm[i].price.c_str());
-    if (!lp_out.empty() && !lp::write_cplex_lp_file(opt.problem(), lp_out)) return 1;
-    return 0;
+    return print(tools::solve_set_file(in, data), lp_out);
   }
 
   std::ifstream f(in);

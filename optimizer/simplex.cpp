@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace zeva::lp {
 
 void Problem::add_dense_row(std::string name, RowSense sense, double rhs, const std::vector<double>& values) {
@@ -61,18 +60,479 @@ std::string input_error(const Problem& p, const Options& opt) {
 
 namespace {
 
-class Engine {
-public:
-  Engine(const Problem& p, SolveProgress* progress, const Options& opt)
-      : p_(p), progress_(progress), opt_(opt) {}
+constexpr double kEps = 2.220446049250313e-16;
+// Up to this many rows the inverse is held densely from the start.
+constexpr int kDenseRows = 128;
 
-  Solution run();
+// Scratch arrays shared by the inverse and the engine, sized for the programme.
+struct Scratch {
+  std::vector<double> a, b, u;  // gathered factors and values, rounded products
+  std::vector<int> idx, fresh;
+  void size_for(int m) {
+    if (a.size() < size_t(m)) {
+      a.resize(size_t(m));
+      b.resize(size_t(m));
+      u.resize(size_t(m));
+      idx.resize(size_t(m));
+      fresh.resize(size_t(m));
+    }
+  }
+};
+
+// Sum over the gathered pairs of R14(a_t * b_t), t ascending.
+double ordered_sum(const kernels::Table& kern, Scratch& w, size_t n) {
+  kern.mul(w.a.data(), w.b.data(), w.u.data(), n);
+  double s = 0.0;
+  for (size_t t = 0; t < n; ++t) s += w.u[t];
+  return s;
+}
+
+// The basis inverse held densely by rows: B^-1[i][k] = b_[i * m + k] (row i =
+// basis position i, column k = LP row k), with the span of columns each row may
+// have entries in. For small programmes, where it stays in the first-level cache,
+// and for those whose inverse fills in.
+class DenseInverse {
+public:
+  void reset(int m) {
+    m_ = m;
+    b_.assign(size_t(m) * size_t(m), 0.0);
+    lo_.resize(size_t(m));
+    hi_.resize(size_t(m));
+    for (int i = 0; i < m; ++i) {
+      b_[size_t(i) * size_t(m) + size_t(i)] = 1.0;
+      lo_[size_t(i)] = hi_[size_t(i)] = i;
+    }
+  }
+
+  // Takes over a sparse inverse's entries: column k's (row, value) pairs.
+  template <class Columns>
+  void assign(int m, const Columns& cols) {
+    m_ = m;
+    b_.assign(size_t(m) * size_t(m), 0.0);
+    lo_.assign(size_t(m), m);
+    hi_.assign(size_t(m), -1);
+    for (int k = 0; k < m; ++k) {
+      const auto& c = cols[size_t(k)];
+      for (size_t t = 0; t < c.i.size(); ++t) {
+        const int i = c.i[t];
+        b_[size_t(i) * size_t(m) + size_t(k)] = c.v[t];
+        lo_[size_t(i)] = std::min(lo_[size_t(i)], k);
+        hi_[size_t(i)] = std::max(hi_[size_t(i)], k);
+      }
+    }
+  }
+
+  // The non-zero entries of row r, ascending.
+  void row_entries(int r, std::vector<int>& ks, std::vector<double>& vs) {
+    ks.clear();
+    vs.clear();
+    const double* br = row(r);
+    for (int k = lo_[size_t(r)]; k <= hi_[size_t(r)]; ++k)
+      if (br[k] != 0.0) {
+        ks.push_back(k);
+        vs.push_back(br[k]);
+      }
+  }
+
+  // Column k's part of the multipliers: R14(-c_B,i B^-1[i][k]) over i ascending.
+  double column_pi(int k, const double* cb, const kernels::Table& kern, Scratch& w) const {
+    size_t n = 0;
+    for (int i = 0; i < m_; ++i) {
+      const double v = b_[size_t(i) * size_t(m_) + size_t(k)];
+      if (v == 0.0 || cb[i] == 0.0) continue;
+      w.a[n] = -cb[i];
+      w.b[n++] = v;
+    }
+    return ordered_sum(kern, w, n);
+  }
+
+  // All multipliers, row by row (every multiplier gets its terms in row order; a
+  // zero entry adds nothing).
+  void all_pi(const double* cb, double* pi, const kernels::Table& kern, Scratch&) const {
+    std::fill(pi, pi + m_, 0.0);
+    for (int j = 0; j < m_; ++j)
+      if (cb[j] != 0.0 && lo_[size_t(j)] <= hi_[size_t(j)])
+        kern.accumulate(-cb[j], row(j) + lo_[size_t(j)], pi + lo_[size_t(j)], size_t(hi_[size_t(j)] - lo_[size_t(j)] + 1));
+  }
+
+  // alpha_i += R14(B^-1[i][k] a) for every i: column k's part of the pivot column.
+  void add_column(int k, double a, double* alpha, const kernels::Table& kern, Scratch& w) const {
+    for (int i = 0; i < m_; ++i) w.b[size_t(i)] = b_[size_t(i) * size_t(m_) + size_t(k)];
+    kern.scale(a, w.b.data(), w.u.data(), size_t(m_));
+    for (int i = 0; i < m_; ++i) alpha[i] += w.u[size_t(i)];  // a zero entry adds +0: no change
+  }
+
+  // B^-1 := E B^-1 for the eta column (eta_r at r, ev at rows ei), given the old
+  // row r's entries (ks ascending, vs): over the leaving row's span when its entries
+  // fill two thirds of it, else entry by entry.
+  void update(int r, double eta_r, const std::vector<int>& ei, const std::vector<double>& ev,
+              const std::vector<int>& ks, const std::vector<double>& vs, double zero, const kernels::Table& kern,
+              Scratch& w) {
+    if (ks.empty()) return;
+    const int k0 = ks.front(), k1 = ks.back(), span = k1 - k0 + 1;
+    const bool by_span = 2 * size_t(span) <= 3 * ks.size();
+    if (by_span) span_.assign(row(r) + k0, row(r) + k0 + span);
+    double* br = row(r);
+    for (int k : ks) br[k] = 0.0;
+    kern.scale(eta_r, vs.data(), w.u.data(), vs.size());
+    for (size_t t = 0; t < ks.size(); ++t) {
+      const double u = w.u[t];
+      if (u != 0.0 && std::fabs(u) >= zero) br[ks[t]] = u;
+    }
+    lo_[size_t(r)] = k0;
+    hi_[size_t(r)] = k1;
+    for (size_t e = 0; e < ei.size(); ++e) {
+      const int i = ei[e];
+      if (by_span) kern.span_update(ev[e], span_.data(), size_t(span), row(i) + k0, zero, w.fresh.data());
+      else kern.row_update(ev[e], vs.data(), ks.data(), ks.size(), row(i), zero, w.fresh.data());
+      lo_[size_t(i)] = std::min(lo_[size_t(i)], k0);
+      hi_[size_t(i)] = std::max(hi_[size_t(i)], k1);
+    }
+  }
+
+  size_t column_cost(int) const { return 2 * size_t(m_); }
+  size_t row_cost(int j) const { return size_t(std::max(0, hi_[size_t(j)] - lo_[size_t(j)] + 1)); }
 
 private:
-  // Setup
-  void build();
+  double* row(int i) { return &b_[size_t(i) * size_t(m_)]; }
+  const double* row(int i) const { return &b_[size_t(i) * size_t(m_)]; }
+  int m_ = 0;
+  std::vector<double> b_, span_;
+  std::vector<int> lo_, hi_;  // the span of columns row i may have entries in
+};
+
+// The basis inverse held by sparse columns: for each column k (LP row k) its
+// non-zero entries, ascending by basis position, and for each basis position the
+// columns where it may have an entry (a list that may hold columns whose entry has
+// since gone, and repeats; it is cleaned when the row leaves). For large
+// programmes, whose inverse is sparse: memory and work follow its entries.
+class SparseInverse {
+public:
+  void reset(int m) {
+    m_ = m;
+    cols_.resize(size_t(m));
+    rows_.resize(size_t(m));
+    for (int k = 0; k < m; ++k) {
+      cols_[size_t(k)].i.assign(1, k);
+      cols_[size_t(k)].v.assign(1, 1.0);
+      rows_[size_t(k)].assign(1, k);
+    }
+    mark_.assign(size_t(m), 0);
+    nnz_ = size_t(m);
+  }
+
+  void row_entries(int r, std::vector<int>& ks, std::vector<double>& vs) {
+    ks.clear();
+    vs.clear();
+    for (int k : rows_[size_t(r)]) {
+      if (mark_[size_t(k)]) continue;
+      mark_[size_t(k)] = 1;
+      const Col& c = cols_[size_t(k)];
+      auto at = std::lower_bound(c.i.begin(), c.i.end(), r);
+      if (at != c.i.end() && *at == r) {
+        ks.push_back(k);
+        vs.push_back(c.v[size_t(at - c.i.begin())]);
+      }
+    }
+    for (int k : rows_[size_t(r)]) mark_[size_t(k)] = 0;
+    rows_[size_t(r)] = ks;
+  }
+
+  double column_pi(int k, const double* cb, const kernels::Table& kern, Scratch& w) const {
+    const Col& c = cols_[size_t(k)];
+    size_t n = 0;
+    for (size_t t = 0; t < c.i.size(); ++t) {
+      const double f = cb[c.i[t]];
+      if (f == 0.0) continue;
+      w.a[n] = -f;
+      w.b[n++] = c.v[t];
+    }
+    return ordered_sum(kern, w, n);
+  }
+
+  void all_pi(const double* cb, double* pi, const kernels::Table& kern, Scratch& w) const {
+    for (int k = 0; k < m_; ++k) pi[k] = column_pi(k, cb, kern, w);
+  }
+
+  void add_column(int k, double a, double* alpha, const kernels::Table& kern, Scratch& w) const {
+    const Col& c = cols_[size_t(k)];
+    kern.scale(a, c.v.data(), w.u.data(), c.v.size());
+    for (size_t t = 0; t < c.i.size(); ++t) alpha[c.i[t]] += w.u[t];
+  }
+
+  // Each column k of the old row r's support is merged with the eta column: the
+  // rows of ei gain R14(eta_i * B^-1[r][k]) (cut below `zero`, zeros dropped), row r
+  // becomes R14(eta_r * B^-1[r][k]).
+  void update(int r, double eta_r, const std::vector<int>& ei, const std::vector<double>& ev,
+              const std::vector<int>& ks, const std::vector<double>& vs, double zero, const kernels::Table& kern,
+              Scratch& w) {
+    const size_t ne = ei.size();
+    std::vector<int>& new_r = rows_[size_t(r)];
+    new_r.clear();
+    for (size_t t = 0; t < ks.size(); ++t) {
+      const int k = ks[t];
+      const double s = vs[t];
+      kern.scale(s, ev.data(), w.u.data(), ne);
+      const double ur = r14(eta_r * s);
+      const bool keep_r = ur != 0.0 && std::fabs(ur) >= zero;
+      Col& c = cols_[size_t(k)];
+      out_.i.clear();
+      out_.v.clear();
+      const size_t on = c.i.size();
+      size_t a = 0, b = 0;
+      while (a < on || b < ne) {
+        const int ia = a < on ? c.i[a] : m_, ib = b < ne ? ei[b] : m_;
+        if (ia < ib) {
+          if (ia != r) {
+            out_.i.push_back(ia);
+            out_.v.push_back(c.v[a]);
+          } else if (keep_r) {
+            out_.i.push_back(r);
+            out_.v.push_back(ur);
+          }
+          ++a;
+        } else if (ib < ia) {
+          const double u = w.u[b];
+          if (u != 0.0 && std::fabs(u) >= zero) {
+            out_.i.push_back(ib);
+            out_.v.push_back(u);
+            rows_[size_t(ib)].push_back(k);
+          }
+          ++b;
+        } else {
+          const double u = w.u[b], was = c.v[a];
+          double nb = was;
+          if (u != 0.0) {
+            nb = was + u;
+            if (std::fabs(nb) < zero) nb = 0.0;
+          }
+          if (nb != 0.0) {
+            out_.i.push_back(ia);
+            out_.v.push_back(nb);
+          }
+          ++a;
+          ++b;
+        }
+      }
+      nnz_ += out_.i.size();
+      nnz_ -= c.i.size();
+      c.i.swap(out_.i);
+      c.v.swap(out_.v);
+      if (keep_r) new_r.push_back(k);
+    }
+  }
+
+  size_t column_cost(int k) const { return cols_[size_t(k)].i.size(); }
+  size_t row_cost(int) const { return size_t(m_); }
+
+  struct Col {
+    std::vector<int> i;
+    std::vector<double> v;
+  };
+  const std::vector<Col>& columns() const { return cols_; }
+  size_t entries() const { return nnz_; }
+
+private:
+  int m_ = 0;
+  size_t nnz_ = 0;
+  std::vector<Col> cols_;
+  std::vector<std::vector<int>> rows_;
+  std::vector<char> mark_;
+  Col out_;
+};
+
+// The inverse by sparse columns while it is sparse, densely once its entries fill a
+// sixteenth of it (or from the start for small programmes): merging long columns
+// costs more than running over dense rows.
+class HybridInverse {
+public:
+  void reset(int m, Options::Storage storage) {
+    fixed_ = storage != Options::Storage::Auto;
+    dense_mode_ = storage == Options::Storage::Dense || (storage == Options::Storage::Auto && m <= kDenseRows);
+    if (dense_mode_) dense_.reset(m);
+    else sparse_.reset(m);
+    m_ = m;
+  }
+  void row_entries(int r, std::vector<int>& ks, std::vector<double>& vs) {
+    if (dense_mode_) dense_.row_entries(r, ks, vs);
+    else sparse_.row_entries(r, ks, vs);
+  }
+  double column_pi(int k, const double* cb, const kernels::Table& kern, Scratch& w) const {
+    return dense_mode_ ? dense_.column_pi(k, cb, kern, w) : sparse_.column_pi(k, cb, kern, w);
+  }
+  void all_pi(const double* cb, double* pi, const kernels::Table& kern, Scratch& w) const {
+    if (dense_mode_) dense_.all_pi(cb, pi, kern, w);
+    else sparse_.all_pi(cb, pi, kern, w);
+  }
+  void add_column(int k, double a, double* alpha, const kernels::Table& kern, Scratch& w) const {
+    if (dense_mode_) dense_.add_column(k, a, alpha, kern, w);
+    else sparse_.add_column(k, a, alpha, kern, w);
+  }
+  void update(int r, double eta_r, const std::vector<int>& ei, const std::vector<double>& ev,
+              const std::vector<int>& ks, const std::vector<double>& vs, double zero, const kernels::Table& kern,
+              Scratch& w) {
+    if (dense_mode_) {
+      dense_.update(r, eta_r, ei, ev, ks, vs, zero, kern, w);
+      return;
+    }
+    sparse_.update(r, eta_r, ei, ev, ks, vs, zero, kern, w);
+    if (!fixed_ && 16 * sparse_.entries() > size_t(m_) * size_t(m_)) {
+      dense_.assign(m_, sparse_.columns());
+      dense_mode_ = true;
+    }
+  }
+  size_t column_cost(int k) const { return dense_mode_ ? dense_.column_cost(k) : sparse_.column_cost(k); }
+  size_t row_cost(int j) const { return dense_mode_ ? dense_.row_cost(j) : sparse_.row_cost(j); }
+
+private:
+  DenseInverse dense_;
+  SparseInverse sparse_;
+  bool dense_mode_ = true, fixed_ = false;
+  int m_ = 0;
+};
+
+// The programme in equality form with its added columns, shared by both engines.
+struct Form {
+  int m = 0, n = 0, N = 0;
+  std::vector<double> sign;  // +1, or -1 for a row turned around
+  std::vector<RowSense> sense;
+  std::vector<double> rhs;   // turned around with its row
+  std::vector<int> cstart, ridx;  // A by columns (rows ascending)
+  std::vector<double> cval;
+  std::vector<int> rstart, rcol;  // A by rows: the columns of each row
+  std::vector<char> is_art;
+  std::vector<double> cost1, cost2;
+  double bmax = 1.0;  // max(1, largest |right-hand side|)
+
+  void build(const Problem& p);
+  // Whether p has this form's rows, senses, right-hand sides and coefficients.
+  bool same_rows(const Problem& p) const;
+};
+
+void Form::build(const Problem& p) {
+  m = p.row_count();
+  n = p.columns();
+  sign.assign(size_t(m), 1.0);
+  sense.resize(size_t(m));
+  rhs.resize(size_t(m));
+  bmax = 1.0;
+  int surplus = 0;
+  for (int i = 0; i < m; ++i) {
+    const Row& r = p.rows[size_t(i)];
+    RowSense s = r.sense;
+    if (r.rhs < 0) {  // turned around so that the starting basis is feasible
+      sign[size_t(i)] = -1.0;
+      if (s == RowSense::Greater) s = RowSense::Less;
+      else if (s == RowSense::Less) s = RowSense::Greater;
+    }
+    sense[size_t(i)] = s;
+    rhs[size_t(i)] = r.rhs * sign[size_t(i)];
+    bmax = std::max(bmax, std::fabs(r.rhs));
+    if (s == RowSense::Greater) ++surplus;
+  }
+  N = n + surplus + m;
+
+  // Structural columns: the rows transposed; then one surplus column per >= row,
+  // then one artificial or slack column per row.
+  cstart.assign(size_t(N) + 1, 0);
+  for (const Row& r : p.rows)
+    for (auto& [j, v] : r.coef)
+      if (v != 0.0) ++cstart[size_t(j) + 1];
+  for (int j = 0; j < n; ++j) cstart[size_t(j) + 1] += cstart[size_t(j)];
+  const size_t nnz_struct = size_t(cstart[size_t(n)]);
+  ridx.resize(nnz_struct + size_t(surplus + m));
+  cval.resize(ridx.size());
+  {
+    std::vector<int> fill(cstart.begin(), cstart.begin() + n);
+    for (int i = 0; i < m; ++i)
+      for (auto& [j, v] : p.rows[size_t(i)].coef)
+        if (v != 0.0) {
+          const int at = fill[size_t(j)]++;
+          ridx[size_t(at)] = i;
+          cval[size_t(at)] = v * sign[size_t(i)];
+        }
+  }
+  int col = n, at = int(nnz_struct);
+  is_art.assign(size_t(N), 0);
+  cost1.assign(size_t(N), 0.0);
+  cost2.assign(size_t(N), 0.0);
+  for (int j = 0; j < n; ++j) cost2[size_t(j)] = p.cost[size_t(j)];
+  for (int i = 0; i < m; ++i)
+    if (sense[size_t(i)] == RowSense::Greater) {
+      ridx[size_t(at)] = i;
+      cval[size_t(at++)] = -1.0;
+      cstart[size_t(++col)] = at;
+    }
+  for (int i = 0; i < m; ++i) {
+    ridx[size_t(at)] = i;
+    cval[size_t(at++)] = 1.0;
+    if (sense[size_t(i)] != RowSense::Less) {
+      is_art[size_t(col)] = 1;
+      cost1[size_t(col)] = 1.0;
+    }
+    cstart[size_t(++col)] = at;
+  }
+  rstart.assign(size_t(m) + 1, 0);
+  for (int t = 0; t < cstart[size_t(N)]; ++t) ++rstart[size_t(ridx[size_t(t)]) + 1];
+  for (int i = 0; i < m; ++i) rstart[size_t(i) + 1] += rstart[size_t(i)];
+  rcol.resize(size_t(cstart[size_t(N)]));
+  std::vector<int> fill(rstart.begin(), rstart.end() - 1);
+  for (int j = 0; j < N; ++j)
+    for (int t = cstart[size_t(j)]; t < cstart[size_t(j) + 1]; ++t) rcol[size_t(fill[size_t(ridx[size_t(t)])]++)] = j;
+}
+
+bool Form::same_rows(const Problem& p) const {
+  if (p.row_count() != m || p.columns() != n) return false;
+  std::vector<int> next(cstart.begin(), cstart.begin() + n);
+  for (int i = 0; i < m; ++i) {
+    const Row& r = p.rows[size_t(i)];
+    const double sg = r.rhs < 0 ? -1.0 : 1.0;
+    if (sg != sign[size_t(i)] || r.rhs * sg != rhs[size_t(i)]) return false;
+    RowSense s = r.sense;
+    if (sg < 0 && s != RowSense::Equal) s = s == RowSense::Greater ? RowSense::Less : RowSense::Greater;
+    if (s != sense[size_t(i)]) return false;
+    for (auto& [j, v] : r.coef) {
+      if (v == 0.0) continue;
+      const int at = next[size_t(j)]++;
+      if (at >= cstart[size_t(j) + 1] || ridx[size_t(at)] != i || cval[size_t(at)] != v * sg) return false;
+    }
+  }
+  for (int j = 0; j < n; ++j)
+    if (next[size_t(j)] != cstart[size_t(j) + 1]) return false;
+  return true;
+}
+
+class EngineBase {
+public:
+  virtual ~EngineBase() = default;
+  virtual Solution cold(const Problem& p, SolveProgress* progress, const Options& opt) = 0;
+  // Phase 2 from the basis of the last solve under p's costs; false when p's rows
+  // differ from the last programme's.
+  virtual bool warm(const Problem& p, SolveProgress* progress, const Options& opt, Solution* out) = 0;
+  // Whether a column out of the final basis (other than an artificial one) has a
+  // zero reduced cost: then another optimum may exist.
+  virtual bool zero_reduced_cost() const = 0;
+};
+
+template <class Inverse>
+class Engine : public EngineBase {
+public:
+  Solution cold(const Problem& p, SolveProgress* progress, const Options& opt) override;
+  bool warm(const Problem& p, SolveProgress* progress, const Options& opt, Solution* out) override;
+  bool zero_reduced_cost() const override {
+    for (int j = 0; j < N_; ++j)
+      if (pos_[size_t(j)] < 0 && !f_.is_art[size_t(j)] && d_[size_t(j)] == 0.0) return true;
+    return false;
+  }
+
+private:
+  void start(SolveProgress* progress, const Options& opt);
+  Solution run(const Problem& p, long turns_before);
   // One iteration's parts
   void price();
+  void price_full();
+  void price_incremental();
+  void price_column(int j);
   int choose_entering() const;
   void compute_alpha(int q);
   int ratio_test();
@@ -80,269 +540,118 @@ private:
   bool drive_out_artificials();
   double objective_now() const;
 
-  const Problem& p_;
-  SolveProgress* progress_;
+  Form f_;
+  Inverse inv_;
+  Scratch w_;
+  SolveProgress* progress_ = nullptr;
   Options opt_;
-  const kernels::Table& kern_ = kernels::active();
-
-  int m_ = 0, n_ = 0, N_ = 0;
-  std::vector<double> sign_;  // +1, or -1 for a row turned around
-  std::vector<RowSense> sense_;
-  // A by columns
-  std::vector<int> cstart_, ridx_;
-  std::vector<double> cval_;
-  std::vector<char> is_art_;
-  std::vector<double> cost1_, cost2_;
+  const kernels::Table* kern_ = nullptr;
   const std::vector<double>* cost_ = nullptr;
+  int m_ = 0, N_ = 0;
+  double feas_tol_ = 1e-9;
 
   std::vector<int> basis_, pos_;  // basis column per position; position per column (-1)
   std::vector<double> cb_, xb_;
-  // The basis inverse, dense by rows: inv_[i * m + k] = B^-1[i][k] (row i = basis
-  // position i). Each row lists its non-zero columns (rnz_) and each column its
-  // non-zero rows (cnz_); both lists may hold zeros left by cancellation, dropped
-  // lazily. listed_[i * m + k] has kInRow / kInCol set while (i, k) is listed.
-  std::vector<double> inv_;
-  std::vector<std::vector<int>> rnz_, cnz_;
-  std::vector<unsigned char> listed_;
-  static constexpr unsigned char kInRow = 1, kInCol = 2;
-  double binv(int i, int k) const { return inv_[size_t(i) * m_ + k]; }
-  std::vector<char> csorted_;  // 1 while cnz_[k] is in ascending order
-  void add_to_column(int k, int i) {
-    if (!cnz_[k].empty() && cnz_[k].back() > i) csorted_[k] = 0;
-    cnz_[k].push_back(i);
-  }
-  void compact_row(int i);
-  std::vector<char> row_dirty_;  // 1 when row i may hold zeros in its list
 
   // Pricing. pi_ holds the exact multipliers of the basis at the last pricing
   // (pi_current_ while no pivot or phase change came after it). After a pivot only
   // the multipliers of the rows in the leaving row's support (touched_) can change,
   // and only the columns with an entry in a changed row, and the column that left,
-  // need new reduced costs; a wide support, the start and the phase switch price
-  // everything.
+  // need new reduced costs; the start, the phase switch and a pivot whose columns
+  // hold more entries than a full pricing streams price everything. d_ is 0 for
+  // basic and artificial columns.
   std::vector<double> pi_, d_, alpha_;
   bool pi_current_ = false;
   bool full_pricing_ = true;
   long priced_at_ = -1;  // pivots_ at the last pricing
-  static inline size_t kIncrementalCost = 1, kFullCost = 1;
   std::vector<int> touched_;
   int entered_ = -1, left_ = -1;
-  long exact_pricings_ = 0;
   bool exact_this_pricing_ = false;
-  std::vector<int> rstart_, rcol_;  // A by rows: the columns of each row
+  long exact_pricings_ = 0;
   std::vector<char> colmark_;
   std::vector<int> collist_;
-  void price_full();
-  void price_incremental();
-  void price_column(int j);
-  void exact_pi();
-  double column_pi(int k);
-  std::vector<int> old_k_;
-  std::vector<double> old_v_, prod_, gather_, gather2_;
-  std::vector<int> fresh_;
-  bool span_ = false;
-  std::vector<double> span_v_;
-  std::vector<double> ratio_;
+
+  std::vector<int> ks_, ei_;
+  std::vector<double> vs_, ev_, ratio_, dense_row_;
   bool first_ratio_ = true;
   bool phase1_ = true;
   bool bland_ = false;
-  double bmax_ = 1.0;  // max(1, largest |right-hand side|)
-  double feas_tol_ = 1e-9;
   long pivots_ = 0;
+  long bland_pivots_ = 0, phase1_pivots_ = 0;
+  bool reached_phase2_ = false;
 };
 
-void Engine::build() {
-  m_ = p_.row_count();
-  n_ = p_.columns();
-  sign_.assign(m_, 1.0);
-  sense_.resize(m_);
-  double bmax = 1.0;
-  for (int i = 0; i < m_; ++i) {
-    const Row& r = p_.rows[i];
-    RowSense s = r.sense;
-    if (r.rhs < 0) {  // turned around so that the starting basis is feasible
-      sign_[i] = -1.0;
-      if (s == RowSense::Greater) s = RowSense::Less;
-      else if (s == RowSense::Less) s = RowSense::Greater;
-    }
-    sense_[i] = s;
-    bmax = std::max(bmax, std::fabs(r.rhs));
-  }
-  bmax_ = bmax;
-  feas_tol_ = opt_.feas_tol * bmax;
-
-  int surplus = 0;
-  for (int i = 0; i < m_; ++i)
-    if (sense_[i] == RowSense::Greater) ++surplus;
-  N_ = n_ + surplus + m_;
-
-  // Structural columns: transpose the rows.
-  std::vector<int> count(n_ + 1, 0);
-  for (const Row& r : p_.rows)
-    for (auto& [j, v] : r.coef)
-      if (v != 0.0) ++count[j + 1];
-  cstart_.assign(N_ + 1, 0);
-  for (int j = 0; j < n_; ++j) cstart_[j + 1] = cstart_[j] + count[j + 1];
-  size_t nnz_struct = size_t(cstart_[n_]);
-  ridx_.assign(nnz_struct + size_t(surplus + m_), 0);
-  cval_.assign(ridx_.size(), 0.0);
-  {
-    std::vector<int> fill(cstart_.begin(), cstart_.begin() + n_);
-    for (int i = 0; i < m_; ++i)
-      for (auto& [j, v] : p_.rows[i].coef)
-        if (v != 0.0) {
-          int at = fill[j]++;
-          ridx_[at] = i;
-          cval_[at] = v * sign_[i];
-        }
-  }
-  int col = n_;
-  int at = int(nnz_struct);
-  is_art_.assign(N_, 0);
-  cost1_.assign(N_, 0.0);
-  cost2_.assign(N_, 0.0);
-  for (int j = 0; j < n_; ++j) cost2_[j] = p_.cost[j];
-  for (int i = 0; i < m_; ++i)
-    if (sense_[i] == RowSense::Greater) {
-      ridx_[at] = i;
-      cval_[at] = -1.0;
-      ++at;
-      cstart_[col + 1] = at;
-      ++col;
-    }
-  basis_.assign(m_, -1);
-  for (int i = 0; i < m_; ++i) {
-    ridx_[at] = i;
-    cval_[at] = 1.0;
-    ++at;
-    cstart_[col + 1] = at;
-    if (sense_[i] != RowSense::Less) {
-      is_art_[col] = 1;
-      cost1_[col] = 1.0;
-    }
-    basis_[i] = col;
-    ++col;
-  }
-  pos_.assign(N_, -1);
-  for (int i = 0; i < m_; ++i) pos_[basis_[i]] = i;
-
-  inv_.assign(size_t(m_) * size_t(m_), 0.0);
-  listed_.assign(size_t(m_) * size_t(m_), 0);
-  rnz_.assign(m_, {});
-  cnz_.assign(m_, {});
-  csorted_.assign(m_, 1);
-  row_dirty_.assign(m_, 0);
-  for (int i = 0; i < m_; ++i) {
-    inv_[size_t(i) * m_ + i] = 1.0;
-    listed_[size_t(i) * m_ + i] = kInRow | kInCol;
-    rnz_[i].push_back(i);
-    cnz_[i].push_back(i);
-  }
-  old_k_.reserve(m_);
-  old_v_.reserve(m_);
-  prod_.assign(m_, 0.0);
-  gather_.assign(m_, 0.0);
-  gather2_.assign(m_, 0.0);
-  fresh_.assign(m_, 0);
-  ratio_.assign(m_, -1.0);
-  cost_ = &cost1_;
-  cb_.resize(m_);
-  xb_.resize(m_);
-  for (int i = 0; i < m_; ++i) {
-    cb_[i] = (*cost_)[basis_[i]];
-    xb_[i] = p_.rows[i].rhs * sign_[i];
-  }
-  pi_.assign(m_, 0.0);
-  d_.assign(N_, 0.0);
-  alpha_.assign(m_, 0.0);
-  rstart_.assign(m_ + 1, 0);
-  for (int t = 0; t < cstart_[N_]; ++t) ++rstart_[ridx_[t] + 1];
-  for (int i = 0; i < m_; ++i) rstart_[i + 1] += rstart_[i];
-  rcol_.assign(size_t(cstart_[N_]), 0);
-  {
-    std::vector<int> fill(rstart_.begin(), rstart_.end() - 1);
-    for (int j = 0; j < N_; ++j)
-      for (int t = cstart_[j]; t < cstart_[j + 1]; ++t) rcol_[fill[ridx_[t]]++] = j;
-  }
-  colmark_.assign(N_, 0);
-  collist_.reserve(N_);
-  touched_.reserve(m_);
+template <class Inverse>
+void Engine<Inverse>::start(SolveProgress* progress, const Options& opt) {
+  progress_ = progress;
+  opt_ = opt;
+  kern_ = &kernels::active();
+  m_ = f_.m;
+  N_ = f_.N;
+  feas_tol_ = opt_.feas_tol * f_.bmax;
+  w_.size_for(std::max(m_, 1));
+  pi_.assign(size_t(m_), 0.0);
+  d_.assign(size_t(N_), 0.0);
+  alpha_.assign(size_t(m_), 0.0);
+  ratio_.assign(size_t(m_), -1.0);
+  colmark_.assign(size_t(N_), 0);
+  collist_.clear();
+  full_pricing_ = true;
+  pi_current_ = false;
+  exact_pricings_ = 0;
+  bland_pivots_ = phase1_pivots_ = 0;
+  bland_ = false;
 }
 
-// Drops the zeros that cancellation left in row i.
-void Engine::compact_row(int i) {
-  if (!row_dirty_[i]) return;
-  row_dirty_[i] = 0;
-  std::vector<int>& list = rnz_[i];
-  const double* bi = &inv_[size_t(i) * m_];
-  unsigned char* li = &listed_[size_t(i) * m_];
-  size_t w = 0;
-  for (size_t t = 0; t < list.size(); ++t) {
-    const int k = list[t];
-    if (bi[k] == 0.0) {
-      li[k] &= ~kInRow;
-      continue;
-    }
-    list[w++] = k;
+template <class Inverse>
+Solution Engine<Inverse>::cold(const Problem& p, SolveProgress* progress, const Options& opt) {
+  f_.build(p);
+  start(progress, opt);
+  basis_.resize(size_t(m_));
+  pos_.assign(size_t(N_), -1);
+  cb_.resize(size_t(m_));
+  xb_.resize(size_t(m_));
+  cost_ = &f_.cost1;
+  for (int i = 0; i < m_; ++i) {
+    basis_[size_t(i)] = N_ - m_ + i;
+    pos_[size_t(N_ - m_ + i)] = i;
+    cb_[size_t(i)] = (*cost_)[size_t(basis_[size_t(i)])];
+    xb_[size_t(i)] = f_.rhs[size_t(i)];
   }
-  list.resize(w);
+  inv_.reset(m_, opt.storage);
+  pivots_ = 0;
+  priced_at_ = -1;
+  first_ratio_ = true;
+  phase1_ = true;
+  reached_phase2_ = false;
+  return run(p, 0);
 }
 
-// One exact multiplier: the non-zero entries of column k of the inverse taken in
-// ascending basis position, as the full sum takes them.
-double Engine::column_pi(int k) {
-  std::vector<int>& list = cnz_[k];
-  size_t w = 0;
-  for (size_t u = 0; u < list.size(); ++u) {
-    int i = list[u];
-    if (binv(i, k) == 0.0) {
-      listed_[size_t(i) * m_ + k] &= ~kInCol;
-      continue;
-    }
-    list[w++] = i;
-  }
-  list.resize(w);
-  if (!csorted_[k]) {
-    std::sort(list.begin(), list.end());
-    csorted_[k] = 1;
-  }
-  double* nc = gather_.data();
-  double* bv = gather2_.data();
-  size_t n = 0;
-  for (int i : list) {
-    const double c = cb_[i];
-    if (c == 0.0) continue;
-    nc[n] = -c;
-    bv[n++] = binv(i, k);
-  }
-  double* u = prod_.data();
-  kern_.mul(nc, bv, u, n);
-  double s = 0.0;
-  for (size_t t = 0; t < n; ++t) s += u[t];
-  return s;
+template <class Inverse>
+bool Engine<Inverse>::warm(const Problem& p, SolveProgress* progress, const Options& opt, Solution* out) {
+  if (!f_.same_rows(p)) return false;
+  start(progress, opt);
+  for (int j = 0; j < f_.n; ++j) f_.cost2[size_t(j)] = p.cost[size_t(j)];
+  cost_ = &f_.cost2;
+  for (int i = 0; i < m_; ++i) cb_[size_t(i)] = f_.cost2[size_t(basis_[size_t(i)])];
+  phase1_ = false;
+  reached_phase2_ = true;
+  const long before = pivots_;
+  *out = run(p, 0);
+  out->iterations -= before;
+  out->warm = true;
+  return true;
 }
 
 // pi_k = sum over basis positions j of R14(-c_B,j B^-1[j][k]), j ascending.
-void Engine::exact_pi() {
-  std::fill(pi_.begin(), pi_.end(), 0.0);
-  double* g = gather_.data();
-  double* u = prod_.data();
-  for (int j = 0; j < m_; ++j) {
-    double c = cb_[j];
-    if (c == 0.0) continue;
-    compact_row(j);
-    const double* bj = &inv_[size_t(j) * m_];
-    const std::vector<int>& list = rnz_[j];
-    const size_t n = list.size();
-    if (2 * n >= size_t(m_)) {  // a dense row: all of it at once
-      kern_.accumulate(-c, bj, pi_.data(), size_t(m_));
-      continue;
-    }
-    for (size_t t = 0; t < n; ++t) g[t] = bj[list[t]];
-    kern_.scale(-c, g, u, n);
-    for (size_t t = 0; t < n; ++t) pi_[list[t]] += u[t];
-  }
+template <class Inverse>
+void Engine<Inverse>::price_full() {
+  inv_.all_pi(cb_.data(), pi_.data(), *kern_, w_);
   pi_current_ = true;
+  for (int j = 0; j < N_; ++j) {
+    if (pos_[size_t(j)] >= 0 || f_.is_art[size_t(j)]) d_[size_t(j)] = 0.0;
+    else price_column(j);
+  }
 }
 
 // d_j = R6(c_j + sum over rows k of R14(A[k][j] pi_k)), k ascending. The sum is
@@ -350,17 +659,20 @@ void Engine::exact_pi() {
 // bound on what that rounding (and the different rounding errors of the sum) can
 // move; only when the bound straddles a 6-decimal rounding point, or its ends
 // round to zeros of different signs, is the exact sum formed.
-void Engine::price_column(int j) {
-  constexpr double kEps = 2.220446049250313e-16;
-  const double c = (*cost_)[j];
-  const int b = cstart_[j], e = cstart_[j + 1];
+template <class Inverse>
+void Engine<Inverse>::price_column(int j) {
+  const double c = (*cost_)[size_t(j)];
+  const int b = f_.cstart[size_t(j)], e = f_.cstart[size_t(j) + 1];
+  const int* ri = f_.ridx.data();
+  const double* cv = f_.cval.data();
+  const double* pi = pi_.data();
   const double n = double(e - b);
   // Four partial sums: the bound holds for any order of the additions.
   double f0 = 0.0, f1 = 0.0, f2 = 0.0, f3 = 0.0, m0 = 0.0, m1 = 0.0, m2 = 0.0, m3 = 0.0;
   int t = b;
   for (; t + 4 <= e; t += 4) {
-    const double p0 = cval_[t] * pi_[ridx_[t]], p1 = cval_[t + 1] * pi_[ridx_[t + 1]];
-    const double p2 = cval_[t + 2] * pi_[ridx_[t + 2]], p3 = cval_[t + 3] * pi_[ridx_[t + 3]];
+    const double p0 = cv[t] * pi[ri[t]], p1 = cv[t + 1] * pi[ri[t + 1]];
+    const double p2 = cv[t + 2] * pi[ri[t + 2]], p3 = cv[t + 3] * pi[ri[t + 3]];
     f0 += p0;
     f1 += p1;
     f2 += p2;
@@ -371,7 +683,7 @@ void Engine::price_column(int j) {
     m3 += std::fabs(p3);
   }
   for (; t < e; ++t) {
-    const double p = cval_[t] * pi_[ridx_[t]];
+    const double p = cv[t] * pi[ri[t]];
     f0 += p;
     m0 += std::fabs(p);
   }
@@ -380,64 +692,58 @@ void Engine::price_column(int j) {
   const double bound = 2.0 * (n * 0.50001e-14 + (3.0 * n + 4.0) * kEps * mag);
   const double lo = r6(sum - bound), hi = r6(sum + bound);
   if (lo == hi && std::signbit(lo) == std::signbit(hi)) {
-    d_[j] = lo;
+    d_[size_t(j)] = lo;
     return;
   }
   exact_this_pricing_ = true;
   double s = 0.0;
   for (t = b; t < e; ++t) {
-    const double pk = pi_[ridx_[t]];
-    if (pk != 0.0) s += r14(cval_[t] * pk);
+    const double pk = pi[ri[t]];
+    if (pk != 0.0) s += r14(cv[t] * pk);
   }
-  d_[j] = r6(c + s);
+  d_[size_t(j)] = r6(c + s);
 }
 
-void Engine::price_full() {
-  exact_pi();
-  for (int j = 0; j < N_; ++j) {
-    if (pos_[j] >= 0 || is_art_[j]) d_[j] = 0.0;
-    else price_column(j);
-  }
-}
-
-void Engine::price_incremental() {
+template <class Inverse>
+void Engine<Inverse>::price_incremental() {
   for (int k : touched_) {
-    const double v = column_pi(k);
-    if (std::signbit(v) == std::signbit(pi_[k]) && v == pi_[k]) continue;
-    pi_[k] = v;
-    for (int t = rstart_[k]; t < rstart_[k + 1]; ++t) {
-      const int j = rcol_[t];
-      if (!colmark_[j]) {
-        colmark_[j] = 1;
+    const double v = inv_.column_pi(k, cb_.data(), *kern_, w_);
+    if (std::signbit(v) == std::signbit(pi_[size_t(k)]) && v == pi_[size_t(k)]) continue;
+    pi_[size_t(k)] = v;
+    for (int t = f_.rstart[size_t(k)]; t < f_.rstart[size_t(k) + 1]; ++t) {
+      const int j = f_.rcol[size_t(t)];
+      if (!colmark_[size_t(j)]) {
+        colmark_[size_t(j)] = 1;
         collist_.push_back(j);
       }
     }
   }
-  if (!colmark_[left_]) {
-    colmark_[left_] = 1;
+  if (!colmark_[size_t(left_)]) {
+    colmark_[size_t(left_)] = 1;
     collist_.push_back(left_);
   }
-  d_[entered_] = 0.0;
+  d_[size_t(entered_)] = 0.0;
   for (int j : collist_) {
-    colmark_[j] = 0;
-    if (pos_[j] >= 0 || is_art_[j]) d_[j] = 0.0;
+    colmark_[size_t(j)] = 0;
+    if (pos_[size_t(j)] >= 0 || f_.is_art[size_t(j)]) d_[size_t(j)] = 0.0;
     else price_column(j);
   }
   collist_.clear();
 }
 
-void Engine::price() {
+template <class Inverse>
+void Engine<Inverse>::price() {
   exact_this_pricing_ = false;
   // Incremental pricing needs the multipliers of the basis one pivot back, and pays
-  // only while the columns of the inverse it sums hold fewer entries than the rows
-  // a full pricing streams.
+  // only while the columns of the inverse it sums cost less than the rows a full
+  // pricing streams.
   bool full = full_pricing_ || pivots_ != priced_at_ + 1;
   if (!full) {
     size_t cols = 0, rows = 0;
-    for (int k : touched_) cols += cnz_[k].size();
+    for (int k : touched_) cols += inv_.column_cost(k);
     for (int j = 0; j < m_ && rows <= cols; ++j)
-      if (cb_[j] != 0.0) rows += rnz_[j].size();
-    full = cols * kIncrementalCost > rows * kFullCost;
+      if (cb_[size_t(j)] != 0.0) rows += inv_.row_cost(j);
+    full = cols > rows;
   }
   if (full) price_full();
   else price_incremental();
@@ -447,232 +753,159 @@ void Engine::price() {
   if (exact_this_pricing_) ++exact_pricings_;
 }
 
-int Engine::choose_entering() const {
+// The most negative reduced cost, the first of equals; under Bland's rule the first
+// negative one. Basic and artificial columns hold 0.
+template <class Inverse>
+int Engine<Inverse>::choose_entering() const {
+  const double* d = d_.data();
+  if (bland_) {
+    for (int j = 0; j < N_; ++j)
+      if (d[j] < 0.0) return j;
+    return -1;
+  }
   int best = -1;
   double bd = 0.0;
-  for (int j = 0; j < N_; ++j) {
-    if (pos_[j] >= 0 || is_art_[j]) continue;
-    double d = d_[j];
-    if (d < 0.0) {
-      if (bland_) return j;
-      if (best < 0 || d < bd) {
-        best = j;
-        bd = d;
-      }
+  for (int j = 0; j < N_; ++j)
+    if (d[j] < bd) {
+      best = j;
+      bd = d[j];
     }
-  }
   return best;
 }
 
-void Engine::compute_alpha(int q) {
+template <class Inverse>
+void Engine<Inverse>::compute_alpha(int q) {
   std::fill(alpha_.begin(), alpha_.end(), 0.0);
+  const int b = f_.cstart[size_t(q)], e = f_.cstart[size_t(q) + 1];
   if (first_ratio_) {  // the inverse is still the identity: take the column as stored
-    for (int t = cstart_[q]; t < cstart_[q + 1]; ++t) alpha_[ridx_[t]] = cval_[t];
+    for (int t = b; t < e; ++t) alpha_[size_t(f_.ridx[size_t(t)])] = f_.cval[size_t(t)];
     first_ratio_ = false;
     return;
   }
-  // alpha_i = sum over k of R14(B^-1[i][k] a_kq), k ascending. Taking k in the outer
-  // loop keeps that order for every i and visits only the non-zero entries of the
-  // inverse's columns.
-  for (int t = cstart_[q]; t < cstart_[q + 1]; ++t) {
-    const int k = ridx_[t];
-    const double a = cval_[t];
-    std::vector<int>& list = cnz_[k];
-    const double* bk = &inv_[size_t(k)];
-    int* li = list.data();
-    const size_t ln = list.size();
-    double* al = alpha_.data();
-    const size_t M = size_t(m_);
-    double* g = gather_.data();  // the column's non-zero values
-    size_t w = 0;
-    for (size_t u = 0; u < ln; ++u) {
-      const int i = li[u];
-      const double v = bk[size_t(i) * M];
-      if (v == 0.0) {  // stale entry
-        listed_[size_t(i) * M + k] &= ~kInCol;
-        continue;
-      }
-      li[w] = i;
-      g[w++] = v;
-    }
-    list.resize(w);
-    double* pu = prod_.data();
-    kern_.scale(a, g, pu, w);
-    for (size_t u = 0; u < w; ++u) al[li[u]] += pu[u];
-  }
+  // alpha_i = sum over k of R14(B^-1[i][k] a_kq), k ascending: k in the outer loop
+  // keeps that order for every i.
+  for (int t = b; t < e; ++t) inv_.add_column(f_.ridx[size_t(t)], f_.cval[size_t(t)], alpha_.data(), *kern_, w_);
 }
 
-int Engine::ratio_test() {
+template <class Inverse>
+int Engine<Inverse>::ratio_test() {
   int r = -1;
   double best = 0.0;
   // Ratios of the admitted positions; ties are judged within the feasibility tolerance.
-  std::vector<double>& ratio = ratio_;
-  std::fill(ratio.begin(), ratio.end(), -1.0);
+  std::fill(ratio_.begin(), ratio_.end(), -1.0);
   for (int i = 0; i < m_; ++i) {
-    double a = alpha_[i];
-    double x = xb_[i];
-    bool zero_x = std::fabs(x) <= feas_tol_;
+    const double a = alpha_[size_t(i)];
+    if (a == 0.0) continue;
+    const double x = xb_[size_t(i)];
+    const bool zero_x = std::fabs(x) <= feas_tol_;
     double q;
     if (a > opt_.pivot_tol) {
       q = zero_x ? 0.0 : r14(x / a);
       if (q < 0.0) continue;  // a negative basic value never leaves
-    } else if (!phase1_ && is_art_[basis_[i]] && zero_x && std::fabs(a) > opt_.pivot_tol) {
+    } else if (!phase1_ && f_.is_art[size_t(basis_[size_t(i)])] && zero_x && std::fabs(a) > opt_.pivot_tol) {
       q = 0.0;  // an artificial variable kept at zero leaves rather than rising
     } else {
       continue;
     }
-    ratio[i] = q;
+    ratio_[size_t(i)] = q;
     if (r < 0 || q < best) {
       r = i;
       best = q;
     }
   }
   if (r < 0) return -1;
-  double tie = feas_tol_;
   for (int i = 0; i < m_; ++i) {
-    if (ratio[i] < 0.0 || i == r) continue;
-    if (std::fabs(ratio[i] - best) <= tie && basis_[i] < basis_[r]) r = i;
+    if (ratio_[size_t(i)] < 0.0 || i == r) continue;
+    if (std::fabs(ratio_[size_t(i)] - best) <= feas_tol_ && basis_[size_t(i)] < basis_[size_t(r)]) r = i;
   }
   return r;
 }
 
-void Engine::pivot(int r, int q) {
-  const double ar = alpha_[r];
+template <class Inverse>
+void Engine<Inverse>::pivot(int r, int q) {
+  const double ar = alpha_[size_t(r)];
   const double eta_r = r14(1.0 / ar);
-  const size_t M = size_t(m_);
-  // Old row r of the inverse, as a list of its non-zero entries; row r is then
-  // rebuilt as eta_r times it.
-  old_k_.clear();
-  old_v_.clear();
-  int kmin = m_, kmax = -1;
-  {
-    double* br = &inv_[size_t(r) * M];
-    unsigned char* lr = &listed_[size_t(r) * M];
-    for (int k : rnz_[r]) {
-      if (br[k] != 0.0) {
-        old_k_.push_back(k);
-        old_v_.push_back(br[k]);
-        kmin = std::min(kmin, k);
-        kmax = std::max(kmax, k);
-      }
-    }
-    // A leaving row whose entries fill most of their span updates the other rows
-    // over that span (a zero entry changes nothing there), without gathers.
-    span_ = !old_k_.empty() && 2 * size_t(kmax - kmin + 1) <= 3 * old_k_.size();
-    if (span_) span_v_.assign(br + kmin, br + kmax + 1);
-    for (int k : rnz_[r]) {
-      br[k] = 0.0;
-      lr[k] &= ~kInRow;
-    }
-    rnz_[r].clear();
-    kern_.scale(eta_r, old_v_.data(), prod_.data(), old_v_.size());
-    for (size_t t = 0; t < old_k_.size(); ++t) {
-      const int k = old_k_[t];
-      double u = prod_[t];
-      if (u == 0.0) continue;
-      if (std::fabs(u) < opt_.inverse_zero) continue;
-      br[k] = u;
-      lr[k] |= kInRow;
-      rnz_[r].push_back(k);
-      if (!(lr[k] & kInCol)) {
-        lr[k] |= kInCol;
-        add_to_column(k, r);
-      }
-    }
-  }
-  const int* ok = old_k_.data();
-  const double* ov = old_v_.data();
-  const size_t on = old_k_.size();
-  const double xr = xb_[r];
-  int* fresh = fresh_.data();
+  inv_.row_entries(r, ks_, vs_);
+  // The eta column, and the new basic values: R14(x_i) + R14(eta_i x_r).
+  ei_.clear();
+  ev_.clear();
+  const double xr = xb_[size_t(r)];
   for (int i = 0; i < m_; ++i) {
     if (i == r) continue;
-    double a = alpha_[i];
-    double eta = a != 0.0 ? r14(-(a / ar)) : 0.0;
-    double x = xb_[i];
+    const double a = alpha_[size_t(i)];
+    const double eta = a != 0.0 ? r14(-(a / ar)) : 0.0;
+    const double x = xb_[size_t(i)];
     double nx = x != 0.0 ? r14(x) : 0.0;
-    if (eta == 0.0) {
-      xb_[i] = nx;
-      continue;
+    if (eta != 0.0) {
+      if (xr != 0.0) nx += r14(eta * xr);
+      ei_.push_back(i);
+      ev_.push_back(eta);
     }
-    if (xr != 0.0) nx += r14(eta * xr);
-    xb_[i] = nx;
-    double* bi = &inv_[size_t(i) * M];
-    unsigned char* li = &listed_[size_t(i) * M];
-    row_dirty_[size_t(i)] = 1;
-    size_t nf;
-    if (span_) {
-      nf = kern_.span_update(eta, span_v_.data(), span_v_.size(), bi + kmin, opt_.inverse_zero, fresh);
-      for (size_t f = 0; f < nf; ++f) fresh[f] += kmin;
-    } else {
-      nf = kern_.row_update(eta, ov, ok, on, bi, opt_.inverse_zero, fresh);
-    }
-    // A non-zero entry is always listed; only a new one may need listing.
-    for (size_t f = 0; f < nf; ++f) {
-      const int k = fresh[f];
-      if (li[k] == (kInRow | kInCol)) continue;
-      if (!(li[k] & kInRow)) rnz_[i].push_back(k);
-      if (!(li[k] & kInCol)) add_to_column(k, i);
-      li[k] = kInRow | kInCol;
-    }
+    xb_[size_t(i)] = nx;
   }
-  xb_[r] = (xr != 0.0) ? r14(eta_r * xr) : 0.0;
-  left_ = basis_[r];
+  inv_.update(r, eta_r, ei_, ev_, ks_, vs_, opt_.inverse_zero, *kern_, w_);
+  xb_[size_t(r)] = (xr != 0.0) ? r14(eta_r * xr) : 0.0;
+  left_ = basis_[size_t(r)];
   entered_ = q;
-  touched_.assign(old_k_.begin(), old_k_.end());
+  touched_.assign(ks_.begin(), ks_.end());
   pi_current_ = false;
-  pos_[basis_[r]] = -1;
-  basis_[r] = q;
-  pos_[q] = r;
-  cb_[r] = (*cost_)[q];
+  pos_[size_t(basis_[size_t(r)])] = -1;
+  basis_[size_t(r)] = q;
+  pos_[size_t(q)] = r;
+  cb_[size_t(r)] = (*cost_)[size_t(q)];
   ++pivots_;
 }
 
 // At the phase switch: an artificial variable still basic (at zero) is exchanged
 // for any column with a non-zero entry in its row of B^-1 A, so that it cannot
 // take a value in phase 2. A row where no such column exists is redundant.
-bool Engine::drive_out_artificials() {
+template <class Inverse>
+bool Engine<Inverse>::drive_out_artificials() {
   bool any = false;
+  dense_row_.assign(size_t(m_), 0.0);
   for (int r = 0; r < m_; ++r) {
-    if (!is_art_[basis_[r]]) continue;
-    const double* row = &inv_[size_t(r) * m_];
+    if (!f_.is_art[size_t(basis_[size_t(r)])]) continue;
+    inv_.row_entries(r, ks_, vs_);
+    for (size_t t = 0; t < ks_.size(); ++t) dense_row_[size_t(ks_[t])] = vs_[t];
+    const double* row = dense_row_.data();
     int bestj = -1;
     double bestv = opt_.pivot_tol;
     for (int j = 0; j < N_; ++j) {
-      if (pos_[j] >= 0 || is_art_[j]) continue;
+      if (pos_[size_t(j)] >= 0 || f_.is_art[size_t(j)]) continue;
       double s = 0.0;
-      for (int t = cstart_[j]; t < cstart_[j + 1]; ++t) {
-        double v = row[ridx_[t]];
-        if (v != 0.0) s += r14(v * cval_[t]);
+      for (int t = f_.cstart[size_t(j)]; t < f_.cstart[size_t(j) + 1]; ++t) {
+        const double v = row[f_.ridx[size_t(t)]];
+        if (v != 0.0) s += r14(v * f_.cval[size_t(t)]);
       }
       if (std::fabs(s) > bestv * (1.0 + opt_.drive_out_margin)) {
         bestv = std::fabs(s);
         bestj = j;
       }
     }
+    for (int k : ks_) dense_row_[size_t(k)] = 0.0;
     if (bestj < 0) continue;
     compute_alpha(bestj);
-    if (std::fabs(alpha_[r]) <= opt_.pivot_tol) continue;
+    if (std::fabs(alpha_[size_t(r)]) <= opt_.pivot_tol) continue;
     pivot(r, bestj);
     any = true;
   }
   return any;
 }
 
-double Engine::objective_now() const {
+template <class Inverse>
+double Engine<Inverse>::objective_now() const {
   double s = 0.0;
-  for (int i = 0; i < m_; ++i) s += cb_[i] * xb_[i];
+  for (int i = 0; i < m_; ++i) s += cb_[size_t(i)] * xb_[size_t(i)];
   return s;
 }
 
-Solution Engine::run() {
-  build();
+template <class Inverse>
+Solution Engine<Inverse>::run(const Problem& p, long turns) {
   Solution sol;
   sol.rows = m_;
-  sol.cols = n_;
-  long limit = opt_.iteration_limit > 0 ? opt_.iteration_limit
-                                        : std::max<long>(20000, 50L * (long(m_) + long(N_)));
-  long turns = 0;
+  sol.cols = f_.n;
+  const long limit = opt_.iteration_limit > 0 ? opt_.iteration_limit
+                                              : std::max<long>(20000, 50L * (long(m_) + long(N_)));
   int degenerate = 0;
   double last_obj = objective_now();
   Status status = Status::Stopped;
@@ -690,7 +923,7 @@ Solution Engine::run() {
     }
     ++turns;
     price();
-    int q = choose_entering();
+    const int q = choose_entering();
     if (q < 0) {
       if (!phase1_) {
         status = Status::Optimal;
@@ -698,7 +931,7 @@ Solution Engine::run() {
       }
       bool infeasible = false;
       for (int i = 0; i < m_; ++i)
-        if (is_art_[basis_[i]] && std::fabs(xb_[i]) > feas_tol_) infeasible = true;
+        if (f_.is_art[size_t(basis_[size_t(i)])] && std::fabs(xb_[size_t(i)]) > feas_tol_) infeasible = true;
       if (infeasible) {
         status = Status::Infeasible;
         break;
@@ -707,24 +940,24 @@ Solution Engine::run() {
       phase1_ = false;
       bland_ = false;
       degenerate = 0;
-      cost_ = &cost2_;
-      for (int i = 0; i < m_; ++i) cb_[i] = cost2_[basis_[i]];
+      cost_ = &f_.cost2;
+      for (int i = 0; i < m_; ++i) cb_[size_t(i)] = f_.cost2[size_t(basis_[size_t(i)])];
       full_pricing_ = true;
       pi_current_ = false;
       last_obj = objective_now();
-      sol.reached_phase2 = true;
+      reached_phase2_ = true;
       continue;  // price again before the next pivot
     }
     compute_alpha(q);
-    int r = ratio_test();
+    const int r = ratio_test();
     if (r < 0) {
       status = Status::Unbounded;
       break;
     }
-    if (bland_) ++sol.bland_pivots;
-    if (phase1_) ++sol.phase1_pivots;
+    if (bland_) ++bland_pivots_;
+    if (phase1_) ++phase1_pivots_;
     pivot(r, q);
-    double obj = objective_now();
+    const double obj = objective_now();
     if (obj < last_obj - feas_tol_ * std::max(1.0, std::fabs(last_obj))) {
       degenerate = 0;
       bland_ = false;
@@ -734,79 +967,133 @@ Solution Engine::run() {
     last_obj = obj;
   }
 
+  const int n = f_.n;
   sol.status = status;
   sol.iterations = pivots_;
   sol.pricings = turns;
   sol.exact_pricings = exact_pricings_;
-  sol.x.assign(n_, 0.0);
-  sol.basic.assign(n_, 0);
-  sol.reduced_cost.assign(n_, 0.0);
-  sol.working_cost.assign(cost_->begin(), cost_->begin() + n_);
+  sol.bland_pivots = bland_pivots_;
+  sol.phase1_pivots = phase1_pivots_;
+  sol.reached_phase2 = reached_phase2_;
+  sol.x.assign(size_t(n), 0.0);
+  sol.basic.assign(size_t(n), 0);
+  sol.reduced_cost.assign(size_t(n), 0.0);
+  sol.working_cost.assign(cost_->begin(), cost_->begin() + n);
   double obj = 0.0;
   for (int i = 0; i < m_; ++i) {
-    int j = basis_[i];
-    if (j < n_) {
-      sol.x[j] = xb_[i];
-      sol.basic[j] = 1;
-      obj += cb_[i] * xb_[i];
-    } else if (is_art_[j]) {
+    const int j = basis_[size_t(i)];
+    if (j < n) {
+      sol.x[size_t(j)] = xb_[size_t(i)];
+      sol.basic[size_t(j)] = 1;
+      obj += cb_[size_t(i)] * xb_[size_t(i)];
+    } else if (f_.is_art[size_t(j)]) {
       sol.basic_artificial_rows.push_back(i);
     }
   }
   sol.objective = obj;
-  for (int j = 0; j < n_; ++j)
-    if (!sol.basic[j]) sol.reduced_cost[j] = d_[j];
-  sol.dual.resize(m_);
-  if (!pi_current_) exact_pi();
-  for (int i = 0; i < m_; ++i) sol.dual[i] = pi_[i] * sign_[i];
+  for (int j = 0; j < n; ++j)
+    if (!sol.basic[size_t(j)]) sol.reduced_cost[size_t(j)] = d_[size_t(j)];
+  if (!pi_current_) {
+    inv_.all_pi(cb_.data(), pi_.data(), *kern_, w_);
+    pi_current_ = true;
+  }
+  sol.dual.resize(size_t(m_));
+  for (int i = 0; i < m_; ++i) sol.dual[size_t(i)] = pi_[size_t(i)] * f_.sign[size_t(i)];
 
   // Check the values against the rows as given.
-  sol.activity.assign(m_, 0.0);
-  sol.row_violated.assign(m_, 0);
+  sol.activity.assign(size_t(m_), 0.0);
+  sol.row_violated.assign(size_t(m_), 0);
   bool broken = false;
   for (int i = 0; i < m_; ++i) {
-    const Row& row = p_.rows[i];
+    const Row& row = p.rows[size_t(i)];
     double s = 0.0, mag = std::fabs(row.rhs);
     for (auto& [j, v] : row.coef) {
-      s += v * sol.x[j];
-      mag = std::max(mag, std::fabs(v * sol.x[j]));
+      s += v * sol.x[size_t(j)];
+      mag = std::max(mag, std::fabs(v * sol.x[size_t(j)]));
     }
-    sol.activity[i] = s;
-    double tol = opt_.check_tol * std::max(1.0, mag);
+    sol.activity[size_t(i)] = s;
+    const double tol = opt_.check_tol * std::max(1.0, mag);
     bool bad = false;
     if (row.sense == RowSense::Equal) bad = std::fabs(s - row.rhs) > tol;
     else if (row.sense == RowSense::Greater) bad = s < row.rhs - tol;
     else bad = s > row.rhs + tol;
-    sol.row_violated[i] = bad ? 1 : 0;
+    sol.row_violated[size_t(i)] = bad ? 1 : 0;
     broken = broken || bad;
   }
-  for (int j = 0; j < n_; ++j)
-    if (sol.x[j] < -opt_.check_tol * bmax_) broken = true;
+  for (int j = 0; j < n; ++j)
+    if (sol.x[size_t(j)] < -opt_.check_tol * f_.bmax) broken = true;
   if (status == Status::Optimal && broken) sol.status = Status::Inaccurate;
   return sol;
 }
 
+Solution refused(const Problem& p, std::string why) {
+  Solution sol;
+  sol.status = Status::InvalidInput;
+  sol.input_error = std::move(why);
+  sol.rows = p.row_count();
+  sol.cols = p.columns();
+  const size_t n = size_t(sol.cols), m = size_t(sol.rows);
+  sol.x.assign(n, 0.0);
+  sol.basic.assign(n, 0);
+  sol.reduced_cost.assign(n, 0.0);
+  sol.working_cost.assign(n, 0.0);
+  sol.dual.assign(m, 0.0);
+  sol.activity.assign(m, 0.0);
+  sol.row_violated.assign(m, 0);
+  return sol;
+}
+
+bool same_options(const Options& a, const Options& b) {
+  return a.iteration_limit == b.iteration_limit && a.degenerate_run == b.degenerate_run &&
+         a.pivot_tol == b.pivot_tol && a.feas_tol == b.feas_tol && a.inverse_zero == b.inverse_zero &&
+         a.check_tol == b.check_tol && a.drive_out_margin == b.drive_out_margin;
+}
+
 } // namespace
 
-Solution solve(const Problem& p, SolveProgress* progress, const Options& opt) {
-  if (std::string why = input_error(p, opt); !why.empty()) {
-    Solution sol;
-    sol.status = Status::InvalidInput;
-    sol.input_error = std::move(why);
-    sol.rows = p.row_count();
-    sol.cols = p.columns();
-    const size_t n = size_t(sol.cols), m = size_t(sol.rows);
-    sol.x.assign(n, 0.0);
-    sol.basic.assign(n, 0);
-    sol.reduced_cost.assign(n, 0.0);
-    sol.working_cost.assign(n, 0.0);
-    sol.dual.assign(m, 0.0);
-    sol.activity.assign(m, 0.0);
-    sol.row_violated.assign(m, 0);
-    return sol;
+struct Solver::Impl {
+  Engine<HybridInverse> engine;
+  EngineBase* last = nullptr;  // the engine when it holds the last optimal basis
+  Options last_options;
+};
+
+Solver::Solver() : impl_(new Impl) {}
+Solver::~Solver() { delete impl_; }
+
+bool Solver::has_basis() const { return impl_->last != nullptr; }
+
+Solution Solver::solve(const Problem& p, SolveProgress* progress, const Options& opt) {
+  impl_->last = nullptr;
+  if (std::string why = input_error(p, opt); !why.empty()) return refused(p, std::move(why));
+  EngineBase& e = impl_->engine;
+  Solution s = e.cold(p, progress, opt);
+  if (s.status == Status::Optimal) {
+    impl_->last = &e;
+    impl_->last_options = opt;
   }
-  Engine e(p, progress, opt);
-  return e.run();
+  return s;
+}
+
+Solution Solver::resolve(const Problem& p, SolveProgress* progress, const Options& opt) {
+  EngineBase* e = impl_->last;
+  if (e && same_options(opt, impl_->last_options) && input_error(p, opt).empty()) {
+    Solution s;
+    if (e->warm(p, progress, opt, &s) && s.status == Status::Optimal && !e->zero_reduced_cost()) return s;
+  }
+  return solve(p, progress, opt);
+}
+
+Solution solve(const Problem& p, SolveProgress* progress, const Options& opt) {
+  thread_local Solver solver;
+  thread_local bool busy = false;
+  if (busy) {  // entered again from a progress callback: a solver of its own
+    Solver other;
+    return other.solve(p, progress, opt);
+  }
+  busy = true;
+  Solution s = solver.solve(p, progress, opt);
+  busy = false;
+  return s;
 }
 
 } // namespace zeva::lp

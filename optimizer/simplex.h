@@ -9,9 +9,10 @@
 // column per >= row, then one artificial (= and >= rows) or slack (<= rows) column
 // per row, so that the starting basis is the identity.
 //
-// The dense arithmetic is kept but only work that can change a number is done: A
-// is stored by columns, zero factors are skipped, the eta column is a vector and
-// the rows of the inverse carry lists of their non-zero positions.
+// The dense method's arithmetic is kept, but only work that can change a number is
+// done: zero factors are skipped, the inverse is held densely for small programmes
+// and by sparse columns for large ones, and pricing after a pivot touches only
+// what the pivot changed (see docs/optimizer.md).
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -82,6 +83,9 @@ struct Options {
   // replaces the best one found so far only when its pivot entry is larger by
   // more than this fraction.
   double drive_out_margin = 1e-6;
+  // How the basis inverse is held: dense for small programmes, by sparse columns
+  // for large ones (Auto). Every choice gives the same pivots and figures.
+  enum class Storage { Auto, Dense, Sparse } storage = Storage::Auto;
 };
 
 struct Solution {
@@ -106,6 +110,7 @@ struct Solution {
   long phase1_pivots = 0;
   long exact_pricings = 0;           // pricings that needed the exact multipliers
   bool reached_phase2 = false;
+  bool warm = false;                 // started from the last optimal basis (Solver::resolve)
   std::string input_error;           // why the input was refused (Status::InvalidInput)
   bool optimal() const { return status == Status::Optimal; }
 };
@@ -116,8 +121,40 @@ struct Solution {
 std::string input_error(const Problem& p, const Options& opt = {});
 
 // Refused input ends with Status::InvalidInput, the reason in input_error and every
-// figure 0 (vectors sized for the programme).
+// figure 0 (vectors sized for the programme). Each thread keeps one Solver's
+// working arrays for its solves.
 Solution solve(const Problem& p, SolveProgress* progress = nullptr, const Options& opt = {});
+
+// A solver that keeps its working arrays between solves, and the basis of its last
+// solve so that a programme solved again with other costs can start from it.
+class Solver {
+public:
+  Solver();
+  ~Solver();
+  Solver(const Solver&) = delete;
+  Solver& operator=(const Solver&) = delete;
+
+  // A cold solve, from the slack and artificial basis: the same as lp::solve.
+  Solution solve(const Problem& p, SolveProgress* progress = nullptr, const Options& opt = {});
+
+  // Solves p starting from the optimal basis of the last solve, when p differs from
+  // that solve's programme in its costs only (the same rows, senses, right-hand
+  // sides and coefficients) and the options are the same. Phase 2 goes on from that
+  // basis under the new costs. The result is a cold solve's (Solution::warm false)
+  // when there is no such basis, when the warm solve ends without an optimum, or
+  // when its optimum leaves a column with a zero reduced cost out of the basis:
+  // another optimum may exist, and the cold solve decides which one is reported.
+  // A warm optimum's values, cost and shares are those of the cold optimum (the
+  // same vertex), up to the last bits of the rounding.
+  Solution resolve(const Problem& p, SolveProgress* progress = nullptr, const Options& opt = {});
+
+  // Whether the last solve ended at an optimum that resolve can start from.
+  bool has_basis() const;
+
+private:
+  struct Impl;
+  Impl* impl_;
+};
 
 // Fast 10^-d rounding used in the iteration: half away from zero for both signs,
 // a fraction within 1e-10 of one half counts as one half, values whose scaled

@@ -5,7 +5,10 @@
 #include <cstdio>
 
 #include "common/text_numbers.h"
+#include "formula/data_file.h"
+#include "formula/set_file.h"
 #include "formula_fixture.h"
+#include "optimizer/roptimizer.h"
 
 namespace zeva::test {
 
@@ -297,6 +300,28 @@ void open_realistic_set(const RealisticSet& s) {
   open_set_of(s.formulas, s.amounts);
   optimizer::state().MB_ULTYMGIR = s.set_rows;
   optimizer::state().MB_ULTYMSTK.assign(s.set_rows.size(), true);
+}
+
+bool write_formula_file(const formula::Formula& f, const std::filesystem::path& file) {
+  open_formula(f);
+  optimizer::SB_ROPTIMIZER solve(nullptr, optimizer::SolveMode::CopyResults);
+  formula::Formula& solved = formula::sb();
+  solved.LFYMDEG = solved.LFSTKDEG = solved.LFBMDEG = solved.LFMATDEG = solved.LFPARMDEG = true;
+  return formula::save_formula_file(file, solved, true);
+}
+
+bool write_set_files(const RealisticSet& s, const std::filesystem::path& folder, const std::string& name) {
+  formula::mbset() = formula::SetState{};
+  for (std::size_t f = 0; f < s.formulas.size(); ++f) {
+    const std::string file = s.formulas[f].SFKOD + ".QXD";
+    if (!write_formula_file(s.formulas[f], folder / file)) return false;
+    formula::mbset().AMBSETDATA.push_back({s.formulas[f].SFKOD, s.amounts[f], file, false});
+  }
+  const std::filesystem::path set_file = folder / (name + ".QEN");
+  if (!formula::CREATE_MB_DATAFILE(set_file)) return false;
+  DbfTable t;
+  if (!t.open(set_file, OpenOptions{false, false})) return false;
+  return formula::DOSAVE(t);
 }
 
 } // namespace zeva::test

@@ -52,4 +52,11 @@ private:
 // formula objects, merged arrays and the set-wide ingredient rows.
 void open_realistic_set(const RealisticSet& s);
 
+// Writes a formula as the program saves it after a solve (its solution saved, so
+// that a set accepts it). False when the write failed.
+bool write_formula_file(const formula::Formula& f, const std::filesystem::path& file);
+// Writes the set's formulas as <code>.QXD and the set file <name>.QEN into `folder`
+// (the set-wide amounts are kept in no file).
+bool write_set_files(const RealisticSet& s, const std::filesystem::path& folder, const std::string& name);
+
 } // namespace zeva::test

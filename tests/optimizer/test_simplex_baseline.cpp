@@ -35,7 +35,7 @@ std::vector<Case> realistic_programmes() {
       optimizer::SB_ROPTIMIZER opt(nullptr);
       out.push_back({"realistic " + feeds.kind_name(kind), opt.problem()});
     }
-  for (int count : {3, 6}) {
+  for (int count : {3, 6, 9}) {
     test::open_realistic_set(feeds.set(rng, count));
     optimizer::MB_ROPTIMIZER opt(nullptr);
     out.push_back({"realistic set of " + std::to_string(count), opt.problem()});
@@ -58,10 +58,17 @@ std::vector<Case> programmes() {
 
 TEST(SimplexBaseline, SameFiguresAsTheFrozenSolverOnEveryProgramme) {
   std::map<Status, int> outcomes;
+  Options dense, sparse;
+  dense.storage = Options::Storage::Dense;
+  sparse.storage = Options::Storage::Sparse;
   for (const Case& c : programmes()) {
-    Solution now = solve(c.p), before = baseline::solve(c.p);
-    ASSERT_EQ(baseline::first_difference(now, before), "") << c.what;
-    ++outcomes[now.status];
+    const Solution before = baseline::solve(c.p);
+    // Both ways of holding the inverse whatever the size, and the automatic choice
+    // (sparse columns turning dense as they fill in, on the larger sets).
+    ASSERT_EQ(baseline::first_difference(solve(c.p, nullptr, dense), before), "") << c.what << " (dense)";
+    ASSERT_EQ(baseline::first_difference(solve(c.p, nullptr, sparse), before), "") << c.what << " (sparse)";
+    ASSERT_EQ(baseline::first_difference(solve(c.p), before), "") << c.what;
+    ++outcomes[before.status];
   }
   // The programmes must reach every way a solve ends, or the comparison proves little.
   EXPECT_GT(outcomes[Status::Optimal], 100);

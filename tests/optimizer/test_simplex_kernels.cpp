@@ -132,7 +132,10 @@ TEST_P(Kernels, SolvesDoNotDependOnTheBuild) {
               : t % 4 == 1 ? test::wide_range(rng)
               : t % 4 == 2 ? test::degenerate(rng)
                            : test::random_feed(rng, 10 + t, 8);
-    ASSERT_EQ(baseline::first_difference(solve(p), baseline::solve(p)), "") << k.table.name << " programme " << t;
+    Options o;
+    o.storage = t % 2 ? Options::Storage::Sparse : Options::Storage::Dense;
+    ASSERT_EQ(baseline::first_difference(solve(p, nullptr, o), baseline::solve(p)), "")
+        << k.table.name << " programme " << t;
   }
 }
 

@@ -1,0 +1,23 @@
+#pragma once
+// A price sweep over solved programmes: each programme is solved once per price
+// step with one column's cost set to the step's price, every step after the
+// first starting from the previous step's optimal basis (lp::Solver::resolve).
+// Programmes are independent, so they run on parallel threads; each programme's
+// steps run in order on one solver, and the results are those of a sequential run.
+#include <vector>
+
+#include "optimizer/simplex.h"
+
+namespace zeva::lp {
+
+struct SweepItem {
+  Problem programme;
+  int column = -1;  // the column whose cost the steps set; -1: solved with its own costs
+};
+
+// results[i][s]: programme i at price step s. `threads` 0: one per processor,
+// at most one per programme; 1: on the calling thread.
+std::vector<std::vector<Solution>> sweep_prices(const std::vector<SweepItem>& items, const std::vector<double>& prices,
+                                                unsigned threads = 0, const Options& opt = {});
+
+} // namespace zeva::lp
