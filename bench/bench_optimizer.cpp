@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "baseline_simplex.h"
-#include "formula_fixture.h"
+#include "support/formula_builder.h"
 #include "lp_programmes.h"
 #include "optimizer/price_sweep.h"
 #include "optimizer/roptimizer.h"

@@ -219,7 +219,8 @@ public:
   bool SORT(const FieldRef& field);
 
   // Import and export. Each returns FALSE when the source or target could not be
-  // opened or an error abandoned the transfer, TRUE otherwise. Exports truncate
+  // opened or an error abandoned the transfer (transfer_error() then says why),
+  // TRUE otherwise. Exports truncate
   // and write the whole file beside the old one, renamed over it at the end.
   // Tables: fields are matched by name; APPENDDB leaves fields the table lacks
   // nil, COPYDB creates a missing table with this structure ("M" fields become
@@ -234,6 +235,8 @@ public:
   bool COPYSDF(const std::string& file);
   bool APPENDDELIMITED(const std::string& file, const std::string& delimiter = ",");
   bool COPYDELIMITED(const std::string& file, const std::string& delimiter = ",");
+  // Why the last import or export failed, to show the user; "" after a success.
+  const std::string& transfer_error() const { return transfer_error_; }
   Usual STRING2USUAL(const std::string& text, std::uint32_t field) const;
   std::string USUAL2STRING(const Usual& value, std::uint32_t field) const;
 
@@ -273,6 +276,7 @@ private:
   void skip_hidden_from_top();
   bool export_text(const std::string& file, const std::string* delimiter);
   bool import_text(const std::string& file, const std::string* delimiter);
+  bool transfer_failed(std::string why);
 
   std::vector<FieldDesc> structure_;
   Rows rows_;
@@ -289,6 +293,7 @@ private:
   bool filter_active_ = false;
   std::int16_t suspension_ = 0;
   std::vector<DataServerClient*> clients_;
+  std::string transfer_error_;
 };
 
 }  // namespace zeva

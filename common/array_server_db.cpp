@@ -24,8 +24,16 @@ FieldValue to_table(const Usual& u) {
 
 }  // namespace
 
+namespace {
+// The table's own reason, or what the caller knows.
+std::string table_reason(const DbfTable& table, const std::string& fallback) {
+  return table.status() ? table.status()->text() : fallback;
+}
+}  // namespace
+
 bool ARRAYSERVER::APPENDDB(DbfTable& table) {
-  if (!table.is_open()) return false;
+  transfer_error_.clear();
+  if (!table.is_open()) return transfer_failed("Tablo açık değil");
   try {
     TransferScope transfer(*this, true);
     std::vector<int> source(structure_.size(), 0);
@@ -37,56 +45,60 @@ bool ARRAYSERVER::APPENDDB(DbfTable& table) {
         if (source[i] > 0) row[i] = from_table(table.get(source[i]));
       AppendImported(std::move(row));
     }
+    if (table.status()) return transfer_failed(table.status()->text());
     return true;
-  } catch (const std::exception&) {
-    return false;
+  } catch (const std::exception& e) {
+    return transfer_failed(e.what());
   }
 }
 
 bool ARRAYSERVER::APPENDDB(const std::string& file) {
   DbfTable table;
-  if (!table.open(file, OpenOptions{true, true})) return false;
+  if (!table.open(file, OpenOptions{true, true})) return transfer_failed(table_reason(table, file));
   const bool ok = APPENDDB(table);
   table.close();
   return ok;
 }
 
 bool ARRAYSERVER::COPYDB(DbfTable& table) {
-  if (!table.is_open()) return false;
+  transfer_error_.clear();
+  if (!table.is_open()) return transfer_failed("Tablo açık değil");
+  const auto failed = [&] { return transfer_failed(table_reason(table, "Kayıt yazılamadı")); };
   try {
     TransferScope transfer(*this, false);
     std::vector<int> target(structure_.size(), 0);
     for (std::size_t i = 0; i < structure_.size(); ++i) target[i] = table.field_pos(structure_[i].name);
     for (const Row& row : rows_) {
-      if (!table.append()) return false;
+      if (!table.append()) return failed();
       for (std::size_t i = 0; i < structure_.size() && i < row.size(); ++i) {
         if (target[i] == 0 || is_nil(row[i])) continue;
-        if (!table.put(target[i], to_table(row[i]))) return false;
+        if (!table.put(target[i], to_table(row[i]))) return failed();
       }
-      if (!table.commit()) return false;
+      if (!table.commit()) return failed();
     }
     return true;
-  } catch (const std::exception&) {
-    return false;
+  } catch (const std::exception& e) {
+    return transfer_failed(e.what());
   }
 }
 
 bool ARRAYSERVER::COPYDB(const std::string& file) {
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) {
-    TableStructure spec;
+    TableStructure fields;
     for (const FieldDesc& f : structure_) {
-      FieldSpec fs;
-      fs.name = f.name;
-      fs.type = f.type == "M" ? 'C' : (f.type.empty() ? 'C' : f.type[0]);
-      fs.length = static_cast<int>(f.type == "M" && f.length == 0 ? 254 : f.length);
-      fs.decimals = static_cast<int>(f.decimals);
-      spec.push_back(fs);
+      FieldSpec field;
+      field.name = f.name;
+      field.type = f.type == "M" ? 'C' : (f.type.empty() ? 'C' : f.type[0]);
+      field.length = static_cast<int>(f.type == "M" && f.length == 0 ? 254 : f.length);
+      field.decimals = static_cast<int>(f.decimals);
+      fields.push_back(field);
     }
-    if (!DbfTable::create(file, spec)) return false;
+    TableStatus status;
+    if (!DbfTable::create(file, fields, &status)) return transfer_failed(status.text());
   }
   DbfTable table;
-  if (!table.open(file, OpenOptions{false, false})) return false;
+  if (!table.open(file, OpenOptions{false, false})) return transfer_failed(table_reason(table, file));
   const bool ok = COPYDB(table);
   table.close();
   return ok;

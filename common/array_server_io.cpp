@@ -1,10 +1,12 @@
 // ARRAYSERVER: text import and export (fixed-width SDF and delimited lines).
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
 #include "common/array_server.h"
 #include "platform/atomic_file.h"
 #include "platform/cp1254.h"
+#include "platform/file_io.h"
 
 namespace zeva {
 
@@ -91,9 +93,15 @@ Usual ARRAYSERVER::STRING2USUAL(const std::string& text, std::uint32_t field) co
   return Nil{};
 }
 
+bool ARRAYSERVER::transfer_failed(std::string why) {
+  transfer_error_ = std::move(why);
+  return false;
+}
+
 bool ARRAYSERVER::export_text(const std::string& file, const std::string* delimiter) {
+  transfer_error_.clear();
   AtomicFileWriter out;
-  if (!out.open(file)) return false;
+  if (!out.open(file)) return transfer_failed(out.error());
   try {
     {
       TransferScope transfer(*this, false);
@@ -105,20 +113,22 @@ bool ARRAYSERVER::export_text(const std::string& file, const std::string* delimi
           line += USUAL2STRING(i <= row.size() ? row[i - 1] : Usual(Nil{}), i);
         }
         line += "\r\n";
-        if (!out.write(line)) return false;
+        if (!out.write(line)) return transfer_failed(out.error());
       }
     }
-    return out.commit();
-  } catch (const std::exception&) {
-    return false;
+    return out.commit() || transfer_failed(out.error());
+  } catch (const std::exception& e) {
+    return transfer_failed(file + ": " + e.what());
   }
 }
 
 bool ARRAYSERVER::import_text(const std::string& file, const std::string* delimiter) {
+  transfer_error_.clear();
   std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
+  if (!in) return transfer_failed(file + ": " + os_error_text(errno));
   std::ostringstream ss;
   ss << in.rdbuf();
+  if (in.bad()) return transfer_failed(file + ": " + os_error_text(errno));
   const std::string content = ss.str();
   if (content.empty()) return true;
   try {
@@ -149,8 +159,8 @@ bool ARRAYSERVER::import_text(const std::string& file, const std::string* delimi
       AppendImported(std::move(row));
     }
     return true;
-  } catch (const std::exception&) {
-    return false;
+  } catch (const std::exception& e) {
+    return transfer_failed(file + ": " + e.what());
   }
 }
 

@@ -43,7 +43,7 @@ RIGHTSLE::RIGHTSLE(QWidget* owner, int id, QPoint origin, QSize size) : QLineEdi
   if (size.isValid()) setGeometry(QRect(origin, size));
 }
 
-void RIGHTSLE::set_field_spec(FieldType type, int width, int decimals) {
+void RIGHTSLE::set_value_format(FieldType type, int width, int decimals) {
   type_ = type;
   width_ = width;
   decimals_ = decimals;
@@ -454,7 +454,7 @@ DATESLE::DATESLE(QWidget* owner, int id, QPoint origin, QSize size) : RIGHTSLE(o
   auto* b = attach<DATEPB>(this, 10101);
   OPB = b;
   b->show();
-  set_field_spec(FieldType::Date, 10, 0);
+  set_value_format(FieldType::Date, 10, 0);
   context_menu_ = new PEDATESLECONTEXTMENU(this);
   set_date_value(QDate());
   FIRSTDAYOFTHEWEEK = 1;

@@ -43,8 +43,8 @@ public:
 
   int control_id() const { return id_; }
 
-  // The field spec: value type, width of the formatted text and decimals.
-  void set_field_spec(FieldType type, int width = 10, int decimals = 0);
+  // What the field holds: value type, width of the formatted text and decimals.
+  void set_value_format(FieldType type, int width = 10, int decimals = 0);
   FieldType field_type() const { return type_; }
   int LENGTH() const { return width_; }
   int decimals() const { return decimals_; }
@@ -65,7 +65,7 @@ public:
   virtual void MOUSEBUTTONDOUBLECLICK();
   void SHOWCALENDAR();
   void INVALIDACTION();
-  // The number text in the field spec's format.
+  // The number text formatted to the field's width and decimals.
   QString SETFIELD(QString text, int sign = 1) const;
   QString ZEROPAD() const;
   void ENABLE();

@@ -12,11 +12,6 @@ namespace zeva {
 namespace {
 
 void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-std::string read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(FileFunctions, PathPieces) {
   EXPECT_EQ(GETFILENAME("/data/F.QXD"), "F.QXD");
   EXPECT_EQ(GETFILENAME("F.QXD"), "F.QXD");
@@ -82,17 +77,17 @@ TEST(FileFunctions, CopyingATableReplacesTheTargetSetWhole) {
   write(dir / "DST.CDX", "old index");
   write(dir / "DST.FPT", "stale memo");
   EXPECT_TRUE(SFCOPY(dir / "SRC.DBF", dir / "DST.DBF"));
-  EXPECT_EQ(read(dir / "DST.DBF"), "new table");
-  EXPECT_EQ(read(dir / "DST.CDX"), "new index");
+  EXPECT_EQ(zeva::test::read_file(dir / "DST.DBF"), "new table");
+  EXPECT_EQ(zeva::test::read_file(dir / "DST.CDX"), "new index");
   EXPECT_FALSE(fs::exists(dir / "DST.FPT")); // a companion the source lacks must not survive
-  EXPECT_EQ(read(dir / "SRC.DBF"), "new table");
+  EXPECT_EQ(zeva::test::read_file(dir / "SRC.DBF"), "new table");
   EXPECT_FALSE(SFCOPY(dir / "NONE.DBF", dir / "X.DBF"));
   EXPECT_FALSE(fs::exists(dir / "X.DBF"));
 
   // A failed copy leaves the previous target whole.
   write(dir / "T.DBF", "keep");
   EXPECT_FALSE(SFCOPY(dir / "SRC.DBF", dir / "no-such-folder" / "T.DBF"));
-  EXPECT_EQ(read(dir / "T.DBF"), "keep");
+  EXPECT_EQ(zeva::test::read_file(dir / "T.DBF"), "keep");
   int n = 0;
   for (auto& e : fs::directory_iterator(dir)) n += e.path().filename().string().find(".tmp-") != std::string::npos;
   EXPECT_EQ(n, 0);

@@ -130,10 +130,23 @@ TEST(ArrayTables, WildSeekInAnIndexOrder) {
   }
 }
 
+TEST(ArrayTables, TablesThatCannotBeOpenedSayWhy) {
+  const auto dir = test::fresh_dir("adb");
+  ARRAYSERVER s({{"N", "N", 3, 0}}, {{5.0}});
+  EXPECT_FALSE(s.APPENDDB((dir / "YOK.DBF").string()));
+  EXPECT_NE(s.transfer_error().find("YOK.DBF"), std::string::npos) << s.transfer_error();
+  EXPECT_FALSE(s.COPYDB((dir / "yok" / "W.DBF").string()));
+  EXPECT_NE(s.transfer_error().find("W.DBF"), std::string::npos) << s.transfer_error();
+  DbfTable closed;
+  EXPECT_FALSE(s.COPYDB(closed));
+  EXPECT_FALSE(s.transfer_error().empty());
+}
+
 TEST(ArrayTables, ValueTooWideAbandonsTheExport) {
   const auto dir = test::fresh_dir("adb");
   ARRAYSERVER s({{"N", "N", 3, 0}}, {{5.0}, {12345.0}, {7.0}});
   EXPECT_FALSE(s.COPYDB((dir / "W.DBF").string()));
+  EXPECT_FALSE(s.transfer_error().empty());
   DbfTable t;
   ASSERT_TRUE(t.open(dir / "W.DBF"));
   // What was written before the error stays; nothing is stored cut or as asterisks.

@@ -59,8 +59,11 @@ TEST(ArrayTransfer, ExportReplacesALongerFileAndFailsWhenNothingOpens) {
   ARRAYSERVER s(four_fields(), {sample_row()});
   ASSERT_TRUE(s.COPYSDF((dir / "old.sdf").string()));
   EXPECT_EQ(zeva::test::read_file(dir / "old.sdf"), "AB    12.5020230415T\r\n");
+  EXPECT_TRUE(s.transfer_error().empty());
   EXPECT_FALSE(s.COPYSDF((dir / "no" / "such" / "x.sdf").string()));
+  EXPECT_NE(s.transfer_error().find("x.sdf"), std::string::npos) << s.transfer_error();
   EXPECT_FALSE(s.COPYDELIMITED((dir / "no" / "x.txt").string()));
+  EXPECT_NE(s.transfer_error().find("x.txt"), std::string::npos) << s.transfer_error();
 }
 
 TEST(ArrayTransfer, SdfImport) {
@@ -184,7 +187,9 @@ TEST(ArrayTransfer, ImportsOfNothing) {
   Recorder r;
   s.RegisterClient(&r);
   EXPECT_FALSE(s.APPENDSDF((dir / "missing.sdf").string()));
+  EXPECT_NE(s.transfer_error().find("missing.sdf"), std::string::npos) << s.transfer_error();
   EXPECT_TRUE(s.APPENDSDF((dir / "empty.txt").string()));
+  EXPECT_TRUE(s.transfer_error().empty());
   EXPECT_TRUE(r.kinds.empty());  // an empty file is not even opened for a transfer
   EXPECT_TRUE(s.APPENDDELIMITED((dir / "blank.txt").string()));
   EXPECT_EQ(s.RECCOUNT(), 0u);

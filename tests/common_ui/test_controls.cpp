@@ -151,7 +151,8 @@ TEST(Controls, ProgressBarMovesOneStepPerCall) {
 
 namespace zeva::test {
 namespace {
-TEST(Controls, ScreenshotOfEachControl) {
+// A panel of one of each control shows what each holds.
+TEST(Controls, PanelOfEachControlShowsItsContent) {
   QWidget panel;
   panel.resize(420, 260);
   auto* sle = new ui::XQSLE(&panel);
@@ -179,7 +180,17 @@ TEST(Controls, ScreenshotOfEachControl) {
     it->setCheckState(0, Qt::Checked);
   }
   ui::AUTOSIZE(lv);
-  EXPECT_FALSE(save_screenshot(&panel, "common_ui_controls").empty() && std::getenv("ZEVA_SCREENSHOT_DIR"));
+  panel.show();
+  QApplication::processEvents();
+  EXPECT_EQ(sle->text(), "Karma yem");
+  EXPECT_EQ(cb->currentText(), "< Karma yem kodu >");
+  EXPECT_EQ(lb->count(), 3);
+  EXPECT_EQ(bar->value(), 6);
+  for (int c = 0; c < lv->columnCount(); ++c)
+    for (int r = 0; r < lv->topLevelItemCount(); ++r)
+      EXPECT_GE(lv->columnWidth(c), lv->sizeHintForIndex(lv->model()->index(r, c)).width()) << r << ", " << c;
+  EXPECT_EQ(lv->topLevelItem(1)->checkState(0), Qt::Checked);
+  save_screenshot(&panel, "common_ui_controls");
 }
 } // namespace
 } // namespace zeva::test

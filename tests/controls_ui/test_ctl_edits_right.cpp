@@ -339,7 +339,7 @@ TEST(NumericEdit, EntryTable) {
   for (const Case& c : cases) {
     Owner owner;
     auto* e = new RIGHTSLE(&owner, 1, QPoint(0, 0), QSize(120, 22));
-    e->set_field_spec(FieldType::Numeric, 10, c.decimals);
+    e->set_value_format(FieldType::Numeric, 10, c.decimals);
     if (c.start) {
       e->LREPLACEALL = false;
       e->setText(e->SETFIELD(QString::fromLatin1(c.start)));
@@ -360,7 +360,7 @@ TEST(NumericEdit, WidthLimitBeepsAndReadOnlyTakesNothing) {
   Owner owner;
   ScopedScriptedMessages boxes;
   auto* e = new RIGHTSLE(&owner, 1, QPoint(0, 0), QSize(120, 22));
-  e->set_field_spec(FieldType::Numeric, 6, 2);
+  e->set_value_format(FieldType::Numeric, 6, 2);
   e->selectAll();
   num_type(e, "123");
   EXPECT_EQ(e->text(), QStringLiteral("123.00"));

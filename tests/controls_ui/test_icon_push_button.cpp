@@ -180,7 +180,9 @@ TEST(IconPushButton, PredefinedButtonsCarryTheirFaces) {
   EXPECT_NE(a.icon_up(), b.icon_up());
 }
 
-TEST(IconPushButton, ScreenshotOfEveryPredefinedButton) {
+// Every predefined button shows an icon beside its caption, its down face while
+// pressed and its disabled look when disabled.
+TEST(IconPushButton, EveryPredefinedButtonShowsItsFaces) {
   QWidget panel;
   auto* grid = new QGridLayout(&panel);
   std::vector<ICONPUSHBUTTON*> all{
@@ -196,15 +198,24 @@ TEST(IconPushButton, ScreenshotOfEveryPredefinedButton) {
       new BHAMMADPBUTTON(&panel, "Benzer"), new RAPORALPBUTTON(&panel, "Rapor"), new AMDONPBUTTON(&panel, "Dön"),
       new NONOPUSHBUTTON(&panel, "Durdur"), new KAYDETPBUTTON(&panel, "Kaydet"), new ORANPUSHBUTTON(&panel, "Oran"),
       new GRPPUSHBUTTON(&panel, "Grup"), new GBELIRPUSHBUTTON(&panel, "Grup Belirle")};
-  EXPECT_EQ(all.size(), 35u);
   for (std::size_t i = 0; i < all.size(); ++i) {
     all[i]->setMinimumSize(120, 30);
     grid->addWidget(all[i], int(i / 5), int(i % 5));
   }
+  panel.show();
   all[1]->DISABLE();
   all[22]->DISABLE();
   all[0]->setFocus();
   emit static_cast<QAbstractButton*>(all[2])->pressed();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    SCOPED_TRACE(all[i]->text().toStdString());
+    ASSERT_NE(all[i]->shown_icon(), nullptr);
+    EXPECT_GT(all[i]->icon_size(), 0);
+    EXPECT_FALSE(all[i]->text().isEmpty());
+    EXPECT_GE(all[i]->text_rect().left(), all[i]->icon_rect().right());  // the caption never under the icon
+    EXPECT_EQ(all[i]->disabled_look(), i == 1 || i == 22);
+  }
+  EXPECT_EQ(all[2]->shown_icon(), all[2]->icon_down());
   save_screenshot(&panel, "controls_ui_icon_buttons");
 }
 

@@ -7,7 +7,7 @@
 #include "common/text_numbers.h"
 #include "formula/data_file.h"
 #include "formula/set_file.h"
-#include "formula_fixture.h"
+#include "support/formula_builder.h"
 #include "optimizer/roptimizer.h"
 
 namespace zeva::test {

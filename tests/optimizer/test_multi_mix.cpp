@@ -6,7 +6,7 @@
 
 #include "formula/formula_object.h"
 #include "formula/merge.h"
-#include "formula_fixture.h"
+#include "support/formula_builder.h"
 #include "glpk_judge.h"
 #include "optimizer/result_copy.h"
 #include "optimizer/roptimizer.h"

@@ -2,7 +2,7 @@
 // columns, differences and the dry-matter basis.
 #include <gtest/gtest.h>
 
-#include "formula_fixture.h"
+#include "support/formula_builder.h"
 #include "optimizer/result_copy.h"
 #include "optimizer/roptimizer.h"
 #include "platform/message_service.h"

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "baseline_simplex.h"
-#include "formula_fixture.h"
+#include "support/formula_builder.h"
 #include "lp_programmes.h"
 #include "optimizer/roptimizer.h"
 #include "platform/message_service.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "formula_fixture.h"
+#include "support/formula_builder.h"
 #include "glpk_judge.h"
 #include "optimizer/result_copy.h"
 #include "optimizer/roptimizer.h"

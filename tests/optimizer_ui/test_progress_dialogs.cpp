@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "optimizer/formula_fixture.h"
+#include "support/formula_builder.h"
 #include "optimizer/roptimizer.h"
 #include "optimizer/ui/progress_dialogs.h"
 #include "support/screenshot.h"
@@ -85,13 +85,22 @@ TEST(ActAlert, DialogMovesItsBarAndPausesOnlyWhenFilling) {
   EXPECT_LT(t.elapsed(), 90);
 }
 
-TEST(AcikYaDlg, NoticeText) {
+// The notice stays while its worker goes on: showing it runs no loop, and it
+// has no close box of its own.
+TEST(AcikYaDlg, NoticeStaysWhileTheWorkerGoesOn) {
   QWidget owner;
+  owner.show();
   ACIKYADLG d(&owner);
-  EXPECT_EQ(d.ODCFT_ACIK->text(), "Henüz açık!");
-  d.ODCFT_ACIK->setText("Okunuyor...");
+  QElapsedTimer t;
+  t.start();
   d.show();
+  d.EXECMODAL();
+  EXPECT_LT(t.elapsed(), 1000);
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_FALSE(d.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+  d.ODCFT_ACIK->setText("Okunuyor...");
   YIELD();
+  EXPECT_TRUE(d.isVisible());
   zeva::test::save_screenshot(&d, "ACIKYADLG");
 }
 

@@ -14,14 +14,9 @@ namespace fs = std::filesystem;
 namespace zeva {
 namespace {
 
-std::string read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 bool wait_for_file(const fs::path& p, const std::string& want) {
   for (int i = 0; i < 500; ++i) {
-    if (read(p) == want) return true;
+    if (zeva::test::read_file(p) == want) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
@@ -37,7 +32,7 @@ TEST(Process, ArgumentsArriveIntact) {
   EXPECT_EQ(task.TASKNAME(), "/bin/sh");
   task.LAUNCH();
   EXPECT_TRUE(task.LAUNCHERROR().empty()) << task.LAUNCHERROR();
-  EXPECT_TRUE(wait_for_file(out, tricky)) << read(out);
+  EXPECT_TRUE(wait_for_file(out, tricky)) << zeva::test::read_file(out);
   EXPECT_FALSE(fs::exists("pwned"));
   EXPECT_FALSE(fs::exists(dir / "pwned"));
 

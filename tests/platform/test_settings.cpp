@@ -9,16 +9,12 @@
 #include "platform/folders.h"
 #include "platform/registry.h"
 #include "platform/settings.h"
+#include "support/test_env.h"
 
 namespace fs = std::filesystem;
 
 namespace zeva {
 namespace {
-
-std::string read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class Settings : public ::testing::Test {
 protected:
@@ -40,7 +36,7 @@ TEST_F(Settings, RoundTripAndMissingValue) {
   EXPECT_EQ(read_setting("qenpath"), "/home/ayşe/zeva"); // value names ignore case
   EXPECT_EQ(read_setting("QENScrPos"), "10 20 800 600");
   EXPECT_FALSE(find_setting("QENrmdo"));
-  EXPECT_EQ(read(settings_file()), "[QENSetings]\nQENpath=/home/ayşe/zeva\nQENScrPos=10 20 800 600\n");
+  EXPECT_EQ(zeva::test::read_file(settings_file()), "[QENSetings]\nQENpath=/home/ayşe/zeva\nQENScrPos=10 20 800 600\n");
 }
 
 TEST_F(Settings, ReadsWhatTheInstallStepWrites) {
@@ -50,7 +46,7 @@ TEST_F(Settings, ReadsWhatTheInstallStepWrites) {
   ASSERT_TRUE(write_setting("QENrmdo", "1"));
   EXPECT_EQ(read_setting("QENrmdo"), "1");
   EXPECT_EQ(read_setting("QENpath"), "/usr/share/zeva");
-  std::string text = read(settings_file());
+  std::string text = zeva::test::read_file(settings_file());
   EXPECT_NE(text.find("; written by hand"), std::string::npos);
   EXPECT_NE(text.find("[Other]\nQENpath=/wrong"), std::string::npos);
 }

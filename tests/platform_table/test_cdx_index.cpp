@@ -355,7 +355,7 @@ TEST(CdxIndex, ManyKeysMakeTreesOtherReadersWalk) {
   ASSERT_FALSE(dn.empty());
   EXPECT_DOUBLE_EQ(std::stod(dn.front().first), want_num.front().first);
   // Three levels: root, interior pages, leaves.
-  std::string b = read_bytes(cdx);
+  std::string b = zeva::test::read_file(cdx);
   EXPECT_EQ(tree_depth(b, "NAME"), 3);
   EXPECT_EQ(tree_depth(b, "NUM"), 3);
 }
@@ -380,7 +380,7 @@ TEST(CdxIndex, MissingOrDamagedIndexLeavesTheTableInRecordOrder) {
   t.close();
   EXPECT_EQ(index_dump(u.cdx, "KULLIDX", "char").size(), 6u) << "the mended index is written back";
 
-  const std::string good = read_bytes(u.cdx);
+  const std::string good = zeva::test::read_file(u.cdx);
   fs::path bad = u.dir / "BAD.CDX";
   std::mt19937 rng(11);
   for (int round = 0; round < 400; ++round) {
@@ -433,7 +433,7 @@ class CdxFixtures : public ::testing::Test {
 protected:
   void SetUp() override {
     dir_ = zeva::test::xbase_fixtures_dir();
-    if (!fs::exists(dir_ / "TEST10K.DBF")) GTEST_SKIP() << "xBase fixtures not present";
+    ZEVA_NEEDS(fs::exists(dir_ / "TEST10K.DBF"), "the xBase fixtures folder " + dir_.string());
   }
   fs::path dir_;
 };

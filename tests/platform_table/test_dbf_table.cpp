@@ -54,7 +54,7 @@ TEST(DbfTable, ValuesRoundTripThroughTheFileInCp1254) {
   EXPECT_EQ(t.get_text("DAY"), "20240202");
 
   // Header: version, cp1254 mark, record length, EOF marker.
-  std::string b = read_bytes(p);
+  std::string b = zeva::test::read_file(p);
   EXPECT_EQ(static_cast<unsigned char>(b[0]), 0x03);
   EXPECT_EQ(static_cast<unsigned char>(b[29]), 0xCA);
   EXPECT_EQ(t.record_length(), 1 + 6 + 20 + 8 + 1 + 8);
@@ -201,7 +201,7 @@ TEST(DbfTable, PackAndZapRewriteTheTable) {
 TEST(DbfTable, AnInterruptedRewriteLeavesTheOldTableWhole) {
   fs::path dir = zeva::test::fresh_dir();
   fs::path p = make_sample(dir, 4);
-  std::string before = read_bytes(p);
+  std::string before = zeva::test::read_file(p);
   zeva::test::ScopedIoFault fault(zeva::test::fail_renames);
   {
     DbfTable t;
@@ -209,7 +209,7 @@ TEST(DbfTable, AnInterruptedRewriteLeavesTheOldTableWhole) {
     t.go_to(1);
     t.delete_record();
     t.commit();
-    before = read_bytes(p);
+    before = zeva::test::read_file(p);
     EXPECT_FALSE(t.pack());
     EXPECT_EQ(t.status()->code, TableError::IoError);
     EXPECT_FALSE(t.zap());
@@ -220,14 +220,14 @@ TEST(DbfTable, AnInterruptedRewriteLeavesTheOldTableWhole) {
   }
   // Creating over the table fails the same way.
   EXPECT_FALSE(DbfTable::create(p, {{"X", 'C', 1, 0}}));
-  EXPECT_EQ(read_bytes(p), before);
+  EXPECT_EQ(zeva::test::read_file(p), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temporary left
 }
 
 TEST(DbfTable, AFullDiskDuringAnAppendLeavesTheLastWholeRecord) {
   fs::path dir = zeva::test::fresh_dir();
   fs::path p = make_sample(dir, 3);
-  const std::string before = read_bytes(p);
+  const std::string before = zeva::test::read_file(p);
   DbfTable t;
   ASSERT_TRUE(t.open(p));
   const int reclen = t.record_length();
@@ -244,14 +244,14 @@ TEST(DbfTable, AFullDiskDuringAnAppendLeavesTheLastWholeRecord) {
   }
   EXPECT_EQ(t.status()->os_error, EFBIG);
   EXPECT_EQ(t.reccount(), 3u);
-  EXPECT_EQ(read_bytes(p), before);  // header, three records, end mark: as before
+  EXPECT_EQ(zeva::test::read_file(p), before);  // header, three records, end mark: as before
   EXPECT_EQ(python("import dbfread\nprint(len(list(dbfread.DBF('" + p.string() + "'))))"), "3\n");
 
   // The next append lands right after the last whole record.
   ASSERT_TRUE(t.append());
   ASSERT_TRUE(t.put_text("CODE", "K4"));
   t.close();
-  EXPECT_EQ(read_bytes(p).size(), before.size() + size_t(reclen));
+  EXPECT_EQ(zeva::test::read_file(p).size(), before.size() + size_t(reclen));
   EXPECT_EQ(python("import dbfread\nprint([r['CODE'] for r in dbfread.DBF('" + p.string() + "')])"),
             "['K1', 'K2', 'K3', 'K4']\n");
 }
@@ -304,7 +304,7 @@ TEST(DbfTable, LongCharacterFieldKeepsItsLength) {
   ASSERT_TRUE(t.append());
   ASSERT_TRUE(t.put_text("YMBMAT", text));
   t.close();
-  std::string b = read_bytes(p);
+  std::string b = zeva::test::read_file(p);
   // Length 1284 = 0x0504: low byte in the length byte, high byte in the decimals byte.
   EXPECT_EQ(static_cast<unsigned char>(b[64 + 16]), 0x04);
   EXPECT_EQ(static_cast<unsigned char>(b[64 + 17]), 0x05);
@@ -389,7 +389,7 @@ TEST(DbfTable, ReadOnlyFileOpensOnlyForReading) {
 TEST(DbfTable, DamagedFilesGiveAStatusNotACrash) {
   fs::path dir = zeva::test::fresh_dir();
   fs::path p = make_sample(dir, 3);
-  const std::string good = read_bytes(p);
+  const std::string good = zeva::test::read_file(p);
   DbfTable t;
   EXPECT_FALSE(t.open(dir / "MISSING.DBF"));
   EXPECT_EQ(t.status()->code, TableError::NotFound);

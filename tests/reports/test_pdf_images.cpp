@@ -109,7 +109,7 @@ TEST_F(PdfImages, JpegAndPngInOneDocumentPassTheJudges) {
   ASSERT_EQ(d.AIMAGES.size(), 4u);
   EXPECT_EQ(d.AIMAGES[0].color_space, "DeviceRGB");
   EXPECT_EQ(d.AIMAGES[0].filter, "DCTDecode");
-  EXPECT_EQ(d.AIMAGES[0].data, read_all(jpeg_fixture()));
+  EXPECT_EQ(d.AIMAGES[0].data, zeva::test::read_file(jpeg_fixture()));
   EXPECT_EQ(d.AIMAGES[1].mask, "255 255 ");
   EXPECT_EQ(d.AIMAGES[1].parms, "/DecodeParms << /Predictor 15 /Colors 1 /BitsPerComponent 8 /Columns 8 >>");
   EXPECT_EQ(d.AIMAGES[2].color_space, "Indexed");
@@ -118,7 +118,7 @@ TEST_F(PdfImages, JpegAndPngInOneDocumentPassTheJudges) {
 
   const fs::path pdf = dir / "images.pdf";
   d.OUTPUT(pdf.string());
-  const std::string file = read_all(pdf);
+  const std::string file = zeva::test::read_file(pdf);
   EXPECT_TRUE(has_line(file, "/ColorSpace [/Indexed /DeviceRGB 3 8 0 R]"));
   expect_valid_pdf(pdf);
   const std::string list = tool_output({"pdfimages", "-list", pdf.string()});
@@ -189,7 +189,7 @@ TEST_F(PdfImages, RefusedPngFiles) {
 }
 
 TEST_F(PdfImages, JpegLimits) {
-  std::string jpeg = read_all(jpeg_fixture());
+  std::string jpeg = zeva::test::read_file(jpeg_fixture());
   write_all(dir / "max.jpg", jpeg + std::string(65000 - jpeg.size(), '\0'));
   EXPECT_NO_THROW(d.IMAGE((dir / "max.jpg").string(), 0, 0, 10));
   write_all(dir / "big.jpg", jpeg + std::string(65001 - jpeg.size(), '\0'));

@@ -79,7 +79,7 @@ TEST(PdfReport, ShortReportHasHeaderChapterBodyAndFooter) {
   const std::string fonts = tool_output({"pdffonts", pdf.string()});
   for (const char* f : {"Helvetica-Bold", "Courier-Bold", "Helvetica-Oblique"})
     EXPECT_NE(fonts.find(f), std::string::npos) << fonts;
-  EXPECT_NE(read_all(pdf).find("/Title (Korvane Yem Sirketi)"), std::string::npos);
+  EXPECT_NE(zeva::test::read_file(pdf).find("/Title (Korvane Yem Sirketi)"), std::string::npos);
   save_page_png(pdf, "pdf_report_short");
 }
 
@@ -131,7 +131,7 @@ TEST(PdfReport, WideTitleIsShrunkOrWrappedToFitThePage) {
     ASSERT_TRUE(zeva::make_report_pdf(chapters(text, title), prog_folder(), root, &pdf));
     expect_valid_pdf(pdf);
     // Every text starts inside the page and the title is all there.
-    const std::string file = read_all(pdf);
+    const std::string file = zeva::test::read_file(pdf);
     const std::regex td("BT (-?[0-9.]+) -([0-9.]+) Td");
     for (auto it = std::sregex_iterator(file.begin(), file.end(), td); it != std::sregex_iterator(); ++it)
       EXPECT_GE(std::stod((*it)[1]), 10.0) << (*it)[0];
@@ -170,7 +170,7 @@ TEST(PdfReport, FailuresLeaveNoPdfAndKeepThePreviousOne) {
       ASSERT_EQ(script->shown().size(), 1u) << c.message;
       EXPECT_EQ(script->shown()[0].title, "PDF Error");
       EXPECT_EQ(script->shown()[0].text, c.message);
-      if (previous) EXPECT_EQ(read_all(pdf), "previous pdf");
+      if (previous) EXPECT_EQ(zeva::test::read_file(pdf), "previous pdf");
       else EXPECT_FALSE(fs::exists(pdf));
       // Only the text and (maybe) the previous PDF: no partial file.
       EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), previous ? 2 : 1);
@@ -227,7 +227,7 @@ public:
   std::string args() const {
     for (int i = 0; i < 100 && !fs::exists(log_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return fs::exists(log_) ? read_all(log_) : std::string();
+    return fs::exists(log_) ? zeva::test::read_file(log_) : std::string();
   }
 
 private:

@@ -16,13 +16,6 @@ namespace zeva::test::pdf {
 
 inline std::string font_folder() { return (source_dir() / "data" / "PDF_Data").string() + "/"; }
 
-inline std::string read_all(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 inline void write_all(const std::filesystem::path& p, const std::string& bytes) {
   std::ofstream out(p, std::ios::binary);
   out << bytes;

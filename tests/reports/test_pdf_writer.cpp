@@ -57,7 +57,7 @@ TEST(PdfDocument, OnePageFileLayoutAndCrossReferences) {
   d.CELL(40, 10, "Hello");
   fs::path pdf = zeva::test::fresh_dir("pdf") / "one.pdf";
   d.OUTPUT(pdf.string());
-  const std::string file = read_all(pdf);
+  const std::string file = zeva::test::read_file(pdf);
   EXPECT_EQ(file, d.buffer());
   EXPECT_EQ(file.rfind("%PDF-1.3\n", 0), 0u);
   EXPECT_TRUE(has_line(file, "2.834646 0 0 2.834646 0 841.9 cm"));
@@ -146,7 +146,7 @@ TEST(PdfDocument, FailedOutputKeepsThePreviousFileAndLeavesNoPartialFile) {
   VEDUZ d(std::nullopt, std::nullopt, font_folder());
   d.OPEN();
   EXPECT_THROW(d.OUTPUT(pdf.string()), PdfAbort); // no page
-  EXPECT_EQ(read_all(pdf), "previous");
+  EXPECT_EQ(zeva::test::read_file(pdf), "previous");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 

@@ -66,39 +66,32 @@ formula::Formula long_feed() {
     for (std::size_t j = 0; j < ings.size(); ++j) v.push_back(f(ings[j], j));
     return v;
   };
-  for (const I& i : ings) I_.push_back({i.code, i.name, i.price, i.fix, "", i.max, i.saved});
+  for (const I& i : ings) I_.push_back({i.name, i.price, i.fix, "", i.max, true, i.code, i.saved});
   std::vector<Nut> N = {
-      {1, "AGIRLIK", "Kg", "1", "", "", col([](const I&, std::size_t) { return 1.0; })},
-      {2, "HP", "%", "", "17", "", col([](const I& i, std::size_t) { return i.hp; })},
-      {3, "ME", "Kcal/Kg", "", "2750", "2850", col([](const I& i, std::size_t) { return i.me; })},
-      {4, "HY", "%", "", "", "6", col([](const I& i, std::size_t) { return i.hy; })},
-      {5, "HS", "%", "", "", "5", col([](const I& i, std::size_t) { return i.hs; })},
-      {6, "CA", "%", "", "3.5", "4", col([](const I& i, std::size_t) { return i.ca; })},
-      {7, "P", "%", "", "0.35", "", col([](const I& i, std::size_t) { return i.p; })},
-      {8, "NA", "%", "", "0.15", "0.2", col([](const I& i, std::size_t) { return i.na; })},
-      {9, "LIZIN", "%", "", "0.8", "", col([](const I& i, std::size_t) { return i.liz; })},
-      {10, "METIYONIN", "%", "", "0.38", "", col([](const I& i, std::size_t) { return i.met; })},
-      {11, "KM", "%", "", "", "", col([](const I&, std::size_t j) { return 86.0 + double(j % 5); })},
-      {12, "TREONIN", "%", "", "", "", col([](const I& i, std::size_t) { return i.hp * 0.037; })},
-      {13, "TRIPTOFAN", "%", "", "", "", col([](const I& i, std::size_t) { return i.hp * 0.012; })},
-      {14, "ARGININ", "%", "", "", "", col([](const I& i, std::size_t) { return i.hp * 0.065; })},
-      {15, "POTASYUM", "%", "", "", "", col([](const I&, std::size_t j) { return 0.3 + 0.05 * double(j % 7); })},
-      {16, "MAGNEZYUM", "%", "", "", "", col([](const I&, std::size_t j) { return 0.1 + 0.02 * double(j % 4); })},
-      {101, "CA/P", "Oran", "", "", "12", col([](const I&, std::size_t) { return 0.0; })},
-      {102, "TAHIL_Grp", "%", "", "25", "65", col([](const I&, std::size_t j) { return j < 6 ? 1.0 : 0.0; })},
-      {103, "MIS-ARP_Kmb", "%", "", "30", "", col([](const I&, std::size_t j) { return j == 0 ? -40.0 : j == 1 ? 60.0 : 0.0; })},
+      {"AGIRLIK", "1", "", "", col([](const I&, std::size_t) { return 1.0; }), 1, "Kg"},
+      {"HP", "", "17", "", col([](const I& i, std::size_t) { return i.hp; }), 2, "%"},
+      {"ME", "", "2750", "2850", col([](const I& i, std::size_t) { return i.me; }), 3, "Kcal/Kg"},
+      {"HY", "", "", "6", col([](const I& i, std::size_t) { return i.hy; }), 4, "%"},
+      {"HS", "", "", "5", col([](const I& i, std::size_t) { return i.hs; }), 5, "%"},
+      {"CA", "", "3.5", "4", col([](const I& i, std::size_t) { return i.ca; }), 6, "%"},
+      {"P", "", "0.35", "", col([](const I& i, std::size_t) { return i.p; }), 7, "%"},
+      {"NA", "", "0.15", "0.2", col([](const I& i, std::size_t) { return i.na; }), 8, "%"},
+      {"LIZIN", "", "0.8", "", col([](const I& i, std::size_t) { return i.liz; }), 9, "%"},
+      {"METIYONIN", "", "0.38", "", col([](const I& i, std::size_t) { return i.met; }), 10, "%"},
+      {"KM", "", "", "", col([](const I&, std::size_t j) { return 86.0 + double(j % 5); }), 11, "%"},
+      {"TREONIN", "", "", "", col([](const I& i, std::size_t) { return i.hp * 0.037; }), 12, "%"},
+      {"TRIPTOFAN", "", "", "", col([](const I& i, std::size_t) { return i.hp * 0.012; }), 13, "%"},
+      {"ARGININ", "", "", "", col([](const I& i, std::size_t) { return i.hp * 0.065; }), 14, "%"},
+      {"POTASYUM", "", "", "", col([](const I&, std::size_t j) { return 0.3 + 0.05 * double(j % 7); }), 15, "%"},
+      {"MAGNEZYUM", "", "", "", col([](const I&, std::size_t j) { return 0.1 + 0.02 * double(j % 4); }), 16, "%"},
+      {"CA/P", "", "", "12", col([](const I&, std::size_t) { return 0.0; }), 101, "Oran"},
+      {"TAHIL_Grp", "", "25", "65", col([](const I&, std::size_t j) { return j < 6 ? 1.0 : 0.0; }), 102, "%"},
+      {"MIS-ARP_Kmb", "", "30", "", col([](const I&, std::size_t j) { return j == 0 ? -40.0 : j == 1 ? 60.0 : 0.0; }), 103, "%"},
   };
   return make_formula(I_, N);
 }
 
 namespace {
-
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // Compares with the golden file; on a difference the failure shows `diff -u`.
 void expect_golden(const std::string& name, const std::string& actual) {
@@ -108,7 +101,7 @@ void expect_golden(const std::string& name, const std::string& actual) {
     return;
   }
   ASSERT_TRUE(std::filesystem::exists(golden)) << golden;
-  std::string expected = slurp(golden);
+  std::string expected = zeva::test::read_file(golden);
   if (expected == actual) return;
   std::filesystem::path got = zeva::test::fresh_dir("golden") / name;
   std::ofstream(got, std::ios::binary) << actual;
@@ -185,7 +178,7 @@ TEST_P(GoldenReport, MatchesReviewedFile) {
     EXPECT_EQ(opt.NRTIPI_, va.type);
   }
   std::filesystem::path file = dir_ / "Data" / "KARMA1.TXT";
-  std::string text = slurp(file);
+  std::string text = zeva::test::read_file(file);
   EXPECT_EQ(last_report().CLASTREPTEXT, text);
   expect_golden(std::string(fx.name) + "_" + va.name + ".txt", text);
 }
@@ -246,7 +239,7 @@ TEST(GoldenFiles, EveryLineHoldsExactlyOneHundredCharacters) {
   for (const auto& e : std::filesystem::directory_iterator(zeva::test::fixtures_dir() / "reports")) {
     if (e.path().extension() != ".txt") continue;
     ++files;
-    std::string text = slurp(e.path());
+    std::string text = zeva::test::read_file(e.path());
     ASSERT_FALSE(text.empty()) << e.path();
     EXPECT_EQ(text.back(), '\n') << e.path();
     EXPECT_EQ(text.find('\r'), std::string::npos) << e.path();

@@ -23,13 +23,6 @@
 namespace zeva::reports {
 namespace {
 
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 TEST(ReportText, FieldsCountCharactersAndCentreWithTheOddBlankRight) {
   EXPECT_EQ(centre("ab", 5), " ab  ");
   EXPECT_EQ(centre("Çözüm", 11), "   Çözüm   ");
@@ -150,7 +143,7 @@ TEST_F(SummaryOutput, PdfTextAndChaptersForThePdfWriter) {
   v.params = test::params(2, 2);
   v.params.CSKADIX = "  ÖRNEK YEM  ";
   ASSERT_TRUE(write_summary_report(nullptr, v, {"01/02/2026", "08:00:00"}, root));
-  std::string pdf = slurp(root / "PDF_Out" / "pdfteks1.txt");
+  std::string pdf = zeva::test::read_file(root / "PDF_Out" / "pdfteks1.txt");
   SummaryTexts s = summary_report(v, {"01/02/2026", "08:00:00"});
   std::vector<std::string> expect(s.report.lines().begin() + 4, s.report.lines().end());
   expect.erase(expect.end() - 2);
@@ -209,7 +202,8 @@ namespace {
 // The summary's PDF text, solved and handed to the PDF writer, makes a PDF that
 // qpdf accepts and whose text pdftotext reads back.
 TEST_F(SummaryOutput, PdfSummaryOfASolveBecomesAValidPdf) {
-  if (!zeva::test::have_program("qpdf") || !zeva::test::have_program("pdftotext")) GTEST_SKIP();
+  ZEVA_NEEDS(zeva::test::have_program("qpdf"), "qpdf");
+  ZEVA_NEEDS(zeva::test::have_program("pdftotext"), "pdftotext");
   std::filesystem::path root = zeva::test::fresh_dir("pdf");
   folder_set().DATAROOT = root;
   folder_set().DATAFOLDER = root;

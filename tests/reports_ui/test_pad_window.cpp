@@ -32,13 +32,6 @@ using zeva::MsgAnswer;
 
 namespace {
 
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void write_all(const fs::path& p, const std::string& bytes) {
   std::ofstream out(p, std::ios::binary);
   out << bytes;
@@ -161,7 +154,7 @@ TEST_F(PadTest, ReportPadWithoutReportsAndAfterAPdf) {
   pad()->RTFSAVE();
   ASSERT_EQ(dialogs->asked().size(), 1u);
   EXPECT_EQ(dialogs->asked()[0].title, "Farklı Kaydet");
-  EXPECT_EQ(read_all(pdf), "%PDF-1.3 ...");
+  EXPECT_EQ(zeva::test::read_file(pdf), "%PDF-1.3 ...");
   EXPECT_TRUE(pad()->LCHANGE()); // a cancelled Save As keeps the edits marked
 }
 
@@ -177,7 +170,7 @@ TEST_F(PadTest, EditAndSaveTextBackToItsOwnFolder) {
   EXPECT_TRUE(pad()->LCHANGE());
   pad()->RTFSAVE();
   EXPECT_FALSE(pad()->LCHANGE());
-  EXPECT_EQ(read_all(file), "Şeker\nİnce\nYeni satır ğ");
+  EXPECT_EQ(zeva::test::read_file(file), "Şeker\nİnce\nYeni satır ğ");
   EXPECT_FALSE(fs::exists(data / "rapor.txt"));
   EXPECT_EQ(shell->status_text(), "Dosya başarıyla kaydedildi!");
   EXPECT_TRUE(msgs->shown().empty());
@@ -212,7 +205,7 @@ TEST_F(PadTest, SaveAsRichTextAndReadItBack) {
   }
   EXPECT_FALSE(p->LCHANGE());
   EXPECT_EQ(p->windowTitle(), "sonuc.rtf");
-  const std::string rtf = read_all(target);
+  const std::string rtf = zeva::test::read_file(target);
   ASSERT_EQ(rtf.rfind("{\\rtf1", 0), 0u) << rtf;
 
   ASSERT_TRUE(shell->host->RE_DOOPENFILE(target)); // a second pad of the same file
@@ -230,7 +223,7 @@ TEST_F(PadTest, SaveAsRichTextAndReadItBack) {
   q->RTFSAVE();
   EXPECT_FALSE(q->LCHANGE());
   zeva::rtf::Document saved;
-  ASSERT_TRUE(zeva::rtf::read(read_all(target), &saved));
+  ASSERT_TRUE(zeva::rtf::read(zeva::test::read_file(target), &saved));
   EXPECT_EQ(saved.text(), "Başlık\nikinci satır son");
   EXPECT_TRUE(saved.paragraphs[0].runs[0].bold);
 }
@@ -244,12 +237,12 @@ TEST_F(PadTest, SaveAsNamesAndTheOverwriteQuestion) {
   // No extension: the text extension is added.
   dialogs->answer(data / "rapor");
   EXPECT_TRUE(p->RTFSAVEAS());
-  EXPECT_EQ(read_all(data / "rapor.TXT"), "metin");
+  EXPECT_EQ(zeva::test::read_file(data / "rapor.TXT"), "metin");
   EXPECT_EQ(p->CFNAME, "rapor.TXT");
   // With the rich-text filter chosen the name gets ".RTF" and the file is rich text.
   dialogs->answer(data / "zengin", 2);
   EXPECT_TRUE(p->RTFSAVEAS());
-  EXPECT_EQ(read_all(data / "zengin.RTF").rfind("{\\rtf1", 0), 0u);
+  EXPECT_EQ(zeva::test::read_file(data / "zengin.RTF").rfind("{\\rtf1", 0), 0u);
   EXPECT_EQ(p->CFNAME, "zengin.RTF");
 
   // An existing file: No writes nothing and keeps the edits marked.
@@ -261,14 +254,14 @@ TEST_F(PadTest, SaveAsNamesAndTheOverwriteQuestion) {
   ASSERT_EQ(msgs->shown().size(), 1u);
   EXPECT_EQ(msgs->shown()[0].title, "Uyarı...");
   EXPECT_EQ(msgs->shown()[0].text, "var.TXT Dosyası mevcut.\n\nÜzerine yazılmasını istiyor musunuz?");
-  EXPECT_EQ(read_all(data / "var.TXT"), "old");
+  EXPECT_EQ(zeva::test::read_file(data / "var.TXT"), "old");
   EXPECT_TRUE(p->LCHANGE());
   EXPECT_EQ(p->CFNAME, "zengin.RTF");
   // Yes overwrites.
   msgs->answer(MsgAnswer::Yes);
   dialogs->answer(data / "var.TXT");
   EXPECT_TRUE(p->RTFSAVEAS());
-  EXPECT_EQ(read_all(data / "var.TXT"), "metin 2");
+  EXPECT_EQ(zeva::test::read_file(data / "var.TXT"), "metin 2");
   EXPECT_FALSE(p->LCHANGE());
 }
 
@@ -315,7 +308,7 @@ TEST_F(PadTest, CloseQuestionAnswers) {
   msgs->answer(MsgAnswer::No);
   pad()->CLOSE();
   EXPECT_TRUE(shell->host->pads().empty());
-  EXPECT_EQ(read_all(file), "abc");
+  EXPECT_EQ(zeva::test::read_file(file), "abc");
 
   // Yes saves, then closes.
   ASSERT_TRUE(shell->host->RE_DOOPENFILE(file));
@@ -323,7 +316,7 @@ TEST_F(PadTest, CloseQuestionAnswers) {
   msgs->answer(MsgAnswer::Yes);
   pad()->CLOSE();
   EXPECT_TRUE(shell->host->pads().empty());
-  EXPECT_EQ(read_all(file), "abc2");
+  EXPECT_EQ(zeva::test::read_file(file), "abc2");
 
   // Esc closes an unchanged pad at once.
   ASSERT_TRUE(shell->host->RE_DOOPENFILE(file));
@@ -460,7 +453,7 @@ TEST_F(PadTest, LongReportsAreNotCut) {
   EXPECT_EQ(pad()->plain_text(), text);
   type(pad(), "son");
   pad()->RTFSAVE();
-  EXPECT_EQ(read_all(data / "long.TXT"), text + "son");
+  EXPECT_EQ(zeva::test::read_file(data / "long.TXT"), text + "son");
 }
 
 TEST_F(PadTest, AlignmentFromThePadMenuAndPrinting) {

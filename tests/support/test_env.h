@@ -43,6 +43,19 @@ std::string read_file(const std::filesystem::path& path);
 // True when a program is found on PATH.
 bool have_program(const std::string& name);
 
+// True under CI (CI=true), where every outside judge (glpsol, qpdf, pdftotext,
+// index_dump, python's dbfread) and the outside xBase fixtures must be there.
+bool in_ci();
+
+// For a test that needs an outside judge or fixture: when `available` is false
+// the test fails under CI and is skipped elsewhere, naming what is missing.
+#define ZEVA_NEEDS(available, what)                                              \
+  if (available) {                                                              \
+  } else if (::zeva::test::in_ci())                                             \
+    GTEST_FAIL() << (what) << " is missing; under CI every outside judge must be there"; \
+  else                                                                          \
+    GTEST_SKIP() << (what) << " is missing"
+
 // The Debian python with its dbfread and dbf modules (another python may come first on PATH).
 std::string system_python();
 

@@ -1,6 +1,7 @@
 #pragma once
-// Small formulas for the optimizer tests, written the way the formula model holds
-// them: rows of text cells, a text matrix, names and stock flags.
+// Small formulas for the optimizer, report and shell tests, written the way the
+// formula model holds them: rows of text cells, a text matrix, names, stock
+// flags and report parameters. For test programs that link the formula library.
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ namespace zeva::test {
 struct Ing {
   std::string name, price, fix = "", min = "", max = "";
   bool stock = true;
+  int code = 0;            // 0: numbered 1, 2, ...
+  std::string saved = "";  // saved solution in percent, "" for none
 };
 struct Nut {
   std::string name, fix = "", min = "", max = "";
@@ -34,12 +37,17 @@ inline formula::Formula make_formula(const std::vector<Ing>& ings, const std::ve
   int k = 0;
   for (const Ing& i : ings) {
     formula::Row r = formula::blank_ingredient_row();
-    r[formula::YMKOD] = std::to_string(++k);
+    ++k;
+    r[formula::YMKOD] = std::to_string(i.code ? i.code : k);
     r[formula::YMNAME] = formula::pad_right(i.name, 25);
     r[formula::YMPRICE] = i.price.empty() ? std::string(11, ' ') : format_number(text_to_number(i.price), 11, 2);
     r[formula::YMFIX] = num(i.fix);
     r[formula::YMLLIMIT] = num(i.min);
     r[formula::YMULIMIT] = num(i.max);
+    if (!i.saved.empty()) {
+      r[formula::YMKCOZUM] = format_number(text_to_number(i.saved), 11, 3);
+      f.LFKCOZUM1 = true;
+    }
     f.ACFYMGIR.push_back(r);
     f.ACFYMNAME.push_back(i.name);
     f.ALFYMSTK.push_back(i.stock);
@@ -61,6 +69,7 @@ inline formula::Formula make_formula(const std::vector<Ing>& ings, const std::ve
     for (size_t j = 0; j < ings.size(); ++j) m.push_back(format_number(j < n.values.size() ? n.values[j] : 0.0, 11, 4));
     f.ACFMATRIX.push_back(m);
   }
+  f.AFDEFPARMS = formula::default_parameters();
   f.SFKOD = code;
   return f;
 }
