@@ -10,7 +10,7 @@
 
 #include "baseline_simplex.h"
 #include "common/text_numbers.h"
-#include "formula_fixture.h"
+#include "support/formula_builder.h"
 #include "optimizer/price_sweep.h"
 #include "optimizer/roptimizer.h"
 #include "platform/message_service.h"
