@@ -229,6 +229,7 @@ void GETSFORMULAARRS(const Formula& source) {
   m.LFKCOZUM2 = source.LFKCOZUM2;
   m.LFRENABLED = source.LFRENABLED;
   m.LSETFDEG = false;
+  m.outdated_at = -1;
   int high = 100;
   for (const Row& r : m.ACFBMGIR) high = std::max(high, row_code(r));
   reader().NSONBMKOD = high;

@@ -178,6 +178,8 @@ struct OpenFormula : Formula {
   int NCOZUMSAY = 0;        // solves since the formula was loaded
   std::string CSBOPTI;      // "E" optimum, "H" none, "" before any solve
   bool LSETFDEG = false;    // set mode: model changed, must go back into its object
+  int outdated_at = -1;     // NCOZUMSAY when an edit made the solution columns out of
+                            // date (the editors' status picture); -1 while they are not
 };
 
 // What the data-file reader keeps beside the model.

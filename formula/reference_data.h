@@ -35,6 +35,7 @@ struct NutrientDefinition {
   int KOD = 0;
   std::string ABRRE;  // trimmed abbreviation
   std::string UNIT;   // as stored
+  int DECIM = 4;      // decimals a typed value of the nutrient keeps
 };
 // Record k describes the nutrient in reference-matrix field k + 5 (so fields[i]
 // of ReferenceMatrix is described by definitions[i]).

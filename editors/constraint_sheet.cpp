@@ -1,0 +1,278 @@
+#include "editors/constraint_sheet.h"
+
+#include <algorithm>
+
+#include "common/text_numbers.h"
+#include "editors/editor_state.h"
+#include "editors/entries.h"
+#include "formula/matrix_ops.h"
+#include "formula/merge.h"
+#include "formula/text_util.h"
+
+namespace zeva::editors {
+
+namespace fm = zeva::formula;
+
+namespace {
+
+const char* const kPercentUnit = "%";
+
+std::string four_decimals(double v) { return format_number(v, kTextNumberWidth, 4); }
+
+} // namespace
+
+// ---- rules on a formula ----------------------------------------------------------------------
+
+bool is_ratio_row(const fm::Formula& f, std::size_t p) {
+  return p < f.ACFBMGIR.size() && p < f.ACFBMNAME.size() && fm::row_code(f.ACFBMGIR[p]) > 100 &&
+         fm::is_ratio_name(f.ACFBMNAME[p]);
+}
+
+std::vector<std::size_t> ratio_rows_on(const fm::Formula& f, std::size_t p) {
+  std::vector<std::size_t> out;
+  for (std::size_t j = 0; j < f.ACFBMNAME.size(); ++j) {
+    if (j == p || !is_ratio_row(f, j)) continue;
+    std::string a, b;
+    if (!fm::split_ratio(f.ACFBMNAME[j], &a, &b)) continue;
+    if (fm::find_ratio_part(f.ACFBMNAME, a) == long(p) || fm::find_ratio_part(f.ACFBMNAME, b) == long(p))
+      out.push_back(j);
+  }
+  return out;
+}
+
+fm::Row ratio_matrix_row(const fm::Formula& f, std::size_t numerator, std::size_t denominator) {
+  const std::size_t n = f.ACFYMGIR.size();
+  fm::Row out(n, four_decimals(0));
+  if (numerator >= f.ACFMATRIX.size() || denominator >= f.ACFMATRIX.size()) return out;
+  const fm::Row& a = f.ACFMATRIX[numerator];
+  const fm::Row& b = f.ACFMATRIX[denominator];
+  for (std::size_t i = 0; i < n && i < a.size() && i < b.size(); ++i) {
+    const double num = fm::cell_value(a[i]), den = fm::cell_value(b[i]);
+    if (num > 0 && den > 0) out[i] = four_decimals(MROUND(num / den, 4));
+  }
+  return out;
+}
+
+// ---- the working copy ------------------------------------------------------------------------
+
+ConstraintSheet::ConstraintSheet(fm::OpenFormula& f) : Sheet(f) { set_rows(fields(), {}); }
+
+std::vector<FieldDesc> ConstraintSheet::fields() {
+  std::vector<FieldDesc> out{{"BMKOD", "N", 3, 0}, {"BMNAME", "C", 25, 0}};
+  for (const char* n : {"BMUNIT", "BMFIX", "BMLLIMIT", "BMULIMIT", "BMACOZUM", "BMSPRICE", "BMKMYYUZ", "BMOCOZUM",
+                        "BMCFARKI", "BMKCOZUM", "BMKCFARKI"})
+    out.push_back({n, "C", 11, 0});
+  return out;
+}
+
+void ConstraintSheet::take() {
+  set_rows(fields(), f_.ACFBMGIR);
+  decimals_ = row_decimals(f_.ACFBMNAME);
+  decimals_.resize(rows(), 4);
+  changed_ = false;
+}
+
+int ConstraintSheet::decimals(std::uint32_t recno) const {
+  return recno >= 1 && recno <= decimals_.size() ? decimals_[recno - 1] : 4;
+}
+
+bool ConstraintSheet::editable_field(std::uint32_t field) const { return field >= 4 && field <= 6; }
+
+CellResult ConstraintSheet::may_change(std::uint32_t recno, std::uint32_t field) const {
+  if (!editable_field(field) || recno == 0 || recno > rows()) return CellResult::ReadOnly;
+  if (field == 4 && name(recno) == fm::kWeightRow) return CellResult::ReservedWeight;
+  return CellResult::Changed;
+}
+
+CellResult ConstraintSheet::clear(std::uint32_t recno, std::uint32_t field) {
+  const CellResult may = may_change(recno, field);
+  if (may != CellResult::Changed) return may;
+  if (fm::is_combination_name(name(recno))) return CellResult::Unchanged;
+  return Sheet::clear(recno, field);
+}
+
+std::optional<std::string> ConstraintSheet::typed(std::uint32_t recno, std::string_view text) const {
+  return typed_number(text, decimals(recno), 4, false);
+}
+
+void ConstraintSheet::written(std::uint32_t, std::uint32_t) {
+  changed_ = true;
+  outdate_solution(f_);
+}
+
+long ConstraintSheet::formula_row(std::uint32_t recno) const {
+  const std::string n = name(recno);
+  std::size_t k = 0;
+  for (std::uint32_t i = 1; i < recno; ++i)
+    if (name(i) == n) ++k;
+  return find_nth(f_.ACFBMNAME, n, k);
+}
+
+std::uint32_t ConstraintSheet::working_row(std::size_t p) const {
+  if (p >= f_.ACFBMNAME.size()) return 0;
+  const std::string& n = f_.ACFBMNAME[p];
+  std::size_t k = 0;
+  for (std::size_t j = 0; j < p; ++j)
+    if (f_.ACFBMNAME[j] == n) ++k;
+  for (std::uint32_t i = 1; i <= rows(); ++i)
+    if (name(i) == n && k-- == 0) return i;
+  return 0;
+}
+
+ConstraintSheet::Removal ConstraintSheet::remove(std::uint32_t recno, std::size_t* count) {
+  if (count) *count = 0;
+  if (recno == 0 || recno > rows()) return Removal::Removed;
+  const std::string n = name(recno);
+  if (n == fm::kWeightRow || n == fm::kDryMatterRow) return Removal::Reserved;
+  std::vector<std::size_t> in_formula;
+  std::vector<std::uint32_t> in_working{recno};
+  if (const long p = formula_row(recno); p >= 0) {
+    in_formula.push_back(std::size_t(p));
+    for (std::size_t q : ratio_rows_on(f_, std::size_t(p))) {
+      in_formula.push_back(q);
+      if (const std::uint32_t w = working_row(q); w != 0) in_working.push_back(w);
+    }
+  }
+  std::sort(in_formula.rbegin(), in_formula.rend());
+  for (std::size_t q : in_formula) f_.DELLAKTBMSATS(q + 1);
+  std::sort(in_working.rbegin(), in_working.rend());
+  in_working.erase(std::unique(in_working.begin(), in_working.end()), in_working.end());
+  for (std::uint32_t w : in_working) {
+    erase_row(w);
+    if (w <= decimals_.size()) decimals_.erase(decimals_.begin() + long(w - 1));
+  }
+  if (count) *count = in_working.size();
+  changed_ = true;
+  outdate_solution(f_);
+  return Removal::Removed;
+}
+
+std::vector<std::string> ConstraintSheet::ratio_candidates() const {
+  std::vector<std::string> out;
+  for (const std::string& n : f_.ACFBMNAME)
+    if (n != fm::kWeightRow && !fm::is_ratio_name(n) && !fm::is_group_name(n) && !fm::is_combination_name(n))
+      out.push_back(n);
+  return out;
+}
+
+int ConstraintSheet::next_code() {
+  int high = std::max(fm::reader().NSONBMKOD, 100);
+  for (const fm::Row& r : f_.ACFBMGIR) high = std::max(high, fm::row_code(r));
+  for (std::uint32_t i = 1; i <= rows(); ++i) high = std::max(high, fm::row_code(fm::Row{text(i, 1)}));
+  fm::reader().NSONBMKOD = high + 1;
+  return high + 1;
+}
+
+void ConstraintSheet::append_derived(fm::Row row, const fm::Row& matrix_row) {
+  const std::size_t p = f_.add_constraint(row);
+  fm::Row cells = matrix_row;
+  cells.resize(f_.ACFYMGIR.size(), fm::blank11());
+  for (std::string& c : cells)
+    if (c.empty()) c = fm::blank11();
+  f_.ACFMATRIX[p] = std::move(cells);
+  append_row(f_.ACFBMGIR[p]);
+  decimals_.resize(rows() - 1, 4);
+  decimals_.push_back(4);
+  changed_ = true;
+  outdate_solution(f_);
+}
+
+ConstraintSheet::Derived ConstraintSheet::add_ratio(const std::string& numerator, const std::string& denominator) {
+  const std::string n = fm::GETNTRUNCATED(numerator, denominator);
+  if (f_.find_constraint(n) >= 0) return Derived::Exists;
+  const long a = f_.find_constraint(numerator), b = f_.find_constraint(denominator);
+  fm::Row matrix_row = a >= 0 && b >= 0 ? ratio_matrix_row(f_, std::size_t(a), std::size_t(b))
+                                        : fm::Row(f_.ACFYMGIR.size(), four_decimals(0));
+  fm::Row row = fm::blank_constraint_row();
+  fm::set_row_code(row, next_code());
+  row[fm::BMNAME] = fm::pad_right(n, fm::kBmNameWidth);
+  row[fm::BMUNIT] = fm::pad_right(fm::kRatioUnit, kTextNumberWidth);
+  append_derived(std::move(row), matrix_row);
+  return Derived::Added;
+}
+
+ConstraintSheet::Derived ConstraintSheet::add_group(const std::string& n, const fm::Texts& factors) {
+  if (f_.find_constraint(n) >= 0) return Derived::Exists;
+  fm::Row row = fm::blank_constraint_row();
+  fm::set_row_code(row, next_code());
+  row[fm::BMNAME] = fm::pad_right(n, fm::kBmNameWidth);
+  row[fm::BMUNIT] = fm::pad_right(kPercentUnit, kTextNumberWidth);
+  append_derived(std::move(row), factors);
+  return Derived::Added;
+}
+
+bool ConstraintSheet::is_group_row(std::uint32_t recno) const {
+  const std::string n = name(recno);
+  return n.size() >= 5 && (fm::is_group_name(n) || fm::is_combination_name(n));
+}
+
+ConstraintSheet::Derived ConstraintSheet::change_group(std::uint32_t recno, const std::string& n,
+                                                       const fm::Texts& factors) {
+  if (recno == 0 || recno > rows() || !is_group_row(recno)) return Derived::NotGroup;
+  const long p = formula_row(recno);
+  for (std::size_t j = 0; j < f_.ACFBMNAME.size(); ++j)
+    if (long(j) != p && f_.ACFBMNAME[j] == n) return Derived::Exists;
+  for (std::uint32_t i = 1; i <= rows(); ++i)
+    if (i != recno && name(i) == n) return Derived::Exists;
+  if (p >= 0) {
+    const std::size_t at = std::size_t(p);
+    // Ratio rows on this row take its new name in place of the part that named it.
+    struct Rename {
+      std::size_t row;
+      std::uint32_t working;
+      std::string name;
+    };
+    std::vector<Rename> renames;
+    for (std::size_t q : ratio_rows_on(f_, at)) {
+      std::string a, b;
+      fm::split_ratio(f_.ACFBMNAME[q], &a, &b);
+      if (fm::find_ratio_part(f_.ACFBMNAME, a) == p) a = n;
+      if (fm::find_ratio_part(f_.ACFBMNAME, b) == p) b = n;
+      renames.push_back({q, working_row(q), fm::GETNTRUNCATED(a, b)});
+    }
+    for (const Rename& r : renames) {
+      f_.ACFBMNAME[r.row] = r.name;
+      f_.ACFBMGIR[r.row][fm::BMNAME] = fm::pad_right(r.name, fm::kBmNameWidth);
+      if (r.working != 0) put(r.working, 2, fm::pad_right(r.name, fm::kBmNameWidth));
+    }
+    f_.ACFBMNAME[at] = n;
+    f_.ACFBMUNIT[at] = kPercentUnit;
+    f_.ACFBMGIR[at][fm::BMNAME] = fm::pad_right(n, fm::kBmNameWidth);
+    f_.ACFBMGIR[at][fm::BMUNIT] = fm::pad_right(kPercentUnit, kTextNumberWidth);
+    fm::Row cells = factors;
+    cells.resize(f_.ACFYMGIR.size(), fm::blank11());
+    for (std::string& c : cells)
+      if (c.empty()) c = fm::blank11();
+    f_.ACFMATRIX[at] = std::move(cells);
+    f_.LFBMDEG = f_.LFMATDEG = true;
+  }
+  put(recno, 2, fm::pad_right(n, fm::kBmNameWidth));
+  put(recno, 3, fm::pad_right(kPercentUnit, kTextNumberWidth));
+  changed_ = true;
+  outdate_solution(f_);
+  return Derived::Changed;
+}
+
+bool ConstraintSheet::write_back(WriteBack, bool set_mode) {
+  if (!changed_) return false;
+  for_each_named_row(f_.ACFBMNAME, [&](std::uint32_t i, std::size_t p) { f_.ACFBMGIR[p] = row_texts(i); });
+  f_.LFBMDEG = true;
+  f_.LSETFDEG = true;
+  changed_ = false;
+  if (set_mode && &f_ == &fm::sb()) fm::RESET_MB_ACBMGIR();
+  return true;
+}
+
+LimitPicture ConstraintSheet::picture(std::uint32_t recno) const {
+  LimitCells c{text(recno, 4), text(recno, 5), text(recno, 6), text(recno, 7), std::nullopt};
+  return limit_picture(c, solve_status(f_));
+}
+
+ConstraintSheet::Contribution ConstraintSheet::contribution(std::uint32_t recno) const {
+  if (f_.NCOZUMSAY == 0) return Contribution::NotSolved;
+  const std::string n = name(recno);
+  if (fm::is_ratio_name(n) || fm::is_group_name(n) || fm::is_combination_name(n)) return Contribution::Derived;
+  return Contribution::Ok;
+}
+
+} // namespace zeva::editors

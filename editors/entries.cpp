@@ -1,0 +1,88 @@
+#include "editors/entries.h"
+
+#include <cstdlib>
+
+#include "common/text_numbers.h"
+#include "formula/text_util.h"
+
+namespace zeva::editors {
+
+namespace fm = zeva::formula;
+
+double cell_number(const std::string& cell) {
+  std::string t;
+  for (char c : cell)
+    if (c != '*') t += c;
+  return text_to_number(t);
+}
+
+std::optional<double> typed_value(std::string_view typed, bool signed_value) {
+  const std::string t = fm::trim(typed);
+  std::string whole, fraction;
+  bool negative = false, point = false, digits = false;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c >= '0' && c <= '9') {
+      (point ? fraction : whole) += c;
+      digits = true;
+    } else if (c == '.' || c == ',') {
+      point = true;
+    } else if (c == '-' && i == 0 && signed_value) {
+      negative = true;
+    }
+  }
+  if (!digits) return std::nullopt;
+  const std::string number = (whole.empty() ? "0" : whole) + "." + (fraction.empty() ? "0" : fraction);
+  const double v = std::strtod(number.c_str(), nullptr);
+  return negative ? -v : v;
+}
+
+std::optional<std::string> typed_number(std::string_view typed, int decimals, int shown, bool signed_value) {
+  const std::optional<double> v = typed_value(typed, signed_value);
+  if (!v) return std::string(kTextNumberWidth, ' ');
+  const std::string out = format_number(MROUND(*v, decimals < shown ? decimals : shown), kTextNumberWidth, shown);
+  if (out.find('*') != std::string::npos) return std::nullopt;
+  return out;
+}
+
+std::string limit_typing(std::string_view text) { return CHGALPHA2(text); }
+std::string matrix_typing(std::string_view text) { return CHGALPHA1(text); }
+
+LimitPicture limit_picture(const LimitCells& c, SolveStatus status) {
+  if (status != SolveStatus::Optimal) return LimitPicture::None;
+  if (fm::is_blank(c.solution)) {
+    if (c.entering_price && cell_number(*c.entering_price) > 0) return LimitPicture::AtMinimum;
+    return LimitPicture::None;
+  }
+  const double s = cell_number(c.solution);
+  const bool has_fix = !fm::is_blank(c.fix), has_min = !fm::is_blank(c.min), has_max = !fm::is_blank(c.max);
+  if (has_fix) return s == cell_number(c.fix) ? LimitPicture::AtMinimum : LimitPicture::None;
+  if (has_max && s == cell_number(c.max)) return LimitPicture::AtMaximum;
+  if (has_min && s == cell_number(c.min)) return LimitPicture::AtMinimum;
+  return LimitPicture::None;
+}
+
+std::array<std::string, 5> cost_boxes(const fm::OpenFormula& f) {
+  std::array<std::string, 5> out;
+  auto money = [](double v) { return format_number(v, kTextNumberWidth, 3); };
+  const bool current = f.NCOZUMSAY >= 1, previous = f.NCOZUMSAY >= 2, saved = f.NFKCMALIYETI != 0;
+  if (current) out[0] = money(f.NFCMALIYETI);
+  if (previous) out[1] = money(f.NFOCMALIYETI);
+  if (previous && f.NFCMALIYETI != 0 && f.NFOCMALIYETI != 0) out[2] = money(f.NFCMALIYETI - f.NFOCMALIYETI);
+  if (saved) out[3] = money(f.NFKCMALIYETI);
+  if (current && saved && f.NFCMALIYETI != 0) out[4] = money(f.NFCMALIYETI - f.NFKCMALIYETI);
+  return out;
+}
+
+SolveStatus solve_status(const fm::OpenFormula& f) {
+  if (f.NCOZUMSAY <= 0 || f.outdated_at == f.NCOZUMSAY) return SolveStatus::NotSolved;
+  if (f.CSBOPTI == "E") return SolveStatus::Optimal;
+  if (f.CSBOPTI == "H") return SolveStatus::NoSolution;
+  return SolveStatus::NotSolved;
+}
+
+void outdate_solution(fm::OpenFormula& f) {
+  if (f.NCOZUMSAY > 0) f.outdated_at = f.NCOZUMSAY;
+}
+
+} // namespace zeva::editors

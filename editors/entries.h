@@ -1,0 +1,64 @@
+#pragma once
+// The number cells of the editors: what a typed value is stored as, the
+// pictures beside limits that a solution meets, the cost boxes of the solve
+// panel and the typing filters.
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "editors/sheet.h"
+#include "formula/formula_model.h"
+
+namespace zeva::editors {
+
+// The number a cell holds, a violation mark ("*") left out; blank gives 0.
+double cell_number(const std::string& cell);
+
+// The number of a typed value: "." or "," as the decimal mark (the first mark
+// counts, later ones are dropped), a minus sign only in front and only when
+// `signed_value`, other characters dropped. Nothing when it holds no digit.
+std::optional<double> typed_value(std::string_view typed, bool signed_value);
+
+// A typed value as its cell stores it: read with "." or "," as the decimal mark
+// (a minus sign only when `signed_value`), rounded to `decimals` and written with
+// `shown` decimals right-aligned in 11 characters; a value without digits is
+// 11 blanks (no value).
+// Nothing when the value does not fit 11 characters: the entry is refused.
+std::optional<std::string> typed_number(std::string_view typed, int decimals, int shown, bool signed_value);
+
+// The typing filters: only digits, "." and "," (limits and prices), with "-"
+// too in the matrix.
+std::string limit_typing(std::string_view text);
+std::string matrix_typing(std::string_view text);
+
+// The solution as the status picture shows it.
+enum class SolveStatus { NotSolved, Optimal, NoSolution };
+
+// The arrow beside a row's limit after an optimal solve: the maximum is tested
+// before the minimum, a fixed value before both. An ingredient left out of the
+// mix (blank solution) shows the down arrow when its entering price is above 0.
+// None unless the solution columns hold an optimum that is not out of date, and
+// for a blank constraint-row solution.
+struct LimitCells {
+  std::string fix, min, max, solution;
+  std::optional<std::string> entering_price;  // ingredient rows only
+};
+LimitPicture limit_picture(const LimitCells& cells, SolveStatus status);
+
+// The cost boxes of the solve panel: current, previous, current - previous,
+// saved, current - saved, 11 characters with 3 decimals; "" for a box with
+// nothing to show. The current cost is shown after every solve, 0 included (a
+// solve without optimum keeps no cost); the previous from the second solve on;
+// the saved one while the formula has a saved cost; each difference only when
+// both of its costs are shown and not 0.
+std::array<std::string, 5> cost_boxes(const formula::OpenFormula& f);
+
+// NotSolved before the first solve and once an edit has made the solution
+// columns out of date; else as the last solve ended (CSBOPTI "E" or "H").
+SolveStatus solve_status(const formula::OpenFormula& f);
+// Marks the solution out of date: the status picture shows "not solved" until
+// the next solve, in every editor window.
+void outdate_solution(formula::OpenFormula& f);
+
+} // namespace zeva::editors

@@ -1,0 +1,143 @@
+#include "editors/ingredient_sheet.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "editors/entries.h"
+#include "formula/merge.h"
+#include "formula/text_util.h"
+
+namespace zeva::editors {
+
+namespace fm = zeva::formula;
+
+IngredientSheet::IngredientSheet(fm::OpenFormula& f) : Sheet(f) { set_working({}, {}); }
+
+std::vector<FieldDesc> IngredientSheet::fields() {
+  std::vector<FieldDesc> out{{"YMKOD", "N", 3, 0}, {"YMNAME", "C", 25, 0}};
+  for (const char* n : {"YMPRICE", "YMFIX", "YMLLIMIT", "YMULIMIT", "YMACOZUM", "YMAZFIAT", "YMOCOZUM", "YMCFARKI",
+                        "YMKCOZUM", "YMKCFARKI"})
+    out.push_back({n, "C", 11, 0});
+  return out;
+}
+
+void IngredientSheet::set_working(const fm::Rows& rows, fm::Flags flags) {
+  set_rows(fields(), rows);
+  stock_ = std::move(flags);
+  stock_.resize(rows.size(), true);
+}
+
+void IngredientSheet::take() {
+  const fm::Rows& src = f_.ACFYMGIR;
+  std::vector<std::size_t> order(src.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::size_t key = 0;
+  if (f_.NCOZUMSAY > 0) key = fm::YMACOZUM;
+  else if (f_.LFKCOZUM1) key = fm::YMKCOZUM;
+  if (key != 0) {
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      const double va = key < src[a].size() ? cell_number(src[a][key]) : 0;
+      const double vb = key < src[b].size() ? cell_number(src[b][key]) : 0;
+      return va > vb;
+    });
+  }
+  fm::Rows rows;
+  fm::Flags flags;
+  for (std::size_t p : order) {
+    rows.push_back(src[p]);
+    // The flag of the row's ingredient: the first of its name.
+    const long q = f_.find_ingredient(fm::trim(src[p][fm::YMNAME]));
+    const std::size_t at = q >= 0 ? std::size_t(q) : p;
+    flags.push_back(at < f_.ALFYMSTK.size() ? bool(f_.ALFYMSTK[at]) : true);
+  }
+  set_working(rows, std::move(flags));
+  changed_ = false;
+}
+
+bool IngredientSheet::in_stock(std::uint32_t recno) const {
+  return recno >= 1 && recno <= stock_.size() ? bool(stock_[recno - 1]) : true;
+}
+
+bool IngredientSheet::editable_field(std::uint32_t field) const { return field >= 3 && field <= 6; }
+
+CellResult IngredientSheet::may_change(std::uint32_t recno, std::uint32_t field) const {
+  if (!editable_field(field) || recno == 0 || recno > rows()) return CellResult::ReadOnly;
+  if (!in_stock(recno)) return CellResult::OutOfStock;
+  return CellResult::Changed;
+}
+
+std::optional<std::string> IngredientSheet::typed(std::string_view text) { return typed_number(text, 3, 3, false); }
+
+void IngredientSheet::written(std::uint32_t, std::uint32_t) {
+  changed_ = true;
+  outdate_solution(f_);
+}
+
+bool IngredientSheet::toggle_stock(std::uint32_t recno) {
+  if (recno == 0 || recno > stock_.size()) return false;
+  stock_[recno - 1] = !stock_[recno - 1];
+  f_.LFSTKDEG = true;
+  changed_ = true;
+  outdate_solution(f_);
+  return true;
+}
+
+bool IngredientSheet::remove(std::uint32_t recno) {
+  if (recno == 0 || recno > rows()) return false;
+  const std::string n = name(recno);
+  std::size_t k = 0;
+  for (std::uint32_t i = 1; i < recno; ++i)
+    if (name(i) == n) ++k;
+  const long p = find_nth(f_.ACFYMNAME, n, k);
+  erase_row(recno);
+  stock_.erase(stock_.begin() + long(recno - 1));
+  if (p >= 0) f_.DELAKTYMSATS(std::size_t(p) + 1);
+  changed_ = true;
+  outdate_solution(f_);
+  return true;
+}
+
+bool IngredientSheet::write_back(WriteBack, bool set_mode) {
+  if (!changed_) return false;
+  for_each_named_row(f_.ACFYMNAME, [&](std::uint32_t i, std::size_t p) {
+    f_.ACFYMGIR[p] = row_texts(i);
+    if (p < f_.ALFYMSTK.size()) f_.ALFYMSTK[p] = in_stock(i);
+  });
+  f_.LFYMDEG = true;
+  f_.LSETFDEG = true;
+  changed_ = false;
+  if (set_mode && &f_ == &fm::sb()) fm::RESET_MB_ACYMGIR();
+  return true;
+}
+
+std::size_t IngredientSheet::take_added() {
+  std::vector<bool> shown(f_.ACFYMGIR.size(), false);
+  fm::Rows out_rows;
+  fm::Flags out_flags;
+  for_each_named_row(f_.ACFYMNAME, [&](std::uint32_t, std::size_t p) {
+    shown[p] = true;
+    out_rows.push_back(f_.ACFYMGIR[p]);
+    out_flags.push_back(p < f_.ALFYMSTK.size() ? bool(f_.ALFYMSTK[p]) : true);
+  });
+  std::size_t added = 0;
+  for (std::size_t p = 0; p < shown.size(); ++p) {
+    if (shown[p]) continue;
+    out_rows.push_back(f_.ACFYMGIR[p]);
+    out_flags.push_back(p < f_.ALFYMSTK.size() ? bool(f_.ALFYMSTK[p]) : true);
+    ++added;
+  }
+  set_working(out_rows, std::move(out_flags));
+  if (added > 0) {
+    f_.LFSTKDEG = true;
+    outdate_solution(f_);
+  }
+  changed_ = added > 0;
+  return added;
+}
+
+LimitPicture IngredientSheet::picture(std::uint32_t recno) const {
+  LimitCells c{text(recno, 4), text(recno, 5), text(recno, 6), text(recno, 7), text(recno, 8)};
+  return limit_picture(c, solve_status(f_));
+}
+
+} // namespace zeva::editors

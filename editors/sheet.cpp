@@ -1,0 +1,139 @@
+#include "editors/sheet.h"
+
+#include <cmath>
+#include <map>
+
+#include "editors/entries.h"
+#include "formula/text_util.h"
+
+namespace zeva::editors {
+
+namespace fm = zeva::formula;
+
+Row server_row(const fm::Row& cells) {
+  Row r;
+  r.reserve(cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (i == 0) {
+      fm::Row one{cells[0]};
+      r.emplace_back(double(fm::row_code(one)));
+    } else {
+      r.emplace_back(cells[i]);
+    }
+  }
+  return r;
+}
+
+long find_nth(const fm::Texts& names, const std::string& name, std::size_t k) {
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name && k-- == 0) return long(i);
+  return -1;
+}
+
+std::string Sheet::text(std::uint32_t recno, std::uint32_t field) const {
+  const Rows& rows = server_->DATA();
+  if (recno == 0 || recno > rows.size() || field == 0 || field > rows[recno - 1].size()) return {};
+  const Usual& u = rows[recno - 1][field - 1];
+  if (const auto* s = std::get_if<std::string>(&u)) return *s;
+  if (const auto* d = std::get_if<double>(&u)) return std::to_string(long(std::llround(*d)));
+  return {};
+}
+
+std::string Sheet::name(std::uint32_t recno) const { return fm::trim(text(recno, 2)); }
+
+void Sheet::put(std::uint32_t recno, std::uint32_t field, const std::string& value) {
+  Rows& rows = server_->DATA();
+  if (recno == 0 || recno > rows.size() || field == 0 || field > rows[recno - 1].size()) return;
+  // The server's buffer becomes the stored row, so the write is not lost at the next move.
+  server_->COMMIT();
+  if (field == 1) {
+    rows[recno - 1][0] = double(fm::row_code(fm::Row{value}));
+  } else {
+    rows[recno - 1][field - 1] = value;
+  }
+}
+
+fm::Row Sheet::row_texts(std::uint32_t recno) const {
+  fm::Row out;
+  const Rows& rows = server_->DATA();
+  if (recno == 0 || recno > rows.size()) return out;
+  for (std::uint32_t f = 1; f <= rows[recno - 1].size(); ++f) out.push_back(text(recno, f));
+  return out;
+}
+
+void Sheet::for_each_named_row(const fm::Texts& names,
+                               const std::function<void(std::uint32_t, std::size_t)>& fn) const {
+  std::map<std::string, std::size_t> seen;
+  for (std::uint32_t i = 1; i <= rows(); ++i) {
+    const std::string n = name(i);
+    const long p = find_nth(names, n, seen[n]++);
+    if (p >= 0) fn(i, std::size_t(p));
+  }
+}
+
+void Sheet::set_rows(std::vector<FieldDesc> fields, const fm::Rows& rows) {
+  Rows data;
+  data.reserve(rows.size());
+  for (const fm::Row& r : rows) {
+    fm::Row cells = r;
+    cells.resize(fields.size(), fm::blank11());
+    data.push_back(server_row(cells));
+  }
+  server_ = std::make_shared<ARRAYSERVER>(std::move(fields), std::move(data));
+}
+
+void Sheet::erase_row(std::uint32_t recno) {
+  ARRAYSERVER& s = *server_;
+  if (recno == 0 || recno > s.RECCOUNT()) return;
+  s.SUSPENDNOTIFICATION();
+  s.GOTO(recno);
+  s.PACK();
+  s.RESETNOTIFICATION();
+}
+
+void Sheet::append_row(const fm::Row& cells) {
+  ARRAYSERVER& s = *server_;
+  s.SUSPENDNOTIFICATION();
+  s.APPEND();
+  fm::Row full = cells;
+  full.resize(s.FCOUNT(), fm::blank11());
+  s.DATA().back() = server_row(full);
+  s.RESETNOTIFICATION();
+}
+
+CellResult Sheet::copy(std::uint32_t recno, std::uint32_t field, std::optional<std::string>& clip) const {
+  if (!editable_field(field) || recno == 0 || recno > rows()) return CellResult::ReadOnly;
+  clip = text(recno, field);
+  return CellResult::Unchanged;
+}
+
+CellResult Sheet::cut(std::uint32_t recno, std::uint32_t field, std::optional<std::string>& clip) {
+  const CellResult may = may_change(recno, field);
+  if (may != CellResult::Changed) return may;
+  clip = text(recno, field);
+  put(recno, field, fm::blank11());
+  changed_ = true;
+  outdate_solution(f_);
+  return CellResult::Changed;
+}
+
+CellResult Sheet::paste(std::uint32_t recno, std::uint32_t field, const std::optional<std::string>& clip) {
+  const CellResult may = may_change(recno, field);
+  if (may != CellResult::Changed) return may;
+  if (!clip) return CellResult::Unchanged;
+  put(recno, field, *clip);
+  changed_ = true;
+  outdate_solution(f_);
+  return CellResult::Changed;
+}
+
+CellResult Sheet::clear(std::uint32_t recno, std::uint32_t field) {
+  const CellResult may = may_change(recno, field);
+  if (may != CellResult::Changed) return may;
+  put(recno, field, fm::blank11());
+  changed_ = true;
+  outdate_solution(f_);
+  return CellResult::Changed;
+}
+
+} // namespace zeva::editors

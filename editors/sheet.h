@@ -1,0 +1,104 @@
+#pragma once
+// The working copy that an editor grid shows: rows of one of the open formula's
+// arrays in an array server (common/array_server.h). The grid edits the server;
+// the editor writes the server back into the formula when it closes, before it
+// solves and when the shell saves. Row operations (add, delete, derived rows)
+// change the formula and the working copy together, so the formula's arrays are
+// always in step (Formula::invariants_hold()).
+//
+// Record numbers and field numbers are 1-based, as the grid counts them. A
+// write-back matches rows by name (never by position), so a working copy that
+// another window has overtaken can never put a row on the wrong ingredient or
+// nutrient, nor change the length of an array.
+//
+// No Qt here: the windows (editors/ui) and their tests use the same objects.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/array_server.h"
+#include "formula/formula_model.h"
+
+namespace zeva::editors {
+
+// The outcome of a cell command (typing, cut, paste, the Delete key).
+enum class CellResult {
+  Changed,         // the cell took its new value
+  Unchanged,       // nothing to do (paste with an empty clipboard, Delete on a combination row)
+  ReadOnly,        // the column cannot be edited
+  OutOfStock,      // the ingredient is out of stock
+  ReservedWeight,  // the fixed value of the weight row "AGIRLIK"
+};
+
+// How a write-back is done: the window stays open (SONKONT2), or it closes (SONKONT).
+enum class WriteBack { Commit, Close };
+
+// The down or up arrow beside a limit that the solution meets.
+enum class LimitPicture { None, AtMinimum, AtMaximum };
+
+class Sheet {
+public:
+  virtual ~Sheet() = default;
+  Sheet(const Sheet&) = delete;
+  Sheet& operator=(const Sheet&) = delete;
+
+  formula::OpenFormula& formula() const { return f_; }
+  ARRAYSERVER& server() const { return *server_; }
+  // The grid shares the server; a new working copy is a new server.
+  std::shared_ptr<ARRAYSERVER> shared_server() const { return server_; }
+
+  // The window's changed flag: the working copy differs from the formula.
+  bool changed() const { return changed_; }
+  void set_changed(bool on) { changed_ = on; }
+
+  std::uint32_t rows() const { return server_->RECCOUNT(); }
+  // A cell as text (the code as its whole number); "" outside the rows.
+  std::string text(std::uint32_t recno, std::uint32_t field) const;
+  // The trimmed name cell of a row.
+  std::string name(std::uint32_t recno) const;
+  // Writes a cell of the stored rows.
+  void put(std::uint32_t recno, std::uint32_t field, const std::string& text);
+
+  // Whether a cell may be typed into, cut, pasted or cleared: Changed when it
+  // may, else the refusal.
+  virtual CellResult may_change(std::uint32_t recno, std::uint32_t field) const = 0;
+  // Whether a field is an editable column at all.
+  virtual bool editable_field(std::uint32_t field) const = 0;
+
+  // The one-cell clipboard. Copy takes any cell of an editable column; cut,
+  // paste and clear obey may_change(). A pasted value is stored as copied.
+  CellResult copy(std::uint32_t recno, std::uint32_t field, std::optional<std::string>& clip) const;
+  CellResult cut(std::uint32_t recno, std::uint32_t field, std::optional<std::string>& clip);
+  CellResult paste(std::uint32_t recno, std::uint32_t field, const std::optional<std::string>& clip);
+  virtual CellResult clear(std::uint32_t recno, std::uint32_t field);
+
+protected:
+  explicit Sheet(formula::OpenFormula& f) : f_(f) {}
+  // A new server over these rows (cells as texts, the first field a number).
+  void set_rows(std::vector<FieldDesc> fields, const formula::Rows& rows);
+  formula::Row row_texts(std::uint32_t recno) const;
+  // Calls fn(recno, p) for every working row whose name stands in `names`: the
+  // k-th working row of a name goes with the k-th entry of that name.
+  void for_each_named_row(const formula::Texts& names,
+                          const std::function<void(std::uint32_t recno, std::size_t p)>& fn) const;
+  // Removes one stored row.
+  void erase_row(std::uint32_t recno);
+  // Appends one stored row.
+  void append_row(const formula::Row& cells);
+
+  formula::OpenFormula& f_;
+  std::shared_ptr<ARRAYSERVER> server_;
+  bool changed_ = false;
+};
+
+// A grid row of texts as the server stores it: the code as a number, the rest as texts.
+Row server_row(const formula::Row& cells);
+
+// The k-th (0-based) row named `name` among `names`, or -1: rows of one name are
+// matched by their order.
+long find_nth(const formula::Texts& names, const std::string& name, std::size_t k);
+
+} // namespace zeva::editors
