@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libglpk-dev
   glpk-utils python3 python3-dbfread python3-dbf python3-pyftpdlib python3-openssl libdbd-xbase-perl
   qpdf poppler-utils fonts-urw-base35 xvfb xauth xdg-utils
+  clang-14 libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,248 @@
+// Writes the seed corpora of the fuzz targets: small files made by our own
+// writers, the damaged files of tests/fixtures/hardening, and a few inputs of
+// other writers' shapes. Run after a format changes:
+//   build-fuzz/make_seeds <repository root>
+#include <fstream>
+#include <iostream>
+
+#include "common/folder_set.h"
+#include "common/text_numbers.h"
+#include "formula/data_file.h"
+#include "formula/set_file.h"
+#include "formula/text_util.h"
+#include "fuzz_support.h"
+#include "reports/ui/rtf_text.h"
+
+using namespace zeva;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path root, corpus;
+
+void put(const std::string& target, const std::string& name, const std::string& bytes) {
+  fs::create_directories(corpus / target);
+  std::ofstream(corpus / target / name, std::ios::binary) << bytes;
+}
+
+std::string read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void copy_in(const std::string& target, const fs::path& from) { put(target, from.filename().string(), read(from)); }
+
+// The cdx target's input: the table's length in two bytes, the table, the index.
+void put_pair(const std::string& name, const fs::path& dbf, const fs::path& cdx) {
+  const std::string t = read(dbf), i = read(cdx);
+  put("cdx", name, std::string{char(t.size() & 0xFF), char(t.size() >> 8)} + t + i);
+}
+
+void tables() {
+  const fs::path dir = fuzz::scratch();
+  const fs::path hardening = root / "tests" / "fixtures" / "hardening";
+  // Every field type we write, a long text field, a deleted record.
+  const fs::path all = dir / "ALL.DBF";
+  DbfTable::create(all, {{"AD", 'C', 12, 0}, {"UZUN", 'C', 300, 0}, {"SAYI", 'N', 8, 2}, {"VAR", 'L', 1, 0},
+                         {"GUN", 'D', 8, 0}});
+  {
+    DbfTable t;
+    t.open(all);
+    for (int i = 1; i <= 3; ++i) {
+      t.append();
+      t.put_text("AD", "Kayıt " + std::to_string(i));
+      t.put_text("UZUN", std::string(size_t(100 * i), 'x'));
+      t.put_number("SAYI", i * 12.25);
+      t.put_logical("VAR", i % 2);
+      t.put_date("GUN", TableDate{2024, i, 28});
+    }
+    t.go_to(2);
+    t.delete_record();
+  }
+  copy_in("dbf", all);
+  const fs::path empty = dir / "EMPTY.DBF";
+  DbfTable::create(empty, {{"X", 'C', 1, 0}});
+  copy_in("dbf", empty);
+  for (const char* f : {"STRKEY.DBF", "LEAFBITS.DBF", "SHORTINT.DBF", "SHORTINT.QXD", "BIGCODE.QXD"})
+    copy_in("dbf", hardening / f);
+
+  // An index of every key kind, over enough records for interior pages.
+  const fs::path keyed = dir / "KEYED.DBF", keyed_cdx = dir / "KEYED.CDX";
+  DbfTable::create(keyed, {{"KOD", 'C', 6, 0}, {"MIK", 'N', 5, 1}, {"GUN", 'D', 8, 0}});
+  {
+    DbfTable t;
+    t.open(keyed);
+    for (int i = 0; i < 150; ++i) {
+      t.append();
+      t.put_text("KOD", std::string(1, char('a' + i % 26)) + "ı" + std::to_string(i));
+      t.put_number("MIK", (i * 37 % 101) - 50.5);
+      t.put_date("GUN", TableDate{2000 + i % 20, 1 + i % 12, 1 + i % 28});
+    }
+    t.create_order(keyed_cdx, "UPPER(KOD)", false, "KOD");
+    t.create_order(keyed_cdx, "MIK", false, "MIK");
+    t.create_order(keyed_cdx, "GUN", true, "GUN");
+    t.create_order(keyed_cdx, "DTOS(GUN) + KOD", false, "GUNKOD");
+    t.create_order(keyed_cdx, "STR(MIK, 7, 1)", false, "MIKSTR");
+  }
+  put_pair("keyed", keyed, keyed_cdx);
+  put_pair("strkey", hardening / "STRKEY.DBF", hardening / "STRKEY.CDX");
+  put_pair("leafbits", hardening / "LEAFBITS.DBF", hardening / "LEAFBITS.CDX");
+}
+
+formula::Row ingredient(int code, const std::string& name, double price, const std::string& hi) {
+  formula::Row r = formula::blank_ingredient_row();
+  formula::set_row_code(r, code);
+  r[formula::YMNAME] = formula::pad_right(name, 30);
+  r[formula::YMPRICE] = format_number(price, 11, 3);
+  if (!hi.empty()) r[formula::YMULIMIT] = std::string(11 - hi.size(), ' ') + hi;
+  return r;
+}
+
+formula::Row nutrient(int code, const std::string& name, const std::string& lo, const std::string& hi) {
+  formula::Row r = formula::blank_constraint_row();
+  formula::set_row_code(r, code);
+  r[formula::BMNAME] = formula::pad_right(name, 25);
+  r[formula::BMUNIT] = formula::pad_right("%", 11);
+  if (!lo.empty()) r[formula::BMLLIMIT] = std::string(11 - lo.size(), ' ') + lo;
+  if (!hi.empty()) r[formula::BMULIMIT] = std::string(11 - hi.size(), ' ') + hi;
+  return r;
+}
+
+void formulas() {
+  const fs::path dir = fuzz::scratch();
+  formula::Formula f;
+  const formula::Row ings[] = {ingredient(1, "Mısır", 5.5, "60.000"), ingredient(2, "Soya Küspesi", 9.25, ""),
+                               ingredient(3, "Buğday", 4.75, "")};
+  const formula::Row rows[] = {nutrient(1, "AGIRLIK", "100.0000", "100.0000"), nutrient(2, "KM", "88.0000", ""),
+                               nutrient(3, "HP", "18.0000", "22.0000")};
+  for (const auto& r : ings) {
+    f.ACFYMGIR.push_back(r);
+    f.ACFYMNAME.push_back(formula::trim(r[formula::YMNAME]));
+    f.ALFYMSTK.push_back(true);
+  }
+  for (std::size_t j = 0; j < std::size(rows); ++j) {
+    f.ACFBMGIR.push_back(rows[j]);
+    f.ACFBMNAME.push_back(formula::trim(rows[j][formula::BMNAME]));
+    f.ACFBMUNIT.push_back("%");
+    formula::Row m;
+    for (int i = 0; i < 3; ++i) m.push_back(format_number(j == 0 ? 1 : 80.0 + 10 * j + i, 11, 4));
+    f.ACFMATRIX.push_back(m);
+  }
+  f.AFDEFPARMS = formula::default_parameters();
+  f.LFYMDEG = f.LFSTKDEG = f.LFBMDEG = f.LFMATDEG = f.LFPARMDEG = true;
+  const fs::path qxd = dir / "BESI.QXD";
+  formula::save_formula_file(qxd, f, false);
+  copy_in("qxd", qxd);
+  const fs::path hardening = root / "tests" / "fixtures" / "hardening";
+  copy_in("qxd", hardening / "BIGCODE.QXD");
+  copy_in("qxd", hardening / "SHORTINT.QXD");
+
+  const fs::path qen = dir / "SET.QEN";
+  formula::CREATE_MB_DATAFILE(qen);
+  formula::mbset().AMBSETDATA = {{"A", "10.00", "BESI.QXD"}, {"B_1", "5.50", "YOK.QXD"}, {"C", "1", "../BESI.QXD"}};
+  formula::mbset().CMBSETTANIM = "Kış Seti";
+  DbfTable t;
+  t.open(qen);
+  formula::DOSAVE(t);
+  t.close();
+  copy_in("qen", qen);
+}
+
+void texts() {
+  put("ini", "settings.ini", "[QENSetings]\nQENpath=/home/ayşe/zeva\nQENrmdo=1\nQENScrPos=10 20 800 600\n");
+  put("ini", "profile.ini",
+      "\xEF\xBB\xBF; yorum\r\n[Genel]\r\nQENpath = \"/opt/zeva\" \r\nSayi=-42\r\nAcik=yes\r\n\r\n[genel]\r\nx=y\r\n"
+      "[QENSetings]\nQENrmdo=dword:00000001\n@=varsayılan\n");
+
+  rtf::Document doc;
+  rtf::Paragraph p;
+  p.align = rtf::Align::Center;
+  p.left_indent = 720;
+  rtf::Run a;
+  a.text = "Başlık €\t";
+  a.bold = true;
+  rtf::Run b;
+  b.text = "düz {metin} \\ 𝄞";
+  b.font = "Arial";
+  b.half_points = 24;
+  b.italic = b.underline = true;
+  p.runs = {a, b};
+  doc.paragraphs = {p, p};
+  put("rtf", "ours.rtf", rtf::write(doc));
+  put("rtf", "wordpad.rtf",
+      "{\\rtf1\\ansi\\ansicpg1254\\deff0\\nouicompat{\\fonttbl{\\f0\\fnil\\fcharset162 Courier New;}"
+      "{\\f1\\fswiss Arial;}}\r\n{\\colortbl ;\\red255\\green0\\blue0;}\r\n"
+      "{\\*\\generator Riched20 10.0;}\\viewkind4\\uc1 \r\n"
+      "\\pard\\qc\\f1\\fs24\\b Ba\\'fel\\'fdk\\b0\\par\r\n"
+      "\\pard\\li720\\f0\\fs20 \\u8364?\\~100 \\i kg\\i0\\line ikinci\\uc2\\u-10179??\\u-8130??\\par\r\n"
+      "{\\pict\\pngblip 89504e47}son sat\\'fdr}");
+
+  put("report_text", "utf8.txt", read(root / "tests" / "fixtures" / "reports" / "small_summary.txt"));
+  put("report_text", "cp1254_crlf.txt", "Yem ad\xFD\r\n\xDE" "eker pancar\xFD k\xFCspesi\r\nson\rsat\xFDr\r\n");
+  put("report_text", "mixed.txt", "Ayşe\n\xFD\xFE\xF0 \xC3\x28 \xE2\x82\xAC \xF0\x9F\x98\x80\n");
+
+  const char* filters[] = {
+      "KOD > 6 .AND. KOD < 8", "ALLTRIM(AD) == \"SOYA\" .OR. 'OY' $ AD", ".NOT. STK .AND. -KOD < 0",
+      "SUBSTR(LTRIM(AD), 1, 1) == 'S' .AND. LEN(NOT) = 5", "TARIH - TARIH = 0 .AND. TARIH + 30 > TARIH",
+      "VAL(' 12.50') = FIYAT / 1", "(((KOD + 3) * 2 = 20))", "EMPTY(AD) .OR. UPPER('soya') $ AD",
+      "LEFT(AD, 2) + RIGHT(AD, 1) = 'x' .OR. !STK"};
+  int n = 0;
+  for (const char* f : filters) put("filter", "f" + std::to_string(++n) + ".txt", f);
+  // The shapes that once overflowed the stack, at a size the fuzzer keeps.
+  auto repeat = [](const std::string& s, int times) {
+    std::string r;
+    while (times-- > 0) r += s;
+    return r;
+  };
+  put("filter", "deep_parentheses.txt", repeat("(", 300) + "KOD = 7" + repeat(")", 300));
+  put("filter", "not_chain.txt", repeat(".NOT. ", 600) + "STK");
+  put("filter", "sign_chain.txt", repeat("-", 1000) + "KOD < 0");
+  put("rtf", "deep_groups.rtf", "{\\rtf1 " + repeat("{", 1100) + "x" + repeat("}", 1100) + "}");
+
+  copy_in("font_widths", root / "data" / "PDF_Data" / "helvetica.ftb");
+  copy_in("font_widths", root / "data" / "PDF_Data" / "courier.ftb");
+}
+
+// A PNG of the given colour type; the writer copies IDAT as it is and checks
+// no CRC, so the chunks carry zero CRCs and a stored zlib stream.
+std::string png(int colour_type, bool palette, bool transparency) {
+  auto be32 = [](std::uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
+  auto chunk = [&](const std::string& type, const std::string& data) {
+    return be32(std::uint32_t(data.size())) + type + data + be32(0);
+  };
+  std::string s("\x89PNG\r\n\x1a\n", 8);
+  s += chunk("IHDR", be32(4) + be32(2) + std::string{8, char(colour_type), 0, 0, 0});
+  if (palette) s += chunk("PLTE", std::string("\xff\x00\x00\x00\xff\x00", 6));
+  if (transparency) s += chunk("tRNS", colour_type == 3 ? std::string("\xff\x00", 2) : std::string(6, '\x01'));
+  s += chunk("tEXt", std::string("Comment\0zeva", 12));
+  s += chunk("IDAT", std::string("\x78\x01\x01\x0a\x00\xf5\xff", 7) + std::string(10, '\0') + be32(0));
+  s += chunk("IEND", "");
+  return s;
+}
+
+void images() {
+  copy_in("pdf_image", root / "tests" / "fixtures" / "pdf" / "rgb16x8.jpg");
+  put("pdf_image", "gray.png", png(0, false, true));
+  put("pdf_image", "rgb.png", png(2, false, true));
+  put("pdf_image", "indexed.png", png(3, true, true));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: make_seeds <repository root>\n";
+    return 2;
+  }
+  root = fs::absolute(argv[1]);
+  corpus = root / "fuzz" / "corpus";
+  fuzz::FreshSession fresh;
+  tables();
+  formulas();
+  texts();
+  images();
+  std::cout << "seeds written to " << corpus.string() << "\n";
+  return 0;
+}
