@@ -110,7 +110,8 @@ bool DOSAVE(DbfTable& set_file, WindowHandle owner) {
   return true;
 }
 
-std::optional<std::vector<std::shared_ptr<SFD_MANUPLATION>>> READFASOBJARR(WindowHandle oOwner) {
+std::optional<std::vector<std::shared_ptr<SFD_MANUPLATION>>> READFASOBJARR(WindowHandle oOwner,
+                                                                           const ObjectReuse& reuse) {
   std::vector<std::shared_ptr<SFD_MANUPLATION>> result;
   auto& rows = mbset().AMBSETDATA;
   for (std::size_t i = 0; i < rows.size();) {
@@ -120,6 +121,11 @@ std::optional<std::vector<std::shared_ptr<SFD_MANUPLATION>>> READFASOBJARR(Windo
       placeholder->SFKOD = row.KNAME;
       placeholder->set_missing(true);
       result.push_back(std::move(placeholder));
+      ++i;
+      continue;
+    }
+    if (auto kept = reuse ? reuse(row) : nullptr) {
+      result.push_back(std::move(kept));
       ++i;
       continue;
     }

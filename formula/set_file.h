@@ -11,6 +11,7 @@
 #include "platform/table/dbf_table.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,8 +46,12 @@ bool DOSAVE(DbfTable& set_file, WindowHandle owner = nullptr);
 // One formula object per row of AMBSETDATA. An unusable formula asks "<code>(<file>)
 // Kod'lu formül okunamadı!" / "Buna rağmen, devam edilsin mi?": Yes drops the row,
 // anything else abandons the load (nullopt). Missing rows get a placeholder object
-// without a question.
-std::optional<std::vector<std::shared_ptr<SFD_MANUPLATION>>> READFASOBJARR(WindowHandle oOwner);
+// without a question. `reuse`, when given, may answer an object already in
+// memory for a row (with its unsaved edits); the file is read only when it
+// answers none.
+using ObjectReuse = std::function<std::shared_ptr<SFD_MANUPLATION>(const SetRow&)>;
+std::optional<std::vector<std::shared_ptr<SFD_MANUPLATION>>> READFASOBJARR(WindowHandle oOwner,
+                                                                           const ObjectReuse& reuse = {});
 
 // True when some ingredient row of the object has a saved solution.
 bool KCOZUMVARMI(const SFD_MANUPLATION& oFormula);

@@ -46,6 +46,14 @@ struct OptimizerState {
 
   double NMBMALIYETI = 0;   // cost of the set's current solution
   double NMBOMALIYETI = 0;  // cost of the solution before
+  // Totals of the set-wide ingredient rows (tons and money of the whole set).
+  double NMBCOZTON = 0;     // tons of the current solution
+  double NMBOCOZTON = 0;    // tons of the solution before
+  double NMBCOFARKI = 0;    // NMBCOZTON - NMBOCOZTON
+  double NMBKCOZTON = 0;    // tons of the saved solutions
+  double NMBKCFARKI = 0;    // NMBCOZTON - NMBKCOZTON
+  double NMBKMALIYETI = 0;  // cost of the saved solutions
+  double NMBMALFARKI = 0;   // current cost - saved cost, summed over the rows
   int NMBCOZSAY = 0;        // multi-mix solves since the set was opened
   std::string CMBOPTI;      // "E" optimum, "H" none, "" before any solve
 
@@ -57,6 +65,14 @@ struct OptimizerState {
   std::vector<UltRow> MB_ULTYMGIR;   // set-wide ingredient rows
   std::vector<bool> MB_ULTYMSTK;     // valid flag per row; FALSE rows stay out
   std::vector<std::string> MB_ULTYMNAME;
+
+  // What the last marginal price sweep left: one row per price step {price,
+  // cost of the varied ingredient, cost of the set, tons of the set}, one row per
+  // set-wide ingredient row {code, name, price, one amount per step}, and the
+  // name of the varied ingredient.
+  std::vector<std::vector<std::string>> AMEKOANAL;
+  std::vector<std::vector<std::string>> AMEKOYMLIST;
+  std::string CMEKOYMADI;
 
   // Whether the last solve of each mode ended at an optimum. The figures of a solve
   // without optimum are copied into the rows with their marks, but they are no

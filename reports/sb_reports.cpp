@@ -372,20 +372,19 @@ ReportText detailed_report(const SolveView& view, const ReportClock& clock) {
   return DetailedWriter(view, clock).build();
 }
 
+SummaryTexts::SummaryTexts(std::string title_text, std::string date)
+    : title(std::move(title_text)), date_line(std::move(date)) {
+  report.centred(kProgramLine);
+  report.centred(title);
+  report.centred(date_line);
+  report.line();
+}
+
 SummaryTexts summary_report(const SolveView& v, const ReportClock& clock) {
-  SummaryTexts s;
-  s.title = trim(v.params.CSKADIX);
-  s.date_line = date_line(clock);
+  SummaryTexts s(trim(v.params.CSKADIX), date_line(clock));
   ReportText& t = s.report;
   ReportText& p = s.pdf;
-  auto both = [&](const std::string& l) {
-    t.line(l);
-    p.line(l);
-  };
-  t.centred(kProgramLine);
-  t.centred(s.title);
-  t.centred(s.date_line);
-  t.line();
+  auto both = [&](const std::string& l) { s.both(l); };
 
   std::vector<std::string> lines = v.producer_lines;
   if (lines.size() >= 4) lines[3] = left(lines[3], 35) + " Hazırlayan: " + trim(v.params.CHAZIRX);

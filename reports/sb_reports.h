@@ -21,6 +21,16 @@ struct SummaryTexts {
   ReportText pdf;
   std::string title;      // the trimmed company: the PDF's title
   std::string date_line;  // "Tarih: <date> - Saat: <time>"
+
+  // Both texts empty, then the text report's title block: the program line,
+  // the title and the date line centred, and an empty line.
+  SummaryTexts(std::string title_text, std::string date);
+  SummaryTexts() = default;
+  // A line of both texts.
+  void both(std::string_view line) {
+    report.line(line);
+    pdf.line(line);
+  }
 };
 SummaryTexts summary_report(const SolveView& view, const ReportClock& clock);
 

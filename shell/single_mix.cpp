@@ -219,9 +219,6 @@ bool SingleMix::KAYDET() {
   return true;
 }
 
-namespace {
-
-// The canonical form of a path for same-file tests (the file need not exist).
 fs::path canonical_of(const fs::path& p) {
   std::error_code ec;
   fs::path c = fs::weakly_canonical(p, ec);
@@ -231,8 +228,6 @@ fs::path canonical_of(const fs::path& p) {
 bool in_data_folder(const fs::path& file) {
   return canonical_of(file.parent_path()) == canonical_of(folder_set().DATAFOLDER);
 }
-
-} // namespace
 
 bool SingleMix::FKAYDET(const std::string& chosen_path) {
   if (!SBSERVER || !is_open()) return false;

@@ -58,6 +58,11 @@ inline constexpr const char* kComboPlaceholder = "< Karma yem kodu >";
 // A path names a data file: at least 4 characters, ending in ".QXD" in any case.
 bool is_data_file_path(const std::string& path);
 
+// The canonical form of a path for same-file tests (the file need not exist).
+fs::path canonical_of(const fs::path& p);
+// The file lies directly in the open farm's data folder.
+bool in_data_folder(const fs::path& file);
+
 // What the shell window does for single-mix mode.
 struct SingleMixHooks {
   std::function<void()> close_children;                // CLOSECHILDREN: editors write back and close

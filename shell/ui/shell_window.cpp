@@ -13,6 +13,7 @@
 #include "reports/ui/pad_host.h"
 #include "shell/startup.h"
 #include "shell/ui/shell_dialogs.h"
+#include "shell/ui/multi_commands.h"
 #include "shell/ui/shell_menus.h"
 #include "shell/ui/single_commands.h"
 
@@ -94,6 +95,7 @@ void SSHELLWINDOW::put_mode_menu() {
     case Mode::MultiMix:
       set_menu(EMPTYSHELLMENU());
       disable_missing_commands();
+      multi_mix_commands(this)->apply_menu_state();
       break;
   }
 }
@@ -106,6 +108,7 @@ void SSHELLWINDOW::disable_missing_commands() {
     for (const MenuEntry& e : t.entries) {
       if (e.kind != MenuKind::Item || is_popup_name(e.command)) continue;
       const bool answered = has_command(this, e.command) || has_command(single_mix_commands(this), e.command) ||
+                            has_command(multi_mix_commands(this), e.command) ||
                             WindowRegistry::instance().contains(e.command);
       if (!answered) m->disable(e.id);
     }
@@ -126,8 +129,13 @@ void SSHELLWINDOW::SB_SOLUTION() {
 bool SSHELLWINDOW::MENUCOMMAND(const QString& command) {
   SingleMixCommands* c = single_mix_commands(this);
   const bool single = mode_ == Mode::SingleMix || command == "FOPEN_FMAIN_SB";
-  return single && has_command(c, command) && call_by_name(c, command);
+  if (single) return has_command(c, command) && call_by_name(c, command);
+  MultiMixCommands* m = multi_mix_commands(this);
+  const bool multi = mode_ == Mode::MultiMix || command == "FOPEN_FMAIN_MB";
+  return multi && has_command(m, command) && call_by_name(m, command);
 }
+
+bool SSHELLWINDOW::DOOPENFILE_MB(const QString& path) { return multi_mix_commands(this)->DOOPENFILE_MB(path); }
 
 bool SSHELLWINDOW::DOOPENFILE_SB(const QString& path, const QString& mode) {
   return single_mix_commands(this)->DOOPENFILE_SB(path, mode);
@@ -139,13 +147,15 @@ void SSHELLWINDOW::MB_SOLUTION() {
   setWindowTitle("ZEVA_Tuvo 1.2 - VOD Çoklu Karma Yem Formülü Hazırlama Uygulaması");
   set_menu(EMPTYSHELLMENU());
   disable_missing_commands();
+  multi_mix_commands(this)->apply_menu_state();
 }
 
 void SSHELLWINDOW::ENDOFSOLAPP() {
   // The mode, not the menu on screen, decides: with a report pad open the
   // shell carries the pad's menu, and the open file still has to be closed.
   if (mode_ == Mode::MultiMix) {
-    call_by_name(this, "FILECLOSE");
+    // A set whose save was cancelled or failed stays open, and so does the mode.
+    if (!multi_mix_commands(this)->FILECLOSE()) return;
     shell::state().MBMODEFLAG = false;
   } else if (mode_ == Mode::SingleMix) {
     if (!call_by_name(this, "FILECLOSE_SB")) single_mix_commands(this)->FILECLOSE_SB();
@@ -160,6 +170,7 @@ void SSHELLWINDOW::CLOSEWINDOWSEXIST() {
 
 bool SSHELLWINDOW::QUERYCLOSE() {
   ENDOFSOLAPP();
+  if (mode_ == Mode::MultiMix) return false;  // the open set could not be closed
   CLOSEWINDOWSEXIST();
   if (mode_ != Mode::Start) start_menu();
   return SORU(this, "Çıkış...", "ZEVA_Tuvo 1.2'den çıkmak istediğinizden emin misiniz?");

@@ -53,6 +53,8 @@ public slots:
   void CLOSEWINDOWSEXIST();
   // Single-mix open (command line, start menu); see shell/ui/single_commands.h.
   bool DOOPENFILE_SB(const QString& path, const QString& mode);
+  // Multi-mix open (command line); see shell/ui/multi_commands.h.
+  bool DOOPENFILE_MB(const QString& path);
 
   // The report pads' commands.
   void REPORTPAD();
@@ -65,7 +67,8 @@ public slots:
 
 protected:
   bool QUERYCLOSE() override;
-  // The single-mix commands live in SingleMixCommands.
+  // The single-mix commands live in SingleMixCommands, the multi-mix ones in
+  // MultiMixCommands.
   bool MENUCOMMAND(const QString& command) override;
 
 private:

@@ -7,7 +7,9 @@
 #include "controls/ui/tip_of_day.h"
 #include "fit_registry.h"
 #include "formula/formula_model.h"
+#include "optimizer/optimizer_state.h"
 #include "optimizer/ui/progress_dialogs.h"
+#include "optimizer/ui/sweep_window.h"
 #include "reports/ui/pad_host.h"
 #include "reports/ui/pad_menus.h"
 #include "reports/ui/pad_window.h"
@@ -55,6 +57,16 @@ const bool registered = add({
        return w;
      }},
     {"ACF_SHELLWINDOW", [](Context&) -> QWidget* { return new ACF_SHELLWINDOW(); }},
+    {"MEKO_ANAL_WIND", [](Context& c) -> QWidget* {
+       auto& G = optimizer::state();
+       G.CMEKOYMADI = "Soya Küspesi %44";
+       G.AMEKOANAL = {{"     20.000", "    1120.00", "    5120.00", "     35.000"},
+                      {"     22.000", "    1100.00", "    5230.00", "     35.000"}};
+       G.AMEKOYMLIST = {{"2", "Buğday", "     10.800", "     27.200", "     27.900"}};
+       auto* w = new MEKO_ANAL_WIND(c.shell, G.AMEKOANAL);
+       c.shell->open_child(w);
+       return w;
+     }},
 });
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "platform/message_service.h"
 #include "reports/report_text.h"
 #include "reports/sb_reporter.h"
+#include "support/golden.h"
 #include "support/test_env.h"
 #include "test_report_fixtures.h"
 
@@ -93,23 +94,6 @@ formula::Formula long_feed() {
 
 namespace {
 
-// Compares with the golden file; on a difference the failure shows `diff -u`.
-void expect_golden(const std::string& name, const std::string& actual) {
-  std::filesystem::path golden = zeva::test::fixtures_dir() / "reports" / name;
-  if (std::getenv("ZEVA_UPDATE_GOLDEN")) {
-    std::ofstream(golden, std::ios::binary) << actual;
-    return;
-  }
-  ASSERT_TRUE(std::filesystem::exists(golden)) << golden;
-  std::string expected = zeva::test::read_file(golden);
-  if (expected == actual) return;
-  std::filesystem::path got = zeva::test::fresh_dir("golden") / name;
-  std::ofstream(got, std::ios::binary) << actual;
-  std::string diff;
-  zeva::test::run_capture({"diff", "-u", golden.string(), got.string()}, &diff);
-  ADD_FAILURE() << "report differs from " << golden << ":\n" << diff;
-}
-
 struct Fixture {
   const char* name;
   formula::Formula (*make)();
@@ -180,7 +164,7 @@ TEST_P(GoldenReport, MatchesReviewedFile) {
   std::filesystem::path file = dir_ / "Data" / "KARMA1.TXT";
   std::string text = zeva::test::read_file(file);
   EXPECT_EQ(last_report().CLASTREPTEXT, text);
-  expect_golden(std::string(fx.name) + "_" + va.name + ".txt", text);
+  zeva::test::expect_golden(std::filesystem::path("reports") / (std::string(fx.name) + "_" + va.name + ".txt"), text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenReport, ::testing::Combine(::testing::Range(0, 3), ::testing::Range(0, 4)),

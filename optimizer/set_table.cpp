@@ -1,0 +1,185 @@
+#include "optimizer/set_table.h"
+
+#include <map>
+
+#include "common/text_numbers.h"
+#include "formula/formula_model.h"
+#include "formula/text_util.h"
+#include "optimizer/optimizer_state.h"
+#include "platform/cp1254.h"
+
+namespace zeva::optimizer {
+
+namespace fm = zeva::formula;
+
+namespace {
+
+// Cells of a set-wide row beyond the ingredient-row cells.
+constexpr std::size_t kCurrentCost = YMTONMAL;
+constexpr std::size_t kSavedCost = YMKTONMAL;
+constexpr std::size_t kCostDiff = YMKTONMAL + 1;  // current cost - saved cost
+constexpr std::size_t kCells = ULT_CELLS;
+
+const std::string kBlank(11, ' ');
+
+std::string& cell(UltRow& row, std::size_t c) {
+  if (row.size() < kCells) row.resize(kCells, kBlank);
+  return row[c];
+}
+
+// A cell's number with its violation marks removed; blank gives 0.
+double value_of(const std::string& text) {
+  std::string t;
+  for (char c : text)
+    if (c != '*') t += c;
+  return text_to_number(fm::trim(t));
+}
+
+std::string name25(const std::string& name) {
+  std::string n = fm::trim(name);
+  n.resize(utf8_prefix_bytes(n, 25));
+  return fm::pad_right(n, 25);
+}
+
+} // namespace
+
+CostUnits cost_units(const std::string& currency, const std::string& weight) {
+  CostUnits u;
+  u.currency = fm::trim(currency).empty() ? "Krş" : fm::trim(currency);
+  u.weight = fm::trim(weight).empty() ? "Kg" : fm::trim(weight);
+  u.price_unit = u.currency + "/" + u.weight;
+  if (u.currency == "Cent" || u.currency == "$") u.cost_unit = "$";
+  else if (u.currency == "Krş" || u.currency == "TL") u.cost_unit = "TL";
+  else u.cost_unit = u.currency;
+  if (u.weight == "Ton") u.factor = 1;
+  else if (u.currency == "Krş" || u.currency == "Cent") u.factor = 10;
+  else if (u.currency == "TL" || u.currency == "$") u.factor = 1000;
+  return u;
+}
+
+CostUnits set_cost_units() {
+  const fm::Texts& p = fm::mb().MB_ADEFPARMS;
+  return cost_units(p.size() > 2 ? p[2] : std::string(), p.size() > 3 ? p[3] : std::string());
+}
+
+void build_set_table(const CostUnits& units) {
+  OptimizerState& G = state();
+  const fm::MultiMixArrays& M = fm::mb();
+  const auto& set = fm::mbset().AMBSETDATA;
+
+  std::map<std::string, double> amount_of;  // production amount by formula code
+  for (const fm::SetRow& r : set) amount_of.emplace(fm::trim(r.KNAME), text_to_number(r.PAMOUNT));
+
+  struct Sum {
+    UltRow row;
+    double tons = 0, cost = 0;
+  };
+  std::vector<Sum> sums;
+  std::map<std::string, std::size_t> at;  // code -> position in sums
+  std::vector<std::string> names;
+  std::vector<bool> valid;
+  for (std::size_t j = 0; j < M.MB_ACYMGIR.size(); ++j) {
+    const fm::Row& r = M.MB_ACYMGIR[j];
+    const std::string formula = j < M.MB_YMFORMULA.size() ? fm::trim(M.MB_YMFORMULA[j]) : std::string();
+    const std::string code = fm::trim(r.size() > fm::YMKOD ? r[fm::YMKOD] : std::string());
+    std::string name = fm::trim(j < M.MB_ACYMNAME.size() ? M.MB_ACYMNAME[j] : r[fm::YMNAME]);
+    const std::string prefix = formula + "_";
+    if (name.compare(0, prefix.size(), prefix) == 0) name = name.substr(prefix.size());
+
+    auto found = at.find(code);
+    if (found == at.end()) {
+      Sum s;
+      s.row.assign(kCells, kBlank);
+      s.row[fm::YMKOD] = code;
+      s.row[fm::YMNAME] = name25(name);
+      s.row[fm::YMPRICE] = r.size() > fm::YMPRICE ? r[fm::YMPRICE] : kBlank;
+      found = at.emplace(code, sums.size()).first;
+      sums.push_back(std::move(s));
+      names.push_back(name);
+      valid.push_back(j < M.MB_ALYMSTK.size() ? bool(M.MB_ALYMSTK[j]) : true);
+    }
+    // The saved share (percent of the formula) in tons of this formula.
+    if (r.size() <= fm::YMKCOZUM || fm::is_blank(r[fm::YMKCOZUM])) continue;
+    auto amount = amount_of.find(formula);
+    const double tons = amount == amount_of.end() ? value_of(r[fm::YMKCOZUM])
+                                                  : MROUND(value_of(r[fm::YMKCOZUM]) / 100.0 * amount->second, 6);
+    Sum& s = sums[found->second];
+    s.tons += tons;
+    s.cost += MROUND(tons * value_of(r[fm::YMPRICE]) * units.factor, 5);
+  }
+
+  double tons_total = 0, cost_total = 0;
+  G.MB_ULTYMGIR.clear();
+  for (Sum& s : sums) {
+    if (s.tons != 0) s.row[fm::YMKCOZUM] = format_number(MROUND(s.tons, 3), 11, 3);
+    if (s.cost != 0) s.row[kSavedCost] = format_number(MROUND(s.cost, 2), 11, 2);
+    tons_total += s.tons;
+    cost_total += s.cost;
+    G.MB_ULTYMGIR.push_back(std::move(s.row));
+  }
+  G.MB_ULTYMNAME = std::move(names);
+  G.MB_ULTYMSTK = std::move(valid);
+  G.NMBKCOZTON = MROUND(tons_total, 3);
+  G.NMBKMALIYETI = MROUND(cost_total, 2);
+}
+
+void add_set_solution(const CostUnits& units) {
+  OptimizerState& G = state();
+  // Each result names its set-wide row; the maximum copies of split rows name none.
+  std::vector<const ResultPair*> result_of(G.MB_ULTYMGIR.size(), nullptr);
+  for (const ResultPair& r : G.MBRESULTS3)
+    if (r.row >= 0 && std::size_t(r.row) < result_of.size() && !result_of[std::size_t(r.row)])
+      result_of[std::size_t(r.row)] = &r;
+  const bool again = G.NMBCOZSAY >= 2;
+  double tons_total = 0, cost_total = 0, cost_diff = 0;
+  for (std::size_t j = 0; j < G.MB_ULTYMGIR.size(); ++j) {
+    UltRow& row = G.MB_ULTYMGIR[j];
+    const bool is_valid = j < G.MB_ULTYMSTK.size() ? bool(G.MB_ULTYMSTK[j]) : true;
+    // Invalid rows were left out of the programme; unpriced ones show no amount.
+    if (!is_valid || !result_of[j] || fm::is_blank(cell(row, fm::YMPRICE))) {
+      cell(row, fm::YMACOZUM) = cell(row, kCurrentCost) = cell(row, kCostDiff) = kBlank;
+      continue;
+    }
+    if (again) cell(row, fm::YMOCOZUM) = cell(row, fm::YMACOZUM);
+    const std::string& text = result_of[j]->value;
+    const bool marked = text.find('*') != std::string::npos;
+    const double a = value_of(text) / 100.0;
+    tons_total += MROUND(a, 6);
+    std::string shown = format_number(a, 11, 3);
+    if (marked) {
+      const std::string m = "*" + fm::trim(shown);
+      shown = std::string(m.size() < 11 ? 11 - m.size() : 0, ' ') + m;
+    }
+    cell(row, fm::YMACOZUM) = shown;
+    cell(row, fm::YMAZFIAT) = result_of[j]->price;
+    if (again) {
+      const double p = value_of(cell(row, fm::YMOCOZUM));
+      cell(row, fm::YMCFARKI) = a == 0 && p == 0 ? kBlank : format_number(a - p, 11, 3);
+    }
+    const double s = value_of(cell(row, fm::YMKCOZUM));
+    cell(row, fm::YMKCFARKI) = a == 0 && s == 0 ? kBlank : format_number(a - s, 11, 3);
+    const double c = MROUND(a * value_of(cell(row, fm::YMPRICE)) * units.factor, 14);
+    cost_total += c;
+    cell(row, kCurrentCost) = format_number(c, 11, 2);
+    const double d = c - value_of(cell(row, kSavedCost));
+    cost_diff += d;
+    cell(row, kCostDiff) = format_number(d, 11, 2);
+  }
+  G.NMBCOZTON = MROUND(tons_total, 3);
+  if (again) G.NMBCOFARKI = G.NMBCOZTON - G.NMBOCOZTON;
+  G.NMBKCFARKI = G.NMBCOZTON - G.NMBKCOZTON;
+  G.NMBMALIYETI = cost_total;
+  G.NMBMALFARKI = cost_diff;
+}
+
+void clear_set_table() {
+  OptimizerState& G = state();
+  G.MB_ULTYMGIR.clear();
+  G.MB_ULTYMSTK.clear();
+  G.MB_ULTYMNAME.clear();
+  G.NMBMALIYETI = G.NMBOMALIYETI = 0;
+  G.NMBCOZTON = G.NMBOCOZTON = G.NMBCOFARKI = 0;
+  G.NMBKCOZTON = G.NMBKCFARKI = G.NMBKMALIYETI = G.NMBMALFARKI = 0;
+}
+
+} // namespace zeva::optimizer

@@ -1,0 +1,44 @@
+#pragma once
+// The set-wide ingredient rows of the open set (optimizer::state().MB_ULTYMGIR):
+// one row per distinct ingredient code of the set, with the price the set
+// shares, the set-wide amount limits and the solutions and costs summed over
+// every formula in tons and money. The all-ingredient window shows them, the
+// multi-mix solve reads their limits and fills their solution cells, the
+// multi-mix reports print them.
+//
+// Money: an amount in tons times a price per weight unit, times the factor of
+// the set's currency and weight unit (cost_units), gives money in the currency
+// of the cost columns. Every cost of the multi-mix mode uses this one rule.
+#include <string>
+
+namespace zeva::optimizer {
+
+struct CostUnits {
+  std::string currency;    // the set's currency; "Krş" when it has none
+  std::string weight;      // the set's weight unit; "Kg" when it has none
+  std::string price_unit;  // currency + "/" + weight
+  std::string cost_unit;   // currency of the cost columns: "TL" for Krş and TL, "$" for Cent and $
+  double factor = 1;       // tons x price x factor = money in cost_unit
+};
+// From a currency and a weight unit as the formulas store them (blanks trimmed).
+CostUnits cost_units(const std::string& currency, const std::string& weight);
+// The set's units: elements 3 and 4 of MB_ADEFPARMS.
+CostUnits set_cost_units();
+
+// Builds MB_ULTYMGIR, MB_ULTYMSTK and MB_ULTYMNAME from the merged ingredient
+// rows and the set rows, with the saved solutions in tons and their costs, and
+// sets NMBKCOZTON and NMBKMALIYETI. A code takes its name, price and valid flag
+// from its first row in merged order (formulas in set order). Set-wide limits
+// start blank.
+void build_set_table(const CostUnits& units);
+
+// Puts the results of a multi-mix solve (MBRESULTS3, each naming its row) into
+// the set-wide rows: current tons, shadow price, previous tons and
+// the differences, costs; and the current totals (NMBCOZTON, NMBCOFARKI,
+// NMBKCFARKI, NMBMALIYETI, NMBMALFARKI). Run after NMBCOZSAY was raised.
+void add_set_solution(const CostUnits& units);
+
+// Empties the set-wide rows and sets every multi-mix total to 0.
+void clear_set_table();
+
+} // namespace zeva::optimizer

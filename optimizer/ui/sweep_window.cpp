@@ -1,0 +1,183 @@
+#include "optimizer/ui/sweep_window.h"
+
+#include <QHeaderView>
+#include <QResizeEvent>
+#include <QScrollBar>
+
+#include "common/text_numbers.h"
+#include "controls/ui/icons.h"
+#include "formula/text_util.h"
+#include "optimizer/optimizer_state.h"
+#include "optimizer/set_table.h"
+#include "platform/ui/command.h"
+
+namespace zeva::ui {
+
+namespace {
+
+constexpr const char* kCaption = "Marjinal Ekonomik Analiz Sonuçları";
+const QColor kOddRows(255, 255, 225);
+const QColor kChanged(200, 0, 0);
+
+MenuTable MEKO_ANAL_MENU() {
+  return MenuTable{"MEKO_ANAL_MENU",
+                   {
+                       popup(21282, "&Pencere", "WINDOW"),
+                       item(21283, "&Küçült", "WINDOWCASCADE", "Pencereyi küçük olarak düzenle", {}, true,
+                            "WindowCascade"),
+                       item(21284, "&Diz...", "WINDOWTILE", "Pencereyi dizili düzenle", {}, true, "WindowTile"),
+                       separator(),
+                       item(21286, "Ka&pat...", "CLOSE", "Ekonomik analiz penceresini kapat"),
+                       end_popup(),
+                       popup(21287, "&Yardım", "HELP"),
+                       item(21288, "&İndeks\tF1", "HELPINDEX", "Yardım indeksi", "F1"),
+                       item(21289, "&İçindekiler", "HELPCOMMANDS", "İçindekiler listesini göster"),
+                       item(21290, "&İlgili yardım", "HELPUSINGHELP", "İlgili yardımı çağır"),
+                       separator(),
+                       item(21292, "&Hakkında...", "QENHAKKINDA", "ZEVA_Vesk 1.0 hakkında"),
+                       end_popup(),
+                   },
+                   {{21286, ToolImage::Close, "Kapat"}, {21288, ToolImage::Help, "İndeks"}}};
+}
+
+MenuTable MEKO_ANAL_CON_MENU() {
+  return MenuTable{"MEKO_ANAL_CON_MENU",
+                   {popup(21308, "&Yazım", "_YAZIM"), item(21309, "&Kapat...", "CLOSE", {}), end_popup()},
+                   {}};
+}
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+std::string ltrim(const std::string& s) {
+  const auto b = s.find_first_not_of(' ');
+  return b == std::string::npos ? std::string() : s.substr(b);
+}
+
+} // namespace
+
+MEKO_ANAL_WIND::MEKO_ANAL_WIND(ShellWindow* owner, const std::vector<std::vector<std::string>>& results)
+    : ChildWindow(owner, "MEKO_ANAL_WIND") {
+  setWindowTitle(kCaption);
+  setWindowIcon(TUVOAPP().icon());
+  set_menu(MEKO_ANAL_MENU());
+  set_context_menu(MEKO_ANAL_CON_MENU());
+  resize_du(509, 319);
+  ODCBROWSER = new Grid(this);
+  ODCBROWSER->setObjectName("ODCBROWSER");
+  place_du(ODCBROWSER, 4, 3, 500, 310);
+  footer_ = new QWidget(this);
+  footer_->setObjectName("FOOTERS");
+  POSTINIT(results);
+}
+
+void MEKO_ANAL_WIND::POSTINIT(const std::vector<std::vector<std::string>>& results_in) {
+  const std::vector<std::vector<std::string>> results = results_in;  // the window's own copy
+  const optimizer::OptimizerState& G = optimizer::state();
+  setWindowTitle(q(formula::trim(G.CMEKOYMADI)) + "-" + kCaption);
+
+  std::vector<FieldDesc> fields{{"YMKOD", "N", 3, 0}, {"YMNAME", "C", 25, 0}, {"YMPRICE", "C", 11, 0}};
+  for (std::size_t j = 1; j <= results.size(); ++j) fields.push_back({"EANAL" + std::to_string(j), "C", 11, 0});
+  Rows rows;
+  for (const std::vector<std::string>& r : G.AMEKOYMLIST) {
+    Row row;
+    row.push_back(text_to_number(r.empty() ? std::string() : r[0]));
+    for (std::size_t f = 1; f < fields.size(); ++f) row.push_back(f < r.size() ? r[f] : std::string(11, ' '));
+    rows.push_back(std::move(row));
+  }
+  ODCBROWSER->USE(std::make_shared<ARRAYSERVER>(fields, rows));
+  ODCBROWSER->set_columns_movable(false);
+  ODCBROWSER->ENABLESELECTOR(true);
+  ODCBROWSER->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ODCBROWSER->set_grid_colour(QColor(190, 190, 190));
+  QFont bold("Arial", 8);
+  bold.setBold(true);
+  ODCBROWSER->set_caption_font(bold);
+  ODCBROWSER->horizontalHeader()->setFixedHeight(48);
+  ODCBROWSER->add_condition(odd_rows(kOddRows));
+
+  auto add = [&](const char* field, const QString& caption, Qt::Alignment align, int width) {
+    GridColumn* c = ODCBROWSER->add_column(field);
+    c->caption = caption;
+    c->alignment = align | Qt::AlignVCenter;
+    c->caption_alignment = Qt::AlignCenter;
+    c->editable = false;
+    if (width > 0) c->width = width;
+    return c;
+  };
+  add("YMKOD", "\r\n\r\nKod", Qt::AlignHCenter, 40);
+  add("YMNAME", "\r\n\r\nYem Maddesi Adı", Qt::AlignLeft, -1);
+  add("YMPRICE", q("\r\nFiyatı,\r\n" + optimizer::set_cost_units().price_unit), Qt::AlignRight, -1);
+  for (std::size_t j = 1; j <= results.size(); ++j) {
+    const auto& r = results[j - 1];
+    auto part = [&](std::size_t i) { return i < r.size() ? r[i] : std::string(); };
+    const std::string field = "EANAL" + std::to_string(j);
+    GridColumn* c = add(field.c_str(), q(part(0) + "\r\n" + part(1) + "\r\n" + part(2)), Qt::AlignRight, 92);
+    if (j == 1) continue;
+    // The amount differs from the first step's (blank cells count as 0).
+    c->conditions.push_back({[field](const GridRow& row) {
+                               return text_to_number(formula::trim(row.text(FieldRef(field)))) !=
+                                      text_to_number(formula::trim(row.text(FieldRef("EANAL1"))));
+                             },
+                             kChanged,
+                             {}});
+  }
+  ODCBROWSER->apply_columns();
+
+  // Footers: "#" under the code and the price, the set's tons under each step.
+  footer_labels_.clear();
+  for (int c = 1; c <= ODCBROWSER->column_count(); ++c) {
+    QString text;
+    if (c == 1 || c == 3) text = "#";
+    else if (c > 3 && std::size_t(c - 3) <= results.size()) {
+      const auto& r = results[std::size_t(c - 4)];
+      text = "# " + q(ltrim(r.size() > 3 ? r[3] : std::string()));
+    }
+    auto* l = new QLabel(text, footer_);
+    l->setFont(bold);
+    l->setAlignment(Qt::AlignCenter);
+    l->setObjectName(QString("FOOTER%1").arg(c));
+    footer_labels_.push_back(l);
+  }
+  connect(ODCBROWSER->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { place_footers(); });
+  connect(ODCBROWSER->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { place_footers(); });
+  ODCBROWSER->REFRESH();
+  ODCBROWSER->setFocus();
+  place_footers();
+}
+
+std::vector<QString> MEKO_ANAL_WIND::footers() const {
+  std::vector<QString> t;
+  for (const QLabel* l : footer_labels_) t.push_back(l->text());
+  return t;
+}
+
+void MEKO_ANAL_WIND::place_footers() {
+  if (!ODCBROWSER || !footer_) return;
+  const QHeaderView* h = ODCBROWSER->horizontalHeader();
+  const int left = ODCBROWSER->geometry().x() + ODCBROWSER->frameWidth() +
+                   (ODCBROWSER->verticalHeader()->isVisible() ? ODCBROWSER->verticalHeader()->width() : 0);
+  footer_->setGeometry(0, ODCBROWSER->geometry().bottom() + 1, width(), 18);
+  for (std::size_t i = 0; i < footer_labels_.size(); ++i) {
+    const int section = int(i);
+    const int x = left + h->sectionViewportPosition(section);
+    footer_labels_[i]->setGeometry(x, 0, h->sectionSize(section), 18);
+    footer_labels_[i]->setVisible(x + h->sectionSize(section) > left && x < left + ODCBROWSER->viewport()->width());
+  }
+}
+
+void MEKO_ANAL_WIND::resizeEvent(QResizeEvent* e) {
+  ChildWindow::resizeEvent(e);
+  if (!ODCBROWSER) return;
+  // The grid keeps its place; the footer row lies under it.
+  ODCBROWSER->resize(std::max(0, width() - 4 - ODCBROWSER->x()), std::max(0, height() - 24 - ODCBROWSER->y()));
+  ODCBROWSER->REFRESH();
+  place_footers();
+}
+
+void MEKO_ANAL_WIND::HELPCOMMANDS() {
+  if (shell()) call_by_name(shell(), "HELPCONTENTS");
+}
+
+void MEKO_ANAL_WIND::HELPUSINGHELP() { HELPCOMMANDS(); }
+
+} // namespace zeva::ui

@@ -1,0 +1,52 @@
+#pragma once
+// MEKO_ANAL_WIND: the result of a marginal price sweep in one read-only grid.
+// One row per ingredient of the set, one column per price step: the column's
+// caption carries the step's price, the cost of the varied ingredient and the
+// set's cost, its footer the set's tons, its cells the ingredient amounts of
+// that step. Amounts that differ from the first step's are drawn in red.
+//
+// The window works on copies of what the sweep left (optimizer::state():
+// AMEKOANAL, AMEKOYMLIST, CMEKOYMADI) and changes none of it. Step columns are
+// named EANAL1, EANAL2, ... without a limit on their number.
+#include <QLabel>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/ui/grid.h"
+#include "platform/ui/shell_window.h"
+
+namespace zeva::ui {
+
+class MEKO_ANAL_WIND : public ChildWindow {
+  Q_OBJECT
+public:
+  // `results`: one row per price step {price, cost of the varied ingredient,
+  // cost of the set, tons of the set}, each an 11-character number text.
+  MEKO_ANAL_WIND(ShellWindow* owner, const std::vector<std::vector<std::string>>& results);
+
+  Grid* ODCBROWSER = nullptr;
+  Grid* BROWSER() const { return ODCBROWSER; }
+  void USE(std::shared_ptr<ARRAYSERVER> server) { ODCBROWSER->USE(std::move(server)); }
+
+  // The footer texts, in column order ("" under a column without one).
+  std::vector<QString> footers() const;
+  QWidget* footer_row() const { return footer_; }
+
+public slots:
+  void CLOSE() { end_window(); }
+  // The help items have no help file to show.
+  void HELPCOMMANDS();
+  void HELPUSINGHELP();
+
+protected:
+  void resizeEvent(QResizeEvent* e) override;
+
+private:
+  void POSTINIT(const std::vector<std::vector<std::string>>& results);
+  void place_footers();
+  QWidget* footer_ = nullptr;
+  std::vector<QLabel*> footer_labels_;
+};
+
+} // namespace zeva::ui

@@ -1,0 +1,689 @@
+#include "shell/multi_mix.h"
+
+#include <algorithm>
+#include <map>
+#include <system_error>
+
+#include "common/file_functions.h"
+#include "common/folder_set.h"
+#include "common/messages.h"
+#include "common/text_numbers.h"
+#include "common/turkish_text.h"
+#include "formula/formula_object.h"
+#include "formula/merge.h"
+#include "formula/set_file.h"
+#include "formula/text_util.h"
+#include "optimizer/optimizer_state.h"
+#include "optimizer/result_copy.h"
+#include "optimizer/roptimizer.h"
+#include "optimizer/set_table.h"
+#include "platform/session.h"
+#include "shared_tables/feed_code_table.h"
+#include "shared_tables/table_servers.h"
+#include "shell/single_mix.h"
+#include "shell/solve_outcome.h"
+
+namespace zeva::shell {
+
+namespace fm = zeva::formula;
+namespace op = zeva::optimizer;
+using fm::mbset;
+using fm::sb;
+
+MultiMix& multi_mix() { return session().part<MultiMix>(); }
+
+bool is_set_file_path(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string ext = path.substr(path.size() - 4);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return ext == ".QEN";
+}
+
+namespace {
+
+void info(WindowHandle owner, const std::string& text) { INFOBOX(owner, "Uyarı...", text); }
+
+// The current solution of a formula held in the single-mix globals is dropped
+// (its rows keep their saved solution), so that a solve without optimum is never
+// written into the formula's file as its solution.
+void drop_current_solution(fm::Formula& f) {
+  for (fm::Row& r : f.ACFYMGIR)
+    for (std::size_t c : {fm::YMACOZUM, fm::YMAZFIAT})
+      if (r.size() > c) r[c] = fm::blank11();
+  for (fm::Row& r : f.ACFBMGIR)
+    for (std::size_t c : {fm::BMACOZUM, fm::BMSPRICE})
+      if (r.size() > c) r[c] = fm::blank11();
+  f.NFCMALIYETI = 0;
+}
+
+// Unit cost of a formula from its current shares (percent) and prices.
+double unit_cost(const fm::Formula& f) {
+  double cost = 0;
+  for (const fm::Row& r : f.ACFYMGIR) {
+    if (r.size() <= fm::YMACOZUM || fm::is_blank(r[fm::YMACOZUM])) continue;
+    std::string share = r[fm::YMACOZUM];
+    share.erase(std::remove(share.begin(), share.end(), '*'), share.end());
+    cost += text_to_number(fm::trim(share)) / 100.0 * text_to_number(fm::trim(r[fm::YMPRICE]));
+  }
+  return MROUND(cost, 3);
+}
+
+std::string farm_caption(const std::string& name) {
+  const std::string farm = folder_set().FARMCODE.empty() ? std::string(kBaseFarm) : folder_set().FARMCODE;
+  return "ZEVA_Tuvo 1.2 - [" + farm + " İşletme]> " + GETFILENAME(name);
+}
+
+} // namespace
+
+// ---- hooks -------------------------------------------------------------------------------
+
+void MultiMix::caption(const std::string& text) {
+  if (hooks.caption) hooks.caption(text);
+}
+
+void MultiMix::status(const std::string& text) {
+  if (hooks.status) hooks.status(text);
+}
+
+void MultiMix::enable(int id, bool on) {
+  if (hooks.enable) hooks.enable(id, on);
+}
+
+void MultiMix::close_set_file() {
+  if (MBSETSERVER) MBSETSERVER->close();
+  MBSETSERVER.reset();
+}
+
+// ---- set state and set file -----------------------------------------------------------------
+
+bool MultiMix::DATAFOPEN_MB(const fs::path& file) {
+  close_set_file();
+  auto t = std::make_unique<DbfTable>();
+  if (!t->open(file, OpenOptions{false, false})) {
+    ERRMESS(owner, GETFILENAME2(file) + " veri dosyası açılamadı! : " + (t->status() ? t->status()->text() : ""));
+    return false;
+  }
+  MBSETSERVER = std::move(t);
+  return true;
+}
+
+void MultiMix::READSETDATA() {
+  if (set_file_open()) fm::READSETDATA(*MBSETSERVER);
+}
+
+bool MultiMix::DOSAVE() {
+  if (!set_file_open()) return false;
+  if (!fm::DOSAVE(*MBSETSERVER, owner)) return false;  // the writer has said why
+  LSETLISTDEG = false;
+  LYENISET = false;
+  return true;
+}
+
+bool MultiMix::create_set_file(const std::string& typed, std::string* why) {
+  if (why) why->clear();
+  std::string name = fm::trim(typed);
+  if (name.size() > 4 && is_set_file_path(name)) name.resize(name.size() - 4);
+  name = CHRCONT(name);
+  if (name.empty()) return false;
+  name += ".QEN";
+  if (!is_single_name(name)) {
+    refuse_path_name(typed);
+    return false;
+  }
+  const fs::path path = folder_set().DATAFOLDER / name;
+  std::error_code ec;
+  if (fs::exists(path, ec) && !SORU(owner, "Uyarı...", name + " Dosyası mevcut!\n\nÜzerine yazılsın mı?", MsgIcon::Stop))
+    return false;
+  // An existing file is replaced only by the complete new one.
+  if (!fm::CREATE_MB_DATAFILE(path)) return false;
+  if (!DATAFOPEN_MB(path)) return false;
+  caption("ZEVA_Tuvo 1.2 - " + GETFILENAME(path.string()));
+  return true;
+}
+
+bool MultiMix::NEWSETDOLUSTUR() {
+  const std::optional<std::string> name = prompts.new_set_name ? prompts.new_set_name(owner) : std::nullopt;
+  if (!name || fm::trim(*name).empty()) return false;
+  return create_set_file(*name, nullptr);
+}
+
+bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep) {
+  // Objects of the loaded set that a reload keeps: same code, same data file.
+  std::map<std::string, std::shared_ptr<fm::SFD_MANUPLATION>> kept;
+  if (keep && loaded_) {
+    const auto& objs = mbset().AFASOBJARR;
+    for (std::size_t i = 0; i < objs.size(); ++i)
+      if (objs[i] && !objs[i]->missing()) kept[objs[i]->SFKOD] = objs[i];
+  }
+  std::map<std::string, std::string> old_files;
+  for (const fm::SetRow& r : old_rows_) old_files[r.KNAME] = r.DFPAN;
+  auto reuse = [&](const fm::SetRow& row) -> std::shared_ptr<fm::SFD_MANUPLATION> {
+    auto it = kept.find(row.KNAME);
+    if (it == kept.end() || old_files[row.KNAME] != row.DFPAN) return nullptr;
+    return it->second;
+  };
+  auto objects = fm::READFASOBJARR(owner, reuse);
+  // Read from its file, or rebuilt from edits (which have no file read behind them).
+  const auto usable = objects ? std::count_if(objects->begin(), objects->end(),
+                                              [](const auto& o) { return o && !o->missing() && (o->RESULT == 1 || o->LFDEG); })
+                              : 0;
+  if (!objects || usable < 2) {
+    info(owner, "Yeter sayıda formül okunmadı...");
+    if (!keep) {
+      close_set_file();
+      caption(kMbNoSetCaption);
+    }
+    return false;
+  }
+
+  // A new all-ingredient window comes with the new set; the old one writes back
+  // first, so that the set-wide limits it holds can be carried over.
+  if (hooks.drop_window) hooks.drop_window(kAllIngredientWindow);
+  op::OptimizerState& G = op::state();
+  std::map<std::string, std::pair<op::UltRow, bool>> limits;
+  if (keep)
+    for (std::size_t j = 0; j < G.MB_ULTYMGIR.size(); ++j)
+      limits[fm::trim(G.MB_ULTYMGIR[j][fm::YMKOD])] = {G.MB_ULTYMGIR[j],
+                                                       j < G.MB_ULTYMSTK.size() ? bool(G.MB_ULTYMSTK[j]) : true};
+
+  mbset().AFASOBJARR = std::move(*objects);
+  fm::AUGMENTATION merge(owner);
+  caption(farm_caption(name));
+  G.NMBCOZSAY = 0;
+  G.CMBOPTI.clear();
+  G.LMBYMAKTAR = G.LMBBMAKTAR = false;
+  op::clear_set_table();
+  op::build_set_table(op::set_cost_units());
+  for (std::size_t j = 0; j < G.MB_ULTYMGIR.size(); ++j) {
+    auto it = limits.find(fm::trim(G.MB_ULTYMGIR[j][fm::YMKOD]));
+    if (it == limits.end()) continue;
+    for (std::size_t c : {fm::YMFIX, fm::YMLLIMIT, fm::YMULIMIT}) G.MB_ULTYMGIR[j][c] = it->second.first[c];
+    if (j < G.MB_ULTYMSTK.size()) G.MB_ULTYMSTK[j] = it->second.second;
+  }
+  loaded_ = true;
+  NSETFORMUL = 0;
+  NFCBITEM = 0;
+  SFPENMENUS(false);
+  MB_MI_ENABLE();
+  if (hooks.open_window) hooks.open_window(kAllIngredientWindow);
+  return true;
+}
+
+void MultiMix::MB_MI_ENABLE() {
+  for (int id : {mb_id::kClose, mb_id::kSaveAs, mb_id::kSave}) enable(id, true);
+  enable(mb_id::kReport, op::state().NMBCOZSAY != 0);
+  for (int id : {mb_id::kSavedReport, mb_id::kAllIngredients, mb_id::kAddRemove, mb_id::kAmounts}) enable(id, true);
+}
+
+void MultiMix::MB_MI_DISABLE() {
+  for (int id : {mb_id::kClose, mb_id::kSave, mb_id::kSaveAs, mb_id::kAllIngredients, mb_id::kAddRemove,
+                 mb_id::kAmounts, mb_id::kSavedReport, mb_id::kReport})
+    enable(id, false);
+  SFPENMENUS(false);
+  caption(kMbNoSetCaption);
+  LSETLISTDEG = LYENISET = false;
+  NFCBITEM = 0;
+  mbset() = fm::SetState{};
+  fm::mb().clear();
+  op::OptimizerState& G = op::state();
+  op::clear_set_table();
+  G.NMBCOZSAY = 0;
+  G.CMBOPTI.clear();
+  // Results of the closed set must never be copied into the next one.
+  G.LMBYMAKTAR = G.LMBBMAKTAR = false;
+  close_set_file();
+  loaded_ = false;
+  fm::SB_MI_DISABLE();
+}
+
+void MultiMix::SFPENMENUS(bool on) {
+  for (int id : {mb_id::kIngredients, mb_id::kNutrients, mb_id::kSplit, mb_id::kMatrix}) enable(id, on);
+  LSFMENUACIK = on;
+}
+
+void MultiMix::store_formula() {
+  // The merged rows follow the formula's prices, limits and rows.
+  fm::RESET_MB_ACYMGIR();
+  fm::RESET_MB_ACBMGIR();
+  fm::RESETSFOBJECT(owner, NSETFORMUL, sb().SFKOD);
+  if (sb().CSBOPTI == "H") {
+    auto& objs = mbset().AFASOBJARR;
+    if (NSETFORMUL <= objs.size() && objs[NSETFORMUL - 1]) drop_current_solution(*objs[NSETFORMUL - 1]);
+  }
+}
+
+void MultiMix::RESETCHANGES() {
+  if (NSETFORMUL == 0 || sb().SFKOD.empty()) return;
+  store_formula();
+  fm::SB_MI_DISABLE();
+}
+
+void MultiMix::GETFRMLSFROMMBSOL() {
+  const std::size_t n = mbset().AMBSETDATA.size();
+  for (std::size_t i = 1; i <= n; ++i) {
+    op::GETSFAFROMMBSOL view(i);
+    view.GETADATA();
+    // The formula's cost is its share of the set's solution, so that the saved
+    // cost written with it belongs to the saved solution.
+    sb().NFCMALIYETI = unit_cost(sb());
+    fm::RESETSFOBJECT(owner, i, view.GETACTFKOD());
+  }
+}
+
+bool MultiMix::TSETVERIKAYDET() {
+  if (!SORU(owner, "Uyarı...", "Açık set formülleri değişti!\n\nKaydetmek istiyor musunuz?")) return true;
+  // A solve without optimum is no solution: the formulas keep their own.
+  if (op::state().NMBCOZSAY > 0 && op::state().CMBOPTI == "E") {
+    const fm::OpenFormula held = sb();  // a formula window may hold it
+    GETFRMLSFROMMBSOL();
+    sb() = held;
+  }
+  return fm::write_changed_formulas(owner);  // failures were shown; their flags stay
+}
+
+// ---- set commands ---------------------------------------------------------------------------
+
+void MultiMix::commit_formula(bool close_windows) {
+  if (close_windows) {
+    if (hooks.close_formula_windows) hooks.close_formula_windows();
+    if (sb().LSETFDEG) RESETCHANGES();
+    NSETFORMUL = 0;
+    SFPENMENUS(false);
+    return;
+  }
+  if (hooks.write_back) hooks.write_back();
+  // Stored without forgetting it: the formula windows stay on it.
+  if (sb().LSETFDEG && NSETFORMUL != 0 && !sb().SFKOD.empty()) store_formula();
+}
+
+bool MultiMix::FILEOPEN() {
+  if (loaded_) {
+    if (hooks.close_children) hooks.close_children();
+    if (sb().LSETFDEG) RESETCHANGES();
+    NSETFORMUL = 0;
+    SFPENMENUS(false);
+  }
+  const std::string path = hooks.choose_open ? hooks.choose_open() : std::string();
+  fm::QENDEFAULTS();
+  if (path.empty()) return false;
+  return DOOPENFILE_MB(path);
+}
+
+bool MultiMix::DOOPENFILE_MB(const std::string& path) {
+  if (path.empty()) return false;
+  const std::string name = GETFILENAME(path);
+  if (!is_set_file_path(path)) {
+    ERRMESS(owner, name + " dosyası bir ZEVA_Tuvo 1.2 veri dosyası değil...");
+    return false;
+  }
+  const fs::path file(path);
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) {
+    ERRMESS(owner, name + " dosyası bulunamıyor...");
+    return false;
+  }
+  if (set_file_open() && canonical_of(set_file()) == canonical_of(file)) return false;
+  // Another set, saved or new, is closed first (with its questions).
+  if (loaded_ && !FILECLOSE()) return false;
+  if (is_write_protected(file)) FACLEARRO(file);
+  if (!DATAFOPEN_MB(file)) return false;
+  READSETDATA();
+  if (mbset().AMBSETDATA.size() >= 2) {
+    old_rows_.clear();
+    if (MB_IMPLIMENTATION(path)) return true;
+    mbset().AMBSETDATA.clear();
+    return false;
+  }
+  close_set_file();
+  mbset().AMBSETDATA.clear();
+  info(owner, "Okunan, geçerli formül sayısı yeterli değil!");
+  caption(kMbNoSetCaption);
+  return false;
+}
+
+bool MultiMix::FILENEW() {
+  if (!prompts.choose_formulas || !prompts.amounts) return false;
+  if (loaded_) {
+    if (hooks.close_children) hooks.close_children();
+    if (sb().LSETFDEG) RESETCHANGES();
+    if (!FILECLOSE()) return false;
+  }
+  mbset().AMBSETDATA.clear();
+  std::vector<ListRow> list;
+  for (const auto& [code, file] : ::zeva::GETFKODLIST()) list.push_back({code, file});
+  const std::optional<NewSetChoice> choice = prompts.choose_formulas(owner, list);
+  if (!choice || choice->chosen.empty()) return false;
+  if (choice->chosen.size() < 2) {
+    info(owner, "En az iki formül seçilmesi gerekir...");
+    return false;
+  }
+  std::vector<AmountRow> proposed;
+  std::vector<std::string> files;
+  for (std::size_t pos : choice->chosen) {
+    if (pos < 1 || pos > list.size()) return false;
+    proposed.push_back({list[pos - 1].code, "1.000"});
+    files.push_back(list[pos - 1].file);
+  }
+  bool changed = false;
+  const auto amounts = prompts.amounts(owner, proposed, &changed);
+  if (!amounts || amounts->empty()) return false;
+  std::vector<fm::SetRow> rows;
+  for (std::size_t j = 0; j < amounts->size() && j < files.size(); ++j)
+    rows.push_back({fm::trim((*amounts)[j].code), fm::trim((*amounts)[j].amount), files[j]});
+  std::string why;
+  if (new_set(rows, choice->description, &why)) return true;
+  if (!why.empty()) info(owner, why);
+  return false;
+}
+
+bool MultiMix::new_set(const std::vector<fm::SetRow>& rows, const std::string& description, std::string* why) {
+  if (why) why->clear();
+  if (loaded_ && !FILECLOSE()) return false;
+  if (rows.size() < 2) {
+    mbset().AMBSETDATA = rows;
+    if (why) *why = "En az iki formül olması gerekir...";
+    return false;
+  }
+  mbset().AMBSETDATA = rows;
+  mbset().CMBSETTANIM = description;
+  old_rows_.clear();
+  LYENISET = true;
+  if (MB_IMPLIMENTATION(kUnnamedSet)) return true;
+  LYENISET = false;
+  mbset().AMBSETDATA.clear();
+  return false;
+}
+
+bool MultiMix::FILESAVE() {
+  if (!loaded_) return false;
+  commit_formula(false);
+  if (!set_file_open() && !NEWSETDOLUSTUR()) return false;
+  if (!DOSAVE()) return false;
+  status(kSavedStatus);
+  if (mbset().LSETDEG) return TSETVERIKAYDET();
+  return true;
+}
+
+bool MultiMix::FILESAVEAS() {
+  if (!loaded_) return false;
+  const std::string current = set_file_open() ? set_file().string() : (folder_set().DATAFOLDER / "").string();
+  const std::string chosen = hooks.choose_save_as ? hooks.choose_save_as(current) : std::string();
+  fm::QENDEFAULTS();
+  std::string cleaned = SCHARFROMBASE(chosen);
+  if (fm::trim(cleaned).empty() || GETFILENAME(cleaned).empty()) {
+    status("Geçerli dosya adı girilmedi...");
+    return false;
+  }
+  if (!is_set_file_path(cleaned)) cleaned += ".QEN";
+  fs::path target(cleaned);
+  if (!target.has_parent_path()) target = folder_set().DATAFOLDER / target;
+  // Set files live in the farm's data folder, beside their formulas.
+  if (!in_data_folder(target) || !is_single_name(target.filename().string())) {
+    refuse_path_name(chosen);
+    return false;
+  }
+  if (set_file_open() && canonical_of(target) == canonical_of(set_file())) {
+    status("Açık dosyayı kendi üzerine farklı kaydetme teşbbüsü...");
+    return false;
+  }
+  std::error_code ec;
+  if (fs::exists(target, ec) &&
+      !SORU(owner, "Uyarı...", GETFILENAME2(target) + " Dosyası mevcut!\n\nÜzerine yazılsın mı?", MsgIcon::Stop))
+    return false;
+  // An existing file of that name is replaced only by a complete one.
+  if (LYENISET || !set_file_open()) {
+    if (!fm::CREATE_MB_DATAFILE(target) || !DATAFOPEN_MB(target)) return false;
+    if (!FILESAVE()) return false;
+  } else {
+    if (!FILESAVE()) return false;
+    const fs::path old_file = set_file();
+    close_set_file();
+    if (!SFCOPY(old_file, target)) {
+      ERRMESS(owner, "Dosya'ya kaydetme sırasında hata!");
+      DATAFOPEN_MB(old_file);  // the set stays with its file
+      return false;
+    }
+    if (!DATAFOPEN_MB(target)) {
+      DATAFOPEN_MB(old_file);
+      return false;
+    }
+  }
+  status("Dosya başarıyla kaydedildi...");
+  caption(farm_caption(target.string()));
+  return true;
+}
+
+bool MultiMix::FILECLOSE() {
+  if (hooks.close_children) hooks.close_children();
+  // What the formula windows wrote back belongs to the set.
+  if (sb().LSETFDEG) RESETCHANGES();
+  NSETFORMUL = 0;
+  if (LYENISET || (loaded_ && !set_file_open())) {
+    if (SORU(owner, "Uyarı...", "Aktif seti kaydetmek istiyor musunuz?")) {
+      if (!set_file_open() && !NEWSETDOLUSTUR()) return false;
+      if (!DOSAVE()) return false;
+    }
+  } else if (LSETLISTDEG && set_file_open()) {
+    const std::string text =
+        "Açık set (" + GETFILENAME2(set_file()) + ") dosyası verileri değişti!\n\nKaydetmek istiyor musunuz?";
+    if (SORU(owner, "Uyarı...", text) && !DOSAVE()) return false;
+  }
+  // A formula that could not be written keeps the set open with its changes.
+  if (mbset().LSETDEG && !TSETVERIKAYDET()) return false;
+  close_set_file();
+  MB_MI_DISABLE();
+  return true;
+}
+
+bool MultiMix::FEKLE_CIKAR() {
+  if (!loaded_ || !prompts.add_remove) return false;
+  commit_formula(true);
+  auto& set_rows = mbset().AMBSETDATA;
+  std::vector<ListRow> list;
+  for (const fm::SetRow& r : set_rows) list.push_back({r.KNAME, r.DFPAN});
+  const std::optional<AddRemoveChoice> choice = prompts.add_remove(owner, list);
+  if (!choice || choice->rows.empty()) return false;
+  if (choice->rows.size() == 1) {
+    info(owner, "En az iki formül seçilmesi gerekir...");
+    return false;
+  }
+  bool adding = choice->added;
+  bool removing = !choice->added && choice->removed;
+  if (adding) {
+    std::size_t pairs = 0;
+    for (const ListRow& c : choice->rows)
+      for (const fm::SetRow& r : set_rows)
+        if (c.code == r.KNAME) ++pairs;
+    if (pairs == choice->rows.size()) {
+      if (choice->rows.size() == set_rows.size()) return false;  // nothing changed
+      adding = false;
+      removing = true;
+    }
+  }
+  std::vector<fm::SetRow> rows;
+  if (adding) {
+    if (!prompts.amounts) return false;
+    std::vector<AmountRow> proposed;
+    for (const ListRow& c : choice->rows) {
+      std::string amount = "1.000";
+      for (const fm::SetRow& r : set_rows)
+        if (r.KNAME == c.code) amount = r.PAMOUNT;
+      proposed.push_back({c.code, amount});
+    }
+    bool changed = false;
+    const auto amounts = prompts.amounts(owner, proposed, &changed);
+    if (!amounts || amounts->empty()) return false;
+    for (std::size_t j = 0; j < amounts->size() && j < choice->rows.size(); ++j)
+      rows.push_back({fm::trim((*amounts)[j].code), fm::trim((*amounts)[j].amount), choice->rows[j].file});
+  } else if (removing) {
+    for (const ListRow& c : choice->rows)
+      for (const fm::SetRow& r : set_rows)
+        if (r.KNAME == c.code) rows.push_back(r);
+  } else {
+    return false;
+  }
+  std::string why;
+  if (set_formulas(rows, &why)) return true;
+  if (!why.empty()) info(owner, why);
+  return false;
+}
+
+bool MultiMix::URETMIKDEG() {
+  if (!loaded_ || !prompts.amounts) return false;
+  commit_formula(true);
+  std::vector<AmountRow> proposed;
+  for (const fm::SetRow& r : mbset().AMBSETDATA) proposed.push_back({r.KNAME, r.PAMOUNT});
+  bool changed = false;
+  const auto amounts = prompts.amounts(owner, proposed, &changed);
+  if (!changed || !amounts || amounts->empty()) return false;
+  std::string why;
+  if (set_amounts(*amounts, &why)) return true;
+  if (!why.empty()) info(owner, why);
+  return false;
+}
+
+bool MultiMix::reload(const std::vector<fm::SetRow>& rows, std::string* why) {
+  if (why) why->clear();
+  old_rows_ = mbset().AMBSETDATA;
+  mbset().AMBSETDATA = rows;
+  const std::string name = set_file_open() ? set_file().string() : std::string(kUnnamedSet);
+  if (MB_IMPLIMENTATION(name, true)) {
+    LSETLISTDEG = true;
+    old_rows_.clear();
+    return true;
+  }
+  mbset().AMBSETDATA = old_rows_;  // the loaded set stays as it was
+  old_rows_.clear();
+  return false;
+}
+
+bool MultiMix::set_formulas(const std::vector<fm::SetRow>& rows, std::string* why) {
+  if (why) why->clear();
+  if (!loaded_) return false;
+  if (rows.size() < 2) {
+    if (why) *why = "En az iki formül gerekir...";
+    return false;
+  }
+  commit_formula(true);
+  return reload(rows, why);
+}
+
+bool MultiMix::set_amounts(const std::vector<AmountRow>& amounts, std::string* why) {
+  if (why) why->clear();
+  if (!loaded_) return false;
+  commit_formula(true);
+  std::vector<fm::SetRow> rows = mbset().AMBSETDATA;
+  for (std::size_t j = 0; j < amounts.size() && j < rows.size(); ++j) rows[j].PAMOUNT = fm::trim(amounts[j].amount);
+  return reload(rows, why);
+}
+
+// ---- one formula of the set in the single-formula windows --------------------------------
+
+bool MultiMix::GETSFDATA() {
+  const auto& rows = mbset().AMBSETDATA;
+  const auto& objs = mbset().AFASOBJARR;
+  if (NSETFORMUL < 1 || NSETFORMUL > rows.size() || NSETFORMUL > objs.size() || !objs[NSETFORMUL - 1] ||
+      objs[NSETFORMUL - 1]->missing()) {
+    ERRMESS(owner, "Geçiş sırasında hata, sonra tekrar deneyin!");
+    return false;
+  }
+  if (op::state().NMBCOZSAY > 0) {
+    op::GETSFAFROMMBSOL view(NSETFORMUL);
+    view.GETADATA();
+    sb().SFKOD = view.GETACTFKOD();
+  } else {
+    fm::GETSFORMULAARRS(*objs[NSETFORMUL - 1]);
+  }
+  CSFDATAFILE = rows[NSETFORMUL - 1].DFPAN;
+  return true;
+}
+
+void MultiMix::YM_GIRIS() {
+  if (!LSFMENUACIK) SFPENMENUS(true);
+  if (hooks.show_window && hooks.show_window(kIngredientWindow)) return;
+  sb().NCOZUMSAY = op::state().NMBCOZSAY;
+  sb().CSBOPTI = op::state().CMBOPTI;
+  if (hooks.notice) hooks.notice("Okunuyor...");
+  const bool loaded_formula = GETSFDATA();
+  if (hooks.notice) hooks.notice("");
+  if (!loaded_formula) {
+    SFPENMENUS(false);
+    return;
+  }
+  if (hooks.open_window) hooks.open_window(kIngredientWindow);
+}
+
+namespace {
+
+void show_or_open(const MultiMixHooks& hooks, const char* window) {
+  if (hooks.show_window && hooks.show_window(window)) return;
+  if (hooks.open_window) hooks.open_window(window);
+}
+
+} // namespace
+
+void MultiMix::BM_GIRIS() { show_or_open(hooks, kNutrientWindow); }
+void MultiMix::AMAT_GIRIS() { show_or_open(hooks, kMatrixWindow); }
+void MultiMix::YM_BM_BIR_GIRIS() { show_or_open(hooks, kSplitWindow); }
+
+void MultiMix::MB_YM_WGIRIS() {
+  if (LSFKAPANDI) {
+    LSFKAPANDI = false;
+  } else {
+    if (hooks.close_formula_windows) hooks.close_formula_windows();
+    if (sb().LSETFDEG) RESETCHANGES();
+    else fm::SB_MI_DISABLE();
+    NSETFORMUL = 0;
+    sb().SFKOD.clear();
+  }
+  SFPENMENUS(false);
+  NFCBITEM = 1;  // the choosers show all formulas again
+  if (hooks.show_window && hooks.show_window(kAllIngredientWindow)) {
+    if (hooks.all_ingredients_to_first_item) hooks.all_ingredients_to_first_item();
+    return;
+  }
+  if (hooks.open_window) hooks.open_window(kAllIngredientWindow);
+}
+
+void MultiMix::choose_set_formula(std::size_t item) {
+  const std::size_t count = mbset().AMBSETDATA.size();
+  if (!loaded_ || item < 1 || item > count + 1 || item == NFCBITEM) return;
+  NFCBITEM = item;
+  // The formula in the windows goes back into the set before another is loaded.
+  if (hooks.close_formula_windows) hooks.close_formula_windows();
+  if (sb().LSETFDEG) RESETCHANGES();
+  if (item == 1) {
+    LSFKAPANDI = true;
+    sb().SFKOD.clear();
+    NSETFORMUL = 0;
+    fm::SB_MI_DISABLE();
+    MB_YM_WGIRIS();
+    return;
+  }
+  NSETFORMUL = item - 1;
+  sb().SFKOD = mbset().AMBSETDATA[NSETFORMUL - 1].KNAME;
+  // A formula still shown is another one: its windows are closed above.
+  YM_GIRIS();
+}
+
+// ---- solve ----------------------------------------------------------------------------------
+
+SetSolve MultiMix::solve_set() {
+  if (!loaded_) return SetSolve::NotRun;
+  op::OptimizerState& G = op::state();
+  const op::CostUnits units = op::set_cost_units();
+  if (G.MB_ULTYMGIR.empty()) op::build_set_table(units);
+  G.NMBOCOZTON = G.NMBCOZTON;
+  G.NMBOMALIYETI = G.NMBMALIYETI;
+  op::MB_ROPTIMIZER opt(owner);
+  show_solve_outcome(owner, opt.outcome());
+  if (opt.RESULT() == 0) return opt.outcome().ran ? SetSolve::Stopped : SetSolve::NotRun;
+  mbset().LSETDEG = true;
+  G.CMBOPTI = opt.LOPTI_ ? "E" : "H";
+  op::add_set_solution(units);
+  op::MB_DOCOZAKTAR();
+  MB_MI_ENABLE();
+  return opt.LOPTI_ ? SetSolve::Optimal : SetSolve::NotOptimal;
+}
+
+} // namespace zeva::shell

@@ -1,0 +1,246 @@
+#pragma once
+// Multi-mix mode without windows: the open set (its set file, rows, formula
+// objects, merged arrays and set-wide rows), the set commands (open, new, save,
+// save as, close, formulas added or removed, production amounts), one formula
+// of the set taken into the single-formula windows and back, the multi-mix solve
+// and the set reports.
+//
+// The session holds the program's one MultiMix (multi_mix()). What it needs of
+// windows comes through two sets of functions that the shell window fills:
+// MultiMixHooks (caption, status bar, menu items, child windows, file dialogs)
+// and MultiMixPrompts (the set dialogs and the report-data dialogs). Tests
+// leave most hooks empty and script the prompts.
+//
+// Failures are never reported as success: a command that is refused or fails
+// returns false (after its message), and the entry points of the set dialogs
+// return the reason instead of showing it.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formula/formula_model.h"
+#include "platform/message_service.h"
+#include "platform/table/dbf_table.h"
+#include "reports/report_view.h"
+
+namespace zeva::shell {
+
+namespace fs = std::filesystem;
+
+// Menu items of the multi-mix menu whose state follows the open set.
+namespace mb_id {
+inline constexpr int kNew = 28370;
+inline constexpr int kOpen = 32001;
+inline constexpr int kClose = 28373;
+inline constexpr int kSave = 28375;
+inline constexpr int kSaveAs = 28376;
+inline constexpr int kAllIngredients = 28380;
+inline constexpr int kIngredients = 28382;
+inline constexpr int kNutrients = 28383;
+inline constexpr int kMatrix = 28385;
+inline constexpr int kSplit = 28387;
+inline constexpr int kReport = 28389;
+inline constexpr int kSavedReport = 28391;
+inline constexpr int kAddRemove = 28395;
+inline constexpr int kAmounts = 28397;
+} // namespace mb_id
+
+// Window classes the set commands open.
+inline constexpr const char* kAllIngredientWindow = "OALL_ING_WIN";
+inline constexpr const char* kIngredientWindow = "BYM_GIR_WIN";
+inline constexpr const char* kNutrientWindow = "BBM_GIR_WIN";
+inline constexpr const char* kMatrixWindow = "BAMAT_GIR_WIN";
+inline constexpr const char* kSplitWindow = "SPLIT_SCREEN_WIND";
+
+inline constexpr const char* kMbModeCaption = "ZEVA_Tuvo 1.2 - VOD Çoklu Karma Yem Formülü Hazırlama Uygulaması";
+inline constexpr const char* kMbNoSetCaption = "ZEVA_Tuvo 1.2 - Çoklu Karma Yem Formülü Hazırlama Programı";
+inline constexpr const char* kUnnamedSet = "Adsız...";
+
+// A path names a set file: at least 4 characters, ending in ".QEN" in any case.
+bool is_set_file_path(const std::string& path);
+
+struct MultiMixHooks {
+  std::function<void(const std::string&)> caption;
+  std::function<void(const std::string&)> status;
+  std::function<void(int id, bool enabled)> enable;   // a menu item of the multi-mix menu
+  std::function<void()> close_children;               // CLOSECHILDREN: every child writes back and closes
+  std::function<void()> close_formula_windows;        // CLOSECHILDREN2: all but the all-ingredient window
+  std::function<void()> write_back;                   // SONKONT2 of the open formula windows (they stay open)
+  // Child windows by class name: brings an open one forward (false when none is
+  // open); opens a new one sized to the canvas (false when the class does not
+  // exist); takes an open one off the shell's list.
+  std::function<bool(const std::string&)> show_window;
+  std::function<bool(const std::string&)> open_window;
+  std::function<void(const std::string&)> drop_window;
+  std::function<void()> all_ingredients_to_first_item;  // SETCBITEM of the all-ingredient window
+  std::function<void(const std::string&)> notice;       // the "Okunuyor..." notice; "" takes it away
+  std::function<void()> show_report;                    // REPORTPAD on the last report
+  // PDFOPEN; default: the desktop's viewer. False with the reason when it cannot be started.
+  std::function<bool(const fs::path&, std::string* why)> open_pdf;
+  std::function<std::string()> choose_open;             // open dialog; "" when cancelled
+  std::function<std::string(const std::string& current)> choose_save_as;
+};
+
+// A formula as the set dialogs list it: code and data-file name.
+struct ListRow {
+  std::string code;
+  std::string file;
+};
+// A production amount (tons) per formula code, as the amount dialog shows it.
+struct AmountRow {
+  std::string code;
+  std::string amount;
+};
+// What the formula choice of a new set answers.
+struct NewSetChoice {
+  std::vector<std::size_t> chosen;  // 1-based positions in the feed-code list, in list order
+  std::string description;          // the set's description
+};
+struct AddRemoveChoice {
+  std::vector<ListRow> rows;  // the formulas of the new list
+  bool added = false;
+  bool removed = false;
+};
+// The all-formula report's data.
+struct AllFormulaReportData {
+  int format = 1;  // 1 text, 2 PDF
+  std::string company;
+  std::string preparer;
+};
+
+// The dialogs the commands ask through. An empty answer is a cancel.
+struct MultiMixPrompts {
+  // KYF_KOD_SECIM: formulas of the farm's feed-code list for a new set.
+  std::function<std::optional<NewSetChoice>(WindowHandle, const std::vector<ListRow>& feed_codes)> choose_formulas;
+  // FPROD_IMP_WIND: one amount per code; *changed tells whether one was edited.
+  std::function<std::optional<std::vector<AmountRow>>(WindowHandle, const std::vector<AmountRow>& proposed,
+                                                      bool* changed)>
+      amounts;
+  // FEKLE_CIKAR_DWIN: the set's formulas to add to or take from.
+  std::function<std::optional<AddRemoveChoice>(WindowHandle, const std::vector<ListRow>& rows)> add_remove;
+  // YENIDOSYAWINDOW: the name of a new set file.
+  std::function<std::optional<std::string>(WindowHandle)> new_set_name;
+  // BCHOICE: the report's choice list; 1-based position, 0 when cancelled.
+  std::function<unsigned(WindowHandle, const std::string& caption, const std::vector<std::string>& items)> choose;
+  // MB_RAPVERI_DLG, given the proposed values; false when cancelled. Without
+  // it the proposed values are taken.
+  std::function<bool(WindowHandle, AllFormulaReportData&)> all_formula_data;
+  // KYPARMGIR_WIN, given the proposed values; false when cancelled. Without it
+  // the proposed values (a detailed text report) are taken.
+  std::function<bool(WindowHandle, reports::RAPORVERI&)> one_formula_data;
+};
+
+// What a multi-mix solve came to.
+enum class SetSolve { NotRun, Stopped, Optimal, NotOptimal };
+
+class MultiMix {
+public:
+  MultiMix() = default;
+  MultiMix(const MultiMix&) = delete;
+  MultiMix& operator=(const MultiMix&) = delete;
+
+  WindowHandle owner = nullptr;
+  MultiMixHooks hooks;
+  MultiMixPrompts prompts;
+
+  std::unique_ptr<DbfTable> MBSETSERVER;  // the open set file, exclusive; null for a new set
+  bool LSETLISTDEG = false;  // rows changed: formulas added or removed, amounts changed
+  bool LYENISET = false;     // built by New, no set file yet
+  bool LSFMENUACIK = false;  // the four single-formula items are enabled
+  bool LSFKAPANDI = false;   // a formula window's chooser has already written its formula back
+  std::size_t NSETFORMUL = 0;  // position (1-based) of the formula in the single-mix globals; 0 none
+  std::size_t NFCBITEM = 0;    // item last chosen in a formula chooser (1 all formulas, n + 1 formula n)
+  std::string CSFDATAFILE;     // data-file name of that formula
+
+  // A set is loaded: its formula objects and merged arrays are built.
+  bool loaded() const { return loaded_; }
+  bool set_file_open() const { return MBSETSERVER && MBSETSERVER->is_open(); }
+  fs::path set_file() const { return set_file_open() ? MBSETSERVER->path() : fs::path(); }
+
+  // ---- set state and set file ----
+  bool DATAFOPEN_MB(const fs::path& file);
+  void READSETDATA();
+  bool DOSAVE();
+  bool NEWSETDOLUSTUR();
+  // Reads the formulas of AMBSETDATA and merges them. `keep` carries the
+  // formula objects (with their unsaved edits) and the set-wide limits of the
+  // set loaded now over to the rows that stay. False (after its message) when
+  // fewer than two formulas could be read; the loaded set is then as it was.
+  bool MB_IMPLIMENTATION(const std::string& name, bool keep = false);
+  void MB_MI_ENABLE();
+  void MB_MI_DISABLE();
+  void SFPENMENUS(bool on);
+  void RESETCHANGES();
+  void GETFRMLSFROMMBSOL();
+  bool TSETVERIKAYDET();
+
+  // ---- set commands ----
+  bool FILEOPEN();
+  bool DOOPENFILE_MB(const std::string& path);
+  bool FILENEW();
+  bool FILESAVE();
+  bool FILESAVEAS();
+  // False when the set stays loaded (a save was cancelled or failed).
+  bool FILECLOSE();
+  bool FEKLE_CIKAR();
+  bool URETMIKDEG();
+
+  // Entry points of the set dialogs: each takes what its dialog chose and does
+  // the set operation; false with *why (the message the caller shows in an
+  // "Uyarı..." box, empty when the reload has shown its own) when refused.
+  // A new set of these rows {code, amount, data-file name}; no set file yet.
+  bool new_set(const std::vector<formula::SetRow>& rows, const std::string& description, std::string* why);
+  // The set's formulas become these rows; formulas that stay keep their edits.
+  bool set_formulas(const std::vector<formula::SetRow>& rows, std::string* why);
+  // New production amounts, one per set row in set order.
+  bool set_amounts(const std::vector<AmountRow>& amounts, std::string* why);
+  // Creates and opens the set file of that name in the data folder (a typed
+  // ".QEN" is not doubled; an existing file is replaced only after a question).
+  bool create_set_file(const std::string& name, std::string* why);
+
+  // ---- one formula of the set in the single-formula windows ----
+  void YM_GIRIS();
+  bool GETSFDATA();
+  void BM_GIRIS();
+  void AMAT_GIRIS();
+  void YM_BM_BIR_GIRIS();
+  void MB_YM_WGIRIS();
+  // A formula chooser (of the all-ingredient window or of a formula window):
+  // item 1 all formulas, item n + 1 formula n. The formula windows are closed
+  // and their formula written back into the set before another one is loaded.
+  void choose_set_formula(std::size_t item);
+
+  // ---- solve and reports ----
+  // The multi-mix solve of the all-ingredient window, without the window: the
+  // set-wide rows built when empty, the solve, its results in the set-wide and
+  // merged rows, the report item enabled.
+  SetSolve solve_set();
+  bool RAPORAL();
+  bool KRAPORAL();
+
+private:
+  void caption(const std::string& text);
+  void status(const std::string& text);
+  void enable(int id, bool on);
+  void close_set_file();
+  // The formula in the single-formula windows goes back into the set: with the
+  // windows closed (and the single-mix globals forgotten), or kept open on it.
+  void commit_formula(bool close_windows);
+  // The formula in the single-mix globals into its place of the set (and the
+  // merged rows); a solve without optimum is not kept as its solution.
+  void store_formula();
+  bool reload(const std::vector<formula::SetRow>& rows, std::string* why);
+  bool run_set_report(bool current);
+  bool all_formula_report(bool current);
+  bool one_formula_report(bool current, std::size_t index);
+  bool loaded_ = false;
+  std::vector<formula::SetRow> old_rows_;  // the rows before a reload
+};
+
+// The session's multi-mix state.
+MultiMix& multi_mix();
+
+} // namespace zeva::shell

@@ -1,0 +1,202 @@
+// The report commands of a multi-mix set: the choice between the all-formula
+// report and one formula's, the report data, the writer, then the pad or the PDF.
+#include "common/file_functions.h"
+#include "common/folder_set.h"
+#include "common/messages.h"
+#include "common/report_file.h"
+#include "common/text_numbers.h"
+#include "formula/formula_object.h"
+#include "formula/set_file.h"
+#include "formula/text_util.h"
+#include "optimizer/optimizer_state.h"
+#include "optimizer/result_copy.h"
+#include "reports/mb_reports.h"
+#include "reports/pdf_report.h"
+#include "reports/sb_reporter.h"
+#include "shared_tables/farm_table.h"
+#include "shell/multi_mix.h"
+
+namespace zeva::shell {
+
+namespace fm = zeva::formula;
+namespace op = zeva::optimizer;
+using fm::mbset;
+using fm::sb;
+
+namespace {
+
+std::vector<std::string> producer_lines() {
+  auto& ctx = reports::report_context();
+  // In multi-mix mode the block holds the farm's lines only.
+  return ctx.producer_lines ? ctx.producer_lines() : URETICIDETAYI(true, "");
+}
+
+reports::ReportClock report_clock() {
+  auto& ctx = reports::report_context();
+  return ctx.clock ? ctx.clock() : reports::ReportClock::now();
+}
+
+std::string set_parameter(std::size_t i) {
+  const fm::Texts& p = fm::mb().MB_ADEFPARMS;
+  return i < p.size() ? fm::trim(p[i]) : std::string();
+}
+
+std::string or_else(const std::string& a, const std::string& b) { return fm::trim(a).empty() ? b : fm::trim(a); }
+
+std::string parameter(const fm::Formula& f, std::size_t i) {
+  return i < f.AFDEFPARMS.size() ? f.AFDEFPARMS[i] : std::string();
+}
+
+bool show_pdf(WindowHandle owner, const MultiMixHooks& hooks) {
+  fs::path written;
+  if (!make_report_pdf(report_state().APDFCHAPTERS, folder_set().PROGFOLDER, folder_set().DATAROOT, &written)) return false;
+  last_report().CLASTREPFILE = written.string();
+  last_report().CLASTREPTEXT.clear();
+  std::string why;
+  const bool shown = hooks.open_pdf ? hooks.open_pdf(written, &why) : open_pdf_viewer(written, &why);
+  if (!shown) UYARI(owner, viewer_failure_text(written, why));
+  return true;
+}
+
+} // namespace
+
+bool MultiMix::RAPORAL() {
+  if (op::state().NMBCOZSAY == 0) {
+    INFOBOX(owner, "Uyarı...", "Henüz çoklu çözüm yapılmadı...");
+    return false;
+  }
+  if (hooks.close_children) hooks.close_children();
+  // The report loads a formula into the single-mix globals: what the formula
+  // windows wrote there goes back into the set first.
+  if (sb().LSETFDEG) RESETCHANGES();
+  NSETFORMUL = 0;
+  SFPENMENUS(false);
+  return run_set_report(true);
+}
+
+bool MultiMix::KRAPORAL() {
+  if (!loaded_) return false;
+  if (hooks.close_children) hooks.close_children();
+  if (sb().LSETFDEG) RESETCHANGES();
+  NSETFORMUL = 0;
+  SFPENMENUS(false);
+  return run_set_report(false);
+}
+
+bool MultiMix::run_set_report(bool current) {
+  std::vector<std::string> items{fm::kAllFormulas};
+  for (const fm::SetRow& r : mbset().AMBSETDATA) items.push_back(r.KNAME);
+  const unsigned chosen = prompts.choose ? prompts.choose(owner, "Rapor Seçimi", items) : 0;
+  if (chosen == 0 || chosen > items.size()) return false;
+  if (chosen == 1) return all_formula_report(current);
+  return one_formula_report(current, chosen - 1);
+}
+
+bool MultiMix::all_formula_report(bool current) {
+  reports::SetReportView v;
+  v.producer_lines = producer_lines();
+  AllFormulaReportData data;
+  data.company = or_else(set_parameter(0), producer_globals().CPRODUCER);
+  data.preparer = set_parameter(1);
+  if (prompts.all_formula_data && !prompts.all_formula_data(owner, data)) return false;
+
+  const op::OptimizerState& G = op::state();
+  v.saved = !current;
+  v.optimum = G.CMBOPTI != "H";
+  v.rows = G.MB_ULTYMGIR;
+  v.current_tons = G.NMBCOZTON;
+  v.saved_tons = G.NMBKCOZTON;
+  v.difference = G.NMBKCFARKI;
+  v.current_cost = G.NMBMALIYETI;
+  v.saved_cost = G.NMBKMALIYETI;
+  v.currency = set_parameter(2);
+  v.weight = set_parameter(3);
+  v.description = mbset().CMBSETTANIM;
+  v.company = fm::trim(data.company);
+  v.preparer = fm::trim(data.preparer);
+  v.format = data.format;
+  v.set_name = PROBFILENAME_MB(set_file().string());
+  v.data_folder = folder_set().DATAFOLDER.string();
+  if (!reports::write_all_formula_report(owner, v, report_clock(), folder_set().DATAROOT)) return false;
+  if (v.format == 1) {
+    if (hooks.show_report) hooks.show_report();
+    return true;
+  }
+  return show_pdf(owner, hooks);
+}
+
+bool MultiMix::one_formula_report(bool current, std::size_t index) {
+  const auto& rows = mbset().AMBSETDATA;
+  const auto& objs = mbset().AFASOBJARR;
+  if (index < 1 || index > rows.size()) return false;
+  reports::SetFormulaView v;
+  if (current) {
+    op::GETSFAFROMMBSOL view(index);
+    view.GETADATA();
+    v.code = view.GETACTFKOD();
+    v.amount = view.GETPRDAMOUNT();
+  } else {
+    if (index <= objs.size() && objs[index - 1]) fm::GETSFORMULAARRS(*objs[index - 1]);
+    v.code = rows[index - 1].KNAME;
+    v.amount = text_to_number(rows[index - 1].PAMOUNT);
+  }
+  v.producer_lines = producer_lines();
+
+  const fm::OpenFormula& f = sb();
+  reports::RAPORVERI& p = v.params;
+  p.CMCAPAX = or_else(parameter(f, fm::PRM_MIXER), "1000.00");
+  p.CSKADIX = or_else(parameter(f, fm::PRM_COMPANY), producer_globals().CPRODUCER);
+  p.CKYADIX = or_else(parameter(f, fm::PRM_FEED), producer_globals().CFEEDNAME);
+  p.CHAZIRX = fm::trim(parameter(f, fm::PRM_PREPARER));
+  p.CPBIRIX = set_parameter(2);
+  p.CABIRIX = set_parameter(3);
+  p.NRTIPI = 1;
+  p.NFORMAT = 0;
+  if (prompts.one_formula_data && !prompts.one_formula_data(owner, p)) return false;
+
+  v.saved = !current;
+  v.optimum = op::state().CMBOPTI != "H";
+  bool any_saved = false;
+  for (const fm::Row& r : f.ACFYMGIR) {
+    reports::SetFormulaIngredient i;
+    i.code = fm::row_code(r);
+    i.name = r[fm::YMNAME];
+    i.price = r[fm::YMPRICE];
+    i.solution = current ? r[fm::YMACOZUM] : r[fm::YMKCOZUM];
+    any_saved = any_saved || !fm::is_blank(r[fm::YMKCOZUM]);
+    v.ingredients.push_back(std::move(i));
+  }
+  v.has_solution = current || any_saved;
+  for (const fm::Row& r : f.ACFBMGIR) {
+    reports::SetFormulaConstraint c;
+    c.code = fm::row_code(r);
+    c.name = r[fm::BMNAME];
+    c.fix = r[fm::BMFIX];
+    c.min = r[fm::BMLLIMIT];
+    c.max = r[fm::BMULIMIT];
+    c.value = current ? r[fm::BMACOZUM] : r[fm::BMKCOZUM];
+    c.shadow = r[fm::BMSPRICE];
+    v.constraints.push_back(std::move(c));
+  }
+  v.data_file = rows[index - 1].DFPAN;
+  v.set_name = PROBFILENAME_MB(set_file().string());
+  v.set_folder = PROBFILEDIR_MB(set_file().string(), folder_set().DATAFOLDER.string());
+  v.description = mbset().CMBSETTANIM;
+  v.data_folder = folder_set().DATAFOLDER.string();
+
+  const reports::ReportClock clock = report_clock();
+  if (p.NRTIPI == 1) {
+    if (!reports::write_formula_detailed_report(owner, v, clock)) return false;
+    sb().NFCMALIYETI = reports::formula_unit_cost(v);
+    if (hooks.show_report) hooks.show_report();
+    return true;
+  }
+  if (p.NRTIPI != 2 || !reports::write_formula_summary_report(owner, v, clock, folder_set().DATAROOT)) return false;
+  if (p.NFORMAT == 1) {
+    if (hooks.show_report) hooks.show_report();
+    return true;
+  }
+  return show_pdf(owner, hooks);
+}
+
+} // namespace zeva::shell

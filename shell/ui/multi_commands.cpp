@@ -1,0 +1,168 @@
+#include "shell/ui/multi_commands.h"
+
+#include <QFileDialog>
+#include <QPointer>
+
+#include "common/folder_set.h"
+#include "dialogs/ui/choice_lists.h"
+#include "optimizer/optimizer_state.h"
+#include "optimizer/ui/progress_dialogs.h"
+#include "optimizer/ui/sweep_window.h"
+#include "platform/ui/command.h"
+#include "reports/ui/pad_host.h"
+#include "shell/ui/shell_window.h"
+
+namespace zeva::ui {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// The window class an item opens, or nullptr.
+const char* window_of(int id) {
+  switch (id) {
+  case shell::mb_id::kAllIngredients: return shell::kAllIngredientWindow;
+  case shell::mb_id::kIngredients: return shell::kIngredientWindow;
+  case shell::mb_id::kNutrients: return shell::kNutrientWindow;
+  case shell::mb_id::kMatrix: return shell::kMatrixWindow;
+  case shell::mb_id::kSplit: return shell::kSplitWindow;
+  default: return nullptr;
+  }
+}
+
+} // namespace
+
+MultiMixCommands::MultiMixCommands(SSHELLWINDOW* shell) : QObject(shell), shell_(shell) {
+  setObjectName("MultiMixCommands");
+  shell::MultiMix& mm = shell::multi_mix();
+  mm.owner = shell;
+  shell::MultiMixHooks& h = mm.hooks;
+  h.caption = [this](const std::string& c) { shell_->setWindowTitle(q(c)); };
+  h.status = [this](const std::string& s) { shell_->STATUSMESSAGE(q(s)); };
+  h.enable = [this](int id, bool on) { enable(id, on); };
+  h.close_children = [this] { shell_->CLOSECHILDREN(); };
+  h.close_formula_windows = [this] { shell_->CLOSECHILDREN2(shell::kAllIngredientWindow); };
+  h.write_back = [this] {
+    for (QWidget* w : shell_->children_list())
+      if (w->objectName() != shell::kAllIngredientWindow) call_by_name(w, "SONKONT2");
+  };
+  h.show_window = [this](const std::string& cls) {
+    QWidget* w = shell_->GETDWINDOW(q(cls));
+    if (!w) return false;
+    shell_->bring_forward(w);
+    return true;
+  };
+  h.open_window = [this](const std::string& cls) {
+    if (!WindowRegistry::instance().contains(q(cls))) return false;
+    return shell_->open_window_class(q(cls)) != Dispatched::Unknown;
+  };
+  h.drop_window = [this](const std::string& cls) {
+    QWidget* w = shell_->GETDWINDOW(q(cls));
+    if (!w) return;
+    if (auto* cw = qobject_cast<ChildWindow*>(w)) cw->end_window();
+    else w->close();
+    shell_->DELETECHILD(w);
+  };
+  h.all_ingredients_to_first_item = [this] {
+    if (QWidget* w = shell_->GETDWINDOW(shell::kAllIngredientWindow)) call_by_name(w, "SETCBITEM");
+  };
+  h.notice = [this](const std::string& text) {
+    if (text.empty()) {
+      delete notice_.data();
+      return;
+    }
+    auto* dlg = qobject_cast<ACIKYADLG*>(notice_.data());
+    if (!dlg) notice_ = dlg = new ACIKYADLG(shell_);
+    dlg->ODCFT_ACIK->setText(q(text));
+    dlg->show();
+    YIELD();
+  };
+  h.show_report = [this] { shell_->REPORTPAD(); };
+  h.choose_open = [this] {
+    const QString dir = q(folder_set().DATAFOLDER.string());
+    return QFileDialog::getOpenFileName(shell_, "Aç...", dir, "ZEVA_Tuvo Veri Dosyası(*.QEN)").toStdString();
+  };
+  h.choose_save_as = [this](const std::string& current) {
+    return QFileDialog::getSaveFileName(shell_, "Farklı Kaydet", q(current), "ZEVA_Vesk Veri Dosyası (*.QEN)")
+        .toStdString();
+  };
+  if (!mm.prompts.choose)
+    mm.prompts.choose = [](WindowHandle owner, const std::string& caption, const std::vector<std::string>& items) {
+      BCHOICE dlg(static_cast<QWidget*>(owner), caption, items);
+      dlg.show_modal();
+      return dlg.NSELECTED;
+    };
+}
+
+MultiMixCommands::~MultiMixCommands() {
+  shell::MultiMix& mm = shell::multi_mix();
+  if (mm.owner == shell_) {
+    mm.hooks = {};
+    mm.owner = nullptr;
+  }
+}
+
+bool MultiMixCommands::available(int id) const {
+  const shell::MultiMixPrompts& p = shell::multi_mix().prompts;
+  if (const char* cls = window_of(id)) return WindowRegistry::instance().contains(cls);
+  switch (id) {
+  case shell::mb_id::kNew: return p.choose_formulas && p.amounts;
+  case shell::mb_id::kAddRemove: return p.add_remove && p.amounts;
+  case shell::mb_id::kAmounts: return bool(p.amounts);
+  case shell::mb_id::kReport:
+  case shell::mb_id::kSavedReport: return bool(p.choose);
+  default: return true;
+  }
+}
+
+void MultiMixCommands::enable(int id, bool on) {
+  Menu* m = shell_->menu();
+  if (!m || m->name() != "EMPTYSHELLMENU") return;
+  // A command the shell window itself answers needs nothing more.
+  const QString command = m->command(id);
+  const bool own = !command.isEmpty() && has_command(shell_, command);
+  m->enable(id, on && (own || available(id)));
+}
+
+void MultiMixCommands::apply_menu_state() {
+  Menu* m = shell_->menu();
+  if (!m || m->name() != "EMPTYSHELLMENU") return;
+  shell::MultiMix& mm = shell::multi_mix();
+  if (m->is_enabled(shell::mb_id::kNew)) enable(shell::mb_id::kNew, true);
+  if (mm.loaded() || mm.LYENISET || mm.set_file_open()) mm.MB_MI_ENABLE();
+  mm.SFPENMENUS(mm.LSFMENUACIK);
+}
+
+bool MultiMixCommands::FOPEN_FMAIN_MB() {
+  if (!FILEOPEN()) return false;
+  shell_->MB_SOLUTION();  // enters the mode; its menu state follows the open set
+  return true;
+}
+
+bool MultiMixCommands::DOOPENFILE_MB(const QString& path) { return shell::multi_mix().DOOPENFILE_MB(path.toStdString()); }
+bool MultiMixCommands::FILEOPEN() { return shell::multi_mix().FILEOPEN(); }
+bool MultiMixCommands::FILENEW() { return shell::multi_mix().FILENEW(); }
+bool MultiMixCommands::FILESAVE() { return shell::multi_mix().FILESAVE(); }
+bool MultiMixCommands::FILESAVEAS() { return shell::multi_mix().FILESAVEAS(); }
+bool MultiMixCommands::FILECLOSE() { return shell::multi_mix().FILECLOSE(); }
+bool MultiMixCommands::FEKLE_CIKAR() { return shell::multi_mix().FEKLE_CIKAR(); }
+bool MultiMixCommands::URETMIKDEG() { return shell::multi_mix().URETMIKDEG(); }
+void MultiMixCommands::YM_GIRIS() { shell::multi_mix().YM_GIRIS(); }
+void MultiMixCommands::BM_GIRIS() { shell::multi_mix().BM_GIRIS(); }
+void MultiMixCommands::AMAT_GIRIS() { shell::multi_mix().AMAT_GIRIS(); }
+void MultiMixCommands::YM_BM_BIR_GIRIS() { shell::multi_mix().YM_BM_BIR_GIRIS(); }
+void MultiMixCommands::MB_YM_WGIRIS() { shell::multi_mix().MB_YM_WGIRIS(); }
+bool MultiMixCommands::RAPORAL() { return shell::multi_mix().RAPORAL(); }
+bool MultiMixCommands::KRAPORAL() { return shell::multi_mix().KRAPORAL(); }
+
+void MultiMixCommands::MB_EKOANAL_WIN() {
+  auto* w = new MEKO_ANAL_WIND(shell_, optimizer::state().AMEKOANAL);
+  shell_->open_child(w);
+}
+
+MultiMixCommands* multi_mix_commands(SSHELLWINDOW* shell) {
+  if (auto* c = shell->findChild<MultiMixCommands*>("MultiMixCommands", Qt::FindDirectChildrenOnly)) return c;
+  return new MultiMixCommands(shell);
+}
+
+} // namespace zeva::ui

@@ -1,0 +1,121 @@
+// The set-wide ingredient rows: units and money, the build from the merged rows
+// with the saved solutions in tons, and the results of a solve put into them.
+#include <gtest/gtest.h>
+
+#include "support/formula_builder.h"
+#include "optimizer/optimizer_state.h"
+#include "optimizer/set_table.h"
+
+namespace zeva::optimizer {
+namespace {
+
+using test::Ing;
+using test::Nut;
+
+std::string p11(const std::string& s) { return std::string(11 - s.size(), ' ') + s; }
+
+TEST(SetTable, OneRuleForUnitsAndMoney) {
+  struct Case {
+    const char* currency;
+    const char* weight;
+    const char* price_unit;
+    const char* cost_unit;
+    double factor;
+  };
+  const Case cases[] = {
+      {"Krş", "Kg", "Krş/Kg", "TL", 10},   {"Cent", "Kg", "Cent/Kg", "$", 10}, {"TL", "Kg", "TL/Kg", "TL", 1000},
+      {"$", "Kg", "$/Kg", "$", 1000},      {"TL", "Ton", "TL/Ton", "TL", 1}, {"Krş", "Ton", "Krş/Ton", "TL", 1},
+      {"", "", "Krş/Kg", "TL", 10},        {" $ ", "", "$/Kg", "$", 1000},
+  };
+  for (const Case& c : cases) {
+    const CostUnits u = cost_units(c.currency, c.weight);
+    EXPECT_EQ(u.price_unit, c.price_unit) << c.currency << "/" << c.weight;
+    EXPECT_EQ(u.cost_unit, c.cost_unit) << c.currency << "/" << c.weight;
+    EXPECT_EQ(u.factor, c.factor) << c.currency << "/" << c.weight;
+  }
+}
+
+formula::Formula member(const std::string& code, const std::string& corn_price, const std::string& corn_saved,
+                        bool corn_in_stock = true) {
+  auto f = test::make_formula({{"MISIR", corn_price}, {"SOYA", "5"}},
+                              {{"AGIRLIK", "1", "", "", {1, 1}}, {"HP", "", "16", "", {8, 44}}}, code);
+  f.ACFYMGIR[0][formula::YMKOD] = "12";
+  f.ACFYMGIR[1][formula::YMKOD] = "31";
+  f.ACFYMGIR[0][formula::YMKCOZUM] = p11(corn_saved);
+  f.ALFYMSTK[0] = corn_in_stock;
+  return f;
+}
+
+TEST(SetTable, BuildSumsSavedTonsOverFormulasInFirstOrder) {
+  // Corn (12) in both formulas at different prices; the first formula's is the
+  // set's, and it declares corn invalid.
+  test::open_set_of({member("A", "3", "25.000", false), member("B", "4", "50.000")}, {"20", "10"});
+  build_set_table(cost_units("Krş", "Kg"));
+  const OptimizerState& G = state();
+  ASSERT_EQ(G.MB_ULTYMGIR.size(), 2u);
+  const UltRow& corn = G.MB_ULTYMGIR[0];
+  EXPECT_EQ(corn[formula::YMKOD], "12");
+  EXPECT_EQ(corn[formula::YMNAME], formula::pad_right("MISIR", 25));
+  EXPECT_EQ(corn[formula::YMPRICE], "       3.00");
+  // 25 % of 20 t and 50 % of 10 t; each formula's tons cost at its own price.
+  EXPECT_EQ(corn[formula::YMKCOZUM], "     10.000");
+  EXPECT_EQ(corn[13], "     350.00");  // (5 x 3 + 5 x 4) x 10
+  EXPECT_EQ(G.MB_ULTYMNAME, (std::vector<std::string>{"MISIR", "SOYA"}));
+  EXPECT_EQ(G.MB_ULTYMSTK, (std::vector<bool>{false, true}));
+  // Soy has no saved solution: blank cells, nothing in the totals.
+  EXPECT_EQ(G.MB_ULTYMGIR[1][formula::YMKCOZUM], std::string(11, ' '));
+  EXPECT_EQ(G.MB_ULTYMGIR[1][13], std::string(11, ' '));
+  EXPECT_DOUBLE_EQ(G.NMBKCOZTON, 10.0);
+  EXPECT_DOUBLE_EQ(G.NMBKMALIYETI, 350.0);
+}
+
+TEST(SetTable, SolutionTakesOneResultPerValidRow) {
+  OptimizerState& G = state();
+  auto row = [](const char* code, const char* price, const char* saved, const char* saved_cost) {
+    UltRow r(15, std::string(11, ' '));
+    r[0] = code;
+    r[1] = formula::pad_right(std::string("YM") + code, 25);
+    r[2] = p11(price);
+    r[10] = p11(saved);
+    r[13] = p11(saved_cost);
+    return r;
+  };
+  G.MB_ULTYMGIR = {row("1", "150.00", "10.000", "12000.00"), row("2", "10.00", "3.000", "300.00"),
+                   row("3", "", "", ""), row("4", "20.00", "", "")};
+  G.MB_ULTYMSTK = {true, false, true, true};
+  G.NMBKCOZTON = 13;
+  G.MBRESULTS3 = {{"   1250.000", "     2.5000", 0}, {"   3000.000", std::string(11, ' '), 2},
+                  {"   *200.000", "   < 0.0000", 3}, {"   *200.000", "     1.0000", -1}};
+  G.NMBCOZSAY = 1;
+  add_set_solution(cost_units("Krş", "Kg"));
+  const UltRow& a = G.MB_ULTYMGIR[0];
+  EXPECT_EQ(a[6], "     12.500");
+  EXPECT_EQ(a[7], "     2.5000");
+  EXPECT_EQ(a[11], "      2.500");
+  EXPECT_EQ(a[12], "   18750.00");
+  EXPECT_EQ(a[14], "    6750.00");
+  EXPECT_EQ(a[8], std::string(11, ' ')) << "no previous amount after the first solve";
+  // The invalid row takes no result; the unpriced one takes its own and shows none;
+  // the maximum copy of a split row names no row.
+  EXPECT_EQ(G.MB_ULTYMGIR[1][6], std::string(11, ' '));
+  EXPECT_EQ(G.MB_ULTYMGIR[2][6], std::string(11, ' '));
+  // The marked amount keeps its mark in front of its digits.
+  EXPECT_EQ(G.MB_ULTYMGIR[3][6], "     *2.000");
+  EXPECT_EQ(G.MB_ULTYMGIR[3][12], "     400.00");
+  EXPECT_DOUBLE_EQ(G.NMBCOZTON, 14.5);
+  EXPECT_DOUBLE_EQ(G.NMBKCFARKI, 1.5);
+  EXPECT_DOUBLE_EQ(G.NMBMALIYETI, 19150.0);
+
+  // A second solve moves the amounts into the previous-solution cells.
+  G.NMBOCOZTON = G.NMBCOZTON;
+  G.MBRESULTS3 = {{"   1000.000", std::string(11, ' '), 0}, {"      0.000", "", 2}, {"    200.000", "", 3}};
+  G.NMBCOZSAY = 2;
+  add_set_solution(cost_units("Krş", "Kg"));
+  EXPECT_EQ(a[8], "     12.500");
+  EXPECT_EQ(a[9], "     -2.500");
+  EXPECT_EQ(a[6], "     10.000");
+  EXPECT_DOUBLE_EQ(G.NMBCOFARKI, 12.0 - 14.5);
+}
+
+} // namespace
+} // namespace zeva::optimizer

@@ -1,0 +1,83 @@
+#pragma once
+// Three broiler formulas (starter, grower, finisher) of the starter database,
+// each solved and saved so that a set accepts it, with their feed codes
+// registered; and scripted answers for the set dialogs.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/text_numbers.h"
+#include "formula/text_util.h"
+#include "optimizer/roptimizer.h"
+#include "shell/multi_mix.h"
+#include "single_fixture.h"
+
+namespace zeva::shell_test {
+
+class MultiMixTest : public SingleMixTest {
+protected:
+  static shell::MultiMix& mm() { return shell::multi_mix(); }
+
+  // The example formula of an animal type with its own protein minimum, solved
+  // and saved (so it carries a saved solution), registered under `code`.
+  void set_formula(const std::string& file, int animal_type, double protein, const std::string& code) {
+    const auto path = data_folder() / file;
+    std::string error;
+    ASSERT_TRUE(shell::make_example_formula(path, animal_type, &error)) << error;
+    ASSERT_TRUE(sm().DOOPENFILE_SB(path.string(), 'E'));
+    auto& f = formula::sb();
+    const long hp = f.find_constraint("HP");
+    ASSERT_GE(hp, 0);
+    f.ACFBMGIR[std::size_t(hp)][formula::BMLLIMIT] = format_number(protein, 11, 3);
+    f.LFBMDEG = true;
+    optimizer::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::CopyResults);
+    ASSERT_TRUE(opt.LOPTI_) << file;
+    f.CSBOPTI = "E";
+    ASSERT_TRUE(sm().KAYDET());
+    sm().CLOSEDATA();
+    ASSERT_TRUE(shell::ADDFEEDKOD(code, "Etlik " + code, file));
+  }
+
+  void three_formulas() {
+    set_formula("BR1.QXD", 1, 21.0, "BR-1");
+    set_formula("BR2.QXD", 2, 19.5, "BR-2");
+    set_formula("BR3.QXD", 3, 18.0, "BR-3");
+  }
+
+  // The set dialogs answer from these.
+  void script_prompts() {
+    shell::MultiMixPrompts& p = mm().prompts;
+    p.choose_formulas = [this](WindowHandle, const std::vector<shell::ListRow>& list) {
+      feed_codes_seen = list;
+      return chosen;
+    };
+    p.amounts = [this](WindowHandle, const std::vector<shell::AmountRow>& proposed, bool* changed) {
+      proposed_seen = proposed;
+      if (changed) *changed = amounts_changed;
+      return amounts;
+    };
+    p.add_remove = [this](WindowHandle, const std::vector<shell::ListRow>&) { return add_remove; };
+    p.new_set_name = [this](WindowHandle) { return set_name; };
+  }
+
+  // Answers of the scripted dialogs.
+  std::optional<shell::NewSetChoice> chosen;
+  std::optional<std::vector<shell::AmountRow>> amounts;
+  bool amounts_changed = true;
+  std::optional<shell::AddRemoveChoice> add_remove;
+  std::optional<std::string> set_name;
+  // What they were given.
+  std::vector<shell::ListRow> feed_codes_seen;
+  std::vector<shell::AmountRow> proposed_seen;
+
+  // A new set of the three formulas with 10, 20 and 5 tons.
+  void new_set_of_three() {
+    three_formulas();
+    script_prompts();
+    chosen = shell::NewSetChoice{{1, 2, 3}, "Etlik Seti"};
+    amounts = std::vector<shell::AmountRow>{{"BR-1", "10"}, {"BR-2", "20"}, {"BR-3", "5"}};
+    ASSERT_TRUE(mm().FILENEW());
+  }
+};
+
+} // namespace zeva::shell_test

@@ -1,0 +1,379 @@
+// Multi-mix mode without windows: a set built from three formulas, solved,
+// saved into its set file and formula files and opened again; formulas added
+// and removed and amounts changed without losing edits; the refusals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "common/report_file.h"
+#include "formula/data_file.h"
+#include "formula/formula_object.h"
+#include "formula/set_file.h"
+#include "multi_fixture.h"
+#include "optimizer/glpk_judge.h"
+#include "optimizer/optimizer_state.h"
+#include "optimizer/result_copy.h"
+#include "support/io_fault.h"
+
+namespace fs = std::filesystem;
+using namespace zeva;
+using namespace zeva::shell_test;
+
+namespace {
+
+double value(const std::string& text) {
+  std::string t;
+  for (char c : text)
+    if (c != '*') t += c;
+  return text_to_number(formula::trim(t));
+}
+
+// The shares (percent) a formula takes from the set's current solution.
+std::vector<std::string> shares_of(std::size_t n) {
+  optimizer::GETSFAFROMMBSOL view(n);
+  view.GETADATA();
+  std::vector<std::string> s;
+  for (const auto& r : formula::sb().ACFYMGIR) s.push_back(formula::trim(r[formula::YMACOZUM]));
+  return s;
+}
+
+std::vector<std::string> saved_shares(const formula::Formula& f) {
+  std::vector<std::string> s;
+  for (const auto& r : f.ACFYMGIR) s.push_back(formula::trim(r[formula::YMKCOZUM]));
+  return s;
+}
+
+} // namespace
+
+TEST_F(MultiMixTest, NewSetIsSolvedSavedAndOpenedAgain) {
+  new_set_of_three();
+  ASSERT_EQ(feed_codes_seen.size(), 3u);
+  EXPECT_EQ(feed_codes_seen[1].code, "BR-2");
+  EXPECT_EQ(feed_codes_seen[1].file, "BR2.QXD");
+  ASSERT_TRUE(mm().loaded());
+  EXPECT_TRUE(mm().LYENISET);
+  const auto& rows = formula::mbset().AMBSETDATA;
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[2].KNAME, "BR-3");
+  EXPECT_EQ(rows[2].PAMOUNT, "5");
+  EXPECT_EQ(rows[2].DFPAN, "BR3.QXD");
+  // Every formula's saved shares sum to 100 %, so the saved tons are the amounts.
+  const auto& G = optimizer::state();
+  EXPECT_NEAR(G.NMBKCOZTON, 35.0, 1e-6);
+  EXPECT_FALSE(G.MB_ULTYMGIR.empty());
+  EXPECT_GT(G.NMBKMALIYETI, 0.0);
+
+  ASSERT_EQ(mm().solve_set(), shell::SetSolve::Optimal);
+  EXPECT_EQ(G.NMBCOZSAY, 1);
+  EXPECT_EQ(G.CMBOPTI, "E");
+  EXPECT_NEAR(G.NMBCOZTON, 35.0, 1e-3);
+  EXPECT_TRUE(formula::mbset().LSETDEG);
+  // The set's cost in money: tons x price per kg x 10 (Krş/Kg gives TL).
+  double cost = 0;
+  for (const auto& r : formula::mb().MB_ACYMGIR)
+    cost += value(r[formula::YMACOZUM]) / 100.0 * value(r[formula::YMPRICE]);
+  EXPECT_NEAR(G.NMBMALIYETI, cost * 10.0, 0.05);
+  const std::vector<std::string> first = shares_of(1);
+  const std::vector<std::string> third = shares_of(3);
+
+  // Close: the new set is saved under a name, then its formulas get their shares.
+  script->clear();
+  script->answer({MsgAnswer::Yes, MsgAnswer::Yes});
+  set_name = "etlik seti";
+  ASSERT_TRUE(mm().FILECLOSE());
+  EXPECT_FALSE(mm().loaded());
+  const fs::path set_file = data_folder() / "etlik seti.QEN";
+  ASSERT_TRUE(fs::exists(set_file));
+  EXPECT_EQ(box_texts(), (std::vector<std::string>{"Aktif seti kaydetmek istiyor musunuz?",
+                                                   "Açık set formülleri değişti!\n\nKaydetmek istiyor musunuz?"}));
+  // The set file as another reader sees it.
+  const std::string dump = python(
+      "import dbfread,sys\n"
+      "for r in dbfread.DBF(sys.argv[1], encoding='cp1254'):\n"
+      "  print(r['KNAME'].strip(), r['PAMOUNT'].strip(), r['DFPAN'].strip(), r['DESCRI'].strip())\n",
+      set_file);
+  EXPECT_EQ(dump, "BR-1 10 BR1.QXD Etlik Seti\nBR-2 20 BR2.QXD \nBR-3 5 BR3.QXD \n");
+
+  // Opened again, each formula carries its share of the set's solution as saved solution.
+  ASSERT_TRUE(mm().DOOPENFILE_MB(set_file.string()));
+  EXPECT_EQ(formula::mbset().CMBSETTANIM, "Etlik Seti");
+  const auto& objs = formula::mbset().AFASOBJARR;
+  ASSERT_EQ(objs.size(), 3u);
+  EXPECT_EQ(saved_shares(*objs[0]), first);
+  EXPECT_EQ(saved_shares(*objs[2]), third);
+  // Its saved cost is the cost of that share.
+  double unit = 0;
+  for (const auto& r : objs[0]->ACFYMGIR) unit += value(r[formula::YMKCOZUM]) / 100.0 * value(r[formula::YMPRICE]);
+  EXPECT_NEAR(objs[0]->NFKCMALIYETI, unit, 0.002);
+
+  // The same set, solved again, agrees with GLPK.
+  optimizer::MB_ROPTIMIZER opt(nullptr);
+  ASSERT_EQ(opt.RESULT(), 1);
+  const test::GlpkVerdict g = test::glpsol_solve(opt.problem());
+  ASSERT_TRUE(g.ran) << g.output;
+  EXPECT_EQ(g.status, "OPTIMAL");
+  EXPECT_NEAR(opt.solution().objective, g.objective, 1e-6 * std::max(1.0, std::fabs(g.objective)));
+  EXPECT_NEAR(opt.solution().objective * 10.0, cost * 10.0, 0.05);
+}
+
+TEST_F(MultiMixTest, AmountsAndFormulaListKeepUnsavedEdits) {
+  new_set_of_three();
+  std::vector<std::string> opened;
+  mm().hooks.open_window = [&](const std::string& cls) {
+    opened.push_back(cls);
+    return true;
+  };
+  int formula_windows_closed = 0;
+  mm().hooks.close_formula_windows = [&] { ++formula_windows_closed; };
+
+  // Formula 1 in the formula windows: a price edited there.
+  mm().choose_set_formula(2);
+  EXPECT_EQ(mm().NSETFORMUL, 1u);
+  EXPECT_EQ(formula::sb().SFKOD, "BR-1");
+  EXPECT_EQ(opened.back(), shell::kIngredientWindow);
+  EXPECT_TRUE(mm().LSFMENUACIK);
+  formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     99.000";
+  formula::sb().LFYMDEG = true;
+  formula::sb().LSETFDEG = true;
+  // A set-wide limit and an invalid ingredient.
+  auto& G = optimizer::state();
+  G.MB_ULTYMGIR[0][formula::YMULIMIT] = "      5.000";
+  G.MB_ULTYMSTK[1] = false;
+  const std::string code0 = G.MB_ULTYMGIR[0][formula::YMKOD];
+
+  // New amounts: the edit goes back into the set and is not read again from disk.
+  amounts = std::vector<shell::AmountRow>{{"BR-1", "12"}, {"BR-2", "20"}, {"BR-3", "5"}};
+  ASSERT_TRUE(mm().URETMIKDEG());
+  EXPECT_GE(formula_windows_closed, 1);
+  EXPECT_EQ(mm().NSETFORMUL, 0u);
+  EXPECT_FALSE(mm().LSFMENUACIK);
+  EXPECT_EQ(proposed_seen.size(), 3u);
+  EXPECT_EQ(proposed_seen[0].amount, "10");
+  const auto& set = formula::mbset();
+  EXPECT_EQ(set.AMBSETDATA[0].PAMOUNT, "12");
+  EXPECT_TRUE(mm().LSETLISTDEG);
+  EXPECT_TRUE(set.LSETDEG);
+  EXPECT_EQ(set.AFASOBJARR[0]->ACFYMGIR[0][formula::YMPRICE], "     99.000");
+  EXPECT_TRUE(set.AFASOBJARR[0]->LFDEG);
+  EXPECT_EQ(formula::mb().MB_ACYMGIR[0][formula::YMPRICE], "     99.000");
+  EXPECT_NEAR(G.NMBKCOZTON, 37.0, 1e-6);
+  EXPECT_EQ(G.MB_ULTYMGIR[0][formula::YMKOD], code0);
+  EXPECT_EQ(G.MB_ULTYMGIR[0][formula::YMULIMIT], "      5.000");
+  EXPECT_FALSE(G.MB_ULTYMSTK[1]);
+
+  // One formula taken out: the others keep their amounts and edits.
+  add_remove = shell::AddRemoveChoice{{{"BR-1", "BR1.QXD"}, {"BR-3", "BR3.QXD"}}, false, true};
+  ASSERT_TRUE(mm().FEKLE_CIKAR());
+  ASSERT_EQ(set.AMBSETDATA.size(), 2u);
+  EXPECT_EQ(set.AMBSETDATA[0].PAMOUNT, "12");
+  EXPECT_EQ(set.AMBSETDATA[1].KNAME, "BR-3");
+  EXPECT_EQ(set.AFASOBJARR[0]->ACFYMGIR[0][formula::YMPRICE], "     99.000");
+
+  // Put back: the amount dialog proposes the set's amounts and 1.000 for the new one.
+  add_remove = shell::AddRemoveChoice{{{"BR-1", "BR1.QXD"}, {"BR-3", "BR3.QXD"}, {"BR-2", "BR2.QXD"}}, true, false};
+  amounts = std::vector<shell::AmountRow>{{"BR-1", "12"}, {"BR-3", "5"}, {"BR-2", "20"}};
+  ASSERT_TRUE(mm().FEKLE_CIKAR());
+  ASSERT_EQ(proposed_seen.size(), 3u);
+  EXPECT_EQ(proposed_seen[0].amount, "12");
+  EXPECT_EQ(proposed_seen[2].amount, "1.000");
+  ASSERT_EQ(set.AMBSETDATA.size(), 3u);
+  EXPECT_EQ(set.AMBSETDATA[2].DFPAN, "BR2.QXD");
+
+  // Refusals leave the set as it is.
+  std::string why;
+  EXPECT_FALSE(mm().set_formulas({set.AMBSETDATA[0]}, &why));
+  EXPECT_EQ(why, "En az iki formül gerekir...");
+  add_remove = shell::AddRemoveChoice{{{"BR-1", "BR1.QXD"}}, false, true};
+  script->clear();
+  EXPECT_FALSE(mm().FEKLE_CIKAR());
+  EXPECT_EQ(box_texts(), (std::vector<std::string>{"En az iki formül seçilmesi gerekir..."}));
+  // Every chosen formula is in the set already, as many as it has: nothing changes.
+  add_remove = shell::AddRemoveChoice{{{"BR-1", "BR1.QXD"}, {"BR-3", "BR3.QXD"}, {"BR-2", "BR2.QXD"}}, true, false};
+  EXPECT_FALSE(mm().FEKLE_CIKAR());
+  EXPECT_EQ(set.AMBSETDATA.size(), 3u);
+  // Amounts not edited: nothing changes.
+  amounts_changed = false;
+  EXPECT_FALSE(mm().URETMIKDEG());
+
+  // Close: the changed set rows and the formulas are offered for saving; both refused.
+  script->clear();
+  script->answer({MsgAnswer::No, MsgAnswer::No});
+  ASSERT_TRUE(mm().FILECLOSE());
+  EXPECT_EQ(box_texts(), (std::vector<std::string>{"Aktif seti kaydetmek istiyor musunuz?",
+                                                   "Açık set formülleri değişti!\n\nKaydetmek istiyor musunuz?"}));
+}
+
+TEST_F(MultiMixTest, SwitchingFormulasWritesEachBackToItsOwnPlace) {
+  new_set_of_three();
+  mm().hooks.open_window = [](const std::string&) { return true; };
+  mm().choose_set_formula(2);
+  formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     11.000";
+  formula::sb().LSETFDEG = true;
+  // Another formula chosen: formula 1 goes back to place 1, formula 2 comes in.
+  mm().choose_set_formula(3);
+  const auto& objs = formula::mbset().AFASOBJARR;
+  EXPECT_EQ(objs[0]->ACFYMGIR[0][formula::YMPRICE], "     11.000");
+  EXPECT_EQ(objs[0]->SFKOD, "BR-1");
+  EXPECT_NE(objs[1]->ACFYMGIR[0][formula::YMPRICE], "     11.000");
+  EXPECT_EQ(formula::sb().SFKOD, "BR-2");
+  EXPECT_EQ(mm().NSETFORMUL, 2u);
+  // The same item again does nothing.
+  formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     12.000";
+  mm().choose_set_formula(3);
+  EXPECT_EQ(formula::sb().ACFYMGIR[0][formula::YMPRICE], "     12.000");
+  // Back to all formulas, unedited: nothing is written into the set.
+  formula::sb().LSETFDEG = false;
+  mm().choose_set_formula(1);
+  EXPECT_EQ(mm().NSETFORMUL, 0u);
+  EXPECT_NE(objs[1]->ACFYMGIR[0][formula::YMPRICE], "     12.000");
+  EXPECT_TRUE(formula::sb().ACFYMGIR.empty());
+  EXPECT_FALSE(mm().LSFMENUACIK);
+
+  // After a solve the formula windows show the formula's share of the set's solution.
+  ASSERT_EQ(mm().solve_set(), shell::SetSolve::Optimal);
+  const std::vector<std::string> shares = shares_of(3);
+  mm().choose_set_formula(4);
+  EXPECT_EQ(formula::sb().NCOZUMSAY, 1);
+  EXPECT_EQ(formula::sb().CSBOPTI, "E");
+  std::vector<std::string> shown;
+  for (const auto& r : formula::sb().ACFYMGIR) shown.push_back(formula::trim(r[formula::YMACOZUM]));
+  EXPECT_EQ(shown, shares);
+  EXPECT_EQ(mm().CSFDATAFILE, "BR3.QXD");
+}
+
+TEST_F(MultiMixTest, ASolveWithoutOptimumIsNotSavedAsTheSolution) {
+  new_set_of_three();
+  set_name = "SET";
+  ASSERT_TRUE(mm().FILESAVE());
+  const fs::path file2 = data_folder() / "BR2.QXD";
+  const std::string before = test::read_file(file2);
+  // A set-wide upper limit no mix can keep: total tons of the first ingredient at 0.
+  auto& G = optimizer::state();
+  for (auto& r : G.MB_ULTYMGIR) r[formula::YMFIX] = "      0.000";
+  ASSERT_EQ(mm().solve_set(), shell::SetSolve::NotOptimal);
+  EXPECT_EQ(G.CMBOPTI, "H");
+  // Formula 2 edited in the windows after that solve, then saved with the set.
+  mm().hooks.open_window = [](const std::string&) { return true; };
+  mm().choose_set_formula(3);
+  EXPECT_EQ(formula::sb().CSBOPTI, "H");
+  formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     11.000";
+  formula::sb().LFYMDEG = formula::sb().LSETFDEG = true;
+  script->clear();
+  script->answer(MsgAnswer::Yes);
+  ASSERT_TRUE(mm().FILESAVE());
+  // The price is saved; the saved solution is the one the file had.
+  formula::SFD_MANUPLATION reread(nullptr, "BR2.QXD", "BR-2");
+  ASSERT_EQ(reread.RESULT, 1);
+  EXPECT_EQ(reread.ACFYMGIR[0][formula::YMPRICE], "     11.000");
+  EXPECT_EQ(saved_shares(reread), saved_shares(*formula::mbset().AFASOBJARR[1]));
+  EXPECT_NE(before, test::read_file(file2));
+}
+
+TEST_F(MultiMixTest, AFormulaThatCannotBeWrittenKeepsTheSetOpen) {
+  new_set_of_three();
+  ASSERT_EQ(mm().solve_set(), shell::SetSolve::Optimal);
+  set_name = "SET";
+  {
+    // Set files are written; formula files fail.
+    test::ScopedIoFault fault([](io_testing::Step step, const fs::path& file) {
+      return step == io_testing::Step::Rename && file.extension() == ".QXD" ? EIO : 0;
+    });
+    script->answer({MsgAnswer::Yes, MsgAnswer::Yes});
+    EXPECT_FALSE(mm().FILECLOSE());
+  }
+  EXPECT_TRUE(mm().loaded());
+  EXPECT_TRUE(formula::mbset().LSETDEG);
+  EXPECT_TRUE(formula::mbset().AFASOBJARR[0]->LFDEG);
+  bool reported = false;
+  for (const std::string& t : box_texts()) reported = reported || t.find("kaydedilemedi") != std::string::npos;
+  EXPECT_TRUE(reported);
+  // Once the files can be written, the close goes through.
+  script->clear();
+  script->answer(MsgAnswer::Yes);
+  EXPECT_TRUE(mm().FILECLOSE());
+  EXPECT_FALSE(mm().loaded());
+}
+
+struct OpenCase {
+  const char* name;
+  const char* path;      // below the data folder
+  const char* message;   // the box shown, "" for none
+};
+
+TEST_F(MultiMixTest, OpenRefusesWhatIsNoUsableSetFile) {
+  three_formulas();
+  // A set file of one row.
+  const fs::path one = data_folder() / "BIR.QEN";
+  ASSERT_TRUE(formula::CREATE_MB_DATAFILE(one));
+  {
+    DbfTable t;
+    ASSERT_TRUE(t.open(one, OpenOptions{false, false}));
+    t.go_top();
+    ASSERT_TRUE(t.put_text("KNAME", "BR-1") && t.put_text("PAMOUNT", "5") && t.put_text("DFPAN", "BR1.QXD"));
+    t.close();
+  }
+  const OpenCase cases[] = {
+      {"not a set file", "BR1.QXD", "BR1.QXD dosyası bir ZEVA_Tuvo 1.2 veri dosyası değil..."},
+      {"too short", "QEN", "QEN dosyası bir ZEVA_Tuvo 1.2 veri dosyası değil..."},
+      {"missing", "YOK.QEN", "YOK.QEN dosyası bulunamıyor..."},
+      {"one formula", "BIR.QEN", "Okunan, geçerli formül sayısı yeterli değil!"},
+  };
+  for (const OpenCase& c : cases) {
+    script->clear();
+    EXPECT_FALSE(mm().DOOPENFILE_MB((data_folder() / c.path).string())) << c.name;
+    EXPECT_EQ(box_texts(), (std::vector<std::string>{c.message})) << c.name;
+    EXPECT_FALSE(mm().loaded()) << c.name;
+    EXPECT_FALSE(mm().set_file_open()) << c.name;
+  }
+  EXPECT_FALSE(mm().DOOPENFILE_MB(""));
+
+  // A set file written in lower case opens; opening it again changes nothing.
+  script_prompts();
+  chosen = shell::NewSetChoice{{1, 3}, "İki"};
+  amounts = std::vector<shell::AmountRow>{{"BR-1", "4"}, {"BR-3", "6"}};
+  ASSERT_TRUE(mm().FILENEW());
+  set_name = "iki.qen";  // the typed extension is not doubled
+  ASSERT_TRUE(mm().FILESAVE());
+  EXPECT_EQ(mm().set_file(), data_folder() / "iki.QEN");
+  ASSERT_TRUE(mm().FILECLOSE());
+  fs::rename(data_folder() / "iki.QEN", data_folder() / "iki.qen");
+  ASSERT_TRUE(mm().DOOPENFILE_MB((data_folder() / "iki.qen").string()));
+  formula::mbset().AMBSETDATA[0].PAMOUNT = "99";
+  EXPECT_FALSE(mm().DOOPENFILE_MB((data_folder() / "iki.qen").string()));
+  EXPECT_EQ(formula::mbset().AMBSETDATA[0].PAMOUNT, "99");
+}
+
+TEST_F(MultiMixTest, SaveAsWritesTheSetUnderANewNameInTheDataFolder) {
+  new_set_of_three();
+  set_name = "ILK";
+  ASSERT_TRUE(mm().FILESAVE());
+  std::string status;
+  mm().hooks.status = [&](const std::string& s) { status = s; };
+  const fs::path first = data_folder() / "ILK.QEN";
+  struct Case {
+    std::string chosen;
+    std::string status;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"", "Geçerli dosya adı girilmedi...", false},
+      {first.string(), "Açık dosyayı kendi üzerine farklı kaydetme teşbbüsü...", false},
+      {(data_folder() / "ikinci.se").string(), "Dosya başarıyla kaydedildi...", true},
+  };
+  for (const Case& c : cases) {
+    status.clear();
+    mm().hooks.choose_save_as = [&](const std::string&) { return c.chosen; };
+    EXPECT_EQ(mm().FILESAVEAS(), c.ok) << c.chosen;
+    EXPECT_EQ(status, c.status) << c.chosen;
+  }
+  // The base name is cleaned and upper-cased; the set now lives in the new file.
+  EXPECT_EQ(mm().set_file(), data_folder() / "İKİNCİ_SE.QEN");
+  EXPECT_TRUE(fs::exists(first));
+  // Outside the data folder: refused.
+  const fs::path elsewhere = test::fresh_dir("elsewhere") / "DIS.QEN";
+  mm().hooks.choose_save_as = [&](const std::string&) { return elsewhere.string(); };
+  script->clear();
+  EXPECT_FALSE(mm().FILESAVEAS());
+  EXPECT_FALSE(fs::exists(elsewhere));
+  EXPECT_EQ(box_texts().size(), 1u);
+}

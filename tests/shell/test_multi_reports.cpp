@@ -1,0 +1,171 @@
+// The reports of a solved set, through the shell's report commands: the
+// all-formula report and the detailed and summary report of one formula, for
+// the current solution and for the saved ones, against reviewed golden files in
+// tests/fixtures/reports (ZEVA_UPDATE_GOLDEN=1 rewrites them: review first).
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "common/report_file.h"
+#include "multi_fixture.h"
+#include "optimizer/optimizer_state.h"
+#include "reports/pdf_report.h"
+#include "reports/report_text.h"
+#include "reports/sb_reporter.h"
+#include "support/golden.h"
+
+namespace fs = std::filesystem;
+using namespace zeva;
+using namespace zeva::shell_test;
+
+namespace {
+
+class MultiReportsTest : public MultiMixTest {
+protected:
+  void SetUp() override {
+    MultiMixTest::SetUp();
+    reports::report_context().clock = [] { return reports::ReportClock{"12/12/2026", "10:30:00"}; };
+    reports::report_context().producer_lines = [this] { return producer; };
+    mm().prompts.choose = [this](WindowHandle, const std::string& caption, const std::vector<std::string>& items) {
+      choice_caption = caption;
+      choice_items = items;
+      const unsigned k = choices.empty() ? 0 : choices.front();
+      if (!choices.empty()) choices.pop_front();
+      return k;
+    };
+    mm().prompts.all_formula_data = [this](WindowHandle, shell::AllFormulaReportData& d) {
+      proposed_company = d.company;
+      d.format = format;
+      d.company = "Örnek Yem Fabrikası";
+      d.preparer = "Dr. Ayşe Yılmaz";
+      return true;
+    };
+    mm().prompts.one_formula_data = [this](WindowHandle, reports::RAPORVERI& p) {
+      proposed = p;
+      p.NRTIPI = type;
+      p.NFORMAT = type == 2 ? format : 0;
+      p.CHAZIRX = "Dr. Ayşe Yılmaz";
+      p.CKYADIX = "Etlik Yemi";
+      p.CSKADIX = "Örnek Yem Fabrikası";
+      return true;
+    };
+    mm().hooks.show_report = [this] { ++shown; };
+    mm().hooks.open_pdf = [this](const fs::path& p, std::string*) {
+      viewed = p;
+      return true;
+    };
+  }
+
+  // Runs a report command with these choices; returns the text of the last report.
+  std::string report(bool current, unsigned choice, int report_type = 1, int report_format = 1) {
+    choices = {choice};
+    type = report_type;
+    format = report_format;
+    const int before = shown;
+    const bool ok = current ? mm().RAPORAL() : mm().KRAPORAL();
+    EXPECT_TRUE(ok);
+    if (report_format == 1) {
+      EXPECT_EQ(shown, before + 1) << "the report is shown in a pad";
+      return test::read_file(last_report().CLASTREPFILE);
+    }
+    return test::read_file(folder_set().DATAROOT / "PDF_Out" / "pdfteks1.txt");
+  }
+
+  std::vector<std::string> producer{
+      reports::left("İşletme kodu: Temel", 35) + " " + std::string(35, ' '),
+      reports::left("İşletmeci: Örnek Yem Fabrikası", 35) + " " + std::string(35, ' '),
+      reports::left("Adres-1: Sanayi Cad. 12", 35) + " " + std::string(35, ' '),
+      reports::left("Tel: 0312 000 00 00", 35) + " " + std::string(35, ' '),
+  };
+  std::deque<unsigned> choices;
+  std::string choice_caption;
+  std::vector<std::string> choice_items;
+  std::string proposed_company;
+  reports::RAPORVERI proposed;
+  int type = 1, format = 1, shown = 0;
+  fs::path viewed;
+};
+
+} // namespace
+
+TEST_F(MultiReportsTest, CurrentAndSavedReportsOfASolvedSet) {
+  new_set_of_three();
+  // Before a solve only the saved solutions can be reported.
+  script->clear();
+  EXPECT_FALSE(mm().RAPORAL());
+  EXPECT_EQ(box_texts(), (std::vector<std::string>{"Henüz çoklu çözüm yapılmadı..."}));
+  // The silo holds 4 t of soybean meal for the whole set: the solution differs from the saved ones.
+  for (auto& r : optimizer::state().MB_ULTYMGIR)
+    if (formula::trim(r[formula::YMKOD]) == "12") r[formula::YMULIMIT] = "      4.000";
+  ASSERT_EQ(mm().solve_set(), shell::SetSolve::Optimal);
+
+  // The unsaved set's all-formula report is "Adsız.TXT" in the data folder.
+  const std::string all_current = report(true, 1);
+  EXPECT_EQ(choice_caption, "Rapor Seçimi");
+  EXPECT_EQ(choice_items, (std::vector<std::string>{"Tüm Formüller", "BR-1", "BR-2", "BR-3"}));
+  EXPECT_EQ(last_report().CLASTREPFILE, (data_folder() / "Adsız.TXT").string());
+  test::expect_golden("reports/set_all_current.txt", all_current);
+
+  set_name = "ETLIK";
+  script->answer(MsgAnswer::No);  // the formulas are not written
+  ASSERT_TRUE(mm().FILESAVE());
+  ASSERT_TRUE(mm().set_file_open());
+
+  test::expect_golden("reports/set_formula2_detailed.txt", report(true, 3, 1));
+  EXPECT_EQ(last_report().CLASTREPFILE, (data_folder() / "BR2.TXT").string());
+  // The report-data dialog proposes the formula's own parameters and the set's units.
+  EXPECT_EQ(proposed.CMCAPAX, "1000.00");
+  EXPECT_EQ(proposed.CPBIRIX, "Krş");
+  EXPECT_EQ(proposed.CABIRIX, "Kg");
+  EXPECT_EQ(proposed.NRTIPI, 1);
+  test::expect_golden("reports/set_formula3_summary.txt", report(true, 4, 2));
+  EXPECT_EQ(last_report().CLASTREPFILE, (data_folder() / "BR3.TXT").string());
+
+  test::expect_golden("reports/set_all_saved.txt", report(false, 1));
+  EXPECT_EQ(last_report().CLASTREPFILE, (data_folder() / "ETLIK.TXT").string());
+  test::expect_golden("reports/set_formula1_detailed_saved.txt", report(false, 2, 1));
+  test::expect_golden("reports/set_formula2_summary_saved.txt", report(false, 3, 2));
+
+  // The summary as PDF: its text, then a PDF that qpdf accepts, opened in the viewer.
+  const std::string pdf_text = report(true, 2, 2, 2);
+  test::expect_golden("reports/set_formula1_summary_pdf.txt", pdf_text);
+  ASSERT_EQ(viewed, folder_set().DATAROOT / "PDF_Out" / "ZEVA_Tuvo_Cozum_Sonuclari.pdf");
+  std::string out;
+  EXPECT_EQ(test::run_capture({"qpdf", "--check", viewed.string()}, &out), 0) << out;
+
+  // Every line holds exactly 100 characters.
+  for (const std::string& text : {all_current, pdf_text}) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+      const std::size_t end = text.find('\n', start);
+      EXPECT_EQ(reports::chars(text.substr(start, end - start)), 100u);
+      start = end == std::string::npos ? text.size() : end + 1;
+    }
+  }
+
+  // A cancelled choice or report-data dialog writes nothing.
+  const std::string last = last_report().CLASTREPFILE;
+  choices = {0};
+  EXPECT_FALSE(mm().KRAPORAL());
+  mm().prompts.all_formula_data = [](WindowHandle, shell::AllFormulaReportData&) { return false; };
+  choices = {1};
+  EXPECT_FALSE(mm().KRAPORAL());
+  EXPECT_EQ(last_report().CLASTREPFILE, last);
+}
+
+TEST_F(MultiReportsTest, AFormulaWithoutSavedSolutionIsReportedAsSuch) {
+  new_set_of_three();
+  // Formula 2 rebuilt from the formula windows without its saved solution.
+  mm().hooks.open_window = [](const std::string&) { return true; };
+  mm().choose_set_formula(3);
+  for (auto& r : formula::sb().ACFYMGIR) r[formula::YMKCOZUM] = formula::blank11();
+  formula::sb().LSETFDEG = true;
+  mm().choose_set_formula(1);
+  producer.clear();
+  const std::string text = report(false, 3, 1);
+  EXPECT_NE(text.find("§ ÇÖZÜM DURUMU: Kayıtlı çözüm yok."), std::string::npos) << text;
+  EXPECT_EQ(text.find("§ MEVCUT ÇÖZÜM:"), std::string::npos) << text;
+  // Without producer lines the file block names the set and the formula.
+  EXPECT_NE(text.find("§ DOSYA: Coklu Karma Set Dosyası: Adsız.QEN"), std::string::npos) << text;
+  EXPECT_NE(text.find("§ KARMA YEM ADI/KODU: Etlik Yemi (BR-2)"), std::string::npos) << text;
+}
