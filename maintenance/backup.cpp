@@ -67,4 +67,19 @@ bool backup_farm(const std::string& folder_text, WindowHandle owner, const Notic
   return ok;
 }
 
+bool VTYEDEKLE(WindowHandle owner) {
+  const fs::path target = default_backup_folder();
+  std::error_code ec;
+  if (is_single_name(folder_set().FARMCODE)) fs::create_directories(target, ec);
+  bool all = true;
+  for (const char* name : {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTypeTable}) {
+    if (is_single_name(folder_set().FARMCODE) && copy_table(folder_set().FARMFOLDER / name, target / name)) continue;
+    INFOBOX(owner, "Uyarı...",
+            std::string(name) == kNutrientTable ? "Veritabanı yedekleme başarısız..."
+                                                : "Veritabanı yedekleme işlemi başarısız...");
+    all = false;
+  }
+  return all;
+}
+
 } // namespace zeva::maint

@@ -1,0 +1,212 @@
+#include "maintenance/animal_types.h"
+
+#include <algorithm>
+
+#include "common/folder_set.h"
+#include "common/messages.h"
+#include "common/turkish_text.h"
+#include "maintenance/table_set.h"
+#include "platform/folders.h"
+#include "shared_tables/openers.h"
+
+namespace zeva::maint {
+
+namespace fs = std::filesystem;
+
+const char* const kTypeLimitText =
+    "En çok 50 hayvan türü tanımlanabilir: her türün Hayvan Türü BM Özellikleri tablosunda bir alanı vardır!";
+
+namespace {
+
+bool blank(const std::string& s) { return trim(s).empty(); }
+
+bool file_exists(const fs::path& file) {
+  std::error_code ec;
+  return fs::exists(find_existing_path(file), ec);
+}
+
+// A new table with one blank record, code 1, put in place only when complete.
+bool create_with_first_row(const fs::path& file, const TableStructure& layout) {
+  return replace_table_file(file, TableStart::Empty, layout,
+                            [](DbfTable& t) { return t.append() && t.put_number("KOD", 1); });
+}
+
+} // namespace
+
+// ---- flag shifting -------------------------------------------------------------------------------
+
+void shift_flags_for_insert(std::vector<FlagRow>& flags, std::size_t position, std::size_t count) {
+  if (position < 1 || position > count || count >= std::size_t(kMaxAnimalTypes)) return;
+  for (FlagRow& r : flags) {
+    auto& f = r.flags;
+    std::copy_backward(f.begin() + long(position - 1), f.begin() + long(count), f.begin() + long(count + 1));
+    f[position - 1] = false;
+  }
+}
+
+void shift_flags_for_delete(std::vector<FlagRow>& flags, std::size_t position, std::size_t count) {
+  if (position < 1 || position > count || count > std::size_t(kMaxAnimalTypes)) return;
+  for (FlagRow& r : flags) {
+    auto& f = r.flags;
+    std::copy(f.begin() + long(position), f.begin() + long(count), f.begin() + long(position - 1));
+    f[count - 1] = false;
+  }
+}
+
+// ---- the codes editor ------------------------------------------------------------------------------
+
+bool AnimalTypeList::load() {
+  folder_ = folder_set().FARMFOLDER;
+  const fs::path file = folder_ / kAnimalTypeTable;
+  if (!file_exists(file) && !create_with_first_row(file, animal_type_structure())) {
+    MESS2("Hayvan türü kod veritabanı oluşturulamadı...");
+    return false;
+  }
+  if (!read_farm_table(file, [this](DbfTable& t, std::string* e) { return read_animal_type_rows(t, &rows_, e); }))
+    return false;
+  flags_.clear();
+  flags_loaded_ = changed_ = shifted_ = blank_rows_ = false;
+  return true;
+}
+
+void AnimalTypeList::assign(fs::path folder, std::vector<AnimalTypeRow> rows) {
+  folder_ = std::move(folder);
+  rows_ = std::move(rows);
+  flags_.clear();
+  flags_loaded_ = changed_ = shifted_ = blank_rows_ = false;
+}
+
+// The flag rows are read the first time a type comes or goes, and kept.
+bool AnimalTypeList::load_flags() {
+  if (flags_loaded_) return true;
+  flags_loaded_ = read_farm_table(folder_ / kFlagTable,
+                             [this](DbfTable& t, std::string* e) { return read_flag_rows(t, &flags_, e); });
+  return flags_loaded_;
+}
+
+void AnimalTypeList::renumber(std::size_t from) {
+  for (std::size_t i = from; i < rows_.size(); ++i) rows_[i].KOD = int(i + 1);
+}
+
+AnimalTypeList::Appended AnimalTypeList::append() {
+  Appended a;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    if (blank(rows_[i].HTNAME)) {
+      a.place = i;
+      return a;
+    }
+  }
+  // A type at place n owns flag field "n": there is none after "50".
+  if (rows_.size() >= std::size_t(kMaxAnimalTypes)) {
+    a.fault = Fault::Limit;
+    return a;
+  }
+  rows_.push_back({int(rows_.size() + 1), {}});
+  a.place = rows_.size() - 1;
+  a.added = true;
+  changed_ = true;
+  return a;
+}
+
+AnimalTypeList::Fault AnimalTypeList::insert_blank(std::size_t at) {
+  if (at >= rows_.size()) return Fault::NoRow;
+  if (rows_.size() >= std::size_t(kMaxAnimalTypes)) return Fault::Limit;
+  if (!load_flags()) return Fault::FlagsFailed;
+  shift_flags_for_insert(flags_, at + 1, rows_.size());
+  rows_.insert(rows_.begin() + long(at), AnimalTypeRow{});
+  renumber(at);
+  shifted_ = blank_rows_ = true;
+  return Fault::None;
+}
+
+AnimalTypeList::Fault AnimalTypeList::remove(std::size_t at) {
+  if (at >= rows_.size()) return Fault::NoRow;
+  if (!load_flags()) return Fault::FlagsFailed;
+  shift_flags_for_delete(flags_, at + 1, rows_.size());
+  rows_.erase(rows_.begin() + long(at));
+  renumber(at);
+  shifted_ = changed_ = true;
+  return Fault::None;
+}
+
+void AnimalTypeList::rename(std::size_t at, const std::string& name) {
+  if (at >= rows_.size() || rows_[at].HTNAME == trim_right(name)) return;
+  rows_[at].HTNAME = trim_right(name);
+  changed_ = true;
+}
+
+void AnimalTypeList::drop_blank_rows() {
+  // Taking back an insertion that was never filled is no change.
+  const bool changed = changed_;
+  for (std::size_t i = 0; i < rows_.size();) {
+    if (!blank(rows_[i].HTNAME) || remove(i) != Fault::None) ++i;
+  }
+  blank_rows_ = false;
+  changed_ = changed;
+}
+
+bool AnimalTypeList::save(std::string* error) {
+  auto fail = [&](const std::string& why) {
+    *error = "Hayvan türü kod tanımları kaydedilemedi!\r\n\r\n" + why +
+             "\r\n\r\nHiçbir değişiklik kaydedilmedi; işletmenin veritabanı dosyaları önceki halleriyle duruyor.";
+    return false;
+  };
+  TableSet set;
+  std::string why;
+  DbfTable* types = set.hold(folder_ / kAnimalTypeTable, &why);
+  if (!types) return fail(why);
+  if (!set.build(folder_ / kAnimalTypeTable, types->structure(),
+                 [&](DbfTable& t, std::string* w) { return write_animal_type_rows(t, rows_, w); }, &why))
+    return fail(why);
+  if (shifted_) {
+    DbfTable* flags = set.hold(folder_ / kFlagTable, &why);
+    if (!flags) return fail(why);
+    if (!set.build(folder_ / kFlagTable, flags->structure(),
+                   [&](DbfTable& t, std::string* w) { return write_flag_rows(t, flags_, w); }, &why))
+      return fail(why);
+  }
+  if (!set.commit(&why)) return fail(why);
+  changed_ = shifted_ = false;
+  return true;
+}
+
+// ---- the flags editor ------------------------------------------------------------------------------
+
+bool load_flag_editor(FlagEditorData* data) {
+  data->folder = folder_set().FARMFOLDER;
+  std::vector<AnimalTypeRow> types;
+  if (!read_farm_table(data->folder / kAnimalTypeTable,
+                  [&](DbfTable& t, std::string* e) { return read_animal_type_rows(t, &types, e); }))
+    return false;
+  data->type_names.clear();
+  for (const AnimalTypeRow& t : types) data->type_names.push_back(t.HTNAME);
+  const fs::path file = data->folder / kFlagTable;
+  if (!file_exists(file) && !create_with_first_row(file, flag_structure(12))) {
+    MESS2("Hayvan türü BM özellik veritabanı oluşturulamadı...");
+    return false;
+  }
+  if (!read_farm_table(file, [&](DbfTable& t, std::string* e) { return read_flag_rows(t, &data->rows, e); }))
+    return false;
+  if (!data->rows.empty()) return true;
+  std::vector<NutrientRow> nutrients;
+  if (!read_farm_table(data->folder / kNutrientTable,
+                  [&](DbfTable& t, std::string* e) { return read_nutrient_rows(t, &nutrients, e); }))
+    return false;
+  for (const NutrientRow& n : nutrients) data->rows.push_back({n.KOD, n.NAME, n.ABRRE, {}});
+  return true;
+}
+
+bool save_flag_rows(const fs::path& folder, const std::vector<FlagRow>& rows, std::string* error) {
+  TableSet set;
+  std::string why;
+  DbfTable* live = set.hold(folder / kFlagTable, &why);
+  if (live && set.build(folder / kFlagTable, live->structure(),
+                        [&](DbfTable& t, std::string* w) { return write_flag_rows(t, rows, w); }, &why) &&
+      set.commit(&why))
+    return true;
+  *error = "Hayvan türü BM özellikleri kaydedilemedi!\r\n\r\n" + why +
+           "\r\n\r\nHiçbir değişiklik kaydedilmedi; işletmenin veritabanı dosyaları önceki halleriyle duruyor.";
+  return false;
+}
+
+} // namespace zeva::maint

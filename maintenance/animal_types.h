@@ -1,0 +1,95 @@
+#pragma once
+// The animal types of the open farm (ZVAHATUKOD.DBF) as the codes editor
+// keeps them, and the nutrient-by-animal-type flags (ZVAHTBMSPEC.DBF) as the
+// flags editor keeps them. A type's code, its place in the list and its flag
+// field coincide, so inserting or removing a type shifts the flag fields of
+// every flag record, and there are at most 50 types.
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "maintenance/reference_rows.h"
+
+namespace zeva::maint {
+
+// The flag fields of places position..count move one place up and field
+// `position` becomes false: a type inserted at `position` (1-based) into a
+// list of `count` types. Needs count < 50.
+void shift_flags_for_insert(std::vector<FlagRow>& flags, std::size_t position, std::size_t count);
+// The flag fields of places position + 1..count move one place down over the
+// removed type's, and field `count` becomes false.
+void shift_flags_for_delete(std::vector<FlagRow>& flags, std::size_t position, std::size_t count);
+
+extern const char* const kTypeLimitText;  // the box when a 51st type is asked for
+
+class AnimalTypeList {
+public:
+  // Loads the type table of the open farm, creating it with one blank row
+  // when missing. The openers and creators show their own boxes.
+  bool load();
+  void assign(std::filesystem::path folder, std::vector<AnimalTypeRow> rows);
+
+  const std::vector<AnimalTypeRow>& rows() const { return rows_; }
+  const std::vector<FlagRow>& flags() const { return flags_; }
+  bool changed() const { return changed_; }        // HTKCHANGE
+  bool flags_shifted() const { return shifted_; }  // the flag rows wait to be written
+  bool has_blank_rows() const { return blank_rows_; }
+
+  enum class Fault {
+    None,
+    NoRow,        // empty list, or no such row
+    Limit,        // 50 types already
+    FlagsFailed,  // the flag table could not be read (its opener has said why)
+  };
+  struct Appended {
+    Fault fault = Fault::None;
+    std::size_t place = 0;  // the row to fill (0-based)
+    bool added = false;
+  };
+  // The first row without a name, or a new row at the end.
+  Appended append();
+  Fault insert_blank(std::size_t at);
+  Fault remove(std::size_t at);
+  void rename(std::size_t at, const std::string& name);
+  // Removes the blank rows, shifting the flags back for each.
+  void drop_blank_rows();
+
+  // Writes the type table and, when the flags were shifted, the flag table,
+  // as one set. False with *error when anything failed: nothing is written and
+  // the list stays changed.
+  bool save(std::string* error);
+
+private:
+  bool load_flags();
+  void renumber(std::size_t from);
+
+  std::filesystem::path folder_;
+  std::vector<AnimalTypeRow> rows_;
+  std::vector<FlagRow> flags_;
+  bool flags_loaded_ = false;
+  bool changed_ = false;
+  bool shifted_ = false;
+  bool blank_rows_ = false;
+};
+
+// ---- the flags editor ----------------------------------------------------------------
+
+// What the flags editor shows: the animal-type names and the flag rows. A
+// missing flag table is created with one row; an existing one without records
+// shows one row per nutrient definition, all flags clear (nothing is written
+// until a save). The openers show their own boxes; false when the window
+// cannot open.
+struct FlagEditorData {
+  std::vector<std::string> type_names;
+  std::vector<FlagRow> rows;
+  std::filesystem::path folder;
+};
+bool load_flag_editor(FlagEditorData* data);
+
+// Writes the flag rows over the flag table of `folder`, whole. False with
+// *error when the table is missing, held by another program or cannot be
+// written; it is then as it was.
+bool save_flag_rows(const std::filesystem::path& folder, const std::vector<FlagRow>& rows, std::string* error);
+
+} // namespace zeva::maint

@@ -1,0 +1,300 @@
+#include "maintenance/nutrient_definitions.h"
+
+#include <algorithm>
+
+#include "common/file_functions.h"
+#include "common/folder_set.h"
+#include "common/messages.h"
+#include "common/text_numbers.h"
+#include "common/turkish_text.h"
+#include "maintenance/conversion.h"
+#include "maintenance/table_set.h"
+#include "maintenance/text_functions.h"
+#include "platform/cp1254.h"
+#include "platform/folders.h"
+#include "shared_tables/openers.h"
+
+namespace zeva::maint {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kFixedFields[] = {"KOD", "YM_ADI", "FIATI", "STOKDA", "GRUBU"};
+
+std::string upper_ascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+  return s;
+}
+
+bool blank(const std::string& s) { return trim(s).empty(); }
+
+// The first `n` characters of a UTF-8 text.
+std::string first_characters(std::string_view text, std::size_t n) {
+  std::size_t i = 0;
+  for (std::size_t count = 0; i < text.size() && count < n; ++count) next_utf8(text, i);
+  return std::string(text.substr(0, i));
+}
+
+// Reads a farm table, creating it empty first when missing.
+bool load_table(const fs::path& file, const TableStructure& layout, const char* create_failed,
+                const std::function<bool(DbfTable&, std::string*)>& read) {
+  std::error_code ec;
+  if (!fs::exists(find_existing_path(file), ec) && !DbfTable::create(file, layout)) {
+    MESS2(create_failed);
+    return false;
+  }
+  return read_farm_table(file, read);
+}
+
+} // namespace
+
+// ---- abbreviations ------------------------------------------------------------------------------
+
+std::string normalise_abbreviation(std::string_view typed) {
+  const std::string cut = first_characters(trim(typed), kAbbreviationLength);
+  return TRENUPPER(TRENDIRECT2(CHRCONTAMPLE(cut)));
+}
+
+bool valid_abbreviation(std::string_view name) {
+  if (name.empty() || name.size() > kAbbreviationLength || !(name[0] >= 'A' && name[0] <= 'Z')) return false;
+  return std::all_of(name.begin(), name.end(),
+                      [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; });
+}
+
+AbbreviationFault check_new_abbreviation(std::string_view abbreviation, const std::vector<NutrientRow>& rows) {
+  const std::string a = trim(abbreviation);
+  if (!valid_abbreviation(a)) return AbbreviationFault::NotFieldName;
+  for (const char* f : kFixedFields)
+    if (a == f) return AbbreviationFault::FixedField;
+  // Field names are stored in upper case: "Ca" already names the field "CA".
+  for (const NutrientRow& r : rows)
+    if (upper_ascii(trim(r.ABRRE)) == a) return AbbreviationFault::Taken;
+  return AbbreviationFault::None;
+}
+
+std::string abbreviation_fault_text(AbbreviationFault fault) {
+  switch (fault) {
+  case AbbreviationFault::None: return {};
+  case AbbreviationFault::NotFieldName:
+    return "Kısaltma bir harfle başlamalı, en çok 10 karakter olmalı ve yalnızca harf, rakam ve \"_\" "
+           "içermelidir!";
+  case AbbreviationFault::FixedField:
+    return "Girilen kısaltma Referans Matrisin sabit alanlarından birinin adı (KOD, YM_ADI, FIATI, STOKDA, "
+           "GRUBU)!\r\n\r\nBaşka bir kısaltma giriniz...";
+  case AbbreviationFault::Taken: return "Girilen besin maddesi Referans Matriste mevcut!";
+  }
+  return {};
+}
+
+std::optional<int> decimals_from_text(std::string_view text) {
+  const std::string s = trim(SDAYA(text, 0));
+  if (s.empty() || s.size() > 3 || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  const int n = std::stoi(s);
+  if (n > 9) return std::nullopt;
+  return n;
+}
+
+// ---- loading -------------------------------------------------------------------------------------
+
+bool NutrientList::load() {
+  folder_ = folder_set().FARMFOLDER;
+  flags_failed_ = false;
+  if (!load_table(folder_ / kNutrientTable, nutrient_structure(15),
+                  "Besin maddesi tanımları veritabanı oluşturulamadı...",
+                  [this](DbfTable& t, std::string* e) { return read_nutrient_rows(t, &rows_, e); }))
+    return false;
+  if (!load_table(folder_ / kFlagTable, flag_structure(15), "Hayvan türü BM kodları dosyası oluşturulamadı...",
+                  [this](DbfTable& t, std::string* e) { return read_flag_rows(t, &flags_, e); })) {
+    flags_failed_ = true;
+    return false;
+  }
+  // Flag row n belongs to nutrient row n: missing ones start without flags,
+  // surplus ones would be dropped by the save anyway.
+  flags_.resize(rows_.size());
+  rows_changed_ = structure_changed_ = blank_rows_ = false;
+  chosen_.reset();
+  return true;
+}
+
+void NutrientList::assign(fs::path folder, std::vector<NutrientRow> rows, std::vector<FlagRow> flags) {
+  folder_ = std::move(folder);
+  rows_ = std::move(rows);
+  flags_ = std::move(flags);
+  flags_.resize(rows_.size());
+  rows_changed_ = structure_changed_ = blank_rows_ = false;
+  chosen_.reset();
+}
+
+// ---- row operations ------------------------------------------------------------------------------
+
+void NutrientList::renumber(std::size_t from) {
+  for (std::size_t i = from; i < rows_.size(); ++i) rows_[i].KOD = flags_[i].KOD = int(i + 1);
+}
+
+std::size_t NutrientList::append() {
+  blank_rows_ = true;
+  for (std::size_t i = 0; i < rows_.size(); ++i)
+    if (blank(rows_[i].ABRRE)) return i;
+  rows_.emplace_back();
+  flags_.emplace_back();
+  renumber(rows_.size() - 1);
+  return rows_.size() - 1;
+}
+
+RowFault NutrientList::insert_blank(std::size_t at) {
+  if (at >= rows_.size()) return RowFault::NoRow;
+  if (reserved_nutrient(rows_[at].ABRRE)) return RowFault::Reserved;
+  rows_.insert(rows_.begin() + long(at), NutrientRow{});
+  flags_.insert(flags_.begin() + long(at), FlagRow{});
+  renumber(at);
+  if (chosen_ && *chosen_ >= at) ++*chosen_;
+  blank_rows_ = true;
+  return RowFault::None;
+}
+
+RowFault NutrientList::can_delete(std::size_t at) const {
+  if (at >= rows_.size()) return RowFault::NoRow;
+  if (reserved_nutrient(rows_[at].ABRRE)) return RowFault::Reserved;
+  return RowFault::None;
+}
+
+bool NutrientList::has_abbreviation(std::size_t at) const { return at < rows_.size() && !blank(rows_[at].ABRRE); }
+
+RowFault NutrientList::remove(std::size_t at) {
+  if (RowFault f = can_delete(at); f != RowFault::None) return f;
+  if (has_abbreviation(at)) rows_changed_ = structure_changed_ = true;
+  rows_.erase(rows_.begin() + long(at));
+  flags_.erase(flags_.begin() + long(at));
+  renumber(at);
+  if (chosen_ && *chosen_ == at) chosen_.reset();
+  else if (chosen_ && *chosen_ > at) --*chosen_;
+  return RowFault::None;
+}
+
+RowFault NutrientList::choose(std::size_t at) {
+  if (at >= rows_.size()) return RowFault::NoRow;
+  if (reserved_nutrient(rows_[at].ABRRE)) return RowFault::Reserved;
+  chosen_ = at;
+  return RowFault::None;
+}
+
+MoveResult NutrientList::move_chosen(std::size_t target) {
+  MoveResult r;
+  if (!chosen_ || target >= rows_.size()) {
+    r.fault = RowFault::NoRow;
+    return r;
+  }
+  // Nothing is put in front of the reserved rows.
+  if (reserved_nutrient(rows_[target].ABRRE)) {
+    r.fault = RowFault::Reserved;
+    return r;
+  }
+  const std::size_t from = *chosen_;
+  chosen_.reset();
+  if (from == target) {
+    r.place = target;
+    return r;
+  }
+  const std::size_t to = from < target ? target - 1 : target;
+  NutrientRow row = std::move(rows_[from]);
+  FlagRow flags = std::move(flags_[from]);
+  rows_.erase(rows_.begin() + long(from));
+  flags_.erase(flags_.begin() + long(from));
+  rows_.insert(rows_.begin() + long(to), std::move(row));
+  flags_.insert(flags_.begin() + long(to), std::move(flags));
+  renumber(std::min(from, to));
+  rows_changed_ = structure_changed_ = true;
+  r.moved = true;
+  r.place = to;
+  return r;
+}
+
+AbbreviationFault NutrientList::apply(std::size_t at, const DefinitionAnswer& a) {
+  if (at >= rows_.size()) return AbbreviationFault::None;
+  NutrientRow& row = rows_[at];
+  // An abbreviation once stored names a matrix column: it goes only with its row.
+  if (a.LADEG && blank(row.ABRRE)) {
+    if (AbbreviationFault f = check_new_abbreviation(a.SKISALTMA, rows_); f != AbbreviationFault::None) return f;
+    row.ABRRE = trim(a.SKISALTMA);
+    rows_changed_ = structure_changed_ = true;
+  }
+  if (a.LBDEG) {
+    row.NAME = trim(a.SBMADI);
+    row.UNIT = trim(a.SBRIM);
+    row.DECIM = decimals_from_text(a.SDESIM).value_or(row.DECIM);
+    rows_changed_ = true;
+  }
+  return AbbreviationFault::None;
+}
+
+void NutrientList::drop_blank_rows() {
+  std::size_t first = rows_.size();
+  for (std::size_t i = rows_.size(); i-- > 0;) {
+    if (!blank(rows_[i].ABRRE)) continue;
+    rows_.erase(rows_.begin() + long(i));
+    flags_.erase(flags_.begin() + long(i));
+    first = i;
+  }
+  renumber(first);
+  chosen_.reset();
+  blank_rows_ = false;
+}
+
+// ---- saving --------------------------------------------------------------------------------------
+
+bool rebuild_matrix(TableSet& set, const fs::path& folder, const std::vector<NutrientRow>& rows, std::string* error) {
+  std::string why;
+  DbfTable* live = set.hold(folder / kMatrixTable, &why);
+  if (!live) {
+    *error = "Mevcut RM dosyası açılamıyor\r\n\r\n" + why;
+    return false;
+  }
+  std::vector<std::string> abbreviations;
+  for (const NutrientRow& r : rows) abbreviations.push_back(r.ABRRE);
+  const TableStructure layout = matrix_structure(abbreviations, RepeatedAbbreviation::Drop);
+  // Values are carried over as stored: ciphered ones stay ciphered.
+  bool appended = true;
+  if (set.build(folder / kMatrixTable, layout,
+                [&](DbfTable& t, std::string*) { return appended = append_matrix_by_name(t, *live); }, &why))
+    return true;
+  *error = (appended ? "Yeni RM dosyası oluşturulamıyor." : "Yeni RM dosyasına veriler eklenemiyor") +
+           std::string("\r\n\r\n") + why;
+  return false;
+}
+
+SaveResult NutrientList::save(std::string* error) {
+  if (!changed()) return SaveResult::Unchanged;
+  if (blank_rows_) drop_blank_rows();
+  // Flag row n carries the number, name and abbreviation of nutrient row n.
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    flags_[i].KOD = rows_[i].KOD;
+    flags_[i].BMNAME = rows_[i].NAME;
+    flags_[i].ABRRE = rows_[i].ABRRE;
+  }
+  const bool rebuild = structure_changed_;
+  auto fail = [&](const std::string& what) {
+    *error = what + "\r\n\r\nHiçbir değişiklik kaydedilmedi; işletmenin veritabanı dosyaları önceki halleriyle duruyor.";
+    return SaveResult::Failed;
+  };
+  TableSet set;
+  std::string why;
+  DbfTable* nutrients = set.hold(folder_ / kNutrientTable, &why);
+  if (!nutrients) return fail("Besin maddesi tanımları kaydedilemedi!\r\n\r\n" + why);
+  DbfTable* flags = set.hold(folder_ / kFlagTable, &why);
+  if (!flags) return fail("Hayvan türü BM özellikleri kaydedilemedi!\r\n\r\n" + why);
+  if (!set.build(folder_ / kNutrientTable, nutrients->structure(),
+                 [&](DbfTable& t, std::string* w) { return write_nutrient_rows(t, rows_, w); }, &why))
+    return fail("Besin maddesi tanımları kaydedilemedi!\r\n\r\n" + why);
+  if (!set.build(folder_ / kFlagTable, flags->structure(),
+                 [&](DbfTable& t, std::string* w) { return write_flag_rows(t, flags_, w); }, &why))
+    return fail("Hayvan türü BM özellikleri kaydedilemedi!\r\n\r\n" + why);
+  if (rebuild && !rebuild_matrix(set, folder_, rows_, &why)) return fail(why);
+  if (!set.commit(&why)) return fail("Değişen veritabanı dosyaları yerine konulamadı!\r\n\r\n" + why);
+  rows_changed_ = structure_changed_ = false;
+  return rebuild ? SaveResult::Rebuilt : SaveResult::Saved;
+}
+
+} // namespace zeva::maint

@@ -1,0 +1,62 @@
+#pragma once
+// The rows of the nutrient, flag and animal-type tables as the editors hold
+// them, and the reading and writing of those tables. Texts are kept as stored
+// without their trailing blanks (readers trim them further where they compare).
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/table/dbf_table.h"
+#include "shared_tables/reference_tables.h"
+
+namespace zeva::maint {
+
+struct NutrientRow {
+  int KOD = 0;
+  std::string NAME;
+  std::string ABRRE;
+  std::string UNIT;
+  int DECIM = 0;
+  bool operator==(const NutrientRow&) const = default;
+};
+
+// One record of the flag table: the nutrient's number, name and abbreviation
+// and whether it applies to animal type n (flags[n - 1]).
+struct FlagRow {
+  int KOD = 0;
+  std::string BMNAME;
+  std::string ABRRE;
+  std::array<bool, kMaxAnimalTypes> flags{};
+  bool operator==(const FlagRow&) const = default;
+};
+
+struct AnimalTypeRow {
+  int KOD = 0;
+  std::string HTNAME;
+  bool operator==(const AnimalTypeRow&) const = default;
+};
+
+// The trimmed abbreviation is "AGIRLIK" or "KM": rows that stay where they are.
+bool reserved_nutrient(const std::string& abbreviation);
+
+// Reading a table from its first record (deleted records skipped). False with
+// *error when the table lacks a field the rows need.
+bool read_nutrient_rows(DbfTable& t, std::vector<NutrientRow>* rows, std::string* error);
+bool read_flag_rows(DbfTable& t, std::vector<FlagRow>* rows, std::string* error);
+bool read_animal_type_rows(DbfTable& t, std::vector<AnimalTypeRow>* rows, std::string* error);
+
+// Opens a farm table as the openers do (a missing file or a failed open is
+// reported in their boxes) and hands it to `read`; a table `read` refuses is
+// reported as a failed open. The table is closed again.
+bool read_farm_table(const std::filesystem::path& file,
+                     const std::function<bool(DbfTable&, std::string* error)>& read);
+
+// Appending the rows to an empty table of the layout; flags the table has no
+// field for are not written. False with *why when a value does not fit.
+bool write_nutrient_rows(DbfTable& t, const std::vector<NutrientRow>& rows, std::string* why);
+bool write_flag_rows(DbfTable& t, const std::vector<FlagRow>& rows, std::string* why);
+bool write_animal_type_rows(DbfTable& t, const std::vector<AnimalTypeRow>& rows, std::string* why);
+
+} // namespace zeva::maint

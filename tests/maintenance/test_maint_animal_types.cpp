@@ -1,0 +1,225 @@
+// Animal types and their flags: the shift of the flag fields when a type comes
+// or goes, the 50-type limit, the save of the type and flag tables as one set,
+// and what the formulation program's new data file takes from them.
+#include <gtest/gtest.h>
+
+#include "formula/formula_model.h"
+#include "maintenance/animal_types.h"
+#include "maintenance/table_set.h"
+#include "shell/single_mix.h"
+#include "small_farm.h"
+
+namespace zeva::maint_test {
+namespace {
+
+namespace fs = std::filesystem;
+using maint::AnimalTypeList;
+using maint::FlagRow;
+using Fault = maint::AnimalTypeList::Fault;
+
+// Flags as a text of T and F over the first places.
+FlagRow flags_of(const std::string& text) {
+  FlagRow r;
+  for (std::size_t i = 0; i < text.size(); ++i) r.flags[i] = text[i] == 'T';
+  return r;
+}
+std::string text_of(const FlagRow& r, std::size_t places) {
+  std::string s;
+  for (std::size_t i = 0; i < places; ++i) s += r.flags[i] ? 'T' : 'F';
+  return s;
+}
+
+TEST(FlagShift, EachTypeKeepsItsOwnFlags) {
+  struct Case {
+    bool insert;
+    std::size_t position, count;
+    const char* before;
+    const char* after;
+  };
+  const Case cases[] = {
+      {true, 3, 5, "TTTFTF", "TTFTFT"},   // fields 3..5 move to 4..6, field 3 clear
+      {true, 1, 2, "TTF", "FTT"},
+      {true, 3, 3, "FFTF", "FFFT"},       // in front of the last type
+      {false, 2, 5, "TFTTFT", "TTTFFT"},  // fields 3..5 move to 2..4, field 5 clear
+      {false, 5, 5, "TTTTTT", "TTTTFT"},  // the last type: only its field clears
+      {false, 1, 1, "TF", "FF"},
+  };
+  for (const Case& c : cases) {
+    std::vector<FlagRow> rows = {flags_of(c.before), flags_of(c.before)};
+    if (c.insert) maint::shift_flags_for_insert(rows, c.position, c.count);
+    else maint::shift_flags_for_delete(rows, c.position, c.count);
+    for (const FlagRow& r : rows)
+      EXPECT_EQ(text_of(r, std::string(c.before).size()), c.after)
+          << (c.insert ? "insert " : "delete ") << c.position << " of " << c.count;
+  }
+  // The fiftieth place is the last: an insertion into a full list shifts nothing.
+  std::vector<FlagRow> full = {flags_of(std::string(50, 'T'))};
+  maint::shift_flags_for_insert(full, 1, 50);
+  EXPECT_EQ(text_of(full[0], 50), std::string(50, 'T'));
+}
+
+class AnimalTypes : public SmallFarm {
+protected:
+  AnimalTypeList loaded() {
+    AnimalTypeList l;
+    EXPECT_TRUE(l.load());
+    return l;
+  }
+  // The flag table's first `places` flag fields, one text per record.
+  std::vector<std::string> flag_columns(std::size_t places) {
+    const DbfContent f = dbf(farm(kFlagTable));
+    std::vector<std::string> rows(f.rows.size());
+    for (std::size_t p = 1; p <= places; ++p) {
+      const auto c = f.column(std::to_string(p));
+      for (std::size_t i = 0; i < rows.size(); ++i) rows[i] += c[i];
+    }
+    return rows;
+  }
+  std::vector<std::string> stored_flags(std::size_t places) {
+    std::vector<std::string> rows;
+    for (std::size_t i = 0; i < nutrients().size(); ++i) {
+      std::string s;
+      for (std::size_t p = 1; p <= places; ++p) s += flag(i, int(p)) ? 'T' : 'F';
+      rows.push_back(s);
+    }
+    return rows;
+  }
+};
+
+TEST_F(AnimalTypes, InsertRenameAndDeleteShiftTheFlagTable) {
+  AnimalTypeList l = loaded();
+  ASSERT_EQ(l.rows().size(), 3u);
+  ASSERT_EQ(l.insert_blank(1), Fault::None);  // in front of "Yumurta Tavuğu"
+  EXPECT_FALSE(l.changed()) << "an insertion alone is no change";
+  l.rename(1, "Hindi");
+  ASSERT_EQ(l.remove(3), Fault::None);  // "Süt İneği", now the last
+  std::string error;
+  ASSERT_TRUE(l.save(&error)) << error;
+
+  const DbfContent t = dbf(farm(kAnimalTypeTable));
+  EXPECT_EQ(t.column("KOD"), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(t.column("HTNAME"), (std::vector<std::string>{"Broyler", "Hindi", "Yumurta Tavuğu"}));
+  // Type 1 keeps field 1, Hindi has field 2 clear, Yumurta Tavuğu moved to field 3,
+  // and Süt İneği's flags are gone.
+  const auto old = stored_flags(3);
+  std::vector<std::string> expected;
+  for (const std::string& o : old) expected.push_back(std::string(1, o[0]) + "F" + o[1]);
+  EXPECT_EQ(flag_columns(3), expected);
+  EXPECT_FALSE(l.changed());
+  EXPECT_FALSE(l.flags_shifted());
+}
+
+TEST_F(AnimalTypes, AnInsertionTakenBackIsNoChange) {
+  const auto before = snapshot();
+  AnimalTypeList l = loaded();
+  ASSERT_EQ(l.insert_blank(0), Fault::None);
+  ASSERT_EQ(l.flags()[2].flags[0], false);
+  l.drop_blank_rows();
+  EXPECT_EQ(l.rows().size(), 3u);
+  EXPECT_FALSE(l.changed());
+  for (std::size_t i = 0; i < nutrients().size(); ++i) EXPECT_EQ(text_of(l.flags()[i], 3), stored_flags(3)[i]);
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(AnimalTypes, NoMoreThanFiftyTypes) {
+  std::vector<maint::AnimalTypeRow> rows;
+  for (int k = 1; k <= 50; ++k) rows.push_back({k, "Tür " + std::to_string(k)});
+  AnimalTypeList l;
+  l.assign(folder_set().FARMFOLDER, rows);
+  EXPECT_EQ(l.append().fault, Fault::Limit);
+  EXPECT_EQ(l.insert_blank(10), Fault::Limit);
+  EXPECT_EQ(l.rows().size(), 50u);
+  ASSERT_EQ(l.remove(49), Fault::None);
+  const auto a = l.append();
+  EXPECT_EQ(a.fault, Fault::None);
+  EXPECT_TRUE(a.added);
+  EXPECT_EQ(a.place, 49u);
+  EXPECT_EQ(l.rows()[49].KOD, 50);
+  // A list with a blank row fills that one first, full or not.
+  l.rename(20, "");
+  EXPECT_EQ(l.append().place, 20u);
+}
+
+TEST_F(AnimalTypes, AMissingFlagTableIsReportedAndNothingCountsAsSaved) {
+  fs::remove(farm(kFlagTable));
+  AnimalTypeList l = loaded();
+  EXPECT_EQ(l.insert_blank(0), Fault::FlagsFailed);
+  EXPECT_EQ(l.remove(0), Fault::FlagsFailed);
+  EXPECT_EQ(l.rows().size(), 3u) << "the list stays as it was";
+  EXPECT_EQ(box_texts(), (std::vector<std::string>{"ZVAHTBMSPEC.DBF dosyası yok..!", "ZVAHTBMSPEC.DBF dosyası yok..!"}));
+
+  // Gone between the shift and the save: neither table is written.
+  write_tables();
+  const auto before = snapshot();
+  l = loaded();
+  ASSERT_EQ(l.remove(0), Fault::None);
+  fs::remove(farm(kFlagTable));
+  std::string error;
+  EXPECT_FALSE(l.save(&error));
+  EXPECT_NE(error.find("ZVAHTBMSPEC.DBF dosyası yok..!"), std::string::npos) << error;
+  auto after = snapshot();
+  after.emplace(kFlagTable, before.at(kFlagTable));
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(l.changed());
+  EXPECT_TRUE(l.flags_shifted());
+}
+
+TEST_F(AnimalTypes, AFailedSaveLeavesBothTablesAsTheyWere) {
+  const auto before = snapshot();
+  for (const char* step : {"build ZVAHATUKOD.DBF", "fill ZVAHTBMSPEC.DBF", "commit ZVAHTBMSPEC.DBF"}) {
+    AnimalTypeList l = loaded();
+    ASSERT_EQ(l.remove(1), Fault::None);
+    maint::table_set_hooks().fail = [&](const std::string& s) { return s == step; };
+    std::string error;
+    EXPECT_FALSE(l.save(&error)) << step;
+    EXPECT_EQ(snapshot(), before) << step;
+    maint::table_set_hooks().fail = nullptr;
+  }
+}
+
+// The flags editor over a flag table without records, then the formulation
+// program's new data file for a new animal type.
+TEST_F(AnimalTypes, ANewTypeGivesTheFormulationProgramItsNutrientRows) {
+  AnimalTypeList l = loaded();
+  const auto slot = l.append();
+  ASSERT_TRUE(slot.added);
+  l.rename(slot.place, "Besi Sığırı");
+  std::string error;
+  ASSERT_TRUE(l.save(&error)) << error;
+
+  ASSERT_TRUE(replace_table_file(farm(kFlagTable), TableStart::Empty, flag_structure(12),
+                                 [](DbfTable&) { return true; }));
+  maint::FlagEditorData data;
+  ASSERT_TRUE(maint::load_flag_editor(&data));
+  EXPECT_EQ(data.type_names,
+            (std::vector<std::string>{"Broyler", "Yumurta Tavuğu", "Süt İneği", "Besi Sığırı"}));
+  ASSERT_EQ(data.rows.size(), nutrients().size()) << "one row per nutrient definition";
+  EXPECT_EQ(data.rows[2].ABRRE, "HP");
+  EXPECT_EQ(dbf(farm(kFlagTable)).rows.size(), 0u) << "nothing is written at opening";
+  for (std::size_t i : {2u, 5u}) data.rows[i].flags[3] = true;  // HP and ME for type 4
+  ASSERT_TRUE(maint::save_flag_rows(data.folder, data.rows, &error)) << error;
+
+  const auto types = shell::animal_type_list();
+  ASSERT_EQ(types.size(), 5u);
+  EXPECT_EQ(types.back(), (std::pair<std::string, int>{"Besi Sığırı", 4}));
+  shell::single_mix().NHAYTURU = 4;
+  shell::single_mix().GETBMFROMHTBS();
+  EXPECT_EQ(formula::sb().ACFBMNAME, (formula::Texts{"AGIRLIK", "KM", "HP", "ME"}));
+  EXPECT_EQ(formula::sb().ACFBMUNIT, (formula::Texts{"Kg/Kg", "%", "%", "Kcal/Kg"}));
+}
+
+TEST_F(AnimalTypes, AMissingFlagTableOpensTheFlagsEditorWithOneRow) {
+  fs::remove(farm(kFlagTable));
+  maint::FlagEditorData data;
+  ASSERT_TRUE(maint::load_flag_editor(&data));
+  ASSERT_EQ(data.rows.size(), 1u);
+  EXPECT_EQ(data.rows[0].KOD, 1);
+  DbfTable t;
+  ASSERT_TRUE(t.open(farm(kFlagTable), {true, true}));
+  EXPECT_EQ(t.reccount(), 1u);
+  EXPECT_EQ(t.field_count(), 53);
+  EXPECT_EQ(t.structure()[2].length, 12);
+}
+
+} // namespace
+} // namespace zeva::maint_test
