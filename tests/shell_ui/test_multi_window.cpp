@@ -30,6 +30,7 @@
 #include "reports/ui/pad_window.h"
 #include "shell/multi_fixture.h"
 #include "shell/ui/multi_commands.h"
+#include "shell/ui/program.h"
 #include "shell/ui/shell_window.h"
 #include "support/screenshot.h"
 
@@ -267,6 +268,21 @@ TEST_F(MultiWindowTest, ACancelledCloseKeepsTheModeAndTheSet) {
   EXPECT_EQ(shell.mode(), ui::SSHELLWINDOW::Mode::MultiMix);
   EXPECT_TRUE(mm().loaded());
   EXPECT_TRUE(shell.isVisible());
+}
+
+TEST_F(MultiWindowTest, ASetNamedOnTheCommandLineOpensInMultiMixMode) {
+  new_set_of_three();
+  set_name = "KOMUT";
+  ASSERT_TRUE(mm().FILESAVE());
+  ASSERT_TRUE(mm().FILECLOSE());
+  const fs::path file = data_folder() / "KOMUT.QEN";
+  std::unique_ptr<ui::SSHELLWINDOW> shell = ui::open_shell({"ZEVA_Tuvo12", "\"" + file.string() + "\""});
+  EXPECT_EQ(shell->mode(), ui::SSHELLWINDOW::Mode::MultiMix);
+  ASSERT_TRUE(mm().loaded());
+  EXPECT_EQ(mm().set_file(), file);
+  EXPECT_TRUE(shell->menu()->is_enabled(mb_id::kClose));
+  EXPECT_FALSE(shell->menu()->is_enabled(mb_id::kReport)) << "no multi-mix solve yet";
+  EXPECT_EQ(shell->windowTitle(), "ZEVA_Tuvo 1.2 - [Temel İşletme]> KOMUT.QEN");
 }
 
 TEST_F(MultiWindowTest, SweepResultWindowFromTheShell) {
