@@ -67,19 +67,15 @@ bool backup_farm(const std::string& folder_text, WindowHandle owner, const Notic
   return ok;
 }
 
-bool VTYEDEKLE(WindowHandle owner) {
+std::vector<std::string> backup_reference_tables() {
   const fs::path target = default_backup_folder();
+  const bool named = is_single_name(folder_set().FARMCODE);
   std::error_code ec;
-  if (is_single_name(folder_set().FARMCODE)) fs::create_directories(target, ec);
-  bool all = true;
-  for (const char* name : {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTypeTable}) {
-    if (is_single_name(folder_set().FARMCODE) && copy_table(folder_set().FARMFOLDER / name, target / name)) continue;
-    INFOBOX(owner, "Uyarı...",
-            std::string(name) == kNutrientTable ? "Veritabanı yedekleme başarısız..."
-                                                : "Veritabanı yedekleme işlemi başarısız...");
-    all = false;
-  }
-  return all;
+  if (named) fs::create_directories(target, ec);  // a failure shows as failed copies
+  std::vector<std::string> failed;
+  for (const char* name : {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTypeTable})
+    if (!named || !copy_table(folder_set().FARMFOLDER / name, target / name)) failed.push_back(name);
+  return failed;
 }
 
 } // namespace zeva::maint

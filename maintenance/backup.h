@@ -33,11 +33,11 @@ std::filesystem::path default_backup_folder();
 // an earlier backup in the folder whole. True when all five were copied.
 bool backup_farm(const std::string& folder_text, WindowHandle owner, const NoticeHooks& notice);
 
-// The editors' backup after a save: the open farm's four reference tables
-// copied into default_backup_folder() (made when missing). Each table is
-// copied on its own and replaces its earlier copy only when complete; a failed
-// copy is reported in its box and the next table is copied all the same. True
-// when all four were copied.
-bool VTYEDEKLE(WindowHandle owner);
+// The editors' backup after a save (VTYEDEKLE): the open farm's four
+// reference tables (ZVAREFMAT, ZVABMDESC, ZVAHTBMSPEC, ZVAHATUKOD) copied into
+// default_backup_folder(), made when missing. Each table replaces its older
+// copy only when copied whole, and a failed copy does not stop the next.
+// Returns the names of the tables that could not be copied, in copy order.
+std::vector<std::string> backup_reference_tables();
 
 } // namespace zeva::maint

@@ -31,18 +31,16 @@ TEST(EditorClaims, ASecondEditorOfATableIsRefusedUntilTheFirstCloses) {
 class EditorBackup : public SmallFarm {};
 
 TEST_F(EditorBackup, TheFourTablesGoToTheFarmsBackupFolder) {
-  ASSERT_TRUE(maint::VTYEDEKLE(nullptr));
+  ASSERT_TRUE(maint::backup_reference_tables().empty());
   for (const char* name : {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTypeTable})
     EXPECT_EQ(zeva::test::read_file(kdata_dir() / "VTYed_Tuvo12" / name), zeva::test::read_file(farm(name))) << name;
 
-  // A failed copy is reported and the others are made all the same.
+  // A failed copy is named and the others are made all the same.
   fs::remove(kdata_dir() / "VTYed_Tuvo12" / kFlagTable);
   maint::table_copy_hooks().fail = [](const fs::path& source) {
     return source.filename() == kNutrientTable || source.filename() == kMatrixTable;
   };
-  EXPECT_FALSE(maint::VTYEDEKLE(nullptr));
-  EXPECT_EQ(box_texts(),
-            (std::vector<std::string>{"Veritabanı yedekleme işlemi başarısız...", "Veritabanı yedekleme başarısız..."}));
+  EXPECT_EQ(maint::backup_reference_tables(), (std::vector<std::string>{kMatrixTable, kNutrientTable}));
   EXPECT_TRUE(fs::exists(kdata_dir() / "VTYed_Tuvo12" / kFlagTable));
 }
 
