@@ -75,6 +75,12 @@ fs::path temp_dir() {
   return "/tmp";
 }
 
+fs::path cache_dir() {
+  std::string c = env("XDG_CACHE_HOME");
+  if (!c.empty() && fs::path(c).is_absolute()) return c;
+  return home_dir() / ".cache";
+}
+
 fs::path runtime_dir() {
   std::string r = env("XDG_RUNTIME_DIR");
   std::error_code ec;

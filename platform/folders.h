@@ -18,6 +18,8 @@ std::filesystem::path kdata_dir();
 std::filesystem::path setup_download_dir();
 // $TMPDIR, else /tmp.
 std::filesystem::path temp_dir();
+// $XDG_CACHE_HOME, else ~/.cache.
+std::filesystem::path cache_dir();
 // $XDG_RUNTIME_DIR when it is set and a folder, else "".
 std::filesystem::path runtime_dir();
 

@@ -1,7 +1,8 @@
 #pragma once
 // Single-instance lock standing in for a named mutex: an exclusive flock on a
-// lock file named after the mutex in $XDG_RUNTIME_DIR (else in the temp folder,
-// with the user id in the name). The lock is kept until the process ends; the
+// lock file named after the mutex in $XDG_RUNTIME_DIR, else in a private folder
+// of the user's ($XDG_CACHE_HOME/zeva-locks, made 0700; refused when it is a
+// link or another user's). The lock is kept until the process ends; the
 // kernel frees it when the process dies, however it dies.
 #include <filesystem>
 #include <string>

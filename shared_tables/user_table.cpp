@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cstdlib>
+#include <optional>
 
 #include "common/file_functions.h"
 #include "common/folder_set.h"
@@ -18,7 +20,7 @@ namespace zeva {
 
 namespace {
 
-constexpr std::string_view kHashPrefix = "$1";
+constexpr std::size_t kPrefixChars = 2;
 constexpr std::size_t kSaltChars = 6;
 constexpr std::size_t kHashChars = 12;  // 9 bytes
 constexpr const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789./";
@@ -38,16 +40,36 @@ std::string encode(const unsigned char* bytes, std::size_t n) {
   return out;
 }
 
+// Each scheme's argon2id cost, named by the stored value's prefix so that every
+// stored hash is checked with the cost it was made with.
+struct SchemeCost {
+  std::string_view prefix;
+  unsigned long long passes;
+  std::size_t memory;
+};
+constexpr SchemeCost kQuickCost{"$1", 2, 4u << 20};    // a few milliseconds
+constexpr SchemeCost kStandardCost{"$2", 3, 64u << 20}; // about 0.2-0.3 s on the build machine
+
+const SchemeCost& cost_of(PasswordScheme scheme) {
+  return scheme == PasswordScheme::Standard ? kStandardCost : kQuickCost;
+}
+
+std::optional<PasswordScheme> scheme_of_prefix(std::string_view stored) {
+  if (stored.starts_with(kStandardCost.prefix)) return PasswordScheme::Standard;
+  if (stored.starts_with(kQuickCost.prefix)) return PasswordScheme::Quick;
+  return std::nullopt;
+}
+
 // The hash part for a salt text and a normalised password; empty on failure.
-std::string hash_with_salt(std::string_view salt, const std::string& normalised) {
+std::string hash_with_salt(std::string_view salt, const std::string& normalised, PasswordScheme scheme) {
   if (!sodium_ready()) return {};
   std::array<unsigned char, crypto_pwhash_SALTBYTES> salt_bytes{};
   crypto_generichash(salt_bytes.data(), salt_bytes.size(), reinterpret_cast<const unsigned char*>(salt.data()),
                      salt.size(), nullptr, 0);
   std::array<unsigned char, crypto_pwhash_BYTES_MIN> out{};
-  // Two passes over 4 MiB: a few milliseconds per check.
-  if (crypto_pwhash(out.data(), out.size(), normalised.data(), normalised.size(), salt_bytes.data(), 2,
-                    4u << 20, crypto_pwhash_ALG_ARGON2ID13) != 0)
+  const SchemeCost& cost = cost_of(scheme);
+  if (crypto_pwhash(out.data(), out.size(), normalised.data(), normalised.size(), salt_bytes.data(), cost.passes,
+                    cost.memory, crypto_pwhash_ALG_ARGON2ID13) != 0)
     return {};
   return encode(out.data(), 9);
 }
@@ -97,30 +119,39 @@ TableStructure user_table_structure() { return {{"KULL_ID", 'C', 20, 0}, {"PASSW
 
 std::string normalise_credential(std::string_view text) { return TRUPPERXQ(trim(text)); }
 
-std::string hash_password(std::string_view password) {
+PasswordScheme new_hash_scheme() {
+  const char* v = std::getenv(kQuickHashVariable);
+  return v && std::string_view(v) == "quick" ? PasswordScheme::Quick : PasswordScheme::Standard;
+}
+
+std::string hash_password(std::string_view password) { return hash_password(password, new_hash_scheme()); }
+
+std::string hash_password(std::string_view password, PasswordScheme scheme) {
   if (!sodium_ready()) return {};
   std::string salt;
   for (std::size_t i = 0; i < kSaltChars; ++i) salt += kAlphabet[randombytes_uniform(64)];
-  std::string h = hash_with_salt(salt, normalise_credential(password));
+  std::string h = hash_with_salt(salt, normalise_credential(password), scheme);
   if (h.empty()) return {};
-  return std::string(kHashPrefix) + salt + h;
+  return std::string(cost_of(scheme).prefix) + salt + h;
 }
 
 bool is_password_hash(std::string_view stored) {
   std::string s = trim(stored);
-  return s.size() == kHashPrefix.size() + kSaltChars + kHashChars && s.starts_with(kHashPrefix) &&
-         in_alphabet(std::string_view(s).substr(kHashPrefix.size()));
+  return s.size() == kPrefixChars + kSaltChars + kHashChars && scheme_of_prefix(s) &&
+         in_alphabet(std::string_view(s).substr(kPrefixChars));
 }
 
 PasswordCheck check_password(std::string_view stored, std::string_view typed) {
   const std::string norm = normalise_credential(typed);
   if (is_password_hash(stored)) {
     std::string s = trim(stored);
-    std::string_view salt = std::string_view(s).substr(kHashPrefix.size(), kSaltChars);
-    std::string expect = hash_with_salt(salt, norm);
-    std::string_view got = std::string_view(s).substr(kHashPrefix.size() + kSaltChars);
+    const PasswordScheme scheme = *scheme_of_prefix(s);
+    std::string_view salt = std::string_view(s).substr(kPrefixChars, kSaltChars);
+    std::string expect = hash_with_salt(salt, norm, scheme);
+    std::string_view got = std::string_view(s).substr(kPrefixChars + kSaltChars);
     bool same = expect.size() == got.size() && sodium_memcmp(expect.data(), got.data(), got.size()) == 0;
-    return same ? PasswordCheck::Right : PasswordCheck::Wrong;
+    if (!same) return PasswordCheck::Wrong;
+    return scheme < new_hash_scheme() ? PasswordCheck::RightButWeaker : PasswordCheck::Right;
   }
   // An older plain password: stored upper-cased and cut to the field width.
   std::string plain = normalise_credential(stored);
@@ -259,6 +290,7 @@ bool KSERVER::verify_password(std::string_view typed) {
     case PasswordCheck::Right:
       return true;
     case PasswordCheck::RightButPlain:
+    case PasswordCheck::RightButWeaker:
       if (set_password(typed)) commit();
       return true;
   }

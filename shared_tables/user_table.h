@@ -3,12 +3,15 @@
 // folder: creation with the default user, the start-up check, the server the
 // logon dialogs read it through, and password hashing.
 //
-// Passwords are stored as "$1" + 6 characters of salt + 12 characters of an
-// argon2id hash (72 bits), which fills the 20-character PASSWORD field. A value
-// without that form is a password of an older version, stored plain; it is
-// accepted once and replaced by its hash. Names and passwords are compared
-// after trimming and Turkish upper-casing; the hash is of the normalised
-// password.
+// Passwords are stored as a 2-character scheme prefix + 6 characters of salt +
+// 12 characters of an argon2id hash (72 bits), which fills the 20-character
+// PASSWORD field. The prefix names the hash's cost: "$2" (3 passes over 64 MiB,
+// the one new hashes get) or "$1" (2 passes over 4 MiB, older versions' hashes).
+// A value without that form is a password of an older version, stored plain. A
+// plain or "$1" password is accepted and replaced by a "$2" hash. Names and
+// passwords are compared after trimming and Turkish upper-casing; the hash is of
+// the normalised password. The table and its index are readable by their owner
+// only.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -33,8 +36,20 @@ TableStructure user_table_structure();
 // Trimmed and in Turkish upper case: the form names and passwords are compared in.
 std::string normalise_credential(std::string_view text);
 
-// The 20-character stored form of a password (a fresh salt every call).
+enum class PasswordScheme {
+  Quick,     // "$1": what older versions stored; the test suite's new hashes
+  Standard,  // "$2": new hashes
+};
+
+// Set to "quick" in the environment, new hashes use the quick scheme: the test
+// suite sets it, as it creates users by the hundred. Nothing else should.
+inline constexpr const char* kQuickHashVariable = "ZEVA_PASSWORD_HASH";
+PasswordScheme new_hash_scheme();
+
+// The 20-character stored form of a password (a fresh salt every call), in
+// new_hash_scheme() or the scheme given.
 std::string hash_password(std::string_view password);
+std::string hash_password(std::string_view password, PasswordScheme scheme);
 // True when the stored value is a hash made by hash_password.
 bool is_password_hash(std::string_view stored);
 
@@ -42,6 +57,7 @@ enum class PasswordCheck {
   Wrong,
   Right,
   RightButPlain,  // right, and the stored value is an old plain password
+  RightButWeaker, // right, and the stored hash is of a cheaper scheme than new ones
 };
 PasswordCheck check_password(std::string_view stored, std::string_view typed);
 
@@ -71,8 +87,9 @@ public:
   // prefix). False, at EOF, when there is none.
   bool find_user(std::string_view name);
 
-  // Checks a typed password against the current record. An old plain password
-  // that matches is replaced by its hash and committed.
+  // Checks a typed password against the current record. An old plain password,
+  // or one hashed in a cheaper scheme, that matches is replaced by a new hash
+  // and committed.
   bool verify_password(std::string_view typed);
   // Stores the hash of a new password into the current record.
   bool set_password(std::string_view password);

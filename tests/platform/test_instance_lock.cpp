@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/folders.h"
 #include "platform/instance_lock.h"
 #include "platform/process.h"
+#include "support/test_env.h"
+
+#include <fstream>
+
+namespace fs = std::filesystem;
 
 namespace zeva {
 namespace {
@@ -50,19 +56,51 @@ TEST(InstanceLock, SecondProcessRefusedUntilTheFirstDies) {
 
 TEST(InstanceLock, NamesBecomeSafeFileNamesAndFailuresAreReported) {
   EXPECT_EQ(instance_lock_file("../x/y").filename(), "_.._x_y.lock");
-  std::string saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = std::getenv("XDG_RUNTIME_DIR");
   unsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(instance_lock_file("ZEVA_Zov12"),
-            temp_dir() / ("zeva-" + std::to_string(getuid()) + "-ZEVA_Zov12.lock"));
-  setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  const fs::path cache = test::fresh_dir("cache");
+  setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  EXPECT_EQ(instance_lock_file("ZEVA_Zov12"), cache / "zeva-locks" / "ZEVA_Zov12.lock");
 
-  std::string tmp_saved = std::getenv("TMPDIR");
-  unsetenv("XDG_RUNTIME_DIR");
-  setenv("TMPDIR", "/nonexistent-zeva-dir", 1);
+  std::ofstream(cache / "file") << "x";
+  setenv("XDG_CACHE_HOME", (cache / "file" / "sub").c_str(), 1);
   std::string why;
   EXPECT_EQ(acquire_instance_lock("ZEVA_Zov12", &why), InstanceLock::Failed);
   EXPECT_FALSE(why.empty());
-  setenv("TMPDIR", tmp_saved.c_str(), 1);
+  unsetenv("XDG_CACHE_HOME");
+  setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+}
+
+TEST(InstanceLock, WithoutARuntimeFolderTheLockLivesInAPrivateFolder) {
+  // Not a name in /tmp that another user could take first: a folder of the user's own.
+  const std::string saved = std::getenv("XDG_RUNTIME_DIR");
+  unsetenv("XDG_RUNTIME_DIR");
+  const fs::path cache = test::fresh_dir("cache");
+  setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  const fs::path dir = cache / "zeva-locks";
+  struct stat st {};
+
+  ASSERT_EQ(in_child([] { return int(acquire_instance_lock("ZEVA_Tuvo12")); }), int(InstanceLock::Acquired));
+  ASSERT_EQ(::lstat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, ::getuid());
+
+  // A folder left open to others is closed again.
+  ::chmod(dir.c_str(), 0777);
+  EXPECT_EQ(in_child([] { return int(acquire_instance_lock("ZEVA_Tuvo12")); }), int(InstanceLock::Acquired));
+  ::lstat(dir.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  // A link in its place (pointing where someone else decides) is refused.
+  fs::remove_all(dir);
+  const fs::path elsewhere = test::fresh_dir("elsewhere");
+  fs::create_directory_symlink(elsewhere, dir);
+  std::string why;
+  EXPECT_EQ(acquire_instance_lock("ZEVA_Tuvo12", &why), InstanceLock::Failed);
+  EXPECT_NE(why.find("kendi klasörü değil"), std::string::npos) << why;
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+
+  unsetenv("XDG_CACHE_HOME");
   setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
 }
 

@@ -2,7 +2,7 @@
 // written by other programs.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 
 #include "reports/ui/rtf_text.h"
 
@@ -91,9 +91,15 @@ TEST(PadRtf, LongRunsReadInLinearTime) {
   while (rtf.size() < (10u << 20)) rtf += line;
   rtf += "}}";
   Document doc;
-  const auto start = std::chrono::steady_clock::now();
+  // Processor time of this thread: other work on the machine does not count.
+  auto cpu_seconds = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+  };
+  const double start = cpu_seconds();
   ASSERT_TRUE(read(rtf, &doc));
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = cpu_seconds() - start;
   ASSERT_EQ(doc.paragraphs.size(), 1u);
   ASSERT_EQ(doc.paragraphs[0].runs.size(), 1u);
   EXPECT_TRUE(doc.paragraphs[0].text().starts_with("Mısır küspesi 12,50 TL\nMısır"));

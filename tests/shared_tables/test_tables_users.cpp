@@ -2,7 +2,7 @@
 // repairs, the user server, and password hashing.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -189,9 +189,45 @@ TEST_F(UserTable, PasswordChecks) {
   };
   for (const Case& c : cases) EXPECT_EQ(check_password(c.stored, c.typed), c.expect) << c.stored << " / " << c.typed;
 
-  const auto start = std::chrono::steady_clock::now();
+  // Quick, as the tests' hashes are (processor time: other work on the machine does not count).
+  auto cpu_seconds = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+  };
+  const double start = cpu_seconds();
   check_password(h, "MV57");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+  EXPECT_LT(cpu_seconds() - start, 0.05);
+}
+
+TEST_F(UserTable, HashSchemesAreNamedByTheirPrefix) {
+  // The programs' new hashes cost 3 passes over 64 MiB ("$2"); hashes of older
+  // versions ("$1", 2 passes over 4 MiB) still log in and are replaced then.
+  const std::string standard = hash_password("MV57", PasswordScheme::Standard);
+  EXPECT_EQ(standard.size(), 20u);
+  EXPECT_TRUE(standard.starts_with("$2"));
+  EXPECT_TRUE(is_password_hash(standard));
+  EXPECT_EQ(check_password(standard, " mv57"), PasswordCheck::Right);
+  EXPECT_EQ(check_password(standard, "MV58"), PasswordCheck::Wrong);
+  // The prefix decides the cost: the same salt and hash under the other prefix do not match.
+  EXPECT_EQ(check_password("$1" + standard.substr(2), "MV57"), PasswordCheck::Wrong);
+
+  unsetenv(kQuickHashVariable);  // as the programs run
+  EXPECT_EQ(new_hash_scheme(), PasswordScheme::Standard);
+  make_table(table(), user_table_structure(),
+             {{std::string("KOVR"), hash_password("MV57", PasswordScheme::Quick)}});
+  {
+    KSERVER k;
+    ASSERT_TRUE(k.find_user("KOVR"));
+    EXPECT_EQ(check_password(k.PASSWORD(), "MV57"), PasswordCheck::RightButWeaker);
+    EXPECT_TRUE(k.verify_password("MV57"));
+    EXPECT_FALSE(k.verify_password("MV58"));
+  }
+  KSERVER again;
+  ASSERT_TRUE(again.find_user("KOVR"));
+  EXPECT_TRUE(again.PASSWORD().starts_with("$2"));
+  EXPECT_EQ(check_password(again.PASSWORD(), "mv57"), PasswordCheck::Right);
+  setenv(kQuickHashVariable, "quick", 1);
 }
 
 TEST_F(UserTable, ServerFindsWholeNamesAndRehashesPlainPasswords) {

@@ -67,6 +67,9 @@ void init_private_home() {
   setenv("XDG_DATA_HOME", (g_home / "data").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", (g_home / "runtime").c_str(), 1);
   setenv("TMPDIR", (g_home / "tmp").c_str(), 1);
+  // Tests create users by the hundred: new password hashes take the quick scheme
+  // (shared_tables/user_table.h, kQuickHashVariable). The standard one is tested by name.
+  setenv("ZEVA_PASSWORD_HASH", "quick", 1);
 }
 
 void remove_private_home() {

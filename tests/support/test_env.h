@@ -24,7 +24,7 @@ std::filesystem::path fixtures_dir();      // tests/fixtures
 std::filesystem::path xbase_fixtures_dir(); // outside xBase tables; may not exist
 
 // Sets up HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_RUNTIME_DIR, TMPDIR below a new
-// temporary folder. Called once by the test mains.
+// temporary folder, and quick password hashes. Called once by the test mains.
 void init_private_home();
 void remove_private_home();
 
