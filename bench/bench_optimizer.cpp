@@ -13,12 +13,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "baseline_simplex.h"
+#include "formula/data_file.h"
 #include "support/formula_builder.h"
 #include "lp_programmes.h"
 #include "optimizer/price_sweep.h"
@@ -27,6 +29,7 @@
 #include "platform/message_service.h"
 #include "platform/session.h"
 #include "realistic_feed.h"
+#include "solve_files.h"
 
 #ifdef ZEVA_HAVE_GLPK
 #include <glpk.h>
@@ -207,9 +210,27 @@ void sweep_row(const std::string& what, const std::vector<lp::SweepItem>& set, i
   line("ours warm, threaded", t_par, piv_warm, t_glpk);
 }
 
+// GLPK's time per solve on `ps` (0 without GLPK).
+double glpk_time(const std::vector<lp::Problem>& ps) {
+#ifdef ZEVA_HAVE_GLPK
+  return time_per_item([&](std::size_t i) { glpk(ps[i]); }, ps.size());
+#else
+  (void)ps;
+  return 0;
+#endif
+}
+
+void path_line(const std::string& what, const std::string& dims, double t, double t_glpk) {
+  std::printf("%-44s %11s | %10s %8s |", what.c_str(), dims.c_str(), figure(t).c_str(), "");
+  if (t_glpk > 0) std::printf(" %10s %8s | %6.2f", figure(t_glpk).c_str(), "solver", t / t_glpk);
+  std::printf("\n");
+}
+
 struct Programmes {
   std::vector<lp::Problem> realistic_single;  // 4 formulas of each animal type
+  std::vector<formula::Formula> realistic_formulas;  // the same as the formula model holds them
   std::vector<std::pair<int, lp::Problem>> realistic_sets;
+  std::vector<test::RealisticSet> realistic_set_models;
   std::vector<std::pair<std::string, lp::Problem>> synthetic;
   std::vector<lp::SweepItem> sweep_set;            // synthetic formulas, column 3 swept
   std::vector<lp::SweepItem> realistic_sweep_set;  // a realistic set's formulas, soybean meal swept
@@ -226,12 +247,14 @@ Programmes build_programmes() {
   std::mt19937 rr(19);
   for (int round = 0; round < 4; ++round)
     for (int kind = 1; kind <= feeds.kinds(); ++kind) {
-      test::open_formula(feeds.formula(rr, kind, "R"));
+      out.realistic_formulas.push_back(feeds.formula(rr, kind, "R"));
+      test::open_formula(out.realistic_formulas.back());
       optimizer::SB_ROPTIMIZER opt(nullptr);
       out.realistic_single.push_back(opt.problem());
     }
   for (int count : {5, 20, 50}) {
-    test::open_realistic_set(feeds.set(rr, count));
+    out.realistic_set_models.push_back(feeds.set(rr, count));
+    test::open_realistic_set(out.realistic_set_models.back());
     optimizer::MB_ROPTIMIZER opt(nullptr);
     out.realistic_sets.push_back({count, opt.problem()});
   }
@@ -250,6 +273,61 @@ Programmes build_programmes() {
     out.realistic_sweep_set.push_back(std::move(item));
   }
   return out;
+}
+
+// The program's own path for realistic formulas: the single-mix optimizer's silent
+// solve of the open formula (build, solve, result texts), and the same after reading
+// the formula's data file; against GLPK's solve alone.
+void program_rows(const Programmes& all, const std::filesystem::path& folder) {
+  if (!wanted("realistic formula, program")) return;
+  ScopedScriptedMessages msgs;
+  const std::size_t n = all.realistic_formulas.size();
+  double path = 0, read_path = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    test::open_formula(all.realistic_formulas[i]);
+    path += time_per_item([](std::size_t) { optimizer::SB_ROPTIMIZER opt(nullptr); }, 1, 20000);
+    const std::filesystem::path file = folder / ("R" + std::to_string(i) + ".QXD");
+    test::write_formula_file(all.realistic_formulas[i], file);
+    read_path += time_per_item(
+        [&](std::size_t) {
+          DbfTable t;
+          formula::ReadResult rr;
+          if (!t.open(file, OpenOptions{true, true}) || !formula::read_formula(t, formula::ReadOptions{}, &rr)) return;
+          formula::GETSFORMULAARRS(rr.formula);
+          optimizer::SB_ROPTIMIZER opt(nullptr);
+        },
+        1, 20000);
+  }
+  const double t_glpk = glpk_time(all.realistic_single);
+  path_line("realistic formula, program path", "", path / double(n), t_glpk);
+  path_line("realistic formula, read + program path", "", read_path / double(n), t_glpk);
+}
+
+// The same for the realistic sets: the multi-mix optimizer on the open set, and the
+// set opened from its files (rows, data files, merge) first.
+void program_set_rows(const Programmes& all, const std::filesystem::path& folder) {
+  ScopedScriptedMessages msgs;
+  for (std::size_t s = 0; s < all.realistic_sets.size(); ++s) {
+    const std::string what = "realistic set of " + std::to_string(all.realistic_sets[s].first);
+    if (!wanted(what + ", program")) continue;
+    test::open_realistic_set(all.realistic_set_models[s]);
+    const double path = time_per_item([](std::size_t) { optimizer::MB_ROPTIMIZER opt(nullptr); }, 1);
+    const std::filesystem::path dir = folder / ("set" + std::to_string(s));
+    std::filesystem::create_directories(dir);
+    test::write_set_files(all.realistic_set_models[s], dir, "KARMA");
+    // The set-wide amounts are kept in no file: entered again after the set is read.
+    const double read_path = time_per_item(
+        [&](std::size_t) {
+          std::string error;
+          if (!tools::open_set_file(dir / "KARMA.QEN", dir, &error)) return;
+          test::open_realistic_set_rows(all.realistic_set_models[s]);
+          optimizer::MB_ROPTIMIZER opt(nullptr);
+        },
+        1);
+    const double t_glpk = glpk_time({all.realistic_sets[s].second});
+    path_line(what + ", program path", "", path, t_glpk);
+    path_line(what + ", read + program path", "", read_path, t_glpk);
+  }
 }
 
 // --check: the solver against its frozen copy on every programme of the benchmark.
@@ -299,9 +377,15 @@ int main(int argc, char** argv) {
   }
   std::printf("Times per solve (best of 3 rounds); GLPK: glp_simplex, presolve off, problem built each time.\n");
   header();
+  char tmpl[] = "/tmp/bench-optimizer-XXXXXX";
+  if (!mkdtemp(tmpl)) return 1;
+  const std::filesystem::path folder = tmpl;
   solver_row("realistic formula, solver alone", all.realistic_single);
+  program_rows(all, folder);
   for (const auto& [count, p] : all.realistic_sets)
     solver_row("realistic set of " + std::to_string(count) + ", solver alone", {p});
+  program_set_rows(all, folder);
+  std::filesystem::remove_all(folder);
   for (const auto& [what, p] : all.synthetic) solver_row(what, {p});
   sweep_row("sweep 50 x 10 synthetic", all.sweep_set, 50);
   sweep_row("sweep 50 x 10 realistic", all.realistic_sweep_set, 50);

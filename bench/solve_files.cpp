@@ -72,12 +72,11 @@ SolvedFile solve_formula_file(const fs::path& qxd) {
   return out;
 }
 
-SolvedFile solve_set_file(const fs::path& qen, const fs::path& data_folder) {
-  SolvedFile out;
+bool open_set_file(const fs::path& qen, const fs::path& data_folder, std::string* error) {
   DbfTable table;
   if (!table.open(qen, OpenOptions{true, true})) {
-    out.error = "cannot open " + qen.string();
-    return out;
+    *error = "cannot open " + qen.string();
+    return false;
   }
   {
     ScopedScriptedMessages quiet;  // its missing-file notes speak of the folder in force; looked at below
@@ -93,18 +92,29 @@ SolvedFile solve_set_file(const fs::path& qen, const fs::path& data_folder) {
   }
   auto objects = formula::READFASOBJARR(nullptr);
   if (!objects) {
-    out.error = "a formula of the set could not be read";
-    return out;
+    *error = "a formula of the set could not be read";
+    return false;
   }
   formula::mbset().AFASOBJARR = std::move(*objects);
   formula::AUGMENTATION merge(nullptr);
   optimizer::state().MB_ULTYMGIR.clear();
   optimizer::state().MB_ULTYMSTK.clear();
+  return true;
+}
+
+SolvedFile solve_open_set() {
+  SolvedFile out;
   optimizer::MB_ROPTIMIZER opt(nullptr);
   std::vector<double> amounts;
   for (const formula::SetRow& r : formula::mbset().AMBSETDATA) amounts.push_back(text_to_number(r.PAMOUNT));
   take_results(opt, opt.formula_codes(), amounts, &out);
   return out;
+}
+
+SolvedFile solve_set_file(const fs::path& qen, const fs::path& data_folder) {
+  SolvedFile out;
+  if (!open_set_file(qen, data_folder, &out.error)) return out;
+  return solve_open_set();
 }
 
 } // namespace zeva::tools

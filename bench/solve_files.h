@@ -32,7 +32,13 @@ SolvedFile solve_formula_file(const std::filesystem::path& qxd);
 // Opens a set file as the program does: its rows, then every formula's data file,
 // looked up beside the set file when they are all there, else in `data_folder`;
 // the merged arrays; no set-wide ingredient amounts (the program keeps them in no
-// file). Then the multi-mix optimizer.
+// file). False with the reason when it cannot.
+bool open_set_file(const std::filesystem::path& qen, const std::filesystem::path& data_folder, std::string* error);
+
+// Solves the open set with the multi-mix optimizer.
+SolvedFile solve_open_set();
+
+// open_set_file, then solve_open_set.
 SolvedFile solve_set_file(const std::filesystem::path& qen, const std::filesystem::path& data_folder);
 
 } // namespace zeva::tools

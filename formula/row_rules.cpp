@@ -108,14 +108,49 @@ std::string pad_left(const std::string& s, std::size_t width) {
   return n >= width ? s : std::string(width - n, ' ') + s;
 }
 
+namespace {
+
+// "%.*f" of v, where v = MROUND(x, d) is a whole number of 10^-d and |v| 10^d is
+// below 2^40: the digits of that whole number with the point put in. Returns the
+// length, or 0 when v is not such a number (snprintf then writes it).
+int fixed_text(double v, int d, char* out) {
+  static constexpr double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+  if (d < 0 || d > 8) return 0;
+  const double scaled = std::fabs(v) * kPow10[d];
+  if (!(scaled < 1099511627776.0)) return 0;  // 2^40: far from where doubles are coarser than 10^-d
+  const double whole = std::nearbyint(scaled);
+  if (std::fabs(scaled - whole) > 1e-6) return 0;
+  unsigned long long w = static_cast<unsigned long long>(whole);
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = char('0' + w % 10);
+    w /= 10;
+  } while (w != 0 || n <= d);  // at least one digit before the point
+  int len = 0;
+  if (v < 0) out[len++] = '-';
+  for (int i = n - 1; i >= 0; --i) {
+    out[len++] = digits[i];
+    if (i == d && d > 0) out[len++] = '.';
+  }
+  return len;
+}
+
+} // namespace
+
 std::string fit_number(double value, int decimals, int width, const std::string& prefix) {
   for (int d = decimals; d >= 0; --d) {
     double v = MROUND(value, d);
     if (v == 0.0) v = 0.0;  // no "-0"
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", d, v);
-    std::string s = prefix + buf;
-    if (int(s.size()) <= width) return pad_left(s, std::size_t(width));
+    int len = fixed_text(v, d, buf);
+    if (len == 0) len = std::snprintf(buf, sizeof buf, "%.*f", d, v);
+    if (int(prefix.size()) + len <= width) {
+      std::string s;
+      s.reserve(std::size_t(width));
+      s.append(prefix).append(buf, std::size_t(len));
+      return pad_left(s, std::size_t(width));
+    }
     if (d == 0) break;
   }
   char buf[64];

@@ -1,5 +1,6 @@
 // The multi-mix optimizer over the merged arrays of the open set.
 #include "common/text_numbers.h"
+#include "formula/merge.h"
 #include "formula/text_util.h"
 #include "optimizer/roptimizer.h"
 
@@ -80,8 +81,6 @@ bool MB_ROPTIMIZER::SINDIZOLUSUMU() {
     double scale = fm::is_percent_name(r.own_name) ? N / 100.0 : fm::is_ratio_name(r.own_name) ? 1.0 : N;
     for (auto* v : {&r.lp.fix, &r.lp.min, &r.lp.max})
       if (*v) **v *= scale;
-    r.coef.reserve(cols_.size());
-    for (const LpColumn& c : cols_) r.coef.push_back(matrix_value(M.MB_ACMATRIX, i, std::size_t(c.source_row)));
     cat_.push_back(std::move(r));
   }
   // Set-wide ingredient rows (valid ones only).
@@ -92,8 +91,7 @@ bool MB_ROPTIMIZER::SINDIZOLUSUMU() {
     if (i < G.MB_ULTYMSTK.size() && !G.MB_ULTYMSTK[i]) continue;
     Ult u;
     u.name = fm::trim(cell_at(row, fm::YMNAME));
-    std::string code = fm::trim(cell_at(row, fm::YMKOD));
-    for (const LpColumn& c : cols_) u.coef.push_back(c.code == code ? 1.0 : 0.0);
+    u.code = fm::trim(cell_at(row, fm::YMKOD));
     u.limits.fix = cell_limit(row, fm::YMFIX);
     u.limits.min = cell_limit(row, fm::YMLLIMIT);
     u.limits.max = cell_limit(row, fm::YMULIMIT);
@@ -103,39 +101,29 @@ bool MB_ROPTIMIZER::SINDIZOLUSUMU() {
   return true;
 }
 
-namespace {
-template <class Keep>
-void drop_columns(std::vector<LpColumn>& cols, std::vector<CatalogueRow>& cat, std::vector<std::vector<double>>& ult,
-                  Keep keep) {
-  std::vector<std::size_t> idx;
-  for (std::size_t j = 0; j < cols.size(); ++j)
-    if (keep(cols[j])) idx.push_back(j);
-  auto shrink = [&](std::vector<double>& v) {
-    std::vector<double> r;
-    r.reserve(idx.size());
-    for (std::size_t j : idx) r.push_back(v[j]);
-    v = std::move(r);
-  };
-  for (CatalogueRow& r : cat) shrink(r.coef);
-  for (auto& u : ult) shrink(u);
-  std::vector<LpColumn> kept;
-  for (std::size_t j : idx) kept.push_back(cols[j]);
-  cols = std::move(kept);
-}
-} // namespace
-
 void MB_ROPTIMIZER::STOKKONTROL() {
-  std::vector<std::vector<double>> u;
-  for (Ult& x : ult_) u.push_back(std::move(x.coef));
-  drop_columns(cols_, cat_, u, [](const LpColumn& c) { return c.in_stock; });
-  for (std::size_t i = 0; i < ult_.size(); ++i) ult_[i].coef = std::move(u[i]);
+  std::erase_if(cols_, [](const LpColumn& c) { return !c.in_stock; });
 }
 
 void MB_ROPTIMIZER::FIATSIZYEM() {
-  std::vector<std::vector<double>> u;
-  for (Ult& x : ult_) u.push_back(std::move(x.coef));
-  drop_columns(cols_, cat_, u, [](const LpColumn& c) { return c.price.has_value(); });
-  for (std::size_t i = 0; i < ult_.size(); ++i) ult_[i].coef = std::move(u[i]);
+  std::erase_if(cols_, [](const LpColumn& c) { return !c.price.has_value(); });
+  // The matrix cells of the rows and of the columns that stay, each read once; the
+  // merge's filler outside a formula's block is 0 without reading it.
+  const fm::Matrix& M = fm::mb().MB_ACMATRIX;
+  const std::string& filler = fm::merged_filler();
+  for (CatalogueRow& r : cat_) {
+    r.coef.resize(cols_.size());
+    const std::size_t i = std::size_t(r.row);
+    for (std::size_t j = 0; j < cols_.size(); ++j) {
+      const std::size_t c = std::size_t(cols_[j].source_row);
+      const bool filled = i < M.size() && c < M[i].size() && M[i][c] == filler;
+      r.coef[j] = filled ? 0.0 : matrix_value(M, i, c);
+    }
+  }
+  for (Ult& u : ult_) {
+    u.coef.resize(cols_.size());
+    for (std::size_t j = 0; j < cols_.size(); ++j) u.coef[j] = cols_[j].code == u.code ? 1.0 : 0.0;
+  }
 }
 
 void MB_ROPTIMIZER::ULTYEMMADADD() {

@@ -18,6 +18,9 @@ enum class SolveMode {
   CopyResults,  // results also copied into the formula rows (DOCOZAKTAR)
   Report,       // solved and stopped before the results: the caller asks for the
                 // report data and then calls finish() (shell/single_reports.cpp)
+  BuildOnly,    // the programme built (problem(), columns(), catalogue()) and not
+                // solved: for callers that solve it themselves, as the price sweep
+                // does with lp::sweep_prices. RESULT() stays 0; a refusal is in outcome().
 };
 
 class SB_ROPTIMIZER : public OptimizerBase {
@@ -51,7 +54,7 @@ private:
   void GETGLOBARRAYS();
   void SETEXIT();
   int find_row_for_part(const std::string& part, int formula) const override;
-  std::vector<std::vector<double>> matrix_;
+  SolveMode mode_;
   bool awaits_report_ = false;
 };
 
@@ -73,6 +76,7 @@ private:
   std::vector<std::string> codes_;
   struct Ult {
     std::string name;
+    std::string code;  // ingredient code: 1.0 in every column of that code
     std::vector<double> coef;
     Limits limits;
     int row = -1;  // its row in MB_ULTYMGIR; -1 for the maximum copy of a split row

@@ -11,7 +11,7 @@ namespace zeva::optimizer {
 
 namespace fm = zeva::formula;
 
-SB_ROPTIMIZER::SB_ROPTIMIZER(WindowHandle oOwner, SolveMode mode) {
+SB_ROPTIMIZER::SB_ROPTIMIZER(WindowHandle oOwner, SolveMode mode) : mode_(mode) {
   owner_ = oOwner;
   NRESULT_ = 0;
   if (!SINDIZOLUSUMU() || !STKKONTROL() || !FIATSIZYEM()) {
@@ -27,6 +27,7 @@ SB_ROPTIMIZER::SB_ROPTIMIZER(WindowHandle oOwner, SolveMode mode) {
   }
   YEMMADADD();
   finish_programme();
+  if (mode == SolveMode::BuildOnly) return;
 
   if (!run_solve(DialogKind::Alert, mode != SolveMode::Silent)) {
     SETEXIT();
@@ -54,8 +55,10 @@ void SB_ROPTIMIZER::SETEXIT() {
 
 bool SB_ROPTIMIZER::SINDIZOLUSUMU() {
   const fm::OpenFormula& F = fm::sb();
-  state().LYMAKTAR = true;
-  state().LBMAKTAR = true;
+  if (mode_ != SolveMode::BuildOnly) {  // results will wait to be copied
+    state().LYMAKTAR = true;
+    state().LBMAKTAR = true;
+  }
   // Rows with a blank name are left out together with their matrix column or row,
   // so names and values stay aligned.
   for (std::size_t i = 0; i < F.ACFYMGIR.size(); ++i) {
@@ -78,33 +81,13 @@ bool SB_ROPTIMIZER::SINDIZOLUSUMU() {
     if (fm::is_percent_name(r.name))
       for (auto* v : {&r.lp.fix, &r.lp.min, &r.lp.max})
         if (*v) **v /= 100.0;
-    matrix_.emplace_back();
-    for (const LpColumn& c : cols_) matrix_.back().push_back(matrix_value(F.ACFMATRIX, i, std::size_t(c.source_row)));
     cat_.push_back(std::move(r));
   }
   return true;
 }
 
-namespace {
-// Keeps the columns (and their matrix entries) that `keep` accepts.
-template <class Keep>
-void keep_columns(std::vector<LpColumn>& cols, std::vector<std::vector<double>>& matrix, Keep keep) {
-  std::vector<std::size_t> idx;
-  for (std::size_t j = 0; j < cols.size(); ++j)
-    if (keep(cols[j])) idx.push_back(j);
-  std::vector<LpColumn> kept;
-  for (std::size_t j : idx) kept.push_back(cols[j]);
-  for (auto& m : matrix) {
-    std::vector<double> r;
-    for (std::size_t j : idx) r.push_back(m[j]);
-    m = std::move(r);
-  }
-  cols = std::move(kept);
-}
-} // namespace
-
 bool SB_ROPTIMIZER::STKKONTROL() {
-  keep_columns(cols_, matrix_, [](const LpColumn& c) { return c.in_stock; });
+  std::erase_if(cols_, [](const LpColumn& c) { return !c.in_stock; });
   if (cols_.size() < 2) {
     refuse(Refusal::TooFewInStock, "Çözüm için, en az iki yem maddesi stokda olmalı!");
     return false;
@@ -113,8 +96,14 @@ bool SB_ROPTIMIZER::STKKONTROL() {
 }
 
 bool SB_ROPTIMIZER::FIATSIZYEM() {
-  keep_columns(cols_, matrix_, [](const LpColumn& c) { return c.price.has_value(); });
-  for (std::size_t i = 0; i < cat_.size(); ++i) cat_[i].coef = matrix_[i];
+  std::erase_if(cols_, [](const LpColumn& c) { return !c.price.has_value(); });
+  // The matrix cells of the rows and of the columns that stay, each read once.
+  const fm::Matrix& M = fm::sb().ACFMATRIX;
+  for (CatalogueRow& r : cat_) {
+    r.coef.resize(cols_.size());
+    for (std::size_t j = 0; j < cols_.size(); ++j)
+      r.coef[j] = matrix_value(M, std::size_t(r.row), std::size_t(cols_[j].source_row));
+  }
   if (cols_.size() < 2) {
     refuse(Refusal::TooFewPriced,
            "Yem maddelerine fiyat verilmedi...\n"

@@ -45,13 +45,13 @@ std::string input_error(const Problem& p, const Options& opt) {
     if (!finite(p.cost[size_t(j)])) return "cost of column " + std::to_string(j + 1) + " is not finite";
   for (int i = 0; i < p.row_count(); ++i) {
     const Row& r = p.rows[size_t(i)];
-    const std::string row = "row " + std::to_string(i + 1);
-    if (!finite(r.rhs)) return row + ": right-hand side is not finite";
+    auto row = [i] { return "row " + std::to_string(i + 1); };
+    if (!finite(r.rhs)) return row() + ": right-hand side is not finite";
     int last = -1;
     for (auto& [j, v] : r.coef) {
-      if (j < 0 || j >= n) return row + ": column index " + std::to_string(j) + " out of range";
-      if (j <= last) return row + ": column indices not ascending";
-      if (!finite(v)) return row + ": coefficient of column " + std::to_string(j + 1) + " is not finite";
+      if (j < 0 || j >= n) return row() + ": column index " + std::to_string(j) + " out of range";
+      if (j <= last) return row() + ": column indices not ascending";
+      if (!finite(v)) return row() + ": coefficient of column " + std::to_string(j + 1) + " is not finite";
       last = j;
     }
   }

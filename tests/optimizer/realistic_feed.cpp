@@ -298,6 +298,10 @@ RealisticSet RealisticFeeds::set(std::mt19937& rng, int count) const {
 
 void open_realistic_set(const RealisticSet& s) {
   open_set_of(s.formulas, s.amounts);
+  open_realistic_set_rows(s);
+}
+
+void open_realistic_set_rows(const RealisticSet& s) {
   optimizer::state().MB_ULTYMGIR = s.set_rows;
   optimizer::state().MB_ULTYMSTK.assign(s.set_rows.size(), true);
 }

@@ -51,6 +51,8 @@ private:
 // Opens a set in the program's globals as the set windows leave it: set rows,
 // formula objects, merged arrays and the set-wide ingredient rows.
 void open_realistic_set(const RealisticSet& s);
+// Only the set-wide ingredient rows, as the all-ingredient window leaves them.
+void open_realistic_set_rows(const RealisticSet& s);
 
 // Writes a formula as the program saves it after a solve (its solution saved, so
 // that a set accepts it). False when the write failed.

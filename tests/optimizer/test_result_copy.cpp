@@ -2,6 +2,11 @@
 // columns, differences and the dry-matter basis.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
 #include "support/formula_builder.h"
 #include "optimizer/result_copy.h"
 #include "optimizer/roptimizer.h"
@@ -79,6 +84,32 @@ TEST_F(ResultCopy, WideValuesLoseDecimalsNotDigits) {
   EXPECT_EQ(formula::fit_number(123456789012.0, 3), p11("1.235e+11"));
   EXPECT_EQ(formula::fit_number(1234567.5, 4, 11, "*"), "*1234567.50");
   EXPECT_EQ(formula::fit_number(-0.0000001, 3), p11("0.000"));
+}
+
+// The texts are written without printf; they must be the ones "%.*f" writes.
+TEST_F(ResultCopy, ValueTextsAreThoseOfPrintf) {
+  auto with_printf = [](double value, int decimals, int width, const std::string& prefix) {
+    for (int d = decimals; d >= 0; --d) {
+      double v = MROUND(value, d);
+      if (v == 0.0) v = 0.0;
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%.*f", d, v);
+      if (int(prefix.size() + std::strlen(buf)) <= width) return formula::pad_left(prefix + buf, size_t(width));
+    }
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.4g", value);
+    return formula::pad_left(prefix + buf, size_t(width));
+  };
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> mant(-1, 1);
+  std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 0.0005, -0.0005, 0.00049999, 1e-7, 999.9995, 99999.99995,
+                                4503599627.3704, 1e15, -1e15, 123456789012.5};
+  for (int i = 0; i < 4000; ++i) values.push_back(mant(rng) * std::pow(10.0, double(int(rng() % 26)) - 12));
+  for (double v : values)
+    for (int d : {0, 1, 3, 4, 6})
+      for (int width : {8, 11, 14})
+        for (const char* prefix : {"", "*"})
+          ASSERT_EQ(formula::fit_number(v, d, width, prefix), with_printf(v, d, width, prefix)) << v << " " << d;
 }
 
 TEST_F(ResultCopy, NoSolutionIsNeitherCostedNorMarkedForSaving) {

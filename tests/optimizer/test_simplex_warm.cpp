@@ -47,7 +47,9 @@ std::vector<SweepItem> sweep_items(const std::string& ingredient) {
   for (int set = 0; set < 3; ++set)
     for (const formula::Formula& f : feeds.set(rng, 5).formulas) {
       test::open_formula(f);
-      optimizer::SB_ROPTIMIZER opt(nullptr);
+      optimizer::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::BuildOnly);
+      EXPECT_EQ(opt.RESULT(), 0);
+      EXPECT_FALSE(opt.outcome().ran);
       SweepItem item{opt.problem(), -1};
       for (std::size_t j = 0; j < opt.columns().size(); ++j)
         if (opt.columns()[j].name == ingredient) item.column = int(j);

@@ -35,6 +35,29 @@ struct Fresh : ::testing::Test {
 
 using SingleMix = Fresh;
 
+// The price sweep builds a formula's programme without solving it: the same
+// programme as a solve's, and nothing of a solve's results, costs or flags.
+TEST_F(SingleMix, BuildOnlyLeavesResultsCostsAndFlagsAlone) {
+  test::open_formula(corn_soy());
+  SB_ROPTIMIZER built(nullptr, SolveMode::BuildOnly);
+  EXPECT_EQ(built.RESULT(), 0);
+  EXPECT_FALSE(built.outcome().ran);
+  EXPECT_TRUE(state().SBYMRESULTS.empty());
+  EXPECT_FALSE(state().LYMAKTAR);
+  EXPECT_FALSE(state().LBMAKTAR);
+  EXPECT_EQ(formula::sb().NCOZUMSAY, 0);
+  EXPECT_EQ(formula::sb().NFCMALIYETI, 0.0);
+  SB_ROPTIMIZER solved(nullptr);
+  const lp::Problem &a = built.problem(), &b = solved.problem();
+  EXPECT_EQ(a.cost, b.cost);
+  ASSERT_EQ(a.row_count(), b.row_count());
+  for (int i = 0; i < a.row_count(); ++i) {
+    EXPECT_EQ(a.rows[size_t(i)].coef, b.rows[size_t(i)].coef) << i;
+    EXPECT_EQ(a.rows[size_t(i)].rhs, b.rows[size_t(i)].rhs) << i;
+    EXPECT_EQ(a.rows[size_t(i)].sense, b.rows[size_t(i)].sense) << i;
+  }
+}
+
 TEST_F(SingleMix, WorkedExampleResultTexts) {
   test::open_formula(corn_soy());
   SB_ROPTIMIZER opt(nullptr);
