@@ -1,12 +1,11 @@
 // ARRAYSERVER: import from and export to dBASE tables.
 #include "common/array_server.h"
+#include "common/table_values.h"
 #include "platform/table/dbf_table.h"
 
 namespace zeva {
 
-namespace {
-
-Usual from_table(const FieldValue& v) {
+Usual usual_from_field(const FieldValue& v) {
   if (const auto* s = std::get_if<std::string>(&v)) return *s;
   if (const auto* d = std::get_if<double>(&v)) return *d;
   if (const auto* b = std::get_if<bool>(&v)) return *b;
@@ -14,15 +13,13 @@ Usual from_table(const FieldValue& v) {
   return Nil{};
 }
 
-FieldValue to_table(const Usual& u) {
+FieldValue field_from_usual(const Usual& u) {
   if (const auto* s = std::get_if<std::string>(&u)) return *s;
   if (const auto* d = std::get_if<double>(&u)) return *d;
   if (const auto* b = std::get_if<bool>(&u)) return *b;
   if (const auto* t = std::get_if<Date>(&u)) return t->empty() ? TableDate{} : TableDate{t->year(), t->month(), t->day()};
   return std::monostate{};
 }
-
-}  // namespace
 
 namespace {
 // The table's own reason, or what the caller knows.
@@ -42,7 +39,7 @@ bool ARRAYSERVER::APPENDDB(DbfTable& table) {
     for (table.go_top(); !table.eof(); table.skip(1)) {
       Row row(structure_.size(), Usual(Nil{}));
       for (std::size_t i = 0; i < structure_.size(); ++i)
-        if (source[i] > 0) row[i] = from_table(table.get(source[i]));
+        if (source[i] > 0) row[i] = usual_from_field(table.get(source[i]));
       AppendImported(std::move(row));
     }
     if (table.status()) return transfer_failed(table.status()->text());
@@ -72,7 +69,7 @@ bool ARRAYSERVER::COPYDB(DbfTable& table) {
       if (!table.append()) return failed();
       for (std::size_t i = 0; i < structure_.size() && i < row.size(); ++i) {
         if (target[i] == 0 || is_nil(row[i])) continue;
-        if (!table.put(target[i], to_table(row[i]))) return failed();
+        if (!table.put(target[i], field_from_usual(row[i]))) return failed();
       }
       if (!table.commit()) return failed();
     }

@@ -2,6 +2,7 @@
 // The maintenance program's part of the session (platform/session.h). The
 // folder set lives in common/folder_set.h (the table openers read it) and the
 // logged-on user in shell::state().CURRENTUSER, which the user dialog reads.
+#include <string>
 
 namespace zeva::maint {
 
@@ -11,6 +12,8 @@ struct MaintenanceState {
   unsigned NTRIES = 0;
   // A farm is open: the farm commands of the menu work on FARMFOLDER.
   bool FARMOPEN = false;
+  // The matrix editor's cell clipboard (not the desktop's), kept for the run.
+  std::string UCELLCLIP;
 };
 
 MaintenanceState& state();

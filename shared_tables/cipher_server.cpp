@@ -8,8 +8,8 @@
 #include "common/folder_set.h"
 #include "common/messages.h"
 #include "shared_tables/openers.h"
+#include "shared_tables/table_rewrite.h"
 #include "common/turkish_text.h"
-#include "platform/atomic_file.h"
 #include "platform/cp1254.h"
 #include "platform/folders.h"
 #include "platform/settings.h"
@@ -146,52 +146,29 @@ namespace {
 // and renames it over `path`. The old table stays whole on any failure.
 bool rewrite_ciphered(const std::filesystem::path& path, const TableStructure& structure,
                       const std::vector<std::vector<std::string>>& rows) {
-  AtomicFileWriter file;
-  std::string head;
-  TableStatus st;
-  if (!DbfTable::new_table_bytes(structure, &head, &st) || !file.open(path) || !file.write(head)) {
-    MESS2(open_failure_text(kMatrixFile, st.code != TableError::None ? st.text() : file.error()));
-    return false;
-  }
-  auto fail = [&](const std::string& error) {
-    if (!error.empty()) MESS2(open_failure_text(kMatrixFile, error));
-    return false;
-  };
-  {
-    CRYPTDBSERVER out(file.temp_path(), false, false);
-    if (out.status() || !out.is_open())
-      return fail(out.status() ? out.status()->text() : std::string("?"));
-    out.NOENCRYPT(matrix_noencrypt_list());
-    out.set_label("ZVAREFMAT");
-    for (const auto& row : rows) {
-      if (!out.APPEND()) {
-        out.close();
-        return fail({});  // the user cancelled the retry box
-      }
-      for (std::size_t i = 0; i < row.size(); ++i) {
-        const int field = static_cast<int>(i + 1);
-        const std::string& raw = row[i];
-        bool ok;
-        if (structure[i].type == 'C' && out.is_ciphered_field(structure[i].name) && !is_blank_text(raw))
-          ok = out.FIELDPUT(field, FieldValue(cp1254_to_utf8(raw)));
-        else
-          ok = out.put_raw(field, raw);
-        if (!ok) {
-          std::string error = out.status() ? out.status()->text() : std::string("?");
-          out.close();
-          return fail(error);
+  std::string error;
+  const bool ok = rewrite_table_whole<CRYPTDBSERVER>(
+      path, structure,
+      [&](CRYPTDBSERVER& out, std::string* why) {
+        for (const auto& row : rows) {
+          if (!out.APPEND()) return false;  // the user cancelled the retry box
+          for (std::size_t i = 0; i < row.size(); ++i) {
+            const int field = static_cast<int>(i + 1);
+            const std::string& raw = row[i];
+            const bool ok = structure[i].type == 'C' && out.is_ciphered_field(structure[i].name) && !is_blank_text(raw)
+                                ? out.FIELDPUT(field, FieldValue(cp1254_to_utf8(raw)))
+                                : out.put_raw(field, raw);
+            if (!ok) {
+              *why = server_error(out);
+              return false;
+            }
+          }
         }
-      }
-    }
-    if (!out.commit()) {
-      std::string error = out.status() ? out.status()->text() : std::string("?");
-      out.close();
-      return fail(error);
-    }
-    out.close();
-  }
-  if (!file.commit()) return fail(file.error());
-  return true;
+        return true;
+      },
+      &error);
+  if (!ok && !error.empty()) MESS2(open_failure_text(kMatrixFile, error));
+  return ok;
 }
 
 } // namespace

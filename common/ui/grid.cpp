@@ -71,12 +71,15 @@ QString CellEditEvent::text() const {
 }
 
 void CellEditEvent::set_text(const QString& t) {
+  // A rewrite of the value is no typing: the typing filters do not see it.
   if (auto* c = qobject_cast<QComboBox*>(editor)) {
+    QSignalBlocker block(c->lineEdit());
     if (c->isEditable())
       c->setEditText(t);
     else
       c->setCurrentIndex(c->findText(t));
   } else if (auto* l = qobject_cast<QLineEdit*>(editor)) {
+    QSignalBlocker block(l);
     l->setText(t);
   }
 }
@@ -557,6 +560,9 @@ void Grid::set_frozen_columns(int n) {
     frozen_view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     frozen_view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     frozen_view_->setStyleSheet(styleSheet());
+    // A style sheet stops the font following the parent; the fixed columns
+    // keep the grid's.
+    frozen_view_->setFont(font());
     frozen_view_->horizontalHeader()->setFont(horizontalHeader()->font());
     frozen_view_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
     frozen_view_->viewport()->installEventFilter(this);
@@ -570,6 +576,9 @@ void Grid::set_frozen_columns(int n) {
 
 void Grid::layout_frozen() {
   if (!frozen_view_) return;
+  // The fixed columns' rows stand level with the grid's.
+  frozen_view_->verticalHeader()->setMinimumSectionSize(verticalHeader()->minimumSectionSize());
+  frozen_view_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
   for (int i = 0; i < model_->columnCount(); ++i) frozen_view_->setColumnHidden(i, i >= frozen_);
   int w = 0;
   for (int i = 0; i < frozen_ && i < model_->columnCount(); ++i) w += columnWidth(i);
@@ -577,6 +586,11 @@ void Grid::layout_frozen() {
   frozen_view_->horizontalHeader()->setFixedHeight(header_h);
   frozen_view_->setGeometry(verticalHeader()->isVisible() ? verticalHeader()->width() + frameWidth() : frameWidth(),
                             frameWidth(), w, viewport()->height() + header_h);
+}
+
+void Grid::changeEvent(QEvent* e) {
+  QTableView::changeEvent(e);
+  if (e->type() == QEvent::FontChange && frozen_view_) frozen_view_->setFont(font());
 }
 
 void Grid::resizeEvent(QResizeEvent* e) {

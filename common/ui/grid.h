@@ -125,7 +125,8 @@ public:
   QString original;            // the cell's text when the edit began
   QWidget* editor = nullptr;   // the edit control (QLineEdit or QComboBox); null at Begin
 
-  // The editor's text (Taking), and replacing it before it is stored.
+  // The editor's text (Taking), and replacing it before it is stored (the
+  // replacement is no typing: on_edit_change does not hear it).
   QString text() const;
   void set_text(const QString& t);
   bool modified() const { return text() != original; }
@@ -245,6 +246,7 @@ protected:
   void keyPressEvent(QKeyEvent* e) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
   void scrollContentsBy(int dx, int dy) override;
   bool eventFilter(QObject* o, QEvent* e) override;
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;

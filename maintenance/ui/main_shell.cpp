@@ -11,6 +11,7 @@
 #include "maintenance/startup.h"
 #include "maintenance/state.h"
 #include "maintenance/ui/dialogs.h"
+#include "maintenance/ui/matrix_editor.h"
 #include "platform/ui/command.h"
 #include "shell/startup.h"
 #include "shell/ui/shell_dialogs.h"
@@ -160,7 +161,24 @@ void SSHELLWINDOW::MENUDISABLES() {
   disable_missing_commands();
 }
 
-void SSHELLWINDOW::CLOSINGCHILDS() { CLOSECHILDREN(); }
+bool SSHELLWINDOW::CLOSINGCHILDS() {
+  CLOSECHILDREN();
+  // An editor whose save failed stays open with its rows.
+  return children_list().empty();
+}
+
+// ---- editors ----------------------------------------------------------------------------------
+
+void SSHELLWINDOW::RM_YAZIM() {
+  if (!CLOSINGCHILDS()) return;
+  auto* editor = new RM_EDIT_WINDOW(this);
+  if (!editor->POSTINIT()) {
+    delete editor;
+    return;
+  }
+  open_child(editor);
+  editor->BROWSER->setFocus();
+}
 
 // ---- farms ------------------------------------------------------------------------------------
 
@@ -169,7 +187,7 @@ bool SSHELLWINDOW::ISLETMEAC() {
   if (dlg.show_modal() != 1) return false;
   shell::state().CURRENTUSER = trim(dlg.LOGONID);
   // An editor left open would save into the folder of whichever farm is open then.
-  CLOSINGCHILDS();
+  if (!CLOSINGCHILDS()) return false;
   if (!maint::open_farm(dlg.ISLNAME)) return false;
   setWindowTitle(QString::fromStdString("ZEVA_Dav 1.2 - " + folder_set().FARMCODE + " İşletme Verileri"));
   MENUENABLES();
@@ -177,7 +195,7 @@ bool SSHELLWINDOW::ISLETMEAC() {
 }
 
 void SSHELLWINDOW::ISLKAPAT() {
-  CLOSINGCHILDS();
+  if (!CLOSINGCHILDS()) return;
   maint::close_farm();
   setWindowTitle(maint::kShellCaption);
   MENUDISABLES();
@@ -186,7 +204,7 @@ void SSHELLWINDOW::ISLKAPAT() {
 void SSHELLWINDOW::YENIISLETMEAC() {
   ISLETME_DETAY_DLG dlg(this);
   if (dlg.show_modal() != 1) return;
-  CLOSINGCHILDS();
+  if (!CLOSINGCHILDS()) return;
   if (!maint::YENIISLETME(dlg.FIELDS, this, [this](const std::string& s) { STATUSMESSAGE(QString::fromStdString(s)); }))
     return;
   // The new farm is the open farm, so the caption names it.
@@ -203,7 +221,7 @@ void SSHELLWINDOW::TEMELISLBILDEG() {
 // ---- backup and conversions ---------------------------------------------------------------------
 
 bool SSHELLWINDOW::TUMDBF_YEDEKLE() {
-  CLOSINGCHILDS();
+  if (!CLOSINGCHILDS()) return false;
   XQFOLDERDIALOGWINDOW dlg(this);
   dlg.show_modal();
   maint::ZVADEFAULTS();
@@ -211,7 +229,7 @@ bool SSHELLWINDOW::TUMDBF_YEDEKLE() {
 }
 
 bool SSHELLWINDOW::conversion(const char* method) {
-  CLOSINGCHILDS();
+  if (!CLOSINGCHILDS()) return false;
   const maint::ConversionCommand* command = maint::find_conversion_command(method);
   XQFDLGFORRMDONUS dlg(this, *command);
   dlg.show_modal();
@@ -256,9 +274,9 @@ void SSHELLWINDOW::FILEEXIT() { close(); }
 
 bool SSHELLWINDOW::QUERYCLOSE() {
   if (!SORU(this, "Çıkış...", "ZEVA_Dav 1.2'den çıkmak istediğinizden emin misiniz?")) return false;
-  // Open editors close through their own close processing (save questions).
-  CLOSINGCHILDS();
-  return true;
+  // Open editors close through their own close processing (save questions);
+  // one whose save failed keeps the program open.
+  return CLOSINGCHILDS();
 }
 
 } // namespace zeva::maint_ui

@@ -73,7 +73,11 @@ public slots:
   void HELPCONTENTS();
   void HAKKINDA();
   void ZVAFTP();
-  void CLOSINGCHILDS();
+  // Closes the registered editors through their close processing; false when
+  // one stayed open (its save failed), and the command that asked stops.
+  bool CLOSINGCHILDS();
+  // The reference-matrix editor.
+  void RM_YAZIM();
 
 protected:
   bool QUERYCLOSE() override;

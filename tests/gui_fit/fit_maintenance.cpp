@@ -3,13 +3,43 @@
 #include "maintenance/conversion.h"
 #include "maintenance/startup.h"
 #include "maintenance/ui/dialogs.h"
+#include "maintenance/matrix_table.h"
+#include "maintenance/ui/column_math_dialog.h"
+#include "maintenance/ui/ingredient_form.h"
 #include "maintenance/ui/main_shell.h"
+#include "maintenance/ui/matrix_editor.h"
+#include "maintenance/ui/price_stock_dialog.h"
 #include "shell/ui/splash_screen.h"
 
 namespace zeva::fit {
 namespace {
 
 using namespace zeva::maint_ui;
+
+// The farm's matrix in memory, as the matrix editor holds it, for its dialogs;
+// it goes with the dialog.
+struct MatrixHolder : QObject {
+  MatrixHolder() {
+    maint::read_matrix_nutrients(&nutrients);
+    maint::MatrixData m;
+    maint::load_matrix(&m);
+    fields = m.fields;
+    rows = std::make_unique<ARRAYSERVER>(m.fields, m.rows);
+    rows->GOTO(2);
+  }
+  std::vector<maint::MatrixNutrient> nutrients;
+  std::vector<FieldDesc> fields;
+  std::unique_ptr<ARRAYSERVER> rows;
+  maint::MatrixHandBack handback;
+};
+
+template <class D, class Make>
+QWidget* with_matrix(Make make) {
+  auto* holder = new MatrixHolder;
+  D* d = make(*holder);
+  holder->setParent(d);
+  return d;
+}
 
 const bool registered = add({
     {"maint_OPOPENDLG", [](Context&) -> QWidget* { return new OPOPENDLG(nullptr); }},
@@ -25,6 +55,30 @@ const bool registered = add({
        return new ui::SPLASHSCREEN(nullptr, QString::fromUtf8(maint::kSplashText));
      }},
     {"maint_SSHELLWINDOW", [](Context&) -> QWidget* { return new maint_ui::SSHELLWINDOW(); }},
+    {"maint_RM_EDIT_WINDOW", [](Context& c) -> QWidget* {
+       auto* w = new RM_EDIT_WINDOW(c.shell);
+       if (!w->POSTINIT()) {
+         delete w;
+         return nullptr;
+       }
+       c.shell->open_child(w);
+       return w;
+     }},
+    {"maint_AYARDIM_DLG", [](Context&) -> QWidget* { return new AYARDIM_DLG(nullptr); }},
+    {"maint_COLONMATHS", [](Context&) -> QWidget* {
+       return with_matrix<COLONMATHS>([](MatrixHolder& m) { return new COLONMATHS(nullptr, m.fields); });
+     }},
+    {"maint_FIAT_STOK_YAZ_WIN", [](Context&) -> QWidget* {
+       return with_matrix<FIAT_STOK_YAZ_WIN>(
+           [](MatrixHolder& m) { return new FIAT_STOK_YAZ_WIN(nullptr, *m.rows, 2, m.handback); });
+     }},
+    {"maint_YM_YAZ_WIND", [](Context&) -> QWidget* {
+       return with_matrix<YM_YAZ_WIND>([](MatrixHolder& m) {
+         auto* d = new YM_YAZ_WIND(nullptr, *m.rows, m.nutrients, m.handback);
+         d->HAYTURBMFILTRELE(1);
+         return d;
+       });
+     }},
 });
 
 } // namespace

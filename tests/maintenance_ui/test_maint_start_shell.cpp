@@ -29,8 +29,8 @@ const std::set<int> kWithoutFarm = {id::kNew,          id::kOpen,      id::kExit
                                     id::kChangeUser,   id::kBaseFarm,  id::kUpdate,       id::kSavePosition,
                                     id::kHelpIndex,    id::kHelpContents, id::kAbout};
 // With a farm: the farm commands whose windows exist.
-const std::set<int> kFarmCommands = {id::kClose,     id::kBackup,     id::kRestore,   id::kConvert25,
-                                     id::kConvert26, id::kConvert27, id::kConvert28};
+const std::set<int> kFarmCommands = {id::kClose,     id::kMatrix,    id::kBackup,    id::kRestore,
+                                     id::kConvert25, id::kConvert26, id::kConvert27, id::kConvert28};
 
 TEST_F(MaintUiTest, FirstStartOpensTheBaseFarm) {
   install();

@@ -1,0 +1,174 @@
+#include "maintenance/matrix_table.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "common/folder_set.h"
+#include "common/table_values.h"
+#include "common/turkish_text.h"
+#include "shared_tables/cipher_server.h"
+#include "shared_tables/openers.h"
+#include "shared_tables/reference_tables.h"
+#include "shared_tables/table_rewrite.h"
+
+namespace zeva::maint {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path matrix_path() { return folder_set().FARMFOLDER / kMatrixTable; }
+
+std::vector<FieldDesc> field_list(const TableStructure& s) {
+  std::vector<FieldDesc> out;
+  out.reserve(s.size());
+  for (const FieldSpec& f : s)
+    out.push_back({f.name, std::string(1, f.type), static_cast<std::uint32_t>(f.length),
+                   static_cast<std::uint32_t>(f.decimals)});
+  return out;
+}
+
+// Where each field of the table takes its value from in the rows: the same
+// place when the names agree there, else the first field of that name; 0 when
+// the rows have none.
+std::vector<std::uint32_t> field_sources(const TableStructure& table, const std::vector<FieldDesc>& rows) {
+  std::vector<std::uint32_t> src(table.size(), 0);
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (i < rows.size() && TRUPPERXQ(rows[i].name) == TRUPPERXQ(table[i].name)) {
+      src[i] = static_cast<std::uint32_t>(i + 1);
+      continue;
+    }
+    for (std::size_t j = 0; j < rows.size(); ++j) {
+      if (TRUPPERXQ(rows[j].name) == TRUPPERXQ(table[i].name)) {
+        src[i] = static_cast<std::uint32_t>(j + 1);
+        break;
+      }
+    }
+  }
+  return src;
+}
+
+} // namespace
+
+bool read_matrix_nutrients(std::vector<MatrixNutrient>* out) {
+  out->clear();
+  if (!BMDATAFOPEN()) return false;
+  DBSERVERR& bm = *servers().BMSERVER;
+  bm.set_deleted_hidden(true);
+  for (bm.go_top(); !bm.eof(); bm.skip()) {
+    MatrixNutrient n;
+    n.ABRRE = trim(bm.get_text("ABRRE"));
+    if (n.ABRRE.empty()) continue;
+    n.KOD = static_cast<int>(bm.get_number("KOD"));
+    n.NAME = trim_right(bm.get_text("NAME"));
+    n.UNIT = trim(bm.get_text("UNIT"));
+    n.DECIM = static_cast<int>(bm.get_number("DECIM"));
+    out->push_back(std::move(n));
+  }
+  servers().BMSERVER.reset();
+  return true;
+}
+
+std::uint32_t nutrient_field(const std::vector<MatrixNutrient>& nutrients, int kod) {
+  for (std::size_t i = 0; i < nutrients.size(); ++i)
+    if (nutrients[i].KOD == kod) return static_cast<std::uint32_t>(kMatrixFixedFields + i + 1);
+  return 0;
+}
+
+bool create_matrix_table(std::string* error) {
+  error->clear();
+  bool opened = false;
+  const std::vector<std::string> abbreviations = nutrient_abbreviations(&opened);
+  if (!opened) return false;
+  const TableStructure structure = matrix_structure(abbreviations, RepeatedAbbreviation::Keep);
+  const fs::path path = matrix_path();
+  if (!DbfTable::create(path, structure)) {
+    *error = "RM veritabanı dosyası oluşturma başarısız...";
+    return false;
+  }
+  CRYPTDBSERVER rm(path, false, false);
+  if (rm.status() || !rm.is_open()) {
+    *error = "RM veritabanı dosyasını açma başarısız...";
+    return false;
+  }
+  if (!rm.APPEND() || !rm.FIELDPUT("KOD", FieldValue(double(rm.recno()))) || !rm.commit()) {
+    rm.close();
+    *error = "RM veritabanına kayıt ekleme başarısız...";
+    return false;
+  }
+  rm.close();
+  return true;
+}
+
+bool load_matrix(MatrixData* out, const std::function<void()>& opened) {
+  out->fields.clear();
+  out->rows.clear();
+  if (!RMDATAFOPEN(MatrixProgram::Maintenance)) return false;
+  if (opened) opened();
+  CRYPTDBSERVER& rm = *servers().RMSERVER;
+  rm.set_deleted_hidden(true);
+  out->fields = field_list(rm.structure());
+  const int n = rm.field_count();
+  out->rows.reserve(rm.reccount());
+  for (rm.go_top(); !rm.eof(); rm.skip()) {
+    Row row;
+    row.reserve(static_cast<std::size_t>(n));
+    for (int f = 1; f <= n; ++f) row.push_back(usual_from_field(rm.FIELDGET(f)));
+    out->rows.push_back(std::move(row));
+  }
+  servers().RMSERVER.reset();
+  return true;
+}
+
+bool save_matrix(const std::vector<FieldDesc>& fields, const Rows& rows, std::string* error) {
+  error->clear();
+  // The opener's exclusive hold keeps the formulation program (and any other
+  // opener) off the table until the new one has replaced it.
+  if (!RMDATAFOPEN(MatrixProgram::Maintenance)) return false;
+  auto& held = servers().RMSERVER;
+  const TableStructure structure = held->structure();
+  const fs::path path = held->path();
+  const std::vector<std::uint32_t> source = field_sources(structure, fields);
+
+  const int kod = held->field_pos("KOD");
+  if (kod > 0) {
+    const FieldSpec& f = structure[static_cast<std::size_t>(kod - 1)];
+    const double most = std::pow(10.0, f.length) - 1;
+    if (f.type == 'N' && double(rows.size()) > most) {
+      held.reset();
+      *error = "Referans matris en çok " + std::to_string(static_cast<long long>(most)) +
+               " yem maddesi alabilir. Fazla satırları silip yeniden kaydediniz.";
+      return false;
+    }
+  }
+
+  const bool ok = rewrite_table_whole<CRYPTDBSERVER>(
+      path, structure,
+      [&](CRYPTDBSERVER& out, std::string* why) {
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+          if (!out.APPEND()) {
+            *why = out.append_status() ? out.append_status()->text() : std::string();
+            if (why->empty()) *why = "Kayıt eklenemedi.";
+            return false;
+          }
+          const Row& row = rows[r];
+          for (std::size_t i = 0; i < structure.size(); ++i) {
+            const std::uint32_t s = source[i];
+            if (s == 0 || s > row.size()) continue;
+            const Usual& v = row[s - 1];
+            if (is_nil(v)) continue;
+            if (!out.FIELDPUT(static_cast<int>(i + 1), field_from_usual(v))) {
+              *why = std::to_string(r + 1) + ". satır, " + structure[i].name + ": " + server_error(out);
+              return false;
+            }
+          }
+        }
+        return true;
+      },
+      error);
+  held.reset();
+  if (!ok && error->empty()) *error = "Kayıt eklenemedi.";
+  return ok;
+}
+
+} // namespace zeva::maint

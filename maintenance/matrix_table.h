@@ -1,0 +1,62 @@
+#pragma once
+// The open farm's reference matrix as the matrix editor reads and writes it:
+// always through the field-ciphering server (RMDATAFOPEN), whole, into and out
+// of memory. Also the nutrient list the editor shows its columns by.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/array_server.h"
+
+namespace zeva::maint {
+
+// A nutrient definition that has a matrix column (a non-empty abbreviation),
+// in the order of the nutrient table.
+struct MatrixNutrient {
+  int KOD = 0;
+  std::string NAME;
+  std::string ABRRE;  // trimmed
+  std::string UNIT;   // trimmed
+  int DECIM = 0;
+};
+
+// Reads the nutrient definitions with an abbreviation, in table order. False
+// when the nutrient table could not be opened (its opener has told the user).
+bool read_matrix_nutrients(std::vector<MatrixNutrient>* out);
+
+// The matrix field of the nutrient with code `kod`: 5 + its place in the list,
+// 0 when the list has no such nutrient. The one mapping from nutrient codes to
+// matrix columns.
+std::uint32_t nutrient_field(const std::vector<MatrixNutrient>& nutrients, int kod);
+
+// Creates FARMFOLDER/ZVAREFMAT.DBF with the five fixed fields and one field
+// per nutrient abbreviation (repeats kept) and one record with KOD 1. False
+// with *error holding the box text to show; an empty *error means the nutrient
+// table could not be read (its opener has told the user).
+bool create_matrix_table(std::string* error);
+
+// The whole matrix in memory: its field list and one row of deciphered values
+// per record, in record order.
+struct MatrixData {
+  std::vector<FieldDesc> fields;
+  Rows rows;
+};
+
+// Reads the matrix through the ciphering opener, which reports a missing or
+// unopenable table itself (false then). `opened` runs once the table is open,
+// before it is read (the window puts up its wait notice there). The table is
+// closed again.
+bool load_matrix(MatrixData* out, const std::function<void()>& opened = {});
+
+// Writes the rows over the matrix: the table is opened through the ciphering
+// opener (which reports its own failure; *error stays empty then) and held
+// while a complete new table is written beside it through the ciphering server
+// and renamed over it. Fields are matched by position where the names agree,
+// else by name (a field the rows lack is left blank). A failed append or write,
+// or more rows than KOD can number, leaves the table as it was; *error then
+// says why.
+bool save_matrix(const std::vector<FieldDesc>& fields, const Rows& rows, std::string* error);
+
+
+} // namespace zeva::maint

@@ -1,0 +1,110 @@
+#include "maintenance/ui/editor_parts.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <algorithm>
+
+#include "common/messages.h"
+#include "common/text_numbers.h"
+#include "maintenance/backup.h"
+#include "platform/ui/command.h"
+#include "platform/ui/dialog.h"
+
+namespace zeva::maint_ui {
+
+EditorGrid::EditorGrid(QWidget* owner, const char* flag, std::initializer_list<Notify> kinds)
+    : ui::Grid(owner), flag_(flag), kinds_(kinds) {}
+
+std::optional<bool> EditorGrid::NOTIFY(ARRAYSERVER& server, Notify kind, const std::string& description) {
+  if (flag_ && &server == SERVER() && std::find(kinds_.begin(), kinds_.end(), kind) != kinds_.end())
+    ui::set_owner_flag(owner(), flag_);
+  auto answer = ui::Grid::NOTIFY(server, kind, description);
+  if (after_notify && &server == SERVER()) after_notify(kind);
+  return answer;
+}
+
+void style_editor_grid(ui::Grid* grid, int frozen, const QColor& odd_rows) {
+  grid->ENABLESELECTOR(true);
+  grid->set_grid_colour(QColor(190, 190, 190));
+  grid->set_caption_font(ui::layout_font("Arial", 8, true));
+  grid->horizontalHeader()->setFixedHeight(32);
+  grid->add_condition(ui::odd_rows(odd_rows));
+  grid->set_frozen_columns(frozen);
+}
+
+ui::GridColumn* editor_column(ui::Grid* grid, const QString& field, const QString& caption, Qt::Alignment align,
+                              bool editable, int width) {
+  ui::GridColumn* c = grid->add_column(field);
+  if (!c) return nullptr;
+  c->caption = caption;
+  c->alignment = align | Qt::AlignVCenter;
+  c->caption_alignment = Qt::AlignCenter;
+  c->editable = editable;
+  c->width = width;
+  return c;
+}
+
+ui::GridColumn* code_column(ui::Grid* grid, const QString& field, const QString& caption) {
+  ui::GridColumn* c = editor_column(grid, field, caption, Qt::AlignHCenter, false, 40);
+  if (c) c->bold = true;
+  return c;
+}
+
+void filter_number_text(QLineEdit* edit, bool with_minus) {
+  if (!edit || edit->property("zv_filtering").toBool()) return;
+  const std::string t = edit->text().toStdString();
+  const QString kept = QString::fromStdString(with_minus ? CHGALPHA1(t) : CHGALPHA2(t));
+  if (kept == edit->text()) return;
+  edit->setProperty("zv_filtering", true);
+  edit->setText(kept);
+  edit->setCursorPosition(int(kept.size()));
+  edit->setProperty("zv_filtering", false);
+}
+
+WaitNotice::WaitNotice(QWidget* owner, const QString& text) : alert_(new ALERT(owner)) {
+  if (!text.isNull()) alert_->AMESS(text);
+  alert_->show_centred();
+}
+
+WaitNotice::~WaitNotice() { close(); }
+
+void WaitNotice::close() {
+  if (alert_) alert_->end_dialog(0);
+  alert_ = nullptr;
+}
+
+namespace {
+
+// Pops the window's context menu up on the right button.
+class ContextMenuFilter : public QObject {
+public:
+  ContextMenuFilter(QWidget* window, ui::Menu* menu) : QObject(window), menu_(menu) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::ContextMenu || !menu_ || menu_->popups().empty()) return false;
+    menu_->popups().front()->popup(static_cast<QContextMenuEvent*>(e)->globalPos());
+    return true;
+  }
+
+private:
+  QPointer<ui::Menu> menu_;
+};
+
+} // namespace
+
+ui::Menu* attach_context_menu(QWidget* window, const ui::MenuTable& table) {
+  QPointer<QWidget> target(window);
+  auto* menu = new ui::Menu(table, window, [target](const QString& command) {
+    if (target) ui::call_by_name(target, command);
+  });
+  menu->setParent(window);
+  window->installEventFilter(new ContextMenuFilter(window, menu));
+  return menu;
+}
+
+void YEDEKLENSINMI(QWidget* owner) {
+  if (SORU(owner, "Duyuru...", "Değişen veritabanı kütükleri yedeklensin mi?\r\n\r\nÖnerilir!"))
+    maint::VTYEDEKLE(owner);
+}
+
+} // namespace zeva::maint_ui

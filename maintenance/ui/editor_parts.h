@@ -1,0 +1,88 @@
+#pragma once
+// What the maintenance editors share (the matrix editor, the nutrient and
+// animal-type editors): the grid that tells its window about changed rows, the
+// editors' grid look, the number-cell typing filter, the wait notice for the
+// length of a step, context menus for dialog-style editors and the backup
+// question after a save. See docs/maintenance.md ("Editor parts").
+#include <QColor>
+#include <QLineEdit>
+#include <QPointer>
+#include <QString>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "common/ui/grid.h"
+#include "maintenance/ui/dialogs.h"
+#include "platform/ui/menu.h"
+
+namespace zeva::maint_ui {
+
+// A grid of a maintenance editor. On each notification kind of `kinds` from
+// its server it sets the owner's logical property `flag` (RMCHANGE,
+// BMCHANGE, ...: a Q_PROPERTY of the owner, see ui::set_owner_flag), then does
+// the grid's own work. A null flag reports nothing.
+class EditorGrid : public ui::Grid {
+  Q_OBJECT
+public:
+  EditorGrid(QWidget* owner, const char* flag, std::initializer_list<Notify> kinds);
+  std::optional<bool> NOTIFY(ARRAYSERVER& server, Notify kind, const std::string& description) override;
+
+  // Called after the grid's own work for every notification of its server.
+  std::function<void(Notify kind)> after_notify;
+
+protected:
+  const char* flag_;
+  std::vector<Notify> kinds_;
+};
+
+// The four change kinds most editors count: deleted, appended, whole data,
+// field value (6, 7, 10, -1).
+inline constexpr std::initializer_list<Notify> kAllChanges = {Notify::Delete, Notify::Append, Notify::FileChange,
+                                                              Notify::FieldChange};
+
+// The editors' grid look: a row selector, the first `frozen` columns fixed when
+// scrolling sideways, captions two lines high (32 pixels) in bold 8-point
+// Arial, centred, light grey cell lines (190, 190, 190), and rows with an odd
+// record number on the `odd_rows` background.
+void style_editor_grid(ui::Grid* grid, int frozen, const QColor& odd_rows);
+
+// Opens a column over a field: caption ("\r\n" between its two lines),
+// alignment, in-place editing; width in pixels (-1: from the field).
+ui::GridColumn* editor_column(ui::Grid* grid, const QString& field, const QString& caption, Qt::Alignment align,
+                              bool editable, int width = -1);
+// The code column of the editors: centred, 40 pixels wide, bold 8-point Arial.
+ui::GridColumn* code_column(ui::Grid* grid, const QString& field, const QString& caption);
+
+// The typing filter of number cells and fields: the trimmed text keeps only
+// "-.,0123456789" (with_minus) or ".,0123456789", the caret goes to its end.
+// Re-entry from its own rewrite is ignored.
+void filter_number_text(QLineEdit* edit, bool with_minus);
+
+// The wait notice for the length of a step: the ALERT (with `text` when given)
+// shown centred over `owner` and painted before the step starts, taken down
+// (destroyed) by close() or when the scope ends.
+class WaitNotice {
+public:
+  explicit WaitNotice(QWidget* owner, const QString& text = {});
+  ~WaitNotice();
+  WaitNotice(const WaitNotice&) = delete;
+  WaitNotice& operator=(const WaitNotice&) = delete;
+  void close();
+  ALERT* alert() const { return alert_; }
+
+private:
+  QPointer<ALERT> alert_;
+};
+
+// A context menu for a window that is no ChildWindow (the dialog-style
+// editors): the right button pops up its first popup; its commands call the
+// window's methods by name. The menu belongs to the window.
+ui::Menu* attach_context_menu(QWidget* window, const ui::MenuTable& table);
+
+// After an editor saved: "Değişen veritabanı kütükleri yedeklensin mi?"; Yes
+// copies the farm's four reference tables into its backup folder
+// (maint::VTYEDEKLE, one box for each table that could not be copied).
+void YEDEKLENSINMI(QWidget* owner);
+
+} // namespace zeva::maint_ui

@@ -1,0 +1,419 @@
+#include "maintenance/ui/ingredient_form.h"
+
+#include <QKeyEvent>
+#include <QTimer>
+
+#include "common/messages.h"
+#include "common/text_numbers.h"
+#include "common/turkish_text.h"
+#include "controls/ui/icons.h"
+#include "controls/ui/picture_button.h"
+#include "maintenance/column_math.h"
+#include "maintenance/ui/dialogs.h"
+#include "shared_tables/openers.h"
+#include "shared_tables/reference_tables.h"
+
+namespace zeva::maint_ui {
+
+using maint::kFormAbbr;
+using maint::kFormOld;
+using maint::kFormValue;
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+std::string utf8(const QString& s) { return s.toStdString(); }
+
+QLabel* text_label(ui::Dialog* d, const QString& text, int x, int y, int w, int h) {
+  auto* l = new QLabel(text, d);
+  d->place_du(l, x, y, w, h);
+  return l;
+}
+
+std::string text_of(const Usual& v) {
+  const auto* s = std::get_if<std::string>(&v);
+  return s ? *s : std::string();
+}
+
+const std::vector<FieldDesc>& form_fields() {
+  static const std::vector<FieldDesc> f{{"KOD", "N", 3, 0},  {"NAME", "C", 30, 0},   {"ABRRE", "C", 12, 0},
+                                        {"UNIT", "C", 11, 0}, {"OVALUE", "C", 11, 0}, {"AVALUE", "C", 11, 0}};
+  return f;
+}
+
+} // namespace
+
+YM_YAZ_WIND::YM_YAZ_WIND(QWidget* owner, ARRAYSERVER& matrix, const std::vector<maint::MatrixNutrient>& nutrients,
+                         maint::MatrixHandBack& result)
+    : ui::Dialog(owner, "YM_YAZ_WIND"), matrix_(matrix), nutrients_(nutrients), result_(result) {
+  setWindowTitle("Seçili Yem Maddesini Formda Yaz");
+  setWindowIcon(QIV_MAIN().icon());
+  resize_du(365, 392);
+  text_label(this, "Kod:", 16, 7, 16, 11);
+  KOD = new QLineEdit(this);
+  KOD->setObjectName("KOD");
+  KOD->setReadOnly(true);
+  place_du(KOD, 36, 7, 44, 11);
+  text_label(this, "Adı:", 88, 7, 16, 11);
+  YM_ADI = new QLineEdit(this);
+  YM_ADI->setObjectName("YM_ADI");
+  YM_ADI->setMaxLength(int(maint::kMatNameWidth));
+  place_du(YM_ADI, 108, 7, 139, 11);
+  text_label(this, "Fiatı:", 256, 7, 20, 11);
+  FIATI = new QLineEdit(this);
+  FIATI->setObjectName("FIATI");
+  place_du(FIATI, 276, 7, 59, 11);
+  text_label(this, "Grubu:", 56, 25, 28, 11);
+  BROWSER = new XQY_BBROWSER(this);
+  place_du(BROWSER, 4, 44, 357, 310);
+  CB_GRUB = new ui::XQCOMBOBOX(this);
+  CB_GRUB->setObjectName("CB_GRUB");
+  CB_GRUB->setEditable(true);
+  CB_GRUB->setInsertPolicy(QComboBox::NoInsert);
+  CB_GRUB->lineEdit()->setMaxLength(kTextNumberWidth);
+  place_du(CB_GRUB, 88, 25, 68, 13);
+  text_label(this, "Hayvan türü:", 164, 25, 44, 11);
+  CB_HAYTUR = new ui::COMBOBOXEX(this);
+  CB_HAYTUR->setObjectName("CB_HAYTUR");
+  place_du(CB_HAYTUR, 212, 25, 124, 13);
+  PBKAYDET_BUTTON = ui::picture_button(this, "PBKAYDET", ui::ZVAOK2(), "Kaydet", 308, 358);
+  PBIPTAL_BUTTON = ui::picture_button(this, "PBIPTAL", ui::ZVAIPTAL2(), "İptal", 336, 358);
+  FORMUL_ON = new QCheckBox("Genel fromüller devrede", this);
+  FORMUL_ON->setObjectName("FORMUL_ON");
+  place_du(FORMUL_ON, 4, 361, 96, 11);
+  PBFKAYDET_BUTTON =
+      ui::picture_button(this, "PBFKAYDET", ui::ZVAATLA(), "Yem maddesini farklı kaydet", 276, 358, false, 28, 22);
+  QWidget* order[] = {KOD, YM_ADI, FIATI, BROWSER, CB_GRUB, CB_HAYTUR, PBKAYDET_BUTTON, PBIPTAL_BUTTON, FORMUL_ON,
+                      PBFKAYDET_BUTTON};
+  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+
+  // The nutrient grid: only the actual value is typed; a value that differs
+  // from the one the form opened with stands out.
+  style_editor_grid(BROWSER, 2, QColor(128, 128, 128));
+  code_column(BROWSER, "KOD", "\r\nKod");
+  editor_column(BROWSER, "NAME", "\r\nBesin Maddesi Adı", Qt::AlignLeft, false, 170);
+  editor_column(BROWSER, "ABRRE", "\r\nKısaltma", Qt::AlignLeft, false, 70);
+  editor_column(BROWSER, "UNIT", "\r\nBirim", Qt::AlignLeft, false, 60);
+  editor_column(BROWSER, "OVALUE", "Orjinal\r\nDeğer", Qt::AlignLeft, false, 80);
+  ui::GridColumn* actual = editor_column(BROWSER, "AVALUE", "Aktüel\r\nDeğer", Qt::AlignLeft, true, 80);
+  actual->conditions.push_back({[](const ui::GridRow& r) {
+                                  const std::string o = r.text("OVALUE");
+                                  return !trim(o).empty() && o != r.text("AVALUE");
+                                },
+                                QColor(0, 0, 192), std::nullopt});
+  BROWSER->on_cell_edit = [this](ui::CellEditEvent& e) { return CELLEDIT(e); };
+  BROWSER->on_edit_change = [](QLineEdit* ed) { filter_number_text(ed, true); };
+
+  connect(FIATI, &QLineEdit::textEdited, this, [this] {
+    filter_number_text(FIATI, true);
+    changed_ = true;
+  });
+  connect(CB_GRUB, qOverload<int>(&QComboBox::activated), this, [this] { changed_ = true; });
+  connect(CB_HAYTUR, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+    const int type = CB_HAYTUR->itemData(index).toInt();
+    if (type == 0) {
+      POSTINIT();
+      return;
+    }
+    changed_ = true;
+    HAYTURBMFILTRELE(type);
+  });
+  connect(FORMUL_ON, &QCheckBox::clicked, this, [this] {
+    if (BROWSER->isVisible()) BROWSER->setFocus();
+    else if (last_left_) last_left_->setFocus();
+  });
+  for (QWidget* w : {static_cast<QWidget*>(KOD), static_cast<QWidget*>(YM_ADI), static_cast<QWidget*>(FIATI),
+                     static_cast<QWidget*>(CB_GRUB->lineEdit()), static_cast<QWidget*>(CB_HAYTUR)})
+    w->installEventFilter(this);
+
+  // The animal types, the groups of the matrix in order of first appearance.
+  if (HTKDATAFOPEN()) {
+    CB_HAYTUR->add_item("Tüm Besin Maddeleri", 0);
+    DBSERVERR& t = *servers().HTKSERVER;
+    t.set_deleted_hidden(true);
+    for (t.go_top(); !t.eof(); t.skip()) {
+      const std::string name = trim_right(t.get_text("HTNAME"));
+      if (!trim(name).empty()) CB_HAYTUR->add_item(qs(name), int(t.get_number("KOD")));
+    }
+    servers().HTKSERVER.reset();
+  }
+  matrix_.COMMIT();
+  std::vector<std::string> groups;
+  for (const Row& r : matrix_.DATA()) {
+    const std::string g = r.size() >= maint::kMatGroup ? trim_right(text_of(r[maint::kMatGroup - 1])) : std::string();
+    if (!trim(g).empty() && std::find(groups.begin(), groups.end(), g) == groups.end()) groups.push_back(g);
+  }
+  for (const std::string& g : groups) CB_GRUB->addItem(qs(g));
+  POSTINIT();
+  YM_ADI->setFocus();
+}
+
+YM_YAZ_WIND::~YM_YAZ_WIND() {
+  if (BROWSER) BROWSER->USE(nullptr);
+}
+
+std::string YM_YAZ_WIND::matrix_text(std::uint32_t field) const {
+  const Rows& data = matrix_.DATA();
+  if (row_ < 1 || row_ > data.size() || field < 1 || field > data[row_ - 1].size()) return {};
+  return text_of(data[row_ - 1][field - 1]);
+}
+
+void YM_YAZ_WIND::POSTINIT() {
+  loading_ = true;
+  matrix_.COMMIT();
+  row_ = matrix_.RECNO();
+  result_.ARMBMPOS.clear();
+  CB_HAYTUR->setCurrentIndex(CB_HAYTUR->count() > 0 ? 0 : -1);
+  const Rows& data = matrix_.DATA();
+  const bool on_row = row_ >= 1 && row_ <= data.size();
+  const auto* code = on_row ? std::get_if<double>(&data[row_ - 1][maint::kMatKod - 1]) : nullptr;
+  KOD->setText(code ? QString("%1").arg(int(*code), 3) : QString());
+  opened_name_ = qs(trim_right(matrix_text(maint::kMatName)));
+  opened_price_ = qs(trim(matrix_text(maint::kMatPrice)));
+  opened_group_ = qs(trim(matrix_text(maint::kMatGroup)));
+  YM_ADI->setText(opened_name_);
+  FIATI->setText(opened_price_);
+  CB_GRUB->setCurrentIndex(-1);
+  CB_GRUB->setEditText(opened_group_);
+
+  Rows rows;
+  decimals_.clear();
+  empty_values_ = 0;
+  for (std::size_t i = 0; i < nutrients_.size(); ++i) {
+    const maint::MatrixNutrient& n = nutrients_[i];
+    const std::string v = matrix_text(std::uint32_t(kMatrixFixedFields + i + 1));
+    rows.push_back({double(n.KOD), n.NAME, n.ABRRE, n.UNIT, v, v});
+    if (trim(v).empty()) ++empty_values_;
+    decimals_.push_back(n.DECIM);
+  }
+  // A blank ingredient can neither be saved as a new one nor rescaled.
+  const bool blank = rows.size() == empty_values_;
+  PBFKAYDET_BUTTON->setVisible(!blank);
+  FORMUL_ON->setVisible(!blank);
+  FORMUL_ON->setEnabled(!blank);
+  set_rows(std::move(rows), true);
+  changed_ = false;
+  loading_ = false;
+}
+
+void YM_YAZ_WIND::set_rows(Rows rows, bool hide) {
+  rows_ = std::make_shared<ARRAYSERVER>(form_fields(), std::move(rows));
+  BROWSER->USE(rows_);
+  rows_->GOTOP();
+  BROWSER->set_CURRENTCOLUMN(int(kFormValue));
+  BROWSER->REFRESH();
+  BROWSER->setVisible(!hide);
+}
+
+void YM_YAZ_WIND::show_grid() {
+  BROWSER->show();
+  BROWSER->set_CURRENTCOLUMN(int(kFormValue));
+  BROWSER->REFRESH();
+  BROWSER->setFocus();
+}
+
+void YM_YAZ_WIND::HAYTURBMFILTRELE(int type) {
+  if (HTBMSDFOPEN()) {
+    result_.ARMBMPOS.clear();
+    DBSERVERR& flags = *servers().HTBMSSERVER;
+    flags.set_deleted_hidden(true);
+    const int field = type + kFlagFixedFields;
+    for (flags.go_top(); !flags.eof(); flags.skip()) {
+      if (trim(flags.get_text("BMNAME")).empty()) continue;
+      if (field <= flags.field_count() && flags.get_logical(field))
+        result_.ARMBMPOS.push_back(int(flags.get_number("KOD")));
+    }
+    servers().HTBMSSERVER.reset();
+  }
+  Rows rows;
+  decimals_.clear();
+  std::vector<int> kept;
+  for (int c : result_.ARMBMPOS) {
+    const std::uint32_t f = maint::nutrient_field(nutrients_, c);
+    if (!f) continue;  // a definition without a column gets no row
+    const maint::MatrixNutrient& n = nutrients_[f - kMatrixFixedFields - 1];
+    const std::string v = matrix_text(f);
+    rows.push_back({double(c), n.NAME, n.ABRRE, n.UNIT, v, v});
+    decimals_.push_back(n.DECIM);
+    kept.push_back(c);
+  }
+  result_.ARMBMPOS = kept;
+  set_rows(std::move(rows), false);
+}
+
+int YM_YAZ_WIND::decimals_of_row(std::uint32_t recno) const {
+  return recno >= 1 && recno <= decimals_.size() ? std::max(0, decimals_[recno - 1]) : 4;
+}
+
+bool YM_YAZ_WIND::CELLEDIT(ui::CellEditEvent& e) {
+  switch (e.mode) {
+    case ui::EditMode::Begin:
+      old_cell_ = utf8(e.original);
+      return e.column == int(kFormValue);
+    case ui::EditMode::Taking:
+      if (e.modified()) {
+        const std::string t = trim(utf8(e.text()));
+        if (!t.empty()) e.set_text(qs(SDAYA3(t, unsigned(decimals_of_row(e.recno)))));
+        changed_ = true;
+      }
+      return true;
+    case ui::EditMode::Written: {
+      rows_->COMMIT();
+      GLOBEQUATIONS();
+      // The weight row always holds one.
+      const Row& r = rows_->DATA()[e.recno - 1];
+      if (trim(text_of(r[kFormAbbr - 1])) == "AGIRLIK" && trim(text_of(r[kFormValue - 1])) != "1.0000") {
+        rows_->GOTO(e.recno);
+        rows_->FIELDPUT(kFormValue, maint::math_result_text(1));
+        rows_->COMMIT();
+      }
+      return true;
+    }
+  }
+  return true;
+}
+
+void YM_YAZ_WIND::GLOBEQUATIONS() {
+  if (!FORMUL_ON->isVisible() || !FORMUL_ON->isChecked() || trim(old_cell_).empty() || rows_->Eof()) return;
+  const std::uint32_t recno = rows_->RECNO();
+  const std::string abbr = trim(text_of(rows_->FIELDGET(kFormAbbr)));
+  if (abbr != "KM" && abbr != "HP") return;
+  if (!SORU(this, "Uyarı...",
+            std::string(abbr == "KM" ? "Kuru Madde değişti!" : "Ham Protein değişti!") +
+                "\r\n\r\nİlgili genel formüller uygulansın mı?"))
+    return;
+  // Which nutrients follow crude protein is not settled; with none, a
+  // confirmed HP change only rounds the HP value itself.
+  static const std::vector<std::string> hp_dependent;
+  const double old_value = text_to_number(trim(old_cell_));
+  const double new_value =
+      MROUND(text_to_number(trim(text_of(rows_->FIELDGET(kFormValue)))), decimals_of_row(recno));
+  BROWSER->SUSPENDUPDATE();
+  rows_->SUSPENDNOTIFICATION();
+  Rows& data = rows_->DATA();
+  data[recno - 1][kFormValue - 1] = maint::math_result_text(new_value);
+  bool refused = false;
+  for (std::uint32_t r = 1; r <= data.size(); ++r) {
+    Row& row = data[r - 1];
+    const std::string a = trim(text_of(row[kFormAbbr - 1]));
+    const std::string v = text_of(row[kFormValue - 1]);
+    if (trim(v).empty() || a == "KM" || a == "AGIRLIK") continue;
+    if (abbr == "HP" && (a == "HP" || std::find(hp_dependent.begin(), hp_dependent.end(), a) == hp_dependent.end()))
+      continue;
+    const auto scaled = maint::rescaled_value(v, old_value, new_value, decimals_of_row(r));
+    if (!scaled) {
+      refused = true;
+      continue;
+    }
+    row[kFormValue - 1] = *scaled;
+  }
+  rows_->GOBOTTOM();
+  rows_->RESETNOTIFICATION();
+  BROWSER->RESTOREUPDATE();
+  BROWSER->REFRESH();
+  BROWSER->setFocus();
+  changed_ = true;
+  if (refused)
+    UYARI(this, "Uyarı...",
+          "Önceki değer sıfır olduğundan diğer besin maddeleri yeniden hesaplanamadı; yalnız " + abbr +
+              " değeri değişti.");
+}
+
+bool YM_YAZ_WIND::eventFilter(QObject* watched, QEvent* event) {
+  auto* w = qobject_cast<QWidget*>(watched);
+  switch (event->type()) {
+    case QEvent::FocusIn:
+      // The code is read only: its focus goes on to the name.
+      if (watched == KOD) QTimer::singleShot(0, YM_ADI, [this] { YM_ADI->setFocus(); });
+      break;
+    case QEvent::FocusOut:
+      last_left_ = w == CB_GRUB->lineEdit() ? static_cast<QWidget*>(CB_GRUB) : w;
+      if (watched == YM_ADI && YM_ADI->text() != opened_name_) changed_ = true;
+      if (watched == FIATI && FIATI->text() != opened_price_) {
+        const std::string t = trim(utf8(FIATI->text()));
+        if (!t.empty()) FIATI->setText(qs(SDAYA(t, 3)));
+        changed_ = true;
+      }
+      // Leaving the animal-type list shows the grid.
+      if (watched == CB_HAYTUR && !loading_ && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+        QTimer::singleShot(0, this, [this] {
+          if (!is_ended()) show_grid();
+        });
+      break;
+    case QEvent::KeyPress: {
+      // Enter moves on to the next field of the header.
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if ((key == Qt::Key_Return || key == Qt::Key_Enter) && w) {
+        focusNextChild();
+        return true;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return ui::Dialog::eventFilter(watched, event);
+}
+
+void YM_YAZ_WIND::take_header_changes() {
+  if (trim(utf8(YM_ADI->text())) != trim(utf8(opened_name_))) changed_ = true;
+  if (FIATI->text() != opened_price_) {
+    const std::string t = trim(utf8(FIATI->text()));
+    if (!t.empty() && t != utf8(opened_price_)) FIATI->setText(qs(SDAYA(t, 3)));
+    changed_ = true;
+  }
+  // A group typed without any other change is a change too.
+  if (trim(utf8(CB_GRUB->currentText())) != trim(utf8(opened_group_))) changed_ = true;
+}
+
+void YM_YAZ_WIND::DOKAYDET() {
+  if (BROWSER->is_editing()) BROWSER->commit_edit();
+  rows_->COMMIT();
+  result_.CRMGRUBU = trim(utf8(CB_GRUB->currentText()));
+  result_.CRMYMADI = trim(utf8(YM_ADI->text()));
+  result_.CRMFIATI = trim(utf8(FIATI->text()));
+  result_.ARMSONUC = rows_->DATA();
+  RESULT = true;
+  changed_ = false;
+}
+
+void YM_YAZ_WIND::DOIPTAL() {
+  result_.clear();
+  RESULT = false;
+  changed_ = false;
+}
+
+void YM_YAZ_WIND::SONKONT() {
+  if (changed_ && SORU(this, "Uyarı...", "Seçili Yem Maddesinin içeriği değişti!\r\n\r\nKaydetmek istiyor musunuz?"))
+    DOKAYDET();
+  else
+    DOIPTAL();
+}
+
+void YM_YAZ_WIND::PBKAYDET() {
+  if (BROWSER->is_editing()) BROWSER->commit_edit();
+  take_header_changes();
+  if (changed_) DOKAYDET();
+  else DOIPTAL();
+  end_dialog(RESULT ? 1 : 0);
+}
+
+void YM_YAZ_WIND::PBFKAYDET() {
+  if (BROWSER->is_editing()) BROWSER->commit_edit();
+  if (!SORU(this, "Uyarı...", "Yem maddesi içeriği farklı kaydedilecek...\r\n\r\nOnaylıyor musunuz...")) return;
+  take_header_changes();
+  DOKAYDET();
+  save_as_ = true;
+  end_dialog(1);
+}
+
+void YM_YAZ_WIND::PBIPTAL() {
+  if (BROWSER->is_editing()) BROWSER->commit_edit();
+  take_header_changes();
+  SONKONT();
+  end_dialog(RESULT ? 1 : 0);
+}
+
+void YM_YAZ_WIND::WIN_HESMAK() { ui::start_calculator(this); }
+
+} // namespace zeva::maint_ui

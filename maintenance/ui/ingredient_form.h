@@ -1,0 +1,105 @@
+#pragma once
+// "Seçili Yem Maddesini Formda Yaz": one ingredient of the matrix as a form,
+// its name, price and group above and its nutrient values in a grid below,
+// all nutrients or those of one animal type. A save hands the result back
+// through the editor's MatrixHandBack; the editor writes it into its rows.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/ui/controls.h"
+#include "maintenance/matrix_rules.h"
+#include "maintenance/matrix_table.h"
+#include "maintenance/ui/editor_parts.h"
+#include "platform/ui/dialog.h"
+
+namespace zeva::maint_ui {
+
+// The form's nutrient grid: every change of its rows marks the form changed
+// (YYCHANGE).
+class XQY_BBROWSER : public EditorGrid {
+  Q_OBJECT
+public:
+  explicit XQY_BBROWSER(QWidget* owner) : EditorGrid(owner, "YYCHANGE", kAllChanges) { setObjectName("XQY_BBROWSER"); }
+};
+
+class YM_YAZ_WIND : public ui::Dialog {
+  Q_OBJECT
+  Q_PROPERTY(bool YYCHANGE READ YYCHANGE WRITE set_YYCHANGE)
+public:
+  // The matrix rows standing on the ingredient, the editor's nutrient columns
+  // (the one mapping of nutrient codes to matrix fields) and the editor's
+  // hand-back values.
+  YM_YAZ_WIND(QWidget* owner, ARRAYSERVER& matrix, const std::vector<maint::MatrixNutrient>& nutrients,
+              maint::MatrixHandBack& result);
+  ~YM_YAZ_WIND() override;
+
+  bool RESULT = false;
+  bool ISFKAYDET() const { return save_as_; }
+  bool YYCHANGE() const { return changed_; }
+  void set_YYCHANGE(bool on) { changed_ = on; }
+
+  QLineEdit* KOD = nullptr;
+  QLineEdit* YM_ADI = nullptr;
+  QLineEdit* FIATI = nullptr;
+  ui::XQCOMBOBOX* CB_GRUB = nullptr;
+  ui::COMBOBOXEX* CB_HAYTUR = nullptr;
+  XQY_BBROWSER* BROWSER = nullptr;
+  QPushButton* PBKAYDET_BUTTON = nullptr;
+  QPushButton* PBIPTAL_BUTTON = nullptr;
+  QPushButton* PBFKAYDET_BUTTON = nullptr;
+  QCheckBox* FORMUL_ON = nullptr;
+  ARRAYSERVER* rows() const { return rows_.get(); }
+
+  // Loads header, lists and all-nutrient rows from the matrix row; the grid
+  // stays hidden until the animal-type list is left.
+  void POSTINIT();
+  // Narrows the grid to the nutrients of animal type `type`.
+  void HAYTURBMFILTRELE(int type);
+  // The general formulas after a KM or HP value was stored.
+  void GLOBEQUATIONS();
+
+public slots:
+  void PBKAYDET();
+  void PBIPTAL();
+  void PBFKAYDET();
+  void WIN_HESMAK();
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  bool CELLEDIT(ui::CellEditEvent& e);
+  void show_grid();
+  void set_rows(Rows rows, bool hide);
+  std::string matrix_text(std::uint32_t field) const;
+  int decimals_of_row(std::uint32_t recno) const;
+  // Name, price and group as typed against the texts they opened with.
+  void take_header_changes();
+  void SONKONT();
+  void DOKAYDET();
+  void DOIPTAL();
+
+  ARRAYSERVER& matrix_;
+  const std::vector<maint::MatrixNutrient>& nutrients_;
+  maint::MatrixHandBack& result_;
+  std::uint32_t row_ = 0;
+  std::shared_ptr<ARRAYSERVER> rows_;
+  std::vector<int> decimals_;
+  std::size_t empty_values_ = 0;
+  std::string old_cell_;
+  QString opened_name_, opened_price_, opened_group_;
+  QPointer<QWidget> last_left_;
+  bool changed_ = false;
+  bool save_as_ = false;
+  bool loading_ = false;
+};
+
+} // namespace zeva::maint_ui

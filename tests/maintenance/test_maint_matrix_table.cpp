@@ -1,0 +1,183 @@
+// The matrix editor's table: nutrient list, creation of a missing matrix,
+// loading and saving through the ciphering server.
+
+#include <chrono>
+#include <optional>
+
+#include "common/text_numbers.h"
+#include "common/turkish_text.h"
+#include "maint_fixture.h"
+#include "maintenance/matrix_rules.h"
+#include "maintenance/matrix_table.h"
+#include "platform/folders.h"
+#include "shared_tables/cipher_server.h"
+#include "shared_tables/openers.h"
+#include "shared_tables/reference_tables.h"
+#include "support/test_env.h"
+
+namespace zeva::maint_test {
+namespace {
+
+namespace fs = std::filesystem;
+using maint::MatrixData;
+
+class MatrixTable : public MaintTest {
+protected:
+  void SetUp() override {
+    MaintTest::SetUp();
+    install_and_open_base_farm();
+  }
+  void TearDown() override { append_retry_hooks() = AppendRetryHooks{}; }
+
+  fs::path matrix() const { return folder_set().FARMFOLDER / kMatrixTable; }
+
+  static std::size_t find_row(const MatrixData& m, const std::string& name) {
+    for (std::size_t i = 0; i < m.rows.size(); ++i)
+      if (trim(std::get<std::string>(m.rows[i][1])) == name) return i;
+    return m.rows.size();
+  }
+  static std::string text(const MatrixData& m, std::size_t row, const std::string& field) {
+    for (std::size_t f = 0; f < m.fields.size(); ++f)
+      if (m.fields[f].name == field) return std::get<std::string>(m.rows[row][f]);
+    return "?";
+  }
+  static void set(MatrixData& m, std::size_t row, const std::string& field, Usual v) {
+    for (std::size_t f = 0; f < m.fields.size(); ++f)
+      if (m.fields[f].name == field) m.rows[row][f] = std::move(v);
+  }
+};
+
+TEST_F(MatrixTable, StarterMatrixReadsDecipheredAndSavesBackCiphered) {
+  std::vector<maint::MatrixNutrient> nutrients;
+  ASSERT_TRUE(maint::read_matrix_nutrients(&nutrients));
+  ASSERT_GE(nutrients.size(), 3u);
+  EXPECT_EQ(nutrients[0].ABRRE, "AGIRLIK");
+  EXPECT_EQ(nutrients[1].ABRRE, "KM");
+  EXPECT_EQ(nutrients[1].UNIT, "%");
+  EXPECT_EQ(nutrients[1].DECIM, 2);
+
+  MatrixData m;
+  ASSERT_TRUE(maint::load_matrix(&m));
+  ASSERT_EQ(m.fields.size(), 5 + nutrients.size());
+  EXPECT_FALSE(servers().RMSERVER);  // released after reading
+  const std::size_t corn = find_row(m, "Mısır");
+  ASSERT_LT(corn, m.rows.size());
+  EXPECT_DOUBLE_EQ(text_to_number(text(m, corn, "FIATI")), 11.5);
+  EXPECT_EQ(trim(text(m, corn, "AGIRLIK")), "1.0000");
+
+  // A new price, a nutrient value, one row fewer and one more.
+  set(m, corn, "FIATI", std::string("     12.750"));
+  set(m, corn, "HP", std::string("     9.1000"));
+  m.rows.erase(m.rows.begin() + std::ptrdiff_t(corn == 0 ? 1 : 0));
+  Row extra = m.rows.back();
+  extra[0] = double(m.rows.size() + 1);
+  extra[1] = std::string("Yeni Hammadde");
+  m.rows.push_back(extra);
+  std::string error;
+  ASSERT_TRUE(maint::save_matrix(m.fields, m.rows, &error)) << error;
+
+  MatrixData again;
+  ASSERT_TRUE(maint::load_matrix(&again));
+  EXPECT_EQ(again.rows.size(), m.rows.size());
+  EXPECT_EQ(text(again, find_row(again, "Mısır"), "FIATI"), "     12.750");
+  EXPECT_EQ(text(again, find_row(again, "Mısır"), "HP"), "     9.1000");
+  EXPECT_LT(find_row(again, "Yeni Hammadde"), again.rows.size());
+
+  // Outside readers see the stored texts: prices and nutrients ciphered, the
+  // weight, names and codes plain; no temporary left beside the table.
+  const std::string out = python("import dbfread\nfor r in dbfread.DBF(r'" + matrix().string() +
+                                 "', encoding='cp1254'):\n"
+                                 "    if r['YM_ADI'].strip() == 'Mısır': print(r['FIATI'].strip() + '|' + r['HP'].strip() + "
+                                 "'|' + r['AGIRLIK'].strip() + '|' + str(r['STOKDA']))\n"
+                                 "print(len(dbfread.DBF(r'" + matrix().string() + "')))\n");
+  EXPECT_EQ(out.find("12.750"), std::string::npos) << out;
+  EXPECT_NE(out.find("|1.0000|True"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n" + std::to_string(m.rows.size()) + "\n"), std::string::npos) << out;
+  std::size_t files = 0;
+  for (const auto& e : fs::directory_iterator(folder_set().FARMFOLDER))
+    files += e.path().filename().string().find("ZVAREFMAT") != std::string::npos;
+  EXPECT_EQ(files, 1u);
+}
+
+TEST_F(MatrixTable, FailedSavesLeaveTheTableAsItWas) {
+  MatrixData m;
+  ASSERT_TRUE(maint::load_matrix(&m));
+  set(m, 0, "FIATI", std::string("     99.000"));
+  const std::string before = zeva::test::read_file(matrix());
+  std::string error;
+
+  // An append that keeps failing until the user gives up.
+  auto clock = std::chrono::steady_clock::time_point{};
+  int appends = 0;
+  append_retry_hooks().now = [&] { return clock; };
+  append_retry_hooks().sleep = [&](std::chrono::milliseconds ms) { clock += ms; };
+  append_retry_hooks().fault = [&]() -> std::optional<TableStatus> {
+    if (++appends >= 5) return make_table_status(TableError::IoError, "disk dolu");
+    return std::nullopt;
+  };
+  script->answer(MsgAnswer::Cancel);
+  EXPECT_FALSE(maint::save_matrix(m.fields, m.rows, &error));
+  EXPECT_NE(error.find("disk dolu"), std::string::npos) << error;
+  EXPECT_EQ(zeva::test::read_file(matrix()), before);
+  append_retry_hooks() = AppendRetryHooks{};
+
+  // The formulation program holds the matrix: the opener says so, nothing written.
+  script->clear();
+  {
+    DbfTable held;
+    ASSERT_TRUE(held.open(matrix(), OpenOptions{false, false}));
+    EXPECT_FALSE(maint::save_matrix(m.fields, m.rows, &error));
+    EXPECT_TRUE(error.empty());
+    ASSERT_EQ(script->shown().size(), 1u);
+    EXPECT_NE(script->shown()[0].text.find("ZVAREFMAT.DBF veri dosyası açılamadı! : "), std::string::npos);
+  }
+  EXPECT_EQ(zeva::test::read_file(matrix()), before);
+
+  // More rows than the three digits of KOD can number.
+  Rows many(1000, m.rows[0]);
+  EXPECT_FALSE(maint::save_matrix(m.fields, many, &error));
+  EXPECT_NE(error.find("en çok 999 yem maddesi"), std::string::npos) << error;
+  EXPECT_EQ(zeva::test::read_file(matrix()), before);
+}
+
+TEST_F(MatrixTable, MissingMatrixIsCreatedFromTheNutrientDefinitions) {
+  // A nutrient without an abbreviation has no column; the next one takes its place.
+  {
+    DBSERVERR bm(folder_set().FARMFOLDER / kNutrientTable, false, false);
+    ASSERT_TRUE(bm.is_open());
+    ASSERT_TRUE(bm.APPEND());
+    bm.put_number("KOD", bm.recno());
+    bm.put_text("NAME", "Adsız");
+    ASSERT_TRUE(bm.APPEND());
+    bm.put_number("KOD", bm.recno());
+    bm.put_text("NAME", "Son Besin");
+    bm.put_text("ABRRE", "SONBM");
+    bm.commit();
+  }
+  fs::remove(matrix());
+  std::string error;
+  ASSERT_TRUE(maint::create_matrix_table(&error)) << error;
+  MatrixData m;
+  ASSERT_TRUE(maint::load_matrix(&m));
+  ASSERT_EQ(m.rows.size(), 1u);
+  EXPECT_EQ(std::get<double>(m.rows[0][0]), 1.0);
+  EXPECT_EQ(trim(std::get<std::string>(m.rows[0][1])), "");
+  EXPECT_EQ(m.fields.back().name, "SONBM");
+  std::vector<maint::MatrixNutrient> nutrients;
+  ASSERT_TRUE(maint::read_matrix_nutrients(&nutrients));
+  EXPECT_EQ(m.fields.size(), 5 + nutrients.size());
+  EXPECT_EQ(maint::nutrient_field(nutrients, nutrients.back().KOD), m.fields.size());
+
+  // Without nutrient definitions nothing is created; the opener has said why.
+  fs::remove(matrix());
+  fs::remove(folder_set().FARMFOLDER / kNutrientTable);
+  script->clear();
+  EXPECT_FALSE(maint::create_matrix_table(&error));
+  EXPECT_TRUE(error.empty());
+  EXPECT_FALSE(fs::exists(matrix()));
+  ASSERT_EQ(script->shown().size(), 1u);
+  EXPECT_EQ(script->shown()[0].text, "ZVABMDESC.DBF dosyası yok..!");
+}
+
+} // namespace
+} // namespace zeva::maint_test
