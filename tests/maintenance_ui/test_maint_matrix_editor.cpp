@@ -9,6 +9,7 @@
 #include "formula/data_file.h"
 #include "formula/formula_model.h"
 #include "matrix_editor_fixture.h"
+#include "maintenance/editor_claims.h"
 #include "maintenance/state.h"
 #include "maintenance/ui/price_stock_dialog.h"
 #include "platform/folders.h"
@@ -79,6 +80,14 @@ TEST_F(MatrixEditorTest, OpensBehindTheWaitNoticeWithOneColumnPerNutrient) {
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(shell->children_list().size(), 1u);
   EXPECT_TRUE(script->shown().empty());
+
+  // While the nutrient editor holds the matrix, no matrix editor opens.
+  again->end_window();
+  maint::TableClaim nutrients("Besin Maddesi Tanımları Yazımı", {kNutrientTable, kFlagTable, kMatrixTable});
+  ASSERT_TRUE(nutrients.granted());
+  EXPECT_EQ(open_editor(), nullptr);
+  ASSERT_EQ(script->shown().size(), 1u);
+  EXPECT_NE(script->shown()[0].text.find("\"Besin Maddesi Tanımları Yazımı\" penceresi açık"), std::string::npos);
 }
 
 TEST_F(MatrixEditorTest, MissingMatrixIsCreatedAndOpensOnItsOneRow) {
