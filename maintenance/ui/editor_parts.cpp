@@ -8,6 +8,7 @@
 #include "common/messages.h"
 #include "common/text_numbers.h"
 #include "maintenance/backup.h"
+#include "shared_tables/reference_tables.h"
 #include "platform/ui/command.h"
 #include "platform/ui/dialog.h"
 
@@ -103,8 +104,10 @@ ui::Menu* attach_context_menu(QWidget* window, const ui::MenuTable& table) {
 }
 
 void YEDEKLENSINMI(QWidget* owner) {
-  if (SORU(owner, "Duyuru...", "Değişen veritabanı kütükleri yedeklensin mi?\r\n\r\nÖnerilir!"))
-    maint::VTYEDEKLE(owner);
+  if (!SORU(owner, "Duyuru...", "Değişen veritabanı kütükleri yedeklensin mi?\r\n\r\nÖnerilir!")) return;
+  for (const std::string& table : maint::backup_reference_tables())
+    INFOBOX(owner, "Uyarı...",
+            table == kNutrientTable ? "Veritabanı yedekleme başarısız..." : "Veritabanı yedekleme işlemi başarısız...");
 }
 
 } // namespace zeva::maint_ui

@@ -82,7 +82,8 @@ ui::Menu* attach_context_menu(QWidget* window, const ui::MenuTable& table);
 
 // After an editor saved: "Değişen veritabanı kütükleri yedeklensin mi?"; Yes
 // copies the farm's four reference tables into its backup folder
-// (maint::VTYEDEKLE, one box for each table that could not be copied).
+// (maint::backup_reference_tables), one box for each table that could not be
+// copied.
 void YEDEKLENSINMI(QWidget* owner);
 
 } // namespace zeva::maint_ui
