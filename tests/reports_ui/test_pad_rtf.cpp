@@ -2,6 +2,7 @@
 // written by other programs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include "reports/ui/rtf_text.h"
@@ -85,30 +86,40 @@ TEST(PadRtf, ReadsRtfOfOtherWriters) {
 }
 
 TEST(PadRtf, LongRunsReadInLinearTime) {
-  // One run of 10 MB (a report pasted whole): each byte joins the last run.
-  std::string rtf = "{\\rtf1\\ansi\\ansicpg1254 {\\f0\\fs20 ";
+  // One long run (a report pasted whole): each byte joins the last run. Copying
+  // the run for every byte made the time grow with the square of the size; the
+  // reader must take about four times as long for four times the text, however
+  // fast or loaded the machine is.
   const std::string line = "M\\'fds\\'fdr k\\'fcspesi 12,50 TL\\line ";
-  while (rtf.size() < (10u << 20)) rtf += line;
-  rtf += "}}";
-  Document doc;
+  auto rtf_of = [&](std::size_t bytes) {
+    std::string rtf = "{\\rtf1\\ansi\\ansicpg1254 {\\f0\\fs20 ";
+    while (rtf.size() < bytes) rtf += line;
+    return rtf + "}}";
+  };
   // Processor time of this thread: other work on the machine does not count.
   auto cpu_seconds = [] {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
   };
-  const double start = cpu_seconds();
-  ASSERT_TRUE(read(rtf, &doc));
-  const double seconds = cpu_seconds() - start;
-  ASSERT_EQ(doc.paragraphs.size(), 1u);
-  ASSERT_EQ(doc.paragraphs[0].runs.size(), 1u);
-  EXPECT_TRUE(doc.paragraphs[0].text().starts_with("Mısır küspesi 12,50 TL\nMısır"));
-#if defined(__SANITIZE_ADDRESS__)
-  const double limit = 5.0;  // instrumented code is a few times slower
-#else
-  const double limit = 1.0;
-#endif
-  EXPECT_LT(seconds, limit);  // copying the run for every byte took hours
+  auto seconds_to_read = [&](const std::string& rtf) {
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {  // the best of three, against stray stalls
+      Document doc;
+      const double start = cpu_seconds();
+      EXPECT_TRUE(read(rtf, &doc));
+      best = std::min(best, cpu_seconds() - start);
+      if (doc.paragraphs.size() != 1u || doc.paragraphs[0].runs.size() != 1u) {
+        ADD_FAILURE() << "expected one paragraph of one run";
+        return best;
+      }
+      EXPECT_TRUE(doc.paragraphs[0].text().starts_with("Mısır küspesi 12,50 TL\nMısır"));
+    }
+    return best;
+  };
+  const double small = seconds_to_read(rtf_of(512u << 10));
+  const double large = seconds_to_read(rtf_of(2u << 20));
+  EXPECT_LT(large, 8 * std::max(small, 1e-3)) << small << " s for 512 KiB, " << large << " s for 2 MiB";
 }
 
 TEST(PadRtf, NestingIsBounded) {
