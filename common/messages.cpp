@@ -5,14 +5,7 @@ namespace {
 constexpr int kTickMs = 55; // one clock tick of 1/18.2 s
 
 void show(WindowHandle owner, std::string_view title, std::string_view text, MsgIcon icon) {
-  MessageBoxRequest box;
-  box.owner = owner;
-  box.title = std::string(title);
-  box.text = std::string(text);
-  box.icon = icon;
-  box.buttons = MsgButtons::Ok;
-  box.default_answer = MsgAnswer::Ok;
-  messages().show(box);
+  message_box(owner, title, text, icon);
 }
 } // namespace
 
@@ -45,25 +38,11 @@ void DONEBEEP() {
 }
 
 bool SORU(WindowHandle owner, std::string_view title, std::string_view text, MsgIcon icon) {
-  MessageBoxRequest box;
-  box.owner = owner;
-  box.title = std::string(title);
-  box.text = std::string(text);
-  box.icon = icon;
-  box.buttons = MsgButtons::YesNo;
-  box.default_answer = MsgAnswer::Yes;
-  return messages().show(box) == MsgAnswer::Yes;
+  return message_box(owner, title, text, icon, MsgButtons::YesNo) == MsgAnswer::Yes;
 }
 
 MsgAnswer SORU3(WindowHandle owner, std::string_view title, std::string_view text, MsgIcon icon) {
-  MessageBoxRequest box;
-  box.owner = owner;
-  box.title = std::string(title);
-  box.text = std::string(text);
-  box.icon = icon;
-  box.buttons = MsgButtons::YesNoCancel;
-  box.default_answer = MsgAnswer::Yes;
-  return messages().show(box);
+  return message_box(owner, title, text, icon, MsgButtons::YesNoCancel);
 }
 
 } // namespace zeva

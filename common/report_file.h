@@ -8,6 +8,11 @@
 
 namespace zeva {
 
+// The report the report-data dialog asks for (NRTIPI) and, for a summary, its
+// format (NFORMAT).
+enum class ReportType { None = 0, Detailed = 1, Summary = 2 };
+enum class ReportFormat { None = 0, Text = 1, Pdf = 2 };
+
 struct LastReport {
   std::string CLASTREPFILE;  // full path of the last report file written
   std::string CLASTREPTEXT;  // its text, exactly as written

@@ -375,12 +375,7 @@ private:
   void cancelled() { MESS(o_.owner, "Veri dosyası dönüşümü iptal edildi..."); }
 
   static void MESS(WindowHandle owner, const std::string& text) {
-    MessageBoxRequest box;
-    box.owner = owner;
-    box.title = "Bilgi...";
-    box.text = text;
-    box.icon = MsgIcon::Information;
-    messages().show(box);
+    message_box(owner, "Bilgi...", text, MsgIcon::Information);
   }
 
   bool RMATRISDENOKU() {

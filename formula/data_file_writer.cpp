@@ -170,7 +170,8 @@ bool save_formula_file(const fs::path& file, Formula& f, bool solved, WindowHand
   const std::size_t cols = std::max(f.ACFYMGIR.size(), f.ACFMATRIX.empty() ? 0 : f.ACFMATRIX[0].size());
   if (cols > kMaxMatrixColumns) {
     ERRMESS(owner, name + " kaydedilmedi: formülde " + std::to_string(cols) +
-                       " yem maddesi var; veri dosyası en çok 107 yem maddesi alabilir.");
+                       " yem maddesi var; veri dosyası en çok " + std::to_string(kMaxMatrixColumns) +
+                       " yem maddesi alabilir.");
     return false;
   }
   if (!(f.LFYMDEG || f.LFSTKDEG || f.LFBMDEG || f.LFMATDEG || f.LFPARMDEG)) return true;

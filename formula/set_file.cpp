@@ -57,11 +57,7 @@ void READSETDATA(DbfTable& t) {
     if (p.empty()) {
       row.missing = true;
     } else if (!fs::exists(p, ec)) {
-      MessageBoxRequest box;
-      box.title = "Dikkat...";
-      box.text = p.filename().string() + " Formül dosyası yok!";
-      box.icon = MsgIcon::Information;
-      messages().show(box);
+      message_box(nullptr, "Dikkat...", p.filename().string() + " Formül dosyası yok!", MsgIcon::Information);
       row.missing = true;
     }
     s.AMBSETDATA.push_back(std::move(row));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/report_file.h"
 #include "optimizer/catalogue.h"
 
 namespace zeva::optimizer {
@@ -35,8 +36,8 @@ public:
 
   // Report fields (filled from the report-data dialog).
   std::string CMCAPA_, CPBIRI_, CABIRI_, CSKADI_, CKYADI_, CHAZIR_;
-  int NRTIPI_ = 0;
-  int NFORMAT_ = 0;
+  ReportType NRTIPI_ = ReportType::None;
+  ReportFormat NFORMAT_ = ReportFormat::None;
   std::vector<std::string> AURETICI_;
 
   // Position (1-based) of the row named cName: exact name first, then the

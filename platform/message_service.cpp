@@ -20,6 +20,25 @@ std::shared_ptr<MessageService> set_message_service(std::shared_ptr<MessageServi
   return previous;
 }
 
+MsgAnswer message_box(WindowHandle owner, std::string_view title, std::string_view text, MsgIcon icon,
+                      MsgButtons buttons) {
+  MessageBoxRequest box;
+  box.owner = owner;
+  box.title = std::string(title);
+  box.text = std::string(text);
+  box.icon = icon;
+  box.buttons = buttons;
+  switch (buttons) {
+  case MsgButtons::Ok:
+  case MsgButtons::OkCancel: box.default_answer = MsgAnswer::Ok; break;
+  case MsgButtons::YesNo:
+  case MsgButtons::YesNoCancel: box.default_answer = MsgAnswer::Yes; break;
+  case MsgButtons::RetryCancel: box.default_answer = MsgAnswer::Retry; break;
+  case MsgButtons::AbortRetryIgnore: box.default_answer = MsgAnswer::Abort; break;
+  }
+  return messages().show(box);
+}
+
 MsgAnswer ConsoleMessages::show(const MessageBoxRequest& box) {
   std::fprintf(stderr, "[%s] %s\n", box.title.c_str(), box.text.c_str());
   return box.default_answer;

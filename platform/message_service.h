@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zeva {
@@ -43,6 +44,12 @@ public:
 MessageService& messages();
 // Installs a service and returns the previous one (kept alive by the caller).
 std::shared_ptr<MessageService> set_message_service(std::shared_ptr<MessageService> service);
+
+// The one way to show a box: builds the request and shows it through messages().
+// The default answer is the first button of the set (Ok, Yes, Retry or Abort).
+// The standard boxes with their fixed titles are in common/messages.h.
+MsgAnswer message_box(WindowHandle owner, std::string_view title, std::string_view text,
+                      MsgIcon icon = MsgIcon::None, MsgButtons buttons = MsgButtons::Ok);
 
 // Writes each box to standard error and answers its default.
 class ConsoleMessages : public MessageService {

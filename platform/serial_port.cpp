@@ -45,11 +45,7 @@ speed_t standard_speed(std::uint32_t rate) {
 }
 
 void show_box(const char* title, const char* text) {
-  MessageBoxRequest box;
-  box.title = title;
-  box.text = text;
-  box.buttons = MsgButtons::Ok;
-  messages().show(box);
+  message_box(nullptr, title, text);
 }
 
 }  // namespace

@@ -161,14 +161,7 @@ void VEDUZ::SETDISPLAYMODE(const std::string& mode, int zoom) {
 }
 
 void VEDUZ::ERROR(const std::string& message) {
-  MessageBoxRequest box;
-  box.owner = nullptr;
-  box.title = "PDF Error";
-  box.text = "VEDUZ error: " + message;
-  box.icon = MsgIcon::None;
-  box.buttons = MsgButtons::Ok;
-  box.default_answer = MsgAnswer::Ok;
-  messages().show(box);
+  message_box(nullptr, "PDF Error", "VEDUZ error: " + message);
   throw PdfAbort(message);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/report_file.h"
 #include "formula/row_rules.h"
 
 namespace zeva::reports {
@@ -19,8 +20,8 @@ struct RAPORVERI {
   std::string CSKADIX;              // company
   std::string CKYADIX;              // feed name
   std::string CHAZIRX;              // preparer
-  int NRTIPI = 1;                   // 1 detailed, 2 summary
-  int NFORMAT = 0;                  // summary: 1 text, 2 PDF; 0 for a detailed report
+  ReportType NRTIPI = ReportType::Detailed;
+  ReportFormat NFORMAT = ReportFormat::None;  // a summary's: text or PDF
 };
 
 // One ingredient column of the programme (unpriced and out-of-stock ingredients

@@ -242,8 +242,9 @@ bool report_solve(optimizer::SB_ROPTIMIZER& opt) {
   if (!opt.awaits_report() || !PARMGIR(opt)) return false;
   opt.finish();
   opt.AURETICI_ = producer_lines();
-  if (opt.NRTIPI_ == 1) return write_detailed_report(opt.owner(), solve_view(opt, fm::sb()), clock_now());
-  if (opt.NRTIPI_ == 2)
+  if (opt.NRTIPI_ == ReportType::Detailed)
+    return write_detailed_report(opt.owner(), solve_view(opt, fm::sb()), clock_now());
+  if (opt.NRTIPI_ == ReportType::Summary)
     return write_summary_report(opt.owner(), solve_view(opt, fm::sb()), clock_now(), folder_set().DATAROOT);
   return false;
 }
@@ -252,8 +253,8 @@ bool write_saved_solution_report(WindowHandle owner, const RAPORVERI& params) {
   SolveView v = saved_view(fm::sb());
   v.params = params;
   v.producer_lines = producer_lines();
-  if (params.NRTIPI == 1) return write_detailed_report(owner, v, clock_now());
-  if (params.NRTIPI == 2) return write_summary_report(owner, v, clock_now(), folder_set().DATAROOT);
+  if (params.NRTIPI == ReportType::Detailed) return write_detailed_report(owner, v, clock_now());
+  if (params.NRTIPI == ReportType::Summary) return write_summary_report(owner, v, clock_now(), folder_set().DATAROOT);
   return false;
 }
 

@@ -48,8 +48,8 @@ ReportContext& report_context();
 bool PARMGIR(optimizer::SB_ROPTIMIZER& opt);
 bool report_solve(optimizer::SB_ROPTIMIZER& opt);
 
-// The saved-solution reports of the open formula: detailed (NRTIPI 1) or summary
-// (NRTIPI 2, text or PDF by NFORMAT). True when the report was written.
+// The saved-solution reports of the open formula: detailed or summary (NRTIPI),
+// a summary as text or PDF (NFORMAT). True when the report was written.
 bool write_saved_solution_report(WindowHandle owner, const RAPORVERI& params);
 
 } // namespace zeva::reports

@@ -448,9 +448,9 @@ bool write_summary_report(WindowHandle owner, const SolveView& view, const Repor
   report_state().APDFCHAPTERS.title = s.title;
   report_state().APDFCHAPTERS.date_line = s.date_line;
   switch (view.params.NFORMAT) {
-  case 1:
+  case ReportFormat::Text:
     return RFILEANDTEXT(owner, report_file_for(view), s.report.text());
-  case 2: {
+  case ReportFormat::Pdf: {
     std::error_code ec;
     if (pdf_out_folder(data_root, &ec).empty()) return false;
     std::filesystem::path file = pdf_text_file(data_root);
@@ -460,9 +460,10 @@ bool write_summary_report(WindowHandle owner, const SolveView& view, const Repor
     report_state().APDFCHAPTERS.has_chapter = true;
     return true;
   }
-  default:
-    return false;
+  case ReportFormat::None:
+    break;
   }
+  return false;
 }
 
 } // namespace zeva::reports

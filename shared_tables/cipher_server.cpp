@@ -177,12 +177,9 @@ bool REFMATCRYPT(MatrixProgram program) {
   const std::filesystem::path path = find_existing_path(folder_set().FARMFOLDER / kMatrixFile);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
-    MessageBoxRequest box;
-    box.title = "Uyarı...";
-    box.icon = MsgIcon::Information;
-    box.text = program == MatrixProgram::Maintenance ? "ZVAREFMAT.DBF dosyası bulunamadı..!"
-                                                     : "ZVAREFMAT.DBF dosyası yok..!";
-    messages().show(box);
+    message_box(nullptr, "Uyarı...",
+                program == MatrixProgram::Maintenance ? "ZVAREFMAT.DBF dosyası bulunamadı..!" : "ZVAREFMAT.DBF dosyası yok..!",
+                MsgIcon::Information);
     return false;
   }
   if (is_write_protected(path)) FACLEARRO(path);

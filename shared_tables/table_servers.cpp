@@ -67,17 +67,12 @@ bool DBSERVERR::APPEND(bool /*release_locks*/) {
   for (;;) {
     if (try_append()) return true;
     if (hook_now() > deadline) {
-      MessageBoxRequest box;
-      box.title = label();
-      box.icon = MsgIcon::Stop;
-      box.buttons = MsgButtons::RetryCancel;
-      box.default_answer = MsgAnswer::Retry;
-      box.text = "Kayıt Ekleme:\r\n\r\n";
+      std::string text = "Kayıt Ekleme:\r\n\r\n";
       if (auto st = append_status())
-        box.text += "Hata: " + st->caption + "\r\n" + st->description;
+        text += "Hata: " + st->caption + "\r\n" + st->description;
       else
-        box.text += "?";
-      if (messages().show(box) == MsgAnswer::Cancel) return false;
+        text += "?";
+      if (message_box(nullptr, label(), text, MsgIcon::Stop, MsgButtons::RetryCancel) == MsgAnswer::Cancel) return false;
     }
     hook_sleep(milliseconds(100));
   }
@@ -107,12 +102,7 @@ bool is_write_protected(const std::filesystem::path& file) {
 }
 
 void show_missing_file(const std::string& file_name) {
-  MessageBoxRequest box;
-  box.title = "Uyarı...";
-  box.icon = MsgIcon::Information;
-  box.buttons = MsgButtons::Ok;
-  box.text = file_name + " dosyası yok..!";
-  messages().show(box);
+  message_box(nullptr, "Uyarı...", file_name + " dosyası yok..!", MsgIcon::Information);
 }
 
 std::string open_failure_text(const std::string& file_name, const std::string& error_text) {

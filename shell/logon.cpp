@@ -17,12 +17,7 @@ std::unique_ptr<KSERVER> open_users() {
 bool blank(std::string_view s) { return trim(s).empty(); }
 
 void error_box(WindowHandle owner, const char* text) {
-  MessageBoxRequest b;
-  b.owner = owner;
-  b.title = "Hata...";
-  b.text = text;
-  b.icon = MsgIcon::Stop;
-  messages().show(b);
+  message_box(owner, "Hata...", text, MsgIcon::Stop);
 }
 
 unsigned& run_attempt() { return state().logon_attempt; }
@@ -120,12 +115,7 @@ PasswordChange::Fault PasswordChange::PBTAMAM(WindowHandle owner, std::string_vi
   if (add_mode_ && name.empty()) return Fault::UserName;
   // A name that another user already carries would make one of them unreachable.
   if (!name.empty() && name != (add_mode_ ? std::string() : current_name) && server_->find_user(name)) {
-    MessageBoxRequest b;
-    b.owner = owner;
-    b.title = "Uyarı...";
-    b.text = "Aynı isimde bir kullanıcı var!";
-    b.icon = MsgIcon::Information;
-    messages().show(b);
+    message_box(owner, "Uyarı...", "Aynı isimde bir kullanıcı var!", MsgIcon::Information);
     return Fault::DuplicateUser;
   }
   if (add_mode_) {

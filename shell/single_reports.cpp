@@ -51,11 +51,11 @@ ReportShown SingleMix::COZUM() {
   if (!reports::report_solve(opt)) return ReportShown::None;
   sb().CSBOPTI = opt.LOPTI_ ? "E" : "H";
   optimizer::DOCOZAKTAR();
-  if (opt.NRTIPI_ == 1 || (opt.NRTIPI_ == 2 && opt.NFORMAT_ == 1)) {
+  if (opt.NRTIPI_ == ReportType::Detailed || (opt.NRTIPI_ == ReportType::Summary && opt.NFORMAT_ == ReportFormat::Text)) {
     if (hooks.show_report) hooks.show_report();
     return ReportShown::Pad;
   }
-  if (opt.NRTIPI_ == 2 && opt.NFORMAT_ == 2) {
+  if (opt.NRTIPI_ == ReportType::Summary && opt.NFORMAT_ == ReportFormat::Pdf) {
     if (!TOPDF_OZET()) return ReportShown::None;
     const fs::path pdf = last_report().CLASTREPFILE;
     std::string why;

@@ -14,12 +14,7 @@ void show_solve_outcome(WindowHandle owner, const optimizer::SolveOutcome& o) {
   }
   if (o.end_note.empty()) return;
   if (o.status == lp::Status::Stopped) {
-    MessageBoxRequest box;
-    box.owner = owner;
-    box.title = "Bilgi...";
-    box.text = o.end_note;
-    box.icon = MsgIcon::Information;
-    messages().show(box);
+    message_box(owner, "Bilgi...", o.end_note, MsgIcon::Information);
     return;
   }
   MESS(o.end_note);

@@ -29,11 +29,7 @@ ShellState& state() { return session().part<ShellState>(); }
 namespace {
 
 void box(const char* title, MsgIcon icon, const std::string& text) {
-  MessageBoxRequest b;
-  b.title = title;
-  b.text = text;
-  b.icon = icon;
-  messages().show(b);
+  message_box(nullptr, title, text, icon);
 }
 
 } // namespace

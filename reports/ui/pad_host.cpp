@@ -39,12 +39,7 @@ QString file_name_of(const QString& path) {
 }
 
 void info_box(QWidget* owner, const char* text) {
-  MessageBoxRequest box;
-  box.owner = owner;
-  box.title = "Uyarı...";
-  box.text = text;
-  box.icon = MsgIcon::Information;
-  messages().show(box);
+  message_box(owner, "Uyarı...", text, MsgIcon::Information);
 }
 
 } // namespace

@@ -165,15 +165,15 @@ void KYPARMGIR_WIN_SB::BUTTONCLICK(QAbstractButton* button) {
 
 void KYPARMGIR_WIN_SB::PBTAMAM() {
   EDITFOCUSCHANGE();  // OK by Enter leaves the capacity field without a focus change
-  NFORMAT = 0;
+  NFORMAT = ReportFormat::None;
   CMCAPAX = formula::trim(s(MIXCAPA->text()));
   CPBIRIX = GETPARBIR();
   CABIRIX = GETAGIRBIR();
   CSKADIX = clean(SLE_SKADI->text());
   CKYADIX = clean(SLE_KYADI->text());
   CHAZIRX = clean(SLE_HAZIR->text());
-  NRTIPI = RB_DETAY->isChecked() ? 1 : 2;
-  if (NRTIPI == 2) NFORMAT = RB_TEKST->isChecked() ? 1 : 2;
+  NRTIPI = RB_DETAY->isChecked() ? ReportType::Detailed : ReportType::Summary;
+  if (NRTIPI == ReportType::Summary) NFORMAT = RB_TEKST->isChecked() ? ReportFormat::Text : ReportFormat::Pdf;
   if (f_.LFPARMDEG) {
     if (f_.AFDEFPARMS.size() < formula::PRM_COUNT) {
       formula::Texts d = formula::default_parameters();

@@ -26,8 +26,8 @@ public:
 
   // The answers, valid after OK.
   std::string CMCAPAX, CABIRIX, CPBIRIX, CSKADIX, CKYADIX, CHAZIRX;
-  int NRTIPI = 0;
-  int NFORMAT = 0;
+  ReportType NRTIPI = ReportType::None;
+  ReportFormat NFORMAT = ReportFormat::None;
 
   std::string GETPARBIR() const;   // current item of the currency list
   std::string GETAGIRBIR() const;  // current item of the weight-unit list

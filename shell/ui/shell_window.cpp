@@ -20,11 +20,7 @@
 namespace zeva::ui {
 
 void show_no_help() {
-  MessageBoxRequest b;
-  b.title = "Bilgi...";
-  b.text = "Bu sürümde yardım dosyası bulunmamaktadır.";
-  b.icon = MsgIcon::Information;
-  messages().show(b);
+  message_box(nullptr, "Bilgi...", "Bu sürümde yardım dosyası bulunmamaktadır.", MsgIcon::Information);
 }
 
 void save_shell_rectangle(QWidget* shell) {

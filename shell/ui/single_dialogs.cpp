@@ -205,12 +205,7 @@ void KOD_GIR_WIN::CELLEDIT(int row, int column) {
     const std::string code = shell::feed_code_as_typed(BROWSER->item(row, 0)->text().toStdString());
     if (code == trim(r.FEED_KOD)) return;
     if (!code.empty() && shell::combo_find(shell::GETFKODLIST(), code) >= 0) {
-      MessageBoxRequest b;
-      b.owner = this;
-      b.title = "Uyarı...";
-      b.text = "Bu karma yem kodu mevcut!";
-      b.icon = MsgIcon::Information;
-      messages().show(b);
+      message_box(this, "Uyarı...", "Bu karma yem kodu mevcut!", MsgIcon::Information);
       BROWSER->item(row, 0)->setText(QString(15, ' '));
       r.FEED_KOD.clear();
       return;
@@ -319,12 +314,7 @@ void DATAFILE_DETAY::code_focused() {
     taken = ISKODEXIST(code);
   }
   if (taken) {
-    MessageBoxRequest b;
-    b.owner = this;
-    b.title = "Uyarı...";
-    b.text = "Bu kodu alan bir karma yem mevcut!";
-    b.icon = MsgIcon::Information;
-    messages().show(b);
+    message_box(this, "Uyarı...", "Bu kodu alan bir karma yem mevcut!", MsgIcon::Information);
     SLE_RKODU->setFocus();
   }
 }

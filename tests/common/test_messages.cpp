@@ -5,6 +5,23 @@
 namespace zeva {
 namespace {
 
+// Unanswered, a box answers the first button of its set.
+TEST(Messages, EveryBoxDefaultsToTheFirstButtonOfItsSet) {
+  ScopedScriptedMessages script;
+  const std::pair<MsgButtons, MsgAnswer> cases[] = {
+      {MsgButtons::Ok, MsgAnswer::Ok},          {MsgButtons::OkCancel, MsgAnswer::Ok},
+      {MsgButtons::YesNo, MsgAnswer::Yes},      {MsgButtons::YesNoCancel, MsgAnswer::Yes},
+      {MsgButtons::RetryCancel, MsgAnswer::Retry}, {MsgButtons::AbortRetryIgnore, MsgAnswer::Abort},
+  };
+  for (const auto& [buttons, first] : cases) {
+    EXPECT_EQ(message_box(nullptr, "Başlık", "metin", MsgIcon::Question, buttons), first);
+    EXPECT_EQ(script->shown().back().default_answer, first);
+    EXPECT_EQ(script->shown().back().buttons, buttons);
+  }
+  script->answer(MsgAnswer::No);
+  EXPECT_EQ(message_box(nullptr, "Başlık", "metin", MsgIcon::Question, MsgButtons::YesNo), MsgAnswer::No);
+}
+
 TEST(Messages, BoxesCarryTheirFixedTitlesIconsAndOwners) {
   ScopedScriptedMessages script;
   int window = 0;

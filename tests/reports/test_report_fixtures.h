@@ -50,7 +50,7 @@ inline formula::Formula violated_feed() {
 formula::Formula long_feed();
 
 // The report settings of the fixtures.
-inline RAPORVERI params(int type, int format, const std::string& currency = "Krş", const std::string& unit = "Kg") {
+inline RAPORVERI params(ReportType type, ReportFormat format, const std::string& currency = "Krş", const std::string& unit = "Kg") {
   RAPORVERI p;
   p.CMCAPAX = "2500.00";
   p.CPBIRIX = currency;

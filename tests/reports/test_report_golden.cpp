@@ -108,15 +108,15 @@ const Fixture kFixtures[] = {
 
 struct Variant {
   const char* name;
-  int type;  // 1 detailed, 2 summary
+  ReportType type;
   bool saved;
 };
 
 const Variant kVariants[] = {
-    {"detailed", 1, false},
-    {"summary", 2, false},
-    {"detailed_saved", 1, true},
-    {"summary_saved", 2, true},
+    {"detailed", ReportType::Detailed, false},
+    {"summary", ReportType::Summary, false},
+    {"detailed_saved", ReportType::Detailed, true},
+    {"summary_saved", ReportType::Summary, true},
 };
 
 class GoldenReport : public ::testing::TestWithParam<std::tuple<int, int>> {
@@ -147,7 +147,7 @@ TEST_P(GoldenReport, MatchesReviewedFile) {
   const Variant& va = kVariants[std::get<1>(GetParam())];
   auto& ctx = report_context();
   ctx.producer_lines = [&] { return fx.producer ? producer_lines() : std::vector<std::string>{}; };
-  RAPORVERI p = params(va.type, va.type == 2 ? 1 : 0);
+  RAPORVERI p = params(va.type, va.type == ReportType::Summary ? ReportFormat::Text : ReportFormat::None);
   ctx.ask_parameters = [&](WindowHandle, RAPORVERI& out) {
     out = p;
     return true;
@@ -194,7 +194,7 @@ TEST(ProducerBlock, ComesFromTheFarmAndFeedCodeTables) {
   ctx = ReportContext{};
   ctx.open_data_file = [&, data_name = data_name] { return fs.DATAFOLDER / data_name; };
   ctx.clock = [] { return ReportClock{"12/12/2026", "10:30:00"}; };
-  RAPORVERI p = params(1, 0);
+  RAPORVERI p = params(ReportType::Detailed, ReportFormat::None);
   ctx.ask_parameters = [&](WindowHandle, RAPORVERI& out) {
     out = p;
     return true;
@@ -267,7 +267,7 @@ TEST(SavedView, AgreesWithTheSolveItWasSavedFrom) {
   for (auto& r : formula::sb().ACFYMGIR) r[formula::YMKCOZUM] = r[formula::YMACOZUM];
 
   SolveView current = solve_view(opt, formula::sb());
-  current.params = params(2, 1);
+  current.params = params(ReportType::Summary, ReportFormat::Text);
   SolveView saved = saved_view(formula::sb());
   saved.params = current.params;
   ASSERT_TRUE(saved.has_solution);

@@ -78,7 +78,7 @@ TEST(ReportText, ReportsAreReadBackFromUtf8OrWindows1254WithEitherLineEnd) {
 SolveView two_columns(double reduced_cost, double shadow, std::optional<double> cost = std::nullopt) {
   SolveView v;
   v.optimum = !cost;
-  v.params = test::params(1, 0, "$", "Ton");
+  v.params = test::params(ReportType::Detailed, ReportFormat::None, "$", "Ton");
   v.columns = {{1, "A", 2.0, true, 1.0, 0, cost}, {2, "B", 3.0, false, 0.0, reduced_cost, cost}, {3, "C", 1.0, true, 0.0, 0, cost}};
   ReportRow w;
   w.name = "AGIRLIK";
@@ -140,7 +140,7 @@ TEST_F(SummaryOutput, PdfTextAndChaptersForThePdfWriter) {
   std::filesystem::create_directories(root / "PDF_Out");
   std::ofstream(root / "PDF_Out" / "pdfteks1.txt") << "eski";
   SolveView v = two_columns(-1, 1);
-  v.params = test::params(2, 2);
+  v.params = test::params(ReportType::Summary, ReportFormat::Pdf);
   v.params.CSKADIX = "  ÖRNEK YEM  ";
   ASSERT_TRUE(write_summary_report(nullptr, v, {"01/02/2026", "08:00:00"}, root));
   std::string pdf = zeva::test::read_file(root / "PDF_Out" / "pdfteks1.txt");
@@ -156,13 +156,13 @@ TEST_F(SummaryOutput, PdfTextAndChaptersForThePdfWriter) {
   EXPECT_EQ(report_state().APDFCHAPTERS.chapter_title, "ÖZET ÇÖZÜM SONUÇLARI:");
   EXPECT_EQ(report_state().APDFCHAPTERS.text_file, root / "PDF_Out" / "pdfteks1.txt");
 
-  // A text run keeps the title row only; an unknown format writes nothing.
-  v.params.NFORMAT = 1;
+  // A text run keeps the title row only; a summary without format writes nothing.
+  v.params.NFORMAT = ReportFormat::Text;
   v.data_file = (root / "KARMA.QXD").string();
   ASSERT_TRUE(write_summary_report(nullptr, v, {"01/02/2026", "08:00:00"}, root));
   EXPECT_FALSE(report_state().APDFCHAPTERS.has_chapter);
   EXPECT_EQ(report_state().APDFCHAPTERS.title, "ÖRNEK YEM");
-  v.params.NFORMAT = 3;
+  v.params.NFORMAT = ReportFormat::None;
   EXPECT_FALSE(write_summary_report(nullptr, v, {"01/02/2026", "08:00:00"}, root));
 }
 
@@ -178,7 +178,7 @@ TEST_F(SummaryOutput, FailuresReportFalseAndKeepThePreviousReport) {
 
   // PDF text whose folder cannot be made: false, no message, no chapter.
   std::ofstream(dir / "root") << "a file, not a folder";
-  v.params = test::params(2, 2);
+  v.params = test::params(ReportType::Summary, ReportFormat::Pdf);
   EXPECT_FALSE(write_summary_report(nullptr, v, {"01/02/2026", "08:00:00"}, dir / "root"));
   EXPECT_FALSE(report_state().APDFCHAPTERS.has_chapter);
   EXPECT_EQ(msgs->shown().size(), 1u);
@@ -212,7 +212,7 @@ TEST_F(SummaryOutput, PdfSummaryOfASolveBecomesAValidPdf) {
   ctx.open_data_file = [&] { return root / "YUMURTA.QXD"; };
   ctx.producer_lines = [] { return test::producer_lines(); };
   ctx.ask_parameters = [](WindowHandle, RAPORVERI& p) {
-    p = test::params(2, 2);
+    p = test::params(ReportType::Summary, ReportFormat::Pdf);
     return true;
   };
   test::open_formula(test::long_feed());

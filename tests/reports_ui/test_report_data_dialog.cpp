@@ -90,13 +90,14 @@ TEST_F(ReportDataDialog, ProposesTheFormulasParameters) {
 TEST_F(ReportDataDialog, TypeAndFormatFollowTheRadioButtons) {
   struct Case {
     std::vector<const char*> clicks;
-    int type, format;
+    ReportType type;
+    ReportFormat format;
   } cases[] = {
-      {{}, 1, 0},
-      {{"ozet"}, 2, 1},
-      {{"ozet", "pdf"}, 2, 2},
-      {{"ozet", "pdf", "detay"}, 1, 0},  // a detailed report is never PDF
-      {{"ozet", "pdf", "tekst"}, 2, 1},
+      {{}, ReportType::Detailed, ReportFormat::None},
+      {{"ozet"}, ReportType::Summary, ReportFormat::Text},
+      {{"ozet", "pdf"}, ReportType::Summary, ReportFormat::Pdf},
+      {{"ozet", "pdf", "detay"}, ReportType::Detailed, ReportFormat::None},  // a detailed report is never PDF
+      {{"ozet", "pdf", "tekst"}, ReportType::Summary, ReportFormat::Text},
   };
   for (const Case& c : cases) {
     fm::Formula f = formula_with("    1000.00", "Krş", "Kg");
@@ -107,12 +108,12 @@ TEST_F(ReportDataDialog, TypeAndFormatFollowTheRadioButtons) {
       r->setChecked(true);
       dlg.BUTTONCLICK(r);
     }
-    if (c.format == 2) zeva::test::save_screenshot(&dlg, "report_data_dialog_pdf");
+    if (c.format == ReportFormat::Pdf) zeva::test::save_screenshot(&dlg, "report_data_dialog_pdf");
     dlg.PBTAMAM();
     SCOPED_TRACE(c.clicks.size());
     EXPECT_EQ(dlg.NRTIPI, c.type);
     EXPECT_EQ(dlg.NFORMAT, c.format);
-    EXPECT_EQ(dlg.RB_PDF->isEnabled(), c.type == 2);
+    EXPECT_EQ(dlg.RB_PDF->isEnabled(), c.type == ReportType::Summary);
   }
 }
 
@@ -239,8 +240,8 @@ TEST_F(ReportDataDialog, ReportModeSolveWritesTheReportBesideTheDataFile) {
   optimizer::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::Report);
   ASSERT_TRUE(reports::report_solve(opt));
   ASSERT_EQ(opt.RESULT(), 1);
-  EXPECT_EQ(opt.NRTIPI_, 2);
-  EXPECT_EQ(opt.NFORMAT_, 1);
+  EXPECT_EQ(opt.NRTIPI_, ReportType::Summary);
+  EXPECT_EQ(opt.NFORMAT_, ReportFormat::Text);
   std::filesystem::path report = dir / "YUMURTA.TXT";
   ASSERT_TRUE(std::filesystem::exists(report));
   EXPECT_EQ(last_report().CLASTREPFILE, report.string());

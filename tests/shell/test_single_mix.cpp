@@ -353,8 +353,8 @@ TEST_F(SingleMixTest, SolveShowsTextOrPdfAndFillsTheRows) {
   ASSERT_TRUE(sm().DOOPENFILE_SB(example().string()));
 
   // Detailed with PDF asked: still text in the pad.
-  wanted.NRTIPI = 1;
-  wanted.NFORMAT = 2;
+  wanted.NRTIPI = ReportType::Detailed;
+  wanted.NFORMAT = ReportFormat::Pdf;
   EXPECT_EQ(sm().COZUM(), shell::ReportShown::Pad);
   EXPECT_EQ(sb().CSBOPTI, "E");
   std::size_t solved = 0;
@@ -364,7 +364,7 @@ TEST_F(SingleMixTest, SolveShowsTextOrPdfAndFillsTheRows) {
   EXPECT_EQ(pads, 1);
 
   // Summary as PDF, twice: the same file, replaced, valid for qpdf.
-  wanted.NRTIPI = 2;
+  wanted.NRTIPI = ReportType::Summary;
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(sm().COZUM(), shell::ReportShown::Pdf);
     ASSERT_EQ(viewed.size(), static_cast<std::size_t>(i + 1));

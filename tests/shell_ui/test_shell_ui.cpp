@@ -17,6 +17,7 @@
 #include "shared_tables/reference_tables.h"
 #include "reports/ui/pad_host.h"
 #include "shell/logon.h"
+#include "shell/mb_menu.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
 #include "shell/ui/program.h"
@@ -205,8 +206,9 @@ public slots:
 TEST_F(ShellUiTest, ItemsOfCommandsThatExistAreEnabled) {
   ShellWithSetCommands s;
   s.MB_SOLUTION();
-  EXPECT_TRUE(s.menu()->is_enabled(28370));
-  EXPECT_FALSE(s.menu()->is_enabled(28373)) << "disabled at creation until a set is open";
+  EXPECT_TRUE(s.menu()->is_enabled(shell::mb_id::kNew));
+  for (int id : shell::mb_id::kSetItems)
+    EXPECT_FALSE(s.menu()->is_enabled(id)) << id << ": disabled at creation until a set is open";
 }
 
 // ---- closing ---------------------------------------------------------------------------

@@ -63,7 +63,7 @@ TEST_F(SingleWindowTest, OpenSolveReportSaveAndClose) {
   EXPECT_FALSE(shell.menu()->is_enabled(shell::sb_id::kIngredients));  // no editor yet
 
   // Detailed report in the pad.
-  wanted.NRTIPI = 1;
+  wanted.NRTIPI = ReportType::Detailed;
   c->COZUM();
   QApplication::processEvents();
   ASSERT_EQ(shell.pads()->pads().size(), 1u);
@@ -73,8 +73,8 @@ TEST_F(SingleWindowTest, OpenSolveReportSaveAndClose) {
   QApplication::processEvents();
 
   // Summary report in the pad, then as PDF.
-  wanted.NRTIPI = 2;
-  wanted.NFORMAT = 1;
+  wanted.NRTIPI = ReportType::Summary;
+  wanted.NFORMAT = ReportFormat::Text;
   c->COZUM();
   QApplication::processEvents();
   EXPECT_EQ(shell.pads()->pads().size(), 1u);
@@ -85,7 +85,7 @@ TEST_F(SingleWindowTest, OpenSolveReportSaveAndClose) {
     viewed = p;
     return true;
   };
-  wanted.NFORMAT = 2;
+  wanted.NFORMAT = ReportFormat::Pdf;
   c->COZUM();
   ASSERT_FALSE(viewed.empty());
   std::string out;

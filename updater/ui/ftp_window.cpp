@@ -49,10 +49,7 @@ std::string selected_entry(const MYLISTVIEW* list, const std::vector<updater::Di
 
 // The updater's plain boxes: no owner window, an OK button only.
 void box(const std::string& text, const std::string& caption) {
-  MessageBoxRequest r;
-  r.title = caption;
-  r.text = text;
-  messages().show(r);
+  message_box(nullptr, caption, text);
 }
 
 } // namespace
@@ -395,13 +392,10 @@ void FTPWIN::downloaded(const std::string& name, const updater::Download& d) {
   if (d.result == updater::Download::Done) {
     set_FTPSTATUS("Dosya alındı");
     FILLLOCALBOX_("");
-    MessageBoxRequest r;
-    r.owner = this;
-    r.title = "Durum...";
-    r.icon = MsgIcon::Information;
-    r.text = "Programdan çıktıktan sonra, <" + built_ins.local_folder.string() + "> dizinine geçip,\r\n"
-             "indirilen <Setup> programını çalıştırarak programı yeniden kurunuz...";
-    messages().show(r);
+    message_box(this, "Durum...",
+                "Programdan çıktıktan sonra, <" + built_ins.local_folder.string() + "> dizinine geçip,\r\n"
+                "indirilen <Setup> programını çalıştırarak programı yeniden kurunuz...",
+                MsgIcon::Information);
     return;
   }
   set_FTPSTATUS(q("Dosya " + name + " alınamıyor"));
