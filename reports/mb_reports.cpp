@@ -340,7 +340,7 @@ bool write_formula_summary_report(WindowHandle owner, const SetFormulaView& view
   const SummaryTexts s = formula_summary_report(view, clock);
   report_state().APDFCHAPTERS.title = s.title;
   report_state().APDFCHAPTERS.date_line = s.date_line;
-  if (view.params.NFORMAT == 1) {
+  if (view.params.NFORMAT == ReportFormat::Text) {
     const std::filesystem::path file = formula_report_file(view.data_folder, view.data_file);
     if (file.empty()) {
       refuse_path_name(view.data_file);

@@ -150,8 +150,8 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
   p.CHAZIRX = fm::trim(parameter(f, fm::PRM_PREPARER));
   p.CPBIRIX = set_parameter(2);
   p.CABIRIX = set_parameter(3);
-  p.NRTIPI = 1;
-  p.NFORMAT = 0;
+  p.NRTIPI = ReportType::Detailed;
+  p.NFORMAT = ReportFormat::None;
   if (prompts.one_formula_data && !prompts.one_formula_data(owner, p)) return false;
 
   v.saved = !current;
@@ -185,14 +185,14 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
   v.data_folder = folder_set().DATAFOLDER.string();
 
   const reports::ReportClock clock = report_clock();
-  if (p.NRTIPI == 1) {
+  if (p.NRTIPI == ReportType::Detailed) {
     if (!reports::write_formula_detailed_report(owner, v, clock)) return false;
     sb().NFCMALIYETI = reports::formula_unit_cost(v);
     if (hooks.show_report) hooks.show_report();
     return true;
   }
-  if (p.NRTIPI != 2 || !reports::write_formula_summary_report(owner, v, clock, folder_set().DATAROOT)) return false;
-  if (p.NFORMAT == 1) {
+  if (p.NRTIPI != ReportType::Summary || !reports::write_formula_summary_report(owner, v, clock, folder_set().DATAROOT)) return false;
+  if (p.NFORMAT == ReportFormat::Text) {
     if (hooks.show_report) hooks.show_report();
     return true;
   }

@@ -1,6 +1,6 @@
 #include "shell/ui/shell_menus.h"
 
-#include "shell/mb_menu.h"
+#include "shell/multi_mix.h"
 
 namespace zeva::ui {
 
@@ -67,7 +67,7 @@ MenuTable EMPTYSHELLMENU() {
           item(mb_id::kSave, "Kay&det", "FILESAVE", "Açık veri seti dosyasındaki değişiklikleri kaydet", {}, false),
           item(mb_id::kSaveAs, "&Farklı Kaydet", "FILESAVEAS", "Açık çoklu karma veri seti dosyasını farklı kaydet", {}, false),
           separator(),
-          item(mb_id::kExit, "&Çıkış\tAlt+F4", "ENDOFSOLAPP", "Uygulamayı sonlandır ve an menüye dön", "Alt+F4", true,
+          item(28378, "&Çıkış\tAlt+F4", "ENDOFSOLAPP", "Uygulamayı sonlandır ve an menüye dön", "Alt+F4", true,
                "File_Exit"),
           end_popup(),
           popup(28379, "&Tüm Formüller", "_TÜM_FORMÜLLER"),
@@ -79,7 +79,7 @@ MenuTable EMPTYSHELLMENU() {
           separator(),
           item(mb_id::kMatrix, "&Matris Verileri", "AMAT_GIRIS", "Seçili formül matrisi", {}, false),
           separator(),
-          item(mb_id::kIngredientsAndNutrients, "Yem Mad&desi + Besin Maddesi", "YM_BM_BIR_GIRIS", "Yem maddesi ve besin maddesi birlikte", {},
+          item(mb_id::kSplit, "Yem Mad&desi + Besin Maddesi", "YM_BM_BIR_GIRIS", "Yem maddesi ve besin maddesi birlikte", {},
                false),
           end_popup(),
           popup(28388, "&Rapor", "_RAPOR"),
@@ -89,7 +89,7 @@ MenuTable EMPTYSHELLMENU() {
                false),
           end_popup(),
           popup(28392, "&Sonuçlar", "_SONUÇLAR"),
-          item(mb_id::kReportPad, "Editörde &Gözlem", "REPORTPAD", "Çözüm sonuçlarını editörde gözle"),
+          item(28393, "Editörde &Gözlem", "REPORTPAD", "Çözüm sonuçlarını editörde gözle"),
           end_popup(),
           popup(28394, "&Araçlar", "_ARAÇLAR"),
           item(mb_id::kAddRemove, "Formül &Ekle-Çıkar", "FEKLE_CIKAR", "Açık çoklu karma setine formül ekle-çıkar", {}, false),
@@ -98,14 +98,14 @@ MenuTable EMPTYSHELLMENU() {
                false),
           end_popup(),
           popup(28398, "&Yardım", "HELP"),
-          item(mb_id::kHelpIndex, "&İndeks\tF1", "HELPINDEX", "Yardım indeksi", "F1", true, "Help_Index"),
-          item(mb_id::kHelpContents, "İçin&dekiler", "HELPCONTENTS", "İçindekiler", {}, true, "Help_Contents"),
+          item(28399, "&İndeks\tF1", "HELPINDEX", "Yardım indeksi", "F1", true, "Help_Index"),
+          item(28400, "İçin&dekiler", "HELPCONTENTS", "İçindekiler", {}, true, "Help_Contents"),
           separator(),
-          item(mb_id::kAbout, "&Hakkında...", "QENHAKKINDA", "ZEVA_Vesk 1.2 hakkında..."),
+          item(32031, "&Hakkında...", "QENHAKKINDA", "ZEVA_Vesk 1.2 hakkında..."),
           end_popup(),
       },
       {
-          {mb_id::kExit, T::Exit, "Ana menüye dön"},
+          {28378, T::Exit, "Ana menüye dön"},
           {mb_id::kNew, T::New, "Yeni çoklu karma seti seç..."},
           {mb_id::kOpen, T::Open, "Çoklu karma veri seti dosyası aç"},
           {mb_id::kClose, T::Close, "Dosya kapat"},
@@ -114,11 +114,11 @@ MenuTable EMPTYSHELLMENU() {
           {mb_id::kIngredients, T::Ingredients, "Yem maddesi verileri"},
           {mb_id::kNutrients, T::Nutrients, "Besin maddesi verileri"},
           {mb_id::kMatrix, T::Matrix, "Matris verileri"},
-          {mb_id::kIngredientsAndNutrients, T::Both, "Ym + Bm verileri"},
+          {mb_id::kSplit, T::Both, "Ym + Bm verileri"},
           {mb_id::kReport, T::Report, "Çözüm raporu al"},
           {mb_id::kSavedReport, T::Saved, "Kayıtlı çözüm raporu al"},
-          {mb_id::kReportPad, T::Editor, "Editörde gözlem"},
-          {mb_id::kHelpIndex, T::Help, "Yardım indeksi"},
+          {28393, T::Editor, "Editörde gözlem"},
+          {28399, T::Help, "Yardım indeksi"},
       }};
 }
 

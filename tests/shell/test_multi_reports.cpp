@@ -42,8 +42,8 @@ protected:
     };
     mm().prompts.one_formula_data = [this](WindowHandle, reports::RAPORVERI& p) {
       proposed = p;
-      p.NRTIPI = type;
-      p.NFORMAT = type == 2 ? format : 0;
+      p.NRTIPI = ReportType(type);
+      p.NFORMAT = type == 2 ? ReportFormat(format) : ReportFormat::None;
       p.CHAZIRX = "Dr. Ayşe Yılmaz";
       p.CKYADIX = "Etlik Yemi";
       p.CSKADIX = "Örnek Yem Fabrikası";
@@ -117,7 +117,7 @@ TEST_F(MultiReportsTest, CurrentAndSavedReportsOfASolvedSet) {
   EXPECT_EQ(proposed.CMCAPAX, "1000.00");
   EXPECT_EQ(proposed.CPBIRIX, "Krş");
   EXPECT_EQ(proposed.CABIRIX, "Kg");
-  EXPECT_EQ(proposed.NRTIPI, 1);
+  EXPECT_EQ(proposed.NRTIPI, ReportType::Detailed);
   test::expect_golden("reports/set_formula3_summary.txt", report(true, 4, 2));
   EXPECT_EQ(last_report().CLASTREPFILE, (data_folder() / "BR3.TXT").string());
 

@@ -94,8 +94,8 @@ protected:
                                        [](ui::ShellWindow* s) -> QWidget* { return new FormulaWindow(s); });
     reports::report_context().clock = [] { return reports::ReportClock{"12/12/2026", "10:30:00"}; };
     mm().prompts.one_formula_data = [this](WindowHandle, reports::RAPORVERI& p) {
-      p.NRTIPI = report_type;
-      p.NFORMAT = report_type == 2 ? 1 : 0;
+      p.NRTIPI = ReportType(report_type);
+      p.NFORMAT = report_type == 2 ? ReportFormat::Text : ReportFormat::None;
       return true;
     };
   }

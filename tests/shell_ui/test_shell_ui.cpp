@@ -17,7 +17,7 @@
 #include "shared_tables/reference_tables.h"
 #include "reports/ui/pad_host.h"
 #include "shell/logon.h"
-#include "shell/mb_menu.h"
+#include "shell/multi_mix.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
 #include "shell/ui/program.h"
@@ -207,7 +207,9 @@ TEST_F(ShellUiTest, ItemsOfCommandsThatExistAreEnabled) {
   ShellWithSetCommands s;
   s.MB_SOLUTION();
   EXPECT_TRUE(s.menu()->is_enabled(shell::mb_id::kNew));
-  for (int id : shell::mb_id::kSetItems)
+  namespace mb_id = shell::mb_id;
+  for (int id : {mb_id::kClose, mb_id::kSave, mb_id::kSaveAs, mb_id::kAllIngredients, mb_id::kAddRemove, mb_id::kAmounts,
+                 mb_id::kSavedReport, mb_id::kReport})
     EXPECT_FALSE(s.menu()->is_enabled(id)) << id << ": disabled at creation until a set is open";
 }
 
