@@ -101,20 +101,37 @@ Outcome glpk(const lp::Problem& p) {
 }
 #endif
 
-// Time per item of `work` over `items` items: the best of several rounds, each
-// round repeating the whole list until it has run for about `budget_us`.
-double time_per_item(const std::function<void(std::size_t)>& work, std::size_t items, double budget_us = 150000) {
-  double best = 1e300;
-  for (int round = 0; round < 3; ++round) {
-    auto t0 = Clock::now();
-    std::size_t done = 0;
-    do {
-      for (std::size_t i = 0; i < items; ++i) work(i);
-      done += items;
-    } while (us_since(t0) < budget_us);
-    best = std::min(best, us_since(t0) / double(done));
-  }
+using Work = std::function<void(std::size_t)>;
+
+// Time per item of each work over `items` items. Rounds take the works in turn, so
+// that a change of the machine's load falls on all of them alike; in a round each
+// work repeats the whole list until it has run for about `budget_us`. The best
+// round of each work counts.
+std::vector<double> times_per_item(const std::vector<Work>& works, std::size_t items, double budget_us = 100000) {
+  std::vector<double> best(works.size(), 1e300);
+  for (int round = 0; round < 5; ++round)
+    for (std::size_t w = 0; w < works.size(); ++w) {
+      auto t0 = Clock::now();
+      std::size_t done = 0;
+      do {
+        for (std::size_t i = 0; i < items; ++i) works[w](i);
+        done += items;
+      } while (us_since(t0) < budget_us);
+      best[w] = std::min(best[w], us_since(t0) / double(done));
+    }
   return best;
+}
+
+// Ours and GLPK's time per item (GLPK's 0 without GLPK), measured in turn.
+std::pair<double, double> ours_and_glpk(const Work& ours_work, const std::vector<lp::Problem>& ps, std::size_t items,
+                                        double budget_us = 100000) {
+#ifdef ZEVA_HAVE_GLPK
+  auto t = times_per_item({ours_work, [&](std::size_t i) { glpk(ps[i % ps.size()]); }}, items, budget_us);
+  return {t[0], t[1] * double(ps.size()) / double(items)};
+#else
+  (void)ps;
+  return {times_per_item({ours_work}, items, budget_us)[0], 0.0};
+#endif
 }
 
 std::string figure(double us) {
@@ -149,10 +166,10 @@ void solver_row(const std::string& what, const std::vector<lp::Problem>& ps) {
   char dims[32];
   std::snprintf(dims, sizeof dims, "%.0f x %.0f", rows / n, cols / n);
   const lp::Options o = our_options();
-  const double t_ours = time_per_item([&](std::size_t i) { lp::solve(ps[i], nullptr, o); }, ps.size());
+  const auto [t_ours, t_glpk] = ours_and_glpk([&](std::size_t i) { lp::solve(ps[i], nullptr, o); }, ps, ps.size());
   std::printf("%-44s %11s | %10s %8.0f |", what.c_str(), dims, figure(t_ours).c_str(), piv_ours / n);
   if (std::getenv("ZEVA_BENCH_FROZEN")) {
-    const double t_frozen = time_per_item([&](std::size_t i) { lp::baseline::solve(ps[i]); }, ps.size());
+    const double t_frozen = times_per_item({[&](std::size_t i) { lp::baseline::solve(ps[i]); }}, ps.size())[0];
     std::printf(" frozen %10s (%.2fx) |", figure(t_frozen).c_str(), t_frozen / t_ours);
   }
 #ifdef ZEVA_HAVE_GLPK
@@ -164,9 +181,10 @@ void solver_row(const std::string& what, const std::vector<lp::Problem>& ps) {
     agree = agree && a[i].optimal == b.optimal &&
             (!b.optimal || std::fabs(a[i].objective - b.objective) <= 1e-6 * std::max(1.0, std::fabs(b.objective)));
   }
-  const double t_glpk = time_per_item([&](std::size_t i) { glpk(ps[i]); }, ps.size());
   std::printf(" %10s %8.0f | %6.2f%s", figure(t_glpk).c_str(), piv_glpk / n, t_ours / t_glpk,
               agree ? "" : "  OUTCOMES DIFFER");
+#else
+  (void)t_glpk;
 #endif
   std::printf("\n");
 }
@@ -188,9 +206,18 @@ void sweep_row(const std::string& what, const std::vector<lp::SweepItem>& set, i
   for (const lp::Problem& p : all) piv_cold += ours(p).pivots;
   for (const auto& runs : lp::sweep_prices(set, prices, 1))
     for (const lp::Solution& s : runs) piv_warm += s.iterations;
-  const double t_cold = time_per_item([&](std::size_t i) { lp::solve(all[i]); }, all.size(), 1) * double(all.size());
-  const double t_warm = time_per_item([&](std::size_t) { lp::sweep_prices(set, prices, 1); }, 1, 1);
-  const double t_par = time_per_item([&](std::size_t) { lp::sweep_prices(set, prices, 0); }, 1, 1);
+  std::vector<Work> works = {[&](std::size_t) {
+                                for (const lp::Problem& p : all) lp::solve(p);
+                              },
+                              [&](std::size_t) { lp::sweep_prices(set, prices, 1); },
+                              [&](std::size_t) { lp::sweep_prices(set, prices, 0); }};
+#ifdef ZEVA_HAVE_GLPK
+  works.push_back([&](std::size_t) {
+    for (const lp::Problem& p : all) glpk(p);
+  });
+#endif
+  const std::vector<double> t = times_per_item(works, 1, 1);
+  const double t_cold = t[0], t_warm = t[1], t_par = t[2];
   auto line = [&](const char* how, double t, long piv, double t_glpk) {
     std::printf("%-44s %11s | %10s %8ld |", (what + ", " + how).c_str(), "", figure(t).c_str(), piv);
     if (t_glpk > 0) std::printf(" %10s %8s | %6.2f", "", "", t / t_glpk);
@@ -199,7 +226,7 @@ void sweep_row(const std::string& what, const std::vector<lp::SweepItem>& set, i
 #ifdef ZEVA_HAVE_GLPK
   long piv_glpk = 0;
   for (const lp::Problem& p : all) piv_glpk += glpk(p).pivots;
-  const double t_glpk = time_per_item([&](std::size_t i) { glpk(all[i]); }, all.size(), 1) * double(all.size());
+  const double t_glpk = t[3];
   std::printf("%-44s %11s | %10s %8s | %10s %8ld |\n", (what + ", GLPK cold").c_str(), "", "", "", figure(t_glpk).c_str(),
               piv_glpk);
 #else
@@ -208,16 +235,6 @@ void sweep_row(const std::string& what, const std::vector<lp::SweepItem>& set, i
   line("ours cold", t_cold, piv_cold, t_glpk);
   line("ours warm", t_warm, piv_warm, t_glpk);
   line("ours warm, threaded", t_par, piv_warm, t_glpk);
-}
-
-// GLPK's time per solve on `ps` (0 without GLPK).
-double glpk_time(const std::vector<lp::Problem>& ps) {
-#ifdef ZEVA_HAVE_GLPK
-  return time_per_item([&](std::size_t i) { glpk(ps[i]); }, ps.size());
-#else
-  (void)ps;
-  return 0;
-#endif
 }
 
 void path_line(const std::string& what, const std::string& dims, double t, double t_glpk) {
@@ -275,32 +292,62 @@ Programmes build_programmes() {
   return out;
 }
 
-// The program's own path for realistic formulas: the single-mix optimizer's silent
-// solve of the open formula (build, solve, result texts), and the same after reading
-// the formula's data file; against GLPK's solve alone.
-void program_rows(const Programmes& all, const std::filesystem::path& folder) {
-  if (!wanted("realistic formula, program")) return;
+// Realistic formulas, each timed on its own (ours and GLPK in turn): the solver
+// alone, the program's own path (the single-mix optimizer's silent solve of the
+// open formula: build, solve, result texts), and that path after reading the
+// formula's data file; all against GLPK's solve alone.
+void realistic_formula_rows(const Programmes& all, const std::filesystem::path& folder) {
+  const std::string what = "realistic formula";
+  if (!wanted(what)) return;
   ScopedScriptedMessages msgs;
   const std::size_t n = all.realistic_formulas.size();
-  double path = 0, read_path = 0;
+  double solver = 0, path = 0, read_path = 0, t_glpk = 0, rows = 0, cols = 0, piv_ours = 0, piv_glpk = 0;
+  int differ = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    test::open_formula(all.realistic_formulas[i]);
-    path += time_per_item([](std::size_t) { optimizer::SB_ROPTIMIZER opt(nullptr); }, 1, 20000);
+    const lp::Problem& p = all.realistic_single[i];
+    rows += p.row_count();
+    cols += p.columns();
+    const Outcome a = ours(p);
+    piv_ours += double(a.pivots);
     const std::filesystem::path file = folder / ("R" + std::to_string(i) + ".QXD");
     test::write_formula_file(all.realistic_formulas[i], file);
-    read_path += time_per_item(
-        [&](std::size_t) {
-          DbfTable t;
-          formula::ReadResult rr;
-          if (!t.open(file, OpenOptions{true, true}) || !formula::read_formula(t, formula::ReadOptions{}, &rr)) return;
-          formula::GETSFORMULAARRS(rr.formula);
-          optimizer::SB_ROPTIMIZER opt(nullptr);
-        },
-        1, 20000);
+    test::open_formula(all.realistic_formulas[i]);
+    std::vector<Work> works = {[&](std::size_t) { lp::solve(p); },
+                               // The formula stays open: reading it again below opens the same.
+                               [](std::size_t) { optimizer::SB_ROPTIMIZER opt(nullptr); },
+                               [&](std::size_t) {
+                                 DbfTable t;
+                                 formula::ReadResult rr;
+                                 if (!t.open(file, OpenOptions{true, true}) ||
+                                     !formula::read_formula(t, formula::ReadOptions{}, &rr))
+                                   return;
+                                 formula::GETSFORMULAARRS(rr.formula);
+                                 optimizer::SB_ROPTIMIZER opt(nullptr);
+                               }};
+#ifdef ZEVA_HAVE_GLPK
+    const Outcome b = glpk(p);
+    piv_glpk += double(b.pivots);
+    differ += a.optimal != b.optimal ||
+              (b.optimal && std::fabs(a.objective - b.objective) > 1e-6 * std::max(1.0, std::fabs(b.objective)));
+    works.push_back([&](std::size_t) { glpk(p); });
+#endif
+    const std::vector<double> t = times_per_item(works, 1, 10000);
+    solver += t[0];
+    path += t[1];
+    read_path += t[2];
+    if (t.size() > 3) t_glpk += t[3];
   }
-  const double t_glpk = glpk_time(all.realistic_single);
-  path_line("realistic formula, program path", "", path / double(n), t_glpk);
-  path_line("realistic formula, read + program path", "", read_path / double(n), t_glpk);
+  const double k = double(n);
+  char dims[32];
+  std::snprintf(dims, sizeof dims, "%.0f x %.0f", rows / k, cols / k);
+  std::printf("%-44s %11s | %10s %8.0f |", (what + ", solver alone").c_str(), dims, figure(solver / k).c_str(),
+              piv_ours / k);
+  if (t_glpk > 0)
+    std::printf(" %10s %8.0f | %6.2f", figure(t_glpk / k).c_str(), piv_glpk / k, solver / t_glpk);
+  if (differ) std::printf("  OUTCOMES DIFFER in %d of %zu", differ, n);
+  std::printf("\n");
+  path_line(what + ", program path", "", path / k, t_glpk / k);
+  path_line(what + ", read + program path", "", read_path / k, t_glpk / k);
 }
 
 // The same for the realistic sets: the multi-mix optimizer on the open set, and the
@@ -310,23 +357,24 @@ void program_set_rows(const Programmes& all, const std::filesystem::path& folder
   for (std::size_t s = 0; s < all.realistic_sets.size(); ++s) {
     const std::string what = "realistic set of " + std::to_string(all.realistic_sets[s].first);
     if (!wanted(what + ", program")) continue;
-    test::open_realistic_set(all.realistic_set_models[s]);
-    const double path = time_per_item([](std::size_t) { optimizer::MB_ROPTIMIZER opt(nullptr); }, 1);
     const std::filesystem::path dir = folder / ("set" + std::to_string(s));
     std::filesystem::create_directories(dir);
     test::write_set_files(all.realistic_set_models[s], dir, "KARMA");
+    test::open_realistic_set(all.realistic_set_models[s]);
     // The set-wide amounts are kept in no file: entered again after the set is read.
-    const double read_path = time_per_item(
-        [&](std::size_t) {
-          std::string error;
-          if (!tools::open_set_file(dir / "KARMA.QEN", dir, &error)) return;
-          test::open_realistic_set_rows(all.realistic_set_models[s]);
-          optimizer::MB_ROPTIMIZER opt(nullptr);
-        },
-        1);
-    const double t_glpk = glpk_time({all.realistic_sets[s].second});
-    path_line(what + ", program path", "", path, t_glpk);
-    path_line(what + ", read + program path", "", read_path, t_glpk);
+    std::vector<Work> works = {[](std::size_t) { optimizer::MB_ROPTIMIZER opt(nullptr); },
+                               [&](std::size_t) {
+                                 std::string error;
+                                 if (!tools::open_set_file(dir / "KARMA.QEN", dir, &error)) return;
+                                 test::open_realistic_set_rows(all.realistic_set_models[s]);
+                                 optimizer::MB_ROPTIMIZER opt(nullptr);
+                               }};
+#ifdef ZEVA_HAVE_GLPK
+    works.push_back([&](std::size_t) { glpk(all.realistic_sets[s].second); });
+#endif
+    const std::vector<double> t = times_per_item(works, 1);
+    path_line(what + ", program path", "", t[0], t.size() > 2 ? t[2] : 0.0);
+    path_line(what + ", read + program path", "", t[1], t.size() > 2 ? t[2] : 0.0);
   }
 }
 
@@ -375,13 +423,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_optimizer [--check]\n");
     return 2;
   }
-  std::printf("Times per solve (best of 3 rounds); GLPK: glp_simplex, presolve off, problem built each time.\n");
+  std::printf("Times per solve (best of 5 rounds, ours and GLPK in turn); GLPK: glp_simplex, presolve off,\n"
+              "problem built each time. Program path: the optimizer's silent solve of the open formula or set\n"
+              "(build, solve, result texts), against GLPK's solve alone.\n");
   header();
   char tmpl[] = "/tmp/bench-optimizer-XXXXXX";
   if (!mkdtemp(tmpl)) return 1;
   const std::filesystem::path folder = tmpl;
-  solver_row("realistic formula, solver alone", all.realistic_single);
-  program_rows(all, folder);
+  realistic_formula_rows(all, folder);
   for (const auto& [count, p] : all.realistic_sets)
     solver_row("realistic set of " + std::to_string(count) + ", solver alone", {p});
   program_set_rows(all, folder);

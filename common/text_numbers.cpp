@@ -78,8 +78,13 @@ std::string sdaya_rounded(std::string_view text, unsigned decimals, int shown) {
 }
 
 double pow10(int n) {
+  // Every power up to 1e22 is exact, so the table holds what the products give.
+  static constexpr double kTable[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const int a = n < 0 ? -n : n;
+  if (a <= 22) return kTable[a];
   double f = 1.0;
-  for (int i = 0; i < (n < 0 ? -n : n); ++i) f *= 10.0;
+  for (int i = 0; i < a; ++i) f *= 10.0;
   return f;
 }
 
@@ -172,27 +177,40 @@ std::string format_number(double value, int width, int decimals) {
 }
 
 double text_to_number(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  size_t start = i;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-  bool digit = false, point = false;
-  size_t end = i;
-  for (; end < text.size(); ++end) {
-    char c = text[end];
-    if (c >= '0' && c <= '9') digit = true;
-    else if (c == '.' && !point) point = true;
-    else break;
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < n && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  // Up to 15 significant digits the digits form a whole number exact in a double;
+  // divided by an exact power of ten, that is one correctly rounded division: the
+  // value from_chars gives. Longer numbers go to from_chars.
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  long long whole = 0;
+  int significant = 0, fraction = 0;
+  bool digit = false, point = false, fits = true;
+  std::size_t end = i;
+  for (; end < n; ++end) {
+    const char c = text[end];
+    if (c >= '0' && c <= '9') {
+      digit = true;
+      if ((whole != 0 || c != '0') && ++significant > 15) fits = false;
+      if (fits) whole = whole * 10 + (c - '0');
+      if (point) ++fraction;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
   }
   if (!digit) return 0.0;
-  std::string_view num = text.substr(start, end - start);
-  bool negative = false;
-  if (num[0] == '-' || num[0] == '+') {
-    negative = num[0] == '-';
-    num.remove_prefix(1);
+  if (fits && fraction <= 22) {
+    const double v = double(whole) / kPow10[fraction];
+    return negative ? -v : v;
   }
   double v = 0.0;
-  auto res = std::from_chars(num.data(), num.data() + num.size(), v, std::chars_format::fixed);
+  auto res = std::from_chars(text.data() + i, text.data() + end, v, std::chars_format::fixed);
   if (res.ec != std::errc()) return 0.0;
   return negative ? -v : v;
 }

@@ -1,6 +1,11 @@
-#include <cmath>
 #include <gtest/gtest.h>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 
 #include "common/text_numbers.h"
 
@@ -121,6 +126,35 @@ TEST(TextNumbers, ToleranceComparisons) {
     EXPECT_EQ(FEQUAL(c.a, c.b, c.dec), c.equal) << c.a << " " << c.b;
     EXPECT_EQ(FLOWER(c.a, c.b, c.dec), c.lower) << c.a << " " << c.b;
     EXPECT_EQ(FGREATER(c.a, c.b, c.dec), c.greater) << c.a << " " << c.b;
+  }
+}
+
+// Short numbers are read without from_chars; every text must give its value to the bit.
+TEST(TextNumbers, ReadsWhatFromCharsReads) {
+  std::mt19937_64 rng(5);
+  std::vector<std::string> texts = {"0", "-0", "0.0000", "-0.0000", "      12.3456", "99999999999999.9",
+                                    "123456789012345", "1234567890123456", "0.1", "0.3", "2.675", "1e5",
+                                    "0.00000000000000000000001", "9007199254740993", "     -0.0000000001",
+                                    "123456789012345678901234567890.5"};
+  for (int i = 0; i < 50000; ++i) {
+    std::string t = rng() % 4 == 0 ? "-" : "";
+    const int before = int(rng() % 12), after = int(rng() % 12);
+    for (int d = 0; d < before; ++d) t += char('0' + rng() % 10);
+    if (after > 0 || before == 0) t += '.';
+    for (int d = 0; d < after || (before == 0 && d == 0); ++d) t += char('0' + rng() % 10);
+    texts.push_back(std::string(rng() % 4, ' ') + t);
+  }
+  for (const std::string& t : texts) {
+    std::string_view v = t;
+    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+    const bool negative = !v.empty() && v.front() == '-';
+    if (negative) v.remove_prefix(1);
+    const std::size_t end = v.find_first_not_of("0123456789.");
+    v = v.substr(0, end);
+    double want = 0.0;
+    std::from_chars(v.data(), v.data() + v.size(), want, std::chars_format::fixed);
+    if (negative) want = -want;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(text_to_number(t)), std::bit_cast<std::uint64_t>(want)) << "'" << t << "'";
   }
 }
 
