@@ -15,7 +15,7 @@ enum class G {
   Animal, Form, Arith, Curve, ArrowIn, Door, Printer, Notepad, Calc, SelectAll, ClearAll, Magnifier, Chart,
   Similar, Report, Recycle, Stop, Disk, Ratio, Group, GroupDefine, Zero, App, Background, Carrot, Key, Spread,
   Carpet, Clock, OkCircle, XCircle, Lightning, ArrowLeft, ArrowRight, Skip, DownArrow, UpArrow, InsertRow,
-  Letters, MaintenanceApp
+  Letters, MaintenanceApp, TrashCrossed
 };
 // Face of a three-face family, or a single picture.
 enum class V { Plain, Up, Down, Disabled };
@@ -41,7 +41,7 @@ const Entry kPictures[] = {
     {"COARITMEDOWN", 16, 8, G::Arith, V::Down}, {"COARITMEUP", 16, 8, G::Arith, V::Up},
     {"COPKUTUBMP", 16, 4, G::Trash, V::Up}, {"COPKUTUDISABLE", 16, 4, G::Trash, V::Disabled},
     {"COPKUTUDOWN", 16, 4, G::Trash, V::Down}, {"COPKUTUUP", 16, 4, G::Trash, V::Up},
-    {"COPKUTUX", 32, 4, G::Trash, V::Plain},
+    {"COPKUTUX", 32, 4, G::TrashCrossed, V::Plain},
     {"COWCOW", 16, 4, G::Cow, V::Up}, {"COWCOWDISABLE", 16, 4, G::Cow, V::Disabled},
     {"COWCOWDOWN", 16, 4, G::Cow, V::Down},
     {"DiskDisabled", 32, 4, G::Disk, V::Disabled}, {"DiskDown", 32, 4, G::Disk, V::Down},
@@ -119,448 +119,274 @@ const Entry* find(const QString& resource) {
   return it == table().end() ? nullptr : it->second;
 }
 
-// Draws a glyph into a 32 x 32 design square (the painter is scaled).
-void draw_glyph(QPainter& p, G g, const QString& resource) {
-  auto pen = [&](QColor c, double w) {
-    QPen pn(c, w);
-    pn.setCapStyle(Qt::RoundCap);
-    pn.setJoinStyle(Qt::RoundJoin);
-    p.setPen(pn);
-  };
-  const QColor navy(0, 0, 128), green(0, 160, 0), red(210, 0, 0), cyan(0, 190, 210), yellow(240, 210, 0);
-  switch (g) {
-    case G::Check: {
-      QPainterPath path;
-      path.moveTo(5, 17);
-      path.lineTo(13, 25);
-      path.lineTo(27, 7);
-      pen(navy, 7);
-      p.drawPath(path);
-      pen(green, 4.5);
-      p.drawPath(path);
-      break;
-    }
-    case G::Cross:
-      pen(QColor(120, 0, 0), 7);
-      p.drawLine(7, 7, 25, 25);
-      p.drawLine(25, 7, 7, 25);
-      pen(red, 4.5);
-      p.drawLine(7, 7, 25, 25);
-      p.drawLine(25, 7, 7, 25);
-      break;
-    case G::Question: {
-      QFont f("DejaVu Sans", 10, QFont::Black);
-      f.setPixelSize(28);
-      p.setFont(f);
-      QPainterPath path;
-      path.addText(8, 27, f, "?");
-      p.setPen(QPen(navy, 2));
-      p.setBrush(cyan);
-      p.drawPath(path);
-      break;
-    }
-    case G::NoSign:
-    case G::Stop:
-      if (g == G::Stop) {
-        QPolygonF oct;
-        for (int i = 0; i < 8; ++i) {
-          const double a = (22.5 + 45 * i) * M_PI / 180;
-          oct << QPointF(16 + 13 * std::cos(a), 16 + 13 * std::sin(a));
-        }
-        p.setPen(QPen(Qt::white, 1.5));
-        p.setBrush(red);
-        p.drawPolygon(oct);
-        p.setPen(QPen(Qt::white, 3));
-        p.drawLine(10, 16, 22, 16);
-      } else {
-        pen(red, 4);
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QPointF(16, 16), 11, 11);
-        p.drawLine(8, 24, 24, 8);
-      }
-      break;
-    case G::Lib:
-      for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) p.fillRect(x * 8, y * 8, 8, 8, (x + y) % 2 ? QColor(200, 0, 200) : green);
-      p.setPen(Qt::white);
-      {
-        QFont f("DejaVu Sans");
-        f.setPixelSize(12);
-        f.setBold(true);
-        p.setFont(f);
-        p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, "Lib");
-      }
-      break;
-    case G::ArchWindow:
-      p.setPen(QPen(yellow, 3));
-      p.setBrush(green);
-      p.drawChord(QRectF(4, 4, 24, 24), 0, 180 * 16);
-      p.drawRect(QRectF(4, 16, 24, 12));
-      p.setPen(QPen(Qt::blue, 1.5));
-      for (int a = 0; a <= 180; a += 45)
-        p.drawLine(QPointF(16, 16), QPointF(16 + 11 * std::cos(a * M_PI / 180), 16 - 11 * std::sin(a * M_PI / 180)));
-      p.setPen(QPen(red, 2));
-      p.setBrush(Qt::NoBrush);
-      p.drawEllipse(QPointF(16, 16), 4, 4);
-      break;
-    case G::Plus:
-    case G::InsertRow:
-      if (g == G::InsertRow) {
-        p.setPen(QPen(navy, 1));
-        p.setBrush(Qt::white);
-        for (int i = 0; i < 3; ++i) p.drawRect(3, 4 + i * 9, 18, 7);
-      }
-      pen(QColor(0, 90, 0), 8);
-      p.drawLine(QPointF(g == G::Plus ? 16 : 24, 6), QPointF(g == G::Plus ? 16 : 24, 26));
-      p.drawLine(QPointF(g == G::Plus ? 6 : 16, 16), QPointF(g == G::Plus ? 26 : 31, 16));
-      pen(green, 5);
-      p.drawLine(QPointF(g == G::Plus ? 16 : 24, 6), QPointF(g == G::Plus ? 16 : 24, 26));
-      p.drawLine(QPointF(g == G::Plus ? 6 : 16, 16), QPointF(g == G::Plus ? 26 : 31, 16));
-      break;
-    case G::Flask: {
-      QPolygonF f{{12, 3}, {20, 3}, {20, 12}, {28, 28}, {4, 28}, {12, 12}};
-      p.setPen(QPen(navy, 1.5));
-      p.setBrush(QColor(220, 240, 255));
-      p.drawPolygon(f);
-      p.setBrush(QColor(0, 170, 80));
-      p.drawPolygon(QPolygonF{{8, 20}, {24, 20}, {28, 28}, {4, 28}});
-      break;
-    }
-    case G::Document:
-    case G::Report:
-    case G::Form:
-    case G::Notepad:
-      p.setPen(QPen(navy, 1.5));
-      p.setBrush(g == G::Notepad ? QColor(170, 230, 150) : Qt::white);
-      p.drawRect(QRectF(6, 3, 20, 26));
-      p.setPen(QPen(g == G::Form ? red : Qt::darkGray, 1.5));
-      for (int y = 9; y < 27; y += 4) p.drawLine(10, y, 22, y);
-      if (g == G::Report) {
-        p.setBrush(red);
+// Every glyph as a short drawing script in a 32 x 32 design square (the
+// painter is scaled), commands separated by ";":
+//   pen C W [round]          a pen of colour C and width W (round caps and joins); pen none
+//   brush C                  the fill of the shapes that follow; brush none
+//   line x1 y1 x2 y2         rect x y w h        rrect x y w h rx ry
+//   ellipse x y w h          circle cx cy rx ry  poly x1 y1 x2 y2 ...
+//   path M x y L x y C x1 y1 x2 y2 x y ...       (with the pen and the brush)
+//   arc|chord|pie x y w h start span             (degrees)
+//   fill x y w h C           gradient x y w h C1 C2 (top left to bottom right)
+//   text x y w h px weight T   T centred in the box, in DejaVu Sans of px pixels
+//   outline x y px weight T  the outline of T from its base line at (x, y),
+//                            drawn with the pen and filled with the brush
+// Colours are names (navy, green, red, cyan, yellow, white, black, blue,
+// darkgray) or #rrggbb; weights bold or black.
+const std::pair<G, const char*> kGlyphs[] = {
+    {G::Check,
+     "pen navy 7 round; path M 5 17 L 13 25 L 27 7; pen green 4.5 round; "
+     "path M 5 17 L 13 25 L 27 7"},
+    {G::Cross,
+     "pen #780000 7 round; line 7 7 25 25; line 25 7 7 25; pen red 4.5 round; line 7 7 25 25; "
+     "line 25 7 7 25"},
+    {G::Question,
+     "pen navy 2; brush cyan; outline 8 27 28 black ?"},
+    {G::NoSign,
+     "pen red 4 round; brush none; circle 16 16 11 11; line 8 24 24 8"},
+    {G::Stop,
+     "pen white 1.5; brush red; "
+     "poly 28.0104 20.9749 20.9749 28.0104 11.0251 28.0104 3.9896 20.9749 "
+     "3.9896 11.0251 11.0251 3.9896 20.9749 3.9896 28.0104 11.0251; "
+     "pen white 3; line 10 16 22 16"},
+    {G::Lib,
+     "fill 0 0 8 8 green; fill 8 0 8 8 #c800c8; fill 16 0 8 8 green; fill 24 0 8 8 #c800c8; "
+     "fill 0 8 8 8 #c800c8; fill 8 8 8 8 green; fill 16 8 8 8 #c800c8; fill 24 8 8 8 green; "
+     "fill 0 16 8 8 green; fill 8 16 8 8 #c800c8; fill 16 16 8 8 green; "
+     "fill 24 16 8 8 #c800c8; fill 0 24 8 8 #c800c8; fill 8 24 8 8 green; "
+     "fill 16 24 8 8 #c800c8; fill 24 24 8 8 green; pen white 1; text 0 0 32 32 12 bold Lib"},
+    {G::ArchWindow,
+     "pen yellow 3; brush green; chord 4 4 24 24 0 180; rect 4 16 24 12; pen blue 1.5; "
+     "line 16 16 27 16; line 16 16 23.7782 8.2218; line 16 16 16 5; "
+     "line 16 16 8.2218 8.2218; line 16 16 5 16; pen red 2; brush none; "
+     "circle 16 16 4 4"},
+    {G::Plus,
+     "pen #005a00 8 round; line 16 6 16 26; line 6 16 26 16; pen green 5 round; "
+     "line 16 6 16 26; line 6 16 26 16"},
+    {G::InsertRow,
+     "pen navy 1; brush white; rect 3 4 18 7; rect 3 13 18 7; rect 3 22 18 7; "
+     "pen #005a00 8 round; line 24 6 24 26; line 16 16 31 16; pen green 5 round; "
+     "line 24 6 24 26; line 16 16 31 16"},
+    {G::Flask,
+     "pen navy 1.5; brush #dcf0ff; poly 12 3 20 3 20 12 28 28 4 28 12 12; brush #00aa50; "
+     "poly 8 20 24 20 28 28 4 28"},
+    {G::Document,
+     "pen navy 1.5; brush white; rect 6 3 20 26; pen darkgray 1.5; line 10 9 22 9; "
+     "line 10 13 22 13; line 10 17 22 17; line 10 21 22 21; line 10 25 22 25"},
+    {G::Report,
+     "pen navy 1.5; brush white; rect 6 3 20 26; pen darkgray 1.5; line 10 9 22 9; "
+     "line 10 13 22 13; line 10 17 22 17; line 10 21 22 21; line 10 25 22 25; brush red; "
+     "pen none; rect 18 20 8 9"},
+    {G::Form,
+     "pen navy 1.5; brush white; rect 6 3 20 26; pen red 1.5; line 10 9 22 9; "
+     "line 10 13 22 13; line 10 17 22 17; line 10 21 22 21; line 10 25 22 25"},
+    {G::Notepad,
+     "pen navy 1.5; brush #aae696; rect 6 3 20 26; pen darkgray 1.5; line 10 9 22 9; "
+     "line 10 13 22 13; line 10 17 22 17; line 10 21 22 21; line 10 25 22 25"},
+    {G::Run,
+     "pen #005a00 1.5; brush green; poly 8 4 28 16 8 28"},
+    {G::Trash,
+     "pen black 1.5; brush #9696a0; rect 8 9 16 20; rect 5 5 22 4; line 12 12 12 26; "
+     "line 16 12 16 26; line 20 12 20 26"},
+    {G::TrashCrossed,
+     "pen black 1.5; brush #9696a0; rect 8 9 16 20; rect 5 5 22 4; line 12 12 12 26; "
+     "line 16 12 16 26; line 20 12 20 26; pen red 2.5 round; line 4 4 28 28"},
+    {G::Cow,
+     "pen black 1.5; brush white; ellipse 6 6 20 22; brush black; ellipse 9 10 7 6; "
+     "brush #f0aaaa; ellipse 10 20 12 8; line 6 8 2 3; line 26 8 30 3"},
+    {G::Percent,
+     "pen #a000a0 1; text 0 0 32 32 24 bold %"},
+    {G::Boxes,
+     "pen #5a3200 1.5; brush #d2a05a; rect 3 15 12 12; rect 17 15 12 12; rect 10 3 12 12"},
+    {G::Animal,
+     "pen black 1.5; brush #b4783c; ellipse 4 10 20 12; ellipse 21 6 9 8; line 7 21 7 28; "
+     "line 11 21 11 28; line 17 21 17 28; line 21 21 21 28"},
+    {G::Arith,
+     "pen navy 1; text 0 0 16 16 14 bold +; text 16 0 16 16 14 bold −; "
+     "text 0 16 16 16 14 bold ×; text 16 16 16 16 14 bold ÷"},
+    {G::Curve,
+     "pen blue 2.5; path M 3 27 C 10 2 20 30 29 5; brush red; pen none; circle 3 27 2.5 2.5; "
+     "circle 16 16 2.5 2.5; circle 29 5 2.5 2.5"},
+    {G::ArrowIn,
+     "pen navy 1.5; brush blue; poly 3 12 18 12 18 5 29 16 18 27 18 20 3 20; brush none; "
+     "rect 20 3 10 26"},
+    {G::ArrowRight,
+     "pen navy 1.5; brush blue; poly 3 12 18 12 18 5 29 16 18 27 18 20 3 20"},
+    {G::ArrowLeft,
+     "pen navy 1.5; brush blue; poly 29 12 14 12 14 5 3 16 14 27 14 20 29 20"},
+    {G::Skip,
+     "pen navy 1.5; brush yellow; poly 3 12 18 12 18 5 29 16 18 27 18 20 3 20; pen navy 3; "
+     "line 30 4 30 28"},
+    {G::DownArrow,
+     "pen navy 1.5; brush red; poly 12 3 12 18 5 18 16 29 27 18 20 18 20 3"},
+    {G::UpArrow,
+     "pen navy 1.5; brush green; poly 12 29 12 14 5 14 16 3 27 14 20 14 20 29"},
+    {G::Door,
+     "pen #5a3200 1.5; brush #aa6e32; rect 8 3 16 26; brush yellow; circle 20 16 1.8 1.8"},
+    {G::Printer,
+     "pen black 1.5; brush white; rect 9 3 14 10; brush #a0a0aa; rect 3 12 26 12; "
+     "brush white; rect 9 20 14 9"},
+    {G::Calc,
+     "pen black 1.5; brush #78788c; rrect 6 2 20 28 2 2; brush #c8e6c8; rect 9 5 14 6; "
+     "brush white; rect 9 14 3 3; rect 14 14 3 3; rect 19 14 3 3; rect 9 19 3 3; "
+     "rect 14 19 3 3; rect 19 19 3 3; rect 9 24 3 3; rect 14 24 3 3; rect 19 24 3 3"},
+    {G::SelectAll,
+     "pen navy 1.5; brush white; rect 4 3 7 7; line 14 6 28 6; rect 4 13 7 7; "
+     "line 14 16 28 16; rect 4 23 7 7; line 14 26 28 26; pen green 2 round; line 5 6 7 9; "
+     "line 7 9 12 2; line 5 16 7 19; line 7 19 12 12; line 5 26 7 29; line 7 29 12 22"},
+    {G::ClearAll,
+     "pen navy 1.5; brush white; rect 4 3 7 7; line 14 6 28 6; rect 4 13 7 7; "
+     "line 14 16 28 16; rect 4 23 7 7; line 14 26 28 26; pen red 2 round; line 5 4 10 9; "
+     "line 10 4 5 9; line 5 14 10 19; line 10 14 5 19; line 5 24 10 29; line 10 24 5 29"},
+    {G::Magnifier,
+     "pen #5a3c14 5 round; line 19 19 28 28; pen navy 2.5; brush #c8e6ff; circle 13 13 9 9"},
+    {G::Chart,
+     "pen black 1; line 3 29 29 29; line 3 3 3 29; brush red; rect 6 19 6 10; brush green; "
+     "rect 13 11 6 18; brush blue; rect 20 5 6 24"},
+    {G::Similar,
+     "pen navy 1.5; brush #f0c878; ellipse 3 8 14 14; brush #f0aa50; ellipse 15 10 14 14"},
+    {G::Recycle,
+     "pen green 3 round; brush none; arc 5 5 22 22 30 270; brush green; "
+     "poly 24 3 29 11 20 11"},
+    {G::Disk,
+     "pen black 1.5; brush #283ca0; rect 4 4 24 24; brush white; rect 9 4 14 9; "
+     "brush #b4b4b4; rect 8 18 16 10"},
+    {G::Ratio,
+     "pen navy 1; text 0 0 32 14 13 bold a; line 6 16 26 16; text 0 18 32 14 13 bold b"},
+    {G::Group,
+     "pen navy 1.5; brush #fadc78; ellipse 3 3 26 26; brush #009600; circle 11 12 3.5 3.5; "
+     "circle 21 12 3.5 3.5; circle 16 21 3.5 3.5"},
+    {G::GroupDefine,
+     "pen navy 1.5; brush #fadc78; ellipse 3 3 26 26; brush red; circle 11 12 3.5 3.5; "
+     "circle 21 12 3.5 3.5; circle 16 21 3.5 3.5"},
+    {G::Zero,
+     "pen navy 1; text 0 0 32 32 12 bold <O.O>"},
+    {G::App,
+     "pen #005000 1.5; brush #e6c83c; ellipse 3 3 26 26; brush green; pie 3 3 26 26 90 140; "
+     "pen black 1; text 0 0 32 32 13 bold Z"},
+    {G::MaintenanceApp,
+     "pen navy 1.5; brush #c8e1fa; rrect 3 3 26 26 4 4; pen #5a82be 1; line 3 9.5 29 9.5; "
+     "line 9.5 3 9.5 29; line 3 16 29 16; line 16 3 16 29; line 3 22.5 29 22.5; "
+     "line 22.5 3 22.5 29; pen #003c00 1; text 0 0 32 32 17 bold Z"},
+    {G::Background,
+     "gradient 0 0 32 32 #ebf5eb #cde1cd"},
+    {G::Carrot,
+     "pen #964600 1; brush #f58214; poly 7 9 15 7 27 29; pen green 2 round; line 10 8 5 2; "
+     "line 11 8 11 1; line 12 8 17 2"},
+    {G::Key,
+     "pen #785a00 2; brush #e6be28; ellipse 3 3 12 12; line 13 13 28 28; line 23 23 27 19; "
+     "line 26 26 29 23"},
+    {G::Spread,
+     "pen darkgray 1; brush white; rect 3 3 26 26; line 3 9 29 9; line 9 3 9 29; "
+     "line 3 16 29 16; line 16 3 16 29; line 3 22 29 22; line 22 3 22 29; "
+     "fill 3 3 26 6.5 #78a0dc"},
+    {G::Carpet,
+     "fill 4 4 6 6 #e6b43c; fill 10 4 6 6 #aa1e1e; fill 16 4 6 6 #e6b43c; "
+     "fill 22 4 6 6 #aa1e1e; fill 4 10 6 6 #aa1e1e; fill 10 10 6 6 #e6b43c; "
+     "fill 16 10 6 6 #aa1e1e; fill 22 10 6 6 #e6b43c; fill 4 16 6 6 #e6b43c; "
+     "fill 10 16 6 6 #aa1e1e; fill 16 16 6 6 #e6b43c; fill 22 16 6 6 #aa1e1e; "
+     "fill 4 22 6 6 #aa1e1e; fill 10 22 6 6 #e6b43c; fill 16 22 6 6 #aa1e1e; "
+     "fill 22 22 6 6 #e6b43c; pen #5a1414 2; brush none; rect 4 4 24 24"},
+    {G::Clock,
+     "pen darkgray 2; brush #ebebeb; ellipse 3 3 26 26; pen black 2; line 16 16 16 8; "
+     "line 16 16 22 18"},
+    {G::OkCircle,
+     "pen #005a00 1.5; brush green; ellipse 2 2 28 28; pen white 3.5 round; line 9 16 14 22; "
+     "line 14 22 23 10"},
+    {G::XCircle,
+     "pen #780000 1.5; brush red; ellipse 2 2 28 28; pen white 3.5 round; line 10 10 22 22; "
+     "line 22 10 10 22"},
+    {G::Lightning,
+     "pen #966400 1.5; brush yellow; poly 18 2 6 18 15 18 11 30 26 12 17 12"},
+    {G::Letters,
+     "pen navy 1; text 0 0 32 32 14 bold AA"},
+};
+
+QColor script_colour(const QString& c) {
+  static const std::map<QString, QColor> named = {
+      {"navy", QColor(0, 0, 128)},      {"green", QColor(0, 160, 0)},      {"red", QColor(210, 0, 0)},
+      {"cyan", QColor(0, 190, 210)},    {"yellow", QColor(240, 210, 0)},   {"white", QColor(Qt::white)},
+      {"black", QColor(Qt::black)},     {"blue", QColor(Qt::blue)},        {"darkgray", QColor(Qt::darkGray)}};
+  const auto it = named.find(c);
+  return it != named.end() ? it->second : QColor(c);
+}
+
+QFont script_font(int pixels, const QString& weight) {
+  QFont f("DejaVu Sans");
+  if (weight == "black") f.setWeight(QFont::Black);
+  else f.setBold(true);
+  f.setPixelSize(pixels);
+  return f;
+}
+
+// Runs one glyph's script. The scripts are ours: a malformed one draws what it can.
+void draw_glyph(QPainter& p, G g) {
+  const char* script = nullptr;
+  for (const auto& [glyph, s] : kGlyphs)
+    if (glyph == g) script = s;
+  if (!script) return;
+  for (const QString& command : QString::fromUtf8(script).split(';', Qt::SkipEmptyParts)) {
+    const QStringList w = command.split(' ', Qt::SkipEmptyParts);
+    if (w.isEmpty()) continue;
+    auto n = [&](int i) { return i < w.size() ? w[i].toDouble() : 0.0; };
+    auto box = [&](int i) { return QRectF(n(i), n(i + 1), n(i + 2), n(i + 3)); };
+    const QString& op = w[0];
+    if (op == "pen") {
+      if (w.value(1) == "none") {
         p.setPen(Qt::NoPen);
-        p.drawRect(QRectF(18, 20, 8, 9));
+        continue;
       }
-      break;
-    case G::Run:
-      p.setPen(QPen(QColor(0, 90, 0), 1.5));
-      p.setBrush(green);
-      p.drawPolygon(QPolygonF{{8, 4}, {28, 16}, {8, 28}});
-      break;
-    case G::Trash:
-      p.setPen(QPen(Qt::black, 1.5));
-      p.setBrush(QColor(150, 150, 160));
-      p.drawRect(QRectF(8, 9, 16, 20));
-      p.drawRect(QRectF(5, 5, 22, 4));
-      for (int x = 12; x <= 20; x += 4) p.drawLine(x, 12, x, 26);
-      if (resource.toUpper() == "COPKUTUX") {
-        pen(red, 2.5);
-        p.drawLine(4, 4, 28, 28);
+      QPen pen(script_colour(w.value(1)), n(2));
+      if (w.value(3) == "round") {
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
       }
-      break;
-    case G::Cow:
-      p.setPen(QPen(Qt::black, 1.5));
-      p.setBrush(Qt::white);
-      p.drawEllipse(QRectF(6, 6, 20, 22));
-      p.setBrush(Qt::black);
-      p.drawEllipse(QRectF(9, 10, 7, 6));
-      p.setBrush(QColor(240, 170, 170));
-      p.drawEllipse(QRectF(10, 20, 12, 8));
-      p.drawLine(6, 8, 2, 3);
-      p.drawLine(26, 8, 30, 3);
-      break;
-    case G::Percent: {
-      QFont f("DejaVu Sans");
-      f.setPixelSize(24);
-      f.setBold(true);
-      p.setFont(f);
-      p.setPen(QColor(160, 0, 160));
-      p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, "%");
-      break;
-    }
-    case G::Boxes:
-      p.setPen(QPen(QColor(90, 50, 0), 1.5));
-      p.setBrush(QColor(210, 160, 90));
-      p.drawRect(QRectF(3, 15, 12, 12));
-      p.drawRect(QRectF(17, 15, 12, 12));
-      p.drawRect(QRectF(10, 3, 12, 12));
-      break;
-    case G::Animal:
-      p.setPen(QPen(Qt::black, 1.5));
-      p.setBrush(QColor(180, 120, 60));
-      p.drawEllipse(QRectF(4, 10, 20, 12));
-      p.drawEllipse(QRectF(21, 6, 9, 8));
-      for (int x : {7, 11, 17, 21}) p.drawLine(x, 21, x, 28);
-      break;
-    case G::Arith: {
-      QFont f("DejaVu Sans");
-      f.setPixelSize(14);
-      f.setBold(true);
-      p.setFont(f);
-      p.setPen(navy);
-      p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, "+");
-      p.drawText(QRect(16, 0, 16, 16), Qt::AlignCenter, "−");
-      p.drawText(QRect(0, 16, 16, 16), Qt::AlignCenter, "×");
-      p.drawText(QRect(16, 16, 16, 16), Qt::AlignCenter, "÷");
-      break;
-    }
-    case G::Curve: {
+      p.setPen(pen);
+    } else if (op == "brush") {
+      if (w.value(1) == "none") p.setBrush(Qt::NoBrush);
+      else p.setBrush(script_colour(w.value(1)));
+    } else if (op == "line") {
+      p.drawLine(QPointF(n(1), n(2)), QPointF(n(3), n(4)));
+    } else if (op == "rect") {
+      p.drawRect(box(1));
+    } else if (op == "rrect") {
+      p.drawRoundedRect(box(1), n(5), n(6));
+    } else if (op == "ellipse") {
+      p.drawEllipse(box(1));
+    } else if (op == "circle") {
+      p.drawEllipse(QPointF(n(1), n(2)), n(3), n(4));
+    } else if (op == "poly") {
+      QPolygonF poly;
+      for (int i = 1; i + 1 < w.size(); i += 2) poly << QPointF(n(i), n(i + 1));
+      p.drawPolygon(poly);
+    } else if (op == "path") {
       QPainterPath path;
-      path.moveTo(3, 27);
-      path.cubicTo(10, 2, 20, 30, 29, 5);
-      p.setPen(QPen(Qt::blue, 2.5));
+      for (int i = 1; i < w.size();) {
+        if (w[i] == "M") path.moveTo(n(i + 1), n(i + 2)), i += 3;
+        else if (w[i] == "L") path.lineTo(n(i + 1), n(i + 2)), i += 3;
+        else if (w[i] == "C") path.cubicTo(n(i + 1), n(i + 2), n(i + 3), n(i + 4), n(i + 5), n(i + 6)), i += 7;
+        else ++i;
+      }
       p.drawPath(path);
-      p.setBrush(red);
-      p.setPen(Qt::NoPen);
-      for (QPointF pt : {QPointF(3, 27), QPointF(16, 16), QPointF(29, 5)}) p.drawEllipse(pt, 2.5, 2.5);
-      break;
-    }
-    case G::ArrowIn:
-    case G::ArrowRight:
-    case G::ArrowLeft:
-    case G::Skip:
-    case G::DownArrow:
-    case G::UpArrow: {
-      QPolygonF arrow{{3, 12}, {18, 12}, {18, 5}, {29, 16}, {18, 27}, {18, 20}, {3, 20}};
-      QTransform t;
-      if (g == G::ArrowLeft) t = QTransform(-1, 0, 0, 1, 32, 0);
-      if (g == G::DownArrow) t = QTransform(0, 1, 1, 0, 0, 0);
-      if (g == G::UpArrow) t = QTransform(0, -1, 1, 0, 0, 32);
-      p.setPen(QPen(navy, 1.5));
-      p.setBrush(g == G::DownArrow ? red : g == G::UpArrow ? green : g == G::Skip ? yellow : Qt::blue);
-      p.drawPolygon(t.map(arrow));
-      if (g == G::ArrowIn) {
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(QRectF(20, 3, 10, 26));
-      }
-      if (g == G::Skip) {
-        p.setPen(QPen(navy, 3));
-        p.drawLine(30, 4, 30, 28);
-      }
-      break;
-    }
-    case G::Door:
-      p.setPen(QPen(QColor(90, 50, 0), 1.5));
-      p.setBrush(QColor(170, 110, 50));
-      p.drawRect(QRectF(8, 3, 16, 26));
-      p.setBrush(yellow);
-      p.drawEllipse(QPointF(20, 16), 1.8, 1.8);
-      break;
-    case G::Printer:
-      p.setPen(QPen(Qt::black, 1.5));
-      p.setBrush(Qt::white);
-      p.drawRect(QRectF(9, 3, 14, 10));
-      p.setBrush(QColor(160, 160, 170));
-      p.drawRect(QRectF(3, 12, 26, 12));
-      p.setBrush(Qt::white);
-      p.drawRect(QRectF(9, 20, 14, 9));
-      break;
-    case G::Calc:
-      p.setPen(QPen(Qt::black, 1.5));
-      p.setBrush(QColor(120, 120, 140));
-      p.drawRoundedRect(QRectF(6, 2, 20, 28), 2, 2);
-      p.setBrush(QColor(200, 230, 200));
-      p.drawRect(QRectF(9, 5, 14, 6));
-      p.setBrush(Qt::white);
-      for (int y = 14; y < 28; y += 5)
-        for (int x = 9; x < 23; x += 5) p.drawRect(QRectF(x, y, 3, 3));
-      break;
-    case G::SelectAll:
-    case G::ClearAll:
-      p.setPen(QPen(navy, 1.5));
-      p.setBrush(Qt::white);
-      for (int i = 0; i < 3; ++i) {
-        p.drawRect(QRectF(4, 3 + i * 10, 7, 7));
-        p.drawLine(14, 6.5 + i * 10, 28, 6.5 + i * 10);
-      }
-      pen(g == G::SelectAll ? green : red, 2);
-      for (int i = 0; i < 3; ++i) {
-        if (g == G::SelectAll) {
-          p.drawLine(QPointF(5, 6 + i * 10), QPointF(7, 9 + i * 10));
-          p.drawLine(QPointF(7, 9 + i * 10), QPointF(12, 2 + i * 10));
-        } else {
-          p.drawLine(QPointF(5, 4 + i * 10), QPointF(10, 9 + i * 10));
-          p.drawLine(QPointF(10, 4 + i * 10), QPointF(5, 9 + i * 10));
-        }
-      }
-      break;
-    case G::Magnifier:
-      pen(QColor(90, 60, 20), 5);
-      p.drawLine(19, 19, 28, 28);
-      p.setPen(QPen(navy, 2.5));
-      p.setBrush(QColor(200, 230, 255));
-      p.drawEllipse(QPointF(13, 13), 9, 9);
-      break;
-    case G::Chart:
-      p.setPen(QPen(Qt::black, 1));
-      p.drawLine(3, 29, 29, 29);
-      p.drawLine(3, 3, 3, 29);
-      for (auto [x, h, c] : {std::tuple{6, 10, red}, std::tuple{13, 18, green}, std::tuple{20, 24, QColor(Qt::blue)}}) {
-        p.setBrush(QColor(c));
-        p.drawRect(QRectF(x, 29 - h, 6, h));
-      }
-      break;
-    case G::Similar:
-      p.setPen(QPen(navy, 1.5));
-      p.setBrush(QColor(240, 200, 120));
-      p.drawEllipse(QRectF(3, 8, 14, 14));
-      p.setBrush(QColor(240, 170, 80));
-      p.drawEllipse(QRectF(15, 10, 14, 14));
-      break;
-    case G::Recycle:
-      pen(green, 3);
-      p.setBrush(Qt::NoBrush);
-      p.drawArc(QRectF(5, 5, 22, 22), 30 * 16, 270 * 16);
-      p.setBrush(green);
-      p.drawPolygon(QPolygonF{{24, 3}, {29, 11}, {20, 11}});
-      break;
-    case G::Disk:
-      p.setPen(QPen(Qt::black, 1.5));
-      p.setBrush(QColor(40, 60, 160));
-      p.drawRect(QRectF(4, 4, 24, 24));
-      p.setBrush(Qt::white);
-      p.drawRect(QRectF(9, 4, 14, 9));
-      p.setBrush(QColor(180, 180, 180));
-      p.drawRect(QRectF(8, 18, 16, 10));
-      break;
-    case G::Ratio: {
-      QFont f("DejaVu Sans");
-      f.setPixelSize(13);
-      f.setBold(true);
-      p.setFont(f);
-      p.setPen(navy);
-      p.drawText(QRect(0, 0, 32, 14), Qt::AlignCenter, "a");
-      p.drawLine(6, 16, 26, 16);
-      p.drawText(QRect(0, 18, 32, 14), Qt::AlignCenter, "b");
-      break;
-    }
-    case G::Group:
-    case G::GroupDefine:
-      p.setPen(QPen(navy, 1.5));
-      p.setBrush(QColor(250, 220, 120));
-      p.drawEllipse(QRectF(3, 3, 26, 26));
-      p.setBrush(g == G::Group ? QColor(0, 150, 0) : red);
-      for (QPointF pt : {QPointF(11, 12), QPointF(21, 12), QPointF(16, 21)}) p.drawEllipse(pt, 3.5, 3.5);
-      break;
-    case G::Zero: {
-      QFont f("DejaVu Sans");
-      f.setPixelSize(12);
-      f.setBold(true);
-      p.setFont(f);
-      p.setPen(navy);
-      p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, "<O.O>");
-      break;
-    }
-    case G::App:
-      p.setPen(QPen(QColor(0, 80, 0), 1.5));
-      p.setBrush(QColor(230, 200, 60));
-      p.drawEllipse(QRectF(3, 3, 26, 26));
-      p.setBrush(green);
-      p.drawPie(QRectF(3, 3, 26, 26), 90 * 16, 140 * 16);
-      p.setPen(Qt::black);
-      {
-        QFont f("DejaVu Sans");
-        f.setPixelSize(13);
-        f.setBold(true);
-        p.setFont(f);
-        p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, "Z");
-      }
-      break;
-    case G::MaintenanceApp:
-      // A reference matrix under the programs' "Z".
-      p.setPen(QPen(navy, 1.5));
-      p.setBrush(QColor(200, 225, 250));
-      p.drawRoundedRect(QRectF(3, 3, 26, 26), 4, 4);
-      p.setPen(QPen(QColor(90, 130, 190), 1));
-      for (int i = 1; i < 4; ++i) {
-        p.drawLine(QPointF(3, 3 + 6.5 * i), QPointF(29, 3 + 6.5 * i));
-        p.drawLine(QPointF(3 + 6.5 * i, 3), QPointF(3 + 6.5 * i, 29));
-      }
-      p.setPen(QColor(0, 60, 0));
-      {
-        QFont f("DejaVu Sans");
-        f.setPixelSize(17);
-        f.setBold(true);
-        p.setFont(f);
-        p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, "Z");
-      }
-      break;
-    case G::Background: {
-      QLinearGradient grad(0, 0, 32, 32);
-      grad.setColorAt(0, QColor(235, 245, 235));
-      grad.setColorAt(1, QColor(205, 225, 205));
-      p.fillRect(QRectF(0, 0, 32, 32), grad);
-      break;
-    }
-    case G::Carrot:
-      p.setPen(QPen(QColor(150, 70, 0), 1));
-      p.setBrush(QColor(245, 130, 20));
-      p.drawPolygon(QPolygonF{{7, 9}, {15, 7}, {27, 29}});
-      pen(green, 2);
-      p.drawLine(10, 8, 5, 2);
-      p.drawLine(11, 8, 11, 1);
-      p.drawLine(12, 8, 17, 2);
-      break;
-    case G::Key:
-      p.setPen(QPen(QColor(120, 90, 0), 2));
-      p.setBrush(QColor(230, 190, 40));
-      p.drawEllipse(QRectF(3, 3, 12, 12));
-      p.drawLine(13, 13, 28, 28);
-      p.drawLine(23, 23, 27, 19);
-      p.drawLine(26, 26, 29, 23);
-      break;
-    case G::Spread:
-      p.setPen(QPen(Qt::darkGray, 1));
-      p.setBrush(Qt::white);
-      p.drawRect(QRectF(3, 3, 26, 26));
-      for (int i = 1; i < 4; ++i) {
-        p.drawLine(3, 3 + i * 6.5, 29, 3 + i * 6.5);
-        p.drawLine(3 + i * 6.5, 3, 3 + i * 6.5, 29);
-      }
-      p.fillRect(QRectF(3, 3, 26, 6.5), QColor(120, 160, 220));
-      break;
-    case G::Carpet:
-      for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x)
-          p.fillRect(QRectF(4 + x * 6, 4 + y * 6, 6, 6), (x + y) % 2 ? QColor(170, 30, 30) : QColor(230, 180, 60));
-      p.setPen(QPen(QColor(90, 20, 20), 2));
-      p.setBrush(Qt::NoBrush);
-      p.drawRect(QRectF(4, 4, 24, 24));
-      break;
-    case G::Clock:
-      p.setPen(QPen(Qt::darkGray, 2));
-      p.setBrush(QColor(235, 235, 235));
-      p.drawEllipse(QRectF(3, 3, 26, 26));
-      p.setPen(QPen(Qt::black, 2));
-      p.drawLine(16, 16, 16, 8);
-      p.drawLine(16, 16, 22, 18);
-      break;
-    case G::OkCircle:
-    case G::XCircle:
-      p.setPen(QPen(g == G::OkCircle ? QColor(0, 90, 0) : QColor(120, 0, 0), 1.5));
-      p.setBrush(g == G::OkCircle ? green : red);
-      p.drawEllipse(QRectF(2, 2, 28, 28));
-      pen(Qt::white, 3.5);
-      if (g == G::OkCircle) {
-        p.drawLine(QPointF(9, 16), QPointF(14, 22));
-        p.drawLine(QPointF(14, 22), QPointF(23, 10));
-      } else {
-        p.drawLine(10, 10, 22, 22);
-        p.drawLine(22, 10, 10, 22);
-      }
-      break;
-    case G::Lightning:
-      p.setPen(QPen(QColor(150, 100, 0), 1.5));
-      p.setBrush(yellow);
-      p.drawPolygon(QPolygonF{{18, 2}, {6, 18}, {15, 18}, {11, 30}, {26, 12}, {17, 12}});
-      break;
-    case G::Letters: {
-      QFont f("DejaVu Sans");
-      f.setPixelSize(14);
-      f.setBold(true);
-      p.setFont(f);
-      p.setPen(navy);
-      p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, "AA");
-      break;
+    } else if (op == "arc" || op == "chord" || op == "pie") {
+      const int start = int(n(5) * 16), span = int(n(6) * 16);
+      if (op == "arc") p.drawArc(box(1), start, span);
+      else if (op == "chord") p.drawChord(box(1), start, span);
+      else p.drawPie(box(1), start, span);
+    } else if (op == "fill") {
+      p.fillRect(box(1), script_colour(w.value(5)));
+    } else if (op == "gradient") {
+      QLinearGradient grad(n(1), n(2), n(1) + n(3), n(2) + n(4));
+      grad.setColorAt(0, script_colour(w.value(5)));
+      grad.setColorAt(1, script_colour(w.value(6)));
+      p.fillRect(box(1), grad);
+    } else if (op == "text") {
+      p.setFont(script_font(int(n(5)), w.value(6)));
+      p.drawText(box(1).toRect(), Qt::AlignCenter, w.mid(7).join(' '));
+    } else if (op == "outline") {
+      QPainterPath path;
+      path.addText(n(1), n(2), script_font(int(n(3)), w.value(4)), w.mid(5).join(' '));
+      p.drawPath(path);
     }
   }
 }
@@ -585,7 +411,7 @@ QImage render(const Entry& e, int size) {
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 32.0, size / 32.0);
     p.translate(offset);
-    draw_glyph(p, e.glyph, QString::fromLatin1(e.resource));
+    draw_glyph(p, e.glyph);
     p.end();
     if (tint.isValid()) {
       QPainter t(&img);

@@ -25,6 +25,13 @@ TEST(Icons, EveryClassHasItsPictureAtTheStoredSize) {
     ASSERT_FALSE(pm.isNull());
     EXPECT_EQ(pm.size(), QSize(info.size, info.size));
     EXPECT_TRUE(info.size == 16 || info.size == 32 || info.size == 48);
+    // Drawn from its script: a glyph left without one, or a script that draws
+    // nothing, leaves the picture empty.
+    const QImage image = pm.toImage();
+    int visible = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) visible += image.pixelColor(x, y).alpha() > 0;
+    EXPECT_GT(visible, info.size * info.size / 20);
     // Disabled faces are grey.
     if (QString(names[i]).contains("DISABLE")) {
       const QImage img = pm.toImage();
