@@ -1,10 +1,11 @@
 #include "optimizer/lp_format.h"
 
 #include <cstdio>
-#include <fstream>
 #include <istream>
 #include <ostream>
 #include <sstream>
+
+#include "platform/atomic_file.h"
 
 namespace zeva::lp {
 namespace {
@@ -63,10 +64,9 @@ void write_cplex_lp(const Problem& p, std::ostream& out) {
 }
 
 bool write_cplex_lp_file(const Problem& p, const std::string& path) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  if (!f) return false;
-  write_cplex_lp(p, f);
-  return bool(f.flush());
+  std::ostringstream text;
+  write_cplex_lp(p, text);
+  return write_file_atomically(path, text.str());
 }
 
 bool read_text_lp(std::istream& in, Problem* p, std::string* error) {
