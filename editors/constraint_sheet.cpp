@@ -95,11 +95,6 @@ std::optional<std::string> ConstraintSheet::typed(std::uint32_t recno, std::stri
   return typed_number(text, decimals(recno), 4, false);
 }
 
-void ConstraintSheet::written(std::uint32_t, std::uint32_t) {
-  changed_ = true;
-  outdate_solution(f_);
-}
-
 long ConstraintSheet::formula_row(std::uint32_t recno) const {
   const std::string n = name(recno);
   std::size_t k = 0;

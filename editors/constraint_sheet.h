@@ -43,7 +43,6 @@ public:
   // A typed limit as stored: rounded to the row's decimals, written with 4
   // decimals, no sign; 11 blanks for an emptied cell; nothing when it does not fit.
   std::optional<std::string> typed(std::uint32_t recno, std::string_view text) const;
-  void written(std::uint32_t recno, std::uint32_t field);
 
   // Deleting a row: the weight and dry-matter rows are reserved.
   enum class Removal { Removed, Reserved };

@@ -2,6 +2,7 @@
 // What the single-formula editors share beyond the formula itself: the one-cell
 // clipboard of every editor grid and the nutrients' decimals. The editors' part
 // of the session (platform/session.h), reached through editors::state().
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,13 @@ struct EditorState {
   std::optional<std::string> UCELLCLIP;
   // The nutrient definitions' decimals (NUTRIENTDECIMALS); filled on first use.
   std::vector<NutrientDecimals> NUTRIENTDECIMALS;
+
+  // Multi-mix mode, installed by the shell: the entry of the editors' formula
+  // combobox that is chosen (1 "Tüm Formüller", n + 1 formula n of the set), and
+  // the switch to another entry, which closes the formula windows (writing them
+  // back), takes the chosen formula and opens its ingredient window.
+  std::function<int()> formula_entry;
+  std::function<void(int entry)> choose_formula_entry;
 };
 
 EditorState& state();

@@ -68,11 +68,6 @@ CellResult IngredientSheet::may_change(std::uint32_t recno, std::uint32_t field)
 
 std::optional<std::string> IngredientSheet::typed(std::string_view text) { return typed_number(text, 3, 3, false); }
 
-void IngredientSheet::written(std::uint32_t, std::uint32_t) {
-  changed_ = true;
-  outdate_solution(f_);
-}
-
 bool IngredientSheet::toggle_stock(std::uint32_t recno) {
   if (recno == 0 || recno > stock_.size()) return false;
   stock_[recno - 1] = !stock_[recno - 1];

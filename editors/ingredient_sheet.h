@@ -37,7 +37,6 @@ public:
   static std::optional<std::string> typed(std::string_view text);
   // After the grid stored a typed value: the window is changed and the solution
   // out of date.
-  void written(std::uint32_t recno, std::uint32_t field);
 
   // Flips the row's in-stock flag; the formula's stock flags are changed (at
   // the next write-back) and the solution is out of date.

@@ -52,11 +52,6 @@ std::optional<std::string> MatrixSheet::typed(std::uint32_t recno, std::string_v
   return typed_number(text, decimals(recno), 4, true);
 }
 
-void MatrixSheet::written(std::uint32_t, std::uint32_t) {
-  changed_ = true;
-  outdate_solution(f_);
-}
-
 bool MatrixSheet::write_back(WriteBack) {
   if (!changed_) return false;
   // Where each working column stands in the formula now.
@@ -142,6 +137,7 @@ std::string matrix_caption(const std::string& ingredient) {
     piece += c;
     if (c == ' ' || c == '.' || c == ',' || c == ';' || c == ':') {
       if (!fm::trim(piece).empty()) pieces.push_back(piece);
+      else if (!pieces.empty()) pieces.back() += piece;  // a blank after a mark stays with it
       piece.clear();
     }
   }

@@ -37,7 +37,6 @@ public:
   // A typed value as stored: rounded to the row's decimals, written with 4
   // decimals, a minus sign kept; 11 blanks for an emptied cell; nothing when too wide.
   std::optional<std::string> typed(std::uint32_t recno, std::string_view text) const;
-  void written(std::uint32_t recno, std::uint32_t field);
 
   // Writes the cells into ACFMATRIX (by row and ingredient name) when changed;
   // sets LFMATDEG and LSETFDEG. False when there was nothing to write.

@@ -33,7 +33,8 @@ long find_nth(const fm::Texts& names, const std::string& name, std::size_t k) {
 std::string Sheet::text(std::uint32_t recno, std::uint32_t field) const {
   const Rows& rows = server_->DATA();
   if (recno == 0 || recno > rows.size() || field == 0 || field > rows[recno - 1].size()) return {};
-  const Usual& u = rows[recno - 1][field - 1];
+  // The current record may hold a grid edit not yet committed.
+  const Usual u = !server_->Eof() && server_->RECNO() == recno ? server_->FIELDGET(field) : rows[recno - 1][field - 1];
   if (const auto* s = std::get_if<std::string>(&u)) return *s;
   if (const auto* d = std::get_if<double>(&u)) return std::to_string(long(std::llround(*d)));
   return {};
@@ -99,6 +100,11 @@ void Sheet::append_row(const fm::Row& cells) {
   full.resize(s.FCOUNT(), fm::blank11());
   s.DATA().back() = server_row(full);
   s.RESETNOTIFICATION();
+}
+
+void Sheet::written(std::uint32_t, std::uint32_t) {
+  changed_ = true;
+  outdate_solution(f_);
 }
 
 CellResult Sheet::copy(std::uint32_t recno, std::uint32_t field, std::optional<std::string>& clip) const {

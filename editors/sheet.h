@@ -68,6 +68,10 @@ public:
   // Whether a field is an editable column at all.
   virtual bool editable_field(std::uint32_t field) const = 0;
 
+  // After the grid stored a typed value: the window is changed and the
+  // solution out of date.
+  void written(std::uint32_t recno, std::uint32_t field);
+
   // The one-cell clipboard. Copy takes any cell of an editable column; cut,
   // paste and clear obey may_change(). A pasted value is stored as copied.
   CellResult copy(std::uint32_t recno, std::uint32_t field, std::optional<std::string>& clip) const;

@@ -246,7 +246,7 @@ bool OptimizerBase::run_solve(DialogKind kind, bool with_dialog) {
   }
   std::unique_ptr<DialogProgress> progress;
   if (dialog) progress = std::make_unique<DialogProgress>(dialog.get(), !bar);
-  sol_ = lp::solve(lp_, progress.get());
+  sol_ = warm_ ? warm_->resolve(lp_, progress.get()) : lp::solve(lp_, progress.get());
   LOPTI_ = sol_.status == lp::Status::Optimal;
   if (dialog) {
     if (bar) dialog->PROCEND();

@@ -152,6 +152,7 @@ protected:
   double cost_ = 0;
   long next_code_ = 1;
   std::vector<double> amounts_;  // production amount per formula (multi-mix)
+  lp::Solver* warm_ = nullptr;    // re-solves from its last basis when only costs changed
 };
 
 // The ingredient column of ingredient row i: code, name, price, stock and its

@@ -6,9 +6,11 @@
 // the session (platform/session.h), reached through optimizer::state().
 // The single-mix costs and counters (NFCMALIYETI, NFOCMALIYETI, NCOZUMSAY,
 // CSBOPTI) live with the open formula (formula::sb()).
+#include <memory>
 #include <string>
 
 #include "formula/formula_model.h"
+#include "optimizer/simplex.h"
 #include <vector>
 
 namespace zeva::optimizer {
@@ -82,6 +84,10 @@ struct OptimizerState {
 
   // Iteration counter of the single-mix progress dialog, shared by all solves.
   unsigned alert_counter = 0;
+
+  // The solver of the single-formula editors' solves, kept between them: a solve
+  // after a change of prices only starts from the last optimal basis.
+  std::shared_ptr<lp::Solver> editor_solver = std::make_shared<lp::Solver>();
 };
 
 OptimizerState& state();

@@ -26,7 +26,9 @@ enum class SolveMode {
 
 class SB_ROPTIMIZER : public OptimizerBase {
 public:
-  SB_ROPTIMIZER(WindowHandle oOwner, SolveMode mode = SolveMode::Silent);
+  // `warm`: a solver kept between the solves of one formula (the editors'), so
+  // that a solve after a price change starts from the last optimal basis.
+  SB_ROPTIMIZER(WindowHandle oOwner, SolveMode mode = SolveMode::Silent, lp::Solver* warm = nullptr);
 
   // Report mode, after the report data: the results into the result rows and the
   // open formula's costs and counter. RESULT() becomes 1.

@@ -11,8 +11,9 @@ namespace zeva::optimizer {
 
 namespace fm = zeva::formula;
 
-SB_ROPTIMIZER::SB_ROPTIMIZER(WindowHandle oOwner, SolveMode mode) : mode_(mode) {
+SB_ROPTIMIZER::SB_ROPTIMIZER(WindowHandle oOwner, SolveMode mode, lp::Solver* warm) : mode_(mode) {
   owner_ = oOwner;
+  warm_ = warm;
   NRESULT_ = 0;
   if (!SINDIZOLUSUMU() || !STKKONTROL() || !FIATSIZYEM()) {
     SETEXIT();

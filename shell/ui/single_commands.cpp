@@ -4,6 +4,10 @@
 #include <QToolBar>
 
 #include "common/folder_set.h"
+#include "editors/ui/ingredient_window.h"
+#include "editors/ui/matrix_window.h"
+#include "editors/ui/nutrient_window.h"
+#include "platform/ui/command.h"
 #include "reports/ui/pad_host.h"
 #include "shell/single_mix.h"
 #include "shell/ui/shell_window.h"
@@ -36,6 +40,12 @@ SingleMixCommands::SingleMixCommands(SSHELLWINDOW* shell) : QObject(shell), shel
     if (shell_->pads()) shell_->pads()->CLOSINGCHILD2();
   };
   sm.hooks.show_report = [this] { shell_->REPORTPAD(); };
+  sm.hooks.open_ingredients = [this] { YM_GIRIS_SB(); };
+  // Save takes every open editor's edits first.
+  sm.hooks.write_back = [this] {
+    for (QWidget* w : shell_->children_list())
+      if (has_command(w, "SONKONT2")) call_by_name(w, "SONKONT2");
+  };
   sm.hooks.select_code = [this](const std::filesystem::path& p) { SETFCODETOCB(p); };
   sm.hooks.refill_combo = [this] { REFILLCB(); };
   sm.hooks.reset_combo = [this] {
@@ -157,10 +167,24 @@ void SingleMixCommands::apply_menu_state() {
   st.lists = st.open && f.ACFYMNAME.size() >= 2 && f.ACFBMNAME.size() >= 2;
   st.solve = st.open && f.ACFMATRIX.size() >= 2 && f.ACFMATRIX[0].size() >= 2;
   for (const auto& [id, on] : st.items()) m->enable(id, on);
-  // The editors do not exist yet: their items stay off.
-  for (int id : {shell::sb_id::kIngredients, shell::sb_id::kNutrients, shell::sb_id::kMatrixEdit, shell::sb_id::kSplit})
-    m->disable(id);
+  // The split screen does not exist yet: its item stays off.
+  m->disable(shell::sb_id::kSplit);
 }
+
+template <class Window>
+void SingleMixCommands::open_editor(const char* class_name) {
+  if (!shell::single_mix().is_open()) return;
+  if (QWidget* w = shell_->GETDWINDOW(class_name)) {
+    shell_->bring_forward(w);
+    return;
+  }
+  shell_->CLOSEWINDOWSEXIST();
+  shell_->open_child(new Window(shell_));
+}
+
+void SingleMixCommands::YM_GIRIS_SB() { open_editor<BYM_GIR_WIN>("BYM_GIR_WIN"); }
+void SingleMixCommands::BM_GIRIS_SB() { open_editor<BBM_GIR_WIN>("BBM_GIR_WIN"); }
+void SingleMixCommands::AMAT_GIRIS_SB() { open_editor<BAMAT_GIR_WIN>("BAMAT_GIR_WIN"); }
 
 bool SingleMixCommands::FILEOPEN_SB() {
   const QString path = choose_open ? choose_open(shell_) : QString();

@@ -63,9 +63,16 @@ public slots:
   void COZUM();
   void AMATREPORT();
   void HMFIATLIST();
+  // The editors of the open formula: an open one is brought forward; otherwise
+  // the other child windows close (writing their edits back) and it opens.
+  void YM_GIRIS_SB();
+  void BM_GIRIS_SB();
+  void AMAT_GIRIS_SB();
 
 private:
   void fill_combo();
+  template <class Window>
+  void open_editor(const char* class_name);
   SSHELLWINDOW* shell_;
   QPointer<QComboBox> combo_;
   shell::ComboEntries list_;

@@ -150,6 +150,6 @@ TEST(MatrixSheet, ColumnCaptionsOnTwoLines) {
   };
   for (const Case& c : {Case{"Mısır", "\r\nMısır"}, Case{"Soya Küspesi", "Soya\r\nKüspesi"},
                         Case{"Soya Küspesi %44", "Soya\r\nKüspesi %44"}, Case{"Vit-Min Premiks (Kanatlı)", "Vit-Min\r\nPremiks (Kanatlı)"},
-                        Case{"Mısır Gluteni %60 İthal", "Mısır Gluteni\r\n%60 İthal"}, Case{"D.L.Met", "D.\r\nL.Met"}})
+                        Case{"Mısır Gluteni %60 İthal", "Mısır Gluteni\r\n%60 İthal"}, Case{"Soya Küs. %44", "Soya\r\nKüs. %44"}, Case{"D.L.Met", "D.\r\nL.Met"}})
     EXPECT_EQ(matrix_caption(c.name), c.caption) << c.name;
 }

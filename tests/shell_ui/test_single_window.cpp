@@ -60,7 +60,9 @@ TEST_F(SingleWindowTest, OpenSolveReportSaveAndClose) {
   EXPECT_EQ(shell.windowTitle(), "ZEVA_Tuvo 1.2 - [Temel İşletme]> ORNEK.QXD");
   EXPECT_TRUE(shell.menu()->is_enabled(shell::sb_id::kSolve));
   EXPECT_TRUE(shell.menu()->is_enabled(shell::sb_id::kSave));
-  EXPECT_FALSE(shell.menu()->is_enabled(shell::sb_id::kIngredients));  // no editor yet
+  EXPECT_TRUE(shell.menu()->is_enabled(shell::sb_id::kIngredients));
+  EXPECT_NE(shell.GETDWINDOW("BYM_GIR_WIN"), nullptr);  // an open shows the ingredients
+  EXPECT_FALSE(shell.menu()->is_enabled(shell::sb_id::kSplit));
 
   // Detailed report in the pad.
   wanted.NRTIPI = ReportType::Detailed;

@@ -1,0 +1,137 @@
+#include "editors/ui/matrix_window.h"
+
+#include "common/messages.h"
+#include "controls/ui/icons.h"
+#include "dialogs/ui/choice_lists.h"
+#include "dialogs/ui/list_grid.h"
+#include "dialogs/ui/macro_value_dialog.h"
+#include "editors/editor_state.h"
+#include "editors/entries.h"
+#include "editors/ui/editor_menus.h"
+#include "formula/text_util.h"
+#include "platform/ui/command.h"
+
+namespace zeva::ui {
+
+namespace {
+
+const RegisterWindow<BAMAT_GIR_WIN> registered("BAMAT_GIR_WIN");
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+} // namespace
+
+BAMAT_GIR_WIN::BAMAT_GIR_WIN(ShellWindow* shell)
+    : EditorWindow(shell, "BAMAT_GIR_WIN", "Yem Maddesi & Besin Maddesi Matrisi Yazımı") {
+  setWindowIcon(HALICO().icon());
+  BROWSER = new AMAT_BBROWSER(this);
+  build_frame(BROWSER, &cells_, false);
+  put_menus(AMAT_GIRMENU(), AM_CONT_MENU());
+  set_up_grid(list_yellow());
+  resize_du(484, 238);
+  POSTINIT();
+}
+
+void BAMAT_GIR_WIN::POSTINIT() {
+  editors::GETBMDESC();
+  cells_.take();
+  Grid* g = BROWSER;
+  g->remove_columns();
+  g->USE(cells_.shared_server());
+  GridColumn* code = g->add_column("MATFNAMEKOD");
+  code->caption = "\r\nKod";
+  code->editable = false;
+  code->alignment = Qt::AlignCenter;
+  code->bold = true;
+  GridColumn* name = g->add_column("MATFNAMEUNIT");
+  name->caption = "\r\nBesin Maddesi";
+  name->editable = false;
+  name->alignment = Qt::AlignLeft | Qt::AlignVCenter;
+  const formula::Texts& ingredients = cells_.column_names();
+  for (std::size_t k = 0; k < ingredients.size(); ++k) {
+    GridColumn* c = g->add_column(q("MATYMNAME" + std::to_string(k + 1)));
+    c->caption = q(editors::matrix_caption(ingredients[k]));
+    c->editable = true;
+    c->alignment = Qt::AlignRight | Qt::AlignVCenter;
+  }
+  show_sheet(1, 3);
+  BROWSER->setFocus();
+}
+
+bool BAMAT_GIR_WIN::CELLEDIT(CellEditEvent& e) {
+  return number_cell(e, 3, cells_.server().FCOUNT(),
+                     [this](std::uint32_t r, const std::string& t) { return cells_.typed(r, t); });
+}
+
+std::string BAMAT_GIR_WIN::typing_filter(const std::string& text) const { return editors::matrix_typing(text); }
+
+void BAMAT_GIR_WIN::write_back(editors::WriteBack how) { cells_.write_back(how); }
+
+void BAMAT_GIR_WIN::on_close() {
+  EditorWindow::on_close();
+  menu_state_changed();
+}
+
+void BAMAT_GIR_WIN::go_to(int row) {
+  if (!BROWSER->SERVER() || BROWSER->row_count() == 0) return;
+  BROWSER->go_to_row(std::clamp(row, 1, BROWSER->row_count()));
+}
+
+void BAMAT_GIR_WIN::GOTOP() { go_to(1); }
+void BAMAT_GIR_WIN::GOPREVIOUS() { go_to(BROWSER->GETROWNO() - 1); }
+void BAMAT_GIR_WIN::GONEXT() { go_to(BROWSER->GETROWNO() + 1); }
+void BAMAT_GIR_WIN::GOBOTTOM() { go_to(BROWSER->row_count()); }
+
+void BAMAT_GIR_WIN::BMBAGLA() {
+  commit_cell();
+  const std::uint32_t field = current_field();
+  if (field < 3) {
+    UYARI(this, "Uyarı...", "Önce bir yem maddesinin sütununu seçiniz!");
+    return;
+  }
+  std::vector<std::string> list = cells_.macro_choices();
+  BCHOICE choice(this, "Makro BM Seçimi", list);
+  choice.show_modal();
+  if (choice.NSELECTED == 0 || choice.NSELECTED > list.size()) return;
+  const std::string macro = list[choice.NSELECTED - 1];
+  const std::string old_text = cells_.cell(field, macro);
+  MBM_WIND value(this, cells_.ingredient(field) + "->" + macro + " Değerini Giriniz:", old_text);
+  value.show_modal();
+  const std::string new_text = value.CTXTVAL;
+  if (formula::trim(new_text).empty() || new_text == old_text) return;
+  list.erase(list.begin() + long(choice.NSELECTED - 1));
+  BMARKTOPBOT marks(this, "Bağlı BM'lerin Seçimi", list);
+  marks.show_modal();
+  if (marks.ANSELECTED.empty()) return;
+  std::vector<std::string> dependents;
+  for (unsigned p : marks.ANSELECTED)
+    if (p >= 1 && p <= list.size()) dependents.push_back(list[p - 1]);
+  const auto old_value = editors::macro_number(old_text);
+  if ((!old_value || *old_value == 0) &&
+      !SORU(this, "Uyarı...",
+            macro + " için eski değer 0: bağlı besin maddelerinin değerleri 0 olacak. Devam edilsin mi?"))
+    return;
+  const int column = BROWSER->CURRENTCOLUMN();
+  BROWSER->SUSPENDUPDATE();
+  const auto result = cells_.link_macro(field, macro, new_text, dependents);
+  BROWSER->set_CURRENTCOLUMN(column);
+  BROWSER->RESTOREUPDATE();
+  BROWSER->REFRESH();
+  if (result == editors::MatrixSheet::Link::NotANumber)
+    UYARI(this, "Uyarı...", "Girilen değer bir sayı değil, değişiklik yapılmadı!");
+  else if (result == editors::MatrixSheet::Link::TooWide)
+    UYARI(this, "Uyarı...", "Yeni değerler 11 karakterlik hücreye sığmıyor, değişiklik yapılmadı!");
+}
+
+void BAMAT_GIR_WIN::lay_out() {
+  if (!grid_) return;
+  if (set_mode()) {
+    const DialogUnits u = units();
+    if (CB_FORMUL_LIST) CB_FORMUL_LIST->setGeometry(u.x(4), u.y(3), u.x(92), CB_FORMUL_LIST->sizeHint().height());
+    grid_->setGeometry(u.x(4), u.y(18), std::max(100, width() - u.x(4) - 2), std::max(60, height() - 104));
+  } else {
+    BROWSER->AUTORESIZE();
+  }
+}
+
+} // namespace zeva::ui

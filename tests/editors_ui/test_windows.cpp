@@ -1,0 +1,276 @@
+// The editor windows over the example formula, driven as a user drives them:
+// the refusals of cell editing, cut, paste and the Delete key, the typing
+// filters, deleting rows, macro linking through its dialogs, the status picture
+// after edits, and the clipboard cell.
+#include <QLineEdit>
+
+#include "support/screenshot.h"
+
+#include "dialogs/ui/choice_lists.h"
+#include "dialogs/ui/macro_value_dialog.h"
+#include "editor_driver.h"
+#include "common/text_numbers.h"
+#include "editors/editor_state.h"
+#include "editors/ui/editor_menus.h"
+#include "editors/ui/ingredient_window.h"
+#include "editors/ui/matrix_window.h"
+#include "editors/ui/nutrient_window.h"
+#include "formula/text_util.h"
+#include "shell/single_fixture.h"
+#include "shell/ui/shell_window.h"
+#include "shell/ui/single_commands.h"
+
+using namespace zeva;
+using namespace zeva::shell_test;
+using test::click;
+using test::click_cell;
+using test::click_tool;
+using test::type_cell;
+using test::on_modal;
+using test::row_of;
+using test::window;
+
+namespace {
+
+class EditorWindows : public SingleMixTest {
+protected:
+  void SetUp() override {
+    SingleMixTest::SetUp();
+    shell_.resize(1100, 760);
+    shell_.show();
+    shell_.SB_SOLUTION();
+    ASSERT_TRUE(sm().DOOPENFILE_SB(example().string()));
+  }
+  template <class W>
+  W* open(int item, const char* class_name) {
+    EXPECT_TRUE(shell_.menu()->trigger(item));
+    return window<W>(shell_, class_name);
+  }
+  // Presses a key on the grid's current cell, as a user does.
+  static void press(ui::Grid* g, int row, int column, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    g->setFocus();
+    g->go_to_row(row);
+    g->set_CURRENTCOLUMN(column);
+    QTest::keyClick(g, key, mods);
+    QApplication::processEvents();
+  }
+  ui::SSHELLWINDOW shell_;
+};
+
+TEST_F(EditorWindows, TheWeightRowsFixedValueRefusesEditingCutPasteAndDelete) {
+  auto* bm = open<ui::BBM_GIR_WIN>(shell::sb_id::kNutrients, "BBM_GIR_WIN");
+  ASSERT_NE(bm, nullptr);
+  ui::Grid* g = bm->BROWSER;
+  const int weight = row_of(g, 2, "AGIRLIK");
+  const QString fixed = g->cell_text(weight, 4);
+  editors::state().UCELLCLIP = "     5.0000";
+  EXPECT_EQ(test::open_cell(g, weight, 4), nullptr);  // an edit
+  EXPECT_FALSE(g->is_editing());
+  press(g, weight, 4, Qt::Key_Delete);
+  bm->own_menu()->trigger(30328);  // Kes
+  bm->own_menu()->trigger(30330);  // Yapıştır
+  ASSERT_EQ(box_texts().size(), 4u);
+  for (const auto& b : script->shown()) {
+    EXPECT_EQ(b.title, "Uyarı...");
+    EXPECT_EQ(b.text, "AGIRLIK rezerve bir alan, değiştirmeye çalışmayınız...");
+  }
+  EXPECT_EQ(g->cell_text(weight, 4), fixed);
+  EXPECT_FALSE(bm->GIRDEG());
+  // Its minimum is an ordinary cell.
+  type_cell(g, weight, 5, "1");
+  EXPECT_EQ(g->cell_text(weight, 5), "     1.0000");
+}
+
+TEST_F(EditorWindows, OutOfStockRowsRefuseEditsWhateverTheirRoute) {
+  auto* ym = window<ui::BYM_GIR_WIN>(shell_, "BYM_GIR_WIN");  // opened with the file
+  ASSERT_NE(ym, nullptr);
+  ui::Grid* g = ym->BROWSER;
+  const int wheat = row_of(g, 2, "Buğday");
+  g->go_to_row(wheat);
+  ym->own_menu()->trigger(253);  // Stokda Var/Yok
+  EXPECT_FALSE(ym->rows().in_stock(std::uint32_t(wheat)));
+  EXPECT_TRUE(formula::sb().LFSTKDEG);
+  EXPECT_TRUE(g->cell_colours(wheat, 2).first.isValid());  // its text takes the stock colour
+  const QString price = g->cell_text(wheat, 3);
+  editors::state().UCELLCLIP = "      1.000";
+  EXPECT_EQ(test::open_cell(g, wheat, 3), nullptr);
+  EXPECT_FALSE(g->is_editing());
+  press(g, wheat, 3, Qt::Key_Delete);
+  press(g, wheat, 3, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(g->cell_text(wheat, 3), price);
+  // Copying from it is allowed.
+  editors::state().UCELLCLIP.reset();
+  press(g, wheat, 3, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(editors::state().UCELLCLIP, price.toStdString());
+  // The toggle reaches the formula when the window closes.
+  click_tool(ym, 244);
+  EXPECT_FALSE(formula::sb().ALFYMSTK[std::size_t(formula::sb().find_ingredient("Buğday"))]);
+  EXPECT_FALSE(editors::state().UCELLCLIP);  // closing an editor empties the clipboard cell
+}
+
+TEST_F(EditorWindows, TypingKeepsOnlyWhatANumberCanHold) {
+  auto* ym = window<ui::BYM_GIR_WIN>(shell_, "BYM_GIR_WIN");
+  ASSERT_NE(ym, nullptr);
+  ui::Grid* g = ym->BROWSER;
+  const int corn = row_of(g, 2, "Mısır");
+  QLineEdit* line = test::open_cell(g, corn, 5, '-');
+  ASSERT_NE(line, nullptr);
+  test::type(line, "1x2,5");
+  EXPECT_EQ(line->text(), "12,5");
+  EXPECT_EQ(line->cursorPosition(), 4);
+  QTest::keyClick(line, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(g->cell_text(corn, 5), "     12.500");
+  EXPECT_TRUE(ym->GIRDEG());
+  EXPECT_EQ(ym->PBDURUM->toolTip(), "Çözüm yapılmadı");
+  click_tool(ym, 244);
+  // The matrix keeps a minus sign.
+  auto* mat = open<ui::BAMAT_GIR_WIN>(shell::sb_id::kMatrixEdit, "BAMAT_GIR_WIN");
+  ASSERT_NE(mat, nullptr);
+  type_cell(mat->BROWSER, 3, 4, "-1,5x");
+  EXPECT_EQ(mat->BROWSER->cell_text(3, 4), "    -1.5000");
+}
+
+TEST_F(EditorWindows, ARowDeletedInTheWindowLeavesTheFormulaInStep) {
+  auto* ym = window<ui::BYM_GIR_WIN>(shell_, "BYM_GIR_WIN");
+  ASSERT_NE(ym, nullptr);
+  ui::Grid* g = ym->BROWSER;
+  const int n = g->row_count();
+  const int salt = row_of(g, 2, "Tuz");
+  g->go_to_row(salt);
+  g->set_CURRENTCOLUMN(5);
+  script->answer(MsgAnswer::No);
+  click_tool(ym, 251);
+  EXPECT_EQ(g->row_count(), n);
+  script->answer(MsgAnswer::Yes);
+  click_tool(ym, 251);
+  EXPECT_EQ(g->row_count(), n - 1);
+  EXPECT_EQ(formula::sb().find_ingredient("Tuz"), -1);
+  EXPECT_TRUE(formula::sb().invariants_hold());
+  EXPECT_EQ(g->GETROWNO(), std::min(salt, n - 1));  // the row that moved up, same column
+  EXPECT_EQ(g->CURRENTCOLUMN(), 5);
+  EXPECT_EQ(box_texts(), (std::vector<std::string>{"Seçili Yem Maddesi Siliniyor!", "Seçili Yem Maddesi Siliniyor!"}));
+  click_tool(ym, 244);
+
+  // Nutrients: reserved rows are refused; a nutrient goes with its ratio rows.
+  auto* bm = open<ui::BBM_GIR_WIN>(shell::sb_id::kNutrients, "BBM_GIR_WIN");
+  ASSERT_NE(bm, nullptr);
+  ASSERT_EQ(bm->rows().add_ratio("CA", "P"), editors::ConstraintSheet::Derived::Added);
+  ASSERT_EQ(bm->rows().add_ratio("LIZ", "P"), editors::ConstraintSheet::Derived::Added);
+  bm->BROWSER->REFRESH();
+  script->clear();
+  bm->BROWSER->go_to_row(row_of(bm->BROWSER, 2, "KM"));
+  click_tool(bm, 30333);
+  EXPECT_EQ(box_texts(), (std::vector<std::string>{"KM rezerve değişken. Silmeye çalışmayınız!"}));
+  const int rows = bm->BROWSER->row_count();
+  bm->BROWSER->go_to_row(row_of(bm->BROWSER, 2, "P"));
+  script->answer(MsgAnswer::Yes);
+  click_tool(bm, 30333);
+  EXPECT_EQ(bm->BROWSER->row_count(), rows - 3);
+  EXPECT_EQ(formula::sb().find_constraint("CA/P"), -1);
+  EXPECT_EQ(formula::sb().find_constraint("LIZ/P"), -1);
+  EXPECT_TRUE(formula::sb().invariants_hold());
+}
+
+TEST_F(EditorWindows, MacroLinkingThroughItsDialogs) {
+  auto* mat = open<ui::BAMAT_GIR_WIN>(shell::sb_id::kMatrixEdit, "BAMAT_GIR_WIN");
+  ASSERT_NE(mat, nullptr);
+  ui::Grid* g = mat->BROWSER;
+  // On the name column: the command wants an ingredient's column.
+  g->go_to_row(1);
+  g->set_CURRENTCOLUMN(2);
+  mat->own_menu()->trigger(30495);
+  EXPECT_EQ(box_texts(), (std::vector<std::string>{"Önce bir yem maddesinin sütununu seçiniz!"}));
+
+  const int soy = 3 + int(formula::sb().find_ingredient("Soya Küs. %44"));
+  const int hp = row_of(g, 2, "HP, %"), liz = row_of(g, 2, "LIZ, %"), met = row_of(g, 2, "MET, %");
+  const double old_hp = g->cell_text(hp, soy).toDouble(), old_liz = g->cell_text(liz, soy).toDouble();
+  const QString other = g->cell_text(liz, soy + 1), met_before = g->cell_text(met, soy);
+  g->set_CURRENTCOLUMN(soy);
+  on_modal<ui::BCHOICE>([&](ui::BCHOICE& d) {
+    EXPECT_EQ(row_of(d.BROWSER, 3, "AGIRLIK"), 0);  // never offered
+    click_cell(d.BROWSER, row_of(d.BROWSER, 3, "HP"), 3);
+    on_modal<ui::MBM_WIND>([](ui::MBM_WIND& v) {
+      EXPECT_EQ(v.FIXEDTEXT1->text(), "Soya Küs. %44->HP Değerini Giriniz:");
+      v.MBM_EDIT->selectAll();
+      test::type(v.MBM_EDIT, "46,0");
+      on_modal<ui::BMARKTOPBOT>([](ui::BMARKTOPBOT& m) {
+        EXPECT_EQ(row_of(m.BROWSER, 3, "HP"), 0);  // the macro is no dependent
+        click_cell(m.BROWSER, row_of(m.BROWSER, 3, "LIZ"), 3);
+        click(m.PBTAMAM_BUTTON);
+      });
+      click(v.PBTAMAM_BUTTON);
+    });
+    click(d.PBTAMAM_BUTTON);
+  });
+  mat->own_menu()->trigger(30495);
+  EXPECT_EQ(g->cell_text(hp, soy), "    46.0000");
+  EXPECT_EQ(g->cell_text(liz, soy).trimmed().toStdString(), formula::trim(format_number(MROUND(old_liz / old_hp * 46.0, 4), 11, 4)));
+  EXPECT_EQ(g->cell_text(met, soy), met_before);
+  EXPECT_EQ(g->cell_text(liz, soy + 1), other);
+  EXPECT_TRUE(mat->GIRDEG());
+}
+
+TEST_F(EditorWindows, TheStatusPictureFollowsEveryChangeThatOutdatesTheSolution) {
+  auto* ym = window<ui::BYM_GIR_WIN>(shell_, "BYM_GIR_WIN");
+  ASSERT_NE(ym, nullptr);
+  click_tool(ym, 258);
+  ASSERT_EQ(ym->PBDURUM->toolTip(), "Çözüm optimum");
+  click_tool(ym, 244);
+  // A matrix edit in another window...
+  auto* mat = open<ui::BAMAT_GIR_WIN>(shell::sb_id::kMatrixEdit, "BAMAT_GIR_WIN");
+  ASSERT_NE(mat, nullptr);
+  type_cell(mat->BROWSER, 3, 3, "9");
+  click_tool(mat, 30482);
+  // ...outdates the solution that the nutrient window would show.
+  auto* bm = open<ui::BBM_GIR_WIN>(shell::sb_id::kNutrients, "BBM_GIR_WIN");
+  ASSERT_NE(bm, nullptr);
+  EXPECT_EQ(bm->PBDURUM->toolTip(), "Çözüm yapılmadı");
+  ASSERT_TRUE(bm->own_menu()->is_enabled(ui::editor_id::kNutrientSolve));
+  click_tool(bm, ui::editor_id::kNutrientSolve);
+  EXPECT_EQ(bm->PBDURUM->toolTip(), "Çözüm optimum");
+  // A cost box shows the current cost, and the previous one after a second solve.
+  EXPECT_FALSE(bm->SLE_COZUM_MAL->text().trimmed().isEmpty());
+  EXPECT_FALSE(bm->SLE_OCOZUM_MAL->text().trimmed().isEmpty());
+}
+
+TEST_F(EditorWindows, ASolveWithoutOptimumShowsTheBrokenLimitsInRed) {
+  auto* bm = open<ui::BBM_GIR_WIN>(shell::sb_id::kNutrients, "BBM_GIR_WIN");
+  ASSERT_NE(bm, nullptr);
+  ui::Grid* g = bm->BROWSER;
+  type_cell(g, row_of(g, 2, "HS"), 5, "50");  // no ingredient of the formula has half as much fibre
+  click_tool(bm, ui::editor_id::kNutrientSolve);
+  EXPECT_EQ(formula::sb().CSBOPTI, "H");
+  EXPECT_EQ(bm->PBDURUM->toolTip(), "Çözüm Yok");
+  int marked = 0;
+  for (int r = 1; r <= g->row_count(); ++r) {
+    if (!g->cell_text(r, 8).trimmed().startsWith('*')) continue;
+    ++marked;
+    EXPECT_EQ(g->cell_colours(r, 8).first, QColor(255, 0, 0)) << r;
+    EXPECT_TRUE(bm->rows().picture(std::uint32_t(r)) == editors::LimitPicture::None);
+  }
+  EXPECT_GT(marked, 0);
+  test::save_screenshot(&shell_, "editor_nutrients_no_solution");
+}
+
+TEST_F(EditorWindows, CloseWaitsUntilTheCommandIsOver) {
+  auto* ym = window<ui::BYM_GIR_WIN>(shell_, "BYM_GIR_WIN");
+  ASSERT_NE(ym, nullptr);
+  QPointer<ui::BYM_GIR_WIN> alive(ym);
+  ym->own_menu()->trigger(244);
+  EXPECT_FALSE(ym->is_closed());
+  QApplication::processEvents();
+  EXPECT_TRUE(alive.isNull() || alive->is_closed());
+  EXPECT_EQ(shell_.GETDWINDOW("BYM_GIR_WIN"), nullptr);
+}
+
+TEST_F(EditorWindows, SolveWithoutEnoughDataSaysSo) {
+  auto* ym = window<ui::BYM_GIR_WIN>(shell_, "BYM_GIR_WIN");
+  ASSERT_NE(ym, nullptr);
+  formula::sb().LFRENABLED = false;
+  click_tool(ym, 258);
+  EXPECT_EQ(shell_.status_text(), "Çözüm için yeterli veri girişi yok...");
+  EXPECT_EQ(formula::sb().NCOZUMSAY, 0);
+}
+
+} // namespace
