@@ -5,6 +5,7 @@
 
 #include "common/folder_set.h"
 #include "dialogs/ui/choice_lists.h"
+#include "editors/editor_state.h"
 #include "optimizer/optimizer_state.h"
 #include "optimizer/ui/progress_dialogs.h"
 #include "optimizer/ui/sweep_window.h"
@@ -78,6 +79,11 @@ MultiMixCommands::MultiMixCommands(SSHELLWINDOW* shell) : QObject(shell), shell_
     YIELD();
   };
   h.show_report = [this] { shell_->REPORTPAD(); };
+  // The formula combobox of the formula windows chooses through the set.
+  editors::state().formula_entry = [] { return int(shell::multi_mix().NFCBITEM); };
+  editors::state().choose_formula_entry = [](int entry) {
+    if (entry >= 1) shell::multi_mix().choose_set_formula(std::size_t(entry));
+  };
   h.choose_open = [this] {
     const QString dir = q(folder_set().DATAFOLDER.string());
     return QFileDialog::getOpenFileName(shell_, "Aç...", dir, "ZEVA_Tuvo Veri Dosyası(*.QEN)").toStdString();

@@ -5,9 +5,10 @@
 //
 // The set dialogs and the all-ingredient window are not in the program yet:
 // their answers are scripted, and the multi-mix solve is the one their window
-// will call. The single-formula windows are not either: a small formula window
-// made here stands in for them, doing what they promise the shell (a grid of
-// the formula's rows written back when it closes, the set's formula chooser).
+// will call. A small formula window made here stands in for the ingredient
+// window, doing what it promises the shell (a grid of the formula's rows written
+// back when it closes, the set's formula chooser); tests/editors_ui drives the
+// real one.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -156,7 +157,7 @@ TEST_F(MultiWindowTest, ASetFromNewToReportsSaveAndReopen) {
   FormulaWindow* w = formula_window(shell);
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(m->is_enabled(mb_id::kIngredients));
-  EXPECT_FALSE(m->is_enabled(mb_id::kNutrients)) << "no nutrient window in the program yet";
+  EXPECT_TRUE(m->is_enabled(mb_id::kNutrients));
   EXPECT_EQ(w->chooser->currentText(), " 1.- BR-1");
   test::save_screenshot(&shell, "multi_mix_formula_window");
   // A price typed into the grid, then the next formula chosen in the window's chooser.
