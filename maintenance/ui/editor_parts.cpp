@@ -103,6 +103,20 @@ ui::Menu* attach_context_menu(QWidget* window, const ui::MenuTable& table) {
   return menu;
 }
 
+void show_list(ui::Grid* grid, std::vector<FieldDesc> fields, Rows rows, std::size_t place, int column) {
+  const std::size_t count = rows.size();
+  auto server = std::make_shared<ARRAYSERVER>(std::move(fields), std::move(rows));
+  if (count > 0) server->GOTO(std::uint32_t(std::min(place, count - 1) + 1));
+  grid->USE(server);
+  grid->set_CURRENTCOLUMN(column);
+  grid->setFocus();
+}
+
+std::size_t current_row(const ui::Grid* grid, std::size_t count) {
+  const int row = grid->GETROWNO();
+  return row > 0 ? std::size_t(row - 1) : count;
+}
+
 void YEDEKLENSINMI(QWidget* owner) {
   if (!SORU(owner, "Duyuru...", "Değişen veritabanı kütükleri yedeklensin mi?\r\n\r\nÖnerilir!")) return;
   for (const std::string& table : maint::backup_reference_tables())

@@ -9,10 +9,13 @@
 #include <QPointer>
 #include <QString>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/messages.h"
 #include "common/ui/grid.h"
+#include "maintenance/editor_claims.h"
 #include "maintenance/ui/dialogs.h"
 #include "platform/ui/menu.h"
 
@@ -79,6 +82,36 @@ private:
 // editors): the right button pops up its first popup; its commands call the
 // window's methods by name. The menu belongs to the window.
 ui::Menu* attach_context_menu(QWidget* window, const ui::MenuTable& table);
+
+// The editors that hold their rows in a list of their own show them in a grid
+// built afresh after each command: the cursor on row `place` (0-based, kept
+// inside the list) in column `column`. current_row is the cursor's row
+// (0-based), or `count` when there is none.
+void show_list(ui::Grid* grid, std::vector<FieldDesc> fields, Rows rows, std::size_t place, int column);
+std::size_t current_row(const ui::Grid* grid, std::size_t count);
+
+// Opens an editor window W that claims `tables` while it is open: refused with
+// a box naming the window that holds one of them, and null when the window's
+// loading (W::POSTINIT, which reports its failures) fails. `show` puts it on
+// the screen.
+template <class W, class Show>
+W* open_claimed(QWidget* shell, const char* caption, std::vector<std::string> tables, W* (*make)(QWidget*),
+                Show show) {
+  auto claim = std::make_unique<maint::TableClaim>(caption, std::move(tables));
+  if (!claim->granted()) {
+    INFOBOX(shell, "Uyarı...", claim->refusal_text());
+    return nullptr;
+  }
+  W* w = make(shell);
+  w->claim_ = std::move(claim);
+  if (!w->POSTINIT()) {
+    delete w;
+    return nullptr;
+  }
+  show(w);
+  w->BROWSER->setFocus();
+  return w;
+}
 
 // After an editor saved: "Değişen veritabanı kütükleri yedeklensin mi?"; Yes
 // copies the farm's four reference tables into its backup folder

@@ -10,8 +10,10 @@
 #include "maintenance/farms.h"
 #include "maintenance/startup.h"
 #include "maintenance/state.h"
+#include "maintenance/ui/animal_type_editor.h"
 #include "maintenance/ui/dialogs.h"
 #include "maintenance/ui/matrix_editor.h"
+#include "maintenance/ui/nutrient_editor.h"
 #include "platform/ui/command.h"
 #include "shell/startup.h"
 #include "shell/ui/shell_dialogs.h"
@@ -180,6 +182,34 @@ void SSHELLWINDOW::RM_YAZIM() {
   editor->BROWSER->setFocus();
 }
 
+bool SSHELLWINDOW::close_all_editors() {
+  if (!CLOSINGCHILDS()) return false;
+  for (auto* w : findChildren<BM_EDIT_WIN*>(Qt::FindDirectChildrenOnly))
+    if (!w->is_ended()) w->PBIPTAL();
+  for (auto* w : findChildren<HAY_TUR_KOD_WIND*>(Qt::FindDirectChildrenOnly))
+    if (!w->is_ended()) w->PBCIKIS();
+  for (auto* w : findChildren<BM_EDIT_WIN*>(Qt::FindDirectChildrenOnly))
+    if (!w->is_ended()) return false;
+  for (auto* w : findChildren<HAY_TUR_KOD_WIND*>(Qt::FindDirectChildrenOnly))
+    if (!w->is_ended()) return false;
+  return true;
+}
+
+// Each editor command first closes the registered editors (the matrix and
+// flags editors); the nutrient and codes editors are windows of their own and stay.
+
+void SSHELLWINDOW::BMEDITWIN() {
+  if (CLOSINGCHILDS()) BM_EDIT_WIN::open(this);
+}
+
+void SSHELLWINDOW::HTKODEDITWIN() {
+  if (CLOSINGCHILDS()) HAY_TUR_KOD_WIND::open(this);
+}
+
+void SSHELLWINDOW::HTBMSSELWIN() {
+  if (CLOSINGCHILDS()) BM_HAYTUR_WIND::open(this);
+}
+
 // ---- farms ------------------------------------------------------------------------------------
 
 bool SSHELLWINDOW::ISLETMEAC() {
@@ -187,7 +217,7 @@ bool SSHELLWINDOW::ISLETMEAC() {
   if (dlg.show_modal() != 1) return false;
   shell::state().CURRENTUSER = trim(dlg.LOGONID);
   // An editor left open would save into the folder of whichever farm is open then.
-  if (!CLOSINGCHILDS()) return false;
+  if (!close_all_editors()) return false;
   if (!maint::open_farm(dlg.ISLNAME)) return false;
   setWindowTitle(QString::fromStdString("ZEVA_Dav 1.2 - " + folder_set().FARMCODE + " İşletme Verileri"));
   MENUENABLES();
@@ -195,7 +225,7 @@ bool SSHELLWINDOW::ISLETMEAC() {
 }
 
 void SSHELLWINDOW::ISLKAPAT() {
-  if (!CLOSINGCHILDS()) return;
+  if (!close_all_editors()) return;
   maint::close_farm();
   setWindowTitle(maint::kShellCaption);
   MENUDISABLES();
@@ -204,7 +234,7 @@ void SSHELLWINDOW::ISLKAPAT() {
 void SSHELLWINDOW::YENIISLETMEAC() {
   ISLETME_DETAY_DLG dlg(this);
   if (dlg.show_modal() != 1) return;
-  if (!CLOSINGCHILDS()) return;
+  if (!close_all_editors()) return;
   if (!maint::YENIISLETME(dlg.FIELDS, this, [this](const std::string& s) { STATUSMESSAGE(QString::fromStdString(s)); }))
     return;
   // The new farm is the open farm, so the caption names it.
@@ -229,7 +259,8 @@ bool SSHELLWINDOW::TUMDBF_YEDEKLE() {
 }
 
 bool SSHELLWINDOW::conversion(const char* method) {
-  if (!CLOSINGCHILDS()) return false;
+  // A conversion replaces the tables whose rows an open editor holds.
+  if (!close_all_editors()) return false;
   const maint::ConversionCommand* command = maint::find_conversion_command(method);
   XQFDLGFORRMDONUS dlg(this, *command);
   dlg.show_modal();
@@ -276,7 +307,7 @@ bool SSHELLWINDOW::QUERYCLOSE() {
   if (!SORU(this, "Çıkış...", "ZEVA_Dav 1.2'den çıkmak istediğinizden emin misiniz?")) return false;
   // Open editors close through their own close processing (save questions);
   // one whose save failed keeps the program open.
-  return CLOSINGCHILDS();
+  return close_all_editors();
 }
 
 } // namespace zeva::maint_ui

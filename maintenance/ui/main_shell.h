@@ -78,11 +78,20 @@ public slots:
   bool CLOSINGCHILDS();
   // The reference-matrix editor.
   void RM_YAZIM();
+  // The editors of the nutrient definitions, the animal-type codes and the
+  // nutrient-by-animal-type flags.
+  void BMEDITWIN();
+  void HTKODEDITWIN();
+  void HTBMSSELWIN();
 
 protected:
   bool QUERYCLOSE() override;
 
 private:
+  // The registered editors and the editors of their own (nutrient
+  // definitions, animal-type codes) close through their own close
+  // processing; false when one of them stays open (its save failed).
+  bool close_all_editors();
   bool conversion(const char* method);
   void user_dialog(const char* caption, bool add_mode);
   void disable_missing_commands();

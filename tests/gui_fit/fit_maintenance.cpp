@@ -2,6 +2,7 @@
 #include "fit_registry.h"
 #include "maintenance/conversion.h"
 #include "maintenance/startup.h"
+#include "maintenance/ui/animal_type_editor.h"
 #include "maintenance/ui/dialogs.h"
 #include "maintenance/matrix_table.h"
 #include "maintenance/ui/column_math_dialog.h"
@@ -9,6 +10,8 @@
 #include "maintenance/ui/main_shell.h"
 #include "maintenance/ui/matrix_editor.h"
 #include "maintenance/ui/price_stock_dialog.h"
+#include "maintenance/ui/nutrient_dialog.h"
+#include "maintenance/ui/nutrient_editor.h"
 #include "shell/ui/splash_screen.h"
 
 namespace zeva::fit {
@@ -79,6 +82,14 @@ const bool registered = add({
          return d;
        });
      }},
+    // The editors over the example's farm, the base farm.
+    {"maint_BM_EDIT_WIN", [](Context& c) -> QWidget* { return BM_EDIT_WIN::open(c.shell); }},
+    {"maint_BM_EKLE_DLG", [](Context&) -> QWidget* {
+       return new BM_EKLE_DLG(nullptr, {"Metabolik Enerji (Kanatlı)", "MEK", "kcal/kg", "0"});
+     }},
+    {"maint_BM_EKLE_DLG_new", [](Context&) -> QWidget* { return new BM_EKLE_DLG(nullptr, {"", "", "", ""}); }},
+    {"maint_HAY_TUR_KOD_WIND", [](Context& c) -> QWidget* { return HAY_TUR_KOD_WIND::open(c.shell); }},
+    {"maint_BM_HAYTUR_WIND", [](Context& c) -> QWidget* { return BM_HAYTUR_WIND::open(c.shell); }},
 });
 
 } // namespace

@@ -28,9 +28,10 @@ std::set<int> enabled_items(SSHELLWINDOW& s) {
 const std::set<int> kWithoutFarm = {id::kNew,          id::kOpen,      id::kExit,         id::kAddUser,
                                     id::kChangeUser,   id::kBaseFarm,  id::kUpdate,       id::kSavePosition,
                                     id::kHelpIndex,    id::kHelpContents, id::kAbout};
-// With a farm: the farm commands whose windows exist.
-const std::set<int> kFarmCommands = {id::kClose,     id::kMatrix,    id::kBackup,    id::kRestore,
-                                     id::kConvert25, id::kConvert26, id::kConvert27, id::kConvert28};
+// With a farm: all eleven farm commands.
+const std::set<int> kFarmCommands = {id::kClose,     id::kNutrients, id::kMatrix,    id::kAnimalTypes,
+                                     id::kAnimalNutrients, id::kBackup, id::kRestore, id::kConvert25,
+                                     id::kConvert26, id::kConvert27, id::kConvert28};
 
 TEST_F(MaintUiTest, FirstStartOpensTheBaseFarm) {
   install();
