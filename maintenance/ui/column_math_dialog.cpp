@@ -79,6 +79,7 @@ bool COLONMATHS::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
       const int key = static_cast<QKeyEvent*>(event)->key();
       if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        EDITFOCUSCHANGE();
         focusNextChild();
         return true;
       }

@@ -341,9 +341,15 @@ bool YM_YAZ_WIND::eventFilter(QObject* watched, QEvent* event) {
         });
       break;
     case QEvent::KeyPress: {
-      // Enter moves on to the next field of the header.
       const int key = static_cast<QKeyEvent*>(event)->key();
-      if ((key == Qt::Key_Return || key == Qt::Key_Enter) && w) {
+      const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+      // Tab or Enter leaves the animal-type list (also where the focus does not follow).
+      if (watched == CB_HAYTUR && (enter || key == Qt::Key_Tab || key == Qt::Key_Backtab))
+        QTimer::singleShot(0, this, [this] {
+          if (!is_ended()) show_grid();
+        });
+      // Enter moves on to the next field of the header.
+      if (enter && w) {
         focusNextChild();
         return true;
       }

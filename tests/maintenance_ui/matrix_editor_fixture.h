@@ -79,6 +79,23 @@ protected:
     QApplication::processEvents();
   }
 
+  // Runs `act` on the next modal dialog of class D, also when another modal
+  // dialog is still ending (one dialog of a command after the other).
+  template <class D>
+  static void next_modal(std::function<void(D*)> act, int tries = 300) {
+    QTimer::singleShot(5, [act, tries] {
+      if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
+        act(d);
+        return;
+      }
+      if (tries > 0) {
+        next_modal<D>(act, tries - 1);
+        return;
+      }
+      ADD_FAILURE() << "no modal " << D::staticMetaObject.className();
+    });
+  }
+
   std::unique_ptr<maint_ui::SSHELLWINDOW> shell;
 };
 

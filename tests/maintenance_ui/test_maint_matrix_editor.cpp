@@ -11,7 +11,11 @@
 #include "matrix_editor_fixture.h"
 #include "maintenance/editor_claims.h"
 #include "maintenance/state.h"
+#include "maintenance/ui/column_math_dialog.h"
+#include "maintenance/ui/ingredient_form.h"
 #include "maintenance/ui/price_stock_dialog.h"
+#include "dialogs/ui/choice_lists.h"
+#include "dialogs/ui/macro_value_dialog.h"
 #include "platform/folders.h"
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/reference_tables.h"
@@ -27,6 +31,12 @@ using maint_ui::RM_EDIT_WINDOW;
 namespace rm = maint_ui::rm_id;
 
 std::string pad(const std::string& t) { return std::string(t.size() < 11 ? 11 - t.size() : 0, ' ') + t; }
+
+int column_of_field(const maint::MatrixData& m, const std::string& name) {
+  for (std::size_t i = 0; i < m.fields.size(); ++i)
+    if (m.fields[i].name == name) return int(i + 1);
+  return 0;
+}
 
 // Shows of the wait notice, with the text it showed.
 class NoticeWatch : public QObject {
@@ -177,6 +187,459 @@ TEST_F(MatrixEditorTest, PriceAndNutrientEditedSavedReadBackAndTakenByAFormula) 
   const long i = read.formula.find_ingredient("Mısır");
   ASSERT_GE(i, 0);
   EXPECT_DOUBLE_EQ(text_to_number(read.formula.ACFYMGIR[std::size_t(i)][formula::YMPRICE]), 12.75);
+}
+
+TEST_F(MatrixEditorTest, RowCommandsKeepCodesAndTheSaveQuestionDropsUnnamedRows) {
+  RM_EDIT_WINDOW* w = open_editor();
+  ASSERT_NE(w, nullptr);
+  const int rows = w->BROWSER->row_count();
+  const std::string first = trim(cell(w, 1, "YM_ADI")), second = trim(cell(w, 2, "YM_ADI"));
+  auto codes_follow_places = [&] {
+    for (int r = 1; r <= w->BROWSER->row_count(); ++r)
+      if (w->BROWSER->cell_text(r, 1) != QString::number(r)) return false;
+    return true;
+  };
+
+  // Insert on the first row: everything moves down one place.
+  click_cell(w->BROWSER, 1, 2);
+  menu(w, rm::kInsert);
+  EXPECT_EQ(w->BROWSER->row_count(), rows + 1);
+  EXPECT_EQ(trim(cell(w, 1, "YM_ADI")), "");
+  EXPECT_EQ(trim(cell(w, 2, "YM_ADI")), first);
+  EXPECT_TRUE(codes_follow_places());
+  EXPECT_EQ(w->BROWSER->GETROWNO(), 1);
+
+  // Append finds the row without a name instead of adding one.
+  click_cell(w->BROWSER, 5, 2);
+  menu(w, rm::kAppend);
+  EXPECT_EQ(w->BROWSER->row_count(), rows + 1);
+  EXPECT_EQ(w->BROWSER->GETROWNO(), 1);
+
+  // Move: choose row 2 (the first ingredient), put the cursor on row 5.
+  click_cell(w->BROWSER, 2, 2);
+  menu(w, rm::kChoose);
+  EXPECT_TRUE(w->own_menu()->is_enabled(rm::kMove));
+  EXPECT_TRUE(w->context_menu()->is_enabled(rm::kCtxMove));
+  click_cell(w->BROWSER, 5, 2);
+  menu(w, rm::kMove);
+  EXPECT_EQ(trim(cell(w, 4, "YM_ADI")), first);
+  EXPECT_EQ(trim(cell(w, 2, "YM_ADI")), second);
+  EXPECT_EQ(w->BROWSER->GETROWNO(), 4);
+  EXPECT_FALSE(w->own_menu()->is_enabled(rm::kMove));
+  EXPECT_TRUE(codes_follow_places());
+  EXPECT_TRUE(w->RMCHANGE());
+
+  // Delete asks first; No keeps the row, Yes removes it.
+  const std::string third = trim(cell(w, 3, "YM_ADI"));
+  click_cell(w->BROWSER, 3, 2);
+  script->answer(MsgAnswer::No);
+  menu(w, rm::kDelete);
+  EXPECT_EQ(trim(cell(w, 3, "YM_ADI")), third);
+  script->answer(MsgAnswer::Yes);
+  menu(w, rm::kDelete);
+  EXPECT_EQ(box_texts().back(), "Seçili yem maddesi siliniyor!");
+  EXPECT_EQ(w->BROWSER->row_count(), rows);
+  EXPECT_NE(trim(cell(w, 3, "YM_ADI")), third);
+  EXPECT_TRUE(codes_follow_places());
+
+  // The cell clipboard works on nutrient cells only; Delete empties one.
+  const int km = column_of(w, "KM");
+  click_cell(w->BROWSER, 2, km);
+  const std::string km2 = cell(w, 2, "KM");
+  menu(w, rm::kCopy);
+  EXPECT_EQ(maint::state().UCELLCLIP, km2);
+  click_cell(w->BROWSER, 4, km);
+  QTest::keyClick(w->BROWSER, Qt::Key_Delete);
+  EXPECT_EQ(cell(w, 4, "KM"), std::string(11, ' '));
+  menu(w, rm::kPaste);
+  EXPECT_EQ(cell(w, 4, "KM"), km2);
+  const int moved = row_of(w, first);
+  ASSERT_EQ(moved, 3);  // the row above it went
+  click_cell(w->BROWSER, moved, 2);
+  menu(w, rm::kCopy);
+  EXPECT_EQ(maint::state().UCELLCLIP, km2) << "the name column is no clipboard cell";
+  QTest::keyClick(w->BROWSER, Qt::Key_Delete);
+  EXPECT_EQ(trim(cell(w, moved, "YM_ADI")), first);
+
+  // Navigation.
+  menu(w, rm::kBottom);
+  EXPECT_EQ(w->BROWSER->GETROWNO(), w->BROWSER->row_count());
+  menu(w, rm::kPrevious);
+  EXPECT_EQ(w->BROWSER->GETROWNO(), w->BROWSER->row_count() - 1);
+  menu(w, rm::kTop);
+  menu(w, rm::kNext);
+  EXPECT_EQ(w->BROWSER->GETROWNO(), 2);
+
+  // Closing: Yes saves, dropping the row without a name; No to the backup.
+  script->clear();
+  script->answer({MsgAnswer::Yes, MsgAnswer::No});
+  menu(w, rm::kExit);
+  EXPECT_EQ(box_texts(),
+            (std::vector<std::string>{
+                "Referans matris dosyası (ZVAREFMAT.DBF) değişmiş.\r\n\r\nDeğişiklikleri kaydetmek istiyor musunuz?",
+                "Değişen veritabanı kütükleri yedeklensin mi?\r\n\r\nÖnerilir!"}));
+  maint::MatrixData m;
+  ASSERT_TRUE(maint::load_matrix(&m));
+  ASSERT_EQ(m.rows.size(), std::size_t(rows - 1));
+  EXPECT_EQ(trim(std::get<std::string>(m.rows[0][1])), second);
+  EXPECT_EQ(trim(std::get<std::string>(m.rows[1][1])), first);  // the unnamed first row went
+  EXPECT_EQ(std::get<std::string>(m.rows[2][std::size_t(km - 1)]), km2);
+}
+
+TEST_F(MatrixEditorTest, AFailedSaveIsReportedAndClosingKeepsTheEditorOpen) {
+  RM_EDIT_WINDOW* w = open_editor();
+  ASSERT_NE(w, nullptr);
+  click_cell(w->BROWSER, 1, column_of(w, "HP"));
+  type_cell(w->BROWSER, "7");
+  ASSERT_TRUE(w->RMCHANGE());
+  const fs::path matrix = folder_set().FARMFOLDER / kMatrixTable;
+  const std::string before = zeva::test::read_file(matrix);
+  {
+    // The formulation program holds the matrix.
+    DbfTable held;
+    ASSERT_TRUE(held.open(matrix, OpenOptions{false, false}));
+    script->answer(MsgAnswer::Yes);
+    menu(w, rm::kExit);
+    EXPECT_EQ(shell->children_list().size(), 1u) << "the editor stays open with its rows";
+    EXPECT_TRUE(w->RMCHANGE());
+    ASSERT_EQ(script->shown().size(), 2u);
+    EXPECT_NE(script->shown()[1].text.find("ZVAREFMAT.DBF veri dosyası açılamadı! : "), std::string::npos);
+    // Nor does the program end under it.
+    script->clear();
+    script->answer({MsgAnswer::Yes, MsgAnswer::Yes});
+    EXPECT_FALSE(shell->ask_to_close());
+    EXPECT_EQ(shell->children_list().size(), 1u);
+  }
+  EXPECT_EQ(zeva::test::read_file(matrix), before);
+  // Once the table is free the save goes through.
+  script->clear();
+  script->answer({MsgAnswer::Yes, MsgAnswer::No});
+  menu(w, rm::kExit);
+  EXPECT_TRUE(shell->children_list().empty());
+  maint::MatrixData m;
+  ASSERT_TRUE(maint::load_matrix(&m));
+  EXPECT_EQ(trim(std::get<std::string>(m.rows[0][std::size_t(column_of_field(m, "HP") - 1)])), "7.0000");
+}
+
+TEST_F(MatrixEditorTest, ColumnArithmeticThroughItsDialog) {
+  RM_EDIT_WINDOW* w = open_editor();
+  ASSERT_NE(w, nullptr);
+  std::vector<std::string> prices;
+  for (int r = 1; r <= w->BROWSER->row_count(); ++r) prices.push_back(cell(w, r, "FIATI"));
+
+  // Not on a text column.
+  click_cell(w->BROWSER, 1, 2);
+  menu(w, rm::kColumnMath);
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Aritmetik için önce sayısal bir kolon seçiniz!"});
+
+  // Prices times 1,1: the typed number becomes 1.1000, the question names it.
+  script->clear();
+  click_cell(w->BROWSER, 1, 3);
+  on_modal<maint_ui::COLONMATHS>([&](maint_ui::COLONMATHS* d) {
+    EXPECT_EQ(d->windowTitle(), "Kolon Aritmetiği");
+    EXPECT_EQ(d->CBVALAP->count(), int(w->fields().size()) - 4);  // FIATI and the nutrients
+    QTest::mouseClick(d->PBCARPI_BUTTON, Qt::LeftButton);  // nothing typed: the dialog stays
+    EXPECT_FALSE(d->is_ended());
+    type(d->CBVALAP->lineEdit(), "1,1");
+    QTest::keyClick(d->CBVALAP->lineEdit(), Qt::Key_Return);  // Enter moves on, the number is formatted
+    EXPECT_EQ(d->CBVALAP->currentText().toStdString(), pad("1.1000"));
+    zeva::test::save_screenshot(d, "maint_COLONMATHS");
+    QTest::mouseClick(d->PBCARPI_BUTTON, Qt::LeftButton);
+  });
+  menu(w, rm::kColumnMath);
+  EXPECT_EQ(box_texts(),
+            std::vector<std::string>{"Seçili kolona (FIATI=FIATI*1.1000) işlemi uygulanacak\r\n\r\nYaptığınız "
+                                     "işlemden emin misiniz?"});
+  for (int r = 1; r <= w->BROWSER->row_count(); ++r) {
+    const std::string before = prices[std::size_t(r - 1)];
+    const std::string expected =
+        trim(before).empty() ? before : format_number(MROUND(text_to_number(trim(before)) * 1.1, 4), 11, 4);
+    ASSERT_EQ(cell(w, r, "FIATI"), expected) << r;
+  }
+  EXPECT_TRUE(w->RMCHANGE());
+  EXPECT_EQ(w->BROWSER->GETROWNO(), 1);
+
+  // Division by zero is refused before anything changes.
+  script->clear();
+  on_modal<maint_ui::COLONMATHS>([&](maint_ui::COLONMATHS* d) {
+    type(d->CBVALAP->lineEdit(), "0");
+    QTest::mouseClick(d->PBBOLU_BUTTON, Qt::LeftButton);
+  });
+  menu(w, rm::kColumnMath);
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Sıfıra bölme yapılamaz!"});
+  EXPECT_EQ(trim(cell(w, 1, "FIATI")), "12.6500");
+
+  // A column picked from the list: the target's own column is refused, another is copied.
+  const int hy = column_of(w, "HY");
+  click_cell(w->BROWSER, 1, hy);
+  auto pick = [&](const QString& name) {
+    on_modal<maint_ui::COLONMATHS>([name](maint_ui::COLONMATHS* d) {
+      const int i = d->CBVALAP->findText(name);
+      ASSERT_GE(i, 0);
+      d->CBVALAP->setCurrentIndex(i);
+      emit d->CBVALAP->activated(i);  // picked from the drop-down list
+      QTest::mouseClick(d->PBKOP_BUTTON, Qt::LeftButton);
+    });
+  };
+  script->clear();
+  pick("HY");
+  menu(w, rm::kColumnMath);
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Farklı bir besin maddesi seçilmedi..."});
+  script->clear();
+  pick("HS");
+  menu(w, rm::kColumnMath);
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Seçili kolona (HY), HS alan değerleri kopyalanacak...\r\n\r\nYaptığınız "
+                                                  "işlemden emin misiniz?"});
+  for (int r = 1; r <= w->BROWSER->row_count(); ++r) ASSERT_EQ(cell(w, r, "HY"), cell(w, r, "HS")) << r;
+
+  // Cancel changes nothing.
+  const std::string hy1 = cell(w, 1, "HY");
+  on_modal<maint_ui::COLONMATHS>([](maint_ui::COLONMATHS* d) { QTest::mouseClick(d->PBIPTAL_BUTTON, Qt::LeftButton); });
+  script->clear();
+  menu(w, rm::kColumnMath);
+  EXPECT_TRUE(script->shown().empty());
+  EXPECT_EQ(cell(w, 1, "HY"), hy1);
+}
+
+TEST_F(MatrixEditorTest, NutrientToolsOnTheStarterMatrix) {
+  RM_EDIT_WINDOW* w = open_editor();
+  ASSERT_NE(w, nullptr);
+  // Linking on the first row: HP from 8.5 to 17; HY follows, KM stays.
+  click_cell(w->BROWSER, 1, 2);
+  const double hy = text_to_number(trim(cell(w, 1, "HY")));
+  const std::string km = cell(w, 1, "KM");
+  next_modal<ui::BCHOICE>([&](ui::BCHOICE* d) {
+    EXPECT_EQ(d->windowTitle(), "Makro BM Seçimi");
+    click_cell(d->BROWSER, 2, 2);  // KM, HP, ...: HP
+    QTest::mouseClick(d->PBTAMAM_BUTTON, Qt::LeftButton);
+    next_modal<ui::MBM_WIND>([&](ui::MBM_WIND* v) {
+      EXPECT_EQ(v->FIXEDTEXT1->text().toStdString(), "Mısır->HP Değerini Giriniz:");
+      v->MBM_EDIT->selectAll();
+      type(v->MBM_EDIT, "17");
+      QTest::mouseClick(v->PBTAMAM_BUTTON, Qt::LeftButton);
+      next_modal<ui::BMARKTOPBOT>([&](ui::BMARKTOPBOT* m) {
+        EXPECT_EQ(m->windowTitle(), "Bağlı BM'lerin Seçimi");
+        click_cell(m->BROWSER, 2, 3);  // KM, HY, ...: HY
+        QTest::mouseClick(m->PBTAMAM_BUTTON, Qt::LeftButton);
+      });
+    });
+  });
+  menu(w, rm::kLink);
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Referans Matrisi bir satır boyunca değiştirmek üzeresiniz...\r\n\r\n"
+                                                  "Yaptığınız işlemden emin misiniz?"});
+  EXPECT_EQ(trim(cell(w, 1, "HP")), "17.0000");
+  EXPECT_EQ(cell(w, 1, "HY"), format_number(MROUND(hy * 2, 4), 11, 4));
+  EXPECT_EQ(cell(w, 1, "KM"), km);
+
+  // The starter matrix has no ED column: said, nothing changes.
+  script->clear();
+  menu(w, rm::kEd);
+  ASSERT_EQ(script->shown().size(), 2u);
+  EXPECT_EQ(script->shown()[0].text, "Elektrolit Dengesi (ED) verileri hesaplanacak!");
+  EXPECT_EQ(script->shown()[1].text,
+            "Hesap için gerekli besin maddesi kolonları matriste yok: POTASYUM, SODYUM, KLOR, ED");
+}
+
+TEST_F(MatrixEditorTest, PriceAndStockDialogTogglesAndHandsBackByPosition) {
+  RM_EDIT_WINDOW* w = open_editor();
+  ASSERT_NE(w, nullptr);
+  const int rows = w->BROWSER->row_count();
+  auto stock = [&](int r) { return std::get<bool>(w->rows()->DATA()[std::size_t(r - 1)][3]); };
+  auto dlg_stock = [](FIAT_STOK_YAZ_WIN* d, int r) { return std::get<bool>(d->rows()->DATA()[std::size_t(r - 1)][3]); };
+
+  // Nothing changed: Save hands nothing back. Enter on the stock column opens it.
+  click_cell(w->BROWSER, 3, 4);
+  on_modal<FIAT_STOK_YAZ_WIN>([](FIAT_STOK_YAZ_WIN* d) { QTest::mouseClick(d->PBKAYDET_BUTTON, Qt::LeftButton); });
+  QTest::keyClick(w->BROWSER, Qt::Key_Return);
+  EXPECT_FALSE(w->RMCHANGE());
+
+  // All in stock, then Cancel and No: the matrix stays as it was.
+  script->answer(MsgAnswer::No);
+  on_modal<FIAT_STOK_YAZ_WIN>([&](FIAT_STOK_YAZ_WIN* d) {
+    EXPECT_EQ(d->BROWSER->GETROWNO(), 3);
+    QTest::mouseClick(d->PBHSEC_BUTTON, Qt::LeftButton);
+    for (int r = 1; r <= rows; ++r) EXPECT_TRUE(dlg_stock(d, r)) << r;
+    EXPECT_EQ(d->BROWSER->GETROWNO(), 3);
+    QTest::mouseClick(d->PBIPTAL_BUTTON, Qt::LeftButton);
+  });
+  QTest::keyClick(w->BROWSER, Qt::Key_Return);
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Yem maddesi fiyat-stok bilgileri değişti.\r\n\r\nKaydetmek istiyor musunuz?"});
+  EXPECT_FALSE(w->RMCHANGE());
+  EXPECT_TRUE(w->handback().empty());
+
+  // Space and Enter switch a flag on the stock column, not on the price column;
+  // a click on a stock cell switches it too. Typing filters a price at once.
+  bool s1 = stock(1), s2 = stock(2), s4 = stock(4);
+  on_modal<FIAT_STOK_YAZ_WIN>([&](FIAT_STOK_YAZ_WIN* d) {
+    click_cell(d->BROWSER, 1, 3);
+    QTest::keyClick(d->BROWSER, Qt::Key_Space);  // on the price it starts typing a price
+    EXPECT_EQ(dlg_stock(d, 1), s1);
+    ASSERT_NE(d->BROWSER->open_editor(), nullptr);
+    QTest::keyClick(d->BROWSER->open_editor(), Qt::Key_Escape);
+    QTest::keyClick(d->BROWSER, Qt::Key_Right);
+    ASSERT_EQ(d->BROWSER->CURRENTCOLUMN(), 4);
+    QTest::keyClick(d->BROWSER, Qt::Key_Space);
+    EXPECT_NE(dlg_stock(d, 1), s1);
+    click_cell(d->BROWSER, 2, 4);  // the click switches row 2
+    EXPECT_NE(dlg_stock(d, 2), s2);
+    QTest::keyClick(d->BROWSER, Qt::Key_Return);  // and Enter back
+    EXPECT_EQ(dlg_stock(d, 2), s2);
+    click_cell(d->BROWSER, 4, 3);
+    QTest::keyClick(d->BROWSER, Qt::Key_Return);
+    EXPECT_EQ(dlg_stock(d, 4), s4);
+    QTest::keyClick(d->BROWSER, '-');
+    auto* ed = qobject_cast<QLineEdit*>(d->BROWSER->open_editor());
+    ASSERT_NE(ed, nullptr);
+    ed->selectAll();
+    type(ed, "-7a,25");
+    EXPECT_EQ(ed->text(), "7,25");
+    QTest::keyClick(ed, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(d->BROWSER->cell_text(4, 3).toStdString(), pad("7.250"));
+    QTest::mouseClick(d->PBKAYDET_BUTTON, Qt::LeftButton);
+  });
+  QTest::keyClick(w->BROWSER, Qt::Key_Return);
+  EXPECT_NE(stock(1), s1);
+  EXPECT_EQ(stock(2), s2);
+  EXPECT_EQ(cell(w, 4, "FIATI"), pad("7.250"));
+  EXPECT_TRUE(w->RMCHANGE());
+  EXPECT_TRUE(w->handback().empty());
+}
+
+TEST_F(MatrixEditorTest, PerIngredientFormWritesItsRowAndSavesCopiesAbove) {
+  RM_EDIT_WINDOW* w = open_editor();
+  ASSERT_NE(w, nullptr);
+  const int wheat = row_of(w, "Buğday");
+  ASSERT_GT(wheat, 0);
+  const std::string hp = cell(w, wheat, "HP"), hy = cell(w, wheat, "HY"), km = cell(w, wheat, "KM");
+
+  // Enter on the name column opens the form on the row.
+  click_cell(w->BROWSER, wheat, 2);
+  on_modal<maint_ui::YM_YAZ_WIND>([&](maint_ui::YM_YAZ_WIND* d) {
+    EXPECT_EQ(d->windowTitle(), "Seçili Yem Maddesini Formda Yaz");
+    EXPECT_EQ(d->YM_ADI->text().toStdString(), "Buğday");
+    EXPECT_FALSE(d->BROWSER->isVisible()) << "the grid waits for the animal-type list";
+    EXPECT_TRUE(d->PBFKAYDET_BUTTON->isVisible());
+    EXPECT_EQ(d->CB_HAYTUR->currentText().toStdString(), "Tüm Besin Maddeleri");
+    zeva::test::save_screenshot(d, "maint_YM_YAZ_WIND_opened");
+    // The price: letters go at once.
+    d->FIATI->selectAll();
+    type(d->FIATI, "12a,5");
+    EXPECT_EQ(d->FIATI->text(), "12,5");
+    // Leaving the animal-type list shows the grid with the cursor on the value.
+    d->CB_HAYTUR->setFocus();
+    QTest::keyClick(d->CB_HAYTUR, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_TRUE(d->BROWSER->isVisible());
+    EXPECT_EQ(d->BROWSER->CURRENTCOLUMN(), 6);
+    // The weight stays one.
+    click_cell(d->BROWSER, 1, 6);
+    type_cell(d->BROWSER, "2");
+    EXPECT_EQ(trim(d->BROWSER->cell_text(1, 6).toStdString()), "1.0000");
+    // General formulas: KM halved halves the other values.
+    QTest::mouseClick(d->FORMUL_ON, Qt::LeftButton);
+    ASSERT_TRUE(d->FORMUL_ON->isChecked());
+    script->answer(MsgAnswer::Yes);
+    click_cell(d->BROWSER, 2, 6);
+    type_cell(d->BROWSER, "44");
+    EXPECT_EQ(box_texts().back(), "Kuru Madde değişti!\r\n\r\nİlgili genel formüller uygulansın mı?");
+    EXPECT_EQ(trim(d->BROWSER->cell_text(2, 6).toStdString()), "44.0000");
+    EXPECT_EQ(d->BROWSER->cell_text(3, 6).toStdString(), format_number(MROUND(text_to_number(hp) / 2, 2), 11, 4));
+    EXPECT_EQ(d->BROWSER->GETROWNO(), d->BROWSER->row_count());
+    zeva::test::save_screenshot(d, "maint_YM_YAZ_WIND");
+    QTest::mouseClick(d->PBKAYDET_BUTTON, Qt::LeftButton);
+  });
+  QTest::keyClick(w->BROWSER, Qt::Key_Return);
+  EXPECT_EQ(cell(w, wheat, "FIATI"), pad("12.500"));
+  EXPECT_EQ(trim(cell(w, wheat, "KM")), "44.0000");
+  EXPECT_EQ(cell(w, wheat, "HY"), format_number(MROUND(text_to_number(hy) / 2, 2), 11, 4));
+  EXPECT_EQ(trim(cell(w, wheat, "AGIRLIK")), "1.0000");
+  EXPECT_TRUE(w->RMCHANGE());
+  EXPECT_TRUE(w->handback().empty());
+
+  // Saved as a new ingredient: the copy stands above, the original unchanged.
+  const int rows = w->BROWSER->row_count();
+  script->answer(MsgAnswer::Yes);
+  on_modal<maint_ui::YM_YAZ_WIND>([&](maint_ui::YM_YAZ_WIND* d) {
+    d->YM_ADI->setText("Buğday Kırma");
+    QTest::mouseClick(d->PBFKAYDET_BUTTON, Qt::LeftButton);
+  });
+  double_click_cell(w->BROWSER, wheat, 2);
+  EXPECT_EQ(box_texts().back(), "Yem maddesi içeriği farklı kaydedilecek...\r\n\r\nOnaylıyor musunuz...");
+  EXPECT_EQ(w->BROWSER->row_count(), rows + 1);
+  EXPECT_EQ(trim(cell(w, wheat, "YM_ADI")), "Buğday Kırma-2");
+  EXPECT_EQ(trim(cell(w, wheat + 1, "YM_ADI")), "Buğday");
+  EXPECT_EQ(cell(w, wheat, "KM"), cell(w, wheat + 1, "KM"));
+  EXPECT_EQ(w->BROWSER->cell_text(wheat + 1, 1), QString::number(wheat + 1));
+
+  // One animal type: its nutrients only, and the value goes to its own column.
+  const int row = wheat + 1;
+  click_cell(w->BROWSER, row, 5);  // the group column opens the form too
+  on_modal<maint_ui::YM_YAZ_WIND>([&](maint_ui::YM_YAZ_WIND* d) {
+    const int type = d->CB_HAYTUR->findData(7);
+    ASSERT_GT(type, 0);
+    d->CB_HAYTUR->setCurrentIndex(type);
+    emit d->CB_HAYTUR->activated(type);
+    EXPECT_TRUE(d->BROWSER->isVisible());
+    int ndf = 0;
+    for (int r = 1; r <= d->BROWSER->row_count(); ++r)
+      if (trim(d->BROWSER->cell_text(r, 3).toStdString()) == "NDF") ndf = r;
+    ASSERT_GT(ndf, 0);
+    EXPECT_LT(d->BROWSER->row_count(), int(w->nutrients().size()));
+    click_cell(d->BROWSER, ndf, 6);
+    type_cell(d->BROWSER, "15,5");
+    QTest::mouseClick(d->PBKAYDET_BUTTON, Qt::LeftButton);
+  });
+  QTest::keyClick(w->BROWSER, Qt::Key_Return);
+  EXPECT_EQ(trim(cell(w, row, "NDF")), "15.5000");
+  EXPECT_EQ(trim(cell(w, row, "KM")), "44.0000");
+
+  // A group typed without any other change is kept.
+  on_modal<maint_ui::YM_YAZ_WIND>([&](maint_ui::YM_YAZ_WIND* d) {
+    d->CB_GRUB->lineEdit()->selectAll();
+    type(d->CB_GRUB->lineEdit(), "Kırma");
+    QTest::mouseClick(d->PBKAYDET_BUTTON, Qt::LeftButton);
+  });
+  QTest::keyClick(w->BROWSER, Qt::Key_Return);
+  EXPECT_EQ(trim(cell(w, row, "GRUBU")), "Kırma");
+
+  // Cancel after an edit asks; No hands nothing back.
+  script->clear();
+  script->answer(MsgAnswer::No);
+  on_modal<maint_ui::YM_YAZ_WIND>([&](maint_ui::YM_YAZ_WIND* d) {
+    d->YM_ADI->setText("Başka");
+    QTest::mouseClick(d->PBIPTAL_BUTTON, Qt::LeftButton);
+  });
+  QTest::keyClick(w->BROWSER, Qt::Key_Return);
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Seçili Yem Maddesinin içeriği değişti!\r\n\r\nKaydetmek istiyor musunuz?"});
+  EXPECT_EQ(trim(cell(w, row, "YM_ADI")), "Buğday");
+
+  // A blank ingredient can neither be copied nor rescaled.
+  menu(w, rm::kInsert);
+  on_modal<maint_ui::YM_YAZ_WIND>([&](maint_ui::YM_YAZ_WIND* d) {
+    EXPECT_FALSE(d->PBFKAYDET_BUTTON->isVisible());
+    EXPECT_FALSE(d->FORMUL_ON->isVisible());
+    QTest::mouseClick(d->PBIPTAL_BUTTON, Qt::LeftButton);
+  });
+  menu(w, rm::kForm);
+}
+
+TEST_F(MatrixEditorTest, SearchQuickHelpAndAbout) {
+  RM_EDIT_WINDOW* w = open_editor();
+  ASSERT_NE(w, nullptr);
+  click_cell(w->BROWSER, 3, 2);
+  type(w->SLE_ARA, "xyz");
+  EXPECT_EQ(box_texts().front(), "Yem maddesi bulunamadı...");
+  EXPECT_EQ(w->BROWSER->GETROWNO(), 3);
+  on_modal<maint_ui::AYARDIM_DLG>([](maint_ui::AYARDIM_DLG* d) {
+    EXPECT_EQ(d->windowTitle(), "Acil Yardım");
+    EXPECT_TRUE(d->FT_ACIKLA->text().startsWith("  Bu matriste;"));
+    zeva::test::save_screenshot(d, "maint_AYARDIM_DLG");
+    QTest::mouseClick(d->PBOK_BUTTON, Qt::LeftButton);
+  });
+  QTest::mouseClick(w->PBAHELP_BUTTON, Qt::LeftButton);
+  on_modal<maint_ui::HELPABOUT>([](maint_ui::HELPABOUT* d) { d->PB_OK(); });
+  menu(w, rm::kAbout);
 }
 
 } // namespace
