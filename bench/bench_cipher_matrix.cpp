@@ -13,6 +13,7 @@
 #include "shared_tables/reference_tables.h"
 #include "platform/message_service.h"
 #include "platform/session.h"
+#include "synthetic_matrix.h"
 
 using namespace zeva;
 using Clock = std::chrono::steady_clock;
@@ -26,12 +27,6 @@ double ms_since(Clock::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-std::string value(int r, int f) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%11.4f", (r * 61 + f * 7) % 10000 / 37.0);
-  return buf;
-}
-
 } // namespace
 
 int main() {
@@ -42,24 +37,15 @@ int main() {
   folder_set().FARMFOLDER = dir;
   set_message_service(std::make_shared<ConsoleMessages>());
 
-  std::vector<std::string> abbreviations{"AGIRLIK", "KM"};
-  for (int i = 3; i <= kNutrients; ++i) abbreviations.push_back("BM" + std::to_string(i));
-  const TableStructure structure = matrix_structure(abbreviations, RepeatedAbbreviation::Drop);
+  const TableStructure structure =
+      matrix_structure(bench::synthetic_abbreviations(kNutrients), RepeatedAbbreviation::Drop);
   const std::filesystem::path path = dir / kMatrixTable;
   if (!DbfTable::create(path, structure)) return 1;
 
   auto t = Clock::now();
   if (!RMDATAFOPEN()) return 1;
   CRYPTDBSERVER& rm = *servers().RMSERVER;
-  for (int r = 1; r <= kRecords; ++r) {
-    rm.APPEND();
-    rm.FIELDPUT(1, FieldValue(double(r)));
-    rm.FIELDPUT(2, FieldValue("Hammadde " + std::to_string(r)));
-    rm.FIELDPUT(3, FieldValue(value(r, 3)));
-    rm.FIELDPUT(4, FieldValue(r % 3 != 0));
-    rm.FIELDPUT(5, FieldValue(std::string("TAHIL")));
-    for (int f = 6; f <= rm.field_count(); ++f) rm.FIELDPUT(f, FieldValue(value(r, f)));
-  }
+  bench::append_synthetic_rows(rm, kRecords);
   rm.commit();
   const double write_ms = ms_since(t);
 
@@ -71,7 +57,7 @@ int main() {
       FieldValue v = rm.FIELDGET(f);
       if (auto* s = std::get_if<std::string>(&v)) {
         checksum += s->size();
-        if (f >= 6 && *s != value(r, f)) ++mismatches;
+        if (f >= 6 && *s != bench::synthetic_value(r, f)) ++mismatches;
       }
     }
   }
@@ -84,7 +70,8 @@ int main() {
     plain.open(path);
     for (plain.go_top(); !plain.eof(); plain.skip())
       for (int f = 3; f <= plain.field_count(); ++f)
-        if (f != 4 && f != 5 && f != 6) plain.put_text(f, value(static_cast<int>(plain.recno()), f));
+        if (f != 4 && f != 5 && f != 6)
+          plain.put_text(f, bench::synthetic_value(static_cast<int>(plain.recno()), f));
     plain.commit();
   }
   t = Clock::now();

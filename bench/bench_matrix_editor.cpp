@@ -20,6 +20,7 @@
 #include "platform/session.h"
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/reference_tables.h"
+#include "synthetic_matrix.h"
 
 using namespace zeva;
 using Clock = std::chrono::steady_clock;
@@ -32,12 +33,6 @@ constexpr int kRuns = 5;
 
 double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
-std::string value(int r, int f) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%11.4f", (r * 61 + f * 7) % 10000 / 37.0);
-  return buf;
-}
-
 // Counts the wait notices shown.
 class NoticeCount : public QObject {
 public:
@@ -49,8 +44,7 @@ public:
 };
 
 bool make_farm(const std::filesystem::path& dir) {
-  std::vector<std::string> abbreviations{"AGIRLIK", "KM"};
-  for (int i = 3; i <= kNutrients; ++i) abbreviations.push_back("BM" + std::to_string(i));
+  const std::vector<std::string> abbreviations = bench::synthetic_abbreviations(kNutrients);
   {
     DbfTable bm;
     if (!DbfTable::create(dir / kNutrientTable, nutrient_structure(15)) || !bm.open(dir / kNutrientTable)) return false;
@@ -70,16 +64,7 @@ bool make_farm(const std::filesystem::path& dir) {
   if (!DbfTable::create(dir / kMatrixTable, structure)) return false;
   CRYPTDBSERVER rm(dir / kMatrixTable, false, false);
   if (!rm.is_open()) return false;
-  for (int r = 1; r <= kIngredients; ++r) {
-    rm.APPEND();
-    rm.FIELDPUT(1, FieldValue(double(r)));
-    rm.FIELDPUT(2, FieldValue("Hammadde " + std::to_string(r)));
-    rm.FIELDPUT(3, FieldValue(value(r, 3)));
-    rm.FIELDPUT(4, FieldValue(r % 3 != 0));
-    rm.FIELDPUT(5, FieldValue(std::string("TAHIL")));
-    rm.FIELDPUT(6, FieldValue(std::string("     1.0000")));
-    for (int f = 7; f <= rm.field_count(); ++f) rm.FIELDPUT(f, FieldValue(value(r, f)));
-  }
+  bench::append_synthetic_rows(rm, kIngredients);
   return rm.commit();
 }
 
