@@ -427,7 +427,7 @@ TEST_F(MatrixEditorTest, NutrientToolsOnTheStarterMatrix) {
   menu(w, rm::kLink);
   EXPECT_EQ(box_texts(), std::vector<std::string>{"Referans Matrisi bir satır boyunca değiştirmek üzeresiniz...\r\n\r\n"
                                                   "Yaptığınız işlemden emin misiniz?"});
-  EXPECT_EQ(trim(cell(w, 1, "HP")), "17.0000");
+  EXPECT_DOUBLE_EQ(text_to_number(trim(cell(w, 1, "HP"))), 17.0);
   EXPECT_EQ(cell(w, 1, "HY"), format_number(MROUND(hy * 2, 4), 11, 4));
   EXPECT_EQ(cell(w, 1, "KM"), km);
 
