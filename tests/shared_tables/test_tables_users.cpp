@@ -189,15 +189,22 @@ TEST_F(UserTable, PasswordChecks) {
   };
   for (const Case& c : cases) EXPECT_EQ(check_password(c.stored, c.typed), c.expect) << c.stored << " / " << c.typed;
 
-  // Quick, as the tests' hashes are (processor time: other work on the machine does not count).
+  // The tests' hashes are the quick ones: a check costs a small part of the
+  // programs' own (processor time of this thread, compared within one run, so a
+  // loaded machine slows both alike).
   auto cpu_seconds = [] {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
   };
-  const double start = cpu_seconds();
-  check_password(h, "MV57");
-  EXPECT_LT(cpu_seconds() - start, 0.05);
+  auto seconds_to_check = [&](const std::string& stored) {
+    const double start = cpu_seconds();
+    check_password(stored, "MV57");
+    return cpu_seconds() - start;
+  };
+  const double quick = seconds_to_check(h);
+  const double standard = seconds_to_check(hash_password("MV57", PasswordScheme::Standard));
+  EXPECT_LT(4 * quick, standard) << quick << " s against " << standard << " s";
 }
 
 TEST_F(UserTable, HashSchemesAreNamedByTheirPrefix) {
