@@ -12,6 +12,7 @@
 #include "formula/text_util.h"
 #include "fuzz_support.h"
 #include "reports/ui/rtf_text.h"
+#include "shared_tables/reference_tables.h"
 
 using namespace zeva;
 namespace fs = std::filesystem;
@@ -106,6 +107,46 @@ formula::Row nutrient(int code, const std::string& name, const std::string& lo, 
   if (!lo.empty()) r[formula::BMLLIMIT] = std::string(11 - lo.size(), ' ') + lo;
   if (!hi.empty()) r[formula::BMULIMIT] = std::string(11 - hi.size(), ' ') + hi;
   return r;
+}
+
+// The reference_tables target's input: the nutrient table's length in two
+// bytes, the nutrient table, the flag table.
+void reference_tables() {
+  const fs::path dir = fuzz::scratch();
+  struct Nutrient {
+    const char *name, *abbreviation, *unit;
+    int decimals;
+  };
+  const Nutrient nutrients[] = {{"Ağırlık", "AGIRLIK", "Kg/Kg", 4}, {"Kuru Madde", "KM", "%", 2},
+                                {"Ham Protein", "HP", "%", 2},      {"", "", "", 0},
+                                {"Kalsiyum", "CA", "%", 2},         {"Lizin", "LIZ", "%", 3}};
+  auto write = [&](const std::string& name, int abrre_width, bool with_flags, int flag_rows) {
+    const fs::path bm = dir / "BM.DBF", flags = dir / "FLAGS.DBF";
+    replace_table_file(bm, TableStart::Empty, nutrient_structure(abrre_width), [&](DbfTable& t) {
+      int k = 0;
+      for (const Nutrient& n : nutrients)
+        if (!t.append() || !t.put_number("KOD", ++k) || !t.put_text("NAME", n.name) ||
+            !t.put_text("ABRRE", n.abbreviation) || !t.put_text("UNIT", n.unit) || !t.put_number("DECIM", n.decimals))
+          return false;
+      return true;
+    });
+    const TableStructure layout = with_flags ? flag_structure(12) : TableStructure{{"KOD", 'N', 3, 0}};
+    replace_table_file(flags, TableStart::Empty, layout, [&](DbfTable& t) {
+      for (int i = 0; i < flag_rows; ++i) {
+        if (!t.append() || !t.put_number("KOD", i + 1)) return false;
+        if (with_flags && (!t.put_text("ABRRE", nutrients[i % 6].abbreviation) || !t.put_logical("1", true) ||
+                           !t.put_logical(std::to_string(i + 2), true)))
+          return false;
+      }
+      return true;
+    });
+    const std::string b = read(bm);
+    put("reference_tables", name, std::string{char(b.size() & 0xFF), char(b.size() >> 8)} + b + read(flags));
+  };
+  write("farm", 15, true, 6);
+  write("converted_farm_fewer_flags", 12, true, 3);
+  write("empty_flag_table", 15, true, 0);
+  write("flag_table_without_fields", 15, false, 2);
 }
 
 void formulas() {
@@ -240,6 +281,7 @@ int main(int argc, char** argv) {
   corpus = root / "fuzz" / "corpus";
   fuzz::FreshSession fresh;
   tables();
+  reference_tables();
   formulas();
   texts();
   images();

@@ -101,12 +101,6 @@ private:
   int status_ = 0;
 };
 
-// Appends every record of an older matrix to a matrix of the current layout,
-// fields matched by name. Character values are copied as stored; a numeric
-// nutrient value becomes its text, right-aligned; a value that does not fit its
-// field's type is left blank. False when a record cannot be appended.
-bool append_matrix_by_name(DbfTable& target, DbfTable& source);
-
 // Text centred in `width` characters; an odd blank goes to the right.
 std::string centred(std::string_view text, std::size_t width);
 

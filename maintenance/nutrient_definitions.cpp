@@ -7,7 +7,6 @@
 #include "common/messages.h"
 #include "common/text_numbers.h"
 #include "common/turkish_text.h"
-#include "maintenance/conversion.h"
 #include "maintenance/table_set.h"
 #include "maintenance/text_functions.h"
 #include "platform/cp1254.h"

@@ -108,4 +108,34 @@ bool write_animal_type_rows(DbfTable& t, const std::vector<AnimalTypeRow>& rows,
   return true;
 }
 
+bool append_matrix_by_name(DbfTable& target, DbfTable& source) {
+  struct Pair {
+    int to, from;
+    FieldSpec to_spec, from_spec;
+  };
+  std::vector<Pair> pairs;
+  for (int f = 1; f <= target.field_count(); ++f) {
+    const int g = source.field_pos(target.field_name(f));
+    if (g) pairs.push_back({f, g, target.structure()[std::size_t(f - 1)], source.structure()[std::size_t(g - 1)]});
+  }
+  source.set_deleted_hidden(true);
+  for (source.go_top(); !source.eof(); source.skip()) {
+    if (!target.append()) return false;
+    for (const Pair& p : pairs) {
+      const bool numeric_source = p.from_spec.type == 'N' || p.from_spec.type == 'F';
+      if (p.to_spec.type == 'C' && p.from_spec.type == 'C') {
+        target.put_raw(p.to, source.get_raw(p.from));
+      } else if (p.to_spec.type == 'C' && numeric_source) {
+        const std::string number = trim(source.get_text(p.from));
+        const std::size_t width = std::size_t(p.to_spec.length);
+        if (!number.empty())
+          target.put_raw(p.to, number.size() < width ? std::string(width - number.size(), ' ') + number : number);
+      } else if (!target.put(p.to, source.get(p.from))) {
+        target.clear_status();  // a value of the wrong kind stays blank
+      }
+    }
+  }
+  return target.commit();
+}
+
 } // namespace zeva::maint

@@ -59,4 +59,11 @@ bool write_nutrient_rows(DbfTable& t, const std::vector<NutrientRow>& rows, std:
 bool write_flag_rows(DbfTable& t, const std::vector<FlagRow>& rows, std::string* why);
 bool write_animal_type_rows(DbfTable& t, const std::vector<AnimalTypeRow>& rows, std::string* why);
 
+// Appends every record of a matrix (the live one of a rebuild, an older one of
+// a conversion) to a matrix of the current layout, fields matched by name.
+// Character values are copied as stored (ciphered ones stay ciphered); a
+// numeric nutrient value becomes its text, right-aligned; a value that does not
+// fit its field's type is left blank. False when a record cannot be appended.
+bool append_matrix_by_name(DbfTable& target, DbfTable& source);
+
 } // namespace zeva::maint
