@@ -115,8 +115,7 @@ bool DbfTable::new_table_bytes(const TableStructure& structure, std::string* byt
   return true;
 }
 
-bool DbfTable::create(const fs::path& path, const TableStructure& structure, TableStatus* status,
-                      FileAccess access) {
+bool DbfTable::create(const fs::path& path, const TableStructure& structure, TableStatus* status) {
   auto fail = [&](TableError code, const std::string& what, int e = 0) {
     std::string d = path.filename().string() + ": " + what;
     if (e) d += " (" + os_error_text(e) + ")";
@@ -134,7 +133,7 @@ bool DbfTable::create(const fs::path& path, const TableStructure& structure, Tab
     if (busy) return fail(TableError::Locked, "tablo kullanımda, yeniden oluşturulamaz");
   }
   AtomicFileWriter out;
-  if (!out.open(path, access) || !out.write(head) || !out.commit()) {
+  if (!out.open(path) || !out.write(head) || !out.commit()) {
     const int e = out.error_code();
     return fail(e == EACCES || e == EPERM ? TableError::AccessDenied : TableError::IoError, "oluşturulamadı", e);
   }
@@ -331,7 +330,7 @@ bool DbfTable::copy_to(const fs::path& dest) {
 }
 
 bool replace_table_file(const fs::path& path, TableStart start, const TableStructure& structure,
-                        const std::function<bool(DbfTable&)>& fill, TableStatus* status, FileAccess access) {
+                        const std::function<bool(DbfTable&)>& fill, TableStatus* status) {
   auto fail = [&](const std::string& what, int e) {
     std::string d = path.filename().string() + ": " + what;
     if (e) d += " (" + os_error_text(e) + ")";
@@ -339,7 +338,7 @@ bool replace_table_file(const fs::path& path, TableStart start, const TableStruc
     return false;
   };
   AtomicFileWriter out;
-  if (!out.open(path, access)) return fail("geçici dosya oluşturulamadı", out.error_code());
+  if (!out.open(path)) return fail("geçici dosya oluşturulamadı", out.error_code());
   std::error_code ec;
   if (start == TableStart::Copy && fs::exists(path, ec)) {
     if (!out.copy_from(path)) return fail("kopyalanamadı", out.error_code());

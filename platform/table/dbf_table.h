@@ -22,7 +22,6 @@
 #include <variant>
 #include <vector>
 
-#include "platform/atomic_file.h"
 #include "platform/table/table_status.h"
 
 namespace zeva {
@@ -70,9 +69,8 @@ public:
   // Creates an empty table (no records) with the given structure. An existing
   // file is replaced only once the new one is complete (written beside, renamed
   // over). Returns false with *status filled on a bad structure or an I/O error.
-  // FileAccess::OwnerOnly for tables that hold secrets.
   static bool create(const std::filesystem::path& path, const TableStructure& structure,
-                     TableStatus* status = nullptr, FileAccess access = FileAccess::Keep);
+                     TableStatus* status = nullptr);
   // The bytes of an empty table with that structure, for callers that build a
   // table inside a file of their own (an AtomicFileWriter's temporary).
   static bool new_table_bytes(const TableStructure& structure, std::string* bytes, TableStatus* status = nullptr);
@@ -242,7 +240,6 @@ private:
 // could not be replaced) otherwise; `path` is then untouched and no temporary left.
 enum class TableStart { Copy, Empty };
 bool replace_table_file(const std::filesystem::path& path, TableStart start, const TableStructure& structure,
-                        const std::function<bool(DbfTable&)>& fill, TableStatus* status = nullptr,
-                        FileAccess access = FileAccess::Keep);
+                        const std::function<bool(DbfTable&)>& fill, TableStatus* status = nullptr);
 
 } // namespace zeva
