@@ -23,7 +23,9 @@
 #include "formula/data_file.h"
 #include "support/formula_builder.h"
 #include "lp_programmes.h"
+#include "editors/set_sweep.h"
 #include "optimizer/price_sweep.h"
+#include "optimizer/set_table.h"
 #include "optimizer/roptimizer.h"
 #include "optimizer/simplex.h"
 #include "platform/message_service.h"
@@ -251,6 +253,7 @@ struct Programmes {
   std::vector<std::pair<std::string, lp::Problem>> synthetic;
   std::vector<lp::SweepItem> sweep_set;            // synthetic formulas, column 3 swept
   std::vector<lp::SweepItem> realistic_sweep_set;  // a realistic set's formulas, soybean meal swept
+  test::RealisticSet realistic_sweep_model;        // that set as the program holds it
 };
 
 Programmes build_programmes() {
@@ -281,12 +284,13 @@ Programmes build_programmes() {
   out.synthetic.push_back({"synthetic 200 x 101", test::synthetic_formula(rng, 200, 101)});
   out.synthetic.push_back({"synthetic multi-mix 20 formulas", test::synthetic_set(rng, 20, 100, 30, 80)});
   for (int f = 0; f < 10; ++f) out.sweep_set.push_back({test::synthetic_formula(rng, 60, 41), 3});
-  for (const formula::Formula& f : feeds.set(rr, 10).formulas) {
+  out.realistic_sweep_model = feeds.set(rr, 10);
+  for (const formula::Formula& f : out.realistic_sweep_model.formulas) {
     test::open_formula(f);
     optimizer::SB_ROPTIMIZER opt(nullptr);
     lp::SweepItem item{opt.problem(), -1};
     for (std::size_t j = 0; j < opt.columns().size(); ++j)
-      if (opt.columns()[j].name == "Soya Küspesi %48") item.column = int(j);
+      if (opt.columns()[j].name == "Soya Küs. %48") item.column = int(j);
     out.realistic_sweep_set.push_back(std::move(item));
   }
   return out;
@@ -378,6 +382,39 @@ void program_set_rows(const Programmes& all, const std::filesystem::path& folder
   }
 }
 
+// The realistic sweep as the all-ingredient window runs it (editors/set_sweep.h): the
+// set open in the program, each formula's programme built from it with the swept
+// price, the steps solved (on one thread, then on parallel threads), the step totals
+// paired with the set-wide rows and left for the result window.
+void program_sweep_row(const Programmes& all, int steps) {
+  const std::string what = "sweep 50 x 10 realistic, program";
+  if (!wanted(what)) return;
+  ScopedScriptedMessages msgs;
+  test::open_realistic_set(all.realistic_sweep_model);
+  // Every ingredient of the set has its set-wide row, as when the program opens a set.
+  optimizer::clear_set_table();
+  optimizer::build_set_table(optimizer::set_cost_units());
+  std::size_t row = 0;
+  const auto& table = optimizer::state().MB_ULTYMGIR;
+  while (row < table.size() && formula::trim(table[row][formula::YMNAME]) != "Soya Küs. %48") ++row;
+  if (row == table.size()) {
+    std::printf("%-44s: the set has no soybean meal\n", what.c_str());
+    return;
+  }
+  std::vector<double> prices;
+  for (int s = 0; s < steps; ++s) prices.push_back(2.0 + 0.5 * s);
+  editors::SweepResult result;
+  optimizer::SolveOutcome refusal;
+  auto run = [&](unsigned threads) {
+    return [&, threads](std::size_t) {
+      if (!editors::run_sweep(row, prices, &result, &refusal, threads)) std::printf("refused: %s\n", refusal.refusal_text.c_str());
+    };
+  };
+  const std::vector<double> t = times_per_item({run(1), run(0)}, 1, 1);
+  std::printf("%-44s %11s | %10s %8s |\n", (what + ", 1 thread").c_str(), "", figure(t[0]).c_str(), "");
+  std::printf("%-44s %11s | %10s %8s |\n", (what + ", threaded").c_str(), "", figure(t[1]).c_str(), "");
+}
+
 // --check: the solver against its frozen copy on every programme of the benchmark.
 bool same_as_frozen(const std::string& what, const lp::Problem& p) {
   const lp::Solution before = lp::baseline::solve(p);
@@ -438,5 +475,6 @@ int main(int argc, char** argv) {
   for (const auto& [what, p] : all.synthetic) solver_row(what, {p});
   sweep_row("sweep 50 x 10 synthetic", all.sweep_set, 50);
   sweep_row("sweep 50 x 10 realistic", all.realistic_sweep_set, 50);
+  program_sweep_row(all, 50);
   return 0;
 }

@@ -1,21 +1,25 @@
 #include "optimizer/price_sweep.h"
 
 #include <algorithm>
-#include <atomic>
 #include <thread>
 
 namespace zeva::lp {
 
 namespace {
 
-std::vector<Solution> sweep_one(const SweepItem& item, const std::vector<double>& prices, const Options& opt) {
+std::vector<Solution> sweep_one(std::size_t index, const SweepItem& item, const std::vector<double>& prices,
+                                const Options& opt, SweepControl* control) {
   std::vector<Solution> out;
   out.reserve(prices.size());
   Solver solver;
   Problem p = item.programme;
   for (std::size_t s = 0; s < prices.size(); ++s) {
+    if (control && control->stop.load(std::memory_order_relaxed)) break;
     if (item.column >= 0 && item.column < p.columns()) p.cost[std::size_t(item.column)] = prices[s];
-    out.push_back(s == 0 ? solver.solve(p, nullptr, opt) : solver.resolve(p, nullptr, opt));
+    Solution sol = s == 0 ? solver.solve(p, nullptr, opt) : solver.resolve(p, nullptr, opt);
+    if (control && control->on_solution) control->on_solution(index, s, sol);
+    else out.push_back(std::move(sol));
+    if (control) control->solved.fetch_add(1, std::memory_order_relaxed);
   }
   return out;
 }
@@ -23,17 +27,18 @@ std::vector<Solution> sweep_one(const SweepItem& item, const std::vector<double>
 } // namespace
 
 std::vector<std::vector<Solution>> sweep_prices(const std::vector<SweepItem>& items, const std::vector<double>& prices,
-                                                unsigned threads, const Options& opt) {
+                                                unsigned threads, const Options& opt, SweepControl* control) {
   std::vector<std::vector<Solution>> results(items.size());
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   threads = unsigned(std::min<std::size_t>(threads, items.size()));
   if (threads <= 1) {
-    for (std::size_t i = 0; i < items.size(); ++i) results[i] = sweep_one(items[i], prices, opt);
+    for (std::size_t i = 0; i < items.size(); ++i) results[i] = sweep_one(i, items[i], prices, opt, control);
     return results;
   }
   std::atomic<std::size_t> next{0};
   auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < items.size();) results[i] = sweep_one(items[i], prices, opt);
+    for (std::size_t i; (i = next.fetch_add(1)) < items.size();)
+      results[i] = sweep_one(i, items[i], prices, opt, control);
   };
   std::vector<std::thread> pool;
   for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);

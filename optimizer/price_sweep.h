@@ -4,6 +4,9 @@
 // first starting from the previous step's optimal basis (lp::Solver::resolve).
 // Programmes are independent, so they run on parallel threads; each programme's
 // steps run in order on one solver, and the results are those of a sequential run.
+#include <atomic>
+#include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "optimizer/simplex.h"
@@ -15,9 +18,21 @@ struct SweepItem {
   int column = -1;  // the column whose cost the steps set; -1: solved with its own costs
 };
 
+// Lets another thread follow a running sweep and stop it. A stopped sweep
+// solves nothing more once the solves under way have ended; its programmes then
+// hold fewer results than there are steps.
+struct SweepControl {
+  std::atomic<bool> stop{false};
+  std::atomic<std::size_t> solved{0};  // solves finished so far
+  // When set, each solution is handed to it (on the thread that solved it,
+  // programme by programme in step order) instead of being kept in the results.
+  std::function<void(std::size_t item, std::size_t step, const Solution&)> on_solution;
+};
+
 // results[i][s]: programme i at price step s. `threads` 0: one per processor,
 // at most one per programme; 1: on the calling thread.
 std::vector<std::vector<Solution>> sweep_prices(const std::vector<SweepItem>& items, const std::vector<double>& prices,
-                                                unsigned threads = 0, const Options& opt = {});
+                                                unsigned threads = 0, const Options& opt = {},
+                                                SweepControl* control = nullptr);
 
 } // namespace zeva::lp

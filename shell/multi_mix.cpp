@@ -43,6 +43,20 @@ namespace {
 
 void info(WindowHandle owner, const std::string& text) { INFOBOX(owner, "Uyarı...", text); }
 
+// Why the rows cannot make a set: a formula twice, or an amount that is no
+// positive number; "" when they can.
+std::string refusal_of(const std::vector<fm::SetRow>& rows) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j)
+      if (fm::trim(rows[j].KNAME) == fm::trim(rows[i].KNAME))
+        return fm::trim(rows[i].KNAME) + " formülü sete iki kez eklenemez...";
+    const std::string amount = fm::trim(rows[i].PAMOUNT);
+    if (!is_text_number(amount) || text_to_number(amount) <= 0)
+      return fm::trim(rows[i].KNAME) + " formülünün üretim miktarı sıfırdan büyük bir sayı olmalıdır...";
+  }
+  return {};
+}
+
 // The current solution of a formula held in the single-mix globals is dropped
 // (its rows keep their saved solution), so that a solve without optimum is never
 // written into the formula's file as its solution.
@@ -384,6 +398,10 @@ bool MultiMix::new_set(const std::vector<fm::SetRow>& rows, const std::string& d
     if (why) *why = "En az iki formül olması gerekir...";
     return false;
   }
+  if (const std::string r = refusal_of(rows); !r.empty()) {
+    if (why) *why = r;
+    return false;
+  }
   mbset().AMBSETDATA = rows;
   mbset().CMBSETTANIM = description;
   old_rows_.clear();
@@ -453,7 +471,20 @@ bool MultiMix::FILESAVEAS() {
   return true;
 }
 
+bool MultiMix::has_set_wide_amounts() {
+  for (const op::UltRow& r : op::state().MB_ULTYMGIR)
+    for (std::size_t c : {fm::YMFIX, fm::YMLLIMIT, fm::YMULIMIT})
+      if (c < r.size() && !fm::is_blank(r[c])) return true;
+  return false;
+}
+
 bool MultiMix::FILECLOSE() {
+  // The set-wide amounts live only while the set is open.
+  if (loaded_ && has_set_wide_amounts() &&
+      !SORU(owner, "Uyarı...",
+            "Set geneli sabit, alt ve üst sınır miktarları set dosyasına kaydedilmez; set kapanınca "
+            "kaybolur.\n\nSeti kapatmak istiyor musunuz?"))
+    return false;
   if (hooks.close_children) hooks.close_children();
   // What the formula windows wrote back belongs to the set.
   if (sb().LSETFDEG) RESETCHANGES();
@@ -564,6 +595,10 @@ bool MultiMix::set_formulas(const std::vector<fm::SetRow>& rows, std::string* wh
     if (why) *why = "En az iki formül gerekir...";
     return false;
   }
+  if (const std::string r = refusal_of(rows); !r.empty()) {
+    if (why) *why = r;
+    return false;
+  }
   commit_formula(true);
   return reload(rows, why);
 }
@@ -574,6 +609,10 @@ bool MultiMix::set_amounts(const std::vector<AmountRow>& amounts, std::string* w
   commit_formula(true);
   std::vector<fm::SetRow> rows = mbset().AMBSETDATA;
   for (std::size_t j = 0; j < amounts.size() && j < rows.size(); ++j) rows[j].PAMOUNT = fm::trim(amounts[j].amount);
+  if (const std::string r = refusal_of(rows); !r.empty()) {
+    if (why) *why = r;
+    return false;
+  }
   return reload(rows, why);
 }
 

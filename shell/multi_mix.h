@@ -201,6 +201,17 @@ public:
   // ".QEN" is not doubled; an existing file is replaced only after a question).
   bool create_set_file(const std::string& name, std::string* why);
 
+  // The set-wide commands of the all-ingredient window (prices, valid flags,
+  // added ingredients, the solve, the sweep) first commit and close the
+  // single-formula windows, so that none of them holds a formula the command
+  // changes; what they wrote back is stored into the set. Other windows (report
+  // pads, sweep results) stay.
+  void close_formula_windows() {
+    if (NSETFORMUL != 0 || LSFMENUACIK) commit_formula(true);
+  }
+  // Whether a set-wide row carries a fixed, lower or upper amount (kept in no file).
+  static bool has_set_wide_amounts();
+
   // ---- one formula of the set in the single-formula windows ----
   void YM_GIRIS();
   bool GETSFDATA();

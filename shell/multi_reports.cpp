@@ -152,7 +152,15 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
   p.CABIRIX = set_parameter(3);
   p.NRTIPI = ReportType::Detailed;
   p.NFORMAT = ReportFormat::None;
+  const fm::Texts parameters_before = f.AFDEFPARMS;
   if (prompts.one_formula_data && !prompts.one_formula_data(owner, p)) return false;
+  // Report data entered for a formula of the set belong to that formula: they
+  // are saved with it, like any other edit of the set.
+  if (f.AFDEFPARMS != parameters_before && index <= objs.size() && objs[index - 1]) {
+    objs[index - 1]->AFDEFPARMS = f.AFDEFPARMS;
+    objs[index - 1]->LFPARMDEG = objs[index - 1]->LFDEG = true;
+    mbset().LSETDEG = true;
+  }
 
   v.saved = !current;
   v.optimum = op::state().CMBOPTI != "H";

@@ -582,7 +582,10 @@ void Grid::layout_frozen() {
   for (int i = 0; i < model_->columnCount(); ++i) frozen_view_->setColumnHidden(i, i >= frozen_);
   int w = 0;
   for (int i = 0; i < frozen_ && i < model_->columnCount(); ++i) w += columnWidth(i);
-  const int header_h = std::max(horizontalHeader()->height(), horizontalHeader()->sizeHint().height());
+  // A caption row of fixed height keeps it; otherwise the taller of its height and its need.
+  const QHeaderView* h = horizontalHeader();
+  const int header_h =
+      h->minimumHeight() == h->maximumHeight() ? h->height() : std::max(h->height(), h->sizeHint().height());
   frozen_view_->horizontalHeader()->setFixedHeight(header_h);
   frozen_view_->setGeometry(verticalHeader()->isVisible() ? verticalHeader()->width() + frameWidth() : frameWidth(),
                             frameWidth(), w, viewport()->height() + header_h);

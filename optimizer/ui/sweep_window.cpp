@@ -2,7 +2,6 @@
 
 #include <QHeaderView>
 #include <QResizeEvent>
-#include <QScrollBar>
 
 #include "common/text_numbers.h"
 #include "controls/ui/icons.h"
@@ -62,11 +61,13 @@ MEKO_ANAL_WIND::MEKO_ANAL_WIND(ShellWindow* owner, const std::vector<std::vector
   set_menu(MEKO_ANAL_MENU());
   set_context_menu(MEKO_ANAL_CON_MENU());
   resize_du(509, 319);
+  FT_BIRIMLER = new QLabel(this);
+  FT_BIRIMLER->setObjectName("FT_BIRIMLER");
+  place_du(FT_BIRIMLER, 4, 2, 500, 10);
   ODCBROWSER = new Grid(this);
   ODCBROWSER->setObjectName("ODCBROWSER");
-  place_du(ODCBROWSER, 4, 3, 500, 310);
-  footer_ = new QWidget(this);
-  footer_->setObjectName("FOOTERS");
+  place_du(ODCBROWSER, 4, 14, 500, 299);
+  footer_ = new GridFooter(ODCBROWSER, this);
   POSTINIT(results);
 }
 
@@ -74,6 +75,9 @@ void MEKO_ANAL_WIND::POSTINIT(const std::vector<std::vector<std::string>>& resul
   const std::vector<std::vector<std::string>> results = results_in;  // the window's own copy
   const optimizer::OptimizerState& G = optimizer::state();
   setWindowTitle(q(formula::trim(G.CMEKOYMADI)) + "-" + kCaption);
+  const optimizer::CostUnits units = optimizer::set_cost_units();
+  FT_BIRIMLER->setText(q("Adım sütunlarının başlığı: fiyat (" + units.price_unit + "), fiyat x miktar, set maliyeti (" +
+                         units.cost_unit + ");  hücreler ve alt satır: miktar (Ton)"));
 
   std::vector<FieldDesc> fields{{"YMKOD", "N", 3, 0}, {"YMNAME", "C", 25, 0}, {"YMPRICE", "C", 11, 0}};
   for (std::size_t j = 1; j <= results.size(); ++j) fields.push_back({"EANAL" + std::to_string(j), "C", 11, 0});
@@ -124,7 +128,7 @@ void MEKO_ANAL_WIND::POSTINIT(const std::vector<std::vector<std::string>>& resul
   ODCBROWSER->apply_columns();
 
   // Footers: "#" under the code and the price, the set's tons under each step.
-  footer_labels_.clear();
+  std::vector<QString> footers;
   for (int c = 1; c <= ODCBROWSER->column_count(); ++c) {
     QString text;
     if (c == 1 || c == 3) text = "#";
@@ -132,37 +136,11 @@ void MEKO_ANAL_WIND::POSTINIT(const std::vector<std::vector<std::string>>& resul
       const auto& r = results[std::size_t(c - 4)];
       text = "# " + q(ltrim(r.size() > 3 ? r[3] : std::string()));
     }
-    auto* l = new QLabel(text, footer_);
-    l->setFont(bold);
-    l->setAlignment(Qt::AlignCenter);
-    l->setObjectName(QString("FOOTER%1").arg(c));
-    footer_labels_.push_back(l);
+    footers.push_back(text);
   }
-  connect(ODCBROWSER->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { place_footers(); });
-  connect(ODCBROWSER->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { place_footers(); });
+  footer_->set_texts(footers);
   ODCBROWSER->REFRESH();
   ODCBROWSER->setFocus();
-  place_footers();
-}
-
-std::vector<QString> MEKO_ANAL_WIND::footers() const {
-  std::vector<QString> t;
-  for (const QLabel* l : footer_labels_) t.push_back(l->text());
-  return t;
-}
-
-void MEKO_ANAL_WIND::place_footers() {
-  if (!ODCBROWSER || !footer_) return;
-  const QHeaderView* h = ODCBROWSER->horizontalHeader();
-  const int left = ODCBROWSER->geometry().x() + ODCBROWSER->frameWidth() +
-                   (ODCBROWSER->verticalHeader()->isVisible() ? ODCBROWSER->verticalHeader()->width() : 0);
-  footer_->setGeometry(0, ODCBROWSER->geometry().bottom() + 1, width(), 18);
-  for (std::size_t i = 0; i < footer_labels_.size(); ++i) {
-    const int section = int(i);
-    const int x = left + h->sectionViewportPosition(section);
-    footer_labels_[i]->setGeometry(x, 0, h->sectionSize(section), 18);
-    footer_labels_[i]->setVisible(x + h->sectionSize(section) > left && x < left + ODCBROWSER->viewport()->width());
-  }
 }
 
 void MEKO_ANAL_WIND::resizeEvent(QResizeEvent* e) {
@@ -171,7 +149,7 @@ void MEKO_ANAL_WIND::resizeEvent(QResizeEvent* e) {
   // The grid keeps its place; the footer row lies under it.
   ODCBROWSER->resize(std::max(0, width() - 4 - ODCBROWSER->x()), std::max(0, height() - 24 - ODCBROWSER->y()));
   ODCBROWSER->REFRESH();
-  place_footers();
+  footer_->place();
 }
 
 void MEKO_ANAL_WIND::HELPCOMMANDS() {

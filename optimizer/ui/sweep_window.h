@@ -3,7 +3,8 @@
 // One row per ingredient of the set, one column per price step: the column's
 // caption carries the step's price, the cost of the varied ingredient and the
 // set's cost, its footer the set's tons, its cells the ingredient amounts of
-// that step. Amounts that differ from the first step's are drawn in red.
+// that step. Amounts that differ from the first step's are drawn in red. A line
+// above the grid names the units of these figures.
 //
 // The window works on copies of what the sweep left (optimizer::state():
 // AMEKOANAL, AMEKOYMLIST, CMEKOYMADI) and changes none of it. Step columns are
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "common/ui/grid.h"
+#include "common/ui/grid_footer.h"
 #include "platform/ui/shell_window.h"
 
 namespace zeva::ui {
@@ -26,11 +28,12 @@ public:
   MEKO_ANAL_WIND(ShellWindow* owner, const std::vector<std::vector<std::string>>& results);
 
   Grid* ODCBROWSER = nullptr;
+  QLabel* FT_BIRIMLER = nullptr;  // the units of the step columns
   Grid* BROWSER() const { return ODCBROWSER; }
   void USE(std::shared_ptr<ARRAYSERVER> server) { ODCBROWSER->USE(std::move(server)); }
 
   // The footer texts, in column order ("" under a column without one).
-  std::vector<QString> footers() const;
+  std::vector<QString> footers() const { return footer_->texts(); }
   QWidget* footer_row() const { return footer_; }
 
 public slots:
@@ -44,9 +47,7 @@ protected:
 
 private:
   void POSTINIT(const std::vector<std::vector<std::string>>& results);
-  void place_footers();
-  QWidget* footer_ = nullptr;
-  std::vector<QLabel*> footer_labels_;
+  GridFooter* footer_ = nullptr;
 };
 
 } // namespace zeva::ui

@@ -38,57 +38,34 @@ QLabel* label(QWidget* parent, const char* text) { return new QLabel(QString::fr
 
 } // namespace
 
-KYPARMGIR_WIN_SB::KYPARMGIR_WIN_SB(QWidget* owner, formula::Formula& formula)
-    : Dialog(owner, "KYPARMGIR_WIN_SB"), f_(formula), parm_changed_before_(formula.LFPARMDEG) {
-  setWindowTitle("Rapor Verileri");
-  setWindowIcon(TUVOAPP().icon());
-  resize_du(260, 122);
+// ---- what both report-data dialogs share -------------------------------------------------------
 
-  place_du(label(this, "Mikser kapasitesi..:"), 8, 3, 40, 17);
-  place_du(label(this, "Para birimi..:"), 8, 29, 43, 11);
-  place_du(label(this, "Ağırlık birimi:"), 8, 48, 43, 11);
-  place_du(label(this, "Şirket adı...:"), 8, 66, 40, 11);
-  place_du(label(this, "Karma      yem adı.....:"), 8, 81, 40, 18);
-  place_du(label(this, "Hazırlayan.:"), 8, 103, 40, 12);
-  // The two labels whose boxes hold two lines wrap.
-  for (QLabel* l : findChildren<QLabel*>()) l->setWordWrap(l->height() > units().y(15));
-
-  MIXCAPA = new XQSLE(this);
-  MIXCAPA->setObjectName("MIXCAPA");
-  place_du(MIXCAPA, 52, 7, 40, 11);
-  CB_PARBIR = new QComboBox(this);
-  CB_PARBIR->setObjectName("CB_PARBIR");
-  place_du(CB_PARBIR, 52, 25, 55, 12);
-  CB_AGRBIR = new QComboBox(this);
-  CB_AGRBIR->setObjectName("CB_AGRBIR");
-  place_du(CB_AGRBIR, 52, 46, 56, 12);
-  SLE_SKADI = new XQSLE(this);
-  SLE_SKADI->setObjectName("SLE_SKADI");
-  place_du(SLE_SKADI, 52, 66, 200, 11);
-  SLE_KYADI = new XQSLE(this);
-  SLE_KYADI->setObjectName("SLE_KYADI");
-  place_du(SLE_KYADI, 52, 84, 200, 12);
-  SLE_HAZIR = new XQSLE(this);
-  SLE_HAZIR->setObjectName("SLE_HAZIR");
-  place_du(SLE_HAZIR, 52, 103, 200, 11);
-
+ReportDataDialog::ReportDataDialog(QWidget* owner, const QString& class_name, formula::Formula& formula)
+    : Dialog(owner, class_name), f_(formula), parm_changed_before_(formula.LFPARMDEG) {
+  auto edit = [this](const char* name) {
+    auto* e = new XQSLE(this);
+    e->setObjectName(name);
+    return e;
+  };
+  MIXCAPA = edit("MIXCAPA");
+  SLE_SKADI = edit("SLE_SKADI");
+  SLE_KYADI = edit("SLE_KYADI");
+  SLE_HAZIR = edit("SLE_HAZIR");
   RBG_RTIPI = new QGroupBox("Tipi:", this);
-  place_du(RBG_RTIPI, 116, 3, 48, 41);
+  RBG_RTIPI->setObjectName("RBG_RTIPI");
   RBG_FOMATI = new QGroupBox("Fotmatı:", this);
-  place_du(RBG_FOMATI, 172, 18, 48, 41);
-  RB_DETAY = new QRadioButton("Detay", this);
-  RB_DETAY->setToolTip("Detay rapor al");
-  place_du(RB_DETAY, 124, 14, 36, 11);
-  RB_OZET = new QRadioButton("Özet", this);
-  RB_OZET->setToolTip("Özet rapor al");
-  place_du(RB_OZET, 124, 25, 32, 11);
-  RB_TEKST = new QRadioButton("Tekst", this);
-  RB_TEKST->setToolTip("Tekst formatında rapor hazırla ve göster");
-  place_du(RB_TEKST, 180, 29, 36, 11);
-  RB_PDF = new QRadioButton("PDF", this);
-  RB_PDF->setToolTip("PDF formatında rapor  hazırla ve göster");
-  place_du(RB_PDF, 180, 40, 32, 11);
-  // The group boxes are drawn behind the buttons, as the resource stacks them.
+  RBG_FOMATI->setObjectName("RBG_FOMATI");
+  auto radio = [this](const char* name, const char* text, const char* tip) {
+    auto* r = new QRadioButton(QString::fromUtf8(text), this);
+    r->setObjectName(name);
+    r->setToolTip(QString::fromUtf8(tip));
+    return r;
+  };
+  RB_DETAY = radio("RB_DETAY", "Detay", "Detay rapor al");
+  RB_OZET = radio("RB_OZET", "Özet", "Özet rapor al");
+  RB_TEKST = radio("RB_TEKST", "Tekst", "Tekst formatında rapor hazırla ve göster");
+  RB_PDF = radio("RB_PDF", "PDF", "PDF formatında rapor  hazırla ve göster");
+  // The group boxes are drawn behind the buttons, as the resources stack them.
   RBG_RTIPI->lower();
   RBG_FOMATI->lower();
   auto* type = new QButtonGroup(this);
@@ -97,50 +74,45 @@ KYPARMGIR_WIN_SB::KYPARMGIR_WIN_SB(QWidget* owner, formula::Formula& formula)
   auto* format = new QButtonGroup(this);
   format->addButton(RB_TEKST);
   format->addButton(RB_PDF);
-  connect(type, &QButtonGroup::buttonClicked, this, &KYPARMGIR_WIN_SB::BUTTONCLICK);
-  connect(format, &QButtonGroup::buttonClicked, this, &KYPARMGIR_WIN_SB::BUTTONCLICK);
-
-  PB_TAMAM = add_button("PBTAMAM", "", 228, 11, 24, 22, true);
+  connect(type, &QButtonGroup::buttonClicked, this, &ReportDataDialog::BUTTONCLICK);
+  connect(format, &QButtonGroup::buttonClicked, this, &ReportDataDialog::BUTTONCLICK);
+  PB_TAMAM = add_button("PBTAMAM", "", 0, 0, 24, 22, true);
   PB_TAMAM->setIcon(ZVAOK2().icon());
   PB_TAMAM->setIconSize(PB_TAMAM->size() * 3 / 4);
   PB_TAMAM->setToolTip("Tamam");
-  PB_IPTAL = add_button("PBIPTAL", "", 228, 36, 24, 23);
+  PB_IPTAL = add_button("PBIPTAL", "", 0, 0, 24, 23);
   PB_IPTAL->setIcon(ZVAIPTAL2().icon());
   PB_IPTAL->setIconSize(PB_IPTAL->size() * 3 / 4);
   PB_IPTAL->setToolTip("İptal");
-
-  for (QLineEdit* e : {static_cast<QLineEdit*>(MIXCAPA), SLE_SKADI, SLE_KYADI, SLE_HAZIR})
-    connect(e, &QLineEdit::textEdited, this, &KYPARMGIR_WIN_SB::EDITCHANGE);
+  for (QLineEdit* e : {static_cast<QLineEdit*>(MIXCAPA), static_cast<QLineEdit*>(SLE_SKADI),
+                       static_cast<QLineEdit*>(SLE_KYADI), static_cast<QLineEdit*>(SLE_HAZIR)})
+    connect(e, &QLineEdit::textEdited, this, &ReportDataDialog::EDITCHANGE);
   connect(MIXCAPA, &QLineEdit::textEdited, this, [this] { capacity_edited_ = true; });
-  connect(MIXCAPA, &QLineEdit::editingFinished, this, &KYPARMGIR_WIN_SB::EDITFOCUSCHANGE);
-  POSTINIT();
+  connect(MIXCAPA, &QLineEdit::editingFinished, this, &ReportDataDialog::EDITFOCUSCHANGE);
 }
 
-void KYPARMGIR_WIN_SB::POSTINIT() {
-  const std::string capacity = parm(f_, formula::PRM_MIXER);
+ReportDataDialog::~ReportDataDialog() {
+  // The fields lose their focus while the dialog is taken down: nothing of it may answer then.
+  for (QLineEdit* e : {static_cast<QLineEdit*>(MIXCAPA), static_cast<QLineEdit*>(SLE_SKADI),
+                       static_cast<QLineEdit*>(SLE_KYADI), static_cast<QLineEdit*>(SLE_HAZIR)})
+    e->disconnect(this);
+}
+
+void ReportDataDialog::propose(const std::string& capacity, const std::string& company, const std::string& feed,
+                               const std::string& preparer) {
   MIXCAPA->setText(q(formula::is_mixer_capacity(capacity) ? capacity : default_capacity()));
-  for (const char* c : kCurrencies) CB_PARBIR->addItem(QString::fromUtf8(c));
-  for (const char* w : kWeights) CB_AGRBIR->addItem(QString::fromUtf8(w));
-  int cur = CB_PARBIR->findText(q(parm(f_, formula::PRM_CURRENCY)), Qt::MatchExactly | Qt::MatchCaseSensitive);
-  CB_PARBIR->setCurrentIndex(cur < 0 ? 0 : cur);
-  int wt = CB_AGRBIR->findText(q(parm(f_, formula::PRM_WEIGHT)), Qt::MatchExactly | Qt::MatchCaseSensitive);
-  CB_AGRBIR->setCurrentIndex(wt < 0 ? 0 : wt);
-  std::string company = parm(f_, formula::PRM_COMPANY), feed = parm(f_, formula::PRM_FEED);
-  SLE_SKADI->setText(q(formula::is_blank(company) ? producer_globals().CPRODUCER : company));
-  SLE_KYADI->setText(q(formula::is_blank(feed) ? producer_globals().CFEEDNAME : feed));
-  SLE_HAZIR->setText(q(parm(f_, formula::PRM_PREPARER)));
+  SLE_SKADI->setText(q(company));
+  SLE_KYADI->setText(q(feed));
+  SLE_HAZIR->setText(q(preparer));
   RB_DETAY->setChecked(true);
   RB_TEKST->setChecked(true);
   RB_TEKST->setEnabled(false);
   RB_PDF->setEnabled(false);
 }
 
-std::string KYPARMGIR_WIN_SB::GETPARBIR() const { return s(CB_PARBIR->currentText()); }
-std::string KYPARMGIR_WIN_SB::GETAGIRBIR() const { return s(CB_AGRBIR->currentText()); }
+void ReportDataDialog::EDITCHANGE() { f_.LFPARMDEG = true; }
 
-void KYPARMGIR_WIN_SB::EDITCHANGE() { f_.LFPARMDEG = true; }
-
-void KYPARMGIR_WIN_SB::EDITFOCUSCHANGE() {
+void ReportDataDialog::EDITFOCUSCHANGE() {
   if (!capacity_edited_) return;
   capacity_edited_ = false;
   std::string t = SDAYA(s(MIXCAPA->text()), 2);
@@ -150,7 +122,7 @@ void KYPARMGIR_WIN_SB::EDITFOCUSCHANGE() {
   MIXCAPA->setText(q(t));
 }
 
-void KYPARMGIR_WIN_SB::BUTTONCLICK(QAbstractButton* button) {
+void ReportDataDialog::BUTTONCLICK(QAbstractButton* button) {
   if (button == RB_DETAY) {
     RB_TEKST->setChecked(true);
     RB_TEKST->setEnabled(false);
@@ -163,12 +135,12 @@ void KYPARMGIR_WIN_SB::BUTTONCLICK(QAbstractButton* button) {
   }
 }
 
-void KYPARMGIR_WIN_SB::PBTAMAM() {
+void ReportDataDialog::take_answers(const std::string& currency, const std::string& weight) {
   EDITFOCUSCHANGE();  // OK by Enter leaves the capacity field without a focus change
   NFORMAT = ReportFormat::None;
   CMCAPAX = formula::trim(s(MIXCAPA->text()));
-  CPBIRIX = GETPARBIR();
-  CABIRIX = GETAGIRBIR();
+  CPBIRIX = currency;
+  CABIRIX = weight;
   CSKADIX = clean(SLE_SKADI->text());
   CKYADIX = clean(SLE_KYADI->text());
   CHAZIRX = clean(SLE_HAZIR->text());
@@ -186,26 +158,87 @@ void KYPARMGIR_WIN_SB::PBTAMAM() {
     f_.AFDEFPARMS[formula::PRM_FEED] = CKYADIX;
     f_.AFDEFPARMS[formula::PRM_PREPARER] = CHAZIRX;
   }
-  end_dialog(1);
 }
 
-void KYPARMGIR_WIN_SB::PBIPTAL() {
+void ReportDataDialog::PBIPTAL() {
   // Only the dialog's own edits are dropped; a change made before it stays to be saved.
   f_.LFPARMDEG = parm_changed_before_;
   end_dialog(0);
 }
 
+void ReportDataDialog::answers(reports::RAPORVERI& params) const {
+  params.CMCAPAX = CMCAPAX;
+  params.CPBIRIX = CPBIRIX;
+  params.CABIRIX = CABIRIX;
+  params.CSKADIX = CSKADIX;
+  params.CKYADIX = CKYADIX;
+  params.CHAZIRX = CHAZIRX;
+  params.NRTIPI = NRTIPI;
+  params.NFORMAT = NFORMAT;
+}
+
+// ---- KYPARMGIR_WIN_SB ----------------------------------------------------------------------------
+
+KYPARMGIR_WIN_SB::KYPARMGIR_WIN_SB(QWidget* owner, formula::Formula& formula)
+    : ReportDataDialog(owner, "KYPARMGIR_WIN_SB", formula) {
+  setWindowTitle("Rapor Verileri");
+  setWindowIcon(TUVOAPP().icon());
+  resize_du(260, 122);
+
+  place_du(label(this, "Mikser kapasitesi..:"), 8, 3, 40, 17);
+  place_du(label(this, "Para birimi..:"), 8, 29, 43, 11);
+  place_du(label(this, "Ağırlık birimi:"), 8, 48, 43, 11);
+  place_du(label(this, "Şirket adı...:"), 8, 66, 40, 11);
+  place_du(label(this, "Karma      yem adı.....:"), 8, 81, 40, 18);
+  place_du(label(this, "Hazırlayan.:"), 8, 103, 40, 12);
+  // The two labels whose boxes hold two lines wrap.
+  for (QLabel* l : findChildren<QLabel*>()) l->setWordWrap(l->height() > units().y(15));
+
+  place_du(MIXCAPA, 52, 7, 40, 11);
+  CB_PARBIR = new QComboBox(this);
+  CB_PARBIR->setObjectName("CB_PARBIR");
+  place_du(CB_PARBIR, 52, 25, 55, 12);
+  CB_AGRBIR = new QComboBox(this);
+  CB_AGRBIR->setObjectName("CB_AGRBIR");
+  place_du(CB_AGRBIR, 52, 46, 56, 12);
+  place_du(SLE_SKADI, 52, 66, 200, 11);
+  place_du(SLE_KYADI, 52, 84, 200, 12);
+  place_du(SLE_HAZIR, 52, 103, 200, 11);
+  place_du(RBG_RTIPI, 116, 3, 48, 41);
+  place_du(RBG_FOMATI, 172, 18, 48, 41);
+  place_du(RB_DETAY, 124, 14, 36, 11);
+  place_du(RB_OZET, 124, 25, 32, 11);
+  place_du(RB_TEKST, 180, 29, 36, 11);
+  place_du(RB_PDF, 180, 40, 32, 11);
+  place_du(PB_TAMAM, 228, 11, 24, 22);
+  place_du(PB_IPTAL, 228, 36, 24, 23);
+  POSTINIT();
+}
+
+void KYPARMGIR_WIN_SB::POSTINIT() {
+  for (const char* c : kCurrencies) CB_PARBIR->addItem(QString::fromUtf8(c));
+  for (const char* w : kWeights) CB_AGRBIR->addItem(QString::fromUtf8(w));
+  int cur = CB_PARBIR->findText(q(parm(f_, formula::PRM_CURRENCY)), Qt::MatchExactly | Qt::MatchCaseSensitive);
+  CB_PARBIR->setCurrentIndex(cur < 0 ? 0 : cur);
+  int wt = CB_AGRBIR->findText(q(parm(f_, formula::PRM_WEIGHT)), Qt::MatchExactly | Qt::MatchCaseSensitive);
+  CB_AGRBIR->setCurrentIndex(wt < 0 ? 0 : wt);
+  const std::string company = parm(f_, formula::PRM_COMPANY), feed = parm(f_, formula::PRM_FEED);
+  propose(parm(f_, formula::PRM_MIXER), formula::is_blank(company) ? producer_globals().CPRODUCER : company,
+          formula::is_blank(feed) ? producer_globals().CFEEDNAME : feed, parm(f_, formula::PRM_PREPARER));
+}
+
+std::string KYPARMGIR_WIN_SB::GETPARBIR() const { return s(CB_PARBIR->currentText()); }
+std::string KYPARMGIR_WIN_SB::GETAGIRBIR() const { return s(CB_AGRBIR->currentText()); }
+
+void KYPARMGIR_WIN_SB::PBTAMAM() {
+  take_answers(GETPARBIR(), GETAGIRBIR());
+  end_dialog(1);
+}
+
 bool ask_report_parameters(QWidget* owner, reports::RAPORVERI& params) {
   KYPARMGIR_WIN_SB dlg(owner, formula::sb());
   if (dlg.show_modal() == 0) return false;
-  params.CMCAPAX = dlg.CMCAPAX;
-  params.CPBIRIX = dlg.GETPARBIR();
-  params.CABIRIX = dlg.GETAGIRBIR();
-  params.CSKADIX = dlg.CSKADIX;
-  params.CKYADIX = dlg.CKYADIX;
-  params.CHAZIRX = dlg.CHAZIRX;
-  params.NRTIPI = dlg.NRTIPI;
-  params.NFORMAT = dlg.NFORMAT;
+  dlg.answers(params);
   return true;
 }
 

@@ -18,27 +18,24 @@
 
 namespace zeva::ui {
 
-class KYPARMGIR_WIN_SB : public Dialog {
+// What the report-data dialogs of both modes share: the mixer capacity,
+// company, feed name and preparer fields, the report type and format buttons,
+// the answers stored into the formula's report parameters when they were
+// changed, and a cancel that keeps the changes made before the dialog opened.
+// Each dialog places the controls in its own layout.
+class ReportDataDialog : public Dialog {
   Q_OBJECT
 public:
-  // `formula` is the open formula whose AFDEFPARMS and LFPARMDEG the dialog reads and sets.
-  KYPARMGIR_WIN_SB(QWidget* owner, formula::Formula& formula);
-
   // The answers, valid after OK.
   std::string CMCAPAX, CABIRIX, CPBIRIX, CSKADIX, CKYADIX, CHAZIRX;
   ReportType NRTIPI = ReportType::None;
   ReportFormat NFORMAT = ReportFormat::None;
 
-  std::string GETPARBIR() const;   // current item of the currency list
-  std::string GETAGIRBIR() const;  // current item of the weight-unit list
-
-  // Controls, named as in the resource.
+  // Controls, named as in the resources.
   XQSLE* MIXCAPA;
-  QComboBox* CB_PARBIR;
-  QComboBox* CB_AGRBIR;
-  QLineEdit* SLE_SKADI;
-  QLineEdit* SLE_KYADI;
-  QLineEdit* SLE_HAZIR;
+  XQSLE* SLE_SKADI;
+  XQSLE* SLE_KYADI;
+  XQSLE* SLE_HAZIR;
   QGroupBox* RBG_RTIPI;
   QGroupBox* RBG_FOMATI;
   QRadioButton* RB_DETAY;
@@ -48,18 +45,49 @@ public:
   QPushButton* PB_TAMAM;
   QPushButton* PB_IPTAL;
 
+  // The answers as the report step takes them.
+  void answers(reports::RAPORVERI& params) const;
+
 public slots:
-  void POSTINIT();
-  void PBTAMAM();
   void PBIPTAL();
   void EDITCHANGE();
   void EDITFOCUSCHANGE();
   void BUTTONCLICK(QAbstractButton* button);
 
-private:
+protected:
+  // `formula`: the formula whose AFDEFPARMS and LFPARMDEG the dialog reads and sets.
+  ReportDataDialog(QWidget* owner, const QString& class_name, formula::Formula& formula);
+  ~ReportDataDialog() override;
+  // What the fields show at first (a capacity that is no number above 0 shows
+  // the default); a detailed text report is chosen.
+  void propose(const std::string& capacity, const std::string& company, const std::string& feed,
+               const std::string& preparer);
+  // OK: the answers taken, with this currency and weight unit, and written into
+  // the formula's report parameters when an entry was changed.
+  void take_answers(const std::string& currency, const std::string& weight);
+
   formula::Formula& f_;
+
+private:
   bool parm_changed_before_;  // LFPARMDEG as the dialog found it
   bool capacity_edited_ = false;
+};
+
+class KYPARMGIR_WIN_SB : public ReportDataDialog {
+  Q_OBJECT
+public:
+  // `formula` is the open formula whose AFDEFPARMS and LFPARMDEG the dialog reads and sets.
+  KYPARMGIR_WIN_SB(QWidget* owner, formula::Formula& formula);
+
+  std::string GETPARBIR() const;   // current item of the currency list
+  std::string GETAGIRBIR() const;  // current item of the weight-unit list
+
+  QComboBox* CB_PARBIR;
+  QComboBox* CB_AGRBIR;
+
+public slots:
+  void POSTINIT();
+  void PBTAMAM();
 };
 
 // Runs the dialog over the open formula; on OK fills `params` and returns true.

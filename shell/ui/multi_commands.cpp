@@ -6,6 +6,7 @@
 #include "common/folder_set.h"
 #include "dialogs/ui/choice_lists.h"
 #include "editors/editor_state.h"
+#include "editors/ui/all_ingredient_window.h"
 #include "optimizer/optimizer_state.h"
 #include "optimizer/ui/progress_dialogs.h"
 #include "optimizer/ui/sweep_window.h"
@@ -65,7 +66,7 @@ MultiMixCommands::MultiMixCommands(SSHELLWINDOW* shell) : QObject(shell), shell_
     shell_->DELETECHILD(w);
   };
   h.all_ingredients_to_first_item = [this] {
-    if (QWidget* w = shell_->GETDWINDOW(shell::kAllIngredientWindow)) call_by_name(w, "SETCBITEM");
+    if (auto* w = qobject_cast<OALL_ING_WIN*>(shell_->GETDWINDOW(shell::kAllIngredientWindow))) w->SETCBITEM();
   };
   h.notice = [this](const std::string& text) {
     if (text.empty()) {

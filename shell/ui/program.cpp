@@ -1,5 +1,7 @@
 #include "shell/ui/program.h"
 
+#include "editors/ui/set_report_dialogs.h"
+
 #include <clocale>
 
 #include "dialogs/ui/name_match_dialog.h"
@@ -44,6 +46,8 @@ void install_program_windows() {
   // The report step of a solve: the report-data dialog, then the report files
   // beside the open data file.
   install_report_data_dialog();
+  // The dialogs of the multi-mix set commands and reports.
+  install_set_dialogs();
   reports::report_context().open_data_file = [] { return shell::single_mix().SBDATAFILE; };
 }
 

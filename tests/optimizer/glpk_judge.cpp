@@ -20,7 +20,8 @@ GlpkVerdict glpsol_solve(const lp::Problem& p) {
   std::ifstream in(outfile);
   std::string line;
   v.marginal.assign(size_t(p.row_count()), 0.0);
-  bool rows = false;
+  v.x.assign(size_t(p.columns()), 0.0);
+  bool rows = false, cols = false;
   while (std::getline(in, line)) {
     if (line.rfind("Status:", 0) == 0) {
       std::istringstream s(line.substr(7));
@@ -32,6 +33,17 @@ GlpkVerdict glpsol_solve(const lp::Problem& p) {
       rows = true;
     } else if (line.find("Column name") != std::string::npos) {
       rows = false;
+      cols = true;
+    } else if (cols) {
+      // "     1 x1           B            0.35             0"
+      std::istringstream s(line);
+      int no;
+      std::string name, st;
+      double activity;
+      if (s >> no >> name >> st >> activity && name.size() > 1 && name[0] == 'x') {
+        const int j = std::stoi(name.substr(1));
+        if (j >= 1 && j <= p.columns()) v.x[size_t(j - 1)] = activity;
+      }
     } else if (rows) {
       // "     1 r1           NL             1             1                           3"
       std::istringstream s(line);

@@ -13,6 +13,7 @@ struct GlpkVerdict {
   std::string status;  // "OPTIMAL", "INFEASIBLE", "UNBOUNDED", ...
   double objective = 0;
   std::vector<double> marginal;  // per row, glpsol's sign convention
+  std::vector<double> x;         // per column, its value
   std::string output;
 };
 

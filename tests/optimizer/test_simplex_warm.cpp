@@ -59,7 +59,7 @@ std::vector<SweepItem> sweep_items(const std::string& ingredient) {
 }
 
 TEST(WarmStart, PriceSweepGivesTheColdCostsAndSharesOnEveryStep) {
-  for (const char* ingredient : {"Soya Küspesi %48", "Mısır", "Buğday Kepeği"}) {
+  for (const char* ingredient : {"Soya Küs. %48", "Mısır", "Buğday Kepeği"}) {
     const std::vector<SweepItem> items = sweep_items(ingredient);
     std::vector<double> prices;
     for (int s = 0; s < 12; ++s) prices.push_back(4.0 + 2.5 * s);

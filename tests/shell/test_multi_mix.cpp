@@ -195,11 +195,20 @@ TEST_F(MultiMixTest, AmountsAndFormulaListKeepUnsavedEdits) {
   amounts_changed = false;
   EXPECT_FALSE(mm().URETMIKDEG());
 
-  // Close: the changed set rows and the formulas are offered for saving; both refused.
+  // Close: the set-wide limit is kept in no file, so the close asks first; refused, the set stays.
   script->clear();
-  script->answer({MsgAnswer::No, MsgAnswer::No});
+  script->answer(MsgAnswer::No);
+  ASSERT_FALSE(mm().FILECLOSE());
+  EXPECT_TRUE(mm().loaded());
+  const std::string limits_lost =
+      "Set geneli sabit, alt ve üst sınır miktarları set dosyasına kaydedilmez; set kapanınca kaybolur.\n\n"
+      "Seti kapatmak istiyor musunuz?";
+  EXPECT_EQ(box_texts(), (std::vector<std::string>{limits_lost}));
+  // Then the changed set rows and the formulas are offered for saving; both refused.
+  script->clear();
+  script->answer({MsgAnswer::Yes, MsgAnswer::No, MsgAnswer::No});
   ASSERT_TRUE(mm().FILECLOSE());
-  EXPECT_EQ(box_texts(), (std::vector<std::string>{"Aktif seti kaydetmek istiyor musunuz?",
+  EXPECT_EQ(box_texts(), (std::vector<std::string>{limits_lost, "Aktif seti kaydetmek istiyor musunuz?",
                                                    "Açık set formülleri değişti!\n\nKaydetmek istiyor musunuz?"}));
 }
 

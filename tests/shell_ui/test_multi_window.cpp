@@ -145,7 +145,8 @@ TEST_F(MultiWindowTest, ASetFromNewToReportsSaveAndReopen) {
   for (int id : {mb_id::kClose, mb_id::kSave, mb_id::kSaveAs, mb_id::kSavedReport, mb_id::kAddRemove, mb_id::kAmounts})
     EXPECT_TRUE(m->is_enabled(id)) << id;
   EXPECT_FALSE(m->is_enabled(mb_id::kReport)) << "no solve yet";
-  EXPECT_FALSE(m->is_enabled(mb_id::kAllIngredients)) << "its window is not in the program yet";
+  EXPECT_TRUE(m->is_enabled(mb_id::kAllIngredients));
+  EXPECT_NE(shell.GETDWINDOW(shell::kAllIngredientWindow), nullptr) << "the new set opens in its window";
   EXPECT_FALSE(m->is_enabled(mb_id::kIngredients));
 
   // Solve (the all-ingredient window's solve), then the report item is live.

@@ -1,0 +1,270 @@
+#include "editors/set_edits.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "common/text_numbers.h"
+#include "editors/entries.h"
+#include "formula/formula_object.h"
+#include "formula/merge.h"
+#include "formula/row_rules.h"
+#include "formula/text_util.h"
+#include "optimizer/optimizer_state.h"
+#include "optimizer/set_table.h"
+
+namespace zeva::editors {
+
+namespace fm = zeva::formula;
+namespace op = zeva::optimizer;
+using dialogs::AddResult;
+
+namespace {
+
+// The formula objects of the set that hold a formula (missing ones are placeholders).
+template <class Fn>
+void for_each_formula(Fn fn) {
+  auto& objs = fm::mbset().AFASOBJARR;
+  for (std::size_t i = 0; i < objs.size(); ++i)
+    if (objs[i] && !objs[i]->missing()) fn(i, *objs[i]);
+}
+
+std::string four_decimals(double v) { return format_number(v, kTextNumberWidth, 4); }
+
+// Cells of a merged row that only a multi-mix solve writes (the saved solution
+// comes from the formula itself).
+constexpr std::size_t kIngredientSolution[] = {fm::YMACOZUM, fm::YMAZFIAT, fm::YMOCOZUM, fm::YMCFARKI, fm::YMKCFARKI};
+constexpr std::size_t kConstraintSolution[] = {fm::BMACOZUM, fm::BMSPRICE, fm::BMKMYYUZ,
+                                               fm::BMOCOZUM, fm::BMCFARKI, fm::BMKCFARKI};
+
+// Rows of merged arrays keyed by formula, name and the occurrence of that name.
+using RowKey = std::tuple<std::string, std::string, std::size_t>;
+std::map<RowKey, std::size_t> keys_of(const fm::Texts& owners, const fm::Texts& names) {
+  std::map<RowKey, std::size_t> out;
+  std::map<std::pair<std::string, std::string>, std::size_t> seen;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string owner = i < owners.size() ? owners[i] : std::string();
+    const std::size_t k = seen[{owner, names[i]}]++;
+    out[{owner, names[i], k}] = i;
+  }
+  return out;
+}
+
+void carry_cells(const fm::Rows& from, const std::map<RowKey, std::size_t>& from_keys, fm::Rows& to,
+                 const std::map<RowKey, std::size_t>& to_keys, const std::size_t* cells, std::size_t count) {
+  for (const auto& [key, j] : to_keys) {
+    auto it = from_keys.find(key);
+    if (it == from_keys.end() || it->second >= from.size() || j >= to.size()) continue;
+    for (std::size_t c = 0; c < count; ++c)
+      if (cells[c] < from[it->second].size() && cells[c] < to[j].size()) to[j][cells[c]] = from[it->second][cells[c]];
+  }
+}
+
+// Rebuilds the merged arrays from the formula objects. The multi-mix solution
+// lives only in the merged rows: the rows that were there before keep theirs, so
+// a formula taken from the solution later shows what was solved; new rows have none.
+void rebuild_merged() {
+  const fm::MultiMixArrays old = fm::mb();
+  fm::AUGMENTATION merge(nullptr);
+  if (op::state().NMBCOZSAY == 0) return;
+  fm::MultiMixArrays& now = fm::mb();
+  carry_cells(old.MB_ACYMGIR, keys_of(old.MB_YMFORMULA, old.MB_ACYMNAME), now.MB_ACYMGIR,
+              keys_of(now.MB_YMFORMULA, now.MB_ACYMNAME), kIngredientSolution, std::size(kIngredientSolution));
+  carry_cells(old.MB_ACBMGIR, keys_of(old.MB_BMFORMULA, old.MB_ACBMNAME), now.MB_ACBMGIR,
+              keys_of(now.MB_BMFORMULA, now.MB_ACBMNAME), kConstraintSolution, std::size(kConstraintSolution));
+}
+
+// Every ingredient code of the set: its formulas and its set-wide rows.
+std::set<int> codes_in_set() {
+  std::set<int> out;
+  for_each_formula([&](std::size_t, const fm::SFD_MANUPLATION& f) {
+    for (const fm::Row& r : f.ACFYMGIR) out.insert(fm::row_code(r));
+  });
+  for (const op::UltRow& r : op::state().MB_ULTYMGIR) out.insert(int(text_to_number(r.empty() ? "" : r[0])));
+  return out;
+}
+
+// The changed copies (by formula position) replace their objects; the codes new
+// to the set-wide table become rows at its end, in the order the formulas hold them.
+SetAddition commit(std::vector<std::optional<fm::Formula>>& changed) {
+  SetAddition out;
+  auto& objs = fm::mbset().AFASOBJARR;
+  op::OptimizerState& G = op::state();
+  const bool had_table = !G.MB_ULTYMGIR.empty();
+  std::set<int> in_table;
+  for (const op::UltRow& r : G.MB_ULTYMGIR) in_table.insert(int(text_to_number(r.empty() ? "" : r[0])));
+  for (std::size_t i = 0; i < changed.size() && i < objs.size(); ++i) {
+    if (!changed[i]) continue;
+    const std::size_t before = objs[i]->ACFYMGIR.size();
+    static_cast<fm::Formula&>(*objs[i]) = std::move(*changed[i]);
+    objs[i]->LFDEG = true;
+    ++out.formulas;
+    if (!had_table) continue;
+    for (std::size_t j = before; j < objs[i]->ACFYMGIR.size(); ++j) {
+      const fm::Row& r = objs[i]->ACFYMGIR[j];
+      const int code = fm::row_code(r);
+      if (!in_table.insert(code).second) continue;
+      op::UltRow row(op::ULT_CELLS, fm::blank11());
+      for (std::size_t c = 0; c < fm::YM_CELLS && c < r.size(); ++c) row[c] = r[c];
+      row[fm::YMKOD] = std::to_string(code);
+      row[fm::YMULIMIT] = fm::blank11();  // the set-wide maximum is the set's own
+      G.MB_ULTYMGIR.push_back(std::move(row));
+      G.MB_ULTYMNAME.push_back(j < objs[i]->ACFYMNAME.size() ? objs[i]->ACFYMNAME[j] : fm::trim(r[fm::YMNAME]));
+      G.MB_ULTYMSTK.push_back(true);
+      ++out.new_rows;
+    }
+  }
+  if (out.formulas == 0) return out;
+  out.result = AddResult::Added;
+  fm::mbset().LSETDEG = true;
+  rebuild_merged();
+  if (!had_table) {
+    op::build_set_table(op::set_cost_units());
+    out.new_rows = G.MB_ULTYMGIR.size();
+  }
+  return out;
+}
+
+// Runs `add` on a copy of every formula; nothing changes unless none was cancelled.
+template <class Add>
+SetAddition add_everywhere(Add add) {
+  const auto& objs = fm::mbset().AFASOBJARR;
+  std::vector<std::optional<fm::Formula>> changed(objs.size());
+  bool any = false;
+  for (std::size_t i = 0; i < objs.size(); ++i) {
+    if (!objs[i] || objs[i]->missing()) continue;
+    fm::Formula copy = *objs[i];
+    const AddResult r = add(i, copy);
+    if (r == AddResult::Cancelled) return SetAddition{AddResult::Cancelled};
+    if (r == AddResult::Added) {
+      changed[i] = std::move(copy);
+      any = true;
+    }
+  }
+  if (!any) return {};
+  return commit(changed);
+}
+
+} // namespace
+
+void propagate_price(int code, const std::string& price) {
+  for_each_formula([&](std::size_t, fm::SFD_MANUPLATION& f) {
+    for (fm::Row& r : f.ACFYMGIR)
+      if (fm::row_code(r) == code) {
+        r[fm::YMPRICE] = price;
+        break;
+      }
+    f.LFYMDEG = true;
+    f.LFDEG = true;
+  });
+  for (fm::Row& r : fm::mb().MB_ACYMGIR)
+    if (fm::row_code(r) == code) r[fm::YMPRICE] = price;
+  fm::mbset().LSETDEG = true;
+}
+
+void set_validity(std::size_t row, bool valid) {
+  op::OptimizerState& G = op::state();
+  if (row >= G.MB_ULTYMGIR.size()) return;
+  if (G.MB_ULTYMSTK.size() < G.MB_ULTYMGIR.size()) G.MB_ULTYMSTK.resize(G.MB_ULTYMGIR.size(), true);
+  G.MB_ULTYMSTK[row] = valid;
+  const int code = int(text_to_number(G.MB_ULTYMGIR[row].empty() ? "" : G.MB_ULTYMGIR[row][0]));
+  fm::MultiMixArrays& M = fm::mb();
+  for (std::size_t j = 0; j < M.MB_ACYMGIR.size() && j < M.MB_ALYMSTK.size(); ++j)
+    if (fm::row_code(M.MB_ACYMGIR[j]) == code) M.MB_ALYMSTK[j] = valid;
+  for_each_formula([&](std::size_t, fm::SFD_MANUPLATION& f) {
+    for (std::size_t j = 0; j < f.ACFYMGIR.size() && j < f.ALFYMSTK.size(); ++j)
+      if (fm::row_code(f.ACFYMGIR[j]) == code) f.ALFYMSTK[j] = valid;
+    f.LFSTKDEG = true;
+    f.LFDEG = true;
+  });
+  fm::mbset().LSETDEG = true;
+}
+
+std::vector<DistributionLine> distribution(int code) {
+  std::vector<DistributionLine> out;
+  const fm::MultiMixArrays& M = fm::mb();
+  for (std::size_t j = 0; j < M.MB_ACYMGIR.size(); ++j) {
+    const fm::Row& r = M.MB_ACYMGIR[j];
+    if (fm::row_code(r) != code) continue;
+    const std::string amount = r.size() > fm::YMACOZUM ? r[fm::YMACOZUM] : std::string();
+    out.push_back({j < M.MB_YMFORMULA.size() ? M.MB_YMFORMULA[j] : std::string(),
+                   MROUND(fm::result_value(amount) / 100.0, 3)});
+  }
+  return out;
+}
+
+SetAddition add_to_every_formula(const std::vector<int>& codes, const fm::ReferenceMatrix& matrix,
+                                 const fm::NutrientDefinitions& definitions, dialogs::MatchPrompt prompt) {
+  if (codes.empty()) return {};
+  return add_everywhere([&](std::size_t, fm::Formula& f) {
+    return dialogs::add_reference_ingredients(f, codes, matrix, definitions, prompt).result;
+  });
+}
+
+std::string INCREMENT(const std::string& value) { return four_decimals(text_to_number(fm::trim(value)) + 0.0001); }
+
+int similar_code(int source, const fm::ReferenceMatrix& matrix) {
+  std::set<int> used = codes_in_set();
+  for (const fm::ReferenceIngredient& r : matrix.records) used.insert(r.KOD);
+  auto free_code = [&](int c) { return c >= 1 && c <= 999 && !used.count(c); };
+  if (free_code(source + 100)) return source + 100;
+  for (int c = 101; c <= 999; ++c)
+    if (free_code(c)) return c;
+  return 0;
+}
+
+SetAddition add_similar_ingredient(const SimilarIngredient& similar, const fm::ReferenceMatrix& matrix,
+                                   const fm::NutrientDefinitions& definitions, dialogs::MatchPrompt prompt) {
+  const int code = similar_code(similar.source, matrix);
+  const std::string name = fm::trim(similar.name);
+  const std::optional<std::string> price = typed_number(similar.price, 3, 3, false);
+  if (code == 0 || name.empty() || !price) return {};
+  SetAddition out = add_everywhere([&](std::size_t, fm::Formula& f) {
+    long src = -1;
+    for (std::size_t j = 0; j < f.ACFYMGIR.size(); ++j)
+      if (fm::row_code(f.ACFYMGIR[j]) == similar.source) {
+        src = long(j);
+        break;
+      }
+    if (src < 0) return AddResult::NothingNew;
+    const std::size_t s = std::size_t(src);
+    // The values to raise: the source's reference record, else the formula's own column.
+    fm::ReferenceIngredient rec;
+    rec.KOD = code;
+    rec.YM_ADI = name;
+    rec.FIATI = *price;
+    rec.STOKDA = true;
+    const std::string source_name = s < f.ACFYMNAME.size() ? f.ACFYMNAME[s] : fm::trim(f.ACFYMGIR[s][fm::YMNAME]);
+    const auto ref = std::find_if(matrix.records.begin(), matrix.records.end(),
+                                  [&](const fm::ReferenceIngredient& r) { return r.YM_ADI == source_name; });
+    for (std::size_t k = 0; k < matrix.fields.size(); ++k) {
+      std::string v;
+      if (ref != matrix.records.end()) {
+        v = k < ref->values.size() ? ref->values[k] : std::string();
+      } else {
+        const long row = f.find_constraint(matrix.fields[k]);
+        v = row >= 0 && s < f.ACFMATRIX[std::size_t(row)].size() ? f.ACFMATRIX[std::size_t(row)][s] : std::string();
+      }
+      // The weight row holds the mass balance: 1 kg of an ingredient weighs 1 kg.
+      rec.values.push_back(matrix.fields[k] == fm::kWeightRow ? four_decimals(fm::cell_value(v)) : INCREMENT(v));
+    }
+    fm::ReferenceMatrix one{matrix.fields, {rec}};
+    const std::string source_max = f.ACFYMGIR[s][fm::YMULIMIT];
+    const dialogs::AddOutcome r = dialogs::add_reference_ingredients(f, {code}, one, definitions, prompt);
+    if (r.result != AddResult::Added) return r.result;
+    // The new ingredient is the last one; it joins the source's groups and takes its maximum.
+    const std::size_t col = f.ACFYMGIR.size() - 1;
+    f.ACFYMGIR[col][fm::YMULIMIT] = source_max;
+    for (std::size_t i = 0; i < f.ACFBMNAME.size() && i < f.ACFMATRIX.size(); ++i) {
+      if (!fm::is_group_name(f.ACFBMNAME[i]) || s >= f.ACFMATRIX[i].size()) continue;
+      const bool member = !fm::is_blank(f.ACFMATRIX[i][s]) && fm::cell_value(f.ACFMATRIX[i][s]) != 0;
+      f.ACFMATRIX[i][col] = four_decimals(member ? 1.0 : 0.0);
+    }
+    return AddResult::Added;
+  });
+  out.code = code;
+  return out;
+}
+
+} // namespace zeva::editors

@@ -1,0 +1,197 @@
+#include "editors/set_sheet.h"
+
+#include <cmath>
+#include <map>
+
+#include "common/text_numbers.h"
+#include "editors/entries.h"
+#include "editors/set_edits.h"
+#include "formula/text_util.h"
+#include "optimizer/set_table.h"
+
+namespace zeva::editors {
+
+namespace fm = zeva::formula;
+namespace op = zeva::optimizer;
+
+namespace {
+
+// A total under a column: the prefix, then the value without its leading blanks,
+// the whole right-aligned in 11 characters.
+std::string total(const char* prefix, double v, int decimals) {
+  return fm::pad_left(prefix + fm::trim(format_number(v, 11, decimals)));
+}
+
+} // namespace
+
+SetSheet::SetSheet() : server_(std::make_shared<ARRAYSERVER>(fields(), Rows{})) {}
+
+std::vector<FieldDesc> SetSheet::fields() {
+  std::vector<FieldDesc> out{{"YMKOD", "N", 3, 0}, {"YMNAME", "C", 25, 0}};
+  for (const char* n : {"YMPRICE", "YMFIX", "YMLLIMIT", "YMULIMIT", "YMACOZUM", "YMGFIAT", "YMOCOZUM", "YMCFARKI",
+                        "YMKCOZUM", "YMKCFARKI", "YMTONMAL", "YMKTONMAL", "YMCKCMFARKI"})
+    out.push_back({n, "C", 11, 0});
+  return out;
+}
+
+void SetSheet::take() {
+  op::OptimizerState& G = op::state();
+  if (G.MB_ULTYMGIR.empty()) op::build_set_table(op::set_cost_units());
+  Rows data;
+  data.reserve(G.MB_ULTYMGIR.size());
+  for (const op::UltRow& r : G.MB_ULTYMGIR) {
+    fm::Row cells = r;
+    cells.resize(op::ULT_CELLS, fm::blank11());
+    data.push_back(server_row(cells));
+  }
+  server_ = std::make_shared<ARRAYSERVER>(fields(), std::move(data));
+  changed_ = false;
+}
+
+std::string SetSheet::text(std::uint32_t recno, std::uint32_t field) const {
+  const Rows& rows = server_->DATA();
+  if (recno == 0 || recno > rows.size() || field == 0 || field > rows[recno - 1].size()) return {};
+  const Usual& u = rows[recno - 1][field - 1];
+  if (const auto* s = std::get_if<std::string>(&u)) return *s;
+  if (const auto* d = std::get_if<double>(&u)) return std::to_string(std::llround(*d));
+  return {};
+}
+
+int SetSheet::code(std::uint32_t recno) const { return int(text_to_number(text(recno, SF_CODE))); }
+
+std::string SetSheet::name(std::uint32_t recno) const { return fm::trim(text(recno, SF_NAME)); }
+
+bool SetSheet::valid(std::uint32_t recno) const {
+  const auto& flags = op::state().MB_ULTYMSTK;
+  return recno >= 1 && recno <= flags.size() ? bool(flags[recno - 1]) : true;
+}
+
+CellResult SetSheet::may_type(std::uint32_t recno, std::uint32_t field) const {
+  if (!editable_field(field) || recno == 0 || recno > rows()) return CellResult::ReadOnly;
+  if (!valid(recno)) return CellResult::OutOfStock;
+  return CellResult::Changed;
+}
+
+std::optional<std::string> SetSheet::typed(std::string_view t) { return typed_number(t, 3, 3, false); }
+
+CellResult SetSheet::enter(std::uint32_t recno, std::uint32_t field, const std::string& value) {
+  if (!editable_field(field) || recno == 0 || recno > rows()) return CellResult::ReadOnly;
+  std::string stored = value;
+  if (field == SF_PRICE) {
+    if (!valid(recno)) return CellResult::OutOfStock;
+    const std::optional<std::string> t = typed(value);
+    if (!t) return CellResult::Unchanged;
+    stored = *t;
+  }
+  if (text(recno, field) == stored) return CellResult::Unchanged;
+  // The buffer becomes the stored row first, so that a later move does not undo the write.
+  server_->COMMIT();
+  server_->DATA()[recno - 1][field - 1] = stored;
+  return written(recno, field);
+}
+
+CellResult SetSheet::written(std::uint32_t recno, std::uint32_t field) {
+  if (!editable_field(field) || recno == 0 || recno > rows()) return CellResult::ReadOnly;
+  const std::string stored = text(recno, field);
+  changed_ = true;
+  for (op::UltRow& row : op::state().MB_ULTYMGIR)
+    if (!row.empty() && fm::trim(row[0]) == fm::trim(text(recno, SF_CODE))) {
+      row.resize(op::ULT_CELLS, fm::blank11());
+      row[field - 1] = stored;
+      break;
+    }
+  if (field == SF_PRICE) propagate_price(code(recno), stored);
+  return CellResult::Changed;
+}
+
+CellResult SetSheet::copy(std::uint32_t recno, std::uint32_t field, std::optional<std::string>& clip) const {
+  if (!editable_field(field) || recno == 0 || recno > rows()) return CellResult::ReadOnly;
+  clip = text(recno, field);
+  return CellResult::Unchanged;
+}
+
+CellResult SetSheet::cut(std::uint32_t recno, std::uint32_t field, std::optional<std::string>& clip) {
+  const std::string was = text(recno, field);
+  const CellResult r = enter(recno, field, fm::blank11());
+  if (r == CellResult::Changed || r == CellResult::Unchanged) clip = was;
+  return r;
+}
+
+CellResult SetSheet::paste(std::uint32_t recno, std::uint32_t field, const std::optional<std::string>& clip) {
+  if (!editable_field(field) || recno == 0 || recno > rows()) return CellResult::ReadOnly;
+  if (!clip || clip->empty()) return CellResult::Unchanged;
+  return enter(recno, field, *clip);
+}
+
+CellResult SetSheet::clear(std::uint32_t recno, std::uint32_t field) { return enter(recno, field, fm::blank11()); }
+
+void SetSheet::write_back() {
+  server_->COMMIT();
+  auto& table = op::state().MB_ULTYMGIR;
+  // Each working row goes onto the set-wide row of its code, wherever that stands
+  // now; a code the table no longer holds is passed over.
+  std::map<std::string, std::size_t> at;
+  for (std::size_t i = 0; i < table.size(); ++i)
+    if (!table[i].empty()) at.emplace(fm::trim(table[i][0]), i);
+  for (std::uint32_t recno = 1; recno <= rows(); ++recno) {
+    auto it = at.find(fm::trim(text(recno, SF_CODE)));
+    if (it == at.end()) continue;
+    op::UltRow r;
+    r.reserve(op::ULT_CELLS);
+    for (std::uint32_t f = 1; f <= op::ULT_CELLS; ++f) {
+      const std::string t = text(recno, f);
+      r.push_back(f == SF_CODE ? table[it->second][0] : (t.empty() ? fm::blank11() : t));
+    }
+    table[it->second] = std::move(r);
+  }
+  changed_ = false;
+}
+
+SetCaptions set_captions() {
+  const fm::Texts& p = fm::mb().MB_ADEFPARMS;
+  const std::string currency = p.size() > 2 ? fm::trim(p[2]) : std::string();
+  const std::string weight = p.size() > 3 ? fm::trim(p[3]) : std::string();
+  const op::CostUnits u = op::set_cost_units();
+  SetCaptions c;
+  c.price_unit = !currency.empty() && !weight.empty() ? currency + "/" + weight : "Krş/Kg";
+  c.cost_unit = u.cost_unit;
+  return c;
+}
+
+std::vector<std::string> set_footers() {
+  const op::OptimizerState& G = op::state();
+  std::vector<std::string> f(op::ULT_CELLS);
+  const bool solved = G.NMBCOZSAY >= 1, again = G.NMBCOZSAY >= 2;
+  for (std::uint32_t c : {SF_CODE, SF_PRICE, SF_FIX, SF_LOWER, SF_UPPER, SF_SHADOW}) f[c - 1] = "#";
+  f[SF_SAVED - 1] = total("# ", G.NMBKCOZTON, 3);
+  f[SF_SAVED_COST - 1] = total("# ", G.NMBKMALIYETI, 2);
+  f[SF_DIFF3 - 1] = "#";
+  if (solved) {
+    f[SF_SOLUTION - 1] = total("# ", G.NMBCOZTON, 3);
+    f[SF_DIFF2 - 1] = total("# ", G.NMBKCFARKI, 3);
+    f[SF_COST - 1] = total("# ", G.NMBMALIYETI, 2);
+    f[SF_DIFF3 - 1] = total("#", G.NMBMALFARKI, 2);
+  }
+  if (again) {
+    f[SF_PREVIOUS - 1] = total("# ", G.NMBOCOZTON, 3);
+    f[SF_DIFF1 - 1] = total("# ", G.NMBCOFARKI, 3);
+  }
+  return f;
+}
+
+std::vector<std::string> set_cost_boxes() {
+  const op::OptimizerState& G = op::state();
+  std::vector<std::string> out(5);
+  auto money = [](double v) { return format_number(v, 11, 2); };
+  const bool current = G.NMBCOZSAY >= 1 && G.NMBMALIYETI != 0;
+  const bool previous = G.NMBCOZSAY >= 2 && G.NMBOMALIYETI != 0;
+  const bool saved = G.NMBKMALIYETI != 0;
+  if (current) out[0] = money(G.NMBMALIYETI);
+  if (previous) out[1] = money(G.NMBOMALIYETI);
+  if (current && previous) out[2] = money(G.NMBMALIYETI - G.NMBOMALIYETI);
+  if (saved) out[3] = money(G.NMBKMALIYETI);
+  if (current && saved) out[4] = money(G.NMBMALIYETI - G.NMBKMALIYETI);
+  return out;
+}
+
+} // namespace zeva::editors

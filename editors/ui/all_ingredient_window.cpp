@@ -1,0 +1,607 @@
+#include "editors/ui/all_ingredient_window.h"
+
+#include <QHeaderView>
+#include <QResizeEvent>
+#include <QTimer>
+#include <chrono>
+
+#include "common/messages.h"
+#include "common/text_numbers.h"
+#include "common/ui/controls.h"
+#include "controls/ui/icons.h"
+#include "dialogs/ui/add_ingredient_dialog.h"
+#include "editors/editor_state.h"
+#include "editors/entries.h"
+#include "editors/set_edits.h"
+#include "editors/set_sweep.h"
+#include "editors/ui/set_window_dialogs.h"
+#include "formula/reference_data.h"
+#include "formula/set_file.h"
+#include "formula/text_util.h"
+#include "optimizer/optimizer_state.h"
+#include "optimizer/ui/progress_dialogs.h"
+#include "platform/ui/command.h"
+#include "shell/multi_mix.h"
+#include "shell/solve_outcome.h"
+
+namespace zeva::ui {
+
+namespace fm = zeva::formula;
+namespace op = zeva::optimizer;
+using editors::CellResult;
+using editors::SetSheet;
+
+namespace {
+
+const RegisterWindow<OALL_ING_WIN> registered("OALL_ING_WIN");
+
+constexpr int kDistributionItem = 30657;
+constexpr int kDistributionContextItem = 9759;
+const QColor kOddRows(224, 224, 224);
+const QColor kInvalid(0, 139, 139);  // cyan text, dark enough to read on the light rows
+const QColor kNegative(220, 0, 0);
+const QColor kBoxes(0, 255, 255);
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s(const QString& t) { return t.toStdString(); }
+
+MenuTable MB_YM_WMENU() {
+  return MenuTable{
+      "MB_YM_WMENU",
+      {
+          popup(30638, "&Pencere", "WINDOW", "Arrange child windows"),
+          item(30639, "&Küçült", "WINDOWCASCADE", "Alt pencereyi küçültülmüş olarak düzenle", {}, true, "WindowCascade"),
+          item(30640, "&Diz...", "WINDOWTILE", "Alt pencere/leri dizili düzenle", {}, true, "WindowTile"),
+          separator(),
+          item(30642, "Ka&pat...", "CLOSE", "Tüm formüller fenceresini kapat"),
+          end_popup(),
+          popup(30643, "&Yazım", "EDIT", "Edit information"),
+          item(30644, "&Kes...\tCtrl+K", "CUT", "Panoya kopyala ve sil", "Ctrl+K", true, "Cut"),
+          item(30645, "Ko&pyala\tCtrl+C", "COPY", "Panoya kopyala", "Ctrl+C", true, "Copy"),
+          item(30646, "&Yapıştır\tCtrl+V", "PASTE", "Panodan yapıştır", "Ctrl+V", true, "Paste"),
+          separator(),
+          item(30648, "Yem Maddesi &Ekle", "YEMMADEKLE", "Yeni yem maddesi ekle", {}, true, "Append"),
+          item(30649, "YM &Geçerli/Geçersiz Say", "YMSTOKKONT", "Seçili yem maddesini geçerli/geçersiz say"),
+          end_popup(),
+          popup(30650, "&Araçlar", "_ARAÇLAR"),
+          item(30651, "&Çözüm", "PBCOZUM_MB", "Çoklu karma çözüm iterasyonlarını başlat"),
+          separator(),
+          item(30653, "Marjinal &Eko. Analiz", "MARJ_EKO_ANALIZ_SB",
+               "Seçili yem maddesi için marjinal ekonomik analiz uygula"),
+          separator(),
+          item(30655, "Benzer Yem Mad. &Oluştur", "BENZER_HM_OLUSTUR", "Benzer yem maddesi oluştur"),
+          separator(),
+          item(kDistributionItem, "Formüllere &Dağılım", "CMFRMLREDGLM",
+               "Seçili yem maddesi çözüm miktarının formüllere dağılımını gör", {}, false),
+          separator(),
+          item(30659, "Hesap &Makinesi", "WIN_HESMAK"),
+          end_popup(),
+          popup(30660, "&Yardım", "HELP"),
+          item(30661, "&İndeks\tF1", "HELPINDEX", "Yardım indeksi", "F1"),
+          item(30662, "İçin&dekiler", "HELPCONTENTS", "İçindekiler listesini çağır"),
+          item(30663, "İl&gili Yardım", "CONTEXTHELP", "İlgili yardımı çağır"),
+          separator(),
+          item(30665, "&Hakkında...", "QENHAKKINDA", "ZEVA_Vesk 1.0 hakkında..."),
+          end_popup(),
+      },
+      {{30642, ToolImage::Close, "Çoklu çözüm penceresini kapat"},
+       tool_separator(),
+       {30644, ToolImage::Cut, "Kes"},
+       {30645, ToolImage::Copy, "Kopyala"},
+       {30646, ToolImage::Paste, "Yapıştır"},
+       tool_separator(),
+       {30648, ToolImage::Add, "Yem maddesi ekle"},
+       {30649, ToolImage::Editor, "Yem maddesini geçerli/geçersiz say"},
+       tool_separator(),
+       {30651, ToolImage::Solve, "Çözüm"},
+       {30653, ToolImage::Report, "Marjinal ekonomik analiz"},
+       {30655, ToolImage::New, "Benzer yem maddesi oluştur"},
+       {30659, ToolImage::Calculator, "Hesap makinesi"},
+       tool_separator(),
+       {30661, ToolImage::Help, "Yardım indeksi"}}};
+}
+
+// The context menu only pops up; its shortcuts are the window menu's.
+MenuTable MB_CONT_MENU() {
+  return MenuTable{
+      "MB_CONT_MENU",
+      {
+          popup(9747, "&Yazım", "EDIT", "Edit information"),
+          item(9748, "&Kes...\tCtrl+X", "CUT", "Panoya kopyala ve sil", {}, true, "Cut"),
+          item(9749, "Ko&pyala\tCtrl+C", "COPY", "Panoya kopyala", {}, true, "Copy"),
+          item(9750, "&Yapıştır\tCtrl+V", "PASTE", "Panodan yapıştır", {}, true, "Paste"),
+          separator(),
+          item(9752, "Yem Maddesi &Ekle", "YEMMADEKLE"),
+          item(9753, "YM &Geçerli/Geçersiz Say", "YMSTOKKONT"),
+          separator(),
+          item(9755, "&Çözüm", "PBCOZUM_MB", "Çoklu karma çözüm iterasyonlarını başlat"),
+          item(9756, "&Marjinal Eko. Analiz", "MARJ_EKO_ANALIZ_SB",
+               "Seçili yem maddesi için marjinal ekonomik analiz uygula"),
+          item(9757, "Benzer Yem Mad. &Oluştur", "BENZER_HM_OLUSTUR", "Benzer yem maddesi oluştur"),
+          separator(),
+          item(kDistributionContextItem, "Formüllere &Dağılım", "CMFRMLREDGLM",
+               "Seçili yem maddesi çözüm miktarının formüllere dağılımını göster", {}, false),
+          end_popup(),
+      },
+      {}};
+}
+
+QLineEdit* cost_box(QWidget* parent, const char* name, const char* tip, bool read_only = true) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(name);
+  e->setToolTip(QString::fromUtf8(tip));
+  e->setReadOnly(read_only);
+  e->setAlignment(Qt::AlignRight);
+  QPalette p = e->palette();
+  p.setColor(QPalette::Base, kBoxes);
+  e->setPalette(p);
+  return e;
+}
+
+// A name matcher that cancels every match: the adds then change nothing.
+struct CancelEveryMatch : fm::NameMatcher {
+  int match(WindowHandle, const std::string&, const std::string&, const fm::Texts&, std::size_t*) override { return 0; }
+};
+
+} // namespace
+
+OALL_ING_WIN::OALL_ING_WIN(ShellWindow* shell) : ChildWindow(shell, "OALL_ING_WIN") {
+  setWindowIcon(TUVOAPP().icon());
+  setWindowTitle(QString());
+  set_menu(MB_YM_WMENU());
+  set_context_menu(MB_CONT_MENU());
+  resize_du(885, 369);
+
+  CB_FORMUL_LIST = new QComboBox(this);
+  CB_FORMUL_LIST->setObjectName("CB_FORMUL_LIST");
+  place_du(CB_FORMUL_LIST, 4, 3, 104, 12);
+  MBS_ACIKLAMA = cost_box(this, "MBS_ACIKLAMA", "Set tanımı");
+  MBS_ACIKLAMA->setAlignment(Qt::AlignLeft);
+  place_du(MBS_ACIKLAMA, 116, 3, 84, 11);
+  FT_YEMMADDELERI = new QLabel("Tüm Formül Yem Maddeleri", this);
+  FT_YEMMADDELERI->setObjectName("FT_YEMMADDELERI");
+  QFont bold = FT_YEMMADDELERI->font();
+  bold.setBold(true);
+  FT_YEMMADDELERI->setFont(bold);
+  place_du(FT_YEMMADDELERI, 208, 4, 110, 10);
+  FT_SAKLANMAZ = new QLabel("Sabit, alt ve üst sınır miktarları set dosyasına kaydedilmez; set kapanınca kaybolur.", this);
+  FT_SAKLANMAZ->setObjectName("FT_SAKLANMAZ");
+  place_du(FT_SAKLANMAZ, 326, 4, 330, 10);
+
+  BROWSER = new YM_MB_BBROWSER(this);
+  BROWSER->setObjectName("YM_MB_BBROWSER");
+  place_du(BROWSER, 4, 19, 876, 302);
+  BROWSER->stock_flags = [] { return &op::state().MB_ULTYMSTK; };
+  FOOTERS = new GridFooter(BROWSER, this);
+
+  SLE_COZUM_MAL = cost_box(this, "SLE_COZUM_MAL", "Çözüm maliyeti");
+  SLE_OCOZUM_MAL = cost_box(this, "SLE_OCOZUM_MAL", "Önceki çözüm maliyeti");
+  SLE_COZUM_FARKI = cost_box(this, "SLE_COZUM_FARKI", "Çözüm-önceki çözüm maliyetleri farkı");
+  SLE_KCOZUM_MAL = cost_box(this, "SLE_KCOZUM_MAL", "Kayıtlı çözüm maliyeti");
+  SLE_KCOZUM_FARKI = cost_box(this, "SLE_KCOZUM_FARKI", "Çözüm-kayıtlı çözüm maliyetleri farkı", false);
+  for (QLineEdit* e : {SLE_COZUM_MAL, SLE_OCOZUM_MAL, SLE_COZUM_FARKI, SLE_KCOZUM_MAL, SLE_KCOZUM_FARKI})
+    e->resize(units().x(56), units().y(11));
+  PBDURUM = new QPushButton(this);
+  PBDURUM->setObjectName("PBDURUM");
+  PBDURUM->setFlat(true);
+  PBDURUM->setFocusPolicy(Qt::NoFocus);
+  PBDURUM->setAutoFillBackground(true);
+  QPalette grey = PBDURUM->palette();
+  grey.setColor(QPalette::Button, QColor(192, 192, 192));
+  PBDURUM->setPalette(grey);
+  PBDURUM->resize(units().x(31), units().y(26));
+  PBDURUM->setIconSize(QSize(32, 32));
+  BASDURUM();
+
+  connect(CB_FORMUL_LIST, &QComboBox::activated, this, [this](int i) { ITEMSELECT(i + 1); });
+  POSTINIT();
+}
+
+void OALL_ING_WIN::POSTINIT() {
+  edit_guard_ = true;
+  const op::OptimizerState& G = op::state();
+  if (G.NMBCOZSAY >= 1) COZDURUM();
+  CB_FORMUL_LIST->clear();
+  for (const std::string& i : fm::GETCBARRAY()) CB_FORMUL_LIST->addItem(q(i));
+  SETCBITEM();
+  const std::string description = fm::trim(fm::mbset().CMBSETTANIM);
+  MBS_ACIKLAMA->setText(q(description.empty() ? std::string("Belirsiz") : description));
+  MBS_ACIKLAMA->setCursorPosition(0);
+  sheet_.take();
+  MALIYETVEFARKLARI();
+  set_up_grid();
+  if (G.NMBCOZSAY >= 1) enable_distribution();
+  BROWSER->set_CURRENTCOLUMN(editors::SF_PRICE);
+  BROWSER->setFocus();
+}
+
+void OALL_ING_WIN::set_up_grid() {
+  const editors::SetCaptions units = editors::set_captions();
+  BROWSER->USE(sheet_.shared_server());
+  BROWSER->set_columns_movable(false);
+  BROWSER->ENABLESELECTOR(true);
+  BROWSER->set_grid_colour(QColor(190, 190, 190));
+  BROWSER->set_frozen_columns(2);  // code and name stay when the grid scrolls
+  QFont bold("Arial", 8);
+  bold.setBold(true);
+  BROWSER->set_caption_font(bold);
+  BROWSER->horizontalHeader()->setFixedHeight(32);
+  BROWSER->add_condition(row_flag([](std::uint32_t recno) {
+    const auto& f = op::state().MB_ULTYMSTK;
+    return recno < 1 || recno > f.size() || f[recno - 1];
+  }, kInvalid));
+  BROWSER->add_condition(odd_rows(kOddRows));
+
+  struct Column {
+    const char* field;
+    std::string caption;
+    bool editable;
+    Qt::Alignment align;
+  };
+  const Column columns[] = {
+      {"YMKOD", "\r\nKod", false, Qt::AlignHCenter},
+      {"YMNAME", "Yem Maddesi\r\nAdı", false, Qt::AlignLeft},
+      {"YMPRICE", "Fiyatı,\r\n" + units.price_unit, true, Qt::AlignRight},
+      {"YMFIX", "Sabit,\r\n Ton", true, Qt::AlignRight},
+      {"YMLLIMIT", "Alt Sınır,\r\n Ton", true, Qt::AlignRight},
+      {"YMULIMIT", "Üst Sınır,\r\n Ton", true, Qt::AlignRight},
+      {"YMACOZUM", "Çözüm,\r\n Ton", false, Qt::AlignRight},
+      {"YMGFIAT", "Gölge\r\nFiyat", false, Qt::AlignRight},
+      {"YMOCOZUM", "Ö. Çözüm,\r\n Ton", false, Qt::AlignRight},
+      {"YMCFARKI", "Fark-I,\r\n Ton", false, Qt::AlignRight},
+      {"YMKCOZUM", "K. Çözüm,\r\n Ton", false, Qt::AlignRight},
+      {"YMKCFARKI", "Fark-II,\r\n Ton", false, Qt::AlignRight},
+      {"YMTONMAL", "Maliyet,\r\n" + units.cost_unit, false, Qt::AlignRight},
+      {"YMKTONMAL", "K. Maliyet,\r\n" + units.cost_unit, false, Qt::AlignRight},
+      {"YMCKCMFARKI", "Fark III\r\n" + units.cost_unit, false, Qt::AlignRight},
+  };
+  const QFontMetrics caption_metrics(bold);
+  const QFontMetrics cell_metrics(BROWSER->font());
+  for (const Column& c : columns) {
+    GridColumn* g = BROWSER->add_column(c.field);
+    g->caption = q(c.caption);
+    g->editable = c.editable;
+    g->alignment = c.align | Qt::AlignVCenter;
+    g->caption_alignment = Qt::AlignCenter;
+    // Wide enough for its widest caption line and an 11-character number.
+    int w = cell_metrics.horizontalAdvance(QString(12, '0'));
+    for (const QString& line : g->caption.split("\r\n")) w = std::max(w, caption_metrics.horizontalAdvance(line) + 10);
+    g->width = w;
+    if (std::string(c.field) == "YMCFARKI" || std::string(c.field) == "YMKCFARKI") {
+      const std::string field = c.field;
+      g->conditions.push_back({[field](const GridRow& r) { return text_to_number(fm::trim(r.text(FieldRef(field)))) < 0; },
+                               kNegative,
+                               {}});
+    }
+  }
+  BROWSER->GETCOLUMN(1)->width = 40;
+  BROWSER->GETCOLUMN(2)->width = cell_metrics.horizontalAdvance(QString(25, 'x')) + 12;
+  BROWSER->apply_columns();
+  BROWSER->bind_key(Qt::Key_Delete, this, "FDELETE");
+  BROWSER->on_cell_edit = [this](CellEditEvent& e) { return CELLEDIT(e); };
+  BROWSER->on_edit_change = [this](QLineEdit* ed) { EDITCHANGE(ed); };
+  show_footers();
+  BROWSER->REFRESH();
+}
+
+void OALL_ING_WIN::show_table(std::uint32_t recno, int column) {
+  sheet_.take();
+  BROWSER->USE(sheet_.shared_server());
+  BROWSER->REFRESH();
+  if (recno >= 1 && recno <= sheet_.rows()) BROWSER->go_to_row(BROWSER->row_of_recno(recno));
+  BROWSER->set_CURRENTCOLUMN(column >= 1 ? column : int(editors::SF_PRICE));
+  show_footers();
+  BROWSER->setFocus();
+}
+
+void OALL_ING_WIN::show_footers() {
+  std::vector<QString> texts;
+  for (const std::string& t : editors::set_footers()) texts.push_back(q(t));
+  FOOTERS->set_texts(texts, Qt::AlignRight);
+}
+
+std::uint32_t OALL_ING_WIN::current_record() const {
+  const int row = BROWSER->GETROWNO();
+  return row > 0 ? BROWSER->recno_at(row) : 0;
+}
+
+std::uint32_t OALL_ING_WIN::current_field() const {
+  const int c = BROWSER->CURRENTCOLUMN();
+  return c > 0 ? std::uint32_t(c) : 0;
+}
+
+// ---- editing ------------------------------------------------------------------------------------
+
+bool OALL_ING_WIN::CELLEDIT(CellEditEvent& e) {
+  const std::uint32_t field = std::uint32_t(e.column);
+  switch (e.mode) {
+  case EditMode::Begin:
+    return sheet_.may_type(e.recno, field) == CellResult::Changed;
+  case EditMode::Taking: {
+    if (!e.modified()) return true;
+    const std::optional<std::string> t = SetSheet::typed(s(e.text()));
+    if (!t) {
+      WARNBEEP();  // more than a cell holds
+      return false;
+    }
+    e.set_text(q(*t));
+    return true;
+  }
+  case EditMode::Written: {
+    if (BROWSER->SERVER()) BROWSER->SERVER()->COMMIT();
+    // A price reaches every formula: no formula window may still hold an older one.
+    if (field == editors::SF_PRICE) shell::multi_mix().close_formula_windows();
+    after_cell_command(sheet_.written(e.recno, field), field);
+    return true;
+  }
+  }
+  return true;
+}
+
+void OALL_ING_WIN::EDITCHANGE(QLineEdit* editor) {
+  if (editor->isModified()) set_GIRDEG(true);
+  if (!edit_guard_) return;
+  edit_guard_ = false;
+  // Only digits and the decimal marks stay in a cell being typed.
+  const QString filtered = q(editors::limit_typing(s(editor->text())));
+  if (filtered != editor->text()) {
+    editor->setText(filtered);
+    editor->setCursorPosition(int(filtered.size()));
+  }
+  edit_guard_ = true;
+}
+
+void OALL_ING_WIN::after_cell_command(CellResult r, std::uint32_t field) {
+  if (r == CellResult::OutOfStock) STATUSMESSAGE("Yem maddesi stokda yok!");
+  if (r != CellResult::Changed) return;
+  BROWSER->REFRESH();
+  if (SetSheet::editable_field(field)) BASDURUM();
+}
+
+void OALL_ING_WIN::before_set_command() {
+  BROWSER->commit_edit();
+  shell::multi_mix().close_formula_windows();
+  SONKONT2();
+}
+
+void OALL_ING_WIN::CUT() {
+  const std::uint32_t r = current_record(), f = current_field();
+  if (f == editors::SF_PRICE) before_set_command();
+  after_cell_command(sheet_.cut(r, f, editors::state().UCELLCLIP), f);
+}
+
+void OALL_ING_WIN::COPY() { sheet_.copy(current_record(), current_field(), editors::state().UCELLCLIP); }
+
+void OALL_ING_WIN::PASTE() {
+  const std::uint32_t r = current_record(), f = current_field();
+  if (f == editors::SF_PRICE) before_set_command();
+  after_cell_command(sheet_.paste(r, f, editors::state().UCELLCLIP), f);
+}
+
+void OALL_ING_WIN::CLEAR() {
+  const std::uint32_t r = current_record(), f = current_field();
+  if (f == editors::SF_PRICE) before_set_command();
+  after_cell_command(sheet_.clear(r, f), f);
+}
+
+void OALL_ING_WIN::FDELETE() { CLEAR(); }
+
+// ---- set-wide commands ----------------------------------------------------------------------------
+
+void OALL_ING_WIN::YMSTOKKONT() {
+  const std::uint32_t r = current_record();
+  if (r == 0 || sheet_.rows() == 0) return;
+  before_set_command();
+  editors::set_validity(r - 1, !sheet_.valid(r));
+  BROWSER->REFRESH();
+}
+
+void OALL_ING_WIN::PBCOZUM_MB() {
+  const std::uint32_t r = current_record();
+  const int column = BROWSER->CURRENTCOLUMN();
+  before_set_command();
+  const shell::SetSolve outcome = shell::multi_mix().solve_set();
+  // A stopped or refused solve changes nothing here.
+  if (outcome == shell::SetSolve::NotRun || outcome == shell::SetSolve::Stopped) return;
+  COZDURUM();
+  show_table(r, column);
+  MALIYETVEFARKLARI();
+  enable_distribution();
+}
+
+void OALL_ING_WIN::enable_distribution() {
+  if (own_menu()) own_menu()->enable(kDistributionItem);
+  if (context_menu()) context_menu()->enable(kDistributionContextItem);
+}
+
+void OALL_ING_WIN::CMFRMLREDGLM() {
+  const std::uint32_t r = current_record();
+  if (r == 0) return;
+  MB_SYM_FMIKT_DLG dlg(this, editors::distribution(sheet_.code(r)));
+  dlg.show_modal();
+}
+
+void OALL_ING_WIN::YEMMADEKLE() {
+  std::vector<int> codes;
+  {
+    DATADLGSENSITIVESEARCH dlg(this, true);
+    dlg.show_modal();
+    if (dlg.NRESULT != 1) return;
+    codes = dlg.ASECYMKOD;
+  }
+  if (codes.empty()) return;
+  fm::ReferenceMatrix matrix;
+  fm::NutrientDefinitions definitions;
+  if (!fm::load_reference_matrix(matrix)) return;  // its opener has said why
+  fm::load_nutrient_definitions(definitions);      // without it, matched rows keep their codes
+  const std::uint32_t r = current_record();
+  before_set_command();
+  CancelEveryMatch cancel;
+  fm::NameMatcher& matcher = fm::name_matcher() ? *fm::name_matcher() : cancel;
+  const editors::SetAddition a = editors::add_to_every_formula(codes, matrix, definitions, {matcher, this});
+  if (a.result != dialogs::AddResult::Added) return;
+  show_table(r, int(editors::SF_PRICE));
+  if (a.new_rows > 0) {
+    BROWSER->go_to_row(BROWSER->row_count());
+    set_GIRDEG(true);
+  }
+}
+
+void OALL_ING_WIN::BENZER_HM_OLUSTUR() {
+  const std::uint32_t r = current_record();
+  if (r == 0) return;
+  const int source = sheet_.code(r);
+  std::string name, price;
+  {
+    BEN_HM_DLG dlg(this, source, sheet_.name(r));
+    if (dlg.show_modal() == 0) return;
+    name = dlg.SBENYMADI;
+    price = dlg.SBYMFIYATI;
+  }
+  fm::ReferenceMatrix matrix;
+  fm::NutrientDefinitions definitions;
+  if (!fm::load_reference_matrix(matrix)) return;
+  fm::load_nutrient_definitions(definitions);
+  before_set_command();
+  CancelEveryMatch cancel;
+  fm::NameMatcher& matcher = fm::name_matcher() ? *fm::name_matcher() : cancel;
+  const editors::SetAddition a = editors::add_similar_ingredient({source, name, price}, matrix, definitions, {matcher, this});
+  if (a.code == 0) {
+    UYARI(static_cast<QWidget*>(this), "Uyarı...", "Benzer yem maddesine verilecek boş bir kod kalmadı...");
+    return;
+  }
+  if (a.result != dialogs::AddResult::Added) return;
+  show_table(r, int(editors::SF_PRICE));
+  if (a.new_rows > 0) {
+    BROWSER->go_to_row(BROWSER->row_count());
+    set_GIRDEG(true);
+    BASDURUM();
+  }
+}
+
+void OALL_ING_WIN::MARJ_EKO_ANALIZ_SB() {
+  const std::uint32_t r = current_record();
+  if (r == 0 || alert_) return;
+  before_set_command();
+  double start = 0, end = 0, step = 0;
+  {
+    HMFIYAT_ARALIGI_WIN dlg(this, sheet_.name(r), fm::trim(sheet_.text(r, editors::SF_PRICE)));
+    if (dlg.show_modal() == 0) return;
+    start = dlg.NBASLA;
+    end = dlg.NSON;
+    step = dlg.NAARA;
+  }
+  std::string why;
+  const std::vector<double> prices = editors::sweep_steps(start, end, step, &why);
+  if (prices.empty()) {
+    INFOBOX(static_cast<QWidget*>(this), "Uyarı...", why);
+    return;
+  }
+  editors::SweepPlan plan;
+  op::SolveOutcome refusal;
+  if (!editors::plan_sweep(r - 1, prices, &plan, &refusal)) {
+    shell::show_solve_outcome(static_cast<QWidget*>(this), refusal);
+    return;
+  }
+  // The formulas are solved on worker threads; the progress dialog counts the
+  // solves and its stop button ends the sweep without a result.
+  alert_ = new ALERT(this);
+  alert_->show_centred();
+  bool stopped = false;
+  {
+    editors::SweepJob job(plan);
+    for (;;) {
+      YIELD();
+      if (alert_->LCANCEL) job.stop();
+      if (job.wait_for(std::chrono::milliseconds(15))) break;
+      alert_->NCOUNTER = unsigned(job.solved());
+      alert_->ODCFT_COUNTER->setText("iterasyon: " + QString::number(alert_->NCOUNTER));
+    }
+    stopped = alert_->LCANCEL || job.stopped();
+    if (!stopped) editors::publish_sweep(plan, editors::sweep_result(plan, job.shares()));
+  }
+  alert_->hide();
+  delete alert_;
+  alert_ = nullptr;
+  if (stopped) return;
+  if (shell()) shell()->dispatch("MB_EKOANAL_WIN");
+}
+
+// ---- formula chooser, status, costs -------------------------------------------------------------
+
+void OALL_ING_WIN::ITEMSELECT(int n) {
+  if (n < 1 || std::size_t(n) == shell::multi_mix().NFCBITEM) return;
+  if (GIRDEG()) SONKONT2();
+  // The choice may close windows: it runs once the combo box is done with its click.
+  QTimer::singleShot(0, [n] { shell::multi_mix().choose_set_formula(std::size_t(n)); });
+}
+
+void OALL_ING_WIN::SETCBITEM() {
+  if (CB_FORMUL_LIST->count() > 0) CB_FORMUL_LIST->setCurrentIndex(0);
+  CB_FORMUL_LIST->update();
+}
+
+void OALL_ING_WIN::SONKONT2() {
+  BROWSER->commit_edit();
+  sheet_.write_back();
+}
+
+void OALL_ING_WIN::BASDURUM() {
+  PBDURUM->setIcon(SPOROLOG().icon());
+  PBDURUM->setToolTip("Çözüm yapılmadı");
+  PBDURUM->update();
+}
+
+void OALL_ING_WIN::COZDURUM() {
+  const std::string& status = op::state().CMBOPTI;
+  if (status == "E") {
+    PBDURUM->setIcon(OKCVAR().icon());
+    PBDURUM->setToolTip("Çözüm optimum");
+  } else if (status == "H") {
+    PBDURUM->setIcon(EXIS().icon());
+    PBDURUM->setToolTip("Çözüm Yok");
+  }
+  PBDURUM->update();
+}
+
+void OALL_ING_WIN::MALIYETVEFARKLARI() {
+  const std::vector<std::string> boxes = editors::set_cost_boxes();
+  QLineEdit* edits[] = {SLE_COZUM_MAL, SLE_OCOZUM_MAL, SLE_COZUM_FARKI, SLE_KCOZUM_MAL, SLE_KCOZUM_FARKI};
+  for (std::size_t i = 0; i < 5; ++i) edits[i]->setText(q(boxes[i]));
+}
+
+// ---- window ------------------------------------------------------------------------------------
+
+void OALL_ING_WIN::CLOSE() {
+  // Closed once the command that asked for it is over.
+  QTimer::singleShot(0, this, [this] { end_window(); });
+}
+
+void OALL_ING_WIN::WIN_HESMAK() { start_calculator(this); }
+
+void OALL_ING_WIN::CONTEXTHELP() {
+  if (shell()) call_by_name(shell(), "HELPCONTENTS");
+}
+
+void OALL_ING_WIN::on_close() {
+  BROWSER->commit_edit();
+  sheet_.write_back();
+}
+
+void OALL_ING_WIN::resizeEvent(QResizeEvent* e) {
+  ChildWindow::resizeEvent(e);
+  if (!BROWSER) return;
+  const int w = width(), h = height();
+  // The grid and its footer line take the height above the cost boxes.
+  BROWSER->resize(std::max(0, w - BROWSER->x() - 4), std::max(0, h - 135 - FOOTERS->height()));
+  BROWSER->REFRESH();
+  FOOTERS->place();
+  SLE_COZUM_MAL->move(300, h - 90);
+  SLE_OCOZUM_MAL->move(390, h - 90);
+  SLE_COZUM_FARKI->move(480, h - 90);
+  PBDURUM->move(570, h - 90);
+  SLE_KCOZUM_MAL->move(390, h - 60);
+  SLE_KCOZUM_FARKI->move(480, h - 60);
+}
+
+} // namespace zeva::ui

@@ -1,0 +1,106 @@
+#pragma once
+// OALL_ING_WIN, the all-ingredient window of an open multi-mix set: one grid
+// row per distinct ingredient of the set with the shared price, the set-wide
+// fixed, lower and upper amounts in tons, and the multi-mix solution with its
+// costs. From it the user solves the set, carries prices and valid flags into
+// every formula, adds ingredients and similar ingredients to the set, sees how
+// an ingredient splits over the formulas, sweeps one ingredient's price, and
+// chooses a formula for the single-formula windows.
+//
+// The working copy and the set-wide commands are editors::SetSheet and
+// editors/set_edits.h, set_sweep.h; the window adds the grid, the menus, the
+// cost boxes and status picture, the dialogs and the progress of the sweep.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <memory>
+
+#include "common/ui/editor_grids.h"
+#include "common/ui/grid_footer.h"
+#include "editors/set_sheet.h"
+#include "platform/ui/shell_window.h"
+
+namespace zeva::ui {
+
+class ALERT;
+
+class OALL_ING_WIN : public ChildWindow {
+  Q_OBJECT
+  Q_PROPERTY(bool GIRDEG READ GIRDEG WRITE set_GIRDEG)
+public:
+  explicit OALL_ING_WIN(ShellWindow* shell);
+
+  bool GIRDEG() const { return sheet_.changed(); }
+  void set_GIRDEG(bool on) { sheet_.set_changed(on); }
+  editors::SetSheet& sheet() { return sheet_; }
+
+  YM_MB_BBROWSER* BROWSER = nullptr;
+  QComboBox* CB_FORMUL_LIST = nullptr;
+  QLineEdit* MBS_ACIKLAMA = nullptr;
+  QLabel* FT_YEMMADDELERI = nullptr;   // the grid's label
+  QLabel* FT_SAKLANMAZ = nullptr;      // the set-wide amounts live only while the set is open
+  QLineEdit* SLE_COZUM_MAL = nullptr;
+  QLineEdit* SLE_OCOZUM_MAL = nullptr;
+  QLineEdit* SLE_COZUM_FARKI = nullptr;
+  QLineEdit* SLE_KCOZUM_MAL = nullptr;
+  QLineEdit* SLE_KCOZUM_FARKI = nullptr;
+  QPushButton* PBDURUM = nullptr;
+  GridFooter* FOOTERS = nullptr;
+
+  // The grid's current record and field (0 when none).
+  std::uint32_t current_record() const;
+  std::uint32_t current_field() const;
+  // The progress dialog while a sweep runs (null otherwise).
+  ALERT* sweep_progress() const { return alert_; }
+  // A formula chosen in CB_FORMUL_LIST (item n, 1 = all formulas); acts once
+  // the combo box's own handling is over.
+  void ITEMSELECT(int n);
+
+public slots:
+  void CLOSE();
+  void CUT();
+  void COPY();
+  void PASTE();
+  void CLEAR();
+  void FDELETE();
+  void YMSTOKKONT();
+  void YEMMADEKLE();
+  void PBCOZUM_MB();
+  void MARJ_EKO_ANALIZ_SB();
+  void BENZER_HM_OLUSTUR();
+  void CMFRMLREDGLM();
+  void WIN_HESMAK();
+  void CONTEXTHELP();
+  void SETCBITEM();
+  void CB_PAINT() { SETCBITEM(); }
+  // Writes the grid into the set-wide rows; the window stays open.
+  void SONKONT2();
+  void BASDURUM();
+  void COZDURUM();
+  void MALIYETVEFARKLARI();
+
+protected:
+  void on_close() override;
+  void resizeEvent(QResizeEvent* e) override;
+
+private:
+  void POSTINIT();
+  void set_up_grid();
+  // The grid shows the set-wide rows again (after a command changed them).
+  void show_table(std::uint32_t recno, int column);
+  void show_footers();
+  bool CELLEDIT(CellEditEvent& e);
+  void EDITCHANGE(QLineEdit* editor);
+  // Before a command that changes the set: the single-formula windows commit
+  // and close, and the grid is written back.
+  void before_set_command();
+  void after_cell_command(editors::CellResult r, std::uint32_t field);
+  void enable_distribution();
+
+  editors::SetSheet sheet_;
+  bool edit_guard_ = false;
+  ALERT* alert_ = nullptr;
+};
+
+} // namespace zeva::ui

@@ -1,0 +1,377 @@
+#include "editors/ui/set_dialogs.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <algorithm>
+
+#include "common/messages.h"
+#include "common/text_numbers.h"
+#include "controls/ui/icons.h"
+#include "controls/ui/picture_button.h"
+#include "dialogs/ui/list_grid.h"
+#include "formula/text_util.h"
+#include "shared_tables/feed_code_table.h"
+
+namespace zeva::ui {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s(const QString& t) { return t.toStdString(); }
+
+bool is_enter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
+
+std::string centred(const std::string& text, std::size_t width = 11) {
+  const std::string t = formula::trim(text);
+  if (t.empty()) return std::string(width, ' ');
+  if (t.size() >= width) return t;
+  const std::size_t left = (width - t.size()) / 2;
+  return std::string(left, ' ') + t + std::string(width - t.size() - left, ' ');
+}
+
+} // namespace
+
+// ---- the formula list ------------------------------------------------------------------------
+
+FormulaCheckList::FormulaCheckList(QWidget* owner) : LSTVIEW_(owner) {
+  setObjectName("FormulaCheckList");
+  setColumnCount(3);
+  setHeaderLabels({"Seç", "Kod", "Veri Dosyası"});
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setAllColumnsShowFocus(true);
+  header()->setSectionsClickable(false);
+  header()->setSortIndicatorShown(false);
+  setSortingEnabled(false);
+}
+
+void FormulaCheckList::fill(const std::vector<shell::ListRow>& rows) {
+  setUpdatesEnabled(false);
+  clear();
+  for (const shell::ListRow& r : rows) {
+    auto* item = new QTreeWidgetItem(this, QStringList{QString(), q(r.code), q(r.file)});
+    // Not user-checkable: the list decides alone when a mark flips.
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    item->setCheckState(0, Qt::Unchecked);
+  }
+  AUTOSIZE(this);
+  if (topLevelItemCount() > 0) setCurrentItem(topLevelItem(0));
+  setUpdatesEnabled(true);
+}
+
+std::vector<shell::ListRow> FormulaCheckList::rows() const {
+  std::vector<shell::ListRow> out;
+  for (int i = 0; i < topLevelItemCount(); ++i)
+    out.push_back({s(topLevelItem(i)->text(1)), s(topLevelItem(i)->text(2))});
+  return out;
+}
+
+std::vector<std::size_t> FormulaCheckList::checked() const {
+  std::vector<std::size_t> out;
+  for (int i = 0; i < topLevelItemCount(); ++i)
+    if (topLevelItem(i)->checkState(0) == Qt::Checked) out.push_back(std::size_t(i));
+  return out;
+}
+
+void FormulaCheckList::check_all(bool on) {
+  for (int i = 0; i < topLevelItemCount(); ++i) topLevelItem(i)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+}
+
+void FormulaCheckList::toggle(int row) {
+  if (QTreeWidgetItem* item = topLevelItem(row))
+    item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+}
+
+void FormulaCheckList::mousePressEvent(QMouseEvent* e) {
+  // Selection as usual; the check box does not toggle by itself (LSTVIEW_'s own
+  // toggling is passed over), so the press flips the mark once wherever it falls.
+  QTreeWidget::mousePressEvent(e);
+  if (QTreeWidgetItem* item = itemAt(e->position().toPoint())) toggle(indexOfTopLevelItem(item));
+}
+
+void FormulaCheckList::mouseDoubleClickEvent(QMouseEvent* e) {
+  // The second press of a double click.
+  QTreeWidget::mouseDoubleClickEvent(e);
+  if (QTreeWidgetItem* item = itemAt(e->position().toPoint())) toggle(indexOfTopLevelItem(item));
+}
+
+void FormulaCheckList::keyPressEvent(QKeyEvent* e) {
+  if (is_enter(e) || e->key() == Qt::Key_Space) {
+    if (currentItem() && currentItem()->isSelected()) toggle(indexOfTopLevelItem(currentItem()));
+    e->accept();
+    return;
+  }
+  QTreeWidget::keyPressEvent(e);
+}
+
+// ---- KYF_KOD_SECIM ---------------------------------------------------------------------------
+
+KYF_KOD_SECIM::KYF_KOD_SECIM(QWidget* owner, const std::vector<shell::ListRow>& feed_codes)
+    : Dialog(owner, "KYF_KOD_SECIM"), input_(feed_codes) {
+  setWindowTitle("Yeni Çoklu Karma Seti Seç...");
+  setWindowIcon(TUVOAPP().icon());
+  resize_du(262, 186);
+  LV_KOD_FADI = new FormulaCheckList(this);
+  LV_KOD_FADI->setObjectName("LV_KOD_FADI");
+  place_du(LV_KOD_FADI, 4, 4, 254, 118);
+  FT_ACIKLAMA = new QLabel("Bu set için bir tanım giriniz:", this);
+  FT_ACIKLAMA->setObjectName("FT_ACIKLAMA");
+  place_du(FT_ACIKLAMA, 4, 126, 254, 10);
+  SLE_TANIM = new QLineEdit(this);
+  SLE_TANIM->setObjectName("SLE_TANIM");
+  SLE_TANIM->setToolTip("Set için bir tanım, tercihen bir tarih aralığı, giriniz!");
+  place_du(SLE_TANIM, 4, 138, 254, 12);
+  // The description is a form field; in the list Enter and the arrows act on the list.
+  form_field(SLE_TANIM, true);
+  PB_HSEC_BUTTON = picture_button(this, "PB_HSEC", HEPSEC(), "Hepsini seç", 4, 158);
+  PB_HKALDIR_BUTTON = picture_button(this, "PB_HKALDIR", HEPKAL(), "Hepsini kaldır", 32, 158);
+  PB_TAMAM_BUTTON = picture_button(this, "PB_TAMAM", ZVAOK2(), "Tamam", 206, 158);
+  PB_IPTAL_BUTTON = picture_button(this, "PB_IPTAL", ZVAIPTAL2(), "İptal", 234, 158);
+  LV_KOD_FADI->fill(input_);
+  LV_KOD_FADI->setFocus();
+}
+
+void KYF_KOD_SECIM::PB_HSEC() { LV_KOD_FADI->check_all(true); }
+void KYF_KOD_SECIM::PB_HKALDIR() { LV_KOD_FADI->check_all(false); }
+
+void KYF_KOD_SECIM::PB_TAMAM() {
+  AFSELECTED.clear();
+  if (LV_KOD_FADI->topLevelItemCount() < 2) {
+    INFOBOX(static_cast<QWidget*>(this), "Uyarı...", "Yeterli veri dosyası yok...");
+    LV_KOD_FADI->setFocus();
+    return;
+  }
+  CMBSETTANIM = formula::trim(s(SLE_TANIM->text()));
+  if (CMBSETTANIM.empty()) {
+    SLE_TANIM->setFocus();
+    return;
+  }
+  for (std::size_t i : LV_KOD_FADI->checked())
+    if (i < input_.size()) AFSELECTED.push_back({i + 1, input_[i].code, input_[i].file});
+  end_dialog(1);
+}
+
+void KYF_KOD_SECIM::PB_IPTAL() {
+  AFSELECTED.clear();
+  end_dialog(0);
+}
+
+// ---- YENIDOSYAWINDOW -------------------------------------------------------------------------
+
+YENIDOSYAWINDOW::YENIDOSYAWINDOW(QWidget* owner) : Dialog(owner, "YENIDOSYAWINDOW") {
+  setWindowTitle("Yeni...");
+  setWindowIcon(TUVOAPP().icon());
+  resize_du(210, 62);
+  FIXEDTEXT1 = new QLabel("Yeni bir Çoklu Karma veri dosyası adı giriniz:", this);
+  FIXEDTEXT1->setObjectName("FIXEDTEXT1");
+  FIXEDTEXT1->setFont(layout_font("Microsoft Sans Serif", 9));
+  place_du(FIXEDTEXT1, 6, 6, 198, 12);
+  DOSYAADILINE = new XQSLE(this);
+  DOSYAADILINE->setObjectName("DOSYAADILINE");
+  DOSYAADILINE->setMaxLength(65);
+  DOSYAADILINE->setAttribute(Qt::WA_InputMethodEnabled, true);
+  place_du(DOSYAADILINE, 6, 20, 198, 12);
+  form_field(DOSYAADILINE, true);
+  PBTAMAM_BUTTON = picture_button(this, "PBTAMAM", ZVAOK2(), "Tamam", 152, 36, true);
+  PBIPTAL_BUTTON = picture_button(this, "PBIPTAL", ZVAIPTAL2(), "İptal", 180, 36);
+  DOSYAADILINE->setFocus();
+}
+
+void YENIDOSYAWINDOW::PBTAMAM() {
+  CDOSYA = s(DOSYAADILINE->text());
+  end_dialog(1);
+}
+
+void YENIDOSYAWINDOW::PBIPTAL() {
+  CDOSYA.clear();
+  end_dialog(0);
+}
+
+// ---- FPROD_IMP_WIND --------------------------------------------------------------------------
+
+std::string FPROD_IMP_WIND::normalised(const std::string& typed) {
+  const std::string t = formula::trim(typed);
+  if (t.empty()) return std::string(11, ' ');
+  return centred(SDAYA(t, 3));
+}
+
+FPROD_IMP_WIND::FPROD_IMP_WIND(QWidget* owner, const std::vector<shell::AmountRow>& proposed)
+    : Dialog(owner, "FPROD_IMP_WIND") {
+  setWindowTitle("Formül Üretim Miktarları Girişi");
+  setWindowIcon(TUVOAPP().icon());
+  resize_du(170, 160);
+  BROWSER = new PRD_BBROWSER(this);
+  BROWSER->setObjectName("BROWSER");
+  place_du(BROWSER, 4, 4, 162, 126);
+  PB_TAMAM_BUTTON = picture_button(this, "PB_TAMAM", ZVAOK2(), "Tamam", 57, 134);
+  PB_IPTAL_BUTTON = picture_button(this, "PB_IPTAL", ZVAIPTAL2(), "İptal", 89, 134);
+
+  Rows rows;
+  for (const shell::AmountRow& r : proposed) rows.push_back({r.code, centred(r.amount)});
+  BROWSER->USE(std::make_shared<ARRAYSERVER>(std::vector<FieldDesc>{{"KNAME", "C", 15, 0}, {"IVALUE", "C", 11, 0}},
+                                             std::move(rows)));
+  set_up_list_grid(BROWSER, false);
+  BROWSER->set_grid_colour(QColor(190, 190, 190));
+  BROWSER->horizontalHeader()->setFixedHeight(32);
+  GridColumn* code = list_column(BROWSER, "KNAME", "\r\nFormül Kodu", Qt::AlignLeft);
+  code->width = QFontMetrics(BROWSER->font()).horizontalAdvance(QString(16, 'X'));
+  code->conditions.push_back({[](const GridRow&) { return true; }, std::nullopt, QColor(192, 192, 192)});
+  GridColumn* amount = list_column(BROWSER, "IVALUE", "Üretim Miktarı,\r\nTon", Qt::AlignHCenter, true);
+  amount->width = std::max(amount->width, caption_width("Üretim Miktarı,"));
+  BROWSER->apply_columns();
+  BROWSER->on_cell_edit = [this](CellEditEvent& e) { return CELLEDIT(e); };
+  BROWSER->on_edit_change = [this](QLineEdit* ed) {
+    if (ed->isModified() && BROWSER->CURRENTCOLUMN() == 2) set_PRDCHANGE(true);
+  };
+  BROWSER->set_CURRENTCOLUMN(2);
+  BROWSER->REFRESH();
+  BROWSER->setFocus();
+  filling_ = false;
+  changed_ = false;  // building the rows is no change
+}
+
+bool FPROD_IMP_WIND::CELLEDIT(CellEditEvent& e) {
+  if (e.mode == EditMode::Begin) return e.column == 2;
+  if (e.mode == EditMode::Taking && e.modified()) e.set_text(q(normalised(s(e.text()))));
+  if (e.mode == EditMode::Written && BROWSER->SERVER()) BROWSER->SERVER()->COMMIT();
+  return true;
+}
+
+void FPROD_IMP_WIND::PB_TAMAM() {
+  BROWSER->commit_edit();
+  auto refuse = [this](std::uint32_t recno) {
+    BROWSER->go_to_row(BROWSER->row_of_recno(recno));
+    BROWSER->set_CURRENTCOLUMN(2);
+    BROWSER->setFocus();
+  };
+  if (!PRDCHANGE()) {
+    INFOBOX(static_cast<QWidget*>(this), "Uyarı...", "Formül üretim miktarlarını giriniz");
+    refuse(1);
+    return;
+  }
+  std::vector<shell::AmountRow> out;
+  const Rows& rows = BROWSER->SERVER()->DATA();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string code = formula::trim(std::get<std::string>(rows[i][0]));
+    const std::string amount = formula::trim(std::get<std::string>(rows[i][1]));
+    // A production amount is a number of tons above 0.
+    if (!is_text_number(amount) || text_to_number(amount) <= 0) {
+      INFOBOX(static_cast<QWidget*>(this), "Uyarı...",
+              code + " formülünün üretim miktarı sıfırdan büyük bir sayı olmalıdır...");
+      refuse(std::uint32_t(i + 1));
+      return;
+    }
+    out.push_back({code, amount});
+  }
+  AKPQUANT = std::move(out);
+  end_dialog(1);
+}
+
+void FPROD_IMP_WIND::PB_IPTAL() {
+  AKPQUANT.clear();
+  end_dialog(0);
+}
+
+// ---- FEKLE_DWIND -----------------------------------------------------------------------------
+
+FEKLE_DWIND::FEKLE_DWIND(QWidget* owner, const std::vector<shell::ListRow>& candidates)
+    : Dialog(owner, "FEKLE_DWIND") {
+  setWindowTitle("Eklenecek Formül Seçimi");
+  setWindowIcon(TUVOAPP().icon());
+  resize_du(230, 160);
+  LV_FEKLE = new FormulaCheckList(this);
+  LV_FEKLE->setObjectName("LV_FEKLE");
+  place_du(LV_FEKLE, 4, 4, 222, 124);
+  PB_TAMAM_BUTTON = picture_button(this, "PB_TAMAM", ZVAOK2(), QString(), 174, 132);
+  PB_IPTAL_BUTTON = picture_button(this, "PB_IPTAL", ZVAIPTAL2(), QString(), 202, 132);
+  LV_FEKLE->fill(candidates);
+  LV_FEKLE->setFocus();
+}
+
+void FEKLE_DWIND::PB_TAMAM() {
+  AFSELECTED.clear();
+  const std::vector<shell::ListRow> rows = LV_FEKLE->rows();
+  for (std::size_t i : LV_FEKLE->checked()) AFSELECTED.push_back(rows[i]);
+  end_dialog(1);
+}
+
+void FEKLE_DWIND::PB_IPTAL() {
+  AFSELECTED.clear();
+  end_dialog(0);
+}
+
+// ---- FEKLE_CIKAR_DWIN ------------------------------------------------------------------------
+
+FEKLE_CIKAR_DWIN::FEKLE_CIKAR_DWIN(QWidget* owner, const std::vector<shell::ListRow>& set_rows)
+    : Dialog(owner, "FEKLE_CIKAR_DWIN") {
+  setWindowTitle("Formül Ekle-Çıkar");
+  setWindowIcon(TUVOAPP().icon());
+  resize_du(230, 160);
+  DLV_EKLE_CIKAR = new FormulaCheckList(this);
+  DLV_EKLE_CIKAR->setObjectName("DLV_EKLE_CIKAR");
+  DLV_EKLE_CIKAR->setStyleSheet("QTreeView::item { border-bottom: 1px solid #bebebe; }");  // grid lines
+  place_du(DLV_EKLE_CIKAR, 4, 4, 222, 124);
+  PB_EKLE_BUTTON = picture_button(this, "PB_EKLE", KAYEKLE(), "Formül ekle", 4, 132);
+  PB_CIKAR_BUTTON = picture_button(this, "PB_CIKAR", COPKUTU(), "Formül çıkar", 32, 132);
+  PB_TAMAM_BUTTON = picture_button(this, "PB_TAMAM", ZVAOK2(), "Tamam", 174, 132);
+  PB_IPTAL_BUTTON = picture_button(this, "PB_IPTAL", ZVAIPTAL2(), "İptal", 202, 132);
+  REFILLFORMULS(set_rows);
+}
+
+void FEKLE_CIKAR_DWIN::REFILLFORMULS(const std::vector<shell::ListRow>& rows) {
+  DLV_EKLE_CIKAR->fill(rows);
+  DLV_EKLE_CIKAR->setFocus();
+}
+
+std::vector<shell::ListRow> FEKLE_CIKAR_DWIN::candidates() const {
+  const std::vector<shell::ListRow> present = DLV_EKLE_CIKAR->rows();
+  std::vector<shell::ListRow> out;
+  for (const auto& [code, file] : ::zeva::GETFKODLIST()) {
+    const bool listed = std::any_of(present.begin(), present.end(), [&](const shell::ListRow& r) { return r.code == code; });
+    const bool offered = std::any_of(out.begin(), out.end(), [&](const shell::ListRow& r) { return r.code == code; });
+    if (!listed && !offered) out.push_back({code, file});
+  }
+  return out;
+}
+
+void FEKLE_CIKAR_DWIN::PB_EKLE() {
+  FEKLE_DWIND dlg(this, candidates());
+  dlg.show_modal();
+  if (dlg.AFSELECTED.empty()) return;
+  added_ = true;
+  shell::multi_mix().LSETLISTDEG = true;
+  std::vector<shell::ListRow> rows = DLV_EKLE_CIKAR->rows();
+  rows.insert(rows.end(), dlg.AFSELECTED.begin(), dlg.AFSELECTED.end());
+  REFILLFORMULS(rows);
+}
+
+void FEKLE_CIKAR_DWIN::PB_CIKAR() {
+  if (DLV_EKLE_CIKAR->selectedItems().isEmpty()) return;
+  if (DLV_EKLE_CIKAR->topLevelItemCount() == 2) {
+    INFOBOX(static_cast<QWidget*>(this), "Uyarı...", "Set iki formülden az olamaz!");
+    return;
+  }
+  const std::vector<shell::ListRow> rows = DLV_EKLE_CIKAR->rows();
+  const std::vector<std::size_t> checked = DLV_EKLE_CIKAR->checked();
+  std::vector<shell::ListRow> kept;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (std::find(checked.begin(), checked.end(), i) == checked.end()) kept.push_back(rows[i]);
+  removed_ = true;
+  REFILLFORMULS(kept);
+  shell::multi_mix().LSETLISTDEG = true;
+}
+
+void FEKLE_CIKAR_DWIN::PB_TAMAM() {
+  if (!added_ && !removed_) return;
+  AFSELECTED = DLV_EKLE_CIKAR->rows();
+  end_dialog(1);
+}
+
+void FEKLE_CIKAR_DWIN::PB_IPTAL() {
+  AFSELECTED.clear();
+  end_dialog(0);
+}
+
+} // namespace zeva::ui

@@ -1,0 +1,161 @@
+#include "editors/ui/set_window_dialogs.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <algorithm>
+
+#include "common/text_numbers.h"
+#include "controls/ui/icons.h"
+#include "controls/ui/picture_button.h"
+#include "dialogs/ui/list_grid.h"
+#include "formula/text_util.h"
+
+namespace zeva::ui {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s(const QString& t) { return t.toStdString(); }
+
+// A price field as it is left: SDAYA's number text; an empty field stays empty.
+void format_on_leave(QLineEdit* e, unsigned decimals) {
+  QObject::connect(e, &QLineEdit::editingFinished, e, [e, decimals] {
+    const std::string t = formula::trim(s(e->text()));
+    e->setText(t.empty() ? QString() : q(SDAYA(t, decimals)));
+  });
+}
+
+} // namespace
+
+// ---- MB_SYM_FMIKT_DLG -------------------------------------------------------------------------
+
+MB_SYM_FMIKT_DLG::MB_SYM_FMIKT_DLG(QWidget* owner, const std::vector<editors::DistributionLine>& lines)
+    : Dialog(owner, "MB_SYM_FMIKT_DLG") {
+  setWindowTitle("Çözüm Miktarının Formüllere Dağılımı");
+  setWindowIcon(TUVOAPP().icon());
+  resize_du(165, 187);
+  BROWSER = new Grid(this);
+  BROWSER->setObjectName("BROWSER");
+  place_du(BROWSER, 4, 3, 156, 152);
+  PBTAMAM_BUTTON = picture_button(this, "PBTAMAM", ZVAOK2(), "Tamam", 70, 158, true, 25, 22);
+
+  Rows rows;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    rows.push_back({row_number(i + 1), lines[i].formula, format_number(lines[i].tons, 11, 3)});
+  BROWSER->USE(std::make_shared<ARRAYSERVER>(
+      std::vector<FieldDesc>{{"SNUM", "C", 3, 0}, {"AFKODU", "C", 17, 0}, {"ACMIKT", "C", 13, 0}}, std::move(rows)));
+  set_up_list_grid(BROWSER, false);
+  BROWSER->add_condition(odd_rows(QColor(192, 192, 192)));
+  BROWSER->set_grid_colour(QColor(190, 190, 190));
+  BROWSER->horizontalHeader()->setFixedHeight(32);
+  list_column(BROWSER, "SNUM", "\r\nNo", Qt::AlignHCenter);
+  GridColumn* code = list_column(BROWSER, "AFKODU", "Karma Yem Kodu", Qt::AlignLeft);
+  // Each column as wide as its contents need.
+  const QFontMetrics metrics(BROWSER->font());
+  code->width = caption_width(code->caption);
+  for (const editors::DistributionLine& l : lines)
+    code->width = std::max(code->width, metrics.horizontalAdvance(q(l.formula)) + 12);
+  list_column(BROWSER, "ACMIKT", "Miktar, Ton", Qt::AlignHCenter);
+  BROWSER->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  BROWSER->apply_columns();
+  BROWSER->set_CURRENTCOLUMN(2);
+  BROWSER->REFRESH();
+  BROWSER->setFocus();
+}
+
+// ---- BEN_HM_DLG -------------------------------------------------------------------------------
+
+BEN_HM_DLG::BEN_HM_DLG(QWidget* owner, int, const std::string& name) : Dialog(owner, "BEN_HM_DLG") {
+  setWindowTitle("Benzer Yem Madesi Oluştur");
+  setWindowIcon(TUVOAPP().icon());
+  resize_du(268, 85);
+  auto* frame = new QGroupBox(this);
+  frame->setObjectName("GB_BHOLUS");
+  place_du(frame, 8, 3, 220, 74);
+  form_label(this, "FT_YM_KA", "Yem maddesi:", 20, 18, 48, 15);
+  SLE_YM_ADI = form_edit(this, "SLE_YM_ADI", 72, 18, 144, 11, true);
+  form_label(this, "FT_BYM_ADI", "Benzer yem maddesi adı:", 20, 33, 48, 18);
+  SLE_BYM_ADI = form_edit(this, "SLE_BYM_ADI", 72, 36, 144, 12);
+  form_label(this, "FT_FIYATI", "Fiyatı:", 20, 55, 44, 12);
+  SLE_BYMFIATI = form_edit(this, "SLE_BYMFIATI", 72, 55, 53, 11);
+  frame->lower();
+  picture_button(this, "PB_TAMAM", ZVAOK2(), "Tamam", 236, 18);
+  picture_button(this, "PB_IPTAL", ZVAIPTAL2(), "İptal", 236, 44);
+  connect(SLE_BYMFIATI, &QLineEdit::editingFinished, this, &BEN_HM_DLG::EDITFOCUSCHANGE);
+  SLE_YM_ADI->setText(q(name));
+  SLE_BYM_ADI->setFocus();
+}
+
+void BEN_HM_DLG::EDITFOCUSCHANGE() {
+  const std::string t = formula::trim(s(SLE_BYMFIATI->text()));
+  SLE_BYMFIATI->setText(t.empty() ? QString() : q(SDAYA(t, 3)));
+}
+
+void BEN_HM_DLG::PB_TAMAM() {
+  EDITFOCUSCHANGE();
+  if (formula::trim(s(SLE_BYM_ADI->text())).empty()) {
+    SLE_BYM_ADI->setFocus();
+    return;
+  }
+  if (formula::trim(s(SLE_BYMFIATI->text())).empty()) {
+    SLE_BYMFIATI->setFocus();
+    return;
+  }
+  SBENYMADI = formula::trim(s(SLE_BYM_ADI->text()));
+  SBYMFIYATI = formula::trim(s(SLE_BYMFIATI->text()));
+  RESULT = 1;
+  end_dialog(1);
+}
+
+void BEN_HM_DLG::PB_IPTAL() {
+  RESULT = 0;
+  end_dialog(0);
+}
+
+// ---- HMFIYAT_ARALIGI_WIN ----------------------------------------------------------------------
+
+HMFIYAT_ARALIGI_WIN::HMFIYAT_ARALIGI_WIN(QWidget* owner, const std::string& name, const std::string& price)
+    : Dialog(owner, "HMFIYAT_ARALIGI_WIN") {
+  setWindowTitle("Fiyat Değişim Aralığı");
+  setWindowIcon(TUVOAPP().icon());
+  resize_du(256, 107);
+  auto* frame = new QGroupBox(this);
+  frame->setObjectName("GB_FD_ARA");
+  place_du(frame, 8, 7, 208, 92);
+  form_label(this, "FT_YMKODU", "Yem maddesi:", 20, 14, 40, 19);
+  SLE_YM_ADI = form_edit(this, "SLE_YM_ADI", 64, 22, 140, 11, true);
+  form_label(this, "FT_BFIYATI", "Başlangıç fiyatı:", 20, 36, 40, 19);
+  SLE_BFIYATI = form_edit(this, "SLE_BFIYATI", 64, 40, 64, 11);
+  form_label(this, "FT_SFIYAT", "Son fiyat:", 20, 59, 40, 12);
+  SLE_SFIYAT = form_edit(this, "SLE_SFIYAT", 64, 59, 64, 11);
+  form_label(this, "FT_ARTIS", "Artış aralığı:", 20, 77, 42, 12);
+  SLE_AARALIGI = form_edit(this, "SLE_AARALIGI", 64, 77, 36, 11);
+  frame->lower();
+  picture_button(this, "PB_TAMAM", ZVAOK2(), "Tamam", 224, 29);
+  picture_button(this, "PB_IPTAL", ZVAIPTAL2(), "İptal", 224, 55);
+  for (QLineEdit* e : {SLE_BFIYATI, SLE_SFIYAT, SLE_AARALIGI}) format_on_leave(e, 2);
+  SLE_YM_ADI->setText(q(name));
+  SLE_BFIYATI->setText(q(price));
+  SLE_BFIYATI->setFocus();
+}
+
+void HMFIYAT_ARALIGI_WIN::PB_TAMAM() {
+  for (QLineEdit* e : {SLE_BFIYATI, SLE_SFIYAT, SLE_AARALIGI})
+    if (formula::trim(s(e->text())).empty()) {
+      e->setFocus();
+      return;
+    }
+  auto value = [](QLineEdit* e) { return text_to_number(formula::trim(SDAYA(s(e->text()), 2))); };
+  NBASLA = value(SLE_BFIYATI);
+  NSON = value(SLE_SFIYAT);
+  NAARA = value(SLE_AARALIGI);
+  RESULT = 1;
+  end_dialog(1);
+}
+
+void HMFIYAT_ARALIGI_WIN::PB_IPTAL() {
+  RESULT = 0;
+  end_dialog(0);
+}
+
+} // namespace zeva::ui

@@ -1,0 +1,332 @@
+// The all-ingredient window's commands without the window: the working copy of
+// the set-wide rows, prices and valid flags carried into every formula, the
+// distribution of an ingredient over the formulas, ingredients added to every
+// formula and similar ingredients.
+#include <gtest/gtest.h>
+
+#include "editors/editor_state.h"
+#include "editors/set_edits.h"
+#include "editors/set_sheet.h"
+#include "formula/formula_fixtures.h"
+#include "set_fixtures.h"
+
+using namespace zeva;
+using namespace zeva::editors;
+using namespace zeva::editors::test;
+using formula::fixtures::FakeReference;
+using formula::fixtures::ScriptedMatcher;
+
+namespace {
+
+class SetEdits : public ::testing::Test {
+protected:
+  void SetUp() override {
+    open_set(three_feeds(), {"20", "10", "5"});
+    // The single-formula workspace holds something of its own; no set command may touch it.
+    zeva::test::open_formula(zeva::test::make_formula({{"Buğday", "4.0"}}, {{"AGIRLIK", "1", "", "", {1}}}, "X"));
+    workspace = formula::sb();
+    sheet.take();
+  }
+  void TearDown() override {
+    EXPECT_EQ(formula::sb().ACFYMGIR, workspace.ACFYMGIR);
+    EXPECT_EQ(formula::sb().SFKOD, workspace.SFKOD);
+  }
+  std::uint32_t rec(int code) { return std::uint32_t(table_row(code) + 1); }
+
+  formula::OpenFormula workspace;
+  SetSheet sheet;
+};
+
+TEST_F(SetEdits, ATypedPriceReachesEveryFormulaThatHoldsTheIngredient) {
+  const formula::Rows k3 = object(2).ACFYMGIR;
+  ASSERT_EQ(sheet.may_type(rec(3), SF_PRICE), CellResult::Changed);
+  EXPECT_EQ(sheet.enter(rec(3), SF_PRICE, "12,5"), CellResult::Changed);
+
+  const std::string price = r11("12.500");
+  EXPECT_EQ(sheet.text(rec(3), SF_PRICE), price);
+  EXPECT_EQ(op::state().MB_ULTYMGIR[std::size_t(table_row(3))][formula::YMPRICE], price);
+  EXPECT_EQ((*row_of(object(0), 3))[formula::YMPRICE], price);
+  EXPECT_EQ((*row_of(object(1), 3))[formula::YMPRICE], price);
+  EXPECT_EQ(object(2).ACFYMGIR, k3);
+  int merged = 0;
+  for (const auto& r : formula::mb().MB_ACYMGIR)
+    if (formula::row_code(r) == 3) {
+      EXPECT_EQ(r[formula::YMPRICE], price);
+      ++merged;
+    }
+  EXPECT_EQ(merged, 2);
+  // Every formula is to be written with the set, the one without the ingredient too.
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_TRUE(object(i).LFDEG) << i;
+    EXPECT_TRUE(object(i).LFYMDEG) << i;
+  }
+  EXPECT_TRUE(formula::mbset().LSETDEG);
+  // The same value again changes nothing.
+  EXPECT_EQ(sheet.enter(rec(3), SF_PRICE, "12.5"), CellResult::Unchanged);
+}
+
+TEST_F(SetEdits, ClipboardPricesTakeTheTypingRoadAndItsRefusals) {
+  std::optional<std::string>& clip = editors::state().UCELLCLIP;
+  clip = "  7,25";
+  EXPECT_EQ(sheet.paste(rec(1), SF_PRICE, clip), CellResult::Changed);
+  EXPECT_EQ((*row_of(object(2), 1))[formula::YMPRICE], r11("7.250"));
+
+  // Cut leaves the price blank everywhere and keeps it on the clipboard.
+  EXPECT_EQ(sheet.cut(rec(1), SF_PRICE, clip), CellResult::Changed);
+  EXPECT_EQ(clip, r11("7.250"));
+  EXPECT_TRUE(formula::is_blank((*row_of(object(0), 1))[formula::YMPRICE]));
+  EXPECT_TRUE(formula::is_blank((*row_of(object(2), 1))[formula::YMPRICE]));
+
+  // Copy reads only the editable columns; an empty clipboard pastes nothing.
+  clip = "kept";
+  EXPECT_EQ(sheet.copy(rec(1), SF_NAME, clip), CellResult::ReadOnly);
+  EXPECT_EQ(sheet.copy(rec(1), SF_SAVED, clip), CellResult::ReadOnly);
+  EXPECT_EQ(clip, "kept");
+  std::optional<std::string> none;
+  EXPECT_EQ(sheet.paste(rec(2), SF_PRICE, none), CellResult::Unchanged);
+
+  // An invalid row refuses a price however it comes; its amounts still take the clipboard.
+  set_validity(std::size_t(table_row(2)), false);
+  clip = "4.000";
+  EXPECT_EQ(sheet.may_type(rec(2), SF_PRICE), CellResult::OutOfStock);
+  EXPECT_EQ(sheet.may_type(rec(2), SF_UPPER), CellResult::OutOfStock);
+  EXPECT_EQ(sheet.paste(rec(2), SF_PRICE, clip), CellResult::OutOfStock);
+  EXPECT_EQ(sheet.clear(rec(2), SF_PRICE), CellResult::OutOfStock);
+  EXPECT_EQ((*row_of(object(0), 2))[formula::YMPRICE], r11("4.20"));
+  EXPECT_EQ(sheet.paste(rec(2), SF_UPPER, clip), CellResult::Changed);
+  EXPECT_EQ(op::state().MB_ULTYMGIR[std::size_t(table_row(2))][formula::YMULIMIT], "4.000");
+}
+
+TEST_F(SetEdits, SetWideAmountsStayInTheSetWideRows) {
+  for (std::size_t i = 0; i < 3; ++i) object(i).LFDEG = object(i).LFYMDEG = false;
+  formula::mbset().LSETDEG = false;
+  const formula::Rows k1 = object(0).ACFYMGIR;
+  const std::optional<std::string> typed = SetSheet::typed("-3");  // the minus sign does not survive typing
+  ASSERT_TRUE(typed);
+  EXPECT_EQ(*typed, r11("3.000"));
+  EXPECT_EQ(sheet.enter(rec(3), SF_LOWER, *typed), CellResult::Changed);
+  EXPECT_EQ(sheet.clear(rec(3), SF_FIX), CellResult::Unchanged);  // blank already: no limit
+  EXPECT_EQ(op::state().MB_ULTYMGIR[std::size_t(table_row(3))][formula::YMLLIMIT], r11("3.000"));
+  EXPECT_EQ(object(0).ACFYMGIR, k1);
+  EXPECT_FALSE(object(0).LFDEG);
+  EXPECT_FALSE(formula::mbset().LSETDEG);
+  EXPECT_EQ(SetSheet::typed("abc"), formula::blank11());
+  EXPECT_FALSE(SetSheet::typed("123456789012"));  // does not fit 11 characters
+}
+
+TEST_F(SetEdits, ValidityIsOneValueInEveryFormula) {
+  // Arpa is in stock in K1 and out of stock in K2; K2 lists soybean meal twice.
+  object(1).ACFYMGIR.push_back(object(1).ACFYMGIR[1]);
+  object(1).ACFYMNAME.push_back("Soya Küspesi");
+  object(1).ALFYMSTK.push_back(false);
+  for (auto& row : object(1).ACFMATRIX) row.push_back(row[1]);
+  ASSERT_EQ(object(1).ALFYMSTK, (formula::Flags{false, true, true, false}));
+
+  set_validity(std::size_t(table_row(2)), false);
+  EXPECT_FALSE(op::state().MB_ULTYMSTK[std::size_t(table_row(2))]);
+  EXPECT_FALSE(object(0).ALFYMSTK[2]);
+  EXPECT_FALSE(object(1).ALFYMSTK[0]);
+  set_validity(std::size_t(table_row(2)), true);
+  EXPECT_TRUE(object(0).ALFYMSTK[2]);
+  EXPECT_TRUE(object(1).ALFYMSTK[0]);
+
+  set_validity(std::size_t(table_row(3)), true);
+  EXPECT_EQ(object(1).ALFYMSTK, (formula::Flags{true, true, true, true}));
+  for (std::size_t j = 0; j < formula::mb().MB_ACYMGIR.size(); ++j)
+    if (formula::row_code(formula::mb().MB_ACYMGIR[j]) == 2) {
+      EXPECT_TRUE(formula::mb().MB_ALYMSTK[j]);
+    }
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(object(i).LFDEG && object(i).LFSTKDEG) << i;
+
+  // A price goes into the first row of its code only.
+  EXPECT_EQ(sheet.enter(rec(3), SF_PRICE, "11"), CellResult::Changed);
+  EXPECT_EQ(object(1).ACFYMGIR[1][formula::YMPRICE], r11("11.000"));
+  EXPECT_EQ(object(1).ACFYMGIR[3][formula::YMPRICE], r11("10.50"));
+}
+
+TEST_F(SetEdits, DistributionListsTheFormulasThatHoldTheIngredient) {
+  // A fourth formula whose code holds "_"; amounts as the multi-mix result copy leaves them (tons x 100).
+  auto feeds = three_feeds();
+  feeds.push_back(zeva::test::make_formula({{"Kepek", "3.0", "", "", "", true, 5}, {"Mısır", "5.0", "", "", "", true, 1}},
+                                           {{"AGIRLIK", "1", "", "", {1, 1}}}, "BR_4"));
+  open_set(feeds, {"20", "10", "5", "8"});
+  auto& M = formula::mb();
+  for (std::size_t j = 0; j < M.MB_ACYMGIR.size(); ++j) {
+    if (formula::row_code(M.MB_ACYMGIR[j]) != 5) continue;
+    const std::string& owner = M.MB_YMFORMULA[j];
+    M.MB_ACYMGIR[j][formula::YMACOZUM] = owner == "K2" ? "  *412.3456" : owner == "K3" ? formula::blank11() : "    250.000";
+  }
+  const std::vector<DistributionLine> lines = distribution(5);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].formula, "K2");
+  EXPECT_DOUBLE_EQ(lines[0].tons, 4.123);
+  EXPECT_EQ(lines[1].formula, "K3");
+  EXPECT_DOUBLE_EQ(lines[1].tons, 0.0);
+  EXPECT_EQ(lines[2].formula, "BR_4");
+  EXPECT_DOUBLE_EQ(lines[2].tons, 2.5);
+  EXPECT_TRUE(distribution(99).empty());
+}
+
+// Reference tables of the farm: AGIRLIK, KM, HP and CA; soybean meal, corn,
+// barley, bran and a new ingredient, fish meal (code 7).
+class SetAdditions : public SetEdits {
+protected:
+  void SetUp() override {
+    SetEdits::SetUp();
+    for (auto [k, n, u] : {std::tuple{1, "AGIRLIK", "Kg/Kg"}, {2, "KM", "%"}, {3, "HP", "%"}, {4, "CA", "%"}})
+      ref.nutrient(k, n, u);
+    ref.ingredient(1, "Mısır", "      5.200", true, {1, 87, 8.5, 0.02});
+    ref.ingredient(2, "Arpa", "      4.100", true, {1, 88, 11, 0.05});
+    ref.ingredient(3, "Soya Küspesi", "     11.000", true, {1, 89, 44, 0.3});
+    ref.ingredient(5, "Kepek", "      3.000", true, {1, 89, 15, 0.12});
+    ref.ingredient(7, "Balık Unu", "     25.000", false, {1, 92, 65, 5.0});
+  }
+  dialogs::MatchPrompt prompt() { return {matcher, nullptr}; }
+  std::vector<formula::Formula> objects() {
+    std::vector<formula::Formula> out;
+    for (std::size_t i = 0; i < 3; ++i) out.push_back(object(i));
+    return out;
+  }
+
+  FakeReference ref;
+  ScriptedMatcher matcher;
+};
+
+TEST_F(SetAdditions, AddingToEveryFormulaIsAllOrNothing) {
+  // K3 calls its protein row "PROTEIN": the reference has no such field.
+  object(2).ACFBMNAME[1] = "PROTEIN";
+  object(2).ACFBMGIR[1][formula::BMNAME] = formula::pad_right("PROTEIN", 25);
+  const auto before = objects();
+  const auto table = op::state().MB_ULTYMGIR;
+  formula::mbset().LSETDEG = false;
+
+  matcher.answers = {{0, 0}};  // İptal
+  SetAddition a = add_to_every_formula({7}, ref.matrix, ref.defs, prompt());
+  EXPECT_EQ(a.result, dialogs::AddResult::Cancelled);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(object(i).ACFYMGIR, before[i].ACFYMGIR) << i;
+  EXPECT_EQ(object(0).ACFMATRIX, before[0].ACFMATRIX);
+  EXPECT_EQ(op::state().MB_ULTYMGIR, table);
+  EXPECT_FALSE(formula::mbset().LSETDEG);
+
+  matcher.answers = {{1, 2}};  // PROTEIN is HP
+  a = add_to_every_formula({7, 5}, ref.matrix, ref.defs, prompt());
+  ASSERT_EQ(a.result, dialogs::AddResult::Added);
+  EXPECT_EQ(a.formulas, 3u);
+  EXPECT_EQ(a.new_rows, 1u);  // bran was in the set already
+  for (std::size_t i = 0; i < 3; ++i) {
+    std::string why;
+    EXPECT_TRUE(object(i).invariants_hold(&why)) << why;
+    EXPECT_TRUE(object(i).LFDEG);
+    ASSERT_NE(row_of(object(i), 7), nullptr) << i;
+  }
+  // Bran joins K1 only: K2 and K3 hold it and keep their own rows.
+  EXPECT_EQ(object(0).ACFYMNAME, (formula::Texts{"Mısır", "Soya Küspesi", "Arpa", "Balık Unu", "Kepek"}));
+  EXPECT_EQ(object(1).ACFYMGIR[2], before[1].ACFYMGIR[2]);
+  EXPECT_EQ(object(2).ACFBMNAME[1], "HP");
+  EXPECT_EQ(object(2).ACFMATRIX[1].back(), formula::fixtures::num(65));
+
+  const auto& t = op::state();
+  ASSERT_EQ(t.MB_ULTYMGIR.size(), table.size() + 1);
+  const op::UltRow& fish = t.MB_ULTYMGIR.back();
+  EXPECT_EQ(fish[formula::YMKOD], "7");
+  EXPECT_EQ(formula::trim(fish[formula::YMNAME]), "Balık Unu");
+  EXPECT_EQ(fish[formula::YMPRICE], "     25.000");
+  EXPECT_TRUE(formula::is_blank(fish[formula::YMULIMIT]));
+  EXPECT_EQ(t.MB_ULTYMNAME.back(), "Balık Unu");
+  EXPECT_TRUE(t.MB_ULTYMSTK.back());
+  // The merged arrays hold the new rows.
+  std::string why;
+  EXPECT_TRUE(formula::mb().invariants_hold(&why)) << why;
+  EXPECT_EQ(formula::mb().MB_ACYMGIR.size(), 3u + 3u + 2u + 3u + 1u);
+  EXPECT_TRUE(formula::mbset().LSETDEG);
+}
+
+TEST_F(SetAdditions, AddingKeepsTheLastMultiMixSolutionOnTheRowsThatWereThere) {
+  op::state().NMBCOZSAY = 1;
+  auto& M = formula::mb();
+  for (std::size_t j = 0; j < M.MB_ACYMGIR.size(); ++j) M.MB_ACYMGIR[j][formula::YMACOZUM] = r11(std::to_string(100 + j) + ".000");
+  const formula::MultiMixArrays before = M;
+
+  ASSERT_EQ(add_to_every_formula({7}, ref.matrix, ref.defs, prompt()).result, dialogs::AddResult::Added);
+  for (std::size_t j = 0; j < M.MB_ACYMGIR.size(); ++j) {
+    const std::string& cell = M.MB_ACYMGIR[j][formula::YMACOZUM];
+    if (formula::row_code(M.MB_ACYMGIR[j]) == 7) {
+      EXPECT_TRUE(formula::is_blank(cell)) << j;
+      continue;
+    }
+    // The same row of the same formula as before.
+    bool found = false;
+    for (std::size_t k = 0; k < before.MB_ACYMGIR.size(); ++k)
+      if (before.MB_ACYMNAME[k] == M.MB_ACYMNAME[j] && before.MB_YMFORMULA[k] == M.MB_YMFORMULA[j]) {
+        EXPECT_EQ(cell, before.MB_ACYMGIR[k][formula::YMACOZUM]) << M.MB_ACYMNAME[j];
+        found = true;
+      }
+    EXPECT_TRUE(found) << M.MB_ACYMNAME[j];
+  }
+}
+
+TEST_F(SetAdditions, ASimilarIngredientFollowsItsSourceInEachFormula) {
+  // K1 has a protein group of which soybean meal is a member.
+  formula::Row grp = formula::blank_constraint_row();
+  grp[formula::BMKOD] = "101";
+  grp[formula::BMNAME] = formula::pad_right("PROT_Grp", 25);
+  object(0).ACFBMGIR.push_back(grp);
+  object(0).ACFBMNAME.push_back("PROT_Grp");
+  object(0).ACFBMUNIT.push_back("%");
+  object(0).ACFMATRIX.push_back({formula::fixtures::num(0), formula::fixtures::num(1), formula::fixtures::num(0)});
+  const formula::Formula k3 = object(2);
+
+  const SetAddition a = add_similar_ingredient({3, "Soya Küspesi B", "12,5"}, ref.matrix, ref.defs, prompt());
+  ASSERT_EQ(a.result, dialogs::AddResult::Added);
+  EXPECT_EQ(a.code, 103);
+  EXPECT_EQ(a.formulas, 2u);
+  EXPECT_EQ(a.new_rows, 1u);
+
+  const formula::Formula& k1 = object(0);
+  const formula::Row* s1 = row_of(k1, 103);
+  ASSERT_NE(s1, nullptr);
+  EXPECT_EQ(formula::trim((*s1)[formula::YMNAME]), "Soya Küspesi B");
+  EXPECT_EQ((*s1)[formula::YMPRICE], r11("12.500"));
+  EXPECT_EQ((*s1)[formula::YMULIMIT], (*row_of(k1, 3))[formula::YMULIMIT]);  // the source's maximum
+  EXPECT_TRUE(k1.ALFYMSTK.back());
+  // Reference values raised by 0.0001 (the weight row keeps its 1), the group joined.
+  EXPECT_EQ(k1.ACFMATRIX[0].back(), r11("1.0000"));
+  EXPECT_EQ(k1.ACFMATRIX[1].back(), r11("44.0001"));
+  EXPECT_EQ(k1.ACFMATRIX[2].back(), r11("0.3001"));
+  EXPECT_EQ(k1.ACFMATRIX[3].back(), r11("1.0000"));
+  // K2's soybean meal has no maximum; K3 has no soybean meal.
+  EXPECT_TRUE(formula::is_blank((*row_of(object(1), 103))[formula::YMULIMIT]));
+  EXPECT_EQ(object(2).ACFYMGIR, k3.ACFYMGIR);
+
+  const op::UltRow& row = op::state().MB_ULTYMGIR.back();
+  EXPECT_EQ(row[formula::YMKOD], "103");
+  EXPECT_TRUE(formula::is_blank(row[formula::YMULIMIT]));
+  EXPECT_EQ(row[formula::YMPRICE], r11("12.500"));
+
+  // A similar ingredient of the similar one: the reference has no such name, so
+  // the formula's own values are raised; 203 is free.
+  ASSERT_EQ(add_similar_ingredient({103, "Soya Küspesi C", "13"}, ref.matrix, ref.defs, prompt()).code, 203);
+  EXPECT_EQ(object(0).ACFMATRIX[1].back(), r11("44.0002"));
+}
+
+TEST_F(SetAdditions, ASimilarIngredientGetsACodeNoIngredientUses) {
+  struct Case {
+    int source;
+    std::vector<int> taken;  // codes given to K3 beforehand
+    int expected;
+  };
+  for (const Case& c : {Case{3, {}, 103}, Case{3, {103}, 101}, Case{3, {101, 102, 103}, 104}, Case{950, {}, 101},
+                        Case{5, {105}, 101}, Case{-93, {}, 101}}) {  // -93 + 100 is fish meal's reference code
+    open_set(three_feeds(), {"20", "10", "5"});
+    for (int code : c.taken) {
+      formula::Row r = object(2).ACFYMGIR[0];
+      formula::set_row_code(r, code);
+      object(2).ACFYMGIR.push_back(r);
+    }
+    op::clear_set_table();
+    op::build_set_table(op::set_cost_units());
+    EXPECT_EQ(similar_code(c.source, ref.matrix), c.expected) << c.source;
+  }
+}
+
+} // namespace

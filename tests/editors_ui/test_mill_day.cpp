@@ -1,0 +1,267 @@
+// A day at a feed mill in multi-mix mode, driven through the program's own
+// windows and dialogs with mouse clicks and typed keys: a new set of four
+// formulas with their production amounts, a new soybean meal price for every
+// formula, a set-wide limit on the wheat in the silo, the solve, the
+// distribution of soybean meal over the formulas, a 20-step sweep of its price
+// (and one stopped at once), the reports, saving the set under a typed name and
+// closing it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QRadioButton>
+
+#include "common/report_file.h"
+#include "common/text_numbers.h"
+#include "dialogs/ui/choice_lists.h"
+#include "editors/ui/all_ingredient_window.h"
+#include "editors/ui/set_dialogs.h"
+#include "editors/ui/set_report_dialogs.h"
+#include "editors/ui/set_window_dialogs.h"
+#include "formula/formula_object.h"
+#include "optimizer/optimizer_state.h"
+#include "optimizer/ui/progress_dialogs.h"
+#include "optimizer/ui/sweep_window.h"
+#include "reports/sb_reporter.h"
+#include "reports/ui/pad_host.h"
+#include "set_driver.h"
+#include "shell/ui/shell_window.h"
+#include "support/screenshot.h"
+
+namespace fs = std::filesystem;
+using namespace zeva;
+using namespace zeva::shell_test;
+using test::click;
+using test::retype;
+using test::when_shown;
+namespace mb_id = zeva::shell::mb_id;
+
+namespace {
+
+class MillDay : public test::FourFeeds {
+protected:
+  void SetUp() override {
+    FourFeeds::SetUp();
+    reports::report_context().clock = [] { return reports::ReportClock{"12/01/2027", "07:30:00"}; };
+  }
+
+  // The grid row of an ingredient of the all-ingredient window.
+  static int row_of(ui::OALL_ING_WIN* w, const std::string& name) {
+    for (std::uint32_t r = 1; r <= w->sheet().rows(); ++r)
+      if (w->sheet().name(r) == name) return w->BROWSER->row_of_recno(r);
+    ADD_FAILURE() << name << " is not in the set";
+    return 0;
+  }
+  static const optimizer::UltRow& table_row(const std::string& name) {
+    for (const auto& r : optimizer::state().MB_ULTYMGIR)
+      if (formula::trim(r[formula::YMNAME]) == name) return r;
+    static const optimizer::UltRow none(optimizer::ULT_CELLS, formula::blank11());
+    ADD_FAILURE() << name << " has no set-wide row";
+    return none;
+  }
+
+  // Chooses a report in the report choice list with the mouse.
+  static void pick_report(unsigned row) {
+    when_shown<ui::BCHOICE>([row](ui::BCHOICE& d) {
+      test::click_cell(d.BROWSER, int(row), 1);
+      click(d.PBTAMAM_BUTTON);
+    });
+  }
+};
+
+TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
+  ui::SSHELLWINDOW shell;
+  shell.resize(1280, 800);
+  shell.show();
+  shell.MB_SOLUTION();
+  ui::Menu* m = shell.menu();
+
+  // A new set: the four registered formulas ticked, a description, the amounts.
+  when_shown<ui::KYF_KOD_SECIM>([](ui::KYF_KOD_SECIM& d) {
+    ASSERT_EQ(d.LV_KOD_FADI->topLevelItemCount(), 4);
+    for (int r = 0; r < 4; ++r) test::click_row(d.LV_KOD_FADI, r);
+    retype(d.SLE_TANIM, "Ocak 1. hafta");
+    test::save_screenshot(&d, "mill_new_set_formulas");
+    click(d.PB_TAMAM_BUTTON);
+  });
+  when_shown<ui::FPROD_IMP_WIND>([](ui::FPROD_IMP_WIND& d) {
+    const char* tons[] = {"20", "15", "10", "5"};
+    for (int r = 1; r <= 4; ++r) test::edit_cell(d.BROWSER, r, 2, tons[r - 1]);
+    test::save_screenshot(&d, "mill_new_set_amounts");
+    click(d.PB_TAMAM_BUTTON);
+  });
+  ASSERT_TRUE(m->trigger(mb_id::kNew));
+  const auto& set = formula::mbset();
+  ASSERT_EQ(set.AMBSETDATA.size(), 4u);
+  EXPECT_EQ(set.AMBSETDATA[0].PAMOUNT, "20.000");
+  EXPECT_EQ(set.AMBSETDATA[3].KNAME, "YT-1");
+  EXPECT_EQ(set.CMBSETTANIM, "Ocak 1. hafta");
+  auto* w = qobject_cast<ui::OALL_ING_WIN*>(shell.GETDWINDOW("OALL_ING_WIN"));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->MBS_ACIKLAMA->text(), "Ocak 1. hafta");
+  EXPECT_FALSE(w->own_menu()->is_enabled(30657)) << "no distribution before a solve";
+
+  // Soybean meal costs more from today: typed once, every formula takes it.
+  test::edit_cell(w->BROWSER, row_of(w, "Soya Küs. %44"), 3, "22,5");
+  for (const auto& o : set.AFASOBJARR) EXPECT_EQ(price_in(*o, "Soya Küs. %44"), "     22.500") << o->SFKOD;
+  EXPECT_EQ(w->PBDURUM->toolTip(), "Çözüm yapılmadı");
+  // The silo holds 35 tons of wheat.
+  test::edit_cell(w->BROWSER, row_of(w, "Buğday"), 6, "35");
+  EXPECT_EQ(table_row("Buğday")[formula::YMULIMIT], "     35.000");
+
+  // Solve with the toolbar button.
+  test::click_tool(w->own_menu(), 30651);
+  QApplication::processEvents();
+  EXPECT_EQ(optimizer::state().CMBOPTI, "E");
+  EXPECT_EQ(w->PBDURUM->toolTip(), "Çözüm optimum");
+  // Without the limit the set would take about 39 tons of wheat: corn makes up the rest.
+  EXPECT_NEAR(text_to_number(table_row("Buğday")[formula::YMACOZUM]), 35.0, 0.0005);
+  EXPECT_GT(text_to_number(table_row("Mısır")[formula::YMACOZUM]), 0.0);
+  EXPECT_NE(formula::trim(table_row("Buğday")[formula::YMAZFIAT]), "0.0000") << "the limit's shadow price";
+  EXPECT_TRUE(formula::is_blank(table_row("Mısır")[formula::YMAZFIAT])) << "no set-wide limit";
+  EXPECT_FALSE(w->SLE_COZUM_MAL->text().trimmed().isEmpty());
+  EXPECT_TRUE(w->own_menu()->is_enabled(30657));
+  EXPECT_TRUE(w->context_menu()->is_enabled(9759));
+  EXPECT_TRUE(m->is_enabled(mb_id::kReport));
+  test::save_screenshot(&shell, "mill_all_ingredients_solved");
+
+  // How the soybean meal splits over the formulas.
+  const double soy = text_to_number(table_row("Soya Küs. %44")[formula::YMACOZUM]);
+  w->BROWSER->go_to_row(row_of(w, "Soya Küs. %44"));
+  when_shown<ui::MB_SYM_FMIKT_DLG>([soy](ui::MB_SYM_FMIKT_DLG& d) {
+    ASSERT_EQ(d.BROWSER->row_count(), 4);
+    double sum = 0;
+    for (int r = 1; r <= 4; ++r) sum += text_to_number(d.BROWSER->cell_text(r, 3).toStdString());
+    EXPECT_NEAR(sum, soy, 0.004);
+    EXPECT_EQ(d.BROWSER->cell_text(4, 2), "YT-1");
+    test::save_screenshot(&d, "mill_distribution");
+    click(d.PBTAMAM_BUTTON);
+  });
+  ASSERT_TRUE(w->own_menu()->trigger(30657));
+
+  // Soybean meal's price swept from 15 to 34 in 20 steps.
+  std::vector<formula::Rows> formulas_before;
+  for (const auto& o : set.AFASOBJARR) formulas_before.push_back(o->ACFYMGIR);
+  const auto table_before = optimizer::state().MB_ULTYMGIR;
+  w->BROWSER->go_to_row(row_of(w, "Soya Küs. %44"));
+  when_shown<ui::HMFIYAT_ARALIGI_WIN>([](ui::HMFIYAT_ARALIGI_WIN& d) {
+    EXPECT_EQ(d.SLE_YM_ADI->text(), "Soya Küs. %44");
+    retype(d.SLE_BFIYATI, "15");
+    retype(d.SLE_SFIYAT, "34");
+    retype(d.SLE_AARALIGI, "1");
+    test::key(d.SLE_AARALIGI, Qt::Key_Return);
+    test::save_screenshot(&d, "mill_price_range");
+    click(d.findChild<QPushButton*>("PB_TAMAM"));
+  });
+  test::click_tool(w->own_menu(), 30653);
+  QApplication::processEvents();
+  auto* result = qobject_cast<ui::MEKO_ANAL_WIND*>(shell.GETDWINDOW("MEKO_ANAL_WIND"));
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->BROWSER()->column_count(), 3 + 20);
+  const auto& G = optimizer::state();
+  ASSERT_EQ(G.AMEKOANAL.size(), 20u);
+  EXPECT_EQ(G.AMEKOANAL.front()[0], "      15.00");
+  EXPECT_EQ(G.AMEKOANAL.back()[0], "      34.00");
+  // Dearer soybean meal never goes into the mix in larger amounts, and the set costs more.
+  const std::vector<std::string>* soy_row = nullptr;
+  for (const auto& r : G.AMEKOYMLIST)
+    if (formula::trim(r[1]) == "Soya Küs. %44") soy_row = &r;
+  ASSERT_NE(soy_row, nullptr);
+  for (std::size_t k = 4; k < soy_row->size(); ++k)
+    EXPECT_LE(text_to_number((*soy_row)[k]), text_to_number((*soy_row)[k - 1]) + 1e-9) << k;
+  EXPECT_GT(text_to_number(G.AMEKOANAL.back()[2]), text_to_number(G.AMEKOANAL.front()[2]));
+  for (std::size_t i = 0; i < set.AFASOBJARR.size(); ++i)
+    EXPECT_EQ(set.AFASOBJARR[i]->ACFYMGIR, formulas_before[i]) << "the sweep changes no formula";
+  EXPECT_EQ(G.MB_ULTYMGIR, table_before);
+  test::save_screenshot(&shell, "mill_sweep_result");
+
+  // A long sweep stopped as soon as its progress shows: no result, nothing changed.
+  shell.bring_forward(w);
+  w->BROWSER->go_to_row(row_of(w, "Soya Küs. %44"));
+  when_shown<ui::HMFIYAT_ARALIGI_WIN>([](ui::HMFIYAT_ARALIGI_WIN& d) {
+    retype(d.SLE_BFIYATI, "10");
+    retype(d.SLE_SFIYAT, "1009");
+    retype(d.SLE_AARALIGI, "1");
+    click(d.findChild<QPushButton*>("PB_TAMAM"));
+    when_shown<ui::ALERT>(
+        [](ui::ALERT& a) {
+          test::save_screenshot(&a, "mill_sweep_progress");
+          click(a.OCCPBDURDUR);
+        },
+        true);
+  });
+  ASSERT_TRUE(w->context_menu()->trigger(9756));
+  QApplication::processEvents();
+  EXPECT_EQ(w->sweep_progress(), nullptr);
+  int results = 0;
+  for (QWidget* c : shell.children_list()) results += c->objectName() == "MEKO_ANAL_WIND";
+  EXPECT_EQ(results, 1);
+  EXPECT_EQ(G.AMEKOANAL.size(), 20u);
+  EXPECT_EQ(G.MB_ULTYMGIR, table_before);
+
+  // The report of every formula, with the company typed in.
+  pick_report(1);
+  when_shown<ui::MB_RAPVERI_DLG>([](ui::MB_RAPVERI_DLG& d) {
+    EXPECT_TRUE(d.RB_TEKST->isChecked());
+    retype(d.SLE_SKADI, "Örnek Yem A.Ş.");
+    test::save_screenshot(&d, "mill_report_data_all");
+    click(d.PB_TAMAM_BUTTON);
+  });
+  ASSERT_TRUE(m->trigger(mb_id::kReport));
+  QApplication::processEvents();
+  ASSERT_EQ(shell.pads()->pads().size(), 1u);
+  EXPECT_NE(last_report().CLASTREPTEXT.find("Örnek Yem A.Ş."), std::string::npos);
+  test::save_screenshot(&shell, "mill_report_all_formulas");
+  shell.RETURNTOMAIN();
+  QApplication::processEvents();
+  m = shell.menu();
+
+  // The summary of the layer feed, with its preparer: the formula keeps the entry.
+  pick_report(5);
+  when_shown<ui::KYPARMGIR_WIN>([](ui::KYPARMGIR_WIN& d) {
+    QTest::mouseClick(d.RB_OZET, Qt::LeftButton);
+    EXPECT_TRUE(d.RB_TEKST->isEnabled());
+    retype(d.SLE_HAZIR, "Zir. Müh. Ayşe");
+    test::save_screenshot(&d, "mill_report_data_formula");
+    click(d.PB_TAMAM);
+  });
+  ASSERT_TRUE(m->trigger(mb_id::kReport));
+  QApplication::processEvents();
+  ASSERT_EQ(shell.pads()->pads().size(), 1u);
+  EXPECT_NE(last_report().CLASTREPTEXT.find("Zir. Müh. Ayşe"), std::string::npos);
+  const formula::SFD_MANUPLATION& layer = *set.AFASOBJARR[3];
+  EXPECT_EQ(layer.AFDEFPARMS[formula::PRM_PREPARER], "Zir. Müh. Ayşe");
+  EXPECT_TRUE(layer.LFPARMDEG && layer.LFDEG);
+  test::save_screenshot(&shell, "mill_report_layer_summary");
+  shell.RETURNTOMAIN();
+  QApplication::processEvents();
+  m = shell.menu();
+
+  // Saved under a typed name (the extension typed too); the formulas are written.
+  when_shown<ui::YENIDOSYAWINDOW>([](ui::YENIDOSYAWINDOW& d) {
+    test::type(d.DOSYAADILINE, "Ocak.QEN");
+    test::save_screenshot(&d, "mill_set_name");
+    click(d.PBTAMAM_BUTTON);
+  });
+  script->clear();
+  script->answer(MsgAnswer::Yes);
+  ASSERT_TRUE(m->trigger(mb_id::kSave));
+  EXPECT_TRUE(fs::exists(data_folder() / "Ocak.QEN"));
+  EXPECT_FALSE(fs::exists(data_folder() / "Ocak.QEN.QEN"));
+  formula::SFD_MANUPLATION reread(nullptr, "YT1.QXD", "YT-1");
+  ASSERT_EQ(reread.RESULT, 1);
+  EXPECT_EQ(price_in(reread, "Soya Küs. %44"), "     22.500");
+  EXPECT_EQ(formula::trim(reread.AFDEFPARMS[formula::PRM_PREPARER]), "Zir. Müh. Ayşe");
+
+  // Closing asks first: the silo's limit is kept in no file.
+  script->clear();
+  script->answer(MsgAnswer::No);
+  m->trigger(mb_id::kClose);
+  EXPECT_TRUE(mm().loaded());
+  script->answer(MsgAnswer::Yes);
+  ASSERT_TRUE(m->trigger(mb_id::kClose));
+  EXPECT_FALSE(mm().loaded());
+  ASSERT_GE(box_texts().size(), 2u);
+  EXPECT_EQ(box_texts()[0].rfind("Set geneli sabit, alt ve üst sınır miktarları set dosyasına kaydedilmez", 0), 0u);
+}
+
+} // namespace

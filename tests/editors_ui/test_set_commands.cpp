@@ -1,0 +1,244 @@
+// The set dialogs and the all-ingredient window's set-wide commands, driven as
+// a user does: formulas added and taken out with their lists, production
+// amounts that must be numbers above 0, a reference ingredient added to every
+// formula, an ingredient declared invalid, a similar ingredient, and a price
+// copied from one row into another.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "dialogs/ui/add_ingredient_dialog.h"
+#include "editors/editor_state.h"
+#include "editors/ui/all_ingredient_window.h"
+#include "editors/ui/set_dialogs.h"
+#include "editors/ui/set_report_dialogs.h"
+#include "editors/ui/set_window_dialogs.h"
+#include "formula/formula_object.h"
+#include "optimizer/optimizer_state.h"
+#include "set_driver.h"
+#include "shell/ui/shell_window.h"
+#include "support/screenshot.h"
+
+using namespace zeva;
+using namespace zeva::shell_test;
+using test::click;
+using test::retype;
+using test::when_shown;
+namespace mb_id = zeva::shell::mb_id;
+
+namespace {
+
+class SetCommands : public test::FourFeeds {
+protected:
+  void SetUp() override {
+    FourFeeds::SetUp();
+    shell.resize(1280, 800);
+    shell.show();
+    QApplication::processEvents();
+    shell.MB_SOLUTION();
+    std::string why;
+    ASSERT_TRUE(mm().new_set({{"BR-1", "10", "BR1.QXD"}, {"BR-2", "20", "BR2.QXD"}, {"BR-3", "5", "BR3.QXD"}},
+                             "Şubat", &why))
+        << why;
+  }
+  std::vector<std::string> codes() const {
+    std::vector<std::string> out;
+    for (const auto& r : formula::mbset().AMBSETDATA) out.push_back(r.KNAME + "=" + r.PAMOUNT);
+    return out;
+  }
+  ui::OALL_ING_WIN* window() { return qobject_cast<ui::OALL_ING_WIN*>(shell.GETDWINDOW("OALL_ING_WIN")); }
+  static std::uint32_t record_of(ui::OALL_ING_WIN* w, const std::string& name) {
+    for (std::uint32_t r = 1; r <= w->sheet().rows(); ++r)
+      if (w->sheet().name(r) == name) return r;
+    ADD_FAILURE() << name << " is not in the set";
+    return 0;
+  }
+
+  ui::SSHELLWINDOW shell;
+};
+
+TEST_F(SetCommands, FormulasAddedAndTakenOutAndAmountsAboveZero) {
+  ui::Menu* m = shell.menu();
+  // OK before any change does nothing; the add offers only the formula not listed,
+  // once: a formula cannot come into a set twice.
+  when_shown<ui::FEKLE_CIKAR_DWIN>([this](ui::FEKLE_CIKAR_DWIN& d) {
+    click(d.PB_TAMAM_BUTTON);
+    EXPECT_FALSE(d.is_ended());
+    when_shown<ui::FEKLE_DWIND>([](ui::FEKLE_DWIND& a) {
+      ASSERT_EQ(a.LV_FEKLE->topLevelItemCount(), 1);
+      EXPECT_EQ(a.LV_FEKLE->topLevelItem(0)->text(1), "YT-1");
+      test::click_row(a.LV_FEKLE, 0);
+      test::save_screenshot(&a, "set_add_formula");
+      click(a.PB_TAMAM_BUTTON);
+    });
+    click(d.PB_EKLE_BUTTON);
+    EXPECT_EQ(d.DLV_EKLE_CIKAR->topLevelItemCount(), 4);
+    EXPECT_TRUE(d.candidates().empty());
+    EXPECT_TRUE(mm().LSETLISTDEG);
+    test::save_screenshot(&d, "set_add_remove");
+    // The amounts: the kept formulas with theirs, the new one with 1.000, which
+    // must be changed to a number above 0.
+    when_shown<ui::FPROD_IMP_WIND>([this](ui::FPROD_IMP_WIND& p) {
+      EXPECT_EQ(p.BROWSER->cell_text(1, 2), "    10     ");
+      EXPECT_EQ(p.BROWSER->cell_text(4, 2).trimmed(), "1.000");
+      click(p.PB_TAMAM_BUTTON);
+      EXPECT_FALSE(p.is_ended());
+      test::edit_cell(p.BROWSER, 4, 2, "0");
+      click(p.PB_TAMAM_BUTTON);
+      EXPECT_FALSE(p.is_ended());
+      test::edit_cell(p.BROWSER, 4, 2, "7,5");
+      EXPECT_EQ(p.BROWSER->cell_text(4, 2), "   7.500   ");
+      click(p.PB_TAMAM_BUTTON);
+      EXPECT_EQ(box_texts(), (std::vector<std::string>{"Formül üretim miktarlarını giriniz",
+                                                       "YT-1 formülünün üretim miktarı sıfırdan büyük bir sayı "
+                                                       "olmalıdır..."}));
+    });
+    click(d.PB_TAMAM_BUTTON);
+  });
+  ASSERT_TRUE(m->trigger(mb_id::kAddRemove));
+  EXPECT_EQ(codes(), (std::vector<std::string>{"BR-1=10", "BR-2=20", "BR-3=5", "YT-1=7.500"}));
+
+  // BR-2 ticked and taken out: the others keep their amounts.
+  when_shown<ui::FEKLE_CIKAR_DWIN>([](ui::FEKLE_CIKAR_DWIN& d) {
+    test::click_row(d.DLV_EKLE_CIKAR, 1);
+    QTest::keyClick(d.DLV_EKLE_CIKAR, Qt::Key_Space);  // the key flips it back,
+    QTest::keyClick(d.DLV_EKLE_CIKAR, Qt::Key_Return);  // and Enter once more
+    ASSERT_EQ(d.DLV_EKLE_CIKAR->checked(), (std::vector<std::size_t>{1}));
+    click(d.PB_CIKAR_BUTTON);
+    click(d.PB_TAMAM_BUTTON);
+  });
+  ASSERT_TRUE(m->trigger(mb_id::kAddRemove));
+  EXPECT_EQ(codes(), (std::vector<std::string>{"BR-1=10", "BR-3=5", "YT-1=7.500"}));
+
+  // New amounts typed with a decimal comma.
+  when_shown<ui::FPROD_IMP_WIND>([](ui::FPROD_IMP_WIND& p) {
+    test::edit_cell(p.BROWSER, 1, 2, "12,5");
+    click(p.PB_TAMAM_BUTTON);
+  });
+  ASSERT_TRUE(m->trigger(mb_id::kAmounts));
+  EXPECT_EQ(codes(), (std::vector<std::string>{"BR-1=12.500", "BR-3=5", "YT-1=7.500"}));
+}
+
+TEST_F(SetCommands, IngredientsForEveryFormulaValidityAndASimilarIngredient) {
+  ui::OALL_ING_WIN* w = window();
+  ASSERT_NE(w, nullptr);
+  const auto& objs = formula::mbset().AFASOBJARR;
+  const std::size_t rows = w->sheet().rows();
+
+  // Barley from the reference list, for every formula of the set.
+  when_shown<ui::DATADLGSENSITIVESEARCH>([](ui::DATADLGSENSITIVESEARCH& d) {
+    d.CBGROUPS->setCurrentIndex(1);  // every group
+    QApplication::processEvents();
+    int barley = 0;
+    for (int r = 1; r <= d.BROWSER->row_count(); ++r)
+      if (d.BROWSER->cell_text(r, 3).trimmed() == "Arpa") barley = r;
+    ASSERT_GT(barley, 0);
+    test::click_cell(d.BROWSER, barley, 3);
+    click(d.PBEKLE_BUTTON);
+  });
+  ASSERT_TRUE(w->own_menu()->trigger(30648));
+  ASSERT_EQ(w->sheet().rows(), rows + 1);
+  EXPECT_EQ(w->sheet().name(std::uint32_t(rows + 1)), "Arpa");
+  for (const auto& o : objs) EXPECT_NE(price_in(*o, "Arpa"), "none") << o->SFKOD;
+  EXPECT_TRUE(formula::mbset().LSETDEG);
+
+  // Barley declared invalid: one flag in every formula, and its cells take no typing.
+  const std::uint32_t barley = record_of(w, "Arpa");
+  w->BROWSER->go_to_row(w->BROWSER->row_of_recno(barley));
+  click(qobject_cast<QAbstractButton*>(w->own_menu()->toolbar()->widgetForAction(w->own_menu()->action(30649))));
+  EXPECT_FALSE(optimizer::state().MB_ULTYMSTK[barley - 1]);
+  for (const auto& o : objs) EXPECT_FALSE(o->ALFYMSTK[std::size_t(o->find_ingredient("Arpa"))]) << o->SFKOD;
+  w->BROWSER->set_CURRENTCOLUMN(3);
+  QTest::keyClick(w->BROWSER, Qt::Key_F2);
+  EXPECT_EQ(w->BROWSER->open_editor(), nullptr);
+
+  // A similar soybean meal: the name and price typed, the price made a number when left.
+  const std::uint32_t soy = record_of(w, "Soya Küs. %44");
+  w->BROWSER->go_to_row(w->BROWSER->row_of_recno(soy));
+  when_shown<ui::BEN_HM_DLG>([](ui::BEN_HM_DLG& d) {
+    EXPECT_EQ(d.SLE_YM_ADI->text(), "Soya Küs. %44");
+    test::type(d.SLE_BYM_ADI, "Soya Küs. %46");
+    QTest::keyClick(d.SLE_BYM_ADI, Qt::Key_Return);  // Enter moves on to the price
+    test::type(d.SLE_BYMFIATI, "24,75");
+    QTest::keyClick(d.SLE_BYMFIATI, Qt::Key_Return);
+    EXPECT_EQ(d.SLE_BYMFIATI->text().trimmed(), "24.750");
+    test::save_screenshot(&d, "set_similar_ingredient");
+    click(d.findChild<QPushButton*>("PB_TAMAM"));
+  });
+  ASSERT_TRUE(w->context_menu()->trigger(9757));
+  const std::uint32_t similar = record_of(w, "Soya Küs. %46");
+  ASSERT_GT(similar, 0u);
+  EXPECT_EQ(w->sheet().code(similar), w->sheet().code(soy) + 100);
+  for (const auto& o : objs) EXPECT_EQ(price_in(*o, "Soya Küs. %46"), "     24.750") << o->SFKOD;
+  EXPECT_EQ(w->PBDURUM->toolTip(), "Çözüm yapılmadı");
+
+  // The soybean meal price copied into wheat's cell: wheat costs that in every formula.
+  w->BROWSER->go_to_row(w->BROWSER->row_of_recno(soy));
+  w->BROWSER->set_CURRENTCOLUMN(3);
+  ASSERT_TRUE(w->own_menu()->trigger(30645));
+  EXPECT_EQ(editors::state().UCELLCLIP, w->sheet().text(soy, 3));
+  w->BROWSER->go_to_row(w->BROWSER->row_of_recno(record_of(w, "Buğday")));
+  ASSERT_TRUE(w->own_menu()->trigger(30646));
+  for (const auto& o : objs) EXPECT_EQ(price_in(*o, "Buğday"), w->sheet().text(soy, 3)) << o->SFKOD;
+  test::save_screenshot(&shell, "set_all_ingredients_after_commands");
+}
+
+TEST_F(SetCommands, ReportDataDialogsAnswerAndCancelKeepsEarlierEdits) {
+  formula::mb().MB_ADEFPARMS = {"", "", "TL", "Ton"};
+  formula::Formula f = *formula::mbset().AFASOBJARR[0];
+  reports::RAPORVERI proposed;
+  proposed.CMCAPAX = "    2000.00";
+  proposed.CSKADIX = "Örnek Yem";
+
+  // A summary as PDF, with a comma in the company and the capacity typed with a comma.
+  f.LFPARMDEG = false;
+  ui::KYPARMGIR_WIN one(nullptr, f, proposed);
+  EXPECT_EQ(test::run_modal<ui::KYPARMGIR_WIN>(one,
+                                              [](ui::KYPARMGIR_WIN& d) {
+                                                EXPECT_TRUE(d.RB_DETAY->isChecked());
+                                                EXPECT_FALSE(d.RB_PDF->isEnabled());
+                                                retype(d.MIXCAPA, "2500,5");
+                                                QTest::keyClick(d.MIXCAPA, Qt::Key_Return);
+                                                EXPECT_EQ(d.MIXCAPA->text(), "    2500.50");
+                                                retype(d.SLE_SKADI, "Örnek, Yem");
+                                                QTest::mouseClick(d.RB_OZET, Qt::LeftButton);
+                                                QTest::mouseClick(d.RB_PDF, Qt::LeftButton);
+                                                click(d.PB_TAMAM);
+                                              }),
+            1);
+  EXPECT_EQ(one.NRTIPI, ReportType::Summary);
+  EXPECT_EQ(one.NFORMAT, ReportFormat::Pdf);
+  EXPECT_EQ(one.CSKADIX, "Örnek  Yem");
+  EXPECT_EQ(one.CPBIRIX, "TL");
+  EXPECT_EQ(one.CABIRIX, "Ton");
+  EXPECT_EQ(f.AFDEFPARMS[formula::PRM_COMPANY], "Örnek  Yem");
+  EXPECT_EQ(f.AFDEFPARMS[formula::PRM_MIXER], "2500.50");
+
+  // Cancel drops only its own entries: a change made before stays to be saved.
+  for (bool before : {false, true}) {
+    f.LFPARMDEG = before;
+    ui::KYPARMGIR_WIN again(nullptr, f, proposed);
+    EXPECT_EQ(test::run_modal<ui::KYPARMGIR_WIN>(again,
+                                                [](ui::KYPARMGIR_WIN& d) {
+                                                  retype(d.SLE_HAZIR, "Başkası");
+                                                  click(d.PB_IPTAL);
+                                                }),
+              0);
+    EXPECT_EQ(f.LFPARMDEG, before);
+  }
+
+  // The report of every formula: the company proposed, PDF chosen.
+  ui::MB_RAPVERI_DLG all(nullptr, {1, "Örnek Yem", "Ali"});
+  EXPECT_EQ(test::run_modal<ui::MB_RAPVERI_DLG>(all,
+                                               [](ui::MB_RAPVERI_DLG& d) {
+                                                 EXPECT_EQ(d.SLE_SKADI->text(), "Örnek Yem");
+                                                 QTest::mouseClick(d.RB_PDF, Qt::LeftButton);
+                                                 retype(d.SLE_HAZIRLAYAN, "  Veli  ");
+                                                 click(d.PB_TAMAM_BUTTON);
+                                               }),
+            1);
+  EXPECT_EQ(all.IFORMAT, 2);
+  EXPECT_EQ(all.SHAZIR, "Veli");
+}
+
+} // namespace
