@@ -128,7 +128,14 @@ ConstraintSheet::Removal ConstraintSheet::remove(std::uint32_t recno, std::size_
       if (const std::uint32_t w = working_row(q); w != 0) in_working.push_back(w);
     }
   }
+  const std::size_t n_removed = erase(std::move(in_formula), std::move(in_working));
+  if (count) *count = n_removed;
+  return Removal::Removed;
+}
+
+std::size_t ConstraintSheet::erase(std::vector<std::size_t> in_formula, std::vector<std::uint32_t> in_working) {
   std::sort(in_formula.rbegin(), in_formula.rend());
+  in_formula.erase(std::unique(in_formula.begin(), in_formula.end()), in_formula.end());
   for (std::size_t q : in_formula) f_.DELLAKTBMSATS(q + 1);
   std::sort(in_working.rbegin(), in_working.rend());
   in_working.erase(std::unique(in_working.begin(), in_working.end()), in_working.end());
@@ -136,10 +143,51 @@ ConstraintSheet::Removal ConstraintSheet::remove(std::uint32_t recno, std::size_
     erase_row(w);
     if (w <= decimals_.size()) decimals_.erase(decimals_.begin() + long(w - 1));
   }
-  if (count) *count = in_working.size();
   changed_ = true;
   outdate_solution(f_);
-  return Removal::Removed;
+  return in_working.size();
+}
+
+bool ConstraintSheet::has_limits(std::uint32_t recno) const {
+  for (std::uint32_t field = 4; field <= 6; ++field)
+    if (!fm::is_blank(text(recno, field))) return true;
+  return false;
+}
+
+std::vector<std::string> ConstraintSheet::unlimited_nutrients() const {
+  std::vector<std::string> out;
+  for (std::uint32_t i = 1; i <= rows(); ++i) {
+    const std::string n = name(i);
+    if (fm::row_code(fm::Row{text(i, 1)}) > 100 || n == fm::kWeightRow || n == fm::kDryMatterRow) continue;
+    if (!has_limits(i)) out.push_back(n);
+  }
+  return out;
+}
+
+std::size_t ConstraintSheet::remove_unlimited(const std::vector<std::string>& names) {
+  std::size_t removed = 0;
+  for (const std::string& n : names) {
+    const long p = f_.find_constraint(n);
+    if (p < 0) continue;
+    std::vector<std::size_t> in_formula;
+    std::vector<std::uint32_t> in_working;
+    bool used_with_limit = false;
+    for (std::size_t q : ratio_rows_on(f_, std::size_t(p))) {
+      const std::uint32_t w = working_row(q);
+      if (w != 0 && has_limits(w)) {
+        used_with_limit = true;
+        continue;
+      }
+      in_formula.push_back(q);
+      if (w != 0) in_working.push_back(w);
+    }
+    if (!used_with_limit) {
+      in_formula.push_back(std::size_t(p));
+      if (const std::uint32_t w = working_row(std::size_t(p)); w != 0) in_working.push_back(w);
+    }
+    if (!in_formula.empty()) removed += erase(std::move(in_formula), std::move(in_working));
+  }
+  return removed;
 }
 
 std::vector<std::string> ConstraintSheet::ratio_candidates() const {

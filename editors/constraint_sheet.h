@@ -51,6 +51,14 @@ public:
   // receives the number of working rows removed.
   Removal remove(std::uint32_t recno, std::size_t* count = nullptr);
 
+  // The nutrient rows (codes up to 100, not the weight or dry-matter row) that
+  // have no fixed value, minimum or maximum, in row order.
+  std::vector<std::string> unlimited_nutrients() const;
+  // Deletes each named nutrient row with the ratio rows on it, except that a
+  // ratio row with a limit stays, and so does the nutrient it uses; the ratio
+  // rows on it without limits go all the same. Returns the rows removed.
+  std::size_t remove_unlimited(const std::vector<std::string>& names);
+
   // The names a ratio may be built of: the formula's rows but the weight row,
   // ratio, group and combination rows, in row order.
   std::vector<std::string> ratio_candidates() const;
@@ -86,6 +94,11 @@ private:
   long formula_row(std::uint32_t recno) const;
   // The working row of the formula row p (matched the same way), or 0.
   std::uint32_t working_row(std::size_t p) const;
+  // Removes formula rows and working rows (any order), with the decimals;
+  // returns the working rows removed.
+  std::size_t erase(std::vector<std::size_t> in_formula, std::vector<std::uint32_t> in_working);
+  // The working row has a fixed value, a minimum or a maximum.
+  bool has_limits(std::uint32_t recno) const;
   // A code above 100 that no row carries.
   int next_code();
   void append_derived(formula::Row row, const formula::Row& matrix_row);

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
@@ -30,6 +31,27 @@ void AUTOSIZE(QTreeWidget* list, int column) {
     items = std::max(items, list->sizeHintForIndex(list->model()->index(r, column)).width());
   const int caption = list->header()->sectionSizeHint(column);
   list->setColumnWidth(column, std::max(items, caption));
+}
+
+namespace {
+
+class GridLines : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(p, option, index);
+    p->save();
+    p->setPen(option.palette.color(QPalette::Mid));
+    p->drawLine(option.rect.topRight(), option.rect.bottomRight());
+    p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    p->restore();
+  }
+};
+
+} // namespace
+
+void show_grid_lines(QTreeWidget* list) {
+  if (list) list->setItemDelegate(new GridLines(list));
 }
 
 bool point_on_item_state_image(const QTreeWidget* list, const QPoint& pos) {

@@ -20,6 +20,8 @@ namespace zeva::ui {
 // its items and its caption; a list view without columns is left alone.
 void AUTOSIZE(QTreeWidget* list);
 void AUTOSIZE(QTreeWidget* list, int column);
+// Draws the grid lines between the cells of a list view in report form.
+void show_grid_lines(QTreeWidget* list);
 
 // True when the point (in the list's viewport) lies on an item's check box.
 bool point_on_item_state_image(const QTreeWidget* list, const QPoint& pos);

@@ -220,4 +220,34 @@ MenuTable AM_CONT_MENU() {
                    {}};
 }
 
+MenuTable YM_BM_BIR_MENU() {
+  return MenuTable{"YM_BM_BIR_MENU",
+                   {
+                       popup(675, "&Pencere", "WINDOW", "Pencere işlemleri"),
+                       item(676, "&Küçült", "WINDOWCASCADE", "Alt pencereyi küçült"),
+                       item(677, "&Diz...", "WINDOWTILE", "Alt pencereleri dizili olarak düzenle"),
+                       separator(),
+                       item(679, "Ka&pat...", "CLOSE", "Ym - Bm birlikte penceresini kapat"),
+                       end_popup(),
+                       popup(680, "&Araçlar", "_ARAÇLAR", "Araçlar"),
+                       item(editor_id::kSplitSolve, "&Çözüm", "PBCOZUM", "Çözüm iterasyonlarını başalt"),
+                       separator(),
+                       item(683, "&Hesap Makinesi", "WIN_HESMAK", "Windows hesap makinesini çağır"),
+                       end_popup(),
+                       popup(684, "&Yardım", "HELP", "Yardım menüsü"),
+                       item(685, "&İndeks\tF1", "HELPINDEX", "Yardım indeksi", "F1"),
+                       item(686, "İçin&dekiler", "HELPCONTENTS", "İçindekiler"),
+                       item(687, "İl&gili Yardım", "CONTEXTHELP", "İlgili yardım"),
+                       separator(),
+                       item(689, "&Hakkında...", "QENHAKKINDA", "ZEVA_Tuvo 1.2 hakkında..."),
+                       end_popup(),
+                   },
+                   {{679, T::Close, "Kapat"},
+                    tool_separator(),
+                    {editor_id::kSplitSolve, T::Solve, "Çözüm"},
+                    {683, T::Calculator, "Hesap makinesi"},
+                    tool_separator(),
+                    {685, T::Help, "Yardım indeksi"}}};
+}
+
 } // namespace zeva::ui

@@ -9,6 +9,7 @@ namespace zeva::ui {
 namespace editor_id {
 inline constexpr int kIngredientSolve = 258;
 inline constexpr int kNutrientSolve = 30342;
+inline constexpr int kSplitSolve = 681;
 } // namespace editor_id
 
 MenuTable YM_GIRMENU();
@@ -17,5 +18,6 @@ MenuTable BM_GIRMENU();
 MenuTable BM_CON_MENU();
 MenuTable AMAT_GIRMENU();
 MenuTable AM_CONT_MENU();
+MenuTable YM_BM_BIR_MENU();
 
 } // namespace zeva::ui

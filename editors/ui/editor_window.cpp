@@ -1,19 +1,17 @@
 #include "editors/ui/editor_window.h"
 
-#include <QFontMetrics>
-#include <QHeaderView>
 #include <QResizeEvent>
 #include <QTimer>
 #include <algorithm>
 
 #include "common/messages.h"
 #include "common/ui/controls.h"
-#include "platform/ui/command.h"
 #include "controls/ui/icons.h"
 #include "editors/editor_state.h"
 #include "editors/entries.h"
 #include "formula/set_file.h"
 #include "optimizer/roptimizer.h"
+#include "platform/ui/command.h"
 #include "shell/single_mix.h"
 #include "shell/solve_outcome.h"
 #include "shell/startup.h"
@@ -46,19 +44,14 @@ EditorWindow::EditorWindow(ShellWindow* shell, const QString& class_name, const 
 
 EditorWindow::~EditorWindow() = default;
 
-bool EditorWindow::GIRDEG() const { return sheet_ && sheet_->changed(); }
-
-void EditorWindow::set_GIRDEG(bool on) {
-  if (sheet_) sheet_->set_changed(on);
+bool EditorWindow::GIRDEG() const {
+  return std::any_of(panes_.begin(), panes_.end(), [](const EditorPane* p) { return p->GIRDEG(); });
 }
 
 bool EditorWindow::set_mode() { return shell::state().MBMODEFLAG; }
 
-void EditorWindow::build_frame(Grid* grid, editors::Sheet* sheet, bool solve_panel) {
-  grid_ = grid;
-  sheet_ = sheet;
+void EditorWindow::build_frame(bool solve_panel) {
   has_panel_ = solve_panel;
-  grid_->setObjectName(grid_->objectName().isEmpty() ? QString("BROWSER") : grid_->objectName());
   if (solve_panel) build_solve_panel();
   if (set_mode()) {
     CB_FORMUL_LIST = new QComboBox(this);
@@ -69,11 +62,9 @@ void EditorWindow::build_frame(Grid* grid, editors::Sheet* sheet, bool solve_pan
     if (entry >= 1 && entry <= CB_FORMUL_LIST->count()) CB_FORMUL_LIST->setCurrentIndex(entry - 1);
     connect(CB_FORMUL_LIST, &QComboBox::activated, this, [this](int index) { ITEMSELECT(index + 1); });
   }
-  edit_guard_ = true;
-  grid_->on_cell_edit = [this](CellEditEvent& e) { return CELLEDIT(e); };
-  grid_->on_edit_change = [this](QLineEdit* ed) { edit_change(ed); };
-  grid_->bind_key(Qt::Key_Delete, this, "FDELETE");
 }
+
+void EditorWindow::add_pane(EditorPane* pane) { panes_.push_back(pane); }
 
 void EditorWindow::build_solve_panel() {
   PBDURUM = new QPushButton(this);
@@ -89,186 +80,38 @@ void EditorWindow::build_solve_panel() {
   BASDURUM();
 }
 
-void EditorWindow::set_up_grid(const QColor& zebra) {
-  grid_->ENABLESELECTOR(true);
-  // Names are stored padded with blanks: a column fitted to the name shows it
-  // whole, without an ellipsis for the blanks.
-  grid_->setTextElideMode(Qt::ElideNone);
-  grid_->set_grid_colour(QColor(190, 190, 190));
-  grid_->set_caption_font(layout_font("Arial", 8, true));
-  grid_->add_condition(odd_rows(zebra));
+// ---- commands -----------------------------------------------------------------------------
+
+bool EditorWindow::MENUCOMMAND(const QString& command) {
+  return panes_.size() == 1 && panes_.front()->send(command);
 }
 
-void EditorWindow::add_limit_columns(const std::vector<ColumnSpec>& columns, std::initializer_list<const char*> left,
-                                     std::initializer_list<const char*> marked, const char* picture_column,
-                                     std::function<editors::LimitPicture(std::uint32_t)> picture) {
-  Grid* g = grid_;
-  g->set_columns_movable(false);
-  for (const ColumnSpec& c : columns) {
-    GridColumn* col = g->add_column(c.field);
-    col->caption = c.caption;
-    col->editable = c.editable;
-    col->alignment = Qt::AlignRight | Qt::AlignVCenter;
+bool EditorWindow::answers(const QString& command) const {
+  return has_command(this, command) || (shell() && has_command(shell(), command)) ||
+         WindowRegistry::instance().contains(command);
+}
+
+void EditorWindow::put_menus(const MenuTable& bar) {
+  Menu* m = set_menu(bar);
+  for (const MenuEntry& e : bar.entries) {
+    if (e.kind != MenuKind::Item) continue;
+    const bool by_pane = panes_.size() == 1 && has_command(panes_.front(), e.command);
+    if (!by_pane && !answers(e.command)) m->disable(e.id);
   }
-  GridColumn* code = g->GETCOLUMN(1);
-  code->alignment = Qt::AlignCenter;
-  code->bold = true;
-  for (const char* f : left) g->GETOPENCOLUMN(f)->alignment = Qt::AlignLeft | Qt::AlignVCenter;
-  for (const char* f : marked) g->GETOPENCOLUMN(f)->conditions.push_back(leading_star(f));
-  if (down_.isNull()) {
-    down_ = ASOK(0, 16, 16).icon();
-    up_ = YUKOK(0, 16, 16).icon();
-  }
-  GridColumn* pic = g->add_picture_column(
-      picture_column,
-      [this, picture](const GridRow& r) -> QIcon {
-        switch (picture(r.recno)) {
-          case editors::LimitPicture::AtMinimum: return down_;
-          case editors::LimitPicture::AtMaximum: return up_;
-          case editors::LimitPicture::None: break;
-        }
-        return {};
-      },
-      7);
-  pic->caption = "";
 }
 
-void EditorWindow::show_sheet(std::uint32_t recno, int column) {
-  ARRAYSERVER& s = sheet_->server();
-  grid_->USE(sheet_->shared_server());
-  if (s.RECCOUNT() > 0) {
-    s.GOTO(std::clamp<std::uint32_t>(recno, 1, s.RECCOUNT()));
-  }
-  grid_->set_CURRENTCOLUMN(column);
-  fit_columns();
-  grid_->REFRESH();
+void EditorWindow::commit_panes() {
+  for (EditorPane* p : panes_) p->TRICKSERVER();
+  for (EditorPane* p : panes_) p->write_back(editors::WriteBack::Commit);
 }
 
-void EditorWindow::fit_columns() {
-  const QFontMetrics cells(grid_->font());
-  const QFontMetrics captions(grid_->horizontalHeader()->font());
-  ARRAYSERVER* s = grid_->SERVER();
-  for (int i = 1; i <= grid_->column_count(); ++i) {
-    GridColumn* c = grid_->GETCOLUMN(i);
-    if (c->kind != ColumnKind::Data) continue;
-    int w = 0;
-    for (const QString& line : QString(c->caption).replace("\r\n", "\n").split('\n'))
-      w = std::max(w, captions.horizontalAdvance(line));
-    // Room for a full cell of digits, and for the widest text the column holds.
-    if (s && c->field) {
-      const auto& fd = s->DBSTRUCT()[c->field - 1];
-      if (fd.type == "C" && fd.length == 11) w = std::max(w, cells.horizontalAdvance(QString(11, '0')));
-      for (std::uint32_t r = 1; r <= s->RECCOUNT(); ++r)
-        w = std::max(w, cells.horizontalAdvance(q(sheet_->text(r, c->field)).trimmed()));
-    }
-    c->width = w + 14;
-  }
-  grid_->apply_columns();
+void EditorWindow::rows_changed(EditorPane* source) {
+  for (EditorPane* p : panes_)
+    if (p != source) p->retake();
 }
 
-void EditorWindow::commit_cell() {
-  if (grid_ && grid_->is_editing()) grid_->commit_edit();
-  if (grid_ && grid_->SERVER()) grid_->SERVER()->COMMIT();
-}
-
-std::uint32_t EditorWindow::current_record() const {
-  if (!grid_ || !grid_->SERVER()) return 0;
-  return grid_->recno_at(grid_->GETROWNO());
-}
-
-std::uint32_t EditorWindow::current_field() const { return grid_ ? field_of(grid_->CURRENTCOLUMN()) : 0; }
-
-// ---- clipboard ----------------------------------------------------------------------------
-
-void EditorWindow::after_cell_command(editors::CellResult r) {
-  if (r == editors::CellResult::Changed) {
-    grid_->REFRESH();
-    BASDURUM();
-    return;
-  }
-  refused(r);
-}
-
-void EditorWindow::refused(editors::CellResult r) {
-  if (r == editors::CellResult::ReservedWeight)
-    INFOBOX(this, "Uyarı...", "AGIRLIK rezerve bir alan, değiştirmeye çalışmayınız...");
-  else if (r == editors::CellResult::OutOfStock)
-    STATUSMESSAGE("Yem maddesi stokda yok!");
-}
-
-void EditorWindow::CUT() {
-  commit_cell();
-  const std::uint32_t r = current_record(), f = current_field();
-  if (r == 0 || f == 0) return;
-  after_cell_command(sheet_->cut(r, f, editors::state().UCELLCLIP));
-}
-
-void EditorWindow::COPY() {
-  commit_cell();
-  const std::uint32_t r = current_record(), f = current_field();
-  if (r == 0 || f == 0) return;
-  sheet_->copy(r, f, editors::state().UCELLCLIP);
-}
-
-void EditorWindow::PASTE() {
-  commit_cell();
-  const std::uint32_t r = current_record(), f = current_field();
-  if (r == 0 || f == 0) return;
-  after_cell_command(sheet_->paste(r, f, editors::state().UCELLCLIP));
-}
-
-void EditorWindow::FDELETE() {
-  if (grid_->is_editing()) grid_->cancel_edit();
-  const std::uint32_t r = current_record(), f = current_field();
-  if (r == 0 || f == 0) return;
-  after_cell_command(sheet_->clear(r, f));
-}
-
-void EditorWindow::CLEAR() { FDELETE(); }
-
-// ---- typing -------------------------------------------------------------------------------
-
-std::string EditorWindow::typing_filter(const std::string& text) const { return editors::limit_typing(text); }
-
-void EditorWindow::edit_change(QLineEdit* editor) {
-  if (!grid_->SERVER() || !editor) return;
-  if (editor->isModified()) set_GIRDEG(true);
-  if (!edit_guard_) return;
-  edit_guard_ = false;
-  const QString filtered = q(typing_filter(editor->text().toStdString()));
-  if (filtered != editor->text()) {
-    editor->setText(filtered);
-    editor->setSelection(int(filtered.size()), 0);
-    editor->setCursorPosition(int(filtered.size()));
-  }
-  edit_guard_ = true;
-}
-
-std::uint32_t EditorWindow::field_of(int column) const {
-  const GridColumn* c = grid_ ? grid_->GETCOLUMN(column) : nullptr;
-  return c && c->kind == ColumnKind::Data ? c->field : 0;
-}
-
-bool EditorWindow::number_cell(CellEditEvent& e, std::uint32_t first, std::uint32_t last, const StoredText& stored) {
-  const std::uint32_t field = field_of(e.column);
-  if (field < first || field > last) return true;
-  if (e.mode == EditMode::Taking) {
-    if (!e.modified() || e.text().trimmed().isEmpty()) return true;
-    const std::optional<std::string> t = stored(e.recno, e.text().toStdString());
-    if (!t) {
-      STATUSMESSAGE("Girilen değer hücreye sığmıyor!");
-      return false;
-    }
-    // The typing filter passes this text over.
-    edit_guard_ = false;
-    e.set_text(q(*t));
-    edit_guard_ = true;
-  } else if (e.mode == EditMode::Written) {
-    sheet_->server().COMMIT();
-    sheet_->written(e.recno, field);
-    BASDURUM();
-  }
-  return true;
+void EditorWindow::menu_state_changed() {
+  if (!set_mode() && shell::single_mix().is_open()) shell::single_mix().MI_ENADISABLE();
 }
 
 // ---- status and costs ---------------------------------------------------------------------
@@ -278,6 +121,9 @@ void EditorWindow::BASDURUM() {
   PBDURUM->setIcon(SPOROLOG().icon());
   PBDURUM->setToolTip("Çözüm yapılmadı");
   PBDURUM->update();
+  // The limit arrows go with the status.
+  for (EditorPane* p : panes_)
+    if (p->grid()) p->grid()->viewport()->update();
 }
 
 void EditorWindow::COZDURUM() {
@@ -307,39 +153,20 @@ void EditorWindow::MALIYETVEFARKLARI() {
 
 // ---- write-back, solve, close -------------------------------------------------------------
 
-void EditorWindow::write_back(editors::WriteBack) {}
-
-void EditorWindow::SONKONT2() {
-  commit_cell();
-  write_back(editors::WriteBack::Commit);
-}
+void EditorWindow::SONKONT2() { commit_panes(); }
 
 void EditorWindow::on_close() {
-  commit_cell();
-  write_back(editors::WriteBack::Close);
-  if (grid_ && grid_->SERVER()) grid_->SERVER()->CLOSE();
+  for (EditorPane* p : panes_) {
+    p->TRICKSERVER();
+    p->write_back(editors::WriteBack::Close);
+    p->close_rows();
+  }
   editors::state().UCELLCLIP.reset();
 }
 
 void EditorWindow::CLOSE() {
   // Never inside the command that asked: the menu or button handler returns first.
   QTimer::singleShot(0, this, [this] { end_window(); });
-}
-
-void EditorWindow::menu_state_changed() {
-  if (!set_mode() && shell::single_mix().is_open()) shell::single_mix().MI_ENADISABLE();
-}
-
-void EditorWindow::put_menus(const MenuTable& bar, const MenuTable& context) {
-  auto answered = [this](const QString& command) {
-    return has_command(this, command) || (shell() && has_command(shell(), command)) ||
-           WindowRegistry::instance().contains(command);
-  };
-  for (const MenuTable* t : {&bar, &context}) {
-    Menu* m = t == &bar ? set_menu(bar) : set_context_menu(context);
-    for (const MenuEntry& e : t->entries)
-      if (e.kind == MenuKind::Item && !answered(e.command)) m->disable(e.id);
-  }
 }
 
 bool EditorWindow::solve() {
@@ -355,6 +182,7 @@ bool EditorWindow::solve() {
   f.CSBOPTI = opt.LOPTI_ ? "E" : "H";
   COZDURUM();
   MALIYETVEFARKLARI();
+  for (EditorPane* p : panes_) p->take_solution();
   return true;
 }
 
@@ -386,27 +214,42 @@ void EditorWindow::resizeEvent(QResizeEvent* e) {
   lay_out();
 }
 
-void EditorWindow::lay_out() {
-  if (!grid_) return;
+int EditorWindow::solve_panel_height() const {
+  if (!has_panel_) return 0;
+  const int box_h = std::max(units().y(11), SLE_COZUM_MAL->sizeHint().height());
+  return std::max(units().y(25), 2 * box_h + 8) + 12;
+}
+
+QRect EditorWindow::pane_area() const {
   const DialogUnits u = units();
-  int top = u.y(4);
-  if (CB_FORMUL_LIST) {
-    CB_FORMUL_LIST->setGeometry(u.x(3), u.y(3), u.x(105), CB_FORMUL_LIST->sizeHint().height());
-    top = u.y(19);
-  }
+  const int top = CB_FORMUL_LIST ? u.y(19) : u.y(4);
   const int left = u.x(4);
-  const int box_h = std::max(u.y(11), SLE_COZUM_MAL ? SLE_COZUM_MAL->sizeHint().height() : 0);
-  const int panel = has_panel_ ? std::max(u.y(25), 2 * box_h + 8) + 12 : 0;
-  const int grid_h = std::max(60, height() - top - panel - u.y(4));
-  grid_->setGeometry(left, top, std::max(100, width() - 2 * left), grid_h);
+  const int h = std::max(60, height() - top - solve_panel_height() - u.y(4));
+  return QRect(left, top, std::max(100, width() - 2 * left), h);
+}
+
+void EditorWindow::place_solve_panel(int y, const std::array<int, 3>& box_x, int button_x, int button_w) {
   if (!has_panel_) return;
-  const int y1 = top + grid_h + 8, y2 = y1 + box_h + 6, w = u.x(53);
-  SLE_COZUM_MAL->setGeometry(left + 300, y1, w, box_h);
-  SLE_OCOZUM_MAL->setGeometry(left + 390, y1, w, box_h);
-  SLE_COZUM_FARKI->setGeometry(left + 480, y1, w, box_h);
-  SLE_KCOZUM_MAL->setGeometry(left + 390, y2, w, box_h);
-  SLE_KCOZUM_FARKI->setGeometry(left + 480, y2, w, box_h);
-  PBDURUM->setGeometry(left + 570, y1, u.x(33), y2 + box_h - y1);
+  const DialogUnits u = units();
+  const int box_h = std::max(u.y(11), SLE_COZUM_MAL->sizeHint().height());
+  const int y1 = y, y2 = y1 + box_h + 6, w = u.x(53);
+  SLE_COZUM_MAL->setGeometry(box_x[0], y1, w, box_h);
+  SLE_OCOZUM_MAL->setGeometry(box_x[1], y1, w, box_h);
+  SLE_COZUM_FARKI->setGeometry(box_x[2], y1, w, box_h);
+  SLE_KCOZUM_MAL->setGeometry(box_x[1], y2, w, box_h);
+  SLE_KCOZUM_FARKI->setGeometry(box_x[2], y2, w, box_h);
+  PBDURUM->setGeometry(button_x, y1, button_w, y2 + box_h - y1);
+}
+
+void EditorWindow::lay_out() {
+  if (panes_.empty()) return;
+  const DialogUnits u = units();
+  if (CB_FORMUL_LIST)
+    CB_FORMUL_LIST->setGeometry(u.x(3), u.y(3), u.x(105), CB_FORMUL_LIST->sizeHint().height());
+  const QRect area = pane_area();
+  panes_.front()->setGeometry(area);
+  const int left = area.left();
+  place_solve_panel(area.bottom() + 9, {left + 300, left + 390, left + 480}, left + 570, u.x(33));
 }
 
 } // namespace zeva::ui

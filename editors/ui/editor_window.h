@@ -1,36 +1,30 @@
 #pragma once
-// The frame of the single-formula editors: an MDI child of the shell showing
-// one working copy (editors/sheet.h) in a grid, with the one-cell clipboard,
-// the write-back on close and on request (SONKONT2), the calculator, help and
-// about commands, the formula combobox of a set's formula and, in the
-// ingredient and nutrient windows, the solve panel: the status button and the
-// five cost boxes.
+// The frame of the single-formula editors: an MDI child of the shell holding
+// one or two panes (editor_pane.h) over the open formula, with the menu bar,
+// the write-back of its panes on close and on request (SONKONT2), the
+// calculator, help and about commands, the formula combobox of a set's formula
+// and, in the ingredient, nutrient and split-screen windows, the solve panel:
+// the status button and the five cost boxes.
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <array>
-#include <functional>
-#include <optional>
 #include <vector>
 
-#include "common/ui/grid.h"
 #include "editors/sheet.h"
+#include "editors/ui/editor_pane.h"
 #include "platform/ui/shell_window.h"
 
 namespace zeva::ui {
 
 class EditorWindow : public ChildWindow {
   Q_OBJECT
-  Q_PROPERTY(bool GIRDEG READ GIRDEG WRITE set_GIRDEG)
 public:
   ~EditorWindow() override;
 
-  // The window's changed flag: its working copy differs from the formula.
+  // Some pane holds edits that are not in the formula yet.
   bool GIRDEG() const;
-  void set_GIRDEG(bool on);
-
-  Grid* grid() const { return grid_; }
-  editors::Sheet& sheet() const { return *sheet_; }
+  const std::vector<EditorPane*>& panes() const { return panes_; }
 
   // The solve panel (null in the matrix window).
   QPushButton* PBDURUM = nullptr;
@@ -46,98 +40,65 @@ public:
   // once this window's own handling is over.
   void ITEMSELECT(int n);
 
-  // The grid's current record and field (0 when none).
-  std::uint32_t current_record() const;
-  std::uint32_t current_field() const;
+  // A window of one pane passes the commands of its menu bar that it has no
+  // slot for to the pane (cut, paste, row commands).
+  bool MENUCOMMAND(const QString& command) override;
+  // The window or the shell answers the command.
+  bool answers(const QString& command) const;
+
+  // Every pane writes its edits back (before a pane's command runs).
+  void commit_panes();
+  // A pane's command changed the formula's rows: the other panes take them.
+  virtual void rows_changed(EditorPane* source);
+  // After a change of rows: the shell's single-mix menu follows the formula.
+  void menu_state_changed();
+  // The shell is in multi-mix mode (the window edits a set's formula).
+  static bool set_mode();
 
 public slots:
   // Closes the window once the command that asked for it is over.
   void CLOSE();
-  void CUT();
-  void COPY();
-  void PASTE();
-  void CLEAR();
-  void FDELETE();
   void WIN_HESMAK();
   void CONTEXTHELP();
   void OHAKKINDA();
-  // Writes the working copy back; the window stays open.
+  // Writes the panes' working copies back; the window stays open.
   void SONKONT2();
   // The status picture: "not solved", or as the last solve ended.
   void BASDURUM();
   void COZDURUM();
   void MALIYETVEFARKLARI();
 
-  // The grid's edit stages (the window's cell rules).
-  virtual bool CELLEDIT(CellEditEvent& e) = 0;
-
 protected:
   EditorWindow(ShellWindow* shell, const QString& class_name, const QString& caption);
-  // Builds the grid, the formula combobox and (solve_panel) the status button and
-  // cost boxes; called by the derived window's constructor with its grid and sheet.
-  void build_frame(Grid* grid, editors::Sheet* sheet, bool solve_panel);
+  // Builds the formula combobox and (solve_panel) the status button and cost
+  // boxes; called by the derived window's constructor before its panes.
+  void build_frame(bool solve_panel);
+  void add_pane(EditorPane* pane);
+  // The window's menu bar; items whose command neither the window, its pane
+  // nor the shell answers are disabled.
+  void put_menus(const MenuTable& bar);
 
-  // The grid set-up shared by the three windows; `zebra` is the background of
-  // rows with an odd record number.
-  void set_up_grid(const QColor& zebra);
-  // The grid columns of the ingredient and nutrient windows: opened in order
-  // with numbers right-aligned; the first (the code) centred and bold, the
-  // `left` ones left-aligned, the `marked` ones red for a value marked "*"; then
-  // the picture column of the limit arrows in seventh place.
-  struct ColumnSpec {
-    const char* field;
-    QString caption;
-    bool editable;
-  };
-  void add_limit_columns(const std::vector<ColumnSpec>& columns, std::initializer_list<const char*> left,
-                         std::initializer_list<const char*> marked, const char* picture_column,
-                         std::function<editors::LimitPicture(std::uint32_t recno)> picture);
-  // Puts the sheet's (new) server into the grid and goes to the record and column.
-  void show_sheet(std::uint32_t recno = 1, int column = 3);
-  // Fits each column to its caption and its widest cell text.
-  void fit_columns();
-  // Stores the cell being edited (TRICKSERVER).
-  void commit_cell();
-  // The shell is in multi-mix mode (the window edits a set's formula).
-  static bool set_mode();
-  // The last two stages of an edit of a number cell in fields first..last: a
-  // changed, non-empty text is replaced by what `stored` makes of it (nothing
-  // refuses the value); a stored value marks the window changed and, in a
-  // solve-panel window, resets the status picture.
-  using StoredText = std::function<std::optional<std::string>(std::uint32_t recno, const std::string& typed)>;
-  bool number_cell(CellEditEvent& e, std::uint32_t first, std::uint32_t last, const StoredText& stored);
-  // The field of the grid's display column, 0 for a column without one.
-  std::uint32_t field_of(int column) const;
-  // What a refused cell command tells the user.
-  void refused(editors::CellResult r);
-  // After a change of rows: the shell's single-mix menu follows the formula.
-  void menu_state_changed();
-  // The window's menu bar and context menu; items whose command neither the
-  // window nor the shell answers are disabled.
-  void put_menus(const MenuTable& bar, const MenuTable& context);
-
-  // The write-back of the window's sheet.
-  virtual void write_back(editors::WriteBack how);
-  // The solve: write back, solve with the progress dialog, status and costs;
-  // false when the solve was refused or stopped.
+  // The solve: write back, solve with the progress dialog, status and costs,
+  // then the panes take the solved rows; false when the solve was refused or
+  // stopped.
   bool solve();
-  // The typing filter of the window's number cells.
-  virtual std::string typing_filter(const std::string& text) const;
 
   void on_close() override;
   void resizeEvent(QResizeEvent* e) override;
   virtual void lay_out();
-
-  Grid* grid_ = nullptr;
+  // Where the panes go: below the formula combobox, above the solve panel.
+  QRect pane_area() const;
+  // Places the solve panel's first row at `y`: the cost boxes of the first row
+  // at box_x[0..2], those of the second at box_x[1..2], the status button at
+  // button_x, `button_w` wide.
+  void place_solve_panel(int y, const std::array<int, 3>& box_x, int button_x, int button_w);
+  // The height the solve panel takes below the panes (0 without one).
+  int solve_panel_height() const;
 
 private:
   void build_solve_panel();
-  void edit_change(QLineEdit* editor);
-  void after_cell_command(editors::CellResult r);
 
-  editors::Sheet* sheet_ = nullptr;
-  QIcon down_, up_;
-  bool edit_guard_ = false;
+  std::vector<EditorPane*> panes_;
   bool has_panel_ = false;
 };
 

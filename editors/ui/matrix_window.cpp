@@ -21,23 +21,23 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 } // namespace
 
-BAMAT_GIR_WIN::BAMAT_GIR_WIN(ShellWindow* shell)
-    : EditorWindow(shell, "BAMAT_GIR_WIN", "Yem Maddesi & Besin Maddesi Matrisi Yazımı") {
-  setWindowIcon(HALICO().icon());
+MatrixPane::MatrixPane(EditorWindow* host) : EditorPane(host, "AMAT_PANE") {
   BROWSER = new AMAT_BBROWSER(this);
-  build_frame(BROWSER, &cells_, false);
-  put_menus(AMAT_GIRMENU(), AM_CONT_MENU());
+  build(BROWSER, &cells_, AM_CONT_MENU());
   set_up_grid(list_yellow());
-  resize_du(484, 238);
-  POSTINIT();
 }
 
-void BAMAT_GIR_WIN::POSTINIT() {
+void MatrixPane::POSTINIT() {
   editors::GETBMDESC();
-  cells_.take();
+  take_new();
+  BROWSER->remove_columns();
+  BROWSER->USE(cells_.shared_server());
+  add_columns();
+  show_sheet(1, 3);
+}
+
+void MatrixPane::add_columns() {
   Grid* g = BROWSER;
-  g->remove_columns();
-  g->USE(cells_.shared_server());
   GridColumn* code = g->add_column("MATFNAMEKOD");
   code->caption = "\r\nKod";
   code->editable = false;
@@ -54,18 +54,34 @@ void BAMAT_GIR_WIN::POSTINIT() {
     c->editable = true;
     c->alignment = Qt::AlignRight | Qt::AlignVCenter;
   }
-  show_sheet(1, 3);
-  BROWSER->setFocus();
 }
 
-bool BAMAT_GIR_WIN::CELLEDIT(CellEditEvent& e) {
+bool MatrixPane::CELLEDIT(CellEditEvent& e) {
   return number_cell(e, 3, cells_.server().FCOUNT(),
                      [this](std::uint32_t r, const std::string& t) { return cells_.typed(r, t); });
 }
 
-std::string BAMAT_GIR_WIN::typing_filter(const std::string& text) const { return editors::matrix_typing(text); }
+std::string MatrixPane::typing_filter(const std::string& text) const { return editors::matrix_typing(text); }
 
-void BAMAT_GIR_WIN::write_back(editors::WriteBack how) { cells_.write_back(how); }
+void MatrixPane::write_back(editors::WriteBack how) { cells_.write_back(how); }
+
+void MatrixPane::place_grid() {
+  if (EditorWindow::set_mode()) EditorPane::place_grid();
+  else BROWSER->AUTORESIZE();
+}
+
+BAMAT_GIR_WIN::BAMAT_GIR_WIN(ShellWindow* shell)
+    : EditorWindow(shell, "BAMAT_GIR_WIN", "Yem Maddesi & Besin Maddesi Matrisi Yazımı") {
+  setWindowIcon(HALICO().icon());
+  build_frame(false);
+  pane_ = new MatrixPane(this);
+  BROWSER = pane_->BROWSER;
+  add_pane(pane_);
+  put_menus(AMAT_GIRMENU());
+  resize_du(484, 238);
+  pane_->POSTINIT();
+  BROWSER->setFocus();
+}
 
 void BAMAT_GIR_WIN::on_close() {
   EditorWindow::on_close();
@@ -83,19 +99,19 @@ void BAMAT_GIR_WIN::GONEXT() { go_to(BROWSER->GETROWNO() + 1); }
 void BAMAT_GIR_WIN::GOBOTTOM() { go_to(BROWSER->row_count()); }
 
 void BAMAT_GIR_WIN::BMBAGLA() {
-  commit_cell();
-  const std::uint32_t field = current_field();
+  pane_->TRICKSERVER();
+  const std::uint32_t field = pane_->current_field();
   if (field < 3) {
     UYARI(this, "Uyarı...", "Önce bir yem maddesinin sütununu seçiniz!");
     return;
   }
-  std::vector<std::string> list = cells_.macro_choices();
+  std::vector<std::string> list = cells().macro_choices();
   BCHOICE choice(this, "Makro BM Seçimi", list);
   choice.show_modal();
   if (choice.NSELECTED == 0 || choice.NSELECTED > list.size()) return;
   const std::string macro = list[choice.NSELECTED - 1];
-  const std::string old_text = cells_.cell(field, macro);
-  MBM_WIND value(this, cells_.ingredient(field) + "->" + macro + " Değerini Giriniz:", old_text);
+  const std::string old_text = cells().cell(field, macro);
+  MBM_WIND value(this, cells().ingredient(field) + "->" + macro + " Değerini Giriniz:", old_text);
   value.show_modal();
   const std::string new_text = value.CTXTVAL;
   if (formula::trim(new_text).empty() || new_text == old_text) return;
@@ -113,7 +129,7 @@ void BAMAT_GIR_WIN::BMBAGLA() {
     return;
   const int column = BROWSER->CURRENTCOLUMN();
   BROWSER->SUSPENDUPDATE();
-  const auto result = cells_.link_macro(field, macro, new_text, dependents);
+  const auto result = cells().link_macro(field, macro, new_text, dependents);
   BROWSER->set_CURRENTCOLUMN(column);
   BROWSER->RESTOREUPDATE();
   BROWSER->REFRESH();
@@ -124,13 +140,13 @@ void BAMAT_GIR_WIN::BMBAGLA() {
 }
 
 void BAMAT_GIR_WIN::lay_out() {
-  if (!grid_) return;
+  if (!pane_) return;
   if (set_mode()) {
     const DialogUnits u = units();
     if (CB_FORMUL_LIST) CB_FORMUL_LIST->setGeometry(u.x(4), u.y(3), u.x(92), CB_FORMUL_LIST->sizeHint().height());
-    grid_->setGeometry(u.x(4), u.y(18), std::max(100, width() - u.x(4) - 2), std::max(60, height() - 104));
+    pane_->setGeometry(u.x(4), u.y(18), std::max(100, width() - u.x(4) - 2), std::max(60, height() - 104));
   } else {
-    BROWSER->AUTORESIZE();
+    pane_->setGeometry(rect());
   }
 }
 

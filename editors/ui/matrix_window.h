@@ -8,16 +8,45 @@
 
 namespace zeva::ui {
 
+// The matrix cells in the window's grid.
+class MatrixPane : public EditorPane {
+  Q_OBJECT
+public:
+  explicit MatrixPane(EditorWindow* host);
+
+  AMAT_BBROWSER* BROWSER = nullptr;
+  editors::MatrixSheet& cells() { return cells_; }
+
+  // A new working copy and the grid's columns, one per ingredient (again
+  // every time: the ingredients may have changed).
+  void POSTINIT() override;
+
+  bool CELLEDIT(CellEditEvent& e) override;
+  void write_back(editors::WriteBack how) override;
+  // The ingredient columns may have changed too.
+  void retake() override { POSTINIT(); }
+  void take_solution() override {}
+
+protected:
+  void take_new() override { cells_.take(); }
+  void take_rows() override { cells_.take(); }
+  void add_columns() override;
+  std::string typing_filter(const std::string& text) const override;
+  void place_grid() override;
+
+private:
+  editors::MatrixSheet cells_;
+};
+
 class BAMAT_GIR_WIN : public EditorWindow {
   Q_OBJECT
 public:
   explicit BAMAT_GIR_WIN(ShellWindow* shell);
 
+  MatrixPane* pane() const { return pane_; }
   AMAT_BBROWSER* BROWSER = nullptr;
-  editors::MatrixSheet& cells() { return cells_; }
+  editors::MatrixSheet& cells() { return pane_->cells(); }
   bool MATGDEG() const { return GIRDEG(); }
-
-  bool CELLEDIT(CellEditEvent& e) override;
 
 public slots:
   void BMBAGLA();
@@ -27,15 +56,12 @@ public slots:
   void GOBOTTOM();
 
 protected:
-  void write_back(editors::WriteBack how) override;
-  std::string typing_filter(const std::string& text) const override;
   void on_close() override;
   void lay_out() override;
 
 private:
-  void POSTINIT();
   void go_to(int row);
-  editors::MatrixSheet cells_;
+  MatrixPane* pane_ = nullptr;
 };
 
 } // namespace zeva::ui

@@ -1,9 +1,7 @@
 #pragma once
-// "Besin Maddesi Verileri Giriş": the open formula's constraint rows (nutrients,
-// ratio, group and combination rows) with their fixed value, minimum and
-// maximum, and the solution columns with shadow prices and dry-matter values.
-#include "common/ui/editor_grids.h"
-#include "editors/constraint_sheet.h"
+// "Besin Maddesi Verileri Giriş": the open formula's constraint rows
+// (constraint_pane.h) with the solve panel.
+#include "editors/ui/constraint_pane.h"
 #include "editors/ui/editor_window.h"
 
 namespace zeva::ui {
@@ -13,29 +11,20 @@ class BBM_GIR_WIN : public EditorWindow {
 public:
   explicit BBM_GIR_WIN(ShellWindow* shell);
 
-  BM_BBROWSER* BROWSER = nullptr;
-  editors::ConstraintSheet& rows() { return rows_; }
+  ConstraintPane* pane() const { return pane_; }
+  ChangeReportGrid* BROWSER = nullptr;
+  editors::ConstraintSheet& rows() { return pane_->rows(); }
   bool BMGDEG() const { return GIRDEG(); }
 
-  bool CELLEDIT(CellEditEvent& e) override;
+  void rows_changed(EditorPane* source) override;
 
 public slots:
-  void BESMADEKLE();
-  void PBSIL();
-  void BMOEKLE();
-  void GRPKOMEKLE();
-  void GRPKOMDEG();
   void PBCOZUM();
 
-protected:
-  void write_back(editors::WriteBack how) override;
-
 private:
-  void POSTINIT();
-  void add_columns();
   // The solve item follows whether the formula can be solved.
   void solve_item();
-  editors::ConstraintSheet rows_;
+  ConstraintPane* pane_ = nullptr;
 };
 
 } // namespace zeva::ui

@@ -7,6 +7,7 @@
 #include "editors/ui/ingredient_window.h"
 #include "editors/ui/matrix_window.h"
 #include "editors/ui/nutrient_window.h"
+#include "editors/ui/split_screen_window.h"
 #include "platform/ui/command.h"
 #include "reports/ui/pad_host.h"
 #include "shell/single_mix.h"
@@ -167,8 +168,6 @@ void SingleMixCommands::apply_menu_state() {
   st.lists = st.open && f.ACFYMNAME.size() >= 2 && f.ACFBMNAME.size() >= 2;
   st.solve = st.open && f.ACFMATRIX.size() >= 2 && f.ACFMATRIX[0].size() >= 2;
   for (const auto& [id, on] : st.items()) m->enable(id, on);
-  // The split screen does not exist yet: its item stays off.
-  m->disable(shell::sb_id::kSplit);
 }
 
 template <class Window>
@@ -185,6 +184,7 @@ void SingleMixCommands::open_editor(const char* class_name) {
 void SingleMixCommands::YM_GIRIS_SB() { open_editor<BYM_GIR_WIN>("BYM_GIR_WIN"); }
 void SingleMixCommands::BM_GIRIS_SB() { open_editor<BBM_GIR_WIN>("BBM_GIR_WIN"); }
 void SingleMixCommands::AMAT_GIRIS_SB() { open_editor<BAMAT_GIR_WIN>("BAMAT_GIR_WIN"); }
+void SingleMixCommands::YM_BM_BIR_GIRIS_SB() { open_editor<SPLIT_SCREEN_WIND>("SPLIT_SCREEN_WIND"); }
 
 bool SingleMixCommands::FILEOPEN_SB() {
   const QString path = choose_open ? choose_open(shell_) : QString();

@@ -68,6 +68,7 @@ public slots:
   void YM_GIRIS_SB();
   void BM_GIRIS_SB();
   void AMAT_GIRIS_SB();
+  void YM_BM_BIR_GIRIS_SB();
 
 private:
   void fill_combo();

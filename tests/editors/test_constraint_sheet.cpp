@@ -121,6 +121,27 @@ TEST(ConstraintSheet, TheWeightAndDryMatterRowsCannotBeDeleted) {
   EXPECT_TRUE(consistent(f));
 }
 
+TEST(ConstraintSheet, NutrientsWithoutLimitsGoUnlessARatioWithALimitUsesThem) {
+  // A is used by A/B, which has a minimum; C by C/B, which has none; B has a
+  // maximum typed in the window but not yet written back.
+  OpenFormula f = open_formula({ym(1, "Mısır", 5.5), ym(2, "Arpa", 4.0)},
+                               {bm(1, "AGIRLIK", "Kg/Kg"), bm(2, "KM", "%"), bm(3, "A", "%"), bm(4, "B", "%"),
+                                bm(5, "C", "%"), bm(6, "D", "%", "1.0000"), bm(101, "A/B", "Oran", "0.5000"),
+                                bm(102, "C/B", "Oran"), bm(103, "TAHIL_Grp", "%")});
+  ConstraintSheet s(f);
+  s.take();
+  s.put(4, 6, r11("3.0000"));
+  EXPECT_EQ(s.unlimited_nutrients(), (std::vector<std::string>{"A", "C"}));
+  EXPECT_EQ(s.remove_unlimited(s.unlimited_nutrients()), 2u);
+  const std::vector<std::string> left{"AGIRLIK", "KM", "A", "B", "D", "A/B", "TAHIL_Grp"};
+  EXPECT_EQ(names(s), left);
+  EXPECT_EQ(f.ACFBMNAME, Texts(left.begin(), left.end()));
+  EXPECT_TRUE(consistent(f));
+  // Written back, B keeps the maximum typed before the deletion.
+  EXPECT_TRUE(s.write_back(WriteBack::Commit));
+  EXPECT_EQ(f.ACFBMGIR[3][BMULIMIT], r11("3.0000"));
+}
+
 TEST(ConstraintSheet, RatioRows) {
   OpenFormula f = open_formula({ym(1, "Mısır", 5.5), ym(2, "Soya Küspesi", 9.25), ym(3, "Buğday", 4.75),
                                 ym(4, "Kireç Taşı", 1.2)},

@@ -3,6 +3,8 @@
 // toolbar buttons clicked, cells typed into, modal dialogs answered when they
 // are up.
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "dialogs_ui/driver.h"
+#include "editors/ui/editor_pane.h"
 #include "editors/ui/editor_window.h"
 #include "platform/ui/shell_window.h"
 
@@ -43,6 +46,39 @@ inline void click_tool(ui::ChildWindow* w, int id) {
   QWidget* button = bar->widgetForAction(w->own_menu()->action(id));
   ASSERT_NE(button, nullptr) << "no toolbar button for " << id;
   QTest::mouseClick(button, Qt::LeftButton);
+  QApplication::processEvents();
+}
+
+// Clicks the toolbar button of a menu item of the shell's own menu.
+inline void click_shell_tool(ui::ShellWindow& shell, int id) {
+  ASSERT_NE(shell.menu(), nullptr);
+  QToolBar* bar = shell.menu()->toolbar();
+  ASSERT_NE(bar, nullptr);
+  QWidget* button = bar->widgetForAction(shell.menu()->action(id));
+  ASSERT_NE(button, nullptr) << "no toolbar button for " << id;
+  QTest::mouseClick(button, Qt::LeftButton);
+  QApplication::processEvents();
+}
+
+// A right click on a cell of a pane's grid, then a click on the item `id` of
+// the context menu that pops up.
+inline void context_item(ui::EditorPane* pane, int row, int column, int id) {
+  ui::Grid* g = pane->grid();
+  g->setFocus();
+  g->scrollTo(g->model()->index(row - 1, column - 1));
+  QApplication::processEvents();
+  const QRect cell = g->visualRect(g->model()->index(row - 1, column - 1));
+  QTest::mouseClick(g->viewport(), Qt::RightButton, Qt::NoModifier, cell.center());
+  ASSERT_EQ(g->GETROWNO(), row) << "the right click did not move to the row";
+  // What the desktop sends after a right click.
+  QContextMenuEvent menu_event(QContextMenuEvent::Mouse, cell.center(), g->viewport()->mapToGlobal(cell.center()));
+  QApplication::sendEvent(g->viewport(), &menu_event);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr) << "no context menu";
+  QAction* a = pane->context_menu()->action(id);
+  ASSERT_NE(a, nullptr) << "no item " << id;
+  ASSERT_TRUE(a->isEnabled()) << "item " << id << " is disabled";
+  QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
   QApplication::processEvents();
 }
 

@@ -6,6 +6,7 @@
 #include "editors/ui/editor_menus.h"
 #include "editors/ui/ingredient_window.h"
 #include "editors/ui/nutrient_window.h"
+#include "editors/ui/split_screen_window.h"
 #include "formula/set_file.h"
 #include "shell/multi_fixture.h"
 #include "shell/ui/multi_commands.h"
@@ -21,18 +22,24 @@ namespace mb_id = zeva::shell::mb_id;
 
 namespace {
 
-class SetFormula : public MultiMixTest {};
+class SetFormula : public MultiMixTest {
+protected:
+  // A new set of three formulas in the shell's multi-mix mode.
+  void new_set() {
+    three_formulas();
+    script_prompts();
+    chosen = shell::NewSetChoice{{1, 2, 3}, "Etlik Seti"};
+    amounts = std::vector<shell::AmountRow>{{"BR-1", "10"}, {"BR-2", "20"}, {"BR-3", "5"}};
+    shell.resize(1100, 760);
+    shell.show();
+    shell.MB_SOLUTION();
+    ASSERT_TRUE(shell.menu()->trigger(mb_id::kNew));
+  }
+  ui::SSHELLWINDOW shell;
+};
 
 TEST_F(SetFormula, TheFormulaComboboxSwitchesFormulasAndEditsReachTheSet) {
-  three_formulas();
-  script_prompts();
-  chosen = shell::NewSetChoice{{1, 2, 3}, "Etlik Seti"};
-  amounts = std::vector<shell::AmountRow>{{"BR-1", "10"}, {"BR-2", "20"}, {"BR-3", "5"}};
-  ui::SSHELLWINDOW shell;
-  shell.resize(1100, 760);
-  shell.show();
-  shell.MB_SOLUTION();
-  ASSERT_TRUE(shell.menu()->trigger(mb_id::kNew));
+  new_set();
   mm().choose_set_formula(2);
   auto* ym = window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN");
   ASSERT_NE(ym, nullptr);
@@ -70,6 +77,32 @@ TEST_F(SetFormula, TheFormulaComboboxSwitchesFormulasAndEditsReachTheSet) {
   QApplication::processEvents();
   EXPECT_EQ(shell.GETDWINDOW("BYM_GIR_WIN"), nullptr);
   EXPECT_EQ(shell.GETDWINDOW("BBM_GIR_WIN"), nullptr);
+  mm().FILECLOSE();
+}
+
+TEST_F(SetFormula, TheSplitScreenEditsASetFormulaAndHandsItBack) {
+  new_set();
+  mm().choose_set_formula(3);
+  ASSERT_TRUE(shell.menu()->trigger(mb_id::kSplit));
+  auto* sp = window<ui::SPLIT_SCREEN_WIND>(shell, "SPLIT_SCREEN_WIND");
+  ASSERT_NE(sp, nullptr);
+  ASSERT_NE(sp->CB_FORMUL_LIST, nullptr);
+  EXPECT_EQ(sp->CB_FORMUL_LIST->currentText(), " 2.- BR-2");
+  ui::Grid* ym = sp->SUB_FORM1->grid();
+  ui::Grid* bm = sp->SUB_FORM2->grid();
+  type_cell(ym, test::row_of(ym, 2, "Mısır"), 3, "12,5");
+  type_cell(bm, test::row_of(bm, 2, "HP"), 5, "21");
+  test::save_screenshot(&shell, "split_screen_set_formula");
+
+  // "Tüm Formüller": the window closes and its edits go back into the set.
+  sp->CB_FORMUL_LIST->setFocus();
+  QTest::keyClick(sp->CB_FORMUL_LIST, Qt::Key_Home);
+  QApplication::processEvents();
+  QApplication::processEvents();
+  EXPECT_EQ(shell.GETDWINDOW("SPLIT_SCREEN_WIND"), nullptr);
+  const auto& second = *formula::mbset().AFASOBJARR[1];
+  EXPECT_EQ(second.ACFYMGIR[std::size_t(second.find_ingredient("Mısır"))][formula::YMPRICE], "     12.500");
+  EXPECT_EQ(second.ACFBMGIR[std::size_t(second.find_constraint("HP"))][formula::BMLLIMIT], "    21.0000");
   mm().FILECLOSE();
 }
 

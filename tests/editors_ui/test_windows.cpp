@@ -15,6 +15,7 @@
 #include "editors/ui/ingredient_window.h"
 #include "editors/ui/matrix_window.h"
 #include "editors/ui/nutrient_window.h"
+#include "editors/ui/view_dialogs.h"
 #include "formula/text_util.h"
 #include "shell/single_fixture.h"
 #include "shell/ui/shell_window.h"
@@ -271,6 +272,30 @@ TEST_F(EditorWindows, SolveWithoutEnoughDataSaysSo) {
   click_tool(ym, 258);
   EXPECT_EQ(shell_.status_text(), "Çözüm için yeterli veri girişi yok...");
   EXPECT_EQ(formula::sb().NCOZUMSAY, 0);
+}
+
+TEST_F(EditorWindows, TheIngredientAndNutrientWindowsOpenTheTwoViews) {
+  auto* ym = open<ui::BYM_GIR_WIN>(shell::sb_id::kIngredients, "BYM_GIR_WIN");
+  ASSERT_NE(ym, nullptr);
+  EXPECT_TRUE(ym->own_menu()->is_enabled(255));
+  on_modal<ui::BM_MUHT_GOR_WIN>([](ui::BM_MUHT_GOR_WIN& v) {
+    EXPECT_EQ(v.LV_BMVALUES->topLevelItemCount(), int(formula::sb().constraint_count()));
+    click(v.PBTAMAM_BUTTON);
+  });
+  test::context_item(ym->pane(), row_of(ym->BROWSER, 2, "Buğday"), 2, 9840);
+
+  auto* bm = open<ui::BBM_GIR_WIN>(shell::sb_id::kNutrients, "BBM_GIR_WIN");
+  ASSERT_NE(bm, nullptr);
+  bm->BROWSER->go_to_row(row_of(bm->BROWSER, 2, "MEK"));
+  ASSERT_TRUE(bm->own_menu()->trigger(30340));
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Henüz çözüm yapılmadı!"});
+  click_tool(bm, ui::editor_id::kNutrientSolve);
+  ASSERT_EQ(formula::sb().CSBOPTI, "E");
+  on_modal<ui::HYM_KATILIYOR_WIN>([](ui::HYM_KATILIYOR_WIN& v) {
+    EXPECT_GT(v.LV_HYEMKATILIYOR->topLevelItemCount(), 1);
+    click(v.PBTAMAM_BUTTON);
+  });
+  test::context_item(bm->pane(), row_of(bm->BROWSER, 2, "MEK"), 2, 9894);
 }
 
 } // namespace

@@ -62,7 +62,7 @@ TEST_F(SingleWindowTest, OpenSolveReportSaveAndClose) {
   EXPECT_TRUE(shell.menu()->is_enabled(shell::sb_id::kSave));
   EXPECT_TRUE(shell.menu()->is_enabled(shell::sb_id::kIngredients));
   EXPECT_NE(shell.GETDWINDOW("BYM_GIR_WIN"), nullptr);  // an open shows the ingredients
-  EXPECT_FALSE(shell.menu()->is_enabled(shell::sb_id::kSplit));
+  EXPECT_TRUE(shell.menu()->is_enabled(shell::sb_id::kSplit));  // two ingredients and two rows at least
 
   // Detailed report in the pad.
   wanted.NRTIPI = ReportType::Detailed;

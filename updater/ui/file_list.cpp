@@ -1,8 +1,6 @@
 #include "updater/ui/file_list.h"
 
 #include <QHeaderView>
-#include <QPainter>
-#include <QStyledItemDelegate>
 #include <algorithm>
 
 #include "common/ui/controls.h"
@@ -39,20 +37,6 @@ private:
   ListItem values_;
 };
 
-// Draws the grid lines of a report-view list.
-class GridLines : public QStyledItemDelegate {
-public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QStyledItemDelegate::paint(p, option, index);
-    p->save();
-    p->setPen(option.palette.color(QPalette::Mid));
-    p->drawLine(option.rect.topRight(), option.rect.bottomRight());
-    p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
-    p->restore();
-  }
-};
-
 } // namespace
 
 MYLISTVIEW::MYLISTVIEW(QWidget* owner) : QTreeWidget(owner) {
@@ -68,7 +52,7 @@ MYLISTVIEW::MYLISTVIEW(QWidget* owner) : QTreeWidget(owner) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setAllColumnsShowFocus(true);
-  setItemDelegate(new GridLines(this));
+  show_grid_lines(this);
   setSortingEnabled(false);  // the list sorts itself (MYSORT); this also makes captions unclickable
   header()->setSectionsClickable(true);
   header()->setStretchLastSection(false);

@@ -1,0 +1,194 @@
+#include "editors/ui/constraint_pane.h"
+
+#include "common/messages.h"
+#include "dialogs/ui/add_nutrient_dialog.h"
+#include "dialogs/ui/choice_lists.h"
+#include "dialogs/ui/group_windows.h"
+#include "editors/editor_state.h"
+#include "editors/entries.h"
+#include "editors/ui/editor_menus.h"
+#include "editors/ui/editor_window.h"
+#include "editors/ui/view_dialogs.h"
+#include "formula/text_util.h"
+
+namespace zeva::ui {
+
+namespace {
+
+formula::Texts factors_of(const GRP_KMB_WIND& w) {
+  formula::Texts out;
+  for (const auto& r : w.ADATA) out.push_back(r.KOM1);
+  return out;
+}
+
+} // namespace
+
+ConstraintPane::ConstraintPane(EditorWindow* host, const QString& name, bool split) : EditorPane(host, name) {
+  BROWSER = split ? static_cast<ChangeReportGrid*>(new SUB_BM_BBROWSER(this)) : new BM_BBROWSER(this);
+  build(BROWSER, &rows_, BM_CON_MENU());
+  set_up_grid(QColor(128, 128, 128));
+}
+
+void ConstraintPane::add_columns() {
+  add_limit_columns({{"BMKOD", "\r\nKod", false},          {"BMNAME", "Besin Maddesi\r\nAdı", false},
+                     {"BMUNIT", " \r\nBirim", false},       {"BMFIX", " \r\nSabit", true},
+                     {"BMLLIMIT", "Alt\r\nSınır", true},    {"BMULIMIT", "Üst\r\nSınır", true},
+                     {"BMACOZUM", " \r\nÇözüm", false},     {"BMSPRICE", "Gölge\r\nFiyat", false},
+                     {"BMKMYYUZ", "% 100\r\nKM de", false}, {"BMOCOZUM", " \r\nÖ. Çözüm", false},
+                     {"BMCFARKI", " \r\nFark-I", false},    {"BMKCOZUM", " \r\nK. Çözüm", false},
+                     {"BMKCFARKI", " \r\nFark-II", false}},
+                    {"BMNAME", "BMUNIT"}, {"BMACOZUM", "BMOCOZUM", "BMKCOZUM"}, "BMICON",
+                    [this](std::uint32_t recno) { return rows_.picture(recno); });
+}
+
+void ConstraintPane::take_new() {
+  editors::GETBMDESC();
+  rows_.take();
+}
+
+bool ConstraintPane::CELLEDIT(CellEditEvent& e) {
+  if (e.mode == EditMode::Begin) {
+    const editors::CellResult may = rows_.may_change(e.recno, field_of(e.column));
+    if (may == editors::CellResult::ReservedWeight) {
+      refused(may);
+      return false;
+    }
+    return true;
+  }
+  return number_cell(e, 4, 6, [this](std::uint32_t r, const std::string& t) { return rows_.typed(r, t); });
+}
+
+void ConstraintPane::write_back(editors::WriteBack how) { rows_.write_back(how, EditorWindow::set_mode()); }
+
+void ConstraintPane::take_solution() {
+  retake();
+  // The dry-matter column needs the solution's dry matter.
+  const formula::OpenFormula& f = formula::sb();
+  const long km = f.find_constraint(formula::kDryMatterRow);
+  if (km < 0 || editors::cell_number(f.ACFBMGIR[std::size_t(km)][formula::BMACOZUM]) == 0)
+    STATUSMESSAGE("BM girişinde KM yok, 'KM deki miktarlar' hesaplanamaz!");
+}
+
+void ConstraintPane::BESMADEKLE() {
+  // The dialog adds to the formula: the working copies go there first.
+  begin_command();
+  BBESMADEKLE_DLG dlg(this);
+  dlg.show_modal();
+  if (dlg.NRESULT != 1) return;
+  retake();
+  host()->menu_state_changed();
+  rows_changed();
+  BROWSER->setFocus();
+}
+
+void ConstraintPane::PBSIL() {
+  if (rows_.rows() == 0) return;
+  TRICKSERVER();
+  const std::uint32_t r = current_record();
+  const int column = BROWSER->CURRENTCOLUMN();
+  if (r == 0) return;
+  const std::string name = rows_.name(r);
+  if (name == formula::kWeightRow || name == formula::kDryMatterRow) {
+    UYARI(this, "Uyarı...", name + " rezerve değişken. Silmeye çalışmayınız!");
+    return;
+  }
+  if (!SORU(this, "Uyarı...", "Seçili besin maddesi siliniyor!")) return;
+  begin_command();
+  delete_rows(r, column, [this, r] { rows_.remove(r); });
+}
+
+void ConstraintPane::SINBMSIL() {
+  if (rows_.rows() == 0) return;
+  begin_command();
+  const std::vector<std::string> names = rows_.unlimited_nutrients();
+  if (names.empty()) {
+    INFOBOX(this, "Uyarı...", "Geçerli, sınır verilmemiş besin maddesi bulunmuyor!");
+    return;
+  }
+  if (!SORU(this, "Uyarı...", "Sınır verilmemiş besin maddeleri silinsin mi?")) return;
+  const std::uint32_t here = current_record();
+  const int column = BROWSER->CURRENTCOLUMN();
+  delete_rows(here, column, [this, &names] { rows_.remove_unlimited(names); });
+}
+
+void ConstraintPane::BMOEKLE() {
+  if (rows_.rows() == 0) return;
+  begin_command();
+  std::vector<std::string> list = rows_.ratio_candidates();
+  BCHOICE first(this, "Bölünen Seçimi", list);
+  first.show_modal();
+  if (first.NSELECTED == 0 || first.NSELECTED > list.size()) return;
+  const std::string numerator = list[first.NSELECTED - 1];
+  list.erase(list.begin() + long(first.NSELECTED - 1));
+  BCHOICE second(this, "Bölen Seçimi", list);
+  second.show_modal();
+  if (second.NSELECTED == 0 || second.NSELECTED > list.size()) return;
+  const std::string denominator = list[second.NSELECTED - 1];
+  TRICKSERVER();
+  if (rows_.add_ratio(numerator, denominator) == editors::ConstraintSheet::Derived::Exists) {
+    UYARI(this, "Uyarı...", "Oran mevcut..!");
+    return;
+  }
+  show_sheet(rows_.rows(), 3);
+  rows_changed();
+  BROWSER->setFocus();
+}
+
+void ConstraintPane::GRPKOMEKLE() {
+  begin_command();
+  GRP_KMB_WIND w(this, GroupWindowOpening::adding(int(current_record()), int(rows_.rows())));
+  w.show_modal();
+  if (w.RESULT != 1 || !w.LGK_DEG) return;
+  if (rows_.add_group(w.SGK_NAME, factors_of(w)) == editors::ConstraintSheet::Derived::Exists) {
+    UYARI(this, "Uyarı...", "Grup/kombinasyon adı mevcut..!");
+    return;
+  }
+  show_sheet(rows_.rows(), 3);
+  rows_changed();
+  host()->BASDURUM();
+  BROWSER->setFocus();
+}
+
+void ConstraintPane::GRPKOMDEG() {
+  begin_command();
+  const std::uint32_t r = current_record();
+  if (r == 0) return;
+  if (!rows_.is_group_row(r)) {
+    UYARI(this, "Uyarı...", "Seçilen kayıt grup/kombinasyon değil!");
+    return;
+  }
+  const std::string name = rows_.name(r);
+  const long p = formula::sb().find_constraint(name);
+  GRP_KMB_WIND w(this, GroupWindowOpening::changing(int(p + 1), int(rows_.rows()), name.substr(name.size() - 4),
+                                                    name.substr(0, name.size() - 4)));
+  w.show_modal();
+  if (w.RESULT != 1 || !w.LGK_DEG) return;
+  if (rows_.change_group(r, w.SGK_NAME, factors_of(w)) == editors::ConstraintSheet::Derived::Exists) {
+    UYARI(this, "Uyarı...", "Grup/kombinasyon adı mevcut..!");
+    return;
+  }
+  BROWSER->REFRESH();
+  rows_changed();
+  host()->BASDURUM();
+  BROWSER->setFocus();
+}
+
+void ConstraintPane::HYMADKATILIYOR() {
+  const std::uint32_t r = current_record();
+  if (rows_.rows() == 0 || r == 0) return;
+  begin_command();
+  switch (rows_.contribution(r)) {
+    case editors::ConstraintSheet::Contribution::NotSolved:
+      UYARI(this, "Uyarı...", "Henüz çözüm yapılmadı!");
+      return;
+    case editors::ConstraintSheet::Contribution::Derived:
+      UYARI(this, "Uyarı...", "Oran, Grup veya Kombinasyon'u seçtiniz!\r\n\r\nBu kontrolü gerçek besin maddeleri ile yapınız...");
+      return;
+    case editors::ConstraintSheet::Contribution::Ok:
+      break;
+  }
+  HYM_KATILIYOR_WIN view(this, rows_.name(r), rows_.text(r, formula::BMACOZUM + 1));
+  view.show_modal();
+}
+
+} // namespace zeva::ui
