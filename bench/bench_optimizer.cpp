@@ -6,7 +6,14 @@
 //
 //   bench_optimizer            the table
 //   bench_optimizer --check    the solver against its frozen copy on every programme
+//   bench_optimizer --search FIRST COUNT
+//                              realistic formulas and sets of the generator seeds
+//                              FIRST .. FIRST+COUNT-1 solved by our solver, its frozen
+//                              copy and GLPK: the programmes where a solver's outcome
+//                              or cost differs from GLPK's, and the totals
 //   ZEVA_BENCH_ONLY=<text>     only the rows whose name holds <text>
+//   ZEVA_BENCH_WRITE=<folder>  --search writes the programmes a solver got wrong there
+//                              (CPLEX LP)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -24,6 +31,7 @@
 #include "support/formula_builder.h"
 #include "lp_programmes.h"
 #include "editors/set_sweep.h"
+#include "optimizer/lp_format.h"
 #include "optimizer/price_sweep.h"
 #include "optimizer/set_table.h"
 #include "optimizer/roptimizer.h"
@@ -416,19 +424,32 @@ void program_sweep_row(const Programmes& all, int steps) {
 }
 
 // --check: the solver against its frozen copy on every programme of the benchmark.
+// Where the frozen solver ended without an optimum and the safeguarded run found
+// one, that optimum is compared with GLPK's instead.
 bool same_as_frozen(const std::string& what, const lp::Problem& p) {
   const lp::Solution before = lp::baseline::solve(p);
   bool same = true;
   for (auto storage : {lp::Options::Storage::Auto, lp::Options::Storage::Dense, lp::Options::Storage::Sparse}) {
     lp::Options o;
     o.storage = storage;
-    std::string d = lp::baseline::first_difference(lp::solve(p, nullptr, o), before);
+    const lp::Solution now = lp::solve(p, nullptr, o);
+    std::string d = lp::baseline::difference_from_frozen(now, before);
+#ifdef ZEVA_HAVE_GLPK
+    if (d.empty() && now.safeguarded) {
+      const Outcome g = glpk(p);
+      if (!g.optimal || std::fabs(now.objective - g.objective) > 1e-6 * std::max(1.0, std::fabs(g.objective)))
+        d = "safeguarded optimum " + std::to_string(now.objective) + " is not GLPK's";
+    }
+#endif
     if (!d.empty())
       std::printf("%s (%s): DIFFERS: %s\n", what.c_str(),
                   storage == lp::Options::Storage::Dense    ? "dense"
                   : storage == lp::Options::Storage::Sparse ? "sparse"
                                                             : "auto",
                   d.c_str());
+    else if (now.safeguarded && storage == lp::Options::Storage::Auto)
+      std::printf("%s: frozen solver %s, safeguarded optimum %.6f\n", what.c_str(), lp::status_name(before.status),
+                  now.objective);
     same = same && d.empty();
   }
   return same;
@@ -446,18 +467,75 @@ int check(const Programmes& all) {
       p.cost[3] = 2.0 + 0.5 * step;
       same = same_as_frozen("price sweep", p) && same;
     }
-  std::printf("%s\n", same ? "identical to the frozen solver" : "DIFFERENT from the frozen solver");
+  std::printf("%s\n", same ? "identical to the frozen solver but for safeguarded optima, each GLPK's"
+                            : "DIFFERENT from the frozen solver");
   return same ? 0 : 1;
 }
+
+#ifdef ZEVA_HAVE_GLPK
+// --search: per seed, 4 formulas of every animal type, two sets of 5 and one of 20
+// (ZEVA_BENCH_SET=<n>: sets of n instead).
+int search(unsigned first, unsigned count) {
+  ScopedScriptedMessages msgs;
+  test::RealisticFeeds feeds(std::string(ZEVA_SOURCE_DIR) + "/data/starter");
+  if (!feeds.ok()) return 1;
+  std::vector<int> sets = {5, 5, 20};
+  if (const char* n = std::getenv("ZEVA_BENCH_SET")) sets = {std::atoi(n)};
+  long tried = 0, wrong_frozen = 0, wrong_ours = 0, safeguarded = 0;
+  auto wrong = [](const lp::Solution& s, const Outcome& g) {
+    return s.optimal() != g.optimal ||
+           (g.optimal && std::fabs(s.objective - g.objective) > 1e-6 * std::max(1.0, std::fabs(g.objective)));
+  };
+  auto judge = [&](unsigned seed, const std::string& what, const lp::Problem& p) {
+    const lp::Solution before = lp::baseline::solve(p), now = lp::solve(p);
+    const Outcome g = glpk(p);
+    ++tried;
+    const bool wb = wrong(before, g), wn = wrong(now, g);
+    wrong_frozen += wb;
+    wrong_ours += wn;
+    safeguarded += now.safeguarded;
+    if ((wb || wn) && std::getenv("ZEVA_BENCH_WRITE"))
+      lp::write_cplex_lp_file(p, std::string(std::getenv("ZEVA_BENCH_WRITE")) + "/seed" + std::to_string(seed) + "-" +
+                                     std::to_string(tried) + ".lp");
+    if (wb || wn || now.safeguarded)
+      std::printf("seed %u %-34s %4d x %-4d frozen %-10s %.6f | ours %-10s %.6f%s | GLPK %s %.6f\n", seed,
+                  what.c_str(), p.row_count(), p.columns(), lp::status_name(before.status), before.objective,
+                  lp::status_name(now.status), now.objective, now.safeguarded ? " (safeguarded)" : "",
+                  g.optimal ? "optimal" : "no optimum", g.objective);
+  };
+  for (unsigned seed = first; seed < first + count; ++seed) {
+    std::mt19937 rng(seed);
+    for (int round = 0; round < 4; ++round)
+      for (int kind = 1; kind <= feeds.kinds(); ++kind) {
+        test::open_formula(feeds.formula(rng, kind, "R"));
+        optimizer::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::BuildOnly);
+        judge(seed, "round " + std::to_string(round) + " " + feeds.kind_name(kind), opt.problem());
+      }
+    for (int n : sets) {
+      test::open_realistic_set(feeds.set(rng, n));
+      optimizer::MB_ROPTIMIZER opt(nullptr);
+      judge(seed, "set of " + std::to_string(n), opt.problem());
+    }
+    std::fflush(stdout);
+  }
+  std::printf("%ld programmes: %ld ended wrongly with the frozen solver, %ld with ours (%ld safeguarded)\n", tried,
+              wrong_frozen, wrong_ours, safeguarded);
+  return 0;
+}
+#endif
 
 } // namespace
 
 int main(int argc, char** argv) {
   Session session;
+#ifdef ZEVA_HAVE_GLPK
+  if (argc == 4 && std::strcmp(argv[1], "--search") == 0)
+    return search(unsigned(std::atoi(argv[2])), unsigned(std::atoi(argv[3])));
+#endif
   const Programmes all = build_programmes();
   if (argc > 1 && std::strcmp(argv[1], "--check") == 0) return check(all);
   if (argc > 1) {
-    std::fprintf(stderr, "usage: bench_optimizer [--check]\n");
+    std::fprintf(stderr, "usage: bench_optimizer [--check | --search FIRST COUNT]\n");
     return 2;
   }
   std::printf("Times per solve (best of 5 rounds, ours and GLPK in turn); GLPK: glp_simplex, presolve off,\n"

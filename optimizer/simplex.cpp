@@ -34,10 +34,11 @@ std::string input_error(const Problem& p, const Options& opt) {
   auto finite = [](double v) { return std::isfinite(v); };
   for (auto [name, v] : {std::pair<const char*, double>{"pivot_tol", opt.pivot_tol}, {"feas_tol", opt.feas_tol},
                          {"inverse_zero", opt.inverse_zero}, {"check_tol", opt.check_tol},
-                         {"drive_out_margin", opt.drive_out_margin}})
+                         {"drive_out_margin", opt.drive_out_margin}, {"dual_tol", opt.dual_tol}})
     if (!finite(v) || v < 0) return std::string("option ") + name + " is not a finite number >= 0";
   if (opt.iteration_limit < 0) return "option iteration_limit is negative";
   if (opt.degenerate_run < 1) return "option degenerate_run is below 1";
+  if (opt.reinversion_limit < 0) return "option reinversion_limit is negative";
   const int n = p.columns();
   if (p.col_names.size() > p.cost.size())
     return std::to_string(p.col_names.size()) + " column names for " + std::to_string(n) + " columns";
@@ -120,6 +121,20 @@ public:
         hi_[size_t(i)] = std::max(hi_[size_t(i)], k);
       }
     }
+  }
+
+  // Takes over a whole inverse, m x m by rows.
+  void load(int m, const std::vector<double>& rows) {
+    m_ = m;
+    b_ = rows;
+    lo_.assign(size_t(m), m);
+    hi_.assign(size_t(m), -1);
+    for (int i = 0; i < m; ++i)
+      for (int k = 0; k < m; ++k)
+        if (b_[size_t(i) * size_t(m) + size_t(k)] != 0.0) {
+          lo_[size_t(i)] = std::min(lo_[size_t(i)], k);
+          hi_[size_t(i)] = k;
+        }
   }
 
   // The non-zero entries of row r, ascending.
@@ -219,6 +234,27 @@ public:
     }
     mark_.assign(size_t(m), 0);
     nnz_ = size_t(m);
+  }
+
+  void load(int m, const std::vector<double>& rows) {
+    m_ = m;
+    cols_.resize(size_t(m));
+    rows_.resize(size_t(m));
+    for (int k = 0; k < m; ++k) {
+      cols_[size_t(k)].i.clear();
+      cols_[size_t(k)].v.clear();
+      rows_[size_t(k)].clear();
+    }
+    nnz_ = 0;
+    for (int i = 0; i < m; ++i)
+      for (int k = 0; k < m; ++k)
+        if (const double v = rows[size_t(i) * size_t(m) + size_t(k)]; v != 0.0) {
+          cols_[size_t(k)].i.push_back(i);
+          cols_[size_t(k)].v.push_back(v);
+          rows_[size_t(i)].push_back(k);
+          ++nnz_;
+        }
+    mark_.assign(size_t(m), 0);
   }
 
   void row_entries(int r, std::vector<int>& ks, std::vector<double>& vs) {
@@ -352,6 +388,11 @@ public:
     if (dense_mode_) dense_.reset(m);
     else sparse_.reset(m);
     m_ = m;
+  }
+  void load(int m, const std::vector<double>& rows) {
+    if (!dense_mode_) sparse_.load(m, rows);
+    if (!dense_mode_ && !fixed_ && 16 * sparse_.entries() > size_t(m) * size_t(m)) dense_mode_ = true;
+    if (dense_mode_) dense_.load(m, rows);
   }
   void row_entries(int r, std::vector<int>& ks, std::vector<double>& vs) {
     if (dense_mode_) dense_.row_entries(r, ks, vs);
@@ -527,7 +568,8 @@ public:
 
 private:
   void start(SolveProgress* progress, const Options& opt);
-  Solution run(const Problem& p, long turns_before);
+  void restart();  // the slack and artificial basis
+  Solution run(const Problem& p, long shown_before);
   // One iteration's parts
   void price();
   void price_full();
@@ -536,9 +578,13 @@ private:
   int choose_entering() const;
   void compute_alpha(int q);
   int ratio_test();
+  int safe_row(int r);
   void pivot(int r, int q);
   bool drive_out_artificials();
   double objective_now() const;
+  bool fresh_inverse(std::vector<long double>& inv) const;
+  bool reinvert();
+  bool verified() const;
 
   Form f_;
   Inverse inv_;
@@ -579,6 +625,12 @@ private:
   long pivots_ = 0;
   long bland_pivots_ = 0, phase1_pivots_ = 0;
   bool reached_phase2_ = false;
+
+  // The safeguarded run (see cold): steps that keep every basic value within
+  // tolerance, and fresh inverses where the explicit one may have drifted.
+  bool guard_ = false;
+  long reinversions_ = 0;
+  long reinverted_at_ = 0;    // pivots_ when a fresh inverse was last tried
 };
 
 template <class Inverse>
@@ -601,12 +653,12 @@ void Engine<Inverse>::start(SolveProgress* progress, const Options& opt) {
   exact_pricings_ = 0;
   bland_pivots_ = phase1_pivots_ = 0;
   bland_ = false;
+  guard_ = false;
+  reinversions_ = 0;
 }
 
 template <class Inverse>
-Solution Engine<Inverse>::cold(const Problem& p, SolveProgress* progress, const Options& opt) {
-  f_.build(p);
-  start(progress, opt);
+void Engine<Inverse>::restart() {
   basis_.resize(size_t(m_));
   pos_.assign(size_t(N_), -1);
   cb_.resize(size_t(m_));
@@ -618,13 +670,37 @@ Solution Engine<Inverse>::cold(const Problem& p, SolveProgress* progress, const 
     cb_[size_t(i)] = (*cost_)[size_t(basis_[size_t(i)])];
     xb_[size_t(i)] = f_.rhs[size_t(i)];
   }
-  inv_.reset(m_, opt.storage);
+  inv_.reset(m_, opt_.storage);
   pivots_ = 0;
+  reinverted_at_ = 0;
   priced_at_ = -1;
   first_ratio_ = true;
   phase1_ = true;
   reached_phase2_ = false;
-  return run(p, 0);
+}
+
+// The method can end without an optimum where one exists: a ratio tie judged
+// within feas_tol, or a basic value counted as zero, can step past another row's
+// bound by up to its pivot entry times the tolerance, and the rounded explicit
+// inverse drifts over many pivots. Such an ending is solved once more, from the
+// start, safeguarded; only an optimum that holds up computed afresh (or the
+// caller's stop) replaces it.
+template <class Inverse>
+Solution Engine<Inverse>::cold(const Problem& p, SolveProgress* progress, const Options& opt) {
+  f_.build(p);
+  start(progress, opt);
+  restart();
+  Solution plain = run(p, 0);
+  if (plain.status != Status::Unbounded && plain.status != Status::Infeasible && plain.status != Status::Inaccurate)
+    return plain;
+  start(progress, opt);
+  guard_ = true;
+  restart();
+  Solution safe = run(p, plain.pricings);
+  if (safe.status == Status::Stopped) return safe;
+  if (safe.status != Status::Optimal || !verified()) return plain;
+  safe.safeguarded = true;
+  return safe;
 }
 
 template <class Inverse>
@@ -818,7 +894,39 @@ int Engine<Inverse>::ratio_test() {
     if (ratio_[size_t(i)] < 0.0 || i == r) continue;
     if (std::fabs(ratio_[size_t(i)] - best) <= feas_tol_ && basis_[size_t(i)] < basis_[size_t(r)]) r = i;
   }
-  return r;
+  return guard_ ? safe_row(r) : r;
+}
+
+// The safeguarded run keeps the chosen row when its step x_r / alpha_r leaves
+// every basic value that is not below zero at or above zero, within feas_tol
+// relative to the value (not the method's tolerance scaled by the largest
+// right-hand side). Otherwise it takes the smallest true ratio among those rows
+// (first of equals by the basic column), a value within that tolerance of zero
+// counting as zero.
+template <class Inverse>
+int Engine<Inverse>::safe_row(int r) {
+  auto tol = [&](double x) { return opt_.feas_tol * std::max(1.0, std::fabs(x)); };
+  const double step = xb_[size_t(r)] / alpha_[size_t(r)];
+  bool safe = true;
+  for (int i = 0; i < m_ && safe; ++i) {
+    const double a = alpha_[size_t(i)], x = xb_[size_t(i)];
+    safe = i == r || a == 0.0 || x < -tol(x) || x - a * step >= -tol(x);
+  }
+  if (safe) return r;
+  int s = -1;
+  double best = 0.0;
+  for (int i = 0; i < m_; ++i) {
+    const double a = alpha_[size_t(i)], x = xb_[size_t(i)];
+    if (ratio_[size_t(i)] < 0.0 || x < -tol(x)) continue;
+    const double q = a > 0.0 && x > tol(x) ? x / a : 0.0;
+    if (s < 0 || q < best || (q == best && basis_[size_t(i)] < basis_[size_t(s)])) {
+      s = i;
+      best = q;
+    }
+  }
+  if (s < 0) return r;
+  if (std::fabs(xb_[size_t(s)]) <= tol(xb_[size_t(s)])) xb_[size_t(s)] = 0.0;
+  return s;
 }
 
 template <class Inverse>
@@ -899,8 +1007,130 @@ double Engine<Inverse>::objective_now() const {
   return s;
 }
 
+// The inverse of the current basis computed afresh, m x m by rows (basis
+// positions), unrounded: Gauss-Jordan with partial pivoting in long double on B,
+// the added unit columns first (they cost nothing). False when a pivot entry is
+// not above pivot_tol.
 template <class Inverse>
-Solution Engine<Inverse>::run(const Problem& p, long turns) {
+bool Engine<Inverse>::fresh_inverse(std::vector<long double>& inv) const {
+  const size_t m = size_t(m_), w = 2 * m;
+  std::vector<long double> g(m * w, 0.0L);  // [B | I] by rows
+  std::vector<size_t> order, prow(m), nz;
+  std::vector<char> used(m, 0);
+  for (size_t i = 0; i < m; ++i) {
+    const int j = basis_[i];
+    for (int t = f_.cstart[size_t(j)]; t < f_.cstart[size_t(j) + 1]; ++t)
+      g[size_t(f_.ridx[size_t(t)]) * w + i] = f_.cval[size_t(t)];
+    g[i * w + m + i] = 1.0L;
+    if (j >= f_.n) order.push_back(i);
+  }
+  for (size_t i = 0; i < m; ++i)
+    if (basis_[i] < f_.n) order.push_back(i);
+  for (size_t i : order) {
+    size_t p = m;
+    long double big = 0.0L;
+    for (size_t k = 0; k < m; ++k)
+      if (!used[k] && std::fabs(g[k * w + i]) > big) {
+        big = std::fabs(g[k * w + i]);
+        p = k;
+      }
+    if (p == m || big <= opt_.pivot_tol) return false;
+    used[p] = 1;
+    prow[i] = p;
+    long double* rp = &g[p * w];
+    const long double f = 1.0L / rp[i];
+    nz.clear();
+    for (size_t c = 0; c < w; ++c)
+      if (rp[c] != 0.0L) {
+        rp[c] *= f;
+        nz.push_back(c);
+      }
+    for (size_t k = 0; k < m; ++k) {
+      long double* rk = &g[k * w];
+      const long double e = rk[i];
+      if (k == p || e == 0.0L) continue;
+      for (size_t c : nz) rk[c] -= e * rp[c];
+      rk[i] = 0.0L;
+    }
+  }
+  inv.resize(m * m);
+  for (size_t i = 0; i < m; ++i) std::copy_n(&g[prow[i] * w + m], m, &inv[i * m]);
+  return true;
+}
+
+// In a safeguarded run that pivoted since the last fresh inverse and has not used
+// up Options::reinversion_limit: the fresh inverse stored as the method stores its
+// inverse (entries rounded to 14 decimals, those below inverse_zero cut), and the
+// basic values B^-1 b from the unrounded one. False, and nothing changed, when it
+// is not allowed or the basis is singular.
+template <class Inverse>
+bool Engine<Inverse>::reinvert() {
+  if (!guard_ || pivots_ == reinverted_at_ || reinversions_ >= opt_.reinversion_limit) return false;
+  reinverted_at_ = pivots_;
+  std::vector<long double> inv;
+  if (!fresh_inverse(inv)) return false;
+  const size_t m = size_t(m_);
+  std::vector<double> stored(m * m);
+  for (size_t i = 0; i < m; ++i) {
+    long double x = 0.0L;
+    for (size_t k = 0; k < m; ++k) {
+      const double u = r14(double(inv[i * m + k]));
+      stored[i * m + k] = std::fabs(u) < opt_.inverse_zero ? 0.0 : u;
+      x += inv[i * m + k] * f_.rhs[k];
+    }
+    xb_[i] = r14(double(x));
+  }
+  inv_.load(m_, stored);
+  ++reinversions_;
+  full_pricing_ = true;
+  pi_current_ = false;
+  return true;
+}
+
+// Whether the current basis is an optimum when computed afresh, free of the
+// method's rounding, and the solve reports its values: every basic value B^-1 b
+// at or above zero (an artificial one at zero) and every reduced cost
+// c_j - c_B B^-1 a_j of a column out of the basis (artificial ones aside) at or
+// above zero, each within its tolerance (feas_tol, dual_tol) times the sum of the
+// sizes of its terms, which bounds its rounding error; and every reported basic
+// value within feas_tol (times that sum, if above 1) of the fresh one.
+template <class Inverse>
+bool Engine<Inverse>::verified() const {
+  std::vector<long double> inv;
+  if (!fresh_inverse(inv)) return false;
+  const size_t m = size_t(m_);
+  // c_B B^-1, and the sizes of its terms, that bound its rounding error.
+  std::vector<long double> y(m, 0.0L), ymag(m, 0.0L);
+  for (size_t i = 0; i < m; ++i) {
+    long double x = 0.0L, mag = 0.0L;
+    for (size_t k = 0; k < m; ++k) {
+      const long double term = inv[i * m + k] * f_.rhs[k];
+      x += term;
+      mag += std::fabs(term);
+      y[k] += cb_[i] * inv[i * m + k];
+      ymag[k] += std::fabs(cb_[i] * inv[i * m + k]);
+    }
+    if (x < -opt_.feas_tol * mag || (f_.is_art[size_t(basis_[i])] && x > opt_.feas_tol * mag) ||
+        std::fabs(x - xb_[i]) > opt_.feas_tol * std::max(1.0L, mag))
+      return false;
+  }
+  for (int j = 0; j < N_; ++j) {
+    if (pos_[size_t(j)] >= 0 || f_.is_art[size_t(j)]) continue;
+    const long double c = (*cost_)[size_t(j)];
+    long double d = c, mag = std::fabs(c);
+    for (int t = f_.cstart[size_t(j)]; t < f_.cstart[size_t(j) + 1]; ++t) {
+      const int k = f_.ridx[size_t(t)];
+      d -= y[size_t(k)] * f_.cval[size_t(t)];
+      mag += ymag[size_t(k)] * std::fabs(f_.cval[size_t(t)]);
+    }
+    if (d < -opt_.dual_tol * mag) return false;
+  }
+  return true;
+}
+
+template <class Inverse>
+Solution Engine<Inverse>::run(const Problem& p, long shown_before) {
+  long turns = 0;
   Solution sol;
   sol.rows = m_;
   sol.cols = f_.n;
@@ -915,7 +1145,7 @@ Solution Engine<Inverse>::run(const Problem& p, long turns) {
         status = Status::Stopped;
         break;
       }
-      progress_->step(int(turns + 1), phase1_ ? 1 : 2);
+      progress_->step(int(shown_before + turns + 1), phase1_ ? 1 : 2);
     }
     if (turns >= limit) {
       status = Status::IterationLimit;
@@ -924,8 +1154,12 @@ Solution Engine<Inverse>::run(const Problem& p, long turns) {
     ++turns;
     price();
     const int q = choose_entering();
+    // A safeguarded run re-examines every ending, an optimum too, with a fresh
+    // inverse (when it pivoted since the last one): the loop goes on from it, and
+    // ends where the fresh inverse confirms the ending.
     if (q < 0) {
       if (!phase1_) {
+        if (reinvert()) continue;
         status = Status::Optimal;
         break;
       }
@@ -933,6 +1167,7 @@ Solution Engine<Inverse>::run(const Problem& p, long turns) {
       for (int i = 0; i < m_; ++i)
         if (f_.is_art[size_t(basis_[size_t(i)])] && std::fabs(xb_[size_t(i)]) > feas_tol_) infeasible = true;
       if (infeasible) {
+        if (reinvert()) continue;
         status = Status::Infeasible;
         break;
       }
@@ -951,6 +1186,7 @@ Solution Engine<Inverse>::run(const Problem& p, long turns) {
     compute_alpha(q);
     const int r = ratio_test();
     if (r < 0) {
+      if (reinvert()) continue;
       status = Status::Unbounded;
       break;
     }
@@ -972,6 +1208,7 @@ Solution Engine<Inverse>::run(const Problem& p, long turns) {
   sol.iterations = pivots_;
   sol.pricings = turns;
   sol.exact_pricings = exact_pricings_;
+  sol.reinversions = reinversions_;
   sol.bland_pivots = bland_pivots_;
   sol.phase1_pivots = phase1_pivots_;
   sol.reached_phase2 = reached_phase2_;
@@ -1046,7 +1283,8 @@ Solution refused(const Problem& p, std::string why) {
 bool same_options(const Options& a, const Options& b) {
   return a.iteration_limit == b.iteration_limit && a.degenerate_run == b.degenerate_run &&
          a.pivot_tol == b.pivot_tol && a.feas_tol == b.feas_tol && a.inverse_zero == b.inverse_zero &&
-         a.check_tol == b.check_tol && a.drive_out_margin == b.drive_out_margin;
+         a.check_tol == b.check_tol && a.drive_out_margin == b.drive_out_margin &&
+         a.reinversion_limit == b.reinversion_limit && a.dual_tol == b.dual_tol;
 }
 
 } // namespace

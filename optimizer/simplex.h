@@ -83,6 +83,12 @@ struct Options {
   // replaces the best one found so far only when its pivot entry is larger by
   // more than this fraction.
   double drive_out_margin = 1e-6;
+  // Fresh inverses a safeguarded run may compute (see Solution::safeguarded).
+  int reinversion_limit = 20;
+  // A safeguarded optimum counts when its reduced costs, computed afresh, are not
+  // below -dual_tol times the sum of the sizes of their terms (and its basic values
+  // not below -feas_tol times theirs).
+  double dual_tol = 1e-7;
   // How the basis inverse is held: dense for small programmes, by sparse columns
   // for large ones (Auto). Every choice gives the same pivots and figures.
   enum class Storage { Auto, Dense, Sparse } storage = Storage::Auto;
@@ -109,6 +115,13 @@ struct Solution {
   long bland_pivots = 0;             // pivots chosen by Bland's rule
   long phase1_pivots = 0;
   long exact_pricings = 0;           // pricings that needed the exact multipliers
+  // A solve that ended unbounded, infeasible or inaccurate is run once more with
+  // safeguards (steps that keep every basic value at or above zero, a fresh basis
+  // inverse at each ending); when that run ends at an optimum that holds up
+  // computed afresh, its result is the solve's and this is set. Its counts are
+  // that run's.
+  bool safeguarded = false;
+  long reinversions = 0;             // fresh inverses the safeguarded run went on from
   bool reached_phase2 = false;
   bool warm = false;                 // started from the last optimal basis (Solver::resolve)
   std::string input_error;           // why the input was refused (Status::InvalidInput)

@@ -782,6 +782,7 @@ std::string first_difference(const Solution& a, const Solution& b) {
         count("pricings", a.pricings, b.pricings), count("bland pivots", a.bland_pivots, b.bland_pivots),
         count("phase-1 pivots", a.phase1_pivots, b.phase1_pivots),
         count("reached phase 2", a.reached_phase2, b.reached_phase2),
+        count("safeguarded", a.safeguarded, b.safeguarded), count("reinversions", a.reinversions, b.reinversions),
         vector_difference("x", a.x, b.x), vector_difference("basic", a.basic, b.basic),
         vector_difference("reduced cost", a.reduced_cost, b.reduced_cost),
         vector_difference("working cost", a.working_cost, b.working_cost),
@@ -791,6 +792,15 @@ std::string first_difference(const Solution& a, const Solution& b) {
         vector_difference("objective", std::vector<double>{a.objective}, std::vector<double>{b.objective})})
     if (!d.empty()) return d;
   return "";
+}
+
+std::string difference_from_frozen(const Solution& now, const Solution& frozen) {
+  if (!now.safeguarded) return first_difference(now, frozen);
+  const bool frozen_failed =
+      frozen.status == Status::Unbounded || frozen.status == Status::Infeasible || frozen.status == Status::Inaccurate;
+  if (now.status == Status::Optimal && frozen_failed) return "";
+  return std::string("safeguarded ") + status_name(now.status) + " after the frozen solver's " +
+         status_name(frozen.status);
 }
 
 } // namespace zeva::lp::baseline

@@ -8,13 +8,15 @@
 
 namespace zeva::test {
 
-GlpkVerdict glpsol_solve(const lp::Problem& p) {
+GlpkVerdict glpsol_solve(const lp::Problem& p, bool exact) {
   GlpkVerdict v;
   auto dir = fresh_dir("glpk");
   std::string lpfile = (dir / "p.lp").string(), outfile = (dir / "p.out").string();
   if (!lp::write_cplex_lp_file(p, lpfile)) return v;
   std::string console;
-  int rc = run_capture({"glpsol", "--nopresol", "--lp", lpfile, "-o", outfile}, &console);
+  std::vector<std::string> args = {"glpsol", "--nopresol", "--lp", lpfile, "-o", outfile};
+  if (exact) args.push_back("--exact");
+  int rc = run_capture(args, &console);
   v.output = console;
   if (rc != 0) return v;
   std::ifstream in(outfile);

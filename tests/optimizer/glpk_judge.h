@@ -17,7 +17,9 @@ struct GlpkVerdict {
   std::string output;
 };
 
-GlpkVerdict glpsol_solve(const lp::Problem& p);
+// `exact`: glpsol's simplex in rational arithmetic (--exact), for programmes whose
+// numbers span too many orders of magnitude for its floating-point simplex.
+GlpkVerdict glpsol_solve(const lp::Problem& p, bool exact = false);
 
 // Our status in glpsol's words.
 std::string glpk_word(lp::Status s);

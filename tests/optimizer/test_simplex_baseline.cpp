@@ -3,9 +3,12 @@
 // bit (signs of zero included) over programmes of every kind the optimizer meets.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
+#include <optional>
 
 #include "baseline_simplex.h"
+#include "glpk_judge.h"
 #include "support/formula_builder.h"
 #include "lp_programmes.h"
 #include "optimizer/roptimizer.h"
@@ -58,6 +61,7 @@ std::vector<Case> programmes() {
 
 TEST(SimplexBaseline, SameFiguresAsTheFrozenSolverOnEveryProgramme) {
   std::map<Status, int> outcomes;
+  int rescued = 0;
   Options dense, sparse;
   dense.storage = Options::Storage::Dense;
   sparse.storage = Options::Storage::Sparse;
@@ -65,15 +69,41 @@ TEST(SimplexBaseline, SameFiguresAsTheFrozenSolverOnEveryProgramme) {
     const Solution before = baseline::solve(c.p);
     // Both ways of holding the inverse whatever the size, and the automatic choice
     // (sparse columns turning dense as they fill in, on the larger sets).
-    ASSERT_EQ(baseline::first_difference(solve(c.p, nullptr, dense), before), "") << c.what << " (dense)";
-    ASSERT_EQ(baseline::first_difference(solve(c.p, nullptr, sparse), before), "") << c.what << " (sparse)";
-    ASSERT_EQ(baseline::first_difference(solve(c.p), before), "") << c.what;
+    const Solution a = solve(c.p, nullptr, dense);
+    ASSERT_EQ(baseline::difference_from_frozen(a, before), "") << c.what << " (dense)";
+    ASSERT_EQ(baseline::difference_from_frozen(solve(c.p, nullptr, sparse), before), "") << c.what << " (sparse)";
+    ASSERT_EQ(baseline::difference_from_frozen(solve(c.p), before), "") << c.what;
     ++outcomes[before.status];
+    if (before.status != Status::Unbounded && before.status != Status::Infeasible &&
+        before.status != Status::Inaccurate)
+      continue;
+    // Where the frozen solver ended without an optimum: an optimum of the safeguarded
+    // run, with or without fresh inverses, is the one glpsol finds with its
+    // floating-point simplex or, where the numbers span too many orders of
+    // magnitude for that one, with its rational simplex; the same in every storage.
+    std::optional<test::GlpkVerdict> verdict[2];
+    auto agrees = [&](const Solution& s, bool exact) {
+      if (!verdict[exact]) verdict[exact] = test::glpsol_solve(c.p, exact);
+      const test::GlpkVerdict& g = *verdict[exact];
+      EXPECT_TRUE(g.ran) << g.output;
+      return g.status == "OPTIMAL" && std::fabs(s.objective - g.objective) <= 1e-6 * std::max(1.0, std::fabs(g.objective));
+    };
+    Options bare;
+    bare.reinversion_limit = 0;
+    for (const Solution& s : {a, solve(c.p, nullptr, bare)}) {
+      if (s.optimal()) {
+        EXPECT_TRUE(agrees(s, false) || agrees(s, true)) << c.what << ": " << s.objective;
+      }
+    }
+    if (!a.safeguarded) continue;
+    ASSERT_EQ(baseline::first_difference(solve(c.p, nullptr, sparse), a), "") << c.what;
+    ++rescued;
   }
   // The programmes must reach every way a solve ends, or the comparison proves little.
   EXPECT_GT(outcomes[Status::Optimal], 100);
   EXPECT_GT(outcomes[Status::Infeasible], 20);
   EXPECT_GT(outcomes[Status::Unbounded], 0);
+  EXPECT_GT(rescued, 0);
 }
 
 } // namespace

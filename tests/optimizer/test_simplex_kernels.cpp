@@ -134,7 +134,7 @@ TEST_P(Kernels, SolvesDoNotDependOnTheBuild) {
                            : test::random_feed(rng, 10 + t, 8);
     Options o;
     o.storage = t % 2 ? Options::Storage::Sparse : Options::Storage::Dense;
-    ASSERT_EQ(baseline::first_difference(solve(p, nullptr, o), baseline::solve(p)), "")
+    ASSERT_EQ(baseline::difference_from_frozen(solve(p, nullptr, o), baseline::solve(p)), "")
         << k.table.name << " programme " << t;
   }
 }

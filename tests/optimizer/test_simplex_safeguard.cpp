@@ -1,0 +1,180 @@
+// Solves the method ends without an optimum although one exists are run again
+// safeguarded: realistic formulas and sets that the plain method ended unbounded,
+// infeasible or inaccurate end at glpsol's optimum, in cold solves, warm re-solves
+// and price sweeps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "baseline_simplex.h"
+#include "glpk_judge.h"
+#include "optimizer/price_sweep.h"
+#include "optimizer/roptimizer.h"
+#include "platform/message_service.h"
+#include "realistic_feed.h"
+#include "support/formula_builder.h"
+#include "support/test_env.h"
+
+namespace zeva::lp {
+namespace {
+
+constexpr RowSense EQ = RowSense::Equal, GE = RowSense::Greater, LE = RowSense::Less;
+
+// A broiler grower formula as the single-mix optimizer builds it (generated from
+// the starter database): the weight row, energy, protein, calcium between two
+// limits, available phosphorus, sodium, lysine, methionine + cystine, a cereal
+// group, animal protein, the premix fixed, and ingredient maxima. At the twelfth
+// pivot a ratio tie judged within the tolerance (1e-9 x 3053, the energy minimum)
+// takes a row whose ratio is 2.6e-6 above the smallest; the weight row's
+// artificial, with a pivot entry of 135, goes to -3.6e-4 and is never admitted
+// again, and phase 1 ends "unbounded".
+Problem broiler_grower() {
+  Problem p;
+  p.col_names = {"Mısır",        "Buğday",     "Soya Küs. %48",     "Tam Yağlı Soya",      "Ayç. Küs. %36",
+                 "Et-Kemik Unu", "Soya Yağı",  "Kireç Taşı",        "Dikalsiyum Fosfat",   "Monokalsiyum Fosfat",
+                 "Tuz",          "DL-Metiyonin", "L-Lizin HCl",     "Kanatlı Vit-Min Premiks"};
+  p.cost = {11.5, 10.8, 22.5, 24, 12.5, 18, 52, 1.2, 30, 34, 3, 140, 55, 95};
+  const std::vector<double> ca = {0.02, 0.05, 0.27, 0.25, 0.38, 10, 0, 38, 22, 16, 0.1, 0, 0, 10};
+  auto only = [](int j, double v = 1) {
+    std::vector<double> row(14, 0.0);
+    row[size_t(j)] = v;
+    return row;
+  };
+  p.add_dense_row("Ağırlık", EQ, 1, std::vector<double>(14, 1.0));
+  p.add_dense_row("ME", GE, 3053, {3350, 3150, 2440, 3300, 2000, 2450, 8800, 0, 0, 0, 0, 5020, 4600, 0});
+  p.add_dense_row("HP", GE, 20.11, {8.5, 12.5, 48, 37, 36, 50, 0, 0, 0, 0, 0, 58, 95, 0});
+  p.add_dense_row("Ca", GE, 0.852, ca);
+  p.add_dense_row("KP", GE, 0.434, {0.08, 0.13, 0.22, 0.2, 0.35, 5, 0, 0.02, 18, 21.5, 0, 0, 0, 0});
+  p.add_dense_row("Na", GE, 0.158, {0.02, 0.01, 0.02, 0.03, 0.03, 0.7, 0, 0.06, 0.08, 0.05, 39, 0, 0, 0});
+  p.add_dense_row("Lys", GE, 1.182, {0.26, 0.34, 2.96, 2.22, 1.3, 2.6, 0, 0, 0, 0, 0, 0, 78, 0});
+  p.add_dense_row("M+S", GE, 0.894, {0.36, 0.47, 1.39, 1.08, 1.45, 1.3, 0, 0, 0, 0, 0, 99, 0, 0});
+  p.add_dense_row("Tahıl_Grp", LE, 0.7, {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  p.add_dense_row("Hayvansal_Grp", LE, 0.08, only(5));
+  p.add_dense_row("Ca", LE, 0.954, ca);
+  p.add_dense_row("Premiks", EQ, 0.0025, only(13));
+  p.add_dense_row("Buğday", LE, 0.3, only(1));
+  p.add_dense_row("Tam Yağlı Soya", LE, 0.15, only(3));
+  p.add_dense_row("Ayç. Küs. %36", LE, 0.1, only(4));
+  p.add_dense_row("Et-Kemik Unu", LE, 0.05, only(5));
+  return p;
+}
+
+bool same_cost(double ours, double theirs) {
+  return std::fabs(ours - theirs) <= 1e-6 * std::max(1.0, std::fabs(theirs));
+}
+
+// Outcome and cost as glpsol finds them.
+test::GlpkVerdict expect_glpsol_agrees(const Problem& p, const Solution& s, const std::string& what) {
+  const test::GlpkVerdict g = test::glpsol_solve(p);
+  EXPECT_TRUE(g.ran) << g.output;
+  EXPECT_EQ(test::glpk_word(s.status), g.status) << what;
+  if (g.status == "OPTIMAL") {
+    EXPECT_TRUE(same_cost(s.objective, g.objective)) << what << ": " << s.objective << " against " << g.objective;
+  }
+  return g;
+}
+
+TEST(Safeguard, BroilerGrowerEndsAtTheOptimumWhereTheMethodEndedUnbounded) {
+  const Problem p = broiler_grower();
+  ASSERT_EQ(baseline::solve(p).status, Status::Unbounded);
+  Options dense, sparse;
+  dense.storage = Options::Storage::Dense;
+  sparse.storage = Options::Storage::Sparse;
+  const Solution s = solve(p, nullptr, dense);
+  ASSERT_EQ(s.status, Status::Optimal);
+  EXPECT_TRUE(s.safeguarded);
+  EXPECT_NEAR(s.objective, 14.515861, 5e-7);
+  expect_glpsol_agrees(p, s, "broiler grower");
+  for (int i = 0; i < p.row_count(); ++i) EXPECT_EQ(s.row_violated[size_t(i)], 0) << p.rows[size_t(i)].name;
+  double weight = 0;
+  for (int j = 0; j < p.columns(); ++j) {
+    EXPECT_GE(s.x[size_t(j)], 0.0) << p.col_names[size_t(j)];
+    weight += s.x[size_t(j)];
+  }
+  EXPECT_NEAR(weight, 1.0, 1e-12);
+  // The same figures however the inverse is held.
+  EXPECT_EQ(baseline::first_difference(solve(p, nullptr, sparse), s), "");
+  EXPECT_EQ(baseline::first_difference(solve(p), s), "");
+}
+
+// Formulas and sets from the starter database, from generator seeds where the
+// plain method ended a formula unbounded and sets of 5 and 20 formulas unbounded,
+// infeasible or inaccurate. Without fresh inverses the safeguarded run cannot
+// mend every one, but what it reports as an optimum must still be one.
+TEST(Safeguard, RealisticFormulasAndSetsAgreeWithGlpsol) {
+  ScopedScriptedMessages msgs;
+  test::RealisticFeeds feeds(test::source_dir() / "data" / "starter");
+  ASSERT_TRUE(feeds.ok()) << feeds.error();
+  Options no_reinversion;
+  no_reinversion.reinversion_limit = 0;
+  int safeguarded = 0;
+  auto judge = [&](const Problem& p, const std::string& what) {
+    const Solution s = solve(p);
+    safeguarded += s.safeguarded;
+    const test::GlpkVerdict g = expect_glpsol_agrees(p, s, what);
+    const Solution t = solve(p, nullptr, no_reinversion);
+    EXPECT_EQ(t.reinversions, 0);
+    if (t.optimal()) {
+      EXPECT_TRUE(g.status == "OPTIMAL" && same_cost(t.objective, g.objective)) << what;
+    }
+  };
+  for (unsigned seed : {19u, 27u, 37u, 38u, 59u}) {
+    std::mt19937 rng(seed);
+    const bool formulas = seed == 19 || seed == 27;
+    const std::string at = "seed " + std::to_string(seed) + " ";
+    for (int round = 0; round < 4; ++round)
+      for (int kind = 1; kind <= feeds.kinds(); ++kind) {
+        const formula::Formula f = feeds.formula(rng, kind, "R");
+        if (!formulas) continue;
+        test::open_formula(f);
+        optimizer::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::BuildOnly);
+        judge(opt.problem(), at + feeds.kind_name(kind));
+      }
+    for (int count : {5, 5, 20}) {
+      const test::RealisticSet set = feeds.set(rng, count);
+      if (formulas) continue;
+      test::open_realistic_set(set);
+      optimizer::MB_ROPTIMIZER opt(nullptr);
+      judge(opt.problem(), at + "set of " + std::to_string(count));
+    }
+  }
+  // The seeds were chosen for programmes the plain method got wrong.
+  EXPECT_GE(safeguarded, 5);
+}
+
+// A warm re-solve that cannot end at an optimum falls back to a cold solve, which
+// is safeguarded; so does every step of a price sweep, in sequence and in parallel.
+TEST(Safeguard, WarmResolvesAndPriceSweepsKeepTheSafeguard) {
+  const Problem p = broiler_grower();
+  Solver solver;
+  const Solution first = solver.solve(p);
+  ASSERT_TRUE(first.optimal());
+  ASSERT_TRUE(solver.has_basis());
+  std::vector<double> prices;
+  for (int s = 0; s < 8; ++s) prices.push_back(15.0 + 3.0 * s);  // wheat
+  for (double price : prices) {
+    Problem q = p;
+    q.cost[1] = price;
+    const Solution w = solver.resolve(q);
+    const Solution cold = solve(q);
+    ASSERT_EQ(w.status, Status::Optimal) << price;
+    EXPECT_TRUE(same_cost(w.objective, cold.objective)) << price;
+    expect_glpsol_agrees(q, w, "wheat at " + std::to_string(price));
+  }
+  const std::vector<SweepItem> items = {{p, 1}, {p, 0}};
+  const auto sequential = sweep_prices(items, prices, 1);
+  const auto parallel = sweep_prices(items, prices, 2);
+  for (std::size_t i = 0; i < items.size(); ++i)
+    for (std::size_t s = 0; s < prices.size(); ++s) {
+      Problem q = p;
+      q.cost[size_t(items[i].column)] = prices[s];
+      const Solution cold = solve(q);
+      ASSERT_EQ(sequential[i][s].status, Status::Optimal) << i << " step " << s;
+      EXPECT_TRUE(same_cost(sequential[i][s].objective, cold.objective)) << i << " step " << s;
+      EXPECT_EQ(baseline::first_difference(parallel[i][s], sequential[i][s]), "") << i << " step " << s;
+    }
+}
+
+} // namespace
+} // namespace zeva::lp
