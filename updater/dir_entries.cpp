@@ -54,7 +54,7 @@ std::vector<DirEntry> remote_entries(const std::vector<net::RemoteEntry>& listin
   for (const auto& r : listing) {
     DirEntry e;
     e.name = r.name;
-    if (!r.is_dir) e.size = r.size.value_or(0);
+    if (!r.is_dir) e.size = r.size;  // unknown stays unknown: a download checks only a known size
     e.time = r.mtime;
     e.attributes = r.is_dir ? "D" : "";
     out.push_back(std::move(e));

@@ -118,6 +118,13 @@ Download download_file(net::Session& session, const std::string& name, std::opti
     d.bytes += *n;
     if (on_block) on_block(++blocks);
   } while (*n == kBlockSize);
+  // A short read ends the file or the failed transfer's last bytes; only the
+  // transfer's own ending tells which when no size is known.
+  if (remote->error() != 0) {
+    d.result = Download::Broken;
+    d.reason = remote->error_text();
+    return d;
+  }
   const std::optional<std::uint64_t> expected = listed_size ? listed_size : remote->content_length();
   if (expected && *expected != d.bytes) {
     d.result = Download::Broken;

@@ -493,7 +493,12 @@ bool Session::stat(RemoteEntry* entry) {
     entry->mtime = static_cast<std::int64_t>(t);
     entry->exact_time = true;
   }
-  if (curl_easy_getinfo(d_->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
+  // An HTTP answer without Content-Length (a chunked one) reads as length 0:
+  // its size is unknown, not 0.
+  curl_header* announced = nullptr;
+  const bool has_length =
+      d_->ftp() || curl_easy_header(d_->easy, "Content-Length", 0, CURLH_HEADER, -1, &announced) == CURLHE_OK;
+  if (has_length && curl_easy_getinfo(d_->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
     entry->size = static_cast<std::uint64_t>(length);
   return true;
 }

@@ -1,13 +1,16 @@
 """Loopback FTP and HTTP servers for the updater's tests.
 
     loopback_server.py ftp ROOT USER PASSWORD [--tls]
-    loopback_server.py http ROOT [--break-after N] [--auth USER:PASSWORD]
+    loopback_server.py http ROOT [--break-after N] [--chunked] [--auth USER:PASSWORD]
     loopback_server.py silent ROOT
 
 Serves ROOT on 127.0.0.1 at a free port, prints the port on the first line of
 standard output and serves until standard input is closed (so a test that dies
 takes its server with it). --break-after N sends every file's full
 Content-Length but only its first N bytes, then drops the connection.
+--chunked sends files in chunks without announcing their length (HEAD too),
+as servers of generated content do; with --break-after it drops the connection
+in the middle of a chunk.
 --auth answers 401 to requests without that login. --tls offers TLS on the FTP
 control connection with a self-signed certificate made on the spot. "silent"
 accepts connections and never answers, for a client that must wait.
@@ -66,12 +69,39 @@ def serve_ftp(root, user, password, tls):
     server.serve_forever()
 
 
-def serve_http(root, break_after, auth):
+def serve_http(root, break_after, auth, chunked):
+    from email.utils import formatdate
     from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
 
     class Handler(SimpleHTTPRequestHandler):
         def log_message(self, *args):
             pass
+
+        def chunked_headers(self, path):
+            self.protocol_version = "HTTP/1.1"
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Last-Modified", formatdate(os.path.getmtime(path), usegmt=True))
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+
+        def send_chunked(self, path):
+            with open(path, "rb") as f:
+                data = f.read()
+            self.chunked_headers(path)
+            sent = 0
+            for start in range(0, len(data), 1000):
+                piece = data[start:start + 1000]
+                if break_after is not None and sent + len(piece) > break_after:
+                    self.wfile.write(b"%x\r\n" % len(piece) + piece[:break_after - sent])
+                    self.wfile.flush()
+                    self.close_connection = True
+                    return
+                self.wfile.write(b"%x\r\n" % len(piece) + piece + b"\r\n")
+                sent += len(piece)
+            self.wfile.write(b"0\r\n\r\n")
+            self.wfile.flush()
+            self.close_connection = True
 
         def authorised(self):
             if not auth:
@@ -86,13 +116,21 @@ def serve_http(root, break_after, auth):
             return False
 
         def do_HEAD(self):
-            if self.authorised():
-                super().do_HEAD()
+            if not self.authorised():
+                return
+            path = self.translate_path(self.path)
+            if chunked and os.path.isfile(path):
+                self.chunked_headers(path)
+                self.close_connection = True
+                return
+            super().do_HEAD()
 
         def do_GET(self):
             if not self.authorised():
                 return
             path = self.translate_path(self.path)
+            if chunked and os.path.isfile(path):
+                return self.send_chunked(path)
             if break_after is None or not os.path.isfile(path):
                 return super().do_GET()
             with open(path, "rb") as f:
@@ -134,14 +172,19 @@ def main(argv):
         return
     break_after = None
     auth = None
+    chunked = False
     rest = argv[3:]
     while rest:
+        if rest[0] == "--chunked":
+            chunked = True
+            rest = rest[1:]
+            continue
         if rest[0] == "--break-after":
             break_after = int(rest[1])
         elif rest[0] == "--auth":
             auth = rest[1]
         rest = rest[2:]
-    serve_http(root, break_after, auth)
+    serve_http(root, break_after, auth, chunked)
 
 
 if __name__ == "__main__":

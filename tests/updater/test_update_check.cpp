@@ -166,6 +166,32 @@ TEST_F(UpdateServer, AnInterruptedHttpDownloadFailsAndTheOldSetupFileStays) {
   EXPECT_EQ(downloads_folder(), std::vector<std::string>{kSetupFileName});  // no temporary left
 }
 
+// A server that sends the file in chunks announces no length, so nothing but
+// the transfer's own ending tells a whole file from a broken one.
+TEST_F(UpdateServer, AChunkedHttpDownloadIsTakenOnlyWhenItEndsCleanly) {
+  for (const bool broken : {true, false}) {
+    SCOPED_TRACE(broken ? "broken off" : "whole");
+    put_old_setup();
+    std::vector<std::string> options{"--chunked"};
+    if (broken) options.insert(options.end(), {"--break-after", "6500"});
+    auto server = LoopbackServer::http(root, options);
+    net::Session s(net::Protocol::Http, "ZEVA FTP Alıcısı");
+    const RemoteFill fill = connect(s, "http://" + server->address());
+    ASSERT_EQ(fill.shown.size(), 1u) << s.error_text();
+    ASSERT_EQ(GETSIZE_(fill.listing, kSetupFileName), std::nullopt) << "no length announced";
+    const Download d = download_file(s, kSetupFileName, std::nullopt, downloads, {});
+    if (broken) {
+      EXPECT_EQ(d.result, Download::Broken);
+      EXPECT_FALSE(d.reason.empty());
+      EXPECT_TRUE(test::read_file(downloads / kSetupFileName) == "eski kurulum") << "the old file replaced";
+    } else {
+      EXPECT_EQ(d.result, Download::Done) << d.reason;
+      EXPECT_TRUE(test::read_file(downloads / kSetupFileName) == content);
+    }
+    EXPECT_EQ(downloads_folder(), std::vector<std::string>{kSetupFileName});
+  }
+}
+
 TEST_F(UpdateServer, AFileShorterThanListedIsNotTaken) {
   put_old_setup();
   auto server = LoopbackServer::ftp(root, "zevaguncel", kDefaultPassword);
