@@ -52,31 +52,25 @@ bool FILEOBJECT::usable() {
 }
 
 long long FILEOBJECT::OPEN(int mode) {
-  if (open_) ::close(static_cast<int>(handle_));
-  open_ = false;
   int flags = O_CLOEXEC;
   switch (mode & 3) {
     case FO_WRITE: flags |= O_WRONLY; break;
     case FO_READWRITE: flags |= O_RDWR; break;
     default: flags |= O_RDONLY; break;
   }
-  const int fd = ::open(FULLPATH().c_str(), flags);
-  if (fd < 0) {
-    store(errno);
-    handle_ = F_ERROR;
-    return handle_;
-  }
-  store(0);
-  handle_ = fd;
-  open_ = true;
-  return handle_;
+  return open_with(flags, 0);
 }
 
 long long FILEOBJECT::CREATE(int attribute) {
+  const mode_t perm = (attribute & FC_READONLY) ? 0444 : 0666;
+  return open_with(O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, perm);
+}
+
+// Closes what is still open, then opens the file anew.
+long long FILEOBJECT::open_with(int flags, unsigned perm) {
   if (open_) ::close(static_cast<int>(handle_));
   open_ = false;
-  const mode_t perm = (attribute & FC_READONLY) ? 0444 : 0666;
-  const int fd = ::open(FULLPATH().c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, perm);
+  const int fd = ::open(FULLPATH().c_str(), flags, static_cast<mode_t>(perm));
   if (fd < 0) {
     store(errno);
     handle_ = F_ERROR;

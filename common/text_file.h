@@ -82,6 +82,7 @@ public:
 private:
   int store(int code);
   bool usable();
+  long long open_with(int flags, unsigned perm);
 
   long long handle_ = 0;
   bool open_ = false;  // the handle is still ours (kept in handle_ after CLOSE)

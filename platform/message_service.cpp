@@ -58,6 +58,12 @@ MsgAnswer ScriptedMessages::show(const MessageBoxRequest& box) {
 
 void ScriptedMessages::beep(int frequency_hz, int duration_ms) { beeps_.emplace_back(frequency_hz, duration_ms); }
 
+std::vector<std::string> ScriptedMessages::texts() const {
+  std::vector<std::string> t;
+  for (const auto& b : shown_) t.push_back(b.text);
+  return t;
+}
+
 ScopedScriptedMessages::ScopedScriptedMessages()
     : script_(std::make_shared<ScriptedMessages>()), previous_(set_message_service(script_)) {}
 

@@ -70,6 +70,8 @@ public:
   std::function<std::optional<MsgAnswer>(const MessageBoxRequest&)> on_show;
 
   const std::vector<MessageBoxRequest>& shown() const { return shown_; }
+  // The texts of the boxes shown, in order.
+  std::vector<std::string> texts() const;
   const std::vector<std::pair<int, int>>& beeps() const { return beeps_; }
   void clear() { shown_.clear(); beeps_.clear(); answers_.clear(); }
 

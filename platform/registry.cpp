@@ -351,28 +351,23 @@ int32_t CLASS_REGISTRY_::WRITESTRING(std::string_view subkey, std::string_view v
   std::string v = cut_chars(value, kMaxValueChars);
   if (v.find_first_of("\r\n") != std::string::npos || v.find('\0') != std::string::npos)
     return finish(ERROR_INVALID_PARAMETER_CODE, "a setting cannot hold a line break");
-  KeyLocation loc = locate(BUILD_FULL_SUBKEY(subkey));
-  if (!has_store(root_)) return finish(ERROR_ACCESS_DENIED_CODE, "this root holds no keys");
-  if (loc.file.empty() || !valid_value_name(value_name))
-    return finish(ERROR_INVALID_PARAMETER_CODE, "invalid key or value name");
-  std::string why;
-  int32_t code = change_file(loc.file, &why, [&](IniLines& ini) {
-    ini.set(loc.section, value_key(value_name), v);
-    return 0;
-  });
-  return finish(code, why);
+  return write_value(subkey, value_name, v);
 }
 
 int32_t CLASS_REGISTRY_::WRITEINT(std::string_view subkey, std::string_view value_name, int32_t value) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%s%08x", kDwordPrefix, unsigned(uint32_t(value)));
+  return write_value(subkey, value_name, buf);
+}
+
+int32_t CLASS_REGISTRY_::write_value(std::string_view subkey, std::string_view value_name, const std::string& text) {
   KeyLocation loc = locate(BUILD_FULL_SUBKEY(subkey));
   if (!has_store(root_)) return finish(ERROR_ACCESS_DENIED_CODE, "this root holds no keys");
   if (loc.file.empty() || !valid_value_name(value_name))
     return finish(ERROR_INVALID_PARAMETER_CODE, "invalid key or value name");
   std::string why;
   int32_t code = change_file(loc.file, &why, [&](IniLines& ini) {
-    ini.set(loc.section, value_key(value_name), buf);
+    ini.set(loc.section, value_key(value_name), text);
     return 0;
   });
   return finish(code, why);

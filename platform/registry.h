@@ -70,6 +70,8 @@ protected:
 
 private:
   int32_t finish(int32_t code, std::string text = {});
+  // Stores a value's text (a string, or a number in its stored form).
+  int32_t write_value(std::string_view subkey, std::string_view value_name, const std::string& text);
 
   std::string working_subkey_;
   std::string key_class_;

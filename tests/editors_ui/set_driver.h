@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "dialogs_ui/driver.h"
+#include "editors/ui/all_ingredient_window.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/menu.h"
 #include "shell/multi_fixture.h"
@@ -80,6 +81,13 @@ protected:
   static std::string price_in(const formula::Formula& f, const std::string& name) {
     const long i = f.find_ingredient(name);
     return i < 0 ? std::string("none") : f.ACFYMGIR[std::size_t(i)][formula::YMPRICE];
+  }
+  // The sheet record of an ingredient of the all-ingredient window.
+  static std::uint32_t record_of(ui::OALL_ING_WIN* w, const std::string& name) {
+    for (std::uint32_t r = 1; r <= w->sheet().rows(); ++r)
+      if (w->sheet().name(r) == name) return r;
+    ADD_FAILURE() << name << " is not in the set";
+    return 0;
   }
 };
 

@@ -46,10 +46,7 @@ protected:
 
   // The grid row of an ingredient of the all-ingredient window.
   static int row_of(ui::OALL_ING_WIN* w, const std::string& name) {
-    for (std::uint32_t r = 1; r <= w->sheet().rows(); ++r)
-      if (w->sheet().name(r) == name) return w->BROWSER->row_of_recno(r);
-    ADD_FAILURE() << name << " is not in the set";
-    return 0;
+    return w->BROWSER->row_of_recno(record_of(w, name));
   }
   static const optimizer::UltRow& table_row(const std::string& name) {
     for (const auto& r : optimizer::state().MB_ULTYMGIR)

@@ -47,12 +47,6 @@ protected:
     return out;
   }
   ui::OALL_ING_WIN* window() { return qobject_cast<ui::OALL_ING_WIN*>(shell.GETDWINDOW("OALL_ING_WIN")); }
-  static std::uint32_t record_of(ui::OALL_ING_WIN* w, const std::string& name) {
-    for (std::uint32_t r = 1; r <= w->sheet().rows(); ++r)
-      if (w->sheet().name(r) == name) return r;
-    ADD_FAILURE() << name << " is not in the set";
-    return 0;
-  }
 
   ui::SSHELLWINDOW shell;
 };

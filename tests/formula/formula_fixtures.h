@@ -7,6 +7,7 @@
 #include "formula/formula_model.h"
 #include "formula/reference_data.h"
 #include "formula/text_util.h"
+#include "platform/message_service.h"
 #include "support/test_env.h"
 
 #include <deque>
@@ -19,6 +20,13 @@
 namespace zeva::formula::fixtures {
 
 inline std::string num(double v, int dec = 4) { return format_number(v, 11, dec); }
+
+// The boxes shown so far, one "title|text" line each.
+inline std::string boxes(const ScriptedMessages& s) {
+  std::string t;
+  for (const auto& b : s.shown()) t += b.title + "|" + b.text + "\n";
+  return t;
+}
 
 inline Row ym(int code, const std::string& name, double price, const std::string& lo = "", const std::string& hi = "",
               const std::string& saved = "") {

@@ -20,10 +20,11 @@ using namespace zeva::formula::fixtures;
 
 namespace {
 
-std::string all_texts(const ScriptedMessages& s) {
-  std::string t;
-  for (const auto& b : s.shown()) t += b.title + "|" + b.text + "\n";
-  return t;
+// Reads a written data file into the open formula, as the program opens one; the
+// table stays open in `t` for a save.
+void open_into_globals(DbfTable& t, const fs::path& p) {
+  ASSERT_TRUE(t.open(p, OpenOptions{true, false}));
+  ASSERT_EQ(APRODIZOLUSTUR(nullptr, t).RESULT, 1);
 }
 
 } // namespace
@@ -327,8 +328,7 @@ TEST(DataFileReader, FailedReadLeavesOpenFormulaAndNamesTheIngredient) {
 
   SB_MI_DISABLE();
   DbfTable t;
-  ASSERT_TRUE(t.open(good, OpenOptions{true, false}));
-  ASSERT_EQ(APRODIZOLUSTUR(nullptr, t).RESULT, 1);
+  ASSERT_NO_FATAL_FAILURE(open_into_globals(t, good));
   t.close();
   const Texts before = sb().ACFYMNAME;
   const Matrix before_m = sb().ACFMATRIX;
@@ -337,7 +337,7 @@ TEST(DataFileReader, FailedReadLeavesOpenFormulaAndNamesTheIngredient) {
   EXPECT_EQ(APRODIZOLUSTUR(nullptr, t).RESULT, 0);
   EXPECT_EQ(sb().ACFYMNAME, before);
   EXPECT_EQ(sb().ACFMATRIX, before_m);
-  EXPECT_NE(all_texts(*script).find("\"Buğday\""), std::string::npos) << all_texts(*script);
+  EXPECT_NE(boxes(*script).find("\"Buğday\""), std::string::npos) << boxes(*script);
   SB_MI_DISABLE();
 }
 
@@ -346,8 +346,7 @@ TEST(DataFileWriter, SavedSolutionsStayWithTheirRowsAfterEditsWithoutSolve) {
   ASSERT_TRUE(write_file(p, small_formula()));
   SB_MI_DISABLE();
   DbfTable t;
-  ASSERT_TRUE(t.open(p, OpenOptions{true, false}));
-  ASSERT_EQ(APRODIZOLUSTUR(nullptr, t).RESULT, 1);
+  ASSERT_NO_FATAL_FAILURE(open_into_globals(t, p));
   // Remove the first ingredient and the first constraint row, no solve.
   sb().DELAKTYMSATS(1);
   sb().DELLAKTBMSATS(1);
@@ -381,8 +380,7 @@ TEST(DataFileWriter, SolveMakesCurrentSolutionAndCostTheSavedOnes) {
   ASSERT_TRUE(write_file(p, small_formula()));
   SB_MI_DISABLE();
   DbfTable t;
-  ASSERT_TRUE(t.open(p, OpenOptions{true, false}));
-  ASSERT_EQ(APRODIZOLUSTUR(nullptr, t).RESULT, 1);
+  ASSERT_NO_FATAL_FAILURE(open_into_globals(t, p));
   OpenFormula& m = sb();
   for (std::size_t i = 0; i < 3; ++i) m.ACFYMGIR[i][YMACOZUM] = num(10.0 * double(i + 1), 3);
   for (std::size_t j = 0; j < 3; ++j) m.ACFBMGIR[j][BMACOZUM] = num(5.0 * double(j + 1));

@@ -20,12 +20,6 @@ using namespace zeva::formula::fixtures;
 
 namespace {
 
-std::string texts(const ScriptedMessages& s) {
-  std::string t;
-  for (const auto& b : s.shown()) t += b.title + "|" + b.text + "\n";
-  return t;
-}
-
 // Formula A: 2 ingredients, 3 rows. Formula B: 3 ingredients, 2 rows.
 Formula formula_a() {
   Formula f = make_formula({ym(1, "Arpa", 4, "", "", "60.000"), ym(2, "Soya", 9, "", "", "40.000")},
@@ -111,8 +105,8 @@ TEST_F(SetTest, ReadingNeverDeletesAMissingFormula) {
   EXPECT_TRUE(rows[2].missing);  // not a single file name: refused, nothing opened
   EXPECT_EQ(mbset().CMBSETTANIM, "Tanım");
   EXPECT_TRUE(mbset().has_missing());
-  EXPECT_NE(texts(*script).find("Dikkat...|B.QXD Formül dosyası yok!"), std::string::npos) << texts(*script);
-  EXPECT_NE(texts(*script).find("../A.QXD"), std::string::npos);
+  EXPECT_NE(boxes(*script).find("Dikkat...|B.QXD Formül dosyası yok!"), std::string::npos) << boxes(*script);
+  EXPECT_NE(boxes(*script).find("../A.QXD"), std::string::npos);
   EXPECT_EQ(zeva::test::read_file(p), before);  // nothing deleted, nothing packed
 
   // The missing rows get placeholders without a question; the merge leaves them out.
@@ -167,7 +161,7 @@ TEST_F(SetTest, FormulaObjectAcceptanceAndIdleRows) {
   ASSERT_TRUE(write_file(dir / "T.QXD", thin));
   SFD_MANUPLATION t(nullptr, "T.QXD", "T");
   EXPECT_EQ(t.RESULT, 0);
-  EXPECT_EQ(texts(*script), "Hata...|T.QXD dosyasına yeterli veri girişi yapılmamış!\n");
+  EXPECT_EQ(boxes(*script), "Hata...|T.QXD dosyasına yeterli veri girişi yapılmamış!\n");
 
   // Idle rows: group and ratio rows go (two ratio rows in a row both), the
   // combination row, KM and AGIRLIK stay, a nutrient stays only when a ratio row
@@ -184,7 +178,7 @@ TEST_F(SetTest, FormulaObjectAcceptanceAndIdleRows) {
   f.add_constraint(bm(105, "METIONIN+SIS/LIZIN", "Oran", "0.5000"));
   ASSERT_TRUE(write_file(dir / "I.QXD", f));
   SFD_MANUPLATION o(nullptr, "I.QXD", "I");
-  ASSERT_EQ(o.RESULT, 1) << texts(*script);
+  ASSERT_EQ(o.RESULT, 1) << boxes(*script);
   EXPECT_EQ(o.ACFBMNAME, (Texts{"AGIRLIK", "KM", "HP", "METIONIN+SISTIN", "LIZIN", "YAG_Kmb", "METIONIN+SIS/LIZIN"}));
   EXPECT_TRUE(o.invariants_hold());
   EXPECT_TRUE(o.LFBMDEG && o.LFMATDEG);
@@ -228,11 +222,11 @@ os.rename(')" + p.string() + R"(.dbf', ')" + p.string() + R"(')
   }
   EXPECT_EQ(zeva::test::read_file(old_file), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
-  EXPECT_NE(texts(*script).find("dosyası kopyalanamadı..."), std::string::npos) << texts(*script);
+  EXPECT_NE(boxes(*script).find("dosyası kopyalanamadı..."), std::string::npos) << boxes(*script);
 
   // Converted: a 16-field file in its place, saved solution kept, accepted.
   SFD_MANUPLATION o(nullptr, "ESKI.QXD", "E");
-  ASSERT_EQ(o.RESULT, 1) << texts(*script);
+  ASSERT_EQ(o.RESULT, 1) << boxes(*script);
   EXPECT_EQ(o.ACFYMNAME, (Texts{"Arpa", "Mısır"}));
   EXPECT_EQ(row_code(o.ACFYMGIR[1]), 14);
   EXPECT_EQ(o.AFDEFPARMS, default_parameters());
@@ -343,7 +337,7 @@ TEST_F(SetTest, EditedFormulaSavedWithoutSolveIsStillAccepted) {
   EXPECT_FALSE(mbset().LSETDEG);
   EXPECT_FALSE(mbset().AFASOBJARR[0]->LFDEG);
   SFD_MANUPLATION again(nullptr, "A.QXD", "A");
-  ASSERT_EQ(again.RESULT, 1) << texts(*script);
+  ASSERT_EQ(again.RESULT, 1) << boxes(*script);
   EXPECT_EQ(trim(again.ACFYMGIR[0][YMULIMIT]), "55.000");
   EXPECT_EQ(trim(again.ACFYMGIR[0][YMKCOZUM]), "60.000");
 

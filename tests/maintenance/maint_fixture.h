@@ -47,11 +47,7 @@ protected:
     script->clear();
   }
 
-  std::vector<std::string> box_texts() {
-    std::vector<std::string> t;
-    for (const auto& b : script->shown()) t.push_back(b.text);
-    return t;
-  }
+  std::vector<std::string> box_texts() { return script->texts(); }
 
   // Runs a Python snippet with the system python (dbf, dbfread); its output.
   static std::string python(const std::string& code, int* status = nullptr) {

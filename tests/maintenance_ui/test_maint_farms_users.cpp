@@ -53,9 +53,7 @@ TEST_F(MaintUiTest, NewFarmWithGoodAndBadCodes) {
       retype(d->SLE_ISL_KODU(), QString::fromUtf8(bad));
       QTest::mouseClick(d->findChild<QPushButton*>("PBTAMAM"), Qt::LeftButton);
       EXPECT_FALSE(d->is_ended()) << bad;
-      std::vector<std::string> shown;
-      for (const auto& b : script->shown()) shown.push_back(b.text);
-      boxes.push_back(shown);
+      boxes.push_back(script->texts());
     }
     retype(d->SLE_ISL_KODU(), "Çiftlik-2");
     zeva::test::save_screenshot(d, "maint_ISLETME_DETAY_DLG");

@@ -30,11 +30,7 @@ protected:
   }
 
   // Texts of the boxes shown so far.
-  std::vector<std::string> box_texts() {
-    std::vector<std::string> t;
-    for (const auto& b : script->shown()) t.push_back(b.text);
-    return t;
-  }
+  std::vector<std::string> box_texts() { return script->texts(); }
 
   std::filesystem::path root;
   ScopedScriptedMessages script;

@@ -32,11 +32,7 @@ protected:
     ASSERT_TRUE(shell::APP_INITIALIZE());
   }
 
-  std::vector<std::string> box_texts() {
-    std::vector<std::string> t;
-    for (const auto& b : script->shown()) t.push_back(b.text);
-    return t;
-  }
+  std::vector<std::string> box_texts() { return script->texts(); }
 
   std::filesystem::path home;
   ScopedScriptedMessages script;

@@ -42,11 +42,7 @@ protected:
   }
   void TearDown() override { QApplication::processEvents(); }
 
-  std::vector<std::string> box_texts() {
-    std::vector<std::string> t;
-    for (const auto& b : script->shown()) t.push_back(b.text);
-    return t;
-  }
+  std::vector<std::string> box_texts() { return script->texts(); }
 
   fs::path home;
   ScopedScriptedMessages script;
