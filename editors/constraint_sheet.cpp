@@ -298,7 +298,7 @@ ConstraintSheet::Derived ConstraintSheet::change_group(std::uint32_t recno, cons
 
 bool ConstraintSheet::write_back(WriteBack, bool set_mode) {
   if (!changed_) return false;
-  for_each_named_row(f_.ACFBMNAME, [&](std::uint32_t i, std::size_t p) { f_.ACFBMGIR[p] = row_texts(i); });
+  write_changed_cells(f_.ACFBMGIR, f_.ACFBMNAME);
   f_.LFBMDEG = true;
   f_.LSETFDEG = true;
   changed_ = false;

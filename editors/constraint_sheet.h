@@ -77,8 +77,8 @@ public:
   // The row is a group or combination row (its name ends in "_Grp" or "_Kmb").
   bool is_group_row(std::uint32_t recno) const;
 
-  // Writes the working rows into the rows of the same name when the window was
-  // changed; sets LFBMDEG and LSETFDEG; `set_mode` also carries the limits into
+  // Writes the cells the user changed into the rows of the same name when the
+  // window was changed; sets LFBMDEG and LSETFDEG; `set_mode` also carries the limits into
   // the set's merged rows. False when there was nothing to write.
   bool write_back(WriteBack how, bool set_mode = false);
 

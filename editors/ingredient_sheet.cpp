@@ -25,6 +25,7 @@ void IngredientSheet::set_working(const fm::Rows& rows, fm::Flags flags) {
   set_rows(fields(), rows);
   stock_ = std::move(flags);
   stock_.resize(rows.size(), true);
+  stock_taken_ = stock_;
 }
 
 void IngredientSheet::take() {
@@ -86,6 +87,7 @@ bool IngredientSheet::remove(std::uint32_t recno) {
   const long p = find_nth(f_.ACFYMNAME, n, k);
   erase_row(recno);
   stock_.erase(stock_.begin() + long(recno - 1));
+  stock_taken_.erase(stock_taken_.begin() + long(recno - 1));
   if (p >= 0) f_.DELAKTYMSATS(std::size_t(p) + 1);
   changed_ = true;
   outdate_solution(f_);
@@ -95,9 +97,10 @@ bool IngredientSheet::remove(std::uint32_t recno) {
 bool IngredientSheet::write_back(WriteBack, bool set_mode) {
   if (!changed_) return false;
   for_each_named_row(f_.ACFYMNAME, [&](std::uint32_t i, std::size_t p) {
-    f_.ACFYMGIR[p] = row_texts(i);
-    if (p < f_.ALFYMSTK.size()) f_.ALFYMSTK[p] = in_stock(i);
+    if (p < f_.ALFYMSTK.size() && stock_taken_[i - 1] != stock_[i - 1]) f_.ALFYMSTK[p] = in_stock(i);
   });
+  stock_taken_ = stock_;
+  write_changed_cells(f_.ACFYMGIR, f_.ACFYMNAME);
   f_.LFYMDEG = true;
   f_.LSETFDEG = true;
   changed_ = false;

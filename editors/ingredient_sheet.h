@@ -47,9 +47,9 @@ public:
   // row whose name the formula does not hold leaves the formula as it was.
   bool remove(std::uint32_t recno);
 
-  // Writes the working rows into the rows of the same name (ACFYMGIR, ALFYMSTK)
-  // when the window was changed; rows whose name the formula lacks are passed
-  // over. Sets LFYMDEG and LSETFDEG; `set_mode` (the working copy is of the
+  // Writes the cells and stock flags the user changed into the rows of the same
+  // name (ACFYMGIR, ALFYMSTK) when the window was changed; rows whose name the
+  // formula lacks are passed over. Sets LFYMDEG and LSETFDEG; `set_mode` (the working copy is of the
   // open formula of a set) also carries prices and limits into the set's
   // merged rows. False when there was nothing to write.
   bool write_back(WriteBack how, bool set_mode = false);
@@ -66,6 +66,8 @@ public:
 private:
   void set_working(const formula::Rows& rows, formula::Flags flags);
   formula::Flags stock_;
+  // The flags as taken or last written back.
+  formula::Flags stock_taken_;
 };
 
 } // namespace zeva::editors

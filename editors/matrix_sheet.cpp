@@ -63,9 +63,11 @@ bool MatrixSheet::write_back(WriteBack) {
     const long p = find_nth(f_.ACFBMNAME, rows_[i], seen[rows_[i]]++);
     if (p < 0 || std::size_t(p) >= f_.ACFMATRIX.size()) continue;
     fm::Row& target = f_.ACFMATRIX[std::size_t(p)];
+    const auto recno = std::uint32_t(i + 1);
     for (std::size_t k = 0; k < columns_.size(); ++k)
-      if (column_at[k] >= 0 && std::size_t(column_at[k]) < target.size())
-        target[std::size_t(column_at[k])] = text(std::uint32_t(i + 1), std::uint32_t(k + 3));
+      if (column_at[k] >= 0 && std::size_t(column_at[k]) < target.size() && cell_changed(recno, std::uint32_t(k + 3)))
+        target[std::size_t(column_at[k])] = text(recno, std::uint32_t(k + 3));
+    mark_written(recno);
   }
   f_.LFMATDEG = true;
   f_.LSETFDEG = true;

@@ -38,7 +38,8 @@ public:
   // decimals, a minus sign kept; 11 blanks for an emptied cell; nothing when too wide.
   std::optional<std::string> typed(std::uint32_t recno, std::string_view text) const;
 
-  // Writes the cells into ACFMATRIX (by row and ingredient name) when changed;
+  // Writes the cells the user changed into ACFMATRIX (by row and ingredient
+  // name) when changed;
   // sets LFMATDEG and LSETFDEG. False when there was nothing to write.
   bool write_back(WriteBack how);
 

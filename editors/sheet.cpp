@@ -72,6 +72,31 @@ void Sheet::for_each_named_row(const fm::Texts& names,
   }
 }
 
+void Sheet::write_changed_cells(fm::Rows& target, const fm::Texts& names) {
+  for_each_named_row(names, [&](std::uint32_t i, std::size_t p) {
+    if (p >= target.size()) return;
+    const fm::Row now = row_texts(i);
+    const fm::Row& was = taken_[i - 1];
+    fm::Row& to = target[p];
+    for (std::size_t c = 0; c < now.size(); ++c) {
+      if (c < was.size() && now[c] == was[c]) continue;
+      if (c >= to.size()) to.resize(c + 1, fm::blank11());
+      to[c] = now[c];
+    }
+    taken_[i - 1] = now;
+  });
+}
+
+bool Sheet::cell_changed(std::uint32_t recno, std::uint32_t field) const {
+  if (recno == 0 || recno > taken_.size()) return false;
+  const fm::Row& was = taken_[recno - 1];
+  return field == 0 || field > was.size() || text(recno, field) != was[field - 1];
+}
+
+void Sheet::mark_written(std::uint32_t recno) {
+  if (recno >= 1 && recno <= taken_.size()) taken_[recno - 1] = row_texts(recno);
+}
+
 void Sheet::set_rows(std::vector<FieldDesc> fields, const fm::Rows& rows) {
   Rows data;
   data.reserve(rows.size());
@@ -81,6 +106,8 @@ void Sheet::set_rows(std::vector<FieldDesc> fields, const fm::Rows& rows) {
     data.push_back(server_row(cells));
   }
   server_ = std::make_shared<ARRAYSERVER>(std::move(fields), std::move(data));
+  taken_.clear();
+  for (std::uint32_t i = 1; i <= server_->RECCOUNT(); ++i) taken_.push_back(row_texts(i));
 }
 
 void Sheet::erase_row(std::uint32_t recno) {
@@ -90,6 +117,7 @@ void Sheet::erase_row(std::uint32_t recno) {
   s.GOTO(recno);
   s.PACK();
   s.RESETNOTIFICATION();
+  if (recno <= taken_.size()) taken_.erase(taken_.begin() + long(recno - 1));
 }
 
 void Sheet::append_row(const fm::Row& cells) {
@@ -100,6 +128,7 @@ void Sheet::append_row(const fm::Row& cells) {
   full.resize(s.FCOUNT(), fm::blank11());
   s.DATA().back() = server_row(full);
   s.RESETNOTIFICATION();
+  taken_.push_back(row_texts(s.RECCOUNT()));
 }
 
 void Sheet::written(std::uint32_t, std::uint32_t) {

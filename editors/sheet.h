@@ -9,7 +9,9 @@
 // Record numbers and field numbers are 1-based, as the grid counts them. A
 // write-back matches rows by name (never by position), so a working copy that
 // another window has overtaken can never put a row on the wrong ingredient or
-// nutrient, nor change the length of an array.
+// nutrient, nor change the length of an array. It writes only the cells that
+// differ from what the sheet took, so two windows open on one formula never
+// write each other's edits (or an old solution) back over them.
 //
 // No Qt here: the windows (editors/ui) and their tests use the same objects.
 #include <cstdint>
@@ -88,6 +90,14 @@ protected:
   // k-th working row of a name goes with the k-th entry of that name.
   void for_each_named_row(const formula::Texts& names,
                           const std::function<void(std::uint32_t recno, std::size_t p)>& fn) const;
+  // Writes the cells of each working row that differ from the row as taken into
+  // the row of `target` with the same name in `names`; the written rows then
+  // count as taken.
+  void write_changed_cells(formula::Rows& target, const formula::Texts& names);
+  // Whether a cell differs from the cell as taken (or last written back).
+  bool cell_changed(std::uint32_t recno, std::uint32_t field) const;
+  // The working row now counts as written back.
+  void mark_written(std::uint32_t recno);
   // Removes one stored row.
   void erase_row(std::uint32_t recno);
   // Appends one stored row.
@@ -95,6 +105,8 @@ protected:
 
   formula::OpenFormula& f_;
   std::shared_ptr<ARRAYSERVER> server_;
+  // The rows as taken or last written back, in working order.
+  formula::Rows taken_;
   bool changed_ = false;
 };
 

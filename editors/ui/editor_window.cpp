@@ -1,5 +1,7 @@
 #include "editors/ui/editor_window.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QResizeEvent>
 #include <QTimer>
 #include <algorithm>
@@ -40,6 +42,15 @@ QLineEdit* cost_box(QWidget* owner, const char* name, const char* tip) {
 EditorWindow::EditorWindow(ShellWindow* shell, const QString& class_name, const QString& caption)
     : ChildWindow(shell, class_name) {
   setWindowTitle(caption);
+  if (shell && shell->mdi_area())
+    connect(shell->mdi_area(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+      // A modal dialog takes the activation away and gives it back: only a
+      // change from another child counts.
+      if (!sub) return;
+      const bool mine = sub->widget() == this;
+      if (mine && !active_) activated();
+      active_ = mine;
+    });
 }
 
 EditorWindow::~EditorWindow() = default;
@@ -100,14 +111,50 @@ void EditorWindow::put_menus(const MenuTable& bar) {
   }
 }
 
+std::vector<EditorWindow*> EditorWindow::formula_windows() const {
+  std::vector<EditorWindow*> out;
+  if (shell())
+    for (QWidget* w : shell()->children_list())
+      if (auto* e = qobject_cast<EditorWindow*>(w); e && !e->is_closed()) out.push_back(e);
+  if (std::find(out.begin(), out.end(), this) == out.end() && !is_closed())
+    out.insert(out.begin(), const_cast<EditorWindow*>(this));
+  return out;
+}
+
 void EditorWindow::commit_panes() {
-  for (EditorPane* p : panes_) p->TRICKSERVER();
-  for (EditorPane* p : panes_) p->write_back(editors::WriteBack::Commit);
+  for (EditorWindow* w : formula_windows()) {
+    for (EditorPane* p : w->panes_) p->TRICKSERVER();
+    for (EditorPane* p : w->panes_) p->write_back(editors::WriteBack::Commit);
+  }
 }
 
 void EditorWindow::rows_changed(EditorPane* source) {
   for (EditorPane* p : panes_)
     if (p != source) p->retake();
+  for (EditorWindow* w : formula_windows())
+    if (w != this) w->follow_formula();
+}
+
+void EditorWindow::follow_formula() {
+  for (EditorPane* p : panes_) {
+    p->TRICKSERVER();
+    p->write_back(editors::WriteBack::Commit);
+    p->retake();
+  }
+  COZDURUM();
+  MALIYETVEFARKLARI();
+}
+
+void EditorWindow::activated() {
+  const std::vector<EditorWindow*> all = formula_windows();
+  if (all.size() < 2) return;
+  for (EditorWindow* w : all)
+    if (w != this)
+      for (EditorPane* p : w->panes_) {
+        p->TRICKSERVER();
+        p->write_back(editors::WriteBack::Commit);
+      }
+  follow_formula();
 }
 
 void EditorWindow::menu_state_changed() {
@@ -162,6 +209,7 @@ void EditorWindow::on_close() {
     p->close_rows();
   }
   editors::state().UCELLCLIP.reset();
+  for (EditorWindow* w : formula_windows()) w->follow_formula();
 }
 
 void EditorWindow::CLOSE() {
@@ -180,9 +228,11 @@ bool EditorWindow::solve() {
   shell::show_solve_outcome(this, opt.outcome());
   if (opt.RESULT() == 0) return false;
   f.CSBOPTI = opt.LOPTI_ ? "E" : "H";
-  COZDURUM();
-  MALIYETVEFARKLARI();
-  for (EditorPane* p : panes_) p->take_solution();
+  for (EditorWindow* w : formula_windows()) {
+    w->COZDURUM();
+    w->MALIYETVEFARKLARI();
+    for (EditorPane* p : w->panes_) p->take_solution();
+  }
   return true;
 }
 

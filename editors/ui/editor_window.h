@@ -46,10 +46,16 @@ public:
   // The window or the shell answers the command.
   bool answers(const QString& command) const;
 
-  // Every pane writes its edits back (before a pane's command runs).
+  // Every pane of every editor window writes its edits back (before a pane's
+  // command or a solve runs).
   void commit_panes();
-  // A pane's command changed the formula's rows: the other panes take them.
+  // A pane's command changed the formula's rows: the other panes take them,
+  // those of the other editor windows too.
   virtual void rows_changed(EditorPane* source);
+  // The shell's open editor windows, this one among them. In multi-mix mode
+  // several may be open on the one formula; they keep in step as the panes of
+  // one window do.
+  std::vector<EditorWindow*> formula_windows() const;
   // After a change of rows: the shell's single-mix menu follows the formula.
   void menu_state_changed();
   // The shell is in multi-mix mode (the window edits a set's formula).
@@ -97,9 +103,16 @@ protected:
 
 private:
   void build_solve_panel();
+  // Another editor window changed the formula: the panes write back what they
+  // hold and take the formula's rows again; status and costs follow.
+  void follow_formula();
+  // The window became the shell's active child.
+  void activated();
 
   std::vector<EditorPane*> panes_;
   bool has_panel_ = false;
+  // The last child the shell activated was this window.
+  bool active_ = false;
 };
 
 } // namespace zeva::ui

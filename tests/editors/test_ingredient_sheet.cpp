@@ -129,6 +129,29 @@ TEST(IngredientSheet, WriteBackMatchesRowsByNameAndKeepsTheFormulaOrder) {
   EXPECT_FALSE(s.changed());
 }
 
+TEST(IngredientSheet, TwoCopiesOfOneFormulaWriteBackOnlyWhatEachChanged) {
+  // Two windows on one formula, written back in either order.
+  for (const bool first_a : {true, false}) {
+    OpenFormula f = four_ingredients();
+    IngredientSheet a(f), b(f);
+    a.take();
+    b.take();
+    a.put(1, 3, r11("6.000"));  // corn's price
+    a.written(1, 3);
+    b.put(3, 6, r11("20.000"));  // wheat's maximum
+    b.written(3, 6);
+    ASSERT_TRUE(b.toggle_stock(4));  // limestone out of stock
+    // A solve in between fills the solution column.
+    f.ACFYMGIR[0][YMACOZUM] = r11("55.000");
+    EXPECT_TRUE((first_a ? a : b).write_back(WriteBack::Commit));
+    EXPECT_TRUE((first_a ? b : a).write_back(WriteBack::Close));
+    EXPECT_EQ(f.ACFYMGIR[0][YMPRICE], r11("6.000")) << first_a;
+    EXPECT_EQ(f.ACFYMGIR[2][YMULIMIT], r11("20.000")) << first_a;
+    EXPECT_EQ(f.ALFYMSTK, (Flags{true, false, true, false})) << first_a;
+    EXPECT_EQ(f.ACFYMGIR[0][YMACOZUM], r11("55.000")) << first_a;
+  }
+}
+
 TEST(IngredientSheet, WriteBackPassesOverRowsTheFormulaNoLongerHolds) {
   OpenFormula f = four_ingredients();
   IngredientSheet s(f);

@@ -65,6 +65,21 @@ TEST(MatrixSheet, WriteBackPutsEachCellOnItsRowAndIngredient) {
   EXPECT_FALSE(s.changed());
 }
 
+TEST(MatrixSheet, TwoCopiesOfOneMatrixWriteBackOnlyWhatEachChanged) {
+  OpenFormula f = three_by_five();
+  MatrixSheet a(f), b(f);
+  a.take();
+  b.take();
+  a.put(3, 5, r11("12.0000"));  // HP of wheat
+  a.written(3, 5);
+  b.put(4, 3, r11("0.2500"));  // LIZ of corn
+  b.written(4, 3);
+  EXPECT_TRUE(a.write_back(WriteBack::Close));
+  EXPECT_TRUE(b.write_back(WriteBack::Close));
+  EXPECT_EQ(f.ACFMATRIX[2][2], r11("12.0000"));
+  EXPECT_EQ(f.ACFMATRIX[3][0], r11("0.2500"));
+}
+
 TEST(MatrixSheet, ClipboardActsOnIngredientColumnsOnly) {
   OpenFormula f = three_by_five();
   MatrixSheet s(f);

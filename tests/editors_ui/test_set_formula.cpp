@@ -8,6 +8,7 @@
 #include "editors/ui/nutrient_window.h"
 #include "editors/ui/split_screen_window.h"
 #include "formula/set_file.h"
+#include "optimizer/roptimizer.h"
 #include "shell/multi_fixture.h"
 #include "shell/ui/multi_commands.h"
 #include "shell/ui/shell_window.h"
@@ -34,6 +35,18 @@ protected:
     shell.show();
     shell.MB_SOLUTION();
     ASSERT_TRUE(shell.menu()->trigger(mb_id::kNew));
+  }
+  // The first formula of a new set in the ingredient window, and the split
+  // screen opened beside it.
+  void both_windows(ui::BYM_GIR_WIN*& ym, ui::SPLIT_SCREEN_WIND*& sp) {
+    new_set();
+    mm().choose_set_formula(2);
+    ym = window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN");
+    ASSERT_NE(ym, nullptr);
+    ASSERT_TRUE(shell.menu()->trigger(mb_id::kSplit));
+    sp = window<ui::SPLIT_SCREEN_WIND>(shell, "SPLIT_SCREEN_WIND");
+    ASSERT_NE(sp, nullptr);
+    ASSERT_NE(shell.GETDWINDOW("BYM_GIR_WIN"), nullptr);
   }
   ui::SSHELLWINDOW shell;
 };
@@ -103,6 +116,94 @@ TEST_F(SetFormula, TheSplitScreenEditsASetFormulaAndHandsItBack) {
   const auto& second = *formula::mbset().AFASOBJARR[1];
   EXPECT_EQ(second.ACFYMGIR[std::size_t(second.find_ingredient("Mısır"))][formula::YMPRICE], "     12.500");
   EXPECT_EQ(second.ACFBMGIR[std::size_t(second.find_constraint("HP"))][formula::BMLLIMIT], "    21.0000");
+  mm().FILECLOSE();
+}
+
+// In multi-mix mode the split screen opens beside the ingredient window of the
+// same formula: what is typed in either reaches the formula whichever closes
+// first, and each shows the other's edits once the user goes back to it.
+class TwoWindows : public SetFormula, public testing::WithParamInterface<bool> {};
+
+std::string price_of(const formula::Formula& f, const char* name) {
+  const long i = f.find_ingredient(name);
+  return i < 0 ? std::string("missing") : f.ACFYMGIR[std::size_t(i)][formula::YMPRICE];
+}
+
+TEST_P(TwoWindows, EditsInBothReachTheSet) {
+  const bool split_closes_first = GetParam();
+  ui::BYM_GIR_WIN* ym = nullptr;
+  ui::SPLIT_SCREEN_WIND* sp = nullptr;
+  ASSERT_NO_FATAL_FAILURE(both_windows(ym, sp));
+
+  ui::Grid* upper = sp->SUB_FORM1->grid();
+  ui::Grid* lower = sp->SUB_FORM2->grid();
+  type_cell(upper, test::row_of(upper, 2, "Mısır"), 3, "12,5");
+  type_cell(lower, test::row_of(lower, 2, "HP"), 5, "21,5");
+
+  // Back in the ingredient window: the split screen's price is there; a price typed.
+  shell.bring_forward(ym);
+  QApplication::processEvents();
+  EXPECT_EQ(ym->BROWSER->cell_text(test::row_of(ym->BROWSER, 2, "Mısır"), 3).trimmed(), "12.500");
+  type_cell(ym->BROWSER, test::row_of(ym->BROWSER, 2, "Buğday"), 3, "9,5");
+
+  // And the split screen shows it when the user goes there.
+  shell.bring_forward(sp);
+  QApplication::processEvents();
+  EXPECT_EQ(upper->cell_text(test::row_of(upper, 2, "Buğday"), 3).trimmed(), "9.500");
+
+  ui::EditorWindow* first = split_closes_first ? static_cast<ui::EditorWindow*>(sp) : ym;
+  ui::EditorWindow* second = split_closes_first ? static_cast<ui::EditorWindow*>(ym) : sp;
+  ASSERT_TRUE(first->end_window());
+  QApplication::processEvents();
+  ASSERT_TRUE(second->end_window());
+  QApplication::processEvents();
+
+  mm().MB_YM_WGIRIS();
+  const auto& br1 = *formula::mbset().AFASOBJARR[0];
+  EXPECT_EQ(price_of(br1, "Mısır"), "     12.500");
+  EXPECT_EQ(price_of(br1, "Buğday"), "      9.500");
+  EXPECT_EQ(br1.ACFBMGIR[std::size_t(br1.find_constraint("HP"))][formula::BMLLIMIT], "    21.5000");
+  mm().FILECLOSE();
+}
+
+INSTANTIATE_TEST_SUITE_P(CloseOrder, TwoWindows, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) {
+                           return std::string(i.param ? "SplitScreenFirst" : "IngredientWindowFirst");
+                         });
+
+TEST_F(SetFormula, ASolveInOneWindowSolvesWhatTheOtherHolds) {
+  ui::BYM_GIR_WIN* ym = nullptr;
+  ui::SPLIT_SCREEN_WIND* sp = nullptr;
+  ASSERT_NO_FATAL_FAILURE(both_windows(ym, sp));
+
+  // Soybean meal made dear in the ingredient window, the solve run in the split screen.
+  shell.bring_forward(ym);
+  QApplication::processEvents();
+  type_cell(ym->BROWSER, test::row_of(ym->BROWSER, 2, "Soya Küs. %44"), 3, "500");
+  shell.bring_forward(sp);
+  QApplication::processEvents();
+  click_tool(sp, ui::editor_id::kSplitSolve);
+  const formula::OpenFormula& f = formula::sb();
+  EXPECT_EQ(f.CSBOPTI, "E");
+  EXPECT_EQ(price_of(f, "Soya Küs. %44"), "    500.000");
+  const double cost = f.NFCMALIYETI;
+  {
+    optimizer::SB_ROPTIMIZER again(nullptr);
+    ASSERT_TRUE(again.LOPTI_);
+    EXPECT_NEAR(again.cost(), cost, 1e-3) << "the solve left out the ingredient window's price";
+  }
+
+  // The ingredient window shows the solution, and closing it keeps the solve intact.
+  const formula::Row solved = f.ACFYMGIR[std::size_t(f.find_ingredient("Soya Küs. %44"))];
+  EXPECT_EQ(ym->BROWSER->cell_text(test::row_of(ym->BROWSER, 2, "Soya Küs. %44"), 7).trimmed(),
+            QString::fromStdString(formula::trim(solved[formula::YMACOZUM])));
+  EXPECT_EQ(ym->SLE_COZUM_MAL->text(), sp->SLE_COZUM_MAL->text());
+  ASSERT_TRUE(ym->end_window());
+  QApplication::processEvents();
+  EXPECT_EQ(f.CSBOPTI, "E");
+  EXPECT_EQ(f.ACFYMGIR[std::size_t(f.find_ingredient("Soya Küs. %44"))], solved);
+  EXPECT_DOUBLE_EQ(f.NFCMALIYETI, cost);
+  ASSERT_TRUE(sp->end_window());
   mm().FILECLOSE();
 }
 
