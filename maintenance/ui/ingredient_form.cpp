@@ -253,7 +253,11 @@ bool YM_YAZ_WIND::CELLEDIT(ui::CellEditEvent& e) {
     case ui::EditMode::Taking:
       if (e.modified()) {
         const std::string t = trim(utf8(e.text()));
-        if (!t.empty()) e.set_text(qs(SDAYA3(t, unsigned(decimals_of_row(e.recno)))));
+        if (!t.empty()) {
+          const std::string value = SDAYA3(t, unsigned(decimals_of_row(e.recno)));
+          if (value.find('*') != std::string::npos) return false;  // too wide for the field: the old value stays
+          e.set_text(qs(value));
+        }
         changed_ = true;
       }
       return true;
@@ -329,11 +333,7 @@ bool YM_YAZ_WIND::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::FocusOut:
       last_left_ = w == CB_GRUB->lineEdit() ? static_cast<QWidget*>(CB_GRUB) : w;
       if (watched == YM_ADI && YM_ADI->text() != opened_name_) changed_ = true;
-      if (watched == FIATI && FIATI->text() != opened_price_) {
-        const std::string t = trim(utf8(FIATI->text()));
-        if (!t.empty()) FIATI->setText(qs(SDAYA(t, 3)));
-        changed_ = true;
-      }
+      if (watched == FIATI && FIATI->text() != opened_price_) take_price();
       // Leaving the animal-type list shows the grid.
       if (watched == CB_HAYTUR && !loading_ && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
         QTimer::singleShot(0, this, [this] {
@@ -361,13 +361,24 @@ bool YM_YAZ_WIND::eventFilter(QObject* watched, QEvent* event) {
   return ui::Dialog::eventFilter(watched, event);
 }
 
+// The typed price as the field holds it; a price too wide for the field is
+// thrown away and the price the form opened with comes back.
+void YM_YAZ_WIND::take_price() {
+  const std::string t = trim(utf8(FIATI->text()));
+  if (!t.empty() && t != trim(utf8(opened_price_))) {
+    const std::string price = SDAYA(t, 3);
+    if (price.find('*') != std::string::npos) {
+      FIATI->setText(opened_price_);
+      return;
+    }
+    FIATI->setText(qs(price));
+  }
+  changed_ = true;
+}
+
 void YM_YAZ_WIND::take_header_changes() {
   if (trim(utf8(YM_ADI->text())) != trim(utf8(opened_name_))) changed_ = true;
-  if (FIATI->text() != opened_price_) {
-    const std::string t = trim(utf8(FIATI->text()));
-    if (!t.empty() && t != utf8(opened_price_)) FIATI->setText(qs(SDAYA(t, 3)));
-    changed_ = true;
-  }
+  if (FIATI->text() != opened_price_) take_price();
   // A group typed without any other change is a change too.
   if (trim(utf8(CB_GRUB->currentText())) != trim(utf8(opened_group_))) changed_ = true;
 }

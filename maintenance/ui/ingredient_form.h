@@ -83,6 +83,7 @@ private:
   int decimals_of_row(std::uint32_t recno) const;
   // Name, price and group as typed against the texts they opened with.
   void take_header_changes();
+  void take_price();
   void SONKONT();
   void DOKAYDET();
   void DOIPTAL();

@@ -335,7 +335,11 @@ bool RM_EDIT_WINDOW::CELLEDIT(ui::CellEditEvent& e) {
         const std::string t = trim(utf8(e.text()));
         const std::size_t i = std::size_t(e.column) - kMatrixFixedFields - 1;
         const unsigned decimals = i < nutrients_.size() ? unsigned(std::max(0, nutrients_[i].DECIM)) : 4u;
-        if (!t.empty()) e.set_text(qs(SDAYA3(t, decimals)));
+        if (!t.empty()) {
+          const std::string value = SDAYA3(t, decimals);
+          if (value.find('*') != std::string::npos) return false;  // too wide for the field: the old value stays
+          e.set_text(qs(value));
+        }
         changed_ = true;
       }
       return true;

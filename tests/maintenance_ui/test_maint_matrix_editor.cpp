@@ -506,6 +506,58 @@ TEST_F(MatrixEditorTest, PriceAndStockDialogTogglesAndHandsBackByPosition) {
   EXPECT_TRUE(w->handback().empty());
 }
 
+// A number too wide for its 11 characters would be stored as asterisks, which
+// the formulation program reads as no value: it is thrown away where typed.
+TEST_F(MatrixEditorTest, NumbersTooWideForTheirFieldAreThrownAwayWhereverTyped) {
+  RM_EDIT_WINDOW* w = open_editor();
+  ASSERT_NE(w, nullptr);
+  const int corn = row_of(w, "Mısır"), wheat = row_of(w, "Buğday");
+  const std::string corn_hp = cell(w, corn, "HP"), wheat_price = cell(w, wheat, "FIATI"),
+                    wheat_hp = cell(w, wheat, "HP");
+  for (const char* typed : {"1234567,5", "99999999", "12345678901"}) {
+    click_cell(w->BROWSER, corn, column_of(w, "HP"));
+    type_cell(w->BROWSER, typed);
+    EXPECT_EQ(cell(w, corn, "HP"), corn_hp) << typed;
+  }
+  EXPECT_FALSE(w->RMCHANGE());
+
+  // The per-ingredient form: its price and a value of its grid.
+  click_cell(w->BROWSER, wheat, 2);
+  on_modal<maint_ui::YM_YAZ_WIND>([&](maint_ui::YM_YAZ_WIND* d) {
+    d->activateWindow();  // so that leaving the price is a focus change
+    QApplication::processEvents();
+    d->FIATI->setFocus();
+    d->FIATI->selectAll();
+    type(d->FIATI, "123456789");
+    d->CB_HAYTUR->setFocus();
+    QTest::keyClick(d->CB_HAYTUR, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(d->FIATI->text().toStdString(), trim(wheat_price));
+    ASSERT_TRUE(d->BROWSER->isVisible());
+    int hp_row = 0;
+    for (int r = 1; r <= d->BROWSER->row_count(); ++r)
+      if (trim(d->BROWSER->cell_text(r, 3).toStdString()) == "HP") hp_row = r;
+    ASSERT_GT(hp_row, 0);
+    click_cell(d->BROWSER, hp_row, 6);
+    type_cell(d->BROWSER, "99999999");
+    EXPECT_EQ(d->BROWSER->cell_text(hp_row, 6).toStdString(), wheat_hp);
+    QTest::mouseClick(d->PBKAYDET_BUTTON, Qt::LeftButton);
+  });
+  QTest::keyClick(w->BROWSER, Qt::Key_Return);
+  EXPECT_EQ(cell(w, wheat, "FIATI"), wheat_price);
+  EXPECT_EQ(cell(w, wheat, "HP"), wheat_hp);
+
+  menu(w, rm::kSave);
+  maint::MatrixData m;
+  ASSERT_TRUE(maint::load_matrix(&m));
+  for (const auto& r : m.rows)
+    for (const auto& v : r) {
+      if (const auto* t = std::get_if<std::string>(&v)) {
+        EXPECT_EQ(t->find('*'), std::string::npos) << *t;
+      }
+    }
+}
+
 TEST_F(MatrixEditorTest, PerIngredientFormWritesItsRowAndSavesCopiesAbove) {
   RM_EDIT_WINDOW* w = open_editor();
   ASSERT_NE(w, nullptr);
