@@ -109,13 +109,12 @@ std::size_t insert_position(const Texts& owners, const std::string& code) {
   return pos;
 }
 
-// The name a merged row has inside its formula: the merged name without "<code>_".
+} // namespace
+
 std::string own_name(const std::string& merged, const std::string& code) {
   const std::string prefix = code + "_";
   return merged.compare(0, prefix.size(), prefix) == 0 ? merged.substr(prefix.size()) : merged;
 }
-
-} // namespace
 
 void RESET_MB_ACYMGIR() {
   MultiMixArrays& m = mb();

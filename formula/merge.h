@@ -9,6 +9,9 @@ namespace zeva::formula {
 // Filler of the cells outside a formula's block: a full-width text number.
 const std::string& merged_filler();
 
+// The name a merged row has inside its formula: the merged name without "<code>_".
+std::string own_name(const std::string& merged, const std::string& code);
+
 // Builds mb() from mbset().AFASOBJARR: rows formula by formula, names prefixed by
 // "<code>_", block-diagonal matrix, report parameters from the first formula that
 // has each one. Placeholders of missing formulas are skipped. A formula whose

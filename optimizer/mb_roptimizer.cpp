@@ -70,8 +70,7 @@ bool MB_ROPTIMIZER::SINDIZOLUSUMU() {
     CatalogueRow r;
     r.part = CatalogueRow::Constraint;
     r.name = i < M.MB_ACBMNAME.size() ? fm::trim(M.MB_ACBMNAME[i]) : fm::trim(cell_at(row, fm::BMNAME));
-    std::string prefix = codes_[std::size_t(f)] + "_";
-    r.own_name = r.name.compare(0, prefix.size(), prefix) == 0 ? r.name.substr(prefix.size()) : r.name;
+    r.own_name = fm::own_name(r.name, codes_[std::size_t(f)]);
     r.formula = f;
     r.row = int(i);
     r.code = next_code_++;  // unique over the whole set

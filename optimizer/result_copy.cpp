@@ -3,6 +3,7 @@
 #include "common/text_numbers.h"
 #include "formula/formula_model.h"
 #include "formula/formula_object.h"
+#include "formula/merge.h"
 #include "formula/text_util.h"
 #include "optimizer/optimizer_state.h"
 #include "optimizer/roptimizer.h"
@@ -139,9 +140,8 @@ void MB_ADDRESULTS_BM() {
       return j < M.MB_BMFORMULA.size() ? fm::trim(M.MB_BMFORMULA[j]) : std::string();
     };
     auto own_name = [&](std::size_t j) {
-      std::string name = j < M.MB_ACBMNAME.size() ? fm::trim(M.MB_ACBMNAME[j]) : fm::trim(cell(M.MB_ACBMGIR[j], fm::BMNAME));
-      std::string prefix = formula_of(j) + "_";
-      return name.compare(0, prefix.size(), prefix) == 0 ? name.substr(prefix.size()) : name;
+      const std::string name = j < M.MB_ACBMNAME.size() ? fm::trim(M.MB_ACBMNAME[j]) : fm::trim(cell(M.MB_ACBMGIR[j], fm::BMNAME));
+      return fm::own_name(name, formula_of(j));
     };
     // The dry-matter value of a formula.
     auto km_of = [&](const std::string& f) {
@@ -199,15 +199,16 @@ std::string divide_cell(const std::string& text, double N, int decimals) {
   if (fm::is_blank(text) || N == 0.0) return kBlank11;
   return fm::fit_number(MROUND(fm::result_value(text) / N, decimals), decimals, 11, has_mark(text) ? "*" : "");
 }
+// The difference of two solution cells; blank when both are.
+std::string difference_cell(const std::string& a, const std::string& b, int decimals) {
+  if (fm::is_blank(a) && fm::is_blank(b)) return kBlank11;
+  return fm::fit_number(MROUND(fm::result_value(a) - fm::result_value(b), decimals), decimals);
+}
 std::string keep_cell(const std::string& text) {
   if (fm::is_blank(text)) return kBlank11;
   return fm::pad_left(fm::trim(text));
 }
-std::string own_part(const std::string& name, const std::string& code) {
-  std::string n = fm::trim(name);
-  std::string prefix = code + "_";
-  return n.compare(0, prefix.size(), prefix) == 0 ? n.substr(prefix.size()) : n;
-}
+std::string own_part(const std::string& name, const std::string& code) { return fm::own_name(fm::trim(name), code); }
 
 } // namespace
 
@@ -232,14 +233,10 @@ void GETSFAFROMMBSOL::GET_ACYMGIR() {
       if (solves > 0) r[fm::YMACOZUM] = divide_cell(r[fm::YMACOZUM], N, 3);
       if (solves >= 2) {
         r[fm::YMOCOZUM] = divide_cell(r[fm::YMOCOZUM], N, 3);
-        r[fm::YMCFARKI] = fm::is_blank(r[fm::YMACOZUM]) && fm::is_blank(r[fm::YMOCOZUM])
-                              ? kBlank11
-                              : fm::fit_number(MROUND(fm::result_value(r[fm::YMACOZUM]) - fm::result_value(r[fm::YMOCOZUM]), 3), 3);
+        r[fm::YMCFARKI] = difference_cell(r[fm::YMACOZUM], r[fm::YMOCOZUM], 3);
       }
       if (solves > 0)
-        r[fm::YMKCFARKI] = fm::is_blank(r[fm::YMACOZUM]) && fm::is_blank(r[fm::YMKCOZUM])
-                               ? kBlank11
-                               : fm::fit_number(MROUND(fm::result_value(r[fm::YMACOZUM]) - fm::result_value(r[fm::YMKCOZUM]), 3), 3);
+        r[fm::YMKCFARKI] = difference_cell(r[fm::YMACOZUM], r[fm::YMKCOZUM], 3);
     } else {
       r[fm::YMACOZUM] = r[fm::YMAZFIAT] = kBlank11;
     }
@@ -269,14 +266,10 @@ void GETSFAFROMMBSOL::GET_ACBMGIR() {
     if (solves > 0) r[fm::BMACOZUM] = undivided ? keep_cell(r[fm::BMACOZUM]) : divide_cell(r[fm::BMACOZUM], N, 4);
     if (solves >= 2) {
       r[fm::BMOCOZUM] = undivided ? keep_cell(r[fm::BMOCOZUM]) : divide_cell(r[fm::BMOCOZUM], N, 3);
-      r[fm::BMCFARKI] = fm::is_blank(r[fm::BMACOZUM]) && fm::is_blank(r[fm::BMOCOZUM])
-                            ? kBlank11
-                            : fm::fit_number(MROUND(fm::result_value(r[fm::BMACOZUM]) - fm::result_value(r[fm::BMOCOZUM]), 4), 4);
+      r[fm::BMCFARKI] = difference_cell(r[fm::BMACOZUM], r[fm::BMOCOZUM], 4);
     }
     if (solves > 0)
-      r[fm::BMKCFARKI] = fm::is_blank(r[fm::BMACOZUM]) && fm::is_blank(r[fm::BMKCOZUM])
-                             ? kBlank11
-                             : fm::fit_number(MROUND(fm::result_value(r[fm::BMACOZUM]) - fm::result_value(r[fm::BMKCOZUM]), 4), 4);
+      r[fm::BMKCFARKI] = difference_cell(r[fm::BMACOZUM], r[fm::BMKCOZUM], 4);
     if (w == fm::kDryMatterRow) r[fm::BMKMYYUZ] = divide_cell(r[fm::BMKMYYUZ], N, 4);
     F.ACFBMGIR.push_back(std::move(r));
   }

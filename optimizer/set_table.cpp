@@ -4,6 +4,7 @@
 
 #include "common/text_numbers.h"
 #include "formula/formula_model.h"
+#include "formula/merge.h"
 #include "formula/text_util.h"
 #include "optimizer/optimizer_state.h"
 #include "platform/cp1254.h"
@@ -82,9 +83,7 @@ void build_set_table(const CostUnits& units) {
     const fm::Row& r = M.MB_ACYMGIR[j];
     const std::string formula = j < M.MB_YMFORMULA.size() ? fm::trim(M.MB_YMFORMULA[j]) : std::string();
     const std::string code = fm::trim(r.size() > fm::YMKOD ? r[fm::YMKOD] : std::string());
-    std::string name = fm::trim(j < M.MB_ACYMNAME.size() ? M.MB_ACYMNAME[j] : r[fm::YMNAME]);
-    const std::string prefix = formula + "_";
-    if (name.compare(0, prefix.size(), prefix) == 0) name = name.substr(prefix.size());
+    const std::string name = fm::own_name(fm::trim(j < M.MB_ACYMNAME.size() ? M.MB_ACYMNAME[j] : r[fm::YMNAME]), formula);
 
     auto found = at.find(code);
     if (found == at.end()) {

@@ -17,6 +17,7 @@
 #include "maintenance/table_copy.h"
 #include "platform/message_service.h"
 #include "platform/settings.h"
+#include "platform/table/dbf_table.h"
 #include "shell/setup.h"
 #include "support/test_env.h"
 
@@ -48,6 +49,15 @@ protected:
   }
 
   std::vector<std::string> box_texts() { return script->texts(); }
+
+  // A table's field names in order; none when it does not open.
+  static std::vector<std::string> field_names(const std::filesystem::path& table) {
+    DbfTable t;
+    std::vector<std::string> names;
+    if (!t.open(table, {true, true})) return names;
+    for (int i = 1; i <= t.field_count(); ++i) names.push_back(t.field_name(i));
+    return names;
+  }
 
   // Runs a Python snippet with the system python (dbf, dbfread); its output.
   static std::string python(const std::string& code, int* status = nullptr) {

@@ -67,14 +67,6 @@ def table(name, spec, rows, upper=True):
     return out;
   }
 
-  std::vector<std::string> field_names(const fs::path& table) {
-    DbfTable t;
-    std::vector<std::string> names;
-    if (!t.open(table, {true, true})) return names;
-    for (int i = 1; i <= t.field_count(); ++i) names.push_back(t.field_name(i));
-    return names;
-  }
-
   // The matrix's values through the ciphering server: one row per record.
   std::vector<std::vector<std::string>> matrix_rows(const std::vector<std::string>& fields) {
     std::vector<std::vector<std::string>> rows;

@@ -45,14 +45,6 @@ void type_in_cell(ui::Grid* g, const QString& text) {
   QApplication::processEvents();  // the view commits and closes its editor from the queue
 }
 
-std::vector<std::string> field_names(const fs::path& table) {
-  DbfTable t;
-  std::vector<std::string> names;
-  if (!t.open(table, {true, true})) return names;
-  for (int i = 1; i <= t.field_count(); ++i) names.push_back(t.field_name(i));
-  return names;
-}
-
 std::vector<std::string> texts(const fs::path& table, const char* field) {
   DbfTable t;
   std::vector<std::string> v;
