@@ -1,34 +1,17 @@
 // A farm's nutrient table and flag table, as a restore or a conversion may
 // bring them in from outside. The input holds both: two bytes (little endian)
 // giving the length of the nutrient table, the nutrient table, then the flag
-// table; the farm's matrix and animal types are ours. The nutrient editor's
+// table; the farm's matrix and animal types are ours (fuzz_farm.h). The nutrient editor's
 // rows are loaded, changed (a nutrient added, one deleted, one moved) and saved
 // with the matrix rebuild; the animal-type list takes a type in and out and is
 // saved; the flags editor loads and saves.
-#include "fuzz_support.h"
+#include "fuzz_farm.h"
 #include "maintenance/animal_types.h"
 #include "maintenance/nutrient_definitions.h"
 #include "platform/table/dbf_table.h"
 #include "shared_tables/reference_tables.h"
 
 using namespace zeva;
-
-namespace {
-
-void farm_tables(const std::filesystem::path& farm) {
-  replace_table_file(farm / kAnimalTypeTable, TableStart::Empty, animal_type_structure(), [](DbfTable& t) {
-    return t.append() && t.put_number("KOD", 1) && t.put_text("HTNAME", "Broyler") && t.append() &&
-           t.put_number("KOD", 2) && t.put_text("HTNAME", "Hindi");
-  });
-  replace_table_file(farm / kMatrixTable, TableStart::Empty, matrix_structure({"AGIRLIK", "KM", "HP"},
-                                                                              RepeatedAbbreviation::Keep),
-                     [](DbfTable& t) {
-                       return t.append() && t.put_text("YM_ADI", "Mısır") && t.put_raw("HP", "  R.cQm   ") &&
-                              t.put_raw("AGIRLIK", "     1.0000");
-                     });
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
@@ -38,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view in = fuzz::bytes(data + 2, size - 2);
   fuzz::put_file("farm/ZVABMDESC.DBF", in.substr(0, nutrients_size));
   fuzz::put_file("farm/ZVAHTBMSPEC.DBF", in.substr(nutrients_size));
-  farm_tables(farm);
+  fuzz::put_farm(farm, {kNutrientTable, kFlagTable});
 
   std::string error;
   maint::NutrientList list;

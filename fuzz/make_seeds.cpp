@@ -10,7 +10,7 @@
 #include "formula/data_file.h"
 #include "formula/set_file.h"
 #include "formula/text_util.h"
-#include "fuzz_support.h"
+#include "fuzz_farm.h"
 #include "reports/ui/rtf_text.h"
 #include "shared_tables/reference_tables.h"
 
@@ -149,6 +149,89 @@ void reference_tables() {
   write("flag_table_without_fields", 15, false, 2);
 }
 
+// The conversion target's input: the command's number, the source matrix's
+// length in two bytes, the matrix, the source's nutrient table.
+void conversions() {
+  const fs::path dir = fuzz::scratch();
+  // The commands in the order of maint::conversion_commands().
+  enum Command : char { OK_12, OK_25, OK_26, OK_27, OK_28 };
+  auto put_source = [](const std::string& name, Command command, const std::string& matrix,
+                       const std::string& nutrients) {
+    put("conversion", name,
+        std::string{command, char(matrix.size() & 0xFF), char(matrix.size() >> 8)} + matrix + nutrients);
+  };
+  const auto& farm = fuzz::farm_tables();
+  put_source("restore_12", OK_12, farm.at(kMatrixTable), farm.at(kNutrientTable));
+  put_source("version_28", OK_28, farm.at(kMatrixTable), farm.at(kNutrientTable));
+
+  // Version 2.7: a plain matrix of the same layout, ciphered after the copy.
+  const fs::path plain = dir / "PLAIN.DBF";
+  replace_table_file(plain, TableStart::Empty, matrix_structure({"AGIRLIK", "KM", "HP"}, RepeatedAbbreviation::Keep),
+                     [](DbfTable& t) {
+                       return t.append() && t.put_number("KOD", 1) && t.put_text("YM_ADI", "Mısır") &&
+                              t.put_raw("FIATI", "     12.500") && t.put_raw("KM", "    88.0000") &&
+                              t.put_raw("HP", "     8.5000") && t.append() && t.put_number("KOD", 2) &&
+                              t.put_text("YM_ADI", "Soya Küspesi") && t.put_raw("HP", "    44.0000");
+                     });
+  put_source("version_27", OK_27, read(plain), farm.at(kNutrientTable));
+
+  // Version 2.5: the nutrients are the fields after the fourth, the first
+  // record (BIRIM) holds their units; a numeric nutrient field among them.
+  const fs::path v25 = dir / "MATNRC.DBF";
+  replace_table_file(v25, TableStart::Empty,
+                     {{"KOD", 'N', 3, 0}, {"YM_ADI", 'C', 30, 0}, {"FIATI", 'C', 11, 0}, {"STOKDA", 'L', 1, 0},
+                      {"KM", 'C', 11, 0}, {"HP", 'N', 8, 2}, {"CA", 'C', 11, 0}},
+                     [](DbfTable& t) {
+                       return t.append() && t.put_text("YM_ADI", "BIRIM") && t.put_text("KM", "%") &&
+                              t.put_text("CA", "g/kg") && t.append() && t.put_number("KOD", 7) &&
+                              t.put_text("YM_ADI", "Mısır") && t.put_text("FIATI", "4.500") &&
+                              t.put_text("KM", "88.0000") && t.put_number("HP", 8.5) && t.put_text("CA", "0.0200");
+                     });
+  put_source("version_25", OK_25, read(v25), "");
+
+  // Version 2.6: the matrix and its own nutrient table, without the weight.
+  const fs::path v26 = dir / "MATNRC6.DBF", v26bm = dir / "ZQMBMDESC.DBF";
+  replace_table_file(v26, TableStart::Empty, matrix_structure({"KM", "HP"}, RepeatedAbbreviation::Keep),
+                     [](DbfTable& t) {
+                       return t.append() && t.put_number("KOD", 1) && t.put_text("YM_ADI", "Arpa") &&
+                              t.put_raw("KM", "    89.0000") && t.put_raw("HP", "    11.5000");
+                     });
+  replace_table_file(v26bm, TableStart::Empty, nutrient_structure(12), [](DbfTable& t) {
+    return t.append() && t.put_number("KOD", 1) && t.put_text("NAME", "Kuru Madde") && t.put_text("ABRRE", "KM") &&
+           t.put_text("UNIT", "%") && t.put_number("DECIM", 2) && t.append() && t.put_number("KOD", 2) &&
+           t.put_text("NAME", "Ham Protein") && t.put_text("ABRRE", "HP") && t.put_text("UNIT", "%") &&
+           t.put_number("DECIM", 2);
+  });
+  put_source("version_26", OK_26, read(v26), read(v26bm));
+}
+
+// The updater target's input: 0 and a folder listing, or 1 and a ZVAFTP.INI.
+void updater_inputs() {
+  put("updater", "mlsd.txt",
+      std::string(1, '\0') +
+          "type=cdir;modify=20240301101500;perm=el; .\r\ntype=pdir;modify=20240101000000; ..\r\n"
+          "type=file;size=48213504;modify=20240314093011.250;perm=r; ZVA_Tuvo12-setup.exe\r\n"
+          "type=dir;modify=20231105120000; eski sürümler\r\nType=File;Size=12;UNIX.mode=0644; not.txt\r\n");
+  put("updater", "unix_list.txt",
+      std::string(1, '\0') +
+          "total 47096\r\ndrwxr-xr-x   2 zeva zeva     4096 Nov  5  2023 eski\r\n"
+          "-rw-r--r--   1 zeva zeva 48213504 Mar 14 09:30 ZVA_Tuvo12-setup.exe\r\n"
+          "lrwxrwxrwx   1 zeva zeva        7 Dec 31 23:59 son -> ZVA_Tuvo12-setup.exe\r\n");
+  put("updater", "dos_list.txt",
+      std::string(1, '\0') +
+          "03-14-24  09:30AM             48213504 ZVA_Tuvo12-setup.exe\r\n11-05-23  12:00PM       <DIR>          eski\r\n");
+  put("updater", "index.html",
+      std::string(1, '\0') +
+          "<html><body><h1>Index of /public_html</h1><pre><a href=\"?C=N;O=D\">Name</a>\n"
+          "<a href=\"../\">Parent Directory</a>\n<a href=\"ZVA_Tuvo12-setup.exe\">ZVA_Tuvo12-setup.exe</a> 14-Mar-2024\n"
+          "<a href='eski%20s%C3%BCr%C3%BCmler/'>eski</a>\n<A HREF=\"http://x.example/a\">dış</A>\n"
+          "<a href=\"a/b\">iki</a><a href=\"ZVA_Tuvo12-setup.exe\">tekrar</a></pre></body></html>\n");
+  put("updater", "zvaftp.ini",
+      std::string(1, '\1') +
+          "[FTP]\r\nUSER=zevaguncel\r\nPASSWORD=\"'x y'\"\r\nDIRECTORY=public_html\r\nSERVER=ftp.korvane.example\r\n"
+          "PROXY=http://vekil:3128\r\nUSEHTTP= +1.5e\r\n");
+}
+
 void formulas() {
   const fs::path dir = fuzz::scratch();
   formula::Formula f;
@@ -282,6 +365,8 @@ int main(int argc, char** argv) {
   fuzz::FreshSession fresh;
   tables();
   reference_tables();
+  conversions();
+  updater_inputs();
   formulas();
   texts();
   images();

@@ -15,12 +15,13 @@ dir=${ZEVA_FUZZ_DIR:-build-fuzz}
 cc=${ZEVA_FUZZ_CC:-clang-14}
 cxx=${ZEVA_FUZZ_CXX:-clang++-14}
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(dbf cdx qxd qen ini rtf report_text filter pdf_image font_widths reference_tables)
+[ ${#targets[@]} -gt 0 ] || targets=(dbf cdx qxd qen ini rtf report_text filter pdf_image font_widths reference_tables
+                                     updater conversion)
 
 # Largest input per target: tables and data files need room for a few records.
 declare -A max_len=([dbf]=16384 [cdx]=32768 [qxd]=16384 [qen]=4096 [ini]=4096 [rtf]=8192
                     [report_text]=8192 [filter]=4200 [pdf_image]=4096 [font_widths]=8192
-                    [reference_tables]=16384)
+                    [reference_tables]=16384 [updater]=4096 [conversion]=16384)
 
 cmake -S fuzz -B "$dir" -G Ninja -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
 cmake --build "$dir" --target "${targets[@]/#/fuzz_}" -j "${ZEVA_FUZZ_JOBS:-$(nproc)}"
@@ -43,10 +44,10 @@ for i in "${!targets[@]}"; do
   t=${targets[$i]}
   if wait "${pids[$i]}"; then
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$dir/logs/$t.log" | grep -o '[0-9]*$' || echo '?')
-    printf '%-12s ok   %12s executions\n' "$t" "$runs"
+    printf '%-16s ok   %12s executions\n' "$t" "$runs"
   else
     failed=1
-    printf '%-12s FAILED (log: %s)\n' "$t" "$dir/logs/$t.log"
+    printf '%-16s FAILED (log: %s)\n' "$t" "$dir/logs/$t.log"
     grep -E 'ERROR:|runtime error|SUMMARY|Test unit written' "$dir/logs/$t.log" | head -20 || true
   fi
 done
