@@ -69,7 +69,7 @@ bool default_load_nutrient_definitions(NutrientDefinitions& out) {
     d.KOD = whole_number_in(bm.get_number("KOD"), 0, 999).value_or(0);
     d.ABRRE = trim(bm.get_text("ABRRE"));
     d.UNIT = bm.get_text("UNIT");
-    if (bm.field_pos("DECIM") > 0) d.DECIM = int(bm.get_number("DECIM"));
+    if (bm.field_pos("DECIM") > 0) d.DECIM = whole_number_in(bm.get_number("DECIM"), -999, 999).value_or(0);
     out.push_back(std::move(d));
   }
   return true;

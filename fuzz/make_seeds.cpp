@@ -64,7 +64,7 @@ void tables() {
   const fs::path empty = dir / "EMPTY.DBF";
   DbfTable::create(empty, {{"X", 'C', 1, 0}});
   copy_in("dbf", empty);
-  for (const char* f : {"STRKEY.DBF", "LEAFBITS.DBF", "SHORTINT.DBF", "SHORTINT.QXD", "BIGCODE.QXD"})
+  for (const char* f : {"STRKEY.DBF", "LEAFBITS.DBF", "SHORTINT.DBF", "SHORTINT.QXD", "BIGCODE.QXD", "BIGDECIM.DBF"})
     copy_in("dbf", hardening / f);
 
   // An index of every key kind, over enough records for interior pages.
@@ -163,6 +163,8 @@ void conversions() {
   const auto& farm = fuzz::farm_tables();
   put_source("restore_12", OK_12, farm.at(kMatrixTable), farm.at(kNutrientTable));
   put_source("version_28", OK_28, farm.at(kMatrixTable), farm.at(kNutrientTable));
+  put_source("restore_bigdecim", OK_12, farm.at(kMatrixTable),
+             read(root / "tests" / "fixtures" / "hardening" / "BIGDECIM.DBF"));
 
   // Version 2.7: a plain matrix of the same layout, ciphered after the copy.
   const fs::path plain = dir / "PLAIN.DBF";

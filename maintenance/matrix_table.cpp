@@ -5,6 +5,7 @@
 
 #include "common/folder_set.h"
 #include "common/table_values.h"
+#include "common/text_numbers.h"
 #include "common/turkish_text.h"
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/openers.h"
@@ -59,10 +60,11 @@ bool read_matrix_nutrients(std::vector<MatrixNutrient>* out) {
     MatrixNutrient n;
     n.ABRRE = trim(bm.get_text("ABRRE"));
     if (n.ABRRE.empty()) continue;
-    n.KOD = static_cast<int>(bm.get_number("KOD"));
+    // Out of range in a damaged or foreign table: read as none, as the nutrient editor does.
+    n.KOD = whole_number_in(bm.get_number("KOD"), -999, 999).value_or(0);
     n.NAME = trim_right(bm.get_text("NAME"));
     n.UNIT = trim(bm.get_text("UNIT"));
-    n.DECIM = static_cast<int>(bm.get_number("DECIM"));
+    n.DECIM = whole_number_in(bm.get_number("DECIM"), -999, 999).value_or(0);
     out->push_back(std::move(n));
   }
   servers().BMSERVER.reset();

@@ -6,6 +6,7 @@
 
 #include "common/text_numbers.h"
 #include "common/turkish_text.h"
+#include "formula/reference_data.h"
 #include "maint_fixture.h"
 #include "maintenance/matrix_rules.h"
 #include "maintenance/matrix_table.h"
@@ -177,6 +178,26 @@ TEST_F(MatrixTable, MissingMatrixIsCreatedFromTheNutrientDefinitions) {
   EXPECT_FALSE(fs::exists(matrix()));
   ASSERT_EQ(script->shown().size(), 1u);
   EXPECT_EQ(script->shown()[0].text, "ZVABMDESC.DBF dosyası yok..!");
+}
+
+// A nutrient table a restore brought in, whose KOD and DECIM hold numbers no
+// int can take (1e99, 1e14, -5e12): both programs read them as none.
+TEST_F(MatrixTable, NutrientNumbersOutOfRangeReadAsNone) {
+  fs::copy_file(zeva::test::fixtures_dir() / "hardening" / "BIGDECIM.DBF", folder_set().FARMFOLDER / kNutrientTable,
+                fs::copy_options::overwrite_existing);
+  std::vector<maint::MatrixNutrient> nutrients;
+  ASSERT_TRUE(maint::read_matrix_nutrients(&nutrients));
+  ASSERT_EQ(nutrients.size(), 3u);
+  formula::NutrientDefinitions definitions;
+  ASSERT_TRUE(formula::load_nutrient_definitions(definitions));
+  ASSERT_EQ(definitions.size(), 3u);
+  const int kod[] = {1, 0, 3}, decim[] = {4, 0, 0};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(nutrients[i].KOD, kod[i]) << i;
+    EXPECT_EQ(nutrients[i].DECIM, decim[i]) << i;
+    EXPECT_EQ(definitions[i].KOD, kod[i]) << i;
+    EXPECT_EQ(definitions[i].DECIM, decim[i]) << i;
+  }
 }
 
 } // namespace
