@@ -12,6 +12,7 @@
 #include "shell/startup.h"
 #include "maintenance/ui/dialogs.h"
 #include "maintenance/ui/main_shell.h"
+#include "maintenance/ui/nutrient_dialog.h"
 #include "maintenance/ui/program.h"
 #include "platform/ui/file_dialogs.h"
 #include "support/screenshot.h"
@@ -72,6 +73,46 @@ protected:
     EXPECT_TRUE(shell->ISLETMEAC());
     script->clear();
     return shell;
+  }
+
+  // The shown window of class W among the shell's children.
+  template <class W>
+  static W* window(maint_ui::SSHELLWINDOW& shell) {
+    for (W* w : shell.findChildren<W*>())
+      if (!w->isHidden()) return w;
+    return nullptr;
+  }
+
+  // The nutrient definition dialog answered: each field typed afresh (only where enabled).
+  static void define(const QString& name, const QString& abbreviation, const QString& unit, const QString& decimals,
+                     const char* screenshot = nullptr) {
+    on_modal<maint_ui::BM_EKLE_DLG>([=](maint_ui::BM_EKLE_DLG* d) {
+      d->activateWindow();  // so that leaving a field is a focus change
+      QApplication::processEvents();
+      auto retype = [](QLineEdit* e, const QString& text) {
+        if (text.isNull() || !e->isEnabled()) return;
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+        type(e, text);
+      };
+      retype(d->SLE_BMADI, name);
+      QTest::keyClick(d->SLE_BMADI, Qt::Key_Return);  // Enter moves on, as Tab does
+      retype(d->SLE_KISALTMA, abbreviation);
+      QTest::keyClick(d->SLE_KISALTMA, Qt::Key_Tab);
+      if (!abbreviation.isNull()) {
+        EXPECT_EQ(d->SLE_KISALTMA->text(), abbreviation.trimmed().toUpper());
+      }
+      retype(d->SLE_BRIM, unit);
+      retype(d->SLE_DESIM, decimals);
+      QTest::keyClick(d->SLE_DESIM, Qt::Key_Tab);
+      if (screenshot) zeva::test::save_screenshot(d, screenshot);
+      QTest::mouseClick(d->PB_OK_BUTTON, Qt::LeftButton);
+      if (!d->is_ended()) {
+        ADD_FAILURE() << "the definition dialog stayed open";
+        d->PB_IPTAL();
+      }
+    });
   }
 
   ui::ScopedScriptedFileDialogs files;

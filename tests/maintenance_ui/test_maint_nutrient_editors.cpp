@@ -64,45 +64,6 @@ std::vector<bool> flags_of_field(const fs::path& table, const std::string& field
 class NutrientEditors : public MaintUiTest {
 protected:
   fs::path farm(const char* table) const { return folder_set().FARMFOLDER / table; }
-
-  template <class W>
-  W* window(maint_ui::SSHELLWINDOW& shell) {
-    for (W* w : shell.findChildren<W*>())
-      if (!w->isHidden()) return w;
-    return nullptr;
-  }
-
-  // The definition dialog answered: each field typed afresh (only where enabled).
-  static void define(const QString& name, const QString& abbreviation, const QString& unit, const QString& decimals,
-                     const char* screenshot = nullptr) {
-    on_modal<BM_EKLE_DLG>([=](BM_EKLE_DLG* d) {
-      d->activateWindow();  // so that leaving a field is a focus change
-      QApplication::processEvents();
-      auto retype = [](QLineEdit* e, const QString& text) {
-        if (text.isNull() || !e->isEnabled()) return;
-        e->setFocus();
-        e->selectAll();
-        QTest::keyClick(e, Qt::Key_Delete);
-        type(e, text);
-      };
-      retype(d->SLE_BMADI, name);
-      QTest::keyClick(d->SLE_BMADI, Qt::Key_Return);  // Enter moves on, as Tab does
-      retype(d->SLE_KISALTMA, abbreviation);
-      QTest::keyClick(d->SLE_KISALTMA, Qt::Key_Tab);
-      if (!abbreviation.isNull()) {
-        EXPECT_EQ(d->SLE_KISALTMA->text(), abbreviation.trimmed().toUpper());
-      }
-      retype(d->SLE_BRIM, unit);
-      retype(d->SLE_DESIM, decimals);
-      QTest::keyClick(d->SLE_DESIM, Qt::Key_Tab);
-      if (screenshot) zeva::test::save_screenshot(d, screenshot);
-      QTest::mouseClick(d->PB_OK_BUTTON, Qt::LeftButton);
-      if (!d->is_ended()) {
-        ADD_FAILURE() << "the definition dialog stayed open";
-        d->PB_IPTAL();
-      }
-    });
-  }
 };
 
 TEST_F(NutrientEditors, ANutrientAddedHereIsOfferedByTheFormulationProgram) {
