@@ -131,6 +131,7 @@ void RESET_MB_ACYMGIR() {
     if (k >= 0 && !seen[std::size_t(k)]) {
       seen[std::size_t(k)] = true;
       for (std::size_t c : {YMPRICE, YMFIX, YMLLIMIT, YMULIMIT}) m.MB_ACYMGIR[p][c] = f.ACFYMGIR[std::size_t(k)][c];
+      if (std::size_t(k) < f.ALFYMSTK.size()) m.MB_ALYMSTK[p] = bool(f.ALFYMSTK[std::size_t(k)]);
       ++p;
       continue;
     }
@@ -213,6 +214,24 @@ void RESET_MB_ACBMGIR() {
     m.MB_ACBMUNIT.insert(m.MB_ACBMUNIT.begin() + long(at), k < f.ACFBMUNIT.size() ? f.ACFBMUNIT[k] : std::string());
     m.MB_BMFORMULA.insert(m.MB_BMFORMULA.begin() + long(at), code);
     m.MB_ACMATRIX.insert(m.MB_ACMATRIX.begin() + long(std::min(at, m.MB_ACMATRIX.size())), std::move(mrow));
+  }
+}
+
+void RESET_MB_ACMATRIX() {
+  MultiMixArrays& m = mb();
+  const OpenFormula& f = sb();
+  const std::string& code = f.SFKOD;
+  std::vector<long> column(m.MB_ACYMGIR.size(), -1);
+  for (std::size_t c = 0; c < column.size() && c < m.MB_YMFORMULA.size(); ++c)
+    if (m.MB_YMFORMULA[c] == code) column[c] = f.find_ingredient(own_name(m.MB_ACYMNAME[c], code));
+  for (std::size_t r = 0; r < m.MB_ACMATRIX.size() && r < m.MB_BMFORMULA.size(); ++r) {
+    if (m.MB_BMFORMULA[r] != code) continue;
+    const long j = f.find_constraint(own_name(m.MB_ACBMNAME[r], code));
+    if (j < 0 || std::size_t(j) >= f.ACFMATRIX.size()) continue;
+    const Row& from = f.ACFMATRIX[std::size_t(j)];
+    Row& to = m.MB_ACMATRIX[r];
+    for (std::size_t c = 0; c < column.size() && c < to.size(); ++c)
+      if (column[c] >= 0 && std::size_t(column[c]) < from.size()) to[c] = from[std::size_t(column[c])];
   }
 }
 

@@ -26,12 +26,15 @@ public:
 MultiMixArrays merge_formulas(const std::vector<const Formula*>& formulas);
 
 // Brings the merged ingredient rows of formula SFKOD in line with the open formula:
-// prices and limits copied, rows the formula lost removed with their matrix columns,
+// prices, limits and stock flags copied, rows the formula lost removed with their matrix columns,
 // rows it gained added after its other rows with their matrix column. Rows of other
 // formulas are never touched.
 void RESET_MB_ACYMGIR();
 // The same for the constraint rows (fixed, minimum, maximum copied; lost rows
 // removed with their matrix rows; gained rows added with their unit and matrix row).
 void RESET_MB_ACBMGIR();
+// The merged matrix cells of formula SFKOD take the open formula's matrix (after
+// the two above have brought its rows and columns in line).
+void RESET_MB_ACMATRIX();
 
 } // namespace zeva::formula

@@ -259,6 +259,7 @@ void MultiMix::store_formula() {
   // The merged rows follow the formula's prices, limits and rows.
   fm::RESET_MB_ACYMGIR();
   fm::RESET_MB_ACBMGIR();
+  fm::RESET_MB_ACMATRIX();
   fm::RESETSFOBJECT(owner, NSETFORMUL, sb().SFKOD);
   if (sb().CSBOPTI == "H") {
     auto& objs = mbset().AFASOBJARR;

@@ -4,7 +4,11 @@
 
 #include "editor_driver.h"
 #include "editors/ui/editor_menus.h"
+#include "editors/entries.h"
+#include "editors/ui/all_ingredient_window.h"
 #include "editors/ui/ingredient_window.h"
+#include "editors/ui/matrix_window.h"
+#include "formula/formula_object.h"
 #include "editors/ui/nutrient_window.h"
 #include "editors/ui/split_screen_window.h"
 #include "formula/set_file.h"
@@ -195,8 +199,10 @@ TEST_F(SetFormula, ASolveInOneWindowSolvesWhatTheOtherHolds) {
 
   // The ingredient window shows the solution, and closing it keeps the solve intact.
   const formula::Row solved = f.ACFYMGIR[std::size_t(f.find_ingredient("Soya Küs. %44"))];
-  EXPECT_EQ(ym->BROWSER->cell_text(test::row_of(ym->BROWSER, 2, "Soya Küs. %44"), 7).trimmed(),
-            QString::fromStdString(formula::trim(solved[formula::YMACOZUM])));
+  const formula::Row wheat = f.ACFYMGIR[std::size_t(f.find_ingredient("Buğday"))];
+  ASSERT_FALSE(formula::is_blank(wheat[formula::YMACOZUM]));
+  EXPECT_EQ(ym->BROWSER->cell_text(test::row_of(ym->BROWSER, 2, "Buğday"), 8).trimmed(),
+            QString::fromStdString(formula::trim(wheat[formula::YMACOZUM])));
   EXPECT_EQ(ym->SLE_COZUM_MAL->text(), sp->SLE_COZUM_MAL->text());
   ASSERT_TRUE(ym->end_window());
   QApplication::processEvents();
@@ -204,6 +210,56 @@ TEST_F(SetFormula, ASolveInOneWindowSolvesWhatTheOtherHolds) {
   EXPECT_EQ(f.ACFYMGIR[std::size_t(f.find_ingredient("Soya Küs. %44"))], solved);
   EXPECT_DOUBLE_EQ(f.NFCMALIYETI, cost);
   ASSERT_TRUE(sp->end_window());
+  mm().FILECLOSE();
+}
+
+// A formula's stock flags and matrix cells edited in its windows are what the
+// set's solve works with, and what the save after it writes.
+TEST_F(SetFormula, StockAndMatrixEditsInAFormulasWindowsReachTheSetsSolveAndSave) {
+  new_set();
+  mm().choose_set_formula(2);
+  auto* ym = window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN");
+  ASSERT_NE(ym, nullptr);
+  ASSERT_EQ(formula::sb().SFKOD, "BR-1");
+  // No wheat left for the starter; its corn tested at 60 % protein.
+  test::context_item(ym->panes().front(), test::row_of(ym->BROWSER, 2, "Buğday"), 2, 9838);
+  ASSERT_TRUE(shell.menu()->trigger(mb_id::kMatrix));
+  auto* mat = window<ui::BAMAT_GIR_WIN>(shell, "BAMAT_GIR_WIN");
+  ASSERT_NE(mat, nullptr);
+  const int corn_column = 3 + int(formula::sb().find_ingredient("Mısır"));
+  type_cell(mat->BROWSER, test::row_of(mat->BROWSER, 2, "HP, %"), corn_column, "60");
+  mat->CB_FORMUL_LIST->setFocus();
+  QTest::keyClick(mat->CB_FORMUL_LIST, Qt::Key_Home);
+  QApplication::processEvents();
+  QApplication::processEvents();
+
+  auto* all = window<ui::OALL_ING_WIN>(shell, "OALL_ING_WIN");
+  ASSERT_NE(all, nullptr);
+  click_tool(all, 30651);
+  QApplication::processEvents();
+  ASSERT_EQ(optimizer::state().CMBOPTI, "E");
+  auto share = [](const char* name) {
+    const formula::OpenFormula& f = formula::sb();
+    const long i = f.find_ingredient(name);
+    return i < 0 ? -1.0 : editors::cell_number(f.ACFYMGIR[std::size_t(i)][formula::YMACOZUM]);
+  };
+  mm().choose_set_formula(2);
+  EXPECT_EQ(share("Buğday"), 0.0) << "wheat is out of stock for the starter";
+  EXPECT_GT(share("Mısır"), 0.0) << "the starter's corn is rich in protein now";
+  mm().choose_set_formula(3);
+  EXPECT_GT(share("Buğday"), 0.0) << "the grower still has wheat";
+
+  mm().choose_set_formula(1);
+  set_name = std::string("Etlik.QEN");
+  script->clear();
+  script->answer(MsgAnswer::Yes);
+  ASSERT_TRUE(shell.menu()->trigger(mb_id::kSave));
+  formula::SFD_MANUPLATION reread(nullptr, "BR1.QXD", "BR-1");
+  ASSERT_EQ(reread.RESULT, 1);
+  const auto wheat = std::size_t(reread.find_ingredient("Buğday"));
+  const auto corn = std::size_t(reread.find_ingredient("Mısır"));
+  EXPECT_FALSE(reread.ALFYMSTK[wheat]);
+  EXPECT_EQ(formula::trim(reread.ACFMATRIX[std::size_t(reread.find_constraint("HP"))][corn]), "60.0000");
   mm().FILECLOSE();
 }
 
