@@ -298,6 +298,41 @@ TEST_F(UpdateWindow, ContextMenusEraseTheDownloadedFileAndRefuseWithoutAConnecti
   EXPECT_EQ(shown()[0].owner, nullptr);
 }
 
+// An erase that fails says why, never with an earlier error of the connection;
+// a file already gone is simply no longer listed.
+TEST_F(UpdateWindow, AFailedEraseIsReportedWithItsOwnReason) {
+  auto server = LoopbackServer::ftp(server_root, kUser, "başka-parola");
+  use_server(server->address());
+  test::put_file(downloads, kSetupFileName, "eski kurulum", kRemoteTime);
+  FTPWIN w(nullptr);
+  w.show();
+  click_and_wait(w, w.FTPCONNECT_BUTTON);  // refused: the session keeps that error
+  ASSERT_EQ(shown().size(), 1u);
+  boxes->clear();
+  ASSERT_EQ(w.LOCALBOX->topLevelItemCount(), 1);
+  // The listed file has become a folder with something in it: it cannot be erased.
+  fs::remove(downloads / kSetupFileName);
+  test::put_file(downloads / kSetupFileName, "icerik", "x", kRemoteTime);
+  context_menu(w.LOCALBOX);
+  choose(w.LBMENU);
+  ASSERT_EQ(shown().size(), 1u);
+  EXPECT_EQ(shown()[0].title, "Hata...");
+  EXPECT_EQ(shown()[0].text.rfind(std::string("Dosya ") + kSetupFileName + " silinemedi: ", 0), 0u) << shown()[0].text;
+  EXPECT_TRUE(fs::exists(downloads / kSetupFileName / "icerik"));
+
+  // Gone before the erase: nothing to say, the list follows the folder.
+  boxes->clear();
+  fs::remove_all(downloads / kSetupFileName);
+  test::put_file(downloads, kSetupFileName, "eski kurulum", kRemoteTime);
+  w.FILLLOCALBOX_("");
+  ASSERT_EQ(w.LOCALBOX->topLevelItemCount(), 1);
+  fs::remove(downloads / kSetupFileName);
+  context_menu(w.LOCALBOX);
+  choose(w.LBMENU);
+  EXPECT_TRUE(shown().empty()) << shown()[0].text;
+  EXPECT_EQ(w.LOCALBOX->topLevelItemCount(), 0);
+}
+
 TEST_F(UpdateWindow, TheShellsCommandRunsItModallyUntilTamam) {
   use_server("ftp.example.com");
   QWidget shell;

@@ -407,9 +407,12 @@ void FTPWIN::DELETEFILE() {
   if (busy()) return;
   const std::string name = CURRENTLOCALFILE();
   if (name.empty()) return;
+  // The session's error belongs to the connection, not to this erase: a failure
+  // says its own reason, and a file already gone just leaves the list.
   std::error_code ec;
-  if (fs::remove(fs::path(LOCALDIR()) / name, ec)) FILLLOCALBOX_("");
-  else RAISEFTPERROR();
+  fs::remove(fs::path(LOCALDIR()) / name, ec);
+  FILLLOCALBOX_("");
+  if (ec) box("Dosya " + name + " silinemedi: " + ec.message(), "Hata...");
 }
 
 void FTPWIN::LISTVIEWCOLUMNCLICK(MYLISTVIEW* list, int column) {
