@@ -70,12 +70,12 @@ void drop_current_solution(fm::Formula& f) {
   f.NFCMALIYETI = 0;
 }
 
-// Unit cost of a formula from its current shares (percent) and prices.
-double unit_cost(const fm::Formula& f) {
+// Unit cost of a formula from its current (or previous) shares in percent and its prices.
+double unit_cost(const fm::Formula& f, std::size_t column = fm::YMACOZUM) {
   double cost = 0;
   for (const fm::Row& r : f.ACFYMGIR) {
-    if (r.size() <= fm::YMACOZUM || fm::is_blank(r[fm::YMACOZUM])) continue;
-    std::string share = r[fm::YMACOZUM];
+    if (r.size() <= column || fm::is_blank(r[column])) continue;
+    std::string share = r[column];
     share.erase(std::remove(share.begin(), share.end(), '*'), share.end());
     cost += text_to_number(fm::trim(share)) / 100.0 * text_to_number(fm::trim(r[fm::YMPRICE]));
   }
@@ -631,6 +631,9 @@ bool MultiMix::GETSFDATA() {
     op::GETSFAFROMMBSOL view(NSETFORMUL);
     view.GETADATA();
     sb().SFKOD = view.GETACTFKOD();
+    // The windows' cost boxes show the formula's share of the set's solutions.
+    sb().NFCMALIYETI = unit_cost(sb());
+    sb().NFOCMALIYETI = op::state().NMBCOZSAY >= 2 ? unit_cost(sb(), fm::YMOCOZUM) : 0.0;
   } else {
     fm::GETSFORMULAARRS(*objs[NSETFORMUL - 1]);
   }

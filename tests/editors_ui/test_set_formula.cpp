@@ -263,4 +263,26 @@ TEST_F(SetFormula, StockAndMatrixEditsInAFormulasWindowsReachTheSetsSolveAndSave
   mm().FILECLOSE();
 }
 
+// After the set's solve a formula's window shows that formula's cost in the
+// set's solution. No set-wide limit ties the formulas here, so each one's
+// share is its own optimum: the cost it was saved with after its own solve.
+TEST_F(SetFormula, AFormulaOfASolvedSetShowsItsShareOfTheCost) {
+  new_set();
+  auto* all = window<ui::OALL_ING_WIN>(shell, "OALL_ING_WIN");
+  ASSERT_NE(all, nullptr);
+  click_tool(all, 30651);
+  QApplication::processEvents();
+  ASSERT_EQ(optimizer::state().CMBOPTI, "E");
+  for (int entry : {2, 3, 4}) {
+    mm().choose_set_formula(entry);
+    auto* ym = window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN");
+    ASSERT_NE(ym, nullptr);
+    EXPECT_EQ(ym->PBDURUM->toolTip(), "Çözüm optimum");
+    const QString saved = ym->SLE_KCOZUM_MAL->text().trimmed();
+    ASSERT_FALSE(saved.isEmpty());
+    EXPECT_NEAR(ym->SLE_COZUM_MAL->text().trimmed().toDouble(), saved.toDouble(), 0.002) << entry;
+  }
+  mm().FILECLOSE();
+}
+
 } // namespace
