@@ -133,7 +133,9 @@ YM_YAZ_WIND::YM_YAZ_WIND(QWidget* owner, ARRAYSERVER& matrix, const std::vector<
     t.set_deleted_hidden(true);
     for (t.go_top(); !t.eof(); t.skip()) {
       const std::string name = trim_right(t.get_text("HTNAME"));
-      if (!trim(name).empty()) CB_HAYTUR->add_item(qs(name), int(t.get_number("KOD")));
+      // A code out of range (a damaged or foreign table) reads as none: all nutrients.
+      if (!trim(name).empty())
+        CB_HAYTUR->add_item(qs(name), whole_number_in(t.get_number("KOD"), -999, 999).value_or(0));
     }
     servers().HTKSERVER.reset();
   }
@@ -221,7 +223,7 @@ void YM_YAZ_WIND::HAYTURBMFILTRELE(int type) {
     for (flags.go_top(); !flags.eof(); flags.skip()) {
       if (trim(flags.get_text("BMNAME")).empty()) continue;
       if (field <= flags.field_count() && flags.get_logical(field))
-        result_.ARMBMPOS.push_back(int(flags.get_number("KOD")));
+        result_.ARMBMPOS.push_back(whole_number_in(flags.get_number("KOD"), -999, 999).value_or(0));
     }
     servers().HTBMSSERVER.reset();
   }

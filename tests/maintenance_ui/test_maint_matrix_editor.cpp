@@ -676,6 +676,28 @@ TEST_F(MatrixEditorTest, PerIngredientFormWritesItsRowAndSavesCopiesAbove) {
   menu(w, rm::kForm);
 }
 
+// An animal-type table a restore brought in, with a code no int can take: the
+// form lists that type as none (all nutrients) instead of a garbage code.
+TEST_F(MatrixEditorTest, PerIngredientFormReadsAnAnimalTypeCodeOutOfRangeAsNone) {
+  ASSERT_TRUE(replace_table_file(folder_set().FARMFOLDER / kAnimalTypeTable, TableStart::Empty,
+                                 {{"KOD", 'N', 20, 0}, {"HTNAME", 'C', 30, 0}}, [](DbfTable& t) {
+                                   return t.append() && t.put_raw("KOD", "                1e99") &&
+                                          t.put_text("HTNAME", "Bozuk") && t.append() && t.put_number("KOD", 2) &&
+                                          t.put_text("HTNAME", "Hindi");
+                                 }));
+  RM_EDIT_WINDOW* w = open_editor();
+  ASSERT_NE(w, nullptr);
+  std::vector<std::pair<std::string, int>> types;
+  on_modal<maint_ui::YM_YAZ_WIND>([&](maint_ui::YM_YAZ_WIND* d) {
+    for (int i = 0; i < d->CB_HAYTUR->count(); ++i)
+      types.emplace_back(d->CB_HAYTUR->itemText(i).toStdString(), d->CB_HAYTUR->itemData(i).toInt());
+    QTest::mouseClick(d->PBIPTAL_BUTTON, Qt::LeftButton);
+  });
+  click_cell(w->BROWSER, 1, 2);
+  QTest::keyClick(w->BROWSER, Qt::Key_Return);
+  EXPECT_EQ(types, (std::vector<std::pair<std::string, int>>{{"Tüm Besin Maddeleri", 0}, {"Bozuk", 0}, {"Hindi", 2}}));
+}
+
 TEST_F(MatrixEditorTest, SearchQuickHelpAndAbout) {
   RM_EDIT_WINDOW* w = open_editor();
   ASSERT_NE(w, nullptr);
