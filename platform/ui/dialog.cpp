@@ -5,8 +5,12 @@
 #include <QComboBox>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleFactory>
+#include <QStyleOptionComboBox>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/ui/command.h"
@@ -99,6 +103,83 @@ void widen_drop_downs(QWidget* root) {
     QObject::connect(m, &QAbstractItemModel::dataChanged, box, again);
     widen_drop_down(box);
   }
+}
+
+namespace {
+
+// The room a closed box leaves its chosen item's text.
+int label_width(const QStyleOptionComboBox& opt, const QStyle* style, const QWidget* box) {
+  const QRect field = style->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
+  const int icon = opt.currentIcon.isNull() ? 0 : opt.iconSize.width() + 4;
+  return field.width() - 2 - icon;  // the style keeps a pixel free on each side
+}
+
+QStyleOptionComboBox closed_box_option(const QComboBox* box) {
+  QStyleOptionComboBox opt;
+  opt.initFrom(box);
+  opt.frame = box->hasFrame();
+  opt.currentText = box->currentText();
+  opt.currentIcon = box->itemIcon(box->currentIndex());
+  opt.iconSize = box->iconSize();
+  return opt;
+}
+
+// Draws a closed box's chosen item shortened with "…" where it is wider than the box.
+class ShorteningBoxStyle : public QProxyStyle {
+public:
+  using QProxyStyle::QProxyStyle;
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    const auto* box = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+    if (element != CE_ComboBoxLabel || !box || box->editable) {
+      QProxyStyle::drawControl(element, option, painter, widget);
+      return;
+    }
+    QStyleOptionComboBox shortened(*box);
+    shortened.currentText =
+        box->fontMetrics.elidedText(box->currentText, Qt::ElideRight, label_width(*box, this, widget));
+    QProxyStyle::drawControl(element, &shortened, painter, widget);
+  }
+};
+
+int text_width(const QFontMetricsF& fm, const QString& text) { return int(std::ceil(fm.horizontalAdvance(text))); }
+
+void fit_closed_box_now(QComboBox* box, int laid, int room, const QString& tooltip) {
+  const QFontMetricsF fm(box->font());
+  int widest = 0;
+  bool icons = false;
+  for (int i = 0; i < box->count(); ++i) {
+    widest = std::max(widest, text_width(fm, box->itemText(i)));
+    icons = icons || !box->itemIcon(i).isNull();
+  }
+  QStyleOptionComboBox opt = closed_box_option(box);
+  opt.currentIcon = QIcon();
+  opt.rect = QRect(0, 0, laid, box->height());
+  const int frame = laid - label_width(opt, box->style(), box) + (icons ? box->iconSize().width() + 4 : 0);
+  box->resize(std::clamp(widest + frame, laid, std::max(laid, room)), box->height());
+  const QStyleOptionComboBox now = closed_box_option(box);
+  const bool cut = text_width(fm, box->currentText()) > label_width(now, box->style(), box);
+  box->setToolTip(cut ? box->currentText() : tooltip);
+}
+
+} // namespace
+
+void fit_closed_box(QComboBox* box, int room) {
+  if (!box || box->property("zeva_shortens").toBool()) return;
+  box->setProperty("zeva_shortens", true);
+  auto* style = new ShorteningBoxStyle(QStyleFactory::create(box->style()->name()));
+  style->setParent(box);
+  box->setStyle(style);
+  const int laid = box->width();
+  const QString tooltip = box->toolTip();
+  auto again = [box, laid, room, tooltip] { fit_closed_box_now(box, laid, room, tooltip); };
+  QAbstractItemModel* m = box->model();
+  QObject::connect(m, &QAbstractItemModel::rowsInserted, box, again);
+  QObject::connect(m, &QAbstractItemModel::rowsRemoved, box, again);
+  QObject::connect(m, &QAbstractItemModel::modelReset, box, again);
+  QObject::connect(m, &QAbstractItemModel::dataChanged, box, again);
+  QObject::connect(box, &QComboBox::currentIndexChanged, box, again);
+  again();
 }
 
 int DialogUnits::x(int du) const { return int(std::lround(du * base_x / 4.0)); }

@@ -6,6 +6,7 @@
 // button, Escape, the frame's close box, the owner going away) runs on_close()
 // once and destroys a modeless dialog once.
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDialog>
 #include <QPointer>
 #include <QPushButton>
@@ -40,6 +41,12 @@ QFont layout_font(const QString& family, double points, bool bold = false);
 // Drop-down lists as wide as their widest item (a list may be wider than its
 // box); applied to every combo box under `root` and kept as items change.
 void widen_drop_downs(QWidget* root);
+
+// A closed list box that grows, from where it was placed, to show its widest
+// item whole, but no wider than `room` pixels (what the layout leaves free to
+// its right). An item wider still is shown shortened with "…" and whole in
+// the box's tooltip while it is chosen. Kept up as items change.
+void fit_closed_box(QComboBox* box, int room);
 
 // The platform measured a window's origin at its lower-left corner in its
 // owner's coordinates, y growing upwards. These give Qt's top-left form.

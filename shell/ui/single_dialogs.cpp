@@ -46,6 +46,8 @@ YENIDOSYADLG::YENIDOSYADLG(QWidget* owner) : Dialog(owner, "YENIDOSYADLG") {
   CB_HTURU->setObjectName("CB_HTURU");
   CB_HTURU->setToolTip("Bir hayvan türü seçiniz");
   place_du(CB_HTURU, 68, 25, 100, 12);
+  // A long animal type widens the box up to the buttons' column.
+  fit_closed_box(CB_HTURU, units().x(212 - 68));
   SLE_KYKODU = parts::edit(this, "SLE_KYKODU", 68, 48, 100, 11, false);
   SLE_DADI = parts::edit(this, "SLE_DADI", 68, 84, 200, 12, false);
   PBTAMAM_BUTTON = picture_button(this, "PBTAMAM", ZVAOK2(), "Tamam", 216, 7, true);
@@ -276,6 +278,7 @@ DATAFILE_DETAY::DATAFILE_DETAY(QWidget* owner, const QString& caption) : Dialog(
   label(this, "Hayvan türü:", 10, 86, 48, 11);
   CB_HTURU = new QComboBox(this);
   place_du(CB_HTURU, 62, 86, 150, 12);
+  fit_closed_box(CB_HTURU, units().x(150));  // no room to grow inside the group box
   picture_button(this, "PBTAMAM", ZVAOK2(), "Tamam", 222, 6, true);
   picture_button(this, "PBIPTAL", ZVAIPTAL2(), "İptal", 222, 32, false);
   SLE_ISLKODU->setText(q(folder_set().FARMCODE));

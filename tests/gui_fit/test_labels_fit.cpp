@@ -1,5 +1,6 @@
 // Every label, button, radio button and check box of every dialog and window
-// shows its whole text, and every list box's drop-down shows its whole items.
+// shows its whole text, every list box shows its whole items (closed and
+// dropped down), and every list and grid column shows its whole caption.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -7,12 +8,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QStyleOptionHeader>
 #include <QTextDocument>
 #include <sstream>
 
@@ -115,18 +121,78 @@ struct Check {
 
   void combo(QComboBox* c) {
     if (c->count() == 0) return;
+    closed_combo(c);
     c->showPopup();
     QApplication::processEvents();
     QAbstractItemView* v = c->view();
     const int need = v->sizeHintForColumn(0);
     const int have = v->viewport()->width();
-    if (need > have) {
-      QString widest;
-      for (int i = 0; i < c->count(); ++i)
-        if (c->itemText(i).size() > widest.size()) widest = c->itemText(i);
-      report(c, widest, QSize(need, 0), QSize(have, 0));
-    }
+    if (need > have) report(c, widest_item(c), QSize(need, 0), QSize(have, 0));
     c->hidePopup();
+  }
+
+  static QString widest_item(const QComboBox* c) {
+    QFontMetrics fm(c->font());
+    QString widest;
+    for (int i = 0; i < c->count(); ++i)
+      if (fm.horizontalAdvance(c->itemText(i)) > fm.horizontalAdvance(widest)) widest = c->itemText(i);
+    return widest;
+  }
+
+  // The closed box shows whichever item is chosen, so the widest must fit.
+  void closed_combo(const QComboBox* c) {
+    QString text = widest_item(c);
+    while (!text.isEmpty() && text.back().isSpace()) text.chop(1);  // a cut blank shows nothing
+    if (text.isEmpty()) return;
+    QFontMetrics fm(c->font());
+    QSize need = fm.size(Qt::TextSingleLine, text);
+    QRect have;
+    if (const QLineEdit* e = c->lineEdit()) {
+      QStyleOptionFrame opt;
+      opt.initFrom(e);
+      opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+      have = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).marginsRemoved(e->textMargins());
+      have.adjust(2, 0, -2, 0);  // the line keeps 2 pixels free on each side
+    } else {
+      QStyleOptionComboBox opt;
+      opt.initFrom(c);
+      opt.editable = false;
+      opt.frame = c->hasFrame();
+      have = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+      have.adjust(1, 0, -1, 0);  // what the style keeps free around the label
+      const int icon = c->itemIcon(c->currentIndex()).isNull() ? 0 : c->iconSize().width() + 4;
+      need.rwidth() += icon;
+    }
+    expect(c, text, need, have.size());
+  }
+
+  // Every shown caption of a list's or grid's column row fits its column.
+  void header(const QHeaderView* h) {
+    if (h->orientation() != Qt::Horizontal || !h->model()) return;
+    for (int s = 0; s < h->count(); ++s) {
+      if (h->isSectionHidden(s) || h->sectionSize(s) == 0) continue;
+      const QString text = h->model()->headerData(s, Qt::Horizontal, Qt::DisplayRole).toString();
+      if (text.isEmpty()) continue;
+      QFont font = h->font();
+      const QVariant f = h->model()->headerData(s, Qt::Horizontal, Qt::FontRole);
+      if (f.canConvert<QFont>()) font = f.value<QFont>();
+      QStyleOptionHeader opt;
+      opt.initFrom(h);
+      opt.section = s;
+      opt.text = text;
+      opt.fontMetrics = QFontMetrics(font);
+      opt.rect = QRect(0, 0, h->sectionSize(s), h->height());
+      if (h->isSortIndicatorShown() && h->sortIndicatorSection() == s)
+        opt.sortIndicator = h->sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
+                                                                          : QStyleOptionHeader::SortUp;
+      const QRect have = h->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, h);
+      QSize need = QFontMetrics(font).size(0, text);
+      const QVariant icon = h->model()->headerData(s, Qt::Horizontal, Qt::DecorationRole);
+      if (icon.isValid()) need.rwidth() += h->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, h) +
+                                           h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+      // The label's lines may run into the margins above and below, not past the row.
+      expect(h, text, need, QSize(have.width(), h->height()));
+    }
   }
 
   // A control must also lie inside its parent, or the parent cuts it.
@@ -154,6 +220,8 @@ struct Check {
       } else if (auto* c = qobject_cast<QComboBox*>(w)) {
         combo(c);
         inside(c);
+      } else if (auto* h = qobject_cast<QHeaderView*>(w)) {
+        header(h);
       }
     }
   }

@@ -1,8 +1,12 @@
 #include <QApplication>
+#include <QComboBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <gtest/gtest.h>
 
 #include "support/screenshot.h"
@@ -92,6 +96,65 @@ TEST(DialogUnits, ConversionAndBottomLeftOrigins) {
   ui::DialogUnits fu = ui::DialogUnits::for_font(f);
   EXPECT_GT(fu.base_x, 3);
   EXPECT_GT(fu.base_y, fu.base_x);
+}
+
+// The width a closed box gives its chosen item's text.
+int shown_width(const QComboBox& box) {
+  QStyleOptionComboBox opt;
+  opt.initFrom(&box);
+  return box.style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, &box).width() - 2;
+}
+
+int text_width(const QComboBox& box, const QString& text) { return QFontMetrics(box.font()).size(0, text).width(); }
+
+TEST(ClosedListBox, GrowsToItsWidestItemWithinItsRoomAndShortensBeyond) {
+  QWidget dialog;
+  dialog.setFont(ui::dialog_font());
+  dialog.resize(400, 100);
+  auto* box = new QComboBox(&dialog);
+  box->setGeometry(10, 10, 80, 20);
+  box->setToolTip("Bir hayvan türü seçiniz");
+  ui::fit_closed_box(box, 200);
+  box->addItem("Süt");
+  EXPECT_EQ(box->width(), 80);  // never narrower than laid out
+  EXPECT_EQ(box->toolTip(), "Bir hayvan türü seçiniz");
+
+  const QString fits = "Yumurta Tavuğu (Piliç)";
+  box->addItem(fits);
+  EXPECT_GT(box->width(), 80);
+  EXPECT_LE(box->width(), 200);
+  box->setCurrentIndex(1);
+  EXPECT_GE(shown_width(*box), text_width(*box, fits));
+  EXPECT_EQ(box->toolTip(), "Bir hayvan türü seçiniz");
+
+  const QString too_long = "Yumurta Tavuğu (Piliç Büyütme, kafes sistemi, yaz dönemi)";
+  box->addItem(too_long);
+  EXPECT_EQ(box->width(), 200);
+  ASSERT_LT(shown_width(*box), text_width(*box, too_long));
+  box->setCurrentIndex(2);
+  EXPECT_EQ(box->toolTip(), too_long);
+  // It draws as a plain box showing a start of the item and "…", whole.
+  const QImage drawn = box->grab().toImage();
+  QComboBox plain(&dialog);
+  plain.setGeometry(box->geometry());
+  bool same = false;
+  for (int n = too_long.size() - 1; n > 0 && !same; --n) {
+    for (const QString& start : {too_long.left(n), too_long.left(n).trimmed()}) {
+      const QString shortened = start + QChar(0x2026);
+      if (text_width(plain, shortened) > shown_width(plain)) continue;
+      plain.clear();
+      plain.addItem(shortened);
+      same = same || plain.grab().toImage() == drawn;
+    }
+  }
+  EXPECT_TRUE(same);
+  test::save_screenshot(&dialog, "platform_ui_closed_list_box");
+
+  box->setCurrentIndex(0);
+  EXPECT_EQ(box->toolTip(), "Bir hayvan türü seçiniz");
+  box->removeItem(2);
+  box->removeItem(1);
+  EXPECT_EQ(box->width(), 80);
 }
 
 } // namespace

@@ -176,6 +176,15 @@ TEST_F(SingleWindowTest, NewFileDialogTestsFieldsAndReturnsAnswers) {
   ASSERT_EQ(dlg.CB_HTURU->count(), 11);
   EXPECT_EQ(dlg.CB_HTURU->currentText(), "< Hayvan türü seçiniz >");
   test::save_screenshot(&dlg, "single_new_file_dialog");
+  // The longest animal type shows whole; its box stays clear of the buttons.
+  const int longest = dlg.CB_HTURU->findText("Yumurta Tavuğu (Piliç Büyütme)");
+  ASSERT_GT(longest, 0);
+  for (int i = 0; i < longest; ++i) QTest::keyClick(dlg.CB_HTURU, Qt::Key_Down);
+  EXPECT_EQ(dlg.CB_HTURU->currentIndex(), longest);
+  EXPECT_EQ(dlg.CB_HTURU->toolTip(), "Bir hayvan türü seçiniz");
+  EXPECT_LT(dlg.CB_HTURU->geometry().right(), dlg.findChild<QWidget*>("PBTAMAM")->x());
+  test::save_screenshot(&dlg, "single_new_file_dialog_long_type");
+  dlg.CB_HTURU->setCurrentIndex(0);
 
   // A registered code (other case, underscore) is blanked; OK then stays open.
   dlg.SLE_KYKODU->setText("BR_01");
