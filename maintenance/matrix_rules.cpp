@@ -87,11 +87,36 @@ void apply_price_stock(ARRAYSERVER& matrix, const MatrixHandBack& result) {
   matrix.RESETNOTIFICATION();
 }
 
-std::string linked_value(const std::string& cell, double old_macro, double new_macro) {
-  if (trim(cell).empty()) return cell;
-  const double v = old_macro == 0 ? 0 : text_to_number(trim(cell)) / old_macro * new_macro;
-  const std::string t = math_result_text(v);
-  return t.empty() ? cell : t;
+LinkPlan plan_link(std::string_view new_value, double old_macro, const std::vector<std::string>& dependents) {
+  LinkPlan plan;
+  // The dialog's text is formatted when its edit was left (asterisks when it
+  // did not fit), else as typed.
+  const std::string text = trim(new_value);
+  if (text.find('*') != std::string::npos || SDAYA(text, 4).find('*') != std::string::npos) {
+    plan.result = LinkPlan::TooWide;
+    return plan;
+  }
+  if (text.find_first_of("0123456789") == std::string::npos) {
+    plan.result = LinkPlan::NotANumber;
+    return plan;
+  }
+  const double new_macro = text_to_number(trim(SDAYA(text, 4)));
+  plan.macro = math_result_text(new_macro);
+  for (const std::string& cell : dependents) {
+    if (trim(cell).empty()) {
+      plan.cells.push_back(cell);
+      continue;
+    }
+    const double v = old_macro == 0 ? 0 : text_to_number(trim(cell)) / old_macro * new_macro;
+    plan.cells.push_back(math_result_text(v));
+    if (plan.cells.back().empty()) break;
+  }
+  if (plan.macro.empty() || (!plan.cells.empty() && plan.cells.back().empty())) {
+    plan.result = LinkPlan::TooWide;
+    plan.macro.clear();
+    plan.cells.clear();
+  }
+  return plan;
 }
 
 std::optional<double> ion_balance(IonBalance kind, double km, Ion k, Ion na, Ion cl, Ion s) {

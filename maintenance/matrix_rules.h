@@ -57,9 +57,17 @@ bool apply_form_result(ARRAYSERVER& matrix, std::uint32_t p, const MatrixHandBac
 // matrix takes the price (trimmed, right-aligned in 11) and stock flag of row i.
 void apply_price_stock(ARRAYSERVER& matrix, const MatrixHandBack& result);
 
-// Nutrient linking: a dependent cell rescaled from the old to the new macro
-// value (0 when the old macro value is 0), 4 decimals; a blank cell stays.
-std::string linked_value(const std::string& cell, double old_macro, double new_macro);
+// Nutrient linking as one change: the macro's new cell (the value dialog's
+// text as a number, 4 decimals) and each dependent cell rescaled from the old
+// to the new macro value (0 when the old macro value is 0; a blank cell stays).
+// Refused whole, before anything is written, when the new value holds no
+// number or a value would not fit its 11 characters.
+struct LinkPlan {
+  enum Result { Linked, NotANumber, TooWide } result = Linked;
+  std::string macro;               // the macro's new cell
+  std::vector<std::string> cells;  // the dependents' new cells, in their order
+};
+LinkPlan plan_link(std::string_view new_value, double old_macro, const std::vector<std::string>& dependents);
 
 // The electrolyte balance (ED) and the anion-cation difference (DCAD) of every
 // row with a dry matter (KM) value, written into the column ED or DCAD.

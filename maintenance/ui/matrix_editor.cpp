@@ -641,15 +641,25 @@ void RM_EDIT_WINDOW::BMBAGLA() {
   if (!SORU(this, "Uyarı...",
             "Referans Matrisi bir satır boyunca değiştirmek üzeresiniz...\r\n\r\nYaptığınız işlemden emin misiniz?"))
     return;
-  const double old_macro = text_to_number(trim(old_text));
-  const double new_macro = text_to_number(trim(new_text));
+  std::vector<std::uint32_t> fields;
+  std::vector<std::string> cells;
+  for (unsigned n : linked) {
+    if (n < 1 || n > candidates.size()) continue;
+    fields.push_back(rows_->FIELDPOS(candidates[n - 1]));
+    cells.push_back(cell_text(*rows_, fields.back()));
+  }
+  const maint::LinkPlan plan = maint::plan_link(new_text, text_to_number(trim(old_text)), cells);
+  if (plan.result == maint::LinkPlan::NotANumber) {
+    UYARI(this, "Uyarı...", "Girilen değer bir sayı değil, değişiklik yapılmadı!");
+    return;
+  }
+  if (plan.result == maint::LinkPlan::TooWide) {
+    UYARI(this, "Uyarı...", "Yeni değerler 11 karakterlik hücreye sığmıyor, değişiklik yapılmadı!");
+    return;
+  }
   bulk([&] {
-    for (unsigned n : linked) {
-      if (n < 1 || n > candidates.size()) continue;
-      const std::uint32_t f = rows_->FIELDPOS(candidates[n - 1]);
-      rows_->FIELDPUT(f, maint::linked_value(cell_text(*rows_, f), old_macro, new_macro));
-    }
-    rows_->FIELDPUT(rows_->FIELDPOS(macro), new_text);
+    for (std::size_t i = 0; i < fields.size(); ++i) rows_->FIELDPUT(fields[i], plan.cells[i]);
+    rows_->FIELDPUT(rows_->FIELDPOS(macro), plan.macro);
     rows_->COMMIT();
   });
   changed_ = true;

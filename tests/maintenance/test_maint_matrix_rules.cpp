@@ -275,9 +275,31 @@ TEST(MatrixRules, PriceAndStockGoBackByPosition) {
 }
 
 TEST(MatrixRules, NutrientLinkingAndGeneralFormulas) {
-  EXPECT_EQ(linked_value(pad("2.5000"), 10, 12), pad("3.0000"));
-  EXPECT_EQ(linked_value(pad("2.5000"), 0, 12), pad("0.0000"));
-  EXPECT_EQ(linked_value(kBlank, 10, 12), kBlank);
+  // The macro from 10 to the value dialog's text; dependents follow, or nothing changes.
+  const struct {
+    const char* typed;
+    double old_macro;
+    std::vector<std::string> dependents;
+    LinkPlan::Result result;
+    std::string macro;
+    std::vector<std::string> cells;
+  } links[] = {
+      {"    12.0000", 10, {pad("2.5000"), kBlank}, LinkPlan::Linked, pad("12.0000"), {pad("3.0000"), kBlank}},
+      {"12,5", 10, {pad("2.0000")}, LinkPlan::Linked, pad("12.5000"), {pad("2.5000")}},  // as typed
+      {"12", 0, {pad("2.5000")}, LinkPlan::Linked, pad("12.0000"), {pad("0.0000")}},
+      {"***********", 10, {pad("2.5000")}, LinkPlan::TooWide, "", {}},  // the dialog's own overflow
+      {"123456789012", 10, {pad("2.5000")}, LinkPlan::TooWide, "", {}},
+      {"999999", 10, {pad("2.5000"), pad("900.0000")}, LinkPlan::TooWide, "", {}},  // a dependent overflows
+      {"           ", 10, {pad("2.5000")}, LinkPlan::NotANumber, "", {}},
+      {"abc", 10, {pad("2.5000")}, LinkPlan::NotANumber, "", {}},
+      {"-", 10, {pad("2.5000")}, LinkPlan::NotANumber, "", {}},
+  };
+  for (const auto& l : links) {
+    const LinkPlan p = plan_link(l.typed, l.old_macro, l.dependents);
+    EXPECT_EQ(p.result, l.result) << l.typed;
+    EXPECT_EQ(p.macro, l.macro) << l.typed;
+    EXPECT_EQ(p.cells, l.cells) << l.typed;
+  }
 
   // KM from 20 to 40: a value 10.00 of a nutrient with 2 decimals doubles.
   EXPECT_EQ(rescaled_value(pad("10.0000"), 20, 40, 2), pad("20.0000"));

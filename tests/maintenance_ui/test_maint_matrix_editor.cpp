@@ -440,6 +440,43 @@ TEST_F(MatrixEditorTest, NutrientToolsOnTheStarterMatrix) {
             "Hesap için gerekli besin maddesi kolonları matriste yok: POTASYUM, SODYUM, KLOR, ED");
 }
 
+// A new macro value that is no number or too wide (the value dialog then shows
+// asterisks) would zero the linked values: the linking is refused whole.
+TEST_F(MatrixEditorTest, NutrientLinkingRefusesAValueThatIsNoNumberOrTooWide) {
+  RM_EDIT_WINDOW* w = open_editor();
+  ASSERT_NE(w, nullptr);
+  const std::string hp = cell(w, 1, "HP"), hy = cell(w, 1, "HY");
+  const struct {
+    const char* typed;
+    const char* box;
+  } cases[] = {{"99999999", "Yeni değerler 11 karakterlik hücreye sığmıyor, değişiklik yapılmadı!"},
+               {"abc", "Girilen değer bir sayı değil, değişiklik yapılmadı!"}};
+  for (const auto& c : cases) {
+    script->clear();
+    click_cell(w->BROWSER, 1, 2);
+    next_modal<ui::BCHOICE>([&](ui::BCHOICE* d) {
+      click_cell(d->BROWSER, 2, 2);  // HP
+      QTest::mouseClick(d->PBTAMAM_BUTTON, Qt::LeftButton);
+      next_modal<ui::MBM_WIND>([&](ui::MBM_WIND* v) {
+        v->MBM_EDIT->selectAll();
+        type(v->MBM_EDIT, c.typed);
+        QTest::mouseClick(v->PBTAMAM_BUTTON, Qt::LeftButton);
+        next_modal<ui::BMARKTOPBOT>([&](ui::BMARKTOPBOT* m) {
+          click_cell(m->BROWSER, 2, 3);  // HY
+          QTest::mouseClick(m->PBTAMAM_BUTTON, Qt::LeftButton);
+        });
+      });
+    });
+    script->answer(MsgAnswer::Yes);
+    menu(w, rm::kLink);
+    ASSERT_FALSE(script->shown().empty()) << c.typed;
+    EXPECT_EQ(script->shown().back().text, c.box) << c.typed;
+    EXPECT_EQ(cell(w, 1, "HP"), hp) << c.typed;
+    EXPECT_EQ(cell(w, 1, "HY"), hy) << c.typed;
+  }
+  EXPECT_FALSE(w->RMCHANGE());
+}
+
 TEST_F(MatrixEditorTest, PriceAndStockDialogTogglesAndHandsBackByPosition) {
   RM_EDIT_WINDOW* w = open_editor();
   ASSERT_NE(w, nullptr);
