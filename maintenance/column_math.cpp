@@ -80,6 +80,12 @@ std::string column_math_cell(const ColumnMath& m, const std::string& x_cell, con
 
 ColumnMathPlan plan_column_math(const Rows& rows, const ColumnMath& m) {
   ColumnMathPlan plan;
+  // A number too wide for the dialog's 11 characters comes as asterisks, which
+  // read as 0: it would zero or overwrite the whole column.
+  if (m.kind == OperandKind::Number && m.value.find('*') != std::string::npos) {
+    plan.refusal = "Girilen sayı 11 karaktere sığmıyor: işlem uygulanmadı.";
+    return plan;
+  }
   const double n = m.kind == OperandKind::Number ? text_to_number(trim(m.value)) : 0;
   if (m.kind == OperandKind::Number && m.op == '/' && n == 0) {
     plan.refusal = "Sıfıra bölme yapılamaz!";

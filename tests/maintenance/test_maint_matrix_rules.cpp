@@ -176,6 +176,10 @@ TEST(ColumnMath, PlansAreRefusedWholeOrWrittenWhole) {
   EXPECT_EQ(plan_column_math(rows, {3, '/', OperandKind::Number, pad("0.0000")}).refusal, "Sıfıra bölme yapılamaz!");
   EXPECT_NE(plan_column_math(rows, {3, '*', OperandKind::Number, "10"}).refusal.find("sığmıyor (Tuz)"),
             std::string::npos);
+  for (const char op : {'*', 'K', '+'})
+    EXPECT_EQ(plan_column_math(rows, {3, op, OperandKind::Number, "***********"}).refusal,
+              "Girilen sayı 11 karaktere sığmıyor: işlem uygulanmadı.")
+        << op;
 
   // Price divided by the column KM: the row whose KM is zero keeps its price.
   ARRAYSERVER s(fields, rows);

@@ -369,6 +369,16 @@ TEST_F(MatrixEditorTest, ColumnArithmeticThroughItsDialog) {
   EXPECT_EQ(box_texts(), std::vector<std::string>{"Sıfıra bölme yapılamaz!"});
   EXPECT_EQ(trim(cell(w, 1, "FIATI")), "12.6500");
 
+  // So is a number too wide for its field (the dialog shows asterisks): the column stays.
+  script->clear();
+  on_modal<maint_ui::COLONMATHS>([&](maint_ui::COLONMATHS* d) {
+    type(d->CBVALAP->lineEdit(), "123456789012");
+    QTest::mouseClick(d->PBCARPI_BUTTON, Qt::LeftButton);
+  });
+  menu(w, rm::kColumnMath);
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Girilen sayı 11 karaktere sığmıyor: işlem uygulanmadı."});
+  EXPECT_EQ(trim(cell(w, 1, "FIATI")), "12.6500");
+
   // A column picked from the list: the target's own column is refused, another is copied.
   const int hy = column_of(w, "HY");
   click_cell(w->BROWSER, 1, hy);
