@@ -58,6 +58,8 @@ struct OptimizerState {
   double NMBMALFARKI = 0;   // current cost - saved cost, summed over the rows
   int NMBCOZSAY = 0;        // multi-mix solves since the set was opened
   std::string CMBOPTI;      // "E" optimum, "H" none, "" before any solve
+  // NMBCOZSAY when the set changed after that solve (-1: unchanged since).
+  int set_outdated_at = -1;
 
   bool LYMAKTAR = false;    // single-mix ingredient results wait to be copied
   bool LBMAKTAR = false;    // single-mix constraint results wait to be copied
@@ -91,5 +93,13 @@ struct OptimizerState {
 };
 
 OptimizerState& state();
+
+// The set changed after its last solve: its solution no longer belongs to it.
+inline void outdate_set_solution() {
+  if (state().NMBCOZSAY > 0) state().set_outdated_at = state().NMBCOZSAY;
+}
+inline bool set_solution_outdated() {
+  return state().NMBCOZSAY > 0 && state().set_outdated_at == state().NMBCOZSAY;
+}
 
 } // namespace zeva::optimizer

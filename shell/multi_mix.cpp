@@ -204,6 +204,7 @@ bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep) {
   fm::AUGMENTATION merge(owner);
   caption(farm_caption(name));
   G.NMBCOZSAY = 0;
+  G.set_outdated_at = -1;
   G.CMBOPTI.clear();
   G.LMBYMAKTAR = G.LMBBMAKTAR = false;
   op::clear_set_table();
@@ -242,6 +243,7 @@ void MultiMix::MB_MI_DISABLE() {
   op::OptimizerState& G = op::state();
   op::clear_set_table();
   G.NMBCOZSAY = 0;
+  G.set_outdated_at = -1;
   G.CMBOPTI.clear();
   // Results of the closed set must never be copied into the next one.
   G.LMBYMAKTAR = G.LMBBMAKTAR = false;
@@ -256,6 +258,7 @@ void MultiMix::SFPENMENUS(bool on) {
 }
 
 void MultiMix::store_formula() {
+  op::outdate_set_solution();
   // The merged rows follow the formula's prices, limits and rows.
   fm::RESET_MB_ACYMGIR();
   fm::RESET_MB_ACBMGIR();
@@ -653,6 +656,8 @@ void MultiMix::YM_GIRIS() {
     SFPENMENUS(false);
     return;
   }
+  // The windows show the set's solution as out of date once the set changed after it.
+  sb().outdated_at = op::set_solution_outdated() ? sb().NCOZUMSAY : -1;
   if (hooks.open_window) hooks.open_window(kIngredientWindow);
 }
 

@@ -355,7 +355,12 @@ void OALL_ING_WIN::after_cell_command(CellResult r, std::uint32_t field) {
   if (r == CellResult::OutOfStock) STATUSMESSAGE("Yem maddesi stokda yok!");
   if (r != CellResult::Changed) return;
   BROWSER->REFRESH();
-  if (SetSheet::editable_field(field)) BASDURUM();
+  if (SetSheet::editable_field(field)) set_changed();
+}
+
+void OALL_ING_WIN::set_changed() {
+  op::outdate_set_solution();
+  BASDURUM();
 }
 
 void OALL_ING_WIN::before_set_command() {
@@ -394,6 +399,7 @@ void OALL_ING_WIN::YMSTOKKONT() {
   before_set_command();
   editors::set_validity(r - 1, !sheet_.valid(r));
   BROWSER->REFRESH();
+  set_changed();
 }
 
 void OALL_ING_WIN::PBCOZUM_MB() {
@@ -445,6 +451,7 @@ void OALL_ING_WIN::YEMMADEKLE() {
     BROWSER->go_to_row(BROWSER->row_count());
     set_GIRDEG(true);
   }
+  set_changed();
 }
 
 void OALL_ING_WIN::BENZER_HM_OLUSTUR() {
@@ -475,7 +482,7 @@ void OALL_ING_WIN::BENZER_HM_OLUSTUR() {
   if (a.new_rows > 0) {
     BROWSER->go_to_row(BROWSER->row_count());
     set_GIRDEG(true);
-    BASDURUM();
+    set_changed();
   }
 }
 
@@ -539,6 +546,8 @@ void OALL_ING_WIN::ITEMSELECT(int n) {
 void OALL_ING_WIN::SETCBITEM() {
   if (CB_FORMUL_LIST->count() > 0) CB_FORMUL_LIST->setCurrentIndex(0);
   CB_FORMUL_LIST->update();
+  // Back from a formula's windows: a formula changed there outdates the set's solution.
+  if (op::state().NMBCOZSAY >= 1) COZDURUM();
 }
 
 void OALL_ING_WIN::SONKONT2() {
@@ -553,6 +562,10 @@ void OALL_ING_WIN::BASDURUM() {
 }
 
 void OALL_ING_WIN::COZDURUM() {
+  if (op::set_solution_outdated()) {
+    BASDURUM();
+    return;
+  }
   const std::string& status = op::state().CMBOPTI;
   if (status == "E") {
     PBDURUM->setIcon(OKCVAR().icon());

@@ -96,6 +96,8 @@ private:
   // and close, and the grid is written back.
   void before_set_command();
   void after_cell_command(editors::CellResult r, std::uint32_t field);
+  // The set changed: its solution is out of date, here and in the formula windows.
+  void set_changed();
   void enable_distribution();
 
   editors::SetSheet sheet_;

@@ -285,4 +285,52 @@ TEST_F(SetFormula, AFormulaOfASolvedSetShowsItsShareOfTheCost) {
   mm().FILECLOSE();
 }
 
+// Once a formula has been changed after the set's solve, that solution belongs
+// to the set no more: the all-ingredient window and every formula's windows say
+// so until the set is solved again.
+TEST_F(SetFormula, AFormulaChangedAfterTheSetsSolveLeavesTheSolutionOutOfDate) {
+  new_set();
+  auto* all = window<ui::OALL_ING_WIN>(shell, "OALL_ING_WIN");
+  ASSERT_NE(all, nullptr);
+  // The first formula, or "Tüm Formüller", chosen in a window's formula list.
+  auto choose = [&](int entry, QComboBox* box) {
+    box->setFocus();
+    QTest::keyClick(box, entry == 1 ? Qt::Key_Home : Qt::Key_Down);
+    QApplication::processEvents();
+    QApplication::processEvents();
+  };
+  click_tool(all, 30651);
+  QApplication::processEvents();
+  ASSERT_EQ(all->PBDURUM->toolTip(), "Çözüm optimum");
+
+  choose(2, all->CB_FORMUL_LIST);
+  auto* ym = window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN");
+  ASSERT_NE(ym, nullptr);
+  ASSERT_EQ(formula::sb().SFKOD, "BR-1");
+  EXPECT_EQ(ym->PBDURUM->toolTip(), "Çözüm optimum");
+  type_cell(ym->BROWSER, test::row_of(ym->BROWSER, 2, "Buğday"), 3, "14");
+  EXPECT_EQ(ym->PBDURUM->toolTip(), "Çözüm yapılmadı");
+  choose(1, ym->CB_FORMUL_LIST);
+  ASSERT_EQ(window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN"), nullptr);
+  EXPECT_EQ(all->PBDURUM->toolTip(), "Çözüm yapılmadı");
+
+  // Another formula of the set shows the set's solution as out of date too.
+  mm().choose_set_formula(3);
+  ym = window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN");
+  ASSERT_NE(ym, nullptr);
+  ASSERT_EQ(formula::sb().SFKOD, "BR-2");
+  EXPECT_EQ(ym->PBDURUM->toolTip(), "Çözüm yapılmadı");
+
+  // Solved again: current everywhere.
+  choose(1, ym->CB_FORMUL_LIST);
+  click_tool(all, 30651);
+  QApplication::processEvents();
+  EXPECT_EQ(all->PBDURUM->toolTip(), "Çözüm optimum");
+  mm().choose_set_formula(3);
+  ym = window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN");
+  ASSERT_NE(ym, nullptr);
+  EXPECT_EQ(ym->PBDURUM->toolTip(), "Çözüm optimum");
+  mm().FILECLOSE();
+}
+
 } // namespace
