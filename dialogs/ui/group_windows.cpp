@@ -151,7 +151,9 @@ void GRP_KMB_WIND::set_factors(const formula::Texts& f) {
 bool GRP_KMB_WIND::CELLEDIT(CellEditEvent& e) {
   if (e.mode == EditMode::Taking && e.column == 3 && e.modified()) {
     const std::string t = trim(e.text().toStdString());
-    e.set_text(t.empty() ? QString() : q(SDAYA(t, 4)));
+    const std::string factor = t.empty() ? std::string() : SDAYA(t, 4);
+    if (factor.find('*') != std::string::npos) return false;  // too wide: asterisks would read as 0
+    e.set_text(q(factor));
   } else if (e.mode == EditMode::Written && BROWSER->SERVER()) {
     BROWSER->SERVER()->COMMIT();
   }

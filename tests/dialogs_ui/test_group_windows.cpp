@@ -110,6 +110,9 @@ TEST_F(GroupWindows, OkWantsANameAndFactors) {
                                       // A factor typed by hand is written with 4 decimals and counts.
                                       edit_cell(d.BROWSER, 2, 3, "1,5");
                                       EXPECT_EQ(grid_factors(d)[1], "     1.5000");
+                                      // One too wide for its 11 characters is thrown away.
+                                      edit_cell(d.BROWSER, 2, 3, "123456789012");
+                                      EXPECT_EQ(grid_factors(d)[1], "     1.5000");
                                       click(d.PBTAMAM_BUTTON);
                                     }),
             1);
