@@ -92,28 +92,12 @@ SetAddition commit(std::vector<std::optional<fm::Formula>>& changed) {
   auto& objs = fm::mbset().AFASOBJARR;
   op::OptimizerState& G = op::state();
   const bool had_table = !G.MB_ULTYMGIR.empty();
-  std::set<int> in_table;
-  for (const op::UltRow& r : G.MB_ULTYMGIR) in_table.insert(int(text_to_number(r.empty() ? "" : r[0])));
   for (std::size_t i = 0; i < changed.size() && i < objs.size(); ++i) {
     if (!changed[i]) continue;
-    const std::size_t before = objs[i]->ACFYMGIR.size();
     static_cast<fm::Formula&>(*objs[i]) = std::move(*changed[i]);
     objs[i]->LFDEG = true;
     ++out.formulas;
-    if (!had_table) continue;
-    for (std::size_t j = before; j < objs[i]->ACFYMGIR.size(); ++j) {
-      const fm::Row& r = objs[i]->ACFYMGIR[j];
-      const int code = fm::row_code(r);
-      if (!in_table.insert(code).second) continue;
-      op::UltRow row(op::ULT_CELLS, fm::blank11());
-      for (std::size_t c = 0; c < fm::YM_CELLS && c < r.size(); ++c) row[c] = r[c];
-      row[fm::YMKOD] = std::to_string(code);
-      row[fm::YMULIMIT] = fm::blank11();  // the set-wide maximum is the set's own
-      G.MB_ULTYMGIR.push_back(std::move(row));
-      G.MB_ULTYMNAME.push_back(j < objs[i]->ACFYMNAME.size() ? objs[i]->ACFYMNAME[j] : fm::trim(r[fm::YMNAME]));
-      G.MB_ULTYMSTK.push_back(true);
-      ++out.new_rows;
-    }
+    out.new_rows += op::add_set_rows(*objs[i]);
   }
   if (out.formulas == 0) return out;
   out.result = AddResult::Added;

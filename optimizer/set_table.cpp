@@ -1,6 +1,7 @@
 #include "optimizer/set_table.h"
 
 #include <map>
+#include <set>
 
 #include "common/text_numbers.h"
 #include "formula/formula_model.h"
@@ -120,6 +121,29 @@ void build_set_table(const CostUnits& units) {
   G.MB_ULTYMSTK = std::move(valid);
   G.NMBKCOZTON = MROUND(tons_total, 3);
   G.NMBKMALIYETI = MROUND(cost_total, 2);
+}
+
+std::size_t add_set_rows(const fm::Formula& f) {
+  OptimizerState& G = state();
+  if (G.MB_ULTYMGIR.empty()) return 0;
+  std::set<int> in_table;
+  for (const UltRow& r : G.MB_ULTYMGIR) in_table.insert(fm::row_code(fm::Row{r.empty() ? std::string() : r[fm::YMKOD]}));
+  std::size_t added = 0;
+  for (std::size_t j = 0; j < f.ACFYMGIR.size(); ++j) {
+    const fm::Row& r = f.ACFYMGIR[j];
+    const int code = fm::row_code(r);
+    if (!in_table.insert(code).second) continue;
+    const std::string name = j < f.ACFYMNAME.size() ? f.ACFYMNAME[j] : fm::trim(r[fm::YMNAME]);
+    UltRow row(kCells, kBlank);
+    row[fm::YMKOD] = std::to_string(code);
+    row[fm::YMNAME] = name25(name);
+    row[fm::YMPRICE] = r.size() > fm::YMPRICE ? r[fm::YMPRICE] : kBlank;
+    G.MB_ULTYMGIR.push_back(std::move(row));
+    G.MB_ULTYMNAME.push_back(name);
+    G.MB_ULTYMSTK.push_back(true);
+    ++added;
+  }
+  return added;
 }
 
 void add_set_solution(const CostUnits& units) {

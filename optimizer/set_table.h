@@ -9,7 +9,10 @@
 // Money: an amount in tons times a price per weight unit, times the factor of
 // the set's currency and weight unit (cost_units), gives money in the currency
 // of the cost columns. Every cost of the multi-mix mode uses this one rule.
+#include <cstddef>
 #include <string>
+
+#include "formula/formula_model.h"
 
 namespace zeva::optimizer {
 
@@ -31,6 +34,12 @@ CostUnits set_cost_units();
 // from its first row in merged order (formulas in set order). Set-wide limits
 // start blank.
 void build_set_table(const CostUnits& units);
+
+// The codes of a formula that the set-wide rows lack (a formula of the set
+// gained ingredients) become rows at their end: code, name and price, valid,
+// no set-wide amount. Nothing when the table is not built yet. Returns the
+// number of rows added.
+std::size_t add_set_rows(const formula::Formula& f);
 
 // Puts the results of a multi-mix solve (MBRESULTS3, each naming its row) into
 // the set-wide rows: current tons, shadow price, previous tons and

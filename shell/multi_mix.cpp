@@ -263,6 +263,8 @@ void MultiMix::store_formula() {
   fm::RESET_MB_ACYMGIR();
   fm::RESET_MB_ACBMGIR();
   fm::RESET_MB_ACMATRIX();
+  // Ingredients new to the set get their set-wide rows.
+  op::add_set_rows(sb());
   fm::RESETSFOBJECT(owner, NSETFORMUL, sb().SFKOD);
   if (sb().CSBOPTI == "H") {
     auto& objs = mbset().AFASOBJARR;

@@ -546,8 +546,10 @@ void OALL_ING_WIN::ITEMSELECT(int n) {
 void OALL_ING_WIN::SETCBITEM() {
   if (CB_FORMUL_LIST->count() > 0) CB_FORMUL_LIST->setCurrentIndex(0);
   CB_FORMUL_LIST->update();
-  // Back from a formula's windows: a formula changed there outdates the set's solution.
+  // Back from a formula's windows: a formula changed there outdates the set's
+  // solution, and ingredients it gained have new set-wide rows.
   if (op::state().NMBCOZSAY >= 1) COZDURUM();
+  if (sheet_.rows() != op::state().MB_ULTYMGIR.size()) show_table(current_record(), BROWSER->CURRENTCOLUMN());
 }
 
 void OALL_ING_WIN::SONKONT2() {

@@ -2,6 +2,7 @@
 // switches formulas through the set, and the window's edits reach the set.
 #include <QComboBox>
 
+#include "dialogs/ui/add_ingredient_dialog.h"
 #include "editor_driver.h"
 #include "editors/ui/editor_menus.h"
 #include "editors/entries.h"
@@ -39,6 +40,13 @@ protected:
     shell.show();
     shell.MB_SOLUTION();
     ASSERT_TRUE(shell.menu()->trigger(mb_id::kNew));
+  }
+  // "Tüm Formüller" chosen in a formula window's formula list.
+  static void all_formulas_in(ui::EditorWindow* w) {
+    w->CB_FORMUL_LIST->setFocus();
+    QTest::keyClick(w->CB_FORMUL_LIST, Qt::Key_Home);
+    QApplication::processEvents();
+    QApplication::processEvents();
   }
   // The first formula of a new set in the ingredient window, and the split
   // screen opened beside it.
@@ -88,10 +96,7 @@ TEST_F(SetFormula, TheFormulaComboboxSwitchesFormulasAndEditsReachTheSet) {
   test::save_screenshot(&shell, "editor_set_formula_nutrients");
 
   // "Tüm Formüller" closes the formula windows.
-  bm->CB_FORMUL_LIST->setFocus();
-  QTest::keyClick(bm->CB_FORMUL_LIST, Qt::Key_Home);
-  QApplication::processEvents();
-  QApplication::processEvents();
+  all_formulas_in(bm);
   EXPECT_EQ(shell.GETDWINDOW("BYM_GIR_WIN"), nullptr);
   EXPECT_EQ(shell.GETDWINDOW("BBM_GIR_WIN"), nullptr);
   mm().FILECLOSE();
@@ -112,10 +117,7 @@ TEST_F(SetFormula, TheSplitScreenEditsASetFormulaAndHandsItBack) {
   test::save_screenshot(&shell, "split_screen_set_formula");
 
   // "Tüm Formüller": the window closes and its edits go back into the set.
-  sp->CB_FORMUL_LIST->setFocus();
-  QTest::keyClick(sp->CB_FORMUL_LIST, Qt::Key_Home);
-  QApplication::processEvents();
-  QApplication::processEvents();
+  all_formulas_in(sp);
   EXPECT_EQ(shell.GETDWINDOW("SPLIT_SCREEN_WIND"), nullptr);
   const auto& second = *formula::mbset().AFASOBJARR[1];
   EXPECT_EQ(second.ACFYMGIR[std::size_t(second.find_ingredient("Mısır"))][formula::YMPRICE], "     12.500");
@@ -228,10 +230,7 @@ TEST_F(SetFormula, StockAndMatrixEditsInAFormulasWindowsReachTheSetsSolveAndSave
   ASSERT_NE(mat, nullptr);
   const int corn_column = 3 + int(formula::sb().find_ingredient("Mısır"));
   type_cell(mat->BROWSER, test::row_of(mat->BROWSER, 2, "HP, %"), corn_column, "60");
-  mat->CB_FORMUL_LIST->setFocus();
-  QTest::keyClick(mat->CB_FORMUL_LIST, Qt::Key_Home);
-  QApplication::processEvents();
-  QApplication::processEvents();
+  all_formulas_in(mat);
 
   auto* all = window<ui::OALL_ING_WIN>(shell, "OALL_ING_WIN");
   ASSERT_NE(all, nullptr);
@@ -292,10 +291,10 @@ TEST_F(SetFormula, AFormulaChangedAfterTheSetsSolveLeavesTheSolutionOutOfDate) {
   new_set();
   auto* all = window<ui::OALL_ING_WIN>(shell, "OALL_ING_WIN");
   ASSERT_NE(all, nullptr);
-  // The first formula, or "Tüm Formüller", chosen in a window's formula list.
-  auto choose = [&](int entry, QComboBox* box) {
-    box->setFocus();
-    QTest::keyClick(box, entry == 1 ? Qt::Key_Home : Qt::Key_Down);
+  // The first formula chosen in the all-ingredient window's formula list.
+  auto choose_first = [&] {
+    all->CB_FORMUL_LIST->setFocus();
+    QTest::keyClick(all->CB_FORMUL_LIST, Qt::Key_Down);
     QApplication::processEvents();
     QApplication::processEvents();
   };
@@ -303,14 +302,14 @@ TEST_F(SetFormula, AFormulaChangedAfterTheSetsSolveLeavesTheSolutionOutOfDate) {
   QApplication::processEvents();
   ASSERT_EQ(all->PBDURUM->toolTip(), "Çözüm optimum");
 
-  choose(2, all->CB_FORMUL_LIST);
+  choose_first();
   auto* ym = window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN");
   ASSERT_NE(ym, nullptr);
   ASSERT_EQ(formula::sb().SFKOD, "BR-1");
   EXPECT_EQ(ym->PBDURUM->toolTip(), "Çözüm optimum");
   type_cell(ym->BROWSER, test::row_of(ym->BROWSER, 2, "Buğday"), 3, "14");
   EXPECT_EQ(ym->PBDURUM->toolTip(), "Çözüm yapılmadı");
-  choose(1, ym->CB_FORMUL_LIST);
+  all_formulas_in(ym);
   ASSERT_EQ(window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN"), nullptr);
   EXPECT_EQ(all->PBDURUM->toolTip(), "Çözüm yapılmadı");
 
@@ -322,7 +321,7 @@ TEST_F(SetFormula, AFormulaChangedAfterTheSetsSolveLeavesTheSolutionOutOfDate) {
   EXPECT_EQ(ym->PBDURUM->toolTip(), "Çözüm yapılmadı");
 
   // Solved again: current everywhere.
-  choose(1, ym->CB_FORMUL_LIST);
+  all_formulas_in(ym);
   click_tool(all, 30651);
   QApplication::processEvents();
   EXPECT_EQ(all->PBDURUM->toolTip(), "Çözüm optimum");
@@ -330,6 +329,40 @@ TEST_F(SetFormula, AFormulaChangedAfterTheSetsSolveLeavesTheSolutionOutOfDate) {
   ym = window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN");
   ASSERT_NE(ym, nullptr);
   EXPECT_EQ(ym->PBDURUM->toolTip(), "Çözüm optimum");
+  mm().FILECLOSE();
+}
+
+// An ingredient that one formula gains in its window joins the set-wide rows:
+// the all-ingredient window lists it, and the set's tons and cost count it.
+TEST_F(SetFormula, AnIngredientAddedInAFormulasWindowJoinsTheSetWideRows) {
+  new_set();
+  mm().choose_set_formula(2);
+  auto* ym = window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN");
+  ASSERT_NE(ym, nullptr);
+  test::on_modal<ui::DATADLGSENSITIVESEARCH>([](ui::DATADLGSENSITIVESEARCH& d) {
+    d.CBGROUPS->setCurrentIndex(1);  // HEPSİ
+    QApplication::processEvents();
+    const int r = test::row_of(d.BROWSER, 3, "Arpa");
+    ASSERT_NE(r, 0);
+    test::click_visible(d.BROWSER, r, 3);
+    test::click(d.PBEKLE_BUTTON);
+  });
+  click_tool(ym, 250);
+  // Barley at a bargain: the starter takes it.
+  type_cell(ym->BROWSER, test::row_of(ym->BROWSER, 2, "Arpa"), 3, "1");
+  all_formulas_in(ym);
+
+  auto* all = window<ui::OALL_ING_WIN>(shell, "OALL_ING_WIN");
+  ASSERT_NE(all, nullptr);
+  std::uint32_t barley = 0;
+  for (std::uint32_t r = 1; r <= all->sheet().rows(); ++r)
+    if (all->sheet().name(r) == "Arpa") barley = r;
+  ASSERT_NE(barley, 0u) << "the all-ingredient window lists the new ingredient";
+  click_tool(all, 30651);
+  QApplication::processEvents();
+  ASSERT_EQ(optimizer::state().CMBOPTI, "E");
+  EXPECT_GT(editors::cell_number(all->sheet().text(barley, formula::YMACOZUM + 1)), 0.0);
+  EXPECT_NEAR(optimizer::state().NMBCOZTON, 10 + 20 + 5, 0.002) << "every ton of the set is counted";
   mm().FILECLOSE();
 }
 
