@@ -227,19 +227,8 @@ bool CREAISLFKODDBF(const fs::path& table) {
   fs::path index = table;
   index.replace_filename(table.stem().string() + "X.CDX");
   if (file_there(index)) return true;
-  DBSERVERR t(find_existing_path(table), false, false);
-  if (t.status() || !t.is_open()) {
-    MESS2("İşletme karma yem kodu (" + table.filename().string() + ") dosyası açılamadı!");
-    return false;
-  }
-  if (!t.create_order(index, "FEED_KOD", true)) {
-    t.close();
-    MESS2("İndeks dosyası oluşturma başarısız!");
-    return false;
-  }
-  t.commit();
-  t.close();
-  return true;
+  return index_feed_codes(table, index, "İşletme karma yem kodu (" + table.filename().string() + ") dosyası açılamadı!",
+                          "İndeks dosyası oluşturma başarısız!");
 }
 
 bool CREATEMISLFKODDBF() {

@@ -41,6 +41,23 @@ bool DOCREATEFKODDBF(const std::filesystem::path& path) {
   return true;
 }
 
+bool index_feed_codes(const std::filesystem::path& table, const std::filesystem::path& index, const std::string& open_failed,
+                      const std::string& index_failed) {
+  DBSERVERR t(find_existing_path(table), false, false);
+  if (t.status() || !t.is_open()) {
+    MESS2(open_failed);
+    return false;
+  }
+  if (!t.create_order(index, "FEED_KOD", true)) {
+    t.close();
+    MESS2(index_failed);
+    return false;
+  }
+  t.commit();
+  t.close();
+  return true;
+}
+
 bool FILLTEMISLFKODDBF() {
   const FolderSet& f = folder_set();
   DBSERVERR t(find_existing_path(f.DATAROOT / "ZVAFEEDKOD.DBF"), false, false);
@@ -84,20 +101,9 @@ bool KONTFKODDF() {
     if (!DOCREATEFKODDBF(names.table)) return false;
     if (names.base) FILLTEMISLFKODDBF();
   }
-  if (!file_there(names.index)) {
-    DBSERVERR t(find_existing_path(names.table), false, false);
-    if (t.status() || !t.is_open()) {
-      MESS2("Yem kodları veritabanı açma ve indeksleme başarısız!");
-      return false;
-    }
-    if (!t.create_order(names.index, "FEED_KOD", true)) {
-      t.close();
-      MESS2("Karma Yem kodları için indeks dosyası oluşturma başarısız!");
-      return false;
-    }
-    t.commit();
-    t.close();
-  }
+  if (!file_there(names.index))
+    return index_feed_codes(names.table, names.index, "Yem kodları veritabanı açma ve indeksleme başarısız!",
+                            "Karma Yem kodları için indeks dosyası oluşturma başarısız!");
   return true;
 }
 

@@ -26,6 +26,11 @@ bool KONTFKODDF();
 // Creates an empty feed-code table at `path`.
 bool DOCREATEFKODDBF(const std::filesystem::path& path);
 
+// Creates the unique FEED_KOD index `index` of the feed-code table `table`; a
+// failure shows `open_failed` or `index_failed` (each program words its own).
+bool index_feed_codes(const std::filesystem::path& table, const std::filesystem::path& index,
+                      const std::string& open_failed, const std::string& index_failed);
+
 // Fills the base farm's new table with the samples ORNEK1..ORNEK5 whose data
 // files (ORNEK<n>.QXD) are in the base farm's data folder, and creates its unique
 // index on FEED_KOD.

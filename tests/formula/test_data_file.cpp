@@ -27,6 +27,19 @@ void open_into_globals(DbfTable& t, const fs::path& p) {
   ASSERT_EQ(APRODIZOLUSTUR(nullptr, t).RESULT, 1);
 }
 
+// Writes a 16-field data file at `p` with python-dbf from `t.append(...)` lines (`b` is
+// a blank 11-character cell); python's output.
+std::string python_data_file(const fs::path& p, const std::string& appends, int* rc) {
+  return python(R"(
+import dbf
+t = dbf.Table(')" + p.string() + R"(', 'YMKOD N(3,0); YMADI C(30); YMFIAT C(11); YMSABIT C(11); YMALTLIM C(11); YMUSTLIM C(11); YMKCOZUM C(11); YMSTOKVY L; BMKOD N(3,0); BMADI C(25); BMBIRIM C(11); BMSABIT C(11); BMALTLIM C(11); BMUSTLIM C(11); BMKCOZUM C(11); YMBMAT C(1284)', dbf_type='clp', codepage='cp1254')
+t.open(dbf.READ_WRITE)
+b = ' ' * 11
+)" + appends + R"(t.close()
+import os; os.rename(')" + p.string() + R"(.dbf', ')" + p.string() + R"(')
+)", rc);
+}
+
 } // namespace
 
 TEST(DataFile, RoundTripKeepsCellsFlagsAndParameters) {
@@ -117,17 +130,11 @@ TEST(DataFile, ReadsSixteenFieldFileWrittenByPythonDbf) {
   fs::path dir = test::fresh_dir();
   fs::path p = dir / "PY.QXD";
   int rc = 0;
-  std::string out = python(R"(
-import dbf
-t = dbf.Table(')" + p.string() + R"(', 'YMKOD N(3,0); YMADI C(30); YMFIAT C(11); YMSABIT C(11); YMALTLIM C(11); YMUSTLIM C(11); YMKCOZUM C(11); YMSTOKVY L; BMKOD N(3,0); BMADI C(25); BMBIRIM C(11); BMSABIT C(11); BMALTLIM C(11); BMUSTLIM C(11); BMKCOZUM C(11); YMBMAT C(1284)', dbf_type='clp', codepage='cp1254')
-t.open(dbf.READ_WRITE)
-b = ' ' * 11
+  std::string out = python_data_file(p, R"(
 t.append((7, 'Arpa', '      4.500', b, b, '     40.000', '     55.000', True, 1, 'AGIRLIK', '%', '   100.0000', b, b, '   100.0000', '    1.0000,    1.0000,'))
 t.append((9, 'Şeker Pancarı', '      6.000', b, '      5.000', b, '     45.000', False, 102, 'ENERJI_Grp', '%', b, b, '    30.0000', '    12.0000', '    0.0000,    1.0000,'))
 t.append((0, '', b, b, b, b, b, False, 0, '', b, b, b, b, b, 'Prm_Bilgileri_Kaydi'))
 t.append((0, '', b, b, b, b, b, False, 0, '', b, b, b, b, b, 'K,1000.00,TL,Ton,Firma,Yem,Hazırlayan,    123.450,'))
-t.close()
-import os; os.rename(')" + p.string() + R"(.dbf', ')" + p.string() + R"(')
 )", &rc);
   ASSERT_EQ(rc, 0) << out;
   ReadResult r;
@@ -284,17 +291,11 @@ TEST(DataFileReader, ShortAndLongPartsAreBroughtToShape) {
   // Matrix longer than the constraint rows is cut; 7 parameters give the defaults.
   fs::path p = dir / "L.QXD";
   int rc = 0;
-  std::string out = python(R"(
-import dbf
-t = dbf.Table(')" + p.string() + R"(', 'YMKOD N(3,0); YMADI C(30); YMFIAT C(11); YMSABIT C(11); YMALTLIM C(11); YMUSTLIM C(11); YMKCOZUM C(11); YMSTOKVY L; BMKOD N(3,0); BMADI C(25); BMBIRIM C(11); BMSABIT C(11); BMALTLIM C(11); BMUSTLIM C(11); BMKCOZUM C(11); YMBMAT C(1284)', dbf_type='clp', codepage='cp1254')
-t.open(dbf.READ_WRITE)
-b = ' ' * 11
+  std::string out = python_data_file(p, R"(
 t.append((1, 'Arpa', b, b, b, b, b, True, 1, 'AGIRLIK', '%', b, b, b, b, '     1.0000,     2.0000,abc'))
 t.append((2, 'Yulaf', b, b, b, b, b, True, 0, '', b, b, b, b, b, '    7.0000,    8.0000,'))
 t.append((0, '', b, b, b, b, b, True, 0, '', b, b, b, b, b, 'Prm_Bilgileri_Kaydi'))
 t.append((0, '', b, b, b, b, b, True, 0, '', b, b, b, b, b, 'K,1000.00,TL,Kg,A,B,C,'))
-t.close()
-import os; os.rename(')" + p.string() + R"(.dbf', ')" + p.string() + R"(')
 )", &rc);
   ASSERT_EQ(rc, 0) << out;
   ReadResult r;
