@@ -7,6 +7,7 @@
 #include "editors_ui/editor_driver.h"
 #include "formula/formula_model.h"
 #include "matrix_editor_fixture.h"
+#include "maintenance/ui/dialogs.h"
 #include "maintenance/ui/nutrient_editor.h"
 #include "maintenance/ui/price_stock_dialog.h"
 #include "optimizer/glpk_judge.h"
@@ -14,6 +15,7 @@
 #include "platform/folders.h"
 #include "shell/single_mix.h"
 #include "shell/ui/program.h"
+#include "shell/ui/shell_dialogs.h"
 #include "shell/ui/shell_menus.h"
 #include "shell/ui/shell_window.h"
 #include "shell/ui/single_commands.h"
@@ -138,6 +140,60 @@ TEST_F(MatrixEditorTest, ReferenceChangesReachAFormulaOpenedFromTheMatrixAndItsS
   ASSERT_TRUE(judge.ran) << judge.output;
   EXPECT_EQ(judge.status, "OPTIMAL");
   EXPECT_NEAR(sb.NFCMALIYETI, judge.objective, 1e-3);
+}
+
+// A farm made in the maintenance program is offered at the formulation
+// program's logon, and its formulas take that farm's own reference prices.
+TEST_F(MatrixEditorTest, ANewFarmsOwnMatrixReachesItsFormulas) {
+  const fs::path base_matrix = folder_set().FARMFOLDER / kMatrixTable, example = folder_set().DATAFOLDER / "ORNEK1.QXD";
+  const std::string base = zeva::test::read_file(base_matrix);
+  on_modal<maint_ui::ISLETME_DETAY_DLG>([](maint_ui::ISLETME_DETAY_DLG* d) {
+    type(d->SLE_ISL_KODU(), "Kuzey");
+    type(d->SLE_ADSOYAD(), "Ali Veli");
+    QTest::mouseClick(d->findChild<QPushButton*>("PBTAMAM"), Qt::LeftButton);
+  });
+  ASSERT_TRUE(shell->menu()->trigger(maint_ui::menu_id::kNew));
+  script->clear();
+  RM_EDIT_WINDOW* w = open_editor();
+  ASSERT_NE(w, nullptr);
+  on_modal<FIAT_STOK_YAZ_WIN>([](FIAT_STOK_YAZ_WIN* d) {
+    type_cell(d->BROWSER, "20");
+    QTest::mouseClick(d->PBKAYDET_BUTTON, Qt::LeftButton);
+  });
+  double_click_cell(w->BROWSER, row_of(w, "Mısır"), 3);
+  menu(w, rm::kSave);
+  script->answer(MsgAnswer::No);
+  menu(w, rm::kExit);
+  shell.reset();
+  EXPECT_TRUE(zeva::test::read_file(base_matrix) == base) << "the base farm's matrix changed";
+
+  // The formulation program's logon offers the farm.
+  ui::install_program_windows();
+  zeva::test::on_modal<ui::ISLETMEGIRDLG>([](ui::ISLETMEGIRDLG& d) {
+    EXPECT_GE(d.CB_ISLSEC->findText("Kuzey"), 0);
+    d.CB_ISLSEC->setCurrentText("Kuzey");
+    type(d.SLE_PWORD, "MV57");
+    zeva::test::click(d.PBTAMAM_BUTTON);
+  });
+  ui::ISLETMEGIRDLG logon(nullptr);
+  ASSERT_EQ(logon.show_modal(), 1);
+  ASSERT_EQ(folder_set().FARMCODE, "Kuzey");
+  const fs::path file = folder_set().DATAFOLDER / "ORNEK1.QXD";
+  fs::copy_file(example, file);
+
+  ui::SSHELLWINDOW f;
+  f.show();
+  if (!formula::reader().MATSOURCEFLAG) {
+    ASSERT_TRUE(f.menu()->trigger(ui::menu_id::kReferenceMatrix));
+  }
+  f.SB_SOLUTION();
+  ui::SingleMixCommands* commands = ui::single_mix_commands(&f);
+  commands->choose_open = [&](QWidget*) { return QString::fromStdString(file.string()); };
+  ASSERT_TRUE(commands->FILEOPEN_SB());
+  const formula::OpenFormula& sb = formula::sb();
+  const long corn = sb.find_ingredient("Mısır");
+  ASSERT_GE(corn, 0);
+  EXPECT_DOUBLE_EQ(number(sb.ACFYMGIR[std::size_t(corn)][formula::YMPRICE]), 20);
 }
 
 }  // namespace
