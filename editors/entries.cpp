@@ -4,6 +4,7 @@
 
 #include "common/text_numbers.h"
 #include "formula/text_util.h"
+#include "optimizer/optimizer_state.h"
 
 namespace zeva::editors {
 
@@ -83,6 +84,8 @@ SolveStatus solve_status(const fm::OpenFormula& f) {
 
 void outdate_solution(fm::OpenFormula& f) {
   if (f.NCOZUMSAY > 0) f.outdated_at = f.NCOZUMSAY;
+  // A set's formula: the set's solution is out of date too.
+  optimizer::outdate_set_solution();
 }
 
 } // namespace zeva::editors

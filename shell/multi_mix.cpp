@@ -258,7 +258,6 @@ void MultiMix::SFPENMENUS(bool on) {
 }
 
 void MultiMix::store_formula() {
-  op::outdate_set_solution();
   // The merged rows follow the formula's prices, limits and rows.
   fm::RESET_MB_ACYMGIR();
   fm::RESET_MB_ACBMGIR();

@@ -320,10 +320,16 @@ TEST_F(SetFormula, AFormulaChangedAfterTheSetsSolveLeavesTheSolutionOutOfDate) {
   ASSERT_EQ(formula::sb().SFKOD, "BR-2");
   EXPECT_EQ(ym->PBDURUM->toolTip(), "Çözüm yapılmadı");
 
-  // Solved again: current everywhere.
+  // Solved again; then the formula's own solve in its window changes nothing of the set.
   all_formulas_in(ym);
   click_tool(all, 30651);
   QApplication::processEvents();
+  mm().choose_set_formula(2);
+  ym = window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN");
+  ASSERT_NE(ym, nullptr);
+  click_tool(ym, ui::editor_id::kIngredientSolve);
+  EXPECT_EQ(ym->PBDURUM->toolTip(), "Çözüm optimum");
+  all_formulas_in(ym);
   EXPECT_EQ(all->PBDURUM->toolTip(), "Çözüm optimum");
   mm().choose_set_formula(3);
   ym = window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN");
