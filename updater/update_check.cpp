@@ -128,7 +128,9 @@ Download download_file(net::Session& session, const std::string& name, std::opti
   const std::optional<std::uint64_t> expected = listed_size ? listed_size : remote->content_length();
   if (expected && *expected != d.bytes) {
     d.result = Download::Broken;
-    d.reason = net::INETERRORMSG(net::kPartialFile) + " (" + std::to_string(d.bytes) + " / " + std::to_string(*expected) + " bayt)";
+    // More than expected: the file changed on the server after it was listed.
+    d.reason = (d.bytes < *expected ? net::INETERRORMSG(net::kPartialFile) : "Dosyanın boyu listedekinden farklı") +
+               std::string(" (") + std::to_string(d.bytes) + " / " + std::to_string(*expected) + " bayt)";
     return d;
   }
   if (!local.commit()) {

@@ -192,19 +192,29 @@ TEST_F(UpdateServer, AChunkedHttpDownloadIsTakenOnlyWhenItEndsCleanly) {
   }
 }
 
-TEST_F(UpdateServer, AFileShorterThanListedIsNotTaken) {
-  put_old_setup();
-  auto server = LoopbackServer::ftp(root, "zevaguncel", kDefaultPassword);
-  net::Session s(net::Protocol::Ftp, "ZEVA FTP Alıcısı");
-  const RemoteFill fill = connect(s, server->address());
-  ASSERT_EQ(fill.shown.size(), 1u);
-  // The file changes on the server after the listing.
-  test::put_file(root, "public_html/ZVA_Tuvo12-setup.exe", content.substr(0, 4000), kRemoteTime);
-  const Download d = download_file(s, kSetupFileName, GETSIZE_(fill.listing, kSetupFileName), downloads, {});
-  EXPECT_EQ(d.result, Download::Broken);
-  EXPECT_NE(d.reason.find("4000 / 12500"), std::string::npos) << d.reason;
-  EXPECT_EQ(test::read_file(downloads / kSetupFileName), "eski kurulum");
-  EXPECT_EQ(downloads_folder(), std::vector<std::string>{kSetupFileName});
+// The file changes on the server after the listing: shorter or longer than
+// listed, it is not taken, and the box says which.
+TEST_F(UpdateServer, AFileOfAnotherSizeThanListedIsNotTaken) {
+  const struct {
+    std::size_t size;
+    const char* said;
+  } cases[] = {{4000, "Dosya eksik geldi"}, {15000, "Dosyanın boyu listedekinden farklı"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    put_old_setup();
+    test::put_file(root, "public_html/ZVA_Tuvo12-setup.exe", content, kRemoteTime);
+    auto server = LoopbackServer::ftp(root, "zevaguncel", kDefaultPassword);
+    net::Session s(net::Protocol::Ftp, "ZEVA FTP Alıcısı");
+    const RemoteFill fill = connect(s, server->address());
+    ASSERT_EQ(fill.shown.size(), 1u);
+    test::put_file(root, "public_html/ZVA_Tuvo12-setup.exe", test::pattern_bytes(c.size), kRemoteTime);
+    const Download d = download_file(s, kSetupFileName, GETSIZE_(fill.listing, kSetupFileName), downloads, {});
+    EXPECT_EQ(d.result, Download::Broken);
+    EXPECT_EQ(d.reason.rfind(c.said, 0), 0u) << d.reason;
+    EXPECT_NE(d.reason.find(std::to_string(c.size) + " / 12500"), std::string::npos) << d.reason;
+    EXPECT_EQ(test::read_file(downloads / kSetupFileName), "eski kurulum");
+    EXPECT_EQ(downloads_folder(), std::vector<std::string>{kSetupFileName});
+  }
 }
 
 TEST_F(UpdateServer, AMissingRemoteFileOrLocalFolderIsReportedThroughTheSession) {
