@@ -169,7 +169,8 @@ void YM_YAZ_WIND::POSTINIT() {
   const Rows& data = matrix_.DATA();
   const bool on_row = row_ >= 1 && row_ <= data.size();
   const auto* code = on_row ? std::get_if<double>(&data[row_ - 1][maint::kMatKod - 1]) : nullptr;
-  KOD->setText(code ? QString("%1").arg(int(*code), 3) : QString());
+  const std::optional<int> kod = code ? whole_number_in(*code, -999, 999) : std::nullopt;
+  KOD->setText(kod ? QString("%1").arg(*kod, 3) : QString());
   opened_name_ = qs(trim_right(matrix_text(maint::kMatName)));
   opened_price_ = qs(trim(matrix_text(maint::kMatPrice)));
   opened_group_ = qs(trim(matrix_text(maint::kMatGroup)));

@@ -723,9 +723,33 @@ TEST_F(MatrixEditorTest, PerIngredientFormWritesItsRowAndSavesCopiesAbove) {
   menu(w, rm::kForm);
 }
 
-// An animal-type table a restore brought in, with a code no int can take: the
-// form lists that type as none (all nutrients) instead of a garbage code.
-TEST_F(MatrixEditorTest, PerIngredientFormReadsAnAnimalTypeCodeOutOfRangeAsNone) {
+// A matrix and an animal-type table a restore brought in, with codes no int can
+// take (KOD 20 wide holding 1e99): the form shows no code for the ingredient and
+// lists the type as none (all nutrients) instead of a garbage code.
+TEST_F(MatrixEditorTest, PerIngredientFormReadsCodesOutOfRangeAsNone) {
+  const fs::path matrix = folder_set().FARMFOLDER / kMatrixTable;
+  std::vector<std::vector<std::string>> records;
+  TableStructure layout;
+  {
+    DbfTable t;
+    ASSERT_TRUE(t.open(matrix, {true, true}));
+    layout = t.structure();
+    for (t.go_top(); !t.eof(); t.skip()) {
+      records.emplace_back();
+      for (int f = 1; f <= t.field_count(); ++f) records.back().push_back(t.get_raw(f));
+    }
+  }
+  ASSERT_EQ(layout[0].name, "KOD");
+  layout[0].length = 20;
+  records[0][0] = "                1e99";
+  ASSERT_TRUE(replace_table_file(matrix, TableStart::Empty, layout, [&](DbfTable& t) {
+    for (const auto& r : records) {
+      if (!t.append()) return false;
+      for (std::size_t f = 0; f < r.size(); ++f)
+        if (!t.put_raw(int(f + 1), r[f])) return false;
+    }
+    return true;
+  }));
   ASSERT_TRUE(replace_table_file(folder_set().FARMFOLDER / kAnimalTypeTable, TableStart::Empty,
                                  {{"KOD", 'N', 20, 0}, {"HTNAME", 'C', 30, 0}}, [](DbfTable& t) {
                                    return t.append() && t.put_raw("KOD", "                1e99") &&
@@ -734,14 +758,17 @@ TEST_F(MatrixEditorTest, PerIngredientFormReadsAnAnimalTypeCodeOutOfRangeAsNone)
                                  }));
   RM_EDIT_WINDOW* w = open_editor();
   ASSERT_NE(w, nullptr);
+  std::string code = "?";
   std::vector<std::pair<std::string, int>> types;
   on_modal<maint_ui::YM_YAZ_WIND>([&](maint_ui::YM_YAZ_WIND* d) {
+    code = d->KOD->text().toStdString();
     for (int i = 0; i < d->CB_HAYTUR->count(); ++i)
       types.emplace_back(d->CB_HAYTUR->itemText(i).toStdString(), d->CB_HAYTUR->itemData(i).toInt());
     QTest::mouseClick(d->PBIPTAL_BUTTON, Qt::LeftButton);
   });
   click_cell(w->BROWSER, 1, 2);
   QTest::keyClick(w->BROWSER, Qt::Key_Return);
+  EXPECT_EQ(code, "");
   EXPECT_EQ(types, (std::vector<std::pair<std::string, int>>{{"Tüm Besin Maddeleri", 0}, {"Bozuk", 0}, {"Hindi", 2}}));
 }
 
