@@ -22,6 +22,16 @@ bool same_folder(const fs::path& a, const fs::path& b) {
   return fs::equivalent(a, b, ec);
 }
 
+// The base farm's folder (the data root) or a folder under OPERATIONS: the
+// live tables of a farm, which copies of the open farm's tables would replace.
+bool is_farm_folder(const fs::path& folder) {
+  const fs::path& root = folder_set().DATAROOT;
+  if (same_folder(folder, root)) return true;
+  std::error_code ec;
+  const fs::path parent = fs::weakly_canonical(folder, ec).parent_path();
+  return !ec && same_folder(parent, root / "OPERATIONS");
+}
+
 } // namespace
 
 std::vector<std::string> backup_set() {
@@ -45,6 +55,10 @@ bool backup_farm(const std::string& folder_text, WindowHandle owner, const Notic
   const fs::path& farm = folder_set().FARMFOLDER;
   if (same_folder(folder, farm)) {
     INFOBOX(owner, "Uyarı...", "Farklı bir sürücü/klasör seçilmedi...");
+    return false;
+  }
+  if (is_farm_folder(folder)) {
+    INFOBOX(owner, "Uyarı...", "Seçilen klasör başka bir işletmenin veri klasörü, yedek oraya alınamaz...");
     return false;
   }
   const std::vector<std::string> names = backup_set();

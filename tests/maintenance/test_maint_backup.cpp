@@ -19,7 +19,8 @@ const char* const kSet[] = {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTyp
 
 std::map<std::string, std::string> contents(const fs::path& folder) {
   std::map<std::string, std::string> files;
-  for (const auto& e : fs::directory_iterator(folder)) files[e.path().filename().string()] = zeva::test::read_file(e.path());
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.is_regular_file()) files[e.path().filename().string()] = zeva::test::read_file(e.path());
   return files;
 }
 
@@ -111,6 +112,38 @@ TEST_F(Backup, AnotherFarmBacksUpItsOwnFeedCodeTable) {
   EXPECT_FALSE(fs::exists(target / "ZVAFEEDKOD.DBF"));
   EXPECT_EQ(zeva::test::read_file(target / kMatrixTable),
             zeva::test::read_file(data_root() / "OPERATIONS" / "Bati" / kMatrixTable));
+}
+
+// The base farm's folder (the data root) and another farm's folder hold that
+// farm's live tables: a backup there would replace them with the open farm's.
+TEST_F(Backup, AnotherFarmsFolderIsNoTarget) {
+  ASSERT_TRUE(maint::YENIISLETME({"Bati", "Ali"}, nullptr, {}));
+  const fs::path bati = data_root() / "OPERATIONS" / "Bati";
+  {
+    DbfTable m;  // Bati's matrix differs from the base farm's
+    ASSERT_TRUE(m.open(bati / kMatrixTable));
+    m.go_top();
+    ASSERT_TRUE(m.put_text("YM_ADI", "Bati Mısırı"));
+    ASSERT_TRUE(m.commit());
+  }
+  const std::map<std::string, std::string> base = contents(data_root()), own = contents(bati);
+  const std::string refused = "Seçilen klasör başka bir işletmenin veri klasörü, yedek oraya alınamaz...";
+  for (const fs::path& target : {data_root(), data_root() / "OPERATIONS" / ".." / "."}) {
+    script->clear();
+    EXPECT_FALSE(maint::backup_farm(target.string(), nullptr, notice)) << target;
+    EXPECT_EQ(box_texts(), std::vector<std::string>{refused}) << target;
+  }
+  EXPECT_EQ(contents(data_root()), base);
+
+  ASSERT_TRUE(maint::open_farm("Temel"));
+  fs::create_directories(data_root() / "OPERATIONS" / "Guney");  // a farm folder not made yet
+  for (const fs::path& target : {bati, data_root() / "OPERATIONS" / "Guney"}) {
+    script->clear();
+    EXPECT_FALSE(maint::backup_farm(target.string(), nullptr, notice)) << target;
+    EXPECT_EQ(box_texts(), std::vector<std::string>{refused}) << target;
+  }
+  EXPECT_EQ(contents(bati), own);
+  EXPECT_TRUE(maint::backup_farm((bati / "Data").string(), nullptr, notice)) << "a farm's data sets folder is no farm folder";
 }
 
 } // namespace
