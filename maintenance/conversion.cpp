@@ -6,6 +6,7 @@
 #include "common/folder_set.h"
 #include "common/messages.h"
 #include "common/turkish_text.h"
+#include "maintenance/backup.h"
 #include "maintenance/startup.h"
 #include "maintenance/reference_rows.h"
 #include "maintenance/table_copy.h"
@@ -92,7 +93,9 @@ const ConversionCommand* find_conversion_command(std::string_view method) {
 }
 
 fs::path default_source_folder(std::string_view dialog_code) {
-  if (dialog_code == "QEN_12") return kdata_dir() / shell::kBackupSubfolder;
+  // The open farm's own backups: another farm's (the base farm's) would
+  // replace this farm's tables with that farm's.
+  if (dialog_code == "QEN_12") return default_backup_folder();
   if (dialog_code == "OK_28") return kdata_dir() / "VTYed_Mose28";
   return kdata_dir() / "RMD_Yed";
 }

@@ -29,8 +29,9 @@ struct ConversionCommand {
 const std::vector<ConversionCommand>& conversion_commands();
 const ConversionCommand* find_conversion_command(std::string_view method);
 
-// The folder the source dialog proposes for a dialog code: the backup root's
-// VTYed_Tuvo12 ("QEN_12"), RMD_Yed (2.5 to 2.7) or VTYed_Mose28 (2.8).
+// The folder the source dialog proposes for a dialog code: the open farm's
+// backup folder ("QEN_12": VTYed_Tuvo12 for the base farm, the farm code for
+// another), RMD_Yed (2.5 to 2.7) or VTYed_Mose28 (2.8) in the backup root.
 std::filesystem::path default_source_folder(std::string_view dialog_code);
 // The dialog's first text: that folder, "/" and the command's file name.
 std::string default_source_text(const ConversionCommand& command);

@@ -103,6 +103,25 @@ TEST_F(MaintUiTest, RestoreThroughTheMenuWithAFailureHalfWay) {
   EXPECT_TRUE(fs::is_empty(maint::work_folder()));
 }
 
+// Another farm's restore proposes that farm's own backups, not the base farm's:
+// accepting the proposal must not bring the base farm's tables into it.
+TEST_F(MaintUiTest, RestoreProposesTheOpenFarmsOwnBackups) {
+  auto shell = start_with_base_farm();
+  ASSERT_TRUE(maint::YENIISLETME({"Kuzey", "Ali"}, nullptr, {}));
+  shell->MENUENABLES();
+  script->clear();
+  rename_first_ingredient("Kuzey Mısırı");  // the farm's tables, then its own backup
+  ASSERT_TRUE(maint::backup_reference_tables().empty());
+  rename_first_ingredient("Değişti");
+  on_modal<XQFDLGFORRMDONUS>([](XQFDLGFORRMDONUS* d) {
+    EXPECT_EQ(d->SLE_ORMAT->text().toStdString(), (kdata_dir() / "Kuzey" / kMatrixTable).string());
+    QTest::mouseClick(d->findChild<QPushButton*>("PBTAMAM"), Qt::LeftButton);
+  });
+  ASSERT_TRUE(shell->menu()->trigger(id::kRestore));
+  EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+  EXPECT_EQ(first_ingredient(), "Kuzey Mısırı");
+}
+
 TEST_F(MaintUiTest, ConvertAVersion25DatabaseThroughTheMenu) {
   auto shell = start_with_base_farm();
   const fs::path source = zeva::test::fresh_dir("mose25");
