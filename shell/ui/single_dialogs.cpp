@@ -114,9 +114,10 @@ bool YENIDOSYADLG::eventFilter(QObject* watched, QEvent* event) {
 
 void YENIDOSYADLG::PBTAMAM() {
   // The field tests are not repeated: a click on OK has left the field, and its
-  // test may have blanked it already.
+  // test may have blanked it already. The code is taken as typed codes are in
+  // any case, since leaving a field sends no event while the dialog is inactive.
   CDOSYA = utf8(SLE_DADI->text());
-  CFKOD = utf8(SLE_KYKODU->text());
+  CFKOD = shell::feed_code_as_typed(utf8(SLE_KYKODU->text()));
   CFNAME = utf8(SLE_KYADI->text());
   if (CFKOD.empty()) {
     SLE_KYKODU->setFocus();
