@@ -7,6 +7,7 @@
 #include "common/folder_set.h"
 #include "common/messages.h"
 #include "common/turkish_text.h"
+#include "maintenance/conversion.h"
 #include "maintenance/startup.h"
 #include "maintenance/state.h"
 #include "maintenance/table_copy.h"
@@ -87,6 +88,9 @@ bool open_farm(std::string_view farm_code) {
     f = before;
     return false;
   }
+  // Copies a conversion run left in the work folder when the program died
+  // (only this program makes them, and it runs once).
+  remove_work_copies();
   ZVADEFAULTS();
   state().FARMOPEN = true;
   return true;
@@ -95,6 +99,12 @@ bool open_farm(std::string_view farm_code) {
 void close_farm() {
   ZVADEFAULTS();
   state().FARMOPEN = false;
+}
+
+bool settle_open_farm(std::string* error) {
+  if (!state().FARMOPEN) return true;
+  const FolderSet& f = folder_set();
+  return shell::settle_farm_folders(f.FARMCODE, f.FARMFOLDER, error);
 }
 
 // ---- new farms ------------------------------------------------------------------------------

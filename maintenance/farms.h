@@ -38,6 +38,11 @@ bool open_farm(std::string_view code);
 // The farm commands end; the folder set keeps the closed farm's values.
 void close_farm();
 
+// Before a farm command: settles the table sets a dead program left in the
+// open farm's folders (shell::settle_farm_folders). False with *error when the
+// farm's folder is refused or could not be settled; true when no farm is open.
+bool settle_open_farm(std::string* error);
+
 // ---- new farms --------------------------------------------------------------------
 
 // A new farm's code: letters (Turkish ones included), digits, "_" and "-",

@@ -166,7 +166,13 @@ void SSHELLWINDOW::MENUDISABLES() {
 bool SSHELLWINDOW::CLOSINGCHILDS() {
   CLOSECHILDREN();
   // An editor whose save failed stays open with its rows.
-  return children_list().empty();
+  if (!children_list().empty()) return false;
+  // Every farm command starts here: a table set that a program died putting
+  // in place is finished or rolled back before the command reads the tables.
+  std::string why;
+  if (maint::settle_open_farm(&why)) return true;
+  ERRMESS(this, shell::unsettled_farm_text(why));
+  return false;
 }
 
 // ---- editors ----------------------------------------------------------------------------------

@@ -111,7 +111,8 @@ table('MATNRC', 'KOD N(3,0); YM_ADI C(30); FIATI C(11); STOKDA L; KM C(11); HP N
 ], upper=False)
 )");
   ASSERT_TRUE(run("OK_25DONUS", (source / "MATNRC.DBF").string()));  // found as MATNRC.dbf
-  EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"ZEVA_Mose 2.5 veritabanı dönüştürme işlemi tamamlandı..."});
+  EXPECT_EQ(script->shown().at(0).title, "Bilgi...");
   EXPECT_EQ(notices, 0);
 
   EXPECT_EQ(read_back(farm(kNutrientTable), "['KOD','NAME','ABRRE','UNIT','DECIM']"),
@@ -157,7 +158,7 @@ table('MATNRC6', 'KOD N(3,0); YM_ADI C(30); FIATI C(11); STOKDA L; GRUBU C(11); 
 ])
 )");
   ASSERT_TRUE(run("OK_26DONUS", (source / "MATNRC6.DBF").string()));
-  EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"ZEVA_Mose 2.6 veritabanı dönüştürme işlemi tamamlandı..."});
   EXPECT_EQ(read_back(farm(kNutrientTable), "['KOD','NAME','ABRRE','UNIT','DECIM']"),
             "1|Ağırlık|AGIRLIK|Kg/Kg|4\n2|Kuru Madde|KM|%|2\n3|Ham Protein|HP|%|3\n");
   EXPECT_EQ(field_names(farm(kMatrixTable)),
@@ -176,8 +177,7 @@ table('MATNRC6', 'KOD N(3,0); YM_ADI C(30)', [(1, 'Soya')])
   EXPECT_EQ(script->shown()[0].title, "Hata...");
   EXPECT_TRUE(farm_unchanged());
   EXPECT_EQ(notices, 0);
-  // After a failure the backup copies stay in the work folder.
-  for (const char* name : kFarmTables) EXPECT_EQ(zeva::test::read_file(maint::work_folder() / name), before[name]);
+  EXPECT_TRUE(fs::is_empty(maint::work_folder())) << "the farm is whole: the run's copies are gone";
 }
 
 // A 2.7 or 2.8 database: the current four tables, the matrix still plain.
@@ -195,7 +195,7 @@ TEST_F(Conversion, Version27RelaysTheNutrientTableAndTakesTheRest) {
   make_tables(std::string(kCurrentTables) + "table('ZVAHTBMSPEC', " + kFlagSpec +
               ", [(1, 'Ağırlık', 'AGIRLIK') + (True,)*50, (2, 'Kuru Madde', 'KM') + (False, True)*25])\n");
   ASSERT_TRUE(run("OK_27DONUS", (source / "ZVAREFMAT.DBF").string()));
-  EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"ZEVA_Mose 2.7 veritabanı dönüştürme işlemi tamamlandı..."});
   DbfTable bm;
   ASSERT_TRUE(bm.open(farm(kNutrientTable), {true, true}));
   EXPECT_EQ(bm.structure()[2].length, 12) << "the conversion's layout";
@@ -221,7 +221,7 @@ TEST_F(Conversion, Version27WithoutAnimalTypesPutsAllFourBack) {
 TEST_F(Conversion, Version28TakesTheFourTablesWhole) {
   make_tables(std::string(kCurrentTables) + "table('ZVAHTBMSPEC', " + kFlagSpec + ", [])\n");
   ASSERT_TRUE(run("OK_28DONUS", (source / "ZVAREFMAT.DBF").string()));
-  EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"ZEVA_Mose 2.8 veritabanı dönüştürme işlemi tamamlandı..."});
   EXPECT_EQ(zeva::test::read_file(farm(kNutrientTable)), zeva::test::read_file(source / kNutrientTable));
   EXPECT_EQ(read_back(farm(kMatrixTable), "['YM_ADI','AGIRLIK']"), "Buğday|1.0000\nKepek|1.0000\n");
 }
@@ -247,12 +247,12 @@ TEST_F(Conversion, RestoreWithAFailureHalfWayKeepsTheFarmAsItWas) {
                              "Yedekli HTBS dosyası kopyalama başarısız!\r\n\r\nŞimdi yapılan değişikliği geriye alacağım..."});
   EXPECT_TRUE(farm_unchanged());
   EXPECT_EQ(notices, 0);
-  for (const char* name : kFarmTables) EXPECT_EQ(zeva::test::read_file(maint::work_folder() / name), before[name]);
+  EXPECT_TRUE(fs::is_empty(maint::work_folder()));
 
   maint::table_copy_hooks().fail = nullptr;
   script->clear();
   ASSERT_TRUE(run("OK_12DONUS", (backup / kMatrixTable).string()));
-  EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Veritabanı yedekten alma işlemi tamamlandı..."});
   EXPECT_EQ(matrix_rows({"YM_ADI"}).front().front(), "Mısır");
   EXPECT_EQ(zeva::test::read_file(farm(kFlagTable)), zeva::test::read_file(backup / kFlagTable));
   EXPECT_TRUE(fs::is_empty(maint::work_folder()));
@@ -285,7 +285,8 @@ TEST_F(Conversion, ATableTheOtherProgramHoldsStopsTheRunBeforeAnyChange) {
   DbfTable held;
   ASSERT_TRUE(held.open(farm(kNutrientTable)));  // exclusive, as the formulation program opens it
   ASSERT_TRUE(run("OK_28DONUS", (source / "ZVAREFMAT.DBF").string()));
-  EXPECT_EQ(box_texts(), std::vector<std::string>{"Veritabanı yedekleme işlemi başarısız..."});
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Veritabanı yedekleme işlemi başarısız...\r\n\r\n" +
+                                                  farm(kNutrientTable).string() + ": dosya kullanımda"});
   held.close();
   EXPECT_TRUE(farm_unchanged());
 }
