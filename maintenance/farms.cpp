@@ -11,6 +11,7 @@
 #include "maintenance/startup.h"
 #include "maintenance/state.h"
 #include "maintenance/table_copy.h"
+#include "platform/checked_folder.h"
 #include "platform/cp1254.h"
 #include "platform/folders.h"
 #include "shared_tables/cipher_server.h"
@@ -164,11 +165,14 @@ bool YENIISLETME(const FarmDetails& details, WindowHandle owner,
 
   const fs::path operations = f.DATAROOT / "OPERATIONS";
   const fs::path folder = operations / code;
-  for (const fs::path& dir : {operations, folder, folder / "Data"}) {
-    std::error_code ec;
-    if (ISDIR(dir)) continue;
-    if (!fs::create_directory(dir, ec)) {
-      DOSERRMESS(ec ? ec.value() : EIO);
+  {
+    // Each folder made when missing; a link in its place or another user's
+    // folder is refused (the farm's tables would be written there).
+    CheckedFolder root, ops, farm, data;
+    std::string why;
+    if (!root.open(f.DATAROOT, &why) || !ops.open_inside(root, "OPERATIONS", &why, true) ||
+        !farm.open_inside(ops, code, &why, true) || !data.open_inside(farm, "Data", &why, true)) {
+      MESS2(why);
       return false;
     }
   }

@@ -123,6 +123,32 @@ TEST_F(MaintTest, NewFarmWhoseBaseFarmLacksATableGetsTheOthers) {
   EXPECT_EQ(script->shown()[2].text, "ZVAHTBMSPEC.DBF dosyası bulunamadı...");
 }
 
+// A farm's folder is where its tables are written and its interrupted saves
+// settled: a link planted in its place (or in place of OPERATIONS) is refused
+// when the farm is made and when it is opened, and nothing is written through it.
+TEST_F(MaintTest, FarmFoldersThatAreLinksAreRefused) {
+  install_and_open_base_farm();
+  const fs::path elsewhere = zeva::test::fresh_dir("baska");
+  const std::string link_text = ": klasör değil, sembolik bağlantı! Güvenlik nedeniyle kullanılmadı.";
+  fs::create_directories(data_root() / "OPERATIONS");
+  fs::create_directory_symlink(elsewhere, data_root() / "OPERATIONS" / "Kuzey");
+  EXPECT_FALSE(maint::YENIISLETME(details("Kuzey"), nullptr, {}));
+  EXPECT_EQ(box_texts(), std::vector<std::string>{(data_root() / "OPERATIONS" / "Kuzey").string() + link_text});
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+
+  // A farm made before its folder was swapped for a link does not open.
+  ASSERT_TRUE(maint::open_farm("Temel"));
+  ASSERT_TRUE(maint::YENIISLETME(details("Bati"), nullptr, {}));
+  ASSERT_TRUE(maint::open_farm("Temel"));
+  fs::rename(data_root() / "OPERATIONS" / "Bati", elsewhere / "Bati");
+  fs::create_directory_symlink(elsewhere / "Bati", data_root() / "OPERATIONS" / "Bati");
+  script->clear();
+  EXPECT_FALSE(maint::open_farm("Bati"));
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"İşletme veritabanı dosyaları kullanılamıyor!\r\n\r\n" +
+                                                  (data_root() / "OPERATIONS" / "Bati").string() + link_text});
+  EXPECT_EQ(folder_set().FARMCODE, "Temel");
+}
+
 TEST_F(MaintTest, BaseFarmDetailsAreWrittenButItsCodeStays) {
   install_and_open_base_farm();
   maint::FarmDetails d = details("Başka");

@@ -124,6 +124,43 @@ TEST_F(MaintUiTest, RestoreProposesTheOpenFarmsOwnBackups) {
   EXPECT_EQ(first_ingredient(), "Kuzey Mısırı");
 }
 
+// A backup folder holds its farm's feed-code table: another farm's backup is
+// restored only after a question that names both farms; No keeps the open
+// farm's tables.
+TEST_F(MaintUiTest, AnotherFarmsBackupIsRestoredOnlyWhenTheUserSaysSo) {
+  auto shell = start_with_base_farm();
+  ASSERT_TRUE(maint::YENIISLETME({"YEMFAB", "Ali"}, nullptr, {}));
+  rename_first_ingredient("Yemfab Mısırı");
+  ASSERT_TRUE(maint::backup_farm(maint::default_backup_folder().string(), nullptr, {}));
+  ASSERT_TRUE(maint::open_farm("Temel"));
+  shell->MENUENABLES();
+  const QString yemfab = QString::fromStdString((kdata_dir() / "YEMFAB" / kMatrixTable).string());
+  auto choose = [&] {
+    on_modal<XQFDLGFORRMDONUS>([yemfab](XQFDLGFORRMDONUS* d) {
+      d->SLE_ORMAT->clear();
+      type(d->SLE_ORMAT, yemfab);
+      QTest::keyClick(d->SLE_ORMAT, Qt::Key_Return);
+    });
+  };
+  const std::string question =
+      "Seçilen yedek \"YEMFAB\" işletmesine ait; açık işletme \"Temel\".\r\n\r\n\"YEMFAB\" işletmesinin veritabanı "
+      "dosyaları \"Temel\" işletmesinin dosyalarının yerine alınsın mı?";
+  script->clear();
+  script->answer(MsgAnswer::No);
+  choose();
+  ASSERT_TRUE(shell->menu()->trigger(id::kRestore));
+  EXPECT_EQ(box_texts(), std::vector<std::string>{question});
+  EXPECT_EQ(script->shown().at(0).title, "Duyuru...");
+  EXPECT_EQ(first_ingredient(), "Mısır");
+
+  script->clear();
+  script->answer(MsgAnswer::Yes);
+  choose();
+  ASSERT_TRUE(shell->menu()->trigger(id::kRestore));
+  EXPECT_EQ(box_texts(), (std::vector<std::string>{question, "Veritabanı yedekten alma işlemi tamamlandı..."}));
+  EXPECT_EQ(first_ingredient(), "Yemfab Mısırı");
+}
+
 TEST_F(MaintUiTest, ConvertAVersion25DatabaseThroughTheMenu) {
   auto shell = start_with_base_farm();
   const fs::path source = zeva::test::fresh_dir("mose25");
