@@ -105,6 +105,15 @@ TEST(EditorRows, UnnamedRowsAndNameSearch) {
   EXPECT_EQ(remove_unnamed_rows(*gaps, 2), 2u);
   EXPECT_EQ(names_of(*gaps), "Arpa Mısır Kepek");
   EXPECT_EQ(codes_of(*gaps), "1 3 5");
+  // A row chosen for a later move stays with its row; a chosen row that goes is forgotten.
+  for (const auto& [chosen, after] : {std::pair{3u, 2u}, std::pair{4u, 0u}, std::pair{5u, 3u}, std::pair{1u, 1u}}) {
+    SCOPED_TRACE(chosen);
+    auto rows = named_rows({"Arpa", "", "Mısır", "  ", "Kepek"});
+    ChosenRow c;
+    c.choose(chosen);
+    remove_unnamed_rows(*rows, 2, [&c](std::uint32_t p) { c.removed(p); });
+    EXPECT_EQ(c.recno(), after);
+  }
 
   struct Case {
     const char* text;

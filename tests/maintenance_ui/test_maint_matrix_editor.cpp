@@ -286,6 +286,53 @@ TEST_F(MatrixEditorTest, RowCommandsKeepCodesAndTheSaveQuestionDropsUnnamedRows)
   EXPECT_EQ(std::get<std::string>(m.rows[2][std::size_t(km - 1)]), km2);
 }
 
+// The row chosen with "Seç..." stays with its ingredient whatever rows are
+// inserted, deleted or copied in front of it before "Kaydır"; deleting the
+// chosen row itself leaves nothing to move.
+TEST_F(MatrixEditorTest, TheChosenRowMovesWhateverChangedInFrontOfIt) {
+  RM_EDIT_WINDOW* w = open_editor();
+  ASSERT_NE(w, nullptr);
+  const struct {
+    const char* between;
+    std::function<void()> act;  // with the cursor on row 3, in front of the chosen row 5
+  } cases[] = {
+      {"a row inserted", [&] { menu(w, rm::kInsert); }},
+      {"a row deleted",
+       [&] {
+         script->answer(MsgAnswer::Yes);
+         menu(w, rm::kDelete);
+       }},
+      {"a copy saved as a new ingredient",
+       [&] {
+         script->answer(MsgAnswer::Yes);
+         on_modal<maint_ui::YM_YAZ_WIND>(
+             [](maint_ui::YM_YAZ_WIND* d) { QTest::mouseClick(d->PBFKAYDET_BUTTON, Qt::LeftButton); });
+         menu(w, rm::kForm);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.between);
+    const std::string chosen = trim(cell(w, 5, "YM_ADI"));
+    ASSERT_FALSE(chosen.empty());
+    click_cell(w->BROWSER, 5, 2);
+    menu(w, rm::kChoose);
+    click_cell(w->BROWSER, 3, 2);
+    c.act();
+    click_cell(w->BROWSER, 2, 2);
+    menu(w, rm::kMove);
+    EXPECT_EQ(trim(cell(w, 2, "YM_ADI")), chosen);
+    EXPECT_EQ(w->BROWSER->GETROWNO(), 2);
+  }
+
+  click_cell(w->BROWSER, 5, 2);
+  menu(w, rm::kChoose);
+  script->answer(MsgAnswer::Yes);
+  menu(w, rm::kDelete);
+  EXPECT_EQ(w->row_to_move(), 0u);
+  EXPECT_FALSE(w->own_menu()->is_enabled(rm::kMove));
+  EXPECT_FALSE(w->context_menu()->is_enabled(rm::kCtxMove));
+}
+
 TEST_F(MatrixEditorTest, AFailedSaveIsReportedAndClosingKeepsTheEditorOpen) {
   RM_EDIT_WINDOW* w = open_editor();
   ASSERT_NE(w, nullptr);
@@ -775,10 +822,24 @@ TEST_F(MatrixEditorTest, PerIngredientFormReadsCodesOutOfRangeAsNone) {
 TEST_F(MatrixEditorTest, SearchQuickHelpAndAbout) {
   RM_EDIT_WINDOW* w = open_editor();
   ASSERT_NE(w, nullptr);
+  // A typed name that matches nothing is said in the status line, so no box
+  // takes the following keys away from the field.
   click_cell(w->BROWSER, 3, 2);
+  w->SLE_ARA->setFocus();
   type(w->SLE_ARA, "xyz");
-  EXPECT_EQ(box_texts().front(), "Yem maddesi bulunamadı...");
+  EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+  EXPECT_EQ(w->SLE_ARA->text(), "xyz");
+  EXPECT_EQ(shell->status_text(), "Yem maddesi bulunamadı...");
   EXPECT_EQ(w->BROWSER->GETROWNO(), 3);
+  // The search button asks in a box.
+  QTest::mouseClick(w->PBARA_BUTTON, Qt::LeftButton);
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Yem maddesi bulunamadı..."});
+  EXPECT_EQ(w->BROWSER->GETROWNO(), 3);
+  // A name found clears the line.
+  w->SLE_ARA->selectAll();
+  type(w->SLE_ARA, "buğ");
+  EXPECT_EQ(trim(cell(w, w->BROWSER->GETROWNO(), "YM_ADI")), "Buğday");
+  EXPECT_EQ(shell->status_text(), "");
   on_modal<maint_ui::AYARDIM_DLG>([](maint_ui::AYARDIM_DLG* d) {
     EXPECT_EQ(d->windowTitle(), "Acil Yardım");
     EXPECT_TRUE(d->FT_ACIKLA->text().startsWith("  Bu matriste;"));
