@@ -216,6 +216,11 @@ bool RM_EDIT_WINDOW::POSTINIT() {
     }
   }
   if (!maint::read_matrix_nutrients(&nutrients_)) return false;
+  // The per-ingredient form finds an animal type's columns by nutrient code.
+  if (const std::string fault = maint::repeated_nutrient_codes(nutrients_); !fault.empty()) {
+    ERRMESS(shell(), fault);
+    return false;
+  }
   std::unique_ptr<WaitNotice> notice;
   maint::MatrixData data;
   // The notice goes up once the table is open, so an opener's box is not covered.
@@ -482,7 +487,7 @@ void RM_EDIT_WINDOW::RMEDIT() {
   }
   if (result && !handback_.ARMSONUC.empty()) {
     bool applied = false;
-    bulk([&] { applied = maint::apply_form_result(*rows_, p, handback_, nutrients_, save_as); });
+    bulk([&] { applied = maint::apply_form_result(*rows_, p, handback_, save_as); });
     // The copy stands above the ingredient it was made from.
     if (applied && save_as) chosen_.inserted(p);
     changed_ = changed_ || applied;
