@@ -537,7 +537,9 @@ void OALL_ING_WIN::MARJ_EKO_ANALIZ_SB() {
 // ---- formula chooser, status, costs -------------------------------------------------------------
 
 void OALL_ING_WIN::ITEMSELECT(int n) {
-  if (n < 1 || std::size_t(n) == shell::multi_mix().NFCBITEM) return;
+  // The choice of the item chosen last is the shell's to judge: its windows may
+  // have been closed since.
+  if (n < 1) return;
   if (GIRDEG()) SONKONT2();
   // The choice may close windows: it runs once the combo box is done with its click.
   QTimer::singleShot(0, [n] { shell::multi_mix().choose_set_formula(std::size_t(n)); });
