@@ -7,11 +7,15 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "dialogs_ui/driver.h"
+#include "editors/editor_state.h"
 #include "editors/ui/all_ingredient_window.h"
+#include "optimizer/price_sweep.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/menu.h"
 #include "shell/multi_fixture.h"
@@ -41,6 +45,16 @@ void when_shown(std::function<void(D&)> drive, bool closes_itself = false, int t
       d->end_dialog(0);
     }
   });
+}
+
+// The marginal price sweeps started from now on hold their workers once
+// `solves` solves are done, until the sweep is stopped (or 20 seconds pass), so
+// that a test stops a sweep at a known point whatever the machine's speed.
+inline void hold_sweeps_after(std::size_t solves) {
+  editors::state().sweep_pace = [solves](lp::SweepControl& c) {
+    for (int waited = 0; c.solved >= solves && !c.stop && waited < 20000; ++waited)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
 }
 
 // A left click on a row of a list view (0-based).
