@@ -7,9 +7,11 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
 
 #include "dialogs_ui/driver.h"
@@ -47,13 +49,14 @@ void when_shown(std::function<void(D&)> drive, bool closes_itself = false, int t
   });
 }
 
-// The marginal price sweeps started from now on hold their workers once
-// `solves` solves are done, until the sweep is stopped (or 20 seconds pass), so
-// that a test stops a sweep at a known point whatever the machine's speed.
+// The next marginal price sweep starts `solves` solves, then holds its workers
+// until it is stopped (or 20 seconds pass), so that a test stops a sweep at a
+// known point whatever the machine's speed and however many workers it has.
 inline void hold_sweeps_after(std::size_t solves) {
-  editors::state().sweep_pace = [solves](lp::SweepControl& c) {
-    for (int waited = 0; c.solved >= solves && !c.stop && waited < 20000; ++waited)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  auto started = std::make_shared<std::atomic<std::size_t>>(0);
+  editors::state().sweep_pace = [solves, started](lp::SweepControl& c) {
+    if (started->fetch_add(1) < solves) return;
+    for (int waited = 0; !c.stop && waited < 20000; ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
 }
 
