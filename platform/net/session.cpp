@@ -146,12 +146,18 @@ struct Session::Impl {
     return code;
   }
 
+  // The time limit in milliseconds, however large the limit in seconds.
+  long time_limit_ms() const {
+    return limits.time_limit > std::numeric_limits<long>::max() / 1000 ? std::numeric_limits<long>::max()
+                                                                        : limits.time_limit * 1000L;
+  }
+
   // The reason of a request that ran out of time: the whole time limit, the
   // minimum rate, or a server that did not answer.
   std::string timeout_text() const {
     using namespace std::chrono;
     const auto elapsed = duration_cast<milliseconds>(steady_clock::now() - started).count();
-    if (elapsed + 100 >= limits.time_limit * 1000L)
+    if (elapsed + 100 >= time_limit_ms())
       return "İşlem süre sınırını (" + std::to_string(limits.time_limit) + " saniye) aştı";
     if (limits.min_rate > 0 && std::string_view(errbuf).starts_with("Operation too slow"))
       return "Aktarım çok yavaş: son bir dakikada saniyede " + std::to_string(limits.min_rate) +
@@ -278,7 +284,7 @@ struct Session::Impl {
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, limits.time_limit * 1000L);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, time_limit_ms());
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, limits.min_rate);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, limits.min_rate > 0 ? 60L : 0L);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
