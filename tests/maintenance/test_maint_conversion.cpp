@@ -396,6 +396,12 @@ protected:
 TEST_F(RestoreChecks, ABackupWhoseTablesDoNotBelongTogetherIsRefused) {
   const std::string head = "Yedekteki veritabanı dosyaları birbirine uymuyor; yedekten alınmadı!\r\n\r\n";
   const std::string tail = "\r\n\r\nİşletmenin veritabanı dosyaları önceki halleriyle duruyor.";
+  std::size_t nutrients = 0;
+  {
+    DbfTable t;
+    ASSERT_TRUE(t.open(farm(kNutrientTable), {true, true}));
+    nutrients = t.reccount();
+  }
   auto add_hamlif = [](maint::NutrientList& l) {
     ASSERT_EQ(l.insert_blank(3), maint::RowFault::None);
     ASSERT_EQ(l.apply(3, {true, true, "Ham Lif", "HAMLIF", "%", "2"}), maint::AbbreviationFault::None);
@@ -415,8 +421,8 @@ TEST_F(RestoreChecks, ABackupWhoseTablesDoNotBelongTogetherIsRefused) {
       {"a nutrient table from before a new nutrient", add_hamlif, {kMatrixTable},
        head + "Referans matrisin şu sütunları besin maddesi tanımlarında (ZVABMDESC.DBF) yok: HAMLIF." + tail},
       {"a flag table from before a new nutrient", add_hamlif, {kMatrixTable, kNutrientTable},
-       head + "Hayvan türü BM özelliklerinde (ZVAHTBMSPEC.DBF) 25 satır, besin maddesi tanımlarında 26 satır var." +
-           tail},
+       head + "Hayvan türü BM özelliklerinde (ZVAHTBMSPEC.DBF) " + std::to_string(nutrients) +
+           " satır, besin maddesi tanımlarında " + std::to_string(nutrients + 1) + " satır var." + tail},
       {"a matrix from before a move", move_linol, {kNutrientTable, kFlagTable},
        head + "Referans matrisin sütunları besin maddesi tanımlarının sırasında değil." + tail},
   };
