@@ -15,6 +15,7 @@
 #include "platform/cp1254.h"
 #include "platform/folders.h"
 #include "shared_tables/cipher_server.h"
+#include "shared_tables/farm_table.h"
 #include "shared_tables/openers.h"
 #include "shared_tables/reference_tables.h"
 #include "shell/startup.h"
@@ -135,15 +136,23 @@ std::string backup_owner(const fs::path& folder) {
     owner = code;
     newest = time;
   };
+  // The farm codes, read without a box: the table may be open in the other program.
+  std::vector<std::string> codes;
+  {
+    DbfTable farms;
+    if (farms.open(find_existing_path(folder_set().DATAROOT / kFarmTable), OpenOptions{true, true})) {
+      farms.set_deleted_hidden(true);
+      for (farms.go_top(); !farms.eof(); farms.skip()) codes.push_back(trim(farms.get_text("OPERCODE")));
+    }
+  }
   consider(std::string(kBaseFarm), "ZVAFEEDKOD.DBF");
-  bool opened = false;
-  for (const std::string& code : shell::farm_codes(&opened))
+  for (const std::string& code : codes)
     if (code != kBaseFarm && is_single_name(code)) consider(code, code + ".DBF");
   if (!owner.empty()) return owner;
   // A folder of the backup root that the editors' backups fill.
   if (same_folder(folder, shell::farm_backup_folder(std::string(kBaseFarm)))) return std::string(kBaseFarm);
   if (same_folder(folder.parent_path(), kdata_dir()))
-    for (const std::string& code : shell::farm_codes(&opened))
+    for (const std::string& code : codes)
       if (code != kBaseFarm && fold_file_name(code) == fold_file_name(folder.filename().string())) return code;
   return {};
 }
@@ -271,9 +280,11 @@ bool RM_DONUSUM_RUTS::HTBSDONUSUM() {
   }
   // The farm's own rows keep their flags place by place.
   DbfTable live;
-  if (!live.open(find_existing_path(farm_table(kFlagTable)), OpenOptions{true, true})) {
-    // The flag table stays as it is, as when the opener cannot open it.
-    MESS2(open_failure_text(kFlagTable, live.status() ? live.status()->text() : "?"));
+  const fs::path live_file = find_existing_path(farm_table(kFlagTable));
+  if (!live.open(live_file, OpenOptions{true, true})) {
+    // The flag table stays as it is, after the box the opener would show.
+    if (!file_there(live_file)) INFOBOX(owner_, "Uyarı...", std::string(kFlagTable) + " dosyası yok..!");
+    else MESS2(open_failure_text(kFlagTable, live.status() ? live.status()->text() : "?"));
     return true;
   }
   live.set_deleted_hidden(true);
