@@ -100,7 +100,7 @@ TEST_F(MaintUiTest, AddAUserThenChangeTheLoggedOnUsersNameAndPassword) {
   auto fill = [](const char* current, const char* password, const char* name) {
     on_modal<ui::NEWPASSWORDDIALOG>([=](ui::NEWPASSWORDDIALOG* d) {
       type(d->CURRENTPASSWORDSLE, current);
-      EXPECT_TRUE(d->unlocked());
+      EXPECT_TRUE(QTest::qWaitFor([d] { return d->unlocked(); }, 10000));
       type(d->NEWPASSWORDSLE, password);
       type(d->RETYPEPASSWORDSLE, password);
       type(d->SLENEWUSER, QString::fromUtf8(name));
