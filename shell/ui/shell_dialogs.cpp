@@ -305,7 +305,9 @@ NEWPASSWORDDIALOG::NEWPASSWORDDIALOG(QWidget* owner, const QString& caption, boo
       CURRENTPASSWORDSLE, [this] { return change_->current_stored_password(); },
       [this](bool ok) {
         lock(!ok);
-        if (ok) NEWPASSWORDSLE->setFocus();
+        // The answer may come after the user went on to the next field.
+        if (ok && CURRENTPASSWORDSLE->hasFocus()) NEWPASSWORDSLE->setFocus();
+        if (!ok && !CURRENTPASSWORDSLE->hasFocus() && isActiveWindow()) CURRENTPASSWORDSLE->setFocus();
       });
 }
 
@@ -339,8 +341,10 @@ bool NEWPASSWORDDIALOG::eventFilter(QObject* watched, QEvent* event) {
       if (RETYPEPASSWORDSLE->text().isEmpty()) return back_to(RETYPEPASSWORDSLE);
       balloon(SLENEWUSER, "Yeni kullanıcı adı giriniz!");
     }
-    // Nothing but the current password can be typed until it matched.
-    if (LOCKEDBMP->isVisibleTo(this) && watched != CURRENTPASSWORDSLE) return back_to(CURRENTPASSWORDSLE);
+    // Nothing but the current password can be typed until it matched (while
+    // its check is under way the answer decides).
+    if (LOCKEDBMP->isVisibleTo(this) && !(password_watch_ && password_watch_->busy()) && watched != CURRENTPASSWORDSLE)
+      return back_to(CURRENTPASSWORDSLE);
   }
   if (enter_moves_on(watched, event)) return true;
   return Dialog::eventFilter(watched, event);

@@ -99,6 +99,8 @@ TEST_F(MaintUiTest, AddAUserThenChangeTheLoggedOnUsersNameAndPassword) {
   auto shell = start_with_base_farm();
   auto fill = [](const char* current, const char* password, const char* name) {
     on_modal<ui::NEWPASSWORDDIALOG>([=](ui::NEWPASSWORDDIALOG* d) {
+      d->CURRENTPASSWORDSLE->setFocus();  // its focus empties the fields: before the typing
+      QApplication::processEvents();
       type(d->CURRENTPASSWORDSLE, current);
       EXPECT_TRUE(QTest::qWaitFor([d] { return d->unlocked(); }, 10000));
       type(d->NEWPASSWORDSLE, password);

@@ -431,7 +431,12 @@ TEST_F(ShellUiTest, ThePadlockNeverMakesTypingWait) {
     change.CURRENTPASSWORDSLE->setFocus();  // its focus empties the fields: before the typing
     QApplication::processEvents();
     EXPECT_LT(slowest_key(change.CURRENTPASSWORDSLE, "mv57"), one_check / 2);
+    // On to the next field at once, before the padlock has answered: what was typed stays.
+    change.NEWPASSWORDSLE->setFocus();
+    QApplication::processEvents();
     EXPECT_TRUE(QTest::qWaitFor([&] { return change.unlocked(); }, 10000));
+    EXPECT_EQ(change.CURRENTPASSWORDSLE->text(), "mv57");
+    EXPECT_TRUE(change.NEWPASSWORDSLE->hasFocus());
   }
 }
 
