@@ -263,7 +263,10 @@ bool YM_YAZ_WIND::CELLEDIT(ui::CellEditEvent& e) {
         const std::string t = trim(utf8(e.text()));
         if (!t.empty()) {
           const std::string value = SDAYA3(t, unsigned(decimals_of_row(e.recno)));
-          if (value.find('*') != std::string::npos) return false;  // too wide for the field: the old value stays
+          if (value.find('*') != std::string::npos) {
+            tell_number_too_wide(this, t);  // the old value stays
+            return false;
+          }
           e.set_text(qs(value));
         }
         changed_ = true;
@@ -377,6 +380,7 @@ void YM_YAZ_WIND::take_price() {
     const std::string price = SDAYA(t, 3);
     if (price.find('*') != std::string::npos) {
       FIATI->setText(opened_price_);
+      tell_number_too_wide(this, t);
       return;
     }
     FIATI->setText(qs(price));

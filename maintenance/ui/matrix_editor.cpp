@@ -342,7 +342,10 @@ bool RM_EDIT_WINDOW::CELLEDIT(ui::CellEditEvent& e) {
         const unsigned decimals = i < nutrients_.size() ? unsigned(std::max(0, nutrients_[i].DECIM)) : 4u;
         if (!t.empty()) {
           const std::string value = SDAYA3(t, decimals);
-          if (value.find('*') != std::string::npos) return false;  // too wide for the field: the old value stays
+          if (value.find('*') != std::string::npos) {
+            tell_number_too_wide(this, t);  // the old value stays
+            return false;
+          }
           e.set_text(qs(value));
         }
         changed_ = true;

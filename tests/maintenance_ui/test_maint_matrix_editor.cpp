@@ -639,21 +639,33 @@ TEST_F(MatrixEditorTest, PriceAndStockDialogTogglesAndHandsBackByPosition) {
 }
 
 // A number too wide for its 11 characters would be stored as asterisks, which
-// the formulation program reads as no value: it is thrown away where typed.
+// the formulation program reads as no value: it is thrown away where typed, and
+// a box says why, so nobody believes it was taken.
 TEST_F(MatrixEditorTest, NumbersTooWideForTheirFieldAreThrownAwayWhereverTyped) {
+  auto refusal = [](const std::string& typed) {
+    return "Girilen sayı (" + typed + ") 11 karaktere sığmıyor: önceki değer korundu.";
+  };
+  // The box comes once the cell editor has closed, a turn of the event loop after Enter.
+  auto type_too_wide = [](ui::Grid* grid, const char* typed) {
+    type_cell(grid, typed);
+    QApplication::processEvents();
+  };
   RM_EDIT_WINDOW* w = open_editor();
   ASSERT_NE(w, nullptr);
   const int corn = row_of(w, "Mısır"), wheat = row_of(w, "Buğday");
   const std::string corn_hp = cell(w, corn, "HP"), wheat_price = cell(w, wheat, "FIATI"),
                     wheat_hp = cell(w, wheat, "HP");
-  for (const char* typed : {"1234567,5", "99999999", "12345678901"}) {
+  for (const char* typed : {"1234567,5", "99999999", "123456789012"}) {
+    script->clear();
     click_cell(w->BROWSER, corn, column_of(w, "HP"));
-    type_cell(w->BROWSER, typed);
+    type_too_wide(w->BROWSER, typed);
     EXPECT_EQ(cell(w, corn, "HP"), corn_hp) << typed;
+    EXPECT_EQ(box_texts(), std::vector<std::string>{refusal(typed)});
   }
   EXPECT_FALSE(w->RMCHANGE());
 
   // The per-ingredient form: its price and a value of its grid.
+  script->clear();
   click_cell(w->BROWSER, wheat, 2);
   on_modal<maint_ui::YM_YAZ_WIND>([&](maint_ui::YM_YAZ_WIND* d) {
     d->activateWindow();  // so that leaving the price is a focus change
@@ -671,13 +683,26 @@ TEST_F(MatrixEditorTest, NumbersTooWideForTheirFieldAreThrownAwayWhereverTyped) 
       if (trim(d->BROWSER->cell_text(r, 3).toStdString()) == "HP") hp_row = r;
     ASSERT_GT(hp_row, 0);
     click_cell(d->BROWSER, hp_row, 6);
-    type_cell(d->BROWSER, "99999999");
+    type_too_wide(d->BROWSER, "99999999");
     EXPECT_EQ(d->BROWSER->cell_text(hp_row, 6).toStdString(), wheat_hp);
     QTest::mouseClick(d->PBKAYDET_BUTTON, Qt::LeftButton);
   });
   QTest::keyClick(w->BROWSER, Qt::Key_Return);
   EXPECT_EQ(cell(w, wheat, "FIATI"), wheat_price);
   EXPECT_EQ(cell(w, wheat, "HP"), wheat_hp);
+  EXPECT_EQ(box_texts(), (std::vector<std::string>{refusal("123456789"), refusal("99999999")}));
+
+  // The price and stock dialog.
+  script->clear();
+  on_modal<FIAT_STOK_YAZ_WIN>([&](FIAT_STOK_YAZ_WIN* d) {
+    click_cell(d->BROWSER, wheat, 3);
+    type_too_wide(d->BROWSER, "99999999");
+    EXPECT_EQ(d->BROWSER->cell_text(wheat, 3).toStdString(), wheat_price);
+    QTest::mouseClick(d->PBIPTAL_BUTTON, Qt::LeftButton);
+  });
+  click_cell(w->BROWSER, wheat, 3);
+  QTest::keyClick(w->BROWSER, Qt::Key_Return);
+  EXPECT_EQ(box_texts(), std::vector<std::string>{refusal("99999999")});
 
   menu(w, rm::kSave);
   maint::MatrixData m;
