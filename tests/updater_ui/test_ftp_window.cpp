@@ -388,6 +388,27 @@ TEST_F(UpdateWindow, TheStopButtonEndsAWaitingConnectionAndADripFeedDownload) {
   EXPECT_EQ(std::distance(fs::directory_iterator(downloads), fs::directory_iterator()), 1);
 }
 
+// Another setup file named in the settings is the one listed, downloaded and
+// named in the closing box.
+TEST_F(UpdateWindow, TheSetupFileIsTheOneTheSettingNames) {
+  ASSERT_TRUE(write_setting(updater::kSetupFileSetting, "zeva-kur.tar.gz"));
+  test::put_file(server_root, "public_html/zeva-kur.tar.gz", "yeni kurulum", kRemoteTime);
+  auto server = LoopbackServer::ftp(server_root, kUser, kPassword);
+  use_server(server->address());
+  FTPWIN w(nullptr);
+  w.show();
+  click_and_wait(w, w.FTPCONNECT_BUTTON);
+  ASSERT_TRUE(w.connected());
+  ASSERT_EQ(w.FILEBOX->topLevelItemCount(), 1);
+  EXPECT_EQ(w.FILEBOX->GETITEMVALUE(), "zeva-kur.tar.gz");
+  click_and_wait(w, w.FTPGUNCELLE_BUTTON);
+  EXPECT_EQ(test::read_file(downloads / "zeva-kur.tar.gz"), "yeni kurulum");
+  EXPECT_FALSE(fs::exists(downloads / kSetupFileName));
+  ASSERT_EQ(shown().size(), 1u);
+  EXPECT_NE(shown()[0].text.find("<" + (downloads / "zeva-kur.tar.gz").string() + ">"), std::string::npos);
+  EXPECT_EQ(w.LOCALBOX->topLevelItemCount(), 1);
+}
+
 // Without plain transfers allowed for the server, a server that refuses TLS
 // never gets the password; the box says why in Turkish, libcurl's words after.
 TEST_F(UpdateWindow, AServerRefusingTlsNeverGetsThePassword) {
