@@ -47,6 +47,7 @@ struct UpdateWindow : ::testing::Test {
     folder_set().PROGFOLDER = prefix / "share" / "zeva";
     fs::create_directories(folder_set().PROGFOLDER);
     fs::remove_all(downloads);
+    fs::remove(settings_file());  // no setting of an earlier test of this process
     test::put_file(server_root, std::string("public_html/") + kSetupFileName, content, kRemoteTime);
     ASSERT_TRUE(write_setting(updater::kUserSetting, kUser));
   }

@@ -140,7 +140,7 @@ UP_FTPWIN::UP_FTPWIN(QWidget* owner, const QString& class_name) : Dialog(owner, 
   place_du(USEHTTP, 268, 48, 54, 11);
   FTPGUNCELLE_BUTTON = add_button("FTPGUNCELLE", "Güncellemeleri Al", 336, 29, 72, 15);
   plain_warning = label("plain_warning", "Bu server için şifresiz aktarıma izin verilmiş: parola şifrelenmeden gider.",
-                        56, 80, 352, 10);
+                        56, 80, 268, 10);
   QPalette warning = plain_warning->palette();
   warning.setColor(QPalette::WindowText, QColor(0xA0, 0, 0));
   plain_warning->setPalette(warning);
