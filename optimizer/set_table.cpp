@@ -53,10 +53,18 @@ CostUnits cost_units(const std::string& currency, const std::string& weight) {
   if (u.currency == "Cent" || u.currency == "$") u.cost_unit = "$";
   else if (u.currency == "Krş" || u.currency == "TL") u.cost_unit = "TL";
   else u.cost_unit = u.currency;
-  if (u.weight == "Ton") u.factor = 1;
-  else if (u.currency == "Krş" || u.currency == "Cent") u.factor = 10;
-  else if (u.currency == "TL" || u.currency == "$") u.factor = 1000;
+  // Money per ton of the cost unit that one unit of price stands for.
+  const bool minor = u.currency == "Krş" || u.currency == "Cent";  // a hundredth of the cost unit
+  const bool major = u.currency == "TL" || u.currency == "$";
+  if (u.weight == "Ton") u.factor = minor ? 0.01 : 1;
+  else if (minor) u.factor = 10;
+  else if (major) u.factor = 1000;
   return u;
+}
+
+std::optional<double> price_conversion(const CostUnits& from, const CostUnits& to) {
+  if (from.cost_unit != to.cost_unit || from.factor == 0 || to.factor == 0) return std::nullopt;
+  return from.factor / to.factor;
 }
 
 CostUnits set_cost_units() {
@@ -140,7 +148,7 @@ std::size_t add_set_rows(const fm::Formula& f) {
     row[fm::YMPRICE] = r.size() > fm::YMPRICE ? r[fm::YMPRICE] : kBlank;
     G.MB_ULTYMGIR.push_back(std::move(row));
     G.MB_ULTYMNAME.push_back(name);
-    G.MB_ULTYMSTK.push_back(true);
+    G.MB_ULTYMSTK.push_back(j < f.ALFYMSTK.size() ? bool(f.ALFYMSTK[j]) : true);
     ++added;
   }
   return added;
