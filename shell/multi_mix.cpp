@@ -200,6 +200,27 @@ bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep) {
       limits[fm::trim(G.MB_ULTYMGIR[j][fm::YMKOD])] = {G.MB_ULTYMGIR[j],
                                                        j < G.MB_ULTYMSTK.size() ? bool(G.MB_ULTYMSTK[j]) : true};
 
+  // A formula that joins the set takes the set's price and valid flag of every
+  // ingredient the set has already: the set has one of each per ingredient.
+  for (const auto& obj : *objects) {
+    if (!obj || obj->missing() || std::any_of(kept.begin(), kept.end(), [&](const auto& k) { return k.second == obj; }))
+      continue;
+    bool changed = false;
+    for (std::size_t i = 0; i < obj->ACFYMGIR.size(); ++i) {
+      auto it = limits.find(std::to_string(fm::row_code(obj->ACFYMGIR[i])));
+      if (it == limits.end()) continue;
+      const std::string& price = it->second.first[fm::YMPRICE];
+      if (is_text_number(fm::trim(price)) && obj->ACFYMGIR[i][fm::YMPRICE] != price) {
+        obj->ACFYMGIR[i][fm::YMPRICE] = price;
+        obj->LFYMDEG = changed = true;
+      }
+      if (i < obj->ALFYMSTK.size() && bool(obj->ALFYMSTK[i]) != it->second.second) {
+        obj->ALFYMSTK[i] = it->second.second;
+        obj->LFSTKDEG = changed = true;
+      }
+    }
+    if (changed) obj->LFDEG = mbset().LSETDEG = true;
+  }
   mbset().AFASOBJARR = std::move(*objects);
   fm::AUGMENTATION merge(owner);
   caption(farm_caption(name));

@@ -15,12 +15,14 @@
 #include "common/text_numbers.h"
 #include "dialogs/ui/choice_lists.h"
 #include "editors/editor_state.h"
+#include "editors/entries.h"
 #include "editors/ui/all_ingredient_window.h"
 #include "editors/ui/set_dialogs.h"
 #include "editors/ui/set_report_dialogs.h"
 #include "editors/ui/set_window_dialogs.h"
 #include "formula/formula_object.h"
 #include "optimizer/optimizer_state.h"
+#include "optimizer/set_table.h"
 #include "optimizer/ui/progress_dialogs.h"
 #include "optimizer/ui/sweep_window.h"
 #include "reports/sb_reporter.h"
@@ -43,6 +45,7 @@ class MillDay : public test::FourFeeds {
 protected:
   void SetUp() override {
     FourFeeds::SetUp();
+    set_formula("YT2.QXD", 4, 16.0, "YT-2");  // registered, joins the set later in the day
     reports::report_context().clock = [] { return reports::ReportClock{"12/01/2027", "07:30:00"}; };
   }
 
@@ -76,7 +79,7 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
 
   // A new set: the four registered formulas ticked, a description, the amounts.
   when_shown<ui::KYF_KOD_SECIM>([](ui::KYF_KOD_SECIM& d) {
-    ASSERT_EQ(d.LV_KOD_FADI->topLevelItemCount(), 4);
+    ASSERT_EQ(d.LV_KOD_FADI->topLevelItemCount(), 5);
     for (int r = 0; r < 4; ++r) test::click_row(d.LV_KOD_FADI, r);
     retype(d.SLE_TANIM, "Ocak 1. hafta");
     test::save_screenshot(&d, "mill_new_set_formulas");
@@ -251,6 +254,57 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   QApplication::processEvents();
   m = shell.menu();
 
+  // Soybean oil is not to be used this week; then a fifth formula joins the set:
+  // it takes the set's soybean meal price and the oil's flag, not its file's.
+  w = qobject_cast<ui::OALL_ING_WIN*>(shell.GETDWINDOW("OALL_ING_WIN"));
+  if (!w) {
+    ASSERT_TRUE(m->trigger(mb_id::kAllIngredients));
+    w = qobject_cast<ui::OALL_ING_WIN*>(shell.GETDWINDOW("OALL_ING_WIN"));
+  }
+  ASSERT_NE(w, nullptr);
+  w->BROWSER->go_to_row(row_of(w, "Soya Yağı"));
+  test::click_tool(w->own_menu(), 30649);
+  {
+    formula::SFD_MANUPLATION own(nullptr, "YT2.QXD", "YT-2");
+    ASSERT_EQ(own.RESULT, 1);
+    ASSERT_NE(price_in(own, "Soya Küs. %44"), "     22.500");
+  }
+  when_shown<ui::FEKLE_CIKAR_DWIN>([](ui::FEKLE_CIKAR_DWIN& d) {
+    when_shown<ui::FEKLE_DWIND>([](ui::FEKLE_DWIND& a) {
+      ASSERT_EQ(a.LV_FEKLE->topLevelItemCount(), 1);
+      test::click_row(a.LV_FEKLE, 0);
+      click(a.PB_TAMAM_BUTTON);
+    });
+    click(d.PB_EKLE_BUTTON);
+    when_shown<ui::FPROD_IMP_WIND>([](ui::FPROD_IMP_WIND& p) {
+      test::edit_cell(p.BROWSER, 5, 2, "8");
+      click(p.PB_TAMAM_BUTTON);
+    });
+    click(d.PB_TAMAM_BUTTON);
+  });
+  ASSERT_TRUE(m->trigger(mb_id::kAddRemove));
+  ASSERT_EQ(set.AFASOBJARR.size(), 5u);
+  const formula::SFD_MANUPLATION& joined = *set.AFASOBJARR[4];
+  EXPECT_EQ(price_in(joined, "Soya Küs. %44"), "     22.500");
+  EXPECT_FALSE(joined.ALFYMSTK[std::size_t(joined.find_ingredient("Soya Yağı"))]);
+  EXPECT_TRUE(joined.LFDEG);
+  // Solved again: what the set's solve pays with each formula's prices is the
+  // cost the window shows at the set's prices.
+  w = qobject_cast<ui::OALL_ING_WIN*>(shell.GETDWINDOW("OALL_ING_WIN"));
+  ASSERT_NE(w, nullptr);
+  test::click_tool(w->own_menu(), 30651);
+  QApplication::processEvents();
+  ASSERT_EQ(optimizer::state().CMBOPTI, "E");
+  double by_formula = 0;
+  for (std::size_t i = 0; i < set.AFASOBJARR.size(); ++i) {
+    mm().choose_set_formula(i + 2);
+    for (const formula::Row& r : formula::sb().ACFYMGIR)
+      by_formula += editors::cell_number(r[formula::YMACOZUM]) / 100.0 * text_to_number(set.AMBSETDATA[i].PAMOUNT) *
+                    editors::cell_number(r[formula::YMPRICE]) * optimizer::set_cost_units().factor;
+  }
+  mm().choose_set_formula(1);
+  EXPECT_NEAR(optimizer::state().NMBMALIYETI, by_formula, 0.05);
+
   // Saved under a typed name (the extension typed too); the formulas are written.
   when_shown<ui::YENIDOSYAWINDOW>([](ui::YENIDOSYAWINDOW& d) {
     test::type(d.DOSYAADILINE, "Ocak.QEN");
@@ -266,6 +320,9 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   ASSERT_EQ(reread.RESULT, 1);
   EXPECT_EQ(price_in(reread, "Soya Küs. %44"), "     22.500");
   EXPECT_EQ(formula::trim(reread.AFDEFPARMS[formula::PRM_PREPARER]), "Zir. Müh. Ayşe");
+  formula::SFD_MANUPLATION joined_file(nullptr, "YT2.QXD", "YT-2");
+  ASSERT_EQ(joined_file.RESULT, 1);
+  EXPECT_EQ(price_in(joined_file, "Soya Küs. %44"), "     22.500");
 
   // Closing asks first: the silo's limit is kept in no file.
   script->clear();
