@@ -80,6 +80,9 @@ struct MultiMixHooks {
   std::function<void()> all_ingredients_to_first_item;  // SETCBITEM of the all-ingredient window
   // The all-ingredient window's chooser shows "Tüm Formüller" again (no other change).
   std::function<void()> chooser_to_all_formulas;
+  // The set-wide rows changed outside the all-ingredient window (a save, a
+  // formula handed back): the window shows them again.
+  std::function<void()> set_rows_changed;
   std::function<void(const std::string&)> notice;       // the "Okunuyor..." notice; "" takes it away
   std::function<void()> show_report;                    // REPORTPAD on the last report
   // PDFOPEN; default: the desktop's viewer. False with the reason when it cannot be started.

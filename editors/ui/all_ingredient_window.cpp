@@ -565,6 +565,11 @@ void OALL_ING_WIN::SETCBITEM() {
   if (sheet_.rows() != op::state().MB_ULTYMGIR.size()) show_table(current_record(), BROWSER->CURRENTCOLUMN());
 }
 
+void OALL_ING_WIN::take_set_rows() {
+  show_table(current_record(), BROWSER->CURRENTCOLUMN());
+  MALIYETVEFARKLARI();
+}
+
 void OALL_ING_WIN::SONKONT2() {
   BROWSER->commit_edit();
   sheet_.write_back();

@@ -25,6 +25,7 @@
 #include "optimizer/set_table.h"
 #include "optimizer/ui/progress_dialogs.h"
 #include "optimizer/ui/sweep_window.h"
+#include "reports/mb_reports.h"
 #include "reports/sb_reporter.h"
 #include "reports/ui/pad_host.h"
 #include "set_driver.h"
@@ -254,13 +255,26 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   QApplication::processEvents();
   m = shell.menu();
 
+  // Corn costs more since the solve: the report of every formula says that its
+  // solution is out of date.
+  ASSERT_TRUE(m->trigger(mb_id::kAllIngredients));
+  w = qobject_cast<ui::OALL_ING_WIN*>(shell.GETDWINDOW("OALL_ING_WIN"));
+  ASSERT_NE(w, nullptr);
+  test::edit_cell(w->BROWSER, row_of(w, "Mısır"), 3, "12");
+  EXPECT_EQ(w->PBDURUM->toolTip(), "Çözüm yapılmadı");
+  pick_report(1);
+  when_shown<ui::MB_RAPVERI_DLG>([](ui::MB_RAPVERI_DLG& d) { click(d.PB_TAMAM_BUTTON); });
+  ASSERT_TRUE(m->trigger(mb_id::kReport));
+  QApplication::processEvents();
+  EXPECT_NE(last_report().CLASTREPTEXT.find(reports::kOutdatedSolution), std::string::npos);
+  shell.RETURNTOMAIN();
+  QApplication::processEvents();
+  m = shell.menu();
+
   // Soybean oil is not to be used this week; then a fifth formula joins the set:
   // it takes the set's soybean meal price and the oil's flag, not its file's.
+  ASSERT_TRUE(m->trigger(mb_id::kAllIngredients));
   w = qobject_cast<ui::OALL_ING_WIN*>(shell.GETDWINDOW("OALL_ING_WIN"));
-  if (!w) {
-    ASSERT_TRUE(m->trigger(mb_id::kAllIngredients));
-    w = qobject_cast<ui::OALL_ING_WIN*>(shell.GETDWINDOW("OALL_ING_WIN"));
-  }
   ASSERT_NE(w, nullptr);
   w->BROWSER->go_to_row(row_of(w, "Soya Yağı"));
   test::click_tool(w->own_menu(), 30649);
@@ -324,6 +338,23 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   ASSERT_EQ(joined_file.RESULT, 1);
   EXPECT_EQ(price_in(joined_file, "Soya Küs. %44"), "     22.500");
 
+  // Next week's set: the fifth formula taken out again, saved under another
+  // name; this week's file stays as it was.
+  const std::string this_week = test::read_file(data_folder() / "Ocak.QEN");
+  when_shown<ui::FEKLE_CIKAR_DWIN>([](ui::FEKLE_CIKAR_DWIN& d) {
+    test::click_row(d.DLV_EKLE_CIKAR, 4);
+    click(d.PB_CIKAR_BUTTON);
+    click(d.PB_TAMAM_BUTTON);
+  });
+  ASSERT_TRUE(m->trigger(mb_id::kAddRemove));
+  ASSERT_EQ(set.AMBSETDATA.size(), 4u) << ::testing::PrintToString(box_texts());
+  mm().hooks.choose_save_as = [this](const std::string&) { return (data_folder() / "Subat").string(); };
+  script->clear();
+  script->answer(MsgAnswer::Yes);
+  ASSERT_TRUE(m->trigger(mb_id::kSaveAs));
+  EXPECT_EQ(mm().set_file(), data_folder() / "SUBAT.QEN");
+  EXPECT_EQ(test::read_file(data_folder() / "Ocak.QEN"), this_week);
+
   // Closing asks first: the silo's limit is kept in no file.
   script->clear();
   script->answer(MsgAnswer::No);
@@ -334,6 +365,13 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   EXPECT_FALSE(mm().loaded());
   ASSERT_GE(box_texts().size(), 2u);
   EXPECT_EQ(box_texts()[0].rfind("Set geneli sabit, alt ve üst sınır miktarları set dosyasına kaydedilmez", 0), 0u);
+  // The new file holds next week's four formulas.
+  DbfTable next_week;
+  ASSERT_TRUE(next_week.open(data_folder() / "SUBAT.QEN", OpenOptions{true, true}));
+  std::size_t rows = 0;
+  for (bool more = next_week.go_top(); more && !next_week.eof(); more = next_week.skip())
+    rows += !formula::trim(next_week.get_text("KNAME")).empty();
+  EXPECT_EQ(rows, 4u);
 }
 
 } // namespace
