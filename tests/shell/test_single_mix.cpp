@@ -15,6 +15,7 @@
 #include "platform/table/dbf_table.h"
 #include "reports/pdf_report.h"
 #include "reports/sb_reporter.h"
+#include "shared_tables/cipher_server.h"
 #include "shell/solve_outcome.h"
 #include "single_fixture.h"
 
@@ -170,6 +171,21 @@ TEST_F(SingleMixTest, OpenTakesPricesFromTheSourceTheShellChose) {
     sm().FILECLOSE_SB();
   }
   EXPECT_EQ(read_setting("QENrmdo"), "0");
+}
+
+TEST_F(SingleMixTest, FormulaFromTheReferenceMatrixIsRefusedOnAnotherCipherKey) {
+  const fs::path file = example();
+  ASSERT_TRUE(shell::ACTMATKAYCONT(true));
+  ASSERT_TRUE(write_setting(kCipherKeySetting, "YANLIS"));
+  script->clear();
+  EXPECT_FALSE(sm().DOOPENFILE_SB(file.string()));
+  EXPECT_FALSE(sm().is_open());
+  ASSERT_FALSE(script->shown().empty());
+  EXPECT_EQ(script->shown()[0].text, wrong_cipher_key_text());
+
+  ASSERT_TRUE(write_setting(kCipherKeySetting, kDefaultCipherKey));
+  ASSERT_TRUE(sm().DOOPENFILE_SB(file.string()));
+  EXPECT_GT(formula::cell_value(sb().ACFYMGIR[0][formula::YMPRICE]), 0.0);
 }
 
 TEST_F(SingleMixTest, OpeningASecondFileAsksAboutTheFirst) {
