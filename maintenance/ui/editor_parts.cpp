@@ -1,5 +1,6 @@
 #include "maintenance/ui/editor_parts.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
@@ -61,6 +62,17 @@ void filter_number_text(QLineEdit* edit, bool with_minus) {
   edit->setText(kept);
   edit->setCursorPosition(int(kept.size()));
   edit->setProperty("zv_filtering", false);
+}
+
+void tell_number_too_wide(QWidget* owner, const std::string& typed) {
+  const std::string text = "Girilen sayı (" + typed + ") 11 karaktere sığmıyor: önceki değer korundu.";
+  QMetaObject::invokeMethod(
+      qApp,
+      [owner = QPointer<QWidget>(owner), text] {
+        // The dialog may have ended meanwhile (its Save button took the edit): the box still comes.
+        UYARI(owner ? static_cast<WindowHandle>(owner.data()) : nullptr, "Uyarı...", text);
+      },
+      Qt::QueuedConnection);
 }
 
 WaitNotice::WaitNotice(QWidget* owner, const QString& text) : alert_(new ALERT(owner)) {
