@@ -76,9 +76,15 @@ bool FileGuard::attach(const fs::path& file, Use use, std::string* error) {
   // A lock file removed by its last holder between our open and our lock is
   // no longer the one the others lock: open it again.
   for (int tries = 0; tries < 20; ++tries) {
-    int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    // A lock file another user made (a shared folder) may be ours to read only.
-    if (fd < 0 && errno == EACCES) fd = ::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = ::open(lock.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+      fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd < 0 && errno == EEXIST) continue;  // made by another program just now
+      // Whoever may write the data file may lock it: on a folder two users
+      // share, the lock file takes the data file's permissions.
+      struct stat data {};
+      if (fd >= 0 && ::stat(file.c_str(), &data) == 0) ::fchmod(fd, (data.st_mode & 0666) | 0600);
+    }
     if (fd < 0) {
       *error = lock.string() + ": " + os_error_text(errno);
       return false;

@@ -63,6 +63,16 @@ TEST_F(FileGuardTest, OpenLocksOfTwoProgramsOnOneFile) {
   }
   // The last guard to go removes the lock file; one left behind is taken over.
   EXPECT_FALSE(fs::exists(FileGuard::lock_file_of(file)));
+  // Whoever may write the data file may lock it (two users, one shared folder).
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                            fs::perms::group_write);
+  {
+    FileGuard shared;
+    std::string why;
+    ASSERT_TRUE(shared.attach(file, FileGuard::Use::Shared, &why)) << why;
+    EXPECT_EQ(fs::status(FileGuard::lock_file_of(file)).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write);
+  }
   ASSERT_TRUE(write_file_atomically(FileGuard::lock_file_of(file), ""));
   FileGuard again;
   std::string why;
