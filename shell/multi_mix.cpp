@@ -311,12 +311,20 @@ bool MultiMix::TSETVERIKAYDET() {
 
 // ---- set commands ---------------------------------------------------------------------------
 
+void MultiMix::formula_windows_closed() {
+  NSETFORMUL = 0;
+  SFPENMENUS(false);
+  if (NFCBITEM > 1) {
+    NFCBITEM = 1;
+    if (hooks.chooser_to_all_formulas) hooks.chooser_to_all_formulas();
+  }
+}
+
 void MultiMix::commit_formula(bool close_windows) {
   if (close_windows) {
     if (hooks.close_formula_windows) hooks.close_formula_windows();
     if (sb().LSETFDEG) RESETCHANGES();
-    NSETFORMUL = 0;
-    SFPENMENUS(false);
+    formula_windows_closed();
     return;
   }
   if (hooks.write_back) hooks.write_back();
@@ -328,8 +336,7 @@ bool MultiMix::FILEOPEN() {
   if (loaded_) {
     if (hooks.close_children) hooks.close_children();
     if (sb().LSETFDEG) RESETCHANGES();
-    NSETFORMUL = 0;
-    SFPENMENUS(false);
+    formula_windows_closed();
   }
   const std::string path = hooks.choose_open ? hooks.choose_open() : std::string();
   fm::QENDEFAULTS();
@@ -705,7 +712,10 @@ void MultiMix::MB_YM_WGIRIS() {
 
 void MultiMix::choose_set_formula(std::size_t item) {
   const std::size_t count = mbset().AMBSETDATA.size();
-  if (!loaded_ || item < 1 || item > count + 1 || item == NFCBITEM) return;
+  if (!loaded_ || item < 1 || item > count + 1) return;
+  // The formula chosen last: its window comes forward; when the user has closed
+  // its windows meanwhile, they open on it again below.
+  if (item == NFCBITEM && (item == 1 || (hooks.show_window && hooks.show_window(kIngredientWindow)))) return;
   NFCBITEM = item;
   // The formula in the windows goes back into the set before another is loaded.
   if (hooks.close_formula_windows) hooks.close_formula_windows();

@@ -77,6 +77,8 @@ struct MultiMixHooks {
   std::function<bool(const std::string&)> open_window;
   std::function<void(const std::string&)> drop_window;
   std::function<void()> all_ingredients_to_first_item;  // SETCBITEM of the all-ingredient window
+  // The all-ingredient window's chooser shows "Tüm Formüller" again (no other change).
+  std::function<void()> chooser_to_all_formulas;
   std::function<void(const std::string&)> notice;       // the "Okunuyor..." notice; "" takes it away
   std::function<void()> show_report;                    // REPORTPAD on the last report
   // PDFOPEN; default: the desktop's viewer. False with the reason when it cannot be started.
@@ -246,6 +248,9 @@ private:
   // The formula in the single-formula windows goes back into the set: with the
   // windows closed (and the single-mix globals forgotten), or kept open on it.
   void commit_formula(bool close_windows);
+  // The formula windows are closed: no formula is chosen any more, and the
+  // choosers offer every formula again.
+  void formula_windows_closed();
   // The formula in the single-mix globals into its place of the set (and the
   // merged rows); a solve without optimum is not kept as its solution.
   void store_formula();

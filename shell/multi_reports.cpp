@@ -69,8 +69,7 @@ bool MultiMix::RAPORAL() {
   // The report loads a formula into the single-mix globals: what the formula
   // windows wrote there goes back into the set first.
   if (sb().LSETFDEG) RESETCHANGES();
-  NSETFORMUL = 0;
-  SFPENMENUS(false);
+  formula_windows_closed();
   return run_set_report(true);
 }
 
@@ -78,8 +77,7 @@ bool MultiMix::KRAPORAL() {
   if (!loaded_) return false;
   if (hooks.close_children) hooks.close_children();
   if (sb().LSETFDEG) RESETCHANGES();
-  NSETFORMUL = 0;
-  SFPENMENUS(false);
+  formula_windows_closed();
   return run_set_report(false);
 }
 

@@ -1,5 +1,6 @@
 #include "editors/ui/all_ingredient_window.h"
 
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QResizeEvent>
 #include <QTimer>
@@ -510,19 +511,27 @@ void OALL_ING_WIN::MARJ_EKO_ANALIZ_SB() {
     shell::show_solve_outcome(static_cast<QWidget*>(this), refusal);
     return;
   }
-  // The formulas are solved on worker threads; the progress dialog counts the
-  // solves and its stop button ends the sweep without a result.
+  // The formulas are solved on worker threads while this thread waits in an
+  // event loop of its own, free to draw the progress dialog and to take its stop
+  // button (or Enter); a stopped sweep ends without a result.
   alert_ = new ALERT(this);
   alert_->show_centred();
   bool stopped = false;
   {
-    editors::SweepJob job(plan);
-    for (;;) {
-      YIELD();
-      if (alert_->LCANCEL) job.stop();
-      if (job.wait_for(std::chrono::milliseconds(15))) break;
+    QEventLoop loop;
+    QTimer counter;
+    editors::SweepJob job(plan, 0, editors::state().sweep_pace,
+                          [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
+    connect(alert_->OCCPBDURDUR, &QPushButton::clicked, &loop, [&job] { job.stop(); });
+    connect(&counter, &QTimer::timeout, &loop, [this, &job] {
       alert_->NCOUNTER = unsigned(job.solved());
       alert_->ODCFT_COUNTER->setText("iterasyon: " + QString::number(alert_->NCOUNTER));
+    });
+    counter.start(50);
+    if (!job.wait_for(std::chrono::milliseconds(0))) loop.exec();
+    // Only the sweep's end ends the loop, unless the program is quitting.
+    if (!job.wait_for(std::chrono::milliseconds(0))) job.stop();
+    while (!job.wait_for(std::chrono::seconds(1))) {
     }
     stopped = alert_->LCANCEL || job.stopped();
     if (!stopped) editors::publish_sweep(plan, editors::sweep_result(plan, job.shares()));
@@ -537,7 +546,9 @@ void OALL_ING_WIN::MARJ_EKO_ANALIZ_SB() {
 // ---- formula chooser, status, costs -------------------------------------------------------------
 
 void OALL_ING_WIN::ITEMSELECT(int n) {
-  if (n < 1 || std::size_t(n) == shell::multi_mix().NFCBITEM) return;
+  // The choice of the item chosen last is the shell's to judge: its windows may
+  // have been closed since.
+  if (n < 1) return;
   if (GIRDEG()) SONKONT2();
   // The choice may close windows: it runs once the combo box is done with its click.
   QTimer::singleShot(0, [n] { shell::multi_mix().choose_set_formula(std::size_t(n)); });

@@ -232,6 +232,10 @@ void ShellWindow::CLOSECHILDREN2(const QString& keep_class) {
     DELETECHILD(c);
   }
   std::erase_if(children_, [](const QPointer<QWidget>& c) { return c.isNull(); });
+  // The window kept is shown again: hidden inside its frame it would stay an
+  // empty frame once the windows in front of it are gone.
+  for (auto& c : children_)
+    if (c) c->show();
   update_menu();
 }
 

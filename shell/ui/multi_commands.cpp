@@ -70,6 +70,10 @@ MultiMixCommands::MultiMixCommands(SSHELLWINDOW* shell) : QObject(shell), shell_
   h.all_ingredients_to_first_item = [this] {
     if (auto* w = qobject_cast<OALL_ING_WIN*>(shell_->GETDWINDOW(shell::kAllIngredientWindow))) w->SETCBITEM();
   };
+  h.chooser_to_all_formulas = [this] {
+    if (auto* w = qobject_cast<OALL_ING_WIN*>(shell_->GETDWINDOW(shell::kAllIngredientWindow)))
+      w->CB_FORMUL_LIST->setCurrentIndex(0);
+  };
   h.notice = [this](const std::string& text) {
     if (text.empty()) {
       delete notice_.data();

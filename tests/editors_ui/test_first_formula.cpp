@@ -139,8 +139,8 @@ TEST_F(FirstFormula, FromANewDataFileToASavedSolution) {
                             {"CA", 5, "0,9"},
                             {"CA", 6, "1.05"},
                             {"YP", 5, "0.45"},
-                            {"NA", 5, "0.16"},
-                            {"NA", 6, "0.22"},
+                            {"SODYUM", 5, "0.16"},
+                            {"SODYUM", 6, "0.22"},
                             {"LIZ", 5, "1.20"},
                             {"MET", 5, "0.48"},
                             {"METSIS", 5, "0.86"}});

@@ -7,12 +7,14 @@
 // closing it.
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QRadioButton>
 
 #include "common/report_file.h"
 #include "common/text_numbers.h"
 #include "dialogs/ui/choice_lists.h"
+#include "editors/editor_state.h"
 #include "editors/ui/all_ingredient_window.h"
 #include "editors/ui/set_dialogs.h"
 #include "editors/ui/set_report_dialogs.h"
@@ -171,9 +173,16 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   EXPECT_EQ(G.MB_ULTYMGIR, table_before);
   test::save_screenshot(&shell, "mill_sweep_result");
 
-  // A long sweep stopped as soon as its progress shows: no result, nothing changed.
+  // A 1000-step sweep, stopped with its button once 40 solves are done (the
+  // workers wait there until it is stopped): meanwhile the window's thread
+  // waits for events, so the progress is drawn and the button is taken. No
+  // result, nothing changed.
   shell.bring_forward(w);
   w->BROWSER->go_to_row(row_of(w, "Soya Küs. %44"));
+  test::hold_sweeps_after(40);
+  int waits = 0;
+  const auto counting = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                                         [&waits, w] { waits += w->sweep_progress() != nullptr; });
   when_shown<ui::HMFIYAT_ARALIGI_WIN>([](ui::HMFIYAT_ARALIGI_WIN& d) {
     retype(d.SLE_BFIYATI, "10");
     retype(d.SLE_SFIYAT, "1009");
@@ -181,12 +190,21 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
     click(d.findChild<QPushButton*>("PB_TAMAM"));
     when_shown<ui::ALERT>(
         [](ui::ALERT& a) {
+          EXPECT_TRUE(QTest::qWaitFor([&a] { return a.ODCFT_COUNTER->text() == "iterasyon: 40"; }, 10000))
+              << a.ODCFT_COUNTER->text().toStdString();
+          EXPECT_EQ(a.OCCPBDURDUR->toolTip(), "Durdur");
           test::save_screenshot(&a, "mill_sweep_progress");
+          QTest::keyClick(&a, Qt::Key_Escape);  // only the button stops it
+          QApplication::processEvents();
+          EXPECT_TRUE(a.isVisible());
           click(a.OCCPBDURDUR);
         },
         true);
   });
   ASSERT_TRUE(w->context_menu()->trigger(9756));
+  QObject::disconnect(counting);
+  editors::state().sweep_pace = {};
+  EXPECT_GT(waits, 0) << "the window's thread never waited for events during the sweep";
   QApplication::processEvents();
   EXPECT_EQ(w->sweep_progress(), nullptr);
   int results = 0;

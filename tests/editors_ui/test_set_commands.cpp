@@ -15,6 +15,7 @@
 #include "editors/ui/set_window_dialogs.h"
 #include "formula/formula_object.h"
 #include "optimizer/optimizer_state.h"
+#include "optimizer/ui/progress_dialogs.h"
 #include "set_driver.h"
 #include "shell/ui/shell_window.h"
 #include "support/screenshot.h"
@@ -233,6 +234,26 @@ TEST_F(SetCommands, ReportDataDialogsAnswerAndCancelKeepsEarlierEdits) {
             1);
   EXPECT_EQ(all.IFORMAT, 2);
   EXPECT_EQ(all.SHAZIR, "Veli");
+}
+
+// Enter in the sweep's progress dialog stops the sweep as its button does.
+TEST_F(SetCommands, EnterStopsASweep) {
+  ui::OALL_ING_WIN* w = window();
+  ASSERT_NE(w, nullptr);
+  w->BROWSER->go_to_row(w->BROWSER->row_of_recno(record_of(w, "Buğday")));
+  test::hold_sweeps_after(10);
+  when_shown<ui::HMFIYAT_ARALIGI_WIN>([](ui::HMFIYAT_ARALIGI_WIN& d) {
+    retype(d.SLE_SFIYAT, "900");
+    retype(d.SLE_AARALIGI, "1");
+    click(d.findChild<QPushButton*>("PB_TAMAM"));
+    when_shown<ui::ALERT>([](ui::ALERT& a) { QTest::keyClick(&a, Qt::Key_Return); }, true);
+  });
+  ASSERT_TRUE(w->own_menu()->trigger(30653));
+  editors::state().sweep_pace = {};
+  QApplication::processEvents();
+  EXPECT_EQ(w->sweep_progress(), nullptr);
+  EXPECT_EQ(shell.GETDWINDOW("MEKO_ANAL_WIND"), nullptr);
+  EXPECT_TRUE(optimizer::state().AMEKOANAL.empty());
 }
 
 } // namespace

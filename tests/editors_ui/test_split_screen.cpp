@@ -152,7 +152,7 @@ TEST_F(SplitScreen, BothPanesEditOneFormulaFromOpeningToSave) {
   context_item(sp_->SUB_FORM2, row_of(bm(), 2, "HP"), 2, kContributions);
   EXPECT_EQ(box_texts(), std::vector<std::string>{"Henüz çözüm yapılmadı!"});
   // A limit typed below is in the formula when the upper pane's view opens.
-  type_cell(bm(), row_of(bm(), 2, "NA"), 6, "0,2");
+  type_cell(bm(), row_of(bm(), 2, "SODYUM"), 6, "0,2");
   on_modal<ui::BM_MUHT_GOR_WIN>([this](ui::BM_MUHT_GOR_WIN& v) {
     EXPECT_EQ(v.windowTitle(), "Seçili YM'nin BM Muhtevası");
     QTreeWidget* list = v.LV_BMVALUES;
@@ -178,7 +178,7 @@ TEST_F(SplitScreen, BothPanesEditOneFormulaFromOpeningToSave) {
     click(v.PBTAMAM_BUTTON);
   });
   context_item(sp_->SUB_FORM1, row_of(ym(), 2, "Mısır"), 2, kContent);
-  EXPECT_EQ(row("NA", formula::BMULIMIT), "     0.2000");
+  EXPECT_EQ(row("SODYUM", formula::BMULIMIT), "     0.2000");
 
   // The solve from the toolbar.
   test::save_screenshot(&shell_, "split_screen_edited");

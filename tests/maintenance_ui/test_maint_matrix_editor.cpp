@@ -526,13 +526,20 @@ TEST_F(MatrixEditorTest, NutrientToolsOnTheStarterMatrix) {
   EXPECT_EQ(cell(w, 1, "HY"), format_number(MROUND(hy * 2, 4), 11, 4));
   EXPECT_EQ(cell(w, 1, "KM"), km);
 
-  // The starter matrix has no ED column: said, nothing changes.
+  // The electrolyte balance runs on the starter matrix as it comes: corn with
+  // 0.30 % K, 0.02 % Na and 0.04 % Cl as fed has 3000/39 + 200/23 - 400/35.5
+  // = 74.3511 mEq/kg.
   script->clear();
   menu(w, rm::kEd);
-  ASSERT_EQ(script->shown().size(), 2u);
-  EXPECT_EQ(script->shown()[0].text, "Elektrolit Dengesi (ED) verileri hesaplanacak!");
-  EXPECT_EQ(script->shown()[1].text,
-            "Hesap için gerekli besin maddesi kolonları matriste yok: POTASYUM, SODYUM, KLOR, ED");
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Elektrolit Dengesi (ED) verileri hesaplanacak!"});
+  EXPECT_EQ(cell(w, row_of(w, "Mısır"), "ED"), "    74.3511");
+  for (int r = 1; r <= w->BROWSER->row_count(); ++r) EXPECT_FALSE(trim(cell(w, r, "ED")).empty()) << r;
+
+  // Its sulphur contents are not there for the anion-cation difference: said, nothing changes.
+  script->clear();
+  menu(w, rm::kDcad);
+  EXPECT_EQ(box_texts(), (std::vector<std::string>{"Anyon-Katyon Farkı (DCAD) verileri hesaplanacak!",
+                                                   "Hesap için gerekli besin maddesi kolonları matriste yok: SULFUR, DCAD"}));
 }
 
 // A new macro value that is no number or too wide (the value dialog then shows

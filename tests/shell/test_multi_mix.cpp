@@ -216,7 +216,14 @@ TEST_F(MultiMixTest, AmountsAndFormulaListKeepUnsavedEdits) {
 
 TEST_F(MultiMixTest, SwitchingFormulasWritesEachBackToItsOwnPlace) {
   new_set_of_three();
-  mm().hooks.open_window = [](const std::string&) { return true; };
+  // The formula's ingredient window, as the shell opens, shows and closes it.
+  bool window_open = false;
+  mm().hooks.open_window = [&](const std::string& w) {
+    if (w == shell::kIngredientWindow) window_open = true;
+    return true;
+  };
+  mm().hooks.show_window = [&](const std::string& w) { return window_open && w == shell::kIngredientWindow; };
+  mm().hooks.close_formula_windows = [&] { window_open = false; };
   mm().choose_set_formula(2);
   formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     11.000";
   formula::sb().LSETFDEG = true;
