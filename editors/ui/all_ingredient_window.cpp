@@ -56,7 +56,7 @@ MenuTable MB_YM_WMENU() {
           separator(),
           item(30642, "Ka&pat...", "CLOSE", "Tüm formüller fenceresini kapat"),
           end_popup(),
-          popup(30643, "&Yazım", "EDIT", "Edit information"),
+          popup(30643, "&Yazım", "EDIT", "Edit information", "Edit"),
           item(30644, "&Kes...\tCtrl+K", "CUT", "Panoya kopyala ve sil", "Ctrl+K", true, "Cut"),
           item(30645, "Ko&pyala\tCtrl+C", "COPY", "Panoya kopyala", "Ctrl+C", true, "Copy"),
           item(30646, "&Yapıştır\tCtrl+V", "PASTE", "Panodan yapıştır", "Ctrl+V", true, "Paste"),
@@ -107,7 +107,7 @@ MenuTable MB_CONT_MENU() {
   return MenuTable{
       "MB_CONT_MENU",
       {
-          popup(9747, "&Yazım", "EDIT", "Edit information"),
+          popup(9747, "&Yazım", "EDIT", "Edit information", "Edit"),
           item(9748, "&Kes...\tCtrl+X", "CUT", "Panoya kopyala ve sil", {}, true, "Cut"),
           item(9749, "Ko&pyala\tCtrl+C", "COPY", "Panoya kopyala", {}, true, "Copy"),
           item(9750, "&Yapıştır\tCtrl+V", "PASTE", "Panodan yapıştır", {}, true, "Paste"),
@@ -605,9 +605,7 @@ void OALL_ING_WIN::CLOSE() {
 
 void OALL_ING_WIN::WIN_HESMAK() { start_calculator(this); }
 
-void OALL_ING_WIN::CONTEXTHELP() {
-  if (shell()) call_by_name(shell(), "HELPCONTENTS");
-}
+void OALL_ING_WIN::CONTEXTHELP() { show_help_topic(this, "Tüm Formül Yem Maddeleri"); }
 
 void OALL_ING_WIN::on_close() {
   BROWSER->commit_edit();

@@ -249,9 +249,8 @@ void EditorWindow::ITEMSELECT(int n) {
 
 void EditorWindow::WIN_HESMAK() { start_calculator(this); }
 
-void EditorWindow::CONTEXTHELP() {
-  if (shell()) call_by_name(shell(), "HELPINDEX");
-}
+// The ingredient, nutrient and matrix windows share one topic.
+void EditorWindow::CONTEXTHELP() { show_help_topic(this, "Tekli Formül Verileri"); }
 
 void EditorWindow::OHAKKINDA() {
   if (shell()) shell()->open_window_class("QENHAKKINDA");

@@ -65,7 +65,8 @@ public slots:
   // Closes the window once the command that asked for it is over.
   void CLOSE();
   void WIN_HESMAK();
-  void CONTEXTHELP();
+  // "İlgili Yardım": the window's topic in the help display.
+  virtual void CONTEXTHELP();
   void OHAKKINDA();
   // Writes the panes' working copies back; the window stays open.
   void SONKONT2();

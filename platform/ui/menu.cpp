@@ -1,19 +1,23 @@
 #include "platform/ui/menu.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
 
+#include "platform/ui/help_display.h"
+
 namespace zeva::ui {
 
-MenuEntry popup(int id, const QString& caption, const QString& name, const QString& status) {
+MenuEntry popup(int id, const QString& caption, const QString& name, const QString& status, const QString& help) {
   MenuEntry e;
   e.kind = MenuKind::Popup;
   e.id = id;
   e.caption = caption;
   e.command = name;
   e.status = status;
+  e.help = help;
   return e;
 }
 
@@ -107,7 +111,7 @@ QIcon tool_icon(ToolImage image) {
 }
 
 Menu::Menu(const MenuTable& table, QWidget* owner, Handler handler)
-    : QObject(nullptr), name_(table.name), handler_(std::move(handler)) {
+    : QObject(nullptr), owner_(owner), name_(table.name), handler_(std::move(handler)) {
   std::vector<QMenu*> stack;
   for (const MenuEntry& e : table.entries) {
     switch (e.kind) {
@@ -115,6 +119,8 @@ Menu::Menu(const MenuTable& table, QWidget* owner, Handler handler)
         auto* m = new QMenu(e.caption, stack.empty() ? owner : stack.back());
         m->setObjectName(e.command);
         m->menuAction()->setStatusTip(e.status);
+        m->menuAction()->setWhatsThis(e.help);
+        m->installEventFilter(this);
         if (e.id) by_id_[e.id] = m->menuAction();
         if (stack.empty())
           top_.push_back(m);
@@ -246,6 +252,33 @@ int Menu::id_for_key(const QKeySequence& key) const {
   for (const auto& [id, a] : by_id_)
     if (!a->shortcut().isEmpty() && a->shortcut() == key) return id;
   return 0;
+}
+
+QString Menu::help_context(int id) const {
+  QAction* a = action(id);
+  return a ? a->whatsThis().trimmed() : QString();
+}
+
+bool Menu::eventFilter(QObject* watched, QEvent* event) {
+  auto* m = qobject_cast<QMenu*>(watched);
+  if (!m || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)) return false;
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier) return false;
+  if (event->type() == QEvent::ShortcutOverride) {
+    // F1 is the menu's key while it is open, not the window's F1 accelerator.
+    event->accept();
+    return true;
+  }
+  // The highlighted item's context, else that of its popup or of a popup above.
+  QString topic = m->activeAction() ? m->activeAction()->whatsThis().trimmed() : QString();
+  QMenu* root = m;
+  for (QMenu* p = m; p; p = qobject_cast<QMenu*>(p->parentWidget())) {
+    if (topic.isEmpty()) topic = p->menuAction()->whatsThis().trimmed();
+    root = p;
+  }
+  root->close();
+  show_help_topic(owner_, topic.isEmpty() ? QStringLiteral("HelpIndex") : topic);
+  return true;
 }
 
 bool Menu::trigger(int id) {

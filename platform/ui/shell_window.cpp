@@ -9,7 +9,9 @@
 #include <QToolBar>
 #include <cstdio>
 
+#include "platform/message_service.h"
 #include "platform/ui/command.h"
+#include "platform/ui/help_display.h"
 
 namespace zeva::ui {
 
@@ -39,6 +41,17 @@ ShellWindow::~ShellWindow() {
 
 void ShellWindow::forget_menu(Menu* m) {
   if (m && shown_ == m) show_menu(nullptr);
+}
+
+void ShellWindow::open_help(const std::filesystem::path& help_file) {
+  delete help_.data();
+  help_ = new HelpDisplay(help_guide_path(help_file), this);
+}
+
+void ShellWindow::show_help(const QString& topic) {
+  if (!help_) open_help({});
+  std::string error;
+  if (!help_->show_topic(topic, &error)) message_box(this, "Hata...", error, MsgIcon::Stop);
 }
 
 void ShellWindow::tick_clock() { clock_->setText(QTime::currentTime().toString("HH:mm:ss")); }

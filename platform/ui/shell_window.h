@@ -16,10 +16,12 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "platform/ui/dialog.h"
+#include "platform/ui/help_display.h"
 #include "platform/ui/menu.h"
 
 namespace zeva::ui {
@@ -61,6 +63,13 @@ public:
   // Opens the window class of that name, or brings its open window forward.
   Dispatched open_window_class(const QString& class_name);
 
+  // Help (HELPOPEN): the display over the program's help file, kept by the
+  // shell; show_help opens it at a topic or, when it is open, moves it there
+  // and raises it. A guide that cannot be read is reported in a box.
+  void open_help(const std::filesystem::path& help_file);
+  HelpDisplay* help_display() const { return help_; }
+  void show_help(const QString& topic);
+
   // Status bar: a transient message, and the clock at its right end.
   Q_INVOKABLE void STATUSMESSAGE(const QString& text);
   QString status_text() const;
@@ -98,6 +107,7 @@ private:
   std::vector<QPointer<QWidget>> children_;
   QLabel* clock_ = nullptr;
   QTimer clock_timer_;
+  QPointer<HelpDisplay> help_;
 };
 
 // Base of the shell's child windows (editors, pads, modeless windows). The

@@ -304,14 +304,6 @@ TEST_F(ShellUiTest, SavedRectangleIsRestoredAndNonsenseIgnored) {
   EXPECT_EQ(other.frameGeometry(), before) << "a rectangle on no screen is ignored";
 }
 
-TEST_F(ShellUiTest, HelpCommandsSayThereIsNoHelpFile) {
-  SSHELLWINDOW s;
-  EXPECT_EQ(s.dispatch("HELPINDEX"), Dispatched::Shell);
-  EXPECT_EQ(s.dispatch("HELPCONTENTS"), Dispatched::Shell);
-  ASSERT_EQ(script->shown().size(), 2u);
-  EXPECT_NE(script->shown()[0].text.find("yardım dosyası"), std::string::npos);
-}
-
 // ---- about box and user dialogs -----------------------------------------------------------
 
 TEST_F(ShellUiTest, AboutBoxOpensFromItsCommand) {
