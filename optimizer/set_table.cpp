@@ -140,7 +140,7 @@ std::size_t add_set_rows(const fm::Formula& f) {
     row[fm::YMPRICE] = r.size() > fm::YMPRICE ? r[fm::YMPRICE] : kBlank;
     G.MB_ULTYMGIR.push_back(std::move(row));
     G.MB_ULTYMNAME.push_back(name);
-    G.MB_ULTYMSTK.push_back(true);
+    G.MB_ULTYMSTK.push_back(j < f.ALFYMSTK.size() ? bool(f.ALFYMSTK[j]) : true);
     ++added;
   }
   return added;

@@ -36,8 +36,8 @@ CostUnits set_cost_units();
 void build_set_table(const CostUnits& units);
 
 // The codes of a formula that the set-wide rows lack (a formula of the set
-// gained ingredients) become rows at their end: code, name and price, valid,
-// no set-wide amount. Nothing when the table is not built yet. Returns the
+// gained ingredients) become rows at their end: code, name and price, valid as
+// the formula's stock flag says, no set-wide amount. Nothing when the table is not built yet. Returns the
 // number of rows added.
 std::size_t add_set_rows(const formula::Formula& f);
 

@@ -225,6 +225,8 @@ std::vector<std::string> producer_lines() {
 bool PARMGIR(optimizer::SB_ROPTIMIZER& opt) {
   auto& ctx = report_context();
   if (!ctx.ask_parameters) return false;
+  // The dialog proposes the feed name of the file being reported, not of the last one reported.
+  zeva::refresh_feed_name(open_data_file().filename().string());
   RAPORVERI p;
   if (!ctx.ask_parameters(opt.owner(), p)) return false;
   opt.CMCAPA_ = p.CMCAPAX;

@@ -139,6 +139,7 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
     v.amount = text_to_number(rows[index - 1].PAMOUNT);
   }
   v.producer_lines = producer_lines();
+  refresh_feed_name(rows[index - 1].DFPAN);  // this formula's, not the last one reported
 
   const fm::OpenFormula& f = sb();
   reports::RAPORVERI& p = v.params;

@@ -129,8 +129,8 @@ MenuTable BM_GIRMENU() {
        {30344, T::Calculator, "Hesap makinesi"},
        tool_separator(),
        {30346, T::Help, "Yardım indeksi"},
-       {30335, T::Nutrients, "Besin maddesi oranı ekle"},
-       {30337, T::Ingredients, "Yem maddesi grup/kombinasyon ekle"}}};
+       {30335, T::AddRatio, "Besin maddesi oranı ekle"},
+       {30337, T::AddGroup, "Yem maddesi grup/kombinasyon ekle"}}};
 }
 
 MenuTable BM_CON_MENU() {

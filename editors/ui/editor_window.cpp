@@ -131,6 +131,8 @@ void EditorWindow::commit_panes() {
 void EditorWindow::rows_changed(EditorPane* source) {
   for (EditorPane* p : panes_)
     if (p != source) p->retake();
+  // A row command that outdated the solution shows it here as every other change does.
+  COZDURUM();
   for (EditorWindow* w : formula_windows())
     if (w != this) w->follow_formula();
 }

@@ -70,7 +70,9 @@ public slots:
   void OHAKKINDA();
   // Writes the panes' working copies back; the window stays open.
   void SONKONT2();
-  // The status picture: "not solved", or as the last solve ended.
+  // The status picture: BASDURUM "not solved"; COZDURUM as the formula's solve
+  // status stands (editors::solve_status), which every change that outdates
+  // the solution turns to "not solved". Panes call COZDURUM after a change.
   void BASDURUM();
   void COZDURUM();
   void MALIYETVEFARKLARI();

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
+#include <functional>
 
 #include "platform/ui/help_display.h"
 
@@ -70,6 +71,49 @@ QIcon letter_icon(const QString& text, QColor colour) {
   p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, text);
   return QIcon(pm);
 }
+
+// A picture on white with a green "+" in its corner: a row command that adds
+// what the picture shows (not the coloured letter buttons that open windows).
+QIcon add_row_icon(const std::function<void(QPainter&)>& draw) {
+  QPixmap pm(16, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QColor(120, 120, 120));
+  p.setBrush(Qt::white);
+  p.drawRect(QRectF(0.5, 0.5, 12, 12));
+  draw(p);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0, 140, 0));
+  p.drawRect(QRectF(11, 8, 2, 8));
+  p.drawRect(QRectF(8, 11, 8, 2));
+  return QIcon(pm);
+}
+
+QIcon ratio_icon() {
+  return add_row_icon([](QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(30, 30, 30));
+    p.drawEllipse(QPointF(6.5, 3.5), 1.4, 1.4);
+    p.drawRect(QRectF(2.5, 6, 8, 1.3));
+    p.drawEllipse(QPointF(6.5, 9.7), 1.4, 1.4);
+  });
+}
+
+QIcon group_icon() {
+  return add_row_icon([](QPainter& p) {
+    p.setPen(QPen(QColor(30, 30, 30), 1.1));
+    p.setBrush(Qt::NoBrush);
+    p.drawLine(QPointF(2.5, 2.5), QPointF(2.5, 10.5));  // the bracket that holds them
+    p.drawLine(QPointF(2.5, 2.5), QPointF(4, 2.5));
+    p.drawLine(QPointF(2.5, 10.5), QPointF(4, 10.5));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(150, 110, 40));
+    p.drawRect(QRectF(5, 3, 3, 3));
+    p.drawRect(QRectF(5, 7.5, 3, 3));
+    p.drawRect(QRectF(8.8, 5.2, 2.5, 3));
+  });
+}
 } // namespace
 
 QIcon tool_icon(ToolImage image) {
@@ -106,6 +150,8 @@ QIcon tool_icon(ToolImage image) {
     case ToolImage::Sort: return letter_icon("↕", QColor(80, 80, 80));
     case ToolImage::Find: return letter_icon("?", QColor(80, 80, 80));
     case ToolImage::Table: return letter_icon("T", QColor(80, 80, 80));
+    case ToolImage::AddRatio: return ratio_icon();
+    case ToolImage::AddGroup: return group_icon();
   }
   return {};
 }

@@ -49,7 +49,9 @@ MenuEntry separator();
 enum class ToolImage {
   None, New, Open, Close, Save, Exit, Cut, Copy, Paste, Delete, Add, Help, Solve, Report, Editor,
   Calculator, Ingredients, Nutrients, Matrix, Both, AllFormulas, Saved, Print, Sort, Find, Table,
-  Up, Down, Top, Bottom
+  Up, Down, Top, Bottom,
+  AddRatio,  // a division sign: adds a ratio row
+  AddGroup   // ingredients in a bracket: adds a group or combination row
 };
 
 struct ToolButton {

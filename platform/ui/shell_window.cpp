@@ -4,9 +4,11 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QMenuBar>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTime>
 #include <QToolBar>
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/message_service.h"
@@ -253,7 +255,30 @@ void ShellWindow::CLOSECHILDREN2(const QString& keep_class) {
 }
 
 void ShellWindow::WINDOWTILE() { mdi_->tileSubWindows(); }
-void ShellWindow::WINDOWCASCADE() { mdi_->cascadeSubWindows(); }
+void ShellWindow::WINDOWCASCADE() {
+  // Qt's own cascade sizes each child to its size hint, which leaves an editor
+  // a bare title bar. Here every child keeps three quarters of the area (less
+  // when many are open, never less than it needs), one title bar below and to
+  // the right of the one under it; the active child ends on top.
+  QList<QMdiSubWindow*> subs;
+  for (QMdiSubWindow* sub : mdi_->subWindowList(QMdiArea::StackingOrder))
+    if (sub->isVisible() && !sub->isMinimized()) subs << sub;
+  if (subs.isEmpty()) return;
+  QMdiSubWindow* active = mdi_->activeSubWindow();
+  const QSize area = mdi_->viewport()->size();
+  const int step = std::max(subs.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, subs.front()), 20);
+  const int n = int(subs.size());
+  for (int i = 0; i < n; ++i) {
+    QMdiSubWindow* sub = subs[i];
+    if (sub->isMaximized() || sub->isShaded()) sub->showNormal();
+    const QSize least = sub->minimumSizeHint().expandedTo(sub->minimumSize());
+    const int w = std::max(std::min(area.width() * 3 / 4, area.width() - (n - 1) * step), least.width());
+    const int h = std::max(std::min(area.height() * 3 / 4, area.height() - (n - 1) * step), least.height());
+    sub->setGeometry(i * step, i * step, w, h);
+    sub->raise();
+  }
+  if (active) mdi_->setActiveSubWindow(active);
+}
 void ShellWindow::WINDOWICON() {
   // Lines the minimised children up along the bottom of the area.
   int x = 0;

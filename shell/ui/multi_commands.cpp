@@ -1,6 +1,5 @@
 #include "shell/ui/multi_commands.h"
 
-#include <QFileDialog>
 #include <QPointer>
 
 #include "common/folder_set.h"
@@ -13,6 +12,7 @@
 #include "optimizer/ui/progress_dialogs.h"
 #include "optimizer/ui/sweep_window.h"
 #include "platform/ui/command.h"
+#include "platform/ui/file_dialogs.h"
 #include "reports/ui/pad_host.h"
 #include "shell/ui/shell_window.h"
 
@@ -95,12 +95,11 @@ MultiMixCommands::MultiMixCommands(SSHELLWINDOW* shell) : QObject(shell), shell_
     if (entry >= 1) shell::multi_mix().choose_set_formula(std::size_t(entry));
   };
   h.choose_open = [this] {
-    const QString dir = q(folder_set().DATAFOLDER.string());
-    return QFileDialog::getOpenFileName(shell_, "Aç...", dir, "ZEVA_Tuvo Veri Dosyası(*.QEN)").toStdString();
+    return ask_file(FileDialogKind::Open, shell_, "Aç...", folder_set().DATAFOLDER, "ZEVA_Tuvo Veri Dosyası(*.QEN)",
+                    "*.QEN");
   };
   h.choose_save_as = [this](const std::string& current) {
-    return QFileDialog::getSaveFileName(shell_, "Farklı Kaydet", q(current), "ZEVA_Vesk Veri Dosyası (*.QEN)")
-        .toStdString();
+    return ask_file(FileDialogKind::SaveAs, shell_, "Farklı Kaydet", current, "ZEVA_Vesk Veri Dosyası (*.QEN)", "*.QEN");
   };
   if (!mm.prompts.choose)
     mm.prompts.choose = [](WindowHandle owner, const std::string& caption, const std::vector<std::string>& items) {

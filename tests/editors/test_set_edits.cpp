@@ -233,7 +233,9 @@ TEST_F(SetAdditions, AddingToEveryFormulaIsAllOrNothing) {
   EXPECT_EQ(fish[formula::YMPRICE], "     25.000");
   EXPECT_TRUE(formula::is_blank(fish[formula::YMULIMIT]));
   EXPECT_EQ(t.MB_ULTYMNAME.back(), "Balık Unu");
-  EXPECT_TRUE(t.MB_ULTYMSTK.back());
+  // Out of stock in the reference: in every formula and in the set-wide row too.
+  EXPECT_FALSE(t.MB_ULTYMSTK.back());
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_FALSE(object(i).ALFYMSTK[std::size_t(object(i).find_ingredient("Balık Unu"))]) << i;
   // The merged arrays hold the new rows.
   std::string why;
   EXPECT_TRUE(formula::mb().invariants_hold(&why)) << why;

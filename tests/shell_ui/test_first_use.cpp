@@ -45,7 +45,8 @@ void on_modal(std::function<void(T*)> act, int tries = 200) {
   });
 }
 
-// PATH holds only the given programs (shell scripts) and the system's basics.
+// PATH holds only the given programs (shell scripts), so that what the machine
+// has installed (a calculator, a PDF viewer) is never found instead.
 class ScopedPrograms {
 public:
   explicit ScopedPrograms(const std::vector<std::pair<std::string, std::string>>& scripts)
@@ -54,7 +55,7 @@ public:
       std::ofstream(bin_ / name) << "#!/bin/sh\n" << body << "\n";
       fs::permissions(bin_ / name, fs::perms::owner_all);
     }
-    setenv("PATH", (bin_.string() + ":/usr/bin:/bin").c_str(), 1);
+    setenv("PATH", bin_.c_str(), 1);
   }
   ~ScopedPrograms() { setenv("PATH", saved_.c_str(), 1); }
 
@@ -112,6 +113,46 @@ TEST_F(FreshInstall, SingleMixModeListsTheSamplesAndTheFirstSolves) {
   EXPECT_EQ(formula::sb().CSBOPTI, "E");
   test::save_screenshot(shell.get(), "first_use_sample_solved");
   EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+}
+
+// The report-data dialog proposes the feed name of the formula being reported,
+// and that is what the formula keeps: the formula reported before leaves nothing
+// behind.
+TEST_F(FreshInstall, TheReportProposesTheFeedNameOfTheFormulaReported) {
+  auto shell = ui::open_shell({"ZEVA_Tuvo12"});
+  ASSERT_TRUE(shell->menu()->trigger(28449));  // "&Tekli Çözüm"
+  ui::SingleMixCommands* c = ui::single_mix_commands(shell.get());
+  script->on_show = [](const MessageBoxRequest&) { return std::optional<MsgAnswer>(MsgAnswer::No); };
+  auto report = [&](const char* file) {
+    c->choose_open = [file](QWidget*) { return QString::fromStdString((folder_set().DATAFOLDER / file).string()); };
+    EXPECT_TRUE(shell->menu()->trigger(shell::sb_id::kOpen));
+    EXPECT_EQ(shell::single_mix().SBDATAFILE, folder_set().DATAFOLDER / file);
+    // Solved in the ingredient window first, which closes again.
+    auto* ym = qobject_cast<ui::ChildWindow*>(shell->GETDWINDOW("BYM_GIR_WIN"));
+    EXPECT_NE(ym, nullptr);
+    if (ym) {
+      EXPECT_TRUE(ym->own_menu()->trigger(258));  // "&Çözüm"
+      EXPECT_TRUE(ym->own_menu()->trigger(244));  // "Kapa&t..."
+      QApplication::processEvents();
+    }
+    QString proposed;
+    on_modal<ui::KYPARMGIR_WIN_SB>([&](ui::KYPARMGIR_WIN_SB* d) {
+      proposed = d->SLE_KYADI->text();
+      QTest::mouseClick(d->PB_TAMAM, Qt::LeftButton);
+    });
+    EXPECT_TRUE(shell->menu()->trigger(shell::sb_id::kSolve));
+    QApplication::processEvents();
+    EXPECT_TRUE(shell->menu()->trigger(29872));  // the pad's "&Çıkış...": back to the formula
+    QApplication::processEvents();
+    return proposed;
+  };
+  EXPECT_EQ(report("ORNEK3.QXD"), "ORNEK3");
+  EXPECT_EQ(report("ORNEK4.QXD"), "ORNEK4");
+  ASSERT_TRUE(shell->menu()->trigger(shell::sb_id::kSave));  // "&Kaydet", Ctrl+K
+  ASSERT_FALSE(formula::sb().any_changed());
+  ASSERT_TRUE(shell->menu()->trigger(shell::sb_id::kClose));
+  ASSERT_TRUE(shell::single_mix().DOOPENFILE_SB((folder_set().DATAFOLDER / "ORNEK4.QXD").string()));
+  EXPECT_EQ(formula::trim(formula::sb().AFDEFPARMS[formula::PRM_FEED]), "ORNEK4");
 }
 
 // The price list cuts names to 15 characters; the starter names stay apart there.
