@@ -53,10 +53,18 @@ CostUnits cost_units(const std::string& currency, const std::string& weight) {
   if (u.currency == "Cent" || u.currency == "$") u.cost_unit = "$";
   else if (u.currency == "Krş" || u.currency == "TL") u.cost_unit = "TL";
   else u.cost_unit = u.currency;
-  if (u.weight == "Ton") u.factor = 1;
-  else if (u.currency == "Krş" || u.currency == "Cent") u.factor = 10;
-  else if (u.currency == "TL" || u.currency == "$") u.factor = 1000;
+  // Money per ton of the cost unit that one unit of price stands for.
+  const bool minor = u.currency == "Krş" || u.currency == "Cent";  // a hundredth of the cost unit
+  const bool major = u.currency == "TL" || u.currency == "$";
+  if (u.weight == "Ton") u.factor = minor ? 0.01 : 1;
+  else if (minor) u.factor = 10;
+  else if (major) u.factor = 1000;
   return u;
+}
+
+std::optional<double> price_conversion(const CostUnits& from, const CostUnits& to) {
+  if (from.cost_unit != to.cost_unit || from.factor == 0 || to.factor == 0) return std::nullopt;
+  return from.factor / to.factor;
 }
 
 CostUnits set_cost_units() {

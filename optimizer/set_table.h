@@ -8,8 +8,11 @@
 //
 // Money: an amount in tons times a price per weight unit, times the factor of
 // the set's currency and weight unit (cost_units), gives money in the currency
-// of the cost columns. Every cost of the multi-mix mode uses this one rule.
+// of the cost columns. Every cost of the multi-mix mode uses this one rule, and
+// so does a single-formula report whose units are not the formula's
+// (price_conversion).
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "formula/formula_model.h"
@@ -25,6 +28,10 @@ struct CostUnits {
 };
 // From a currency and a weight unit as the formulas store them (blanks trimmed).
 CostUnits cost_units(const std::string& currency, const std::string& weight);
+// What a price (or a cost per weight unit) in `from` units is multiplied by to
+// be the same money in `to` units (Krş/Kg to TL/Ton: 10). Nothing when the two
+// are different money: Krş and TL are one, Cent and $ another.
+std::optional<double> price_conversion(const CostUnits& from, const CostUnits& to);
 // The set's units: elements 3 and 4 of MB_ADEFPARMS.
 CostUnits set_cost_units();
 

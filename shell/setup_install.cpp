@@ -46,7 +46,10 @@ bool install_help_files(const fs::path& data_source, const fs::path& program_fol
   std::error_code ec;
   const fs::path help = data_source / "help";
   if (!fs::is_directory(help, ec)) return true;
-  return copy_folder(help, program_folder, log) && copy_folder(help / "yardim", program_folder / "yardim", log);
+  if (!copy_folder(help, program_folder, log)) return false;
+  // The guides' pictures, when the guides have any.
+  if (!fs::is_directory(help / "yardim", ec)) return true;
+  return copy_folder(help / "yardim", program_folder / "yardim", log);
 }
 
 int run_setup(const SetupOptions& options, std::ostream& log) {

@@ -214,6 +214,47 @@ TEST_F(FirstUse, CalculatorThatCannotBeFoundIsReported) {
             "hiçbiri kurulu değil.");
 }
 
+// Chosen in "Rapor Verileri", TL and Ton are what the figures are in: the unit
+// cost and the prices of a formula priced in Krş/Kg come out ten times larger,
+// and the formula keeps its own units.
+TEST_F(FirstUse, TheReportGivesTheMoneyInTheUnitsChosen) {
+  const fs::path file = example();
+  auto shell = ui::open_shell({"ZEVA_Tuvo12", file.string()});
+  on_modal<ui::KYPARMGIR_WIN_SB>([](ui::KYPARMGIR_WIN_SB* d) {
+    d->CB_PARBIR->setFocus();
+    QTest::keyClick(d->CB_PARBIR, Qt::Key_Down);  // TL
+    d->CB_AGRBIR->setFocus();
+    QTest::keyClick(d->CB_AGRBIR, Qt::Key_Down);  // Ton
+    test::save_screenshot(d, "first_use_report_data_tl_ton");
+    QTest::mouseClick(d->PB_TAMAM, Qt::LeftButton);
+  });
+  ASSERT_TRUE(shell->menu()->trigger(shell::sb_id::kSolve));
+  QApplication::processEvents();
+  ASSERT_EQ(formula::sb().CSBOPTI, "E");
+  const double krs_per_kg = formula::sb().NFCMALIYETI;
+  ui::PADWIN* pad = last_pad(*shell);
+  ASSERT_NE(pad, nullptr);
+  std::istringstream report(pad->plain_text());
+  std::string cost_line, methionine;
+  for (std::string l; std::getline(report, l);) {
+    if (l.find("Birim Maliyet") != std::string::npos) cost_line = l;
+    if (l.find("DL-Metiyonin") != std::string::npos && methionine.empty()) methionine = l;
+  }
+  const std::string lead = "Birim Maliyet = ";
+  const auto at = cost_line.find(lead);
+  ASSERT_NE(at, std::string::npos);
+  std::istringstream figure(cost_line.substr(at + lead.size()));
+  double cost = 0;
+  std::string unit;
+  figure >> cost >> unit;
+  EXPECT_EQ(unit, "TL/Ton");
+  EXPECT_NEAR(cost, krs_per_kg * 10, 0.011) << cost_line;
+  ASSERT_GE(methionine.size(), 51u);
+  EXPECT_EQ(formula::trim(methionine.substr(40, 11)), "1400.000") << methionine;  // 140 Krş/Kg
+  EXPECT_EQ(formula::trim(formula::sb().AFDEFPARMS[formula::PRM_CURRENCY]), "Krş");
+  EXPECT_EQ(formula::trim(formula::sb().AFDEFPARMS[formula::PRM_WEIGHT]), "Kg");
+}
+
 // A parameter record left with "TL" as mixer capacity: the dialog proposes the
 // default, and the report's mixer amounts add up to it instead of reading 0.00.
 TEST_F(FirstUse, MixerCapacityOfADamagedFileIsResetBeforeTheReport) {
