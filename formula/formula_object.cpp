@@ -124,17 +124,28 @@ bool SFD_MANUPLATION::PROBDBFUPDATE(const FileGuard::OverwriteChanged& overwrite
   if (!OFAKTPROBDBF) return false;
   const fs::path path = file_;
   close_table();
+  const bool solved = any_solution(*this);
+  const bool ingredients = LFYMDEG || LFSTKDEG, constraints = LFBMDEG, parameters = LFMATDEG || LFPARMDEG;
   bool ok = false;
   FileGuard guard;
   std::string why;
   if (!read_) {
-    ok = save_formula_file(path, *this, any_solution(*this), owner_);
+    ok = save_formula_file(path, *this, solved, owner_);
   } else if (!guard.attach(path, FileGuard::Use::Shared, &why)) {
     ERRMESS(owner_, path.filename().string() + " dosyası kaydedilemedi! : " + why);
   } else {
     guard.remember(*read_);
-    ok = save_formula_file(path, *this, any_solution(*this), owner_, &guard, overwrite);
+    ok = save_formula_file(path, *this, solved, owner_, &guard, overwrite);
     if (ok) read_ = guard.remembered();
+  }
+  // The saved solution in memory is the one the file now holds.
+  if (ok && solved) {
+    if (ingredients)
+      for (Row& r : ACFYMGIR) r[YMKCOZUM] = r[YMACOZUM];
+    if (constraints)
+      for (Row& r : ACFBMGIR) r[BMKCOZUM] = r[BMACOZUM];
+    if (parameters && NFCMALIYETI != 0) NFKCMALIYETI = NFCMALIYETI;
+    LKAYCOZUM();
   }
   auto t = std::make_unique<DbfTable>();
   if (t->open(path, OpenOptions{false, false})) OFAKTPROBDBF = std::move(t);

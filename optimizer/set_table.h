@@ -42,6 +42,11 @@ CostUnits set_cost_units();
 // start blank.
 void build_set_table(const CostUnits& units);
 
+// After the set's formulas were written: the merged rows take each formula's
+// saved solution again, and the set-wide rows their saved tons and cost (and the
+// current solution's differences to them), with NMBKCOZTON and NMBKMALIYETI.
+void refresh_saved_solution(const CostUnits& units);
+
 // The codes of a formula that the set-wide rows lack (a formula of the set
 // gained ingredients) become rows at their end: code, name and price, valid as
 // the formula's stock flag says, no set-wide amount. Nothing when the table is not built yet. Returns the

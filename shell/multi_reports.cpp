@@ -101,6 +101,7 @@ bool MultiMix::all_formula_report(bool current) {
   const op::OptimizerState& G = op::state();
   v.saved = !current;
   v.optimum = G.CMBOPTI != "H";
+  v.outdated = current && op::set_solution_outdated();
   v.rows = G.MB_ULTYMGIR;
   v.current_tons = G.NMBCOZTON;
   v.saved_tons = G.NMBKCOZTON;
@@ -162,7 +163,9 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
   }
 
   v.saved = !current;
-  v.optimum = op::state().CMBOPTI != "H";
+  // Only an optimum is ever saved as a formula's solution.
+  v.optimum = !current || op::state().CMBOPTI != "H";
+  v.outdated = current && op::set_solution_outdated();
   bool any_saved = false;
   for (const fm::Row& r : f.ACFYMGIR) {
     reports::SetFormulaIngredient i;

@@ -370,23 +370,25 @@ void OALL_ING_WIN::before_set_command() {
   SONKONT2();
 }
 
+// The clipboard commands and the Delete key change the cell of the set-wide row
+// alone: a price changed this way reaches no formula.
 void OALL_ING_WIN::CUT() {
+  BROWSER->commit_edit();
   const std::uint32_t r = current_record(), f = current_field();
-  if (f == editors::SF_PRICE) before_set_command();
   after_cell_command(sheet_.cut(r, f, editors::state().UCELLCLIP), f);
 }
 
 void OALL_ING_WIN::COPY() { sheet_.copy(current_record(), current_field(), editors::state().UCELLCLIP); }
 
 void OALL_ING_WIN::PASTE() {
+  BROWSER->commit_edit();
   const std::uint32_t r = current_record(), f = current_field();
-  if (f == editors::SF_PRICE) before_set_command();
   after_cell_command(sheet_.paste(r, f, editors::state().UCELLCLIP), f);
 }
 
 void OALL_ING_WIN::CLEAR() {
+  BROWSER->commit_edit();
   const std::uint32_t r = current_record(), f = current_field();
-  if (f == editors::SF_PRICE) before_set_command();
   after_cell_command(sheet_.clear(r, f), f);
 }
 
@@ -561,6 +563,11 @@ void OALL_ING_WIN::SETCBITEM() {
   // solution, and ingredients it gained have new set-wide rows.
   if (op::state().NMBCOZSAY >= 1) COZDURUM();
   if (sheet_.rows() != op::state().MB_ULTYMGIR.size()) show_table(current_record(), BROWSER->CURRENTCOLUMN());
+}
+
+void OALL_ING_WIN::take_set_rows() {
+  show_table(current_record(), BROWSER->CURRENTCOLUMN());
+  MALIYETVEFARKLARI();
 }
 
 void OALL_ING_WIN::SONKONT2() {

@@ -85,14 +85,14 @@ HelpDisplay::HelpDisplay(const fs::path& guide, QWidget* owner) : QWidget(owner,
   split->addWidget(browser_);
   split->setStretchFactor(0, 0);
   split->setStretchFactor(1, 1);
-  split->setSizes({260, 640});
+  split->setSizes({250, 750});
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(bar);
   layout->addWidget(split, 1);
-  resize(920, 660);
+  resize(1000, 700);
 
   connect(back_, &QAction::triggered, browser_, &QTextBrowser::backward);
   connect(forward_, &QAction::triggered, browser_, &QTextBrowser::forward);

@@ -71,6 +71,8 @@ Menu* ShellWindow::set_menu(const MenuTable& table) {
   }
   menu_ = std::move(fresh);
   update_menu();
+  // A child's menu on screen takes the new menu's popups beside its own.
+  if (shown_ && shown_ != menu_.get()) show_menu(shown_);
   return menu_.get();
 }
 
@@ -94,6 +96,11 @@ void ShellWindow::show_menu(Menu* m) {
   shown_ = m;
   if (!m) return;
   for (QMenu* p : m->popups()) menuBar()->addMenu(p);
+  if (m != menu_.get()) {
+    const QList<QAction*> own = menuBar()->actions();
+    QAction* help = own.isEmpty() ? nullptr : own.back();
+    for (QMenu* p : popups_beside_child_menu()) menuBar()->insertMenu(help, p);
+  }
   // The actions also sit on the shell so that their accelerators work while no
   // menu is open.
   addActions(m->actions());

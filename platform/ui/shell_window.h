@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -78,7 +79,7 @@ public:
 public slots:
   // Closes every listed child through its own close handling.
   void CLOSECHILDREN();
-  // The same, except the child of that class, which is only hidden.
+  // The same, except the child of that class, which stays open.
   void CLOSECHILDREN2(const QString& keep_class = QStringLiteral("OALL_ING_WIN"));
   void WINDOWTILE();
   void WINDOWCASCADE();
@@ -95,6 +96,9 @@ protected:
   // Commands that no slot can carry (names that are no C++ identifiers): true
   // when handled. Asked after the slots of the same window.
   virtual bool MENUCOMMAND(const QString& /*command*/) { return false; }
+  // Popups of the shell's own menu that stand in the menu bar beside those of
+  // a child window's menu (before its last popup, the help).
+  virtual std::vector<QMenu*> popups_beside_child_menu() const { return {}; }
   void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -74,6 +74,9 @@ MultiMixCommands::MultiMixCommands(SSHELLWINDOW* shell) : QObject(shell), shell_
     if (auto* w = qobject_cast<OALL_ING_WIN*>(shell_->GETDWINDOW(shell::kAllIngredientWindow)))
       w->CB_FORMUL_LIST->setCurrentIndex(0);
   };
+  h.set_rows_changed = [this] {
+    if (auto* w = qobject_cast<OALL_ING_WIN*>(shell_->GETDWINDOW(shell::kAllIngredientWindow))) w->take_set_rows();
+  };
   h.notice = [this](const std::string& text) {
     if (text.empty()) {
       delete notice_.data();

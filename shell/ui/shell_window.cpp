@@ -129,6 +129,15 @@ bool SSHELLWINDOW::MENUCOMMAND(const QString& command) {
   return multi && has_command(m, command) && call_by_name(m, command);
 }
 
+std::vector<QMenu*> SSHELLWINDOW::popups_beside_child_menu() const {
+  Menu* m = menu();
+  if (mode_ != Mode::MultiMix || !m || m->name() != "EMPTYSHELLMENU") return {};
+  std::vector<QMenu*> out;
+  for (int id : {shell::mb_id::kAllFormulasPopup, shell::mb_id::kOneFormulaPopup})
+    if (QAction* a = m->action(id); a && a->menu()) out.push_back(a->menu());
+  return out;
+}
+
 bool SSHELLWINDOW::DOOPENFILE_MB(const QString& path) { return multi_mix_commands(this)->DOOPENFILE_MB(path); }
 
 bool SSHELLWINDOW::DOOPENFILE_SB(const QString& path, const QString& mode) {

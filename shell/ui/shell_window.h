@@ -70,6 +70,10 @@ protected:
   // The single-mix commands live in SingleMixCommands, the multi-mix ones in
   // MultiMixCommands.
   bool MENUCOMMAND(const QString& command) override;
+  // In multi-mix mode the windows of the set show the multi-mix menu's
+  // "&Tüm Formüller" and "Tek &Formül Verileri" beside their own popups, so that
+  // the formula's other windows (and the set's) can be reached from any of them.
+  std::vector<QMenu*> popups_beside_child_menu() const override;
 
 private:
   void user_dialog(const char* caption, bool add_mode);

@@ -173,15 +173,26 @@ TEST_F(SetCommands, IngredientsForEveryFormulaValidityAndASimilarIngredient) {
   for (const auto& o : objs) EXPECT_EQ(price_in(*o, "Soya Küs. %46"), "     24.750") << o->SFKOD;
   EXPECT_EQ(w->PBDURUM->toolTip(), "Çözüm yapılmadı");
 
-  // The soybean meal price copied into wheat's cell: wheat costs that in every formula.
+  // The soybean meal price copied into wheat's cell, then the cell cleared with
+  // the Delete key: the table's row changes, no formula's wheat price does.
+  std::vector<std::string> wheat;
+  for (const auto& o : objs) wheat.push_back(price_in(*o, "Buğday"));
   w->BROWSER->go_to_row(w->BROWSER->row_of_recno(soy));
   w->BROWSER->set_CURRENTCOLUMN(3);
   ASSERT_TRUE(w->own_menu()->trigger(30645));
   EXPECT_EQ(editors::state().UCELLCLIP, w->sheet().text(soy, 3));
-  w->BROWSER->go_to_row(w->BROWSER->row_of_recno(record_of(w, "Buğday")));
+  const std::uint32_t wheat_row = record_of(w, "Buğday");
+  w->BROWSER->go_to_row(w->BROWSER->row_of_recno(wheat_row));
   ASSERT_TRUE(w->own_menu()->trigger(30646));
-  for (const auto& o : objs) EXPECT_EQ(price_in(*o, "Buğday"), w->sheet().text(soy, 3)) << o->SFKOD;
+  EXPECT_EQ(w->sheet().text(wheat_row, 3), w->sheet().text(soy, 3));
   test::save_screenshot(&shell, "set_all_ingredients_after_commands");
+  script->clear();
+  w->BROWSER->setFocus();
+  QTest::keyClick(w->BROWSER, Qt::Key_Delete);
+  EXPECT_TRUE(formula::is_blank(w->sheet().text(wheat_row, 3)));
+  EXPECT_TRUE(formula::is_blank(optimizer::state().MB_ULTYMGIR[wheat_row - 1][formula::YMPRICE]));
+  for (std::size_t i = 0; i < objs.size(); ++i) EXPECT_EQ(price_in(*objs[i], "Buğday"), wheat[i]) << objs[i]->SFKOD;
+  EXPECT_TRUE(box_texts().empty());
 }
 
 // A reference ingredient that the farm's matrix has out of stock comes into every
