@@ -39,6 +39,12 @@ MsgAnswer message_box(WindowHandle owner, std::string_view title, std::string_vi
   return messages().show(box);
 }
 
+Questions& questions() { return session().part<Questions>(); }
+
+void show_notice(WindowHandle owner, const Notice& notice) {
+  if (!notice.empty()) message_box(owner, notice.title, notice.text, notice.icon);
+}
+
 MsgAnswer ConsoleMessages::show(const MessageBoxRequest& box) {
   std::fprintf(stderr, "[%s] %s\n", box.title.c_str(), box.text.c_str());
   return box.default_answer;

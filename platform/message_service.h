@@ -31,6 +31,30 @@ struct MessageBoxRequest {
   MsgAnswer default_answer = MsgAnswer::Ok;
 };
 
+// A box a library hands back for its window to show (a failure's reason, or a
+// note given in the middle of a job): its title, text and icon exactly as the
+// user sees them. Empty when there is nothing to show.
+struct Notice {
+  std::string title;
+  std::string text;
+  MsgIcon icon = MsgIcon::Stop;
+
+  bool empty() const { return text.empty() && title.empty(); }
+};
+
+// Called with a note a job gives while it goes on; the window that started the
+// job shows it. Libraries take one where the note does not end the job.
+using NoticeFn = std::function<void(const Notice&)>;
+
+// Questions a library asks in the middle of a job, answered by the windows:
+// the programs' application object installs boxes for them. Unset, a question
+// takes the answer its comment gives.
+struct Questions {
+  // A step that keeps failing (a table append, say): true tries again. Unset: false.
+  std::function<bool(const Notice&)> retry;
+};
+Questions& questions();  // the current session's
+
 class MessageService {
 public:
   virtual ~MessageService() = default;
@@ -50,6 +74,8 @@ std::shared_ptr<MessageService> set_message_service(std::shared_ptr<MessageServi
 // The standard boxes with their fixed titles are in common/messages.h.
 MsgAnswer message_box(WindowHandle owner, std::string_view title, std::string_view text,
                       MsgIcon icon = MsgIcon::None, MsgButtons buttons = MsgButtons::Ok);
+// Shows a notice a library handed back (nothing when it is empty).
+void show_notice(WindowHandle owner, const Notice& notice);
 
 // Writes each box to standard error and answers its default.
 class ConsoleMessages : public MessageService {

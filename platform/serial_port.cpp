@@ -44,10 +44,6 @@ speed_t standard_speed(std::uint32_t rate) {
   }
 }
 
-void show_box(const char* title, const char* text) {
-  message_box(nullptr, title, text);
-}
-
 }  // namespace
 
 struct SERIAL::Watch {
@@ -304,7 +300,7 @@ std::string SERIAL::READ(std::uint32_t count) {
     }
   }
   buffer.resize(got);
-  if (got > 0 && got != count) show_box("ReadTest", "Not all bytes requested returned.");
+  if (got > 0 && got != count) tell({"ReadTest", "Not all bytes requested returned.", MsgIcon::None});
   return buffer;
 }
 
@@ -353,13 +349,13 @@ bool SERIAL::ENABLEEVENTS(std::uint32_t mask) {
   w.post = owner_;
   w.mask = mask;
   w.stop.store(false);
-  // The event mask is checked here, on the owner's thread, because the box
-  // that reports a refused mask belongs to the GUI thread. The watcher then
+  // The event mask is checked here, on the owner's thread, because the notice
+  // of a refused mask goes to the owner window. The watcher then
   // ends at once, as it would after a refused mask.
   if (fd_ < 0 || (mask & ~EV_ALL) != 0) {
     w.ended.store(true);
     events_enabled_ = true;
-    show_box("CommWatchProc Error", "SetCommMask failed!");
+    tell({"CommWatchProc Error", "SetCommMask failed!", MsgIcon::None});
     return events_enabled_;
   }
   w.wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

@@ -24,6 +24,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/message_service.h"
+
 namespace zeva {
 
 class SERIAL {
@@ -36,6 +38,10 @@ public:
 
   // Without a post function, arrivals are noticed by nobody.
   explicit SERIAL(PostFn owner = {});
+
+  // Given the boxes of a short read ("ReadTest") and of a refused event mask
+  // ("CommWatchProc Error"), for the owner window to show; unset, nobody sees them.
+  NoticeFn notify;
   // Stops the watcher and closes the port when the owner did not.
   ~SERIAL();
   SERIAL(const SERIAL&) = delete;
@@ -103,6 +109,9 @@ private:
   };
 
   void fail(const char* description, int code);
+  void tell(const Notice& notice) const {
+    if (notify) notify(notice);
+  }
   bool setup();
 
   int fd_ = -1;

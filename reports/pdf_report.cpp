@@ -135,7 +135,7 @@ void XQPDF::PRINTCHAPTER(int number, const std::string& title, const std::string
 } // namespace pdf
 
 bool make_report_pdf(const PdfChapters& chapters, const fs::path& prog_folder,
-                     const fs::path& data_root, fs::path* written) {
+                     const fs::path& data_root, fs::path* written, Notice* failure) {
   std::error_code ec;
   std::string why;
   const fs::path folder = pdf_out_folder(data_root, &ec, &why);
@@ -151,7 +151,8 @@ bool make_report_pdf(const PdfChapters& chapters, const fs::path& prog_folder,
     doc.PRINTCHAPTER(1, pdf_text(chapters.chapter_title), chapters.text_file.string());
     doc.OUTPUT(target.string());
     doc.DESTROY();
-  } catch (const pdf::PdfAbort&) {
+  } catch (const pdf::PdfAbort& e) {
+    if (failure) *failure = e.notice();
     return false;
   }
   if (written) *written = target;

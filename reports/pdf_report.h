@@ -71,18 +71,21 @@ public:
 
 // Writes the PDF of `chapters` to <data root>/PDF_Out/ZEVA_Tuvo_Cozum_Sonuclari.pdf,
 // with the width tables of <program folder>/PDF_Data. True when the file was
-// written. On failure the writer has shown its "PDF Error" box, the previous
+// written. On failure *failure holds the writer's "PDF Error" box, the previous
 // PDF (if any) is left as it was and no partial file remains.
 bool make_report_pdf(const PdfChapters& chapters, const std::filesystem::path& prog_folder,
-                     const std::filesystem::path& data_root, std::filesystem::path* written = nullptr);
+                     const std::filesystem::path& data_root, std::filesystem::path* written = nullptr,
+                     Notice* failure = nullptr);
 
 // The whole PDF report command: writes the PDF of `chapters`, records it as the
 // last report (CLASTREPFILE) and opens it in the viewer. False, with nothing
-// recorded and no viewer started, when the PDF could not be written. True once
-// it is written; a viewer that could not be started leaves its reason in
-// *viewer_error (for the caller's box, see viewer_failure_text).
+// recorded and no viewer started, when the PDF could not be written (*failure
+// says why, as make_report_pdf). True once it is written; a viewer that could
+// not be started leaves its reason in *viewer_error (for the caller's box, see
+// viewer_failure_text).
 bool make_and_show_report_pdf(const PdfChapters& chapters, const std::filesystem::path& prog_folder,
-                              const std::filesystem::path& data_root, std::string* viewer_error = nullptr);
+                              const std::filesystem::path& data_root, std::string* viewer_error = nullptr,
+                              Notice* failure = nullptr);
 
 // Opens a PDF in the desktop's default viewer (xdg-open, started with an
 // argument vector). False, with the reason, when no viewer could be started.

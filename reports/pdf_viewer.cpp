@@ -11,9 +11,10 @@ bool open_pdf_viewer(const std::filesystem::path& pdf, std::string* error) {
 }
 
 bool make_and_show_report_pdf(const PdfChapters& chapters, const std::filesystem::path& prog_folder,
-                              const std::filesystem::path& data_root, std::string* viewer_error) {
+                              const std::filesystem::path& data_root, std::string* viewer_error,
+                              Notice* failure) {
   std::filesystem::path pdf;
-  if (!make_report_pdf(chapters, prog_folder, data_root, &pdf)) return false;
+  if (!make_report_pdf(chapters, prog_folder, data_root, &pdf, failure)) return false;
   last_report().CLASTREPFILE = pdf.string();
   std::string why;
   if (!open_pdf_viewer(pdf, &why) && viewer_error) *viewer_error = why;

@@ -121,7 +121,6 @@ void VEDUZ::SETDISPLAYMODE(const std::string& mode, int zoom) {
 }
 
 void VEDUZ::ERROR(const std::string& message) {
-  message_box(nullptr, "PDF Error", "VEDUZ error: " + message);
   throw PdfAbort(message);
 }
 

@@ -7,8 +7,8 @@
 // first). Lengths are in the user unit chosen at construction, y grows
 // downwards from the top edge of the page. File paths are UTF-8, "/"-separated.
 //
-// Every failure goes through ERROR: a "PDF Error" box, then a PdfAbort
-// exception that abandons the whole PDF operation.
+// Every failure goes through ERROR, which throws a PdfAbort that abandons the
+// whole PDF operation; its notice() is the "PDF Error" box the window shows.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -18,12 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/message_service.h"
+
 namespace zeva::pdf {
 
-// Thrown by VEDUZ::ERROR after the message box has been shown.
+// Thrown by VEDUZ::ERROR with the reason.
 class PdfAbort : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
+  // The box that reports it: "PDF Error" / "VEDUZ error: <reason>".
+  Notice notice() const { return {"PDF Error", std::string("VEDUZ error: ") + what(), MsgIcon::None}; }
 };
 
 using WidthTable = std::array<int16_t, 256>;

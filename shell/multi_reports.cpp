@@ -49,7 +49,11 @@ std::string parameter(const fm::Formula& f, std::size_t i) {
 
 bool show_pdf(WindowHandle owner, const MultiMixHooks& hooks) {
   fs::path written;
-  if (!make_report_pdf(report_state().APDFCHAPTERS, folder_set().PROGFOLDER, folder_set().DATAROOT, &written)) return false;
+  Notice failure;
+  if (!make_report_pdf(report_state().APDFCHAPTERS, folder_set().PROGFOLDER, folder_set().DATAROOT, &written, &failure)) {
+    show_notice(nullptr, failure);
+    return false;
+  }
   last_report().CLASTREPFILE = written.string();
   last_report().CLASTREPTEXT.clear();
   std::string why;

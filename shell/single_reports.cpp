@@ -69,7 +69,11 @@ ReportShown SingleMix::COZUM() {
 
 bool SingleMix::TOPDF_OZET() {
   fs::path written;
-  if (!make_report_pdf(report_state().APDFCHAPTERS, folder_set().PROGFOLDER, folder_set().DATAROOT, &written)) return false;
+  Notice failure;
+  if (!make_report_pdf(report_state().APDFCHAPTERS, folder_set().PROGFOLDER, folder_set().DATAROOT, &written, &failure)) {
+    show_notice(nullptr, failure);
+    return false;
+  }
   last_report().CLASTREPFILE = written.string();
   last_report().CLASTREPTEXT.clear();
   return true;

@@ -39,6 +39,13 @@ Application::Application(int& argc, char** argv, const char* name) : app_(argc, 
   std::string error;
   if (!load_qt_translations(&error)) std::fprintf(stderr, "%s: %s\n", name, error.c_str());
   previous_messages_ = install_qt_message_service();
+  install_questions();
+}
+
+void install_questions() {
+  questions().retry = [](const Notice& n) {
+    return message_box(nullptr, n.title, n.text, n.icon, MsgButtons::RetryCancel) == MsgAnswer::Retry;
+  };
 }
 
 Application::~Application() { set_message_service(previous_messages_); }

@@ -18,6 +18,10 @@ namespace zeva::ui {
 // loaded (the dialogs then keep Turkish dates but English words).
 bool load_qt_translations(std::string* error = nullptr);
 
+// Answers the libraries' questions (questions()) with boxes: a failing step
+// asks Retry/Cancel under the notice's title and text.
+void install_questions();
+
 class Application {
 public:
   // name: the program's name ("ZEVA_Tuvo12" or "ZEVA_Rod11").

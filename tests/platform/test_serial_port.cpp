@@ -9,6 +9,7 @@
 #include <pty.h>
 #include <termios.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "platform/message_service.h"
@@ -160,7 +161,8 @@ TEST(SerialPort, ReadAndWrite) {
   Pty pty;
   SERIAL port;
   ASSERT_TRUE(port.OPEN(pty.name));
-  ScopedScriptedMessages boxes;
+  std::vector<Notice> notes;
+  port.notify = [&](const Notice& n) { notes.push_back(n); };
 
   EXPECT_EQ(port.WRITE(std::string("AT\r\n\x00\xff", 6)), 6u);
   EXPECT_EQ(pty.receive(6), std::string("AT\r\n\x00\xff", 6));
@@ -171,7 +173,7 @@ TEST(SerialPort, ReadAndWrite) {
   EXPECT_EQ(port.RECEIVERPENDING(), 5u);
   EXPECT_EQ(port.READ(0), "");
   EXPECT_EQ(port.READ(5), "hello");
-  EXPECT_TRUE(boxes->shown().empty());
+  EXPECT_TRUE(notes.empty());
 
   // A read waits for its bytes within the time-out...
   std::thread later([&] {
@@ -181,7 +183,7 @@ TEST(SerialPort, ReadAndWrite) {
   EXPECT_EQ(port.READ(3), "xyz");
   later.join();
 
-  // ...and answers what came when the time-out runs out, with the short-read box.
+  // ...and answers what came when the time-out runs out, with the short-read note.
   port.READTIMEOUTMULTIPLIER(0);
   port.READTIMEOUTCONSTANT(200);
   ASSERT_TRUE(port.SETTIMEOUT());
@@ -191,11 +193,11 @@ TEST(SerialPort, ReadAndWrite) {
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, 150ms);
   EXPECT_LT(took, 1500ms);
-  ASSERT_EQ(boxes->shown().size(), 1u);
-  EXPECT_EQ(boxes->shown()[0].title, "ReadTest");
-  EXPECT_EQ(boxes->shown()[0].text, "Not all bytes requested returned.");
-  EXPECT_EQ(port.READ(1), "");  // nothing came: no box
-  EXPECT_EQ(boxes->shown().size(), 1u);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].title, "ReadTest");
+  EXPECT_EQ(notes[0].text, "Not all bytes requested returned.");
+  EXPECT_EQ(port.READ(1), "");  // nothing came: no note
+  EXPECT_EQ(notes.size(), 1u);
 
   // Held time-outs reach the port only through SETTIMEOUT; GETTIMEOUT reads them back.
   port.READTIMEOUTCONSTANT(5);
@@ -296,11 +298,14 @@ TEST(SerialPort, RefusedEventMaskEndsTheWatcherAtOnce) {
   Pty pty;
   SERIAL port;  // no owner: arrivals reach nobody
   ASSERT_TRUE(port.OPEN(pty.name));
+  std::vector<Notice> notes;
+  port.notify = [&](const Notice& n) { notes.push_back(n); };
   ScopedScriptedMessages boxes;
   EXPECT_TRUE(port.ENABLEEVENTS(0x80000000u));
-  ASSERT_EQ(boxes->shown().size(), 1u);
-  EXPECT_EQ(boxes->shown()[0].title, "CommWatchProc Error");
-  EXPECT_EQ(boxes->shown()[0].text, "SetCommMask failed!");
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].title, "CommWatchProc Error");
+  EXPECT_EQ(notes[0].text, "SetCommMask failed!");
+  EXPECT_TRUE(boxes->shown().empty());
   EXPECT_TRUE(port.DISABLEEVENTS());
 
   ASSERT_TRUE(port.ENABLEEVENTS(SERIAL::EV_RXCHAR));

@@ -166,10 +166,11 @@ TEST(PdfReport, FailuresLeaveNoPdfAndKeepThePreviousOne) {
     if (previous) write_all(pdf, "previous pdf");
     for (const auto& c : cases) {
       zeva::ScopedScriptedMessages script;
-      EXPECT_FALSE(zeva::make_report_pdf(c.c, c.prog, root));
-      ASSERT_EQ(script->shown().size(), 1u) << c.message;
-      EXPECT_EQ(script->shown()[0].title, "PDF Error");
-      EXPECT_EQ(script->shown()[0].text, c.message);
+      zeva::Notice failure;
+      EXPECT_FALSE(zeva::make_report_pdf(c.c, c.prog, root, nullptr, &failure));
+      EXPECT_EQ(failure.title, "PDF Error");
+      EXPECT_EQ(failure.text, c.message);
+      EXPECT_TRUE(script->shown().empty());
       if (previous) EXPECT_EQ(zeva::test::read_file(pdf), "previous pdf");
       else EXPECT_FALSE(fs::exists(pdf));
       // Only the text and (maybe) the previous PDF: no partial file.
@@ -178,9 +179,10 @@ TEST(PdfReport, FailuresLeaveNoPdfAndKeepThePreviousOne) {
   }
   // A data root where PDF_Out cannot be made.
   write_all(root / "file", "x");
-  zeva::ScopedScriptedMessages script;
-  EXPECT_FALSE(zeva::make_report_pdf(chapters(text), prog_folder(), root / "file"));
-  EXPECT_EQ(script->shown().size(), 1u);
+  zeva::Notice failure;
+  EXPECT_FALSE(zeva::make_report_pdf(chapters(text), prog_folder(), root / "file", nullptr, &failure));
+  EXPECT_EQ(failure.title, "PDF Error");
+  EXPECT_EQ(failure.text.rfind("VEDUZ error: Unable to create output file: ", 0), 0u) << failure.text;
 }
 
 TEST(PdfReport, EmptyTextGivesHeaderAndChapterOnly) {
@@ -251,9 +253,9 @@ TEST(PdfViewer, ReportCommandRecordsAndShowsOnlyAWrittenPdf) {
   zeva::last_report() = {"/earlier/report.TXT", "earlier"};
   {
     FakeViewer viewer;
-    zeva::ScopedScriptedMessages script;
-    EXPECT_FALSE(zeva::make_and_show_report_pdf(chapters(root / "none.txt"), prog_folder(), root));
-    EXPECT_EQ(script->shown().size(), 1u);
+    zeva::Notice failure;
+    EXPECT_FALSE(zeva::make_and_show_report_pdf(chapters(root / "none.txt"), prog_folder(), root, nullptr, &failure));
+    EXPECT_EQ(failure.title, "PDF Error");
     EXPECT_EQ(zeva::last_report().CLASTREPFILE, "/earlier/report.TXT");
     EXPECT_EQ(viewer.args(), "");
   }

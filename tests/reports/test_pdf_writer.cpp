@@ -20,15 +20,18 @@ namespace {
 // The content written since `mark` (a buffer length).
 std::string since(const VEDUZ& d, size_t mark) { return d.buffer().substr(mark); }
 
-// Runs `op`, expects the PDF error box with `message` and the abandonment.
+// Runs `op`, expects the abandonment with the PDF error box of `message`.
 template <class F>
 void expect_pdf_error(F op, const std::string& message) {
   zeva::ScopedScriptedMessages script;
-  EXPECT_THROW(op(), PdfAbort);
-  ASSERT_EQ(script->shown().size(), 1u);
-  EXPECT_EQ(script->shown()[0].title, "PDF Error");
-  EXPECT_EQ(script->shown()[0].text, "VEDUZ error: " + message);
-  EXPECT_EQ(script->shown()[0].owner, nullptr);
+  try {
+    op();
+    ADD_FAILURE() << "no PdfAbort: " << message;
+  } catch (const PdfAbort& e) {
+    EXPECT_EQ(e.notice().title, "PDF Error");
+    EXPECT_EQ(e.notice().text, "VEDUZ error: " + message);
+  }
+  EXPECT_TRUE(script->shown().empty());
 }
 
 } // namespace
