@@ -43,7 +43,11 @@ int main() {
   if (!DbfTable::create(path, structure)) return 1;
 
   auto t = Clock::now();
-  if (!RMDATAFOPEN()) return 1;
+  Notice failure;
+  if (!RMDATAFOPEN(MatrixProgram::Formulation, &failure)) {
+    std::fprintf(stderr, "%s\n", failure.text.c_str());
+    return 1;
+  }
   CRYPTDBSERVER& rm = *servers().RMSERVER;
   bench::append_synthetic_rows(rm, kRecords);
   rm.commit();
@@ -75,10 +79,10 @@ int main() {
     plain.commit();
   }
   t = Clock::now();
-  const bool ciphered = REFMATCRYPT();
+  const bool ciphered = REFMATCRYPT(MatrixProgram::Formulation, &failure);
   const double crypt_ms = ms_since(t);
   t = Clock::now();
-  REFMATCRYPT();  // already ciphered: judged and left
+  REFMATCRYPT(MatrixProgram::Formulation, &failure);  // already ciphered: judged and left
   const double judge_ms = ms_since(t);
 
   const double cells = double(kRecords) * structure.size();

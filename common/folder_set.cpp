@@ -1,6 +1,5 @@
 #include "common/folder_set.h"
 
-#include "common/messages.h"
 #include "platform/folders.h"
 #include "platform/session.h"
 
@@ -16,9 +15,13 @@ std::filesystem::path farm_folder_for(const std::filesystem::path& data_root, st
   return data_root / "OPERATIONS" / std::string(farm_code);
 }
 
-void refuse_path_name(std::string_view name) {
-  MESS2("\"" + std::string(name) + "\" dosya adı olarak kullanılamaz!\r\n\r\n"
-        "Ad boş olamaz; \"/\", \"\\\" içeremez, \".\" ya da \"..\" olamaz.");
+Notice path_name_refusal(std::string_view name) {
+  return {"Hata...",
+          "\"" + std::string(name) + "\" dosya adı olarak kullanılamaz!\r\n\r\n"
+          "Ad boş olamaz; \"/\", \"\\\" içeremez, \".\" ya da \"..\" olamaz.",
+          MsgIcon::Stop};
 }
+
+void refuse_path_name(std::string_view name) { show_notice(nullptr, path_name_refusal(name)); }
 
 } // namespace zeva

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/message_service.h"
+
 namespace zeva {
 
 struct FolderSet {
@@ -35,8 +37,10 @@ bool is_single_name(std::string_view name);
 // caller refuses it; see refuse_farm_code).
 std::filesystem::path farm_folder_for(const std::filesystem::path& data_root, std::string_view farm_code);
 
-// Shows the refusal of a farm code or file name that cannot be used as a path
-// name; nothing is created, deleted or overwritten after it.
+// The refusal of a farm code or file name that cannot be used as a path name
+// ("Hata..."); nothing is created, deleted or overwritten after it.
+Notice path_name_refusal(std::string_view name);
+// Shows it. Older commands that refuse in place still call this.
 void refuse_path_name(std::string_view name);
 
 } // namespace zeva

@@ -41,7 +41,11 @@ bool as_logical(const FieldValue& v) {
 
 bool default_load_reference_matrix(ReferenceMatrix& out) {
   std::unique_ptr<CRYPTDBSERVER> server;
-  if (!open_matrix_to_read(server)) return false;
+  Notice failure;
+  if (!open_matrix_to_read(server, &failure)) {
+    show_notice(nullptr, failure);
+    return false;
+  }
   CRYPTDBSERVER& rm = *server;
   const int n = rm.field_count();
   for (int p = 6; p <= n; ++p) out.fields.push_back(rm.field_name(p));
@@ -61,7 +65,11 @@ bool default_load_reference_matrix(ReferenceMatrix& out) {
 
 bool default_load_nutrient_definitions(NutrientDefinitions& out) {
   std::unique_ptr<DBSERVERR> server;
-  if (!open_nutrients_to_read(server)) return false;
+  Notice failure;
+  if (!open_nutrients_to_read(server, &failure)) {
+    show_notice(nullptr, failure);
+    return false;
+  }
   DBSERVERR& bm = *server;
   for (bm.go_top(); !bm.eof(); bm.skip()) {
     if (bm.deleted()) continue;  // as the matrix fields were built

@@ -185,7 +185,9 @@ bool run_conversion_command(const ConversionCommand& command, const std::string&
       return false;
   }
   RM_DONUSUM_RUTS run(owner, file, command.conversion_code, notice);
-  REFMATCRYPT(MatrixProgram::Maintenance);
+  Notice failure;
+  REFMATCRYPT(MatrixProgram::Maintenance, &failure);
+  show_notice(nullptr, failure);
   if (run.status() == 1) INFOBOX(owner, "Bilgi...", command.done_message);
   return true;
 }

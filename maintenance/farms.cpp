@@ -58,11 +58,35 @@ const std::array<const char*, 9>& farm_fields() {
 
 void DOSERRMESS(int error_code) { MESS2(std::system_category().message(error_code)); }
 
+namespace {
+// Runs an opener and shows the box of its failure.
+bool open_shown(bool (*open)(Notice*)) {
+  Notice failure;
+  const bool ok = open(&failure);
+  show_notice(nullptr, failure);
+  return ok;
+}
+
+bool matrix_ciphered() {
+  Notice failure;
+  const bool ok = REFMATCRYPT(MatrixProgram::Maintenance, &failure);
+  show_notice(nullptr, failure);
+  return ok;
+}
+
+bool feed_code_table_made(const fs::path& table) {
+  Notice failure;
+  if (file_there(table) || DOCREATEFKODDBF(table, &failure)) return true;
+  show_notice(nullptr, failure);
+  return false;
+}
+} // namespace
+
 // ---- opening and closing --------------------------------------------------------------------
 
 std::vector<std::string> farm_list(bool* opened) {
   if (opened) *opened = false;
-  if (!IDSERVEROPEN()) return {};
+  if (!open_shown(IDSERVEROPEN)) return {};
   {
     DBSERVERR& farms = *servers().FARMSERVER;
     farms.set_deleted_hidden(true);
@@ -87,7 +111,7 @@ bool open_farm(std::string_view farm_code) {
   const FolderSet before = f;
   if (!shell::choose_farm(farm_code)) return false;
   f.DATAFOLDER = f.FARMFOLDER / "Data";
-  if (!REFMATCRYPT(MatrixProgram::Maintenance)) {
+  if (!matrix_ciphered()) {
     f = before;
     return false;
   }
@@ -134,7 +158,7 @@ FarmCodeFault check_new_farm_code(std::string_view raw) {
   // find_existing_path), so two codes that fold alike would share a folder.
   const std::string folded = fold_file_name(code);
   if (folded == fold_file_name(kBaseFarm)) return FarmCodeFault::Taken;
-  if (IDSERVEROPEN()) {
+  if (open_shown(IDSERVEROPEN)) {
     DBSERVERR& farms = *servers().FARMSERVER;
     farms.set_deleted_hidden(true);
     bool taken = false;
@@ -151,7 +175,7 @@ bool YENIISLETME(const FarmDetails& details, WindowHandle owner,
   FolderSet& f = folder_set();
   const std::string code = trim(details[0]);
   if (!well_formed_farm_code(code)) return false;
-  if (!IDSERVEROPEN()) return false;
+  if (!open_shown(IDSERVEROPEN)) return false;
   {
     // The farm table with the new record is made beside the live one and put in
     // its place only when complete: a full or broken disk leaves the table as it
@@ -204,7 +228,7 @@ bool YENIISLETME(const FarmDetails& details, WindowHandle owner,
   }
   // The new farm is the open farm even when its matrix could not be ciphered
   // (the box has said why): the matrix editor creates a missing matrix.
-  REFMATCRYPT(MatrixProgram::Maintenance);
+  matrix_ciphered();
   state().FARMOPEN = true;
 
   const fs::path backup = kdata_dir() / code;
@@ -224,7 +248,7 @@ bool YENIISLETME(const FarmDetails& details, WindowHandle owner,
 }
 
 bool read_base_farm(FarmDetails* details) {
-  if (!IDSERVEROPEN()) return false;
+  if (!open_shown(IDSERVEROPEN)) return false;
   DBSERVERR& farms = *servers().FARMSERVER;
   farms.set_deleted_hidden(true);
   farms.go_top();
@@ -235,7 +259,7 @@ bool read_base_farm(FarmDetails* details) {
 
 bool write_base_farm(const FarmDetails& details, std::string* error) {
   error->clear();
-  if (!IDSERVEROPEN()) return false;
+  if (!open_shown(IDSERVEROPEN)) return false;
   DBSERVERR& farms = *servers().FARMSERVER;
   farms.set_deleted_hidden(true);
   farms.go_top();
@@ -249,19 +273,22 @@ bool write_base_farm(const FarmDetails& details, std::string* error) {
 }
 
 bool CREAISLFKODDBF(const fs::path& table) {
-  if (!file_there(table) && !DOCREATEFKODDBF(table)) return false;
+  if (!feed_code_table_made(table)) return false;
   fs::path index = table;
   index.replace_filename(table.stem().string() + "X.CDX");
   if (file_there(index)) return true;
-  return index_feed_codes(table, index, "İşletme karma yem kodu (" + table.filename().string() + ") dosyası açılamadı!",
-                          "İndeks dosyası oluşturma başarısız!");
+  Notice failure;
+  const bool ok = index_feed_codes(table, index, "İşletme karma yem kodu (" + table.filename().string() + ") dosyası açılamadı!",
+                                   "İndeks dosyası oluşturma başarısız!", &failure);
+  show_notice(nullptr, failure);
+  return ok;
 }
 
 bool CREATEMISLFKODDBF() {
   const FolderSet& f = folder_set();
   const fs::path table = f.DATAROOT / "ZVAFEEDKOD.DBF";
   const fs::path index = f.DATAROOT / "FEEDKODX.CDX";
-  if (!file_there(table) && !DOCREATEFKODDBF(table)) return false;
+  if (!feed_code_table_made(table)) return false;
   DBSERVERR t(find_existing_path(table), false, false);
   if (t.status() || !t.is_open() || (file_there(index) && !t.set_index(find_existing_path(index)))) {
     MESS2("Karma yem kodları veritabanı açılamadı");

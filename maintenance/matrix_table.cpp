@@ -54,7 +54,11 @@ std::vector<std::uint32_t> field_sources(const TableStructure& table, const std:
 
 bool read_matrix_nutrients(std::vector<MatrixNutrient>* out) {
   out->clear();
-  if (!BMDATAFOPEN()) return false;
+  Notice failure;
+  if (!BMDATAFOPEN(&failure)) {
+    show_notice(nullptr, failure);
+    return false;
+  }
   DBSERVERR& bm = *servers().BMSERVER;
   bm.set_deleted_hidden(true);
   for (bm.go_top(); !bm.eof(); bm.skip()) {
@@ -100,8 +104,12 @@ std::string repeated_nutrient_codes(const std::vector<MatrixNutrient>& nutrients
 bool create_matrix_table(std::string* error) {
   error->clear();
   bool opened = false;
-  const std::vector<std::string> abbreviations = nutrient_abbreviations(&opened);
-  if (!opened) return false;
+  Notice failure;
+  const std::vector<std::string> abbreviations = nutrient_abbreviations(&opened, &failure);
+  if (!opened) {
+    show_notice(nullptr, failure);
+    return false;
+  }
   const TableStructure structure = matrix_structure(abbreviations, RepeatedAbbreviation::Keep);
   const fs::path path = matrix_path();
   if (!DbfTable::create(path, structure)) {
@@ -125,7 +133,11 @@ bool create_matrix_table(std::string* error) {
 bool load_matrix(MatrixData* out, const std::function<void()>& opened) {
   out->fields.clear();
   out->rows.clear();
-  if (!RMDATAFOPEN(MatrixProgram::Maintenance)) return false;
+  Notice failure;
+  if (!RMDATAFOPEN(MatrixProgram::Maintenance, &failure)) {
+    show_notice(nullptr, failure);
+    return false;
+  }
   if (opened) opened();
   CRYPTDBSERVER& rm = *servers().RMSERVER;
   rm.set_deleted_hidden(true);
@@ -146,7 +158,11 @@ bool save_matrix(const std::vector<FieldDesc>& fields, const Rows& rows, std::st
   error->clear();
   // The opener's exclusive hold keeps the formulation program (and any other
   // opener) off the table until the new one has replaced it.
-  if (!RMDATAFOPEN(MatrixProgram::Maintenance)) return false;
+  Notice failure;
+  if (!RMDATAFOPEN(MatrixProgram::Maintenance, &failure)) {
+    show_notice(nullptr, failure);
+    return false;
+  }
   auto& held = servers().RMSERVER;
   const TableStructure structure = held->structure();
   const fs::path path = held->path();

@@ -46,11 +46,15 @@ bool reserved_nutrient(const std::string& abbreviation) {
 
 bool read_farm_table(const std::filesystem::path& file, const std::function<bool(DbfTable&, std::string*)>& read) {
   std::unique_ptr<DBSERVERR> server;
-  if (!open_into(server, file)) return false;
+  Notice failure;
+  if (!open_into(server, file, &failure)) {
+    show_notice(nullptr, failure);
+    return false;
+  }
   std::string error;
   const bool ok = read(*server, &error);
   server.reset();
-  if (!ok) MESS2(open_failure_text(file.filename().string(), error));
+  if (!ok) show_notice(nullptr, open_failure_notice(file.filename().string(), error));
   return ok;
 }
 

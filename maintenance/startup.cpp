@@ -52,12 +52,16 @@ void INITIALIZE() {
   const char* path = std::getenv("PATH");
   f.STARTPATH = path ? path : "";
   f.SEARCHPATH = startup_search_path();
-  KONTPWDBF();
+  Notice failure;
+  KONTPWDBF(&failure);
+  show_notice(nullptr, failure);
   // As in the formulation program: the first start of either program makes the
   // data root, so that the farm table can be created in it.
   std::error_code ec;
   fs::create_directories(f.DATAFOLDER, ec);
-  ISISLETMEEXIST(maintenance_farm_table_texts());
+  failure = {};
+  ISISLETMEEXIST(maintenance_farm_table_texts(), &failure);
+  show_notice(nullptr, failure);
 }
 
 void ZVADEFAULTS() {

@@ -228,7 +228,10 @@ namespace {
 std::vector<std::string> producer_lines() {
   auto& ctx = report_context();
   if (ctx.producer_lines) return ctx.producer_lines();
-  return zeva::URETICIDETAYI(false, open_data_file().filename().string());
+  Notice failure;
+  std::vector<std::string> lines = zeva::URETICIDETAYI(false, open_data_file().filename().string(), &failure);
+  show_notice(nullptr, failure);
+  return lines;
 }
 
 } // namespace
@@ -237,7 +240,9 @@ bool PARMGIR(optimizer::SB_ROPTIMIZER& opt) {
   auto& ctx = report_context();
   if (!ctx.ask_parameters) return false;
   // The dialog proposes the feed name of the file being reported, not of the last one reported.
-  zeva::refresh_feed_name(open_data_file().filename().string());
+  Notice failure;
+  zeva::refresh_feed_name(open_data_file().filename().string(), &failure);
+  show_notice(nullptr, failure);
   RAPORVERI p;
   if (!ctx.ask_parameters(opt.owner(), p)) return false;
   opt.CMCAPA_ = p.CMCAPAX;

@@ -6,7 +6,6 @@
 
 #include "common/file_functions.h"
 #include "common/folder_set.h"
-#include "common/messages.h"
 #include "shared_tables/openers.h"
 #include "shared_tables/table_rewrite.h"
 #include "common/turkish_text.h"
@@ -34,12 +33,12 @@ bool same_name(std::string_view a, std::string_view b) {
 
 const char* kMatrixFile = "ZVAREFMAT.DBF";
 
-// Closes an opened matrix whose values were written with another key, after
-// telling the user which setting it is.
-bool refuse_wrong_key(std::unique_ptr<CRYPTDBSERVER>& server) {
+// Closes an opened matrix whose values were written with another key; the
+// notice names the setting.
+bool refuse_wrong_key(std::unique_ptr<CRYPTDBSERVER>& server, Notice* failure) {
   if (matrix_key_fits(*server, server->key())) return true;
   server.reset();
-  ERRMESS(nullptr, wrong_cipher_key_text());
+  if (failure) *failure = {"Hata...", wrong_cipher_key_text(), MsgIcon::Stop};
   return false;
 }
 
@@ -90,34 +89,35 @@ bool CRYPTDBSERVER::FIELDPUT(std::string_view name, const FieldValue& value) {
   return FIELDPUT(field_pos(name), value);
 }
 
-bool RMDATAFOPEN(MatrixProgram program) {
+bool RMDATAFOPEN(MatrixProgram program, Notice* failure) {
   auto& server = servers().RMSERVER;
   const std::filesystem::path file = folder_set().FARMFOLDER / kMatrixFile;
   bool ok;
   if (program == MatrixProgram::Formulation) {
-    ok = open_into(server, file);
+    ok = open_into(server, file, failure);
   } else {
     // The maintenance program's opener leaves a write-protected file as it is.
     const std::filesystem::path path = find_existing_path(file);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-      show_missing_file(kMatrixFile);
+      if (failure) *failure = missing_file_notice(kMatrixFile);
       return false;
     }
     server.reset();
     server = std::make_unique<CRYPTDBSERVER>(path, false, false);
     ok = !server->status() && server->is_open();
-    if (!ok) MESS2(open_failure_text(kMatrixFile, server->status() ? server->status()->text() : std::string()));
+    if (!ok && failure)
+      *failure = open_failure_notice(kMatrixFile, server->status() ? server->status()->text() : std::string());
   }
   if (!ok) return false;
   server->NOENCRYPT(matrix_noencrypt_list());
-  return refuse_wrong_key(server);
+  return refuse_wrong_key(server, failure);
 }
 
-bool open_matrix_to_read(std::unique_ptr<CRYPTDBSERVER>& server) {
-  if (!open_to_read(server, folder_set().FARMFOLDER / kMatrixFile)) return false;
+bool open_matrix_to_read(std::unique_ptr<CRYPTDBSERVER>& server, Notice* failure) {
+  if (!open_to_read(server, folder_set().FARMFOLDER / kMatrixFile, failure)) return false;
   server->NOENCRYPT(matrix_noencrypt_list());
-  return refuse_wrong_key(server);
+  return refuse_wrong_key(server, failure);
 }
 
 std::string wrong_cipher_key_text() {
@@ -186,13 +186,13 @@ namespace {
 // Writes the rows into a new table beside `path` through the ciphering server
 // and renames it over `path`. The old table stays whole on any failure.
 bool rewrite_ciphered(const std::filesystem::path& path, const TableStructure& structure,
-                      const std::vector<std::vector<std::string>>& rows) {
+                      const std::vector<std::vector<std::string>>& rows, Notice* failure) {
   std::string error;
   const bool ok = rewrite_table_whole<CRYPTDBSERVER>(
       path, structure,
       [&](CRYPTDBSERVER& out, std::string* why) {
         for (const auto& row : rows) {
-          if (!out.APPEND()) return false;  // the user cancelled the retry box
+          if (!out.APPEND()) return false;  // the user gave up retrying
           for (std::size_t i = 0; i < row.size(); ++i) {
             const int field = static_cast<int>(i + 1);
             const std::string& raw = row[i];
@@ -208,19 +208,20 @@ bool rewrite_ciphered(const std::filesystem::path& path, const TableStructure& s
         return true;
       },
       &error);
-  if (!ok && !error.empty()) MESS2(open_failure_text(kMatrixFile, error));
+  if (!ok && !error.empty() && failure) *failure = open_failure_notice(kMatrixFile, error);
   return ok;
 }
 
 } // namespace
 
-bool REFMATCRYPT(MatrixProgram program) {
+bool REFMATCRYPT(MatrixProgram program, Notice* failure) {
   const std::filesystem::path path = find_existing_path(folder_set().FARMFOLDER / kMatrixFile);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
-    message_box(nullptr, "Uyarı...",
-                program == MatrixProgram::Maintenance ? "ZVAREFMAT.DBF dosyası bulunamadı..!" : "ZVAREFMAT.DBF dosyası yok..!",
-                MsgIcon::Information);
+    if (failure)
+      *failure = {"Uyarı...",
+                  program == MatrixProgram::Maintenance ? "ZVAREFMAT.DBF dosyası bulunamadı..!" : "ZVAREFMAT.DBF dosyası yok..!",
+                  MsgIcon::Information};
     return false;
   }
   if (is_write_protected(path)) FACLEARRO(path);
@@ -230,7 +231,7 @@ bool REFMATCRYPT(MatrixProgram program) {
   DBSERVERR plain;
   std::string error;
   if (!open_table_server(plain, path, &error)) {
-    MESS2(open_failure_text(kMatrixFile, error));
+    if (failure) *failure = open_failure_notice(kMatrixFile, error);
     return false;
   }
   if (judge_matrix(plain) != MatrixState::Plain) return true;
@@ -244,7 +245,7 @@ bool REFMATCRYPT(MatrixProgram program) {
     for (int i = 1; i <= plain.field_count(); ++i) row.push_back(plain.get_raw(i));
     rows.push_back(std::move(row));
   }
-  return rewrite_ciphered(path, structure, rows);
+  return rewrite_ciphered(path, structure, rows, failure);
 }
 
 } // namespace zeva

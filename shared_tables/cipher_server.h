@@ -57,15 +57,16 @@ const std::vector<std::string>& matrix_noencrypt_list();
 enum class MatrixProgram { Formulation, Maintenance };
 
 // Opens FARMFOLDER/ZVAREFMAT.DBF into RMSERVER (servers()), exclusive,
-// read-write, with the no-encrypt list set. False after telling the user; a
-// matrix written with another key than the setting's is refused
-// (wrong_cipher_key_text()), so nothing reads or saves it deciphered wrongly.
-bool RMDATAFOPEN(MatrixProgram program = MatrixProgram::Formulation);
+// read-write, with the no-encrypt list set. False with the box that says why in
+// *failure, as the openers; a matrix written with another key than the
+// setting's is refused ("Hata...", wrong_cipher_key_text()), so nothing reads
+// or saves it deciphered wrongly.
+bool RMDATAFOPEN(MatrixProgram program, Notice* failure);
 
 // Opens FARMFOLDER/ZVAREFMAT.DBF only to read it (shared, read-only, write
 // protection left as it is) into a server of the caller's, with the no-encrypt
-// list set. False after telling the user, as RMDATAFOPEN.
-bool open_matrix_to_read(std::unique_ptr<CRYPTDBSERVER>& server);
+// list set. False with *failure, as RMDATAFOPEN.
+bool open_matrix_to_read(std::unique_ptr<CRYPTDBSERVER>& server, Notice* failure);
 
 // True when the sample holds a character other than a digit and ".".
 bool ISRMCRYPT(std::string_view sample);
@@ -98,7 +99,8 @@ std::string wrong_cipher_key_text();
 // beside the old one and renamed over it when complete, so a failure or a
 // cancelled append leaves the old table whole. Records marked deleted are
 // dropped. True when the matrix is ciphered (or has nothing to cipher) now;
-// false after telling the user.
-bool REFMATCRYPT(MatrixProgram program = MatrixProgram::Formulation);
+// false with *failure ("Uyarı..." for a missing matrix, in each program's own
+// words; the open-failure box; nothing when the user gave up a retry).
+bool REFMATCRYPT(MatrixProgram program, Notice* failure);
 
 } // namespace zeva

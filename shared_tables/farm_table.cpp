@@ -7,7 +7,6 @@
 
 #include "common/file_functions.h"
 #include "common/folder_set.h"
-#include "common/messages.h"
 #include "shared_tables/openers.h"
 #include "shared_tables/table_servers.h"
 #include "common/turkish_text.h"
@@ -58,44 +57,39 @@ TableStructure ISLTMLRDBFSTRUCT() {
           {"TELNUMBR", 'C', 15, 0}, {"FAXNUMBR", 'C', 15, 0}, {"EMAIL", 'C', 35, 0}};
 }
 
-bool CREAISLETMELERDBF(const FarmTableTexts& texts) {
+bool CREAISLETMELERDBF(const FarmTableTexts& texts, Notice* failure) {
+  const auto fail = [failure](std::string text) {
+    if (failure) *failure = {"Hata...", std::move(text), MsgIcon::Stop};
+    return false;
+  };
   const std::filesystem::path target = folder_set().DATAROOT / kFarmTable;
   AtomicFileWriter file;
   std::string head;
-  if (!DbfTable::new_table_bytes(ISLTMLRDBFSTRUCT(), &head) || !file.open(target) || !file.write(head)) {
-    MESS2(texts.create_failed);
-    return false;
-  }
+  if (!DbfTable::new_table_bytes(ISLTMLRDBFSTRUCT(), &head) || !file.open(target) || !file.write(head))
+    return fail(texts.create_failed);
   DBSERVERR server;
   std::string error;
-  if (!open_table_server(server, file.temp_path(), &error)) {
-    MESS2(open_failure_text(kFarmTable, error));
-    return false;
-  }
+  if (!open_table_server(server, file.temp_path(), &error)) return fail(open_failure_text(kFarmTable, error));
   server.set_label("QEN12OPRSVTD");
   if (!server.APPEND()) {
     server.close();
-    MESS2(texts.append_failed);
-    return false;
+    return fail(texts.append_failed);
   }
   bool ok = true;
   for (const auto& [field, value] : base_farm_record()) ok = ok && server.put_text(field, value);
   ok = ok && server.commit();
   server.close();
-  if (!ok || !file.commit()) {
-    MESS2(texts.create_failed);
-    return false;
-  }
+  if (!ok || !file.commit()) return fail(texts.create_failed);
   return true;
 }
 
-bool ISISLETMEEXIST(const FarmTableTexts& texts) {
+bool ISISLETMEEXIST(const FarmTableTexts& texts, Notice* failure) {
   FolderSet& f = folder_set();
   f.MOREFARMS = false;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(find_existing_path(f.DATAROOT / kFarmTable), ec) && !CREAISLETMELERDBF(texts))
+  if (!std::filesystem::is_regular_file(find_existing_path(f.DATAROOT / kFarmTable), ec) && !CREAISLETMELERDBF(texts, failure))
     return false;
-  if (!IDSERVEROPEN()) return true;
+  if (!IDSERVEROPEN(failure)) return true;
   DBSERVERR& farms = *servers().FARMSERVER;
   farms.set_deleted_hidden(false);
   int marked = 0;
@@ -140,19 +134,19 @@ std::optional<FeedRecord> find_feed_record(DBSERVERR& feeds, const std::string& 
 
 } // namespace
 
-void refresh_feed_name(const std::string& data_file_name) {
+void refresh_feed_name(const std::string& data_file_name, Notice* failure) {
   std::string& name = producer_globals().CFEEDNAME;
   name.clear();
   std::error_code ec;
   if (data_file_name.empty() || !std::filesystem::exists(feed_code_names().table, ec)) return;
-  if (!FKDATAFOPEN()) return;
+  if (!FKDATAFOPEN(failure)) return;
   if (const std::optional<FeedRecord> r = find_feed_record(*servers().FKSERVER, data_file_name)) name = r->name;
   servers().FKSERVER.reset();
 }
 
-std::vector<std::string> URETICIDETAYI(bool multi_mix_mode, const std::string& data_file_name) {
+std::vector<std::string> URETICIDETAYI(bool multi_mix_mode, const std::string& data_file_name, Notice* failure) {
   std::vector<std::string> farm_lines, feed_lines, result;
-  if (!IDSERVEROPEN()) return result;
+  if (!IDSERVEROPEN(failure)) return result;
   {
     DBSERVERR& farms = *servers().FARMSERVER;
     for (farms.go_top(); !farms.eof(); farms.skip()) {
@@ -168,7 +162,7 @@ std::vector<std::string> URETICIDETAYI(bool multi_mix_mode, const std::string& d
     servers().FARMSERVER.reset();
   }
   if (!multi_mix_mode) {
-    if (!FKDATAFOPEN()) return result;
+    if (!FKDATAFOPEN(failure)) return result;
     const std::optional<FeedRecord> r = find_feed_record(*servers().FKSERVER, data_file_name);
     producer_globals().CFEEDNAME = r ? r->name : std::string();
     if (r) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/message_service.h"
 #include "platform/table/dbf_table.h"
 
 namespace zeva {
@@ -16,7 +17,7 @@ inline constexpr const char* kFarmTable = "QEN12OPRSVTD.DBF";
 // C 15, EMAIL C 35.
 TableStructure ISLTMLRDBFSTRUCT();
 
-// The boxes of a failed creation; each program words them its own way.
+// The texts of a failed creation ("Hata..." boxes); each program words them its own way.
 struct FarmTableTexts {
   std::string create_failed;
   std::string append_failed;
@@ -25,13 +26,14 @@ FarmTableTexts formulation_farm_table_texts();
 
 // Creates the farm table with the base record. The table is built beside its
 // final name and renamed into place only when the base record is in it, so a
-// failure leaves no empty farm table behind.
-bool CREAISLETMELERDBF(const FarmTableTexts& texts = formulation_farm_table_texts());
+// failure leaves no empty farm table behind. False with the box in *failure.
+bool CREAISLETMELERDBF(const FarmTableTexts& texts, Notice* failure);
 
 // Start-up: creates a missing farm table, removes the records with a blank
 // farm code (packing the table) and sets MOREFARMS. False only when a missing
-// table could not be created.
-bool ISISLETMEEXIST(const FarmTableTexts& texts = formulation_farm_table_texts());
+// table could not be created; a table that is there but cannot be opened
+// gives true with the opener's box in *failure (shown, the start goes on).
+bool ISISLETMEEXIST(const FarmTableTexts& texts, Notice* failure);
 
 // The base farm's record of a new farm table: "Temel" and neutral contact texts.
 const std::vector<std::pair<const char*, const char*>>& base_farm_record();
@@ -54,12 +56,15 @@ ProducerGlobals& producer_globals();
 // extension ("" when none is open).
 // Also sets CPRODUCER, and in single-mix mode CFEEDNAME ("" when the data file
 // has no feed-code record).
-std::vector<std::string> URETICIDETAYI(bool multi_mix_mode, const std::string& data_file_name);
+// Empty, with the opener's box in *failure, when the farm or feed-code table
+// cannot be opened.
+std::vector<std::string> URETICIDETAYI(bool multi_mix_mode, const std::string& data_file_name, Notice* failure);
 
 // CFEEDNAME := the feed name of the feed-code record of `data_file_name` (a
 // name with its extension), "" when the file has no record or the farm has no
 // feed-code table. The report-data dialogs propose it, so it is taken afresh for
-// the formula being reported.
-void refresh_feed_name(const std::string& data_file_name);
+// the formula being reported. A table that is there but cannot be opened gives
+// the opener's box in *failure.
+void refresh_feed_name(const std::string& data_file_name, Notice* failure);
 
 } // namespace zeva

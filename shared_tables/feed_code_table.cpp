@@ -2,7 +2,6 @@
 
 #include "common/file_functions.h"
 #include "common/folder_set.h"
-#include "common/messages.h"
 #include "shared_tables/openers.h"
 #include "shared_tables/table_servers.h"
 #include "common/turkish_text.h"
@@ -17,15 +16,20 @@ bool file_there(const std::filesystem::path& p) {
   return std::filesystem::is_regular_file(find_existing_path(p), ec);
 }
 
+bool fail(Notice* failure, std::string text) {
+  if (failure) *failure = {"Hata...", std::move(text), MsgIcon::Stop};
+  return false;
+}
+
 } // namespace
 
 TableStructure feed_code_structure() {
   return {{"FEED_KOD", 'C', 15, 0}, {"FEED_NAME", 'C', 20, 0}, {"DATA_FNAME", 'C', 50, 0}};
 }
 
-std::vector<std::pair<std::string, std::string>> GETFKODLIST() {
+std::vector<std::pair<std::string, std::string>> GETFKODLIST(Notice* failure) {
   std::vector<std::pair<std::string, std::string>> list;
-  if (!FKDATAFOPEN()) return list;
+  if (!FKDATAFOPEN(failure)) return list;
   DBSERVERR& t = *servers().FKSERVER;
   for (t.go_top(); !t.eof(); t.skip())
     list.emplace_back(trim(t.get_text("FEED_KOD")), trim(t.get_text("DATA_FNAME")));
@@ -33,44 +37,34 @@ std::vector<std::pair<std::string, std::string>> GETFKODLIST() {
   return list;
 }
 
-bool DOCREATEFKODDBF(const std::filesystem::path& path) {
-  if (!DbfTable::create(path, feed_code_structure())) {
-    MESS2("Karma yem kodu veritabanı oluşturma başarısız...");
-    return false;
-  }
+bool DOCREATEFKODDBF(const std::filesystem::path& path, Notice* failure) {
+  if (!DbfTable::create(path, feed_code_structure()))
+    return fail(failure, "Karma yem kodu veritabanı oluşturma başarısız...");
   return true;
 }
 
 bool index_feed_codes(const std::filesystem::path& table, const std::filesystem::path& index, const std::string& open_failed,
-                      const std::string& index_failed) {
+                      const std::string& index_failed, Notice* failure) {
   DBSERVERR t(find_existing_path(table), false, false);
-  if (t.status() || !t.is_open()) {
-    MESS2(open_failed);
-    return false;
-  }
+  if (t.status() || !t.is_open()) return fail(failure, open_failed);
   if (!t.create_order(index, "FEED_KOD", true)) {
     t.close();
-    MESS2(index_failed);
-    return false;
+    return fail(failure, index_failed);
   }
   t.commit();
   t.close();
   return true;
 }
 
-bool FILLTEMISLFKODDBF() {
+bool FILLTEMISLFKODDBF(Notice* failure) {
   const FolderSet& f = folder_set();
   DBSERVERR t(find_existing_path(f.DATAROOT / "ZVAFEEDKOD.DBF"), false, false);
-  if (t.status() || !t.is_open()) {
-    MESS2("Temel Karma Yem Kodu veritabanı açılamadı!");
-    return false;
-  }
+  if (t.status() || !t.is_open()) return fail(failure, "Temel Karma Yem Kodu veritabanı açılamadı!");
   append_sample_feeds(t);
   t.commit();
   if (!t.create_order(f.DATAROOT / "FEEDKODX.CDX", "FEED_KOD", true)) {
     t.close();
-    MESS2("Karma Yem Kodu veritabanını indeksleme başarısız!");
-    return false;
+    return fail(failure, "Karma Yem Kodu veritabanını indeksleme başarısız!");
   }
   t.commit();
   t.close();
@@ -91,26 +85,26 @@ void append_sample_feeds(DBSERVERR& t) {
   }
 }
 
-bool KONTFKODDF() {
+bool KONTFKODDF(Notice* failure) {
   const FeedCodeNames names = feed_code_names();
   if (!names.valid) {
-    refuse_path_name(folder_set().FARMCODE);
+    if (failure) *failure = path_name_refusal(folder_set().FARMCODE);
     return false;
   }
   if (!file_there(names.table)) {
-    if (!DOCREATEFKODDBF(names.table)) return false;
-    if (names.base) FILLTEMISLFKODDBF();
+    if (!DOCREATEFKODDBF(names.table, failure)) return false;
+    if (names.base) FILLTEMISLFKODDBF(failure);
   }
   if (!file_there(names.index))
     return index_feed_codes(names.table, names.index, "Yem kodları veritabanı açma ve indeksleme başarısız!",
-                            "Karma Yem kodları için indeks dosyası oluşturma başarısız!");
+                            "Karma Yem kodları için indeks dosyası oluşturma başarısız!", failure);
   return true;
 }
 
-void FEEDKDBFSIL() {
+void FEEDKDBFSIL(Notice* failure) {
   const FeedCodeNames names = feed_code_names();
   if (!names.valid) {
-    refuse_path_name(folder_set().FARMCODE);
+    if (failure) *failure = path_name_refusal(folder_set().FARMCODE);
     return;
   }
   if (file_there(names.table)) SFDELETE(find_existing_path(names.table));

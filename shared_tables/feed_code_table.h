@@ -16,32 +16,36 @@ namespace zeva {
 TableStructure feed_code_structure();
 
 // (feed code, data file name), both trimmed, in index order when the index
-// file exists, else record order. Empty when the table cannot be opened.
-std::vector<std::pair<std::string, std::string>> GETFKODLIST();
+// file exists, else record order. Empty, with the opener's box in *failure,
+// when the table cannot be opened.
+std::vector<std::pair<std::string, std::string>> GETFKODLIST(Notice* failure);
 
 // Makes sure the open farm's table and its index file exist; a new base table
-// gets the five sample feeds. False after a reported failure.
-bool KONTFKODDF();
+// gets the five sample feeds. False with the box that says why in *failure; a
+// base table whose samples could not be filled gives true with that box.
+// Every box is a "Hata..." stop box.
+bool KONTFKODDF(Notice* failure);
 
 // Creates an empty feed-code table at `path`.
-bool DOCREATEFKODDBF(const std::filesystem::path& path);
+bool DOCREATEFKODDBF(const std::filesystem::path& path, Notice* failure);
 
 // Creates the unique FEED_KOD index `index` of the feed-code table `table`; a
-// failure shows `open_failed` or `index_failed` (each program words its own).
+// failure gives `open_failed` or `index_failed` (each program words its own).
 bool index_feed_codes(const std::filesystem::path& table, const std::filesystem::path& index,
-                      const std::string& open_failed, const std::string& index_failed);
+                      const std::string& open_failed, const std::string& index_failed, Notice* failure);
 
 // Fills the base farm's new table with the samples ORNEK1..ORNEK5 whose data
 // files (ORNEK<n>.QXD) are in the base farm's data folder, and creates its unique
 // index on FEED_KOD.
-bool FILLTEMISLFKODDBF();
+bool FILLTEMISLFKODDBF(Notice* failure);
 
 // Appends the samples ORNEK1..ORNEK5 whose data files are in the base farm's
 // Data folder to an open feed-code table; a sample whose append the user gave
 // up on is left out.
 void append_sample_feeds(DBSERVERR& table);
 
-// Deletes the open farm's table and its index file.
-void FEEDKDBFSIL();
+// Deletes the open farm's table and its index file; a farm code that cannot be
+// a file name is refused (path_name_refusal) and nothing is deleted.
+void FEEDKDBFSIL(Notice* failure);
 
 } // namespace zeva

@@ -4,7 +4,6 @@
 
 #include "common/file_functions.h"
 #include "common/folder_set.h"
-#include "common/messages.h"
 #include "platform/folders.h"
 #include "shared_tables/reference_tables.h"
 #include "platform/session.h"
@@ -37,18 +36,19 @@ bool create_server(std::unique_ptr<Server>& server, const std::filesystem::path&
 }
 
 template <class Server>
-bool open_server(std::unique_ptr<Server>& server, const std::filesystem::path& file, bool read_only) {
+bool open_server(std::unique_ptr<Server>& server, const std::filesystem::path& file, bool read_only,
+                 Notice* failure) {
   const std::filesystem::path path = find_existing_path(file);
   const std::string name = file.filename().string();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
-    show_missing_file(name);
+    if (failure) *failure = missing_file_notice(name);
     return false;
   }
   if (!read_only && is_write_protected(path)) FACLEARRO(path);
   std::string error;
   if (!create_server(server, path, read_only, &error)) {
-    MESS2(open_failure_text(name, error));
+    if (failure) *failure = open_failure_notice(name, error);
     return false;
   }
   return true;
@@ -57,33 +57,42 @@ bool open_server(std::unique_ptr<Server>& server, const std::filesystem::path& f
 } // namespace
 
 template <class Server>
-bool open_into(std::unique_ptr<Server>& server, const std::filesystem::path& file) {
-  return open_server(server, file, false);
+bool open_into(std::unique_ptr<Server>& server, const std::filesystem::path& file, Notice* failure) {
+  return open_server(server, file, false, failure);
 }
-template bool open_into<DBSERVERR>(std::unique_ptr<DBSERVERR>&, const std::filesystem::path&);
-template bool open_into<CRYPTDBSERVER>(std::unique_ptr<CRYPTDBSERVER>&, const std::filesystem::path&);
+template bool open_into<DBSERVERR>(std::unique_ptr<DBSERVERR>&, const std::filesystem::path&, Notice*);
+template bool open_into<CRYPTDBSERVER>(std::unique_ptr<CRYPTDBSERVER>&, const std::filesystem::path&, Notice*);
 
 template <class Server>
-bool open_to_read(std::unique_ptr<Server>& server, const std::filesystem::path& file) {
-  return open_server(server, file, true);
+bool open_to_read(std::unique_ptr<Server>& server, const std::filesystem::path& file, Notice* failure) {
+  return open_server(server, file, true, failure);
 }
-template bool open_to_read<DBSERVERR>(std::unique_ptr<DBSERVERR>&, const std::filesystem::path&);
-template bool open_to_read<CRYPTDBSERVER>(std::unique_ptr<CRYPTDBSERVER>&, const std::filesystem::path&);
+template bool open_to_read<DBSERVERR>(std::unique_ptr<DBSERVERR>&, const std::filesystem::path&, Notice*);
+template bool open_to_read<CRYPTDBSERVER>(std::unique_ptr<CRYPTDBSERVER>&, const std::filesystem::path&, Notice*);
 
-bool open_nutrients_to_read(std::unique_ptr<DBSERVERR>& server) {
-  return open_to_read(server, folder_set().FARMFOLDER / kNutrientTable);
+bool open_nutrients_to_read(std::unique_ptr<DBSERVERR>& server, Notice* failure) {
+  return open_to_read(server, folder_set().FARMFOLDER / kNutrientTable, failure);
 }
 
 namespace {
-bool open_fixed(std::unique_ptr<DBSERVERR>& server, const std::filesystem::path& folder, const char* file_name) {
-  return open_into(server, folder / file_name);
+bool open_fixed(std::unique_ptr<DBSERVERR>& server, const std::filesystem::path& folder, const char* file_name,
+                Notice* failure) {
+  return open_into(server, folder / file_name, failure);
 }
 } // namespace
 
-bool IDSERVEROPEN() { return open_fixed(servers().FARMSERVER, folder_set().DATAROOT, "QEN12OPRSVTD.DBF"); }
-bool BMDATAFOPEN() { return open_fixed(servers().BMSERVER, folder_set().FARMFOLDER, "ZVABMDESC.DBF"); }
-bool HTBMSDFOPEN() { return open_fixed(servers().HTBMSSERVER, folder_set().FARMFOLDER, "ZVAHTBMSPEC.DBF"); }
-bool HTKDATAFOPEN() { return open_fixed(servers().HTKSERVER, folder_set().FARMFOLDER, "ZVAHATUKOD.DBF"); }
+bool IDSERVEROPEN(Notice* failure) {
+  return open_fixed(servers().FARMSERVER, folder_set().DATAROOT, "QEN12OPRSVTD.DBF", failure);
+}
+bool BMDATAFOPEN(Notice* failure) {
+  return open_fixed(servers().BMSERVER, folder_set().FARMFOLDER, "ZVABMDESC.DBF", failure);
+}
+bool HTBMSDFOPEN(Notice* failure) {
+  return open_fixed(servers().HTBMSSERVER, folder_set().FARMFOLDER, "ZVAHTBMSPEC.DBF", failure);
+}
+bool HTKDATAFOPEN(Notice* failure) {
+  return open_fixed(servers().HTKSERVER, folder_set().FARMFOLDER, "ZVAHATUKOD.DBF", failure);
+}
 
 FeedCodeNames feed_code_names() {
   const FolderSet& f = folder_set();
@@ -103,22 +112,22 @@ FeedCodeNames feed_code_names() {
   return n;
 }
 
-bool FKDATAFOPEN() {
+bool FKDATAFOPEN(Notice* failure) {
   const FeedCodeNames names = feed_code_names();
   if (!names.valid) {
-    refuse_path_name(folder_set().FARMCODE);
+    if (failure) *failure = path_name_refusal(folder_set().FARMCODE);
     return false;
   }
   std::error_code ec;
   if (!std::filesystem::is_regular_file(find_existing_path(names.table), ec)) {
-    show_missing_file(names.table.filename().string());
+    if (failure) *failure = missing_file_notice(names.table.filename().string());
     return false;
   }
   const std::filesystem::path index = find_existing_path(names.index);
   const bool have_index = std::filesystem::is_regular_file(index, ec);
   // The table's own write protection is cleared by open_into; the index's here.
   if (have_index && is_write_protected(index)) FACLEARRO(index);
-  if (!open_into(servers().FKSERVER, names.table)) return false;
+  if (!open_into(servers().FKSERVER, names.table, failure)) return false;
   if (have_index && !servers().FKSERVER->set_index(index)) {
     // Without a usable index the table is still there in record order.
     servers().FKSERVER->clear_status();

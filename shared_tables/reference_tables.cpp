@@ -30,10 +30,10 @@ TableStructure matrix_structure(const std::vector<std::string>& abbreviations, R
   return s;
 }
 
-std::vector<std::string> nutrient_abbreviations(bool* opened) {
+std::vector<std::string> nutrient_abbreviations(bool* opened, Notice* failure) {
   std::vector<std::string> list;
   if (opened) *opened = false;
-  if (!BMDATAFOPEN()) return list;
+  if (!BMDATAFOPEN(failure)) return list;
   if (opened) *opened = true;
   DBSERVERR& bm = *servers().BMSERVER;
   bm.set_deleted_hidden(true);

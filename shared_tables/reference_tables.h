@@ -35,7 +35,7 @@ TableStructure matrix_structure(const std::vector<std::string>& abbreviations, R
 // reports a failure), in record order, deleted records skipped; empty when the
 // table cannot be opened (*opened, when given, tells the two empty cases
 // apart). The input of matrix_structure.
-std::vector<std::string> nutrient_abbreviations(bool* opened = nullptr);
+std::vector<std::string> nutrient_abbreviations(bool* opened, Notice* failure);
 
 // Nutrient table: KOD N 3, NAME C 30, ABRRE C abrre_width (15 from the nutrient
 // editor, 12 from a conversion), UNIT C 11, DECIM N 3.

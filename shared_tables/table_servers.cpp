@@ -72,7 +72,8 @@ bool DBSERVERR::APPEND(bool /*release_locks*/) {
         text += "Hata: " + st->caption + "\r\n" + st->description;
       else
         text += "?";
-      if (message_box(nullptr, label(), text, MsgIcon::Stop, MsgButtons::RetryCancel) == MsgAnswer::Cancel) return false;
+      const auto& retry = questions().retry;
+      if (!retry || !retry(Notice{label(), text, MsgIcon::Stop})) return false;
     }
     hook_sleep(milliseconds(100));
   }
@@ -101,8 +102,12 @@ bool is_write_protected(const std::filesystem::path& file) {
   return (st.st_mode & S_IWUSR) == 0;
 }
 
-void show_missing_file(const std::string& file_name) {
-  message_box(nullptr, "Uyarı...", file_name + " dosyası yok..!", MsgIcon::Information);
+Notice missing_file_notice(const std::string& file_name) {
+  return {"Uyarı...", file_name + " dosyası yok..!", MsgIcon::Information};
+}
+
+Notice open_failure_notice(const std::string& file_name, const std::string& error_text) {
+  return {"Hata...", open_failure_text(file_name, error_text), MsgIcon::Stop};
 }
 
 std::string open_failure_text(const std::string& file_name, const std::string& error_text) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/message_service.h"
 #include "platform/table/dbf_table.h"
 
 namespace zeva {
@@ -22,8 +23,8 @@ public:
   DBSERVERR& operator=(DBSERVERR&&) = default;
 
   // Adds a blank record and makes it current, retrying every 100 ms. After 5
-  // seconds every failed try shows a Retry/Cancel box titled with the table's
-  // name; Cancel gives false and no record is added. The flag is kept for the
+  // seconds every failed try asks questions().retry, with a notice titled with
+  // the table's name; no retry gives false and no record is added. The flag is kept for the
   // callers' sake: our table layer holds no record locks to release.
   bool APPEND(bool release_locks = true);
   bool append(bool release_locks = true) { return APPEND(release_locks); }
@@ -64,10 +65,12 @@ bool open_table_server(DBSERVERR& server, const std::filesystem::path& file, std
 // True when the file is write-protected (the read-only attribute).
 bool is_write_protected(const std::filesystem::path& file);
 
-// The openers' missing-file box ("Uyarı...", information icon, no owner).
-void show_missing_file(const std::string& file_name);
+// The openers' missing-file box ("Uyarı...", "<name> dosyası yok..!", information icon).
+Notice missing_file_notice(const std::string& file_name);
 
-// The openers' open-failure text: "<name> veri dosyası açılamadı! : <error>".
+// The openers' open-failure text: "<name> veri dosyası açılamadı! : <error>",
+// and its box ("Hata...", stop icon).
 std::string open_failure_text(const std::string& file_name, const std::string& error_text);
+Notice open_failure_notice(const std::string& file_name, const std::string& error_text);
 
 } // namespace zeva

@@ -9,7 +9,6 @@
 
 #include "common/file_functions.h"
 #include "common/folder_set.h"
-#include "common/messages.h"
 #include "common/turkish_text.h"
 #include "platform/atomic_file.h"
 #include "platform/cp1254.h"
@@ -90,7 +89,11 @@ std::string cut_chars(std::string_view text, std::size_t width) {
   return std::string(text.substr(0, i));
 }
 
-void user_table_failure(std::string_view text) { UYARI(nullptr, std::string("Hata..."), text); }
+// The user table's failures: an exclamation box titled "Hata...".
+bool user_table_failure(Notice* failure, std::string text) {
+  if (failure) *failure = {"Hata...", std::move(text), MsgIcon::Exclamation};
+  return false;
+}
 
 bool file_there(const std::filesystem::path& p) {
   std::error_code ec;
@@ -159,7 +162,7 @@ PasswordCheck check_password(std::string_view stored, std::string_view typed) {
   return plain == cut_chars(norm, kUserFieldWidth) ? PasswordCheck::RightButPlain : PasswordCheck::Wrong;
 }
 
-bool CREAPWDBF() {
+bool CREAPWDBF(Notice* failure) {
   const std::filesystem::path folder = folder_set().PROGFOLDER;
   // Password hashes: both files readable by their owner only, from the start.
   AtomicFileWriter table_file, index_file;
@@ -167,41 +170,36 @@ bool CREAPWDBF() {
   if (!DbfTable::new_table_bytes(user_table_structure(), &head) ||
       !table_file.open(folder / kUserTable, FileAccess::OwnerOnly) || !table_file.write(head) ||
       !index_file.open(folder / kUserIndex, FileAccess::OwnerOnly)) {
-    user_table_failure("Koruma dosyası oluşturma başarısız...");
-    return false;
+    return user_table_failure(failure, "Koruma dosyası oluşturma başarısız...");
   }
   bool ok;
   {
     DBSERVERR t;
     std::string error;
     if (!open_table_server(t, table_file.temp_path(), &error)) {
-      user_table_failure("Koruma dosyası açma başarısız...");
-      return false;
+      return user_table_failure(failure, "Koruma dosyası açma başarısız...");
     }
     t.set_label("KULLANICIID");
     if (!t.create_order(index_file.temp_path(), "KULL_ID", true, "KULLIDX")) {
       t.close();
-      user_table_failure("Koruma dosyası indeksleme başarısız...");
-      return false;
+      return user_table_failure(failure, "Koruma dosyası indeksleme başarısız...");
     }
     ok = append_default_user(t);
     t.close();
   }
   if (!ok) {
-    user_table_failure("Koruma dosyasına kayıt ekleme başarısız...");
-    return false;
+    return user_table_failure(failure, "Koruma dosyasına kayıt ekleme başarısız...");
   }
   // The index first: a table on disk always has its index beside it.
   if (!index_file.commit() || !table_file.commit()) {
-    user_table_failure("Koruma dosyası oluşturma başarısız...");
-    return false;
+    return user_table_failure(failure, "Koruma dosyası oluşturma başarısız...");
   }
   return true;
 }
 
-bool KONTPWDBF() {
+bool KONTPWDBF(Notice* failure) {
   const std::filesystem::path folder = folder_set().PROGFOLDER;
-  if (!file_there(folder / kUserTable)) return CREAPWDBF();
+  if (!file_there(folder / kUserTable)) return CREAPWDBF(failure);
   const std::filesystem::path table = find_existing_path(folder / kUserTable);
   const bool have_index = file_there(folder / kUserIndex);
   // Tables of older versions were readable by everyone.
@@ -211,8 +209,7 @@ bool KONTPWDBF() {
   {
     DbfTable t;
     if (!t.open(table, OpenOptions{true, true})) {
-      user_table_failure("Koruma dosyası açma başarısız...");
-      return false;
+      return user_table_failure(failure, "Koruma dosyası açma başarısız...");
     }
     t.set_deleted_hidden(true);
     for (t.go_top(); !t.eof() && !have_user; t.skip()) have_user = !trim(t.get_text("KULL_ID")).empty();
@@ -222,23 +219,19 @@ bool KONTPWDBF() {
   DBSERVERR t;
   std::string error;
   if (!open_table_server(t, table, &error)) {
-    user_table_failure("Koruma dosyası açma başarısız...");
-    return false;
+    return user_table_failure(failure, "Koruma dosyası açma başarısız...");
   }
   if (have_index && !t.set_index(find_existing_path(folder / kUserIndex))) {
     t.close();
-    user_table_failure("Koruma dosyası indeksleme başarısız...");
-    return false;
+    return user_table_failure(failure, "Koruma dosyası indeksleme başarısız...");
   }
   if (!have_user && !append_default_user(t)) {
     t.close();
-    user_table_failure("Koruma dosyasına kayıt ekleme başarısız...");
-    return false;
+    return user_table_failure(failure, "Koruma dosyasına kayıt ekleme başarısız...");
   }
   if (!have_index && !t.create_order(folder / kUserIndex, "KULL_ID", false, "KULLIDX")) {
     t.close();
-    user_table_failure("Koruma dosyası indeksleme başarısız...");
-    return false;
+    return user_table_failure(failure, "Koruma dosyası indeksleme başarısız...");
   }
   t.commit();
   t.close();

@@ -64,12 +64,12 @@ PasswordCheck check_password(std::string_view stored, std::string_view typed);
 // Start-up check: the table and its index exist and the table holds at least
 // one user. A missing table is created; a table left without users (an earlier
 // creation that failed half-way) gets the default user; a missing index is
-// built. False after a reported failure.
-bool KONTPWDBF();
+// built. False with the box that says why in *failure ("Hata...", exclamation).
+bool KONTPWDBF(Notice* failure);
 
 // Creates the table and its index with the default user. Both are built under
-// temporary names and renamed into place when complete.
-bool CREAPWDBF();
+// temporary names and renamed into place when complete. False with *failure.
+bool CREAPWDBF(Notice* failure);
 
 // The user table opened shared, read-write, with its index in user-name order,
 // standing on the first record. A missing or broken table leaves status() set

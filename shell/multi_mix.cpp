@@ -421,7 +421,9 @@ bool MultiMix::FILENEW() {
   }
   mbset().AMBSETDATA.clear();
   std::vector<ListRow> list;
-  for (const auto& [code, file] : ::zeva::GETFKODLIST()) list.push_back({code, file});
+  Notice failure;
+  for (const auto& [code, file] : ::zeva::GETFKODLIST(&failure)) list.push_back({code, file});
+  show_notice(nullptr, failure);
   const std::optional<NewSetChoice> choice = prompts.choose_formulas(owner, list);
   if (!choice || choice->chosen.empty()) return false;
   if (choice->chosen.size() < 2) {

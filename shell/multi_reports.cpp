@@ -28,7 +28,11 @@ namespace {
 std::vector<std::string> producer_lines() {
   auto& ctx = reports::report_context();
   // In multi-mix mode the block holds the farm's lines only.
-  return ctx.producer_lines ? ctx.producer_lines() : URETICIDETAYI(true, "");
+  if (ctx.producer_lines) return ctx.producer_lines();
+  Notice failure;
+  std::vector<std::string> lines = URETICIDETAYI(true, "", &failure);
+  show_notice(nullptr, failure);
+  return lines;
 }
 
 reports::ReportClock report_clock() {
@@ -144,7 +148,9 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
     v.amount = text_to_number(rows[index - 1].PAMOUNT);
   }
   v.producer_lines = producer_lines();
-  refresh_feed_name(rows[index - 1].DFPAN);  // this formula's, not the last one reported
+  Notice failure;
+  refresh_feed_name(rows[index - 1].DFPAN, &failure);  // this formula's, not the last one reported
+  show_notice(nullptr, failure);
 
   const fm::OpenFormula& f = sb();
   reports::RAPORVERI& p = v.params;

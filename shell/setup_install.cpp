@@ -81,8 +81,9 @@ int run_setup(const SetupOptions& options, std::ostream& log) {
   f.DATAFOLDER = f.DATAROOT / "Data";
   f.FARMCODE = std::string(kBaseFarm);
   f.FARMFOLDER = f.DATAROOT;
-  if (!KONTPWDBF()) {
-    log << "Kullanıcı tablosu hazırlanamadı.\n";
+  Notice failure;
+  if (!KONTPWDBF(&failure)) {
+    log << "Kullanıcı tablosu hazırlanamadı: " << failure.text << "\n";
     return 1;
   }
   fs::create_directories(f.DATAFOLDER, ec);
@@ -90,8 +91,8 @@ int run_setup(const SetupOptions& options, std::ostream& log) {
     log << f.DATAFOLDER.string() << ": " << ec.message() << "\n";
     return 1;
   }
-  if (!ISISLETMEEXIST()) {
-    log << "İşletme tablosu oluşturulamadı.\n";
+  if (!ISISLETMEEXIST(formulation_farm_table_texts(), &failure)) {
+    log << "İşletme tablosu oluşturulamadı: " << failure.text << "\n";
     return 1;
   }
 
@@ -107,8 +108,8 @@ int run_setup(const SetupOptions& options, std::ostream& log) {
   }
   // The samples the feed-code table registers, then the table itself.
   if (have_source) lay_sample_formulas(data.samples, f.DATAFOLDER, log);
-  if (!KONTFKODDF()) {
-    log << "Karma yem kodu tablosu hazırlanamadı.\n";
+  if (!KONTFKODDF(&failure)) {
+    log << "Karma yem kodu tablosu hazırlanamadı: " << failure.text << "\n";
     return 1;
   }
   return 0;

@@ -24,12 +24,20 @@ void close_fk() {
   servers().FKSERVER.reset();
 }
 
+// Runs an opener and shows the box of its failure.
+bool open_shown(bool (*open)(Notice*)) {
+  Notice failure;
+  const bool ok = open(&failure);
+  show_notice(nullptr, failure);
+  return ok;
+}
+
 // Opens the table quietly when it is missing (the callers treat that as empty).
 bool open_fk() {
   const FeedCodeNames names = feed_code_names();
   std::error_code ec;
   if (names.valid && !std::filesystem::exists(names.table, ec)) return false;
-  return FKDATAFOPEN();
+  return open_shown(FKDATAFOPEN);
 }
 
 std::string entry_text(int number, const std::string& code) {
@@ -99,7 +107,7 @@ std::string KODBUL(const fs::path& path) {
 
 bool ADDFEEDKOD(const std::string& code, const std::string& feed_name, const std::string& file_name,
                 WindowHandle owner) {
-  if (!FKDATAFOPEN()) return false;
+  if (!open_shown(FKDATAFOPEN)) return false;
   std::string padded = code.substr(0, std::min(code.size(), kCodeWidth));
   const std::string key = TRUPPERXQ(trim(padded));
   padded.resize(kCodeWidth, ' ');
@@ -154,7 +162,7 @@ void CODEANDDFCONT(WindowHandle owner) {
             "Veri dosyası bulunamayan veya kodu boş kayıtlar var:" + listed +
                 "\r\n\r\nBu kayıtlar Karma Yem Kodları listesinden silinsin mi?"))
     return;
-  if (!FKDATAFOPEN()) return;
+  if (!open_shown(FKDATAFOPEN)) return;
   DBSERVERR& u = *servers().FKSERVER;
   for (std::uint32_t r : stale)
     if (u.go_to(r)) u.delete_record();
@@ -165,7 +173,7 @@ void CODEANDDFCONT(WindowHandle owner) {
 }
 
 bool ISFKODEXIST(const std::string& code, WindowHandle owner) {
-  if (!FKDATAFOPEN()) return false;
+  if (!open_shown(FKDATAFOPEN)) return false;
   const std::string key = TRUPPERXQ(trim(code.substr(0, std::min(code.size(), kCodeWidth))));
   bool found = false;
   DBSERVERR& t = *servers().FKSERVER;
@@ -177,7 +185,7 @@ bool ISFKODEXIST(const std::string& code, WindowHandle owner) {
 }
 
 bool ISDADIMEVCUT(const std::string& file_name, WindowHandle owner) {
-  if (!FKDATAFOPEN()) return false;
+  if (!open_shown(FKDATAFOPEN)) return false;
   const std::string key = TRUPPERXQ(trim(file_name));
   bool found = false;
   DBSERVERR& t = *servers().FKSERVER;
@@ -201,7 +209,7 @@ std::string file_name_to_test(const std::string& text) {
 
 std::vector<std::pair<std::string, int>> animal_type_list() {
   std::vector<std::pair<std::string, int>> list;
-  if (!HTKDATAFOPEN()) return list;
+  if (!open_shown(HTKDATAFOPEN)) return list;
   list.emplace_back("< Hayvan türü seçiniz >", 0);
   DBSERVERR& t = *servers().HTKSERVER;
   for (t.go_top(); !t.eof(); t.skip())
@@ -213,7 +221,7 @@ std::vector<std::pair<std::string, int>> animal_type_list() {
 
 bool unregistered_code_rows(std::vector<CodeRow>* rows) {
   rows->clear();
-  if (!FKDATAFOPEN()) return false;
+  if (!open_shown(FKDATAFOPEN)) return false;
   std::vector<std::string> registered;
   DBSERVERR& t = *servers().FKSERVER;
   for (t.go_top(); !t.eof(); t.skip()) {
@@ -240,7 +248,7 @@ bool unregistered_code_rows(std::vector<CodeRow>* rows) {
 }
 
 int save_code_rows(const std::vector<CodeRow>& rows, WindowHandle owner) {
-  if (!FKDATAFOPEN()) return -1;
+  if (!open_shown(FKDATAFOPEN)) return -1;
   DBSERVERR& t = *servers().FKSERVER;
   std::vector<std::pair<std::string, std::uint32_t>> taken;  // code, record
   for (t.go_top(); !t.eof(); t.skip())
@@ -275,7 +283,7 @@ int save_code_rows(const std::vector<CodeRow>& rows, WindowHandle owner) {
 
 std::vector<DetailRow> farm_feed_detail_rows(const std::string& data_file_name) {
   std::vector<std::string> farm, feed;
-  if (IDSERVEROPEN()) {
+  if (open_shown(IDSERVEROPEN)) {
     DBSERVERR& t = *servers().FARMSERVER;
     for (t.go_top(); !t.eof(); t.skip())
       if (!t.deleted() && trim(t.get_text("OPERCODE")) == folder_set().FARMCODE) break;
@@ -308,8 +316,8 @@ std::vector<DetailRow> farm_feed_detail_rows(const std::string& data_file_name) 
 }
 
 bool BASEFKCONTROL() {
-  if (!KONTFKODDF()) return false;
-  if (!FKDATAFOPEN()) return false;
+  if (!open_shown(KONTFKODDF)) return false;
+  if (!open_shown(FKDATAFOPEN)) return false;
   const int fields = servers().FKSERVER->field_count();
   const std::string name = servers().FKSERVER->path().filename().string();
   close_fk();

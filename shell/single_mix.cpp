@@ -292,7 +292,11 @@ bool SingleMix::FKAYDET(const std::string& chosen_path) {
 
 void SingleMix::GETBMFROMHTBS() {
   auto& f = sb();
-  if (!HTBMSDFOPEN()) return;
+  Notice failure;
+  if (!HTBMSDFOPEN(&failure)) {
+    show_notice(nullptr, failure);
+    return;
+  }
   formula::Texts names{formula::kWeightRow, formula::kDryMatterRow};
   formula::Texts units{"Kg/Kg", "%"};
   std::vector<int> codes{1, 2};
@@ -309,7 +313,10 @@ void SingleMix::GETBMFROMHTBS() {
   servers().HTBMSSERVER.reset();
   NHAYTURU = 0;
   f.ACFBMNAME = names;
-  if (!BMDATAFOPEN()) return;
+  if (!BMDATAFOPEN(&failure)) {
+    show_notice(nullptr, failure);
+    return;
+  }
   DBSERVERR& d = *servers().BMSERVER;
   units.resize(names.size());
   for (d.go_top(); !d.eof(); d.skip()) {

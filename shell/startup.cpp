@@ -76,12 +76,17 @@ bool APP_INITIALIZE() {
   const char* path = std::getenv("PATH");
   f.STARTPATH = path ? path : "";
   f.SEARCHPATH = startup_search_path();
-  if (!KONTPWDBF()) return false;
+  Notice failure;
+  if (!KONTPWDBF(&failure)) {
+    show_notice(nullptr, failure);
+    return false;
+  }
   // The farm table lies in the data root; on a first start the root does not
   // exist yet and the table could not be made.
   std::error_code ec;
   fs::create_directories(f.DATAFOLDER, ec);
-  ISISLETMEEXIST();
+  ISISLETMEEXIST(formulation_farm_table_texts(), &failure);
+  show_notice(nullptr, failure);
   CREADEFYEDDIRS();
   return true;
 }
@@ -102,7 +107,9 @@ StartOutcome start_program() {
 
 std::vector<std::string> farm_codes(bool* opened) {
   std::vector<std::string> codes;
-  const bool ok = IDSERVEROPEN();
+  Notice failure;
+  const bool ok = IDSERVEROPEN(&failure);
+  show_notice(nullptr, failure);
   if (opened) *opened = ok;
   if (!ok) return codes;
   DBSERVERR& farms = *servers().FARMSERVER;

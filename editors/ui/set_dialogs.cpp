@@ -328,7 +328,10 @@ void FEKLE_CIKAR_DWIN::REFILLFORMULS(const std::vector<shell::ListRow>& rows) {
 std::vector<shell::ListRow> FEKLE_CIKAR_DWIN::candidates() const {
   const std::vector<shell::ListRow> present = DLV_EKLE_CIKAR->rows();
   std::vector<shell::ListRow> out;
-  for (const auto& [code, file] : ::zeva::GETFKODLIST()) {
+  Notice failure;
+  const auto registered = ::zeva::GETFKODLIST(&failure);
+  show_notice(nullptr, failure);
+  for (const auto& [code, file] : registered) {
     const bool listed = std::any_of(present.begin(), present.end(), [&](const shell::ListRow& r) { return r.code == code; });
     const bool offered = std::any_of(out.begin(), out.end(), [&](const shell::ListRow& r) { return r.code == code; });
     if (!listed && !offered) out.push_back({code, file});

@@ -127,7 +127,10 @@ YM_YAZ_WIND::YM_YAZ_WIND(QWidget* owner, ARRAYSERVER& matrix, const std::vector<
     w->installEventFilter(this);
 
   // The animal types, the groups of the matrix in order of first appearance.
-  if (HTKDATAFOPEN()) {
+  Notice failure;
+  const bool types_open = HTKDATAFOPEN(&failure);
+  show_notice(nullptr, failure);
+  if (types_open) {
     CB_HAYTUR->add_item("Tüm Besin Maddeleri", 0);
     DBSERVERR& t = *servers().HTKSERVER;
     t.set_deleted_hidden(true);
@@ -219,7 +222,10 @@ void YM_YAZ_WIND::show_grid() {
 }
 
 void YM_YAZ_WIND::HAYTURBMFILTRELE(int type) {
-  if (HTBMSDFOPEN()) {
+  Notice failure;
+  const bool flags_open = HTBMSDFOPEN(&failure);
+  show_notice(nullptr, failure);
+  if (flags_open) {
     result_.ARMBMPOS.clear();
     DBSERVERR& flags = *servers().HTBMSSERVER;
     flags.set_deleted_hidden(true);

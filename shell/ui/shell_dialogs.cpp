@@ -137,7 +137,9 @@ void ISLETMEGIRDLG::PBTAMAM() {
   LOGONOK = true;
   LOGONID = logon_->LOGONID;
   shell::state().CURRENTUSER = trim(LOGONID);
-  REFMATCRYPT(MatrixProgram::Formulation);
+  Notice failure;
+  REFMATCRYPT(MatrixProgram::Formulation, &failure);
+  show_notice(nullptr, failure);
   end_dialog(1);
 }
 

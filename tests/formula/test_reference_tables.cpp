@@ -21,7 +21,7 @@ TEST(ReferenceTables, CipheredMatrixFeedsTheRefresh) {
   fs::path farm = test::fresh_dir("farm");
   folder_set().FARMFOLDER = farm;
   ASSERT_TRUE(make_reference_tables(farm));
-  ASSERT_TRUE(REFMATCRYPT()) << script->shown().size();
+  ASSERT_TRUE(REFMATCRYPT(MatrixProgram::Formulation, nullptr)) << script->shown().size();
   {
     DbfTable raw;
     ASSERT_TRUE(raw.open(farm / "ZVAREFMAT.DBF"));
@@ -30,7 +30,7 @@ TEST(ReferenceTables, CipheredMatrixFeedsTheRefresh) {
   }
 
   // Record lookup by code leaves the server where it stood.
-  ASSERT_TRUE(RMDATAFOPEN());
+  ASSERT_TRUE(RMDATAFOPEN(MatrixProgram::Formulation, nullptr));
   CRYPTDBSERVER& rm = *servers().RMSERVER;
   rm.go_to(2);
   EXPECT_EQ(ORECNOSEEK(12), 1u);
@@ -56,7 +56,7 @@ TEST(ReferenceTables, LoadingOnlyReadsTheTables) {
   fs::path farm = test::fresh_dir("farm");
   folder_set().FARMFOLDER = farm;
   ASSERT_TRUE(make_reference_tables(farm));
-  ASSERT_TRUE(REFMATCRYPT());
+  ASSERT_TRUE(REFMATCRYPT(MatrixProgram::Formulation, nullptr));
   for (const char* t : {"ZVAREFMAT.DBF", "ZVABMDESC.DBF"})
     fs::permissions(farm / t, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);

@@ -138,7 +138,7 @@ TEST_F(MatrixTable, FailedSavesLeaveTheTableAsItWas) {
     if (++appends >= 5) return make_table_status(TableError::IoError, "disk dolu");
     return std::nullopt;
   };
-  script->answer(MsgAnswer::Cancel);
+  questions().retry = [](const Notice&) { return false; };  // the user gives up
   EXPECT_FALSE(maint::save_matrix(m.fields, m.rows, &error));
   EXPECT_NE(error.find("disk dolu"), std::string::npos) << error;
   EXPECT_EQ(zeva::test::read_file(matrix()), before);

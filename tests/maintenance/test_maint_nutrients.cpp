@@ -297,7 +297,7 @@ TEST_F(NutrientSave, AddRemoveAndMoveRebuildTheMatrix) {
   EXPECT_TRUE(fs::is_empty(folder_set().DATAFOLDER));
 
   // Read through the ciphering server, the carried values are the plain ones.
-  ASSERT_TRUE(RMDATAFOPEN(MatrixProgram::Maintenance));
+  ASSERT_TRUE(RMDATAFOPEN(MatrixProgram::Maintenance, nullptr));
   CRYPTDBSERVER& m = *servers().RMSERVER;
   m.go_top();
   EXPECT_EQ(std::get<std::string>(m.FIELDGET("LYS")), plain_value("LYS", 0));

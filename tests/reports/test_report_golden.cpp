@@ -183,10 +183,10 @@ TEST(ProducerBlock, ComesFromTheFarmAndFeedCodeTables) {
   fs.DATAROOT = fs.FARMFOLDER = root;
   fs.DATAFOLDER = root / "Data";
   fs.FARMCODE = "Temel";
-  ASSERT_TRUE(CREAISLETMELERDBF());
+  ASSERT_TRUE(CREAISLETMELERDBF(formulation_farm_table_texts(), nullptr));
   std::ofstream(fs.DATAFOLDER / "ORNEK1.QXD") << "x";  // the table registers the samples that are there
-  ASSERT_TRUE(KONTFKODDF());
-  auto feeds = GETFKODLIST();
+  ASSERT_TRUE(KONTFKODDF(nullptr));
+  auto feeds = GETFKODLIST(nullptr);
   ASSERT_FALSE(feeds.empty());
   const auto [feed_code, data_name] = feeds.front();
 

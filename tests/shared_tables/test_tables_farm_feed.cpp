@@ -42,8 +42,10 @@ protected:
 };
 
 TEST_F(FarmTable, FirstStartCreatesTheTableWithTheBaseFarm) {
-  EXPECT_TRUE(ISISLETMEEXIST());
+  Notice failure;
+  EXPECT_TRUE(ISISLETMEEXIST(formulation_farm_table_texts(), &failure));
   EXPECT_FALSE(folder_set().MOREFARMS);
+  EXPECT_TRUE(failure.empty());
   EXPECT_TRUE(script->shown().empty());
   EXPECT_EQ(regular_files(folder_set().DATAROOT), 1u);
   int rc = 0;
@@ -59,9 +61,11 @@ TEST_F(FarmTable, FirstStartCreatesTheTableWithTheBaseFarm) {
 
 TEST_F(FarmTable, CreationFailureIsReportedAndLeavesNothing) {
   folder_set().DATAROOT = root / "missing-folder";
-  EXPECT_FALSE(ISISLETMEEXIST());
-  ASSERT_EQ(script->shown().size(), 1u);
-  EXPECT_EQ(script->shown()[0].text, "İşletmeler veritabanı oluşturulamadı...\r\n\r\nSonra tekrar deneyiniz...");
+  Notice failure;
+  EXPECT_FALSE(ISISLETMEEXIST(formulation_farm_table_texts(), &failure));
+  EXPECT_EQ(failure.title, "Hata...");
+  EXPECT_EQ(failure.text, "İşletmeler veritabanı oluşturulamadı...\r\n\r\nSonra tekrar deneyiniz...");
+  EXPECT_TRUE(script->shown().empty());
   EXPECT_FALSE(std::filesystem::exists(folder_set().DATAROOT));
 }
 
@@ -79,7 +83,7 @@ TEST_F(FarmTable, StartUpDropsBlankCodesAndCountsFarms) {
   };
   for (const Case& c : cases) {
     farm_rows(c.codes);
-    EXPECT_TRUE(ISISLETMEEXIST());
+    EXPECT_TRUE(ISISLETMEEXIST(formulation_farm_table_texts(), nullptr));
     EXPECT_EQ(folder_set().MOREFARMS, c.more_farms) << c.codes.size();
     DbfTable t;
     ASSERT_TRUE(t.open(farms()));
@@ -96,7 +100,7 @@ TEST_F(FarmTable, RecordsDeletedEarlierAreNotPackedAndStillCount) {
     t.go_to(2);
     t.delete_record();
   }
-  EXPECT_TRUE(ISISLETMEEXIST());
+  EXPECT_TRUE(ISISLETMEEXIST(formulation_farm_table_texts(), nullptr));
   EXPECT_TRUE(folder_set().MOREFARMS);
   int rc = 0;
   std::string out = run_python("import dbfread\nt=dbfread.DBF('" + farms().string() +
@@ -127,7 +131,7 @@ protected:
 
 TEST_F(ReportHeader, FarmOnTheLeftFeedOnTheRight) {
   producer_globals() = {};
-  std::vector<std::string> h = URETICIDETAYI(false, "BESI.QXD");
+  std::vector<std::string> h = URETICIDETAYI(false, "BESI.QXD", nullptr);
   ASSERT_EQ(h.size(), 9u);
   for (const auto& line : h) EXPECT_EQ(chars(line), 71u) << line;
   // Values as stored (full field width), each side cut or padded to 35.
@@ -140,13 +144,13 @@ TEST_F(ReportHeader, FarmOnTheLeftFeedOnTheRight) {
 }
 
 TEST_F(ReportHeader, MultiMixHasNoFeedLines) {
-  std::vector<std::string> h = URETICIDETAYI(true, "BESI.QXD");
+  std::vector<std::string> h = URETICIDETAYI(true, "BESI.QXD", nullptr);
   ASSERT_EQ(h.size(), 9u);
   for (const auto& line : h) EXPECT_TRUE(line.ends_with(blanks(36))) << line;
 }
 
 TEST_F(ReportHeader, UnregisteredFeedAndUnknownFarm) {
-  std::vector<std::string> h = URETICIDETAYI(false, "BASKA.QXD");
+  std::vector<std::string> h = URETICIDETAYI(false, "BASKA.QXD", nullptr);
   ASSERT_EQ(h.size(), 9u);
   EXPECT_TRUE(h[0].ends_with(" " + pad("Bu karma yem'in kaydı Yok...")));
   EXPECT_TRUE(h[1].ends_with(blanks(36)));
@@ -154,14 +158,14 @@ TEST_F(ReportHeader, UnregisteredFeedAndUnknownFarm) {
   folder_set().FARMCODE = "YOK";
   folder_set().MOREFARMS = false;  // the base farm's feed table, which is missing
   producer_globals().CPRODUCER = "önceki";
-  script->clear();
-  EXPECT_TRUE(URETICIDETAYI(false, "BESI.QXD").empty());
-  EXPECT_EQ(script->shown().size(), 1u);  // the opener's message
+  Notice failure;
+  EXPECT_TRUE(URETICIDETAYI(false, "BESI.QXD", &failure).empty());
+  EXPECT_EQ(failure.text, "ZVAFEEDKOD.DBF dosyası yok..!");  // the opener's
   EXPECT_EQ(producer_globals().CPRODUCER, "önceki");
 
   make_table(folder_set().DATAROOT / "ZVAFEEDKOD.DBF", {{"FEED_KOD", 'C', 15, 0}, {"DATA_FNAME", 'C', 50, 0}},
              {{std::string("BY1"), std::string("BESI.QXD")}});
-  h = URETICIDETAYI(false, "BESI.QXD");
+  h = URETICIDETAYI(false, "BESI.QXD", nullptr);
   ASSERT_EQ(h.size(), 3u);
   EXPECT_EQ(h[0], blanks(36) + pad("Karma yem kodu: BY1"));
   EXPECT_EQ(h[1], blanks(36) + pad("Karma yem adı: Belirsiz..."));
@@ -179,8 +183,9 @@ void lay_sample_files(const std::vector<int>& numbers) {
 
 TEST_F(FeedCodes, BaseTableStartsWithFiveSamplesAndItsIndex) {
   lay_sample_files({1, 2, 3, 4, 5});
-  ASSERT_TRUE(KONTFKODDF());
-  EXPECT_TRUE(script->shown().empty());
+  Notice failure;
+  ASSERT_TRUE(KONTFKODDF(&failure));
+  EXPECT_TRUE(failure.empty());
   const std::filesystem::path table = folder_set().DATAROOT / "ZVAFEEDKOD.DBF";
   const std::filesystem::path index = folder_set().DATAROOT / "FEEDKODX.CDX";
   int rc = 0;
@@ -196,14 +201,14 @@ TEST_F(FeedCodes, BaseTableStartsWithFiveSamplesAndItsIndex) {
   ASSERT_EQ(zeva::test::run_capture({"index_dump", "-type", "char", index.string(), "FEEDKODX"}, &dump), 0) << dump;
   EXPECT_EQ(dump.substr(0, dump.find('\n')), "ORNEK1 1");
   EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 5);
-  EXPECT_EQ(GETFKODLIST().size(), 5u);
+  EXPECT_EQ(GETFKODLIST(nullptr).size(), 5u);
 }
 
 // A sample whose file is not there is not registered, so no code ever names a missing file.
 TEST_F(FeedCodes, BaseTableRegistersOnlyTheSamplesWhoseFilesAreThere) {
   lay_sample_files({2, 5});
-  ASSERT_TRUE(KONTFKODDF());
-  const auto list = GETFKODLIST();
+  ASSERT_TRUE(KONTFKODDF(nullptr));
+  const auto list = GETFKODLIST(nullptr);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0], std::make_pair(std::string("ORNEK2"), std::string("ORNEK2.QXD")));
   EXPECT_EQ(list[1], std::make_pair(std::string("ORNEK5"), std::string("ORNEK5.QXD")));
@@ -214,14 +219,23 @@ TEST_F(FeedCodes, OtherFarmGetsAnEmptyTableNamedAfterItsCode) {
   folder_set().FARMCODE = "CIFTLIK";
   folder_set().FARMFOLDER = folder_set().DATAROOT / "OPERATIONS" / "CIFTLIK";
   std::filesystem::create_directories(folder_set().FARMFOLDER);
-  ASSERT_TRUE(KONTFKODDF());
+  Notice failure;
+  ASSERT_TRUE(KONTFKODDF(&failure));
   EXPECT_TRUE(std::filesystem::exists(folder_set().FARMFOLDER / "CIFTLIKX.CDX"));
-  EXPECT_TRUE(GETFKODLIST().empty());
+  EXPECT_TRUE(GETFKODLIST(&failure).empty());
   EXPECT_FALSE(std::filesystem::exists(folder_set().DATAROOT / "ZVAFEEDKOD.DBF"));
-  EXPECT_TRUE(script->shown().empty());
-  FEEDKDBFSIL();
+  FEEDKDBFSIL(&failure);
   EXPECT_EQ(regular_files(folder_set().DATAROOT), 0u);
-  FEEDKDBFSIL();  // nothing there: nothing happens
+  FEEDKDBFSIL(&failure);  // nothing there: nothing happens
+  EXPECT_TRUE(failure.empty());
+
+  // A farm code that cannot be a file name: refused, nothing made or deleted.
+  folder_set().FARMCODE = "../x";
+  EXPECT_FALSE(KONTFKODDF(&failure));
+  EXPECT_EQ(failure.text.rfind("\"../x\" dosya adı olarak kullanılamaz!", 0), 0u) << failure.text;
+  failure = {};
+  FEEDKDBFSIL(&failure);
+  EXPECT_EQ(failure.title, "Hata...");
   EXPECT_TRUE(script->shown().empty());
 }
 
@@ -230,8 +244,8 @@ TEST_F(FeedCodes, ExistingTableWithoutIndexKeepsItsRecords) {
   make_table(table, feed_code_structure(),
              {{std::string("B"), std::string("b"), std::string("B.QXD")},
               {std::string("A"), std::string("a"), std::string("A.QXD")}});
-  ASSERT_TRUE(KONTFKODDF());
-  EXPECT_EQ(GETFKODLIST(), (std::vector<std::pair<std::string, std::string>>{{"A", "A.QXD"}, {"B", "B.QXD"}}));
+  ASSERT_TRUE(KONTFKODDF(nullptr));
+  EXPECT_EQ(GETFKODLIST(nullptr), (std::vector<std::pair<std::string, std::string>>{{"A", "A.QXD"}, {"B", "B.QXD"}}));
 }
 
 TEST_F(FeedCodes, UnopenableTableGivesAnEmptyListAfterTheMessage) {
@@ -239,9 +253,12 @@ TEST_F(FeedCodes, UnopenableTableGivesAnEmptyListAfterTheMessage) {
   make_table(table, feed_code_structure(), {{std::string("A")}});
   DbfTable holder;
   ASSERT_TRUE(holder.open(table));
-  EXPECT_TRUE(GETFKODLIST().empty());
-  ASSERT_EQ(script->shown().size(), 1u);
-  EXPECT_EQ(script->shown()[0].text.rfind("ZVAFEEDKOD.DBF veri dosyası açılamadı! : ", 0), 0u);
+  Notice failure;
+  EXPECT_TRUE(GETFKODLIST(&failure).empty());
+  EXPECT_EQ(failure.title, "Hata...");
+  EXPECT_EQ(failure.icon, MsgIcon::Stop);
+  EXPECT_EQ(failure.text.rfind("ZVAFEEDKOD.DBF veri dosyası açılamadı! : ", 0), 0u);
+  EXPECT_TRUE(script->shown().empty());
 }
 
 }  // namespace

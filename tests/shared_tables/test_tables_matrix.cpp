@@ -67,13 +67,15 @@ TEST_F(Matrix, LayoutsOfTheReferenceTables) {
               {3.0, std::string("Notsuz"), std::string("")},
               {4.0, std::string("Protein"), std::string("HP")}});
   std::vector<std::string> fields;
-  for (const FieldSpec& f : matrix_structure(nutrient_abbreviations(), RepeatedAbbreviation::Keep))
+  for (const FieldSpec& f : matrix_structure(nutrient_abbreviations(nullptr, nullptr), RepeatedAbbreviation::Keep))
     fields.push_back(f.name);
   EXPECT_EQ(fields, (std::vector<std::string>{"KOD", "YM_ADI", "FIATI", "STOKDA", "GRUBU", "AGIRLIK", "KM", "HP"}));
   std::filesystem::remove(folder_set().FARMFOLDER / "ZVABMDESC.DBF");
-  EXPECT_TRUE(nutrient_abbreviations().empty());
-  ASSERT_EQ(script->shown().size(), 1u);
-  script->clear();
+  bool opened = true;
+  Notice failure;
+  EXPECT_TRUE(nutrient_abbreviations(&opened, &failure).empty());
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(failure.text, "ZVABMDESC.DBF dosyası yok..!");
   const TableStructure flags = flag_structure(12);
   ASSERT_EQ(flags.size(), 53u);
   EXPECT_EQ(flags[3], (FieldSpec{"1", 'L', 1, 0}));
@@ -103,7 +105,7 @@ TEST_F(Matrix, LayoutsOfTheReferenceTables) {
 
 TEST_F(Matrix, ServerCiphersTextsOutsideTheNoEncryptList) {
   make_table(path(), matrix(), {{1.0}});
-  ASSERT_TRUE(RMDATAFOPEN());
+  ASSERT_TRUE(RMDATAFOPEN(MatrixProgram::Formulation, nullptr));
   CRYPTDBSERVER& rm = *servers().RMSERVER;
   EXPECT_EQ(rm.NOENCRYPT(), (std::vector<std::string>{"KOD", "YM_ADI", "STOKDA", "GRUBU", "AGIRLIK"}));
   struct Case {
@@ -200,7 +202,7 @@ TEST_F(Matrix, PlainMatrixIsCipheredOnceKeepingRecordsAndPlainFields) {
     t.go_to(3);
     t.delete_record();
   }
-  ASSERT_TRUE(REFMATCRYPT());
+  ASSERT_TRUE(REFMATCRYPT(MatrixProgram::Formulation, nullptr));
   EXPECT_TRUE(script->shown().empty());
 
   DbfTable stored;
@@ -223,7 +225,7 @@ TEST_F(Matrix, PlainMatrixIsCipheredOnceKeepingRecordsAndPlainFields) {
   EXPECT_EQ(stored.get_number("KOD"), 2.0);
   stored.close();
 
-  ASSERT_TRUE(RMDATAFOPEN());
+  ASSERT_TRUE(RMDATAFOPEN(MatrixProgram::Formulation, nullptr));
   CRYPTDBSERVER& rm = *servers().RMSERVER;
   rm.go_to(3);
   EXPECT_EQ(rm.FIELDGET("FIATI"), FieldValue(num("1.2000")));
@@ -233,7 +235,7 @@ TEST_F(Matrix, PlainMatrixIsCipheredOnceKeepingRecordsAndPlainFields) {
 
   // The next farm opening leaves it as it is.
   const std::string bytes = zeva::test::read_file(path());
-  ASSERT_TRUE(REFMATCRYPT());
+  ASSERT_TRUE(REFMATCRYPT(MatrixProgram::Formulation, nullptr));
   EXPECT_EQ(zeva::test::read_file(path()), bytes);
 
   // Other readers still read it: structure, records, code page.
@@ -248,15 +250,15 @@ TEST_F(Matrix, PlainMatrixIsCipheredOnceKeepingRecordsAndPlainFields) {
 TEST_F(Matrix, CipheredOrEmptyMatricesAreLeftAlone) {
   make_table(path(), matrix(), {{1.0}});  // a new matrix: one record, KOD only
   std::string bytes = zeva::test::read_file(path());
-  EXPECT_TRUE(REFMATCRYPT());
+  EXPECT_TRUE(REFMATCRYPT(MatrixProgram::Formulation, nullptr));
   EXPECT_EQ(zeva::test::read_file(path()), bytes);
 
-  ASSERT_TRUE(RMDATAFOPEN());
+  ASSERT_TRUE(RMDATAFOPEN(MatrixProgram::Formulation, nullptr));
   servers().RMSERVER->FIELDPUT("FIATI", num("3.25"));
   servers().RMSERVER->FIELDPUT("KM", num("90"));
   servers().RMSERVER.reset();
   bytes = zeva::test::read_file(path());
-  EXPECT_TRUE(REFMATCRYPT());
+  EXPECT_TRUE(REFMATCRYPT(MatrixProgram::Formulation, nullptr));
   EXPECT_EQ(zeva::test::read_file(path()), bytes);
   EXPECT_TRUE(script->shown().empty());
 }
@@ -264,7 +266,7 @@ TEST_F(Matrix, CipheredOrEmptyMatricesAreLeftAlone) {
 TEST_F(Matrix, CancelledRewriteLeavesTheOldTableWhole) {
   make_table(path(), matrix(), {plain_row(1, "Mısır", "0.45", true, "9"), plain_row(2, "Arpa", "0.38", true, "11")});
   const std::string bytes = zeva::test::read_file(path());
-  // The second append keeps failing; the user cancels the retry box.
+  // The second append keeps failing; the user declines to retry.
   auto clock = std::chrono::steady_clock::time_point{};
   int appends = 0;
   append_retry_hooks().now = [&] { return clock; };
@@ -273,10 +275,16 @@ TEST_F(Matrix, CancelledRewriteLeavesTheOldTableWhole) {
     if (++appends >= 2) return make_table_status(TableError::IoError, "disk dolu");
     return std::nullopt;
   };
-  script->answer(MsgAnswer::Cancel);
-  EXPECT_FALSE(REFMATCRYPT());
-  ASSERT_EQ(script->shown().size(), 1u);
-  EXPECT_EQ(script->shown()[0].title, "ZVAREFMAT");
+  std::vector<Notice> asked;
+  questions().retry = [&](const Notice& n) {
+    asked.push_back(n);
+    return false;
+  };
+  Notice failure;
+  EXPECT_FALSE(REFMATCRYPT(MatrixProgram::Formulation, &failure));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].title, "ZVAREFMAT");
+  EXPECT_TRUE(failure.empty());  // the user gave up: nothing more to say
   EXPECT_EQ(zeva::test::read_file(path()), bytes);
   std::size_t files = 0;
   for (auto& e : std::filesystem::directory_iterator(folder_set().FARMFOLDER)) files += e.is_regular_file();
@@ -290,24 +298,23 @@ TEST_F(Matrix, MissingOrLockedMatrix) {
   };
   for (const Case& c : {Case{MatrixProgram::Formulation, "ZVAREFMAT.DBF dosyası yok..!"},
                         Case{MatrixProgram::Maintenance, "ZVAREFMAT.DBF dosyası bulunamadı..!"}}) {
-    script->clear();
-    EXPECT_FALSE(REFMATCRYPT(c.program));
-    ASSERT_EQ(script->shown().size(), 1u);
-    EXPECT_EQ(script->shown()[0].text, c.text);
-    EXPECT_EQ(script->shown()[0].title, "Uyarı...");
+    Notice box;
+    EXPECT_FALSE(REFMATCRYPT(c.program, &box));
+    EXPECT_EQ(box.text, c.text);
+    EXPECT_EQ(box.title, "Uyarı...");
   }
   make_table(path(), matrix(), {plain_row(1, "Mısır", "0.45", true, "9")});
   const std::string bytes = zeva::test::read_file(path());
   {
     DbfTable holder;
     ASSERT_TRUE(holder.open(path(), OpenOptions{true, true}));
-    script->clear();
-    EXPECT_FALSE(REFMATCRYPT());
-    EXPECT_FALSE(RMDATAFOPEN());
+    Notice boxes[2];
+    EXPECT_FALSE(REFMATCRYPT(MatrixProgram::Formulation, &boxes[0]));
+    EXPECT_FALSE(RMDATAFOPEN(MatrixProgram::Formulation, &boxes[1]));
+    for (const auto& box : boxes)
+      EXPECT_TRUE(box.text.starts_with("ZVAREFMAT.DBF veri dosyası açılamadı! : ")) << box.text;
   }
-  ASSERT_EQ(script->shown().size(), 2u);
-  for (const auto& box : script->shown())
-    EXPECT_TRUE(box.text.starts_with("ZVAREFMAT.DBF veri dosyası açılamadı! : ")) << box.text;
+  EXPECT_TRUE(script->shown().empty());
   EXPECT_EQ(zeva::test::read_file(path()), bytes);
 }
 
@@ -315,19 +322,22 @@ TEST_F(Matrix, MatrixWrittenWithAnotherKeyIsRefusedByEveryOpener) {
   make_table(path(), matrix(),
              {plain_row(1, "Mısır", "0.45", true, "9"), plain_row(2, "Arpa", "0.38", true, "11.5"),
               plain_row(3, "Soya küspesi", "1.25", false, "44")});
-  ASSERT_TRUE(REFMATCRYPT());  // ciphered with the default key
+  ASSERT_TRUE(REFMATCRYPT(MatrixProgram::Formulation, nullptr));  // ciphered with the default key
   const std::string bytes = zeva::test::read_file(path());
 
   auto refused = [&](const std::string& key) {
-    script->clear();
     std::unique_ptr<CRYPTDBSERVER> reader;
-    const bool opened = RMDATAFOPEN(MatrixProgram::Formulation) || RMDATAFOPEN(MatrixProgram::Maintenance) ||
-                        open_matrix_to_read(reader);
+    Notice boxes[3];
+    const bool opened = RMDATAFOPEN(MatrixProgram::Formulation, &boxes[0]) ||
+                        RMDATAFOPEN(MatrixProgram::Maintenance, &boxes[1]) || open_matrix_to_read(reader, &boxes[2]);
     EXPECT_FALSE(opened) << key;
     EXPECT_FALSE(servers().RMSERVER) << key;
-    EXPECT_EQ(script->texts(), std::vector<std::string>(3, wrong_cipher_key_text())) << key;
+    for (const Notice& box : boxes) {
+      EXPECT_EQ(box.title, "Hata...") << key;
+      EXPECT_EQ(box.text, wrong_cipher_key_text()) << key;
+    }
     // Taken for ciphered, so not ciphered a second time.
-    EXPECT_TRUE(REFMATCRYPT()) << key;
+    EXPECT_TRUE(REFMATCRYPT(MatrixProgram::Formulation, nullptr)) << key;
     EXPECT_EQ(zeva::test::read_file(path()), bytes) << key;
   };
   // Near misses of the default key, and other keys.
@@ -347,7 +357,7 @@ TEST_F(Matrix, MatrixWrittenWithAnotherKeyIsRefusedByEveryOpener) {
   // The right key again: the matrix opens with its values.
   ASSERT_TRUE(write_setting(kCipherKeySetting, kDefaultCipherKey));
   script->clear();
-  ASSERT_TRUE(RMDATAFOPEN());
+  ASSERT_TRUE(RMDATAFOPEN(MatrixProgram::Formulation, nullptr));
   EXPECT_EQ(trim(std::get<std::string>(servers().RMSERVER->FIELDGET("HP"))), "9");
   EXPECT_TRUE(script->shown().empty());
 }
@@ -355,7 +365,7 @@ TEST_F(Matrix, MatrixWrittenWithAnotherKeyIsRefusedByEveryOpener) {
 TEST_F(Matrix, PlainOrEmptyMatricesFitAnyKey) {
   ASSERT_TRUE(write_setting(kCipherKeySetting, "BASKA"));
   make_table(path(), matrix(), {{1.0}, {2.0}});
-  ASSERT_TRUE(RMDATAFOPEN());  // no values at all
+  ASSERT_TRUE(RMDATAFOPEN(MatrixProgram::Formulation, nullptr));  // no values at all
   servers().RMSERVER.reset();
   make_table(path(), matrix(), {plain_row(1, "Mısır", "0.45", true, "9")});
   DbfTable plain;
@@ -363,8 +373,8 @@ TEST_F(Matrix, PlainOrEmptyMatricesFitAnyKey) {
   EXPECT_TRUE(matrix_key_fits(plain, "BASKA"));
   plain.close();
   // The one-time ciphering uses the setting's key, which then reads it back.
-  ASSERT_TRUE(REFMATCRYPT());
-  ASSERT_TRUE(RMDATAFOPEN());
+  ASSERT_TRUE(REFMATCRYPT(MatrixProgram::Formulation, nullptr));
+  ASSERT_TRUE(RMDATAFOPEN(MatrixProgram::Formulation, nullptr));
   EXPECT_EQ(trim(std::get<std::string>(servers().RMSERVER->FIELDGET("FIATI"))), "0.45");
   EXPECT_TRUE(script->shown().empty());
 }
@@ -375,14 +385,14 @@ TEST_F(Matrix, WriteProtectionIsClearedByTheFormulationOpenerOnly) {
   ASSERT_EQ(::chmod(path().c_str(), 0444), 0);
   // The maintenance opener leaves the protection alone, so its exclusive open
   // fails for every user the protection binds (root is not bound by it).
-  const bool opened = RMDATAFOPEN(MatrixProgram::Maintenance);
+  const bool opened = RMDATAFOPEN(MatrixProgram::Maintenance, nullptr);
   if (::geteuid() != 0) {
     EXPECT_FALSE(opened);
   }
   servers().RMSERVER.reset();
   ASSERT_EQ(::stat(path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & S_IWUSR, 0u);
-  ASSERT_TRUE(RMDATAFOPEN(MatrixProgram::Formulation));
+  ASSERT_TRUE(RMDATAFOPEN(MatrixProgram::Formulation, nullptr));
   ASSERT_EQ(::stat(path().c_str(), &st), 0);
   EXPECT_NE(st.st_mode & S_IWUSR, 0u);
 }

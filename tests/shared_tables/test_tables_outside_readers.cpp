@@ -28,9 +28,9 @@ protected:
 
 TEST_F(OutsideReaders, PythonDbfReadsEveryTable) {
   const FolderSet& f = folder_set();
-  ASSERT_TRUE(KONTPWDBF());
-  ASSERT_TRUE(ISISLETMEEXIST());
-  ASSERT_TRUE(IDSERVEROPEN());
+  ASSERT_TRUE(KONTPWDBF(nullptr));
+  ASSERT_TRUE(ISISLETMEEXIST(formulation_farm_table_texts(), nullptr));
+  ASSERT_TRUE(IDSERVEROPEN(nullptr));
   DBSERVERR& farms = *servers().FARMSERVER;
   ASSERT_TRUE(farms.APPEND());
   farms.put_text("OPERCODE", "ÇİFTLİK");
@@ -40,11 +40,11 @@ TEST_F(OutsideReaders, PythonDbfReadsEveryTable) {
   servers().FARMSERVER.reset();
   std::filesystem::create_directories(f.DATAROOT / "Data");
   for (int n = 1; n <= 5; ++n) std::ofstream(f.DATAROOT / "Data" / ("ORNEK" + std::to_string(n) + ".QXD")) << "x";
-  ASSERT_TRUE(KONTFKODDF());
+  ASSERT_TRUE(KONTFKODDF(nullptr));
   make_table(f.FARMFOLDER / kMatrixTable, matrix_structure({"AGIRLIK", "KM", "HP"}, RepeatedAbbreviation::Drop),
              {{1.0, std::string("Mısır"), std::string("     0.4500"), true, std::string("TAHIL"),
                std::string("     1.0000"), std::string("    88.0000"), std::string("     9.0000")}});
-  ASSERT_TRUE(REFMATCRYPT());
+  ASSERT_TRUE(REFMATCRYPT(MatrixProgram::Formulation, nullptr));
   make_table(f.FARMFOLDER / kNutrientTable, nutrient_structure(15),
              {{1.0, std::string("Ağırlık"), std::string("AGIRLIK"), std::string("Kg/Kg"), 4.0}});
   make_table(f.FARMFOLDER / kAnimalTypeTable, animal_type_structure(), {{1.0, std::string("Etlik piliç")}});

@@ -33,7 +33,7 @@ protected:
       return std::nullopt;
     };
     make_table(folder_set().FARMFOLDER / "ZVABMDESC.DBF", {{"KOD", 'N', 3, 0}}, {});
-    ASSERT_TRUE(BMDATAFOPEN());
+    ASSERT_TRUE(BMDATAFOPEN(nullptr));
   }
   void TearDown() override {
     append_retry_hooks() = AppendRetryHooks{};
@@ -45,20 +45,24 @@ protected:
   int failures = 0;
 };
 
-TEST_F(AppendRetry, FailingForLessThanFiveSecondsThenSucceedingShowsNoBox) {
+TEST_F(AppendRetry, FailingForLessThanFiveSecondsThenSucceedingAsksNothing) {
   failures = 40;  // 4 seconds of 100 ms waits
+  int asked = 0;
+  questions().retry = [&](const Notice&) { return ++asked, true; };
   EXPECT_TRUE(servers().BMSERVER->APPEND());
   EXPECT_EQ(tries, 41);
-  EXPECT_TRUE(script->shown().empty());
+  EXPECT_EQ(asked, 0);
   EXPECT_EQ(servers().BMSERVER->reccount(), 1u);
 }
 
 TEST_F(AppendRetry, KeepsFailingAsksAfterFiveSecondsThenAtEveryTryUntilCancel) {
   failures = -1;
   std::vector<steady_clock::time_point> asked;
-  script->on_show = [&](const MessageBoxRequest&) -> std::optional<MsgAnswer> {
+  std::vector<Notice> questions_asked;
+  questions().retry = [&](const Notice& n) {
     asked.push_back(clock);
-    return asked.size() < 3 ? MsgAnswer::Retry : MsgAnswer::Cancel;
+    questions_asked.push_back(n);
+    return asked.size() < 3;
   };
   EXPECT_FALSE(servers().BMSERVER->APPEND());
   ASSERT_EQ(asked.size(), 3u);
@@ -66,10 +70,8 @@ TEST_F(AppendRetry, KeepsFailingAsksAfterFiveSecondsThenAtEveryTryUntilCancel) {
   EXPECT_LE(asked[0] - steady_clock::time_point{}, milliseconds(5100));
   EXPECT_EQ(asked[1] - asked[0], milliseconds(100));  // no new 5-second grace
   EXPECT_EQ(asked[2] - asked[1], milliseconds(100));
-  const MessageBoxRequest& box = script->shown().front();
-  EXPECT_EQ(box.owner, nullptr);
+  const Notice& box = questions_asked.front();
   EXPECT_EQ(box.title, "ZVABMDESC");
-  EXPECT_EQ(box.buttons, MsgButtons::RetryCancel);
   EXPECT_EQ(box.icon, MsgIcon::Stop);
   EXPECT_EQ(box.text, "Kayıt Ekleme:\r\n\r\nHata: " + std::string(table_error_caption(TableError::Locked)) +
                           "\r\nZVABMDESC.DBF: başka bir kullanıcı ekliyor");
@@ -78,9 +80,10 @@ TEST_F(AppendRetry, KeepsFailingAsksAfterFiveSecondsThenAtEveryTryUntilCancel) {
 
 TEST_F(AppendRetry, RetryAfterTheDeadlineCanStillSucceed) {
   failures = 53;
-  script->answer(MsgAnswer::Retry);
+  int asked = 0;
+  questions().retry = [&](const Notice&) { return ++asked, true; };
   EXPECT_TRUE(servers().BMSERVER->APPEND());
-  EXPECT_EQ(script->shown().size(), 2u);  // tries 52 and 53 fail past the deadline
+  EXPECT_EQ(asked, 2);  // tries 52 and 53 fail past the deadline
   EXPECT_EQ(servers().BMSERVER->reccount(), 1u);
 }
 
@@ -93,15 +96,20 @@ class NoStatusServer : public DBSERVERR {
 TEST_F(AppendRetry, FailureWithoutStatusShowsQuestionMark) {
   servers().BMSERVER.reset();
   NoStatusServer s(folder_set().FARMFOLDER / "ZVABMDESC.DBF", false, false);
-  script->answer(MsgAnswer::Cancel);
+  std::vector<Notice> asked;
+  questions().retry = [&](const Notice& n) { return asked.push_back(n), false; };
   EXPECT_FALSE(s.APPEND());
-  ASSERT_EQ(script->shown().size(), 1u);
-  EXPECT_EQ(script->shown()[0].text, "Kayıt Ekleme:\r\n\r\n?");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].text, "Kayıt Ekleme:\r\n\r\n?");
+  // No window to ask: the append gives up at the deadline.
+  questions().retry = nullptr;
+  EXPECT_FALSE(s.APPEND());
+  EXPECT_TRUE(script->shown().empty());
 }
 
 struct FixedOpener {
   const char* file;
-  bool (*open)();
+  bool (*open)(Notice*);
   std::unique_ptr<DBSERVERR> TableServers::*global;
   bool in_data_root;
 };
@@ -130,14 +138,12 @@ protected:
 
 TEST_F(Openers, MissingTableIsReportedAndNothingIsCreated) {
   for (const FixedOpener& o : kOpeners) {
-    script->clear();
-    EXPECT_FALSE(o.open()) << o.file;
-    ASSERT_EQ(script->shown().size(), 1u) << o.file;
-    const MessageBoxRequest& box = script->shown()[0];
+    Notice box;
+    EXPECT_FALSE(o.open(&box)) << o.file;
     EXPECT_EQ(box.title, "Uyarı...");
     EXPECT_EQ(box.icon, MsgIcon::Information);
-    EXPECT_EQ(box.owner, nullptr);
     EXPECT_EQ(box.text, std::string(o.file) + " dosyası yok..!");
+    EXPECT_TRUE(script->shown().empty());
     EXPECT_FALSE(std::filesystem::exists(path_of(o)));
   }
 }
@@ -145,7 +151,7 @@ TEST_F(Openers, MissingTableIsReportedAndNothingIsCreated) {
 TEST_F(Openers, OpenExclusivelyFromTheirFolders) {
   for (const FixedOpener& o : kOpeners) {
     make_table(path_of(o), {{"KOD", 'N', 3, 0}}, {{1.0}, {2.0}});
-    ASSERT_TRUE(o.open()) << o.file;
+    ASSERT_TRUE(o.open(nullptr)) << o.file;
     DBSERVERR& s = *(servers().*o.global);
     EXPECT_TRUE(s.is_open());
     EXPECT_FALSE(s.is_shared());
@@ -155,7 +161,7 @@ TEST_F(Openers, OpenExclusivelyFromTheirFolders) {
     DbfTable other;
     EXPECT_FALSE(other.open(path_of(o), OpenOptions{true, true})) << o.file;
     // Opening again replaces (and first closes) the previous server.
-    EXPECT_TRUE(o.open()) << o.file;
+    EXPECT_TRUE(o.open(nullptr)) << o.file;
   }
   EXPECT_TRUE(script->shown().empty());
 }
@@ -164,7 +170,7 @@ TEST_F(Openers, WriteProtectedTableIsMadeWritableAndOpens) {
   const std::filesystem::path p = folder_set().FARMFOLDER / "ZVABMDESC.DBF";
   make_table(p, {{"KOD", 'N', 3, 0}}, {{7.0}});
   ASSERT_EQ(::chmod(p.c_str(), 0444), 0);
-  ASSERT_TRUE(BMDATAFOPEN());
+  ASSERT_TRUE(BMDATAFOPEN(nullptr));
   struct stat st {};
   ASSERT_EQ(::stat(p.c_str(), &st), 0);
   EXPECT_NE(st.st_mode & S_IWUSR, 0u);
@@ -174,24 +180,23 @@ TEST_F(Openers, WriteProtectedTableIsMadeWritableAndOpens) {
 TEST_F(Openers, FailedOpenShowsTheErrorAndLeavesTheTableAlone) {
   const std::filesystem::path p = folder_set().FARMFOLDER / "ZVAHATUKOD.DBF";
   make_table(p, {{"KOD", 'N', 3, 0}}, {{1.0}});
+  Notice failure;
   {
     DbfTable holder;  // the other program holds the table
     ASSERT_TRUE(holder.open(p));
-    EXPECT_FALSE(HTKDATAFOPEN());
+    EXPECT_FALSE(HTKDATAFOPEN(&failure));
   }
-  ASSERT_EQ(script->shown().size(), 1u);
-  EXPECT_EQ(script->shown()[0].title, "Hata...");
-  EXPECT_EQ(script->shown()[0].icon, MsgIcon::Stop);
-  EXPECT_TRUE(script->shown()[0].text.starts_with("ZVAHATUKOD.DBF veri dosyası açılamadı! : "));
-  EXPECT_GT(script->shown()[0].text.size(), std::string("ZVAHATUKOD.DBF veri dosyası açılamadı! : ").size());
+  EXPECT_EQ(failure.title, "Hata...");
+  EXPECT_EQ(failure.icon, MsgIcon::Stop);
+  EXPECT_TRUE(failure.text.starts_with("ZVAHATUKOD.DBF veri dosyası açılamadı! : "));
+  EXPECT_GT(failure.text.size(), std::string("ZVAHATUKOD.DBF veri dosyası açılamadı! : ").size());
+  EXPECT_TRUE(script->shown().empty());
 
   // A damaged file: reported the same way, and its bytes are not touched.
   const std::filesystem::path bad = folder_set().FARMFOLDER / "ZVAHTBMSPEC.DBF";
   std::ofstream(bad) << "not a table";
-  script->clear();
-  EXPECT_FALSE(HTBMSDFOPEN());
-  ASSERT_EQ(script->shown().size(), 1u);
-  EXPECT_TRUE(script->shown()[0].text.starts_with("ZVAHTBMSPEC.DBF veri dosyası açılamadı! : "));
+  EXPECT_FALSE(HTBMSDFOPEN(&failure));
+  EXPECT_TRUE(failure.text.starts_with("ZVAHTBMSPEC.DBF veri dosyası açılamadı! : "));
   std::ifstream in(bad);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not a table");
 }
@@ -224,16 +229,16 @@ TEST_F(Openers, FeedCodeTableWithoutIndexOpensInRecordOrder) {
   make_table(p, {{"FEED_KOD", 'C', 15, 0}, {"FEED_NAME", 'C', 20, 0}, {"DATA_FNAME", 'C', 50, 0}},
              {{std::string("ZZ"), std::string("z"), std::string("Z.QXD")},
               {std::string("AA"), std::string("a"), std::string("A.QXD")}});
-  ASSERT_TRUE(FKDATAFOPEN());
+  ASSERT_TRUE(FKDATAFOPEN(nullptr));
   EXPECT_EQ(servers().FKSERVER->order(), 0);
-  EXPECT_EQ(GETFKODLIST(),
+  EXPECT_EQ(GETFKODLIST(nullptr),
             (std::vector<std::pair<std::string, std::string>>{{"ZZ", "Z.QXD"}, {"AA", "A.QXD"}}));
 
   // With the index file (write-protected, too) the records come in code order.
-  ASSERT_TRUE(KONTFKODDF());
+  ASSERT_TRUE(KONTFKODDF(nullptr));
   const std::filesystem::path idx = folder_set().FARMFOLDER / "CIFTLIKX.CDX";
   ASSERT_EQ(::chmod(idx.c_str(), 0444), 0);
-  EXPECT_EQ(GETFKODLIST(),
+  EXPECT_EQ(GETFKODLIST(nullptr),
             (std::vector<std::pair<std::string, std::string>>{{"AA", "A.QXD"}, {"ZZ", "Z.QXD"}}));
   struct stat st {};
   ASSERT_EQ(::stat(idx.c_str(), &st), 0);
@@ -247,15 +252,14 @@ TEST_F(Openers, FarmCodesThatAreNotSingleNamesAreRefused) {
   make_table(folder_set().DATAROOT / "victim.DBF", {{"KOD", 'N', 3, 0}}, {});
   for (const char* code : {"../victim", "a/b", "..", ".", "", "x\\y"}) {
     folder_set().FARMCODE = code;
-    script->clear();
     EXPECT_FALSE(feed_code_names().valid) << code;
-    EXPECT_FALSE(FKDATAFOPEN()) << code;
-    EXPECT_FALSE(KONTFKODDF()) << code;
-    FEEDKDBFSIL();
-    ASSERT_EQ(script->shown().size(), 3u) << code;
-    for (const auto& box : script->shown()) {
+    Notice boxes[3];
+    EXPECT_FALSE(FKDATAFOPEN(&boxes[0])) << code;
+    EXPECT_FALSE(KONTFKODDF(&boxes[1])) << code;
+    FEEDKDBFSIL(&boxes[2]);
+    for (const auto& box : boxes) {
       EXPECT_EQ(box.title, "Hata...");
-      EXPECT_NE(box.text.find("dosya adı olarak kullanılamaz"), std::string::npos);
+      EXPECT_NE(box.text.find("dosya adı olarak kullanılamaz"), std::string::npos) << code;
     }
   }
   EXPECT_TRUE(std::filesystem::exists(folder_set().DATAROOT / "victim.DBF"));

@@ -32,7 +32,7 @@ protected:
 };
 
 TEST_F(UserTable, FirstStartCreatesTableIndexAndTheDefaultUser) {
-  ASSERT_TRUE(KONTPWDBF());
+  ASSERT_TRUE(KONTPWDBF(nullptr));
   EXPECT_TRUE(script->shown().empty());
   std::size_t files = 0;
   for (auto& e : std::filesystem::directory_iterator(folder_set().PROGFOLDER)) files += e.is_regular_file();
@@ -61,7 +61,7 @@ TEST_F(UserTable, FirstStartCreatesTableIndexAndTheDefaultUser) {
 TEST_F(UserTable, DefaultUserComesFromTheSettings) {
   ASSERT_TRUE(write_setting(kDefaultUserSetting, "fikri"));
   ASSERT_TRUE(write_setting(kDefaultPasswordSetting, "gizli"));
-  const bool made = KONTPWDBF();
+  const bool made = KONTPWDBF(nullptr);
   write_setting(kDefaultUserSetting, kDefaultUserName);
   write_setting(kDefaultPasswordSetting, kDefaultUserPassword);
   ASSERT_TRUE(made);
@@ -95,7 +95,7 @@ TEST_F(UserTable, CheckRepairsWhatAHalfFinishedCreationLeft) {
       ASSERT_TRUE(t.open(table()));
       ASSERT_TRUE(t.create_order(index(), "KULL_ID"));
     }
-    ASSERT_TRUE(KONTPWDBF()) << c.what;
+    ASSERT_TRUE(KONTPWDBF(nullptr)) << c.what;
     EXPECT_TRUE(std::filesystem::exists(index())) << c.what;
     KSERVER k;  // index order
     std::vector<std::string> seen;
@@ -107,9 +107,9 @@ TEST_F(UserTable, CheckRepairsWhatAHalfFinishedCreationLeft) {
 }
 
 TEST_F(UserTable, BothFilesWithAUserAreLeftUntouched) {
-  ASSERT_TRUE(KONTPWDBF());
+  ASSERT_TRUE(KONTPWDBF(nullptr));
   const std::string t = zeva::test::read_file(table()), i = zeva::test::read_file(index());
-  ASSERT_TRUE(KONTPWDBF());
+  ASSERT_TRUE(KONTPWDBF(nullptr));
   EXPECT_EQ(zeva::test::read_file(table()), t);
   EXPECT_EQ(zeva::test::read_file(index()), i);
 }
@@ -121,7 +121,7 @@ TEST_F(UserTable, TableAndIndexAreReadableByTheirOwnerOnly) {
     ::stat(p.c_str(), &st);
     return st.st_mode & 0777;
   };
-  ASSERT_TRUE(KONTPWDBF());
+  ASSERT_TRUE(KONTPWDBF(nullptr));
   EXPECT_EQ(mode(table()), 0600u);
   EXPECT_EQ(mode(index()), 0600u);
   {
@@ -142,7 +142,7 @@ TEST_F(UserTable, TableAndIndexAreReadableByTheirOwnerOnly) {
   // Files an older version left readable by everyone are made private at start.
   ::chmod(table().c_str(), 0644);
   ::chmod(index().c_str(), 0644);
-  ASSERT_TRUE(KONTPWDBF());
+  ASSERT_TRUE(KONTPWDBF(nullptr));
   EXPECT_EQ(mode(table()), 0600u);
   EXPECT_EQ(mode(index()), 0600u);
   ::umask(old_mask);
@@ -150,17 +150,17 @@ TEST_F(UserTable, TableAndIndexAreReadableByTheirOwnerOnly) {
 
 TEST_F(UserTable, FailuresAreReported) {
   std::ofstream(table()) << "broken";
-  EXPECT_FALSE(KONTPWDBF());
-  ASSERT_EQ(script->shown().size(), 1u);
-  EXPECT_EQ(script->shown()[0].title, "Hata...");
-  EXPECT_EQ(script->shown()[0].text, "Koruma dosyası açma başarısız...");
+  Notice failure;
+  EXPECT_FALSE(KONTPWDBF(&failure));
+  EXPECT_EQ(failure.title, "Hata...");
+  EXPECT_EQ(failure.icon, MsgIcon::Exclamation);
+  EXPECT_EQ(failure.text, "Koruma dosyası açma başarısız...");
   EXPECT_EQ(zeva::test::read_file(table()), "broken");
 
-  script->clear();
   folder_set().PROGFOLDER = root / "no-such-folder";
-  EXPECT_FALSE(KONTPWDBF());
-  ASSERT_EQ(script->shown().size(), 1u);
-  EXPECT_EQ(script->shown()[0].text, "Koruma dosyası oluşturma başarısız...");
+  EXPECT_FALSE(KONTPWDBF(&failure));
+  EXPECT_EQ(failure.text, "Koruma dosyası oluşturma başarısız...");
+  EXPECT_TRUE(script->shown().empty());
   EXPECT_FALSE(std::filesystem::exists(folder_set().PROGFOLDER));
 }
 

@@ -28,7 +28,7 @@ protected:
     const FeedCodeNames names = feed_code_names();
     SFDELETE(names.table);
     std::filesystem::remove(names.index);
-    ASSERT_TRUE(DOCREATEFKODDBF(names.table));
+    ASSERT_TRUE(DOCREATEFKODDBF(names.table, nullptr));
     std::filesystem::copy(test::source_dir() / "data" / "PDF_Data", prog() / "PDF_Data",
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     folder_set().PROGFOLDER = prog();

@@ -178,7 +178,7 @@ TEST_F(ShellTest, SetupLaysASolvableSampleForEveryStarterFeedCode) {
   ASSERT_TRUE(read_folders());
   ASSERT_TRUE(APP_INITIALIZE());
   ASSERT_TRUE(choose_farm(kBaseFarm));
-  const auto codes = zeva::GETFKODLIST();
+  const auto codes = zeva::GETFKODLIST(nullptr);
   ASSERT_EQ(codes.size(), 5u) << log.str();
   for (const auto& [code, file] : codes) {
     SCOPED_TRACE(code);
