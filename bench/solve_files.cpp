@@ -1,5 +1,6 @@
 #include "solve_files.h"
 
+#include <cstdio>
 #include <system_error>
 
 #include "common/folder_set.h"
@@ -62,7 +63,7 @@ SolvedFile solve_formula_file(const fs::path& qxd) {
   }
   formula::ReadResult rr;
   if (!formula::read_formula(table, formula::ReadOptions{}, &rr)) {
-    out.error = "cannot read " + qxd.string();
+    out.error = "cannot read " + qxd.string() + (rr.failure.empty() ? "" : ": " + rr.failure.text);
     return out;
   }
   formula::SB_MI_DISABLE();
@@ -78,19 +79,21 @@ bool open_set_file(const fs::path& qen, const fs::path& data_folder, std::string
     *error = "cannot open " + qen.string();
     return false;
   }
-  {
-    ScopedScriptedMessages quiet;  // its missing-file notes speak of the folder in force; looked at below
-    formula::READSETDATA(table);
-  }
+  formula::READSETDATA(table);  // its missing-file notes speak of the folder in force; looked at below
   table.close();
   const fs::path beside = qen.has_parent_path() ? qen.parent_path() : fs::path(".");
   folder_set().DATAFOLDER = all_beside(beside) ? beside : data_folder;
   for (formula::SetRow& r : formula::mbset().AMBSETDATA) {
     std::error_code ec;
-    const fs::path p = formula::resolve_data_file(r.DFPAN, false);
+    const fs::path p = formula::resolve_data_file(r.DFPAN, nullptr);
     r.missing = p.empty() || !fs::exists(p, ec);
   }
-  auto objects = formula::READFASOBJARR(nullptr);
+  // A formula that cannot be read is left out of the set, with its reason.
+  auto skip = [](const Notice& why, const std::string&) {
+    std::fprintf(stderr, "%s\n", why.text.c_str());
+    return true;
+  };
+  auto objects = formula::READFASOBJARR(nullptr, skip);
   if (!objects) {
     *error = "a formula of the set could not be read";
     return false;

@@ -1,6 +1,5 @@
 #include "common/report_file.h"
 
-#include "common/messages.h"
 #include "platform/atomic_file.h"
 #include "platform/session.h"
 
@@ -8,9 +7,9 @@ namespace zeva {
 
 LastReport& last_report() { return session().part<LastReport>(); }
 
-bool RFILEANDTEXT(WindowHandle owner, const std::filesystem::path& file, const std::string& text) {
+bool RFILEANDTEXT(const std::filesystem::path& file, const std::string& text, Notice* failure) {
   if (!write_file_atomically(file, text)) {
-    ERRMESS(owner, "Rapor dosyası oluşturma başarısız!\r\n\r\nSonra tekrar deneyiniz..");
+    if (failure) *failure = {"Hata...", "Rapor dosyası oluşturma başarısız!\r\n\r\nSonra tekrar deneyiniz..", MsgIcon::Stop};
     return false;
   }
   last_report().CLASTREPFILE = file.string();

@@ -21,8 +21,8 @@ LastReport& last_report();
 
 // Writes the whole text into the file (beside it first, then renamed over it,
 // so a failure keeps an existing file whole) and remembers both. On failure
-// shows "Rapor dosyası oluşturma başarısız!" owned by `owner`, keeps the last
-// report as it was and returns false.
-bool RFILEANDTEXT(WindowHandle owner, const std::filesystem::path& file, const std::string& text);
+// keeps the last report as it was and returns false, with the box "Hata..." /
+// "Rapor dosyası oluşturma başarısız!..." in *failure.
+bool RFILEANDTEXT(const std::filesystem::path& file, const std::string& text, Notice* failure);
 
 } // namespace zeva

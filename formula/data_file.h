@@ -24,14 +24,14 @@ inline constexpr int kDataFileFields = 16;
 
 // The 16 fields of the current layout.
 TableStructure DATAFILESTRUCT();
-// Creates an empty data file (no records). Shows "<name> dosyası oluşturulamadı..."
-// (owned by owner) and returns false on failure.
-bool DATAFILECREATE(const std::filesystem::path& file, WindowHandle owner = nullptr);
+// Creates an empty data file (no records). False with "<name> dosyası
+// oluşturulamadı..." ("Hata...") in *failure.
+bool DATAFILECREATE(const std::filesystem::path& file, Notice* failure);
 
 // ---- reading ---------------------------------------------------------------
 
 struct ReadOptions {
-  WindowHandle owner = nullptr;  // owns the prompts and messages of the read
+  WindowHandle owner = nullptr;  // owns the prompts of the read (name matching)
   bool from_reference = false;   // MATSOURCEFLAG: matrix, prices, stock and units
                                  // from the reference tables
 };
@@ -42,11 +42,14 @@ struct ReadResult {
   Formula formula;
   Texts converted;        // ACONVBMNAME of this read
   int last_bm_code = 100; // NSONBMKOD after this read
+  Notice failure;         // why the read failed (a damaged row code, an unknown
+                          // ingredient or nutrient, a cancelled conversion)
 };
 
-// Reads an open data file of any layout into *out. False when a step failed (the
-// step has shown its message). The table is left open, standing where the read
-// stopped.
+// Reads an open data file of any layout into *out. False when a step failed,
+// with its box in out->failure (empty when the reference tables could not be
+// read: their loader has said why). The table is left open, standing where the
+// read stopped.
 bool read_formula(DbfTable& table, const ReadOptions& options, ReadResult* out);
 
 // Sets reader().MATSOURCEFLAG from the setting QENrmdo ("1", blanks aside:
@@ -60,11 +63,12 @@ Row MATDUZELT(const std::string& name, Row row);
 // The reader of the open formula: reads the file open in `table` (SBSERVER) into
 // sb(). On success the arrays, NFKCMALIYETI, the flags set by the read and the
 // reader state (ACONVBMNAME, NSONBMKOD) replace the open formula's; on failure
-// the open formula is left as it was. RESULT is 1 or 0.
+// the open formula is left as it was and `failure` says why. RESULT is 1 or 0.
 class APRODIZOLUSTUR {
 public:
   APRODIZOLUSTUR(WindowHandle owner, DbfTable& table);
   int RESULT = 0;
+  Notice failure;
 };
 
 // The highest constraint-row code above 100 in a formula (100 when none).
@@ -87,15 +91,15 @@ void XQPARMARRANGE(Formula& f);
 // Saves f into `file` safely: refuses a matrix wider than 107 ingredients before
 // anything is written; copies the file (or creates a new one) beside it under a
 // unique name, writes the changed parts into the copy, and renames it over the
-// file. Flags are cleared only when the file was replaced. Shows a message owned
-// by owner and returns false on any failure.
+// file. Flags are cleared only when the file was replaced. False on any failure,
+// with its "Hata..." box in *failure.
 //
 // With a guard (the file as it was read, see platform/file_guard.h) the save
 // runs under its save lock, and a file another program has changed since it
 // was read is overwritten only when `overwrite` says so; without `overwrite`
-// it is not, and a box says why. A save the user declined returns false with
-// no further box; the flags stay set.
-bool save_formula_file(const std::filesystem::path& file, Formula& f, bool solved, WindowHandle owner = nullptr,
+// it is not, and *failure says why. A save the user declined returns false
+// with no notice; the flags stay set.
+bool save_formula_file(const std::filesystem::path& file, Formula& f, bool solved, Notice* failure = nullptr,
                        FileGuard* guard = nullptr, const FileGuard::OverwriteChanged& overwrite = {});
 
 // The question asked before a save overwrites a file that another program has
@@ -103,11 +107,11 @@ bool save_formula_file(const std::filesystem::path& file, Formula& f, bool solve
 std::string changed_on_disk_question(const std::filesystem::path& file);
 
 // Runs `write` (a whole replacement of `file`, which fills *st on failure) under
-// the guard, or plainly without one, and shows the box of a failed, waited-out
-// or unasked save ("<file> dosyası kaydedilemedi! : ..."). True when written.
-bool guarded_save(const std::filesystem::path& file, WindowHandle owner, FileGuard* guard,
-                  const FileGuard::OverwriteChanged& overwrite, const std::function<bool()>& write,
-                  const TableStatus& st);
+// the guard, or plainly without one. True when written; otherwise *failure holds
+// the box of a failed, waited-out or unasked save ("<file> dosyası kaydedilemedi!
+// : ..."), and nothing for a save the user declined.
+bool guarded_save(const std::filesystem::path& file, FileGuard* guard, const FileGuard::OverwriteChanged& overwrite,
+                  const std::function<bool()>& write, const TableStatus& st, Notice* failure);
 
 // The save of the open formula. `table` is the open data file (SBSERVER); it is
 // closed for the save and opened again (with its former options) on the new file.
@@ -115,18 +119,21 @@ bool guarded_save(const std::filesystem::path& file, WindowHandle owner, FileGua
 // solve found the optimum (CSBOPTI not "H").
 class PDBFUPDATE {
 public:
-  explicit PDBFUPDATE(DbfTable& table, WindowHandle owner = nullptr, FileGuard* guard = nullptr,
-                      const FileGuard::OverwriteChanged& overwrite = {});
+  explicit PDBFUPDATE(DbfTable& table, FileGuard* guard = nullptr, const FileGuard::OverwriteChanged& overwrite = {});
   bool ok = false;
+  // Why the save failed; or, after a save, why the new file could not be opened
+  // again ("<name> veri dosyası açılamadı! : ..."). The window shows it either way.
+  Notice failure;
 };
 
 // Converts a data file of an older layout into the current one: reads it (with
 // the conversions of the reader), writes every part into a new file beside it
 // (stock flags completed, parameters of fewer than 8 texts replaced by the
 // defaults, each row's saved solution kept) and renames the new file over the old
-// one when complete. On failure (after a message) the old file is as it was and
-// no copy is left. The file must not be open. *out receives what was read.
-bool convert_data_file(const std::filesystem::path& file, WindowHandle owner, Formula* out = nullptr);
+// one when complete. On failure (with its box in *failure) the old file is as it
+// was and no copy is left. The file must not be open. *out receives what was
+// read; `owner` owns the read's prompts.
+bool convert_data_file(const std::filesystem::path& file, WindowHandle owner, Formula* out, Notice* failure);
 
 // The reason a save failed, as the message after "dosyası kaydedilemedi! : "
 // gives it: the system's reason in our words ("diskte yer kalmadı"), else the

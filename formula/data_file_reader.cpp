@@ -3,7 +3,6 @@
 // tables with the name checks) and the parameters.
 #include "formula/data_file.h"
 
-#include "common/messages.h"
 #include "common/text_numbers.h"
 #include "formula/matrix_ops.h"
 #include "formula/text_util.h"
@@ -39,6 +38,8 @@ public:
     return true;
   }
 
+  const Notice& failure() const { return failure_; }
+
 private:
   DbfTable& t_;
   const ReadOptions& o_;
@@ -48,6 +49,7 @@ private:
   int nsonbmkod_ = 100;               // NSONBMKOD of this read
   std::vector<std::uint32_t> bm_rec_; // data-file record of each constraint row
   std::optional<ReferenceMatrix> ref_;
+  Notice failure_;
   std::optional<NutrientDefinitions> defs_;
 
   bool has(const char* field) const { return t_.field_pos(field) > 0; }
@@ -94,8 +96,7 @@ private:
     const double v = t_.get_number(field);
     const std::optional<int> c = whole_number_in(v, -99, 999);
     if (!c) {
-      ERRMESS(o_.owner, "\"" + name + "\" satırının kodu (" + field + ") geçersiz! Veri dosyası bozuk, okunamadı.");
-      return false;
+      return fail("\"" + name + "\" satırının kodu (" + field + ") geçersiz! Veri dosyası bozuk, okunamadı.");
     }
     *code = *c;
     return true;
@@ -117,8 +118,7 @@ private:
       if (has_kod && !read_code("YMKOD", name, &code)) return false;
       if (code <= 0) code = int(YMKODBUL(name));
       if (code == 0) {
-        ERRMESS(o_.owner, "\"" + name + "\" yem maddesi referans matrisinde bulunamadı! Veri dosyası okunamadı.");
-        return false;
+        return fail("\"" + name + "\" yem maddesi referans matrisinde bulunamadı! Veri dosyası okunamadı.");
       }
       Row r = blank_ingredient_row();
       set_row_code(r, code);
@@ -177,8 +177,7 @@ private:
       const std::string& name = f_.ACFBMNAME[k];
       if (row_code(r) == 0) {
         if (!(is_ratio_name(name) || is_group_name(name) || is_combination_name(name))) {
-          ERRMESS(o_.owner, "\"" + name + "\" besin maddesi tanımlarda bulunamadı! Veri dosyası okunamadı.");
-          return false;
+          return fail("\"" + name + "\" besin maddesi tanımlarda bulunamadı! Veri dosyası okunamadı.");
         }
         set_row_code(r, ++nsonbmkod_);
       }
@@ -372,10 +371,11 @@ private:
     return true;
   }
 
-  void cancelled() { MESS(o_.owner, "Veri dosyası dönüşümü iptal edildi..."); }
+  void cancelled() { failure_ = {"Bilgi...", "Veri dosyası dönüşümü iptal edildi...", MsgIcon::Information}; }
 
-  static void MESS(WindowHandle owner, const std::string& text) {
-    message_box(owner, "Bilgi...", text, MsgIcon::Information);
+  bool fail(std::string text) {
+    failure_ = {"Hata...", std::move(text), MsgIcon::Stop};
+    return false;
   }
 
   bool RMATRISDENOKU() {
@@ -496,7 +496,10 @@ Row MATDUZELT(const std::string& name, Row row) {
 bool read_formula(DbfTable& table, const ReadOptions& options, ReadResult* out) {
   ReadResult r;
   Reader reader(table, options, r.formula);
-  if (!reader.run(&r.converted, &r.last_bm_code)) return false;
+  if (!reader.run(&r.converted, &r.last_bm_code)) {
+    out->failure = reader.failure();
+    return false;
+  }
   *out = std::move(r);
   return true;
 }
@@ -514,6 +517,7 @@ APRODIZOLUSTUR::APRODIZOLUSTUR(WindowHandle owner, DbfTable& table) {
   ReadResult r;
   if (!read_formula(table, o, &r)) {
     RESULT = 0;
+    failure = r.failure;
     return;
   }
   OpenFormula& m = sb();

@@ -2,7 +2,6 @@
 // safe save (copy beside, write, rename over).
 #include "formula/data_file.h"
 
-#include "common/messages.h"
 #include "common/text_numbers.h"
 #include "formula/text_util.h"
 #include "platform/atomic_file.h"
@@ -25,11 +24,19 @@ TableStructure DATAFILESTRUCT() {
   };
 }
 
-bool DATAFILECREATE(const fs::path& file, WindowHandle owner) {
+namespace {
+
+bool fail(Notice* failure, std::string text) {
+  if (failure) *failure = {"Hata...", std::move(text), MsgIcon::Stop};
+  return false;
+}
+
+} // namespace
+
+bool DATAFILECREATE(const fs::path& file, Notice* failure) {
   TableStatus st;
   if (DbfTable::create(file, DATAFILESTRUCT(), &st)) return true;
-  ERRMESS(owner, std::string("Hata..."), file.filename().string() + " dosyası oluşturulamadı...");
-  return false;
+  return fail(failure, file.filename().string() + " dosyası oluşturulamadı...");
 }
 
 namespace {
@@ -171,9 +178,8 @@ std::string changed_on_disk_question(const fs::path& file) {
          "kaydetmek istiyor musunuz?";
 }
 
-bool guarded_save(const fs::path& file, WindowHandle owner, FileGuard* guard,
-                  const FileGuard::OverwriteChanged& overwrite, const std::function<bool()>& write,
-                  const TableStatus& st) {
+bool guarded_save(const fs::path& file, FileGuard* guard, const FileGuard::OverwriteChanged& overwrite,
+                  const std::function<bool()>& write, const TableStatus& st, Notice* failure) {
   const std::string name = file.filename().string();
   std::string busy;
   switch (guard ? guard->save(overwrite, write, &busy)
@@ -181,29 +187,25 @@ bool guarded_save(const fs::path& file, WindowHandle owner, FileGuard* guard,
     case FileGuard::SaveOutcome::Saved:
       return true;
     case FileGuard::SaveOutcome::Failed:
-      ERRMESS(owner, name + " dosyası kaydedilemedi! : " + save_failure_reason(st));
-      return false;
+      return fail(failure, name + " dosyası kaydedilemedi! : " + save_failure_reason(st));
     case FileGuard::SaveOutcome::Busy:
-      ERRMESS(owner, name + " dosyası kaydedilemedi! : " + busy);
-      return false;
+      return fail(failure, name + " dosyası kaydedilemedi! : " + busy);
     case FileGuard::SaveOutcome::Cancelled:
       // Declined by the user; nobody to ask is a refusal that needs saying.
-      if (!overwrite) ERRMESS(owner, name + " dosyası, açıldıktan sonra başka bir programca değiştirildi; kaydedilmedi.");
+      if (!overwrite) fail(failure, name + " dosyası, açıldıktan sonra başka bir programca değiştirildi; kaydedilmedi.");
       return false;
   }
   return false;
 }
 
-bool save_formula_file(const fs::path& file, Formula& f, bool solved, WindowHandle owner, FileGuard* guard,
+bool save_formula_file(const fs::path& file, Formula& f, bool solved, Notice* failure, FileGuard* guard,
                        const FileGuard::OverwriteChanged& overwrite) {
   const std::string name = file.filename().string();
   const std::size_t cols = std::max(f.ACFYMGIR.size(), f.ACFMATRIX.empty() ? 0 : f.ACFMATRIX[0].size());
-  if (cols > kMaxMatrixColumns) {
-    ERRMESS(owner, name + " kaydedilmedi: formülde " + std::to_string(cols) +
-                       " yem maddesi var; veri dosyası en çok " + std::to_string(kMaxMatrixColumns) +
-                       " yem maddesi alabilir.");
-    return false;
-  }
+  if (cols > kMaxMatrixColumns)
+    return fail(failure, name + " kaydedilmedi: formülde " + std::to_string(cols) +
+                             " yem maddesi var; veri dosyası en çok " + std::to_string(kMaxMatrixColumns) +
+                             " yem maddesi alabilir.");
   if (!(f.LFYMDEG || f.LFSTKDEG || f.LFBMDEG || f.LFMATDEG || f.LFPARMDEG)) return true;
 
   Formula work = f;
@@ -212,7 +214,7 @@ bool save_formula_file(const fs::path& file, Formula& f, bool solved, WindowHand
     return replace_table_file(file, TableStart::Copy, DATAFILESTRUCT(),
                               [&](DbfTable& t) { return write_formula_parts(t, work, solved); }, &st);
   };
-  if (!guarded_save(file, owner, guard, overwrite, write, st)) return false;
+  if (!guarded_save(file, guard, overwrite, write, st, failure)) return false;
 
   f.AFDEFPARMS = work.AFDEFPARMS;
   f.LFYMDEG = work.LFYMDEG;
@@ -223,28 +225,27 @@ bool save_formula_file(const fs::path& file, Formula& f, bool solved, WindowHand
   return true;
 }
 
-bool convert_data_file(const fs::path& file, WindowHandle owner, Formula* out) {
+bool convert_data_file(const fs::path& file, WindowHandle owner, Formula* out, Notice* failure) {
   Formula f;
   {
     DbfTable old;
-    if (!old.open(file, OpenOptions{false, false})) {
-      MESS2(file.filename().string() + " veri dosyası açılamadı! : " +
-            (old.status() ? old.status()->text() : std::string()));
-      return false;
-    }
+    if (!old.open(file, OpenOptions{false, false}))
+      return fail(failure, file.filename().string() + " veri dosyası açılamadı! : " +
+                               (old.status() ? old.status()->text() : std::string()));
     ReadOptions o;
     o.owner = owner;
     o.from_reference = reader().MATSOURCEFLAG;
     ReadResult r;
-    if (!read_formula(old, o, &r)) return false;
+    if (!read_formula(old, o, &r)) {
+      if (failure) *failure = r.failure;
+      return false;
+    }
     f = std::move(r.formula);
   }
   AtomicFileWriter temp;
   std::string head;
-  if (!temp.open(file) || !DbfTable::new_table_bytes(DATAFILESTRUCT(), &head) || !temp.write(head)) {
-    ERRMESS(owner, std::string("Hata..."), file.filename().string() + " dosyası oluşturulamadı...");
-    return false;
-  }
+  if (!temp.open(file) || !DbfTable::new_table_bytes(DATAFILESTRUCT(), &head) || !temp.write(head))
+    return fail(failure, file.filename().string() + " dosyası oluşturulamadı...");
   f.STOKARRAY();
   f.LFYMDEG = f.LFSTKDEG = f.LFBMDEG = f.LFMATDEG = f.LFPARMDEG = true;
   if (f.AFDEFPARMS.size() < PRM_COUNT) f.AFDEFPARMS = default_parameters();
@@ -254,33 +255,25 @@ bool convert_data_file(const fs::path& file, WindowHandle owner, Formula* out) {
     // The saved solution read from the old file stays with its rows.
     ok = ok && write_formula_parts(t, f, false);
     t.close();
-    if (!ok) {
-      MESS2(file.filename().string() + " dosyası dönüştürülemedi...");
-      return false;
-    }
+    if (!ok) return fail(failure, file.filename().string() + " dosyası dönüştürülemedi...");
   }
   const std::string temp_name = temp.temp_path().filename().string();
-  if (!temp.commit()) {
-    MESS2(temp_name + " dosyası kopyalanamadı...");
-    return false;
-  }
+  if (!temp.commit()) return fail(failure, temp_name + " dosyası kopyalanamadı...");
   if (out) *out = std::move(f);
   return true;
 }
 
-PDBFUPDATE::PDBFUPDATE(DbfTable& table, WindowHandle owner, FileGuard* guard,
-                       const FileGuard::OverwriteChanged& overwrite) {
+PDBFUPDATE::PDBFUPDATE(DbfTable& table, FileGuard* guard, const FileGuard::OverwriteChanged& overwrite) {
   const fs::path file = table.path();
   OpenOptions opts{table.is_shared(), table.is_read_only()};
   table.close();
   // A solve that found no optimum leaves figures of its last basis in the solution
   // columns: they are not a solution to keep.
   const bool solved = sb().NCOZUMSAY > 0 && sb().CSBOPTI != "H";
-  ok = save_formula_file(file, sb(), solved, owner, guard, overwrite);
-  if (!table.open(file, opts)) {
-    ERRMESS(owner, file.filename().string() + " veri dosyası açılamadı! : " +
+  ok = save_formula_file(file, sb(), solved, &failure, guard, overwrite);
+  if (!table.open(file, opts) && failure.empty())
+    fail(&failure, file.filename().string() + " veri dosyası açılamadı! : " +
                        (table.status() ? table.status()->text() : std::string()));
-  }
 }
 
 } // namespace zeva::formula

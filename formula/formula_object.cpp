@@ -1,7 +1,6 @@
 #include "formula/formula_object.h"
 
 #include "common/folder_set.h"
-#include "common/messages.h"
 #include "formula/data_file.h"
 #include "formula/matrix_ops.h"
 #include "formula/text_util.h"
@@ -30,9 +29,9 @@ bool any_solution(const Formula& f) {
 
 } // namespace
 
-fs::path resolve_data_file(const std::string& name, bool report) {
+fs::path resolve_data_file(const std::string& name, Notice* failure) {
   if (!is_single_name(name)) {
-    if (report) refuse_path_name(name);
+    if (failure) *failure = path_name_refusal(name);
     return {};
   }
   const fs::path dir = folder_set().DATAFOLDER;
@@ -76,18 +75,19 @@ void SFD_MANUPLATION::close_table() {
 }
 
 bool SFD_MANUPLATION::SFDATAFOPEN(const std::string& cFile) {
-  const fs::path path = resolve_data_file(cFile);
+  const fs::path path = resolve_data_file(cFile, &failure);
   if (path.empty()) return false;
   std::error_code ec;
   if (!fs::exists(path, ec)) {
-    UYARI(owner_, path.filename().string() + " dosyası bulunamıyor..!");
+    failure = {"Uyarı...", path.filename().string() + " dosyası bulunamıyor..!", MsgIcon::Exclamation};
     return false;
   }
   close_table();
   auto t = std::make_unique<DbfTable>();
   if (!t->open(path, OpenOptions{false, false})) {
-    MESS2(path.filename().string() + " veri dosyası açılamadı! : " +
-          (t->status() ? t->status()->text() : std::string()));
+    failure = {"Hata...",
+               path.filename().string() + " veri dosyası açılamadı! : " + (t->status() ? t->status()->text() : std::string()),
+               MsgIcon::Stop};
     return false;
   }
   OFAKTPROBDBF = std::move(t);
@@ -101,7 +101,10 @@ bool SFD_MANUPLATION::AKTPRODIZOLUSTUR() {
   o.owner = owner_;
   o.from_reference = reader().MATSOURCEFLAG;
   ReadResult r;
-  if (!read_formula(*OFAKTPROBDBF, o, &r)) return false;
+  if (!read_formula(*OFAKTPROBDBF, o, &r)) {
+    failure = r.failure;
+    return false;
+  }
   Formula& f = r.formula;
   ACFYMGIR = std::move(f.ACFYMGIR);
   ACFYMNAME = std::move(f.ACFYMNAME);
@@ -129,13 +132,14 @@ bool SFD_MANUPLATION::PROBDBFUPDATE(const FileGuard::OverwriteChanged& overwrite
   bool ok = false;
   FileGuard guard;
   std::string why;
+  failure = {};
   if (!read_) {
-    ok = save_formula_file(path, *this, solved, owner_);
+    ok = save_formula_file(path, *this, solved, &failure);
   } else if (!guard.attach(path, FileGuard::Use::Shared, &why)) {
-    ERRMESS(owner_, path.filename().string() + " dosyası kaydedilemedi! : " + why);
+    failure = {"Hata...", path.filename().string() + " dosyası kaydedilemedi! : " + why, MsgIcon::Stop};
   } else {
     guard.remember(*read_);
-    ok = save_formula_file(path, *this, solved, owner_, &guard, overwrite);
+    ok = save_formula_file(path, *this, solved, &failure, &guard, overwrite);
     if (ok) read_ = guard.remembered();
   }
   // The saved solution in memory is the one the file now holds.
@@ -152,14 +156,14 @@ bool SFD_MANUPLATION::PROBDBFUPDATE(const FileGuard::OverwriteChanged& overwrite
   return ok;
 }
 
-bool SFD_MANUPLATION::DATAFILECREATE(const fs::path& file) { return formula::DATAFILECREATE(file, owner_); }
+bool SFD_MANUPLATION::DATAFILECREATE(const fs::path& file) { return formula::DATAFILECREATE(file, &failure); }
 
 bool SFD_MANUPLATION::ESKIDDONUSTUR(const std::string& cFile) {
   (void)cFile;
   const fs::path old_file = file_;
   close_table();
   Formula converted;
-  if (!convert_data_file(old_file, owner_, &converted)) return false;
+  if (!convert_data_file(old_file, owner_, &converted, &failure)) return false;
   static_cast<Formula&>(*this) = std::move(converted);
   return true;
 }
@@ -206,7 +210,7 @@ void SFD_MANUPLATION::LKAYCOZUM() {
 
 bool SFD_MANUPLATION::CHKTUVO(const std::string& cFile) {
   if (!LFKCOZUM1 || !LFKCOZUM2) {
-    MESS2(cFile + " dosyasında kayıtlı çözüm yok!");
+    failure = {"Hata...", cFile + " dosyasında kayıtlı çözüm yok!", MsgIcon::Stop};
     return false;
   }
   if (ACFMATRIX.size() > 1 && ACFMATRIX[0].size() > 1) LFRENABLED = true;
@@ -214,7 +218,7 @@ bool SFD_MANUPLATION::CHKTUVO(const std::string& cFile) {
   std::string part = cFile;
   auto slash = part.find_last_of("\\/");
   if (slash != std::string::npos) part = part.substr(slash + 1);
-  MESS2(part + " dosyasına yeterli veri girişi yapılmamış!");
+  failure = {"Hata...", part + " dosyasına yeterli veri girişi yapılmamış!", MsgIcon::Stop};
   return false;
 }
 

@@ -24,7 +24,7 @@ public:
   explicit SFD_MANUPLATION(WindowHandle owner = nullptr) : owner_(owner) {}
   // Reads cFile (converting an older layout first), drops idle constraint rows,
   // checks that the formula has a saved solution and enough data. RESULT 1 when
-  // accepted; otherwise the failing step has shown its message. An empty cFile
+  // accepted; otherwise `failure` holds the failing step's box. An empty cFile
   // gives an empty object.
   SFD_MANUPLATION(WindowHandle owner, const std::string& cFile, const std::string& cCode);
   ~SFD_MANUPLATION();
@@ -33,6 +33,10 @@ public:
 
   int RESULT = 0;      // 1 when the constructor read and accepted the file
   bool LFDEG = false;  // rebuilt from edited data: write it when the set is saved
+  // The box of the last step that failed (the constructor's read, SFDATAFOPEN,
+  // PROBDBFUPDATE...), for the window to show. Empty after a refusal that has
+  // nothing to say (a save the user declined).
+  Notice failure;
   std::unique_ptr<DbfTable> OFAKTPROBDBF;  // the open data file, or null
 
   WindowHandle owner() const { return owner_; }
@@ -41,8 +45,8 @@ public:
   void set_missing(bool m) { missing_ = m; }
 
   // Opens the data file exclusively into OFAKTPROBDBF (closing one already open).
-  // Missing file: "<name> dosyası bulunamıyor..!" (box "Uyarı..."); failed open:
-  // "<name> veri dosyası açılamadı! : <error>".
+  // Missing file: "<name> dosyası bulunamıyor..!" ("Uyarı..."); failed open:
+  // "<name> veri dosyası açılamadı! : <error>" ("Hata...").
   bool SFDATAFOPEN(const std::string& cFile);
   void close_table();
 
@@ -82,8 +86,8 @@ private:
 };
 
 // Where a data-file name of a set or feed-code table lives: DATAFOLDER/<name>,
-// found case-insensitively when the exact name is missing. Empty (after a
-// message, when `report`) for a name that is not a single file name.
-std::filesystem::path resolve_data_file(const std::string& name, bool report = true);
+// found case-insensitively when the exact name is missing. Empty for a name
+// that is not a single file name, with the refusal in *failure.
+std::filesystem::path resolve_data_file(const std::string& name, Notice* failure);
 
 } // namespace zeva::formula

@@ -1,7 +1,6 @@
 #include "formula/set_file.h"
 
 #include "common/folder_set.h"
-#include "common/messages.h"
 #include "formula/data_file.h"
 #include "formula/text_util.h"
 
@@ -16,27 +15,25 @@ TableStructure MB_DFILESTRUCT() {
   return {{"KNAME", 'C', 15, 0}, {"PAMOUNT", 'C', 11, 0}, {"DFPAN", 'C', 50, 0}, {"DESCRI", 'C', 20, 0}};
 }
 
-bool CREATE_MB_DATAFILE(const fs::path& cFile) {
-  if (!DbfTable::create(cFile, MB_DFILESTRUCT())) {
-    MESS2("Dosya oluşturma başarısız...");
+bool CREATE_MB_DATAFILE(const fs::path& cFile, Notice* failure) {
+  const auto fail = [failure](std::string text) {
+    if (failure) *failure = {"Hata...", std::move(text), MsgIcon::Stop};
     return false;
-  }
+  };
+  if (!DbfTable::create(cFile, MB_DFILESTRUCT())) return fail("Dosya oluşturma başarısız...");
   DbfTable t;
-  if (!t.open(cFile, OpenOptions{false, false})) {
-    MESS2(cFile.filename().string() + " çoklu karma veri dosyası açılamadı...");
-    return false;
-  }
+  if (!t.open(cFile, OpenOptions{false, false}))
+    return fail(cFile.filename().string() + " çoklu karma veri dosyası açılamadı...");
   if (!t.append()) {
     t.close();
-    MESS2("Kayıt ekleme başarısız...");
-    return false;
+    return fail("Kayıt ekleme başarısız...");
   }
   t.commit();
   t.close();
   return true;
 }
 
-void READSETDATA(DbfTable& t) {
+void READSETDATA(DbfTable& t, const NoticeFn& tell) {
   SetState& s = mbset();
   s.AMBSETDATA.clear();
   s.CMBSETTANIM = kNoDescription;
@@ -52,12 +49,14 @@ void READSETDATA(DbfTable& t) {
       std::string d = trim(t.get_text("DESCRI"));
       s.CMBSETTANIM = d.empty() ? kNoDescription : d;
     }
-    fs::path p = resolve_data_file(row.DFPAN);
+    Notice refused;
+    fs::path p = resolve_data_file(row.DFPAN, &refused);
     std::error_code ec;
     if (p.empty()) {
+      if (tell) tell(refused);
       row.missing = true;
     } else if (!fs::exists(p, ec)) {
-      message_box(nullptr, "Dikkat...", p.filename().string() + " Formül dosyası yok!", MsgIcon::Information);
+      if (tell) tell({"Dikkat...", p.filename().string() + " Formül dosyası yok!", MsgIcon::Information});
       row.missing = true;
     }
     s.AMBSETDATA.push_back(std::move(row));
@@ -91,18 +90,19 @@ bool write_rows(DbfTable& t) {
 
 } // namespace
 
-bool DOSAVE(DbfTable& set_file, WindowHandle owner, FileGuard* guard, const FileGuard::OverwriteChanged& overwrite) {
+bool DOSAVE(DbfTable& set_file, FileGuard* guard, const FileGuard::OverwriteChanged& overwrite, Notice* failure) {
   const fs::path file = set_file.path();
   const OpenOptions opts{set_file.is_shared(), set_file.is_read_only()};
   set_file.close();
   TableStatus st;
   auto write = [&] { return replace_table_file(file, TableStart::Copy, MB_DFILESTRUCT(), write_rows, &st); };
-  const bool ok = guarded_save(file, owner, guard, overwrite, write, st);
+  const bool ok = guarded_save(file, guard, overwrite, write, st, failure);
   set_file.open(file, opts);
   return ok;
 }
 
 std::optional<std::vector<std::shared_ptr<SFD_MANUPLATION>>> READFASOBJARR(WindowHandle oOwner,
+                                                                           const SkipUnreadable& skip,
                                                                            const ObjectReuse& reuse) {
   std::vector<std::shared_ptr<SFD_MANUPLATION>> result;
   auto& rows = mbset().AMBSETDATA;
@@ -128,7 +128,7 @@ std::optional<std::vector<std::shared_ptr<SFD_MANUPLATION>>> READFASOBJARR(Windo
       continue;
     }
     const std::string text = row.KNAME + "(" + row.DFPAN + ") Kod'lu formül okunamadı!\r\n\r\nBuna rağmen, devam edilsin mi?";
-    if (!SORU(oOwner, "Uyarı...", text)) return std::nullopt;
+    if (!skip || !skip(obj->failure, text)) return std::nullopt;
     rows.erase(rows.begin() + long(i));
   }
   return result;
@@ -174,15 +174,15 @@ std::size_t GETSFKODPOS(const std::string& cCode) {
   return 0;
 }
 
-bool write_changed_formulas(WindowHandle owner, const FileGuard::OverwriteChanged& overwrite) {
+bool write_changed_formulas(const NoticeFn& tell, const FileGuard::OverwriteChanged& overwrite) {
   SetState& s = mbset();
   bool all = true;
   for (std::size_t i = 0; i < s.AFASOBJARR.size() && i < s.AMBSETDATA.size(); ++i) {
     auto& obj = s.AFASOBJARR[i];
     if (!obj || !obj->LFDEG || obj->missing()) continue;
-    (void)owner;
     bool ok = obj->SFDATAFOPEN(s.AMBSETDATA[i].DFPAN) && obj->PROBDBFUPDATE(overwrite);
     obj->close_table();
+    if (!ok && tell && !obj->failure.empty()) tell(obj->failure);
     if (ok) obj->LFDEG = false;
     all = all && ok;
   }

@@ -25,34 +25,38 @@ inline constexpr const char* kAllFormulas = "Tüm Formüller";
 // KNAME C15, PAMOUNT C11, DFPAN C50, DESCRI C20.
 TableStructure MB_DFILESTRUCT();
 
-// Creates an empty set file with one blank record. Messages: "Dosya oluşturma
-// başarısız...", "<name> çoklu karma veri dosyası açılamadı...", "Kayıt ekleme
-// başarısız...".
-bool CREATE_MB_DATAFILE(const std::filesystem::path& cFile);
+// Creates an empty set file with one blank record. False with its "Hata..." box
+// in *failure: "Dosya oluşturma başarısız...", "<name> çoklu karma veri dosyası
+// açılamadı...", "Kayıt ekleme başarısız...".
+bool CREATE_MB_DATAFILE(const std::filesystem::path& cFile, Notice* failure = nullptr);
 
 // Reads the open set file into mbset().AMBSETDATA and CMBSETTANIM. Records with a
 // blank code, amount or file name are passed over. A missing data file is
-// reported ("Dikkat...", "<name> Formül dosyası yok!") and its row is kept with
-// `missing` set. Nothing is deleted or packed.
-void READSETDATA(DbfTable& set_file);
+// told (`tell`: "Dikkat...", "<name> Formül dosyası yok!"; a name that cannot be
+// a file name: its refusal) and its row is kept with `missing` set. Nothing is
+// deleted or packed.
+void READSETDATA(DbfTable& set_file, const NoticeFn& tell = {});
 
 // Writes mbset().AMBSETDATA and CMBSETTANIM into the set file: record i takes row
 // i, record 1 the description, records after the last row are removed. The file
 // is written beside and renamed over; `set_file` is closed for that and opened
-// again on the new file. False (after a message) when the save failed; the file
-// is then as it was. With a guard, a file another program changed since it was
-// read is overwritten only when `overwrite` says so (as save_formula_file).
-bool DOSAVE(DbfTable& set_file, WindowHandle owner = nullptr, FileGuard* guard = nullptr,
-            const FileGuard::OverwriteChanged& overwrite = {});
+// again on the new file. False, with the box in *failure, when the save failed;
+// the file is then as it was. With a guard, a file another program changed since
+// it was read is overwritten only when `overwrite` says so (as save_formula_file).
+bool DOSAVE(DbfTable& set_file, FileGuard* guard = nullptr, const FileGuard::OverwriteChanged& overwrite = {},
+            Notice* failure = nullptr);
 
-// One formula object per row of AMBSETDATA. An unusable formula asks "<code>(<file>)
-// Kod'lu formül okunamadı!" / "Buna rağmen, devam edilsin mi?": Yes drops the row,
-// anything else abandons the load (nullopt). Missing rows get a placeholder object
-// without a question. `reuse`, when given, may answer an object already in
-// memory for a row (with its unsaved edits); the file is read only when it
+// One formula object per row of AMBSETDATA. An unusable formula asks `skip` with
+// the reason it could not be read and the question "<code>(<file>) Kod'lu formül
+// okunamadı!\r\n\r\nBuna rağmen, devam edilsin mi?": true drops the row, false
+// (or no `skip`) abandons the load (nullopt). Missing rows get a placeholder
+// object without a question. `reuse`, when given, may answer an object already
+// in memory for a row (with its unsaved edits); the file is read only when it
 // answers none.
 using ObjectReuse = std::function<std::shared_ptr<SFD_MANUPLATION>(const SetRow&)>;
+using SkipUnreadable = std::function<bool(const Notice& why, const std::string& question)>;
 std::optional<std::vector<std::shared_ptr<SFD_MANUPLATION>>> READFASOBJARR(WindowHandle oOwner,
+                                                                           const SkipUnreadable& skip,
                                                                            const ObjectReuse& reuse = {});
 
 // True when some ingredient row of the object has a saved solution.
@@ -70,9 +74,9 @@ std::size_t GETSFKODPOS(const std::string& cCode);
 
 // Writes every formula object whose LFDEG is set into its data file (opening,
 // PROBDBFUPDATE, closing) and clears its LFDEG; LSETDEG is cleared when all of
-// them were written. False when one failed (its message was shown) or was not
-// to overwrite another program's change (`overwrite`, see PROBDBFUPDATE).
-bool write_changed_formulas(WindowHandle owner = nullptr, const FileGuard::OverwriteChanged& overwrite = {});
+// them were written. False when one failed (its box is told, one per formula)
+// or was not to overwrite another program's change (`overwrite`, see PROBDBFUPDATE).
+bool write_changed_formulas(const NoticeFn& tell = {}, const FileGuard::OverwriteChanged& overwrite = {});
 
 // Restores the working folder to PROGFOLDER (after file dialogs).
 void QENDEFAULTS();

@@ -130,13 +130,13 @@ std::filesystem::path all_formula_report_file(const SetReportView& v) {
          ((v.set_name.empty() ? std::string(kUnnamed) : v.set_name) + (v.saved ? kSavedReportSuffix : "") + ".TXT");
 }
 
-bool write_all_formula_report(WindowHandle owner, const SetReportView& view, const ReportClock& clock,
-                              const std::filesystem::path& data_root) {
+bool write_all_formula_report(const SetReportView& view, const ReportClock& clock,
+                              const std::filesystem::path& data_root, Notice* failure) {
   report_state().APDFCHAPTERS.clear();
   const SummaryTexts s = all_formula_report(view, clock);
   report_state().APDFCHAPTERS.title = s.title;
   report_state().APDFCHAPTERS.date_line = s.date_line;
-  if (view.format == 1) return RFILEANDTEXT(owner, all_formula_report_file(view), s.report.text());
+  if (view.format == 1) return RFILEANDTEXT(all_formula_report_file(view), s.report.text(), failure);
   return write_pdf_text(s, view.saved ? "ÇÖZÜM SONUÇLARI :" : "ÇÖZÜM SONUÇLARI:", data_root);
 }
 
@@ -330,17 +330,17 @@ std::filesystem::path formula_report_file(const std::string& data_folder, const 
          ((dot == std::string::npos ? data_file : data_file.substr(0, dot)) + (saved ? kSavedReportSuffix : "") + ".TXT");
 }
 
-bool write_formula_detailed_report(WindowHandle owner, const SetFormulaView& view, const ReportClock& clock) {
+bool write_formula_detailed_report(const SetFormulaView& view, const ReportClock& clock, Notice* failure) {
   const std::filesystem::path file = formula_report_file(view.data_folder, view.data_file, view.saved);
   if (file.empty()) {
-    refuse_path_name(view.data_file);
+    if (failure) *failure = path_name_refusal(view.data_file);
     return false;
   }
-  return RFILEANDTEXT(owner, file, formula_detailed_report(view, clock).text());
+  return RFILEANDTEXT(file, formula_detailed_report(view, clock).text(), failure);
 }
 
-bool write_formula_summary_report(WindowHandle owner, const SetFormulaView& view, const ReportClock& clock,
-                                  const std::filesystem::path& data_root) {
+bool write_formula_summary_report(const SetFormulaView& view, const ReportClock& clock,
+                                  const std::filesystem::path& data_root, Notice* failure) {
   report_state().APDFCHAPTERS.clear();
   const SummaryTexts s = formula_summary_report(view, clock);
   report_state().APDFCHAPTERS.title = s.title;
@@ -348,10 +348,10 @@ bool write_formula_summary_report(WindowHandle owner, const SetFormulaView& view
   if (view.params.NFORMAT == ReportFormat::Text) {
     const std::filesystem::path file = formula_report_file(view.data_folder, view.data_file, view.saved);
     if (file.empty()) {
-      refuse_path_name(view.data_file);
+      if (failure) *failure = path_name_refusal(view.data_file);
       return false;
     }
-    return RFILEANDTEXT(owner, file, s.report.text());
+    return RFILEANDTEXT(file, s.report.text(), failure);
   }
   return write_pdf_text(s, view.saved ? "ÇÖZÜM SONUÇLARI:" : "ÇÖZÜM SONUÇLARI :", data_root);
 }

@@ -93,12 +93,14 @@ inline constexpr const char* kOutdatedSolution =
 
 // The writers: the text report through RFILEANDTEXT, or (format 2, for the
 // all-formula report and the summary) the PDF text into <data root>/PDF_Out and
-// the chapter into APDFCHAPTERS. True when the file was written.
-bool write_all_formula_report(WindowHandle owner, const SetReportView& view, const ReportClock& clock,
-                              const std::filesystem::path& data_root);
-bool write_formula_detailed_report(WindowHandle owner, const SetFormulaView& view, const ReportClock& clock);
-bool write_formula_summary_report(WindowHandle owner, const SetFormulaView& view, const ReportClock& clock,
-                                  const std::filesystem::path& data_root);
+// the chapter into APDFCHAPTERS. True when the file was written; a text report
+// that could not be written (or a data-file name that cannot name one) gives its
+// box in *failure.
+bool write_all_formula_report(const SetReportView& view, const ReportClock& clock,
+                              const std::filesystem::path& data_root, Notice* failure);
+bool write_formula_detailed_report(const SetFormulaView& view, const ReportClock& clock, Notice* failure);
+bool write_formula_summary_report(const SetFormulaView& view, const ReportClock& clock,
+                                  const std::filesystem::path& data_root, Notice* failure);
 
 inline constexpr const char* kSetProgramTitleSaved = "ENDÜŞÜK MALİYETLİ TEKLİ VE ÇOKLU KARMA YEM FORMÜLÜ HAZIRLAMA PROGRAMI";
 

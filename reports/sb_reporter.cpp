@@ -256,23 +256,23 @@ bool PARMGIR(optimizer::SB_ROPTIMIZER& opt) {
   return true;
 }
 
-bool report_solve(optimizer::SB_ROPTIMIZER& opt) {
+bool report_solve(optimizer::SB_ROPTIMIZER& opt, Notice* failure) {
   if (!opt.awaits_report() || !PARMGIR(opt)) return false;
   opt.finish();
   opt.AURETICI_ = producer_lines();
   if (opt.NRTIPI_ == ReportType::Detailed)
-    return write_detailed_report(opt.owner(), solve_view(opt, fm::sb()), clock_now());
+    return write_detailed_report(solve_view(opt, fm::sb()), clock_now(), failure);
   if (opt.NRTIPI_ == ReportType::Summary)
-    return write_summary_report(opt.owner(), solve_view(opt, fm::sb()), clock_now(), folder_set().DATAROOT);
+    return write_summary_report(solve_view(opt, fm::sb()), clock_now(), folder_set().DATAROOT, failure);
   return false;
 }
 
-bool write_saved_solution_report(WindowHandle owner, const RAPORVERI& params) {
+bool write_saved_solution_report(const RAPORVERI& params, Notice* failure) {
   SolveView v = saved_view(fm::sb());
   v.params = params;
   v.producer_lines = producer_lines();
-  if (params.NRTIPI == ReportType::Detailed) return write_detailed_report(owner, v, clock_now());
-  if (params.NRTIPI == ReportType::Summary) return write_summary_report(owner, v, clock_now(), folder_set().DATAROOT);
+  if (params.NRTIPI == ReportType::Detailed) return write_detailed_report(v, clock_now(), failure);
+  if (params.NRTIPI == ReportType::Summary) return write_summary_report(v, clock_now(), folder_set().DATAROOT, failure);
   return false;
 }
 

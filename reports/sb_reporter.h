@@ -44,12 +44,14 @@ ReportContext& report_context();
 // report-data dialog fills the optimizer's report fields (PARMGIR; false when
 // cancelled, and the solve then leaves no results), then opt.finish(), the
 // producer lines and the report the data asks for: detailed (SONUCDOSYA) or
-// summary (SONUCOZET). True when the report was written.
+// summary (SONUCOZET). True when the report was written; a report file that
+// could not be written gives its box in *failure.
 bool PARMGIR(optimizer::SB_ROPTIMIZER& opt);
-bool report_solve(optimizer::SB_ROPTIMIZER& opt);
+bool report_solve(optimizer::SB_ROPTIMIZER& opt, Notice* failure);
 
 // The saved-solution reports of the open formula: detailed or summary (NRTIPI),
-// a summary as text or PDF (NFORMAT). True when the report was written.
-bool write_saved_solution_report(WindowHandle owner, const RAPORVERI& params);
+// a summary as text or PDF (NFORMAT). True when the report was written, else
+// false with *failure as report_solve.
+bool write_saved_solution_report(const RAPORVERI& params, Notice* failure);
 
 } // namespace zeva::reports

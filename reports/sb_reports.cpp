@@ -448,19 +448,19 @@ std::filesystem::path report_file_for(const SolveView& v) {
   return PROBFILEBASE_SB(v.data_file) + ".TXT";
 }
 
-bool write_detailed_report(WindowHandle owner, const SolveView& view, const ReportClock& clock) {
-  return RFILEANDTEXT(owner, report_file_for(view), detailed_report(view, clock).text());
+bool write_detailed_report(const SolveView& view, const ReportClock& clock, Notice* failure) {
+  return RFILEANDTEXT(report_file_for(view), detailed_report(view, clock).text(), failure);
 }
 
-bool write_summary_report(WindowHandle owner, const SolveView& view, const ReportClock& clock,
-                          const std::filesystem::path& data_root) {
+bool write_summary_report(const SolveView& view, const ReportClock& clock, const std::filesystem::path& data_root,
+                          Notice* failure) {
   report_state().APDFCHAPTERS.clear();
   SummaryTexts s = summary_report(view, clock);
   report_state().APDFCHAPTERS.title = s.title;
   report_state().APDFCHAPTERS.date_line = s.date_line;
   switch (view.params.NFORMAT) {
   case ReportFormat::Text:
-    return RFILEANDTEXT(owner, report_file_for(view), s.report.text());
+    return RFILEANDTEXT(report_file_for(view), s.report.text(), failure);
   case ReportFormat::Pdf: {
     std::error_code ec;
     if (pdf_out_folder(data_root, &ec).empty()) return false;

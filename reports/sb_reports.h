@@ -39,14 +39,16 @@ SummaryTexts summary_report(const SolveView& view, const ReportClock& clock);
 std::filesystem::path report_file_for(const SolveView& view);
 
 // Writes the detailed report through RFILEANDTEXT; true when written.
-bool write_detailed_report(WindowHandle owner, const SolveView& view, const ReportClock& clock);
+// False with the box in *failure.
+bool write_detailed_report(const SolveView& view, const ReportClock& clock, Notice* failure);
 
 // Writes the summary by view.params.NFORMAT: 1 the text report through
 // RFILEANDTEXT, 2 the PDF text into <data root>/PDF_Out/pdfteks1.txt (and the
 // chapter into APDFCHAPTERS); any other format writes nothing. APDFCHAPTERS is
 // rebuilt either way (title and date line; the chapter only after a written PDF text).
-bool write_summary_report(WindowHandle owner, const SolveView& view, const ReportClock& clock,
-                          const std::filesystem::path& data_root);
+// A failed text report gives its box in *failure.
+bool write_summary_report(const SolveView& view, const ReportClock& clock, const std::filesystem::path& data_root,
+                          Notice* failure);
 
 // Texts of the reports.
 inline constexpr const char* kProgramLine = "ZEVA_Tuvo S 1.2";

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/text_numbers.h"
+#include "platform/message_service.h"
 #include "platform/table/dbf_table.h"
 
 namespace zeva {

@@ -131,12 +131,16 @@ bool MultiMix::DATAFOPEN_MB(const fs::path& file) {
 }
 
 void MultiMix::READSETDATA() {
-  if (set_file_open()) fm::READSETDATA(*MBSETSERVER);
+  if (set_file_open()) fm::READSETDATA(*MBSETSERVER, [](const Notice& n) { show_notice(nullptr, n); });
 }
 
 bool MultiMix::DOSAVE() {
   if (!set_file_open()) return false;
-  if (!fm::DOSAVE(*MBSETSERVER, owner, &MBGUARD, hooks.overwrite_changed)) return false;  // the writer has said why
+  Notice failure;
+  if (!fm::DOSAVE(*MBSETSERVER, &MBGUARD, hooks.overwrite_changed, &failure)) {
+    show_notice(owner, failure);
+    return false;
+  }
   LSETLISTDEG = false;
   LYENISET = false;
   return true;
@@ -158,7 +162,11 @@ bool MultiMix::create_set_file(const std::string& typed, std::string* why) {
   if (fs::exists(path, ec) && !SORU(owner, "Uyarı...", name + " Dosyası mevcut!\n\nÜzerine yazılsın mı?", MsgIcon::Stop))
     return false;
   // An existing file is replaced only by the complete new one.
-  if (!fm::CREATE_MB_DATAFILE(path)) return false;
+  Notice failure;
+  if (!fm::CREATE_MB_DATAFILE(path, &failure)) {
+    show_notice(nullptr, failure);
+    return false;
+  }
   if (!DATAFOPEN_MB(path)) return false;
   caption("ZEVA_Tuvo 1.2 - " + GETFILENAME(path.string()));
   return true;
@@ -185,7 +193,11 @@ bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep) {
     if (it == kept.end() || old_files[row.KNAME] != row.DFPAN) return nullptr;
     return it->second;
   };
-  auto objects = fm::READFASOBJARR(owner, reuse);
+  auto skip = [this](const Notice& why, const std::string& question) {
+    show_notice(owner, why);
+    return SORU(owner, "Uyarı...", question);
+  };
+  auto objects = fm::READFASOBJARR(owner, skip, reuse);
   // Read from its file, or kept from the set loaded now (rebuilt from edits or
   // from the set's solution, which have no file read behind them).
   auto was_kept = [&](const std::shared_ptr<fm::SFD_MANUPLATION>& o) {
@@ -338,7 +350,8 @@ bool MultiMix::TSETVERIKAYDET() {
       if (obj && obj->LFDEG) drop_current_solution(*obj);
   }
   // failures were shown; their flags stay
-  const bool written = fm::write_changed_formulas(owner, hooks.overwrite_changed);
+  const bool written =
+      fm::write_changed_formulas([this](const Notice& n) { show_notice(owner, n); }, hooks.overwrite_changed);
   // What the save wrote is the saved solution the window and the reports show.
   op::refresh_saved_solution(op::set_cost_units());
   if (hooks.set_rows_changed) hooks.set_rows_changed();
@@ -511,7 +524,11 @@ bool MultiMix::FILESAVEAS() {
   // as it is on disk. An existing file of that name is replaced only by a
   // complete one.
   const fs::path old_file = set_file_open() ? set_file() : fs::path();
-  if (!fm::CREATE_MB_DATAFILE(target)) return false;
+  Notice failure;
+  if (!fm::CREATE_MB_DATAFILE(target, &failure)) {
+    show_notice(nullptr, failure);
+    return false;
+  }
   if (!DATAFOPEN_MB(target)) {
     if (!old_file.empty()) DATAFOPEN_MB(old_file);  // the set stays with its file
     return false;

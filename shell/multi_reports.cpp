@@ -124,7 +124,11 @@ bool MultiMix::all_formula_report(bool current) {
   v.format = data.format;
   v.set_name = PROBFILENAME_MB(set_file().string());
   v.data_folder = folder_set().DATAFOLDER.string();
-  if (!reports::write_all_formula_report(owner, v, report_clock(), folder_set().DATAROOT)) return false;
+  Notice failure;
+  if (!reports::write_all_formula_report(v, report_clock(), folder_set().DATAROOT, &failure)) {
+    show_notice(owner, failure);
+    return false;
+  }
   if (v.format == 1) {
     if (hooks.show_report) hooks.show_report();
     return true;
@@ -205,13 +209,21 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
   v.data_folder = folder_set().DATAFOLDER.string();
 
   const reports::ReportClock clock = report_clock();
+  failure = {};
   if (p.NRTIPI == ReportType::Detailed) {
-    if (!reports::write_formula_detailed_report(owner, v, clock)) return false;
+    if (!reports::write_formula_detailed_report(v, clock, &failure)) {
+      show_notice(owner, failure);
+      return false;
+    }
     sb().NFCMALIYETI = reports::formula_unit_cost(v);
     if (hooks.show_report) hooks.show_report();
     return true;
   }
-  if (p.NRTIPI != ReportType::Summary || !reports::write_formula_summary_report(owner, v, clock, folder_set().DATAROOT)) return false;
+  if (p.NRTIPI != ReportType::Summary) return false;
+  if (!reports::write_formula_summary_report(v, clock, folder_set().DATAROOT, &failure)) {
+    show_notice(owner, failure);
+    return false;
+  }
   if (p.NFORMAT == ReportFormat::Text) {
     if (hooks.show_report) hooks.show_report();
     return true;

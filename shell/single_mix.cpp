@@ -90,7 +90,9 @@ bool SingleMix::ESKIDDONUSTUR(const fs::path& file) {
   // the file only when complete, so a failure leaves the old file as it was.
   close_server();
   formula::Formula converted;
-  if (!formula::convert_data_file(file, owner, &converted)) {
+  Notice failure;
+  if (!formula::convert_data_file(file, owner, &converted, &failure)) {
+    show_notice(owner, failure);
     SBGUARD.release();
     MI_ENADISABLE();
     return false;
@@ -147,12 +149,13 @@ bool SingleMix::DOOPENFILE_SB(const std::string& path, char mode) {
       NHAYTURU = 0;
       sb().AFDEFPARMS = formula::default_parameters();
       sb().LFPARMDEG = true;
-      formula::PDBFUPDATE(*SBSERVER, owner, &SBGUARD, hooks.overwrite_changed);
+      show_notice(owner, formula::PDBFUPDATE(*SBSERVER, &SBGUARD, hooks.overwrite_changed).failure);
       LNEWDATAFILE = false;
     }
   } else {
     formula::APRODIZOLUSTUR reader(owner, *SBSERVER);
     if (reader.RESULT != 1) {
+      show_notice(owner, reader.failure);
       LRESETOCB = true;
       CLOSEDATA();
       return false;
@@ -226,8 +229,9 @@ MenuState SingleMix::MI_ENADISABLE() {
 bool SingleMix::KAYDET() {
   if (!SBSERVER) return false;
   if (hooks.write_back) hooks.write_back();
-  formula::PDBFUPDATE writer(*SBSERVER, owner, &SBGUARD, hooks.overwrite_changed);
-  if (!writer.ok) return false;  // the writer has said why; the flags stay set
+  formula::PDBFUPDATE writer(*SBSERVER, &SBGUARD, hooks.overwrite_changed);
+  show_notice(owner, writer.failure);
+  if (!writer.ok) return false;  // the flags stay set
   status(kSavedStatus);
   return true;
 }
@@ -369,7 +373,11 @@ bool SingleMix::YENIDOSYAGIR(const NewFileAnswers& a) {
     if (is_open() && canonical_of(SBDATAFILE) == canonical_of(path)) CLOSEDATA();
     SFDELETE(path);
   }
-  if (!formula::DATAFILECREATE(path, owner)) return false;
+  Notice failure;
+  if (!formula::DATAFILECREATE(path, &failure)) {
+    show_notice(owner, failure);
+    return false;
+  }
   // The question has been answered: the open file closes without asking again.
   if (is_open()) {
     LRESETOCB = false;

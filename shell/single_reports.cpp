@@ -49,7 +49,11 @@ ReportShown SingleMix::COZUM() {
   if (hooks.close_pads) hooks.close_pads();
   optimizer::SB_ROPTIMIZER opt(owner, optimizer::SolveMode::Report);
   show_solve_outcome(owner, opt.outcome());
-  if (!reports::report_solve(opt)) return ReportShown::None;
+  Notice failure;
+  if (!reports::report_solve(opt, &failure)) {
+    show_notice(owner, failure);
+    return ReportShown::None;
+  }
   sb().CSBOPTI = opt.LOPTI_ ? "E" : "H";
   optimizer::DOCOZAKTAR();
   if (opt.NRTIPI_ == ReportType::Detailed || (opt.NRTIPI_ == ReportType::Summary && opt.NFORMAT_ == ReportFormat::Text)) {
@@ -169,7 +173,11 @@ bool SingleMix::DOAMATREPORT() {
   const std::string text = active_matrix_text(names, rows, matrix, SBDATAFILE.stem().string());
   const fs::path dir = temp_data_folder(owner);
   if (dir.empty()) return false;
-  if (!RFILEANDTEXT(owner, dir / "Aktif_Matris_Muhteva_Raporu.TXT", text)) return false;
+  Notice failure;
+  if (!RFILEANDTEXT(dir / "Aktif_Matris_Muhteva_Raporu.TXT", text, &failure)) {
+    show_notice(owner, failure);
+    return false;
+  }
   if (hooks.show_report) hooks.show_report();
   return true;
 }
@@ -181,7 +189,11 @@ bool SingleMix::DOHMFIATLIST() {
   for (const auto& r : rm.records) records.push_back({std::to_string(r.KOD), r.YM_ADI, r.FIATI});
   const fs::path dir = temp_data_folder(owner);
   if (dir.empty()) return false;
-  if (!RFILEANDTEXT(owner, dir / "Yem_Maddesi_Fiyat_Listesi.TXT", price_list_text(records))) return false;
+  Notice failure;
+  if (!RFILEANDTEXT(dir / "Yem_Maddesi_Fiyat_Listesi.TXT", price_list_text(records), &failure)) {
+    show_notice(owner, failure);
+    return false;
+  }
   if (hooks.show_report) hooks.show_report();
   return true;
 }

@@ -18,7 +18,7 @@ TEST_F(ReportFile, ReplacesTheWholeFileAndRemembersIt) {
   const std::filesystem::path file = folder_set().DATAFOLDER / "KARMA.TXT";
   std::ofstream(file) << std::string(5000, 'x');
   const std::string text = "Rapor satırı 1\r\nÇözüm optimum\r\n";
-  ASSERT_TRUE(RFILEANDTEXT(nullptr, file, text));
+  ASSERT_TRUE(RFILEANDTEXT(file, text, nullptr));
   EXPECT_EQ(zeva::test::read_file(file), text);
   EXPECT_EQ(last_report().CLASTREPFILE, file.string());
   EXPECT_EQ(last_report().CLASTREPTEXT, text);
@@ -27,12 +27,10 @@ TEST_F(ReportFile, ReplacesTheWholeFileAndRemembersIt) {
 
 TEST_F(ReportFile, FailedWriteKeepsTheLastReport) {
   const std::filesystem::path good = folder_set().DATAFOLDER / "A.TXT";
-  ASSERT_TRUE(RFILEANDTEXT(nullptr, good, "eski"));
-  int owner = 0;
-  EXPECT_FALSE(RFILEANDTEXT(&owner, root / "no-such-folder" / "B.TXT", "yeni"));
-  ASSERT_EQ(script->shown().size(), 1u);
-  const MessageBoxRequest& box = script->shown()[0];
-  EXPECT_EQ(box.owner, &owner);
+  ASSERT_TRUE(RFILEANDTEXT(good, "eski", nullptr));
+  Notice box;
+  EXPECT_FALSE(RFILEANDTEXT(root / "no-such-folder" / "B.TXT", "yeni", &box));
+  EXPECT_TRUE(script->shown().empty());
   EXPECT_EQ(box.title, "Hata...");
   EXPECT_EQ(box.icon, MsgIcon::Stop);
   EXPECT_EQ(box.text, "Rapor dosyası oluşturma başarısız!\r\n\r\nSonra tekrar deneyiniz..");

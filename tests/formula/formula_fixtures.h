@@ -27,6 +27,13 @@ inline std::string boxes(const ScriptedMessages& s) {
   for (const auto& b : s.shown()) t += b.title + "|" + b.text + "\n";
   return t;
 }
+// The same for notices handed back instead of shown.
+inline std::string boxes(const std::vector<Notice>& notices) {
+  std::string t;
+  for (const auto& b : notices) t += b.title + "|" + b.text + "\n";
+  return t;
+}
+inline std::string boxes(const Notice& n) { return boxes(std::vector<Notice>{n}); }
 
 inline Row ym(int code, const std::string& name, double price, const std::string& lo = "", const std::string& hi = "",
               const std::string& saved = "") {

@@ -306,7 +306,7 @@ t.append((0, '', b, b, b, b, b, True, 0, '', b, b, b, b, b, 'K,1000.00,TL,Kg,A,B
 
   // An empty file reads as an empty formula with the default parameters.
   fs::path e = dir / "E.QXD";
-  ASSERT_TRUE(DATAFILECREATE(e));
+  ASSERT_TRUE(DATAFILECREATE(e, nullptr));
   ReadResult er;
   ASSERT_TRUE(read_file(e, &er));
   EXPECT_TRUE(er.formula.ACFYMGIR.empty());
@@ -417,11 +417,13 @@ TEST(DataFileWriter, MoreThan107IngredientsRefusedBeforeWriting) {
   Formula f = small_formula();
   for (int i = 0; i < 105; ++i) f.add_ingredient(ym(10 + i, "Yem " + std::to_string(i), 1), true);
   ASSERT_EQ(f.ingredient_count(), 108u);
-  EXPECT_FALSE(save_formula_file(p, f, false));
+  Notice failure;
+  EXPECT_FALSE(save_formula_file(p, f, false, &failure));
   EXPECT_EQ(zeva::test::read_file(p), before);
   EXPECT_TRUE(f.LFYMDEG && f.LFMATDEG);
-  ASSERT_EQ(script->shown().size(), 1u);
-  EXPECT_NE(script->shown()[0].text.find("107"), std::string::npos);
+  EXPECT_EQ(failure.title, "Hata...");
+  EXPECT_NE(failure.text.find("107"), std::string::npos);
+  EXPECT_TRUE(script->shown().empty());
 
   // 107 still fits, every column kept.
   f.DELAKTYMSATS(108);
@@ -440,8 +442,9 @@ TEST(DataFile, DamagedCodesRefuseTheFile) {
   fs::copy_file(test::fixtures_dir() / "hardening" / "BIGCODE.QXD", dir / "BIGCODE.QXD");
   ReadResult r;
   EXPECT_FALSE(read_file(dir / "BIGCODE.QXD", &r));
-  ASSERT_EQ(script->shown().size(), 1u);
-  EXPECT_EQ(script->shown()[0].text, "\"Arpa\" satırının kodu (YMKOD) geçersiz! Veri dosyası bozuk, okunamadı.");
+  EXPECT_EQ(r.failure.title, "Hata...");
+  EXPECT_EQ(r.failure.text, "\"Arpa\" satırının kodu (YMKOD) geçersiz! Veri dosyası bozuk, okunamadı.");
+  EXPECT_TRUE(script->shown().empty());
   // YMKOD of type I and one byte wide: the table refuses it when opened.
   fs::copy_file(test::fixtures_dir() / "hardening" / "SHORTINT.QXD", dir / "SHORTINT.QXD");
   DbfTable t;
@@ -460,31 +463,32 @@ TEST(DataFileWriter, FailedSaveKeepsFileAndFlags) {
   f.LFYMDEG = true;
 
   // The copy cannot be put in place.
+  Notice failure;
   {
     test::ScopedIoFault fault(test::fail_renames);
-    EXPECT_FALSE(save_formula_file(p, f, false));
+    EXPECT_FALSE(save_formula_file(p, f, false, &failure));
   }
   EXPECT_TRUE(f.LFYMDEG);
   EXPECT_EQ(zeva::test::read_file(p), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no copy left behind
-  ASSERT_EQ(script->shown().size(), 1u);
-  EXPECT_NE(script->shown()[0].text.find("F.QXD dosyası kaydedilemedi!"), std::string::npos);
+  EXPECT_EQ(failure.text.rfind("F.QXD dosyası kaydedilemedi! : ", 0), 0u) << failure.text;
 
   // A folder that cannot be written.
   if (geteuid() != 0) {
-    script->clear();
+    failure = {};
     ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
-    EXPECT_FALSE(save_formula_file(p, f, false));
+    EXPECT_FALSE(save_formula_file(p, f, false, &failure));
     chmod(dir.c_str(), 0755);
     EXPECT_TRUE(f.LFYMDEG);
     EXPECT_EQ(zeva::test::read_file(p), before);
-    EXPECT_EQ(script->shown().size(), 1u);
+    EXPECT_EQ(failure.text.rfind("F.QXD dosyası kaydedilemedi! : ", 0), 0u) << failure.text;
   }
   // A folder that is gone.
-  script->clear();
-  EXPECT_FALSE(save_formula_file(dir / "gone" / "F.QXD", f, false));
+  failure = {};
+  EXPECT_FALSE(save_formula_file(dir / "gone" / "F.QXD", f, false, &failure));
   EXPECT_TRUE(f.LFYMDEG);
-  EXPECT_EQ(script->shown().size(), 1u);
+  EXPECT_EQ(failure.text.rfind("F.QXD dosyası kaydedilemedi! : ", 0), 0u) << failure.text;
+  EXPECT_TRUE(script->shown().empty());
 }
 
 TEST(DataFileWriter, AFullDiskIsNamedAsTheReason) {
@@ -506,7 +510,7 @@ TEST(DataFileWriter, AFullDiskIsNamedAsTheReason) {
       {io_testing::Step::Sync, 0, EIO, "F.QXD dosyası kaydedilemedi! : disk okuma/yazma hatası"},
   };
   for (const Case& c : cases) {
-    script->clear();
+    Notice failure;
     Formula f = small_formula();
     set_all_changed(f);
     f.ACFYMGIR[0][YMPRICE] = num(99, 3);
@@ -516,10 +520,10 @@ TEST(DataFileWriter, AFullDiskIsNamedAsTheReason) {
         if (step != c.step) return 0;
         return step == io_testing::Step::Write && writes++ < c.good_writes ? 0 : c.error;
       });
-      EXPECT_FALSE(save_formula_file(p, f, false));
+      EXPECT_FALSE(save_formula_file(p, f, false, &failure));
     }
-    ASSERT_EQ(script->shown().size(), 1u);
-    EXPECT_EQ(script->shown()[0].text, c.text);
+    EXPECT_EQ(failure.text, c.text);
+    EXPECT_TRUE(script->shown().empty());
     EXPECT_TRUE(f.LFYMDEG);
     EXPECT_EQ(zeva::test::read_file(p), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);

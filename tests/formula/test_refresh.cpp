@@ -131,16 +131,18 @@ TEST_F(Refresh, CancelChangesNothingOfTheOpenFormula) {
   // The first check matched, the second cancelled: neither applies.
   matcher->answers = {{1, 3}, {0, 0}};
   reader().MATSOURCEFLAG = true;
-  EXPECT_EQ(APRODIZOLUSTUR(nullptr, t).RESULT, 0);
+  APRODIZOLUSTUR cancelled(nullptr, t);
+  EXPECT_EQ(cancelled.RESULT, 0);
   reader().MATSOURCEFLAG = false;
   EXPECT_EQ(sb().ACFBMNAME, before.ACFBMNAME);
   EXPECT_EQ(sb().ACFYMNAME, before.ACFYMNAME);
   EXPECT_EQ(sb().ACFMATRIX, before.ACFMATRIX);
   EXPECT_EQ(sb().ACFYMGIR, before.ACFYMGIR);
   EXPECT_EQ(sb().LFBMDEG, before.LFBMDEG);
-  ASSERT_EQ(script->shown().size(), 1u);
-  EXPECT_EQ(script->shown()[0].title, "Bilgi...");
-  EXPECT_EQ(script->shown()[0].text, "Veri dosyası dönüşümü iptal edildi...");
+  EXPECT_EQ(cancelled.failure.title, "Bilgi...");
+  EXPECT_EQ(cancelled.failure.icon, MsgIcon::Information);
+  EXPECT_EQ(cancelled.failure.text, "Veri dosyası dönüşümü iptal edildi...");
+  EXPECT_TRUE(script->shown().empty());
   SB_MI_DISABLE();
 }
 

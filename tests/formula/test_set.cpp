@@ -96,7 +96,8 @@ TEST_F(SetTest, ReadingNeverDeletesAMissingFormula) {
   const std::string before = zeva::test::read_file(p);
 
   mbset() = SetState{};
-  READSETDATA(t);
+  std::vector<Notice> told;
+  READSETDATA(t, [&](const Notice& n) { told.push_back(n); });
   t.close();
   const auto& rows = mbset().AMBSETDATA;
   ASSERT_EQ(rows.size(), 3u);  // the record without a code is passed over
@@ -105,12 +106,13 @@ TEST_F(SetTest, ReadingNeverDeletesAMissingFormula) {
   EXPECT_TRUE(rows[2].missing);  // not a single file name: refused, nothing opened
   EXPECT_EQ(mbset().CMBSETTANIM, "Tanım");
   EXPECT_TRUE(mbset().has_missing());
-  EXPECT_NE(boxes(*script).find("Dikkat...|B.QXD Formül dosyası yok!"), std::string::npos) << boxes(*script);
-  EXPECT_NE(boxes(*script).find("../A.QXD"), std::string::npos);
+  EXPECT_NE(boxes(told).find("Dikkat...|B.QXD Formül dosyası yok!"), std::string::npos) << boxes(told);
+  EXPECT_NE(boxes(told).find("Hata...|\"../A.QXD\" dosya adı olarak kullanılamaz!"), std::string::npos) << boxes(told);
+  EXPECT_TRUE(script->shown().empty());
   EXPECT_EQ(zeva::test::read_file(p), before);  // nothing deleted, nothing packed
 
   // The missing rows get placeholders without a question; the merge leaves them out.
-  auto objs = READFASOBJARR(nullptr);
+  auto objs = READFASOBJARR(nullptr, {});
   ASSERT_TRUE(objs);
   ASSERT_EQ(objs->size(), 3u);
   EXPECT_EQ((*objs)[0]->RESULT, 1);
@@ -129,27 +131,32 @@ TEST_F(SetTest, UnusableFormulaAsksAndYesDropsIt) {
   ASSERT_TRUE(write_file(dir / "C.QXD", formula_b()));
   const std::vector<SetRow> rows = {{"A", "10", "A.QXD"}, {"B", "5", "B.QXD"}, {"C", "2", "C.QXD"}};
 
+  std::vector<std::pair<Notice, std::string>> asked;
+  auto answer = [&](bool yes) {
+    return [&asked, yes](const Notice& why, const std::string& question) {
+      asked.emplace_back(why, question);
+      return yes;
+    };
+  };
   {
-    ScopedScriptedMessages script;
-    script->answer(MsgAnswer::Yes);
     mbset().AMBSETDATA = rows;
-    auto objs = READFASOBJARR(nullptr);
+    auto objs = READFASOBJARR(nullptr, answer(true));
     ASSERT_TRUE(objs);
     ASSERT_EQ(objs->size(), 2u);
     EXPECT_EQ((*objs)[0]->SFKOD, "A");
     EXPECT_EQ((*objs)[1]->SFKOD, "C");
     ASSERT_EQ(mbset().AMBSETDATA.size(), 2u);
     EXPECT_EQ(mbset().AMBSETDATA[1].KNAME, "C");
-    ASSERT_EQ(script->shown().size(), 2u);
-    EXPECT_EQ(script->shown()[0].text, "B.QXD dosyasında kayıtlı çözüm yok!");
-    EXPECT_EQ(script->shown()[1].text, "B(B.QXD) Kod'lu formül okunamadı!\r\n\r\nBuna rağmen, devam edilsin mi?");
-    EXPECT_EQ(script->shown()[1].buttons, MsgButtons::YesNo);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(boxes(asked[0].first), "Hata...|B.QXD dosyasında kayıtlı çözüm yok!\n");
+    EXPECT_EQ(asked[0].second, "B(B.QXD) Kod'lu formül okunamadı!\r\n\r\nBuna rağmen, devam edilsin mi?");
   }
   {
-    ScopedScriptedMessages script;
-    script->answer(MsgAnswer::No);
     mbset().AMBSETDATA = rows;
-    EXPECT_FALSE(READFASOBJARR(nullptr));
+    EXPECT_FALSE(READFASOBJARR(nullptr, answer(false)));
+    EXPECT_EQ(asked.size(), 2u);
+    mbset().AMBSETDATA = rows;
+    EXPECT_FALSE(READFASOBJARR(nullptr, {}));  // nobody to ask: the load is abandoned
   }
 }
 
@@ -161,7 +168,8 @@ TEST_F(SetTest, FormulaObjectAcceptanceAndIdleRows) {
   ASSERT_TRUE(write_file(dir / "T.QXD", thin));
   SFD_MANUPLATION t(nullptr, "T.QXD", "T");
   EXPECT_EQ(t.RESULT, 0);
-  EXPECT_EQ(boxes(*script), "Hata...|T.QXD dosyasına yeterli veri girişi yapılmamış!\n");
+  EXPECT_EQ(boxes(t.failure), "Hata...|T.QXD dosyasına yeterli veri girişi yapılmamış!\n");
+  EXPECT_TRUE(script->shown().empty());
 
   // Idle rows: group and ratio rows go (two ratio rows in a row both), the
   // combination row, KM and AGIRLIK stay, a nutrient stays only when a ratio row
@@ -219,14 +227,14 @@ os.rename(')" + p.string() + R"(.dbf', ')" + p.string() + R"(')
     test::ScopedIoFault fault(test::fail_renames);
     SFD_MANUPLATION o(nullptr, "ESKI.QXD", "E");
     EXPECT_EQ(o.RESULT, 0);
+    EXPECT_NE(boxes(o.failure).find("dosyası kopyalanamadı..."), std::string::npos) << boxes(o.failure);
   }
   EXPECT_EQ(zeva::test::read_file(old_file), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
-  EXPECT_NE(boxes(*script).find("dosyası kopyalanamadı..."), std::string::npos) << boxes(*script);
 
   // Converted: a 16-field file in its place, saved solution kept, accepted.
   SFD_MANUPLATION o(nullptr, "ESKI.QXD", "E");
-  ASSERT_EQ(o.RESULT, 1) << boxes(*script);
+  ASSERT_EQ(o.RESULT, 1) << boxes(o.failure);
   EXPECT_EQ(o.ACFYMNAME, (Texts{"Arpa", "Mısır"}));
   EXPECT_EQ(row_code(o.ACFYMGIR[1]), 14);
   EXPECT_EQ(o.AFDEFPARMS, default_parameters());
@@ -319,7 +327,7 @@ TEST_F(SetTest, EditedFormulaSavedWithoutSolveIsStillAccepted) {
   ASSERT_TRUE(write_file(dir / "A.QXD", formula_a()));
   ASSERT_TRUE(write_file(dir / "B.QXD", formula_b()));
   mbset().AMBSETDATA = {{"A", "10", "A.QXD"}, {"B", "5", "B.QXD"}};
-  auto objs = READFASOBJARR(nullptr);
+  auto objs = READFASOBJARR(nullptr, {});
   ASSERT_TRUE(objs && objs->size() == 2);
   mbset().AFASOBJARR = *objs;
 
@@ -337,7 +345,7 @@ TEST_F(SetTest, EditedFormulaSavedWithoutSolveIsStillAccepted) {
   EXPECT_FALSE(mbset().LSETDEG);
   EXPECT_FALSE(mbset().AFASOBJARR[0]->LFDEG);
   SFD_MANUPLATION again(nullptr, "A.QXD", "A");
-  ASSERT_EQ(again.RESULT, 1) << boxes(*script);
+  ASSERT_EQ(again.RESULT, 1) << boxes(again.failure);
   EXPECT_EQ(trim(again.ACFYMGIR[0][YMULIMIT]), "55.000");
   EXPECT_EQ(trim(again.ACFYMGIR[0][YMKCOZUM]), "60.000");
 

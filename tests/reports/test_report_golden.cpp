@@ -154,10 +154,10 @@ TEST_P(GoldenReport, MatchesReviewedFile) {
   };
   open_formula(fx.make());
   if (va.saved) {
-    ASSERT_TRUE(write_saved_solution_report(nullptr, p));
+    ASSERT_TRUE(write_saved_solution_report(p, nullptr));
   } else {
     optimizer::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::Report);
-    ASSERT_TRUE(report_solve(opt));
+    ASSERT_TRUE(report_solve(opt, nullptr));
     ASSERT_EQ(opt.RESULT(), 1);
     EXPECT_EQ(opt.NRTIPI_, va.type);
   }
@@ -201,7 +201,7 @@ TEST(ProducerBlock, ComesFromTheFarmAndFeedCodeTables) {
   };
   open_formula(small_feed());
   optimizer::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::Report);
-  ASSERT_TRUE(report_solve(opt));
+  ASSERT_TRUE(report_solve(opt, nullptr));
   ASSERT_EQ(opt.RESULT(), 1);
   std::string text = last_report().CLASTREPTEXT;
   EXPECT_EQ(last_report().CLASTREPFILE,

@@ -179,7 +179,7 @@ TEST_F(SummaryOutput, PdfTextAndChaptersForThePdfWriter) {
   SolveView v = two_columns(-1, 1);
   v.params = test::params(ReportType::Summary, ReportFormat::Pdf);
   v.params.CSKADIX = "  ÖRNEK YEM  ";
-  ASSERT_TRUE(write_summary_report(nullptr, v, {"01/02/2026", "08:00:00"}, root));
+  ASSERT_TRUE(write_summary_report(v, {"01/02/2026", "08:00:00"}, root, nullptr));
   std::string pdf = zeva::test::read_file(root / "PDF_Out" / "pdfteks1.txt");
   SummaryTexts s = summary_report(v, {"01/02/2026", "08:00:00"});
   std::vector<std::string> expect(s.report.lines().begin() + 4, s.report.lines().end());
@@ -196,11 +196,11 @@ TEST_F(SummaryOutput, PdfTextAndChaptersForThePdfWriter) {
   // A text run keeps the title row only; a summary without format writes nothing.
   v.params.NFORMAT = ReportFormat::Text;
   v.data_file = (root / "KARMA.QXD").string();
-  ASSERT_TRUE(write_summary_report(nullptr, v, {"01/02/2026", "08:00:00"}, root));
+  ASSERT_TRUE(write_summary_report(v, {"01/02/2026", "08:00:00"}, root, nullptr));
   EXPECT_FALSE(report_state().APDFCHAPTERS.has_chapter);
   EXPECT_EQ(report_state().APDFCHAPTERS.title, "ÖRNEK YEM");
   v.params.NFORMAT = ReportFormat::None;
-  EXPECT_FALSE(write_summary_report(nullptr, v, {"01/02/2026", "08:00:00"}, root));
+  EXPECT_FALSE(write_summary_report(v, {"01/02/2026", "08:00:00"}, root, nullptr));
 }
 
 TEST_F(SummaryOutput, FailuresReportFalseAndKeepThePreviousReport) {
@@ -208,17 +208,19 @@ TEST_F(SummaryOutput, FailuresReportFalseAndKeepThePreviousReport) {
   SolveView v = two_columns(-1, 1);
   v.data_file = (dir / "YOK" / "KARMA.QXD").string();  // its folder does not exist
   last_report() = LastReport{"önceki.TXT", "önceki"};
-  EXPECT_FALSE(write_detailed_report(nullptr, v, {"01/02/2026", "08:00:00"}));
-  ASSERT_EQ(msgs->shown().size(), 1u);
-  EXPECT_NE(msgs->shown()[0].text.find("Rapor dosyası oluşturma başarısız!"), std::string::npos);
+  Notice failure;
+  EXPECT_FALSE(write_detailed_report(v, {"01/02/2026", "08:00:00"}, &failure));
+  EXPECT_NE(failure.text.find("Rapor dosyası oluşturma başarısız!"), std::string::npos);
   EXPECT_EQ(last_report().CLASTREPFILE, "önceki.TXT");
 
   // PDF text whose folder cannot be made: false, no message, no chapter.
   std::ofstream(dir / "root") << "a file, not a folder";
   v.params = test::params(ReportType::Summary, ReportFormat::Pdf);
-  EXPECT_FALSE(write_summary_report(nullptr, v, {"01/02/2026", "08:00:00"}, dir / "root"));
+  failure = {};
+  EXPECT_FALSE(write_summary_report(v, {"01/02/2026", "08:00:00"}, dir / "root", &failure));
   EXPECT_FALSE(report_state().APDFCHAPTERS.has_chapter);
-  EXPECT_EQ(msgs->shown().size(), 1u);
+  EXPECT_TRUE(failure.empty());
+  EXPECT_TRUE(msgs->shown().empty());
 }
 
 TEST(ReportFile, NamedAfterTheDataFile) {
@@ -254,7 +256,7 @@ TEST_F(SummaryOutput, PdfSummaryOfASolveBecomesAValidPdf) {
   };
   test::open_formula(test::long_feed());
   optimizer::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::Report);
-  ASSERT_TRUE(report_solve(opt));
+  ASSERT_TRUE(report_solve(opt, nullptr));
   ASSERT_EQ(opt.RESULT(), 1);
   ASSERT_TRUE(report_state().APDFCHAPTERS.has_chapter);
   std::filesystem::path pdf;

@@ -103,7 +103,7 @@ protected:
 
 TEST_F(PadTest, ReportPadShowsTheLastReportUnderThePadMenu) {
   const fs::path report = data / "KARMA1.TXT";
-  ASSERT_TRUE(zeva::RFILEANDTEXT(nullptr, report, "  ÖZET ÇÖZÜM RAPORU\nSatır 1\n"));
+  ASSERT_TRUE(zeva::RFILEANDTEXT(report, "  ÖZET ÇÖZÜM RAPORU\nSatır 1\n", nullptr));
   write_all(report, "changed on disk"); // the remembered text is shown, not the file
   shell->REPORTPAD();
   EXPECT_EQ(shell->editors_closed, 1);
@@ -508,7 +508,7 @@ std::string collapse(const std::string& s) {
 // stays as it was.
 TEST_F(PadTest, PrintingKeepsEveryReportLineWhole) {
   const std::string report = hundred_column_report();
-  ASSERT_TRUE(zeva::RFILEANDTEXT(nullptr, data / "RAPOR.TXT", report));
+  ASSERT_TRUE(zeva::RFILEANDTEXT(data / "RAPOR.TXT", report, nullptr));
   shell->REPORTPAD();
   ASSERT_EQ(menu_name(), "STANDARDPADMENU");
   struct Case {

@@ -276,7 +276,7 @@ TEST_F(ReportDataDialog, ReportModeSolveWritesTheReportBesideTheDataFile) {
     dlg->PBTAMAM();
   });
   optimizer::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::Report);
-  ASSERT_TRUE(reports::report_solve(opt));
+  ASSERT_TRUE(reports::report_solve(opt, nullptr));
   ASSERT_EQ(opt.RESULT(), 1);
   EXPECT_EQ(opt.NRTIPI_, ReportType::Summary);
   EXPECT_EQ(opt.NFORMAT_, ReportFormat::Text);
@@ -297,7 +297,7 @@ TEST_F(ReportDataDialog, ReportModeSolveWritesTheReportBesideTheDataFile) {
     dlg->PBIPTAL();
   });
   optimizer::SB_ROPTIMIZER cancelled(nullptr, optimizer::SolveMode::Report);
-  EXPECT_FALSE(reports::report_solve(cancelled));
+  EXPECT_FALSE(reports::report_solve(cancelled, nullptr));
   EXPECT_EQ(cancelled.RESULT(), 0);
   EXPECT_FALSE(std::filesystem::exists(report));
 

@@ -271,7 +271,7 @@ TEST_F(SingleMixTest, OpeningASecondFileAsksAboutTheFirst) {
 
 TEST_F(SingleMixTest, EmptyFileOpensWithEmptyArraysAndFewItems) {
   const fs::path file = data_folder() / "BOS.QXD";
-  ASSERT_TRUE(formula::DATAFILECREATE(file));
+  ASSERT_TRUE(formula::DATAFILECREATE(file, nullptr));
   shell::MenuState state;
   sm().hooks.menu_state = [&](const shell::MenuState& s) { state = s; };
   ASSERT_TRUE(sm().DOOPENFILE_SB(file.string()));
