@@ -9,11 +9,11 @@ namespace zeva::editors {
 
 EditorState& state() { return session().part<EditorState>(); }
 
-bool GETBMDESC() {
+bool GETBMDESC(Notice* failure) {
   EditorState& s = state();
   if (!s.NUTRIENTDECIMALS.empty()) return true;
   formula::NutrientDefinitions defs;
-  if (!formula::load_nutrient_definitions(defs)) return false;
+  if (!formula::load_nutrient_definitions(defs, failure)) return false;
   for (const auto& d : defs)
     if (!d.ABRRE.empty()) s.NUTRIENTDECIMALS.push_back({d.KOD, d.ABRRE, d.DECIM});
   return true;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/message_service.h"
+
 namespace zeva::lp {
 struct SweepControl;
 }
@@ -44,9 +46,9 @@ struct EditorState {
 EditorState& state();
 
 // Fills NUTRIENTDECIMALS from the open farm's nutrient definitions when it is
-// empty. False when the table cannot be read (its opener has said why); the list
-// then stays empty and every row keeps 4 decimals.
-bool GETBMDESC();
+// empty. False when the table cannot be read, with its opener's box in
+// *failure; the list then stays empty and every row keeps 4 decimals.
+bool GETBMDESC(Notice* failure);
 
 // The decimals of each name: the DECIM of the nutrient whose abbreviation the
 // name equals exactly, else 4 (ratio, group and combination rows among them).

@@ -47,9 +47,8 @@ struct ReadResult {
 };
 
 // Reads an open data file of any layout into *out. False when a step failed,
-// with its box in out->failure (empty when the reference tables could not be
-// read: their loader has said why). The table is left open, standing where the
-// read stopped.
+// with its box in out->failure (the reference tables' opener's when they could
+// not be read). The table is left open, standing where the read stopped.
 bool read_formula(DbfTable& table, const ReadOptions& options, ReadResult* out);
 
 // Sets reader().MATSOURCEFLAG from the setting QENrmdo ("1", blanks aside:

@@ -58,7 +58,7 @@ private:
   const ReferenceMatrix* refmat() {
     if (!ref_) {
       ReferenceMatrix m;
-      if (!load_reference_matrix(m)) return nullptr;
+      if (!load_reference_matrix(m, &failure_)) return nullptr;
       ref_ = std::move(m);
     }
     return &*ref_;
@@ -66,7 +66,7 @@ private:
   const NutrientDefinitions* definitions() {
     if (!defs_) {
       NutrientDefinitions d;
-      if (!load_nutrient_definitions(d)) return nullptr;
+      if (!load_nutrient_definitions(d, &failure_)) return nullptr;
       defs_ = std::move(d);
     }
     return &*defs_;
@@ -373,8 +373,10 @@ private:
 
   void cancelled() { failure_ = {"Bilgi...", "Veri dosyası dönüşümü iptal edildi...", MsgIcon::Information}; }
 
+  // The first reason is kept: a lookup that failed because the reference
+  // tables could not be read reports their opener's box, not the lookup's.
   bool fail(std::string text) {
-    failure_ = {"Hata...", std::move(text), MsgIcon::Stop};
+    if (failure_.empty()) failure_ = {"Hata...", std::move(text), MsgIcon::Stop};
     return false;
   }
 

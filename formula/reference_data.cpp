@@ -30,22 +30,22 @@ DefinitionsLoader& definitions_loader() { return hooks().definitions; }
 std::shared_ptr<NameMatcher>& matcher_slot() { return hooks().matcher; }
 } // namespace
 
-bool default_load_reference_matrix(ReferenceMatrix& out);
-bool default_load_nutrient_definitions(NutrientDefinitions& out);
+bool default_load_reference_matrix(ReferenceMatrix& out, Notice* failure);
+bool default_load_nutrient_definitions(NutrientDefinitions& out, Notice* failure);
 
 void set_reference_loaders(MatrixLoader matrix, DefinitionsLoader definitions) {
   matrix_loader() = std::move(matrix);
   definitions_loader() = std::move(definitions);
 }
 
-bool load_reference_matrix(ReferenceMatrix& out) {
+bool load_reference_matrix(ReferenceMatrix& out, Notice* failure) {
   out = ReferenceMatrix{};
-  return matrix_loader() ? matrix_loader()(out) : default_load_reference_matrix(out);
+  return matrix_loader() ? matrix_loader()(out) : default_load_reference_matrix(out, failure);
 }
 
-bool load_nutrient_definitions(NutrientDefinitions& out) {
+bool load_nutrient_definitions(NutrientDefinitions& out, Notice* failure) {
   out.clear();
-  return definitions_loader() ? definitions_loader()(out) : default_load_nutrient_definitions(out);
+  return definitions_loader() ? definitions_loader()(out) : default_load_nutrient_definitions(out, failure);
 }
 
 std::shared_ptr<NameMatcher> set_name_matcher(std::shared_ptr<NameMatcher> matcher) {

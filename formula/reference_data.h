@@ -42,12 +42,13 @@ struct NutrientDefinition {
 using NutrientDefinitions = std::vector<NutrientDefinition>;
 
 // Loaders of the open farm's tables. Each returns false when its table cannot be
-// opened (the opener has shown its message). Replaceable for tests.
+// opened, with the opener's box in *failure for the caller's window. Replaceable
+// for tests (a replacement says nothing).
 using MatrixLoader = std::function<bool(ReferenceMatrix&)>;
 using DefinitionsLoader = std::function<bool(NutrientDefinitions&)>;
 void set_reference_loaders(MatrixLoader matrix, DefinitionsLoader definitions);
-bool load_reference_matrix(ReferenceMatrix& out);
-bool load_nutrient_definitions(NutrientDefinitions& out);
+bool load_reference_matrix(ReferenceMatrix& out, Notice* failure = nullptr);
+bool load_nutrient_definitions(NutrientDefinitions& out, Notice* failure = nullptr);
 
 // The name-matching prompt (dialog CB_HSEC): shows `name` and the candidates and
 // returns 0 cancelled, 1 matched (with *selected the 0-based candidate position)

@@ -39,13 +39,9 @@ bool as_logical(const FieldValue& v) {
 
 } // namespace
 
-bool default_load_reference_matrix(ReferenceMatrix& out) {
+bool default_load_reference_matrix(ReferenceMatrix& out, Notice* failure) {
   std::unique_ptr<CRYPTDBSERVER> server;
-  Notice failure;
-  if (!open_matrix_to_read(server, &failure)) {
-    show_notice(nullptr, failure);
-    return false;
-  }
+  if (!open_matrix_to_read(server, failure)) return false;
   CRYPTDBSERVER& rm = *server;
   const int n = rm.field_count();
   for (int p = 6; p <= n; ++p) out.fields.push_back(rm.field_name(p));
@@ -63,13 +59,9 @@ bool default_load_reference_matrix(ReferenceMatrix& out) {
   return true;
 }
 
-bool default_load_nutrient_definitions(NutrientDefinitions& out) {
+bool default_load_nutrient_definitions(NutrientDefinitions& out, Notice* failure) {
   std::unique_ptr<DBSERVERR> server;
-  Notice failure;
-  if (!open_nutrients_to_read(server, &failure)) {
-    show_notice(nullptr, failure);
-    return false;
-  }
+  if (!open_nutrients_to_read(server, failure)) return false;
   DBSERVERR& bm = *server;
   for (bm.go_top(); !bm.eof(); bm.skip()) {
     if (bm.deleted()) continue;  // as the matrix fields were built

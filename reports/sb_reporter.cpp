@@ -230,7 +230,7 @@ std::vector<std::string> producer_lines() {
   if (ctx.producer_lines) return ctx.producer_lines();
   Notice failure;
   std::vector<std::string> lines = zeva::URETICIDETAYI(false, open_data_file().filename().string(), &failure);
-  show_notice(nullptr, failure);
+  if (!failure.empty() && ctx.tell) ctx.tell(failure);
   return lines;
 }
 
@@ -242,7 +242,7 @@ bool PARMGIR(optimizer::SB_ROPTIMIZER& opt) {
   // The dialog proposes the feed name of the file being reported, not of the last one reported.
   Notice failure;
   zeva::refresh_feed_name(open_data_file().filename().string(), &failure);
-  show_notice(nullptr, failure);
+  if (!failure.empty() && ctx.tell) ctx.tell(failure);
   RAPORVERI p;
   if (!ctx.ask_parameters(opt.owner(), p)) return false;
   opt.CMCAPA_ = p.CMCAPAX;

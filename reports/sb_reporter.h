@@ -37,6 +37,10 @@ struct ReportContext {
   std::function<std::vector<std::string>()> producer_lines;
   // Date and time of the title; default: now.
   std::function<ReportClock()> clock;
+  // Shows a box the report step gives on its way (the farm or feed-code table
+  // of the header that cannot be opened); the report goes on. Installed with the
+  // report-data dialog; unset, nobody is told.
+  NoticeFn tell;
 };
 ReportContext& report_context();
 

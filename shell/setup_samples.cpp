@@ -49,7 +49,8 @@ bool make_sample_formula(const fs::path& file, const StarterSample& sample, std:
   if (f.ACFBMNAME.size() < 3) return fail("hayvan türü için besin maddesi bulunamadı");
 
   formula::ReferenceMatrix rm;
-  if (!formula::load_reference_matrix(rm)) return fail("referans matris açılamadı");
+  Notice failure;
+  if (!formula::load_reference_matrix(rm, &failure)) return fail("referans matris açılamadı: " + failure.text);
   for (const auto& [name, limits] : sample.ingredients) {
     const formula::ReferenceIngredient* ri = nullptr;
     for (const auto& r : rm.records)

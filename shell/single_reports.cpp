@@ -184,12 +184,15 @@ bool SingleMix::DOAMATREPORT() {
 
 bool SingleMix::DOHMFIATLIST() {
   formula::ReferenceMatrix rm;
-  if (!formula::load_reference_matrix(rm)) return false;
+  Notice failure;
+  if (!formula::load_reference_matrix(rm, &failure)) {
+    show_notice(owner, failure);
+    return false;
+  }
   std::vector<PriceRecord> records;
   for (const auto& r : rm.records) records.push_back({std::to_string(r.KOD), r.YM_ADI, r.FIATI});
   const fs::path dir = temp_data_folder(owner);
   if (dir.empty()) return false;
-  Notice failure;
   if (!RFILEANDTEXT(dir / "Yem_Maddesi_Fiyat_Listesi.TXT", price_list_text(records), &failure)) {
     show_notice(owner, failure);
     return false;

@@ -53,7 +53,9 @@ DATADLGSENSITIVESEARCH::DATADLGSENSITIVESEARCH(QWidget* owner, bool codes_only, 
   FT_ACIKLAMA->setFont(layout_font("Microsoft Sans Serif", 9));
 
   // Opening: the reference tables, read once and closed again.
-  if (!formula::load_reference_matrix(matrix_) || !formula::load_nutrient_definitions(definitions_)) {
+  Notice failure;
+  if (!formula::load_reference_matrix(matrix_, &failure) || !formula::load_nutrient_definitions(definitions_, &failure)) {
+    show_notice(nullptr, failure);
     NRESULT = 0;
     end_dialog(0);
     return;

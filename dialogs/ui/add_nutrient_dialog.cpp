@@ -20,7 +20,9 @@ BBESMADEKLE_DLG::BBESMADEKLE_DLG(QWidget* owner, formula::Formula& target)
 
   // Opening: the nutrient definitions, then the reference matrix, read once and closed again.
   formula::NutrientDefinitions definitions;
-  if (!formula::load_nutrient_definitions(definitions) || !formula::load_reference_matrix(matrix_)) {
+  Notice failure;
+  if (!formula::load_nutrient_definitions(definitions, &failure) || !formula::load_reference_matrix(matrix_, &failure)) {
+    show_notice(nullptr, failure);
     NRESULT = 0;
     end_dialog(0);
     return;

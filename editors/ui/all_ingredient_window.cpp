@@ -441,8 +441,13 @@ void OALL_ING_WIN::YEMMADEKLE() {
   if (codes.empty()) return;
   fm::ReferenceMatrix matrix;
   fm::NutrientDefinitions definitions;
-  if (!fm::load_reference_matrix(matrix)) return;  // its opener has said why
-  fm::load_nutrient_definitions(definitions);      // without it, matched rows keep their codes
+  Notice failure;
+  if (!fm::load_reference_matrix(matrix, &failure)) {
+    show_notice(nullptr, failure);
+    return;
+  }
+  // Without the definitions, matched rows keep their codes.
+  if (!fm::load_nutrient_definitions(definitions, &failure)) show_notice(nullptr, failure);
   const std::uint32_t r = current_record();
   before_set_command();
   CancelEveryMatch cancel;
@@ -470,8 +475,12 @@ void OALL_ING_WIN::BENZER_HM_OLUSTUR() {
   }
   fm::ReferenceMatrix matrix;
   fm::NutrientDefinitions definitions;
-  if (!fm::load_reference_matrix(matrix)) return;
-  fm::load_nutrient_definitions(definitions);
+  Notice failure;
+  if (!fm::load_reference_matrix(matrix, &failure)) {
+    show_notice(nullptr, failure);
+    return;
+  }
+  if (!fm::load_nutrient_definitions(definitions, &failure)) show_notice(nullptr, failure);
   before_set_command();
   CancelEveryMatch cancel;
   fm::NameMatcher& matcher = fm::name_matcher() ? *fm::name_matcher() : cancel;

@@ -44,7 +44,9 @@ void ConstraintPane::add_columns() {
 }
 
 void ConstraintPane::take_new() {
-  editors::GETBMDESC();
+  Notice failure;
+  editors::GETBMDESC(&failure);
+  show_notice(nullptr, failure);
   rows_.take();
 }
 

@@ -28,7 +28,9 @@ MatrixPane::MatrixPane(EditorWindow* host) : EditorPane(host, "AMAT_PANE") {
 }
 
 void MatrixPane::POSTINIT() {
-  editors::GETBMDESC();
+  Notice failure;
+  editors::GETBMDESC(&failure);
+  show_notice(nullptr, failure);
   take_new();
   BROWSER->remove_columns();
   BROWSER->USE(cells_.shared_server());

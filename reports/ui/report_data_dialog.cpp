@@ -264,6 +264,7 @@ void install_report_data_dialog() {
     QWidget* w = owner ? static_cast<QWidget*>(owner) : QApplication::activeWindow();
     return ask_report_parameters(w, p);
   };
+  reports::report_context().tell = [](const Notice& n) { show_notice(nullptr, n); };
 }
 
 } // namespace zeva::ui

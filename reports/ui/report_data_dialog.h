@@ -94,7 +94,8 @@ public slots:
 // Runs the dialog over the open formula; on OK fills `params` and returns true.
 bool ask_report_parameters(QWidget* owner, reports::RAPORVERI& params);
 
-// Makes the single-mix report step use this dialog (PARMGIR); call once at start-up.
+// Makes the single-mix report step use this dialog (PARMGIR) and show the boxes
+// it gives on its way (ReportContext::tell); call once at start-up.
 void install_report_data_dialog();
 
 } // namespace zeva::ui

@@ -44,7 +44,7 @@ TEST(ReferenceTables, CipheredMatrixFeedsTheRefresh) {
   ASSERT_TRUE(write_file(p, make_formula({ym(12, "Arpa", 3), ym(14, "Mısır", 3)},
                                          {bm(1, "AGIRLIK", "x", "100.0000"), bm(3, "HP", "x", "10.0000")})));
   ReadResult r;
-  ASSERT_TRUE(read_file(p, &r, true)) << (script->shown().empty() ? "" : script->shown()[0].text);
+  ASSERT_TRUE(read_file(p, &r, true)) << r.failure.text;
   EXPECT_EQ(r.formula.ACFYMGIR[0][YMPRICE], "      4.100");
   EXPECT_EQ(r.formula.ALFYMSTK, (Flags{true, false}));
   EXPECT_EQ(r.formula.ACFMATRIX[1], (Row{"    11.0000", "     8.0000"}));
@@ -63,8 +63,9 @@ TEST(ReferenceTables, LoadingOnlyReadsTheTables) {
 
   ReferenceMatrix m;
   NutrientDefinitions d;
-  ASSERT_TRUE(load_reference_matrix(m)) << (script->shown().empty() ? "" : script->shown()[0].text);
-  ASSERT_TRUE(load_nutrient_definitions(d));
+  Notice failure;
+  ASSERT_TRUE(load_reference_matrix(m, &failure)) << failure.text;
+  ASSERT_TRUE(load_nutrient_definitions(d, &failure)) << failure.text;
   ASSERT_EQ(m.records.size(), 2u);
   EXPECT_EQ(m.records[1].FIATI, "      5.200");
   EXPECT_EQ(m.records[1].GRUBU, "TAHIL      ");

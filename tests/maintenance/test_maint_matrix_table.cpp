@@ -112,8 +112,10 @@ TEST_F(MatrixTable, MatrixOfAnotherKeyIsNeitherLoadedNorSaved) {
   std::string error;
   EXPECT_FALSE(maint::save_matrix(m.fields, m.rows, &error));
   formula::ReferenceMatrix reference;
-  EXPECT_FALSE(formula::load_reference_matrix(reference));
-  EXPECT_EQ(box_texts(), std::vector<std::string>(3, wrong_cipher_key_text()));
+  Notice failure;
+  EXPECT_FALSE(formula::load_reference_matrix(reference, &failure));
+  EXPECT_EQ(failure.text, wrong_cipher_key_text());
+  EXPECT_EQ(box_texts(), std::vector<std::string>(2, wrong_cipher_key_text()));
   EXPECT_EQ(zeva::test::read_file(matrix()), bytes);
 
   ASSERT_TRUE(write_setting(kCipherKeySetting, kDefaultCipherKey));

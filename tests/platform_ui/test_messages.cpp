@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "platform/ui/application.h"
 #include "platform/ui/file_dialogs.h"
 #include "platform/ui/qt_messages.h"
 #include "support/screenshot.h"
@@ -78,6 +79,24 @@ TEST(QtMessages, DefaultButtonAndInstall) {
   auto previous = ui::install_qt_message_service();
   EXPECT_NE(dynamic_cast<ui::QtMessageService*>(&messages()), nullptr);
   set_message_service(previous);
+}
+
+// The libraries' retry question becomes the Retry/Cancel box under the notice's
+// title; only Retry tries again.
+TEST(QtMessages, RetryQuestionIsARetryCancelBox) {
+  EXPECT_FALSE(questions().retry);
+  ui::install_questions();
+  ASSERT_TRUE(questions().retry);
+  ScopedScriptedMessages script;
+  script->answer({MsgAnswer::Retry, MsgAnswer::Cancel});
+  const Notice n{"ZVABMDESC", "Kayıt Ekleme:\r\n\r\n?", MsgIcon::Stop};
+  EXPECT_TRUE(questions().retry(n));
+  EXPECT_FALSE(questions().retry(n));
+  ASSERT_EQ(script->shown().size(), 2u);
+  EXPECT_EQ(script->shown()[0].title, "ZVABMDESC");
+  EXPECT_EQ(script->shown()[0].text, n.text);
+  EXPECT_EQ(script->shown()[0].icon, MsgIcon::Stop);
+  EXPECT_EQ(script->shown()[0].buttons, MsgButtons::RetryCancel);
 }
 
 TEST(FileDialogs, ScriptedAnswersAndRequests) {
