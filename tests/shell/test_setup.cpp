@@ -14,6 +14,7 @@
 #include "optimizer/glpk_judge.h"
 #include "optimizer/roptimizer.h"
 #include "shared_tables/feed_code_table.h"
+#include "shell/multi_mix.h"
 #include "shell/setup.h"
 #include "shell/single_mix.h"
 #include "shell_fixture.h"
@@ -186,6 +187,7 @@ TEST_F(ShellTest, SetupLaysASolvableSampleForEveryStarterFeedCode) {
     ASSERT_TRUE(fs::is_regular_file(path));
     ASSERT_TRUE(single_mix().DOOPENFILE_SB(path.string()));
     EXPECT_GE(formula::sb().ingredient_count(), 10u);
+    const double saved_cost = formula::sb().NFKCMALIYETI;
     optimizer::SB_ROPTIMIZER opt(nullptr);
     ASSERT_EQ(opt.RESULT(), 1);
     EXPECT_TRUE(opt.LOPTI_);
@@ -193,6 +195,7 @@ TEST_F(ShellTest, SetupLaysASolvableSampleForEveryStarterFeedCode) {
     ASSERT_TRUE(judge.ran) << judge.output;
     EXPECT_EQ(judge.status, "OPTIMAL");
     EXPECT_NEAR(opt.cost(), judge.objective, 1e-6 * judge.objective);
+    EXPECT_NEAR(saved_cost, opt.cost(), 1e-3) << "laid with its optimum saved";
     single_mix().CLOSEDATA();
   }
   EXPECT_TRUE(script->shown().empty()) << box_texts().front();
@@ -203,6 +206,23 @@ TEST_F(ShellTest, SetupLaysASolvableSampleForEveryStarterFeedCode) {
   ASSERT_EQ(run_setup({prog(), zeva::test::source_dir() / "data"}, again), 0) << again.str();
   EXPECT_TRUE(fs::is_regular_file(folder_set().DATAFOLDER / "ORNEK3.QXD")) << again.str();
   EXPECT_EQ(zeva::test::read_file(folder_set().DATAFOLDER / "ORNEK2.QXD"), "mine");
+}
+
+// A set takes only formulas with a saved solution: the samples of a fresh
+// install make a first set as they are, without a box.
+TEST_F(ShellTest, SamplesOfAFreshInstallMakeASetAtOnce) {
+  std::ostringstream log;
+  ASSERT_EQ(run_setup({prog(), zeva::test::source_dir() / "data"}, log), 0) << log.str();
+  ASSERT_TRUE(read_folders());
+  ASSERT_TRUE(APP_INITIALIZE());
+  ASSERT_TRUE(choose_farm(kBaseFarm));
+  std::vector<formula::SetRow> rows;
+  for (const auto& [code, file] : zeva::GETFKODLIST()) rows.push_back({code, "10", file});
+  ASSERT_EQ(rows.size(), 5u) << log.str();
+  std::string why;
+  ASSERT_TRUE(multi_mix().new_set(rows, "Örnekler", &why)) << why;
+  EXPECT_EQ(formula::mbset().AFASOBJARR.size(), 5u);
+  EXPECT_EQ(box_texts(), std::vector<std::string>{});
 }
 
 TEST_F(ShellTest, SetupWithoutStarterSourceFailsButKeepsTheProgramFolder) {
