@@ -1,9 +1,12 @@
 #include "shell/ui/shell_window.h"
 
-#include <QGuiApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPageSetupDialog>
 #include <QPrinter>
-#include <QScreen>
+#include <QUrl>
+#include <filesystem>
 
 #include "common/folder_set.h"
 #include "common/messages.h"
@@ -12,31 +15,14 @@
 #include "platform/settings.h"
 #include "platform/ui/command.h"
 #include "reports/ui/pad_host.h"
-#include "shell/startup.h"
-#include "shell/ui/shell_dialogs.h"
+#include "startup/startup.h"
+#include "startup/ui/user_dialogs.h"
 #include "shell/ui/multi_commands.h"
 #include "shell/ui/shell_menus.h"
 #include "shell/ui/single_commands.h"
+#include "startup/ui/shell_base.h"
 
 namespace zeva::ui {
-
-void save_shell_rectangle(QWidget* shell) {
-  const QRect r = shell->frameGeometry();
-  shell::save_setting_reported("QENScrPos", shell::format_screen_rect({r.x(), r.y(), r.width(), r.height()}));
-}
-
-void restore_shell_rectangle(QWidget* w) {
-  shell::ScreenRect r;
-  if (!shell::parse_screen_rect(read_setting("QENScrPos"), &r)) return;
-  const QRect want(r.x, r.y, r.width, r.height);
-  // A rectangle on no screen (a monitor since removed) is ignored.
-  bool visible = false;
-  for (QScreen* s : QGuiApplication::screens()) visible = visible || s->geometry().intersects(want);
-  if (!visible) return;
-  w->move(want.topLeft());
-  w->resize(want.size() - (w->frameGeometry().size() - w->geometry().size()));
-  w->raise();
-}
 
 namespace {
 
@@ -59,12 +45,38 @@ SSHELLWINDOW::SSHELLWINDOW(QWidget* parent) : ShellWindow(parent) {
     return dialog.exec() == QDialog::Accepted;
   };
   pads_ = std::make_unique<PadHost>(this, std::move(hooks));
+  setAcceptDrops(true);
   HELPOPEN();
   start_menu();
   resize(1024, 738);
 }
 
 SSHELLWINDOW::~SSHELLWINDOW() = default;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> dropped_files(const QMimeData* data) {
+  std::vector<fs::path> files;
+  if (!data) return files;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) files.emplace_back(url.toLocalFile().toStdString());
+  return files;
+}
+
+} // namespace
+
+void SSHELLWINDOW::dragEnterEvent(QDragEnterEvent* event) {
+  if (!dropped_files(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void SSHELLWINDOW::dropEvent(QDropEvent* event) {
+  const std::vector<fs::path> files = dropped_files(event->mimeData());
+  if (files.empty()) return;
+  event->acceptProposedAction();
+  pads_->DROP(files);
+}
 
 void SSHELLWINDOW::start_menu() {
   mode_ = Mode::Start;

@@ -10,11 +10,6 @@ namespace zeva::ui {
 
 class PadHost;
 
-// What both programs' shells share: the saved rectangle "QENScrPos" (written
-// only by the menu command, read when the shell opens).
-void save_shell_rectangle(QWidget* shell);
-void restore_shell_rectangle(QWidget* shell);
-
 class SSHELLWINDOW : public ShellWindow {
   Q_OBJECT
 public:
@@ -67,6 +62,9 @@ public slots:
 
 protected:
   bool QUERYCLOSE() override;
+  // Files dropped on the shell open in report pads (DROP).
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   // The single-mix commands live in SingleMixCommands, the multi-mix ones in
   // MultiMixCommands.
   bool MENUCOMMAND(const QString& command) override;

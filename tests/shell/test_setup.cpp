@@ -17,7 +17,7 @@
 #include "shell/multi_mix.h"
 #include "shell/setup.h"
 #include "shell/single_mix.h"
-#include "shell_fixture.h"
+#include "startup/shell_fixture.h"
 
 namespace zeva::shell_test {
 namespace {
