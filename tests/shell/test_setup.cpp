@@ -171,8 +171,9 @@ TEST_F(ShellTest, SetupLaysProgramFolderSettingAndStarterDatabase) {
 }
 
 // Every code of the starter feed-code table names a sample that is there, opens
-// and solves to the optimum glpsol finds for the same programme. A sample the
-// user deleted comes back with the next setup; one the user changed stays.
+// and solves to the optimum glpsol finds for the same programme, which it holds
+// as its saved solution; the samples make a set as they are. A sample the user
+// deleted comes back with the next setup; one the user changed stays.
 TEST_F(ShellTest, SetupLaysASolvableSampleForEveryStarterFeedCode) {
   std::ostringstream log;
   ASSERT_EQ(run_setup({prog(), zeva::test::source_dir() / "data"}, log), 0) << log.str();
@@ -199,6 +200,13 @@ TEST_F(ShellTest, SetupLaysASolvableSampleForEveryStarterFeedCode) {
     single_mix().CLOSEDATA();
   }
   EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+  // A set takes only formulas with a saved solution: the samples make one at once.
+  std::vector<formula::SetRow> rows;
+  for (const auto& [code, file] : codes) rows.push_back({code, "10", file});
+  std::string why;
+  ASSERT_TRUE(multi_mix().new_set(rows, "Örnekler", &why)) << why;
+  EXPECT_EQ(formula::mbset().AFASOBJARR.size(), 5u);
+  EXPECT_EQ(box_texts(), std::vector<std::string>{});
 
   fs::remove(folder_set().DATAFOLDER / "ORNEK3.QXD");
   write_file(folder_set().DATAFOLDER / "ORNEK2.QXD", "mine");
@@ -206,23 +214,6 @@ TEST_F(ShellTest, SetupLaysASolvableSampleForEveryStarterFeedCode) {
   ASSERT_EQ(run_setup({prog(), zeva::test::source_dir() / "data"}, again), 0) << again.str();
   EXPECT_TRUE(fs::is_regular_file(folder_set().DATAFOLDER / "ORNEK3.QXD")) << again.str();
   EXPECT_EQ(zeva::test::read_file(folder_set().DATAFOLDER / "ORNEK2.QXD"), "mine");
-}
-
-// A set takes only formulas with a saved solution: the samples of a fresh
-// install make a first set as they are, without a box.
-TEST_F(ShellTest, SamplesOfAFreshInstallMakeASetAtOnce) {
-  std::ostringstream log;
-  ASSERT_EQ(run_setup({prog(), zeva::test::source_dir() / "data"}, log), 0) << log.str();
-  ASSERT_TRUE(read_folders());
-  ASSERT_TRUE(APP_INITIALIZE());
-  ASSERT_TRUE(choose_farm(kBaseFarm));
-  std::vector<formula::SetRow> rows;
-  for (const auto& [code, file] : zeva::GETFKODLIST()) rows.push_back({code, "10", file});
-  ASSERT_EQ(rows.size(), 5u) << log.str();
-  std::string why;
-  ASSERT_TRUE(multi_mix().new_set(rows, "Örnekler", &why)) << why;
-  EXPECT_EQ(formula::mbset().AFASOBJARR.size(), 5u);
-  EXPECT_EQ(box_texts(), std::vector<std::string>{});
 }
 
 TEST_F(ShellTest, SetupWithoutStarterSourceFailsButKeepsTheProgramFolder) {
