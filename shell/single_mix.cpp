@@ -14,6 +14,7 @@
 #include "optimizer/optimizer_state.h"
 #include "platform/session.h"
 #include "reports/pdf_report.h"
+#include "shell/formula_editors.h"
 
 namespace zeva::shell {
 
@@ -228,10 +229,13 @@ MenuState SingleMix::MI_ENADISABLE() {
 
 bool SingleMix::KAYDET() {
   if (!SBSERVER) return false;
-  if (hooks.write_back) hooks.write_back();
-  formula::PDBFUPDATE writer(*SBSERVER, &SBGUARD, hooks.overwrite_changed);
-  show_notice(owner, writer.failure);
-  if (!writer.ok) return false;  // the flags stay set
+  // WOCHANGES_SB: the open editors write their edits back first.
+  const bool saved = formula_editors().run(Occasion::Save, nullptr, [this] {
+    formula::PDBFUPDATE writer(*SBSERVER, &SBGUARD, hooks.overwrite_changed);
+    show_notice(owner, writer.failure);
+    return writer.ok;  // the flags stay set
+  });
+  if (!saved) return false;
   status(kSavedStatus);
   return true;
 }

@@ -181,7 +181,7 @@ TEST_F(SetCommands, AddRemoveListShowsTheTextOfTheSelectedRow) {
 // user left it: the ticks and the description stay to be completed.
 TEST_F(SetCommands, NewSetDialogSaysWhatIsMissingAndKeepsTheTicks) {
   std::vector<shell::ListRow> feeds;
-  for (const auto& [code, file] : GETFKODLIST()) feeds.push_back({code, file});
+  for (const auto& [code, file] : GETFKODLIST(nullptr)) feeds.push_back({code, file});
   ASSERT_EQ(feeds.size(), 4u);
   ui::KYF_KOD_SECIM dlg(&shell, feeds);
   EXPECT_EQ(test::run_modal<ui::KYF_KOD_SECIM>(dlg,
