@@ -100,7 +100,7 @@ bool make_sample_formula(const fs::path& file, const StarterSample& sample, std:
     optimizer::SB_ROPTIMIZER solve(nullptr, optimizer::SolveMode::CopyResults);
     optimum = solve.RESULT() == 1 && solve.LOPTI_;
   }
-  Notice failure;
+  failure = {};
   const bool saved = optimum && formula::save_formula_file(file, open, true, &failure);
   formula::SB_MI_DISABLE();
   if (!optimum) return fail("optimum çözüm bulunamadı");
