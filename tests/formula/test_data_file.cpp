@@ -335,10 +335,12 @@ TEST(DataFileReader, FailedReadLeavesOpenFormulaAndNamesTheIngredient) {
   const Matrix before_m = sb().ACFMATRIX;
 
   ASSERT_TRUE(t.open(bad, OpenOptions{true, false}));
-  EXPECT_EQ(APRODIZOLUSTUR(nullptr, t).RESULT, 0);
+  APRODIZOLUSTUR read(nullptr, t);
+  EXPECT_EQ(read.RESULT, 0);
   EXPECT_EQ(sb().ACFYMNAME, before);
   EXPECT_EQ(sb().ACFMATRIX, before_m);
-  EXPECT_NE(boxes(*script).find("\"Buğday\""), std::string::npos) << boxes(*script);
+  EXPECT_NE(boxes(read.failure).find("\"Buğday\""), std::string::npos) << boxes(read.failure);
+  EXPECT_TRUE(script->shown().empty());
   SB_MI_DISABLE();
 }
 

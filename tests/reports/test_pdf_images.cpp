@@ -54,9 +54,13 @@ protected:
   template <class F>
   void expect_error(F op, const std::string& message) {
     zeva::ScopedScriptedMessages script;
-    EXPECT_THROW(op(), PdfAbort) << message;
-    ASSERT_EQ(script->shown().size(), 1u) << message;
-    EXPECT_EQ(script->shown()[0].text, "VEDUZ error: " + message);
+    try {
+      op();
+      ADD_FAILURE() << "no PdfAbort: " << message;
+    } catch (const PdfAbort& e) {
+      EXPECT_EQ(e.notice().text, "VEDUZ error: " + message);
+    }
+    EXPECT_TRUE(script->shown().empty()) << message;
   }
   fs::path dir;
   VEDUZ d{std::nullopt, std::nullopt, font_folder(), std::nullopt};
