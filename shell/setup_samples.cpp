@@ -9,7 +9,7 @@
 #include "formula/formula_model.h"
 #include "formula/reference_data.h"
 #include "shell/setup.h"
-#include "shell/single_mix.h"
+#include "mixes/single_mix.h"
 
 namespace zeva::shell {
 

@@ -15,7 +15,7 @@
 #include "optimizer/roptimizer.h"
 #include "shared_tables/feed_code_table.h"
 #include "shell/setup.h"
-#include "shell/single_mix.h"
+#include "mixes/single_mix.h"
 #include "startup/shell_fixture.h"
 
 namespace zeva::shell_test {

@@ -1,4 +1,4 @@
-#include "shell/single_mix.h"
+#include "mixes/single_mix.h"
 
 #include <algorithm>
 #include <cstdio>
