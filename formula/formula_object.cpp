@@ -122,7 +122,18 @@ bool SFD_MANUPLATION::PROBDBFUPDATE() {
   if (!OFAKTPROBDBF) return false;
   const fs::path path = file_;
   close_table();
-  const bool ok = save_formula_file(path, *this, any_solution(*this), owner_);
+  const bool solved = any_solution(*this);
+  const bool ingredients = LFYMDEG || LFSTKDEG, constraints = LFBMDEG, parameters = LFMATDEG || LFPARMDEG;
+  const bool ok = save_formula_file(path, *this, solved, owner_);
+  // The saved solution in memory is the one the file now holds.
+  if (ok && solved) {
+    if (ingredients)
+      for (Row& r : ACFYMGIR) r[YMKCOZUM] = r[YMACOZUM];
+    if (constraints)
+      for (Row& r : ACFBMGIR) r[BMKCOZUM] = r[BMACOZUM];
+    if (parameters && NFCMALIYETI != 0) NFKCMALIYETI = NFCMALIYETI;
+    LKAYCOZUM();
+  }
   auto t = std::make_unique<DbfTable>();
   if (t->open(path, OpenOptions{false, false})) OFAKTPROBDBF = std::move(t);
   return ok;

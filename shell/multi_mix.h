@@ -37,7 +37,9 @@ inline constexpr int kOpen = 32001;
 inline constexpr int kClose = 28373;
 inline constexpr int kSave = 28375;
 inline constexpr int kSaveAs = 28376;
+inline constexpr int kAllFormulasPopup = 28379;
 inline constexpr int kAllIngredients = 28380;
+inline constexpr int kOneFormulaPopup = 28381;
 inline constexpr int kIngredients = 28382;
 inline constexpr int kNutrients = 28383;
 inline constexpr int kMatrix = 28385;
@@ -78,6 +80,9 @@ struct MultiMixHooks {
   std::function<void()> all_ingredients_to_first_item;  // SETCBITEM of the all-ingredient window
   // The all-ingredient window's chooser shows "Tüm Formüller" again (no other change).
   std::function<void()> chooser_to_all_formulas;
+  // The set-wide rows changed outside the all-ingredient window (a save, a
+  // formula handed back): the window shows them again.
+  std::function<void()> set_rows_changed;
   std::function<void(const std::string&)> notice;       // the "Okunuyor..." notice; "" takes it away
   std::function<void()> show_report;                    // REPORTPAD on the last report
   // PDFOPEN; default: the desktop's viewer. False with the reason when it cannot be started.

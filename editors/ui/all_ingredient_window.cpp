@@ -56,7 +56,7 @@ MenuTable MB_YM_WMENU() {
           separator(),
           item(30642, "Ka&pat...", "CLOSE", "Tüm formüller fenceresini kapat"),
           end_popup(),
-          popup(30643, "&Yazım", "EDIT", "Edit information"),
+          popup(30643, "&Yazım", "EDIT", "Edit information", "Edit"),
           item(30644, "&Kes...\tCtrl+K", "CUT", "Panoya kopyala ve sil", "Ctrl+K", true, "Cut"),
           item(30645, "Ko&pyala\tCtrl+C", "COPY", "Panoya kopyala", "Ctrl+C", true, "Copy"),
           item(30646, "&Yapıştır\tCtrl+V", "PASTE", "Panodan yapıştır", "Ctrl+V", true, "Paste"),
@@ -107,7 +107,7 @@ MenuTable MB_CONT_MENU() {
   return MenuTable{
       "MB_CONT_MENU",
       {
-          popup(9747, "&Yazım", "EDIT", "Edit information"),
+          popup(9747, "&Yazım", "EDIT", "Edit information", "Edit"),
           item(9748, "&Kes...\tCtrl+X", "CUT", "Panoya kopyala ve sil", {}, true, "Cut"),
           item(9749, "Ko&pyala\tCtrl+C", "COPY", "Panoya kopyala", {}, true, "Copy"),
           item(9750, "&Yapıştır\tCtrl+V", "PASTE", "Panodan yapıştır", {}, true, "Paste"),
@@ -370,23 +370,25 @@ void OALL_ING_WIN::before_set_command() {
   SONKONT2();
 }
 
+// The clipboard commands and the Delete key change the cell of the set-wide row
+// alone: a price changed this way reaches no formula.
 void OALL_ING_WIN::CUT() {
+  BROWSER->commit_edit();
   const std::uint32_t r = current_record(), f = current_field();
-  if (f == editors::SF_PRICE) before_set_command();
   after_cell_command(sheet_.cut(r, f, editors::state().UCELLCLIP), f);
 }
 
 void OALL_ING_WIN::COPY() { sheet_.copy(current_record(), current_field(), editors::state().UCELLCLIP); }
 
 void OALL_ING_WIN::PASTE() {
+  BROWSER->commit_edit();
   const std::uint32_t r = current_record(), f = current_field();
-  if (f == editors::SF_PRICE) before_set_command();
   after_cell_command(sheet_.paste(r, f, editors::state().UCELLCLIP), f);
 }
 
 void OALL_ING_WIN::CLEAR() {
+  BROWSER->commit_edit();
   const std::uint32_t r = current_record(), f = current_field();
-  if (f == editors::SF_PRICE) before_set_command();
   after_cell_command(sheet_.clear(r, f), f);
 }
 
@@ -563,6 +565,11 @@ void OALL_ING_WIN::SETCBITEM() {
   if (sheet_.rows() != op::state().MB_ULTYMGIR.size()) show_table(current_record(), BROWSER->CURRENTCOLUMN());
 }
 
+void OALL_ING_WIN::take_set_rows() {
+  show_table(current_record(), BROWSER->CURRENTCOLUMN());
+  MALIYETVEFARKLARI();
+}
+
 void OALL_ING_WIN::SONKONT2() {
   BROWSER->commit_edit();
   sheet_.write_back();
@@ -605,9 +612,7 @@ void OALL_ING_WIN::CLOSE() {
 
 void OALL_ING_WIN::WIN_HESMAK() { start_calculator(this); }
 
-void OALL_ING_WIN::CONTEXTHELP() {
-  if (shell()) call_by_name(shell(), "HELPCONTENTS");
-}
+void OALL_ING_WIN::CONTEXTHELP() { show_help_topic(this, "Tüm Formül Yem Maddeleri"); }
 
 void OALL_ING_WIN::on_close() {
   BROWSER->commit_edit();

@@ -40,7 +40,7 @@ void one_line_captions(ui::Grid* grid) { grid->horizontalHeader()->setFixedHeigh
 ui::MenuTable HT_KODAD_MENU() {
   return ui::MenuTable{"HT_KODAD_MENU",
                        {
-                           popup(29355, "&Yazım", "_YAZIM"),
+                           popup(29355, "&Yazım", "_YAZIM", {}, "File"),
                            item(29356, "&Ekle", "PBYENI", "Yeni bir hayvan türü gir", {}, true, "Append"),
                            item(29357, "&Gir...", "PBINS", "Araya boş hayvan türü kaydı gir"),
                            item(29358, "&Sil...", "PBSIL", "Seçili hayvan türünü sil", {}, true, "Delete"),
@@ -176,7 +176,7 @@ ui::MenuTable HT_BMS_MENU() {
                            separator(),
                            item(26581, "&Çıkış...", "CIKIS", "Pencereyi kapat ve ana menüye dön"),
                            ui::end_popup(),
-                           popup(26582, "&Yazım", "_YAZIM", "Edit information"),
+                           popup(26582, "&Yazım", "_YAZIM", "Edit information", "Edit"),
                            item(26583, "&Başa Git\tCtrl+Home", "GOTOP", "Başa git", "Ctrl+Home", true, "GoTop"),
                            item(26584, "&Önceki", "GOPREVIOUS", "Önceki kayda git", {}, true, "SkipPrevious"),
                            item(26585, "&Sonraki", "GONEXT", "Bir sonraki kayda git", {}, true, "SkipNext"),
@@ -398,8 +398,8 @@ void BM_HAYTUR_WIND::GONEXT() {
 void BM_HAYTUR_WIND::GOPREVIOUS() {
   if (BROWSER->SERVER()) BROWSER->SERVER()->SKIP(-1);
 }
-void BM_HAYTUR_WIND::HELPINDEX() { ui::show_no_help(); }
-void BM_HAYTUR_WIND::HELPCONTENTS() { ui::show_no_help(); }
-void BM_HAYTUR_WIND::CONTEXTHELP() { ui::show_no_help(); }
+void BM_HAYTUR_WIND::HELPINDEX() { ui::show_help_topic(this, "HelpIndex"); }
+void BM_HAYTUR_WIND::HELPCONTENTS() { ui::show_help_topic(this, "HelpContents"); }
+void BM_HAYTUR_WIND::CONTEXTHELP() { ui::show_help_topic(this, "Hayvan Türü BM Özellikleri"); }
 
 } // namespace zeva::maint_ui

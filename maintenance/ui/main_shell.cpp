@@ -40,7 +40,7 @@ ui::MenuTable EMPTYSHELLMENU() {
   return ui::MenuTable{
       "EMPTYSHELLMENU",
       {
-          popup(28369, "&Dosya", "FILE", "Referans matris dosya işlemleri"),
+          popup(28369, "&Dosya", "FILE", "Referans matris dosya işlemleri", "File"),
           item(28370, "&Yeni...", "YENIISLETMEAC", "Yeni bir işletme aç"),
           separator(),
           item(28372, "&Aç...", "ISLETMEAC", "Mevcut bir işletmeyi, verilerini güncellemek üzere, aç"),
@@ -139,7 +139,8 @@ SSHELLWINDOW::SSHELLWINDOW(QWidget* parent) : ui::ShellWindow(parent) {
   set_menu(EMPTYSHELLMENU());
   MENUDISABLES();
   resize(1024, 738);
-  // The backup root and the base farm's backup folder.
+  // The help display and the backup root with the base farm's backup folder.
+  HELPOPEN();
   shell::CREADEFYEDDIRS();
 }
 
@@ -290,8 +291,9 @@ void SSHELLWINDOW::CHANGEUANDP() { user_dialog("Ad ve Parola Değiştir", false)
 
 void SSHELLWINDOW::SAVESCREENSIZEPOS() { ui::save_shell_rectangle(this); }
 void SSHELLWINDOW::RESETSHELLPOSITION() { ui::restore_shell_rectangle(this); }
-void SSHELLWINDOW::HELPINDEX() { ui::show_no_help(); }
-void SSHELLWINDOW::HELPCONTENTS() { ui::show_no_help(); }
+void SSHELLWINDOW::HELPOPEN() { open_help(folder_set().PROGFOLDER / "ZEVA_Zov12.chm"); }
+void SSHELLWINDOW::HELPINDEX() { ui::show_help_topic(this, "HelpIndex"); }
+void SSHELLWINDOW::HELPCONTENTS() { ui::show_help_topic(this, "HelpContents"); }
 
 void SSHELLWINDOW::HAKKINDA() {
   HELPABOUT about(this);

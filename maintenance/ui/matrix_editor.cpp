@@ -751,9 +751,9 @@ void RM_EDIT_WINDOW::PBAHELP() {
   help.show_modal();
 }
 
-void RM_EDIT_WINDOW::HELPINDEX() { ui::show_no_help(); }
-void RM_EDIT_WINDOW::HELPCONTENTS() { ui::show_no_help(); }
-void RM_EDIT_WINDOW::CONTEXTHELP() { ui::show_no_help(); }
+void RM_EDIT_WINDOW::HELPINDEX() { ui::show_help_topic(this, "HelpIndex"); }
+void RM_EDIT_WINDOW::HELPCONTENTS() { ui::show_help_topic(this, "HelpContents"); }
+void RM_EDIT_WINDOW::CONTEXTHELP() { ui::show_help_topic(this, "Referans Matris Yazımı"); }
 
 void RM_EDIT_WINDOW::HAKKINDA() {
   HELPABOUT about(this);

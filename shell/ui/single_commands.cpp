@@ -1,6 +1,5 @@
 #include "shell/ui/single_commands.h"
 
-#include <QFileDialog>
 #include <QToolBar>
 
 #include "common/folder_set.h"
@@ -9,6 +8,7 @@
 #include "editors/ui/nutrient_window.h"
 #include "editors/ui/split_screen_window.h"
 #include "platform/ui/command.h"
+#include "platform/ui/file_dialogs.h"
 #include "reports/ui/pad_host.h"
 #include "shell/single_mix.h"
 #include "shell/ui/shell_window.h"
@@ -25,11 +25,12 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 SingleMixCommands::SingleMixCommands(SSHELLWINDOW* shell) : QObject(shell), shell_(shell) {
   setObjectName("SingleMixCommands");
   choose_open = [](QWidget* owner) {
-    const QString dir = q(folder_set().DATAFOLDER.string());
-    return QFileDialog::getOpenFileName(owner, "Aç...", dir, "ZEVA_Tuvo Veri Dosyası(*.QXD)");
+    return q(ask_file(FileDialogKind::Open, owner, "Aç...", folder_set().DATAFOLDER, "ZEVA_Tuvo Veri Dosyası(*.QXD)",
+                      "*.QXD"));
   };
   choose_save_as = [](QWidget* owner, const QString& current) {
-    return QFileDialog::getSaveFileName(owner, "Farklı Kaydet", current, "ZEVA_Mose Veri Dosyası (*.QXD)");
+    return q(ask_file(FileDialogKind::SaveAs, owner, "Farklı Kaydet", current.toStdString(),
+                      "ZEVA_Mose Veri Dosyası (*.QXD)", "*.QXD"));
   };
   shell::SingleMix& sm = shell::single_mix();
   sm.owner = shell;

@@ -2,6 +2,7 @@
 // switches formulas through the set, and the window's edits reach the set.
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QMenuBar>
 
 #include "dialogs/ui/add_ingredient_dialog.h"
 #include "editor_driver.h"
@@ -426,6 +427,49 @@ TEST_F(SetFormula, TheAllIngredientWindowComesBackWholeAndItsListOpensTheSameFor
   const int first = test::row_of(ym->BROWSER, 2, QString::fromStdString(all->sheet().name(1)));
   ASSERT_GT(first, 0);
   EXPECT_EQ(ym->BROWSER->cell_text(first, 3).trimmed(), "9.500");
+  mm().FILECLOSE();
+}
+
+// The windows of a set formula carry the multi-mix menu's "Tek Formül
+// Verileri": its nutrient window opens from the ingredient window, and a
+// nutrient limit changed there is what the set's solve holds.
+TEST_F(SetFormula, ASetFormulasNutrientWindowOpensFromItsIngredientWindowAndItsLimitsReachTheSolve) {
+  new_set();
+  auto* all = window<ui::OALL_ING_WIN>(shell, "OALL_ING_WIN");
+  ASSERT_NE(all, nullptr);
+  pick(all->CB_FORMUL_LIST, 3);
+  ASSERT_NE(window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN"), nullptr);
+  // The item as the menu bar on screen holds it.
+  auto menu_item = [this](const QString& popup, const QString& item) -> QAction* {
+    for (QAction* p : shell.menuBar()->actions())
+      if (p->text() == popup && p->menu())
+        for (QAction* a : p->menu()->actions())
+          if (a->text() == item) return a;
+    return nullptr;
+  };
+  QAction* nutrients = menu_item("Tek &Formül Verileri", "&Besin Maddesi Verileri");
+  ASSERT_NE(nutrients, nullptr) << "the ingredient window's menu bar offers no way to the nutrient window";
+  ASSERT_TRUE(nutrients->isEnabled());
+  nutrients->trigger();
+  auto* bm = window<ui::BBM_GIR_WIN>(shell, "BBM_GIR_WIN");
+  ASSERT_NE(bm, nullptr);
+  EXPECT_EQ(bm->CB_FORMUL_LIST->currentText(), " 2.- BR-2");
+  test::save_screenshot(&shell, "set_formula_nutrient_window");
+  // Crude protein at least 21 % for the grower, then back to all formulas and solved.
+  type_cell(bm->BROWSER, test::row_of(bm->BROWSER, 2, "HP"), 5, "21");
+  QAction* all_formulas = menu_item("&Tüm Formüller", "&Yem Maddeleri");
+  ASSERT_NE(all_formulas, nullptr);
+  all_formulas->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(window<ui::BBM_GIR_WIN>(shell, "BBM_GIR_WIN"), nullptr);
+  const auto& grower = *formula::mbset().AFASOBJARR[1];
+  EXPECT_EQ(grower.ACFBMGIR[std::size_t(grower.find_constraint("HP"))][formula::BMLLIMIT], "    21.0000");
+  click_tool(all, 30651);
+  QApplication::processEvents();
+  ASSERT_EQ(optimizer::state().CMBOPTI, "E");
+  mm().choose_set_formula(3);
+  const formula::OpenFormula& f = formula::sb();
+  EXPECT_GE(editors::cell_number(f.ACFBMGIR[std::size_t(f.find_constraint("HP"))][formula::BMACOZUM]), 21.0 - 5e-4);
   mm().FILECLOSE();
 }
 

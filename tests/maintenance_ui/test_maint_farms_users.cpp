@@ -99,8 +99,10 @@ TEST_F(MaintUiTest, AddAUserThenChangeTheLoggedOnUsersNameAndPassword) {
   auto shell = start_with_base_farm();
   auto fill = [](const char* current, const char* password, const char* name) {
     on_modal<ui::NEWPASSWORDDIALOG>([=](ui::NEWPASSWORDDIALOG* d) {
+      d->CURRENTPASSWORDSLE->setFocus();  // its focus empties the fields: before the typing
+      QApplication::processEvents();
       type(d->CURRENTPASSWORDSLE, current);
-      EXPECT_TRUE(d->unlocked());
+      EXPECT_TRUE(QTest::qWaitFor([d] { return d->unlocked(); }, 10000));
       type(d->NEWPASSWORDSLE, password);
       type(d->RETYPEPASSWORDSLE, password);
       type(d->SLENEWUSER, QString::fromUtf8(name));

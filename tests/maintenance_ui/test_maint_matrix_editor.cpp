@@ -535,11 +535,13 @@ TEST_F(MatrixEditorTest, NutrientToolsOnTheStarterMatrix) {
   EXPECT_EQ(cell(w, row_of(w, "Mısır"), "ED"), "    74.3511");
   for (int r = 1; r <= w->BROWSER->row_count(); ++r) EXPECT_FALSE(trim(cell(w, r, "ED")).empty()) << r;
 
-  // Its sulphur contents are not there for the anion-cation difference: said, nothing changes.
+  // So does the anion-cation difference, with corn's 0.12 % sulphur:
+  // 3000/39 + 200/23 - 400/35.5 - 1200/16 = -0.6489 mEq/kg.
   script->clear();
   menu(w, rm::kDcad);
-  EXPECT_EQ(box_texts(), (std::vector<std::string>{"Anyon-Katyon Farkı (DCAD) verileri hesaplanacak!",
-                                                   "Hesap için gerekli besin maddesi kolonları matriste yok: SULFUR, DCAD"}));
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Anyon-Katyon Farkı (DCAD) verileri hesaplanacak!"});
+  EXPECT_EQ(cell(w, row_of(w, "Mısır"), "DCAD"), "    -0.6489");
+  for (int r = 1; r <= w->BROWSER->row_count(); ++r) EXPECT_FALSE(trim(cell(w, r, "DCAD")).empty()) << r;
 }
 
 // A new macro value that is no number or too wide (the value dialog then shows
