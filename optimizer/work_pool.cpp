@@ -45,12 +45,14 @@ int WorkPool::processors() {
   return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
-int WorkPool::take(std::uint32_t gen, int blocks) {
+// next_: the run's number in the high 32 bits, its blocks in the next 16, the next
+// block to take in the low 16.
+int WorkPool::take(std::uint32_t gen) {
   std::uint64_t v = next_.load(std::memory_order_acquire);
   for (;;) {
-    if (std::uint32_t(v >> 32) != gen || int(std::uint32_t(v)) >= blocks) return -1;
-    if (next_.compare_exchange_weak(v, v + 1, std::memory_order_acq_rel, std::memory_order_acquire))
-      return int(std::uint32_t(v));
+    const int blocks = int((v >> 16) & 0xFFFF), b = int(v & 0xFFFF);
+    if (std::uint32_t(v >> 32) != gen || b >= blocks) return -1;
+    if (next_.compare_exchange_weak(v, v + 1, std::memory_order_acq_rel, std::memory_order_acquire)) return b;
   }
 }
 
@@ -58,14 +60,13 @@ void WorkPool::dispatch(int blocks, Fn fn, void* ctx) {
   const std::uint32_t gen = gen_.load(std::memory_order_relaxed) + 1;
   fn_.store(fn, std::memory_order_relaxed);
   ctx_.store(ctx, std::memory_order_relaxed);
-  blocks_.store(blocks, std::memory_order_relaxed);
   done_.store(0, std::memory_order_relaxed);
-  next_.store(std::uint64_t(gen) << 32, std::memory_order_release);
+  next_.store(std::uint64_t(gen) << 32 | std::uint64_t(blocks) << 16, std::memory_order_release);
   const auto t0 = std::chrono::steady_clock::now();
   gen_.store(gen, std::memory_order_release);
   gen_.notify_all();
   int mine = 0;
-  for (int b; (b = take(gen, blocks)) >= 0; ++mine) fn(ctx, b, 0);
+  for (int b; (b = take(gen)) >= 0; ++mine) fn(ctx, b, 0);
   if (mine) done_.fetch_add(mine, std::memory_order_acq_rel);
   const auto t1 = std::chrono::steady_clock::now();
   // The blocks that workers hold.
@@ -93,11 +94,9 @@ void WorkPool::work(int who) {
     }
     seen = gen;
     if (stop_.load(std::memory_order_acquire)) return;
-    const int blocks = blocks_.load(std::memory_order_relaxed);
-    const Fn fn = fn_.load(std::memory_order_relaxed);
-    void* ctx = ctx_.load(std::memory_order_relaxed);
     int mine = 0;
-    for (int b; (b = take(gen, blocks)) >= 0; ++mine) fn(ctx, b, who);
+    for (int b; (b = take(gen)) >= 0; ++mine)
+      fn_.load(std::memory_order_relaxed)(ctx_.load(std::memory_order_relaxed), b, who);
     if (mine) done_.fetch_add(mine, std::memory_order_acq_rel);
   }
 }

@@ -28,7 +28,7 @@ public:
   template <class Job>
   void run(int blocks, Job&& job) {
     if (blocks <= 0) return;
-    if (workers_.empty() || blocks == 1) {
+    if (workers_.empty() || blocks == 1 || blocks > kMaxBlocks) {
       for (int b = 0; b < blocks; ++b) job(b, 0);
       return;
     }
@@ -50,19 +50,21 @@ private:
   void dispatch(int blocks, Fn fn, void* ctx);
   void work(int who);
   // Takes the next block of run `gen`; -1 when none is left (or the run is over).
-  int take(std::uint32_t gen, int blocks);
+  int take(std::uint32_t gen);
 
   static constexpr long kJudgeRuns = 64;
+  static constexpr int kMaxBlocks = 0xFFFF;
   long runs_ = 0;
   long long worked_ns_ = 0, waited_ns_ = 0;
   std::vector<std::thread> workers_;
   // The current run: its number (bumped per run; workers wait on it), its job, and
-  // the next block to take, tagged with the run's number so that a worker late
-  // from an earlier run never takes a block of a later one.
+  // in one word the run's number, its blocks and the next block to take, so that a
+  // worker late from an earlier run never takes a block of a later one. A worker
+  // reads the job only after it has taken a block: the run cannot end (and the job
+  // change) while one of its blocks is held.
   std::atomic<std::uint32_t> gen_{0};
   std::atomic<Fn> fn_{nullptr};
   std::atomic<void*> ctx_{nullptr};
-  std::atomic<int> blocks_{0};
   std::atomic<std::uint64_t> next_{0};
   std::atomic<int> done_{0};
   std::atomic<bool> stop_{false};
