@@ -106,14 +106,23 @@ void MultiMix::enable(int id, bool on) {
 void MultiMix::close_set_file() {
   if (MBSETSERVER) MBSETSERVER->close();
   MBSETSERVER.reset();
+  MBGUARD.release();
 }
 
 // ---- set state and set file -----------------------------------------------------------------
 
 bool MultiMix::DATAFOPEN_MB(const fs::path& file) {
   close_set_file();
+  // The set file is this program's alone while it is open, also across its
+  // saves, which replace the file the table layer's lock was on.
+  std::string why;
+  if (!MBGUARD.attach(file, FileGuard::Use::Alone, &why)) {
+    ERRMESS(owner, GETFILENAME2(file) + " veri dosyası açılamadı! : " + why);
+    return false;
+  }
   auto t = std::make_unique<DbfTable>();
   if (!t->open(file, OpenOptions{false, false})) {
+    MBGUARD.release();
     ERRMESS(owner, GETFILENAME2(file) + " veri dosyası açılamadı! : " + (t->status() ? t->status()->text() : ""));
     return false;
   }
@@ -127,7 +136,7 @@ void MultiMix::READSETDATA() {
 
 bool MultiMix::DOSAVE() {
   if (!set_file_open()) return false;
-  if (!fm::DOSAVE(*MBSETSERVER, owner)) return false;  // the writer has said why
+  if (!fm::DOSAVE(*MBSETSERVER, owner, &MBGUARD, hooks.overwrite_changed)) return false;  // the writer has said why
   LSETLISTDEG = false;
   LYENISET = false;
   return true;
@@ -330,7 +339,8 @@ bool MultiMix::TSETVERIKAYDET() {
     for (const auto& obj : mbset().AFASOBJARR)
       if (obj && obj->LFDEG) drop_current_solution(*obj);
   }
-  const bool written = fm::write_changed_formulas(owner);  // failures were shown; their flags stay
+  // failures were shown; their flags stay
+  const bool written = fm::write_changed_formulas(owner, hooks.overwrite_changed);
   // What the save wrote is the saved solution the window and the reports show.
   op::refresh_saved_solution(op::set_cost_units());
   if (hooks.set_rows_changed) hooks.set_rows_changed();

@@ -23,6 +23,7 @@
 
 #include "formula/formula_model.h"
 #include "optimizer/catalogue.h"
+#include "platform/file_guard.h"
 #include "platform/message_service.h"
 #include "platform/table/dbf_table.h"
 #include "reports/report_view.h"
@@ -90,6 +91,10 @@ struct MultiMixHooks {
   std::function<bool(const fs::path&, std::string* why)> open_pdf;
   std::function<std::string()> choose_open;             // open dialog; "" when cancelled
   std::function<std::string(const std::string& current)> choose_save_as;
+  // Asked before the set file or a formula of the set is saved over a file that
+  // another program has changed since it was read: true overwrites it. None:
+  // that save is refused with a box.
+  FileGuard::OverwriteChanged overwrite_changed;
 };
 
 // A formula as the set dialogs list it: code and data-file name.
@@ -155,6 +160,7 @@ public:
   MultiMixPrompts prompts;
 
   std::unique_ptr<DbfTable> MBSETSERVER;  // the open set file, exclusive; null for a new set
+  FileGuard MBGUARD;                      // its lock and the set file as it was read
   bool LSETLISTDEG = false;  // rows changed: formulas added or removed, amounts changed
   bool LYENISET = false;     // built by New, no set file yet
   bool LSFMENUACIK = false;  // the four single-formula items are enabled

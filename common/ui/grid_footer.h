@@ -1,6 +1,6 @@
 #pragma once
 // A footer line under a grid: one text under each column, following the
-// columns as they are resized and scrolled. The grid component of the original
+// columns as they are resized and scrolled. The grid component of the Windows platform
 // drew footers itself; the grid here leaves them to this row of labels, which
 // the window places under the grid.
 #include <QFont>

@@ -131,9 +131,8 @@ std::size_t current_row(const ui::Grid* grid, std::size_t count) {
 
 void YEDEKLENSINMI(QWidget* owner) {
   if (!SORU(owner, "Duyuru...", "Değişen veritabanı kütükleri yedeklensin mi?\r\n\r\nÖnerilir!")) return;
-  for (const std::string& table : maint::backup_reference_tables())
-    INFOBOX(owner, "Uyarı...",
-            table == kNutrientTable ? "Veritabanı yedekleme başarısız..." : "Veritabanı yedekleme işlemi başarısız...");
+  std::string why;
+  if (!maint::backup_reference_tables(&why)) INFOBOX(owner, "Uyarı...", "Veritabanı yedekleme işlemi başarısız...\r\n\r\n" + why);
 }
 
 } // namespace zeva::maint_ui

@@ -120,9 +120,8 @@ W* open_claimed(QWidget* shell, const char* caption, std::vector<std::string> ta
 }
 
 // After an editor saved: "Değişen veritabanı kütükleri yedeklensin mi?"; Yes
-// copies the farm's four reference tables into its backup folder
-// (maint::backup_reference_tables), one box for each table that could not be
-// copied.
+// copies the farm's four reference tables into its backup folder as one set
+// (maint::backup_reference_tables); a failure is one box with its reason.
 void YEDEKLENSINMI(QWidget* owner);
 
 } // namespace zeva::maint_ui

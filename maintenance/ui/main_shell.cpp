@@ -167,7 +167,13 @@ void SSHELLWINDOW::MENUDISABLES() {
 bool SSHELLWINDOW::CLOSINGCHILDS() {
   CLOSECHILDREN();
   // An editor whose save failed stays open with its rows.
-  return children_list().empty();
+  if (!children_list().empty()) return false;
+  // Every farm command starts here: a table set that a program died putting
+  // in place is finished or rolled back before the command reads the tables.
+  std::string why;
+  if (maint::settle_open_farm(&why)) return true;
+  ERRMESS(this, shell::unsettled_farm_text(why));
+  return false;
 }
 
 // ---- editors ----------------------------------------------------------------------------------
@@ -216,10 +222,12 @@ void SSHELLWINDOW::HTBMSSELWIN() {
 bool SSHELLWINDOW::ISLETMEAC() {
   OPOPENDLG dlg(this);
   if (dlg.show_modal() != 1) return false;
-  shell::state().CURRENTUSER = trim(dlg.LOGONID);
   // An editor left open would save into the folder of whichever farm is open then.
   if (!close_all_editors()) return false;
   if (!maint::open_farm(dlg.ISLNAME)) return false;
+  // The user who logged on takes over only with the farm: a farm that did not
+  // open leaves the former user on the former farm.
+  shell::state().CURRENTUSER = trim(dlg.LOGONID);
   setWindowTitle(QString::fromStdString("ZEVA_Dav 1.2 - " + folder_set().FARMCODE + " İşletme Verileri"));
   MENUENABLES();
   return true;
@@ -246,7 +254,9 @@ void SSHELLWINDOW::YENIISLETMEAC() {
 void SSHELLWINDOW::TEMELISLBILDEG() {
   ISLETME_DETAY_DLG dlg(this, true);
   if (dlg.show_modal() != 1) return;
-  maint::write_base_farm(dlg.FIELDS);
+  std::string why;
+  if (!maint::write_base_farm(dlg.FIELDS, &why) && !why.empty())
+    ERRMESS(this, "Temel işletme bilgileri kaydedilemedi! : " + why);
 }
 
 // ---- backup and conversions ---------------------------------------------------------------------

@@ -3,6 +3,8 @@
 #include <QPointer>
 
 #include "common/folder_set.h"
+#include "common/messages.h"
+#include "formula/data_file.h"
 #include "dialogs/ui/choice_lists.h"
 #include "editors/editor_state.h"
 #include "editors/ui/all_ingredient_window.h"
@@ -87,6 +89,9 @@ MultiMixCommands::MultiMixCommands(SSHELLWINDOW* shell) : QObject(shell), shell_
     YIELD();
   };
   h.show_report = [this] { shell_->REPORTPAD(); };
+  h.overwrite_changed = [this](const std::filesystem::path& p) {
+    return SORU(shell_, "Uyarı...", formula::changed_on_disk_question(p), MsgIcon::Stop);
+  };
   // The formula combobox of the formula windows chooses through the set.
   editors::state().formula_entry = [] { return int(shell::multi_mix().NFCBITEM); };
   editors::state().choose_formula_entry = [](int entry) {

@@ -355,6 +355,8 @@ void NEWPASSWORDDIALOG::PBTAMAM() {
   switch (change_->PBTAMAM(this, utf8(CURRENTPASSWORDSLE->text()), utf8(NEWPASSWORDSLE->text()),
                            utf8(RETYPEPASSWORDSLE->text()), utf8(SLENEWUSER->text()))) {
     case F::None:
+      INFOBOX(this, "Bilgi...",
+              change_->add_mode() ? "Yeni kullanıcı başarıyla eklendi..." : "Kullanıcı adı ve parola başarıyla değiştirildi...");
       end_dialog(1);
       return;
     case F::NoCurrentUser:

@@ -3,6 +3,8 @@
 #include <QToolBar>
 
 #include "common/folder_set.h"
+#include "common/messages.h"
+#include "formula/data_file.h"
 #include "editors/ui/ingredient_window.h"
 #include "editors/ui/matrix_window.h"
 #include "editors/ui/nutrient_window.h"
@@ -49,6 +51,9 @@ SingleMixCommands::SingleMixCommands(SSHELLWINDOW* shell) : QObject(shell), shel
       if (has_command(w, "SONKONT2")) call_by_name(w, "SONKONT2");
   };
   sm.hooks.select_code = [this](const std::filesystem::path& p) { SETFCODETOCB(p); };
+  sm.hooks.overwrite_changed = [this](const std::filesystem::path& p) {
+    return SORU(shell_, "Uyarı...", formula::changed_on_disk_question(p), MsgIcon::Stop);
+  };
   sm.hooks.refill_combo = [this] { REFILLCB(); };
   sm.hooks.reset_combo = [this] {
     if (combo_ && combo_->count() > 0) combo_->setCurrentIndex(0);
