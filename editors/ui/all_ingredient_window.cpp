@@ -483,9 +483,11 @@ void OALL_ING_WIN::BENZER_HM_OLUSTUR() {
   before_set_command();
   CancelEveryMatch cancel;
   fm::NameMatcher& matcher = fm::name_matcher() ? *fm::name_matcher() : cancel;
-  const editors::SetAddition a = editors::add_similar_ingredient({source, name, price}, matrix, definitions, {matcher, this});
+  std::string why;
+  const editors::SetAddition a =
+      editors::add_similar_ingredient({source, name, price}, matrix, definitions, {matcher, this}, &why);
   if (a.code == 0) {
-    UYARI(static_cast<QWidget*>(this), "Uyarı...", "Benzer yem maddesine verilecek boş bir kod kalmadı...");
+    if (!why.empty()) UYARI(static_cast<QWidget*>(this), "Uyarı...", why);
     return;
   }
   if (a.result != dialogs::AddResult::Added) return;

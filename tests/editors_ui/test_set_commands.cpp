@@ -253,6 +253,25 @@ TEST_F(SetCommands, IngredientsForEveryFormulaValidityAndASimilarIngredient) {
   for (const auto& o : objs) EXPECT_EQ(price_in(*o, "Soya Küs. %46"), "     24.750") << o->SFKOD;
   EXPECT_EQ(w->PBDURUM->toolTip(), "Çözüm yapılmadı");
 
+  // A second similar soybean meal would need the same code to find its source
+  // by: refused with the reason, and no formula changes.
+  std::vector<formula::Rows> before;
+  for (const auto& o : objs) before.push_back(o->ACFYMGIR);
+  w->BROWSER->go_to_row(w->BROWSER->row_of_recno(soy));
+  when_shown<ui::BEN_HM_DLG>([](ui::BEN_HM_DLG& d) {
+    test::type(d.SLE_BYM_ADI, "Soya Küs. %48");
+    QTest::keyClick(d.SLE_BYM_ADI, Qt::Key_Return);
+    test::type(d.SLE_BYMFIATI, "25");
+    QTest::keyClick(d.SLE_BYMFIATI, Qt::Key_Return);
+    click(d.findChild<QPushButton*>("PB_TAMAM"));
+  });
+  script->clear();
+  ASSERT_TRUE(w->context_menu()->trigger(9757));
+  for (std::uint32_t r = 1; r <= w->sheet().rows(); ++r) EXPECT_NE(w->sheet().name(r), "Soya Küs. %48");
+  ASSERT_EQ(box_texts().size(), 1u);
+  EXPECT_NE(box_texts()[0].find(std::to_string(w->sheet().code(soy) + 100)), std::string::npos) << box_texts()[0];
+  for (std::size_t i = 0; i < objs.size(); ++i) EXPECT_EQ(objs[i]->ACFYMGIR, before[i]) << i;
+
   // The soybean meal price copied into wheat's cell, then the cell cleared with
   // the Delete key: the table's row changes, no formula's wheat price does.
   std::vector<std::string> wheat;
