@@ -5,7 +5,7 @@
 // and can start a watcher thread that posts a notice whenever characters arrive.
 // Every failure is kept as a system error code (errno) and a fixed description.
 //
-// Time-outs follow the communications time-outs of the original platform, in
+// Time-outs follow the communications time-outs of the Windows platform, in
 // milliseconds: a read of n bytes waits at most multiplier * n + constant (no
 // limit when both are 0); a read interval of 4294967295 with both totals 0
 // returns at once with what has arrived; an interval between 1 and 4294967294
