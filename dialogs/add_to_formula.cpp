@@ -219,7 +219,8 @@ AddOutcome add_reference_ingredients(Formula& f, const std::vector<int>& codes, 
     formula::set_row_code(row, code);
     row[formula::YMNAME] = formula::pad_right(r.YM_ADI, formula::kBmNameWidth);
     row[formula::YMPRICE] = r.FIATI;
-    const std::size_t col = w.f.add_ingredient(row, true);
+    // The farm's stock flag counts from the first solve, as it does once the formula is read again.
+    const std::size_t col = w.f.add_ingredient(row, r.STOKDA);
     if (!fill_new_column(w, col, record, matrix, definitions, prompt)) return {AddResult::Cancelled, 0};
     ++out.added;
   }

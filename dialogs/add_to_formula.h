@@ -49,9 +49,9 @@ struct MatchPrompt {
 // Adds the reference ingredients with these codes (KOD), in the order given,
 // each as a new ingredient row and matrix column. A code without a reference
 // record, and an ingredient whose name the formula already holds (exact
-// comparison of the trimmed names), are passed over. New ingredients are in
-// stock. A formula without constraint rows first gets the weight row "AGIRLIK"
-// and the dry-matter row "KM".
+// comparison of the trimmed names), are passed over. A new ingredient takes the
+// reference record's stock flag (STOKDA). A formula without constraint rows
+// first gets the weight row "AGIRLIK" and the dry-matter row "KM".
 //
 // Each constraint row's cell is the value of the reference field of the row's
 // name; ratio rows get the ratio of their two rows' new cells, group and

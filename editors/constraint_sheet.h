@@ -40,7 +40,7 @@ public:
   CellResult may_change(std::uint32_t recno, std::uint32_t field) const override;
   // The Delete key changes nothing on a combination row.
   CellResult clear(std::uint32_t recno, std::uint32_t field) override;
-  // A typed limit as stored: rounded to the row's decimals, written with 4
+  // A typed limit as stored: cut to the row's decimals, written with 4
   // decimals, no sign; 11 blanks for an emptied cell; nothing when it does not fit.
   std::optional<std::string> typed(std::uint32_t recno, std::string_view text) const;
 

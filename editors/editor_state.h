@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace zeva::lp {
+struct SweepControl;
+}
+
 namespace zeva::editors {
 
 // One nutrient definition with a non-empty abbreviation: the decimals that a
@@ -30,6 +34,11 @@ struct EditorState {
   // back), takes the chosen formula and opens its ingredient window.
   std::function<int()> formula_entry;
   std::function<void(int entry)> choose_formula_entry;
+
+  // Handed to the marginal price sweeps the all-ingredient window starts
+  // (lp::SweepControl::before_solve): empty in the programs; a test holds a
+  // sweep's workers with it until it has stopped the sweep.
+  std::function<void(lp::SweepControl&)> sweep_pace;
 };
 
 EditorState& state();

@@ -17,31 +17,53 @@ double cell_number(const std::string& cell) {
   return text_to_number(t);
 }
 
-std::optional<double> typed_value(std::string_view typed, bool signed_value) {
-  const std::string t = fm::trim(typed);
+namespace {
+
+// The digits of a typed value, as typed_value reads them.
+struct TypedDigits {
   std::string whole, fraction;
-  bool negative = false, point = false, digits = false;
+  bool negative = false, digits = false;
+  double value() const {
+    const std::string number = (whole.empty() ? "0" : whole) + "." + (fraction.empty() ? "0" : fraction);
+    const double v = std::strtod(number.c_str(), nullptr);
+    return negative ? -v : v;
+  }
+};
+
+TypedDigits typed_digits(std::string_view typed, bool signed_value) {
+  const std::string t = fm::trim(typed);
+  TypedDigits d;
+  bool point = false;
   for (std::size_t i = 0; i < t.size(); ++i) {
     const char c = t[i];
     if (c >= '0' && c <= '9') {
-      (point ? fraction : whole) += c;
-      digits = true;
+      (point ? d.fraction : d.whole) += c;
+      d.digits = true;
     } else if (c == '.' || c == ',') {
       point = true;
     } else if (c == '-' && i == 0 && signed_value) {
-      negative = true;
+      d.negative = true;
     }
   }
-  if (!digits) return std::nullopt;
-  const std::string number = (whole.empty() ? "0" : whole) + "." + (fraction.empty() ? "0" : fraction);
-  const double v = std::strtod(number.c_str(), nullptr);
-  return negative ? -v : v;
+  return d;
+}
+
+} // namespace
+
+std::optional<double> typed_value(std::string_view typed, bool signed_value) {
+  const TypedDigits d = typed_digits(typed, signed_value);
+  if (!d.digits) return std::nullopt;
+  return d.value();
 }
 
 std::optional<std::string> typed_number(std::string_view typed, int decimals, int shown, bool signed_value) {
-  const std::optional<double> v = typed_value(typed, signed_value);
-  if (!v) return std::string(kTextNumberWidth, ' ');
-  const std::string out = format_number(MROUND(*v, decimals < shown ? decimals : shown), kTextNumberWidth, shown);
+  TypedDigits d = typed_digits(typed, signed_value);
+  if (!d.digits) return std::string(kTextNumberWidth, ' ');
+  // The digits beyond the cell's decimals are dropped, not rounded away.
+  if (decimals >= 0 && d.fraction.size() > std::size_t(decimals)) d.fraction.resize(std::size_t(decimals));
+  double v = d.value();
+  if (shown < decimals) v = MROUND(v, shown);
+  const std::string out = format_number(v, kTextNumberWidth, shown);
   if (out.find('*') != std::string::npos) return std::nullopt;
   return out;
 }

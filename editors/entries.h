@@ -21,9 +21,10 @@ double cell_number(const std::string& cell);
 std::optional<double> typed_value(std::string_view typed, bool signed_value);
 
 // A typed value as its cell stores it: read with "." or "," as the decimal mark
-// (a minus sign only when `signed_value`), rounded to `decimals` and written with
-// `shown` decimals right-aligned in 11 characters; a value without digits is
-// 11 blanks (no value).
+// (a minus sign only when `signed_value`), its fraction cut to `decimals` digits
+// (12.3456 with 2 gives 12.34; with 0 decimals 12.5 gives 12, never 125), rounded
+// to `shown` when that is fewer, and written with `shown` decimals right-aligned
+// in 11 characters; a value without digits is 11 blanks (no value).
 // Nothing when the value does not fit 11 characters: the entry is refused.
 std::optional<std::string> typed_number(std::string_view typed, int decimals, int shown, bool signed_value);
 

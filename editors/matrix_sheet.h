@@ -34,7 +34,7 @@ public:
   // Every ingredient column (field 3 on) can be edited, the reserved rows too.
   bool editable_field(std::uint32_t field) const override { return field >= 3; }
   CellResult may_change(std::uint32_t recno, std::uint32_t field) const override;
-  // A typed value as stored: rounded to the row's decimals, written with 4
+  // A typed value as stored: cut to the row's decimals, written with 4
   // decimals, a minus sign kept; 11 blanks for an emptied cell; nothing when too wide.
   std::optional<std::string> typed(std::uint32_t recno, std::string_view text) const;
 

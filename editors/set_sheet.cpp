@@ -90,17 +90,29 @@ CellResult SetSheet::enter(std::uint32_t recno, std::uint32_t field, const std::
   return written(recno, field);
 }
 
-CellResult SetSheet::written(std::uint32_t recno, std::uint32_t field) {
-  if (!editable_field(field) || recno == 0 || recno > rows()) return CellResult::ReadOnly;
-  const std::string stored = text(recno, field);
+void SetSheet::store_in_table(std::uint32_t recno, std::uint32_t field) {
   changed_ = true;
   for (op::UltRow& row : op::state().MB_ULTYMGIR)
     if (!row.empty() && fm::trim(row[0]) == fm::trim(text(recno, SF_CODE))) {
       row.resize(op::ULT_CELLS, fm::blank11());
-      row[field - 1] = stored;
+      row[field - 1] = text(recno, field);
       break;
     }
-  if (field == SF_PRICE) propagate_price(code(recno), stored);
+}
+
+CellResult SetSheet::written(std::uint32_t recno, std::uint32_t field) {
+  if (!editable_field(field) || recno == 0 || recno > rows()) return CellResult::ReadOnly;
+  store_in_table(recno, field);
+  if (field == SF_PRICE) propagate_price(code(recno), text(recno, field));
+  return CellResult::Changed;
+}
+
+CellResult SetSheet::put(std::uint32_t recno, std::uint32_t field, const std::string& value) {
+  if (!editable_field(field) || recno == 0 || recno > rows()) return CellResult::ReadOnly;
+  if (text(recno, field) == value) return CellResult::Unchanged;
+  server_->COMMIT();
+  server_->DATA()[recno - 1][field - 1] = value;
+  store_in_table(recno, field);
   return CellResult::Changed;
 }
 
@@ -112,7 +124,7 @@ CellResult SetSheet::copy(std::uint32_t recno, std::uint32_t field, std::optiona
 
 CellResult SetSheet::cut(std::uint32_t recno, std::uint32_t field, std::optional<std::string>& clip) {
   const std::string was = text(recno, field);
-  const CellResult r = enter(recno, field, fm::blank11());
+  const CellResult r = put(recno, field, fm::blank11());
   if (r == CellResult::Changed || r == CellResult::Unchanged) clip = was;
   return r;
 }
@@ -120,10 +132,10 @@ CellResult SetSheet::cut(std::uint32_t recno, std::uint32_t field, std::optional
 CellResult SetSheet::paste(std::uint32_t recno, std::uint32_t field, const std::optional<std::string>& clip) {
   if (!editable_field(field) || recno == 0 || recno > rows()) return CellResult::ReadOnly;
   if (!clip || clip->empty()) return CellResult::Unchanged;
-  return enter(recno, field, *clip);
+  return put(recno, field, *clip);
 }
 
-CellResult SetSheet::clear(std::uint32_t recno, std::uint32_t field) { return enter(recno, field, fm::blank11()); }
+CellResult SetSheet::clear(std::uint32_t recno, std::uint32_t field) { return put(recno, field, fm::blank11()); }
 
 void SetSheet::write_back() {
   server_->COMMIT();

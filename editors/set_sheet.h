@@ -5,12 +5,11 @@
 // tons, and the solutions and costs summed over every formula.
 //
 // Only the price and the three set-wide amounts can be edited. A value entered
-// into one of them reaches the set at once: the set-wide row takes it, and a
-// price goes on into every formula of the set that holds the ingredient (and
-// into the merged rows the multi-mix solve reads), so nothing waits in the grid
-// for a write-back that another command could overtake. Typing, cut, paste and
-// the Delete key all take this one way in; a price also meets the same
-// refusals whichever way it comes.
+// into one of them reaches the set-wide row at once, so nothing waits in the
+// grid for a write-back that another command could overtake. A typed price goes
+// on into every formula of the set that holds the ingredient (and into the
+// merged rows the multi-mix solve reads); cut, paste and the Delete key change
+// the set-wide row's cell alone, as it is, also in a row declared invalid.
 //
 // Record numbers and fields are 1-based, as the grid counts them; the working
 // rows stand in the order of the set-wide rows. No Qt here.
@@ -83,19 +82,19 @@ public:
   // 11 blanks for a text without digits; nothing when it does not fit.
   static std::optional<std::string> typed(std::string_view text);
 
-  // Stores a value in a cell and in the set: the set-wide row takes it and, in
-  // the price column, every formula of the set that holds the ingredient gets
-  // exactly this price (blank included). A price is refused in an invalid row
-  // (OutOfStock) and is stored as typed() makes it; the three amounts take
-  // `text` as it is. Unchanged when the cell already holds the value.
+  // A value typed into a cell: the set-wide row takes it and, in the price
+  // column, every formula of the set that holds the ingredient gets exactly this
+  // price. A price is refused in an invalid row (OutOfStock) and is stored as
+  // typed() makes it; the three amounts take `text` as it is. Unchanged when the
+  // cell already holds the value.
   CellResult enter(std::uint32_t recno, std::uint32_t field, const std::string& text);
   // After the grid itself stored a typed value (already made by typed()): the
   // set-wide row takes it, and a price goes into every formula as above.
   CellResult written(std::uint32_t recno, std::uint32_t field);
 
   // The one-cell clipboard of the editors. Copy takes any editable cell; cut
-  // and the Delete key enter a blank, paste enters the clipboard's text, each
-  // through enter().
+  // and the Delete key put a blank, paste puts the clipboard's text as it is,
+  // into the cell and the set-wide row only (put()).
   CellResult copy(std::uint32_t recno, std::uint32_t field, std::optional<std::string>& clip) const;
   CellResult cut(std::uint32_t recno, std::uint32_t field, std::optional<std::string>& clip);
   CellResult paste(std::uint32_t recno, std::uint32_t field, const std::optional<std::string>& clip);
@@ -106,6 +105,9 @@ public:
   void write_back();
 
 private:
+  // The cell takes `text` as it is, and so does the set-wide row's.
+  CellResult put(std::uint32_t recno, std::uint32_t field, const std::string& text);
+  void store_in_table(std::uint32_t recno, std::uint32_t field);
   std::shared_ptr<ARRAYSERVER> server_;
   bool changed_ = false;
 };

@@ -187,8 +187,10 @@ void publish_sweep(const SweepPlan& plan, const SweepResult& result) {
   G.CMEKOYMADI = plan.name;
 }
 
-SweepJob::SweepJob(const SweepPlan& plan, unsigned threads) {
+SweepJob::SweepJob(const SweepPlan& plan, unsigned threads, std::function<void(lp::SweepControl&)> pace,
+                   std::function<void()> ended) {
   total_ = plan.items.size() * plan.prices.size();
+  control_.before_solve = std::move(pace);
   shares_.assign(plan.items.size(), {});
   // Each programme is solved by one thread, so its list is written by that thread alone.
   control_.on_solution = [this](std::size_t item, std::size_t step, const lp::Solution& s) {
@@ -196,11 +198,14 @@ SweepJob::SweepJob(const SweepPlan& plan, unsigned threads) {
   };
   std::vector<double> prices;
   for (double p : plan.prices) prices.push_back(written_price(p));
-  worker_ = std::thread([this, items = plan.items, prices = std::move(prices), threads] {
+  worker_ = std::thread([this, items = plan.items, prices = std::move(prices), threads, ended = std::move(ended)] {
     lp::sweep_prices(items, prices, threads, {}, &control_);
-    std::lock_guard<std::mutex> lock(mutex_);
-    done_ = true;
-    ended_.notify_all();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+      ended_.notify_all();
+    }
+    if (ended) ended();
   });
 }
 

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -100,17 +101,20 @@ SweepResult sweep_result(const SweepPlan& plan, const SweepShares& shares);
 // AMEKOYMLIST, CMEKOYMADI), formatted for display.
 void publish_sweep(const SweepPlan& plan, const SweepResult& result);
 
-// A sweep running on worker threads, started at once. The GUI thread polls it,
-// shows solved(), and may stop it; a stopped sweep gives no result.
+// A sweep running on worker threads, started at once. The GUI thread shows
+// solved() and may stop it; a stopped sweep gives no result.
 class SweepJob {
 public:
-  // threads: as lp::sweep_prices (0: one per processor).
-  explicit SweepJob(const SweepPlan& plan, unsigned threads = 0);
+  // threads: as lp::sweep_prices (0: one per processor). `pace`: as
+  // lp::SweepControl::before_solve. `ended` runs on the worker thread once the
+  // sweep has ended (finished or stopped).
+  explicit SweepJob(const SweepPlan& plan, unsigned threads = 0,
+                    std::function<void(lp::SweepControl&)> pace = {}, std::function<void()> ended = {});
   ~SweepJob();  // stops the sweep and waits for it
   SweepJob(const SweepJob&) = delete;
   SweepJob& operator=(const SweepJob&) = delete;
 
-  // True once the sweep has ended (finished or stopped).
+  // True once the sweep has ended (finished or stopped), waiting at most `d`.
   bool wait_for(std::chrono::milliseconds d);
   std::size_t solved() const { return control_.solved.load(); }
   std::size_t total() const { return total_; }

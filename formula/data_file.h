@@ -9,6 +9,7 @@
 // they were and says so in a message.
 #include "formula/formula_model.h"
 #include "formula/reference_data.h"
+#include "platform/file_guard.h"
 #include "platform/message_service.h"
 #include "platform/table/dbf_table.h"
 
@@ -88,7 +89,25 @@ void XQPARMARRANGE(Formula& f);
 // unique name, writes the changed parts into the copy, and renames it over the
 // file. Flags are cleared only when the file was replaced. Shows a message owned
 // by owner and returns false on any failure.
-bool save_formula_file(const std::filesystem::path& file, Formula& f, bool solved, WindowHandle owner = nullptr);
+//
+// With a guard (the file as it was read, see platform/file_guard.h) the save
+// runs under its save lock, and a file another program has changed since it
+// was read is overwritten only when `overwrite` says so; without `overwrite`
+// it is not, and a box says why. A save the user declined returns false with
+// no further box; the flags stay set.
+bool save_formula_file(const std::filesystem::path& file, Formula& f, bool solved, WindowHandle owner = nullptr,
+                       FileGuard* guard = nullptr, const FileGuard::OverwriteChanged& overwrite = {});
+
+// The question asked before a save overwrites a file that another program has
+// changed since it was read.
+std::string changed_on_disk_question(const std::filesystem::path& file);
+
+// Runs `write` (a whole replacement of `file`, which fills *st on failure) under
+// the guard, or plainly without one, and shows the box of a failed, waited-out
+// or unasked save ("<file> dosyası kaydedilemedi! : ..."). True when written.
+bool guarded_save(const std::filesystem::path& file, WindowHandle owner, FileGuard* guard,
+                  const FileGuard::OverwriteChanged& overwrite, const std::function<bool()>& write,
+                  const TableStatus& st);
 
 // The save of the open formula. `table` is the open data file (SBSERVER); it is
 // closed for the save and opened again (with its former options) on the new file.
@@ -96,7 +115,8 @@ bool save_formula_file(const std::filesystem::path& file, Formula& f, bool solve
 // solve found the optimum (CSBOPTI not "H").
 class PDBFUPDATE {
 public:
-  explicit PDBFUPDATE(DbfTable& table, WindowHandle owner = nullptr);
+  explicit PDBFUPDATE(DbfTable& table, WindowHandle owner = nullptr, FileGuard* guard = nullptr,
+                      const FileGuard::OverwriteChanged& overwrite = {});
   bool ok = false;
 };
 

@@ -165,7 +165,37 @@ std::string save_failure_reason(const TableStatus& st) {
   return st.os_error ? os_error_text(st.os_error) : st.text();
 }
 
-bool save_formula_file(const fs::path& file, Formula& f, bool solved, WindowHandle owner) {
+std::string changed_on_disk_question(const fs::path& file) {
+  return file.filename().string() +
+         " dosyası, açıldıktan sonra başka bir programca değiştirildi!\r\n\r\nDeğişikliklerinizi onun üzerine "
+         "kaydetmek istiyor musunuz?";
+}
+
+bool guarded_save(const fs::path& file, WindowHandle owner, FileGuard* guard,
+                  const FileGuard::OverwriteChanged& overwrite, const std::function<bool()>& write,
+                  const TableStatus& st) {
+  const std::string name = file.filename().string();
+  std::string busy;
+  switch (guard ? guard->save(overwrite, write, &busy)
+                : (write() ? FileGuard::SaveOutcome::Saved : FileGuard::SaveOutcome::Failed)) {
+    case FileGuard::SaveOutcome::Saved:
+      return true;
+    case FileGuard::SaveOutcome::Failed:
+      ERRMESS(owner, name + " dosyası kaydedilemedi! : " + save_failure_reason(st));
+      return false;
+    case FileGuard::SaveOutcome::Busy:
+      ERRMESS(owner, name + " dosyası kaydedilemedi! : " + busy);
+      return false;
+    case FileGuard::SaveOutcome::Cancelled:
+      // Declined by the user; nobody to ask is a refusal that needs saying.
+      if (!overwrite) ERRMESS(owner, name + " dosyası, açıldıktan sonra başka bir programca değiştirildi; kaydedilmedi.");
+      return false;
+  }
+  return false;
+}
+
+bool save_formula_file(const fs::path& file, Formula& f, bool solved, WindowHandle owner, FileGuard* guard,
+                       const FileGuard::OverwriteChanged& overwrite) {
   const std::string name = file.filename().string();
   const std::size_t cols = std::max(f.ACFYMGIR.size(), f.ACFMATRIX.empty() ? 0 : f.ACFMATRIX[0].size());
   if (cols > kMaxMatrixColumns) {
@@ -178,11 +208,11 @@ bool save_formula_file(const fs::path& file, Formula& f, bool solved, WindowHand
 
   Formula work = f;
   TableStatus st;
-  if (!replace_table_file(file, TableStart::Copy, DATAFILESTRUCT(),
-                          [&](DbfTable& t) { return write_formula_parts(t, work, solved); }, &st)) {
-    ERRMESS(owner, name + " dosyası kaydedilemedi! : " + save_failure_reason(st));
-    return false;
-  }
+  auto write = [&] {
+    return replace_table_file(file, TableStart::Copy, DATAFILESTRUCT(),
+                              [&](DbfTable& t) { return write_formula_parts(t, work, solved); }, &st);
+  };
+  if (!guarded_save(file, owner, guard, overwrite, write, st)) return false;
 
   f.AFDEFPARMS = work.AFDEFPARMS;
   f.LFYMDEG = work.LFYMDEG;
@@ -238,14 +268,15 @@ bool convert_data_file(const fs::path& file, WindowHandle owner, Formula* out) {
   return true;
 }
 
-PDBFUPDATE::PDBFUPDATE(DbfTable& table, WindowHandle owner) {
+PDBFUPDATE::PDBFUPDATE(DbfTable& table, WindowHandle owner, FileGuard* guard,
+                       const FileGuard::OverwriteChanged& overwrite) {
   const fs::path file = table.path();
   OpenOptions opts{table.is_shared(), table.is_read_only()};
   table.close();
   // A solve that found no optimum leaves figures of its last basis in the solution
   // columns: they are not a solution to keep.
   const bool solved = sb().NCOZUMSAY > 0 && sb().CSBOPTI != "H";
-  ok = save_formula_file(file, sb(), solved, owner);
+  ok = save_formula_file(file, sb(), solved, owner, guard, overwrite);
   if (!table.open(file, opts)) {
     ERRMESS(owner, file.filename().string() + " veri dosyası açılamadı! : " +
                        (table.status() ? table.status()->text() : std::string()));

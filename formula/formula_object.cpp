@@ -55,6 +55,7 @@ SFD_MANUPLATION::SFD_MANUPLATION(WindowHandle owner, const std::string& cFile, c
     if (!ESKIDDONUSTUR(cFile)) return;
     if (!SFDATAFOPEN(cFile)) return;
   }
+  const FileIdentity read = identity_of(file_);
   const bool ok = AKTPRODIZOLUSTUR();
   close_table();
   if (!ok) return;
@@ -63,6 +64,7 @@ SFD_MANUPLATION::SFD_MANUPLATION(WindowHandle owner, const std::string& cFile, c
   if (!CHKTUVO(cFile)) return;
   SFKOD = cCode;
   RESULT = 1;
+  read_ = read;
   MATRIXCONTROL();
 }
 
@@ -118,11 +120,33 @@ bool SFD_MANUPLATION::AKTPRODIZOLUSTUR() {
   return true;
 }
 
-bool SFD_MANUPLATION::PROBDBFUPDATE() {
+bool SFD_MANUPLATION::PROBDBFUPDATE(const FileGuard::OverwriteChanged& overwrite) {
   if (!OFAKTPROBDBF) return false;
   const fs::path path = file_;
   close_table();
-  const bool ok = save_formula_file(path, *this, any_solution(*this), owner_);
+  const bool solved = any_solution(*this);
+  const bool ingredients = LFYMDEG || LFSTKDEG, constraints = LFBMDEG, parameters = LFMATDEG || LFPARMDEG;
+  bool ok = false;
+  FileGuard guard;
+  std::string why;
+  if (!read_) {
+    ok = save_formula_file(path, *this, solved, owner_);
+  } else if (!guard.attach(path, FileGuard::Use::Shared, &why)) {
+    ERRMESS(owner_, path.filename().string() + " dosyası kaydedilemedi! : " + why);
+  } else {
+    guard.remember(*read_);
+    ok = save_formula_file(path, *this, solved, owner_, &guard, overwrite);
+    if (ok) read_ = guard.remembered();
+  }
+  // The saved solution in memory is the one the file now holds.
+  if (ok && solved) {
+    if (ingredients)
+      for (Row& r : ACFYMGIR) r[YMKCOZUM] = r[YMACOZUM];
+    if (constraints)
+      for (Row& r : ACFBMGIR) r[BMKCOZUM] = r[BMACOZUM];
+    if (parameters && NFCMALIYETI != 0) NFKCMALIYETI = NFCMALIYETI;
+    LKAYCOZUM();
+  }
   auto t = std::make_unique<DbfTable>();
   if (t->open(path, OpenOptions{false, false})) OFAKTPROBDBF = std::move(t);
   return ok;

@@ -7,11 +7,13 @@
 // with a separator or a "." / ".." part is refused with a message and nothing is
 // opened, written or deleted through it.
 #include "formula/formula_model.h"
+#include "platform/file_guard.h"
 #include "platform/message_service.h"
 #include "platform/table/dbf_table.h"
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace zeva::formula {
@@ -49,7 +51,13 @@ public:
   // Writes the changed parts into the open data file, safely (copy beside, rename
   // over), and opens the new file again. The solution columns count as the saved
   // solution when any row has one; otherwise each row keeps its saved solution.
-  bool PROBDBFUPDATE();
+  // When another program has changed the file since this object read it, the
+  // file is overwritten only when `overwrite` says so (save_formula_file).
+  bool PROBDBFUPDATE(const FileGuard::OverwriteChanged& overwrite = {});
+  // The data file as this object read it (or last wrote it); none for an
+  // object not read from its file.
+  const std::optional<FileIdentity>& read_identity() const { return read_; }
+  void set_read_identity(const std::optional<FileIdentity>& id) { read_ = id; }
   // Converts the open older-layout file into the current layout beside it and
   // renames the converted copy over it when complete. The table is closed on
   // return; on failure the old file is left as it was.
@@ -70,6 +78,7 @@ private:
   WindowHandle owner_ = nullptr;
   bool missing_ = false;
   std::filesystem::path file_;  // the file OFAKTPROBDBF was opened on
+  std::optional<FileIdentity> read_;
 };
 
 // Where a data-file name of a set or feed-code table lives: DATAFOLDER/<name>,

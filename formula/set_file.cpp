@@ -91,19 +91,15 @@ bool write_rows(DbfTable& t) {
 
 } // namespace
 
-bool DOSAVE(DbfTable& set_file, WindowHandle owner) {
+bool DOSAVE(DbfTable& set_file, WindowHandle owner, FileGuard* guard, const FileGuard::OverwriteChanged& overwrite) {
   const fs::path file = set_file.path();
   const OpenOptions opts{set_file.is_shared(), set_file.is_read_only()};
   set_file.close();
-  auto reopen = [&] { set_file.open(file, opts); };
   TableStatus st;
-  if (!replace_table_file(file, TableStart::Copy, MB_DFILESTRUCT(), write_rows, &st)) {
-    ERRMESS(owner, file.filename().string() + " dosyası kaydedilemedi! : " + save_failure_reason(st));
-    reopen();
-    return false;
-  }
-  reopen();
-  return true;
+  auto write = [&] { return replace_table_file(file, TableStart::Copy, MB_DFILESTRUCT(), write_rows, &st); };
+  const bool ok = guarded_save(file, owner, guard, overwrite, write, st);
+  set_file.open(file, opts);
+  return ok;
 }
 
 std::optional<std::vector<std::shared_ptr<SFD_MANUPLATION>>> READFASOBJARR(WindowHandle oOwner,
@@ -151,6 +147,8 @@ void RESETSFOBJECT(WindowHandle oOwner, std::size_t nIndex, const std::string& c
   obj->LFDEG = true;
   auto& objs = mbset().AFASOBJARR;
   if (nIndex == 0) nIndex = 1;
+  // The rebuilt formula stands for the same file as it was read.
+  if (nIndex <= objs.size() && objs[nIndex - 1]) obj->set_read_identity(objs[nIndex - 1]->read_identity());
   if (nIndex > objs.size()) objs.resize(objs.size() + 1);
   objs[std::min(nIndex, objs.size()) - 1] = std::move(obj);
   sb().LSETFDEG = false;
@@ -176,14 +174,14 @@ std::size_t GETSFKODPOS(const std::string& cCode) {
   return 0;
 }
 
-bool write_changed_formulas(WindowHandle owner) {
+bool write_changed_formulas(WindowHandle owner, const FileGuard::OverwriteChanged& overwrite) {
   SetState& s = mbset();
   bool all = true;
   for (std::size_t i = 0; i < s.AFASOBJARR.size() && i < s.AMBSETDATA.size(); ++i) {
     auto& obj = s.AFASOBJARR[i];
     if (!obj || !obj->LFDEG || obj->missing()) continue;
     (void)owner;
-    bool ok = obj->SFDATAFOPEN(s.AMBSETDATA[i].DFPAN) && obj->PROBDBFUPDATE();
+    bool ok = obj->SFDATAFOPEN(s.AMBSETDATA[i].DFPAN) && obj->PROBDBFUPDATE(overwrite);
     obj->close_table();
     if (ok) obj->LFDEG = false;
     all = all && ok;

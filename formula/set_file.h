@@ -40,8 +40,10 @@ void READSETDATA(DbfTable& set_file);
 // i, record 1 the description, records after the last row are removed. The file
 // is written beside and renamed over; `set_file` is closed for that and opened
 // again on the new file. False (after a message) when the save failed; the file
-// is then as it was.
-bool DOSAVE(DbfTable& set_file, WindowHandle owner = nullptr);
+// is then as it was. With a guard, a file another program changed since it was
+// read is overwritten only when `overwrite` says so (as save_formula_file).
+bool DOSAVE(DbfTable& set_file, WindowHandle owner = nullptr, FileGuard* guard = nullptr,
+            const FileGuard::OverwriteChanged& overwrite = {});
 
 // One formula object per row of AMBSETDATA. An unusable formula asks "<code>(<file>)
 // Kod'lu formül okunamadı!" / "Buna rağmen, devam edilsin mi?": Yes drops the row,
@@ -68,8 +70,9 @@ std::size_t GETSFKODPOS(const std::string& cCode);
 
 // Writes every formula object whose LFDEG is set into its data file (opening,
 // PROBDBFUPDATE, closing) and clears its LFDEG; LSETDEG is cleared when all of
-// them were written. False when one failed (its message was shown).
-bool write_changed_formulas(WindowHandle owner = nullptr);
+// them were written. False when one failed (its message was shown) or was not
+// to overwrite another program's change (`overwrite`, see PROBDBFUPDATE).
+bool write_changed_formulas(WindowHandle owner = nullptr, const FileGuard::OverwriteChanged& overwrite = {});
 
 // Restores the working folder to PROGFOLDER (after file dialogs).
 void QENDEFAULTS();

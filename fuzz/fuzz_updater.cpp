@@ -1,7 +1,7 @@
 // What the updater reads from outside: the first byte chooses.
 //   even: a folder listing from an update server, read as an MLSD reply, a LIST
 //         reply (Unix and DOS forms) and an HTML index, each word also as an
-//         MLSD time; the entries then go through the update window's lists
+//         MLSD time and as a size (a SIZE reply, a Content-Length); the entries then go through the update window's lists
 //         (display entries, list items, every sort order, the setup file's
 //         look-up).
 //   odd:  the updater's settings file ZVAFTP.INI, read as the window reads it
@@ -42,6 +42,7 @@ void listing(std::string_view text) {
     std::size_t end = text.find_first_of(" ;=\r\n", start);
     if (end == std::string_view::npos) end = text.size();
     net::parse_ftp_time(text.substr(start, end - start));
+    net::parse_size(text.substr(start, end - start));
     start = end + 1;
   }
 }

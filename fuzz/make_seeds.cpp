@@ -355,6 +355,16 @@ void images() {
   put("pdf_image", "indexed.png", png(3, true, true));
 }
 
+// The intent target's records: finished forward, rolled back (the new copy's
+// size does not match), a dropped file, a new file without an old one.
+void intents() {
+  const std::string head = "zeva-set 1\n";
+  put("intent", "forward", head + "put\tA.DBF\t.A.DBF.~zvAbC123\t@S\t5\t.~A.DBF.7.old\t@A\n");
+  put("intent", "back", head + "put\tA.DBF\t.A.DBF.~zvAbC123\t@S\t9\t.~A.DBF.7.old\t@A\n");
+  put("intent", "drop", head + "put\tA.DBF\t.A.DBF.~zvAbC123\t@S\t5\t.~A.DBF.7.old\t@K\ndrop\tB.DBF\t.~B.DBF.7.old\t@B\n");
+  put("intent", "new_file", head + "put\tC.DBF\t.C.DBF.~zvAbC123\t@S\t5\t-\t0\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -368,6 +378,7 @@ int main(int argc, char** argv) {
   tables();
   reference_tables();
   conversions();
+  intents();
   updater_inputs();
   formulas();
   texts();

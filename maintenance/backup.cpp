@@ -6,6 +6,8 @@
 #include "common/turkish_text.h"
 #include "maintenance/startup.h"
 #include "maintenance/table_copy.h"
+#include "platform/checked_folder.h"
+#include "platform/file_io.h"
 #include "platform/folders.h"
 #include "shared_tables/openers.h"
 #include "shared_tables/reference_tables.h"
@@ -38,20 +40,13 @@ std::vector<std::string> backup_set() {
   return {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTypeTable, feed_code_names().table.filename().string()};
 }
 
-fs::path default_backup_folder() {
-  const std::string& code = folder_set().FARMCODE;
-  return kdata_dir() / (code == kBaseFarm ? std::string(shell::kBackupSubfolder) : code);
-}
+fs::path default_backup_folder() { return shell::farm_backup_folder(folder_set().FARMCODE); }
 
 bool backup_farm(const std::string& folder_text, WindowHandle owner, const NoticeHooks& notice) {
   const std::string text = trim(folder_text);
   if (text.empty()) return false;
   const fs::path folder(text);
   if (!folder.is_absolute()) return false;
-  if (!ISDRIVEREADY(folder)) {
-    MESS2(text + ": sürücüsü hazır değil!\r\n\r\nHazırlayıp tekrar deneyiniz.");
-    return false;
-  }
   const fs::path& farm = folder_set().FARMFOLDER;
   if (same_folder(folder, farm)) {
     INFOBOX(owner, "Uyarı...", "Farklı bir sürücü/klasör seçilmedi...");
@@ -61,11 +56,20 @@ bool backup_farm(const std::string& folder_text, WindowHandle owner, const Notic
     INFOBOX(owner, "Uyarı...", "Seçilen klasör başka bir işletmenin veri klasörü, yedek oraya alınamaz...");
     return false;
   }
+  std::error_code ec;
+  const bool missing = !fs::exists(fs::symlink_status(folder, ec));
+  if (missing && !SORU(owner, "Duyuru...", text + " klasörü yok.\r\n\r\nKlasör oluşturulsun mu?")) return false;
+  // A link in the folder's place, or another user's folder, is no backup folder.
+  CheckedFolder target;
+  std::string why;
+  if (!target.open(folder, &why, missing)) {
+    ERRMESS(owner, (missing ? "Klasör oluşturulamadı!\r\n\r\n" : "Yedekleme yapılamadı!\r\n\r\n") + why);
+    return false;
+  }
   const std::vector<std::string> names = backup_set();
   std::vector<TableCopy> copies;
   for (const std::string& name : names) {
     const fs::path source = find_existing_path(farm / name);
-    std::error_code ec;
     if (!fs::is_regular_file(source, ec)) {
       INFOBOX(owner, "Uyarı...", name + " veritabanı dosyası yok...");
       return false;
@@ -74,22 +78,28 @@ bool backup_farm(const std::string& folder_text, WindowHandle owner, const Notic
   }
   if (notice.show) notice.show();
   std::size_t failed = 0;
-  const bool ok = copy_tables_whole(copies, &failed);
+  const bool ok = copy_tables_whole(copies, &failed, &why);
   if (notice.close) notice.close();
-  if (!ok) INFOBOX(owner, "Uyarı...", names[failed] + " veritabanı dosyasını yedekleme başarısız...");
+  if (ok) INFOBOX(owner, "Bilgi...", "Veritabanı yedekleme işlemi tamamlandı...\r\n\r\n" + text);
+  else INFOBOX(owner, "Uyarı...", names[failed] + " veritabanı dosyasını yedekleme başarısız...\r\n\r\n" + why);
   ZVADEFAULTS();
   return ok;
 }
 
-std::vector<std::string> backup_reference_tables() {
-  const fs::path target = default_backup_folder();
-  const bool named = is_single_name(folder_set().FARMCODE);
-  std::error_code ec;
-  if (named) fs::create_directories(target, ec);  // a failure shows as failed copies
-  std::vector<std::string> failed;
+bool backup_reference_tables(std::string* why) {
+  if (!is_single_name(folder_set().FARMCODE)) {
+    *why = folder_set().FARMCODE + ": " + os_error_text(EINVAL);
+    return false;
+  }
+  // The backup root first, then the farm's folder in it, both checked.
+  CheckedFolder root, target;
+  if (!root.open(kdata_dir(), why, true) ||
+      !target.open_inside(root, default_backup_folder().filename().string(), why, true))
+    return false;
+  std::vector<TableCopy> copies;
   for (const char* name : {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTypeTable})
-    if (!named || !copy_table(folder_set().FARMFOLDER / name, target / name)) failed.push_back(name);
-  return failed;
+    copies.push_back({folder_set().FARMFOLDER / name, target.path() / name});
+  return copy_tables_whole(copies, nullptr, why);
 }
 
 } // namespace zeva::maint

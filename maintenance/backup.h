@@ -26,18 +26,19 @@ std::vector<std::string> backup_set();
 std::filesystem::path default_backup_folder();
 
 // Backs the open farm's tables up into the folder the user typed or chose.
-// Ends silently (false) for an empty or relative path. A folder that is not
-// there, the farm's own folder (however spelled) and a missing table of the set
-// are refused with their boxes. The five files are copied beside their targets
-// first and put in place only when all five are complete, so a failure leaves
-// an earlier backup in the folder whole. True when all five were copied.
+// Ends silently (false) for an empty or relative path. The farm's own folder
+// (however spelled), another farm's folder and a missing table of the set are
+// refused with their boxes; a folder that is not there is made when the user
+// says so, and a link or another user's folder is refused. The five files are
+// copied beside their targets first and put in place as one set, so a failure
+// (or a kill) leaves an earlier backup in the folder whole. True, after a box
+// that says so, when all five were copied.
 bool backup_farm(const std::string& folder_text, WindowHandle owner, const NoticeHooks& notice);
 
 // The editors' backup after a save (VTYEDEKLE): the open farm's four
 // reference tables (ZVAREFMAT, ZVABMDESC, ZVAHTBMSPEC, ZVAHATUKOD) copied into
-// default_backup_folder(), made when missing. Each table replaces its older
-// copy only when copied whole, and a failed copy does not stop the next.
-// Returns the names of the tables that could not be copied, in copy order.
-std::vector<std::string> backup_reference_tables();
+// default_backup_folder(), made when missing, as one set: all four replace
+// their older copies, or none does. False with *why when they could not.
+bool backup_reference_tables(std::string* why);
 
 } // namespace zeva::maint

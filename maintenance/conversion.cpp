@@ -10,9 +10,12 @@
 #include "maintenance/startup.h"
 #include "maintenance/reference_rows.h"
 #include "maintenance/table_copy.h"
+#include "maintenance/table_set.h"
+#include "platform/checked_folder.h"
 #include "platform/cp1254.h"
 #include "platform/folders.h"
 #include "shared_tables/cipher_server.h"
+#include "shared_tables/farm_table.h"
 #include "shared_tables/openers.h"
 #include "shared_tables/reference_tables.h"
 #include "shell/startup.h"
@@ -43,12 +46,6 @@ bool file_there(const fs::path& p) {
 
 fs::path farm_table(const char* name) { return folder_set().FARMFOLDER / name; }
 
-// The work tables are this program's own: opened for exclusive writing.
-bool open_work(DBSERVERR& t, const fs::path& path) {
-  std::string error;
-  return open_table_server(t, path, &error);
-}
-
 // Older databases are only read.
 bool open_source(DbfTable& t, const fs::path& path) { return t.open(path, OpenOptions{true, true}); }
 
@@ -62,8 +59,8 @@ std::string pad_right(std::string_view text, std::size_t width) {
 }
 
 // Appends the weight nutrient that the older layouts lack.
-void append_weight_row(DBSERVERR& bm) {
-  if (!bm.APPEND()) return;
+void append_weight_row(DbfTable& bm) {
+  if (!bm.append()) return;
   bm.put_number("KOD", bm.recno());
   bm.put_text("NAME", pad_right("Ağırlık", 30));
   bm.put_text("ABRRE", centred("AGIRLIK", 12));
@@ -77,11 +74,16 @@ void append_weight_row(DBSERVERR& bm) {
 
 const std::vector<ConversionCommand>& conversion_commands() {
   static const std::vector<ConversionCommand> commands = {
-      {28385, "OK_12DONUS", "ZVAREFMAT.DBF", "QEN_12", "OK_12", "Seçili dizinde ZEVA_Tuvo 1.2 RM dosyası yok!"},
-      {28388, "OK_25DONUS", "MATNRC.DBF", "OK_25", "OK_25", "Seçili dizinde ZEVA_Mose 2.5 RM dosyası yok!"},
-      {28390, "OK_26DONUS", "MATNRC6.DBF", "OK_26", "OK_26", "Seçili dizinde ZEVA_Mose 2.6 RM dosyası yok!"},
-      {28392, "OK_27DONUS", "ZVAREFMAT.DBF", "OK_27", "OK_27", "Seçili dizinde ZEVA_Mose 2.7 RM dosyası yok!"},
-      {28394, "OK_28DONUS", "ZVAREFMAT.DBF", "OK_28", "OK_28", "Seçili dizinde ZEVA_Mose 2.8 RM dosyası yok!"},
+      {28385, "OK_12DONUS", "ZVAREFMAT.DBF", "QEN_12", "OK_12", "Seçili dizinde ZEVA_Tuvo 1.2 RM dosyası yok!",
+       "Veritabanı yedekten alma işlemi tamamlandı..."},
+      {28388, "OK_25DONUS", "MATNRC.DBF", "OK_25", "OK_25", "Seçili dizinde ZEVA_Mose 2.5 RM dosyası yok!",
+       "ZEVA_Mose 2.5 veritabanı dönüştürme işlemi tamamlandı..."},
+      {28390, "OK_26DONUS", "MATNRC6.DBF", "OK_26", "OK_26", "Seçili dizinde ZEVA_Mose 2.6 RM dosyası yok!",
+       "ZEVA_Mose 2.6 veritabanı dönüştürme işlemi tamamlandı..."},
+      {28392, "OK_27DONUS", "ZVAREFMAT.DBF", "OK_27", "OK_27", "Seçili dizinde ZEVA_Mose 2.7 RM dosyası yok!",
+       "ZEVA_Mose 2.7 veritabanı dönüştürme işlemi tamamlandı..."},
+      {28394, "OK_28DONUS", "ZVAREFMAT.DBF", "OK_28", "OK_28", "Seçili dizinde ZEVA_Mose 2.8 RM dosyası yok!",
+       "ZEVA_Mose 2.8 veritabanı dönüştürme işlemi tamamlandı..."},
   };
   return commands;
 }
@@ -106,6 +108,55 @@ std::string default_source_text(const ConversionCommand& command) {
 
 fs::path work_folder() { return folder_set().DATAROOT / "Temp_Data"; }
 
+void remove_work_copies() {
+  CheckedFolder work;
+  std::string why;
+  if (!work.open(work_folder(), &why)) return;
+  for (const std::string& name : work.names()) {
+    const std::string folded = fold_file_name(name), stem = fold_file_name(fs::path(name).stem().string());
+    for (const char* table : kFarmTables) {
+      // The table and its companions (an index the farm's table had).
+      const std::string t = fold_file_name(table), base = fold_file_name(fs::path(table).stem().string());
+      if (folded == t || (stem == base && fs::path(name).extension() != fs::path(table).extension()))
+        work.remove_file(name);
+    }
+  }
+}
+
+std::string backup_owner(const fs::path& folder) {
+  // The feed-code tables in the folder, by farm.
+  std::string owner;
+  fs::file_time_type newest{};
+  auto consider = [&](const std::string& code, const std::string& file_name) {
+    const fs::path table = find_existing_path(folder / file_name);
+    std::error_code ec;
+    if (!fs::is_regular_file(table, ec)) return;
+    const fs::file_time_type time = fs::last_write_time(table, ec);
+    if (ec || (!owner.empty() && time <= newest)) return;
+    owner = code;
+    newest = time;
+  };
+  // The farm codes, read without a box: the table may be open in the other program.
+  std::vector<std::string> codes;
+  {
+    DbfTable farms;
+    if (farms.open(find_existing_path(folder_set().DATAROOT / kFarmTable), OpenOptions{true, true})) {
+      farms.set_deleted_hidden(true);
+      for (farms.go_top(); !farms.eof(); farms.skip()) codes.push_back(trim(farms.get_text("OPERCODE")));
+    }
+  }
+  consider(std::string(kBaseFarm), "ZVAFEEDKOD.DBF");
+  for (const std::string& code : codes)
+    if (code != kBaseFarm && is_single_name(code)) consider(code, code + ".DBF");
+  if (!owner.empty()) return owner;
+  // A folder of the backup root that the editors' backups fill.
+  if (same_folder(folder, shell::farm_backup_folder(std::string(kBaseFarm)))) return std::string(kBaseFarm);
+  if (same_folder(folder.parent_path(), kdata_dir()))
+    for (const std::string& code : codes)
+      if (code != kBaseFarm && fold_file_name(code) == fold_file_name(folder.filename().string())) return code;
+  return {};
+}
+
 bool run_conversion_command(const ConversionCommand& command, const std::string& path_text, WindowHandle owner,
                             const NoticeHooks& notice) {
   const std::string text = trim_right(path_text);
@@ -123,8 +174,19 @@ bool run_conversion_command(const ConversionCommand& command, const std::string&
     INFOBOX(owner, "Uyarı...", command.missing_message);
     return false;
   }
+  // Whose backup: another farm's tables are brought in only when the user says so.
+  if (std::string_view(command.conversion_code) == "OK_12") {
+    const std::string& open = folder_set().FARMCODE;
+    const std::string from = backup_owner(folder);
+    if (!from.empty() && fold_file_name(from) != fold_file_name(open) &&
+        !SORU(owner, "Duyuru...",
+              "Seçilen yedek \"" + from + "\" işletmesine ait; açık işletme \"" + open + "\".\r\n\r\n\"" + from +
+                  "\" işletmesinin veritabanı dosyaları \"" + open + "\" işletmesinin dosyalarının yerine alınsın mı?"))
+      return false;
+  }
   RM_DONUSUM_RUTS run(owner, file, command.conversion_code, notice);
   REFMATCRYPT(MatrixProgram::Maintenance);
+  if (run.status() == 1) INFOBOX(owner, "Bilgi...", command.done_message);
   return true;
 }
 
@@ -133,9 +195,6 @@ bool run_conversion_command(const ConversionCommand& command, const std::string&
 RM_DONUSUM_RUTS::RM_DONUSUM_RUTS(WindowHandle owner, const fs::path& source, std::string_view code,
                                  NoticeHooks notice)
     : owner_(owner), notice_(std::move(notice)) {
-  // Made when missing, so that a first conversion does not fail on its backup.
-  std::error_code ec;
-  fs::create_directories(work_folder(), ec);
   if (notice_.show) {
     notice_.show();
     notice_up_ = true;
@@ -145,39 +204,41 @@ RM_DONUSUM_RUTS::RM_DONUSUM_RUTS(WindowHandle owner, const fs::path& source, std
     return;
   }
   status_ = 1;
+  stage_ = std::make_unique<TableSet>();
   bool ok = true;
   if (code == "OK_25") ok = DODONUS25(source);
   else if (code == "OK_26") ok = DODONUS26(source);
   else if (code == "OK_27") ok = DOAKTAR27(source);
   else if (code == "OK_28") ok = DOAKTAR28(source);
   else if (code == "OK_12") ok = DOAKTAR12(source);
+  if (ok && code == "OK_12") ok = check_backup_set();
+  std::string why;
+  bool placed = false;
+  if (ok) {
+    placed = stage_->commit(&why);
+    if (!placed) ok = fail("Yeni veritabanı dosyaları yerine konulamadı!\r\n\r\n" + why);
+  }
+  stage_.reset();  // what was not put in place goes
   if (!ok) status_ = 0;
-  // After a failure the copies in the work folder are kept: when the restore
-  // fails too they are the only whole tables.
-  if (status_ == 0) VTSGERIAL();
-  else SILYEDVTS();
+  // The farm's tables are whole (all old, or all new): the run's copies have
+  // done their work. After a failed commit they stay, for the last case.
+  if (ok || !placed) SILYEDVTS();
   CLOSEALERT();
 }
+
+RM_DONUSUM_RUTS::~RM_DONUSUM_RUTS() = default;
 
 bool RM_DONUSUM_RUTS::VTSYEDEKLE() {
   std::vector<TableCopy> copies;
   for (const char* name : kFarmTables) copies.push_back({farm_table(name), work_folder() / name});
-  if (copy_tables_whole(copies)) return true;
-  EMESS("Veritabanı yedekleme işlemi başarısız...");
+  std::string why;
+  CheckedFolder work;
+  if (work.open(work_folder(), &why, true) && copy_tables_whole(copies, nullptr, &why)) return true;
+  EMESS("Veritabanı yedekleme işlemi başarısız...\r\n\r\n" + why);
   return false;
 }
 
-bool RM_DONUSUM_RUTS::VTSGERIAL() {
-  std::vector<TableCopy> copies;
-  for (const char* name : kFarmTables) copies.push_back({work_folder() / name, farm_table(name)});
-  if (copy_tables_whole(copies)) return true;
-  EMESS("Veritabanı geri alma işlemi başarısız...");
-  return false;
-}
-
-void RM_DONUSUM_RUTS::SILYEDVTS() {
-  for (const char* name : kFarmTables) SFDELETE(work_folder() / name);
-}
+void RM_DONUSUM_RUTS::SILYEDVTS() { remove_work_copies(); }
 
 void RM_DONUSUM_RUTS::CLOSEALERT() {
   if (!notice_up_) return;
@@ -190,271 +251,261 @@ void RM_DONUSUM_RUTS::EMESS(const std::string& text) {
   ERRMESS(owner_, text);
 }
 
-bool RM_DONUSUM_RUTS::fail(const std::string& text, const fs::path& work_table) {
+bool RM_DONUSUM_RUTS::fail(const std::string& text) {
   EMESS(text);
-  if (!work_table.empty()) SFDELETE(work_table);
   return false;
 }
+
+fs::path RM_DONUSUM_RUTS::staged(const char* table) const { return stage_->staged(farm_table(table)); }
 
 TableStructure RM_DONUSUM_RUTS::BM_CREATESTRUCT() { return nutrient_structure(12); }
 
-TableStructure RM_DONUSUM_RUTS::RM_CREATESTRUCT() {
-  bool opened = false;
-  const std::vector<std::string> abbreviations = nutrient_abbreviations(&opened);
-  if (!opened) return {};
+TableStructure RM_DONUSUM_RUTS::RM_CREATESTRUCT(const fs::path& nutrients) {
+  DbfTable t;
+  std::vector<NutrientRow> rows;
+  std::string why;
+  if (!t.open(nutrients, OpenOptions{true, true}) || !read_nutrient_rows(t, &rows, &why)) return {};
+  std::vector<std::string> abbreviations;
+  for (const NutrientRow& r : rows) abbreviations.push_back(r.ABRRE);
   return matrix_structure(abbreviations, RepeatedAbbreviation::Drop);
 }
 
-bool RM_DONUSUM_RUTS::BM_CREATENEWDBF(const fs::path& path) {
-  SFDELETE(path);
-  if (DbfTable::create(path, BM_CREATESTRUCT())) return true;
-  EMESS("Yeni BM kontrol dosyası oluşturulamıyor!");
-  return false;
-}
-
-bool RM_DONUSUM_RUTS::RM_CREATENEWDBF(const fs::path& path) {
-  SFDELETE(path);
-  const TableStructure layout = RM_CREATESTRUCT();
-  if (layout.empty()) return false;
-  if (DbfTable::create(path, layout)) return true;
-  EMESS("Yeni RM dosyası oluşturulamıyor!");
-  return false;
-}
-
-void RM_DONUSUM_RUTS::HTBSDONUSUM() {
-  struct Nutrient {
-    double code;
-    std::string name, abbreviation;
-  };
-  std::vector<Nutrient> nutrients;
-  if (!BMDATAFOPEN()) return;
+bool RM_DONUSUM_RUTS::HTBSDONUSUM() {
+  std::vector<NutrientRow> nutrients;
   {
-    DBSERVERR& bm = *servers().BMSERVER;
-    bm.set_deleted_hidden(true);
-    for (bm.go_top(); !bm.eof(); bm.skip())
-      nutrients.push_back({bm.get_number("KOD"), bm.get_text("NAME"), bm.get_text("ABRRE")});
-    servers().BMSERVER.reset();
+    DbfTable bm;
+    std::string why;
+    if (!bm.open(staged(kNutrientTable), OpenOptions{true, true}) || !read_nutrient_rows(bm, &nutrients, &why))
+      return fail("Yeni BM kontrol dosyası açılamadı!");
   }
-  if (!HTBMSDFOPEN()) return;
-  DBSERVERR& flags = *servers().HTBMSSERVER;
-  flags.set_deleted_hidden(true);
-  flags.go_top();
-  if (flags.eof() && !flags.APPEND()) {
-    servers().HTBMSSERVER.reset();
-    return;
+  // The farm's own rows keep their flags place by place.
+  DbfTable live;
+  const fs::path live_file = find_existing_path(farm_table(kFlagTable));
+  if (!live.open(live_file, OpenOptions{true, true})) {
+    // The flag table stays as it is, after the box the opener would show.
+    if (!file_there(live_file)) INFOBOX(owner_, "Uyarı...", std::string(kFlagTable) + " dosyası yok..!");
+    else MESS2(open_failure_text(kFlagTable, live.status() ? live.status()->text() : "?"));
+    return true;
   }
-  for (std::size_t i = 0; i < nutrients.size(); ++i) {
-    flags.put(1, nutrients[i].code);
-    flags.put(2, nutrients[i].name);
-    flags.put(3, nutrients[i].abbreviation);
-    flags.skip();
-    if (flags.eof() && i + 1 < nutrients.size() && !flags.APPEND()) break;
-  }
-  if (!flags.eof()) {
-    int removed = 0;
-    for (; !flags.eof(); flags.skip())
-      if (flags.delete_record()) ++removed;
-    if (removed > 0) flags.pack();
-  }
-  flags.commit();
-  servers().HTBMSSERVER.reset();
+  live.set_deleted_hidden(true);
+  std::string why;
+  const bool built = stage_->build(
+      farm_table(kFlagTable), live.structure(),
+      [&](DbfTable& flags, std::string*) {
+        live.go_top();
+        for (const NutrientRow& n : nutrients) {
+          if (!flags.append()) return false;
+          if (!live.eof()) {
+            for (int f = 4; f <= flags.field_count(); ++f) flags.put_raw(f, live.get_raw(f));
+            live.skip();
+          }
+          if (!flags.put(1, FieldValue(double(n.KOD))) || !flags.put(2, FieldValue(n.NAME)) ||
+              !flags.put(3, FieldValue(n.ABRRE)))
+            return false;
+        }
+        return true;
+      },
+      &why);
+  return built || fail("Hayvan türü BM özellikleri yeni besin maddelerine uydurulamadı!\r\n\r\n" + why);
 }
 
-void RM_DONUSUM_RUTS::AGIRLIKFULL() {
-  if (!RMDATAFOPEN(MatrixProgram::Maintenance)) return;
-  CRYPTDBSERVER& m = *servers().RMSERVER;
-  m.set_deleted_hidden(true);
-  for (m.go_top(); !m.eof(); m.skip())
-    if (!m.FIELDPUT("AGIRLIK", FieldValue(std::string(kWeight)))) break;
+namespace {
+
+// Opens a finished table of the set; a failure is left to the caller's check.
+template <class F>
+void finish_matrix(const fs::path& matrix, F&& step) {
+  DbfTable m;
+  if (!m.open(matrix, OpenOptions{false, false})) return;
+  step(m);
   m.commit();
-  servers().RMSERVER.reset();
 }
 
-void RM_DONUSUM_RUTS::STOKDAFULL() {
-  if (!RMDATAFOPEN(MatrixProgram::Maintenance)) return;
-  CRYPTDBSERVER& m = *servers().RMSERVER;
-  m.set_deleted_hidden(true);
-  double code = 1;
-  for (m.go_top(); !m.eof(); m.skip(), ++code) {
-    m.put_logical("STOKDA", true);
-    m.put_number("KOD", code);
-  }
-  m.commit();
-  servers().RMSERVER.reset();
+} // namespace
+
+void RM_DONUSUM_RUTS::AGIRLIKFULL(const fs::path& matrix) {
+  finish_matrix(matrix, [](DbfTable& m) {
+    m.set_deleted_hidden(true);
+    for (m.go_top(); !m.eof(); m.skip())
+      if (!m.put_raw("AGIRLIK", kWeight)) break;
+  });
 }
 
-void RM_DONUSUM_RUTS::DELLUNITS() {
-  if (!RMDATAFOPEN(MatrixProgram::Maintenance)) return;
-  CRYPTDBSERVER& m = *servers().RMSERVER;
-  m.set_deleted_hidden(false);
-  m.go_top();
-  if (!m.eof() && trim_right(m.get_text("YM_ADI")) == "BIRIM") {
-    m.delete_record();
-    if (m.deleted()) m.pack();
-  }
-  m.commit();
-  servers().RMSERVER.reset();
+void RM_DONUSUM_RUTS::STOKDAFULL(const fs::path& matrix) {
+  finish_matrix(matrix, [](DbfTable& m) {
+    m.set_deleted_hidden(true);
+    double code = 1;
+    for (m.go_top(); !m.eof(); m.skip(), ++code) {
+      m.put_logical("STOKDA", true);
+      m.put_number("KOD", code);
+    }
+  });
+}
+
+void RM_DONUSUM_RUTS::DELLUNITS(const fs::path& matrix) {
+  finish_matrix(matrix, [](DbfTable& m) {
+    m.set_deleted_hidden(false);
+    m.go_top();
+    if (!m.eof() && trim_right(m.get_text("YM_ADI")) == "BIRIM") {
+      m.delete_record();
+      if (m.deleted()) m.pack();
+    }
+  });
 }
 
 // ---- procedures ------------------------------------------------------------------------------
 
 bool RM_DONUSUM_RUTS::build_nutrients(const fs::path& old_table, const StepTexts& texts,
-                                      const std::function<void(DBSERVERR&, DbfTable&)>& fill) {
-  const fs::path newbm = work_folder() / "NEWBM.DBF";
-  if (!BM_CREATENEWDBF(newbm)) return false;
-  {
-    DBSERVERR bm;
-    if (!open_work(bm, newbm)) return fail(texts.work_open, newbm);
-    DbfTable old;
-    if (!open_source(old, old_table)) {
-      bm.close();
-      return fail(texts.source_open, newbm);
-    }
-    old.set_deleted_hidden(true);
-    old.go_top();
-    fill(bm, old);
-    old.close();
-    bm.commit();
-    bm.close();
-  }
-  if (!copy_table(newbm, farm_table(kNutrientTable))) return fail(texts.copy_failed, newbm);
-  HTBSDONUSUM();
-  SFDELETE(newbm);
-  return true;
+                                      const std::function<void(DbfTable&, DbfTable&)>& fill) {
+  DbfTable old;
+  if (!open_source(old, old_table)) return fail(texts.source_open);
+  old.set_deleted_hidden(true);
+  old.go_top();
+  std::string why;
+  if (stage_->build(farm_table(kNutrientTable), BM_CREATESTRUCT(),
+                    [&](DbfTable& bm, std::string*) {
+                      fill(bm, old);
+                      return true;
+                    },
+                    &why))
+    return HTBSDONUSUM();
+  return fail(std::string(texts.work_open) + "\r\n\r\n" + why);
 }
 
 bool RM_DONUSUM_RUTS::build_matrix(const fs::path& source, const StepTexts& texts) {
-  const fs::path newmat = work_folder() / "NEWMAT.DBF";
-  if (!RM_CREATENEWDBF(newmat)) return false;
-  {
-    DBSERVERR mat;
-    if (!open_work(mat, newmat)) return fail(texts.work_open, newmat);
-    DbfTable old;
-    if (!open_source(old, source)) {
-      mat.close();
-      return fail(texts.source_open, newmat);
-    }
-    const bool appended = append_matrix_by_name(mat, old);
-    old.close();
-    mat.close();
-    if (!appended) return fail("Yeni RM dosyasına veriler aktarılamadı!", newmat);
-  }
-  if (!copy_table(newmat, farm_table(kMatrixTable))) return fail(texts.copy_failed, newmat);
+  const TableStructure layout = RM_CREATESTRUCT(staged(kNutrientTable));
+  if (layout.empty()) return fail("Yeni RM dosyası oluşturulamıyor!");
+  DbfTable old;
+  if (!open_source(old, source)) return fail(texts.source_open);
+  bool appended = true;
+  std::string why;
+  if (stage_->build(farm_table(kMatrixTable), layout,
+                    [&](DbfTable& mat, std::string*) { return appended = append_matrix_by_name(mat, old); }, &why))
+    return true;
+  return fail(appended ? std::string(texts.work_open) + "\r\n\r\n" + why : "Yeni RM dosyasına veriler aktarılamadı!");
+}
+
+bool RM_DONUSUM_RUTS::copy_checked(const char* table, const fs::path& from, const char* failed_text) {
+  std::string why;
+  if (!stage_->copy(farm_table(table), from, &why)) return fail(failed_text);
+  // The whole copy is read before it may go in place: a damaged table never
+  // becomes the farm's.
+  DbfTable t;
+  if (!t.open(staged(table), OpenOptions{true, true}))
+    return fail(open_failure_text(table, t.status() ? t.status()->text() : "?"));
+  t.set_deleted_hidden(false);
+  for (t.go_top(); !t.eof(); t.skip())
+    for (int f = 1; f <= t.field_count(); ++f) t.get_raw(f);
   return true;
 }
 
+bool RM_DONUSUM_RUTS::check_backup_set() {
+  std::string mismatch;
+  if (reference_tables_match(staged(kMatrixTable), staged(kNutrientTable), staged(kFlagTable), &mismatch)) return true;
+  return fail("Yedekteki veritabanı dosyaları birbirine uymuyor; yedekten alınmadı!\r\n\r\n" + mismatch +
+              "\r\n\r\nİşletmenin veritabanı dosyaları önceki halleriyle duruyor.");
+}
+
+namespace {
+
+// Fields an older table must have before it is taken for one of its kind (the
+// ingredient's own fields of a matrix, which the conversion carries over by
+// name; a nutrient table's fields). True with *fault saying what is wrong.
+bool source_fields_fault(const fs::path& file, std::initializer_list<const char*> first_fields, bool in_order,
+                         std::string* fault) {
+  DbfTable t;
+  if (!open_source(t, file)) {
+    *fault = open_failure_text(file.filename().string(), t.status() ? t.status()->text() : "?");
+    return true;
+  }
+  std::vector<std::string> missing;
+  int place = 0;
+  for (const char* name : first_fields) {
+    ++place;
+    const int at = t.field_pos(name);
+    if (!at || (in_order && at != place)) missing.push_back(name);
+  }
+  if (missing.empty()) return false;
+  std::string list;
+  for (const char* name : first_fields) list += (list.empty() ? "" : ", ") + std::string(name);
+  *fault = file.filename().string() + (in_order ? ": ilk alanları " + list + " olmalı." : ": şu alanlar olmalı: " + list + ".");
+  return true;
+}
+
+} // namespace
+
 bool RM_DONUSUM_RUTS::DODONUS25(const fs::path& source) {
-  // The nutrients are the old matrix's fields after the first four, with the
-  // units of its first record.
-  const bool nutrients = build_nutrients(
-      source,
-      {"Yeni BM kontrol dosyası kullanıma açılamadı!", "Mevcut RM dosyası kullanıma açılamadı!",
-       "Yeni BM kontrol dosyası program dizinine aktarılamadı!\r\n\r\nŞimdi yapılan değişikliği geri alacağım..."},
-      [](DBSERVERR& bm, DbfTable& old) {
-        if (!old.field_pos("AGIRLIK")) append_weight_row(bm);
-        for (int f = 5; f <= old.field_count(); ++f) {
-          if (!bm.APPEND()) continue;
-          const std::string name = old.field_name(f);
-          bm.put_number("KOD", bm.recno());
-          bm.put_text("NAME", pad_right(name, 30));
-          bm.put_text("ABRRE", centred(name, 12));
-          bm.put_text("UNIT", centred(trim(old.get_text(f)), 11));
-          bm.put_number("DECIM", 4);
-        }
-      });
-  if (!nutrients) return false;
-  if (!build_matrix(source,
-                    {"Yeni RM dosyası açılamıyor!", "Mevcut RM dosyası açılamıyor!",
-                     "Yeni RM dosyası kopyalanamadı!\r\n\r\nŞimdi yapılan değişikliği geri almaya çalışacağım..."}))
+  // Fields 1 to 4 are the ingredient's; the nutrients are the fields after
+  // them, with the units of the first record.
+  std::string fault;
+  if (source_fields_fault(source, {"KOD", "YM_ADI", "FIATI", "STOKDA"}, true, &fault))
+    return fail("Seçilen dosya bir ZEVA_Mose 2.5 RM dosyası değil!\r\n\r\n" + fault);
+  if (!build_nutrients(source, {"Yeni BM kontrol dosyası oluşturulamıyor!", "Mevcut RM dosyası kullanıma açılamadı!"},
+                       [](DbfTable& bm, DbfTable& old) {
+                         if (!old.field_pos("AGIRLIK")) append_weight_row(bm);
+                         for (int f = 5; f <= old.field_count(); ++f) {
+                           if (!bm.append()) continue;
+                           const std::string name = old.field_name(f);
+                           bm.put_number("KOD", bm.recno());
+                           bm.put_text("NAME", pad_right(name, 30));
+                           bm.put_text("ABRRE", centred(name, 12));
+                           bm.put_text("UNIT", centred(trim(old.get_text(f)), 11));
+                           bm.put_number("DECIM", 4);
+                         }
+                       }))
     return false;
-  AGIRLIKFULL();
-  DELLUNITS();
-  STOKDAFULL();
-  SFDELETE(work_folder() / "NEWMAT.DBF");
+  if (!build_matrix(source, {"Yeni RM dosyası oluşturulamıyor!", "Mevcut RM dosyası açılamıyor!"})) return false;
+  AGIRLIKFULL(staged(kMatrixTable));
+  DELLUNITS(staged(kMatrixTable));
+  STOKDAFULL(staged(kMatrixTable));
   return true;
 }
 
 bool RM_DONUSUM_RUTS::DODONUS26(const fs::path& source) {
   const fs::path old_nutrients = in_source(source, "ZQMBMDESC.DBF");
-  if (!file_there(old_nutrients)) {
-    EMESS("ZEVA_Mose 2.6 BM kontrol veritabanı seçilen dizinde yok!");
+  if (!file_there(old_nutrients)) return fail("ZEVA_Mose 2.6 BM kontrol veritabanı seçilen dizinde yok!");
+  std::string fault;
+  if (source_fields_fault(source, {"KOD", "YM_ADI", "FIATI", "STOKDA"}, false, &fault) ||
+      source_fields_fault(old_nutrients, {"NAME", "ABRRE", "UNIT", "DECIM"}, false, &fault))
+    return fail("Seçilen dizindeki dosyalar bir ZEVA_Mose 2.6 veritabanı değil!\r\n\r\n" + fault);
+  if (!build_nutrients(old_nutrients, {"Yeni BM dosyası açılamıyor!", "Yedekli BM dosyası açılamıyor!"},
+                       [](DbfTable& bm, DbfTable& old) {
+                         if (trim(old.get_text("ABRRE")) != "AGIRLIK") append_weight_row(bm);
+                         for (; !old.eof(); old.skip()) {
+                           if (!bm.append()) continue;
+                           bm.put_number("KOD", bm.recno());
+                           for (const char* field : {"NAME", "ABRRE", "UNIT"}) bm.put_raw(field, old.get_raw(field));
+                           bm.put("DECIM", old.get("DECIM"));
+                         }
+                       }))
     return false;
-  }
-  const bool nutrients = build_nutrients(
-      old_nutrients,
-      {"Yeni BM dosyası açılamıyor!", "Yedekli BM dosyası açılamıyor!",
-       "Yeni BM dosyası kopyalama başarısız!\r\n\r\nŞimdi yapılan değişikliği geri alacağım..."},
-      [](DBSERVERR& bm, DbfTable& old) {
-        if (trim(old.get_text("ABRRE")) != "AGIRLIK") append_weight_row(bm);
-        for (; !old.eof(); old.skip()) {
-          if (!bm.APPEND()) continue;
-          bm.put_number("KOD", bm.recno());
-          for (const char* field : {"NAME", "ABRRE", "UNIT"}) bm.put_raw(field, old.get_raw(field));
-          bm.put("DECIM", old.get("DECIM"));
-        }
-      });
-  if (!nutrients) return false;
-  if (!build_matrix(source, {"Yeni RM dosyası açılamıyor!", "Yedekli RM dosyası açılamıyor!",
-                             "Yeni RM dosyası kopyalama başarısız!\r\n\r\nŞimdi yapılan değişikliğ geri alacağım..."}))
-    return false;
-  AGIRLIKFULL();
-  STOKDAFULL();
-  SFDELETE(work_folder() / "NEWMAT.DBF");
+  if (!build_matrix(source, {"Yeni RM dosyası açılamıyor!", "Yedekli RM dosyası açılamıyor!"})) return false;
+  AGIRLIKFULL(staged(kMatrixTable));
+  STOKDAFULL(staged(kMatrixTable));
   return true;
 }
 
 bool RM_DONUSUM_RUTS::DOAKTAR27(const fs::path& source) {
-  if (!copy_table(source, farm_table(kMatrixTable))) {
-    EMESS("Dosya kopyalama hatası!\r\n\r\nŞimdi yapılan değişikliği geri alacağım...");
+  if (!copy_checked(kMatrixTable, source, "Dosya kopyalama hatası!\r\n\r\nŞimdi yapılan değişikliği geri alacağım..."))
     return false;
-  }
-  AGIRLIKFULL();
+  AGIRLIKFULL(staged(kMatrixTable));
   const fs::path old_nutrients = in_source(source, kNutrientTable);
-  if (!file_there(old_nutrients)) {
-    EMESS("BM tanımları veritabanı seçili dizinde yok!");
-    return false;
-  }
-  const fs::path newbm = work_folder() / "NEWBM.DBF";
-  if (!BM_CREATENEWDBF(newbm)) {
-    EMESS("Yeni dosya oluşturulamıyor!");
-    return false;
-  }
-  {
-    DBSERVERR bm;
-    if (!open_work(bm, newbm)) return fail("Yeni BM kontrol dosyası açılamıyor!", newbm);
-    DbfTable old;
-    if (!open_source(old, old_nutrients)) {
-      bm.close();
-      return fail("Mevcut BM kontrol dosyası açılamıyor!", newbm);
-    }
-    const bool appended = bm.append_from(old) && bm.commit();
-    bm.close();
-    old.close();
-    if (!appended) return fail("Yeni BM Kontrol dosyasına veriler aktarılamadı!", newbm);
-  }
-  if (!copy_table(newbm, farm_table(kNutrientTable)))
-    return fail(
-        "Yeni BM dosyası program dizinine kopyalanamadı!\r\n\r\nŞimdi yapılan değişiklikleri geri alacağım...", newbm);
-  SFDELETE(newbm);
+  if (!file_there(old_nutrients)) return fail("BM tanımları veritabanı seçili dizinde yok!");
+  DbfTable old;
+  if (!open_source(old, old_nutrients)) return fail("Mevcut BM kontrol dosyası açılamıyor!");
+  bool appended = true;
+  std::string why;
+  if (!stage_->build(farm_table(kNutrientTable), BM_CREATESTRUCT(),
+                     [&](DbfTable& bm, std::string*) { return appended = bm.append_from(old); }, &why))
+    return fail(appended ? "Yeni dosya oluşturulamıyor!\r\n\r\n" + why : "Yeni BM Kontrol dosyasına veriler aktarılamadı!");
   const fs::path flags = in_source(source, kFlagTable);
-  if (!file_there(flags)) {
-    EMESS("BMS veritabanı seçilen dizinde yok!");
+  if (!file_there(flags)) return fail("BMS veritabanı seçilen dizinde yok!");
+  if (!copy_checked(kFlagTable, flags,
+                    "Yedekli HTBS dosyası kopyalama başarısız!\r\n\r\nŞimdi yapılan değişikliği geriye alacağım..."))
     return false;
-  }
-  if (!copy_table(flags, farm_table(kFlagTable))) {
-    EMESS("Yedekli HTBS dosyası kopyalama başarısız!\r\n\r\nŞimdi yapılan değişikliği geriye alacağım...");
-    return false;
-  }
   const fs::path types = in_source(source, kAnimalTypeTable);
-  if (!file_there(types)) {
-    EMESS("HT kod-ad veritabanı seçili dizinde yok!");
-    return false;
-  }
-  if (!copy_table(types, farm_table(kAnimalTypeTable))) {
-    EMESS("HT kod-ad dosyası kopyalama başarısız!\r\n\r\nŞimdi yapılan değişikliği geriye alacağım...");
-    return false;
-  }
-  return true;
+  if (!file_there(types)) return fail("HT kod-ad veritabanı seçili dizinde yok!");
+  return copy_checked(kAnimalTypeTable, types,
+                      "HT kod-ad dosyası kopyalama başarısız!\r\n\r\nŞimdi yapılan değişikliği geriye alacağım...");
 }
 
 struct RM_DONUSUM_RUTS::CopyTexts {
@@ -468,11 +519,8 @@ struct RM_DONUSUM_RUTS::CopyTexts {
 };
 
 bool RM_DONUSUM_RUTS::import_whole(const fs::path& source, const CopyTexts& texts) {
-  if (!copy_table(source, farm_table(kMatrixTable))) {
-    EMESS(texts.matrix_failed);
-    return false;
-  }
-  AGIRLIKFULL();
+  if (!copy_checked(kMatrixTable, source, texts.matrix_failed)) return false;
+  AGIRLIKFULL(staged(kMatrixTable));
   const std::pair<const char*, std::pair<const char*, const char*>> rest[] = {
       {kNutrientTable, {texts.nutrients_missing, texts.nutrients_failed}},
       {kFlagTable, {texts.flags_missing, texts.flags_failed}},
@@ -480,14 +528,8 @@ bool RM_DONUSUM_RUTS::import_whole(const fs::path& source, const CopyTexts& text
   };
   for (const auto& [name, message] : rest) {
     const fs::path file = in_source(source, name);
-    if (!file_there(file)) {
-      EMESS(message.first);
-      return false;
-    }
-    if (!copy_table(file, farm_table(name))) {
-      EMESS(message.second);
-      return false;
-    }
+    if (!file_there(file)) return fail(message.first);
+    if (!copy_checked(name, file, message.second)) return false;
   }
   return true;
 }

@@ -2,14 +2,19 @@
 // Conversion and import of older reference databases into the open farm, and
 // the restore of a backup of this system ("Yedekten Al"). A command checks the
 // source the user chose and runs RM_DONUSUM_RUTS, which backs the farm's four
-// reference tables up into the work folder, runs the procedure of the source
-// version and puts the tables back when the procedure fails; the command then
-// ciphers the farm's matrix once when it is still plain.
+// reference tables up into the work folder and runs the procedure of the
+// source version. A procedure builds or copies the farm's new tables beside the
+// live ones and finishes them there; the run checks them and puts them in place
+// as one set (maintenance/table_set.h), so a failure, or a kill, at any step
+// leaves the farm with all its old tables or all the new ones. The command then
+// ciphers the farm's matrix once when it is still plain and says that it is done.
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <memory>
 
 #include "maintenance/backup.h"
 #include "platform/message_service.h"
@@ -25,6 +30,7 @@ struct ConversionCommand {
   const char* dialog_code;      // selects the dialog's default folder
   const char* conversion_code;  // selects the procedure
   const char* missing_message;  // the box when the file is missing
+  const char* done_message;     // the box after a run that put the new tables in place
 };
 const std::vector<ConversionCommand>& conversion_commands();
 const ConversionCommand* find_conversion_command(std::string_view method);
@@ -38,39 +44,51 @@ std::string default_source_text(const ConversionCommand& command);
 
 // The work folder DATAROOT/Temp_Data.
 std::filesystem::path work_folder();
+// Removes the copies of the farm's four tables that a run keeps in the work
+// folder while it works (SILYEDVTS); also what a run that died left there.
+void remove_work_copies();
+
+// The farm whose backup a folder holds: the farm whose feed-code table lies
+// there (a backup of the farm's tables takes it along; the newest when there
+// are several), else the farm whose backup folder in the backup root it is.
+// Empty when neither tells.
+std::string backup_owner(const std::filesystem::path& folder);
 
 // What the command does after the source dialog closed with `path_text`. An
 // empty or relative path ends silently; the farm's own folder or the work
-// folder as source, and a missing file, are refused with their boxes. Otherwise
-// the conversion runs and the matrix is ciphered. True when a conversion ran
-// (whatever its outcome, which it has reported itself).
+// folder as source, and a missing file, are refused with their boxes; a
+// restore from another farm's backup asks first, naming both farms. Otherwise
+// the conversion runs, the matrix is ciphered, and a run that put the new
+// tables in place says so. True when a conversion ran (whatever its outcome,
+// which it has reported itself).
 bool run_conversion_command(const ConversionCommand& command, const std::string& path_text, WindowHandle owner,
                             const NoticeHooks& notice);
 
 // One conversion run; all the work happens in the constructor.
+class TableSet;
 class RM_DONUSUM_RUTS {
 public:
   RM_DONUSUM_RUTS(WindowHandle owner, const std::filesystem::path& source, std::string_view conversion_code,
                   NoticeHooks notice);
+  ~RM_DONUSUM_RUTS();
 
-  // 1 when the procedure did not fail, 0 after it failed (or the backup did).
+  // 1 when the procedure did not fail and its tables are in place, 0 otherwise
+  // (the farm's tables are then as they were).
   int status() const { return status_; }
 
   // The shared steps.
   bool VTSYEDEKLE();
-  bool VTSGERIAL();
   void SILYEDVTS();
   void CLOSEALERT();
   void EMESS(const std::string& text);
   static TableStructure BM_CREATESTRUCT();
-  // Empty when the farm's nutrient table cannot be opened.
-  static TableStructure RM_CREATESTRUCT();
-  bool BM_CREATENEWDBF(const std::filesystem::path& path);
-  bool RM_CREATENEWDBF(const std::filesystem::path& path);
-  static void HTBSDONUSUM();
-  static void AGIRLIKFULL();
-  static void STOKDAFULL();
-  static void DELLUNITS();
+  // The matrix layout of the nutrients of a nutrient table; empty when that
+  // table cannot be opened.
+  static TableStructure RM_CREATESTRUCT(const std::filesystem::path& nutrients);
+  // The finishing steps, on a new matrix before it is put in place.
+  static void AGIRLIKFULL(const std::filesystem::path& matrix);
+  static void STOKDAFULL(const std::filesystem::path& matrix);
+  static void DELLUNITS(const std::filesystem::path& matrix);
 
   // The procedures by source version.
   bool DODONUS25(const std::filesystem::path& source);
@@ -84,22 +102,29 @@ private:
   struct StepTexts {
     const char* work_open;
     const char* source_open;
-    const char* copy_failed;
   };
   bool import_whole(const std::filesystem::path& source, const CopyTexts& texts);
-  // The new nutrient table, filled from an old table, put in place of the
-  // farm's, with the flag table following it.
+  // The new nutrient table, filled from an old table.
   bool build_nutrients(const std::filesystem::path& old_table, const StepTexts& texts,
-                       const std::function<void(DBSERVERR&, DbfTable&)>& fill);
-  // The new matrix of the farm's nutrients, filled from the old matrix by field
-  // name, put in place of the farm's.
+                       const std::function<void(DbfTable&, DbfTable&)>& fill);
+  // The farm's flag table re-synchronised with the new nutrient table
+  // (HTBSDONUSUM): row n carries nutrient n's number, name and abbreviation and
+  // keeps the flags of the farm's row n; surplus rows go.
+  bool HTBSDONUSUM();
+  // The new matrix of the new nutrients, filled from the old matrix by field name.
   bool build_matrix(const std::filesystem::path& source, const StepTexts& texts);
-  bool fail(const std::string& text, const std::filesystem::path& work_table);
+  // A table copied from the source, checked whole before it may go in place.
+  bool copy_checked(const char* table, const std::filesystem::path& from, const char* failed_text);
+  // The restore's four tables belong together.
+  bool check_backup_set();
+  std::filesystem::path staged(const char* table) const;
+  bool fail(const std::string& text);
 
   WindowHandle owner_ = nullptr;
   NoticeHooks notice_;
   bool notice_up_ = false;
   int status_ = 0;
+  std::unique_ptr<TableSet> stage_;  // the new tables of the farm until they are put in place
 };
 
 // Text centred in `width` characters; an odd blank goes to the right.

@@ -102,19 +102,21 @@ NamedRowSlot find_or_append_unnamed(ARRAYSERVER& rows, std::uint32_t name_field,
   return {r, true};
 }
 
-std::size_t remove_unnamed_rows(ARRAYSERVER& rows, std::uint32_t name_field) {
+std::size_t remove_unnamed_rows(ARRAYSERVER& rows, std::uint32_t name_field,
+                                const std::function<void(std::uint32_t)>& removed) {
   Quiet quiet(rows);
   rows.COMMIT();
-  std::size_t removed = 0;
+  std::size_t count = 0;
   for (std::uint32_t r = rows.RECCOUNT(); r >= 1; --r) {
     if (!blank_cell(rows.DATA()[r - 1], name_field)) continue;
     rows.GOTO(r);
     rows.DELETE();
     rows.PACK();
-    ++removed;
+    ++count;
+    if (removed) removed(r);
   }
   if (rows.RECCOUNT() > 0) rows.GOTO(1);
-  return removed;
+  return count;
 }
 
 std::uint32_t find_name_prefix(const ARRAYSERVER& rows, std::uint32_t name_field, std::string_view text) {

@@ -9,6 +9,7 @@
 // commands in these editors (a delete is packed at once), which the helpers
 // rely on when they move rows by value.
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "common/array_server.h"
@@ -49,7 +50,33 @@ NamedRowSlot find_or_append_unnamed(ARRAYSERVER& rows, std::uint32_t name_field,
 
 // Removes every row whose name field is blank; returns how many went. KOD of
 // the rows left is not renumbered (the matrix keeps the codes it had).
-std::size_t remove_unnamed_rows(ARRAYSERVER& rows, std::uint32_t name_field);
+// `removed` hears each row's place as it goes, from the last row upwards.
+std::size_t remove_unnamed_rows(ARRAYSERVER& rows, std::uint32_t name_field,
+                                const std::function<void(std::uint32_t)>& removed = {});
+
+// The row chosen with "Seç..." for a later move ("Kaydır"). The choice stays
+// with its row while rows are inserted or removed in front of it; removing the
+// row itself forgets it.
+class ChosenRow {
+public:
+  void choose(std::uint32_t recno) { recno_ = recno; }
+  void forget() { recno_ = 0; }
+  // 0 when no row is chosen.
+  std::uint32_t recno() const { return recno_; }
+  explicit operator bool() const { return recno_ != 0; }
+  // An empty row now stands at p; the rows from p on moved down one.
+  void inserted(std::uint32_t p) {
+    if (recno_ && p <= recno_) ++recno_;
+  }
+  // Row p is gone; the rows after it moved up one.
+  void removed(std::uint32_t p) {
+    if (recno_ == p) recno_ = 0;
+    else if (recno_ > p) --recno_;
+  }
+
+private:
+  std::uint32_t recno_ = 0;
+};
 
 // The first row whose trimmed name begins with the trimmed text, both in
 // Turkish upper case; 0 for an empty text or when no row matches.

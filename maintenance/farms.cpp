@@ -7,15 +7,19 @@
 #include "common/folder_set.h"
 #include "common/messages.h"
 #include "common/turkish_text.h"
+#include "maintenance/conversion.h"
 #include "maintenance/startup.h"
 #include "maintenance/state.h"
 #include "maintenance/table_copy.h"
+#include "platform/checked_folder.h"
 #include "platform/cp1254.h"
 #include "platform/folders.h"
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/feed_code_table.h"
 #include "shared_tables/openers.h"
 #include "shared_tables/reference_tables.h"
+#include "shared_tables/table_rewrite.h"  // server_error
+#include "platform/file_io.h"
 #include "shell/startup.h"
 
 namespace zeva::maint {
@@ -87,6 +91,9 @@ bool open_farm(std::string_view farm_code) {
     f = before;
     return false;
   }
+  // Copies a conversion run left in the work folder when the program died
+  // (only this program makes them, and it runs once).
+  remove_work_copies();
   ZVADEFAULTS();
   state().FARMOPEN = true;
   return true;
@@ -95,6 +102,12 @@ bool open_farm(std::string_view farm_code) {
 void close_farm() {
   ZVADEFAULTS();
   state().FARMOPEN = false;
+}
+
+bool settle_open_farm(std::string* error) {
+  if (!state().FARMOPEN) return true;
+  const FolderSet& f = folder_set();
+  return shell::settle_farm_folders(f.FARMCODE, f.FARMFOLDER, error);
 }
 
 // ---- new farms ------------------------------------------------------------------------------
@@ -140,25 +153,35 @@ bool YENIISLETME(const FarmDetails& details, WindowHandle owner,
   if (!well_formed_farm_code(code)) return false;
   if (!IDSERVEROPEN()) return false;
   {
-    DBSERVERR& farms = *servers().FARMSERVER;
-    if (!farms.APPEND()) {
-      servers().FARMSERVER.reset();
-      MESS2("İşletme kaydı yapılamadı! Sonra tekrar deneyin...");
+    // The farm table with the new record is made beside the live one and put in
+    // its place only when complete: a full or broken disk leaves the table as it
+    // was, never a blank or half-written record.
+    const fs::path table = servers().FARMSERVER->path();
+    servers().FARMSERVER.reset();
+    TableStatus st;
+    const bool ok = replace_table_file(table, TableStart::Copy, ISLTMLRDBFSTRUCT(), [&](DbfTable& farms) {
+      if (!farms.append()) return false;
+      for (std::size_t i = 0; i < details.size(); ++i)
+        if (!farms.put_text(farm_fields()[i], i == 0 ? code : trim_right(details[i]))) return false;
+      return farms.commit();
+    }, &st);
+    if (!ok) {
+      const std::string why = st.os_error ? os_error_text(st.os_error) : st.text();
+      MESS2("İşletme kaydı yapılamadı! Sonra tekrar deneyin..." + (why.empty() ? std::string() : "\r\n\r\n" + why));
       return false;
     }
-    for (std::size_t i = 0; i < details.size(); ++i)
-      farms.put_text(farm_fields()[i], i == 0 ? code : trim_right(details[i]));
-    farms.commit();
-    servers().FARMSERVER.reset();
   }
 
   const fs::path operations = f.DATAROOT / "OPERATIONS";
   const fs::path folder = operations / code;
-  for (const fs::path& dir : {operations, folder, folder / "Data"}) {
-    std::error_code ec;
-    if (ISDIR(dir)) continue;
-    if (!fs::create_directory(dir, ec)) {
-      DOSERRMESS(ec ? ec.value() : EIO);
+  {
+    // Each folder made when missing; a link in its place or another user's
+    // folder is refused (the farm's tables would be written there).
+    CheckedFolder root, ops, farm, data;
+    std::string why;
+    if (!root.open(f.DATAROOT, &why) || !ops.open_inside(root, "OPERATIONS", &why, true) ||
+        !farm.open_inside(ops, code, &why, true) || !data.open_inside(farm, "Data", &why, true)) {
+      MESS2(why);
       return false;
     }
   }
@@ -210,14 +233,17 @@ bool read_base_farm(FarmDetails* details) {
   return true;
 }
 
-bool write_base_farm(const FarmDetails& details) {
+bool write_base_farm(const FarmDetails& details, std::string* error) {
+  error->clear();
   if (!IDSERVEROPEN()) return false;
   DBSERVERR& farms = *servers().FARMSERVER;
   farms.set_deleted_hidden(true);
   farms.go_top();
   bool ok = !farms.eof();
+  if (!ok) *error = "İşletme veritabanında temel işletme kaydı yok.";
   for (std::size_t i = 1; ok && i < details.size(); ++i) ok = farms.put_text(farm_fields()[i], trim_right(details[i]));
   ok = ok && farms.commit();
+  if (!ok && error->empty()) *error = server_error(farms);
   servers().FARMSERVER.reset();
   return ok;
 }

@@ -38,6 +38,11 @@ bool open_farm(std::string_view code);
 // The farm commands end; the folder set keeps the closed farm's values.
 void close_farm();
 
+// Before a farm command: settles the table sets a dead program left in the
+// open farm's folders (shell::settle_farm_folders). False with *error when the
+// farm's folder is refused or could not be settled; true when no farm is open.
+bool settle_open_farm(std::string* error);
+
 // ---- new farms --------------------------------------------------------------------
 
 // A new farm's code: letters (Turkish ones included), digits, "_" and "-",
@@ -53,13 +58,15 @@ extern const char* const kMalformedFarmCode;
 // its feed-code table, copies of the base farm's reference tables (the matrix
 // ciphered) and their copy in the backup root; then opens it. `status` shows the
 // copy lines in the shell's status bar. False when the farm could not be
-// recorded or its folders made (the box has been shown).
+// recorded whole or its folders made (the box has been shown).
 bool YENIISLETME(const FarmDetails& details, WindowHandle owner, const std::function<void(const std::string&)>& status);
 
 // The base farm's record (the first record of the farm table).
 bool read_base_farm(FarmDetails* details);
-// Writes the fields into the base farm's record; its code stays.
-bool write_base_farm(const FarmDetails& details);
+// Writes the fields into the base farm's record; its code stays. False with
+// the reason in *error, or with *error empty when the farm table's opener has
+// already told the user.
+bool write_base_farm(const FarmDetails& details, std::string* error);
 
 // A farm's feed-code table and its unique index <name>X.CDX; an existing table
 // and index are left as they are.

@@ -36,10 +36,12 @@ void MatrixHandBack::clear() {
   CRMGRUBU.clear();
   ARMSONUC.clear();
   ARMBMPOS.clear();
+  source_fields.clear();
 }
 
 bool MatrixHandBack::empty() const {
-  return CRMYMADI.empty() && CRMFIATI.empty() && CRMGRUBU.empty() && ARMSONUC.empty() && ARMBMPOS.empty();
+  return CRMYMADI.empty() && CRMFIATI.empty() && CRMGRUBU.empty() && ARMSONUC.empty() && ARMBMPOS.empty() &&
+         source_fields.empty();
 }
 
 std::string copy_name(std::string_view name) {
@@ -49,8 +51,7 @@ std::string copy_name(std::string_view name) {
   return n + "-2";
 }
 
-bool apply_form_result(ARRAYSERVER& matrix, std::uint32_t p, const MatrixHandBack& result,
-                       const std::vector<MatrixNutrient>& nutrients, bool save_as) {
+bool apply_form_result(ARRAYSERVER& matrix, std::uint32_t p, const MatrixHandBack& result, bool save_as) {
   if (p < 1 || p > matrix.RECCOUNT()) return false;
   std::string name = result.CRMYMADI;
   if (save_as) {
@@ -63,10 +64,9 @@ bool apply_form_result(ARRAYSERVER& matrix, std::uint32_t p, const MatrixHandBac
   put(row, kMatName, name);
   put(row, kMatPrice, result.CRMFIATI.empty() ? std::string() : right_aligned(result.CRMFIATI));
   put(row, kMatGroup, result.CRMGRUBU);
-  for (const Row& r : result.ARMSONUC) {
-    const auto* code = r.empty() ? nullptr : std::get_if<double>(&r[kFormCode - 1]);
-    const std::uint32_t field = code ? nutrient_field(nutrients, static_cast<int>(*code)) : 0;
-    if (field) put(row, field, text_of(r, kFormValue));
+  for (std::size_t i = 0; i < result.ARMSONUC.size() && i < result.source_fields.size(); ++i) {
+    const std::uint32_t field = result.source_fields[i];
+    if (field > kMatGroup && field <= matrix.FCOUNT()) put(row, field, text_of(result.ARMSONUC[i], kFormValue));
   }
   matrix.GOTO(p);
   matrix.RESETNOTIFICATION();

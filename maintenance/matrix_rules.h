@@ -27,6 +27,9 @@ struct MatrixHandBack {
   // The nutrient codes of the form's rows when it showed one animal type;
   // empty when it showed all nutrients.
   std::vector<int> ARMBMPOS;
+  // The matrix field each form row was read from, in the rows' order: the
+  // value goes back there.
+  std::vector<std::uint32_t> source_fields;
 
   void clear();
   bool empty() const;
@@ -46,12 +49,12 @@ inline constexpr std::size_t kMatNameWidth = 30;
 std::string copy_name(std::string_view name);
 
 // Writes the form's result into matrix row p: name, price, group and each
-// form row's value into the column of the row's nutrient (by its code, the one
-// mapping of nutrient_field). With save_as an empty row is first inserted at p
-// and takes the values under the copy name, so the copy stands directly above
-// the ingredient, which keeps its values. False when that insert was refused.
-bool apply_form_result(ARRAYSERVER& matrix, std::uint32_t p, const MatrixHandBack& result,
-                       const std::vector<MatrixNutrient>& nutrients, bool save_as);
+// form row's value into the field it was read from (source_fields), never by
+// its nutrient code, which a damaged nutrient table may repeat. With save_as an
+// empty row is first inserted at p and takes the values under the copy name,
+// so the copy stands directly above the ingredient, which keeps its values.
+// False when that insert was refused.
+bool apply_form_result(ARRAYSERVER& matrix, std::uint32_t p, const MatrixHandBack& result, bool save_as);
 
 // Writes the price and stock dialog's rows back by position: row i of the
 // matrix takes the price (trimmed, right-aligned in 11) and stock flag of row i.

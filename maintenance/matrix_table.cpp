@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 
 #include "common/folder_set.h"
 #include "common/table_values.h"
@@ -72,9 +73,28 @@ bool read_matrix_nutrients(std::vector<MatrixNutrient>* out) {
 }
 
 std::uint32_t nutrient_field(const std::vector<MatrixNutrient>& nutrients, int kod) {
+  if (kod < 1) return 0;
   for (std::size_t i = 0; i < nutrients.size(); ++i)
     if (nutrients[i].KOD == kod) return static_cast<std::uint32_t>(kMatrixFixedFields + i + 1);
   return 0;
+}
+
+std::string repeated_nutrient_codes(const std::vector<MatrixNutrient>& nutrients) {
+  std::map<int, std::vector<std::string>> holders;
+  for (const MatrixNutrient& n : nutrients)
+    if (n.KOD >= 1) holders[n.KOD].push_back(n.ABRRE);
+  std::string list;
+  for (const auto& [kod, abbreviations] : holders) {
+    if (abbreviations.size() < 2) continue;
+    std::string names;
+    for (const std::string& a : abbreviations) names += (names.empty() ? "" : ", ") + a;
+    list += (list.empty() ? "" : "; ") + std::to_string(kod) + " (" + names + ")";
+  }
+  if (list.empty()) return {};
+  return "Besin maddesi tanımlarında (" + std::string(kNutrientTable) +
+         ") aynı kod birden fazla besin maddesinde var: " + list +
+         ".\r\n\r\nBir besin maddesinin değerleri başka birinin kolonuna yazılabileceğinden Referans Matris "
+         "açılmadı. Besin maddesi tanımlarını bir yedekten geri alınız.";
 }
 
 bool create_matrix_table(std::string* error) {

@@ -26,9 +26,15 @@ struct MatrixNutrient {
 bool read_matrix_nutrients(std::vector<MatrixNutrient>* out);
 
 // The matrix field of the nutrient with code `kod`: 5 + its place in the list,
-// 0 when the list has no such nutrient. The one mapping from nutrient codes to
-// matrix columns.
+// 0 when the list has no such nutrient. Codes are record numbers from 1: an
+// unreadable code (read as 0) names no nutrient. Used where only a code is
+// known (the flag table's rows of an animal type).
 std::uint32_t nutrient_field(const std::vector<MatrixNutrient>& nutrients, int kod);
+
+// Why the nutrient list cannot be used to find columns by code: a code held by
+// more than one nutrient (a restored or imported table) would send one
+// nutrient's values into another's column. Empty when every code is unique.
+std::string repeated_nutrient_codes(const std::vector<MatrixNutrient>& nutrients);
 
 // Creates FARMFOLDER/ZVAREFMAT.DBF with the five fixed fields and one field
 // per nutrient abbreviation (repeats kept) and one record with KOD 1. False

@@ -1,5 +1,7 @@
 #include "maintenance/reference_rows.h"
 
+#include <algorithm>
+
 #include "common/messages.h"
 #include "common/text_numbers.h"
 #include "common/turkish_text.h"
@@ -136,6 +138,87 @@ bool append_matrix_by_name(DbfTable& target, DbfTable& source) {
     }
   }
   return target.commit();
+}
+
+namespace {
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
+} // namespace
+
+bool reference_tables_match(const std::filesystem::path& matrix_file, const std::filesystem::path& nutrient_file,
+                            const std::filesystem::path& flag_file, std::string* mismatch) {
+  std::vector<std::string> lines;
+  auto open = [&](DbfTable& t, const std::filesystem::path& file) {
+    if (t.open(file, OpenOptions{true, true})) return true;
+    lines.push_back(file.filename().string() + ": " + (t.status() ? t.status()->text() : "açılamadı"));
+    return false;
+  };
+  DbfTable matrix, nutrient_table, flag_table;
+  std::vector<NutrientRow> nutrients;
+  std::vector<FlagRow> flag_rows;
+  std::string why;
+  if (open(nutrient_table, nutrient_file) && !read_nutrient_rows(nutrient_table, &nutrients, &why))
+    lines.push_back(kNutrientTable + std::string(": ") + why);
+  if (open(flag_table, flag_file) && !read_flag_rows(flag_table, &flag_rows, &why))
+    lines.push_back(kFlagTable + std::string(": ") + why);
+  const bool matrix_open = open(matrix, matrix_file);
+  if (!lines.empty()) {
+    *mismatch = joined(lines);
+    return false;
+  }
+
+  // The matrix's fields against the nutrient table's abbreviations.
+  std::vector<std::string> abbreviations;
+  for (const NutrientRow& r : nutrients) abbreviations.push_back(r.ABRRE);
+  const TableStructure expected = matrix_structure(abbreviations, RepeatedAbbreviation::Drop);
+  std::vector<std::string> have, want;
+  for (int f = 1; matrix_open && f <= matrix.field_count(); ++f) have.push_back(TRUPPERXQ(matrix.field_name(f)));
+  for (const FieldSpec& f : expected) want.push_back(TRUPPERXQ(f.name));
+  const std::size_t fixed = std::size_t(kMatrixFixedFields);
+  bool fixed_ok = have.size() >= fixed;
+  for (std::size_t i = 0; fixed_ok && i < fixed; ++i) fixed_ok = have[i] == want[i];
+  if (!fixed_ok) {
+    lines.push_back("Referans matrisin (ZVAREFMAT.DBF) ilk beş alanı KOD, YM_ADI, FIATI, STOKDA, GRUBU değil.");
+  } else {
+    const std::vector<std::string> columns(have.begin() + long(fixed), have.end());
+    const std::vector<std::string> defined(want.begin() + long(fixed), want.end());
+    std::vector<std::string> missing, extra;
+    for (const std::string& d : defined)
+      if (std::find(columns.begin(), columns.end(), d) == columns.end()) missing.push_back(d);
+    for (const std::string& c : columns)
+      if (std::find(defined.begin(), defined.end(), c) == defined.end()) extra.push_back(c);
+    if (!missing.empty())
+      lines.push_back("Referans matriste (ZVAREFMAT.DBF) şu besin maddelerinin sütunu yok: " + joined(missing) + ".");
+    if (!extra.empty())
+      lines.push_back("Referans matrisin şu sütunları besin maddesi tanımlarında (ZVABMDESC.DBF) yok: " + joined(extra) +
+                      ".");
+    if (missing.empty() && extra.empty() && columns != defined)
+      lines.push_back("Referans matrisin sütunları besin maddesi tanımlarının sırasında değil.");
+  }
+
+  // The flag rows against the nutrient rows.
+  if (flag_rows.size() != nutrients.size()) {
+    lines.push_back("Hayvan türü BM özelliklerinde (ZVAHTBMSPEC.DBF) " + std::to_string(flag_rows.size()) +
+                    " satır, besin maddesi tanımlarında " + std::to_string(nutrients.size()) + " satır var.");
+  } else {
+    for (std::size_t i = 0; i < nutrients.size(); ++i) {
+      if (TRUPPERXQ(trim(flag_rows[i].ABRRE)) == TRUPPERXQ(trim(nutrients[i].ABRRE))) continue;
+      lines.push_back("Hayvan türü BM özelliklerinin " + std::to_string(i + 1) + ". satırı (" + trim(flag_rows[i].ABRRE) +
+                      ") besin maddesi tanımlarının " + std::to_string(i + 1) + ". satırına (" + trim(nutrients[i].ABRRE) +
+                      ") uymuyor.");
+      break;
+    }
+  }
+  if (lines.empty()) return true;
+  std::string text;
+  for (const std::string& l : lines) text += (text.empty() ? "" : "\r\n") + l;
+  *mismatch = text;
+  return false;
 }
 
 } // namespace zeva::maint

@@ -66,4 +66,12 @@ bool write_animal_type_rows(DbfTable& t, const std::vector<AnimalTypeRow>& rows,
 // fit its field's type is left blank. False when a record cannot be appended.
 bool append_matrix_by_name(DbfTable& target, DbfTable& source);
 
+// Whether a matrix, a nutrient table and a flag table belong together: the
+// matrix has the five fixed fields and then one field per abbreviation of the
+// nutrient table, in its order (repeats and fixed names have none), and flag row
+// n carries the abbreviation of nutrient row n. False with *mismatch saying, in
+// the program's words, what does not match (also when a table does not open).
+bool reference_tables_match(const std::filesystem::path& matrix, const std::filesystem::path& nutrients,
+                            const std::filesystem::path& flags, std::string* mismatch);
+
 } // namespace zeva::maint

@@ -4,11 +4,15 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
 #include "common/file_functions.h"
 #include "platform/atomic_file.h"
+#include "platform/checked_folder.h"
+#include "platform/file_io.h"
+#include "platform/replace_set.h"
 #include "platform/folders.h"
 #include "platform/session.h"
 
@@ -29,11 +33,12 @@ public:
   }
   // False when the file exists and another opener holds a conflicting lock.
   // A missing file takes no lock and gives true.
-  bool take(const fs::path& file, int operation) {
-    fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  bool take(int fd, int operation) {
+    fd_ = fd;
     if (fd_ < 0) return true;
     return ::flock(fd_, operation | LOCK_NB) == 0;
   }
+  bool take(const fs::path& file, int operation) { return take(::open(file.c_str(), O_RDONLY | O_CLOEXEC), operation); }
 
 private:
   int fd_ = -1;
@@ -44,59 +49,13 @@ bool is_there(const fs::path& p) {
   return fs::exists(p, ec);
 }
 
-struct Staged {
-  std::vector<std::unique_ptr<AtomicFileWriter>> writers;  // one per file, uncommitted
-  std::vector<fs::path> stale;                             // target companions the source lacks
-};
-
 std::string upper_ascii(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = char(c - 32);
   return s;
 }
 
-// Writes the source (with its companions) into temporaries beside the target;
-// committing the writers puts the copy in place.
-bool stage(const fs::path& source, const fs::path& target, Staged* out) {
-  const fs::path src = find_existing_path(source);
-  if (!is_there(src)) return false;
-  if (auto& fail = table_copy_hooks().fail; fail && fail(src)) return false;
-  HeldLock reading, replacing;
-  if (!reading.take(src, LOCK_SH)) return false;
-  const fs::path existing = find_existing_path(target);
-  if (!replacing.take(existing, LOCK_EX)) return false;
-  const std::vector<fs::path> files = table_files(src);
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    // The table keeps the target's own name; a companion takes the target's
-    // base name and its own extension.
-    fs::path to = target;
-    if (i > 0) to.replace_extension(upper_ascii(files[i].extension().string()));
-    auto writer = std::make_unique<AtomicFileWriter>();
-    if (!writer->open(to) || !writer->copy_from(files[i])) return false;
-    out->writers.push_back(std::move(writer));
-  }
-  for (const fs::path& old : table_files(existing)) {
-    bool replaced = false;
-    for (const auto& w : out->writers)
-      replaced = replaced || fold_file_name(w->target().filename().string()) == fold_file_name(old.filename().string());
-    if (!replaced) out->stale.push_back(old);
-  }
-  return true;
-}
-
-bool put_in_place(Staged& s) {
-  bool ok = true;
-  for (auto& w : s.writers) {
-    // A target spelled in another letter case is replaced, not kept beside.
-    const fs::path existing = find_existing_path(w->target());
-    const bool other_spelling = existing != w->target() && is_there(existing);
-    const bool committed = w->commit();
-    if (committed && other_spelling) ::unlink(existing.c_str());
-    ok = ok && committed;
-  }
-  for (const fs::path& f : s.stale) ::unlink(f.c_str());
-  return ok;
-}
+std::string held_text(const fs::path& file) { return file.string() + ": " + os_error_text(EBUSY); }
 
 } // namespace
 
@@ -107,23 +66,78 @@ bool table_in_use(const fs::path& table, bool any_lock) {
   return !probe.take(find_existing_path(table), any_lock ? LOCK_EX : LOCK_SH);
 }
 
-bool copy_table(const fs::path& source, const fs::path& target) {
-  Staged s;
-  return stage(source, target, &s) && put_in_place(s);
+bool stage_table_copy(ReplaceSet& set, const fs::path& source, const std::string& target_name, std::string* why) {
+  const fs::path src = find_existing_path(source);
+  auto fail = [&](const std::string& text) {
+    if (why) *why = text;
+    return false;
+  };
+  if (!is_there(src)) return fail(src.string() + ": " + os_error_text(ENOENT));
+  if (auto& hook = table_copy_hooks().fail; hook && hook(src)) return fail(src.string() + ": " + os_error_text(EIO));
+  HeldLock reading, replacing;
+  if (!reading.take(src, LOCK_SH)) return fail(held_text(src));
+  const CheckedFolder& folder = set.folder();
+  const fs::path existing = find_existing_path(folder.path() / target_name);
+  const std::string existing_name = existing.filename().string();
+  if (!replacing.take(folder.open_file(existing_name, O_RDONLY), LOCK_EX)) return fail(held_text(existing));
+  const std::vector<fs::path> files = table_files(src);
+  std::vector<std::string> written;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    // The table keeps the target's own name; a companion takes the target's
+    // base name and its own extension.
+    fs::path to = target_name;
+    if (i > 0) to.replace_extension(upper_ascii(files[i].extension().string()));
+    std::string error;
+    AtomicFileWriter* writer = set.stage(to.string(), &error);
+    if (!writer) return fail(error);
+    if (!writer->copy_from(files[i])) return fail(writer->error());
+    written.push_back(to.string());
+  }
+  // Files of the target the copy does not replace under their exact names: an
+  // index the source lacks, a name in another letter case.
+  if (is_there(existing))
+    for (const fs::path& old : table_files(existing)) {
+      const std::string name = old.filename().string();
+      if (std::find(written.begin(), written.end(), name) == written.end()) set.drop(name);
+    }
+  return true;
 }
 
-bool copy_tables_whole(const std::vector<TableCopy>& copies, std::size_t* failed) {
-  std::vector<Staged> staged(copies.size());
-  for (std::size_t i = 0; i < copies.size(); ++i) {
-    // A failure abandons every temporary written so far (the writers' end).
-    if (!stage(copies[i].source, copies[i].target, &staged[i])) {
-      if (failed) *failed = i;
-      return false;
-    }
-  }
-  bool ok = true;
-  for (Staged& s : staged) ok = put_in_place(s) && ok;
+bool copy_table(const fs::path& source, const fs::path& target, std::string* why) {
+  ReplaceSet set;
+  std::string error;
+  const bool ok = set.open(target.parent_path(), &error) && stage_table_copy(set, source, target.filename().string(), &error) &&
+                  set.commit(&error);
+  if (!ok && why) *why = error;
   return ok;
+}
+
+bool copy_tables_whole(const std::vector<TableCopy>& copies, std::size_t* failed, std::string* why) {
+  std::string error;
+  auto fail = [&](std::size_t index) {
+    if (failed) *failed = index;
+    if (why) *why = error;
+    return false;
+  };
+  if (copies.empty()) return true;
+  const fs::path folder = copies.front().target.parent_path();
+  ReplaceSet set;
+  if (!set.open(folder, &error)) return fail(0);
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    std::error_code ec;
+    if (!fs::equivalent(copies[i].target.parent_path(), folder, ec)) {
+      error = copies[i].target.string() + ": " + os_error_text(EXDEV);
+      return fail(i);
+    }
+    // A failure abandons every temporary written so far (the set's end).
+    if (!stage_table_copy(set, copies[i].source, copies[i].target.filename().string(), &error)) return fail(i);
+  }
+  std::string name;
+  if (set.commit(&error, &name)) return true;
+  for (std::size_t i = 0; i < copies.size(); ++i)
+    if (fold_file_name(fs::path(name).stem().string()) == fold_file_name(copies[i].target.stem().string()))
+      return fail(i);
+  return fail(0);
 }
 
 } // namespace zeva::maint

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace zeva {
+class ReplaceSet;
+}
+
 namespace zeva::maint {
 
 // Fault injection for tests: when set and it returns true for a source, that
@@ -25,18 +29,29 @@ bool table_in_use(const std::filesystem::path& table, bool any_lock = false);
 
 // Copies one table with its companion files over `target`. False when the
 // source is missing or held open exclusively, an existing target is held open,
-// or the copy fails; the target is then unchanged.
-bool copy_table(const std::filesystem::path& source, const std::filesystem::path& target);
+// or the copy fails; the target is then unchanged. *why, when given, says why
+// in the program's words.
+bool copy_table(const std::filesystem::path& source, const std::filesystem::path& target,
+                std::string* why = nullptr);
+
+// Writes a copy of the table (with its companions) into `set` for the table
+// `target_name` of the set's folder; the set's commit puts it in place. The
+// target's files of another letter case and companions the source lacks go
+// with the set. False (*why set) as copy_table.
+bool stage_table_copy(ReplaceSet& set, const std::filesystem::path& source, const std::string& target_name,
+                      std::string* why);
 
 struct TableCopy {
   std::filesystem::path source;
   std::filesystem::path target;
 };
 
-// Copies a set of tables as one: each copy is written beside its target first,
-// and only when all of them are complete are they renamed into place. On a
-// failure nothing is replaced and *failed (when given) is the index of the
-// copy that failed.
-bool copy_tables_whole(const std::vector<TableCopy>& copies, std::size_t* failed = nullptr);
+// Copies a set of tables of one target folder as one (platform/replace_set.h):
+// each copy is written beside its target first, and only when all of them are
+// complete are they put in place, all or none, also when the process dies
+// half-way. On a failure nothing is replaced, *failed (when given) is the index
+// of the copy that failed and *why the reason.
+bool copy_tables_whole(const std::vector<TableCopy>& copies, std::size_t* failed = nullptr,
+                       std::string* why = nullptr);
 
 } // namespace zeva::maint

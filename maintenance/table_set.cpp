@@ -1,10 +1,9 @@
 #include "maintenance/table_set.h"
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstring>
 
+#include "maintenance/table_copy.h"
+#include "platform/file_io.h"
 #include "platform/folders.h"
 #include "platform/session.h"
 #include "shared_tables/table_servers.h"
@@ -12,11 +11,6 @@
 namespace zeva::maint {
 
 namespace fs = std::filesystem;
-
-struct TableSet::Built {
-  fs::path target;  // the live file's own spelling when it exists
-  AtomicFileWriter writer;
-};
 
 TableSetHooks& table_set_hooks() { return session().part<TableSetHooks>(); }
 
@@ -33,11 +27,6 @@ namespace {
 
 std::string table_failure(const DbfTable& t, const std::string& fallback) {
   return t.status() ? t.status()->text() : fallback;
-}
-
-// The old file's second name while the set is put in place.
-fs::path keep_path(const fs::path& target) {
-  return target.parent_path() / (".~" + target.filename().string() + "." + std::to_string(::getpid()) + ".old");
 }
 
 } // namespace
@@ -59,76 +48,81 @@ DbfTable* TableSet::hold(const fs::path& table, std::string* error) {
   return held_.back().get();
 }
 
+bool TableSet::open_set(const fs::path& table, std::string* error) {
+  const fs::path folder = table.parent_path();
+  if (set_.folder().is_open()) {
+    std::error_code ec;
+    if (fs::equivalent(folder, folder_, ec)) return true;
+    *error = table.string() + ": " + os_error_text(EXDEV);
+    return false;
+  }
+  folder_ = folder;
+  return set_.open(folder, error);
+}
+
+std::string TableSet::target_name(const fs::path& table) const {
+  // The live file's own spelling when it exists.
+  const fs::path existing = find_existing_path(table);
+  std::error_code ec;
+  return (fs::exists(existing, ec) ? existing : table).filename().string();
+}
+
 bool TableSet::build(const fs::path& table, const TableStructure& structure,
                      const std::function<bool(DbfTable&, std::string*)>& fill, std::string* error) {
   const std::string name = table.filename().string();
-  auto b = std::make_unique<Built>();
-  std::error_code ec;
-  const fs::path existing = find_existing_path(table);
-  b->target = fs::exists(existing, ec) ? existing : table;
-  std::string head;
+  std::string head, why;
   TableStatus status;
-  if (!step("build " + name) || !DbfTable::new_table_bytes(structure, &head, &status) || !b->writer.open(b->target) ||
-      !b->writer.write(head)) {
+  AtomicFileWriter* writer = nullptr;
+  if (!step("build " + name) || !open_set(table, &why) || !DbfTable::new_table_bytes(structure, &head, &status) ||
+      !(writer = set_.stage(target_name(table), &why)) || !writer->write(head)) {
     *error = name + ": yeni tablo oluşturulamadı" +
-             (!b->writer.error().empty() ? " (" + b->writer.error() + ")"
-              : !status.description.empty() ? " (" + status.text() + ")"
-                                             : "");
+             (writer && !writer->error().empty() ? " (" + writer->error() + ")"
+              : !why.empty()                      ? " (" + why + ")"
+              : !status.description.empty()       ? " (" + status.text() + ")"
+                                                  : "");
     return false;
   }
   DbfTable t;
-  if (!t.open(b->writer.temp_path(), OpenOptions{false, false})) {
+  if (!t.open(writer->temp_path(), OpenOptions{false, false})) {
     *error = name + ": " + table_failure(t, "yeni tablo açılamadı");
     return false;
   }
-  std::string why;
   const bool filled = step("fill " + name) && fill(t, &why) && t.commit();
   if (!filled) {
     *error = name + ": " + (why.empty() ? table_failure(t, "kayıtlar yazılamadı") : why);
     return false;
   }
   t.close();
-  built_.push_back(std::move(b));
+  built_.push_back(target_name(table));
   return true;
 }
 
+bool TableSet::copy(const fs::path& table, const fs::path& source, std::string* error) {
+  const std::string name = table.filename().string();
+  std::string why;
+  if (!step("copy " + name) || !open_set(table, &why) || !stage_table_copy(set_, source, target_name(table), &why)) {
+    *error = name + ": " + (why.empty() ? "kopyalanamadı" : why);
+    return false;
+  }
+  built_.push_back(target_name(table));
+  return true;
+}
+
+fs::path TableSet::staged(const fs::path& table) const {
+  const AtomicFileWriter* w = set_.staged(target_name(table));
+  return w ? w->temp_path() : fs::path();
+}
+
 bool TableSet::commit(std::string* error) {
-  struct Done {
-    fs::path target, kept;
-  };
-  std::vector<Done> done;
-  std::vector<fs::path> kept;
   bool ok = true;
-  for (auto& b : built_) {
-    const std::string name = b->target.filename().string();
-    // The old file keeps a second name until the whole set is in place.
-    fs::path keep;
-    std::error_code ec;
-    if (fs::exists(b->target, ec)) {
-      keep = keep_path(b->target);
-      ::unlink(keep.c_str());
-      if (::link(b->target.c_str(), keep.c_str()) != 0) {
-        *error = name + " yerine konulamadı: " + std::strerror(errno);
-        ok = false;
-        break;
-      }
-      kept.push_back(keep);
-    }
-    if (!step("commit " + name) || !b->writer.commit()) {
-      *error = name + " yerine konulamadı" + (b->writer.error().empty() ? "" : ": " + b->writer.error());
-      b->writer.abandon();
+  for (const std::string& name : built_) {
+    if (!step("commit " + name)) {
+      *error = name + " yerine konulamadı";
       ok = false;
       break;
     }
-    done.push_back({b->target, keep});
   }
-  if (!ok) {
-    for (auto it = done.rbegin(); it != done.rend(); ++it) {
-      if (it->kept.empty()) ::unlink(it->target.c_str());
-      else ::rename(it->kept.c_str(), it->target.c_str());
-    }
-  }
-  for (const fs::path& k : kept) ::unlink(k.c_str());
+  ok = ok && set_.commit(error);
   built_.clear();
   held_.clear();
   return ok;

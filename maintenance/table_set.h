@@ -1,17 +1,17 @@
 #pragma once
-// Tables of a farm replaced together. Each new table is built in a temporary
-// beside the table it replaces while the live tables are held open
-// exclusively (so nobody writes them in between); only when every new table
-// is complete are they renamed into place, and when one of those renames
-// fails the tables already replaced are put back. Any failure so leaves every
-// live table exactly as it was.
+// Tables of a farm replaced together. Each new table is built (or copied) in a
+// temporary beside the table it replaces while the live tables are held open
+// exclusively (so nobody writes them in between); only when every new table is
+// complete are they put in place as one set (platform/replace_set.h): all or
+// none, also when the process dies half-way. Any failure leaves every live
+// table exactly as it was.
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/atomic_file.h"
+#include "platform/replace_set.h"
 #include "platform/table/dbf_table.h"
 
 namespace zeva::maint {
@@ -44,15 +44,26 @@ public:
   bool build(const std::filesystem::path& table, const TableStructure& structure,
              const std::function<bool(DbfTable&, std::string* why)>& fill, std::string* error);
 
-  // Puts every built table in place, all or none. False with *error when a
-  // rename failed; the tables replaced before it are then back as they were.
+  // Copies `source` (a table with its companions) as the table that will
+  // replace `table`. False with *error as build().
+  bool copy(const std::filesystem::path& table, const std::filesystem::path& source, std::string* error);
+
+  // Where the new table for `table` lies until the commit (to finish it in
+  // place, or check it); empty when none was built or copied.
+  std::filesystem::path staged(const std::filesystem::path& table) const;
+
+  // Puts every built table in place, all or none. False with *error when one
+  // could not be put in place; every live table is then as it was.
   bool commit(std::string* error);
 
 private:
-  struct Built;
   bool step(const std::string& name);
+  bool open_set(const std::filesystem::path& table, std::string* error);
+  std::string target_name(const std::filesystem::path& table) const;
   std::vector<std::unique_ptr<DbfTable>> held_;
-  std::vector<std::unique_ptr<Built>> built_;
+  ReplaceSet set_;
+  std::filesystem::path folder_;
+  std::vector<std::string> built_;  // target names, in build order
 };
 
 } // namespace zeva::maint

@@ -14,6 +14,7 @@ std::vector<Solution> sweep_one(std::size_t index, const SweepItem& item, const 
   Solver solver;
   Problem p = item.programme;
   for (std::size_t s = 0; s < prices.size(); ++s) {
+    if (control && control->before_solve) control->before_solve(*control);
     if (control && control->stop.load(std::memory_order_relaxed)) break;
     if (item.column >= 0 && item.column < p.columns()) p.cost[std::size_t(item.column)] = prices[s];
     Solution sol = s == 0 ? solver.solve(p, nullptr, opt) : solver.resolve(p, nullptr, opt);

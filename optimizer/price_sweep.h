@@ -27,6 +27,10 @@ struct SweepControl {
   // When set, each solution is handed to it (on the thread that solved it,
   // programme by programme in step order) instead of being kept in the results.
   std::function<void(std::size_t item, std::size_t step, const Solution&)> on_solution;
+  // When set, runs before each solve on the thread that solves it (several
+  // threads may run it at once); the solve follows only when `stop` is still
+  // clear afterwards. A test holds or stops a sweep at a known point with it.
+  std::function<void(SweepControl&)> before_solve;
 };
 
 // results[i][s]: programme i at price step s. `threads` 0: one per processor,

@@ -5,6 +5,7 @@
 
 #include "common/text_numbers.h"
 #include "formula/formula_model.h"
+#include "formula/formula_object.h"
 #include "formula/merge.h"
 #include "formula/text_util.h"
 #include "optimizer/optimizer_state.h"
@@ -43,6 +44,51 @@ std::string name25(const std::string& name) {
   return fm::pad_right(n, 25);
 }
 
+// The saved solution of one ingredient code over the set: tons, and their cost
+// at each formula's own price.
+struct SavedSum {
+  double tons = 0, cost = 0;
+};
+
+// The saved share of merged ingredient row j in tons of its formula (0 when it has none).
+double saved_tons(std::size_t j, const std::map<std::string, double>& amount_of) {
+  const fm::MultiMixArrays& M = fm::mb();
+  const fm::Row& r = M.MB_ACYMGIR[j];
+  if (r.size() <= fm::YMKCOZUM || fm::is_blank(r[fm::YMKCOZUM])) return 0;
+  const std::string formula = j < M.MB_YMFORMULA.size() ? fm::trim(M.MB_YMFORMULA[j]) : std::string();
+  auto amount = amount_of.find(formula);
+  return amount == amount_of.end() ? value_of(r[fm::YMKCOZUM])
+                                   : MROUND(value_of(r[fm::YMKCOZUM]) / 100.0 * amount->second, 6);
+}
+
+std::map<std::string, double> amounts_by_formula() {
+  std::map<std::string, double> out;  // production amount by formula code
+  for (const fm::SetRow& r : fm::mbset().AMBSETDATA) out.emplace(fm::trim(r.KNAME), text_to_number(r.PAMOUNT));
+  return out;
+}
+
+// Saved tons and cost per ingredient code, from the merged rows.
+std::map<std::string, SavedSum> saved_sums(const CostUnits& units) {
+  const fm::MultiMixArrays& M = fm::mb();
+  const std::map<std::string, double> amount_of = amounts_by_formula();
+  std::map<std::string, SavedSum> out;
+  for (std::size_t j = 0; j < M.MB_ACYMGIR.size(); ++j) {
+    const fm::Row& r = M.MB_ACYMGIR[j];
+    SavedSum& s = out[fm::trim(r.size() > fm::YMKOD ? r[fm::YMKOD] : std::string())];
+    const double tons = saved_tons(j, amount_of);
+    if (tons == 0) continue;
+    s.tons += tons;
+    s.cost += MROUND(tons * value_of(r[fm::YMPRICE]) * units.factor, 5);
+  }
+  return out;
+}
+
+// The saved cells of a set-wide row and the totals of the saved solution.
+void put_saved(UltRow& row, const SavedSum& s) {
+  cell(row, fm::YMKCOZUM) = s.tons != 0 ? format_number(MROUND(s.tons, 3), 11, 3) : kBlank;
+  cell(row, kSavedCost) = s.cost != 0 ? format_number(MROUND(s.cost, 2), 11, 2) : kBlank;
+}
+
 } // namespace
 
 CostUnits cost_units(const std::string& currency, const std::string& weight) {
@@ -53,10 +99,18 @@ CostUnits cost_units(const std::string& currency, const std::string& weight) {
   if (u.currency == "Cent" || u.currency == "$") u.cost_unit = "$";
   else if (u.currency == "Krş" || u.currency == "TL") u.cost_unit = "TL";
   else u.cost_unit = u.currency;
-  if (u.weight == "Ton") u.factor = 1;
-  else if (u.currency == "Krş" || u.currency == "Cent") u.factor = 10;
-  else if (u.currency == "TL" || u.currency == "$") u.factor = 1000;
+  // Money per ton of the cost unit that one unit of price stands for.
+  const bool minor = u.currency == "Krş" || u.currency == "Cent";  // a hundredth of the cost unit
+  const bool major = u.currency == "TL" || u.currency == "$";
+  if (u.weight == "Ton") u.factor = minor ? 0.01 : 1;
+  else if (minor) u.factor = 10;
+  else if (major) u.factor = 1000;
   return u;
+}
+
+std::optional<double> price_conversion(const CostUnits& from, const CostUnits& to) {
+  if (from.cost_unit != to.cost_unit || from.factor == 0 || to.factor == 0) return std::nullopt;
+  return from.factor / to.factor;
 }
 
 CostUnits set_cost_units() {
@@ -67,60 +121,88 @@ CostUnits set_cost_units() {
 void build_set_table(const CostUnits& units) {
   OptimizerState& G = state();
   const fm::MultiMixArrays& M = fm::mb();
-  const auto& set = fm::mbset().AMBSETDATA;
+  const std::map<std::string, SavedSum> saved = saved_sums(units);
 
-  std::map<std::string, double> amount_of;  // production amount by formula code
-  for (const fm::SetRow& r : set) amount_of.emplace(fm::trim(r.KNAME), text_to_number(r.PAMOUNT));
-
-  struct Sum {
-    UltRow row;
-    double tons = 0, cost = 0;
-  };
-  std::vector<Sum> sums;
-  std::map<std::string, std::size_t> at;  // code -> position in sums
+  std::set<std::string> seen;
   std::vector<std::string> names;
   std::vector<bool> valid;
-  for (std::size_t j = 0; j < M.MB_ACYMGIR.size(); ++j) {
-    const fm::Row& r = M.MB_ACYMGIR[j];
-    const std::string formula = j < M.MB_YMFORMULA.size() ? fm::trim(M.MB_YMFORMULA[j]) : std::string();
-    const std::string code = fm::trim(r.size() > fm::YMKOD ? r[fm::YMKOD] : std::string());
-    const std::string name = fm::own_name(fm::trim(j < M.MB_ACYMNAME.size() ? M.MB_ACYMNAME[j] : r[fm::YMNAME]), formula);
-
-    auto found = at.find(code);
-    if (found == at.end()) {
-      Sum s;
-      s.row.assign(kCells, kBlank);
-      s.row[fm::YMKOD] = code;
-      s.row[fm::YMNAME] = name25(name);
-      s.row[fm::YMPRICE] = r.size() > fm::YMPRICE ? r[fm::YMPRICE] : kBlank;
-      found = at.emplace(code, sums.size()).first;
-      sums.push_back(std::move(s));
-      names.push_back(name);
-      valid.push_back(j < M.MB_ALYMSTK.size() ? bool(M.MB_ALYMSTK[j]) : true);
-    }
-    // The saved share (percent of the formula) in tons of this formula.
-    if (r.size() <= fm::YMKCOZUM || fm::is_blank(r[fm::YMKCOZUM])) continue;
-    auto amount = amount_of.find(formula);
-    const double tons = amount == amount_of.end() ? value_of(r[fm::YMKCOZUM])
-                                                  : MROUND(value_of(r[fm::YMKCOZUM]) / 100.0 * amount->second, 6);
-    Sum& s = sums[found->second];
-    s.tons += tons;
-    s.cost += MROUND(tons * value_of(r[fm::YMPRICE]) * units.factor, 5);
-  }
-
   double tons_total = 0, cost_total = 0;
   G.MB_ULTYMGIR.clear();
-  for (Sum& s : sums) {
-    if (s.tons != 0) s.row[fm::YMKCOZUM] = format_number(MROUND(s.tons, 3), 11, 3);
-    if (s.cost != 0) s.row[kSavedCost] = format_number(MROUND(s.cost, 2), 11, 2);
+  for (std::size_t j = 0; j < M.MB_ACYMGIR.size(); ++j) {
+    const fm::Row& r = M.MB_ACYMGIR[j];
+    const std::string code = fm::trim(r.size() > fm::YMKOD ? r[fm::YMKOD] : std::string());
+    if (!seen.insert(code).second) continue;
+    // The first row of a code gives its name, price and valid flag.
+    const std::string formula = j < M.MB_YMFORMULA.size() ? fm::trim(M.MB_YMFORMULA[j]) : std::string();
+    const std::string name = fm::own_name(fm::trim(j < M.MB_ACYMNAME.size() ? M.MB_ACYMNAME[j] : r[fm::YMNAME]), formula);
+    UltRow row(kCells, kBlank);
+    row[fm::YMKOD] = code;
+    row[fm::YMNAME] = name25(name);
+    row[fm::YMPRICE] = r.size() > fm::YMPRICE ? r[fm::YMPRICE] : kBlank;
+    const SavedSum& s = saved.at(code);
+    put_saved(row, s);
     tons_total += s.tons;
     cost_total += s.cost;
-    G.MB_ULTYMGIR.push_back(std::move(s.row));
+    G.MB_ULTYMGIR.push_back(std::move(row));
+    names.push_back(name);
+    valid.push_back(j < M.MB_ALYMSTK.size() ? bool(M.MB_ALYMSTK[j]) : true);
   }
   G.MB_ULTYMNAME = std::move(names);
   G.MB_ULTYMSTK = std::move(valid);
   G.NMBKCOZTON = MROUND(tons_total, 3);
   G.NMBKMALIYETI = MROUND(cost_total, 2);
+}
+
+void refresh_saved_solution(const CostUnits& units) {
+  OptimizerState& G = state();
+  fm::MultiMixArrays& M = fm::mb();
+  // The merged rows take each formula's saved shares, row by row of the same name.
+  std::map<std::string, const fm::SFD_MANUPLATION*> by_code;
+  for (const auto& o : fm::mbset().AFASOBJARR)
+    if (o && !o->missing()) by_code.emplace(fm::trim(o->SFKOD), o.get());
+  auto carry = [&](fm::Rows& rows, const fm::Texts& names, const fm::Texts& owners, std::size_t cell,
+                   const fm::Rows fm::Formula::*own_rows, const fm::Texts fm::Formula::*own_names) {
+    std::map<std::pair<std::string, std::string>, std::size_t> seen;
+    for (std::size_t j = 0; j < rows.size() && j < names.size() && j < owners.size(); ++j) {
+      const std::string code = fm::trim(owners[j]);
+      const std::string name = fm::own_name(fm::trim(names[j]), code);
+      const std::size_t k = seen[{code, name}]++;
+      auto it = by_code.find(code);
+      if (it == by_code.end()) continue;
+      const fm::Rows& own = it->second->*own_rows;
+      const fm::Texts& own_name_list = it->second->*own_names;
+      for (std::size_t i = 0, n = 0; i < own.size() && i < own_name_list.size(); ++i)
+        if (fm::trim(own_name_list[i]) == name && n++ == k) {
+          if (own[i].size() > cell && rows[j].size() > cell) rows[j][cell] = own[i][cell];
+          break;
+        }
+    }
+  };
+  carry(M.MB_ACYMGIR, M.MB_ACYMNAME, M.MB_YMFORMULA, fm::YMKCOZUM, &fm::Formula::ACFYMGIR, &fm::Formula::ACFYMNAME);
+  carry(M.MB_ACBMGIR, M.MB_ACBMNAME, M.MB_BMFORMULA, fm::BMKCOZUM, &fm::Formula::ACFBMGIR, &fm::Formula::ACFBMNAME);
+
+  // The set-wide rows: saved tons and cost, and the current solution's differences to them.
+  const std::map<std::string, SavedSum> saved = saved_sums(units);
+  double tons_total = 0, cost_total = 0, cost_diff = 0;
+  for (UltRow& row : G.MB_ULTYMGIR) {
+    auto it = saved.find(fm::trim(row.empty() ? std::string() : row[fm::YMKOD]));
+    const SavedSum s = it == saved.end() ? SavedSum{} : it->second;
+    put_saved(row, s);
+    tons_total += s.tons;
+    cost_total += s.cost;
+    if (fm::is_blank(cell(row, fm::YMACOZUM))) continue;
+    const double a = value_of(cell(row, fm::YMACOZUM)), saved_amount = value_of(cell(row, fm::YMKCOZUM));
+    cell(row, fm::YMKCFARKI) = a == 0 && saved_amount == 0 ? kBlank : format_number(a - saved_amount, 11, 3);
+    const double d = value_of(cell(row, kCurrentCost)) - value_of(cell(row, kSavedCost));
+    cost_diff += d;
+    cell(row, kCostDiff) = format_number(d, 11, 2);
+  }
+  G.NMBKCOZTON = MROUND(tons_total, 3);
+  G.NMBKMALIYETI = MROUND(cost_total, 2);
+  if (G.NMBCOZSAY > 0) {
+    G.NMBKCFARKI = G.NMBCOZTON - G.NMBKCOZTON;
+    G.NMBMALFARKI = cost_diff;
+  }
 }
 
 std::size_t add_set_rows(const fm::Formula& f) {
@@ -140,7 +222,7 @@ std::size_t add_set_rows(const fm::Formula& f) {
     row[fm::YMPRICE] = r.size() > fm::YMPRICE ? r[fm::YMPRICE] : kBlank;
     G.MB_ULTYMGIR.push_back(std::move(row));
     G.MB_ULTYMNAME.push_back(name);
-    G.MB_ULTYMSTK.push_back(true);
+    G.MB_ULTYMSTK.push_back(j < f.ALFYMSTK.size() ? bool(f.ALFYMSTK[j]) : true);
     ++added;
   }
   return added;

@@ -8,8 +8,11 @@
 //
 // Money: an amount in tons times a price per weight unit, times the factor of
 // the set's currency and weight unit (cost_units), gives money in the currency
-// of the cost columns. Every cost of the multi-mix mode uses this one rule.
+// of the cost columns. Every cost of the multi-mix mode uses this one rule, and
+// so does a single-formula report whose units are not the formula's
+// (price_conversion).
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "formula/formula_model.h"
@@ -25,6 +28,10 @@ struct CostUnits {
 };
 // From a currency and a weight unit as the formulas store them (blanks trimmed).
 CostUnits cost_units(const std::string& currency, const std::string& weight);
+// What a price (or a cost per weight unit) in `from` units is multiplied by to
+// be the same money in `to` units (Krş/Kg to TL/Ton: 10). Nothing when the two
+// are different money: Krş and TL are one, Cent and $ another.
+std::optional<double> price_conversion(const CostUnits& from, const CostUnits& to);
 // The set's units: elements 3 and 4 of MB_ADEFPARMS.
 CostUnits set_cost_units();
 
@@ -35,9 +42,14 @@ CostUnits set_cost_units();
 // start blank.
 void build_set_table(const CostUnits& units);
 
+// After the set's formulas were written: the merged rows take each formula's
+// saved solution again, and the set-wide rows their saved tons and cost (and the
+// current solution's differences to them), with NMBKCOZTON and NMBKMALIYETI.
+void refresh_saved_solution(const CostUnits& units);
+
 // The codes of a formula that the set-wide rows lack (a formula of the set
-// gained ingredients) become rows at their end: code, name and price, valid,
-// no set-wide amount. Nothing when the table is not built yet. Returns the
+// gained ingredients) become rows at their end: code, name and price, valid as
+// the formula's stock flag says, no set-wide amount. Nothing when the table is not built yet. Returns the
 // number of rows added.
 std::size_t add_set_rows(const formula::Formula& f);
 

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "platform/checked_folder.h"
 #include "platform/file_io.h"
 
 namespace fs = std::filesystem;
@@ -70,32 +71,55 @@ bool is_atomic_temp_name(std::string_view name) {
   return true;
 }
 
-void remove_stale_temporaries(const fs::path& folder) {
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return;
-  const int dfd = ::dirfd(dir);
+void remove_stale_temporaries(int dirfd) {
+  const int list_fd = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (list_fd < 0) return;
+  DIR* dir = ::fdopendir(list_fd);
+  if (!dir) {
+    ::close(list_fd);
+    return;
+  }
   std::vector<std::string> names;
   while (const dirent* e = ::readdir(dir)) {
     if (is_atomic_temp_name(e->d_name)) names.emplace_back(e->d_name);
   }
+  ::closedir(dir);
   for (const std::string& name : names) {
-    int fd = ::openat(dfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st {}, now {};
     // A read lock is refused while the writer holds its write lock.
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && set_live_lock(fd, F_RDLCK, false) &&
-        ::fstatat(dfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == st.st_ino &&
+        ::fstatat(dirfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == st.st_ino &&
         now.st_dev == st.st_dev) {
-      ::unlinkat(dfd, name.c_str(), 0);
+      ::unlinkat(dirfd, name.c_str(), 0);
     }
     ::close(fd);
   }
-  ::closedir(dir);
+}
+
+void remove_stale_temporaries(const fs::path& folder) {
+  const int dirfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirfd < 0) return;
+  remove_stale_temporaries(dirfd);
+  ::close(dirfd);
+}
+
+bool held_by_live_writer(int fd) {
+  if (!set_live_lock(fd, F_RDLCK, false)) return true;
+  set_live_lock(fd, F_UNLCK, false);
+  return false;
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
   abandon();
   if (fd_ >= 0) ::close(fd_);
+  close_folder();
+}
+
+void AtomicFileWriter::close_folder() {
+  if (dirfd_ >= 0) ::close(dirfd_);
+  dirfd_ = -1;
 }
 
 bool AtomicFileWriter::fail(const fs::path& file, int err) {
@@ -106,16 +130,48 @@ bool AtomicFileWriter::fail(const fs::path& file, int err) {
 }
 
 bool AtomicFileWriter::open(const fs::path& target, FileAccess access, unsigned new_mode) {
+  const fs::path dir = folder_of(target);
+  const int dirfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirfd < 0) {
+    const int e = errno;
+    abandon();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    target_ = target;
+    return fail(target, e);
+  }
+  return open_in(dirfd, target.parent_path(), target.filename().string(), access, new_mode);
+}
+
+bool AtomicFileWriter::open(const CheckedFolder& folder, const std::string& name, FileAccess access,
+                            unsigned new_mode) {
+  const int dirfd = folder.is_open() ? ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0) : -1;
+  if (dirfd < 0 || !is_plain_file_name(name)) {
+    const int e = folder.is_open() && dirfd < 0 ? errno : EINVAL;
+    if (dirfd >= 0) ::close(dirfd);
+    abandon();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    target_ = folder.path() / name;
+    return fail(target_, e);
+  }
+  return open_in(dirfd, folder.path(), name, access, new_mode);
+}
+
+bool AtomicFileWriter::open_in(int dirfd, const fs::path& folder, const std::string& name, FileAccess access,
+                               unsigned new_mode) {
   abandon();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  close_folder();
+  dirfd_ = dirfd;
   committed_ = false;
   size_ = 0;
   error_.clear();
   errno_ = 0;
-  target_ = target;
-  const fs::path dir = folder_of(target);
-  remove_stale_temporaries(dir);
+  target_name_ = name;
+  target_ = folder / name;
+  remove_stale_temporaries(dirfd_);
 
   // The temporary is created no wider than the file it replaces; fchmod then
   // gives it exactly the old mode, which the umask may have narrowed.
@@ -127,26 +183,26 @@ bool AtomicFileWriter::open(const fs::path& target, FileAccess access, unsigned 
     create_mode = 0600;
     exact_mode = 0600;
     set_exact = true;
-  } else if (::stat(target.c_str(), &st) == 0) {
+  } else if (::fstatat(dirfd_, name.c_str(), &st, 0) == 0) {
     create_mode = st.st_mode & 0777;
     exact_mode = create_mode;
     set_exact = true;
   }
 
-  const std::string base = "." + target.filename().string() + std::string(kTempMark);
+  const std::string base = "." + name + std::string(kTempMark);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path temp = dir / (base + random_chars());
-    int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, create_mode);
+    const std::string temp = base + random_chars();
+    int fd = ::openat(dirfd_, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, create_mode);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      return fail(target, errno);
+      return fail(target_, errno);
     }
     struct stat now {};
     if (!set_live_lock(fd, F_WRLCK, true) || ::fstat(fd, &now) != 0) {
       int e = errno;
-      ::unlink(temp.c_str());
+      ::unlinkat(dirfd_, temp.c_str(), 0);
       ::close(fd);
-      return fail(target, e);
+      return fail(target_, e);
     }
     if (now.st_nlink == 0) {
       // Taken for a stale one and removed by a writer in the same folder before
@@ -156,15 +212,16 @@ bool AtomicFileWriter::open(const fs::path& target, FileAccess access, unsigned 
     }
     if (set_exact && ::fchmod(fd, exact_mode) != 0) {
       int e = errno;
-      ::unlink(temp.c_str());
+      ::unlinkat(dirfd_, temp.c_str(), 0);
       ::close(fd);
-      return fail(target, e);
+      return fail(target_, e);
     }
     fd_ = fd;
-    temp_ = temp;
+    temp_name_ = temp;
+    temp_ = folder / temp;
     return true;
   }
-  return fail(target, EEXIST);
+  return fail(target_, EEXIST);
 }
 
 bool AtomicFileWriter::write(std::string_view bytes) {
@@ -198,14 +255,13 @@ bool AtomicFileWriter::copy_from(const fs::path& source) {
   return ok;
 }
 
-bool AtomicFileWriter::commit(bool sync) {
-  if (fd_ < 0 || committed_) return fail(target_, EBADF);
+void AtomicFileWriter::follow_rebuilt_temp() {
   // A table opened on the temporary may have rebuilt it under the same name (a
   // pack): lock, sync and rename the file that is there now.
   struct stat mine {}, there {};
-  if (::fstat(fd_, &mine) == 0 && ::stat(temp_.c_str(), &there) == 0 &&
+  if (::fstat(fd_, &mine) == 0 && ::fstatat(dirfd_, temp_name_.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
       (mine.st_ino != there.st_ino || mine.st_dev != there.st_dev)) {
-    int fd = ::open(temp_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    int fd = ::openat(dirfd_, temp_name_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0 && set_live_lock(fd, F_WRLCK, true)) {
       ::close(fd_);
       fd_ = fd;
@@ -213,21 +269,40 @@ bool AtomicFileWriter::commit(bool sync) {
       ::close(fd);
     }
   }
-  if ((sync && !sync_file(fd_)) || !rename_file(temp_, target_)) {
+}
+
+bool AtomicFileWriter::flush() {
+  if (fd_ < 0 || committed_ || temp_name_.empty()) return fail(target_, EBADF);
+  follow_rebuilt_temp();
+  if (!sync_file(fd_)) return fail(target_, errno);
+  return true;
+}
+
+bool AtomicFileWriter::commit(bool sync) {
+  if (fd_ < 0 || committed_ || temp_name_.empty()) return fail(target_, EBADF);
+  if (sync && !flush()) {
+    const int e = errno_;
+    abandon();
+    return fail(target_, e);
+  }
+  if (!sync) follow_rebuilt_temp();
+  if (!rename_file_at(dirfd_, temp_name_, target_name_, target_)) {
     int e = errno;
     abandon();
     return fail(target_, e);
   }
   committed_ = true;
   temp_.clear();
+  temp_name_.clear();
   // The rename is done; a folder that cannot be synced does not undo it.
-  if (sync) sync_folder(folder_of(target_));
+  if (sync) ::fsync(dirfd_);
   return true;
 }
 
 void AtomicFileWriter::abandon() {
-  if (!temp_.empty()) {
-    ::unlink(temp_.c_str());
+  if (!temp_name_.empty()) {
+    if (dirfd_ >= 0) ::unlinkat(dirfd_, temp_name_.c_str(), 0);
+    temp_name_.clear();
     temp_.clear();
   }
   if (!committed_ && fd_ >= 0) {

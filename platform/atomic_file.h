@@ -11,11 +11,17 @@
 //
 // A replaced file keeps its permissions; a new one gets the usual ones (the
 // process umask applies), or owner-only ones for files that hold secrets.
+//
+// The writer opens the target's folder once and does every step through it
+// (openat, renameat, unlinkat), so the temporary and the rename stay in the
+// folder it opened even when a link is put in the folder's place meanwhile.
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace zeva {
+
+class CheckedFolder;
 
 enum class FileAccess {
   Keep,       // an existing file's mode; a new file 0666 less the umask
@@ -33,10 +39,17 @@ public:
   // folder). new_mode: the permissions of a new file (before the umask) under
   // FileAccess::Keep. False with error() set when it cannot be created.
   bool open(const std::filesystem::path& target, FileAccess access = FileAccess::Keep, unsigned new_mode = 0666);
+  // The same for the file `name` of a checked work folder.
+  bool open(const CheckedFolder& folder, const std::string& name, FileAccess access = FileAccess::Keep,
+            unsigned new_mode = 0666);
   // Appends bytes at the end of what was written so far.
   bool write(std::string_view bytes);
   // Appends the whole content of another file.
   bool copy_from(const std::filesystem::path& source);
+  // Syncs the temporary (the first step of commit): for callers that make
+  // several files durable before they rename any. False with error() set; the
+  // temporary then stays for the caller to abandon.
+  bool flush();
   // Syncs (when sync), renames over the target and syncs the folder. False with
   // error() set when a step failed; the target is then untouched and the
   // temporary removed.
@@ -59,8 +72,14 @@ public:
 
 private:
   bool fail(const std::filesystem::path& file, int err);
+  bool open_in(int dirfd, const std::filesystem::path& folder, const std::string& name, FileAccess access,
+               unsigned new_mode);
+  void close_folder();
+  void follow_rebuilt_temp();
 
   int fd_ = -1;
+  int dirfd_ = -1;
+  std::string target_name_, temp_name_;
   bool committed_ = false;
   off_t size_ = 0;
   std::filesystem::path target_;
@@ -82,5 +101,10 @@ bool copy_file_atomically(const std::filesystem::path& source, const std::filesy
 bool is_atomic_temp_name(std::string_view file_name);
 // Removes the temporaries of a folder that no live writer holds.
 void remove_stale_temporaries(const std::filesystem::path& folder);
+void remove_stale_temporaries(int dirfd);
+
+// True when a live writer holds the file open on `fd` (a temporary it writes,
+// or a file it committed and kept through release()).
+bool held_by_live_writer(int fd);
 
 } // namespace zeva

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -88,6 +89,16 @@ bool rename_file(const fs::path& from, const fs::path& to) {
     }
   }
   return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool rename_file_at(int dirfd, const std::string& from, const std::string& to, const fs::path& shown) {
+  if (io_testing::fault) {
+    if (int e = io_testing::fault(io_testing::Step::Rename, shown)) {
+      errno = e;
+      return false;
+    }
+  }
+  return ::renameat(dirfd, from.c_str(), dirfd, to.c_str()) == 0;
 }
 
 std::string os_error_text(int error) {

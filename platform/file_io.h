@@ -22,6 +22,9 @@ bool sync_folder(const std::filesystem::path& folder);
 
 // rename(2) through the fault seam; false with errno set.
 bool rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
+// renameat(2) of two names in one open folder, through the same seam (which
+// hears `shown`, the target's full path); false with errno set.
+bool rename_file_at(int dirfd, const std::string& from, const std::string& to, const std::filesystem::path& shown);
 
 // The reason of an OS error as the users read it: "diskte yer kalmadı" for
 // ENOSPC, and so on; the system's own text for errors without one of ours.

@@ -91,6 +91,7 @@ SummaryTexts all_formula_report(const SetReportView& v, const ReportClock& clock
       // The amounts of a solve without optimum are no plan to produce: say so above them.
       both(blanks(7) + "Optimum Çözüm Bulunamadı. Sınırlık ve imkanlari kontrol ediniz...");
     }
+    if (v.outdated) both(blanks(7) + kOutdatedSolution);
     both(blanks(7) + rule(91));
     both(blanks(11) + blanks(25) + " " + centre("Fiyat,", 11) + " " + centre("A.Çözüm,", 11) + " " +
          centre("K.Çözüm,", 11) + " " + "AÇ-KÇ Farkı," + " " + "HM Maliyeti,");
@@ -125,7 +126,8 @@ SummaryTexts all_formula_report(const SetReportView& v, const ReportClock& clock
 }
 
 std::filesystem::path all_formula_report_file(const SetReportView& v) {
-  return std::filesystem::path(v.data_folder) / ((v.set_name.empty() ? std::string(kUnnamed) : v.set_name) + ".TXT");
+  return std::filesystem::path(v.data_folder) /
+         ((v.set_name.empty() ? std::string(kUnnamed) : v.set_name) + (v.saved ? kSavedReportSuffix : "") + ".TXT");
 }
 
 bool write_all_formula_report(WindowHandle owner, const SetReportView& view, const ReportClock& clock,
@@ -241,6 +243,7 @@ ReportText formula_detailed_report(const SetFormulaView& v, const ReportClock& c
   } else {
     out.line(blanks(8) + "§ ÇÖZÜM DURUMU: Çözüm Optimum.");
   }
+  if (!v.saved && v.outdated) out.line(blanks(10) + kOutdatedSolution);
   out.line();
 
   const std::string unit = fu.u.price_unit;
@@ -309,6 +312,7 @@ SummaryTexts formula_summary_report(const SetFormulaView& v, const ReportClock& 
     both(blanks(10) + "Bu formülün veri dosyasında kayıtlı bir çözüm bulunmuyor...");
   } else {
     if (!v.saved && !v.optimum) both(blanks(10) + "Optimum Çözüm Bulunamadı. Sınırlık ve imkanlari kontrol ediniz...");
+    if (!v.saved && v.outdated) both(blanks(10) + kOutdatedSolution);
     both(blanks(10) + "a) Seçilen Yem Maddeleri:");
     chosen_table(v, fu, both, "Çözüm");
   }
@@ -319,14 +323,15 @@ SummaryTexts formula_summary_report(const SetFormulaView& v, const ReportClock& 
   return s;
 }
 
-std::filesystem::path formula_report_file(const std::string& data_folder, const std::string& data_file) {
+std::filesystem::path formula_report_file(const std::string& data_folder, const std::string& data_file, bool saved) {
   if (!is_single_name(data_file)) return {};
   const auto dot = data_file.rfind('.');
-  return std::filesystem::path(data_folder) / ((dot == std::string::npos ? data_file : data_file.substr(0, dot)) + ".TXT");
+  return std::filesystem::path(data_folder) /
+         ((dot == std::string::npos ? data_file : data_file.substr(0, dot)) + (saved ? kSavedReportSuffix : "") + ".TXT");
 }
 
 bool write_formula_detailed_report(WindowHandle owner, const SetFormulaView& view, const ReportClock& clock) {
-  const std::filesystem::path file = formula_report_file(view.data_folder, view.data_file);
+  const std::filesystem::path file = formula_report_file(view.data_folder, view.data_file, view.saved);
   if (file.empty()) {
     refuse_path_name(view.data_file);
     return false;
@@ -341,7 +346,7 @@ bool write_formula_summary_report(WindowHandle owner, const SetFormulaView& view
   report_state().APDFCHAPTERS.title = s.title;
   report_state().APDFCHAPTERS.date_line = s.date_line;
   if (view.params.NFORMAT == ReportFormat::Text) {
-    const std::filesystem::path file = formula_report_file(view.data_folder, view.data_file);
+    const std::filesystem::path file = formula_report_file(view.data_folder, view.data_file, view.saved);
     if (file.empty()) {
       refuse_path_name(view.data_file);
       return false;

@@ -22,6 +22,7 @@ namespace zeva::reports {
 struct SetReportView {
   bool saved = false;    // the saved solutions, not the current multi-mix solution
   bool optimum = true;   // the current solution is an optimum
+  bool outdated = false; // the set changed after its current solution
   // The set-wide ingredient rows: 15 cells each (code, name, price, limits,
   // current tons, shadow price, previous tons and difference, saved tons,
   // current - saved, current cost, saved cost, cost difference).
@@ -55,6 +56,7 @@ struct SetFormulaView {
   bool saved = false;
   bool has_solution = true;  // false: a saved-solution view of a formula without one
   bool optimum = true;       // the last multi-mix solve found an optimum (CMBOPTI is not "H")
+  bool outdated = false;     // the set changed after its current solution
   std::vector<SetFormulaIngredient> ingredients;
   std::vector<SetFormulaConstraint> constraints;
   RAPORVERI params;          // currency and weight unit are the set's
@@ -77,10 +79,17 @@ double formula_unit_cost(const SetFormulaView& view);
 
 // Report files: a single name in the data folder. The all-formula report takes
 // the set file's name ("Adsız" without one); a formula's report its data-file
-// entry with ".TXT" in place of its extension. Empty for an entry that is no
-// single name.
+// entry with ".TXT" in place of its extension; a report of the saved solutions
+// has kSavedReportSuffix after the name, so that it never replaces the report of
+// the current one. Empty for an entry that is no single name.
+inline constexpr const char* kSavedReportSuffix = "_KAYITLI";
 std::filesystem::path all_formula_report_file(const SetReportView& view);
-std::filesystem::path formula_report_file(const std::string& data_folder, const std::string& data_file);
+std::filesystem::path formula_report_file(const std::string& data_folder, const std::string& data_file,
+                                          bool saved = false);
+
+// The line a report of the current solution prints when the set changed after it.
+inline constexpr const char* kOutdatedSolution =
+    "Çözüm güncel değil: set, çözümden sonra değiştirildi; yeniden çözüm yapınız...";
 
 // The writers: the text report through RFILEANDTEXT, or (format 2, for the
 // all-formula report and the summary) the PDF text into <data root>/PDF_Out and

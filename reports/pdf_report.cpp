@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/turkish_text.h"
+#include "platform/checked_folder.h"
 #include "platform/cp1254.h"
 #include "platform/session.h"
 #include "reports/report_text.h"
@@ -20,17 +21,17 @@ const char* const kProgramName = "ZEVA_Tuvo S 1.2";
 
 } // namespace
 
-fs::path pdf_out_folder(const fs::path& data_root, std::error_code* ec) {
-  std::error_code local;
-  std::error_code& e = ec ? *ec : local;
-  e.clear();
-  fs::path folder = data_root / kPdfOutFolder;
-  fs::create_directories(folder, e);
-  if (e || !fs::is_directory(folder, e)) {
-    if (!e) e = std::make_error_code(std::errc::not_a_directory);
+fs::path pdf_out_folder(const fs::path& data_root, std::error_code* ec, std::string* why) {
+  if (ec) ec->clear();
+  // Made when missing; a link in its place or another user's folder is refused.
+  CheckedFolder folder;
+  std::string refusal;
+  if (!folder.open(data_root / kPdfOutFolder, &refusal, true)) {
+    if (ec) *ec = std::error_code(errno ? errno : ENOTDIR, std::generic_category());
+    if (why) *why = refusal;
     return {};
   }
-  return folder;
+  return folder.path();
 }
 
 fs::path pdf_text_file(const fs::path& data_root) { return data_root / kPdfOutFolder / kPdfTextName; }
@@ -136,12 +137,13 @@ void XQPDF::PRINTCHAPTER(int number, const std::string& title, const std::string
 bool make_report_pdf(const PdfChapters& chapters, const fs::path& prog_folder,
                      const fs::path& data_root, fs::path* written) {
   std::error_code ec;
-  const fs::path folder = pdf_out_folder(data_root, &ec);
+  std::string why;
+  const fs::path folder = pdf_out_folder(data_root, &ec, &why);
   const fs::path target = pdf_report_file(data_root);
   try {
     const std::string fonts = pdf_font_folder(prog_folder);
     pdf::XQPDF doc(std::nullopt, std::nullopt, fonts, fonts);
-    if (folder.empty()) doc.ERROR("Unable to create output file: " + target.string());
+    if (folder.empty()) doc.ERROR("Unable to create output file: " + target.string() + " (" + why + ")");
     if (!chapters.has_chapter) doc.ERROR("Document contains no page");
     doc.OPEN();
     doc.SETTITLE(pdf_text(chapters.title));

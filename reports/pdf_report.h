@@ -34,8 +34,11 @@ inline constexpr const char* kPdfTextName = "pdfteks1.txt";
 inline constexpr const char* kPdfReportName = "ZEVA_Tuvo_Cozum_Sonuclari.pdf";
 
 // <data root>/PDF_Out, created when missing (the report writers call this
-// before they write the PDF text). Empty, with *ec set, when it cannot be made.
-std::filesystem::path pdf_out_folder(const std::filesystem::path& data_root, std::error_code* ec = nullptr);
+// before they write the PDF text). Empty, with *ec set and *why saying why in
+// the program's words, when it cannot be made, or is a link or another user's
+// folder (platform/checked_folder.h).
+std::filesystem::path pdf_out_folder(const std::filesystem::path& data_root, std::error_code* ec = nullptr,
+                                     std::string* why = nullptr);
 std::filesystem::path pdf_text_file(const std::filesystem::path& data_root);   // PDF_Out/pdfteks1.txt
 std::filesystem::path pdf_report_file(const std::filesystem::path& data_root); // PDF_Out/ZEVA_Tuvo_...pdf
 // <program folder>/PDF_Data/, with its closing "/": the width tables' folder.

@@ -67,6 +67,9 @@ struct SolveView {
   std::size_t constraint_rows = 0;  // rows 0..constraint_rows-1 are constraint rows
   std::vector<std::string> producer_lines;  // URETICIDETAYI
   RAPORVERI params;
+  // The units of the formula's prices (its currency and weight unit). Money is
+  // reported in the units of `params`, converted from these; empty: the same.
+  std::string price_currency, price_weight;
   std::vector<std::string> bm_names;  // the formula's constraint-row names (ACFBMNAME)
   std::vector<std::string> bm_units;  // and units (ACFBMUNIT)
   std::string data_file;         // full path of the open data file, "" when none

@@ -55,6 +55,15 @@ void fill_context(SolveView& v) {
   v.data_folder = folder_set().DATAFOLDER.string();
 }
 
+// The units the formula's prices are in.
+void price_units(SolveView& v, const fm::Formula& f) {
+  const auto& p = f.AFDEFPARMS;
+  v.price_currency = fm::trim(p.size() > fm::PRM_CURRENCY ? p[fm::PRM_CURRENCY] : std::string());
+  v.price_weight = fm::trim(p.size() > fm::PRM_WEIGHT ? p[fm::PRM_WEIGHT] : std::string());
+  if (v.price_currency.empty()) v.price_currency = "Krş";
+  if (v.price_weight.empty()) v.price_weight = "Kg";
+}
+
 } // namespace
 
 ReportContext& report_context() { return session().part<ReportContext>(); }
@@ -77,6 +86,7 @@ SolveView solve_view(const optimizer::SB_ROPTIMIZER& opt, const fm::Formula& for
   v.optimum = opt.LOPTI_;
   v.params = parameters_of(opt);
   v.producer_lines = opt.AURETICI_;
+  price_units(v, formula);
   v.bm_names = formula.ACFBMNAME;
   v.bm_units = formula.ACFBMUNIT;
   const lp::Solution& sol = opt.solution();
@@ -119,6 +129,7 @@ SolveView saved_view(const fm::Formula& f) {
   v.saved = true;
   v.optimum = false;  // marks show limits that the saved solution no longer meets
   v.has_solution = false;
+  price_units(v, f);
   v.bm_names = f.ACFBMNAME;
   v.bm_units = f.ACFBMUNIT;
 
@@ -225,6 +236,8 @@ std::vector<std::string> producer_lines() {
 bool PARMGIR(optimizer::SB_ROPTIMIZER& opt) {
   auto& ctx = report_context();
   if (!ctx.ask_parameters) return false;
+  // The dialog proposes the feed name of the file being reported, not of the last one reported.
+  zeva::refresh_feed_name(open_data_file().filename().string());
   RAPORVERI p;
   if (!ctx.ask_parameters(opt.owner(), p)) return false;
   opt.CMCAPA_ = p.CMCAPAX;

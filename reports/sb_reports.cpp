@@ -10,6 +10,7 @@
 #include "common/report_file.h"
 #include "common/text_numbers.h"
 #include "formula/formula_model.h"
+#include "optimizer/set_table.h"
 #include "reports/pdf_report.h"
 
 namespace zeva::reports {
@@ -25,6 +26,14 @@ using formula::LimitKind;
 std::string code_text(long code) { return std::to_string(code); }
 
 std::string units(const SolveView& v) { return v.params.CPBIRIX + "/" + v.params.CABIRIX; }
+
+// What the formula's money is multiplied by to be in the report's units.
+double money_factor(const SolveView& v) {
+  if (v.price_currency.empty() && v.price_weight.empty()) return 1;
+  return optimizer::price_conversion(optimizer::cost_units(v.price_currency, v.price_weight),
+                                     optimizer::cost_units(v.params.CPBIRIX, v.params.CABIRIX))
+      .value_or(1);
+}
 
 double capacity(const SolveView& v) { return text_to_number(trim(v.params.CMCAPAX)); }
 
@@ -63,6 +72,7 @@ private:
   std::vector<double> X_;
   std::size_t basic_ = 0;
   double cost_ = 0;
+  double money_ = 1;  // the formula's prices in the report's units
   std::vector<std::string> ratio_lines_;
   std::vector<std::pair<std::size_t, std::string>> groups_, combs_;
 };
@@ -148,8 +158,8 @@ void DetailedWriter::chosen() {
     const ReportColumn& c = v_.columns[k];
     pct += X_[k] * 100;
     mix += X_[k] * cap;
-    out_.line(blanks(10) + right(code_text(c.code), 3) + " " + left(c.name, 25) + " " + num(c.price, 11, 3) + " " +
-              num(X_[k] * 100, 11, 3) + " " + num(X_[k] * cap, 10, 2));
+    out_.line(blanks(10) + right(code_text(c.code), 3) + " " + left(c.name, 25) + " " + num(c.price * money_, 11, 3) +
+              " " + num(X_[k] * 100, 11, 3) + " " + num(X_[k] * cap, 10, 2));
   }
   out_.line(blanks(10) + rule(64));
   out_.line(blanks(14) + left("TOPLAM:", 25) + blanks(8) + left("-", 4) + " " + num(MROUND(pct, 3), 11, 3) + " " +
@@ -169,9 +179,9 @@ void DetailedWriter::not_chosen() {
   for (const ReportColumn& c : v_.columns) {
     if (c.basic) continue;
     double a = std::fabs(c.reduced_cost);
-    std::string h = formula::entering_price_text(MROUND(c.working_cost() - a, 3), 10);
-    out_.line(blanks(10) + right(code_text(c.code), 3) + " " + left(c.name, 25) + " " + num(c.price, 11, 3) + " " +
-              num(-a, 11, 3) + " " + h);
+    std::string h = formula::entering_price_text(MROUND((c.working_cost() - a) * money_, 3), 10);
+    out_.line(blanks(10) + right(code_text(c.code), 3) + " " + left(c.name, 25) + " " + num(c.price * money_, 11, 3) +
+              " " + num(-a * money_, 11, 3) + " " + h);
   }
   out_.line(blanks(10) + rule(64));
 }
@@ -208,7 +218,7 @@ void DetailedWriter::constraint_row(std::size_t i) {
   bool mark = false;
   if (L) {
     lim_text = is_percent_name(N) ? num(*L, 11, 3) : num(*L, 11, 4);
-    shadow = row.shadow ? shadow_text(*row.shadow) : right("-    ", 11);
+    shadow = row.shadow ? shadow_text(*row.shadow * money_) : right("-    ", 11);
     if (is_combination_name(N)) {
       // Held at 0 in the programme; the members' total answers for the entered limit.
       mark = breaks(v_.optimum, LimitKind::Fixed, activity, 0, 4) ||
@@ -271,7 +281,7 @@ void DetailedWriter::limits() {
     bool mark = row.limit && breaks(v_.optimum, row.kind, x, L, 5);
     std::string line = blanks(10) + right(code_text(c.code), 3) + (mark ? "*" : " ") + left(row.name, 25) + " " +
                        centre(row.type, 8) + " " + num(L * 100, 11, 3) + " " + num(MROUND(x * 100, 3), 11, 3);
-    if (!v_.saved) line += " " + (row.shadow ? shadow_text(*row.shadow) : right("-    ", 11));
+    if (!v_.saved) line += " " + (row.shadow ? shadow_text(*row.shadow * money_) : right("-    ", 11));
     out_.line(line);
   }
   if (limit_block) out_.line(limit_rule());
@@ -343,11 +353,12 @@ void DetailedWriter::ending() {
 }
 
 ReportText DetailedWriter::build() {
+  money_ = money_factor(v_);
   for (const ReportColumn& c : v_.columns) {
     X_.push_back(c.basic ? c.value : 0.0);
     if (c.basic) {
       ++basic_;
-      if (c.value != 0) cost_ += c.working_cost() * c.value;
+      if (c.value != 0) cost_ += c.working_cost() * money_ * c.value;
     }
   }
   title();

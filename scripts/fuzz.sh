@@ -16,12 +16,12 @@ cc=${ZEVA_FUZZ_CC:-clang-14}
 cxx=${ZEVA_FUZZ_CXX:-clang++-14}
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(dbf cdx qxd qen ini rtf report_text filter pdf_image font_widths reference_tables
-                                     updater conversion)
+                                     updater conversion intent)
 
 # Largest input per target: tables and data files need room for a few records.
 declare -A max_len=([dbf]=16384 [cdx]=32768 [qxd]=16384 [qen]=4096 [ini]=4096 [rtf]=8192
                     [report_text]=8192 [filter]=4200 [pdf_image]=4096 [font_widths]=8192
-                    [reference_tables]=16384 [updater]=4096 [conversion]=16384)
+                    [reference_tables]=16384 [updater]=4096 [conversion]=16384 [intent]=2048)
 
 cmake -S fuzz -B "$dir" -G Ninja -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
 cmake --build "$dir" --target "${targets[@]/#/fuzz_}" -j "${ZEVA_FUZZ_JOBS:-$(nproc)}"

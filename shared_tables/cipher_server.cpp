@@ -34,6 +34,15 @@ bool same_name(std::string_view a, std::string_view b) {
 
 const char* kMatrixFile = "ZVAREFMAT.DBF";
 
+// Closes an opened matrix whose values were written with another key, after
+// telling the user which setting it is.
+bool refuse_wrong_key(std::unique_ptr<CRYPTDBSERVER>& server) {
+  if (matrix_key_fits(*server, server->key())) return true;
+  server.reset();
+  ERRMESS(nullptr, wrong_cipher_key_text());
+  return false;
+}
+
 } // namespace
 
 std::string matrix_cipher_key() {
@@ -102,13 +111,45 @@ bool RMDATAFOPEN(MatrixProgram program) {
   }
   if (!ok) return false;
   server->NOENCRYPT(matrix_noencrypt_list());
-  return true;
+  return refuse_wrong_key(server);
 }
 
 bool open_matrix_to_read(std::unique_ptr<CRYPTDBSERVER>& server) {
   if (!open_to_read(server, folder_set().FARMFOLDER / kMatrixFile)) return false;
   server->NOENCRYPT(matrix_noencrypt_list());
-  return true;
+  return refuse_wrong_key(server);
+}
+
+std::string wrong_cipher_key_text() {
+  return std::string(kMatrixFile) + " bu şifre anahtarıyla okunamıyor!\r\n\r\nAyarlardaki " + kCipherKeySetting +
+         " anahtarı, referans matrisin yazıldığı anahtar değil. Doğru anahtar girilmeden matris açılamaz ve "
+         "kaydedilemez.";
+}
+
+bool matrix_key_fits(DbfTable& table, std::string_view key) {
+  constexpr int kSample = 24;
+  std::vector<int> fields;
+  for (int i = 1; i <= table.field_count(); ++i) {
+    const FieldSpec& f = table.structure()[static_cast<std::size_t>(i - 1)];
+    const bool plain_field = std::any_of(matrix_noencrypt_list().begin(), matrix_noencrypt_list().end(),
+                                         [&](const std::string& n) { return same_name(n, f.name); });
+    if (f.type == 'C' && !plain_field) fields.push_back(i);
+  }
+  int sampled = 0, plain = 0, fitting = 0;
+  for (table.go_top(); !table.eof() && sampled < kSample; table.skip()) {
+    if (table.deleted()) continue;
+    for (int i : fields) {
+      const std::string v = table.get_text(i);
+      if (is_blank_text(v)) continue;
+      ++sampled;
+      if (reads_as_text_number(v)) ++plain;
+      if (reads_as_text_number(text_cipher(v, key))) ++fitting;
+      if (sampled == kSample) break;
+    }
+  }
+  table.go_top();
+  if (sampled == 0 || 2 * plain > sampled) return true;
+  return 2 * fitting >= sampled;
 }
 
 bool ISRMCRYPT(std::string_view sample) {

@@ -57,7 +57,9 @@ const std::vector<std::string>& matrix_noencrypt_list();
 enum class MatrixProgram { Formulation, Maintenance };
 
 // Opens FARMFOLDER/ZVAREFMAT.DBF into RMSERVER (servers()), exclusive,
-// read-write, with the no-encrypt list set. False after telling the user.
+// read-write, with the no-encrypt list set. False after telling the user; a
+// matrix written with another key than the setting's is refused
+// (wrong_cipher_key_text()), so nothing reads or saves it deciphered wrongly.
 bool RMDATAFOPEN(MatrixProgram program = MatrixProgram::Formulation);
 
 // Opens FARMFOLDER/ZVAREFMAT.DBF only to read it (shared, read-only, write
@@ -77,6 +79,20 @@ enum class MatrixState { Plain, Ciphered, Empty };
 // counts as ciphered, so a doubtful matrix is never ciphered twice. Empty when
 // no record has a value: there is nothing to cipher.
 MatrixState judge_matrix(DbfTable& table);
+
+// Whether the matrix's ciphered values were written with `key`. The cipher of
+// a text number is blanks and letters only, and a wrong key deciphers those
+// letters into letters and signs, so a wrong key shows in the values
+// themselves: false when fewer than half of a sample of the stored non-blank
+// values of the ciphered fields (the first 24, record order, deleted records
+// skipped) read as text numbers once deciphered with the key. A matrix whose
+// stored values mostly read as numbers is plain and fits any key (the
+// one-time ciphering takes it); an empty one fits too. The table is left at
+// its first record.
+bool matrix_key_fits(DbfTable& table, std::string_view key);
+
+// The box of a matrix that does not fit the key of the setting.
+std::string wrong_cipher_key_text();
 
 // Ciphers the farm's matrix once when it is plain. The new table is written
 // beside the old one and renamed over it when complete, so a failure or a

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+#include <optional>
+
 #include "common/file_functions.h"
 #include "common/folder_set.h"
 #include "common/messages.h"
@@ -115,6 +118,38 @@ void SETISLPATH() {
 
 ProducerGlobals& producer_globals() { return session().part<ProducerGlobals>(); }
 
+namespace {
+
+struct FeedRecord {
+  std::string code, name;
+};
+
+// The feed-code record of a data file in the open feed-code table. A table of an
+// older layout without a name field names every feed "Belirsiz...".
+std::optional<FeedRecord> find_feed_record(DBSERVERR& feeds, const std::string& data_file_name) {
+  if (data_file_name.empty()) return std::nullopt;
+  for (feeds.go_top(); !feeds.eof(); feeds.skip()) {
+    if (trim(feeds.get_text("DATA_FNAME")) != data_file_name) continue;
+    FeedRecord r;
+    r.code = trim(feeds.get_text("FEED_KOD"));
+    r.name = feeds.field_pos("FEED_NAME") > 0 ? trim(feeds.get_text("FEED_NAME")) : "Belirsiz...";
+    return r;
+  }
+  return std::nullopt;
+}
+
+} // namespace
+
+void refresh_feed_name(const std::string& data_file_name) {
+  std::string& name = producer_globals().CFEEDNAME;
+  name.clear();
+  std::error_code ec;
+  if (data_file_name.empty() || !std::filesystem::exists(feed_code_names().table, ec)) return;
+  if (!FKDATAFOPEN()) return;
+  if (const std::optional<FeedRecord> r = find_feed_record(*servers().FKSERVER, data_file_name)) name = r->name;
+  servers().FKSERVER.reset();
+}
+
 std::vector<std::string> URETICIDETAYI(bool multi_mix_mode, const std::string& data_file_name) {
   std::vector<std::string> farm_lines, feed_lines, result;
   if (!IDSERVEROPEN()) return result;
@@ -134,22 +169,12 @@ std::vector<std::string> URETICIDETAYI(bool multi_mix_mode, const std::string& d
   }
   if (!multi_mix_mode) {
     if (!FKDATAFOPEN()) return result;
-    DBSERVERR& feeds = *servers().FKSERVER;
-    if (!data_file_name.empty()) {
-      for (feeds.go_top(); !feeds.eof(); feeds.skip()) {
-        if (trim(feeds.get_text("DATA_FNAME")) != data_file_name) continue;
-        feed_lines.push_back("Karma yem kodu: " + trim(feeds.get_text("FEED_KOD")));
-        if (feeds.field_pos("FEED_NAME") > 0) {
-          std::string name = trim(feeds.get_text("FEED_NAME"));
-          feed_lines.push_back("Karma yem adı: " + name);
-          producer_globals().CFEEDNAME = name;
-        } else {
-          feed_lines.push_back("Karma yem adı: Belirsiz...");
-          producer_globals().CFEEDNAME = "Belirsiz...";
-        }
-        feed_lines.push_back("Dosya adı: " + trim(feeds.get_text("DATA_FNAME")));
-        break;
-      }
+    const std::optional<FeedRecord> r = find_feed_record(*servers().FKSERVER, data_file_name);
+    producer_globals().CFEEDNAME = r ? r->name : std::string();
+    if (r) {
+      feed_lines.push_back("Karma yem kodu: " + r->code);
+      feed_lines.push_back("Karma yem adı: " + r->name);
+      feed_lines.push_back("Dosya adı: " + data_file_name);
     }
     servers().FKSERVER.reset();
     if (feed_lines.empty()) feed_lines.push_back("Bu karma yem'in kaydı Yok...");

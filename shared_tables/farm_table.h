@@ -52,6 +52,14 @@ ProducerGlobals& producer_globals();
 // right (35 characters). In multi-mix mode there are no feed lines; in
 // single-mix mode `data_file_name` is the open data file's name with its
 // extension ("" when none is open).
+// Also sets CPRODUCER, and in single-mix mode CFEEDNAME ("" when the data file
+// has no feed-code record).
 std::vector<std::string> URETICIDETAYI(bool multi_mix_mode, const std::string& data_file_name);
+
+// CFEEDNAME := the feed name of the feed-code record of `data_file_name` (a
+// name with its extension), "" when the file has no record or the farm has no
+// feed-code table. The report-data dialogs propose it, so it is taken afresh for
+// the formula being reported.
+void refresh_feed_name(const std::string& data_file_name);
 
 } // namespace zeva

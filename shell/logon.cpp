@@ -37,8 +37,13 @@ StartLogon::StartLogon(bool open) {
 bool StartLogon::select_user(std::string_view name) { return server_ && server_->find_user(name); }
 
 bool StartLogon::password_matches(std::string_view typed) {
-  if (!server_ || blank(typed) || server_->eof()) return false;
-  return check_password(server_->PASSWORD(), typed) != PasswordCheck::Wrong;
+  const std::optional<std::string> stored = stored_password();
+  return stored && !blank(typed) && check_password(*stored, typed) != PasswordCheck::Wrong;
+}
+
+std::optional<std::string> StartLogon::stored_password() const {
+  if (!server_ || server_->eof()) return std::nullopt;
+  return server_->PASSWORD();
 }
 
 StartLogon::Verdict StartLogon::PBTAMAM(WindowHandle owner, std::string_view user, std::string_view password) {
@@ -66,8 +71,14 @@ LogonAttempts::LogonAttempts() : server_(open_users()) {}
 unsigned LogonAttempts::attempt() { return run_attempt(); }
 
 bool LogonAttempts::password_matches(std::string_view name, std::string_view typed) {
-  if (!server_ || blank(typed) || !server_->find_user(name)) return false;
-  return check_password(server_->PASSWORD(), typed) != PasswordCheck::Wrong;
+  if (blank(typed)) return false;
+  const std::optional<std::string> stored = stored_password(name);
+  return stored && check_password(*stored, typed) != PasswordCheck::Wrong;
+}
+
+std::optional<std::string> LogonAttempts::stored_password(std::string_view name) {
+  if (!server_ || !server_->find_user(name)) return std::nullopt;
+  return server_->PASSWORD();
 }
 
 LogonAttempts::Verdict LogonAttempts::PBTAMAM(WindowHandle owner, std::string_view name,
@@ -98,8 +109,14 @@ bool PasswordChange::reposition() {
 }
 
 bool PasswordChange::current_password_matches(std::string_view typed) {
-  if (!reposition() || blank(typed)) return false;
-  return check_password(server_->PASSWORD(), typed) != PasswordCheck::Wrong;
+  if (blank(typed)) return false;
+  const std::optional<std::string> stored = current_stored_password();
+  return stored && check_password(*stored, typed) != PasswordCheck::Wrong;
+}
+
+std::optional<std::string> PasswordChange::current_stored_password() {
+  if (!reposition()) return std::nullopt;
+  return server_->PASSWORD();
 }
 
 PasswordChange::Fault PasswordChange::PBTAMAM(WindowHandle owner, std::string_view current,

@@ -4,6 +4,7 @@
 // counter for the whole run) and the add-user / change-password rules. The
 // dialogs in shell/ui show the fields and call these.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,9 @@ public:
   bool select_user(std::string_view name);
   // The padlock: the typed password (not blank) is the current user's.
   bool password_matches(std::string_view typed);
+  // The current user's stored password, for a check made elsewhere; nothing
+  // when no user is current.
+  std::optional<std::string> stored_password() const;
 
   enum class Verdict {
     Empty,      // no password typed: nothing counted
@@ -57,6 +61,8 @@ public:
   Verdict PBTAMAM(WindowHandle owner, std::string_view name, std::string_view password);
   // The lock picture: the typed password is that of the user of that name.
   bool password_matches(std::string_view name, std::string_view typed);
+  // The stored password of the user of that name; nothing when there is none.
+  std::optional<std::string> stored_password(std::string_view name);
 
   bool LOGONOK = false;
   std::string LOGONID;
@@ -81,6 +87,8 @@ public:
   bool has_current_user() const { return found_; }
   // The live unlock: the typed text is the logged-on user's password.
   bool current_password_matches(std::string_view typed);
+  // The logged-on user's stored password; nothing when nobody is logged on.
+  std::optional<std::string> current_stored_password();
 
   enum class Fault {
     None,

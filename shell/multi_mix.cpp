@@ -106,14 +106,23 @@ void MultiMix::enable(int id, bool on) {
 void MultiMix::close_set_file() {
   if (MBSETSERVER) MBSETSERVER->close();
   MBSETSERVER.reset();
+  MBGUARD.release();
 }
 
 // ---- set state and set file -----------------------------------------------------------------
 
 bool MultiMix::DATAFOPEN_MB(const fs::path& file) {
   close_set_file();
+  // The set file is this program's alone while it is open, also across its
+  // saves, which replace the file the table layer's lock was on.
+  std::string why;
+  if (!MBGUARD.attach(file, FileGuard::Use::Alone, &why)) {
+    ERRMESS(owner, GETFILENAME2(file) + " veri dosyası açılamadı! : " + why);
+    return false;
+  }
   auto t = std::make_unique<DbfTable>();
   if (!t->open(file, OpenOptions{false, false})) {
+    MBGUARD.release();
     ERRMESS(owner, GETFILENAME2(file) + " veri dosyası açılamadı! : " + (t->status() ? t->status()->text() : ""));
     return false;
   }
@@ -127,7 +136,7 @@ void MultiMix::READSETDATA() {
 
 bool MultiMix::DOSAVE() {
   if (!set_file_open()) return false;
-  if (!fm::DOSAVE(*MBSETSERVER, owner)) return false;  // the writer has said why
+  if (!fm::DOSAVE(*MBSETSERVER, owner, &MBGUARD, hooks.overwrite_changed)) return false;  // the writer has said why
   LSETLISTDEG = false;
   LYENISET = false;
   return true;
@@ -177,9 +186,13 @@ bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep) {
     return it->second;
   };
   auto objects = fm::READFASOBJARR(owner, reuse);
-  // Read from its file, or rebuilt from edits (which have no file read behind them).
+  // Read from its file, or kept from the set loaded now (rebuilt from edits or
+  // from the set's solution, which have no file read behind them).
+  auto was_kept = [&](const std::shared_ptr<fm::SFD_MANUPLATION>& o) {
+    return std::any_of(kept.begin(), kept.end(), [&](const auto& k) { return k.second == o; });
+  };
   const auto usable = objects ? std::count_if(objects->begin(), objects->end(),
-                                              [](const auto& o) { return o && !o->missing() && (o->RESULT == 1 || o->LFDEG); })
+                                              [&](const auto& o) { return o && !o->missing() && (o->RESULT == 1 || was_kept(o)); })
                               : 0;
   if (!objects || usable < 2) {
     info(owner, "Yeter sayıda formül okunmadı...");
@@ -200,6 +213,26 @@ bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep) {
       limits[fm::trim(G.MB_ULTYMGIR[j][fm::YMKOD])] = {G.MB_ULTYMGIR[j],
                                                        j < G.MB_ULTYMSTK.size() ? bool(G.MB_ULTYMSTK[j]) : true};
 
+  // A formula that joins the set takes the set's price and valid flag of every
+  // ingredient the set has already: the set has one of each per ingredient.
+  for (const auto& obj : *objects) {
+    if (!obj || obj->missing() || was_kept(obj)) continue;
+    bool changed = false;
+    for (std::size_t i = 0; i < obj->ACFYMGIR.size(); ++i) {
+      auto it = limits.find(std::to_string(fm::row_code(obj->ACFYMGIR[i])));
+      if (it == limits.end()) continue;
+      const std::string& price = it->second.first[fm::YMPRICE];
+      if (is_text_number(fm::trim(price)) && obj->ACFYMGIR[i][fm::YMPRICE] != price) {
+        obj->ACFYMGIR[i][fm::YMPRICE] = price;
+        obj->LFYMDEG = changed = true;
+      }
+      if (i < obj->ALFYMSTK.size() && bool(obj->ALFYMSTK[i]) != it->second.second) {
+        obj->ALFYMSTK[i] = it->second.second;
+        obj->LFSTKDEG = changed = true;
+      }
+    }
+    if (changed) obj->LFDEG = mbset().LSETDEG = true;
+  }
   mbset().AFASOBJARR = std::move(*objects);
   fm::AUGMENTATION merge(owner);
   caption(farm_caption(name));
@@ -265,7 +298,9 @@ void MultiMix::store_formula() {
   // Ingredients new to the set get their set-wide rows.
   op::add_set_rows(sb());
   fm::RESETSFOBJECT(owner, NSETFORMUL, sb().SFKOD);
-  if (sb().CSBOPTI == "H") {
+  // A solution the formula was changed after is not kept as its solution either.
+  const bool outdated = sb().NCOZUMSAY > 0 && sb().outdated_at == sb().NCOZUMSAY;
+  if (sb().CSBOPTI == "H" || outdated) {
     auto& objs = mbset().AFASOBJARR;
     if (NSETFORMUL <= objs.size() && objs[NSETFORMUL - 1]) drop_current_solution(*objs[NSETFORMUL - 1]);
   }
@@ -291,23 +326,41 @@ void MultiMix::GETFRMLSFROMMBSOL() {
 
 bool MultiMix::TSETVERIKAYDET() {
   if (!SORU(owner, "Uyarı...", "Açık set formülleri değişti!\n\nKaydetmek istiyor musunuz?")) return true;
-  // A solve without optimum is no solution: the formulas keep their own.
-  if (op::state().NMBCOZSAY > 0 && op::state().CMBOPTI == "E") {
+  // A solve without optimum is no solution, and one the set changed after is
+  // no longer the set's: the formulas keep their saved solutions then.
+  const bool outdated = op::set_solution_outdated();
+  if (op::state().NMBCOZSAY > 0 && op::state().CMBOPTI == "E" && !outdated) {
     const fm::OpenFormula held = sb();  // a formula window may hold it
     GETFRMLSFROMMBSOL();
     sb() = held;
+  } else if (outdated) {
+    for (const auto& obj : mbset().AFASOBJARR)
+      if (obj && obj->LFDEG) drop_current_solution(*obj);
   }
-  return fm::write_changed_formulas(owner);  // failures were shown; their flags stay
+  // failures were shown; their flags stay
+  const bool written = fm::write_changed_formulas(owner, hooks.overwrite_changed);
+  // What the save wrote is the saved solution the window and the reports show.
+  op::refresh_saved_solution(op::set_cost_units());
+  if (hooks.set_rows_changed) hooks.set_rows_changed();
+  return written;
 }
 
 // ---- set commands ---------------------------------------------------------------------------
+
+void MultiMix::formula_windows_closed() {
+  NSETFORMUL = 0;
+  SFPENMENUS(false);
+  if (NFCBITEM > 1) {
+    NFCBITEM = 1;
+    if (hooks.chooser_to_all_formulas) hooks.chooser_to_all_formulas();
+  }
+}
 
 void MultiMix::commit_formula(bool close_windows) {
   if (close_windows) {
     if (hooks.close_formula_windows) hooks.close_formula_windows();
     if (sb().LSETFDEG) RESETCHANGES();
-    NSETFORMUL = 0;
-    SFPENMENUS(false);
+    formula_windows_closed();
     return;
   }
   if (hooks.write_back) hooks.write_back();
@@ -319,8 +372,7 @@ bool MultiMix::FILEOPEN() {
   if (loaded_) {
     if (hooks.close_children) hooks.close_children();
     if (sb().LSETFDEG) RESETCHANGES();
-    NSETFORMUL = 0;
-    SFPENMENUS(false);
+    formula_windows_closed();
   }
   const std::string path = hooks.choose_open ? hooks.choose_open() : std::string();
   fm::QENDEFAULTS();
@@ -453,24 +505,16 @@ bool MultiMix::FILESAVEAS() {
   if (fs::exists(target, ec) &&
       !SORU(owner, "Uyarı...", GETFILENAME2(target) + " Dosyası mevcut!\n\nÜzerine yazılsın mı?", MsgIcon::Stop))
     return false;
-  // An existing file of that name is replaced only by a complete one.
-  if (LYENISET || !set_file_open()) {
-    if (!fm::CREATE_MB_DATAFILE(target) || !DATAFOPEN_MB(target)) return false;
-    if (!FILESAVE()) return false;
-  } else {
-    if (!FILESAVE()) return false;
-    const fs::path old_file = set_file();
-    close_set_file();
-    if (!SFCOPY(old_file, target)) {
-      ERRMESS(owner, "Dosya'ya kaydetme sırasında hata!");
-      DATAFOPEN_MB(old_file);  // the set stays with its file
-      return false;
-    }
-    if (!DATAFOPEN_MB(target)) {
-      DATAFOPEN_MB(old_file);
-      return false;
-    }
+  // The set is written into the new file only: the file it was read from stays
+  // as it is on disk. An existing file of that name is replaced only by a
+  // complete one.
+  const fs::path old_file = set_file_open() ? set_file() : fs::path();
+  if (!fm::CREATE_MB_DATAFILE(target)) return false;
+  if (!DATAFOPEN_MB(target)) {
+    if (!old_file.empty()) DATAFOPEN_MB(old_file);  // the set stays with its file
+    return false;
   }
+  if (!FILESAVE()) return false;
   status("Dosya başarıyla kaydedildi...");
   caption(farm_caption(target.string()));
   return true;
@@ -696,7 +740,10 @@ void MultiMix::MB_YM_WGIRIS() {
 
 void MultiMix::choose_set_formula(std::size_t item) {
   const std::size_t count = mbset().AMBSETDATA.size();
-  if (!loaded_ || item < 1 || item > count + 1 || item == NFCBITEM) return;
+  if (!loaded_ || item < 1 || item > count + 1) return;
+  // The formula chosen last: its window comes forward; when the user has closed
+  // its windows meanwhile, they open on it again below.
+  if (item == NFCBITEM && (item == 1 || (hooks.show_window && hooks.show_window(kIngredientWindow)))) return;
   NFCBITEM = item;
   // The formula in the windows goes back into the set before another is loaded.
   if (hooks.close_formula_windows) hooks.close_formula_windows();

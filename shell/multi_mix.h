@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "formula/formula_model.h"
+#include "platform/file_guard.h"
 #include "platform/message_service.h"
 #include "platform/table/dbf_table.h"
 #include "reports/report_view.h"
@@ -37,7 +38,9 @@ inline constexpr int kOpen = 32001;
 inline constexpr int kClose = 28373;
 inline constexpr int kSave = 28375;
 inline constexpr int kSaveAs = 28376;
+inline constexpr int kAllFormulasPopup = 28379;
 inline constexpr int kAllIngredients = 28380;
+inline constexpr int kOneFormulaPopup = 28381;
 inline constexpr int kIngredients = 28382;
 inline constexpr int kNutrients = 28383;
 inline constexpr int kMatrix = 28385;
@@ -76,12 +79,21 @@ struct MultiMixHooks {
   std::function<bool(const std::string&)> open_window;
   std::function<void(const std::string&)> drop_window;
   std::function<void()> all_ingredients_to_first_item;  // SETCBITEM of the all-ingredient window
+  // The all-ingredient window's chooser shows "Tüm Formüller" again (no other change).
+  std::function<void()> chooser_to_all_formulas;
+  // The set-wide rows changed outside the all-ingredient window (a save, a
+  // formula handed back): the window shows them again.
+  std::function<void()> set_rows_changed;
   std::function<void(const std::string&)> notice;       // the "Okunuyor..." notice; "" takes it away
   std::function<void()> show_report;                    // REPORTPAD on the last report
   // PDFOPEN; default: the desktop's viewer. False with the reason when it cannot be started.
   std::function<bool(const fs::path&, std::string* why)> open_pdf;
   std::function<std::string()> choose_open;             // open dialog; "" when cancelled
   std::function<std::string(const std::string& current)> choose_save_as;
+  // Asked before the set file or a formula of the set is saved over a file that
+  // another program has changed since it was read: true overwrites it. None:
+  // that save is refused with a box.
+  FileGuard::OverwriteChanged overwrite_changed;
 };
 
 // A formula as the set dialogs list it: code and data-file name.
@@ -147,6 +159,7 @@ public:
   MultiMixPrompts prompts;
 
   std::unique_ptr<DbfTable> MBSETSERVER;  // the open set file, exclusive; null for a new set
+  FileGuard MBGUARD;                      // its lock and the set file as it was read
   bool LSETLISTDEG = false;  // rows changed: formulas added or removed, amounts changed
   bool LYENISET = false;     // built by New, no set file yet
   bool LSFMENUACIK = false;  // the four single-formula items are enabled
@@ -240,6 +253,9 @@ private:
   // The formula in the single-formula windows goes back into the set: with the
   // windows closed (and the single-mix globals forgotten), or kept open on it.
   void commit_formula(bool close_windows);
+  // The formula windows are closed: no formula is chosen any more, and the
+  // choosers offer every formula again.
+  void formula_windows_closed();
   // The formula in the single-mix globals into its place of the set (and the
   // merged rows); a solve without optimum is not kept as its solution.
   void store_formula();

@@ -69,8 +69,7 @@ bool MultiMix::RAPORAL() {
   // The report loads a formula into the single-mix globals: what the formula
   // windows wrote there goes back into the set first.
   if (sb().LSETFDEG) RESETCHANGES();
-  NSETFORMUL = 0;
-  SFPENMENUS(false);
+  formula_windows_closed();
   return run_set_report(true);
 }
 
@@ -78,8 +77,7 @@ bool MultiMix::KRAPORAL() {
   if (!loaded_) return false;
   if (hooks.close_children) hooks.close_children();
   if (sb().LSETFDEG) RESETCHANGES();
-  NSETFORMUL = 0;
-  SFPENMENUS(false);
+  formula_windows_closed();
   return run_set_report(false);
 }
 
@@ -103,6 +101,7 @@ bool MultiMix::all_formula_report(bool current) {
   const op::OptimizerState& G = op::state();
   v.saved = !current;
   v.optimum = G.CMBOPTI != "H";
+  v.outdated = current && op::set_solution_outdated();
   v.rows = G.MB_ULTYMGIR;
   v.current_tons = G.NMBCOZTON;
   v.saved_tons = G.NMBKCOZTON;
@@ -141,6 +140,7 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
     v.amount = text_to_number(rows[index - 1].PAMOUNT);
   }
   v.producer_lines = producer_lines();
+  refresh_feed_name(rows[index - 1].DFPAN);  // this formula's, not the last one reported
 
   const fm::OpenFormula& f = sb();
   reports::RAPORVERI& p = v.params;
@@ -163,7 +163,9 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
   }
 
   v.saved = !current;
-  v.optimum = op::state().CMBOPTI != "H";
+  // Only an optimum is ever saved as a formula's solution.
+  v.optimum = !current || op::state().CMBOPTI != "H";
+  v.outdated = current && op::set_solution_outdated();
   bool any_saved = false;
   for (const fm::Row& r : f.ACFYMGIR) {
     reports::SetFormulaIngredient i;

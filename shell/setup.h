@@ -1,6 +1,6 @@
 #pragma once
 // The install step (the zeva_setup tool): lays the program folder (user table,
-// PDF font tables), records it as "QENpath", and lays the starter reference
+// PDF font tables, the user guides), records it as "QENpath", and lays the starter reference
 // database of the base farm into the data root when the root has none. The
 // starter database is generated with our own table layer from the CSV sources
 // in data/starter.
@@ -83,9 +83,15 @@ bool make_sample_formula(const std::filesystem::path& file, const StarterSample&
 int lay_sample_formulas(const std::vector<StarterSample>& samples, const std::filesystem::path& data_folder,
                         std::ostream& log);
 
+// The user guides of both programs (help/ZEVA_Tuvo12.html, help/ZEVA_Zov12.html
+// of the data folder) and their pictures (help/yardim), copied into the program
+// folder, where the help commands look for them. True when there is none to copy.
+bool install_help_files(const std::filesystem::path& data_source, const std::filesystem::path& program_folder,
+                        std::ostream& log);
+
 struct SetupOptions {
   std::filesystem::path program_folder;  // becomes QENpath
-  std::filesystem::path data_source;     // holds starter/ and, optionally, PDF_Data/
+  std::filesystem::path data_source;     // holds starter/ and, optionally, PDF_Data/ and help/
 };
 
 // The whole install step; progress and failures go to `log`. 0 on success.

@@ -42,6 +42,16 @@ bool copy_folder(const fs::path& from, const fs::path& to, std::ostream& log) {
 
 } // namespace
 
+bool install_help_files(const fs::path& data_source, const fs::path& program_folder, std::ostream& log) {
+  std::error_code ec;
+  const fs::path help = data_source / "help";
+  if (!fs::is_directory(help, ec)) return true;
+  if (!copy_folder(help, program_folder, log)) return false;
+  // The guides' pictures, when the guides have any.
+  if (!fs::is_directory(help / "yardim", ec)) return true;
+  return copy_folder(help / "yardim", program_folder / "yardim", log);
+}
+
 int run_setup(const SetupOptions& options, std::ostream& log) {
   std::error_code ec;
   const fs::path prog = fs::absolute(options.program_folder, ec);
@@ -57,6 +67,7 @@ int run_setup(const SetupOptions& options, std::ostream& log) {
 
   const fs::path fonts = options.data_source / "PDF_Data";
   if (fs::is_directory(fonts, ec) && !copy_folder(fonts, prog / "PDF_Data", log)) return 1;
+  if (!install_help_files(options.data_source, prog, log)) return 1;
 
   std::string error;
   if (!write_setting("QENpath", prog.string(), &error)) {

@@ -119,7 +119,7 @@ bool make_example_formula(const fs::path& file, int animal_type, std::string* er
     s.ingredients.push_back({name, {}});
   s.ingredients.push_back({"Kanatlı Vit-Min Premiks", {std::nullopt, std::nullopt, 0.25}});
   s.rows = {{"HP", {19.0, {}, {}}},  {"MEK", {2950, {}, {}}},   {"HS", {{}, 5.0, {}}},   {"CA", {0.85, 1.1, {}}},
-            {"YP", {0.40, {}, {}}},  {"NA", {0.15, 0.25, {}}},  {"LIZ", {1.0, {}, {}}},  {"MET", {0.40, {}, {}}}};
+            {"YP", {0.40, {}, {}}},  {"SODYUM", {0.15, 0.25, {}}},  {"LIZ", {1.0, {}, {}}},  {"MET", {0.40, {}, {}}}};
   return make_sample_formula(file, s, error);
 }
 

@@ -64,9 +64,20 @@ void SingleMix::POSTINIT_SB() {
 
 bool SingleMix::DATAFOPEN_SB(const fs::path& file) {
   close_server();
+  // What is opened now is what the next save checks against.
+  if (SBGUARD.attached() && SBGUARD.file() == file) {
+    SBGUARD.remember();
+  } else {
+    std::string why;
+    if (!SBGUARD.attach(file, FileGuard::Use::Shared, &why)) {
+      ERRMESS(owner, GETFILENAME2(file) + " veri dosyası açılamadı! : " + why);
+      return false;
+    }
+  }
   auto server = std::make_unique<DBSERVERR>(file, /*shared*/ true, /*read_only*/ false);
   if (!server->is_open() || server->status()) {
     const std::string error = server->status() ? server->status()->description : std::string();
+    SBGUARD.release();
     ERRMESS(owner, GETFILENAME2(file) + " veri dosyası açılamadı! : " + error);
     return false;
   }
@@ -80,6 +91,7 @@ bool SingleMix::ESKIDDONUSTUR(const fs::path& file) {
   close_server();
   formula::Formula converted;
   if (!formula::convert_data_file(file, owner, &converted)) {
+    SBGUARD.release();
     MI_ENADISABLE();
     return false;
   }
@@ -135,7 +147,7 @@ bool SingleMix::DOOPENFILE_SB(const std::string& path, char mode) {
       NHAYTURU = 0;
       sb().AFDEFPARMS = formula::default_parameters();
       sb().LFPARMDEG = true;
-      formula::PDBFUPDATE(*SBSERVER, owner);
+      formula::PDBFUPDATE(*SBSERVER, owner, &SBGUARD, hooks.overwrite_changed);
       LNEWDATAFILE = false;
     }
   } else {
@@ -175,6 +187,7 @@ void SingleMix::CLOSEDATA() {
     close_server();
     SBDATAFILE.clear();
   }
+  SBGUARD.release();
   SBDATAFILE.clear();
   MI_ENADISABLE();
   if (LRESETOCB) {
@@ -213,7 +226,7 @@ MenuState SingleMix::MI_ENADISABLE() {
 bool SingleMix::KAYDET() {
   if (!SBSERVER) return false;
   if (hooks.write_back) hooks.write_back();
-  formula::PDBFUPDATE writer(*SBSERVER, owner);
+  formula::PDBFUPDATE writer(*SBSERVER, owner, &SBGUARD, hooks.overwrite_changed);
   if (!writer.ok) return false;  // the writer has said why; the flags stay set
   status(kSavedStatus);
   return true;

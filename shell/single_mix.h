@@ -17,6 +17,7 @@
 
 #include "shared_tables/table_servers.h"
 #include "formula/formula_model.h"
+#include "platform/file_guard.h"
 #include "platform/message_service.h"
 
 namespace zeva::shell {
@@ -78,6 +79,9 @@ struct SingleMixHooks {
   std::function<void()> show_report;                   // REPORTPAD on the last report
   // PDFOPEN; default: the desktop viewer. False with the reason when it cannot be started.
   std::function<bool(const fs::path&, std::string* why)> open_pdf;
+  // Asked before a save when another program has changed the open file since it
+  // was read: true overwrites it. None: the save is refused with a box.
+  FileGuard::OverwriteChanged overwrite_changed;
 };
 
 // Answers of the new-data-file dialog.
@@ -101,6 +105,9 @@ public:
   SingleMixHooks hooks;
 
   std::unique_ptr<DBSERVERR> SBSERVER;  // the open data file, shared
+  // The open data file's lock and the file as it was read: another program's
+  // save in between is found before ours replaces it.
+  FileGuard SBGUARD;
   fs::path SBDATAFILE;                  // set after a complete load; empty when none
   bool LNEWDATAFILE = false;
   bool LRESETOCB = true;

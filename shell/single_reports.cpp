@@ -9,6 +9,7 @@
 #include "common/report_file.h"
 #include "common/turkish_text.h"
 #include "formula/data_file.h"
+#include "platform/checked_folder.h"
 #include "formula/reference_data.h"
 #include "optimizer/result_copy.h"
 #include "optimizer/roptimizer.h"
@@ -77,13 +78,14 @@ bool SingleMix::TOPDF_OZET() {
 // ---- list reports --------------------------------------------------------------------
 
 fs::path temp_data_folder(WindowHandle owner) {
-  const fs::path dir = folder_set().DATAROOT / "Temp_Data";
-  std::error_code ec;
-  if (!fs::is_directory(dir, ec) && !fs::create_directories(dir, ec)) {
-    ERRMESS(owner, "Geçici dizin oluşturulamadı...");
+  // Made when missing; a link in its place or another user's folder is refused.
+  CheckedFolder dir;
+  std::string why;
+  if (!dir.open(folder_set().DATAROOT / "Temp_Data", &why, true)) {
+    ERRMESS(owner, "Geçici dizin oluşturulamadı...\r\n\r\n" + why);
     return {};
   }
-  return dir;
+  return dir.path();
 }
 
 std::string active_matrix_text(const formula::Texts& ingredients, const formula::Texts& rows,

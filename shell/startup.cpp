@@ -17,6 +17,7 @@
 #include "platform/folders.h"
 #include "platform/instance_lock.h"
 #include "platform/message_service.h"
+#include "platform/replace_set.h"
 #include "platform/session.h"
 #include "platform/settings.h"
 
@@ -110,12 +111,32 @@ std::vector<std::string> farm_codes(bool* opened) {
   return codes;
 }
 
+fs::path farm_backup_folder(const std::string& farm_code) {
+  return kdata_dir() / (farm_code == kBaseFarm ? std::string(kBackupSubfolder) : farm_code);
+}
+
+std::string unsettled_farm_text(const std::string& why) {
+  return "İşletme veritabanı dosyaları kullanılamıyor!\r\n\r\n" + why;
+}
+
+bool settle_farm_folders(const std::string& farm_code, const fs::path& farm_folder, std::string* error) {
+  std::string ignored;
+  recover_folder(folder_set().DATAROOT / "Temp_Data", &ignored);
+  recover_folder(farm_backup_folder(farm_code), &ignored);
+  return recover_folder(farm_folder, error);
+}
+
 bool choose_farm(std::string_view farm_code) {
   FolderSet& f = folder_set();
   const std::string code = trim(farm_code);
   const fs::path folder = farm_folder_for(f.DATAROOT, code);
   if (folder.empty()) {
     refuse_path_name(code);
+    return false;
+  }
+  std::string why;
+  if (!settle_farm_folders(code, folder, &why)) {
+    box("Hata...", MsgIcon::Stop, unsettled_farm_text(why));
     return false;
   }
   f.FARMCODE = code;

@@ -62,9 +62,26 @@ StartOutcome start_program();
 std::vector<std::string> farm_codes(bool* opened = nullptr);
 
 // Sets FARMCODE, FARMFOLDER and, for a farm other than the base farm,
-// DATAFOLDER and the search path. False (after a box) when the code cannot be
-// a folder name.
+// DATAFOLDER and the search path. Table sets that a program died putting in
+// place in the farm's folders are settled first (settle_farm_folders). False
+// (after a box) when the code cannot be a folder name, or the farm's folder is
+// refused or could not be settled.
 bool choose_farm(std::string_view farm_code);
+
+// The farm's folders where several tables are replaced as one set: the farm's
+// own folder, DATAROOT/Temp_Data and the farm's backup folder in the backup
+// root. Sets that a dead program left there are finished or rolled back
+// (platform/replace_set.h). False with *error when the farm's own folder is
+// refused (a link, another user's) or a set in it could not be settled; the
+// other two are settled where they can be and otherwise left to the command
+// that uses them.
+bool settle_farm_folders(const std::string& farm_code, const std::filesystem::path& farm_folder,
+                         std::string* error);
+// The box text when settle_farm_folders fails.
+std::string unsettled_farm_text(const std::string& why);
+// The farm's backup folder in the backup root: VTYed_Tuvo12 for the base farm,
+// the farm code for another.
+std::filesystem::path farm_backup_folder(const std::string& farm_code);
 
 // Step 7: what the file named on the command line opens. Quotes around the
 // path are removed; the kind follows the last four characters in any case.

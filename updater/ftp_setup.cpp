@@ -1,11 +1,13 @@
 #include "updater/ftp_setup.h"
 
 #include <cerrno>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/ini_file.h"
+#include "platform/file_io.h"
 #include "platform/folders.h"
 #include "platform/settings.h"
 #include "platform/text_cipher.h"
@@ -48,6 +50,32 @@ double leading_number(std::string_view s) {
   return negative ? -v : v;
 }
 
+// A setting that is a positive whole number, else the fallback.
+template <class T>
+T positive_setting(const char* name, T fallback) {
+  const std::string text = read_setting(name);
+  const auto n = net::parse_size(text);
+  if (!n || *n == 0 || *n > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) return fallback;
+  return static_cast<T>(*n);
+}
+
+// A server text without its scheme and trailing "/", in lower case.
+std::string server_key(std::string_view server) {
+  const std::size_t sep = server.find("://");
+  if (sep != std::string_view::npos) server.remove_prefix(sep + 3);
+  while (!server.empty() && server.back() == '/') server.remove_suffix(1);
+  std::string key(server);
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return key;
+}
+
+std::string trim(std::string_view s) {
+  const std::size_t b = s.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return {};
+  return std::string(s.substr(b, s.find_last_not_of(" \t") - b + 1));
+}
+
 // The file readable by its owner only; created holding the section header.
 bool prepare_private_file(const fs::path& file) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -69,11 +97,30 @@ BuiltIns built_in_values(const fs::path& program_folder) {
   b.password = read_setting(kPasswordSetting, kDefaultPassword);
   b.cipher_key = read_setting(kCipherKeySetting, kDefaultCipherKey);
   if (b.cipher_key.empty()) b.cipher_key = kDefaultCipherKey;
+  const std::string setup = read_setting(kSetupFileSetting, kSetupFileName);
+  if (is_single_file_name(setup)) b.setup_file = setup;
+  b.limits.max_file_size = positive_setting(kMaxSizeSetting, b.limits.max_file_size);
+  b.limits.time_limit = positive_setting(kTimeLimitSetting, b.limits.time_limit);
+  b.limits.min_rate = positive_setting(kMinRateSetting, b.limits.min_rate);
+  b.plain_servers = read_setting(kPlainServersSetting);
   b.local_folder = setup_download_dir();
   fs::path folder = program_folder.lexically_normal();
   if (!folder.has_filename()) folder = folder.parent_path();
   b.program_file = folder.parent_path().parent_path() / "bin" / kProgramFileName;
   return b;
+}
+
+bool plain_allowed(const BuiltIns& b, std::string_view server) {
+  const std::string wanted = server_key(trim(server));
+  if (wanted.empty()) return false;
+  std::string_view list = b.plain_servers;
+  while (!list.empty()) {
+    const std::size_t end = list.find_first_of(" \t,;");
+    const std::string_view entry = list.substr(0, end);
+    if (!entry.empty() && server_key(entry) == wanted) return true;
+    list.remove_prefix(end == std::string_view::npos ? list.size() : end + 1);
+  }
+  return false;
 }
 
 std::string GETINISTRING(std::string_view section, std::string_view key, const fs::path& file) {
@@ -92,28 +139,41 @@ bool SETINISTRING(std::string_view section, std::string_view key, const fs::path
   return ini.SETSTRING(std::string(section), std::string(key), stored_form(value));
 }
 
-bool SETFTPSETUP(const fs::path& file, const FtpSetup& setup) {
-  if (setup.size() < 2) return false;
-  if (!prepare_private_file(file)) return false;
-  bool ok = true;
+bool SETFTPSETUP(const fs::path& file, const FtpSetup& setup, std::string* error) {
+  auto failed = [&] {
+    if (error) *error = file.string() + ": " + (errno ? os_error_text(errno) : std::string("yazılamadı"));
+    return false;
+  };
+  errno = 0;
+  if (setup.size() < 2) {
+    if (error) *error = "eksik ayar listesi";
+    return false;
+  }
+  if (!prepare_private_file(file)) return failed();
   for (std::size_t i = 0; i < std::size(kKeys); ++i)
-    ok = SETINISTRING("FTP", kKeys[i], file, i < setup.size() ? setup[i] : std::string()) && ok;
-  return ok;
+    if (!SETINISTRING("FTP", kKeys[i], file, i < setup.size() ? setup[i] : std::string())) return failed();
+  return true;
 }
 
 std::string cipher_password(std::string_view text, std::string_view key) { return text_cipher(text, key); }
 
-bool save_setup(const fs::path& file, const FtpFields& f, std::string_view key) {
-  return SETFTPSETUP(file, {f.user, cipher_password(f.password, key), f.folder, f.server, f.proxy, f.http ? "1" : "0"});
+bool save_setup(const fs::path& file, const FtpFields& f, std::string_view key, std::string* error) {
+  return SETFTPSETUP(file, {f.user, cipher_password(f.password, key), f.folder, f.server, f.proxy, f.http ? "1" : "0"},
+                     error);
 }
 
 void read_setup(const fs::path& file, FtpFields* f, std::string_view key) {
+  auto usable = [&](const FtpSetup& s) { return s[2] == f->folder && !trim(s[0]).empty() && !trim(s[3]).empty(); };
   FtpSetup s = GETFTPSETUP(file);
-  if (f->user != s[0] || f->password != cipher_password(s[1], key) || f->folder != s[2] || f->server != s[3]) {
-    save_setup(file, *f, key);
+  if (!usable(s)) {
+    // Nothing of a file that could not be rewritten is taken, not even the proxy.
+    if (!save_setup(file, *f, key)) return;
     s = GETFTPSETUP(file);
+    if (!usable(s)) return;
   }
-  // A file that could not be rewritten must not bring in another server or account.
+  f->user = s[0];
+  f->password = cipher_password(s[1], key);
+  f->server = s[3];
   f->proxy = s[4];
   f->http = leading_number(s[5]) > 0;
 }

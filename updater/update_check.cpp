@@ -1,6 +1,7 @@
 #include "updater/update_check.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <ctime>
@@ -86,57 +87,81 @@ bool GUNCELMI(const UpdateCheck& c, std::string* message) {
 
 int progress_maximum(std::uint64_t size) { return static_cast<int>(std::min<std::uint64_t>(size / kBlockSize + 2, 1u << 30)); }
 
+namespace {
+
+// False with the reason when the folder's file system has fewer than `bytes`
+// bytes free. A folder that cannot be asked passes: its writes will tell.
+bool room_for(const fs::path& folder, std::uint64_t bytes, std::string* reason) {
+  struct statvfs v {};
+  if (::statvfs(folder.c_str(), &v) != 0) return true;
+  const std::uint64_t free = static_cast<std::uint64_t>(v.f_bavail) * v.f_frsize;
+  if (free >= bytes) return true;
+  *reason = "İndirme klasöründe yeterli boş yer yok (" + std::to_string(bytes) + " bayt gerekli, " +
+            std::to_string(free) + " bayt boş)";
+  return false;
+}
+
+// False with the reason when a size is beyond the largest download.
+bool within_bound(std::uint64_t size, std::uint64_t bound, std::string* reason) {
+  if (size <= bound) return true;
+  *reason = "Dosyanın boyu (" + std::to_string(size) + " bayt) indirme sınırını (" + std::to_string(bound) +
+            " bayt) aşıyor";
+  return false;
+}
+
+} // namespace
+
 Download download_file(net::Session& session, const std::string& name, std::optional<std::uint64_t> listed_size,
                        const fs::path& folder, const std::function<void(int)>& on_block) {
   Download d;
+  const std::uint64_t bound = session.limits().max_file_size;
+  auto refused = [&](Download::Result result, std::string reason) {
+    d.result = session.stopped() ? Download::Stopped : result;
+    d.reason = std::move(reason);
+    return d;
+  };
+  std::string why;
+  if (listed_size && (!within_bound(*listed_size, bound, &why) || !room_for(folder, *listed_size, &why)))
+    return refused(Download::Broken, why);
   auto remote = session.open_file(name);
-  if (!remote) {
-    d.result = Download::NotOpened;
-    return d;
-  }
+  if (!remote) return refused(Download::NotOpened, {});
+  const std::optional<std::uint64_t> announced = remote->content_length();
+  if (announced && !within_bound(*announced, bound, &why)) return refused(Download::Broken, why);
+  const std::optional<std::uint64_t> expected = listed_size ? listed_size : announced;
+  if (!listed_size && !room_for(folder, expected.value_or(bound), &why)) return refused(Download::Broken, why);
+
   AtomicFileWriter local;
-  if (!local.open(folder / name)) {
+  if (!local.open(folder / (expected ? name : name + kUnverifiedSuffix))) {
     session.set_error(net::kLocalFileError, net::INETERRORMSG(net::kLocalFileError) + ": " + local.error());
-    d.result = Download::NoLocalFile;
-    return d;
+    return refused(Download::NoLocalFile, {});
   }
+  // More than expected: the file changed on the server after it was listed.
+  auto other_size = [&](std::uint64_t got) {
+    return (got < *expected ? net::INETERRORMSG(net::kPartialFile) : "Dosyanın boyu listedekinden farklı") +
+           std::string(" (") + std::to_string(got) + " / " + std::to_string(*expected) + " bayt)";
+  };
   std::vector<char> block(kBlockSize);
   int blocks = 0;
   std::optional<std::size_t> n;
   do {
     n = remote->read(block.data(), block.size());
-    if (!n) {
-      d.result = Download::Broken;
-      d.reason = remote->error_text();
-      return d;
-    }
-    if (*n && !local.write(std::string_view(block.data(), *n))) {
-      d.result = Download::Broken;
-      d.reason = "Yerel dosyaya yazılamadı: " + local.error();
-      return d;
-    }
+    if (!n) return refused(Download::Broken, remote->error_text());
+    if (expected && d.bytes + *n > *expected) return refused(Download::Broken, other_size(d.bytes + *n));
+    if (*n && !local.write(std::string_view(block.data(), *n)))
+      return refused(Download::Broken, "Yerel dosyaya yazılamadı: " + local.error());
     d.bytes += *n;
     if (on_block) on_block(++blocks);
   } while (*n == kBlockSize);
   // A short read ends the file or the failed transfer's last bytes; only the
   // transfer's own ending tells which when no size is known.
-  if (remote->error() != 0) {
-    d.result = Download::Broken;
-    d.reason = remote->error_text();
-    return d;
-  }
-  const std::optional<std::uint64_t> expected = listed_size ? listed_size : remote->content_length();
-  if (expected && *expected != d.bytes) {
-    d.result = Download::Broken;
-    // More than expected: the file changed on the server after it was listed.
-    d.reason = (d.bytes < *expected ? net::INETERRORMSG(net::kPartialFile) : "Dosyanın boyu listedekinden farklı") +
-               std::string(" (") + std::to_string(d.bytes) + " / " + std::to_string(*expected) + " bayt)";
-    return d;
-  }
+  if (remote->error() != 0) return refused(Download::Broken, remote->error_text());
+  if (expected && *expected != d.bytes) return refused(Download::Broken, other_size(d.bytes));
   if (!local.commit()) {
     session.set_error(net::kLocalFileError, net::INETERRORMSG(net::kLocalFileError) + ": " + local.error());
-    d.result = Download::NoLocalFile;
+    return refused(Download::NoLocalFile, {});
   }
+  d.result = expected ? Download::Done : Download::Unverified;
+  d.file = local.target();
   return d;
 }
 

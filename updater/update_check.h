@@ -60,22 +60,34 @@ bool GUNCELMI(const UpdateCheck& check, std::string* message);
 // step per block read, the last (short or empty) block included.
 int progress_maximum(std::uint64_t size);
 
+// What an unverified download is kept as, beside the setup file: the file's
+// name followed by this.
+inline constexpr const char* kUnverifiedSuffix = ".dogrulanmadi";
+
 struct Download {
   enum Result {
-    Done,          // the file is in place, complete
+    Done,          // `file` is the setup file, complete
+    Unverified,    // no size was known: kept as `file` beside the setup file, which is left as it was
     NotOpened,     // the server refused the file: the session's error says why
     NoLocalFile,   // the local file could not be made: the session's error is 12016
-    Broken,        // the transfer failed or came short: `reason`
+    Broken,        // refused, failed or came short: `reason`
+    Stopped,       // the session was stopped
   } result = Done;
   std::string reason;
   std::uint64_t bytes = 0;
+  std::filesystem::path file;
 };
 
 // GETLOWLEVEL: reads `name` from the session's current folder in blocks of
-// 2500 bytes into a new file beside folder/name, which replaces folder/name
-// only when the transfer ended cleanly with the expected size (the listed size,
-// else the size the server announced). On any failure folder/name stays as it
-// was. `on_block` runs after each block read, with the count of blocks so far.
+// 2500 bytes into a new file beside folder/name. The expected size is the
+// listed one, else the one the server announces for the transfer; a size
+// beyond the session's largest file size (Limits) or the free space of the
+// folder is refused before anything is written. The new file replaces
+// folder/name only when the transfer ended cleanly with exactly that many
+// bytes; with no size known it is kept as folder/name + kUnverifiedSuffix
+// instead (at most the largest file size). On any failure folder/name stays
+// as it was and nothing is left behind. `on_block` runs after each block
+// read, with the count of blocks so far.
 Download download_file(net::Session& session, const std::string& name, std::optional<std::uint64_t> listed_size,
                        const std::filesystem::path& folder, const std::function<void(int)>& on_block);
 

@@ -1,7 +1,7 @@
 #pragma once
 // The data grid of the editors and pick lists: a QTableView over an in-memory
-// array server (zeva::ARRAYSERVER). It stands in for the grid component of
-// earlier versions (BBROWSER with its array server): open columns over fields, picture
+// array server (zeva::ARRAYSERVER). It stands in for the grid component of the
+// Windows platform (BBROWSER with its array server): open columns over fields, picture
 // and check columns that are no fields, two-line captions, colour conditions
 // written as code, key commands that call window methods by name, typed-
 // character capture, cell editing in stages, hit testing, frozen columns, and

@@ -1,7 +1,7 @@
 #pragma once
 // A footer line under a grid: one text under each column, following the
-// columns as they are resized and scrolled. The grid component of earlier
-// versions drew footers itself; the grid here leaves them to this row of labels, which
+// columns as they are resized and scrolled. The grid component of the Windows platform
+// drew footers itself; the grid here leaves them to this row of labels, which
 // the window places under the grid.
 #include <QFont>
 #include <QLabel>

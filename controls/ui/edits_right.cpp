@@ -409,7 +409,9 @@ void FILEPB::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 PBFILESLE::PBFILESLE(QWidget* owner, int id, QPoint origin, QSize size) : FILESLE(owner, id, origin, size) {
-  attach_button();
+  // An edit placed later gets its button then: one attached to the unplaced
+  // edit would stand at the edit's default place, over the dialog's other controls.
+  if (size.isValid()) attach_button();
 }
 
 namespace {
@@ -425,7 +427,12 @@ Button* attach(Edit* edit, int id) {
 } // namespace
 
 void PBFILESLE::attach_button() {
-  if (OPB) OPB->deleteLater();
+  if (OPB) {
+    // Gone from the dialog now, not once the event loop turns: a modal
+    // dialog's own loop would leave it standing the dialog's whole life.
+    OPB->hide();
+    OPB->deleteLater();
+  }
   auto* b = attach<FILEPB>(this, 10102);
   OPB = b;
   b->show();

@@ -131,8 +131,10 @@ protected:
 class PBFILESLE : public FILESLE {
   Q_OBJECT
 public:
+  // Without a size the edit has no button until attach_button() once it is placed.
   PBFILESLE(QWidget* owner, int id = 0, QPoint origin = QPoint(), QSize size = QSize());
-  // Places the button again after the edit's own geometry changed.
+  // Places the button at the edit's right edge (again after the edit's own
+  // geometry changed); the edit gives up the button's width.
   void attach_button();
 };
 

@@ -18,7 +18,7 @@ ICONPUSHBUTTON::ICONPUSHBUTTON(QWidget* owner, const QPoint& origin, const QSize
 
 void ICONPUSHBUTTON::init() {
   disabled_ = !isEnabled();  // a button created disabled is drawn disabled
-  // The press and release of the button (BM_SETSTATE in earlier versions).
+  // The press and release of the button (BM_SETSTATE on the Windows platform).
   connect(this, &QAbstractButton::pressed, this, [this] {
     if (!pressed_) {
       pressed_ = true;

@@ -442,7 +442,8 @@ bool KOMB_BELIR_DLG::CELLEDIT(CellEditEvent& e) {
     }
     const long i = formula_.find_ingredient(name);
     if (!name.empty() && i < 0) {
-      UYARI(static_cast<QWidget*>(this), "Uyarı...", name + " bu formülün yem maddeleri arasında yok!");
+      // Not one of the formula's ingredients: not taken, as a duplicate is not;
+      // OK then asks for the choice.
       BROWSER->setFocus();
       return false;
     }
@@ -453,12 +454,8 @@ bool KOMB_BELIR_DLG::CELLEDIT(CellEditEvent& e) {
   } else if (e.mode == EditMode::Taking && e.column == 3 && e.modified()) {
     const std::string typed = trim(e.text().toStdString());
     const auto multiple = typed.empty() ? std::nullopt : dialogs::read_multiple(typed);
-    if (multiple && *multiple == 0) {
-      UYARI(static_cast<QWidget*>(this), "Uyarı...", "Kat sıfır olamaz!");
-      BROWSER->setFocus();
-      return false;
-    }
-    e.set_text(multiple ? q(dialogs::multiple_text(*multiple)) : QString());
+    // A multiple of 0 is no multiple: the cell stays empty and OK asks for it.
+    e.set_text(multiple && *multiple != 0 ? q(dialogs::multiple_text(*multiple)) : QString());
     LDLGDEG = true;
   } else if (e.mode == EditMode::Written) {
     if (chosen_code_ && (s->RECNO() == e.recno || s->GOTO(e.recno))) s->FIELDPUT("YMKOD", double(*chosen_code_));

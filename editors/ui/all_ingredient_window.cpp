@@ -1,5 +1,6 @@
 #include "editors/ui/all_ingredient_window.h"
 
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QResizeEvent>
 #include <QTimer>
@@ -55,7 +56,7 @@ MenuTable MB_YM_WMENU() {
           separator(),
           item(30642, "Ka&pat...", "CLOSE", "Tüm formüller fenceresini kapat"),
           end_popup(),
-          popup(30643, "&Yazım", "EDIT", "Edit information"),
+          popup(30643, "&Yazım", "EDIT", "Edit information", "Edit"),
           item(30644, "&Kes...\tCtrl+K", "CUT", "Panoya kopyala ve sil", "Ctrl+K", true, "Cut"),
           item(30645, "Ko&pyala\tCtrl+C", "COPY", "Panoya kopyala", "Ctrl+C", true, "Copy"),
           item(30646, "&Yapıştır\tCtrl+V", "PASTE", "Panodan yapıştır", "Ctrl+V", true, "Paste"),
@@ -106,7 +107,7 @@ MenuTable MB_CONT_MENU() {
   return MenuTable{
       "MB_CONT_MENU",
       {
-          popup(9747, "&Yazım", "EDIT", "Edit information"),
+          popup(9747, "&Yazım", "EDIT", "Edit information", "Edit"),
           item(9748, "&Kes...\tCtrl+X", "CUT", "Panoya kopyala ve sil", {}, true, "Cut"),
           item(9749, "Ko&pyala\tCtrl+C", "COPY", "Panoya kopyala", {}, true, "Copy"),
           item(9750, "&Yapıştır\tCtrl+V", "PASTE", "Panodan yapıştır", {}, true, "Paste"),
@@ -369,23 +370,25 @@ void OALL_ING_WIN::before_set_command() {
   SONKONT2();
 }
 
+// The clipboard commands and the Delete key change the cell of the set-wide row
+// alone: a price changed this way reaches no formula.
 void OALL_ING_WIN::CUT() {
+  BROWSER->commit_edit();
   const std::uint32_t r = current_record(), f = current_field();
-  if (f == editors::SF_PRICE) before_set_command();
   after_cell_command(sheet_.cut(r, f, editors::state().UCELLCLIP), f);
 }
 
 void OALL_ING_WIN::COPY() { sheet_.copy(current_record(), current_field(), editors::state().UCELLCLIP); }
 
 void OALL_ING_WIN::PASTE() {
+  BROWSER->commit_edit();
   const std::uint32_t r = current_record(), f = current_field();
-  if (f == editors::SF_PRICE) before_set_command();
   after_cell_command(sheet_.paste(r, f, editors::state().UCELLCLIP), f);
 }
 
 void OALL_ING_WIN::CLEAR() {
+  BROWSER->commit_edit();
   const std::uint32_t r = current_record(), f = current_field();
-  if (f == editors::SF_PRICE) before_set_command();
   after_cell_command(sheet_.clear(r, f), f);
 }
 
@@ -510,19 +513,27 @@ void OALL_ING_WIN::MARJ_EKO_ANALIZ_SB() {
     shell::show_solve_outcome(static_cast<QWidget*>(this), refusal);
     return;
   }
-  // The formulas are solved on worker threads; the progress dialog counts the
-  // solves and its stop button ends the sweep without a result.
+  // The formulas are solved on worker threads while this thread waits in an
+  // event loop of its own, free to draw the progress dialog and to take its stop
+  // button (or Enter); a stopped sweep ends without a result.
   alert_ = new ALERT(this);
   alert_->show_centred();
   bool stopped = false;
   {
-    editors::SweepJob job(plan);
-    for (;;) {
-      YIELD();
-      if (alert_->LCANCEL) job.stop();
-      if (job.wait_for(std::chrono::milliseconds(15))) break;
+    QEventLoop loop;
+    QTimer counter;
+    editors::SweepJob job(plan, 0, editors::state().sweep_pace,
+                          [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
+    connect(alert_->OCCPBDURDUR, &QPushButton::clicked, &loop, [&job] { job.stop(); });
+    connect(&counter, &QTimer::timeout, &loop, [this, &job] {
       alert_->NCOUNTER = unsigned(job.solved());
       alert_->ODCFT_COUNTER->setText("iterasyon: " + QString::number(alert_->NCOUNTER));
+    });
+    counter.start(50);
+    if (!job.wait_for(std::chrono::milliseconds(0))) loop.exec();
+    // Only the sweep's end ends the loop, unless the program is quitting.
+    if (!job.wait_for(std::chrono::milliseconds(0))) job.stop();
+    while (!job.wait_for(std::chrono::seconds(1))) {
     }
     stopped = alert_->LCANCEL || job.stopped();
     if (!stopped) editors::publish_sweep(plan, editors::sweep_result(plan, job.shares()));
@@ -537,7 +548,9 @@ void OALL_ING_WIN::MARJ_EKO_ANALIZ_SB() {
 // ---- formula chooser, status, costs -------------------------------------------------------------
 
 void OALL_ING_WIN::ITEMSELECT(int n) {
-  if (n < 1 || std::size_t(n) == shell::multi_mix().NFCBITEM) return;
+  // The choice of the item chosen last is the shell's to judge: its windows may
+  // have been closed since.
+  if (n < 1) return;
   if (GIRDEG()) SONKONT2();
   // The choice may close windows: it runs once the combo box is done with its click.
   QTimer::singleShot(0, [n] { shell::multi_mix().choose_set_formula(std::size_t(n)); });
@@ -550,6 +563,11 @@ void OALL_ING_WIN::SETCBITEM() {
   // solution, and ingredients it gained have new set-wide rows.
   if (op::state().NMBCOZSAY >= 1) COZDURUM();
   if (sheet_.rows() != op::state().MB_ULTYMGIR.size()) show_table(current_record(), BROWSER->CURRENTCOLUMN());
+}
+
+void OALL_ING_WIN::take_set_rows() {
+  show_table(current_record(), BROWSER->CURRENTCOLUMN());
+  MALIYETVEFARKLARI();
 }
 
 void OALL_ING_WIN::SONKONT2() {
@@ -594,9 +612,7 @@ void OALL_ING_WIN::CLOSE() {
 
 void OALL_ING_WIN::WIN_HESMAK() { start_calculator(this); }
 
-void OALL_ING_WIN::CONTEXTHELP() {
-  if (shell()) call_by_name(shell(), "HELPCONTENTS");
-}
+void OALL_ING_WIN::CONTEXTHELP() { show_help_topic(this, "Tüm Formül Yem Maddeleri"); }
 
 void OALL_ING_WIN::on_close() {
   BROWSER->commit_edit();

@@ -56,6 +56,9 @@ public:
   // A formula chosen in CB_FORMUL_LIST (item n, 1 = all formulas); acts once
   // the combo box's own handling is over.
   void ITEMSELECT(int n);
+  // The set-wide rows changed outside the window: the grid, its footers and
+  // the cost boxes show them again.
+  void take_set_rows();
 
 public slots:
   void CLOSE();

@@ -27,6 +27,8 @@ ConstraintPane::ConstraintPane(EditorWindow* host, const QString& name, bool spl
   BROWSER = split ? static_cast<ChangeReportGrid*>(new SUB_BM_BBROWSER(this)) : new BM_BBROWSER(this);
   build(BROWSER, &rows_, BM_CON_MENU());
   set_up_grid(QColor(128, 128, 128));
+  // The split screen's pane scrolls sideways: code and name stay in view.
+  if (split) BROWSER->set_frozen_columns(2);
 }
 
 void ConstraintPane::add_columns() {
@@ -145,7 +147,6 @@ void ConstraintPane::GRPKOMEKLE() {
   }
   show_sheet(rows_.rows(), 3);
   rows_changed();
-  host()->BASDURUM();
   BROWSER->setFocus();
 }
 
@@ -169,7 +170,6 @@ void ConstraintPane::GRPKOMDEG() {
   }
   BROWSER->REFRESH();
   rows_changed();
-  host()->BASDURUM();
   BROWSER->setFocus();
 }
 

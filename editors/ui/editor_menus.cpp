@@ -15,7 +15,7 @@ MenuTable YM_GIRMENU() {
           separator(),
           item(244, "Kapa&t...", "CLOSE", "Yem maddesi veri giriş penceresini kapat"),
           end_popup(),
-          popup(245, "Y&azım", "EDIT", "Yazım işlemleri"),
+          popup(245, "Y&azım", "EDIT", "Yazım işlemleri", "Edit"),
           item(246, "&Kes...\tCtrl+X", "CUT", "Panoya kopyala ve sil", "Ctrl+X", true, "Cut"),
           item(247, "&Kopyala\tCtrl+C", "COPY", "Panoya kopyala", "Ctrl+C", true, "Copy"),
           item(248, "&Yapıştır\tCtrl+V", "PASTE", "Panodan yapıştır", "Ctrl+V", true, "Paste"),
@@ -59,7 +59,7 @@ MenuTable YM_GIRMENU() {
 MenuTable YM_CON_MENU() {
   return MenuTable{"YM_CON_MENU",
                    {
-                       popup(9830, "&Yazım", "EDIT", "Yem maddesi veri giriş penceresi içerik menüsü"),
+                       popup(9830, "&Yazım", "EDIT", "Yem maddesi veri giriş penceresi içerik menüsü", "Edit"),
                        item(9831, "&Kes...", "CUT", "Panoya kopyala ve sil"),
                        item(9832, "Ko&pyala", "COPY", "Panoya kopyala"),
                        item(9833, "&Yapıştır", "PASTE", "Panodan yapıştır"),
@@ -87,7 +87,7 @@ MenuTable BM_GIRMENU() {
           separator(),
           item(30326, "Ka&pat...", "CLOSE", "BM giriş penceresini kapat"),
           end_popup(),
-          popup(30327, "Y&azım", "EDIT", "Yazım işlemi"),
+          popup(30327, "Y&azım", "EDIT", "Yazım işlemi", "Edit"),
           item(30328, "&Kes...\tCtrl+X", "CUT", "Sil ve panoya kopyala", "Ctrl+X", true, "Cut"),
           item(30329, "Ko&pyala\tCtrl+C", "COPY", "Panoya kopyala", "Ctrl+C", true, "Copy"),
           item(30330, "&Yapıştır\tCtrl+V", "PASTE", "Panodan yapıştır", "Ctrl+V", true, "Paste"),
@@ -129,14 +129,14 @@ MenuTable BM_GIRMENU() {
        {30344, T::Calculator, "Hesap makinesi"},
        tool_separator(),
        {30346, T::Help, "Yardım indeksi"},
-       {30335, T::Nutrients, "Besin maddesi oranı ekle"},
-       {30337, T::Ingredients, "Yem maddesi grup/kombinasyon ekle"}}};
+       {30335, T::AddRatio, "Besin maddesi oranı ekle"},
+       {30337, T::AddGroup, "Yem maddesi grup/kombinasyon ekle"}}};
 }
 
 MenuTable BM_CON_MENU() {
   return MenuTable{"BM_CON_MENU",
                    {
-                       popup(9881, "&Yazım", "EDIT", "Besin maddesi verileri yazımı"),
+                       popup(9881, "&Yazım", "EDIT", "Besin maddesi verileri yazımı", "Edit"),
                        item(9882, "&Kes...", "CUT", "Panoya kopyala ve sil"),
                        item(9883, "Ko&pyala", "COPY", "Panoya kopyala"),
                        item(9884, "&Yapıştır", "PASTE", "Panodan yapıştır"),
@@ -166,7 +166,7 @@ MenuTable AMAT_GIRMENU() {
           separator(),
           item(30482, "Ka&pat...", "CLOSE", "Matris yazım penceresini kapat"),
           end_popup(),
-          popup(30483, "Y&azım", "EDIT", "Yazım işlemleri"),
+          popup(30483, "Y&azım", "EDIT", "Yazım işlemleri", "Edit"),
           item(30484, "&Kes\tCtrl+X", "CUT", "Panoya kopyala ve sil", "Ctrl+X", true, "Cut"),
           item(30485, "Ko&pyala\tCtrl+C", "COPY", "Panoya kopyala", "Ctrl+C", true, "Copy"),
           item(30486, "&Yapıştır\tCtrl+V", "PASTE", "Panodan yapıştır", "Ctrl+V", true, "Paste"),
@@ -209,7 +209,7 @@ MenuTable AMAT_GIRMENU() {
 MenuTable AM_CONT_MENU() {
   return MenuTable{"AM_CONT_MENU",
                    {
-                       popup(9928, "&Yazım", "EDIT", "Aktif matris yazım işlemleri"),
+                       popup(9928, "&Yazım", "EDIT", "Aktif matris yazım işlemleri", "Edit"),
                        item(9929, "&Kes...", "CUT", "Panoya kopyala ve sil"),
                        item(9930, "Ko&pyala", "COPY", "Panoya kopyala"),
                        item(9931, "&Yapıştır", "PASTE", "Panodan yapıştır"),

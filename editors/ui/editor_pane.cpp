@@ -199,7 +199,6 @@ void EditorPane::delete_rows(std::uint32_t recno, int column, const std::functio
   grid_->RESTOREUPDATE();
   host_->menu_state_changed();
   rows_changed();
-  host_->BASDURUM();
   grid_->setFocus();
 }
 
@@ -208,7 +207,7 @@ void EditorPane::delete_rows(std::uint32_t recno, int column, const std::functio
 void EditorPane::after_cell_command(editors::CellResult r) {
   if (r == editors::CellResult::Changed) {
     grid_->REFRESH();
-    host_->BASDURUM();
+    host_->COZDURUM();
     return;
   }
   refused(r);
@@ -286,7 +285,7 @@ bool EditorPane::number_cell(CellEditEvent& e, std::uint32_t first, std::uint32_
   } else if (e.mode == EditMode::Written) {
     sheet_->server().COMMIT();
     sheet_->written(e.recno, field);
-    host_->BASDURUM();
+    host_->COZDURUM();
   }
   return true;
 }

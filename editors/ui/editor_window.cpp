@@ -131,6 +131,8 @@ void EditorWindow::commit_panes() {
 void EditorWindow::rows_changed(EditorPane* source) {
   for (EditorPane* p : panes_)
     if (p != source) p->retake();
+  // A row command that outdated the solution shows it here as every other change does.
+  COZDURUM();
   for (EditorWindow* w : formula_windows())
     if (w != this) w->follow_formula();
 }
@@ -249,9 +251,8 @@ void EditorWindow::ITEMSELECT(int n) {
 
 void EditorWindow::WIN_HESMAK() { start_calculator(this); }
 
-void EditorWindow::CONTEXTHELP() {
-  if (shell()) call_by_name(shell(), "HELPINDEX");
-}
+// The ingredient, nutrient and matrix windows share one topic.
+void EditorWindow::CONTEXTHELP() { show_help_topic(this, "Tekli Formül Verileri"); }
 
 void EditorWindow::OHAKKINDA() {
   if (shell()) shell()->open_window_class("QENHAKKINDA");

@@ -65,11 +65,14 @@ public slots:
   // Closes the window once the command that asked for it is over.
   void CLOSE();
   void WIN_HESMAK();
-  void CONTEXTHELP();
+  // "İlgili Yardım": the window's topic in the help display.
+  virtual void CONTEXTHELP();
   void OHAKKINDA();
   // Writes the panes' working copies back; the window stays open.
   void SONKONT2();
-  // The status picture: "not solved", or as the last solve ended.
+  // The status picture: BASDURUM "not solved"; COZDURUM as the formula's solve
+  // status stands (editors::solve_status), which every change that outdates
+  // the solution turns to "not solved". Panes call COZDURUM after a change.
   void BASDURUM();
   void COZDURUM();
   void MALIYETVEFARKLARI();

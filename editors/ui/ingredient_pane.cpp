@@ -29,6 +29,8 @@ IngredientPane::IngredientPane(EditorWindow* host, const QString& name, bool spl
   BROWSER->stock_flags = [this] { return &rows_.stock(); };
   build(BROWSER, &rows_, YM_CON_MENU());
   set_up_grid(QColor(128, 128, 128));
+  // The split screen's pane scrolls sideways: code and name stay in view.
+  if (split) BROWSER->set_frozen_columns(2);
 }
 
 void IngredientPane::add_columns() {
@@ -75,7 +77,6 @@ void IngredientPane::YEMMADEKLE() {
   if (dlg.NRESULT != 1) return;
   retake();
   host()->menu_state_changed();
-  host()->BASDURUM();
   // A formula without constraint rows receives the weight and dry-matter rows too.
   rows_changed();
   BROWSER->setFocus();
@@ -95,7 +96,7 @@ void IngredientPane::YMSTOKKONT() {
   const std::uint32_t r = current_record();
   if (r == 0 || !rows_.toggle_stock(r)) return;
   BROWSER->REFRESH();
-  host()->BASDURUM();
+  host()->COZDURUM();
 }
 
 void IngredientPane::YMBMMUHTGOR() {

@@ -31,6 +31,14 @@ void SPLIT_SCREEN_WIND::PBCOZUM() {
   if (solve()) SUB_FORM1->BROWSER->setFocus();
 }
 
+void SPLIT_SCREEN_WIND::CONTEXTHELP() {
+  const QWidget* focus = focusWidget();
+  const auto in = [focus](const QWidget* grid) { return focus && grid && (focus == grid || grid->isAncestorOf(focus)); };
+  show_help_topic(this, in(SUB_FORM1->BROWSER)   ? "Yem Maddesi Verileri"
+                        : in(SUB_FORM2->BROWSER) ? "Besin Maddesi Verileri"
+                                                 : "İkili Veri Giriş Pencereleri");
+}
+
 void SPLIT_SCREEN_WIND::lay_out() {
   if (!SUB_FORM1 || !SUB_FORM2) return;
   const DialogUnits u = units();

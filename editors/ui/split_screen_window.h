@@ -24,6 +24,8 @@ public:
 
 public slots:
   void PBCOZUM();
+  // The topic of the pane whose grid has the focus, else the window's.
+  void CONTEXTHELP() override;
 
 protected:
   void lay_out() override;

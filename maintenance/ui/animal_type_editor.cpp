@@ -4,6 +4,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QStyle>
 #include <QToolTip>
 
 #include "common/messages.h"
@@ -39,7 +40,7 @@ void one_line_captions(ui::Grid* grid) { grid->horizontalHeader()->setFixedHeigh
 ui::MenuTable HT_KODAD_MENU() {
   return ui::MenuTable{"HT_KODAD_MENU",
                        {
-                           popup(29355, "&Yazım", "_YAZIM"),
+                           popup(29355, "&Yazım", "_YAZIM", {}, "File"),
                            item(29356, "&Ekle", "PBYENI", "Yeni bir hayvan türü gir", {}, true, "Append"),
                            item(29357, "&Gir...", "PBINS", "Araya boş hayvan türü kaydı gir"),
                            item(29358, "&Sil...", "PBSIL", "Seçili hayvan türünü sil", {}, true, "Delete"),
@@ -175,7 +176,7 @@ ui::MenuTable HT_BMS_MENU() {
                            separator(),
                            item(26581, "&Çıkış...", "CIKIS", "Pencereyi kapat ve ana menüye dön"),
                            ui::end_popup(),
-                           popup(26582, "&Yazım", "_YAZIM", "Edit information"),
+                           popup(26582, "&Yazım", "_YAZIM", "Edit information", "Edit"),
                            item(26583, "&Başa Git\tCtrl+Home", "GOTOP", "Başa git", "Ctrl+Home", true, "GoTop"),
                            item(26584, "&Önceki", "GOPREVIOUS", "Önceki kayda git", {}, true, "SkipPrevious"),
                            item(26585, "&Sonraki", "GONEXT", "Bir sonraki kayda git", {}, true, "SkipNext"),
@@ -263,13 +264,26 @@ BM_HAYTUR_WIND::BM_HAYTUR_WIND(ui::ShellWindow* shell) : ui::ChildWindow(shell, 
 // animal-type field.
 void BM_HAYTUR_WIND::resizeEvent(QResizeEvent* e) {
   ui::ChildWindow::resizeEvent(e);
-  const int line = height() - units().y(15);
+  place_controls();
+}
+
+void BM_HAYTUR_WIND::place_controls() {
+  const QFontMetrics fm(SLE_HAYTUR->font());
+  int longest = 0;
+  for (std::size_t n = 0; n < data_.type_names.size(); ++n)
+    longest = std::max(longest, fm.horizontalAdvance(QString::number(n + 1) + ".- " + qs(data_.type_names[n])));
+  // The frame and the margins the field keeps free around its text.
+  const int frame = 2 * SLE_HAYTUR->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8;
+  const int high = std::max(units().y(12), SLE_HAYTUR->sizeHint().height());
+  const int line = height() - std::max(units().y(15), high + units().y(3));
   BROWSER->setGeometry(0, 0, width(), std::max(0, line - units().y(3)));
-  const QRect label = units().rect(4, 0, 52, 12), field = units().rect(60, 0, 100, 12),
-              hint = units().rect(168, 0, 124, 12);
-  FIXEDTEXT1->setGeometry(label.translated(0, line));
+  QRect field = units().rect(60, 0, 100, high);
+  field.setHeight(high);
+  field.setWidth(std::max(field.width(), longest + frame));
+  FIXEDTEXT1->setGeometry(QRect(units().rect(4, 0, 52, 12).topLeft(), QSize(units().x(52), high)).translated(0, line));
   SLE_HAYTUR->setGeometry(field.translated(0, line));
-  FIXEDTEXT2->setGeometry(hint.translated(0, line));
+  FIXEDTEXT2->setGeometry(
+      QRect(QPoint(field.right() + 1 + units().x(8), 0), QSize(units().x(124), high)).translated(0, line));
 }
 
 BM_HAYTUR_WIND* BM_HAYTUR_WIND::open(ui::ShellWindow* shell) {
@@ -305,6 +319,7 @@ bool BM_HAYTUR_WIND::POSTINIT() {
     HTGOSTER(section + 1);  // CAPTIONCLICK
   });
   BROWSER->horizontalHeader()->viewport()->installEventFilter(this);
+  place_controls();  // the field takes the width of the names just read
   return true;
 }
 
@@ -316,6 +331,7 @@ void BM_HAYTUR_WIND::HTGOSTER(int column) {
     return;
   }
   SLE_HAYTUR->setText(QString::number(n) + ".- " + qs(data_.type_names[std::size_t(n - 1)]));
+  SLE_HAYTUR->setCursorPosition(0);  // the start of the name, should it not fit
 }
 
 // CELLTOOLTIP: over a caption, the column's caption or the animal type of a flag column.
@@ -382,8 +398,8 @@ void BM_HAYTUR_WIND::GONEXT() {
 void BM_HAYTUR_WIND::GOPREVIOUS() {
   if (BROWSER->SERVER()) BROWSER->SERVER()->SKIP(-1);
 }
-void BM_HAYTUR_WIND::HELPINDEX() { ui::show_no_help(); }
-void BM_HAYTUR_WIND::HELPCONTENTS() { ui::show_no_help(); }
-void BM_HAYTUR_WIND::CONTEXTHELP() { ui::show_no_help(); }
+void BM_HAYTUR_WIND::HELPINDEX() { ui::show_help_topic(this, "HelpIndex"); }
+void BM_HAYTUR_WIND::HELPCONTENTS() { ui::show_help_topic(this, "HelpContents"); }
+void BM_HAYTUR_WIND::CONTEXTHELP() { ui::show_help_topic(this, "Hayvan Türü BM Özellikleri"); }
 
 } // namespace zeva::maint_ui

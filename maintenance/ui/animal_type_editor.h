@@ -127,6 +127,9 @@ private:
   explicit BM_HAYTUR_WIND(ui::ShellWindow* shell);
   bool POSTINIT();
   bool SONKONT();
+  // The grid above the line of the animal-type field, which is as wide as the
+  // longest type it can show and as high as its face.
+  void place_controls();
 
   maint::FlagEditorData data_;
   std::unique_ptr<maint::TableClaim> claim_;

@@ -54,7 +54,7 @@ OPOPENDLG::OPOPENDLG(QWidget* owner) : ui::Dialog(owner, "OPOPENDLG") {
   PBTAMAM_BUTTON = picture_button(this, "PBTAMAM", ui::ZVAOK2(), "Tamam", 202, 33, true);
   PBIPTAL_BUTTON = picture_button(this, "PBIPTAL", ui::ZVAIPTAL2(), "İptal", 202, 61);
   connect(CB_UNAME, &QComboBox::currentIndexChanged, this, [this] { LISTBOXSELECT(); });
-  connect(SLE_PWORD, &QLineEdit::textChanged, this, [this] { EDITCHANGE(); });
+  password_watch_ = ui::parts::follow_password(logon_, SLE_PWORD, LOCKEDBMP, UNLOCKEDBMP);
   SLE_PWORD->installEventFilter(this);
   POSTINIT();
 }
@@ -76,7 +76,7 @@ void OPOPENDLG::LISTBOXSELECT() {
   EDITCHANGE();
 }
 
-void OPOPENDLG::EDITCHANGE() { ui::parts::follow_password(logon_.get(), SLE_PWORD, LOCKEDBMP, UNLOCKEDBMP); }
+void OPOPENDLG::EDITCHANGE() { password_watch_->recheck(); }
 
 bool OPOPENDLG::eventFilter(QObject* watched, QEvent* event) {
   if (watched == SLE_PWORD && event->type() == QEvent::FocusIn) balloon(SLE_PWORD, "Parolayı giriniz!");

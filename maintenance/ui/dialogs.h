@@ -18,6 +18,10 @@
 #include "platform/ui/dialog.h"
 #include "shell/logon.h"
 
+namespace zeva::ui::parts {
+class PasswordWatch;
+}
+
 namespace zeva::maint_ui {
 
 // The maintenance program's main icon, and the search picture of its matrix editor.
@@ -56,6 +60,7 @@ protected:
 private:
   void POSTINIT();
   std::unique_ptr<shell::StartLogon> logon_;
+  ui::parts::PasswordWatch* password_watch_ = nullptr;  // the padlock's check
 };
 
 // The details of a new farm, or of the base farm (its code read-only).

@@ -1,5 +1,6 @@
 #include "maintenance/ui/editor_parts.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
@@ -63,6 +64,17 @@ void filter_number_text(QLineEdit* edit, bool with_minus) {
   edit->setProperty("zv_filtering", false);
 }
 
+void tell_number_too_wide(QWidget* owner, const std::string& typed) {
+  const std::string text = "Girilen sayı (" + typed + ") 11 karaktere sığmıyor: önceki değer korundu.";
+  QMetaObject::invokeMethod(
+      qApp,
+      [owner = QPointer<QWidget>(owner), text] {
+        // The dialog may have ended meanwhile (its Save button took the edit): the box still comes.
+        UYARI(owner ? static_cast<WindowHandle>(owner.data()) : nullptr, "Uyarı...", text);
+      },
+      Qt::QueuedConnection);
+}
+
 WaitNotice::WaitNotice(QWidget* owner, const QString& text) : alert_(new ALERT(owner)) {
   if (!text.isNull()) alert_->AMESS(text);
   alert_->show_centred();
@@ -119,9 +131,8 @@ std::size_t current_row(const ui::Grid* grid, std::size_t count) {
 
 void YEDEKLENSINMI(QWidget* owner) {
   if (!SORU(owner, "Duyuru...", "Değişen veritabanı kütükleri yedeklensin mi?\r\n\r\nÖnerilir!")) return;
-  for (const std::string& table : maint::backup_reference_tables())
-    INFOBOX(owner, "Uyarı...",
-            table == kNutrientTable ? "Veritabanı yedekleme başarısız..." : "Veritabanı yedekleme işlemi başarısız...");
+  std::string why;
+  if (!maint::backup_reference_tables(&why)) INFOBOX(owner, "Uyarı...", "Veritabanı yedekleme işlemi başarısız...\r\n\r\n" + why);
 }
 
 } // namespace zeva::maint_ui

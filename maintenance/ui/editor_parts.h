@@ -62,6 +62,12 @@ ui::GridColumn* code_column(ui::Grid* grid, const QString& field, const QString&
 // Re-entry from its own rewrite is ignored.
 void filter_number_text(QLineEdit* edit, bool with_minus);
 
+// A number typed into an 11-character cell or field (nutrient values, prices)
+// that does not fit is thrown away where it is typed, since asterisks would
+// read as 0; this tells the user why, in a box shown once the cell editor or
+// field has let go (a box in the middle of an edit would take its keys).
+void tell_number_too_wide(QWidget* owner, const std::string& typed);
+
 // The wait notice for the length of a step: the ALERT (with `text` when given)
 // shown centred over `owner` and painted before the step starts, taken down
 // (destroyed) by close() or when the scope ends.
@@ -114,9 +120,8 @@ W* open_claimed(QWidget* shell, const char* caption, std::vector<std::string> ta
 }
 
 // After an editor saved: "Değişen veritabanı kütükleri yedeklensin mi?"; Yes
-// copies the farm's four reference tables into its backup folder
-// (maint::backup_reference_tables), one box for each table that could not be
-// copied.
+// copies the farm's four reference tables into its backup folder as one set
+// (maint::backup_reference_tables); a failure is one box with its reason.
 void YEDEKLENSINMI(QWidget* owner);
 
 } // namespace zeva::maint_ui

@@ -181,13 +181,16 @@ void YM_YAZ_WIND::POSTINIT() {
 
   Rows rows;
   decimals_.clear();
+  fields_.clear();
   empty_values_ = 0;
   for (std::size_t i = 0; i < nutrients_.size(); ++i) {
     const maint::MatrixNutrient& n = nutrients_[i];
-    const std::string v = matrix_text(std::uint32_t(kMatrixFixedFields + i + 1));
+    const auto field = std::uint32_t(kMatrixFixedFields + i + 1);
+    const std::string v = matrix_text(field);
     rows.push_back({double(n.KOD), n.NAME, n.ABRRE, n.UNIT, v, v});
     if (trim(v).empty()) ++empty_values_;
     decimals_.push_back(n.DECIM);
+    fields_.push_back(field);
   }
   // A blank ingredient can neither be saved as a new one nor rescaled.
   const bool blank = rows.size() == empty_values_;
@@ -230,6 +233,7 @@ void YM_YAZ_WIND::HAYTURBMFILTRELE(int type) {
   }
   Rows rows;
   decimals_.clear();
+  fields_.clear();
   std::vector<int> kept;
   for (int c : result_.ARMBMPOS) {
     const std::uint32_t f = maint::nutrient_field(nutrients_, c);
@@ -238,6 +242,7 @@ void YM_YAZ_WIND::HAYTURBMFILTRELE(int type) {
     const std::string v = matrix_text(f);
     rows.push_back({double(c), n.NAME, n.ABRRE, n.UNIT, v, v});
     decimals_.push_back(n.DECIM);
+    fields_.push_back(f);
     kept.push_back(c);
   }
   result_.ARMBMPOS = kept;
@@ -258,7 +263,10 @@ bool YM_YAZ_WIND::CELLEDIT(ui::CellEditEvent& e) {
         const std::string t = trim(utf8(e.text()));
         if (!t.empty()) {
           const std::string value = SDAYA3(t, unsigned(decimals_of_row(e.recno)));
-          if (value.find('*') != std::string::npos) return false;  // too wide for the field: the old value stays
+          if (value.find('*') != std::string::npos) {
+            tell_number_too_wide(this, t);  // the old value stays
+            return false;
+          }
           e.set_text(qs(value));
         }
         changed_ = true;
@@ -372,6 +380,7 @@ void YM_YAZ_WIND::take_price() {
     const std::string price = SDAYA(t, 3);
     if (price.find('*') != std::string::npos) {
       FIATI->setText(opened_price_);
+      tell_number_too_wide(this, t);
       return;
     }
     FIATI->setText(qs(price));
@@ -393,6 +402,7 @@ void YM_YAZ_WIND::DOKAYDET() {
   result_.CRMYMADI = trim(utf8(YM_ADI->text()));
   result_.CRMFIATI = trim(utf8(FIATI->text()));
   result_.ARMSONUC = rows_->DATA();
+  result_.source_fields = fields_;
   RESULT = true;
   changed_ = false;
 }

@@ -94,6 +94,8 @@ private:
   std::uint32_t row_ = 0;
   std::shared_ptr<ARRAYSERVER> rows_;
   std::vector<int> decimals_;
+  // The matrix field each grid row was read from (its value goes back there).
+  std::vector<std::uint32_t> fields_;
   std::size_t empty_values_ = 0;
   std::string old_cell_;
   QString opened_name_, opened_price_, opened_group_;

@@ -40,7 +40,7 @@ ui::MenuTable EMPTYSHELLMENU() {
   return ui::MenuTable{
       "EMPTYSHELLMENU",
       {
-          popup(28369, "&Dosya", "FILE", "Referans matris dosya işlemleri"),
+          popup(28369, "&Dosya", "FILE", "Referans matris dosya işlemleri", "File"),
           item(28370, "&Yeni...", "YENIISLETMEAC", "Yeni bir işletme aç"),
           separator(),
           item(28372, "&Aç...", "ISLETMEAC", "Mevcut bir işletmeyi, verilerini güncellemek üzere, aç"),
@@ -139,7 +139,8 @@ SSHELLWINDOW::SSHELLWINDOW(QWidget* parent) : ui::ShellWindow(parent) {
   set_menu(EMPTYSHELLMENU());
   MENUDISABLES();
   resize(1024, 738);
-  // The backup root and the base farm's backup folder.
+  // The help display and the backup root with the base farm's backup folder.
+  HELPOPEN();
   shell::CREADEFYEDDIRS();
 }
 
@@ -166,7 +167,13 @@ void SSHELLWINDOW::MENUDISABLES() {
 bool SSHELLWINDOW::CLOSINGCHILDS() {
   CLOSECHILDREN();
   // An editor whose save failed stays open with its rows.
-  return children_list().empty();
+  if (!children_list().empty()) return false;
+  // Every farm command starts here: a table set that a program died putting
+  // in place is finished or rolled back before the command reads the tables.
+  std::string why;
+  if (maint::settle_open_farm(&why)) return true;
+  ERRMESS(this, shell::unsettled_farm_text(why));
+  return false;
 }
 
 // ---- editors ----------------------------------------------------------------------------------
@@ -215,10 +222,12 @@ void SSHELLWINDOW::HTBMSSELWIN() {
 bool SSHELLWINDOW::ISLETMEAC() {
   OPOPENDLG dlg(this);
   if (dlg.show_modal() != 1) return false;
-  shell::state().CURRENTUSER = trim(dlg.LOGONID);
   // An editor left open would save into the folder of whichever farm is open then.
   if (!close_all_editors()) return false;
   if (!maint::open_farm(dlg.ISLNAME)) return false;
+  // The user who logged on takes over only with the farm: a farm that did not
+  // open leaves the former user on the former farm.
+  shell::state().CURRENTUSER = trim(dlg.LOGONID);
   setWindowTitle(QString::fromStdString("ZEVA_Dav 1.2 - " + folder_set().FARMCODE + " İşletme Verileri"));
   MENUENABLES();
   return true;
@@ -245,7 +254,9 @@ void SSHELLWINDOW::YENIISLETMEAC() {
 void SSHELLWINDOW::TEMELISLBILDEG() {
   ISLETME_DETAY_DLG dlg(this, true);
   if (dlg.show_modal() != 1) return;
-  maint::write_base_farm(dlg.FIELDS);
+  std::string why;
+  if (!maint::write_base_farm(dlg.FIELDS, &why) && !why.empty())
+    ERRMESS(this, "Temel işletme bilgileri kaydedilemedi! : " + why);
 }
 
 // ---- backup and conversions ---------------------------------------------------------------------
@@ -290,8 +301,9 @@ void SSHELLWINDOW::CHANGEUANDP() { user_dialog("Ad ve Parola Değiştir", false)
 
 void SSHELLWINDOW::SAVESCREENSIZEPOS() { ui::save_shell_rectangle(this); }
 void SSHELLWINDOW::RESETSHELLPOSITION() { ui::restore_shell_rectangle(this); }
-void SSHELLWINDOW::HELPINDEX() { ui::show_no_help(); }
-void SSHELLWINDOW::HELPCONTENTS() { ui::show_no_help(); }
+void SSHELLWINDOW::HELPOPEN() { open_help(folder_set().PROGFOLDER / "ZEVA_Zov12.chm"); }
+void SSHELLWINDOW::HELPINDEX() { ui::show_help_topic(this, "HelpIndex"); }
+void SSHELLWINDOW::HELPCONTENTS() { ui::show_help_topic(this, "HelpContents"); }
 
 void SSHELLWINDOW::HAKKINDA() {
   HELPABOUT about(this);

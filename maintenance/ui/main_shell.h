@@ -69,6 +69,8 @@ public slots:
   void FILEEXIT();
   void SAVESCREENSIZEPOS();
   void RESETSHELLPOSITION();
+  // The help display over the program folder's guide (the shell opens it).
+  void HELPOPEN();
   void HELPINDEX();
   void HELPCONTENTS();
   void HAKKINDA();

@@ -191,7 +191,7 @@ RM_EDIT_WINDOW::RM_EDIT_WINDOW(ui::ShellWindow* shell) : ui::ChildWindow(shell, 
   place_du(BROWSER, 4, 18, 892, 369);
   connect(PBARA_BUTTON, &QPushButton::clicked, this, [this] { PBARA(); });
   connect(PBAHELP_BUTTON, &QPushButton::clicked, this, [this] { PBAHELP(); });
-  connect(SLE_ARA, &QLineEdit::textChanged, this, [this] { PBARA(); });
+  connect(SLE_ARA, &QLineEdit::textChanged, this, [this] { search(false); });
   set_menu(STANDARDSHELLMENU());
   set_context_menu(DW_CONT_MENU());
 }
@@ -216,6 +216,11 @@ bool RM_EDIT_WINDOW::POSTINIT() {
     }
   }
   if (!maint::read_matrix_nutrients(&nutrients_)) return false;
+  // The per-ingredient form finds an animal type's columns by nutrient code.
+  if (const std::string fault = maint::repeated_nutrient_codes(nutrients_); !fault.empty()) {
+    ERRMESS(shell(), fault);
+    return false;
+  }
   std::unique_ptr<WaitNotice> notice;
   maint::MatrixData data;
   // The notice goes up once the table is open, so an opener's box is not covered.
@@ -337,7 +342,10 @@ bool RM_EDIT_WINDOW::CELLEDIT(ui::CellEditEvent& e) {
         const unsigned decimals = i < nutrients_.size() ? unsigned(std::max(0, nutrients_[i].DECIM)) : 4u;
         if (!t.empty()) {
           const std::string value = SDAYA3(t, decimals);
-          if (value.find('*') != std::string::npos) return false;  // too wide for the field: the old value stays
+          if (value.find('*') != std::string::npos) {
+            tell_number_too_wide(this, t);  // the old value stays
+            return false;
+          }
           e.set_text(qs(value));
         }
         changed_ = true;
@@ -392,7 +400,10 @@ bool RM_EDIT_WINDOW::QUERYCLOSE() {
   if (changed_ && rows_) {
     if (SORU(this, "Uyarı...",
              "Referans matris dosyası (ZVAREFMAT.DBF) değişmiş.\r\n\r\nDeğişiklikleri kaydetmek istiyor musunuz?")) {
-      bulk([&] { maint::remove_unnamed_rows(*rows_, maint::kMatName); });
+      bulk([&] {
+        maint::remove_unnamed_rows(*rows_, maint::kMatName, [this](std::uint32_t r) { chosen_.removed(r); });
+      });
+      if (!chosen_) enable_move(false);
       changed_ = true;
       // A save that failed keeps the window open with its rows.
       if (!RMATRIXKAYDI()) return false;
@@ -479,7 +490,9 @@ void RM_EDIT_WINDOW::RMEDIT() {
   }
   if (result && !handback_.ARMSONUC.empty()) {
     bool applied = false;
-    bulk([&] { applied = maint::apply_form_result(*rows_, p, handback_, nutrients_, save_as); });
+    bulk([&] { applied = maint::apply_form_result(*rows_, p, handback_, save_as); });
+    // The copy stands above the ingredient it was made from.
+    if (applied && save_as) chosen_.inserted(p);
     changed_ = changed_ || applied;
   }
   handback_.clear();
@@ -506,7 +519,7 @@ bool RM_EDIT_WINDOW::YM_EKLE() {
 void RM_EDIT_WINDOW::INSBLNKYM() {
   if (!rows_) return;
   const std::uint32_t p = rows_->Eof() ? std::max<std::uint32_t>(rows_->RECCOUNT(), 1) : rows_->RECNO();
-  bulk([&] { maint::insert_empty_row(*rows_, p); });
+  insert_row(p);
   BROWSER->setFocus();
 }
 
@@ -514,31 +527,45 @@ void RM_EDIT_WINDOW::YMDELETE() {
   if (!rows_ || rows_->Eof()) return;
   store_edit();
   if (!SORU(this, "Uyarı...", "Seçili yem maddesi siliniyor!")) return;
-  bool deleted = false;
-  bulk([&] { deleted = maint::delete_row(*rows_, rows_->RECNO()); });
+  const bool deleted = delete_row(rows_->RECNO());
   changed_ = changed_ || deleted;
   BROWSER->setFocus();
 }
 
 bool RM_EDIT_WINDOW::DODELETE() {
   if (!rows_ || rows_->Eof()) return false;
+  return delete_row(rows_->RECNO());
+}
+
+bool RM_EDIT_WINDOW::insert_row(std::uint32_t p) {
+  bool inserted = false;
+  bulk([&] { inserted = maint::insert_empty_row(*rows_, p); });
+  if (inserted) chosen_.inserted(p);
+  return inserted;
+}
+
+bool RM_EDIT_WINDOW::delete_row(std::uint32_t p) {
   bool deleted = false;
-  bulk([&] { deleted = maint::delete_row(*rows_, rows_->RECNO()); });
-  return deleted;
+  bulk([&] { deleted = maint::delete_row(*rows_, p); });
+  if (!deleted) return false;
+  chosen_.removed(p);
+  if (!chosen_) enable_move(false);
+  return true;
 }
 
 void RM_EDIT_WINDOW::YMSEC() {
   if (!rows_ || rows_->Eof()) return;
-  row_to_move_ = rows_->RECNO();
+  chosen_.choose(rows_->RECNO());
   enable_move(true);
 }
 
 void RM_EDIT_WINDOW::YMKAYDIR() {
-  if (!rows_ || rows_->Eof() || row_to_move_ == 0) return;
+  if (!rows_ || rows_->Eof() || !chosen_) return;
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   std::uint32_t place = 0;
-  bulk([&] { place = maint::move_row(*rows_, row_to_move_, rows_->RECNO()); });
+  bulk([&] { place = maint::move_row(*rows_, chosen_.recno(), rows_->RECNO()); });
   if (place) changed_ = true;
+  chosen_.forget();
   enable_move(false);
   BROWSER->setFocus();
   QGuiApplication::restoreOverrideCursor();
@@ -693,16 +720,25 @@ void RM_EDIT_WINDOW::DCAD_CALC() {
 
 // ---- search, help, about ------------------------------------------------------------------------
 
-void RM_EDIT_WINDOW::PBARA() {
+void RM_EDIT_WINDOW::PBARA() { search(true); }
+
+void RM_EDIT_WINDOW::search(bool asked) {
   if (!rows_) return;
   const std::string text = trim(utf8(SLE_ARA->text()));
-  if (text.empty()) return;
+  if (text.empty()) {
+    STATUSMESSAGE(QString());
+    return;
+  }
   store_edit();
   const std::uint32_t kept = rows_->RECNO();
   if (const std::uint32_t r = maint::find_name_prefix(*rows_, maint::kMatName, text)) {
     rows_->GOTO(r);
+    STATUSMESSAGE(QString());
   } else {
-    INFOBOX(this, "Duyuru...", "Yem maddesi bulunamadı...");
+    // While the name is typed the status line says so: a box would take the
+    // next keys away from the search field.
+    if (asked) INFOBOX(this, "Duyuru...", "Yem maddesi bulunamadı...");
+    else STATUSMESSAGE("Yem maddesi bulunamadı...");
     rows_->GOTO(kept);
   }
   BROWSER->set_CURRENTCOLUMN(2);
@@ -715,9 +751,9 @@ void RM_EDIT_WINDOW::PBAHELP() {
   help.show_modal();
 }
 
-void RM_EDIT_WINDOW::HELPINDEX() { ui::show_no_help(); }
-void RM_EDIT_WINDOW::HELPCONTENTS() { ui::show_no_help(); }
-void RM_EDIT_WINDOW::CONTEXTHELP() { ui::show_no_help(); }
+void RM_EDIT_WINDOW::HELPINDEX() { ui::show_help_topic(this, "HelpIndex"); }
+void RM_EDIT_WINDOW::HELPCONTENTS() { ui::show_help_topic(this, "HelpContents"); }
+void RM_EDIT_WINDOW::CONTEXTHELP() { ui::show_help_topic(this, "Referans Matris Yazımı"); }
 
 void RM_EDIT_WINDOW::HAKKINDA() {
   HELPABOUT about(this);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "maintenance/editor_claims.h"
+#include "maintenance/editor_rows.h"
 #include "maintenance/matrix_rules.h"
 #include "maintenance/matrix_table.h"
 #include "maintenance/ui/editor_parts.h"
@@ -75,7 +76,8 @@ public:
   const std::vector<FieldDesc>& fields() const { return fields_; }
   // The result of the per-ingredient form or the price and stock dialog.
   maint::MatrixHandBack& handback() { return handback_; }
-  std::uint32_t row_to_move() const { return row_to_move_; }
+  // The row chosen with "Seç..." (0: none).
+  std::uint32_t row_to_move() const { return chosen_.recno(); }
 
 public slots:
   // File.
@@ -134,7 +136,13 @@ private:
   template <class Fn>
   void bulk(Fn&& fn);
   void enable_move(bool on);
+  // Row changes that keep the chosen row with its ingredient.
+  bool insert_row(std::uint32_t p);
+  bool delete_row(std::uint32_t p);
   void ion_balance(maint::IonBalance kind, const char* question);
+  // The name search: `asked` by the search button (a box when nothing
+  // matches), else as the name is typed (the status line says it).
+  void search(bool asked);
   // After a save that failed: why, in a box.
   void report_save_failure(const std::string& error);
 
@@ -145,7 +153,7 @@ private:
   std::vector<FieldDesc> fields_;
   std::vector<maint::MatrixNutrient> nutrients_;
   maint::MatrixHandBack handback_;
-  std::uint32_t row_to_move_ = 0;
+  maint::ChosenRow chosen_;
   bool changed_ = false;
   bool saved_ = false;
 };

@@ -91,7 +91,10 @@ bool FIAT_STOK_YAZ_WIN::CELLEDIT(ui::CellEditEvent& e) {
     const std::string t = trim(e.text().toStdString());
     if (!t.empty()) {
       const std::string price = SDAYA(t, 3);
-      if (price.find('*') != std::string::npos) return false;  // too wide for the price field
+      if (price.find('*') != std::string::npos) {
+        tell_number_too_wide(this, t);  // the old price stays
+        return false;
+      }
       e.set_text(QString::fromStdString(price));
     }
   }

@@ -158,19 +158,9 @@ ACIKYADLG::ACIKYADLG(QWidget* owner, const QVariant&) : Dialog(owner, "ACIKYADLG
 
 namespace {
 
-// A dialog refuses Escape and its close box: only the worker ends it.
-template <class D>
-class Unclosable : public D {
-public:
-  using D::D;
-
-protected:
-  bool QUERYCLOSE() override { return false; }
-};
-
 class AlertAdapter : public optimizer::SolveDialog {
 public:
-  explicit AlertAdapter(QWidget* owner) : d_(new Unclosable<ALERT>(owner)) { d_->show_centred(); }
+  explicit AlertAdapter(QWidget* owner) : d_(new ALERT(owner)) { d_->show_centred(); }
   ~AlertAdapter() override { close(); }
   bool LCANCEL() const override { return d_ && d_->LCANCEL; }
   void ITERATION() override {
@@ -188,7 +178,7 @@ private:
 
 class ActAlertAdapter : public optimizer::SolveDialog {
 public:
-  explicit ActAlertAdapter(QWidget* owner) : d_(new Unclosable<ACTALERT>(owner)) {
+  explicit ActAlertAdapter(QWidget* owner) : d_(new ACTALERT(owner)) {
     d_->show_centred();
     d_->YIELD();
   }

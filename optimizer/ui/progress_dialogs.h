@@ -1,11 +1,13 @@
 #pragma once
-// The progress and stop dialogs of long work on the GUI thread: ALERT (an
-// iteration counter and a stop button), ACTALERT (a progress bar and a stop
-// button) and ACIKYADLG (a one-line notice), and YIELD, which dispatches the
-// pending window events once. None runs a modal loop: the worker shows the
-// dialog and goes on, and the dialog reacts only while the worker yields. While
-// one is on screen it blocks input to every other window, so no other command
-// of the program runs nested inside the work; only its stop button does.
+// The progress and stop dialogs of long work: ALERT (an iteration counter and a
+// stop button), ACTALERT (a progress bar and a stop button) and ACIKYADLG (a
+// one-line notice), and YIELD, which dispatches the pending window events once.
+// None runs a modal loop: the worker shows the dialog and goes on, and the
+// dialog reacts while the worker yields (a solve on the GUI thread) or while
+// the GUI thread waits for the work in an event loop (the price sweep, whose
+// work runs on other threads). While one is on screen it blocks input to every
+// other window, so no other command of the program runs nested inside the
+// work; only its stop button (or Enter) does. Escape and the close box do nothing.
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -35,6 +37,10 @@ public slots:
   void ITERATION();
   void PBDURDUR() { LCANCEL = true; }
   void YIELD() { ::zeva::ui::YIELD(); }
+
+protected:
+  // Escape and the close box do nothing: only the work it shows ends it.
+  bool QUERYCLOSE() override { return false; }
 };
 
 // The bar arithmetic of ACTALERT, apart from the control.
@@ -71,6 +77,9 @@ public:
 
 public slots:
   void PBDURDUR() { LCANCEL = true; }
+
+protected:
+  bool QUERYCLOSE() override { return false; }
 
 private:
   void show_position();

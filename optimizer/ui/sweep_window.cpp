@@ -156,6 +156,7 @@ void MEKO_ANAL_WIND::HELPCOMMANDS() {
   if (shell()) call_by_name(shell(), "HELPCONTENTS");
 }
 
-void MEKO_ANAL_WIND::HELPUSINGHELP() { HELPCOMMANDS(); }
+// "İlgili yardım": the window's own topic.
+void MEKO_ANAL_WIND::HELPUSINGHELP() { show_help_topic(this, "Marjinal Ekonomik Analiz Sonuçları"); }
 
 } // namespace zeva::ui

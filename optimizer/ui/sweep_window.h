@@ -38,7 +38,7 @@ public:
 
 public slots:
   void CLOSE() { end_window(); }
-  // The help items have no help file to show.
+  // The help items: the guide's contents, and the window's own topic.
   void HELPCOMMANDS();
   void HELPUSINGHELP();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <limits>
 #include <unordered_set>
 
 namespace zeva::net {
@@ -13,13 +14,6 @@ bool is_digits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// A run of at most 18 digits as a number (no overflow possible).
-std::optional<std::uint64_t> small_number(std::string_view s) {
-  if (!is_digits(s) || s.size() > 18) return std::nullopt;
-  std::uint64_t n = 0;
-  for (char c : s) n = n * 10 + static_cast<unsigned>(c - '0');
-  return n;
-}
 
 int digits_value(std::string_view s) {
   int n = 0;
@@ -135,7 +129,7 @@ std::optional<RemoteEntry> unix_line(std::string_view line, std::int64_t now) {
     RemoteEntry e;
     e.name = std::string(name);
     e.is_dir = kind == 'd';
-    e.size = small_number(t[m - 1].text);
+    e.size = parse_size(t[m - 1].text);
     if (has_clock) {
       year = year_of(now);
       auto at = utc_time(year, month, day, hour, minute, 0);
@@ -177,7 +171,7 @@ std::optional<RemoteEntry> dos_line(std::string_view line) {
   if (t[2].text == "<DIR>") {
     e.is_dir = true;
   } else {
-    e.size = small_number(t[2].text);
+    e.size = parse_size(t[2].text);
     if (!e.size) return std::nullopt;
   }
   std::size_t name_at = t[2].end;
@@ -312,6 +306,20 @@ std::optional<std::string_view> href_of(std::string_view tag) {
 
 } // namespace
 
+std::optional<std::uint64_t> parse_size(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  if (!is_digits(text)) return std::nullopt;
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t n = 0;
+  for (char c : text) {
+    const unsigned d = static_cast<unsigned>(c - '0');
+    if (n > (kMax - d) / 10) return kMax;
+    n = n * 10 + d;
+  }
+  return n;
+}
+
 std::optional<std::int64_t> parse_ftp_time(std::string_view text) {
   if (text.size() < 14 || !is_digits(text.substr(0, 14))) return std::nullopt;
   if (text.size() > 14 && (text[14] != '.' || !is_digits(text.substr(15)))) return std::nullopt;
@@ -343,7 +351,7 @@ std::vector<RemoteEntry> parse_mlsd(std::string_view text) {
         if (type == "cdir") e.name = ".";
         if (type == "pdir") e.name = "..";
       } else if (key == "size" || key == "sizd") {
-        e.size = small_number(value);
+        e.size = parse_size(value);
       } else if (key == "modify") {
         e.mtime = parse_ftp_time(value);
         e.exact_time = e.mtime.has_value();

@@ -35,6 +35,12 @@ std::vector<RemoteEntry> parse_ftp_list(std::string_view text, std::int64_t now)
 // path step, and the parent link, are skipped; a name listed twice is kept once.
 std::vector<RemoteEntry> parse_http_index(std::string_view html);
 
+// A size as a server writes it: decimal digits with optional blanks around
+// them. A number beyond what 64 bits hold reads as the largest one (the server
+// claims a huge file, which the caller refuses), never as a wrapped or zero
+// value. Nothing for anything else.
+std::optional<std::uint64_t> parse_size(std::string_view text);
+
 // "YYYYMMDDHHMMSS" with an optional fraction, as UTC; nothing when it is no
 // valid time.
 std::optional<std::int64_t> parse_ftp_time(std::string_view text);

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 #include <limits>
 #include <mutex>
@@ -51,7 +52,10 @@ const char* turkish_text(int code) {
     case CURLE_WRITE_ERROR: return "Gelen veri yazılamadı";
     case CURLE_OPERATION_TIMEDOUT: return "Server zamanında cevap vermedi";
     case CURLE_SSL_CONNECT_ERROR: return "Güvenli bağlantı (TLS) kurulamadı";
-    case CURLE_FILESIZE_EXCEEDED: return "Server'in gönderdiği liste çok büyük";
+    case CURLE_ABORTED_BY_CALLBACK: return "İşlem durduruldu";
+    case CURLE_TOO_MANY_REDIRECTS: return "Server çok fazla yönlendirme yaptı";
+    case CURLE_FILESIZE_EXCEEDED: return "Server'den gelen veri izin verilen boyu aşıyor";
+    case CURLE_SSL_CACERT_BADFILE: return "Güvenilen sertifikalar okunamadı";
     case CURLE_GOT_NOTHING: return "Server cevap vermedi";
     case CURLE_SEND_ERROR: return "Veri gönderilirken bağlantı kesildi";
     case CURLE_RECV_ERROR: return "Veri alınırken bağlantı kesildi";
@@ -61,6 +65,7 @@ const char* turkish_text(int code) {
     case CURLE_REMOTE_FILE_NOT_FOUND: return "Uzak dosya veya klasör bulunamadı";
     case kBadFileName: return "Server'in verdiği ad tek bir dosya adı değil";
     case kLocalFileError: return "Yerel dosya oluşturulamadı";
+    case kStopped: return "İşlem durduruldu";
     default: return nullptr;
   }
 }
@@ -85,7 +90,6 @@ bool no_tls_there(CURLcode rc) {
 std::string INETERRORMSG(int number) {
   if (number == 0) return {};
   if (const char* t = turkish_text(number)) return t;
-  if (number > 0 && number < CURL_LAST) return curl_easy_strerror(static_cast<CURLcode>(number));
   return "İnternet hatası " + std::to_string(number);
 }
 
@@ -95,10 +99,14 @@ struct Session::Impl {
   std::string proxy;
   std::function<void(int)> status;
   bool reporting = false;  // status reports only while connecting
+  bool plain_allowed = false;
+  Limits limits;
+  std::atomic<bool> stopping{false};
 
   CURL* easy = nullptr;
   CURLM* multi = nullptr;
   char errbuf[CURL_ERROR_SIZE] = {};
+  std::chrono::steady_clock::time_point started;
 
   std::string base;        // scheme://host[:port]
   std::string entry_path;  // FTP: the folder the login put us in
@@ -110,10 +118,20 @@ struct Session::Impl {
   int error = 0;
   std::string error_text;
 
-  // Where the body of the running request goes; nothing: dropped.
+  // Where the body of the running request goes; nothing: dropped. At most
+  // sink_limit bytes are taken in all; more ends the request with
+  // over_limit_text as its reason.
   std::string* sink = nullptr;
-  std::size_t sink_limit = 0;
+  std::uint64_t sink_limit = 0;
+  std::uint64_t received = 0;
   bool over_limit = false;
+  std::string over_limit_text;
+
+  // FTP stat: the answer to SIZE, read here rather than by libcurl, which
+  // takes a number too large for it as 0.
+  bool watch_size = false;
+  bool size_asked = false;
+  std::optional<std::uint64_t> size_reply;
 
   Impl(Protocol p, std::string a) : protocol(p), agent(std::move(a)) {}
 
@@ -128,19 +146,49 @@ struct Session::Impl {
     return code;
   }
 
-  // Error number and text of a finished request.
+  // The time limit in milliseconds, however large the limit in seconds.
+  long time_limit_ms() const {
+    return limits.time_limit > std::numeric_limits<long>::max() / 1000 ? std::numeric_limits<long>::max()
+                                                                        : limits.time_limit * 1000L;
+  }
+
+  // The reason of a request that ran out of time: the whole time limit, the
+  // minimum rate, or a server that did not answer.
+  std::string timeout_text() const {
+    using namespace std::chrono;
+    const auto elapsed = duration_cast<milliseconds>(steady_clock::now() - started).count();
+    if (elapsed + 100 >= time_limit_ms())
+      return "İşlem süre sınırını (" + std::to_string(limits.time_limit) + " saniye) aştı";
+    if (limits.min_rate > 0 && std::string_view(errbuf).starts_with("Operation too slow"))
+      return "Aktarım çok yavaş: son bir dakikada saniyede " + std::to_string(limits.min_rate) +
+             " bayttan az veri geldi";
+    return {};
+  }
+
+  // Error number and text of a finished request: the Turkish reason, then
+  // libcurl's own words as a detail in parentheses.
   void describe(CURLcode rc, int* number, std::string* text) const {
     const long code = http_code();
-    if (rc == CURLE_OK && code >= 400) {
-      *number = http_error(code);
-    } else if (rc == CURLE_WRITE_ERROR && over_limit) {
-      *number = CURLE_FILESIZE_EXCEEDED;
-    } else {
-      *number = rc;
+    if (stopping) {
+      *number = kStopped;
+      *text = INETERRORMSG(kStopped);
+      return;
     }
+    if (rc == CURLE_WRITE_ERROR && over_limit) {
+      *number = CURLE_FILESIZE_EXCEEDED;
+      *text = over_limit_text.empty() ? INETERRORMSG(CURLE_FILESIZE_EXCEEDED) : over_limit_text;
+      return;
+    }
+    if (rc == CURLE_OPERATION_TIMEDOUT) {
+      *number = rc;
+      *text = timeout_text();
+      if (!text->empty()) return;
+    }
+    *number = rc == CURLE_OK && code >= 400 ? http_error(code) : static_cast<int>(rc);
     *text = INETERRORMSG(*number);
     if (code >= 400) *text += " (HTTP " + std::to_string(code) + ")";
-    else if (rc != CURLE_OK && errbuf[0] && *number != CURLE_FILESIZE_EXCEEDED) *text += " (" + std::string(errbuf) + ")";
+    else if (rc != CURLE_OK && errbuf[0]) *text += " (" + std::string(errbuf) + ")";
+    else if (rc != CURLE_OK) *text += " (" + std::string(curl_easy_strerror(rc)) + ")";
   }
 
   // True when the request went through; else the session's error is set.
@@ -163,12 +211,18 @@ struct Session::Impl {
       if (code < 200 || code >= 300) return len;
     }
     if (!d->sink) return len;
-    if (len > d->sink_limit - d->sink->size()) {
+    if (len > d->sink_limit - d->received) {
       d->over_limit = true;
       return 0;
     }
     d->sink->append(data, len);
+    d->received += len;
     return len;
+  }
+
+  // Called by libcurl at least once a second whatever the request waits for.
+  static int on_progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Impl*>(self)->stopping ? 1 : 0;
   }
 
   // Status reports; they never look at the data, which holds the login.
@@ -189,13 +243,26 @@ struct Session::Impl {
     static_cast<Impl*>(self)->report(kConnected);
     return CURL_PREREQFUNC_OK;
   }
-  static int on_debug(CURL*, curl_infotype type, char*, size_t, void* self) {
+  // Of the commands sent only the word SIZE is looked at, and of the replies
+  // only the one to it.
+  static int on_debug(CURL*, curl_infotype type, char* data, size_t size, void* self) {
     auto* d = static_cast<Impl*>(self);
+    const std::string_view line(data, size);
     if (type == CURLINFO_HEADER_OUT) {
       d->report(kSending);
       d->report(kSent);
+      if (d->watch_size) d->size_asked = line.starts_with("SIZE ");
     } else if (type == CURLINFO_HEADER_IN) {
       d->report(kControlReply);
+      // The last line of a reply has a blank after its code.
+      if (d->watch_size && d->size_asked && line.size() >= 4 && line[3] == ' ') {
+        if (line.starts_with("213 ")) {
+          std::string_view number = line.substr(4);
+          while (!number.empty() && (number.back() == '\r' || number.back() == '\n')) number.remove_suffix(1);
+          d->size_reply = parse_size(number);
+        }
+        d->size_asked = false;
+      }
     }
     return 0;
   }
@@ -205,23 +272,34 @@ struct Session::Impl {
     if (!easy) easy = curl_easy_init();
     curl_easy_reset(easy);
     errbuf[0] = 0;
+    started = std::chrono::steady_clock::now();
     sink = nullptr;
+    sink_limit = 0;
+    received = 0;
     over_limit = false;
+    over_limit_text.clear();
+    watch_size = size_asked = false;
+    size_reply.reset();
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, time_limit_ms());
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, limits.min_rate);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, limits.min_rate > 0 ? 60L : 0L);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Impl::on_progress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::on_body);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     if (ftp()) {
       curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp,ftps");
-      curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+      curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(plain_allowed ? CURLUSESSL_TRY : CURLUSESSL_ALL));
       curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, 60L);
     } else {
-      curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-      curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+      const char* schemes = plain_allowed ? "http,https" : "https";
+      curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, schemes);
+      curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, schemes);
       curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
       curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
       curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str());
@@ -242,10 +320,20 @@ struct Session::Impl {
       curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
       curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Impl::on_prereq);
       curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
-      curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &Impl::on_debug);
-      curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this);
-      curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
+      watch_control_connection();
     }
+  }
+
+  void watch_control_connection() {
+    curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &Impl::on_debug);
+    curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this);
+    curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
+  }
+
+  // Runs the prepared request; a stop() before it starts refuses it.
+  CURLcode perform() {
+    if (stopping) return CURLE_ABORTED_BY_CALLBACK;
+    return curl_easy_perform(easy);
   }
 
   std::string escape(std::string_view s) {
@@ -298,7 +386,8 @@ namespace {
 
 // The base URLs to try for a server text, in order; false when the text is
 // no host with an optional port (a path, a login or a query is refused).
-bool base_urls(std::string_view server, Protocol protocol, std::vector<std::string>* out) {
+// Without plain transfers a bare HTTP host means https only.
+bool base_urls(std::string_view server, Protocol protocol, bool plain_allowed, std::vector<std::string>* out) {
   const std::string text = trim(server);
   if (text.empty()) return false;
   std::vector<std::string> candidates;
@@ -313,7 +402,7 @@ bool base_urls(std::string_view server, Protocol protocol, std::vector<std::stri
     candidates.push_back("ftp://" + text);
   } else {
     candidates.push_back("https://" + text);
-    candidates.push_back("http://" + text);
+    if (plain_allowed) candidates.push_back("http://" + text);
   }
   for (const std::string& c : candidates) {
     CURLU* u = curl_url();
@@ -361,6 +450,15 @@ bool base_urls(std::string_view server, Protocol protocol, std::vector<std::stri
   return true;
 }
 
+// The Content-Length of an HTTP answer as the server wrote it, read without
+// overflow (libcurl drops a value too large for it).
+std::optional<std::uint64_t> announced_length(CURL* easy) {
+  curl_header* h = nullptr;
+  if (curl_easy_header(easy, "Content-Length", 0, CURLH_HEADER, -1, &h) != CURLHE_OK || !h || !h->value)
+    return std::nullopt;
+  return parse_size(h->value);
+}
+
 } // namespace
 
 Session::Session(Protocol protocol, std::string agent) : d_(std::make_unique<Impl>(protocol, std::move(agent))) {
@@ -371,6 +469,12 @@ Session::~Session() { d_->close(); }
 
 Protocol Session::protocol() const { return d_->protocol; }
 void Session::set_proxy(std::string proxy) { d_->proxy = trim(proxy); }
+void Session::set_plain_allowed(bool allowed) { d_->plain_allowed = allowed; }
+bool Session::plain_allowed() const { return d_->plain_allowed; }
+void Session::set_limits(const Limits& limits) { d_->limits = limits; }
+const Limits& Session::limits() const { return d_->limits; }
+void Session::stop() { d_->stopping = true; }
+bool Session::stopped() const { return d_->stopping; }
 void Session::set_status_callback(std::function<void(int)> callback) { d_->status = std::move(callback); }
 bool Session::connected() const { return d_->connected; }
 void Session::close() { d_->close(); }
@@ -385,8 +489,13 @@ void Session::set_error(int number, std::string text) {
 bool Session::connect(std::string_view server, std::string_view user, std::string_view password) {
   d_->close();
   std::vector<std::string> bases;
-  if (!base_urls(server, d_->protocol, &bases)) {
+  if (!base_urls(server, d_->protocol, d_->plain_allowed, &bases)) {
     set_error(CURLE_URL_MALFORMAT, INETERRORMSG(CURLE_URL_MALFORMAT));
+    return false;
+  }
+  if (!d_->plain_allowed && bases.front().starts_with("http://")) {
+    set_error(kTlsRequired, "Server adresi şifresiz bir bağlantı (http) istiyor; bu server için şifresiz aktarıma "
+                            "izin verilmemiş");
     return false;
   }
   d_->user = std::string(user);
@@ -398,8 +507,8 @@ bool Session::connect(std::string_view server, std::string_view user, std::strin
     d_->base = bases[i];
     d_->prepare(d_->base + "/");
     curl_easy_setopt(d_->easy, CURLOPT_NOBODY, 1L);
-    const CURLcode rc = curl_easy_perform(d_->easy);
-    if (rc != CURLE_OK && i + 1 < bases.size() && no_tls_there(rc)) continue;
+    const CURLcode rc = d_->perform();
+    if (rc != CURLE_OK && i + 1 < bases.size() && no_tls_there(rc) && !d_->stopping) continue;
     // An HTTP server that answers at all is reached; only a refused login fails.
     const long code = d_->http_code();
     if (rc == CURLE_OK && code >= 400 && http_error(code) != CURLE_LOGIN_DENIED) {
@@ -428,7 +537,7 @@ bool Session::set_current_dir(std::string_view folder) {
   if (!d_->connected) return false;
   d_->prepare(d_->base + d_->folder_path(folder) + "/");
   curl_easy_setopt(d_->easy, CURLOPT_NOBODY, 1L);
-  if (!d_->check(curl_easy_perform(d_->easy))) return false;
+  if (!d_->check(d_->perform())) return false;
   d_->dir = std::string(folder);
   return true;
 }
@@ -456,7 +565,8 @@ bool Session::list(std::vector<RemoteEntry>* entries) {
     if (command) curl_easy_setopt(d_->easy, CURLOPT_CUSTOMREQUEST, command);
     d_->sink = &body;
     d_->sink_limit = kMaxListing;
-    const CURLcode rc = curl_easy_perform(d_->easy);
+    d_->over_limit_text = "Server'in gönderdiği liste çok büyük";
+    const CURLcode rc = d_->perform();
     d_->sink = nullptr;
     return rc;
   };
@@ -487,19 +597,22 @@ bool Session::stat(RemoteEntry* entry) {
   d_->prepare(d_->folder_url() + d_->escape(entry->name));
   curl_easy_setopt(d_->easy, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(d_->easy, CURLOPT_FILETIME, 1L);
-  if (!d_->check(curl_easy_perform(d_->easy))) return false;
-  curl_off_t t = -1, length = -1;
+  if (d_->ftp()) {
+    d_->watch_size = true;
+    d_->watch_control_connection();
+  }
+  if (!d_->check(d_->perform())) return false;
+  curl_off_t t = -1;
   if (curl_easy_getinfo(d_->easy, CURLINFO_FILETIME_T, &t) == CURLE_OK && t >= 0) {
     entry->mtime = static_cast<std::int64_t>(t);
     entry->exact_time = true;
   }
-  // An HTTP answer without Content-Length (a chunked one) reads as length 0:
-  // its size is unknown, not 0.
-  curl_header* announced = nullptr;
-  const bool has_length =
-      d_->ftp() || curl_easy_header(d_->easy, "Content-Length", 0, CURLH_HEADER, -1, &announced) == CURLHE_OK;
-  if (has_length && curl_easy_getinfo(d_->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
-    entry->size = static_cast<std::uint64_t>(length);
+  if (d_->ftp()) {
+    if (d_->size_reply) entry->size = d_->size_reply;
+  } else if (auto length = announced_length(d_->easy)) {
+    // An answer without Content-Length (a chunked one) leaves the size unknown.
+    entry->size = length;
+  }
   return true;
 }
 
@@ -513,7 +626,13 @@ std::unique_ptr<RemoteFile> Session::open_file(std::string_view name) {
   if (!d_->multi) d_->multi = curl_multi_init();
   std::unique_ptr<RemoteFile> file(new RemoteFile(d_.get()));
   d_->sink = &file->buffer_;
-  d_->sink_limit = std::numeric_limits<std::size_t>::max();
+  d_->sink_limit = d_->limits.max_file_size;
+  d_->over_limit_text = "Dosya indirme sınırından (" + std::to_string(d_->limits.max_file_size) + " bayt) büyük";
+  if (d_->stopping) {
+    d_->sink = nullptr;
+    set_error(kStopped, INETERRORMSG(kStopped));
+    return nullptr;
+  }
   if (!d_->multi || curl_multi_add_handle(d_->multi, d_->easy) != CURLM_OK) {
     d_->sink = nullptr;
     set_error(CURLE_OUT_OF_MEMORY, INETERRORMSG(CURLE_OUT_OF_MEMORY));
@@ -538,6 +657,11 @@ RemoteFile::~RemoteFile() {
 
 bool RemoteFile::drive() {
   if (done_) return false;
+  if (s_->stopping) {
+    done_ = true;
+    s_->describe(CURLE_ABORTED_BY_CALLBACK, &error_, &error_text_);
+    return false;
+  }
   int running = 0;
   curl_multi_perform(s_->multi, &running);
   int left = 0;
@@ -547,7 +671,8 @@ bool RemoteFile::drive() {
     s_->describe(m->data.result, &error_, &error_text_);
     if (m->data.result == CURLE_OK && error_ == 0) error_text_.clear();
   }
-  if (!done_ && running) curl_multi_poll(s_->multi, nullptr, 0, 1000, nullptr);
+  // Short waits, so that stop() is seen soon.
+  if (!done_ && running) curl_multi_poll(s_->multi, nullptr, 0, 100, nullptr);
   return !done_;
 }
 
@@ -566,7 +691,11 @@ std::optional<std::size_t> RemoteFile::read(char* buffer, std::size_t n) {
   return k;
 }
 
+std::uint64_t RemoteFile::received() const { return s_->received; }
+
 std::optional<std::uint64_t> RemoteFile::content_length() const {
+  if (!s_->easy) return std::nullopt;
+  if (!s_->ftp()) return announced_length(s_->easy);
   curl_off_t length = -1;
   if (s_->easy && curl_easy_getinfo(s_->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
     return static_cast<std::uint64_t>(length);

@@ -6,13 +6,20 @@
 //
 // Security:
 // - The password is never part of a URL, an error text or a status report.
-// - FTP asks for TLS (AUTH TLS) and goes on in plain text only when the server
-//   does not offer it; "ftps://" asks for implicit TLS. HTTP with a bare host
-//   tries https first and uses http only when no TLS connection can be made at
-//   all; a certificate that fails verification is an error, never a reason to
-//   fall back. "https://" or "http://" in the server text choose directly.
+// - Encryption is required unless plain transfers are allowed for the session
+//   (set_plain_allowed): FTP must switch to TLS (AUTH TLS) before the login and
+//   for the data, and refuses to go on when the server does not; "ftps://"
+//   asks for implicit TLS. HTTP uses https only: a bare host means https, and
+//   "http://" and redirects to http are refused. With plain transfers allowed,
+//   FTP still asks for TLS but goes on without it, and HTTP with a bare host
+//   tries https first and uses http when no TLS connection can be made at all.
+//   A certificate that fails verification is always an error, never a reason
+//   to fall back.
 // - HTTP credentials are sent only when the server asks for them.
-// - Stalled transfers end after a minute without data.
+// - Every request has a time limit and a minimum rate (Limits); a file's body
+//   is taken up to a largest size. stop() ends the running request from any
+//   thread.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,10 +48,25 @@ enum Status : int {
   kClosed = 51,
 };
 
-// Error numbers are libcurl's codes, and two of our own.
-inline constexpr int kPartialFile = 18;        // libcurl's: the transfer came short
-inline constexpr int kBadFileName = 12006;    // a name that is not one file name
-inline constexpr int kLocalFileError = 12016;  // the local file could not be made
+// Error numbers are libcurl's codes, and some of our own.
+inline constexpr int kPartialFile = 18;         // libcurl's: the transfer came short
+inline constexpr int kTimedOut = 28;            // libcurl's: time limit or minimum rate
+inline constexpr int kTooBig = 63;              // libcurl's: more data than allowed
+inline constexpr int kTlsRequired = 64;         // libcurl's: no TLS where it is required
+inline constexpr int kBadFileName = 12006;     // a name that is not one file name
+inline constexpr int kLocalFileError = 12016;   // the local file could not be made
+inline constexpr int kStopped = 12017;          // stopped by the user (stop())
+
+// Bounds of every request of a session.
+struct Limits {
+  // The most bytes a file's body may bring; more ends the transfer.
+  std::uint64_t max_file_size = std::uint64_t(1) << 30;
+  // Seconds one request may take as a whole, a file's whole transfer included.
+  long time_limit = 3600;
+  // Bytes per second, averaged over the last minute, below which a transfer
+  // ends; 0: no minimum.
+  long min_rate = 1024;
+};
 
 class RemoteFile;
 
@@ -58,6 +80,15 @@ public:
   Protocol protocol() const;
   // Used by the connection that follows; empty: the environment's proxy, if any.
   void set_proxy(std::string proxy);
+  // Plain (unencrypted) transfers for this session's server; off by default.
+  void set_plain_allowed(bool allowed);
+  bool plain_allowed() const;
+  void set_limits(const Limits& limits);
+  const Limits& limits() const;
+  // Ends the running request, and every later one, with kStopped. Safe to call
+  // from another thread than the one running the session.
+  void stop();
+  bool stopped() const;
   // Called with a Status while connect() runs (FTP sessions only), on the
   // thread that runs it.
   void set_status_callback(std::function<void(int)> callback);
@@ -77,9 +108,11 @@ public:
   // The entries of the current folder.
   bool list(std::vector<RemoteEntry>* entries);
   // Fills the size and the exact time of a file of the current folder where
-  // the server tells them.
+  // the server tells them (MDTM and SIZE, or a HEAD request's Last-Modified
+  // and Content-Length, read without overflow).
   bool stat(RemoteEntry* entry);
-  // Opens a file of the current folder for reading; nothing on a failure.
+  // Opens a file of the current folder for reading; nothing on a failure. Its
+  // body is taken up to limits().max_file_size bytes.
   std::unique_ptr<RemoteFile> open_file(std::string_view name);
 
   int error() const;
@@ -104,8 +137,11 @@ public:
   // the transfer failed (error(), error_text()); bytes that arrived before the
   // failure are read first.
   std::optional<std::size_t> read(char* buffer, std::size_t n);
-  // The size the server announced for the transfer, if it did.
+  // The size the server announced for the transfer, if it did (HTTP's
+  // Content-Length read without overflow; FTP's size in the transfer reply).
   std::optional<std::uint64_t> content_length() const;
+  // Bytes that arrived so far (read or waiting to be read).
+  std::uint64_t received() const;
   int error() const { return error_; }
   const std::string& error_text() const { return error_text_; }
 
@@ -122,8 +158,9 @@ private:
   std::string error_text_;
 };
 
-// The text of an error number: ours in Turkish for the usual failures, else
-// libcurl's, else "İnternet hatası " and the number. "" for 0.
+// The Turkish text of an error number: ours for the usual failures, else
+// "İnternet hatası " and the number. "" for 0. A session's error_text() adds
+// libcurl's own (English) words after it in parentheses, as a detail.
 std::string INETERRORMSG(int number);
 
 } // namespace zeva::net

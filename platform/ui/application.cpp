@@ -16,6 +16,9 @@ bool load_qt_translations(std::string* error) {
   };
   auto* app = QCoreApplication::instance();
   if (!app) return fail("no Qt application");
+  // Only the default for Qt's widgets: the programs' own numbers and dates are
+  // formatted by their own functions, never through QLocale.
+  QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
   if (app->property("zeva_qt_tr").toBool()) return true;
   const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
   auto* translator = new QTranslator(app);

@@ -10,11 +10,12 @@
 
 namespace zeva::ui {
 
-// Loads Qt's own Turkish texts (qtbase_tr of the qt6-translations-l10n
-// package), so that the standard file, print and colour dialogs and the
-// standard buttons speak Turkish. Needs the Qt application; loading twice
-// changes nothing. False with the reason when the file cannot be loaded (the
-// dialogs then stay in English).
+// Makes Turkish the locale of Qt's own dialogs (dates, month names, file types
+// in the file dialog) and loads Qt's own Turkish texts (qtbase_tr of the
+// qt6-translations-l10n package), so that the standard file, print and colour
+// dialogs and the standard buttons speak Turkish. Needs the Qt application;
+// loading twice changes nothing. False with the reason when the texts cannot be
+// loaded (the dialogs then keep Turkish dates but English words).
 bool load_qt_translations(std::string* error = nullptr);
 
 class Application {

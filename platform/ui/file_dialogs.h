@@ -21,7 +21,8 @@ struct FileDialogRequest {
   std::string title;                 // UTF-8
   std::filesystem::path folder;      // initial folder
   std::string file_name;             // proposed name (save-as)
-  // Filters as {description, pattern list}, e.g. {"Veri Dosyaları", "*.QXD"}.
+  // Filters as {description, pattern list}, e.g. {"Veri Dosyaları", "*.QXD"};
+  // a description that ends in its pattern in brackets is shown as it is.
   std::vector<std::pair<std::string, std::string>> filters;
   // Out: the 1-based filter the user chose (0 when none), when not null.
   int* selected_filter = nullptr;
@@ -38,6 +39,11 @@ FileDialogs& file_dialogs();
 std::shared_ptr<FileDialogs> set_file_dialogs(std::shared_ptr<FileDialogs> dialogs);
 
 std::optional<std::filesystem::path> ask_open_file(const FileDialogRequest& request);
+// The open and save-as dialogs of the file commands: one filter (its text as
+// shown, and its pattern); an open starts in `start`, a save-as proposes the
+// file `start` (in its folder). The chosen path, or "" when cancelled.
+std::string ask_file(FileDialogKind kind, QWidget* owner, const std::string& title, const std::filesystem::path& start,
+                     const std::string& filter, const std::string& pattern);
 std::optional<std::filesystem::path> ask_save_file(const FileDialogRequest& request);
 std::optional<std::filesystem::path> ask_folder(const FileDialogRequest& request);
 

@@ -1,19 +1,24 @@
 #include "platform/ui/menu.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
+#include <functional>
+
+#include "platform/ui/help_display.h"
 
 namespace zeva::ui {
 
-MenuEntry popup(int id, const QString& caption, const QString& name, const QString& status) {
+MenuEntry popup(int id, const QString& caption, const QString& name, const QString& status, const QString& help) {
   MenuEntry e;
   e.kind = MenuKind::Popup;
   e.id = id;
   e.caption = caption;
   e.command = name;
   e.status = status;
+  e.help = help;
   return e;
 }
 
@@ -66,6 +71,49 @@ QIcon letter_icon(const QString& text, QColor colour) {
   p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, text);
   return QIcon(pm);
 }
+
+// A picture on white with a green "+" in its corner: a row command that adds
+// what the picture shows (not the coloured letter buttons that open windows).
+QIcon add_row_icon(const std::function<void(QPainter&)>& draw) {
+  QPixmap pm(16, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QColor(120, 120, 120));
+  p.setBrush(Qt::white);
+  p.drawRect(QRectF(0.5, 0.5, 12, 12));
+  draw(p);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0, 140, 0));
+  p.drawRect(QRectF(11, 8, 2, 8));
+  p.drawRect(QRectF(8, 11, 8, 2));
+  return QIcon(pm);
+}
+
+QIcon ratio_icon() {
+  return add_row_icon([](QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(30, 30, 30));
+    p.drawEllipse(QPointF(6.5, 3.5), 1.4, 1.4);
+    p.drawRect(QRectF(2.5, 6, 8, 1.3));
+    p.drawEllipse(QPointF(6.5, 9.7), 1.4, 1.4);
+  });
+}
+
+QIcon group_icon() {
+  return add_row_icon([](QPainter& p) {
+    p.setPen(QPen(QColor(30, 30, 30), 1.1));
+    p.setBrush(Qt::NoBrush);
+    p.drawLine(QPointF(2.5, 2.5), QPointF(2.5, 10.5));  // the bracket that holds them
+    p.drawLine(QPointF(2.5, 2.5), QPointF(4, 2.5));
+    p.drawLine(QPointF(2.5, 10.5), QPointF(4, 10.5));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(150, 110, 40));
+    p.drawRect(QRectF(5, 3, 3, 3));
+    p.drawRect(QRectF(5, 7.5, 3, 3));
+    p.drawRect(QRectF(8.8, 5.2, 2.5, 3));
+  });
+}
 } // namespace
 
 QIcon tool_icon(ToolImage image) {
@@ -102,12 +150,14 @@ QIcon tool_icon(ToolImage image) {
     case ToolImage::Sort: return letter_icon("↕", QColor(80, 80, 80));
     case ToolImage::Find: return letter_icon("?", QColor(80, 80, 80));
     case ToolImage::Table: return letter_icon("T", QColor(80, 80, 80));
+    case ToolImage::AddRatio: return ratio_icon();
+    case ToolImage::AddGroup: return group_icon();
   }
   return {};
 }
 
 Menu::Menu(const MenuTable& table, QWidget* owner, Handler handler)
-    : QObject(nullptr), name_(table.name), handler_(std::move(handler)) {
+    : QObject(nullptr), owner_(owner), name_(table.name), handler_(std::move(handler)) {
   std::vector<QMenu*> stack;
   for (const MenuEntry& e : table.entries) {
     switch (e.kind) {
@@ -115,6 +165,8 @@ Menu::Menu(const MenuTable& table, QWidget* owner, Handler handler)
         auto* m = new QMenu(e.caption, stack.empty() ? owner : stack.back());
         m->setObjectName(e.command);
         m->menuAction()->setStatusTip(e.status);
+        m->menuAction()->setWhatsThis(e.help);
+        m->installEventFilter(this);
         if (e.id) by_id_[e.id] = m->menuAction();
         if (stack.empty())
           top_.push_back(m);
@@ -246,6 +298,33 @@ int Menu::id_for_key(const QKeySequence& key) const {
   for (const auto& [id, a] : by_id_)
     if (!a->shortcut().isEmpty() && a->shortcut() == key) return id;
   return 0;
+}
+
+QString Menu::help_context(int id) const {
+  QAction* a = action(id);
+  return a ? a->whatsThis().trimmed() : QString();
+}
+
+bool Menu::eventFilter(QObject* watched, QEvent* event) {
+  auto* m = qobject_cast<QMenu*>(watched);
+  if (!m || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)) return false;
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier) return false;
+  if (event->type() == QEvent::ShortcutOverride) {
+    // F1 is the menu's key while it is open, not the window's F1 accelerator.
+    event->accept();
+    return true;
+  }
+  // The highlighted item's context, else that of its popup or of a popup above.
+  QString topic = m->activeAction() ? m->activeAction()->whatsThis().trimmed() : QString();
+  QMenu* root = m;
+  for (QMenu* p = m; p; p = qobject_cast<QMenu*>(p->parentWidget())) {
+    if (topic.isEmpty()) topic = p->menuAction()->whatsThis().trimmed();
+    root = p;
+  }
+  root->close();
+  show_help_topic(owner_, topic.isEmpty() ? QStringLiteral("HelpIndex") : topic);
+  return true;
 }
 
 bool Menu::trigger(int id) {

@@ -5,6 +5,8 @@
 // and its state at creation; then the toolbar as a list of item identifiers with
 // the picture and tooltip of each button. Menu builds the Qt menus, actions,
 // shortcuts and toolbar from it; the shell swaps whole Menu objects.
+// F1 pressed while an item of an open menu is highlighted shows the item's
+// help context (else its popup's) in the help display.
 #include <QAction>
 #include <QIcon>
 #include <QMenu>
@@ -35,7 +37,8 @@ struct MenuEntry {
 };
 
 // Table-building helpers, so that a menu reads like its table.
-MenuEntry popup(int id, const QString& caption, const QString& name, const QString& status = {});
+MenuEntry popup(int id, const QString& caption, const QString& name, const QString& status = {},
+                const QString& help = {});
 MenuEntry end_popup();
 MenuEntry item(int id, const QString& caption, const QString& command, const QString& status = {},
                const QString& key = {}, bool enabled = true, const QString& help = {});
@@ -46,7 +49,9 @@ MenuEntry separator();
 enum class ToolImage {
   None, New, Open, Close, Save, Exit, Cut, Copy, Paste, Delete, Add, Help, Solve, Report, Editor,
   Calculator, Ingredients, Nutrients, Matrix, Both, AllFormulas, Saved, Print, Sort, Find, Table,
-  Up, Down, Top, Bottom
+  Up, Down, Top, Bottom,
+  AddRatio,  // a division sign: adds a ratio row
+  AddGroup   // ingredients in a bracket: adds a group or combination row
 };
 
 struct ToolButton {
@@ -99,10 +104,17 @@ public:
   // Runs an item as a click would (disabled items do nothing). True when it ran.
   bool trigger(int id);
 
+  // The help context of an item or popup ("" when it has none).
+  QString help_context(int id) const;
+
 signals:
   void highlighted(const QString& status);
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+  QPointer<QWidget> owner_;
   QString name_;
   Handler handler_;
   std::vector<QPointer<QMenu>> top_;

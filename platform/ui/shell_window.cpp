@@ -4,12 +4,16 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QMenuBar>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTime>
 #include <QToolBar>
+#include <algorithm>
 #include <cstdio>
 
+#include "platform/message_service.h"
 #include "platform/ui/command.h"
+#include "platform/ui/help_display.h"
 
 namespace zeva::ui {
 
@@ -41,6 +45,17 @@ void ShellWindow::forget_menu(Menu* m) {
   if (m && shown_ == m) show_menu(nullptr);
 }
 
+void ShellWindow::open_help(const std::filesystem::path& help_file) {
+  delete help_.data();
+  help_ = new HelpDisplay(help_guide_path(help_file), this);
+}
+
+void ShellWindow::show_help(const QString& topic) {
+  if (!help_) open_help({});
+  std::string error;
+  if (!help_->show_topic(topic, &error)) message_box(this, "Hata...", error, MsgIcon::Stop);
+}
+
 void ShellWindow::tick_clock() { clock_->setText(QTime::currentTime().toString("HH:mm:ss")); }
 
 Menu* ShellWindow::set_menu(const MenuTable& table) {
@@ -56,6 +71,8 @@ Menu* ShellWindow::set_menu(const MenuTable& table) {
   }
   menu_ = std::move(fresh);
   update_menu();
+  // A child's menu on screen takes the new menu's popups beside its own.
+  if (shown_ && shown_ != menu_.get()) show_menu(shown_);
   return menu_.get();
 }
 
@@ -79,6 +96,11 @@ void ShellWindow::show_menu(Menu* m) {
   shown_ = m;
   if (!m) return;
   for (QMenu* p : m->popups()) menuBar()->addMenu(p);
+  if (m != menu_.get()) {
+    const QList<QAction*> own = menuBar()->actions();
+    QAction* help = own.isEmpty() ? nullptr : own.back();
+    for (QMenu* p : popups_beside_child_menu()) menuBar()->insertMenu(help, p);
+  }
   // The actions also sit on the shell so that their accelerators work while no
   // menu is open.
   addActions(m->actions());
@@ -232,11 +254,38 @@ void ShellWindow::CLOSECHILDREN2(const QString& keep_class) {
     DELETECHILD(c);
   }
   std::erase_if(children_, [](const QPointer<QWidget>& c) { return c.isNull(); });
+  // The window kept is shown again: hidden inside its frame it would stay an
+  // empty frame once the windows in front of it are gone.
+  for (auto& c : children_)
+    if (c) c->show();
   update_menu();
 }
 
 void ShellWindow::WINDOWTILE() { mdi_->tileSubWindows(); }
-void ShellWindow::WINDOWCASCADE() { mdi_->cascadeSubWindows(); }
+void ShellWindow::WINDOWCASCADE() {
+  // Qt's own cascade sizes each child to its size hint, which leaves an editor
+  // a bare title bar. Here every child keeps three quarters of the area (less
+  // when many are open, never less than it needs), one title bar below and to
+  // the right of the one under it; the active child ends on top.
+  QList<QMdiSubWindow*> subs;
+  for (QMdiSubWindow* sub : mdi_->subWindowList(QMdiArea::StackingOrder))
+    if (sub->isVisible() && !sub->isMinimized()) subs << sub;
+  if (subs.isEmpty()) return;
+  QMdiSubWindow* active = mdi_->activeSubWindow();
+  const QSize area = mdi_->viewport()->size();
+  const int step = std::max(subs.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, subs.front()), 20);
+  const int n = int(subs.size());
+  for (int i = 0; i < n; ++i) {
+    QMdiSubWindow* sub = subs[i];
+    if (sub->isMaximized() || sub->isShaded()) sub->showNormal();
+    const QSize least = sub->minimumSizeHint().expandedTo(sub->minimumSize());
+    const int w = std::max(std::min(area.width() * 3 / 4, area.width() - (n - 1) * step), least.width());
+    const int h = std::max(std::min(area.height() * 3 / 4, area.height() - (n - 1) * step), least.height());
+    sub->setGeometry(i * step, i * step, w, h);
+    sub->raise();
+  }
+  if (active) mdi_->setActiveSubWindow(active);
+}
 void ShellWindow::WINDOWICON() {
   // Lines the minimised children up along the bottom of the area.
   int x = 0;

@@ -13,13 +13,16 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "platform/ui/dialog.h"
+#include "platform/ui/help_display.h"
 #include "platform/ui/menu.h"
 
 namespace zeva::ui {
@@ -61,6 +64,13 @@ public:
   // Opens the window class of that name, or brings its open window forward.
   Dispatched open_window_class(const QString& class_name);
 
+  // Help (HELPOPEN): the display over the program's help file, kept by the
+  // shell; show_help opens it at a topic or, when it is open, moves it there
+  // and raises it. A guide that cannot be read is reported in a box.
+  void open_help(const std::filesystem::path& help_file);
+  HelpDisplay* help_display() const { return help_; }
+  void show_help(const QString& topic);
+
   // Status bar: a transient message, and the clock at its right end.
   Q_INVOKABLE void STATUSMESSAGE(const QString& text);
   QString status_text() const;
@@ -69,7 +79,7 @@ public:
 public slots:
   // Closes every listed child through its own close handling.
   void CLOSECHILDREN();
-  // The same, except the child of that class, which is only hidden.
+  // The same, except the child of that class, which stays open.
   void CLOSECHILDREN2(const QString& keep_class = QStringLiteral("OALL_ING_WIN"));
   void WINDOWTILE();
   void WINDOWCASCADE();
@@ -86,6 +96,9 @@ protected:
   // Commands that no slot can carry (names that are no C++ identifiers): true
   // when handled. Asked after the slots of the same window.
   virtual bool MENUCOMMAND(const QString& /*command*/) { return false; }
+  // Popups of the shell's own menu that stand in the menu bar beside those of
+  // a child window's menu (before its last popup, the help).
+  virtual std::vector<QMenu*> popups_beside_child_menu() const { return {}; }
   void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -98,6 +111,7 @@ private:
   std::vector<QPointer<QWidget>> children_;
   QLabel* clock_ = nullptr;
   QTimer clock_timer_;
+  QPointer<HelpDisplay> help_;
 };
 
 // Base of the shell's child windows (editors, pads, modeless windows). The

@@ -17,7 +17,7 @@ MenuTable STANDARDPADMENU() {
   return MenuTable{
       QStringLiteral("STANDARDPADMENU"),
       {
-          popup(29860, "&Dosya", "FILE", {}),
+          popup(29860, "&Dosya", "FILE", {}, "File"),
           item(29861, "&Yeni...", "RE_FILENEW", "Yeni bir dosya oluştur", {}, true, "File_New"),
           separator(),
           item(29863, "&Aç...", "RE_FILEOPEN", "Bir dosya aç", {}, true, "File_Open"),
@@ -32,7 +32,7 @@ MenuTable STANDARDPADMENU() {
           separator(),
           item(29872, "&Çıkış...", "CLOSEALL", "Tüm alt pencereleri kapat"),
           end_popup(),
-          popup(29873, "&Yazım", "EDIT", "Yazım işlemleri"),
+          popup(29873, "&Yazım", "EDIT", "Yazım işlemleri", "Edit"),
           item(29874, "&Kes\tCtrl+X", "CUT", "Panoya kopyala ve sil", "Ctrl+X", true, "Cut"),
           item(29875, "Ko&pyala\tCtrl+C", "COPY", "Panoya kopyala", "Ctrl+C", true, "Copy"),
           item(29876, "&Yapıştır\tCtrl+V", "PASTE", "Panodan yapıştır", "Ctrl+V", true, "Paste"),
@@ -94,7 +94,7 @@ MenuTable ED_CONT_MENU() {
   return MenuTable{
       QStringLiteral("ED_CONT_MENU"),
       {
-          popup(20142, "&Yazım", "EDIT", "Yazım "),
+          popup(20142, "&Yazım", "EDIT", "Yazım ", "Edit"),
           item(20143, "&Font...", "SETFONT", "Font diyaloğunu çağır", {}, true, "Undo"),
           separator(),
           item(20145, "&Marjlar", "SETMARGINS", "Sayfa maj ayarı diyaloğunu çağır"),

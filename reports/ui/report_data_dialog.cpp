@@ -8,6 +8,8 @@
 #include "common/text_numbers.h"
 #include "controls/ui/icons.h"
 #include "formula/text_util.h"
+#include "common/messages.h"
+#include "optimizer/set_table.h"
 #include "reports/sb_reporter.h"
 
 namespace zeva::ui {
@@ -151,9 +153,9 @@ void ReportDataDialog::take_answers(const std::string& currency, const std::stri
       formula::Texts d = formula::default_parameters();
       for (std::size_t i = f_.AFDEFPARMS.size(); i < d.size(); ++i) f_.AFDEFPARMS.push_back(d[i]);
     }
+    // Not the currency and weight unit: they are the report's, while the
+    // formula's are those its prices were entered in.
     f_.AFDEFPARMS[formula::PRM_MIXER] = CMCAPAX;
-    f_.AFDEFPARMS[formula::PRM_CURRENCY] = CPBIRIX;
-    f_.AFDEFPARMS[formula::PRM_WEIGHT] = CABIRIX;
     f_.AFDEFPARMS[formula::PRM_COMPANY] = CSKADIX;
     f_.AFDEFPARMS[formula::PRM_FEED] = CKYADIX;
     f_.AFDEFPARMS[formula::PRM_PREPARER] = CHAZIRX;
@@ -231,6 +233,21 @@ std::string KYPARMGIR_WIN_SB::GETPARBIR() const { return s(CB_PARBIR->currentTex
 std::string KYPARMGIR_WIN_SB::GETAGIRBIR() const { return s(CB_AGRBIR->currentText()); }
 
 void KYPARMGIR_WIN_SB::PBTAMAM() {
+  // The report gives the formula's money in the chosen units; there is no rate
+  // between TL and $.
+  const optimizer::CostUnits prices = optimizer::cost_units(parm(f_, formula::PRM_CURRENCY), parm(f_, formula::PRM_WEIGHT));
+  const bool known = std::find(std::begin(kCurrencies), std::end(kCurrencies), prices.currency) != std::end(kCurrencies);
+  if (known && !optimizer::price_conversion(prices, optimizer::cost_units(GETPARBIR(), GETAGIRBIR()))) {
+    std::string same;  // "Krş veya TL"
+    for (const char* c : kCurrencies) {
+      if (optimizer::cost_units(c, prices.weight).cost_unit != prices.cost_unit) continue;
+      same += (same.empty() ? "" : " veya ") + std::string(c);
+    }
+    UYARI(static_cast<QWidget*>(this), "Uyarı...",
+          "Fiyatlar " + prices.price_unit + " olarak girilmiş: rapor " + same + " cinsinden hazırlanabilir!");
+    CB_PARBIR->setFocus();
+    return;
+  }
   take_answers(GETPARBIR(), GETAGIRBIR());
   end_dialog(1);
 }

@@ -63,7 +63,8 @@ protected:
   void propose(const std::string& capacity, const std::string& company, const std::string& feed,
                const std::string& preparer);
   // OK: the answers taken, with this currency and weight unit, and written into
-  // the formula's report parameters when an entry was changed.
+  // the formula's report parameters when an entry was changed (all but the
+  // currency and weight unit, which stay those of the formula's prices).
   void take_answers(const std::string& currency, const std::string& weight);
 
   formula::Formula& f_;

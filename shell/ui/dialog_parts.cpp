@@ -1,7 +1,12 @@
 #include "shell/ui/dialog_parts.h"
 
 #include <QKeyEvent>
+#include <QPromise>
+#include <QThreadPool>
 #include <QToolTip>
+#include <memory>
+
+#include "shared_tables/user_table.h"
 
 #include "shell/ui/pictures.h"
 
@@ -54,11 +59,65 @@ void fill_user_list(QComboBox* users, shell::StartLogon& logon) {
   if (users->count() > 0) logon.select_user(users->currentText().toStdString());
 }
 
-void follow_password(shell::StartLogon* logon, QLineEdit* password, QLabel* locked, QLabel* unlocked) {
-  if (!logon || password->text().trimmed().isEmpty()) return;
-  const bool open = logon->password_matches(password->text().toStdString());
-  unlocked->setVisible(open);
-  locked->setVisible(!open);
+PasswordWatch::PasswordWatch(QLineEdit* field, Stored stored, std::function<void(bool)> answer)
+    : QObject(field), field_(field), stored_(std::move(stored)), answer_(std::move(answer)) {
+  pause_.setSingleShot(true);
+  pause_.setInterval(kPauseMs);
+  connect(&pause_, &QTimer::timeout, this, [this] { start(); });
+  connect(&running_, &QFutureWatcher<bool>::finished, this, [this] { finished(); });
+  connect(field_, &QLineEdit::textChanged, this, [this] { recheck(); });
+}
+
+PasswordWatch::~PasswordWatch() {
+  running_.disconnect(this);
+  running_.waitForFinished();
+}
+
+void PasswordWatch::recheck() {
+  if (field_->text().trimmed().isEmpty()) {
+    pause_.stop();  // a blank field changes nothing
+    return;
+  }
+  pause_.start();
+}
+
+void PasswordWatch::start() {
+  if (running_.isRunning()) return;  // finished() looks at the field again
+  checked_ = field_->text();
+  if (checked_.trimmed().isEmpty()) return;
+  const std::optional<std::string> stored = stored_();
+  if (!stored) {
+    answer_(false);
+    return;
+  }
+  auto promise = std::make_shared<QPromise<bool>>();
+  running_.setFuture(promise->future());
+  promise->start();
+  // The worker holds copies only: the window may go while it runs.
+  QThreadPool::globalInstance()->start([promise, stored = *stored, typed = checked_.toStdString()] {
+    promise->addResult(check_password(stored, typed) != PasswordCheck::Wrong);
+    promise->finish();
+  });
+}
+
+void PasswordWatch::finished() {
+  const QString now = field_->text();
+  if (now == checked_) {
+    const QFuture<bool> f = running_.future();
+    if (f.resultCount() > 0) answer_(f.result());
+  } else if (!now.trimmed().isEmpty() && !pause_.isActive()) {
+    start();  // typed on while it ran, and has paused since
+  }
+}
+
+PasswordWatch* follow_password(const std::unique_ptr<shell::StartLogon>& logon, QLineEdit* password, QLabel* locked,
+                               QLabel* unlocked) {
+  return new PasswordWatch(
+      password, [&logon]() -> std::optional<std::string> { return logon ? logon->stored_password() : std::nullopt; },
+      [locked, unlocked](bool open) {
+        unlocked->setVisible(open);
+        locked->setVisible(!open);
+      });
 }
 
 void blank_password(QLineEdit* password) {

@@ -1,9 +1,10 @@
 #include "shell/ui/multi_commands.h"
 
-#include <QFileDialog>
 #include <QPointer>
 
 #include "common/folder_set.h"
+#include "common/messages.h"
+#include "formula/data_file.h"
 #include "dialogs/ui/choice_lists.h"
 #include "editors/editor_state.h"
 #include "editors/ui/all_ingredient_window.h"
@@ -11,6 +12,7 @@
 #include "optimizer/ui/progress_dialogs.h"
 #include "optimizer/ui/sweep_window.h"
 #include "platform/ui/command.h"
+#include "platform/ui/file_dialogs.h"
 #include "reports/ui/pad_host.h"
 #include "shell/ui/shell_window.h"
 
@@ -68,6 +70,13 @@ MultiMixCommands::MultiMixCommands(SSHELLWINDOW* shell) : QObject(shell), shell_
   h.all_ingredients_to_first_item = [this] {
     if (auto* w = qobject_cast<OALL_ING_WIN*>(shell_->GETDWINDOW(shell::kAllIngredientWindow))) w->SETCBITEM();
   };
+  h.chooser_to_all_formulas = [this] {
+    if (auto* w = qobject_cast<OALL_ING_WIN*>(shell_->GETDWINDOW(shell::kAllIngredientWindow)))
+      w->CB_FORMUL_LIST->setCurrentIndex(0);
+  };
+  h.set_rows_changed = [this] {
+    if (auto* w = qobject_cast<OALL_ING_WIN*>(shell_->GETDWINDOW(shell::kAllIngredientWindow))) w->take_set_rows();
+  };
   h.notice = [this](const std::string& text) {
     if (text.empty()) {
       delete notice_.data();
@@ -80,18 +89,20 @@ MultiMixCommands::MultiMixCommands(SSHELLWINDOW* shell) : QObject(shell), shell_
     YIELD();
   };
   h.show_report = [this] { shell_->REPORTPAD(); };
+  h.overwrite_changed = [this](const std::filesystem::path& p) {
+    return SORU(shell_, "Uyarı...", formula::changed_on_disk_question(p), MsgIcon::Stop);
+  };
   // The formula combobox of the formula windows chooses through the set.
   editors::state().formula_entry = [] { return int(shell::multi_mix().NFCBITEM); };
   editors::state().choose_formula_entry = [](int entry) {
     if (entry >= 1) shell::multi_mix().choose_set_formula(std::size_t(entry));
   };
   h.choose_open = [this] {
-    const QString dir = q(folder_set().DATAFOLDER.string());
-    return QFileDialog::getOpenFileName(shell_, "Aç...", dir, "ZEVA_Tuvo Veri Dosyası(*.QEN)").toStdString();
+    return ask_file(FileDialogKind::Open, shell_, "Aç...", folder_set().DATAFOLDER, "ZEVA_Tuvo Veri Dosyası(*.QEN)",
+                    "*.QEN");
   };
   h.choose_save_as = [this](const std::string& current) {
-    return QFileDialog::getSaveFileName(shell_, "Farklı Kaydet", q(current), "ZEVA_Vesk Veri Dosyası (*.QEN)")
-        .toStdString();
+    return ask_file(FileDialogKind::SaveAs, shell_, "Farklı Kaydet", current, "ZEVA_Vesk Veri Dosyası (*.QEN)", "*.QEN");
   };
   if (!mm.prompts.choose)
     mm.prompts.choose = [](WindowHandle owner, const std::string& caption, const std::vector<std::string>& items) {

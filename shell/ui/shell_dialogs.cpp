@@ -84,7 +84,7 @@ ISLETMEGIRDLG::ISLETMEGIRDLG(QWidget* owner) : Dialog(owner, "ISLETMEGIRDLG") {
   credit->setStyleSheet("color: rgb(128, 128, 128);");
 
   connect(CB_UNAME, &QComboBox::currentIndexChanged, this, [this] { LISTBOXSELECT(); });
-  connect(SLE_PWORD, &QLineEdit::textChanged, this, [this] { EDITCHANGE(); });
+  password_watch_ = parts::follow_password(logon_, SLE_PWORD, LOCKEDBMP, UNLOCKEDBMP);
   SLE_PWORD->installEventFilter(this);
   POSTINIT();
 }
@@ -107,7 +107,7 @@ void ISLETMEGIRDLG::LISTBOXSELECT() {
   EDITCHANGE();
 }
 
-void ISLETMEGIRDLG::EDITCHANGE() { parts::follow_password(logon_.get(), SLE_PWORD, LOCKEDBMP, UNLOCKEDBMP); }
+void ISLETMEGIRDLG::EDITCHANGE() { password_watch_->recheck(); }
 
 bool ISLETMEGIRDLG::eventFilter(QObject* watched, QEvent* event) {
   if (watched == SLE_PWORD && event->type() == QEvent::FocusIn) balloon(SLE_PWORD, "Parolayı giriniz!");
@@ -218,7 +218,12 @@ LOGONDIALOG::LOGONDIALOG(QWidget* owner, const QString& caption) : Dialog(owner,
   LOCKEDBMP = padlock(this, false, "LOCKEDBMP", 140, 29);
   UNLOCKEDBMP = padlock(this, true, "UNLOCKEDBMP", 140, 29);
   UNLOCKEDBMP->hide();
-  connect(PASSWORD, &QLineEdit::textChanged, this, [this] { EDITCHANGE(); });
+  password_watch_ = new parts::PasswordWatch(
+      PASSWORD, [this] { return attempts_.stored_password(utf8(NAME->text())); },
+      [this](bool open) {
+        UNLOCKEDBMP->setVisible(open);
+        LOCKEDBMP->setVisible(!open);
+      });
   NAME->installEventFilter(this);
   PASSWORD->installEventFilter(this);
 }
@@ -238,12 +243,7 @@ bool LOGONDIALOG::eventFilter(QObject* watched, QEvent* event) {
   return Dialog::eventFilter(watched, event);
 }
 
-void LOGONDIALOG::EDITCHANGE() {
-  if (PASSWORD->text().isEmpty()) return;
-  const bool open = attempts_.password_matches(utf8(NAME->text()), utf8(PASSWORD->text()));
-  UNLOCKEDBMP->setVisible(open);
-  LOCKEDBMP->setVisible(!open);
-}
+void LOGONDIALOG::EDITCHANGE() { password_watch_->recheck(); }
 
 void LOGONDIALOG::PBTAMAM() {
   using V = shell::LogonAttempts::Verdict;
@@ -301,7 +301,14 @@ NEWPASSWORDDIALOG::NEWPASSWORDDIALOG(QWidget* owner, const QString& caption, boo
     e->installEventFilter(this);
   }
   UNLOCKEDBMP->hide();
-  connect(CURRENTPASSWORDSLE, &QLineEdit::textChanged, this, [this] { EDITCHANGE(); });
+  password_watch_ = new parts::PasswordWatch(
+      CURRENTPASSWORDSLE, [this] { return change_->current_stored_password(); },
+      [this](bool ok) {
+        lock(!ok);
+        // The answer may come after the user went on to the next field.
+        if (ok && CURRENTPASSWORDSLE->hasFocus()) NEWPASSWORDSLE->setFocus();
+        if (!ok && !CURRENTPASSWORDSLE->hasFocus() && isActiveWindow()) CURRENTPASSWORDSLE->setFocus();
+      });
 }
 
 void NEWPASSWORDDIALOG::lock(bool locked) {
@@ -309,12 +316,7 @@ void NEWPASSWORDDIALOG::lock(bool locked) {
   UNLOCKEDBMP->setVisible(!locked);
 }
 
-void NEWPASSWORDDIALOG::EDITCHANGE() {
-  if (CURRENTPASSWORDSLE->text().isEmpty()) return;
-  const bool ok = change_->current_password_matches(utf8(CURRENTPASSWORDSLE->text()));
-  lock(!ok);
-  if (ok) NEWPASSWORDSLE->setFocus();
-}
+void NEWPASSWORDDIALOG::EDITCHANGE() { password_watch_->recheck(); }
 
 bool NEWPASSWORDDIALOG::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusIn) {
@@ -339,8 +341,10 @@ bool NEWPASSWORDDIALOG::eventFilter(QObject* watched, QEvent* event) {
       if (RETYPEPASSWORDSLE->text().isEmpty()) return back_to(RETYPEPASSWORDSLE);
       balloon(SLENEWUSER, "Yeni kullanıcı adı giriniz!");
     }
-    // Nothing but the current password can be typed until it matched.
-    if (LOCKEDBMP->isVisibleTo(this) && watched != CURRENTPASSWORDSLE) return back_to(CURRENTPASSWORDSLE);
+    // Nothing but the current password can be typed until it matched (while
+    // its check is under way the answer decides).
+    if (LOCKEDBMP->isVisibleTo(this) && !(password_watch_ && password_watch_->busy()) && watched != CURRENTPASSWORDSLE)
+      return back_to(CURRENTPASSWORDSLE);
   }
   if (enter_moves_on(watched, event)) return true;
   return Dialog::eventFilter(watched, event);
@@ -351,6 +355,8 @@ void NEWPASSWORDDIALOG::PBTAMAM() {
   switch (change_->PBTAMAM(this, utf8(CURRENTPASSWORDSLE->text()), utf8(NEWPASSWORDSLE->text()),
                            utf8(RETYPEPASSWORDSLE->text()), utf8(SLENEWUSER->text()))) {
     case F::None:
+      INFOBOX(this, "Bilgi...",
+              change_->add_mode() ? "Yeni kullanıcı başarıyla eklendi..." : "Kullanıcı adı ve parola başarıyla değiştirildi...");
       end_dialog(1);
       return;
     case F::NoCurrentUser:

@@ -13,6 +13,10 @@
 
 namespace zeva::ui {
 
+namespace parts {
+class PasswordWatch;
+}
+
 // Farm, user and password, before the shell opens. Result 1: a farm and user
 // were accepted (the folder set is the farm's); 0: cancelled, or a fourth
 // wrong password.
@@ -46,6 +50,7 @@ protected:
 private:
   void POSTINIT();
   std::unique_ptr<shell::StartLogon> logon_;
+  parts::PasswordWatch* password_watch_ = nullptr;  // the padlock's check
 };
 
 class QENHAKKINDA : public Dialog {
@@ -81,6 +86,7 @@ protected:
 
 private:
   shell::LogonAttempts attempts_;
+  parts::PasswordWatch* password_watch_ = nullptr;  // the padlock's check
 };
 
 class NEWPASSWORDDIALOG : public Dialog {
@@ -109,6 +115,7 @@ protected:
 private:
   void lock(bool locked);
   std::unique_ptr<shell::PasswordChange> change_;
+  parts::PasswordWatch* password_watch_ = nullptr;  // the padlock's check
 };
 
 } // namespace zeva::ui

@@ -9,7 +9,7 @@ MenuTable QEN_MAIN_MENU() {
   return MenuTable{
       "QEN_MAIN_MENU",
       {
-          popup(28441, "&Dosya", "FILE"),
+          popup(28441, "&Dosya", "FILE", {}, "File"),
           item(28442, "&Tekli Çözüm-Aç...", "FOPEN_FMAIN_SB", "Tekli çözüm veri dosyası aç"),
           item(28443, "&Çoklu Çözüm-Set Aç", "FOPEN_FMAIN_MB", "Çoklu çözüm set dosyası aç"),
           separator(),
@@ -57,7 +57,7 @@ MenuTable EMPTYSHELLMENU() {
   return MenuTable{
       "EMPTYSHELLMENU",
       {
-          popup(28369, "&Dosya", "FILE"),
+          popup(28369, "&Dosya", "FILE", {}, "File"),
           item(mb_id::kNew, "&Yeni...", "FILENEW", "Yeni çoklu karma seti seç..."),
           separator(),
           item(mb_id::kOpen, "&Aç...\tCtrl+O", "FILEOPEN", "Mevcut bir çoklu karma veri seti dosyasını aç", "Ctrl+O", true,

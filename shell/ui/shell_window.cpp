@@ -5,6 +5,7 @@
 #include <QPrinter>
 #include <QScreen>
 
+#include "common/folder_set.h"
 #include "common/messages.h"
 #include "controls/ui/icons.h"
 #include "formula/formula_model.h"
@@ -18,10 +19,6 @@
 #include "shell/ui/single_commands.h"
 
 namespace zeva::ui {
-
-void show_no_help() {
-  message_box(nullptr, "Bilgi...", "Bu sürümde yardım dosyası bulunmamaktadır.", MsgIcon::Information);
-}
 
 void save_shell_rectangle(QWidget* shell) {
   const QRect r = shell->frameGeometry();
@@ -56,12 +53,13 @@ SSHELLWINDOW::SSHELLWINDOW(QWidget* parent) : ShellWindow(parent) {
   hooks.close_editors = [this] { CLOSECHILDREN(); };
   hooks.mode_menu = [this](bool, int) { put_mode_menu(); };
   hooks.formula_list_position = [] { return 1; };
-  hooks.help_topic = [](const QString&) { show_no_help(); };
+  hooks.help_topic = [this](const QString& topic) { show_help_topic(this, topic); };
   hooks.printer_setup = [this](QPrinter* printer) {
     QPageSetupDialog dialog(printer, this);
     return dialog.exec() == QDialog::Accepted;
   };
   pads_ = std::make_unique<PadHost>(this, std::move(hooks));
+  HELPOPEN();
   start_menu();
   resize(1024, 738);
 }
@@ -131,6 +129,15 @@ bool SSHELLWINDOW::MENUCOMMAND(const QString& command) {
   return multi && has_command(m, command) && call_by_name(m, command);
 }
 
+std::vector<QMenu*> SSHELLWINDOW::popups_beside_child_menu() const {
+  Menu* m = menu();
+  if (mode_ != Mode::MultiMix || !m || m->name() != "EMPTYSHELLMENU") return {};
+  std::vector<QMenu*> out;
+  for (int id : {shell::mb_id::kAllFormulasPopup, shell::mb_id::kOneFormulaPopup})
+    if (QAction* a = m->action(id); a && a->menu()) out.push_back(a->menu());
+  return out;
+}
+
 bool SSHELLWINDOW::DOOPENFILE_MB(const QString& path) { return multi_mix_commands(this)->DOOPENFILE_MB(path); }
 
 bool SSHELLWINDOW::DOOPENFILE_SB(const QString& path, const QString& mode) {
@@ -193,8 +200,9 @@ void SSHELLWINDOW::RESETSHELLPOSITION() { restore_shell_rectangle(this); }
 
 // ---- help, users, about ---------------------------------------------------------------------
 
-void SSHELLWINDOW::HELPINDEX() { show_no_help(); }
-void SSHELLWINDOW::HELPCONTENTS() { show_no_help(); }
+void SSHELLWINDOW::HELPOPEN() { open_help(folder_set().PROGFOLDER / "ZEVA_Tuvo12.chm"); }
+void SSHELLWINDOW::HELPINDEX() { show_help_topic(this, "HelpIndex"); }
+void SSHELLWINDOW::HELPCONTENTS() { show_help_topic(this, "HelpContents"); }
 
 void SSHELLWINDOW::user_dialog(const char* caption, bool add_mode) {
   if (shell::state().CURRENTUSER.empty()) {

@@ -11,11 +11,9 @@ namespace zeva::ui {
 class PadHost;
 
 // What both programs' shells share: the saved rectangle "QENScrPos" (written
-// only by the menu command, read when the shell opens) and the help commands,
-// which say that there is no help file.
+// only by the menu command, read when the shell opens).
 void save_shell_rectangle(QWidget* shell);
 void restore_shell_rectangle(QWidget* shell);
-void show_no_help();
 
 class SSHELLWINDOW : public ShellWindow {
   Q_OBJECT
@@ -45,6 +43,8 @@ public slots:
   void ACTMATMUHTEVASI();
   void SAVESCREENSIZEPOS();
   void RESETSHELLPOSITION();
+  // The help display over the program folder's guide (the shell opens it).
+  void HELPOPEN();
   void HELPINDEX();
   void HELPCONTENTS();
   void ADDNEWUSER();
@@ -70,6 +70,10 @@ protected:
   // The single-mix commands live in SingleMixCommands, the multi-mix ones in
   // MultiMixCommands.
   bool MENUCOMMAND(const QString& command) override;
+  // In multi-mix mode the windows of the set show the multi-mix menu's
+  // "&Tüm Formüller" and "Tek &Formül Verileri" beside their own popups, so that
+  // the formula's other windows (and the set's) can be reached from any of them.
+  std::vector<QMenu*> popups_beside_child_menu() const override;
 
 private:
   void user_dialog(const char* caption, bool add_mode);

@@ -1,14 +1,16 @@
 #include "shell/ui/single_commands.h"
 
-#include <QFileDialog>
 #include <QToolBar>
 
 #include "common/folder_set.h"
+#include "common/messages.h"
+#include "formula/data_file.h"
 #include "editors/ui/ingredient_window.h"
 #include "editors/ui/matrix_window.h"
 #include "editors/ui/nutrient_window.h"
 #include "editors/ui/split_screen_window.h"
 #include "platform/ui/command.h"
+#include "platform/ui/file_dialogs.h"
 #include "reports/ui/pad_host.h"
 #include "shell/single_mix.h"
 #include "shell/ui/shell_window.h"
@@ -25,11 +27,12 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 SingleMixCommands::SingleMixCommands(SSHELLWINDOW* shell) : QObject(shell), shell_(shell) {
   setObjectName("SingleMixCommands");
   choose_open = [](QWidget* owner) {
-    const QString dir = q(folder_set().DATAFOLDER.string());
-    return QFileDialog::getOpenFileName(owner, "Aç...", dir, "ZEVA_Tuvo Veri Dosyası(*.QXD)");
+    return q(ask_file(FileDialogKind::Open, owner, "Aç...", folder_set().DATAFOLDER, "ZEVA_Tuvo Veri Dosyası(*.QXD)",
+                      "*.QXD"));
   };
   choose_save_as = [](QWidget* owner, const QString& current) {
-    return QFileDialog::getSaveFileName(owner, "Farklı Kaydet", current, "ZEVA_Mose Veri Dosyası (*.QXD)");
+    return q(ask_file(FileDialogKind::SaveAs, owner, "Farklı Kaydet", current.toStdString(),
+                      "ZEVA_Mose Veri Dosyası (*.QXD)", "*.QXD"));
   };
   shell::SingleMix& sm = shell::single_mix();
   sm.owner = shell;
@@ -48,6 +51,9 @@ SingleMixCommands::SingleMixCommands(SSHELLWINDOW* shell) : QObject(shell), shel
       if (has_command(w, "SONKONT2")) call_by_name(w, "SONKONT2");
   };
   sm.hooks.select_code = [this](const std::filesystem::path& p) { SETFCODETOCB(p); };
+  sm.hooks.overwrite_changed = [this](const std::filesystem::path& p) {
+    return SORU(shell_, "Uyarı...", formula::changed_on_disk_question(p), MsgIcon::Stop);
+  };
   sm.hooks.refill_combo = [this] { REFILLCB(); };
   sm.hooks.reset_combo = [this] {
     if (combo_ && combo_->count() > 0) combo_->setCurrentIndex(0);

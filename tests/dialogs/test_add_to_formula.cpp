@@ -75,8 +75,8 @@ TEST_F(AddTest, IngredientsTakeTheirColumnFromTheReference) {
   soya[YMPRICE] = "     11.000";
   EXPECT_EQ(f.ACFYMGIR[2], soya);
   EXPECT_EQ(f.ACFYMGIR[0], before.ACFYMGIR[0]);
-  // New ingredients are in stock, whatever the reference says.
-  EXPECT_EQ(f.ALFYMSTK, (Flags{true, true, true, true}));
+  // New ingredients take the reference's stock flag: Soya is out of stock there.
+  EXPECT_EQ(f.ALFYMSTK, (Flags{true, true, false, true}));
 
   // Soya: fields by name, the ratio from its own cells, 0 in the group and the
   // combination; the old columns stay.

@@ -275,25 +275,33 @@ TEST_F(GroupWindows, CombinationOpensOnItsRowAndAcceptsOnlyAChange) {
   EXPECT_EQ(d.RESULT, 0);
 }
 
+// Every refusal of OK names the first cell that is missing, row by row, with
+// the cursor put on it; a duplicate, a stranger and a multiple of 0 are simply
+// not taken, so OK asks for them.
 TEST_F(GroupWindows, CombinationRefusesMissingCellsDuplicatesStrangersAndZero) {
   ScopedScriptedMessages script;
   KOMB_BELIR_DLG d(nullptr, 6);
   run_modal<KOMB_BELIR_DLG>(d, [&](KOMB_BELIR_DLG& m) {
-    click(m.PBTAMAM_BUTTON);
-    ASSERT_EQ(script->shown().size(), 1u);
-    EXPECT_EQ(script->shown()[0].text,
-              "1. Yem maddesi seçimi Yapılmadı!\r\n\r\nYada Çıkış için <İptal>'i tuşlayınız...");
-    EXPECT_EQ(m.BROWSER->GETROWNO(), 1);
-    EXPECT_EQ(m.BROWSER->CURRENTCOLUMN(), 2);
+    const std::string tail = "\r\n\r\nYada Çıkış için <İptal>'i tuşlayınız...";
+    // OK with the dialog as it stands: the message of the first missing cell, the cursor on it.
+    auto refused = [&](const std::string& text, int row, int column) {
+      const std::size_t before = script->shown().size();
+      click(m.PBTAMAM_BUTTON);
+      EXPECT_FALSE(m.is_ended());
+      ASSERT_EQ(script->shown().size(), before + 1);
+      EXPECT_EQ(script->shown().back().title, "Uyarı...");
+      EXPECT_EQ(script->shown().back().text, text + tail);
+      EXPECT_EQ(m.BROWSER->GETROWNO(), row);
+      EXPECT_EQ(m.BROWSER->CURRENTCOLUMN(), column);
+    };
+    refused("1. Yem maddesi seçimi Yapılmadı!", 1, 2);
 
     edit_cell(m.BROWSER, 1, 2, "Arpa");
     edit_cell(m.BROWSER, 2, 2, "Arpa");  // the same ingredient again: refused silently
     EXPECT_EQ(formula::trim(m.BROWSER->cell_text(2, 2).toStdString()), "");
-    EXPECT_EQ(script->shown().size(), 1u);
-    edit_cell(m.BROWSER, 2, 2, "Yulaf");  // no ingredient of the formula
+    edit_cell(m.BROWSER, 2, 2, "Yulaf");  // no ingredient of the formula: not taken either
     EXPECT_EQ(formula::trim(m.BROWSER->cell_text(2, 2).toStdString()), "");
-    ASSERT_EQ(script->shown().size(), 2u);
-    EXPECT_EQ(script->shown()[1].text, "Yulaf bu formülün yem maddeleri arasında yok!");
+    EXPECT_EQ(script->shown().size(), 1u);
 
     struct Case {
       const char* typed;
@@ -303,14 +311,14 @@ TEST_F(GroupWindows, CombinationRefusesMissingCellsDuplicatesStrangersAndZero) {
       edit_cell(m.BROWSER, 1, 3, c.typed);
       EXPECT_EQ(m.BROWSER->cell_text(1, 3), c.shown) << c.typed;
     }
-    click(m.PBTAMAM_BUTTON);
-    EXPECT_EQ(script->shown().back().text,
-              "1. Yem maddesi Kat'ı girilmedi!\r\n\r\nYada Çıkış için <İptal>'i tuşlayınız...");
-    EXPECT_EQ(m.BROWSER->CURRENTCOLUMN(), 3);
+    refused("1. Yem maddesi Kat'ı girilmedi!", 1, 3);
+    edit_cell(m.BROWSER, 1, 3, "0");  // no multiple
+    EXPECT_EQ(m.BROWSER->cell_text(1, 3), "");
+    refused("1. Yem maddesi Kat'ı girilmedi!", 1, 3);
     edit_cell(m.BROWSER, 1, 3, "4");
-    edit_cell(m.BROWSER, 1, 3, "0");  // refused: the multiple stays 4
-    EXPECT_EQ(script->shown().back().text, "Kat sıfır olamaz!");
-    EXPECT_EQ(m.BROWSER->cell_text(1, 3), "4");
+    refused("2. Yem maddesi seçimi Yapılmadı!", 2, 2);
+    edit_cell(m.BROWSER, 2, 2, "Mısır");
+    refused("2. Yem maddesi Kat'ı girilmedi!", 2, 3);
     click(m.PBIPTAL_BUTTON);  // a cell is missing: discarded without a question
   });
   EXPECT_EQ(d.RESULT, 0);

@@ -28,7 +28,7 @@ OpenFormula with_derived_rows() {
 } // namespace
 
 TEST(ConstraintSheet, TypedLimitsKeepTheNutrientsDecimals) {
-  zeva::editors::state().NUTRIENTDECIMALS = {{1, "AGIRLIK", 4}, {2, "KM", 2}, {3, "ME_KA", 0}};
+  zeva::editors::state().NUTRIENTDECIMALS = {{1, "AGIRLIK", 4}, {2, "KM", 2}, {3, "ME_KA", 0}, {4, "ME_RU", 6}};
   OpenFormula f = with_derived_rows();
   ConstraintSheet s(f);
   s.take();
@@ -37,11 +37,12 @@ TEST(ConstraintSheet, TypedLimitsKeepTheNutrientsDecimals) {
     const char* typed;
     std::optional<std::string> stored;
   };
-  for (const Case& c : {Case{3, "12.5", "    13.0000"},      // 0 decimals: rounded, never 125
-                        Case{3, "2950,4", "  2950.0000"},
-                        Case{2, "12.3456", "    12.3500"},     // 2 decimals
+  for (const Case& c : {Case{3, "12.5", "    12.0000"},      // 0 decimals: the fraction goes, never 125
+                        Case{3, "2950,9", "  2950.0000"},
+                        Case{2, "12.3456", "    12.3400"},     // 2 decimals: cut, not rounded
                         Case{2, "12,3", "    12.3000"},
-                        Case{5, "0.12345", "     0.1235"},     // no definition: 4 decimals
+                        Case{4, "0.1234567", "     0.1235"},   // 6 decimals: cut to 6, shown with 4
+                        Case{5, "0.12349", "     0.1234"},     // no definition: 4 decimals
                         Case{8, "-14", "    14.0000"},        // a ratio row; limits have no sign
                         Case{5, "", "           "},
                         Case{5, "1234567", std::nullopt}}) {

@@ -65,17 +65,37 @@ TEST_F(SetEdits, ATypedPriceReachesEveryFormulaThatHoldsTheIngredient) {
   EXPECT_EQ(sheet.enter(rec(3), SF_PRICE, "12.5"), CellResult::Unchanged);
 }
 
-TEST_F(SetEdits, ClipboardPricesTakeTheTypingRoadAndItsRefusals) {
+// Cut, paste and Delete change the cell of the set-wide row alone, as it is:
+// no formula's price, and no refusal in a row declared invalid.
+TEST_F(SetEdits, ClipboardCommandsChangeOnlyTheSetWideRow) {
+  for (std::size_t i = 0; i < 3; ++i) object(i).LFDEG = object(i).LFYMDEG = false;
+  formula::mbset().LSETDEG = false;
+  std::vector<formula::Rows> formulas;
+  for (std::size_t i = 0; i < 3; ++i) formulas.push_back(object(i).ACFYMGIR);
+  const formula::Rows merged = formula::mb().MB_ACYMGIR;
+  auto table_price = [](int code) { return op::state().MB_ULTYMGIR[std::size_t(table_row(code))][formula::YMPRICE]; };
+
   std::optional<std::string>& clip = editors::state().UCELLCLIP;
   clip = "  7,25";
   EXPECT_EQ(sheet.paste(rec(1), SF_PRICE, clip), CellResult::Changed);
-  EXPECT_EQ((*row_of(object(2), 1))[formula::YMPRICE], r11("7.250"));
-
-  // Cut leaves the price blank everywhere and keeps it on the clipboard.
+  EXPECT_EQ(table_price(1), "  7,25");
+  // Cut leaves the table's price blank and keeps it on the clipboard.
   EXPECT_EQ(sheet.cut(rec(1), SF_PRICE, clip), CellResult::Changed);
-  EXPECT_EQ(clip, r11("7.250"));
-  EXPECT_TRUE(formula::is_blank((*row_of(object(0), 1))[formula::YMPRICE]));
-  EXPECT_TRUE(formula::is_blank((*row_of(object(2), 1))[formula::YMPRICE]));
+  EXPECT_EQ(clip, "  7,25");
+  EXPECT_TRUE(formula::is_blank(table_price(1)));
+  // An invalid row takes them too.
+  set_validity(std::size_t(table_row(2)), false);
+  for (std::size_t i = 0; i < 3; ++i) formulas[i] = object(i).ACFYMGIR;  // the flag changed, not the rows
+  EXPECT_EQ(sheet.may_type(rec(2), SF_PRICE), CellResult::OutOfStock);
+  EXPECT_EQ(sheet.clear(rec(2), SF_PRICE), CellResult::Changed);
+  EXPECT_TRUE(formula::is_blank(table_price(2)));
+  clip = "4.000";
+  EXPECT_EQ(sheet.paste(rec(2), SF_UPPER, clip), CellResult::Changed);
+  EXPECT_EQ(op::state().MB_ULTYMGIR[std::size_t(table_row(2))][formula::YMULIMIT], "4.000");
+
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(object(i).ACFYMGIR, formulas[i]) << i;
+  EXPECT_EQ(formula::mb().MB_ACYMGIR.size(), merged.size());
+  for (const auto& r : formula::mb().MB_ACYMGIR) EXPECT_FALSE(formula::is_blank(r[formula::YMPRICE]));
 
   // Copy reads only the editable columns; an empty clipboard pastes nothing.
   clip = "kept";
@@ -83,18 +103,7 @@ TEST_F(SetEdits, ClipboardPricesTakeTheTypingRoadAndItsRefusals) {
   EXPECT_EQ(sheet.copy(rec(1), SF_SAVED, clip), CellResult::ReadOnly);
   EXPECT_EQ(clip, "kept");
   std::optional<std::string> none;
-  EXPECT_EQ(sheet.paste(rec(2), SF_PRICE, none), CellResult::Unchanged);
-
-  // An invalid row refuses a price however it comes; its amounts still take the clipboard.
-  set_validity(std::size_t(table_row(2)), false);
-  clip = "4.000";
-  EXPECT_EQ(sheet.may_type(rec(2), SF_PRICE), CellResult::OutOfStock);
-  EXPECT_EQ(sheet.may_type(rec(2), SF_UPPER), CellResult::OutOfStock);
-  EXPECT_EQ(sheet.paste(rec(2), SF_PRICE, clip), CellResult::OutOfStock);
-  EXPECT_EQ(sheet.clear(rec(2), SF_PRICE), CellResult::OutOfStock);
-  EXPECT_EQ((*row_of(object(0), 2))[formula::YMPRICE], r11("4.20"));
-  EXPECT_EQ(sheet.paste(rec(2), SF_UPPER, clip), CellResult::Changed);
-  EXPECT_EQ(op::state().MB_ULTYMGIR[std::size_t(table_row(2))][formula::YMULIMIT], "4.000");
+  EXPECT_EQ(sheet.paste(rec(3), SF_PRICE, none), CellResult::Unchanged);
 }
 
 TEST_F(SetEdits, SetWideAmountsStayInTheSetWideRows) {
@@ -233,7 +242,9 @@ TEST_F(SetAdditions, AddingToEveryFormulaIsAllOrNothing) {
   EXPECT_EQ(fish[formula::YMPRICE], "     25.000");
   EXPECT_TRUE(formula::is_blank(fish[formula::YMULIMIT]));
   EXPECT_EQ(t.MB_ULTYMNAME.back(), "Balık Unu");
-  EXPECT_TRUE(t.MB_ULTYMSTK.back());
+  // Out of stock in the reference: in every formula and in the set-wide row too.
+  EXPECT_FALSE(t.MB_ULTYMSTK.back());
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_FALSE(object(i).ALFYMSTK[std::size_t(object(i).find_ingredient("Balık Unu"))]) << i;
   // The merged arrays hold the new rows.
   std::string why;
   EXPECT_TRUE(formula::mb().invariants_hold(&why)) << why;

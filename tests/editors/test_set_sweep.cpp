@@ -206,16 +206,29 @@ TEST_F(SetSweep, LeavesTheSetAsItFoundIt) {
   EXPECT_EQ(after.CMEKOYMADI, "Soya Küspesi");
 }
 
+// A sweep stopped after its fifth solve starts no further solve: on one thread
+// exactly five are done, on several each thread ends the solve it is in.
 TEST_F(SetSweep, AStoppedSweepEndsEarly) {
   SweepPlan plan;
   op::SolveOutcome refusal;
   ASSERT_TRUE(plan_sweep(std::size_t(table_row(3)), sweep_steps(1, 1000, 1, nullptr), &plan, &refusal));
-  SweepJob job(plan, 1);
-  job.stop();
-  while (!job.wait_for(std::chrono::milliseconds(50))) {
+  for (unsigned threads : {1u, 0u}) {
+    SweepJob job(plan, threads, [](lp::SweepControl& c) {
+      if (c.solved >= 5) c.stop = true;
+    });
+    while (!job.wait_for(std::chrono::milliseconds(50))) {
+    }
+    EXPECT_TRUE(job.stopped());
+    if (threads == 1) {
+      EXPECT_EQ(job.solved(), 5u);
+      ASSERT_FALSE(job.shares().empty());
+      EXPECT_EQ(job.shares()[0].size(), 5u) << "the first formula's first five steps";
+      EXPECT_TRUE(sweep_result(plan, job.shares()).steps.empty()) << "no step that every formula completed";
+    } else {
+      EXPECT_GE(job.solved(), 5u);
+      EXPECT_LT(job.solved(), 5u + plan.items.size());
+    }
   }
-  EXPECT_TRUE(job.stopped());
-  EXPECT_LT(job.solved(), job.total());
 }
 
 TEST_F(SetSweep, AFormulaThatCannotBeSolvedRefusesTheSweep) {

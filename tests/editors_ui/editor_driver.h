@@ -11,6 +11,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "dialogs/ui/choice_lists.h"
 #include "dialogs_ui/driver.h"
 #include "editors/ui/editor_pane.h"
 #include "editors/ui/editor_window.h"
@@ -117,6 +118,22 @@ inline void type_cell(ui::Grid* g, int row, int column, const QString& text) {
   type(line, text.mid(1));
   QTest::keyClick(line, Qt::Key_Return);
   QApplication::processEvents();
+}
+
+// Answers the two choice lists of a new ratio row.
+inline void choose_ratio(const QString& numerator, const QString& denominator) {
+  on_modal<ui::BCHOICE>(
+      [numerator, denominator](ui::BCHOICE& d) {
+        click_cell(d.BROWSER, row_of(d.BROWSER, 3, numerator), 3);
+        on_modal<ui::BCHOICE>(
+            [denominator](ui::BCHOICE& e) {
+              click_cell(e.BROWSER, row_of(e.BROWSER, 3, denominator), 3);
+              click(e.PBTAMAM_BUTTON);
+            },
+            "Bölen Seçimi");
+        click(d.PBTAMAM_BUTTON);
+      },
+      "Bölünen Seçimi");
 }
 
 // The open child of that class, after pending closes and opens.

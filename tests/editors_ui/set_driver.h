@@ -7,11 +7,17 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <thread>
 
 #include "dialogs_ui/driver.h"
+#include "editors/editor_state.h"
 #include "editors/ui/all_ingredient_window.h"
+#include "optimizer/price_sweep.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/menu.h"
 #include "shell/multi_fixture.h"
@@ -41,6 +47,17 @@ void when_shown(std::function<void(D&)> drive, bool closes_itself = false, int t
       d->end_dialog(0);
     }
   });
+}
+
+// The next marginal price sweep starts `solves` solves, then holds its workers
+// until it is stopped (or 20 seconds pass), so that a test stops a sweep at a
+// known point whatever the machine's speed and however many workers it has.
+inline void hold_sweeps_after(std::size_t solves) {
+  auto started = std::make_shared<std::atomic<std::size_t>>(0);
+  editors::state().sweep_pace = [solves, started](lp::SweepControl& c) {
+    if (started->fetch_add(1) < solves) return;
+    for (int waited = 0; !c.stop && waited < 20000; ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
 }
 
 // A left click on a row of a list view (0-based).

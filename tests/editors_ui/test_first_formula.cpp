@@ -134,17 +134,17 @@ TEST_F(FirstFormula, FromANewDataFileToASavedSolution) {
   auto* bm = window<ui::BBM_GIR_WIN>(shell, "BBM_GIR_WIN");
   ASSERT_NE(bm, nullptr);
   type_limits(bm->BROWSER, {{"HP", 5, "21"},
-                            {"MEK", 5, "3050,6"},  // kcal without decimals: rounded
+                            {"MEK", 5, "3050,6"},  // kcal without decimals: the fraction goes
                             {"HS", 6, "5"},
                             {"CA", 5, "0,9"},
                             {"CA", 6, "1.05"},
                             {"YP", 5, "0.45"},
-                            {"NA", 5, "0.16"},
-                            {"NA", 6, "0.22"},
+                            {"SODYUM", 5, "0.16"},
+                            {"SODYUM", 6, "0.22"},
                             {"LIZ", 5, "1.20"},
                             {"MET", 5, "0.48"},
                             {"METSIS", 5, "0.86"}});
-  EXPECT_EQ(bm->BROWSER->cell_text(row_of(bm->BROWSER, 2, "MEK"), 5), "  3051.0000");
+  EXPECT_EQ(bm->BROWSER->cell_text(row_of(bm->BROWSER, 2, "MEK"), 5), "  3050.0000");
   EXPECT_EQ(bm->BROWSER->cell_text(row_of(bm->BROWSER, 2, "CA"), 5), "     0.9000");
 
   // A Ca/P ratio row.

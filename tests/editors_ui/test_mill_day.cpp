@@ -7,20 +7,25 @@
 // closing it.
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QRadioButton>
 
 #include "common/report_file.h"
 #include "common/text_numbers.h"
 #include "dialogs/ui/choice_lists.h"
+#include "editors/editor_state.h"
+#include "editors/entries.h"
 #include "editors/ui/all_ingredient_window.h"
 #include "editors/ui/set_dialogs.h"
 #include "editors/ui/set_report_dialogs.h"
 #include "editors/ui/set_window_dialogs.h"
 #include "formula/formula_object.h"
 #include "optimizer/optimizer_state.h"
+#include "optimizer/set_table.h"
 #include "optimizer/ui/progress_dialogs.h"
 #include "optimizer/ui/sweep_window.h"
+#include "reports/mb_reports.h"
 #include "reports/sb_reporter.h"
 #include "reports/ui/pad_host.h"
 #include "set_driver.h"
@@ -41,6 +46,7 @@ class MillDay : public test::FourFeeds {
 protected:
   void SetUp() override {
     FourFeeds::SetUp();
+    set_formula("YT2.QXD", 4, 16.0, "YT-2");  // registered, joins the set later in the day
     reports::report_context().clock = [] { return reports::ReportClock{"12/01/2027", "07:30:00"}; };
   }
 
@@ -74,7 +80,7 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
 
   // A new set: the four registered formulas ticked, a description, the amounts.
   when_shown<ui::KYF_KOD_SECIM>([](ui::KYF_KOD_SECIM& d) {
-    ASSERT_EQ(d.LV_KOD_FADI->topLevelItemCount(), 4);
+    ASSERT_EQ(d.LV_KOD_FADI->topLevelItemCount(), 5);
     for (int r = 0; r < 4; ++r) test::click_row(d.LV_KOD_FADI, r);
     retype(d.SLE_TANIM, "Ocak 1. hafta");
     test::save_screenshot(&d, "mill_new_set_formulas");
@@ -171,9 +177,16 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   EXPECT_EQ(G.MB_ULTYMGIR, table_before);
   test::save_screenshot(&shell, "mill_sweep_result");
 
-  // A long sweep stopped as soon as its progress shows: no result, nothing changed.
+  // A 1000-step sweep, stopped with its button once 40 solves are done (the
+  // workers wait there until it is stopped): meanwhile the window's thread
+  // waits for events, so the progress is drawn and the button is taken. No
+  // result, nothing changed.
   shell.bring_forward(w);
   w->BROWSER->go_to_row(row_of(w, "Soya Küs. %44"));
+  test::hold_sweeps_after(40);
+  int waits = 0;
+  const auto counting = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                                         [&waits, w] { waits += w->sweep_progress() != nullptr; });
   when_shown<ui::HMFIYAT_ARALIGI_WIN>([](ui::HMFIYAT_ARALIGI_WIN& d) {
     retype(d.SLE_BFIYATI, "10");
     retype(d.SLE_SFIYAT, "1009");
@@ -181,12 +194,21 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
     click(d.findChild<QPushButton*>("PB_TAMAM"));
     when_shown<ui::ALERT>(
         [](ui::ALERT& a) {
+          EXPECT_TRUE(QTest::qWaitFor([&a] { return a.ODCFT_COUNTER->text() == "iterasyon: 40"; }, 10000))
+              << a.ODCFT_COUNTER->text().toStdString();
+          EXPECT_EQ(a.OCCPBDURDUR->toolTip(), "Durdur");
           test::save_screenshot(&a, "mill_sweep_progress");
+          QTest::keyClick(&a, Qt::Key_Escape);  // only the button stops it
+          QApplication::processEvents();
+          EXPECT_TRUE(a.isVisible());
           click(a.OCCPBDURDUR);
         },
         true);
   });
   ASSERT_TRUE(w->context_menu()->trigger(9756));
+  QObject::disconnect(counting);
+  editors::state().sweep_pace = {};
+  EXPECT_GT(waits, 0) << "the window's thread never waited for events during the sweep";
   QApplication::processEvents();
   EXPECT_EQ(w->sweep_progress(), nullptr);
   int results = 0;
@@ -233,6 +255,70 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   QApplication::processEvents();
   m = shell.menu();
 
+  // Corn costs more since the solve: the report of every formula says that its
+  // solution is out of date.
+  ASSERT_TRUE(m->trigger(mb_id::kAllIngredients));
+  w = qobject_cast<ui::OALL_ING_WIN*>(shell.GETDWINDOW("OALL_ING_WIN"));
+  ASSERT_NE(w, nullptr);
+  test::edit_cell(w->BROWSER, row_of(w, "Mısır"), 3, "12");
+  EXPECT_EQ(w->PBDURUM->toolTip(), "Çözüm yapılmadı");
+  pick_report(1);
+  when_shown<ui::MB_RAPVERI_DLG>([](ui::MB_RAPVERI_DLG& d) { click(d.PB_TAMAM_BUTTON); });
+  ASSERT_TRUE(m->trigger(mb_id::kReport));
+  QApplication::processEvents();
+  EXPECT_NE(last_report().CLASTREPTEXT.find(reports::kOutdatedSolution), std::string::npos);
+  shell.RETURNTOMAIN();
+  QApplication::processEvents();
+  m = shell.menu();
+
+  // Soybean oil is not to be used this week; then a fifth formula joins the set:
+  // it takes the set's soybean meal price and the oil's flag, not its file's.
+  ASSERT_TRUE(m->trigger(mb_id::kAllIngredients));
+  w = qobject_cast<ui::OALL_ING_WIN*>(shell.GETDWINDOW("OALL_ING_WIN"));
+  ASSERT_NE(w, nullptr);
+  w->BROWSER->go_to_row(row_of(w, "Soya Yağı"));
+  test::click_tool(w->own_menu(), 30649);
+  {
+    formula::SFD_MANUPLATION own(nullptr, "YT2.QXD", "YT-2");
+    ASSERT_EQ(own.RESULT, 1);
+    ASSERT_NE(price_in(own, "Soya Küs. %44"), "     22.500");
+  }
+  when_shown<ui::FEKLE_CIKAR_DWIN>([](ui::FEKLE_CIKAR_DWIN& d) {
+    when_shown<ui::FEKLE_DWIND>([](ui::FEKLE_DWIND& a) {
+      ASSERT_EQ(a.LV_FEKLE->topLevelItemCount(), 1);
+      test::click_row(a.LV_FEKLE, 0);
+      click(a.PB_TAMAM_BUTTON);
+    });
+    click(d.PB_EKLE_BUTTON);
+    when_shown<ui::FPROD_IMP_WIND>([](ui::FPROD_IMP_WIND& p) {
+      test::edit_cell(p.BROWSER, 5, 2, "8");
+      click(p.PB_TAMAM_BUTTON);
+    });
+    click(d.PB_TAMAM_BUTTON);
+  });
+  ASSERT_TRUE(m->trigger(mb_id::kAddRemove));
+  ASSERT_EQ(set.AFASOBJARR.size(), 5u);
+  const formula::SFD_MANUPLATION& joined = *set.AFASOBJARR[4];
+  EXPECT_EQ(price_in(joined, "Soya Küs. %44"), "     22.500");
+  EXPECT_FALSE(joined.ALFYMSTK[std::size_t(joined.find_ingredient("Soya Yağı"))]);
+  EXPECT_TRUE(joined.LFDEG);
+  // Solved again: what the set's solve pays with each formula's prices is the
+  // cost the window shows at the set's prices.
+  w = qobject_cast<ui::OALL_ING_WIN*>(shell.GETDWINDOW("OALL_ING_WIN"));
+  ASSERT_NE(w, nullptr);
+  test::click_tool(w->own_menu(), 30651);
+  QApplication::processEvents();
+  ASSERT_EQ(optimizer::state().CMBOPTI, "E");
+  double by_formula = 0;
+  for (std::size_t i = 0; i < set.AFASOBJARR.size(); ++i) {
+    mm().choose_set_formula(i + 2);
+    for (const formula::Row& r : formula::sb().ACFYMGIR)
+      by_formula += editors::cell_number(r[formula::YMACOZUM]) / 100.0 * text_to_number(set.AMBSETDATA[i].PAMOUNT) *
+                    editors::cell_number(r[formula::YMPRICE]) * optimizer::set_cost_units().factor;
+  }
+  mm().choose_set_formula(1);
+  EXPECT_NEAR(optimizer::state().NMBMALIYETI, by_formula, 0.05);
+
   // Saved under a typed name (the extension typed too); the formulas are written.
   when_shown<ui::YENIDOSYAWINDOW>([](ui::YENIDOSYAWINDOW& d) {
     test::type(d.DOSYAADILINE, "Ocak.QEN");
@@ -248,6 +334,26 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   ASSERT_EQ(reread.RESULT, 1);
   EXPECT_EQ(price_in(reread, "Soya Küs. %44"), "     22.500");
   EXPECT_EQ(formula::trim(reread.AFDEFPARMS[formula::PRM_PREPARER]), "Zir. Müh. Ayşe");
+  formula::SFD_MANUPLATION joined_file(nullptr, "YT2.QXD", "YT-2");
+  ASSERT_EQ(joined_file.RESULT, 1);
+  EXPECT_EQ(price_in(joined_file, "Soya Küs. %44"), "     22.500");
+
+  // Next week's set: the fifth formula taken out again, saved under another
+  // name; this week's file stays as it was.
+  const std::string this_week = test::read_file(data_folder() / "Ocak.QEN");
+  when_shown<ui::FEKLE_CIKAR_DWIN>([](ui::FEKLE_CIKAR_DWIN& d) {
+    test::click_row(d.DLV_EKLE_CIKAR, 4);
+    click(d.PB_CIKAR_BUTTON);
+    click(d.PB_TAMAM_BUTTON);
+  });
+  ASSERT_TRUE(m->trigger(mb_id::kAddRemove));
+  ASSERT_EQ(set.AMBSETDATA.size(), 4u) << ::testing::PrintToString(box_texts());
+  mm().hooks.choose_save_as = [this](const std::string&) { return (data_folder() / "Subat").string(); };
+  script->clear();
+  script->answer(MsgAnswer::Yes);
+  ASSERT_TRUE(m->trigger(mb_id::kSaveAs));
+  EXPECT_EQ(mm().set_file(), data_folder() / "SUBAT.QEN");
+  EXPECT_EQ(test::read_file(data_folder() / "Ocak.QEN"), this_week);
 
   // Closing asks first: the silo's limit is kept in no file.
   script->clear();
@@ -259,6 +365,13 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   EXPECT_FALSE(mm().loaded());
   ASSERT_GE(box_texts().size(), 2u);
   EXPECT_EQ(box_texts()[0].rfind("Set geneli sabit, alt ve üst sınır miktarları set dosyasına kaydedilmez", 0), 0u);
+  // The new file holds next week's four formulas.
+  DbfTable next_week;
+  ASSERT_TRUE(next_week.open(data_folder() / "SUBAT.QEN", OpenOptions{true, true}));
+  std::size_t rows = 0;
+  for (bool more = next_week.go_top(); more && !next_week.eof(); more = next_week.skip())
+    rows += !formula::trim(next_week.get_text("KNAME")).empty();
+  EXPECT_EQ(rows, 4u);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "editors/ui/set_window_dialogs.h"
 #include "formula/formula_object.h"
 #include "optimizer/optimizer_state.h"
+#include "optimizer/ui/progress_dialogs.h"
 #include "set_driver.h"
 #include "shell/ui/shell_window.h"
 #include "support/screenshot.h"
@@ -47,6 +48,21 @@ protected:
     return out;
   }
   ui::OALL_ING_WIN* window() { return qobject_cast<ui::OALL_ING_WIN*>(shell.GETDWINDOW("OALL_ING_WIN")); }
+  // The add command's reference list, answered with one ingredient of every group.
+  static void pick_from_reference(const QString& name) {
+    when_shown<ui::DATADLGSENSITIVESEARCH>([name](ui::DATADLGSENSITIVESEARCH& d) {
+      d.CBGROUPS->setCurrentIndex(1);  // every group
+      QApplication::processEvents();
+      int row = 0;
+      for (int r = 1; r <= d.BROWSER->row_count(); ++r)
+        if (d.BROWSER->cell_text(r, 3).trimmed() == name) row = r;
+      ASSERT_GT(row, 0) << name.toStdString();
+      d.BROWSER->scrollTo(d.BROWSER->model()->index(row - 1, 2));
+      QApplication::processEvents();
+      test::click_cell(d.BROWSER, row, 3);
+      click(d.PBEKLE_BUTTON);
+    });
+  }
 
   ui::SSHELLWINDOW shell;
 };
@@ -120,16 +136,7 @@ TEST_F(SetCommands, IngredientsForEveryFormulaValidityAndASimilarIngredient) {
   const std::size_t rows = w->sheet().rows();
 
   // Barley from the reference list, for every formula of the set.
-  when_shown<ui::DATADLGSENSITIVESEARCH>([](ui::DATADLGSENSITIVESEARCH& d) {
-    d.CBGROUPS->setCurrentIndex(1);  // every group
-    QApplication::processEvents();
-    int barley = 0;
-    for (int r = 1; r <= d.BROWSER->row_count(); ++r)
-      if (d.BROWSER->cell_text(r, 3).trimmed() == "Arpa") barley = r;
-    ASSERT_GT(barley, 0);
-    test::click_cell(d.BROWSER, barley, 3);
-    click(d.PBEKLE_BUTTON);
-  });
+  pick_from_reference("Arpa");
   ASSERT_TRUE(w->own_menu()->trigger(30648));
   ASSERT_EQ(w->sheet().rows(), rows + 1);
   EXPECT_EQ(w->sheet().name(std::uint32_t(rows + 1)), "Arpa");
@@ -166,15 +173,43 @@ TEST_F(SetCommands, IngredientsForEveryFormulaValidityAndASimilarIngredient) {
   for (const auto& o : objs) EXPECT_EQ(price_in(*o, "Soya Küs. %46"), "     24.750") << o->SFKOD;
   EXPECT_EQ(w->PBDURUM->toolTip(), "Çözüm yapılmadı");
 
-  // The soybean meal price copied into wheat's cell: wheat costs that in every formula.
+  // The soybean meal price copied into wheat's cell, then the cell cleared with
+  // the Delete key: the table's row changes, no formula's wheat price does.
+  std::vector<std::string> wheat;
+  for (const auto& o : objs) wheat.push_back(price_in(*o, "Buğday"));
   w->BROWSER->go_to_row(w->BROWSER->row_of_recno(soy));
   w->BROWSER->set_CURRENTCOLUMN(3);
   ASSERT_TRUE(w->own_menu()->trigger(30645));
   EXPECT_EQ(editors::state().UCELLCLIP, w->sheet().text(soy, 3));
-  w->BROWSER->go_to_row(w->BROWSER->row_of_recno(record_of(w, "Buğday")));
+  const std::uint32_t wheat_row = record_of(w, "Buğday");
+  w->BROWSER->go_to_row(w->BROWSER->row_of_recno(wheat_row));
   ASSERT_TRUE(w->own_menu()->trigger(30646));
-  for (const auto& o : objs) EXPECT_EQ(price_in(*o, "Buğday"), w->sheet().text(soy, 3)) << o->SFKOD;
+  EXPECT_EQ(w->sheet().text(wheat_row, 3), w->sheet().text(soy, 3));
   test::save_screenshot(&shell, "set_all_ingredients_after_commands");
+  script->clear();
+  w->BROWSER->setFocus();
+  QTest::keyClick(w->BROWSER, Qt::Key_Delete);
+  EXPECT_TRUE(formula::is_blank(w->sheet().text(wheat_row, 3)));
+  EXPECT_TRUE(formula::is_blank(optimizer::state().MB_ULTYMGIR[wheat_row - 1][formula::YMPRICE]));
+  for (std::size_t i = 0; i < objs.size(); ++i) EXPECT_EQ(price_in(*objs[i], "Buğday"), wheat[i]) << objs[i]->SFKOD;
+  EXPECT_TRUE(box_texts().empty());
+}
+
+// A reference ingredient that the farm's matrix has out of stock comes into every
+// formula, and into the set-wide rows, out of stock.
+TEST_F(SetCommands, AnIngredientAddedToEveryFormulaTakesTheMatrixStockFlag) {
+  ui::OALL_ING_WIN* w = window();
+  ASSERT_NE(w, nullptr);
+  pick_from_reference("Tüy Unu");
+  ASSERT_TRUE(w->own_menu()->trigger(30648));
+  const std::uint32_t feather = record_of(w, "Tüy Unu");
+  ASSERT_GT(feather, 0u);
+  EXPECT_FALSE(optimizer::state().MB_ULTYMSTK[feather - 1]);
+  for (const auto& o : formula::mbset().AFASOBJARR) {
+    const long i = o->find_ingredient("Tüy Unu");
+    ASSERT_GE(i, 0) << o->SFKOD;
+    EXPECT_FALSE(o->ALFYMSTK[std::size_t(i)]) << o->SFKOD;
+  }
 }
 
 TEST_F(SetCommands, ReportDataDialogsAnswerAndCancelKeepsEarlierEdits) {
@@ -233,6 +268,26 @@ TEST_F(SetCommands, ReportDataDialogsAnswerAndCancelKeepsEarlierEdits) {
             1);
   EXPECT_EQ(all.IFORMAT, 2);
   EXPECT_EQ(all.SHAZIR, "Veli");
+}
+
+// Enter in the sweep's progress dialog stops the sweep as its button does.
+TEST_F(SetCommands, EnterStopsASweep) {
+  ui::OALL_ING_WIN* w = window();
+  ASSERT_NE(w, nullptr);
+  w->BROWSER->go_to_row(w->BROWSER->row_of_recno(record_of(w, "Buğday")));
+  test::hold_sweeps_after(10);
+  when_shown<ui::HMFIYAT_ARALIGI_WIN>([](ui::HMFIYAT_ARALIGI_WIN& d) {
+    retype(d.SLE_SFIYAT, "900");
+    retype(d.SLE_AARALIGI, "1");
+    click(d.findChild<QPushButton*>("PB_TAMAM"));
+    when_shown<ui::ALERT>([](ui::ALERT& a) { QTest::keyClick(&a, Qt::Key_Return); }, true);
+  });
+  ASSERT_TRUE(w->own_menu()->trigger(30653));
+  editors::state().sweep_pace = {};
+  QApplication::processEvents();
+  EXPECT_EQ(w->sweep_progress(), nullptr);
+  EXPECT_EQ(shell.GETDWINDOW("MEKO_ANAL_WIND"), nullptr);
+  EXPECT_TRUE(optimizer::state().AMEKOANAL.empty());
 }
 
 } // namespace

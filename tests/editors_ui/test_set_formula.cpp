@@ -1,6 +1,8 @@
 // One formula of a multi-mix set in the editor windows: the formula combobox
 // switches formulas through the set, and the window's edits reach the set.
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QMenuBar>
 
 #include "dialogs/ui/add_ingredient_dialog.h"
 #include "editor_driver.h"
@@ -59,6 +61,18 @@ protected:
     sp = window<ui::SPLIT_SCREEN_WIND>(shell, "SPLIT_SCREEN_WIND");
     ASSERT_NE(sp, nullptr);
     ASSERT_NE(shell.GETDWINDOW("BYM_GIR_WIN"), nullptr);
+  }
+  // An item of a formula list picked with the mouse from its opened list, as a
+  // user picks it (also the item shown already).
+  static void pick(QComboBox* box, int item) {
+    box->showPopup();
+    QApplication::processEvents();
+    QAbstractItemView* list = box->view();
+    const QModelIndex index = list->model()->index(item - 1, 0);
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(index).center());
+    QApplication::processEvents();
+    QApplication::processEvents();
   }
   ui::SSHELLWINDOW shell;
 };
@@ -369,6 +383,93 @@ TEST_F(SetFormula, AnIngredientAddedInAFormulasWindowJoinsTheSetWideRows) {
   ASSERT_EQ(optimizer::state().CMBOPTI, "E");
   EXPECT_GT(editors::cell_number(all->sheet().text(barley, formula::YMACOZUM + 1)), 0.0);
   EXPECT_NEAR(optimizer::state().NMBCOZTON, 10 + 20 + 5, 0.002) << "every ton of the set is counted";
+  mm().FILECLOSE();
+}
+
+// The all-ingredient window hands over to a formula's windows and takes the
+// user back whichever way they close, and its formula list opens a formula
+// again after the set-wide commands have closed its windows.
+TEST_F(SetFormula, TheAllIngredientWindowComesBackWholeAndItsListOpensTheSameFormulaAgain) {
+  new_set();
+  auto* all = window<ui::OALL_ING_WIN>(shell, "OALL_ING_WIN");
+  ASSERT_NE(all, nullptr);
+  pick(all->CB_FORMUL_LIST, 3);
+  auto* ym = window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN");
+  ASSERT_NE(ym, nullptr);
+  ASSERT_EQ(formula::sb().SFKOD, "BR-2");
+
+  // Pencere > Kapat... of the formula's window: the all-ingredient window is whole.
+  ASSERT_TRUE(ym->own_menu()->trigger(244));
+  QApplication::processEvents();
+  ASSERT_EQ(window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN"), nullptr);
+  EXPECT_TRUE(all->isVisible());
+  for (QWidget* part : std::initializer_list<QWidget*>{all->BROWSER, all->CB_FORMUL_LIST, all->SLE_COZUM_MAL, all->PBDURUM})
+    EXPECT_TRUE(part->isVisible()) << part->objectName().toStdString();
+  test::save_screenshot(&shell, "set_all_ingredients_after_formula_closed");
+
+  // The same formula chosen again opens its window again.
+  pick(all->CB_FORMUL_LIST, 3);
+  ym = window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN");
+  ASSERT_NE(ym, nullptr);
+  EXPECT_EQ(formula::sb().SFKOD, "BR-2");
+
+  // A set-wide command closes the formula's windows: the list offers every
+  // formula, and the formula chosen before opens again.
+  shell.bring_forward(all);
+  QApplication::processEvents();
+  type_cell(all->BROWSER, all->BROWSER->row_of_recno(1), 3, "9,5");
+  EXPECT_EQ(window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN"), nullptr);
+  EXPECT_EQ(all->CB_FORMUL_LIST->currentIndex(), 0);
+  pick(all->CB_FORMUL_LIST, 3);
+  ym = window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN");
+  ASSERT_NE(ym, nullptr);
+  EXPECT_EQ(formula::sb().SFKOD, "BR-2");
+  const int first = test::row_of(ym->BROWSER, 2, QString::fromStdString(all->sheet().name(1)));
+  ASSERT_GT(first, 0);
+  EXPECT_EQ(ym->BROWSER->cell_text(first, 3).trimmed(), "9.500");
+  mm().FILECLOSE();
+}
+
+// The windows of a set formula carry the multi-mix menu's "Tek Formül
+// Verileri": its nutrient window opens from the ingredient window, and a
+// nutrient limit changed there is what the set's solve holds.
+TEST_F(SetFormula, ASetFormulasNutrientWindowOpensFromItsIngredientWindowAndItsLimitsReachTheSolve) {
+  new_set();
+  auto* all = window<ui::OALL_ING_WIN>(shell, "OALL_ING_WIN");
+  ASSERT_NE(all, nullptr);
+  pick(all->CB_FORMUL_LIST, 3);
+  ASSERT_NE(window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN"), nullptr);
+  // The item as the menu bar on screen holds it.
+  auto menu_item = [this](const QString& popup, const QString& item) -> QAction* {
+    for (QAction* p : shell.menuBar()->actions())
+      if (p->text() == popup && p->menu())
+        for (QAction* a : p->menu()->actions())
+          if (a->text() == item) return a;
+    return nullptr;
+  };
+  QAction* nutrients = menu_item("Tek &Formül Verileri", "&Besin Maddesi Verileri");
+  ASSERT_NE(nutrients, nullptr) << "the ingredient window's menu bar offers no way to the nutrient window";
+  ASSERT_TRUE(nutrients->isEnabled());
+  nutrients->trigger();
+  auto* bm = window<ui::BBM_GIR_WIN>(shell, "BBM_GIR_WIN");
+  ASSERT_NE(bm, nullptr);
+  EXPECT_EQ(bm->CB_FORMUL_LIST->currentText(), " 2.- BR-2");
+  test::save_screenshot(&shell, "set_formula_nutrient_window");
+  // Crude protein at least 21 % for the grower, then back to all formulas and solved.
+  type_cell(bm->BROWSER, test::row_of(bm->BROWSER, 2, "HP"), 5, "21");
+  QAction* all_formulas = menu_item("&Tüm Formüller", "&Yem Maddeleri");
+  ASSERT_NE(all_formulas, nullptr);
+  all_formulas->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(window<ui::BBM_GIR_WIN>(shell, "BBM_GIR_WIN"), nullptr);
+  const auto& grower = *formula::mbset().AFASOBJARR[1];
+  EXPECT_EQ(grower.ACFBMGIR[std::size_t(grower.find_constraint("HP"))][formula::BMLLIMIT], "    21.0000");
+  click_tool(all, 30651);
+  QApplication::processEvents();
+  ASSERT_EQ(optimizer::state().CMBOPTI, "E");
+  mm().choose_set_formula(3);
+  const formula::OpenFormula& f = formula::sb();
+  EXPECT_GE(editors::cell_number(f.ACFBMGIR[std::size_t(f.find_constraint("HP"))][formula::BMACOZUM]), 21.0 - 5e-4);
   mm().FILECLOSE();
 }
 

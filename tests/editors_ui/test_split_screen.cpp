@@ -4,6 +4,8 @@
 // views, the solve, and the save. The two panes edit one formula: a pane's
 // command finds the other pane's edits in the formula.
 #include <QLabel>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTreeWidget>
 
 #include "dialogs/ui/choice_lists.h"
@@ -23,6 +25,7 @@ using namespace zeva::shell_test;
 using test::click;
 using test::click_cell;
 using test::click_shell_tool;
+using test::choose_ratio;
 using test::click_tool;
 using test::context_item;
 using test::on_modal;
@@ -50,22 +53,6 @@ std::string row(const std::string& name, formula::BmCell c) {
   const formula::Formula& f = formula::sb();
   const long p = f.find_constraint(name);
   return p < 0 ? std::string("?") : f.ACFBMGIR[std::size_t(p)][c];
-}
-
-// Answers the two choice lists of a new ratio row.
-void choose_ratio(const QString& numerator, const QString& denominator) {
-  on_modal<ui::BCHOICE>(
-      [numerator, denominator](ui::BCHOICE& d) {
-        click_cell(d.BROWSER, row_of(d.BROWSER, 3, numerator), 3);
-        on_modal<ui::BCHOICE>(
-            [denominator](ui::BCHOICE& e) {
-              click_cell(e.BROWSER, row_of(e.BROWSER, 3, denominator), 3);
-              click(e.PBTAMAM_BUTTON);
-            },
-            "Bölen Seçimi");
-        click(d.PBTAMAM_BUTTON);
-      },
-      "Bölünen Seçimi");
 }
 
 class SplitScreen : public SingleMixTest {
@@ -152,7 +139,7 @@ TEST_F(SplitScreen, BothPanesEditOneFormulaFromOpeningToSave) {
   context_item(sp_->SUB_FORM2, row_of(bm(), 2, "HP"), 2, kContributions);
   EXPECT_EQ(box_texts(), std::vector<std::string>{"Henüz çözüm yapılmadı!"});
   // A limit typed below is in the formula when the upper pane's view opens.
-  type_cell(bm(), row_of(bm(), 2, "NA"), 6, "0,2");
+  type_cell(bm(), row_of(bm(), 2, "SODYUM"), 6, "0,2");
   on_modal<ui::BM_MUHT_GOR_WIN>([this](ui::BM_MUHT_GOR_WIN& v) {
     EXPECT_EQ(v.windowTitle(), "Seçili YM'nin BM Muhtevası");
     QTreeWidget* list = v.LV_BMVALUES;
@@ -178,7 +165,7 @@ TEST_F(SplitScreen, BothPanesEditOneFormulaFromOpeningToSave) {
     click(v.PBTAMAM_BUTTON);
   });
   context_item(sp_->SUB_FORM1, row_of(ym(), 2, "Mısır"), 2, kContent);
-  EXPECT_EQ(row("NA", formula::BMULIMIT), "     0.2000");
+  EXPECT_EQ(row("SODYUM", formula::BMULIMIT), "     0.2000");
 
   // The solve from the toolbar.
   test::save_screenshot(&shell_, "split_screen_edited");
@@ -242,6 +229,30 @@ TEST_F(SplitScreen, BothPanesEditOneFormulaFromOpeningToSave) {
   EXPECT_EQ(formula::sb().find_constraint("MET"), -1);
   for (const formula::Row& r : solved)
     EXPECT_EQ(ing(formula::trim(r[formula::YMNAME]), formula::YMKCOZUM), r[formula::YMACOZUM]) << r[formula::YMNAME];
+}
+
+// Scrolled to their last columns, both panes still show each row's code and name.
+TEST_F(SplitScreen, CodeAndNameStayInViewWhenThePanesScrollSideways) {
+  sp_->parentWidget()->resize(640, 560);  // narrower than the panes' columns
+  QApplication::processEvents();
+  for (ui::Grid* g : {ym(), bm()}) {
+    SCOPED_TRACE(g == ym() ? "ingredients" : "nutrients");
+    g->scrollTo(g->model()->index(0, g->model()->columnCount() - 1));
+    QApplication::processEvents();
+    ASSERT_GT(g->horizontalScrollBar()->value(), 0) << "the pane did not scroll";
+    auto* fixed = g->findChild<QTableView*>("FROZEN");
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_TRUE(fixed->isVisible());
+    EXPECT_FALSE(fixed->isColumnHidden(0));
+    EXPECT_FALSE(fixed->isColumnHidden(1));
+    EXPECT_TRUE(fixed->isColumnHidden(2));
+    EXPECT_EQ(fixed->width(), g->columnWidth(0) + g->columnWidth(1));
+    // What stands in the fixed columns is the row's own code and name.
+    const QModelIndex name = fixed->indexAt(QPoint(g->columnWidth(0) + 4, fixed->rowViewportPosition(0) + 2));
+    EXPECT_EQ(name.column(), 1);
+    EXPECT_EQ(name.data().toString(), g->cell_text(1, 2));
+  }
+  test::save_screenshot(&shell_, "split_screen_scrolled_sideways");
 }
 
 TEST_F(SplitScreen, WithoutAnOptimumTheContributionViewSaysSoInsteadOfListingShares) {

@@ -2,10 +2,14 @@
 // the refusals of cell editing, cut, paste and the Delete key, the typing
 // filters, deleting rows, macro linking through its dialogs, the status picture
 // after edits, and the clipboard cell.
+#include <QAbstractButton>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 
 #include "support/screenshot.h"
 
+#include "dialogs/ui/add_ingredient_dialog.h"
 #include "dialogs/ui/choice_lists.h"
 #include "dialogs/ui/macro_value_dialog.h"
 #include "editor_driver.h"
@@ -132,6 +136,65 @@ TEST_F(EditorWindows, TypingKeepsOnlyWhatANumberCanHold) {
   EXPECT_EQ(mat->BROWSER->cell_text(3, 4), "    -1.5000");
 }
 
+// A typed value keeps as many decimals as its cell holds; the digits beyond are
+// dropped, not rounded, in every window (dry matter keeps 2, energy none).
+TEST_F(EditorWindows, TypedValuesAreCutToTheirCellsDecimals) {
+  auto* ym = window<ui::BYM_GIR_WIN>(shell_, "BYM_GIR_WIN");
+  ASSERT_NE(ym, nullptr);
+  const int corn = row_of(ym->BROWSER, 2, "Mısır");
+  type_cell(ym->BROWSER, corn, 3, "12,3456");
+  EXPECT_EQ(ym->BROWSER->cell_text(corn, 3), "     12.345");
+  click_tool(ym, 244);
+
+  auto* bm = open<ui::BBM_GIR_WIN>(shell::sb_id::kNutrients, "BBM_GIR_WIN");
+  ASSERT_NE(bm, nullptr);
+  ui::Grid* g = bm->BROWSER;
+  const int km = row_of(g, 2, "KM"), mek = row_of(g, 2, "MEK");
+  type_cell(g, km, 5, "12.3456");
+  EXPECT_EQ(g->cell_text(km, 5), "    12.3400");
+  type_cell(g, mek, 5, "2950.7");
+  EXPECT_EQ(g->cell_text(mek, 5), "  2950.0000");  // the fraction goes; never 29507
+  click_tool(bm, 30326);
+
+  auto* mat = open<ui::BAMAT_GIR_WIN>(shell::sb_id::kMatrixEdit, "BAMAT_GIR_WIN");
+  ASSERT_NE(mat, nullptr);
+  const int km_row = row_of(mat->BROWSER, 2, "KM, %");
+  ASSERT_NE(km_row, 0);
+  type_cell(mat->BROWSER, km_row, 3, "88,789");
+  EXPECT_EQ(mat->BROWSER->cell_text(km_row, 3), "    88.7800");
+}
+
+// An ingredient added from the farm's matrix comes with the matrix's stock flag:
+// "Tüy Unu" is not in stock there, so the very next solve leaves it out.
+TEST_F(EditorWindows, AnAddedIngredientTakesTheMatrixStockFlag) {
+  auto* ym = window<ui::BYM_GIR_WIN>(shell_, "BYM_GIR_WIN");
+  ASSERT_NE(ym, nullptr);
+  on_modal<ui::DATADLGSENSITIVESEARCH>([](ui::DATADLGSENSITIVESEARCH& d) {
+    d.CBGROUPS->setCurrentIndex(1);  // every group
+    QApplication::processEvents();
+    for (const QString name : {"Tüy Unu", "Arpa"}) {
+      const int r = row_of(d.BROWSER, 3, name);
+      ASSERT_NE(r, 0) << name.toStdString();
+      test::click_visible(d.BROWSER, r, 3);
+    }
+    click(d.PBEKLE_BUTTON);
+  });
+  click_tool(ym, 250);  // "Yem maddesi ekle"
+  ui::Grid* g = ym->BROWSER;
+  const int feather = row_of(g, 2, "Tüy Unu"), barley = row_of(g, 2, "Arpa");
+  ASSERT_NE(feather, 0);
+  ASSERT_NE(barley, 0);
+  EXPECT_FALSE(ym->rows().in_stock(std::uint32_t(feather)));
+  EXPECT_TRUE(ym->rows().in_stock(std::uint32_t(barley)));
+  EXPECT_FALSE(formula::sb().ALFYMSTK[std::size_t(formula::sb().find_ingredient("Tüy Unu"))]);
+  EXPECT_TRUE(g->cell_colours(feather, 2).first.isValid());  // drawn as out of stock
+  test::save_screenshot(&shell_, "editor_added_out_of_stock");
+  click_tool(ym, 258);  // solve
+  ASSERT_EQ(formula::sb().CSBOPTI, "E");
+  const long f = formula::sb().find_ingredient("Tüy Unu");
+  EXPECT_TRUE(formula::is_blank(formula::sb().ACFYMGIR[std::size_t(f)][formula::YMACOZUM]));
+}
+
 TEST_F(EditorWindows, ARowDeletedInTheWindowLeavesTheFormulaInStep) {
   auto* ym = window<ui::BYM_GIR_WIN>(shell_, "BYM_GIR_WIN");
   ASSERT_NE(ym, nullptr);
@@ -233,6 +296,108 @@ TEST_F(EditorWindows, TheStatusPictureFollowsEveryChangeThatOutdatesTheSolution)
   // A cost box shows the current cost, and the previous one after a second solve.
   EXPECT_FALSE(bm->SLE_COZUM_MAL->text().trimmed().isEmpty());
   EXPECT_FALSE(bm->SLE_OCOZUM_MAL->text().trimmed().isEmpty());
+}
+
+// Each change of a row or a limit leaves the solution out of date: the status
+// button says so and the limit arrows go, whichever command made the change.
+TEST_F(EditorWindows, EveryChangeInTheNutrientWindowShowsTheSolutionOutOfDate) {
+  auto* bm = open<ui::BBM_GIR_WIN>(shell::sb_id::kNutrients, "BBM_GIR_WIN");
+  ASSERT_NE(bm, nullptr);
+  ui::Grid* g = bm->BROWSER;
+  struct Route {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Route routes[] = {
+      {"a ratio row added",
+       [&] {
+         test::choose_ratio("CA", "P");
+         click_tool(bm, 30335);  // "Besin maddesi oranı ekle"
+         ASSERT_NE(row_of(g, 2, "CA/P"), 0);
+       }},
+      {"a limit typed", [&] { type_cell(g, row_of(g, 2, "HP"), 5, "19"); }},
+      {"a limit cleared", [&] { press(g, row_of(g, 2, "HP"), 5, Qt::Key_Delete); }},
+      {"a row deleted",
+       [&] {
+         g->go_to_row(row_of(g, 2, "CA/P"));
+         script->answer(MsgAnswer::Yes);
+         click_tool(bm, 30333);  // "Seçili besin maddesini sil"
+         ASSERT_EQ(row_of(g, 2, "CA/P"), 0);
+       }},
+  };
+  for (const Route& r : routes) {
+    SCOPED_TRACE(r.what);
+    click_tool(bm, ui::editor_id::kNutrientSolve);
+    ASSERT_EQ(bm->PBDURUM->toolTip(), "Çözüm optimum");
+    bool arrows = false;
+    for (int i = 1; i <= g->row_count(); ++i)
+      arrows = arrows || bm->rows().picture(std::uint32_t(i)) != editors::LimitPicture::None;
+    ASSERT_TRUE(arrows);
+    r.change();
+    EXPECT_EQ(bm->PBDURUM->toolTip(), "Çözüm yapılmadı");
+    for (int i = 1; i <= g->row_count(); ++i)
+      EXPECT_TRUE(bm->rows().picture(std::uint32_t(i)) == editors::LimitPicture::None) << i;
+  }
+}
+
+// "Küçült" cascades the shell's children: the window stays open at a size in
+// which its grid can be read, it is not collapsed to a title bar.
+TEST_F(EditorWindows, CascadeKeepsTheEditorUsable) {
+  struct Case {
+    int open_item;
+    const char* class_name;
+    int cascade_item;
+  } const cases[] = {{shell::sb_id::kIngredients, "BYM_GIR_WIN", 241},
+                     {shell::sb_id::kNutrients, "BBM_GIR_WIN", 30323},
+                     {shell::sb_id::kSplit, "SPLIT_SCREEN_WIND", 676}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.class_name);
+    auto* w = open<ui::EditorWindow>(c.open_item, c.class_name);
+    ASSERT_NE(w, nullptr);
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    sub->showMaximized();
+    QApplication::processEvents();
+    ASSERT_TRUE(w->own_menu()->trigger(c.cascade_item));
+    QApplication::processEvents();
+    const QSize area = shell_.mdi_area()->viewport()->size();
+    EXPECT_FALSE(sub->isMinimized());
+    EXPECT_FALSE(sub->isMaximized());
+    EXPECT_GE(sub->width(), area.width() / 2);
+    EXPECT_GE(sub->height(), area.height() / 2);
+    EXPECT_LE(sub->height(), area.height());
+    for (ui::EditorPane* p : w->findChildren<ui::EditorPane*>()) {
+      EXPECT_TRUE(p->grid()->isVisible());
+      EXPECT_GT(p->grid()->viewport()->height(), 3 * p->grid()->verticalHeader()->defaultSectionSize());
+    }
+    EXPECT_EQ(shell_.active_child(), w);
+    test::save_screenshot(&shell_, std::string("editor_cascaded_") + c.class_name);
+  }
+}
+
+// The nutrient window's buttons that add a ratio row and a group or combination
+// row do not look like the shell's buttons that open the ingredient and nutrient
+// windows, nor like each other.
+TEST_F(EditorWindows, RowButtonsDoNotLookLikeTheWindowButtons) {
+  auto* bm = open<ui::BBM_GIR_WIN>(shell::sb_id::kNutrients, "BBM_GIR_WIN");
+  ASSERT_NE(bm, nullptr);
+  auto picture = [](ui::Menu* m, int id) {
+    QWidget* w = m->toolbar()->widgetForAction(m->action(id));
+    EXPECT_NE(w, nullptr) << id;
+    auto* b = qobject_cast<QAbstractButton*>(w);
+    return b ? b->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32) : QImage();
+  };
+  const QImage ratio = picture(bm->own_menu(), 30335), group = picture(bm->own_menu(), 30337);
+  const QImage ingredients = picture(shell_.menu(), shell::sb_id::kIngredients);
+  const QImage nutrients = picture(shell_.menu(), shell::sb_id::kNutrients);
+  ASSERT_FALSE(ratio.isNull());
+  ASSERT_FALSE(ingredients.isNull());
+  for (const QImage& window_button : {ingredients, nutrients}) {
+    EXPECT_NE(ratio, window_button);
+    EXPECT_NE(group, window_button);
+  }
+  EXPECT_NE(ratio, group);
+  test::save_screenshot(&shell_, "editor_nutrients_toolbar");
 }
 
 TEST_F(EditorWindows, ASolveWithoutOptimumShowsTheBrokenLimitsInRed) {

@@ -1,4 +1,6 @@
 // The maintenance program's dialogs and windows.
+#include <QFontMetrics>
+
 #include "fit_registry.h"
 #include "maintenance/conversion.h"
 #include "maintenance/startup.h"
@@ -89,7 +91,19 @@ const bool registered = add({
      }},
     {"maint_BM_EKLE_DLG_new", [](Context&) -> QWidget* { return new BM_EKLE_DLG(nullptr, {"", "", "", ""}); }},
     {"maint_HAY_TUR_KOD_WIND", [](Context& c) -> QWidget* { return HAY_TUR_KOD_WIND::open(c.shell); }},
-    {"maint_BM_HAYTUR_WIND", [](Context& c) -> QWidget* { return BM_HAYTUR_WIND::open(c.shell); }},
+    {"maint_BM_HAYTUR_WIND", [](Context& c) -> QWidget* {
+       // The field under the grid showing the animal type with the longest name.
+       BM_HAYTUR_WIND* w = BM_HAYTUR_WIND::open(c.shell);
+       if (!w) return nullptr;
+       const QFontMetrics fm(w->SLE_HAYTUR->font());
+       const auto& names = w->type_names();
+       auto width = [&](std::size_t n) { return fm.horizontalAdvance(QString::fromStdString(names[n])); };
+       std::size_t widest = 0;
+       for (std::size_t n = 1; n < names.size(); ++n)
+         if (width(n) > width(widest)) widest = n;
+       w->HTGOSTER(int(widest) + 4);  // its flag column
+       return w;
+     }},
 });
 
 } // namespace

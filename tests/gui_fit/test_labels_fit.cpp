@@ -1,6 +1,8 @@
 // Every label, button, radio button and check box of every dialog and window
 // shows its whole text, every list box shows its whole items (closed and
-// dropped down), and every list and grid column shows its whole caption.
+// dropped down), every list and grid column shows its whole caption, every
+// field fits its text's face (a read-only one its whole text), and no two
+// controls lie over each other (fit_layout.h).
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -23,6 +25,7 @@
 #include <sstream>
 
 #include "controls/ui/icon_push_button.h"
+#include "fit_layout.h"
 #include "fit_registry.h"
 #include "platform/ui/shell_window.h"
 #include "shell/single_fixture.h"
@@ -38,16 +41,6 @@ std::vector<Window>& windows() {
 }
 
 namespace {
-
-std::string path_of(const QWidget* w, const QWidget* root) {
-  std::string p;
-  for (const QWidget* x = w; x && x != root; x = x->parentWidget()) {
-    std::string n = x->objectName().toStdString();
-    if (n.empty()) n = x->metaObject()->className();
-    p = p.empty() ? n : n + "/" + p;
-  }
-  return p;
-}
 
 // The space a text needs in a font, on one line unless wrapped.
 QSize text_size(const QFont& font, const QString& text, int flags, int wrap_width = 0) {
@@ -239,13 +232,19 @@ TEST_F(LabelsFit, EveryDialogAndWindowShowsItsTextsWhole) {
   Context context{&shell};
   std::ostringstream failures;
   for (const Window& entry : windows()) {
-    QWidget* w = entry.open(context);
+    QWidget* w = nullptr;
+    Check check{nullptr, {}, 0};
+    in_message_loop([&] {
+      w = entry.open(context);
+      if (!w) return;
+      w->show();
+      QApplication::processEvents();
+      test::save_screenshot(w->isWindow() ? w : w->window(), "fit_" + entry.name);
+      check.root = w;
+      check.all(w);
+      check.misfits += check_fields_and_overlaps(w, check.out);
+    });
     ASSERT_NE(w, nullptr) << entry.name;
-    w->show();
-    QApplication::processEvents();
-    test::save_screenshot(w->isWindow() ? w : w->window(), "fit_" + entry.name);
-    Check check{w, {}, 0};
-    check.all(w);
     if (check.misfits) failures << entry.name << ":\n" << check.out.str();
     if (auto* child = qobject_cast<ui::ChildWindow*>(w)) child->end_window();
     else delete w;

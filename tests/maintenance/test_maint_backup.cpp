@@ -44,7 +44,7 @@ TEST_F(Backup, CopiesTheFiveFilesOfTheOpenFarm) {
   ASSERT_TRUE(maint::backup_farm(target.string() + "/", nullptr, notice));
   for (const char* name : kSet) EXPECT_EQ(zeva::test::read_file(target / name), zeva::test::read_file(data_root() / name));
   EXPECT_EQ(contents(target).size(), 5u) << "the index and nothing else stays behind";
-  EXPECT_TRUE(script->shown().empty());
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Veritabanı yedekleme işlemi tamamlandı...\r\n\r\n" + target.string() + "/"});
   EXPECT_EQ(events, (std::vector<std::string>{"show", "close"}));
 }
 
@@ -56,10 +56,25 @@ TEST_F(Backup, AFailureHalfWayLeavesTheEarlierBackupWhole) {
   ASSERT_TRUE(fs::remove(data_root() / kNutrientTable));
   ASSERT_TRUE(fs::copy_file(data_root() / kAnimalTypeTable, data_root() / kNutrientTable));
   maint::table_copy_hooks().fail = [](const fs::path& source) { return source.filename() == kFlagTable; };
+  script->clear();
   EXPECT_FALSE(maint::backup_farm(target.string(), nullptr, notice));
-  EXPECT_EQ(box_texts(), std::vector<std::string>{"ZVAHTBMSPEC.DBF veritabanı dosyasını yedekleme başarısız..."});
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"ZVAHTBMSPEC.DBF veritabanı dosyasını yedekleme başarısız...\r\n\r\n" +
+                                                  (data_root() / kFlagTable).string() + ": disk okuma/yazma hatası"});
   EXPECT_EQ(contents(target), first);
   EXPECT_EQ(events.back(), "close");
+  maint::table_copy_hooks().fail = nullptr;
+
+  // Nothing fails before the copies are put in place: a target name that is a
+  // folder stops the set there, named, and the earlier backup stays whole.
+  ASSERT_TRUE(fs::remove(target / kAnimalTypeTable));
+  ASSERT_TRUE(fs::create_directory(target / kAnimalTypeTable));
+  auto with_folder = first;
+  with_folder.erase(kAnimalTypeTable);
+  script->clear();
+  EXPECT_FALSE(maint::backup_farm(target.string(), nullptr, notice));
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"ZVAHATUKOD.DBF veritabanı dosyasını yedekleme başarısız...\r\n\r\n" +
+                                                  (target / kAnimalTypeTable).string() + ": bir klasör"});
+  EXPECT_EQ(contents(target), with_folder);
 }
 
 TEST_F(Backup, RefusedTargetsAndMissingTables) {
@@ -73,7 +88,6 @@ TEST_F(Backup, RefusedTargetsAndMissingTables) {
       {farm.string(), {"Farklı bir sürücü/klasör seçilmedi..."}},
       {farm.string() + "/", {"Farklı bir sürücü/klasör seçilmedi..."}},
       {(farm / "Data" / "..").string(), {"Farklı bir sürücü/klasör seçilmedi..."}},
-      {(home / "yok").string(), {(home / "yok").string() + ": sürücüsü hazır değil!\r\n\r\nHazırlayıp tekrar deneyiniz."}},
   };
   for (const auto& c : cases) {
     script->clear();
@@ -90,12 +104,39 @@ TEST_F(Backup, RefusedTargetsAndMissingTables) {
   EXPECT_TRUE(fs::is_empty(target));
 }
 
+// There are no drives to get ready: a folder that is not there is made when
+// the user says so. A link in the folder's place is no backup folder.
+TEST_F(Backup, AMissingFolderIsMadeWhenTheUserSaysSoAndALinkIsRefused) {
+  const fs::path folder = home / "yedekler" / "bugun";
+  const std::string question = folder.string() + " klasörü yok.\r\n\r\nKlasör oluşturulsun mu?";
+  script->answer(MsgAnswer::No);
+  EXPECT_FALSE(maint::backup_farm(folder.string(), nullptr, notice));
+  EXPECT_EQ(box_texts(), std::vector<std::string>{question});
+  EXPECT_FALSE(fs::exists(folder));
+
+  script->clear();
+  script->answer(MsgAnswer::Yes);
+  EXPECT_TRUE(maint::backup_farm(folder.string(), nullptr, notice));
+  EXPECT_EQ(box_texts(), (std::vector<std::string>{question, "Veritabanı yedekleme işlemi tamamlandı...\r\n\r\n" +
+                                                                 folder.string()}));
+  for (const char* name : kSet) EXPECT_TRUE(fs::is_regular_file(folder / name)) << name;
+
+  const fs::path elsewhere = zeva::test::fresh_dir("baska");
+  fs::create_directory_symlink(elsewhere, home / "bagli");
+  script->clear();
+  EXPECT_FALSE(maint::backup_farm((home / "bagli").string(), nullptr, notice));
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Yedekleme yapılamadı!\r\n\r\n" + (home / "bagli").string() +
+                                                  ": klasör değil, sembolik bağlantı! Güvenlik nedeniyle kullanılmadı."});
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
 TEST_F(Backup, ATableTheOtherProgramHoldsIsNotCopied) {
   const fs::path target = zeva::test::fresh_dir("yedek");
   DbfTable held;
   ASSERT_TRUE(held.open(data_root() / kMatrixTable));  // exclusive, as the other program opens it
   EXPECT_FALSE(maint::backup_farm(target.string(), nullptr, notice));
-  EXPECT_EQ(box_texts(), std::vector<std::string>{"ZVAREFMAT.DBF veritabanı dosyasını yedekleme başarısız..."});
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"ZVAREFMAT.DBF veritabanı dosyasını yedekleme başarısız...\r\n\r\n" +
+                                                  (data_root() / kMatrixTable).string() + ": dosya kullanımda"});
   EXPECT_TRUE(fs::is_empty(target));
   held.close();
   script->clear();

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "common/turkish_text.h"
 #include "maintenance/conversion.h"
+#include "maintenance/nutrient_definitions.h"
 #include "maint_fixture.h"
+#include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/table/dbf_table.h"
 #include "shared_tables/cipher_server.h"
@@ -111,7 +115,8 @@ table('MATNRC', 'KOD N(3,0); YM_ADI C(30); FIATI C(11); STOKDA L; KM C(11); HP N
 ], upper=False)
 )");
   ASSERT_TRUE(run("OK_25DONUS", (source / "MATNRC.DBF").string()));  // found as MATNRC.dbf
-  EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"ZEVA_Mose 2.5 veritabanı dönüştürme işlemi tamamlandı..."});
+  EXPECT_EQ(script->shown().at(0).title, "Bilgi...");
   EXPECT_EQ(notices, 0);
 
   EXPECT_EQ(read_back(farm(kNutrientTable), "['KOD','NAME','ABRRE','UNIT','DECIM']"),
@@ -157,7 +162,7 @@ table('MATNRC6', 'KOD N(3,0); YM_ADI C(30); FIATI C(11); STOKDA L; GRUBU C(11); 
 ])
 )");
   ASSERT_TRUE(run("OK_26DONUS", (source / "MATNRC6.DBF").string()));
-  EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"ZEVA_Mose 2.6 veritabanı dönüştürme işlemi tamamlandı..."});
   EXPECT_EQ(read_back(farm(kNutrientTable), "['KOD','NAME','ABRRE','UNIT','DECIM']"),
             "1|Ağırlık|AGIRLIK|Kg/Kg|4\n2|Kuru Madde|KM|%|2\n3|Ham Protein|HP|%|3\n");
   EXPECT_EQ(field_names(farm(kMatrixTable)),
@@ -176,8 +181,7 @@ table('MATNRC6', 'KOD N(3,0); YM_ADI C(30)', [(1, 'Soya')])
   EXPECT_EQ(script->shown()[0].title, "Hata...");
   EXPECT_TRUE(farm_unchanged());
   EXPECT_EQ(notices, 0);
-  // After a failure the backup copies stay in the work folder.
-  for (const char* name : kFarmTables) EXPECT_EQ(zeva::test::read_file(maint::work_folder() / name), before[name]);
+  EXPECT_TRUE(fs::is_empty(maint::work_folder())) << "the farm is whole: the run's copies are gone";
 }
 
 // A 2.7 or 2.8 database: the current four tables, the matrix still plain.
@@ -195,7 +199,7 @@ TEST_F(Conversion, Version27RelaysTheNutrientTableAndTakesTheRest) {
   make_tables(std::string(kCurrentTables) + "table('ZVAHTBMSPEC', " + kFlagSpec +
               ", [(1, 'Ağırlık', 'AGIRLIK') + (True,)*50, (2, 'Kuru Madde', 'KM') + (False, True)*25])\n");
   ASSERT_TRUE(run("OK_27DONUS", (source / "ZVAREFMAT.DBF").string()));
-  EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"ZEVA_Mose 2.7 veritabanı dönüştürme işlemi tamamlandı..."});
   DbfTable bm;
   ASSERT_TRUE(bm.open(farm(kNutrientTable), {true, true}));
   EXPECT_EQ(bm.structure()[2].length, 12) << "the conversion's layout";
@@ -221,7 +225,7 @@ TEST_F(Conversion, Version27WithoutAnimalTypesPutsAllFourBack) {
 TEST_F(Conversion, Version28TakesTheFourTablesWhole) {
   make_tables(std::string(kCurrentTables) + "table('ZVAHTBMSPEC', " + kFlagSpec + ", [])\n");
   ASSERT_TRUE(run("OK_28DONUS", (source / "ZVAREFMAT.DBF").string()));
-  EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"ZEVA_Mose 2.8 veritabanı dönüştürme işlemi tamamlandı..."});
   EXPECT_EQ(zeva::test::read_file(farm(kNutrientTable)), zeva::test::read_file(source / kNutrientTable));
   EXPECT_EQ(read_back(farm(kMatrixTable), "['YM_ADI','AGIRLIK']"), "Buğday|1.0000\nKepek|1.0000\n");
 }
@@ -247,12 +251,12 @@ TEST_F(Conversion, RestoreWithAFailureHalfWayKeepsTheFarmAsItWas) {
                              "Yedekli HTBS dosyası kopyalama başarısız!\r\n\r\nŞimdi yapılan değişikliği geriye alacağım..."});
   EXPECT_TRUE(farm_unchanged());
   EXPECT_EQ(notices, 0);
-  for (const char* name : kFarmTables) EXPECT_EQ(zeva::test::read_file(maint::work_folder() / name), before[name]);
+  EXPECT_TRUE(fs::is_empty(maint::work_folder()));
 
   maint::table_copy_hooks().fail = nullptr;
   script->clear();
   ASSERT_TRUE(run("OK_12DONUS", (backup / kMatrixTable).string()));
-  EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Veritabanı yedekten alma işlemi tamamlandı..."});
   EXPECT_EQ(matrix_rows({"YM_ADI"}).front().front(), "Mısır");
   EXPECT_EQ(zeva::test::read_file(farm(kFlagTable)), zeva::test::read_file(backup / kFlagTable));
   EXPECT_TRUE(fs::is_empty(maint::work_folder()));
@@ -285,7 +289,8 @@ TEST_F(Conversion, ATableTheOtherProgramHoldsStopsTheRunBeforeAnyChange) {
   DbfTable held;
   ASSERT_TRUE(held.open(farm(kNutrientTable)));  // exclusive, as the formulation program opens it
   ASSERT_TRUE(run("OK_28DONUS", (source / "ZVAREFMAT.DBF").string()));
-  EXPECT_EQ(box_texts(), std::vector<std::string>{"Veritabanı yedekleme işlemi başarısız..."});
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Veritabanı yedekleme işlemi başarısız...\r\n\r\n" +
+                                                  farm(kNutrientTable).string() + ": dosya kullanımda"});
   held.close();
   EXPECT_TRUE(farm_unchanged());
 }
@@ -343,6 +348,181 @@ table('MATNRC', 'KOD N(3,0); YM_ADI C(30); FIATI C(11); STOKDA L; KM C(11); HP N
   }
   EXPECT_GT(converted, 0);
   EXPECT_GT(refused, 0);
+}
+
+} // namespace
+} // namespace zeva::maint_test
+
+namespace zeva::maint_test {
+namespace {
+
+// What a restore accepts: the four tables of a backup must belong together
+// (the matrix's columns are the nutrient table's abbreviations in its order,
+// and flag row n belongs to nutrient n), and every copy is read whole before
+// any of them replaces a farm table.
+class RestoreChecks : public Conversion {
+protected:
+  // A backup of the farm in `source`, then the farm as it was.
+  void back_up_into_source() {
+    for (const char* name : kFarmTables) fs::copy_file(farm(name), source / name, fs::copy_options::overwrite_existing);
+  }
+  // The farm after a nutrient save: `change` applied to the nutrient list.
+  void save_nutrients(const std::function<void(maint::NutrientList&)>& change) {
+    maint::NutrientList l;
+    ASSERT_TRUE(l.load());
+    change(l);
+    std::string error;
+    ASSERT_NE(l.save(&error), maint::SaveResult::Failed) << error;
+  }
+  void put_farm_back() {
+    for (const char* name : kFarmTables) ASSERT_TRUE(write_file_atomically(farm(name), before[name]));
+  }
+  std::vector<std::string> dot_files() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder_set().FARMFOLDER))
+      if (e.path().filename().string()[0] == '.') names.push_back(e.path().filename().string());
+    return names;
+  }
+  void expect_refused(const std::string& box, const std::string& what) {
+    script->clear();
+    ASSERT_TRUE(run("OK_12DONUS", (source / kMatrixTable).string())) << what;
+    EXPECT_EQ(box_texts(), std::vector<std::string>{box}) << what;
+    EXPECT_TRUE(farm_unchanged()) << what;
+    EXPECT_EQ(dot_files(), std::vector<std::string>{}) << what;
+    EXPECT_TRUE(fs::is_empty(maint::work_folder())) << what;
+  }
+};
+
+TEST_F(RestoreChecks, ABackupWhoseTablesDoNotBelongTogetherIsRefused) {
+  const std::string head = "Yedekteki veritabanı dosyaları birbirine uymuyor; yedekten alınmadı!\r\n\r\n";
+  const std::string tail = "\r\n\r\nİşletmenin veritabanı dosyaları önceki halleriyle duruyor.";
+  std::size_t nutrients = 0;
+  {
+    DbfTable t;
+    ASSERT_TRUE(t.open(farm(kNutrientTable), {true, true}));
+    nutrients = t.reccount();
+  }
+  auto add_hamlif = [](maint::NutrientList& l) {
+    ASSERT_EQ(l.insert_blank(3), maint::RowFault::None);
+    ASSERT_EQ(l.apply(3, {true, true, "Ham Lif", "HAMLIF", "%", "2"}), maint::AbbreviationFault::None);
+  };
+  auto move_linol = [](maint::NutrientList& l) {
+    ASSERT_EQ(l.choose(l.rows().size() - 1), maint::RowFault::None);
+    ASSERT_TRUE(l.move_chosen(2).moved);
+  };
+  const struct {
+    const char* what;
+    std::function<void(maint::NutrientList&)> change;
+    std::vector<const char*> newer;  // tables of the backup taken after the change
+    std::string box;
+  } cases[] = {
+      {"a matrix from before a new nutrient", add_hamlif, {kNutrientTable, kFlagTable},
+       head + "Referans matriste (ZVAREFMAT.DBF) şu besin maddelerinin sütunu yok: HAMLIF." + tail},
+      {"a nutrient table from before a new nutrient", add_hamlif, {kMatrixTable},
+       head + "Referans matrisin şu sütunları besin maddesi tanımlarında (ZVABMDESC.DBF) yok: HAMLIF." + tail},
+      {"a flag table from before a new nutrient", add_hamlif, {kMatrixTable, kNutrientTable},
+       head + "Hayvan türü BM özelliklerinde (ZVAHTBMSPEC.DBF) " + std::to_string(nutrients) +
+           " satır, besin maddesi tanımlarında " + std::to_string(nutrients + 1) + " satır var." + tail},
+      {"a matrix from before a move", move_linol, {kNutrientTable, kFlagTable},
+       head + "Referans matrisin sütunları besin maddesi tanımlarının sırasında değil." + tail},
+  };
+  for (const auto& c : cases) {
+    back_up_into_source();
+    save_nutrients(c.change);
+    for (const char* name : c.newer) fs::copy_file(farm(name), source / name, fs::copy_options::overwrite_existing);
+    put_farm_back();
+    expect_refused(c.box, c.what);
+  }
+  // The whole backup of either state is taken.
+  back_up_into_source();
+  script->clear();
+  ASSERT_TRUE(run("OK_12DONUS", (source / kMatrixTable).string()));
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Veritabanı yedekten alma işlemi tamamlandı..."});
+}
+
+// A backup's matrix whose header claims 100,000 records: the farm's own matrix
+// stays live while the box is up (a kill then leaves the farm whole), and no
+// copy stays behind.
+TEST_F(RestoreChecks, ADamagedTableOfTheBackupNeverBecomesTheFarms) {
+  back_up_into_source();
+  std::string bytes = zeva::test::read_file(source / kMatrixTable);
+  const std::uint32_t claimed = 100000;
+  std::memcpy(bytes.data() + 4, &claimed, 4);
+  ASSERT_TRUE(write_file_atomically(source / kMatrixTable, bytes));
+  bool farm_whole_while_shown = false;
+  script->on_show = [&](const MessageBoxRequest&) -> std::optional<MsgAnswer> {
+    farm_whole_while_shown = farm_unchanged();
+    return std::nullopt;
+  };
+  ASSERT_TRUE(run("OK_12DONUS", (source / kMatrixTable).string()));
+  script->on_show = nullptr;
+  ASSERT_EQ(box_texts().size(), 1u);
+  EXPECT_EQ(box_texts()[0].rfind("ZVAREFMAT.DBF veri dosyası açılamadı! : ", 0), 0u) << box_texts()[0];
+  EXPECT_TRUE(farm_whole_while_shown);
+  EXPECT_TRUE(farm_unchanged());
+  EXPECT_EQ(dot_files(), std::vector<std::string>{});
+  EXPECT_TRUE(fs::is_empty(maint::work_folder()));
+}
+
+// Temp_Data replaced by a link to another folder: the run writes no copy
+// through it and removes nothing in the link's target.
+TEST_F(RestoreChecks, AWorkFolderThatIsALinkIsRefusedAndItsTargetUntouched) {
+  back_up_into_source();
+  const fs::path elsewhere = zeva::test::fresh_dir("baska");
+  for (const char* name : kFarmTables) fs::copy_file(farm(name), elsewhere / name);
+  std::map<std::string, std::string> there;
+  for (const auto& e : fs::directory_iterator(elsewhere)) there[e.path().filename().string()] = zeva::test::read_file(e.path());
+  fs::remove_all(maint::work_folder());
+  fs::create_directory_symlink(elsewhere, maint::work_folder());
+  ASSERT_TRUE(run("OK_12DONUS", (source / kMatrixTable).string()));
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Veritabanı yedekleme işlemi başarısız...\r\n\r\n" +
+                                                  maint::work_folder().string() +
+                                                  ": klasör değil, sembolik bağlantı! Güvenlik nedeniyle kullanılmadı."});
+  std::map<std::string, std::string> now;
+  for (const auto& e : fs::directory_iterator(elsewhere)) now[e.path().filename().string()] = zeva::test::read_file(e.path());
+  EXPECT_EQ(now, there);
+  EXPECT_TRUE(farm_unchanged());
+  // Nor does the next opening of the farm clean up through it.
+  EXPECT_TRUE(maint::open_farm("Temel"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 4);
+}
+
+// The 2.5 and 2.6 commands take a table for an older matrix only when it has
+// the fields the conversion carries over; any other table of that name is
+// refused before anything changes.
+TEST_F(Conversion, OlderSourcesWithoutTheirFieldsAreRefused) {
+  const struct {
+    const char* method;
+    const char* file;
+    std::string tables;
+    std::string box;
+  } cases[] = {
+      {"OK_25DONUS", "MATNRC.DBF",
+       "table('MATNRC', 'FEED_KOD C(15); FEED_NAME C(20); DATA_FNAME C(50)', [('ORNEK1', 'Broyler', 'a.qxd')])\n",
+       "Seçilen dosya bir ZEVA_Mose 2.5 RM dosyası değil!\r\n\r\nMATNRC.DBF: ilk alanları KOD, YM_ADI, FIATI, STOKDA "
+       "olmalı."},
+      {"OK_25DONUS", "MATNRC.DBF", "table('MATNRC', 'YM_ADI C(30); KOD N(3,0); FIATI C(11); STOKDA L', [])\n",
+       "Seçilen dosya bir ZEVA_Mose 2.5 RM dosyası değil!\r\n\r\nMATNRC.DBF: ilk alanları KOD, YM_ADI, FIATI, STOKDA "
+       "olmalı."},
+      {"OK_26DONUS", "MATNRC6.DBF",
+       "table('MATNRC6', 'KOD N(3,0); AD C(30)', [])\n"
+       "table('ZQMBMDESC', 'ABRRE C(10); NAME C(30); UNIT C(11); DECIM N(3,0)', [])\n",
+       "Seçilen dizindeki dosyalar bir ZEVA_Mose 2.6 veritabanı değil!\r\n\r\nMATNRC6.DBF: şu alanlar olmalı: KOD, "
+       "YM_ADI, FIATI, STOKDA."},
+      {"OK_26DONUS", "MATNRC6.DBF",
+       "table('MATNRC6', 'KOD N(3,0); YM_ADI C(30); FIATI C(11); STOKDA L', [])\n"
+       "table('ZQMBMDESC', 'KOD N(3,0); AD C(30)', [])\n",
+       "Seçilen dizindeki dosyalar bir ZEVA_Mose 2.6 veritabanı değil!\r\n\r\nZQMBMDESC.DBF: şu alanlar olmalı: NAME, "
+       "ABRRE, UNIT, DECIM."},
+  };
+  for (const auto& c : cases) {
+    for (const auto& e : fs::directory_iterator(source)) fs::remove(e.path());
+    make_tables(c.tables);
+    script->clear();
+    ASSERT_TRUE(run(c.method, (source / c.file).string())) << c.box;
+    EXPECT_EQ(box_texts(), std::vector<std::string>{c.box});
+    EXPECT_TRUE(farm_unchanged()) << c.box;
+  }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // one table, and the backup of the reference tables after a save.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "maintenance/backup.h"
 #include "maintenance/editor_claims.h"
 #include "platform/folders.h"
@@ -30,18 +32,25 @@ TEST(EditorClaims, ASecondEditorOfATableIsRefusedUntilTheFirstCloses) {
 
 class EditorBackup : public SmallFarm {};
 
-TEST_F(EditorBackup, TheFourTablesGoToTheFarmsBackupFolder) {
-  ASSERT_TRUE(maint::backup_reference_tables().empty());
-  for (const char* name : {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTypeTable})
-    EXPECT_EQ(zeva::test::read_file(kdata_dir() / "VTYed_Tuvo12" / name), zeva::test::read_file(farm(name))) << name;
+TEST_F(EditorBackup, TheFourTablesGoToTheFarmsBackupFolderAllOrNone) {
+  const fs::path folder = kdata_dir() / "VTYed_Tuvo12";
+  std::string why;
+  ASSERT_TRUE(maint::backup_reference_tables(&why)) << why;
+  std::map<std::string, std::string> first;
+  for (const char* name : {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTypeTable}) {
+    first[name] = zeva::test::read_file(folder / name);
+    EXPECT_EQ(first[name], zeva::test::read_file(farm(name))) << name;
+  }
 
-  // A failed copy is named and the others are made all the same.
-  fs::remove(kdata_dir() / "VTYed_Tuvo12" / kFlagTable);
-  maint::table_copy_hooks().fail = [](const fs::path& source) {
-    return source.filename() == kNutrientTable || source.filename() == kMatrixTable;
-  };
-  EXPECT_EQ(maint::backup_reference_tables(), (std::vector<std::string>{kMatrixTable, kNutrientTable}));
-  EXPECT_TRUE(fs::exists(kdata_dir() / "VTYed_Tuvo12" / kFlagTable));
+  // The farm changes; a failed copy of one table keeps every older copy.
+  ASSERT_TRUE(fs::copy_file(farm(kAnimalTypeTable), farm(kFlagTable), fs::copy_options::overwrite_existing));
+  maint::table_copy_hooks().fail = [](const fs::path& source) { return source.filename() == kAnimalTypeTable; };
+  EXPECT_FALSE(maint::backup_reference_tables(&why));
+  EXPECT_NE(why.find(kAnimalTypeTable), std::string::npos) << why;
+  for (const auto& [name, bytes] : first) EXPECT_EQ(zeva::test::read_file(folder / name), bytes) << name;
+  maint::table_copy_hooks().fail = nullptr;
+  ASSERT_TRUE(maint::backup_reference_tables(&why)) << why;
+  EXPECT_EQ(zeva::test::read_file(folder / kFlagTable), zeva::test::read_file(farm(kFlagTable)));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/farm_table.h"
 #include "shared_tables/reference_tables.h"
+#include "support/io_fault.h"
 #include "support/test_env.h"
 
 namespace zeva::maint_test {
@@ -110,6 +111,37 @@ TEST_F(MaintTest, NewFarmGetsItsRecordFoldersFeedCodesAndCopiesOfTheBaseTables) 
   EXPECT_EQ(maint::check_new_farm_code("KUZEY-1"), maint::FarmCodeFault::Taken);
 }
 
+TEST_F(MaintTest, NewFarmWhoseRecordCannotBeWrittenIsReportedAndNotMade) {
+  install_and_open_base_farm();
+  const std::string before = zeva::test::read_file(data_root() / kFarmTable);
+  struct Case {
+    const char* what;
+    io_testing::Step step;
+    int error;
+  };
+  for (const Case& c : {Case{"full disk", io_testing::Step::Write, ENOSPC},
+                        Case{"broken disk at the commit", io_testing::Step::Rename, EIO}}) {
+    script->clear();
+    {
+      zeva::test::ScopedIoFault fault([&](io_testing::Step step, const fs::path& file) {
+        const std::string name = file.filename().string();
+        return step == c.step && (name == kFarmTable || name.rfind(std::string(".") + kFarmTable, 0) == 0) ? c.error
+                                                                                                           : 0;
+      });
+      EXPECT_FALSE(maint::YENIISLETME(details("Kuzey-1"), nullptr, {})) << c.what;
+    }
+    ASSERT_EQ(script->shown().size(), 1u) << c.what;
+    EXPECT_EQ(script->shown()[0].text.rfind("İşletme kaydı yapılamadı! Sonra tekrar deneyin...\r\n\r\n", 0), 0u)
+        << script->shown()[0].text;
+    EXPECT_EQ(zeva::test::read_file(data_root() / kFarmTable), before) << c.what;
+    EXPECT_FALSE(fs::exists(data_root() / "OPERATIONS" / "Kuzey-1")) << c.what;
+    EXPECT_EQ(folder_set().FARMCODE, "Temel") << c.what;
+  }
+  // Once the disk takes it, the same code is made.
+  EXPECT_TRUE(maint::YENIISLETME(details("Kuzey-1"), nullptr, {}));
+  EXPECT_EQ(column(data_root() / kFarmTable, "OPERCODE"), (std::vector<std::string>{"Temel", "Kuzey-1"}));
+}
+
 TEST_F(MaintTest, NewFarmWhoseBaseFarmLacksATableGetsTheOthers) {
   install_and_open_base_farm();
   fs::remove(data_root() / kFlagTable);
@@ -123,10 +155,37 @@ TEST_F(MaintTest, NewFarmWhoseBaseFarmLacksATableGetsTheOthers) {
   EXPECT_EQ(script->shown()[2].text, "ZVAHTBMSPEC.DBF dosyası bulunamadı...");
 }
 
+// A farm's folder is where its tables are written and its interrupted saves
+// settled: a link planted in its place (or in place of OPERATIONS) is refused
+// when the farm is made and when it is opened, and nothing is written through it.
+TEST_F(MaintTest, FarmFoldersThatAreLinksAreRefused) {
+  install_and_open_base_farm();
+  const fs::path elsewhere = zeva::test::fresh_dir("baska");
+  const std::string link_text = ": klasör değil, sembolik bağlantı! Güvenlik nedeniyle kullanılmadı.";
+  fs::create_directories(data_root() / "OPERATIONS");
+  fs::create_directory_symlink(elsewhere, data_root() / "OPERATIONS" / "Kuzey");
+  EXPECT_FALSE(maint::YENIISLETME(details("Kuzey"), nullptr, {}));
+  EXPECT_EQ(box_texts(), std::vector<std::string>{(data_root() / "OPERATIONS" / "Kuzey").string() + link_text});
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+
+  // A farm made before its folder was swapped for a link does not open.
+  ASSERT_TRUE(maint::open_farm("Temel"));
+  ASSERT_TRUE(maint::YENIISLETME(details("Bati"), nullptr, {}));
+  ASSERT_TRUE(maint::open_farm("Temel"));
+  fs::rename(data_root() / "OPERATIONS" / "Bati", elsewhere / "Bati");
+  fs::create_directory_symlink(elsewhere / "Bati", data_root() / "OPERATIONS" / "Bati");
+  script->clear();
+  EXPECT_FALSE(maint::open_farm("Bati"));
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"İşletme veritabanı dosyaları kullanılamıyor!\r\n\r\n" +
+                                                  (data_root() / "OPERATIONS" / "Bati").string() + link_text});
+  EXPECT_EQ(folder_set().FARMCODE, "Temel");
+}
+
 TEST_F(MaintTest, BaseFarmDetailsAreWrittenButItsCodeStays) {
   install_and_open_base_farm();
   maint::FarmDetails d = details("Başka");
-  ASSERT_TRUE(maint::write_base_farm(d));
+  std::string why;
+  ASSERT_TRUE(maint::write_base_farm(d, &why)) << why;
   maint::FarmDetails read;
   ASSERT_TRUE(maint::read_base_farm(&read));
   EXPECT_EQ(read[0], "Temel");

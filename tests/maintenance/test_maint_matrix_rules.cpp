@@ -105,6 +105,15 @@ TEST(EditorRows, UnnamedRowsAndNameSearch) {
   EXPECT_EQ(remove_unnamed_rows(*gaps, 2), 2u);
   EXPECT_EQ(names_of(*gaps), "Arpa Mısır Kepek");
   EXPECT_EQ(codes_of(*gaps), "1 3 5");
+  // A row chosen for a later move stays with its row; a chosen row that goes is forgotten.
+  for (const auto& [chosen, after] : {std::pair{3u, 2u}, std::pair{4u, 0u}, std::pair{5u, 3u}, std::pair{1u, 1u}}) {
+    SCOPED_TRACE(chosen);
+    auto rows = named_rows({"Arpa", "", "Mısır", "  ", "Kepek"});
+    ChosenRow c;
+    c.choose(chosen);
+    remove_unnamed_rows(*rows, 2, [&c](std::uint32_t p) { c.removed(p); });
+    EXPECT_EQ(c.recno(), after);
+  }
 
   struct Case {
     const char* text;
@@ -220,7 +229,10 @@ TEST(MatrixRules, CopyNamesFitTheirField) {
   }
 }
 
-TEST(MatrixRules, FormResultGoesToTheColumnsOfItsNutrientCodes) {
+// Each value of the form goes back into the field it was read from, whatever
+// code its nutrient row carries: a damaged nutrient table may give two
+// nutrients one code, or none that can be read (0).
+TEST(MatrixRules, FormResultGoesBackToTheFieldsItWasReadFrom) {
   Rows rows{{1.0, std::string("Arpa"), pad("9.900"), true, std::string("Tahıl"), pad("1.0000"), pad("89.0000"),
              pad("11.0000")},
             {2.0, std::string("Mısır"), pad("11.500"), true, std::string("Tahıl"), pad("1.0000"), pad("88.0000"),
@@ -229,13 +241,12 @@ TEST(MatrixRules, FormResultGoesToTheColumnsOfItsNutrientCodes) {
   hb.CRMYMADI = "Arpa Yeni";
   hb.CRMFIATI = "10.250";
   hb.CRMGRUBU = "Tane";
-  // The form showed one animal type: only KM and HP, HP under its code 4.
-  hb.ARMBMPOS = {2, 4};
-  hb.ARMSONUC = {{2.0, std::string("Kuru Madde"), std::string("KM"), std::string("%"), pad("89.0000"), pad("90.0000")},
-                 {4.0, std::string("Ham Protein"), std::string("HP"), std::string("%"), pad("11.0000"), pad("12.5000")}};
+  hb.ARMSONUC = {{0.0, std::string("Kuru Madde"), std::string("KM"), std::string("%"), pad("89.0000"), pad("90.0000")},
+                 {0.0, std::string("Ham Protein"), std::string("HP"), std::string("%"), pad("11.0000"), pad("12.5000")}};
+  hb.source_fields = {7, 8};
   {
     ARRAYSERVER s(matrix_fields(), rows);
-    ASSERT_TRUE(apply_form_result(s, 1, hb, nutrients(), false));
+    ASSERT_TRUE(apply_form_result(s, 1, hb, false));
     const Row& r = s.DATA()[0];
     EXPECT_EQ(std::get<std::string>(r[1]), "Arpa Yeni");
     EXPECT_EQ(std::get<std::string>(r[2]), pad("10.250"));
@@ -247,7 +258,7 @@ TEST(MatrixRules, FormResultGoesToTheColumnsOfItsNutrientCodes) {
   {
     // Saved as a new ingredient: the copy stands above the row it was made from.
     ARRAYSERVER s(matrix_fields(), rows);
-    ASSERT_TRUE(apply_form_result(s, 2, hb, nutrients(), true));
+    ASSERT_TRUE(apply_form_result(s, 2, hb, true));
     ASSERT_EQ(s.RECCOUNT(), 3u);
     EXPECT_EQ(names_of(s), "Arpa Arpa Yeni-2 Mısır");
     EXPECT_EQ(codes_of(s), "1 2 3");
@@ -255,6 +266,23 @@ TEST(MatrixRules, FormResultGoesToTheColumnsOfItsNutrientCodes) {
     EXPECT_EQ(std::get<std::string>(s.DATA()[2][7]), pad("8.5000"));  // the copied row keeps its values
     EXPECT_EQ(s.RECNO(), 2u);
   }
+}
+
+// Codes are what the animal-type view of the form finds columns by: a code two
+// nutrients share refuses the list, an unreadable one names no column.
+TEST(MatrixRules, NutrientCodesFindColumnsOnlyWhenUnique) {
+  std::vector<MatrixNutrient> list = nutrients();
+  EXPECT_EQ(repeated_nutrient_codes(list), "");
+  EXPECT_EQ(nutrient_field(list, 4), 8u);
+  list.push_back({0, "Okunamayan", "X1", "%", 2});
+  list.push_back({0, "Okunamayan", "X2", "%", 2});
+  EXPECT_EQ(repeated_nutrient_codes(list), "") << "unreadable codes name no column, so they cannot collide";
+  EXPECT_EQ(nutrient_field(list, 0), 0u);
+  list.push_back({4, "Sodyum", "SODYUM", "%", 3});
+  EXPECT_EQ(repeated_nutrient_codes(list),
+            "Besin maddesi tanımlarında (ZVABMDESC.DBF) aynı kod birden fazla besin maddesinde var: 4 (HP, SODYUM)."
+            "\r\n\r\nBir besin maddesinin değerleri başka birinin kolonuna yazılabileceğinden Referans Matris "
+            "açılmadı. Besin maddesi tanımlarını bir yedekten geri alınız.");
 }
 
 TEST(MatrixRules, PriceAndStockGoBackByPosition) {

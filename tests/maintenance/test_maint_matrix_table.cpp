@@ -11,6 +11,7 @@
 #include "maintenance/matrix_rules.h"
 #include "maintenance/matrix_table.h"
 #include "platform/folders.h"
+#include "platform/settings.h"
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/openers.h"
 #include "shared_tables/reference_tables.h"
@@ -98,6 +99,27 @@ TEST_F(MatrixTable, StarterMatrixReadsDecipheredAndSavesBackCiphered) {
   for (const auto& e : fs::directory_iterator(folder_set().FARMFOLDER))
     files += e.path().filename().string().find("ZVAREFMAT") != std::string::npos;
   EXPECT_EQ(files, 1u);
+}
+
+TEST_F(MatrixTable, MatrixOfAnotherKeyIsNeitherLoadedNorSaved) {
+  MatrixData m;
+  ASSERT_TRUE(maint::load_matrix(&m));
+  const std::string bytes = zeva::test::read_file(matrix());
+  ASSERT_TRUE(write_setting(kCipherKeySetting, "ESKI"));
+  MatrixData wrong;
+  EXPECT_FALSE(maint::load_matrix(&wrong));
+  EXPECT_TRUE(wrong.rows.empty());
+  std::string error;
+  EXPECT_FALSE(maint::save_matrix(m.fields, m.rows, &error));
+  formula::ReferenceMatrix reference;
+  EXPECT_FALSE(formula::load_reference_matrix(reference));
+  EXPECT_EQ(box_texts(), std::vector<std::string>(3, wrong_cipher_key_text()));
+  EXPECT_EQ(zeva::test::read_file(matrix()), bytes);
+
+  ASSERT_TRUE(write_setting(kCipherKeySetting, kDefaultCipherKey));
+  MatrixData again;
+  ASSERT_TRUE(maint::load_matrix(&again));
+  EXPECT_EQ(again.rows, m.rows);
 }
 
 TEST_F(MatrixTable, FailedSavesLeaveTheTableAsItWas) {

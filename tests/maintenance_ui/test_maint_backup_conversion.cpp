@@ -47,7 +47,7 @@ TEST_F(MaintUiTest, BackupThroughTheMenuThenAFailedBackupKeepsTheFirst) {
   ASSERT_TRUE(shell->menu()->trigger(id::kBackup));
   ASSERT_EQ(files->asked().size(), 1u);
   EXPECT_EQ(files->asked()[0].title, "Tüm ZEVA Veritabanlarını Yedeklemek İstediğiniz Dizini Seçiniz:");
-  EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Veritabanı yedekleme işlemi tamamlandı...\r\n\r\n" + target.string()});
   for (const char* name : {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTypeTable, "ZVAFEEDKOD.DBF"})
     EXPECT_EQ(zeva::test::read_file(target / name), zeva::test::read_file(data_root() / name)) << name;
   const std::string first = zeva::test::read_file(target / kMatrixTable);
@@ -59,8 +59,10 @@ TEST_F(MaintUiTest, BackupThroughTheMenuThenAFailedBackupKeepsTheFirst) {
     type(d->SLEYEDDIZ, QString::fromStdString(target.string()));
     QTest::keyClick(d->SLEYEDDIZ, Qt::Key_Return);
   });
+  script->clear();
   ASSERT_TRUE(shell->menu()->trigger(id::kBackup));
-  EXPECT_EQ(box_texts(), std::vector<std::string>{"ZVAHATUKOD.DBF veritabanı dosyasını yedekleme başarısız..."});
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"ZVAHATUKOD.DBF veritabanı dosyasını yedekleme başarısız...\r\n\r\n" +
+                                                  (data_root() / kAnimalTypeTable).string() + ": disk okuma/yazma hatası"});
   EXPECT_EQ(zeva::test::read_file(target / kMatrixTable), first) << "the earlier backup is whole";
   for (QWidget* w : QApplication::topLevelWidgets())
     EXPECT_TRUE(!qobject_cast<maint_ui::ALERT*>(w) || !w->isVisible()) << "the wait notice has gone";
@@ -69,6 +71,7 @@ TEST_F(MaintUiTest, BackupThroughTheMenuThenAFailedBackupKeepsTheFirst) {
 TEST_F(MaintUiTest, RestoreThroughTheMenuWithAFailureHalfWay) {
   auto shell = start_with_base_farm();
   ASSERT_TRUE(maint::backup_farm(maint::default_backup_folder().string(), nullptr, {}));
+  script->clear();
   rename_first_ingredient("Değişti");
   std::map<std::string, std::string> changed;
   for (const char* name : kFarmTables) changed[name] = zeva::test::read_file(data_root() / name);
@@ -89,16 +92,14 @@ TEST_F(MaintUiTest, RestoreThroughTheMenuWithAFailureHalfWay) {
   ASSERT_TRUE(shell->menu()->trigger(id::kRestore));
   EXPECT_EQ(box_texts(), std::vector<std::string>{
                              "BM kontrol VT dosyası kopyalama başarısız!\r\n\r\nŞimdi yapılan değişikliği geri alacağım..."});
-  for (const char* name : kFarmTables) {
-    EXPECT_EQ(zeva::test::read_file(data_root() / name), changed[name]) << name;
-    EXPECT_EQ(zeva::test::read_file(maint::work_folder() / name), changed[name]) << "kept after a failure";
-  }
+  for (const char* name : kFarmTables) EXPECT_EQ(zeva::test::read_file(data_root() / name), changed[name]) << name;
+  EXPECT_TRUE(fs::is_empty(maint::work_folder())) << "the farm is whole: the run's copies are gone";
 
   maint::table_copy_hooks().fail = nullptr;
   script->clear();
   confirm(false);
   ASSERT_TRUE(shell->menu()->trigger(id::kRestore));
-  EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Veritabanı yedekten alma işlemi tamamlandı..."});
   EXPECT_EQ(first_ingredient(), "Mısır");
   EXPECT_TRUE(fs::is_empty(maint::work_folder()));
 }
@@ -111,15 +112,53 @@ TEST_F(MaintUiTest, RestoreProposesTheOpenFarmsOwnBackups) {
   shell->MENUENABLES();
   script->clear();
   rename_first_ingredient("Kuzey Mısırı");  // the farm's tables, then its own backup
-  ASSERT_TRUE(maint::backup_reference_tables().empty());
+  std::string why;
+  ASSERT_TRUE(maint::backup_reference_tables(&why)) << why;
   rename_first_ingredient("Değişti");
   on_modal<XQFDLGFORRMDONUS>([](XQFDLGFORRMDONUS* d) {
     EXPECT_EQ(d->SLE_ORMAT->text().toStdString(), (kdata_dir() / "Kuzey" / kMatrixTable).string());
     QTest::mouseClick(d->findChild<QPushButton*>("PBTAMAM"), Qt::LeftButton);
   });
   ASSERT_TRUE(shell->menu()->trigger(id::kRestore));
-  EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Veritabanı yedekten alma işlemi tamamlandı..."});
   EXPECT_EQ(first_ingredient(), "Kuzey Mısırı");
+}
+
+// A backup folder holds its farm's feed-code table: another farm's backup is
+// restored only after a question that names both farms; No keeps the open
+// farm's tables.
+TEST_F(MaintUiTest, AnotherFarmsBackupIsRestoredOnlyWhenTheUserSaysSo) {
+  auto shell = start_with_base_farm();
+  ASSERT_TRUE(maint::YENIISLETME({"YEMFAB", "Ali"}, nullptr, {}));
+  rename_first_ingredient("Yemfab Mısırı");
+  ASSERT_TRUE(maint::backup_farm(maint::default_backup_folder().string(), nullptr, {}));
+  ASSERT_TRUE(maint::open_farm("Temel"));
+  shell->MENUENABLES();
+  const QString yemfab = QString::fromStdString((kdata_dir() / "YEMFAB" / kMatrixTable).string());
+  auto choose = [&] {
+    on_modal<XQFDLGFORRMDONUS>([yemfab](XQFDLGFORRMDONUS* d) {
+      d->SLE_ORMAT->clear();
+      type(d->SLE_ORMAT, yemfab);
+      QTest::keyClick(d->SLE_ORMAT, Qt::Key_Return);
+    });
+  };
+  const std::string question =
+      "Seçilen yedek \"YEMFAB\" işletmesine ait; açık işletme \"Temel\".\r\n\r\n\"YEMFAB\" işletmesinin veritabanı "
+      "dosyaları \"Temel\" işletmesinin dosyalarının yerine alınsın mı?";
+  script->clear();
+  script->answer(MsgAnswer::No);
+  choose();
+  ASSERT_TRUE(shell->menu()->trigger(id::kRestore));
+  EXPECT_EQ(box_texts(), std::vector<std::string>{question});
+  EXPECT_EQ(script->shown().at(0).title, "Duyuru...");
+  EXPECT_EQ(first_ingredient(), "Mısır");
+
+  script->clear();
+  script->answer(MsgAnswer::Yes);
+  choose();
+  ASSERT_TRUE(shell->menu()->trigger(id::kRestore));
+  EXPECT_EQ(box_texts(), (std::vector<std::string>{question, "Veritabanı yedekten alma işlemi tamamlandı..."}));
+  EXPECT_EQ(first_ingredient(), "Yemfab Mısırı");
 }
 
 TEST_F(MaintUiTest, ConvertAVersion25DatabaseThroughTheMenu) {
@@ -144,7 +183,7 @@ t.close()
   });
   ASSERT_TRUE(shell->menu()->trigger(id::kConvert25));
   EXPECT_EQ(files->asked().at(0).title, "Veritabanı Yedeklenmiş Dizini Seçiniz");
-  EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"ZEVA_Mose 2.5 veritabanı dönüştürme işlemi tamamlandı..."});
   out.clear();
   ASSERT_EQ(zeva::test::run_capture({zeva::test::system_python(), "-c", R"(
 import dbfread, sys

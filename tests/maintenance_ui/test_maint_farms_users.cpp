@@ -7,6 +7,7 @@
 #include "shared_tables/reference_tables.h"
 #include "shell/logon.h"
 #include "shell/ui/shell_dialogs.h"
+#include "support/io_fault.h"
 
 namespace zeva::maint_ui_test {
 namespace {
@@ -95,12 +96,46 @@ TEST_F(MaintUiTest, BaseFarmDetailsKeepTheCode) {
   EXPECT_TRUE(script->shown().empty());
 }
 
+TEST_F(MaintUiTest, FailedSaveOfTheBaseFarmDetailsIsReported) {
+  auto shell = start_with_base_farm();
+  on_modal<ISLETME_DETAY_DLG>([](ISLETME_DETAY_DLG* d) {
+    retype(d->SLE_ADSOYAD(), "Zeynep Kaya");
+    QTest::mouseClick(d->findChild<QPushButton*>("PBTAMAM"), Qt::LeftButton);
+  });
+  {
+    zeva::test::ScopedIoFault full([](io_testing::Step step, const fs::path& file) {
+      return step == io_testing::Step::Write && file.filename() == kFarmTable ? ENOSPC : 0;
+    });
+    ASSERT_TRUE(shell->menu()->trigger(id::kBaseFarm));
+  }
+  ASSERT_EQ(script->shown().size(), 1u);
+  EXPECT_EQ(script->shown()[0].title, "Hata...");
+  EXPECT_EQ(script->shown()[0].text.rfind("Temel işletme bilgileri kaydedilemedi! : ", 0), 0u) << script->shown()[0].text;
+  maint::FarmDetails d;
+  ASSERT_TRUE(maint::read_base_farm(&d));
+  EXPECT_NE(d[1], "Zeynep Kaya");
+}
+
+TEST_F(MaintUiTest, LogonToAFarmThatDoesNotOpenKeepsTheFormerUser) {
+  auto shell = start_with_base_farm();
+  ASSERT_TRUE(maint::YENIISLETME({"kuzey", "Ali"}, nullptr, {}));
+  fs::remove(data_root() / "OPERATIONS" / "kuzey" / kMatrixTable);
+  shell::state().CURRENTUSER = "AYŞE";
+  script->clear();
+  log_on("kuzey");
+  EXPECT_FALSE(shell->ISLETMEAC());
+  EXPECT_EQ(script->texts(), std::vector<std::string>{"ZVAREFMAT.DBF dosyası bulunamadı..!"});
+  EXPECT_EQ(shell::state().CURRENTUSER, "AYŞE");
+}
+
 TEST_F(MaintUiTest, AddAUserThenChangeTheLoggedOnUsersNameAndPassword) {
   auto shell = start_with_base_farm();
   auto fill = [](const char* current, const char* password, const char* name) {
     on_modal<ui::NEWPASSWORDDIALOG>([=](ui::NEWPASSWORDDIALOG* d) {
+      d->CURRENTPASSWORDSLE->setFocus();  // its focus empties the fields: before the typing
+      QApplication::processEvents();
       type(d->CURRENTPASSWORDSLE, current);
-      EXPECT_TRUE(d->unlocked());
+      EXPECT_TRUE(QTest::qWaitFor([d] { return d->unlocked(); }, 10000));
       type(d->NEWPASSWORDSLE, password);
       type(d->RETYPEPASSWORDSLE, password);
       type(d->SLENEWUSER, QString::fromUtf8(name));
@@ -113,7 +148,10 @@ TEST_F(MaintUiTest, AddAUserThenChangeTheLoggedOnUsersNameAndPassword) {
   ASSERT_TRUE(shell->menu()->trigger(id::kAddUser));
   fill("MV57", "yeni57", "Yönetici");
   ASSERT_TRUE(shell->menu()->trigger(id::kChangeUser));
-  EXPECT_TRUE(script->shown().empty());
+  // Each ends by saying that it is done.
+  EXPECT_EQ(script->texts(), (std::vector<std::string>{"Yeni kullanıcı başarıyla eklendi...",
+                                                        "Kullanıcı adı ve parola başarıyla değiştirildi..."}));
+  for (const auto& box : script->shown()) EXPECT_EQ(box.title, "Bilgi...");
   EXPECT_EQ(shell::state().CURRENTUSER, "YÖNETİCİ") << "the change follows the logged-on user";
 
   // Both log on through the farm-open dialog; the old name is gone.

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QToolTip>
+#include <map>
 
 #include "common/text_numbers.h"
 #include "formula/data_file.h"
@@ -36,6 +37,43 @@ int column_of_field(const maint::MatrixData& m, const std::string& name) {
   for (std::size_t i = 0; i < m.fields.size(); ++i)
     if (m.fields[i].name == name) return int(i + 1);
   return 0;
+}
+
+// Rewrites a farm table with its first field, KOD, 20 wide (room for codes no
+// int can take, as a restore may bring in), after `change` has altered the raw
+// field texts of its records.
+using Records = std::vector<std::vector<std::string>>;
+void rewrite_with_wide_codes(const fs::path& table, const std::function<void(Records&)>& change) {
+  Records records;
+  TableStructure layout;
+  {
+    DbfTable t;
+    ASSERT_TRUE(t.open(table, {true, true}));
+    layout = t.structure();
+    for (t.go_top(); !t.eof(); t.skip()) {
+      records.emplace_back();
+      for (int f = 1; f <= t.field_count(); ++f) records.back().push_back(t.get_raw(f));
+    }
+  }
+  ASSERT_EQ(layout[0].name, "KOD");
+  layout[0].length = 20;
+  change(records);
+  ASSERT_TRUE(replace_table_file(table, TableStart::Empty, layout, [&](DbfTable& t) {
+    for (const auto& r : records) {
+      if (!t.append()) return false;
+      for (std::size_t f = 0; f < r.size(); ++f)
+        if (!t.put_raw(int(f + 1), r[f])) return false;
+    }
+    return true;
+  }));
+}
+
+// The nutrient table with the codes given to the nutrients named (raw texts).
+void set_nutrient_codes(const std::map<std::string, std::string>& codes) {
+  rewrite_with_wide_codes(folder_set().FARMFOLDER / kNutrientTable, [&](Records& records) {
+    for (auto& r : records)
+      if (auto it = codes.find(trim(r[2])); it != codes.end()) r[0] = std::string(20 - it->second.size(), ' ') + it->second;
+  });
 }
 
 // Shows of the wait notice, with the text it showed.
@@ -286,6 +324,53 @@ TEST_F(MatrixEditorTest, RowCommandsKeepCodesAndTheSaveQuestionDropsUnnamedRows)
   EXPECT_EQ(std::get<std::string>(m.rows[2][std::size_t(km - 1)]), km2);
 }
 
+// The row chosen with "Seç..." stays with its ingredient whatever rows are
+// inserted, deleted or copied in front of it before "Kaydır"; deleting the
+// chosen row itself leaves nothing to move.
+TEST_F(MatrixEditorTest, TheChosenRowMovesWhateverChangedInFrontOfIt) {
+  RM_EDIT_WINDOW* w = open_editor();
+  ASSERT_NE(w, nullptr);
+  const struct {
+    const char* between;
+    std::function<void()> act;  // with the cursor on row 3, in front of the chosen row 5
+  } cases[] = {
+      {"a row inserted", [&] { menu(w, rm::kInsert); }},
+      {"a row deleted",
+       [&] {
+         script->answer(MsgAnswer::Yes);
+         menu(w, rm::kDelete);
+       }},
+      {"a copy saved as a new ingredient",
+       [&] {
+         script->answer(MsgAnswer::Yes);
+         on_modal<maint_ui::YM_YAZ_WIND>(
+             [](maint_ui::YM_YAZ_WIND* d) { QTest::mouseClick(d->PBFKAYDET_BUTTON, Qt::LeftButton); });
+         menu(w, rm::kForm);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.between);
+    const std::string chosen = trim(cell(w, 5, "YM_ADI"));
+    ASSERT_FALSE(chosen.empty());
+    click_cell(w->BROWSER, 5, 2);
+    menu(w, rm::kChoose);
+    click_cell(w->BROWSER, 3, 2);
+    c.act();
+    click_cell(w->BROWSER, 2, 2);
+    menu(w, rm::kMove);
+    EXPECT_EQ(trim(cell(w, 2, "YM_ADI")), chosen);
+    EXPECT_EQ(w->BROWSER->GETROWNO(), 2);
+  }
+
+  click_cell(w->BROWSER, 5, 2);
+  menu(w, rm::kChoose);
+  script->answer(MsgAnswer::Yes);
+  menu(w, rm::kDelete);
+  EXPECT_EQ(w->row_to_move(), 0u);
+  EXPECT_FALSE(w->own_menu()->is_enabled(rm::kMove));
+  EXPECT_FALSE(w->context_menu()->is_enabled(rm::kCtxMove));
+}
+
 TEST_F(MatrixEditorTest, AFailedSaveIsReportedAndClosingKeepsTheEditorOpen) {
   RM_EDIT_WINDOW* w = open_editor();
   ASSERT_NE(w, nullptr);
@@ -441,13 +526,22 @@ TEST_F(MatrixEditorTest, NutrientToolsOnTheStarterMatrix) {
   EXPECT_EQ(cell(w, 1, "HY"), format_number(MROUND(hy * 2, 4), 11, 4));
   EXPECT_EQ(cell(w, 1, "KM"), km);
 
-  // The starter matrix has no ED column: said, nothing changes.
+  // The electrolyte balance runs on the starter matrix as it comes: corn with
+  // 0.30 % K, 0.02 % Na and 0.04 % Cl as fed has 3000/39 + 200/23 - 400/35.5
+  // = 74.3511 mEq/kg.
   script->clear();
   menu(w, rm::kEd);
-  ASSERT_EQ(script->shown().size(), 2u);
-  EXPECT_EQ(script->shown()[0].text, "Elektrolit Dengesi (ED) verileri hesaplanacak!");
-  EXPECT_EQ(script->shown()[1].text,
-            "Hesap için gerekli besin maddesi kolonları matriste yok: POTASYUM, SODYUM, KLOR, ED");
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Elektrolit Dengesi (ED) verileri hesaplanacak!"});
+  EXPECT_EQ(cell(w, row_of(w, "Mısır"), "ED"), "    74.3511");
+  for (int r = 1; r <= w->BROWSER->row_count(); ++r) EXPECT_FALSE(trim(cell(w, r, "ED")).empty()) << r;
+
+  // So does the anion-cation difference, with corn's 0.12 % sulphur:
+  // 3000/39 + 200/23 - 400/35.5 - 1200/16 = -0.6489 mEq/kg.
+  script->clear();
+  menu(w, rm::kDcad);
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Anyon-Katyon Farkı (DCAD) verileri hesaplanacak!"});
+  EXPECT_EQ(cell(w, row_of(w, "Mısır"), "DCAD"), "    -0.6489");
+  for (int r = 1; r <= w->BROWSER->row_count(); ++r) EXPECT_FALSE(trim(cell(w, r, "DCAD")).empty()) << r;
 }
 
 // A new macro value that is no number or too wide (the value dialog then shows
@@ -554,21 +648,33 @@ TEST_F(MatrixEditorTest, PriceAndStockDialogTogglesAndHandsBackByPosition) {
 }
 
 // A number too wide for its 11 characters would be stored as asterisks, which
-// the formulation program reads as no value: it is thrown away where typed.
+// the formulation program reads as no value: it is thrown away where typed, and
+// a box says why, so nobody believes it was taken.
 TEST_F(MatrixEditorTest, NumbersTooWideForTheirFieldAreThrownAwayWhereverTyped) {
+  auto refusal = [](const std::string& typed) {
+    return "Girilen sayı (" + typed + ") 11 karaktere sığmıyor: önceki değer korundu.";
+  };
+  // The box comes once the cell editor has closed, a turn of the event loop after Enter.
+  auto type_too_wide = [](ui::Grid* grid, const char* typed) {
+    type_cell(grid, typed);
+    QApplication::processEvents();
+  };
   RM_EDIT_WINDOW* w = open_editor();
   ASSERT_NE(w, nullptr);
   const int corn = row_of(w, "Mısır"), wheat = row_of(w, "Buğday");
   const std::string corn_hp = cell(w, corn, "HP"), wheat_price = cell(w, wheat, "FIATI"),
                     wheat_hp = cell(w, wheat, "HP");
-  for (const char* typed : {"1234567,5", "99999999", "12345678901"}) {
+  for (const char* typed : {"1234567,5", "99999999", "123456789012"}) {
+    script->clear();
     click_cell(w->BROWSER, corn, column_of(w, "HP"));
-    type_cell(w->BROWSER, typed);
+    type_too_wide(w->BROWSER, typed);
     EXPECT_EQ(cell(w, corn, "HP"), corn_hp) << typed;
+    EXPECT_EQ(box_texts(), std::vector<std::string>{refusal(typed)});
   }
   EXPECT_FALSE(w->RMCHANGE());
 
   // The per-ingredient form: its price and a value of its grid.
+  script->clear();
   click_cell(w->BROWSER, wheat, 2);
   on_modal<maint_ui::YM_YAZ_WIND>([&](maint_ui::YM_YAZ_WIND* d) {
     d->activateWindow();  // so that leaving the price is a focus change
@@ -586,13 +692,26 @@ TEST_F(MatrixEditorTest, NumbersTooWideForTheirFieldAreThrownAwayWhereverTyped) 
       if (trim(d->BROWSER->cell_text(r, 3).toStdString()) == "HP") hp_row = r;
     ASSERT_GT(hp_row, 0);
     click_cell(d->BROWSER, hp_row, 6);
-    type_cell(d->BROWSER, "99999999");
+    type_too_wide(d->BROWSER, "99999999");
     EXPECT_EQ(d->BROWSER->cell_text(hp_row, 6).toStdString(), wheat_hp);
     QTest::mouseClick(d->PBKAYDET_BUTTON, Qt::LeftButton);
   });
   QTest::keyClick(w->BROWSER, Qt::Key_Return);
   EXPECT_EQ(cell(w, wheat, "FIATI"), wheat_price);
   EXPECT_EQ(cell(w, wheat, "HP"), wheat_hp);
+  EXPECT_EQ(box_texts(), (std::vector<std::string>{refusal("123456789"), refusal("99999999")}));
+
+  // The price and stock dialog.
+  script->clear();
+  on_modal<FIAT_STOK_YAZ_WIN>([&](FIAT_STOK_YAZ_WIN* d) {
+    click_cell(d->BROWSER, wheat, 3);
+    type_too_wide(d->BROWSER, "99999999");
+    EXPECT_EQ(d->BROWSER->cell_text(wheat, 3).toStdString(), wheat_price);
+    QTest::mouseClick(d->PBIPTAL_BUTTON, Qt::LeftButton);
+  });
+  click_cell(w->BROWSER, wheat, 3);
+  QTest::keyClick(w->BROWSER, Qt::Key_Return);
+  EXPECT_EQ(box_texts(), std::vector<std::string>{refusal("99999999")});
 
   menu(w, rm::kSave);
   maint::MatrixData m;
@@ -727,29 +846,8 @@ TEST_F(MatrixEditorTest, PerIngredientFormWritesItsRowAndSavesCopiesAbove) {
 // take (KOD 20 wide holding 1e99): the form shows no code for the ingredient and
 // lists the type as none (all nutrients) instead of a garbage code.
 TEST_F(MatrixEditorTest, PerIngredientFormReadsCodesOutOfRangeAsNone) {
-  const fs::path matrix = folder_set().FARMFOLDER / kMatrixTable;
-  std::vector<std::vector<std::string>> records;
-  TableStructure layout;
-  {
-    DbfTable t;
-    ASSERT_TRUE(t.open(matrix, {true, true}));
-    layout = t.structure();
-    for (t.go_top(); !t.eof(); t.skip()) {
-      records.emplace_back();
-      for (int f = 1; f <= t.field_count(); ++f) records.back().push_back(t.get_raw(f));
-    }
-  }
-  ASSERT_EQ(layout[0].name, "KOD");
-  layout[0].length = 20;
-  records[0][0] = "                1e99";
-  ASSERT_TRUE(replace_table_file(matrix, TableStart::Empty, layout, [&](DbfTable& t) {
-    for (const auto& r : records) {
-      if (!t.append()) return false;
-      for (std::size_t f = 0; f < r.size(); ++f)
-        if (!t.put_raw(int(f + 1), r[f])) return false;
-    }
-    return true;
-  }));
+  rewrite_with_wide_codes(folder_set().FARMFOLDER / kMatrixTable,
+                          [](Records& records) { records[0][0] = "                1e99"; });
   ASSERT_TRUE(replace_table_file(folder_set().FARMFOLDER / kAnimalTypeTable, TableStart::Empty,
                                  {{"KOD", 'N', 20, 0}, {"HTNAME", 'C', 30, 0}}, [](DbfTable& t) {
                                    return t.append() && t.put_raw("KOD", "                1e99") &&
@@ -772,13 +870,66 @@ TEST_F(MatrixEditorTest, PerIngredientFormReadsCodesOutOfRangeAsNone) {
   EXPECT_EQ(types, (std::vector<std::pair<std::string, int>>{{"Tüm Besin Maddeleri", 0}, {"Bozuk", 0}, {"Hindi", 2}}));
 }
 
+// A nutrient table a restore brought in, where two nutrients' codes cannot be
+// read: each value of the form still goes back into its own column. A code two
+// nutrients share is refused when the editor opens, since the animal-type view
+// of the form finds columns by code.
+TEST_F(MatrixEditorTest, FormValuesGoBackToTheirOwnColumnsAndRepeatedCodesAreRefused) {
+  set_nutrient_codes({{"HP", "1e99"}, {"HY", "1e99"}});
+  RM_EDIT_WINDOW* w = open_editor();
+  ASSERT_NE(w, nullptr);
+  const int wheat = row_of(w, "Buğday");
+  const std::string hp = cell(w, wheat, "HP");
+  click_cell(w->BROWSER, wheat, 2);
+  on_modal<maint_ui::YM_YAZ_WIND>([&](maint_ui::YM_YAZ_WIND* d) {
+    d->CB_HAYTUR->setFocus();
+    QTest::keyClick(d->CB_HAYTUR, Qt::Key_Tab);
+    QApplication::processEvents();
+    int hy = 0;
+    for (int r = 1; r <= d->BROWSER->row_count(); ++r)
+      if (trim(d->BROWSER->cell_text(r, 3).toStdString()) == "HY") hy = r;
+    ASSERT_GT(hy, 0);
+    click_cell(d->BROWSER, hy, 6);
+    type_cell(d->BROWSER, "7");
+    QTest::mouseClick(d->PBKAYDET_BUTTON, Qt::LeftButton);
+  });
+  QTest::keyClick(w->BROWSER, Qt::Key_Return);
+  EXPECT_EQ(trim(cell(w, wheat, "HY")), "7.0000");
+  EXPECT_EQ(cell(w, wheat, "HP"), hp);
+  script->answer(MsgAnswer::No);
+  menu(w, rm::kExit);
+
+  set_nutrient_codes({{"HP", "4"}, {"HY", "4"}});
+  script->clear();
+  EXPECT_EQ(open_editor(), nullptr);
+  EXPECT_EQ(box_texts(),
+            std::vector<std::string>{
+                "Besin maddesi tanımlarında (ZVABMDESC.DBF) aynı kod birden fazla besin maddesinde var: 4 (HP, HY)."
+                "\r\n\r\nBir besin maddesinin değerleri başka birinin kolonuna yazılabileceğinden Referans Matris "
+                "açılmadı. Besin maddesi tanımlarını bir yedekten geri alınız."});
+}
+
 TEST_F(MatrixEditorTest, SearchQuickHelpAndAbout) {
   RM_EDIT_WINDOW* w = open_editor();
   ASSERT_NE(w, nullptr);
+  // A typed name that matches nothing is said in the status line, so no box
+  // takes the following keys away from the field.
   click_cell(w->BROWSER, 3, 2);
+  w->SLE_ARA->setFocus();
   type(w->SLE_ARA, "xyz");
-  EXPECT_EQ(box_texts().front(), "Yem maddesi bulunamadı...");
+  EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+  EXPECT_EQ(w->SLE_ARA->text(), "xyz");
+  EXPECT_EQ(shell->status_text(), "Yem maddesi bulunamadı...");
   EXPECT_EQ(w->BROWSER->GETROWNO(), 3);
+  // The search button asks in a box.
+  QTest::mouseClick(w->PBARA_BUTTON, Qt::LeftButton);
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Yem maddesi bulunamadı..."});
+  EXPECT_EQ(w->BROWSER->GETROWNO(), 3);
+  // A name found clears the line.
+  w->SLE_ARA->selectAll();
+  type(w->SLE_ARA, "buğ");
+  EXPECT_EQ(trim(cell(w, w->BROWSER->GETROWNO(), "YM_ADI")), "Buğday");
+  EXPECT_EQ(shell->status_text(), "");
   on_modal<maint_ui::AYARDIM_DLG>([](maint_ui::AYARDIM_DLG* d) {
     EXPECT_EQ(d->windowTitle(), "Acil Yardım");
     EXPECT_TRUE(d->FT_ACIKLA->text().startsWith("  Bu matriste;"));

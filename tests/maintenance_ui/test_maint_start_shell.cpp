@@ -45,7 +45,7 @@ TEST_F(MaintUiTest, FirstStartOpensTheBaseFarm) {
     EXPECT_EQ(d->CB_UNAME->currentText(), "KOVR");
     EXPECT_TRUE(d->LOCKEDBMP->isVisible());
     type(d->SLE_PWORD, "mv57");
-    EXPECT_TRUE(d->UNLOCKEDBMP->isVisible()) << "lower case matches";
+    EXPECT_TRUE(QTest::qWaitFor([d] { return d->UNLOCKEDBMP->isVisible(); }, 10000)) << "lower case matches";
     zeva::test::save_screenshot(d, "maint_OPOPENDLG");
     QTest::mouseClick(d->PBTAMAM_BUTTON, Qt::LeftButton);
   });

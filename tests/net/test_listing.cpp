@@ -1,4 +1,5 @@
 #include <ctime>
+#include <limits>
 #include <gtest/gtest.h>
 
 #include "platform/net/listing.h"
@@ -78,6 +79,36 @@ TEST(FtpListListing, ReadsUnixAndDosLines) {
   EXPECT_EQ(e[6].name, "kur.exe");
   EXPECT_EQ(e[6].size, 2500u);
   EXPECT_EQ(e[6].mtime, utc("2024-03-15 13:05:00"));
+}
+
+// A listed size is what the server claims: a number too large for 64 bits is
+// the largest one, for the download to refuse, never a wrapped or zero size.
+TEST(ListedSizes, ReadWithoutOverflow) {
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  const struct {
+    const char* text;
+    std::optional<std::uint64_t> size;
+  } cases[] = {{"0", 0u},
+               {" 10000\t", 10000u},
+               {"999999999999999", 999999999999999u},
+               {"9223372036854775808", std::uint64_t(1) << 63},
+               {"18446744073709551615", kMax},
+               {"18446744073709551616", kMax},
+               {"99999999999999999999999999999", kMax},
+               {"", std::nullopt},
+               {"-1", std::nullopt},
+               {"12a", std::nullopt},
+               {"1 2", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(parse_size(c.text), c.size) << c.text;
+
+  EXPECT_EQ(parse_mlsd("type=file;size=18446744073709551616; a.exe\r\n")[0].size, kMax);
+  const auto list = parse_ftp_list(
+      "-rw-r--r--   1 o g 9223372036854775808 Mar 15 10:11 a.exe\r\n"
+      "03-15-24  10:11AM  99999999999999999999 b.exe\r\n",
+      1710936000);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].size, std::uint64_t(1) << 63);
+  EXPECT_EQ(list[1].size, kMax);
 }
 
 TEST(HttpIndexListing, ReadsTheLinksOfThisFolderOnly) {

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <sstream>
+#include <thread>
 
 #include "platform/net/session.h"
 #include "support/loopback_server.h"
@@ -42,6 +45,18 @@ std::optional<std::string> read_all(RemoteFile& f, int* reads) {
   }
 }
 
+// What a loopback server heard: one FTP command name or HTTP request a line.
+std::vector<std::string> heard(const fs::path& log) {
+  std::vector<std::string> lines;
+  std::istringstream in(test::read_file(log));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool heard_any(const std::vector<std::string>& lines, const std::string& part) {
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+}
+
 const RemoteEntry* find(const std::vector<RemoteEntry>& entries, const std::string& name) {
   for (const auto& e : entries)
     if (e.name == name) return &e;
@@ -52,6 +67,7 @@ TEST(FtpSession, ConnectsListsStatsAndReadsInBlocks) {
   ServerFolder folder(5 * 2500);  // a whole number of blocks: the last read gives 0 bytes
   auto server = LoopbackServer::ftp(folder.root, "zeva", "gizli#5270%");
   Session s(Protocol::Ftp, "ZEVA FTP Alıcısı");
+  s.set_plain_allowed(true);
   std::vector<int> codes;
   s.set_status_callback([&](int c) { codes.push_back(c); });
   ASSERT_TRUE(s.connect(server->address(), "zeva", "gizli#5270%")) << s.error_text();
@@ -102,6 +118,7 @@ TEST(FtpSession, RefusalsAndMissingThingsAreErrorsWithTheirReason) {
   auto server = LoopbackServer::ftp(folder.root, "zeva", "gizli");
   {
     Session s(Protocol::Ftp, "ZEVA FTP Alıcısı");
+    s.set_plain_allowed(true);
     EXPECT_FALSE(s.connect(server->address(), "zeva", "yanlış-parola"));
     EXPECT_FALSE(s.connected());
     EXPECT_EQ(s.error(), 67);
@@ -109,6 +126,7 @@ TEST(FtpSession, RefusalsAndMissingThingsAreErrorsWithTheirReason) {
     EXPECT_EQ(s.error_text().find("yanlış-parola"), std::string::npos);
   }
   Session s(Protocol::Ftp, "ZEVA FTP Alıcısı");
+  s.set_plain_allowed(true);
   ASSERT_TRUE(s.connect(server->address(), "zeva", "gizli"));
   EXPECT_FALSE(s.set_current_dir("yok"));
   EXPECT_NE(s.error(), 0);
@@ -127,12 +145,37 @@ TEST(FtpSession, RefusalsAndMissingThingsAreErrorsWithTheirReason) {
   }
 }
 
-TEST(FtpSession, AServerOfferingTlsWithAnUntrustedCertificateIsRefusedNotDowngraded) {
+// TLS is asked for always; without it the login goes out only where plain
+// transfers are allowed, and an untrusted certificate is never a reason to
+// go on without TLS.
+TEST(FtpSession, ThePasswordGoesOutOnlyOverTlsUnlessPlainTransfersAreAllowed) {
   ServerFolder folder;
-  auto server = LoopbackServer::ftp(folder.root, "zeva", "gizli", /*tls*/ true);
-  Session s(Protocol::Ftp, "ZEVA FTP Alıcısı");
-  EXPECT_FALSE(s.connect(server->address(), "zeva", "gizli"));
-  EXPECT_EQ(s.error(), 60) << s.error_text();
+  const struct {
+    const char* what;
+    bool tls_offered;
+    bool plain_allowed;
+    int error;  // 0: connects
+    const char* said;
+  } cases[] = {
+      {"AUTH TLS refused", false, false, 64, "Server güvenli bağlantı (TLS) sunmuyor"},
+      {"AUTH TLS refused, plain allowed", false, true, 0, ""},
+      {"untrusted certificate", true, false, 60, "Server'in sertifikası doğrulanamadı"},
+      {"untrusted certificate, plain allowed", true, true, 60, "Server'in sertifikası doğrulanamadı"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path log = test::fresh_dir("log") / "ftp.log";
+    auto server = LoopbackServer::ftp(folder.root, "zeva", "gizli", c.tls_offered, {"--log", log.string()});
+    Session s(Protocol::Ftp, "ZEVA FTP Alıcısı");
+    s.set_plain_allowed(c.plain_allowed);
+    EXPECT_EQ(s.connect(server->address(), "zeva", "gizli"), c.error == 0) << s.error_text();
+    EXPECT_EQ(s.error(), c.error);
+    // The Turkish reason first; libcurl's own words only after it.
+    EXPECT_EQ(s.error_text().rfind(c.said, 0), 0u) << s.error_text();
+    const auto commands = heard(log);
+    EXPECT_EQ(commands.front(), "AUTH");
+    EXPECT_EQ(heard_any(commands, "PASS"), c.error == 0);
+  }
 }
 
 TEST(SessionServerText, OnlyAHostWithAPortIsTaken) {
@@ -151,6 +194,7 @@ TEST(HttpSession, ListsStatsAndReadsAfterFallingBackFromTls) {
   ServerFolder folder(7001);
   auto server = LoopbackServer::http(folder.root);
   Session s(Protocol::Http, "ZEVA FTP Alıcısı");
+  s.set_plain_allowed(true);
   std::vector<int> codes;
   s.set_status_callback([&](int c) { codes.push_back(c); });
   // A bare host: https is tried first; this server speaks plain http only.
@@ -184,6 +228,7 @@ TEST(HttpSession, ATransferBrokenOffMidFileFailsAfterItsBytes) {
   ServerFolder folder(10000);
   auto server = LoopbackServer::http(folder.root, {"--break-after", "4000"});
   Session s(Protocol::Http, "ZEVA FTP Alıcısı");
+  s.set_plain_allowed(true);
   ASSERT_TRUE(s.connect("http://" + server->address(), "", ""));
   ASSERT_TRUE(s.set_current_dir("public_html"));
   auto f = s.open_file(kSetup);
@@ -203,10 +248,12 @@ TEST(HttpSession, CredentialsGoOnlyToAServerThatAsksAndAWrongOneIsRefused) {
   auto server = LoopbackServer::http(folder.root, {"--auth", "zeva:gizli"});
   {
     Session s(Protocol::Http, "ZEVA FTP Alıcısı");
+    s.set_plain_allowed(true);
     EXPECT_FALSE(s.connect("http://" + server->address(), "zeva", "yanlış"));
     EXPECT_EQ(s.error(), 67);
   }
   Session s(Protocol::Http, "ZEVA FTP Alıcısı");
+  s.set_plain_allowed(true);
   ASSERT_TRUE(s.connect("http://" + server->address(), "zeva", "gizli")) << s.error_text();
   ASSERT_TRUE(s.set_current_dir("public_html"));
   std::vector<RemoteEntry> entries;
@@ -214,11 +261,122 @@ TEST(HttpSession, CredentialsGoOnlyToAServerThatAsksAndAWrongOneIsRefused) {
   EXPECT_NE(find(entries, kSetup), nullptr);
 }
 
+// Without plain transfers allowed neither "http://" nor a bare host reaches
+// a server that speaks plain http, and no credentials go to it.
+TEST(HttpSession, OnlyHttpsUnlessPlainTransfersAreAllowed) {
+  ServerFolder folder;
+  const fs::path log = test::fresh_dir("log") / "http.log";
+  auto server = LoopbackServer::http(folder.root, {"--auth", "zeva:gizli", "--log", log.string()});
+  {
+    Session s(Protocol::Http, "ZEVA FTP Alıcısı");
+    EXPECT_FALSE(s.connect("http://" + server->address(), "zeva", "gizli"));
+    EXPECT_EQ(s.error(), 64);
+    EXPECT_NE(s.error_text().find("şifresiz"), std::string::npos) << s.error_text();
+    Session bare(Protocol::Http, "ZEVA FTP Alıcısı");
+    EXPECT_FALSE(bare.connect(server->address(), "zeva", "gizli"));
+    EXPECT_EQ(bare.error(), 35);
+    EXPECT_EQ(bare.error_text().rfind("Güvenli bağlantı (TLS) kurulamadı (", 0), 0u) << bare.error_text();
+    EXPECT_TRUE(heard(log).empty());
+  }
+  Session s(Protocol::Http, "ZEVA FTP Alıcısı");
+  s.set_plain_allowed(true);
+  ASSERT_TRUE(s.connect(server->address(), "zeva", "gizli")) << s.error_text();
+  EXPECT_TRUE(heard_any(heard(log), " auth"));
+}
+
+// The time limit, the largest size and stop() each end a transfer that would
+// otherwise go on for hours, with the bytes taken never beyond the limit.
+TEST(HttpSession, TimeLimitSizeLimitAndStopEndATransfer) {
+  ServerFolder folder(10000);
+  const struct {
+    const char* what;
+    std::vector<std::string> options;
+    Limits limits;
+    bool stop;
+    int error;
+    const char* said;
+  } cases[] = {
+      {"one byte a minute", {"--drip", "60"}, {1 << 20, 2, 1024}, false, kTimedOut, "İşlem süre sınırını (2 saniye) aştı"},
+      {"endless body", {"--endless"}, {100000, 60, 1024}, false, kTooBig, "Dosya indirme sınırından (100000 bayt) büyük"},
+      {"stopped", {"--drip", "60"}, {}, true, kStopped, "İşlem durduruldu"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto server = LoopbackServer::http(folder.root, c.options);
+    Session s(Protocol::Http, "ZEVA FTP Alıcısı");
+    s.set_plain_allowed(true);
+    s.set_limits(c.limits);
+    ASSERT_TRUE(s.connect("http://" + server->address(), "", "")) << s.error_text();
+    ASSERT_TRUE(s.set_current_dir("public_html"));
+    const auto start = std::chrono::steady_clock::now();
+    auto f = s.open_file(kSetup);
+    ASSERT_NE(f, nullptr) << s.error_text();
+    std::thread stopper([&] {
+      if (!c.stop) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      s.stop();
+    });
+    char block[2500];
+    std::optional<std::size_t> n;
+    while ((n = f->read(block, sizeof block)) && *n > 0) {
+    }
+    stopper.join();
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_FALSE(n.has_value());
+    EXPECT_EQ(f->error(), c.error);
+    EXPECT_EQ(f->error_text(), c.said);
+    EXPECT_LE(f->received(), c.limits.max_file_size);
+    EXPECT_LT(seconds, 5.0);
+  }
+}
+
+TEST(Session, StopEndsAConnectionAttemptThatWaitsForTheServer) {
+  auto server = LoopbackServer::silent();
+  Session s(Protocol::Ftp, "ZEVA FTP Alıcısı");
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    s.stop();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(s.connect(server->address(), "zeva", "gizli"));
+  stopper.join();
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 3.0);
+  EXPECT_EQ(s.error(), kStopped);
+  EXPECT_FALSE(s.connect(server->address(), "zeva", "gizli"));  // a stopped session stays stopped
+}
+
+// Sizes a server claims, however large, come back as what it said (or the
+// largest number), never wrapped or as 0.
+TEST(Session, AbsurdSizesAreReadWithoutOverflow) {
+  ServerFolder folder;
+  const struct {
+    const char* said;
+    std::uint64_t size;
+  } sizes[] = {{"999999999999999", 999999999999999u},
+               {"9223372036854775808", std::uint64_t(1) << 63},
+               {"99999999999999999999999", std::numeric_limits<std::uint64_t>::max()}};
+  for (const auto& c : sizes) {
+    SCOPED_TRACE(c.said);
+    auto ftp = LoopbackServer::ftp(folder.root, "zeva", "gizli", false, {"--size", c.said});
+    auto http = LoopbackServer::http(folder.root, {"--length", c.said});
+    for (const auto& [protocol, server] : {std::pair{Protocol::Ftp, ftp->address()}, {Protocol::Http, "http://" + http->address()}}) {
+      Session s(protocol, "ZEVA FTP Alıcısı");
+      s.set_plain_allowed(true);
+      ASSERT_TRUE(s.connect(server, "zeva", "gizli")) << s.error_text();
+      ASSERT_TRUE(s.set_current_dir("public_html"));
+      RemoteEntry e;
+      e.name = kSetup;
+      ASSERT_TRUE(s.stat(&e)) << s.error_text();
+      EXPECT_EQ(e.size, c.size) << server;
+    }
+  }
+}
+
 TEST(InternetErrorText, TurkishForTheUsualFailuresAndANumberOtherwise) {
   EXPECT_EQ(INETERRORMSG(0), "");
   EXPECT_EQ(INETERRORMSG(67), "Kullanıcı adı veya parola kabul edilmedi");
   EXPECT_EQ(INETERRORMSG(12345), "İnternet hatası 12345");
-  EXPECT_FALSE(INETERRORMSG(2).empty());
+  EXPECT_EQ(INETERRORMSG(2), "İnternet hatası 2");  // no English text of libcurl's as the reason
 }
 
 } // namespace

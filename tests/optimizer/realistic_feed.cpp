@@ -85,44 +85,44 @@ const Profile& profile(int kind) {
                                                         {"KABA", "Kaba Yem", 5, 30}};
   static const std::vector<Profile> profiles = {
       // 1 broiler starter
-      {{{"MEK", 2950, kNone}, {"HP", 22, kNone}, {"CA", 0.95, 1.05}, {"YP", 0.47, kNone}, {"NA", 0.16, kNone},
+      {{{"MEK", 2950, kNone}, {"HP", 22, kNone}, {"CA", 0.95, 1.05}, {"YP", 0.47, kNone}, {"SODYUM", 0.16, kNone},
         {"LIZ", 1.32, kNone}, {"METSIS", 0.98, kNone}},
        "CA", "YP", 1.9, kNone, poultry_core, poultry_extras, 5, poultry_groups},
       // 2 broiler grower
-      {{{"MEK", 3050, kNone}, {"HP", 20, kNone}, {"CA", 0.85, 0.95}, {"YP", 0.43, kNone}, {"NA", 0.16, kNone},
+      {{{"MEK", 3050, kNone}, {"HP", 20, kNone}, {"CA", 0.85, 0.95}, {"YP", 0.43, kNone}, {"SODYUM", 0.16, kNone},
         {"LIZ", 1.16, kNone}, {"METSIS", 0.9, kNone}},
        "CA", "YP", 1.9, kNone, poultry_core, poultry_extras, 5, poultry_groups},
       // 3 broiler finisher
-      {{{"MEK", 3100, kNone}, {"HP", 18.5, kNone}, {"CA", 0.76, 0.9}, {"YP", 0.38, kNone}, {"NA", 0.15, kNone},
+      {{{"MEK", 3100, kNone}, {"HP", 18.5, kNone}, {"CA", 0.76, 0.9}, {"YP", 0.38, kNone}, {"SODYUM", 0.15, kNone},
         {"LIZ", 1.05, kNone}, {"METSIS", 0.82, kNone}},
        "CA", "YP", 1.9, kNone, poultry_core, poultry_extras, 5, poultry_groups},
       // 4 layer
-      {{{"MEK", 2750, kNone}, {"HP", 16.5, kNone}, {"CA", 3.8, 4.2}, {"YP", 0.38, kNone}, {"NA", 0.16, kNone},
+      {{{"MEK", 2750, kNone}, {"HP", 16.5, kNone}, {"CA", 3.8, 4.2}, {"YP", 0.38, kNone}, {"SODYUM", 0.16, kNone},
         {"LIZ", 0.8, kNone}, {"METSIS", 0.68, kNone}, {"LINOL", 1.2, kNone}},
        "CA", "YP", 8.5, kNone, poultry_core, layer_extras, 5, poultry_groups},
       // 5 pullet grower
       {{{"MEK", 2750, kNone}, {"HP", 15, 16.5}, {"HS", kNone, 6}, {"CA", 0.9, kNone}, {"YP", 0.4, kNone},
-        {"NA", 0.16, kNone}, {"LIZ", 0.72, kNone}, {"METSIS", 0.6, kNone}},
+        {"SODYUM", 0.16, kNone}, {"LIZ", 0.72, kNone}, {"METSIS", 0.6, kNone}},
        "CA", "YP", 2, kNone, poultry_core, layer_extras, 5, poultry_groups},
       // 6 turkey
-      {{{"MEK", 2850, kNone}, {"HP", 24, kNone}, {"CA", 1.2, 1.4}, {"YP", 0.6, kNone}, {"NA", 0.15, kNone},
+      {{{"MEK", 2850, kNone}, {"HP", 24, kNone}, {"CA", 1.2, 1.4}, {"YP", 0.6, kNone}, {"SODYUM", 0.15, kNone},
         {"LIZ", 1.5, kNone}, {"METSIS", 0.95, kNone}, {"TREO", 0.9, kNone}},
        "CA", "YP", 1.9, kNone, poultry_core, poultry_extras, 5, poultry_groups},
       // 7 dairy concentrate
       {{{"HP", 18, kNone}, {"NEL", 1.62, kNone}, {"NDF", 16, kNone}, {"NISASTA", kNone, 30}, {"CA", 0.8, 1.2},
-        {"P", 0.45, kNone}, {"NA", 0.2, kNone}},
+        {"P", 0.45, kNone}, {"SODYUM", 0.2, kNone}},
        "CA", "P", 1.4, kNone, ruminant_core, ruminant_extras, 5, ruminant_groups},
       // 8 beef
       {{{"HP", 13, kNone}, {"MERUM", 2600, kNone}, {"NDF", 18, kNone}, {"CA", 0.6, 0.9}, {"P", 0.35, kNone},
-        {"NA", 0.2, kNone}},
+        {"SODYUM", 0.2, kNone}},
        "CA", "P", 1.5, kNone, ruminant_core, ruminant_extras, 5, ruminant_groups},
       // 9 calf
       {{{"HP", 19, kNone}, {"MERUM", 2750, kNone}, {"NDF", kNone, 22}, {"LIZ", 0.9, kNone}, {"CA", 0.8, 1},
-        {"P", 0.45, kNone}, {"NA", 0.2, kNone}},
+        {"P", 0.45, kNone}, {"SODYUM", 0.2, kNone}},
        "CA", "P", 1.4, kNone, ruminant_core, ruminant_extras, 5, ruminant_groups},
       // 10 sheep and lamb
       {{{"HP", 14, kNone}, {"MERUM", 2500, kNone}, {"NDF", 25, kNone}, {"CA", 0.6, 0.9}, {"P", 0.3, kNone},
-        {"NA", 0.2, kNone}},
+        {"SODYUM", 0.2, kNone}},
        "CA", "P", 1.5, kNone, ruminant_core, ruminant_extras, 5, ruminant_groups},
   };
   return profiles[std::size_t(std::clamp(kind, 1, int(profiles.size())) - 1)];

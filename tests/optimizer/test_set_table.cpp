@@ -2,6 +2,10 @@
 // with the saved solutions in tons, and the results of a solve put into them.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <tuple>
+#include <utility>
+
 #include "support/formula_builder.h"
 #include "optimizer/optimizer_state.h"
 #include "optimizer/set_table.h"
@@ -24,7 +28,7 @@ TEST(SetTable, OneRuleForUnitsAndMoney) {
   };
   const Case cases[] = {
       {"Krş", "Kg", "Krş/Kg", "TL", 10},   {"Cent", "Kg", "Cent/Kg", "$", 10}, {"TL", "Kg", "TL/Kg", "TL", 1000},
-      {"$", "Kg", "$/Kg", "$", 1000},      {"TL", "Ton", "TL/Ton", "TL", 1}, {"Krş", "Ton", "Krş/Ton", "TL", 1},
+      {"$", "Kg", "$/Kg", "$", 1000},      {"TL", "Ton", "TL/Ton", "TL", 1}, {"Krş", "Ton", "Krş/Ton", "TL", 0.01},
       {"", "", "Krş/Kg", "TL", 10},        {" $ ", "", "$/Kg", "$", 1000},
   };
   for (const Case& c : cases) {
@@ -32,6 +36,26 @@ TEST(SetTable, OneRuleForUnitsAndMoney) {
     EXPECT_EQ(u.price_unit, c.price_unit) << c.currency << "/" << c.weight;
     EXPECT_EQ(u.cost_unit, c.cost_unit) << c.currency << "/" << c.weight;
     EXPECT_EQ(u.factor, c.factor) << c.currency << "/" << c.weight;
+  }
+}
+
+// A price in one pair of units as the same money in another: the rule the costs
+// use, both ways; no rate between TL and $.
+TEST(SetTable, PricesConvertBetweenUnitsOfTheSameMoney) {
+  using Units = std::pair<const char*, const char*>;
+  const std::tuple<Units, Units, std::optional<double>> cases[] = {
+      {{"Krş", "Kg"}, {"TL", "Ton"}, 10},    {{"Krş", "Kg"}, {"TL", "Kg"}, 0.01},
+      {{"Krş", "Kg"}, {"Krş", "Ton"}, 1000}, {{"TL", "Ton"}, {"Krş", "Kg"}, 0.1},
+      {{"Cent", "Kg"}, {"$", "Ton"}, 10},    {{"Krş", "Kg"}, {"Krş", "Kg"}, 1},
+      {{"Krş", "Kg"}, {"$", "Kg"}, std::nullopt}, {{"Cent", "Ton"}, {"TL", "Ton"}, std::nullopt},
+  };
+  for (const auto& [from, to, factor] : cases) {
+    SCOPED_TRACE(std::string(from.first) + "/" + from.second + " -> " + to.first + "/" + to.second);
+    const std::optional<double> k = price_conversion(cost_units(from.first, from.second), cost_units(to.first, to.second));
+    ASSERT_EQ(k.has_value(), factor.has_value());
+    if (k) {
+      EXPECT_NEAR(*k, *factor, 1e-12);
+    }
   }
 }
 

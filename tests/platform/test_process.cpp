@@ -100,21 +100,19 @@ TEST(Process, CalculatorAndDocumentViewerAreFoundOnPath) {
   fs::path bin = test::fresh_dir("bin");
   fs::path log = bin / "log";
   auto fake = [&](const std::string& name) {
-    std::ofstream(bin / name) << "#!/bin/sh\nprintf '%s|%s' \"$(basename \"$0\")\" \"$1\" > '" << log.string() << "'\n";
+    std::ofstream(bin / name) << "#!/bin/sh\nprintf '%s|%s' \"${0##*/}\" \"$1\" > '" << log.string() << "'\n";
     fs::permissions(bin / name, fs::perms::owner_all);
   };
   const char* old_path = std::getenv("PATH");
   std::string saved = old_path ? old_path : "";
-  setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
+  setenv("PATH", bin.c_str(), 1);  // only the fakes: an installed calculator is never found instead
   unsetenv("ZEVA_UNUSED");
 
   fake("xcalc");
   fake("galculator");
-  if (find_calculator().rfind(bin.string(), 0) == 0) { // no real calculator comes earlier on PATH
-    EXPECT_EQ(find_calculator(), (bin / "galculator").string());
-    ASSERT_TRUE(launch_calculator());
-    EXPECT_TRUE(wait_for_file(log, "galculator|"));
-  }
+  EXPECT_EQ(find_calculator(), (bin / "galculator").string());
+  ASSERT_TRUE(launch_calculator());
+  EXPECT_TRUE(wait_for_file(log, "galculator|"));
 
   fake("xdg-open");
   fs::remove(log);

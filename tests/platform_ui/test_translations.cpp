@@ -10,7 +10,14 @@
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QHeaderView>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "platform/ui/application.h"
 #include "platform/ui/file_dialogs.h"
@@ -74,6 +81,67 @@ TEST(QtTranslations, StandardDialogsSpeakTurkish) {
   dialog.exec();
   EXPECT_TRUE(print.contains("İptal")) << print.join(" | ").toStdString();
   EXPECT_FALSE(print.contains("Print")) << print.join(" | ").toStdString();
+}
+
+// The file dialog's detail columns: the size, type and date of a file in Turkish, and
+// every column wide enough for its caption and its entries.
+TEST(QtTranslations, FileDialogColumnsAreTurkishAndWholeWidth) {
+  ASSERT_TRUE(ui::load_qt_translations());
+  const std::filesystem::path folder = fresh_dir("files");
+  for (const char* name : {"ORNEK1.QXD", "BROYLER BÜYÜTME YEMİ 2026.QXD"}) {
+    const std::filesystem::path p = folder / name;
+    std::ofstream(p) << "x";
+    // A December date: its month would be written in English.
+    std::filesystem::last_write_time(
+        p, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 30 * 7));
+  }
+  QStringList size, type, date, cut;
+  bool shown = false;
+  QTimer::singleShot(20, [&] {
+    std::function<void()> look;
+    look = [&] {
+      auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      auto* list = d ? d->findChild<QTreeView*>("treeView") : nullptr;
+      if (!list || list->model()->rowCount(list->rootIndex()) < 2) {
+        QTimer::singleShot(20, look);
+        return;
+      }
+      QTest::qWait(100);  // the dialog sizes its columns once the folder is read
+      shown = true;
+      QAbstractItemModel* m = list->model();
+      for (int r = 0; r < m->rowCount(list->rootIndex()); ++r) {
+        size << m->index(r, 1, list->rootIndex()).data().toString();
+        type << m->index(r, 2, list->rootIndex()).data().toString();
+        date << m->index(r, 3, list->rootIndex()).data().toString();
+      }
+      int total = 0;
+      for (int c = 0; c < m->columnCount(list->rootIndex()); ++c) {
+        int need = list->header()->sectionSizeHint(c);
+        for (int r = 0; r < m->rowCount(list->rootIndex()); ++r) {
+          const QString text = m->index(r, c, list->rootIndex()).data().toString();
+          need = std::max(need, list->fontMetrics().horizontalAdvance(text) + (c == 0 ? 16 + 4 : 0) + 6);
+        }
+        if (list->columnWidth(c) < need) cut << m->headerData(c, Qt::Horizontal).toString();
+        total += list->columnWidth(c);
+      }
+      if (total > list->viewport()->width()) cut << "kaydırma";
+      save_screenshot(d, "qt_tr_file_dialog_columns");
+      d->reject();
+    };
+    look();
+  });
+  ui::FileDialogRequest req;
+  req.title = "Aç";
+  req.folder = folder;
+  req.filters = {{"ZEVA_Tuvo Veri Dosyası", "*.QXD"}};
+  EXPECT_FALSE(ui::ask_open_file(req).has_value());
+  ASSERT_TRUE(shown);
+  for (const QString& t : type) EXPECT_FALSE(t.contains("unknown", Qt::CaseInsensitive)) << t.toStdString();
+  for (const QString& s : size) EXPECT_FALSE(s.contains("byte")) << s.toStdString();
+  const QStringList english = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec", "AM", "PM"};
+  for (const QString& d : date)
+    for (const QString& e : english) EXPECT_FALSE(d.contains(e)) << d.toStdString();
+  EXPECT_TRUE(cut.isEmpty()) << cut.join(", ").toStdString();
 }
 
 } // namespace

@@ -129,6 +129,43 @@ TEST(DetailedReport, PriceAndShadowTextsAtTheirEdges) {
   }
 }
 
+// Prices entered in the formula's units are reported in the units the report
+// data name: every money figure (unit cost, prices, the entering change, the
+// highest price, shadow prices) goes by the same rule; shares do not change.
+TEST(DetailedReport, MoneyIsReportedInTheChosenUnits) {
+  const struct {
+    const char *from_currency, *from_weight, *to_currency, *to_weight;
+    const char *unit_cost, *price_a, *price_b, *change, *highest, *shadow;
+  } cases[] = {
+      {"Krş", "Kg", "Krş", "Kg", "2.000", "2.000", "3.000", "-1.500", "1.500", "2.5000"},
+      {"Krş", "Kg", "TL", "Ton", "20.000", "20.000", "30.000", "-15.000", "15.000", "25.0000"},
+      {"Krş", "Kg", "TL", "Kg", "0.020", "0.020", "0.030", "-0.015", "0.015", "0.0250"},
+      {"Krş", "Kg", "Krş", "Ton", "2000.000", "2000.000", "3000.000", "-1500.000", "1500.000", "2500.0000"},
+      {"TL", "Ton", "Krş", "Kg", "0.200", "0.200", "0.300", "-0.150", "0.150", "0.2500"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.from_currency) + "/" + c.from_weight + " -> " + c.to_currency + "/" + c.to_weight);
+    SolveView v = two_columns(-1.5, 2.5, std::nullopt);
+    v.price_currency = c.from_currency;
+    v.price_weight = c.from_weight;
+    v.params.CPBIRIX = c.to_currency;
+    v.params.CABIRIX = c.to_weight;
+    ReportText t = detailed_report(v, {"01/02/2026", "08:00:00"});
+    EXPECT_NE(line_with(t, std::string("        § MALİYET DURUMU: Birim Maliyet = ") + c.unit_cost + " " +
+                               c.to_currency + "/" + c.to_weight),
+              "");
+    const std::string a = line_with(t, "            1 A"), b = line_with(t, "            2 B");
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    EXPECT_EQ(formula::trim(a.substr(40, 11)), c.price_a);
+    EXPECT_EQ(formula::trim(a.substr(52, 11)), "100.000");  // the share stays
+    EXPECT_EQ(formula::trim(b.substr(40, 11)), c.price_b);
+    EXPECT_EQ(formula::trim(b.substr(52, 11)), c.change);
+    EXPECT_EQ(formula::trim(b.substr(64, 10)), c.highest);
+    EXPECT_EQ(formula::trim(line_with(t, "            1 AGIRLIK").substr(73, 11)), c.shadow);
+  }
+}
+
 struct SummaryOutput : ::testing::Test {
   ScopedScriptedMessages msgs;
 };

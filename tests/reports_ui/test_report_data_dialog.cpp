@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTest>
 #include <QTimer>
 #include <fstream>
 #include <sstream>
@@ -142,20 +143,57 @@ TEST_F(ReportDataDialog, StoredCapacityThatIsNoPositiveNumberIsNotProposed) {
   EXPECT_EQ(dlg.CMCAPAX, "1000.00");
 }
 
+// The currency and weight unit are the report's: the formula keeps those its
+// prices were entered in, so its figures never change their meaning.
 TEST_F(ReportDataDialog, EditedAnswersAreTrimmedAndStoredBack) {
   fm::Formula f = formula_with("    1000.00", "Krş", "Kg", "Eski Firma");
   KYPARMGIR_WIN_SB dlg(nullptr, f);
   type_into(dlg.SLE_SKADI, "  Yem, Un ve Gıda A.Ş.  ");
   EXPECT_TRUE(f.LFPARMDEG);
-  dlg.CB_PARBIR->setCurrentIndex(3);
+  dlg.CB_PARBIR->setCurrentIndex(1);
+  dlg.CB_AGRBIR->setCurrentIndex(1);
   dlg.PBTAMAM();
   EXPECT_EQ(dlg.result_code(), 1);
   EXPECT_EQ(dlg.CSKADIX, "Yem  Un ve Gıda A.Ş.");
-  EXPECT_EQ(dlg.CPBIRIX, "$");
+  EXPECT_EQ(dlg.CPBIRIX, "TL");
+  EXPECT_EQ(dlg.CABIRIX, "Ton");
   EXPECT_EQ(f.AFDEFPARMS[fm::PRM_COMPANY], "Yem  Un ve Gıda A.Ş.");
-  EXPECT_EQ(f.AFDEFPARMS[fm::PRM_CURRENCY], "$");
+  EXPECT_EQ(f.AFDEFPARMS[fm::PRM_CURRENCY], "Krş");
+  EXPECT_EQ(f.AFDEFPARMS[fm::PRM_WEIGHT], "Kg");
   EXPECT_EQ(f.AFDEFPARMS[fm::PRM_MIXER], "1000.00");
   EXPECT_EQ(f.AFDEFPARMS[fm::PRM_KIND], "K");  // elements 1 and 8 untouched
+}
+
+// Prices in TL money cannot be reported in $ money: there is no rate between them.
+TEST_F(ReportDataDialog, AReportInAnotherMoneyIsRefused) {
+  struct Case {
+    const char *currency, *weight;
+    int chosen;  // in "Krş", "TL", "Cent", "$"
+    const char* refusal;
+  } const cases[] = {
+      {"Krş", "Kg", 3, "Fiyatlar Krş/Kg olarak girilmiş: rapor Krş veya TL cinsinden hazırlanabilir!"},
+      {"TL", "Ton", 2, "Fiyatlar TL/Ton olarak girilmiş: rapor Krş veya TL cinsinden hazırlanabilir!"},
+      {"$", "Kg", 0, "Fiyatlar $/Kg olarak girilmiş: rapor Cent veya $ cinsinden hazırlanabilir!"},
+      {"Cent", "Kg", 3, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.currency);
+    msgs->clear();
+    fm::Formula f = formula_with("    1000.00", c.currency, c.weight);
+    KYPARMGIR_WIN_SB dlg(nullptr, f);
+    dlg.show();
+    dlg.CB_PARBIR->setCurrentIndex(c.chosen);
+    QTest::mouseClick(dlg.PB_TAMAM, Qt::LeftButton);
+    if (!c.refusal) {
+      EXPECT_TRUE(dlg.is_ended());
+      EXPECT_TRUE(msgs->shown().empty());
+      continue;
+    }
+    EXPECT_FALSE(dlg.is_ended());
+    ASSERT_EQ(msgs->shown().size(), 1u);
+    EXPECT_EQ(msgs->shown()[0].title, "Uyarı...");
+    EXPECT_EQ(msgs->shown()[0].text, c.refusal);
+  }
 }
 
 TEST_F(ReportDataDialog, ChoosingFromTheListsAloneStoresNothing) {

@@ -9,6 +9,7 @@
 #include "shared_tables/openers.h"
 #include "shared_tables/reference_tables.h"
 #include "common/turkish_text.h"
+#include "platform/settings.h"
 #include "platform/text_cipher.h"
 #include "tables_fixture.h"
 #include "support/test_env.h"
@@ -308,6 +309,64 @@ TEST_F(Matrix, MissingOrLockedMatrix) {
   for (const auto& box : script->shown())
     EXPECT_TRUE(box.text.starts_with("ZVAREFMAT.DBF veri dosyası açılamadı! : ")) << box.text;
   EXPECT_EQ(zeva::test::read_file(path()), bytes);
+}
+
+TEST_F(Matrix, MatrixWrittenWithAnotherKeyIsRefusedByEveryOpener) {
+  make_table(path(), matrix(),
+             {plain_row(1, "Mısır", "0.45", true, "9"), plain_row(2, "Arpa", "0.38", true, "11.5"),
+              plain_row(3, "Soya küspesi", "1.25", false, "44")});
+  ASSERT_TRUE(REFMATCRYPT());  // ciphered with the default key
+  const std::string bytes = zeva::test::read_file(path());
+
+  auto refused = [&](const std::string& key) {
+    script->clear();
+    std::unique_ptr<CRYPTDBSERVER> reader;
+    const bool opened = RMDATAFOPEN(MatrixProgram::Formulation) || RMDATAFOPEN(MatrixProgram::Maintenance) ||
+                        open_matrix_to_read(reader);
+    EXPECT_FALSE(opened) << key;
+    EXPECT_FALSE(servers().RMSERVER) << key;
+    EXPECT_EQ(script->texts(), std::vector<std::string>(3, wrong_cipher_key_text())) << key;
+    // Taken for ciphered, so not ciphered a second time.
+    EXPECT_TRUE(REFMATCRYPT()) << key;
+    EXPECT_EQ(zeva::test::read_file(path()), bytes) << key;
+  };
+  // Near misses of the default key, and other keys.
+  for (const char* key : {"WUNG", "wunf", "WUNFX", "WUN", "A", "Anahtar-2024"}) {
+    ASSERT_TRUE(write_setting(kCipherKeySetting, key));
+    refused(key);
+  }
+  EXPECT_NE(wrong_cipher_key_text().find(kCipherKeySetting), std::string::npos);
+  // No random key passes for the right one, even on a matrix of three records.
+  DbfTable stored;
+  ASSERT_TRUE(stored.open(path(), OpenOptions{true, true}));
+  EXPECT_TRUE(matrix_key_fits(stored, kDefaultCipherKey));
+  for (int i = 0; i < 2000; ++i)
+    ASSERT_FALSE(matrix_key_fits(stored, "K" + std::to_string(i * 7919))) << i;
+  stored.close();
+
+  // The right key again: the matrix opens with its values.
+  ASSERT_TRUE(write_setting(kCipherKeySetting, kDefaultCipherKey));
+  script->clear();
+  ASSERT_TRUE(RMDATAFOPEN());
+  EXPECT_EQ(trim(std::get<std::string>(servers().RMSERVER->FIELDGET("HP"))), "9");
+  EXPECT_TRUE(script->shown().empty());
+}
+
+TEST_F(Matrix, PlainOrEmptyMatricesFitAnyKey) {
+  ASSERT_TRUE(write_setting(kCipherKeySetting, "BASKA"));
+  make_table(path(), matrix(), {{1.0}, {2.0}});
+  ASSERT_TRUE(RMDATAFOPEN());  // no values at all
+  servers().RMSERVER.reset();
+  make_table(path(), matrix(), {plain_row(1, "Mısır", "0.45", true, "9")});
+  DbfTable plain;
+  ASSERT_TRUE(plain.open(path(), OpenOptions{true, true}));
+  EXPECT_TRUE(matrix_key_fits(plain, "BASKA"));
+  plain.close();
+  // The one-time ciphering uses the setting's key, which then reads it back.
+  ASSERT_TRUE(REFMATCRYPT());
+  ASSERT_TRUE(RMDATAFOPEN());
+  EXPECT_EQ(trim(std::get<std::string>(servers().RMSERVER->FIELDGET("FIATI"))), "0.45");
+  EXPECT_TRUE(script->shown().empty());
 }
 
 TEST_F(Matrix, WriteProtectionIsClearedByTheFormulationOpenerOnly) {

@@ -13,6 +13,8 @@
 #include "optimizer/glpk_judge.h"
 #include "optimizer/optimizer_state.h"
 #include "optimizer/result_copy.h"
+#include "platform/atomic_file.h"
+#include "platform/session.h"
 #include "support/io_fault.h"
 
 namespace fs = std::filesystem;
@@ -214,7 +216,14 @@ TEST_F(MultiMixTest, AmountsAndFormulaListKeepUnsavedEdits) {
 
 TEST_F(MultiMixTest, SwitchingFormulasWritesEachBackToItsOwnPlace) {
   new_set_of_three();
-  mm().hooks.open_window = [](const std::string&) { return true; };
+  // The formula's ingredient window, as the shell opens, shows and closes it.
+  bool window_open = false;
+  mm().hooks.open_window = [&](const std::string& w) {
+    if (w == shell::kIngredientWindow) window_open = true;
+    return true;
+  };
+  mm().hooks.show_window = [&](const std::string& w) { return window_open && w == shell::kIngredientWindow; };
+  mm().hooks.close_formula_windows = [&] { window_open = false; };
   mm().choose_set_formula(2);
   formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     11.000";
   formula::sb().LSETFDEG = true;
@@ -301,6 +310,67 @@ TEST_F(MultiMixTest, AFormulaThatCannotBeWrittenKeepsTheSetOpen) {
   script->answer(MsgAnswer::Yes);
   EXPECT_TRUE(mm().FILECLOSE());
   EXPECT_FALSE(mm().loaded());
+}
+
+TEST_F(MultiMixTest, SetSavesOverAnotherProgramsChangesAskFirst) {
+  new_set_of_three();
+  ASSERT_EQ(mm().solve_set(), shell::SetSolve::Optimal);
+  set_name = "SET";
+  script->answer({MsgAnswer::Yes, MsgAnswer::Yes});
+  ASSERT_TRUE(mm().FILECLOSE());
+  const fs::path set_file = data_folder() / "SET.QEN", br2 = data_folder() / "BR2.QXD";
+  ASSERT_TRUE(mm().DOOPENFILE_MB(set_file.string()));
+  std::vector<fs::path> asked;
+  bool overwrite = false;
+  mm().hooks.overwrite_changed = [&](const fs::path& p) {
+    asked.push_back(p);
+    return overwrite;
+  };
+
+  // A second program on the same data root: the open set is refused to it, but
+  // one of the set's formulas it opens, changes and saves.
+  std::string other_price;
+  {
+    Session second;
+    ScopedScriptedMessages second_script;
+    ASSERT_TRUE(shell::read_folders());
+    ASSERT_TRUE(shell::choose_farm(kBaseFarm));
+    EXPECT_FALSE(shell::multi_mix().DOOPENFILE_MB(set_file.string()));
+    ASSERT_FALSE(second_script->shown().empty());
+    EXPECT_EQ(second_script->shown().back().text,
+              "SET.QEN veri dosyası açılamadı! : SET.QEN dosyası başka bir programda açık.");
+    ASSERT_TRUE(shell::single_mix().DOOPENFILE_SB(br2.string()));
+    formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     77.000";
+    formula::sb().LFYMDEG = true;
+    ASSERT_TRUE(shell::single_mix().KAYDET());
+    shell::single_mix().CLOSEDATA();
+  }
+  const std::string theirs = test::read_file(br2);
+
+  // The set's formulas take the set's solution: the changed one only after "yes".
+  ASSERT_EQ(mm().solve_set(), shell::SetSolve::Optimal);
+  script->clear();
+  script->answer(MsgAnswer::Yes);
+  EXPECT_FALSE(mm().TSETVERIKAYDET());
+  EXPECT_EQ(asked, std::vector<fs::path>{br2});
+  EXPECT_EQ(test::read_file(br2), theirs);
+  EXPECT_TRUE(formula::mbset().AFASOBJARR[1]->LFDEG);
+  EXPECT_FALSE(formula::mbset().AFASOBJARR[0]->LFDEG);
+  overwrite = true;
+  script->answer(MsgAnswer::Yes);
+  EXPECT_TRUE(mm().TSETVERIKAYDET());
+  EXPECT_NE(test::read_file(br2), theirs);
+  EXPECT_EQ(asked.size(), 2u);
+
+  // The set file itself, replaced behind the program's back (by a tool that
+  // does not lock), is not overwritten unasked either.
+  ASSERT_TRUE(write_file_atomically(set_file, test::read_file(set_file)));
+  overwrite = false;
+  EXPECT_FALSE(mm().DOSAVE());
+  EXPECT_EQ(asked.back(), set_file);
+  overwrite = true;
+  EXPECT_TRUE(mm().DOSAVE());
+  EXPECT_EQ(asked.size(), 4u);
 }
 
 struct OpenCase {

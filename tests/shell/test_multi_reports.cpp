@@ -7,8 +7,11 @@
 #include <deque>
 
 #include "common/report_file.h"
+#include "formula/formula_object.h"
 #include "multi_fixture.h"
 #include "optimizer/optimizer_state.h"
+#include "optimizer/result_copy.h"
+#include "reports/mb_reports.h"
 #include "reports/pdf_report.h"
 #include "reports/report_text.h"
 #include "reports/sb_reporter.h"
@@ -122,8 +125,9 @@ TEST_F(MultiReportsTest, CurrentAndSavedReportsOfASolvedSet) {
   EXPECT_EQ(last_report().CLASTREPFILE, (data_folder() / "BR3.TXT").string());
 
   test::expect_golden("reports/set_all_saved.txt", report(false, 1));
-  EXPECT_EQ(last_report().CLASTREPFILE, (data_folder() / "ETLIK.TXT").string());
+  EXPECT_EQ(last_report().CLASTREPFILE, (data_folder() / "ETLIK_KAYITLI.TXT").string());
   test::expect_golden("reports/set_formula1_detailed_saved.txt", report(false, 2, 1));
+  EXPECT_EQ(last_report().CLASTREPFILE, (data_folder() / "BR1_KAYITLI.TXT").string());
   test::expect_golden("reports/set_formula2_summary_saved.txt", report(false, 3, 2));
 
   // The summary as PDF: its text, then a PDF that qpdf accepts, opened in the viewer.
@@ -168,4 +172,82 @@ TEST_F(MultiReportsTest, AFormulaWithoutSavedSolutionIsReportedAsSuch) {
   // Without producer lines the file block names the set and the formula.
   EXPECT_NE(text.find("§ DOSYA: Coklu Karma Set Dosyası: Adsız.QEN"), std::string::npos) << text;
   EXPECT_NE(text.find("§ KARMA YEM ADI/KODU: Etlik Yemi (BR-2)"), std::string::npos) << text;
+}
+
+// The set solved with 4 t of soybean meal for the whole set, so that its
+// solution differs from the formulas' saved ones.
+class SavedReports : public MultiReportsTest {
+protected:
+  void SetUp() override {
+    MultiReportsTest::SetUp();
+    new_set_of_three();
+    for (auto& r : optimizer::state().MB_ULTYMGIR)
+      if (formula::trim(r[formula::YMKOD]) == "12") r[formula::YMULIMIT] = "      4.000";
+    ASSERT_EQ(mm().solve_set(), shell::SetSolve::Optimal);
+    set_name = "ETLIK";
+  }
+  static const optimizer::UltRow& soybean_meal() {
+    for (const auto& r : optimizer::state().MB_ULTYMGIR)
+      if (formula::trim(r[formula::YMKOD]) == "12") return r;
+    static const optimizer::UltRow none;
+    return none;
+  }
+};
+
+// After a save the report of the saved solutions shows what the save wrote, and
+// the two reports of the set are two files.
+TEST_F(SavedReports, AfterASaveTheSavedReportShowsWhatWasSaved) {
+  ASSERT_NE(formula::trim(soybean_meal()[formula::YMKCOZUM]), "4.000");
+  script->answer(MsgAnswer::Yes);  // the formulas are written with their shares
+  ASSERT_TRUE(mm().FILESAVE());
+  const auto& G = optimizer::state();
+  EXPECT_EQ(formula::trim(soybean_meal()[formula::YMKCOZUM]), "4.000");
+  EXPECT_NEAR(G.NMBKCOZTON, G.NMBCOZTON, 1e-6);
+  EXPECT_NEAR(G.NMBKMALIYETI, G.NMBMALIYETI, 0.1) << "the saved shares are rounded to 3 decimals";
+
+  const std::string current = report(true, 1);
+  const std::string saved = report(false, 1);
+  EXPECT_NE(saved.find("TOPLAM:"), std::string::npos);
+  EXPECT_NE(saved.find(reports::num(G.NMBKMALIYETI, 11, 2)), std::string::npos) << saved;
+  EXPECT_NE(saved.find(reports::num(G.NMBKCOZTON, 11, 3)), std::string::npos) << saved;
+  EXPECT_EQ(test::read_file(data_folder() / "ETLIK.TXT"), current);
+  EXPECT_EQ(test::read_file(data_folder() / "ETLIK_KAYITLI.TXT"), saved);
+  // A formula's saved report shows its share of the saved solve.
+  const std::string formula1 = report(false, 2, 2);
+  optimizer::GETSFAFROMMBSOL view(1);
+  view.GETADATA();
+  for (const auto& r : formula::sb().ACFYMGIR) {
+    if (formula::is_blank(r[formula::YMACOZUM])) continue;
+    EXPECT_NE(formula1.find(reports::right(formula::trim(r[formula::YMACOZUM]), 11)), std::string::npos)
+        << formula::trim(r[formula::YMNAME]);
+  }
+  // The set saved after its solve can still change its formulas' amounts.
+  std::string why;
+  EXPECT_TRUE(mm().set_amounts({{"BR-1", "12"}, {"BR-2", "20"}, {"BR-3", "5"}}, &why)) << why;
+}
+
+// A solution the set changed after is reported as out of date, and a save
+// keeps the formulas' saved solutions instead of writing it.
+TEST_F(SavedReports, AnOutOfDateSolutionIsSaidSoAndNotSaved) {
+  const std::vector<formula::Row> saved_before = formula::mbset().AFASOBJARR[0]->ACFYMGIR;
+  EXPECT_EQ(report(true, 1).find(reports::kOutdatedSolution), std::string::npos);
+  // A price changed after the solve, as the all-ingredient window changes it.
+  auto& first = *formula::mbset().AFASOBJARR[0];
+  first.ACFYMGIR[0][formula::YMPRICE] = "     99.000";
+  first.LFYMDEG = first.LFDEG = formula::mbset().LSETDEG = true;
+  optimizer::outdate_set_solution();
+  EXPECT_NE(report(true, 1).find(reports::kOutdatedSolution), std::string::npos);
+  EXPECT_NE(report(true, 2, 1).find(reports::kOutdatedSolution), std::string::npos);
+  EXPECT_NE(report(true, 2, 2).find(reports::kOutdatedSolution), std::string::npos);
+  EXPECT_EQ(report(false, 1).find(reports::kOutdatedSolution), std::string::npos);
+
+  script->answer(MsgAnswer::Yes);
+  ASSERT_TRUE(mm().FILESAVE());
+  formula::SFD_MANUPLATION reread(nullptr, "BR1.QXD", "BR-1");
+  ASSERT_EQ(reread.RESULT, 1);
+  EXPECT_EQ(reread.ACFYMGIR[0][formula::YMPRICE], "     99.000");
+  ASSERT_EQ(reread.ACFYMGIR.size(), saved_before.size());
+  for (std::size_t i = 0; i < saved_before.size(); ++i)
+    EXPECT_EQ(formula::trim(reread.ACFYMGIR[i][formula::YMKCOZUM]), formula::trim(saved_before[i][formula::YMKCOZUM]))
+        << formula::trim(saved_before[i][formula::YMNAME]);
 }

@@ -7,6 +7,7 @@
 
 #include "common/report_file.h"
 #include "common/turkish_text.h"
+#include "reports/pdf_report.h"
 #include "single_fixture.h"
 #include "support/test_env.h"
 
@@ -165,6 +166,28 @@ TEST_F(SingleMixTest, ListReportsAreWrittenUnderTempData) {
   EXPECT_NE(zeva::test::read_file(matrix).find("ORNEK.QXD MATRİSİ"), std::string::npos);
   EXPECT_NE(zeva::test::read_file(matrix).find("Soya Küs. %"), std::string::npos);
   EXPECT_EQ(shown, 2);
+}
+
+// The formulation program's work folders: a link planted in place of
+// Temp_Data or PDF_Out is refused, and nothing is written through it.
+TEST_F(SingleMixTest, WorkFoldersThatAreLinksAreRefused) {
+  const fs::path elsewhere = zeva::test::fresh_dir("baska");
+  {
+    std::ofstream(elsewhere / "Yem_Maddesi_Fiyat_Listesi.TXT") << "kept";
+  }
+  for (const char* name : {"Temp_Data", "PDF_Out"}) fs::create_directory_symlink(elsewhere, folder_set().DATAROOT / name);
+  script->clear();
+  EXPECT_FALSE(sm().DOHMFIATLIST());
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Geçici dizin oluşturulamadı...\r\n\r\n" +
+                                                  (folder_set().DATAROOT / "Temp_Data").string() +
+                                                  ": klasör değil, sembolik bağlantı! Güvenlik nedeniyle kullanılmadı."});
+  std::error_code ec;
+  std::string why;
+  EXPECT_TRUE(pdf_out_folder(folder_set().DATAROOT, &ec, &why).empty());
+  EXPECT_EQ(why, (folder_set().DATAROOT / "PDF_Out").string() +
+                     ": klasör değil, sembolik bağlantı! Güvenlik nedeniyle kullanılmadı.");
+  EXPECT_EQ(zeva::test::read_file(elsewhere / "Yem_Maddesi_Fiyat_Listesi.TXT"), "kept");
+  EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1);
 }
 
 TEST_F(SingleMixTest, NewFileDialogFieldTests) {

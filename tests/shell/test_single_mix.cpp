@@ -11,10 +11,12 @@
 #include "formula/data_file.h"
 #include "optimizer/optimizer_state.h"
 #include "optimizer/roptimizer.h"
+#include "platform/session.h"
 #include "platform/settings.h"
 #include "platform/table/dbf_table.h"
 #include "reports/pdf_report.h"
 #include "reports/sb_reporter.h"
+#include "shared_tables/cipher_server.h"
 #include "shell/solve_outcome.h"
 #include "single_fixture.h"
 
@@ -170,6 +172,83 @@ TEST_F(SingleMixTest, OpenTakesPricesFromTheSourceTheShellChose) {
     sm().FILECLOSE_SB();
   }
   EXPECT_EQ(read_setting("QENrmdo"), "0");
+}
+
+TEST_F(SingleMixTest, FormulaFromTheReferenceMatrixIsRefusedOnAnotherCipherKey) {
+  const fs::path file = example();
+  ASSERT_TRUE(shell::ACTMATKAYCONT(true));
+  ASSERT_TRUE(write_setting(kCipherKeySetting, "YANLIS"));
+  script->clear();
+  EXPECT_FALSE(sm().DOOPENFILE_SB(file.string()));
+  EXPECT_FALSE(sm().is_open());
+  ASSERT_FALSE(script->shown().empty());
+  EXPECT_EQ(script->shown()[0].text, wrong_cipher_key_text());
+
+  ASSERT_TRUE(write_setting(kCipherKeySetting, kDefaultCipherKey));
+  ASSERT_TRUE(sm().DOOPENFILE_SB(file.string()));
+  EXPECT_GT(formula::cell_value(sb().ACFYMGIR[0][formula::YMPRICE]), 0.0);
+}
+
+// The first ingredient's price as the file on disk holds it.
+double saved_price(const fs::path& file) {
+  DbfTable t;
+  if (!t.open(file, OpenOptions{true, true})) return -1;
+  return formula::cell_value(t.get_text("YMFIAT"));
+}
+
+TEST_F(SingleMixTest, SaveOverAnotherProgramsSaveOfTheSameFormulaAsksFirst) {
+  const fs::path file = example();
+  ASSERT_TRUE(sm().DOOPENFILE_SB(file.string()));
+  std::vector<fs::path> asked;
+  bool overwrite = false;
+  sm().hooks.overwrite_changed = [&](const fs::path& p) {
+    asked.push_back(p);
+    return overwrite;
+  };
+  sb().ACFYMGIR[0][formula::YMPRICE] = "     99.000";
+  sb().LFYMDEG = true;
+
+  // A second program on the same data root opens the same formula, changes
+  // the price and saves first.
+  auto other_program_saves = [&](const char* price) {
+    Session second;
+    ScopedScriptedMessages second_script;
+    ASSERT_TRUE(shell::read_folders());
+    ASSERT_TRUE(shell::choose_farm(kBaseFarm));
+    ASSERT_TRUE(shell::single_mix().DOOPENFILE_SB(file.string()));
+    sb().ACFYMGIR[0][formula::YMPRICE] = price;
+    sb().LFYMDEG = true;
+    ASSERT_TRUE(shell::single_mix().KAYDET());
+    shell::single_mix().FILECLOSE_SB();
+    EXPECT_TRUE(second_script->shown().empty());
+  };
+  other_program_saves("     77.000");
+  ASSERT_EQ(saved_price(file), 77.0);
+
+  // This program is asked; "no" keeps the other program's save and the changes here.
+  EXPECT_FALSE(sm().KAYDET());
+  EXPECT_EQ(asked, std::vector<fs::path>{file});
+  EXPECT_EQ(saved_price(file), 77.0);
+  EXPECT_TRUE(sb().LFYMDEG);
+  EXPECT_TRUE(script->shown().empty());
+  // "Yes" overwrites it, and the file written is the one the next save checks.
+  overwrite = true;
+  ASSERT_TRUE(sm().KAYDET());
+  EXPECT_EQ(saved_price(file), 99.0);
+  sb().ACFYMGIR[0][formula::YMPRICE] = "     98.000";
+  sb().LFYMDEG = true;
+  ASSERT_TRUE(sm().KAYDET());
+  EXPECT_EQ(saved_price(file), 98.0);
+  EXPECT_EQ(asked.size(), 2u);
+
+  // Without a window to ask, the changed file is not overwritten, and a box says so.
+  other_program_saves("     66.000");
+  sm().hooks.overwrite_changed = nullptr;
+  sb().LFYMDEG = true;
+  EXPECT_FALSE(sm().KAYDET());
+  EXPECT_EQ(saved_price(file), 66.0);
+  EXPECT_EQ(script->texts(),
+            std::vector<std::string>{"ORNEK.QXD dosyası, açıldıktan sonra başka bir programca değiştirildi; kaydedilmedi."});
 }
 
 TEST_F(SingleMixTest, OpeningASecondFileAsksAboutTheFirst) {

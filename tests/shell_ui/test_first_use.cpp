@@ -45,7 +45,8 @@ void on_modal(std::function<void(T*)> act, int tries = 200) {
   });
 }
 
-// PATH holds only the given programs (shell scripts) and the system's basics.
+// PATH holds only the given programs (shell scripts), so that what the machine
+// has installed (a calculator, a PDF viewer) is never found instead.
 class ScopedPrograms {
 public:
   explicit ScopedPrograms(const std::vector<std::pair<std::string, std::string>>& scripts)
@@ -54,7 +55,7 @@ public:
       std::ofstream(bin_ / name) << "#!/bin/sh\n" << body << "\n";
       fs::permissions(bin_ / name, fs::perms::owner_all);
     }
-    setenv("PATH", (bin_.string() + ":/usr/bin:/bin").c_str(), 1);
+    setenv("PATH", bin_.c_str(), 1);
   }
   ~ScopedPrograms() { setenv("PATH", saved_.c_str(), 1); }
 
@@ -114,6 +115,46 @@ TEST_F(FreshInstall, SingleMixModeListsTheSamplesAndTheFirstSolves) {
   EXPECT_TRUE(script->shown().empty()) << box_texts().front();
 }
 
+// The report-data dialog proposes the feed name of the formula being reported,
+// and that is what the formula keeps: the formula reported before leaves nothing
+// behind.
+TEST_F(FreshInstall, TheReportProposesTheFeedNameOfTheFormulaReported) {
+  auto shell = ui::open_shell({"ZEVA_Tuvo12"});
+  ASSERT_TRUE(shell->menu()->trigger(28449));  // "&Tekli Çözüm"
+  ui::SingleMixCommands* c = ui::single_mix_commands(shell.get());
+  script->on_show = [](const MessageBoxRequest&) { return std::optional<MsgAnswer>(MsgAnswer::No); };
+  auto report = [&](const char* file) {
+    c->choose_open = [file](QWidget*) { return QString::fromStdString((folder_set().DATAFOLDER / file).string()); };
+    EXPECT_TRUE(shell->menu()->trigger(shell::sb_id::kOpen));
+    EXPECT_EQ(shell::single_mix().SBDATAFILE, folder_set().DATAFOLDER / file);
+    // Solved in the ingredient window first, which closes again.
+    auto* ym = qobject_cast<ui::ChildWindow*>(shell->GETDWINDOW("BYM_GIR_WIN"));
+    EXPECT_NE(ym, nullptr);
+    if (ym) {
+      EXPECT_TRUE(ym->own_menu()->trigger(258));  // "&Çözüm"
+      EXPECT_TRUE(ym->own_menu()->trigger(244));  // "Kapa&t..."
+      QApplication::processEvents();
+    }
+    QString proposed;
+    on_modal<ui::KYPARMGIR_WIN_SB>([&](ui::KYPARMGIR_WIN_SB* d) {
+      proposed = d->SLE_KYADI->text();
+      QTest::mouseClick(d->PB_TAMAM, Qt::LeftButton);
+    });
+    EXPECT_TRUE(shell->menu()->trigger(shell::sb_id::kSolve));
+    QApplication::processEvents();
+    EXPECT_TRUE(shell->menu()->trigger(29872));  // the pad's "&Çıkış...": back to the formula
+    QApplication::processEvents();
+    return proposed;
+  };
+  EXPECT_EQ(report("ORNEK3.QXD"), "ORNEK3");
+  EXPECT_EQ(report("ORNEK4.QXD"), "ORNEK4");
+  ASSERT_TRUE(shell->menu()->trigger(shell::sb_id::kSave));  // "&Kaydet", Ctrl+K
+  ASSERT_FALSE(formula::sb().any_changed());
+  ASSERT_TRUE(shell->menu()->trigger(shell::sb_id::kClose));
+  ASSERT_TRUE(shell::single_mix().DOOPENFILE_SB((folder_set().DATAFOLDER / "ORNEK4.QXD").string()));
+  EXPECT_EQ(formula::trim(formula::sb().AFDEFPARMS[formula::PRM_FEED]), "ORNEK4");
+}
+
 // The price list cuts names to 15 characters; the starter names stay apart there.
 TEST_F(FreshInstall, PriceListNamesStayApart) {
   auto shell = ui::open_shell({"ZEVA_Tuvo12"});
@@ -171,6 +212,47 @@ TEST_F(FirstUse, CalculatorThatCannotBeFoundIsReported) {
   EXPECT_EQ(script->shown()[0].text,
             "Hesap makinesi bulunamadı: gnome-calculator, kcalc, galculator, mate-calc ve xcalc programlarından "
             "hiçbiri kurulu değil.");
+}
+
+// Chosen in "Rapor Verileri", TL and Ton are what the figures are in: the unit
+// cost and the prices of a formula priced in Krş/Kg come out ten times larger,
+// and the formula keeps its own units.
+TEST_F(FirstUse, TheReportGivesTheMoneyInTheUnitsChosen) {
+  const fs::path file = example();
+  auto shell = ui::open_shell({"ZEVA_Tuvo12", file.string()});
+  on_modal<ui::KYPARMGIR_WIN_SB>([](ui::KYPARMGIR_WIN_SB* d) {
+    d->CB_PARBIR->setFocus();
+    QTest::keyClick(d->CB_PARBIR, Qt::Key_Down);  // TL
+    d->CB_AGRBIR->setFocus();
+    QTest::keyClick(d->CB_AGRBIR, Qt::Key_Down);  // Ton
+    test::save_screenshot(d, "first_use_report_data_tl_ton");
+    QTest::mouseClick(d->PB_TAMAM, Qt::LeftButton);
+  });
+  ASSERT_TRUE(shell->menu()->trigger(shell::sb_id::kSolve));
+  QApplication::processEvents();
+  ASSERT_EQ(formula::sb().CSBOPTI, "E");
+  const double krs_per_kg = formula::sb().NFCMALIYETI;
+  ui::PADWIN* pad = last_pad(*shell);
+  ASSERT_NE(pad, nullptr);
+  std::istringstream report(pad->plain_text());
+  std::string cost_line, methionine;
+  for (std::string l; std::getline(report, l);) {
+    if (l.find("Birim Maliyet") != std::string::npos) cost_line = l;
+    if (l.find("DL-Metiyonin") != std::string::npos && methionine.empty()) methionine = l;
+  }
+  const std::string lead = "Birim Maliyet = ";
+  const auto at = cost_line.find(lead);
+  ASSERT_NE(at, std::string::npos);
+  std::istringstream figure(cost_line.substr(at + lead.size()));
+  double cost = 0;
+  std::string unit;
+  figure >> cost >> unit;
+  EXPECT_EQ(unit, "TL/Ton");
+  EXPECT_NEAR(cost, krs_per_kg * 10, 0.011) << cost_line;
+  ASSERT_GE(methionine.size(), 51u);
+  EXPECT_EQ(formula::trim(methionine.substr(40, 11)), "1400.000") << methionine;  // 140 Krş/Kg
+  EXPECT_EQ(formula::trim(formula::sb().AFDEFPARMS[formula::PRM_CURRENCY]), "Krş");
+  EXPECT_EQ(formula::trim(formula::sb().AFDEFPARMS[formula::PRM_WEIGHT]), "Kg");
 }
 
 // A parameter record left with "TL" as mixer capacity: the dialog proposes the

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeySequence>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
@@ -15,11 +17,13 @@
 #include "platform/ui/command.h"
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/reference_tables.h"
+#include "shared_tables/user_table.h"
 #include "reports/ui/pad_host.h"
 #include "shell/logon.h"
 #include "shell/multi_mix.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
+#include "shell/ui/dialog_parts.h"
 #include "shell/ui/program.h"
 #include "shell/ui/shell_dialogs.h"
 #include "shell/ui/shell_menus.h"
@@ -62,9 +66,10 @@ TEST_F(ShellUiTest, StartDialogListsFarmsAndUsersAndOpensThePadlock) {
   zeva::test::save_screenshot(&dlg, "ISLETMEGIRDLG");
 
   dlg.SLE_PWORD->setText("mv5");
+  QTest::qWait(2 * parts::PasswordWatch::kPauseMs);
   EXPECT_TRUE(dlg.LOCKEDBMP->isVisible());
-  dlg.SLE_PWORD->setText("mv57");  // lower case: the padlock opens
-  EXPECT_TRUE(dlg.UNLOCKEDBMP->isVisible());
+  dlg.SLE_PWORD->setText("mv57");  // lower case: the padlock opens once typing pauses
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.UNLOCKEDBMP->isVisible(); }, 10000));
   EXPECT_FALSE(dlg.LOCKEDBMP->isVisible());
   EXPECT_FALSE(dlg.is_ended());
 }
@@ -304,14 +309,6 @@ TEST_F(ShellUiTest, SavedRectangleIsRestoredAndNonsenseIgnored) {
   EXPECT_EQ(other.frameGeometry(), before) << "a rectangle on no screen is ignored";
 }
 
-TEST_F(ShellUiTest, HelpCommandsSayThereIsNoHelpFile) {
-  SSHELLWINDOW s;
-  EXPECT_EQ(s.dispatch("HELPINDEX"), Dispatched::Shell);
-  EXPECT_EQ(s.dispatch("HELPCONTENTS"), Dispatched::Shell);
-  ASSERT_EQ(script->shown().size(), 2u);
-  EXPECT_NE(script->shown()[0].text.find("yardım dosyası"), std::string::npos);
-}
-
 // ---- about box and user dialogs -----------------------------------------------------------
 
 TEST_F(ShellUiTest, AboutBoxOpensFromItsCommand) {
@@ -347,7 +344,7 @@ TEST_F(ShellUiTest, AddUserThroughTheDialog) {
   EXPECT_EQ(dlg.windowTitle(), "Yeni Kullanıcı Ekle");
   EXPECT_FALSE(dlg.unlocked());
   dlg.CURRENTPASSWORDSLE->setText("mv57");
-  EXPECT_TRUE(dlg.unlocked());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.unlocked(); }, 10000));
   zeva::test::save_screenshot(&dlg, "NEWPASSWORDDIALOG");
   dlg.NEWPASSWORDSLE->setText("gul");
   dlg.RETYPEPASSWORDSLE->setText("GUL");
@@ -371,6 +368,68 @@ TEST_F(ShellUiTest, LogonDialogThirdFailureNeverLogsOn) {
   EXPECT_EQ(dlg.result_code(), 0);
   EXPECT_FALSE(dlg.LOGONOK);
   EXPECT_EQ(box_texts(), std::vector<std::string>(2, "Geçersiz giriş teşebbüsü!"));
+}
+
+// Each check of the padlock costs a slow hash. Typing never waits for one: a
+// key is taken at once, and the padlock opens once typing has paused.
+TEST_F(ShellUiTest, ThePadlockNeverMakesTypingWait) {
+  {
+    // The password hashed as the programs hash it (the suite's own hashes are quick).
+    const std::string quick = std::getenv(kQuickHashVariable) ? std::getenv(kQuickHashVariable) : "";
+    unsetenv(kQuickHashVariable);
+    KSERVER users;
+    ASSERT_TRUE(users.find_user("KOVR"));
+    ASSERT_TRUE(users.set_password("MV57"));
+    if (!quick.empty()) setenv(kQuickHashVariable, quick.c_str(), 1);
+  }
+  KSERVER users;
+  ASSERT_TRUE(users.find_user("KOVR"));
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_NE(check_password(users.PASSWORD(), "MV57"), PasswordCheck::Wrong);
+  const qint64 one_check = clock.elapsed();
+  users.close();
+  ASSERT_GE(one_check, 20) << "not the slow hash";
+
+  // Types key by key, as a user does; the longest time one key took.
+  auto slowest_key = [](QLineEdit* field, const QString& text) {
+    qint64 slowest = 0;
+    for (QChar c : text) {
+      QElapsedTimer k;
+      k.start();
+      QTest::keyClick(field, c.toLatin1());
+      QApplication::processEvents();
+      slowest = std::max(slowest, k.elapsed());
+    }
+    return slowest;
+  };
+  shell::state().CURRENTUSER = "KOVR";
+  {
+    ISLETMEGIRDLG start(nullptr);
+    start.show();
+    EXPECT_LT(slowest_key(start.SLE_PWORD, "mv57"), one_check / 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return start.UNLOCKEDBMP->isVisible(); }, 10000));
+  }
+  {
+    LOGONDIALOG logon(nullptr);
+    logon.show();
+    logon.NAME->setText("KOVR");
+    EXPECT_LT(slowest_key(logon.PASSWORD, "mv57"), one_check / 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logon.UNLOCKEDBMP->isVisible(); }, 10000));
+  }
+  {
+    NEWPASSWORDDIALOG change(nullptr, "", false);
+    change.show();
+    change.CURRENTPASSWORDSLE->setFocus();  // its focus empties the fields: before the typing
+    QApplication::processEvents();
+    EXPECT_LT(slowest_key(change.CURRENTPASSWORDSLE, "mv57"), one_check / 2);
+    // On to the next field at once, before the padlock has answered: what was typed stays.
+    change.NEWPASSWORDSLE->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return change.unlocked(); }, 10000));
+    EXPECT_EQ(change.CURRENTPASSWORDSLE->text(), "mv57");
+    EXPECT_TRUE(change.NEWPASSWORDSLE->hasFocus());
+  }
 }
 
 TEST_F(ShellUiTest, DefaultUserOpensTheBaseFarmWithTheStarterDatabase) {

@@ -10,6 +10,7 @@
 #include "dialogs/ui/name_match_dialog.h"
 #include "formula/data_file.h"
 #include "formula/text_util.h"
+#include "platform/atomic_file.h"
 #include "reports/pdf_report.h"
 #include "reports/sb_reporter.h"
 #include "reports/ui/pad_host.h"
@@ -392,4 +393,35 @@ TEST_F(SingleWindowTest, AnUnknownIngredientIsPutToTheUserWhenTheFormulaOpens) {
   EXPECT_TRUE(asked);
   EXPECT_EQ(formula::sb().ACFYMNAME[std::size_t(wheat)], "Buğday");
   EXPECT_EQ(shell.windowTitle(), "ZEVA_Tuvo 1.2 - [Temel İşletme]> ORNEK.QXD");
+}
+
+TEST_F(SingleWindowTest, SaveAsksBeforeOverwritingAnotherProgramsChange) {
+  const fs::path file = example();
+  ui::SSHELLWINDOW shell;
+  shell.show();
+  shell.SB_SOLUTION();
+  ui::SingleMixCommands* c = ui::single_mix_commands(&shell);
+  ASSERT_TRUE(c->DOOPENFILE_SB(QString::fromStdString(file.string()), "E"));
+  formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     13.000";
+  formula::sb().LFYMDEG = true;
+  // Another program replaced the file since it was opened here.
+  const std::string theirs = test::read_file(file);
+  ASSERT_TRUE(write_file_atomically(file, theirs));
+
+  script->clear();
+  script->answer(MsgAnswer::No);
+  ASSERT_TRUE(shell.menu()->trigger(shell::sb_id::kSave));
+  ASSERT_EQ(script->shown().size(), 1u);
+  EXPECT_EQ(script->shown()[0].title, "Uyarı...");
+  EXPECT_EQ(script->shown()[0].text, formula::changed_on_disk_question(file));
+  EXPECT_EQ(script->shown()[0].icon, MsgIcon::Stop);
+  EXPECT_EQ(test::read_file(file), theirs);
+  EXPECT_TRUE(formula::sb().LFYMDEG);
+
+  script->answer(MsgAnswer::Yes);
+  ASSERT_TRUE(shell.menu()->trigger(shell::sb_id::kSave));
+  EXPECT_NE(test::read_file(file), theirs);
+  EXPECT_EQ(shell.status_text(), "Değişikliklerin kaydı yapıldı...");
+  script->answer(MsgAnswer::No);
+  c->FILECLOSE_SB();
 }

@@ -31,9 +31,11 @@ void put_file(const std::filesystem::path& root, const std::string& relative, co
 }
 
 std::unique_ptr<LoopbackServer> LoopbackServer::ftp(const std::filesystem::path& root, const std::string& user,
-                                                    const std::string& password, bool tls) {
+                                                    const std::string& password, bool tls,
+                                                    const std::vector<std::string>& options) {
   std::vector<std::string> args{"ftp", root.string(), user, password};
   if (tls) args.push_back("--tls");
+  args.insert(args.end(), options.begin(), options.end());
   return start(args);
 }
 

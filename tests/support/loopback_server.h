@@ -21,10 +21,13 @@ void put_file(const std::filesystem::path& root, const std::string& relative, co
 class LoopbackServer {
 public:
   // FTP with one read-only account whose home is `root`; `tls`: TLS offered
-  // with a self-signed certificate.
+  // with a self-signed certificate (else AUTH TLS is refused); options of the
+  // script ("--size", "N", "--log", "file").
   static std::unique_ptr<LoopbackServer> ftp(const std::filesystem::path& root, const std::string& user,
-                                             const std::string& password, bool tls = false);
-  // HTTP serving `root`; options of the script ("--break-after", "N", "--auth", "u:p").
+                                             const std::string& password, bool tls = false,
+                                             const std::vector<std::string>& options = {});
+  // HTTP serving `root`; options of the script ("--break-after", "N", "--auth", "u:p",
+  // "--no-length", "--endless", "--drip", "S", "--length", "N", "--log", "file").
   static std::unique_ptr<LoopbackServer> http(const std::filesystem::path& root,
                                               const std::vector<std::string>& options = {});
   // Accepts connections and never answers.

@@ -1,7 +1,8 @@
 """Loopback FTP and HTTP servers for the updater's tests.
 
-    loopback_server.py ftp ROOT USER PASSWORD [--tls]
-    loopback_server.py http ROOT [--break-after N] [--chunked] [--auth USER:PASSWORD]
+    loopback_server.py ftp ROOT USER PASSWORD [--tls] [--size N] [--log FILE]
+    loopback_server.py http ROOT [--break-after N] [--chunked] [--no-length] [--endless]
+                                 [--drip SECONDS] [--length N] [--auth USER:PASSWORD] [--log FILE]
     loopback_server.py silent ROOT
 
 Serves ROOT on 127.0.0.1 at a free port, prints the port on the first line of
@@ -11,9 +12,20 @@ Content-Length but only its first N bytes, then drops the connection.
 --chunked sends files in chunks without announcing their length (HEAD too),
 as servers of generated content do; with --break-after it drops the connection
 in the middle of a chunk.
+--no-length sends files (and answers HEAD) without Content-Length, the end of
+the connection ending the body; with --break-after the body is cut there.
+--endless answers a file with a body without length that never ends.
+--drip announces the file's length and then sends one byte every SECONDS.
+--length N announces N as every file's length (HEAD and GET) and sends the
+file as it is.
 --auth answers 401 to requests without that login. --tls offers TLS on the FTP
-control connection with a self-signed certificate made on the spot. "silent"
-accepts connections and never answers, for a client that must wait.
+control connection with a self-signed certificate made on the spot; without it
+the FTP server refuses AUTH TLS ("500"). --size N gives N as every file's size
+in SIZE and LIST answers and leaves the size out of MLSD answers.
+--log FILE appends a line per FTP command (its name only: "USER", "PASS", ...)
+or per HTTP request ("GET /path auth" or "GET /path -", whether credentials
+came with it).
+"silent" accepts connections and never answers, for a client that must wait.
 """
 import base64
 import functools
@@ -49,17 +61,52 @@ def self_signed_certificate():
     return f.name
 
 
-def serve_ftp(root, user, password, tls):
+def append_log(log, line):
+    if log:
+        with open(log, "a") as f:
+            f.write(line + "\n")
+
+
+def serve_ftp(root, user, password, tls, size, log):
     from pyftpdlib.authorizers import DummyAuthorizer
+    from pyftpdlib.filesystems import AbstractedFS
     from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler
     from pyftpdlib.servers import FTPServer
     import logging
+    # A handler of its own keeps pyftpdlib from setting up its console log.
+    logging.getLogger("pyftpdlib").addHandler(logging.NullHandler())
     logging.getLogger("pyftpdlib").setLevel(logging.CRITICAL)
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elr")
-    handler = FTPHandler
+    base = TLS_FTPHandler if tls else FTPHandler
+
+    class FS(AbstractedFS):
+        def getsize(self, path):
+            return size if size is not None and os.path.isfile(path) else super().getsize(path)
+
+        def lstat(self, path):
+            st = super().lstat(path)
+            if size is None or not os.path.isfile(path):
+                return st
+            fields = list(st[:10])
+            fields[6] = size
+            return os.stat_result(fields)
+
+    class Handler(base):
+        def __init__(self, *args, **kwargs):
+            super().__init__(*args, **kwargs)
+            if size is not None:
+                self._current_facts = [f for f in self._current_facts if f != "size"]
+
+        def found_terminator(self):
+            # Before the command is run, also for commands refused as unknown.
+            line = b"".join(self._in_buffer)
+            append_log(log, line.split(b" ")[0].decode("ascii", "replace").strip().upper())
+            super().found_terminator()
+
+    handler = Handler
+    handler.abstracted_fs = FS
     if tls:
-        handler = TLS_FTPHandler
         handler.certfile = self_signed_certificate()
     handler.authorizer = authorizer
     handler.auth_failed_timeout = 0
@@ -69,21 +116,33 @@ def serve_ftp(root, user, password, tls):
     server.serve_forever()
 
 
-def serve_http(root, break_after, auth, chunked):
+def serve_http(root, opts):
     from email.utils import formatdate
     from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
+    import time
+    break_after = opts.get("break_after")
+    auth = opts.get("auth")
+    log = opts.get("log")
 
     class Handler(SimpleHTTPRequestHandler):
         def log_message(self, *args):
             pass
 
-        def chunked_headers(self, path):
-            self.protocol_version = "HTTP/1.1"
+        def file_headers(self, path, length=None, chunked=False):
             self.send_response(200)
             self.send_header("Content-Type", "application/octet-stream")
             self.send_header("Last-Modified", formatdate(os.path.getmtime(path), usegmt=True))
-            self.send_header("Transfer-Encoding", "chunked")
+            if chunked:
+                self.send_header("Transfer-Encoding", "chunked")
+            if length is not None:
+                self.send_header("Content-Length", str(length))
+            if length is None and not chunked:
+                self.send_header("Connection", "close")
             self.end_headers()
+
+        def chunked_headers(self, path):
+            self.protocol_version = "HTTP/1.1"
+            self.file_headers(path, chunked=True)
 
         def send_chunked(self, path):
             with open(path, "rb") as f:
@@ -103,7 +162,35 @@ def serve_http(root, break_after, auth, chunked):
             self.wfile.flush()
             self.close_connection = True
 
+        def send_endless(self, path):
+            self.file_headers(path)
+            block = bytes(range(256)) * 64
+            try:
+                while True:
+                    self.wfile.write(block)
+            except OSError:
+                pass
+            self.close_connection = True
+
+        def send_drip(self, path):
+            size = os.path.getsize(path)
+            self.file_headers(path, length=size)
+            try:
+                with open(path, "rb") as f:
+                    while True:
+                        b = f.read(1)
+                        if not b:
+                            break
+                        self.wfile.write(b)
+                        self.wfile.flush()
+                        time.sleep(opts["drip"])
+            except OSError:
+                pass
+            self.close_connection = True
+
         def authorised(self):
+            append_log(log, "%s %s %s" % (self.command, self.path,
+                                          "auth" if self.headers.get("Authorization") else "-"))
             if not auth:
                 return True
             expected = "Basic " + base64.b64encode(auth.encode()).decode()
@@ -119,31 +206,47 @@ def serve_http(root, break_after, auth, chunked):
             if not self.authorised():
                 return
             path = self.translate_path(self.path)
-            if chunked and os.path.isfile(path):
+            if not os.path.isfile(path):
+                return super().do_HEAD()
+            if opts.get("chunked"):
                 self.chunked_headers(path)
                 self.close_connection = True
-                return
-            super().do_HEAD()
+            elif opts.get("no_length") or opts.get("endless"):
+                self.file_headers(path)
+                self.close_connection = True
+            elif "length" in opts:
+                self.file_headers(path, length=opts["length"])
+            else:
+                super().do_HEAD()
 
         def do_GET(self):
             if not self.authorised():
                 return
             path = self.translate_path(self.path)
-            if chunked and os.path.isfile(path):
-                return self.send_chunked(path)
-            if break_after is None or not os.path.isfile(path):
+            if not os.path.isfile(path):
                 return super().do_GET()
+            if opts.get("chunked"):
+                return self.send_chunked(path)
+            if opts.get("endless"):
+                return self.send_endless(path)
+            if "drip" in opts:
+                return self.send_drip(path)
             with open(path, "rb") as f:
                 data = f.read()
-            self.send_response(200)
-            self.send_header("Content-Type", "application/octet-stream")
-            self.send_header("Content-Length", str(len(data)))
-            self.end_headers()
-            self.wfile.write(data[:break_after])
+            if opts.get("no_length"):
+                self.file_headers(path)
+            elif "length" in opts:
+                self.file_headers(path, length=opts["length"])
+            elif break_after is None:
+                return super().do_GET()
+            else:
+                self.file_headers(path, length=len(data))
+            self.wfile.write(data if break_after is None else data[:break_after])
             self.wfile.flush()
             self.close_connection = True
 
     server = ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=root))
+    server.daemon_threads = True
     print(server.server_address[1], flush=True)
     exit_when_stdin_closes()
     server.serve_forever()
@@ -167,24 +270,26 @@ def main(argv):
     if kind == "silent":
         serve_silent()
         return
-    if kind == "ftp":
-        serve_ftp(root, argv[3], argv[4], "--tls" in argv[5:])
-        return
-    break_after = None
-    auth = None
-    chunked = False
-    rest = argv[3:]
+    rest = argv[5:] if kind == "ftp" else argv[3:]
+    opts = {}
     while rest:
-        if rest[0] == "--chunked":
-            chunked = True
+        name = rest[0][2:].replace("-", "_")
+        if name in ("tls", "chunked", "no_length", "endless"):
+            opts[name] = True
             rest = rest[1:]
-            continue
-        if rest[0] == "--break-after":
-            break_after = int(rest[1])
-        elif rest[0] == "--auth":
-            auth = rest[1]
-        rest = rest[2:]
-    serve_http(root, break_after, auth, chunked)
+        elif name in ("break_after", "size", "length"):
+            opts[name] = int(rest[1])
+            rest = rest[2:]
+        elif name == "drip":
+            opts[name] = float(rest[1])
+            rest = rest[2:]
+        else:
+            opts[name] = rest[1]
+            rest = rest[2:]
+    if kind == "ftp":
+        serve_ftp(root, argv[3], argv[4], opts.get("tls", False), opts.get("size"), opts.get("log"))
+    else:
+        serve_http(root, opts)
 
 
 if __name__ == "__main__":

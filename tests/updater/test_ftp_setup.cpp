@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 
 #include "platform/settings.h"
+#include "support/io_fault.h"
 #include "support/test_env.h"
 #include "updater/ftp_setup.h"
 
@@ -44,36 +46,73 @@ TEST(FtpSettingsFile, SaveWritesSixKeysOwnerOnlyWithTheCipheredPasswordAndReadBr
   EXPECT_EQ(test::read_file(file), text);  // agreeing files are not rewritten
 }
 
-TEST(FtpSettingsFile, AFileDifferingInAFixedValueIsRewrittenAndLosesItsProxy) {
+// Server, user and password are the user's to keep; the remote folder is not,
+// and a file that names another one (or no server or user) is rewritten from
+// the built-in values and loses its proxy and HTTP choice too.
+TEST(FtpSettingsFile, TheUsersServerAndAccountAreTakenAndOnlyAnUnusableFileIsRewritten) {
   struct Case {
     const char* what;
-    FtpFields stored;
+    std::function<void(FtpFields&)> change;
+    bool taken;
   };
-  FtpFields base = built_in_fields();
-  base.proxy = "vekil:8080";
-  base.http = true;
-  std::vector<Case> cases;
-  for (int i = 0; i < 4; ++i) {
-    FtpFields f = base;
-    if (i == 0) f.user += "x";
-    if (i == 1) f.password = "KoTeLiM#5270 ";
-    if (i == 2) f.folder = "public_htm";
-    if (i == 3) f.server = "baska.example";
-    cases.push_back({std::array{"user", "password", "folder", "server"}[i], f});
-  }
+  const std::vector<Case> cases{
+      {"another user", [](FtpFields& f) { f.user = "baska"; }, true},
+      {"another password", [](FtpFields& f) { f.password = "Yeni#Parola 1"; }, true},
+      {"another server", [](FtpFields& f) { f.server = "ftp.example.com:2121"; }, true},
+      {"another remote folder", [](FtpFields& f) { f.folder = "public_htm"; }, false},
+      {"no server", [](FtpFields& f) { f.server = " "; }, false},
+      {"no user", [](FtpFields& f) { f.user = ""; }, false},
+  };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     const fs::path file = test::fresh_dir("prog") / kSettingsFileName;
-    ASSERT_TRUE(save_setup(file, c.stored, kDefaultCipherKey));
+    FtpFields stored = built_in_fields();
+    stored.proxy = "vekil:8080";
+    stored.http = true;
+    c.change(stored);
+    ASSERT_TRUE(save_setup(file, stored, kDefaultCipherKey));
+    const std::string text = test::read_file(file);
     FtpFields opened = built_in_fields();
     read_setup(file, &opened, kDefaultCipherKey);
-    EXPECT_EQ(opened.proxy, "") << c.what;
-    EXPECT_FALSE(opened.http) << c.what;
-    EXPECT_EQ(opened.server, "ftp.korvane.example") << c.what;
-    const FtpSetup now = GETFTPSETUP(file);
-    EXPECT_EQ(now, (FtpSetup{"zevaguncel", cipher_password(kDefaultPassword, kDefaultCipherKey), "public_html",
-                             "ftp.korvane.example", "", "0"}))
-        << c.what;
+    if (c.taken) {
+      EXPECT_EQ(opened.user, stored.user);
+      EXPECT_EQ(opened.password, stored.password);
+      EXPECT_EQ(opened.server, stored.server);
+      EXPECT_EQ(opened.proxy, "vekil:8080");
+      EXPECT_TRUE(opened.http);
+      EXPECT_EQ(test::read_file(file), text);
+    } else {
+      EXPECT_EQ(opened.user, "zevaguncel");
+      EXPECT_EQ(opened.server, "ftp.korvane.example");
+      EXPECT_EQ(opened.proxy, "");
+      EXPECT_FALSE(opened.http);
+      EXPECT_EQ(GETFTPSETUP(file), (FtpSetup{"zevaguncel", cipher_password(kDefaultPassword, kDefaultCipherKey),
+                                             "public_html", "ftp.korvane.example", "", "0"}));
+    }
   }
+}
+
+// A file that had to be rewritten and could not be brings nothing in: not its
+// server or account, and not its proxy or HTTP choice either.
+TEST(FtpSettingsFile, NothingIsTakenFromAFileThatCouldNotBeRewritten) {
+  const fs::path file = test::fresh_dir("prog") / kSettingsFileName;
+  FtpFields stored{"baska", "baska-parola", "baska_klasor", "ftp.baska.example", "vekil:8080", true};
+  ASSERT_TRUE(save_setup(file, stored, kDefaultCipherKey));
+  const std::string text = test::read_file(file);
+  FtpFields opened = built_in_fields();
+  {
+    test::ScopedIoFault fault(test::fail_renames);
+    read_setup(file, &opened, kDefaultCipherKey);
+    std::string error;
+    EXPECT_FALSE(save_setup(file, stored, kDefaultCipherKey, &error));
+    EXPECT_EQ(error, file.string() + ": disk okuma/yazma hatası");
+  }
+  EXPECT_EQ(opened.server, "ftp.korvane.example");
+  EXPECT_EQ(opened.user, "zevaguncel");
+  EXPECT_EQ(opened.password, kDefaultPassword);
+  EXPECT_EQ(opened.proxy, "");
+  EXPECT_FALSE(opened.http);
+  EXPECT_EQ(test::read_file(file), text);
 }
 
 TEST(FtpSettingsFile, ReadsAsAProfileFile) {
@@ -152,14 +191,46 @@ TEST(FtpBuiltIns, DefaultsAreSettingsAndTheProgramIsBesideTheProgramFolder) {
   EXPECT_EQ(b.password, kDefaultPassword);
   EXPECT_EQ(b.cipher_key, "qhv");
   EXPECT_EQ(b.server, kDefaultServer);
+  EXPECT_EQ(b.setup_file, "ZVA_Tuvo12-setup.exe");
   EXPECT_EQ(b.program_file, fs::path("/opt/zeva/bin/ZEVA_Tuvo12"));
   EXPECT_EQ(b.local_folder, test::home_dir() / "ZVA-Setup");
+  EXPECT_EQ(b.limits.max_file_size, 1u << 30);
+  EXPECT_EQ(b.limits.time_limit, 3600);
+  EXPECT_EQ(b.limits.min_rate, 1024);
+  EXPECT_FALSE(plain_allowed(b, kDefaultServer));
   ASSERT_TRUE(write_setting(kPasswordSetting, "başka"));
   ASSERT_TRUE(write_setting(kServerSetting, "ftp.example.com"));
+  ASSERT_TRUE(write_setting(kSetupFileSetting, "ZEVA-kur.deb"));
+  ASSERT_TRUE(write_setting(kMaxSizeSetting, "200000000"));
+  ASSERT_TRUE(write_setting(kTimeLimitSetting, "600"));
+  ASSERT_TRUE(write_setting(kMinRateSetting, "10"));
   b = built_in_values("/opt/zeva/share/zeva");
   EXPECT_EQ(b.password, "başka");
   EXPECT_EQ(b.server, "ftp.example.com");
+  EXPECT_EQ(b.setup_file, "ZEVA-kur.deb");
   EXPECT_EQ(b.program_file, fs::path("/opt/zeva/bin/ZEVA_Tuvo12"));
+  EXPECT_EQ(b.limits.max_file_size, 200000000u);
+  EXPECT_EQ(b.limits.time_limit, 600);
+  EXPECT_EQ(b.limits.min_rate, 10);
+  // Values that cannot stand leave the defaults.
+  for (const char* bad : {"", "0", "-5", "1e9", "çok", "99999999999999999999999"}) {
+    ASSERT_TRUE(write_setting(kTimeLimitSetting, bad));
+    EXPECT_EQ(built_in_values("/opt/zeva/share/zeva").limits.time_limit, 3600) << bad;
+  }
+  for (const char* bad : {"", "../kur.exe", "alt/kur.exe", ".."}) {
+    ASSERT_TRUE(write_setting(kSetupFileSetting, bad));
+    EXPECT_EQ(built_in_values("/opt/zeva/share/zeva").setup_file, "ZVA_Tuvo12-setup.exe") << bad;
+  }
+}
+
+TEST(FtpBuiltIns, PlainTransfersOnlyForTheServersTheSettingNames) {
+  ASSERT_TRUE(write_setting(kPlainServersSetting, "127.0.0.1:2121, http://Yerel.Example/;ftp.ic.example"));
+  const BuiltIns b = built_in_values("/opt/zeva/share/zeva");
+  for (const char* yes : {"127.0.0.1:2121", " ftp://127.0.0.1:2121 ", "yerel.example", "https://YEREL.example",
+                          "ftp.ic.example"})
+    EXPECT_TRUE(plain_allowed(b, yes)) << yes;
+  for (const char* no : {"127.0.0.1", "127.0.0.1:21", "ftp.korvane.example", "example", "", " "})
+    EXPECT_FALSE(plain_allowed(b, no)) << no;
 }
 
 TEST(FtpAdjustName, LongTextsKeepTheirEnd) {

@@ -83,6 +83,13 @@ struct UpdateServer : ::testing::Test {
     test::put_file(root, "public_html/zva_tuvo12-setup.exe.bak", "eski", kRemoteTime);
     test::put_file(root, "kucuk/zva_tuvo12-setup.exe", "yanlış harfler", kRemoteTime);
   }
+  // A session to the plain loopback servers, which the settings allow here.
+  static std::unique_ptr<net::Session> session(net::Protocol protocol, const net::Limits& limits = {}) {
+    auto s = std::make_unique<net::Session>(protocol, "ZEVA FTP Alıcısı");
+    s->set_plain_allowed(true);
+    s->set_limits(limits);
+    return s;
+  }
   RemoteFill connect(net::Session& s, const std::string& server) {
     return connect_and_list(s, server, "zevaguncel", kDefaultPassword, kRemoteFolder, kSetupFileName);
   }
@@ -98,10 +105,10 @@ struct UpdateServer : ::testing::Test {
 
 TEST_F(UpdateServer, FtpListingShowsTheSetupFileWithSizeAndTime) {
   auto server = LoopbackServer::ftp(root, "zevaguncel", kDefaultPassword);
-  net::Session s(net::Protocol::Ftp, "ZEVA FTP Alıcısı");
-  RemoteFill fill = connect_and_list(s, " " + server->address() + " ", "zevaguncel ", kDefaultPassword,
+  auto s = session(net::Protocol::Ftp);
+  RemoteFill fill = connect_and_list(*s, " " + server->address() + " ", "zevaguncel ", kDefaultPassword,
                                      kRemoteFolder, kSetupFileName);
-  ASSERT_TRUE(fill.connected) << s.error_text();
+  ASSERT_TRUE(fill.connected) << s->error_text();
   EXPECT_FALSE(fill.failed_step);
   EXPECT_EQ(fill.current_dir, "/public_html");
   ASSERT_EQ(fill.shown.size(), 1u);
@@ -110,42 +117,43 @@ TEST_F(UpdateServer, FtpListingShowsTheSetupFileWithSizeAndTime) {
   EXPECT_EQ(fill.shown[0].time, kRemoteTime);
   EXPECT_EQ(GETSIZE_(fill.listing, kSetupFileName), content.size());
 
-  net::Session lower(net::Protocol::Ftp, "ZEVA FTP Alıcısı");
-  fill = connect_and_list(lower, server->address(), "zevaguncel", kDefaultPassword, "kucuk", kSetupFileName);
+  auto lower = session(net::Protocol::Ftp);
+  fill = connect_and_list(*lower, server->address(), "zevaguncel", kDefaultPassword, "kucuk", kSetupFileName);
   EXPECT_TRUE(fill.shown.empty());  // only the exact name counts
 
-  net::Session none(net::Protocol::Ftp, "ZEVA FTP Alıcısı");
-  fill = connect_and_list(none, server->address(), "zevaguncel", kDefaultPassword, "", kSetupFileName);
+  auto none = session(net::Protocol::Ftp);
+  fill = connect_and_list(*none, server->address(), "zevaguncel", kDefaultPassword, "", kSetupFileName);
   EXPECT_EQ(fill.current_dir, "/");  // an empty folder text lists the login folder
   EXPECT_TRUE(fill.shown.empty());
 
-  net::Session missing(net::Protocol::Ftp, "ZEVA FTP Alıcısı");
-  fill = connect_and_list(missing, server->address(), "zevaguncel", kDefaultPassword, "yok", kSetupFileName);
+  auto missing = session(net::Protocol::Ftp);
+  fill = connect_and_list(*missing, server->address(), "zevaguncel", kDefaultPassword, "yok", kSetupFileName);
   EXPECT_TRUE(fill.connected);
   EXPECT_TRUE(fill.failed_step);
-  EXPECT_NE(missing.error(), 0);
+  EXPECT_NE(missing->error(), 0);
 }
 
 TEST_F(UpdateServer, ARefusedLoginLeavesNoConnection) {
   auto server = LoopbackServer::ftp(root, "zevaguncel", kDefaultPassword);
-  net::Session s(net::Protocol::Ftp, "ZEVA FTP Alıcısı");
-  const RemoteFill fill = connect_and_list(s, server->address(), "zevaguncel", "yanlış", kRemoteFolder, kSetupFileName);
+  auto s = session(net::Protocol::Ftp);
+  const RemoteFill fill = connect_and_list(*s, server->address(), "zevaguncel", "yanlış", kRemoteFolder, kSetupFileName);
   EXPECT_FALSE(fill.connected);
   EXPECT_TRUE(fill.shown.empty());
-  EXPECT_EQ(s.error(), 67);
+  EXPECT_EQ(s->error(), 67);
 }
 
 TEST_F(UpdateServer, AGoodFtpDownloadReplacesTheOldSetupFileWhole) {
   put_old_setup();
   auto server = LoopbackServer::ftp(root, "zevaguncel", kDefaultPassword);
-  net::Session s(net::Protocol::Ftp, "ZEVA FTP Alıcısı");
-  const RemoteFill fill = connect(s, server->address());
+  auto s = session(net::Protocol::Ftp);
+  const RemoteFill fill = connect(*s, server->address());
   ASSERT_EQ(fill.shown.size(), 1u);
   std::vector<int> blocks;
-  const Download d = download_file(s, kSetupFileName, GETSIZE_(fill.listing, kSetupFileName), downloads,
+  const Download d = download_file(*s, kSetupFileName, GETSIZE_(fill.listing, kSetupFileName), downloads,
                                    [&](int n) { blocks.push_back(n); });
-  EXPECT_EQ(d.result, Download::Done) << d.reason << s.error_text();
+  EXPECT_EQ(d.result, Download::Done) << d.reason << s->error_text();
   EXPECT_EQ(d.bytes, content.size());
+  EXPECT_EQ(d.file, downloads / kSetupFileName);
   EXPECT_EQ(test::read_file(downloads / kSetupFileName), content);
   EXPECT_EQ(blocks, (std::vector<int>{1, 2, 3, 4, 5, 6}));  // five full blocks and the empty last read
   EXPECT_EQ(downloads_folder(), std::vector<std::string>{kSetupFileName});
@@ -154,12 +162,12 @@ TEST_F(UpdateServer, AGoodFtpDownloadReplacesTheOldSetupFileWhole) {
 TEST_F(UpdateServer, AnInterruptedHttpDownloadFailsAndTheOldSetupFileStays) {
   put_old_setup();
   auto server = LoopbackServer::http(root, {"--break-after", "6000"});
-  net::Session s(net::Protocol::Http, "ZEVA FTP Alıcısı");
-  const RemoteFill fill = connect(s, "http://" + server->address());
-  ASSERT_EQ(fill.shown.size(), 1u) << s.error_text();
+  auto s = session(net::Protocol::Http);
+  const RemoteFill fill = connect(*s, "http://" + server->address());
+  ASSERT_EQ(fill.shown.size(), 1u) << s->error_text();
   EXPECT_EQ(fill.shown[0].size, content.size());  // from the server's HEAD answer
   EXPECT_EQ(fill.shown[0].time, kRemoteTime);
-  const Download d = download_file(s, kSetupFileName, GETSIZE_(fill.listing, kSetupFileName), downloads, {});
+  const Download d = download_file(*s, kSetupFileName, GETSIZE_(fill.listing, kSetupFileName), downloads, {});
   EXPECT_EQ(d.result, Download::Broken);
   EXPECT_NE(d.reason.find("eksik"), std::string::npos) << d.reason;
   EXPECT_EQ(test::read_file(downloads / kSetupFileName), "eski kurulum");
@@ -167,28 +175,31 @@ TEST_F(UpdateServer, AnInterruptedHttpDownloadFailsAndTheOldSetupFileStays) {
 }
 
 // A server that sends the file in chunks announces no length, so nothing but
-// the transfer's own ending tells a whole file from a broken one.
-TEST_F(UpdateServer, AChunkedHttpDownloadIsTakenOnlyWhenItEndsCleanly) {
+// the transfer's own ending tells a whole file from a broken one; even a whole
+// one is not known to be complete, so it is kept beside the old setup file.
+TEST_F(UpdateServer, AChunkedHttpDownloadIsKeptUnverifiedOnlyWhenItEndsCleanly) {
   for (const bool broken : {true, false}) {
     SCOPED_TRACE(broken ? "broken off" : "whole");
     put_old_setup();
     std::vector<std::string> options{"--chunked"};
     if (broken) options.insert(options.end(), {"--break-after", "6500"});
     auto server = LoopbackServer::http(root, options);
-    net::Session s(net::Protocol::Http, "ZEVA FTP Alıcısı");
-    const RemoteFill fill = connect(s, "http://" + server->address());
-    ASSERT_EQ(fill.shown.size(), 1u) << s.error_text();
+    auto s = session(net::Protocol::Http);
+    const RemoteFill fill = connect(*s, "http://" + server->address());
+    ASSERT_EQ(fill.shown.size(), 1u) << s->error_text();
     ASSERT_EQ(GETSIZE_(fill.listing, kSetupFileName), std::nullopt) << "no length announced";
-    const Download d = download_file(s, kSetupFileName, std::nullopt, downloads, {});
+    const Download d = download_file(*s, kSetupFileName, std::nullopt, downloads, {});
+    EXPECT_TRUE(test::read_file(downloads / kSetupFileName) == "eski kurulum") << "the old file replaced";
     if (broken) {
       EXPECT_EQ(d.result, Download::Broken);
       EXPECT_FALSE(d.reason.empty());
-      EXPECT_TRUE(test::read_file(downloads / kSetupFileName) == "eski kurulum") << "the old file replaced";
+      EXPECT_EQ(downloads_folder(), std::vector<std::string>{kSetupFileName});
     } else {
-      EXPECT_EQ(d.result, Download::Done) << d.reason;
-      EXPECT_TRUE(test::read_file(downloads / kSetupFileName) == content);
+      EXPECT_EQ(d.result, Download::Unverified) << d.reason;
+      EXPECT_TRUE(test::read_file(downloads / "ZVA_Tuvo12-setup.exe.dogrulanmadi") == content);
+      EXPECT_EQ(d.file, downloads / "ZVA_Tuvo12-setup.exe.dogrulanmadi");
+      fs::remove(d.file);
     }
-    EXPECT_EQ(downloads_folder(), std::vector<std::string>{kSetupFileName});
   }
 }
 
@@ -204,11 +215,11 @@ TEST_F(UpdateServer, AFileOfAnotherSizeThanListedIsNotTaken) {
     put_old_setup();
     test::put_file(root, "public_html/ZVA_Tuvo12-setup.exe", content, kRemoteTime);
     auto server = LoopbackServer::ftp(root, "zevaguncel", kDefaultPassword);
-    net::Session s(net::Protocol::Ftp, "ZEVA FTP Alıcısı");
-    const RemoteFill fill = connect(s, server->address());
+    auto s = session(net::Protocol::Ftp);
+    const RemoteFill fill = connect(*s, server->address());
     ASSERT_EQ(fill.shown.size(), 1u);
     test::put_file(root, "public_html/ZVA_Tuvo12-setup.exe", test::pattern_bytes(c.size), kRemoteTime);
-    const Download d = download_file(s, kSetupFileName, GETSIZE_(fill.listing, kSetupFileName), downloads, {});
+    const Download d = download_file(*s, kSetupFileName, GETSIZE_(fill.listing, kSetupFileName), downloads, {});
     EXPECT_EQ(d.result, Download::Broken);
     EXPECT_EQ(d.reason.rfind(c.said, 0), 0u) << d.reason;
     EXPECT_NE(d.reason.find(std::to_string(c.size) + " / 12500"), std::string::npos) << d.reason;
@@ -217,17 +228,118 @@ TEST_F(UpdateServer, AFileOfAnotherSizeThanListedIsNotTaken) {
   }
 }
 
+// Hostile answers without a size, or that never end: the old setup file stays
+// byte for byte, nothing beyond the largest size is written, and a body of
+// unknown length that does end is kept only beside it.
+TEST_F(UpdateServer, BodiesWithoutASizeAndEndlessOrDrippingOnesNeverReplaceTheSetupFile) {
+  const std::string big = test::pattern_bytes(10000);
+  test::put_file(root, "public_html/ZVA_Tuvo12-setup.exe", big, kRemoteTime);
+  const struct {
+    const char* what;
+    std::vector<std::string> options;
+    net::Limits limits;
+    Download::Result result;
+    const char* said;
+    std::size_t kept;  // bytes of the unverified copy; 0: none
+  } cases[] = {
+      {"cut short, no length", {"--no-length", "--break-after", "3000"}, {}, Download::Unverified, "", 3000},
+      {"whole, no length", {"--no-length"}, {}, Download::Unverified, "", 10000},
+      {"endless, no length", {"--endless"}, {64 * 1024, 60, 1024}, Download::Broken,
+       "Dosya indirme sınırından (65536 bayt) büyük", 0},
+      {"one byte a minute", {"--drip", "60"}, {1 << 20, 2, 1024}, Download::Broken,
+       "İşlem süre sınırını (2 saniye) aştı", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    put_old_setup();
+    const std::string old_setup = test::read_file(downloads / kSetupFileName);
+    auto server = LoopbackServer::http(root, c.options);
+    auto s = session(net::Protocol::Http, c.limits);
+    const RemoteFill fill = connect(*s, "http://" + server->address());
+    ASSERT_EQ(fill.shown.size(), 1u) << s->error_text();
+    std::uint64_t written = 0;
+    const Download d = download_file(*s, kSetupFileName, GETSIZE_(fill.listing, kSetupFileName), downloads,
+                                     [&](int blocks) { written = std::uint64_t(blocks) * kBlockSize; });
+    EXPECT_EQ(d.result, c.result) << d.reason;
+    EXPECT_EQ(d.reason, c.said);
+    EXPECT_LE(written, c.limits.max_file_size + kBlockSize);
+    EXPECT_LE(d.bytes, c.limits.max_file_size);
+    EXPECT_TRUE(test::read_file(downloads / kSetupFileName) == old_setup) << "the old file replaced";
+    const fs::path unverified = downloads / "ZVA_Tuvo12-setup.exe.dogrulanmadi";
+    if (c.kept) {
+      EXPECT_TRUE(test::read_file(unverified) == big.substr(0, c.kept));
+      fs::remove(unverified);
+    }
+    EXPECT_EQ(downloads_folder(), std::vector<std::string>{kSetupFileName});
+  }
+}
+
+// Sizes no setup program has, listed or announced, are refused before the
+// transfer starts: the server is never asked for the file.
+TEST_F(UpdateServer, AbsurdSizesAreRefusedBeforeTheDownloadStarts) {
+  put_old_setup();
+  for (const char* size : {"999999999999999", "9223372036854775808", "99999999999999999999999"}) {
+    for (const bool ftp : {true, false}) {
+      SCOPED_TRACE(std::string(ftp ? "FTP SIZE " : "HTTP Content-Length ") + size);
+      const fs::path log = test::fresh_dir("log") / "server.log";
+      auto server = ftp ? LoopbackServer::ftp(root, "zevaguncel", kDefaultPassword, false,
+                                              {"--size", size, "--log", log.string()})
+                        : LoopbackServer::http(root, {"--length", size, "--log", log.string()});
+      auto s = session(ftp ? net::Protocol::Ftp : net::Protocol::Http);
+      const RemoteFill fill = connect(*s, (ftp ? "" : "http://") + server->address());
+      ASSERT_EQ(fill.shown.size(), 1u) << s->error_text();
+      const Download d = download_file(*s, kSetupFileName, GETSIZE_(fill.listing, kSetupFileName), downloads, {});
+      EXPECT_EQ(d.result, Download::Broken);
+      EXPECT_EQ(d.reason, "Dosyanın boyu (" + std::to_string(*net::parse_size(size)) +
+                              " bayt) indirme sınırını (1073741824 bayt) aşıyor");
+      const std::string heard = test::read_file(log);
+      EXPECT_EQ(heard.find(ftp ? "RETR" : "GET /public_html/ZVA"), std::string::npos) << heard;
+      EXPECT_EQ(test::read_file(downloads / kSetupFileName), "eski kurulum");
+      EXPECT_EQ(downloads_folder(), std::vector<std::string>{kSetupFileName});
+    }
+  }
+}
+
+// A download that the folder's free space cannot hold is refused before
+// anything is written: a known size must fit, and with no size known, the
+// largest download must.
+TEST_F(UpdateServer, ADownloadTheFreeSpaceCannotHoldIsRefused) {
+  put_old_setup();
+  const net::Limits huge{std::uint64_t(1) << 62, 60, 1024};
+  const struct {
+    const char* what;
+    std::vector<std::string> options;
+    std::string needed;
+  } cases[] = {
+      {"listed size", {"--length", std::to_string(std::uint64_t(1) << 61)}, std::to_string(std::uint64_t(1) << 61)},
+      {"no size known", {"--no-length"}, std::to_string(huge.max_file_size)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto server = LoopbackServer::http(root, c.options);
+    auto s = session(net::Protocol::Http, huge);
+    const RemoteFill fill = connect(*s, "http://" + server->address());
+    ASSERT_EQ(fill.shown.size(), 1u) << s->error_text();
+    const Download d = download_file(*s, kSetupFileName, GETSIZE_(fill.listing, kSetupFileName), downloads, {});
+    EXPECT_EQ(d.result, Download::Broken);
+    EXPECT_EQ(d.reason.rfind("İndirme klasöründe yeterli boş yer yok (" + c.needed + " bayt gerekli, ", 0), 0u)
+        << d.reason;
+    EXPECT_EQ(test::read_file(downloads / kSetupFileName), "eski kurulum");
+    EXPECT_EQ(downloads_folder(), std::vector<std::string>{kSetupFileName});
+  }
+}
+
 TEST_F(UpdateServer, AMissingRemoteFileOrLocalFolderIsReportedThroughTheSession) {
   auto server = LoopbackServer::ftp(root, "zevaguncel", kDefaultPassword);
-  net::Session s(net::Protocol::Ftp, "ZEVA FTP Alıcısı");
-  ASSERT_TRUE(connect(s, server->address()).connected);
-  Download d = download_file(s, "yok.exe", std::nullopt, downloads, {});
+  auto s = session(net::Protocol::Ftp);
+  ASSERT_TRUE(connect(*s, server->address()).connected);
+  Download d = download_file(*s, "yok.exe", std::nullopt, downloads, {});
   EXPECT_EQ(d.result, Download::NotOpened);
-  EXPECT_EQ(s.error(), 78);
-  d = download_file(s, kSetupFileName, content.size(), downloads / "yok", {});
+  EXPECT_EQ(s->error(), 78);
+  d = download_file(*s, kSetupFileName, content.size(), downloads / "yok", {});
   EXPECT_EQ(d.result, Download::NoLocalFile);
-  EXPECT_EQ(s.error(), net::kLocalFileError);
-  EXPECT_NE(s.error_text().find("Yerel dosya oluşturulamadı"), std::string::npos);
+  EXPECT_EQ(s->error(), net::kLocalFileError);
+  EXPECT_NE(s->error_text().find("Yerel dosya oluşturulamadı"), std::string::npos);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "platform/folders.h"
 #include "platform/message_service.h"
 #include "platform/settings.h"
+#include "support/io_fault.h"
 #include "support/loopback_server.h"
 #include "support/screenshot.h"
 #include "support/test_env.h"
@@ -33,6 +34,8 @@ constexpr std::int64_t kRemoteTime = 1710497472;  // 2024-03-15 10:11:12 UTC
 constexpr const char* kUser = "zevaguncel";
 constexpr const char* kPassword = "KoTeLiM#5270%";
 
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
 struct UpdateWindow : ::testing::Test {
   fs::path prefix = test::fresh_dir("prefix");
   fs::path server_root = test::fresh_dir("server");
@@ -44,12 +47,18 @@ struct UpdateWindow : ::testing::Test {
     folder_set().PROGFOLDER = prefix / "share" / "zeva";
     fs::create_directories(folder_set().PROGFOLDER);
     fs::remove_all(downloads);
+    fs::remove(settings_file());  // no setting of an earlier test of this process
     test::put_file(server_root, std::string("public_html/") + kSetupFileName, content, kRemoteTime);
     ASSERT_TRUE(write_setting(updater::kUserSetting, kUser));
   }
   void TearDown() override { fs::remove_all(downloads); }
 
-  void use_server(const std::string& address) { ASSERT_TRUE(write_setting(updater::kServerSetting, address)); }
+  // The built-in server; plain transfers allowed for it, as the loopback
+  // servers speak no TLS, unless `plain` is false.
+  void use_server(const std::string& address, bool plain = true) {
+    ASSERT_TRUE(write_setting(updater::kServerSetting, address));
+    ASSERT_TRUE(write_setting(updater::kPlainServersSetting, plain ? address : ""));
+  }
   fs::path installed_program() const { return prefix / "bin" / "ZEVA_Tuvo12"; }
 
   // Clicks a button and waits until the connection or transfer it started has ended.
@@ -86,7 +95,8 @@ TEST_F(UpdateWindow, OpensWithTheBuiltInsAndTheDownloadFolder) {
   EXPECT_EQ(w.FTPSERVER->text(), "ftp.example.com");
   EXPECT_EQ(w.FTPUSER->text(), kUser);
   EXPECT_EQ(w.FTPPASSWORD->echoMode(), QLineEdit::Password);
-  EXPECT_TRUE(w.FTPPASSWORD->isReadOnly());
+  for (QLineEdit* e : {w.FTPSERVER, w.FTPUSER, w.FTPPASSWORD}) EXPECT_FALSE(e->isReadOnly());
+  EXPECT_TRUE(w.plain_warning->isVisible());  // the settings allow plain transfers to this server
   EXPECT_EQ(w.CURDIR_FIELD->text(), "public_html");
   EXPECT_EQ(w.FTPSTATUS()->text(), "Bağlanı yok");
   EXPECT_TRUE(w.FTPCONNECT_BUTTON->isEnabled());
@@ -113,6 +123,69 @@ TEST_F(UpdateWindow, OpensWithTheBuiltInsAndTheDownloadFolder) {
   EXPECT_FALSE(w.FILEBOX->ascending());
 }
 
+// Server, user and password typed into the window are kept by "Ayarları
+// Sakla" with the proxy and the HTTP choice, and the next window opens with
+// them and connects with them; the password only ever ciphered, in a file of
+// its owner's, and never shown in clear.
+TEST_F(UpdateWindow, TheServerSettingsTypedAreKeptAndComeBack) {
+  const std::string password = "Yeni#Parola-7";
+  auto server = LoopbackServer::http(server_root, {"--auth", std::string("yenikullanici:") + password});
+  use_server("ftp.example.com");
+  ASSERT_TRUE(write_setting(updater::kPlainServersSetting, server->address()));
+  {
+    FTPWIN w(nullptr);
+    w.show();
+    EXPECT_FALSE(w.plain_warning->isVisible());
+    for (auto [field, text] : {std::pair{w.FTPSERVER, server->address()}, {w.FTPUSER, std::string("yenikullanici")},
+                               {w.FTPPASSWORD, password}, {w.FTPPROXY, std::string("")}}) {
+      field->selectAll();
+      QTest::keyClick(field, Qt::Key_Delete);
+      QTest::keyClicks(field, q(text));
+    }
+    EXPECT_TRUE(w.plain_warning->isVisible());  // the typed server is one the settings allow plain transfers to
+    QTest::mouseClick(w.USEHTTP, Qt::LeftButton);
+    QTest::mouseClick(w.SAVESETUP_BUTTON, Qt::LeftButton);
+    EXPECT_TRUE(shown().empty());
+    test::save_screenshot(&w, "updater_window_settings_typed");
+  }
+  const fs::path file = folder_set().PROGFOLDER / "ZVAFTP.INI";
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const std::string text = test::read_file(file);
+  EXPECT_EQ(text.find(password), std::string::npos);
+  EXPECT_NE(text.find("SERVER=" + server->address() + "\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("USER=yenikullanici\r\n"), std::string::npos) << text;
+  EXPECT_EQ(test::read_file(settings_file()).find(password), std::string::npos);  // nor among the settings
+
+  FTPWIN w(nullptr);
+  w.show();
+  EXPECT_EQ(w.FTPSERVER->text().toStdString(), server->address());
+  EXPECT_EQ(w.FTPUSER->text(), "yenikullanici");
+  EXPECT_EQ(w.FTPPASSWORD->text().toStdString(), password);
+  EXPECT_EQ(w.FTPPASSWORD->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(w.FTPPASSWORD->displayText().toStdString().find(password), std::string::npos);
+  EXPECT_TRUE(w.USEHTTP->isChecked());
+  click_and_wait(w, w.FTPCONNECT_BUTTON);
+  EXPECT_TRUE(w.connected()) << (shown().empty() ? "" : shown().back().text);
+  EXPECT_EQ(w.FILEBOX->topLevelItemCount(), 1);
+}
+
+// A save that fails says so and why.
+TEST_F(UpdateWindow, ASettingsFileThatCannotBeWrittenIsReported) {
+  use_server("ftp.example.com");
+  FTPWIN w(nullptr);
+  w.show();
+  {
+    test::ScopedIoFault fault(test::fail_renames);
+    QTest::mouseClick(w.SAVESETUP_BUTTON, Qt::LeftButton);
+  }
+  ASSERT_EQ(shown().size(), 1u);
+  EXPECT_EQ(shown()[0].title, "Hata...");
+  EXPECT_EQ(shown()[0].text, "Ayarlar saklanamadı: " + (folder_set().PROGFOLDER / "ZVAFTP.INI").string() +
+                                 ": disk okuma/yazma hatası");
+}
+
 TEST_F(UpdateWindow, SavedProxyAndHttpComeBackAndTheFileIsOwnerOnly) {
   use_server("ftp.example.com");
   {
@@ -131,12 +204,11 @@ TEST_F(UpdateWindow, SavedProxyAndHttpComeBackAndTheFileIsOwnerOnly) {
     EXPECT_EQ(w.FTPPROXY->text(), "vekil:3128");
     EXPECT_TRUE(w.USEHTTP->isChecked());
   }
-  // Another server in the settings: the file no longer agrees and loses the proxy.
+  // Another built-in server: the server the user kept stays.
   use_server("ftp.example.org");
   FTPWIN w(nullptr);
-  EXPECT_EQ(w.FTPSERVER->text(), "ftp.example.org");
-  EXPECT_EQ(w.FTPPROXY->text(), "");
-  EXPECT_FALSE(w.USEHTTP->isChecked());
+  EXPECT_EQ(w.FTPSERVER->text(), "ftp.example.com");
+  EXPECT_EQ(w.FTPPROXY->text(), "vekil:3128");
 }
 
 TEST_F(UpdateWindow, ConnectsDownloadsAndThenFindsTheProgramUpToDate) {
@@ -168,9 +240,9 @@ TEST_F(UpdateWindow, ConnectsDownloadsAndThenFindsTheProgramUpToDate) {
   EXPECT_EQ(w.FTPBAR()->value(), w.FTPBAR()->minimum() - 1);  // the bar is back at its start
   ASSERT_EQ(shown().size(), 1u);
   EXPECT_EQ(shown()[0].title, "Durum...");
-  EXPECT_EQ(shown()[0].text, "Programdan çıktıktan sonra, <" + downloads.string() +
-                                 "> dizinine geçip,\r\nindirilen <Setup> programını çalıştırarak programı yeniden "
-                                 "kurunuz...");
+  EXPECT_EQ(shown()[0].text, "İndirilen kur dosyası <" + (downloads / kSetupFileName).string() +
+                                 "> olarak kaydedildi.\r\nDosya çalıştırılmadı; programı güncellemek için programdan "
+                                 "çıktıktan sonra onu kendiniz kurunuz...");
   EXPECT_EQ(shown()[0].owner, static_cast<WindowHandle>(&w));
   ASSERT_EQ(w.LOCALBOX->topLevelItemCount(), 1);
   test::save_screenshot(&w, "updater_window_downloaded");
@@ -253,8 +325,10 @@ TEST_F(UpdateWindow, NoSecondCommandRunsWhileAConnectionWaits) {
   EXPECT_TRUE(wait_for([&] { return w.FTPSTATUS()->text() == "Server'e Bağlanılıyor ..."; }))
       << w.FTPSTATUS()->text().toStdString();
   for (QWidget* c : std::initializer_list<QWidget*>{w.OKBUTTON_BUTTON, w.FTPCONNECT_BUTTON, w.SAVESETUP_BUTTON,
-                                                    w.FTPGUNCELLE_BUTTON, w.FTPPROXY, w.USEHTTP})
+                                                    w.FTPGUNCELLE_BUTTON, w.FTPSERVER, w.FTPUSER, w.FTPPASSWORD,
+                                                    w.FTPPROXY, w.USEHTTP})
     EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
+  EXPECT_TRUE(w.FTPDISCONNECT_BUTTON->isEnabled());  // the stop button
   test::save_screenshot(&w, "updater_window_busy");
   QTest::keyClick(&w, Qt::Key_Escape);
   w.close();
@@ -270,6 +344,128 @@ TEST_F(UpdateWindow, NoSecondCommandRunsWhileAConnectionWaits) {
   EXPECT_FALSE(w.connected());
   EXPECT_TRUE(w.OKBUTTON_BUTTON->isEnabled());
   EXPECT_EQ(w.FTPSTATUS()->text(), "Bağlantı kesik");
+}
+
+// "Bağlantıyı Kes" stops the work at any point: while the server keeps the
+// connection waiting, and in a download that drips one byte a minute. The
+// window then stands disconnected, with no box, and the old setup file as it was.
+TEST_F(UpdateWindow, TheStopButtonEndsAWaitingConnectionAndADripFeedDownload) {
+  test::put_file(downloads, kSetupFileName, "eski kurulum", kRemoteTime - 86400);
+  const auto stop = [](FTPWIN& w) {
+    QSignalSpy idle(&w, &FTPWIN::idle);
+    QTest::mouseClick(w.FTPDISCONNECT_BUTTON, Qt::LeftButton);
+    EXPECT_EQ(w.FTPSTATUS()->text(), "Durduruluyor ...");
+    ASSERT_TRUE(idle.wait(3000)) << "the stop was not seen";
+    EXPECT_FALSE(w.connected());
+    EXPECT_EQ(w.FTPSTATUS()->text(), "Bağlantı kesik");
+    EXPECT_TRUE(w.FTPCONNECT_BUTTON->isEnabled());
+    EXPECT_FALSE(w.FTPDISCONNECT_BUTTON->isEnabled());
+  };
+  {
+    auto silent = LoopbackServer::silent();
+    use_server(silent->address());
+    FTPWIN w(nullptr);
+    w.show();
+    QTest::mouseClick(w.FTPCONNECT_BUTTON, Qt::LeftButton);
+    ASSERT_TRUE(w.busy());
+    QTest::qWait(300);
+    stop(w);
+  }
+  auto server = LoopbackServer::http(server_root, {"--drip", "60"});
+  use_server("http://" + server->address());
+  FTPWIN w(nullptr);
+  w.show();
+  QTest::mouseClick(w.USEHTTP, Qt::LeftButton);
+  click_and_wait(w, w.FTPCONNECT_BUTTON);
+  ASSERT_TRUE(w.connected());
+  QTest::mouseClick(w.FTPGUNCELLE_BUTTON, Qt::LeftButton);  // the old copy is older than the server's
+  ASSERT_TRUE(w.busy());
+  EXPECT_TRUE(wait_for([&] { return w.FTPSTATUS()->text() == "Dosya alınıyor ..."; }));
+  QTest::qWait(300);
+  test::save_screenshot(&w, "updater_window_downloading");
+  stop(w);
+  EXPECT_TRUE(shown().empty()) << shown()[0].text;
+  EXPECT_EQ(test::read_file(downloads / kSetupFileName), "eski kurulum");
+  EXPECT_EQ(std::distance(fs::directory_iterator(downloads), fs::directory_iterator()), 1);
+}
+
+// Another setup file named in the settings is the one listed, downloaded and
+// named in the closing box.
+TEST_F(UpdateWindow, TheSetupFileIsTheOneTheSettingNames) {
+  ASSERT_TRUE(write_setting(updater::kSetupFileSetting, "zeva-kur.tar.gz"));
+  test::put_file(server_root, "public_html/zeva-kur.tar.gz", "yeni kurulum", kRemoteTime);
+  auto server = LoopbackServer::ftp(server_root, kUser, kPassword);
+  use_server(server->address());
+  FTPWIN w(nullptr);
+  w.show();
+  click_and_wait(w, w.FTPCONNECT_BUTTON);
+  ASSERT_TRUE(w.connected());
+  ASSERT_EQ(w.FILEBOX->topLevelItemCount(), 1);
+  EXPECT_EQ(w.FILEBOX->GETITEMVALUE(), "zeva-kur.tar.gz");
+  click_and_wait(w, w.FTPGUNCELLE_BUTTON);
+  EXPECT_EQ(test::read_file(downloads / "zeva-kur.tar.gz"), "yeni kurulum");
+  EXPECT_FALSE(fs::exists(downloads / kSetupFileName));
+  ASSERT_EQ(shown().size(), 1u);
+  EXPECT_NE(shown()[0].text.find("<" + (downloads / "zeva-kur.tar.gz").string() + ">"), std::string::npos);
+  EXPECT_EQ(w.LOCALBOX->topLevelItemCount(), 1);
+}
+
+// Without plain transfers allowed for the server, a server that refuses TLS
+// never gets the password; the box says why in Turkish, libcurl's words after.
+TEST_F(UpdateWindow, AServerRefusingTlsNeverGetsThePassword) {
+  const fs::path log = test::fresh_dir("log") / "ftp.log";
+  auto server = LoopbackServer::ftp(server_root, kUser, kPassword, false, {"--log", log.string()});
+  use_server(server->address(), /*plain*/ false);
+  FTPWIN w(nullptr);
+  w.show();
+  EXPECT_FALSE(w.plain_warning->isVisible());
+  click_and_wait(w, w.FTPCONNECT_BUTTON);
+  EXPECT_FALSE(w.connected());
+  ASSERT_EQ(shown().size(), 1u);
+  EXPECT_EQ(shown()[0].title, "FTP hatası 64");
+  EXPECT_EQ(shown()[0].text.rfind("Server güvenli bağlantı (TLS) sunmuyor (", 0), 0u) << shown()[0].text;
+  const std::string heard = test::read_file(log);
+  EXPECT_NE(heard.find("AUTH"), std::string::npos);
+  EXPECT_EQ(heard.find("PASS"), std::string::npos) << heard;
+}
+
+// A download whose size nobody told is kept beside the old setup file, and
+// the box says so; a size beyond the largest download is refused at once.
+TEST_F(UpdateWindow, UnverifiedAndOversizedDownloadsAreReported) {
+  // Connects a window by HTTP to a loopback server and runs "Güncellemeleri Al".
+  const auto download = [&](const std::vector<std::string>& options, const std::function<void(FTPWIN&)>& check) {
+    auto server = LoopbackServer::http(server_root, options);
+    use_server("http://" + server->address());
+    boxes->clear();
+    FTPWIN w(nullptr);
+    w.show();
+    QTest::mouseClick(w.USEHTTP, Qt::LeftButton);
+    click_and_wait(w, w.FTPCONNECT_BUTTON);
+    ASSERT_TRUE(w.connected());
+    click_and_wait(w, w.FTPGUNCELLE_BUTTON);
+    ASSERT_EQ(shown().size(), 1u);
+    check(w);
+  };
+  download({"--no-length"}, [&](FTPWIN& w) {
+    const fs::path kept = downloads / "ZVA_Tuvo12-setup.exe.dogrulanmadi";
+    EXPECT_EQ(test::read_file(kept), content);
+    EXPECT_FALSE(fs::exists(downloads / kSetupFileName));
+    EXPECT_EQ(w.FTPSTATUS()->text(), "Dosya alındı, doğrulanamadı");
+    EXPECT_EQ(shown()[0].title, "Uyarı...");
+    EXPECT_EQ(shown()[0].text, "Server dosyanın boyunu bildirmediği için eksiksiz geldiği doğrulanamadı.\r\n"
+                               "İndirilen dosya <" + kept.string() + "> olarak kaydedildi; eski kur dosyası olduğu "
+                               "gibi duruyor.\r\nDosya çalıştırılmadı; programı güncellemek için programdan çıktıktan "
+                               "sonra onu kendiniz kurunuz...");
+    EXPECT_EQ(shown()[0].owner, static_cast<WindowHandle>(&w));
+    fs::remove(kept);
+  });
+  ASSERT_TRUE(write_setting(updater::kMaxSizeSetting, "5000"));
+  download({}, [&](FTPWIN& w) {
+    EXPECT_EQ(shown()[0].title, "Hata...");
+    EXPECT_EQ(shown()[0].text, "Dosyanın boyu (7517 bayt) indirme sınırını (5000 bayt) aşıyor");
+    EXPECT_EQ(w.FTPSTATUS()->text(), "Dosya ZVA_Tuvo12-setup.exe alınamıyor");
+    EXPECT_TRUE(fs::is_empty(downloads));
+  });
 }
 
 TEST_F(UpdateWindow, ContextMenusEraseTheDownloadedFileAndRefuseWithoutAConnection) {

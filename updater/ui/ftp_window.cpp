@@ -8,6 +8,7 @@
 
 #include "common/folder_set.h"
 #include "controls/ui/icons.h"
+#include "platform/file_io.h"
 #include "platform/message_service.h"
 #include "updater/update_check.h"
 
@@ -99,11 +100,8 @@ UP_FTPWIN::UP_FTPWIN(QWidget* owner, const QString& class_name) : Dialog(owner, 
   FIXEDTEXT5 = label("FIXEDTEXT5", "Kullanıcı:", 12, 48, 36, 12);
   FIXEDTEXT6 = label("FIXEDTEXT6", "Parola:", 140, 48, 32, 12);
   FTPSERVER = edit("FTPSERVER", 56, 11, 212, 11);
-  FTPSERVER->setReadOnly(true);
   FTPUSER = edit("FTPUSER", 56, 48, 72, 11);
-  FTPUSER->setReadOnly(true);
   FTPPASSWORD = edit("FTPPASSWORD", 180, 48, 73, 11);
-  FTPPASSWORD->setReadOnly(true);
   FTPPASSWORD->setEchoMode(QLineEdit::Password);
   auto* mask = new SmallMask;
   mask->setParent(FTPPASSWORD);
@@ -141,6 +139,13 @@ UP_FTPWIN::UP_FTPWIN(QWidget* owner, const QString& class_name) : Dialog(owner, 
   USEHTTP->setObjectName("USEHTTP");
   place_du(USEHTTP, 268, 48, 54, 11);
   FTPGUNCELLE_BUTTON = add_button("FTPGUNCELLE", "Güncellemeleri Al", 336, 29, 72, 15);
+  plain_warning = label("plain_warning", "Bu server için şifresiz aktarıma izin verilmiş: parola şifrelenmeden gider.",
+                        56, 80, 268, 10);
+  QPalette warning = plain_warning->palette();
+  warning.setColor(QPalette::WindowText, QColor(0xA0, 0, 0));
+  plain_warning->setPalette(warning);
+  plain_warning->setFont(bold);
+  plain_warning->hide();
 
   // The context menus: one popup "Dosya" each, with one command.
   LBMENU = new QMenu("Dosya", this);
@@ -174,6 +179,7 @@ FTPWIN::FTPWIN(QWidget* owner) : UP_FTPWIN(owner, "FTPWIN") {
   FTPDISCONNECT_BUTTON->setEnabled(false);
   FTPGUNCELLE_BUTTON->setEnabled(false);
   FTPCONNECT_BUTTON->setEnabled(true);
+  connect(FTPSERVER, &QLineEdit::textChanged, this, [this] { show_plain_warning(); });
   for (MYLISTVIEW* list : {LOCALBOX, FILEBOX})
     connect(list->header(), &QHeaderView::sectionClicked, this,
             [this, list](int column) { LISTVIEWCOLUMNCLICK(list, column); });
@@ -183,6 +189,7 @@ FTPWIN::FTPWIN(QWidget* owner) : UP_FTPWIN(owner, "FTPWIN") {
   // One level, as the download folder's parent is the home folder.
   if (!fs::is_directory(built_ins.local_folder, ec)) fs::create_directory(built_ins.local_folder, ec);
   FILLLOCALBOX_(built_ins.local_folder.string(), true);
+  show_plain_warning();
 }
 
 FTPWIN::~FTPWIN() {
@@ -211,23 +218,34 @@ updater::FtpFields FTPWIN::fields() const {
           text_of(FTPSERVER), text_of(FTPPROXY),   USEHTTP->isChecked()};
 }
 
+void FTPWIN::show_plain_warning() {
+  plain_warning->setVisible(updater::plain_allowed(built_ins, text_of(FTPSERVER)));
+}
+
 void FTPWIN::SAVESETUP() {
   if (busy()) return;
-  updater::save_setup(settings_file_, fields(), built_ins.cipher_key);
+  std::string error;
+  if (!updater::save_setup(settings_file_, fields(), built_ins.cipher_key, &error))
+    box("Ayarlar saklanamadı: " + error, "Hata...");
 }
 
 void FTPWIN::READSETUP() {
   updater::FtpFields f = fields();
   updater::read_setup(settings_file_, &f, built_ins.cipher_key);
+  FTPSERVER->setText(q(f.server));
+  FTPUSER->setText(q(f.user));
+  FTPPASSWORD->setText(q(f.password));
   FTPPROXY->setText(q(f.proxy));
   USEHTTP->setChecked(f.http);
 }
 
 void FTPWIN::set_busy(bool on) {
-  for (QWidget* w : std::initializer_list<QWidget*>{OKBUTTON_BUTTON, SAVESETUP_BUTTON, FTPPROXY, USEHTTP})
+  for (QWidget* w : std::initializer_list<QWidget*>{OKBUTTON_BUTTON, SAVESETUP_BUTTON, FTPSERVER, FTPUSER,
+                                                    FTPPASSWORD, FTPPROXY, USEHTTP})
     w->setEnabled(!on);
   FTPCONNECT_BUTTON->setEnabled(!on && !connected_);
-  FTPDISCONNECT_BUTTON->setEnabled(!on && connected_);
+  // While a job runs, "Bağlantıyı Kes" stops it.
+  FTPDISCONNECT_BUTTON->setEnabled(on || connected_);
   FTPGUNCELLE_BUTTON->setEnabled(!on && connected_);
   for (MYLISTVIEW* list : {LOCALBOX, FILEBOX})
     list->setContextMenuPolicy(on ? Qt::NoContextMenu : Qt::CustomContextMenu);
@@ -272,6 +290,9 @@ void FTPWIN::FTPCONNECT() {
   if (user.empty() || server.empty()) return;
   set_FTPSTATUS("Server'e bağlanılıyor ...");
   session_->set_proxy(trimmed(FTPPROXY));
+  session_->set_limits(built_ins.limits);
+  session_->set_plain_allowed(updater::plain_allowed(built_ins, server));
+  stopping_ = false;
   const std::string folder = text_of(CURDIR_FIELD);
   const std::string setup = built_ins.setup_file;
   net::Session* s = session_.get();
@@ -280,8 +301,16 @@ void FTPWIN::FTPCONNECT() {
           [this, fill, folder] { connected_to(*fill, folder); });
 }
 
+bool FTPWIN::end_stopped_job() {
+  if (!stopping_) return false;
+  stopping_ = false;
+  FTPDISCONNECT();
+  return true;
+}
+
 void FTPWIN::connected_to(const updater::RemoteFill& fill, const std::string& folder) {
   connected_ = fill.connected;
+  if (end_stopped_job()) return;
   if (!connected_) {
     RAISEFTPERROR();
     FTPDISCONNECT();
@@ -296,7 +325,14 @@ void FTPWIN::connected_to(const updater::RemoteFill& fill, const std::string& fo
 }
 
 void FTPWIN::FTPDISCONNECT() {
-  if (busy()) return;
+  if (busy()) {
+    if (!stopping_ && session_) {
+      stopping_ = true;
+      session_->stop();
+      set_FTPSTATUS("Durduruluyor ...");
+    }
+    return;
+  }
   if (connected_ && session_) session_->close();
   connected_ = false;
   FTPDISCONNECT_BUTTON->setEnabled(false);
@@ -389,18 +425,27 @@ void FTPWIN::FTPGETFILE() {
 
 void FTPWIN::downloaded(const std::string& name, const updater::Download& d) {
   FTPBAR_BAR->reset();
+  const std::string not_run =
+      "Dosya çalıştırılmadı; programı güncellemek için programdan çıktıktan sonra onu kendiniz kurunuz...";
   if (d.result == updater::Download::Done) {
     set_FTPSTATUS("Dosya alındı");
     FILLLOCALBOX_("");
-    message_box(this, "Durum...",
-                "Programdan çıktıktan sonra, <" + built_ins.local_folder.string() + "> dizinine geçip,\r\n"
-                "indirilen <Setup> programını çalıştırarak programı yeniden kurunuz...",
+    message_box(this, "Durum...", "İndirilen kur dosyası <" + d.file.string() + "> olarak kaydedildi.\r\n" + not_run,
                 MsgIcon::Information);
-    return;
+  } else if (d.result == updater::Download::Unverified) {
+    set_FTPSTATUS("Dosya alındı, doğrulanamadı");
+    FILLLOCALBOX_("");
+    message_box(this, "Uyarı...",
+                "Server dosyanın boyunu bildirmediği için eksiksiz geldiği doğrulanamadı.\r\nİndirilen dosya <" +
+                    d.file.string() + "> olarak kaydedildi; eski kur dosyası olduğu gibi duruyor.\r\n" + not_run,
+                MsgIcon::Exclamation);
+  } else if (!stopping_) {
+    set_FTPSTATUS(q("Dosya " + name + " alınamıyor"));
+    if (d.result == updater::Download::Broken) box(d.reason, "Hata...");
+    else RAISEFTPERROR();
   }
-  set_FTPSTATUS(q("Dosya " + name + " alınamıyor"));
-  if (d.result == updater::Download::Broken) box(d.reason, "Hata...");
-  else RAISEFTPERROR();
+  // A stop that came too late for a download that had ended still disconnects.
+  end_stopped_job();
 }
 
 void FTPWIN::DELETEFILE() {
@@ -412,7 +457,7 @@ void FTPWIN::DELETEFILE() {
   std::error_code ec;
   fs::remove(fs::path(LOCALDIR()) / name, ec);
   FILLLOCALBOX_("");
-  if (ec) box("Dosya " + name + " silinemedi: " + ec.message(), "Hata...");
+  if (ec) box("Dosya " + name + " silinemedi: " + os_error_text(ec.value()), "Hata...");
 }
 
 void FTPWIN::LISTVIEWCOLUMNCLICK(MYLISTVIEW* list, int column) {

@@ -10,8 +10,12 @@
 //
 // Connecting, listing and downloading run on a worker thread; meanwhile the
 // window stays painted, shows the status texts and the progress bar, and
-// takes no other command (its buttons, field, check box and context menus are
-// off, and it cannot be closed).
+// takes no other command but "Bağlantıyı Kes", which stops the work and
+// disconnects (the other buttons, the fields, the check box and the context
+// menus are off, and the window cannot be closed).
+//
+// Server, user and password are the user's to change; "Ayarları Sakla" keeps
+// them in ZVAFTP.INI. The password field never shows the password in clear.
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,6 +94,8 @@ public:
   QPushButton* FTPGUNCELLE_BUTTON = nullptr;
   QMenu* LBMENU = nullptr;  // local list: "&Kur Dosyasını Sil..."
   QMenu* FBMENU = nullptr;  // remote list: "&Günceli Al..."
+  // Shown while the server in FTPSERVER may be reached without encryption.
+  QLabel* plain_warning = nullptr;
 
   // The built-in values the form keeps besides its fields.
   updater::BuiltIns built_ins;
@@ -122,6 +128,8 @@ public:
   void set_FTPSTATUS(const QString& text);
 
   bool connected() const { return connected_; }
+  // Shows or hides the plain-transfer warning for the server field's text.
+  void show_plain_warning();
   // True while a connection or a transfer runs.
   bool busy() const { return worker_.joinable(); }
   net::Session* session() const { return session_.get(); }
@@ -166,12 +174,15 @@ private:
   // Runs `work` on the worker thread, then `done` on this window's thread.
   void run_job(std::function<void()> work, std::function<void()> done);
   void connected_to(const updater::RemoteFill& fill, const std::string& folder);
+  // After a job that "Bağlantıyı Kes" stopped: the window disconnects.
+  bool end_stopped_job();
   void downloaded(const std::string& name, const updater::Download& d);
 
   QPointer<QWidget> focus_before_;
   std::unique_ptr<net::Session> session_;
   std::thread worker_;
   bool connected_ = false;
+  bool stopping_ = false;
   std::filesystem::path settings_file_;
   std::string localdir_;
   std::string curdir_;

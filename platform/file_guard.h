@@ -1,0 +1,92 @@
+#pragma once
+// Two programs on one data folder. Every save replaces a data file whole (a
+// copy written beside it and renamed over it), so a lock on the file itself
+// stays on the copy that was there when it was taken and guards nothing after
+// the first save. A FileGuard locks a lock file beside the data file instead,
+// which no save replaces, and remembers which file was read, so that a save
+// finds out when another program has changed the file since.
+//
+// The lock file ".~<name>.lock" carries two locks. They are open-file-description
+// locks, so two guards in one process exclude each other as two programs do:
+//   byte 0, the open lock: shared while a program has the file open to share
+//   it, exclusive while one has it for itself alone;
+//   byte 1, the save lock: exclusive for the moments of a check and a save.
+// The last guard to let go removes the lock file; one left behind by a killed
+// program is simply taken over by the next.
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/types.h>
+
+namespace zeva {
+
+// What tells one version of a file from another: the file itself (device and
+// inode, new with every replacement), its size and its modification time.
+struct FileIdentity {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::timespec modified{};
+  bool operator==(const FileIdentity& o) const;
+};
+FileIdentity identity_of(const std::filesystem::path& file);
+
+class FileGuard {
+public:
+  enum class Use { Shared, Alone };
+  enum class SaveOutcome {
+    Saved,
+    Failed,     // the save itself failed (it has said why)
+    Cancelled,  // changed by another program, and not to be overwritten
+    Busy,       // another program's save did not end in time (*error says so)
+  };
+  // Asked when the file on disk is no longer the one read: true overwrites it.
+  using OverwriteChanged = std::function<bool(const std::filesystem::path& file)>;
+
+  FileGuard() = default;
+  ~FileGuard();
+  FileGuard(const FileGuard&) = delete;
+  FileGuard& operator=(const FileGuard&) = delete;
+
+  // Takes the open lock for `file` (which need not exist yet) and remembers the
+  // file as it is now. False with the reason in *error when another program
+  // has the file in a way this use excludes, or the lock file cannot be made.
+  bool attach(const std::filesystem::path& file, Use use, std::string* error);
+  // Lets go of the locks; the last guard of the file removes the lock file.
+  void release();
+  bool attached() const { return fd_ >= 0; }
+  const std::filesystem::path& file() const { return file_; }
+
+  // The file as it is on disk now, or as it was when it was read, becomes the
+  // one the next save checks against.
+  void remember();
+  void remember(const FileIdentity& read) { read_ = read; }
+  const FileIdentity& remembered() const { return read_; }
+
+  // A save under the guard: waits (a few seconds at most) for the save lock,
+  // compares the file on disk with the one remembered and, when another
+  // program has changed, replaced or removed it, asks `overwrite` (none: not
+  // overwritten). Then runs `save` and remembers the file it wrote.
+  SaveOutcome save(const OverwriteChanged& overwrite, const std::function<bool()>& save, std::string* error);
+
+  // The lock file of a data file.
+  static std::filesystem::path lock_file_of(const std::filesystem::path& file);
+
+private:
+  bool lock_byte(int byte, bool exclusive, bool wait);
+  void unlock_byte(int byte);
+
+  int fd_ = -1;
+  Use use_ = Use::Shared;
+  std::filesystem::path file_;
+  FileIdentity read_;
+};
+
+// The save-lock wait of FileGuard::save; tests shorten it.
+namespace file_guard_testing {
+extern int save_wait_ms;
+}
+
+} // namespace zeva

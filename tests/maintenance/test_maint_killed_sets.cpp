@@ -1,0 +1,330 @@
+// Saves that replace several tables, killed half-way: the nutrient save (nutrient,
+// flag and matrix tables), the animal-type save (type and flag tables), the
+// restore from a backup, a conversion and a backup. A child process runs the
+// command and is killed (SIGKILL) at a random one of its file steps (each write,
+// sync and rename), then at every named step of putting the tables in place.
+// After each kill the farm is opened again, as the next start of either program
+// opens it: the tables must be all as before or all as after the command, read
+// by dbfread, and no record, second name, temporary or work copy may be left.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include "common/file_functions.h"
+#include "maintenance/animal_types.h"
+#include "maintenance/backup.h"
+#include "maintenance/conversion.h"
+#include "maintenance/nutrient_definitions.h"
+#include "maint_fixture.h"
+#include "platform/folders.h"
+#include "platform/replace_set.h"
+#include "shared_tables/cipher_server.h"
+#include "shared_tables/reference_tables.h"
+#include "shell/startup.h"
+#include "support/io_fault.h"
+#include "support/test_env.h"
+
+namespace zeva::maint_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRandomKills = 30;
+const std::vector<std::string> kFarmTables = {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTypeTable};
+
+struct Steps {
+  int io = 0;                       // writes, syncs and renames
+  std::vector<std::string> named;  // the steps of putting tables in place, in order
+};
+
+// Runs `work` in a child killed before its io step `kill_io`, or at its named
+// step number `kill_named` (counting from 1; 0: neither). The steps the child
+// took when it was not killed.
+Steps run_child(const std::function<void()>& work, int kill_io, int kill_named, bool* killed) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    Steps steps;
+    io_testing::fault = [&](io_testing::Step, const fs::path&) {
+      if (++steps.io == kill_io) ::raise(SIGKILL);
+      return 0;
+    };
+    replace_set_testing::step = [&](const std::string& s) {
+      steps.named.push_back(s);
+      if (int(steps.named.size()) == kill_named) ::raise(SIGKILL);
+    };
+    work();
+    std::string out = std::to_string(steps.io) + "\n";
+    for (const std::string& s : steps.named) out += s + "\n";
+    if (::write(fds[1], out.data(), out.size()) != ssize_t(out.size())) _exit(2);
+    _exit(0);
+  }
+  ::close(fds[1]);
+  std::string text;
+  char buf[512];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, std::size_t(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  *killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  EXPECT_TRUE(*killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "child status " << status;
+  Steps steps;
+  std::istringstream in(text);
+  std::string line;
+  if (std::getline(in, line)) steps.io = std::atoi(line.c_str());
+  while (std::getline(in, line)) steps.named.push_back(line);
+  return steps;
+}
+
+class KilledSets : public MaintTest {
+protected:
+  void SetUp() override {
+    MaintTest::SetUp();
+    install_and_open_base_farm();
+    ASSERT_TRUE(maint::CREATEMISLFKODDBF());
+    shell::CREADEFYEDDIRS();
+    snapshots = zeva::test::fresh_dir("snap");
+  }
+
+  fs::path farm(const std::string& table) const { return folder_set().FARMFOLDER / table; }
+  fs::path backup(const std::string& table) const { return maint::default_backup_folder() / table; }
+
+  // The bytes of files, to put a state back between rounds.
+  static std::map<fs::path, std::string> save_files(const std::vector<fs::path>& files) {
+    std::map<fs::path, std::string> bytes;
+    for (const fs::path& f : files) bytes[f] = zeva::test::read_file(f);
+    return bytes;
+  }
+  static void put_files(const std::map<fs::path, std::string>& bytes) {
+    for (const auto& [file, content] : bytes) ASSERT_TRUE(write_file_atomically(file, content)) << file;
+  }
+
+  // Names left behind in a folder: anything of ours that starts with "." (the
+  // intent records, the old files' second names, the temporaries) and the
+  // work tables of a conversion.
+  static std::vector<std::string> leftovers(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    if (!fs::exists(folder, ec)) return names;
+    for (const auto& e : fs::directory_iterator(folder)) {
+      const std::string n = e.path().filename().string();
+      if (n[0] == '.' || n == "NEWBM.DBF" || n == "NEWMAT.DBF") names.push_back(n);
+    }
+    return names;
+  }
+
+  // Copies the checked tables into snapshot n.
+  void take_snapshot(int n, const std::vector<fs::path>& tables) {
+    const fs::path dir = snapshots / std::to_string(n);
+    fs::create_directories(dir);
+    for (const fs::path& t : tables) fs::copy_file(t, dir / t.filename());
+  }
+
+  // One digest of every snapshot's tables as dbfread reads them; a table it
+  // cannot read gives "unreadable: <why>".
+  std::map<int, std::string> digests() {
+    std::map<int, std::string> d;
+    std::string text;
+    const int status = zeva::test::run_capture({zeva::test::system_python(), "-c", R"(
+import dbfread, hashlib, os, sys
+root = sys.argv[1]
+for n in sorted(os.listdir(root), key=int):
+    parts = []
+    for name in sorted(os.listdir(os.path.join(root, n))):
+        try:
+            t = dbfread.DBF(os.path.join(root, n, name), encoding='cp1254', char_decode_errors='strict')
+            rows = [list(r.values()) for r in t]
+            parts.append(name + ':' + hashlib.md5(repr((t.field_names, rows)).encode()).hexdigest())
+        except Exception as e:
+            parts.append(name + ':unreadable:' + type(e).__name__)
+    print(n, ' '.join(parts))
+)", snapshots.string()},
+                                                &text, false);
+    EXPECT_EQ(status, 0) << text;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+      const std::size_t sp = line.find(' ');
+      d[std::atoi(line.substr(0, sp).c_str())] = sp == std::string::npos ? "" : line.substr(sp + 1);
+    }
+    return d;
+  }
+
+  // The whole test of one command. `prepare` puts the state before the
+  // command in place (each round starts from it); `work` is the command, run in
+  // the child; `checked` are the tables that must be all old or all new;
+  // `folders` where nothing may be left. Prints how many kills left the old
+  // tables and how many the new ones.
+  struct Outcome {
+    int kills = 0, old_state = 0, new_state = 0;
+  };
+  void kill_repeatedly(const std::function<void()>& prepare, const std::function<void()>& work,
+                          const std::vector<fs::path>& checked, const std::vector<fs::path>& folders, unsigned seed) {
+    Outcome outcome;
+    prepare();
+    take_snapshot(0, checked);
+    bool killed = false;
+    const Steps whole = run_child(work, 0, 0, &killed);
+    EXPECT_FALSE(killed);
+    EXPECT_GT(whole.io, 10);
+    EXPECT_FALSE(whole.named.empty());
+    EXPECT_TRUE(maint::open_farm("Temel"));
+    take_snapshot(1, checked);
+
+    std::mt19937 rng(seed);
+    std::vector<std::pair<int, int>> rounds;  // (io step, named step)
+    for (int i = 0; i < kRandomKills; ++i) rounds.push_back({1 + int(rng() % unsigned(whole.io)), 0});
+    for (std::size_t i = 0; i < whole.named.size(); ++i) rounds.push_back({0, int(i + 1)});
+    int n = 2;
+    std::map<int, std::string> where;
+    for (const auto& [io, named] : rounds) {
+      prepare();
+      run_child(work, io, named, &killed);
+      EXPECT_TRUE(killed) << "io step " << io << ", named step " << named;
+      ++outcome.kills;
+      // The next start opens the farm.
+      script->clear();
+      EXPECT_TRUE(maint::open_farm("Temel")) << (box_texts().empty() ? "" : box_texts().front());
+      for (const fs::path& folder : folders)
+        EXPECT_EQ(leftovers(folder), std::vector<std::string>{}) << folder << " after a kill at io step " << io
+                                                                 << ", named step " << named;
+      where[n] = named ? "named step " + whole.named[std::size_t(named - 1)] : "io step " + std::to_string(io);
+      take_snapshot(n++, checked);
+    }
+    const std::map<int, std::string> d = digests();
+    EXPECT_NE(d.at(0), d.at(1)) << "the command changes the tables";
+    for (int i = 2; i < n; ++i) {
+      const std::string& got = d.at(i);
+      EXPECT_TRUE(got == d.at(0) || got == d.at(1)) << "a kill at " << where[i] << " left a mixed set: " << got
+                                                    << "\nbefore: " << d.at(0) << "\nafter: " << d.at(1);
+      outcome.old_state += got == d.at(0);
+      outcome.new_state += got == d.at(1);
+    }
+    // Kills before and after the moment the set is done both came.
+    EXPECT_GT(outcome.old_state, 0);
+    EXPECT_GT(outcome.new_state, 0);
+    std::cout << "[ kills    ] " << outcome.kills << " (" << whole.io << " file steps, " << whole.named.size()
+              << " named steps): " << outcome.old_state << " old, " << outcome.new_state << " new\n";
+  }
+
+  std::vector<fs::path> farm_tables() const {
+    std::vector<fs::path> t;
+    for (const std::string& name : kFarmTables) t.push_back(farm(name));
+    return t;
+  }
+  std::vector<fs::path> folders() const {
+    return {folder_set().FARMFOLDER, maint::work_folder(), maint::default_backup_folder()};
+  }
+
+  // A change in every one of the farm's four tables: the first ingredient's
+  // name, the second nutrient's name (nutrient and flag tables) and the first
+  // animal type's name.
+  void change_every_table() {
+    {
+      CRYPTDBSERVER m(farm(kMatrixTable), false, false);
+      m.NOENCRYPTKEYS();
+      m.go_top();
+      ASSERT_TRUE(m.FIELDPUT("YM_ADI", FieldValue(std::string("Değişik Mısır"))));
+      ASSERT_TRUE(m.commit());
+    }
+    maint::NutrientList nutrients;
+    ASSERT_TRUE(nutrients.load());
+    ASSERT_EQ(nutrients.apply(1, {false, true, "Kuru Madde (yeni)", "", "%", "2"}), maint::AbbreviationFault::None);
+    std::string error;
+    ASSERT_EQ(nutrients.save(&error), maint::SaveResult::Saved) << error;
+    maint::AnimalTypeList types;
+    ASSERT_TRUE(types.load());
+    types.rename(0, "Yeni Tür");
+    ASSERT_TRUE(types.save(&error)) << error;
+  }
+
+  fs::path snapshots;
+};
+
+TEST_F(KilledSets, NutrientSaveWithAMatrixRebuild) {
+  const auto before = save_files(farm_tables());
+  auto work = [] {
+    maint::NutrientList l;
+    if (!l.load() || l.insert_blank(3) != maint::RowFault::None) return;
+    l.apply(3, {true, true, "Ham Lif", "HAMLIF", "%", "2"});
+    std::string error;
+    l.save(&error);
+  };
+  kill_repeatedly([&] { put_files(before); }, work, farm_tables(), folders(), 31);
+}
+
+TEST_F(KilledSets, AnimalTypeSaveWithShiftedFlags) {
+  const auto before = save_files(farm_tables());
+  auto work = [] {
+    maint::AnimalTypeList l;
+    if (!l.load() || l.insert_blank(0) != maint::AnimalTypeList::Fault::None) return;
+    l.rename(0, "Bıldırcın");
+    std::string error;
+    l.save(&error);
+  };
+  kill_repeatedly([&] { put_files(before); }, work, farm_tables(), folders(), 32);
+}
+
+TEST_F(KilledSets, RestoreFromABackup) {
+  // The backup holds the farm after a change of every table; the farm is then
+  // put back as it was before that change.
+  const auto before = save_files(farm_tables());
+  change_every_table();
+  ASSERT_TRUE(maint::backup_farm(maint::default_backup_folder().string(), nullptr, {}));
+  put_files(before);
+  auto work = [] {
+    const maint::ConversionCommand& c = *maint::find_conversion_command("OK_12DONUS");
+    maint::run_conversion_command(c, maint::default_source_text(c), nullptr, {});
+  };
+  kill_repeatedly([&] { put_files(before); }, work, farm_tables(), folders(), 33);
+}
+
+TEST_F(KilledSets, Version25Conversion) {
+  const fs::path source = zeva::test::fresh_dir("mose25");
+  ASSERT_TRUE(DbfTable::create(source / "MATNRC.DBF", {{"KOD", 'N', 3, 0},
+                                                       {"YM_ADI", 'C', 30, 0},
+                                                       {"FIATI", 'C', 11, 0},
+                                                       {"STOKDA", 'L', 1, 0},
+                                                       {"KM", 'C', 11, 0},
+                                                       {"HP", 'C', 11, 0}}));
+  {
+    DbfTable t;
+    ASSERT_TRUE(t.open(source / "MATNRC.DBF"));
+    const char* const rows[][5] = {{"BIRIM", "", "%", "%"}, {"Yonca", "2.750", "91.0000", "17.0000"},
+                                   {"Arpa", "3.100", "89.0000", "11.5000"}};
+    int k = 0;
+    for (const auto& r : rows)
+      ASSERT_TRUE(t.append() && t.put_number("KOD", k++) && t.put_text("YM_ADI", r[0]) && t.put_text("FIATI", r[1]) &&
+                  t.put_text("KM", r[2]) && t.put_text("HP", r[3]));
+  }
+  const auto before = save_files(farm_tables());
+  auto work = [&] {
+    maint::run_conversion_command(*maint::find_conversion_command("OK_25DONUS"), (source / "MATNRC.DBF").string(),
+                                  nullptr, {});
+  };
+  kill_repeatedly([&] { put_files(before); }, work, farm_tables(), folders(), 34);
+}
+
+TEST_F(KilledSets, BackupOverAnEarlierBackup) {
+  const fs::path folder = maint::default_backup_folder();
+  ASSERT_TRUE(maint::backup_farm(folder.string(), nullptr, {}));
+  std::vector<fs::path> files;
+  for (const std::string& name : maint::backup_set()) files.push_back(folder / name);
+  const auto earlier = save_files(files);
+  change_every_table();
+  auto work = [&] { maint::backup_farm(folder.string(), nullptr, {}); };
+  kill_repeatedly([&] { put_files(earlier); }, work, files, folders(), 35);
+}
+
+} // namespace
+} // namespace zeva::maint_test
