@@ -115,6 +115,7 @@ KYF_KOD_SECIM::KYF_KOD_SECIM(QWidget* owner, const std::vector<shell::ListRow>& 
   resize_du(262, 186);
   LV_KOD_FADI = new FormulaCheckList(this);
   LV_KOD_FADI->setObjectName("LV_KOD_FADI");
+  show_grid_lines(LV_KOD_FADI);
   place_du(LV_KOD_FADI, 4, 4, 254, 118);
   FT_ACIKLAMA = new QLabel("Bu set için bir tanım giriniz:", this);
   FT_ACIKLAMA->setObjectName("FT_ACIKLAMA");
@@ -143,12 +144,21 @@ void KYF_KOD_SECIM::PB_TAMAM() {
     LV_KOD_FADI->setFocus();
     return;
   }
+  // A refused OK says what is missing and leaves the ticks and the description
+  // as they are, to be completed.
   CMBSETTANIM = formula::trim(s(SLE_TANIM->text()));
   if (CMBSETTANIM.empty()) {
+    INFOBOX(static_cast<QWidget*>(this), "Uyarı...", "Set için bir tanım, tercihen bir tarih aralığı, giriniz!");
     SLE_TANIM->setFocus();
     return;
   }
-  for (std::size_t i : LV_KOD_FADI->checked())
+  const std::vector<std::size_t> checked = LV_KOD_FADI->checked();
+  if (checked.size() < 2) {
+    INFOBOX(static_cast<QWidget*>(this), "Uyarı...", "En az iki formül seçilmesi gerekir...");
+    LV_KOD_FADI->setFocus();
+    return;
+  }
+  for (std::size_t i : checked)
     if (i < input_.size()) AFSELECTED.push_back({i + 1, input_[i].code, input_[i].file});
   end_dialog(1);
 }
@@ -311,7 +321,9 @@ FEKLE_CIKAR_DWIN::FEKLE_CIKAR_DWIN(QWidget* owner, const std::vector<shell::List
   resize_du(230, 160);
   DLV_EKLE_CIKAR = new FormulaCheckList(this);
   DLV_EKLE_CIKAR->setObjectName("DLV_EKLE_CIKAR");
-  DLV_EKLE_CIKAR->setStyleSheet("QTreeView::item { border-bottom: 1px solid #bebebe; }");  // grid lines
+  // Drawn by a delegate: a style sheet on the items would replace the style's
+  // drawing of the selected row, whose text then stood white on white.
+  show_grid_lines(DLV_EKLE_CIKAR);
   place_du(DLV_EKLE_CIKAR, 4, 4, 222, 124);
   PB_EKLE_BUTTON = picture_button(this, "PB_EKLE", KAYEKLE(), "Formül ekle", 4, 132);
   PB_CIKAR_BUTTON = picture_button(this, "PB_CIKAR", COPKUTU(), "Formül çıkar", 32, 132);

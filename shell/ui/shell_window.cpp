@@ -1,9 +1,14 @@
 #include "shell/ui/shell_window.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QUrl>
+#include <filesystem>
 
 #include "common/folder_set.h"
 #include "common/messages.h"
@@ -59,12 +64,38 @@ SSHELLWINDOW::SSHELLWINDOW(QWidget* parent) : ShellWindow(parent) {
     return dialog.exec() == QDialog::Accepted;
   };
   pads_ = std::make_unique<PadHost>(this, std::move(hooks));
+  setAcceptDrops(true);
   HELPOPEN();
   start_menu();
   resize(1024, 738);
 }
 
 SSHELLWINDOW::~SSHELLWINDOW() = default;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> dropped_files(const QMimeData* data) {
+  std::vector<fs::path> files;
+  if (!data) return files;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) files.emplace_back(url.toLocalFile().toStdString());
+  return files;
+}
+
+} // namespace
+
+void SSHELLWINDOW::dragEnterEvent(QDragEnterEvent* event) {
+  if (!dropped_files(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void SSHELLWINDOW::dropEvent(QDropEvent* event) {
+  const std::vector<fs::path> files = dropped_files(event->mimeData());
+  if (files.empty()) return;
+  event->acceptProposedAction();
+  pads_->DROP(files);
+}
 
 void SSHELLWINDOW::start_menu() {
   mode_ = Mode::Start;

@@ -67,6 +67,9 @@ public slots:
 
 protected:
   bool QUERYCLOSE() override;
+  // Files dropped on the shell open in report pads (DROP).
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   // The single-mix commands live in SingleMixCommands, the multi-mix ones in
   // MultiMixCommands.
   bool MENUCOMMAND(const QString& command) override;

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <map>
 
 #include "dialogs/ui/add_ingredient_dialog.h"
 #include "editors/editor_state.h"
@@ -16,6 +19,7 @@
 #include "formula/formula_object.h"
 #include "optimizer/optimizer_state.h"
 #include "optimizer/ui/progress_dialogs.h"
+#include "shared_tables/feed_code_table.h"
 #include "set_driver.h"
 #include "shell/ui/shell_window.h"
 #include "support/screenshot.h"
@@ -28,6 +32,27 @@ using test::when_shown;
 namespace mb_id = zeva::shell::mb_id;
 
 namespace {
+
+// How many pixels of a list cell stand out from the cell's own background: its
+// drawn text (none when the text is painted in the background's colour).
+int text_pixels(QTreeWidget* list, int row, int column) {
+  const QImage image = list->viewport()->grab().toImage();
+  QRect cell = list->visualItemRect(list->topLevelItem(row));
+  cell.setLeft(list->header()->sectionViewportPosition(column));
+  cell.setWidth(list->header()->sectionSize(column));
+  cell = cell.adjusted(1, 1, -1, -2).intersected(image.rect());  // not the lines around it
+  std::map<QRgb, int> counts;
+  for (int y = cell.top(); y <= cell.bottom(); ++y)
+    for (int x = cell.left(); x <= cell.right(); ++x) ++counts[image.pixel(x, y)];
+  if (counts.empty()) return 0;
+  QRgb background = counts.begin()->first;
+  for (const auto& [rgb, n] : counts)
+    if (n > counts[background]) background = rgb;
+  int standing_out = 0;
+  for (const auto& [rgb, n] : counts)
+    if (std::abs(qGray(rgb) - qGray(background)) > 64) standing_out += n;
+  return standing_out;
+}
 
 class SetCommands : public test::FourFeeds {
 protected:
@@ -127,6 +152,61 @@ TEST_F(SetCommands, FormulasAddedAndTakenOutAndAmountsAboveZero) {
   });
   ASSERT_TRUE(m->trigger(mb_id::kAmounts));
   EXPECT_EQ(codes(), (std::vector<std::string>{"BR-1=12.500", "BR-3=5", "YT-1=7.500"}));
+}
+
+// The rows of the add-remove list show their code and file whichever is
+// selected: the first at the start, the clicked one after a click.
+TEST_F(SetCommands, AddRemoveListShowsTheTextOfTheSelectedRow) {
+  when_shown<ui::FEKLE_CIKAR_DWIN>([](ui::FEKLE_CIKAR_DWIN& d) {
+    ui::FormulaCheckList* list = d.DLV_EKLE_CIKAR;
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    auto every_row_readable = [list](const char* when) {
+      for (int r = 0; r < list->topLevelItemCount(); ++r)
+        for (int c : {1, 2}) EXPECT_GT(text_pixels(list, r, c), 10) << when << ": row " << r << " column " << c;
+    };
+    EXPECT_TRUE(list->topLevelItem(0)->isSelected());
+    every_row_readable("opened");
+    test::click_row(list, 2);
+    EXPECT_TRUE(list->topLevelItem(2)->isSelected());
+    EXPECT_EQ(list->checked(), (std::vector<std::size_t>{2}));
+    every_row_readable("row 3 clicked");
+    test::save_screenshot(&d, "set_add_remove_clicked");
+    click(d.PB_IPTAL_BUTTON);
+  });
+  shell.menu()->trigger(mb_id::kAddRemove);
+  EXPECT_EQ(codes(), (std::vector<std::string>{"BR-1=10", "BR-2=20", "BR-3=5"}));
+}
+
+// OK with something missing says what is missing and keeps the dialog as the
+// user left it: the ticks and the description stay to be completed.
+TEST_F(SetCommands, NewSetDialogSaysWhatIsMissingAndKeepsTheTicks) {
+  std::vector<shell::ListRow> feeds;
+  for (const auto& [code, file] : GETFKODLIST()) feeds.push_back({code, file});
+  ASSERT_EQ(feeds.size(), 4u);
+  ui::KYF_KOD_SECIM dlg(&shell, feeds);
+  EXPECT_EQ(test::run_modal<ui::KYF_KOD_SECIM>(dlg,
+                                              [](ui::KYF_KOD_SECIM& d) {
+                                                test::click_row(d.LV_KOD_FADI, 1);
+                                                click(d.PB_TAMAM_BUTTON);  // no description
+                                                ASSERT_FALSE(d.is_ended());
+                                                EXPECT_TRUE(d.SLE_TANIM->hasFocus());
+                                                retype(d.SLE_TANIM, "Mart");
+                                                click(d.PB_TAMAM_BUTTON);  // one formula
+                                                ASSERT_FALSE(d.is_ended());
+                                                EXPECT_TRUE(d.LV_KOD_FADI->hasFocus());
+                                                EXPECT_EQ(d.LV_KOD_FADI->checked(), (std::vector<std::size_t>{1}));
+                                                EXPECT_EQ(d.SLE_TANIM->text(), "Mart");
+                                                test::save_screenshot(&d, "set_new_refused");
+                                                test::click_row(d.LV_KOD_FADI, 3);
+                                                click(d.PB_TAMAM_BUTTON);
+                                              }),
+            1);
+  EXPECT_EQ(box_texts(), (std::vector<std::string>{"Set için bir tanım, tercihen bir tarih aralığı, giriniz!",
+                                                   "En az iki formül seçilmesi gerekir..."}));
+  ASSERT_EQ(dlg.AFSELECTED.size(), 2u);
+  EXPECT_EQ(dlg.AFSELECTED[0].position, 2u);
+  EXPECT_EQ(dlg.AFSELECTED[1].code, feeds[3].code);
+  EXPECT_EQ(dlg.CMBSETTANIM, "Mart");
 }
 
 TEST_F(SetCommands, IngredientsForEveryFormulaValidityAndASimilarIngredient) {

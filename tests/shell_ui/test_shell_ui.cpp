@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeySequence>
+#include <QMimeData>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -258,6 +260,27 @@ TEST_F(ShellUiTest, ClosingWithAReportPadOpenStillClosesTheDataFile) {
   EXPECT_EQ(s.closes, 1);
   EXPECT_TRUE(s.pads()->pads().empty());
   EXPECT_EQ(s.mode(), SSHELLWINDOW::Mode::Start);
+}
+
+TEST_F(ShellUiTest, FilesDroppedOnTheShellOpenInReportPads) {
+  SSHELLWINDOW s;
+  s.show();
+  const fs::path folder = zeva::test::fresh_dir("dropped");
+  std::ofstream(folder / "HAFTA.TXT") << "Rapor";
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(QString::fromStdString((folder / "HAFTA.TXT").string())),
+                QUrl::fromLocalFile(QString::fromStdString((folder / "YOK.TXT").string()))});
+  EXPECT_TRUE(s.acceptDrops());
+  const QPoint at = s.mdi_area()->geometry().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&s, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&s, &drop);
+  // The report opens in a pad; the missing file is passed over without a word.
+  ASSERT_EQ(s.pads()->pads().size(), 1u);
+  EXPECT_EQ(box_texts(), std::vector<std::string>{});
+  zeva::test::save_screenshot(&s, "shell_dropped_report");
 }
 
 // ---- matrix source, position, help -----------------------------------------------------
