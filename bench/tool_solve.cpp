@@ -17,7 +17,7 @@
 #include "common/folder_set.h"
 #include "platform/message_service.h"
 #include "platform/session.h"
-#include "shell/startup.h"
+#include "startup/startup.h"
 #include "solve_files.h"
 
 using namespace zeva;

@@ -11,7 +11,7 @@
 #include "platform/folders.h"
 #include "shared_tables/openers.h"
 #include "shared_tables/reference_tables.h"
-#include "shell/startup.h"
+#include "startup/startup.h"
 
 namespace zeva::maint {
 

@@ -18,7 +18,7 @@
 #include "shared_tables/farm_table.h"
 #include "shared_tables/openers.h"
 #include "shared_tables/reference_tables.h"
-#include "shell/startup.h"
+#include "startup/startup.h"
 
 namespace zeva::maint {
 

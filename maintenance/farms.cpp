@@ -20,7 +20,7 @@
 #include "shared_tables/reference_tables.h"
 #include "shared_tables/table_rewrite.h"  // server_error
 #include "platform/file_io.h"
-#include "shell/startup.h"
+#include "startup/startup.h"
 
 namespace zeva::maint {
 

@@ -14,7 +14,7 @@
 #include "platform/folders.h"
 #include "platform/settings.h"
 #include "shared_tables/user_table.h"
-#include "shell/startup.h"
+#include "startup/startup.h"
 
 namespace zeva::maint {
 

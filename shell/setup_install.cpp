@@ -8,7 +8,7 @@
 #include "platform/folders.h"
 #include "platform/settings.h"
 #include "shell/setup.h"
-#include "shell/startup.h"
+#include "startup/startup.h"
 
 namespace zeva::shell {
 

@@ -16,7 +16,7 @@
 #include "platform/ui/command.h"
 #include "shell/single_mix.h"
 #include "shell/solve_outcome.h"
-#include "shell/startup.h"
+#include "startup/startup.h"
 
 namespace zeva::ui {
 

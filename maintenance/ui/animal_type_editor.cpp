@@ -12,7 +12,7 @@
 #include "controls/ui/icons.h"
 #include "controls/ui/picture_button.h"
 #include "maintenance/ui/dialogs.h"
-#include "shell/ui/shell_window.h"
+#include "platform/ui/shell_window.h"
 
 namespace zeva::maint_ui {
 

@@ -10,7 +10,7 @@
 #include "maintenance/state.h"
 #include "platform/folders.h"
 #include "controls/ui/picture_button.h"
-#include "shell/ui/dialog_parts.h"
+#include "startup/ui/dialog_parts.h"
 
 namespace zeva::maint_ui {
 

@@ -16,7 +16,7 @@
 #include "maintenance/conversion.h"
 #include "maintenance/farms.h"
 #include "platform/ui/dialog.h"
-#include "shell/logon.h"
+#include "startup/logon.h"
 
 namespace zeva::ui::parts {
 class PasswordWatch;

@@ -15,9 +15,9 @@
 #include "maintenance/ui/matrix_editor.h"
 #include "maintenance/ui/nutrient_editor.h"
 #include "platform/ui/command.h"
-#include "shell/startup.h"
-#include "shell/ui/shell_dialogs.h"
-#include "shell/ui/shell_window.h"
+#include "startup/startup.h"
+#include "startup/ui/user_dialogs.h"
+#include "startup/ui/shell_base.h"
 #include "updater/ui/ftp_window.h"
 
 namespace zeva::maint_ui {

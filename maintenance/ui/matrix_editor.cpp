@@ -25,7 +25,7 @@
 #include "maintenance/ui/price_stock_dialog.h"
 #include "platform/folders.h"
 #include "shared_tables/reference_tables.h"
-#include "shell/ui/shell_window.h"
+#include "platform/ui/shell_window.h"
 
 namespace zeva::maint_ui {
 

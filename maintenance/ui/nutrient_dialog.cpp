@@ -7,7 +7,7 @@
 #include "common/turkish_text.h"
 #include "controls/ui/icons.h"
 #include "controls/ui/picture_button.h"
-#include "shell/ui/dialog_parts.h"
+#include "startup/ui/dialog_parts.h"
 
 namespace zeva::maint_ui {
 

@@ -5,7 +5,7 @@
 #include "maintenance/startup.h"
 #include "maintenance/ui/main_shell.h"
 #include "platform/ui/application.h"
-#include "shell/ui/splash_screen.h"
+#include "startup/ui/splash_screen.h"
 
 namespace zeva::maint_ui {
 

@@ -10,8 +10,8 @@
 #include "reports/sb_reporter.h"
 #include "reports/ui/report_data_dialog.h"
 #include "shell/single_mix.h"
-#include "shell/startup.h"
-#include "shell/ui/shell_dialogs.h"
+#include "startup/startup.h"
+#include "startup/ui/user_dialogs.h"
 #include "shell/ui/shell_window.h"
 
 namespace zeva::ui {

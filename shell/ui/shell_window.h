@@ -10,11 +10,6 @@ namespace zeva::ui {
 
 class PadHost;
 
-// What both programs' shells share: the saved rectangle "QENScrPos" (written
-// only by the menu command, read when the shell opens).
-void save_shell_rectangle(QWidget* shell);
-void restore_shell_rectangle(QWidget* shell);
-
 class SSHELLWINDOW : public ShellWindow {
   Q_OBJECT
 public:

@@ -18,8 +18,8 @@
 #include "controls/ui/icons.h"
 #include "controls/ui/picture_button.h"
 #include "shell/single_mix.h"
-#include "shell/startup.h"
-#include "shell/ui/dialog_parts.h"
+#include "startup/startup.h"
+#include "startup/ui/dialog_parts.h"
 
 namespace zeva::ui {
 

@@ -14,7 +14,7 @@
 #include "maintenance/ui/price_stock_dialog.h"
 #include "maintenance/ui/nutrient_dialog.h"
 #include "maintenance/ui/nutrient_editor.h"
-#include "shell/ui/splash_screen.h"
+#include "startup/ui/splash_screen.h"
 
 namespace zeva::fit {
 namespace {

@@ -16,7 +16,7 @@
 #include "platform/settings.h"
 #include "platform/ui/help_display.h"
 #include "shell/setup.h"
-#include "shell/startup.h"
+#include "startup/startup.h"
 #include "shell/ui/shell_window.h"
 #include "support/test_env.h"
 

@@ -3,7 +3,7 @@
 #include <map>
 
 #include "maintenance/backup.h"
-#include "shell/startup.h"
+#include "startup/startup.h"
 #include "maint_fixture.h"
 #include "platform/folders.h"
 #include "platform/table/dbf_table.h"

@@ -28,7 +28,7 @@
 #include "platform/replace_set.h"
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/reference_tables.h"
-#include "shell/startup.h"
+#include "startup/startup.h"
 #include "support/io_fault.h"
 #include "support/test_env.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "maintenance/maint_fixture.h"
-#include "shell/startup.h"
+#include "startup/startup.h"
 #include "maintenance/ui/dialogs.h"
 #include "maintenance/ui/main_shell.h"
 #include "maintenance/ui/nutrient_dialog.h"

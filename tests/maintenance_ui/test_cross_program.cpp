@@ -15,7 +15,7 @@
 #include "platform/folders.h"
 #include "shell/single_mix.h"
 #include "shell/ui/program.h"
-#include "shell/ui/shell_dialogs.h"
+#include "startup/ui/user_dialogs.h"
 #include "shell/ui/shell_menus.h"
 #include "shell/ui/shell_window.h"
 #include "shell/ui/single_commands.h"

@@ -5,8 +5,8 @@
 #include "platform/table/dbf_table.h"
 #include "shared_tables/farm_table.h"
 #include "shared_tables/reference_tables.h"
-#include "shell/logon.h"
-#include "shell/ui/shell_dialogs.h"
+#include "startup/logon.h"
+#include "startup/ui/user_dialogs.h"
 #include "support/io_fault.h"
 
 namespace zeva::maint_ui_test {

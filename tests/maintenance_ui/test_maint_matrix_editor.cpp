@@ -20,7 +20,7 @@
 #include "platform/folders.h"
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/reference_tables.h"
-#include "shell/startup.h"
+#include "startup/startup.h"
 #include "support/test_env.h"
 
 namespace zeva::maint_ui_test {

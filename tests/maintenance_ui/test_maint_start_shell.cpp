@@ -5,7 +5,7 @@
 #include "maint_ui_fixture.h"
 #include "maintenance/ui/dialogs.h"
 #include "platform/folders.h"
-#include "shell/ui/splash_screen.h"
+#include "startup/ui/splash_screen.h"
 #include "updater/ui/ftp_window.h"
 
 namespace zeva::maint_ui_test {

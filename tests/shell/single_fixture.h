@@ -10,7 +10,7 @@
 #include "formula/formula_model.h"
 #include "shell/setup.h"
 #include "shell/single_mix.h"
-#include "shell_fixture.h"
+#include "startup/shell_fixture.h"
 
 namespace zeva::shell_test {
 

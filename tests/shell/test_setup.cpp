@@ -16,7 +16,7 @@
 #include "shared_tables/feed_code_table.h"
 #include "shell/setup.h"
 #include "shell/single_mix.h"
-#include "shell_fixture.h"
+#include "startup/shell_fixture.h"
 
 namespace zeva::shell_test {
 namespace {

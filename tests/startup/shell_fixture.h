@@ -11,7 +11,7 @@
 #include "common/folder_set.h"
 #include "platform/message_service.h"
 #include "platform/settings.h"
-#include "shell/startup.h"
+#include "startup/startup.h"
 #include "support/test_env.h"
 
 namespace zeva::shell_test {

@@ -1,8 +1,8 @@
-#include "shell/logon.h"
+#include "startup/logon.h"
 
 #include "common/messages.h"
 #include "common/turkish_text.h"
-#include "shell/startup.h"
+#include "startup/startup.h"
 
 namespace zeva::shell {
 

@@ -1,4 +1,4 @@
-#include "shell/ui/pictures.h"
+#include "startup/ui/pictures.h"
 
 #include <QFont>
 #include <QLinearGradient>

@@ -1,4 +1,4 @@
-#include "shell/ui/splash_screen.h"
+#include "startup/ui/splash_screen.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -6,7 +6,7 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "shell/ui/pictures.h"
+#include "startup/ui/pictures.h"
 
 namespace zeva::ui {
 

@@ -15,7 +15,7 @@
 #include "platform/instance_lock.h"
 #include "platform/settings.h"
 #include "platform/table/dbf_table.h"
-#include "shell/startup.h"
+#include "startup/startup.h"
 #include "shell_fixture.h"
 
 namespace zeva::shell_test {

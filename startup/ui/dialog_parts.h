@@ -15,7 +15,7 @@
 #include <string>
 
 #include "platform/ui/dialog.h"
-#include "shell/logon.h"
+#include "startup/logon.h"
 
 namespace zeva::ui::parts {
 

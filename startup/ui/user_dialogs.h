@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "platform/ui/dialog.h"
-#include "shell/logon.h"
+#include "startup/logon.h"
 
 namespace zeva::ui {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "shared_tables/user_table.h"
-#include "shell/logon.h"
+#include "startup/logon.h"
 #include "shell_fixture.h"
 
 namespace zeva::shell_test {

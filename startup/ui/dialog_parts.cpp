@@ -1,4 +1,4 @@
-#include "shell/ui/dialog_parts.h"
+#include "startup/ui/dialog_parts.h"
 
 #include <QKeyEvent>
 #include <QPromise>
@@ -8,7 +8,7 @@
 
 #include "shared_tables/user_table.h"
 
-#include "shell/ui/pictures.h"
+#include "startup/ui/pictures.h"
 
 namespace zeva::ui::parts {
 

@@ -1,4 +1,4 @@
-#include "shell/ui/shell_dialogs.h"
+#include "startup/ui/user_dialogs.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -11,9 +11,9 @@
 #include "controls/ui/picture_button.h"
 #include "platform/ui/command.h"
 #include "platform/ui/shell_window.h"
-#include "shell/startup.h"
-#include "shell/ui/dialog_parts.h"
-#include "shell/ui/pictures.h"
+#include "startup/startup.h"
+#include "startup/ui/dialog_parts.h"
+#include "startup/ui/pictures.h"
 
 namespace zeva::ui {
 
