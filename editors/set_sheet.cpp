@@ -182,7 +182,7 @@ std::vector<std::string> set_footers() {
     f[SF_SOLUTION - 1] = total("# ", G.NMBCOZTON, 3);
     f[SF_DIFF2 - 1] = total("# ", G.NMBKCFARKI, 3);
     f[SF_COST - 1] = total("# ", G.NMBMALIYETI, 2);
-    f[SF_DIFF3 - 1] = total("#", G.NMBMALFARKI, 2);
+    f[SF_DIFF3 - 1] = total("# ", G.NMBMALFARKI, 2);
   }
   if (again) {
     f[SF_PREVIOUS - 1] = total("# ", G.NMBOCOZTON, 3);

@@ -73,8 +73,9 @@ bool write_starter_database(const StarterData& data, const std::filesystem::path
 // Writes a sample formula with the formula writer from the open farm's
 // reference tables: the animal type's rows as the new-file command builds them,
 // the named ingredients with the matrix's prices and contents, the limits and
-// group rows. False, with the reason, when the tables lack a name the sample
-// uses or the file cannot be written.
+// group rows, solved, with its optimum saved as its saved solution. False, with
+// the reason, when the tables lack a name the sample uses, the sample has no
+// optimum or the file cannot be written.
 bool make_sample_formula(const std::filesystem::path& file, const StarterSample& sample, std::string* error);
 
 // Lays every sample whose file `data_folder` lacks (any letter case); an existing

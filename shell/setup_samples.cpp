@@ -8,6 +8,7 @@
 #include "formula/data_file.h"
 #include "formula/formula_model.h"
 #include "formula/reference_data.h"
+#include "optimizer/roptimizer.h"
 #include "shell/setup.h"
 #include "shell/single_mix.h"
 
@@ -89,7 +90,19 @@ bool make_sample_formula(const fs::path& file, const StarterSample& sample, std:
   }
   f.AFDEFPARMS = formula::default_parameters();
   f.LFYMDEG = f.LFSTKDEG = f.LFBMDEG = f.LFMATDEG = f.LFPARMDEG = true;
-  if (!formula::save_formula_file(file, f, false)) return fail("veri dosyası yazılamadı");
+  // Solved and saved with its optimum: a set takes only formulas with a saved
+  // solution, so the samples can make a first set as they are laid.
+  formula::OpenFormula& open = formula::sb();
+  static_cast<formula::Formula&>(open) = f;
+  bool optimum = false;
+  {
+    optimizer::SB_ROPTIMIZER solve(nullptr, optimizer::SolveMode::CopyResults);
+    optimum = solve.RESULT() == 1 && solve.LOPTI_;
+  }
+  const bool saved = optimum && formula::save_formula_file(file, open, true);
+  formula::SB_MI_DISABLE();
+  if (!optimum) return fail("optimum çözüm bulunamadı");
+  if (!saved) return fail("veri dosyası yazılamadı");
   return true;
 }
 

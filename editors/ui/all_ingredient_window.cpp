@@ -168,6 +168,7 @@ OALL_ING_WIN::OALL_ING_WIN(ShellWindow* shell) : ChildWindow(shell, "OALL_ING_WI
   FT_SAKLANMAZ = new QLabel("Sabit, alt ve üst sınır miktarları set dosyasına kaydedilmez; set kapanınca kaybolur.", this);
   FT_SAKLANMAZ->setObjectName("FT_SAKLANMAZ");
   place_du(FT_SAKLANMAZ, 326, 4, 330, 10);
+  note_line_ = FT_SAKLANMAZ->geometry();
 
   BROWSER = new YM_MB_BBROWSER(this);
   BROWSER->setObjectName("YM_MB_BBROWSER");
@@ -627,12 +628,29 @@ void OALL_ING_WIN::resizeEvent(QResizeEvent* e) {
   BROWSER->resize(std::max(0, w - BROWSER->x() - 4), std::max(0, h - 135 - FOOTERS->height()));
   BROWSER->REFRESH();
   FOOTERS->place();
-  SLE_COZUM_MAL->move(300, h - 90);
-  SLE_OCOZUM_MAL->move(390, h - 90);
-  SLE_COZUM_FARKI->move(480, h - 90);
-  PBDURUM->move(570, h - 90);
-  SLE_KCOZUM_MAL->move(390, h - 60);
-  SLE_KCOZUM_FARKI->move(480, h - 60);
+  // The cost boxes and the status button stand 300 pixels in; a window too
+  // narrow for that (the windows tiled) moves them left, so that they stay whole.
+  const int x = std::max(4, std::min(300, w - 4 - 270 - PBDURUM->width()));
+  SLE_COZUM_MAL->move(x, h - 90);
+  SLE_OCOZUM_MAL->move(x + 90, h - 90);
+  SLE_COZUM_FARKI->move(x + 180, h - 90);
+  PBDURUM->move(x + 270, h - 90);
+  SLE_KCOZUM_MAL->move(x + 90, h - 60);
+  SLE_KCOZUM_FARKI->move(x + 180, h - 60);
+  // The note keeps its line beside the grid's label while it fits there; a
+  // narrower window (the windows tiled) wraps it under the cost boxes.
+  const int note = FT_SAKLANMAZ->fontMetrics().horizontalAdvance(FT_SAKLANMAZ->text());
+  const bool on_line = note_line_.x() + note <= w - 4;
+  FT_SAKLANMAZ->setWordWrap(!on_line);
+  if (on_line) {
+    FT_SAKLANMAZ->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    FT_SAKLANMAZ->setGeometry(note_line_.x(), note_line_.y(), std::min(note_line_.width(), w - 4 - note_line_.x()),
+                              note_line_.height());
+  } else {
+    const int top = SLE_KCOZUM_FARKI->geometry().bottom() + 4;
+    FT_SAKLANMAZ->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    FT_SAKLANMAZ->setGeometry(4, top, std::max(0, w - 8), std::max(0, h - top - 2));
+  }
 }
 
 } // namespace zeva::ui

@@ -104,6 +104,7 @@ private:
   void enable_distribution();
 
   editors::SetSheet sheet_;
+  QRect note_line_;  // FT_SAKLANMAZ's place beside the grid's label
   bool edit_guard_ = false;
   ALERT* alert_ = nullptr;
 };

@@ -211,12 +211,13 @@ FPROD_IMP_WIND::FPROD_IMP_WIND(QWidget* owner, const std::vector<shell::AmountRo
     : Dialog(owner, "FPROD_IMP_WIND") {
   setWindowTitle("Formül Üretim Miktarları Girişi");
   setWindowIcon(TUVOAPP().icon());
-  resize_du(170, 160);
+  // Wide enough for the caption in a window manager's title bar.
+  resize_du(210, 160);
   BROWSER = new PRD_BBROWSER(this);
   BROWSER->setObjectName("BROWSER");
-  place_du(BROWSER, 4, 4, 162, 126);
-  PB_TAMAM_BUTTON = picture_button(this, "PB_TAMAM", ZVAOK2(), "Tamam", 57, 134);
-  PB_IPTAL_BUTTON = picture_button(this, "PB_IPTAL", ZVAIPTAL2(), "İptal", 89, 134);
+  place_du(BROWSER, 4, 4, 202, 126);
+  PB_TAMAM_BUTTON = picture_button(this, "PB_TAMAM", ZVAOK2(), "Tamam", 77, 134);
+  PB_IPTAL_BUTTON = picture_button(this, "PB_IPTAL", ZVAIPTAL2(), "İptal", 109, 134);
 
   Rows rows;
   for (const shell::AmountRow& r : proposed) rows.push_back({r.code, centred(r.amount)});

@@ -33,11 +33,12 @@ MB_SYM_FMIKT_DLG::MB_SYM_FMIKT_DLG(QWidget* owner, const std::vector<editors::Di
     : Dialog(owner, "MB_SYM_FMIKT_DLG") {
   setWindowTitle("Çözüm Miktarının Formüllere Dağılımı");
   setWindowIcon(TUVOAPP().icon());
-  resize_du(165, 187);
+  // Wide enough for the caption in a window manager's title bar.
+  resize_du(230, 187);
   BROWSER = new Grid(this);
   BROWSER->setObjectName("BROWSER");
-  place_du(BROWSER, 4, 3, 156, 152);
-  PBTAMAM_BUTTON = picture_button(this, "PBTAMAM", ZVAOK2(), "Tamam", 70, 158, true, 25, 22);
+  place_du(BROWSER, 4, 3, 221, 152);
+  PBTAMAM_BUTTON = picture_button(this, "PBTAMAM", ZVAOK2(), "Tamam", 102, 158, true, 25, 22);
 
   Rows rows;
   for (std::size_t i = 0; i < lines.size(); ++i)

@@ -93,6 +93,7 @@ void MEKO_ANAL_WIND::POSTINIT(const std::vector<std::vector<std::string>>& resul
   ODCBROWSER->ENABLESELECTOR(true);
   ODCBROWSER->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ODCBROWSER->set_grid_colour(QColor(190, 190, 190));
+  ODCBROWSER->set_frozen_columns(2);  // code and name stay when the steps scroll
   QFont bold("Arial", 8);
   bold.setBold(true);
   ODCBROWSER->set_caption_font(bold);

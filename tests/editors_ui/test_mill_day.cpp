@@ -9,6 +9,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QRegularExpression>
 #include <QRadioButton>
 
 #include "common/report_file.h"
@@ -122,6 +123,12 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   EXPECT_NE(formula::trim(table_row("Buğday")[formula::YMAZFIAT]), "0.0000") << "the limit's shadow price";
   EXPECT_TRUE(formula::is_blank(table_row("Mısır")[formula::YMAZFIAT])) << "no set-wide limit";
   EXPECT_FALSE(w->SLE_COZUM_MAL->text().trimmed().isEmpty());
+  // Each total under the grid reads "# " and its figure, the saved-cost difference too.
+  const std::vector<QString> footers = w->FOOTERS->texts();
+  ASSERT_EQ(footers.size(), 15u);
+  for (std::size_t c : {6u, 10u, 11u, 12u, 13u, 14u})
+    EXPECT_TRUE(QRegularExpression("^ *# -?[0-9]+\\.[0-9]+$").match(footers[c]).hasMatch())
+        << "column " << c + 1 << ": \"" << footers[c].toStdString() << "\"";
   EXPECT_TRUE(w->own_menu()->is_enabled(30657));
   EXPECT_TRUE(w->context_menu()->is_enabled(9759));
   EXPECT_TRUE(m->is_enabled(mb_id::kReport));

@@ -1,5 +1,8 @@
 // The multi-mix editors: the all-ingredient window over a small set, its
 // dialogs, the set dialogs and the report-data dialogs of multi-mix mode.
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
 #include "editors/ui/all_ingredient_window.h"
 #include "editors/ui/set_dialogs.h"
 #include "editors/ui/set_report_dialogs.h"
@@ -36,6 +39,14 @@ const bool registered = add({
        open_small_set();
        auto* w = new OALL_ING_WIN(c.shell);
        c.shell->open_child(w);
+       return w;
+     }},
+    // As four tiled windows leave it: a quarter of the canvas.
+    {"OALL_ING_WIN_tiled", [](Context& c) -> QWidget* {
+       open_small_set();
+       auto* w = new OALL_ING_WIN(c.shell);
+       QMdiSubWindow* sub = c.shell->open_child(w);
+       sub->resize(sub->mdiArea()->viewport()->size() / 2);
        return w;
      }},
     {"MB_SYM_FMIKT_DLG", [](Context&) -> QWidget* {

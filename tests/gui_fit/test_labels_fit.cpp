@@ -1,5 +1,5 @@
-// Every label, button, radio button and check box of every dialog and window
-// shows its whole text, every list box shows its whole items (closed and
+// Every dialog and window shows its whole caption, every label, button, radio
+// button and check box its whole text, every list box shows its whole items (closed and
 // dropped down), every list and grid column shows its whole caption, every
 // field fits its text's face (a read-only one its whole text), and no two
 // controls lie over each other (fit_layout.h).
@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -21,6 +22,7 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QStyleOptionHeader>
+#include <QStyleOptionTitleBar>
 #include <QTextDocument>
 #include <sstream>
 
@@ -188,6 +190,36 @@ struct Check {
     }
   }
 
+  // The caption of a dialog or window fits its title bar: the title in a bold
+  // title-bar face (as the desktops' window managers draw it, and the canvas
+  // draws a child window's) beside the icon and the buttons its flags give.
+  void caption(QWidget* window) {
+    QWidget* frame = window->isWindow() ? window : qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    if (!frame || frame->windowTitle().isEmpty()) return;
+    QString title = frame->windowTitle();
+    title.remove(QStringLiteral("[*]"));
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    QStyleOptionTitleBar opt;
+    opt.initFrom(frame);
+    opt.text = title;
+    opt.icon = frame->windowIcon();
+    // A window manager gives a dialog the same buttons as any window.
+    opt.titleBarFlags = frame->windowFlags();
+    if (frame->isWindow()) opt.titleBarFlags |= Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+    opt.titleBarState = int(frame->windowState());
+    opt.subControls = QStyle::SC_All;
+    opt.fontMetrics = QFontMetrics(font);
+    QStyle* style = frame->style();
+    opt.rect = QRect(0, 0, frame->width(), style->pixelMetric(QStyle::PM_TitleBarHeight, &opt, frame));
+    const QRect have = style->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarLabel, frame);
+    const QSize need = QFontMetrics(font).size(Qt::TextSingleLine, title);
+    if (need.width() > have.width()) {
+      ++misfits;
+      out << "  caption \"" << title.toStdString() << "\": needs " << need.width() << ", has " << have.width() << "\n";
+    }
+  }
+
   // A control must also lie inside its parent, or the parent cuts it.
   void inside(const QWidget* w) {
     const QWidget* p = w->parentWidget();
@@ -241,6 +273,7 @@ TEST_F(LabelsFit, EveryDialogAndWindowShowsItsTextsWhole) {
       QApplication::processEvents();
       test::save_screenshot(w->isWindow() ? w : w->window(), "fit_" + entry.name);
       check.root = w;
+      check.caption(w);
       check.all(w);
       check.misfits += check_fields_and_overlaps(w, check.out);
     });

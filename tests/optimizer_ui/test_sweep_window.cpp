@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QScrollBar>
 
 #include "common/text_numbers.h"
 #include "formula/formula_model.h"
@@ -59,6 +61,8 @@ TEST_F(SweepWindow, OneColumnPerStepAndChangedAmountsMarked) {
 
 TEST_F(SweepWindow, ManyStepsStayApartAndOnlyChangesAreMarked) {
   sweep(120);
+  shell.resize(900, 500);
+  shell.show();
   auto* w = new MEKO_ANAL_WIND(&shell, optimizer::state().AMEKOANAL);
   shell.open_child(w);
   Grid* g = w->BROWSER();
@@ -72,6 +76,23 @@ TEST_F(SweepWindow, ManyStepsStayApartAndOnlyChangesAreMarked) {
   EXPECT_TRUE(g->cell_colours(1, 3 + 120).first.isValid());
   EXPECT_FALSE(g->cell_colours(2, 3 + 120).first.isValid());
   EXPECT_FALSE(g->cell_colours(3, 3 + 120).first.isValid());
+
+  // Scrolled to the last step, the code and the name still stand at the left.
+  QApplication::processEvents();
+  g->horizontalScrollBar()->setValue(g->horizontalScrollBar()->maximum());
+  QApplication::processEvents();
+  ASSERT_GT(g->horizontalScrollBar()->maximum(), 0);
+  for (int column : {0, 1}) {
+    const QPoint at = g->viewport()->mapTo(g, QPoint(column == 0 ? 4 : g->columnWidth(0) + 4, 4));
+    QWidget* shown = g->childAt(at);
+    ASSERT_NE(g->frozen_view(), nullptr);
+    ASSERT_EQ(shown, g->frozen_view()->viewport()) << "column " << column;
+    const QModelIndex cell = g->frozen_view()->indexAt(g->frozen_view()->viewport()->mapFrom(g, at));
+    EXPECT_EQ(cell.column(), column);
+    EXPECT_EQ(cell.row(), 0);
+  }
+  EXPECT_TRUE(w->footer_row()->findChild<QLabel*>("FOOTER1")->isVisible());
+  test::save_screenshot(w, "MEKO_ANAL_WIND_last_steps");
   w->CLOSE();
 }
 

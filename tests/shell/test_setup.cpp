@@ -14,6 +14,7 @@
 #include "optimizer/glpk_judge.h"
 #include "optimizer/roptimizer.h"
 #include "shared_tables/feed_code_table.h"
+#include "shell/multi_mix.h"
 #include "shell/setup.h"
 #include "shell/single_mix.h"
 #include "startup/shell_fixture.h"
@@ -170,8 +171,9 @@ TEST_F(ShellTest, SetupLaysProgramFolderSettingAndStarterDatabase) {
 }
 
 // Every code of the starter feed-code table names a sample that is there, opens
-// and solves to the optimum glpsol finds for the same programme. A sample the
-// user deleted comes back with the next setup; one the user changed stays.
+// and solves to the optimum glpsol finds for the same programme, which it holds
+// as its saved solution; the samples make a set as they are. A sample the user
+// deleted comes back with the next setup; one the user changed stays.
 TEST_F(ShellTest, SetupLaysASolvableSampleForEveryStarterFeedCode) {
   std::ostringstream log;
   ASSERT_EQ(run_setup({prog(), zeva::test::source_dir() / "data"}, log), 0) << log.str();
@@ -186,6 +188,7 @@ TEST_F(ShellTest, SetupLaysASolvableSampleForEveryStarterFeedCode) {
     ASSERT_TRUE(fs::is_regular_file(path));
     ASSERT_TRUE(single_mix().DOOPENFILE_SB(path.string()));
     EXPECT_GE(formula::sb().ingredient_count(), 10u);
+    const double saved_cost = formula::sb().NFKCMALIYETI;
     optimizer::SB_ROPTIMIZER opt(nullptr);
     ASSERT_EQ(opt.RESULT(), 1);
     EXPECT_TRUE(opt.LOPTI_);
@@ -193,9 +196,17 @@ TEST_F(ShellTest, SetupLaysASolvableSampleForEveryStarterFeedCode) {
     ASSERT_TRUE(judge.ran) << judge.output;
     EXPECT_EQ(judge.status, "OPTIMAL");
     EXPECT_NEAR(opt.cost(), judge.objective, 1e-6 * judge.objective);
+    EXPECT_NEAR(saved_cost, opt.cost(), 1e-3) << "laid with its optimum saved";
     single_mix().CLOSEDATA();
   }
   EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+  // A set takes only formulas with a saved solution: the samples make one at once.
+  std::vector<formula::SetRow> rows;
+  for (const auto& [code, file] : codes) rows.push_back({code, "10", file});
+  std::string why;
+  ASSERT_TRUE(multi_mix().new_set(rows, "Örnekler", &why)) << why;
+  EXPECT_EQ(formula::mbset().AFASOBJARR.size(), 5u);
+  EXPECT_EQ(box_texts(), std::vector<std::string>{});
 
   fs::remove(folder_set().DATAFOLDER / "ORNEK3.QXD");
   write_file(folder_set().DATAFOLDER / "ORNEK2.QXD", "mine");
