@@ -14,6 +14,7 @@
 #include "optimizer/optimizer_state.h"
 #include "platform/session.h"
 #include "reports/pdf_report.h"
+#include "shell/formula_editors.h"
 
 namespace zeva::shell {
 
@@ -225,9 +226,12 @@ MenuState SingleMix::MI_ENADISABLE() {
 
 bool SingleMix::KAYDET() {
   if (!SBSERVER) return false;
-  if (hooks.write_back) hooks.write_back();
-  formula::PDBFUPDATE writer(*SBSERVER, owner, &SBGUARD, hooks.overwrite_changed);
-  if (!writer.ok) return false;  // the writer has said why; the flags stay set
+  // WOCHANGES_SB: the open editors write their edits back first.
+  const bool saved = formula_editors().run(Occasion::Save, nullptr, [this] {
+    formula::PDBFUPDATE writer(*SBSERVER, owner, &SBGUARD, hooks.overwrite_changed);
+    return writer.ok;  // the writer has said why not; the flags stay set
+  });
+  if (!saved) return false;
   status(kSavedStatus);
   return true;
 }

@@ -68,7 +68,6 @@ bool in_data_folder(const fs::path& file);
 struct SingleMixHooks {
   std::function<void()> close_children;                // CLOSECHILDREN: editors write back and close
   std::function<void()> close_pads;                    // CLOSINGCHILD2
-  std::function<void()> write_back;                    // WOCHANGES_SB: SONKONT2 of the open editors
   std::function<void(const std::string&)> caption;
   std::function<void(const std::string&)> status;
   std::function<void(const MenuState&)> menu_state;

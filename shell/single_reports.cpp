@@ -17,6 +17,7 @@
 #include "reports/report_text.h"
 #include "reports/sb_reporter.h"
 #include "platform/cp1254.h"
+#include "shell/formula_editors.h"
 #include "shell/single_mix.h"
 #include "shell/solve_outcome.h"
 
@@ -45,7 +46,11 @@ std::string two(int n) {
 // ---- solve and report ----------------------------------------------------------------
 
 ReportShown SingleMix::COZUM() {
-  if (hooks.close_children) hooks.close_children();
+  // The report is of what the editors hold: they write back, then close.
+  formula_editors().run(Occasion::Report, nullptr, [this] {
+    if (hooks.close_children) hooks.close_children();
+    return true;
+  });
   if (hooks.close_pads) hooks.close_pads();
   optimizer::SB_ROPTIMIZER opt(owner, optimizer::SolveMode::Report);
   show_solve_outcome(owner, opt.outcome());

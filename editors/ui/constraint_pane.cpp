@@ -72,15 +72,11 @@ void ConstraintPane::take_solution() {
 }
 
 void ConstraintPane::BESMADEKLE() {
-  // The dialog adds to the formula: the working copies go there first.
-  begin_command();
-  BBESMADEKLE_DLG dlg(this);
-  dlg.show_modal();
-  if (dlg.NRESULT != 1) return;
-  retake();
-  host()->menu_state_changed();
-  rows_changed();
-  BROWSER->setFocus();
+  add_rows([this] {
+    BBESMADEKLE_DLG dlg(this);
+    dlg.show_modal();
+    return dlg.NRESULT;
+  });
 }
 
 void ConstraintPane::PBSIL() {
@@ -95,100 +91,120 @@ void ConstraintPane::PBSIL() {
     return;
   }
   if (!SORU(this, "Uyarı...", "Seçili besin maddesi siliniyor!")) return;
-  begin_command();
-  delete_rows(r, column, [this, r] { rows_.remove(r); });
+  command(
+      [this, r, column] {
+        delete_rows(r, column, [this, r] { rows_.remove(r); });
+        return true;
+      },
+      true);
 }
 
 void ConstraintPane::SINBMSIL() {
   if (rows_.rows() == 0) return;
-  begin_command();
-  const std::vector<std::string> names = rows_.unlimited_nutrients();
-  if (names.empty()) {
-    INFOBOX(this, "Uyarı...", "Geçerli, sınır verilmemiş besin maddesi bulunmuyor!");
-    return;
-  }
-  if (!SORU(this, "Uyarı...", "Sınır verilmemiş besin maddeleri silinsin mi?")) return;
-  const std::uint32_t here = current_record();
-  const int column = BROWSER->CURRENTCOLUMN();
-  delete_rows(here, column, [this, &names] { rows_.remove_unlimited(names); });
+  command(
+      [this] {
+        const std::vector<std::string> names = rows_.unlimited_nutrients();
+        if (names.empty()) {
+          INFOBOX(this, "Uyarı...", "Geçerli, sınır verilmemiş besin maddesi bulunmuyor!");
+          return false;
+        }
+        if (!SORU(this, "Uyarı...", "Sınır verilmemiş besin maddeleri silinsin mi?")) return false;
+        delete_rows(current_record(), BROWSER->CURRENTCOLUMN(), [this, &names] { rows_.remove_unlimited(names); });
+        return true;
+      },
+      true);
 }
 
 void ConstraintPane::BMOEKLE() {
   if (rows_.rows() == 0) return;
-  begin_command();
-  std::vector<std::string> list = rows_.ratio_candidates();
-  BCHOICE first(this, "Bölünen Seçimi", list);
-  first.show_modal();
-  if (first.NSELECTED == 0 || first.NSELECTED > list.size()) return;
-  const std::string numerator = list[first.NSELECTED - 1];
-  list.erase(list.begin() + long(first.NSELECTED - 1));
-  BCHOICE second(this, "Bölen Seçimi", list);
-  second.show_modal();
-  if (second.NSELECTED == 0 || second.NSELECTED > list.size()) return;
-  const std::string denominator = list[second.NSELECTED - 1];
-  TRICKSERVER();
-  if (rows_.add_ratio(numerator, denominator) == editors::ConstraintSheet::Derived::Exists) {
-    UYARI(this, "Uyarı...", "Oran mevcut..!");
-    return;
-  }
-  show_sheet(rows_.rows(), 3);
-  rows_changed();
-  BROWSER->setFocus();
+  const bool added = command(
+      [this] {
+        std::vector<std::string> list = rows_.ratio_candidates();
+        BCHOICE first(this, "Bölünen Seçimi", list);
+        first.show_modal();
+        if (first.NSELECTED == 0 || first.NSELECTED > list.size()) return false;
+        const std::string numerator = list[first.NSELECTED - 1];
+        list.erase(list.begin() + long(first.NSELECTED - 1));
+        BCHOICE second(this, "Bölen Seçimi", list);
+        second.show_modal();
+        if (second.NSELECTED == 0 || second.NSELECTED > list.size()) return false;
+        const std::string denominator = list[second.NSELECTED - 1];
+        TRICKSERVER();
+        if (rows_.add_ratio(numerator, denominator) == editors::ConstraintSheet::Derived::Exists) {
+          UYARI(this, "Uyarı...", "Oran mevcut..!");
+          return false;
+        }
+        show_sheet(rows_.rows(), 3);
+        return true;
+      },
+      true);
+  if (added) BROWSER->setFocus();
 }
 
 void ConstraintPane::GRPKOMEKLE() {
-  begin_command();
-  GRP_KMB_WIND w(this, GroupWindowOpening::adding(int(current_record()), int(rows_.rows())));
-  w.show_modal();
-  if (w.RESULT != 1 || !w.LGK_DEG) return;
-  if (rows_.add_group(w.SGK_NAME, factors_of(w)) == editors::ConstraintSheet::Derived::Exists) {
-    UYARI(this, "Uyarı...", "Grup/kombinasyon adı mevcut..!");
-    return;
-  }
-  show_sheet(rows_.rows(), 3);
-  rows_changed();
-  BROWSER->setFocus();
+  const bool added = command(
+      [this] {
+        GRP_KMB_WIND w(this, GroupWindowOpening::adding(int(current_record()), int(rows_.rows())));
+        w.show_modal();
+        if (w.RESULT != 1 || !w.LGK_DEG) return false;
+        if (rows_.add_group(w.SGK_NAME, factors_of(w)) == editors::ConstraintSheet::Derived::Exists) {
+          UYARI(this, "Uyarı...", "Grup/kombinasyon adı mevcut..!");
+          return false;
+        }
+        show_sheet(rows_.rows(), 3);
+        return true;
+      },
+      true);
+  if (added) BROWSER->setFocus();
 }
 
 void ConstraintPane::GRPKOMDEG() {
-  begin_command();
-  const std::uint32_t r = current_record();
-  if (r == 0) return;
-  if (!rows_.is_group_row(r)) {
-    UYARI(this, "Uyarı...", "Seçilen kayıt grup/kombinasyon değil!");
-    return;
-  }
-  const std::string name = rows_.name(r);
-  const long p = formula::sb().find_constraint(name);
-  GRP_KMB_WIND w(this, GroupWindowOpening::changing(int(p + 1), int(rows_.rows()), name.substr(name.size() - 4),
-                                                    name.substr(0, name.size() - 4)));
-  w.show_modal();
-  if (w.RESULT != 1 || !w.LGK_DEG) return;
-  if (rows_.change_group(r, w.SGK_NAME, factors_of(w)) == editors::ConstraintSheet::Derived::Exists) {
-    UYARI(this, "Uyarı...", "Grup/kombinasyon adı mevcut..!");
-    return;
-  }
-  BROWSER->REFRESH();
-  rows_changed();
-  BROWSER->setFocus();
+  const bool changed = command(
+      [this] {
+        const std::uint32_t r = current_record();
+        if (r == 0) return false;
+        if (!rows_.is_group_row(r)) {
+          UYARI(this, "Uyarı...", "Seçilen kayıt grup/kombinasyon değil!");
+          return false;
+        }
+        const std::string name = rows_.name(r);
+        const long p = formula::sb().find_constraint(name);
+        GRP_KMB_WIND w(this, GroupWindowOpening::changing(int(p + 1), int(rows_.rows()), name.substr(name.size() - 4),
+                                                          name.substr(0, name.size() - 4)));
+        w.show_modal();
+        if (w.RESULT != 1 || !w.LGK_DEG) return false;
+        if (rows_.change_group(r, w.SGK_NAME, factors_of(w)) == editors::ConstraintSheet::Derived::Exists) {
+          UYARI(this, "Uyarı...", "Grup/kombinasyon adı mevcut..!");
+          return false;
+        }
+        BROWSER->REFRESH();
+        return true;
+      },
+      true);
+  if (changed) BROWSER->setFocus();
 }
 
 void ConstraintPane::HYMADKATILIYOR() {
   const std::uint32_t r = current_record();
   if (rows_.rows() == 0 || r == 0) return;
-  begin_command();
-  switch (rows_.contribution(r)) {
-    case editors::ConstraintSheet::Contribution::NotSolved:
-      UYARI(this, "Uyarı...", "Henüz çözüm yapılmadı!");
-      return;
-    case editors::ConstraintSheet::Contribution::Derived:
-      UYARI(this, "Uyarı...", "Oran, Grup veya Kombinasyon'u seçtiniz!\r\n\r\nBu kontrolü gerçek besin maddeleri ile yapınız...");
-      return;
-    case editors::ConstraintSheet::Contribution::Ok:
-      break;
-  }
-  HYM_KATILIYOR_WIN view(this, rows_.name(r), rows_.text(r, formula::BMACOZUM + 1));
-  view.show_modal();
+  command(
+      [this, r] {
+        switch (rows_.contribution(r)) {
+          case editors::ConstraintSheet::Contribution::NotSolved:
+            UYARI(this, "Uyarı...", "Henüz çözüm yapılmadı!");
+            return false;
+          case editors::ConstraintSheet::Contribution::Derived:
+            UYARI(this, "Uyarı...",
+                  "Oran, Grup veya Kombinasyon'u seçtiniz!\r\n\r\nBu kontrolü gerçek besin maddeleri ile yapınız...");
+            return false;
+          case editors::ConstraintSheet::Contribution::Ok:
+            break;
+        }
+        HYM_KATILIYOR_WIN view(this, rows_.name(r), rows_.text(r, formula::BMACOZUM + 1));
+        view.show_modal();
+        return false;
+      },
+      true);
 }
 
 } // namespace zeva::ui

@@ -185,12 +185,22 @@ std::uint32_t EditorPane::field_of(int column) const {
   return c && c->kind == ColumnKind::Data ? c->field : 0;
 }
 
-void EditorPane::begin_command() {
+bool EditorPane::command(const std::function<bool()>& work, bool self_updated) {
   TRICKSERVER();
-  host_->commit_panes();
+  return host_->run(shell::Occasion::Command, work, self_updated ? this : nullptr);
 }
 
-void EditorPane::rows_changed() { host_->rows_changed(this); }
+bool EditorPane::add_rows(const std::function<int()>& dialog) {
+  const bool added = command(
+      [this, &dialog] {
+        if (dialog() != 1) return false;
+        host_->menu_state_changed();
+        return true;
+      },
+      false);
+  if (added) grid_->setFocus();
+  return added;
+}
 
 void EditorPane::delete_rows(std::uint32_t recno, int column, const std::function<void()>& remove) {
   grid_->SUSPENDUPDATE();
@@ -198,7 +208,6 @@ void EditorPane::delete_rows(std::uint32_t recno, int column, const std::functio
   show_sheet(std::min<std::uint32_t>(recno, sheet_->rows()), column);
   grid_->RESTOREUPDATE();
   host_->menu_state_changed();
-  rows_changed();
   grid_->setFocus();
 }
 

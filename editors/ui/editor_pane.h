@@ -6,9 +6,10 @@
 // write-back when it closes. The ingredient, nutrient and matrix windows hold
 // one pane; the split-screen window two, over the same formula.
 //
-// A pane's row commands first have every pane of the window write its edits
-// back, and afterwards the other panes take the rows again, so the panes of one
-// window never show the formula differently.
+// A pane's row commands run through the formula's coordinator
+// (shell/formula_editors.h): every pane of every window writes its edits back
+// first, and afterwards the other panes take the rows again, so no two panes
+// show the formula differently.
 #include <QIcon>
 #include <QWidget>
 #include <functional>
@@ -58,7 +59,8 @@ public:
   // Writes the working copy into the formula when it was changed.
   virtual void write_back(editors::WriteBack how) = 0;
   // A new working copy of the formula's rows, keeping the current row and
-  // column: another pane or a dialog changed the formula.
+  // column: another pane or a dialog changed the formula. Asked by the
+  // coordinator (through the window) only.
   virtual void retake();
   // A new working copy of the solved rows.
   virtual void take_solution() = 0;
@@ -123,14 +125,21 @@ protected:
   // The grid's columns (POSTINIT, the first time).
   virtual void add_columns() = 0;
 
-  // Around a row command or a view: before it, every pane of the window writes
-  // its edits back; after a command that changed the formula's rows, the
-  // window's other panes take them.
-  void begin_command();
-  void rows_changed();
-  // Runs `remove` (rows leave the sheet and the formula) with the grid's drawing
-  // held, then goes to the row now at `recno` (or the last) in `column`, and the
-  // window, the shell's menu and the other panes follow.
+  // Runs a row command, a view or an add dialog of the pane through the
+  // formula's coordinator: every window of the formula writes its edits back
+  // first; when `work` returns true (it changed the formula's rows) the other
+  // panes and windows take them again, and this pane too unless
+  // `self_updated` (the work brought its copy up to date). Returns what `work`
+  // returned.
+  bool command(const std::function<bool()>& work, bool self_updated);
+  // A command whose add dialog (`dialog` runs it and returns its NRESULT, 1
+  // when rows were added) changes the formula: every pane takes the rows
+  // (a formula without constraint rows receives the weight and dry-matter
+  // rows too), the shell's menu follows and the grid has the focus.
+  bool add_rows(const std::function<int()>& dialog);
+  // Inside a command: runs `remove` (rows leave the sheet and the formula) with
+  // the grid's drawing held, then goes to the row now at `recno` (or the last)
+  // in `column`; the shell's menu follows.
   void delete_rows(std::uint32_t recno, int column, const std::function<void()>& remove);
 
   void contextMenuEvent(QContextMenuEvent* event) override;

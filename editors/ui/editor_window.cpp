@@ -53,7 +53,7 @@ EditorWindow::EditorWindow(ShellWindow* shell, const QString& class_name, const 
     });
 }
 
-EditorWindow::~EditorWindow() = default;
+EditorWindow::~EditorWindow() { shell::formula_editors().forget(this); }
 
 bool EditorWindow::GIRDEG() const {
   return std::any_of(panes_.begin(), panes_.end(), [](const EditorPane* p) { return p->GIRDEG(); });
@@ -75,7 +75,10 @@ void EditorWindow::build_frame(bool solve_panel) {
   }
 }
 
-void EditorWindow::add_pane(EditorPane* pane) { panes_.push_back(pane); }
+void EditorWindow::add_pane(EditorPane* pane) {
+  panes_.push_back(pane);
+  attach();
+}
 
 void EditorWindow::build_solve_panel() {
   PBDURUM = new QPushButton(this);
@@ -111,53 +114,42 @@ void EditorWindow::put_menus(const MenuTable& bar) {
   }
 }
 
-std::vector<EditorWindow*> EditorWindow::formula_windows() const {
-  std::vector<EditorWindow*> out;
-  if (shell())
-    for (QWidget* w : shell()->children_list())
-      if (auto* e = qobject_cast<EditorWindow*>(w); e && !e->is_closed()) out.push_back(e);
-  if (std::find(out.begin(), out.end(), this) == out.end() && !is_closed())
-    out.insert(out.begin(), const_cast<EditorWindow*>(this));
-  return out;
+void EditorWindow::attach() {
+  const auto& st = editors::state();
+  const int entry = set_mode() && st.formula_entry ? st.formula_entry() : 1;
+  shell::formula_editors().attach(this, entry > 1 ? std::size_t(entry - 1) : 0);
 }
 
-void EditorWindow::commit_panes() {
-  for (EditorWindow* w : formula_windows()) {
-    for (EditorPane* p : w->panes_) p->TRICKSERVER();
-    for (EditorPane* p : w->panes_) p->write_back(editors::WriteBack::Commit);
+bool EditorWindow::run(shell::Occasion why, const std::function<bool()>& work, EditorPane* source) {
+  return shell::formula_editors().run(why, this, work, source);
+}
+
+void EditorWindow::write_copies(bool closing) {
+  if (!closing) {
+    SONKONT2();
+    return;
   }
-}
-
-void EditorWindow::rows_changed(EditorPane* source) {
-  for (EditorPane* p : panes_)
-    if (p != source) p->retake();
-  // A row command that outdated the solution shows it here as every other change does.
-  COZDURUM();
-  for (EditorWindow* w : formula_windows())
-    if (w != this) w->follow_formula();
-}
-
-void EditorWindow::follow_formula() {
   for (EditorPane* p : panes_) {
     p->TRICKSERVER();
-    p->write_back(editors::WriteBack::Commit);
-    p->retake();
+    p->write_back(editors::WriteBack::Close);
   }
+}
+
+void EditorWindow::take_rows(Copy except) {
+  for (EditorPane* p : panes_)
+    if (p != except) p->retake();
+}
+
+void EditorWindow::take_solution() {
+  for (EditorPane* p : panes_) p->take_solution();
+}
+
+void EditorWindow::show_state() {
   COZDURUM();
   MALIYETVEFARKLARI();
 }
 
-void EditorWindow::activated() {
-  const std::vector<EditorWindow*> all = formula_windows();
-  if (all.size() < 2) return;
-  for (EditorWindow* w : all)
-    if (w != this)
-      for (EditorPane* p : w->panes_) {
-        p->TRICKSERVER();
-        p->write_back(editors::WriteBack::Commit);
-      }
-  follow_formula();
-}
+void EditorWindow::activated() { run(shell::Occasion::SwitchWindow); }
 
 void EditorWindow::menu_state_changed() {
   if (!set_mode() && shell::single_mix().is_open()) shell::single_mix().MI_ENADISABLE();
@@ -202,16 +194,17 @@ void EditorWindow::MALIYETVEFARKLARI() {
 
 // ---- write-back, solve, close -------------------------------------------------------------
 
-void EditorWindow::SONKONT2() { commit_panes(); }
-
-void EditorWindow::on_close() {
+void EditorWindow::SONKONT2() {
   for (EditorPane* p : panes_) {
     p->TRICKSERVER();
-    p->write_back(editors::WriteBack::Close);
-    p->close_rows();
+    p->write_back(editors::WriteBack::Commit);
   }
+}
+
+void EditorWindow::on_close() {
+  shell::formula_editors().close(this);
+  for (EditorPane* p : panes_) p->close_rows();
   editors::state().UCELLCLIP.reset();
-  for (EditorWindow* w : formula_windows()) w->follow_formula();
 }
 
 void EditorWindow::CLOSE() {
@@ -225,17 +218,13 @@ bool EditorWindow::solve() {
     STATUSMESSAGE("Çözüm için yeterli veri girişi yok...");
     return false;
   }
-  SONKONT2();
-  optimizer::SB_ROPTIMIZER opt(this, optimizer::SolveMode::CopyResults, optimizer::state().editor_solver.get());
-  shell::show_solve_outcome(this, opt.outcome());
-  if (opt.RESULT() == 0) return false;
-  f.CSBOPTI = opt.LOPTI_ ? "E" : "H";
-  for (EditorWindow* w : formula_windows()) {
-    w->COZDURUM();
-    w->MALIYETVEFARKLARI();
-    for (EditorPane* p : w->panes_) p->take_solution();
-  }
-  return true;
+  return run(shell::Occasion::Solve, [this, &f] {
+    optimizer::SB_ROPTIMIZER opt(this, optimizer::SolveMode::CopyResults, optimizer::state().editor_solver.get());
+    shell::show_solve_outcome(this, opt.outcome());
+    if (opt.RESULT() == 0) return false;
+    f.CSBOPTI = opt.LOPTI_ ? "E" : "H";
+    return true;
+  });
 }
 
 void EditorWindow::ITEMSELECT(int n) {

@@ -11,13 +11,16 @@
 #include <array>
 #include <vector>
 
+#include <functional>
+
 #include "editors/sheet.h"
 #include "editors/ui/editor_pane.h"
 #include "platform/ui/shell_window.h"
+#include "shell/formula_editors.h"
 
 namespace zeva::ui {
 
-class EditorWindow : public ChildWindow {
+class EditorWindow : public ChildWindow, public shell::FormulaWindow {
   Q_OBJECT
 public:
   ~EditorWindow() override;
@@ -46,16 +49,18 @@ public:
   // The window or the shell answers the command.
   bool answers(const QString& command) const;
 
-  // Every pane of every editor window writes its edits back (before a pane's
-  // command or a solve runs).
-  void commit_panes();
-  // A pane's command changed the formula's rows: the other panes take them,
-  // those of the other editor windows too.
-  virtual void rows_changed(EditorPane* source);
-  // The shell's open editor windows, this one among them. In multi-mix mode
-  // several may be open on the one formula; they keep in step as the panes of
-  // one window do.
-  std::vector<EditorWindow*> formula_windows() const;
+  // Runs an occasion of this window through the formula's coordinator
+  // (shell/formula_editors.h): every window of the formula writes back, then
+  // `work`, then the windows take again what it changed. `source`: the pane
+  // whose working copy the work has already brought up to date.
+  bool run(shell::Occasion why, const std::function<bool()>& work = {}, EditorPane* source = nullptr);
+
+  // The coordinator's steps (nothing else calls them).
+  void write_copies(bool closing) override;
+  void take_rows(Copy except) override;
+  void take_solution() override;
+  void show_state() override;
+
   // After a change of rows: the shell's single-mix menu follows the formula.
   void menu_state_changed();
   // The shell is in multi-mix mode (the window edits a set's formula).
@@ -68,7 +73,8 @@ public slots:
   // "İlgili Yardım": the window's topic in the help display.
   virtual void CONTEXTHELP();
   void OHAKKINDA();
-  // Writes the panes' working copies back; the window stays open.
+  // Writes the panes' working copies back into the formula; the window stays
+  // open. The coordinator asks for it (write_copies) before every occasion.
   void SONKONT2();
   // The status picture: BASDURUM "not solved"; COZDURUM as the formula's solve
   // status stands (editors::solve_status), which every change that outdates
@@ -82,14 +88,16 @@ protected:
   // Builds the formula combobox and (solve_panel) the status button and cost
   // boxes; called by the derived window's constructor before its panes.
   void build_frame(bool solve_panel);
+  // Adds a pane; with its first pane the window joins the formula's
+  // coordinator, which from then on asks it to write back and take again.
   void add_pane(EditorPane* pane);
   // The window's menu bar; items whose command neither the window, its pane
   // nor the shell answers are disabled.
   void put_menus(const MenuTable& bar);
 
-  // The solve: write back, solve with the progress dialog, status and costs,
-  // then the panes take the solved rows; false when the solve was refused or
-  // stopped.
+  // The solve: every window writes back, the solve runs with the progress
+  // dialog, then every window takes the solved rows, status and costs; false
+  // when the solve was refused or stopped.
   bool solve();
 
   void on_close() override;
@@ -106,9 +114,7 @@ protected:
 
 private:
   void build_solve_panel();
-  // Another editor window changed the formula: the panes write back what they
-  // hold and take the formula's rows again; status and costs follow.
-  void follow_formula();
+  void attach();
   // The window became the shell's active child.
   void activated();
 

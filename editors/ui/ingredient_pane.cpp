@@ -70,26 +70,24 @@ bool IngredientPane::CELLEDIT(CellEditEvent& e) {
 void IngredientPane::write_back(editors::WriteBack how) { rows_.write_back(how, EditorWindow::set_mode()); }
 
 void IngredientPane::YEMMADEKLE() {
-  // The dialog adds to the formula: the working copies go there first.
-  begin_command();
-  DATADLGSENSITIVESEARCH dlg(this, false);
-  dlg.show_modal();
-  if (dlg.NRESULT != 1) return;
-  retake();
-  host()->menu_state_changed();
-  // A formula without constraint rows receives the weight and dry-matter rows too.
-  rows_changed();
-  BROWSER->setFocus();
+  add_rows([this] {
+    DATADLGSENSITIVESEARCH dlg(this, false);
+    dlg.show_modal();
+    return dlg.NRESULT;
+  });
 }
 
 void IngredientPane::PBSIL() {
   if (rows_.rows() == 0) return;
   if (!SORU(this, "Uyarı...", "Seçili Yem Maddesi Siliniyor!")) return;
-  begin_command();
-  const std::uint32_t r = current_record();
-  const int column = BROWSER->CURRENTCOLUMN();
-  if (r == 0) return;
-  delete_rows(r, column, [this, r] { rows_.remove(r); });
+  command(
+      [this] {
+        const std::uint32_t r = current_record();
+        if (r == 0) return false;
+        delete_rows(r, BROWSER->CURRENTCOLUMN(), [this, r] { rows_.remove(r); });
+        return true;
+      },
+      true);
 }
 
 void IngredientPane::YMSTOKKONT() {
@@ -102,9 +100,13 @@ void IngredientPane::YMSTOKKONT() {
 void IngredientPane::YMBMMUHTGOR() {
   const std::uint32_t r = current_record();
   if (rows_.rows() == 0 || r == 0) return;
-  begin_command();
-  BM_MUHT_GOR_WIN view(this, rows_.name(r));
-  view.show_modal();
+  command(
+      [this, r] {
+        BM_MUHT_GOR_WIN view(this, rows_.name(r));
+        view.show_modal();
+        return false;
+      },
+      true);
 }
 
 void IngredientPane::ISLKYEMDETAY() {

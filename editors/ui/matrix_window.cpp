@@ -100,25 +100,30 @@ void BAMAT_GIR_WIN::GOBOTTOM() { go_to(BROWSER->row_count()); }
 
 void BAMAT_GIR_WIN::BMBAGLA() {
   pane_->TRICKSERVER();
-  const std::uint32_t field = pane_->current_field();
-  if (field < 3) {
+  if (pane_->current_field() < 3) {
     UYARI(this, "Uyarı...", "Önce bir yem maddesinin sütununu seçiniz!");
     return;
   }
+  // The link changes the formula's matrix and the working copy together.
+  run(shell::Occasion::Command, [this] { return link_macro(); }, pane_);
+}
+
+bool BAMAT_GIR_WIN::link_macro() {
+  const std::uint32_t field = pane_->current_field();
   std::vector<std::string> list = cells().macro_choices();
   BCHOICE choice(this, "Makro BM Seçimi", list);
   choice.show_modal();
-  if (choice.NSELECTED == 0 || choice.NSELECTED > list.size()) return;
+  if (choice.NSELECTED == 0 || choice.NSELECTED > list.size()) return false;
   const std::string macro = list[choice.NSELECTED - 1];
   const std::string old_text = cells().cell(field, macro);
   MBM_WIND value(this, cells().ingredient(field) + "->" + macro + " Değerini Giriniz:", old_text);
   value.show_modal();
   const std::string new_text = value.CTXTVAL;
-  if (formula::trim(new_text).empty() || new_text == old_text) return;
+  if (formula::trim(new_text).empty() || new_text == old_text) return false;
   list.erase(list.begin() + long(choice.NSELECTED - 1));
   BMARKTOPBOT marks(this, "Bağlı BM'lerin Seçimi", list);
   marks.show_modal();
-  if (marks.ANSELECTED.empty()) return;
+  if (marks.ANSELECTED.empty()) return false;
   std::vector<std::string> dependents;
   for (unsigned p : marks.ANSELECTED)
     if (p >= 1 && p <= list.size()) dependents.push_back(list[p - 1]);
@@ -126,7 +131,7 @@ void BAMAT_GIR_WIN::BMBAGLA() {
   if ((!old_value || *old_value == 0) &&
       !SORU(this, "Uyarı...",
             macro + " için eski değer 0: bağlı besin maddelerinin değerleri 0 olacak. Devam edilsin mi?"))
-    return;
+    return false;
   const int column = BROWSER->CURRENTCOLUMN();
   BROWSER->SUSPENDUPDATE();
   const auto result = cells().link_macro(field, macro, new_text, dependents);
@@ -137,6 +142,7 @@ void BAMAT_GIR_WIN::BMBAGLA() {
     UYARI(this, "Uyarı...", "Girilen değer bir sayı değil, değişiklik yapılmadı!");
   else if (result == editors::MatrixSheet::Link::TooWide)
     UYARI(this, "Uyarı...", "Yeni değerler 11 karakterlik hücreye sığmıyor, değişiklik yapılmadı!");
+  return result == editors::MatrixSheet::Link::Linked;
 }
 
 void BAMAT_GIR_WIN::lay_out() {

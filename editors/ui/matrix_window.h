@@ -61,6 +61,8 @@ protected:
 
 private:
   void go_to(int row);
+  // The macro link of BMBAGLA once the column is known: true when the cells changed.
+  bool link_macro();
   MatrixPane* pane_ = nullptr;
 };
 

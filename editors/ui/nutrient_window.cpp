@@ -29,8 +29,8 @@ void BBM_GIR_WIN::solve_item() {
   if (Menu* m = own_menu()) m->enable(editor_id::kNutrientSolve, set_mode() || formula::sb().LFRENABLED);
 }
 
-void BBM_GIR_WIN::rows_changed(EditorPane* source) {
-  EditorWindow::rows_changed(source);
+void BBM_GIR_WIN::show_state() {
+  EditorWindow::show_state();
   solve_item();
 }
 

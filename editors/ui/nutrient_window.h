@@ -16,7 +16,8 @@ public:
   editors::ConstraintSheet& rows() { return pane_->rows(); }
   bool BMGDEG() const { return GIRDEG(); }
 
-  void rows_changed(EditorPane* source) override;
+  // Status, costs, and the solve item.
+  void show_state() override;
 
 public slots:
   void PBCOZUM();

@@ -45,11 +45,6 @@ SingleMixCommands::SingleMixCommands(SSHELLWINDOW* shell) : QObject(shell), shel
   };
   sm.hooks.show_report = [this] { shell_->REPORTPAD(); };
   sm.hooks.open_ingredients = [this] { YM_GIRIS_SB(); };
-  // Save takes every open editor's edits first.
-  sm.hooks.write_back = [this] {
-    for (QWidget* w : shell_->children_list())
-      if (has_command(w, "SONKONT2")) call_by_name(w, "SONKONT2");
-  };
   sm.hooks.select_code = [this](const std::filesystem::path& p) { SETFCODETOCB(p); };
   sm.hooks.overwrite_changed = [this](const std::filesystem::path& p) {
     return SORU(shell_, "Uyarı...", formula::changed_on_disk_question(p), MsgIcon::Stop);

@@ -1,0 +1,99 @@
+#include "shell/formula_editors.h"
+
+#include <algorithm>
+
+#include "platform/session.h"
+
+namespace zeva::shell {
+
+FormulaEditors& formula_editors() { return session().part<FormulaEditors>(); }
+
+void FormulaEditors::attach(FormulaWindow* w, std::size_t formula) {
+  if (!w || formula_of(w) != std::size_t(-1)) return;
+  entries_.push_back({w, formula});
+}
+
+std::vector<FormulaWindow*> FormulaEditors::windows() const {
+  std::vector<FormulaWindow*> out;
+  for (const Entry& e : entries_) out.push_back(e.window);
+  return out;
+}
+
+std::size_t FormulaEditors::formula_of(const FormulaWindow* w) const {
+  for (const Entry& e : entries_)
+    if (e.window == w) return e.formula;
+  return std::size_t(-1);
+}
+
+std::vector<FormulaWindow*> FormulaEditors::peers(const FormulaWindow* w) const {
+  const std::size_t formula = w ? formula_of(w) : std::size_t(-1);
+  std::vector<FormulaWindow*> out;
+  for (const Entry& e : entries_)
+    if (!w || formula == std::size_t(-1) || e.formula == formula) out.push_back(e.window);
+  return out;
+}
+
+void FormulaEditors::write_back(const std::vector<FormulaWindow*>& ws) {
+  for (FormulaWindow* w : ws) w->write_copies(false);
+}
+
+bool FormulaEditors::run(Occasion why, FormulaWindow* from, const std::function<bool()>& work,
+                         FormulaWindow::Copy source) {
+  const std::vector<FormulaWindow*> ws = peers(from);
+  // Going to a window: with one window of the formula there is nothing to take
+  // from another, and its grid stays as the user left it.
+  if (why == Occasion::SwitchWindow && ws.size() < 2) return true;
+
+  // 1. The formula holds every window's edits.
+  write_back(ws);
+  // 2. The occasion's work.
+  const bool done = work ? work() : true;
+  if (!done) return false;
+  // 3. The windows still open take again what the formula holds. A window that
+  // the work closed has left the list.
+  for (FormulaWindow* w : peers(from)) {
+    switch (why) {
+      case Occasion::Solve:
+        w->take_solution();
+        break;
+      case Occasion::SwitchWindow:
+        if (w != from) continue;
+        w->take_rows(nullptr);
+        break;
+      case Occasion::Command:
+        w->take_rows(w == from ? source : nullptr);
+        break;
+      case Occasion::Save:
+      case Occasion::Report:
+      case Occasion::Close:
+      case Occasion::SwitchFormula:
+      case Occasion::SetCommand:
+        w->take_rows(nullptr);
+        break;
+    }
+    w->show_state();
+  }
+  return true;
+}
+
+void FormulaEditors::forget(FormulaWindow* w) {
+  entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [w](const Entry& e) { return e.window == w; }),
+                 entries_.end());
+}
+
+void FormulaEditors::close(FormulaWindow* w) {
+  if (formula_of(w) == std::size_t(-1)) return;
+  w->write_copies(true);
+  const std::vector<FormulaWindow*> others = peers(w);
+  forget(w);
+  std::vector<FormulaWindow*> rest;
+  for (FormulaWindow* o : others)
+    if (o != w) rest.push_back(o);
+  write_back(rest);
+  for (FormulaWindow* o : rest) {
+    o->take_rows(nullptr);
+    o->show_state();
+  }
+}
+
+} // namespace zeva::shell

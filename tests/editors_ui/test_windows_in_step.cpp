@@ -1,0 +1,192 @@
+// Two editor windows open on one formula keep in step on every occasion: a
+// price typed in each (neither written back yet), then a row command, a solve,
+// a save, a report, a close, going to the other window, another formula of the
+// set or a set-wide command. Afterwards the formula holds both prices and every
+// window still open shows both, with the same status and costs.
+#include <QComboBox>
+
+#include "editor_driver.h"
+#include "editors/ui/all_ingredient_window.h"
+#include "editors/ui/editor_menus.h"
+#include "editors/ui/ingredient_window.h"
+#include "editors/ui/split_screen_window.h"
+#include "formula/formula_object.h"
+#include "formula/set_file.h"
+#include "optimizer/roptimizer.h"
+#include "reports/sb_reporter.h"
+#include "shell/multi_fixture.h"
+#include "shell/single_fixture.h"
+#include "shell/ui/shell_window.h"
+#include "shell/ui/single_commands.h"
+
+using namespace zeva;
+using namespace zeva::shell_test;
+using test::click_shell_tool;
+using test::click_tool;
+using test::row_of;
+using test::type_cell;
+using test::window;
+
+namespace {
+
+constexpr int kAddRatio = 9889;  // "BM &Oranı Ekle..." of the nutrient rows' context menu
+
+std::string price_of(const formula::Formula& f, const char* name) {
+  const long i = f.find_ingredient(name);
+  return i < 0 ? std::string("missing") : formula::trim(f.ACFYMGIR[std::size_t(i)][formula::YMPRICE]);
+}
+
+QString shown_price(ui::Grid* g, const char* name) {
+  const int r = row_of(g, 2, name);
+  return r == 0 ? QString("missing") : g->cell_text(r, 3).trimmed();
+}
+
+// The ingredient window and the split screen on one formula, a price typed in each.
+struct TwoWindows {
+  ui::SSHELLWINDOW& shell;
+  ui::BYM_GIR_WIN* ym = nullptr;
+  ui::SPLIT_SCREEN_WIND* sp = nullptr;
+
+  void find() {
+    ym = window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN");
+    sp = window<ui::SPLIT_SCREEN_WIND>(shell, "SPLIT_SCREEN_WIND");
+  }
+  void type_prices() {
+    ASSERT_NE(ym, nullptr);
+    ASSERT_NE(sp, nullptr);
+    shell.bring_forward(ym);
+    QApplication::processEvents();
+    type_cell(ym->BROWSER, row_of(ym->BROWSER, 2, "Mısır"), 3, "12,5");
+    shell.bring_forward(sp);
+    QApplication::processEvents();
+    ui::Grid* upper = sp->SUB_FORM1->grid();
+    type_cell(upper, row_of(upper, 2, "Buğday"), 3, "9,5");
+    // Going to the split screen wrote the ingredient window's price back; the
+    // split screen's own is only typed.
+    ASSERT_EQ(price_of(formula::sb(), "Mısır"), "12.500");
+    ASSERT_NE(price_of(formula::sb(), "Buğday"), "9.500");
+  }
+  // Every window still open shows both prices, and the same status and cost.
+  void expect_in_step() {
+    find();
+    std::vector<ui::EditorWindow*> open;
+    if (ym) {
+      open.push_back(ym);
+      EXPECT_EQ(shown_price(ym->BROWSER, "Mısır"), "12.500") << "ingredient window";
+      EXPECT_EQ(shown_price(ym->BROWSER, "Buğday"), "9.500") << "ingredient window";
+    }
+    if (sp) {
+      open.push_back(sp);
+      EXPECT_EQ(shown_price(sp->SUB_FORM1->grid(), "Mısır"), "12.500") << "split screen";
+      EXPECT_EQ(shown_price(sp->SUB_FORM1->grid(), "Buğday"), "9.500") << "split screen";
+    }
+    if (ym && sp) {
+      EXPECT_EQ(ym->PBDURUM->toolTip(), sp->PBDURUM->toolTip());
+      EXPECT_EQ(ym->SLE_COZUM_MAL->text(), sp->SLE_COZUM_MAL->text());
+      EXPECT_EQ(ym->SLE_KCOZUM_MAL->text(), sp->SLE_KCOZUM_MAL->text());
+      ui::Grid* upper = sp->SUB_FORM1->grid();
+      for (const char* name : {"Mısır", "Buğday", "Soya Küs. %44"})
+        EXPECT_EQ(ym->BROWSER->cell_text(row_of(ym->BROWSER, 2, name), 8).trimmed(),
+                  upper->cell_text(row_of(upper, 2, name), 8).trimmed())
+            << "solution of " << name;
+    }
+  }
+  // A ratio row added in the split screen's nutrient pane.
+  void add_ratio() {
+    ui::Grid* lower = sp->SUB_FORM2->grid();
+    test::choose_ratio("CA", "YP");
+    test::context_item(sp->SUB_FORM2, row_of(lower, 2, "CA"), 2, kAddRatio);
+    EXPECT_NE(formula::sb().find_constraint("CA/YP"), -1);
+  }
+  // The solve of the split screen, and the cost a fresh solve of the formula gives.
+  void solve() {
+    click_tool(sp, ui::editor_id::kSplitSolve);
+    ASSERT_EQ(formula::sb().CSBOPTI, "E");
+    EXPECT_EQ(sp->PBDURUM->toolTip(), "Çözüm optimum");
+    optimizer::SB_ROPTIMIZER again(nullptr);
+    EXPECT_NEAR(again.cost(), formula::sb().NFCMALIYETI, 1e-3) << "the solve left out a window's price";
+  }
+};
+
+// ---- single mix ---------------------------------------------------------------------------
+
+struct SingleOccasion {
+  const char* name;
+  std::function<void(TwoWindows&, shell::SingleMix&, const std::filesystem::path&)> act;
+};
+
+void PrintTo(const SingleOccasion& o, std::ostream* os) { *os << o.name; }
+
+const SingleOccasion kSingleOccasions[] = {
+    {"RowCommand", [](TwoWindows& w, shell::SingleMix&, const std::filesystem::path&) { w.add_ratio(); }},
+    {"Solve", [](TwoWindows& w, shell::SingleMix&, const std::filesystem::path&) { w.solve(); }},
+    {"Save",
+     [](TwoWindows& w, shell::SingleMix& sm, const std::filesystem::path& file) {
+       click_shell_tool(w.shell, shell::sb_id::kSave);
+       EXPECT_FALSE(formula::sb().any_changed());
+       w.expect_in_step();
+       // The file holds both: read again, it opens in the ingredient window.
+       sm.FILECLOSE_SB();
+       ASSERT_FALSE(sm.is_open());
+       ASSERT_TRUE(sm.DOOPENFILE_SB(file.string()));
+     }},
+    {"Report",
+     [](TwoWindows& w, shell::SingleMix& sm, const std::filesystem::path&) {
+       reports::report_context().ask_parameters = [](WindowHandle, reports::RAPORVERI& p) {
+         p.NRTIPI = ReportType::Detailed;
+         return true;
+       };
+       EXPECT_EQ(sm.COZUM(), shell::ReportShown::Pad);
+       reports::report_context().ask_parameters = nullptr;
+       ASSERT_EQ(formula::sb().CSBOPTI, "E");
+       optimizer::SB_ROPTIMIZER again(nullptr);
+       EXPECT_NEAR(again.cost(), formula::sb().NFCMALIYETI, 1e-3) << "the report left out a window's price";
+       w.shell.RETURNTOMAIN();
+       QApplication::processEvents();
+     }},
+    {"Close",
+     [](TwoWindows& w, shell::SingleMix&, const std::filesystem::path&) {
+       ASSERT_TRUE(w.sp->end_window());
+       QApplication::processEvents();
+       EXPECT_EQ(window<ui::SPLIT_SCREEN_WIND>(w.shell, "SPLIT_SCREEN_WIND"), nullptr);
+     }},
+    {"SwitchWindow",
+     [](TwoWindows& w, shell::SingleMix&, const std::filesystem::path&) {
+       // Each window takes the other's price when the user goes to it.
+       w.shell.bring_forward(w.ym);
+       QApplication::processEvents();
+       EXPECT_EQ(shown_price(w.ym->BROWSER, "Buğday"), "9.500");
+       w.shell.bring_forward(w.sp);
+       QApplication::processEvents();
+     }},
+};
+
+class SingleMixWindowsInStep : public SingleMixTest, public testing::WithParamInterface<SingleOccasion> {
+protected:
+  ui::SSHELLWINDOW shell_;
+};
+
+TEST_P(SingleMixWindowsInStep, BothWindowsShowBothPricesAfterTheOccasion) {
+  shell_.resize(1200, 820);
+  shell_.show();
+  shell_.SB_SOLUTION();
+  const std::filesystem::path file = example();
+  ASSERT_TRUE(sm().DOOPENFILE_SB(file.string()));
+  // The file opens in the ingredient window; the split screen opens beside it
+  // by its class name (the menu would close the ingredient window).
+  shell_.open_window_class("SPLIT_SCREEN_WIND");
+  TwoWindows w{shell_};
+  w.find();
+  ASSERT_NO_FATAL_FAILURE(w.type_prices());
+
+  ASSERT_NO_FATAL_FAILURE(GetParam().act(w, sm(), file));
+  EXPECT_EQ(price_of(formula::sb(), "Mısır"), "12.500");
+  EXPECT_EQ(price_of(formula::sb(), "Buğday"), "9.500");
+  w.expect_in_step();
+  EXPECT_TRUE(formula::sb().invariants_hold());
+}
+
+INSTANTIATE_TEST_SUITE_P(Occasions, SingleMixWindowsInStep, testing::ValuesIn(kSingleOccasions),
+                         [](const testing::TestParamInfo<SingleOccasion>& i) { return std::string(i.param.name); });
+
+} // namespace

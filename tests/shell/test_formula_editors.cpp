@@ -1,0 +1,107 @@
+// The coordinator of a formula's editor windows: the order of the write-back,
+// the occasion's work and the take-again, who takes what after each occasion,
+// and a window closing.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "shell/formula_editors.h"
+
+using namespace zeva::shell;
+
+namespace {
+
+// What the windows were asked, in order ("A:write", "B:rows-except", ...).
+std::vector<std::string> journal;
+
+class FakeWindow : public FormulaWindow {
+public:
+  explicit FakeWindow(std::string name) : name_(std::move(name)) {}
+  void write_copies(bool closing) override { journal.push_back(name_ + (closing ? ":close" : ":write")); }
+  void take_rows(Copy except) override { journal.push_back(name_ + (except ? ":rows-but-source" : ":rows")); }
+  void take_solution() override { journal.push_back(name_ + ":solution"); }
+  void show_state() override { journal.push_back(name_ + ":state"); }
+
+private:
+  std::string name_;
+};
+
+using Journal = std::vector<std::string>;
+
+struct Case {
+  const char* name;
+  Occasion why;
+  bool from_a;      // the occasion comes from window A (else from the shell)
+  bool changed;     // what the work returns
+  Journal expected;  // after "work"
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+const Case kCases[] = {
+    {"CommandThatChangedRows", Occasion::Command, true, true, {"A:rows-but-source", "A:state", "B:rows", "B:state"}},
+    {"CommandThatChangedNothing", Occasion::Command, true, false, {}},
+    {"Solve", Occasion::Solve, true, true, {"A:solution", "A:state", "B:solution", "B:state"}},
+    {"RefusedSolve", Occasion::Solve, true, false, {}},
+    {"Save", Occasion::Save, false, true, {"A:rows", "A:state", "B:rows", "B:state"}},
+    {"FailedSave", Occasion::Save, false, false, {}},
+    {"Report", Occasion::Report, false, true, {"A:rows", "A:state", "B:rows", "B:state"}},
+    {"SetCommand", Occasion::SetCommand, false, true, {"A:rows", "A:state", "B:rows", "B:state"}},
+    {"SwitchWindowTakesOnlyInTheWindowGoneTo", Occasion::SwitchWindow, true, true, {"A:rows", "A:state"}},
+};
+
+class Occasions : public testing::TestWithParam<Case> {};
+
+TEST_P(Occasions, EveryWindowWritesBackBeforeTheWorkAndTakesAgainAfterIt) {
+  const Case& c = GetParam();
+  journal.clear();
+  FakeWindow a("A"), b("B"), other("C");
+  FormulaEditors editors;
+  editors.attach(&a, 2);
+  editors.attach(&b, 2);
+  editors.attach(&other, 3);  // another formula's window is never asked
+  int source = 0;
+  const bool done = editors.run(c.why, c.from_a ? &a : nullptr,
+                                [&] {
+                                  journal.push_back("work");
+                                  return c.changed;
+                                },
+                                &source);
+  EXPECT_EQ(done, c.changed);
+  Journal expected = c.from_a ? Journal{"A:write", "B:write", "work"} : Journal{"A:write", "B:write", "C:write", "work"};
+  expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+  if (!c.from_a && c.changed) expected.insert(expected.end(), {"C:rows", "C:state"});
+  EXPECT_EQ(journal, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(FormulaEditors, Occasions, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+TEST(FormulaEditors, AClosingWindowWritesBackLastAndTheOthersTakeWhatItWrote) {
+  journal.clear();
+  FakeWindow a("A"), b("B");
+  FormulaEditors editors;
+  editors.attach(&a, 0);
+  editors.attach(&a, 0);  // once only
+  editors.attach(&b, 0);
+  editors.close(&a);
+  EXPECT_EQ(journal, (Journal{"A:close", "B:write", "B:rows", "B:state"}));
+  EXPECT_EQ(editors.windows(), std::vector<FormulaWindow*>{&b});
+
+  // A window on its own: going to it changes nothing; closed twice, it is asked once.
+  journal.clear();
+  EXPECT_TRUE(editors.run(Occasion::SwitchWindow, &b));
+  editors.close(&b);
+  editors.close(&b);
+  EXPECT_EQ(journal, Journal{"B:close"});
+  EXPECT_TRUE(editors.empty());
+
+  // A window that ended without a close is forgotten without a word.
+  editors.attach(&a, 0);
+  editors.forget(&a);
+  journal.clear();
+  EXPECT_TRUE(editors.run(Occasion::Save, nullptr, [] { return true; }));
+  EXPECT_TRUE(journal.empty());
+}
+
+} // namespace
