@@ -255,12 +255,13 @@ private:
   // ---- matrix ----
 
   bool ACTMATRISOKU() {
-    read_file_matrix();
+    if (!read_file_matrix()) return false;
     return o_.from_reference ? RMATRISDENOKU() : true;
   }
 
-  // The matrix as the data file holds it.
-  void read_file_matrix() {
+  // The matrix as the data file holds it; false (after the message) when a row has
+  // a cell too few or too many.
+  bool read_file_matrix() {
     f_.ACFMATRIX.clear();
     std::size_t k = 0;
     for (t_.go_top(); !t_.eof(); t_.skip()) {
@@ -288,6 +289,7 @@ private:
       f_.ACFMATRIX.push_back(std::move(row));
       ++k;
     }
+    return true;
   }
 
   void PRMSOKU() {
