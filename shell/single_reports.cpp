@@ -55,7 +55,6 @@ ReportShown SingleMix::COZUM() {
   optimizer::SB_ROPTIMIZER opt(owner, optimizer::SolveMode::Report);
   show_solve_outcome(owner, opt.outcome());
   if (!reports::report_solve(opt)) return ReportShown::None;
-  sb().CSBOPTI = opt.LOPTI_ ? "E" : "H";
   optimizer::DOCOZAKTAR();
   if (opt.NRTIPI_ == ReportType::Detailed || (opt.NRTIPI_ == ReportType::Summary && opt.NFORMAT_ == ReportFormat::Text)) {
     if (hooks.show_report) hooks.show_report();
