@@ -1,8 +1,10 @@
 // Times our revised simplex against GLPK's primal simplex (glp_simplex, presolve
-// off) in one run on the same programmes: realistic formulas and multi-mix sets
-// generated from the starter reference database, synthetic formulas and a
-// synthetic 20-formula set, and a 50-step price sweep over 10 formulas. Prints
-// both times, both pivot counts and the ratio ours / GLPK.
+// off) and CLP's dual simplex (ClpSimplex::dual, when the bench is built with CLP)
+// in one run on the same programmes: realistic formulas and multi-mix sets of 5,
+// 20, 50 and 100 formulas generated from the starter reference database, synthetic
+// formulas and a synthetic 20-formula set, and a 50-step price sweep over 10
+// formulas. Prints the threads our solver used, the times, the pivot counts, the
+// ratios ours / GLPK and ours / CLP, and how the sets' times grow with their rows.
 //
 //   bench_optimizer            the table
 //   bench_optimizer --check    the solver against its frozen copy on every programme
@@ -11,6 +13,9 @@
 //                              FIRST .. FIRST+COUNT-1 solved by our solver, its frozen
 //                              copy and GLPK: the programmes where a solver's outcome
 //                              or cost differs from GLPK's, and the totals
+//   bench_optimizer --profile TEXT [COUNT]
+//                              only our solves of the programmes named TEXT (for
+//                              perf and callgrind)
 //   ZEVA_BENCH_ONLY=<text>     only the rows whose name holds <text>
 //   ZEVA_BENCH_WRITE=<folder>  --search writes the programmes a solver got wrong there
 //                              (CPLEX LP)
@@ -24,6 +29,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "baseline_simplex.h"
@@ -43,6 +49,9 @@
 
 #ifdef ZEVA_HAVE_GLPK
 #include <glpk.h>
+#endif
+#ifdef ZEVA_HAVE_CLP
+#include <coin/ClpSimplex.hpp>
 #endif
 
 using namespace zeva;
@@ -68,6 +77,7 @@ lp::Options our_options() {
   lp::Options o;
   if (const char* s = std::getenv("ZEVA_BENCH_STORAGE"))
     o.storage = std::strcmp(s, "dense") == 0 ? lp::Options::Storage::Dense : lp::Options::Storage::Sparse;
+  if (const char* t = std::getenv("ZEVA_BENCH_THREADS")) o.threads = std::atoi(t);
   return o;
 }
 
@@ -75,6 +85,40 @@ Outcome ours(const lp::Problem& p) {
   lp::Solution s = lp::solve(p, nullptr, our_options());
   return {s.optimal(), s.objective, s.iterations};
 }
+
+// The threads our solver uses on p.
+int our_threads(const lp::Problem& p) { return lp::solve(p, nullptr, our_options()).threads; }
+
+#ifdef ZEVA_HAVE_CLP
+// CLP's dual simplex (ClpSimplex::dual, no presolve), the problem loaded each time.
+Outcome clp(const lp::Problem& p) {
+  const int n = p.columns(), m = p.row_count();
+  std::vector<int> start(std::size_t(n) + 1, 0);
+  for (const lp::Row& r : p.rows)
+    for (auto& [j, v] : r.coef) ++start[std::size_t(j) + 1];
+  for (int j = 0; j < n; ++j) start[std::size_t(j) + 1] += start[std::size_t(j)];
+  const std::size_t nnz = std::size_t(start[std::size_t(n)]), rows = std::size_t(m);
+  std::vector<int> index(nnz), fill(start.begin(), start.end() - 1);
+  std::vector<double> value(nnz), row_lo(rows), row_up(rows);
+  for (int i = 0; i < m; ++i) {
+    const lp::Row& r = p.rows[std::size_t(i)];
+    for (auto& [j, v] : r.coef) {
+      const int at = fill[std::size_t(j)]++;
+      index[std::size_t(at)] = i;
+      value[std::size_t(at)] = v;
+    }
+    row_lo[std::size_t(i)] = r.sense == RowSense::Less ? -COIN_DBL_MAX : r.rhs;
+    row_up[std::size_t(i)] = r.sense == RowSense::Greater ? COIN_DBL_MAX : r.rhs;
+  }
+  std::vector<double> col_lo(std::size_t(n), 0.0), col_up(std::size_t(n), COIN_DBL_MAX);
+  ClpSimplex model;
+  model.setLogLevel(0);
+  model.loadProblem(n, m, start.data(), index.data(), value.data(), col_lo.data(), col_up.data(), p.cost.data(),
+                    row_lo.data(), row_up.data());
+  model.dual();
+  return {model.isProvenOptimal(), model.objectiveValue(), long(model.numberIterations())};
+}
+#endif
 
 #ifdef ZEVA_HAVE_GLPK
 Outcome glpk(const lp::Problem& p) {
@@ -132,16 +176,31 @@ std::vector<double> times_per_item(const std::vector<Work>& works, std::size_t i
   return best;
 }
 
-// Ours and GLPK's time per item (GLPK's 0 without GLPK), measured in turn.
-std::pair<double, double> ours_and_glpk(const Work& ours_work, const std::vector<lp::Problem>& ps, std::size_t items,
-                                        double budget_us = 100000) {
+struct Times {
+  double ours = 0, glpk = 0, clp = 0;  // per item; 0 for a judge that is missing
+};
+
+// Ours, GLPK's and CLP's time per item, measured in turn.
+Times ours_and_judges(const Work& ours_work, const std::vector<lp::Problem>& ps, std::size_t items,
+                      double budget_us = 100000) {
+  std::vector<Work> works{ours_work};
 #ifdef ZEVA_HAVE_GLPK
-  auto t = times_per_item({ours_work, [&](std::size_t i) { glpk(ps[i % ps.size()]); }}, items, budget_us);
-  return {t[0], t[1] * double(ps.size()) / double(items)};
-#else
-  (void)ps;
-  return {times_per_item({ours_work}, items, budget_us)[0], 0.0};
+  works.push_back([&](std::size_t i) { glpk(ps[i % ps.size()]); });
 #endif
+#ifdef ZEVA_HAVE_CLP
+  works.push_back([&](std::size_t i) { clp(ps[i % ps.size()]); });
+#endif
+  const std::vector<double> t = times_per_item(works, items, budget_us);
+  Times out{t[0]};
+  std::size_t w = 1;
+#ifdef ZEVA_HAVE_GLPK
+  out.glpk = t[w++] * double(ps.size()) / double(items);
+#endif
+#ifdef ZEVA_HAVE_CLP
+  out.clp = t[w++] * double(ps.size()) / double(items);
+#endif
+  (void)w;
+  return out;
 }
 
 std::string figure(double us) {
@@ -157,45 +216,78 @@ bool wanted(const std::string& what) {
 }
 
 void header() {
-  std::printf("%-44s %11s | %10s %8s | %10s %8s | %6s\n", "programme", "rows x cols", "ours", "pivots", "GLPK",
-              "pivots", "ratio");
+  std::printf("%-44s %11s | %3s | %10s %8s | %10s %8s | %6s | %10s %8s | %6s\n", "programme", "rows x cols", "thr",
+              "ours", "pivots", "GLPK", "pivots", "ratio", "CLP dual", "pivots", "ratio");
 }
 
-// One line: the solver alone on every programme of `ps`, per solve.
-void solver_row(const std::string& what, const std::vector<lp::Problem>& ps) {
-  if (!wanted(what)) return;
+bool agree(const Outcome& a, const Outcome& b) {
+  return a.optimal == b.optimal &&
+         (!b.optimal || std::fabs(a.objective - b.objective) <= 1e-6 * std::max(1.0, std::fabs(b.objective)));
+}
+
+// One line: the solver alone on every programme of `ps`, per solve; its times.
+Times solver_row(const std::string& what, const std::vector<lp::Problem>& ps) {
+  if (!wanted(what)) return {};
   double rows = 0, cols = 0, piv_ours = 0;
+  int threads = 1;
   std::vector<Outcome> a;
   for (const lp::Problem& p : ps) {
     rows += p.row_count();
     cols += p.columns();
     a.push_back(ours(p));
     piv_ours += double(a.back().pivots);
+    threads = std::max(threads, our_threads(p));
   }
   const double n = double(ps.size());
   char dims[32];
   std::snprintf(dims, sizeof dims, "%.0f x %.0f", rows / n, cols / n);
   const lp::Options o = our_options();
-  const auto [t_ours, t_glpk] = ours_and_glpk([&](std::size_t i) { lp::solve(ps[i], nullptr, o); }, ps, ps.size());
-  std::printf("%-44s %11s | %10s %8.0f |", what.c_str(), dims, figure(t_ours).c_str(), piv_ours / n);
+  const Times t = ours_and_judges([&](std::size_t i) { lp::solve(ps[i], nullptr, o); }, ps, ps.size());
+  const double t_ours = t.ours, t_glpk = t.glpk;
+  std::printf("%-44s %11s | %3d | %10s %8.0f |", what.c_str(), dims, threads, figure(t_ours).c_str(), piv_ours / n);
   if (std::getenv("ZEVA_BENCH_FROZEN")) {
     const double t_frozen = times_per_item({[&](std::size_t i) { lp::baseline::solve(ps[i]); }}, ps.size())[0];
     std::printf(" frozen %10s (%.2fx) |", figure(t_frozen).c_str(), t_frozen / t_ours);
   }
+  bool same = true;
+  // A judge's mean pivots over ps; `same` turns false where its outcome differs from ours.
+  [[maybe_unused]] auto pivots_of = [&](Outcome (*judge)(const lp::Problem&)) {
+    double piv = 0;
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+      const Outcome b = judge(ps[i]);
+      piv += double(b.pivots);
+      same = same && agree(a[i], b);
+    }
+    return piv / n;
+  };
 #ifdef ZEVA_HAVE_GLPK
-  double piv_glpk = 0;
-  bool agree = true;
-  for (std::size_t i = 0; i < ps.size(); ++i) {
-    Outcome b = glpk(ps[i]);
-    piv_glpk += double(b.pivots);
-    agree = agree && a[i].optimal == b.optimal &&
-            (!b.optimal || std::fabs(a[i].objective - b.objective) <= 1e-6 * std::max(1.0, std::fabs(b.objective)));
-  }
-  std::printf(" %10s %8.0f | %6.2f%s", figure(t_glpk).c_str(), piv_glpk / n, t_ours / t_glpk,
-              agree ? "" : "  OUTCOMES DIFFER");
+  std::printf(" %10s %8.0f | %6.2f |", figure(t_glpk).c_str(), pivots_of(glpk), t_ours / t_glpk);
 #else
   (void)t_glpk;
+  std::printf(" %10s %8s | %6s |", "", "", "");
 #endif
+#ifdef ZEVA_HAVE_CLP
+  std::printf(" %10s %8.0f | %6.2f", figure(t.clp).c_str(), pivots_of(clp), t_ours / t.clp);
+#endif
+  std::printf("%s\n", same ? "" : "  OUTCOMES DIFFER");
+  Times out = t;
+  out.ours = t_ours;
+  return out;
+}
+
+// Time grows as rows^e between two sizes: e = log(t2 / t1) / log(rows2 / rows1).
+void growth_line(const std::string& what, const std::vector<std::pair<double, Times>>& sizes) {
+  auto exponent = [](double r1, double t1, double r2, double t2) {
+    return t1 > 0 && t2 > 0 ? std::log(t2 / t1) / std::log(r2 / r1) : 0.0;
+  };
+  std::printf("%s, growth exponent (time ~ rows^e):", what.c_str());
+  for (std::size_t s = 1; s < sizes.size(); ++s) {
+    const auto& [r1, a] = sizes[s - 1];
+    const auto& [r2, b] = sizes[s];
+    std::printf("  %.0f -> %.0f rows: ours %.2f", r1, r2, exponent(r1, a.ours, r2, b.ours));
+    if (a.glpk > 0) std::printf(", GLPK %.2f", exponent(r1, a.glpk, r2, b.glpk));
+    if (a.clp > 0) std::printf(", CLP %.2f", exponent(r1, a.clp, r2, b.clp));
+  }
   std::printf("\n");
 }
 
@@ -228,28 +320,29 @@ void sweep_row(const std::string& what, const std::vector<lp::SweepItem>& set, i
 #endif
   const std::vector<double> t = times_per_item(works, 1, 1);
   const double t_cold = t[0], t_warm = t[1], t_par = t[2];
-  auto line = [&](const char* how, double t, long piv, double t_glpk) {
-    std::printf("%-44s %11s | %10s %8ld |", (what + ", " + how).c_str(), "", figure(t).c_str(), piv);
-    if (t_glpk > 0) std::printf(" %10s %8s | %6.2f", "", "", t / t_glpk);
+  auto line = [&](const char* how, int threads, double t, long piv, double t_glpk) {
+    std::printf("%-44s %11s | %3d | %10s %8ld |", (what + ", " + how).c_str(), "", threads, figure(t).c_str(), piv);
+    if (t_glpk > 0) std::printf(" %10s %8s | %6.2f |", "", "", t / t_glpk);
     std::printf("\n");
   };
 #ifdef ZEVA_HAVE_GLPK
   long piv_glpk = 0;
   for (const lp::Problem& p : all) piv_glpk += glpk(p).pivots;
   const double t_glpk = t[3];
-  std::printf("%-44s %11s | %10s %8s | %10s %8ld |\n", (what + ", GLPK cold").c_str(), "", "", "", figure(t_glpk).c_str(),
-              piv_glpk);
+  std::printf("%-44s %11s | %3d | %10s %8s | %10s %8ld |\n", (what + ", GLPK cold").c_str(), "", 1, "", "",
+              figure(t_glpk).c_str(), piv_glpk);
 #else
   const double t_glpk = 0;
 #endif
-  line("ours cold", t_cold, piv_cold, t_glpk);
-  line("ours warm", t_warm, piv_warm, t_glpk);
-  line("ours warm, threaded", t_par, piv_warm, t_glpk);
+  const int sweep_threads = int(std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), set.size()));
+  line("ours cold", our_threads(all.front()), t_cold, piv_cold, t_glpk);
+  line("ours warm", 1, t_warm, piv_warm, t_glpk);
+  line("ours warm, threaded", sweep_threads, t_par, piv_warm, t_glpk);
 }
 
-void path_line(const std::string& what, const std::string& dims, double t, double t_glpk) {
-  std::printf("%-44s %11s | %10s %8s |", what.c_str(), dims.c_str(), figure(t).c_str(), "");
-  if (t_glpk > 0) std::printf(" %10s %8s | %6.2f", figure(t_glpk).c_str(), "solver", t / t_glpk);
+void path_line(const std::string& what, const std::string& dims, int threads, double t, double t_glpk) {
+  std::printf("%-44s %11s | %3d | %10s %8s |", what.c_str(), dims.c_str(), threads, figure(t).c_str(), "");
+  if (t_glpk > 0) std::printf(" %10s %8s | %6.2f |", figure(t_glpk).c_str(), "solver", t / t_glpk);
   std::printf("\n");
 }
 
@@ -264,7 +357,8 @@ struct Programmes {
   test::RealisticSet realistic_sweep_model;        // that set as the program holds it
 };
 
-Programmes build_programmes() {
+// `largest`: with the set of 100 formulas (its build solves it once, which takes a while).
+Programmes build_programmes(bool largest) {
   Programmes out;
   ScopedScriptedMessages msgs;
   test::RealisticFeeds feeds(std::string(ZEVA_SOURCE_DIR) + "/data/starter");
@@ -301,6 +395,12 @@ Programmes build_programmes() {
       if (opt.columns()[j].name == "Soya Küs. %48") item.column = int(j);
     out.realistic_sweep_set.push_back(std::move(item));
   }
+  // The largest set last, so that the programmes above stay those of earlier runs.
+  if (!largest) return out;
+  out.realistic_set_models.push_back(feeds.set(rr, 100));
+  test::open_realistic_set(out.realistic_set_models.back());
+  optimizer::MB_ROPTIMIZER opt(nullptr);
+  out.realistic_sets.push_back({100, opt.problem()});
   return out;
 }
 
@@ -352,14 +452,14 @@ void realistic_formula_rows(const Programmes& all, const std::filesystem::path& 
   const double k = double(n);
   char dims[32];
   std::snprintf(dims, sizeof dims, "%.0f x %.0f", rows / k, cols / k);
-  std::printf("%-44s %11s | %10s %8.0f |", (what + ", solver alone").c_str(), dims, figure(solver / k).c_str(),
+  std::printf("%-44s %11s | %3d | %10s %8.0f |", (what + ", solver alone").c_str(), dims, 1, figure(solver / k).c_str(),
               piv_ours / k);
   if (t_glpk > 0)
     std::printf(" %10s %8.0f | %6.2f", figure(t_glpk / k).c_str(), piv_glpk / k, solver / t_glpk);
   if (differ) std::printf("  OUTCOMES DIFFER in %d of %zu", differ, n);
   std::printf("\n");
-  path_line(what + ", program path", "", path / k, t_glpk / k);
-  path_line(what + ", read + program path", "", read_path / k, t_glpk / k);
+  path_line(what + ", program path", "", 1, path / k, t_glpk / k);
+  path_line(what + ", read + program path", "", 1, read_path / k, t_glpk / k);
 }
 
 // The same for the realistic sets: the multi-mix optimizer on the open set, and the
@@ -385,8 +485,9 @@ void program_set_rows(const Programmes& all, const std::filesystem::path& folder
     works.push_back([&](std::size_t) { glpk(all.realistic_sets[s].second); });
 #endif
     const std::vector<double> t = times_per_item(works, 1);
-    path_line(what + ", program path", "", t[0], t.size() > 2 ? t[2] : 0.0);
-    path_line(what + ", read + program path", "", t[1], t.size() > 2 ? t[2] : 0.0);
+    const int threads = lp::solve(all.realistic_sets[s].second).threads;
+    path_line(what + ", program path", "", threads, t[0], t.size() > 2 ? t[2] : 0.0);
+    path_line(what + ", read + program path", "", threads, t[1], t.size() > 2 ? t[2] : 0.0);
   }
 }
 
@@ -419,8 +520,9 @@ void program_sweep_row(const Programmes& all, int steps) {
     };
   };
   const std::vector<double> t = times_per_item({run(1), run(0)}, 1, 1);
-  std::printf("%-44s %11s | %10s %8s |\n", (what + ", 1 thread").c_str(), "", figure(t[0]).c_str(), "");
-  std::printf("%-44s %11s | %10s %8s |\n", (what + ", threaded").c_str(), "", figure(t[1]).c_str(), "");
+  const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
+  std::printf("%-44s %11s | %3d | %10s %8s |\n", (what + ", 1 thread").c_str(), "", 1, figure(t[0]).c_str(), "");
+  std::printf("%-44s %11s | %3d | %10s %8s |\n", (what + ", threaded").c_str(), "", threads, figure(t[1]).c_str(), "");
 }
 
 // --check: the solver against its frozen copy on every programme of the benchmark.
@@ -429,9 +531,12 @@ void program_sweep_row(const Programmes& all, int steps) {
 bool same_as_frozen(const std::string& what, const lp::Problem& p) {
   const lp::Solution before = lp::baseline::solve(p);
   bool same = true;
-  for (auto storage : {lp::Options::Storage::Auto, lp::Options::Storage::Dense, lp::Options::Storage::Sparse}) {
+  for (auto storage : {lp::Options::Storage::Auto, lp::Options::Storage::Dense, lp::Options::Storage::Sparse})
+  for (int threads : {0, 1, 2, 8}) {
     lp::Options o;
     o.storage = storage;
+    o.threads = threads;
+    if (threads > 0 && storage == lp::Options::Storage::Sparse) continue;  // the sparse inverse runs on one
     const lp::Solution now = lp::solve(p, nullptr, o);
     std::string d = lp::baseline::difference_from_frozen(now, before);
 #ifdef ZEVA_HAVE_GLPK
@@ -442,17 +547,45 @@ bool same_as_frozen(const std::string& what, const lp::Problem& p) {
     }
 #endif
     if (!d.empty())
-      std::printf("%s (%s): DIFFERS: %s\n", what.c_str(),
+      std::printf("%s (%s, %d threads): DIFFERS: %s\n", what.c_str(),
                   storage == lp::Options::Storage::Dense    ? "dense"
                   : storage == lp::Options::Storage::Sparse ? "sparse"
                                                             : "auto",
-                  d.c_str());
-    else if (now.safeguarded && storage == lp::Options::Storage::Auto)
+                  now.threads, d.c_str());
+    else if (now.safeguarded && storage == lp::Options::Storage::Auto && threads == 0)
       std::printf("%s: frozen solver %s, safeguarded optimum %.6f\n", what.c_str(), lp::status_name(before.status),
                   now.objective);
     same = same && d.empty();
   }
   return same;
+}
+
+// --profile <text> [COUNT]: only our solves of the programmes whose row name holds
+// <text>, COUNT times each (default 1), inside profile_solves: for perf and for
+// valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*profile_solves*'.
+__attribute__((noinline)) void profile_solves(const std::vector<const lp::Problem*>& ps, int count) {
+  const lp::Options o = our_options();
+  for (int c = 0; c < count; ++c)
+    for (const lp::Problem* p : ps) {
+      const lp::Solution s = lp::solve(*p, nullptr, o);
+      if (c == 0)
+        std::printf("%d x %d: %s, %ld pivots, %ld pricings%s\n", p->row_count(), p->columns(), lp::status_name(s.status),
+                    s.iterations, s.pricings, s.safeguarded ? ", safeguarded" : "");
+    }
+}
+
+int profile(const Programmes& all, const std::string& text, int count) {
+  std::vector<const lp::Problem*> ps;
+  for (const auto& [n, p] : all.realistic_sets)
+    if (("realistic set of " + std::to_string(n)).find(text) != std::string::npos) ps.push_back(&p);
+  for (const auto& [what, p] : all.synthetic)
+    if (what.find(text) != std::string::npos) ps.push_back(&p);
+  if (ps.empty()) {
+    std::fprintf(stderr, "no programme named %s\n", text.c_str());
+    return 2;
+  }
+  profile_solves(ps, count);
+  return 0;
 }
 
 int check(const Programmes& all) {
@@ -532,22 +665,32 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--search") == 0)
     return search(unsigned(std::atoi(argv[2])), unsigned(std::atoi(argv[3])));
 #endif
-  const Programmes all = build_programmes();
+  const bool profiling = argc >= 3 && std::strcmp(argv[1], "--profile") == 0;
+  const Programmes all =
+      build_programmes(profiling ? std::string("realistic set of 100").find(argv[2]) != std::string::npos
+                                 : wanted("realistic set of 100"));
   if (argc > 1 && std::strcmp(argv[1], "--check") == 0) return check(all);
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--profile") == 0)
+    return profile(all, argv[2], argc == 4 ? std::atoi(argv[3]) : 1);
   if (argc > 1) {
-    std::fprintf(stderr, "usage: bench_optimizer [--check | --search FIRST COUNT]\n");
+    std::fprintf(stderr, "usage: bench_optimizer [--check | --search FIRST COUNT | --profile TEXT [COUNT]]\n");
     return 2;
   }
-  std::printf("Times per solve (best of 5 rounds, ours and GLPK in turn); GLPK: glp_simplex, presolve off,\n"
-              "problem built each time. Program path: the optimizer's silent solve of the open formula or set\n"
-              "(build, solve, result texts), against GLPK's solve alone.\n");
+  std::printf("Times per solve (best of 5 rounds, ours, GLPK and CLP in turn); GLPK: glp_simplex, presolve off;\n"
+              "CLP: ClpSimplex::dual; problem built each time. thr: threads of our solve. Program path: the\n"
+              "optimizer's silent solve of the open formula or set (build, solve, result texts), against GLPK's\n"
+              "solve alone.\n");
   header();
   char tmpl[] = "/tmp/bench-optimizer-XXXXXX";
   if (!mkdtemp(tmpl)) return 1;
   const std::filesystem::path folder = tmpl;
   realistic_formula_rows(all, folder);
-  for (const auto& [count, p] : all.realistic_sets)
-    solver_row("realistic set of " + std::to_string(count) + ", solver alone", {p});
+  std::vector<std::pair<double, Times>> sizes;
+  for (const auto& [count, p] : all.realistic_sets) {
+    const Times t = solver_row("realistic set of " + std::to_string(count) + ", solver alone", {p});
+    if (t.ours > 0) sizes.push_back({double(p.row_count()), t});
+  }
+  if (sizes.size() > 1) growth_line("realistic sets", sizes);
   program_set_rows(all, folder);
   std::filesystem::remove_all(folder);
   for (const auto& [what, p] : all.synthetic) solver_row(what, {p});

@@ -36,10 +36,13 @@ std::vector<std::vector<Solution>> sweep_prices(const std::vector<SweepItem>& it
     for (std::size_t i = 0; i < items.size(); ++i) results[i] = sweep_one(i, items[i], prices, opt, control);
     return results;
   }
+  // The sweep's threads are the solves' threads: each solve runs on one.
+  Options one = opt;
+  if (one.threads == 0) one.threads = 1;
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < items.size();)
-      results[i] = sweep_one(i, items[i], prices, opt, control);
+      results[i] = sweep_one(i, items[i], prices, one, control);
   };
   std::vector<std::thread> pool;
   for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);

@@ -1,9 +1,12 @@
 #include "optimizer/simplex.h"
 
+#include "optimizer/simplex_inverse.h"
 #include "optimizer/simplex_kernels.h"
+#include "optimizer/work_pool.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace zeva::lp {
 
@@ -39,6 +42,7 @@ std::string input_error(const Problem& p, const Options& opt) {
   if (opt.iteration_limit < 0) return "option iteration_limit is negative";
   if (opt.degenerate_run < 1) return "option degenerate_run is below 1";
   if (opt.reinversion_limit < 0) return "option reinversion_limit is negative";
+  if (opt.threads < 0) return "option threads is negative";
   const int n = p.columns();
   if (p.col_names.size() > p.cost.size())
     return std::to_string(p.col_names.size()) + " column names for " + std::to_string(n) + " columns";
@@ -62,375 +66,21 @@ std::string input_error(const Problem& p, const Options& opt) {
 namespace {
 
 constexpr double kEps = 2.220446049250313e-16;
-// Up to this many rows the inverse is held densely from the start.
-constexpr int kDenseRows = 128;
+using detail::HybridInverse;
+using detail::Scratch;
 
-// Scratch arrays shared by the inverse and the engine, sized for the programme.
-struct Scratch {
-  std::vector<double> a, b, u;  // gathered factors and values, rounded products
-  std::vector<int> idx, fresh;
-  void size_for(int m) {
-    if (a.size() < size_t(m)) {
-      a.resize(size_t(m));
-      b.resize(size_t(m));
-      u.resize(size_t(m));
-      idx.resize(size_t(m));
-      fresh.resize(size_t(m));
-    }
-  }
-};
-
-// Sum over the gathered pairs of R14(a_t * b_t), t ascending.
-double ordered_sum(const kernels::Table& kern, Scratch& w, size_t n) {
-  kern.mul(w.a.data(), w.b.data(), w.u.data(), n);
-  double s = 0.0;
-  for (size_t t = 0; t < n; ++t) s += w.u[t];
-  return s;
-}
-
-// The basis inverse held densely by rows: B^-1[i][k] = b_[i * m + k] (row i =
-// basis position i, column k = LP row k), with the span of columns each row may
-// have entries in. For small programmes, where it stays in the first-level cache,
-// and for those whose inverse fills in.
-class DenseInverse {
-public:
-  void reset(int m) {
-    m_ = m;
-    b_.assign(size_t(m) * size_t(m), 0.0);
-    lo_.resize(size_t(m));
-    hi_.resize(size_t(m));
-    for (int i = 0; i < m; ++i) {
-      b_[size_t(i) * size_t(m) + size_t(i)] = 1.0;
-      lo_[size_t(i)] = hi_[size_t(i)] = i;
-    }
-  }
-
-  // Takes over a sparse inverse's entries: column k's (row, value) pairs.
-  template <class Columns>
-  void assign(int m, const Columns& cols) {
-    m_ = m;
-    b_.assign(size_t(m) * size_t(m), 0.0);
-    lo_.assign(size_t(m), m);
-    hi_.assign(size_t(m), -1);
-    for (int k = 0; k < m; ++k) {
-      const auto& c = cols[size_t(k)];
-      for (size_t t = 0; t < c.i.size(); ++t) {
-        const int i = c.i[t];
-        b_[size_t(i) * size_t(m) + size_t(k)] = c.v[t];
-        lo_[size_t(i)] = std::min(lo_[size_t(i)], k);
-        hi_[size_t(i)] = std::max(hi_[size_t(i)], k);
-      }
-    }
-  }
-
-  // Takes over a whole inverse, m x m by rows.
-  void load(int m, const std::vector<double>& rows) {
-    m_ = m;
-    b_ = rows;
-    lo_.assign(size_t(m), m);
-    hi_.assign(size_t(m), -1);
-    for (int i = 0; i < m; ++i)
-      for (int k = 0; k < m; ++k)
-        if (b_[size_t(i) * size_t(m) + size_t(k)] != 0.0) {
-          lo_[size_t(i)] = std::min(lo_[size_t(i)], k);
-          hi_[size_t(i)] = k;
-        }
-  }
-
-  // The non-zero entries of row r, ascending.
-  void row_entries(int r, std::vector<int>& ks, std::vector<double>& vs) {
-    ks.clear();
-    vs.clear();
-    const double* br = row(r);
-    for (int k = lo_[size_t(r)]; k <= hi_[size_t(r)]; ++k)
-      if (br[k] != 0.0) {
-        ks.push_back(k);
-        vs.push_back(br[k]);
-      }
-  }
-
-  // Column k's part of the multipliers: R14(-c_B,i B^-1[i][k]) over i ascending.
-  double column_pi(int k, const double* cb, const kernels::Table& kern, Scratch& w) const {
-    size_t n = 0;
-    for (int i = 0; i < m_; ++i) {
-      const double v = b_[size_t(i) * size_t(m_) + size_t(k)];
-      if (v == 0.0 || cb[i] == 0.0) continue;
-      w.a[n] = -cb[i];
-      w.b[n++] = v;
-    }
-    return ordered_sum(kern, w, n);
-  }
-
-  // All multipliers, row by row (every multiplier gets its terms in row order; a
-  // zero entry adds nothing).
-  void all_pi(const double* cb, double* pi, const kernels::Table& kern, Scratch&) const {
-    std::fill(pi, pi + m_, 0.0);
-    for (int j = 0; j < m_; ++j)
-      if (cb[j] != 0.0 && lo_[size_t(j)] <= hi_[size_t(j)])
-        kern.accumulate(-cb[j], row(j) + lo_[size_t(j)], pi + lo_[size_t(j)], size_t(hi_[size_t(j)] - lo_[size_t(j)] + 1));
-  }
-
-  // alpha_i += R14(B^-1[i][k] a) for every i: column k's part of the pivot column.
-  void add_column(int k, double a, double* alpha, const kernels::Table& kern, Scratch& w) const {
-    for (int i = 0; i < m_; ++i) w.b[size_t(i)] = b_[size_t(i) * size_t(m_) + size_t(k)];
-    kern.scale(a, w.b.data(), w.u.data(), size_t(m_));
-    for (int i = 0; i < m_; ++i) alpha[i] += w.u[size_t(i)];  // a zero entry adds +0: no change
-  }
-
-  // B^-1 := E B^-1 for the eta column (eta_r at r, ev at rows ei), given the old
-  // row r's entries (ks ascending, vs): over the leaving row's span when its entries
-  // fill two thirds of it, else entry by entry.
-  void update(int r, double eta_r, const std::vector<int>& ei, const std::vector<double>& ev,
-              const std::vector<int>& ks, const std::vector<double>& vs, double zero, const kernels::Table& kern,
-              Scratch& w) {
-    if (ks.empty()) return;
-    const int k0 = ks.front(), k1 = ks.back(), span = k1 - k0 + 1;
-    const bool by_span = 2 * size_t(span) <= 3 * ks.size();
-    if (by_span) span_.assign(row(r) + k0, row(r) + k0 + span);
-    double* br = row(r);
-    for (int k : ks) br[k] = 0.0;
-    kern.scale(eta_r, vs.data(), w.u.data(), vs.size());
-    for (size_t t = 0; t < ks.size(); ++t) {
-      const double u = w.u[t];
-      if (u != 0.0 && std::fabs(u) >= zero) br[ks[t]] = u;
-    }
-    lo_[size_t(r)] = k0;
-    hi_[size_t(r)] = k1;
-    for (size_t e = 0; e < ei.size(); ++e) {
-      const int i = ei[e];
-      if (by_span) kern.span_update(ev[e], span_.data(), size_t(span), row(i) + k0, zero, w.fresh.data());
-      else kern.row_update(ev[e], vs.data(), ks.data(), ks.size(), row(i), zero, w.fresh.data());
-      lo_[size_t(i)] = std::min(lo_[size_t(i)], k0);
-      hi_[size_t(i)] = std::max(hi_[size_t(i)], k1);
-    }
-  }
-
-  size_t column_cost(int) const { return 2 * size_t(m_); }
-  size_t row_cost(int j) const { return size_t(std::max(0, hi_[size_t(j)] - lo_[size_t(j)] + 1)); }
-
-private:
-  double* row(int i) { return &b_[size_t(i) * size_t(m_)]; }
-  const double* row(int i) const { return &b_[size_t(i) * size_t(m_)]; }
-  int m_ = 0;
-  std::vector<double> b_, span_;
-  std::vector<int> lo_, hi_;  // the span of columns row i may have entries in
-};
-
-// The basis inverse held by sparse columns: for each column k (LP row k) its
-// non-zero entries, ascending by basis position, and for each basis position the
-// columns where it may have an entry (a list that may hold columns whose entry has
-// since gone, and repeats; it is cleaned when the row leaves). For large
-// programmes, whose inverse is sparse: memory and work follow its entries.
-class SparseInverse {
-public:
-  void reset(int m) {
-    m_ = m;
-    cols_.resize(size_t(m));
-    rows_.resize(size_t(m));
-    for (int k = 0; k < m; ++k) {
-      cols_[size_t(k)].i.assign(1, k);
-      cols_[size_t(k)].v.assign(1, 1.0);
-      rows_[size_t(k)].assign(1, k);
-    }
-    mark_.assign(size_t(m), 0);
-    nnz_ = size_t(m);
-  }
-
-  void load(int m, const std::vector<double>& rows) {
-    m_ = m;
-    cols_.resize(size_t(m));
-    rows_.resize(size_t(m));
-    for (int k = 0; k < m; ++k) {
-      cols_[size_t(k)].i.clear();
-      cols_[size_t(k)].v.clear();
-      rows_[size_t(k)].clear();
-    }
-    nnz_ = 0;
-    for (int i = 0; i < m; ++i)
-      for (int k = 0; k < m; ++k)
-        if (const double v = rows[size_t(i) * size_t(m) + size_t(k)]; v != 0.0) {
-          cols_[size_t(k)].i.push_back(i);
-          cols_[size_t(k)].v.push_back(v);
-          rows_[size_t(i)].push_back(k);
-          ++nnz_;
-        }
-    mark_.assign(size_t(m), 0);
-  }
-
-  void row_entries(int r, std::vector<int>& ks, std::vector<double>& vs) {
-    ks.clear();
-    vs.clear();
-    for (int k : rows_[size_t(r)]) {
-      if (mark_[size_t(k)]) continue;
-      mark_[size_t(k)] = 1;
-      const Col& c = cols_[size_t(k)];
-      auto at = std::lower_bound(c.i.begin(), c.i.end(), r);
-      if (at != c.i.end() && *at == r) {
-        ks.push_back(k);
-        vs.push_back(c.v[size_t(at - c.i.begin())]);
-      }
-    }
-    for (int k : rows_[size_t(r)]) mark_[size_t(k)] = 0;
-    rows_[size_t(r)] = ks;
-  }
-
-  double column_pi(int k, const double* cb, const kernels::Table& kern, Scratch& w) const {
-    const Col& c = cols_[size_t(k)];
-    size_t n = 0;
-    for (size_t t = 0; t < c.i.size(); ++t) {
-      const double f = cb[c.i[t]];
-      if (f == 0.0) continue;
-      w.a[n] = -f;
-      w.b[n++] = c.v[t];
-    }
-    return ordered_sum(kern, w, n);
-  }
-
-  void all_pi(const double* cb, double* pi, const kernels::Table& kern, Scratch& w) const {
-    for (int k = 0; k < m_; ++k) pi[k] = column_pi(k, cb, kern, w);
-  }
-
-  void add_column(int k, double a, double* alpha, const kernels::Table& kern, Scratch& w) const {
-    const Col& c = cols_[size_t(k)];
-    kern.scale(a, c.v.data(), w.u.data(), c.v.size());
-    for (size_t t = 0; t < c.i.size(); ++t) alpha[c.i[t]] += w.u[t];
-  }
-
-  // Each column k of the old row r's support is merged with the eta column: the
-  // rows of ei gain R14(eta_i * B^-1[r][k]) (cut below `zero`, zeros dropped), row r
-  // becomes R14(eta_r * B^-1[r][k]).
-  void update(int r, double eta_r, const std::vector<int>& ei, const std::vector<double>& ev,
-              const std::vector<int>& ks, const std::vector<double>& vs, double zero, const kernels::Table& kern,
-              Scratch& w) {
-    const size_t ne = ei.size();
-    std::vector<int>& new_r = rows_[size_t(r)];
-    new_r.clear();
-    for (size_t t = 0; t < ks.size(); ++t) {
-      const int k = ks[t];
-      const double s = vs[t];
-      kern.scale(s, ev.data(), w.u.data(), ne);
-      const double ur = r14(eta_r * s);
-      const bool keep_r = ur != 0.0 && std::fabs(ur) >= zero;
-      Col& c = cols_[size_t(k)];
-      out_.i.clear();
-      out_.v.clear();
-      const size_t on = c.i.size();
-      size_t a = 0, b = 0;
-      while (a < on || b < ne) {
-        const int ia = a < on ? c.i[a] : m_, ib = b < ne ? ei[b] : m_;
-        if (ia < ib) {
-          if (ia != r) {
-            out_.i.push_back(ia);
-            out_.v.push_back(c.v[a]);
-          } else if (keep_r) {
-            out_.i.push_back(r);
-            out_.v.push_back(ur);
-          }
-          ++a;
-        } else if (ib < ia) {
-          const double u = w.u[b];
-          if (u != 0.0 && std::fabs(u) >= zero) {
-            out_.i.push_back(ib);
-            out_.v.push_back(u);
-            rows_[size_t(ib)].push_back(k);
-          }
-          ++b;
-        } else {
-          const double u = w.u[b], was = c.v[a];
-          double nb = was;
-          if (u != 0.0) {
-            nb = was + u;
-            if (std::fabs(nb) < zero) nb = 0.0;
-          }
-          if (nb != 0.0) {
-            out_.i.push_back(ia);
-            out_.v.push_back(nb);
-          }
-          ++a;
-          ++b;
-        }
-      }
-      nnz_ += out_.i.size();
-      nnz_ -= c.i.size();
-      c.i.swap(out_.i);
-      c.v.swap(out_.v);
-      if (keep_r) new_r.push_back(k);
-    }
-  }
-
-  size_t column_cost(int k) const { return cols_[size_t(k)].i.size(); }
-  size_t row_cost(int) const { return size_t(m_); }
-
-  struct Col {
-    std::vector<int> i;
-    std::vector<double> v;
-  };
-  const std::vector<Col>& columns() const { return cols_; }
-  size_t entries() const { return nnz_; }
-
-private:
-  int m_ = 0;
-  size_t nnz_ = 0;
-  std::vector<Col> cols_;
-  std::vector<std::vector<int>> rows_;
-  std::vector<char> mark_;
-  Col out_;
-};
-
-// The inverse by sparse columns while it is sparse, densely once its entries fill a
-// sixteenth of it (or from the start for small programmes): merging long columns
-// costs more than running over dense rows.
-class HybridInverse {
-public:
-  void reset(int m, Options::Storage storage) {
-    fixed_ = storage != Options::Storage::Auto;
-    dense_mode_ = storage == Options::Storage::Dense || (storage == Options::Storage::Auto && m <= kDenseRows);
-    if (dense_mode_) dense_.reset(m);
-    else sparse_.reset(m);
-    m_ = m;
-  }
-  void load(int m, const std::vector<double>& rows) {
-    if (!dense_mode_) sparse_.load(m, rows);
-    if (!dense_mode_ && !fixed_ && 16 * sparse_.entries() > size_t(m) * size_t(m)) dense_mode_ = true;
-    if (dense_mode_) dense_.load(m, rows);
-  }
-  void row_entries(int r, std::vector<int>& ks, std::vector<double>& vs) {
-    if (dense_mode_) dense_.row_entries(r, ks, vs);
-    else sparse_.row_entries(r, ks, vs);
-  }
-  double column_pi(int k, const double* cb, const kernels::Table& kern, Scratch& w) const {
-    return dense_mode_ ? dense_.column_pi(k, cb, kern, w) : sparse_.column_pi(k, cb, kern, w);
-  }
-  void all_pi(const double* cb, double* pi, const kernels::Table& kern, Scratch& w) const {
-    if (dense_mode_) dense_.all_pi(cb, pi, kern, w);
-    else sparse_.all_pi(cb, pi, kern, w);
-  }
-  void add_column(int k, double a, double* alpha, const kernels::Table& kern, Scratch& w) const {
-    if (dense_mode_) dense_.add_column(k, a, alpha, kern, w);
-    else sparse_.add_column(k, a, alpha, kern, w);
-  }
-  void update(int r, double eta_r, const std::vector<int>& ei, const std::vector<double>& ev,
-              const std::vector<int>& ks, const std::vector<double>& vs, double zero, const kernels::Table& kern,
-              Scratch& w) {
-    if (dense_mode_) {
-      dense_.update(r, eta_r, ei, ev, ks, vs, zero, kern, w);
-      return;
-    }
-    sparse_.update(r, eta_r, ei, ev, ks, vs, zero, kern, w);
-    if (!fixed_ && 16 * sparse_.entries() > size_t(m_) * size_t(m_)) {
-      dense_.assign(m_, sparse_.columns());
-      dense_mode_ = true;
-    }
-  }
-  size_t column_cost(int k) const { return dense_mode_ ? dense_.column_cost(k) : sparse_.column_cost(k); }
-  size_t row_cost(int j) const { return dense_mode_ ? dense_.row_cost(j) : sparse_.row_cost(j); }
-
-private:
-  DenseInverse dense_;
-  SparseInverse sparse_;
-  bool dense_mode_ = true, fixed_ = false;
-  int m_ = 0;
-};
+// From this many rows on, a solve with the automatic thread count spreads the
+// inverse's loops over threads (one per processor, at most kMaxThreads, and about
+// one per kRowsPerThread rows). Smaller ones gain less than the handing over costs:
+// each pivot's rows move between the processors' caches (a 20-formula set of 384
+// rows ran slower on 4 threads than on one).
+constexpr int kThreadRows = 512;
+constexpr int kRowsPerThread = 128;
+constexpr int kMaxThreads = 4;
+// A count that is asked for is kept to this.
+constexpr int kMaxAsked = 64;
+// With the automatic count, a loop goes to the threads only from this many products.
+constexpr std::size_t kParallelWork = 16000;
 
 // The programme in equality form with its added columns, shared by both engines.
 struct Form {
@@ -568,6 +218,14 @@ public:
 
 private:
   void start(SolveProgress* progress, const Options& opt);
+  // The work pool of one run (Options::threads), and its end.
+  void open_pool();
+  void close_pool();
+  struct PoolScope {
+    explicit PoolScope(Engine& e) : e(e) { e.open_pool(); }
+    ~PoolScope() { e.close_pool(); }
+    Engine& e;
+  };
   void restart();  // the slack and artificial basis
   Solution run(const Problem& p, long shown_before);
   // One iteration's parts
@@ -588,7 +246,9 @@ private:
 
   Form f_;
   Inverse inv_;
-  Scratch w_;
+  std::vector<Scratch> scratch_;  // one per participant of the pool
+  detail::Work work_;
+  std::unique_ptr<detail::WorkPool> pool_;
   SolveProgress* progress_ = nullptr;
   Options opt_;
   const kernels::Table* kern_ = nullptr;
@@ -611,6 +271,7 @@ private:
   bool full_pricing_ = true;
   long priced_at_ = -1;  // pivots_ at the last pricing
   std::vector<int> touched_;
+  std::vector<double> new_pi_;  // the touched columns' multipliers, summed again
   int entered_ = -1, left_ = -1;
   bool exact_this_pricing_ = false;
   long exact_pricings_ = 0;
@@ -641,7 +302,9 @@ void Engine<Inverse>::start(SolveProgress* progress, const Options& opt) {
   m_ = f_.m;
   N_ = f_.N;
   feas_tol_ = opt_.feas_tol * f_.bmax;
-  w_.size_for(std::max(m_, 1));
+  if (scratch_.empty()) scratch_.resize(1);
+  scratch_[0].size_for(std::max(m_, 1));
+  work_ = {kern_, scratch_.data(), nullptr, 0};
   pi_.assign(size_t(m_), 0.0);
   d_.assign(size_t(N_), 0.0);
   alpha_.assign(size_t(m_), 0.0);
@@ -655,6 +318,30 @@ void Engine<Inverse>::start(SolveProgress* progress, const Options& opt) {
   bland_ = false;
   guard_ = false;
   reinversions_ = 0;
+}
+
+template <class Inverse>
+void Engine<Inverse>::open_pool() {
+  const int asked = opt_.threads;
+  int n = asked;
+  if (n == 0)
+    n = m_ < kThreadRows ? 1 : std::min({detail::WorkPool::processors(), kMaxThreads, m_ / kRowsPerThread});
+  // Below one block of rows no loop would be spread.
+  n = m_ > detail::kBlockRows ? std::min(n, kMaxAsked) : 1;
+  if (n > 1) {
+    if (scratch_.size() < size_t(n)) scratch_.resize(size_t(n));
+    for (int t = 0; t < n; ++t) scratch_[size_t(t)].size_for(std::max(m_, 1));
+    pool_ = std::make_unique<detail::WorkPool>(n);
+  }
+  // A count that was asked for spreads every loop of more than one block (the
+  // tests use it on small programmes); the automatic one only the larger loops.
+  work_ = {kern_, scratch_.data(), pool_.get(), asked > 0 ? 0 : kParallelWork};
+}
+
+template <class Inverse>
+void Engine<Inverse>::close_pool() {
+  pool_.reset();
+  work_.pool = nullptr;
 }
 
 template <class Inverse>
@@ -722,7 +409,7 @@ bool Engine<Inverse>::warm(const Problem& p, SolveProgress* progress, const Opti
 // pi_k = sum over basis positions j of R14(-c_B,j B^-1[j][k]), j ascending.
 template <class Inverse>
 void Engine<Inverse>::price_full() {
-  inv_.all_pi(cb_.data(), pi_.data(), *kern_, w_);
+  inv_.all_pi(cb_.data(), pi_.data(), work_);
   pi_current_ = true;
   for (int j = 0; j < N_; ++j) {
     if (pos_[size_t(j)] >= 0 || f_.is_art[size_t(j)]) d_[size_t(j)] = 0.0;
@@ -782,8 +469,11 @@ void Engine<Inverse>::price_column(int j) {
 
 template <class Inverse>
 void Engine<Inverse>::price_incremental() {
-  for (int k : touched_) {
-    const double v = inv_.column_pi(k, cb_.data(), *kern_, w_);
+  new_pi_.resize(touched_.size());
+  inv_.column_pis(touched_.data(), touched_.size(), cb_.data(), new_pi_.data(), work_);
+  for (size_t t = 0; t < touched_.size(); ++t) {
+    const int k = touched_[t];
+    const double v = new_pi_[t];
     if (std::signbit(v) == std::signbit(pi_[size_t(k)]) && v == pi_[size_t(k)]) continue;
     pi_[size_t(k)] = v;
     for (int t = f_.rstart[size_t(k)]; t < f_.rstart[size_t(k) + 1]; ++t) {
@@ -858,9 +548,8 @@ void Engine<Inverse>::compute_alpha(int q) {
     first_ratio_ = false;
     return;
   }
-  // alpha_i = sum over k of R14(B^-1[i][k] a_kq), k ascending: k in the outer loop
-  // keeps that order for every i.
-  for (int t = b; t < e; ++t) inv_.add_column(f_.ridx[size_t(t)], f_.cval[size_t(t)], alpha_.data(), *kern_, w_);
+  // alpha_i = sum over k of R14(B^-1[i][k] a_kq), k ascending.
+  inv_.pivot_column(f_.ridx.data() + b, f_.cval.data() + b, size_t(e - b), alpha_.data(), work_);
 }
 
 template <class Inverse>
@@ -951,7 +640,10 @@ void Engine<Inverse>::pivot(int r, int q) {
     }
     xb_[size_t(i)] = nx;
   }
-  inv_.update(r, eta_r, ei_, ev_, ks_, vs_, opt_.inverse_zero, *kern_, w_);
+  inv_.update(r, eta_r, ei_, ev_, ks_, vs_, opt_.inverse_zero, work_);
+  // With the automatic count, a solve whose workers get no processors of their own
+  // goes on on one thread (the same figures, sooner).
+  if (pool_ && opt_.threads == 0 && pool_->waiting_more_than_working()) close_pool();
   xb_[size_t(r)] = (xr != 0.0) ? r14(eta_r * xr) : 0.0;
   left_ = basis_[size_t(r)];
   entered_ = q;
@@ -1130,6 +822,7 @@ bool Engine<Inverse>::verified() const {
 
 template <class Inverse>
 Solution Engine<Inverse>::run(const Problem& p, long shown_before) {
+  PoolScope pool(*this);
   long turns = 0;
   Solution sol;
   sol.rows = m_;
@@ -1212,6 +905,7 @@ Solution Engine<Inverse>::run(const Problem& p, long shown_before) {
   sol.bland_pivots = bland_pivots_;
   sol.phase1_pivots = phase1_pivots_;
   sol.reached_phase2 = reached_phase2_;
+  sol.threads = pool_ ? pool_->participants() : 1;
   sol.x.assign(size_t(n), 0.0);
   sol.basic.assign(size_t(n), 0);
   sol.reduced_cost.assign(size_t(n), 0.0);
@@ -1231,7 +925,7 @@ Solution Engine<Inverse>::run(const Problem& p, long shown_before) {
   for (int j = 0; j < n; ++j)
     if (!sol.basic[size_t(j)]) sol.reduced_cost[size_t(j)] = d_[size_t(j)];
   if (!pi_current_) {
-    inv_.all_pi(cb_.data(), pi_.data(), *kern_, w_);
+    inv_.all_pi(cb_.data(), pi_.data(), work_);
     pi_current_ = true;
   }
   sol.dual.resize(size_t(m_));

@@ -92,6 +92,11 @@ struct Options {
   // How the basis inverse is held: dense for small programmes, by sparse columns
   // for large ones (Auto). Every choice gives the same pivots and figures.
   enum class Storage { Auto, Dense, Sparse } storage = Storage::Auto;
+  // Threads that share the work on the dense inverse of one solve (its row update,
+  // multiplier sums and pivot column): 0 chooses by the size of the programme and
+  // the processors (one below 512 rows); n > 0 uses n. Every count gives the same
+  // pivots and figures.
+  int threads = 0;
 };
 
 struct Solution {
@@ -124,6 +129,7 @@ struct Solution {
   long reinversions = 0;             // fresh inverses the safeguarded run went on from
   bool reached_phase2 = false;
   bool warm = false;                 // started from the last optimal basis (Solver::resolve)
+  int threads = 1;                   // threads the inverse was worked on at the end (Options::threads)
   std::string input_error;           // why the input was refused (Status::InvalidInput)
   bool optimal() const { return status == Status::Optimal; }
 };
@@ -186,7 +192,7 @@ inline double round_scaled(double v, double scale) {
 // |v x scale| >= 2^20 no representable fraction lies within 1e-10 below one half,
 // so rounding half away from zero is exact. Below 2^53 the conversion through a
 // 64-bit integer truncates exactly (and the result is never a signed zero here).
-inline double round_scaled_fast(double v, double scale) {
+[[gnu::always_inline]] inline double round_scaled_fast(double v, double scale) {
   double x = v * scale;
   double ax = __builtin_fabs(x);
   if (ax >= 1048576.0 && ax < 4503599627370496.0)

@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libqt6printsupport6 libgl-dev
   libcurl4-openssl-dev libsodium-dev
   qt6-translations-l10n
-  libgtest-dev libgmock-dev libbenchmark-dev libglpk-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libglpk-dev coinor-libclp-dev
   glpk-utils python3 python3-dbfread python3-dbf python3-pyftpdlib python3-openssl libdbd-xbase-perl
   qpdf poppler-utils fonts-urw-base35 xvfb xauth xdg-utils
   clang-14 libclang-rt-14-dev

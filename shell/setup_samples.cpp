@@ -10,7 +10,7 @@
 #include "formula/reference_data.h"
 #include "optimizer/roptimizer.h"
 #include "shell/setup.h"
-#include "shell/single_mix.h"
+#include "mixes/single_mix.h"
 
 namespace zeva::shell {
 

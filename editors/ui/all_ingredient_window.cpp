@@ -22,8 +22,8 @@
 #include "optimizer/optimizer_state.h"
 #include "optimizer/ui/progress_dialogs.h"
 #include "platform/ui/command.h"
-#include "shell/multi_mix.h"
-#include "shell/solve_outcome.h"
+#include "mixes/multi_mix.h"
+#include "mixes/solve_outcome.h"
 
 namespace zeva::ui {
 

@@ -14,8 +14,8 @@
 #include "formula/set_file.h"
 #include "optimizer/roptimizer.h"
 #include "platform/ui/command.h"
-#include "shell/single_mix.h"
-#include "shell/solve_outcome.h"
+#include "mixes/single_mix.h"
+#include "mixes/solve_outcome.h"
 #include "startup/startup.h"
 
 namespace zeva::ui {

@@ -16,7 +16,7 @@
 #include "editors/sheet.h"
 #include "editors/ui/editor_pane.h"
 #include "platform/ui/shell_window.h"
-#include "shell/formula_editors.h"
+#include "mixes/formula_editors.h"
 
 namespace zeva::ui {
 

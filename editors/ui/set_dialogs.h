@@ -14,7 +14,7 @@
 #include "common/ui/editor_grids.h"
 #include "editors/ui/form_fields.h"
 #include "platform/ui/dialog.h"
-#include "shell/multi_mix.h"
+#include "mixes/multi_mix.h"
 
 namespace zeva::ui {
 

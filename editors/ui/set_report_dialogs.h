@@ -16,7 +16,7 @@
 #include "platform/ui/dialog.h"
 #include "reports/report_view.h"
 #include "reports/ui/report_data_dialog.h"
-#include "shell/multi_mix.h"
+#include "mixes/multi_mix.h"
 
 namespace zeva::ui {
 

@@ -12,7 +12,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "shell/multi_mix.h"
+#include "mixes/multi_mix.h"
 
 namespace zeva::ui {
 

@@ -9,7 +9,7 @@
 #include "platform/ui/application.h"
 #include "reports/sb_reporter.h"
 #include "reports/ui/report_data_dialog.h"
-#include "shell/single_mix.h"
+#include "mixes/single_mix.h"
 #include "startup/startup.h"
 #include "startup/ui/user_dialogs.h"
 #include "shell/ui/shell_window.h"

@@ -1,6 +1,6 @@
 #include "shell/ui/shell_menus.h"
 
-#include "shell/multi_mix.h"
+#include "mixes/multi_mix.h"
 
 namespace zeva::ui {
 

@@ -12,7 +12,7 @@
 #include "platform/ui/command.h"
 #include "platform/ui/file_dialogs.h"
 #include "reports/ui/pad_host.h"
-#include "shell/single_mix.h"
+#include "mixes/single_mix.h"
 #include "shell/ui/shell_window.h"
 #include "shell/ui/single_dialogs.h"
 

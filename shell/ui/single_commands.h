@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "shell/single_mix.h"
+#include "mixes/single_mix.h"
 
 namespace zeva::ui {
 

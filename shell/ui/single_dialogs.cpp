@@ -17,7 +17,7 @@
 #include "platform/ui/shell_window.h"
 #include "controls/ui/icons.h"
 #include "controls/ui/picture_button.h"
-#include "shell/single_mix.h"
+#include "mixes/single_mix.h"
 #include "startup/startup.h"
 #include "startup/ui/dialog_parts.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/single_mix.h"
+#include "mixes/single_mix.h"
 
 #include "platform/ui/dialog.h"
 

@@ -20,7 +20,7 @@
 #include "optimizer/price_sweep.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/menu.h"
-#include "shell/multi_fixture.h"
+#include "mixes/multi_fixture.h"
 #include "shell/ui/program.h"
 
 namespace zeva::test {

@@ -19,7 +19,7 @@
 #include "formula/text_util.h"
 #include "optimizer/glpk_judge.h"
 #include "optimizer/roptimizer.h"
-#include "shell/single_fixture.h"
+#include "mixes/single_fixture.h"
 #include "shell/ui/program.h"
 #include "shell/ui/shell_window.h"
 #include "shell/ui/single_commands.h"

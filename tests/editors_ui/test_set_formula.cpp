@@ -16,7 +16,7 @@
 #include "editors/ui/split_screen_window.h"
 #include "formula/set_file.h"
 #include "optimizer/roptimizer.h"
-#include "shell/multi_fixture.h"
+#include "mixes/multi_fixture.h"
 #include "shell/ui/multi_commands.h"
 #include "shell/ui/shell_window.h"
 #include "support/screenshot.h"

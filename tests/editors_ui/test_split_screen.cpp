@@ -15,7 +15,7 @@
 #include "editors/ui/view_dialogs.h"
 #include "formula/text_util.h"
 #include "platform/ui/command.h"
-#include "shell/single_fixture.h"
+#include "mixes/single_fixture.h"
 #include "shell/ui/shell_window.h"
 #include "shell/ui/single_commands.h"
 #include "support/screenshot.h"

@@ -21,7 +21,7 @@
 #include "editors/ui/nutrient_window.h"
 #include "editors/ui/view_dialogs.h"
 #include "formula/text_util.h"
-#include "shell/single_fixture.h"
+#include "mixes/single_fixture.h"
 #include "shell/ui/shell_window.h"
 #include "shell/ui/single_commands.h"
 

@@ -14,8 +14,8 @@
 #include "formula/set_file.h"
 #include "optimizer/roptimizer.h"
 #include "reports/sb_reporter.h"
-#include "shell/multi_fixture.h"
-#include "shell/single_fixture.h"
+#include "mixes/multi_fixture.h"
+#include "mixes/single_fixture.h"
 #include "shell/ui/shell_window.h"
 #include "shell/ui/single_commands.h"
 

@@ -30,7 +30,7 @@
 #include "fit_layout.h"
 #include "fit_registry.h"
 #include "platform/ui/shell_window.h"
-#include "shell/single_fixture.h"
+#include "mixes/single_fixture.h"
 #include "shell/ui/shell_window.h"
 #include "shell/ui/single_commands.h"
 #include "support/screenshot.h"

@@ -6,7 +6,7 @@
 #include "formula/formula_model.h"
 #include "maintenance/animal_types.h"
 #include "maintenance/table_set.h"
-#include "shell/single_mix.h"
+#include "mixes/single_mix.h"
 #include "small_farm.h"
 
 namespace zeva::maint_test {

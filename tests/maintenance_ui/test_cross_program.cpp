@@ -13,7 +13,7 @@
 #include "optimizer/glpk_judge.h"
 #include "optimizer/roptimizer.h"
 #include "platform/folders.h"
-#include "shell/single_mix.h"
+#include "mixes/single_mix.h"
 #include "shell/ui/program.h"
 #include "startup/ui/user_dialogs.h"
 #include "shell/ui/shell_menus.h"

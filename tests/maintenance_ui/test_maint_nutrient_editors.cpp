@@ -13,7 +13,7 @@
 #include "maintenance/ui/nutrient_editor.h"
 #include "platform/folders.h"
 #include "shared_tables/reference_tables.h"
-#include "shell/single_mix.h"
+#include "mixes/single_mix.h"
 #include "shell/ui/single_dialogs.h"
 
 namespace zeva::maint_ui_test {

@@ -1,6 +1,7 @@
 // The solver against a frozen copy of itself from before its pricing and inner
 // loops were reworked: every pivot, count and figure must stay the same to the
-// bit (signs of zero included) over programmes of every kind the optimizer meets.
+// bit (signs of zero included) over programmes of every kind the optimizer meets,
+// whichever way the inverse is held and on however many threads.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -73,6 +74,14 @@ TEST(SimplexBaseline, SameFiguresAsTheFrozenSolverOnEveryProgramme) {
     ASSERT_EQ(baseline::difference_from_frozen(a, before), "") << c.what << " (dense)";
     ASSERT_EQ(baseline::difference_from_frozen(solve(c.p, nullptr, sparse), before), "") << c.what << " (sparse)";
     ASSERT_EQ(baseline::difference_from_frozen(solve(c.p), before), "") << c.what;
+    // The same with the inverse's work on 1, 2 and 8 threads, in every storage (a
+    // count that is asked for spreads even small loops).
+    for (int threads : {1, 2, 8})
+      for (Options o : {dense, sparse, Options{}}) {
+        o.threads = threads;
+        ASSERT_EQ(baseline::difference_from_frozen(solve(c.p, nullptr, o), before), "")
+            << c.what << " (" << threads << " threads)";
+      }
     ++outcomes[before.status];
     if (before.status != Status::Unbounded && before.status != Status::Infeasible &&
         before.status != Status::Inaccurate)

@@ -14,9 +14,9 @@
 #include "optimizer/glpk_judge.h"
 #include "optimizer/roptimizer.h"
 #include "shared_tables/feed_code_table.h"
-#include "shell/multi_mix.h"
+#include "mixes/multi_mix.h"
 #include "shell/setup.h"
-#include "shell/single_mix.h"
+#include "mixes/single_mix.h"
 #include "startup/shell_fixture.h"
 
 namespace zeva::shell_test {

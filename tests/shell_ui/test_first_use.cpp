@@ -23,7 +23,7 @@
 #include "reports/ui/pad_window.h"
 #include "reports/ui/report_data_dialog.h"
 #include "shell/setup.h"
-#include "shell/single_fixture.h"
+#include "mixes/single_fixture.h"
 #include "shell/ui/program.h"
 #include "shell/ui/shell_window.h"
 #include "shell/ui/single_commands.h"

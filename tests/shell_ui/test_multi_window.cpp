@@ -29,7 +29,7 @@
 #include "reports/sb_reporter.h"
 #include "reports/ui/pad_host.h"
 #include "reports/ui/pad_window.h"
-#include "shell/multi_fixture.h"
+#include "mixes/multi_fixture.h"
 #include "shell/ui/multi_commands.h"
 #include "shell/ui/program.h"
 #include "shell/ui/shell_window.h"

@@ -22,7 +22,7 @@
 #include "shared_tables/user_table.h"
 #include "reports/ui/pad_host.h"
 #include "startup/logon.h"
-#include "shell/multi_mix.h"
+#include "mixes/multi_mix.h"
 #include "shell/setup.h"
 #include "startup/startup.h"
 #include "startup/ui/dialog_parts.h"

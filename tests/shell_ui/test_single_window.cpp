@@ -15,7 +15,7 @@
 #include "reports/sb_reporter.h"
 #include "reports/ui/pad_host.h"
 #include "reports/ui/pad_window.h"
-#include "shell/single_fixture.h"
+#include "mixes/single_fixture.h"
 #include "shell/ui/program.h"
 #include "shell/ui/shell_window.h"
 #include "shell/ui/single_commands.h"

@@ -1,4 +1,4 @@
-#include "shell/single_mix.h"
+#include "mixes/single_mix.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,7 +15,7 @@
 #include "optimizer/result_copy.h"
 #include "platform/session.h"
 #include "reports/pdf_report.h"
-#include "shell/formula_editors.h"
+#include "mixes/formula_editors.h"
 
 namespace zeva::shell {
 

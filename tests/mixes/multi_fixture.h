@@ -9,7 +9,7 @@
 #include "common/text_numbers.h"
 #include "formula/text_util.h"
 #include "optimizer/roptimizer.h"
-#include "shell/multi_mix.h"
+#include "mixes/multi_mix.h"
 #include "single_fixture.h"
 
 namespace zeva::shell_test {

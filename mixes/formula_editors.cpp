@@ -1,4 +1,4 @@
-#include "shell/formula_editors.h"
+#include "mixes/formula_editors.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "shell/multi_mix.h"
+#include "mixes/multi_mix.h"
 
 #include <algorithm>
 #include <map>
@@ -20,8 +20,8 @@
 #include "platform/session.h"
 #include "shared_tables/feed_code_table.h"
 #include "shared_tables/table_servers.h"
-#include "shell/single_mix.h"
-#include "shell/solve_outcome.h"
+#include "mixes/single_mix.h"
+#include "mixes/solve_outcome.h"
 
 namespace zeva::shell {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/formula_editors.h"
+#include "mixes/formula_editors.h"
 
 using namespace zeva::shell;
 

@@ -17,7 +17,7 @@
 #include "reports/pdf_report.h"
 #include "reports/sb_reporter.h"
 #include "shared_tables/cipher_server.h"
-#include "shell/solve_outcome.h"
+#include "mixes/solve_outcome.h"
 #include "single_fixture.h"
 
 namespace fs = std::filesystem;

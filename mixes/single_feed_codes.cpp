@@ -11,7 +11,7 @@
 #include "common/text_numbers.h"
 #include "shared_tables/openers.h"
 #include "common/turkish_text.h"
-#include "shell/single_mix.h"
+#include "mixes/single_mix.h"
 
 namespace zeva::shell {
 

@@ -1,4 +1,4 @@
-#include "shell/solve_outcome.h"
+#include "mixes/solve_outcome.h"
 
 #include "common/messages.h"
 

@@ -9,7 +9,7 @@
 #include "shared_tables/openers.h"
 #include "formula/formula_model.h"
 #include "shell/setup.h"
-#include "shell/single_mix.h"
+#include "mixes/single_mix.h"
 #include "startup/shell_fixture.h"
 
 namespace zeva::shell_test {

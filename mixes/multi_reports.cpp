@@ -14,7 +14,7 @@
 #include "reports/pdf_report.h"
 #include "reports/sb_reporter.h"
 #include "shared_tables/farm_table.h"
-#include "shell/multi_mix.h"
+#include "mixes/multi_mix.h"
 
 namespace zeva::shell {
 

@@ -17,9 +17,9 @@
 #include "reports/report_text.h"
 #include "reports/sb_reporter.h"
 #include "platform/cp1254.h"
-#include "shell/formula_editors.h"
-#include "shell/single_mix.h"
-#include "shell/solve_outcome.h"
+#include "mixes/formula_editors.h"
+#include "mixes/single_mix.h"
+#include "mixes/solve_outcome.h"
 
 namespace zeva::shell {
 

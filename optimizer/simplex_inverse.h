@@ -1,0 +1,533 @@
+#pragma once
+// The basis inverse of the revised simplex (simplex.cpp), held one of two ways
+// with the same numbers: densely by rows, or by sparse columns. Each pivot
+// multiplies it by one eta matrix, every product rounded to 14 decimals and
+// entries below the zero tolerance cut; the multipliers and the pivot column are
+// sums over it in ascending basis order. The dense form spreads its larger loops
+// over a work pool: every entry, multiplier and pivot entry is computed by one
+// thread with the same operations in the same order as on one thread.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "optimizer/simplex.h"
+#include "optimizer/simplex_kernels.h"
+#include "optimizer/work_pool.h"
+
+namespace zeva::lp::detail {
+
+// Up to this many rows the inverse is held densely from the start.
+constexpr int kDenseRows = 128;
+// Rows (and columns) per block of the work spread over threads: one 64-bit word of
+// the dense inverse's column patterns, so that no two threads write one word.
+constexpr int kBlockRows = 64;
+
+// Scratch arrays shared by the inverse and the engine, sized for the programme.
+// Each participant of a work pool has its own.
+struct Scratch {
+  std::vector<double> a, b, u;  // gathered factors and values, rounded products
+  std::vector<int> idx, fresh;
+  void size_for(int m) {
+    if (a.size() < size_t(m)) {
+      a.resize(size_t(m));
+      b.resize(size_t(m));
+      u.resize(size_t(m));
+      idx.resize(size_t(m));
+      fresh.resize(size_t(m));
+    }
+  }
+};
+
+// What the inverse's loops run with: the kernels, one scratch per participant, and
+// the pool (none: one thread). A loop goes to the pool only when it has more than
+// one block and at least `min_work` products.
+struct Work {
+  const kernels::Table* kern = nullptr;
+  Scratch* scratch = nullptr;
+  WorkPool* pool = nullptr;
+  std::size_t min_work = 0;
+  bool parallel(int blocks, std::size_t products) const {
+    return pool && blocks > 1 && products >= min_work;
+  }
+};
+
+// Sum over the gathered pairs of R14(a_t * b_t), t ascending.
+inline double ordered_sum(const kernels::Table& kern, Scratch& w, size_t n) {
+  kern.mul(w.a.data(), w.b.data(), w.u.data(), n);
+  double s = 0.0;
+  for (size_t t = 0; t < n; ++t) s += w.u[t];
+  return s;
+}
+
+// The basis inverse held densely by rows: B^-1[i][k] = b_[i * m + k] (row i =
+// basis position i, column k = LP row k), with the span of columns each row may
+// have entries in, per row a bit for each of its (at most 64) chunks of columns
+// that may hold an entry, and per column a bit per row that may hold an entry (a
+// bit may outlive its entries; a column's is cleared when a walk down the column
+// finds the zero). For small programmes, where it stays in the first-level cache,
+// and for those whose inverse fills in. The inverse of a set fills in unevenly:
+// runs along a row skip its empty chunks, walks down a column visit only the rows
+// of its bits.
+class DenseInverse {
+public:
+  void reset(int m) {
+    start(m);
+    for (int i = 0; i < m; ++i) {
+      b_[size_t(i) * size_t(m) + size_t(i)] = 1.0;
+      mark(i, i);
+    }
+  }
+
+  // Takes over a sparse inverse's entries: column k's (row, value) pairs.
+  template <class Columns>
+  void assign(int m, const Columns& cols) {
+    start(m);
+    for (int k = 0; k < m; ++k) {
+      const auto& c = cols[size_t(k)];
+      for (size_t t = 0; t < c.i.size(); ++t) set(c.i[t], k, c.v[t]);
+    }
+  }
+
+  // Takes over a whole inverse, m x m by rows.
+  void load(int m, const std::vector<double>& rows) {
+    start(m);
+    for (int i = 0; i < m; ++i)
+      for (int k = 0; k < m; ++k)
+        if (const double v = rows[size_t(i) * size_t(m) + size_t(k)]; v != 0.0) set(i, k, v);
+  }
+
+  // The non-zero entries of row r, ascending.
+  void row_entries(int r, std::vector<int>& ks, std::vector<double>& vs) {
+    ks.resize(size_t(m_));
+    vs.resize(size_t(m_));
+    const double* br = row(r);
+    size_t n = 0;
+    runs(chunks_[size_t(r)], [&](int a, int e) {
+      for (int k = a; k <= e; ++k)
+        if (br[k] != 0.0) {
+          ks[n] = k;
+          vs[n++] = br[k];
+        }
+    });
+    ks.resize(n);
+    vs.resize(n);
+  }
+
+  // Column k's part of the multipliers: R14(-c_B,i B^-1[i][k]) over i ascending.
+  double column_pi(int k, const double* cb, const kernels::Table& kern, Scratch& w) {
+    size_t n = 0;
+    std::uint64_t* bits = &bits_[size_t(k) * size_t(words_)];
+    for (int wd = 0; wd < words_; ++wd)
+      for (std::uint64_t left = bits[wd]; left; left &= left - 1) {
+        const int i = wd * 64 + std::countr_zero(left);
+        const double v = b_[size_t(i) * size_t(m_) + size_t(k)];
+        if (v == 0.0) {
+          bits[wd] &= ~(std::uint64_t(1) << (i % 64));
+          continue;
+        }
+        if (cb[i] == 0.0) continue;
+        w.a[n] = -cb[i];
+        w.b[n++] = v;
+      }
+    return ordered_sum(kern, w, n);
+  }
+
+  // out[t] = column ks[t]'s multiplier; columns spread over the pool.
+  void column_pis(const int* ks, size_t n, const double* cb, double* out, const Work& x) {
+    constexpr size_t kCols = 8;
+    const int blocks = int((n + kCols - 1) / kCols);
+    size_t work = 0;
+    if (x.pool)
+      for (size_t t = 0; t < n; ++t) work += column_cost(ks[t]);
+    auto job = [&](int blk, int who) {
+      for (size_t t = size_t(blk) * kCols; t < std::min(n, size_t(blk + 1) * kCols); ++t)
+        out[t] = column_pi(ks[t], cb, *x.kern, x.scratch[who]);
+    };
+    if (x.parallel(blocks, work)) x.pool->run(blocks, job);
+    else job_all(blocks, job);
+  }
+
+  // All multipliers, row by row (every multiplier gets its terms in row order; a
+  // zero entry adds nothing), over the chunks that may hold entries; blocks of
+  // chunks spread over the pool.
+  void all_pi(const double* cb, double* pi, const Work& x) {
+    const int per_block = std::max(1, kBlockRows / chunk_), chunks = (m_ + chunk_ - 1) / chunk_;
+    const int blocks = (chunks + per_block - 1) / per_block;
+    // The multipliers of chunks [c0, c1).
+    auto sweep = [&](int c0, int c1) {
+      const std::uint64_t mask = (c1 - c0 == 64 ? ~std::uint64_t(0) : ((std::uint64_t(1) << (c1 - c0)) - 1)) << c0;
+      std::fill(pi + c0 * chunk_, pi + std::min(m_, c1 * chunk_), 0.0);
+      for (int j = 0; j < m_; ++j) {
+        if (cb[j] == 0.0) continue;
+        const double f = -cb[j];
+        const double* bj = row(j);
+        runs(chunks_[size_t(j)] & mask,
+             [&](int a, int e) { x.kern->accumulate(f, bj + a, pi + a, size_t(e - a + 1)); });
+      }
+    };
+    if (x.parallel(blocks, size_t(m_) * size_t(m_) / 4))
+      x.pool->run(blocks, [&](int blk, int) { sweep(blk * per_block, std::min(chunks, (blk + 1) * per_block)); });
+    else
+      sweep(0, chunks);
+  }
+
+  // alpha_i += R14(B^-1[i][k_t] a_t) for every i, t ascending: the pivot column
+  // from the entered column's entries (k ascending); blocks of rows spread over the
+  // pool.
+  void pivot_column(const int* k, const double* a, size_t n, double* alpha, const Work& x) {
+    auto job = [&](int blk, int) {
+      for (size_t t = 0; t < n; ++t) {
+        const double f = a[t];
+        const size_t col = size_t(k[t]);
+        for (std::uint64_t left = bits_[col * size_t(words_) + size_t(blk)]; left; left &= left - 1) {
+          const int i = blk * 64 + std::countr_zero(left);
+          const double v = b_[size_t(i) * size_t(m_) + col];
+          if (v != 0.0) alpha[i] += r14(v * f);
+        }
+      }
+    };
+    size_t work = 0;
+    if (x.pool)
+      for (size_t t = 0; t < n; ++t) work += column_cost(k[t]);
+    if (x.parallel(words_, work)) x.pool->run(words_, job);
+    else job_all(words_, job);
+  }
+
+  // B^-1 := E B^-1 for the eta column (eta_r at r, ev at rows ei, ascending), given
+  // the old row r's entries (ks ascending, vs): over the leaving row's span when its
+  // entries fill two thirds of it, else entry by entry. The rows of ei are updated
+  // in blocks spread over the pool.
+  void update(int r, double eta_r, const std::vector<int>& ei, const std::vector<double>& ev,
+              const std::vector<int>& ks, const std::vector<double>& vs, double zero, const Work& x) {
+    if (ks.empty()) return;
+    const kernels::Table& kern = *x.kern;
+    const int k0 = ks.front(), k1 = ks.back(), span = k1 - k0 + 1;
+    const bool by_span = 2 * size_t(span) <= 3 * ks.size();
+    if (by_span) span_.assign(row(r) + k0, row(r) + k0 + span);
+    double* br = row(r);
+    for (int k : ks) br[k] = 0.0;
+    Scratch& w0 = x.scratch[0];
+    kern.scale(eta_r, vs.data(), w0.u.data(), vs.size());
+    std::uint64_t kept = 0;
+    for (size_t t = 0; t < ks.size(); ++t) {
+      const double u = w0.u[t];
+      if (u != 0.0 && std::fabs(u) >= zero) {
+        br[ks[t]] = u;  // within the old entries: their column bits stand
+        kept |= std::uint64_t(1) << (ks[t] / chunk_);
+      }
+    }
+    chunks_[size_t(r)] = kept;
+    // The rows of ei by blocks of kBlockRows: where each block's rows begin in ei.
+    starts_.clear();
+    for (size_t e = 0; e < ei.size(); ++e)
+      if (e == 0 || ei[e] / kBlockRows != ei[e - 1] / kBlockRows) starts_.push_back(e);
+    starts_.push_back(ei.size());
+    const int blocks = int(starts_.size()) - 1;
+    auto job = [&](int blk, int who) {
+      int* fresh = x.scratch[who].fresh.data();
+      for (size_t e = starts_[size_t(blk)]; e < starts_[size_t(blk) + 1]; ++e) {
+        const int i = ei[e];
+        size_t nf;
+        if (by_span) {
+          nf = kern.span_update(ev[e], span_.data(), size_t(span), row(i) + k0, zero, fresh);
+          for (size_t t = 0; t < nf; ++t) mark(i, k0 + fresh[t]);
+        } else {
+          nf = kern.row_update(ev[e], vs.data(), ks.data(), ks.size(), row(i), zero, fresh);
+          for (size_t t = 0; t < nf; ++t) mark(i, fresh[t]);
+        }
+      }
+    };
+    if (x.parallel(blocks, ei.size() * ks.size())) x.pool->run(blocks, job);
+    else job_all(blocks, job);
+  }
+
+  // Walking down column k visits its marked rows, at random places of the array.
+  size_t column_cost(int k) const {
+    size_t n = 0;
+    const std::uint64_t* bits = &bits_[size_t(k) * size_t(words_)];
+    for (int wd = 0; wd < words_; ++wd) n += bit_count(bits[wd]);
+    return 2 * n + size_t(words_);
+  }
+  size_t row_cost(int j) const { return bit_count(chunks_[size_t(j)]) * size_t(chunk_); }
+
+private:
+  // Bits set in v, without the library call that std::popcount becomes on
+  // processors not known to count them.
+  static size_t bit_count(std::uint64_t v) {
+    v -= (v >> 1) & 0x5555555555555555ULL;
+    v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
+    v = (v + (v >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    return size_t((v * 0x0101010101010101ULL) >> 56);
+  }
+  void start(int m) {
+    m_ = m;
+    words_ = (m + 63) / 64;
+    chunk_ = std::max(4, ((m + 63) / 64 + 3) / 4 * 4);
+    b_.assign(size_t(m) * size_t(m), 0.0);
+    bits_.assign(size_t(m) * size_t(words_), 0);
+    chunks_.assign(size_t(m), 0);
+  }
+  // Calls f(first, last) for each run of consecutive chunks in `bits`, as columns
+  // (the last run ends at the last column).
+  template <class F>
+  void runs(std::uint64_t bits, F&& f) const {
+    while (bits) {
+      const int c = std::countr_zero(bits);
+      const int len = std::countr_one(bits >> c);
+      f(c * chunk_, std::min(m_, (c + len) * chunk_) - 1);
+      if (c + len >= 64) break;
+      bits &= ~std::uint64_t(0) << (c + len);
+    }
+  }
+
+  void set(int i, int k, double v) {
+    b_[size_t(i) * size_t(m_) + size_t(k)] = v;
+    mark(i, k);
+  }
+  void mark(int i, int k) {
+    bits_[size_t(k) * size_t(words_) + size_t(i / 64)] |= std::uint64_t(1) << (i % 64);
+    chunks_[size_t(i)] |= std::uint64_t(1) << (k / chunk_);
+  }
+  template <class Job>
+  static void job_all(int blocks, Job& job) {
+    for (int b = 0; b < blocks; ++b) job(b, 0);
+  }
+  double* row(int i) { return &b_[size_t(i) * size_t(m_)]; }
+  const double* row(int i) const { return &b_[size_t(i) * size_t(m_)]; }
+  int m_ = 0, words_ = 0, chunk_ = 4;
+  std::vector<double> b_, span_;
+  std::vector<std::uint64_t> bits_;  // column k's row bits at [k * words_, (k + 1) * words_)
+  std::vector<std::uint64_t> chunks_;  // per row: bit c for columns [c * chunk_, (c + 1) * chunk_)
+  std::vector<size_t> starts_;
+};
+
+// The basis inverse held by sparse columns: for each column k (LP row k) its
+// non-zero entries, ascending by basis position, and for each basis position the
+// columns where it may have an entry (a list that may hold columns whose entry has
+// since gone, and repeats; it is cleaned when the row leaves). For large
+// programmes, whose inverse is sparse: memory and work follow its entries.
+class SparseInverse {
+public:
+  void reset(int m) {
+    m_ = m;
+    cols_.resize(size_t(m));
+    rows_.resize(size_t(m));
+    for (int k = 0; k < m; ++k) {
+      cols_[size_t(k)].i.assign(1, k);
+      cols_[size_t(k)].v.assign(1, 1.0);
+      rows_[size_t(k)].assign(1, k);
+    }
+    mark_.assign(size_t(m), 0);
+    nnz_ = size_t(m);
+  }
+
+  void load(int m, const std::vector<double>& rows) {
+    m_ = m;
+    cols_.resize(size_t(m));
+    rows_.resize(size_t(m));
+    for (int k = 0; k < m; ++k) {
+      cols_[size_t(k)].i.clear();
+      cols_[size_t(k)].v.clear();
+      rows_[size_t(k)].clear();
+    }
+    nnz_ = 0;
+    for (int i = 0; i < m; ++i)
+      for (int k = 0; k < m; ++k)
+        if (const double v = rows[size_t(i) * size_t(m) + size_t(k)]; v != 0.0) {
+          cols_[size_t(k)].i.push_back(i);
+          cols_[size_t(k)].v.push_back(v);
+          rows_[size_t(i)].push_back(k);
+          ++nnz_;
+        }
+    mark_.assign(size_t(m), 0);
+  }
+
+  void row_entries(int r, std::vector<int>& ks, std::vector<double>& vs) {
+    ks.clear();
+    vs.clear();
+    for (int k : rows_[size_t(r)]) {
+      if (mark_[size_t(k)]) continue;
+      mark_[size_t(k)] = 1;
+      const Col& c = cols_[size_t(k)];
+      auto at = std::lower_bound(c.i.begin(), c.i.end(), r);
+      if (at != c.i.end() && *at == r) {
+        ks.push_back(k);
+        vs.push_back(c.v[size_t(at - c.i.begin())]);
+      }
+    }
+    for (int k : rows_[size_t(r)]) mark_[size_t(k)] = 0;
+    rows_[size_t(r)] = ks;
+  }
+
+  double column_pi(int k, const double* cb, const kernels::Table& kern, Scratch& w) {
+    const Col& c = cols_[size_t(k)];
+    size_t n = 0;
+    for (size_t t = 0; t < c.i.size(); ++t) {
+      const double f = cb[c.i[t]];
+      if (f == 0.0) continue;
+      w.a[n] = -f;
+      w.b[n++] = c.v[t];
+    }
+    return ordered_sum(kern, w, n);
+  }
+
+  void column_pis(const int* ks, size_t n, const double* cb, double* out, const Work& x) {
+    for (size_t t = 0; t < n; ++t) out[t] = column_pi(ks[t], cb, *x.kern, x.scratch[0]);
+  }
+
+  void all_pi(const double* cb, double* pi, const Work& x) {
+    for (int k = 0; k < m_; ++k) pi[k] = column_pi(k, cb, *x.kern, x.scratch[0]);
+  }
+
+  // alpha_i += R14(B^-1[i][k_t] a_t) for every i, t ascending.
+  void pivot_column(const int* k, const double* a, size_t n, double* alpha, const Work& x) {
+    Scratch& w = x.scratch[0];
+    for (size_t t = 0; t < n; ++t) {
+      const Col& c = cols_[size_t(k[t])];
+      x.kern->scale(a[t], c.v.data(), w.u.data(), c.v.size());
+      for (size_t e = 0; e < c.i.size(); ++e) alpha[c.i[e]] += w.u[e];
+    }
+  }
+
+  // Each column k of the old row r's support is merged with the eta column: the
+  // rows of ei gain R14(eta_i * B^-1[r][k]) (cut below `zero`, zeros dropped), row r
+  // becomes R14(eta_r * B^-1[r][k]).
+  void update(int r, double eta_r, const std::vector<int>& ei, const std::vector<double>& ev,
+              const std::vector<int>& ks, const std::vector<double>& vs, double zero, const Work& x) {
+    const kernels::Table& kern = *x.kern;
+    Scratch& w = x.scratch[0];
+    const size_t ne = ei.size();
+    std::vector<int>& new_r = rows_[size_t(r)];
+    new_r.clear();
+    for (size_t t = 0; t < ks.size(); ++t) {
+      const int k = ks[t];
+      const double s = vs[t];
+      kern.scale(s, ev.data(), w.u.data(), ne);
+      const double ur = r14(eta_r * s);
+      const bool keep_r = ur != 0.0 && std::fabs(ur) >= zero;
+      Col& c = cols_[size_t(k)];
+      out_.i.clear();
+      out_.v.clear();
+      const size_t on = c.i.size();
+      size_t a = 0, b = 0;
+      while (a < on || b < ne) {
+        const int ia = a < on ? c.i[a] : m_, ib = b < ne ? ei[b] : m_;
+        if (ia < ib) {
+          if (ia != r) {
+            out_.i.push_back(ia);
+            out_.v.push_back(c.v[a]);
+          } else if (keep_r) {
+            out_.i.push_back(r);
+            out_.v.push_back(ur);
+          }
+          ++a;
+        } else if (ib < ia) {
+          const double u = w.u[b];
+          if (u != 0.0 && std::fabs(u) >= zero) {
+            out_.i.push_back(ib);
+            out_.v.push_back(u);
+            rows_[size_t(ib)].push_back(k);
+          }
+          ++b;
+        } else {
+          const double u = w.u[b], was = c.v[a];
+          double nb = was;
+          if (u != 0.0) {
+            nb = was + u;
+            if (std::fabs(nb) < zero) nb = 0.0;
+          }
+          if (nb != 0.0) {
+            out_.i.push_back(ia);
+            out_.v.push_back(nb);
+          }
+          ++a;
+          ++b;
+        }
+      }
+      nnz_ += out_.i.size();
+      nnz_ -= c.i.size();
+      c.i.swap(out_.i);
+      c.v.swap(out_.v);
+      if (keep_r) new_r.push_back(k);
+    }
+  }
+
+  size_t column_cost(int k) const { return cols_[size_t(k)].i.size(); }
+  size_t row_cost(int) const { return size_t(m_); }
+
+  struct Col {
+    std::vector<int> i;
+    std::vector<double> v;
+  };
+  const std::vector<Col>& columns() const { return cols_; }
+  size_t entries() const { return nnz_; }
+
+private:
+  int m_ = 0;
+  size_t nnz_ = 0;
+  std::vector<Col> cols_;
+  std::vector<std::vector<int>> rows_;
+  std::vector<char> mark_;
+  Col out_;
+};
+
+// The inverse by sparse columns while it is sparse, densely once its entries fill a
+// sixteenth of it (or from the start for small programmes): merging long columns
+// costs more than running over dense rows.
+class HybridInverse {
+public:
+  void reset(int m, Options::Storage storage) {
+    fixed_ = storage != Options::Storage::Auto;
+    dense_mode_ = storage == Options::Storage::Dense || (storage == Options::Storage::Auto && m <= kDenseRows);
+    if (dense_mode_) dense_.reset(m);
+    else sparse_.reset(m);
+    m_ = m;
+  }
+  void load(int m, const std::vector<double>& rows) {
+    if (!dense_mode_) sparse_.load(m, rows);
+    if (!dense_mode_ && !fixed_ && 16 * sparse_.entries() > size_t(m) * size_t(m)) dense_mode_ = true;
+    if (dense_mode_) dense_.load(m, rows);
+  }
+  bool dense() const { return dense_mode_; }
+  void row_entries(int r, std::vector<int>& ks, std::vector<double>& vs) {
+    if (dense_mode_) dense_.row_entries(r, ks, vs);
+    else sparse_.row_entries(r, ks, vs);
+  }
+  void column_pis(const int* ks, size_t n, const double* cb, double* out, const Work& x) {
+    if (dense_mode_) dense_.column_pis(ks, n, cb, out, x);
+    else sparse_.column_pis(ks, n, cb, out, x);
+  }
+  void all_pi(const double* cb, double* pi, const Work& x) {
+    if (dense_mode_) dense_.all_pi(cb, pi, x);
+    else sparse_.all_pi(cb, pi, x);
+  }
+  void pivot_column(const int* k, const double* a, size_t n, double* alpha, const Work& x) {
+    if (dense_mode_) dense_.pivot_column(k, a, n, alpha, x);
+    else sparse_.pivot_column(k, a, n, alpha, x);
+  }
+  void update(int r, double eta_r, const std::vector<int>& ei, const std::vector<double>& ev,
+              const std::vector<int>& ks, const std::vector<double>& vs, double zero, const Work& x) {
+    if (dense_mode_) {
+      dense_.update(r, eta_r, ei, ev, ks, vs, zero, x);
+      return;
+    }
+    sparse_.update(r, eta_r, ei, ev, ks, vs, zero, x);
+    if (!fixed_ && 16 * sparse_.entries() > size_t(m_) * size_t(m_)) {
+      dense_.assign(m_, sparse_.columns());
+      dense_mode_ = true;
+    }
+  }
+  size_t column_cost(int k) const { return dense_mode_ ? dense_.column_cost(k) : sparse_.column_cost(k); }
+  size_t row_cost(int j) const { return dense_mode_ ? dense_.row_cost(j) : sparse_.row_cost(j); }
+
+private:
+  DenseInverse dense_;
+  SparseInverse sparse_;
+  bool dense_mode_ = true, fixed_ = false;
+  int m_ = 0;
+};
+
+} // namespace zeva::lp::detail
