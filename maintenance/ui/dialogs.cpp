@@ -31,95 +31,18 @@ void set_icon(QWidget* w) { w->setWindowIcon(QIV_MAIN().icon()); }
 
 // ---- farm-open dialog -----------------------------------------------------------------------
 
-OPOPENDLG::OPOPENDLG(QWidget* owner) : ui::Dialog(owner, "OPOPENDLG") {
-  setWindowTitle("İşletme Aç");
-  set_icon(this);
-  resize_du(232, 93);
-  label(this, "İşletme seç:", 10, 10, 56, 10)->setObjectName("FIXEDTEXT1");
-  CB_ISLSEC = new QComboBox(this);
-  CB_ISLSEC->setObjectName("CB_ISLSEC");
-  place_du(CB_ISLSEC, 70, 8, 110, 13);
-  auto* frame = new QGroupBox("Kimlik denetimi:", this);
-  frame->setObjectName("GB_ISLAC");
-  place_du(frame, 4, 27, 190, 60);
-  label(this, "Kullanıcı adı:", 10, 44, 56, 10)->setObjectName("FIXEDTEXT2");
-  CB_UNAME = new QComboBox(this);
-  CB_UNAME->setObjectName("CB_UNAME");
-  place_du(CB_UNAME, 70, 42, 110, 13);
-  label(this, "Parola:", 10, 64, 56, 10)->setObjectName("FIXEDTEXT3");
-  SLE_PWORD = ui::parts::edit(this, "SLE_PWORD", 70, 62, 80, 12, true);
-  SLE_PWORD->setStyleSheet("background: #ffffe1;");
-  LOCKEDBMP = padlock(this, false, "LOCKEDBMP", 158, 59);
-  UNLOCKEDBMP = padlock(this, true, "UNLOCKEDBMP", 158, 59);
-  PBTAMAM_BUTTON = picture_button(this, "PBTAMAM", ui::ZVAOK2(), "Tamam", 202, 33, true);
-  PBIPTAL_BUTTON = picture_button(this, "PBIPTAL", ui::ZVAIPTAL2(), "İptal", 202, 61);
-  connect(CB_UNAME, &QComboBox::currentIndexChanged, this, [this] { LISTBOXSELECT(); });
-  password_watch_ = ui::parts::follow_password(logon_, SLE_PWORD, LOCKEDBMP, UNLOCKEDBMP);
-  SLE_PWORD->installEventFilter(this);
-  POSTINIT();
-}
-
-void OPOPENDLG::POSTINIT() {
-  bool opened = false;
-  for (const std::string& f : maint::farm_list(&opened)) CB_ISLSEC->addItem(QString::fromStdString(f));
-  // Without the farm table no farm can be chosen: nobody is listed and every
-  // password is refused.
-  logon_ = std::make_unique<shell::StartLogon>(opened);
-  ui::parts::fill_user_list(CB_UNAME, *logon_);
-  UNLOCKEDBMP->hide();
-  LOCKEDBMP->show();
-  SLE_PWORD->setFocus();
-}
-
-void OPOPENDLG::LISTBOXSELECT() {
-  if (logon_) logon_->select_user(utf8(CB_UNAME->currentText()));
-  EDITCHANGE();
-}
-
-void OPOPENDLG::EDITCHANGE() { password_watch_->recheck(); }
-
-bool OPOPENDLG::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == SLE_PWORD && event->type() == QEvent::FocusIn) balloon(SLE_PWORD, "Parolayı giriniz!");
-  return ui::Dialog::eventFilter(watched, event);
-}
-
-void OPOPENDLG::PBTAMAM() {
-  using V = shell::StartLogon::Verdict;
-  // Wrong passwords count for the whole run, not for one showing of the dialog.
-  logon_->NTRIES = maint::state().NTRIES;
-  const V verdict = logon_->PBTAMAM(this, utf8(CB_UNAME->currentText()), utf8(SLE_PWORD->text()));
-  maint::state().NTRIES = logon_->NTRIES;
-  switch (verdict) {
-    case V::Empty:
-      SLE_PWORD->setFocus();
-      return;
-    case V::Rejected:
-      ui::parts::blank_password(SLE_PWORD);
-      return;
-    case V::Abandoned:
-      LOGONOK = false;
-      ISLNAME.clear();
-      end_dialog(0);
-      return;
-    case V::Accepted:
-      break;
-  }
-  LOGONOK = true;
-  LOGONID = logon_->LOGONID;
-  ISLNAME = trim(utf8(CB_ISLSEC->currentText()));
-  const FolderSet& f = folder_set();
-  std::error_code ec;
-  if (ISLNAME == kBaseFarm && !fs::is_regular_file(find_existing_path(f.DATAROOT / "ZVAFEEDKOD.DBF"), ec))
-    maint::CREATEMISLFKODDBF();
-  end_dialog(1);
-}
-
-void OPOPENDLG::PBIPTAL() {
-  ISLNAME.clear();
-  LOGONOK = false;
-  if (logon_) logon_->close();
-  end_dialog(0);
-}
+OPOPENDLG::OPOPENDLG(QWidget* owner)
+    : ui::FarmLogonDialog(owner, "OPOPENDLG",
+                          {Program::Look::FarmOpen, QIV_MAIN().icon(), false,
+                           [](bool* opened) { return maint::farm_list(opened); }, &maint::state().NTRIES,
+                           [](const std::string& farm, const std::string&) {
+                             const FolderSet& f = folder_set();
+                             std::error_code ec;
+                             if (farm == kBaseFarm &&
+                                 !fs::is_regular_file(find_existing_path(f.DATAROOT / "ZVAFEEDKOD.DBF"), ec))
+                               maint::CREATEMISLFKODDBF();
+                             return true;
+                           }}) {}
 
 // ---- farm details ----------------------------------------------------------------------------
 

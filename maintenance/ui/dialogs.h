@@ -16,11 +16,7 @@
 #include "maintenance/conversion.h"
 #include "maintenance/farms.h"
 #include "platform/ui/dialog.h"
-#include "startup/logon.h"
-
-namespace zeva::ui::parts {
-class PasswordWatch;
-}
+#include "startup/ui/user_dialogs.h"
 
 namespace zeva::maint_ui {
 
@@ -28,39 +24,13 @@ namespace zeva::maint_ui {
 ZEVA_ICON_CLASS(QIV_MAIN, "QIV_Main")
 ZEVA_ICON_CLASS(RSEARCHX, "RSearchx")
 
-// Farm, user and password in one step. Result 1: the password was right and
-// ISLNAME holds the chosen farm; 0: cancelled, or a wrong password after the
-// run's third.
-class OPOPENDLG : public ui::Dialog {
+// The farm-open dialog: the logon dialog of both programs in its small look.
+// Wrong passwords count over the whole run; a right one for the base farm
+// makes its feed-code table when it is missing. The caller opens ISLNAME.
+class OPOPENDLG : public ui::FarmLogonDialog {
   Q_OBJECT
 public:
   explicit OPOPENDLG(QWidget* owner);
-
-  QComboBox* CB_ISLSEC = nullptr;
-  QComboBox* CB_UNAME = nullptr;
-  QLineEdit* SLE_PWORD = nullptr;
-  QLabel* LOCKEDBMP = nullptr;
-  QLabel* UNLOCKEDBMP = nullptr;
-  QPushButton* PBTAMAM_BUTTON = nullptr;
-  QPushButton* PBIPTAL_BUTTON = nullptr;
-
-  std::string ISLNAME;  // the chosen farm code, trimmed
-  std::string LOGONID;  // the accepted user's KULL_ID, as stored
-  bool LOGONOK = false;
-
-public slots:
-  void PBTAMAM();
-  void PBIPTAL();
-  void LISTBOXSELECT();
-  void EDITCHANGE();
-
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-  void POSTINIT();
-  std::unique_ptr<shell::StartLogon> logon_;
-  ui::parts::PasswordWatch* password_watch_ = nullptr;  // the padlock's check
 };
 
 // The details of a new farm, or of the base farm (its code read-only).

@@ -16,6 +16,7 @@
 #include "platform/ui/command.h"
 #include "reports/ui/pad_host.h"
 #include "startup/startup.h"
+#include "shell/ui/about_box.h"
 #include "startup/ui/user_dialogs.h"
 #include "shell/ui/multi_commands.h"
 #include "shell/ui/shell_menus.h"

@@ -27,16 +27,27 @@ namespace {
 
 std::string utf8(const QString& s) { return s.toStdString(); }
 
-void set_app_icon(QWidget* w) { w->setWindowIcon(TUVOAPP().icon()); }
-
 } // namespace
 
-// ---- start dialog ----------------------------------------------------------------------
+// ---- logon dialog of both programs -------------------------------------------------------------
 
-ISLETMEGIRDLG::ISLETMEGIRDLG(QWidget* owner) : Dialog(owner, "ISLETMEGIRDLG") {
+FarmLogonDialog::FarmLogonDialog(QWidget* owner, const char* class_name, Program program)
+    : Dialog(owner, class_name), program_(std::move(program)) {
+  setWindowIcon(program_.icon);
+  if (program_.look == Program::Look::Start)
+    build_start_look();
+  else
+    build_farm_open_look();
+  connect(CB_UNAME, &QComboBox::currentIndexChanged, this, [this] { LISTBOXSELECT(); });
+  password_watch_ = parts::follow_password(logon_, SLE_PWORD, LOCKEDBMP, UNLOCKEDBMP);
+  SLE_PWORD->installEventFilter(this);
+  POSTINIT();
+}
+
+// No title bar: the picture above, the choices in a band below it.
+void FarmLogonDialog::build_start_look() {
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
   setWindowTitle(QString());
-  set_app_icon(this);
   resize_du(548, 399);
   setStyleSheet("ISLETMEGIRDLG { border: 2px outset #c0c0c0; }");
 
@@ -82,17 +93,34 @@ ISLETMEGIRDLG::ISLETMEGIRDLG(QWidget* owner) : Dialog(owner, "ISLETMEGIRDLG") {
   cf.setItalic(true);
   credit->setFont(cf);
   credit->setStyleSheet("color: rgb(128, 128, 128);");
-
-  connect(CB_UNAME, &QComboBox::currentIndexChanged, this, [this] { LISTBOXSELECT(); });
-  password_watch_ = parts::follow_password(logon_, SLE_PWORD, LOCKEDBMP, UNLOCKEDBMP);
-  SLE_PWORD->installEventFilter(this);
-  POSTINIT();
 }
 
-void ISLETMEGIRDLG::POSTINIT() {
+void FarmLogonDialog::build_farm_open_look() {
+  setWindowTitle("İşletme Aç");
+  resize_du(232, 93);
+  label(this, "İşletme seç:", 10, 10, 56, 10)->setObjectName("FIXEDTEXT1");
+  CB_ISLSEC = new QComboBox(this);
+  CB_ISLSEC->setObjectName("CB_ISLSEC");
+  place_du(CB_ISLSEC, 70, 8, 110, 13);
+  auto* frame = new QGroupBox("Kimlik denetimi:", this);
+  frame->setObjectName("GB_ISLAC");
+  place_du(frame, 4, 27, 190, 60);
+  label(this, "Kullanıcı adı:", 10, 44, 56, 10)->setObjectName("FIXEDTEXT2");
+  CB_UNAME = new QComboBox(this);
+  CB_UNAME->setObjectName("CB_UNAME");
+  place_du(CB_UNAME, 70, 42, 110, 13);
+  label(this, "Parola:", 10, 64, 56, 10)->setObjectName("FIXEDTEXT3");
+  SLE_PWORD = edit(this, "SLE_PWORD", 70, 62, 80, 12, true);
+  SLE_PWORD->setStyleSheet("background: #ffffe1;");
+  LOCKEDBMP = padlock(this, false, "LOCKEDBMP", 158, 59);
+  UNLOCKEDBMP = padlock(this, true, "UNLOCKEDBMP", 158, 59);
+  PBTAMAM_BUTTON = picture_button(this, "PBTAMAM", ZVAOK2(), "Tamam", 202, 33, true);
+  PBIPTAL_BUTTON = picture_button(this, "PBIPTAL", ZVAIPTAL2(), "İptal", 202, 61);
+}
+
+void FarmLogonDialog::POSTINIT() {
   bool opened = false;
-  const std::vector<std::string> farms = shell::farm_codes(&opened);
-  for (const std::string& f : farms) CB_ISLSEC->addItem(QString::fromStdString(f));
+  for (const std::string& f : program_.farms(&opened)) CB_ISLSEC->addItem(QString::fromStdString(f));
   // Without the farm table no farm can be chosen: nobody is listed and every
   // password is refused.
   logon_ = std::make_unique<shell::StartLogon>(opened);
@@ -102,22 +130,25 @@ void ISLETMEGIRDLG::POSTINIT() {
   SLE_PWORD->setFocus();
 }
 
-void ISLETMEGIRDLG::LISTBOXSELECT() {
+void FarmLogonDialog::LISTBOXSELECT() {
   if (logon_) logon_->select_user(utf8(CB_UNAME->currentText()));
   EDITCHANGE();
 }
 
-void ISLETMEGIRDLG::EDITCHANGE() { password_watch_->recheck(); }
+void FarmLogonDialog::EDITCHANGE() { password_watch_->recheck(); }
 
-bool ISLETMEGIRDLG::eventFilter(QObject* watched, QEvent* event) {
+bool FarmLogonDialog::eventFilter(QObject* watched, QEvent* event) {
   if (watched == SLE_PWORD && event->type() == QEvent::FocusIn) balloon(SLE_PWORD, "Parolayı giriniz!");
-  if (enter_moves_on(watched, event)) return true;
+  if (program_.enter_moves_on && enter_moves_on(watched, event)) return true;
   return Dialog::eventFilter(watched, event);
 }
 
-void ISLETMEGIRDLG::PBTAMAM() {
+void FarmLogonDialog::PBTAMAM() {
   using V = shell::StartLogon::Verdict;
-  switch (logon_->PBTAMAM(this, utf8(CB_UNAME->currentText()), utf8(SLE_PWORD->text()))) {
+  if (program_.run_tries) logon_->NTRIES = *program_.run_tries;
+  const V verdict = logon_->PBTAMAM(this, utf8(CB_UNAME->currentText()), utf8(SLE_PWORD->text()));
+  if (program_.run_tries) *program_.run_tries = logon_->NTRIES;
+  switch (verdict) {
     case V::Empty:
       SLE_PWORD->setFocus();
       return;
@@ -125,83 +156,40 @@ void ISLETMEGIRDLG::PBTAMAM() {
       parts::blank_password(SLE_PWORD);
       return;
     case V::Abandoned:
+      LOGONOK = false;
+      ISLNAME.clear();
       end_dialog(0);
       return;
     case V::Accepted:
       break;
   }
-  if (!shell::choose_farm(utf8(CB_ISLSEC->currentText()))) {
+  const std::string farm = trim(utf8(CB_ISLSEC->currentText()));
+  if (program_.accepted && !program_.accepted(farm, logon_->LOGONID)) {
     CB_ISLSEC->setFocus();
     return;
   }
   LOGONOK = true;
   LOGONID = logon_->LOGONID;
-  shell::state().CURRENTUSER = trim(LOGONID);
-  REFMATCRYPT(MatrixProgram::Formulation);
+  ISLNAME = farm;
   end_dialog(1);
 }
 
-void ISLETMEGIRDLG::PBIPTAL() {
+void FarmLogonDialog::PBIPTAL() {
+  ISLNAME.clear();
   LOGONOK = false;
   if (logon_) logon_->close();
   end_dialog(0);
 }
 
-// ---- about box ---------------------------------------------------------------------------
-
-QENHAKKINDA::QENHAKKINDA(QWidget* owner) : Dialog(owner, "QENHAKKINDA") {
-  setWindowTitle("Hakkında...");
-  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  setToolTip(QString());
-  set_app_icon(this);
-  resize_du(244, 207);
-  const QString framed = "background: rgb(192, 192, 192); color: black; border: 1px inset gray;";
-
-  auto* t1 = label(this, " ZEVA_Tuvo S 1.2", 60, 7, 124, 22);
-  t1->setObjectName("FIXEDTEXT1");
-  t1->setAlignment(Qt::AlignCenter);
-  t1->setFont(layout_font("Arial", 14, true));
-  t1->setStyleSheet(framed);
-  auto* t2 = label(this, "EN DÜŞÜK MALİYETLİ TEKLİ ve ÇOKLU KARMA", 20, 40, 204, 11);
-  t2->setObjectName("FIXEDTEXT2");
-  t2->setAlignment(Qt::AlignCenter);
-  t2->setFont(layout_font("Arial", 10, true));
-  auto* t9 = label(this, "YEM  FORMÜLÜ HAZIRLAMA PROGRAMI", 35, 55, 173, 12);
-  t9->setObjectName("FIXEDTEXT9");
-  t9->setAlignment(Qt::AlignCenter);
-  t9->setFont(layout_font("Arial", 10, true));
-  auto* t3 = label(this, "ZEVA Geliştirme Ekibi", 61, 73, 121, 12);
-  t3->setObjectName("FIXEDTEXT3");
-  t3->setAlignment(Qt::AlignCenter);
-  QFont f3 = layout_font("Times New Roman", 11);
-  f3.setItalic(true);
-  f3.setUnderline(true);
-  t3->setFont(f3);
-  auto* t4 = label(this, "Hayvan Besleme ve Yem Teknolojisi", 42, 88, 160, 10);
-  t4->setObjectName("FIXEDTEXT4");
-  t4->setAlignment(Qt::AlignCenter);
-  auto* t5 = label(this, "2026, Ankara", 95, 103, 54, 11);
-  t5->setObjectName("FIXEDTEXT5");
-  t5->setAlignment(Qt::AlignCenter);
-  auto* t7 = label(this, "Tüm hakları saklıdır.", 60, 118, 124, 11);
-  t7->setObjectName("FIXEDTEXT7");
-  t7->setAlignment(Qt::AlignCenter);
-  label(this, "Kullanım Şartları:", 12, 132, 70, 12)->setObjectName("FIXEDTEXT10");
-  FIXEDTEXT8 = label(this, QString(), 8, 144, 228, 33);
-  FIXEDTEXT8->setObjectName("FIXEDTEXT8");
-  FIXEDTEXT8->setStyleSheet(framed);
-  QFont terms = font();
-  terms.setPointSizeF(terms.pointSizeF() * 0.8);
-  FIXEDTEXT8->setFont(terms);
-  picture_button(this, "PBTAMAM", ZVAOK2(), "Tamam", 110, 180, true);
-  // Opening: the terms of use.
-  FIXEDTEXT8->setText(
-      " Bu programda; çok sayıda değişken bulunmakta, girdilerin seçimi ve\n"
-      " sonuçların yorumlanması ise temel bilgi gerektirmektedir. Bu sebepten,\n"
-      " her kullanıcı kendi riskini taşır. Yazar hiç bir sorumluluk kabul etmez.");
-}
-
-static RegisterWindow<QENHAKKINDA> register_about("QENHAKKINDA");
+ISLETMEGIRDLG::ISLETMEGIRDLG(QWidget* owner)
+    : FarmLogonDialog(owner, "ISLETMEGIRDLG",
+                      {Program::Look::Start, TUVOAPP().icon(), true, [](bool* opened) { return shell::farm_codes(opened); },
+                       nullptr, [](const std::string& farm, const std::string& user) {
+                         if (!shell::choose_farm(farm)) return false;
+                         shell::state().CURRENTUSER = trim(user);
+                         REFMATCRYPT(MatrixProgram::Formulation);
+                         return true;
+                       }}) {}
 
 // ---- logon dialog ---------------------------------------------------------------------------
 

@@ -1,12 +1,16 @@
 #pragma once
-// The formulation program's start dialog (farm, user and password), its about
-// box, and the logon and add-user / change-password dialogs.
+// The user dialogs of both programs: the logon dialog (farm, user and password),
+// the name-and-password logon dialog and the add-user / change-password dialog.
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QIcon>
 #include <QPushButton>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/ui/dialog.h"
 #include "startup/logon.h"
@@ -17,15 +21,34 @@ namespace parts {
 class PasswordWatch;
 }
 
-// Farm, user and password, before the shell opens. Result 1: a farm and user
-// were accepted (the folder set is the farm's); 0: cancelled, or a fourth
-// wrong password.
-class ISLETMEGIRDLG : public Dialog {
+// Farm, user and password in one step: the one logon dialog of both programs.
+// The formulation program shows it as its start dialog (ISLETMEGIRDLG, a large
+// picture above the choices, before the shell opens), the maintenance program
+// as its farm-open dialog (OPOPENDLG, small, with a caption). Result 1: the
+// password was right and the program's own step after it succeeded (LOGONOK,
+// LOGONID, ISLNAME); 0: cancelled, or a wrong password after the third.
+class FarmLogonDialog : public Dialog {
   Q_OBJECT
 public:
-  explicit ISLETMEGIRDLG(QWidget* owner);
+  // What differs between the programs.
+  struct Program {
+    enum class Look { Start, FarmOpen };
+    Look look = Look::Start;
+    QIcon icon;
+    // Enter in a field moves to the next one (the start dialog's field-to-field mode).
+    bool enter_moves_on = false;
+    // The farm codes of the list; *opened tells whether the farm table could be opened.
+    std::function<std::vector<std::string>(bool* opened)> farms;
+    // Wrong passwords counted over the whole run rather than over this showing.
+    unsigned* run_tries = nullptr;
+    // The program's step once the password is right, given the trimmed farm code
+    // and the user's KULL_ID as stored; false keeps the dialog open on the farm list.
+    std::function<bool(const std::string& farm, const std::string& user)> accepted;
+  };
 
-  QLabel* FBMP_MAIN = nullptr;
+  FarmLogonDialog(QWidget* owner, const char* class_name, Program program);
+
+  QLabel* FBMP_MAIN = nullptr;  // the start dialog's picture; none in the farm-open look
   QComboBox* CB_ISLSEC = nullptr;
   QComboBox* CB_UNAME = nullptr;
   QLineEdit* SLE_PWORD = nullptr;
@@ -35,7 +58,8 @@ public:
   QPushButton* PBIPTAL_BUTTON = nullptr;
 
   bool LOGONOK = false;
-  std::string LOGONID;
+  std::string LOGONID;  // the accepted user's KULL_ID, as stored
+  std::string ISLNAME;  // the chosen farm code, trimmed; set by a successful OK only
   unsigned NTRIES() const { return logon_ ? logon_->NTRIES : 0; }
 
 public slots:
@@ -48,19 +72,21 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  void build_start_look();
+  void build_farm_open_look();
   void POSTINIT();
+  Program program_;
   std::unique_ptr<shell::StartLogon> logon_;
   parts::PasswordWatch* password_watch_ = nullptr;  // the padlock's check
 };
 
-class QENHAKKINDA : public Dialog {
+// The formulation program's start dialog: the farm becomes the program's
+// farm (its folders), the user the logged-on user, and the farm's reference
+// matrix is ciphered once when it is still plain.
+class ISLETMEGIRDLG : public FarmLogonDialog {
   Q_OBJECT
 public:
-  explicit QENHAKKINDA(QWidget* owner);
-  QLabel* FIXEDTEXT8 = nullptr;
-
-public slots:
-  void PBTAMAM() { end_dialog(1); }
+  explicit ISLETMEGIRDLG(QWidget* owner);
 };
 
 class LOGONDIALOG : public Dialog {

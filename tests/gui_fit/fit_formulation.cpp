@@ -14,6 +14,7 @@
 #include "reports/ui/pad_menus.h"
 #include "reports/ui/pad_window.h"
 #include "reports/ui/report_data_dialog.h"
+#include "shell/ui/about_box.h"
 #include "startup/ui/user_dialogs.h"
 #include "shell/ui/shell_window.h"
 #include "shell/ui/single_dialogs.h"

@@ -27,6 +27,7 @@
 #include "startup/startup.h"
 #include "startup/ui/dialog_parts.h"
 #include "shell/ui/program.h"
+#include "shell/ui/about_box.h"
 #include "startup/ui/user_dialogs.h"
 #include "shell/ui/shell_menus.h"
 #include "shell/ui/shell_window.h"
