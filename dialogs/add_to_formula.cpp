@@ -148,9 +148,10 @@ struct ReferenceNames {
   }
 };
 
-// Fills matrix row j with every ingredient's value of `field`. An ingredient the
-// reference matrix does not know is put to the user (codes up to 100) and may be
-// renamed or dropped. False when the user cancelled.
+// Fills matrix row j with every ingredient's value of `field`. A similar
+// ingredient (code above 100) takes its source's value, none when it has no
+// source in the formula; another ingredient the reference matrix does not know is
+// put to the user and may be renamed or dropped. False when the user cancelled.
 bool fill_new_row(Formula& f, std::size_t j, const std::string& field_name, const ReferenceMatrix& matrix,
                   const ReferenceNames& refs, MatchPrompt prompt) {
   const long field = matrix.field_index(field_name);
@@ -158,7 +159,8 @@ bool fill_new_row(Formula& f, std::size_t j, const std::string& field_name, cons
     long record = refs.find(f.ACFYMNAME[i]);
     const int code = formula::row_code(f.ACFYMGIR[i]);
     if (record < 0 && code > 100) {
-      record = matrix.find_code(code - 100);
+      const long source = formula::reference_ingredient(f, i, [&](const std::string& n) { return refs.find(n) >= 0; });
+      record = source >= 0 ? refs.find(f.ACFYMNAME[std::size_t(source)]) : -1;
     } else if (record < 0) {
       std::size_t sel = 0;
       const int res = prompt.matcher.match(prompt.owner, kIngredientMatchCaption, f.ACFYMNAME[i], refs.names, &sel);

@@ -188,19 +188,25 @@ SetAddition add_to_every_formula(const std::vector<int>& codes, const fm::Refere
 
 std::string INCREMENT(const std::string& value) { return four_decimals(text_to_number(fm::trim(value)) + 0.0001); }
 
-int similar_code(int source, const fm::ReferenceMatrix& matrix) {
+int similar_code(int source, const fm::ReferenceMatrix& matrix, std::string* why) {
+  const int code = source + 100;
   std::set<int> used = codes_in_set();
   for (const fm::ReferenceIngredient& r : matrix.records) used.insert(r.KOD);
-  auto free_code = [&](int c) { return c >= 1 && c <= 999 && !used.count(c); };
-  if (free_code(source + 100)) return source + 100;
-  for (int c = 101; c <= 999; ++c)
-    if (free_code(c)) return c;
-  return 0;
+  std::string reason;
+  if (code > 999)
+    reason = "Kodu 899'dan büyük bir yem maddesinin benzeri oluşturulamaz: benzer yem maddesi, kaynağının "
+             "kodunun 100 fazlasını alır...";
+  else if (used.count(code))
+    reason = "Bu yem maddesinin benzeri oluşturulamaz: benzer yem maddesinin alacağı " + std::to_string(code) +
+             " kodu (kaynağın kodu + 100) başka bir yem maddesinde kullanılıyor...";
+  if (why) *why = reason;
+  return reason.empty() ? code : 0;
 }
 
 SetAddition add_similar_ingredient(const SimilarIngredient& similar, const fm::ReferenceMatrix& matrix,
-                                   const fm::NutrientDefinitions& definitions, dialogs::MatchPrompt prompt) {
-  const int code = similar_code(similar.source, matrix);
+                                   const fm::NutrientDefinitions& definitions, dialogs::MatchPrompt prompt,
+                                   std::string* why) {
+  const int code = similar_code(similar.source, matrix, why);
   const std::string name = fm::trim(similar.name);
   const std::optional<std::string> price = typed_number(similar.price, 3, 3, false);
   if (code == 0 || name.empty() || !price) return {};

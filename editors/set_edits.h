@@ -66,10 +66,12 @@ struct SimilarIngredient {
   std::string price;   // the new price, as typed
 };
 
-// The code a similar ingredient of `source` gets: source + 100 when neither an
-// ingredient of the set nor a reference ingredient uses it, else the smallest
-// such code from 101 to 999; 0 when none is free.
-int similar_code(int source, const formula::ReferenceMatrix& matrix);
+// The code a similar ingredient of `source` gets: source + 100, the one code by
+// which it finds its source again (formula::reference_ingredient). 0, with *why
+// (the text of the "Uyarı..." box), when that code is above 999 or an ingredient
+// of the set or of the reference matrix uses it: the similar ingredient could
+// not be linked to its source then, and is refused.
+int similar_code(int source, const formula::ReferenceMatrix& matrix, std::string* why = nullptr);
 
 // Adds a similar ingredient to every formula of the set that holds the source
 // ingredient (found by its code): the new name and price, the source's maximum
@@ -79,9 +81,10 @@ int similar_code(int source, const formula::ReferenceMatrix& matrix);
 // weight row "AGIRLIK" keeps the source's value), 1.0000
 // in every group row where the source has a value other than zero. Other rows
 // are filled as for an added reference ingredient. All or nothing, like
-// add_to_every_formula. No free code: NothingNew.
+// add_to_every_formula. No code for it (similar_code): NothingNew, with *why.
 SetAddition add_similar_ingredient(const SimilarIngredient& similar, const formula::ReferenceMatrix& matrix,
-                                   const formula::NutrientDefinitions& definitions, dialogs::MatchPrompt prompt);
+                                   const formula::NutrientDefinitions& definitions, dialogs::MatchPrompt prompt,
+                                   std::string* why = nullptr);
 
 // "value + 0.0001" with 4 decimals in 11 characters (INCREMENT).
 std::string INCREMENT(const std::string& value);

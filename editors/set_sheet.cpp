@@ -66,6 +66,14 @@ bool SetSheet::valid(std::uint32_t recno) const {
   return recno >= 1 && recno <= flags.size() ? bool(flags[recno - 1]) : true;
 }
 
+bool SetSheet::follows_table() const {
+  const auto& table = op::state().MB_ULTYMGIR;
+  if (table.size() != rows()) return false;
+  for (std::uint32_t r = 1; r <= rows(); ++r)
+    if (table[r - 1].empty() || fm::trim(table[r - 1][0]) != fm::trim(text(r, SF_CODE))) return false;
+  return true;
+}
+
 CellResult SetSheet::may_type(std::uint32_t recno, std::uint32_t field) const {
   if (!editable_field(field) || recno == 0 || recno > rows()) return CellResult::ReadOnly;
   if (!valid(recno)) return CellResult::OutOfStock;
@@ -173,21 +181,21 @@ SetCaptions set_captions() {
 std::vector<std::string> set_footers() {
   const op::OptimizerState& G = op::state();
   std::vector<std::string> f(op::ULT_CELLS);
+  // A solve without optimum shows its amounts only: no cost or difference is a result.
+  const bool optimum = G.CMBOPTI != "H";
   const bool solved = G.NMBCOZSAY >= 1, again = G.NMBCOZSAY >= 2;
   for (std::uint32_t c : {SF_CODE, SF_PRICE, SF_FIX, SF_LOWER, SF_UPPER, SF_SHADOW}) f[c - 1] = "#";
   f[SF_SAVED - 1] = total("# ", G.NMBKCOZTON, 3);
   f[SF_SAVED_COST - 1] = total("# ", G.NMBKMALIYETI, 2);
   f[SF_DIFF3 - 1] = "#";
-  if (solved) {
-    f[SF_SOLUTION - 1] = total("# ", G.NMBCOZTON, 3);
+  if (solved) f[SF_SOLUTION - 1] = total("# ", G.NMBCOZTON, 3);
+  if (solved && optimum) {
     f[SF_DIFF2 - 1] = total("# ", G.NMBKCFARKI, 3);
     f[SF_COST - 1] = total("# ", G.NMBMALIYETI, 2);
     f[SF_DIFF3 - 1] = total("# ", G.NMBMALFARKI, 2);
   }
-  if (again) {
-    f[SF_PREVIOUS - 1] = total("# ", G.NMBOCOZTON, 3);
-    f[SF_DIFF1 - 1] = total("# ", G.NMBCOFARKI, 3);
-  }
+  if (again) f[SF_PREVIOUS - 1] = total("# ", G.NMBOCOZTON, 3);
+  if (again && optimum) f[SF_DIFF1 - 1] = total("# ", G.NMBCOFARKI, 3);
   return f;
 }
 

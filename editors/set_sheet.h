@@ -68,6 +68,8 @@ public:
   std::string name(std::uint32_t recno) const;
   // The row's ingredient is valid for the set (MB_ULTYMSTK).
   bool valid(std::uint32_t recno) const;
+  // The working rows stand for the set-wide rows (the same codes in the same order).
+  bool follows_table() const;
 
   // The window's changed flag (GIRDEG): the working copy holds what the
   // set-wide rows do not.
@@ -120,7 +122,8 @@ struct SetCaptions {
 SetCaptions set_captions();
 
 // The footer under each of the fifteen columns (index 0 = YMKOD): "#", a total
-// ("# " and the total right-aligned in 11 characters), or "" for none.
+// ("# " and the total right-aligned in 11 characters), or "" for none. After a
+// solve without optimum only the tons are totalled.
 std::vector<std::string> set_footers();
 
 // The five cost boxes: current, previous, current - previous, saved, current -

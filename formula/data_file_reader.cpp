@@ -255,7 +255,12 @@ private:
   // ---- matrix ----
 
   bool ACTMATRISOKU() {
-    if (o_.from_reference) return RMATRISDENOKU();
+    read_file_matrix();
+    return o_.from_reference ? RMATRISDENOKU() : true;
+  }
+
+  // The matrix as the data file holds it.
+  void read_file_matrix() {
     f_.ACFMATRIX.clear();
     std::size_t k = 0;
     for (t_.go_top(); !t_.eof(); t_.skip()) {
@@ -275,7 +280,6 @@ private:
       f_.ACFMATRIX.push_back(std::move(row));
       ++k;
     }
-    return true;
   }
 
   void PRMSOKU() {
@@ -335,11 +339,31 @@ private:
       f_.DELAKTYMSATS(i + 1);
       return 2;
     }
+    const int was = row_code(f_.ACFYMGIR[i]);
     f_.ACFYMNAME[i] = names[sel];
     set_row_code(f_.ACFYMGIR[i], codes[sel]);
     f_.ACFYMGIR[i][YMNAME] = pad_right(names[sel], kBmNameWidth);
+    follow_source_code(was, codes[sel]);
     f_.LFYMDEG = true;
     return 1;
+  }
+
+  // An ingredient's code went from `was` to `now`: its similar ingredients (100
+  // above it, and their own similar ones 200 above, ...) follow, so that they
+  // keep finding it. One whose new code another ingredient holds already stays
+  // where it is, and those above it with it.
+  void follow_source_code(int was, int now) {
+    if (was == now) return;
+    auto holder = [&](int code) -> long {
+      for (std::size_t k = 0; k < f_.ACFYMGIR.size(); ++k)
+        if (row_code(f_.ACFYMGIR[k]) == code) return long(k);
+      return -1;
+    };
+    for (int step = 100; was + step <= 999 && now + step <= 999; step += 100) {
+      const long similar = holder(was + step);
+      if (similar < 0 || holder(now + step) >= 0) return;
+      set_row_code(f_.ACFYMGIR[std::size_t(similar)], now + step);
+    }
   }
 
   // Matrix values of a group or combination row from its own record.
@@ -374,12 +398,26 @@ private:
 
   void cancelled() { MESS(o_.owner, "Veri dosyası dönüşümü iptal edildi..."); }
 
+  // Ingredient i keeps the values the file gave it, row by row of the same name.
+  void keep_own_column(const Formula& as_read, std::size_t i) {
+    const long was = as_read.find_ingredient(f_.ACFYMNAME[i]);
+    if (was < 0) return;
+    for (std::size_t j = 0; j < f_.ACFBMNAME.size(); ++j) {
+      const long row = as_read.find_constraint(f_.ACFBMNAME[j]);
+      if (row >= 0 && std::size_t(row) < as_read.ACFMATRIX.size() &&
+          std::size_t(was) < as_read.ACFMATRIX[std::size_t(row)].size())
+        f_.ACFMATRIX[j][i] = as_read.ACFMATRIX[std::size_t(row)][std::size_t(was)];
+    }
+  }
+
   static void MESS(WindowHandle owner, const std::string& text) {
     message_box(owner, "Bilgi...", text, MsgIcon::Information);
   }
 
   bool RMATRISDENOKU() {
     if (f_.ACFBMNAME.empty() || f_.ACFYMNAME.empty()) return true;
+    // The file's own values, for a similar ingredient without its source.
+    const Formula as_read = f_;
     f_.ACFMATRIX.assign(f_.ACFBMNAME.size(), Row(f_.ACFYMNAME.size(), blank11()));
     const ReferenceMatrix* ref = refmat();
     if (!ref) return false;
@@ -410,10 +448,12 @@ private:
     // Ingredients the reference matrix lacks.
     Texts names;
     std::vector<int> codes;
-    for (const auto& r : ref->records)
-      if (!r.YM_ADI.empty()) {
-        names.push_back(r.YM_ADI);
-        codes.push_back(r.KOD);
+    std::vector<long> records;
+    for (std::size_t k = 0; k < ref->records.size(); ++k)
+      if (!ref->records[k].YM_ADI.empty()) {
+        names.push_back(ref->records[k].YM_ADI);
+        codes.push_back(ref->records[k].KOD);
+        records.push_back(long(k));
       }
     auto name_pos = [&](const std::string& n) -> long {
       for (std::size_t k = 0; k < names.size(); ++k)
@@ -437,11 +477,14 @@ private:
     std::vector<long> field_of_row(f_.ACFBMNAME.size());
     for (std::size_t j = 0; j < f_.ACFBMNAME.size(); ++j) field_of_row[j] = ref->field_index(f_.ACFBMNAME[j]);
     for (std::size_t i = 0; i < f_.ACFYMNAME.size(); ++i) {
-      long rec = -1;
-      long np = name_pos(f_.ACFYMNAME[i]);
-      if (np >= 0) rec = ref->find_code(codes[std::size_t(np)]);
-      else if (row_code(f_.ACFYMGIR[i]) > 100) rec = ref->find_code(row_code(f_.ACFYMGIR[i]) - 100);
-      if (rec < 0) continue;
+      // A similar ingredient takes its source's record (found in the formula,
+      // then by name), never the record that happens to carry its code less 100.
+      const long source = reference_ingredient(f_, i, [&](const std::string& n) { return name_pos(n) >= 0; });
+      const long rec = source >= 0 ? records[std::size_t(name_pos(f_.ACFYMNAME[std::size_t(source)]))] : -1;
+      if (rec < 0) {
+        if (row_code(f_.ACFYMGIR[i]) > 100) keep_own_column(as_read, i);
+        continue;
+      }
       const ReferenceIngredient& r = ref->records[std::size_t(rec)];
       // A blank reference price keeps the formula's price (in the open formula
       // and in a set's formula alike).

@@ -31,7 +31,7 @@ using Flags = std::vector<bool>;
 
 // Ingredient row (ACFYMGIR), 12 cells.
 enum YmCell : std::size_t {
-  YMKOD = 0,     // ingredient code, whole number 0..999 (reference code; >100 = code-100 in the reference matrix)
+  YMKOD = 0,     // ingredient code, whole number 0..999 (reference code; >100: a similar ingredient of the one 100 below)
   YMNAME,        // name (padded as stored; ACFYMNAME holds it trimmed)
   YMPRICE,       // price per unit of weight; blank = unpriced
   YMFIX,         // fixed inclusion %, or blank

@@ -17,6 +17,26 @@ long ReferenceMatrix::find_code(int kod) const {
   return -1;
 }
 
+long reference_ingredient(const Formula& f, std::size_t i, const std::function<bool(const std::string&)>& known) {
+  // A chain of similar ingredients is at most 9 long: codes stay below 1000.
+  for (int step = 0; step < 10 && i < f.ACFYMNAME.size() && i < f.ACFYMGIR.size(); ++step) {
+    if (known(f.ACFYMNAME[i])) return long(i);
+    const int code = row_code(f.ACFYMGIR[i]);
+    if (code <= 100) return -1;
+    // Two ingredients of that code (one taken before the reference matrix was
+    // renumbered, one after) leave the link unknown: none is taken.
+    long source = -1;
+    for (std::size_t k = 0; k < f.ACFYMGIR.size(); ++k)
+      if (k != i && row_code(f.ACFYMGIR[k]) == code - 100) {
+        if (source >= 0) return -1;
+        source = long(k);
+      }
+    if (source < 0) return -1;
+    i = std::size_t(source);
+  }
+  return -1;
+}
+
 namespace {
 // What the GUI or a test installed, kept in the session.
 struct ReferenceHooks {

@@ -31,6 +31,17 @@ struct ReferenceMatrix {
   long find_code(int kod) const;
 };
 
+// A similar ingredient (made by the all-ingredient window from an ingredient of
+// the set) has a code 100 above its source's and a name the reference matrix
+// lacks. The ingredient whose reference record stands for ingredient i of a
+// formula: i itself when `known` knows its name; for a similar ingredient, the
+// formula's ingredient with the code 100 less (followed on through a similar
+// ingredient of a similar one). -1 when the formula holds no such source, or
+// two ingredients of that code: the similar ingredient cannot be linked and
+// keeps its own data. The codes of the
+// reference matrix play no part, since the maintenance program renumbers them.
+long reference_ingredient(const Formula& f, std::size_t i, const std::function<bool(const std::string&)>& known);
+
 struct NutrientDefinition {
   int KOD = 0;
   std::string ABRRE;  // trimmed abbreviation

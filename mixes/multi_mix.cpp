@@ -295,9 +295,11 @@ void MultiMix::store_formula() {
   fm::RESET_MB_ACYMGIR();
   fm::RESET_MB_ACBMGIR();
   fm::RESET_MB_ACMATRIX();
-  // Ingredients new to the set get their set-wide rows.
+  // Ingredients new to the set get their set-wide rows; those no formula holds
+  // any more lose theirs.
   op::add_set_rows(sb());
   fm::RESETSFOBJECT(owner, NSETFORMUL, sb().SFKOD);
+  if (op::drop_unused_set_rows() > 0) op::refresh_saved_solution(op::set_cost_units());
   // A solution the formula was changed after is not kept as its solution either.
   const bool outdated = sb().NCOZUMSAY > 0 && sb().outdated_at == sb().NCOZUMSAY;
   if (sb().CSBOPTI == "H" || outdated) {
@@ -764,6 +766,26 @@ void MultiMix::choose_set_formula(std::size_t item) {
 
 // ---- solve ----------------------------------------------------------------------------------
 
+std::string MultiMix::unmet_limits_text() const {
+  if (last_solve_.optimum) return {};
+  const auto& unmet = last_solve_.unmet;
+  // An iteration limit or an unbounded end may leave every limit met: its own note says why.
+  if (unmet.empty()) return "Çözüm Yok: tablodaki miktarlar bir çözüm değildir.";
+  std::string text = "Çözüm Yok: setin sınırları birlikte karşılanamıyor. Tablodaki miktarlar bir çözüm değildir.";
+  text += "\n\nKarşılanamayan sınırlar (Çözüm sütununda * ile):";
+  const auto& rows = mbset().AMBSETDATA;
+  constexpr std::size_t kShown = 12;
+  for (std::size_t i = 0; i < unmet.size() && i < kShown; ++i) {
+    const op::UnmetLimit& u = unmet[i];
+    const std::string code = u.formula >= 0 && std::size_t(u.formula) < rows.size() ? rows[std::size_t(u.formula)].KNAME
+                                                                                    : std::string();
+    const std::string where = u.formula < 0 ? std::string("Set geneli") : code + " formülü";
+    text += "\n" + where + " - " + fm::own_name(fm::trim(u.name), code) + " (" + fm::trim(u.type) + ")";
+  }
+  if (unmet.size() > kShown) text += "\n... ve " + std::to_string(unmet.size() - kShown) + " sınır daha";
+  return text;
+}
+
 SetSolve MultiMix::solve_set() {
   if (!loaded_) return SetSolve::NotRun;
   op::OptimizerState& G = op::state();
@@ -773,10 +795,11 @@ SetSolve MultiMix::solve_set() {
   G.NMBOMALIYETI = G.NMBMALIYETI;
   op::MB_ROPTIMIZER opt(owner);
   show_solve_outcome(owner, opt.outcome());
+  last_solve_ = opt.outcome();
   if (opt.RESULT() == 0) return opt.outcome().ran ? SetSolve::Stopped : SetSolve::NotRun;
   mbset().LSETDEG = true;
   G.CMBOPTI = opt.LOPTI_ ? "E" : "H";
-  op::add_set_solution(units);
+  op::add_set_solution(units, opt.LOPTI_);
   op::MB_DOCOZAKTAR();
   MB_MI_ENABLE();
   return opt.LOPTI_ ? SetSolve::Optimal : SetSolve::NotOptimal;

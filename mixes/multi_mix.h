@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "formula/formula_model.h"
+#include "optimizer/catalogue.h"
 #include "platform/file_guard.h"
 #include "platform/message_service.h"
 #include "platform/table/dbf_table.h"
@@ -242,6 +243,10 @@ public:
   // set-wide rows built when empty, the solve, its results in the set-wide and
   // merged rows, the report item enabled.
   SetSolve solve_set();
+  // After a solve without optimum: that there is none, and which set-wide
+  // amounts and formula rows its last values do not meet (the rows its amounts
+  // mark with "*"); "" after an optimum.
+  std::string unmet_limits_text() const;
   bool RAPORAL();
   bool KRAPORAL();
 
@@ -265,6 +270,7 @@ private:
   bool one_formula_report(bool current, std::size_t index);
   bool loaded_ = false;
   std::vector<formula::SetRow> old_rows_;  // the rows before a reload
+  optimizer::SolveOutcome last_solve_;     // of the last multi-mix solve
 };
 
 // The session's multi-mix state.

@@ -67,6 +67,14 @@ enum class Refusal {
   SetFormulaMissing,  // a formula of the set has no data file
 };
 
+// A limit that the values a solve without optimum ended with do not meet (the
+// rows its result texts mark with "*").
+struct UnmetLimit {
+  int formula = 0;   // the formula of a set (0-based); -1 for a set-wide row
+  std::string name;  // the constraint row or ingredient, as the programme names it
+  std::string type;  // "Sabit", "Alt" or "Üst"
+};
+
 // What a solve leaves for its caller, who tells the user (shell::show_solve_outcome).
 struct SolveOutcome {
   Refusal refusal = Refusal::None;
@@ -77,6 +85,8 @@ struct SolveOutcome {
   double cost = 0;           // of an optimum, 3 decimals; 0 otherwise
   // The note on an unbounded end, an iteration limit or (multi-mix) a stop; "" when none.
   std::string end_note;
+  // Without an optimum: the limits its last values do not meet, in catalogue order.
+  std::vector<UnmetLimit> unmet;
 };
 
 // The progress dialog of a solve (optimizer/ui): ALERT (counter line and stop

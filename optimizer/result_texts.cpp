@@ -28,6 +28,11 @@ void OptimizerBase::extract(bool multi) {
   ymres_.clear();
   bmres_.clear();
   ultres_.clear();
+  outcome_.unmet.clear();
+  auto note_unmet = [&](const std::string& mark, const CatalogueRow& row, const std::string& name) {
+    if (mark.find('*') != std::string::npos)
+      outcome_.unmet.push_back({row.part == CatalogueRow::SetWide ? -1 : row.formula, name, row.type});
+  };
   double cost = 0.0;
   for (std::size_t k = 0; k < n; ++k) {
     const int row = cols_[k].source_row;
@@ -90,6 +95,7 @@ void OptimizerBase::extract(bool multi) {
       } else {
         mark = ISARETVARMI(i + 1, v, *L, 4);
       }
+      note_unmet(mark, row, row.part == CatalogueRow::MaxCopy ? cat_[std::size_t(row.source)].own_name : row.own_name);
     }
     bmres_.push_back({fm::fit_number(MROUND(v, 4), 4, 11, without_blanks(mark)), shadow, row.row});
   }
@@ -101,6 +107,7 @@ void OptimizerBase::extract(bool multi) {
     if (!L) continue;
     std::size_t k = std::size_t(row.column);
     std::string mark = ISARETVARMI(i + 1, X[k], *L, 5);
+    note_unmet(mark, row, row.own_name);
     if (mark.find('*') != std::string::npos) {
       std::string t = ymres_[k].value;
       std::size_t b = t.find_first_not_of(' ');
@@ -119,6 +126,7 @@ void OptimizerBase::extract(bool multi) {
       if (L) {
         shadow = shadow_of(row);
         mark = ISARETVARMI(i + 1, T, *L, 5);
+        note_unmet(mark, row, row.own_name);
       }
       ultres_.push_back({fm::fit_number(MROUND(100.0 * T, 3), 3, 11, without_blanks(mark)), shadow, row.row});
     }

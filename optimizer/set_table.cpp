@@ -228,7 +228,25 @@ std::size_t add_set_rows(const fm::Formula& f) {
   return added;
 }
 
-void add_set_solution(const CostUnits& units) {
+std::size_t drop_unused_set_rows() {
+  OptimizerState& G = state();
+  std::set<int> held;
+  for (const auto& o : fm::mbset().AFASOBJARR)
+    if (o)
+      for (const fm::Row& r : o->ACFYMGIR) held.insert(fm::row_code(r));
+  std::size_t dropped = 0;
+  for (std::size_t j = G.MB_ULTYMGIR.size(); j-- > 0;) {
+    const int code = fm::row_code(fm::Row{G.MB_ULTYMGIR[j].empty() ? std::string() : G.MB_ULTYMGIR[j][fm::YMKOD]});
+    if (held.count(code)) continue;
+    G.MB_ULTYMGIR.erase(G.MB_ULTYMGIR.begin() + long(j));
+    if (j < G.MB_ULTYMSTK.size()) G.MB_ULTYMSTK.erase(G.MB_ULTYMSTK.begin() + long(j));
+    if (j < G.MB_ULTYMNAME.size()) G.MB_ULTYMNAME.erase(G.MB_ULTYMNAME.begin() + long(j));
+    ++dropped;
+  }
+  return dropped;
+}
+
+void add_set_solution(const CostUnits& units, bool optimal) {
   OptimizerState& G = state();
   // Each result names its set-wide row; the maximum copies of split rows name none.
   std::vector<const ResultPair*> result_of(G.MB_ULTYMGIR.size(), nullptr);
@@ -256,6 +274,14 @@ void add_set_solution(const CostUnits& units) {
       shown = std::string(m.size() < 11 ? 11 - m.size() : 0, ' ') + m;
     }
     cell(row, fm::YMACOZUM) = shown;
+    if (!optimal) {
+      // The values a solve without optimum stopped at are no result: no prices,
+      // differences or costs are shown for them, only the amounts and their marks.
+      for (std::size_t c : {std::size_t(fm::YMAZFIAT), std::size_t(fm::YMCFARKI), std::size_t(fm::YMKCFARKI),
+                            kCurrentCost, kCostDiff})
+        cell(row, c) = kBlank;
+      continue;
+    }
     cell(row, fm::YMAZFIAT) = result_of[j]->price;
     if (again) {
       const double p = value_of(cell(row, fm::YMOCOZUM));
@@ -271,6 +297,10 @@ void add_set_solution(const CostUnits& units) {
     cell(row, kCostDiff) = format_number(d, 11, 2);
   }
   G.NMBCOZTON = MROUND(tons_total, 3);
+  if (!optimal) {
+    G.NMBCOFARKI = G.NMBKCFARKI = G.NMBMALIYETI = G.NMBMALFARKI = 0;
+    return;
+  }
   if (again) G.NMBCOFARKI = G.NMBCOZTON - G.NMBOCOZTON;
   G.NMBKCFARKI = G.NMBCOZTON - G.NMBKCOZTON;
   G.NMBMALIYETI = cost_total;

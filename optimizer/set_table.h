@@ -53,11 +53,17 @@ void refresh_saved_solution(const CostUnits& units);
 // number of rows added.
 std::size_t add_set_rows(const formula::Formula& f);
 
+// The set-wide rows whose ingredient no formula of the set holds any more go,
+// with their set-wide amounts, valid flags and names. Returns how many went.
+std::size_t drop_unused_set_rows();
+
 // Puts the results of a multi-mix solve (MBRESULTS3, each naming its row) into
 // the set-wide rows: current tons, shadow price, previous tons and
 // the differences, costs; and the current totals (NMBCOZTON, NMBCOFARKI,
 // NMBKCFARKI, NMBMALIYETI, NMBMALFARKI). Run after NMBCOZSAY was raised.
-void add_set_solution(const CostUnits& units);
+// A solve without optimum (`optimal` false) leaves only the amounts with their
+// marks: shadow prices, differences and costs are blank, the cost totals 0.
+void add_set_solution(const CostUnits& units, bool optimal = true);
 
 // Empties the set-wide rows and sets every multi-mix total to 0.
 void clear_set_table();

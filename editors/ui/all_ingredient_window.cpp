@@ -417,6 +417,9 @@ void OALL_ING_WIN::PBCOZUM_MB() {
   show_table(r, column);
   MALIYETVEFARKLARI();
   enable_distribution();
+  // Without an optimum the window says so, and which limits are broken.
+  if (outcome == shell::SetSolve::NotOptimal)
+    UYARI(static_cast<QWidget*>(this), "Uyarı...", shell::multi_mix().unmet_limits_text());
 }
 
 void OALL_ING_WIN::enable_distribution() {
@@ -427,6 +430,11 @@ void OALL_ING_WIN::enable_distribution() {
 void OALL_ING_WIN::CMFRMLREDGLM() {
   const std::uint32_t r = current_record();
   if (r == 0) return;
+  // The amounts a solve without optimum stopped at are no one's share.
+  if (op::state().CMBOPTI == "H") {
+    UYARI(static_cast<QWidget*>(this), "Uyarı...", "Çözüm Yok: formüllere dağılım gösterilemez...");
+    return;
+  }
   MB_SYM_FMIKT_DLG dlg(this, editors::distribution(sheet_.code(r)));
   dlg.show_modal();
 }
@@ -476,9 +484,11 @@ void OALL_ING_WIN::BENZER_HM_OLUSTUR() {
   before_set_command();
   CancelEveryMatch cancel;
   fm::NameMatcher& matcher = fm::name_matcher() ? *fm::name_matcher() : cancel;
-  const editors::SetAddition a = editors::add_similar_ingredient({source, name, price}, matrix, definitions, {matcher, this});
+  std::string why;
+  const editors::SetAddition a =
+      editors::add_similar_ingredient({source, name, price}, matrix, definitions, {matcher, this}, &why);
   if (a.code == 0) {
-    UYARI(static_cast<QWidget*>(this), "Uyarı...", "Benzer yem maddesine verilecek boş bir kod kalmadı...");
+    if (!why.empty()) UYARI(static_cast<QWidget*>(this), "Uyarı...", why);
     return;
   }
   if (a.result != dialogs::AddResult::Added) return;
@@ -561,9 +571,9 @@ void OALL_ING_WIN::SETCBITEM() {
   if (CB_FORMUL_LIST->count() > 0) CB_FORMUL_LIST->setCurrentIndex(0);
   CB_FORMUL_LIST->update();
   // Back from a formula's windows: a formula changed there outdates the set's
-  // solution, and ingredients it gained have new set-wide rows.
+  // solution, and ingredients it gained or lost have gained or lost their set-wide rows.
   if (op::state().NMBCOZSAY >= 1) COZDURUM();
-  if (sheet_.rows() != op::state().MB_ULTYMGIR.size()) show_table(current_record(), BROWSER->CURRENTCOLUMN());
+  if (!sheet_.follows_table()) take_set_rows();
 }
 
 void OALL_ING_WIN::take_set_rows() {

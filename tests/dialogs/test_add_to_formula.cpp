@@ -227,8 +227,10 @@ protected:
 };
 
 TEST_F(AddNutrients, RowsTakeEachIngredientsValue) {
-  // Mısır by name, an ingredient coded 105 (reference Kepek) without a prompt.
-  Formula f = make_formula({ym(2, "Mısır", 5.0), ym(105, "Eski Kepek", 3.0)},
+  // Mısır by name; Kepek B (105), a similar ingredient of the formula's Kepek
+  // (5), takes Kepek's value without a prompt; Eski Arpa (101) has no source in
+  // the formula (code 1 is the reference's Arpa, no source of it) and gets none.
+  Formula f = make_formula({ym(2, "Mısır", 5.0), ym(105, "Kepek B", 3.0), ym(5, "Kepek", 2.9), ym(101, "Eski Arpa", 3.5)},
                            {bm(1, "AGIRLIK", "Kg/Kg"), bm(3, "HP", "%")});
   f.clear_changed();
   auto out = dialogs::add_nutrients(f, {pos("P"), pos("HP"), pos("CA")}, list, ref.matrix, prompt());
@@ -242,8 +244,8 @@ TEST_F(AddNutrients, RowsTakeEachIngredientsValue) {
   p[BMNAME] = pad_right("P", 25);
   p[BMUNIT] = pad_right("%", 11);
   EXPECT_EQ(f.ACFBMGIR[2], p);
-  EXPECT_EQ(f.ACFMATRIX[2], (Row{num(0.28), num(1.20)}));
-  EXPECT_EQ(f.ACFMATRIX[3], (Row{num(0.02), num(0.12)}));
+  EXPECT_EQ(f.ACFMATRIX[2], (Row{num(0.28), num(1.20), num(1.20), blank11()}));
+  EXPECT_EQ(f.ACFMATRIX[3], (Row{num(0.02), num(0.12), num(0.12), blank11()}));
   EXPECT_TRUE(f.LFBMDEG && f.LFMATDEG);
   EXPECT_FALSE(f.LFYMDEG);
 

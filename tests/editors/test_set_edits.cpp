@@ -318,16 +318,28 @@ TEST_F(SetAdditions, ASimilarIngredientFollowsItsSourceInEachFormula) {
   // the formula's own values are raised; 203 is free.
   ASSERT_EQ(add_similar_ingredient({103, "Soya Küspesi C", "13"}, ref.matrix, ref.defs, prompt()).code, 203);
   EXPECT_EQ(object(0).ACFMATRIX[1].back(), r11("44.0002"));
+
+  // A second similar ingredient of soybean meal would need 103 again: it could
+  // not find its source by its code, so it is refused and nothing changes.
+  const auto before = objects();
+  std::string why;
+  const SetAddition again = add_similar_ingredient({3, "Soya Küspesi E", "12"}, ref.matrix, ref.defs, prompt(), &why);
+  EXPECT_EQ(again.code, 0);
+  EXPECT_EQ(again.result, dialogs::AddResult::NothingNew);
+  EXPECT_NE(why.find("103"), std::string::npos) << why;
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(object(i).ACFYMGIR, before[i].ACFYMGIR) << i;
 }
 
-TEST_F(SetAdditions, ASimilarIngredientGetsACodeNoIngredientUses) {
+// A similar ingredient's code is its source's plus 100, the code by which it
+// finds its source again; a source whose code that is not free is refused.
+TEST_F(SetAdditions, ASimilarIngredientTakesItsSourcesCodePlus100OrIsRefused) {
   struct Case {
     int source;
     std::vector<int> taken;  // codes given to K3 beforehand
-    int expected;
+    int expected;            // 0: refused
   };
-  for (const Case& c : {Case{3, {}, 103}, Case{3, {103}, 101}, Case{3, {101, 102, 103}, 104}, Case{950, {}, 101},
-                        Case{5, {105}, 101}, Case{-93, {}, 101}}) {  // -93 + 100 is fish meal's reference code
+  for (const Case& c : {Case{3, {}, 103}, Case{3, {103}, 0}, Case{5, {105}, 0}, Case{3, {101, 102}, 103},
+                        Case{950, {}, 0}, Case{-93, {}, 0}}) {  // -93 + 100 is fish meal's reference code
     open_set(three_feeds(), {"20", "10", "5"});
     for (int code : c.taken) {
       formula::Row r = object(2).ACFYMGIR[0];
@@ -336,7 +348,9 @@ TEST_F(SetAdditions, ASimilarIngredientGetsACodeNoIngredientUses) {
     }
     op::clear_set_table();
     op::build_set_table(op::set_cost_units());
-    EXPECT_EQ(similar_code(c.source, ref.matrix), c.expected) << c.source;
+    std::string why;
+    EXPECT_EQ(similar_code(c.source, ref.matrix, &why), c.expected) << c.source;
+    EXPECT_EQ(why.empty(), c.expected != 0) << c.source;
   }
 }
 

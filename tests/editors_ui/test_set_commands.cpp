@@ -253,6 +253,25 @@ TEST_F(SetCommands, IngredientsForEveryFormulaValidityAndASimilarIngredient) {
   for (const auto& o : objs) EXPECT_EQ(price_in(*o, "Soya Küs. %46"), "     24.750") << o->SFKOD;
   EXPECT_EQ(w->PBDURUM->toolTip(), "Çözüm yapılmadı");
 
+  // A second similar soybean meal would need the same code to find its source
+  // by: refused with the reason, and no formula changes.
+  std::vector<formula::Rows> before;
+  for (const auto& o : objs) before.push_back(o->ACFYMGIR);
+  w->BROWSER->go_to_row(w->BROWSER->row_of_recno(soy));
+  when_shown<ui::BEN_HM_DLG>([](ui::BEN_HM_DLG& d) {
+    test::type(d.SLE_BYM_ADI, "Soya Küs. %48");
+    QTest::keyClick(d.SLE_BYM_ADI, Qt::Key_Return);
+    test::type(d.SLE_BYMFIATI, "25");
+    QTest::keyClick(d.SLE_BYMFIATI, Qt::Key_Return);
+    click(d.findChild<QPushButton*>("PB_TAMAM"));
+  });
+  script->clear();
+  ASSERT_TRUE(w->context_menu()->trigger(9757));
+  for (std::uint32_t r = 1; r <= w->sheet().rows(); ++r) EXPECT_NE(w->sheet().name(r), "Soya Küs. %48");
+  ASSERT_EQ(box_texts().size(), 1u);
+  EXPECT_NE(box_texts()[0].find(std::to_string(w->sheet().code(soy) + 100)), std::string::npos) << box_texts()[0];
+  for (std::size_t i = 0; i < objs.size(); ++i) EXPECT_EQ(objs[i]->ACFYMGIR, before[i]) << i;
+
   // The soybean meal price copied into wheat's cell, then the cell cleared with
   // the Delete key: the table's row changes, no formula's wheat price does.
   std::vector<std::string> wheat;
@@ -368,6 +387,48 @@ TEST_F(SetCommands, EnterStopsASweep) {
   EXPECT_EQ(w->sweep_progress(), nullptr);
   EXPECT_EQ(shell.GETDWINDOW("MEKO_ANAL_WIND"), nullptr);
   EXPECT_TRUE(optimizer::state().AMEKOANAL.empty());
+}
+
+// A set whose limits cannot all be met: the window says there is no solution
+// and which limit is broken, and shows no cost, saving or difference.
+TEST_F(SetCommands, AnInfeasibleSetIsShownAsNoSolution) {
+  ui::OALL_ING_WIN* w = window();
+  ASSERT_NE(w, nullptr);
+  // 100 t of wheat fixed for a set of 35 t.
+  const std::uint32_t wheat = record_of(w, "Buğday");
+  test::edit_cell(w->BROWSER, w->BROWSER->row_of_recno(wheat), 4, "100");
+  script->clear();
+  test::click_tool(w->own_menu(), 30651);
+  QApplication::processEvents();
+  ASSERT_EQ(optimizer::state().CMBOPTI, "H");
+  EXPECT_EQ(w->PBDURUM->toolTip(), "Çözüm Yok");
+  ASSERT_EQ(box_texts().size(), 1u);
+  EXPECT_EQ(box_texts()[0].rfind("Çözüm Yok", 0), 0u) << box_texts()[0];
+  EXPECT_NE(box_texts()[0].find("Set geneli - Buğday (Sabit)"), std::string::npos) << box_texts()[0];
+  for (QLineEdit* box : {w->SLE_COZUM_MAL, w->SLE_COZUM_FARKI, w->SLE_KCOZUM_FARKI})
+    EXPECT_TRUE(box->text().trimmed().isEmpty()) << box->objectName().toStdString();
+  EXPECT_FALSE(w->SLE_KCOZUM_MAL->text().trimmed().isEmpty()) << "the saved cost is a result";
+  for (std::uint32_t r = 1; r <= w->sheet().rows(); ++r)
+    for (std::uint32_t f : {editors::SF_SHADOW, editors::SF_DIFF2, editors::SF_COST, editors::SF_DIFF3})
+      EXPECT_TRUE(formula::is_blank(w->sheet().text(r, f))) << w->sheet().name(r) << " " << f;
+  EXPECT_NE(w->sheet().text(wheat, editors::SF_SOLUTION).find('*'), std::string::npos);
+  const std::vector<std::string> footers = editors::set_footers();
+  EXPECT_EQ(footers[editors::SF_COST - 1], "");
+  EXPECT_EQ(footers[editors::SF_DIFF3 - 1], "#");
+  test::save_screenshot(&shell, "set_all_ingredients_no_solution");
+
+  // Nor does the distribution share those amounts out over the formulas.
+  bool shown = false;
+  when_shown<ui::MB_SYM_FMIKT_DLG>([&shown](ui::MB_SYM_FMIKT_DLG& d) {
+    shown = true;
+    click(d.PBTAMAM_BUTTON);
+  });
+  script->clear();
+  w->BROWSER->go_to_row(w->BROWSER->row_of_recno(wheat));
+  ASSERT_TRUE(w->own_menu()->trigger(30657));
+  EXPECT_FALSE(shown);
+  ASSERT_EQ(box_texts().size(), 1u);
+  EXPECT_EQ(box_texts()[0].rfind("Çözüm Yok", 0), 0u) << box_texts()[0];
 }
 
 } // namespace

@@ -74,6 +74,18 @@ protected:
     QApplication::processEvents();
     QApplication::processEvents();
   }
+  // Barley (of every group) added with the ingredient window's add dialog.
+  static void add_barley(ui::BYM_GIR_WIN* ym) {
+    test::on_modal<ui::DATADLGSENSITIVESEARCH>([](ui::DATADLGSENSITIVESEARCH& d) {
+      d.CBGROUPS->setCurrentIndex(1);  // HEPSİ
+      QApplication::processEvents();
+      const int r = test::row_of(d.BROWSER, 3, "Arpa");
+      ASSERT_NE(r, 0);
+      test::click_visible(d.BROWSER, r, 3);
+      test::click(d.PBEKLE_BUTTON);
+    });
+    click_tool(ym, 250);
+  }
   ui::SSHELLWINDOW shell;
 };
 
@@ -359,15 +371,7 @@ TEST_F(SetFormula, AnIngredientAddedInAFormulasWindowJoinsTheSetWideRows) {
   mm().choose_set_formula(2);
   auto* ym = window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN");
   ASSERT_NE(ym, nullptr);
-  test::on_modal<ui::DATADLGSENSITIVESEARCH>([](ui::DATADLGSENSITIVESEARCH& d) {
-    d.CBGROUPS->setCurrentIndex(1);  // HEPSİ
-    QApplication::processEvents();
-    const int r = test::row_of(d.BROWSER, 3, "Arpa");
-    ASSERT_NE(r, 0);
-    test::click_visible(d.BROWSER, r, 3);
-    test::click(d.PBEKLE_BUTTON);
-  });
-  click_tool(ym, 250);
+  add_barley(ym);
   // Barley at a bargain: the starter takes it.
   type_cell(ym->BROWSER, test::row_of(ym->BROWSER, 2, "Arpa"), 3, "1");
   all_formulas_in(ym);
@@ -470,6 +474,45 @@ TEST_F(SetFormula, ASetFormulasNutrientWindowOpensFromItsIngredientWindowAndItsL
   mm().choose_set_formula(3);
   const formula::OpenFormula& f = formula::sb();
   EXPECT_GE(editors::cell_number(f.ACFBMGIR[std::size_t(f.find_constraint("HP"))][formula::BMACOZUM]), 21.0 - 5e-4);
+  mm().FILECLOSE();
+}
+
+// An ingredient that the last formula holding it loses in its window leaves the
+// set-wide rows, with its set-wide amount.
+TEST_F(SetFormula, AnIngredientNoFormulaHoldsAnyMoreLeavesTheSetWideRows) {
+  new_set();
+  auto* all = window<ui::OALL_ING_WIN>(shell, "OALL_ING_WIN");
+  ASSERT_NE(all, nullptr);
+  auto barley_row = [&]() -> std::uint32_t {
+    for (std::uint32_t r = 1; r <= all->sheet().rows(); ++r)
+      if (all->sheet().name(r) == "Arpa") return r;
+    return 0;
+  };
+  // Barley for the starter alone, with a set-wide upper amount.
+  pick(all->CB_FORMUL_LIST, 2);
+  auto* ym = window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN");
+  ASSERT_NE(ym, nullptr);
+  add_barley(ym);
+  all_formulas_in(ym);
+  ASSERT_NE(barley_row(), 0u);
+  type_cell(all->BROWSER, all->BROWSER->row_of_recno(barley_row()), 6, "5");
+  ASSERT_TRUE(shell::MultiMix::has_set_wide_amounts());
+
+  // The starter's barley deleted in its window: the set-wide row goes.
+  pick(all->CB_FORMUL_LIST, 2);
+  ym = window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN");
+  ASSERT_NE(ym, nullptr);
+  script->clear();
+  script->answer(MsgAnswer::Yes);
+  test::context_item(ym->panes().front(), test::row_of(ym->BROWSER, 2, "Arpa"), 2, 9836);
+  ASSERT_EQ(formula::sb().find_ingredient("Arpa"), -1);
+  all_formulas_in(ym);
+  EXPECT_EQ(barley_row(), 0u);
+  for (const auto& r : optimizer::state().MB_ULTYMGIR) EXPECT_NE(formula::trim(r[formula::YMNAME]), "Arpa");
+  EXPECT_EQ(optimizer::state().MB_ULTYMGIR.size(), optimizer::state().MB_ULTYMSTK.size());
+  EXPECT_FALSE(shell::MultiMix::has_set_wide_amounts());
+  script->clear();
+  script->answer(MsgAnswer::No);
   mm().FILECLOSE();
 }
 

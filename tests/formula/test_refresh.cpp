@@ -26,8 +26,9 @@ protected:
     ref.install();
 
     // Ingredients: known by name; unknown name, code < 100 (prompt); unknown
-    // name, code 120 (reference code 20); code 100 and unknown (kept as it is);
-    // known name with a blank reference price.
+    // name, code 120 (a similar ingredient whose source, code 20, the formula
+    // no longer holds); code 100 and unknown (kept as it is); known name with a
+    // blank reference price.
     Formula f = make_formula(
         {ym(12, "Arpa", 4.0, "", "", "40.000"), ym(5, "Misir", 5.0, "", "", "30.000"),
          ym(120, "Eski Soya", 10.0, "", "", "20.000"), ym(100, "Ozel Yem", 7.5, "", "", "10.000"),
@@ -67,22 +68,24 @@ TEST_F(Refresh, MatchedNamesTakePricesStockMatrixAndUnits) {
   EXPECT_EQ(row_code(f.ACFYMGIR[1]), 14);
 
   // Prices: changed from the reference; blank reference price keeps the formula's;
-  // the unknown code-100 ingredient keeps its own.
+  // the unknown code-100 ingredient and the similar one without its source keep
+  // their own (reference code 20 is no source of theirs).
   EXPECT_EQ(trim(f.ACFYMGIR[0][YMPRICE]), "4.100");
   EXPECT_EQ(trim(f.ACFYMGIR[1][YMPRICE]), "5.200");
-  EXPECT_EQ(trim(f.ACFYMGIR[2][YMPRICE]), "11.000");  // code 120 -> reference code 20
+  EXPECT_EQ(trim(f.ACFYMGIR[2][YMPRICE]), "10.000");
   EXPECT_EQ(trim(f.ACFYMGIR[3][YMPRICE]), "7.500");
   EXPECT_EQ(trim(f.ACFYMGIR[4][YMPRICE]), "3.300");
-  EXPECT_EQ(f.ALFYMSTK, (Flags{true, true, false, true, true}));  // Soya is out of stock
+  EXPECT_EQ(f.ALFYMSTK, (Flags{true, true, true, true, true}));
 
   // Matrix columns from the reference; the unknown ingredient's cells stay blank
-  // except in the group row.
-  EXPECT_EQ(trim(f.ACFMATRIX[2][2]), "44.0000");
+  // except in the group row; the similar ingredient without its source keeps the
+  // file's values of the rows that kept their names.
+  EXPECT_EQ(trim(f.ACFMATRIX[2][2]), "33.0000");
   EXPECT_EQ(trim(f.ACFMATRIX[3][0]), "0.4000");
   EXPECT_TRUE(is_blank(f.ACFMATRIX[2][3]));
   // Ratio recomputed: LIZIN / HP rounded to 4 decimals, 0 where a value is blank.
   EXPECT_EQ(f.ACFMATRIX[4][0], "     0.0364");
-  EXPECT_EQ(f.ACFMATRIX[4][2], "     0.0636");
+  EXPECT_EQ(f.ACFMATRIX[4][2], "     0.0000");
   EXPECT_EQ(f.ACFMATRIX[4][3], "     0.0000");
   // Group row: its own record's values.
   EXPECT_EQ(trim(f.ACFMATRIX[5][0]), "1.0000");
@@ -174,6 +177,81 @@ TEST(RefreshEmpty, FormulaWithoutRowsIsLeftAsItIs) {
   EXPECT_EQ(ref.matrix_loads, 0);
   EXPECT_TRUE(r.formula.ACFMATRIX.empty());
   EXPECT_EQ(trim(r.formula.ACFYMGIR[0][YMPRICE]), "1.000");
+}
+
+// Writes a formula of these ingredients (AGIRLIK, KM, HP rows) and reads it back
+// from the installed reference tables.
+Formula refreshed(const std::vector<Row>& ingredients, const char* name) {
+  Formula f = make_formula(ingredients, {bm(1, "AGIRLIK", "%", "100.0000"), bm(2, "KM", "%"), bm(3, "HP", "%", "20.0000")});
+  const fs::path file = test::fresh_dir() / name;
+  EXPECT_TRUE(write_file(file, f));
+  ReadResult r;
+  EXPECT_TRUE(read_file(file, &r, true));
+  return r.formula;
+}
+
+void reference_rows(FakeReference& ref) {
+  for (auto [k, n, u] : {std::tuple{1, "AGIRLIK", "%"}, {2, "KM", "%"}, {3, "HP", "%"}}) ref.nutrient(k, n, u);
+}
+
+// A similar ingredient finds its source in its own formula (code less 100,
+// then the source's name), whatever codes the reference matrix gives now: the
+// maintenance program renumbers them.
+TEST(RefreshSimilar, ASimilarIngredientTakesItsOwnSourcesRecordOrKeepsItsOwnData) {
+  FakeReference ref;
+  reference_rows(ref);
+  ref.ingredient(1, "Mısır", "     5.200", true, {1, 87, 8});
+  ref.ingredient(7, "Balık Unu", "    25.000", true, {1, 92, 65});  // reference code 7 since a renumbering
+  ref.ingredient(9, "Soya", "    11.000", false, {1, 89, 44});    // was code 7 when the formula took it
+  ref.install();
+  MatcherGuard matcher;
+  // Soya under its old code 7; its similar 107; a second similar of it, code 101
+  // (no ingredient of code 1 in the formula); a similar of the similar, 207.
+  const Formula g = refreshed(
+      {ym(7, "Soya", 10.0), ym(107, "Soya B", 12.0), ym(101, "Soya C", 13.0), ym(207, "Soya D", 14.0)}, "BENZER.QXD");
+  ASSERT_EQ(g.ACFYMGIR.size(), 4u);
+  EXPECT_TRUE(matcher->asked.empty());
+  // Soya B and Soya D: Soya's record (price, stock, values), not Balık Unu's.
+  for (std::size_t i : {std::size_t(1), std::size_t(3)}) {
+    EXPECT_EQ(trim(g.ACFYMGIR[i][YMPRICE]), "11.000") << g.ACFYMNAME[i];
+    EXPECT_FALSE(g.ALFYMSTK[i]) << g.ACFYMNAME[i];
+    EXPECT_EQ(trim(g.ACFMATRIX[2][i]), "44.0000") << g.ACFYMNAME[i];
+  }
+  // Soya C is linked to nothing: its own price, stock flag and values, not Mısır's.
+  EXPECT_EQ(trim(g.ACFYMGIR[2][YMPRICE]), "13.000");
+  EXPECT_TRUE(g.ALFYMSTK[2]);
+  EXPECT_EQ(trim(g.ACFMATRIX[2][2]), "33.0000");
+}
+
+// The codes a formula holds can change or clash after the reference matrix was
+// renumbered: a source matched to a renamed reference ingredient takes its code,
+// and an ingredient added since may carry the code an older one had.
+TEST(RefreshSimilar, ASimilarIngredientFollowsItsSourcesNewCodeAndIsNotLinkedByAClash) {
+  FakeReference ref;
+  reference_rows(ref);
+  ref.ingredient(5, "Kepek", "     3.100", true, {1, 89, 15});   // code 5 since a renumbering
+  ref.ingredient(14, "Mısır", "     5.200", false, {1, 87, 8});  // was "Misir", code 5
+  ref.ingredient(20, "Soya", "    11.000", true, {1, 89, 44});
+  ref.ingredient(21, "Balık Unu", "    25.000", true, {1, 92, 65});
+  ref.install();
+  MatcherGuard matcher;
+  matcher->answers = {{1, 1}};  // "Misir" -> "Mısır"
+  // Misir (5) and its similar Misir B (105), Kepek added under its new code 5;
+  // Soya (20) and Balık Unu (20, added after a renumbering) with Soya B (120).
+  const Formula g = refreshed({ym(5, "Misir", 5.0), ym(105, "Misir B", 6.0), ym(5, "Kepek", 3.0), ym(20, "Soya", 10.0),
+                               ym(20, "Balık Unu", 24.0), ym(120, "Soya B", 12.0)},
+                              "BENZER2.QXD");
+  ASSERT_EQ(g.ACFYMGIR.size(), 6u);
+  EXPECT_EQ(matcher->asked, (std::vector<std::string>{"Misir"}));
+  // Misir B follows Mısır to 114 and takes Mısır's record, not Kepek's.
+  EXPECT_EQ(row_code(g.ACFYMGIR[0]), 14);
+  EXPECT_EQ(row_code(g.ACFYMGIR[1]), 114);
+  EXPECT_EQ(trim(g.ACFYMGIR[1][YMPRICE]), "5.200");
+  EXPECT_FALSE(g.ALFYMSTK[1]);
+  EXPECT_EQ(trim(g.ACFMATRIX[2][1]), "8.0000");
+  // Soya B cannot tell Soya from Balık Unu: it keeps its own data.
+  EXPECT_EQ(trim(g.ACFYMGIR[5][YMPRICE]), "12.000");
+  EXPECT_EQ(trim(g.ACFMATRIX[2][5]), "36.0000");
 }
 
 } // namespace
