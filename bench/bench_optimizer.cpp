@@ -17,6 +17,7 @@
 //                              only our solves of the programmes named TEXT (for
 //                              perf and callgrind)
 //   ZEVA_BENCH_ONLY=<text>     only the rows whose name holds <text>
+//   ZEVA_BENCH_REPEAT=<n>      every timed work runs n times (instruction counts)
 //   ZEVA_BENCH_WRITE=<folder>  --search writes the programmes a solver got wrong there
 //                              (CPLEX LP)
 #include <algorithm>
@@ -81,8 +82,23 @@ lp::Options our_options() {
   return o;
 }
 
+// How many of the benchmark's solves (one per programme of a row, and every step of
+// the sweeps) the safeguarded re-solve decided.
+struct SafeguardShare {
+  long solves = 0, safeguarded = 0;
+  void add(const lp::Solution& s) {
+    ++solves;
+    safeguarded += s.safeguarded;
+  }
+};
+SafeguardShare& safeguard_share() {
+  static SafeguardShare share;
+  return share;
+}
+
 Outcome ours(const lp::Problem& p) {
   lp::Solution s = lp::solve(p, nullptr, our_options());
+  safeguard_share().add(s);
   return {s.optimal(), s.objective, s.iterations};
 }
 
@@ -121,37 +137,55 @@ Outcome clp(const lp::Problem& p) {
 #endif
 
 #ifdef ZEVA_HAVE_GLPK
-Outcome glpk(const lp::Problem& p) {
-  std::vector<int> ia{0}, ja{0};
-  std::vector<double> ar{0};
-  for (int i = 0; i < p.row_count(); ++i)
-    for (auto& [j, v] : p.rows[size_t(i)].coef) {
-      ia.push_back(i + 1);
-      ja.push_back(j + 1);
-      ar.push_back(v);
+// A programme loaded into GLPK once; glp_simplex (presolve off) starts from the
+// basis of its last solve, so solving again after a cost change is GLPK's warm
+// re-solve.
+class GlpkModel {
+public:
+  explicit GlpkModel(const lp::Problem& p) : g_(glp_create_prob()) {
+    std::vector<int> ia{0}, ja{0};
+    std::vector<double> ar{0};
+    for (int i = 0; i < p.row_count(); ++i)
+      for (auto& [j, v] : p.rows[size_t(i)].coef) {
+        ia.push_back(i + 1);
+        ja.push_back(j + 1);
+        ar.push_back(v);
+      }
+    glp_set_obj_dir(g_, GLP_MIN);
+    glp_add_rows(g_, p.row_count());
+    for (int i = 0; i < p.row_count(); ++i) {
+      const lp::Row& row = p.rows[size_t(i)];
+      int type = row.sense == RowSense::Equal ? GLP_FX : row.sense == RowSense::Greater ? GLP_LO : GLP_UP;
+      glp_set_row_bnds(g_, i + 1, type, row.rhs, row.rhs);
     }
-  glp_prob* g = glp_create_prob();
-  glp_set_obj_dir(g, GLP_MIN);
-  glp_add_rows(g, p.row_count());
-  for (int i = 0; i < p.row_count(); ++i) {
-    const lp::Row& row = p.rows[size_t(i)];
-    int type = row.sense == RowSense::Equal ? GLP_FX : row.sense == RowSense::Greater ? GLP_LO : GLP_UP;
-    glp_set_row_bnds(g, i + 1, type, row.rhs, row.rhs);
+    glp_add_cols(g_, p.columns());
+    for (int j = 0; j < p.columns(); ++j) {
+      glp_set_col_bnds(g_, j + 1, GLP_LO, 0, 0);
+      glp_set_obj_coef(g_, j + 1, p.cost[size_t(j)]);
+    }
+    glp_load_matrix(g_, int(ia.size()) - 1, ia.data(), ja.data(), ar.data());
   }
-  glp_add_cols(g, p.columns());
-  for (int j = 0; j < p.columns(); ++j) {
-    glp_set_col_bnds(g, j + 1, GLP_LO, 0, 0);
-    glp_set_obj_coef(g, j + 1, p.cost[size_t(j)]);
+  ~GlpkModel() { glp_delete_prob(g_); }
+  GlpkModel(const GlpkModel&) = delete;
+  GlpkModel& operator=(const GlpkModel&) = delete;
+  void set_cost(int j, double c) { glp_set_obj_coef(g_, j + 1, c); }
+  Outcome solve() {
+    glp_smcp parm;
+    glp_init_smcp(&parm);
+    parm.msg_lev = GLP_MSG_OFF;
+    parm.presolve = GLP_OFF;
+    const int before = glp_get_it_cnt(g_);
+    glp_simplex(g_, &parm);
+    return {glp_get_status(g_) == GLP_OPT, glp_get_obj_val(g_), long(glp_get_it_cnt(g_) - before)};
   }
-  glp_load_matrix(g, int(ia.size()) - 1, ia.data(), ja.data(), ar.data());
-  glp_smcp parm;
-  glp_init_smcp(&parm);
-  parm.msg_lev = GLP_MSG_OFF;
-  parm.presolve = GLP_OFF;
-  glp_simplex(g, &parm);
-  Outcome o{glp_get_status(g) == GLP_OPT, glp_get_obj_val(g), long(glp_get_it_cnt(g))};
-  glp_delete_prob(g);
-  return o;
+
+private:
+  glp_prob* g_;
+};
+
+Outcome glpk(const lp::Problem& p) {
+  GlpkModel m(p);
+  return m.solve();
 }
 #endif
 
@@ -163,6 +197,17 @@ using Work = std::function<void(std::size_t)>;
 // round of each work counts.
 std::vector<double> times_per_item(const std::vector<Work>& works, std::size_t items, double budget_us = 100000) {
   std::vector<double> best(works.size(), 1e300);
+  // A fixed count of runs instead, for instruction counts (callgrind) that two
+  // builds can be compared by.
+  if (const char* n = std::getenv("ZEVA_BENCH_REPEAT")) {
+    for (std::size_t w = 0; w < works.size(); ++w) {
+      auto t0 = Clock::now();
+      for (int r = 0; r < std::atoi(n); ++r)
+        for (std::size_t i = 0; i < items; ++i) works[w](i);
+      best[w] = us_since(t0) / double(std::max(1, std::atoi(n)) * items);
+    }
+    return best;
+  }
   for (int round = 0; round < 5; ++round)
     for (std::size_t w = 0; w < works.size(); ++w) {
       auto t0 = Clock::now();
@@ -293,7 +338,7 @@ void growth_line(const std::string& what, const std::vector<std::pair<double, Ti
 
 // The price sweep: `steps` prices of one ingredient, every formula solved at each
 // step; ours cold (every solve from the start), warm (each step from the last
-// optimal basis) in sequence and on parallel threads; GLPK cold.
+// optimal basis) in sequence and on parallel threads; GLPK cold and warm.
 void sweep_row(const std::string& what, const std::vector<lp::SweepItem>& set, int steps) {
   if (!wanted(what)) return;
   std::vector<double> prices;
@@ -307,37 +352,57 @@ void sweep_row(const std::string& what, const std::vector<lp::SweepItem>& set, i
   long piv_cold = 0, piv_warm = 0;
   for (const lp::Problem& p : all) piv_cold += ours(p).pivots;
   for (const auto& runs : lp::sweep_prices(set, prices, 1))
-    for (const lp::Solution& s : runs) piv_warm += s.iterations;
+    for (const lp::Solution& s : runs) {
+      piv_warm += s.iterations;
+      safeguard_share().add(s);
+    }
   std::vector<Work> works = {[&](std::size_t) {
                                 for (const lp::Problem& p : all) lp::solve(p);
                               },
                               [&](std::size_t) { lp::sweep_prices(set, prices, 1); },
                               [&](std::size_t) { lp::sweep_prices(set, prices, 0); }};
 #ifdef ZEVA_HAVE_GLPK
+  // GLPK warm: each programme loaded once, every step after the first from the
+  // basis of the step before, as our warm sweep.
+  auto glpk_warm = [&](long* pivots) {
+    for (const lp::SweepItem& item : set) {
+      GlpkModel m(item.programme);
+      for (double price : prices) {
+        if (item.column >= 0) m.set_cost(item.column, price);
+        const Outcome o = m.solve();
+        if (pivots) *pivots += o.pivots;
+      }
+    }
+  };
   works.push_back([&](std::size_t) {
     for (const lp::Problem& p : all) glpk(p);
   });
+  works.push_back([&](std::size_t) { glpk_warm(nullptr); });
 #endif
   const std::vector<double> t = times_per_item(works, 1, 1);
   const double t_cold = t[0], t_warm = t[1], t_par = t[2];
-  auto line = [&](const char* how, int threads, double t, long piv, double t_glpk) {
+  // The ratio to GLPK's warm sweep, and to its cold solves.
+  auto line = [&](const char* how, int threads, double t, long piv, double t_glpk_warm, double t_glpk_cold) {
     std::printf("%-44s %11s | %3d | %10s %8ld |", (what + ", " + how).c_str(), "", threads, figure(t).c_str(), piv);
-    if (t_glpk > 0) std::printf(" %10s %8s | %6.2f |", "", "", t / t_glpk);
+    if (t_glpk_warm > 0) std::printf(" %10s %8s | %6.2f | (cold %.2f)", "", "", t / t_glpk_warm, t / t_glpk_cold);
     std::printf("\n");
   };
 #ifdef ZEVA_HAVE_GLPK
-  long piv_glpk = 0;
+  long piv_glpk = 0, piv_glpk_warm = 0;
   for (const lp::Problem& p : all) piv_glpk += glpk(p).pivots;
-  const double t_glpk = t[3];
+  glpk_warm(&piv_glpk_warm);
+  const double t_glpk = t[3], t_glpk_warm = t[4];
   std::printf("%-44s %11s | %3d | %10s %8s | %10s %8ld |\n", (what + ", GLPK cold").c_str(), "", 1, "", "",
               figure(t_glpk).c_str(), piv_glpk);
+  std::printf("%-44s %11s | %3d | %10s %8s | %10s %8ld |\n", (what + ", GLPK warm").c_str(), "", 1, "", "",
+              figure(t_glpk_warm).c_str(), piv_glpk_warm);
 #else
-  const double t_glpk = 0;
+  const double t_glpk = 0, t_glpk_warm = 0;
 #endif
   const int sweep_threads = int(std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), set.size()));
-  line("ours cold", our_threads(all.front()), t_cold, piv_cold, t_glpk);
-  line("ours warm", 1, t_warm, piv_warm, t_glpk);
-  line("ours warm, threaded", sweep_threads, t_par, piv_warm, t_glpk);
+  line("ours cold", our_threads(all.front()), t_cold, piv_cold, t_glpk_warm, t_glpk);
+  line("ours warm", 1, t_warm, piv_warm, t_glpk_warm, t_glpk);
+  line("ours warm, threaded", sweep_threads, t_par, piv_warm, t_glpk_warm, t_glpk);
 }
 
 void path_line(const std::string& what, const std::string& dims, int threads, double t, double t_glpk) {
@@ -631,10 +696,11 @@ int search(unsigned first, unsigned count) {
       lp::write_cplex_lp_file(p, std::string(std::getenv("ZEVA_BENCH_WRITE")) + "/seed" + std::to_string(seed) + "-" +
                                      std::to_string(tried) + ".lp");
     if (wb || wn || now.safeguarded)
-      std::printf("seed %u %-34s %4d x %-4d frozen %-10s %.6f | ours %-10s %.6f%s | GLPK %s %.6f\n", seed,
+      std::printf("seed %u %-34s %4d x %-4d frozen %-10s %.6f | ours %-10s %.6f%s | GLPK %s %.6f%s%s\n", seed,
                   what.c_str(), p.row_count(), p.columns(), lp::status_name(before.status), before.objective,
                   lp::status_name(now.status), now.objective, now.safeguarded ? " (safeguarded)" : "",
-                  g.optimal ? "optimal" : "no optimum", g.objective);
+                  g.optimal ? "optimal" : "no optimum", g.objective, now.safeguarded ? " | " : "",
+                  now.rejected.c_str());
   };
   for (unsigned seed = first; seed < first + count; ++seed) {
     std::mt19937 rng(seed);
@@ -697,5 +763,9 @@ int main(int argc, char** argv) {
   sweep_row("sweep 50 x 10 synthetic", all.sweep_set, 50);
   sweep_row("sweep 50 x 10 realistic", all.realistic_sweep_set, 50);
   program_sweep_row(all, 50);
+  const SafeguardShare& share = safeguard_share();
+  std::printf("Safeguard: %ld of %ld solves (one per programme of each row, each step of the sweeps) "
+              "re-solved (%.2f %%)\n",
+              share.safeguarded, share.solves, share.solves ? 100.0 * double(share.safeguarded) / double(share.solves) : 0.0);
   return 0;
 }

@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
   }
   lp::Solution s = lp::solve(p);
   std::printf("status: %s\ncost: %.9g\npivots: %ld\n", lp::status_name(s.status), s.objective, s.iterations);
+  if (s.safeguarded) std::printf("safeguarded: %s\n", s.rejected.c_str());
   for (int j = 0; j < p.columns(); ++j) {
     std::string name = j < int(p.col_names.size()) ? p.col_names[std::size_t(j)] : "x" + std::to_string(j + 1);
     std::printf("%-25s %12.6f %%\n", name.c_str(), 100.0 * s.x[std::size_t(j)]);

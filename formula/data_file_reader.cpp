@@ -255,12 +255,13 @@ private:
   // ---- matrix ----
 
   bool ACTMATRISOKU() {
-    read_file_matrix();
+    if (!read_file_matrix()) return false;
     return o_.from_reference ? RMATRISDENOKU() : true;
   }
 
-  // The matrix as the data file holds it.
-  void read_file_matrix() {
+  // The matrix as the data file holds it; false (after the message) when a row has
+  // a cell too few or too many.
+  bool read_file_matrix() {
     f_.ACFMATRIX.clear();
     std::size_t k = 0;
     for (t_.go_top(); !t_.eof(); t_.skip()) {
@@ -271,6 +272,14 @@ private:
       Row row = split_cells(s);
       if (k < f_.ACFBMGIR.size()) {
         const std::string name = trim(f_.ACFBMGIR[k][BMNAME]);
+        // One cell per ingredient: a row a cell short (a lost separator) or long
+        // would put every value after it under the wrong ingredient.
+        if (row.size() != f_.ACFYMGIR.size()) {
+          ERRMESS(o_.owner, "\"" + name + "\" satırının matris hücre sayısı (" + std::to_string(row.size()) +
+                                ") yem maddesi sayısına (" + std::to_string(f_.ACFYMGIR.size()) +
+                                ") uymuyor! Veri dosyası bozuk, okunamadı.");
+          return false;
+        }
         for (const auto& c : conv_)
           if (c == name) {
             row = MATDUZELT(name, std::move(row));
@@ -280,6 +289,7 @@ private:
       f_.ACFMATRIX.push_back(std::move(row));
       ++k;
     }
+    return true;
   }
 
   void PRMSOKU() {
@@ -296,9 +306,10 @@ private:
     if (!is_blank(parms[PRM_SAVEDCOST])) f_.NFKCMALIYETI = cell_value(parms[PRM_SAVEDCOST]);
   }
 
-  // A matrix with more rows than constraint rows is cut; a short one (or short
-  // rows) is completed with blank cells, so the formula always has one matrix
-  // row per constraint row and one cell per ingredient.
+  // A matrix with more rows than constraint rows is cut; a short one is completed
+  // with blank rows, so the formula always has one matrix row per constraint row
+  // and one cell per ingredient (a row read from the file with another number of
+  // cells refused the file).
   void normalise_matrix() {
     const std::size_t nb = f_.ACFBMGIR.size(), ny = f_.ACFYMGIR.size();
     if (f_.ACFMATRIX.size() > nb) f_.ACFMATRIX.resize(nb);

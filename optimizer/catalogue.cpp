@@ -255,6 +255,7 @@ bool OptimizerBase::run_solve(DialogKind kind, bool with_dialog) {
   outcome_.ran = true;
   outcome_.status = sol_.status;
   outcome_.optimum = LOPTI_;
+  outcome_.safeguarded = sol_.safeguarded;
   if (sol_.status == lp::Status::Unbounded) outcome_.end_note = "Sınırsız çözüm...";
   if (sol_.status == lp::Status::IterationLimit)
     outcome_.end_note = "Çözüm, iterasyon sınırına ulaştığı için durduruldu...";

@@ -83,6 +83,9 @@ struct SolveOutcome {
   lp::Status status = lp::Status::Stopped;  // how it ended, when it ran
   bool optimum = false;
   double cost = 0;           // of an optimum, 3 decimals; 0 otherwise
+  // The method's own ending did not hold up when checked afresh and the safeguarded
+  // re-solve decided the ending (lp::Solution::safeguarded).
+  bool safeguarded = false;
   // The note on an unbounded end, an iteration limit or (multi-mix) a stop; "" when none.
   std::string end_note;
   // Without an optimum: the limits its last values do not meet, in catalogue order.

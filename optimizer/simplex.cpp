@@ -1,5 +1,8 @@
 #include "optimizer/simplex.h"
 
+#include "optimizer/ending_check.h"
+#include "optimizer/safeguarded_simplex.h"
+#include "optimizer/simplex_form.h"
 #include "optimizer/simplex_inverse.h"
 #include "optimizer/simplex_kernels.h"
 #include "optimizer/work_pool.h"
@@ -37,11 +40,12 @@ std::string input_error(const Problem& p, const Options& opt) {
   auto finite = [](double v) { return std::isfinite(v); };
   for (auto [name, v] : {std::pair<const char*, double>{"pivot_tol", opt.pivot_tol}, {"feas_tol", opt.feas_tol},
                          {"inverse_zero", opt.inverse_zero}, {"check_tol", opt.check_tol},
-                         {"drive_out_margin", opt.drive_out_margin}, {"dual_tol", opt.dual_tol}})
+                         {"drive_out_margin", opt.drive_out_margin}, {"primal_tol", opt.primal_tol},
+                         {"dual_tol", opt.dual_tol}, {"report_tol", opt.report_tol},
+                         {"certificate_tol", opt.certificate_tol}})
     if (!finite(v) || v < 0) return std::string("option ") + name + " is not a finite number >= 0";
   if (opt.iteration_limit < 0) return "option iteration_limit is negative";
   if (opt.degenerate_run < 1) return "option degenerate_run is below 1";
-  if (opt.reinversion_limit < 0) return "option reinversion_limit is negative";
   if (opt.threads < 0) return "option threads is negative";
   const int n = p.columns();
   if (p.col_names.size() > p.cost.size())
@@ -82,116 +86,7 @@ constexpr int kMaxAsked = 64;
 // With the automatic count, a loop goes to the threads only from this many products.
 constexpr std::size_t kParallelWork = 16000;
 
-// The programme in equality form with its added columns, shared by both engines.
-struct Form {
-  int m = 0, n = 0, N = 0;
-  std::vector<double> sign;  // +1, or -1 for a row turned around
-  std::vector<RowSense> sense;
-  std::vector<double> rhs;   // turned around with its row
-  std::vector<int> cstart, ridx;  // A by columns (rows ascending)
-  std::vector<double> cval;
-  std::vector<int> rstart, rcol;  // A by rows: the columns of each row
-  std::vector<char> is_art;
-  std::vector<double> cost1, cost2;
-  double bmax = 1.0;  // max(1, largest |right-hand side|)
-
-  void build(const Problem& p);
-  // Whether p has this form's rows, senses, right-hand sides and coefficients.
-  bool same_rows(const Problem& p) const;
-};
-
-void Form::build(const Problem& p) {
-  m = p.row_count();
-  n = p.columns();
-  sign.assign(size_t(m), 1.0);
-  sense.resize(size_t(m));
-  rhs.resize(size_t(m));
-  bmax = 1.0;
-  int surplus = 0;
-  for (int i = 0; i < m; ++i) {
-    const Row& r = p.rows[size_t(i)];
-    RowSense s = r.sense;
-    if (r.rhs < 0) {  // turned around so that the starting basis is feasible
-      sign[size_t(i)] = -1.0;
-      if (s == RowSense::Greater) s = RowSense::Less;
-      else if (s == RowSense::Less) s = RowSense::Greater;
-    }
-    sense[size_t(i)] = s;
-    rhs[size_t(i)] = r.rhs * sign[size_t(i)];
-    bmax = std::max(bmax, std::fabs(r.rhs));
-    if (s == RowSense::Greater) ++surplus;
-  }
-  N = n + surplus + m;
-
-  // Structural columns: the rows transposed; then one surplus column per >= row,
-  // then one artificial or slack column per row.
-  cstart.assign(size_t(N) + 1, 0);
-  for (const Row& r : p.rows)
-    for (auto& [j, v] : r.coef)
-      if (v != 0.0) ++cstart[size_t(j) + 1];
-  for (int j = 0; j < n; ++j) cstart[size_t(j) + 1] += cstart[size_t(j)];
-  const size_t nnz_struct = size_t(cstart[size_t(n)]);
-  ridx.resize(nnz_struct + size_t(surplus + m));
-  cval.resize(ridx.size());
-  {
-    std::vector<int> fill(cstart.begin(), cstart.begin() + n);
-    for (int i = 0; i < m; ++i)
-      for (auto& [j, v] : p.rows[size_t(i)].coef)
-        if (v != 0.0) {
-          const int at = fill[size_t(j)]++;
-          ridx[size_t(at)] = i;
-          cval[size_t(at)] = v * sign[size_t(i)];
-        }
-  }
-  int col = n, at = int(nnz_struct);
-  is_art.assign(size_t(N), 0);
-  cost1.assign(size_t(N), 0.0);
-  cost2.assign(size_t(N), 0.0);
-  for (int j = 0; j < n; ++j) cost2[size_t(j)] = p.cost[size_t(j)];
-  for (int i = 0; i < m; ++i)
-    if (sense[size_t(i)] == RowSense::Greater) {
-      ridx[size_t(at)] = i;
-      cval[size_t(at++)] = -1.0;
-      cstart[size_t(++col)] = at;
-    }
-  for (int i = 0; i < m; ++i) {
-    ridx[size_t(at)] = i;
-    cval[size_t(at++)] = 1.0;
-    if (sense[size_t(i)] != RowSense::Less) {
-      is_art[size_t(col)] = 1;
-      cost1[size_t(col)] = 1.0;
-    }
-    cstart[size_t(++col)] = at;
-  }
-  rstart.assign(size_t(m) + 1, 0);
-  for (int t = 0; t < cstart[size_t(N)]; ++t) ++rstart[size_t(ridx[size_t(t)]) + 1];
-  for (int i = 0; i < m; ++i) rstart[size_t(i) + 1] += rstart[size_t(i)];
-  rcol.resize(size_t(cstart[size_t(N)]));
-  std::vector<int> fill(rstart.begin(), rstart.end() - 1);
-  for (int j = 0; j < N; ++j)
-    for (int t = cstart[size_t(j)]; t < cstart[size_t(j) + 1]; ++t) rcol[size_t(fill[size_t(ridx[size_t(t)])]++)] = j;
-}
-
-bool Form::same_rows(const Problem& p) const {
-  if (p.row_count() != m || p.columns() != n) return false;
-  std::vector<int> next(cstart.begin(), cstart.begin() + n);
-  for (int i = 0; i < m; ++i) {
-    const Row& r = p.rows[size_t(i)];
-    const double sg = r.rhs < 0 ? -1.0 : 1.0;
-    if (sg != sign[size_t(i)] || r.rhs * sg != rhs[size_t(i)]) return false;
-    RowSense s = r.sense;
-    if (sg < 0 && s != RowSense::Equal) s = s == RowSense::Greater ? RowSense::Less : RowSense::Greater;
-    if (s != sense[size_t(i)]) return false;
-    for (auto& [j, v] : r.coef) {
-      if (v == 0.0) continue;
-      const int at = next[size_t(j)]++;
-      if (at >= cstart[size_t(j) + 1] || ridx[size_t(at)] != i || cval[size_t(at)] != v * sg) return false;
-    }
-  }
-  for (int j = 0; j < n; ++j)
-    if (next[size_t(j)] != cstart[size_t(j) + 1]) return false;
-  return true;
-}
+using detail::Form;
 
 class EngineBase {
 public:
@@ -203,6 +98,10 @@ public:
   // Whether a column out of the final basis (other than an artificial one) has a
   // zero reduced cost: then another optimum may exist.
   virtual bool zero_reduced_cost() const = 0;
+  // Whether the ending of the last run holds up checked afresh (a warm one's).
+  virtual bool holds(const Solution& s) = 0;
+  // Whether the engine holds the optimal basis of its last cold solve.
+  virtual bool warm_ready() const = 0;
 };
 
 template <class Inverse>
@@ -210,6 +109,8 @@ class Engine : public EngineBase {
 public:
   Solution cold(const Problem& p, SolveProgress* progress, const Options& opt) override;
   bool warm(const Problem& p, SolveProgress* progress, const Options& opt, Solution* out) override;
+  bool holds(const Solution& s) override { return detail::ending_holds(f_, ending(s), opt_, check_); }
+  bool warm_ready() const override { return warm_ready_; }
   bool zero_reduced_cost() const override {
     for (int j = 0; j < N_; ++j)
       if (pos_[size_t(j)] < 0 && !f_.is_art[size_t(j)] && d_[size_t(j)] == 0.0) return true;
@@ -236,13 +137,14 @@ private:
   int choose_entering() const;
   void compute_alpha(int q);
   int ratio_test();
-  int safe_row(int r);
   void pivot(int r, int q);
   bool drive_out_artificials();
   double objective_now() const;
-  bool fresh_inverse(std::vector<long double>& inv) const;
-  bool reinvert();
-  bool verified() const;
+  // The ending of the run just made, as the check takes it.
+  detail::Ending ending(const Solution& s) const;
+  // Takes over the final basis of a safeguarded optimum, with its inverse computed
+  // afresh and stored as the method stores it, so that a warm start can follow.
+  bool adopt(const std::vector<int>& basis);
 
   Form f_;
   Inverse inv_;
@@ -287,11 +189,9 @@ private:
   long bland_pivots_ = 0, phase1_pivots_ = 0;
   bool reached_phase2_ = false;
 
-  // The safeguarded run (see cold): steps that keep every basic value within
-  // tolerance, and fresh inverses where the explicit one may have drifted.
-  bool guard_ = false;
-  long reinversions_ = 0;
-  long reinverted_at_ = 0;    // pivots_ when a fresh inverse was last tried
+  int unbounded_col_ = -1;  // the entering column of an unbounded ending
+  bool warm_ready_ = false;  // the basis is the last cold solve's optimum
+  detail::CheckWork check_;
 };
 
 template <class Inverse>
@@ -316,8 +216,7 @@ void Engine<Inverse>::start(SolveProgress* progress, const Options& opt) {
   exact_pricings_ = 0;
   bland_pivots_ = phase1_pivots_ = 0;
   bland_ = false;
-  guard_ = false;
-  reinversions_ = 0;
+  unbounded_col_ = -1;
 }
 
 template <class Inverse>
@@ -359,35 +258,83 @@ void Engine<Inverse>::restart() {
   }
   inv_.reset(m_, opt_.storage);
   pivots_ = 0;
-  reinverted_at_ = 0;
   priced_at_ = -1;
   first_ratio_ = true;
   phase1_ = true;
   reached_phase2_ = false;
 }
 
-// The method can end without an optimum where one exists: a ratio tie judged
-// within feas_tol, or a basic value counted as zero, can step past another row's
-// bound by up to its pivot entry times the tolerance, and the rounded explicit
-// inverse drifts over many pivots. Such an ending is solved once more, from the
-// start, safeguarded; only an optimum that holds up computed afresh (or the
-// caller's stop) replaces it.
+// Every ending is checked afresh before it counts (ending_check.h): the method's
+// tolerances and rounding are absolute (a ratio tie judged within feas_tol times
+// the largest right-hand side, products to 14 decimals, reduced costs to 6), which
+// means little for data of size 1e-6 or 1e6, and its explicit inverse drifts over
+// many pivots. An ending that does not hold up is solved once more from the start,
+// safeguarded (safeguarded_simplex.h); its ending is reported when it holds up,
+// else "inaccurate" with the method's figures.
 template <class Inverse>
 Solution Engine<Inverse>::cold(const Problem& p, SolveProgress* progress, const Options& opt) {
   f_.build(p);
+  check_.forget();
   start(progress, opt);
   restart();
+  warm_ready_ = false;
   Solution plain = run(p, 0);
-  if (plain.status != Status::Unbounded && plain.status != Status::Infeasible && plain.status != Status::Inaccurate)
+  if (plain.status == Status::Stopped || plain.status == Status::IterationLimit) return plain;
+  std::string why;
+  if (detail::ending_holds(f_, ending(plain), opt_, check_, &why)) {
+    warm_ready_ = plain.status == Status::Optimal;
     return plain;
-  start(progress, opt);
-  guard_ = true;
-  restart();
-  Solution safe = run(p, plain.pricings);
-  if (safe.status == Status::Stopped) return safe;
-  if (safe.status != Status::Optimal || !verified()) return plain;
-  safe.safeguarded = true;
-  return safe;
+  }
+  detail::SafeguardedResult safe = detail::safeguarded_solve(p, f_, progress, opt_, plain.pricings, check_);
+  Solution& s = safe.solution;
+  s.safeguarded = true;
+  s.rejected = why;
+  if (s.status == Status::Stopped) return s;
+  if (safe.holds) {
+    if (s.status == Status::Optimal) warm_ready_ = adopt(safe.basis);
+    return s;
+  }
+  plain.status = Status::Inaccurate;
+  plain.safeguarded = true;
+  plain.rejected = why + "; safeguarded re-solve " + status_name(s.status) + ": " + safe.why;
+  return plain;
+}
+
+template <class Inverse>
+detail::Ending Engine<Inverse>::ending(const Solution& s) const {
+  return {s.status, phase1_, basis_.data(), unbounded_col_, xb_.data(), pivots_};
+}
+
+template <class Inverse>
+bool Engine<Inverse>::adopt(const std::vector<int>& basis) {
+  if (!detail::factor_basis(f_, basis.data(), check_)) return false;
+  const std::size_t m = std::size_t(m_);
+  std::vector<long double> e(m, 0.0L), col(m);
+  std::vector<double> stored(m * m, 0.0);
+  for (std::size_t k = 0; k < m; ++k) {
+    e[k] = 1.0L;
+    check_.fresh.solve(e.data(), col.data());
+    e[k] = 0.0L;
+    for (std::size_t i = 0; i < m; ++i) {
+      const double u = r14(double(col[i]));
+      stored[i * m + k] = std::fabs(u) < opt_.inverse_zero ? 0.0 : u;
+    }
+  }
+  basis_ = basis;
+  pos_.assign(size_t(N_), -1);
+  cost_ = &f_.cost2;
+  for (int i = 0; i < m_; ++i) {
+    pos_[size_t(basis_[size_t(i)])] = i;
+    cb_[size_t(i)] = f_.cost2[size_t(basis_[size_t(i)])];
+    xb_[size_t(i)] = r14(double(check_.x[size_t(i)]));
+  }
+  inv_.load(m_, stored);
+  phase1_ = false;
+  reached_phase2_ = true;
+  first_ratio_ = false;
+  full_pricing_ = true;
+  pi_current_ = false;
+  return true;
 }
 
 template <class Inverse>
@@ -583,39 +530,7 @@ int Engine<Inverse>::ratio_test() {
     if (ratio_[size_t(i)] < 0.0 || i == r) continue;
     if (std::fabs(ratio_[size_t(i)] - best) <= feas_tol_ && basis_[size_t(i)] < basis_[size_t(r)]) r = i;
   }
-  return guard_ ? safe_row(r) : r;
-}
-
-// The safeguarded run keeps the chosen row when its step x_r / alpha_r leaves
-// every basic value that is not below zero at or above zero, within feas_tol
-// relative to the value (not the method's tolerance scaled by the largest
-// right-hand side). Otherwise it takes the smallest true ratio among those rows
-// (first of equals by the basic column), a value within that tolerance of zero
-// counting as zero.
-template <class Inverse>
-int Engine<Inverse>::safe_row(int r) {
-  auto tol = [&](double x) { return opt_.feas_tol * std::max(1.0, std::fabs(x)); };
-  const double step = xb_[size_t(r)] / alpha_[size_t(r)];
-  bool safe = true;
-  for (int i = 0; i < m_ && safe; ++i) {
-    const double a = alpha_[size_t(i)], x = xb_[size_t(i)];
-    safe = i == r || a == 0.0 || x < -tol(x) || x - a * step >= -tol(x);
-  }
-  if (safe) return r;
-  int s = -1;
-  double best = 0.0;
-  for (int i = 0; i < m_; ++i) {
-    const double a = alpha_[size_t(i)], x = xb_[size_t(i)];
-    if (ratio_[size_t(i)] < 0.0 || x < -tol(x)) continue;
-    const double q = a > 0.0 && x > tol(x) ? x / a : 0.0;
-    if (s < 0 || q < best || (q == best && basis_[size_t(i)] < basis_[size_t(s)])) {
-      s = i;
-      best = q;
-    }
-  }
-  if (s < 0) return r;
-  if (std::fabs(xb_[size_t(s)]) <= tol(xb_[size_t(s)])) xb_[size_t(s)] = 0.0;
-  return s;
+  return r;
 }
 
 template <class Inverse>
@@ -699,127 +614,6 @@ double Engine<Inverse>::objective_now() const {
   return s;
 }
 
-// The inverse of the current basis computed afresh, m x m by rows (basis
-// positions), unrounded: Gauss-Jordan with partial pivoting in long double on B,
-// the added unit columns first (they cost nothing). False when a pivot entry is
-// not above pivot_tol.
-template <class Inverse>
-bool Engine<Inverse>::fresh_inverse(std::vector<long double>& inv) const {
-  const size_t m = size_t(m_), w = 2 * m;
-  std::vector<long double> g(m * w, 0.0L);  // [B | I] by rows
-  std::vector<size_t> order, prow(m), nz;
-  std::vector<char> used(m, 0);
-  for (size_t i = 0; i < m; ++i) {
-    const int j = basis_[i];
-    for (int t = f_.cstart[size_t(j)]; t < f_.cstart[size_t(j) + 1]; ++t)
-      g[size_t(f_.ridx[size_t(t)]) * w + i] = f_.cval[size_t(t)];
-    g[i * w + m + i] = 1.0L;
-    if (j >= f_.n) order.push_back(i);
-  }
-  for (size_t i = 0; i < m; ++i)
-    if (basis_[i] < f_.n) order.push_back(i);
-  for (size_t i : order) {
-    size_t p = m;
-    long double big = 0.0L;
-    for (size_t k = 0; k < m; ++k)
-      if (!used[k] && std::fabs(g[k * w + i]) > big) {
-        big = std::fabs(g[k * w + i]);
-        p = k;
-      }
-    if (p == m || big <= opt_.pivot_tol) return false;
-    used[p] = 1;
-    prow[i] = p;
-    long double* rp = &g[p * w];
-    const long double f = 1.0L / rp[i];
-    nz.clear();
-    for (size_t c = 0; c < w; ++c)
-      if (rp[c] != 0.0L) {
-        rp[c] *= f;
-        nz.push_back(c);
-      }
-    for (size_t k = 0; k < m; ++k) {
-      long double* rk = &g[k * w];
-      const long double e = rk[i];
-      if (k == p || e == 0.0L) continue;
-      for (size_t c : nz) rk[c] -= e * rp[c];
-      rk[i] = 0.0L;
-    }
-  }
-  inv.resize(m * m);
-  for (size_t i = 0; i < m; ++i) std::copy_n(&g[prow[i] * w + m], m, &inv[i * m]);
-  return true;
-}
-
-// In a safeguarded run that pivoted since the last fresh inverse and has not used
-// up Options::reinversion_limit: the fresh inverse stored as the method stores its
-// inverse (entries rounded to 14 decimals, those below inverse_zero cut), and the
-// basic values B^-1 b from the unrounded one. False, and nothing changed, when it
-// is not allowed or the basis is singular.
-template <class Inverse>
-bool Engine<Inverse>::reinvert() {
-  if (!guard_ || pivots_ == reinverted_at_ || reinversions_ >= opt_.reinversion_limit) return false;
-  reinverted_at_ = pivots_;
-  std::vector<long double> inv;
-  if (!fresh_inverse(inv)) return false;
-  const size_t m = size_t(m_);
-  std::vector<double> stored(m * m);
-  for (size_t i = 0; i < m; ++i) {
-    long double x = 0.0L;
-    for (size_t k = 0; k < m; ++k) {
-      const double u = r14(double(inv[i * m + k]));
-      stored[i * m + k] = std::fabs(u) < opt_.inverse_zero ? 0.0 : u;
-      x += inv[i * m + k] * f_.rhs[k];
-    }
-    xb_[i] = r14(double(x));
-  }
-  inv_.load(m_, stored);
-  ++reinversions_;
-  full_pricing_ = true;
-  pi_current_ = false;
-  return true;
-}
-
-// Whether the current basis is an optimum when computed afresh, free of the
-// method's rounding, and the solve reports its values: every basic value B^-1 b
-// at or above zero (an artificial one at zero) and every reduced cost
-// c_j - c_B B^-1 a_j of a column out of the basis (artificial ones aside) at or
-// above zero, each within its tolerance (feas_tol, dual_tol) times the sum of the
-// sizes of its terms, which bounds its rounding error; and every reported basic
-// value within feas_tol (times that sum, if above 1) of the fresh one.
-template <class Inverse>
-bool Engine<Inverse>::verified() const {
-  std::vector<long double> inv;
-  if (!fresh_inverse(inv)) return false;
-  const size_t m = size_t(m_);
-  // c_B B^-1, and the sizes of its terms, that bound its rounding error.
-  std::vector<long double> y(m, 0.0L), ymag(m, 0.0L);
-  for (size_t i = 0; i < m; ++i) {
-    long double x = 0.0L, mag = 0.0L;
-    for (size_t k = 0; k < m; ++k) {
-      const long double term = inv[i * m + k] * f_.rhs[k];
-      x += term;
-      mag += std::fabs(term);
-      y[k] += cb_[i] * inv[i * m + k];
-      ymag[k] += std::fabs(cb_[i] * inv[i * m + k]);
-    }
-    if (x < -opt_.feas_tol * mag || (f_.is_art[size_t(basis_[i])] && x > opt_.feas_tol * mag) ||
-        std::fabs(x - xb_[i]) > opt_.feas_tol * std::max(1.0L, mag))
-      return false;
-  }
-  for (int j = 0; j < N_; ++j) {
-    if (pos_[size_t(j)] >= 0 || f_.is_art[size_t(j)]) continue;
-    const long double c = (*cost_)[size_t(j)];
-    long double d = c, mag = std::fabs(c);
-    for (int t = f_.cstart[size_t(j)]; t < f_.cstart[size_t(j) + 1]; ++t) {
-      const int k = f_.ridx[size_t(t)];
-      d -= y[size_t(k)] * f_.cval[size_t(t)];
-      mag += ymag[size_t(k)] * std::fabs(f_.cval[size_t(t)]);
-    }
-    if (d < -opt_.dual_tol * mag) return false;
-  }
-  return true;
-}
-
 template <class Inverse>
 Solution Engine<Inverse>::run(const Problem& p, long shown_before) {
   PoolScope pool(*this);
@@ -847,12 +641,8 @@ Solution Engine<Inverse>::run(const Problem& p, long shown_before) {
     ++turns;
     price();
     const int q = choose_entering();
-    // A safeguarded run re-examines every ending, an optimum too, with a fresh
-    // inverse (when it pivoted since the last one): the loop goes on from it, and
-    // ends where the fresh inverse confirms the ending.
     if (q < 0) {
       if (!phase1_) {
-        if (reinvert()) continue;
         status = Status::Optimal;
         break;
       }
@@ -860,7 +650,6 @@ Solution Engine<Inverse>::run(const Problem& p, long shown_before) {
       for (int i = 0; i < m_; ++i)
         if (f_.is_art[size_t(basis_[size_t(i)])] && std::fabs(xb_[size_t(i)]) > feas_tol_) infeasible = true;
       if (infeasible) {
-        if (reinvert()) continue;
         status = Status::Infeasible;
         break;
       }
@@ -879,7 +668,7 @@ Solution Engine<Inverse>::run(const Problem& p, long shown_before) {
     compute_alpha(q);
     const int r = ratio_test();
     if (r < 0) {
-      if (reinvert()) continue;
+      unbounded_col_ = q;
       status = Status::Unbounded;
       break;
     }
@@ -901,7 +690,6 @@ Solution Engine<Inverse>::run(const Problem& p, long shown_before) {
   sol.iterations = pivots_;
   sol.pricings = turns;
   sol.exact_pricings = exact_pricings_;
-  sol.reinversions = reinversions_;
   sol.bland_pivots = bland_pivots_;
   sol.phase1_pivots = phase1_pivots_;
   sol.reached_phase2 = reached_phase2_;
@@ -931,28 +719,7 @@ Solution Engine<Inverse>::run(const Problem& p, long shown_before) {
   sol.dual.resize(size_t(m_));
   for (int i = 0; i < m_; ++i) sol.dual[size_t(i)] = pi_[size_t(i)] * f_.sign[size_t(i)];
 
-  // Check the values against the rows as given.
-  sol.activity.assign(size_t(m_), 0.0);
-  sol.row_violated.assign(size_t(m_), 0);
-  bool broken = false;
-  for (int i = 0; i < m_; ++i) {
-    const Row& row = p.rows[size_t(i)];
-    double s = 0.0, mag = std::fabs(row.rhs);
-    for (auto& [j, v] : row.coef) {
-      s += v * sol.x[size_t(j)];
-      mag = std::max(mag, std::fabs(v * sol.x[size_t(j)]));
-    }
-    sol.activity[size_t(i)] = s;
-    const double tol = opt_.check_tol * std::max(1.0, mag);
-    bool bad = false;
-    if (row.sense == RowSense::Equal) bad = std::fabs(s - row.rhs) > tol;
-    else if (row.sense == RowSense::Greater) bad = s < row.rhs - tol;
-    else bad = s > row.rhs + tol;
-    sol.row_violated[size_t(i)] = bad ? 1 : 0;
-    broken = broken || bad;
-  }
-  for (int j = 0; j < n; ++j)
-    if (sol.x[size_t(j)] < -opt_.check_tol * f_.bmax) broken = true;
+  const bool broken = detail::check_rows(p, opt_, f_.bmax, sol);
   if (status == Status::Optimal && broken) sol.status = Status::Inaccurate;
   return sol;
 }
@@ -978,7 +745,8 @@ bool same_options(const Options& a, const Options& b) {
   return a.iteration_limit == b.iteration_limit && a.degenerate_run == b.degenerate_run &&
          a.pivot_tol == b.pivot_tol && a.feas_tol == b.feas_tol && a.inverse_zero == b.inverse_zero &&
          a.check_tol == b.check_tol && a.drive_out_margin == b.drive_out_margin &&
-         a.reinversion_limit == b.reinversion_limit && a.dual_tol == b.dual_tol;
+         a.primal_tol == b.primal_tol && a.dual_tol == b.dual_tol && a.report_tol == b.report_tol &&
+         a.certificate_tol == b.certificate_tol;
 }
 
 } // namespace
@@ -999,7 +767,7 @@ Solution Solver::solve(const Problem& p, SolveProgress* progress, const Options&
   if (std::string why = input_error(p, opt); !why.empty()) return refused(p, std::move(why));
   EngineBase& e = impl_->engine;
   Solution s = e.cold(p, progress, opt);
-  if (s.status == Status::Optimal) {
+  if (s.status == Status::Optimal && e.warm_ready()) {
     impl_->last = &e;
     impl_->last_options = opt;
   }
@@ -1010,7 +778,8 @@ Solution Solver::resolve(const Problem& p, SolveProgress* progress, const Option
   EngineBase* e = impl_->last;
   if (e && same_options(opt, impl_->last_options) && input_error(p, opt).empty()) {
     Solution s;
-    if (e->warm(p, progress, opt, &s) && s.status == Status::Optimal && !e->zero_reduced_cost()) return s;
+    if (e->warm(p, progress, opt, &s) && s.status == Status::Optimal && !e->zero_reduced_cost() && e->holds(s))
+      return s;
   }
   return solve(p, progress, opt);
 }

@@ -83,12 +83,18 @@ struct Options {
   // replaces the best one found so far only when its pivot entry is larger by
   // more than this fraction.
   double drive_out_margin = 1e-6;
-  // Fresh inverses a safeguarded run may compute (see Solution::safeguarded).
-  int reinversion_limit = 20;
-  // A safeguarded optimum counts when its reduced costs, computed afresh, are not
-  // below -dual_tol times the sum of the sizes of their terms (and its basic values
-  // not below -feas_tol times theirs).
-  double dual_tol = 1e-7;
+  // The check of every ending (see Solution::safeguarded), each relative to the size
+  // of the terms it is made of: a basic value may be below zero (an artificial one
+  // off zero) by primal_tol of its natural size (the size of its rows over its
+  // entry); a reduced cost below zero by dual_tol of the sizes of its terms; a
+  // reported share off the fresh one by report_tol of itself (see ending_check.h). An
+  // "infeasible" needs the phase-1 multipliers to be a certificate within
+  // certificate_tol: no column lowering the phase-1 sum, which stands above zero,
+  // by more than that fraction of the sizes of the terms.
+  double primal_tol = 1e-9;
+  double dual_tol = 1e-11;
+  double report_tol = 1e-6;
+  double certificate_tol = 1e-12;
   // How the basis inverse is held: dense for small programmes, by sparse columns
   // for large ones (Auto). Every choice gives the same pivots and figures.
   enum class Storage { Auto, Dense, Sparse } storage = Storage::Auto;
@@ -120,13 +126,15 @@ struct Solution {
   long bland_pivots = 0;             // pivots chosen by Bland's rule
   long phase1_pivots = 0;
   long exact_pricings = 0;           // pricings that needed the exact multipliers
-  // A solve that ended unbounded, infeasible or inaccurate is run once more with
-  // safeguards (steps that keep every basic value at or above zero, a fresh basis
-  // inverse at each ending); when that run ends at an optimum that holds up
-  // computed afresh, its result is the solve's and this is set. Its counts are
-  // that run's.
+  // Every ending is checked afresh (the final basis factorised anew in long double,
+  // tolerances relative to the data's size). When the method's ending does not hold
+  // up, the programme is solved once more, safeguarded (scaled data, no rounding,
+  // a stable ratio test), and this is set: its ending is reported when it holds up
+  // (its figures, its counts), else "inaccurate" with the method's figures.
   bool safeguarded = false;
-  long reinversions = 0;             // fresh inverses the safeguarded run went on from
+  std::string rejected;              // why the method's ending did not hold up (and the
+                                     // safeguarded one's, when neither did); "" when it did
+  long reinversions = 0;             // fresh factorisations of the safeguarded re-solve
   bool reached_phase2 = false;
   bool warm = false;                 // started from the last optimal basis (Solver::resolve)
   int threads = 1;                   // threads the inverse was worked on at the end (Options::threads)

@@ -7,7 +7,6 @@
 // over a work pool: every entry, multiplier and pivot entry is computed by one
 // thread with the same operations in the same order as on one thread.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -21,8 +20,7 @@ namespace zeva::lp::detail {
 
 // Up to this many rows the inverse is held densely from the start.
 constexpr int kDenseRows = 128;
-// Rows (and columns) per block of the work spread over threads: one 64-bit word of
-// the dense inverse's column patterns, so that no two threads write one word.
+// Rows (or columns) per block of the work spread over threads.
 constexpr int kBlockRows = 64;
 
 // Scratch arrays shared by the inverse and the engine, sized for the programme.
@@ -64,136 +62,129 @@ inline double ordered_sum(const kernels::Table& kern, Scratch& w, size_t n) {
 
 // The basis inverse held densely by rows: B^-1[i][k] = b_[i * m + k] (row i =
 // basis position i, column k = LP row k), with the span of columns each row may
-// have entries in, per row a bit for each of its (at most 64) chunks of columns
-// that may hold an entry, and per column a bit per row that may hold an entry (a
-// bit may outlive its entries; a column's is cleared when a walk down the column
-// finds the zero). For small programmes, where it stays in the first-level cache,
-// and for those whose inverse fills in. The inverse of a set fills in unevenly:
-// runs along a row skip its empty chunks, walks down a column visit only the rows
-// of its bits.
+// have entries in. For small programmes, where it stays in the first-level cache,
+// and for those whose inverse fills in. Its larger loops go to the pool by blocks
+// of rows (the row update, the pivot column) or of columns (the multipliers).
 class DenseInverse {
 public:
   void reset(int m) {
-    start(m);
+    m_ = m;
+    b_.assign(size_t(m) * size_t(m), 0.0);
+    lo_.resize(size_t(m));
+    hi_.resize(size_t(m));
     for (int i = 0; i < m; ++i) {
       b_[size_t(i) * size_t(m) + size_t(i)] = 1.0;
-      mark(i, i);
+      lo_[size_t(i)] = hi_[size_t(i)] = i;
     }
   }
 
   // Takes over a sparse inverse's entries: column k's (row, value) pairs.
   template <class Columns>
   void assign(int m, const Columns& cols) {
-    start(m);
+    m_ = m;
+    b_.assign(size_t(m) * size_t(m), 0.0);
+    lo_.assign(size_t(m), m);
+    hi_.assign(size_t(m), -1);
     for (int k = 0; k < m; ++k) {
       const auto& c = cols[size_t(k)];
-      for (size_t t = 0; t < c.i.size(); ++t) set(c.i[t], k, c.v[t]);
+      for (size_t t = 0; t < c.i.size(); ++t) {
+        const int i = c.i[t];
+        b_[size_t(i) * size_t(m) + size_t(k)] = c.v[t];
+        lo_[size_t(i)] = std::min(lo_[size_t(i)], k);
+        hi_[size_t(i)] = std::max(hi_[size_t(i)], k);
+      }
     }
   }
 
   // Takes over a whole inverse, m x m by rows.
   void load(int m, const std::vector<double>& rows) {
-    start(m);
+    m_ = m;
+    b_ = rows;
+    lo_.assign(size_t(m), m);
+    hi_.assign(size_t(m), -1);
     for (int i = 0; i < m; ++i)
       for (int k = 0; k < m; ++k)
-        if (const double v = rows[size_t(i) * size_t(m) + size_t(k)]; v != 0.0) set(i, k, v);
+        if (b_[size_t(i) * size_t(m) + size_t(k)] != 0.0) {
+          lo_[size_t(i)] = std::min(lo_[size_t(i)], k);
+          hi_[size_t(i)] = k;
+        }
   }
 
   // The non-zero entries of row r, ascending.
   void row_entries(int r, std::vector<int>& ks, std::vector<double>& vs) {
-    ks.resize(size_t(m_));
-    vs.resize(size_t(m_));
+    ks.clear();
+    vs.clear();
     const double* br = row(r);
-    size_t n = 0;
-    runs(chunks_[size_t(r)], [&](int a, int e) {
-      for (int k = a; k <= e; ++k)
-        if (br[k] != 0.0) {
-          ks[n] = k;
-          vs[n++] = br[k];
-        }
-    });
-    ks.resize(n);
-    vs.resize(n);
+    for (int k = lo_[size_t(r)]; k <= hi_[size_t(r)]; ++k)
+      if (br[k] != 0.0) {
+        ks.push_back(k);
+        vs.push_back(br[k]);
+      }
   }
 
   // Column k's part of the multipliers: R14(-c_B,i B^-1[i][k]) over i ascending.
-  double column_pi(int k, const double* cb, const kernels::Table& kern, Scratch& w) {
+  double column_pi(int k, const double* cb, const kernels::Table& kern, Scratch& w) const {
     size_t n = 0;
-    std::uint64_t* bits = &bits_[size_t(k) * size_t(words_)];
-    for (int wd = 0; wd < words_; ++wd)
-      for (std::uint64_t left = bits[wd]; left; left &= left - 1) {
-        const int i = wd * 64 + std::countr_zero(left);
-        const double v = b_[size_t(i) * size_t(m_) + size_t(k)];
-        if (v == 0.0) {
-          bits[wd] &= ~(std::uint64_t(1) << (i % 64));
-          continue;
-        }
-        if (cb[i] == 0.0) continue;
-        w.a[n] = -cb[i];
-        w.b[n++] = v;
-      }
+    for (int i = 0; i < m_; ++i) {
+      const double v = b_[size_t(i) * size_t(m_) + size_t(k)];
+      if (v == 0.0 || cb[i] == 0.0) continue;
+      w.a[n] = -cb[i];
+      w.b[n++] = v;
+    }
     return ordered_sum(kern, w, n);
   }
 
-  // out[t] = column ks[t]'s multiplier; columns spread over the pool.
-  void column_pis(const int* ks, size_t n, const double* cb, double* out, const Work& x) {
+  // out[t] = column ks[t]'s multiplier; blocks of columns spread over the pool.
+  void column_pis(const int* ks, size_t n, const double* cb, double* out, const Work& x) const {
     constexpr size_t kCols = 8;
     const int blocks = int((n + kCols - 1) / kCols);
-    size_t work = 0;
-    if (x.pool)
-      for (size_t t = 0; t < n; ++t) work += column_cost(ks[t]);
     auto job = [&](int blk, int who) {
       for (size_t t = size_t(blk) * kCols; t < std::min(n, size_t(blk + 1) * kCols); ++t)
         out[t] = column_pi(ks[t], cb, *x.kern, x.scratch[who]);
     };
-    if (x.parallel(blocks, work)) x.pool->run(blocks, job);
+    if (x.parallel(blocks, 2 * n * size_t(m_))) x.pool->run(blocks, job);
     else job_all(blocks, job);
   }
 
   // All multipliers, row by row (every multiplier gets its terms in row order; a
-  // zero entry adds nothing), over the chunks that may hold entries; blocks of
-  // chunks spread over the pool.
-  void all_pi(const double* cb, double* pi, const Work& x) {
-    const int per_block = std::max(1, kBlockRows / chunk_), chunks = (m_ + chunk_ - 1) / chunk_;
-    const int blocks = (chunks + per_block - 1) / per_block;
-    // The multipliers of chunks [c0, c1).
+  // zero entry adds nothing); blocks of columns spread over the pool.
+  void all_pi(const double* cb, double* pi, const Work& x) const {
+    // The multipliers of columns [c0, c1].
     auto sweep = [&](int c0, int c1) {
-      const std::uint64_t mask = (c1 - c0 == 64 ? ~std::uint64_t(0) : ((std::uint64_t(1) << (c1 - c0)) - 1)) << c0;
-      std::fill(pi + c0 * chunk_, pi + std::min(m_, c1 * chunk_), 0.0);
+      std::fill(pi + c0, pi + c1 + 1, 0.0);
       for (int j = 0; j < m_; ++j) {
         if (cb[j] == 0.0) continue;
-        const double f = -cb[j];
-        const double* bj = row(j);
-        runs(chunks_[size_t(j)] & mask,
-             [&](int a, int e) { x.kern->accumulate(f, bj + a, pi + a, size_t(e - a + 1)); });
+        const int a = std::max(lo_[size_t(j)], c0), e = std::min(hi_[size_t(j)], c1);
+        if (a <= e) x.kern->accumulate(-cb[j], row(j) + a, pi + a, size_t(e - a + 1));
       }
     };
+    const int blocks = (m_ + kBlockRows - 1) / kBlockRows;
     if (x.parallel(blocks, size_t(m_) * size_t(m_) / 4))
-      x.pool->run(blocks, [&](int blk, int) { sweep(blk * per_block, std::min(chunks, (blk + 1) * per_block)); });
+      x.pool->run(blocks, [&](int blk, int) { sweep(blk * kBlockRows, std::min(m_, (blk + 1) * kBlockRows) - 1); });
     else
-      sweep(0, chunks);
+      sweep(0, m_ - 1);
   }
 
   // alpha_i += R14(B^-1[i][k_t] a_t) for every i, t ascending: the pivot column
   // from the entered column's entries (k ascending); blocks of rows spread over the
-  // pool.
-  void pivot_column(const int* k, const double* a, size_t n, double* alpha, const Work& x) {
-    auto job = [&](int blk, int) {
+  // pool. A zero entry adds a zero, which changes no sum.
+  void pivot_column(const int* k, const double* a, size_t n, double* alpha, const Work& x) const {
+    // Rows [i0, i1).
+    auto rows = [&](int i0, int i1, Scratch& w) {
+      const size_t len = size_t(i1 - i0);
       for (size_t t = 0; t < n; ++t) {
-        const double f = a[t];
-        const size_t col = size_t(k[t]);
-        for (std::uint64_t left = bits_[col * size_t(words_) + size_t(blk)]; left; left &= left - 1) {
-          const int i = blk * 64 + std::countr_zero(left);
-          const double v = b_[size_t(i) * size_t(m_) + col];
-          if (v != 0.0) alpha[i] += r14(v * f);
-        }
+        for (int i = i0; i < i1; ++i) w.b[size_t(i - i0)] = b_[size_t(i) * size_t(m_) + size_t(k[t])];
+        x.kern->scale(a[t], w.b.data(), w.u.data(), len);
+        for (size_t e = 0; e < len; ++e) alpha[size_t(i0) + e] += w.u[e];
       }
     };
-    size_t work = 0;
-    if (x.pool)
-      for (size_t t = 0; t < n; ++t) work += column_cost(k[t]);
-    if (x.parallel(words_, work)) x.pool->run(words_, job);
-    else job_all(words_, job);
+    const int blocks = (m_ + kBlockRows - 1) / kBlockRows;
+    if (x.parallel(blocks, n * size_t(m_)))
+      x.pool->run(blocks, [&](int blk, int who) {
+        rows(blk * kBlockRows, std::min(m_, (blk + 1) * kBlockRows), x.scratch[who]);
+      });
+    else
+      rows(0, m_, x.scratch[0]);
   }
 
   // B^-1 := E B^-1 for the eta column (eta_r at r, ev at rows ei, ascending), given
@@ -211,15 +202,12 @@ public:
     for (int k : ks) br[k] = 0.0;
     Scratch& w0 = x.scratch[0];
     kern.scale(eta_r, vs.data(), w0.u.data(), vs.size());
-    std::uint64_t kept = 0;
     for (size_t t = 0; t < ks.size(); ++t) {
       const double u = w0.u[t];
-      if (u != 0.0 && std::fabs(u) >= zero) {
-        br[ks[t]] = u;  // within the old entries: their column bits stand
-        kept |= std::uint64_t(1) << (ks[t] / chunk_);
-      }
+      if (u != 0.0 && std::fabs(u) >= zero) br[ks[t]] = u;
     }
-    chunks_[size_t(r)] = kept;
+    lo_[size_t(r)] = k0;
+    hi_[size_t(r)] = k1;
     // The rows of ei by blocks of kBlockRows: where each block's rows begin in ei.
     starts_.clear();
     for (size_t e = 0; e < ei.size(); ++e)
@@ -230,77 +218,29 @@ public:
       int* fresh = x.scratch[who].fresh.data();
       for (size_t e = starts_[size_t(blk)]; e < starts_[size_t(blk) + 1]; ++e) {
         const int i = ei[e];
-        size_t nf;
-        if (by_span) {
-          nf = kern.span_update(ev[e], span_.data(), size_t(span), row(i) + k0, zero, fresh);
-          for (size_t t = 0; t < nf; ++t) mark(i, k0 + fresh[t]);
-        } else {
-          nf = kern.row_update(ev[e], vs.data(), ks.data(), ks.size(), row(i), zero, fresh);
-          for (size_t t = 0; t < nf; ++t) mark(i, fresh[t]);
-        }
+        if (by_span) kern.span_update(ev[e], span_.data(), size_t(span), row(i) + k0, zero, fresh);
+        else kern.row_update(ev[e], vs.data(), ks.data(), ks.size(), row(i), zero, fresh);
+        lo_[size_t(i)] = std::min(lo_[size_t(i)], k0);
+        hi_[size_t(i)] = std::max(hi_[size_t(i)], k1);
       }
     };
     if (x.parallel(blocks, ei.size() * ks.size())) x.pool->run(blocks, job);
     else job_all(blocks, job);
   }
 
-  // Walking down column k visits its marked rows, at random places of the array.
-  size_t column_cost(int k) const {
-    size_t n = 0;
-    const std::uint64_t* bits = &bits_[size_t(k) * size_t(words_)];
-    for (int wd = 0; wd < words_; ++wd) n += bit_count(bits[wd]);
-    return 2 * n + size_t(words_);
-  }
-  size_t row_cost(int j) const { return bit_count(chunks_[size_t(j)]) * size_t(chunk_); }
+  size_t column_cost(int) const { return 2 * size_t(m_); }
+  size_t row_cost(int j) const { return size_t(std::max(0, hi_[size_t(j)] - lo_[size_t(j)] + 1)); }
 
 private:
-  // Bits set in v, without the library call that std::popcount becomes on
-  // processors not known to count them.
-  static size_t bit_count(std::uint64_t v) {
-    v -= (v >> 1) & 0x5555555555555555ULL;
-    v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
-    v = (v + (v >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
-    return size_t((v * 0x0101010101010101ULL) >> 56);
-  }
-  void start(int m) {
-    m_ = m;
-    words_ = (m + 63) / 64;
-    chunk_ = std::max(4, ((m + 63) / 64 + 3) / 4 * 4);
-    b_.assign(size_t(m) * size_t(m), 0.0);
-    bits_.assign(size_t(m) * size_t(words_), 0);
-    chunks_.assign(size_t(m), 0);
-  }
-  // Calls f(first, last) for each run of consecutive chunks in `bits`, as columns
-  // (the last run ends at the last column).
-  template <class F>
-  void runs(std::uint64_t bits, F&& f) const {
-    while (bits) {
-      const int c = std::countr_zero(bits);
-      const int len = std::countr_one(bits >> c);
-      f(c * chunk_, std::min(m_, (c + len) * chunk_) - 1);
-      if (c + len >= 64) break;
-      bits &= ~std::uint64_t(0) << (c + len);
-    }
-  }
-
-  void set(int i, int k, double v) {
-    b_[size_t(i) * size_t(m_) + size_t(k)] = v;
-    mark(i, k);
-  }
-  void mark(int i, int k) {
-    bits_[size_t(k) * size_t(words_) + size_t(i / 64)] |= std::uint64_t(1) << (i % 64);
-    chunks_[size_t(i)] |= std::uint64_t(1) << (k / chunk_);
-  }
   template <class Job>
   static void job_all(int blocks, Job& job) {
     for (int b = 0; b < blocks; ++b) job(b, 0);
   }
   double* row(int i) { return &b_[size_t(i) * size_t(m_)]; }
   const double* row(int i) const { return &b_[size_t(i) * size_t(m_)]; }
-  int m_ = 0, words_ = 0, chunk_ = 4;
+  int m_ = 0;
   std::vector<double> b_, span_;
-  std::vector<std::uint64_t> bits_;  // column k's row bits at [k * words_, (k + 1) * words_)
-  std::vector<std::uint64_t> chunks_;  // per row: bit c for columns [c * chunk_, (c + 1) * chunk_)
+  std::vector<int> lo_, hi_;  // the span of columns row i may have entries in
   std::vector<size_t> starts_;
 };
 

@@ -449,6 +449,53 @@ TEST(DataFile, DamagedCodesRefuseTheFile) {
   EXPECT_EQ(t.status()->code, TableError::Corrupt);
 }
 
+// A matrix record that lost one separator reads a cell short: every value after it
+// would stand under the wrong ingredient (the last one's coefficient blank, 0).
+// The file is refused as damaged, whichever row it is; one cell too many as well.
+TEST(DataFile, MatrixRowOfTheWrongNumberOfCellsRefusesTheFile) {
+  const fs::path dir = test::fresh_dir();
+  struct Case {
+    std::size_t row;
+    const char* damage;  // "lost" a separator, or "extra" cell
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "lost", "\"AGIRLIK\" satırının matris hücre sayısı (2) yem maddesi sayısına (3) uymuyor! Veri dosyası bozuk, okunamadı."},
+      {2, "lost", "\"HP\" satırının matris hücre sayısı (2) yem maddesi sayısına (3) uymuyor! Veri dosyası bozuk, okunamadı."},
+      {1, "extra", "\"KM\" satırının matris hücre sayısı (4) yem maddesi sayısına (3) uymuyor! Veri dosyası bozuk, okunamadı."},
+  };
+  for (const Case& c : cases) {
+    const fs::path p = dir / (std::string(c.damage) + std::to_string(c.row) + ".QXD");
+    ASSERT_TRUE(write_file(p, small_formula()));
+    {
+      DbfTable t;
+      ASSERT_TRUE(t.open(p, OpenOptions{true, false}));
+      std::size_t k = 0;
+      for (t.go_top(); !t.eof(); t.skip())
+        if (!is_blank(t.get_text("YMBMAT")) && k++ == c.row) break;
+      ASSERT_FALSE(t.eof());
+      std::string text = t.get_text("YMBMAT");
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      if (std::string(c.damage) == "lost") text.erase(text.find(','), 1);
+      else text += "     1.0000,";
+      ASSERT_TRUE(t.put_text("YMBMAT", text));
+      ASSERT_TRUE(t.commit());
+    }
+    ScopedScriptedMessages script;
+    ReadResult r;
+    EXPECT_FALSE(read_file(p, &r)) << c.damage << " " << c.row;
+    ASSERT_EQ(script->shown().size(), 1u);
+    EXPECT_EQ(script->shown()[0].title, "Hata...");
+    EXPECT_EQ(script->shown()[0].text, c.text);
+  }
+  // The undamaged file reads.
+  ScopedScriptedMessages script;
+  ASSERT_TRUE(write_file(dir / "GOOD.QXD", small_formula()));
+  ReadResult r;
+  EXPECT_TRUE(read_file(dir / "GOOD.QXD", &r));
+  EXPECT_TRUE(script->shown().empty());
+}
+
 TEST(DataFileWriter, FailedSaveKeepsFileAndFlags) {
   ScopedScriptedMessages script;
   fs::path dir = test::fresh_dir();

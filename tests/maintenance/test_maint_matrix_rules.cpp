@@ -263,7 +263,7 @@ TEST(MatrixRules, FormResultGoesBackToTheFieldsItWasReadFrom) {
     EXPECT_EQ(names_of(s), "Arpa Arpa Yeni-2 Mısır");
     EXPECT_EQ(codes_of(s), "1 2 3");
     EXPECT_EQ(std::get<std::string>(s.DATA()[1][7]), pad("12.5000"));
-    EXPECT_EQ(std::get<std::string>(s.DATA()[2][7]), pad("8.5000"));  // the original keeps its values
+    EXPECT_EQ(std::get<std::string>(s.DATA()[2][7]), pad("8.5000"));  // the copied row keeps its values
     EXPECT_EQ(s.RECNO(), 2u);
   }
 }

@@ -775,7 +775,7 @@ TEST_F(MatrixEditorTest, PerIngredientFormWritesItsRowAndSavesCopiesAbove) {
   EXPECT_TRUE(w->RMCHANGE());
   EXPECT_TRUE(w->handback().empty());
 
-  // Saved as a new ingredient: the copy stands above, the original unchanged.
+  // Saved as a new ingredient: the copy stands above, the row it was copied from unchanged.
   const int rows = w->BROWSER->row_count();
   script->answer(MsgAnswer::Yes);
   on_modal<maint_ui::YM_YAZ_WIND>([&](maint_ui::YM_YAZ_WIND* d) {

@@ -14,9 +14,9 @@ Solution solve(const Problem& p, SolveProgress* progress = nullptr, const Option
 // and count, signs of zero included; not `exact_pricings`), or "" when there is none.
 std::string first_difference(const Solution& a, const Solution& b);
 
-// The same for a solve against the frozen solver's solve of its programme, where
-// a safeguarded optimum (Solution::safeguarded) differs by design: it must follow
-// a frozen ending without an optimum (unbounded, infeasible or inaccurate).
+// The same for a solve against the frozen solver's solve of its programme: a solve
+// whose ending did not hold up (Solution::safeguarded) differs by design and is
+// left to the caller to judge (the frozen solver has no such check).
 std::string difference_from_frozen(const Solution& now, const Solution& frozen);
 
 } // namespace zeva::lp::baseline

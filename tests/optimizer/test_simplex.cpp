@@ -170,7 +170,7 @@ TEST(SimplexSolve, InvalidInputIsRefusedWithItsReason) {
       {"negative tolerance", [](Problem&, Options& o) { o.pivot_tol = -1e-9; }, "pivot_tol"},
       {"tolerance NaN", [&](Problem&, Options& o) { o.inverse_zero = nan; }, "inverse_zero"},
       {"negative iteration limit", [](Problem&, Options& o) { o.iteration_limit = -5; }, "iteration_limit"},
-      {"negative reinversion limit", [](Problem&, Options& o) { o.reinversion_limit = -1; }, "reinversion_limit"},
+      {"negative check tolerance", [](Problem&, Options& o) { o.certificate_tol = -1e-12; }, "certificate_tol"},
   };
   for (const Case& c : cases) {
     Problem p = base();

@@ -60,6 +60,26 @@ std::vector<Case> programmes() {
   return out;
 }
 
+// Whether a solve ends as glpsol does (outcome, and the cost of an optimum to 1e-6),
+// by its floating-point simplex or, where the numbers span too many orders of
+// magnitude for that one, by its rational simplex.
+class Glpsol {
+public:
+  explicit Glpsol(const Problem& p) : p_(p) {}
+  bool agrees(const Solution& s) { return agrees(s, false) || agrees(s, true); }
+
+private:
+  bool agrees(const Solution& s, bool exact) {
+    if (!verdict_[exact]) verdict_[exact] = test::glpsol_solve(p_, exact);
+    const test::GlpkVerdict& g = *verdict_[exact];
+    EXPECT_TRUE(g.ran) << g.output;
+    if (g.status != test::glpk_word(s.status)) return false;
+    return !s.optimal() || std::fabs(s.objective - g.objective) <= 1e-6 * std::max(1.0, std::fabs(g.objective));
+  }
+  const Problem& p_;
+  std::optional<test::GlpkVerdict> verdict_[2];
+};
+
 TEST(SimplexBaseline, SameFiguresAsTheFrozenSolverOnEveryProgramme) {
   std::map<Status, int> outcomes;
   int rescued = 0;
@@ -83,28 +103,14 @@ TEST(SimplexBaseline, SameFiguresAsTheFrozenSolverOnEveryProgramme) {
             << c.what << " (" << threads << " threads)";
       }
     ++outcomes[before.status];
-    if (before.status != Status::Unbounded && before.status != Status::Infeasible &&
-        before.status != Status::Inaccurate)
-      continue;
-    // Where the frozen solver ended without an optimum: an optimum of the safeguarded
-    // run, with or without fresh inverses, is the one glpsol finds with its
-    // floating-point simplex or, where the numbers span too many orders of
-    // magnitude for that one, with its rational simplex; the same in every storage.
-    std::optional<test::GlpkVerdict> verdict[2];
-    auto agrees = [&](const Solution& s, bool exact) {
-      if (!verdict[exact]) verdict[exact] = test::glpsol_solve(c.p, exact);
-      const test::GlpkVerdict& g = *verdict[exact];
-      EXPECT_TRUE(g.ran) << g.output;
-      return g.status == "OPTIMAL" && std::fabs(s.objective - g.objective) <= 1e-6 * std::max(1.0, std::fabs(g.objective));
-    };
-    Options bare;
-    bare.reinversion_limit = 0;
-    for (const Solution& s : {a, solve(c.p, nullptr, bare)}) {
-      if (s.optimal()) {
-        EXPECT_TRUE(agrees(s, false) || agrees(s, true)) << c.what << ": " << s.objective;
-      }
-    }
     if (!a.safeguarded) continue;
+    // The frozen ending did not hold up when checked afresh: the ending reported
+    // instead is glpsol's, the same in every storage. Realistic formulas and sets
+    // never need it.
+    EXPECT_EQ(c.what.rfind("realistic", 0), std::string::npos) << c.what << ": " << a.rejected;
+    Glpsol g(c.p);
+    EXPECT_TRUE(g.agrees(a)) << c.what << ": " << status_name(a.status) << " " << a.objective << " (" << a.rejected
+                             << ")";
     ASSERT_EQ(baseline::first_difference(solve(c.p, nullptr, sparse), a), "") << c.what;
     ++rescued;
   }

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <random>
 
 #include "baseline_simplex.h"
 #include "glpk_judge.h"
+#include "optimizer/lp_format.h"
 #include "optimizer/price_sweep.h"
 #include "optimizer/roptimizer.h"
 #include "platform/message_service.h"
@@ -100,24 +102,16 @@ TEST(Safeguard, BroilerGrowerEndsAtTheOptimumWhereTheMethodEndedUnbounded) {
 
 // Formulas and sets from the starter database, from generator seeds where the
 // plain method ended a formula unbounded and sets of 5 and 20 formulas unbounded,
-// infeasible or inaccurate. Without fresh inverses the safeguarded run cannot
-// mend every one, but what it reports as an optimum must still be one.
+// infeasible or inaccurate: every ending is glpsol's.
 TEST(Safeguard, RealisticFormulasAndSetsAgreeWithGlpsol) {
   ScopedScriptedMessages msgs;
   test::RealisticFeeds feeds(test::source_dir() / "data" / "starter");
   ASSERT_TRUE(feeds.ok()) << feeds.error();
-  Options no_reinversion;
-  no_reinversion.reinversion_limit = 0;
   int safeguarded = 0;
   auto judge = [&](const Problem& p, const std::string& what) {
     const Solution s = solve(p);
     safeguarded += s.safeguarded;
-    const test::GlpkVerdict g = expect_glpsol_agrees(p, s, what);
-    const Solution t = solve(p, nullptr, no_reinversion);
-    EXPECT_EQ(t.reinversions, 0);
-    if (t.optimal()) {
-      EXPECT_TRUE(g.status == "OPTIMAL" && same_cost(t.objective, g.objective)) << what;
-    }
+    expect_glpsol_agrees(p, s, what);
   };
   for (unsigned seed : {19u, 27u, 37u, 38u, 59u}) {
     std::mt19937 rng(seed);
@@ -141,6 +135,71 @@ TEST(Safeguard, RealisticFormulasAndSetsAgreeWithGlpsol) {
   }
   // The seeds were chosen for programmes the plain method got wrong.
   EXPECT_GE(safeguarded, 5);
+}
+
+// Generated programmes of the hard kinds (near-duplicate rows; entries, costs or
+// whole rows spread over 1e-6 .. 1e6) on which the method's own ending was wrong,
+// one of each way it went wrong. The method's ending does not hold up when checked
+// afresh, and the safeguarded solve ends as the rational simplex does (glpsol
+// --exact, and an exact simplex over the same binary numbers).
+TEST(Safeguard, HardProgrammesEndAsTheExactSolveDoes) {
+  struct Case {
+    const char* file;
+    const char* method;  // what the method alone ended with
+    Status exact;
+    double cost;  // of the exact optimum
+  };
+  const Case cases[] = {
+      {"neardup-0054", "unbounded, although no cost is negative", Status::Infeasible, 0},
+      {"wide-0175", "unbounded in phase 1", Status::Optimal, 1.0325247946360152},
+      {"wide-0010", "infeasible", Status::Optimal, 206.7515003241039},
+      {"wide-0031", "optimal at 0.0241951 (a negative reduced cost rounded to 0)", Status::Optimal,
+       0.02270940773845691},
+      {"widerows-0114", "optimal at 18.0462022 (values drifted)", Status::Optimal, 18.046192987345204},
+      {"widerows-0134", "optimal at 10.8071339", Status::Optimal, 10.807100259839862},
+      {"wide-0039", "optimal at 29.9581685, below the optimum (a row broken)", Status::Optimal, 29.95817608450408},
+      {"wide-0165", "inaccurate", Status::Optimal, 303057.8463553409},
+      {"neardup-0112", "inaccurate", Status::Infeasible, 0},
+      {"neardup-0070", "optimal at 16.2535936 (infeasible by a near-duplicate row)", Status::Infeasible, 0},
+  };
+  for (const Case& c : cases) {
+    std::ifstream in(test::fixtures_dir() / "lp_hard" / (std::string(c.file) + ".txt"));
+    Problem p;
+    std::string error;
+    ASSERT_TRUE(lp::read_text_lp(in, &p, &error)) << c.file << ": " << error;
+    const Solution s = solve(p);
+    EXPECT_TRUE(s.safeguarded) << c.file << " (" << c.method << ")";
+    EXPECT_FALSE(s.rejected.empty()) << c.file;
+    ASSERT_EQ(s.status, c.exact) << c.file << " (" << c.method << "): " << s.rejected;
+    if (c.exact == Status::Optimal) {
+      EXPECT_NEAR(s.objective, c.cost, 1e-9 * std::fabs(c.cost)) << c.file;
+    }
+  }
+}
+
+// The solve's outcome tells when the safeguarded re-solve decided it; on realistic
+// formulas from the starter database that is nearly never (two of 1200 here, the
+// generator seeds 19 and 27 above), and its ending is glpsol's.
+TEST(Safeguard, RealisticFormulasNearlyNeverNeedIt) {
+  ScopedScriptedMessages msgs;
+  test::RealisticFeeds feeds(test::source_dir() / "data" / "starter");
+  ASSERT_TRUE(feeds.ok()) << feeds.error();
+  int solved = 0, safeguarded = 0;
+  for (unsigned seed = 0; seed < 30; ++seed) {
+    std::mt19937 rng(seed);
+    for (int round = 0; round < 4; ++round)
+      for (int kind = 1; kind <= feeds.kinds(); ++kind) {
+        test::open_formula(feeds.formula(rng, kind, "R"));
+        optimizer::SB_ROPTIMIZER opt(nullptr);
+        ASSERT_TRUE(opt.outcome().ran);
+        ++solved;
+        if (!opt.outcome().safeguarded) continue;
+        ++safeguarded;
+        expect_glpsol_agrees(opt.problem(), opt.solution(), "seed " + std::to_string(seed));
+      }
+  }
+  EXPECT_EQ(solved, 1200);
+  EXPECT_EQ(safeguarded, 2);
 }
 
 // A warm re-solve that cannot end at an optimum falls back to a cold solve, which

@@ -1,0 +1,335 @@
+#include "optimizer/ending_check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace zeva::lp::detail {
+
+namespace {
+
+// A value (reduced cost) this fraction of the largest value of the basis (largest
+// cost) is zero whatever its own rows say.
+constexpr long double kFloor = 1e-15L;
+// The method rounds every product to 14 decimals: a value it reports may be off by
+// up to this much per pivot it made, whatever the data's size.
+constexpr long double kMethodRounding = 1e-13L;
+// A reported value off the fresh one by this fraction of the largest structural
+// value is off by nothing that shows (a basic value at zero that the method's
+// rounding left at 1e-11 in a set of amounts in tons).
+constexpr long double kAgreementFloor = 1e-10L;
+// A structural value below this fraction of the largest one is judged against that
+// (in a set, an amount of 0.2 t beside amounts of 50 t).
+constexpr long double kSmallShare = 1e-2L;
+// The cost of the reported values must be the fresh one's within this fraction of
+// the sizes of its terms.
+constexpr long double kCostAgreement = 1e-9L;
+
+void say(std::string* why, std::string text) {
+  if (why) *why = std::move(text);
+}
+
+std::string col(int j) { return "column " + std::to_string(j + 1); }
+
+std::string num(long double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3Lg", v);
+  return buf;
+}
+
+// Whether values v (by position) of the basic columns are at or above zero, an
+// artificial one at zero, each within `tol` of its natural size at the row sizes
+// `rowsize`, plus the rounding it may carry (verr; none when null).
+bool within_bounds(const Form& f, const int* basis, const std::vector<long double>& v,
+                   const std::vector<long double>* verr, const std::vector<long double>& rowsize, double tol,
+                   bool phase1, const char* what, std::string* why, std::vector<long double>* lims) {
+  long double vmax = 0.0L;
+  for (int i = 0; i < f.m; ++i) vmax = std::max(vmax, std::fabs(v[std::size_t(i)]));
+  const long double floor = kFloor * vmax;
+  bool ok = true;
+  if (lims) lims->assign(std::size_t(f.m), 0.0L);
+  for (int i = 0; i < f.m; ++i) {
+    const long double x = v[std::size_t(i)];
+    const int j = basis[i];
+    const bool held = !phase1 && f.is_art[std::size_t(j)];  // an artificial value held at zero
+    if (x >= 0.0L && !held && !lims) continue;
+    const long double lim =
+        (long double)tol * natural_size(f, j, rowsize) + (verr ? (*verr)[std::size_t(i)] : 0.0L) + floor;
+    if (lims) (*lims)[std::size_t(i)] = lim;
+    const long double off = held ? std::fabs(x) : -x;
+    if (!(off > lim)) continue;
+    if (ok)
+      say(why, std::string(what) + " of " + col(j) + (held ? " (artificial) off zero: " : " below zero: ") + num(x) +
+                   " (tolerance " + num(lim) + ")");
+    ok = false;
+    if (!lims) break;
+  }
+  return ok;
+}
+
+// The rounding bounds of the values (w.xerr), once per factorised basis.
+void ensure_xerr(const Form& f, CheckWork& w) {
+  if (w.have_xerr) return;
+  const std::size_t m = std::size_t(f.m);
+  w.v.resize(m);
+  for (std::size_t k = 0; k < m; ++k) w.v[k] = f.rhs[k];
+  w.xerr.resize(m);
+  w.fresh.solve_bound(w.v.data(), w.xerr.data());
+  for (std::size_t i = 0; i < m; ++i) w.xerr[i] *= kSolveRounding;
+  w.have_xerr = true;
+}
+
+// B x = v and the rounding bound of each result (by position).
+void solve_with_bound(CheckWork& w, const std::vector<long double>& v, std::vector<long double>& x,
+                      std::vector<long double>& err) {
+  const std::size_t m = v.size();
+  x.resize(m);
+  err.resize(m);
+  w.fresh.solve(v.data(), x.data());
+  w.fresh.solve_bound(v.data(), err.data());
+  for (std::size_t i = 0; i < m; ++i) err[i] *= kSolveRounding;
+}
+
+// Whether the values the method reports (e.values) are those of its basis (w.x):
+// each share within report_tol of itself (of a hundredth of the largest when
+// smaller), each slack or surplus value within report_tol of its natural size, both
+// within the method's rounding and 1e-10 of the largest share (and their rounding
+// bound, with_err); their cost within 1e-9 of its terms.
+bool reported_values_agree(const Form& f, const Ending& e, const Options& opt, CheckWork& w, bool with_err,
+                           std::string* why) {
+  const std::size_t m = std::size_t(f.m);
+  if (with_err) ensure_xerr(f, w);
+  long double smax = 0.0L;  // the largest structural value
+  for (std::size_t i = 0; i < m; ++i)
+    if (!f.added(e.basis[i])) smax = std::max(smax, std::fabs(w.x[i]));
+  const long double rounding = kMethodRounding * (long double)(1 + e.pivots);
+  long double dcost = 0.0L, cterms = 0.0L, callow = 0.0L;
+  for (std::size_t i = 0; i < m; ++i) {
+    const int j = e.basis[i];
+    const long double c = f.cost2[std::size_t(j)];
+    const long double diff = (long double)e.values[i] - w.x[i], allow = (with_err ? w.xerr[i] : 0.0L) + rounding;
+    dcost += c * diff;
+    cterms += std::fabs(c * w.x[i]);
+    callow += std::fabs(c) * allow;
+    const long double size =
+        f.added(j) ? natural_size(f, j, w.rowsize) : std::max(std::fabs(w.x[i]), kSmallShare * smax);
+    const long double lim = (long double)opt.report_tol * size + allow + kAgreementFloor * smax;
+    if (std::fabs(diff) > lim) {
+      say(why, "reported value of " + col(j) + " is off the fresh one " + num(w.x[i]) + " by " + num(std::fabs(diff)));
+      return false;
+    }
+  }
+  if (std::fabs(dcost) > kCostAgreement * cterms + callow) {
+    say(why, "the reported cost is off the fresh one by " + num(std::fabs(dcost)) + " (terms " + num(cterms) + ")");
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+void row_sizes(const Form& f, const int* basis, const std::vector<long double>& v, std::vector<long double>& out,
+               bool with_rhs) {
+  out.assign(std::size_t(f.m), 0.0L);
+  if (with_rhs)
+    for (int k = 0; k < f.m; ++k) out[std::size_t(k)] = std::fabs((long double)f.rhs[std::size_t(k)]);
+  for (int i = 0; i < f.m; ++i) {
+    const long double x = std::fabs(v[std::size_t(i)]);
+    if (x == 0.0L) continue;
+    const int j = basis[i];
+    for (int t = f.cstart[std::size_t(j)]; t < f.cstart[std::size_t(j) + 1]; ++t)
+      out[std::size_t(f.ridx[std::size_t(t)])] += x * std::fabs((long double)f.cval[std::size_t(t)]);
+  }
+}
+
+long double natural_size(const Form& f, int j, const std::vector<long double>& rowsize) {
+  long double best = -1.0L;
+  for (int t = f.cstart[std::size_t(j)]; t < f.cstart[std::size_t(j) + 1]; ++t) {
+    const long double s = rowsize[std::size_t(f.ridx[std::size_t(t)])] / std::fabs((long double)f.cval[std::size_t(t)]);
+    if (best < 0.0L || s < best) best = s;
+  }
+  return best < 0.0L ? 0.0L : best;
+}
+
+bool factor_basis(const Form& f, const int* basis, CheckWork& w) {
+  const std::size_t m = std::size_t(f.m);
+  if (w.form == &f && w.factored.size() == m && std::equal(basis, basis + m, w.factored.begin())) return true;
+  w.forget();
+  if (!w.fresh.factor(f, basis)) return false;
+  fresh_values(f, basis, w);
+  w.factored.assign(basis, basis + m);
+  w.form = &f;
+  return true;
+}
+
+void fresh_values(const Form& f, const int* basis, CheckWork& w) {
+  const std::size_t m = std::size_t(f.m);
+  w.v.resize(m);
+  for (std::size_t k = 0; k < m; ++k) w.v[k] = f.rhs[k];
+  w.x.resize(m);
+  w.fresh.solve(w.v.data(), w.x.data());
+  w.have_xerr = false;
+  row_sizes(f, basis, w.x, w.rowsize);
+}
+
+bool values_feasible(const Form& f, const int* basis, bool phase1, const Options& opt, CheckWork& w,
+                     std::string* why, bool with_limits) {
+  // Values clear of their bounds need no rounding bound.
+  if (!with_limits && within_bounds(f, basis, w.x, nullptr, w.rowsize, opt.primal_tol, phase1, "value", nullptr, nullptr))
+    return true;
+  ensure_xerr(f, w);
+  return within_bounds(f, basis, w.x, &w.xerr, w.rowsize, opt.primal_tol, phase1, "value", why,
+                       with_limits ? &w.lim : nullptr);
+}
+
+bool phase1_sum_clear(const Form& f, const int* basis, CheckWork& w, std::string* why) {
+  ensure_xerr(f, w);
+  long double sum = 0.0L, allowed = 0.0L;
+  for (int i = 0; i < f.m; ++i) {
+    const int j = basis[i];
+    if (!f.is_art[std::size_t(j)]) continue;
+    sum += f.cost1[std::size_t(j)] * w.x[std::size_t(i)];
+    allowed += f.cost1[std::size_t(j)] * w.xerr[std::size_t(i)];
+  }
+  if (sum > allowed) return true;
+  say(why, "the artificial values are zero within their rounding: " + num(sum) + " (rounding " + num(allowed) + ")");
+  return false;
+}
+
+bool costs_optimal(const Form& f, const int* basis, const std::vector<double>& cost, double tol, CheckWork& w,
+                   std::string* why) {
+  const std::size_t m = std::size_t(f.m);
+  w.v.resize(m);
+  for (std::size_t i = 0; i < m; ++i) w.v[i] = cost[std::size_t(basis[i])];
+  w.y.resize(m);
+  w.fresh.solve_transpose(w.v.data(), w.y.data());
+  long double cmax = 0.0L;
+  for (int j = 0; j < f.N; ++j) cmax = std::max(cmax, std::fabs((long double)cost[std::size_t(j)]));
+  const long double floor = kFloor * cmax;
+  w.basic.resize(std::size_t(f.N), 0);
+  for (std::size_t i = 0; i < m; ++i) w.basic[std::size_t(basis[i])] = 1;
+  // Each reduced cost is first summed in double, with a bound of that sum's rounding
+  // (every product and sum off by at most 2^-52 of the sizes it adds); only one that
+  // may lie beyond its tolerance is summed again in long double, with the rounding
+  // bound of its multipliers.
+  std::vector<double>& yd = w.yd;
+  yd.resize(m);
+  for (std::size_t k = 0; k < m; ++k) yd[k] = double(w.y[k]);
+  bool have_yerr = false, ok = true;
+  for (int j = 0; j < f.N && ok; ++j) {
+    if (f.is_art[std::size_t(j)] || w.basic[std::size_t(j)]) continue;
+    const int t0 = f.cstart[std::size_t(j)], t1 = f.cstart[std::size_t(j) + 1];
+    const double c = cost[std::size_t(j)];
+    double d = c, terms = std::fabs(c);
+    for (int t = t0; t < t1; ++t) {
+      const double p = yd[std::size_t(f.ridx[std::size_t(t)])] * f.cval[std::size_t(t)];
+      d -= p;
+      terms += std::fabs(p);
+    }
+    const double slack = double(t1 - t0 + 3) * 4.5e-16 * terms;
+    if (d - slack >= -(tol * terms + double(floor))) continue;
+    if (!have_yerr) {
+      w.yerr.resize(m);
+      w.fresh.solve_transpose_bound(w.v.data(), w.yerr.data());
+      have_yerr = true;
+    }
+    long double dl = c, tl = std::fabs((long double)c), err = 0.0L;
+    for (int t = t0; t < t1; ++t) {
+      const std::size_t k = std::size_t(f.ridx[std::size_t(t)]);
+      const long double a = f.cval[std::size_t(t)];
+      dl -= w.y[k] * a;
+      tl += std::fabs(w.y[k] * a);
+      err += w.yerr[k] * std::fabs(a);
+    }
+    const long double lim = reduced_cost_tolerance(tl, tol, kSolveRounding * err + floor);
+    if (-dl > lim) {
+      say(why, "reduced cost of " + col(j) + " below zero: " + num(dl) + " (tolerance " + num(lim) + ")");
+      ok = false;
+    }
+  }
+  for (std::size_t i = 0; i < m; ++i) w.basic[std::size_t(basis[i])] = 0;
+  return ok;
+}
+
+bool ending_holds(const Form& f, const Ending& e, const Options& opt, CheckWork& w, std::string* why) {
+  const std::size_t m = std::size_t(f.m);
+  if (e.status != Status::Optimal && e.status != Status::Infeasible && e.status != Status::Unbounded) {
+    say(why, std::string("the solve ended ") + status_name(e.status));
+    return false;
+  }
+  if (e.status == Status::Unbounded) {
+    // Phase 1 minimises a sum of values that are never negative; in phase 2 a ray
+    // can lower the cost only through a negative cost.
+    if (e.phase1) {
+      say(why, "phase 1 cannot be unbounded");
+      return false;
+    }
+    bool negative = false;
+    for (int j = 0; j < f.n && !negative; ++j) negative = f.cost2[std::size_t(j)] < 0.0;
+    if (!negative) {
+      say(why, "no cost is negative");
+      return false;
+    }
+  }
+  if (e.status == Status::Infeasible && !e.phase1) {
+    say(why, "infeasible outside phase 1");
+    return false;
+  }
+  if (e.status == Status::Optimal && e.phase1) {
+    say(why, "an optimum in phase 1");
+    return false;
+  }
+  if (!factor_basis(f, e.basis, w)) {
+    say(why, "the basis is singular");
+    return false;
+  }
+
+  if (e.status == Status::Infeasible) {
+    // Phase 1 at its optimum: its values feasible, and the multipliers a certificate
+    // (Farkas: y A <= 0 over every column but the artificial ones), with the phase-1
+    // sum y b above what the artificial values' tolerances allow.
+    return values_feasible(f, e.basis, true, opt, w, why) &&
+           costs_optimal(f, e.basis, f.cost1, opt.certificate_tol, w, why) &&
+           phase1_sum_clear(f, e.basis, w, why);
+  }
+
+  if (!values_feasible(f, e.basis, false, opt, w, why)) return false;
+
+  if (e.status == Status::Optimal) {
+    if (!costs_optimal(f, e.basis, f.cost2, opt.dual_tol, w, why)) return false;
+    if (!e.values) return true;
+    // The values' own rounding bounds only when some value needs them.
+    return reported_values_agree(f, e, opt, w, false, nullptr) || reported_values_agree(f, e, opt, w, true, why);
+  }
+
+  // Unbounded: the ray of the entering column q: x_q = t, x_B = x_B - t alpha.
+  const int q = e.entering;
+  if (q < 0 || q >= f.N || f.is_art[std::size_t(q)]) {
+    say(why, "no entering column");
+    return false;
+  }
+  w.v.assign(m, 0.0L);
+  for (int t = f.cstart[std::size_t(q)]; t < f.cstart[std::size_t(q) + 1]; ++t)
+    w.v[std::size_t(f.ridx[std::size_t(t)])] = f.cval[std::size_t(t)];
+  std::vector<long double> alpha, aerr, ray(m), raysize;
+  solve_with_bound(w, w.v, alpha, aerr);
+  long double dc = f.cost2[std::size_t(q)], terms = std::fabs(dc), err = 0.0L;
+  for (std::size_t i = 0; i < m; ++i) {
+    ray[i] = -alpha[i];
+    const long double c = f.cost2[std::size_t(e.basis[i])];
+    dc -= c * alpha[i];
+    terms += std::fabs(c * alpha[i]);
+    err += std::fabs(c) * aerr[i];
+  }
+  if (!(dc < -((long double)opt.dual_tol * terms + err))) {
+    say(why, "the ray does not lower the cost: " + num(dc) + " (terms " + num(terms) + ")");
+    return false;
+  }
+  // The ray's row sizes: |a_kq| plus the sizes of the basic columns' terms.
+  row_sizes(f, e.basis, ray, raysize, false);
+  for (int t = f.cstart[std::size_t(q)]; t < f.cstart[std::size_t(q) + 1]; ++t)
+    raysize[std::size_t(f.ridx[std::size_t(t)])] += std::fabs((long double)f.cval[std::size_t(t)]);
+  return within_bounds(f, e.basis, ray, &aerr, raysize, opt.primal_tol, false, "ray", why, nullptr);
+}
+
+} // namespace zeva::lp::detail

@@ -1,0 +1,100 @@
+#pragma once
+// The check of a solve's ending, made afresh from the programme's own numbers: the
+// final basis factorised in long double (fresh_basis.h), its values, multipliers
+// and reduced costs computed from that, and every test measured against the
+// programme's own sizes, so that it means the same for data of size 1e-6 and 1e6:
+// - a value's tolerance is a fraction of its natural size: the size of its rows
+//   (|rhs| and the sizes of their terms) over its entry, so that rounding it to
+//   zero moves no row by more than that fraction;
+// - a reduced cost's tolerance is a fraction of the sizes of its terms (its cost,
+//   and each multiplier times its entry);
+// - to each its rounding in the check's own arithmetic (a bound from the same
+//   solve over the sizes of every number), and 1e-15 of the largest value (cost).
+// An optimum: every basic value at or above zero and every artificial one at zero,
+// no reduced cost below zero, and the values the solve reports those of its basis
+// (each structural one within report_tol of itself, or of a hundredth of the
+// largest when smaller; each slack or surplus one of its natural size; and the
+// method's own rounding).
+// "Infeasible": phase 1 at its optimum: its values feasible and its multipliers a
+// certificate (Farkas): no column but an artificial one can lower the phase-1 sum
+// (within certificate_tol), which stands above zero by more than its rounding (a
+// programme infeasible by a tiny fraction is infeasible).
+// "Unbounded": only in phase 2 and only when some cost is negative; the basis is
+// feasible and the entering column with the basis gives a ray that keeps every
+// value at or above zero and lowers the cost.
+#include <string>
+#include <vector>
+
+#include "optimizer/fresh_basis.h"
+
+namespace zeva::lp::detail {
+
+// The rounding a long double solve may leave, as a fraction of the bound of what
+// its result is made of (FreshBasis::solve_bound, which already holds the growth of
+// the elimination): unit roundoff 5.4e-20 times an allowance for the length of the
+// sums (their rounding errors add up like a random walk, far below this).
+constexpr long double kSolveRounding = 4e-18L;
+
+// What a solve says at its end about its final basis.
+struct Ending {
+  Status status = Status::Optimal;  // Optimal, Infeasible or Unbounded; any other never holds
+  bool phase1 = false;              // it ended in phase 1
+  const int* basis = nullptr;       // the basic column at each of the m positions
+  int entering = -1;                // Unbounded: the column that no row limits
+  const double* values = nullptr;   // Optimal: the basic values it reports, by position (or none)
+  long pivots = 0;                  // pivots it made (its rounding grows with them)
+};
+
+// Buffers of the check, kept between solves, and the factorised basis with its
+// values: a later check of the same basis of the same programme (a warm re-solve
+// that made no pivot) takes them as they are. Whoever changes the programme's rows
+// or factorises `fresh` itself calls forget().
+struct CheckWork {
+  FreshBasis fresh;
+  const Form* form = nullptr;  // the programme `factored` belongs to, or none
+  std::vector<int> factored;
+  // By position: the basic values, their rounding bounds (when have_xerr); by row:
+  // the row sizes at those values.
+  std::vector<long double> x, xerr, rowsize;
+  bool have_xerr = false;
+  std::vector<long double> y, yerr, v, lim;
+  std::vector<double> yd;
+  std::vector<char> basic;  // per column, while a check runs
+  void forget() { form = nullptr; }
+};
+
+// Whether the ending holds up. `why` gets the first reason it does not.
+bool ending_holds(const Form& f, const Ending& e, const Options& opt, CheckWork& w, std::string* why = nullptr);
+
+// The parts the check and the safeguarded solve share.
+// Factorises the basis (unless w holds it) and computes its values and row sizes.
+bool factor_basis(const Form& f, const int* basis, CheckWork& w);
+// The values B^-1 b and the row sizes of the basis factorised in w.fresh.
+void fresh_values(const Form& f, const int* basis, CheckWork& w);
+// Whether every value of w.x is at or above zero (in phase 2 an artificial one at
+// zero) within its tolerance; with_limits: every position's tolerance into w.lim.
+bool values_feasible(const Form& f, const int* basis, bool phase1, const Options& opt, CheckWork& w,
+                     std::string* why, bool with_limits = false);
+// Whether the phase-1 sum (the artificial values by their phase-1 costs) stands
+// above their rounding: a programme that phase 1 cannot bring to zero by more than
+// its arithmetic can tell is infeasible.
+bool phase1_sum_clear(const Form& f, const int* basis, CheckWork& w, std::string* why);
+// Multipliers of the given costs into w.y; whether no column (artificial ones
+// aside) has a reduced cost below zero beyond its tolerance, `tol` of its terms.
+bool costs_optimal(const Form& f, const int* basis, const std::vector<double>& cost, double tol, CheckWork& w,
+                   std::string* why);
+
+// Sizes of the rows at the values v of the basic columns (by position): |rhs| (when
+// with_rhs) plus the size of every term.
+void row_sizes(const Form& f, const int* basis, const std::vector<long double>& v, std::vector<long double>& out,
+               bool with_rhs = true);
+// The natural size of a value of column j at those row sizes (0 when every row of
+// the column is empty).
+long double natural_size(const Form& f, int j, const std::vector<long double>& rowsize);
+// The tolerance of a reduced cost: `tol` of the sizes of its terms (its cost and
+// each multiplier times entry), plus `err`, its rounding.
+inline long double reduced_cost_tolerance(long double terms, double tol, long double err) {
+  return (long double)tol * terms + err;
+}
+
+} // namespace zeva::lp::detail

@@ -1,0 +1,127 @@
+#include "optimizer/simplex_form.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zeva::lp::detail {
+
+void Form::build(const Problem& p) {
+  m = p.row_count();
+  n = p.columns();
+  sign.assign(size_t(m), 1.0);
+  sense.resize(size_t(m));
+  rhs.resize(size_t(m));
+  bmax = 1.0;
+  int surplus = 0;
+  for (int i = 0; i < m; ++i) {
+    const Row& r = p.rows[size_t(i)];
+    RowSense s = r.sense;
+    if (r.rhs < 0) {  // turned around so that the starting basis is feasible
+      sign[size_t(i)] = -1.0;
+      if (s == RowSense::Greater) s = RowSense::Less;
+      else if (s == RowSense::Less) s = RowSense::Greater;
+    }
+    sense[size_t(i)] = s;
+    rhs[size_t(i)] = r.rhs * sign[size_t(i)];
+    bmax = std::max(bmax, std::fabs(r.rhs));
+    if (s == RowSense::Greater) ++surplus;
+  }
+  N = n + surplus + m;
+
+  // Structural columns: the rows transposed; then one surplus column per >= row,
+  // then one artificial or slack column per row.
+  cstart.assign(size_t(N) + 1, 0);
+  for (const Row& r : p.rows)
+    for (auto& [j, v] : r.coef)
+      if (v != 0.0) ++cstart[size_t(j) + 1];
+  for (int j = 0; j < n; ++j) cstart[size_t(j) + 1] += cstart[size_t(j)];
+  const size_t nnz_struct = size_t(cstart[size_t(n)]);
+  ridx.resize(nnz_struct + size_t(surplus + m));
+  cval.resize(ridx.size());
+  {
+    std::vector<int> fill(cstart.begin(), cstart.begin() + n);
+    for (int i = 0; i < m; ++i)
+      for (auto& [j, v] : p.rows[size_t(i)].coef)
+        if (v != 0.0) {
+          const int at = fill[size_t(j)]++;
+          ridx[size_t(at)] = i;
+          cval[size_t(at)] = v * sign[size_t(i)];
+        }
+  }
+  int col = n, at = int(nnz_struct);
+  is_art.assign(size_t(N), 0);
+  cost1.assign(size_t(N), 0.0);
+  cost2.assign(size_t(N), 0.0);
+  for (int j = 0; j < n; ++j) cost2[size_t(j)] = p.cost[size_t(j)];
+  for (int i = 0; i < m; ++i)
+    if (sense[size_t(i)] == RowSense::Greater) {
+      ridx[size_t(at)] = i;
+      cval[size_t(at++)] = -1.0;
+      cstart[size_t(++col)] = at;
+    }
+  for (int i = 0; i < m; ++i) {
+    ridx[size_t(at)] = i;
+    cval[size_t(at++)] = 1.0;
+    if (sense[size_t(i)] != RowSense::Less) {
+      is_art[size_t(col)] = 1;
+      cost1[size_t(col)] = 1.0;
+    }
+    cstart[size_t(++col)] = at;
+  }
+  rstart.assign(size_t(m) + 1, 0);
+  for (int t = 0; t < cstart[size_t(N)]; ++t) ++rstart[size_t(ridx[size_t(t)]) + 1];
+  for (int i = 0; i < m; ++i) rstart[size_t(i) + 1] += rstart[size_t(i)];
+  rcol.resize(size_t(cstart[size_t(N)]));
+  std::vector<int> fill(rstart.begin(), rstart.end() - 1);
+  for (int j = 0; j < N; ++j)
+    for (int t = cstart[size_t(j)]; t < cstart[size_t(j) + 1]; ++t) rcol[size_t(fill[size_t(ridx[size_t(t)])]++)] = j;
+}
+
+bool Form::same_rows(const Problem& p) const {
+  if (p.row_count() != m || p.columns() != n) return false;
+  std::vector<int> next(cstart.begin(), cstart.begin() + n);
+  for (int i = 0; i < m; ++i) {
+    const Row& r = p.rows[size_t(i)];
+    const double sg = r.rhs < 0 ? -1.0 : 1.0;
+    if (sg != sign[size_t(i)] || r.rhs * sg != rhs[size_t(i)]) return false;
+    RowSense s = r.sense;
+    if (sg < 0 && s != RowSense::Equal) s = s == RowSense::Greater ? RowSense::Less : RowSense::Greater;
+    if (s != sense[size_t(i)]) return false;
+    for (auto& [j, v] : r.coef) {
+      if (v == 0.0) continue;
+      const int at = next[size_t(j)]++;
+      if (at >= cstart[size_t(j) + 1] || ridx[size_t(at)] != i || cval[size_t(at)] != v * sg) return false;
+    }
+  }
+  for (int j = 0; j < n; ++j)
+    if (next[size_t(j)] != cstart[size_t(j) + 1]) return false;
+  return true;
+}
+
+bool check_rows(const Problem& p, const Options& opt, double bmax, Solution& sol) {
+  const int m = p.row_count(), n = p.columns();
+  sol.activity.assign(size_t(m), 0.0);
+  sol.row_violated.assign(size_t(m), 0);
+  bool broken = false;
+  for (int i = 0; i < m; ++i) {
+    const Row& row = p.rows[size_t(i)];
+    double s = 0.0, mag = std::fabs(row.rhs);
+    for (auto& [j, v] : row.coef) {
+      s += v * sol.x[size_t(j)];
+      mag = std::max(mag, std::fabs(v * sol.x[size_t(j)]));
+    }
+    sol.activity[size_t(i)] = s;
+    const double tol = opt.check_tol * std::max(1.0, mag);
+    bool bad = false;
+    if (row.sense == RowSense::Equal) bad = std::fabs(s - row.rhs) > tol;
+    else if (row.sense == RowSense::Greater) bad = s < row.rhs - tol;
+    else bad = s > row.rhs + tol;
+    sol.row_violated[size_t(i)] = bad ? 1 : 0;
+    broken = broken || bad;
+  }
+  for (int j = 0; j < n; ++j)
+    if (sol.x[size_t(j)] < -opt.check_tol * bmax) broken = true;
+  return broken;
+}
+
+} // namespace zeva::lp::detail
