@@ -199,27 +199,48 @@ bool phase1_sum_clear(const Form& f, const int* basis, CheckWork& w, std::string
 bool costs_optimal(const Form& f, const int* basis, const std::vector<double>& cost, double tol, CheckWork& w,
                    std::string* why) {
   const std::size_t m = std::size_t(f.m);
-  w.v.resize(m);
-  for (std::size_t i = 0; i < m; ++i) w.v[i] = cost[std::size_t(basis[i])];
-  w.y.resize(m);
-  w.fresh.solve_transpose(w.v.data(), w.y.data());
-  long double cmax = 0.0L;
+  long double cmax = 0.0L, objsize = 0.0L;
   for (int j = 0; j < f.N; ++j) cmax = std::max(cmax, std::fabs((long double)cost[std::size_t(j)]));
+  for (std::size_t i = 0; i < m; ++i) objsize += std::fabs(cost[std::size_t(basis[i])] * w.x[i]);
   const long double floor = kFloor * cmax;
+  // A reduced cost below the floor is zero only when a move of the column's natural
+  // size along it changes the cost by no more than kFloor of the cost's own size: a
+  // slack of a row of size 1e8 whose reduced cost is -1e-10 lowers the cost by 1e-2.
+  auto floor_of = [&](int j) {
+    const long double size = natural_size(f, j, w.rowsize);
+    return size > 0.0L ? std::min(floor, kFloor * objsize / size) : floor;
+  };
+  // The basis held with these basic costs and no smaller tolerance: its multipliers
+  // stand, and only the columns whose cost changed are priced again.
+  bool again = w.dual_known && tol >= w.priced_tol && floor >= w.priced_floor && objsize >= w.priced_objsize &&
+               w.priced.size() == cost.size();
+  for (std::size_t i = 0; i < m && again; ++i)
+    again = cost[std::size_t(basis[i])] == w.priced[std::size_t(basis[i])];
+  w.dual_known = false;
+  auto basic_costs = [&] {
+    w.v.resize(m);
+    for (std::size_t i = 0; i < m; ++i) w.v[i] = cost[std::size_t(basis[i])];
+  };
+  if (!again) {
+    basic_costs();
+    w.y.resize(m);
+    w.fresh.solve_transpose(w.v.data(), w.y.data());
+    // Each reduced cost is first summed in double, with a bound of that sum's
+    // rounding (every product and sum off by at most 2^-52 of the sizes it adds);
+    // only one that may lie beyond its tolerance is summed again in long double,
+    // with the rounding bound of its multipliers.
+    w.yd.resize(m);
+    for (std::size_t k = 0; k < m; ++k) w.yd[k] = double(w.y[k]);
+  }
   w.basic.resize(std::size_t(f.N), 0);
   for (std::size_t i = 0; i < m; ++i) w.basic[std::size_t(basis[i])] = 1;
-  // Each reduced cost is first summed in double, with a bound of that sum's rounding
-  // (every product and sum off by at most 2^-52 of the sizes it adds); only one that
-  // may lie beyond its tolerance is summed again in long double, with the rounding
-  // bound of its multipliers.
-  std::vector<double>& yd = w.yd;
-  yd.resize(m);
-  for (std::size_t k = 0; k < m; ++k) yd[k] = double(w.y[k]);
+  const std::vector<double>& yd = w.yd;
   bool have_yerr = false, ok = true;
   for (int j = 0; j < f.N && ok; ++j) {
     if (f.is_art[std::size_t(j)] || w.basic[std::size_t(j)]) continue;
-    const int t0 = f.cstart[std::size_t(j)], t1 = f.cstart[std::size_t(j) + 1];
     const double c = cost[std::size_t(j)];
+    if (again && c == w.priced[std::size_t(j)]) continue;
+    const int t0 = f.cstart[std::size_t(j)], t1 = f.cstart[std::size_t(j) + 1];
     double d = c, terms = std::fabs(c);
     for (int t = t0; t < t1; ++t) {
       const double p = yd[std::size_t(f.ridx[std::size_t(t)])] * f.cval[std::size_t(t)];
@@ -227,8 +248,11 @@ bool costs_optimal(const Form& f, const int* basis, const std::vector<double>& c
       terms += std::fabs(p);
     }
     const double slack = double(t1 - t0 + 3) * 4.5e-16 * terms;
-    if (d - slack >= -(tol * terms + double(floor))) continue;
+    if (d - slack >= -tol * terms) continue;
+    const long double fl = floor_of(j);
+    if (d - slack >= -(tol * terms + double(fl))) continue;
     if (!have_yerr) {
+      basic_costs();
       w.yerr.resize(m);
       w.fresh.solve_transpose_bound(w.v.data(), w.yerr.data());
       have_yerr = true;
@@ -241,13 +265,20 @@ bool costs_optimal(const Form& f, const int* basis, const std::vector<double>& c
       tl += std::fabs(w.y[k] * a);
       err += w.yerr[k] * std::fabs(a);
     }
-    const long double lim = reduced_cost_tolerance(tl, tol, kSolveRounding * err + floor);
+    const long double lim = reduced_cost_tolerance(tl, tol, kSolveRounding * err + fl);
     if (-dl > lim) {
       say(why, "reduced cost of " + col(j) + " below zero: " + num(dl) + " (tolerance " + num(lim) + ")");
       ok = false;
     }
   }
   for (std::size_t i = 0; i < m; ++i) w.basic[std::size_t(basis[i])] = 0;
+  if (ok) {
+    w.dual_known = true;
+    w.priced = cost;
+    w.priced_tol = tol;
+    w.priced_floor = floor;
+    w.priced_objsize = objsize;
+  }
   return ok;
 }
 
@@ -293,13 +324,20 @@ bool ending_holds(const Form& f, const Ending& e, const Options& opt, CheckWork&
            phase1_sum_clear(f, e.basis, w, why);
   }
 
-  if (!values_feasible(f, e.basis, false, opt, w, why)) return false;
+  if (!w.primal_known) {
+    if (!values_feasible(f, e.basis, false, opt, w, why)) return false;
+    w.primal_known = true;
+    w.agreed.clear();
+  }
 
   if (e.status == Status::Optimal) {
     if (!costs_optimal(f, e.basis, f.cost2, opt.dual_tol, w, why)) return false;
-    if (!e.values) return true;
+    if (!e.values || (w.agreed.size() == m && std::equal(w.agreed.begin(), w.agreed.end(), e.values))) return true;
     // The values' own rounding bounds only when some value needs them.
-    return reported_values_agree(f, e, opt, w, false, nullptr) || reported_values_agree(f, e, opt, w, true, why);
+    if (!reported_values_agree(f, e, opt, w, false, nullptr) && !reported_values_agree(f, e, opt, w, true, why))
+      return false;
+    w.agreed.assign(e.values, e.values + m);
+    return true;
   }
 
   // Unbounded: the ray of the entering column q: x_q = t, x_B = x_B - t alpha.

@@ -9,7 +9,9 @@
 // - a reduced cost's tolerance is a fraction of the sizes of its terms (its cost,
 //   and each multiplier times its entry);
 // - to each its rounding in the check's own arithmetic (a bound from the same
-//   solve over the sizes of every number), and 1e-15 of the largest value (cost).
+//   solve over the sizes of every number), and 1e-15 of the largest value; to a
+//   reduced cost 1e-15 of the largest cost, or less where a move of the column's
+//   natural size would change the cost by more than 1e-15 of the cost's own size.
 // An optimum: every basic value at or above zero and every artificial one at zero,
 // no reduced cost below zero, and the values the solve reports those of its basis
 // (each structural one within report_tol of itself, or of a hundredth of the
@@ -47,8 +49,11 @@ struct Ending {
 
 // Buffers of the check, kept between solves, and the factorised basis with its
 // values: a later check of the same basis of the same programme (a warm re-solve
-// that made no pivot) takes them as they are. Whoever changes the programme's rows
-// or factorises `fresh` itself calls forget().
+// that made no pivot) takes them as they are, and with them what that basis was
+// found to be: an optimum whose reported values agree need not be checked again
+// for its values, and under costs that changed only off the basis only the
+// columns whose cost changed are priced again. Whoever changes the programme's
+// rows or factorises `fresh` itself calls forget().
 struct CheckWork {
   FreshBasis fresh;
   const Form* form = nullptr;  // the programme `factored` belongs to, or none
@@ -60,7 +65,18 @@ struct CheckWork {
   std::vector<long double> y, yerr, v, lim;
   std::vector<double> yd;
   std::vector<char> basic;  // per column, while a check runs
-  void forget() { form = nullptr; }
+  // The factorised basis held as a phase-2 optimum: its values feasible and the
+  // reported values `agreed` those of the basis (primal_known); no reduced cost
+  // below its tolerance `priced_tol` under the costs `priced`, whose multipliers
+  // are y (dual_known).
+  bool primal_known = false, dual_known = false;
+  std::vector<double> agreed, priced;
+  double priced_tol = 0.0;
+  long double priced_floor = 0.0L, priced_objsize = 0.0L;
+  void forget() {
+    form = nullptr;
+    primal_known = dual_known = false;
+  }
 };
 
 // Whether the ending holds up. `why` gets the first reason it does not.

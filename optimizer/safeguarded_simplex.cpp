@@ -149,6 +149,7 @@ bool SafeRun::refactor() {
   etas_.clear();
   refactored_at_ = pivots_;
   ++refactors_;
+  sw_.forget();
   if (!lu_.factor(fs_, basis_.data())) return false;
   // The fresh values, and the tolerance of each in the check, which the steps keep to.
   fresh_values(fs_, basis_.data(), sw_);

@@ -152,8 +152,10 @@ void KYF_KOD_SECIM::PB_TAMAM() {
     SLE_TANIM->setFocus();
     return;
   }
+  // With no formula ticked OK closes and no set is made; with one it says so
+  // and stays.
   const std::vector<std::size_t> checked = LV_KOD_FADI->checked();
-  if (checked.size() < 2) {
+  if (checked.size() == 1) {
     INFOBOX(static_cast<QWidget*>(this), "Uyarı...", "En az iki formül seçilmesi gerekir...");
     LV_KOD_FADI->setFocus();
     return;

@@ -207,6 +207,18 @@ TEST_F(SetCommands, NewSetDialogSaysWhatIsMissingAndKeepsTheTicks) {
   EXPECT_EQ(dlg.AFSELECTED[0].position, 2u);
   EXPECT_EQ(dlg.AFSELECTED[1].code, feeds[3].code);
   EXPECT_EQ(dlg.CMBSETTANIM, "Mart");
+
+  // Nothing ticked: OK closes without a word, and no formula is chosen.
+  script->clear();
+  ui::KYF_KOD_SECIM none(&shell, feeds);
+  EXPECT_EQ(test::run_modal<ui::KYF_KOD_SECIM>(none,
+                                              [](ui::KYF_KOD_SECIM& d) {
+                                                retype(d.SLE_TANIM, "Nisan");
+                                                click(d.PB_TAMAM_BUTTON);
+                                              }),
+            1);
+  EXPECT_TRUE(none.AFSELECTED.empty());
+  EXPECT_EQ(box_texts(), std::vector<std::string>{});
 }
 
 TEST_F(SetCommands, IngredientsForEveryFormulaValidityAndASimilarIngredient) {

@@ -158,6 +158,8 @@ TEST(Safeguard, HardProgrammesEndAsTheExactSolveDoes) {
       {"widerows-0114", "optimal at 18.0462022 (values drifted)", Status::Optimal, 18.046192987345204},
       {"widerows-0134", "optimal at 10.8071339", Status::Optimal, 10.807100259839862},
       {"wide-0039", "optimal at 29.9581685, below the optimum (a row broken)", Status::Optimal, 29.95817608450408},
+      {"wide-0163", "optimal at 8.0823012 (a surplus of a row of size 2e8 with a reduced cost of -8e-11)",
+       Status::Optimal, 8.07153083731741},
       {"wide-0165", "inaccurate", Status::Optimal, 303057.8463553409},
       {"neardup-0112", "inaccurate", Status::Infeasible, 0},
       {"neardup-0070", "optimal at 16.2535936 (infeasible by a near-duplicate row)", Status::Infeasible, 0},
