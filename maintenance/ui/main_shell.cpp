@@ -16,7 +16,6 @@
 #include "maintenance/ui/nutrient_editor.h"
 #include "platform/ui/command.h"
 #include "startup/startup.h"
-#include "startup/ui/user_dialogs.h"
 #include "startup/ui/shell_base.h"
 #include "updater/ui/ftp_window.h"
 
@@ -132,15 +131,14 @@ maint::NoticeHooks notice_for(QWidget* owner) {
 
 } // namespace
 
-SSHELLWINDOW::SSHELLWINDOW(QWidget* parent) : ui::ShellWindow(parent) {
+SSHELLWINDOW::SSHELLWINDOW(QWidget* parent) : ui::ProgramShell(parent, "ZEVA_Zov12.chm") {
   setObjectName("SSHELLWINDOW");
   setWindowIcon(QIV_MAIN().icon());
   setWindowTitle(maint::kShellCaption);
   set_menu(EMPTYSHELLMENU());
   MENUDISABLES();
   resize(1024, 738);
-  // The help display and the backup root with the base farm's backup folder.
-  HELPOPEN();
+  // The backup root with the base farm's backup folder.
   shell::CREADEFYEDDIRS();
 }
 
@@ -285,25 +283,7 @@ bool SSHELLWINDOW::OK_26DONUS() { return conversion("OK_26DONUS"); }
 bool SSHELLWINDOW::OK_27DONUS() { return conversion("OK_27DONUS"); }
 bool SSHELLWINDOW::OK_28DONUS() { return conversion("OK_28DONUS"); }
 
-// ---- users, position, help, about, exit ------------------------------------------------------------
-
-void SSHELLWINDOW::user_dialog(const char* caption, bool add_mode) {
-  if (shell::state().CURRENTUSER.empty()) {
-    ERRMESS(this, "Oturum açmış bir kullanıcı yok: kullanıcı eklenemez, parola değiştirilemez!");
-    return;
-  }
-  ui::NEWPASSWORDDIALOG dialog(this, caption, add_mode);
-  dialog.show_modal();
-}
-
-void SSHELLWINDOW::ADDNEWUSER() { user_dialog("Yeni Kullanıcı Ekle", true); }
-void SSHELLWINDOW::CHANGEUANDP() { user_dialog("Ad ve Parola Değiştir", false); }
-
-void SSHELLWINDOW::SAVESCREENSIZEPOS() { ui::save_shell_rectangle(this); }
-void SSHELLWINDOW::RESETSHELLPOSITION() { ui::restore_shell_rectangle(this); }
-void SSHELLWINDOW::HELPOPEN() { open_help(folder_set().PROGFOLDER / "ZEVA_Zov12.chm"); }
-void SSHELLWINDOW::HELPINDEX() { ui::show_help_topic(this, "HelpIndex"); }
-void SSHELLWINDOW::HELPCONTENTS() { ui::show_help_topic(this, "HelpContents"); }
+// ---- about, updater, exit ---------------------------------------------------------------------
 
 void SSHELLWINDOW::HAKKINDA() {
   HELPABOUT about(this);
@@ -312,8 +292,6 @@ void SSHELLWINDOW::HAKKINDA() {
 
 // The update window, modal; open editors stay as they are.
 void SSHELLWINDOW::ZVAFTP() { ui::FTPWIN::ZVAFTP(this); }
-
-void SSHELLWINDOW::FILEEXIT() { close(); }
 
 bool SSHELLWINDOW::QUERYCLOSE() {
   if (!SORU(this, "Çıkış...", "ZEVA_Dav 1.2'den çıkmak istediğinizden emin misiniz?")) return false;

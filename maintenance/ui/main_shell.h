@@ -5,7 +5,7 @@
 #include <array>
 
 #include "platform/ui/menu.h"
-#include "platform/ui/shell_window.h"
+#include "startup/ui/shell_base.h"
 
 namespace zeva::maint_ui {
 
@@ -39,7 +39,7 @@ const std::array<int, 11>& farm_command_ids();
 
 ui::MenuTable EMPTYSHELLMENU();
 
-class SSHELLWINDOW : public ui::ShellWindow {
+class SSHELLWINDOW : public ui::ProgramShell {
   Q_OBJECT
 public:
   explicit SSHELLWINDOW(QWidget* parent = nullptr);
@@ -64,15 +64,6 @@ public slots:
   bool OK_26DONUS();
   bool OK_27DONUS();
   bool OK_28DONUS();
-  void ADDNEWUSER();
-  void CHANGEUANDP();
-  void FILEEXIT();
-  void SAVESCREENSIZEPOS();
-  void RESETSHELLPOSITION();
-  // The help display over the program folder's guide (the shell opens it).
-  void HELPOPEN();
-  void HELPINDEX();
-  void HELPCONTENTS();
   void HAKKINDA();
   void ZVAFTP();
   // Closes the registered editors through their close processing; false when
@@ -95,7 +86,6 @@ private:
   // processing; false when one of them stays open (its save failed).
   bool close_all_editors();
   bool conversion(const char* method);
-  void user_dialog(const char* caption, bool add_mode);
   void disable_missing_commands();
 };
 

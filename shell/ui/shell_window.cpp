@@ -17,7 +17,6 @@
 #include "reports/ui/pad_host.h"
 #include "startup/startup.h"
 #include "shell/ui/about_box.h"
-#include "startup/ui/user_dialogs.h"
 #include "shell/ui/multi_commands.h"
 #include "shell/ui/shell_menus.h"
 #include "shell/ui/single_commands.h"
@@ -32,7 +31,7 @@ bool is_popup_name(const QString& c) { return c.isEmpty() || c.startsWith('_') |
 
 } // namespace
 
-SSHELLWINDOW::SSHELLWINDOW(QWidget* parent) : ShellWindow(parent) {
+SSHELLWINDOW::SSHELLWINDOW(QWidget* parent) : ProgramShell(parent, "ZEVA_Tuvo12.chm") {
   setObjectName("SSHELLWINDOW");
   setWindowIcon(TUVOAPP().icon());
   PadHostHooks hooks;
@@ -47,7 +46,6 @@ SSHELLWINDOW::SSHELLWINDOW(QWidget* parent) : ShellWindow(parent) {
   };
   pads_ = std::make_unique<PadHost>(this, std::move(hooks));
   setAcceptDrops(true);
-  HELPOPEN();
   start_menu();
   resize(1024, 738);
 }
@@ -192,8 +190,6 @@ bool SSHELLWINDOW::QUERYCLOSE() {
   return SORU(this, "Çıkış...", "ZEVA_Tuvo 1.2'den çıkmak istediğinizden emin misiniz?");
 }
 
-void SSHELLWINDOW::FILEEXIT() { close(); }
-
 // ---- settings ---------------------------------------------------------------------------------
 
 void SSHELLWINDOW::ACTMATMUHTEVASI() {
@@ -207,27 +203,7 @@ void SSHELLWINDOW::ACTMATMUHTEVASI() {
   m->check(menu_id::kDataFile, !formula::reader().MATSOURCEFLAG);
 }
 
-void SSHELLWINDOW::SAVESCREENSIZEPOS() { save_shell_rectangle(this); }
-
-void SSHELLWINDOW::RESETSHELLPOSITION() { restore_shell_rectangle(this); }
-
-// ---- help, users, about ---------------------------------------------------------------------
-
-void SSHELLWINDOW::HELPOPEN() { open_help(folder_set().PROGFOLDER / "ZEVA_Tuvo12.chm"); }
-void SSHELLWINDOW::HELPINDEX() { show_help_topic(this, "HelpIndex"); }
-void SSHELLWINDOW::HELPCONTENTS() { show_help_topic(this, "HelpContents"); }
-
-void SSHELLWINDOW::user_dialog(const char* caption, bool add_mode) {
-  if (shell::state().CURRENTUSER.empty()) {
-    ERRMESS(this, "Oturum açmış bir kullanıcı yok: kullanıcı eklenemez, parola değiştirilemez!");
-    return;
-  }
-  NEWPASSWORDDIALOG dialog(this, caption, add_mode);
-  dialog.show_modal();
-}
-
-void SSHELLWINDOW::ADDNEWUSER() { user_dialog("Yeni Kullanıcı Ekle", true); }
-void SSHELLWINDOW::CHANGEUANDP() { user_dialog("Ad ve Parola Değiştir", false); }
+// ---- about --------------------------------------------------------------------------------------
 
 void SSHELLWINDOW::HABOUT() {
   QENHAKKINDA about(this);

@@ -1,16 +1,17 @@
 #pragma once
 // The formulation program's shell window: start, single-mix and multi-mix
-// menus, the closing sequence, the matrix-source toggle, the saved rectangle,
-// help, the user commands and the report pads' host.
+// menus, the closing sequence, the matrix-source toggle and the report pads'
+// host; the saved rectangle, help, the user commands and exit come from the
+// shell base of both programs.
 #include <memory>
 
-#include "platform/ui/shell_window.h"
+#include "startup/ui/shell_base.h"
 
 namespace zeva::ui {
 
 class PadHost;
 
-class SSHELLWINDOW : public ShellWindow {
+class SSHELLWINDOW : public ProgramShell {
   Q_OBJECT
 public:
   enum class Mode { Start, SingleMix, MultiMix };
@@ -31,19 +32,10 @@ public:
   void disable_missing_commands();
 
 public slots:
-  void FILEEXIT();
   void ENDOFSOLAPP();
   void SB_SOLUTION();
   void MB_SOLUTION();
   void ACTMATMUHTEVASI();
-  void SAVESCREENSIZEPOS();
-  void RESETSHELLPOSITION();
-  // The help display over the program folder's guide (the shell opens it).
-  void HELPOPEN();
-  void HELPINDEX();
-  void HELPCONTENTS();
-  void ADDNEWUSER();
-  void CHANGEUANDP();
   void HABOUT();
   void CLOSEWINDOWSEXIST();
   // Single-mix open (command line, start menu); see shell/ui/single_commands.h.
@@ -74,7 +66,6 @@ protected:
   std::vector<QMenu*> popups_beside_child_menu() const override;
 
 private:
-  void user_dialog(const char* caption, bool add_mode);
   void start_menu();
 
   Mode mode_ = Mode::Start;

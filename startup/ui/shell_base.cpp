@@ -3,8 +3,11 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "common/folder_set.h"
+#include "common/messages.h"
 #include "platform/settings.h"
 #include "startup/startup.h"
+#include "startup/ui/user_dialogs.h"
 
 namespace zeva::ui {
 
@@ -25,5 +28,28 @@ void restore_shell_rectangle(QWidget* w) {
   w->resize(want.size() - (w->frameGeometry().size() - w->geometry().size()));
   w->raise();
 }
+
+ProgramShell::ProgramShell(QWidget* parent, const QString& help_file) : ShellWindow(parent), help_file_(help_file) {
+  HELPOPEN();
+}
+
+void ProgramShell::SAVESCREENSIZEPOS() { save_shell_rectangle(this); }
+void ProgramShell::RESETSHELLPOSITION() { restore_shell_rectangle(this); }
+void ProgramShell::HELPOPEN() { open_help(folder_set().PROGFOLDER / help_file_.toStdString()); }
+void ProgramShell::HELPINDEX() { show_help_topic(this, "HelpIndex"); }
+void ProgramShell::HELPCONTENTS() { show_help_topic(this, "HelpContents"); }
+
+void ProgramShell::user_dialog(const char* caption, bool add_mode) {
+  if (shell::state().CURRENTUSER.empty()) {
+    ERRMESS(this, "Oturum açmış bir kullanıcı yok: kullanıcı eklenemez, parola değiştirilemez!");
+    return;
+  }
+  NEWPASSWORDDIALOG dialog(this, caption, add_mode);
+  dialog.show_modal();
+}
+
+void ProgramShell::ADDNEWUSER() { user_dialog("Yeni Kullanıcı Ekle", true); }
+void ProgramShell::CHANGEUANDP() { user_dialog("Ad ve Parola Değiştir", false); }
+void ProgramShell::FILEEXIT() { close(); }
 
 } // namespace zeva::ui
