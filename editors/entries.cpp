@@ -105,7 +105,7 @@ SolveStatus solve_status(const fm::OpenFormula& f) {
 }
 
 void outdate_solution(fm::OpenFormula& f) {
-  if (f.NCOZUMSAY > 0) f.outdated_at = f.NCOZUMSAY;
+  f.outdate_solution();
   // A set's formula: the set's solution is out of date too.
   optimizer::outdate_set_solution();
 }

@@ -235,4 +235,17 @@ void GETSFORMULAARRS(const Formula& source) {
   reader().NSONBMKOD = high;
 }
 
+void OpenFormula::record_solve(bool optimal, double cost) {
+  if (NFCMALIYETI != 0) NFOCMALIYETI = NFCMALIYETI;
+  NFCMALIYETI = cost;
+  NCOZUMSAY += 1;
+  CSBOPTI = optimal ? "E" : "H";
+}
+
+void OpenFormula::take_set_solve(int count, const std::string& optimum, bool outdated) {
+  NCOZUMSAY = count;
+  CSBOPTI = optimum;
+  outdated_at = outdated ? NCOZUMSAY : -1;
+}
+
 } // namespace zeva::formula

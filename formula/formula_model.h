@@ -174,12 +174,27 @@ struct Formula {
 // --- the open formula (single-mix globals) ----------------------------------
 
 struct OpenFormula : Formula {
+  // The outcome of the formula's last solve. NFCMALIYETI, NFOCMALIYETI,
+  // NCOZUMSAY, CSBOPTI and outdated_at are read everywhere, and written by the
+  // three members below only (and emptied with the formula), so the status
+  // picture, the cost boxes, the save and the reports never see a mix of two solves.
   double NFOCMALIYETI = 0;  // cost of the previous solution
   int NCOZUMSAY = 0;        // solves since the formula was loaded
   std::string CSBOPTI;      // "E" optimum, "H" none, "" before any solve
   bool LSETFDEG = false;    // set mode: model changed, must go back into its object
   int outdated_at = -1;     // NCOZUMSAY when an edit made the solution columns out of
                             // date (the editors' status picture); -1 while they are not
+
+  // A solve of this formula has ended: `cost` (0 without optimum) becomes the
+  // current cost, the last non-zero one the previous, the counter rises.
+  void record_solve(bool optimal, double cost);
+  // An edit has put the solution columns out of date (until the next solve).
+  void outdate_solution() {
+    if (NCOZUMSAY > 0) outdated_at = NCOZUMSAY;
+  }
+  // A set's formula shows the set's solve: its counter, its "E"/"H", and
+  // whether the set's solution is out of date.
+  void take_set_solve(int count, const std::string& optimum, bool outdated);
 };
 
 // What the data-file reader keeps beside the model.

@@ -12,6 +12,7 @@
 #include "common/turkish_text.h"
 #include "formula/data_file.h"
 #include "optimizer/optimizer_state.h"
+#include "optimizer/result_copy.h"
 #include "platform/session.h"
 #include "reports/pdf_report.h"
 #include "mixes/formula_editors.h"
@@ -219,7 +220,7 @@ MenuState SingleMix::MI_ENADISABLE() {
     f.AFDEFPARMS.clear();
     f.NFKCMALIYETI = 0;
     // Results of the closed formula must never be copied into the next one.
-    optimizer::state().LYMAKTAR = optimizer::state().LBMAKTAR = false;
+    optimizer::drop_waiting_results();
   }
   if (hooks.menu_state) hooks.menu_state(st);
   return st;

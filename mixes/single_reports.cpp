@@ -59,7 +59,6 @@ ReportShown SingleMix::COZUM() {
     show_notice(owner, failure);
     return ReportShown::None;
   }
-  sb().CSBOPTI = opt.LOPTI_ ? "E" : "H";
   optimizer::DOCOZAKTAR();
   if (opt.NRTIPI_ == ReportType::Detailed || (opt.NRTIPI_ == ReportType::Summary && opt.NFORMAT_ == ReportFormat::Text)) {
     if (hooks.show_report) hooks.show_report();

@@ -78,10 +78,10 @@ struct OptimizerState {
   std::vector<std::vector<std::string>> AMEKOYMLIST;
   std::string CMEKOYMADI;
 
-  // Whether the last solve of each mode ended at an optimum. The figures of a solve
-  // without optimum are copied into the rows with their marks, but they are no
-  // solution: no cost is kept for them and the formula is not marked changed.
-  bool last_single_optimal = false;
+  // Whether the last set solve ended at an optimum (a single formula's is its
+  // CSBOPTI). The figures of a solve without optimum are copied into the rows
+  // with their marks, but they are no solution: no cost is kept for them and
+  // the formula is not marked changed.
   bool last_multi_optimal = false;
 
   // Iteration counter of the single-mix progress dialog, shared by all solves.

@@ -82,6 +82,8 @@ void DOCOZAKTAR() {
   if (state().LBMAKTAR) ADDRESULTS_BM();
 }
 
+void drop_waiting_results() { state().LYMAKTAR = state().LBMAKTAR = false; }
+
 void ADDRESULTS_YM() {
   OptimizerState& G = state();
   fm::OpenFormula& F = fm::sb();
@@ -89,7 +91,7 @@ void ADDRESULTS_YM() {
     const auto results = by_row(G.SBYMRESULTS, F.ACFYMGIR.size());
     for (std::size_t j = 0; j < F.ACFYMGIR.size(); ++j)
       copy_ingredient(F.ACFYMGIR[j], results[j], F.NCOZUMSAY, F.LFKCOZUM1);
-    if (G.last_single_optimal) F.LFYMDEG = true;
+    if (F.CSBOPTI == "E") F.LFYMDEG = true;
   }
   G.LYMAKTAR = false;
 }
@@ -110,7 +112,7 @@ void ADDRESULTS_BM() {
       }
     for (std::size_t j = 0; j < F.ACFBMGIR.size(); ++j)
       copy_constraint(F.ACFBMGIR[j], name_of(j), results[j], km, F.NCOZUMSAY, F.LFKCOZUM2);
-    if (G.last_single_optimal) F.LFBMDEG = true;
+    if (F.CSBOPTI == "E") F.LFBMDEG = true;
   }
   G.LBMAKTAR = false;
 }

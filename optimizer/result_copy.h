@@ -7,6 +7,9 @@ namespace zeva::optimizer {
 
 // Single-mix: ADDRESULTS_YM when LYMAKTAR, then ADDRESULTS_BM when LBMAKTAR.
 void DOCOZAKTAR();
+// The single-mix results waiting to be copied are dropped (the formula closed):
+// LYMAKTAR and LBMAKTAR are set by the solve and cleared here and by the copies only.
+void drop_waiting_results();
 void ADDRESULTS_YM();  // SBYMRESULTS -> formula::sb().ACFYMGIR cells 7..12
 void ADDRESULTS_BM();  // SBBMRESULTS -> formula::sb().ACFBMGIR cells 7..13
 

@@ -165,16 +165,13 @@ std::vector<std::string> SB_ROPTIMIZER::KATBUL(const std::string& cName) const {
 void SB_ROPTIMIZER::AUTOSOLUTION() {
   extract(false);
   fm::OpenFormula& F = fm::sb();
-  if (F.NFCMALIYETI != 0) F.NFOCMALIYETI = F.NFCMALIYETI;
   // A solve without optimum has no cost to show or to save.
-  F.NFCMALIYETI = LOPTI_ ? MROUND(cost_, 3) : 0.0;
+  F.record_solve(LOPTI_, LOPTI_ ? MROUND(cost_, 3) : 0.0);
   outcome_.cost = F.NFCMALIYETI;
-  F.NCOZUMSAY += 1;
   if (LOPTI_) {
     F.LFYMDEG = F.LFBMDEG = F.LFPARMDEG = true;
     F.LSETFDEG = true;
   }
-  state().last_single_optimal = LOPTI_;
 }
 
 void SB_ROPTIMIZER::GETGLOBARRAYS() {

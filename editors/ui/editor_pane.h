@@ -7,7 +7,7 @@
 // one pane; the split-screen window two, over the same formula.
 //
 // A pane's row commands run through the formula's coordinator
-// (shell/formula_editors.h): every pane of every window writes its edits back
+// (mixes/formula_editors.h): every pane of every window writes its edits back
 // first, and afterwards the other panes take the rows again, so no two panes
 // show the formula differently.
 #include <QIcon>

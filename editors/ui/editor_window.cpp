@@ -218,12 +218,10 @@ bool EditorWindow::solve() {
     STATUSMESSAGE("Çözüm için yeterli veri girişi yok...");
     return false;
   }
-  return run(shell::Occasion::Solve, [this, &f] {
+  return run(shell::Occasion::Solve, [this] {
     optimizer::SB_ROPTIMIZER opt(this, optimizer::SolveMode::CopyResults, optimizer::state().editor_solver.get());
     shell::show_solve_outcome(this, opt.outcome());
-    if (opt.RESULT() == 0) return false;
-    f.CSBOPTI = opt.LOPTI_ ? "E" : "H";
-    return true;
+    return opt.RESULT() != 0;
   });
 }
 

@@ -50,7 +50,7 @@ public:
   bool answers(const QString& command) const;
 
   // Runs an occasion of this window through the formula's coordinator
-  // (shell/formula_editors.h): every window of the formula writes back, then
+  // (mixes/formula_editors.h): every window of the formula writes back, then
   // `work`, then the windows take again what it changed. `source`: the pane
   // whose working copy the work has already brought up to date.
   bool run(shell::Occasion why, const std::function<bool()>& work = {}, EditorPane* source = nullptr);

@@ -251,7 +251,7 @@ TEST_F(SingleMix, InfeasibleSolveMarksBrokenLimitsAndKeepsNoCost) {
     }
   EXPECT_EQ(formula::sb().NFCMALIYETI, 0.0);
   EXPECT_EQ(formula::sb().NFOCMALIYETI, 7.5);
-  EXPECT_FALSE(state().last_single_optimal);
+  EXPECT_EQ(formula::sb().CSBOPTI, "H");
   EXPECT_EQ(test::glpsol_solve(opt.problem()).status, "INFEASIBLE");
 }
 
