@@ -199,8 +199,10 @@ bool phase1_sum_clear(const Form& f, const int* basis, CheckWork& w, std::string
 bool costs_optimal(const Form& f, const int* basis, const std::vector<double>& cost, double tol, CheckWork& w,
                    std::string* why) {
   const std::size_t m = std::size_t(f.m);
-  long double cmax = 0.0L, objsize = 0.0L;
-  for (int j = 0; j < f.N; ++j) cmax = std::max(cmax, std::fabs((long double)cost[std::size_t(j)]));
+  double cmaxd = 0.0;  // exact in double
+  for (int j = 0; j < f.N; ++j) cmaxd = std::max(cmaxd, std::fabs(cost[std::size_t(j)]));
+  const long double cmax = cmaxd;
+  long double objsize = 0.0L;
   for (std::size_t i = 0; i < m; ++i) objsize += std::fabs(cost[std::size_t(basis[i])] * w.x[i]);
   const long double floor = kFloor * cmax;
   // A reduced cost below the floor is zero only when a move of the column's natural
