@@ -158,6 +158,11 @@ bool factor_basis(const Form& f, const int* basis, CheckWork& w) {
   if (!w.fresh.factor(f, basis)) return false;
   fresh_values(f, basis, w);
   w.factored.assign(basis, basis + m);
+  w.basic.assign(std::size_t(f.N), 0);
+  for (std::size_t i = 0; i < m; ++i) w.basic[std::size_t(basis[i])] = 1;
+  w.priced_cols.clear();
+  for (int j = 0; j < f.N; ++j)
+    if (!f.is_art[std::size_t(j)] && !w.basic[std::size_t(j)]) w.priced_cols.push_back(j);
   w.form = &f;
   return true;
 }
@@ -234,12 +239,10 @@ bool costs_optimal(const Form& f, const int* basis, const std::vector<double>& c
     w.yd.resize(m);
     for (std::size_t k = 0; k < m; ++k) w.yd[k] = double(w.y[k]);
   }
-  w.basic.resize(std::size_t(f.N), 0);
-  for (std::size_t i = 0; i < m; ++i) w.basic[std::size_t(basis[i])] = 1;
   const std::vector<double>& yd = w.yd;
   bool have_yerr = false, ok = true;
-  for (int j = 0; j < f.N && ok; ++j) {
-    if (f.is_art[std::size_t(j)] || w.basic[std::size_t(j)]) continue;
+  for (std::size_t at = 0; at < w.priced_cols.size() && ok; ++at) {
+    const int j = w.priced_cols[at];
     const double c = cost[std::size_t(j)];
     if (again && c == w.priced[std::size_t(j)]) continue;
     const int t0 = f.cstart[std::size_t(j)], t1 = f.cstart[std::size_t(j) + 1];
@@ -273,7 +276,6 @@ bool costs_optimal(const Form& f, const int* basis, const std::vector<double>& c
       ok = false;
     }
   }
-  for (std::size_t i = 0; i < m; ++i) w.basic[std::size_t(basis[i])] = 0;
   if (ok) {
     w.dual_known = true;
     w.priced = cost;
