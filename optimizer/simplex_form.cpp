@@ -59,6 +59,7 @@ void Form::build(const Problem& p) {
       cval[size_t(at++)] = -1.0;
       cstart[size_t(++col)] = at;
     }
+  const int art0 = col;  // the artificial or slack column of row i is art0 + i
   for (int i = 0; i < m; ++i) {
     ridx[size_t(at)] = i;
     cval[size_t(at++)] = 1.0;
@@ -68,33 +69,43 @@ void Form::build(const Problem& p) {
     }
     cstart[size_t(++col)] = at;
   }
-  rstart.assign(size_t(m) + 1, 0);
-  for (int t = 0; t < cstart[size_t(N)]; ++t) ++rstart[size_t(ridx[size_t(t)]) + 1];
-  for (int i = 0; i < m; ++i) rstart[size_t(i) + 1] += rstart[size_t(i)];
+  // By rows, columns ascending: the row's structural columns as given (ascending,
+  // zeros left out), its surplus column, its artificial or slack column.
+  rstart.resize(size_t(m) + 1);
   rcol.resize(size_t(cstart[size_t(N)]));
-  std::vector<int> fill(rstart.begin(), rstart.end() - 1);
-  for (int j = 0; j < N; ++j)
-    for (int t = cstart[size_t(j)]; t < cstart[size_t(j) + 1]; ++t) rcol[size_t(fill[size_t(ridx[size_t(t)])]++)] = j;
+  int t = 0, next_surplus = n;
+  for (int i = 0; i < m; ++i) {
+    rstart[size_t(i)] = t;
+    for (auto& [j, v] : p.rows[size_t(i)].coef)
+      if (v != 0.0) rcol[size_t(t++)] = j;
+    if (sense[size_t(i)] == RowSense::Greater) rcol[size_t(t++)] = next_surplus++;
+    rcol[size_t(t++)] = art0 + i;
+  }
+  rstart[size_t(m)] = t;
+
+  given_start.resize(size_t(m) + 1);
+  given_rhs.resize(size_t(m));
+  given_sense.resize(size_t(m));
+  given_coef.clear();
+  for (int i = 0; i < m; ++i) {
+    const Row& r = p.rows[size_t(i)];
+    given_start[size_t(i)] = given_coef.size();
+    given_rhs[size_t(i)] = r.rhs;
+    given_sense[size_t(i)] = r.sense;
+    given_coef.insert(given_coef.end(), r.coef.begin(), r.coef.end());
+  }
+  given_start[size_t(m)] = given_coef.size();
 }
 
 bool Form::same_rows(const Problem& p) const {
   if (p.row_count() != m || p.columns() != n) return false;
-  std::vector<int> next(cstart.begin(), cstart.begin() + n);
   for (int i = 0; i < m; ++i) {
     const Row& r = p.rows[size_t(i)];
-    const double sg = r.rhs < 0 ? -1.0 : 1.0;
-    if (sg != sign[size_t(i)] || r.rhs * sg != rhs[size_t(i)]) return false;
-    RowSense s = r.sense;
-    if (sg < 0 && s != RowSense::Equal) s = s == RowSense::Greater ? RowSense::Less : RowSense::Greater;
-    if (s != sense[size_t(i)]) return false;
-    for (auto& [j, v] : r.coef) {
-      if (v == 0.0) continue;
-      const int at = next[size_t(j)]++;
-      if (at >= cstart[size_t(j) + 1] || ridx[size_t(at)] != i || cval[size_t(at)] != v * sg) return false;
-    }
+    const size_t b = given_start[size_t(i)], e = given_start[size_t(i) + 1];
+    if (r.rhs != given_rhs[size_t(i)] || r.sense != given_sense[size_t(i)] || r.coef.size() != e - b ||
+        !std::equal(r.coef.begin(), r.coef.end(), given_coef.begin() + std::ptrdiff_t(b)))
+      return false;
   }
-  for (int j = 0; j < n; ++j)
-    if (next[size_t(j)] != cstart[size_t(j) + 1]) return false;
   return true;
 }
 

@@ -226,7 +226,10 @@ std::string find_on_path(std::string_view program) {
     if (end == std::string::npos) end = p.size();
     std::string dir = p.substr(start, end - start);
     if (dir.empty()) dir = ".";
-    std::string cand = dir + "/" + std::string(program);
+    // Appended in place: GCC 12 at -O3 takes `dir + "/" + ...` for an overlapping copy (-Wrestrict).
+    std::string cand;
+    cand.reserve(dir.size() + 1 + program.size());
+    cand.append(dir).append(1, '/').append(program);
     std::error_code ec;
     if (access(cand.c_str(), X_OK) == 0 && std::filesystem::is_regular_file(cand, ec)) return cand;
     start = end + 1;
