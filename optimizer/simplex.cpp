@@ -311,6 +311,7 @@ Solution Engine<Inverse>::cold(const Problem& p, SolveProgress* progress, const 
   detail::SafeguardedResult safe = detail::safeguarded_solve(p, f_, progress, opt_, plain.pricings, check_);
   Solution& s = safe.solution;
   s.safeguarded = true;
+  s.threads = plain.threads;
   s.rejected = why;
   if (s.status == Status::Stopped) return s;
   if (safe.holds) {
