@@ -630,13 +630,21 @@ bool same_as_frozen(const std::string& what, const lp::Problem& p) {
 // valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*profile_solves*'.
 __attribute__((noinline)) void profile_solves(const std::vector<const lp::Problem*>& ps, int count) {
   const lp::Options o = our_options();
+  std::vector<double> best(ps.size(), 1e300);
+  std::vector<lp::Solution> first(ps.size());
   for (int c = 0; c < count; ++c)
-    for (const lp::Problem* p : ps) {
-      const lp::Solution s = lp::solve(*p, nullptr, o);
-      if (c == 0)
-        std::printf("%d x %d: %s, %ld pivots, %ld pricings%s\n", p->row_count(), p->columns(), lp::status_name(s.status),
-                    s.iterations, s.pricings, s.safeguarded ? ", safeguarded" : "");
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+      const auto t0 = Clock::now();
+      lp::Solution s = lp::solve(*ps[i], nullptr, o);
+      best[i] = std::min(best[i], us_since(t0));
+      if (c == 0) first[i] = std::move(s);
     }
+  for (std::size_t i = 0; i < ps.size(); ++i) {
+    const lp::Solution& s = first[i];
+    std::printf("%d x %d: %s, %ld pivots, %ld pricings%s, %d threads, %s (best of %d)\n", ps[i]->row_count(),
+                ps[i]->columns(), lp::status_name(s.status), s.iterations, s.pricings,
+                s.safeguarded ? ", safeguarded" : "", s.threads, figure(best[i]).c_str(), count);
+  }
 }
 
 int profile(const Programmes& all, const std::string& text, int count) {

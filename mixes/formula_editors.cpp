@@ -28,13 +28,17 @@ std::size_t FormulaEditors::formula_of(const FormulaWindow* w) const {
 std::vector<FormulaWindow*> FormulaEditors::peers(const FormulaWindow* w) const {
   const std::size_t formula = w ? formula_of(w) : std::size_t(-1);
   std::vector<FormulaWindow*> out;
-  for (const Entry& e : entries_)
-    if (!w || formula == std::size_t(-1) || e.formula == formula) out.push_back(e.window);
+  for (const Entry& e : entries_) {
+    const bool peer = !w || formula == std::size_t(-1) || e.formula == formula || (formula == kWholeSet && e.formula != 0);
+    if (peer) out.push_back(e.window);
+  }
   return out;
 }
 
 void FormulaEditors::write_back(const std::vector<FormulaWindow*>& ws) {
-  for (FormulaWindow* w : ws) w->write_copies(false);
+  // A window that an earlier one's write-back closed is passed over.
+  for (FormulaWindow* w : ws)
+    if (formula_of(w) != std::size_t(-1)) w->write_copies(false);
 }
 
 bool FormulaEditors::run(Occasion why, FormulaWindow* from, const std::function<bool()>& work,
@@ -50,8 +54,9 @@ bool FormulaEditors::run(Occasion why, FormulaWindow* from, const std::function<
   const bool done = work ? work() : true;
   if (!done) return false;
   // 3. The windows still open take again what the formula holds. A window that
-  // the work closed has left the list.
+  // the work closed has left the list; one that it opened took its copies then.
   for (FormulaWindow* w : peers(from)) {
+    if (std::find(ws.begin(), ws.end(), w) == ws.end()) continue;
     switch (why) {
       case Occasion::Solve:
         w->take_solution();
@@ -61,13 +66,13 @@ bool FormulaEditors::run(Occasion why, FormulaWindow* from, const std::function<
         w->take_rows(nullptr);
         break;
       case Occasion::Command:
+      case Occasion::SetCommand:
         w->take_rows(w == from ? source : nullptr);
         break;
       case Occasion::Save:
       case Occasion::Report:
       case Occasion::Close:
       case Occasion::SwitchFormula:
-      case Occasion::SetCommand:
         w->take_rows(nullptr);
         break;
     }

@@ -45,6 +45,12 @@ public:
   virtual void show_state() = 0;
 };
 
+// The formula a set-wide window shows (the all-ingredient window): the set
+// itself. It is asked with every window of the set on the set's occasions (a
+// set-wide command, a save, another formula chosen); a formula window's own
+// occasions leave it alone.
+inline constexpr std::size_t kWholeSet = std::size_t(-2);
+
 // Why the windows of a formula are asked to keep in step.
 enum class Occasion {
   Command,        // a row command, a view or an add dialog of a window's pane
@@ -60,7 +66,7 @@ enum class Occasion {
 class FormulaEditors {
 public:
   // A window has opened on formula `formula`: 0 the single-mix formula, n the
-  // set's n-th formula.
+  // set's n-th formula, kWholeSet the set's own rows.
   void attach(FormulaWindow* w, std::size_t formula);
   // The open windows, in the order they opened.
   std::vector<FormulaWindow*> windows() const;
@@ -68,11 +74,13 @@ public:
   // Which formula a window shows (as attached).
   std::size_t formula_of(const FormulaWindow* w) const;
 
-  // Runs an occasion that comes from window `from` (null: from the shell) and
-  // its copy `source` (null: none, or every copy of `from` takes again): the
-  // write-back, `work`, and, when `work` returns true (it changed the formula
-  // or solved it), the take-again its occasion asks for. Returns what `work`
-  // returned; without `work` the occasion counts as done.
+  // Runs an occasion that comes from window `from` (null: from the shell, for
+  // every window) and its copy `source` (null: none, or every copy of `from`
+  // takes again): the write-back, `work`, and, when `work` returns true (it
+  // changed the formula or solved it), the take-again its occasion asks for.
+  // A window that the work opened has taken its copies as it opened, and one
+  // that the work closed is not asked again. Returns what `work` returned;
+  // without `work` the occasion counts as done.
   bool run(Occasion why, FormulaWindow* from = nullptr, const std::function<bool()>& work = {},
            FormulaWindow::Copy source = nullptr);
 
@@ -87,7 +95,8 @@ private:
     FormulaWindow* window;
     std::size_t formula;
   };
-  // The windows showing the same formula as `w` (every window when w is null).
+  // The windows showing the same formula as `w`; every window of the set for a
+  // set-wide window; every window when w is null.
   std::vector<FormulaWindow*> peers(const FormulaWindow* w) const;
   void write_back(const std::vector<FormulaWindow*>& ws);
 

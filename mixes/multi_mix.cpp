@@ -356,7 +356,6 @@ bool MultiMix::TSETVERIKAYDET() {
       fm::write_changed_formulas([this](const Notice& n) { show_notice(owner, n); }, hooks.overwrite_changed);
   // What the save wrote is the saved solution the window and the reports show.
   op::refresh_saved_solution(op::set_cost_units());
-  if (hooks.set_rows_changed) hooks.set_rows_changed();
   return written;
 }
 
@@ -371,24 +370,43 @@ void MultiMix::formula_windows_closed() {
   }
 }
 
-void MultiMix::commit_formula(bool close_windows) {
-  if (close_windows) {
-    if (hooks.close_formula_windows) hooks.close_formula_windows();
+void MultiMix::hand_back_formula() {
+  if (hooks.close_formula_windows) hooks.close_formula_windows();
+  if (sb().LSETFDEG) RESETCHANGES();
+  formula_windows_closed();
+}
+
+bool MultiMix::set_wide(FormulaWindow* from, bool hand_back, const std::function<bool()>& work,
+                        FormulaWindow::Copy source) {
+  bool done = true;
+  formula_editors().run(
+      Occasion::SetCommand, from,
+      [&] {
+        if (hand_back) hand_back_formula();
+        done = work ? work() : true;
+        // A formula handed back may have given the set new set-wide rows.
+        return hand_back || done;
+      },
+      source);
+  return done;
+}
+
+bool MultiMix::set_command(FormulaWindow* from, const std::function<bool()>& work, FormulaWindow::Copy source) {
+  return set_wide(from, NSETFORMUL != 0 || LSFMENUACIK, work, source);
+}
+
+void MultiMix::close_every_window(Occasion why) {
+  formula_editors().run(why, nullptr, [this] {
+    if (hooks.close_children) hooks.close_children();
+    // What the formula windows wrote back belongs to the set.
     if (sb().LSETFDEG) RESETCHANGES();
     formula_windows_closed();
-    return;
-  }
-  if (hooks.write_back) hooks.write_back();
-  // Stored without forgetting it: the formula windows stay on it.
-  if (sb().LSETFDEG && NSETFORMUL != 0 && !sb().SFKOD.empty()) store_formula();
+    return true;
+  });
 }
 
 bool MultiMix::FILEOPEN() {
-  if (loaded_) {
-    if (hooks.close_children) hooks.close_children();
-    if (sb().LSETFDEG) RESETCHANGES();
-    formula_windows_closed();
-  }
+  if (loaded_) close_every_window(Occasion::Close);
   const std::string path = hooks.choose_open ? hooks.choose_open() : std::string();
   fm::QENDEFAULTS();
   if (path.empty()) return false;
@@ -430,8 +448,7 @@ bool MultiMix::DOOPENFILE_MB(const std::string& path) {
 bool MultiMix::FILENEW() {
   if (!prompts.choose_formulas || !prompts.amounts) return false;
   if (loaded_) {
-    if (hooks.close_children) hooks.close_children();
-    if (sb().LSETFDEG) RESETCHANGES();
+    close_every_window(Occasion::Close);
     if (!FILECLOSE()) return false;
   }
   mbset().AMBSETDATA.clear();
@@ -488,12 +505,19 @@ bool MultiMix::new_set(const std::vector<fm::SetRow>& rows, const std::string& d
 
 bool MultiMix::FILESAVE() {
   if (!loaded_) return false;
-  commit_formula(false);
-  if (!set_file_open() && !NEWSETDOLUSTUR()) return false;
-  if (!DOSAVE()) return false;
-  status(kSavedStatus);
-  if (mbset().LSETDEG) return TSETVERIKAYDET();
-  return true;
+  bool saved = false;
+  // The set's windows write back and stay open: the formula they show is
+  // stored into the set without being forgotten, the set is saved, and the
+  // windows take again what the save left (the saved solution).
+  formula_editors().run(Occasion::Save, nullptr, [this, &saved] {
+    if (sb().LSETFDEG && NSETFORMUL != 0 && !sb().SFKOD.empty()) store_formula();
+    if (!set_file_open() && !NEWSETDOLUSTUR()) return true;
+    if (!DOSAVE()) return true;
+    status(kSavedStatus);
+    saved = !mbset().LSETDEG || TSETVERIKAYDET();
+    return true;
+  });
+  return saved;
 }
 
 bool MultiMix::FILESAVEAS() {
@@ -555,10 +579,7 @@ bool MultiMix::FILECLOSE() {
             "Set geneli sabit, alt ve üst sınır miktarları set dosyasına kaydedilmez; set kapanınca "
             "kaybolur.\n\nSeti kapatmak istiyor musunuz?"))
     return false;
-  if (hooks.close_children) hooks.close_children();
-  // What the formula windows wrote back belongs to the set.
-  if (sb().LSETFDEG) RESETCHANGES();
-  NSETFORMUL = 0;
+  close_every_window(Occasion::Close);
   if (LYENISET || (loaded_ && !set_file_open())) {
     if (SORU(owner, "Uyarı...", "Aktif seti kaydetmek istiyor musunuz?")) {
       if (!set_file_open() && !NEWSETDOLUSTUR()) return false;
@@ -578,7 +599,7 @@ bool MultiMix::FILECLOSE() {
 
 bool MultiMix::FEKLE_CIKAR() {
   if (!loaded_ || !prompts.add_remove) return false;
-  commit_formula(true);
+  set_wide(nullptr, true);
   auto& set_rows = mbset().AMBSETDATA;
   std::vector<ListRow> list;
   for (const fm::SetRow& r : set_rows) list.push_back({r.KNAME, r.DFPAN});
@@ -631,7 +652,7 @@ bool MultiMix::FEKLE_CIKAR() {
 
 bool MultiMix::URETMIKDEG() {
   if (!loaded_ || !prompts.amounts) return false;
-  commit_formula(true);
+  set_wide(nullptr, true);
   std::vector<AmountRow> proposed;
   for (const fm::SetRow& r : mbset().AMBSETDATA) proposed.push_back({r.KNAME, r.PAMOUNT});
   bool changed = false;
@@ -669,14 +690,14 @@ bool MultiMix::set_formulas(const std::vector<fm::SetRow>& rows, std::string* wh
     if (why) *why = r;
     return false;
   }
-  commit_formula(true);
+  set_wide(nullptr, true);
   return reload(rows, why);
 }
 
 bool MultiMix::set_amounts(const std::vector<AmountRow>& amounts, std::string* why) {
   if (why) why->clear();
   if (!loaded_) return false;
-  commit_formula(true);
+  set_wide(nullptr, true);
   std::vector<fm::SetRow> rows = mbset().AMBSETDATA;
   for (std::size_t j = 0; j < amounts.size() && j < rows.size(); ++j) rows[j].PAMOUNT = fm::trim(amounts[j].amount);
   if (const std::string r = refusal_of(rows); !r.empty()) {
@@ -741,6 +762,13 @@ void MultiMix::AMAT_GIRIS() { show_or_open(hooks, kMatrixWindow); }
 void MultiMix::YM_BM_BIR_GIRIS() { show_or_open(hooks, kSplitWindow); }
 
 void MultiMix::MB_YM_WGIRIS() {
+  formula_editors().run(Occasion::SwitchFormula, nullptr, [this] {
+    to_all_formulas();
+    return true;
+  });
+}
+
+void MultiMix::to_all_formulas() {
   if (LSFKAPANDI) {
     LSFKAPANDI = false;
   } else {
@@ -766,21 +794,24 @@ void MultiMix::choose_set_formula(std::size_t item) {
   // its windows meanwhile, they open on it again below.
   if (item == NFCBITEM && (item == 1 || (hooks.show_window && hooks.show_window(kIngredientWindow)))) return;
   NFCBITEM = item;
-  // The formula in the windows goes back into the set before another is loaded.
-  if (hooks.close_formula_windows) hooks.close_formula_windows();
-  if (sb().LSETFDEG) RESETCHANGES();
-  if (item == 1) {
-    LSFKAPANDI = true;
-    sb().SFKOD.clear();
-    NSETFORMUL = 0;
-    fm::SB_MI_DISABLE();
-    MB_YM_WGIRIS();
-    return;
-  }
-  NSETFORMUL = item - 1;
-  sb().SFKOD = mbset().AMBSETDATA[NSETFORMUL - 1].KNAME;
-  // A formula still shown is another one: its windows are closed above.
-  YM_GIRIS();
+  formula_editors().run(Occasion::SwitchFormula, nullptr, [this, item] {
+    // The formula in the windows goes back into the set before another is loaded.
+    if (hooks.close_formula_windows) hooks.close_formula_windows();
+    if (sb().LSETFDEG) RESETCHANGES();
+    if (item == 1) {
+      LSFKAPANDI = true;
+      sb().SFKOD.clear();
+      NSETFORMUL = 0;
+      fm::SB_MI_DISABLE();
+      to_all_formulas();
+      return true;
+    }
+    NSETFORMUL = item - 1;
+    sb().SFKOD = mbset().AMBSETDATA[NSETFORMUL - 1].KNAME;
+    // A formula still shown is another one: its windows are closed above.
+    YM_GIRIS();
+    return true;
+  });
 }
 
 // ---- solve ----------------------------------------------------------------------------------

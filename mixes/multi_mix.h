@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "formula/formula_model.h"
+#include "mixes/formula_editors.h"
 #include "optimizer/catalogue.h"
 #include "platform/file_guard.h"
 #include "platform/message_service.h"
@@ -72,7 +73,6 @@ struct MultiMixHooks {
   std::function<void(int id, bool enabled)> enable;   // a menu item of the multi-mix menu
   std::function<void()> close_children;               // CLOSECHILDREN: every child writes back and closes
   std::function<void()> close_formula_windows;        // CLOSECHILDREN2: all but the all-ingredient window
-  std::function<void()> write_back;                   // SONKONT2 of the open formula windows (they stay open)
   // Child windows by class name: brings an open one forward (false when none is
   // open); opens a new one sized to the canvas (false when the class does not
   // exist); takes an open one off the shell's list.
@@ -82,9 +82,6 @@ struct MultiMixHooks {
   std::function<void()> all_ingredients_to_first_item;  // SETCBITEM of the all-ingredient window
   // The all-ingredient window's chooser shows "Tüm Formüller" again (no other change).
   std::function<void()> chooser_to_all_formulas;
-  // The set-wide rows changed outside the all-ingredient window (a save, a
-  // formula handed back): the window shows them again.
-  std::function<void()> set_rows_changed;
   std::function<void(const std::string&)> notice;       // the "Okunuyor..." notice; "" takes it away
   std::function<void()> show_report;                    // REPORTPAD on the last report
   // PDFOPEN; default: the desktop's viewer. False with the reason when it cannot be started.
@@ -215,14 +212,16 @@ public:
   // ".QEN" is not doubled; an existing file is replaced only after a question).
   bool create_set_file(const std::string& name, std::string* why);
 
-  // The set-wide commands of the all-ingredient window (prices, valid flags,
-  // added ingredients, the solve, the sweep) first commit and close the
-  // single-formula windows, so that none of them holds a formula the command
-  // changes; what they wrote back is stored into the set. Other windows (report
-  // pads, sweep results) stay.
-  void close_formula_windows() {
-    if (NSETFORMUL != 0 || LSFMENUACIK) commit_formula(true);
-  }
+  // A set-wide command of the all-ingredient window `from` (prices, valid
+  // flags, added ingredients, the solve, the sweep), through the editors'
+  // coordinator: every window of the set writes back; the single-formula
+  // windows, when a formula is shown, close, so that none of them holds a
+  // formula the command changes, and their formula is stored into the set;
+  // then `work` runs, and the windows still open take the set-wide rows again
+  // (`source`: the copy of `from` that is up to date already). Returns what
+  // `work` returned (true without work).
+  bool set_command(FormulaWindow* from, const std::function<bool()>& work = {},
+                   FormulaWindow::Copy source = nullptr);
   // Whether a set-wide row carries a fixed, lower or upper amount (kept in no file).
   static bool has_set_wide_amounts();
 
@@ -255,9 +254,23 @@ private:
   void status(const std::string& text);
   void enable(int id, bool on);
   void close_set_file();
-  // The formula in the single-formula windows goes back into the set: with the
-  // windows closed (and the single-mix globals forgotten), or kept open on it.
-  void commit_formula(bool close_windows);
+  // A set-wide occasion through the editors' coordinator: every window of the
+  // set writes back; the single-formula windows close and their formula goes
+  // back into the set (when `hand_back`); then `work`, and the windows still
+  // open take the set's rows again. Returns what `work` returned.
+  bool set_wide(FormulaWindow* from, bool hand_back, const std::function<bool()>& work = {},
+                FormulaWindow::Copy source = nullptr);
+  // A step of an occasion's work: the single-formula windows close (every
+  // window but the all-ingredient window) and the formula they wrote back goes
+  // into the set; the single-mix globals forget it.
+  void hand_back_formula();
+  // Every child window closes (`why`: the set closes, another is opened, a
+  // report is made), the formula windows' formula going back into the set.
+  void close_every_window(Occasion why);
+  // MB_YM_WGIRIS as a step of an occasion's work: the formula windows close
+  // (unless a chooser has closed them already, LSFKAPANDI) and the
+  // all-ingredient window comes forward.
+  void to_all_formulas();
   // The formula windows are closed: no formula is chosen any more, and the
   // choosers offer every formula again.
   void formula_windows_closed();

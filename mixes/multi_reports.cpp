@@ -73,19 +73,15 @@ bool MultiMix::RAPORAL() {
     INFOBOX(owner, "Uyarı...", "Henüz çoklu çözüm yapılmadı...");
     return false;
   }
-  if (hooks.close_children) hooks.close_children();
   // The report loads a formula into the single-mix globals: what the formula
   // windows wrote there goes back into the set first.
-  if (sb().LSETFDEG) RESETCHANGES();
-  formula_windows_closed();
+  close_every_window(Occasion::Report);
   return run_set_report(true);
 }
 
 bool MultiMix::KRAPORAL() {
   if (!loaded_) return false;
-  if (hooks.close_children) hooks.close_children();
-  if (sb().LSETFDEG) RESETCHANGES();
-  formula_windows_closed();
+  close_every_window(Occasion::Report);
   return run_set_report(false);
 }
 

@@ -24,34 +24,25 @@ void mul_plain(const double* a, const double* b, double* u, std::size_t n) {
   for (std::size_t t = 0; t < n; ++t) u[t] = r14(a[t] * b[t]);
 }
 
-std::size_t row_update_plain(double eta, const double* v, const int* k, std::size_t n, double* row, double zero,
-                             int* fresh) {
-  std::size_t nf = 0;
+void row_update_plain(double eta, const double* v, const int* k, std::size_t n, double* row, double zero) {
   for (std::size_t t = 0; t < n; ++t) {
     const double u = r14(eta * v[t]);
     if (u == 0.0) continue;
-    const double was = row[k[t]];
-    double b = was + u;
+    double b = row[k[t]] + u;
     if (std::fabs(b) < zero) b = 0.0;
     row[k[t]] = b;
-    if (was == 0.0 && b != 0.0) fresh[nf++] = k[t];
   }
-  return nf;
 }
 
-std::size_t span_update_plain(double eta, const double* v, std::size_t n, double* row, double zero, int* fresh) {
-  std::size_t nf = 0;
+void span_update_plain(double eta, const double* v, std::size_t n, double* row, double zero) {
   for (std::size_t t = 0; t < n; ++t) {
     if (v[t] == 0.0) continue;
     const double u = r14(eta * v[t]);
     if (u == 0.0) continue;
-    const double was = row[t];
-    double b = was + u;
+    double b = row[t] + u;
     if (std::fabs(b) < zero) b = 0.0;
     row[t] = b;
-    if (was == 0.0 && b != 0.0) fresh[nf++] = int(t);
   }
-  return nf;
 }
 
 void accumulate_plain(double f, const double* v, double* acc, std::size_t n) {
@@ -104,51 +95,33 @@ __attribute__((target("avx2"))) inline __m256d add_cut(__m256d was, __m256d u, _
   return _mm256_blendv_pd(b, was, _mm256_cmp_pd(u, _mm256_setzero_pd(), _CMP_EQ_OQ));
 }
 
-// Mask bits of the lanes that held 0 and now hold a value.
-__attribute__((target("avx2"))) inline int fresh_bits(__m256d was, __m256d b) {
-  const __m256d z = _mm256_setzero_pd();
-  return _mm256_movemask_pd(_mm256_andnot_pd(_mm256_cmp_pd(b, z, _CMP_EQ_OQ), _mm256_cmp_pd(was, z, _CMP_EQ_OQ)));
-}
-
-__attribute__((target("avx2"))) std::size_t row_update_avx2(double eta, const double* v, const int* k, std::size_t n,
-                                                             double* row, double zero, int* fresh) {
+__attribute__((target("avx2"))) void row_update_avx2(double eta, const double* v, const int* k, std::size_t n,
+                                                      double* row, double zero) {
   const __m256d ve = _mm256_set1_pd(eta), vz = _mm256_set1_pd(zero);
-  std::size_t nf = 0, t = 0;
+  std::size_t t = 0;
   for (; t + 4 <= n; t += 4) {
-    const __m128i idx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + t));
     const __m256d u = r14_4(_mm256_mul_pd(ve, _mm256_loadu_pd(v + t)));
-    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    const __m256d was = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), row, idx, all, 8);
+    const __m256d was = _mm256_setr_pd(row[k[t]], row[k[t + 1]], row[k[t + 2]], row[k[t + 3]]);
     const __m256d b = add_cut(was, u, vz);
-    alignas(32) double out[4];
-    _mm256_store_pd(out, b);
-    row[k[t]] = out[0];
-    row[k[t + 1]] = out[1];
-    row[k[t + 2]] = out[2];
-    row[k[t + 3]] = out[3];
-    if (int bits = fresh_bits(was, b))
-      for (int l = 0; l < 4; ++l)
-        if (bits >> l & 1) fresh[nf++] = k[t + std::size_t(l)];
+    const __m128d lo = _mm256_castpd256_pd128(b), hi = _mm256_extractf128_pd(b, 1);
+    _mm_storel_pd(row + k[t], lo);
+    _mm_storeh_pd(row + k[t + 1], lo);
+    _mm_storel_pd(row + k[t + 2], hi);
+    _mm_storeh_pd(row + k[t + 3], hi);
   }
-  return nf + row_update_plain(eta, v + t, k + t, n - t, row, zero, fresh + nf);
+  row_update_plain(eta, v + t, k + t, n - t, row, zero);
 }
 
-__attribute__((target("avx2"))) std::size_t span_update_avx2(double eta, const double* v, std::size_t n, double* row,
-                                                              double zero, int* fresh) {
+__attribute__((target("avx2"))) void span_update_avx2(double eta, const double* v, std::size_t n, double* row,
+                                                       double zero) {
   const __m256d ve = _mm256_set1_pd(eta), vz = _mm256_set1_pd(zero);
-  std::size_t nf = 0, t = 0;
+  std::size_t t = 0;
   for (; t + 4 <= n; t += 4) {
     const __m256d u = r14_4(_mm256_mul_pd(ve, _mm256_loadu_pd(v + t)));
     const __m256d was = _mm256_loadu_pd(row + t);
-    const __m256d b = add_cut(was, u, vz);
-    _mm256_storeu_pd(row + t, b);
-    if (int bits = fresh_bits(was, b))
-      for (int l = 0; l < 4; ++l)
-        if (bits >> l & 1) fresh[nf++] = int(t) + l;
+    _mm256_storeu_pd(row + t, add_cut(was, u, vz));
   }
-  const std::size_t more = span_update_plain(eta, v + t, n - t, row + t, zero, fresh + nf);
-  for (std::size_t i = nf; i < nf + more; ++i) fresh[i] += int(t);
-  return nf + more;
+  span_update_plain(eta, v + t, n - t, row + t, zero);
 }
 
 __attribute__((target("avx2"))) void accumulate_avx2(double f, const double* v, double* acc, std::size_t n) {

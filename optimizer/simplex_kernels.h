@@ -12,14 +12,11 @@ using ScaleFn = void (*)(double f, const double* v, double* u, std::size_t n);
 // u[t] = r14(a[t] * b[t]) for t < n.
 using MulFn = void (*)(const double* a, const double* b, double* u, std::size_t n);
 // One row of the inverse update: for each t < n with u = r14(eta * v[t]) not zero,
-// row[k[t]] += u, cut to 0 when smaller than `zero` in size. The positions that
-// held 0 and now hold a value are written to fresh[]; their count is returned.
-using RowUpdateFn = std::size_t (*)(double eta, const double* v, const int* k, std::size_t n, double* row,
-                                    double zero, int* fresh);
+// row[k[t]] += u, cut to 0 when smaller than `zero` in size.
+using RowUpdateFn = void (*)(double eta, const double* v, const int* k, std::size_t n, double* row, double zero);
 // The same over a dense span: row[t] += r14(eta * v[t]) for t < n, where v holds
-// zeros between the entries (a zero product changes nothing); fresh[] gets t.
-using SpanUpdateFn = std::size_t (*)(double eta, const double* v, std::size_t n, double* row, double zero,
-                                     int* fresh);
+// zeros between the entries (a zero product changes nothing).
+using SpanUpdateFn = void (*)(double eta, const double* v, std::size_t n, double* row, double zero);
 // acc[t] += r14(f * v[t]) for t < n (a zero product changes nothing).
 using AccumulateFn = void (*)(double f, const double* v, double* acc, std::size_t n);
 

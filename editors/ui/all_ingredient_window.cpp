@@ -197,7 +197,10 @@ OALL_ING_WIN::OALL_ING_WIN(ShellWindow* shell) : ChildWindow(shell, "OALL_ING_WI
 
   connect(CB_FORMUL_LIST, &QComboBox::activated, this, [this](int i) { ITEMSELECT(i + 1); });
   POSTINIT();
+  shell::formula_editors().attach(this, shell::kWholeSet);
 }
+
+OALL_ING_WIN::~OALL_ING_WIN() { shell::formula_editors().forget(this); }
 
 void OALL_ING_WIN::POSTINIT() {
   edit_guard_ = true;
@@ -293,7 +296,6 @@ void OALL_ING_WIN::show_table(std::uint32_t recno, int column) {
   if (recno >= 1 && recno <= sheet_.rows()) BROWSER->go_to_row(BROWSER->row_of_recno(recno));
   BROWSER->set_CURRENTCOLUMN(column >= 1 ? column : int(editors::SF_PRICE));
   show_footers();
-  BROWSER->setFocus();
 }
 
 void OALL_ING_WIN::show_footers() {
@@ -331,8 +333,17 @@ bool OALL_ING_WIN::CELLEDIT(CellEditEvent& e) {
   }
   case EditMode::Written: {
     if (BROWSER->SERVER()) BROWSER->SERVER()->COMMIT();
-    // A price reaches every formula: no formula window may still hold an older one.
-    if (field == editors::SF_PRICE) shell::multi_mix().close_formula_windows();
+    // A price reaches every formula: no formula window may still hold an older
+    // one. The grid, being typed in, keeps its rows.
+    if (field == editors::SF_PRICE) {
+      CellResult r = CellResult::Unchanged;
+      shell::multi_mix().set_command(this, [&] {
+        r = sheet_.written(e.recno, field);
+        return false;
+      }, &sheet_);
+      after_cell_command(r, field);
+      return true;
+    }
     after_cell_command(sheet_.written(e.recno, field), field);
     return true;
   }
@@ -365,10 +376,11 @@ void OALL_ING_WIN::set_changed() {
   BASDURUM();
 }
 
-void OALL_ING_WIN::before_set_command() {
+bool OALL_ING_WIN::set_command(const std::function<bool()>& work) {
   BROWSER->commit_edit();
-  shell::multi_mix().close_formula_windows();
-  SONKONT2();
+  const bool done = shell::multi_mix().set_command(this, work);
+  if (done) BROWSER->setFocus();
+  return done;
 }
 
 // The clipboard commands and the Delete key change the cell of the set-wide row
@@ -400,22 +412,21 @@ void OALL_ING_WIN::FDELETE() { CLEAR(); }
 void OALL_ING_WIN::YMSTOKKONT() {
   const std::uint32_t r = current_record();
   if (r == 0 || sheet_.rows() == 0) return;
-  before_set_command();
-  editors::set_validity(r - 1, !sheet_.valid(r));
-  BROWSER->REFRESH();
-  set_changed();
+  set_command([this, r] {
+    editors::set_validity(r - 1, !sheet_.valid(r));
+    op::outdate_set_solution();
+    return true;
+  });
 }
 
 void OALL_ING_WIN::PBCOZUM_MB() {
-  const std::uint32_t r = current_record();
-  const int column = BROWSER->CURRENTCOLUMN();
-  before_set_command();
-  const shell::SetSolve outcome = shell::multi_mix().solve_set();
+  shell::SetSolve outcome = shell::SetSolve::NotRun;
   // A stopped or refused solve changes nothing here.
-  if (outcome == shell::SetSolve::NotRun || outcome == shell::SetSolve::Stopped) return;
-  COZDURUM();
-  show_table(r, column);
-  MALIYETVEFARKLARI();
+  if (!set_command([&outcome] {
+        outcome = shell::multi_mix().solve_set();
+        return outcome != shell::SetSolve::NotRun && outcome != shell::SetSolve::Stopped;
+      }))
+    return;
   enable_distribution();
   // Without an optimum the window says so, and which limits are broken.
   if (outcome == shell::SetSolve::NotOptimal)
@@ -457,18 +468,21 @@ void OALL_ING_WIN::YEMMADEKLE() {
   }
   // Without the definitions, matched rows keep their codes.
   if (!fm::load_nutrient_definitions(definitions, &failure)) show_notice(nullptr, failure);
-  const std::uint32_t r = current_record();
-  before_set_command();
   CancelEveryMatch cancel;
   fm::NameMatcher& matcher = fm::name_matcher() ? *fm::name_matcher() : cancel;
-  const editors::SetAddition a = editors::add_to_every_formula(codes, matrix, definitions, {matcher, this});
-  if (a.result != dialogs::AddResult::Added) return;
-  show_table(r, int(editors::SF_PRICE));
+  editors::SetAddition a;
+  if (!set_command([&] {
+        a = editors::add_to_every_formula(codes, matrix, definitions, {matcher, this});
+        if (a.result != dialogs::AddResult::Added) return false;
+        BROWSER->set_CURRENTCOLUMN(int(editors::SF_PRICE));
+        op::outdate_set_solution();
+        return true;
+      }))
+    return;
   if (a.new_rows > 0) {
     BROWSER->go_to_row(BROWSER->row_count());
     set_GIRDEG(true);
   }
-  set_changed();
 }
 
 void OALL_ING_WIN::BENZER_HM_OLUSTUR() {
@@ -490,29 +504,31 @@ void OALL_ING_WIN::BENZER_HM_OLUSTUR() {
     return;
   }
   if (!fm::load_nutrient_definitions(definitions, &failure)) show_notice(nullptr, failure);
-  before_set_command();
   CancelEveryMatch cancel;
   fm::NameMatcher& matcher = fm::name_matcher() ? *fm::name_matcher() : cancel;
   std::string why;
-  const editors::SetAddition a =
-      editors::add_similar_ingredient({source, name, price}, matrix, definitions, {matcher, this}, &why);
+  editors::SetAddition a;
+  const bool added = set_command([&] {
+    a = editors::add_similar_ingredient({source, name, price}, matrix, definitions, {matcher, this}, &why);
+    if (a.code == 0 || a.result != dialogs::AddResult::Added) return false;
+    BROWSER->set_CURRENTCOLUMN(int(editors::SF_PRICE));
+    if (a.new_rows > 0) op::outdate_set_solution();
+    return true;
+  });
   if (a.code == 0) {
     if (!why.empty()) UYARI(static_cast<QWidget*>(this), "Uyarı...", why);
     return;
   }
-  if (a.result != dialogs::AddResult::Added) return;
-  show_table(r, int(editors::SF_PRICE));
-  if (a.new_rows > 0) {
+  if (added && a.new_rows > 0) {
     BROWSER->go_to_row(BROWSER->row_count());
     set_GIRDEG(true);
-    set_changed();
   }
 }
 
 void OALL_ING_WIN::MARJ_EKO_ANALIZ_SB() {
   const std::uint32_t r = current_record();
   if (r == 0 || alert_) return;
-  before_set_command();
+  set_command();
   double start = 0, end = 0, step = 0;
   {
     HMFIYAT_ARALIGI_WIN dlg(this, sheet_.name(r), fm::trim(sheet_.text(r, editors::SF_PRICE)));
@@ -571,8 +587,8 @@ void OALL_ING_WIN::ITEMSELECT(int n) {
   // The choice of the item chosen last is the shell's to judge: its windows may
   // have been closed since.
   if (n < 1) return;
-  if (GIRDEG()) SONKONT2();
-  // The choice may close windows: it runs once the combo box is done with its click.
+  // The choice may close windows: it runs once the combo box is done with its
+  // click. The set's windows write back in it (the coordinator).
   QTimer::singleShot(0, [n] { shell::multi_mix().choose_set_formula(std::size_t(n)); });
 }
 
@@ -580,19 +596,20 @@ void OALL_ING_WIN::SETCBITEM() {
   if (CB_FORMUL_LIST->count() > 0) CB_FORMUL_LIST->setCurrentIndex(0);
   CB_FORMUL_LIST->update();
   // Back from a formula's windows: a formula changed there outdates the set's
-  // solution, and ingredients it gained or lost have gained or lost their set-wide rows.
+  // solution. (The rows it gained or lost the grid took when the formula went
+  // back into the set.)
   if (op::state().NMBCOZSAY >= 1) COZDURUM();
-  if (!sheet_.follows_table()) take_set_rows();
 }
 
-void OALL_ING_WIN::take_set_rows() {
-  show_table(current_record(), BROWSER->CURRENTCOLUMN());
+void OALL_ING_WIN::write_copies(bool) { sheet_.write_back(); }
+
+void OALL_ING_WIN::take_rows(Copy except) {
+  if (except != &sheet_) show_table(current_record(), BROWSER->CURRENTCOLUMN());
+}
+
+void OALL_ING_WIN::show_state() {
+  COZDURUM();
   MALIYETVEFARKLARI();
-}
-
-void OALL_ING_WIN::SONKONT2() {
-  BROWSER->commit_edit();
-  sheet_.write_back();
 }
 
 void OALL_ING_WIN::BASDURUM() {
@@ -636,7 +653,7 @@ void OALL_ING_WIN::CONTEXTHELP() { show_help_topic(this, "Tüm Formül Yem Madde
 
 void OALL_ING_WIN::on_close() {
   BROWSER->commit_edit();
-  sheet_.write_back();
+  shell::formula_editors().close(this);
 }
 
 void OALL_ING_WIN::resizeEvent(QResizeEvent* e) {

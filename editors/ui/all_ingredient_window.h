@@ -14,22 +14,29 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <functional>
 #include <memory>
 
 #include "common/ui/editor_grids.h"
 #include "common/ui/grid_footer.h"
 #include "editors/set_sheet.h"
+#include "mixes/formula_editors.h"
 #include "platform/ui/shell_window.h"
 
 namespace zeva::ui {
 
 class ALERT;
 
-class OALL_ING_WIN : public ChildWindow {
+// The window joins the editors' coordinator as the set's own window
+// (shell::kWholeSet): the set's occasions (its commands, a save, another formula
+// chosen) have it write its grid back with the formula windows and take the
+// set-wide rows again after them.
+class OALL_ING_WIN : public ChildWindow, public shell::FormulaWindow {
   Q_OBJECT
   Q_PROPERTY(bool GIRDEG READ GIRDEG WRITE set_GIRDEG)
 public:
   explicit OALL_ING_WIN(ShellWindow* shell);
+  ~OALL_ING_WIN() override;
 
   bool GIRDEG() const { return sheet_.changed(); }
   void set_GIRDEG(bool on) { sheet_.set_changed(on); }
@@ -56,9 +63,15 @@ public:
   // A formula chosen in CB_FORMUL_LIST (item n, 1 = all formulas); acts once
   // the combo box's own handling is over.
   void ITEMSELECT(int n);
-  // The set-wide rows changed outside the window: the grid, its footers and
-  // the cost boxes show them again.
-  void take_set_rows();
+
+  // The coordinator's steps (nothing else calls them): the grid goes into the
+  // set-wide rows; the grid and its footers show the set-wide rows again
+  // (`except` the window's own copy: it is up to date); the status picture and
+  // the cost boxes follow the set's solve.
+  void write_copies(bool closing) override;
+  void take_rows(Copy except) override;
+  void take_solution() override { take_rows(nullptr); }
+  void show_state() override;
 
 public slots:
   void CLOSE();
@@ -77,8 +90,6 @@ public slots:
   void CONTEXTHELP();
   void SETCBITEM();
   void CB_PAINT() { SETCBITEM(); }
-  // Writes the grid into the set-wide rows; the window stays open.
-  void SONKONT2();
   void BASDURUM();
   void COZDURUM();
   void MALIYETVEFARKLARI();
@@ -90,14 +101,18 @@ protected:
 private:
   void POSTINIT();
   void set_up_grid();
-  // The grid shows the set-wide rows again (after a command changed them).
+  // The grid shows the set-wide rows again (after a command changed them), on
+  // record `recno` and `column`.
   void show_table(std::uint32_t recno, int column);
   void show_footers();
   bool CELLEDIT(CellEditEvent& e);
   void EDITCHANGE(QLineEdit* editor);
-  // Before a command that changes the set: the single-formula windows commit
-  // and close, and the grid is written back.
-  void before_set_command();
+  // A command that changes the set, through the coordinator: the cell being
+  // typed is stored, every window of the set writes back, the single-formula
+  // windows close and their formula goes back into the set, then `work`; when
+  // it changed the set, the grid shows the set-wide rows again, with the focus.
+  // Returns what `work` returned.
+  bool set_command(const std::function<bool()>& work = {});
   void after_cell_command(editors::CellResult r, std::uint32_t field);
   // The set changed: its solution is out of date, here and in the formula windows.
   void set_changed();

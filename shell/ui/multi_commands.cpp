@@ -46,10 +46,6 @@ MultiMixCommands::MultiMixCommands(SSHELLWINDOW* shell) : QObject(shell), shell_
   h.enable = [this](int id, bool on) { enable(id, on); };
   h.close_children = [this] { shell_->CLOSECHILDREN(); };
   h.close_formula_windows = [this] { shell_->CLOSECHILDREN2(shell::kAllIngredientWindow); };
-  h.write_back = [this] {
-    for (QWidget* w : shell_->children_list())
-      if (w->objectName() != shell::kAllIngredientWindow) call_by_name(w, "SONKONT2");
-  };
   h.show_window = [this](const std::string& cls) {
     QWidget* w = shell_->GETDWINDOW(q(cls));
     if (!w) return false;
@@ -73,9 +69,6 @@ MultiMixCommands::MultiMixCommands(SSHELLWINDOW* shell) : QObject(shell), shell_
   h.chooser_to_all_formulas = [this] {
     if (auto* w = qobject_cast<OALL_ING_WIN*>(shell_->GETDWINDOW(shell::kAllIngredientWindow)))
       w->CB_FORMUL_LIST->setCurrentIndex(0);
-  };
-  h.set_rows_changed = [this] {
-    if (auto* w = qobject_cast<OALL_ING_WIN*>(shell_->GETDWINDOW(shell::kAllIngredientWindow))) w->take_set_rows();
   };
   h.notice = [this](const std::string& text) {
     if (text.empty()) {

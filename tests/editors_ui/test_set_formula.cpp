@@ -34,10 +34,7 @@ class SetFormula : public MultiMixTest {
 protected:
   // A new set of three formulas in the shell's multi-mix mode.
   void new_set() {
-    three_formulas();
-    script_prompts();
-    chosen = shell::NewSetChoice{{1, 2, 3}, "Etlik Seti"};
-    amounts = std::vector<shell::AmountRow>{{"BR-1", "10"}, {"BR-2", "20"}, {"BR-3", "5"}};
+    three_formulas_to_choose();
     shell.resize(1100, 760);
     shell.show();
     shell.MB_SOLUTION();

@@ -2,10 +2,12 @@
 // price typed in each (neither written back yet), then a row command, a solve,
 // a save, a report, a close, going to the other window, another formula of the
 // set or a set-wide command. Afterwards the formula holds both prices and every
-// window still open shows both, with the same status and costs.
+// window still open shows both, with the same status and costs; on a set's
+// formula, the windows opened on it again do too.
 #include <QComboBox>
 
 #include "editor_driver.h"
+#include "common/report_file.h"
 #include "editors/ui/all_ingredient_window.h"
 #include "editors/ui/editor_menus.h"
 #include "editors/ui/ingredient_window.h"
@@ -188,5 +190,149 @@ TEST_P(SingleMixWindowsInStep, BothWindowsShowBothPricesAfterTheOccasion) {
 
 INSTANTIATE_TEST_SUITE_P(Occasions, SingleMixWindowsInStep, testing::ValuesIn(kSingleOccasions),
                          [](const testing::TestParamInfo<SingleOccasion>& i) { return std::string(i.param.name); });
+
+// ---- a formula of a set -------------------------------------------------------------------
+
+class SetWindowsInStep;
+struct SetOccasion {
+  const char* name;
+  void (SetWindowsInStep::*act)(TwoWindows&);
+};
+void PrintTo(const SetOccasion& o, std::ostream* os) { *os << o.name; }
+
+class SetWindowsInStep : public MultiMixTest, public testing::WithParamInterface<SetOccasion> {
+public:
+  void row_command(TwoWindows& w) { w.add_ratio(); }
+  void solve(TwoWindows& w) { w.solve(); }
+  void save(TwoWindows&) {
+    set_name = std::string("Etlik.QEN");
+    script->clear();
+    script->answer(MsgAnswer::Yes);  // the set's formulas changed: saved
+    ASSERT_TRUE(shell.menu()->trigger(shell::mb_id::kSave));
+    // The formula's file holds both prices.
+    formula::SFD_MANUPLATION saved(nullptr, "BR1.QXD", "BR-1");
+    ASSERT_EQ(saved.RESULT, 1);
+    EXPECT_EQ(price_of(saved, "Mısır"), "12.500");
+    EXPECT_EQ(price_of(saved, "Buğday"), "9.500");
+  }
+  void report(TwoWindows& w) {
+    // The saved report of the first formula: the windows close, and the report
+    // is of what they held.
+    mm().prompts.choose = [](WindowHandle, const std::string&, const std::vector<std::string>&) { return 2u; };
+    ASSERT_TRUE(shell.menu()->trigger(shell::mb_id::kSavedReport));
+    QApplication::processEvents();
+    EXPECT_EQ(shell.GETDWINDOW("BYM_GIR_WIN"), nullptr);
+    // The split screen's price, typed only, is the report's.
+    const std::string& text = last_report().CLASTREPTEXT;
+    const std::size_t wheat = text.find("Buğday");
+    ASSERT_NE(wheat, std::string::npos) << text;
+    EXPECT_NE(text.substr(wheat, text.find('\n', wheat) - wheat).find(" 9.500 "), std::string::npos) << text;
+    shell.RETURNTOMAIN();
+    QApplication::processEvents();
+    first_formula_again(w);
+  }
+  void close(TwoWindows& w) {
+    ASSERT_TRUE(w.sp->end_window());
+    QApplication::processEvents();
+  }
+  void switch_window(TwoWindows& w) {
+    shell.bring_forward(w.ym);
+    QApplication::processEvents();
+    EXPECT_EQ(shown_price(w.ym->BROWSER, "Buğday"), "9.500");
+    shell.bring_forward(w.sp);
+    QApplication::processEvents();
+  }
+  void switch_formula(TwoWindows& w) {
+    // The next formula in the ingredient window's formula list: both windows close.
+    w.ym->CB_FORMUL_LIST->setFocus();
+    QTest::keyClick(w.ym->CB_FORMUL_LIST, Qt::Key_Down);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_EQ(formula::sb().SFKOD, "BR-2");
+    EXPECT_EQ(shell.GETDWINDOW("SPLIT_SCREEN_WIND"), nullptr);
+    first_formula_again(w);
+  }
+  void set_command(TwoWindows& w) {
+    // A set-wide price of an ingredient typed in the all-ingredient window: the
+    // formula's windows close, and the price reaches the formula.
+    auto* all = window<ui::OALL_ING_WIN>(shell, "OALL_ING_WIN");
+    ASSERT_NE(all, nullptr);
+    std::uint32_t soy = 0;
+    for (std::uint32_t r = 1; r <= all->sheet().rows(); ++r)
+      if (all->sheet().name(r) == "Soya Küs. %44") soy = r;
+    ASSERT_NE(soy, 0u);
+    shell.bring_forward(all);
+    QApplication::processEvents();
+    type_cell(all->BROWSER, all->BROWSER->row_of_recno(soy), 3, "27,5");
+    EXPECT_EQ(shell.GETDWINDOW("SPLIT_SCREEN_WIND"), nullptr);
+    first_formula_again(w);
+    EXPECT_EQ(shown_price(w.ym->BROWSER, "Soya Küs. %44"), "27.500");
+  }
+  void set_solve(TwoWindows& w) {
+    // The set's solve from the all-ingredient window's toolbar: it solves what
+    // the formula's windows held, and both show the formula's share afterwards.
+    auto* all = window<ui::OALL_ING_WIN>(shell, "OALL_ING_WIN");
+    ASSERT_NE(all, nullptr);
+    shell.bring_forward(all);
+    QApplication::processEvents();
+    click_tool(all, 30651);
+    QApplication::processEvents();
+    ASSERT_EQ(optimizer::state().CMBOPTI, "E");
+    EXPECT_EQ(all->PBDURUM->toolTip(), "Çözüm optimum");
+    EXPECT_EQ(shell.GETDWINDOW("SPLIT_SCREEN_WIND"), nullptr);
+    first_formula_again(w);
+    EXPECT_EQ(w.ym->PBDURUM->toolTip(), "Çözüm optimum");
+  }
+
+protected:
+  // The first formula chosen again, in the ingredient window and the split screen.
+  void first_formula_again(TwoWindows& w) {
+    mm().choose_set_formula(2);
+    ASSERT_TRUE(shell.menu()->trigger(shell::mb_id::kSplit));
+    w.find();
+    ASSERT_NE(w.ym, nullptr);
+    ASSERT_NE(w.sp, nullptr);
+    ASSERT_EQ(formula::sb().SFKOD, "BR-1");
+  }
+  ui::SSHELLWINDOW shell;
+};
+
+const SetOccasion kSetOccasions[] = {
+    {"RowCommand", &SetWindowsInStep::row_command},   {"Solve", &SetWindowsInStep::solve},
+    {"Save", &SetWindowsInStep::save},                {"Report", &SetWindowsInStep::report},
+    {"Close", &SetWindowsInStep::close},              {"SwitchWindow", &SetWindowsInStep::switch_window},
+    {"SwitchFormula", &SetWindowsInStep::switch_formula}, {"SetWidePrice", &SetWindowsInStep::set_command},
+    {"SetSolve", &SetWindowsInStep::set_solve},
+};
+
+TEST_P(SetWindowsInStep, BothWindowsShowBothPricesAfterTheOccasion) {
+  three_formulas_to_choose();
+  shell.resize(1100, 760);
+  shell.show();
+  shell.MB_SOLUTION();
+  ASSERT_TRUE(shell.menu()->trigger(shell::mb_id::kNew));
+  ASSERT_NE(shell.GETDWINDOW("OALL_ING_WIN"), nullptr);
+  mm().choose_set_formula(2);
+  ASSERT_TRUE(shell.menu()->trigger(shell::mb_id::kSplit));
+  TwoWindows w{shell};
+  w.find();
+  ASSERT_NO_FATAL_FAILURE(w.type_prices());
+
+  ASSERT_NO_FATAL_FAILURE((this->*GetParam().act)(w));
+  ASSERT_EQ(formula::sb().SFKOD, "BR-1");
+  EXPECT_EQ(price_of(formula::sb(), "Mısır"), "12.500");
+  EXPECT_EQ(price_of(formula::sb(), "Buğday"), "9.500");
+  w.expect_in_step();
+  EXPECT_TRUE(formula::sb().invariants_hold());
+  // Handed back into the set, the formula holds both prices there.
+  mm().choose_set_formula(1);
+  const formula::Formula& first = *formula::mbset().AFASOBJARR[0];
+  EXPECT_EQ(price_of(first, "Mısır"), "12.500");
+  EXPECT_EQ(price_of(first, "Buğday"), "9.500");
+  mm().FILECLOSE();
+}
+
+INSTANTIATE_TEST_SUITE_P(Occasions, SetWindowsInStep, testing::ValuesIn(kSetOccasions),
+                         [](const testing::TestParamInfo<SetOccasion>& i) { return std::string(i.param.name); });
 
 } // namespace

@@ -70,12 +70,18 @@ protected:
   std::vector<shell::ListRow> feed_codes_seen;
   std::vector<shell::AmountRow> proposed_seen;
 
-  // A new set of the three formulas with 10, 20 and 5 tons.
-  void new_set_of_three() {
+  // The three formulas, and the set dialogs answering for a new set of them
+  // with 10, 20 and 5 tons.
+  void three_formulas_to_choose() {
     three_formulas();
     script_prompts();
     chosen = shell::NewSetChoice{{1, 2, 3}, "Etlik Seti"};
     amounts = std::vector<shell::AmountRow>{{"BR-1", "10"}, {"BR-2", "20"}, {"BR-3", "5"}};
+  }
+
+  // A new set of the three formulas with 10, 20 and 5 tons.
+  void new_set_of_three() {
+    three_formulas_to_choose();
     ASSERT_TRUE(mm().FILENEW());
   }
 };

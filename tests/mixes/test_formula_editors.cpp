@@ -104,4 +104,44 @@ TEST(FormulaEditors, AClosingWindowWritesBackLastAndTheOthersTakeWhatItWrote) {
   EXPECT_TRUE(journal.empty());
 }
 
+TEST(FormulaEditors, TheSetsOwnWindowIsAskedWithEveryWindowOfTheSetOnTheSetsOccasionsOnly) {
+  FakeWindow a("A"), b("B"), set("S");
+  FormulaEditors editors;
+  editors.attach(&a, 1);
+  editors.attach(&set, kWholeSet);
+  editors.attach(&b, 2);
+  const auto changed = [] {
+    journal.push_back("work");
+    return true;
+  };
+
+  // A set-wide command of the set's window: every window of the set writes back
+  // and takes again, the command's own copy excepted.
+  journal.clear();
+  int source = 0;
+  EXPECT_TRUE(editors.run(Occasion::SetCommand, &set, changed, &source));
+  EXPECT_EQ(journal, (Journal{"A:write", "S:write", "B:write", "work", "A:rows", "A:state", "S:rows-but-source",
+                              "S:state", "B:rows", "B:state"}));
+
+  // A formula window's command leaves the set's window alone.
+  journal.clear();
+  EXPECT_TRUE(editors.run(Occasion::Command, &a, changed));
+  EXPECT_EQ(journal, (Journal{"A:write", "work", "A:rows", "A:state"}));
+}
+
+TEST(FormulaEditors, WindowsTheWorkOpensOrClosesAreNotAskedAfterIt) {
+  FakeWindow a("A"), b("B"), opened("N");
+  FormulaEditors editors;
+  editors.attach(&a, 1);
+  editors.attach(&b, 1);
+  journal.clear();
+  // Another formula chosen: the work closes B and opens N, which took its copies as it opened.
+  EXPECT_TRUE(editors.run(Occasion::SwitchFormula, nullptr, [&] {
+    editors.forget(&b);
+    editors.attach(&opened, 2);
+    return true;
+  }));
+  EXPECT_EQ(journal, (Journal{"A:write", "B:write", "A:rows", "A:state"}));
+}
+
 } // namespace

@@ -75,7 +75,7 @@ TEST_P(Kernels, ProductsRoundLikeTheScalarRule) {
   }
 }
 
-TEST_P(Kernels, RowUpdatesAddCutAndReportNewEntries) {
+TEST_P(Kernels, RowUpdatesAddAndCut) {
   KernelLevel k(GetParam());
   std::mt19937_64 rng(15);
   for (int round = 0; round < 200; ++round) {
@@ -94,26 +94,19 @@ TEST_P(Kernels, RowUpdatesAddCutAndReportNewEntries) {
     const double eta = 0.5, zero = 1e-14;
     // The plain rule, written out.
     std::vector<double> want = row;
-    std::vector<int> want_fresh;
     for (std::size_t t = 0; t < ks.size(); ++t) {
       const double u = r14(eta * vs[t]);
       if (u == 0.0) continue;
-      const double was = want[std::size_t(ks[t])];
-      double b = was + u;
+      double b = want[std::size_t(ks[t])] + u;
       if (std::fabs(b) < zero) b = 0.0;
       want[std::size_t(ks[t])] = b;
-      if (was == 0.0 && b != 0.0) want_fresh.push_back(ks[t]);
     }
     std::vector<double> got = row;
-    std::vector<int> fresh(span);
-    fresh.resize(k.table.row_update(eta, vs.data(), ks.data(), ks.size(), got.data(), zero, fresh.data()));
+    k.table.row_update(eta, vs.data(), ks.data(), ks.size(), got.data(), zero);
     for (std::size_t t = 0; t < span; ++t) ASSERT_EQ(bits(got[t]), bits(want[t])) << round << " at " << t;
-    EXPECT_EQ(fresh, want_fresh) << round;
     got = row;
-    fresh.assign(span, 0);
-    fresh.resize(k.table.span_update(eta, dense.data(), span, got.data(), zero, fresh.data()));
+    k.table.span_update(eta, dense.data(), span, got.data(), zero);
     for (std::size_t t = 0; t < span; ++t) ASSERT_EQ(bits(got[t]), bits(want[t])) << round << " span at " << t;
-    EXPECT_EQ(fresh, want_fresh) << round;
     // The multiplier sum over a dense row: zero entries add nothing.
     std::vector<double> acc = random_values(rng, span), acc_want = acc;
     for (std::size_t t = 0; t < span; ++t)

@@ -117,6 +117,25 @@ TEST(WarmStart, ResolveIsAColdSolveWhenItCannotStartWarm) {
     EXPECT_FALSE(s.warm) << c.what;
     EXPECT_EQ(baseline::first_difference(s, solve(p, nullptr, o)), "") << c.what;
   }
+  // Input a cold solve refuses is refused by a re-solve too, also where the rows
+  // hold the same entries as the last programme's in another order.
+  const std::vector<Case> refused = {
+      {"cost not finite", [](Problem& p, Options&) { p.cost[0] = std::nan(""); }},
+      {"more names than columns", [](Problem& p, Options&) { p.col_names.assign(4, "x"); }},
+      {"columns not ascending", [](Problem& p, Options&) { std::swap(p.rows[1].coef[0], p.rows[1].coef[2]); }},
+      {"column out of range", [](Problem& p, Options&) { p.rows[0].coef.push_back({3, 1.0}); }},
+      {"right-hand side not finite", [](Problem& p, Options&) { p.rows[2].rhs = INFINITY; }},
+      {"negative threads", [](Problem&, Options& o) { o.threads = -1; }},
+  };
+  for (const Case& c : refused) {
+    Problem p = base;
+    Options o;
+    c.change(p, o);
+    const Solution s = resolved(base, p, o);
+    EXPECT_EQ(s.status, Status::InvalidInput) << c.what;
+    EXPECT_EQ(s.input_error, input_error(p, o)) << c.what;
+    EXPECT_NE(s.input_error, "") << c.what;
+  }
   // Columns 1 and 3 alike: at equal costs the one out of the basis has a zero
   // reduced cost, another optimum exists, and the cold solve decides.
   {
