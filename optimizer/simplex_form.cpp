@@ -29,24 +29,42 @@ void Form::build(const Problem& p) {
   N = n + surplus + m;
 
   // Structural columns: the rows transposed; then one surplus column per >= row,
-  // then one artificial or slack column per row.
+  // then one artificial or slack column per row. By rows, columns ascending: the
+  // row's structural columns as given (ascending, zeros left out), its surplus
+  // column, its artificial or slack column.
   cstart.assign(size_t(N) + 1, 0);
-  for (const Row& r : p.rows)
-    for (auto& [j, v] : r.coef)
-      if (v != 0.0) ++cstart[size_t(j) + 1];
+  rstart.resize(size_t(m) + 1);
+  int t = 0;
+  for (int i = 0; i < m; ++i) {
+    rstart[size_t(i)] = t;
+    for (auto& [j, v] : p.rows[size_t(i)].coef)
+      if (v != 0.0) {
+        ++cstart[size_t(j) + 1];
+        ++t;
+      }
+    t += sense[size_t(i)] == RowSense::Greater ? 2 : 1;
+  }
+  rstart[size_t(m)] = t;
   for (int j = 0; j < n; ++j) cstart[size_t(j) + 1] += cstart[size_t(j)];
   const size_t nnz_struct = size_t(cstart[size_t(n)]);
   ridx.resize(nnz_struct + size_t(surplus + m));
   cval.resize(ridx.size());
-  {
-    std::vector<int> fill(cstart.begin(), cstart.begin() + n);
-    for (int i = 0; i < m; ++i)
-      for (auto& [j, v] : p.rows[size_t(i)].coef)
-        if (v != 0.0) {
-          const int at = fill[size_t(j)]++;
-          ridx[size_t(at)] = i;
-          cval[size_t(at)] = v * sign[size_t(i)];
-        }
+  rcol.resize(size_t(t));
+  fill_.assign(cstart.begin(), cstart.begin() + n);
+  const int art0 = n + surplus;  // the artificial or slack column of row i is art0 + i
+  int next_surplus = n;
+  for (int i = 0; i < m; ++i) {
+    int* rc = rcol.data() + rstart[size_t(i)];
+    const double sg = sign[size_t(i)];
+    for (auto& [j, v] : p.rows[size_t(i)].coef)
+      if (v != 0.0) {
+        const int at = fill_[size_t(j)]++;
+        ridx[size_t(at)] = i;
+        cval[size_t(at)] = v * sg;
+        *rc++ = j;
+      }
+    if (sense[size_t(i)] == RowSense::Greater) *rc++ = next_surplus++;
+    *rc = art0 + i;
   }
   int col = n, at = int(nnz_struct);
   is_art.assign(size_t(N), 0);
@@ -59,7 +77,6 @@ void Form::build(const Problem& p) {
       cval[size_t(at++)] = -1.0;
       cstart[size_t(++col)] = at;
     }
-  const int art0 = col;  // the artificial or slack column of row i is art0 + i
   for (int i = 0; i < m; ++i) {
     ridx[size_t(at)] = i;
     cval[size_t(at++)] = 1.0;
@@ -69,19 +86,6 @@ void Form::build(const Problem& p) {
     }
     cstart[size_t(++col)] = at;
   }
-  // By rows, columns ascending: the row's structural columns as given (ascending,
-  // zeros left out), its surplus column, its artificial or slack column.
-  rstart.resize(size_t(m) + 1);
-  rcol.resize(size_t(cstart[size_t(N)]));
-  int t = 0, next_surplus = n;
-  for (int i = 0; i < m; ++i) {
-    rstart[size_t(i)] = t;
-    for (auto& [j, v] : p.rows[size_t(i)].coef)
-      if (v != 0.0) rcol[size_t(t++)] = j;
-    if (sense[size_t(i)] == RowSense::Greater) rcol[size_t(t++)] = next_surplus++;
-    rcol[size_t(t++)] = art0 + i;
-  }
-  rstart[size_t(m)] = t;
 
   given_start.resize(size_t(m) + 1);
   given_rhs.resize(size_t(m));

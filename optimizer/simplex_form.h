@@ -27,6 +27,7 @@ struct Form {
   std::vector<size_t> given_start;
   std::vector<double> given_rhs;
   std::vector<RowSense> given_sense;
+  std::vector<int> fill_;  // build's scratch
 
   void build(const Problem& p);
   // Whether p's rows are those this form was built from: the same senses,
