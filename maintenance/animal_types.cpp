@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "common/folder_set.h"
-#include "common/messages.h"
 #include "common/turkish_text.h"
 #include "maintenance/table_set.h"
 #include "platform/folders.h"
@@ -55,14 +54,13 @@ void shift_flags_for_delete(std::vector<FlagRow>& flags, std::size_t position, s
 
 // ---- the codes editor ------------------------------------------------------------------------------
 
-bool AnimalTypeList::load() {
+bool AnimalTypeList::load(Notice* failure) {
   folder_ = folder_set().FARMFOLDER;
   const fs::path file = folder_ / kAnimalTypeTable;
-  if (!file_exists(file) && !create_with_first_row(file, animal_type_structure())) {
-    MESS2("Hayvan türü kod veritabanı oluşturulamadı...");
-    return false;
-  }
-  if (!read_farm_table(file, [this](DbfTable& t, std::string* e) { return read_animal_type_rows(t, &rows_, e); }))
+  if (!file_exists(file) && !create_with_first_row(file, animal_type_structure()))
+    return failed(failure, {"Hata...", "Hayvan türü kod veritabanı oluşturulamadı...", MsgIcon::Stop});
+  if (!read_farm_table(
+          file, [this](DbfTable& t, std::string* e) { return read_animal_type_rows(t, &rows_, e); }, failure))
     return false;
   flags_.clear();
   flags_loaded_ = changed_ = shifted_ = blank_rows_ = false;
@@ -79,8 +77,10 @@ void AnimalTypeList::assign(fs::path folder, std::vector<AnimalTypeRow> rows) {
 // The flag rows are read the first time a type comes or goes, and kept.
 bool AnimalTypeList::load_flags() {
   if (flags_loaded_) return true;
-  flags_loaded_ = read_farm_table(folder_ / kFlagTable,
-                             [this](DbfTable& t, std::string* e) { return read_flag_rows(t, &flags_, e); });
+  flags_failure_ = {};
+  flags_loaded_ = read_farm_table(
+      folder_ / kFlagTable, [this](DbfTable& t, std::string* e) { return read_flag_rows(t, &flags_, e); },
+      &flags_failure_);
   return flags_loaded_;
 }
 
@@ -172,25 +172,24 @@ bool AnimalTypeList::save(std::string* error) {
 
 // ---- the flags editor ------------------------------------------------------------------------------
 
-bool load_flag_editor(FlagEditorData* data) {
+bool load_flag_editor(FlagEditorData* data, Notice* failure) {
   data->folder = folder_set().FARMFOLDER;
   std::vector<AnimalTypeRow> types;
   if (!read_farm_table(data->folder / kAnimalTypeTable,
-                  [&](DbfTable& t, std::string* e) { return read_animal_type_rows(t, &types, e); }))
+                  [&](DbfTable& t, std::string* e) { return read_animal_type_rows(t, &types, e); }, failure))
     return false;
   data->type_names.clear();
   for (const AnimalTypeRow& t : types) data->type_names.push_back(t.HTNAME);
   const fs::path file = data->folder / kFlagTable;
-  if (!file_exists(file) && !create_with_first_row(file, flag_structure(12))) {
-    MESS2("Hayvan türü BM özellik veritabanı oluşturulamadı...");
-    return false;
-  }
-  if (!read_farm_table(file, [&](DbfTable& t, std::string* e) { return read_flag_rows(t, &data->rows, e); }))
+  if (!file_exists(file) && !create_with_first_row(file, flag_structure(12)))
+    return failed(failure, {"Hata...", "Hayvan türü BM özellik veritabanı oluşturulamadı...", MsgIcon::Stop});
+  if (!read_farm_table(
+          file, [&](DbfTable& t, std::string* e) { return read_flag_rows(t, &data->rows, e); }, failure))
     return false;
   if (!data->rows.empty()) return true;
   std::vector<NutrientRow> nutrients;
   if (!read_farm_table(data->folder / kNutrientTable,
-                  [&](DbfTable& t, std::string* e) { return read_nutrient_rows(t, &nutrients, e); }))
+                  [&](DbfTable& t, std::string* e) { return read_nutrient_rows(t, &nutrients, e); }, failure))
     return false;
   for (const NutrientRow& n : nutrients) data->rows.push_back({n.KOD, n.NAME, n.ABRRE, {}});
   return true;

@@ -26,8 +26,8 @@ extern const char* const kTypeLimitText;  // the box when a 51st type is asked f
 class AnimalTypeList {
 public:
   // Loads the type table of the open farm, creating it with one blank row
-  // when missing. The openers and creators show their own boxes.
-  bool load();
+  // when missing. False with the opener's or creator's notice in *failure.
+  bool load(Notice* failure);
   void assign(std::filesystem::path folder, std::vector<AnimalTypeRow> rows);
 
   const std::vector<AnimalTypeRow>& rows() const { return rows_; }
@@ -35,12 +35,14 @@ public:
   bool changed() const { return changed_; }        // HTKCHANGE
   bool flags_shifted() const { return shifted_; }  // the flag rows wait to be written
   bool has_blank_rows() const { return blank_rows_; }
+  // Why the flag table could not be read, after a FlagsFailed.
+  const Notice& flags_failure() const { return flags_failure_; }
 
   enum class Fault {
     None,
     NoRow,        // empty list, or no such row
     Limit,        // 50 types already
-    FlagsFailed,  // the flag table could not be read (its opener has said why)
+    FlagsFailed,  // the flag table could not be read: flags_failure() says why
   };
   struct Appended {
     Fault fault = Fault::None;
@@ -68,6 +70,7 @@ private:
   std::vector<AnimalTypeRow> rows_;
   std::vector<FlagRow> flags_;
   bool flags_loaded_ = false;
+  Notice flags_failure_;
   bool changed_ = false;
   bool shifted_ = false;
   bool blank_rows_ = false;
@@ -78,14 +81,14 @@ private:
 // What the flags editor shows: the animal-type names and the flag rows. A
 // missing flag table is created with one row; an existing one without records
 // shows one row per nutrient definition, all flags clear (nothing is written
-// until a save). The openers show their own boxes; false when the window
-// cannot open.
+// until a save). False, with the opener's or creator's notice in *failure,
+// when the window cannot open.
 struct FlagEditorData {
   std::vector<std::string> type_names;
   std::vector<FlagRow> rows;
   std::filesystem::path folder;
 };
-bool load_flag_editor(FlagEditorData* data);
+bool load_flag_editor(FlagEditorData* data, Notice* failure);
 
 // Writes the flag rows over the flag table of `folder`, whole. False with
 // *error when the table is missing, held by another program or cannot be

@@ -2,7 +2,6 @@
 
 #include "common/file_functions.h"
 #include "common/folder_set.h"
-#include "common/messages.h"
 #include "common/turkish_text.h"
 #include "maintenance/startup.h"
 #include "maintenance/table_copy.h"
@@ -42,28 +41,33 @@ std::vector<std::string> backup_set() {
 
 fs::path default_backup_folder() { return shell::farm_backup_folder(folder_set().FARMCODE); }
 
-bool backup_farm(const std::string& folder_text, WindowHandle owner, const NoticeHooks& notice) {
+bool backup_farm(const std::string& folder_text, const NoticeHooks& notice) {
+  const auto tell = [&](const std::string& title, const std::string& text, MsgIcon icon = MsgIcon::Information) {
+    if (notice.tell) notice.tell({title, text, icon});
+  };
   const std::string text = trim(folder_text);
   if (text.empty()) return false;
   const fs::path folder(text);
   if (!folder.is_absolute()) return false;
   const fs::path& farm = folder_set().FARMFOLDER;
   if (same_folder(folder, farm)) {
-    INFOBOX(owner, "Uyarı...", "Farklı bir sürücü/klasör seçilmedi...");
+    tell("Uyarı...", "Farklı bir sürücü/klasör seçilmedi...");
     return false;
   }
   if (is_farm_folder(folder)) {
-    INFOBOX(owner, "Uyarı...", "Seçilen klasör başka bir işletmenin veri klasörü, yedek oraya alınamaz...");
+    tell("Uyarı...", "Seçilen klasör başka bir işletmenin veri klasörü, yedek oraya alınamaz...");
     return false;
   }
   std::error_code ec;
   const bool missing = !fs::exists(fs::symlink_status(folder, ec));
-  if (missing && !SORU(owner, "Duyuru...", text + " klasörü yok.\r\n\r\nKlasör oluşturulsun mu?")) return false;
+  if (missing &&
+      !asked_yes(notice.ask, {"Duyuru...", text + " klasörü yok.\r\n\r\nKlasör oluşturulsun mu?", MsgIcon::Question}))
+    return false;
   // A link in the folder's place, or another user's folder, is no backup folder.
   CheckedFolder target;
   std::string why;
   if (!target.open(folder, &why, missing)) {
-    ERRMESS(owner, (missing ? "Klasör oluşturulamadı!\r\n\r\n" : "Yedekleme yapılamadı!\r\n\r\n") + why);
+    tell("Hata...", (missing ? "Klasör oluşturulamadı!\r\n\r\n" : "Yedekleme yapılamadı!\r\n\r\n") + why, MsgIcon::Stop);
     return false;
   }
   const std::vector<std::string> names = backup_set();
@@ -71,7 +75,7 @@ bool backup_farm(const std::string& folder_text, WindowHandle owner, const Notic
   for (const std::string& name : names) {
     const fs::path source = find_existing_path(farm / name);
     if (!fs::is_regular_file(source, ec)) {
-      INFOBOX(owner, "Uyarı...", name + " veritabanı dosyası yok...");
+      tell("Uyarı...", name + " veritabanı dosyası yok...");
       return false;
     }
     copies.push_back({source, folder / name});
@@ -80,8 +84,8 @@ bool backup_farm(const std::string& folder_text, WindowHandle owner, const Notic
   std::size_t failed = 0;
   const bool ok = copy_tables_whole(copies, &failed, &why);
   if (notice.close) notice.close();
-  if (ok) INFOBOX(owner, "Bilgi...", "Veritabanı yedekleme işlemi tamamlandı...\r\n\r\n" + text);
-  else INFOBOX(owner, "Uyarı...", names[failed] + " veritabanı dosyasını yedekleme başarısız...\r\n\r\n" + why);
+  if (ok) tell("Bilgi...", "Veritabanı yedekleme işlemi tamamlandı...\r\n\r\n" + text);
+  else tell("Uyarı...", names[failed] + " veritabanı dosyasını yedekleme başarısız...\r\n\r\n" + why);
   ZVADEFAULTS();
   return ok;
 }

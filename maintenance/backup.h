@@ -10,11 +10,14 @@
 
 namespace zeva::maint {
 
-// The wait notice of a long table operation. The windows show and take down
-// the notice; the operations only say when.
+// What a long table operation asks of the window that runs it: the wait
+// notice shown and taken down (the operation only says when), its boxes
+// (refusals, failures, the one that says it is done) and its questions.
 struct NoticeHooks {
   std::function<void()> show;
   std::function<void()> close;
+  NoticeFn tell;
+  AskFn ask;  // unset: No
 };
 
 // The file names of the open farm's backup set, in copy order: ZVAREFMAT,
@@ -28,12 +31,12 @@ std::filesystem::path default_backup_folder();
 // Backs the open farm's tables up into the folder the user typed or chose.
 // Ends silently (false) for an empty or relative path. The farm's own folder
 // (however spelled), another farm's folder and a missing table of the set are
-// refused with their boxes; a folder that is not there is made when the user
-// says so, and a link or another user's folder is refused. The five files are
-// copied beside their targets first and put in place as one set, so a failure
-// (or a kill) leaves an earlier backup in the folder whole. True, after a box
-// that says so, when all five were copied.
-bool backup_farm(const std::string& folder_text, WindowHandle owner, const NoticeHooks& notice);
+// refused through notice.tell; a folder that is not there is made when
+// notice.ask says so, and a link or another user's folder is refused. The five
+// files are copied beside their targets first and put in place as one set, so
+// a failure (or a kill) leaves an earlier backup in the folder whole. True,
+// with a notice that says so, when all five were copied.
+bool backup_farm(const std::string& folder_text, const NoticeHooks& notice);
 
 // The editors' backup after a save (VTYEDEKLE): the open farm's four
 // reference tables (ZVAREFMAT, ZVABMDESC, ZVAHTBMSPEC, ZVAHATUKOD) copied into

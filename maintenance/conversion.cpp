@@ -4,7 +4,6 @@
 
 #include "common/file_functions.h"
 #include "common/folder_set.h"
-#include "common/messages.h"
 #include "common/turkish_text.h"
 #include "maintenance/backup.h"
 #include "maintenance/startup.h"
@@ -157,7 +156,7 @@ std::string backup_owner(const fs::path& folder) {
   return {};
 }
 
-bool run_conversion_command(const ConversionCommand& command, const std::string& path_text, WindowHandle owner,
+bool run_conversion_command(const ConversionCommand& command, const std::string& path_text,
                             const NoticeHooks& notice) {
   const std::string text = trim_right(path_text);
   if (trim(text).empty()) return false;
@@ -166,12 +165,12 @@ bool run_conversion_command(const ConversionCommand& command, const std::string&
   const fs::path folder = path.parent_path();
   // The work folder would be overwritten by the run's own backup before it is read.
   if (same_folder(folder, folder_set().FARMFOLDER) || same_folder(folder, work_folder())) {
-    INFOBOX(owner, "Uyarı...", "Program dizininden farklı bir dizin seçilmedi!");
+    pass_on(notice.tell, {"Uyarı...", "Program dizininden farklı bir dizin seçilmedi!", MsgIcon::Information});
     return false;
   }
   const fs::path file = find_existing_path(path);
   if (!file_there(file)) {
-    INFOBOX(owner, "Uyarı...", command.missing_message);
+    pass_on(notice.tell, {"Uyarı...", command.missing_message, MsgIcon::Information});
     return false;
   }
   // Whose backup: another farm's tables are brought in only when the user says so.
@@ -179,24 +178,25 @@ bool run_conversion_command(const ConversionCommand& command, const std::string&
     const std::string& open = folder_set().FARMCODE;
     const std::string from = backup_owner(folder);
     if (!from.empty() && fold_file_name(from) != fold_file_name(open) &&
-        !SORU(owner, "Duyuru...",
-              "Seçilen yedek \"" + from + "\" işletmesine ait; açık işletme \"" + open + "\".\r\n\r\n\"" + from +
-                  "\" işletmesinin veritabanı dosyaları \"" + open + "\" işletmesinin dosyalarının yerine alınsın mı?"))
+        !asked_yes(notice.ask, {"Duyuru...",
+                                "Seçilen yedek \"" + from + "\" işletmesine ait; açık işletme \"" + open +
+                                    "\".\r\n\r\n\"" + from + "\" işletmesinin veritabanı dosyaları \"" + open +
+                                    "\" işletmesinin dosyalarının yerine alınsın mı?",
+                                MsgIcon::Question}))
       return false;
   }
-  RM_DONUSUM_RUTS run(owner, file, command.conversion_code, notice);
+  RM_DONUSUM_RUTS run(file, command.conversion_code, notice);
   Notice failure;
   REFMATCRYPT(MatrixProgram::Maintenance, &failure);
-  show_notice(nullptr, failure);
-  if (run.status() == 1) INFOBOX(owner, "Bilgi...", command.done_message);
+  pass_on(notice.tell, failure);
+  if (run.status() == 1) pass_on(notice.tell, {"Bilgi...", command.done_message, MsgIcon::Information});
   return true;
 }
 
 // ---- the run ---------------------------------------------------------------------------------
 
-RM_DONUSUM_RUTS::RM_DONUSUM_RUTS(WindowHandle owner, const fs::path& source, std::string_view code,
-                                 NoticeHooks notice)
-    : owner_(owner), notice_(std::move(notice)) {
+RM_DONUSUM_RUTS::RM_DONUSUM_RUTS(const fs::path& source, std::string_view code, NoticeHooks notice)
+    : notice_(std::move(notice)) {
   if (notice_.show) {
     notice_.show();
     notice_up_ = true;
@@ -250,7 +250,7 @@ void RM_DONUSUM_RUTS::CLOSEALERT() {
 
 void RM_DONUSUM_RUTS::EMESS(const std::string& text) {
   CLOSEALERT();
-  ERRMESS(owner_, text);
+  pass_on(notice_.tell, {"Hata...", text, MsgIcon::Stop});
 }
 
 bool RM_DONUSUM_RUTS::fail(const std::string& text) {
@@ -284,9 +284,11 @@ bool RM_DONUSUM_RUTS::HTBSDONUSUM() {
   DbfTable live;
   const fs::path live_file = find_existing_path(farm_table(kFlagTable));
   if (!live.open(live_file, OpenOptions{true, true})) {
-    // The flag table stays as it is, after the box the opener would show.
-    if (!file_there(live_file)) INFOBOX(owner_, "Uyarı...", std::string(kFlagTable) + " dosyası yok..!");
-    else MESS2(open_failure_text(kFlagTable, live.status() ? live.status()->text() : "?"));
+    // The flag table stays as it is, after the notice the opener would give.
+    pass_on(notice_.tell, file_there(live_file)
+                       ? Notice{"Hata...", open_failure_text(kFlagTable, live.status() ? live.status()->text() : "?"),
+                                MsgIcon::Stop}
+                       : Notice{"Uyarı...", std::string(kFlagTable) + " dosyası yok..!", MsgIcon::Information});
     return true;
   }
   live.set_deleted_hidden(true);

@@ -56,20 +56,20 @@ std::string backup_owner(const std::filesystem::path& folder);
 
 // What the command does after the source dialog closed with `path_text`. An
 // empty or relative path ends silently; the farm's own folder or the work
-// folder as source, and a missing file, are refused with their boxes; a
-// restore from another farm's backup asks first, naming both farms. Otherwise
-// the conversion runs, the matrix is ciphered, and a run that put the new
-// tables in place says so. True when a conversion ran (whatever its outcome,
-// which it has reported itself).
-bool run_conversion_command(const ConversionCommand& command, const std::string& path_text, WindowHandle owner,
+// folder as source, and a missing file, are refused through notice.tell; a
+// restore from another farm's backup asks notice.ask first, naming both farms.
+// Otherwise the conversion runs, the matrix is ciphered, and a run that put
+// the new tables in place says so. True when a conversion ran (whatever its
+// outcome, which it has told itself).
+bool run_conversion_command(const ConversionCommand& command, const std::string& path_text,
                             const NoticeHooks& notice);
 
-// One conversion run; all the work happens in the constructor.
+// One conversion run; all the work happens in the constructor. Its failures go
+// to notice.tell.
 class TableSet;
 class RM_DONUSUM_RUTS {
 public:
-  RM_DONUSUM_RUTS(WindowHandle owner, const std::filesystem::path& source, std::string_view conversion_code,
-                  NoticeHooks notice);
+  RM_DONUSUM_RUTS(const std::filesystem::path& source, std::string_view conversion_code, NoticeHooks notice);
   ~RM_DONUSUM_RUTS();
 
   // 1 when the procedure did not fail and its tables are in place, 0 otherwise
@@ -120,7 +120,6 @@ private:
   std::filesystem::path staged(const char* table) const;
   bool fail(const std::string& text);
 
-  WindowHandle owner_ = nullptr;
   NoticeHooks notice_;
   bool notice_up_ = false;
   int status_ = 0;

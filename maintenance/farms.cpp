@@ -5,7 +5,6 @@
 
 #include "common/file_functions.h"
 #include "common/folder_set.h"
-#include "common/messages.h"
 #include "common/turkish_text.h"
 #include "maintenance/conversion.h"
 #include "maintenance/startup.h"
@@ -56,37 +55,19 @@ const std::array<const char*, 9>& farm_fields() {
   return fields;
 }
 
-void DOSERRMESS(int error_code) { MESS2(std::system_category().message(error_code)); }
-
 namespace {
-// Runs an opener and shows the box of its failure.
-bool open_shown(bool (*open)(Notice*)) {
-  Notice failure;
-  const bool ok = open(&failure);
-  show_notice(nullptr, failure);
-  return ok;
-}
+Notice error_notice(std::string text) { return {"Hata...", std::move(text), MsgIcon::Stop}; }
 
-bool matrix_ciphered() {
-  Notice failure;
-  const bool ok = REFMATCRYPT(MatrixProgram::Maintenance, &failure);
-  show_notice(nullptr, failure);
-  return ok;
-}
-
-bool feed_code_table_made(const fs::path& table) {
-  Notice failure;
-  if (file_there(table) || DOCREATEFKODDBF(table, &failure)) return true;
-  show_notice(nullptr, failure);
-  return false;
+bool feed_code_table_made(const fs::path& table, Notice* failure) {
+  return file_there(table) || DOCREATEFKODDBF(table, failure);
 }
 } // namespace
 
 // ---- opening and closing --------------------------------------------------------------------
 
-std::vector<std::string> farm_list(bool* opened) {
+std::vector<std::string> farm_list(bool* opened, Notice* failure) {
   if (opened) *opened = false;
-  if (!open_shown(IDSERVEROPEN)) return {};
+  if (!IDSERVEROPEN(failure)) return {};
   {
     DBSERVERR& farms = *servers().FARMSERVER;
     farms.set_deleted_hidden(true);
@@ -99,19 +80,19 @@ std::vector<std::string> farm_list(bool* opened) {
     }
     servers().FARMSERVER.reset();
     if (!ok) {
-      MESS2(maintenance_farm_table_texts().append_failed);
+      *failure = error_notice(maintenance_farm_table_texts().append_failed);
       return {};
     }
   }
-  return shell::farm_codes(opened);
+  return shell::farm_codes(opened, failure);
 }
 
-bool open_farm(std::string_view farm_code) {
+bool open_farm(std::string_view farm_code, Notice* failure) {
   FolderSet& f = folder_set();
   const FolderSet before = f;
-  if (!shell::choose_farm(farm_code)) return false;
+  if (!shell::choose_farm(farm_code, failure)) return false;
   f.DATAFOLDER = f.FARMFOLDER / "Data";
-  if (!matrix_ciphered()) {
+  if (!REFMATCRYPT(MatrixProgram::Maintenance, failure)) {
     f = before;
     return false;
   }
@@ -150,7 +131,7 @@ bool well_formed_farm_code(std::string_view code) {
   return count >= 1 && count <= 15;
 }
 
-FarmCodeFault check_new_farm_code(std::string_view raw) {
+FarmCodeFault check_new_farm_code(std::string_view raw, Notice* failure) {
   const std::string code = trim(raw);
   if (code.empty()) return FarmCodeFault::Empty;
   if (!well_formed_farm_code(code)) return FarmCodeFault::Malformed;
@@ -158,7 +139,7 @@ FarmCodeFault check_new_farm_code(std::string_view raw) {
   // find_existing_path), so two codes that fold alike would share a folder.
   const std::string folded = fold_file_name(code);
   if (folded == fold_file_name(kBaseFarm)) return FarmCodeFault::Taken;
-  if (open_shown(IDSERVEROPEN)) {
+  if (IDSERVEROPEN(failure)) {
     DBSERVERR& farms = *servers().FARMSERVER;
     farms.set_deleted_hidden(true);
     bool taken = false;
@@ -170,12 +151,16 @@ FarmCodeFault check_new_farm_code(std::string_view raw) {
   return FarmCodeFault::None;
 }
 
-bool YENIISLETME(const FarmDetails& details, WindowHandle owner,
+bool YENIISLETME(const FarmDetails& details, const NoticeFn& tell,
                  const std::function<void(const std::string&)>& status) {
   FolderSet& f = folder_set();
   const std::string code = trim(details[0]);
   if (!well_formed_farm_code(code)) return false;
-  if (!open_shown(IDSERVEROPEN)) return false;
+  Notice failure;
+  if (!IDSERVEROPEN(&failure)) {
+    pass_on(tell, failure);
+    return false;
+  }
   {
     // The farm table with the new record is made beside the live one and put in
     // its place only when complete: a full or broken disk leaves the table as it
@@ -191,7 +176,8 @@ bool YENIISLETME(const FarmDetails& details, WindowHandle owner,
     }, &st);
     if (!ok) {
       const std::string why = st.os_error ? os_error_text(st.os_error) : st.text();
-      MESS2("İşletme kaydı yapılamadı! Sonra tekrar deneyin..." + (why.empty() ? std::string() : "\r\n\r\n" + why));
+      pass_on(tell, error_notice("İşletme kaydı yapılamadı! Sonra tekrar deneyin..." +
+                        (why.empty() ? std::string() : "\r\n\r\n" + why)));
       return false;
     }
   }
@@ -205,7 +191,7 @@ bool YENIISLETME(const FarmDetails& details, WindowHandle owner,
     std::string why;
     if (!root.open(f.DATAROOT, &why) || !ops.open_inside(root, "OPERATIONS", &why, true) ||
         !farm.open_inside(ops, code, &why, true) || !data.open_inside(farm, "Data", &why, true)) {
-      MESS2(why);
+      pass_on(tell, error_notice(why));
       return false;
     }
   }
@@ -215,7 +201,7 @@ bool YENIISLETME(const FarmDetails& details, WindowHandle owner,
   f.DATAFOLDER = folder / "Data";
   SETISLPATH();
 
-  CREAISLFKODDBF(folder / (code + ".DBF"));
+  if (!CREAISLFKODDBF(folder / (code + ".DBF"), &failure)) pass_on(tell, failure);
   for (const char* name : kReferenceTables) {
     const fs::path source = f.DATAROOT / name;
     if (!file_there(source)) {
@@ -227,8 +213,9 @@ bool YENIISLETME(const FarmDetails& details, WindowHandle owner,
     }
   }
   // The new farm is the open farm even when its matrix could not be ciphered
-  // (the box has said why): the matrix editor creates a missing matrix.
-  matrix_ciphered();
+  // (the notice says why): the matrix editor creates a missing matrix.
+  failure = {};
+  if (!REFMATCRYPT(MatrixProgram::Maintenance, &failure)) pass_on(tell, failure);
   state().FARMOPEN = true;
 
   const fs::path backup = kdata_dir() / code;
@@ -237,18 +224,18 @@ bool YENIISLETME(const FarmDetails& details, WindowHandle owner,
   for (const char* name : kReferenceTables) {
     const fs::path source = f.DATAROOT / name;
     if (!file_there(source))
-      ERRMESS(owner, std::string(name) + " dosyası bulunamadı...");
+      pass_on(tell, error_notice(std::string(name) + " dosyası bulunamadı..."));
     else if (copy_table(source, backup / name))
-      INFOBOX(owner, "Bilgi...", std::string(name) + " dosyası başarıyla kopyalandı...");
+      pass_on(tell, {"Bilgi...", std::string(name) + " dosyası başarıyla kopyalandı...", MsgIcon::Information});
     else
-      ERRMESS(owner, std::string(name) + " dosyası kopyalanamadı...");
+      pass_on(tell, error_notice(std::string(name) + " dosyası kopyalanamadı..."));
   }
   ZVADEFAULTS();
   return true;
 }
 
-bool read_base_farm(FarmDetails* details) {
-  if (!open_shown(IDSERVEROPEN)) return false;
+bool read_base_farm(FarmDetails* details, Notice* failure) {
+  if (!IDSERVEROPEN(failure)) return false;
   DBSERVERR& farms = *servers().FARMSERVER;
   farms.set_deleted_hidden(true);
   farms.go_top();
@@ -257,48 +244,46 @@ bool read_base_farm(FarmDetails* details) {
   return true;
 }
 
-bool write_base_farm(const FarmDetails& details, std::string* error) {
-  error->clear();
-  if (!open_shown(IDSERVEROPEN)) return false;
+bool write_base_farm(const FarmDetails& details, Notice* failure) {
+  if (!IDSERVEROPEN(failure)) return false;
   DBSERVERR& farms = *servers().FARMSERVER;
   farms.set_deleted_hidden(true);
   farms.go_top();
   bool ok = !farms.eof();
-  if (!ok) *error = "İşletme veritabanında temel işletme kaydı yok.";
+  std::string why;
+  if (!ok) why = "İşletme veritabanında temel işletme kaydı yok.";
   for (std::size_t i = 1; ok && i < details.size(); ++i) ok = farms.put_text(farm_fields()[i], trim_right(details[i]));
   ok = ok && farms.commit();
-  if (!ok && error->empty()) *error = server_error(farms);
+  if (!ok && why.empty()) why = server_error(farms);
   servers().FARMSERVER.reset();
+  if (!ok) *failure = error_notice("Temel işletme bilgileri kaydedilemedi! : " + why);
   return ok;
 }
 
-bool CREAISLFKODDBF(const fs::path& table) {
-  if (!feed_code_table_made(table)) return false;
+bool CREAISLFKODDBF(const fs::path& table, Notice* failure) {
+  if (!feed_code_table_made(table, failure)) return false;
   fs::path index = table;
   index.replace_filename(table.stem().string() + "X.CDX");
   if (file_there(index)) return true;
-  Notice failure;
-  const bool ok = index_feed_codes(table, index, "İşletme karma yem kodu (" + table.filename().string() + ") dosyası açılamadı!",
-                                   "İndeks dosyası oluşturma başarısız!", &failure);
-  show_notice(nullptr, failure);
-  return ok;
+  return index_feed_codes(table, index, "İşletme karma yem kodu (" + table.filename().string() + ") dosyası açılamadı!",
+                          "İndeks dosyası oluşturma başarısız!", failure);
 }
 
-bool CREATEMISLFKODDBF() {
+bool CREATEMISLFKODDBF(Notice* failure) {
   const FolderSet& f = folder_set();
   const fs::path table = f.DATAROOT / "ZVAFEEDKOD.DBF";
   const fs::path index = f.DATAROOT / "FEEDKODX.CDX";
-  if (!feed_code_table_made(table)) return false;
+  if (!feed_code_table_made(table, failure)) return false;
   DBSERVERR t(find_existing_path(table), false, false);
   if (t.status() || !t.is_open() || (file_there(index) && !t.set_index(find_existing_path(index)))) {
-    MESS2("Karma yem kodları veritabanı açılamadı");
+    *failure = error_notice("Karma yem kodları veritabanı açılamadı");
     return false;
   }
   append_sample_feeds(t);
   if (!file_there(index) && !t.create_order(index, "FEED_KOD", true)) {
     t.commit();
     t.close();
-    MESS2("Karma yem kodları veritabanını ideksleme başarısız..!");
+    *failure = error_notice("Karma yem kodları veritabanını ideksleme başarısız..!");
     return false;
   }
   t.commit();

@@ -26,14 +26,15 @@ const std::array<const char*, 9>& farm_fields();
 // ---- opening and closing --------------------------------------------------------
 
 // The farm codes of the farm-open dialog, trimmed, in record order. An empty
-// farm table first gets the base farm's record. Empty (after the opener's box
-// or the append failure's box) when that cannot be done; *opened then false.
-std::vector<std::string> farm_list(bool* opened = nullptr);
+// farm table first gets the base farm's record. Empty, with the opener's or
+// the append failure's notice in *failure, when that cannot be done; *opened
+// then false.
+std::vector<std::string> farm_list(bool* opened, Notice* failure);
 
 // Points the folder set at the farm and ciphers its matrix once when it is
-// still plain. On failure (the box has been shown) the folder set is put back
+// still plain. On failure (its notice in *failure) the folder set is put back
 // as it was, so nothing works on a matrix that could not be checked.
-bool open_farm(std::string_view code);
+bool open_farm(std::string_view code, Notice* failure);
 
 // The farm commands end; the folder set keeps the closed farm's values.
 void close_farm();
@@ -47,9 +48,11 @@ bool settle_open_farm(std::string* error);
 
 // A new farm's code: letters (Turkish ones included), digits, "_" and "-",
 // 1 to 15 characters, not "Temel" in any case, and unlike every farm in the
-// table, letter case aside. The code is taken trimmed.
+// table, letter case aside. The code is taken trimmed. A farm table that
+// cannot be opened leaves the last check out, with the opener's notice in
+// *failure.
 enum class FarmCodeFault { None, Empty, Malformed, Taken };
-FarmCodeFault check_new_farm_code(std::string_view code);
+FarmCodeFault check_new_farm_code(std::string_view code, Notice* failure);
 bool well_formed_farm_code(std::string_view code);
 // The box text for a malformed code.
 extern const char* const kMalformedFarmCode;
@@ -57,25 +60,25 @@ extern const char* const kMalformedFarmCode;
 // Creates a new farm from the detail dialog's fields: its record, its folders,
 // its feed-code table, copies of the base farm's reference tables (the matrix
 // ciphered) and their copy in the backup root; then opens it. `status` shows the
-// copy lines in the shell's status bar. False when the farm could not be
-// recorded whole or its folders made (the box has been shown).
-bool YENIISLETME(const FarmDetails& details, WindowHandle owner, const std::function<void(const std::string&)>& status);
+// copy lines in the shell's status bar; `tell` gets the failures and the line
+// of each backup copy. False when the farm could not be recorded whole or its
+// folders made.
+bool YENIISLETME(const FarmDetails& details, const NoticeFn& tell,
+                 const std::function<void(const std::string&)>& status);
 
-// The base farm's record (the first record of the farm table).
-bool read_base_farm(FarmDetails* details);
+// The base farm's record (the first record of the farm table). False with the
+// opener's notice in *failure.
+bool read_base_farm(FarmDetails* details, Notice* failure);
 // Writes the fields into the base farm's record; its code stays. False with
-// the reason in *error, or with *error empty when the farm table's opener has
-// already told the user.
-bool write_base_farm(const FarmDetails& details, std::string* error);
+// the opener's notice, or the one that says the details were not saved, in
+// *failure.
+bool write_base_farm(const FarmDetails& details, Notice* failure);
 
 // A farm's feed-code table and its unique index <name>X.CDX; an existing table
-// and index are left as they are.
-bool CREAISLFKODDBF(const std::filesystem::path& table);
+// and index are left as they are. False with the notice in *failure.
+bool CREAISLFKODDBF(const std::filesystem::path& table, Notice* failure);
 // The base farm's feed-code table ZVAFEEDKOD.DBF with its five samples and
-// FEEDKODX.CDX.
-bool CREATEMISLFKODDBF();
-
-// The error box of a failed folder operation.
-void DOSERRMESS(int error_code);
+// FEEDKODX.CDX. False with the notice in *failure.
+bool CREATEMISLFKODDBF(Notice* failure);
 
 } // namespace zeva::maint

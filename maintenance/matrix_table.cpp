@@ -52,13 +52,9 @@ std::vector<std::uint32_t> field_sources(const TableStructure& table, const std:
 
 } // namespace
 
-bool read_matrix_nutrients(std::vector<MatrixNutrient>* out) {
+bool read_matrix_nutrients(std::vector<MatrixNutrient>* out, Notice* failure) {
   out->clear();
-  Notice failure;
-  if (!BMDATAFOPEN(&failure)) {
-    show_notice(nullptr, failure);
-    return false;
-  }
+  if (!BMDATAFOPEN(failure)) return false;
   DBSERVERR& bm = *servers().BMSERVER;
   bm.set_deleted_hidden(true);
   for (bm.go_top(); !bm.eof(); bm.skip()) {
@@ -101,43 +97,28 @@ std::string repeated_nutrient_codes(const std::vector<MatrixNutrient>& nutrients
          "açılmadı. Besin maddesi tanımlarını bir yedekten geri alınız.";
 }
 
-bool create_matrix_table(std::string* error) {
-  error->clear();
+bool create_matrix_table(Notice* failure) {
+  const auto refused = [&](const char* text) { return failed(failure, {"Hata...", text, MsgIcon::Stop}); };
   bool opened = false;
-  Notice failure;
-  const std::vector<std::string> abbreviations = nutrient_abbreviations(&opened, &failure);
-  if (!opened) {
-    show_notice(nullptr, failure);
-    return false;
-  }
+  const std::vector<std::string> abbreviations = nutrient_abbreviations(&opened, failure);
+  if (!opened) return false;
   const TableStructure structure = matrix_structure(abbreviations, RepeatedAbbreviation::Keep);
   const fs::path path = matrix_path();
-  if (!DbfTable::create(path, structure)) {
-    *error = "RM veritabanı dosyası oluşturma başarısız...";
-    return false;
-  }
+  if (!DbfTable::create(path, structure)) return refused("RM veritabanı dosyası oluşturma başarısız...");
   CRYPTDBSERVER rm(path, false, false);
-  if (rm.status() || !rm.is_open()) {
-    *error = "RM veritabanı dosyasını açma başarısız...";
-    return false;
-  }
+  if (rm.status() || !rm.is_open()) return refused("RM veritabanı dosyasını açma başarısız...");
   if (!rm.APPEND() || !rm.FIELDPUT("KOD", FieldValue(double(rm.recno()))) || !rm.commit()) {
     rm.close();
-    *error = "RM veritabanına kayıt ekleme başarısız...";
-    return false;
+    return refused("RM veritabanına kayıt ekleme başarısız...");
   }
   rm.close();
   return true;
 }
 
-bool load_matrix(MatrixData* out, const std::function<void()>& opened) {
+bool load_matrix(MatrixData* out, Notice* failure, const std::function<void()>& opened) {
   out->fields.clear();
   out->rows.clear();
-  Notice failure;
-  if (!RMDATAFOPEN(MatrixProgram::Maintenance, &failure)) {
-    show_notice(nullptr, failure);
-    return false;
-  }
+  if (!RMDATAFOPEN(MatrixProgram::Maintenance, failure)) return false;
   if (opened) opened();
   CRYPTDBSERVER& rm = *servers().RMSERVER;
   rm.set_deleted_hidden(true);
@@ -154,15 +135,11 @@ bool load_matrix(MatrixData* out, const std::function<void()>& opened) {
   return true;
 }
 
-bool save_matrix(const std::vector<FieldDesc>& fields, const Rows& rows, std::string* error) {
+bool save_matrix(const std::vector<FieldDesc>& fields, const Rows& rows, std::string* error, Notice* failure) {
   error->clear();
   // The opener's exclusive hold keeps the formulation program (and any other
   // opener) off the table until the new one has replaced it.
-  Notice failure;
-  if (!RMDATAFOPEN(MatrixProgram::Maintenance, &failure)) {
-    show_notice(nullptr, failure);
-    return false;
-  }
+  if (!RMDATAFOPEN(MatrixProgram::Maintenance, failure)) return false;
   auto& held = servers().RMSERVER;
   const TableStructure structure = held->structure();
   const fs::path path = held->path();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/array_server.h"
+#include "platform/message_service.h"
 
 namespace zeva::maint {
 
@@ -21,9 +22,10 @@ struct MatrixNutrient {
   int DECIM = 0;
 };
 
-// Reads the nutrient definitions with an abbreviation, in table order. False
-// when the nutrient table could not be opened (its opener has told the user).
-bool read_matrix_nutrients(std::vector<MatrixNutrient>* out);
+// Reads the nutrient definitions with an abbreviation, in table order. False,
+// with the opener's notice in *failure, when the nutrient table could not be
+// opened.
+bool read_matrix_nutrients(std::vector<MatrixNutrient>* out, Notice* failure);
 
 // The matrix field of the nutrient with code `kod`: 5 + its place in the list,
 // 0 when the list has no such nutrient. Codes are record numbers from 1: an
@@ -38,9 +40,9 @@ std::string repeated_nutrient_codes(const std::vector<MatrixNutrient>& nutrients
 
 // Creates FARMFOLDER/ZVAREFMAT.DBF with the five fixed fields and one field
 // per nutrient abbreviation (repeats kept) and one record with KOD 1. False
-// with *error holding the box text to show; an empty *error means the nutrient
-// table could not be read (its opener has told the user).
-bool create_matrix_table(std::string* error);
+// with the notice in *failure: the nutrient table's opener's, or a "Hata..."
+// one that says which step failed.
+bool create_matrix_table(Notice* failure);
 
 // The whole matrix in memory: its field list and one row of deciphered values
 // per record, in record order.
@@ -49,20 +51,20 @@ struct MatrixData {
   Rows rows;
 };
 
-// Reads the matrix through the ciphering opener, which reports a missing or
-// unopenable table itself (false then). `opened` runs once the table is open,
-// before it is read (the window puts up its wait notice there). The table is
-// closed again.
-bool load_matrix(MatrixData* out, const std::function<void()>& opened = {});
+// Reads the matrix through the ciphering opener (false, with its notice of a
+// missing or unopenable table in *failure). `opened` runs once the table is
+// open, before it is read (the window puts up its wait notice there). The
+// table is closed again.
+bool load_matrix(MatrixData* out, Notice* failure, const std::function<void()>& opened = {});
 
 // Writes the rows over the matrix: the table is opened through the ciphering
-// opener (which reports its own failure; *error stays empty then) and held
+// opener (false with its notice in *failure; *error stays empty then) and held
 // while a complete new table is written beside it through the ciphering server
 // and renamed over it. Fields are matched by position where the names agree,
 // else by name (a field the rows lack is left blank). A failed append or write,
 // or more rows than KOD can number, leaves the table as it was; *error then
 // says why.
-bool save_matrix(const std::vector<FieldDesc>& fields, const Rows& rows, std::string* error);
+bool save_matrix(const std::vector<FieldDesc>& fields, const Rows& rows, std::string* error, Notice* failure);
 
 
 } // namespace zeva::maint

@@ -4,7 +4,6 @@
 
 #include "common/file_functions.h"
 #include "common/folder_set.h"
-#include "common/messages.h"
 #include "common/text_numbers.h"
 #include "common/turkish_text.h"
 #include "maintenance/table_set.h"
@@ -38,13 +37,11 @@ std::string first_characters(std::string_view text, std::size_t n) {
 
 // Reads a farm table, creating it empty first when missing.
 bool load_table(const fs::path& file, const TableStructure& layout, const char* create_failed,
-                const std::function<bool(DbfTable&, std::string*)>& read) {
+                const std::function<bool(DbfTable&, std::string*)>& read, Notice* failure) {
   std::error_code ec;
-  if (!fs::exists(find_existing_path(file), ec) && !DbfTable::create(file, layout)) {
-    MESS2(create_failed);
-    return false;
-  }
-  return read_farm_table(file, read);
+  if (!fs::exists(find_existing_path(file), ec) && !DbfTable::create(file, layout))
+    return failed(failure, {"Hata...", create_failed, MsgIcon::Stop});
+  return read_farm_table(file, read, failure);
 }
 
 } // namespace
@@ -98,15 +95,15 @@ std::optional<int> decimals_from_text(std::string_view text) {
 
 // ---- loading -------------------------------------------------------------------------------------
 
-bool NutrientList::load() {
+bool NutrientList::load(Notice* failure) {
   folder_ = folder_set().FARMFOLDER;
   flags_failed_ = false;
   if (!load_table(folder_ / kNutrientTable, nutrient_structure(15),
                   "Besin maddesi tanımları veritabanı oluşturulamadı...",
-                  [this](DbfTable& t, std::string* e) { return read_nutrient_rows(t, &rows_, e); }))
+                  [this](DbfTable& t, std::string* e) { return read_nutrient_rows(t, &rows_, e); }, failure))
     return false;
   if (!load_table(folder_ / kFlagTable, flag_structure(15), "Hayvan türü BM kodları dosyası oluşturulamadı...",
-                  [this](DbfTable& t, std::string* e) { return read_flag_rows(t, &flags_, e); })) {
+                  [this](DbfTable& t, std::string* e) { return read_flag_rows(t, &flags_, e); }, failure)) {
     flags_failed_ = true;
     return false;
   }

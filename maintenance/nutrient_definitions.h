@@ -80,9 +80,9 @@ enum class SaveResult {
 class NutrientList {
 public:
   // Loads the rows of the open farm (FARMFOLDER), creating a missing nutrient
-  // or flag table empty. The openers and creators show their own boxes; false
-  // when a table could not be read (then `flags_failed` tells which).
-  bool load();
+  // or flag table empty. False, with the opener's or creator's notice in
+  // *failure, when a table could not be read (then `flags_failed` tells which).
+  bool load(Notice* failure);
   bool flags_failed() const { return flags_failed_; }
 
   // Rows as given (tests, and an editor over rows of its own). `folder` is

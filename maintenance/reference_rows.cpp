@@ -44,18 +44,15 @@ bool reserved_nutrient(const std::string& abbreviation) {
   return a == "AGIRLIK" || a == "KM";
 }
 
-bool read_farm_table(const std::filesystem::path& file, const std::function<bool(DbfTable&, std::string*)>& read) {
+bool read_farm_table(const std::filesystem::path& file, const std::function<bool(DbfTable&, std::string*)>& read,
+                     Notice* failure) {
   std::unique_ptr<DBSERVERR> server;
-  Notice failure;
-  if (!open_into(server, file, &failure)) {
-    show_notice(nullptr, failure);
-    return false;
-  }
+  if (!open_into(server, file, failure)) return false;
   std::string error;
   const bool ok = read(*server, &error);
   server.reset();
-  if (!ok) show_notice(nullptr, open_failure_notice(file.filename().string(), error));
-  return ok;
+  if (!ok) return failed(failure, open_failure_notice(file.filename().string(), error));
+  return true;
 }
 
 bool read_nutrient_rows(DbfTable& t, std::vector<NutrientRow>* rows, std::string* error) {

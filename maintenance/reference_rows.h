@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/message_service.h"
 #include "platform/table/dbf_table.h"
 #include "shared_tables/reference_tables.h"
 
@@ -47,11 +48,11 @@ bool read_nutrient_rows(DbfTable& t, std::vector<NutrientRow>* rows, std::string
 bool read_flag_rows(DbfTable& t, std::vector<FlagRow>* rows, std::string* error);
 bool read_animal_type_rows(DbfTable& t, std::vector<AnimalTypeRow>* rows, std::string* error);
 
-// Opens a farm table as the openers do (a missing file or a failed open is
-// reported in their boxes) and hands it to `read`; a table `read` refuses is
-// reported as a failed open. The table is closed again.
+// Opens a farm table as the openers do (false with their notice of a missing
+// file or a failed open in *failure) and hands it to `read`; a table `read`
+// refuses gives the notice of a failed open. The table is closed again.
 bool read_farm_table(const std::filesystem::path& file,
-                     const std::function<bool(DbfTable&, std::string* error)>& read);
+                     const std::function<bool(DbfTable&, std::string* error)>& read, Notice* failure);
 
 // Appending the rows to an empty table of the layout; flags the table has no
 // field for are not written. False with *why when a value does not fit.

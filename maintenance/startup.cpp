@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include "common/folder_set.h"
-#include "common/messages.h"
 #include "common/system_functions.h"
 #include "common/turkish_text.h"
 #include "maintenance/farms.h"
@@ -20,19 +19,21 @@ namespace zeva::maint {
 
 namespace fs = std::filesystem;
 
-bool check_single_instance() {
+bool check_single_instance(Notice* failure) {
   if (!ALREADYRUNNING(kInstanceName)) return true;
-  UYARI2("ZEVA_Dav 1.2 programı sisteminizde halen çalışıyor.\r\nGörev çubuğunda olabilir!");
-  return false;
+  return failed(failure, {"Uyarı...",
+                          "ZEVA_Dav 1.2 programı sisteminizde halen çalışıyor.\r\nGörev çubuğunda olabilir!",
+                          MsgIcon::Exclamation});
 }
 
-bool STATUSLAST() {
+bool STATUSLAST(Notice* failure) {
   FolderSet& f = folder_set();
   const std::string prog = trim(read_setting("QENpath"));
-  if (prog.empty()) {
-    MESS2("Program tam kurulu değil!\r\n\r\nÖnce CD/Flash Disk'ten ZVA_Tuvo12-setup.EXE ile programı kurunuz.");
-    return false;
-  }
+  if (prog.empty())
+    return failed(failure, {"Hata...",
+                            "Program tam kurulu değil!\r\n\r\nÖnce CD/Flash Disk'ten ZVA_Tuvo12-setup.EXE ile "
+                            "programı kurunuz.",
+                            MsgIcon::Stop});
   f.PROGFOLDER = fs::path(prog);
   f.DATAROOT = documents_dir() / shell::kDataRootName;
   f.DATAFOLDER = f.DATAROOT / "Data";
@@ -47,21 +48,21 @@ std::string startup_search_path() {
   return f.STARTPATH + ";" + f.PROGFOLDER.string() + ";" + f.DATAROOT.string() + ";" + f.DATAFOLDER.string() + ";";
 }
 
-void INITIALIZE() {
+void INITIALIZE(const NoticeFn& tell) {
   FolderSet& f = folder_set();
   const char* path = std::getenv("PATH");
   f.STARTPATH = path ? path : "";
   f.SEARCHPATH = startup_search_path();
   Notice failure;
   KONTPWDBF(&failure);
-  show_notice(nullptr, failure);
+  pass_on(tell, failure);
   // As in the formulation program: the first start of either program makes the
   // data root, so that the farm table can be created in it.
   std::error_code ec;
   fs::create_directories(f.DATAFOLDER, ec);
   failure = {};
   ISISLETMEEXIST(maintenance_farm_table_texts(), &failure);
-  show_notice(nullptr, failure);
+  pass_on(tell, failure);
 }
 
 void ZVADEFAULTS() {
@@ -71,10 +72,17 @@ void ZVADEFAULTS() {
   if (fs::current_path(ec) != prog) fs::current_path(prog, ec);
 }
 
-StartOutcome start_program() {
-  if (!check_single_instance()) return StartOutcome::AlreadyRunning;
-  if (!STATUSLAST()) return StartOutcome::NotInstalled;
-  INITIALIZE();
+StartOutcome start_program(const NoticeFn& tell) {
+  Notice failure;
+  if (!check_single_instance(&failure)) {
+    if (tell) tell(failure);
+    return StartOutcome::AlreadyRunning;
+  }
+  if (!STATUSLAST(&failure)) {
+    if (tell) tell(failure);
+    return StartOutcome::NotInstalled;
+  }
+  INITIALIZE(tell);
   return StartOutcome::Ready;
 }
 

@@ -5,24 +5,26 @@
 // the splash screen, the shell and the farm-open dialog.
 #include <string>
 
+#include "platform/message_service.h"
+
 namespace zeva::maint {
 
 inline constexpr const char* kInstanceName = "ZEVA_Zov12";
 inline constexpr const char* kShellCaption = "ZEVA_Dav 1.2 - ZEVA Programları Bakım Uygulaması";
 inline constexpr const char* kSplashText = "ZEVA_Dav 1.2 - ZEVA_Tuvo 1.2 Programı Bakım Uygulaması";
 
-// True when this is the only copy; otherwise the warning box has been shown
+// True when this is the only copy; otherwise false with the warning notice,
 // and the program must end before it touches any table.
-bool check_single_instance();
+bool check_single_instance(Notice* failure);
 
 // STATUSLAST: PROGFOLDER from "QENpath", DATAROOT and DATAFOLDER from the
-// documents folder; the working folder becomes PROGFOLDER. False (after the
-// "Program tam kurulu değil!" box) when "QENpath" is missing or blank.
-bool STATUSLAST();
+// documents folder; the working folder becomes PROGFOLDER. False (with the
+// "Program tam kurulu değil!" notice) when "QENpath" is missing or blank.
+bool STATUSLAST(Notice* failure);
 
 // INITIALIZE: the search path, the user table and the farm table. Failures
-// have shown their boxes; start-up goes on regardless.
-void INITIALIZE();
+// go to `tell`; start-up goes on regardless.
+void INITIALIZE(const NoticeFn& tell);
 
 // The search path after start-up: PATH, PROGFOLDER, DATAROOT and DATAFOLDER,
 // each followed by ";".
@@ -32,8 +34,8 @@ std::string startup_search_path();
 // on farm open and close).
 void ZVADEFAULTS();
 
-// Steps 2 to 4 in order: which one stopped the start, if any.
+// Steps 2 to 4 in order, their notices to `tell`: which one stopped the start, if any.
 enum class StartOutcome { Ready, AlreadyRunning, NotInstalled };
-StartOutcome start_program();
+StartOutcome start_program(const NoticeFn& tell);
 
 } // namespace zeva::maint

@@ -158,6 +158,11 @@ bool factor_basis(const Form& f, const int* basis, CheckWork& w) {
   if (!w.fresh.factor(f, basis)) return false;
   fresh_values(f, basis, w);
   w.factored.assign(basis, basis + m);
+  w.basic.assign(std::size_t(f.N), 0);
+  for (std::size_t i = 0; i < m; ++i) w.basic[std::size_t(basis[i])] = 1;
+  w.priced_cols.clear();
+  for (int j = 0; j < f.N; ++j)
+    if (!f.is_art[std::size_t(j)] && !w.basic[std::size_t(j)]) w.priced_cols.push_back(j);
   w.form = &f;
   return true;
 }
@@ -199,8 +204,10 @@ bool phase1_sum_clear(const Form& f, const int* basis, CheckWork& w, std::string
 bool costs_optimal(const Form& f, const int* basis, const std::vector<double>& cost, double tol, CheckWork& w,
                    std::string* why) {
   const std::size_t m = std::size_t(f.m);
-  long double cmax = 0.0L, objsize = 0.0L;
-  for (int j = 0; j < f.N; ++j) cmax = std::max(cmax, std::fabs((long double)cost[std::size_t(j)]));
+  double cmaxd = 0.0;  // exact in double
+  for (int j = 0; j < f.N; ++j) cmaxd = std::max(cmaxd, std::fabs(cost[std::size_t(j)]));
+  const long double cmax = cmaxd;
+  long double objsize = 0.0L;
   for (std::size_t i = 0; i < m; ++i) objsize += std::fabs(cost[std::size_t(basis[i])] * w.x[i]);
   const long double floor = kFloor * cmax;
   // A reduced cost below the floor is zero only when a move of the column's natural
@@ -232,12 +239,10 @@ bool costs_optimal(const Form& f, const int* basis, const std::vector<double>& c
     w.yd.resize(m);
     for (std::size_t k = 0; k < m; ++k) w.yd[k] = double(w.y[k]);
   }
-  w.basic.resize(std::size_t(f.N), 0);
-  for (std::size_t i = 0; i < m; ++i) w.basic[std::size_t(basis[i])] = 1;
   const std::vector<double>& yd = w.yd;
   bool have_yerr = false, ok = true;
-  for (int j = 0; j < f.N && ok; ++j) {
-    if (f.is_art[std::size_t(j)] || w.basic[std::size_t(j)]) continue;
+  for (std::size_t at = 0; at < w.priced_cols.size() && ok; ++at) {
+    const int j = w.priced_cols[at];
     const double c = cost[std::size_t(j)];
     if (again && c == w.priced[std::size_t(j)]) continue;
     const int t0 = f.cstart[std::size_t(j)], t1 = f.cstart[std::size_t(j) + 1];
@@ -271,7 +276,6 @@ bool costs_optimal(const Form& f, const int* basis, const std::vector<double>& c
       ok = false;
     }
   }
-  for (std::size_t i = 0; i < m; ++i) w.basic[std::size_t(basis[i])] = 0;
   if (ok) {
     w.dual_known = true;
     w.priced = cost;

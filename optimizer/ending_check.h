@@ -64,7 +64,10 @@ struct CheckWork {
   bool have_xerr = false;
   std::vector<long double> y, yerr, v, lim;
   std::vector<double> yd;
-  std::vector<char> basic;  // per column, while a check runs
+  // Per column: in the factorised basis; the columns a check prices (neither basic
+  // nor artificial), ascending.
+  std::vector<char> basic;
+  std::vector<int> priced_cols;
   // The factorised basis held as a phase-2 optimum: its values feasible and the
   // reported values `agreed` those of the basis (primal_known); no reduced cost
   // below its tolerance `priced_tol` under the costs `priced`, whose multipliers
@@ -97,6 +100,7 @@ bool values_feasible(const Form& f, const int* basis, bool phase1, const Options
 bool phase1_sum_clear(const Form& f, const int* basis, CheckWork& w, std::string* why);
 // Multipliers of the given costs into w.y; whether no column (artificial ones
 // aside) has a reduced cost below zero beyond its tolerance, `tol` of its terms.
+// The basis is the one factorised in w (factor_basis).
 bool costs_optimal(const Form& f, const int* basis, const std::vector<double>& cost, double tol, CheckWork& w,
                    std::string* why);
 

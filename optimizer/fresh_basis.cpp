@@ -1,5 +1,6 @@
 #include "optimizer/fresh_basis.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zeva::lp::detail {
@@ -63,56 +64,74 @@ bool FreshBasis::factor(const Form& f, const int* basis) {
 
   prow_.assign(s, -1);
   diag_.assign(s, 0.0L);
-  ustart_.assign(1, 0);
-  lstart_.assign(1, 0);
-  uidx_.clear();
-  uval_.clear();
-  lidx_.clear();
-  lval_.clear();
+  ustart_.resize(s + 1);
+  lstart_.resize(s + 1);
+  ustart_[0] = lstart_[0] = 0;
   active_.resize(s);
-  for (std::size_t r = 0; r < s; ++r) active_[r] = int(r);
+  int* const act = active_.data();
+  int* const cnt = cnt_.data();
+  long double* const K = k_.data();
+  // Column c of U and of L holds at most s - c - 1 entries; the arrays grow as the
+  // factors need (zeroing room they may never use would cost more than the LU).
+  int *ui = uidx_.data(), *li = lidx_.data();
+  long double *uv = uval_.data(), *lv = lval_.data();
+  auto room = [&](std::size_t need) {
+    if (need <= uidx_.size()) return;
+    const std::size_t size = std::max(need, 2 * uidx_.size());
+    for (auto* v : {&uidx_, &lidx_}) v->resize(size);
+    for (auto* v : {&uval_, &lval_}) v->resize(size);
+    ui = uidx_.data();
+    li = lidx_.data();
+    uv = uval_.data();
+    lv = lval_.data();
+  };
+  std::size_t nu = 0, nl = 0;
+  for (std::size_t r = 0; r < s; ++r) act[r] = int(r);
   for (std::size_t c = 0; c < s; ++c) {
     // The rows not yet pivoted: active_[0, s - c).
     const std::size_t na = s - c;
     long double big = 0.0L;
-    for (std::size_t a = 0; a < na; ++a) big = std::max(big, std::fabs(k_[std::size_t(active_[a]) * s + c]));
+    for (std::size_t a = 0; a < na; ++a) big = std::max(big, std::fabs(K[std::size_t(act[a]) * s + c]));
     if (!(big > kSingular * colmax[c])) return false;
     std::size_t pa = na;
     for (std::size_t a = 0; a < na; ++a) {
-      const std::size_t r = std::size_t(active_[a]);
-      const long double v = std::fabs(k_[r * s + c]);
+      const std::size_t r = std::size_t(act[a]);
+      const long double v = std::fabs(K[r * s + c]);
       if (v < kThreshold * big) continue;
-      const std::size_t p = pa == na ? s : std::size_t(active_[pa]);
-      if (pa == na || cnt_[r] < cnt_[p] || (cnt_[r] == cnt_[p] && v > std::fabs(k_[p * s + c]))) pa = a;
+      const std::size_t p = pa == na ? s : std::size_t(act[pa]);
+      if (pa == na || cnt[r] < cnt[p] || (cnt[r] == cnt[p] && v > std::fabs(K[p * s + c]))) pa = a;
     }
-    const std::size_t p = std::size_t(active_[pa]);
-    active_[pa] = active_[na - 1];
+    const std::size_t p = std::size_t(act[pa]);
+    act[pa] = act[na - 1];
     prow_[c] = int(p);
-    const long double* rp = &k_[p * s];
+    const long double* rp = K + p * s;
     const long double piv = rp[c];
     diag_[c] = piv;
-    const std::size_t u0 = uidx_.size();
+    room(std::max(nu, nl) + na);
+    const std::size_t u0 = nu;
     for (std::size_t t = c + 1; t < s; ++t)
       if (rp[t] != 0.0L) {
-        uidx_.push_back(int(t));
-        uval_.push_back(rp[t]);
+        ui[nu] = int(t);
+        uv[nu++] = rp[t];
       }
-    ustart_.push_back(int(uidx_.size()));
+    ustart_[c + 1] = int(nu);
     for (std::size_t a = 0; a + 1 < na; ++a) {
-      const std::size_t r = std::size_t(active_[a]);
-      long double* rr = &k_[r * s];
+      const std::size_t r = std::size_t(act[a]);
+      long double* rr = K + r * s;
       if (rr[c] == 0.0L) continue;
       const long double l = rr[c] / piv;
       rr[c] = 0.0L;
-      lidx_.push_back(int(r));
-      lval_.push_back(l);
-      for (std::size_t e = u0; e < uidx_.size(); ++e) {
-        long double& x = rr[std::size_t(uidx_[e])];
-        if (x == 0.0L) ++cnt_[r];
-        x -= l * uval_[e];
+      li[nl] = int(r);
+      lv[nl++] = l;
+      int fill = 0;  // entries that were zero before this update
+      for (std::size_t e = u0; e < nu; ++e) {
+        long double& x = rr[std::size_t(ui[e])];
+        fill += x == 0.0L;
+        x -= l * uv[e];
       }
+      cnt[r] += fill;
     }
-    lstart_.push_back(int(lidx_.size()));
+    lstart_[c + 1] = int(nl);
   }
   return true;
 }
@@ -137,14 +156,14 @@ template <bool Abs>
 void FreshBasis::solve_impl(const long double* v, long double* x) const {
   const Form& f = *f_;
   const std::size_t s = std::size_t(s_);
-  z_.assign(s, 0.0L);
+  z_.resize(s);
   for (std::size_t r = 0; r < s; ++r) z_[r] = val<Abs>(v[rrow_[r]]);
   for (std::size_t c = 0; c < s; ++c) {
     const long double zp = z_[std::size_t(prow_[c])];
     if (zp == 0.0L) continue;
     for (int e = lstart_[c]; e < lstart_[c + 1]; ++e) sub<Abs>(z_[std::size_t(lidx_[std::size_t(e)])], lval_[std::size_t(e)] * zp);
   }
-  g_.assign(s, 0.0L);  // the structural values, by kernel column
+  g_.resize(s);  // the structural values, by kernel column
   for (std::size_t c = s; c-- > 0;) {
     long double acc = z_[std::size_t(prow_[c])];
     for (int e = ustart_[c]; e < ustart_[c + 1]; ++e) sub<Abs>(acc, uval_[std::size_t(e)] * g_[std::size_t(uidx_[std::size_t(e)])]);
@@ -173,7 +192,7 @@ void FreshBasis::solve_transpose_impl(const long double* w, long double* y) cons
   for (int k = 0; k < m_; ++k)
     if (const int i = unit_pos_[std::size_t(k)]; i >= 0) y[k] = val<Abs>(w[i] * unit_sign_[std::size_t(i)]);
   // What each structural column asks of the kernel rows: K^T h = g.
-  g_.assign(s, 0.0L);
+  g_.resize(s);
   for (std::size_t c = 0; c < s; ++c) {
     const int j = basis_[std::size_t(spos_[c])];
     long double acc = val<Abs>(w[spos_[c]]);
@@ -183,7 +202,7 @@ void FreshBasis::solve_transpose_impl(const long double* w, long double* y) cons
     }
     g_[c] = acc;
   }
-  z_.assign(s, 0.0L);  // h, by kernel row
+  z_.resize(s);  // h, by kernel row
   for (std::size_t c = 0; c < s; ++c) {
     const long double h = g_[c] / val<Abs>(diag_[c]);
     z_[std::size_t(prow_[c])] = h;

@@ -149,10 +149,11 @@ bool SafeRun::refactor() {
   etas_.clear();
   refactored_at_ = pivots_;
   ++refactors_;
+  // Factorised and valued as the check does it, so that the check of an ending
+  // right after takes them as they are.
   sw_.forget();
-  if (!lu_.factor(fs_, basis_.data())) return false;
-  // The fresh values, and the tolerance of each in the check, which the steps keep to.
-  fresh_values(fs_, basis_.data(), sw_);
+  if (!factor_basis(fs_, basis_.data(), sw_)) return false;
+  // The tolerance of each value in the check, which the steps keep to.
   values_feasible(fs_, basis_.data(), phase1_, opt_, sw_, nullptr, true);
   for (int i = 0; i < m_; ++i) {
     xb_[std::size_t(i)] = sw_.x[std::size_t(i)];

@@ -36,35 +36,55 @@ const char* status_name(Status s) {
   return "?";
 }
 
-std::string input_error(const Problem& p, const Options& opt) {
-  auto finite = [](double v) { return std::isfinite(v); };
+namespace {
+
+std::string options_error(const Options& opt) {
   for (auto [name, v] : {std::pair<const char*, double>{"pivot_tol", opt.pivot_tol}, {"feas_tol", opt.feas_tol},
                          {"inverse_zero", opt.inverse_zero}, {"check_tol", opt.check_tol},
                          {"drive_out_margin", opt.drive_out_margin}, {"primal_tol", opt.primal_tol},
                          {"dual_tol", opt.dual_tol}, {"report_tol", opt.report_tol},
                          {"certificate_tol", opt.certificate_tol}})
-    if (!finite(v) || v < 0) return std::string("option ") + name + " is not a finite number >= 0";
+    if (!std::isfinite(v) || v < 0) return std::string("option ") + name + " is not a finite number >= 0";
   if (opt.iteration_limit < 0) return "option iteration_limit is negative";
   if (opt.degenerate_run < 1) return "option degenerate_run is below 1";
   if (opt.threads < 0) return "option threads is negative";
+  return "";
+}
+
+// The column names and costs.
+std::string costs_error(const Problem& p) {
   const int n = p.columns();
   if (p.col_names.size() > p.cost.size())
     return std::to_string(p.col_names.size()) + " column names for " + std::to_string(n) + " columns";
   for (int j = 0; j < n; ++j)
-    if (!finite(p.cost[size_t(j)])) return "cost of column " + std::to_string(j + 1) + " is not finite";
+    if (!std::isfinite(p.cost[size_t(j)])) return "cost of column " + std::to_string(j + 1) + " is not finite";
+  return "";
+}
+
+std::string rows_error(const Problem& p) {
+  const int n = p.columns();
   for (int i = 0; i < p.row_count(); ++i) {
     const Row& r = p.rows[size_t(i)];
     auto row = [i] { return "row " + std::to_string(i + 1); };
-    if (!finite(r.rhs)) return row() + ": right-hand side is not finite";
+    if (!std::isfinite(r.rhs)) return row() + ": right-hand side is not finite";
     int last = -1;
     for (auto& [j, v] : r.coef) {
       if (j < 0 || j >= n) return row() + ": column index " + std::to_string(j) + " out of range";
       if (j <= last) return row() + ": column indices not ascending";
-      if (!finite(v)) return row() + ": coefficient of column " + std::to_string(j + 1) + " is not finite";
+      if (!std::isfinite(v)) return row() + ": coefficient of column " + std::to_string(j + 1) + " is not finite";
       last = j;
     }
   }
   return "";
+}
+
+} // namespace
+
+std::string input_error(const Problem& p, const Options& opt) {
+  std::string why = options_error(opt);
+  if (why.empty()) why = costs_error(p);
+  if (why.empty()) why = rows_error(p);
+  return why;
 }
 
 namespace {
@@ -191,6 +211,9 @@ private:
 
   int unbounded_col_ = -1;  // the entering column of an unbounded ending
   bool warm_ready_ = false;  // the basis is the last cold solve's optimum
+  // A safeguarded optimum's basis, not yet taken over (adopt).
+  bool adopt_pending_ = false;
+  std::vector<int> adopt_basis_;
   detail::CheckWork check_;
 };
 
@@ -277,7 +300,7 @@ Solution Engine<Inverse>::cold(const Problem& p, SolveProgress* progress, const 
   check_.forget();
   start(progress, opt);
   restart();
-  warm_ready_ = false;
+  warm_ready_ = adopt_pending_ = false;
   Solution plain = run(p, 0);
   if (plain.status == Status::Stopped || plain.status == Status::IterationLimit) return plain;
   std::string why;
@@ -288,10 +311,15 @@ Solution Engine<Inverse>::cold(const Problem& p, SolveProgress* progress, const 
   detail::SafeguardedResult safe = detail::safeguarded_solve(p, f_, progress, opt_, plain.pricings, check_);
   Solution& s = safe.solution;
   s.safeguarded = true;
+  s.threads = plain.threads;
   s.rejected = why;
   if (s.status == Status::Stopped) return s;
   if (safe.holds) {
-    if (s.status == Status::Optimal) warm_ready_ = adopt(safe.basis);
+    // Its basis is taken over when a warm re-solve first needs it.
+    if (s.status == Status::Optimal) {
+      adopt_basis_ = std::move(safe.basis);
+      warm_ready_ = adopt_pending_ = true;
+    }
     return s;
   }
   plain.status = Status::Inaccurate;
@@ -340,6 +368,13 @@ bool Engine<Inverse>::adopt(const std::vector<int>& basis) {
 template <class Inverse>
 bool Engine<Inverse>::warm(const Problem& p, SolveProgress* progress, const Options& opt, Solution* out) {
   if (!f_.same_rows(p)) return false;
+  if (adopt_pending_) {
+    adopt_pending_ = false;
+    if (!adopt(adopt_basis_)) {
+      warm_ready_ = false;
+      return false;
+    }
+  }
   start(progress, opt);
   for (int j = 0; j < f_.n; ++j) f_.cost2[size_t(j)] = p.cost[size_t(j)];
   cost_ = &f_.cost2;
@@ -776,7 +811,9 @@ Solution Solver::solve(const Problem& p, SolveProgress* progress, const Options&
 
 Solution Solver::resolve(const Problem& p, SolveProgress* progress, const Options& opt) {
   EngineBase* e = impl_->last;
-  if (e && same_options(opt, impl_->last_options) && input_error(p, opt).empty()) {
+  // The rows need no check of their own: warm() takes only rows equal to those of
+  // the last programme, which were checked when it was solved.
+  if (e && same_options(opt, impl_->last_options) && options_error(opt).empty() && costs_error(p).empty()) {
     Solution s;
     if (e->warm(p, progress, opt, &s) && s.status == Status::Optimal && !e->zero_reduced_cost() && e->holds(s))
       return s;

@@ -29,24 +29,42 @@ void Form::build(const Problem& p) {
   N = n + surplus + m;
 
   // Structural columns: the rows transposed; then one surplus column per >= row,
-  // then one artificial or slack column per row.
+  // then one artificial or slack column per row. By rows, columns ascending: the
+  // row's structural columns as given (ascending, zeros left out), its surplus
+  // column, its artificial or slack column.
   cstart.assign(size_t(N) + 1, 0);
-  for (const Row& r : p.rows)
-    for (auto& [j, v] : r.coef)
-      if (v != 0.0) ++cstart[size_t(j) + 1];
+  rstart.resize(size_t(m) + 1);
+  int t = 0;
+  for (int i = 0; i < m; ++i) {
+    rstart[size_t(i)] = t;
+    for (auto& [j, v] : p.rows[size_t(i)].coef)
+      if (v != 0.0) {
+        ++cstart[size_t(j) + 1];
+        ++t;
+      }
+    t += sense[size_t(i)] == RowSense::Greater ? 2 : 1;
+  }
+  rstart[size_t(m)] = t;
   for (int j = 0; j < n; ++j) cstart[size_t(j) + 1] += cstart[size_t(j)];
   const size_t nnz_struct = size_t(cstart[size_t(n)]);
   ridx.resize(nnz_struct + size_t(surplus + m));
   cval.resize(ridx.size());
-  {
-    std::vector<int> fill(cstart.begin(), cstart.begin() + n);
-    for (int i = 0; i < m; ++i)
-      for (auto& [j, v] : p.rows[size_t(i)].coef)
-        if (v != 0.0) {
-          const int at = fill[size_t(j)]++;
-          ridx[size_t(at)] = i;
-          cval[size_t(at)] = v * sign[size_t(i)];
-        }
+  rcol.resize(size_t(t));
+  fill_.assign(cstart.begin(), cstart.begin() + n);
+  const int art0 = n + surplus;  // the artificial or slack column of row i is art0 + i
+  int next_surplus = n;
+  for (int i = 0; i < m; ++i) {
+    int* rc = rcol.data() + rstart[size_t(i)];
+    const double sg = sign[size_t(i)];
+    for (auto& [j, v] : p.rows[size_t(i)].coef)
+      if (v != 0.0) {
+        const int at = fill_[size_t(j)]++;
+        ridx[size_t(at)] = i;
+        cval[size_t(at)] = v * sg;
+        *rc++ = j;
+      }
+    if (sense[size_t(i)] == RowSense::Greater) *rc++ = next_surplus++;
+    *rc = art0 + i;
   }
   int col = n, at = int(nnz_struct);
   is_art.assign(size_t(N), 0);
@@ -68,33 +86,30 @@ void Form::build(const Problem& p) {
     }
     cstart[size_t(++col)] = at;
   }
-  rstart.assign(size_t(m) + 1, 0);
-  for (int t = 0; t < cstart[size_t(N)]; ++t) ++rstart[size_t(ridx[size_t(t)]) + 1];
-  for (int i = 0; i < m; ++i) rstart[size_t(i) + 1] += rstart[size_t(i)];
-  rcol.resize(size_t(cstart[size_t(N)]));
-  std::vector<int> fill(rstart.begin(), rstart.end() - 1);
-  for (int j = 0; j < N; ++j)
-    for (int t = cstart[size_t(j)]; t < cstart[size_t(j) + 1]; ++t) rcol[size_t(fill[size_t(ridx[size_t(t)])]++)] = j;
+
+  given_start.resize(size_t(m) + 1);
+  given_rhs.resize(size_t(m));
+  given_sense.resize(size_t(m));
+  given_coef.clear();
+  for (int i = 0; i < m; ++i) {
+    const Row& r = p.rows[size_t(i)];
+    given_start[size_t(i)] = given_coef.size();
+    given_rhs[size_t(i)] = r.rhs;
+    given_sense[size_t(i)] = r.sense;
+    given_coef.insert(given_coef.end(), r.coef.begin(), r.coef.end());
+  }
+  given_start[size_t(m)] = given_coef.size();
 }
 
 bool Form::same_rows(const Problem& p) const {
   if (p.row_count() != m || p.columns() != n) return false;
-  std::vector<int> next(cstart.begin(), cstart.begin() + n);
   for (int i = 0; i < m; ++i) {
     const Row& r = p.rows[size_t(i)];
-    const double sg = r.rhs < 0 ? -1.0 : 1.0;
-    if (sg != sign[size_t(i)] || r.rhs * sg != rhs[size_t(i)]) return false;
-    RowSense s = r.sense;
-    if (sg < 0 && s != RowSense::Equal) s = s == RowSense::Greater ? RowSense::Less : RowSense::Greater;
-    if (s != sense[size_t(i)]) return false;
-    for (auto& [j, v] : r.coef) {
-      if (v == 0.0) continue;
-      const int at = next[size_t(j)]++;
-      if (at >= cstart[size_t(j) + 1] || ridx[size_t(at)] != i || cval[size_t(at)] != v * sg) return false;
-    }
+    const size_t b = given_start[size_t(i)], e = given_start[size_t(i) + 1];
+    if (r.rhs != given_rhs[size_t(i)] || r.sense != given_sense[size_t(i)] || r.coef.size() != e - b ||
+        !std::equal(r.coef.begin(), r.coef.end(), given_coef.begin() + std::ptrdiff_t(b)))
+      return false;
   }
-  for (int j = 0; j < n; ++j)
-    if (next[size_t(j)] != cstart[size_t(j) + 1]) return false;
   return true;
 }
 

@@ -18,13 +18,20 @@ struct Form {
   std::vector<double> rhs;   // turned around with its row
   std::vector<int> cstart, ridx;  // A by columns (rows ascending)
   std::vector<double> cval;
-  std::vector<int> rstart, rcol;  // A by rows: the columns of each row
+  std::vector<int> rstart, rcol;  // A by rows: the columns of each row, ascending
   std::vector<char> is_art;
   std::vector<double> cost1, cost2;  // phase 1 (1 on artificial columns), phase 2
   double bmax = 1.0;  // max(1, largest |right-hand side|)
+  // The rows as given, for same_rows.
+  std::vector<std::pair<int, double>> given_coef;
+  std::vector<size_t> given_start;
+  std::vector<double> given_rhs;
+  std::vector<RowSense> given_sense;
+  std::vector<int> fill_;  // build's scratch
 
   void build(const Problem& p);
-  // Whether p has this form's rows, senses, right-hand sides and coefficients.
+  // Whether p's rows are those this form was built from: the same senses,
+  // right-hand sides and coefficients as given (so they are as valid as those were).
   bool same_rows(const Problem& p) const;
   // An added (surplus, artificial or slack) column, and the row of its single entry.
   bool added(int j) const { return j >= n; }

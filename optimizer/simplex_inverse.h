@@ -27,14 +27,13 @@ constexpr int kBlockRows = 64;
 // Each participant of a work pool has its own.
 struct Scratch {
   std::vector<double> a, b, u;  // gathered factors and values, rounded products
-  std::vector<int> idx, fresh;
+  std::vector<int> idx;
   void size_for(int m) {
     if (a.size() < size_t(m)) {
       a.resize(size_t(m));
       b.resize(size_t(m));
       u.resize(size_t(m));
       idx.resize(size_t(m));
-      fresh.resize(size_t(m));
     }
   }
 };
@@ -214,12 +213,11 @@ public:
       if (e == 0 || ei[e] / kBlockRows != ei[e - 1] / kBlockRows) starts_.push_back(e);
     starts_.push_back(ei.size());
     const int blocks = int(starts_.size()) - 1;
-    auto job = [&](int blk, int who) {
-      int* fresh = x.scratch[who].fresh.data();
+    auto job = [&](int blk, int) {
       for (size_t e = starts_[size_t(blk)]; e < starts_[size_t(blk) + 1]; ++e) {
         const int i = ei[e];
-        if (by_span) kern.span_update(ev[e], span_.data(), size_t(span), row(i) + k0, zero, fresh);
-        else kern.row_update(ev[e], vs.data(), ks.data(), ks.size(), row(i), zero, fresh);
+        if (by_span) kern.span_update(ev[e], span_.data(), size_t(span), row(i) + k0, zero);
+        else kern.row_update(ev[e], vs.data(), ks.data(), ks.size(), row(i), zero);
         lo_[size_t(i)] = std::min(lo_[size_t(i)], k0);
         hi_[size_t(i)] = std::max(hi_[size_t(i)], k1);
       }

@@ -45,6 +45,20 @@ void show_notice(WindowHandle owner, const Notice& notice) {
   if (!notice.empty()) message_box(owner, notice.title, notice.text, notice.icon);
 }
 
+NoticeFn notices_in(WindowHandle owner) {
+  return [owner](const Notice& notice) { show_notice(owner, notice); };
+}
+
+AskFn questions_in(WindowHandle owner) {
+  return [owner](const Notice& question, MsgButtons buttons) {
+    return message_box(owner, question.title, question.text, question.icon, buttons);
+  };
+}
+
+bool asked_yes(const AskFn& ask, const Notice& question) {
+  return ask && ask(question, MsgButtons::YesNo) == MsgAnswer::Yes;
+}
+
 MsgAnswer ConsoleMessages::show(const MessageBoxRequest& box) {
   std::fprintf(stderr, "[%s] %s\n", box.title.c_str(), box.text.c_str());
   return box.default_answer;

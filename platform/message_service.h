@@ -42,9 +42,27 @@ struct Notice {
   bool empty() const { return text.empty() && title.empty(); }
 };
 
+// For a library's failure paths: puts `notice` into *out (when out is given)
+// and gives false.
+inline bool failed(Notice* out, Notice notice) {
+  if (out) *out = std::move(notice);
+  return false;
+}
+
 // Called with a note a job gives while it goes on; the window that started the
 // job shows it. Libraries take one where the note does not end the job.
 using NoticeFn = std::function<void(const Notice&)>;
+// Gives `notice` to `tell`; nothing when either is empty.
+inline void pass_on(const NoticeFn& tell, const Notice& notice) {
+  if (tell && !notice.empty()) tell(notice);
+}
+
+// A question a job asks in the middle of its work (make the folder? take
+// another farm's tables?), put by the window that started the job as a box of
+// `question`'s title, text and icon with these buttons.
+using AskFn = std::function<MsgAnswer(const Notice& question, MsgButtons buttons)>;
+// A Yes/No question through `ask`: true only for Yes; unset, the answer is No.
+bool asked_yes(const AskFn& ask, const Notice& question);
 
 // Questions a library asks in the middle of a job, answered by the windows:
 // the programs' application object installs boxes for them. Unset, a question
@@ -76,6 +94,10 @@ MsgAnswer message_box(WindowHandle owner, std::string_view title, std::string_vi
                       MsgIcon icon = MsgIcon::None, MsgButtons buttons = MsgButtons::Ok);
 // Shows a notice a library handed back (nothing when it is empty).
 void show_notice(WindowHandle owner, const Notice& notice);
+// A window's answers to a job: its notices shown, and its questions asked, in
+// boxes owned by `owner`.
+NoticeFn notices_in(WindowHandle owner);
+AskFn questions_in(WindowHandle owner);
 
 // Writes each box to standard error and answers its default.
 class ConsoleMessages : public MessageService {

@@ -224,9 +224,13 @@ std::string find_on_path(std::string_view program) {
   while (start <= p.size()) {
     size_t end = p.find(':', start);
     if (end == std::string::npos) end = p.size();
-    std::string dir = p.substr(start, end - start);
+    // A view, not a string assigned "." (GCC 12 at -O3 takes that assignment for an
+    // overlapping copy, -Wrestrict).
+    std::string_view dir = std::string_view(p).substr(start, end - start);
     if (dir.empty()) dir = ".";
-    std::string cand = dir + "/" + std::string(program);
+    std::string cand;
+    cand.reserve(dir.size() + 1 + program.size());
+    cand.append(dir).append(1, '/').append(program);
     std::error_code ec;
     if (access(cand.c_str(), X_OK) == 0 && std::filesystem::is_regular_file(cand, ec)) return cand;
     start = end + 1;

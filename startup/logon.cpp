@@ -1,6 +1,5 @@
 #include "startup/logon.h"
 
-#include "common/messages.h"
 #include "common/turkish_text.h"
 #include "startup/startup.h"
 
@@ -16,8 +15,8 @@ std::unique_ptr<KSERVER> open_users() {
 
 bool blank(std::string_view s) { return trim(s).empty(); }
 
-void error_box(WindowHandle owner, const char* text) {
-  message_box(owner, "Hata...", text, MsgIcon::Stop);
+void refused(Notice* failure, const char* text) {
+  if (failure) *failure = {"Hata...", text, MsgIcon::Stop};
 }
 
 unsigned& run_attempt() { return state().logon_attempt; }
@@ -46,13 +45,13 @@ std::optional<std::string> StartLogon::stored_password() const {
   return server_->PASSWORD();
 }
 
-StartLogon::Verdict StartLogon::PBTAMAM(WindowHandle owner, std::string_view user, std::string_view password) {
+StartLogon::Verdict StartLogon::PBTAMAM(Notice* failure, std::string_view user, std::string_view password) {
   if (blank(password)) return Verdict::Empty;
   // The record of the chosen name decides, whatever record the server stood on.
   LOGONOK = server_ && server_->find_user(user) && server_->verify_password(password);
   if (!LOGONOK) {
     if (NTRIES < 3) {
-      error_box(owner, "Geçersiz parola!");
+      refused(failure, "Geçersiz parola!");
       ++NTRIES;
       return Verdict::Rejected;
     }
@@ -81,7 +80,7 @@ std::optional<std::string> LogonAttempts::stored_password(std::string_view name)
   return server_->PASSWORD();
 }
 
-LogonAttempts::Verdict LogonAttempts::PBTAMAM(WindowHandle owner, std::string_view name,
+LogonAttempts::Verdict LogonAttempts::PBTAMAM(Notice* failure, std::string_view name,
                                               std::string_view password) {
   const bool found = server_ && server_->find_user(name);
   LOGONOK = found && server_->verify_password(password);
@@ -94,7 +93,7 @@ LogonAttempts::Verdict LogonAttempts::PBTAMAM(WindowHandle owner, std::string_vi
     close();
     return Verdict::Failed;
   }
-  if (!blank(name)) error_box(owner, "Geçersiz giriş teşebbüsü!");
+  if (!blank(name)) refused(failure, "Geçersiz giriş teşebbüsü!");
   ++run_attempt();
   return Verdict::Retry;
 }
@@ -119,7 +118,7 @@ std::optional<std::string> PasswordChange::current_stored_password() {
   return server_->PASSWORD();
 }
 
-PasswordChange::Fault PasswordChange::PBTAMAM(WindowHandle owner, std::string_view current,
+PasswordChange::Fault PasswordChange::PBTAMAM(Notice* failure, std::string_view current,
                                               std::string_view new_password, std::string_view retyped,
                                               std::string_view new_user) {
   if (!reposition()) return Fault::NoCurrentUser;
@@ -132,12 +131,12 @@ PasswordChange::Fault PasswordChange::PBTAMAM(WindowHandle owner, std::string_vi
   if (add_mode_ && name.empty()) return Fault::UserName;
   // A name that another user already carries would make one of them unreachable.
   if (!name.empty() && name != (add_mode_ ? std::string() : current_name) && server_->find_user(name)) {
-    message_box(owner, "Uyarı...", "Aynı isimde bir kullanıcı var!", MsgIcon::Information);
+    failed(failure, {"Uyarı...", "Aynı isimde bir kullanıcı var!", MsgIcon::Information});
     return Fault::DuplicateUser;
   }
   if (add_mode_) {
     if (!server_->APPEND()) {
-      error_box(owner, "Koruma dosyasına kayıt ekleme başarısız...");
+      refused(failure, "Koruma dosyasına kayıt ekleme başarısız...");
       return Fault::WriteFailed;
     }
   } else if (!reposition()) {
@@ -148,7 +147,7 @@ PasswordChange::Fault PasswordChange::PBTAMAM(WindowHandle owner, std::string_vi
   const std::string stored_name = name.empty() ? current_name : name;
   const bool ok = server_->KULL_ID(stored_name) && server_->set_password(new_password) && server_->commit();
   if (!ok) {
-    error_box(owner, "Koruma dosyasına kayıt yazma başarısız...");
+    refused(failure, "Koruma dosyasına kayıt yazma başarısız...");
     return Fault::WriteFailed;
   }
   if (!add_mode_) state().CURRENTUSER = stored_name;

@@ -33,11 +33,11 @@ public:
 
   enum class Verdict {
     Empty,      // no password typed: nothing counted
-    Rejected,   // wrong: "Geçersiz parola!" shown, one try counted
+    Rejected,   // wrong: "Geçersiz parola!" in *failure, one try counted
     Accepted,   // LOGONOK, LOGONID set
     Abandoned,  // the fourth wrong password: the program ends
   };
-  Verdict PBTAMAM(WindowHandle owner, std::string_view user, std::string_view password);
+  Verdict PBTAMAM(Notice* failure, std::string_view user, std::string_view password);
 
   unsigned NTRIES = 0;
   bool LOGONOK = false;
@@ -56,9 +56,10 @@ class LogonAttempts {
 public:
   LogonAttempts();
   enum class Verdict { Accepted, Retry, Failed };
-  // OK of the logon dialog: Accepted (LOGONOK), Retry (message shown when a
-  // name was typed) or Failed (the third failure: the dialog ends without a logon).
-  Verdict PBTAMAM(WindowHandle owner, std::string_view name, std::string_view password);
+  // OK of the logon dialog: Accepted (LOGONOK), Retry (with a notice in
+  // *failure when a name was typed) or Failed (the third failure: the dialog
+  // ends without a logon).
+  Verdict PBTAMAM(Notice* failure, std::string_view name, std::string_view password);
   // The lock picture: the typed password is that of the user of that name.
   bool password_matches(std::string_view name, std::string_view typed);
   // The stored password of the user of that name; nothing when there is none.
@@ -96,12 +97,12 @@ public:
     CurrentPassword,  // focus to the current-password edit
     NewPassword,      // focus to the new-password edit
     UserName,         // focus to the name edit
-    DuplicateUser,    // "Aynı isimde bir kullanıcı var!" shown; focus to the name edit
-    WriteFailed,      // the table refused the write (box shown)
+    DuplicateUser,    // "Aynı isimde bir kullanıcı var!" in *failure; focus to the name edit
+    WriteFailed,      // the table refused the write (its notice in *failure)
   };
   // OK: checks in order and writes the record. The user table stays open after
   // a fault so that OK can be pressed again.
-  Fault PBTAMAM(WindowHandle owner, std::string_view current, std::string_view new_password,
+  Fault PBTAMAM(Notice* failure, std::string_view current, std::string_view new_password,
                 std::string_view retyped, std::string_view new_user);
 
   void close() { server_.reset(); }

@@ -7,7 +7,6 @@
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/farm_table.h"
 #include "common/folder_set.h"
-#include "common/messages.h"
 #include "shared_tables/openers.h"
 #include "common/system_functions.h"
 #include "common/turkish_text.h"
@@ -27,29 +26,21 @@ namespace fs = std::filesystem;
 
 ShellState& state() { return session().part<ShellState>(); }
 
-namespace {
-
-void box(const char* title, MsgIcon icon, const std::string& text) {
-  message_box(nullptr, title, text, icon);
-}
-
-} // namespace
-
-bool check_single_instance() {
+bool check_single_instance(Notice* failure) {
   if (!ALREADYRUNNING(kInstanceName)) return true;
-  box("Uyarı...", MsgIcon::Exclamation,
-      "ZEVA_Tuvo 1.2 programı sisteminizde halen çalışıyor.\r\nGörev çubuğunda olabilir.");
-  return false;
+  return failed(failure, {"Uyarı...",
+                          "ZEVA_Tuvo 1.2 programı sisteminizde halen çalışıyor.\r\nGörev çubuğunda olabilir.",
+                          MsgIcon::Exclamation});
 }
 
-bool read_folders() {
+bool read_folders(Notice* failure) {
   FolderSet& f = folder_set();
   const std::string prog = read_setting("QENpath");
-  if (trim(prog).empty()) {
-    box("Hata...", MsgIcon::Stop,
-        "Program tam kurulu değil!\r\n\r\nÖnce CD/Flash Disk'ten ZVA_Tuvo12-setup.EXE ile programı kurunuz.");
-    return false;
-  }
+  if (trim(prog).empty())
+    return failed(failure, {"Hata...",
+                            "Program tam kurulu değil!\r\n\r\nÖnce CD/Flash Disk'ten ZVA_Tuvo12-setup.EXE ile "
+                            "programı kurunuz.",
+                            MsgIcon::Stop});
   f.PROGFOLDER = fs::path(prog);
   f.DATAROOT = documents_dir() / kDataRootName;
   f.DATAFOLDER = f.DATAROOT / "Data";
@@ -71,14 +62,14 @@ void CREADEFYEDDIRS() {
   fs::create_directory(kdata_dir() / kBackupSubfolder, ec);
 }
 
-bool APP_INITIALIZE() {
+bool APP_INITIALIZE(const NoticeFn& tell) {
   FolderSet& f = folder_set();
   const char* path = std::getenv("PATH");
   f.STARTPATH = path ? path : "";
   f.SEARCHPATH = startup_search_path();
   Notice failure;
   if (!KONTPWDBF(&failure)) {
-    show_notice(nullptr, failure);
+    pass_on(tell, failure);
     return false;
   }
   // The farm table lies in the data root; on a first start the root does not
@@ -86,30 +77,35 @@ bool APP_INITIALIZE() {
   std::error_code ec;
   fs::create_directories(f.DATAFOLDER, ec);
   ISISLETMEEXIST(formulation_farm_table_texts(), &failure);
-  show_notice(nullptr, failure);
+  pass_on(tell, failure);
   CREADEFYEDDIRS();
   return true;
 }
 
-void report_cannot_start() {
-  box("Uyarı...", MsgIcon::Exclamation, "ZEVA_Tuvo 1.2 programı başlatılamadı!\r\nSonra tekrar deneyin...");
+Notice cannot_start_notice() {
+  return {"Uyarı...", "ZEVA_Tuvo 1.2 programı başlatılamadı!\r\nSonra tekrar deneyin...", MsgIcon::Exclamation};
 }
 
-StartOutcome start_program() {
-  if (!check_single_instance()) return StartOutcome::AlreadyRunning;
-  if (!read_folders()) return StartOutcome::NotInstalled;
-  if (!APP_INITIALIZE()) {
-    report_cannot_start();
+StartOutcome start_program(const NoticeFn& tell) {
+  Notice failure;
+  if (!check_single_instance(&failure)) {
+    pass_on(tell, failure);
+    return StartOutcome::AlreadyRunning;
+  }
+  if (!read_folders(&failure)) {
+    pass_on(tell, failure);
+    return StartOutcome::NotInstalled;
+  }
+  if (!APP_INITIALIZE(tell)) {
+    pass_on(tell, cannot_start_notice());
     return StartOutcome::CannotStart;
   }
   return StartOutcome::Ready;
 }
 
-std::vector<std::string> farm_codes(bool* opened) {
+std::vector<std::string> farm_codes(bool* opened, Notice* failure) {
   std::vector<std::string> codes;
-  Notice failure;
-  const bool ok = IDSERVEROPEN(&failure);
-  show_notice(nullptr, failure);
+  const bool ok = IDSERVEROPEN(failure);
   if (opened) *opened = ok;
   if (!ok) return codes;
   DBSERVERR& farms = *servers().FARMSERVER;
@@ -133,19 +129,14 @@ bool settle_farm_folders(const std::string& farm_code, const fs::path& farm_fold
   return recover_folder(farm_folder, error);
 }
 
-bool choose_farm(std::string_view farm_code) {
+bool choose_farm(std::string_view farm_code, Notice* failure) {
   FolderSet& f = folder_set();
   const std::string code = trim(farm_code);
   const fs::path folder = farm_folder_for(f.DATAROOT, code);
-  if (folder.empty()) {
-    refuse_path_name(code);
-    return false;
-  }
+  if (folder.empty()) return failed(failure, path_name_refusal(code));
   std::string why;
-  if (!settle_farm_folders(code, folder, &why)) {
-    box("Hata...", MsgIcon::Stop, unsettled_farm_text(why));
-    return false;
-  }
+  if (!settle_farm_folders(code, folder, &why))
+    return failed(failure, {"Hata...", unsettled_farm_text(why), MsgIcon::Stop});
   f.FARMCODE = code;
   f.FARMFOLDER = folder;
   if (code != kBaseFarm) {
@@ -168,16 +159,16 @@ CommandLineFile command_line_file(const std::vector<std::string>& argv) {
   return result;
 }
 
-bool save_setting_reported(std::string_view name, std::string_view value) {
+bool save_setting_reported(std::string_view name, std::string_view value, Notice* failure) {
   std::string error;
   if (write_setting(name, value, &error)) return true;
-  box("Hata...", MsgIcon::Stop,
-      "Ayar kaydedilemedi (" + std::string(name) + ")!\r\n\r\n" + (error.empty() ? "?" : error));
-  return false;
+  return failed(failure, {"Hata...",
+                          "Ayar kaydedilemedi (" + std::string(name) + ")!\r\n\r\n" + (error.empty() ? "?" : error),
+                          MsgIcon::Stop});
 }
 
-bool ACTMATKAYCONT(bool reference_matrix) {
-  if (!save_setting_reported("QENrmdo", reference_matrix ? "1" : "0")) return false;
+bool ACTMATKAYCONT(bool reference_matrix, Notice* failure) {
+  if (!save_setting_reported("QENrmdo", reference_matrix ? "1" : "0", failure)) return false;
   formula::reader().MATSOURCEFLAG = reference_matrix;
   return true;
 }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/message_service.h"
+
 namespace zeva::shell {
 
 inline constexpr const char* kInstanceName = "ZEVA_Tuvo12";
@@ -28,22 +30,25 @@ struct ShellState {
 };
 ShellState& state();
 
-// Step 2. True when this is the only copy; otherwise the warning box has been
-// shown and the program must end.
-bool check_single_instance();
+// Failures below give their notice in *failure when it is given.
+
+// Step 2. True when this is the only copy; otherwise false with the warning
+// notice, and the program must end.
+bool check_single_instance(Notice* failure);
 
 // Step 3. PROGFOLDER from "QENpath", DATAROOT and DATAFOLDER from the documents
-// folder, the reader's MATSOURCEFLAG from "QENrmdo". False (after the "Program tam kurulu
-// değil!" box) when "QENpath" is missing or empty.
-bool read_folders();
+// folder, the reader's MATSOURCEFLAG from "QENrmdo". False (with the "Program
+// tam kurulu değil!" notice) when "QENpath" is missing or empty.
+bool read_folders(Notice* failure);
 
 // Step 4 (APP:INITIALIZE): search path, the user table (false when it cannot be
-// made usable; its own box has been shown), the data root, the farm table and
-// the backup folders.
-bool APP_INITIALIZE();
+// made usable), the data root, the farm table and the backup folders. `tell`
+// gets the user table's failure, and the farm table's, after which the start
+// goes on.
+bool APP_INITIALIZE(const NoticeFn& tell);
 
-// Shows the box of a failed APP_INITIALIZE.
-void report_cannot_start();
+// The notice of a failed APP_INITIALIZE.
+Notice cannot_start_notice();
 
 // Creates ~/ZEVA_KData and ~/ZEVA_KData/VTYed_Tuvo12 when missing; errors are ignored.
 void CREADEFYEDDIRS();
@@ -52,21 +57,22 @@ void CREADEFYEDDIRS();
 // PROGFOLDER/PDF_Data, joined by ";".
 std::string startup_search_path();
 
-// Steps 2 to 4 in order. Which step stopped the start, if any.
+// Steps 2 to 4 in order, each step's notices to `tell`. Which step stopped
+// the start, if any.
 enum class StartOutcome { Ready, AlreadyRunning, NotInstalled, CannotStart };
-StartOutcome start_program();
+StartOutcome start_program(const NoticeFn& tell);
 
 // The farm list of the start dialog: the trimmed OPERCODE of every farm in
-// record order. Empty when the farm table cannot be opened (its opener has said why).
-// `opened` tells whether it could.
-std::vector<std::string> farm_codes(bool* opened = nullptr);
+// record order. Empty, with the opener's notice, when the farm table cannot be
+// opened; `opened` tells whether it could.
+std::vector<std::string> farm_codes(bool* opened, Notice* failure);
 
 // Sets FARMCODE, FARMFOLDER and, for a farm other than the base farm,
 // DATAFOLDER and the search path. Table sets that a program died putting in
 // place in the farm's folders are settled first (settle_farm_folders). False
-// (after a box) when the code cannot be a folder name, or the farm's folder is
-// refused or could not be settled.
-bool choose_farm(std::string_view farm_code);
+// with its notice when the code cannot be a folder name, or the farm's folder
+// is refused or could not be settled.
+bool choose_farm(std::string_view farm_code, Notice* failure);
 
 // The farm's folders where several tables are replaced as one set: the farm's
 // own folder, DATAROOT/Temp_Data and the farm's backup folder in the backup
@@ -92,13 +98,13 @@ struct CommandLineFile {
 };
 CommandLineFile command_line_file(const std::vector<std::string>& argv);
 
-// Settings written by the shell. Each reports a failed write in a box and
-// returns false.
+// Settings written by the shell. Each gives false with the notice of a
+// failed write.
 // The source of ingredient data: writes "QENrmdo" and, when written, makes every
 // later read and write take prices, stock, matrix and units from the reference
 // matrix (true) or the data file (false). A failed write keeps the source.
-bool ACTMATKAYCONT(bool reference_matrix);
-bool save_setting_reported(std::string_view name, std::string_view value);
+bool ACTMATKAYCONT(bool reference_matrix, Notice* failure);
+bool save_setting_reported(std::string_view name, std::string_view value, Notice* failure);
 
 // "QENScrPos": left, top, width, height. parse gives false for a value that
 // does not hold four whole numbers with a positive size.

@@ -76,7 +76,11 @@ HAY_TUR_KOD_WIND* HAY_TUR_KOD_WIND::open(QWidget* shell) {
 }
 
 bool HAY_TUR_KOD_WIND::POSTINIT() {
-  if (!list_.load()) return false;
+  Notice failure;
+  if (!list_.load(&failure)) {
+    show_notice(nullptr, failure);
+    return false;
+  }
   style_editor_grid(BROWSER, 0, QColor(128, 128, 128));
   one_line_captions(BROWSER);
   code_column(BROWSER, "KOD", "Kod");
@@ -115,8 +119,9 @@ void HAY_TUR_KOD_WIND::PBYENI() {
 void HAY_TUR_KOD_WIND::PBINS() {
   BROWSER->commit_edit();
   const std::size_t at = current();
-  // A flag table that cannot be read has been reported by its opener.
-  if (list_.insert_blank(at) == maint::AnimalTypeList::Fault::Limit) INFOBOX(this, "Uyarı...", maint::kTypeLimitText);
+  const auto fault = list_.insert_blank(at);
+  if (fault == maint::AnimalTypeList::Fault::Limit) INFOBOX(this, "Uyarı...", maint::kTypeLimitText);
+  if (fault == maint::AnimalTypeList::Fault::FlagsFailed) show_notice(nullptr, list_.flags_failure());
   show_rows(at);
 }
 
@@ -125,7 +130,7 @@ void HAY_TUR_KOD_WIND::PBSIL() {
   const std::size_t at = current();
   if (at >= list_.rows().size()) return;
   if (!SORU(this, "Uyarı...", "Seçili hayvan türü siliniyor!")) return;
-  list_.remove(at);
+  if (list_.remove(at) == maint::AnimalTypeList::Fault::FlagsFailed) show_notice(nullptr, list_.flags_failure());
   show_rows(at);
 }
 
@@ -294,7 +299,11 @@ BM_HAYTUR_WIND* BM_HAYTUR_WIND::open(ui::ShellWindow* shell) {
 }
 
 bool BM_HAYTUR_WIND::POSTINIT() {
-  if (!maint::load_flag_editor(&data_)) return false;
+  Notice failure;
+  if (!maint::load_flag_editor(&data_, &failure)) {
+    show_notice(nullptr, failure);
+    return false;
+  }
   std::vector<FieldDesc> fields = {{"KOD", "N", 3, 0}, {"BMNAME", "C", 30, 0}, {"ABRRE", "C", 15, 0}};
   for (int n = 1; n <= kMaxAnimalTypes; ++n) fields.push_back({std::to_string(n), "L", 1, 0});
   Rows rows;

@@ -34,13 +34,21 @@ void set_icon(QWidget* w) { w->setWindowIcon(QIV_MAIN().icon()); }
 OPOPENDLG::OPOPENDLG(QWidget* owner)
     : ui::FarmLogonDialog(owner, "OPOPENDLG",
                           {Program::Look::FarmOpen, QIV_MAIN().icon(), false,
-                           [](bool* opened) { return maint::farm_list(opened); }, &maint::state().NTRIES,
+                           [](bool* opened) {
+                             Notice failure;
+                             std::vector<std::string> codes = maint::farm_list(opened, &failure);
+                             show_notice(nullptr, failure);
+                             return codes;
+                           },
+                           &maint::state().NTRIES,
                            [](const std::string& farm, const std::string&) {
                              const FolderSet& f = folder_set();
                              std::error_code ec;
                              if (farm == kBaseFarm &&
-                                 !fs::is_regular_file(find_existing_path(f.DATAROOT / "ZVAFEEDKOD.DBF"), ec))
-                               maint::CREATEMISLFKODDBF();
+                                 !fs::is_regular_file(find_existing_path(f.DATAROOT / "ZVAFEEDKOD.DBF"), ec)) {
+                               Notice failure;
+                               if (!maint::CREATEMISLFKODDBF(&failure)) show_notice(nullptr, failure);
+                             }
                              return true;
                            }}) {}
 
@@ -82,7 +90,9 @@ ISLETME_DETAY_DLG::ISLETME_DETAY_DLG(QWidget* owner, bool base) : ui::Dialog(own
 
   SLE_ISL_KODU()->setFocus();
   maint::FarmDetails record;
-  if (base_ && maint::read_base_farm(&record)) {
+  Notice failure;
+  if (base_ && !maint::read_base_farm(&record, &failure)) show_notice(nullptr, failure);
+  else if (base_) {
     setWindowTitle("Temel İşletme Bilgileri");
     for (std::size_t i = 0; i < edits.size(); ++i) edits[i]->setText(QString::fromStdString(record[i]));
     SLE_ISL_KODU()->setReadOnly(true);
@@ -114,7 +124,10 @@ void ISLETME_DETAY_DLG::PBTAMAM() {
     return;
   }
   if (!SLE_ISL_KODU()->isReadOnly()) {
-    switch (maint::check_new_farm_code(utf8(SLE_ISL_KODU()->text()))) {
+    Notice failure;
+    const maint::FarmCodeFault fault = maint::check_new_farm_code(utf8(SLE_ISL_KODU()->text()), &failure);
+    show_notice(nullptr, failure);
+    switch (fault) {
       case maint::FarmCodeFault::None:
       case maint::FarmCodeFault::Empty:
         break;

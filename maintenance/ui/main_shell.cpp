@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include <system_error>
+
 #include "common/folder_set.h"
 #include "common/messages.h"
 #include "common/turkish_text.h"
@@ -126,6 +128,8 @@ maint::NoticeHooks notice_for(QWidget* owner) {
     (*notice)->end_dialog(0);
     *notice = nullptr;
   };
+  hooks.tell = notices_in(owner);
+  hooks.ask = questions_in(owner);
   return hooks;
 }
 
@@ -143,6 +147,8 @@ SSHELLWINDOW::SSHELLWINDOW(QWidget* parent) : ui::ProgramShell(parent, "ZEVA_Zov
 }
 
 SSHELLWINDOW::~SSHELLWINDOW() = default;
+
+void DOSERRMESS(int error_code) { MESS2(std::system_category().message(error_code)); }
 
 void SSHELLWINDOW::disable_missing_commands() {
   ui::Menu* m = menu();
@@ -222,7 +228,11 @@ bool SSHELLWINDOW::ISLETMEAC() {
   if (dlg.show_modal() != 1) return false;
   // An editor left open would save into the folder of whichever farm is open then.
   if (!close_all_editors()) return false;
-  if (!maint::open_farm(dlg.ISLNAME)) return false;
+  Notice failure;
+  if (!maint::open_farm(dlg.ISLNAME, &failure)) {
+    show_notice(nullptr, failure);
+    return false;
+  }
   // The user who logged on takes over only with the farm: a farm that did not
   // open leaves the former user on the former farm.
   shell::state().CURRENTUSER = trim(dlg.LOGONID);
@@ -242,7 +252,8 @@ void SSHELLWINDOW::YENIISLETMEAC() {
   ISLETME_DETAY_DLG dlg(this);
   if (dlg.show_modal() != 1) return;
   if (!close_all_editors()) return;
-  if (!maint::YENIISLETME(dlg.FIELDS, this, [this](const std::string& s) { STATUSMESSAGE(QString::fromStdString(s)); }))
+  if (!maint::YENIISLETME(dlg.FIELDS, notices_in(this),
+                          [this](const std::string& s) { STATUSMESSAGE(QString::fromStdString(s)); }))
     return;
   // The new farm is the open farm, so the caption names it.
   setWindowTitle(QString::fromStdString("ZEVA_Dav 1.2 - " + folder_set().FARMCODE + " İşletme Verileri"));
@@ -252,9 +263,8 @@ void SSHELLWINDOW::YENIISLETMEAC() {
 void SSHELLWINDOW::TEMELISLBILDEG() {
   ISLETME_DETAY_DLG dlg(this, true);
   if (dlg.show_modal() != 1) return;
-  std::string why;
-  if (!maint::write_base_farm(dlg.FIELDS, &why) && !why.empty())
-    ERRMESS(this, "Temel işletme bilgileri kaydedilemedi! : " + why);
+  Notice failure;
+  if (!maint::write_base_farm(dlg.FIELDS, &failure)) show_notice(this, failure);
 }
 
 // ---- backup and conversions ---------------------------------------------------------------------
@@ -264,7 +274,7 @@ bool SSHELLWINDOW::TUMDBF_YEDEKLE() {
   XQFOLDERDIALOGWINDOW dlg(this);
   dlg.show_modal();
   maint::ZVADEFAULTS();
-  return maint::backup_farm(dlg.SFFTXTVAL, this, notice_for(this));
+  return maint::backup_farm(dlg.SFFTXTVAL, notice_for(this));
 }
 
 bool SSHELLWINDOW::conversion(const char* method) {
@@ -274,7 +284,7 @@ bool SSHELLWINDOW::conversion(const char* method) {
   XQFDLGFORRMDONUS dlg(this, *command);
   dlg.show_modal();
   maint::ZVADEFAULTS();
-  return maint::run_conversion_command(*command, dlg.SFFTXTVAL, this, notice_for(this));
+  return maint::run_conversion_command(*command, dlg.SFFTXTVAL, notice_for(this));
 }
 
 bool SSHELLWINDOW::OK_12DONUS() { return conversion("OK_12DONUS"); }

@@ -89,4 +89,7 @@ private:
   void disable_missing_commands();
 };
 
+// The error box of a failed folder operation: the system's text for the code.
+void DOSERRMESS(int error_code);
+
 } // namespace zeva::maint_ui

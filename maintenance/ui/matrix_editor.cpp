@@ -209,13 +209,17 @@ bool RM_EDIT_WINDOW::POSTINIT() {
   const fs::path matrix = folder_set().FARMFOLDER / kMatrixTable;
   std::error_code ec;
   if (!fs::exists(find_existing_path(matrix), ec)) {
-    std::string error;
-    if (!maint::create_matrix_table(&error)) {
-      if (!error.empty()) MESS2(error);
+    Notice failure;
+    if (!maint::create_matrix_table(&failure)) {
+      show_notice(nullptr, failure);
       return false;
     }
   }
-  if (!maint::read_matrix_nutrients(&nutrients_)) return false;
+  Notice failure;
+  if (!maint::read_matrix_nutrients(&nutrients_, &failure)) {
+    show_notice(nullptr, failure);
+    return false;
+  }
   // The per-ingredient form finds an animal type's columns by nutrient code.
   if (const std::string fault = maint::repeated_nutrient_codes(nutrients_); !fault.empty()) {
     ERRMESS(shell(), fault);
@@ -224,8 +228,12 @@ bool RM_EDIT_WINDOW::POSTINIT() {
   std::unique_ptr<WaitNotice> notice;
   maint::MatrixData data;
   // The notice goes up once the table is open, so an opener's box is not covered.
-  if (!maint::load_matrix(&data, [&] { notice = std::make_unique<WaitNotice>(shell(), "Veriler okunuyor... Lütfen bekleyiniz!"); }))
+  if (!maint::load_matrix(&data, &failure, [&] {
+        notice = std::make_unique<WaitNotice>(shell(), "Veriler okunuyor... Lütfen bekleyiniz!");
+      })) {
+    show_notice(nullptr, failure);
     return false;
+  }
   fields_ = std::move(data.fields);
   rows_ = std::make_shared<ARRAYSERVER>(fields_, std::move(data.rows));
   set_up_grid();
@@ -379,7 +387,9 @@ bool RM_EDIT_WINDOW::RMATRIXKAYDI() {
   if (!rows_) return false;
   store_edit();
   std::string error;
-  if (!maint::save_matrix(fields_, rows_->DATA(), &error)) {
+  Notice failure;
+  if (!maint::save_matrix(fields_, rows_->DATA(), &error, &failure)) {
+    show_notice(nullptr, failure);
     if (!error.empty()) report_save_failure(error);
     return false;
   }

@@ -85,7 +85,9 @@ BM_EDIT_WIN* BM_EDIT_WIN::open(QWidget* shell) {
 }
 
 bool BM_EDIT_WIN::POSTINIT() {
-  if (!list_.load()) {
+  Notice failure;
+  if (!list_.load(&failure)) {
+    show_notice(nullptr, failure);
     if (list_.flags_failed())
       INFOBOX(this, "Uyarı...", "BM özellikleri hizmet vericisi oluşturulamadı!\r\n\r\nSonra tekrar deneyiniz...");
     return false;

@@ -11,7 +11,7 @@ namespace zeva::maint_ui {
 
 std::unique_ptr<SSHELLWINDOW> start_maintenance(const StartOptions& options, int* exit_code) {
   *exit_code = 1;
-  if (maint::start_program() != maint::StartOutcome::Ready) return nullptr;
+  if (maint::start_program(notices_in(nullptr)) != maint::StartOutcome::Ready) return nullptr;
   // The splash deletes itself when its time is up.
   auto* splash = new ui::SPLASHSCREEN(nullptr, QString::fromUtf8(maint::kSplashText));
   splash->SHOW(options.splash_ms);

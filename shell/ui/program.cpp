@@ -56,7 +56,7 @@ int run_formulation_program(int argc, char** argv) {
   // Numbers are read and written with "." whatever the desktop language.
   std::setlocale(LC_NUMERIC, "C");
 
-  if (shell::start_program() != shell::StartOutcome::Ready) return 1;
+  if (shell::start_program(notices_in(nullptr)) != shell::StartOutcome::Ready) return 1;
   install_program_windows();
   {
     ISLETMEGIRDLG start(nullptr);

@@ -198,7 +198,9 @@ void SSHELLWINDOW::ACTMATMUHTEVASI() {
   // The source the marks show (a click has already flipped the clicked item's
   // own mark, so the marks are set again from the source here).
   // A failed write is reported and the source stays.
-  shell::ACTMATKAYCONT(!formula::reader().MATSOURCEFLAG);
+  Notice failure;
+  shell::ACTMATKAYCONT(!formula::reader().MATSOURCEFLAG, &failure);
+  show_notice(nullptr, failure);
   m->check(menu_id::kReferenceMatrix, formula::reader().MATSOURCEFLAG);
   m->check(menu_id::kDataFile, !formula::reader().MATSOURCEFLAG);
 }

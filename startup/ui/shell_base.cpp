@@ -13,7 +13,10 @@ namespace zeva::ui {
 
 void save_shell_rectangle(QWidget* shell) {
   const QRect r = shell->frameGeometry();
-  shell::save_setting_reported("QENScrPos", shell::format_screen_rect({r.x(), r.y(), r.width(), r.height()}));
+  Notice failure;
+  shell::save_setting_reported("QENScrPos", shell::format_screen_rect({r.x(), r.y(), r.width(), r.height()}),
+                               &failure);
+  show_notice(nullptr, failure);
 }
 
 void restore_shell_rectangle(QWidget* w) {

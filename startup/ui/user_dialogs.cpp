@@ -146,7 +146,9 @@ bool FarmLogonDialog::eventFilter(QObject* watched, QEvent* event) {
 void FarmLogonDialog::PBTAMAM() {
   using V = shell::StartLogon::Verdict;
   if (program_.run_tries) logon_->NTRIES = *program_.run_tries;
-  const V verdict = logon_->PBTAMAM(this, utf8(CB_UNAME->currentText()), utf8(SLE_PWORD->text()));
+  Notice refusal;
+  const V verdict = logon_->PBTAMAM(&refusal, utf8(CB_UNAME->currentText()), utf8(SLE_PWORD->text()));
+  show_notice(this, refusal);
   if (program_.run_tries) *program_.run_tries = logon_->NTRIES;
   switch (verdict) {
     case V::Empty:
@@ -183,11 +185,19 @@ void FarmLogonDialog::PBIPTAL() {
 
 ISLETMEGIRDLG::ISLETMEGIRDLG(QWidget* owner)
     : FarmLogonDialog(owner, "ISLETMEGIRDLG",
-                      {Program::Look::Start, TUVOAPP().icon(), true, [](bool* opened) { return shell::farm_codes(opened); },
-                       nullptr, [](const std::string& farm, const std::string& user) {
-                         if (!shell::choose_farm(farm)) return false;
-                         shell::state().CURRENTUSER = trim(user);
+                      {Program::Look::Start, TUVOAPP().icon(), true, [](bool* opened) {
                          Notice failure;
+                         std::vector<std::string> codes = shell::farm_codes(opened, &failure);
+                         show_notice(nullptr, failure);
+                         return codes;
+                       },
+                       nullptr, [](const std::string& farm, const std::string& user) {
+                         Notice failure;
+                         if (!shell::choose_farm(farm, &failure)) {
+                           show_notice(nullptr, failure);
+                           return false;
+                         }
+                         shell::state().CURRENTUSER = trim(user);
                          REFMATCRYPT(MatrixProgram::Formulation, &failure);
                          show_notice(nullptr, failure);
                          return true;
@@ -237,7 +247,9 @@ void LOGONDIALOG::EDITCHANGE() { password_watch_->recheck(); }
 
 void LOGONDIALOG::PBTAMAM() {
   using V = shell::LogonAttempts::Verdict;
-  const V v = attempts_.PBTAMAM(this, utf8(NAME->text()), utf8(PASSWORD->text()));
+  Notice refusal;
+  const V v = attempts_.PBTAMAM(&refusal, utf8(NAME->text()), utf8(PASSWORD->text()));
+  show_notice(this, refusal);
   LOGONOK = attempts_.LOGONOK;
   LOGONID = attempts_.LOGONID;
   if (v == V::Accepted) {
@@ -342,8 +354,11 @@ bool NEWPASSWORDDIALOG::eventFilter(QObject* watched, QEvent* event) {
 
 void NEWPASSWORDDIALOG::PBTAMAM() {
   using F = shell::PasswordChange::Fault;
-  switch (change_->PBTAMAM(this, utf8(CURRENTPASSWORDSLE->text()), utf8(NEWPASSWORDSLE->text()),
-                           utf8(RETYPEPASSWORDSLE->text()), utf8(SLENEWUSER->text()))) {
+  Notice refusal;
+  const auto fault = change_->PBTAMAM(&refusal, utf8(CURRENTPASSWORDSLE->text()), utf8(NEWPASSWORDSLE->text()),
+                                      utf8(RETYPEPASSWORDSLE->text()), utf8(SLENEWUSER->text()));
+  show_notice(this, refusal);
+  switch (fault) {
     case F::None:
       INFOBOX(this, "Bilgi...",
               change_->add_mode() ? "Yeni kullanıcı başarıyla eklendi..." : "Kullanıcı adı ve parola başarıyla değiştirildi...");

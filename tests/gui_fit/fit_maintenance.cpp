@@ -25,9 +25,9 @@ using namespace zeva::maint_ui;
 // it goes with the dialog.
 struct MatrixHolder : QObject {
   MatrixHolder() {
-    maint::read_matrix_nutrients(&nutrients);
+    maint::read_matrix_nutrients(&nutrients, nullptr);
     maint::MatrixData m;
-    maint::load_matrix(&m);
+    maint::load_matrix(&m, nullptr);
     fields = m.fields;
     rows = std::make_unique<ARRAYSERVER>(m.fields, m.rows);
     rows->GOTO(2);

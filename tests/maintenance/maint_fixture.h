@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/folder_set.h"
+#include "maintenance/backup.h"
 #include "maintenance/farms.h"
 #include "maintenance/startup.h"
 #include "maintenance/state.h"
@@ -42,13 +44,42 @@ protected:
   // The installed program with its starter database, started, the base farm open.
   void install_and_open_base_farm() {
     install();
-    ASSERT_TRUE(maint::STATUSLAST());
-    maint::INITIALIZE();
-    ASSERT_TRUE(maint::open_farm("Temel"));
+    ASSERT_TRUE(maint::STATUSLAST(nullptr));
+    maint::INITIALIZE(tell());
+    Notice failure;
+    ASSERT_TRUE(maint::open_farm("Temel", &failure)) << failure.text;
     script->clear();
+    clear_told();
+  }
+  void clear_told() {
+    told.clear();
+    told_notices.clear();
   }
 
   std::vector<std::string> box_texts() { return script->texts(); }
+
+  // The texts a job told and asked through tell() and ask(), in order; ask()
+  // answers from `answers`, then No.
+  std::vector<std::string> told;
+  std::vector<Notice> told_notices;  // the notices only
+  std::deque<MsgAnswer> answers;
+  NoticeFn tell() {
+    return [this](const Notice& n) {
+      told.push_back(n.text);
+      told_notices.push_back(n);
+    };
+  }
+  AskFn ask() {
+    return [this](const Notice& q, MsgButtons) {
+      told.push_back(q.text);
+      if (answers.empty()) return MsgAnswer::No;
+      const MsgAnswer a = answers.front();
+      answers.pop_front();
+      return a;
+    };
+  }
+  // Hooks that record into `told`, with no wait notice.
+  maint::NoticeHooks hooks() { return {{}, {}, tell(), ask()}; }
 
   // A table's field names in order; none when it does not open.
   static std::vector<std::string> field_names(const std::filesystem::path& table) {

@@ -62,7 +62,7 @@ class AnimalTypes : public SmallFarm {
 protected:
   AnimalTypeList loaded() {
     AnimalTypeList l;
-    EXPECT_TRUE(l.load());
+    EXPECT_TRUE(l.load(nullptr));
     return l;
   }
   // The flag table's first `places` flag fields, one text per record.
@@ -144,9 +144,11 @@ TEST_F(AnimalTypes, AMissingFlagTableIsReportedAndNothingCountsAsSaved) {
   fs::remove(farm(kFlagTable));
   AnimalTypeList l = loaded();
   EXPECT_EQ(l.insert_blank(0), Fault::FlagsFailed);
+  EXPECT_EQ(l.flags_failure().text, "ZVAHTBMSPEC.DBF dosyası yok..!");
   EXPECT_EQ(l.remove(0), Fault::FlagsFailed);
+  EXPECT_EQ(l.flags_failure().text, "ZVAHTBMSPEC.DBF dosyası yok..!");
   EXPECT_EQ(l.rows().size(), 3u) << "the list stays as it was";
-  EXPECT_EQ(box_texts(), (std::vector<std::string>{"ZVAHTBMSPEC.DBF dosyası yok..!", "ZVAHTBMSPEC.DBF dosyası yok..!"}));
+  EXPECT_TRUE(box_texts().empty());
 
   // Gone between the shift and the save: neither table is written.
   write_tables();
@@ -190,7 +192,7 @@ TEST_F(AnimalTypes, ANewTypeGivesTheFormulationProgramItsNutrientRows) {
   ASSERT_TRUE(replace_table_file(farm(kFlagTable), TableStart::Empty, flag_structure(12),
                                  [](DbfTable&) { return true; }));
   maint::FlagEditorData data;
-  ASSERT_TRUE(maint::load_flag_editor(&data));
+  ASSERT_TRUE(maint::load_flag_editor(&data, nullptr));
   EXPECT_EQ(data.type_names,
             (std::vector<std::string>{"Broyler", "Yumurta Tavuğu", "Süt İneği", "Besi Sığırı"}));
   ASSERT_EQ(data.rows.size(), nutrients().size()) << "one row per nutrient definition";
@@ -211,7 +213,7 @@ TEST_F(AnimalTypes, ANewTypeGivesTheFormulationProgramItsNutrientRows) {
 TEST_F(AnimalTypes, AMissingFlagTableOpensTheFlagsEditorWithOneRow) {
   fs::remove(farm(kFlagTable));
   maint::FlagEditorData data;
-  ASSERT_TRUE(maint::load_flag_editor(&data));
+  ASSERT_TRUE(maint::load_flag_editor(&data, nullptr));
   ASSERT_EQ(data.rows.size(), 1u);
   EXPECT_EQ(data.rows[0].KOD, 1);
   DbfTable t;

@@ -29,8 +29,9 @@ protected:
   void SetUp() override {
     MaintTest::SetUp();
     install_and_open_base_farm();
-    ASSERT_TRUE(maint::CREATEMISLFKODDBF());
+    ASSERT_TRUE(maint::CREATEMISLFKODDBF(nullptr));
     shell::CREADEFYEDDIRS();  // the shell makes the backup folders
+    notice = hooks();
     notice.show = [this] { events.push_back("show"); };
     notice.close = [this] { events.push_back("close"); };
   }
@@ -41,24 +42,24 @@ protected:
 TEST_F(Backup, CopiesTheFiveFilesOfTheOpenFarm) {
   const fs::path target = maint::default_backup_folder();
   EXPECT_EQ(target, kdata_dir() / "VTYed_Tuvo12");
-  ASSERT_TRUE(maint::backup_farm(target.string() + "/", nullptr, notice));
+  ASSERT_TRUE(maint::backup_farm(target.string() + "/", notice));
   for (const char* name : kSet) EXPECT_EQ(zeva::test::read_file(target / name), zeva::test::read_file(data_root() / name));
   EXPECT_EQ(contents(target).size(), 5u) << "the index and nothing else stays behind";
-  EXPECT_EQ(box_texts(), std::vector<std::string>{"Veritabanı yedekleme işlemi tamamlandı...\r\n\r\n" + target.string() + "/"});
+  EXPECT_EQ(told, std::vector<std::string>{"Veritabanı yedekleme işlemi tamamlandı...\r\n\r\n" + target.string() + "/"});
   EXPECT_EQ(events, (std::vector<std::string>{"show", "close"}));
 }
 
 TEST_F(Backup, AFailureHalfWayLeavesTheEarlierBackupWhole) {
   const fs::path target = zeva::test::fresh_dir("yedek");
-  ASSERT_TRUE(maint::backup_farm(target.string(), nullptr, notice));
+  ASSERT_TRUE(maint::backup_farm(target.string(), notice));
   const auto first = contents(target);
   // The farm changes, then the third copy of the next backup fails.
   ASSERT_TRUE(fs::remove(data_root() / kNutrientTable));
   ASSERT_TRUE(fs::copy_file(data_root() / kAnimalTypeTable, data_root() / kNutrientTable));
   maint::table_copy_hooks().fail = [](const fs::path& source) { return source.filename() == kFlagTable; };
-  script->clear();
-  EXPECT_FALSE(maint::backup_farm(target.string(), nullptr, notice));
-  EXPECT_EQ(box_texts(), std::vector<std::string>{"ZVAHTBMSPEC.DBF veritabanı dosyasını yedekleme başarısız...\r\n\r\n" +
+  told.clear();
+  EXPECT_FALSE(maint::backup_farm(target.string(), notice));
+  EXPECT_EQ(told, std::vector<std::string>{"ZVAHTBMSPEC.DBF veritabanı dosyasını yedekleme başarısız...\r\n\r\n" +
                                                   (data_root() / kFlagTable).string() + ": disk okuma/yazma hatası"});
   EXPECT_EQ(contents(target), first);
   EXPECT_EQ(events.back(), "close");
@@ -70,9 +71,9 @@ TEST_F(Backup, AFailureHalfWayLeavesTheEarlierBackupWhole) {
   ASSERT_TRUE(fs::create_directory(target / kAnimalTypeTable));
   auto with_folder = first;
   with_folder.erase(kAnimalTypeTable);
-  script->clear();
-  EXPECT_FALSE(maint::backup_farm(target.string(), nullptr, notice));
-  EXPECT_EQ(box_texts(), std::vector<std::string>{"ZVAHATUKOD.DBF veritabanı dosyasını yedekleme başarısız...\r\n\r\n" +
+  told.clear();
+  EXPECT_FALSE(maint::backup_farm(target.string(), notice));
+  EXPECT_EQ(told, std::vector<std::string>{"ZVAHATUKOD.DBF veritabanı dosyasını yedekleme başarısız...\r\n\r\n" +
                                                   (target / kAnimalTypeTable).string() + ": bir klasör"});
   EXPECT_EQ(contents(target), with_folder);
 }
@@ -90,17 +91,17 @@ TEST_F(Backup, RefusedTargetsAndMissingTables) {
       {(farm / "Data" / "..").string(), {"Farklı bir sürücü/klasör seçilmedi..."}},
   };
   for (const auto& c : cases) {
-    script->clear();
-    EXPECT_FALSE(maint::backup_farm(c.folder, nullptr, notice)) << c.folder;
-    EXPECT_EQ(box_texts(), c.boxes) << c.folder;
+    told.clear();
+    EXPECT_FALSE(maint::backup_farm(c.folder, notice)) << c.folder;
+    EXPECT_EQ(told, c.boxes) << c.folder;
   }
   EXPECT_TRUE(events.empty());
 
   fs::remove(data_root() / kFlagTable);
-  script->clear();
+  told.clear();
   const fs::path target = zeva::test::fresh_dir("yedek");
-  EXPECT_FALSE(maint::backup_farm(target.string(), nullptr, notice));
-  EXPECT_EQ(box_texts(), std::vector<std::string>{"ZVAHTBMSPEC.DBF veritabanı dosyası yok..."});
+  EXPECT_FALSE(maint::backup_farm(target.string(), notice));
+  EXPECT_EQ(told, std::vector<std::string>{"ZVAHTBMSPEC.DBF veritabanı dosyası yok..."});
   EXPECT_TRUE(fs::is_empty(target));
 }
 
@@ -109,23 +110,23 @@ TEST_F(Backup, RefusedTargetsAndMissingTables) {
 TEST_F(Backup, AMissingFolderIsMadeWhenTheUserSaysSoAndALinkIsRefused) {
   const fs::path folder = home / "yedekler" / "bugun";
   const std::string question = folder.string() + " klasörü yok.\r\n\r\nKlasör oluşturulsun mu?";
-  script->answer(MsgAnswer::No);
-  EXPECT_FALSE(maint::backup_farm(folder.string(), nullptr, notice));
-  EXPECT_EQ(box_texts(), std::vector<std::string>{question});
+  answers = {MsgAnswer::No};
+  EXPECT_FALSE(maint::backup_farm(folder.string(), notice));
+  EXPECT_EQ(told, std::vector<std::string>{question});
   EXPECT_FALSE(fs::exists(folder));
 
-  script->clear();
-  script->answer(MsgAnswer::Yes);
-  EXPECT_TRUE(maint::backup_farm(folder.string(), nullptr, notice));
-  EXPECT_EQ(box_texts(), (std::vector<std::string>{question, "Veritabanı yedekleme işlemi tamamlandı...\r\n\r\n" +
+  told.clear();
+  answers = {MsgAnswer::Yes};
+  EXPECT_TRUE(maint::backup_farm(folder.string(), notice));
+  EXPECT_EQ(told, (std::vector<std::string>{question, "Veritabanı yedekleme işlemi tamamlandı...\r\n\r\n" +
                                                                  folder.string()}));
   for (const char* name : kSet) EXPECT_TRUE(fs::is_regular_file(folder / name)) << name;
 
   const fs::path elsewhere = zeva::test::fresh_dir("baska");
   fs::create_directory_symlink(elsewhere, home / "bagli");
-  script->clear();
-  EXPECT_FALSE(maint::backup_farm((home / "bagli").string(), nullptr, notice));
-  EXPECT_EQ(box_texts(), std::vector<std::string>{"Yedekleme yapılamadı!\r\n\r\n" + (home / "bagli").string() +
+  told.clear();
+  EXPECT_FALSE(maint::backup_farm((home / "bagli").string(), notice));
+  EXPECT_EQ(told, std::vector<std::string>{"Yedekleme yapılamadı!\r\n\r\n" + (home / "bagli").string() +
                                                   ": klasör değil, sembolik bağlantı! Güvenlik nedeniyle kullanılmadı."});
   EXPECT_TRUE(fs::is_empty(elsewhere));
 }
@@ -134,21 +135,21 @@ TEST_F(Backup, ATableTheOtherProgramHoldsIsNotCopied) {
   const fs::path target = zeva::test::fresh_dir("yedek");
   DbfTable held;
   ASSERT_TRUE(held.open(data_root() / kMatrixTable));  // exclusive, as the other program opens it
-  EXPECT_FALSE(maint::backup_farm(target.string(), nullptr, notice));
-  EXPECT_EQ(box_texts(), std::vector<std::string>{"ZVAREFMAT.DBF veritabanı dosyasını yedekleme başarısız...\r\n\r\n" +
+  EXPECT_FALSE(maint::backup_farm(target.string(), notice));
+  EXPECT_EQ(told, std::vector<std::string>{"ZVAREFMAT.DBF veritabanı dosyasını yedekleme başarısız...\r\n\r\n" +
                                                   (data_root() / kMatrixTable).string() + ": dosya kullanımda"});
   EXPECT_TRUE(fs::is_empty(target));
   held.close();
-  script->clear();
-  EXPECT_TRUE(maint::backup_farm(target.string(), nullptr, notice));
+  told.clear();
+  EXPECT_TRUE(maint::backup_farm(target.string(), notice));
 }
 
 TEST_F(Backup, AnotherFarmBacksUpItsOwnFeedCodeTable) {
-  ASSERT_TRUE(maint::YENIISLETME({"Bati", "Ali"}, nullptr, {}));
-  script->clear();
+  ASSERT_TRUE(maint::YENIISLETME({"Bati", "Ali"}, tell(), {}));
+  told.clear();
   EXPECT_EQ(maint::default_backup_folder(), kdata_dir() / "Bati");
   const fs::path target = zeva::test::fresh_dir("yedek");
-  ASSERT_TRUE(maint::backup_farm(target.string(), nullptr, notice));
+  ASSERT_TRUE(maint::backup_farm(target.string(), notice));
   EXPECT_TRUE(fs::exists(target / "Bati.DBF"));
   EXPECT_FALSE(fs::exists(target / "ZVAFEEDKOD.DBF"));
   EXPECT_EQ(zeva::test::read_file(target / kMatrixTable),
@@ -158,7 +159,7 @@ TEST_F(Backup, AnotherFarmBacksUpItsOwnFeedCodeTable) {
 // The base farm's folder (the data root) and another farm's folder hold that
 // farm's live tables: a backup there would replace them with the open farm's.
 TEST_F(Backup, AnotherFarmsFolderIsNoTarget) {
-  ASSERT_TRUE(maint::YENIISLETME({"Bati", "Ali"}, nullptr, {}));
+  ASSERT_TRUE(maint::YENIISLETME({"Bati", "Ali"}, tell(), {}));
   const fs::path bati = data_root() / "OPERATIONS" / "Bati";
   {
     DbfTable m;  // Bati's matrix differs from the base farm's
@@ -170,21 +171,21 @@ TEST_F(Backup, AnotherFarmsFolderIsNoTarget) {
   const std::map<std::string, std::string> base = contents(data_root()), own = contents(bati);
   const std::string refused = "Seçilen klasör başka bir işletmenin veri klasörü, yedek oraya alınamaz...";
   for (const fs::path& target : {data_root(), data_root() / "OPERATIONS" / ".." / "."}) {
-    script->clear();
-    EXPECT_FALSE(maint::backup_farm(target.string(), nullptr, notice)) << target;
-    EXPECT_EQ(box_texts(), std::vector<std::string>{refused}) << target;
+    told.clear();
+    EXPECT_FALSE(maint::backup_farm(target.string(), notice)) << target;
+    EXPECT_EQ(told, std::vector<std::string>{refused}) << target;
   }
   EXPECT_EQ(contents(data_root()), base);
 
-  ASSERT_TRUE(maint::open_farm("Temel"));
+  ASSERT_TRUE(maint::open_farm("Temel", nullptr));
   fs::create_directories(data_root() / "OPERATIONS" / "Guney");  // a farm folder not made yet
   for (const fs::path& target : {bati, data_root() / "OPERATIONS" / "Guney"}) {
-    script->clear();
-    EXPECT_FALSE(maint::backup_farm(target.string(), nullptr, notice)) << target;
-    EXPECT_EQ(box_texts(), std::vector<std::string>{refused}) << target;
+    told.clear();
+    EXPECT_FALSE(maint::backup_farm(target.string(), notice)) << target;
+    EXPECT_EQ(told, std::vector<std::string>{refused}) << target;
   }
   EXPECT_EQ(contents(bati), own);
-  EXPECT_TRUE(maint::backup_farm((bati / "Data").string(), nullptr, notice)) << "a farm's data sets folder is no farm folder";
+  EXPECT_TRUE(maint::backup_farm((bati / "Data").string(), notice)) << "a farm's data sets folder is no farm folder";
 }
 
 } // namespace

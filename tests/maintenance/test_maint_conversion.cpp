@@ -35,6 +35,7 @@ protected:
     install_and_open_base_farm();
     source = zeva::test::fresh_dir("eski");
     for (const char* name : kFarmTables) before[name] = zeva::test::read_file(farm(name));
+    notice = hooks();
     notice.show = [this] { ++notices; };
     notice.close = [this] { --notices; };
   }
@@ -91,7 +92,7 @@ def table(name, spec, rows, upper=True):
   }
 
   bool run(const char* method, const std::string& path) {
-    return maint::run_conversion_command(*maint::find_conversion_command(method), path, nullptr, notice);
+    return maint::run_conversion_command(*maint::find_conversion_command(method), path, notice);
   }
 
   bool farm_unchanged() {
@@ -115,8 +116,8 @@ table('MATNRC', 'KOD N(3,0); YM_ADI C(30); FIATI C(11); STOKDA L; KM C(11); HP N
 ], upper=False)
 )");
   ASSERT_TRUE(run("OK_25DONUS", (source / "MATNRC.DBF").string()));  // found as MATNRC.dbf
-  EXPECT_EQ(box_texts(), std::vector<std::string>{"ZEVA_Mose 2.5 veritabanı dönüştürme işlemi tamamlandı..."});
-  EXPECT_EQ(script->shown().at(0).title, "Bilgi...");
+  EXPECT_EQ(told, std::vector<std::string>{"ZEVA_Mose 2.5 veritabanı dönüştürme işlemi tamamlandı..."});
+  EXPECT_EQ(told_notices.at(0).title, "Bilgi...");
   EXPECT_EQ(notices, 0);
 
   EXPECT_EQ(read_back(farm(kNutrientTable), "['KOD','NAME','ABRRE','UNIT','DECIM']"),
@@ -162,7 +163,7 @@ table('MATNRC6', 'KOD N(3,0); YM_ADI C(30); FIATI C(11); STOKDA L; GRUBU C(11); 
 ])
 )");
   ASSERT_TRUE(run("OK_26DONUS", (source / "MATNRC6.DBF").string()));
-  EXPECT_EQ(box_texts(), std::vector<std::string>{"ZEVA_Mose 2.6 veritabanı dönüştürme işlemi tamamlandı..."});
+  EXPECT_EQ(told, std::vector<std::string>{"ZEVA_Mose 2.6 veritabanı dönüştürme işlemi tamamlandı..."});
   EXPECT_EQ(read_back(farm(kNutrientTable), "['KOD','NAME','ABRRE','UNIT','DECIM']"),
             "1|Ağırlık|AGIRLIK|Kg/Kg|4\n2|Kuru Madde|KM|%|2\n3|Ham Protein|HP|%|3\n");
   EXPECT_EQ(field_names(farm(kMatrixTable)),
@@ -177,8 +178,8 @@ TEST_F(Conversion, Version26WithoutItsNutrientTableChangesNothing) {
 table('MATNRC6', 'KOD N(3,0); YM_ADI C(30)', [(1, 'Soya')])
 )");
   ASSERT_TRUE(run("OK_26DONUS", (source / "MATNRC6.DBF").string()));
-  EXPECT_EQ(box_texts(), std::vector<std::string>{"ZEVA_Mose 2.6 BM kontrol veritabanı seçilen dizinde yok!"});
-  EXPECT_EQ(script->shown()[0].title, "Hata...");
+  EXPECT_EQ(told, std::vector<std::string>{"ZEVA_Mose 2.6 BM kontrol veritabanı seçilen dizinde yok!"});
+  EXPECT_EQ(told_notices.at(0).title, "Hata...");
   EXPECT_TRUE(farm_unchanged());
   EXPECT_EQ(notices, 0);
   EXPECT_TRUE(fs::is_empty(maint::work_folder())) << "the farm is whole: the run's copies are gone";
@@ -199,7 +200,7 @@ TEST_F(Conversion, Version27RelaysTheNutrientTableAndTakesTheRest) {
   make_tables(std::string(kCurrentTables) + "table('ZVAHTBMSPEC', " + kFlagSpec +
               ", [(1, 'Ağırlık', 'AGIRLIK') + (True,)*50, (2, 'Kuru Madde', 'KM') + (False, True)*25])\n");
   ASSERT_TRUE(run("OK_27DONUS", (source / "ZVAREFMAT.DBF").string()));
-  EXPECT_EQ(box_texts(), std::vector<std::string>{"ZEVA_Mose 2.7 veritabanı dönüştürme işlemi tamamlandı..."});
+  EXPECT_EQ(told, std::vector<std::string>{"ZEVA_Mose 2.7 veritabanı dönüştürme işlemi tamamlandı..."});
   DbfTable bm;
   ASSERT_TRUE(bm.open(farm(kNutrientTable), {true, true}));
   EXPECT_EQ(bm.structure()[2].length, 12) << "the conversion's layout";
@@ -218,14 +219,14 @@ TEST_F(Conversion, Version27WithoutAnimalTypesPutsAllFourBack) {
   make_tables(std::string(kCurrentTables) + "table('ZVAHTBMSPEC', " + kFlagSpec + ", [])\n" +
               "os.remove(os.path.join(folder, 'ZVAHATUKOD.DBF'))\n");
   ASSERT_TRUE(run("OK_27DONUS", (source / "ZVAREFMAT.DBF").string()));
-  EXPECT_EQ(box_texts(), std::vector<std::string>{"HT kod-ad veritabanı seçili dizinde yok!"});
+  EXPECT_EQ(told, std::vector<std::string>{"HT kod-ad veritabanı seçili dizinde yok!"});
   EXPECT_TRUE(farm_unchanged()) << "three tables had been replaced; the restore put them back";
 }
 
 TEST_F(Conversion, Version28TakesTheFourTablesWhole) {
   make_tables(std::string(kCurrentTables) + "table('ZVAHTBMSPEC', " + kFlagSpec + ", [])\n");
   ASSERT_TRUE(run("OK_28DONUS", (source / "ZVAREFMAT.DBF").string()));
-  EXPECT_EQ(box_texts(), std::vector<std::string>{"ZEVA_Mose 2.8 veritabanı dönüştürme işlemi tamamlandı..."});
+  EXPECT_EQ(told, std::vector<std::string>{"ZEVA_Mose 2.8 veritabanı dönüştürme işlemi tamamlandı..."});
   EXPECT_EQ(zeva::test::read_file(farm(kNutrientTable)), zeva::test::read_file(source / kNutrientTable));
   EXPECT_EQ(read_back(farm(kMatrixTable), "['YM_ADI','AGIRLIK']"), "Buğday|1.0000\nKepek|1.0000\n");
 }
@@ -247,16 +248,16 @@ TEST_F(Conversion, RestoreWithAFailureHalfWayKeepsTheFarmAsItWas) {
   // nutrient table were replaced.
   maint::table_copy_hooks().fail = [&](const fs::path& from) { return from == backup / kFlagTable; };
   ASSERT_TRUE(run("OK_12DONUS", (backup / kMatrixTable).string()));
-  EXPECT_EQ(box_texts(), std::vector<std::string>{
+  EXPECT_EQ(told, std::vector<std::string>{
                              "Yedekli HTBS dosyası kopyalama başarısız!\r\n\r\nŞimdi yapılan değişikliği geriye alacağım..."});
   EXPECT_TRUE(farm_unchanged());
   EXPECT_EQ(notices, 0);
   EXPECT_TRUE(fs::is_empty(maint::work_folder()));
 
   maint::table_copy_hooks().fail = nullptr;
-  script->clear();
+  clear_told();
   ASSERT_TRUE(run("OK_12DONUS", (backup / kMatrixTable).string()));
-  EXPECT_EQ(box_texts(), std::vector<std::string>{"Veritabanı yedekten alma işlemi tamamlandı..."});
+  EXPECT_EQ(told, std::vector<std::string>{"Veritabanı yedekten alma işlemi tamamlandı..."});
   EXPECT_EQ(matrix_rows({"YM_ADI"}).front().front(), "Mısır");
   EXPECT_EQ(zeva::test::read_file(farm(kFlagTable)), zeva::test::read_file(backup / kFlagTable));
   EXPECT_TRUE(fs::is_empty(maint::work_folder()));
@@ -277,9 +278,9 @@ TEST_F(Conversion, SourcesThatAreRefused) {
   };
   fs::create_directories(maint::work_folder());
   for (const auto& c : cases) {
-    script->clear();
+    clear_told();
     EXPECT_FALSE(run(c.method, c.path)) << c.path;
-    EXPECT_EQ(box_texts(), c.boxes) << c.path;
+    EXPECT_EQ(told, c.boxes) << c.path;
   }
   EXPECT_TRUE(farm_unchanged());
 }
@@ -289,7 +290,7 @@ TEST_F(Conversion, ATableTheOtherProgramHoldsStopsTheRunBeforeAnyChange) {
   DbfTable held;
   ASSERT_TRUE(held.open(farm(kNutrientTable)));  // exclusive, as the formulation program opens it
   ASSERT_TRUE(run("OK_28DONUS", (source / "ZVAREFMAT.DBF").string()));
-  EXPECT_EQ(box_texts(), std::vector<std::string>{"Veritabanı yedekleme işlemi başarısız...\r\n\r\n" +
+  EXPECT_EQ(told, std::vector<std::string>{"Veritabanı yedekleme işlemi başarısız...\r\n\r\n" +
                                                   farm(kNutrientTable).string() + ": dosya kullanımda"});
   held.close();
   EXPECT_TRUE(farm_unchanged());
@@ -330,14 +331,14 @@ table('MATNRC', 'KOD N(3,0); YM_ADI C(30); FIATI C(11); STOKDA L; KM C(11); HP N
       out << bytes;
     }
     for (const char* name : kFarmTables) before[name] = zeva::test::read_file(farm(name));
-    script->clear();
-    maint::RM_DONUSUM_RUTS run(nullptr, file, "OK_25", notice);
+    clear_told();
+    maint::RM_DONUSUM_RUTS run(file, "OK_25", notice);
     EXPECT_EQ(notices, 0);
     EXPECT_FALSE(fs::exists(maint::work_folder() / "NEWBM.DBF"));
     EXPECT_FALSE(fs::exists(maint::work_folder() / "NEWMAT.DBF"));
     if (run.status() == 0) {
       ++refused;
-      EXPECT_TRUE(farm_unchanged()) << box_texts().front();
+      EXPECT_TRUE(farm_unchanged()) << told.front();
       continue;
     }
     ++converted;
@@ -369,7 +370,7 @@ protected:
   // The farm after a nutrient save: `change` applied to the nutrient list.
   void save_nutrients(const std::function<void(maint::NutrientList&)>& change) {
     maint::NutrientList l;
-    ASSERT_TRUE(l.load());
+    ASSERT_TRUE(l.load(nullptr));
     change(l);
     std::string error;
     ASSERT_NE(l.save(&error), maint::SaveResult::Failed) << error;
@@ -384,9 +385,9 @@ protected:
     return names;
   }
   void expect_refused(const std::string& box, const std::string& what) {
-    script->clear();
+    clear_told();
     ASSERT_TRUE(run("OK_12DONUS", (source / kMatrixTable).string())) << what;
-    EXPECT_EQ(box_texts(), std::vector<std::string>{box}) << what;
+    EXPECT_EQ(told, std::vector<std::string>{box}) << what;
     EXPECT_TRUE(farm_unchanged()) << what;
     EXPECT_EQ(dot_files(), std::vector<std::string>{}) << what;
     EXPECT_TRUE(fs::is_empty(maint::work_folder())) << what;
@@ -435,9 +436,9 @@ TEST_F(RestoreChecks, ABackupWhoseTablesDoNotBelongTogetherIsRefused) {
   }
   // The whole backup of either state is taken.
   back_up_into_source();
-  script->clear();
+  clear_told();
   ASSERT_TRUE(run("OK_12DONUS", (source / kMatrixTable).string()));
-  EXPECT_EQ(box_texts(), std::vector<std::string>{"Veritabanı yedekten alma işlemi tamamlandı..."});
+  EXPECT_EQ(told, std::vector<std::string>{"Veritabanı yedekten alma işlemi tamamlandı..."});
 }
 
 // A backup's matrix whose header claims 100,000 records: the farm's own matrix
@@ -450,14 +451,13 @@ TEST_F(RestoreChecks, ADamagedTableOfTheBackupNeverBecomesTheFarms) {
   std::memcpy(bytes.data() + 4, &claimed, 4);
   ASSERT_TRUE(write_file_atomically(source / kMatrixTable, bytes));
   bool farm_whole_while_shown = false;
-  script->on_show = [&](const MessageBoxRequest&) -> std::optional<MsgAnswer> {
+  notice.tell = [&](const Notice& n) {
     farm_whole_while_shown = farm_unchanged();
-    return std::nullopt;
+    told.push_back(n.text);
   };
   ASSERT_TRUE(run("OK_12DONUS", (source / kMatrixTable).string()));
-  script->on_show = nullptr;
-  ASSERT_EQ(box_texts().size(), 1u);
-  EXPECT_EQ(box_texts()[0].rfind("ZVAREFMAT.DBF veri dosyası açılamadı! : ", 0), 0u) << box_texts()[0];
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].rfind("ZVAREFMAT.DBF veri dosyası açılamadı! : ", 0), 0u) << told[0];
   EXPECT_TRUE(farm_whole_while_shown);
   EXPECT_TRUE(farm_unchanged());
   EXPECT_EQ(dot_files(), std::vector<std::string>{});
@@ -475,7 +475,7 @@ TEST_F(RestoreChecks, AWorkFolderThatIsALinkIsRefusedAndItsTargetUntouched) {
   fs::remove_all(maint::work_folder());
   fs::create_directory_symlink(elsewhere, maint::work_folder());
   ASSERT_TRUE(run("OK_12DONUS", (source / kMatrixTable).string()));
-  EXPECT_EQ(box_texts(), std::vector<std::string>{"Veritabanı yedekleme işlemi başarısız...\r\n\r\n" +
+  EXPECT_EQ(told, std::vector<std::string>{"Veritabanı yedekleme işlemi başarısız...\r\n\r\n" +
                                                   maint::work_folder().string() +
                                                   ": klasör değil, sembolik bağlantı! Güvenlik nedeniyle kullanılmadı."});
   std::map<std::string, std::string> now;
@@ -483,7 +483,7 @@ TEST_F(RestoreChecks, AWorkFolderThatIsALinkIsRefusedAndItsTargetUntouched) {
   EXPECT_EQ(now, there);
   EXPECT_TRUE(farm_unchanged());
   // Nor does the next opening of the farm clean up through it.
-  EXPECT_TRUE(maint::open_farm("Temel"));
+  EXPECT_TRUE(maint::open_farm("Temel", nullptr));
   EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 4);
 }
 
@@ -518,9 +518,9 @@ TEST_F(Conversion, OlderSourcesWithoutTheirFieldsAreRefused) {
   for (const auto& c : cases) {
     for (const auto& e : fs::directory_iterator(source)) fs::remove(e.path());
     make_tables(c.tables);
-    script->clear();
+    clear_told();
     ASSERT_TRUE(run(c.method, (source / c.file).string())) << c.box;
-    EXPECT_EQ(box_texts(), std::vector<std::string>{c.box});
+    EXPECT_EQ(told, std::vector<std::string>{c.box});
     EXPECT_TRUE(farm_unchanged()) << c.box;
   }
 }

@@ -29,9 +29,9 @@ maint::FarmDetails details(const std::string& code) {
 }
 
 TEST_F(MaintTest, StartUpMakesTheUserAndFarmTablesAndAnEmptyFarmTableGetsTheBaseFarm) {
-  ASSERT_TRUE(maint::STATUSLAST());
+  ASSERT_TRUE(maint::STATUSLAST(nullptr));
   EXPECT_EQ(fs::current_path(), prog());
-  maint::INITIALIZE();
+  maint::INITIALIZE(tell());
   EXPECT_TRUE(fs::exists(prog() / "KULLANICIID.DBF"));
   EXPECT_TRUE(fs::exists(prog() / "KULLIDX.CDX"));
   EXPECT_EQ(column(data_root() / kFarmTable, "OPERCODE"), std::vector<std::string>{"Temel"});
@@ -44,23 +44,27 @@ TEST_F(MaintTest, StartUpMakesTheUserAndFarmTablesAndAnEmptyFarmTableGetsTheBase
     ASSERT_TRUE(t.zap());
   }
   bool opened = false;
-  EXPECT_EQ(maint::farm_list(&opened), std::vector<std::string>{"Temel"});
+  Notice failure;
+  EXPECT_EQ(maint::farm_list(&opened, &failure), std::vector<std::string>{"Temel"});
   EXPECT_TRUE(opened);
-  EXPECT_TRUE(script->shown().empty());
+  EXPECT_TRUE(failure.empty());
+  EXPECT_TRUE(told.empty());
 }
 
 TEST_F(MaintTest, NotInstalledAndSecondCopyEndTheStart) {
   ASSERT_TRUE(write_setting("QENpath", "   "));
-  EXPECT_EQ(maint::start_program(), maint::StartOutcome::NotInstalled);
-  ASSERT_EQ(script->shown().size(), 1u);
-  EXPECT_EQ(script->shown()[0].title, "Hata...");
-  EXPECT_EQ(script->shown()[0].text,
+  EXPECT_EQ(maint::start_program(tell()), maint::StartOutcome::NotInstalled);
+  ASSERT_EQ(told_notices.size(), 1u);
+  EXPECT_EQ(told_notices[0].title, "Hata...");
+  EXPECT_EQ(told_notices[0].icon, MsgIcon::Stop);
+  EXPECT_EQ(told_notices[0].text,
             "Program tam kurulu değil!\r\n\r\nÖnce CD/Flash Disk'ten ZVA_Tuvo12-setup.EXE ile programı kurunuz.");
-  script->clear();
+  clear_told();
   // This process now holds the program's name: another start is a second copy.
-  EXPECT_EQ(maint::start_program(), maint::StartOutcome::AlreadyRunning);
-  ASSERT_EQ(script->shown().size(), 1u);
-  EXPECT_EQ(script->shown()[0].text, "ZEVA_Dav 1.2 programı sisteminizde halen çalışıyor.\r\nGörev çubuğunda olabilir!");
+  EXPECT_EQ(maint::start_program(tell()), maint::StartOutcome::AlreadyRunning);
+  ASSERT_EQ(told_notices.size(), 1u);
+  EXPECT_EQ(told_notices[0].icon, MsgIcon::Exclamation);
+  EXPECT_EQ(told_notices[0].text, "ZEVA_Dav 1.2 programı sisteminizde halen çalışıyor.\r\nGörev çubuğunda olabilir!");
   EXPECT_FALSE(fs::exists(prog() / "KULLANICIID.DBF"));
 }
 
@@ -68,8 +72,9 @@ TEST_F(MaintTest, OpeningAFarmWithoutMatrixKeepsTheFormerFolderSet) {
   install_and_open_base_farm();
   const FolderSet before = folder_set();
   fs::create_directories(data_root() / "OPERATIONS" / "Bos");
-  EXPECT_FALSE(maint::open_farm("Bos"));
-  EXPECT_EQ(box_texts(), std::vector<std::string>{"ZVAREFMAT.DBF dosyası bulunamadı..!"});
+  Notice failure;
+  EXPECT_FALSE(maint::open_farm("Bos", &failure));
+  EXPECT_EQ(failure.text, "ZVAREFMAT.DBF dosyası bulunamadı..!");
   EXPECT_EQ(folder_set().FARMFOLDER, before.FARMFOLDER);
   EXPECT_EQ(folder_set().FARMCODE, "Temel");
   EXPECT_EQ(folder_set().DATAFOLDER, before.DATAFOLDER);
@@ -78,7 +83,7 @@ TEST_F(MaintTest, OpeningAFarmWithoutMatrixKeepsTheFormerFolderSet) {
 TEST_F(MaintTest, NewFarmGetsItsRecordFoldersFeedCodesAndCopiesOfTheBaseTables) {
   install_and_open_base_farm();
   std::vector<std::string> status;
-  ASSERT_TRUE(maint::YENIISLETME(details("Kuzey-1"), nullptr, [&](const std::string& s) { status.push_back(s); }));
+  ASSERT_TRUE(maint::YENIISLETME(details("Kuzey-1"), tell(), [&](const std::string& s) { status.push_back(s); }));
 
   EXPECT_EQ(column(data_root() / kFarmTable, "OPERCODE"), (std::vector<std::string>{"Temel", "Kuzey-1"}));
   EXPECT_EQ(column(data_root() / kFarmTable, "EMAIL").back(), "ayse@example.org");
@@ -101,14 +106,13 @@ TEST_F(MaintTest, NewFarmGetsItsRecordFoldersFeedCodesAndCopiesOfTheBaseTables) 
   }
   ASSERT_EQ(status.size(), 4u);
   EXPECT_EQ(status[0], (data_root() / kMatrixTable).string() + " DBF'ye ait dosya başarıyla kopyalandı...");
-  EXPECT_EQ(box_texts(), (std::vector<std::string>{
-                             "ZVAREFMAT.DBF dosyası başarıyla kopyalandı...", "ZVABMDESC.DBF dosyası başarıyla kopyalandı...",
-                             "ZVAHTBMSPEC.DBF dosyası başarıyla kopyalandı...",
-                             "ZVAHATUKOD.DBF dosyası başarıyla kopyalandı..."}));
-  EXPECT_EQ(script->shown()[0].title, "Bilgi...");
+  EXPECT_EQ(told, (std::vector<std::string>{
+                      "ZVAREFMAT.DBF dosyası başarıyla kopyalandı...", "ZVABMDESC.DBF dosyası başarıyla kopyalandı...",
+                      "ZVAHTBMSPEC.DBF dosyası başarıyla kopyalandı...", "ZVAHATUKOD.DBF dosyası başarıyla kopyalandı..."}));
+  EXPECT_EQ(told_notices[0].title, "Bilgi...");
 
   // A code that differs only in letter case is the same farm.
-  EXPECT_EQ(maint::check_new_farm_code("KUZEY-1"), maint::FarmCodeFault::Taken);
+  EXPECT_EQ(maint::check_new_farm_code("KUZEY-1", nullptr), maint::FarmCodeFault::Taken);
 }
 
 TEST_F(MaintTest, NewFarmWhoseRecordCannotBeWrittenIsReportedAndNotMade) {
@@ -121,24 +125,23 @@ TEST_F(MaintTest, NewFarmWhoseRecordCannotBeWrittenIsReportedAndNotMade) {
   };
   for (const Case& c : {Case{"full disk", io_testing::Step::Write, ENOSPC},
                         Case{"broken disk at the commit", io_testing::Step::Rename, EIO}}) {
-    script->clear();
+    clear_told();
     {
       zeva::test::ScopedIoFault fault([&](io_testing::Step step, const fs::path& file) {
         const std::string name = file.filename().string();
         return step == c.step && (name == kFarmTable || name.rfind(std::string(".") + kFarmTable, 0) == 0) ? c.error
                                                                                                            : 0;
       });
-      EXPECT_FALSE(maint::YENIISLETME(details("Kuzey-1"), nullptr, {})) << c.what;
+      EXPECT_FALSE(maint::YENIISLETME(details("Kuzey-1"), tell(), {})) << c.what;
     }
-    ASSERT_EQ(script->shown().size(), 1u) << c.what;
-    EXPECT_EQ(script->shown()[0].text.rfind("İşletme kaydı yapılamadı! Sonra tekrar deneyin...\r\n\r\n", 0), 0u)
-        << script->shown()[0].text;
+    ASSERT_EQ(told.size(), 1u) << c.what;
+    EXPECT_EQ(told[0].rfind("İşletme kaydı yapılamadı! Sonra tekrar deneyin...\r\n\r\n", 0), 0u) << told[0];
     EXPECT_EQ(zeva::test::read_file(data_root() / kFarmTable), before) << c.what;
     EXPECT_FALSE(fs::exists(data_root() / "OPERATIONS" / "Kuzey-1")) << c.what;
     EXPECT_EQ(folder_set().FARMCODE, "Temel") << c.what;
   }
   // Once the disk takes it, the same code is made.
-  EXPECT_TRUE(maint::YENIISLETME(details("Kuzey-1"), nullptr, {}));
+  EXPECT_TRUE(maint::YENIISLETME(details("Kuzey-1"), tell(), {}));
   EXPECT_EQ(column(data_root() / kFarmTable, "OPERCODE"), (std::vector<std::string>{"Temel", "Kuzey-1"}));
 }
 
@@ -146,13 +149,13 @@ TEST_F(MaintTest, NewFarmWhoseBaseFarmLacksATableGetsTheOthers) {
   install_and_open_base_farm();
   fs::remove(data_root() / kFlagTable);
   std::vector<std::string> status;
-  ASSERT_TRUE(maint::YENIISLETME(details("Guney"), nullptr, [&](const std::string& s) { status.push_back(s); }));
+  ASSERT_TRUE(maint::YENIISLETME(details("Guney"), tell(), [&](const std::string& s) { status.push_back(s); }));
   EXPECT_EQ(status[2], "ZVAHTBMSPEC.DBF DBF dosyası bulunamadı...");
   EXPECT_FALSE(fs::exists(data_root() / "OPERATIONS" / "Guney" / kFlagTable));
   EXPECT_TRUE(fs::exists(data_root() / "OPERATIONS" / "Guney" / kAnimalTypeTable));
-  ASSERT_EQ(script->shown().size(), 4u);
-  EXPECT_EQ(script->shown()[2].title, "Hata...");
-  EXPECT_EQ(script->shown()[2].text, "ZVAHTBMSPEC.DBF dosyası bulunamadı...");
+  ASSERT_EQ(told_notices.size(), 4u);
+  EXPECT_EQ(told_notices[2].title, "Hata...");
+  EXPECT_EQ(told_notices[2].text, "ZVAHTBMSPEC.DBF dosyası bulunamadı...");
 }
 
 // A farm's folder is where its tables are written and its interrupted saves
@@ -164,30 +167,30 @@ TEST_F(MaintTest, FarmFoldersThatAreLinksAreRefused) {
   const std::string link_text = ": klasör değil, sembolik bağlantı! Güvenlik nedeniyle kullanılmadı.";
   fs::create_directories(data_root() / "OPERATIONS");
   fs::create_directory_symlink(elsewhere, data_root() / "OPERATIONS" / "Kuzey");
-  EXPECT_FALSE(maint::YENIISLETME(details("Kuzey"), nullptr, {}));
-  EXPECT_EQ(box_texts(), std::vector<std::string>{(data_root() / "OPERATIONS" / "Kuzey").string() + link_text});
+  EXPECT_FALSE(maint::YENIISLETME(details("Kuzey"), tell(), {}));
+  EXPECT_EQ(told, std::vector<std::string>{(data_root() / "OPERATIONS" / "Kuzey").string() + link_text});
   EXPECT_TRUE(fs::is_empty(elsewhere));
 
   // A farm made before its folder was swapped for a link does not open.
-  ASSERT_TRUE(maint::open_farm("Temel"));
-  ASSERT_TRUE(maint::YENIISLETME(details("Bati"), nullptr, {}));
-  ASSERT_TRUE(maint::open_farm("Temel"));
+  ASSERT_TRUE(maint::open_farm("Temel", nullptr));
+  ASSERT_TRUE(maint::YENIISLETME(details("Bati"), tell(), {}));
+  ASSERT_TRUE(maint::open_farm("Temel", nullptr));
   fs::rename(data_root() / "OPERATIONS" / "Bati", elsewhere / "Bati");
   fs::create_directory_symlink(elsewhere / "Bati", data_root() / "OPERATIONS" / "Bati");
-  script->clear();
-  EXPECT_FALSE(maint::open_farm("Bati"));
-  EXPECT_EQ(box_texts(), std::vector<std::string>{"İşletme veritabanı dosyaları kullanılamıyor!\r\n\r\n" +
-                                                  (data_root() / "OPERATIONS" / "Bati").string() + link_text});
+  Notice failure;
+  EXPECT_FALSE(maint::open_farm("Bati", &failure));
+  EXPECT_EQ(failure.text, "İşletme veritabanı dosyaları kullanılamıyor!\r\n\r\n" +
+                              (data_root() / "OPERATIONS" / "Bati").string() + link_text);
   EXPECT_EQ(folder_set().FARMCODE, "Temel");
 }
 
 TEST_F(MaintTest, BaseFarmDetailsAreWrittenButItsCodeStays) {
   install_and_open_base_farm();
   maint::FarmDetails d = details("Başka");
-  std::string why;
-  ASSERT_TRUE(maint::write_base_farm(d, &why)) << why;
+  Notice failure;
+  ASSERT_TRUE(maint::write_base_farm(d, &failure)) << failure.text;
   maint::FarmDetails read;
-  ASSERT_TRUE(maint::read_base_farm(&read));
+  ASSERT_TRUE(maint::read_base_farm(&read, &failure));
   EXPECT_EQ(read[0], "Temel");
   EXPECT_EQ(read[1], "Ayşe Yılmaz");
   EXPECT_EQ(read[8], "ayse@example.org");
@@ -196,15 +199,15 @@ TEST_F(MaintTest, BaseFarmDetailsAreWrittenButItsCodeStays) {
 TEST_F(MaintTest, FeedCodeTablesOfNewFarmsAndOfTheBaseFarm) {
   install_and_open_base_farm();
   const fs::path table = data_root() / "X.DBF";
-  ASSERT_TRUE(maint::CREAISLFKODDBF(table));
+  ASSERT_TRUE(maint::CREAISLFKODDBF(table, nullptr));
   const std::string before = zeva::test::read_file(data_root() / "XX.CDX");
   EXPECT_FALSE(before.empty());
-  ASSERT_TRUE(maint::CREAISLFKODDBF(table));  // both there: nothing changes
+  ASSERT_TRUE(maint::CREAISLFKODDBF(table, nullptr));  // both there: nothing changes
   EXPECT_EQ(zeva::test::read_file(data_root() / "XX.CDX"), before);
 
   fs::remove(data_root() / "ZVAFEEDKOD.DBF");
   fs::remove(data_root() / "FEEDKODX.CDX");
-  ASSERT_TRUE(maint::CREATEMISLFKODDBF());
+  ASSERT_TRUE(maint::CREATEMISLFKODDBF(nullptr));
   std::string out;
   int rc = 0;
   out = python("import dbfread\nfor r in dbfread.DBF(r'" + (data_root() / "ZVAFEEDKOD.DBF").string() +

@@ -53,7 +53,7 @@ TEST_F(MaintTest, NewFarmCodeRules) {
       {"..", F::Malformed},          {"ABCDEFGHIJKLMNOP", F::Malformed}, {"çiftlik*", F::Malformed},
       {"é", F::Malformed},
   };
-  for (const auto& [code, fault] : cases) EXPECT_EQ(maint::check_new_farm_code(code), fault) << code;
+  for (const auto& [code, fault] : cases) EXPECT_EQ(maint::check_new_farm_code(code, nullptr), fault) << code;
   EXPECT_TRUE(script->shown().empty());
 }
 

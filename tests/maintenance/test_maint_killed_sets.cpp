@@ -91,7 +91,7 @@ protected:
   void SetUp() override {
     MaintTest::SetUp();
     install_and_open_base_farm();
-    ASSERT_TRUE(maint::CREATEMISLFKODDBF());
+    ASSERT_TRUE(maint::CREATEMISLFKODDBF(nullptr));
     shell::CREADEFYEDDIRS();
     snapshots = zeva::test::fresh_dir("snap");
   }
@@ -178,7 +178,7 @@ for n in sorted(os.listdir(root), key=int):
     EXPECT_FALSE(killed);
     EXPECT_GT(whole.io, 10);
     EXPECT_FALSE(whole.named.empty());
-    EXPECT_TRUE(maint::open_farm("Temel"));
+    EXPECT_TRUE(maint::open_farm("Temel", nullptr));
     take_snapshot(1, checked);
 
     std::mt19937 rng(seed);
@@ -193,8 +193,8 @@ for n in sorted(os.listdir(root), key=int):
       EXPECT_TRUE(killed) << "io step " << io << ", named step " << named;
       ++outcome.kills;
       // The next start opens the farm.
-      script->clear();
-      EXPECT_TRUE(maint::open_farm("Temel")) << (box_texts().empty() ? "" : box_texts().front());
+      Notice failure;
+      EXPECT_TRUE(maint::open_farm("Temel", &failure)) << failure.text;
       for (const fs::path& folder : folders)
         EXPECT_EQ(leftovers(folder), std::vector<std::string>{}) << folder << " after a kill at io step " << io
                                                                  << ", named step " << named;
@@ -238,12 +238,12 @@ for n in sorted(os.listdir(root), key=int):
       ASSERT_TRUE(m.commit());
     }
     maint::NutrientList nutrients;
-    ASSERT_TRUE(nutrients.load());
+    ASSERT_TRUE(nutrients.load(nullptr));
     ASSERT_EQ(nutrients.apply(1, {false, true, "Kuru Madde (yeni)", "", "%", "2"}), maint::AbbreviationFault::None);
     std::string error;
     ASSERT_EQ(nutrients.save(&error), maint::SaveResult::Saved) << error;
     maint::AnimalTypeList types;
-    ASSERT_TRUE(types.load());
+    ASSERT_TRUE(types.load(nullptr));
     types.rename(0, "Yeni Tür");
     ASSERT_TRUE(types.save(&error)) << error;
   }
@@ -255,7 +255,7 @@ TEST_F(KilledSets, NutrientSaveWithAMatrixRebuild) {
   const auto before = save_files(farm_tables());
   auto work = [] {
     maint::NutrientList l;
-    if (!l.load() || l.insert_blank(3) != maint::RowFault::None) return;
+    if (!l.load(nullptr) || l.insert_blank(3) != maint::RowFault::None) return;
     l.apply(3, {true, true, "Ham Lif", "HAMLIF", "%", "2"});
     std::string error;
     l.save(&error);
@@ -267,7 +267,7 @@ TEST_F(KilledSets, AnimalTypeSaveWithShiftedFlags) {
   const auto before = save_files(farm_tables());
   auto work = [] {
     maint::AnimalTypeList l;
-    if (!l.load() || l.insert_blank(0) != maint::AnimalTypeList::Fault::None) return;
+    if (!l.load(nullptr) || l.insert_blank(0) != maint::AnimalTypeList::Fault::None) return;
     l.rename(0, "Bıldırcın");
     std::string error;
     l.save(&error);
@@ -280,11 +280,11 @@ TEST_F(KilledSets, RestoreFromABackup) {
   // put back as it was before that change.
   const auto before = save_files(farm_tables());
   change_every_table();
-  ASSERT_TRUE(maint::backup_farm(maint::default_backup_folder().string(), nullptr, {}));
+  ASSERT_TRUE(maint::backup_farm(maint::default_backup_folder().string(), {}));
   put_files(before);
   auto work = [] {
     const maint::ConversionCommand& c = *maint::find_conversion_command("OK_12DONUS");
-    maint::run_conversion_command(c, maint::default_source_text(c), nullptr, {});
+    maint::run_conversion_command(c, maint::default_source_text(c), {});
   };
   kill_repeatedly([&] { put_files(before); }, work, farm_tables(), folders(), 33);
 }
@@ -309,20 +309,19 @@ TEST_F(KilledSets, Version25Conversion) {
   }
   const auto before = save_files(farm_tables());
   auto work = [&] {
-    maint::run_conversion_command(*maint::find_conversion_command("OK_25DONUS"), (source / "MATNRC.DBF").string(),
-                                  nullptr, {});
+    maint::run_conversion_command(*maint::find_conversion_command("OK_25DONUS"), (source / "MATNRC.DBF").string(), {});
   };
   kill_repeatedly([&] { put_files(before); }, work, farm_tables(), folders(), 34);
 }
 
 TEST_F(KilledSets, BackupOverAnEarlierBackup) {
   const fs::path folder = maint::default_backup_folder();
-  ASSERT_TRUE(maint::backup_farm(folder.string(), nullptr, {}));
+  ASSERT_TRUE(maint::backup_farm(folder.string(), {}));
   std::vector<fs::path> files;
   for (const std::string& name : maint::backup_set()) files.push_back(folder / name);
   const auto earlier = save_files(files);
   change_every_table();
-  auto work = [&] { maint::backup_farm(folder.string(), nullptr, {}); };
+  auto work = [&] { maint::backup_farm(folder.string(), {}); };
   kill_repeatedly([&] { put_files(earlier); }, work, files, folders(), 35);
 }
 

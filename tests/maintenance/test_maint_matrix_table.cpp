@@ -51,7 +51,7 @@ protected:
 
 TEST_F(MatrixTable, StarterMatrixReadsDecipheredAndSavesBackCiphered) {
   std::vector<maint::MatrixNutrient> nutrients;
-  ASSERT_TRUE(maint::read_matrix_nutrients(&nutrients));
+  ASSERT_TRUE(maint::read_matrix_nutrients(&nutrients, nullptr));
   ASSERT_GE(nutrients.size(), 3u);
   EXPECT_EQ(nutrients[0].ABRRE, "AGIRLIK");
   EXPECT_EQ(nutrients[1].ABRRE, "KM");
@@ -59,7 +59,7 @@ TEST_F(MatrixTable, StarterMatrixReadsDecipheredAndSavesBackCiphered) {
   EXPECT_EQ(nutrients[1].DECIM, 2);
 
   MatrixData m;
-  ASSERT_TRUE(maint::load_matrix(&m));
+  ASSERT_TRUE(maint::load_matrix(&m, nullptr));
   ASSERT_EQ(m.fields.size(), 5 + nutrients.size());
   EXPECT_FALSE(servers().RMSERVER);  // released after reading
   const std::size_t corn = find_row(m, "Mısır");
@@ -76,10 +76,10 @@ TEST_F(MatrixTable, StarterMatrixReadsDecipheredAndSavesBackCiphered) {
   extra[1] = std::string("Yeni Hammadde");
   m.rows.push_back(extra);
   std::string error;
-  ASSERT_TRUE(maint::save_matrix(m.fields, m.rows, &error)) << error;
+  ASSERT_TRUE(maint::save_matrix(m.fields, m.rows, &error, nullptr)) << error;
 
   MatrixData again;
-  ASSERT_TRUE(maint::load_matrix(&again));
+  ASSERT_TRUE(maint::load_matrix(&again, nullptr));
   EXPECT_EQ(again.rows.size(), m.rows.size());
   EXPECT_EQ(text(again, find_row(again, "Mısır"), "FIATI"), "     12.750");
   EXPECT_EQ(text(again, find_row(again, "Mısır"), "HP"), "     9.1000");
@@ -103,30 +103,34 @@ TEST_F(MatrixTable, StarterMatrixReadsDecipheredAndSavesBackCiphered) {
 
 TEST_F(MatrixTable, MatrixOfAnotherKeyIsNeitherLoadedNorSaved) {
   MatrixData m;
-  ASSERT_TRUE(maint::load_matrix(&m));
+  ASSERT_TRUE(maint::load_matrix(&m, nullptr));
   const std::string bytes = zeva::test::read_file(matrix());
   ASSERT_TRUE(write_setting(kCipherKeySetting, "ESKI"));
   MatrixData wrong;
-  EXPECT_FALSE(maint::load_matrix(&wrong));
+  Notice failure;
+  EXPECT_FALSE(maint::load_matrix(&wrong, &failure));
+  EXPECT_EQ(failure.text, wrong_cipher_key_text());
   EXPECT_TRUE(wrong.rows.empty());
   std::string error;
-  EXPECT_FALSE(maint::save_matrix(m.fields, m.rows, &error));
+  failure = {};
+  EXPECT_FALSE(maint::save_matrix(m.fields, m.rows, &error, &failure));
+  EXPECT_EQ(failure.text, wrong_cipher_key_text());
   formula::ReferenceMatrix reference;
-  Notice failure;
+  failure = {};
   EXPECT_FALSE(formula::load_reference_matrix(reference, &failure));
   EXPECT_EQ(failure.text, wrong_cipher_key_text());
-  EXPECT_EQ(box_texts(), std::vector<std::string>(2, wrong_cipher_key_text()));
+  EXPECT_TRUE(box_texts().empty());
   EXPECT_EQ(zeva::test::read_file(matrix()), bytes);
 
   ASSERT_TRUE(write_setting(kCipherKeySetting, kDefaultCipherKey));
   MatrixData again;
-  ASSERT_TRUE(maint::load_matrix(&again));
+  ASSERT_TRUE(maint::load_matrix(&again, nullptr));
   EXPECT_EQ(again.rows, m.rows);
 }
 
 TEST_F(MatrixTable, FailedSavesLeaveTheTableAsItWas) {
   MatrixData m;
-  ASSERT_TRUE(maint::load_matrix(&m));
+  ASSERT_TRUE(maint::load_matrix(&m, nullptr));
   set(m, 0, "FIATI", std::string("     99.000"));
   const std::string before = zeva::test::read_file(matrix());
   std::string error;
@@ -141,26 +145,25 @@ TEST_F(MatrixTable, FailedSavesLeaveTheTableAsItWas) {
     return std::nullopt;
   };
   questions().retry = [](const Notice&) { return false; };  // the user gives up
-  EXPECT_FALSE(maint::save_matrix(m.fields, m.rows, &error));
+  EXPECT_FALSE(maint::save_matrix(m.fields, m.rows, &error, nullptr));
   EXPECT_NE(error.find("disk dolu"), std::string::npos) << error;
   EXPECT_EQ(zeva::test::read_file(matrix()), before);
   append_retry_hooks() = AppendRetryHooks{};
 
   // The formulation program holds the matrix: the opener says so, nothing written.
-  script->clear();
   {
     DbfTable held;
     ASSERT_TRUE(held.open(matrix(), OpenOptions{false, false}));
-    EXPECT_FALSE(maint::save_matrix(m.fields, m.rows, &error));
+    Notice failure;
+    EXPECT_FALSE(maint::save_matrix(m.fields, m.rows, &error, &failure));
     EXPECT_TRUE(error.empty());
-    ASSERT_EQ(script->shown().size(), 1u);
-    EXPECT_NE(script->shown()[0].text.find("ZVAREFMAT.DBF veri dosyası açılamadı! : "), std::string::npos);
+    EXPECT_NE(failure.text.find("ZVAREFMAT.DBF veri dosyası açılamadı! : "), std::string::npos) << failure.text;
   }
   EXPECT_EQ(zeva::test::read_file(matrix()), before);
 
   // More rows than the three digits of KOD can number.
   Rows many(1000, m.rows[0]);
-  EXPECT_FALSE(maint::save_matrix(m.fields, many, &error));
+  EXPECT_FALSE(maint::save_matrix(m.fields, many, &error, nullptr));
   EXPECT_NE(error.find("en çok 999 yem maddesi"), std::string::npos) << error;
   EXPECT_EQ(zeva::test::read_file(matrix()), before);
 }
@@ -180,28 +183,25 @@ TEST_F(MatrixTable, MissingMatrixIsCreatedFromTheNutrientDefinitions) {
     bm.commit();
   }
   fs::remove(matrix());
-  std::string error;
-  ASSERT_TRUE(maint::create_matrix_table(&error)) << error;
+  Notice failure;
+  ASSERT_TRUE(maint::create_matrix_table(&failure)) << failure.text;
   MatrixData m;
-  ASSERT_TRUE(maint::load_matrix(&m));
+  ASSERT_TRUE(maint::load_matrix(&m, nullptr));
   ASSERT_EQ(m.rows.size(), 1u);
   EXPECT_EQ(std::get<double>(m.rows[0][0]), 1.0);
   EXPECT_EQ(trim(std::get<std::string>(m.rows[0][1])), "");
   EXPECT_EQ(m.fields.back().name, "SONBM");
   std::vector<maint::MatrixNutrient> nutrients;
-  ASSERT_TRUE(maint::read_matrix_nutrients(&nutrients));
+  ASSERT_TRUE(maint::read_matrix_nutrients(&nutrients, nullptr));
   EXPECT_EQ(m.fields.size(), 5 + nutrients.size());
   EXPECT_EQ(maint::nutrient_field(nutrients, nutrients.back().KOD), m.fields.size());
 
-  // Without nutrient definitions nothing is created; the opener has said why.
+  // Without nutrient definitions nothing is created; the opener's notice says why.
   fs::remove(matrix());
   fs::remove(folder_set().FARMFOLDER / kNutrientTable);
-  script->clear();
-  EXPECT_FALSE(maint::create_matrix_table(&error));
-  EXPECT_TRUE(error.empty());
+  EXPECT_FALSE(maint::create_matrix_table(&failure));
   EXPECT_FALSE(fs::exists(matrix()));
-  ASSERT_EQ(script->shown().size(), 1u);
-  EXPECT_EQ(script->shown()[0].text, "ZVABMDESC.DBF dosyası yok..!");
+  EXPECT_EQ(failure.text, "ZVABMDESC.DBF dosyası yok..!");
 }
 
 // A nutrient table a restore brought in, whose KOD and DECIM hold numbers no
@@ -210,7 +210,7 @@ TEST_F(MatrixTable, NutrientNumbersOutOfRangeReadAsNone) {
   fs::copy_file(zeva::test::fixtures_dir() / "hardening" / "BIGDECIM.DBF", folder_set().FARMFOLDER / kNutrientTable,
                 fs::copy_options::overwrite_existing);
   std::vector<maint::MatrixNutrient> nutrients;
-  ASSERT_TRUE(maint::read_matrix_nutrients(&nutrients));
+  ASSERT_TRUE(maint::read_matrix_nutrients(&nutrients, nullptr));
   ASSERT_EQ(nutrients.size(), 3u);
   formula::NutrientDefinitions definitions;
   ASSERT_TRUE(formula::load_nutrient_definitions(definitions));

@@ -213,7 +213,7 @@ class NutrientSave : public SmallFarm {
 protected:
   NutrientList loaded() {
     NutrientList l;
-    EXPECT_TRUE(l.load());
+    EXPECT_TRUE(l.load(nullptr));
     return l;
   }
 

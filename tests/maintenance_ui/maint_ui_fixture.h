@@ -65,8 +65,8 @@ protected:
   // only once: one test runs it.)
   std::unique_ptr<maint_ui::SSHELLWINDOW> start_with_base_farm() {
     install();
-    EXPECT_TRUE(maint::STATUSLAST());
-    maint::INITIALIZE();
+    EXPECT_TRUE(maint::STATUSLAST(nullptr));
+    maint::INITIALIZE(notices_in(nullptr));
     auto shell = std::make_unique<maint_ui::SSHELLWINDOW>();
     shell->show();
     log_on();

@@ -70,7 +70,7 @@ TEST_F(MaintUiTest, BackupThroughTheMenuThenAFailedBackupKeepsTheFirst) {
 
 TEST_F(MaintUiTest, RestoreThroughTheMenuWithAFailureHalfWay) {
   auto shell = start_with_base_farm();
-  ASSERT_TRUE(maint::backup_farm(maint::default_backup_folder().string(), nullptr, {}));
+  ASSERT_TRUE(maint::backup_farm(maint::default_backup_folder().string(), {{}, {}, notices_in(nullptr), questions_in(nullptr)}));
   script->clear();
   rename_first_ingredient("Değişti");
   std::map<std::string, std::string> changed;
@@ -108,7 +108,7 @@ TEST_F(MaintUiTest, RestoreThroughTheMenuWithAFailureHalfWay) {
 // accepting the proposal must not bring the base farm's tables into it.
 TEST_F(MaintUiTest, RestoreProposesTheOpenFarmsOwnBackups) {
   auto shell = start_with_base_farm();
-  ASSERT_TRUE(maint::YENIISLETME({"Kuzey", "Ali"}, nullptr, {}));
+  ASSERT_TRUE(maint::YENIISLETME({"Kuzey", "Ali"}, notices_in(nullptr), {}));
   shell->MENUENABLES();
   script->clear();
   rename_first_ingredient("Kuzey Mısırı");  // the farm's tables, then its own backup
@@ -129,10 +129,10 @@ TEST_F(MaintUiTest, RestoreProposesTheOpenFarmsOwnBackups) {
 // farm's tables.
 TEST_F(MaintUiTest, AnotherFarmsBackupIsRestoredOnlyWhenTheUserSaysSo) {
   auto shell = start_with_base_farm();
-  ASSERT_TRUE(maint::YENIISLETME({"YEMFAB", "Ali"}, nullptr, {}));
+  ASSERT_TRUE(maint::YENIISLETME({"YEMFAB", "Ali"}, notices_in(nullptr), {}));
   rename_first_ingredient("Yemfab Mısırı");
-  ASSERT_TRUE(maint::backup_farm(maint::default_backup_folder().string(), nullptr, {}));
-  ASSERT_TRUE(maint::open_farm("Temel"));
+  ASSERT_TRUE(maint::backup_farm(maint::default_backup_folder().string(), {{}, {}, notices_in(nullptr), questions_in(nullptr)}));
+  ASSERT_TRUE(maint::open_farm("Temel", nullptr));
   shell->MENUENABLES();
   const QString yemfab = QString::fromStdString((kdata_dir() / "YEMFAB" / kMatrixTable).string());
   auto choose = [&] {

@@ -32,7 +32,7 @@ void retype(QLineEdit* e, const QString& text) {
 
 TEST_F(MaintUiTest, NewFarmWithGoodAndBadCodes) {
   auto shell = start_with_base_farm();
-  ASSERT_TRUE(maint::YENIISLETME({"kuzey", "Ali"}, nullptr, {}));
+  ASSERT_TRUE(maint::YENIISLETME({"kuzey", "Ali"}, notices_in(nullptr), {}));
   script->clear();
   std::vector<std::vector<std::string>> boxes;
   bool shot = false;
@@ -89,7 +89,7 @@ TEST_F(MaintUiTest, BaseFarmDetailsKeepTheCode) {
   });
   ASSERT_TRUE(shell->menu()->trigger(id::kBaseFarm));
   maint::FarmDetails d;
-  ASSERT_TRUE(maint::read_base_farm(&d));
+  ASSERT_TRUE(maint::read_base_farm(&d, nullptr));
   EXPECT_EQ(d[0], "Temel");
   EXPECT_EQ(d[1], "Zeynep Kaya");
   EXPECT_EQ(d[8], "zeynep@example.org");
@@ -112,13 +112,13 @@ TEST_F(MaintUiTest, FailedSaveOfTheBaseFarmDetailsIsReported) {
   EXPECT_EQ(script->shown()[0].title, "Hata...");
   EXPECT_EQ(script->shown()[0].text.rfind("Temel işletme bilgileri kaydedilemedi! : ", 0), 0u) << script->shown()[0].text;
   maint::FarmDetails d;
-  ASSERT_TRUE(maint::read_base_farm(&d));
+  ASSERT_TRUE(maint::read_base_farm(&d, nullptr));
   EXPECT_NE(d[1], "Zeynep Kaya");
 }
 
 TEST_F(MaintUiTest, LogonToAFarmThatDoesNotOpenKeepsTheFormerUser) {
   auto shell = start_with_base_farm();
-  ASSERT_TRUE(maint::YENIISLETME({"kuzey", "Ali"}, nullptr, {}));
+  ASSERT_TRUE(maint::YENIISLETME({"kuzey", "Ali"}, notices_in(nullptr), {}));
   fs::remove(data_root() / "OPERATIONS" / "kuzey" / kMatrixTable);
   shell::state().CURRENTUSER = "AYŞE";
   script->clear();
@@ -171,7 +171,7 @@ TEST_F(MaintUiTest, AddAUserThenChangeTheLoggedOnUsersNameAndPassword) {
 
 TEST_F(MaintUiTest, UserCommandsNeedALogon) {
   install();
-  ASSERT_TRUE(maint::STATUSLAST());
+  ASSERT_TRUE(maint::STATUSLAST(nullptr));
   maint_ui::SSHELLWINDOW shell;
   ASSERT_TRUE(shell.menu()->trigger(id::kChangeUser));
   ASSERT_EQ(script->shown().size(), 1u);

@@ -193,7 +193,7 @@ TEST_F(MatrixEditorTest, PriceAndNutrientEditedSavedReadBackAndTakenByAFormula) 
 
   // Read back through the ciphering server, and as stored by an outside reader.
   maint::MatrixData m;
-  ASSERT_TRUE(maint::load_matrix(&m));
+  ASSERT_TRUE(maint::load_matrix(&m, nullptr));
   EXPECT_EQ(std::get<std::string>(m.rows[std::size_t(corn - 1)][2]), pad("12.750"));
   EXPECT_EQ(std::get<std::string>(m.rows[std::size_t(corn - 1)][std::size_t(hp - 1)]), pad("9.1500"));
   const std::string stored = python("import dbfread\nr = list(dbfread.DBF(r'" +
@@ -217,7 +217,7 @@ TEST_F(MatrixEditorTest, PriceAndNutrientEditedSavedReadBackAndTakenByAFormula) 
   again->end_window();
 
   // A formula opened with "Referans Matris" chosen takes the new price.
-  ASSERT_TRUE(shell::ACTMATKAYCONT(true));
+  ASSERT_TRUE(shell::ACTMATKAYCONT(true, nullptr));
   DbfTable t;
   ASSERT_TRUE(t.open(folder_set().DATAFOLDER / "ORNEK1.QXD", OpenOptions{true, true}));
   formula::ReadResult read;
@@ -317,7 +317,7 @@ TEST_F(MatrixEditorTest, RowCommandsKeepCodesAndTheSaveQuestionDropsUnnamedRows)
                 "Referans matris dosyası (ZVAREFMAT.DBF) değişmiş.\r\n\r\nDeğişiklikleri kaydetmek istiyor musunuz?",
                 "Değişen veritabanı kütükleri yedeklensin mi?\r\n\r\nÖnerilir!"}));
   maint::MatrixData m;
-  ASSERT_TRUE(maint::load_matrix(&m));
+  ASSERT_TRUE(maint::load_matrix(&m, nullptr));
   ASSERT_EQ(m.rows.size(), std::size_t(rows - 1));
   EXPECT_EQ(trim(std::get<std::string>(m.rows[0][1])), second);
   EXPECT_EQ(trim(std::get<std::string>(m.rows[1][1])), first);  // the unnamed first row went
@@ -402,7 +402,7 @@ TEST_F(MatrixEditorTest, AFailedSaveIsReportedAndClosingKeepsTheEditorOpen) {
   menu(w, rm::kExit);
   EXPECT_TRUE(shell->children_list().empty());
   maint::MatrixData m;
-  ASSERT_TRUE(maint::load_matrix(&m));
+  ASSERT_TRUE(maint::load_matrix(&m, nullptr));
   EXPECT_EQ(trim(std::get<std::string>(m.rows[0][std::size_t(column_of_field(m, "HP") - 1)])), "7.0000");
 }
 
@@ -715,7 +715,7 @@ TEST_F(MatrixEditorTest, NumbersTooWideForTheirFieldAreThrownAwayWhereverTyped) 
 
   menu(w, rm::kSave);
   maint::MatrixData m;
-  ASSERT_TRUE(maint::load_matrix(&m));
+  ASSERT_TRUE(maint::load_matrix(&m, nullptr));
   for (const auto& r : m.rows)
     for (const auto& v : r) {
       if (const auto* t = std::get_if<std::string>(&v)) {

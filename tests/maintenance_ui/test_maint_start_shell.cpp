@@ -80,8 +80,8 @@ TEST_F(MaintUiTest, FirstStartOpensTheBaseFarm) {
 }
 
 TEST_F(MaintUiTest, FirstStartWithoutReferenceTablesEnds) {
-  ASSERT_TRUE(maint::STATUSLAST());
-  maint::INITIALIZE();
+  ASSERT_TRUE(maint::STATUSLAST(nullptr));
+  maint::INITIALIZE(notices_in(nullptr));
   SSHELLWINDOW shell;
   shell.show();
   EXPECT_EQ(shell.windowTitle(), "ZEVA_Dav 1.2 - ZEVA Programları Bakım Uygulaması");
@@ -144,7 +144,7 @@ TEST_F(MaintUiTest, WrongPasswordsCountForTheWholeRun) {
 
 TEST_F(MaintUiTest, FarmCloseAndOpenThroughTheMenu) {
   auto shell = start_with_base_farm();
-  ASSERT_TRUE(maint::YENIISLETME({"Bati", "Ali"}, nullptr, {}));
+  ASSERT_TRUE(maint::YENIISLETME({"Bati", "Ali"}, notices_in(nullptr), {}));
   script->clear();
   ASSERT_TRUE(shell->menu()->trigger(id::kClose));
   EXPECT_EQ(shell->windowTitle(), "ZEVA_Dav 1.2 - ZEVA Programları Bakım Uygulaması");

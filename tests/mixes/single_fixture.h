@@ -19,7 +19,7 @@ protected:
   void SetUp() override {
     ShellTest::SetUp();
     install();
-    ASSERT_TRUE(shell::choose_farm(kBaseFarm));
+    ASSERT_TRUE(shell::choose_farm(kBaseFarm, nullptr));
     shell::StarterData data;
     std::string error;
     ASSERT_TRUE(shell::read_starter(test::source_dir() / "data" / "starter", &data, &error)) << error;

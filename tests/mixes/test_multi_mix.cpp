@@ -333,8 +333,8 @@ TEST_F(MultiMixTest, SetSavesOverAnotherProgramsChangesAskFirst) {
   {
     Session second;
     ScopedScriptedMessages second_script;
-    ASSERT_TRUE(shell::read_folders());
-    ASSERT_TRUE(shell::choose_farm(kBaseFarm));
+    ASSERT_TRUE(shell::read_folders(nullptr));
+    ASSERT_TRUE(shell::choose_farm(kBaseFarm, nullptr));
     EXPECT_FALSE(shell::multi_mix().DOOPENFILE_MB(set_file.string()));
     ASSERT_FALSE(second_script->shown().empty());
     EXPECT_EQ(second_script->shown().back().text,

@@ -150,8 +150,8 @@ TEST_F(SingleMixTest, OpenTakesPricesFromTheSourceTheShellChose) {
 
   auto start_with = [&](const char* setting) {
     ASSERT_TRUE(write_setting("QENrmdo", setting));
-    ASSERT_TRUE(shell::read_folders());
-    ASSERT_TRUE(shell::choose_farm(kBaseFarm));
+    ASSERT_TRUE(shell::read_folders(nullptr));
+    ASSERT_TRUE(shell::choose_farm(kBaseFarm, nullptr));
   };
   struct Case {
     const char* how;
@@ -160,8 +160,8 @@ TEST_F(SingleMixTest, OpenTakesPricesFromTheSourceTheShellChose) {
   } cases[] = {
       {"start-up with the data file", [&] { start_with("0"); }, false},
       {"start-up with the reference matrix", [&] { start_with("1"); }, true},
-      {"command: reference matrix", [&] { ASSERT_TRUE(shell::ACTMATKAYCONT(true)); }, true},
-      {"command: data file", [&] { ASSERT_TRUE(shell::ACTMATKAYCONT(false)); }, false},
+      {"command: reference matrix", [&] { ASSERT_TRUE(shell::ACTMATKAYCONT(true, nullptr)); }, true},
+      {"command: data file", [&] { ASSERT_TRUE(shell::ACTMATKAYCONT(false, nullptr)); }, false},
   };
   for (const Case& c : cases) {
     c.choose();
@@ -176,7 +176,7 @@ TEST_F(SingleMixTest, OpenTakesPricesFromTheSourceTheShellChose) {
 
 TEST_F(SingleMixTest, FormulaFromTheReferenceMatrixIsRefusedOnAnotherCipherKey) {
   const fs::path file = example();
-  ASSERT_TRUE(shell::ACTMATKAYCONT(true));
+  ASSERT_TRUE(shell::ACTMATKAYCONT(true, nullptr));
   ASSERT_TRUE(write_setting(kCipherKeySetting, "YANLIS"));
   script->clear();
   EXPECT_FALSE(sm().DOOPENFILE_SB(file.string()));
@@ -213,8 +213,8 @@ TEST_F(SingleMixTest, SaveOverAnotherProgramsSaveOfTheSameFormulaAsksFirst) {
   auto other_program_saves = [&](const char* price) {
     Session second;
     ScopedScriptedMessages second_script;
-    ASSERT_TRUE(shell::read_folders());
-    ASSERT_TRUE(shell::choose_farm(kBaseFarm));
+    ASSERT_TRUE(shell::read_folders(nullptr));
+    ASSERT_TRUE(shell::choose_farm(kBaseFarm, nullptr));
     ASSERT_TRUE(shell::single_mix().DOOPENFILE_SB(file.string()));
     sb().ACFYMGIR[0][formula::YMPRICE] = price;
     sb().LFYMDEG = true;

@@ -1,5 +1,5 @@
-// The solver's array kernels: the AVX2 build must give the plain build's results to
-// the bit, on rounding edges and on random data, and a solve must not depend on
+// The solver's array kernels: the AVX2 and AVX-512 builds must give the plain
+// build's results to the bit, on rounding edges and on random data, and a solve must not depend on
 // which build runs.
 #include <gtest/gtest.h>
 
@@ -56,11 +56,13 @@ class Kernels : public ::testing::TestWithParam<Level> {
 protected:
   void SetUp() override {
     if (GetParam() == Level::Avx2 && !kernels::avx2_available()) GTEST_SKIP() << "no AVX2 on this processor";
+    if (GetParam() == Level::Avx512 && !kernels::avx512_available()) GTEST_SKIP() << "no AVX-512 on this processor";
   }
 };
 
 TEST_P(Kernels, ProductsRoundLikeTheScalarRule) {
   KernelLevel k(GetParam());
+  EXPECT_STREQ(k.table.name, GetParam() == Level::Scalar ? "plain" : GetParam() == Level::Avx2 ? "avx2" : "avx512");
   std::mt19937_64 rng(14);
   std::vector<double> a = edge_values(), b(a.size(), 1.0), u(a.size());
   auto more = random_values(rng, 4000), factors = random_values(rng, 4000);
@@ -75,7 +77,7 @@ TEST_P(Kernels, ProductsRoundLikeTheScalarRule) {
   }
 }
 
-TEST_P(Kernels, RowUpdatesAddCutAndReportNewEntries) {
+TEST_P(Kernels, RowUpdatesAddAndCut) {
   KernelLevel k(GetParam());
   std::mt19937_64 rng(15);
   for (int round = 0; round < 200; ++round) {
@@ -94,26 +96,19 @@ TEST_P(Kernels, RowUpdatesAddCutAndReportNewEntries) {
     const double eta = 0.5, zero = 1e-14;
     // The plain rule, written out.
     std::vector<double> want = row;
-    std::vector<int> want_fresh;
     for (std::size_t t = 0; t < ks.size(); ++t) {
       const double u = r14(eta * vs[t]);
       if (u == 0.0) continue;
-      const double was = want[std::size_t(ks[t])];
-      double b = was + u;
+      double b = want[std::size_t(ks[t])] + u;
       if (std::fabs(b) < zero) b = 0.0;
       want[std::size_t(ks[t])] = b;
-      if (was == 0.0 && b != 0.0) want_fresh.push_back(ks[t]);
     }
     std::vector<double> got = row;
-    std::vector<int> fresh(span);
-    fresh.resize(k.table.row_update(eta, vs.data(), ks.data(), ks.size(), got.data(), zero, fresh.data()));
+    k.table.row_update(eta, vs.data(), ks.data(), ks.size(), got.data(), zero);
     for (std::size_t t = 0; t < span; ++t) ASSERT_EQ(bits(got[t]), bits(want[t])) << round << " at " << t;
-    EXPECT_EQ(fresh, want_fresh) << round;
     got = row;
-    fresh.assign(span, 0);
-    fresh.resize(k.table.span_update(eta, dense.data(), span, got.data(), zero, fresh.data()));
+    k.table.span_update(eta, dense.data(), span, got.data(), zero);
     for (std::size_t t = 0; t < span; ++t) ASSERT_EQ(bits(got[t]), bits(want[t])) << round << " span at " << t;
-    EXPECT_EQ(fresh, want_fresh) << round;
     // The multiplier sum over a dense row: zero entries add nothing.
     std::vector<double> acc = random_values(rng, span), acc_want = acc;
     for (std::size_t t = 0; t < span; ++t)
@@ -139,8 +134,10 @@ TEST_P(Kernels, SolvesDoNotDependOnTheBuild) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, Kernels, ::testing::Values(Level::Scalar, Level::Avx2),
-                         [](const auto& info) { return info.param == Level::Scalar ? "Plain" : "Avx2"; });
+INSTANTIATE_TEST_SUITE_P(Builds, Kernels, ::testing::Values(Level::Scalar, Level::Avx2, Level::Avx512),
+                         [](const auto& info) {
+                           return info.param == Level::Scalar ? "Plain" : info.param == Level::Avx2 ? "Avx2" : "Avx512";
+                         });
 
 } // namespace
 } // namespace zeva::lp

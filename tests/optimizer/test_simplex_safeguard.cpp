@@ -211,18 +211,22 @@ TEST(Safeguard, WarmResolvesAndPriceSweepsKeepTheSafeguard) {
   Solver solver;
   const Solution first = solver.solve(p);
   ASSERT_TRUE(first.optimal());
+  ASSERT_TRUE(first.safeguarded);
   ASSERT_TRUE(solver.has_basis());
   std::vector<double> prices;
   for (int s = 0; s < 8; ++s) prices.push_back(15.0 + 3.0 * s);  // wheat
+  int warm = 0;  // re-solves that started from the safeguarded basis or a later one
   for (double price : prices) {
     Problem q = p;
     q.cost[1] = price;
     const Solution w = solver.resolve(q);
+    warm += w.warm;
     const Solution cold = solve(q);
     ASSERT_EQ(w.status, Status::Optimal) << price;
     EXPECT_TRUE(same_cost(w.objective, cold.objective)) << price;
     expect_glpsol_agrees(q, w, "wheat at " + std::to_string(price));
   }
+  EXPECT_GT(warm, 0);
   const std::vector<SweepItem> items = {{p, 1}, {p, 0}};
   const auto sequential = sweep_prices(items, prices, 1);
   const auto parallel = sweep_prices(items, prices, 2);

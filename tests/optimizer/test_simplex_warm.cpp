@@ -107,6 +107,8 @@ TEST(WarmStart, ResolveIsAColdSolveWhenItCannotStartWarm) {
       {"other coefficient", [](Problem& p, Options&) { p.rows[1].coef[2].second = 31; }},
       {"other sense", [](Problem& p, Options&) { p.rows[2].sense = GE; }},
       {"one row more", [](Problem& p, Options&) { p.add_dense_row("x", LE, 0.9, {1, 0, 0}); }},
+      // The same programme, its rows written otherwise: compared as given, it is a new one.
+      {"an explicit zero", [](Problem& p, Options&) { p.rows[2].coef.insert(p.rows[2].coef.begin(), {0, 0.0}); }},
       {"other options", [](Problem&, Options& o) { o.pivot_tol = 1e-8; }},
   };
   for (const Case& c : cases) {
@@ -116,6 +118,25 @@ TEST(WarmStart, ResolveIsAColdSolveWhenItCannotStartWarm) {
     const Solution s = resolved(base, p, o);
     EXPECT_FALSE(s.warm) << c.what;
     EXPECT_EQ(baseline::first_difference(s, solve(p, nullptr, o)), "") << c.what;
+  }
+  // Input a cold solve refuses is refused by a re-solve too, also where the rows
+  // hold the same entries as the last programme's in another order.
+  const std::vector<Case> refused = {
+      {"cost not finite", [](Problem& p, Options&) { p.cost[0] = std::nan(""); }},
+      {"more names than columns", [](Problem& p, Options&) { p.col_names.assign(4, "x"); }},
+      {"columns not ascending", [](Problem& p, Options&) { std::swap(p.rows[1].coef[0], p.rows[1].coef[2]); }},
+      {"column out of range", [](Problem& p, Options&) { p.rows[0].coef.push_back({3, 1.0}); }},
+      {"right-hand side not finite", [](Problem& p, Options&) { p.rows[2].rhs = INFINITY; }},
+      {"negative threads", [](Problem&, Options& o) { o.threads = -1; }},
+  };
+  for (const Case& c : refused) {
+    Problem p = base;
+    Options o;
+    c.change(p, o);
+    const Solution s = resolved(base, p, o);
+    EXPECT_EQ(s.status, Status::InvalidInput) << c.what;
+    EXPECT_EQ(s.input_error, input_error(p, o)) << c.what;
+    EXPECT_NE(s.input_error, "") << c.what;
   }
   // Columns 1 and 3 alike: at equal costs the one out of the basis has a zero
   // reduced cost, another optimum exists, and the cold solve decides.

@@ -177,9 +177,9 @@ TEST_F(ShellTest, SetupLaysProgramFolderSettingAndStarterDatabase) {
 TEST_F(ShellTest, SetupLaysASolvableSampleForEveryStarterFeedCode) {
   std::ostringstream log;
   ASSERT_EQ(run_setup({prog(), zeva::test::source_dir() / "data"}, log), 0) << log.str();
-  ASSERT_TRUE(read_folders());
-  ASSERT_TRUE(APP_INITIALIZE());
-  ASSERT_TRUE(choose_farm(kBaseFarm));
+  ASSERT_TRUE(read_folders(nullptr));
+  ASSERT_TRUE(APP_INITIALIZE(notices_in(nullptr)));
+  ASSERT_TRUE(choose_farm(kBaseFarm, nullptr));
   const auto codes = zeva::GETFKODLIST(nullptr);
   ASSERT_EQ(codes.size(), 5u) << log.str();
   for (const auto& [code, file] : codes) {

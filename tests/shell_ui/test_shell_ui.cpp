@@ -44,8 +44,8 @@ protected:
   void SetUp() override {
     home = zeva::test::use_fresh_home();
     ASSERT_TRUE(write_setting("QENpath", (home / "prog").string()));
-    ASSERT_TRUE(shell::read_folders());
-    ASSERT_TRUE(shell::APP_INITIALIZE());
+    ASSERT_TRUE(shell::read_folders(nullptr));
+    ASSERT_TRUE(shell::APP_INITIALIZE(notices_in(nullptr)));
   }
   void TearDown() override { QApplication::processEvents(); }
 
@@ -288,7 +288,7 @@ TEST_F(ShellUiTest, FilesDroppedOnTheShellOpenInReportPads) {
 
 TEST_F(ShellUiTest, MatrixSourceToggleMovesTheCheckAndWritesTheSetting) {
   ASSERT_TRUE(write_setting("QENrmdo", "0"));
-  ASSERT_TRUE(shell::read_folders());
+  ASSERT_TRUE(shell::read_folders(nullptr));
   SSHELLWINDOW s;
   EXPECT_FALSE(s.menu()->ISCHECKED(menu_id::kReferenceMatrix));
   EXPECT_TRUE(s.menu()->ISCHECKED(menu_id::kDataFile));

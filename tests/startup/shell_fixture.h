@@ -28,11 +28,17 @@ protected:
   // Settings, folders and tables as an installed program finds them at start-up.
   void install() {
     ASSERT_TRUE(write_setting("QENpath", prog().string()));
-    ASSERT_TRUE(shell::read_folders());
-    ASSERT_TRUE(shell::APP_INITIALIZE());
+    ASSERT_TRUE(shell::read_folders(nullptr));
+    ASSERT_TRUE(shell::APP_INITIALIZE(tell()));
   }
 
   std::vector<std::string> box_texts() { return script->texts(); }
+
+  // The notices a job gave through tell(), in order.
+  std::vector<Notice> told;
+  NoticeFn tell() {
+    return [this](const Notice& n) { told.push_back(n); };
+  }
 
   std::filesystem::path home;
   ScopedScriptedMessages script;

@@ -29,28 +29,36 @@ protected:
 TEST_F(LogonTest, ThreeWrongPasswordsThenARightOneIsAccepted) {
   StartLogon logon;
   ASSERT_EQ(logon.user_names(), std::vector<std::string>{"KOVR"});
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(logon.PBTAMAM(nullptr, "KOVR", "yanlis"), V::Rejected);
+  for (int i = 0; i < 3; ++i) {
+    Notice refusal;
+    EXPECT_EQ(logon.PBTAMAM(&refusal, "KOVR", "yanlis"), V::Rejected);
+    EXPECT_EQ(refusal.text, "Geçersiz parola!");
+    EXPECT_EQ(refusal.title, "Hata...");
+  }
   EXPECT_EQ(logon.NTRIES, 3u);
-  EXPECT_EQ(box_texts(), std::vector<std::string>(3, "Geçersiz parola!"));
-  EXPECT_EQ(logon.PBTAMAM(nullptr, "KOVR", " mv57 "), V::Accepted);
+  Notice refusal;
+  EXPECT_EQ(logon.PBTAMAM(&refusal, "KOVR", " mv57 "), V::Accepted);
+  EXPECT_TRUE(refusal.empty());
   EXPECT_TRUE(logon.LOGONOK);
   EXPECT_EQ(logon.LOGONID, "KOVR" + std::string(16, ' '));
-  EXPECT_EQ(script->shown().size(), 3u);
+  EXPECT_TRUE(script->shown().empty());
 }
 
 TEST_F(LogonTest, FourthWrongPasswordAbandonsWithoutAMessage) {
   StartLogon logon;
   for (int i = 0; i < 3; ++i) EXPECT_EQ(logon.PBTAMAM(nullptr, "KOVR", "x"), V::Rejected);
-  EXPECT_EQ(logon.PBTAMAM(nullptr, "KOVR", "x"), V::Abandoned);
+  Notice refusal;
+  EXPECT_EQ(logon.PBTAMAM(&refusal, "KOVR", "x"), V::Abandoned);
   EXPECT_FALSE(logon.LOGONOK);
-  EXPECT_EQ(script->shown().size(), 3u);
+  EXPECT_TRUE(refusal.empty());
 }
 
 TEST_F(LogonTest, EmptyPasswordCountsNothingAndUnknownUserIsRejected) {
   StartLogon logon;
-  EXPECT_EQ(logon.PBTAMAM(nullptr, "KOVR", "   "), V::Empty);
+  Notice refusal;
+  EXPECT_EQ(logon.PBTAMAM(&refusal, "KOVR", "   "), V::Empty);
   EXPECT_EQ(logon.NTRIES, 0u);
-  EXPECT_TRUE(script->shown().empty());
+  EXPECT_TRUE(refusal.empty());
   EXPECT_EQ(logon.PBTAMAM(nullptr, "KIMSE", "MV57"), V::Rejected);
   EXPECT_EQ(logon.NTRIES, 1u);
 }
@@ -78,11 +86,14 @@ TEST_F(LogonTest, NoUserTableRejectsEveryPassword) {
 TEST_F(LogonTest, LogonDialogAttemptsBelongToTheRun) {
   {
     LogonAttempts a;
-    EXPECT_EQ(a.PBTAMAM(nullptr, "kovr", "yanlis"), LogonAttempts::Verdict::Retry);
+    Notice refusal;
+    EXPECT_EQ(a.PBTAMAM(&refusal, "kovr", "yanlis"), LogonAttempts::Verdict::Retry);
+    EXPECT_EQ(refusal.text, "Geçersiz giriş teşebbüsü!");
     EXPECT_EQ(a.LOGONID.substr(0, 4), "KOVR");
-    EXPECT_EQ(a.PBTAMAM(nullptr, "", "x"), LogonAttempts::Verdict::Retry);
+    refusal = {};
+    EXPECT_EQ(a.PBTAMAM(&refusal, "", "x"), LogonAttempts::Verdict::Retry);
+    EXPECT_TRUE(refusal.empty()) << "none for an empty name";
   }
-  EXPECT_EQ(box_texts(), std::vector<std::string>{"Geçersiz giriş teşebbüsü!"});  // none for an empty name
   // Reopened: the third failure of the run ends it, never as a logon.
   LogonAttempts b;
   EXPECT_EQ(LogonAttempts::attempt(), 3u);
@@ -113,8 +124,10 @@ TEST_F(LogonTest, UserChangesNeedTheLoggedOnUsersPassword) {
   EXPECT_EQ(add.PBTAMAM(nullptr, "MV57", "  ", "  ", "ALI"), F::NewPassword);
   EXPECT_EQ(add.PBTAMAM(nullptr, "MV57", "kod", "koo", "ALI"), F::NewPassword);
   EXPECT_EQ(add.PBTAMAM(nullptr, "MV57", "kod", "KOD", ""), F::UserName);
-  EXPECT_EQ(add.PBTAMAM(nullptr, "MV57", "kod", "KOD", "kovr"), F::DuplicateUser);
-  EXPECT_EQ(box_texts(), std::vector<std::string>{"Aynı isimde bir kullanıcı var!"});
+  Notice refusal;
+  EXPECT_EQ(add.PBTAMAM(&refusal, "MV57", "kod", "KOD", "kovr"), F::DuplicateUser);
+  EXPECT_EQ(refusal.text, "Aynı isimde bir kullanıcı var!");
+  EXPECT_EQ(refusal.icon, MsgIcon::Information);
   // Corrected name, OK again.
   EXPECT_EQ(add.PBTAMAM(nullptr, "MV57", "kod", "KOD", "ali"), F::None);
   add.close();

@@ -26,8 +26,8 @@ using namespace zeva::shell;
 
 TEST_F(ShellTest, FirstStartCreatesUserAndFarmTablesAndFolders) {
   ASSERT_TRUE(write_setting("QENpath", prog().string()));
-  ASSERT_EQ(start_program(), StartOutcome::Ready);
-  EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+  ASSERT_EQ(start_program(tell()), StartOutcome::Ready);
+  EXPECT_TRUE(told.empty()) << told.front().text;
 
   const FolderSet& f = folder_set();
   EXPECT_EQ(f.PROGFOLDER, prog());
@@ -58,7 +58,7 @@ TEST_F(ShellTest, FirstStartCreatesUserAndFarmTablesAndFolders) {
                       (data_root() / "Data").string() + ";" + (prog() / "PDF_Data").string());
 
   // Same process again: the instance is taken.
-  EXPECT_EQ(start_program(), StartOutcome::AlreadyRunning);
+  EXPECT_EQ(start_program(tell()), StartOutcome::AlreadyRunning);
 }
 
 TEST_F(ShellTest, SecondInstanceIsRefusedBeforeAnyTableIsTouched) {
@@ -86,9 +86,9 @@ TEST_F(ShellTest, SecondInstanceIsRefusedBeforeAnyTableIsTouched) {
   // ('n' only when this test program already holds the lock itself.)
 
   ASSERT_TRUE(write_setting("QENpath", prog().string()));
-  EXPECT_EQ(start_program(), StartOutcome::AlreadyRunning);
-  ASSERT_EQ(script->shown().size(), 1u);
-  const MessageBoxRequest& box = script->shown()[0];
+  EXPECT_EQ(start_program(tell()), StartOutcome::AlreadyRunning);
+  ASSERT_EQ(told.size(), 1u);
+  const Notice& box = told[0];
   EXPECT_EQ(box.title, "Uyarı...");
   EXPECT_EQ(box.icon, MsgIcon::Exclamation);
   EXPECT_EQ(box.text, "ZEVA_Tuvo 1.2 programı sisteminizde halen çalışıyor.\r\nGörev çubuğunda olabilir.");
@@ -105,65 +105,69 @@ TEST_F(ShellTest, SecondInstanceIsRefusedBeforeAnyTableIsTouched) {
 
 TEST_F(ShellTest, MissingProgramFolderSettingEndsTheStart) {
   for (const char* value : {"", "   "}) {
-    script->clear();
     if (*value) {
       ASSERT_TRUE(write_setting("QENpath", value));
     }
-    EXPECT_FALSE(read_folders());
-    ASSERT_EQ(script->shown().size(), 1u);
-    EXPECT_EQ(script->shown()[0].title, "Hata...");
-    EXPECT_EQ(script->shown()[0].icon, MsgIcon::Stop);
-    EXPECT_EQ(script->shown()[0].text.rfind("Program tam kurulu değil!", 0), 0u);
+    Notice failure;
+    EXPECT_FALSE(read_folders(&failure));
+    EXPECT_EQ(failure.title, "Hata...");
+    EXPECT_EQ(failure.icon, MsgIcon::Stop);
+    EXPECT_EQ(failure.text.rfind("Program tam kurulu değil!", 0), 0u);
   }
   EXPECT_FALSE(fs::exists(data_root()));
 }
 
 TEST_F(ShellTest, UnusableUserTableStopsTheStartWithItsMessages) {
   ASSERT_TRUE(write_setting("QENpath", (prog() / "missing" / "deeper").string()));
-  ASSERT_TRUE(read_folders());
-  EXPECT_FALSE(APP_INITIALIZE());
-  ASSERT_FALSE(script->shown().empty());
-  EXPECT_EQ(script->shown().front().title, "Hata...");
-  report_cannot_start();
-  EXPECT_EQ(script->shown().back().text, "ZEVA_Tuvo 1.2 programı başlatılamadı!\r\nSonra tekrar deneyin...");
+  ASSERT_TRUE(read_folders(nullptr));
+  EXPECT_FALSE(APP_INITIALIZE(tell()));
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.front().title, "Hata...");
+  told.clear();
+  EXPECT_EQ(start_program(tell()), StartOutcome::CannotStart);
+  ASSERT_GE(told.size(), 2u);
+  EXPECT_EQ(told.front().title, "Hata...");
+  EXPECT_EQ(told.back().text, "ZEVA_Tuvo 1.2 programı başlatılamadı!\r\nSonra tekrar deneyin...");
+  EXPECT_EQ(told.back().icon, MsgIcon::Exclamation);
+  EXPECT_TRUE(script->shown().empty());
 }
 
 TEST_F(ShellTest, MatrixSourceIsTheReferenceMatrixOnlyForExactlyOne) {
   const std::pair<const char*, bool> cases[] = {{"1", true}, {"0", false}, {"", false}, {"11", false}, {"yes", false}};
   ASSERT_TRUE(write_setting("QENpath", prog().string()));
-  EXPECT_TRUE(read_folders());
+  EXPECT_TRUE(read_folders(nullptr));
   EXPECT_FALSE(formula::reader().MATSOURCEFLAG) << "missing value";
   for (const auto& [value, expected] : cases) {
     ASSERT_TRUE(write_setting("QENrmdo", value));
-    ASSERT_TRUE(read_folders());
+    ASSERT_TRUE(read_folders(nullptr));
     EXPECT_EQ(formula::reader().MATSOURCEFLAG, expected) << "QENrmdo=" << value;
   }
-  ASSERT_TRUE(ACTMATKAYCONT(true));
+  ASSERT_TRUE(ACTMATKAYCONT(true, nullptr));
   EXPECT_EQ(read_setting("QENrmdo"), "1");
-  ASSERT_TRUE(ACTMATKAYCONT(false));
+  ASSERT_TRUE(ACTMATKAYCONT(false, nullptr));
   EXPECT_EQ(read_setting("QENrmdo"), "0");
 }
 
 TEST_F(ShellTest, FailedSettingsWriteIsReported) {
   // A folder where the settings file should be: the write cannot replace it.
   fs::create_directories(settings_file());
-  EXPECT_FALSE(ACTMATKAYCONT(true));
-  ASSERT_EQ(script->shown().size(), 1u);
-  EXPECT_EQ(script->shown()[0].title, "Hata...");
-  EXPECT_NE(script->shown()[0].text.find("QENrmdo"), std::string::npos);
+  Notice failure;
+  EXPECT_FALSE(ACTMATKAYCONT(true, &failure));
+  EXPECT_EQ(failure.title, "Hata...");
+  EXPECT_NE(failure.text.find("QENrmdo"), std::string::npos);
 }
 
 TEST_F(ShellTest, ChoosingAFarmSetsItsFolders) {
   install();
   const std::string startup_path = folder_set().SEARCHPATH;
 
-  ASSERT_TRUE(choose_farm("Temel "));
+  ASSERT_TRUE(choose_farm("Temel ", nullptr));
   EXPECT_EQ(folder_set().FARMCODE, "Temel");
   EXPECT_EQ(folder_set().FARMFOLDER, data_root());
   EXPECT_EQ(folder_set().DATAFOLDER, data_root() / "Data");
   EXPECT_EQ(folder_set().SEARCHPATH, startup_path);
 
-  ASSERT_TRUE(choose_farm("CIFTLIK2"));
+  ASSERT_TRUE(choose_farm("CIFTLIK2", nullptr));
   const fs::path farm = data_root() / "OPERATIONS" / "CIFTLIK2";
   EXPECT_EQ(folder_set().FARMFOLDER, farm);
   EXPECT_EQ(folder_set().DATAFOLDER, farm / "Data");
@@ -175,22 +179,23 @@ TEST_F(ShellTest, FarmCodeThatIsNoFolderNameIsRefused) {
   install();
   const FolderSet before = folder_set();
   for (const char* code : {"..", "a/b", ""}) {
-    script->clear();
-    EXPECT_FALSE(choose_farm(code)) << code;
-    EXPECT_EQ(script->shown().size(), 1u) << code;
+    Notice failure;
+    EXPECT_FALSE(choose_farm(code, &failure)) << code;
+    EXPECT_FALSE(failure.empty()) << code;
     EXPECT_EQ(folder_set().DATAFOLDER, before.DATAFOLDER);
   }
 }
 
 TEST_F(ShellTest, FarmListFollowsTheFarmTable) {
   install();
-  EXPECT_EQ(farm_codes(), std::vector<std::string>{"Temel"});
+  EXPECT_EQ(farm_codes(nullptr, nullptr), std::vector<std::string>{"Temel"});
   std::error_code ec;
   fs::remove(data_root() / kFarmTable, ec);
   bool opened = true;
-  EXPECT_TRUE(farm_codes(&opened).empty());
+  Notice failure;
+  EXPECT_TRUE(farm_codes(&opened, &failure).empty());
   EXPECT_FALSE(opened);
-  EXPECT_FALSE(script->shown().empty());
+  EXPECT_EQ(failure.text, std::string(kFarmTable) + " dosyası yok..!");
 }
 
 TEST(CommandLine, KindFollowsTheExtensionInAnyCase) {
