@@ -35,7 +35,7 @@ protected:
     f.CSBOPTI = "E";
     ASSERT_TRUE(sm().KAYDET());
     sm().CLOSEDATA();
-    ASSERT_TRUE(shell::ADDFEEDKOD(code, "Etlik " + code, file));
+    ASSERT_TRUE(shell::ADDFEEDKOD(code, "Etlik " + code, file, test::scripted_notices()));
   }
 
   void three_formulas() {
