@@ -626,8 +626,9 @@ bool same_as_frozen(const std::string& what, const lp::Problem& p) {
 }
 
 // --profile <text> [COUNT]: only our solves of the programmes whose row name holds
-// <text>, COUNT times each (default 1), inside profile_solves: for perf and for
-// valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*profile_solves*'.
+// <text>, COUNT times each (default 1), inside profile_solves (the sweeps inside
+// profile_sweep): for perf and for valgrind --tool=callgrind --collect-atstart=no
+// --toggle-collect='*profile_solves*' --toggle-collect='*profile_sweep*'.
 __attribute__((noinline)) void profile_solves(const std::vector<const lp::Problem*>& ps, int count) {
   const lp::Options o = our_options();
   std::vector<double> best(ps.size(), 1e300);
@@ -647,17 +648,44 @@ __attribute__((noinline)) void profile_solves(const std::vector<const lp::Proble
   }
 }
 
+// The sweeps' solves, for --profile: every programme at 50 prices, warm from step to
+// step, on the calling thread.
+__attribute__((noinline)) void profile_sweep(const std::string& what, const std::vector<lp::SweepItem>& set,
+                                             int count) {
+  std::vector<double> prices;
+  for (int s = 0; s < 50; ++s) prices.push_back(2.0 + 0.5 * s);
+  long pivots = 0, safeguarded = 0;
+  for (int c = 0; c < count; ++c)
+    for (const auto& runs : lp::sweep_prices(set, prices, 1, our_options()))
+      for (const lp::Solution& s : runs)
+        if (c == 0) {
+          pivots += s.iterations;
+          safeguarded += s.safeguarded;
+        }
+  std::printf("%s: %ld pivots, %ld safeguarded\n", what.c_str(), pivots, safeguarded);
+}
+
 int profile(const Programmes& all, const std::string& text, int count) {
   std::vector<const lp::Problem*> ps;
+  if (std::string("realistic formula").find(text) != std::string::npos)
+    for (const lp::Problem& p : all.realistic_single) ps.push_back(&p);
   for (const auto& [n, p] : all.realistic_sets)
     if (("realistic set of " + std::to_string(n)).find(text) != std::string::npos) ps.push_back(&p);
   for (const auto& [what, p] : all.synthetic)
     if (what.find(text) != std::string::npos) ps.push_back(&p);
-  if (ps.empty()) {
+  bool sweeps = false;
+  const std::pair<std::string, const std::vector<lp::SweepItem>*> sweep_rows[] = {
+      {"sweep 50 x 10 synthetic", &all.sweep_set}, {"sweep 50 x 10 realistic", &all.realistic_sweep_set}};
+  for (const auto& [what, set] : sweep_rows)
+    if (what.find(text) != std::string::npos) {
+      profile_sweep(what, *set, count);
+      sweeps = true;
+    }
+  if (ps.empty() && !sweeps) {
     std::fprintf(stderr, "no programme named %s\n", text.c_str());
     return 2;
   }
-  profile_solves(ps, count);
+  if (!ps.empty()) profile_solves(ps, count);
   return 0;
 }
 

@@ -312,7 +312,7 @@ LimitPicture ConstraintSheet::picture(std::uint32_t recno) const {
 }
 
 ConstraintSheet::Contribution ConstraintSheet::contribution(std::uint32_t recno) const {
-  if (f_.NCOZUMSAY == 0) return Contribution::NotSolved;
+  if (f_.NCOZUMSAY() == 0) return Contribution::NotSolved;
   const std::string n = name(recno);
   if (fm::is_ratio_name(n) || fm::is_group_name(n) || fm::is_combination_name(n)) return Contribution::Derived;
   return Contribution::Ok;

@@ -88,19 +88,19 @@ LimitPicture limit_picture(const LimitCells& c, SolveStatus status) {
 std::array<std::string, 5> cost_boxes(const fm::OpenFormula& f) {
   std::array<std::string, 5> out;
   auto money = [](double v) { return format_number(v, kTextNumberWidth, 3); };
-  const bool current = f.NCOZUMSAY >= 1, previous = f.NCOZUMSAY >= 2, saved = f.NFKCMALIYETI != 0;
+  const bool current = f.NCOZUMSAY() >= 1, previous = f.NCOZUMSAY() >= 2, saved = f.NFKCMALIYETI != 0;
   if (current) out[0] = money(f.NFCMALIYETI);
-  if (previous) out[1] = money(f.NFOCMALIYETI);
-  if (previous && f.NFCMALIYETI != 0 && f.NFOCMALIYETI != 0) out[2] = money(f.NFCMALIYETI - f.NFOCMALIYETI);
+  if (previous) out[1] = money(f.NFOCMALIYETI());
+  if (previous && f.NFCMALIYETI != 0 && f.NFOCMALIYETI() != 0) out[2] = money(f.NFCMALIYETI - f.NFOCMALIYETI());
   if (saved) out[3] = money(f.NFKCMALIYETI);
   if (current && saved && f.NFCMALIYETI != 0) out[4] = money(f.NFCMALIYETI - f.NFKCMALIYETI);
   return out;
 }
 
 SolveStatus solve_status(const fm::OpenFormula& f) {
-  if (f.NCOZUMSAY <= 0 || f.outdated_at == f.NCOZUMSAY) return SolveStatus::NotSolved;
-  if (f.CSBOPTI == "E") return SolveStatus::Optimal;
-  if (f.CSBOPTI == "H") return SolveStatus::NoSolution;
+  if (f.NCOZUMSAY() <= 0 || f.solve().outdated()) return SolveStatus::NotSolved;
+  if (f.CSBOPTI() == "E") return SolveStatus::Optimal;
+  if (f.CSBOPTI() == "H") return SolveStatus::NoSolution;
   return SolveStatus::NotSolved;
 }
 

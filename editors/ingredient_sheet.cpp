@@ -33,7 +33,7 @@ void IngredientSheet::take() {
   std::vector<std::size_t> order(src.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::size_t key = 0;
-  if (f_.NCOZUMSAY > 0) key = fm::YMACOZUM;
+  if (f_.NCOZUMSAY() > 0) key = fm::YMACOZUM;
   else if (f_.LFKCOZUM1) key = fm::YMKCOZUM;
   if (key != 0) {
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {

@@ -59,8 +59,8 @@ std::vector<ContentLine> nutrient_content(const fm::Formula& f, const std::strin
 
 Contributions contributions(const fm::OpenFormula& f, const std::string& nutrient, const std::string& solution) {
   Contributions out;
-  if (f.NCOZUMSAY <= 0) return out;
-  if (f.CSBOPTI == "H") {
+  if (f.NCOZUMSAY() <= 0) return out;
+  if (f.CSBOPTI() == "H") {
     out.state = Contributions::State::NoOptimum;
     return out;
   }

@@ -67,7 +67,7 @@ void carry_cells(const fm::Rows& from, const std::map<RowKey, std::size_t>& from
 void rebuild_merged() {
   const fm::MultiMixArrays old = fm::mb();
   fm::AUGMENTATION merge(nullptr);
-  if (op::state().NMBCOZSAY == 0) return;
+  if (op::state().NMBCOZSAY() == 0) return;
   fm::MultiMixArrays& now = fm::mb();
   carry_cells(old.MB_ACYMGIR, keys_of(old.MB_YMFORMULA, old.MB_ACYMNAME), now.MB_ACYMGIR,
               keys_of(now.MB_YMFORMULA, now.MB_ACYMNAME), kIngredientSolution, std::size(kIngredientSolution));

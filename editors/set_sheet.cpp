@@ -182,8 +182,8 @@ std::vector<std::string> set_footers() {
   const op::OptimizerState& G = op::state();
   std::vector<std::string> f(op::ULT_CELLS);
   // A solve without optimum shows its amounts only: no cost or difference is a result.
-  const bool optimum = G.CMBOPTI != "H";
-  const bool solved = G.NMBCOZSAY >= 1, again = G.NMBCOZSAY >= 2;
+  const bool optimum = G.CMBOPTI() != "H";
+  const bool solved = G.NMBCOZSAY() >= 1, again = G.NMBCOZSAY() >= 2;
   for (std::uint32_t c : {SF_CODE, SF_PRICE, SF_FIX, SF_LOWER, SF_UPPER, SF_SHADOW}) f[c - 1] = "#";
   f[SF_SAVED - 1] = total("# ", G.NMBKCOZTON, 3);
   f[SF_SAVED_COST - 1] = total("# ", G.NMBKMALIYETI, 2);
@@ -203,8 +203,8 @@ std::vector<std::string> set_cost_boxes() {
   const op::OptimizerState& G = op::state();
   std::vector<std::string> out(5);
   auto money = [](double v) { return format_number(v, 11, 2); };
-  const bool current = G.NMBCOZSAY >= 1 && G.NMBMALIYETI != 0;
-  const bool previous = G.NMBCOZSAY >= 2 && G.NMBOMALIYETI != 0;
+  const bool current = G.NMBCOZSAY() >= 1 && G.NMBMALIYETI != 0;
+  const bool previous = G.NMBCOZSAY() >= 2 && G.NMBOMALIYETI != 0;
   const bool saved = G.NMBKMALIYETI != 0;
   if (current) out[0] = money(G.NMBMALIYETI);
   if (previous) out[1] = money(G.NMBOMALIYETI);

@@ -269,7 +269,7 @@ PDBFUPDATE::PDBFUPDATE(DbfTable& table, FileGuard* guard, const FileGuard::Overw
   table.close();
   // A solve that found no optimum leaves figures of its last basis in the solution
   // columns: they are not a solution to keep.
-  const bool solved = sb().NCOZUMSAY > 0 && sb().CSBOPTI != "H";
+  const bool solved = sb().NCOZUMSAY() > 0 && sb().CSBOPTI() != "H";
   ok = save_formula_file(file, sb(), solved, &failure, guard, overwrite);
   if (!table.open(file, opts) && failure.empty())
     fail(&failure, file.filename().string() + " veri dosyası açılamadı! : " +

@@ -229,23 +229,21 @@ void GETSFORMULAARRS(const Formula& source) {
   m.LFKCOZUM2 = source.LFKCOZUM2;
   m.LFRENABLED = source.LFRENABLED;
   m.LSETFDEG = false;
-  m.outdated_at = -1;
+  m.solution_current();
   int high = 100;
   for (const Row& r : m.ACFBMGIR) high = std::max(high, row_code(r));
   reader().NSONBMKOD = high;
 }
 
 void OpenFormula::record_solve(bool optimal, double cost) {
-  if (NFCMALIYETI != 0) NFOCMALIYETI = NFCMALIYETI;
+  if (NFCMALIYETI != 0) solve_.previous_cost = NFCMALIYETI;
   NFCMALIYETI = cost;
-  NCOZUMSAY += 1;
-  CSBOPTI = optimal ? "E" : "H";
+  solve_.solved(optimal);
 }
 
-void OpenFormula::take_set_solve(int count, const std::string& optimum, bool outdated) {
-  NCOZUMSAY = count;
-  CSBOPTI = optimum;
-  outdated_at = outdated ? NCOZUMSAY : -1;
+void OpenFormula::take_set_solve(const SolveRecord& set, double previous_cost) {
+  solve_ = set;
+  solve_.previous_cost = previous_cost;
 }
 
 } // namespace zeva::formula

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formula/row_rules.h"
@@ -171,30 +172,68 @@ struct Formula {
   std::size_t add_constraint(const Row& row);
 };
 
+// --- the outcome of a solve ---------------------------------------------------
+
+// The outcome of the last solve of the open formula or of the set: one value,
+// held by its owner (OpenFormula, optimizer::OptimizerState), read under the
+// names the program uses (NCOZUMSAY, CSBOPTI, NFOCMALIYETI; NMBCOZSAY, CMBOPTI;
+// whether it is out of date) and changed by the owner's members only, so that
+// the status picture, the cost boxes, the save and the reports never see a mix
+// of two solves.
+struct SolveRecord {
+  int count = 0;             // solves since the formula (the set) was loaded
+  std::string optimum;       // "E" optimum, "H" none, "" before any solve
+  int outdated_at = -1;      // `count` when an edit put the solution columns out of
+                             // date (until the next solve); -1 while they are not
+  double previous_cost = 0;  // a formula's cost of the solve before
+
+  // The record after `count` solves, the last ending `optimum`.
+  static SolveRecord after(int count, std::string optimum = {}, double previous_cost = 0) {
+    SolveRecord r;
+    r.count = count;
+    r.optimum = std::move(optimum);
+    r.previous_cost = previous_cost;
+    return r;
+  }
+
+  bool outdated() const { return count > 0 && outdated_at == count; }
+  // A solve has ended.
+  void solved(bool optimal) {
+    ++count;
+    optimum = optimal ? "E" : "H";
+  }
+  // An edit has put the solution out of date (until the next solve).
+  void outdate() {
+    if (count > 0) outdated_at = count;
+  }
+};
+
 // --- the open formula (single-mix globals) ----------------------------------
 
 struct OpenFormula : Formula {
-  // The outcome of the formula's last solve. NFCMALIYETI, NFOCMALIYETI,
-  // NCOZUMSAY, CSBOPTI and outdated_at are read everywhere, and written by the
-  // three members below only (and emptied with the formula), so the status
-  // picture, the cost boxes, the save and the reports never see a mix of two solves.
-  double NFOCMALIYETI = 0;  // cost of the previous solution
-  int NCOZUMSAY = 0;        // solves since the formula was loaded
-  std::string CSBOPTI;      // "E" optimum, "H" none, "" before any solve
+  // The outcome of the formula's last solve (with NFCMALIYETI, the current cost).
+  const SolveRecord& solve() const { return solve_; }
+  int NCOZUMSAY() const { return solve_.count; }                 // solves since the formula was loaded
+  const std::string& CSBOPTI() const { return solve_.optimum; }  // "E" optimum, "H" none, "" before any solve
+  double NFOCMALIYETI() const { return solve_.previous_cost; }   // cost of the previous solution
+
   bool LSETFDEG = false;    // set mode: model changed, must go back into its object
-  int outdated_at = -1;     // NCOZUMSAY when an edit made the solution columns out of
-                            // date (the editors' status picture); -1 while they are not
 
   // A solve of this formula has ended: `cost` (0 without optimum) becomes the
   // current cost, the last non-zero one the previous, the counter rises.
   void record_solve(bool optimal, double cost);
   // An edit has put the solution columns out of date (until the next solve).
-  void outdate_solution() {
-    if (NCOZUMSAY > 0) outdated_at = NCOZUMSAY;
-  }
-  // A set's formula shows the set's solve: its counter, its "E"/"H", and
-  // whether the set's solution is out of date.
-  void take_set_solve(int count, const std::string& optimum, bool outdated);
+  void outdate_solution() { solve_.outdate(); }
+  // The solution columns are the formula's as it was loaded.
+  void solution_current() { solve_.outdated_at = -1; }
+  // A set's formula shows the set's solve (its counter, "E"/"H" and whether it
+  // is out of date) and, as its previous cost, its share of the solve before.
+  void take_set_solve(const SolveRecord& set, double previous_cost);
+  // The outcome as given (a formula loaded or built anew).
+  void take_solve(const SolveRecord& r) { solve_ = r; }
+
+private:
+  SolveRecord solve_;
 };
 
 // What the data-file reader keeps beside the model.

@@ -251,9 +251,7 @@ bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep) {
   mbset().AFASOBJARR = std::move(*objects);
   fm::AUGMENTATION merge(owner);
   caption(farm_caption(name));
-  G.NMBCOZSAY = 0;
-  G.set_outdated_at = -1;
-  G.CMBOPTI.clear();
+  G.forget_set_solve();
   G.LMBYMAKTAR = G.LMBBMAKTAR = false;
   op::clear_set_table();
   op::build_set_table(op::set_cost_units());
@@ -274,7 +272,7 @@ bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep) {
 
 void MultiMix::MB_MI_ENABLE() {
   for (int id : {mb_id::kClose, mb_id::kSaveAs, mb_id::kSave}) enable(id, true);
-  enable(mb_id::kReport, op::state().NMBCOZSAY != 0);
+  enable(mb_id::kReport, op::state().NMBCOZSAY() != 0);
   for (int id : {mb_id::kSavedReport, mb_id::kAllIngredients, mb_id::kAddRemove, mb_id::kAmounts}) enable(id, true);
 }
 
@@ -290,9 +288,7 @@ void MultiMix::MB_MI_DISABLE() {
   fm::mb().clear();
   op::OptimizerState& G = op::state();
   op::clear_set_table();
-  G.NMBCOZSAY = 0;
-  G.set_outdated_at = -1;
-  G.CMBOPTI.clear();
+  G.forget_set_solve();
   // Results of the closed set must never be copied into the next one.
   G.LMBYMAKTAR = G.LMBBMAKTAR = false;
   close_set_file();
@@ -316,8 +312,7 @@ void MultiMix::store_formula() {
   fm::RESETSFOBJECT(owner, NSETFORMUL, sb().SFKOD);
   if (op::drop_unused_set_rows() > 0) op::refresh_saved_solution(op::set_cost_units());
   // A solution the formula was changed after is not kept as its solution either.
-  const bool outdated = sb().NCOZUMSAY > 0 && sb().outdated_at == sb().NCOZUMSAY;
-  if (sb().CSBOPTI == "H" || outdated) {
+  if (sb().CSBOPTI() == "H" || sb().solve().outdated()) {
     auto& objs = mbset().AFASOBJARR;
     if (NSETFORMUL <= objs.size() && objs[NSETFORMUL - 1]) drop_current_solution(*objs[NSETFORMUL - 1]);
   }
@@ -346,7 +341,7 @@ bool MultiMix::TSETVERIKAYDET() {
   // A solve without optimum is no solution, and one the set changed after is
   // no longer the set's: the formulas keep their saved solutions then.
   const bool outdated = op::set_solution_outdated();
-  if (op::state().NMBCOZSAY > 0 && op::state().CMBOPTI == "E" && !outdated) {
+  if (op::state().NMBCOZSAY() > 0 && op::state().CMBOPTI() == "E" && !outdated) {
     const fm::OpenFormula held = sb();  // a formula window may hold it
     GETFRMLSFROMMBSOL();
     sb() = held;
@@ -718,13 +713,12 @@ bool MultiMix::GETSFDATA() {
     tell(error_notice("Geçiş sırasında hata, sonra tekrar deneyin!"));
     return false;
   }
-  if (op::state().NMBCOZSAY > 0) {
+  if (op::state().NMBCOZSAY() > 0) {
     op::GETSFAFROMMBSOL view(NSETFORMUL);
     view.GETADATA();
     sb().SFKOD = view.GETACTFKOD();
     // The windows' cost boxes show the formula's share of the set's solutions.
     sb().NFCMALIYETI = unit_cost(sb());
-    sb().NFOCMALIYETI = op::state().NMBCOZSAY >= 2 ? unit_cost(sb(), fm::YMOCOZUM) : 0.0;
   } else {
     fm::GETSFORMULAARRS(*objs[NSETFORMUL - 1]);
   }
@@ -735,8 +729,6 @@ bool MultiMix::GETSFDATA() {
 void MultiMix::YM_GIRIS() {
   if (!LSFMENUACIK) SFPENMENUS(true);
   if (hooks.show_window && hooks.show_window(kIngredientWindow)) return;
-  sb().NCOZUMSAY = op::state().NMBCOZSAY;
-  sb().CSBOPTI = op::state().CMBOPTI;
   if (hooks.notice) hooks.notice("Okunuyor...");
   const bool loaded_formula = GETSFDATA();
   if (hooks.notice) hooks.notice("");
@@ -744,8 +736,10 @@ void MultiMix::YM_GIRIS() {
     SFPENMENUS(false);
     return;
   }
-  // The windows show the set's solution as out of date once the set changed after it.
-  sb().outdated_at = op::set_solution_outdated() ? sb().NCOZUMSAY : -1;
+  // The windows show the set's solve, as out of date once the set changed after
+  // it, and the formula's share of the cost of the solve before.
+  const op::OptimizerState& G = op::state();
+  sb().take_set_solve(G.set_solve(), G.NMBCOZSAY() >= 2 ? unit_cost(sb(), fm::YMOCOZUM) : 0.0);
   if (hooks.open_window) hooks.open_window(kIngredientWindow);
 }
 
@@ -849,7 +843,6 @@ SetSolve MultiMix::solve_set() {
   last_solve_ = opt.outcome();
   if (opt.RESULT() == 0) return opt.outcome().ran ? SetSolve::Stopped : SetSolve::NotRun;
   mbset().LSETDEG = true;
-  G.CMBOPTI = opt.LOPTI_ ? "E" : "H";
   op::add_set_solution(units, opt.LOPTI_);
   op::MB_DOCOZAKTAR();
   MB_MI_ENABLE();

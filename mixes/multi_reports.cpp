@@ -58,7 +58,7 @@ bool show_pdf(const MultiMixHooks& hooks) {
 } // namespace
 
 bool MultiMix::RAPORAL() {
-  if (op::state().NMBCOZSAY == 0) {
+  if (op::state().NMBCOZSAY() == 0) {
     pass_on(hooks.tell, info_notice("Uyarı...", "Henüz çoklu çözüm yapılmadı..."));
     return false;
   }
@@ -93,7 +93,7 @@ bool MultiMix::all_formula_report(bool current) {
 
   const op::OptimizerState& G = op::state();
   v.saved = !current;
-  v.optimum = G.CMBOPTI != "H";
+  v.optimum = G.CMBOPTI() != "H";
   v.outdated = current && op::set_solution_outdated();
   v.rows = G.MB_ULTYMGIR;
   v.current_tons = G.NMBCOZTON;
@@ -163,7 +163,7 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
 
   v.saved = !current;
   // Only an optimum is ever saved as a formula's solution.
-  v.optimum = !current || op::state().CMBOPTI != "H";
+  v.optimum = !current || op::state().CMBOPTI() != "H";
   v.outdated = current && op::set_solution_outdated();
   bool any_saved = false;
   for (const fm::Row& r : f.ACFYMGIR) {

@@ -5,7 +5,7 @@
 // all-ingredient window hands to the multi-mix solve. The optimizer's part of
 // the session (platform/session.h), reached through optimizer::state().
 // The single-mix costs and counters (NFCMALIYETI, NFOCMALIYETI, NCOZUMSAY,
-// CSBOPTI) live with the open formula (formula::sb()).
+// CSBOPTI) live with the open formula (formula::sb().solve()).
 #include <memory>
 #include <string>
 
@@ -56,10 +56,17 @@ struct OptimizerState {
   double NMBKCFARKI = 0;    // NMBCOZTON - NMBKCOZTON
   double NMBKMALIYETI = 0;  // cost of the saved solutions
   double NMBMALFARKI = 0;   // current cost - saved cost, summed over the rows
-  int NMBCOZSAY = 0;        // multi-mix solves since the set was opened
-  std::string CMBOPTI;      // "E" optimum, "H" none, "" before any solve
-  // NMBCOZSAY when the set changed after that solve (-1: unchanged since).
-  int set_outdated_at = -1;
+  // The outcome of the last multi-mix solve (formula::SolveRecord), changed by
+  // the members below only.
+  const formula::SolveRecord& set_solve() const { return set_solve_; }
+  int NMBCOZSAY() const { return set_solve_.count; }                 // multi-mix solves since the set was opened
+  const std::string& CMBOPTI() const { return set_solve_.optimum; }  // "E" optimum, "H" none, "" before any solve
+  // A multi-mix solve has ended.
+  void record_set_solve(bool optimal) { set_solve_.solved(optimal); }
+  // The set changed after its last solve: its solution no longer belongs to it.
+  void outdate_set_solve() { set_solve_.outdate(); }
+  // A set loaded or closed: no solve yet.
+  void forget_set_solve() { set_solve_ = {}; }
 
   bool LYMAKTAR = false;    // single-mix ingredient results wait to be copied
   bool LBMAKTAR = false;    // single-mix constraint results wait to be copied
@@ -78,28 +85,21 @@ struct OptimizerState {
   std::vector<std::vector<std::string>> AMEKOYMLIST;
   std::string CMEKOYMADI;
 
-  // Whether the last set solve ended at an optimum (a single formula's is its
-  // CSBOPTI). The figures of a solve without optimum are copied into the rows
-  // with their marks, but they are no solution: no cost is kept for them and
-  // the formula is not marked changed.
-  bool last_multi_optimal = false;
-
   // Iteration counter of the single-mix progress dialog, shared by all solves.
   unsigned alert_counter = 0;
 
   // The solver of the single-formula editors' solves, kept between them: a solve
   // after a change of prices only starts from the last optimal basis.
   std::shared_ptr<lp::Solver> editor_solver = std::make_shared<lp::Solver>();
+
+private:
+  formula::SolveRecord set_solve_;
 };
 
 OptimizerState& state();
 
 // The set changed after its last solve: its solution no longer belongs to it.
-inline void outdate_set_solution() {
-  if (state().NMBCOZSAY > 0) state().set_outdated_at = state().NMBCOZSAY;
-}
-inline bool set_solution_outdated() {
-  return state().NMBCOZSAY > 0 && state().set_outdated_at == state().NMBCOZSAY;
-}
+inline void outdate_set_solution() { state().outdate_set_solve(); }
+inline bool set_solution_outdated() { return state().set_solve().outdated(); }
 
 } // namespace zeva::optimizer

@@ -90,8 +90,8 @@ void ADDRESULTS_YM() {
   if (!G.SBYMRESULTS.empty()) {
     const auto results = by_row(G.SBYMRESULTS, F.ACFYMGIR.size());
     for (std::size_t j = 0; j < F.ACFYMGIR.size(); ++j)
-      copy_ingredient(F.ACFYMGIR[j], results[j], F.NCOZUMSAY, F.LFKCOZUM1);
-    if (F.CSBOPTI == "E") F.LFYMDEG = true;
+      copy_ingredient(F.ACFYMGIR[j], results[j], F.NCOZUMSAY(), F.LFKCOZUM1);
+    if (F.CSBOPTI() == "E") F.LFYMDEG = true;
   }
   G.LYMAKTAR = false;
 }
@@ -111,8 +111,8 @@ void ADDRESULTS_BM() {
         break;
       }
     for (std::size_t j = 0; j < F.ACFBMGIR.size(); ++j)
-      copy_constraint(F.ACFBMGIR[j], name_of(j), results[j], km, F.NCOZUMSAY, F.LFKCOZUM2);
-    if (F.CSBOPTI == "E") F.LFBMDEG = true;
+      copy_constraint(F.ACFBMGIR[j], name_of(j), results[j], km, F.NCOZUMSAY(), F.LFKCOZUM2);
+    if (F.CSBOPTI() == "E") F.LFBMDEG = true;
   }
   G.LBMAKTAR = false;
 }
@@ -128,7 +128,7 @@ void MB_ADDRESULTS_YM() {
   if (!G.MBRESULTS1.empty()) {
     const auto results = by_row(G.MBRESULTS1, M.MB_ACYMGIR.size());
     for (std::size_t j = 0; j < M.MB_ACYMGIR.size(); ++j)
-      copy_ingredient(M.MB_ACYMGIR[j], results[j], G.NMBCOZSAY, true);
+      copy_ingredient(M.MB_ACYMGIR[j], results[j], G.NMBCOZSAY(), true);
   }
   G.LMBYMAKTAR = false;
 }
@@ -162,7 +162,7 @@ void MB_ADDRESULTS_BM() {
         last_formula = f;
         first = false;
       }
-      copy_constraint(M.MB_ACBMGIR[j], own_name(j), results[j], km, G.NMBCOZSAY, true);
+      copy_constraint(M.MB_ACBMGIR[j], own_name(j), results[j], km, G.NMBCOZSAY(), true);
     }
   }
   G.LMBBMAKTAR = false;
@@ -173,7 +173,7 @@ void MB_ADDRESULTS_MB() {
   if (G.MBRESULTS3.empty()) return;
   const auto results = by_row(G.MBRESULTS3, G.MB_ULTYMGIR.size());
   for (std::size_t j = 0; j < G.MB_ULTYMGIR.size(); ++j)
-    copy_ingredient(G.MB_ULTYMGIR[j], results[j], G.NMBCOZSAY, true);
+    copy_ingredient(G.MB_ULTYMGIR[j], results[j], G.NMBCOZSAY(), true);
 }
 
 // --- per-formula view ----------------------------------------------------------------
@@ -217,7 +217,7 @@ std::string own_part(const std::string& name, const std::string& code) { return 
 void GETSFAFROMMBSOL::GET_ACYMGIR() {
   fm::OpenFormula& F = fm::sb();
   const fm::MultiMixArrays& M = fm::mb();
-  const int solves = state().NMBCOZSAY;
+  const int solves = state().NMBCOZSAY();
   const double N = NPRDAMOUNT_;
   F.ACFYMGIR.clear();
   F.ACFYMNAME.clear();
@@ -250,7 +250,7 @@ void GETSFAFROMMBSOL::GET_ACYMGIR() {
 void GETSFAFROMMBSOL::GET_ACBMGIR() {
   fm::OpenFormula& F = fm::sb();
   const fm::MultiMixArrays& M = fm::mb();
-  const int solves = state().NMBCOZSAY;
+  const int solves = state().NMBCOZSAY();
   const double N = NPRDAMOUNT_;
   F.ACFBMGIR.clear();
   F.ACFBMNAME.clear();

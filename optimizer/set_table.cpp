@@ -199,7 +199,7 @@ void refresh_saved_solution(const CostUnits& units) {
   }
   G.NMBKCOZTON = MROUND(tons_total, 3);
   G.NMBKMALIYETI = MROUND(cost_total, 2);
-  if (G.NMBCOZSAY > 0) {
+  if (G.NMBCOZSAY() > 0) {
     G.NMBKCFARKI = G.NMBCOZTON - G.NMBKCOZTON;
     G.NMBMALFARKI = cost_diff;
   }
@@ -253,7 +253,7 @@ void add_set_solution(const CostUnits& units, bool optimal) {
   for (const ResultPair& r : G.MBRESULTS3)
     if (r.row >= 0 && std::size_t(r.row) < result_of.size() && !result_of[std::size_t(r.row)])
       result_of[std::size_t(r.row)] = &r;
-  const bool again = G.NMBCOZSAY >= 2;
+  const bool again = G.NMBCOZSAY() >= 2;
   double tons_total = 0, cost_total = 0, cost_diff = 0;
   for (std::size_t j = 0; j < G.MB_ULTYMGIR.size(); ++j) {
     UltRow& row = G.MB_ULTYMGIR[j];

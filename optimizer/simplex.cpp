@@ -96,9 +96,10 @@ using detail::Scratch;
 // From this many rows on, a solve with the automatic thread count spreads the
 // inverse's loops over threads (one per processor, at most kMaxThreads, and about
 // one per kRowsPerThread rows). Smaller ones gain less than the handing over costs:
-// each pivot's rows move between the processors' caches (a 20-formula set of 384
-// rows ran slower on 4 threads than on one).
-constexpr int kThreadRows = 512;
+// each pivot's rows move between the processors' caches. Sets of 20 and 50
+// formulas (384 and 938 rows) ran slower on 2 and 4 threads than on one; a set of
+// 100 (1872 rows) ran up to a tenth faster on 4 on a quiet machine.
+constexpr int kThreadRows = 1536;
 constexpr int kRowsPerThread = 128;
 constexpr int kMaxThreads = 4;
 // A count that is asked for is kept to this.

@@ -100,7 +100,7 @@ struct Options {
   enum class Storage { Auto, Dense, Sparse } storage = Storage::Auto;
   // Threads that share the work on the dense inverse of one solve (its row update,
   // multiplier sums and pivot column): 0 chooses by the size of the programme and
-  // the processors (one below 512 rows); n > 0 uses n. Every count gives the same
+  // the processors (one below 1536 rows); n > 0 uses n. Every count gives the same
   // pivots and figures.
   int threads = 0;
 };

@@ -137,13 +137,106 @@ __attribute__((target("avx2"))) void accumulate_avx2(double f, const double* v, 
 
 constexpr Table kAvx2{"avx2", scale_avx2, mul_avx2, row_update_avx2, span_update_avx2, accumulate_avx2};
 
+// --- AVX-512 -----------------------------------------------------------------------
+// The AVX2 build's operations on eight lanes, with masks in place of blends.
+
+#define ZEVA_AVX512 __attribute__((target("avx512f,avx512dq")))
+
+ZEVA_AVX512 inline __m512d r14_8(__m512d p) {
+  const __m512d scale = _mm512_set1_pd(1e14);
+  const __m512d x = _mm512_mul_pd(p, scale);
+  const __m512d ax = _mm512_abs_pd(x);
+  __m512d w = _mm512_maskz_roundscale_pd(__mmask8(0xFF), ax, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  const __mmask8 up = _mm512_cmp_pd_mask(_mm512_sub_pd(ax, w), _mm512_set1_pd(0x1.fffffffe4832p-2), _CMP_GT_OQ);
+  w = _mm512_mask_add_pd(w, up, w, _mm512_set1_pd(1.0));
+  const __m512d sign = _mm512_and_pd(x, _mm512_set1_pd(-0.0));
+  const __m512d r = _mm512_div_pd(_mm512_or_pd(w, sign), scale);
+  const __mmask8 in_range = _mm512_cmp_pd_mask(ax, _mm512_set1_pd(4503599627370496.0), _CMP_LT_OQ);
+  const __mmask8 nonzero = _mm512_cmp_pd_mask(p, _mm512_setzero_pd(), _CMP_NEQ_UQ);
+  return _mm512_maskz_mov_pd(nonzero, _mm512_mask_blend_pd(in_range, p, r));
+}
+
+ZEVA_AVX512 void scale_avx512(double f, const double* v, double* u, std::size_t n) {
+  const __m512d vf = _mm512_set1_pd(f);
+  std::size_t t = 0;
+  for (; t + 8 <= n; t += 8) _mm512_storeu_pd(u + t, r14_8(_mm512_mul_pd(vf, _mm512_loadu_pd(v + t))));
+  scale_avx2(f, v + t, u + t, n - t);
+}
+
+ZEVA_AVX512 void mul_avx512(const double* a, const double* b, double* u, std::size_t n) {
+  std::size_t t = 0;
+  for (; t + 8 <= n; t += 8)
+    _mm512_storeu_pd(u + t, r14_8(_mm512_mul_pd(_mm512_loadu_pd(a + t), _mm512_loadu_pd(b + t))));
+  mul_avx2(a + t, b + t, u + t, n - t);
+}
+
+// b = was + u, cut below `zero`; lanes whose u is zero keep `was`.
+ZEVA_AVX512 inline __m512d add_cut8(__m512d was, __m512d u, __m512d zero) {
+  const __m512d b = _mm512_add_pd(was, u);
+  const __mmask8 keep = _mm512_cmp_pd_mask(_mm512_abs_pd(b), zero, _CMP_GE_OQ);
+  const __mmask8 none = _mm512_cmp_pd_mask(u, _mm512_setzero_pd(), _CMP_EQ_OQ);
+  return _mm512_mask_blend_pd(none, _mm512_maskz_mov_pd(keep, b), was);
+}
+
+ZEVA_AVX512 void row_update_avx512(double eta, const double* v, const int* k, std::size_t n, double* row,
+                                   double zero) {
+  const __m512d ve = _mm512_set1_pd(eta), vz = _mm512_set1_pd(zero);
+  std::size_t t = 0;
+  for (; t + 8 <= n; t += 8) {
+    const int* kt = k + t;
+    const __m512d u = r14_8(_mm512_mul_pd(ve, _mm512_loadu_pd(v + t)));
+    const __m512d was = _mm512_setr_pd(row[kt[0]], row[kt[1]], row[kt[2]], row[kt[3]], row[kt[4]], row[kt[5]],
+                                       row[kt[6]], row[kt[7]]);
+    alignas(64) double b[8];
+    _mm512_store_pd(b, add_cut8(was, u, vz));
+    for (int l = 0; l < 8; ++l) row[kt[l]] = b[l];
+  }
+  row_update_avx2(eta, v + t, k + t, n - t, row, zero);
+}
+
+ZEVA_AVX512 void span_update_avx512(double eta, const double* v, std::size_t n, double* row, double zero) {
+  const __m512d ve = _mm512_set1_pd(eta), vz = _mm512_set1_pd(zero);
+  std::size_t t = 0;
+  for (; t + 8 <= n; t += 8) {
+    const __m512d u = r14_8(_mm512_mul_pd(ve, _mm512_loadu_pd(v + t)));
+    _mm512_storeu_pd(row + t, add_cut8(_mm512_loadu_pd(row + t), u, vz));
+  }
+  span_update_avx2(eta, v + t, n - t, row + t, zero);
+}
+
+ZEVA_AVX512 void accumulate_avx512(double f, const double* v, double* acc, std::size_t n) {
+  const __m512d vf = _mm512_set1_pd(f);
+  std::size_t t = 0;
+  for (; t + 8 <= n; t += 8) {
+    const __m512d x = _mm512_loadu_pd(v + t), a = _mm512_loadu_pd(acc + t);
+    const __mmask8 some = _mm512_cmp_pd_mask(x, _mm512_setzero_pd(), _CMP_NEQ_UQ);
+    _mm512_storeu_pd(acc + t, _mm512_mask_add_pd(a, some, a, r14_8(_mm512_mul_pd(vf, x))));
+  }
+  accumulate_avx2(f, v + t, acc + t, n - t);
+}
+
+#undef ZEVA_AVX512
+
+constexpr Table kAvx512{"avx512", scale_avx512, mul_avx512, row_update_avx512, span_update_avx512,
+                        accumulate_avx512};
+
 #endif
 
 const Table* best() {
 #ifdef ZEVA_HAVE_AVX2_KERNELS
+  if (avx512_available()) return &kAvx512;
   if (avx2_available()) return &kAvx2;
 #endif
   return &kPlain;
+}
+
+// The table of `level` where the processor has it, else the best below it.
+const Table* of_level(Level level) {
+#ifdef ZEVA_HAVE_AVX2_KERNELS
+  if (level == Level::Avx2 && avx2_available()) return &kAvx2;
+  if (level == Level::Avx512 && !avx512_available()) return of_level(Level::Avx2);
+#endif
+  return level == Level::Scalar ? &kPlain : best();
 }
 
 std::atomic<const Table*>& current() {
@@ -163,8 +256,16 @@ bool avx2_available() {
 
 const Table& active() { return *current().load(std::memory_order_relaxed); }
 
+bool avx512_available() {
+#ifdef ZEVA_HAVE_AVX2_KERNELS
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+#else
+  return false;
+#endif
+}
+
 const Table& select(Level level) {
-  const Table* t = level == Level::Scalar ? &kPlain : best();
+  const Table* t = of_level(level);
   current().store(t, std::memory_order_relaxed);
   return *t;
 }

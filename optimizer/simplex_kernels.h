@@ -1,8 +1,8 @@
 #pragma once
-// The solver's inner loops over arrays, in two builds with the same results to the
-// bit: plain C++ and AVX2 (four products at a time, the same IEEE operations). The
-// AVX2 build is chosen at run time when the processor has it; tests and benchmarks
-// can ask for either.
+// The solver's inner loops over arrays, in three builds with the same results to
+// the bit: plain C++, AVX2 and AVX-512 (four or eight products at a time, the same
+// IEEE operations). The widest build the processor has is chosen at run time;
+// tests and benchmarks can ask for any.
 #include <cstddef>
 
 namespace zeva::lp::kernels {
@@ -29,15 +29,17 @@ struct Table {
   AccumulateFn accumulate;
 };
 
-enum class Level { Auto, Scalar, Avx2 };
+enum class Level { Auto, Scalar, Avx2, Avx512 };
 
-// The table in use: AVX2 when the processor has it (and the build knows it),
-// else the plain one.
+// The table in use: the widest the processor has (and the build knows), else the
+// plain one.
 const Table& active();
-// Chooses the table for the solves that follow (tests, benchmarks). Asking for
-// AVX2 where it is missing gives the plain table. Returns the table now in use.
+// Chooses the table for the solves that follow (tests, benchmarks). Asking for a
+// build the processor lacks gives the best one below it. Returns the table now in
+// use.
 const Table& select(Level level);
-// Whether the AVX2 table can run here.
+// Whether the AVX2 and AVX-512 tables can run here.
 bool avx2_available();
+bool avx512_available();
 
 } // namespace zeva::lp::kernels

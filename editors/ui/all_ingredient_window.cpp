@@ -205,7 +205,7 @@ OALL_ING_WIN::~OALL_ING_WIN() { shell::formula_editors().forget(this); }
 void OALL_ING_WIN::POSTINIT() {
   edit_guard_ = true;
   const op::OptimizerState& G = op::state();
-  if (G.NMBCOZSAY >= 1) COZDURUM();
+  if (G.NMBCOZSAY() >= 1) COZDURUM();
   CB_FORMUL_LIST->clear();
   for (const std::string& i : fm::GETCBARRAY()) CB_FORMUL_LIST->addItem(q(i));
   SETCBITEM();
@@ -215,7 +215,7 @@ void OALL_ING_WIN::POSTINIT() {
   sheet_.take();
   MALIYETVEFARKLARI();
   set_up_grid();
-  if (G.NMBCOZSAY >= 1) enable_distribution();
+  if (G.NMBCOZSAY() >= 1) enable_distribution();
   BROWSER->set_CURRENTCOLUMN(editors::SF_PRICE);
   BROWSER->setFocus();
 }
@@ -442,7 +442,7 @@ void OALL_ING_WIN::CMFRMLREDGLM() {
   const std::uint32_t r = current_record();
   if (r == 0) return;
   // The amounts a solve without optimum stopped at are no one's share.
-  if (op::state().CMBOPTI == "H") {
+  if (op::state().CMBOPTI() == "H") {
     UYARI(static_cast<QWidget*>(this), "Uyarı...", "Çözüm Yok: formüllere dağılım gösterilemez...");
     return;
   }
@@ -598,7 +598,7 @@ void OALL_ING_WIN::SETCBITEM() {
   // Back from a formula's windows: a formula changed there outdates the set's
   // solution. (The rows it gained or lost the grid took when the formula went
   // back into the set.)
-  if (op::state().NMBCOZSAY >= 1) COZDURUM();
+  if (op::state().NMBCOZSAY() >= 1) COZDURUM();
 }
 
 void OALL_ING_WIN::write_copies(bool) { sheet_.write_back(); }
@@ -623,7 +623,7 @@ void OALL_ING_WIN::COZDURUM() {
     BASDURUM();
     return;
   }
-  const std::string& status = op::state().CMBOPTI;
+  const std::string& status = op::state().CMBOPTI();
   if (status == "E") {
     PBDURUM->setIcon(OKCVAR().icon());
     PBDURUM->setToolTip("Çözüm optimum");

@@ -248,8 +248,7 @@ TEST(ConstraintSheet, LimitPicturesAndContributions) {
   ConstraintSheet s(f);
   s.take();
   EXPECT_EQ(s.contribution(5), ConstraintSheet::Contribution::NotSolved);
-  f.NCOZUMSAY = 1;
-  f.CSBOPTI = "E";
+  f.take_solve(SolveRecord::after(1, "E"));
   s.put(5, 7, r11("18.0000"));  // HP at its minimum
   s.put(6, 5, r11("1.0000"));   // CA: equal limits, met
   s.put(6, 6, r11("1.0000"));

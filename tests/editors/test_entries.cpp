@@ -24,9 +24,8 @@ TEST(SolvePanel, CostBoxes) {
        }) {
     SCOPED_TRACE(c.what);
     OpenFormula f;
-    f.NCOZUMSAY = c.solves;
+    f.take_solve(SolveRecord::after(c.solves, "", c.previous));
     f.NFCMALIYETI = c.current;
-    f.NFOCMALIYETI = c.previous;
     f.NFKCMALIYETI = c.saved;
     EXPECT_EQ(cost_boxes(f), c.boxes);
   }
@@ -35,19 +34,16 @@ TEST(SolvePanel, CostBoxes) {
 TEST(SolvePanel, StatusFollowsEditsUntilTheNextSolve) {
   OpenFormula f;
   EXPECT_EQ(solve_status(f), SolveStatus::NotSolved);
-  f.NCOZUMSAY = 1;
-  f.CSBOPTI = "E";
+  f.take_solve(SolveRecord::after(1, "E"));
   EXPECT_EQ(solve_status(f), SolveStatus::Optimal);
   outdate_solution(f);
   EXPECT_EQ(solve_status(f), SolveStatus::NotSolved);
   // Any later solve counts again, whoever ran it.
-  f.NCOZUMSAY = 2;
-  f.CSBOPTI = "H";
+  f.take_solve(SolveRecord::after(2, "H"));
   EXPECT_EQ(solve_status(f), SolveStatus::NoSolution);
   // Another formula of a set taken into the windows has its own status.
   OpenFormula& g = sb();
-  g.NCOZUMSAY = 2;
-  g.CSBOPTI = "E";
+  g.take_solve(SolveRecord::after(2, "E"));
   outdate_solution(g);
   GETSFORMULAARRS(Formula{});
   EXPECT_EQ(solve_status(g), SolveStatus::Optimal);

@@ -41,7 +41,7 @@ TEST(IngredientSheet, RowOrderFollowsTheSolutionAndTheStockFlagsFollowTheirRows)
     f.ACFYMGIR[2][YMACOZUM] = r11("62.000");
     f.ACFYMGIR[1][YMACOZUM] = r11("30.000");
     f.ACFYMGIR[3][YMACOZUM] = r11("*8.000");
-    f.NCOZUMSAY = c.solves;
+    f.take_solve(SolveRecord::after(c.solves));
     f.LFKCOZUM1 = c.saved;
     const Formula before = f;
     IngredientSheet s(f);
@@ -104,7 +104,7 @@ TEST(IngredientSheet, PasteWithoutACopiedCellChangesNothing) {
 
 TEST(IngredientSheet, WriteBackMatchesRowsByNameAndKeepsTheFormulaOrder) {
   OpenFormula f = four_ingredients();
-  f.NCOZUMSAY = 1;
+  f.take_solve(SolveRecord::after(1));
   f.ACFYMGIR[3][YMACOZUM] = r11("40.000");  // limestone first in the window
   IngredientSheet s(f);
   s.take();
@@ -169,8 +169,7 @@ TEST(IngredientSheet, WriteBackPassesOverRowsTheFormulaNoLongerHolds) {
 
 TEST(IngredientSheet, DeletingARowRemovesItsIngredientEverywhere) {
   OpenFormula f = four_ingredients();
-  f.NCOZUMSAY = 1;
-  f.CSBOPTI = "E";
+  f.take_solve(SolveRecord::after(1, "E"));
   f.ACFYMGIR[2][YMACOZUM] = r11("70.000");  // wheat first
   IngredientSheet s(f);
   s.take();
@@ -210,7 +209,7 @@ TEST(IngredientSheet, DeletingARowWhoseNameTheFormulaLacksChangesNothingElse) {
 
 TEST(IngredientSheet, RowsAddedToTheFormulaJoinTheWorkingCopyAtItsEnd) {
   OpenFormula f = four_ingredients();
-  f.NCOZUMSAY = 1;
+  f.take_solve(SolveRecord::after(1));
   f.ACFYMGIR[3][YMACOZUM] = r11("40.000");
   IngredientSheet s(f);
   s.take();
@@ -250,17 +249,16 @@ TEST(IngredientSheet, LimitPictures) {
     r[YMULIMIT] = c.max.empty() ? blank11() : r11(c.max);
     r[YMACOZUM] = c.solution.empty() ? blank11() : r11(c.solution);
     r[YMAZFIAT] = c.entering.empty() ? blank11() : r11(c.entering);
-    f.NCOZUMSAY = 1;
-    f.CSBOPTI = "E";
+    f.take_solve(SolveRecord::after(1, "E"));
     IngredientSheet s(f);
     s.take();
     const std::uint32_t row = s.name(1) == "Mısır" ? 1 : 4;
     ASSERT_EQ(s.name(row), "Mısır");
     EXPECT_EQ(s.picture(row), c.want);
     // No arrows after a solve without optimum, nor once an edit outdated the solution.
-    f.CSBOPTI = "H";
+    f.take_solve(SolveRecord::after(1, "H"));
     EXPECT_EQ(s.picture(row), LimitPicture::None);
-    f.CSBOPTI = "E";
+    f.take_solve(SolveRecord::after(1, "E"));
     outdate_solution(f);
     EXPECT_EQ(s.picture(row), LimitPicture::None);
   }

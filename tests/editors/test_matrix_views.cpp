@@ -67,8 +67,7 @@ OpenFormula solved_formula() {
   f.ACFYMGIR[1][YMACOZUM] = r11("*80.000");  // a broken limit's mark
   f.ACFYMGIR[2][YMACOZUM] = r11("0.000");
   // Arpa is unpriced or out of stock: no solution cell.
-  f.NCOZUMSAY = 1;
-  f.CSBOPTI = "E";
+  f.take_solve(SolveRecord::after(1, "E"));
   return f;
 }
 
@@ -108,8 +107,7 @@ TEST(Contributions, WithoutASolutionToTakeTheSharesFromTheViewSaysSo) {
                         Case{"row added after the solve", 1, "E", std::string(11, ' '), Contributions::State::NoValue},
                         Case{"only the mark", 2, "E", r11("*"), Contributions::State::NoValue}}) {
     OpenFormula f = solved_formula();
-    f.NCOZUMSAY = c.solves;
-    f.CSBOPTI = c.status;
+    f.take_solve(SolveRecord::after(c.solves, c.status));
     const Contributions got = contributions(f, "HP", c.amount);
     EXPECT_EQ(got.state, c.state) << c.what;
     EXPECT_TRUE(got.lines.empty()) << c.what;

@@ -253,7 +253,7 @@ TEST_F(SetAdditions, AddingToEveryFormulaIsAllOrNothing) {
 }
 
 TEST_F(SetAdditions, AddingKeepsTheLastMultiMixSolutionOnTheRowsThatWereThere) {
-  op::state().NMBCOZSAY = 1;
+  op::state().record_set_solve(true);
   auto& M = formula::mb();
   for (std::size_t j = 0; j < M.MB_ACYMGIR.size(); ++j) M.MB_ACYMGIR[j][formula::YMACOZUM] = r11(std::to_string(100 + j) + ".000");
   const formula::MultiMixArrays before = M;

@@ -196,7 +196,7 @@ TEST_F(SetSweep, LeavesTheSetAsItFoundIt) {
   EXPECT_EQ(after.MB_ULTYMGIR, before.MB_ULTYMGIR);
   EXPECT_EQ(after.NMBMALIYETI, before.NMBMALIYETI);
   EXPECT_EQ(after.NMBCOZTON, before.NMBCOZTON);
-  EXPECT_EQ(after.NMBCOZSAY, before.NMBCOZSAY);
+  EXPECT_EQ(after.NMBCOZSAY(), before.NMBCOZSAY());
   EXPECT_EQ(after.LYMAKTAR, before.LYMAKTAR);
   EXPECT_FALSE(formula::mbset().LSETDEG);
   // The result window's rows: one per set-wide row, three cells and one per step.

@@ -226,7 +226,7 @@ TEST_F(FirstFormula, FromANewDataFileToASavedSolution) {
   ym = window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN");
   ASSERT_NE(ym, nullptr);
   click_tool(ym, 258);
-  ASSERT_EQ(formula::sb().CSBOPTI, "E") << "no optimum";
+  ASSERT_EQ(formula::sb().CSBOPTI(), "E") << "no optimum";
   EXPECT_EQ(ym->PBDURUM->toolTip(), "Çözüm optimum");
   EXPECT_FALSE(ym->SLE_COZUM_MAL->text().trimmed().isEmpty());
   // Rows by solution, largest first.
@@ -272,7 +272,7 @@ TEST_F(FirstFormula, FromANewDataFileToASavedSolution) {
     EXPECT_EQ(cell(formula::sb(), formula::trim(r[formula::YMNAME]), formula::YMKCOZUM), r[formula::YMACOZUM])
         << r[formula::YMNAME];
   click_tool(ym, 258);
-  EXPECT_EQ(formula::sb().CSBOPTI, "E");
+  EXPECT_EQ(formula::sb().CSBOPTI(), "E");
   EXPECT_DOUBLE_EQ(formula::sb().NFCMALIYETI, cost);
   for (const formula::Row& r : solved_rows)
     EXPECT_EQ(cell(formula::sb(), formula::trim(r[formula::YMNAME]), formula::YMACOZUM), r[formula::YMACOZUM]);

@@ -115,7 +115,7 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   // Solve with the toolbar button.
   test::click_tool(w->own_menu(), 30651);
   QApplication::processEvents();
-  EXPECT_EQ(optimizer::state().CMBOPTI, "E");
+  EXPECT_EQ(optimizer::state().CMBOPTI(), "E");
   EXPECT_EQ(w->PBDURUM->toolTip(), "Çözüm optimum");
   // Without the limit the set would take about 39 tons of wheat: corn makes up the rest.
   EXPECT_NEAR(text_to_number(table_row("Buğday")[formula::YMACOZUM]), 35.0, 0.0005);
@@ -315,7 +315,7 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   ASSERT_NE(w, nullptr);
   test::click_tool(w->own_menu(), 30651);
   QApplication::processEvents();
-  ASSERT_EQ(optimizer::state().CMBOPTI, "E");
+  ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
   double by_formula = 0;
   for (std::size_t i = 0; i < set.AFASOBJARR.size(); ++i) {
     mm().choose_set_formula(i + 2);

@@ -412,7 +412,7 @@ TEST_F(SetCommands, AnInfeasibleSetIsShownAsNoSolution) {
   script->clear();
   test::click_tool(w->own_menu(), 30651);
   QApplication::processEvents();
-  ASSERT_EQ(optimizer::state().CMBOPTI, "H");
+  ASSERT_EQ(optimizer::state().CMBOPTI(), "H");
   EXPECT_EQ(w->PBDURUM->toolTip(), "Çözüm Yok");
   ASSERT_EQ(box_texts().size(), 1u);
   EXPECT_EQ(box_texts()[0].rfind("Çözüm Yok", 0), 0u) << box_texts()[0];

@@ -213,7 +213,7 @@ TEST_F(SetFormula, ASolveInOneWindowSolvesWhatTheOtherHolds) {
   QApplication::processEvents();
   click_tool(sp, ui::editor_id::kSplitSolve);
   const formula::OpenFormula& f = formula::sb();
-  EXPECT_EQ(f.CSBOPTI, "E");
+  EXPECT_EQ(f.CSBOPTI(), "E");
   EXPECT_EQ(price_of(f, "Soya Küs. %44"), "    500.000");
   const double cost = f.NFCMALIYETI;
   {
@@ -231,7 +231,7 @@ TEST_F(SetFormula, ASolveInOneWindowSolvesWhatTheOtherHolds) {
   EXPECT_EQ(ym->SLE_COZUM_MAL->text(), sp->SLE_COZUM_MAL->text());
   ASSERT_TRUE(ym->end_window());
   QApplication::processEvents();
-  EXPECT_EQ(f.CSBOPTI, "E");
+  EXPECT_EQ(f.CSBOPTI(), "E");
   EXPECT_EQ(f.ACFYMGIR[std::size_t(f.find_ingredient("Soya Küs. %44"))], solved);
   EXPECT_DOUBLE_EQ(f.NFCMALIYETI, cost);
   ASSERT_TRUE(sp->end_window());
@@ -259,7 +259,7 @@ TEST_F(SetFormula, StockAndMatrixEditsInAFormulasWindowsReachTheSetsSolveAndSave
   ASSERT_NE(all, nullptr);
   click_tool(all, 30651);
   QApplication::processEvents();
-  ASSERT_EQ(optimizer::state().CMBOPTI, "E");
+  ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
   auto share = [](const char* name) {
     const formula::OpenFormula& f = formula::sb();
     const long i = f.find_ingredient(name);
@@ -294,7 +294,7 @@ TEST_F(SetFormula, AFormulaOfASolvedSetShowsItsShareOfTheCost) {
   ASSERT_NE(all, nullptr);
   click_tool(all, 30651);
   QApplication::processEvents();
-  ASSERT_EQ(optimizer::state().CMBOPTI, "E");
+  ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
   for (int entry : {2, 3, 4}) {
     mm().choose_set_formula(entry);
     auto* ym = window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN");
@@ -381,7 +381,7 @@ TEST_F(SetFormula, AnIngredientAddedInAFormulasWindowJoinsTheSetWideRows) {
   ASSERT_NE(barley, 0u) << "the all-ingredient window lists the new ingredient";
   click_tool(all, 30651);
   QApplication::processEvents();
-  ASSERT_EQ(optimizer::state().CMBOPTI, "E");
+  ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
   EXPECT_GT(editors::cell_number(all->sheet().text(barley, formula::YMACOZUM + 1)), 0.0);
   EXPECT_NEAR(optimizer::state().NMBCOZTON, 10 + 20 + 5, 0.002) << "every ton of the set is counted";
   mm().FILECLOSE();
@@ -467,7 +467,7 @@ TEST_F(SetFormula, ASetFormulasNutrientWindowOpensFromItsIngredientWindowAndItsL
   EXPECT_EQ(grower.ACFBMGIR[std::size_t(grower.find_constraint("HP"))][formula::BMLLIMIT], "    21.0000");
   click_tool(all, 30651);
   QApplication::processEvents();
-  ASSERT_EQ(optimizer::state().CMBOPTI, "E");
+  ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
   mm().choose_set_formula(3);
   const formula::OpenFormula& f = formula::sb();
   EXPECT_GE(editors::cell_number(f.ACFBMGIR[std::size_t(f.find_constraint("HP"))][formula::BMACOZUM]), 21.0 - 5e-4);

@@ -170,7 +170,7 @@ TEST_F(SplitScreen, BothPanesEditOneFormulaFromOpeningToSave) {
   // The solve from the toolbar.
   test::save_screenshot(&shell_, "split_screen_edited");
   click_tool(sp_, kSolve);
-  ASSERT_EQ(formula::sb().CSBOPTI, "E") << "no optimum";
+  ASSERT_EQ(formula::sb().CSBOPTI(), "E") << "no optimum";
   EXPECT_EQ(sp_->PBDURUM->toolTip(), "Çözüm optimum");
   EXPECT_FALSE(sp_->SLE_COZUM_MAL->text().trimmed().isEmpty());
   EXPECT_GE(formula::cell_value(row("HP", formula::BMACOZUM)), 20 - 1e-4);
@@ -259,7 +259,7 @@ TEST_F(SplitScreen, WithoutAnOptimumTheContributionViewSaysSoInsteadOfListingSha
   // No ingredient of the formula has half as much fibre.
   type_cell(bm(), row_of(bm(), 2, "HS"), 5, "50");
   click_tool(sp_, kSolve);
-  ASSERT_EQ(formula::sb().CSBOPTI, "H");
+  ASSERT_EQ(formula::sb().CSBOPTI(), "H");
   EXPECT_EQ(sp_->PBDURUM->toolTip(), "Çözüm Yok");
   on_modal<ui::HYM_KATILIYOR_WIN>([](ui::HYM_KATILIYOR_WIN& v) {
     EXPECT_FALSE(v.LV_HYEMKATILIYOR->isVisibleTo(&v));
@@ -286,7 +286,7 @@ TEST_F(SplitScreen, WithoutEnoughDataTheSolveSaysSoInTheStatusBar) {
   EXPECT_FALSE(formula::sb().LFRENABLED);
   click_tool(sp_, kSolve);
   EXPECT_EQ(shell_.status_text(), "Çözüm için yeterli veri girişi yok...");
-  EXPECT_EQ(formula::sb().NCOZUMSAY, 0);
+  EXPECT_EQ(formula::sb().NCOZUMSAY(), 0);
 }
 
 TEST_F(SplitScreen, NutrientsWithoutLimitsGoTogetherAfterOneQuestion) {

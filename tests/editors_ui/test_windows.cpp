@@ -190,7 +190,7 @@ TEST_F(EditorWindows, AnAddedIngredientTakesTheMatrixStockFlag) {
   EXPECT_TRUE(g->cell_colours(feather, 2).first.isValid());  // drawn as out of stock
   test::save_screenshot(&shell_, "editor_added_out_of_stock");
   click_tool(ym, 258);  // solve
-  ASSERT_EQ(formula::sb().CSBOPTI, "E");
+  ASSERT_EQ(formula::sb().CSBOPTI(), "E");
   const long f = formula::sb().find_ingredient("Tüy Unu");
   EXPECT_TRUE(formula::is_blank(formula::sb().ACFYMGIR[std::size_t(f)][formula::YMACOZUM]));
 }
@@ -406,7 +406,7 @@ TEST_F(EditorWindows, ASolveWithoutOptimumShowsTheBrokenLimitsInRed) {
   ui::Grid* g = bm->BROWSER;
   type_cell(g, row_of(g, 2, "HS"), 5, "50");  // no ingredient of the formula has half as much fibre
   click_tool(bm, ui::editor_id::kNutrientSolve);
-  EXPECT_EQ(formula::sb().CSBOPTI, "H");
+  EXPECT_EQ(formula::sb().CSBOPTI(), "H");
   EXPECT_EQ(bm->PBDURUM->toolTip(), "Çözüm Yok");
   int marked = 0;
   for (int r = 1; r <= g->row_count(); ++r) {
@@ -436,7 +436,7 @@ TEST_F(EditorWindows, SolveWithoutEnoughDataSaysSo) {
   formula::sb().LFRENABLED = false;
   click_tool(ym, 258);
   EXPECT_EQ(shell_.status_text(), "Çözüm için yeterli veri girişi yok...");
-  EXPECT_EQ(formula::sb().NCOZUMSAY, 0);
+  EXPECT_EQ(formula::sb().NCOZUMSAY(), 0);
 }
 
 TEST_F(EditorWindows, TheIngredientAndNutrientWindowsOpenTheTwoViews) {
@@ -455,7 +455,7 @@ TEST_F(EditorWindows, TheIngredientAndNutrientWindowsOpenTheTwoViews) {
   ASSERT_TRUE(bm->own_menu()->trigger(30340));
   EXPECT_EQ(box_texts(), std::vector<std::string>{"Henüz çözüm yapılmadı!"});
   click_tool(bm, ui::editor_id::kNutrientSolve);
-  ASSERT_EQ(formula::sb().CSBOPTI, "E");
+  ASSERT_EQ(formula::sb().CSBOPTI(), "E");
   on_modal<ui::HYM_KATILIYOR_WIN>([](ui::HYM_KATILIYOR_WIN& v) {
     EXPECT_GT(v.LV_HYEMKATILIYOR->topLevelItemCount(), 1);
     click(v.PBTAMAM_BUTTON);

@@ -103,7 +103,7 @@ struct TwoWindows {
   // The solve of the split screen, and the cost a fresh solve of the formula gives.
   void solve() {
     click_tool(sp, ui::editor_id::kSplitSolve);
-    ASSERT_EQ(formula::sb().CSBOPTI, "E");
+    ASSERT_EQ(formula::sb().CSBOPTI(), "E");
     EXPECT_EQ(sp->PBDURUM->toolTip(), "Çözüm optimum");
     optimizer::SB_ROPTIMIZER again(nullptr);
     EXPECT_NEAR(again.cost(), formula::sb().NFCMALIYETI, 1e-3) << "the solve left out a window's price";
@@ -140,7 +140,7 @@ const SingleOccasion kSingleOccasions[] = {
        };
        EXPECT_EQ(sm.COZUM(), shell::ReportShown::Pad);
        reports::report_context().ask_parameters = nullptr;
-       ASSERT_EQ(formula::sb().CSBOPTI, "E");
+       ASSERT_EQ(formula::sb().CSBOPTI(), "E");
        optimizer::SB_ROPTIMIZER again(nullptr);
        EXPECT_NEAR(again.cost(), formula::sb().NFCMALIYETI, 1e-3) << "the report left out a window's price";
        w.shell.RETURNTOMAIN();
@@ -277,7 +277,7 @@ public:
     QApplication::processEvents();
     click_tool(all, 30651);
     QApplication::processEvents();
-    ASSERT_EQ(optimizer::state().CMBOPTI, "E");
+    ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
     EXPECT_EQ(all->PBDURUM->toolTip(), "Çözüm optimum");
     EXPECT_EQ(shell.GETDWINDOW("SPLIT_SCREEN_WIND"), nullptr);
     first_formula_again(w);

@@ -387,17 +387,16 @@ TEST(DataFileWriter, SolveMakesCurrentSolutionAndCostTheSavedOnes) {
   OpenFormula& m = sb();
   for (std::size_t i = 0; i < 3; ++i) m.ACFYMGIR[i][YMACOZUM] = num(10.0 * double(i + 1), 3);
   for (std::size_t j = 0; j < 3; ++j) m.ACFBMGIR[j][BMACOZUM] = num(5.0 * double(j + 1));
-  m.NCOZUMSAY = 1;
   m.LFYMDEG = m.LFBMDEG = true;
   // No optimum: the solution columns are not kept.
-  m.CSBOPTI = "H";
+  m.take_solve(SolveRecord::after(1, "H"));
   ASSERT_TRUE(PDBFUPDATE(t).ok);
   {
     ReadResult r;
     ASSERT_TRUE(read_file(p, &r));
     EXPECT_EQ(trim(r.formula.ACFYMGIR[2][YMKCOZUM]), "20.000");
   }
-  m.CSBOPTI = "E";
+  m.take_solve(SolveRecord::after(1, "E"));
   m.NFCMALIYETI = 701.5;
   m.LFYMDEG = m.LFBMDEG = m.LFPARMDEG = true;
   ASSERT_TRUE(PDBFUPDATE(t).ok);

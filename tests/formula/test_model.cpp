@@ -26,13 +26,13 @@ TEST(Model, CopyIntoModelIsDeepAndDisableKeepsTheCode) {
   o.SFKOD = "K1";
   o.add_constraint(bm(107, "HP/KM", "Oran"));
   o.LFRENABLED = true;
-  sb().NCOZUMSAY = 2;
+  sb().take_solve(SolveRecord::after(2));
   sb().LSETFDEG = true;
   GETSFORMULAARRS(o);
   EXPECT_EQ(sb().SFKOD, "K1");
   EXPECT_TRUE(sb().LFRENABLED);
   EXPECT_FALSE(sb().LSETFDEG);
-  EXPECT_EQ(sb().NCOZUMSAY, 2);          // not the object's business
+  EXPECT_EQ(sb().NCOZUMSAY(), 2);          // not the object's business
   EXPECT_EQ(reader().NSONBMKOD, 107);    // next code handed out is free
   sb().ACFYMGIR[0][YMPRICE] = "x";
   sb().ACFMATRIX[1][1] = "y";
@@ -42,7 +42,7 @@ TEST(Model, CopyIntoModelIsDeepAndDisableKeepsTheCode) {
   SB_MI_DISABLE();
   EXPECT_EQ(sb().SFKOD, "K1");
   EXPECT_TRUE(sb().ACFYMGIR.empty() && sb().ACFMATRIX.empty() && sb().AFDEFPARMS.empty());
-  EXPECT_EQ(sb().NCOZUMSAY, 0);
+  EXPECT_EQ(sb().NCOZUMSAY(), 0);
   EXPECT_FALSE(sb().LFRENABLED);
   GETSFORMULAARRS(o);
   EXPECT_TRUE(sb().invariants_hold());

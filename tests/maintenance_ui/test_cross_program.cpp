@@ -122,7 +122,7 @@ TEST_F(MatrixEditorTest, ReferenceChangesReachAFormulaOpenedFromTheMatrixAndItsS
   auto* ym = zeva::test::window<ui::BYM_GIR_WIN>(f, "BYM_GIR_WIN");
   ASSERT_NE(ym, nullptr);
   zeva::test::click_tool(ym, 258);
-  ASSERT_EQ(sb.CSBOPTI, "E") << "no optimum";
+  ASSERT_EQ(sb.CSBOPTI(), "E") << "no optimum";
   double adl_level = 0, total = 0;
   for (std::size_t i = 0; i < sb.ACFYMGIR.size(); ++i) {
     const double amount = number(sb.ACFYMGIR[i][formula::YMACOZUM]);

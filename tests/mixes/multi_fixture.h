@@ -32,7 +32,6 @@ protected:
     f.LFBMDEG = true;
     optimizer::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::CopyResults);
     ASSERT_TRUE(opt.LOPTI_) << file;
-    f.CSBOPTI = "E";
     ASSERT_TRUE(sm().KAYDET());
     sm().CLOSEDATA();
     ASSERT_TRUE(shell::ADDFEEDKOD(code, "Etlik " + code, file, test::scripted_notices()));

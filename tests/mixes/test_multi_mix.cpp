@@ -66,8 +66,8 @@ TEST_F(MultiMixTest, NewSetIsSolvedSavedAndOpenedAgain) {
   EXPECT_GT(G.NMBKMALIYETI, 0.0);
 
   ASSERT_EQ(mm().solve_set(), shell::SetSolve::Optimal);
-  EXPECT_EQ(G.NMBCOZSAY, 1);
-  EXPECT_EQ(G.CMBOPTI, "E");
+  EXPECT_EQ(G.NMBCOZSAY(), 1);
+  EXPECT_EQ(G.CMBOPTI(), "E");
   EXPECT_NEAR(G.NMBCOZTON, 35.0, 1e-3);
   EXPECT_TRUE(formula::mbset().LSETDEG);
   // The set's cost in money: tons x price per kg x 10 (Krş/Kg gives TL).
@@ -251,8 +251,8 @@ TEST_F(MultiMixTest, SwitchingFormulasWritesEachBackToItsOwnPlace) {
   ASSERT_EQ(mm().solve_set(), shell::SetSolve::Optimal);
   const std::vector<std::string> shares = shares_of(3);
   mm().choose_set_formula(4);
-  EXPECT_EQ(formula::sb().NCOZUMSAY, 1);
-  EXPECT_EQ(formula::sb().CSBOPTI, "E");
+  EXPECT_EQ(formula::sb().NCOZUMSAY(), 1);
+  EXPECT_EQ(formula::sb().CSBOPTI(), "E");
   std::vector<std::string> shown;
   for (const auto& r : formula::sb().ACFYMGIR) shown.push_back(formula::trim(r[formula::YMACOZUM]));
   EXPECT_EQ(shown, shares);
@@ -269,11 +269,11 @@ TEST_F(MultiMixTest, ASolveWithoutOptimumIsNotSavedAsTheSolution) {
   auto& G = optimizer::state();
   for (auto& r : G.MB_ULTYMGIR) r[formula::YMFIX] = "      0.000";
   ASSERT_EQ(mm().solve_set(), shell::SetSolve::NotOptimal);
-  EXPECT_EQ(G.CMBOPTI, "H");
+  EXPECT_EQ(G.CMBOPTI(), "H");
   // Formula 2 edited in the windows after that solve, then saved with the set.
   mm().hooks.open_window = [](const std::string&) { return true; };
   mm().choose_set_formula(3);
-  EXPECT_EQ(formula::sb().CSBOPTI, "H");
+  EXPECT_EQ(formula::sb().CSBOPTI(), "H");
   formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     11.000";
   formula::sb().LFYMDEG = formula::sb().LSETFDEG = true;
   script->clear();

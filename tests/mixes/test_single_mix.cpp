@@ -114,7 +114,7 @@ TEST_F(SingleMixTest, CloseAsksToSaveAndYesWritesNoDiscards) {
     EXPECT_TRUE(sm().SBDATAFILE.empty());
     EXPECT_FALSE(sm().SBSERVER);
     EXPECT_TRUE(sb().ACFYMGIR.empty() && sb().ACFMATRIX.empty() && sb().AFDEFPARMS.empty());
-    EXPECT_EQ(sb().NCOZUMSAY, 0);
+    EXPECT_EQ(sb().NCOZUMSAY(), 0);
     EXPECT_FALSE(sb().any_changed());
   }
   // Unchanged data: no question.
@@ -434,7 +434,7 @@ TEST_F(SingleMixTest, SolveShowsTextOrPdfAndFillsTheRows) {
   wanted.NRTIPI = ReportType::Detailed;
   wanted.NFORMAT = ReportFormat::Pdf;
   EXPECT_EQ(sm().COZUM(), shell::ReportShown::Pad);
-  EXPECT_EQ(sb().CSBOPTI, "E");
+  EXPECT_EQ(sb().CSBOPTI(), "E");
   std::size_t solved = 0;
   for (const auto& row : sb().ACFYMGIR) solved += formula::is_blank(row[formula::YMACOZUM]) ? 0 : 1;
   EXPECT_GE(solved, 3u);

@@ -86,7 +86,7 @@ TEST_F(MultiMix, LimitsScaleByProductionAmountAndSetRowsTieFormulas) {
   EXPECT_EQ(state().MBRESULTS3[0].price, format_number(pi, 11, 4));
   EXPECT_EQ(state().MBRESULTS1.size(), 6u);
   EXPECT_EQ(state().MBRESULTS2.size(), 6u);
-  EXPECT_EQ(state().NMBCOZSAY, 1);
+  EXPECT_EQ(state().NMBCOZSAY(), 1);
 }
 
 TEST_F(MultiMix, PerFormulaViewConvertsToFormulaUnits) {

@@ -60,11 +60,11 @@ TEST_F(ResultCopy, FirstAndSecondSolveFillCurrentPreviousAndDifferences) {
   Y[1][formula::YMPRICE] = p11("5.50");
   SB_ROPTIMIZER second(nullptr, SolveMode::CopyResults);
   ASSERT_TRUE(second.LOPTI_);
-  EXPECT_EQ(formula::sb().NCOZUMSAY, 2);
+  EXPECT_EQ(formula::sb().NCOZUMSAY(), 2);
   EXPECT_EQ(Y[0][formula::YMOCOZUM], p11("66.667"));
   double now = formula::result_value(Y[0][formula::YMACOZUM]);
   EXPECT_EQ(Y[0][formula::YMCFARKI], now == 66.667 ? kB : format_number(now - 66.667, 11, 3));
-  EXPECT_DOUBLE_EQ(formula::sb().NFOCMALIYETI, 3.0);
+  EXPECT_DOUBLE_EQ(formula::sb().NFOCMALIYETI(), 3.0);
   // A second copy right after does nothing.
   Y[0][formula::YMACOZUM] = "x";
   DOCOZAKTAR();

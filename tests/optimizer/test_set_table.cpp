@@ -110,7 +110,7 @@ TEST(SetTable, SolutionTakesOneResultPerValidRow) {
   G.NMBKCOZTON = 13;
   G.MBRESULTS3 = {{"   1250.000", "     2.5000", 0}, {"   3000.000", std::string(11, ' '), 2},
                   {"   *200.000", "   < 0.0000", 3}, {"   *200.000", "     1.0000", -1}};
-  G.NMBCOZSAY = 1;
+  G.record_set_solve(true);
   add_set_solution(cost_units("Krş", "Kg"));
   const UltRow& a = G.MB_ULTYMGIR[0];
   EXPECT_EQ(a[6], "     12.500");
@@ -133,7 +133,7 @@ TEST(SetTable, SolutionTakesOneResultPerValidRow) {
   // A second solve moves the amounts into the previous-solution cells.
   G.NMBOCOZTON = G.NMBCOZTON;
   G.MBRESULTS3 = {{"   1000.000", std::string(11, ' '), 0}, {"      0.000", "", 2}, {"    200.000", "", 3}};
-  G.NMBCOZSAY = 2;
+  G.record_set_solve(true);
   add_set_solution(cost_units("Krş", "Kg"));
   EXPECT_EQ(a[8], "     12.500");
   EXPECT_EQ(a[9], "     -2.500");

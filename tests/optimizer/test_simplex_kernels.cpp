@@ -1,5 +1,5 @@
-// The solver's array kernels: the AVX2 build must give the plain build's results to
-// the bit, on rounding edges and on random data, and a solve must not depend on
+// The solver's array kernels: the AVX2 and AVX-512 builds must give the plain
+// build's results to the bit, on rounding edges and on random data, and a solve must not depend on
 // which build runs.
 #include <gtest/gtest.h>
 
@@ -56,11 +56,13 @@ class Kernels : public ::testing::TestWithParam<Level> {
 protected:
   void SetUp() override {
     if (GetParam() == Level::Avx2 && !kernels::avx2_available()) GTEST_SKIP() << "no AVX2 on this processor";
+    if (GetParam() == Level::Avx512 && !kernels::avx512_available()) GTEST_SKIP() << "no AVX-512 on this processor";
   }
 };
 
 TEST_P(Kernels, ProductsRoundLikeTheScalarRule) {
   KernelLevel k(GetParam());
+  EXPECT_STREQ(k.table.name, GetParam() == Level::Scalar ? "plain" : GetParam() == Level::Avx2 ? "avx2" : "avx512");
   std::mt19937_64 rng(14);
   std::vector<double> a = edge_values(), b(a.size(), 1.0), u(a.size());
   auto more = random_values(rng, 4000), factors = random_values(rng, 4000);
@@ -132,8 +134,10 @@ TEST_P(Kernels, SolvesDoNotDependOnTheBuild) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, Kernels, ::testing::Values(Level::Scalar, Level::Avx2),
-                         [](const auto& info) { return info.param == Level::Scalar ? "Plain" : "Avx2"; });
+INSTANTIATE_TEST_SUITE_P(Builds, Kernels, ::testing::Values(Level::Scalar, Level::Avx2, Level::Avx512),
+                         [](const auto& info) {
+                           return info.param == Level::Scalar ? "Plain" : info.param == Level::Avx2 ? "Avx2" : "Avx512";
+                         });
 
 } // namespace
 } // namespace zeva::lp

@@ -107,6 +107,8 @@ TEST(WarmStart, ResolveIsAColdSolveWhenItCannotStartWarm) {
       {"other coefficient", [](Problem& p, Options&) { p.rows[1].coef[2].second = 31; }},
       {"other sense", [](Problem& p, Options&) { p.rows[2].sense = GE; }},
       {"one row more", [](Problem& p, Options&) { p.add_dense_row("x", LE, 0.9, {1, 0, 0}); }},
+      // The same programme, its rows written otherwise: compared as given, it is a new one.
+      {"an explicit zero", [](Problem& p, Options&) { p.rows[2].coef.insert(p.rows[2].coef.begin(), {0, 0.0}); }},
       {"other options", [](Problem&, Options& o) { o.pivot_tol = 1e-8; }},
   };
   for (const Case& c : cases) {

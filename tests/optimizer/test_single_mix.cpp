@@ -45,7 +45,7 @@ TEST_F(SingleMix, BuildOnlyLeavesResultsCostsAndFlagsAlone) {
   EXPECT_TRUE(state().SBYMRESULTS.empty());
   EXPECT_FALSE(state().LYMAKTAR);
   EXPECT_FALSE(state().LBMAKTAR);
-  EXPECT_EQ(formula::sb().NCOZUMSAY, 0);
+  EXPECT_EQ(formula::sb().NCOZUMSAY(), 0);
   EXPECT_EQ(formula::sb().NFCMALIYETI, 0.0);
   SB_ROPTIMIZER solved(nullptr);
   const lp::Problem &a = built.problem(), &b = solved.problem();
@@ -75,7 +75,7 @@ TEST_F(SingleMix, WorkedExampleResultTexts) {
   EXPECT_EQ(bm[2], (ResultPair{p11("3.6667"), p11("0.0000"), 2}));  // not binding
   EXPECT_EQ(bm[3], (ResultPair{p11("88.6667"), std::string(11, ' '), 3}));  // no limit: value only
   EXPECT_DOUBLE_EQ(formula::sb().NFCMALIYETI, 3.0);
-  EXPECT_EQ(formula::sb().NCOZUMSAY, 1);
+  EXPECT_EQ(formula::sb().NCOZUMSAY(), 1);
   EXPECT_TRUE(msgs->shown().empty());
   // The programme: the KM row has no limit and stays out.
   EXPECT_EQ(opt.problem().row_count(), 3);
@@ -250,8 +250,8 @@ TEST_F(SingleMix, InfeasibleSolveMarksBrokenLimitsAndKeepsNoCost) {
       EXPECT_EQ(r.value[r.value.find_first_not_of(' ')], '*');
     }
   EXPECT_EQ(formula::sb().NFCMALIYETI, 0.0);
-  EXPECT_EQ(formula::sb().NFOCMALIYETI, 7.5);
-  EXPECT_EQ(formula::sb().CSBOPTI, "H");
+  EXPECT_EQ(formula::sb().NFOCMALIYETI(), 7.5);
+  EXPECT_EQ(formula::sb().CSBOPTI(), "H");
   EXPECT_EQ(test::glpsol_solve(opt.problem()).status, "INFEASIBLE");
 }
 
@@ -291,7 +291,7 @@ TEST_F(SingleMix, StopLeavesResultsAsTheyWere) {
   EXPECT_EQ(closed, 1);
   EXPECT_TRUE(msgs->shown().empty());
   EXPECT_EQ(state().SBYMRESULTS.size(), 1u);
-  EXPECT_EQ(formula::sb().NCOZUMSAY, 0);
+  EXPECT_EQ(formula::sb().NCOZUMSAY(), 0);
   set_solve_dialog_factory(old);
 }
 
@@ -322,13 +322,13 @@ TEST_F(SingleMix, ReportModeWaitsForFinishBeforeTheResults) {
   EXPECT_TRUE(opt.outcome().ran && opt.LOPTI_);
   EXPECT_EQ(opt.RESULT(), 0);
   EXPECT_EQ(state().SBYMRESULTS.size(), 1u);
-  EXPECT_EQ(formula::sb().NCOZUMSAY, 0);
+  EXPECT_EQ(formula::sb().NCOZUMSAY(), 0);
   EXPECT_EQ(formula::sb().NFCMALIYETI, 0.0);
   opt.finish();
   EXPECT_FALSE(opt.awaits_report());
   EXPECT_EQ(opt.RESULT(), 1);
   EXPECT_EQ(state().SBYMRESULTS.size(), 3u);
-  EXPECT_EQ(formula::sb().NCOZUMSAY, 1);
+  EXPECT_EQ(formula::sb().NCOZUMSAY(), 1);
   EXPECT_DOUBLE_EQ(opt.outcome().cost, 3.0);
 }
 

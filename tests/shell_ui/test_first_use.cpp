@@ -110,7 +110,7 @@ TEST_F(FreshInstall, SingleMixModeListsTheSamplesAndTheFirstSolves) {
   on_modal<ui::KYPARMGIR_WIN_SB>([](ui::KYPARMGIR_WIN_SB* d) { QTest::mouseClick(d->PB_TAMAM, Qt::LeftButton); });
   ASSERT_TRUE(shell->menu()->trigger(shell::sb_id::kSolve));
   QApplication::processEvents();
-  EXPECT_EQ(formula::sb().CSBOPTI, "E");
+  EXPECT_EQ(formula::sb().CSBOPTI(), "E");
   test::save_screenshot(shell.get(), "first_use_sample_solved");
   EXPECT_TRUE(script->shown().empty()) << box_texts().front();
 }
@@ -230,7 +230,7 @@ TEST_F(FirstUse, TheReportGivesTheMoneyInTheUnitsChosen) {
   });
   ASSERT_TRUE(shell->menu()->trigger(shell::sb_id::kSolve));
   QApplication::processEvents();
-  ASSERT_EQ(formula::sb().CSBOPTI, "E");
+  ASSERT_EQ(formula::sb().CSBOPTI(), "E");
   const double krs_per_kg = formula::sb().NFCMALIYETI;
   ui::PADWIN* pad = last_pad(*shell);
   ASSERT_NE(pad, nullptr);
@@ -301,7 +301,7 @@ TEST_F(FirstUse, InfeasibleSolveShowsThePhaseOneFigures) {
   on_modal<ui::KYPARMGIR_WIN_SB>([](ui::KYPARMGIR_WIN_SB* d) { QTest::mouseClick(d->PB_TAMAM, Qt::LeftButton); });
   ASSERT_TRUE(shell->menu()->trigger(shell::sb_id::kSolve));
   QApplication::processEvents();
-  EXPECT_EQ(formula::sb().CSBOPTI, "H");
+  EXPECT_EQ(formula::sb().CSBOPTI(), "H");
   EXPECT_EQ(formula::sb().NFCMALIYETI, 0.0);
   ui::PADWIN* pad = last_pad(*shell);
   ASSERT_NE(pad, nullptr);

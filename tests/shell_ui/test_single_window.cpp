@@ -70,7 +70,7 @@ TEST_F(SingleWindowTest, OpenSolveReportSaveAndClose) {
   c->COZUM();
   QApplication::processEvents();
   ASSERT_EQ(shell.pads()->pads().size(), 1u);
-  EXPECT_EQ(formula::sb().CSBOPTI, "E");
+  EXPECT_EQ(formula::sb().CSBOPTI(), "E");
   test::save_screenshot(&shell, "single_mix_detailed_report");
   shell.RETURNTOMAIN();
   QApplication::processEvents();

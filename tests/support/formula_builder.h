@@ -78,8 +78,7 @@ inline formula::Formula make_formula(const std::vector<Ing>& ings, const std::ve
 inline void open_formula(const formula::Formula& f) {
   formula::SB_MI_DISABLE();
   formula::GETSFORMULAARRS(f);
-  formula::sb().NFOCMALIYETI = 0;
-  formula::sb().NCOZUMSAY = 0;
+  formula::sb().take_solve({});
 }
 
 // Opens a set of formulas with their production amounts (texts) as the set
