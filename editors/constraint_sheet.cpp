@@ -299,8 +299,7 @@ ConstraintSheet::Derived ConstraintSheet::change_group(std::uint32_t recno, cons
 bool ConstraintSheet::write_back(WriteBack, bool set_mode) {
   if (!changed_) return false;
   write_changed_cells(f_.ACFBMGIR, f_.ACFBMNAME);
-  f_.LFBMDEG = true;
-  f_.LSETFDEG = true;
+  f_.changed(fm::OpenFormula::kConstraints);
   changed_ = false;
   if (set_mode && &f_ == &fm::sb()) fm::RESET_MB_ACBMGIR();
   return true;

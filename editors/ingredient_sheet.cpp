@@ -101,8 +101,7 @@ bool IngredientSheet::write_back(WriteBack, bool set_mode) {
   });
   stock_taken_ = stock_;
   write_changed_cells(f_.ACFYMGIR, f_.ACFYMNAME);
-  f_.LFYMDEG = true;
-  f_.LSETFDEG = true;
+  f_.changed(fm::OpenFormula::kIngredients);
   changed_ = false;
   if (set_mode && &f_ == &fm::sb()) fm::RESET_MB_ACYMGIR();
   return true;

@@ -69,8 +69,7 @@ bool MatrixSheet::write_back(WriteBack) {
         target[std::size_t(column_at[k])] = text(recno, std::uint32_t(k + 3));
     mark_written(recno);
   }
-  f_.LFMATDEG = true;
-  f_.LSETFDEG = true;
+  f_.changed(fm::OpenFormula::kMatrix);
   changed_ = false;
   return true;
 }

@@ -101,7 +101,7 @@ SetAddition commit(std::vector<std::optional<fm::Formula>>& changed) {
   }
   if (out.formulas == 0) return out;
   out.result = AddResult::Added;
-  fm::mbset().LSETDEG = true;
+  fm::mbset().mark_changed();
   rebuild_merged();
   if (!had_table) {
     op::build_set_table(op::set_cost_units());
@@ -144,7 +144,7 @@ void propagate_price(int code, const std::string& price) {
   });
   for (fm::Row& r : fm::mb().MB_ACYMGIR)
     if (fm::row_code(r) == code) r[fm::YMPRICE] = price;
-  fm::mbset().LSETDEG = true;
+  fm::mbset().mark_changed();
 }
 
 void set_validity(std::size_t row, bool valid) {
@@ -162,7 +162,7 @@ void set_validity(std::size_t row, bool valid) {
     f.LFSTKDEG = true;
     f.LFDEG = true;
   });
-  fm::mbset().LSETDEG = true;
+  fm::mbset().mark_changed();
 }
 
 std::vector<DistributionLine> distribution(int code) {

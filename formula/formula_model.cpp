@@ -228,11 +228,19 @@ void GETSFORMULAARRS(const Formula& source) {
   m.LFKCOZUM1 = source.LFKCOZUM1;
   m.LFKCOZUM2 = source.LFKCOZUM2;
   m.LFRENABLED = source.LFRENABLED;
-  m.LSETFDEG = false;
+  m.set_object_current();
   m.solution_current();
   int high = 100;
   for (const Row& r : m.ACFBMGIR) high = std::max(high, row_code(r));
   reader().NSONBMKOD = high;
+}
+
+void OpenFormula::changed(unsigned parts) {
+  if (parts & kIngredients) LFYMDEG = true;
+  if (parts & kConstraints) LFBMDEG = true;
+  if (parts & kMatrix) LFMATDEG = true;
+  if (parts & kParameters) LFPARMDEG = true;
+  set_changed_ = true;
 }
 
 void OpenFormula::record_solve(bool optimal, double cost) {

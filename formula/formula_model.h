@@ -217,7 +217,18 @@ struct OpenFormula : Formula {
   const std::string& CSBOPTI() const { return solve_.optimum; }  // "E" optimum, "H" none, "" before any solve
   double NFOCMALIYETI() const { return solve_.previous_cost; }   // cost of the previous solution
 
-  bool LSETFDEG = false;    // set mode: model changed, must go back into its object
+  // Set mode: the formula changed since it was taken from its object of the
+  // set, and must go back into it (LSETFDEG); set by changed() only, cleared
+  // by set_object_current() only.
+  bool LSETFDEG() const { return set_changed_; }
+  // Parts of the formula an edit or a solve changes.
+  enum Part : unsigned { kIngredients = 1, kConstraints = 2, kMatrix = 4, kParameters = 8 };
+  // The editors' write-back or a solve changed `parts`: their changed flags
+  // (LFYMDEG, LFBMDEG, LFMATDEG, LFPARMDEG) are set, and LSETFDEG.
+  void changed(unsigned parts);
+  // The formula and its object of the set hold the same: it went back into it,
+  // or was taken from it or from the set's solution.
+  void set_object_current() { set_changed_ = false; }
 
   // A solve of this formula has ended: `cost` (0 without optimum) becomes the
   // current cost, the last non-zero one the previous, the counter rises.
@@ -234,6 +245,7 @@ struct OpenFormula : Formula {
 
 private:
   SolveRecord solve_;
+  bool set_changed_ = false;  // LSETFDEG
 };
 
 // What the data-file reader keeps beside the model.
@@ -266,10 +278,19 @@ struct SetState {
   // object with RESULT 0 and missing() true; merges skip it.
   std::vector<std::shared_ptr<SFD_MANUPLATION>> AFASOBJARR;
   std::string CMBSETTANIM;  // set description ("Tanımsız..." when none)
-  bool LSETDEG = false;     // objects differ from their data files
+
+  // Some formula objects differ from their data files (each marked LFDEG).
+  bool LSETDEG() const { return changed_; }
+  // A formula object was changed (and marked LFDEG).
+  void mark_changed() { changed_ = true; }
+  // Every changed formula object was written to its data file.
+  void mark_written() { changed_ = false; }
 
   // A set can be solved only when no formula is missing.
   bool has_missing() const;
+
+private:
+  bool changed_ = false;  // LSETDEG
 };
 
 // --- merged multi-mix arrays (built by AUGMENTATION) ------------------------

@@ -151,8 +151,8 @@ void RESETSFOBJECT(WindowHandle oOwner, std::size_t nIndex, const std::string& c
   if (nIndex <= objs.size() && objs[nIndex - 1]) obj->set_read_identity(objs[nIndex - 1]->read_identity());
   if (nIndex > objs.size()) objs.resize(objs.size() + 1);
   objs[std::min(nIndex, objs.size()) - 1] = std::move(obj);
-  sb().LSETFDEG = false;
-  mbset().LSETDEG = true;
+  sb().set_object_current();
+  mbset().mark_changed();
 }
 
 Texts GETCBARRAY() {
@@ -186,7 +186,7 @@ bool write_changed_formulas(const NoticeFn& tell, const FileGuard::OverwriteChan
     if (ok) obj->LFDEG = false;
     all = all && ok;
   }
-  if (all) s.LSETDEG = false;
+  if (all) s.mark_written();
   return all;
 }
 

@@ -145,8 +145,7 @@ bool MultiMix::DOSAVE() {
     tell(failure);
     return false;
   }
-  LSETLISTDEG = false;
-  LYENISET = false;
+  saved_or_closed();
   return true;
 }
 
@@ -246,7 +245,10 @@ bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep) {
         obj->LFSTKDEG = changed = true;
       }
     }
-    if (changed) obj->LFDEG = mbset().LSETDEG = true;
+    if (changed) {
+      obj->LFDEG = true;
+      mbset().mark_changed();
+    }
   }
   mbset().AFASOBJARR = std::move(*objects);
   fm::AUGMENTATION merge(owner);
@@ -262,7 +264,7 @@ bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep) {
     if (j < G.MB_ULTYMSTK.size()) G.MB_ULTYMSTK[j] = it->second.second;
   }
   loaded_ = true;
-  NSETFORMUL = 0;
+  link_formula(0);
   NFCBITEM = 0;
   SFPENMENUS(false);
   MB_MI_ENABLE();
@@ -282,7 +284,7 @@ void MultiMix::MB_MI_DISABLE() {
     enable(id, false);
   SFPENMENUS(false);
   caption(kMbNoSetCaption);
-  LSETLISTDEG = LYENISET = false;
+  saved_or_closed();
   NFCBITEM = 0;
   mbset() = fm::SetState{};
   fm::mb().clear();
@@ -298,7 +300,7 @@ void MultiMix::MB_MI_DISABLE() {
 
 void MultiMix::SFPENMENUS(bool on) {
   for (int id : {mb_id::kIngredients, mb_id::kNutrients, mb_id::kSplit, mb_id::kMatrix}) enable(id, on);
-  LSFMENUACIK = on;
+  LSFMENUACIK_ = on;
 }
 
 void MultiMix::store_formula() {
@@ -309,17 +311,17 @@ void MultiMix::store_formula() {
   // Ingredients new to the set get their set-wide rows; those no formula holds
   // any more lose theirs.
   op::add_set_rows(sb());
-  fm::RESETSFOBJECT(owner, NSETFORMUL, sb().SFKOD);
+  fm::RESETSFOBJECT(owner, NSETFORMUL_, sb().SFKOD);
   if (op::drop_unused_set_rows() > 0) op::refresh_saved_solution(op::set_cost_units());
   // A solution the formula was changed after is not kept as its solution either.
   if (sb().CSBOPTI() == "H" || sb().solve().outdated()) {
     auto& objs = mbset().AFASOBJARR;
-    if (NSETFORMUL <= objs.size() && objs[NSETFORMUL - 1]) drop_current_solution(*objs[NSETFORMUL - 1]);
+    if (NSETFORMUL_ <= objs.size() && objs[NSETFORMUL_ - 1]) drop_current_solution(*objs[NSETFORMUL_ - 1]);
   }
 }
 
 void MultiMix::RESETCHANGES() {
-  if (NSETFORMUL == 0 || sb().SFKOD.empty()) return;
+  if (NSETFORMUL_ == 0 || sb().SFKOD.empty()) return;
   store_formula();
   fm::SB_MI_DISABLE();
 }
@@ -360,7 +362,7 @@ bool MultiMix::TSETVERIKAYDET() {
 // ---- set commands ---------------------------------------------------------------------------
 
 void MultiMix::formula_windows_closed() {
-  NSETFORMUL = 0;
+  link_formula(0);
   SFPENMENUS(false);
   if (NFCBITEM > 1) {
     NFCBITEM = 1;
@@ -370,7 +372,7 @@ void MultiMix::formula_windows_closed() {
 
 void MultiMix::hand_back_formula() {
   if (hooks.close_formula_windows) hooks.close_formula_windows();
-  if (sb().LSETFDEG) RESETCHANGES();
+  if (sb().LSETFDEG()) RESETCHANGES();
   formula_windows_closed();
 }
 
@@ -390,14 +392,14 @@ bool MultiMix::set_wide(FormulaWindow* from, bool hand_back, const std::function
 }
 
 bool MultiMix::set_command(FormulaWindow* from, const std::function<bool()>& work, FormulaWindow::Copy source) {
-  return set_wide(from, NSETFORMUL != 0 || LSFMENUACIK, work, source);
+  return set_wide(from, NSETFORMUL_ != 0 || LSFMENUACIK_, work, source);
 }
 
 void MultiMix::close_every_window(Occasion why) {
   formula_editors().run(why, nullptr, [this] {
     if (hooks.close_children) hooks.close_children();
     // What the formula windows wrote back belongs to the set.
-    if (sb().LSETFDEG) RESETCHANGES();
+    if (sb().LSETFDEG()) RESETCHANGES();
     formula_windows_closed();
     return true;
   });
@@ -508,11 +510,11 @@ bool MultiMix::FILESAVE() {
   // stored into the set without being forgotten, the set is saved, and the
   // windows take again what the save left (the saved solution).
   formula_editors().run(Occasion::Save, nullptr, [this, &saved] {
-    if (sb().LSETFDEG && NSETFORMUL != 0 && !sb().SFKOD.empty()) store_formula();
+    if (sb().LSETFDEG() && NSETFORMUL_ != 0 && !sb().SFKOD.empty()) store_formula();
     if (!set_file_open() && !NEWSETDOLUSTUR()) return true;
     if (!DOSAVE()) return true;
     status(kSavedStatus);
-    saved = !mbset().LSETDEG || TSETVERIKAYDET();
+    saved = !mbset().LSETDEG() || TSETVERIKAYDET();
     return true;
   });
   return saved;
@@ -581,13 +583,13 @@ bool MultiMix::FILECLOSE() {
       if (!set_file_open() && !NEWSETDOLUSTUR()) return false;
       if (!DOSAVE()) return false;
     }
-  } else if (LSETLISTDEG && set_file_open()) {
+  } else if (LSETLISTDEG_ && set_file_open()) {
     const std::string text =
         "Açık set (" + GETFILENAME2(set_file()) + ") dosyası verileri değişti!\n\nKaydetmek istiyor musunuz?";
     if (asked(text) && !DOSAVE()) return false;
   }
   // A formula that could not be written keeps the set open with its changes.
-  if (mbset().LSETDEG && !TSETVERIKAYDET()) return false;
+  if (mbset().LSETDEG() && !TSETVERIKAYDET()) return false;
   close_set_file();
   MB_MI_DISABLE();
   return true;
@@ -666,7 +668,7 @@ bool MultiMix::reload(const std::vector<fm::SetRow>& rows, std::string* why) {
   mbset().AMBSETDATA = rows;
   const std::string name = set_file_open() ? set_file().string() : std::string(kUnnamedSet);
   if (MB_IMPLIMENTATION(name, true)) {
-    LSETLISTDEG = true;
+    mark_rows_changed();
     old_rows_.clear();
     return true;
   }
@@ -708,26 +710,26 @@ bool MultiMix::set_amounts(const std::vector<AmountRow>& amounts, std::string* w
 bool MultiMix::GETSFDATA() {
   const auto& rows = mbset().AMBSETDATA;
   const auto& objs = mbset().AFASOBJARR;
-  if (NSETFORMUL < 1 || NSETFORMUL > rows.size() || NSETFORMUL > objs.size() || !objs[NSETFORMUL - 1] ||
-      objs[NSETFORMUL - 1]->missing()) {
+  if (NSETFORMUL_ < 1 || NSETFORMUL_ > rows.size() || NSETFORMUL_ > objs.size() || !objs[NSETFORMUL_ - 1] ||
+      objs[NSETFORMUL_ - 1]->missing()) {
     tell(error_notice("Geçiş sırasında hata, sonra tekrar deneyin!"));
     return false;
   }
   if (op::state().NMBCOZSAY() > 0) {
-    op::GETSFAFROMMBSOL view(NSETFORMUL);
+    op::GETSFAFROMMBSOL view(NSETFORMUL_);
     view.GETADATA();
     sb().SFKOD = view.GETACTFKOD();
     // The windows' cost boxes show the formula's share of the set's solutions.
     sb().NFCMALIYETI = unit_cost(sb());
   } else {
-    fm::GETSFORMULAARRS(*objs[NSETFORMUL - 1]);
+    fm::GETSFORMULAARRS(*objs[NSETFORMUL_ - 1]);
   }
-  CSFDATAFILE = rows[NSETFORMUL - 1].DFPAN;
+  CSFDATAFILE = rows[NSETFORMUL_ - 1].DFPAN;
   return true;
 }
 
 void MultiMix::YM_GIRIS() {
-  if (!LSFMENUACIK) SFPENMENUS(true);
+  if (!LSFMENUACIK_) SFPENMENUS(true);
   if (hooks.show_window && hooks.show_window(kIngredientWindow)) return;
   if (hooks.notice) hooks.notice("Okunuyor...");
   const bool loaded_formula = GETSFDATA();
@@ -764,13 +766,13 @@ void MultiMix::MB_YM_WGIRIS() {
 }
 
 void MultiMix::to_all_formulas() {
-  if (LSFKAPANDI) {
-    LSFKAPANDI = false;
+  if (LSFKAPANDI_) {
+    LSFKAPANDI_ = false;
   } else {
     if (hooks.close_formula_windows) hooks.close_formula_windows();
-    if (sb().LSETFDEG) RESETCHANGES();
+    if (sb().LSETFDEG()) RESETCHANGES();
     else fm::SB_MI_DISABLE();
-    NSETFORMUL = 0;
+    link_formula(0);
     sb().SFKOD.clear();
   }
   SFPENMENUS(false);
@@ -792,17 +794,17 @@ void MultiMix::choose_set_formula(std::size_t item) {
   formula_editors().run(Occasion::SwitchFormula, nullptr, [this, item] {
     // The formula in the windows goes back into the set before another is loaded.
     if (hooks.close_formula_windows) hooks.close_formula_windows();
-    if (sb().LSETFDEG) RESETCHANGES();
+    if (sb().LSETFDEG()) RESETCHANGES();
     if (item == 1) {
-      LSFKAPANDI = true;
+      LSFKAPANDI_ = true;
       sb().SFKOD.clear();
-      NSETFORMUL = 0;
+      link_formula(0);
       fm::SB_MI_DISABLE();
       to_all_formulas();
       return true;
     }
-    NSETFORMUL = item - 1;
-    sb().SFKOD = mbset().AMBSETDATA[NSETFORMUL - 1].KNAME;
+    link_formula(item - 1);
+    sb().SFKOD = mbset().AMBSETDATA[NSETFORMUL_ - 1].KNAME;
     // A formula still shown is another one: its windows are closed above.
     YM_GIRIS();
     return true;
@@ -842,7 +844,7 @@ SetSolve MultiMix::solve_set() {
   if (hooks.solve_outcome) hooks.solve_outcome(opt.outcome());
   last_solve_ = opt.outcome();
   if (opt.RESULT() == 0) return opt.outcome().ran ? SetSolve::Stopped : SetSolve::NotRun;
-  mbset().LSETDEG = true;
+  mbset().mark_changed();
   op::add_set_solution(units, opt.LOPTI_);
   op::MB_DOCOZAKTAR();
   MB_MI_ENABLE();

@@ -165,13 +165,17 @@ public:
 
   std::unique_ptr<DbfTable> MBSETSERVER;  // the open set file, exclusive; null for a new set
   FileGuard MBGUARD;                      // its lock and the set file as it was read
-  bool LSETLISTDEG = false;  // rows changed: formulas added or removed, amounts changed
   bool LYENISET = false;     // built by New, no set file yet
-  bool LSFMENUACIK = false;  // the four single-formula items are enabled
-  bool LSFKAPANDI = false;   // a formula window's chooser has already written its formula back
-  std::size_t NSETFORMUL = 0;  // position (1-based) of the formula in the single-mix globals; 0 none
+  // The set flags, each set and cleared by the members named beside it only.
+  bool LSETLISTDEG() const { return LSETLISTDEG_; }   // mark_rows_changed / saved_or_closed
+  bool LSFMENUACIK() const { return LSFMENUACIK_; }   // SFPENMENUS
+  std::size_t NSETFORMUL() const { return NSETFORMUL_; }  // link_formula
   std::size_t NFCBITEM = 0;    // item last chosen in a formula chooser (1 all formulas, n + 1 formula n)
   std::string CSFDATAFILE;     // data-file name of that formula
+
+  // The set rows changed (formulas added or removed, amounts changed): the
+  // close asks to save them.
+  void mark_rows_changed() { LSETLISTDEG_ = true; }
 
   // A set is loaded: its formula objects and merged arrays are built.
   bool loaded() const { return loaded_; }
@@ -280,7 +284,7 @@ private:
   // report is made), the formula windows' formula going back into the set.
   void close_every_window(Occasion why);
   // MB_YM_WGIRIS as a step of an occasion's work: the formula windows close
-  // (unless a chooser has closed them already, LSFKAPANDI) and the
+  // (unless a chooser has closed them already, LSFKAPANDI_) and the
   // all-ingredient window comes forward.
   void to_all_formulas();
   // The formula windows are closed: no formula is chosen any more, and the
@@ -293,6 +297,16 @@ private:
   bool run_set_report(bool current);
   bool all_formula_report(bool current);
   bool one_formula_report(bool current, std::size_t index);
+  // The formula of the set in the single-mix globals (1-based; 0 none).
+  void link_formula(std::size_t n) { NSETFORMUL_ = n; }
+  // The set rows are as in the set file (saved), or the set is gone.
+  void saved_or_closed() { LSETLISTDEG_ = LYENISET = false; }
+
+  bool LSETLISTDEG_ = false;  // rows changed: formulas added or removed, amounts changed
+  bool LSFMENUACIK_ = false;  // the four single-formula items are enabled
+  bool LSFKAPANDI_ = false;   // a formula window's chooser has already written its formula back
+                              // (set by choose_set_formula, cleared by to_all_formulas)
+  std::size_t NSETFORMUL_ = 0;  // position (1-based) of the formula in the single-mix globals; 0 none
   bool loaded_ = false;
   std::vector<formula::SetRow> old_rows_;  // the rows before a reload
   optimizer::SolveOutcome last_solve_;     // of the last multi-mix solve

@@ -158,7 +158,7 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
   if (f.AFDEFPARMS != parameters_before && index <= objs.size() && objs[index - 1]) {
     objs[index - 1]->AFDEFPARMS = f.AFDEFPARMS;
     objs[index - 1]->LFPARMDEG = objs[index - 1]->LFDEG = true;
-    mbset().LSETDEG = true;
+    mbset().mark_changed();
   }
 
   v.saved = !current;

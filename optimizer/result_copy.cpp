@@ -294,7 +294,7 @@ void GETSFAFROMMBSOL::GET_ACMATRIX() {
     F.NFCMALIYETI = o.NFCMALIYETI;
     F.NFKCMALIYETI = o.NFKCMALIYETI;
   }
-  F.LSETFDEG = false;
+  F.set_object_current();
 }
 
 } // namespace zeva::optimizer

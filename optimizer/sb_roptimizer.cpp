@@ -168,10 +168,7 @@ void SB_ROPTIMIZER::AUTOSOLUTION() {
   // A solve without optimum has no cost to show or to save.
   F.record_solve(LOPTI_, LOPTI_ ? MROUND(cost_, 3) : 0.0);
   outcome_.cost = F.NFCMALIYETI;
-  if (LOPTI_) {
-    F.LFYMDEG = F.LFBMDEG = F.LFPARMDEG = true;
-    F.LSETFDEG = true;
-  }
+  if (LOPTI_) F.changed(fm::OpenFormula::kIngredients | fm::OpenFormula::kConstraints | fm::OpenFormula::kParameters);
 }
 
 void SB_ROPTIMIZER::GETGLOBARRAYS() {

@@ -359,7 +359,7 @@ void FEKLE_CIKAR_DWIN::PB_EKLE() {
   dlg.show_modal();
   if (dlg.AFSELECTED.empty()) return;
   added_ = true;
-  shell::multi_mix().LSETLISTDEG = true;
+  shell::multi_mix().mark_rows_changed();
   std::vector<shell::ListRow> rows = DLV_EKLE_CIKAR->rows();
   rows.insert(rows.end(), dlg.AFSELECTED.begin(), dlg.AFSELECTED.end());
   REFILLFORMULS(rows);
@@ -378,7 +378,7 @@ void FEKLE_CIKAR_DWIN::PB_CIKAR() {
     if (std::find(checked.begin(), checked.end(), i) == checked.end()) kept.push_back(rows[i]);
   removed_ = true;
   REFILLFORMULS(kept);
-  shell::multi_mix().LSETLISTDEG = true;
+  shell::multi_mix().mark_rows_changed();
 }
 
 void FEKLE_CIKAR_DWIN::PB_TAMAM() {

@@ -145,7 +145,7 @@ void MultiMixCommands::apply_menu_state() {
   shell::MultiMix& mm = shell::multi_mix();
   if (m->is_enabled(shell::mb_id::kNew)) enable(shell::mb_id::kNew, true);
   if (mm.loaded() || mm.LYENISET || mm.set_file_open()) mm.MB_MI_ENABLE();
-  mm.SFPENMENUS(mm.LSFMENUACIK);
+  mm.SFPENMENUS(mm.LSFMENUACIK());
 }
 
 bool MultiMixCommands::FOPEN_FMAIN_MB() {

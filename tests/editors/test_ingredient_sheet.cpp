@@ -125,7 +125,7 @@ TEST(IngredientSheet, WriteBackMatchesRowsByNameAndKeepsTheFormulaOrder) {
   EXPECT_EQ(f.ALFYMSTK, (Flags{true, false, true, false}));
   EXPECT_EQ(f.ACFYMGIR[0], before.ACFYMGIR[0]);
   EXPECT_TRUE(f.LFYMDEG);
-  EXPECT_TRUE(f.LSETFDEG);
+  EXPECT_TRUE(f.LSETFDEG());
   EXPECT_FALSE(s.changed());
 }
 

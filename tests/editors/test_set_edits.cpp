@@ -60,7 +60,7 @@ TEST_F(SetEdits, ATypedPriceReachesEveryFormulaThatHoldsTheIngredient) {
     EXPECT_TRUE(object(i).LFDEG) << i;
     EXPECT_TRUE(object(i).LFYMDEG) << i;
   }
-  EXPECT_TRUE(formula::mbset().LSETDEG);
+  EXPECT_TRUE(formula::mbset().LSETDEG());
   // The same value again changes nothing.
   EXPECT_EQ(sheet.enter(rec(3), SF_PRICE, "12.5"), CellResult::Unchanged);
 }
@@ -69,7 +69,7 @@ TEST_F(SetEdits, ATypedPriceReachesEveryFormulaThatHoldsTheIngredient) {
 // no formula's price, and no refusal in a row declared invalid.
 TEST_F(SetEdits, ClipboardCommandsChangeOnlyTheSetWideRow) {
   for (std::size_t i = 0; i < 3; ++i) object(i).LFDEG = object(i).LFYMDEG = false;
-  formula::mbset().LSETDEG = false;
+  formula::mbset().mark_written();
   std::vector<formula::Rows> formulas;
   for (std::size_t i = 0; i < 3; ++i) formulas.push_back(object(i).ACFYMGIR);
   const formula::Rows merged = formula::mb().MB_ACYMGIR;
@@ -108,7 +108,7 @@ TEST_F(SetEdits, ClipboardCommandsChangeOnlyTheSetWideRow) {
 
 TEST_F(SetEdits, SetWideAmountsStayInTheSetWideRows) {
   for (std::size_t i = 0; i < 3; ++i) object(i).LFDEG = object(i).LFYMDEG = false;
-  formula::mbset().LSETDEG = false;
+  formula::mbset().mark_written();
   const formula::Rows k1 = object(0).ACFYMGIR;
   const std::optional<std::string> typed = SetSheet::typed("-3");  // the minus sign does not survive typing
   ASSERT_TRUE(typed);
@@ -118,7 +118,7 @@ TEST_F(SetEdits, SetWideAmountsStayInTheSetWideRows) {
   EXPECT_EQ(op::state().MB_ULTYMGIR[std::size_t(table_row(3))][formula::YMLLIMIT], r11("3.000"));
   EXPECT_EQ(object(0).ACFYMGIR, k1);
   EXPECT_FALSE(object(0).LFDEG);
-  EXPECT_FALSE(formula::mbset().LSETDEG);
+  EXPECT_FALSE(formula::mbset().LSETDEG());
   EXPECT_EQ(SetSheet::typed("abc"), formula::blank11());
   EXPECT_FALSE(SetSheet::typed("123456789012"));  // does not fit 11 characters
 }
@@ -207,7 +207,7 @@ TEST_F(SetAdditions, AddingToEveryFormulaIsAllOrNothing) {
   object(2).ACFBMGIR[1][formula::BMNAME] = formula::pad_right("PROTEIN", 25);
   const auto before = objects();
   const auto table = op::state().MB_ULTYMGIR;
-  formula::mbset().LSETDEG = false;
+  formula::mbset().mark_written();
 
   matcher.answers = {{0, 0}};  // İptal
   SetAddition a = add_to_every_formula({7}, ref.matrix, ref.defs, prompt());
@@ -215,7 +215,7 @@ TEST_F(SetAdditions, AddingToEveryFormulaIsAllOrNothing) {
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(object(i).ACFYMGIR, before[i].ACFYMGIR) << i;
   EXPECT_EQ(object(0).ACFMATRIX, before[0].ACFMATRIX);
   EXPECT_EQ(op::state().MB_ULTYMGIR, table);
-  EXPECT_FALSE(formula::mbset().LSETDEG);
+  EXPECT_FALSE(formula::mbset().LSETDEG());
 
   matcher.answers = {{1, 2}};  // PROTEIN is HP
   a = add_to_every_formula({7, 5}, ref.matrix, ref.defs, prompt());
@@ -249,7 +249,7 @@ TEST_F(SetAdditions, AddingToEveryFormulaIsAllOrNothing) {
   std::string why;
   EXPECT_TRUE(formula::mb().invariants_hold(&why)) << why;
   EXPECT_EQ(formula::mb().MB_ACYMGIR.size(), 3u + 3u + 2u + 3u + 1u);
-  EXPECT_TRUE(formula::mbset().LSETDEG);
+  EXPECT_TRUE(formula::mbset().LSETDEG());
 }
 
 TEST_F(SetAdditions, AddingKeepsTheLastMultiMixSolutionOnTheRowsThatWereThere) {

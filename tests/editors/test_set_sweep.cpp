@@ -198,7 +198,7 @@ TEST_F(SetSweep, LeavesTheSetAsItFoundIt) {
   EXPECT_EQ(after.NMBCOZTON, before.NMBCOZTON);
   EXPECT_EQ(after.NMBCOZSAY(), before.NMBCOZSAY());
   EXPECT_EQ(after.LYMAKTAR, before.LYMAKTAR);
-  EXPECT_FALSE(formula::mbset().LSETDEG);
+  EXPECT_FALSE(formula::mbset().LSETDEG());
   // The result window's rows: one per set-wide row, three cells and one per step.
   ASSERT_EQ(after.AMEKOANAL.size(), 5u);
   ASSERT_EQ(after.AMEKOYMLIST.size(), after.MB_ULTYMGIR.size());

@@ -109,7 +109,7 @@ TEST_F(SetCommands, FormulasAddedAndTakenOutAndAmountsAboveZero) {
     click(d.PB_EKLE_BUTTON);
     EXPECT_EQ(d.DLV_EKLE_CIKAR->topLevelItemCount(), 4);
     EXPECT_TRUE(d.candidates().empty());
-    EXPECT_TRUE(mm().LSETLISTDEG);
+    EXPECT_TRUE(mm().LSETLISTDEG());
     test::save_screenshot(&d, "set_add_remove");
     // The amounts: the kept formulas with theirs, the new one with 1.000, which
     // must be changed to a number above 0.
@@ -233,7 +233,7 @@ TEST_F(SetCommands, IngredientsForEveryFormulaValidityAndASimilarIngredient) {
   ASSERT_EQ(w->sheet().rows(), rows + 1);
   EXPECT_EQ(w->sheet().name(std::uint32_t(rows + 1)), "Arpa");
   for (const auto& o : objs) EXPECT_NE(price_in(*o, "Arpa"), "none") << o->SFKOD;
-  EXPECT_TRUE(formula::mbset().LSETDEG);
+  EXPECT_TRUE(formula::mbset().LSETDEG());
 
   // Barley declared invalid: one flag in every formula, and its cells take no typing.
   const std::uint32_t barley = record_of(w, "Arpa");

@@ -27,11 +27,11 @@ TEST(Model, CopyIntoModelIsDeepAndDisableKeepsTheCode) {
   o.add_constraint(bm(107, "HP/KM", "Oran"));
   o.LFRENABLED = true;
   sb().take_solve(SolveRecord::after(2));
-  sb().LSETFDEG = true;
+  sb().changed(0);
   GETSFORMULAARRS(o);
   EXPECT_EQ(sb().SFKOD, "K1");
   EXPECT_TRUE(sb().LFRENABLED);
-  EXPECT_FALSE(sb().LSETFDEG);
+  EXPECT_FALSE(sb().LSETFDEG());
   EXPECT_EQ(sb().NCOZUMSAY(), 2);          // not the object's business
   EXPECT_EQ(reader().NSONBMKOD, 107);    // next code handed out is free
   sb().ACFYMGIR[0][YMPRICE] = "x";

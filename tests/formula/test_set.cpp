@@ -335,14 +335,14 @@ TEST_F(SetTest, EditedFormulaSavedWithoutSolveIsStillAccepted) {
   sb().ACFYMGIR[0][YMULIMIT] = num(55, 3);
   sb().LFYMDEG = true;
   RESETSFOBJECT(nullptr, 1, "A");
-  EXPECT_TRUE(mbset().LSETDEG);
-  EXPECT_FALSE(sb().LSETFDEG);
+  EXPECT_TRUE(mbset().LSETDEG());
+  EXPECT_FALSE(sb().LSETFDEG());
   // The stored object is a copy: later edits of the model do not reach it.
   sb().ACFYMGIR[0][YMULIMIT] = num(1, 3);
   EXPECT_EQ(trim(mbset().AFASOBJARR[0]->ACFYMGIR[0][YMULIMIT]), "55.000");
 
   ASSERT_TRUE(write_changed_formulas());
-  EXPECT_FALSE(mbset().LSETDEG);
+  EXPECT_FALSE(mbset().LSETDEG());
   EXPECT_FALSE(mbset().AFASOBJARR[0]->LFDEG);
   SFD_MANUPLATION again(nullptr, "A.QXD", "A");
   ASSERT_EQ(again.RESULT, 1) << boxes(again.failure);

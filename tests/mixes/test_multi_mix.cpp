@@ -69,7 +69,7 @@ TEST_F(MultiMixTest, NewSetIsSolvedSavedAndOpenedAgain) {
   EXPECT_EQ(G.NMBCOZSAY(), 1);
   EXPECT_EQ(G.CMBOPTI(), "E");
   EXPECT_NEAR(G.NMBCOZTON, 35.0, 1e-3);
-  EXPECT_TRUE(formula::mbset().LSETDEG);
+  EXPECT_TRUE(formula::mbset().LSETDEG());
   // The set's cost in money: tons x price per kg x 10 (Krş/Kg gives TL).
   double cost = 0;
   for (const auto& r : formula::mb().MB_ACYMGIR)
@@ -130,13 +130,13 @@ TEST_F(MultiMixTest, AmountsAndFormulaListKeepUnsavedEdits) {
 
   // Formula 1 in the formula windows: a price edited there.
   mm().choose_set_formula(2);
-  EXPECT_EQ(mm().NSETFORMUL, 1u);
+  EXPECT_EQ(mm().NSETFORMUL(), 1u);
   EXPECT_EQ(formula::sb().SFKOD, "BR-1");
   EXPECT_EQ(opened.back(), shell::kIngredientWindow);
-  EXPECT_TRUE(mm().LSFMENUACIK);
+  EXPECT_TRUE(mm().LSFMENUACIK());
   formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     99.000";
   formula::sb().LFYMDEG = true;
-  formula::sb().LSETFDEG = true;
+  formula::sb().changed(0);
   // A set-wide limit and an invalid ingredient.
   auto& G = optimizer::state();
   G.MB_ULTYMGIR[0][formula::YMULIMIT] = "      5.000";
@@ -147,14 +147,14 @@ TEST_F(MultiMixTest, AmountsAndFormulaListKeepUnsavedEdits) {
   amounts = std::vector<shell::AmountRow>{{"BR-1", "12"}, {"BR-2", "20"}, {"BR-3", "5"}};
   ASSERT_TRUE(mm().URETMIKDEG());
   EXPECT_GE(formula_windows_closed, 1);
-  EXPECT_EQ(mm().NSETFORMUL, 0u);
-  EXPECT_FALSE(mm().LSFMENUACIK);
+  EXPECT_EQ(mm().NSETFORMUL(), 0u);
+  EXPECT_FALSE(mm().LSFMENUACIK());
   EXPECT_EQ(proposed_seen.size(), 3u);
   EXPECT_EQ(proposed_seen[0].amount, "10");
   const auto& set = formula::mbset();
   EXPECT_EQ(set.AMBSETDATA[0].PAMOUNT, "12");
-  EXPECT_TRUE(mm().LSETLISTDEG);
-  EXPECT_TRUE(set.LSETDEG);
+  EXPECT_TRUE(mm().LSETLISTDEG());
+  EXPECT_TRUE(set.LSETDEG());
   EXPECT_EQ(set.AFASOBJARR[0]->ACFYMGIR[0][formula::YMPRICE], "     99.000");
   EXPECT_TRUE(set.AFASOBJARR[0]->LFDEG);
   EXPECT_EQ(formula::mb().MB_ACYMGIR[0][formula::YMPRICE], "     99.000");
@@ -226,7 +226,7 @@ TEST_F(MultiMixTest, SwitchingFormulasWritesEachBackToItsOwnPlace) {
   mm().hooks.close_formula_windows = [&] { window_open = false; };
   mm().choose_set_formula(2);
   formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     11.000";
-  formula::sb().LSETFDEG = true;
+  formula::sb().changed(0);
   // Another formula chosen: formula 1 goes back to place 1, formula 2 comes in.
   mm().choose_set_formula(3);
   const auto& objs = formula::mbset().AFASOBJARR;
@@ -234,18 +234,18 @@ TEST_F(MultiMixTest, SwitchingFormulasWritesEachBackToItsOwnPlace) {
   EXPECT_EQ(objs[0]->SFKOD, "BR-1");
   EXPECT_NE(objs[1]->ACFYMGIR[0][formula::YMPRICE], "     11.000");
   EXPECT_EQ(formula::sb().SFKOD, "BR-2");
-  EXPECT_EQ(mm().NSETFORMUL, 2u);
+  EXPECT_EQ(mm().NSETFORMUL(), 2u);
   // The same item again does nothing.
   formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     12.000";
   mm().choose_set_formula(3);
   EXPECT_EQ(formula::sb().ACFYMGIR[0][formula::YMPRICE], "     12.000");
   // Back to all formulas, unedited: nothing is written into the set.
-  formula::sb().LSETFDEG = false;
+  formula::sb().set_object_current();
   mm().choose_set_formula(1);
-  EXPECT_EQ(mm().NSETFORMUL, 0u);
+  EXPECT_EQ(mm().NSETFORMUL(), 0u);
   EXPECT_NE(objs[1]->ACFYMGIR[0][formula::YMPRICE], "     12.000");
   EXPECT_TRUE(formula::sb().ACFYMGIR.empty());
-  EXPECT_FALSE(mm().LSFMENUACIK);
+  EXPECT_FALSE(mm().LSFMENUACIK());
 
   // After a solve the formula windows show the formula's share of the set's solution.
   ASSERT_EQ(mm().solve_set(), shell::SetSolve::Optimal);
@@ -275,7 +275,7 @@ TEST_F(MultiMixTest, ASolveWithoutOptimumIsNotSavedAsTheSolution) {
   mm().choose_set_formula(3);
   EXPECT_EQ(formula::sb().CSBOPTI(), "H");
   formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     11.000";
-  formula::sb().LFYMDEG = formula::sb().LSETFDEG = true;
+  formula::sb().changed(formula::OpenFormula::kIngredients);
   script->clear();
   script->answer(MsgAnswer::Yes);
   ASSERT_TRUE(mm().FILESAVE());
@@ -300,7 +300,7 @@ TEST_F(MultiMixTest, AFormulaThatCannotBeWrittenKeepsTheSetOpen) {
     EXPECT_FALSE(mm().FILECLOSE());
   }
   EXPECT_TRUE(mm().loaded());
-  EXPECT_TRUE(formula::mbset().LSETDEG);
+  EXPECT_TRUE(formula::mbset().LSETDEG());
   EXPECT_TRUE(formula::mbset().AFASOBJARR[0]->LFDEG);
   bool reported = false;
   for (const std::string& t : box_texts()) reported = reported || t.find("kaydedilemedi") != std::string::npos;

@@ -163,7 +163,7 @@ TEST_F(MultiReportsTest, AFormulaWithoutSavedSolutionIsReportedAsSuch) {
   mm().hooks.open_window = [](const std::string&) { return true; };
   mm().choose_set_formula(3);
   for (auto& r : formula::sb().ACFYMGIR) r[formula::YMKCOZUM] = formula::blank11();
-  formula::sb().LSETFDEG = true;
+  formula::sb().changed(0);
   mm().choose_set_formula(1);
   producer.clear();
   const std::string text = report(false, 3, 1);
@@ -234,7 +234,8 @@ TEST_F(SavedReports, AnOutOfDateSolutionIsSaidSoAndNotSaved) {
   // A price changed after the solve, as the all-ingredient window changes it.
   auto& first = *formula::mbset().AFASOBJARR[0];
   first.ACFYMGIR[0][formula::YMPRICE] = "     99.000";
-  first.LFYMDEG = first.LFDEG = formula::mbset().LSETDEG = true;
+  first.LFYMDEG = first.LFDEG = true;
+  formula::mbset().mark_changed();
   optimizer::outdate_set_solution();
   EXPECT_NE(report(true, 1).find(reports::kOutdatedSolution), std::string::npos);
   EXPECT_NE(report(true, 2, 1).find(reports::kOutdatedSolution), std::string::npos);

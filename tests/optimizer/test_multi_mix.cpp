@@ -121,7 +121,7 @@ TEST_F(MultiMix, PerFormulaViewConvertsToFormulaUnits) {
   EXPECT_GE(formula::result_value(F.ACFBMGIR[1][formula::BMACOZUM]), 16 - 1e-4);
   EXPECT_EQ(F.ACFBMGIR[0][formula::BMACOZUM], p11("1.0000"));
   EXPECT_EQ(F.ACFMATRIX.size(), 3u);
-  EXPECT_FALSE(F.LSETFDEG);
+  EXPECT_FALSE(F.LSETFDEG());
 }
 
 // Each result goes to the row it was computed for, also when the programme left

@@ -81,9 +81,9 @@ protected:
       const std::string price = format_number(text_to_number(std::get<std::string>(data[i][2])), 11, 3);
       if (formula::trim(price) == formula::trim(f.ACFYMGIR[i][formula::YMPRICE])) continue;
       f.ACFYMGIR[i][formula::YMPRICE] = price;
-      f.LFYMDEG = f.LSETFDEG = true;
+      f.changed(formula::OpenFormula::kIngredients);
     }
-    if (f.LSETFDEG) formula::RESET_MB_ACYMGIR();
+    if (f.LSETFDEG()) formula::RESET_MB_ACYMGIR();
   }
 };
 
