@@ -22,6 +22,4 @@ Notice path_name_refusal(std::string_view name) {
           MsgIcon::Stop};
 }
 
-void refuse_path_name(std::string_view name) { show_notice(nullptr, path_name_refusal(name)); }
-
 } // namespace zeva

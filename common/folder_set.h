@@ -40,7 +40,5 @@ std::filesystem::path farm_folder_for(const std::filesystem::path& data_root, st
 // The refusal of a farm code or file name that cannot be used as a path name
 // ("Hata..."); nothing is created, deleted or overwritten after it.
 Notice path_name_refusal(std::string_view name);
-// Shows it. Older commands that refuse in place still call this.
-void refuse_path_name(std::string_view name);
 
 } // namespace zeva

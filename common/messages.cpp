@@ -1,5 +1,7 @@
 #include "common/messages.h"
 
+#include "common/folder_set.h"
+
 namespace zeva {
 namespace {
 constexpr int kTickMs = 55; // one clock tick of 1/18.2 s
@@ -28,6 +30,8 @@ void MESS(std::string_view text) { show(nullptr, "Mesaj...", text, MsgIcon::Info
 void INFOBOX(WindowHandle owner, std::string_view title, std::string_view text) {
   show(owner, title, text, MsgIcon::Information);
 }
+
+void refuse_path_name(std::string_view name) { show_notice(nullptr, path_name_refusal(name)); }
 
 void ERRBEEP() { messages().beep(100, 3 * kTickMs); }
 

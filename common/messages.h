@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/string_utils.h"
 #include "platform/message_service.h"
 
 namespace zeva {
@@ -23,6 +24,26 @@ void UYARI2(std::string_view text);
 void MESS(std::string_view text);
 // Information box owned by `owner` under the title given.
 void INFOBOX(WindowHandle owner, std::string_view title, std::string_view text);
+
+// Shows the elements of a one- or two-dimensional array in a "Mesaj..." box,
+// each followed by a blank, one line per row.
+template <typename T>
+void ARRAYTOTEXTSHOW(const std::vector<T>& a) {
+  std::string msg;
+  if constexpr (detail::is_vector<T>::value) {
+    size_t width = a.empty() ? 0 : a.front().size();
+    for (const auto& row : a) {
+      for (size_t i = 0; i < width && i < row.size(); ++i) msg += detail::to_text(row[i]) + " ";
+      msg += "\r\n";
+    }
+  } else {
+    for (const auto& v : a) msg += detail::to_text(v) + " ";
+  }
+  MESS(msg);
+}
+
+// Shows the refusal of a name that cannot be a path name (path_name_refusal).
+void refuse_path_name(std::string_view name);
 
 // Error signal: 100 Hz for 3 clock ticks (about 165 ms).
 void ERRBEEP();

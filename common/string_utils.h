@@ -7,7 +7,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "common/messages.h"
 
 namespace zeva {
 
@@ -88,22 +87,5 @@ std::vector<std::string> SPLITARRAYASASTRING(const std::vector<std::string>& wor
 
 // Splits at a separator; empty pieces in between are kept, a blank rest is not.
 std::vector<std::string> XQSTRING2ARRAY(std::string_view text, std::string_view separator);
-
-// Shows the elements of a one- or two-dimensional array in a "Mesaj..." box,
-// each followed by a blank, one line per row.
-template <typename T>
-void ARRAYTOTEXTSHOW(const std::vector<T>& a) {
-  std::string msg;
-  if constexpr (detail::is_vector<T>::value) {
-    size_t width = a.empty() ? 0 : a.front().size();
-    for (const auto& row : a) {
-      for (size_t i = 0; i < width && i < row.size(); ++i) msg += detail::to_text(row[i]) + " ";
-      msg += "\r\n";
-    }
-  } else {
-    for (const auto& v : a) msg += detail::to_text(v) + " ";
-  }
-  MESS(msg);
-}
 
 } // namespace zeva

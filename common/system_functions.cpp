@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <dlfcn.h>
 
-#include "common/messages.h"
 #include "platform/instance_lock.h"
 
 namespace zeva {
@@ -21,7 +20,7 @@ std::string GETCOMANDLINE(const std::vector<std::string>& argv) {
 
 std::string GETCOMANDLINEFILE(const std::vector<std::string>& argv) { return GETCOMANDLINE(argv); }
 
-bool SYSCONFIG(WindowHandle owner) {
+bool SYSCONFIG(Notice* failure) {
   std::string lang;
   for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* v = std::getenv(var);
@@ -31,10 +30,10 @@ bool SYSCONFIG(WindowHandle owner) {
     }
   }
   if (lang.rfind("tr", 0) == 0) return true;
-  ERRMESS(owner, std::string("Sistem Ayarı"),
-          "Bu programda normal görüntü sağlamak için; Kontrol Paneli'nin\rBölgesel Ayarlar sekmesinde, dil "
-          "olarak Türkçe'yi seçiniz!");
-  return false;
+  return failed(failure, {"Sistem Ayarı",
+                          "Bu programda normal görüntü sağlamak için; Kontrol Paneli'nin\rBölgesel Ayarlar "
+                          "sekmesinde, dil olarak Türkçe'yi seçiniz!",
+                          MsgIcon::Stop});
 }
 
 bool IS64BITOS() { return false; }
@@ -91,15 +90,15 @@ Point XQMOVEWINDOW(const Rect& area, const Rect& window, std::optional<int> plac
   return Point{area.x + x, area.y + (fh - up)};
 }
 
-int32_t RUNEXTFUNC(void* library, std::string_view name, int32_t argument, bool show_errors) {
+int32_t RUNEXTFUNC(void* library, std::string_view name, int32_t argument, Notice* failure) {
   if (!library) {
-    if (show_errors) MESS2("Could not load external DLL");
+    failed(failure, error_notice("Could not load external DLL"));
     return 0;
   }
   dlerror();
   void* sym = dlsym(library, std::string(name).c_str());
   if (!sym || dlerror() != nullptr) {
-    if (show_errors) MESS2("Could not access external function " + std::string(name));
+    failed(failure, error_notice("Could not access external function " + std::string(name)));
     return 0;
   }
   auto fn = reinterpret_cast<int32_t (*)(int32_t)>(sym);

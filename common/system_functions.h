@@ -23,8 +23,8 @@ std::string GETCOMANDLINE(const std::vector<std::string>& argv);
 std::string GETCOMANDLINEFILE(const std::vector<std::string>& argv);
 
 // True when the user's language is Turkish (LC_ALL, LC_MESSAGES or LANG
-// beginning with "tr"); otherwise shows the "Sistem Ayarı" error box.
-bool SYSCONFIG(WindowHandle owner);
+// beginning with "tr"); otherwise false with the "Sistem Ayarı" error notice.
+bool SYSCONFIG(Notice* failure);
 
 // The programs are native Linux programs: no 32-bit redirection applies.
 bool IS64BITOS();
@@ -56,7 +56,7 @@ Point XQMOVEWINDOW(const Rect& area, const Rect& window, std::optional<int> plac
 
 // Calls `name` in an opened shared library (dlopen handle) with one 32-bit
 // argument and returns its 32-bit result; 0 when the handle is null or the
-// function is missing, shown in a box when show_errors is true.
-int32_t RUNEXTFUNC(void* library, std::string_view name, int32_t argument = 0, bool show_errors = false);
+// function is missing, with the "Hata..." notice in *failure when it is given.
+int32_t RUNEXTFUNC(void* library, std::string_view name, int32_t argument = 0, Notice* failure = nullptr);
 
 } // namespace zeva

@@ -56,8 +56,6 @@ const std::array<const char*, 9>& farm_fields() {
 }
 
 namespace {
-Notice error_notice(std::string text) { return {"Hata...", std::move(text), MsgIcon::Stop}; }
-
 bool feed_code_table_made(const fs::path& table, Notice* failure) {
   return file_there(table) || DOCREATEFKODDBF(table, failure);
 }

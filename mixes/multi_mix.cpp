@@ -6,7 +6,6 @@
 
 #include "common/file_functions.h"
 #include "common/folder_set.h"
-#include "common/messages.h"
 #include "common/text_numbers.h"
 #include "common/turkish_text.h"
 #include "formula/formula_object.h"
@@ -21,7 +20,6 @@
 #include "shared_tables/feed_code_table.h"
 #include "shared_tables/table_servers.h"
 #include "mixes/single_mix.h"
-#include "mixes/solve_outcome.h"
 
 namespace zeva::shell {
 
@@ -40,8 +38,6 @@ bool is_set_file_path(const std::string& path) {
 }
 
 namespace {
-
-void info(WindowHandle owner, const std::string& text) { INFOBOX(owner, "Uyarı...", text); }
 
 // Why the rows cannot make a set: a formula twice, or an amount that is no
 // positive number; "" when they can.
@@ -91,6 +87,14 @@ std::string farm_caption(const std::string& name) {
 
 // ---- hooks -------------------------------------------------------------------------------
 
+void MultiMix::tell(const Notice& notice) const { pass_on(hooks.tell, notice); }
+
+void MultiMix::tell_info(const std::string& text) const { tell(info_notice("Uyarı...", text)); }
+
+bool MultiMix::asked(const std::string& question, MsgIcon icon) const {
+  return asked_yes(hooks.ask, {"Uyarı...", question, icon});
+}
+
 void MultiMix::caption(const std::string& text) {
   if (hooks.caption) hooks.caption(text);
 }
@@ -117,13 +121,13 @@ bool MultiMix::DATAFOPEN_MB(const fs::path& file) {
   // saves, which replace the file the table layer's lock was on.
   std::string why;
   if (!MBGUARD.attach(file, FileGuard::Use::Alone, &why)) {
-    ERRMESS(owner, GETFILENAME2(file) + " veri dosyası açılamadı! : " + why);
+    tell(error_notice(GETFILENAME2(file) + " veri dosyası açılamadı! : " + why));
     return false;
   }
   auto t = std::make_unique<DbfTable>();
   if (!t->open(file, OpenOptions{false, false})) {
     MBGUARD.release();
-    ERRMESS(owner, GETFILENAME2(file) + " veri dosyası açılamadı! : " + (t->status() ? t->status()->text() : ""));
+    tell(error_notice(GETFILENAME2(file) + " veri dosyası açılamadı! : " + (t->status() ? t->status()->text() : "")));
     return false;
   }
   MBSETSERVER = std::move(t);
@@ -131,14 +135,14 @@ bool MultiMix::DATAFOPEN_MB(const fs::path& file) {
 }
 
 void MultiMix::READSETDATA() {
-  if (set_file_open()) fm::READSETDATA(*MBSETSERVER, [](const Notice& n) { show_notice(nullptr, n); });
+  if (set_file_open()) fm::READSETDATA(*MBSETSERVER, hooks.tell);
 }
 
 bool MultiMix::DOSAVE() {
   if (!set_file_open()) return false;
   Notice failure;
   if (!fm::DOSAVE(*MBSETSERVER, &MBGUARD, hooks.overwrite_changed, &failure)) {
-    show_notice(owner, failure);
+    tell(failure);
     return false;
   }
   saved_or_closed();
@@ -153,17 +157,16 @@ bool MultiMix::create_set_file(const std::string& typed, std::string* why) {
   if (name.empty()) return false;
   name += ".QEN";
   if (!is_single_name(name)) {
-    refuse_path_name(typed);
+    tell(path_name_refusal(typed));
     return false;
   }
   const fs::path path = folder_set().DATAFOLDER / name;
   std::error_code ec;
-  if (fs::exists(path, ec) && !SORU(owner, "Uyarı...", name + " Dosyası mevcut!\n\nÜzerine yazılsın mı?", MsgIcon::Stop))
-    return false;
+  if (fs::exists(path, ec) && !asked(name + " Dosyası mevcut!\n\nÜzerine yazılsın mı?", MsgIcon::Stop)) return false;
   // An existing file is replaced only by the complete new one.
   Notice failure;
   if (!fm::CREATE_MB_DATAFILE(path, &failure)) {
-    show_notice(nullptr, failure);
+    tell(failure);
     return false;
   }
   if (!DATAFOPEN_MB(path)) return false;
@@ -193,8 +196,8 @@ bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep) {
     return it->second;
   };
   auto skip = [this](const Notice& why, const std::string& question) {
-    show_notice(owner, why);
-    return SORU(owner, "Uyarı...", question);
+    tell(why);
+    return asked(question);
   };
   auto objects = fm::READFASOBJARR(owner, skip, reuse);
   // Read from its file, or kept from the set loaded now (rebuilt from edits or
@@ -206,7 +209,7 @@ bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep) {
                                               [&](const auto& o) { return o && !o->missing() && (o->RESULT == 1 || was_kept(o)); })
                               : 0;
   if (!objects || usable < 2) {
-    info(owner, "Yeter sayıda formül okunmadı...");
+    tell_info("Yeter sayıda formül okunmadı...");
     if (!keep) {
       close_set_file();
       caption(kMbNoSetCaption);
@@ -336,7 +339,7 @@ void MultiMix::GETFRMLSFROMMBSOL() {
 }
 
 bool MultiMix::TSETVERIKAYDET() {
-  if (!SORU(owner, "Uyarı...", "Açık set formülleri değişti!\n\nKaydetmek istiyor musunuz?")) return true;
+  if (!asked("Açık set formülleri değişti!\n\nKaydetmek istiyor musunuz?")) return true;
   // A solve without optimum is no solution, and one the set changed after is
   // no longer the set's: the formulas keep their saved solutions then.
   const bool outdated = op::set_solution_outdated();
@@ -350,7 +353,7 @@ bool MultiMix::TSETVERIKAYDET() {
   }
   // failures were shown; their flags stay
   const bool written =
-      fm::write_changed_formulas([this](const Notice& n) { show_notice(owner, n); }, hooks.overwrite_changed);
+      fm::write_changed_formulas(hooks.tell, hooks.overwrite_changed);
   // What the save wrote is the saved solution the window and the reports show.
   op::refresh_saved_solution(op::set_cost_units());
   return written;
@@ -420,13 +423,13 @@ bool MultiMix::DOOPENFILE_MB(const std::string& path) {
   if (path.empty()) return false;
   const std::string name = GETFILENAME(path);
   if (!is_set_file_path(path)) {
-    ERRMESS(owner, name + " dosyası bir ZEVA_Tuvo 1.2 veri dosyası değil...");
+    tell(error_notice(name + " dosyası bir ZEVA_Tuvo 1.2 veri dosyası değil..."));
     return false;
   }
   const fs::path file(path);
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) {
-    ERRMESS(owner, name + " dosyası bulunamıyor...");
+    tell(error_notice(name + " dosyası bulunamıyor..."));
     return false;
   }
   if (set_file_open() && canonical_of(set_file()) == canonical_of(file)) return false;
@@ -443,7 +446,7 @@ bool MultiMix::DOOPENFILE_MB(const std::string& path) {
   }
   close_set_file();
   mbset().AMBSETDATA.clear();
-  info(owner, "Okunan, geçerli formül sayısı yeterli değil!");
+  tell_info("Okunan, geçerli formül sayısı yeterli değil!");
   caption(kMbNoSetCaption);
   return false;
 }
@@ -458,11 +461,11 @@ bool MultiMix::FILENEW() {
   std::vector<ListRow> list;
   Notice failure;
   for (const auto& [code, file] : ::zeva::GETFKODLIST(&failure)) list.push_back({code, file});
-  show_notice(nullptr, failure);
+  tell(failure);
   const std::optional<NewSetChoice> choice = prompts.choose_formulas(owner, list);
   if (!choice || choice->chosen.empty()) return false;
   if (choice->chosen.size() < 2) {
-    info(owner, "En az iki formül seçilmesi gerekir...");
+    tell_info("En az iki formül seçilmesi gerekir...");
     return false;
   }
   std::vector<AmountRow> proposed;
@@ -480,7 +483,7 @@ bool MultiMix::FILENEW() {
     rows.push_back({fm::trim((*amounts)[j].code), fm::trim((*amounts)[j].amount), files[j]});
   std::string why;
   if (new_set(rows, choice->description, &why)) return true;
-  if (!why.empty()) info(owner, why);
+  if (!why.empty()) tell_info(why);
   return false;
 }
 
@@ -538,7 +541,7 @@ bool MultiMix::FILESAVEAS() {
   if (!target.has_parent_path()) target = folder_set().DATAFOLDER / target;
   // Set files live in the farm's data folder, beside their formulas.
   if (!in_data_folder(target) || !is_single_name(target.filename().string())) {
-    refuse_path_name(chosen);
+    tell(path_name_refusal(chosen));
     return false;
   }
   if (set_file_open() && canonical_of(target) == canonical_of(set_file())) {
@@ -546,8 +549,7 @@ bool MultiMix::FILESAVEAS() {
     return false;
   }
   std::error_code ec;
-  if (fs::exists(target, ec) &&
-      !SORU(owner, "Uyarı...", GETFILENAME2(target) + " Dosyası mevcut!\n\nÜzerine yazılsın mı?", MsgIcon::Stop))
+  if (fs::exists(target, ec) && !asked(GETFILENAME2(target) + " Dosyası mevcut!\n\nÜzerine yazılsın mı?", MsgIcon::Stop))
     return false;
   // The set is written into the new file only: the file it was read from stays
   // as it is on disk. An existing file of that name is replaced only by a
@@ -555,7 +557,7 @@ bool MultiMix::FILESAVEAS() {
   const fs::path old_file = set_file_open() ? set_file() : fs::path();
   Notice failure;
   if (!fm::CREATE_MB_DATAFILE(target, &failure)) {
-    show_notice(nullptr, failure);
+    tell(failure);
     return false;
   }
   if (!DATAFOPEN_MB(target)) {
@@ -578,20 +580,19 @@ bool MultiMix::has_set_wide_amounts() {
 bool MultiMix::FILECLOSE() {
   // The set-wide amounts live only while the set is open.
   if (loaded_ && has_set_wide_amounts() &&
-      !SORU(owner, "Uyarı...",
-            "Set geneli sabit, alt ve üst sınır miktarları set dosyasına kaydedilmez; set kapanınca "
-            "kaybolur.\n\nSeti kapatmak istiyor musunuz?"))
+      !asked("Set geneli sabit, alt ve üst sınır miktarları set dosyasına kaydedilmez; set kapanınca "
+             "kaybolur.\n\nSeti kapatmak istiyor musunuz?"))
     return false;
   close_every_window(Occasion::Close);
   if (LYENISET || (loaded_ && !set_file_open())) {
-    if (SORU(owner, "Uyarı...", "Aktif seti kaydetmek istiyor musunuz?")) {
+    if (asked("Aktif seti kaydetmek istiyor musunuz?")) {
       if (!set_file_open() && !NEWSETDOLUSTUR()) return false;
       if (!DOSAVE()) return false;
     }
   } else if (LSETLISTDEG_ && set_file_open()) {
     const std::string text =
         "Açık set (" + GETFILENAME2(set_file()) + ") dosyası verileri değişti!\n\nKaydetmek istiyor musunuz?";
-    if (SORU(owner, "Uyarı...", text) && !DOSAVE()) return false;
+    if (asked(text) && !DOSAVE()) return false;
   }
   // A formula that could not be written keeps the set open with its changes.
   if (mbset().LSETDEG() && !TSETVERIKAYDET()) return false;
@@ -609,7 +610,7 @@ bool MultiMix::FEKLE_CIKAR() {
   const std::optional<AddRemoveChoice> choice = prompts.add_remove(owner, list);
   if (!choice || choice->rows.empty()) return false;
   if (choice->rows.size() == 1) {
-    info(owner, "En az iki formül seçilmesi gerekir...");
+    tell_info("En az iki formül seçilmesi gerekir...");
     return false;
   }
   bool adding = choice->added;
@@ -649,7 +650,7 @@ bool MultiMix::FEKLE_CIKAR() {
   }
   std::string why;
   if (set_formulas(rows, &why)) return true;
-  if (!why.empty()) info(owner, why);
+  if (!why.empty()) tell_info(why);
   return false;
 }
 
@@ -663,7 +664,7 @@ bool MultiMix::URETMIKDEG() {
   if (!changed || !amounts || amounts->empty()) return false;
   std::string why;
   if (set_amounts(*amounts, &why)) return true;
-  if (!why.empty()) info(owner, why);
+  if (!why.empty()) tell_info(why);
   return false;
 }
 
@@ -717,7 +718,7 @@ bool MultiMix::GETSFDATA() {
   const auto& objs = mbset().AFASOBJARR;
   if (NSETFORMUL_ < 1 || NSETFORMUL_ > rows.size() || NSETFORMUL_ > objs.size() || !objs[NSETFORMUL_ - 1] ||
       objs[NSETFORMUL_ - 1]->missing()) {
-    ERRMESS(owner, "Geçiş sırasında hata, sonra tekrar deneyin!");
+    tell(error_notice("Geçiş sırasında hata, sonra tekrar deneyin!"));
     return false;
   }
   if (op::state().NMBCOZSAY() > 0) {
@@ -843,7 +844,7 @@ SetSolve MultiMix::solve_set() {
   G.NMBOCOZTON = G.NMBCOZTON;
   G.NMBOMALIYETI = G.NMBMALIYETI;
   op::MB_ROPTIMIZER opt(owner);
-  show_solve_outcome(owner, opt.outcome());
+  if (hooks.solve_outcome) hooks.solve_outcome(opt.outcome());
   last_solve_ = opt.outcome();
   if (opt.RESULT() == 0) return opt.outcome().ran ? SetSolve::Stopped : SetSolve::NotRun;
   mbset().mark_changed();

@@ -92,6 +92,13 @@ struct MultiMixHooks {
   // another program has changed since it was read: true overwrites it. None:
   // that save is refused with a box.
   FileGuard::OverwriteChanged overwrite_changed;
+  // The boxes of the set's commands (failures, refusals, notes) and their
+  // questions; unset questions are answered No.
+  NoticeFn tell;
+  AskFn ask;
+  // How a solve went (refused, stopped, ended without optimum), told by the
+  // window (show_solve_outcome).
+  std::function<void(const optimizer::SolveOutcome&)> solve_outcome;
 };
 
 // A formula as the set dialogs list it: code and data-file name.
@@ -256,6 +263,11 @@ public:
 private:
   void caption(const std::string& text);
   void status(const std::string& text);
+  // The set commands' boxes and questions, through the hooks: a notice; an
+  // information box "Uyarı..."; a question "Uyarı..." answered Yes.
+  void tell(const Notice& notice) const;
+  void tell_info(const std::string& text) const;
+  bool asked(const std::string& question, MsgIcon icon = MsgIcon::Question) const;
   void enable(int id, bool on);
   void close_set_file();
   // A set-wide occasion through the editors' coordinator: every window of the

@@ -2,7 +2,6 @@
 // report and one formula's, the report data, the writer, then the pad or the PDF.
 #include "common/file_functions.h"
 #include "common/folder_set.h"
-#include "common/messages.h"
 #include "common/report_file.h"
 #include "common/text_numbers.h"
 #include "formula/formula_object.h"
@@ -25,13 +24,13 @@ using fm::sb;
 
 namespace {
 
-std::vector<std::string> producer_lines() {
+std::vector<std::string> producer_lines(const NoticeFn& tell) {
   auto& ctx = reports::report_context();
   // In multi-mix mode the block holds the farm's lines only.
   if (ctx.producer_lines) return ctx.producer_lines();
   Notice failure;
   std::vector<std::string> lines = URETICIDETAYI(true, "", &failure);
-  show_notice(nullptr, failure);
+  pass_on(tell, failure);
   return lines;
 }
 
@@ -51,26 +50,16 @@ std::string parameter(const fm::Formula& f, std::size_t i) {
   return i < f.AFDEFPARMS.size() ? f.AFDEFPARMS[i] : std::string();
 }
 
-bool show_pdf(WindowHandle owner, const MultiMixHooks& hooks) {
-  fs::path written;
-  Notice failure;
-  if (!make_report_pdf(report_state().APDFCHAPTERS, folder_set().PROGFOLDER, folder_set().DATAROOT, &written, &failure)) {
-    show_notice(nullptr, failure);
-    return false;
-  }
-  last_report().CLASTREPFILE = written.string();
-  last_report().CLASTREPTEXT.clear();
-  std::string why;
-  const bool shown = hooks.open_pdf ? hooks.open_pdf(written, &why) : open_pdf_viewer(written, &why);
-  if (!shown) UYARI(owner, viewer_failure_text(written, why));
-  return true;
+bool show_pdf(const MultiMixHooks& hooks) {
+  return make_and_show_report_pdf(report_state().APDFCHAPTERS, folder_set().PROGFOLDER, folder_set().DATAROOT,
+                                  hooks.open_pdf, hooks.tell);
 }
 
 } // namespace
 
 bool MultiMix::RAPORAL() {
   if (op::state().NMBCOZSAY() == 0) {
-    INFOBOX(owner, "Uyarı...", "Henüz çoklu çözüm yapılmadı...");
+    pass_on(hooks.tell, info_notice("Uyarı...", "Henüz çoklu çözüm yapılmadı..."));
     return false;
   }
   // The report loads a formula into the single-mix globals: what the formula
@@ -96,7 +85,7 @@ bool MultiMix::run_set_report(bool current) {
 
 bool MultiMix::all_formula_report(bool current) {
   reports::SetReportView v;
-  v.producer_lines = producer_lines();
+  v.producer_lines = producer_lines(hooks.tell);
   AllFormulaReportData data;
   data.company = or_else(set_parameter(0), producer_globals().CPRODUCER);
   data.preparer = set_parameter(1);
@@ -122,14 +111,14 @@ bool MultiMix::all_formula_report(bool current) {
   v.data_folder = folder_set().DATAFOLDER.string();
   Notice failure;
   if (!reports::write_all_formula_report(v, report_clock(), folder_set().DATAROOT, &failure)) {
-    show_notice(owner, failure);
+    pass_on(hooks.tell, failure);
     return false;
   }
   if (v.format == 1) {
     if (hooks.show_report) hooks.show_report();
     return true;
   }
-  return show_pdf(owner, hooks);
+  return show_pdf(hooks);
 }
 
 bool MultiMix::one_formula_report(bool current, std::size_t index) {
@@ -147,10 +136,10 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
     v.code = rows[index - 1].KNAME;
     v.amount = text_to_number(rows[index - 1].PAMOUNT);
   }
-  v.producer_lines = producer_lines();
+  v.producer_lines = producer_lines(hooks.tell);
   Notice failure;
   refresh_feed_name(rows[index - 1].DFPAN, &failure);  // this formula's, not the last one reported
-  show_notice(nullptr, failure);
+  pass_on(hooks.tell, failure);
 
   const fm::OpenFormula& f = sb();
   reports::RAPORVERI& p = v.params;
@@ -208,7 +197,7 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
   failure = {};
   if (p.NRTIPI == ReportType::Detailed) {
     if (!reports::write_formula_detailed_report(v, clock, &failure)) {
-      show_notice(owner, failure);
+      pass_on(hooks.tell, failure);
       return false;
     }
     sb().NFCMALIYETI = reports::formula_unit_cost(v);
@@ -217,14 +206,14 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
   }
   if (p.NRTIPI != ReportType::Summary) return false;
   if (!reports::write_formula_summary_report(v, clock, folder_set().DATAROOT, &failure)) {
-    show_notice(owner, failure);
+    pass_on(hooks.tell, failure);
     return false;
   }
   if (p.NFORMAT == ReportFormat::Text) {
     if (hooks.show_report) hooks.show_report();
     return true;
   }
-  return show_pdf(owner, hooks);
+  return show_pdf(hooks);
 }
 
 } // namespace zeva::shell

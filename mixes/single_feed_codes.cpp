@@ -7,7 +7,6 @@
 #include "shared_tables/feed_code_table.h"
 #include "common/file_functions.h"
 #include "common/folder_set.h"
-#include "common/messages.h"
 #include "common/text_numbers.h"
 #include "shared_tables/openers.h"
 #include "common/turkish_text.h"
@@ -24,20 +23,24 @@ void close_fk() {
   servers().FKSERVER.reset();
 }
 
-// Runs an opener and shows the box of its failure.
-bool open_shown(bool (*open)(Notice*)) {
+// Runs an opener and tells the notice of its failure.
+bool open_told(bool (*open)(Notice*), const NoticeFn& tell) {
   Notice failure;
   const bool ok = open(&failure);
-  show_notice(nullptr, failure);
+  pass_on(tell, failure);
   return ok;
 }
 
 // Opens the table quietly when it is missing (the callers treat that as empty).
-bool open_fk() {
+bool open_fk(const NoticeFn& tell) {
   const FeedCodeNames names = feed_code_names();
   std::error_code ec;
   if (names.valid && !std::filesystem::exists(names.table, ec)) return false;
-  return open_shown(FKDATAFOPEN);
+  return open_told(FKDATAFOPEN, tell);
+}
+
+Notice append_failed_notice() {
+  return info_notice("Uyarı...", "Karma Yem Kodları veritabanına kayıt ekleme başarısız!\r\n\r\nSonra tekrar deneyiniz...");
 }
 
 std::string entry_text(int number, const std::string& code) {
@@ -48,9 +51,9 @@ std::string entry_text(int number, const std::string& code) {
 
 } // namespace
 
-ComboEntries GETFKODLIST() {
+ComboEntries GETFKODLIST(const NoticeFn& tell) {
   ComboEntries list;
-  if (!open_fk()) return list;
+  if (!open_fk(tell)) return list;
   list.emplace_back(kComboPlaceholder, kComboPlaceholder);
   DBSERVERR& t = *servers().FKSERVER;
   int k = 0;
@@ -89,8 +92,8 @@ long combo_find(const ComboEntries& list, const std::string& code) {
   return -1;
 }
 
-std::string KODBUL(const fs::path& path) {
-  if (!open_fk()) return {};
+std::string KODBUL(const fs::path& path, const NoticeFn& tell) {
+  if (!open_fk(tell)) return {};
   const std::string file = TRUPPERXQ(GETFILENAME(path.string()));
   std::string code;
   DBSERVERR& t = *servers().FKSERVER;
@@ -106,8 +109,8 @@ std::string KODBUL(const fs::path& path) {
 }
 
 bool ADDFEEDKOD(const std::string& code, const std::string& feed_name, const std::string& file_name,
-                WindowHandle owner) {
-  if (!open_shown(FKDATAFOPEN)) return false;
+                const NoticeFn& tell) {
+  if (!open_told(FKDATAFOPEN, tell)) return false;
   std::string padded = code.substr(0, std::min(code.size(), kCodeWidth));
   const std::string key = TRUPPERXQ(trim(padded));
   padded.resize(kCodeWidth, ' ');
@@ -116,14 +119,13 @@ bool ADDFEEDKOD(const std::string& code, const std::string& feed_name, const std
   for (t.go_top(); !t.eof(); t.skip()) {
     if (!t.deleted() && TRUPPERXQ(trim(t.get_text("FEED_KOD"))) == key) {
       close_fk();
-      INFOBOX(owner, "Uyarı...", trim(padded) + " kodu mevcut...\r\n\r\nLütfen bu kodu değiştiriniz...");
+      pass_on(tell, info_notice("Uyarı...", trim(padded) + " kodu mevcut...\r\n\r\nLütfen bu kodu değiştiriniz..."));
       return false;
     }
   }
   if (!t.APPEND()) {
     close_fk();
-    INFOBOX(owner, "Uyarı...",
-                    "Karma Yem Kodları veritabanına kayıt ekleme başarısız!\r\n\r\nSonra tekrar deneyiniz...");
+    pass_on(tell, append_failed_notice());
     return false;
   }
   const bool written = t.put_text("FEED_KOD", padded) && t.put_text("FEED_NAME", feed_name) &&
@@ -131,15 +133,14 @@ bool ADDFEEDKOD(const std::string& code, const std::string& feed_name, const std
   if (t.order_count() > 0) t.reindex();
   close_fk();
   if (!written) {
-    INFOBOX(owner, "Uyarı...",
-                    "Karma Yem Kodları veritabanına kayıt ekleme başarısız!\r\n\r\nSonra tekrar deneyiniz...");
+    pass_on(tell, append_failed_notice());
     return false;
   }
   return true;
 }
 
-void CODEANDDFCONT(WindowHandle owner) {
-  if (!open_fk()) return;
+void CODEANDDFCONT(const NoticeFn& tell, const AskFn& ask) {
+  if (!open_fk(tell)) return;
   DBSERVERR& t = *servers().FKSERVER;
   std::vector<std::uint32_t> stale;
   std::string listed;
@@ -158,11 +159,12 @@ void CODEANDDFCONT(WindowHandle owner) {
   close_fk();
   if (stale.empty()) return;
   // Registrations are the user's: they go only when the user agrees.
-  if (!SORU(owner, "Uyarı...",
-            "Veri dosyası bulunamayan veya kodu boş kayıtlar var:" + listed +
-                "\r\n\r\nBu kayıtlar Karma Yem Kodları listesinden silinsin mi?"))
+  if (!asked_yes(ask, {"Uyarı...",
+                       "Veri dosyası bulunamayan veya kodu boş kayıtlar var:" + listed +
+                           "\r\n\r\nBu kayıtlar Karma Yem Kodları listesinden silinsin mi?",
+                       MsgIcon::Question}))
     return;
-  if (!open_shown(FKDATAFOPEN)) return;
+  if (!open_told(FKDATAFOPEN, tell)) return;
   DBSERVERR& u = *servers().FKSERVER;
   for (std::uint32_t r : stale)
     if (u.go_to(r)) u.delete_record();
@@ -172,27 +174,28 @@ void CODEANDDFCONT(WindowHandle owner) {
   close_fk();
 }
 
-bool ISFKODEXIST(const std::string& code, WindowHandle owner) {
-  if (!open_shown(FKDATAFOPEN)) return false;
+bool ISFKODEXIST(const std::string& code, const NoticeFn& tell) {
+  if (!open_told(FKDATAFOPEN, tell)) return false;
   const std::string key = TRUPPERXQ(trim(code.substr(0, std::min(code.size(), kCodeWidth))));
   bool found = false;
   DBSERVERR& t = *servers().FKSERVER;
   for (t.go_top(); !t.eof() && !found; t.skip())
     found = !t.deleted() && TRUPPERXQ(trim(t.get_text("FEED_KOD"))) == key;
   close_fk();
-  if (found) INFOBOX(owner, "Uyarı...", "Girilen kod mevcut!\r\n\r\nLütfen bu kodu değiştiriniz...");
+  if (found) pass_on(tell, info_notice("Uyarı...", "Girilen kod mevcut!\r\n\r\nLütfen bu kodu değiştiriniz..."));
   return found;
 }
 
-bool ISDADIMEVCUT(const std::string& file_name, WindowHandle owner) {
-  if (!open_shown(FKDATAFOPEN)) return false;
+bool ISDADIMEVCUT(const std::string& file_name, const NoticeFn& tell) {
+  if (!open_told(FKDATAFOPEN, tell)) return false;
   const std::string key = TRUPPERXQ(trim(file_name));
   bool found = false;
   DBSERVERR& t = *servers().FKSERVER;
   for (t.go_top(); !t.eof() && !found; t.skip())
     found = !t.deleted() && TRUPPERXQ(trim(t.get_text("DATA_FNAME"))) == key;
   close_fk();
-  if (found) INFOBOX(owner, "Uyarı...", "Girilen dosya adı mevcut...\r\n\r\nLütfen dosya adını değiştiriniz...");
+  if (found)
+    pass_on(tell, info_notice("Uyarı...", "Girilen dosya adı mevcut...\r\n\r\nLütfen dosya adını değiştiriniz..."));
   return found;
 }
 
@@ -207,9 +210,9 @@ std::string file_name_to_test(const std::string& text) {
   return s.empty() ? s : s + ".QXD";
 }
 
-std::vector<std::pair<std::string, int>> animal_type_list() {
+std::vector<std::pair<std::string, int>> animal_type_list(const NoticeFn& tell) {
   std::vector<std::pair<std::string, int>> list;
-  if (!open_shown(HTKDATAFOPEN)) return list;
+  if (!open_told(HTKDATAFOPEN, tell)) return list;
   list.emplace_back("< Hayvan türü seçiniz >", 0);
   DBSERVERR& t = *servers().HTKSERVER;
   for (t.go_top(); !t.eof(); t.skip())
@@ -219,9 +222,9 @@ std::vector<std::pair<std::string, int>> animal_type_list() {
   return list;
 }
 
-bool unregistered_code_rows(std::vector<CodeRow>* rows) {
+bool unregistered_code_rows(std::vector<CodeRow>* rows, const NoticeFn& tell) {
   rows->clear();
-  if (!open_shown(FKDATAFOPEN)) return false;
+  if (!open_told(FKDATAFOPEN, tell)) return false;
   std::vector<std::string> registered;
   DBSERVERR& t = *servers().FKSERVER;
   for (t.go_top(); !t.eof(); t.skip()) {
@@ -247,8 +250,8 @@ bool unregistered_code_rows(std::vector<CodeRow>* rows) {
   return true;
 }
 
-int save_code_rows(const std::vector<CodeRow>& rows, WindowHandle owner) {
-  if (!open_shown(FKDATAFOPEN)) return -1;
+int save_code_rows(const std::vector<CodeRow>& rows, const NoticeFn& tell) {
+  if (!open_told(FKDATAFOPEN, tell)) return -1;
   DBSERVERR& t = *servers().FKSERVER;
   std::vector<std::pair<std::string, std::uint32_t>> taken;  // code, record
   for (t.go_top(); !t.eof(); t.skip())
@@ -263,7 +266,7 @@ int save_code_rows(const std::vector<CodeRow>& rows, WindowHandle owner) {
       return e.first == key && (r.record == 0 || e.second != r.record);
     });
     if (clash) {
-      INFOBOX(owner, "Uyarı...", "Bu karma yem kodu mevcut!\r\n\r\n" + code + " - " + r.DATA_FNAME);
+      pass_on(tell, info_notice("Uyarı...", "Bu karma yem kodu mevcut!\r\n\r\n" + code + " - " + r.DATA_FNAME));
       continue;
     }
     // An incomplete record is completed, so the table never holds the file twice.
@@ -281,9 +284,9 @@ int save_code_rows(const std::vector<CodeRow>& rows, WindowHandle owner) {
   return written;
 }
 
-std::vector<DetailRow> farm_feed_detail_rows(const std::string& data_file_name) {
+std::vector<DetailRow> farm_feed_detail_rows(const std::string& data_file_name, const NoticeFn& tell) {
   std::vector<std::string> farm, feed;
-  if (open_shown(IDSERVEROPEN)) {
+  if (open_told(IDSERVEROPEN, tell)) {
     DBSERVERR& t = *servers().FARMSERVER;
     for (t.go_top(); !t.eof(); t.skip())
       if (!t.deleted() && trim(t.get_text("OPERCODE")) == folder_set().FARMCODE) break;
@@ -295,7 +298,7 @@ std::vector<DetailRow> farm_feed_detail_rows(const std::string& data_file_name) 
     t.close();
     servers().FARMSERVER.reset();
   }
-  if (open_fk()) {
+  if (open_fk(tell)) {
     DBSERVERR& t = *servers().FKSERVER;
     for (t.go_top(); !t.eof(); t.skip()) {
       if (t.deleted() || trim(t.get_text("DATA_FNAME")) != data_file_name) continue;
@@ -315,16 +318,17 @@ std::vector<DetailRow> farm_feed_detail_rows(const std::string& data_file_name) 
   return rows;
 }
 
-bool BASEFKCONTROL() {
-  if (!open_shown(KONTFKODDF)) return false;
-  if (!open_shown(FKDATAFOPEN)) return false;
+bool BASEFKCONTROL(const NoticeFn& tell) {
+  if (!open_told(KONTFKODDF, tell)) return false;
+  if (!open_told(FKDATAFOPEN, tell)) return false;
   const int fields = servers().FKSERVER->field_count();
   const std::string name = servers().FKSERVER->path().filename().string();
   close_fk();
   if (fields == 3) return true;
   // Another layout is the user's data all the same: reported, never recreated.
-  ERRMESS(nullptr, name + " dosyasının yapısı Karma Yem Kodları tablosuna uymuyor (" + std::to_string(fields) +
-                       " alan).\r\n\r\nDosyayı kontrol ediniz; formül kodları kullanılamayacak.");
+  pass_on(tell, error_notice(name + " dosyasının yapısı Karma Yem Kodları tablosuna uymuyor (" +
+                             std::to_string(fields) +
+                             " alan).\r\n\r\nDosyayı kontrol ediniz; formül kodları kullanılamayacak."));
   return false;
 }
 

@@ -52,6 +52,8 @@ void SingleMix::caption(const std::string& text) {
   if (hooks.caption) hooks.caption(text);
 }
 
+void SingleMix::tell(const Notice& notice) const { pass_on(hooks.tell, notice); }
+
 void SingleMix::close_server() {
   if (SBSERVER) SBSERVER->close();
   SBSERVER.reset();
@@ -72,7 +74,7 @@ bool SingleMix::DATAFOPEN_SB(const fs::path& file) {
   } else {
     std::string why;
     if (!SBGUARD.attach(file, FileGuard::Use::Shared, &why)) {
-      ERRMESS(owner, GETFILENAME2(file) + " veri dosyası açılamadı! : " + why);
+      tell(error_notice(GETFILENAME2(file) + " veri dosyası açılamadı! : " + why));
       return false;
     }
   }
@@ -80,7 +82,7 @@ bool SingleMix::DATAFOPEN_SB(const fs::path& file) {
   if (!server->is_open() || server->status()) {
     const std::string error = server->status() ? server->status()->description : std::string();
     SBGUARD.release();
-    ERRMESS(owner, GETFILENAME2(file) + " veri dosyası açılamadı! : " + error);
+    tell(error_notice(GETFILENAME2(file) + " veri dosyası açılamadı! : " + error));
     return false;
   }
   SBSERVER = std::move(server);
@@ -94,7 +96,7 @@ bool SingleMix::ESKIDDONUSTUR(const fs::path& file) {
   formula::Formula converted;
   Notice failure;
   if (!formula::convert_data_file(file, owner, &converted, &failure)) {
-    show_notice(owner, failure);
+    tell(failure);
     SBGUARD.release();
     MI_ENADISABLE();
     return false;
@@ -116,7 +118,7 @@ bool SingleMix::DOOPENFILE_SB(const std::string& path, char mode) {
   if (path.empty()) return false;
   const std::string name = GETFILENAME(path);
   if (!is_data_file_path(path)) {
-    ERRMESS(owner, name + " dosyası bir ZEVA_Tuvo 1.2 veri dosyası değil...");
+    tell(error_notice(name + " dosyası bir ZEVA_Tuvo 1.2 veri dosyası değil..."));
     return false;
   }
   const fs::path file(path);
@@ -127,7 +129,7 @@ bool SingleMix::DOOPENFILE_SB(const std::string& path, char mode) {
     } else if (hooks.refill_combo) {
       hooks.refill_combo();
     }
-    ERRMESS(owner, name + " dosyası bulunamıyor...");
+    tell(error_notice(name + " dosyası bulunamıyor..."));
     return false;
   }
   if (is_open()) {
@@ -151,13 +153,13 @@ bool SingleMix::DOOPENFILE_SB(const std::string& path, char mode) {
       NHAYTURU = 0;
       sb().AFDEFPARMS = formula::default_parameters();
       sb().LFPARMDEG = true;
-      show_notice(owner, formula::PDBFUPDATE(*SBSERVER, &SBGUARD, hooks.overwrite_changed).failure);
+      tell(formula::PDBFUPDATE(*SBSERVER, &SBGUARD, hooks.overwrite_changed).failure);
       LNEWDATAFILE = false;
     }
   } else {
     formula::APRODIZOLUSTUR reader(owner, *SBSERVER);
     if (reader.RESULT != 1) {
-      show_notice(owner, reader.failure);
+      tell(reader.failure);
       LRESETOCB = true;
       CLOSEDATA();
       return false;
@@ -178,7 +180,7 @@ bool SingleMix::DOOPENFILE_SB(const std::string& path, char mode) {
 bool SingleMix::save_question() {
   if (!sb().any_changed()) return false;
   const std::string text = GETFILENAME2(SBDATAFILE) + " Dosyasındaki veriler değişti!\n\nKaydetmek istiyor musunuz?";
-  return SORU(owner, "Uyarı...", text);
+  return asked_yes(hooks.ask, {"Uyarı...", text, MsgIcon::Question});
 }
 
 void SingleMix::FILECLOSE_SB() {
@@ -233,7 +235,7 @@ bool SingleMix::KAYDET() {
   // WOCHANGES_SB: the open editors write their edits back first.
   const bool saved = formula_editors().run(Occasion::Save, nullptr, [this] {
     formula::PDBFUPDATE writer(*SBSERVER, &SBGUARD, hooks.overwrite_changed);
-    show_notice(owner, writer.failure);
+    tell(writer.failure);
     return writer.ok;  // the flags stay set
   });
   if (!saved) return false;
@@ -263,7 +265,7 @@ bool SingleMix::FKAYDET(const std::string& chosen_path) {
   if (!target.has_parent_path()) target = folder_set().DATAFOLDER / target;  // a bare name
   // Data files live in the farm's data folder only.
   if (!in_data_folder(target) || !is_single_name(target.filename().string())) {
-    refuse_path_name(chosen_path);
+    tell(path_name_refusal(chosen_path));
     return false;
   }
   if (canonical_of(target) == canonical_of(old_file)) {
@@ -273,13 +275,13 @@ bool SingleMix::FKAYDET(const std::string& chosen_path) {
   std::error_code ec;
   if (fs::exists(target, ec)) {
     const std::string text = GETFILENAME2(target) + " Dosyası mevcut!\n\nÜzerine yazılsın mı?";
-    if (!SORU(owner, "Uyarı...", text, MsgIcon::Stop)) return false;
+    if (!asked_yes(hooks.ask, {"Uyarı...", text, MsgIcon::Stop})) return false;
   }
   if (!KAYDET() && sb().any_changed()) return false;
   // The copy is written beside the target and renamed over it, so an existing
   // file of that name is replaced only by a complete copy.
   if (!SFCOPY(old_file, target)) {
-    ERRMESS(owner, "Farklı kaydedilen dosyaya veriler aktarılamadı...\r\n\r\nSonra tekrar deneyiniz.");
+    tell(error_notice("Farklı kaydedilen dosyaya veriler aktarılamadı...\r\n\r\nSonra tekrar deneyiniz."));
     return false;
   }
   status("Dosya başarıyla farklı kaydedildi...");
@@ -303,7 +305,7 @@ void SingleMix::GETBMFROMHTBS() {
   auto& f = sb();
   Notice failure;
   if (!HTBMSDFOPEN(&failure)) {
-    show_notice(nullptr, failure);
+    tell(failure);
     return;
   }
   formula::Texts names{formula::kWeightRow, formula::kDryMatterRow};
@@ -323,7 +325,7 @@ void SingleMix::GETBMFROMHTBS() {
   NHAYTURU = 0;
   f.ACFBMNAME = names;
   if (!BMDATAFOPEN(&failure)) {
-    show_notice(nullptr, failure);
+    tell(failure);
     return;
   }
   DBSERVERR& d = *servers().BMSERVER;
@@ -362,25 +364,26 @@ bool SingleMix::YENIDOSYAGIR(const NewFileAnswers& a) {
   name = TRUPPERXQ(CHRCONT(trim(name)) + ".QXD");
   // CHRCONT has turned every separator into "_": the name is one name.
   if (!is_single_name(name)) {
-    refuse_path_name(a.CDOSYA);
+    tell(path_name_refusal(a.CDOSYA));
     return false;
   }
   const fs::path path = folder_set().DATAFOLDER / name;
   std::error_code ec;
   const bool exists = fs::exists(path, ec);
-  if (exists && !SORU(owner, "Uyarı...", name + " dosyası mevcut!\n\nÜzerine yazılsın mı?")) return false;
+  if (exists && !asked_yes(hooks.ask, {"Uyarı...", name + " dosyası mevcut!\n\nÜzerine yazılsın mı?", MsgIcon::Question}))
+    return false;
   // The open formula's changes are offered for saving before anything is
   // written; a save that fails ends the command with nothing written.
   if (is_open() && save_question() && !KAYDET()) return false;
   // Nothing is deleted before the code is registered.
-  if (!ADDFEEDKOD(trim(a.CFKOD), trim(a.CFNAME), name, owner)) return false;
+  if (!ADDFEEDKOD(trim(a.CFKOD), trim(a.CFNAME), name, hooks.tell)) return false;
   if (exists) {
     if (is_open() && canonical_of(SBDATAFILE) == canonical_of(path)) CLOSEDATA();
     SFDELETE(path);
   }
   Notice failure;
   if (!formula::DATAFILECREATE(path, &failure)) {
-    show_notice(owner, failure);
+    tell(failure);
     return false;
   }
   // The question has been answered: the open file closes without asking again.

@@ -17,6 +17,7 @@
 
 #include "shared_tables/table_servers.h"
 #include "formula/formula_model.h"
+#include "optimizer/catalogue.h"
 #include "platform/file_guard.h"
 #include "platform/message_service.h"
 
@@ -81,6 +82,13 @@ struct SingleMixHooks {
   // Asked before a save when another program has changed the open file since it
   // was read: true overwrites it. None: the save is refused with a box.
   FileGuard::OverwriteChanged overwrite_changed;
+  // The boxes of the commands (failures, refusals) and their questions (save
+  // the changes? overwrite?); unset questions are answered No.
+  NoticeFn tell;
+  AskFn ask;
+  // How a solve went (refused, or ended without optimum), told by the window
+  // (show_solve_outcome).
+  std::function<void(const optimizer::SolveOutcome&)> solve_outcome;
 };
 
 // Answers of the new-data-file dialog.
@@ -140,6 +148,7 @@ public:
   bool DOHMFIATLIST();
 
 private:
+  void tell(const Notice& notice) const;
   void close_server();
   void status(const std::string& text);
   void caption(const std::string& text);
@@ -154,8 +163,10 @@ SingleMix& single_mix();
 // The formula-code combo's entries: (shown text, value). Entry 1 is the
 // placeholder; entry k + 1: "   " + k (2 wide) + ".- " + code, value the data file
 // name. Empty when the table cannot be opened.
+// The feed-code functions below give the notices of their failures and
+// refusals to `tell`, the window's boxes.
 using ComboEntries = std::vector<std::pair<std::string, std::string>>;
-ComboEntries GETFKODLIST();
+ComboEntries GETFKODLIST(const NoticeFn& tell);
 // The code part of an entry: its shown text after the first ".- ".
 std::string combo_code(const std::string& shown);
 // The number of an entry (text before its first "."); 0 for the placeholder.
@@ -167,23 +178,23 @@ std::pair<std::string, std::string> next_combo_entry(const ComboEntries& list, c
 long combo_find(const ComboEntries& list, const std::string& code);
 
 // The feed code registered for a data file, "" when none.
-std::string KODBUL(const fs::path& path);
-// Registers a code for a data file name; false (after a box) for a duplicate
-// code or a table that cannot be opened or written.
+std::string KODBUL(const fs::path& path, const NoticeFn& tell);
+// Registers a code for a data file name; false (with its notice) for a
+// duplicate code or a table that cannot be opened or written.
 bool ADDFEEDKOD(const std::string& code, const std::string& feed_name, const std::string& file_name,
-                WindowHandle owner = nullptr);
-// Offers to delete the records without a code or whose data file is missing;
-// deletes them only on Yes.
-void CODEANDDFCONT(WindowHandle owner = nullptr);
+                const NoticeFn& tell);
+// Offers (through `ask`) to delete the records without a code or whose data
+// file is missing; deletes them only on Yes.
+void CODEANDDFCONT(const NoticeFn& tell, const AskFn& ask);
 // Start-up check of the table: created when missing; a table of another layout is
 // reported and left alone. False when it is not usable.
-bool BASEFKCONTROL();
+bool BASEFKCONTROL(const NoticeFn& tell);
 
-// Field tests of the new-file dialog: true (after an information box) when the
-// code (its first 15 characters) or the data-file name is registered already, in
-// any letter case. A table that cannot be opened finds nothing.
-bool ISFKODEXIST(const std::string& code, WindowHandle owner = nullptr);
-bool ISDADIMEVCUT(const std::string& file_name, WindowHandle owner = nullptr);
+// Field tests of the new-file dialog: true (with an information notice) when
+// the code (its first 15 characters) or the data-file name is registered
+// already, in any letter case. A table that cannot be opened finds nothing.
+bool ISFKODEXIST(const std::string& code, const NoticeFn& tell);
+bool ISDADIMEVCUT(const std::string& file_name, const NoticeFn& tell);
 // A feed code as typed into the dialog: trimmed, "_" turned into "-".
 std::string feed_code_as_typed(const std::string& text);
 // The data-file name the dialog tests for a typed name: CHRCONT + ".QXD"; "" for blank.
@@ -191,7 +202,7 @@ std::string file_name_to_test(const std::string& text);
 // The animal types of the open farm for the new-file dialog: the prompt
 // ("< Hayvan türü seçiniz >", 0), then (HTNAME, KOD) per record. Empty when the
 // table cannot be opened.
-std::vector<std::pair<std::string, int>> animal_type_list();
+std::vector<std::pair<std::string, int>> animal_type_list(const NoticeFn& tell);
 
 // Rows of the feed-code entry window: data files of DATAFOLDER (*.QXD) without a
 // record, and records that name a file but lack code or name. `record` is the
@@ -200,20 +211,20 @@ struct CodeRow {
   std::string FEED_KOD, FEED_NAME, DATA_FNAME;
   std::uint32_t record = 0;
 };
-// False when the table cannot be opened (the opener has said why).
-bool unregistered_code_rows(std::vector<CodeRow>* rows);
+// False when the table cannot be opened (the opener's notice to `tell`).
+bool unregistered_code_rows(std::vector<CodeRow>* rows, const NoticeFn& tell);
 // Writes the rows that have a code: an incomplete record is completed in place,
 // an unregistered file gets a new record. A code that is registered already, or
-// given to two rows, is refused (information box) and that row is not written.
-// Returns the number of rows written; -1 when the table cannot be opened.
-int save_code_rows(const std::vector<CodeRow>& rows, WindowHandle owner = nullptr);
+// given to two rows, is refused (information notice) and that row is not
+// written. Returns the number of rows written; -1 when the table cannot be opened.
+int save_code_rows(const std::vector<CodeRow>& rows, const NoticeFn& tell);
 
 // The rows of the farm and feed detail dialog for a data-file name: {number
 // (2 wide), farm line, feed line}; the missing side of a row is 35 blanks.
 struct DetailRow {
   std::string NUM, ISLDESC, KYEMDESC;
 };
-std::vector<DetailRow> farm_feed_detail_rows(const std::string& data_file_name);
+std::vector<DetailRow> farm_feed_detail_rows(const std::string& data_file_name, const NoticeFn& tell);
 
 // ---- the list reports -----------------------------------------------------------
 
@@ -224,8 +235,8 @@ struct PriceRecord {
   std::string KOD, YM_ADI, FIATI;
 };
 std::string price_list_text(const std::vector<PriceRecord>& records);
-// DATAROOT/Temp_Data, created when missing; empty (after a box) when it cannot be.
-fs::path temp_data_folder(WindowHandle owner = nullptr);
+// DATAROOT/Temp_Data, created when missing; empty (with its notice) when it cannot be.
+fs::path temp_data_folder(const NoticeFn& tell);
 
 // ---- an example formula ---------------------------------------------------------
 

@@ -5,7 +5,6 @@
 
 #include "common/file_functions.h"
 #include "common/folder_set.h"
-#include "common/messages.h"
 #include "common/report_file.h"
 #include "common/turkish_text.h"
 #include "formula/data_file.h"
@@ -19,7 +18,6 @@
 #include "platform/cp1254.h"
 #include "mixes/formula_editors.h"
 #include "mixes/single_mix.h"
-#include "mixes/solve_outcome.h"
 
 namespace zeva::shell {
 
@@ -53,10 +51,10 @@ ReportShown SingleMix::COZUM() {
   });
   if (hooks.close_pads) hooks.close_pads();
   optimizer::SB_ROPTIMIZER opt(owner, optimizer::SolveMode::Report);
-  show_solve_outcome(owner, opt.outcome());
+  if (hooks.solve_outcome) hooks.solve_outcome(opt.outcome());
   Notice failure;
   if (!reports::report_solve(opt, &failure)) {
-    show_notice(owner, failure);
+    tell(failure);
     return ReportShown::None;
   }
   optimizer::DOCOZAKTAR();
@@ -66,35 +64,24 @@ ReportShown SingleMix::COZUM() {
   }
   if (opt.NRTIPI_ == ReportType::Summary && opt.NFORMAT_ == ReportFormat::Pdf) {
     if (!TOPDF_OZET()) return ReportShown::None;
-    const fs::path pdf = last_report().CLASTREPFILE;
-    std::string why;
-    const bool shown = hooks.open_pdf ? hooks.open_pdf(pdf, &why) : open_pdf_viewer(pdf, &why);
-    if (!shown) UYARI(owner, viewer_failure_text(pdf, why));
     return ReportShown::Pdf;
   }
   return ReportShown::None;
 }
 
 bool SingleMix::TOPDF_OZET() {
-  fs::path written;
-  Notice failure;
-  if (!make_report_pdf(report_state().APDFCHAPTERS, folder_set().PROGFOLDER, folder_set().DATAROOT, &written, &failure)) {
-    show_notice(nullptr, failure);
-    return false;
-  }
-  last_report().CLASTREPFILE = written.string();
-  last_report().CLASTREPTEXT.clear();
-  return true;
+  return make_and_show_report_pdf(report_state().APDFCHAPTERS, folder_set().PROGFOLDER, folder_set().DATAROOT,
+                                  hooks.open_pdf, hooks.tell);
 }
 
 // ---- list reports --------------------------------------------------------------------
 
-fs::path temp_data_folder(WindowHandle owner) {
+fs::path temp_data_folder(const NoticeFn& tell) {
   // Made when missing; a link in its place or another user's folder is refused.
   CheckedFolder dir;
   std::string why;
   if (!dir.open(folder_set().DATAROOT / "Temp_Data", &why, true)) {
-    ERRMESS(owner, "Geçici dizin oluşturulamadı...\r\n\r\n" + why);
+    pass_on(tell, error_notice("Geçici dizin oluşturulamadı...\r\n\r\n" + why));
     return {};
   }
   return dir.path();
@@ -175,11 +162,11 @@ bool SingleMix::DOAMATREPORT() {
   const formula::Texts rows = f.ACFBMNAME;
   const formula::Matrix matrix = f.ACFMATRIX;
   const std::string text = active_matrix_text(names, rows, matrix, SBDATAFILE.stem().string());
-  const fs::path dir = temp_data_folder(owner);
+  const fs::path dir = temp_data_folder(hooks.tell);
   if (dir.empty()) return false;
   Notice failure;
   if (!RFILEANDTEXT(dir / "Aktif_Matris_Muhteva_Raporu.TXT", text, &failure)) {
-    show_notice(owner, failure);
+    tell(failure);
     return false;
   }
   if (hooks.show_report) hooks.show_report();
@@ -190,15 +177,15 @@ bool SingleMix::DOHMFIATLIST() {
   formula::ReferenceMatrix rm;
   Notice failure;
   if (!formula::load_reference_matrix(rm, &failure)) {
-    show_notice(owner, failure);
+    tell(failure);
     return false;
   }
   std::vector<PriceRecord> records;
   for (const auto& r : rm.records) records.push_back({std::to_string(r.KOD), r.YM_ADI, r.FIATI});
-  const fs::path dir = temp_data_folder(owner);
+  const fs::path dir = temp_data_folder(hooks.tell);
   if (dir.empty()) return false;
   if (!RFILEANDTEXT(dir / "Yem_Maddesi_Fiyat_Listesi.TXT", price_list_text(records), &failure)) {
-    show_notice(owner, failure);
+    tell(failure);
     return false;
   }
   if (hooks.show_report) hooks.show_report();

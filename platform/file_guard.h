@@ -38,7 +38,7 @@ public:
   enum class Use { Shared, Alone };
   enum class SaveOutcome {
     Saved,
-    Failed,     // the save itself failed (it has said why)
+    Failed,     // `save` gave false; the reason is its caller's
     Cancelled,  // changed by another program, and not to be overwritten
     Busy,       // another program's save did not end in time (*error says so)
   };

@@ -42,6 +42,15 @@ struct Notice {
   bool empty() const { return text.empty() && title.empty(); }
 };
 
+// The notices of the standard boxes (common/messages.h): ERRMESS's, "Hata..."
+// with the stop icon; UYARI's, "Uyarı..." with the exclamation mark; INFOBOX's,
+// the information icon under the title given.
+inline Notice error_notice(std::string text) { return {"Hata...", std::move(text), MsgIcon::Stop}; }
+inline Notice warning_notice(std::string text) { return {"Uyarı...", std::move(text), MsgIcon::Exclamation}; }
+inline Notice info_notice(std::string title, std::string text) {
+  return {std::move(title), std::move(text), MsgIcon::Information};
+}
+
 // For a library's failure paths: puts `notice` into *out (when out is given)
 // and gives false.
 inline bool failed(Notice* out, Notice notice) {

@@ -3,6 +3,7 @@
 // with a page header (program name, title, date line), a chapter title bar on
 // the first page, the report text in Courier-Bold 8 pt and "Sayfa n" footers.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -77,15 +78,19 @@ bool make_report_pdf(const PdfChapters& chapters, const std::filesystem::path& p
                      const std::filesystem::path& data_root, std::filesystem::path* written = nullptr,
                      Notice* failure = nullptr);
 
-// The whole PDF report command: writes the PDF of `chapters`, records it as the
-// last report (CLASTREPFILE) and opens it in the viewer. False, with nothing
-// recorded and no viewer started, when the PDF could not be written (*failure
-// says why, as make_report_pdf). True once it is written; a viewer that could
-// not be started leaves its reason in *viewer_error (for the caller's box, see
-// viewer_failure_text).
+// Starts a viewer on a PDF; false with the reason when it cannot be started.
+using PdfViewer = std::function<bool(const std::filesystem::path& pdf, std::string* why)>;
+
+// The whole PDF report command of both modes: writes the PDF of `chapters`,
+// records it as the last report (CLASTREPFILE the PDF; CLASTREPTEXT empty, as
+// a PDF has no text for the pad) and opens it with `viewer` (open_pdf_viewer
+// when unset). False, with nothing recorded and no viewer started, when the
+// PDF could not be written (the writer's notice to `tell`). True once it is
+// written; a viewer that could not be started gives the "Uyarı..." notice of
+// viewer_failure_text.
 bool make_and_show_report_pdf(const PdfChapters& chapters, const std::filesystem::path& prog_folder,
-                              const std::filesystem::path& data_root, std::string* viewer_error = nullptr,
-                              Notice* failure = nullptr);
+                              const std::filesystem::path& data_root, const PdfViewer& viewer,
+                              const NoticeFn& tell);
 
 // Opens a PDF in the desktop's default viewer (xdg-open, started with an
 // argument vector). False, with the reason, when no viewer could be started.

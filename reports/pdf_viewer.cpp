@@ -11,13 +11,19 @@ bool open_pdf_viewer(const std::filesystem::path& pdf, std::string* error) {
 }
 
 bool make_and_show_report_pdf(const PdfChapters& chapters, const std::filesystem::path& prog_folder,
-                              const std::filesystem::path& data_root, std::string* viewer_error,
-                              Notice* failure) {
+                              const std::filesystem::path& data_root, const PdfViewer& viewer,
+                              const NoticeFn& tell) {
   std::filesystem::path pdf;
-  if (!make_report_pdf(chapters, prog_folder, data_root, &pdf, failure)) return false;
+  Notice failure;
+  if (!make_report_pdf(chapters, prog_folder, data_root, &pdf, &failure)) {
+    pass_on(tell, failure);
+    return false;
+  }
   last_report().CLASTREPFILE = pdf.string();
+  last_report().CLASTREPTEXT.clear();
   std::string why;
-  if (!open_pdf_viewer(pdf, &why) && viewer_error) *viewer_error = why;
+  const bool shown = viewer ? viewer(pdf, &why) : open_pdf_viewer(pdf, &why);
+  if (!shown) pass_on(tell, warning_notice(viewer_failure_text(pdf, why)));
   return true;
 }
 

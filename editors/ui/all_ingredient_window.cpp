@@ -23,7 +23,7 @@
 #include "optimizer/ui/progress_dialogs.h"
 #include "platform/ui/command.h"
 #include "mixes/multi_mix.h"
-#include "mixes/solve_outcome.h"
+#include "editors/ui/solve_outcome.h"
 
 namespace zeva::ui {
 

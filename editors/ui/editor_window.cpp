@@ -15,7 +15,7 @@
 #include "optimizer/roptimizer.h"
 #include "platform/ui/command.h"
 #include "mixes/single_mix.h"
-#include "mixes/solve_outcome.h"
+#include "editors/ui/solve_outcome.h"
 #include "startup/startup.h"
 
 namespace zeva::ui {

@@ -8,6 +8,7 @@
 #include "dialogs/ui/choice_lists.h"
 #include "editors/editor_state.h"
 #include "editors/ui/all_ingredient_window.h"
+#include "editors/ui/solve_outcome.h"
 #include "optimizer/optimizer_state.h"
 #include "optimizer/ui/progress_dialogs.h"
 #include "optimizer/ui/sweep_window.h"
@@ -42,6 +43,9 @@ MultiMixCommands::MultiMixCommands(SSHELLWINDOW* shell) : QObject(shell), shell_
   mm.owner = shell;
   shell::MultiMixHooks& h = mm.hooks;
   h.caption = [this](const std::string& c) { shell_->setWindowTitle(q(c)); };
+  h.tell = notices_in(shell);
+  h.ask = questions_in(shell);
+  h.solve_outcome = [this](const optimizer::SolveOutcome& o) { shell::show_solve_outcome(shell_, o); };
   h.status = [this](const std::string& s) { shell_->STATUSMESSAGE(q(s)); };
   h.enable = [this](int id, bool on) { enable(id, on); };
   h.close_children = [this] { shell_->CLOSECHILDREN(); };

@@ -21,7 +21,7 @@ std::unique_ptr<SSHELLWINDOW> open_shell(const std::vector<std::string>& argv) {
   shell->RESETSHELLPOSITION();
   shell->show();
   // The feed-code table is checked once the shell opens; it reports its own failures.
-  shell::BASEFKCONTROL();
+  shell::BASEFKCONTROL(notices_in(nullptr));
   const shell::CommandLineFile file = shell::command_line_file(argv);
   const QString path = QString::fromStdString(file.path.string());
   // The open operations report their own failures; their results are not needed here.

@@ -8,6 +8,7 @@
 #include "editors/ui/ingredient_window.h"
 #include "editors/ui/matrix_window.h"
 #include "editors/ui/nutrient_window.h"
+#include "editors/ui/solve_outcome.h"
 #include "editors/ui/split_screen_window.h"
 #include "platform/ui/command.h"
 #include "platform/ui/file_dialogs.h"
@@ -49,6 +50,9 @@ SingleMixCommands::SingleMixCommands(SSHELLWINDOW* shell) : QObject(shell), shel
   sm.hooks.overwrite_changed = [this](const std::filesystem::path& p) {
     return SORU(shell_, "Uyarı...", formula::changed_on_disk_question(p), MsgIcon::Stop);
   };
+  sm.hooks.tell = notices_in(shell);
+  sm.hooks.ask = questions_in(shell);
+  sm.hooks.solve_outcome = [this](const optimizer::SolveOutcome& o) { shell::show_solve_outcome(shell_, o); };
   sm.hooks.refill_combo = [this] { REFILLCB(); };
   sm.hooks.reset_combo = [this] {
     if (combo_ && combo_->count() > 0) combo_->setCurrentIndex(0);
@@ -76,12 +80,12 @@ void SingleMixCommands::fill_combo() {
 
 void SingleMixCommands::POSTINIT_SB() {
   shell::single_mix().LRESETOCB = true;
-  shell::CODEANDDFCONT(shell_);
+  shell::CODEANDDFCONT(notices_in(shell_), questions_in(shell_));
   RETURN_SB();
 }
 
 void SingleMixCommands::RETURN_SB() {
-  list_ = shell::GETFKODLIST();
+  list_ = shell::GETFKODLIST(notices_in(nullptr));
   Menu* m = shell_->menu();
   if (m && m->toolbar()) {
     auto* c = new QComboBox(shell_);
@@ -100,15 +104,15 @@ void SingleMixCommands::RETURN_SB() {
 }
 
 void SingleMixCommands::REFILLCB() {
-  shell::CODEANDDFCONT(shell_);
-  list_ = shell::GETFKODLIST();
+  shell::CODEANDDFCONT(notices_in(shell_), questions_in(shell_));
+  list_ = shell::GETFKODLIST(notices_in(nullptr));
   fill_combo();
   if (combo_ && combo_->count() > 0) combo_->setCurrentIndex(0);
 }
 
 void SingleMixCommands::SETFCODETOCB(const std::filesystem::path& file) {
   if (!combo_) return;
-  const std::string code = shell::KODBUL(file);
+  const std::string code = shell::KODBUL(file, notices_in(nullptr));
   if (code.empty()) {
     if (combo_->count() > 0) combo_->setCurrentIndex(0);
     return;
@@ -146,7 +150,7 @@ void SingleMixCommands::YENIDOSYAGIR() {
   shell::NewFileAnswers a;
   if (!ask_new_file || !ask_new_file(shell_, a)) return;
   shell::single_mix().YENIDOSYAGIR(a);
-  list_ = shell::GETFKODLIST();
+  list_ = shell::GETFKODLIST(notices_in(nullptr));
   fill_combo();
   SETFCODETOCB(shell::single_mix().SBDATAFILE);
 }

@@ -68,7 +68,7 @@ YENIDOSYADLG::YENIDOSYADLG(QWidget* owner) : Dialog(owner, "YENIDOSYADLG") {
 void YENIDOSYADLG::POSTINIT() {
   SLE_ISLKODU->setText(q(folder_set().FARMCODE));
   SLE_KYKODU->setFocus();
-  for (const auto& [name, code] : shell::animal_type_list()) CB_HTURU->addItem(q(name), code);
+  for (const auto& [name, code] : shell::animal_type_list(notices_in(nullptr))) CB_HTURU->addItem(q(name), code);
   if (CB_HTURU->count() > 0) CB_HTURU->setCurrentIndex(0);
 }
 
@@ -80,7 +80,7 @@ void YENIDOSYADLG::field_left(QLineEdit* field) {
   if (field == SLE_KYKODU) {
     const std::string code = shell::feed_code_as_typed(SLE_KYKODU->text().toStdString());
     if (code.empty()) return;
-    if (shell::ISFKODEXIST(code, this)) {
+    if (shell::ISFKODEXIST(code, notices_in(this))) {
       SLE_KYKODU->setText(QString(15, ' '));
       SLE_KYKODU->setFocus();
     } else {
@@ -89,7 +89,7 @@ void YENIDOSYADLG::field_left(QLineEdit* field) {
   } else if (field == SLE_DADI) {
     const std::string name = shell::file_name_to_test(SLE_DADI->text().toStdString());
     if (name.empty()) return;
-    if (shell::ISDADIMEVCUT(name, this)) {
+    if (shell::ISDADIMEVCUT(name, notices_in(this))) {
       SLE_DADI->setText(QString(25, ' '));
       SLE_DADI->setFocus();
     }
@@ -153,7 +153,7 @@ ISLETME_KYEM_DETAY::ISLETME_KYEM_DETAY(QWidget* owner) : Dialog(owner, "ISLETME_
     for (const auto& row : formula::mbset().AMBSETDATA)
       if (row.KNAME == formula::sb().SFKOD) name = row.DFPAN;
   }
-  for (const shell::DetailRow& r : shell::farm_feed_detail_rows(name)) {
+  for (const shell::DetailRow& r : shell::farm_feed_detail_rows(name, notices_in(nullptr))) {
     auto* item = new QTreeWidgetItem(LV_ISLRDETAY, {q(r.NUM), q(r.ISLDESC), q(r.KYEMDESC)});
     item->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
   }
@@ -177,7 +177,7 @@ KOD_GIR_WIN::KOD_GIR_WIN(QWidget* owner) : Dialog(owner, "KOD_GIR_WIN") {
   BROWSER->setStyleSheet("QTableWidget { gridline-color: rgb(190,190,190); }");
   PBTAMAM_BUTTON = picture_button(this, "PBTAMAM", ZVAOK2(), "Tamam", 140, 184, true);
   PBIPTAL_BUTTON = picture_button(this, "PBIPTAL", ZVAIPTAL2(), "İptal", 170, 184, false);
-  if (!shell::unregistered_code_rows(&rows_)) {
+  if (!shell::unregistered_code_rows(&rows_, notices_in(nullptr))) {
     usable_ = false;
     RESULT = 0;
     return;
@@ -207,7 +207,7 @@ void KOD_GIR_WIN::CELLEDIT(int row, int column) {
   if (column == 0) {
     const std::string code = shell::feed_code_as_typed(BROWSER->item(row, 0)->text().toStdString());
     if (code == trim(r.FEED_KOD)) return;
-    if (!code.empty() && shell::combo_find(shell::GETFKODLIST(), code) >= 0) {
+    if (!code.empty() && shell::combo_find(shell::GETFKODLIST(notices_in(nullptr)), code) >= 0) {
       message_box(this, "Uyarı...", "Bu karma yem kodu mevcut!", MsgIcon::Information);
       BROWSER->item(row, 0)->setText(QString(15, ' '));
       r.FEED_KOD.clear();
@@ -225,7 +225,7 @@ void KOD_GIR_WIN::CELLEDIT(int row, int column) {
 }
 
 void KOD_GIR_WIN::PBTAMAM() {
-  if (rows_.empty() || !changed_ || shell::save_code_rows(rows_, this) < 0) {
+  if (rows_.empty() || !changed_ || shell::save_code_rows(rows_, notices_in(this)) < 0) {
     RESULT = 0;
   } else {
     RESULT = 1;
@@ -286,7 +286,7 @@ DATAFILE_DETAY::DATAFILE_DETAY(QWidget* owner, const QString& caption) : Dialog(
   for (QWidget* w : {static_cast<QWidget*>(SLE_ISLKODU), static_cast<QWidget*>(SLE_RKODU),
                      static_cast<QWidget*>(SLE_RADI), static_cast<QWidget*>(SLE_VDADI)})
     w->installEventFilter(this);
-  auto types = shell::animal_type_list();
+  auto types = shell::animal_type_list(notices_in(nullptr));
   if (!types.empty()) {
     types[0].first = "<Bir hayvan türü seçiniz>";
     for (const auto& [name, code] : types) CB_HTURU->addItem(q(name), code);
@@ -303,7 +303,7 @@ void DATAFILE_DETAY::SETDFILE() {
 }
 
 bool DATAFILE_DETAY::ISKODEXIST(const std::string& code) const {
-  return shell::combo_find(shell::GETFKODLIST(), code) >= 0;
+  return shell::combo_find(shell::GETFKODLIST(notices_in(nullptr)), code) >= 0;
 }
 
 void DATAFILE_DETAY::code_focused() {

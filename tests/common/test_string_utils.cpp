@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/messages.h"
 #include "common/string_utils.h"
 
 namespace zeva {

@@ -88,31 +88,33 @@ TEST(SystemFunctions, WindowPlacement) {
 }
 
 TEST(SystemFunctions, ExternalFunctionByName) {
-  ScopedScriptedMessages script;
   EXPECT_EQ(RUNEXTFUNC(nullptr, "abs", -5), 0);
-  EXPECT_TRUE(script->shown().empty());
-  EXPECT_EQ(RUNEXTFUNC(nullptr, "abs", -5, true), 0);
+  Notice failure;
+  EXPECT_EQ(RUNEXTFUNC(nullptr, "abs", -5, &failure), 0);
+  EXPECT_EQ(failure.text, "Could not load external DLL");
   void* libc = dlopen("libc.so.6", RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(libc, nullptr);
-  EXPECT_EQ(RUNEXTFUNC(libc, "abs", -5), 5);
-  EXPECT_EQ(RUNEXTFUNC(libc, "no_such_function_here", 1, true), 0);
+  failure = {};
+  EXPECT_EQ(RUNEXTFUNC(libc, "abs", -5, &failure), 5);
+  EXPECT_TRUE(failure.empty());
+  EXPECT_EQ(RUNEXTFUNC(libc, "no_such_function_here", 1, &failure), 0);
   dlclose(libc);
-  ASSERT_EQ(script->shown().size(), 2u);
-  EXPECT_EQ(script->shown()[0].text, "Could not load external DLL");
-  EXPECT_EQ(script->shown()[1].text, "Could not access external function no_such_function_here");
-  EXPECT_EQ(script->shown()[1].title, "Hata...");
+  EXPECT_EQ(failure.text, "Could not access external function no_such_function_here");
+  EXPECT_EQ(failure.title, "Hata...");
+  EXPECT_EQ(failure.icon, MsgIcon::Stop);
 }
 
 TEST(SystemFunctions, LanguageCheck) {
-  ScopedScriptedMessages script;
+  Notice failure;
   setenv("LC_ALL", "tr_TR.UTF-8", 1);
-  EXPECT_TRUE(SYSCONFIG(nullptr));
+  EXPECT_TRUE(SYSCONFIG(&failure));
+  EXPECT_TRUE(failure.empty());
   setenv("LC_ALL", "C", 1);
-  EXPECT_FALSE(SYSCONFIG(nullptr));
+  EXPECT_FALSE(SYSCONFIG(&failure));
   unsetenv("LC_ALL");
-  ASSERT_EQ(script->shown().size(), 1u);
-  EXPECT_EQ(script->shown()[0].title, "Sistem Ayarı");
-  EXPECT_NE(script->shown()[0].text.find("Kontrol Paneli'nin\rBölgesel"), std::string::npos);
+  EXPECT_EQ(failure.title, "Sistem Ayarı");
+  EXPECT_EQ(failure.icon, MsgIcon::Stop);
+  EXPECT_NE(failure.text.find("Kontrol Paneli'nin\rBölgesel"), std::string::npos);
   EXPECT_FALSE(IS64BITOS());
 }
 

@@ -34,7 +34,7 @@ protected:
     ASSERT_TRUE(opt.LOPTI_) << file;
     ASSERT_TRUE(sm().KAYDET());
     sm().CLOSEDATA();
-    ASSERT_TRUE(shell::ADDFEEDKOD(code, "Etlik " + code, file));
+    ASSERT_TRUE(shell::ADDFEEDKOD(code, "Etlik " + code, file, test::scripted_notices()));
   }
 
   void three_formulas() {

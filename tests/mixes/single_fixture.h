@@ -9,6 +9,7 @@
 #include "shared_tables/openers.h"
 #include "formula/formula_model.h"
 #include "shell/setup.h"
+#include "mixes/multi_mix.h"
 #include "mixes/single_mix.h"
 #include "startup/shell_fixture.h"
 
@@ -32,6 +33,11 @@ protected:
     std::filesystem::copy(test::source_dir() / "data" / "PDF_Data", prog() / "PDF_Data",
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     folder_set().PROGFOLDER = prog();
+    // The windows' boxes and answers, played by the script.
+    sm().hooks.tell = test::scripted_notices();
+    sm().hooks.ask = test::scripted_questions();
+    shell::multi_mix().hooks.tell = test::scripted_notices();
+    shell::multi_mix().hooks.ask = test::scripted_questions();
   }
 
   static shell::SingleMix& sm() { return shell::single_mix(); }

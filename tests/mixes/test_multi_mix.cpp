@@ -335,6 +335,7 @@ TEST_F(MultiMixTest, SetSavesOverAnotherProgramsChangesAskFirst) {
     ScopedScriptedMessages second_script;
     ASSERT_TRUE(shell::read_folders(nullptr));
     ASSERT_TRUE(shell::choose_farm(kBaseFarm, nullptr));
+    shell::multi_mix().hooks.tell = test::scripted_notices();
     EXPECT_FALSE(shell::multi_mix().DOOPENFILE_MB(set_file.string()));
     ASSERT_FALSE(second_script->shown().empty());
     EXPECT_EQ(second_script->shown().back().text,

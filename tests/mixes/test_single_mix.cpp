@@ -17,7 +17,6 @@
 #include "reports/pdf_report.h"
 #include "reports/sb_reporter.h"
 #include "shared_tables/cipher_server.h"
-#include "mixes/solve_outcome.h"
 #include "single_fixture.h"
 
 namespace fs = std::filesystem;
@@ -39,7 +38,7 @@ std::string stored_price(const fs::path& file) {
 
 TEST_F(SingleMixTest, OpensTheExampleAndSetsMenuCaptionAndCode) {
   const fs::path file = example();
-  ASSERT_TRUE(shell::ADDFEEDKOD("BR-02", "Piliç büyütme", "ORNEK.QXD"));
+  ASSERT_TRUE(shell::ADDFEEDKOD("BR-02", "Piliç büyütme", "ORNEK.QXD", test::scripted_notices()));
   std::string caption;
   fs::path selected;
   int ingredient_window = 0;
@@ -52,7 +51,7 @@ TEST_F(SingleMixTest, OpensTheExampleAndSetsMenuCaptionAndCode) {
   ASSERT_TRUE(sm().DOOPENFILE_SB(file.string(), 'E'));
   EXPECT_EQ(sm().SBDATAFILE, file);
   EXPECT_EQ(caption, "ZEVA_Tuvo 1.2 - [Temel İşletme]> ORNEK.QXD");
-  EXPECT_EQ(shell::KODBUL(selected), "BR-02");
+  EXPECT_EQ(shell::KODBUL(selected, test::scripted_notices()), "BR-02");
   EXPECT_EQ(ingredient_window, 1);
   EXPECT_TRUE(state.open && state.lists && state.solve);
   EXPECT_EQ(sb().ALFYMSTK.size(), sb().ACFYMGIR.size());
@@ -348,7 +347,7 @@ TEST_F(SingleMixTest, NewFileNamesStayInTheDataFolder) {
 
 TEST_F(SingleMixTest, NewFileOverExistingDeletesOnlyAfterRegistration) {
   const fs::path file = example("VAR.QXD");
-  ASSERT_TRUE(shell::ADDFEEDKOD("BR-01", "", "DIGER.QXD"));
+  ASSERT_TRUE(shell::ADDFEEDKOD("BR-01", "", "DIGER.QXD", test::scripted_notices()));
   const auto size_before = fs::file_size(file);
   // Overwrite refused: nothing happens.
   script->answer(MsgAnswer::No);
@@ -461,61 +460,18 @@ TEST_F(SingleMixTest, SolveShowsTextOrPdfAndFillsTheRows) {
   EXPECT_EQ(pads, 1);
 }
 
-// The optimizer shows nothing; the shell tells the user what the solve left.
-TEST_F(SingleMixTest, SolveOutcomesAreShownByTheShell) {
-  using optimizer::Refusal;
-  struct Case {
-    const char* what;
-    optimizer::SolveOutcome outcome;
-    std::string title;  // "" for no box
-    MsgIcon icon;
-    bool owned, beep;
-  };
-  auto refused = [](Refusal r) {
-    optimizer::SolveOutcome o;
-    o.refusal = r;
-    o.refusal_text = "neden";
-    return o;
-  };
-  auto ended = [](lp::Status s, const char* note) {
-    optimizer::SolveOutcome o;
-    o.ran = true;
-    o.status = s;
-    o.end_note = note;
-    return o;
-  };
-  int owner = 0;
-  const Case cases[] = {
-      {"stock", refused(Refusal::TooFewInStock), "Hata...", MsgIcon::Stop, false, true},
-      {"prices", refused(Refusal::TooFewPriced), "Hata...", MsgIcon::Stop, true, true},
-      {"ratio", refused(Refusal::RatioPartMissing), "Hata...", MsgIcon::Stop, true, true},
-      {"unbounded", ended(lp::Status::Unbounded, "not"), "Mesaj...", MsgIcon::Information, false, false},
-      {"stopped set", ended(lp::Status::Stopped, "not"), "Bilgi...", MsgIcon::Information, true, false},
-      {"stopped formula", ended(lp::Status::Stopped, ""), "", MsgIcon::None, false, false},
-      {"optimum", ended(lp::Status::Optimal, ""), "", MsgIcon::None, false, false},
-  };
-  for (const Case& c : cases) {
-    script->clear();
-    shell::show_solve_outcome(&owner, c.outcome);
-    EXPECT_EQ(script->beeps().size(), c.beep ? 1u : 0u) << c.what;
-    if (c.title.empty()) {
-      EXPECT_TRUE(script->shown().empty()) << c.what;
-      continue;
-    }
-    ASSERT_EQ(script->shown().size(), 1u) << c.what;
-    const MessageBoxRequest& box = script->shown()[0];
-    EXPECT_EQ(box.title, c.title) << c.what;
-    EXPECT_EQ(box.icon, c.icon) << c.what;
-    EXPECT_EQ(box.text, c.outcome.refusal == Refusal::None ? c.outcome.end_note : c.outcome.refusal_text) << c.what;
-    EXPECT_EQ(box.owner == &owner, c.owned) << c.what;
-  }
-
-  // Through the solve command: a refused solve says why and writes no report.
+// The optimizer shows nothing: a refused solve hands its outcome to the
+// window's hook and writes no report.
+TEST_F(SingleMixTest, ARefusedSolveGoesToTheWindowAndWritesNoReport) {
+  std::vector<optimizer::SolveOutcome> outcomes;
+  sm().hooks.solve_outcome = [&](const optimizer::SolveOutcome& o) { outcomes.push_back(o); };
   ASSERT_TRUE(sm().DOOPENFILE_SB(example().string()));
   sb().ALFYMSTK.assign(sb().ALFYMSTK.size(), false);
   script->clear();
   EXPECT_EQ(sm().COZUM(), shell::ReportShown::None);
-  ASSERT_EQ(script->shown().size(), 1u);
-  EXPECT_EQ(script->shown()[0].text, "Çözüm için, en az iki yem maddesi stokda olmalı!");
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_EQ(outcomes[0].refusal, optimizer::Refusal::TooFewInStock);
+  EXPECT_EQ(outcomes[0].refusal_text, "Çözüm için, en az iki yem maddesi stokda olmalı!");
+  EXPECT_TRUE(script->shown().empty());
   EXPECT_FALSE(fs::exists(data_folder() / "ORNEK.TXT"));
 }

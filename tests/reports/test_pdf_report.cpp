@@ -251,29 +251,50 @@ TEST(PdfViewer, ReportCommandRecordsAndShowsOnlyAWrittenPdf) {
   const fs::path text = zeva::pdf_text_file(root);
   write_all(text, report_text(4));
   zeva::last_report() = {"/earlier/report.TXT", "earlier"};
+  std::vector<zeva::Notice> told;
+  const zeva::NoticeFn tell = [&](const zeva::Notice& n) { told.push_back(n); };
   {
     FakeViewer viewer;
-    zeva::Notice failure;
-    EXPECT_FALSE(zeva::make_and_show_report_pdf(chapters(root / "none.txt"), prog_folder(), root, nullptr, &failure));
-    EXPECT_EQ(failure.title, "PDF Error");
+    EXPECT_FALSE(zeva::make_and_show_report_pdf(chapters(root / "none.txt"), prog_folder(), root, {}, tell));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].title, "PDF Error");
     EXPECT_EQ(zeva::last_report().CLASTREPFILE, "/earlier/report.TXT");
+    EXPECT_EQ(zeva::last_report().CLASTREPTEXT, "earlier");
     EXPECT_EQ(viewer.args(), "");
   }
   const fs::path pdf = zeva::pdf_report_file(root);
   {
-    // A viewer that cannot be started: the PDF is written and recorded, and the reason comes back.
+    // A viewer that cannot be started: the PDF is written and recorded, and the warning names it.
     FakeViewer viewer(3);
-    std::string why;
-    ASSERT_TRUE(zeva::make_and_show_report_pdf(chapters(text), prog_folder(), root, &why));
-    EXPECT_EQ(why, "Bu tür belgeleri açacak bir program bulunamadı (xdg-open).");
+    told.clear();
+    ASSERT_TRUE(zeva::make_and_show_report_pdf(chapters(text), prog_folder(), root, {}, tell));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].title, "Uyarı...");
+    EXPECT_EQ(told[0].icon, zeva::MsgIcon::Exclamation);
+    EXPECT_EQ(told[0].text,
+              zeva::viewer_failure_text(pdf, "Bu tür belgeleri açacak bir program bulunamadı (xdg-open)."));
+    EXPECT_NE(told[0].text.find(pdf.string()), std::string::npos);
     EXPECT_EQ(zeva::last_report().CLASTREPFILE, pdf.string());
-    EXPECT_NE(zeva::viewer_failure_text(pdf, why).find(pdf.string()), std::string::npos);
+    EXPECT_EQ(zeva::last_report().CLASTREPTEXT, "") << "a PDF has no text for the pad";
   }
   FakeViewer viewer;
-  std::string why;
-  ASSERT_TRUE(zeva::make_and_show_report_pdf(chapters(text), prog_folder(), root, &why));
-  EXPECT_EQ(why, "");
+  told.clear();
+  ASSERT_TRUE(zeva::make_and_show_report_pdf(chapters(text), prog_folder(), root, {}, tell));
+  EXPECT_TRUE(told.empty());
   EXPECT_EQ(zeva::last_report().CLASTREPFILE, pdf.string());
   EXPECT_EQ(viewer.args(), "[" + pdf.string() + "]\n");
   expect_valid_pdf(pdf);
+
+  // A viewer of the window's own is used in place of the desktop's.
+  std::vector<fs::path> opened;
+  told.clear();
+  ASSERT_TRUE(zeva::make_and_show_report_pdf(chapters(text), prog_folder(), root,
+                                             [&](const fs::path& p, std::string*) {
+                                               opened.push_back(p);
+                                               return true;
+                                             },
+                                             tell));
+  EXPECT_EQ(opened, std::vector<fs::path>{pdf});
+  EXPECT_EQ(viewer.args(), "[" + pdf.string() + "]\n") << "the desktop viewer is not started again";
+  EXPECT_TRUE(told.empty());
 }

@@ -348,7 +348,7 @@ TEST_F(FirstUse, InfeasibleSolveShowsThePhaseOneFigures) {
 // New asks about the open formula's unsaved changes before it writes anything.
 TEST_F(FirstUse, NewAsksAboutUnsavedChangesBeforeWritingTheNewFile) {
   const fs::path file = example();
-  ASSERT_TRUE(shell::ADDFEEDKOD("ORN", "Örnek", "ORNEK.QXD"));
+  ASSERT_TRUE(shell::ADDFEEDKOD("ORN", "Örnek", "ORNEK.QXD", test::scripted_notices()));
   ui::SSHELLWINDOW shell;
   shell.show();
   shell.SB_SOLUTION();
@@ -368,7 +368,7 @@ TEST_F(FirstUse, NewAsksAboutUnsavedChangesBeforeWritingTheNewFile) {
   bool written_before_answer = true;
   script->on_show = [&](const MessageBoxRequest& box) -> std::optional<MsgAnswer> {
     if (box.text.rfind("ORNEK.QXD Dosyasındaki veriler değişti!", 0) != 0) return std::nullopt;
-    written_before_answer = fs::exists(created) || !shell::KODBUL(created).empty();
+    written_before_answer = fs::exists(created) || !shell::KODBUL(created, test::scripted_notices()).empty();
     return MsgAnswer::Yes;
   };
   on_modal<ui::YENIDOSYADLG>([](ui::YENIDOSYADLG* d) {
@@ -383,7 +383,7 @@ TEST_F(FirstUse, NewAsksAboutUnsavedChangesBeforeWritingTheNewFile) {
   ASSERT_EQ(box_texts().size(), 1u);
   EXPECT_FALSE(written_before_answer);
   EXPECT_EQ(sm().SBDATAFILE, created);
-  EXPECT_EQ(shell::KODBUL(created), "BR-9");
+  EXPECT_EQ(shell::KODBUL(created, test::scripted_notices()), "BR-9");
   // Yes saved the solved formula: its file holds the solution now.
   ASSERT_TRUE(sm().DOOPENFILE_SB(file.string()));
   EXPECT_TRUE(formula::sb().LFKCOZUM1);

@@ -171,7 +171,7 @@ TEST_F(SingleWindowTest, CommandLineFileAndListReports) {
 }
 
 TEST_F(SingleWindowTest, NewFileDialogTestsFieldsAndReturnsAnswers) {
-  ASSERT_TRUE(shell::ADDFEEDKOD("br-01", "", "YEM_1.QXD"));
+  ASSERT_TRUE(shell::ADDFEEDKOD("br-01", "", "YEM_1.QXD", test::scripted_notices()));
   ui::YENIDOSYADLG dlg(nullptr);
   EXPECT_EQ(dlg.SLE_ISLKODU->text(), "Temel");
   ASSERT_EQ(dlg.CB_HTURU->count(), 11);
@@ -218,7 +218,7 @@ TEST_F(SingleWindowTest, NewFileDialogTestsFieldsAndReturnsAnswers) {
 
 TEST_F(SingleWindowTest, NewFileFromTheMenuAndTheFormulaCombo) {
   const fs::path file = example();
-  ASSERT_TRUE(shell::ADDFEEDKOD("ORN", "", "ORNEK.QXD"));
+  ASSERT_TRUE(shell::ADDFEEDKOD("ORN", "", "ORNEK.QXD", test::scripted_notices()));
   ui::SSHELLWINDOW shell;
   shell.show();
   shell.SB_SOLUTION();
@@ -257,7 +257,7 @@ TEST_F(SingleWindowTest, NewFileFromTheMenuAndTheFormulaCombo) {
 
 TEST_F(SingleWindowTest, FarmFeedDetailShowsTheOpenFormulasRegistration) {
   const fs::path file = example();
-  ASSERT_TRUE(shell::ADDFEEDKOD("ORN", "Örnek yem", "ORNEK.QXD"));
+  ASSERT_TRUE(shell::ADDFEEDKOD("ORN", "Örnek yem", "ORNEK.QXD", test::scripted_notices()));
   ASSERT_TRUE(shell::single_mix().DOOPENFILE_SB(file.string()));
   ui::ISLETME_KYEM_DETAY dlg(nullptr);
   ASSERT_EQ(dlg.LV_ISLRDETAY->topLevelItemCount(), 9);
@@ -272,7 +272,7 @@ TEST_F(SingleWindowTest, FarmFeedDetailShowsTheOpenFormulasRegistration) {
 
 TEST_F(SingleWindowTest, CodeEntryWindowAsksBeforeLosingEntries) {
   for (const char* f : {"A.QXD", "B.QXD"}) std::ofstream(data_folder() / f) << "x";
-  ASSERT_TRUE(shell::ADDFEEDKOD("K-1", "", "B.QXD"));
+  ASSERT_TRUE(shell::ADDFEEDKOD("K-1", "", "B.QXD", test::scripted_notices()));
   for (MsgAnswer answer : {MsgAnswer::No, MsgAnswer::Yes}) {
     ui::KOD_GIR_WIN w(nullptr);
     ASSERT_TRUE(w.usable());
@@ -296,7 +296,7 @@ TEST_F(SingleWindowTest, CodeEntryWindowAsksBeforeLosingEntries) {
     EXPECT_EQ(w.RESULT, answer == MsgAnswer::Yes ? 1 : 0);
     EXPECT_EQ(script->shown().back().text, "Kod girişi yapıldı!\r\n\r\nKaydedecek misiniz?");
   }
-  EXPECT_EQ(shell::KODBUL(data_folder() / "A.QXD"), "A-1");
+  EXPECT_EQ(shell::KODBUL(data_folder() / "A.QXD", test::scripted_notices()), "A-1");
 }
 
 TEST_F(SingleWindowTest, AddCodesCommandRefillsTheCombo) {
@@ -308,9 +308,9 @@ TEST_F(SingleWindowTest, AddCodesCommandRefillsTheCombo) {
   EXPECT_TRUE(shell.menu()->is_enabled(shell::sb_id::kAddCodes));
   c->enter_codes = [](QWidget*) {
     std::vector<shell::CodeRow> rows;
-    EXPECT_TRUE(shell::unregistered_code_rows(&rows));
+    EXPECT_TRUE(shell::unregistered_code_rows(&rows, test::scripted_notices()));
     rows.at(0).FEED_KOD = "A-1";
-    EXPECT_EQ(shell::save_code_rows(rows), 1);
+    EXPECT_EQ(shell::save_code_rows(rows, test::scripted_notices()), 1);
     return 1;
   };
   c->EXDOKODEKLE();
@@ -320,7 +320,7 @@ TEST_F(SingleWindowTest, AddCodesCommandRefillsTheCombo) {
 }
 
 TEST_F(SingleWindowTest, DataFileDetailRefusesTakenCodes) {
-  ASSERT_TRUE(shell::ADDFEEDKOD("br-01", "", "A.QXD"));
+  ASSERT_TRUE(shell::ADDFEEDKOD("br-01", "", "A.QXD", test::scripted_notices()));
   ui::DATAFILE_DETAY dlg(nullptr);
   EXPECT_EQ(dlg.windowTitle(), "Yeni Veri Dosyası Aç");
   EXPECT_EQ(dlg.CB_HTURU->itemText(0), "<Bir hayvan türü seçiniz>");

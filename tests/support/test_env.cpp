@@ -142,4 +142,8 @@ bool in_ci() {
 
 std::string system_python() { return "/usr/bin/python3"; }
 
+
+NoticeFn scripted_notices() { return notices_in(nullptr); }
+AskFn scripted_questions() { return questions_in(nullptr); }
+
 } // namespace zeva::test

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/message_service.h"
+
 namespace zeva::test {
 
 // The private home of this test program (created by the test main).
@@ -58,5 +60,12 @@ bool in_ci();
 
 // The Debian python with its dbfread and dbf modules (another python may come first on PATH).
 std::string system_python();
+
+
+// A window's answers to a job, played by the installed message service (the
+// scripted one in tests): each notice and each question becomes a box that
+// the script records and answers.
+NoticeFn scripted_notices();
+AskFn scripted_questions();
 
 } // namespace zeva::test

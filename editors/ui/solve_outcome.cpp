@@ -1,4 +1,4 @@
-#include "mixes/solve_outcome.h"
+#include "editors/ui/solve_outcome.h"
 
 #include "common/messages.h"
 

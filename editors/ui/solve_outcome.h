@@ -1,6 +1,7 @@
 #pragma once
 // Telling the user how a solve went: the refusal, or the note on how the
-// simplex ended. The optimizers show nothing themselves.
+// simplex ended. The optimizers show nothing themselves, and the documents
+// (SingleMix, MultiMix) hand the outcome to their windows' hooks.
 #include "optimizer/catalogue.h"
 #include "platform/message_service.h"
 
