@@ -75,7 +75,7 @@ int main() {
   Formula f = make(100, 60, 0);
   double write_ms = time_ms(reps, [&] {
     Formula w = f;
-    w.LFYMDEG = w.LFSTKDEG = w.LFBMDEG = w.LFMATDEG = w.LFPARMDEG = true;
+    w.mark_changed(formula::Formula::kAllParts);
     if (!save_formula_file(file, w, false)) std::abort();
   });
 

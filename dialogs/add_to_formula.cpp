@@ -86,7 +86,7 @@ int match_row(Work& w, std::size_t i, const ReferenceMatrix& matrix, const formu
     w.f.ACFBMGIR[i][formula::BMNAME] = formula::pad_right(chosen, formula::kBmNameWidth);
     if (int code = SEEKBMKOD(definitions, chosen)) formula::set_row_code(w.f.ACFBMGIR[i], code);
     ABMOGIRCHK(w.f, old_name, chosen);
-    w.f.LFBMDEG = w.f.LFMATDEG = true;
+    w.f.mark_changed(formula::Formula::kConstraints | formula::Formula::kMatrix);
     *field = long(sel);
     return 1;
   }
@@ -174,7 +174,7 @@ bool fill_new_row(Formula& f, std::size_t j, const std::string& field_name, cons
       f.ACFYMNAME[i] = r.YM_ADI;
       f.ACFYMGIR[i][formula::YMNAME] = formula::pad_right(r.YM_ADI, formula::kBmNameWidth);
       formula::set_row_code(f.ACFYMGIR[i], r.KOD);
-      f.LFYMDEG = f.LFMATDEG = true;
+      f.mark_changed(formula::Formula::kIngredients | formula::Formula::kMatrix);
     }
     f.ACFMATRIX[j][i] = field_value(matrix, record, field);
     ++i;
@@ -201,7 +201,7 @@ void ABMOGIRCHK(Formula& f, const std::string& old_name, const std::string& new_
     if (formula::ratio_part_matches(b, old_name)) b = part;
     f.ACFBMNAME[i] = a + "/" + b;
     f.ACFBMGIR[i][formula::BMNAME] = formula::pad_right(f.ACFBMNAME[i], formula::kBmNameWidth);
-    f.LFBMDEG = true;
+    f.mark_changed(formula::Formula::kConstraints);
   }
 }
 
@@ -274,7 +274,7 @@ AddOutcome add_nutrients(Formula& f, const std::vector<std::size_t>& chosen, con
   }
   if (out.added == 0) return out;
   out.result = AddResult::Added;
-  w.LFBMDEG = w.LFMATDEG = true;
+  w.mark_changed(formula::Formula::kConstraints | formula::Formula::kMatrix);
   f = std::move(w);
   return out;
 }

@@ -287,7 +287,7 @@ ConstraintSheet::Derived ConstraintSheet::change_group(std::uint32_t recno, cons
     for (std::string& c : cells)
       if (c.empty()) c = fm::blank11();
     f_.ACFMATRIX[at] = std::move(cells);
-    f_.LFBMDEG = f_.LFMATDEG = true;
+    f_.mark_changed(fm::Formula::kConstraints | fm::Formula::kMatrix);
   }
   put(recno, 2, fm::pad_right(n, fm::kBmNameWidth));
   put(recno, 3, fm::pad_right(kPercentUnit, kTextNumberWidth));

@@ -72,7 +72,7 @@ std::optional<std::string> IngredientSheet::typed(std::string_view text) { retur
 bool IngredientSheet::toggle_stock(std::uint32_t recno) {
   if (recno == 0 || recno > stock_.size()) return false;
   stock_[recno - 1] = !stock_[recno - 1];
-  f_.LFSTKDEG = true;
+  f_.mark_changed(fm::Formula::kStock);
   changed_ = true;
   outdate_solution(f_);
   return true;
@@ -125,7 +125,7 @@ std::size_t IngredientSheet::take_added() {
   }
   set_working(out_rows, std::move(out_flags));
   if (added > 0) {
-    f_.LFSTKDEG = true;
+    f_.mark_changed(fm::Formula::kStock);
     outdate_solution(f_);
   }
   changed_ = added > 0;

@@ -95,7 +95,7 @@ SetAddition commit(std::vector<std::optional<fm::Formula>>& changed) {
   for (std::size_t i = 0; i < changed.size() && i < objs.size(); ++i) {
     if (!changed[i]) continue;
     static_cast<fm::Formula&>(*objs[i]) = std::move(*changed[i]);
-    objs[i]->LFDEG = true;
+    objs[i]->mark_object_changed();
     ++out.formulas;
     out.new_rows += op::add_set_rows(*objs[i]);
   }
@@ -139,8 +139,8 @@ void propagate_price(int code, const std::string& price) {
         r[fm::YMPRICE] = price;
         break;
       }
-    f.LFYMDEG = true;
-    f.LFDEG = true;
+    f.mark_changed(fm::Formula::kIngredients);
+    f.mark_object_changed();
   });
   for (fm::Row& r : fm::mb().MB_ACYMGIR)
     if (fm::row_code(r) == code) r[fm::YMPRICE] = price;
@@ -159,8 +159,8 @@ void set_validity(std::size_t row, bool valid) {
   for_each_formula([&](std::size_t, fm::SFD_MANUPLATION& f) {
     for (std::size_t j = 0; j < f.ACFYMGIR.size() && j < f.ALFYMSTK.size(); ++j)
       if (fm::row_code(f.ACFYMGIR[j]) == code) f.ALFYMSTK[j] = valid;
-    f.LFSTKDEG = true;
-    f.LFDEG = true;
+    f.mark_changed(fm::Formula::kStock);
+    f.mark_object_changed();
   });
   fm::mbset().mark_changed();
 }

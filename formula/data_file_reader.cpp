@@ -204,8 +204,8 @@ private:
         if (!is_blank(r[c])) r[c] = fmt4(MROUND(cell_value(r[c]) / 1000.0, 4));
       // Units and matrix change together, so that no later partial save can
       // write converted limits beside an unconverted matrix (or the reverse).
-      f_.LFBMDEG = true;
-      f_.LFMATDEG = true;
+      f_.mark_changed(Formula::kConstraints);
+      f_.mark_changed(Formula::kMatrix);
       return;
     }
     // Energy-to-protein ratios that older layouts wrote in percent. A current
@@ -217,7 +217,7 @@ private:
         if (v > 100) v = MROUND(v / 100.0, 4);
         r[c] = fmt4(v);
       }
-      f_.LFBMDEG = true;
+      f_.mark_changed(Formula::kConstraints);
     }
   }
 
@@ -335,7 +335,7 @@ private:
     }
     f_.ACFBMNAME[i] = fields[sel];
     f_.ACFBMGIR[i][BMNAME] = pad_right(fields[sel], kBmNameWidth);
-    f_.LFBMDEG = true;
+    f_.mark_changed(Formula::kConstraints);
     return 1;
   }
 
@@ -353,7 +353,7 @@ private:
     set_row_code(f_.ACFYMGIR[i], codes[sel]);
     f_.ACFYMGIR[i][YMNAME] = pad_right(names[sel], kBmNameWidth);
     follow_source_code(was, codes[sel]);
-    f_.LFYMDEG = true;
+    f_.mark_changed(Formula::kIngredients);
     return 1;
   }
 
@@ -586,11 +586,7 @@ APRODIZOLUSTUR::APRODIZOLUSTUR(WindowHandle owner, DbfTable& table) {
   m.ACFMATRIX = std::move(f.ACFMATRIX);
   m.AFDEFPARMS = std::move(f.AFDEFPARMS);
   if (f.NFKCMALIYETI != 0) m.NFKCMALIYETI = f.NFKCMALIYETI;
-  m.LFYMDEG = f.LFYMDEG;
-  m.LFSTKDEG = f.LFSTKDEG;
-  m.LFBMDEG = f.LFBMDEG;
-  m.LFMATDEG = f.LFMATDEG;
-  m.LFPARMDEG = f.LFPARMDEG;
+  m.copy_changed(f);
   reader().ACONVBMNAME = std::move(r.converted);
   reader().NSONBMKOD = r.last_bm_code;
   RESULT = 1;

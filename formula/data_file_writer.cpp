@@ -78,7 +78,7 @@ bool YMKAYDI(DbfTable& t, Formula& f, bool solved) {
       ok = ok && t.put_text(fld, "");
     if (!ok || !t.skip()) return false;
   }
-  f.LFYMDEG = f.LFSTKDEG = false;
+  f.clear_changed(Formula::kIngredients | Formula::kStock);
   return true;
 }
 
@@ -99,7 +99,7 @@ bool BMKAYDI(DbfTable& t, Formula& f, bool solved) {
       ok = ok && t.put_text(fld, "");
     if (!ok || !t.skip()) return false;
   }
-  f.LFBMDEG = false;
+  f.clear_changed(Formula::kConstraints);
   return true;
 }
 
@@ -131,7 +131,7 @@ bool MATRIXKAYDI(DbfTable& t, Formula& f) {
   if (!t.skip()) return false;
   while (!t.eof())
     if (!t.put_text("YMBMAT", "") || !t.skip()) return false;
-  f.LFMATDEG = f.LFPARMDEG = false;
+  f.clear_changed(Formula::kMatrix | Formula::kParameters);
   return true;
 }
 
@@ -141,29 +141,29 @@ void XQPARMARRANGE(Formula& f) {
   Texts& p = f.AFDEFPARMS;
   if (p.empty()) {
     p = {"K", "1000.00", "Krş", "Kg"};
-    f.LFPARMDEG = true;
+    f.mark_changed(Formula::kParameters);
   }
   if (p.size() == 4) {
     p.insert(p.end(), {std::string(40, ' '), std::string(40, ' '), std::string(40, ' '), std::string(11, ' ')});
-    f.LFPARMDEG = true;
+    f.mark_changed(Formula::kParameters);
   }
   if (p.size() == 7) {
     p.push_back(std::string(11, ' '));
-    f.LFPARMDEG = true;
+    f.mark_changed(Formula::kParameters);
   }
   // Any other short list (never written by the programs) is completed the same way.
   if (p.size() < PRM_COUNT) {
     Texts d = default_parameters();
     for (std::size_t i = p.size(); i < PRM_COUNT; ++i) p.push_back(d[i]);
-    f.LFPARMDEG = true;
+    f.mark_changed(Formula::kParameters);
   }
 }
 
 bool write_formula_parts(DbfTable& t, Formula& f, bool solved) {
   bool ok = true;
-  if (f.LFYMDEG || f.LFSTKDEG) ok = YMKAYDI(t, f, solved);
-  if (ok && f.LFBMDEG) ok = BMKAYDI(t, f, solved);
-  if (ok && (f.LFMATDEG || f.LFPARMDEG)) ok = MATRIXKAYDI(t, f);
+  if (f.LFYMDEG() || f.LFSTKDEG()) ok = YMKAYDI(t, f, solved);
+  if (ok && f.LFBMDEG()) ok = BMKAYDI(t, f, solved);
+  if (ok && (f.LFMATDEG() || f.LFPARMDEG())) ok = MATRIXKAYDI(t, f);
   // A commit after a failure would clear the table's account of it.
   return ok && t.commit();
 }
@@ -206,7 +206,7 @@ bool save_formula_file(const fs::path& file, Formula& f, bool solved, Notice* fa
     return fail(failure, name + " kaydedilmedi: formülde " + std::to_string(cols) +
                              " yem maddesi var; veri dosyası en çok " + std::to_string(kMaxMatrixColumns) +
                              " yem maddesi alabilir.");
-  if (!(f.LFYMDEG || f.LFSTKDEG || f.LFBMDEG || f.LFMATDEG || f.LFPARMDEG)) return true;
+  if (!(f.LFYMDEG() || f.LFSTKDEG() || f.LFBMDEG() || f.LFMATDEG() || f.LFPARMDEG())) return true;
 
   Formula work = f;
   TableStatus st;
@@ -217,11 +217,7 @@ bool save_formula_file(const fs::path& file, Formula& f, bool solved, Notice* fa
   if (!guarded_save(file, guard, overwrite, write, st, failure)) return false;
 
   f.AFDEFPARMS = work.AFDEFPARMS;
-  f.LFYMDEG = work.LFYMDEG;
-  f.LFSTKDEG = work.LFSTKDEG;
-  f.LFBMDEG = work.LFBMDEG;
-  f.LFMATDEG = work.LFMATDEG;
-  f.LFPARMDEG = work.LFPARMDEG;
+  f.copy_changed(work);
   return true;
 }
 
@@ -247,7 +243,7 @@ bool convert_data_file(const fs::path& file, WindowHandle owner, Formula* out, N
   if (!temp.open(file) || !DbfTable::new_table_bytes(DATAFILESTRUCT(), &head) || !temp.write(head))
     return fail(failure, file.filename().string() + " dosyası oluşturulamadı...");
   f.STOKARRAY();
-  f.LFYMDEG = f.LFSTKDEG = f.LFBMDEG = f.LFMATDEG = f.LFPARMDEG = true;
+  f.mark_changed(Formula::kAllParts);
   if (f.AFDEFPARMS.size() < PRM_COUNT) f.AFDEFPARMS = default_parameters();
   {
     DbfTable t;

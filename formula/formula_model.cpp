@@ -102,14 +102,14 @@ long Formula::find_constraint(const std::string& name) const {
 void Formula::DELFMATROW(std::size_t nRow) {
   if (ACFMATRIX.empty() || nRow == 0 || nRow > ACFMATRIX.size()) return;
   ACFMATRIX.erase(ACFMATRIX.begin() + long(nRow - 1));
-  LFMATDEG = true;
+  mark_changed(kMatrix);
 }
 
 void Formula::DELFMATCOL(std::size_t nCol) {
   if (ACFMATRIX.empty() || nCol == 0 || nCol > ACFMATRIX[0].size()) return;
   for (Row& r : ACFMATRIX)
     if (nCol <= r.size()) r.erase(r.begin() + long(nCol - 1));
-  LFMATDEG = true;
+  mark_changed(kMatrix);
 }
 
 void Formula::DELLAKTBMSATS(std::size_t nRow) {
@@ -118,7 +118,7 @@ void Formula::DELLAKTBMSATS(std::size_t nRow) {
   ACFBMGIR.erase(ACFBMGIR.begin() + long(i));
   if (i < ACFBMNAME.size()) ACFBMNAME.erase(ACFBMNAME.begin() + long(i));
   if (i < ACFBMUNIT.size()) ACFBMUNIT.erase(ACFBMUNIT.begin() + long(i));
-  LFBMDEG = true;
+  mark_changed(kConstraints);
   DELFMATROW(nRow);
 }
 
@@ -127,9 +127,9 @@ void Formula::DELAKTYMSATS(std::size_t nIndex) {
   std::size_t i = nIndex - 1;
   ACFYMGIR.erase(ACFYMGIR.begin() + long(i));
   if (i < ACFYMNAME.size()) ACFYMNAME.erase(ACFYMNAME.begin() + long(i));
-  LFYMDEG = true;
+  mark_changed(kIngredients);
   if (i < ALFYMSTK.size()) ALFYMSTK.erase(ALFYMSTK.begin() + long(i));
-  LFSTKDEG = true;
+  mark_changed(kStock);
   DELFMATCOL(nIndex);
 }
 
@@ -154,7 +154,7 @@ std::size_t Formula::add_ingredient(const Row& row, bool in_stock) {
   ALFYMSTK.push_back(in_stock);
   if (ACFMATRIX.empty() && !ACFBMGIR.empty()) ACFMATRIX.assign(ACFBMGIR.size(), Row{});
   for (Row& m : ACFMATRIX) m.resize(ACFYMGIR.size(), blank11());
-  LFYMDEG = LFSTKDEG = LFMATDEG = true;
+  mark_changed(kIngredients | kStock | kMatrix);
   return ACFYMGIR.size() - 1;
 }
 
@@ -166,7 +166,7 @@ std::size_t Formula::add_constraint(const Row& row) {
   ACFBMUNIT.push_back(trim(r[BMUNIT]));
   if (ACFMATRIX.size() + 1 < ACFBMGIR.size()) ACFMATRIX.resize(ACFBMGIR.size() - 1, Row(ACFYMGIR.size(), blank11()));
   ACFMATRIX.push_back(Row(ACFYMGIR.size(), blank11()));
-  LFBMDEG = LFMATDEG = true;
+  mark_changed(kConstraints | kMatrix);
   return ACFBMGIR.size() - 1;
 }
 
@@ -220,11 +220,7 @@ void GETSFORMULAARRS(const Formula& source) {
   m.SFKOD = source.SFKOD;
   m.NFKCMALIYETI = source.NFKCMALIYETI;
   m.NFCMALIYETI = source.NFCMALIYETI;
-  m.LFYMDEG = source.LFYMDEG;
-  m.LFSTKDEG = source.LFSTKDEG;
-  m.LFBMDEG = source.LFBMDEG;
-  m.LFMATDEG = source.LFMATDEG;
-  m.LFPARMDEG = source.LFPARMDEG;
+  m.copy_changed(source);
   m.LFKCOZUM1 = source.LFKCOZUM1;
   m.LFKCOZUM2 = source.LFKCOZUM2;
   m.LFRENABLED = source.LFRENABLED;
@@ -236,10 +232,7 @@ void GETSFORMULAARRS(const Formula& source) {
 }
 
 void OpenFormula::changed(unsigned parts) {
-  if (parts & kIngredients) LFYMDEG = true;
-  if (parts & kConstraints) LFBMDEG = true;
-  if (parts & kMatrix) LFMATDEG = true;
-  if (parts & kParameters) LFPARMDEG = true;
+  mark_changed(parts);
   set_changed_ = true;
 }
 

@@ -134,19 +134,36 @@ struct Formula {
   double NFKCMALIYETI = 0;  // cost of the saved solution (AFDEFPARMS element 8), 0 when none
   std::string SFKOD;        // code of the formula in the open set
 
-  bool LFYMDEG = false;     // ingredient rows changed since the last save
-  bool LFSTKDEG = false;    // stock flags changed
-  bool LFBMDEG = false;     // constraint rows changed
-  bool LFMATDEG = false;    // matrix changed
-  bool LFPARMDEG = false;   // report parameters (and the saved cost) changed
   bool LFKCOZUM1 = false;   // some ingredient row has a saved solution
   bool LFKCOZUM2 = false;   // some constraint row has a saved solution
   bool LFRENABLED = false;  // set formula: saved solution and a matrix of at least 2 x 2
 
   std::size_t ingredient_count() const { return ACFYMGIR.size(); }
   std::size_t constraint_count() const { return ACFBMGIR.size(); }
-  bool any_changed() const { return LFYMDEG || LFSTKDEG || LFBMDEG || LFMATDEG || LFPARMDEG; }
-  void clear_changed() { LFYMDEG = LFSTKDEG = LFBMDEG = LFMATDEG = LFPARMDEG = false; }
+  // Parts of a formula whose changes since the last save are flagged.
+  enum Part : unsigned {
+    kIngredients = 1,  // LFYMDEG: ingredient rows
+    kConstraints = 2,  // LFBMDEG: constraint rows
+    kMatrix = 4,       // LFMATDEG: the matrix
+    kParameters = 8,   // LFPARMDEG: report parameters (and the saved cost)
+    kStock = 16,       // LFSTKDEG: stock flags
+    kAllParts = 31
+  };
+  bool LFYMDEG() const { return changed_ & kIngredients; }
+  bool LFSTKDEG() const { return changed_ & kStock; }
+  bool LFBMDEG() const { return changed_ & kConstraints; }
+  bool LFMATDEG() const { return changed_ & kMatrix; }
+  bool LFPARMDEG() const { return changed_ & kParameters; }
+  bool any_changed() const { return changed_ != 0; }
+  // The changed flags of `parts` are set / cleared (a save clears what it wrote).
+  void mark_changed(unsigned parts) { changed_ |= parts & kAllParts; }
+  void clear_changed(unsigned parts = kAllParts) { changed_ &= ~parts; }
+  // Takes the changed flags of `parts` from `other` (a copy of the formula).
+  void copy_changed(const Formula& other, unsigned parts = kAllParts) {
+    changed_ = (changed_ & ~parts) | (other.changed_ & parts);
+  }
+  // Adds the changed flags of `other` (merged into this one) to its own.
+  void merge_changed(const Formula& other) { changed_ |= other.changed_; }
 
   // True when the invariants above hold; otherwise *why (if given) says which fails.
   bool invariants_hold(std::string* why = nullptr) const;
@@ -170,6 +187,9 @@ struct Formula {
   // Adds a constraint row at the end with a blank matrix row; returns its position.
   // Sets LFBMDEG, LFMATDEG.
   std::size_t add_constraint(const Row& row);
+
+private:
+  unsigned changed_ = 0;  // Part bits changed since the last save
 };
 
 // --- the outcome of a solve ---------------------------------------------------
@@ -221,10 +241,8 @@ struct OpenFormula : Formula {
   // set, and must go back into it (LSETFDEG); set by changed() only, cleared
   // by set_object_current() only.
   bool LSETFDEG() const { return set_changed_; }
-  // Parts of the formula an edit or a solve changes.
-  enum Part : unsigned { kIngredients = 1, kConstraints = 2, kMatrix = 4, kParameters = 8 };
   // The editors' write-back or a solve changed `parts`: their changed flags
-  // (LFYMDEG, LFBMDEG, LFMATDEG, LFPARMDEG) are set, and LSETFDEG.
+  // are set, and LSETFDEG.
   void changed(unsigned parts);
   // The formula and its object of the set hold the same: it went back into it,
   // or was taken from it or from the set's solution.

@@ -115,11 +115,7 @@ bool SFD_MANUPLATION::AKTPRODIZOLUSTUR() {
   ACFMATRIX = std::move(f.ACFMATRIX);
   AFDEFPARMS = std::move(f.AFDEFPARMS);
   if (f.NFKCMALIYETI != 0) NFKCMALIYETI = f.NFKCMALIYETI;
-  LFYMDEG = LFYMDEG || f.LFYMDEG;
-  LFSTKDEG = LFSTKDEG || f.LFSTKDEG;
-  LFBMDEG = LFBMDEG || f.LFBMDEG;
-  LFMATDEG = LFMATDEG || f.LFMATDEG;
-  LFPARMDEG = LFPARMDEG || f.LFPARMDEG;
+  merge_changed(f);
   return true;
 }
 
@@ -128,7 +124,7 @@ bool SFD_MANUPLATION::PROBDBFUPDATE(const FileGuard::OverwriteChanged& overwrite
   const fs::path path = file_;
   close_table();
   const bool solved = any_solution(*this);
-  const bool ingredients = LFYMDEG || LFSTKDEG, constraints = LFBMDEG, parameters = LFMATDEG || LFPARMDEG;
+  const bool ingredients = LFYMDEG() || LFSTKDEG(), constraints = LFBMDEG(), parameters = LFMATDEG() || LFPARMDEG();
   bool ok = false;
   FileGuard guard;
   std::string why;
@@ -235,11 +231,7 @@ void SFD_MANUPLATION::copy_from_model(const Formula& m) {
   ACFBMUNIT = m.ACFBMUNIT;
   ACFMATRIX = m.ACFMATRIX;
   AFDEFPARMS = m.AFDEFPARMS;
-  LFYMDEG = m.LFYMDEG;
-  LFSTKDEG = m.LFSTKDEG;
-  LFBMDEG = m.LFBMDEG;
-  LFMATDEG = m.LFMATDEG;
-  LFPARMDEG = m.LFPARMDEG;
+  copy_changed(m);
   NFKCMALIYETI = m.NFKCMALIYETI;
   NFCMALIYETI = m.NFCMALIYETI;
   LFKCOZUM1 = m.LFKCOZUM1;

@@ -32,7 +32,10 @@ public:
   SFD_MANUPLATION& operator=(const SFD_MANUPLATION&) = delete;
 
   int RESULT = 0;      // 1 when the constructor read and accepted the file
-  bool LFDEG = false;  // rebuilt from edited data: write it when the set is saved
+  // Rebuilt from edited data: write it when the set is saved.
+  bool LFDEG() const { return object_changed_; }
+  void mark_object_changed() { object_changed_ = true; }
+  void clear_object_changed() { object_changed_ = false; }
   // The box of the last step that failed (the constructor's read, SFDATAFOPEN,
   // PROBDBFUPDATE...), for the window to show. Empty after a refusal that has
   // nothing to say (a save the user declined).
@@ -81,6 +84,7 @@ public:
 private:
   WindowHandle owner_ = nullptr;
   bool missing_ = false;
+  bool object_changed_ = false;  // LFDEG
   std::filesystem::path file_;  // the file OFAKTPROBDBF was opened on
   std::optional<FileIdentity> read_;
 };

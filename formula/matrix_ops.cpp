@@ -17,7 +17,7 @@ void ADDMATROW(std::size_t nRow) {
   } else if (m.ACFMATRIX.size() < nRow) {
     m.ACFMATRIX.push_back(Row(m.ACFMATRIX[0].size(), blank11()));
   }
-  m.LFMATDEG = true;
+  m.mark_changed(Formula::kMatrix);
 }
 
 void ADDMATCOL(std::size_t nCol) {
@@ -25,7 +25,7 @@ void ADDMATCOL(std::size_t nCol) {
   if (m.ACFMATRIX.empty()) m.ACFMATRIX.assign(m.ACFBMNAME.empty() ? 1 : m.ACFBMNAME.size(), Row{});
   if (m.ACFMATRIX[0].size() < nCol)
     for (Row& r : m.ACFMATRIX) r.push_back(blank11());
-  m.LFMATDEG = true;
+  m.mark_changed(Formula::kMatrix);
 }
 
 double AKTORANHES(const Formula& f, const std::string& cRatioName, std::size_t nCol) {

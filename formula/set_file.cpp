@@ -144,7 +144,7 @@ void RESETSFOBJECT(WindowHandle oOwner, std::size_t nIndex, const std::string& c
   auto obj = std::make_shared<SFD_MANUPLATION>(oOwner);
   obj->copy_from_model(sb());
   obj->SFKOD = cCode;
-  obj->LFDEG = true;
+  obj->mark_object_changed();
   auto& objs = mbset().AFASOBJARR;
   if (nIndex == 0) nIndex = 1;
   // The rebuilt formula stands for the same file as it was read.
@@ -179,11 +179,11 @@ bool write_changed_formulas(const NoticeFn& tell, const FileGuard::OverwriteChan
   bool all = true;
   for (std::size_t i = 0; i < s.AFASOBJARR.size() && i < s.AMBSETDATA.size(); ++i) {
     auto& obj = s.AFASOBJARR[i];
-    if (!obj || !obj->LFDEG || obj->missing()) continue;
+    if (!obj || !obj->LFDEG() || obj->missing()) continue;
     bool ok = obj->SFDATAFOPEN(s.AMBSETDATA[i].DFPAN) && obj->PROBDBFUPDATE(overwrite);
     obj->close_table();
     if (!ok && tell && !obj->failure.empty()) tell(obj->failure);
-    if (ok) obj->LFDEG = false;
+    if (ok) obj->clear_object_changed();
     all = all && ok;
   }
   if (all) s.mark_written();

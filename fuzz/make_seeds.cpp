@@ -255,7 +255,7 @@ void formulas() {
     f.ACFMATRIX.push_back(m);
   }
   f.AFDEFPARMS = formula::default_parameters();
-  f.LFYMDEG = f.LFSTKDEG = f.LFBMDEG = f.LFMATDEG = f.LFPARMDEG = true;
+  f.mark_changed(formula::Formula::kAllParts);
   const fs::path qxd = dir / "BESI.QXD";
   formula::save_formula_file(qxd, f, false);
   copy_in("qxd", qxd);

@@ -238,15 +238,17 @@ bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep) {
       const std::string& price = it->second.first[fm::YMPRICE];
       if (is_text_number(fm::trim(price)) && obj->ACFYMGIR[i][fm::YMPRICE] != price) {
         obj->ACFYMGIR[i][fm::YMPRICE] = price;
-        obj->LFYMDEG = changed = true;
+        obj->mark_changed(fm::Formula::kIngredients);
+        changed = true;
       }
       if (i < obj->ALFYMSTK.size() && bool(obj->ALFYMSTK[i]) != it->second.second) {
         obj->ALFYMSTK[i] = it->second.second;
-        obj->LFSTKDEG = changed = true;
+        obj->mark_changed(fm::Formula::kStock);
+        changed = true;
       }
     }
     if (changed) {
-      obj->LFDEG = true;
+      obj->mark_object_changed();
       mbset().mark_changed();
     }
   }
@@ -349,7 +351,7 @@ bool MultiMix::TSETVERIKAYDET() {
     sb() = held;
   } else if (outdated) {
     for (const auto& obj : mbset().AFASOBJARR)
-      if (obj && obj->LFDEG) drop_current_solution(*obj);
+      if (obj && obj->LFDEG()) drop_current_solution(*obj);
   }
   // failures were shown; their flags stay
   const bool written =

@@ -157,7 +157,8 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
   // are saved with it, like any other edit of the set.
   if (f.AFDEFPARMS != parameters_before && index <= objs.size() && objs[index - 1]) {
     objs[index - 1]->AFDEFPARMS = f.AFDEFPARMS;
-    objs[index - 1]->LFPARMDEG = objs[index - 1]->LFDEG = true;
+    objs[index - 1]->mark_changed(fm::Formula::kParameters);
+    objs[index - 1]->mark_object_changed();
     mbset().mark_changed();
   }
 

@@ -152,7 +152,7 @@ bool SingleMix::DOOPENFILE_SB(const std::string& path, char mode) {
       if (NHAYTURU > 0) GETBMFROMHTBS();
       NHAYTURU = 0;
       sb().AFDEFPARMS = formula::default_parameters();
-      sb().LFPARMDEG = true;
+      sb().mark_changed(formula::Formula::kParameters);
       tell(formula::PDBFUPDATE(*SBSERVER, &SBGUARD, hooks.overwrite_changed).failure);
       LNEWDATAFILE = false;
     }
@@ -353,7 +353,7 @@ void SingleMix::GETBMFROMHTBS() {
     f.ACFBMGIR.push_back(row);
     f.ACFMATRIX.emplace_back();
   }
-  f.LFBMDEG = true;
+  f.mark_changed(formula::Formula::kConstraints);
 }
 
 bool SingleMix::YENIDOSYAGIR(const NewFileAnswers& a) {

@@ -91,7 +91,7 @@ void ADDRESULTS_YM() {
     const auto results = by_row(G.SBYMRESULTS, F.ACFYMGIR.size());
     for (std::size_t j = 0; j < F.ACFYMGIR.size(); ++j)
       copy_ingredient(F.ACFYMGIR[j], results[j], F.NCOZUMSAY(), F.LFKCOZUM1);
-    if (F.CSBOPTI() == "E") F.LFYMDEG = true;
+    if (F.CSBOPTI() == "E") F.mark_changed(fm::Formula::kIngredients);
   }
   G.LYMAKTAR = false;
 }
@@ -112,7 +112,7 @@ void ADDRESULTS_BM() {
       }
     for (std::size_t j = 0; j < F.ACFBMGIR.size(); ++j)
       copy_constraint(F.ACFBMGIR[j], name_of(j), results[j], km, F.NCOZUMSAY(), F.LFKCOZUM2);
-    if (F.CSBOPTI() == "E") F.LFBMDEG = true;
+    if (F.CSBOPTI() == "E") F.mark_changed(fm::Formula::kConstraints);
   }
   G.LBMAKTAR = false;
 }
@@ -244,7 +244,7 @@ void GETSFAFROMMBSOL::GET_ACYMGIR() {
     }
     F.ACFYMGIR.push_back(std::move(r));
   }
-  F.LFYMDEG = true;
+  F.mark_changed(fm::Formula::kIngredients);
 }
 
 void GETSFAFROMMBSOL::GET_ACBMGIR() {
@@ -275,7 +275,7 @@ void GETSFAFROMMBSOL::GET_ACBMGIR() {
     if (w == fm::kDryMatterRow) r[fm::BMKMYYUZ] = divide_cell(r[fm::BMKMYYUZ], N, 4);
     F.ACFBMGIR.push_back(std::move(r));
   }
-  F.LFBMDEG = true;
+  F.mark_changed(fm::Formula::kConstraints);
 }
 
 void GETSFAFROMMBSOL::GET_ACMATRIX() {
@@ -285,9 +285,7 @@ void GETSFAFROMMBSOL::GET_ACMATRIX() {
     const fm::SFD_MANUPLATION& o = *objs[NFSIRA_ - 1];
     F.ACFMATRIX = o.ACFMATRIX;
     F.AFDEFPARMS = o.AFDEFPARMS;
-    F.LFSTKDEG = o.LFSTKDEG;
-    F.LFMATDEG = o.LFMATDEG;
-    F.LFPARMDEG = o.LFPARMDEG;
+    F.copy_changed(o, fm::Formula::kStock | fm::Formula::kMatrix | fm::Formula::kParameters);
     F.LFKCOZUM1 = o.LFKCOZUM1;
     F.LFKCOZUM2 = o.LFKCOZUM2;
     F.LFRENABLED = o.LFRENABLED;

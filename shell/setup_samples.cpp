@@ -90,7 +90,7 @@ bool make_sample_formula(const fs::path& file, const StarterSample& sample, std:
     }
   }
   f.AFDEFPARMS = formula::default_parameters();
-  f.LFYMDEG = f.LFSTKDEG = f.LFBMDEG = f.LFMATDEG = f.LFPARMDEG = true;
+  f.mark_changed(formula::Formula::kAllParts);
   // Solved and saved with its optimum: a set takes only formulas with a saved
   // solution, so the samples can make a first set as they are laid.
   formula::OpenFormula& open = formula::sb();

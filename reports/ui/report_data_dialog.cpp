@@ -43,7 +43,7 @@ QLabel* label(QWidget* parent, const char* text) { return new QLabel(QString::fr
 // ---- what both report-data dialogs share -------------------------------------------------------
 
 ReportDataDialog::ReportDataDialog(QWidget* owner, const QString& class_name, formula::Formula& formula)
-    : Dialog(owner, class_name), f_(formula), parm_changed_before_(formula.LFPARMDEG) {
+    : Dialog(owner, class_name), f_(formula), parm_changed_before_(formula.LFPARMDEG()) {
   auto edit = [this](const char* name) {
     auto* e = new XQSLE(this);
     e->setObjectName(name);
@@ -112,7 +112,7 @@ void ReportDataDialog::propose(const std::string& capacity, const std::string& c
   RB_PDF->setEnabled(false);
 }
 
-void ReportDataDialog::EDITCHANGE() { f_.LFPARMDEG = true; }
+void ReportDataDialog::EDITCHANGE() { f_.mark_changed(formula::Formula::kParameters); }
 
 void ReportDataDialog::EDITFOCUSCHANGE() {
   if (!capacity_edited_) return;
@@ -148,7 +148,7 @@ void ReportDataDialog::take_answers(const std::string& currency, const std::stri
   CHAZIRX = clean(SLE_HAZIR->text());
   NRTIPI = RB_DETAY->isChecked() ? ReportType::Detailed : ReportType::Summary;
   if (NRTIPI == ReportType::Summary) NFORMAT = RB_TEKST->isChecked() ? ReportFormat::Text : ReportFormat::Pdf;
-  if (f_.LFPARMDEG) {
+  if (f_.LFPARMDEG()) {
     if (f_.AFDEFPARMS.size() < formula::PRM_COUNT) {
       formula::Texts d = formula::default_parameters();
       for (std::size_t i = f_.AFDEFPARMS.size(); i < d.size(); ++i) f_.AFDEFPARMS.push_back(d[i]);
@@ -164,7 +164,10 @@ void ReportDataDialog::take_answers(const std::string& currency, const std::stri
 
 void ReportDataDialog::PBIPTAL() {
   // Only the dialog's own edits are dropped; a change made before it stays to be saved.
-  f_.LFPARMDEG = parm_changed_before_;
+  if (parm_changed_before_)
+    f_.mark_changed(formula::Formula::kParameters);
+  else
+    f_.clear_changed(formula::Formula::kParameters);
   end_dialog(0);
 }
 

@@ -22,10 +22,10 @@ void expect_same(const Formula& a, const Formula& b) {
   EXPECT_EQ(a.ACFBMNAME, b.ACFBMNAME);
   EXPECT_EQ(a.ACFBMUNIT, b.ACFBMUNIT);
   EXPECT_EQ(a.ACFMATRIX, b.ACFMATRIX);
-  EXPECT_EQ(a.LFYMDEG, b.LFYMDEG);
-  EXPECT_EQ(a.LFSTKDEG, b.LFSTKDEG);
-  EXPECT_EQ(a.LFBMDEG, b.LFBMDEG);
-  EXPECT_EQ(a.LFMATDEG, b.LFMATDEG);
+  EXPECT_EQ(a.LFYMDEG(), b.LFYMDEG());
+  EXPECT_EQ(a.LFSTKDEG(), b.LFSTKDEG());
+  EXPECT_EQ(a.LFBMDEG(), b.LFBMDEG());
+  EXPECT_EQ(a.LFMATDEG(), b.LFMATDEG());
 }
 
 // A reference matrix of five nutrients and five ingredients (codes 1 to 5),
@@ -90,8 +90,8 @@ TEST_F(AddTest, IngredientsTakeTheirColumnFromTheReference) {
   EXPECT_EQ(column(3)[4], num(0));
   EXPECT_EQ(column(0), (Texts{num(11), num(21), num(31), num(41), num(51), num(1), num(71)}));
 
-  EXPECT_TRUE(f.LFYMDEG && f.LFSTKDEG && f.LFMATDEG);
-  EXPECT_FALSE(f.LFBMDEG);
+  EXPECT_TRUE(f.LFYMDEG() && f.LFSTKDEG() && f.LFMATDEG());
+  EXPECT_FALSE(f.LFBMDEG());
   EXPECT_EQ(f.ACFBMGIR, before.ACFBMGIR);
 }
 
@@ -127,7 +127,7 @@ TEST_F(AddTest, AnEmptyFormulaIsSeededWithWeightAndDryMatter) {
   EXPECT_EQ(row_code(f.ACFBMGIR[1]), 2);
   EXPECT_TRUE(is_blank(f.ACFBMGIR[1][BMFIX]));
   EXPECT_EQ(f.ACFMATRIX, (Matrix{{num(1), num(1)}, {num(87), num(89)}}));
-  EXPECT_TRUE(f.LFBMDEG);
+  EXPECT_TRUE(f.LFBMDEG());
 }
 
 // KALSIYUM is no field of the reference matrix: the user is asked once for the
@@ -161,7 +161,7 @@ TEST_F(RowMatch, AMatchRenamesTheRowAndItsRatioRows) {
   EXPECT_EQ(f.ACFMATRIX[1][3], num(0.30));
   EXPECT_EQ(f.ACFMATRIX[3][3], num(0.4615));
   EXPECT_EQ(f.ACFMATRIX[4][3], num(2.1667));
-  EXPECT_TRUE(f.LFBMDEG);
+  EXPECT_TRUE(f.LFBMDEG());
 }
 
 TEST_F(RowMatch, ASkipDropsTheRowAndEveryRatioRowNamingIt) {
@@ -179,7 +179,7 @@ TEST_F(RowMatch, ACancelLeavesTheFormulaExactlyAsItWas) {
   // The first unknown row is matched, the second cancelled: nothing of the add stays.
   Formula f = corn_barley({bm(1, "AGIRLIK", "Kg/Kg"), bm(9, "KALSIYUM", "%"), bm(101, "KALSIYUM/P", "Oran"),
                            bm(10, "FOSFOR", "%"), bm(3, "HP", "%")});
-  f.LFPARMDEG = true;
+  f.mark_changed(formula::Formula::kParameters);
   const Formula before = f;
   matcher.answers = {{1, 3}, {0, 0}};
   auto out = dialogs::add_reference_ingredients(f, {3, 4}, ref.matrix, ref.defs, prompt());
@@ -246,8 +246,8 @@ TEST_F(AddNutrients, RowsTakeEachIngredientsValue) {
   EXPECT_EQ(f.ACFBMGIR[2], p);
   EXPECT_EQ(f.ACFMATRIX[2], (Row{num(0.28), num(1.20), num(1.20), blank11()}));
   EXPECT_EQ(f.ACFMATRIX[3], (Row{num(0.02), num(0.12), num(0.12), blank11()}));
-  EXPECT_TRUE(f.LFBMDEG && f.LFMATDEG);
-  EXPECT_FALSE(f.LFYMDEG);
+  EXPECT_TRUE(f.LFBMDEG() && f.LFMATDEG());
+  EXPECT_FALSE(f.LFYMDEG());
 
   const Formula before = f;
   EXPECT_EQ(dialogs::add_nutrients(f, {pos("HP")}, list, ref.matrix, prompt()).result, AddResult::NothingNew);
@@ -275,7 +275,7 @@ TEST_F(AddNutrients, AnUnknownIngredientIsAskedOnceAndFollowsTheAnswer) {
   EXPECT_EQ(trim(f.ACFYMGIR[1][YMPRICE]), "4.400");  // price and limits stay
   EXPECT_EQ(trim(f.ACFYMGIR[1][YMLLIMIT]), "5.000");
   EXPECT_EQ(f.ACFMATRIX[1], (Row{num(8), num(15), num(11)}));
-  EXPECT_TRUE(f.LFYMDEG);
+  EXPECT_TRUE(f.LFYMDEG());
 
   // Skipped: gone with its column and its stock flag.
   Formula g = formula();
@@ -287,7 +287,7 @@ TEST_F(AddNutrients, AnUnknownIngredientIsAskedOnceAndFollowsTheAnswer) {
   EXPECT_EQ(g.ACFYMNAME, (Texts{"Mısır", "Arpa"}));
   EXPECT_EQ(g.ALFYMSTK, (Flags{true, true}));
   EXPECT_EQ(g.ACFMATRIX, (Matrix{{num(11), num(13)}, {num(8), num(11)}, {num(0.28), num(0.36)}}));
-  EXPECT_TRUE(g.LFYMDEG && g.LFSTKDEG);
+  EXPECT_TRUE(g.LFYMDEG() && g.LFSTKDEG());
 
   // Cancelled after a match in an earlier row: the formula is as it was.
   Formula h = make_formula({ym(40, "Misir Kirigi", 4.4), ym(41, "Yulaf", 3.9)}, {bm(1, "AGIRLIK", "Kg/Kg")});

@@ -112,7 +112,7 @@ TEST_F(AddDialogs, EkleAppendsTheTickedIngredientsInNameOrder) {
   EXPECT_EQ(f.ACFYMGIR[2][formula::YMPRICE], "      3.000");
   EXPECT_EQ(f.ACFMATRIX[2], (formula::Row{before.ACFMATRIX[2][0], num(11), num(44)}));
   EXPECT_EQ(f.ALFYMSTK, (Flags{true, true, true}));
-  EXPECT_TRUE(f.LFYMDEG && f.LFMATDEG);
+  EXPECT_TRUE(f.LFYMDEG() && f.LFMATDEG());
   EXPECT_TRUE(script->shown().empty());
   EXPECT_FALSE(dlg.BROWSER->SERVER());  // the list is closed with the dialog
 }
@@ -129,7 +129,7 @@ TEST_F(AddDialogs, CodesOnlyModeHandsTheCodesBackAndLeavesTheFormula) {
   EXPECT_EQ(dlg.NRESULT, 1);
   EXPECT_EQ(dlg.ASECYMKOD, (std::vector<int>{5, 7}));
   EXPECT_EQ(formula::sb().ACFYMNAME, before.ACFYMNAME);
-  EXPECT_FALSE(formula::sb().LFYMDEG);
+  EXPECT_FALSE(formula::sb().LFYMDEG());
 }
 
 TEST_F(AddDialogs, CancelAsksAboutTickedRowsOnly) {
@@ -310,7 +310,7 @@ TEST_F(AddDialogs, NutrientsTickedByClickAndSpaceAreAdded) {
   EXPECT_EQ(f.ACFBMNAME, (Texts{"AGIRLIK", "KM", "HP", "CA", "P"}));
   EXPECT_EQ(f.ACFMATRIX[3], (formula::Row{num(0.02)}));
   EXPECT_EQ(f.ACFMATRIX[4], (formula::Row{num(0.28)}));
-  EXPECT_TRUE(f.LFBMDEG && f.LFMATDEG);
+  EXPECT_TRUE(f.LFBMDEG() && f.LFMATDEG());
 }
 
 TEST_F(AddDialogs, AnIngredientTheMatrixLacksIsSkippedInTheDialog) {

@@ -85,7 +85,7 @@ TEST(ConstraintSheet, DeletingANutrientDeletesTheRatioRowsOnIt) {
   EXPECT_EQ(f.ACFBMNAME, Texts(left.begin(), left.end()));
   EXPECT_TRUE(consistent(f));
   EXPECT_EQ(f.ACFMATRIX[4], (Row{num(61), num(62), num(63)}));  // CA's matrix row moved up with it
-  EXPECT_TRUE(f.LFBMDEG && f.LFMATDEG);
+  EXPECT_TRUE(f.LFBMDEG() && f.LFMATDEG());
   EXPECT_TRUE(s.write_back(WriteBack::Commit));
   EXPECT_EQ(f.ACFBMGIR[4][BMLLIMIT], r11("0.9000"));
   EXPECT_TRUE(consistent(f));
@@ -240,7 +240,7 @@ TEST(ConstraintSheet, WriteBackMatchesRowsByName) {
   EXPECT_TRUE(consistent(f));
   EXPECT_EQ(f.ACFBMGIR[4][BMULIMIT], r11("22.0000"));
   EXPECT_EQ(f.ACFBMNAME.back(), "NA");
-  EXPECT_TRUE(f.LFBMDEG);
+  EXPECT_TRUE(f.LFBMDEG());
 }
 
 TEST(ConstraintSheet, LimitPicturesAndContributions) {

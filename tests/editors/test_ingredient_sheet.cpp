@@ -90,7 +90,7 @@ TEST(IngredientSheet, OutOfStockRowsRefuseTypingCutPasteAndDelete) {
   EXPECT_TRUE(s.changed());
   // In stock again: the row can be edited.
   ASSERT_TRUE(s.toggle_stock(soy));
-  EXPECT_TRUE(f.LFSTKDEG);
+  EXPECT_TRUE(f.LFSTKDEG());
   EXPECT_EQ(s.clear(soy, 5), CellResult::Changed);
 }
 
@@ -113,7 +113,7 @@ TEST(IngredientSheet, WriteBackMatchesRowsByNameAndKeepsTheFormulaOrder) {
 
   // Unchanged: nothing is written.
   EXPECT_FALSE(s.write_back(WriteBack::Commit));
-  EXPECT_FALSE(f.LFYMDEG);
+  EXPECT_FALSE(f.LFYMDEG());
 
   s.put(1, 3, r11("1.500"));
   s.written(1, 3);
@@ -124,7 +124,7 @@ TEST(IngredientSheet, WriteBackMatchesRowsByNameAndKeepsTheFormulaOrder) {
   EXPECT_EQ(f.ACFYMGIR[3][YMPRICE], r11("1.500"));
   EXPECT_EQ(f.ALFYMSTK, (Flags{true, false, true, false}));
   EXPECT_EQ(f.ACFYMGIR[0], before.ACFYMGIR[0]);
-  EXPECT_TRUE(f.LFYMDEG);
+  EXPECT_TRUE(f.LFYMDEG());
   EXPECT_TRUE(f.LSETFDEG());
   EXPECT_FALSE(s.changed());
 }
@@ -184,7 +184,7 @@ TEST(IngredientSheet, DeletingARowRemovesItsIngredientEverywhere) {
   EXPECT_EQ(s.stock(), (Flags{true, false, true}));
   EXPECT_EQ(f.ALFYMSTK, (Flags{true, false, true}));
   EXPECT_EQ(f.ACFMATRIX[0], (Row{num(11), num(12), num(14)}));  // wheat's column (13) is gone
-  EXPECT_TRUE(f.LFMATDEG && f.LFYMDEG && f.LFSTKDEG);
+  EXPECT_TRUE(f.LFMATDEG() && f.LFYMDEG() && f.LFSTKDEG());
   EXPECT_EQ(solve_status(f), SolveStatus::NotSolved);
   // The edit of another row still reaches the formula.
   EXPECT_TRUE(s.write_back(WriteBack::Commit));

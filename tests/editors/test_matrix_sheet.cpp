@@ -48,7 +48,7 @@ TEST(MatrixSheet, WriteBackPutsEachCellOnItsRowAndIngredient) {
   MatrixSheet s(f);
   s.take();
   EXPECT_FALSE(s.write_back(WriteBack::Close));
-  EXPECT_FALSE(f.LFMATDEG || f.LSETFDEG());
+  EXPECT_FALSE(f.LFMATDEG() || f.LSETFDEG());
 
   s.put(3, 5, r11("12.0000"));  // HP of wheat
   s.put(4, 3, r11("0.2500"));   // LIZ of corn
@@ -61,7 +61,7 @@ TEST(MatrixSheet, WriteBackPutsEachCellOnItsRowAndIngredient) {
   EXPECT_TRUE(consistent(f));
   EXPECT_EQ(f.ACFMATRIX[2], (Row{num(31), r11("12.0000"), blank11()}));
   EXPECT_EQ(f.ACFMATRIX[3][0], r11("0.2500"));
-  EXPECT_TRUE(f.LFMATDEG && f.LSETFDEG());
+  EXPECT_TRUE(f.LFMATDEG() && f.LSETFDEG());
   EXPECT_FALSE(s.changed());
 }
 

@@ -57,8 +57,8 @@ TEST_F(SetEdits, ATypedPriceReachesEveryFormulaThatHoldsTheIngredient) {
   EXPECT_EQ(merged, 2);
   // Every formula is to be written with the set, the one without the ingredient too.
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_TRUE(object(i).LFDEG) << i;
-    EXPECT_TRUE(object(i).LFYMDEG) << i;
+    EXPECT_TRUE(object(i).LFDEG()) << i;
+    EXPECT_TRUE(object(i).LFYMDEG()) << i;
   }
   EXPECT_TRUE(formula::mbset().LSETDEG());
   // The same value again changes nothing.
@@ -68,7 +68,10 @@ TEST_F(SetEdits, ATypedPriceReachesEveryFormulaThatHoldsTheIngredient) {
 // Cut, paste and Delete change the cell of the set-wide row alone, as it is:
 // no formula's price, and no refusal in a row declared invalid.
 TEST_F(SetEdits, ClipboardCommandsChangeOnlyTheSetWideRow) {
-  for (std::size_t i = 0; i < 3; ++i) object(i).LFDEG = object(i).LFYMDEG = false;
+  for (std::size_t i = 0; i < 3; ++i) {
+    object(i).clear_object_changed();
+    object(i).clear_changed(formula::Formula::kIngredients);
+  }
   formula::mbset().mark_written();
   std::vector<formula::Rows> formulas;
   for (std::size_t i = 0; i < 3; ++i) formulas.push_back(object(i).ACFYMGIR);
@@ -107,7 +110,10 @@ TEST_F(SetEdits, ClipboardCommandsChangeOnlyTheSetWideRow) {
 }
 
 TEST_F(SetEdits, SetWideAmountsStayInTheSetWideRows) {
-  for (std::size_t i = 0; i < 3; ++i) object(i).LFDEG = object(i).LFYMDEG = false;
+  for (std::size_t i = 0; i < 3; ++i) {
+    object(i).clear_object_changed();
+    object(i).clear_changed(formula::Formula::kIngredients);
+  }
   formula::mbset().mark_written();
   const formula::Rows k1 = object(0).ACFYMGIR;
   const std::optional<std::string> typed = SetSheet::typed("-3");  // the minus sign does not survive typing
@@ -117,7 +123,7 @@ TEST_F(SetEdits, SetWideAmountsStayInTheSetWideRows) {
   EXPECT_EQ(sheet.clear(rec(3), SF_FIX), CellResult::Unchanged);  // blank already: no limit
   EXPECT_EQ(op::state().MB_ULTYMGIR[std::size_t(table_row(3))][formula::YMLLIMIT], r11("3.000"));
   EXPECT_EQ(object(0).ACFYMGIR, k1);
-  EXPECT_FALSE(object(0).LFDEG);
+  EXPECT_FALSE(object(0).LFDEG());
   EXPECT_FALSE(formula::mbset().LSETDEG());
   EXPECT_EQ(SetSheet::typed("abc"), formula::blank11());
   EXPECT_FALSE(SetSheet::typed("123456789012"));  // does not fit 11 characters
@@ -145,7 +151,7 @@ TEST_F(SetEdits, ValidityIsOneValueInEveryFormula) {
     if (formula::row_code(formula::mb().MB_ACYMGIR[j]) == 2) {
       EXPECT_TRUE(formula::mb().MB_ALYMSTK[j]);
     }
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(object(i).LFDEG && object(i).LFSTKDEG) << i;
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(object(i).LFDEG() && object(i).LFSTKDEG()) << i;
 
   // A price goes into the first row of its code only.
   EXPECT_EQ(sheet.enter(rec(3), SF_PRICE, "11"), CellResult::Changed);
@@ -225,7 +231,7 @@ TEST_F(SetAdditions, AddingToEveryFormulaIsAllOrNothing) {
   for (std::size_t i = 0; i < 3; ++i) {
     std::string why;
     EXPECT_TRUE(object(i).invariants_hold(&why)) << why;
-    EXPECT_TRUE(object(i).LFDEG);
+    EXPECT_TRUE(object(i).LFDEG());
     ASSERT_NE(row_of(object(i), 7), nullptr) << i;
   }
   // Bran joins K1 only: K2 and K3 hold it and keep their own rows.

@@ -256,7 +256,7 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   EXPECT_NE(last_report().CLASTREPTEXT.find("Zir. Müh. Ayşe"), std::string::npos);
   const formula::SFD_MANUPLATION& layer = *set.AFASOBJARR[3];
   EXPECT_EQ(layer.AFDEFPARMS[formula::PRM_PREPARER], "Zir. Müh. Ayşe");
-  EXPECT_TRUE(layer.LFPARMDEG && layer.LFDEG);
+  EXPECT_TRUE(layer.LFPARMDEG() && layer.LFDEG());
   test::save_screenshot(&shell, "mill_report_layer_summary");
   shell.RETURNTOMAIN();
   QApplication::processEvents();
@@ -308,7 +308,7 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   const formula::SFD_MANUPLATION& joined = *set.AFASOBJARR[4];
   EXPECT_EQ(price_in(joined, "Soya Küs. %44"), "     22.500");
   EXPECT_FALSE(joined.ALFYMSTK[std::size_t(joined.find_ingredient("Soya Yağı"))]);
-  EXPECT_TRUE(joined.LFDEG);
+  EXPECT_TRUE(joined.LFDEG());
   // Solved again: what the set's solve pays with each formula's prices is the
   // cost the window shows at the set's prices.
   w = qobject_cast<ui::OALL_ING_WIN*>(shell.GETDWINDOW("OALL_ING_WIN"));

@@ -331,7 +331,7 @@ TEST_F(SetCommands, ReportDataDialogsAnswerAndCancelKeepsEarlierEdits) {
   proposed.CSKADIX = "Örnek Yem";
 
   // A summary as PDF, with a comma in the company and the capacity typed with a comma.
-  f.LFPARMDEG = false;
+  f.clear_changed(formula::Formula::kParameters);
   ui::KYPARMGIR_WIN one(nullptr, f, proposed);
   EXPECT_EQ(test::run_modal<ui::KYPARMGIR_WIN>(one,
                                               [](ui::KYPARMGIR_WIN& d) {
@@ -356,7 +356,8 @@ TEST_F(SetCommands, ReportDataDialogsAnswerAndCancelKeepsEarlierEdits) {
 
   // Cancel drops only its own entries: a change made before stays to be saved.
   for (bool before : {false, true}) {
-    f.LFPARMDEG = before;
+    if (before) f.mark_changed(formula::Formula::kParameters);
+    else f.clear_changed(formula::Formula::kParameters);
     ui::KYPARMGIR_WIN again(nullptr, f, proposed);
     EXPECT_EQ(test::run_modal<ui::KYPARMGIR_WIN>(again,
                                                 [](ui::KYPARMGIR_WIN& d) {
@@ -364,7 +365,7 @@ TEST_F(SetCommands, ReportDataDialogsAnswerAndCancelKeepsEarlierEdits) {
                                                   click(d.PB_IPTAL);
                                                 }),
               0);
-    EXPECT_EQ(f.LFPARMDEG, before);
+    EXPECT_EQ(f.LFPARMDEG(), before);
   }
 
   // The report of every formula: the company proposed, PDF chosen.

@@ -94,7 +94,7 @@ TEST_F(EditorWindows, OutOfStockRowsRefuseEditsWhateverTheirRoute) {
   g->go_to_row(wheat);
   ym->own_menu()->trigger(253);  // Stokda Var/Yok
   EXPECT_FALSE(ym->rows().in_stock(std::uint32_t(wheat)));
-  EXPECT_TRUE(formula::sb().LFSTKDEG);
+  EXPECT_TRUE(formula::sb().LFSTKDEG());
   EXPECT_TRUE(g->cell_colours(wheat, 2).first.isValid());  // its text takes the stock colour
   const QString price = g->cell_text(wheat, 3);
   editors::state().UCELLCLIP = "      1.000";

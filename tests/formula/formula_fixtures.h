@@ -89,7 +89,7 @@ inline Formula small_formula() {
                        bm(3, "HP", "%", "18.0000", "22.0000", "19.0000")});
 }
 
-inline void set_all_changed(Formula& f) { f.LFYMDEG = f.LFSTKDEG = f.LFBMDEG = f.LFMATDEG = f.LFPARMDEG = true; }
+inline void set_all_changed(Formula& f) { f.mark_changed(Formula::kAllParts); }
 
 // Writes f as a new data file (all parts).
 inline bool write_file(const std::filesystem::path& p, Formula f, bool solved = false) {

@@ -220,8 +220,8 @@ TEST_F(OldLayout, ReaderConvertsUnitsRatiosNamesCodesAndParameters) {
   // Four parameters of the older layout give the eight defaults.
   EXPECT_EQ(f.AFDEFPARMS, default_parameters());
   // Converted units and matrix are marked for the next save together.
-  EXPECT_TRUE(f.LFBMDEG);
-  EXPECT_TRUE(f.LFMATDEG);
+  EXPECT_TRUE(f.LFBMDEG());
+  EXPECT_TRUE(f.LFMATDEG());
 }
 
 TEST_F(OldLayout, ConvertedFormulaSavedAndReadAgainIsNotConvertedTwice) {
@@ -235,7 +235,7 @@ TEST_F(OldLayout, ConvertedFormulaSavedAndReadAgainIsNotConvertedTwice) {
   EXPECT_EQ(again.formula.ACFMATRIX[2][1], "     3.3000");
   EXPECT_EQ(again.formula.ACFBMGIR[3][BMLLIMIT], "     1.5000");
   EXPECT_TRUE(again.converted.empty());
-  EXPECT_FALSE(again.formula.LFBMDEG);
+  EXPECT_FALSE(again.formula.LFBMDEG());
 }
 
 TEST(DataFileReader, CurrentLayoutKeepsRatioLimitAbove100) {
@@ -246,7 +246,7 @@ TEST(DataFileReader, CurrentLayoutKeepsRatioLimitAbove100) {
   ReadResult r;
   ASSERT_TRUE(read_file(p, &r));
   EXPECT_EQ(trim(r.formula.ACFBMGIR[3][BMLLIMIT]), "150.0000");
-  EXPECT_FALSE(r.formula.LFBMDEG);
+  EXPECT_FALSE(r.formula.LFBMDEG());
 }
 
 TEST(DataFileReader, RowsWithoutCodeGetCodesAboveEveryCodeInUse) {
@@ -387,7 +387,7 @@ TEST(DataFileWriter, SolveMakesCurrentSolutionAndCostTheSavedOnes) {
   OpenFormula& m = sb();
   for (std::size_t i = 0; i < 3; ++i) m.ACFYMGIR[i][YMACOZUM] = num(10.0 * double(i + 1), 3);
   for (std::size_t j = 0; j < 3; ++j) m.ACFBMGIR[j][BMACOZUM] = num(5.0 * double(j + 1));
-  m.LFYMDEG = m.LFBMDEG = true;
+  m.mark_changed(formula::Formula::kIngredients | formula::Formula::kConstraints);
   // No optimum: the solution columns are not kept.
   m.take_solve(SolveRecord::after(1, "H"));
   ASSERT_TRUE(PDBFUPDATE(t).ok);
@@ -398,7 +398,7 @@ TEST(DataFileWriter, SolveMakesCurrentSolutionAndCostTheSavedOnes) {
   }
   m.take_solve(SolveRecord::after(1, "E"));
   m.NFCMALIYETI = 701.5;
-  m.LFYMDEG = m.LFBMDEG = m.LFPARMDEG = true;
+  m.mark_changed(formula::Formula::kIngredients | formula::Formula::kConstraints | formula::Formula::kParameters);
   ASSERT_TRUE(PDBFUPDATE(t).ok);
   t.close();
   ReadResult r;
@@ -421,7 +421,7 @@ TEST(DataFileWriter, MoreThan107IngredientsRefusedBeforeWriting) {
   Notice failure;
   EXPECT_FALSE(save_formula_file(p, f, false, &failure));
   EXPECT_EQ(zeva::test::read_file(p), before);
-  EXPECT_TRUE(f.LFYMDEG && f.LFMATDEG);
+  EXPECT_TRUE(f.LFYMDEG() && f.LFMATDEG());
   EXPECT_EQ(failure.title, "Hata...");
   EXPECT_NE(failure.text.find("107"), std::string::npos);
   EXPECT_TRUE(script->shown().empty());
@@ -508,7 +508,7 @@ TEST(DataFileWriter, FailedSaveKeepsFileAndFlags) {
   const std::string before = zeva::test::read_file(p);
   Formula f = small_formula();
   f.ACFYMGIR[0][YMPRICE] = num(99, 3);
-  f.LFYMDEG = true;
+  f.mark_changed(formula::Formula::kIngredients);
 
   // The copy cannot be put in place.
   Notice failure;
@@ -516,7 +516,7 @@ TEST(DataFileWriter, FailedSaveKeepsFileAndFlags) {
     test::ScopedIoFault fault(test::fail_renames);
     EXPECT_FALSE(save_formula_file(p, f, false, &failure));
   }
-  EXPECT_TRUE(f.LFYMDEG);
+  EXPECT_TRUE(f.LFYMDEG());
   EXPECT_EQ(zeva::test::read_file(p), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no copy left behind
   EXPECT_EQ(failure.text.rfind("F.QXD dosyası kaydedilemedi! : ", 0), 0u) << failure.text;
@@ -527,14 +527,14 @@ TEST(DataFileWriter, FailedSaveKeepsFileAndFlags) {
     ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
     EXPECT_FALSE(save_formula_file(p, f, false, &failure));
     chmod(dir.c_str(), 0755);
-    EXPECT_TRUE(f.LFYMDEG);
+    EXPECT_TRUE(f.LFYMDEG());
     EXPECT_EQ(zeva::test::read_file(p), before);
     EXPECT_EQ(failure.text.rfind("F.QXD dosyası kaydedilemedi! : ", 0), 0u) << failure.text;
   }
   // A folder that is gone.
   failure = {};
   EXPECT_FALSE(save_formula_file(dir / "gone" / "F.QXD", f, false, &failure));
-  EXPECT_TRUE(f.LFYMDEG);
+  EXPECT_TRUE(f.LFYMDEG());
   EXPECT_EQ(failure.text.rfind("F.QXD dosyası kaydedilemedi! : ", 0), 0u) << failure.text;
   EXPECT_TRUE(script->shown().empty());
 }
@@ -572,7 +572,7 @@ TEST(DataFileWriter, AFullDiskIsNamedAsTheReason) {
     }
     EXPECT_EQ(failure.text, c.text);
     EXPECT_TRUE(script->shown().empty());
-    EXPECT_TRUE(f.LFYMDEG);
+    EXPECT_TRUE(f.LFYMDEG());
     EXPECT_EQ(zeva::test::read_file(p), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
   }
@@ -584,10 +584,10 @@ TEST(DataFileWriter, PartialSavesAndParameterWidening) {
   // Only the stock flags changed: the ingredient part is written, nothing else.
   Formula f = small_formula();
   f.ALFYMSTK[2] = false;
-  f.LFSTKDEG = true;
+  f.mark_changed(formula::Formula::kStock);
   f.ACFBMGIR[2][BMLLIMIT] = num(1);  // not flagged: must not reach the file
   ASSERT_TRUE(save_formula_file(p, f, false));
-  EXPECT_FALSE(f.LFSTKDEG);
+  EXPECT_FALSE(f.LFSTKDEG());
   ReadResult r;
   ASSERT_TRUE(read_file(p, &r));
   EXPECT_EQ(r.formula.ALFYMSTK, (Flags{true, true, false}));
@@ -600,7 +600,7 @@ TEST(DataFileWriter, PartialSavesAndParameterWidening) {
     g.AFDEFPARMS = in;
     XQPARMARRANGE(g);
     ASSERT_EQ(g.AFDEFPARMS.size(), 8u);
-    EXPECT_TRUE(g.LFPARMDEG);
+    EXPECT_TRUE(g.LFPARMDEG());
     EXPECT_EQ(g.AFDEFPARMS[PRM_SAVEDCOST], std::string(11, ' '));
     if (!in.empty()) {
       EXPECT_EQ(g.AFDEFPARMS[PRM_CURRENCY], "TL");

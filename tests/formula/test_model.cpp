@@ -72,13 +72,13 @@ TEST(Model, InvariantsCatchBrokenArrays) {
 TEST(Model, RemovalsKeepInvariantsAndSetFlags) {
   Formula f = small_formula();
   f.DELAKTYMSATS(2);
-  EXPECT_TRUE(f.LFYMDEG && f.LFSTKDEG && f.LFMATDEG);
-  EXPECT_FALSE(f.LFBMDEG);
+  EXPECT_TRUE(f.LFYMDEG() && f.LFSTKDEG() && f.LFMATDEG());
+  EXPECT_FALSE(f.LFBMDEG());
   EXPECT_EQ(f.ACFYMNAME, (Texts{"Mısır", "Buğday"}));
   EXPECT_EQ(f.ACFMATRIX[0], (Row{num(11), num(13)}));
   f.clear_changed();
   f.DELLAKTBMSATS(1);
-  EXPECT_TRUE(f.LFBMDEG && f.LFMATDEG);
+  EXPECT_TRUE(f.LFBMDEG() && f.LFMATDEG());
   EXPECT_EQ(f.ACFBMNAME, (Texts{"KM", "HP"}));
   EXPECT_TRUE(f.invariants_hold());
   // Past the end: nothing, no flag.
@@ -104,15 +104,15 @@ TEST(MatrixOps, RowsAndColumnsOfTheOpenFormula) {
   m.ACFMATRIX = {{"a1", "a2", "a3", "a4"}, {"b1", "b2", "b3", "b4"}, {"c1", "c2", "c3", "c4"}};
   DELMATCOL(2);
   EXPECT_EQ(m.ACFMATRIX[2], (Row{"c1", "c3", "c4"}));
-  EXPECT_TRUE(m.LFMATDEG);
-  m.LFMATDEG = false;
+  EXPECT_TRUE(m.LFMATDEG());
+  m.clear_changed(formula::Formula::kMatrix);
   DELMATCOL(4);
   DELMATROW(4);
-  EXPECT_FALSE(m.LFMATDEG);
+  EXPECT_FALSE(m.LFMATDEG());
   // Adding a row with nRow within the matrix only sets the flag.
   ADDMATROW(2);
   EXPECT_EQ(m.ACFMATRIX.size(), 3u);
-  EXPECT_TRUE(m.LFMATDEG);
+  EXPECT_TRUE(m.LFMATDEG());
   ADDMATROW(4);
   EXPECT_EQ(m.ACFMATRIX.back(), Row(3, blank11()));
 

@@ -97,9 +97,9 @@ TEST_F(Refresh, MatchedNamesTakePricesStockMatrixAndUnits) {
   EXPECT_EQ(f.ACFBMGIR[4][BMUNIT], "Oran       ");
 
   // The ratio row on a missing nutrient was removed; matches and removals are marked.
-  EXPECT_TRUE(f.LFBMDEG);
-  EXPECT_TRUE(f.LFMATDEG);
-  EXPECT_TRUE(f.LFYMDEG);
+  EXPECT_TRUE(f.LFBMDEG());
+  EXPECT_TRUE(f.LFMATDEG());
+  EXPECT_TRUE(f.LFYMDEG());
 }
 
 TEST_F(Refresh, SkippedRowsGoAndGroupRowKeepsItsOwnRecord) {
@@ -118,7 +118,7 @@ TEST_F(Refresh, SkippedRowsGoAndGroupRowKeepsItsOwnRecord) {
   EXPECT_EQ(trim(f.ACFMATRIX[3][0]), "1.0000");  // the removed row's record holds 41
   EXPECT_TRUE(is_blank(f.ACFMATRIX[3][1]));
   EXPECT_TRUE(is_blank(f.ACFMATRIX[3][2]));
-  EXPECT_TRUE(f.LFYMDEG && f.LFSTKDEG && f.LFBMDEG && f.LFMATDEG);
+  EXPECT_TRUE(f.LFYMDEG() && f.LFSTKDEG() && f.LFBMDEG() && f.LFMATDEG());
 }
 
 TEST_F(Refresh, CancelChangesNothingOfTheOpenFormula) {
@@ -141,7 +141,7 @@ TEST_F(Refresh, CancelChangesNothingOfTheOpenFormula) {
   EXPECT_EQ(sb().ACFYMNAME, before.ACFYMNAME);
   EXPECT_EQ(sb().ACFMATRIX, before.ACFMATRIX);
   EXPECT_EQ(sb().ACFYMGIR, before.ACFYMGIR);
-  EXPECT_EQ(sb().LFBMDEG, before.LFBMDEG);
+  EXPECT_EQ(sb().LFBMDEG(), before.LFBMDEG());
   EXPECT_EQ(cancelled.failure.title, "Bilgi...");
   EXPECT_EQ(cancelled.failure.icon, MsgIcon::Information);
   EXPECT_EQ(cancelled.failure.text, "Veri dosyası dönüşümü iptal edildi...");

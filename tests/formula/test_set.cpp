@@ -189,8 +189,8 @@ TEST_F(SetTest, FormulaObjectAcceptanceAndIdleRows) {
   ASSERT_EQ(o.RESULT, 1) << boxes(*script);
   EXPECT_EQ(o.ACFBMNAME, (Texts{"AGIRLIK", "KM", "HP", "METIONIN+SISTIN", "LIZIN", "YAG_Kmb", "METIONIN+SIS/LIZIN"}));
   EXPECT_TRUE(o.invariants_hold());
-  EXPECT_TRUE(o.LFBMDEG && o.LFMATDEG);
-  EXPECT_FALSE(o.LFDEG);
+  EXPECT_TRUE(o.LFBMDEG() && o.LFMATDEG());
+  EXPECT_FALSE(o.LFDEG());
   EXPECT_TRUE(o.LFRENABLED);
 }
 
@@ -333,7 +333,7 @@ TEST_F(SetTest, EditedFormulaSavedWithoutSolveIsStillAccepted) {
 
   GETSFORMULAARRS(*mbset().AFASOBJARR[0]);
   sb().ACFYMGIR[0][YMULIMIT] = num(55, 3);
-  sb().LFYMDEG = true;
+  sb().mark_changed(formula::Formula::kIngredients);
   RESETSFOBJECT(nullptr, 1, "A");
   EXPECT_TRUE(mbset().LSETDEG());
   EXPECT_FALSE(sb().LSETFDEG());
@@ -343,7 +343,7 @@ TEST_F(SetTest, EditedFormulaSavedWithoutSolveIsStillAccepted) {
 
   ASSERT_TRUE(write_changed_formulas());
   EXPECT_FALSE(mbset().LSETDEG());
-  EXPECT_FALSE(mbset().AFASOBJARR[0]->LFDEG);
+  EXPECT_FALSE(mbset().AFASOBJARR[0]->LFDEG());
   SFD_MANUPLATION again(nullptr, "A.QXD", "A");
   ASSERT_EQ(again.RESULT, 1) << boxes(again.failure);
   EXPECT_EQ(trim(again.ACFYMGIR[0][YMULIMIT]), "55.000");

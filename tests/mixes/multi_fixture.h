@@ -29,7 +29,7 @@ protected:
     const long hp = f.find_constraint("HP");
     ASSERT_GE(hp, 0);
     f.ACFBMGIR[std::size_t(hp)][formula::BMLLIMIT] = format_number(protein, 11, 3);
-    f.LFBMDEG = true;
+    f.mark_changed(formula::Formula::kConstraints);
     optimizer::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::CopyResults);
     ASSERT_TRUE(opt.LOPTI_) << file;
     ASSERT_TRUE(sm().KAYDET());

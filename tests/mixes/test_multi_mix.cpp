@@ -135,7 +135,7 @@ TEST_F(MultiMixTest, AmountsAndFormulaListKeepUnsavedEdits) {
   EXPECT_EQ(opened.back(), shell::kIngredientWindow);
   EXPECT_TRUE(mm().LSFMENUACIK());
   formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     99.000";
-  formula::sb().LFYMDEG = true;
+  formula::sb().mark_changed(formula::Formula::kIngredients);
   formula::sb().changed(0);
   // A set-wide limit and an invalid ingredient.
   auto& G = optimizer::state();
@@ -156,7 +156,7 @@ TEST_F(MultiMixTest, AmountsAndFormulaListKeepUnsavedEdits) {
   EXPECT_TRUE(mm().LSETLISTDEG());
   EXPECT_TRUE(set.LSETDEG());
   EXPECT_EQ(set.AFASOBJARR[0]->ACFYMGIR[0][formula::YMPRICE], "     99.000");
-  EXPECT_TRUE(set.AFASOBJARR[0]->LFDEG);
+  EXPECT_TRUE(set.AFASOBJARR[0]->LFDEG());
   EXPECT_EQ(formula::mb().MB_ACYMGIR[0][formula::YMPRICE], "     99.000");
   EXPECT_NEAR(G.NMBKCOZTON, 37.0, 1e-6);
   EXPECT_EQ(G.MB_ULTYMGIR[0][formula::YMKOD], code0);
@@ -301,7 +301,7 @@ TEST_F(MultiMixTest, AFormulaThatCannotBeWrittenKeepsTheSetOpen) {
   }
   EXPECT_TRUE(mm().loaded());
   EXPECT_TRUE(formula::mbset().LSETDEG());
-  EXPECT_TRUE(formula::mbset().AFASOBJARR[0]->LFDEG);
+  EXPECT_TRUE(formula::mbset().AFASOBJARR[0]->LFDEG());
   bool reported = false;
   for (const std::string& t : box_texts()) reported = reported || t.find("kaydedilemedi") != std::string::npos;
   EXPECT_TRUE(reported);
@@ -342,7 +342,7 @@ TEST_F(MultiMixTest, SetSavesOverAnotherProgramsChangesAskFirst) {
               "SET.QEN veri dosyası açılamadı! : SET.QEN dosyası başka bir programda açık.");
     ASSERT_TRUE(shell::single_mix().DOOPENFILE_SB(br2.string()));
     formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     77.000";
-    formula::sb().LFYMDEG = true;
+    formula::sb().mark_changed(formula::Formula::kIngredients);
     ASSERT_TRUE(shell::single_mix().KAYDET());
     shell::single_mix().CLOSEDATA();
   }
@@ -355,8 +355,8 @@ TEST_F(MultiMixTest, SetSavesOverAnotherProgramsChangesAskFirst) {
   EXPECT_FALSE(mm().TSETVERIKAYDET());
   EXPECT_EQ(asked, std::vector<fs::path>{br2});
   EXPECT_EQ(test::read_file(br2), theirs);
-  EXPECT_TRUE(formula::mbset().AFASOBJARR[1]->LFDEG);
-  EXPECT_FALSE(formula::mbset().AFASOBJARR[0]->LFDEG);
+  EXPECT_TRUE(formula::mbset().AFASOBJARR[1]->LFDEG());
+  EXPECT_FALSE(formula::mbset().AFASOBJARR[0]->LFDEG());
   overwrite = true;
   script->answer(MsgAnswer::Yes);
   EXPECT_TRUE(mm().TSETVERIKAYDET());

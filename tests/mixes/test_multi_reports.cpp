@@ -234,7 +234,8 @@ TEST_F(SavedReports, AnOutOfDateSolutionIsSaidSoAndNotSaved) {
   // A price changed after the solve, as the all-ingredient window changes it.
   auto& first = *formula::mbset().AFASOBJARR[0];
   first.ACFYMGIR[0][formula::YMPRICE] = "     99.000";
-  first.LFYMDEG = first.LFDEG = true;
+  first.mark_changed(formula::Formula::kIngredients);
+  first.mark_object_changed();
   formula::mbset().mark_changed();
   optimizer::outdate_set_solution();
   EXPECT_NE(report(true, 1).find(reports::kOutdatedSolution), std::string::npos);

@@ -92,7 +92,7 @@ TEST_F(SingleMixTest, LowerCaseExtensionAndReadOnlyFileOpenWritable) {
                   fs::perm_options::remove);
   ASSERT_TRUE(sm().DOOPENFILE_SB(file.string()));
   sb().ACFYMGIR[0][formula::YMPRICE] = "     99.000";
-  sb().LFYMDEG = true;
+  sb().mark_changed(formula::Formula::kIngredients);
   ASSERT_TRUE(sm().KAYDET());
   EXPECT_EQ(stored_price(file), "     99.000");
 }
@@ -103,7 +103,7 @@ TEST_F(SingleMixTest, CloseAsksToSaveAndYesWritesNoDiscards) {
     ASSERT_TRUE(sm().DOOPENFILE_SB(file.string()));
     const std::string before = stored_price(file);
     sb().ACFYMGIR[0][formula::YMPRICE] = answer == MsgAnswer::Yes ? "     12.345" : "     77.777";
-    sb().LFYMDEG = true;
+    sb().mark_changed(formula::Formula::kIngredients);
     script->clear();
     script->answer(answer);
     sm().FILECLOSE_SB();
@@ -143,7 +143,7 @@ TEST_F(SingleMixTest, OpenTakesPricesFromTheSourceTheShellChose) {
   const double reference_price = formula::cell_value(sb().ACFYMGIR[0][formula::YMPRICE]);
   ASSERT_NE(reference_price, 99.0);
   sb().ACFYMGIR[0][formula::YMPRICE] = "     99.000";
-  sb().LFYMDEG = true;
+  sb().mark_changed(formula::Formula::kIngredients);
   ASSERT_TRUE(sm().KAYDET());
   sm().FILECLOSE_SB();
 
@@ -205,7 +205,7 @@ TEST_F(SingleMixTest, SaveOverAnotherProgramsSaveOfTheSameFormulaAsksFirst) {
     return overwrite;
   };
   sb().ACFYMGIR[0][formula::YMPRICE] = "     99.000";
-  sb().LFYMDEG = true;
+  sb().mark_changed(formula::Formula::kIngredients);
 
   // A second program on the same data root opens the same formula, changes
   // the price and saves first.
@@ -216,7 +216,7 @@ TEST_F(SingleMixTest, SaveOverAnotherProgramsSaveOfTheSameFormulaAsksFirst) {
     ASSERT_TRUE(shell::choose_farm(kBaseFarm, nullptr));
     ASSERT_TRUE(shell::single_mix().DOOPENFILE_SB(file.string()));
     sb().ACFYMGIR[0][formula::YMPRICE] = price;
-    sb().LFYMDEG = true;
+    sb().mark_changed(formula::Formula::kIngredients);
     ASSERT_TRUE(shell::single_mix().KAYDET());
     shell::single_mix().FILECLOSE_SB();
     EXPECT_TRUE(second_script->shown().empty());
@@ -228,14 +228,14 @@ TEST_F(SingleMixTest, SaveOverAnotherProgramsSaveOfTheSameFormulaAsksFirst) {
   EXPECT_FALSE(sm().KAYDET());
   EXPECT_EQ(asked, std::vector<fs::path>{file});
   EXPECT_EQ(saved_price(file), 77.0);
-  EXPECT_TRUE(sb().LFYMDEG);
+  EXPECT_TRUE(sb().LFYMDEG());
   EXPECT_TRUE(script->shown().empty());
   // "Yes" overwrites it, and the file written is the one the next save checks.
   overwrite = true;
   ASSERT_TRUE(sm().KAYDET());
   EXPECT_EQ(saved_price(file), 99.0);
   sb().ACFYMGIR[0][formula::YMPRICE] = "     98.000";
-  sb().LFYMDEG = true;
+  sb().mark_changed(formula::Formula::kIngredients);
   ASSERT_TRUE(sm().KAYDET());
   EXPECT_EQ(saved_price(file), 98.0);
   EXPECT_EQ(asked.size(), 2u);
@@ -243,7 +243,7 @@ TEST_F(SingleMixTest, SaveOverAnotherProgramsSaveOfTheSameFormulaAsksFirst) {
   // Without a window to ask, the changed file is not overwritten, and a box says so.
   other_program_saves("     66.000");
   sm().hooks.overwrite_changed = nullptr;
-  sb().LFYMDEG = true;
+  sb().mark_changed(formula::Formula::kIngredients);
   EXPECT_FALSE(sm().KAYDET());
   EXPECT_EQ(saved_price(file), 66.0);
   EXPECT_EQ(script->texts(),
@@ -256,7 +256,7 @@ TEST_F(SingleMixTest, OpeningASecondFileAsksAboutTheFirst) {
   int combo_resets = 0;
   sm().hooks.reset_combo = [&] { ++combo_resets; };
   ASSERT_TRUE(sm().DOOPENFILE_SB(a.string()));
-  sb().LFBMDEG = true;
+  sb().mark_changed(formula::Formula::kConstraints);
   script->answer(MsgAnswer::No);
   ASSERT_TRUE(sm().DOOPENFILE_SB(b.string()));
   ASSERT_EQ(script->shown().size(), 1u);
@@ -362,7 +362,7 @@ TEST_F(SingleMixTest, NewFileOverExistingDeletesOnlyAfterRegistration) {
 
   // Over the open, changed file: its changes are offered for saving first.
   ASSERT_TRUE(sm().DOOPENFILE_SB(file.string()));
-  sb().LFYMDEG = true;
+  sb().mark_changed(formula::Formula::kIngredients);
   script->clear();
   script->answer({MsgAnswer::Yes, MsgAnswer::No});
   ASSERT_TRUE(sm().YENIDOSYAGIR({"VAR.QXD", "BR-03", "", 0}));
@@ -376,7 +376,7 @@ TEST_F(SingleMixTest, SaveAsMakesTheNewFileTheOpenFile) {
   ASSERT_TRUE(sm().DOOPENFILE_SB(file.string()));
   const std::string before = stored_price(file);
   sb().ACFYMGIR[0][formula::YMPRICE] = "     15.000";
-  sb().LFYMDEG = true;
+  sb().mark_changed(formula::Formula::kIngredients);
   std::string status;
   sm().hooks.status = [&](const std::string& s) { status = s; };
 
@@ -397,7 +397,7 @@ TEST_F(SingleMixTest, SaveAsMakesTheNewFileTheOpenFile) {
   EXPECT_EQ(stored_price(copy), "     15.000");
   // Later saves go to the new file only.
   sb().ACFYMGIR[0][formula::YMPRICE] = "     16.000";
-  sb().LFYMDEG = true;
+  sb().mark_changed(formula::Formula::kIngredients);
   ASSERT_TRUE(sm().KAYDET());
   EXPECT_EQ(stored_price(copy), "     16.000");
   EXPECT_EQ(stored_price(file), "     15.000");

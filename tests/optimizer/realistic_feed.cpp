@@ -310,7 +310,7 @@ bool write_formula_file(const formula::Formula& f, const std::filesystem::path& 
   open_formula(f);
   optimizer::SB_ROPTIMIZER solve(nullptr, optimizer::SolveMode::CopyResults);
   formula::Formula& solved = formula::sb();
-  solved.LFYMDEG = solved.LFSTKDEG = solved.LFBMDEG = solved.LFMATDEG = solved.LFPARMDEG = true;
+  solved.mark_changed(formula::Formula::kAllParts);
   return formula::save_formula_file(file, solved, true);
 }
 

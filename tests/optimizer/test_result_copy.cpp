@@ -54,7 +54,7 @@ TEST_F(ResultCopy, FirstAndSecondSolveFillCurrentPreviousAndDifferences) {
   EXPECT_EQ(B[1][formula::BMKCFARKI], p11("1.000"));
   EXPECT_FALSE(state().LYMAKTAR);
   EXPECT_FALSE(state().LBMAKTAR);
-  EXPECT_TRUE(formula::sb().LFYMDEG);
+  EXPECT_TRUE(formula::sb().LFYMDEG());
 
   // A dearer soy: the second solve moves the shares to the previous column.
   Y[1][formula::YMPRICE] = p11("5.50");
@@ -120,8 +120,8 @@ TEST_F(ResultCopy, NoSolutionIsNeitherCostedNorMarkedForSaving) {
   SB_ROPTIMIZER opt(nullptr, SolveMode::CopyResults);
   ASSERT_EQ(opt.RESULT(), 1);
   ASSERT_FALSE(opt.LOPTI_);
-  EXPECT_FALSE(formula::sb().LFYMDEG);
-  EXPECT_FALSE(formula::sb().LFBMDEG);
+  EXPECT_FALSE(formula::sb().LFYMDEG());
+  EXPECT_FALSE(formula::sb().LFBMDEG());
   EXPECT_EQ(formula::sb().NFCMALIYETI, 0.0);
   // The figures are shown with their marks.
   bool marked = false;

@@ -149,7 +149,7 @@ TEST_F(ReportDataDialog, EditedAnswersAreTrimmedAndStoredBack) {
   fm::Formula f = formula_with("    1000.00", "Krş", "Kg", "Eski Firma");
   KYPARMGIR_WIN_SB dlg(nullptr, f);
   type_into(dlg.SLE_SKADI, "  Yem, Un ve Gıda A.Ş.  ");
-  EXPECT_TRUE(f.LFPARMDEG);
+  EXPECT_TRUE(f.LFPARMDEG());
   dlg.CB_PARBIR->setCurrentIndex(1);
   dlg.CB_AGRBIR->setCurrentIndex(1);
   dlg.PBTAMAM();
@@ -203,7 +203,7 @@ TEST_F(ReportDataDialog, ChoosingFromTheListsAloneStoresNothing) {
   dlg.CB_PARBIR->setCurrentIndex(1);
   dlg.PBTAMAM();
   EXPECT_EQ(dlg.CPBIRIX, "TL");  // the report uses the new currency
-  EXPECT_FALSE(f.LFPARMDEG);
+  EXPECT_FALSE(f.LFPARMDEG());
   EXPECT_EQ(f.AFDEFPARMS, before);
 }
 
@@ -212,14 +212,15 @@ TEST_F(ReportDataDialog, CancelDropsOnlyTheDialogsOwnChanges) {
   for (int run = 0; run < 4; ++run) {
     const bool changed_before = run & 1, close_box = run & 2;
     fm::Formula f = formula_with("    1000.00", "Krş", "Kg");
-    f.LFPARMDEG = changed_before;
+    if (changed_before) f.mark_changed(fm::Formula::kParameters);
+    else f.clear_changed(fm::Formula::kParameters);
     const fm::Texts before = f.AFDEFPARMS;
     KYPARMGIR_WIN_SB dlg(nullptr, f);
     type_into(dlg.SLE_HAZIR, "Başka Biri");
     if (close_box) dlg.reject();  // Escape and the close box end here
     else dlg.PBIPTAL();
     EXPECT_EQ(dlg.result_code(), 0);
-    EXPECT_EQ(f.LFPARMDEG, changed_before);
+    EXPECT_EQ(f.LFPARMDEG(), changed_before);
     EXPECT_EQ(f.AFDEFPARMS, before);
   }
 }

@@ -261,7 +261,7 @@ TEST_F(FirstUse, MixerCapacityOfADamagedFileIsResetBeforeTheReport) {
   const fs::path file = example();
   ASSERT_TRUE(sm().DOOPENFILE_SB(file.string()));
   formula::sb().AFDEFPARMS[formula::PRM_MIXER] = "TL";
-  formula::sb().LFPARMDEG = true;
+  formula::sb().mark_changed(formula::Formula::kParameters);
   ASSERT_TRUE(sm().KAYDET());
   sm().CLOSEDATA();
 
@@ -293,7 +293,7 @@ TEST_F(FirstUse, InfeasibleSolveShowsThePhaseOneFigures) {
   const long hp = formula::sb().find_constraint("HP");
   ASSERT_GE(hp, 0);
   formula::sb().ACFBMGIR[std::size_t(hp)][formula::BMLLIMIT] = "     97.000";  // no ingredient holds 97 % protein
-  formula::sb().LFBMDEG = true;
+  formula::sb().mark_changed(formula::Formula::kConstraints);
   ASSERT_TRUE(sm().KAYDET());
   sm().CLOSEDATA();
 

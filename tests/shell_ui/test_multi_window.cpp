@@ -168,7 +168,7 @@ TEST_F(MultiWindowTest, ASetFromNewToReportsSaveAndReopen) {
   QApplication::processEvents();
   const auto& objs = formula::mbset().AFASOBJARR;
   EXPECT_EQ(objs[0]->ACFYMGIR[0][formula::YMPRICE], "     12.500");
-  EXPECT_TRUE(objs[0]->LFDEG);
+  EXPECT_TRUE(objs[0]->LFDEG());
   w = formula_window(shell);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(formula::sb().SFKOD, "BR-2");

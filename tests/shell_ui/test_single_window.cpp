@@ -96,7 +96,7 @@ TEST_F(SingleWindowTest, OpenSolveReportSaveAndClose) {
 
   // A price changed and saved; the status bar says so.
   formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     13.000";
-  formula::sb().LFYMDEG = true;
+  formula::sb().mark_changed(formula::Formula::kIngredients);
   c->KAYDET();
   EXPECT_EQ(shell.status_text(), "Değişikliklerin kaydı yapıldı...");
 
@@ -107,7 +107,7 @@ TEST_F(SingleWindowTest, OpenSolveReportSaveAndClose) {
   ASSERT_TRUE(c->FKAYDET());
   EXPECT_EQ(shell::single_mix().SBDATAFILE, data_folder() / "KOPYA.QXD");
   formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     14.000";
-  formula::sb().LFYMDEG = true;
+  formula::sb().mark_changed(formula::Formula::kIngredients);
   script->answer(MsgAnswer::No);
   c->FILECLOSE_SB();
   EXPECT_EQ(shell.windowTitle(), shell::kNoFileCaption);
@@ -115,7 +115,7 @@ TEST_F(SingleWindowTest, OpenSolveReportSaveAndClose) {
   ASSERT_TRUE(c->DOOPENFILE_SB(QString::fromStdString((data_folder() / "KOPYA.QXD").string()), "E"));
   EXPECT_EQ(formula::sb().ACFYMGIR[0][formula::YMPRICE], "     13.000");
   formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     14.000";
-  formula::sb().LFYMDEG = true;
+  formula::sb().mark_changed(formula::Formula::kIngredients);
   script->answer(MsgAnswer::Yes);
   c->FILECLOSE_SB();
   ASSERT_TRUE(c->DOOPENFILE_SB(QString::fromStdString((data_folder() / "KOPYA.QXD").string()), "E"));
@@ -368,7 +368,7 @@ TEST_F(SingleWindowTest, AnUnknownIngredientIsPutToTheUserWhenTheFormulaOpens) {
   ASSERT_GE(wheat, 0);
   f.ACFYMNAME[std::size_t(wheat)] = "Eski Buğday";
   f.ACFYMGIR[std::size_t(wheat)][formula::YMNAME] = formula::pad_right("Eski Buğday", 25);
-  f.LFYMDEG = f.LFSTKDEG = f.LFBMDEG = f.LFMATDEG = f.LFPARMDEG = true;
+  f.mark_changed(formula::Formula::kAllParts);
   ASSERT_TRUE(formula::save_formula_file(file, f, false));
 
   ui::install_program_windows();
@@ -403,7 +403,7 @@ TEST_F(SingleWindowTest, SaveAsksBeforeOverwritingAnotherProgramsChange) {
   ui::SingleMixCommands* c = ui::single_mix_commands(&shell);
   ASSERT_TRUE(c->DOOPENFILE_SB(QString::fromStdString(file.string()), "E"));
   formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     13.000";
-  formula::sb().LFYMDEG = true;
+  formula::sb().mark_changed(formula::Formula::kIngredients);
   // Another program replaced the file since it was opened here.
   const std::string theirs = test::read_file(file);
   ASSERT_TRUE(write_file_atomically(file, theirs));
@@ -416,7 +416,7 @@ TEST_F(SingleWindowTest, SaveAsksBeforeOverwritingAnotherProgramsChange) {
   EXPECT_EQ(script->shown()[0].text, formula::changed_on_disk_question(file));
   EXPECT_EQ(script->shown()[0].icon, MsgIcon::Stop);
   EXPECT_EQ(test::read_file(file), theirs);
-  EXPECT_TRUE(formula::sb().LFYMDEG);
+  EXPECT_TRUE(formula::sb().LFYMDEG());
 
   script->answer(MsgAnswer::Yes);
   ASSERT_TRUE(shell.menu()->trigger(shell::sb_id::kSave));
