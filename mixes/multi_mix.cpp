@@ -370,9 +370,15 @@ void MultiMix::formula_windows_closed() {
   }
 }
 
-void MultiMix::hand_back_formula() {
+bool MultiMix::close_formula_windows() {
   if (hooks.close_formula_windows) hooks.close_formula_windows();
-  if (sb().LSETFDEG()) RESETCHANGES();
+  if (!sb().LSETFDEG()) return false;
+  RESETCHANGES();
+  return true;
+}
+
+void MultiMix::hand_back_formula() {
+  close_formula_windows();
   formula_windows_closed();
 }
 
@@ -769,9 +775,7 @@ void MultiMix::to_all_formulas() {
   if (LSFKAPANDI_) {
     LSFKAPANDI_ = false;
   } else {
-    if (hooks.close_formula_windows) hooks.close_formula_windows();
-    if (sb().LSETFDEG()) RESETCHANGES();
-    else fm::SB_MI_DISABLE();
+    if (!close_formula_windows()) fm::SB_MI_DISABLE();
     link_formula(0);
     sb().SFKOD.clear();
   }
@@ -793,8 +797,7 @@ void MultiMix::choose_set_formula(std::size_t item) {
   NFCBITEM = item;
   formula_editors().run(Occasion::SwitchFormula, nullptr, [this, item] {
     // The formula in the windows goes back into the set before another is loaded.
-    if (hooks.close_formula_windows) hooks.close_formula_windows();
-    if (sb().LSETFDEG()) RESETCHANGES();
+    close_formula_windows();
     if (item == 1) {
       LSFKAPANDI_ = true;
       sb().SFKOD.clear();

@@ -278,7 +278,9 @@ private:
                 FormulaWindow::Copy source = nullptr);
   // A step of an occasion's work: the single-formula windows close (every
   // window but the all-ingredient window) and the formula they wrote back goes
-  // into the set; the single-mix globals forget it.
+  // into the set (true) when it changed.
+  bool close_formula_windows();
+  // close_formula_windows, and the single-mix globals forget the formula.
   void hand_back_formula();
   // Every child window closes (`why`: the set closes, another is opened, a
   // report is made), the formula windows' formula going back into the set.
