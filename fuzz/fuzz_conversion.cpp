@@ -30,12 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool v26 = std::string_view(command.conversion_code) == "OK_26";
   fuzz::put_file(std::string("eski/") + (v26 ? "ZQMBMDESC.DBF" : kNutrientTable), in.substr(matrix_size));
 
-  maint::run_conversion_command(command, (source / command.file_name).string(), nullptr, {});
+  maint::run_conversion_command(command, (source / command.file_name).string(), {});
 
+  Notice failure;
   maint::MatrixData matrix;
-  maint::load_matrix(&matrix);
+  maint::load_matrix(&matrix, &failure);
   std::vector<maint::MatrixNutrient> nutrients;
-  maint::read_matrix_nutrients(&nutrients);
+  maint::read_matrix_nutrients(&nutrients, &failure);
   formula::ReferenceMatrix reference;
   formula::load_reference_matrix(reference);
   formula::NutrientDefinitions definitions;

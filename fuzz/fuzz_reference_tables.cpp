@@ -24,8 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::put_farm(farm, {kNutrientTable, kFlagTable});
 
   std::string error;
+  Notice failure;
   maint::NutrientList list;
-  if (list.load()) {
+  if (list.load(&failure)) {
     const std::size_t row = list.append();
     list.apply(row, {true, true, "Fuzz", "FZ", "%", "          2"});
     if (list.rows().size() > 3) list.remove(3);
@@ -33,14 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     list.save(&error);
   }
   maint::AnimalTypeList types;
-  if (types.load()) {
+  if (types.load(&failure)) {
     types.insert_blank(0);
     types.rename(0, "Ördek");
     types.remove(1);
     types.save(&error);
   }
   maint::FlagEditorData flags;
-  if (maint::load_flag_editor(&flags)) {
+  if (maint::load_flag_editor(&flags, &failure)) {
     if (!flags.rows.empty()) flags.rows.front().flags[0] = !flags.rows.front().flags[0];
     maint::save_flag_rows(flags.folder, flags.rows, &error);
   }

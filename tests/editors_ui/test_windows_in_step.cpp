@@ -20,6 +20,7 @@
 #include "mixes/single_fixture.h"
 #include "shell/ui/shell_window.h"
 #include "shell/ui/single_commands.h"
+#include "support/screenshot.h"
 
 using namespace zeva;
 using namespace zeva::shell_test;
@@ -319,6 +320,7 @@ TEST_P(SetWindowsInStep, BothWindowsShowBothPricesAfterTheOccasion) {
   ASSERT_NO_FATAL_FAILURE(w.type_prices());
 
   ASSERT_NO_FATAL_FAILURE((this->*GetParam().act)(w));
+  test::save_screenshot(&shell, std::string("set_windows_in_step_") + GetParam().name);
   ASSERT_EQ(formula::sb().SFKOD, "BR-1");
   EXPECT_EQ(price_of(formula::sb(), "Mısır"), "12.500");
   EXPECT_EQ(price_of(formula::sb(), "Buğday"), "9.500");
