@@ -1,6 +1,5 @@
 #include "formula/reference_data.h"
 
-#include "common/messages.h"
 #include "platform/session.h"
 
 namespace zeva::formula {

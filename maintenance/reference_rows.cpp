@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "common/messages.h"
 #include "common/text_numbers.h"
 #include "common/turkish_text.h"
 #include "shared_tables/openers.h"

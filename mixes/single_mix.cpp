@@ -6,7 +6,6 @@
 
 #include "common/file_functions.h"
 #include "common/folder_set.h"
-#include "common/messages.h"
 #include "common/text_numbers.h"
 #include "shared_tables/openers.h"
 #include "common/turkish_text.h"

@@ -20,8 +20,8 @@ std::shared_ptr<MessageService> set_message_service(std::shared_ptr<MessageServi
   return previous;
 }
 
-MsgAnswer message_box(WindowHandle owner, std::string_view title, std::string_view text, MsgIcon icon,
-                      MsgButtons buttons) {
+MessageBoxRequest box_request(WindowHandle owner, std::string_view title, std::string_view text, MsgIcon icon,
+                              MsgButtons buttons) {
   MessageBoxRequest box;
   box.owner = owner;
   box.title = std::string(title);
@@ -36,24 +36,10 @@ MsgAnswer message_box(WindowHandle owner, std::string_view title, std::string_vi
   case MsgButtons::RetryCancel: box.default_answer = MsgAnswer::Retry; break;
   case MsgButtons::AbortRetryIgnore: box.default_answer = MsgAnswer::Abort; break;
   }
-  return messages().show(box);
+  return box;
 }
 
 Questions& questions() { return session().part<Questions>(); }
-
-void show_notice(WindowHandle owner, const Notice& notice) {
-  if (!notice.empty()) message_box(owner, notice.title, notice.text, notice.icon);
-}
-
-NoticeFn notices_in(WindowHandle owner) {
-  return [owner](const Notice& notice) { show_notice(owner, notice); };
-}
-
-AskFn questions_in(WindowHandle owner) {
-  return [owner](const Notice& question, MsgButtons buttons) {
-    return message_box(owner, question.title, question.text, question.icon, buttons);
-  };
-}
 
 bool asked_yes(const AskFn& ask, const Notice& question) {
   return ask && ask(question, MsgButtons::YesNo) == MsgAnswer::Yes;

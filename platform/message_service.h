@@ -1,7 +1,10 @@
 #pragma once
 // Every message box of both programs goes through one service. The Qt programs
 // install a service that shows real boxes; tests install a scripted responder
-// (see ScriptedMessages) that records each box and answers from a queue.
+// (see ScriptedMessages) that records each box and answers from a queue. The
+// functions that show boxes belong to the windows (platform/ui/message_box.h,
+// common/ui/messages.h); below them a failure or a note is a Notice and a
+// question an AskFn.
 #include <deque>
 #include <functional>
 #include <memory>
@@ -96,17 +99,11 @@ MessageService& messages();
 // Installs a service and returns the previous one (kept alive by the caller).
 std::shared_ptr<MessageService> set_message_service(std::shared_ptr<MessageService> service);
 
-// The one way to show a box: builds the request and shows it through messages().
-// The default answer is the first button of the set (Ok, Yes, Retry or Abort).
-// The standard boxes with their fixed titles are in common/messages.h.
-MsgAnswer message_box(WindowHandle owner, std::string_view title, std::string_view text,
-                      MsgIcon icon = MsgIcon::None, MsgButtons buttons = MsgButtons::Ok);
-// Shows a notice a library handed back (nothing when it is empty).
-void show_notice(WindowHandle owner, const Notice& notice);
-// A window's answers to a job: its notices shown, and its questions asked, in
-// boxes owned by `owner`.
-NoticeFn notices_in(WindowHandle owner);
-AskFn questions_in(WindowHandle owner);
+// The request of a box with these buttons; its default answer is the first
+// button of the set (Ok, Yes, Retry or Abort). Boxes are shown by the windows
+// only (platform/ui/message_box.h); libraries hand back a Notice instead.
+MessageBoxRequest box_request(WindowHandle owner, std::string_view title, std::string_view text, MsgIcon icon,
+                              MsgButtons buttons);
 
 // Writes each box to standard error and answers its default.
 class ConsoleMessages : public MessageService {

@@ -5,7 +5,6 @@
 #include <exception>
 #include <thread>
 
-#include "common/messages.h"
 #include "platform/folders.h"
 #include "platform/message_service.h"
 #include "platform/session.h"

@@ -8,7 +8,7 @@
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 
-#include "common/messages.h"
+#include "common/ui/messages.h"
 #include "platform/process.h"
 #include "platform/ui/command.h"
 

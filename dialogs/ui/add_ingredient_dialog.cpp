@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <algorithm>
 
-#include "common/messages.h"
+#include "common/ui/messages.h"
 #include "common/turkish_text.h"
 #include "controls/ui/icons.h"
 #include "dialogs/add_to_formula.h"

@@ -3,6 +3,7 @@
 #include "controls/ui/icons.h"
 #include "dialogs/ui/list_grid.h"
 #include "dialogs/ui/name_match_dialog.h"
+#include "platform/ui/message_box.h"
 
 namespace zeva::ui {
 

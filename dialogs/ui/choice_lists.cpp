@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/messages.h"
+#include "common/ui/messages.h"
 #include "controls/ui/icons.h"
 #include "controls/ui/picture_button.h"
 #include "dialogs/group_combination.h"

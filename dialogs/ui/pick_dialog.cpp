@@ -1,6 +1,6 @@
 #include "dialogs/ui/pick_dialog.h"
 
-#include "common/messages.h"
+#include "common/ui/messages.h"
 #include "dialogs/ui/list_grid.h"
 
 namespace zeva::ui {

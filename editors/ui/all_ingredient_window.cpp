@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <chrono>
 
-#include "common/messages.h"
+#include "common/ui/messages.h"
 #include "common/text_numbers.h"
 #include "common/ui/controls.h"
 #include "controls/ui/icons.h"

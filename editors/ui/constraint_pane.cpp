@@ -1,6 +1,6 @@
 #include "editors/ui/constraint_pane.h"
 
-#include "common/messages.h"
+#include "common/ui/messages.h"
 #include "dialogs/ui/add_nutrient_dialog.h"
 #include "dialogs/ui/choice_lists.h"
 #include "dialogs/ui/group_windows.h"

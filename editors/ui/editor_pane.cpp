@@ -5,7 +5,7 @@
 #include <QHeaderView>
 #include <algorithm>
 
-#include "common/messages.h"
+#include "common/ui/messages.h"
 #include "common/ui/controls.h"
 #include "controls/ui/icons.h"
 #include "editors/editor_state.h"

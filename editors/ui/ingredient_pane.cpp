@@ -1,6 +1,6 @@
 #include "editors/ui/ingredient_pane.h"
 
-#include "common/messages.h"
+#include "common/ui/messages.h"
 #include "dialogs/ui/add_ingredient_dialog.h"
 #include "editors/ui/editor_menus.h"
 #include "editors/ui/editor_window.h"

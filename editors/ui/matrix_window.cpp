@@ -1,6 +1,6 @@
 #include "editors/ui/matrix_window.h"
 
-#include "common/messages.h"
+#include "common/ui/messages.h"
 #include "controls/ui/icons.h"
 #include "dialogs/ui/choice_lists.h"
 #include "dialogs/ui/list_grid.h"

@@ -6,7 +6,7 @@
 #include <QMouseEvent>
 #include <algorithm>
 
-#include "common/messages.h"
+#include "common/ui/messages.h"
 #include "common/text_numbers.h"
 #include "controls/ui/icons.h"
 #include "controls/ui/picture_button.h"

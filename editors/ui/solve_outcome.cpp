@@ -1,6 +1,6 @@
 #include "editors/ui/solve_outcome.h"
 
-#include "common/messages.h"
+#include "common/ui/messages.h"
 
 namespace zeva::shell {
 

@@ -7,7 +7,7 @@
 #include <QStyle>
 #include <QToolTip>
 
-#include "common/messages.h"
+#include "common/ui/messages.h"
 #include "common/turkish_text.h"
 #include "controls/ui/icons.h"
 #include "controls/ui/picture_button.h"

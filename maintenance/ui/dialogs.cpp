@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 
 #include "common/folder_set.h"
-#include "common/messages.h"
+#include "common/ui/messages.h"
 #include "common/turkish_text.h"
 #include "maintenance/backup.h"
 #include "maintenance/state.h"

@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <algorithm>
 
-#include "common/messages.h"
+#include "common/ui/messages.h"
 #include "common/text_numbers.h"
 #include "maintenance/backup.h"
 #include "shared_tables/reference_tables.h"

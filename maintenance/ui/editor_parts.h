@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "common/messages.h"
+#include "common/ui/messages.h"
 #include "common/ui/grid.h"
 #include "maintenance/editor_claims.h"
 #include "maintenance/ui/dialogs.h"

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "common/folder_set.h"
-#include "common/messages.h"
+#include "common/ui/messages.h"
 #include "common/turkish_text.h"
 #include "maintenance/backup.h"
 #include "maintenance/conversion.h"

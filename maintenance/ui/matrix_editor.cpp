@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "common/folder_set.h"
-#include "common/messages.h"
+#include "common/ui/messages.h"
 #include "common/text_numbers.h"
 #include "common/turkish_text.h"
 #include "common/ui/controls.h"

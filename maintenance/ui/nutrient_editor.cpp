@@ -3,7 +3,7 @@
 #include <QHeaderView>
 #include <algorithm>
 
-#include "common/messages.h"
+#include "common/ui/messages.h"
 #include "common/turkish_text.h"
 #include "controls/ui/icons.h"
 #include "controls/ui/picture_button.h"

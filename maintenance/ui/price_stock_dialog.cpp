@@ -2,7 +2,7 @@
 
 #include <QKeyEvent>
 
-#include "common/messages.h"
+#include "common/ui/messages.h"
 #include "common/text_numbers.h"
 #include "common/turkish_text.h"
 #include "controls/ui/icons.h"

@@ -6,6 +6,7 @@
 #include "maintenance/ui/main_shell.h"
 #include "platform/ui/application.h"
 #include "startup/ui/splash_screen.h"
+#include "platform/ui/message_box.h"
 
 namespace zeva::maint_ui {
 

@@ -1,4 +1,5 @@
 #include "platform/ui/application.h"
+#include "platform/ui/message_box.h"
 
 #include <QLibraryInfo>
 #include <QLocale>

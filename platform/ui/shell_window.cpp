@@ -1,4 +1,5 @@
 #include "platform/ui/shell_window.h"
+#include "platform/ui/message_box.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>

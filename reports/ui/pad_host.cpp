@@ -7,7 +7,7 @@
 
 #include "common/file_functions.h"
 #include "common/folder_set.h"
-#include "common/messages.h"
+#include "common/ui/messages.h"
 #include "common/report_file.h"
 #include "formula/set_file.h"
 #include "platform/cp1254.h"

@@ -23,7 +23,7 @@
 #include "platform/atomic_file.h"
 #include "common/file_functions.h"
 #include "common/folder_set.h"
-#include "common/messages.h"
+#include "common/ui/messages.h"
 #include "common/report_file.h"
 #include "common/ui/controls.h"
 #include "formula/set_file.h"

@@ -8,7 +8,7 @@
 #include "common/text_numbers.h"
 #include "controls/ui/icons.h"
 #include "formula/text_util.h"
-#include "common/messages.h"
+#include "common/ui/messages.h"
 #include "optimizer/set_table.h"
 #include "reports/sb_reporter.h"
 

@@ -3,7 +3,7 @@
 #include <QPointer>
 
 #include "common/folder_set.h"
-#include "common/messages.h"
+#include "common/ui/messages.h"
 #include "formula/data_file.h"
 #include "dialogs/ui/choice_lists.h"
 #include "editors/editor_state.h"

@@ -13,6 +13,7 @@
 #include "startup/startup.h"
 #include "startup/ui/user_dialogs.h"
 #include "shell/ui/shell_window.h"
+#include "platform/ui/message_box.h"
 
 namespace zeva::ui {
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "common/folder_set.h"
-#include "common/messages.h"
+#include "common/ui/messages.h"
 #include "controls/ui/icons.h"
 #include "formula/formula_model.h"
 #include "platform/settings.h"

@@ -3,7 +3,7 @@
 #include <QToolBar>
 
 #include "common/folder_set.h"
-#include "common/messages.h"
+#include "common/ui/messages.h"
 #include "formula/data_file.h"
 #include "editors/ui/ingredient_window.h"
 #include "editors/ui/matrix_window.h"

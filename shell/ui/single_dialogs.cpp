@@ -7,7 +7,7 @@
 
 #include <QHeaderView>
 
-#include "common/messages.h"
+#include "common/ui/messages.h"
 #include "common/turkish_text.h"
 
 #include "common/file_functions.h"

@@ -4,7 +4,7 @@
 #include <QScreen>
 
 #include "common/folder_set.h"
-#include "common/messages.h"
+#include "common/ui/messages.h"
 #include "platform/settings.h"
 #include "startup/startup.h"
 #include "startup/ui/user_dialogs.h"

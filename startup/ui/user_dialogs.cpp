@@ -5,7 +5,7 @@
 #include <QToolTip>
 
 #include "shared_tables/cipher_server.h"
-#include "common/messages.h"
+#include "common/ui/messages.h"
 #include "common/turkish_text.h"
 #include "controls/ui/icons.h"
 #include "controls/ui/picture_button.h"

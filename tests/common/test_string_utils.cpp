@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "common/messages.h"
 #include "common/string_utils.h"
 
 namespace zeva {
@@ -49,17 +48,6 @@ TEST(StringUtils, SplittingNamesIntoWordsAndLines) {
   EXPECT_EQ(XQSTRING2ARRAY("ab", ""), Strings{"ab"});
 }
 
-TEST(StringUtils, ArrayShownInAnInformationBox) {
-  ScopedScriptedMessages script;
-  ARRAYTOTEXTSHOW(Strings{});
-  ARRAYTOTEXTSHOW(std::vector<double>{1.5, 2});
-  ARRAYTOTEXTSHOW(std::vector<Strings>{{"a", "b"}, {"c", "d", "e"}});
-  ASSERT_EQ(script->shown().size(), 3u);
-  EXPECT_EQ(script->shown()[0].text, "");
-  EXPECT_EQ(script->shown()[0].title, "Mesaj...");
-  EXPECT_EQ(script->shown()[1].text, "1.5 2 ");
-  EXPECT_EQ(script->shown()[2].text, "a b \r\nc d \r\n");
-}
 
 } // namespace
 } // namespace zeva

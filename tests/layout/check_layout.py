@@ -5,7 +5,8 @@
                                           formulation program's optimizer, editors or reports
   check_layout.py includes <source dir>   no two folders include each other, and no two
                                           subsystems (a folder with its sub-folders, such as
-                                          editors/ and editors/ui/) either
+                                          editors/ and editors/ui/) either; no library folder
+                                          outside ui/ includes a ui/ header (boxes and windows)
   check_layout.py counts   <source dir> <build dir>   prints both figures, checks nothing
 
 The target graph is read from the Ninja files CMake generated (what is really compiled and
@@ -137,6 +138,23 @@ def mutual_includes(edges):
     return pairs
 
 
+# Folders that are no library of the programs: they may include windows.
+NOT_LIBRARIES = ("tests", "bench", "fuzz", "apps")
+
+
+def windows_below_ui(edges):
+    """(folder, ui folder, where) for a library folder outside ui/ that includes a ui/ header."""
+    found = []
+    for a in sorted(edges):
+        parts = a.split(os.sep)
+        if "ui" in parts or parts[0] in NOT_LIBRARIES:
+            continue
+        for b in sorted(edges[a]):
+            if "ui" in b.split(os.sep):
+                found.append((a, b, edges[a][b]))
+    return found
+
+
 def check_targets(build_dir):
     bad = forbidden_links(read_target_graph(build_dir))
     for target, dep in bad:
@@ -152,7 +170,10 @@ def check_includes(source_dir):
     pairs = mutual_includes(edges) + mutual_includes(subsystem_graph(edges))
     for a, b, ab, ba in pairs:
         print(f"{a} and {b} include each other:\n  {ab}\n  {ba}")
-    return 1 if pairs else 0
+    below = windows_below_ui(edges)
+    for a, b, where in below:
+        print(f"{a} includes the windows' {b}: a library below the windows hands its boxes back:\n  {where}")
+    return 1 if pairs or below else 0
 
 
 def counts(source_dir, build_dir):

@@ -99,6 +99,15 @@ class IncludeCheck(unittest.TestCase):
                 self.assertEqual(rc, 1)
                 self.assertIn("include each other", out)
 
+    def test_a_library_including_a_ui_header_fails(self):
+        rc, out = self.check({"mixes/m.cpp": '#include "common/ui/messages.h"\n', "common/ui/messages.h": ""})
+        self.assertEqual(rc, 1)
+        self.assertIn("mixes includes the windows' common/ui", out)
+        # Tests, benchmarks and the programs may.
+        rc, _ = self.check({"tests/t.cpp": '#include "common/ui/messages.h"\n', "common/ui/messages.h": "",
+                            "apps/main.cpp": '#include "common/ui/messages.h"\n'})
+        self.assertEqual(rc, 0)
+
     def test_build_folders_are_not_read(self):
         rc, _ = self.check({"a/x.h": '#include "b/y.h"\n', "b/y.h": "",
                             "out/CMakeCache.txt": "", "out/gen/b/z.cpp": '#include "a/x.h"\n'})

@@ -16,6 +16,7 @@
 #include "maintenance/ui/program.h"
 #include "platform/ui/file_dialogs.h"
 #include "support/screenshot.h"
+#include "platform/ui/message_box.h"
 
 namespace zeva::maint_ui_test {
 

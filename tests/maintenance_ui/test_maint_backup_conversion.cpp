@@ -6,6 +6,7 @@
 #include "platform/folders.h"
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/reference_tables.h"
+#include "platform/ui/message_box.h"
 
 namespace zeva::maint_ui_test {
 namespace {

@@ -8,6 +8,7 @@
 #include "startup/logon.h"
 #include "startup/ui/user_dialogs.h"
 #include "support/io_fault.h"
+#include "platform/ui/message_box.h"
 
 namespace zeva::maint_ui_test {
 namespace {

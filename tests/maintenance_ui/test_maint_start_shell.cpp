@@ -7,6 +7,7 @@
 #include "platform/folders.h"
 #include "startup/ui/splash_screen.h"
 #include "updater/ui/ftp_window.h"
+#include "platform/ui/message_box.h"
 
 namespace zeva::maint_ui_test {
 namespace {

@@ -178,7 +178,7 @@ TEST_F(ShellTest, SetupLaysASolvableSampleForEveryStarterFeedCode) {
   std::ostringstream log;
   ASSERT_EQ(run_setup({prog(), zeva::test::source_dir() / "data"}, log), 0) << log.str();
   ASSERT_TRUE(read_folders(nullptr));
-  ASSERT_TRUE(APP_INITIALIZE(notices_in(nullptr)));
+  ASSERT_TRUE(APP_INITIALIZE(test::scripted_notices()));
   ASSERT_TRUE(choose_farm(kBaseFarm, nullptr));
   const auto codes = zeva::GETFKODLIST(nullptr);
   ASSERT_EQ(codes.size(), 5u) << log.str();

@@ -29,6 +29,7 @@
 #include "shell/ui/single_commands.h"
 #include "shell/ui/single_dialogs.h"
 #include "support/screenshot.h"
+#include "platform/ui/message_box.h"
 
 namespace fs = std::filesystem;
 using namespace zeva;

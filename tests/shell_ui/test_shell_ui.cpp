@@ -32,6 +32,7 @@
 #include "shell/ui/shell_menus.h"
 #include "shell/ui/shell_window.h"
 #include "support/screenshot.h"
+#include "platform/ui/message_box.h"
 #include "support/test_env.h"
 
 namespace zeva::ui {

@@ -143,7 +143,16 @@ bool in_ci() {
 std::string system_python() { return "/usr/bin/python3"; }
 
 
-NoticeFn scripted_notices() { return notices_in(nullptr); }
-AskFn scripted_questions() { return questions_in(nullptr); }
+NoticeFn scripted_notices() {
+  return [](const Notice& n) {
+    if (!n.empty()) messages().show(box_request(nullptr, n.title, n.text, n.icon, MsgButtons::Ok));
+  };
+}
+
+AskFn scripted_questions() {
+  return [](const Notice& q, MsgButtons buttons) {
+    return messages().show(box_request(nullptr, q.title, q.text, q.icon, buttons));
+  };
+}
 
 } // namespace zeva::test

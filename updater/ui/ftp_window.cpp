@@ -11,6 +11,7 @@
 #include "platform/file_io.h"
 #include "platform/message_service.h"
 #include "updater/update_check.h"
+#include "platform/ui/message_box.h"
 
 namespace zeva::ui {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "common/string_utils.h"
-#include "platform/message_service.h"
+#include "platform/ui/message_box.h"
 
 namespace zeva {
 

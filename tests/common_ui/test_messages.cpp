@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "common/messages.h"
+#include "common/ui/messages.h"
 
 namespace zeva {
 namespace {
+
+using Strings = std::vector<std::string>;
 
 // Unanswered, a box answers the first button of its set.
 TEST(Messages, EveryBoxDefaultsToTheFirstButtonOfItsSet) {
@@ -76,6 +78,18 @@ TEST(Messages, BeepsAndQuestions) {
   EXPECT_EQ(script->shown()[0].icon, MsgIcon::Question);
   EXPECT_EQ(script->shown()[1].icon, MsgIcon::Stop);
   EXPECT_EQ(script->shown()[2].buttons, MsgButtons::YesNoCancel);
+}
+
+TEST(Messages, ArrayShownInAnInformationBox) {
+  ScopedScriptedMessages script;
+  ARRAYTOTEXTSHOW(Strings{});
+  ARRAYTOTEXTSHOW(std::vector<double>{1.5, 2});
+  ARRAYTOTEXTSHOW(std::vector<Strings>{{"a", "b"}, {"c", "d", "e"}});
+  ASSERT_EQ(script->shown().size(), 3u);
+  EXPECT_EQ(script->shown()[0].text, "");
+  EXPECT_EQ(script->shown()[0].title, "Mesaj...");
+  EXPECT_EQ(script->shown()[1].text, "1.5 2 ");
+  EXPECT_EQ(script->shown()[2].text, "a b \r\nc d \r\n");
 }
 
 } // namespace
