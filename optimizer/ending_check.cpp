@@ -262,15 +262,9 @@ bool costs_optimal(const Form& f, const int* basis, const std::vector<double>& c
       w.fresh.solve_transpose_bound(w.v.data(), w.yerr.data());
       have_yerr = true;
     }
-    long double dl = c, tl = std::fabs((long double)c), err = 0.0L;
-    for (int t = t0; t < t1; ++t) {
-      const std::size_t k = std::size_t(f.ridx[std::size_t(t)]);
-      const long double a = f.cval[std::size_t(t)];
-      dl -= w.y[k] * a;
-      tl += std::fabs(w.y[k] * a);
-      err += w.yerr[k] * std::fabs(a);
-    }
-    const long double lim = reduced_cost_tolerance(tl, tol, kSolveRounding * err + fl);
+    const ReducedCost r = reduced_cost(f, j, c, w.y, w.yerr);
+    const long double dl = r.d;
+    const long double lim = reduced_cost_tolerance(r.terms, tol, kSolveRounding * r.err + fl);
     if (-dl > lim) {
       say(why, "reduced cost of " + col(j) + " below zero: " + num(dl) + " (tolerance " + num(lim) + ")");
       ok = false;

@@ -24,6 +24,8 @@
 // "Unbounded": only in phase 2 and only when some cost is negative; the basis is
 // feasible and the entering column with the basis gives a ray that keeps every
 // value at or above zero and lowers the cost.
+#include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -115,6 +117,25 @@ long double natural_size(const Form& f, int j, const std::vector<long double>& r
 // each multiplier times entry), plus `err`, its rounding.
 inline long double reduced_cost_tolerance(long double terms, double tol, long double err) {
   return (long double)tol * terms + err;
+}
+
+// Column j's reduced cost c - y a_j in long double, with the sum of its terms'
+// sizes (the cost's and each multiplier times entry) and the bound of its rounding
+// from the multipliers' error bounds `yerr`.
+struct ReducedCost {
+  long double d, terms, err;
+};
+inline ReducedCost reduced_cost(const Form& f, int j, long double c, const std::vector<long double>& y,
+                                const std::vector<long double>& yerr) {
+  ReducedCost r{c, std::fabs(c), 0.0L};
+  for (int t = f.cstart[std::size_t(j)]; t < f.cstart[std::size_t(j) + 1]; ++t) {
+    const std::size_t k = std::size_t(f.ridx[std::size_t(t)]);
+    const long double a = f.cval[std::size_t(t)];
+    r.d -= y[k] * a;
+    r.terms += std::fabs(y[k] * a);
+    r.err += yerr[k] * std::fabs(a);
+  }
+  return r;
 }
 
 } // namespace zeva::lp::detail

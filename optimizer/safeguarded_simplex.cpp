@@ -206,17 +206,10 @@ int SafeRun::price() {
   for (int j = 0; j < N_; ++j) {
     d_[std::size_t(j)] = 0.0L;
     if (pos_[std::size_t(j)] >= 0 || fs_.is_art[std::size_t(j)]) continue;
-    const long double c = (*cost_)[std::size_t(j)];
-    long double d = c, terms = std::fabs(c), err = 0.0L;
-    for (int t = fs_.cstart[std::size_t(j)]; t < fs_.cstart[std::size_t(j) + 1]; ++t) {
-      const std::size_t k = std::size_t(fs_.ridx[std::size_t(t)]);
-      const long double a = fs_.cval[std::size_t(t)];
-      d -= y_[k] * a;
-      terms += std::fabs(y_[k] * a);
-      err += yerr_[k] * std::fabs(a);
-    }
+    const ReducedCost r = reduced_cost(fs_, j, (*cost_)[std::size_t(j)], y_, yerr_);
+    const long double d = r.d;
     d_[std::size_t(j)] = d;
-    if (!(-d > reduced_cost_tolerance(terms, tol, kSolveRounding * err))) continue;
+    if (!(-d > reduced_cost_tolerance(r.terms, tol, kSolveRounding * r.err))) continue;
     if (bland_) return j;
     if (best < 0 || d < bd) {
       best = j;
