@@ -22,6 +22,10 @@ namespace zeva::lp::detail {
 constexpr int kDenseRows = 128;
 // Rows (or columns) per block of the work spread over threads.
 constexpr int kBlockRows = 64;
+// An eta entry and an entry of the leaving row both smaller than this make a
+// product below 0.4e-14, which rounds to zero at 14 decimals and changes nothing
+// in the update; such pairs are skipped.
+constexpr double kSmallFactor = 6e-8;
 
 // Scratch arrays shared by the inverse and the engine, sized for the programme.
 // Each participant of a work pool has its own.
@@ -187,16 +191,25 @@ public:
   }
 
   // B^-1 := E B^-1 for the eta column (eta_r at r, ev at rows ei, ascending), given
-  // the old row r's entries (ks ascending, vs): over the leaving row's span when its
-  // entries fill two thirds of it, else entry by entry. The rows of ei are updated
-  // in blocks spread over the pool.
+  // the old row r's entries (ks ascending, vs): over a span of the leaving row when
+  // its entries fill two thirds of it, else entry by entry. A row whose eta entry is
+  // small takes only the leaving row's large entries (the other products round to
+  // zero). The rows of ei are updated in blocks spread over the pool.
   void update(int r, double eta_r, const std::vector<int>& ei, const std::vector<double>& ev,
               const std::vector<int>& ks, const std::vector<double>& vs, double zero, const Work& x) {
     if (ks.empty()) return;
     const kernels::Table& kern = *x.kern;
-    const int k0 = ks.front(), k1 = ks.back(), span = k1 - k0 + 1;
-    const bool by_span = 2 * size_t(span) <= 3 * ks.size();
-    if (by_span) span_.assign(row(r) + k0, row(r) + k0 + span);
+    all_.k = ks;
+    all_.v = vs;
+    all_.lay_out();
+    large_.k.clear();
+    large_.v.clear();
+    for (size_t t = 0; t < ks.size(); ++t)
+      if (std::fabs(vs[t]) >= kSmallFactor) {
+        large_.k.push_back(ks[t]);
+        large_.v.push_back(vs[t]);
+      }
+    large_.lay_out();
     double* br = row(r);
     for (int k : ks) br[k] = 0.0;
     Scratch& w0 = x.scratch[0];
@@ -205,8 +218,8 @@ public:
       const double u = w0.u[t];
       if (u != 0.0 && std::fabs(u) >= zero) br[ks[t]] = u;
     }
-    lo_[size_t(r)] = k0;
-    hi_[size_t(r)] = k1;
+    lo_[size_t(r)] = ks.front();
+    hi_[size_t(r)] = ks.back();
     // The rows of ei by blocks of kBlockRows: where each block's rows begin in ei.
     starts_.clear();
     for (size_t e = 0; e < ei.size(); ++e)
@@ -216,13 +229,18 @@ public:
     auto job = [&](int blk, int) {
       for (size_t e = starts_[size_t(blk)]; e < starts_[size_t(blk) + 1]; ++e) {
         const int i = ei[e];
-        if (by_span) kern.span_update(ev[e], span_.data(), size_t(span), row(i) + k0, zero);
-        else kern.row_update(ev[e], vs.data(), ks.data(), ks.size(), row(i), zero);
+        const LeavingRow& from = std::fabs(ev[e]) < kSmallFactor ? large_ : all_;
+        if (from.k.empty()) continue;
+        const int k0 = from.k.front(), k1 = from.k.back();
+        if (from.by_span) kern.span_update(ev[e], from.span.data(), from.span.size(), row(i) + k0, zero);
+        else kern.row_update(ev[e], from.v.data(), from.k.data(), from.k.size(), row(i), zero);
         lo_[size_t(i)] = std::min(lo_[size_t(i)], k0);
         hi_[size_t(i)] = std::max(hi_[size_t(i)], k1);
       }
     };
-    if (x.parallel(blocks, ei.size() * ks.size())) x.pool->run(blocks, job);
+    size_t products = 0;
+    for (double v : ev) products += std::fabs(v) < kSmallFactor ? large_.k.size() : ks.size();
+    if (x.parallel(blocks, products)) x.pool->run(blocks, job);
     else job_all(blocks, job);
   }
 
@@ -236,8 +254,27 @@ private:
   }
   double* row(int i) { return &b_[size_t(i) * size_t(m_)]; }
   const double* row(int i) const { return &b_[size_t(i) * size_t(m_)]; }
+  // Entries of the old leaving row that an update adds from, and whether by span
+  // (then span holds row r over [k.front(), k.back()], zeros elsewhere).
+  struct LeavingRow {
+    std::vector<int> k;
+    std::vector<double> v, span;
+    bool by_span = false;
+    // Lays the entries out over their span when they fill two thirds of it.
+    void lay_out() {
+      by_span = false;
+      span.clear();
+      if (k.empty()) return;
+      const size_t len = size_t(k.back() - k.front() + 1);
+      by_span = 2 * len <= 3 * k.size();
+      if (!by_span) return;
+      span.assign(len, 0.0);
+      for (size_t t = 0; t < k.size(); ++t) span[size_t(k[t] - k.front())] = v[t];
+    }
+  };
   int m_ = 0;
-  std::vector<double> b_, span_;
+  std::vector<double> b_;
+  LeavingRow all_, large_;
   std::vector<int> lo_, hi_;  // the span of columns row i may have entries in
   std::vector<size_t> starts_;
 };
@@ -332,18 +369,29 @@ public:
 
   // Each column k of the old row r's support is merged with the eta column: the
   // rows of ei gain R14(eta_i * B^-1[r][k]) (cut below `zero`, zeros dropped), row r
-  // becomes R14(eta_r * B^-1[r][k]).
+  // becomes R14(eta_r * B^-1[r][k]). A small entry B^-1[r][k] is merged with the
+  // large eta entries only (the other products round to zero).
   void update(int r, double eta_r, const std::vector<int>& ei, const std::vector<double>& ev,
               const std::vector<int>& ks, const std::vector<double>& vs, double zero, const Work& x) {
     const kernels::Table& kern = *x.kern;
     Scratch& w = x.scratch[0];
-    const size_t ne = ei.size();
+    large_i_.clear();
+    large_v_.clear();
+    for (size_t e = 0; e < ei.size(); ++e)
+      if (std::fabs(ev[e]) >= kSmallFactor) {
+        large_i_.push_back(ei[e]);
+        large_v_.push_back(ev[e]);
+      }
     std::vector<int>& new_r = rows_[size_t(r)];
     new_r.clear();
     for (size_t t = 0; t < ks.size(); ++t) {
       const int k = ks[t];
       const double s = vs[t];
-      kern.scale(s, ev.data(), w.u.data(), ne);
+      const bool small = std::fabs(s) < kSmallFactor;
+      const std::vector<int>& ri = small ? large_i_ : ei;
+      const std::vector<double>& rv = small ? large_v_ : ev;
+      const size_t ne = ri.size();
+      kern.scale(s, rv.data(), w.u.data(), ne);
       const double ur = r14(eta_r * s);
       const bool keep_r = ur != 0.0 && std::fabs(ur) >= zero;
       Col& c = cols_[size_t(k)];
@@ -352,7 +400,7 @@ public:
       const size_t on = c.i.size();
       size_t a = 0, b = 0;
       while (a < on || b < ne) {
-        const int ia = a < on ? c.i[a] : m_, ib = b < ne ? ei[b] : m_;
+        const int ia = a < on ? c.i[a] : m_, ib = b < ne ? ri[b] : m_;
         if (ia < ib) {
           if (ia != r) {
             out_.i.push_back(ia);
@@ -410,6 +458,8 @@ private:
   std::vector<std::vector<int>> rows_;
   std::vector<char> mark_;
   Col out_;
+  std::vector<int> large_i_;  // the eta column's large entries
+  std::vector<double> large_v_;
 };
 
 // The inverse by sparse columns while it is sparse, densely once its entries fill a
