@@ -115,14 +115,19 @@ public:
 
   // The non-zero entries of row r, ascending.
   void row_entries(int r, std::vector<int>& ks, std::vector<double>& vs) {
-    ks.clear();
-    vs.clear();
+    const int lo = lo_[size_t(r)], hi = hi_[size_t(r)];
+    const size_t span = hi >= lo ? size_t(hi - lo + 1) : 0;
+    ks.resize(span);
+    vs.resize(span);
     const double* br = row(r);
-    for (int k = lo_[size_t(r)]; k <= hi_[size_t(r)]; ++k)
-      if (br[k] != 0.0) {
-        ks.push_back(k);
-        vs.push_back(br[k]);
-      }
+    size_t n = 0;
+    for (int k = lo; k <= hi; ++k) {
+      ks[n] = k;
+      vs[n] = br[k];
+      n += br[k] != 0.0;
+    }
+    ks.resize(n);
+    vs.resize(n);
   }
 
   // Column k's part of the multipliers: R14(-c_B,i B^-1[i][k]) over i ascending.
