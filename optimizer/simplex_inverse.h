@@ -192,7 +192,7 @@ public:
 
   // B^-1 := E B^-1 for the eta column (eta_r at r, ev at rows ei, ascending), given
   // the old row r's entries (ks ascending, vs): over a span of the leaving row when
-  // its entries fill two thirds of it, else entry by entry. A row whose eta entry is
+  // its entries fill half of it, else entry by entry. A row whose eta entry is
   // small takes only the leaving row's large entries (the other products round to
   // zero). The rows of ei are updated in blocks spread over the pool.
   void update(int r, double eta_r, const std::vector<int>& ei, const std::vector<double>& ev,
@@ -260,13 +260,14 @@ private:
     std::vector<int> k;
     std::vector<double> v, span;
     bool by_span = false;
-    // Lays the entries out over their span when they fill two thirds of it.
+    // Lays the entries out over their span when they fill half of it (a span column
+    // costs about half an entry taken one by one).
     void lay_out() {
       by_span = false;
       span.clear();
       if (k.empty()) return;
       const size_t len = size_t(k.back() - k.front() + 1);
-      by_span = 2 * len <= 3 * k.size();
+      by_span = len <= 2 * k.size();
       if (!by_span) return;
       span.assign(len, 0.0);
       for (size_t t = 0; t < k.size(); ++t) span[size_t(k[t] - k.front())] = v[t];
