@@ -396,46 +396,54 @@ public:
       const double ur = r14(eta_r * s);
       const bool keep_r = ur != 0.0 && std::fabs(ur) >= zero;
       Col& c = cols_[size_t(k)];
-      out_.i.clear();
-      out_.v.clear();
       const size_t on = c.i.size();
-      size_t a = 0, b = 0;
+      out_.i.resize(on + ne);
+      out_.v.resize(on + ne);
+      int* oi = out_.i.data();
+      double* ov = out_.v.data();
+      const int* ci = c.i.data();
+      const double* cv = c.v.data();
+      const int* bi = ri.data();
+      const double* bu = w.u.data();
+      size_t a = 0, b = 0, o = 0;
       while (a < on || b < ne) {
-        const int ia = a < on ? c.i[a] : m_, ib = b < ne ? ri[b] : m_;
+        const int ia = a < on ? ci[a] : m_, ib = b < ne ? bi[b] : m_;
         if (ia < ib) {
           if (ia != r) {
-            out_.i.push_back(ia);
-            out_.v.push_back(c.v[a]);
+            oi[o] = ia;
+            ov[o++] = cv[a];
           } else if (keep_r) {
-            out_.i.push_back(r);
-            out_.v.push_back(ur);
+            oi[o] = r;
+            ov[o++] = ur;
           }
           ++a;
         } else if (ib < ia) {
-          const double u = w.u[b];
+          const double u = bu[b];
           if (u != 0.0 && std::fabs(u) >= zero) {
-            out_.i.push_back(ib);
-            out_.v.push_back(u);
+            oi[o] = ib;
+            ov[o++] = u;
             rows_[size_t(ib)].push_back(k);
           }
           ++b;
         } else {
-          const double u = w.u[b], was = c.v[a];
+          const double u = bu[b], was = cv[a];
           double nb = was;
           if (u != 0.0) {
             nb = was + u;
             if (std::fabs(nb) < zero) nb = 0.0;
           }
           if (nb != 0.0) {
-            out_.i.push_back(ia);
-            out_.v.push_back(nb);
+            oi[o] = ia;
+            ov[o++] = nb;
           }
           ++a;
           ++b;
         }
       }
-      nnz_ += out_.i.size();
-      nnz_ -= c.i.size();
+      out_.i.resize(o);
+      out_.v.resize(o);
+      nnz_ += o;
+      nnz_ -= on;
       c.i.swap(out_.i);
       c.v.swap(out_.v);
       if (keep_r) new_r.push_back(k);
