@@ -45,6 +45,20 @@ TEST(SimplexRounding, FastPathMatchesTheFullRuleOverManyMagnitudes) {
   // Exact halves, both signs.
   for (double v : {2.5e-14, -2.5e-14, 1.5e-6, -1.5e-6, 0.0000025, -0.0000025, 12.5e-14})
     EXPECT_EQ(r14(v), round_scaled(v, 1e14)) << v;
+  // Scaled fractions stepping through the band just below one half (where it holds
+  // doubles) and through one half, both signs, and sizes next to 2^52; signed zeros
+  // compared too.
+  for (double scale : {1e14, 1e6})
+    for (double w : {0.0, 1.0, 7.0, 12345.0, 1048575.0, 1048576.0, 2251799813685247.0, 4503599627370495.0})
+      for (double frac : {0.5 - 1e-10, 0.5, 0.0, 1.0}) {
+        double v = (w + frac) / scale;
+        for (int k = 0; k < 40; ++k) v = std::nextafter(v, 0.0);
+        for (int k = 0; k < 80; ++k, v = std::nextafter(v, 1.0))
+          for (double s : {v, -v}) {
+            const double a = scale == 1e14 ? r14(s) : r6(s), b = round_scaled(s, scale);
+            ASSERT_TRUE(a == b && std::signbit(a) == std::signbit(b)) << s << " at scale " << scale;
+          }
+      }
 }
 
 // A feed problem small enough to do by hand: corn (2/kg, 8 % protein), soybean
