@@ -160,6 +160,10 @@ private:
   int ratio_test();
   void pivot(int r, int q);
   bool drive_out_artificials();
+  // Every basic value is to be rounded at the next pivot (after xb_ was set anew).
+  void unsettle_all();
+  // Rounds basic value i to 14 decimals; whether it was settled already.
+  bool settle(int i);
   double objective_now() const;
   // The ending of the run just made, as the check takes it.
   detail::Ending ending(const Solution& s) const;
@@ -203,7 +207,18 @@ private:
   std::vector<int> collist_;
 
   std::vector<int> ks_, ei_;
-  std::vector<double> vs_, ev_, ratio_, dense_row_;
+  std::vector<double> vs_, ev_, dense_row_;
+  // The rows where alpha_ is not zero, ascending (the first alpha_rows_n_).
+  std::vector<int> alpha_rows_;
+  size_t alpha_rows_n_ = 0;
+  // The ratio test's admitted rows and their ratios.
+  std::vector<int> ratio_rows_;
+  std::vector<double> ratio_q_;
+  // A pivot rounds every basic value to 14 decimals. A value that this leaves as it
+  // is (or +0) is settled and is not visited again until it changes; the others are
+  // listed in unsettled_ (flag xb_unsettled_).
+  std::vector<char> xb_unsettled_;
+  std::vector<int> unsettled_;
   bool first_ratio_ = true;
   bool phase1_ = true;
   bool bland_ = false;
@@ -233,7 +248,10 @@ void Engine<Inverse>::start(SolveProgress* progress, const Options& opt) {
   pi_.assign(size_t(m_), 0.0);
   d_.assign(size_t(N_), 0.0);
   alpha_.assign(size_t(m_), 0.0);
-  ratio_.assign(size_t(m_), -1.0);
+  alpha_rows_.resize(size_t(m_));
+  alpha_rows_n_ = 0;
+  ratio_rows_.resize(size_t(m_));
+  ratio_q_.resize(size_t(m_));
   colmark_.assign(size_t(N_), 0);
   collist_.clear();
   full_pricing_ = true;
@@ -281,6 +299,7 @@ void Engine<Inverse>::restart() {
     cb_[size_t(i)] = (*cost_)[size_t(basis_[size_t(i)])];
     xb_[size_t(i)] = f_.rhs[size_t(i)];
   }
+  unsettle_all();
   inv_.reset(m_, opt_.storage);
   pivots_ = 0;
   priced_at_ = -1;
@@ -358,6 +377,7 @@ bool Engine<Inverse>::adopt(const std::vector<int>& basis) {
     cb_[size_t(i)] = f_.cost2[size_t(basis_[size_t(i)])];
     xb_[size_t(i)] = r14(double(check_.x[size_t(i)]));
   }
+  unsettle_all();
   inv_.load(m_, stored);
   phase1_ = false;
   reached_phase2_ = true;
@@ -518,27 +538,45 @@ int Engine<Inverse>::choose_entering() const {
       if (d[j] < 0.0) return j;
     return -1;
   }
-  int best = -1;
-  double bd = 0.0;
-  for (int j = 0; j < N_; ++j)
-    if (d[j] < bd) {
-      best = j;
-      bd = d[j];
-    }
-  return best;
+  // The smallest value below zero (four running minima, without a branch per
+  // column), then the first column that holds it.
+  double m0 = 0.0, m1 = 0.0, m2 = 0.0, m3 = 0.0;
+  int j = 0;
+  for (; j + 4 <= N_; j += 4) {
+    m0 = d[j] < m0 ? d[j] : m0;
+    m1 = d[j + 1] < m1 ? d[j + 1] : m1;
+    m2 = d[j + 2] < m2 ? d[j + 2] : m2;
+    m3 = d[j + 3] < m3 ? d[j + 3] : m3;
+  }
+  for (; j < N_; ++j) m0 = d[j] < m0 ? d[j] : m0;
+  m0 = m1 < m0 ? m1 : m0;
+  m2 = m3 < m2 ? m3 : m2;
+  const double bd = m2 < m0 ? m2 : m0;
+  if (!(bd < 0.0)) return -1;
+  j = 0;
+  while (d[j] != bd) ++j;
+  return j;
 }
 
 template <class Inverse>
 void Engine<Inverse>::compute_alpha(int q) {
-  std::fill(alpha_.begin(), alpha_.end(), 0.0);
+  double* alpha = alpha_.data();
+  for (size_t t = 0; t < alpha_rows_n_; ++t) alpha[alpha_rows_[t]] = 0.0;
   const int b = f_.cstart[size_t(q)], e = f_.cstart[size_t(q) + 1];
   if (first_ratio_) {  // the inverse is still the identity: take the column as stored
-    for (int t = b; t < e; ++t) alpha_[size_t(f_.ridx[size_t(t)])] = f_.cval[size_t(t)];
+    for (int t = b; t < e; ++t) alpha[f_.ridx[size_t(t)]] = f_.cval[size_t(t)];
     first_ratio_ = false;
-    return;
+  } else {
+    // alpha_i = sum over k of R14(B^-1[i][k] a_kq), k ascending.
+    inv_.pivot_column(f_.ridx.data() + b, f_.cval.data() + b, size_t(e - b), alpha, work_);
   }
-  // alpha_i = sum over k of R14(B^-1[i][k] a_kq), k ascending.
-  inv_.pivot_column(f_.ridx.data() + b, f_.cval.data() + b, size_t(e - b), alpha_.data(), work_);
+  int* rows = alpha_rows_.data();
+  size_t n = 0;
+  for (int i = 0; i < m_; ++i) {
+    rows[n] = i;
+    n += alpha[i] != 0.0;
+  }
+  alpha_rows_n_ = n;
 }
 
 template <class Inverse>
@@ -546,10 +584,10 @@ int Engine<Inverse>::ratio_test() {
   int r = -1;
   double best = 0.0;
   // Ratios of the admitted positions; ties are judged within the feasibility tolerance.
-  std::fill(ratio_.begin(), ratio_.end(), -1.0);
-  for (int i = 0; i < m_; ++i) {
+  size_t n = 0;
+  for (size_t t = 0; t < alpha_rows_n_; ++t) {
+    const int i = alpha_rows_[t];
     const double a = alpha_[size_t(i)];
-    if (a == 0.0) continue;
     const double x = xb_[size_t(i)];
     const bool zero_x = std::fabs(x) <= feas_tol_;
     double q;
@@ -561,18 +599,36 @@ int Engine<Inverse>::ratio_test() {
     } else {
       continue;
     }
-    ratio_[size_t(i)] = q;
+    ratio_rows_[n] = i;
+    ratio_q_[n++] = q;
     if (r < 0 || q < best) {
       r = i;
       best = q;
     }
   }
   if (r < 0) return -1;
-  for (int i = 0; i < m_; ++i) {
-    if (ratio_[size_t(i)] < 0.0 || i == r) continue;
-    if (std::fabs(ratio_[size_t(i)] - best) <= feas_tol_ && basis_[size_t(i)] < basis_[size_t(r)]) r = i;
+  for (size_t t = 0; t < n; ++t) {
+    const int i = ratio_rows_[t];
+    if (i == r) continue;
+    if (std::fabs(ratio_q_[t] - best) <= feas_tol_ && basis_[size_t(i)] < basis_[size_t(r)]) r = i;
   }
   return r;
+}
+
+template <class Inverse>
+void Engine<Inverse>::unsettle_all() {
+  xb_unsettled_.assign(size_t(m_), 1);
+  unsettled_.resize(size_t(m_));
+  for (int i = 0; i < m_; ++i) unsettled_[size_t(i)] = i;
+}
+
+template <class Inverse>
+bool Engine<Inverse>::settle(int i) {
+  const double x = xb_[size_t(i)];
+  const double nx = x != 0.0 ? r14(x) : 0.0;
+  if (nx == x && std::signbit(nx) == std::signbit(x)) return true;
+  xb_[size_t(i)] = nx;
+  return false;
 }
 
 template <class Inverse>
@@ -580,28 +636,53 @@ void Engine<Inverse>::pivot(int r, int q) {
   const double ar = alpha_[size_t(r)];
   const double eta_r = r14(1.0 / ar);
   inv_.row_entries(r, ks_, vs_);
-  // The eta column, and the new basic values: R14(x_i) + R14(eta_i x_r).
-  ei_.clear();
-  ev_.clear();
+  // Every basic value i other than r becomes R14(x_i) + R14(eta_i x_r), the second
+  // term only where the eta entry is not zero. Unsettled rows outside the pivot
+  // column are rounded first (settling where rounding keeps them); then the eta
+  // column over the pivot column's rows.
   const double xr = xb_[size_t(r)];
-  for (int i = 0; i < m_; ++i) {
+  const double* alpha = alpha_.data();
+  char* unsettled = xb_unsettled_.data();
+  size_t kept = 0;
+  for (const int i : unsettled_) {
+    if (alpha[i] == 0.0 && i != r && settle(i)) unsettled[i] = 0;
+    else unsettled_[kept++] = i;
+  }
+  unsettled_.resize(kept);
+  ei_.resize(alpha_rows_n_);
+  ev_.resize(alpha_rows_n_);
+  size_t ne = 0;
+  for (size_t t = 0; t < alpha_rows_n_; ++t) {
+    const int i = alpha_rows_[t];
     if (i == r) continue;
-    const double a = alpha_[size_t(i)];
-    const double eta = a != 0.0 ? r14(-(a / ar)) : 0.0;
+    const double eta = r14(-(alpha[i] / ar));
+    if (eta == 0.0) {
+      // Left unsettled even if rounding keeps it: it stays listed until the next pivot.
+      if (unsettled[i]) settle(i);
+      continue;
+    }
     const double x = xb_[size_t(i)];
     double nx = x != 0.0 ? r14(x) : 0.0;
-    if (eta != 0.0) {
-      if (xr != 0.0) nx += r14(eta * xr);
-      ei_.push_back(i);
-      ev_.push_back(eta);
-    }
+    if (xr != 0.0) nx += r14(eta * xr);
     xb_[size_t(i)] = nx;
+    if (!unsettled[i]) {
+      unsettled[i] = 1;
+      unsettled_.push_back(i);
+    }
+    ei_[ne] = i;
+    ev_[ne++] = eta;
   }
+  ei_.resize(ne);
+  ev_.resize(ne);
   inv_.update(r, eta_r, ei_, ev_, ks_, vs_, opt_.inverse_zero, work_);
   // With the automatic count, a solve whose workers get no processors of their own
   // goes on on one thread (the same figures, sooner).
   if (pool_ && opt_.threads == 0 && pool_->waiting_more_than_working()) close_pool();
   xb_[size_t(r)] = (xr != 0.0) ? r14(eta_r * xr) : 0.0;
+  if (!unsettled[r]) {
+    unsettled[r] = 1;
+    unsettled_.push_back(r);
+  }
   left_ = basis_[size_t(r)];
   entered_ = q;
   touched_.assign(ks_.begin(), ks_.end());

@@ -115,14 +115,19 @@ public:
 
   // The non-zero entries of row r, ascending.
   void row_entries(int r, std::vector<int>& ks, std::vector<double>& vs) {
-    ks.clear();
-    vs.clear();
+    const int lo = lo_[size_t(r)], hi = hi_[size_t(r)];
+    const size_t span = hi >= lo ? size_t(hi - lo + 1) : 0;
+    ks.resize(span);
+    vs.resize(span);
     const double* br = row(r);
-    for (int k = lo_[size_t(r)]; k <= hi_[size_t(r)]; ++k)
-      if (br[k] != 0.0) {
-        ks.push_back(k);
-        vs.push_back(br[k]);
-      }
+    size_t n = 0;
+    for (int k = lo; k <= hi; ++k) {
+      ks[n] = k;
+      vs[n] = br[k];
+      n += br[k] != 0.0;
+    }
+    ks.resize(n);
+    vs.resize(n);
   }
 
   // Column k's multiplier: R14(-c_B,i B^-1[i][k]) over the positions i with
@@ -201,7 +206,7 @@ public:
 
   // B^-1 := E B^-1 for the eta column (eta_r at r, ev at rows ei, ascending), given
   // the old row r's entries (ks ascending, vs): over a span of the leaving row when
-  // its entries fill two thirds of it, else entry by entry. A row whose eta entry is
+  // its entries fill half of it, else entry by entry. A row whose eta entry is
   // small takes only the leaving row's large entries (the other products round to
   // zero). The rows of ei are updated in blocks spread over the pool.
   void update(int r, double eta_r, const std::vector<int>& ei, const std::vector<double>& ev,
@@ -285,13 +290,14 @@ private:
     std::vector<int> k;
     std::vector<double> v, span;
     bool by_span = false;
-    // Lays the entries out over their span when they fill two thirds of it.
+    // Lays the entries out over their span when they fill half of it (a span column
+    // costs about half an entry taken one by one).
     void lay_out() {
       by_span = false;
       span.clear();
       if (k.empty()) return;
       const size_t len = size_t(k.back() - k.front() + 1);
-      by_span = 2 * len <= 3 * k.size();
+      by_span = len <= 2 * k.size();
       if (!by_span) return;
       span.assign(len, 0.0);
       for (size_t t = 0; t < k.size(); ++t) span[size_t(k[t] - k.front())] = v[t];
@@ -420,46 +426,54 @@ public:
       const double ur = r14(eta_r * s);
       const bool keep_r = ur != 0.0 && std::fabs(ur) >= zero;
       Col& c = cols_[size_t(k)];
-      out_.i.clear();
-      out_.v.clear();
       const size_t on = c.i.size();
-      size_t a = 0, b = 0;
+      out_.i.resize(on + ne);
+      out_.v.resize(on + ne);
+      int* oi = out_.i.data();
+      double* ov = out_.v.data();
+      const int* ci = c.i.data();
+      const double* cv = c.v.data();
+      const int* bi = ri.data();
+      const double* bu = w.u.data();
+      size_t a = 0, b = 0, o = 0;
       while (a < on || b < ne) {
-        const int ia = a < on ? c.i[a] : m_, ib = b < ne ? ri[b] : m_;
+        const int ia = a < on ? ci[a] : m_, ib = b < ne ? bi[b] : m_;
         if (ia < ib) {
           if (ia != r) {
-            out_.i.push_back(ia);
-            out_.v.push_back(c.v[a]);
+            oi[o] = ia;
+            ov[o++] = cv[a];
           } else if (keep_r) {
-            out_.i.push_back(r);
-            out_.v.push_back(ur);
+            oi[o] = r;
+            ov[o++] = ur;
           }
           ++a;
         } else if (ib < ia) {
-          const double u = w.u[b];
+          const double u = bu[b];
           if (u != 0.0 && std::fabs(u) >= zero) {
-            out_.i.push_back(ib);
-            out_.v.push_back(u);
+            oi[o] = ib;
+            ov[o++] = u;
             rows_[size_t(ib)].push_back(k);
           }
           ++b;
         } else {
-          const double u = w.u[b], was = c.v[a];
+          const double u = bu[b], was = cv[a];
           double nb = was;
           if (u != 0.0) {
             nb = was + u;
             if (std::fabs(nb) < zero) nb = 0.0;
           }
           if (nb != 0.0) {
-            out_.i.push_back(ia);
-            out_.v.push_back(nb);
+            oi[o] = ia;
+            ov[o++] = nb;
           }
           ++a;
           ++b;
         }
       }
-      nnz_ += out_.i.size();
-      nnz_ -= c.i.size();
+      out_.i.resize(o);
+      out_.v.resize(o);
+      nnz_ += o;
+      nnz_ -= on;
       c.i.swap(out_.i);
       c.v.swap(out_.v);
       if (keep_r) new_r.push_back(k);

@@ -165,18 +165,26 @@ ZEVA_AVX512 inline __m512d r14_8(__m512d p) {
   return _mm512_maskz_mov_pd(nonzero, r14_8_signed_zero(p));
 }
 
+// The first `rest` lanes (rest < 8): the last group of a loop, loaded and stored
+// masked so that the lanes past the end are never touched.
+ZEVA_AVX512 inline __mmask8 tail_mask(std::size_t rest) { return __mmask8((1u << rest) - 1u); }
+
 ZEVA_AVX512 void scale_avx512(double f, const double* v, double* u, std::size_t n) {
   const __m512d vf = _mm512_set1_pd(f);
   std::size_t t = 0;
   for (; t + 8 <= n; t += 8) _mm512_storeu_pd(u + t, r14_8(_mm512_mul_pd(vf, _mm512_loadu_pd(v + t))));
-  scale_avx2(f, v + t, u + t, n - t);
+  if (t == n) return;
+  const __mmask8 m = tail_mask(n - t);
+  _mm512_mask_storeu_pd(u + t, m, r14_8(_mm512_mul_pd(vf, _mm512_maskz_loadu_pd(m, v + t))));
 }
 
 ZEVA_AVX512 void mul_avx512(const double* a, const double* b, double* u, std::size_t n) {
   std::size_t t = 0;
   for (; t + 8 <= n; t += 8)
     _mm512_storeu_pd(u + t, r14_8(_mm512_mul_pd(_mm512_loadu_pd(a + t), _mm512_loadu_pd(b + t))));
-  mul_avx2(a + t, b + t, u + t, n - t);
+  if (t == n) return;
+  const __mmask8 m = tail_mask(n - t);
+  _mm512_mask_storeu_pd(u + t, m, r14_8(_mm512_mul_pd(_mm512_maskz_loadu_pd(m, a + t), _mm512_maskz_loadu_pd(m, b + t))));
 }
 
 // b = was + u, cut below `zero`; lanes whose u is zero keep `was`.
@@ -200,7 +208,14 @@ ZEVA_AVX512 void row_update_avx512(double eta, const double* v, const int* k, st
     _mm512_store_pd(b, add_cut8(was, u, vz));
     for (int l = 0; l < 8; ++l) row[kt[l]] = b[l];
   }
-  row_update_avx2(eta, v + t, k + t, n - t, row, zero);
+  if (t == n) return;
+  const std::size_t rest = n - t;
+  const __mmask8 m = tail_mask(rest);
+  alignas(64) double b[8] = {};
+  for (std::size_t l = 0; l < rest; ++l) b[l] = row[k[t + l]];
+  const __m512d u = r14_8(_mm512_mul_pd(ve, _mm512_maskz_loadu_pd(m, v + t)));
+  _mm512_store_pd(b, add_cut8(_mm512_load_pd(b), u, vz));
+  for (std::size_t l = 0; l < rest; ++l) row[k[t + l]] = b[l];
 }
 
 ZEVA_AVX512 void span_update_avx512(double eta, const double* v, std::size_t n, double* row, double zero) {
@@ -210,7 +225,10 @@ ZEVA_AVX512 void span_update_avx512(double eta, const double* v, std::size_t n, 
     const __m512d u = r14_8(_mm512_mul_pd(ve, _mm512_loadu_pd(v + t)));
     _mm512_storeu_pd(row + t, add_cut8(_mm512_loadu_pd(row + t), u, vz));
   }
-  span_update_avx2(eta, v + t, n - t, row + t, zero);
+  if (t == n) return;
+  const __mmask8 m = tail_mask(n - t);
+  const __m512d u = r14_8(_mm512_mul_pd(ve, _mm512_maskz_loadu_pd(m, v + t)));
+  _mm512_mask_storeu_pd(row + t, m, add_cut8(_mm512_maskz_loadu_pd(m, row + t), u, vz));
 }
 
 ZEVA_AVX512 void accumulate_avx512(double f, const double* v, double* acc, std::size_t n) {
@@ -220,7 +238,11 @@ ZEVA_AVX512 void accumulate_avx512(double f, const double* v, double* acc, std::
     const __m512d u = r14_8_signed_zero(_mm512_mul_pd(vf, _mm512_loadu_pd(v + t)));
     _mm512_storeu_pd(acc + t, _mm512_add_pd(_mm512_loadu_pd(acc + t), u));
   }
-  accumulate_avx2(f, v + t, acc + t, n - t);
+  if (t == n) return;
+  const __mmask8 m = tail_mask(n - t);
+  const __m512d x = _mm512_maskz_loadu_pd(m, v + t), a = _mm512_maskz_loadu_pd(m, acc + t);
+  const __mmask8 some = _mm512_cmp_pd_mask(x, _mm512_setzero_pd(), _CMP_NEQ_UQ);
+  _mm512_mask_storeu_pd(acc + t, m, _mm512_mask_add_pd(a, some, a, r14_8(_mm512_mul_pd(vf, x))));
 }
 
 #undef ZEVA_AVX512
