@@ -240,9 +240,8 @@ ZEVA_AVX512 void accumulate_avx512(double f, const double* v, double* acc, std::
   }
   if (t == n) return;
   const __mmask8 m = tail_mask(n - t);
-  const __m512d x = _mm512_maskz_loadu_pd(m, v + t), a = _mm512_maskz_loadu_pd(m, acc + t);
-  const __mmask8 some = _mm512_cmp_pd_mask(x, _mm512_setzero_pd(), _CMP_NEQ_UQ);
-  _mm512_mask_storeu_pd(acc + t, m, _mm512_mask_add_pd(a, some, a, r14_8(_mm512_mul_pd(vf, x))));
+  const __m512d u = r14_8_signed_zero(_mm512_mul_pd(vf, _mm512_maskz_loadu_pd(m, v + t)));
+  _mm512_mask_storeu_pd(acc + t, m, _mm512_add_pd(_mm512_maskz_loadu_pd(m, acc + t), u));
 }
 
 #undef ZEVA_AVX512
