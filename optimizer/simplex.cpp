@@ -199,6 +199,7 @@ private:
   long priced_at_ = -1;  // pivots_ at the last pricing
   std::vector<int> touched_;
   std::vector<double> new_pi_;  // the touched columns' multipliers, summed again
+  std::vector<int> costed_;     // the basis positions with c_B != 0, ascending
   int entered_ = -1, left_ = -1;
   bool exact_this_pricing_ = false;
   long exact_pricings_ = 0;
@@ -473,7 +474,7 @@ void Engine<Inverse>::price_column(int j) {
 template <class Inverse>
 void Engine<Inverse>::price_incremental() {
   new_pi_.resize(touched_.size());
-  inv_.column_pis(touched_.data(), touched_.size(), cb_.data(), new_pi_.data(), work_);
+  inv_.column_pis(touched_.data(), touched_.size(), costed_, cb_.data(), new_pi_.data(), work_);
   for (size_t t = 0; t < touched_.size(); ++t) {
     const int k = touched_[t];
     const double v = new_pi_[t];
@@ -508,10 +509,15 @@ void Engine<Inverse>::price() {
   // pricing streams.
   bool full = full_pricing_ || pivots_ != priced_at_ + 1;
   if (!full) {
-    size_t cols = 0, rows = 0;
-    for (int k : touched_) cols += inv_.column_cost(k);
-    for (int j = 0; j < m_ && rows <= cols; ++j)
-      if (cb_[size_t(j)] != 0.0) rows += inv_.row_cost(j);
+    costed_.clear();
+    size_t rows = 0;
+    for (int j = 0; j < m_; ++j)
+      if (cb_[size_t(j)] != 0.0) {
+        costed_.push_back(j);
+        rows += inv_.row_cost(j);
+      }
+    size_t cols = 0;
+    for (int k : touched_) cols += inv_.column_cost(k, costed_.size());
     full = cols > rows;
   }
   if (full) price_full();

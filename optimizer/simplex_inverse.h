@@ -130,33 +130,42 @@ public:
     vs.resize(n);
   }
 
-  // Column k's part of the multipliers: R14(-c_B,i B^-1[i][k]) over i ascending.
-  double column_pi(int k, const double* cb, const kernels::Table& kern, Scratch& w) const {
+  // Column k's multiplier: R14(-c_B,i B^-1[i][k]) over the positions i with
+  // c_B,i != 0 (`costed`, ascending; the others add nothing). A column is walked
+  // with a stride of m, one cache line per entry, so only those positions are read.
+  double column_pi(int k, const std::vector<int>& costed, const double* cb, const kernels::Table& kern,
+                   Scratch& w) const {
+    const double* col = b_.data() + k;
     size_t n = 0;
-    for (int i = 0; i < m_; ++i) {
-      const double v = b_[size_t(i) * size_t(m_) + size_t(k)];
-      if (v == 0.0 || cb[i] == 0.0) continue;
+    for (const int i : costed) {
+      const double v = col[size_t(i) * size_t(m_)];
       w.a[n] = -cb[i];
-      w.b[n++] = v;
+      w.b[n] = v;
+      n += v != 0.0;
     }
     return ordered_sum(kern, w, n);
   }
 
   // out[t] = column ks[t]'s multiplier; blocks of columns spread over the pool.
-  void column_pis(const int* ks, size_t n, const double* cb, double* out, const Work& x) const {
+  void column_pis(const int* ks, size_t n, const std::vector<int>& costed, const double* cb, double* out,
+                  const Work& x) const {
     constexpr size_t kCols = 8;
     const int blocks = int((n + kCols - 1) / kCols);
     auto job = [&](int blk, int who) {
       for (size_t t = size_t(blk) * kCols; t < std::min(n, size_t(blk + 1) * kCols); ++t)
-        out[t] = column_pi(ks[t], cb, *x.kern, x.scratch[who]);
+        out[t] = column_pi(ks[t], costed, cb, *x.kern, x.scratch[who]);
     };
-    if (x.parallel(blocks, 2 * n * size_t(m_))) x.pool->run(blocks, job);
+    if (x.parallel(blocks, 2 * n * costed.size())) x.pool->run(blocks, job);
     else job_all(blocks, job);
   }
 
   // All multipliers, row by row (every multiplier gets its terms in row order; a
-  // zero entry adds nothing); blocks of columns spread over the pool.
-  void all_pi(const double* cb, double* pi, const Work& x) const {
+  // zero entry adds nothing); blocks of columns spread over the pool. The spans of
+  // the rows summed are first narrowed to their first and last entries (entries
+  // cancelled or cut at the ends of a span leave zeros there).
+  void all_pi(const double* cb, double* pi, const Work& x) {
+    for (int j = 0; j < m_; ++j)
+      if (cb[j] != 0.0) narrow(j);
     // The multipliers of columns [c0, c1].
     auto sweep = [&](int c0, int c1) {
       std::fill(pi + c0, pi + c1 + 1, 0.0);
@@ -249,13 +258,29 @@ public:
     else job_all(blocks, job);
   }
 
-  size_t column_cost(int) const { return 2 * size_t(m_); }
+  // What summing column k over `costed` positions costs, and streaming row j, in
+  // the time of one product of a row: each entry of a column is a cache line of
+  // its own, about ten products' time (measured on the sets of 20 and 50).
+  size_t column_cost(int, size_t costed) const { return 10 * costed; }
   size_t row_cost(int j) const { return size_t(std::max(0, hi_[size_t(j)] - lo_[size_t(j)] + 1)); }
 
 private:
   template <class Job>
   static void job_all(int blocks, Job& job) {
     for (int b = 0; b < blocks; ++b) job(b, 0);
+  }
+  // Narrows row j's span to its first and last entries (empty: lo m, hi -1).
+  void narrow(int j) {
+    const double* b = row(j);
+    int a = lo_[size_t(j)], e = hi_[size_t(j)];
+    while (a <= e && b[a] == 0.0) ++a;
+    while (e > a && b[e] == 0.0) --e;
+    if (a > e) {
+      a = m_;
+      e = -1;
+    }
+    lo_[size_t(j)] = a;
+    hi_[size_t(j)] = e;
   }
   double* row(int i) { return &b_[size_t(i) * size_t(m_)]; }
   const double* row(int i) const { return &b_[size_t(i) * size_t(m_)]; }
@@ -355,7 +380,7 @@ public:
     return ordered_sum(kern, w, n);
   }
 
-  void column_pis(const int* ks, size_t n, const double* cb, double* out, const Work& x) {
+  void column_pis(const int* ks, size_t n, const std::vector<int>&, const double* cb, double* out, const Work& x) {
     for (size_t t = 0; t < n; ++t) out[t] = column_pi(ks[t], cb, *x.kern, x.scratch[0]);
   }
 
@@ -455,7 +480,7 @@ public:
     }
   }
 
-  size_t column_cost(int k) const { return cols_[size_t(k)].i.size(); }
+  size_t column_cost(int k, size_t) const { return cols_[size_t(k)].i.size(); }
   size_t row_cost(int) const { return size_t(m_); }
 
   struct Col {
@@ -498,9 +523,11 @@ public:
     if (dense_mode_) dense_.row_entries(r, ks, vs);
     else sparse_.row_entries(r, ks, vs);
   }
-  void column_pis(const int* ks, size_t n, const double* cb, double* out, const Work& x) {
-    if (dense_mode_) dense_.column_pis(ks, n, cb, out, x);
-    else sparse_.column_pis(ks, n, cb, out, x);
+  // out[t] = column ks[t]'s multiplier; `costed` lists the positions with c_B != 0.
+  void column_pis(const int* ks, size_t n, const std::vector<int>& costed, const double* cb, double* out,
+                  const Work& x) {
+    if (dense_mode_) dense_.column_pis(ks, n, costed, cb, out, x);
+    else sparse_.column_pis(ks, n, costed, cb, out, x);
   }
   void all_pi(const double* cb, double* pi, const Work& x) {
     if (dense_mode_) dense_.all_pi(cb, pi, x);
@@ -522,7 +549,9 @@ public:
       dense_mode_ = true;
     }
   }
-  size_t column_cost(int k) const { return dense_mode_ ? dense_.column_cost(k) : sparse_.column_cost(k); }
+  size_t column_cost(int k, size_t costed) const {
+    return dense_mode_ ? dense_.column_cost(k, costed) : sparse_.column_cost(k, costed);
+  }
   size_t row_cost(int j) const { return dense_mode_ ? dense_.row_cost(j) : sparse_.row_cost(j); }
 
 private:

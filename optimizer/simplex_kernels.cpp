@@ -58,8 +58,9 @@ constexpr Table kPlain{"plain", scale_plain, mul_plain, row_update_plain, span_u
 // an integer, one is added away from zero when the cut fraction is above one half
 // less 1e-10 (kHalfBand is the largest double not above 0.5 - 1e-10, so the one
 // comparison is the rule's two), and the result is divided by 1e14. Values whose
-// scaled size reaches 2^52 (and NaN) stay as they are; a zero product gives +0.
-__attribute__((target("avx2"))) inline __m256d r14_4(__m256d p) {
+// scaled size reaches 2^52 (and NaN) stay as they are; a zero product keeps its
+// sign (r14_4 makes it +0).
+__attribute__((target("avx2"))) inline __m256d r14_4_signed_zero(__m256d p) {
   const __m256d scale = _mm256_set1_pd(1e14);
   const __m256d absmask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
   const __m256d x = _mm256_mul_pd(p, scale);
@@ -69,8 +70,11 @@ __attribute__((target("avx2"))) inline __m256d r14_4(__m256d p) {
   w = _mm256_add_pd(w, _mm256_and_pd(up, _mm256_set1_pd(1.0)));
   const __m256d r = _mm256_div_pd(_mm256_or_pd(w, _mm256_andnot_pd(absmask, x)), scale);
   const __m256d in_range = _mm256_cmp_pd(ax, _mm256_set1_pd(4503599627370496.0), _CMP_LT_OQ);
-  const __m256d kept = _mm256_blendv_pd(p, r, in_range);
-  return _mm256_and_pd(_mm256_cmp_pd(p, _mm256_setzero_pd(), _CMP_NEQ_UQ), kept);
+  return _mm256_blendv_pd(p, r, in_range);
+}
+
+__attribute__((target("avx2"))) inline __m256d r14_4(__m256d p) {
+  return _mm256_and_pd(_mm256_cmp_pd(p, _mm256_setzero_pd(), _CMP_NEQ_UQ), r14_4_signed_zero(p));
 }
 
 __attribute__((target("avx2"))) void scale_avx2(double f, const double* v, double* u, std::size_t n) {
@@ -124,13 +128,14 @@ __attribute__((target("avx2"))) void span_update_avx2(double eta, const double* 
   span_update_plain(eta, v + t, n - t, row + t, zero);
 }
 
+// A zero entry gives a product of +0 or -0, and adding either leaves a sum that is
+// not -0 as it is: no lane needs masking.
 __attribute__((target("avx2"))) void accumulate_avx2(double f, const double* v, double* acc, std::size_t n) {
   const __m256d vf = _mm256_set1_pd(f);
   std::size_t t = 0;
   for (; t + 4 <= n; t += 4) {
-    const __m256d x = _mm256_loadu_pd(v + t), a = _mm256_loadu_pd(acc + t);
-    const __m256d sum = _mm256_add_pd(a, r14_4(_mm256_mul_pd(vf, x)));
-    _mm256_storeu_pd(acc + t, _mm256_blendv_pd(sum, a, _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_EQ_OQ)));
+    const __m256d u = r14_4_signed_zero(_mm256_mul_pd(vf, _mm256_loadu_pd(v + t)));
+    _mm256_storeu_pd(acc + t, _mm256_add_pd(_mm256_loadu_pd(acc + t), u));
   }
   accumulate_plain(f, v + t, acc + t, n - t);
 }
@@ -142,7 +147,7 @@ constexpr Table kAvx2{"avx2", scale_avx2, mul_avx2, row_update_avx2, span_update
 
 #define ZEVA_AVX512 __attribute__((target("avx512f,avx512dq")))
 
-ZEVA_AVX512 inline __m512d r14_8(__m512d p) {
+ZEVA_AVX512 inline __m512d r14_8_signed_zero(__m512d p) {
   const __m512d scale = _mm512_set1_pd(1e14);
   const __m512d x = _mm512_mul_pd(p, scale);
   const __m512d ax = _mm512_abs_pd(x);
@@ -152,8 +157,12 @@ ZEVA_AVX512 inline __m512d r14_8(__m512d p) {
   const __m512d sign = _mm512_and_pd(x, _mm512_set1_pd(-0.0));
   const __m512d r = _mm512_div_pd(_mm512_or_pd(w, sign), scale);
   const __mmask8 in_range = _mm512_cmp_pd_mask(ax, _mm512_set1_pd(4503599627370496.0), _CMP_LT_OQ);
+  return _mm512_mask_blend_pd(in_range, p, r);
+}
+
+ZEVA_AVX512 inline __m512d r14_8(__m512d p) {
   const __mmask8 nonzero = _mm512_cmp_pd_mask(p, _mm512_setzero_pd(), _CMP_NEQ_UQ);
-  return _mm512_maskz_mov_pd(nonzero, _mm512_mask_blend_pd(in_range, p, r));
+  return _mm512_maskz_mov_pd(nonzero, r14_8_signed_zero(p));
 }
 
 // The first `rest` lanes (rest < 8): the last group of a loop, loaded and stored
@@ -226,15 +235,13 @@ ZEVA_AVX512 void accumulate_avx512(double f, const double* v, double* acc, std::
   const __m512d vf = _mm512_set1_pd(f);
   std::size_t t = 0;
   for (; t + 8 <= n; t += 8) {
-    const __m512d x = _mm512_loadu_pd(v + t), a = _mm512_loadu_pd(acc + t);
-    const __mmask8 some = _mm512_cmp_pd_mask(x, _mm512_setzero_pd(), _CMP_NEQ_UQ);
-    _mm512_storeu_pd(acc + t, _mm512_mask_add_pd(a, some, a, r14_8(_mm512_mul_pd(vf, x))));
+    const __m512d u = r14_8_signed_zero(_mm512_mul_pd(vf, _mm512_loadu_pd(v + t)));
+    _mm512_storeu_pd(acc + t, _mm512_add_pd(_mm512_loadu_pd(acc + t), u));
   }
   if (t == n) return;
   const __mmask8 m = tail_mask(n - t);
-  const __m512d x = _mm512_maskz_loadu_pd(m, v + t), a = _mm512_maskz_loadu_pd(m, acc + t);
-  const __mmask8 some = _mm512_cmp_pd_mask(x, _mm512_setzero_pd(), _CMP_NEQ_UQ);
-  _mm512_mask_storeu_pd(acc + t, m, _mm512_mask_add_pd(a, some, a, r14_8(_mm512_mul_pd(vf, x))));
+  const __m512d u = r14_8_signed_zero(_mm512_mul_pd(vf, _mm512_maskz_loadu_pd(m, v + t)));
+  _mm512_mask_storeu_pd(acc + t, m, _mm512_add_pd(_mm512_maskz_loadu_pd(m, acc + t), u));
 }
 
 #undef ZEVA_AVX512

@@ -17,7 +17,8 @@ using RowUpdateFn = void (*)(double eta, const double* v, const int* k, std::siz
 // The same over a dense span: row[t] += r14(eta * v[t]) for t < n, where v holds
 // zeros between the entries (a zero product changes nothing).
 using SpanUpdateFn = void (*)(double eta, const double* v, std::size_t n, double* row, double zero);
-// acc[t] += r14(f * v[t]) for t < n (a zero product changes nothing).
+// acc[t] += r14(f * v[t]) for t < n, where no acc[t] is -0 (a zero product then
+// changes nothing).
 using AccumulateFn = void (*)(double f, const double* v, double* acc, std::size_t n);
 
 struct Table {
