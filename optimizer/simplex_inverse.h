@@ -427,8 +427,12 @@ public:
       const bool keep_r = ur != 0.0 && std::fabs(ur) >= zero;
       Col& c = cols_[size_t(k)];
       const size_t on = c.i.size();
-      out_.i.resize(on + ne);
-      out_.v.resize(on + ne);
+      // The merge is written into out_, which only grows, and copied back: a column
+      // keeps its own buffer, so merges seldom allocate.
+      if (out_.i.size() < on + ne) {
+        out_.i.resize(on + ne);
+        out_.v.resize(on + ne);
+      }
       int* oi = out_.i.data();
       double* ov = out_.v.data();
       const int* ci = c.i.data();
@@ -470,12 +474,10 @@ public:
           ++b;
         }
       }
-      out_.i.resize(o);
-      out_.v.resize(o);
       nnz_ += o;
       nnz_ -= on;
-      c.i.swap(out_.i);
-      c.v.swap(out_.v);
+      c.i.assign(oi, oi + o);
+      c.v.assign(ov, ov + o);
       if (keep_r) new_r.push_back(k);
     }
   }
