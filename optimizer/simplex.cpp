@@ -510,15 +510,9 @@ void Engine<Inverse>::price() {
   bool full = full_pricing_ || pivots_ != priced_at_ + 1;
   if (!full) {
     costed_.clear();
-    size_t rows = 0;
     for (int j = 0; j < m_; ++j)
-      if (cb_[size_t(j)] != 0.0) {
-        costed_.push_back(j);
-        rows += inv_.row_cost(j);
-      }
-    size_t cols = 0;
-    for (int k : touched_) cols += inv_.column_cost(k, costed_.size());
-    full = cols > rows;
+      if (cb_[size_t(j)] != 0.0) costed_.push_back(j);
+    full = inv_.columns_cost(touched_, costed_.size()) > inv_.sweep_cost(costed_);
   }
   if (full) price_full();
   else price_incremental();

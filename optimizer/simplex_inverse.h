@@ -258,11 +258,18 @@ public:
     else job_all(blocks, job);
   }
 
-  // What summing column k over `costed` positions costs, and streaming row j, in
-  // the time of one product of a row: each entry of a column is a cache line of
-  // its own, about ten products' time (measured on the sets of 20 and 50).
-  size_t column_cost(int, size_t costed) const { return 10 * costed; }
-  size_t row_cost(int j) const { return size_t(std::max(0, hi_[size_t(j)] - lo_[size_t(j)] + 1)); }
+  // What summing the columns ks over `costed` positions costs, and what the full
+  // sweep over the rows `costed` costs, in the time of one product of the sweep
+  // (measured from single formulas to sets of 50): a column entry is a cache line
+  // of its own, about eight products' time; each column and each row costs a start.
+  size_t columns_cost(const std::vector<int>& ks, size_t costed) const {
+    return ks.size() * (kColumnStart + kColumnEntry * costed);
+  }
+  size_t sweep_cost(const std::vector<int>& costed) const {
+    size_t c = kSweepPerRow * size_t(m_);
+    for (const int j : costed) c += kRowStart + size_t(std::max(0, hi_[size_t(j)] - lo_[size_t(j)] + 1));
+    return c;
+  }
 
 private:
   template <class Job>
@@ -282,6 +289,7 @@ private:
     lo_[size_t(j)] = a;
     hi_[size_t(j)] = e;
   }
+  static constexpr size_t kColumnStart = 80, kColumnEntry = 8, kRowStart = 60, kSweepPerRow = 8;
   double* row(int i) { return &b_[size_t(i) * size_t(m_)]; }
   const double* row(int i) const { return &b_[size_t(i) * size_t(m_)]; }
   // Entries of the old leaving row that an update adds from, and whether by span
@@ -427,8 +435,12 @@ public:
       const bool keep_r = ur != 0.0 && std::fabs(ur) >= zero;
       Col& c = cols_[size_t(k)];
       const size_t on = c.i.size();
-      out_.i.resize(on + ne);
-      out_.v.resize(on + ne);
+      // The merge is written into out_, which only grows, and copied back: a column
+      // keeps its own buffer, so merges seldom allocate.
+      if (out_.i.size() < on + ne) {
+        out_.i.resize(on + ne);
+        out_.v.resize(on + ne);
+      }
       int* oi = out_.i.data();
       double* ov = out_.v.data();
       const int* ci = c.i.data();
@@ -470,18 +482,21 @@ public:
           ++b;
         }
       }
-      out_.i.resize(o);
-      out_.v.resize(o);
       nnz_ += o;
       nnz_ -= on;
-      c.i.swap(out_.i);
-      c.v.swap(out_.v);
+      c.i.assign(oi, oi + o);
+      c.v.assign(ov, ov + o);
       if (keep_r) new_r.push_back(k);
     }
   }
 
-  size_t column_cost(int k, size_t) const { return cols_[size_t(k)].i.size(); }
-  size_t row_cost(int) const { return size_t(m_); }
+  // The entries of the columns ks; every column for each row of `costed`.
+  size_t columns_cost(const std::vector<int>& ks, size_t) const {
+    size_t c = 0;
+    for (const int k : ks) c += cols_[size_t(k)].i.size();
+    return c;
+  }
+  size_t sweep_cost(const std::vector<int>& costed) const { return costed.size() * size_t(m_); }
 
   struct Col {
     std::vector<int> i;
@@ -549,10 +564,14 @@ public:
       dense_mode_ = true;
     }
   }
-  size_t column_cost(int k, size_t costed) const {
-    return dense_mode_ ? dense_.column_cost(k, costed) : sparse_.column_cost(k, costed);
+  // What summing the multipliers of the columns ks costs, and what all of them
+  // cost; `costed` lists the positions with c_B != 0.
+  size_t columns_cost(const std::vector<int>& ks, size_t costed) const {
+    return dense_mode_ ? dense_.columns_cost(ks, costed) : sparse_.columns_cost(ks, costed);
   }
-  size_t row_cost(int j) const { return dense_mode_ ? dense_.row_cost(j) : sparse_.row_cost(j); }
+  size_t sweep_cost(const std::vector<int>& costed) const {
+    return dense_mode_ ? dense_.sweep_cost(costed) : sparse_.sweep_cost(costed);
+  }
 
 private:
   DenseInverse dense_;
