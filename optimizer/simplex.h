@@ -210,7 +210,7 @@ inline double round_scaled(double v, double scale) {
   }
   return round_scaled(v, scale);  // zero, NaN and sizes from 2^52 on
 }
-inline double r14(double v) { return round_scaled_fast(v, 1e14); }
-inline double r6(double v) { return round_scaled_fast(v, 1e6); }
+[[gnu::always_inline]] inline double r14(double v) { return round_scaled_fast(v, 1e14); }
+[[gnu::always_inline]] inline double r6(double v) { return round_scaled_fast(v, 1e6); }
 
 } // namespace zeva::lp
