@@ -98,8 +98,10 @@ using detail::Scratch;
 // one per kRowsPerThread rows). Smaller ones gain less than the handing over costs:
 // each pivot's rows move between the processors' caches. Sets of 20 and 50
 // formulas (384 and 938 rows) ran slower on 2 and 4 threads than on one; a set of
-// 100 (1872 rows) ran up to a tenth faster on 4 on a quiet machine.
+// 100 (1872 rows) about as fast on 4 as on one and up to a tenth faster on 8, but
+// a third slower on 2, so fewer than kMinProcessors processors keep one thread.
 constexpr int kThreadRows = 1536;
+constexpr int kMinProcessors = 4;
 constexpr int kRowsPerThread = 128;
 constexpr int kMaxThreads = 4;
 // A count that is asked for is kept to this.
@@ -267,7 +269,9 @@ void Engine<Inverse>::open_pool() {
   const int asked = opt_.threads;
   int n = asked;
   if (n == 0)
-    n = m_ < kThreadRows ? 1 : std::min({detail::WorkPool::processors(), kMaxThreads, m_ / kRowsPerThread});
+    n = m_ < kThreadRows || detail::WorkPool::processors() < kMinProcessors
+            ? 1
+            : std::min({detail::WorkPool::processors(), kMaxThreads, m_ / kRowsPerThread});
   // Below one block of rows no loop would be spread.
   n = m_ > detail::kBlockRows ? std::min(n, kMaxAsked) : 1;
   if (n > 1) {

@@ -517,8 +517,9 @@ private:
 };
 
 // The inverse by sparse columns while it is sparse, densely once its entries fill a
-// sixteenth of it (or from the start for small programmes): merging long columns
-// costs more than running over dense rows.
+// 64th of it (or from the start for small programmes): merging long columns costs
+// more than running over dense rows (a 64th measured a tenth faster than a 16th on
+// the set of 50 formulas, once small products were skipped in the dense update).
 class HybridInverse {
 public:
   void reset(int m, Options::Storage storage) {
@@ -530,7 +531,7 @@ public:
   }
   void load(int m, const std::vector<double>& rows) {
     if (!dense_mode_) sparse_.load(m, rows);
-    if (!dense_mode_ && !fixed_ && 16 * sparse_.entries() > size_t(m) * size_t(m)) dense_mode_ = true;
+    if (!dense_mode_ && !fixed_ && kDenseFill * sparse_.entries() > size_t(m) * size_t(m)) dense_mode_ = true;
     if (dense_mode_) dense_.load(m, rows);
   }
   bool dense() const { return dense_mode_; }
@@ -559,7 +560,7 @@ public:
       return;
     }
     sparse_.update(r, eta_r, ei, ev, ks, vs, zero, x);
-    if (!fixed_ && 16 * sparse_.entries() > size_t(m_) * size_t(m_)) {
+    if (!fixed_ && kDenseFill * sparse_.entries() > size_t(m_) * size_t(m_)) {
       dense_.assign(m_, sparse_.columns());
       dense_mode_ = true;
     }
@@ -574,6 +575,7 @@ public:
   }
 
 private:
+  static constexpr size_t kDenseFill = 64;
   DenseInverse dense_;
   SparseInverse sparse_;
   bool dense_mode_ = true, fixed_ = false;
