@@ -196,16 +196,19 @@ inline double round_scaled(double v, double scale) {
   if (f > 0.5 || (f - 0.5 < 1e-10 && 0.5 - f < 1e-10)) w += (x < 0 ? -1.0 : 1.0);
   return w / scale;
 }
+// The largest double not above 0.5 - 1e-10: a cut fraction rounds up exactly when
+// it is above this (the rule's two comparisons in one).
+constexpr double kHalfBand = 0x1.fffffffe4832p-2;
 // The same rounding without data-dependent branches for every non-zero size below
 // 2^52: the scaled size is cut through a 64-bit integer (exact there), its cut
-// fraction is exact, and it is above one half less 1e-10 exactly when above the
-// largest double not above 0.5 - 1e-10 (the two comparisons of the rule in one).
+// fraction is exact, and it is above one half less 1e-10 exactly when above
+// kHalfBand.
 [[gnu::always_inline]] inline double round_scaled_fast(double v, double scale) {
   const double x = v * scale;
   const double ax = __builtin_fabs(x);
   if (ax < 4503599627370496.0 && v != 0.0) {
     double w = double(static_cast<long long>(ax));
-    w += ax - w > 0x1.fffffffe4832p-2 ? 1.0 : 0.0;
+    w += ax - w > kHalfBand ? 1.0 : 0.0;
     return __builtin_copysign(w, x) / scale;
   }
   return round_scaled(v, scale);  // zero, NaN and sizes from 2^52 on

@@ -27,6 +27,18 @@ constexpr int kBlockRows = 64;
 // in the update; such pairs are skipped.
 constexpr double kSmallFactor = 6e-8;
 
+// The pairs (i[t], v[t]) whose value is at least kSmallFactor in size, in order.
+inline void large_entries(const std::vector<int>& i, const std::vector<double>& v, std::vector<int>& large_i,
+                          std::vector<double>& large_v) {
+  large_i.clear();
+  large_v.clear();
+  for (size_t t = 0; t < i.size(); ++t)
+    if (std::fabs(v[t]) >= kSmallFactor) {
+      large_i.push_back(i[t]);
+      large_v.push_back(v[t]);
+    }
+}
+
 // Scratch arrays shared by the inverse and the engine, sized for the programme.
 // Each participant of a work pool has its own.
 struct Scratch {
@@ -216,13 +228,7 @@ public:
     all_.k = ks;
     all_.v = vs;
     all_.lay_out();
-    large_.k.clear();
-    large_.v.clear();
-    for (size_t t = 0; t < ks.size(); ++t)
-      if (std::fabs(vs[t]) >= kSmallFactor) {
-        large_.k.push_back(ks[t]);
-        large_.v.push_back(vs[t]);
-      }
+    large_entries(ks, vs, large_.k, large_.v);
     large_.lay_out();
     double* br = row(r);
     for (int k : ks) br[k] = 0.0;
@@ -414,13 +420,7 @@ public:
               const std::vector<int>& ks, const std::vector<double>& vs, double zero, const Work& x) {
     const kernels::Table& kern = *x.kern;
     Scratch& w = x.scratch[0];
-    large_i_.clear();
-    large_v_.clear();
-    for (size_t e = 0; e < ei.size(); ++e)
-      if (std::fabs(ev[e]) >= kSmallFactor) {
-        large_i_.push_back(ei[e]);
-        large_v_.push_back(ev[e]);
-      }
+    large_entries(ei, ev, large_i_, large_v_);
     std::vector<int>& new_r = rows_[size_t(r)];
     new_r.clear();
     for (size_t t = 0; t < ks.size(); ++t) {

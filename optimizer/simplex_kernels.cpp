@@ -66,7 +66,7 @@ __attribute__((target("avx2"))) inline __m256d r14_4_signed_zero(__m256d p) {
   const __m256d x = _mm256_mul_pd(p, scale);
   const __m256d ax = _mm256_and_pd(x, absmask);
   __m256d w = _mm256_round_pd(ax, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-  const __m256d up = _mm256_cmp_pd(_mm256_sub_pd(ax, w), _mm256_set1_pd(0x1.fffffffe4832p-2), _CMP_GT_OQ);
+  const __m256d up = _mm256_cmp_pd(_mm256_sub_pd(ax, w), _mm256_set1_pd(kHalfBand), _CMP_GT_OQ);
   w = _mm256_add_pd(w, _mm256_and_pd(up, _mm256_set1_pd(1.0)));
   const __m256d r = _mm256_div_pd(_mm256_or_pd(w, _mm256_andnot_pd(absmask, x)), scale);
   const __m256d in_range = _mm256_cmp_pd(ax, _mm256_set1_pd(4503599627370496.0), _CMP_LT_OQ);
@@ -152,7 +152,7 @@ ZEVA_AVX512 inline __m512d r14_8_signed_zero(__m512d p) {
   const __m512d x = _mm512_mul_pd(p, scale);
   const __m512d ax = _mm512_abs_pd(x);
   __m512d w = _mm512_maskz_roundscale_pd(__mmask8(0xFF), ax, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-  const __mmask8 up = _mm512_cmp_pd_mask(_mm512_sub_pd(ax, w), _mm512_set1_pd(0x1.fffffffe4832p-2), _CMP_GT_OQ);
+  const __mmask8 up = _mm512_cmp_pd_mask(_mm512_sub_pd(ax, w), _mm512_set1_pd(kHalfBand), _CMP_GT_OQ);
   w = _mm512_mask_add_pd(w, up, w, _mm512_set1_pd(1.0));
   const __m512d sign = _mm512_and_pd(x, _mm512_set1_pd(-0.0));
   const __m512d r = _mm512_div_pd(_mm512_or_pd(w, sign), scale);
