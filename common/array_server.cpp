@@ -7,18 +7,13 @@
 #include <stdexcept>
 
 #include "common/filter_expr.h"
+#include "common/string_utils.h"
 
 namespace zeva {
 
 namespace {
 
 std::atomic<bool> g_set_deleted{false};
-
-std::string upper_ascii(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return r;
-}
 
 // Restores the suspension count when an operation is left early (a filter or
 // seek block that throws), so the clients are not silenced for good.

@@ -11,18 +11,12 @@
 #include "platform/atomic_file.h"
 #include "platform/file_attributes.h"
 #include "platform/folders.h"
+#include "common/string_utils.h"
 
 namespace fs = std::filesystem;
 
 namespace zeva {
 namespace {
-
-std::string upper_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = char(c - 32);
-  return out;
-}
 
 // Companion files of a table, by extension.
 constexpr const char* kCompanions[] = {".CDX", ".FPT"};
@@ -211,5 +205,10 @@ std::string PROBFILEDIR_MB(std::string_view mb_set_file, std::string_view data_f
 }
 
 std::string PROBFILEBASE(std::string_view mb_set_file) { return SFILEBASE(mb_set_file); }
+
+bool file_there(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(find_existing_path(p), ec);
+}
 
 } // namespace zeva

@@ -9,6 +9,9 @@
 
 namespace zeva {
 
+// True when a regular file is there, found case-insensitively as files copied from Windows are.
+bool file_there(const std::filesystem::path& p);
+
 // The name of an unsaved data set.
 inline constexpr const char* kUnnamed = "Adsız";
 

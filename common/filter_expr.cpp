@@ -1,6 +1,7 @@
 #include "common/filter_expr.h"
 
 #include "platform/cp1254.h"
+#include "common/string_utils.h"
 
 #include <algorithm>
 #include <cctype>
@@ -30,12 +31,6 @@ enum class Op {
 };
 
 enum class Fn { Upper, Lower, Trim, LTrim, AllTrim, Substr, Left, Right, Len, Val, Empty };
-
-std::string upper_ascii(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return r;
-}
 
 // Character offsets in UTF-8 text; a count of 0 or less is the start.
 std::size_t utf8_offset(std::string_view s, long long chars) {

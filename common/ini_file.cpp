@@ -8,22 +8,17 @@
 
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
+#include "common/string_utils.h"
 
 namespace zeva {
 
 namespace {
 
-std::string trim(std::string_view s) {
+std::string trim_ini_blanks(std::string_view s) {
   std::size_t b = 0, e = s.size();
   while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
   while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
   return std::string(s.substr(b, e - b));
-}
-
-std::string upper_ascii(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return r;
 }
 
 bool same_name(std::string_view a, std::string_view b) { return upper_ascii(a) == upper_ascii(b); }
@@ -45,12 +40,12 @@ struct Profile {
 Line parse_line(std::string text) {
   Line l;
   l.text = std::move(text);
-  const std::string t = trim(l.text);
+  const std::string t = trim_ini_blanks(l.text);
   if (t.empty() || t[0] == ';') return l;
   if (t[0] == '[') {
     l.kind = Line::Section;
     const std::size_t close = t.find(']');
-    l.name = trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    l.name = trim_ini_blanks(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
     return l;
   }
   l.kind = Line::Entry;
@@ -59,8 +54,8 @@ Line parse_line(std::string text) {
     l.name = t;
     return l;
   }
-  l.name = trim(t.substr(0, eq));
-  std::string v = trim(t.substr(eq + 1));
+  l.name = trim_ini_blanks(t.substr(0, eq));
+  std::string v = trim_ini_blanks(t.substr(eq + 1));
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
   l.value = std::move(v);
   return l;
@@ -140,7 +135,7 @@ std::filesystem::path INIFILE::Path() const {
 }
 
 bool INIFILE::CREATE() {
-  if (upper_ascii(trim(file_name_)) == "WIN") return false;
+  if (upper_ascii(trim_ini_blanks(file_name_)) == "WIN") return false;
   if (file_name_.empty()) return false;
   const auto path = Path();
   std::error_code ec;
@@ -151,7 +146,7 @@ bool INIFILE::CREATE() {
 std::string INIFILE::GETSTRING(const std::string& section, const std::string& entry) {
   const Profile p = load(Path());
   const Line* l = find_entry(p, section, entry);
-  return l ? trim(l->value) : std::string();
+  return l ? trim_ini_blanks(l->value) : std::string();
 }
 
 std::string INIFILE::GETSTRINGUPPER(const std::string& section, const std::string& entry) {
@@ -198,7 +193,7 @@ std::vector<std::pair<std::string, std::string>> INIFILE::GETSECTION(const std::
 bool INIFILE::SETSTRING(const std::string& section, const std::optional<std::string>& entry,
                         const std::optional<std::string>& value) {
   if (file_name_.empty() || has_line_end(section) || section.find(']') != std::string::npos) return false;
-  if (entry && (has_line_end(*entry) || entry->find('=') != std::string::npos || trim(*entry).empty())) return false;
+  if (entry && (has_line_end(*entry) || entry->find('=') != std::string::npos || trim_ini_blanks(*entry).empty())) return false;
   if (value && has_line_end(*value)) return false;
   const auto path = Path();
   Profile p = load(path);
@@ -225,18 +220,18 @@ bool INIFILE::SETSTRING(const std::string& section, const std::optional<std::str
     return save(path, p);
   }
   if (at != p.lines.size()) {
-    p.lines[at] = parse_line(trim(p.lines[at].name) + "=" + *value);
+    p.lines[at] = parse_line(trim_ini_blanks(p.lines[at].name) + "=" + *value);
     return save(path, p);
   }
-  const Line new_entry = parse_line(trim(*entry) + "=" + *value);
+  const Line new_entry = parse_line(trim_ini_blanks(*entry) + "=" + *value);
   if (have_section) {
     // After the section's last non-blank line.
     std::size_t pos = e;
-    while (pos > b + 1 && trim(p.lines[pos - 1].text).empty()) --pos;
+    while (pos > b + 1 && trim_ini_blanks(p.lines[pos - 1].text).empty()) --pos;
     p.lines.insert(p.lines.begin() + static_cast<std::ptrdiff_t>(pos), new_entry);
   } else {
-    if (!p.lines.empty() && !trim(p.lines.back().text).empty()) p.lines.push_back(parse_line(""));
-    p.lines.push_back(parse_line("[" + trim(section) + "]"));
+    if (!p.lines.empty() && !trim_ini_blanks(p.lines.back().text).empty()) p.lines.push_back(parse_line(""));
+    p.lines.push_back(parse_line("[" + trim_ini_blanks(section) + "]"));
     p.lines.push_back(new_entry);
   }
   std::error_code ec;

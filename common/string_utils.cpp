@@ -106,4 +106,11 @@ std::vector<std::string> XQSTRING2ARRAY(std::string_view text, std::string_view 
   return out;
 }
 
+std::string upper_ascii(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return r;
+}
+
 } // namespace zeva

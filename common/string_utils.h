@@ -10,6 +10,9 @@
 
 namespace zeva {
 
+// The text with a-z upper-cased, every other byte as it is (names of fields, files and keys).
+std::string upper_ascii(std::string_view s);
+
 // Position of the first largest / smallest element; 0 for an empty array.
 template <typename T>
 size_t AMAX(const std::vector<T>& a) {

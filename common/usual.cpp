@@ -47,7 +47,7 @@ int to_int(std::string_view s) {
   return v;
 }
 
-std::string_view trim(std::string_view s) {
+std::string_view trim_view(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
@@ -120,7 +120,7 @@ std::string DTOC(const Date& d) {
 }
 
 Date CTOD(std::string_view text) {
-  text = trim(text);
+  text = trim_view(text);
   if (text.size() == 8 && all_digits(text))
     return Date::from_ymd(to_int(text.substr(0, 4)), to_int(text.substr(4, 2)), to_int(text.substr(6, 2)));
   // Three digit groups separated by '.', '/' or '-'.

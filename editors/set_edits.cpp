@@ -30,7 +30,7 @@ void for_each_formula(Fn fn) {
     if (objs[i] && !objs[i]->missing()) fn(i, *objs[i]);
 }
 
-std::string four_decimals(double v) { return format_number(v, kTextNumberWidth, 4); }
+std::string four_decimal_text(double v) { return format_number(v, kTextNumberWidth, 4); }
 
 // Cells of a merged row that only a multi-mix solve writes (the saved solution
 // comes from the formula itself).
@@ -186,7 +186,7 @@ SetAddition add_to_every_formula(const std::vector<int>& codes, const fm::Refere
   });
 }
 
-std::string INCREMENT(const std::string& value) { return four_decimals(text_to_number(fm::trim(value)) + 0.0001); }
+std::string INCREMENT(const std::string& value) { return four_decimal_text(text_to_number(fm::trim(value)) + 0.0001); }
 
 int similar_code(int source, const fm::ReferenceMatrix& matrix, std::string* why) {
   const int code = source + 100;
@@ -237,7 +237,7 @@ SetAddition add_similar_ingredient(const SimilarIngredient& similar, const fm::R
         v = row >= 0 && s < f.ACFMATRIX[std::size_t(row)].size() ? f.ACFMATRIX[std::size_t(row)][s] : std::string();
       }
       // The weight row holds the mass balance: 1 kg of an ingredient weighs 1 kg.
-      rec.values.push_back(matrix.fields[k] == fm::kWeightRow ? four_decimals(fm::cell_value(v)) : INCREMENT(v));
+      rec.values.push_back(matrix.fields[k] == fm::kWeightRow ? four_decimal_text(fm::cell_value(v)) : INCREMENT(v));
     }
     fm::ReferenceMatrix one{matrix.fields, {rec}};
     const std::string source_max = f.ACFYMGIR[s][fm::YMULIMIT];
@@ -249,7 +249,7 @@ SetAddition add_similar_ingredient(const SimilarIngredient& similar, const fm::R
     for (std::size_t i = 0; i < f.ACFBMNAME.size() && i < f.ACFMATRIX.size(); ++i) {
       if (!fm::is_group_name(f.ACFBMNAME[i]) || s >= f.ACFMATRIX[i].size()) continue;
       const bool member = !fm::is_blank(f.ACFMATRIX[i][s]) && fm::cell_value(f.ACFMATRIX[i][s]) != 0;
-      f.ACFMATRIX[i][col] = four_decimals(member ? 1.0 : 0.0);
+      f.ACFMATRIX[i][col] = four_decimal_text(member ? 1.0 : 0.0);
     }
     return AddResult::Added;
   });

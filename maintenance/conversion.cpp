@@ -28,7 +28,7 @@ namespace {
 const char* const kFarmTables[] = {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTypeTable};
 constexpr const char* kWeight = "     1.0000";
 
-bool same_folder(const fs::path& a, const fs::path& b) {
+bool same_folder_as(const fs::path& a, const fs::path& b) {
   std::error_code ec;
   return fs::equivalent(a, b, ec);
 }
@@ -38,7 +38,7 @@ fs::path in_source(const fs::path& source, const char* name) {
   return find_existing_path(source.parent_path() / name);
 }
 
-bool file_there(const fs::path& p) {
+bool regular_file_at(const fs::path& p) {
   std::error_code ec;
   return fs::is_regular_file(p, ec);
 }
@@ -149,8 +149,8 @@ std::string backup_owner(const fs::path& folder) {
     if (code != kBaseFarm && is_single_name(code)) consider(code, code + ".DBF");
   if (!owner.empty()) return owner;
   // A folder of the backup root that the editors' backups fill.
-  if (same_folder(folder, shell::farm_backup_folder(std::string(kBaseFarm)))) return std::string(kBaseFarm);
-  if (same_folder(folder.parent_path(), kdata_dir()))
+  if (same_folder_as(folder, shell::farm_backup_folder(std::string(kBaseFarm)))) return std::string(kBaseFarm);
+  if (same_folder_as(folder.parent_path(), kdata_dir()))
     for (const std::string& code : codes)
       if (code != kBaseFarm && fold_file_name(code) == fold_file_name(folder.filename().string())) return code;
   return {};
@@ -164,12 +164,12 @@ bool run_conversion_command(const ConversionCommand& command, const std::string&
   if (!path.is_absolute()) return false;
   const fs::path folder = path.parent_path();
   // The work folder would be overwritten by the run's own backup before it is read.
-  if (same_folder(folder, folder_set().FARMFOLDER) || same_folder(folder, work_folder())) {
+  if (same_folder_as(folder, folder_set().FARMFOLDER) || same_folder_as(folder, work_folder())) {
     pass_on(notice.tell, {"Uyarı...", "Program dizininden farklı bir dizin seçilmedi!", MsgIcon::Information});
     return false;
   }
   const fs::path file = find_existing_path(path);
-  if (!file_there(file)) {
+  if (!regular_file_at(file)) {
     pass_on(notice.tell, {"Uyarı...", command.missing_message, MsgIcon::Information});
     return false;
   }
@@ -285,7 +285,7 @@ bool RM_DONUSUM_RUTS::HTBSDONUSUM() {
   const fs::path live_file = find_existing_path(farm_table(kFlagTable));
   if (!live.open(live_file, OpenOptions{true, true})) {
     // The flag table stays as it is, after the notice the opener would give.
-    pass_on(notice_.tell, file_there(live_file)
+    pass_on(notice_.tell, regular_file_at(live_file)
                        ? Notice{"Hata...", open_failure_text(kFlagTable, live.status() ? live.status()->text() : "?"),
                                 MsgIcon::Stop}
                        : Notice{"Uyarı...", std::string(kFlagTable) + " dosyası yok..!", MsgIcon::Information});
@@ -466,7 +466,7 @@ bool RM_DONUSUM_RUTS::DODONUS25(const fs::path& source) {
 
 bool RM_DONUSUM_RUTS::DODONUS26(const fs::path& source) {
   const fs::path old_nutrients = in_source(source, "ZQMBMDESC.DBF");
-  if (!file_there(old_nutrients)) return fail("ZEVA_Mose 2.6 BM kontrol veritabanı seçilen dizinde yok!");
+  if (!regular_file_at(old_nutrients)) return fail("ZEVA_Mose 2.6 BM kontrol veritabanı seçilen dizinde yok!");
   std::string fault;
   if (source_fields_fault(source, {"KOD", "YM_ADI", "FIATI", "STOKDA"}, false, &fault) ||
       source_fields_fault(old_nutrients, {"NAME", "ABRRE", "UNIT", "DECIM"}, false, &fault))
@@ -493,7 +493,7 @@ bool RM_DONUSUM_RUTS::DOAKTAR27(const fs::path& source) {
     return false;
   AGIRLIKFULL(staged(kMatrixTable));
   const fs::path old_nutrients = in_source(source, kNutrientTable);
-  if (!file_there(old_nutrients)) return fail("BM tanımları veritabanı seçili dizinde yok!");
+  if (!regular_file_at(old_nutrients)) return fail("BM tanımları veritabanı seçili dizinde yok!");
   DbfTable old;
   if (!open_source(old, old_nutrients)) return fail("Mevcut BM kontrol dosyası açılamıyor!");
   bool appended = true;
@@ -502,12 +502,12 @@ bool RM_DONUSUM_RUTS::DOAKTAR27(const fs::path& source) {
                      [&](DbfTable& bm, std::string*) { return appended = bm.append_from(old); }, &why))
     return fail(appended ? "Yeni dosya oluşturulamıyor!\r\n\r\n" + why : "Yeni BM Kontrol dosyasına veriler aktarılamadı!");
   const fs::path flags = in_source(source, kFlagTable);
-  if (!file_there(flags)) return fail("BMS veritabanı seçilen dizinde yok!");
+  if (!regular_file_at(flags)) return fail("BMS veritabanı seçilen dizinde yok!");
   if (!copy_checked(kFlagTable, flags,
                     "Yedekli HTBS dosyası kopyalama başarısız!\r\n\r\nŞimdi yapılan değişikliği geriye alacağım..."))
     return false;
   const fs::path types = in_source(source, kAnimalTypeTable);
-  if (!file_there(types)) return fail("HT kod-ad veritabanı seçili dizinde yok!");
+  if (!regular_file_at(types)) return fail("HT kod-ad veritabanı seçili dizinde yok!");
   return copy_checked(kAnimalTypeTable, types,
                       "HT kod-ad dosyası kopyalama başarısız!\r\n\r\nŞimdi yapılan değişikliği geriye alacağım...");
 }
@@ -532,7 +532,7 @@ bool RM_DONUSUM_RUTS::import_whole(const fs::path& source, const CopyTexts& text
   };
   for (const auto& [name, message] : rest) {
     const fs::path file = in_source(source, name);
-    if (!file_there(file)) return fail(message.first);
+    if (!regular_file_at(file)) return fail(message.first);
     if (!copy_checked(name, file, message.second)) return false;
   }
   return true;

@@ -27,11 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool file_there(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_regular_file(find_existing_path(p), ec);
-}
-
 const char* const kReferenceTables[] = {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTypeTable};
 
 bool is_code_character(char32_t c) {

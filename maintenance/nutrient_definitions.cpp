@@ -11,6 +11,7 @@
 #include "platform/cp1254.h"
 #include "platform/folders.h"
 #include "shared_tables/openers.h"
+#include "common/string_utils.h"
 
 namespace zeva::maint {
 
@@ -19,12 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kFixedFields[] = {"KOD", "YM_ADI", "FIATI", "STOKDA", "GRUBU"};
-
-std::string upper_ascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 32);
-  return s;
-}
 
 bool blank(const std::string& s) { return trim(s).empty(); }
 

@@ -15,6 +15,7 @@
 #include "platform/replace_set.h"
 #include "platform/folders.h"
 #include "platform/session.h"
+#include "common/string_utils.h"
 
 namespace zeva::maint {
 
@@ -47,12 +48,6 @@ private:
 bool is_there(const fs::path& p) {
   std::error_code ec;
   return fs::exists(p, ec);
-}
-
-std::string upper_ascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 32);
-  return s;
 }
 
 std::string held_text(const fs::path& file) { return file.string() + ": " + os_error_text(EBUSY); }

@@ -6,10 +6,10 @@
 namespace zeva {
 
 namespace {
-Session* current = nullptr;
+Session* current_session = nullptr;
 } // namespace
 
-Session::Session() : previous_(current) { current = this; }
+Session::Session() : previous_(current_session) { current_session = this; }
 
 Session::~Session() {
   // One part at a time, last made first: a part that asks for another while it
@@ -19,15 +19,15 @@ Session::~Session() {
     parts_.pop_back();
     last.reset();
   }
-  current = previous_;
+  current_session = previous_;
 }
 
 Session& session() {
-  if (!current) {
+  if (!current_session) {
     std::fputs("zeva: program state asked for before main() created the session\n", stderr);
     std::abort();
   }
-  return *current;
+  return *current_session;
 }
 
 } // namespace zeva

@@ -21,7 +21,7 @@ long code_number(const std::string& text) {
   return end == t.c_str() ? 0 : v;
 }
 
-const std::string& cell(const fm::Row& row, std::size_t i) {
+const std::string& row_cell(const fm::Row& row, std::size_t i) {
   static const std::string empty;
   return i < row.size() ? row[i] : empty;
 }
@@ -36,8 +36,8 @@ std::optional<double> solution_cell(const std::string& text) {
 }
 
 std::optional<double> limit_cell(const fm::Row& row, std::size_t i) {
-  if (fm::is_blank(cell(row, i))) return std::nullopt;
-  return text_to_number(fm::trim(cell(row, i)));
+  if (fm::is_blank(row_cell(row, i))) return std::nullopt;
+  return text_to_number(fm::trim(row_cell(row, i)));
 }
 
 std::filesystem::path open_data_file() {
@@ -137,12 +137,12 @@ SolveView saved_view(const fm::Formula& f) {
   std::vector<optimizer::Limits> col_limits;
   for (std::size_t i = 0; i < f.ACFYMGIR.size(); ++i) {
     const fm::Row& r = f.ACFYMGIR[i];
-    if (fm::is_blank(cell(r, fm::YMNAME))) continue;
+    if (fm::is_blank(row_cell(r, fm::YMNAME))) continue;
     ReportColumn c;
     c.code = fm::row_code(r);
-    c.name = i < f.ACFYMNAME.size() ? fm::trim(f.ACFYMNAME[i]) : fm::trim(cell(r, fm::YMNAME));
-    c.price = fm::cell_value(cell(r, fm::YMPRICE));
-    if (auto s = solution_cell(cell(r, fm::YMKCOZUM))) {
+    c.name = i < f.ACFYMNAME.size() ? fm::trim(f.ACFYMNAME[i]) : fm::trim(row_cell(r, fm::YMNAME));
+    c.price = fm::cell_value(row_cell(r, fm::YMPRICE));
+    if (auto s = solution_cell(row_cell(r, fm::YMKCOZUM))) {
       c.basic = true;
       c.value = *s / 100.0;
       v.has_solution = true;
@@ -161,9 +161,9 @@ SolveView saved_view(const fm::Formula& f) {
   std::vector<ReportRow> copies;
   for (std::size_t i = 0; i < f.ACFBMGIR.size(); ++i) {
     const fm::Row& r = f.ACFBMGIR[i];
-    if (fm::is_blank(cell(r, fm::BMNAME))) continue;
+    if (fm::is_blank(row_cell(r, fm::BMNAME))) continue;
     ReportRow row;
-    row.name = i < f.ACFBMNAME.size() ? fm::trim(f.ACFBMNAME[i]) : fm::trim(cell(r, fm::BMNAME));
+    row.name = i < f.ACFBMNAME.size() ? fm::trim(f.ACFBMNAME[i]) : fm::trim(row_cell(r, fm::BMNAME));
     row.code = fm::row_code(r);
     for (std::size_t k : source) {
       double x = 0;

@@ -6,9 +6,11 @@
 # build-fuzz/artifacts/. Prints the executions of each target.
 #   scripts/fuzz.sh 30            CI: about 30 s a target
 #   scripts/fuzz.sh 600 dbf cdx   longer runs of some targets
+# ZEVA_FUZZ_STEP=build only builds, ZEVA_FUZZ_STEP=run only runs what is built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+step=${ZEVA_FUZZ_STEP:-all}
+[ "$step" = run ] || scripts/install-deps.sh
 seconds=${1:-30}
 shift || true
 dir=${ZEVA_FUZZ_DIR:-build-fuzz}
@@ -23,8 +25,11 @@ declare -A max_len=([dbf]=16384 [cdx]=32768 [qxd]=16384 [qen]=4096 [ini]=4096 [r
                     [report_text]=8192 [filter]=4200 [pdf_image]=4096 [font_widths]=8192
                     [reference_tables]=16384 [updater]=4096 [conversion]=16384 [intent]=2048)
 
-cmake -S fuzz -B "$dir" -G Ninja -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
-cmake --build "$dir" --target "${targets[@]/#/fuzz_}" -j "${ZEVA_FUZZ_JOBS:-$(nproc)}"
+if [ "$step" != run ]; then
+  cmake -S fuzz -B "$dir" -G Ninja -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
+  cmake --build "$dir" --target "${targets[@]/#/fuzz_}" -j "${ZEVA_FUZZ_JOBS:-$(nproc)}"
+fi
+[ "$step" != build ] || exit 0
 
 mkdir -p "$dir/artifacts" "$dir/logs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}

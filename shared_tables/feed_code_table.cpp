@@ -11,11 +11,6 @@ namespace zeva {
 
 namespace {
 
-bool file_there(const std::filesystem::path& p) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(find_existing_path(p), ec);
-}
-
 bool fail(Notice* failure, std::string text) {
   if (failure) *failure = {"Hata...", std::move(text), MsgIcon::Stop};
   return false;

@@ -95,11 +95,6 @@ bool user_table_failure(Notice* failure, std::string text) {
   return false;
 }
 
-bool file_there(const std::filesystem::path& p) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(find_existing_path(p), ec);
-}
-
 void keep_private(const std::filesystem::path& file) {
   struct stat st {};
   if (::stat(file.c_str(), &st) == 0 && (st.st_mode & 077) != 0) ::chmod(file.c_str(), st.st_mode & 0700);

@@ -24,6 +24,7 @@
 #include "platform/ui/command.h"
 #include "mixes/multi_mix.h"
 #include "editors/ui/solve_outcome.h"
+#include "platform/ui/qt_text.h"
 
 namespace zeva::ui {
 
@@ -34,7 +35,7 @@ using editors::SetSheet;
 
 namespace {
 
-const RegisterWindow<OALL_ING_WIN> registered("OALL_ING_WIN");
+const RegisterWindow<OALL_ING_WIN> registered_all_ingredient_window("OALL_ING_WIN");
 
 constexpr int kDistributionItem = 30657;
 constexpr int kDistributionContextItem = 9759;
@@ -43,8 +44,6 @@ const QColor kInvalid(0, 139, 139);  // cyan text, dark enough to read on the li
 const QColor kNegative(220, 0, 0);
 const QColor kBoxes(0, 255, 255);
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
 
 MenuTable MB_YM_WMENU() {
   return MenuTable{
@@ -127,7 +126,7 @@ MenuTable MB_CONT_MENU() {
       {}};
 }
 
-QLineEdit* cost_box(QWidget* parent, const char* name, const char* tip, bool read_only = true) {
+QLineEdit* set_cost_box(QWidget* parent, const char* name, const char* tip, bool read_only = true) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(name);
   e->setToolTip(QString::fromUtf8(tip));
@@ -156,7 +155,7 @@ OALL_ING_WIN::OALL_ING_WIN(ShellWindow* shell) : ChildWindow(shell, "OALL_ING_WI
   CB_FORMUL_LIST = new QComboBox(this);
   CB_FORMUL_LIST->setObjectName("CB_FORMUL_LIST");
   place_du(CB_FORMUL_LIST, 4, 3, 104, 12);
-  MBS_ACIKLAMA = cost_box(this, "MBS_ACIKLAMA", "Set tanımı");
+  MBS_ACIKLAMA = set_cost_box(this, "MBS_ACIKLAMA", "Set tanımı");
   MBS_ACIKLAMA->setAlignment(Qt::AlignLeft);
   place_du(MBS_ACIKLAMA, 116, 3, 84, 11);
   FT_YEMMADDELERI = new QLabel("Tüm Formül Yem Maddeleri", this);
@@ -176,11 +175,11 @@ OALL_ING_WIN::OALL_ING_WIN(ShellWindow* shell) : ChildWindow(shell, "OALL_ING_WI
   BROWSER->stock_flags = [] { return &op::state().MB_ULTYMSTK; };
   FOOTERS = new GridFooter(BROWSER, this);
 
-  SLE_COZUM_MAL = cost_box(this, "SLE_COZUM_MAL", "Çözüm maliyeti");
-  SLE_OCOZUM_MAL = cost_box(this, "SLE_OCOZUM_MAL", "Önceki çözüm maliyeti");
-  SLE_COZUM_FARKI = cost_box(this, "SLE_COZUM_FARKI", "Çözüm-önceki çözüm maliyetleri farkı");
-  SLE_KCOZUM_MAL = cost_box(this, "SLE_KCOZUM_MAL", "Kayıtlı çözüm maliyeti");
-  SLE_KCOZUM_FARKI = cost_box(this, "SLE_KCOZUM_FARKI", "Çözüm-kayıtlı çözüm maliyetleri farkı", false);
+  SLE_COZUM_MAL = set_cost_box(this, "SLE_COZUM_MAL", "Çözüm maliyeti");
+  SLE_OCOZUM_MAL = set_cost_box(this, "SLE_OCOZUM_MAL", "Önceki çözüm maliyeti");
+  SLE_COZUM_FARKI = set_cost_box(this, "SLE_COZUM_FARKI", "Çözüm-önceki çözüm maliyetleri farkı");
+  SLE_KCOZUM_MAL = set_cost_box(this, "SLE_KCOZUM_MAL", "Kayıtlı çözüm maliyeti");
+  SLE_KCOZUM_FARKI = set_cost_box(this, "SLE_KCOZUM_FARKI", "Çözüm-kayıtlı çözüm maliyetleri farkı", false);
   for (QLineEdit* e : {SLE_COZUM_MAL, SLE_OCOZUM_MAL, SLE_COZUM_FARKI, SLE_KCOZUM_MAL, SLE_KCOZUM_FARKI})
     e->resize(units().x(56), units().y(11));
   PBDURUM = new QPushButton(this);

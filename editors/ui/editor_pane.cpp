@@ -12,11 +12,11 @@
 #include "editors/entries.h"
 #include "editors/ui/editor_window.h"
 #include "platform/ui/command.h"
+#include "platform/ui/qt_text.h"
 
 namespace zeva::ui {
 
 namespace {
-QString q(const std::string& s) { return QString::fromStdString(s); }
 } // namespace
 
 EditorPane::EditorPane(EditorWindow* host, const QString& name) : QWidget(host), host_(host) {

@@ -17,12 +17,12 @@
 #include "mixes/single_mix.h"
 #include "editors/ui/solve_outcome.h"
 #include "startup/startup.h"
+#include "platform/ui/qt_text.h"
 
 namespace zeva::ui {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QLineEdit* cost_box(QWidget* owner, const char* name, const char* tip) {
   auto* e = new QLineEdit(owner);

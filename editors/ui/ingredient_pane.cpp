@@ -6,12 +6,12 @@
 #include "editors/ui/editor_window.h"
 #include "editors/ui/view_dialogs.h"
 #include "formula/text_util.h"
+#include "platform/ui/qt_text.h"
 
 namespace zeva::ui {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // "Krş/Kg": the formula's currency and weight unit.
 QString price_unit() {

@@ -7,7 +7,7 @@
 namespace zeva::ui {
 
 namespace {
-const RegisterWindow<BYM_GIR_WIN> registered("BYM_GIR_WIN");
+const RegisterWindow<BYM_GIR_WIN> registered_ingredient_window("BYM_GIR_WIN");
 } // namespace
 
 BYM_GIR_WIN::BYM_GIR_WIN(ShellWindow* shell) : EditorWindow(shell, "BYM_GIR_WIN", "Yem Maddesi Verileri Giriş") {

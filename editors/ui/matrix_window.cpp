@@ -10,14 +10,14 @@
 #include "editors/ui/editor_menus.h"
 #include "formula/text_util.h"
 #include "platform/ui/command.h"
+#include "platform/ui/qt_text.h"
 
 namespace zeva::ui {
 
 namespace {
 
-const RegisterWindow<BAMAT_GIR_WIN> registered("BAMAT_GIR_WIN");
+const RegisterWindow<BAMAT_GIR_WIN> registered_matrix_window("BAMAT_GIR_WIN");
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 } // namespace
 

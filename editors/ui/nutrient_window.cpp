@@ -7,7 +7,7 @@
 namespace zeva::ui {
 
 namespace {
-const RegisterWindow<BBM_GIR_WIN> registered("BBM_GIR_WIN");
+const RegisterWindow<BBM_GIR_WIN> registered_nutrient_window("BBM_GIR_WIN");
 } // namespace
 
 BBM_GIR_WIN::BBM_GIR_WIN(ShellWindow* shell) : EditorWindow(shell, "BBM_GIR_WIN", "Besin Maddesi Verileri Giriş") {

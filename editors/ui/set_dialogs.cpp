@@ -13,13 +13,12 @@
 #include "dialogs/ui/list_grid.h"
 #include "formula/text_util.h"
 #include "shared_tables/feed_code_table.h"
+#include "platform/ui/qt_text.h"
 
 namespace zeva::ui {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
 
 bool is_enter(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
 

@@ -9,13 +9,12 @@
 #include "editors/ui/set_dialogs.h"
 #include "formula/text_util.h"
 #include "shared_tables/feed_code_table.h"
+#include "platform/ui/qt_text.h"
 
 namespace zeva::ui {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
 
 std::string set_parameter(std::size_t i) {
   const formula::Texts& p = formula::mb().MB_ADEFPARMS;

@@ -9,13 +9,12 @@
 #include "controls/ui/picture_button.h"
 #include "dialogs/ui/list_grid.h"
 #include "formula/text_util.h"
+#include "platform/ui/qt_text.h"
 
 namespace zeva::ui {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
 
 // A price field as it is left: SDAYA's number text; an empty field stays empty.
 void format_on_leave(QLineEdit* e, unsigned decimals) {

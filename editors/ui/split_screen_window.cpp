@@ -7,7 +7,7 @@
 namespace zeva::ui {
 
 namespace {
-const RegisterWindow<SPLIT_SCREEN_WIND> registered("SPLIT_SCREEN_WIND");
+const RegisterWindow<SPLIT_SCREEN_WIND> registered_split_screen_window("SPLIT_SCREEN_WIND");
 } // namespace
 
 SPLIT_SCREEN_WIND::SPLIT_SCREEN_WIND(ShellWindow* shell)

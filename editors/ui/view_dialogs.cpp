@@ -12,7 +12,7 @@ namespace zeva::ui {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(formula::trim(s)); }
+QString q_trimmed(const std::string& s) { return QString::fromStdString(formula::trim(s)); }
 
 struct Column {
   const char* caption;
@@ -48,7 +48,7 @@ void add_line(QTreeWidget* list, std::initializer_list<std::string> texts, std::
   int i = 0;
   auto r = right.begin();
   for (const std::string& t : texts) {
-    item->setText(i, q(t));
+    item->setText(i, q_trimmed(t));
     item->setTextAlignment(i, (r != right.end() && *r ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     ++i;
     if (r != right.end()) ++r;

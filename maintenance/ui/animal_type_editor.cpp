@@ -13,6 +13,7 @@
 #include "controls/ui/picture_button.h"
 #include "maintenance/ui/dialogs.h"
 #include "platform/ui/shell_window.h"
+#include "platform/ui/qt_text.h"
 
 namespace zeva::maint_ui {
 
@@ -26,7 +27,6 @@ const char* const kTypesCaption = "Hayvan Türleri Kod ve Ad Girişi";
 const char* const kFlagsCaption = "Hayvan Türü Besin Maddesi Özellikleri";
 constexpr int kNameLength = 40;  // HTNAME
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 std::string text_of(const Usual& u) { return is_text(u) ? std::get<std::string>(u) : std::string(); }
 
@@ -276,7 +276,7 @@ void BM_HAYTUR_WIND::place_controls() {
   const QFontMetrics fm(SLE_HAYTUR->font());
   int longest = 0;
   for (std::size_t n = 0; n < data_.type_names.size(); ++n)
-    longest = std::max(longest, fm.horizontalAdvance(QString::number(n + 1) + ".- " + qs(data_.type_names[n])));
+    longest = std::max(longest, fm.horizontalAdvance(QString::number(n + 1) + ".- " + ui::q(data_.type_names[n])));
   // The frame and the margins the field keeps free around its text.
   const int frame = 2 * SLE_HAYTUR->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8;
   const int high = std::max(units().y(12), SLE_HAYTUR->sizeHint().height());
@@ -318,7 +318,7 @@ bool BM_HAYTUR_WIND::POSTINIT() {
   editor_column(BROWSER, "BMNAME", "Besin Maddesi Adı", Qt::AlignLeft, false, 170);
   editor_column(BROWSER, "ABRRE", "Kısaltma", Qt::AlignLeft, false, 80);
   for (int n = 1; n <= kMaxAnimalTypes; ++n)
-    editor_column(BROWSER, qs(std::to_string(n)), QString("HT > %1").arg(n, 2, 10, QChar('0')), Qt::AlignHCenter,
+    editor_column(BROWSER, ui::q(std::to_string(n)), QString("HT > %1").arg(n, 2, 10, QChar('0')), Qt::AlignHCenter,
                   true, 52);
   auto server = std::make_shared<ARRAYSERVER>(fields, std::move(rows));
   server->GOTOP();
@@ -339,7 +339,7 @@ void BM_HAYTUR_WIND::HTGOSTER(int column) {
     SLE_HAYTUR->setText(QString(20, ' '));
     return;
   }
-  SLE_HAYTUR->setText(QString::number(n) + ".- " + qs(data_.type_names[std::size_t(n - 1)]));
+  SLE_HAYTUR->setText(QString::number(n) + ".- " + ui::q(data_.type_names[std::size_t(n - 1)]));
   SLE_HAYTUR->setCursorPosition(0);  // the start of the name, should it not fit
 }
 
@@ -352,7 +352,7 @@ bool BM_HAYTUR_WIND::eventFilter(QObject* watched, QEvent* event) {
     QString tip;
     if (column >= 1 && column <= 3) tip = BROWSER->GETCOLUMN(column)->caption;
     else if (column > 3 && column - 3 <= int(data_.type_names.size()))
-      tip = qs(data_.type_names[std::size_t(column - 4)]);
+      tip = ui::q(data_.type_names[std::size_t(column - 4)]);
     if (tip.isEmpty()) QToolTip::hideText();
     else QToolTip::showText(help->globalPos(), tip, header);
     return true;

@@ -11,6 +11,7 @@
 #include "platform/folders.h"
 #include "controls/ui/picture_button.h"
 #include "startup/ui/dialog_parts.h"
+#include "platform/ui/qt_text.h"
 
 namespace zeva::maint_ui {
 
@@ -23,7 +24,6 @@ using ui::picture_button;
 
 namespace {
 
-std::string utf8(const QString& s) { return s.toStdString(); }
 
 void set_icon(QWidget* w) { w->setWindowIcon(QIV_MAIN().icon()); }
 
@@ -115,17 +115,17 @@ bool ISLETME_DETAY_DLG::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ISLETME_DETAY_DLG::PBTAMAM() {
-  if (trim(utf8(SLE_ISL_KODU()->text())).empty()) {
+  if (trim(ui::s(SLE_ISL_KODU()->text())).empty()) {
     SLE_ISL_KODU()->setFocus();
     return;
   }
-  if (trim(utf8(SLE_ADSOYAD()->text())).empty()) {
+  if (trim(ui::s(SLE_ADSOYAD()->text())).empty()) {
     SLE_ADSOYAD()->setFocus();
     return;
   }
   if (!SLE_ISL_KODU()->isReadOnly()) {
     Notice failure;
-    const maint::FarmCodeFault fault = maint::check_new_farm_code(utf8(SLE_ISL_KODU()->text()), &failure);
+    const maint::FarmCodeFault fault = maint::check_new_farm_code(ui::s(SLE_ISL_KODU()->text()), &failure);
     show_notice(nullptr, failure);
     switch (fault) {
       case maint::FarmCodeFault::None:
@@ -141,7 +141,7 @@ void ISLETME_DETAY_DLG::PBTAMAM() {
         return;
     }
   }
-  for (std::size_t i = 0; i < edits.size(); ++i) FIELDS[i] = trim_right(utf8(edits[i]->text()));
+  for (std::size_t i = 0; i < edits.size(); ++i) FIELDS[i] = trim_right(ui::s(edits[i]->text()));
   FIELDS[0] = trim(FIELDS[0]);
   end_dialog(1);
 }
@@ -172,7 +172,7 @@ void PathDialog::PBTAMAM() {
     path_edit_->setFocus();
     return;
   }
-  SFFTXTVAL = trim_right(utf8(path_edit_->text()));
+  SFFTXTVAL = trim_right(ui::s(path_edit_->text()));
   end_dialog(1);
 }
 

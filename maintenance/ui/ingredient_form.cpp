@@ -12,6 +12,7 @@
 #include "maintenance/ui/dialogs.h"
 #include "shared_tables/openers.h"
 #include "shared_tables/reference_tables.h"
+#include "platform/ui/qt_text.h"
 
 namespace zeva::maint_ui {
 
@@ -21,8 +22,6 @@ using maint::kFormValue;
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-std::string utf8(const QString& s) { return s.toStdString(); }
 
 QLabel* text_label(ui::Dialog* d, const QString& text, int x, int y, int w, int h) {
   auto* l = new QLabel(text, d);
@@ -30,7 +29,7 @@ QLabel* text_label(ui::Dialog* d, const QString& text, int x, int y, int w, int 
   return l;
 }
 
-std::string text_of(const Usual& v) {
+std::string form_text_of(const Usual& v) {
   const auto* s = std::get_if<std::string>(&v);
   return s ? *s : std::string();
 }
@@ -138,17 +137,17 @@ YM_YAZ_WIND::YM_YAZ_WIND(QWidget* owner, ARRAYSERVER& matrix, const std::vector<
       const std::string name = trim_right(t.get_text("HTNAME"));
       // A code out of range (a damaged or foreign table) reads as none: all nutrients.
       if (!trim(name).empty())
-        CB_HAYTUR->add_item(qs(name), whole_number_in(t.get_number("KOD"), -999, 999).value_or(0));
+        CB_HAYTUR->add_item(ui::q(name), whole_number_in(t.get_number("KOD"), -999, 999).value_or(0));
     }
     servers().HTKSERVER.reset();
   }
   matrix_.COMMIT();
   std::vector<std::string> groups;
   for (const Row& r : matrix_.DATA()) {
-    const std::string g = r.size() >= maint::kMatGroup ? trim_right(text_of(r[maint::kMatGroup - 1])) : std::string();
+    const std::string g = r.size() >= maint::kMatGroup ? trim_right(form_text_of(r[maint::kMatGroup - 1])) : std::string();
     if (!trim(g).empty() && std::find(groups.begin(), groups.end(), g) == groups.end()) groups.push_back(g);
   }
-  for (const std::string& g : groups) CB_GRUB->addItem(qs(g));
+  for (const std::string& g : groups) CB_GRUB->addItem(ui::q(g));
   POSTINIT();
   YM_ADI->setFocus();
 }
@@ -160,7 +159,7 @@ YM_YAZ_WIND::~YM_YAZ_WIND() {
 std::string YM_YAZ_WIND::matrix_text(std::uint32_t field) const {
   const Rows& data = matrix_.DATA();
   if (row_ < 1 || row_ > data.size() || field < 1 || field > data[row_ - 1].size()) return {};
-  return text_of(data[row_ - 1][field - 1]);
+  return form_text_of(data[row_ - 1][field - 1]);
 }
 
 void YM_YAZ_WIND::POSTINIT() {
@@ -174,9 +173,9 @@ void YM_YAZ_WIND::POSTINIT() {
   const auto* code = on_row ? std::get_if<double>(&data[row_ - 1][maint::kMatKod - 1]) : nullptr;
   const std::optional<int> kod = code ? whole_number_in(*code, -999, 999) : std::nullopt;
   KOD->setText(kod ? QString("%1").arg(*kod, 3) : QString());
-  opened_name_ = qs(trim_right(matrix_text(maint::kMatName)));
-  opened_price_ = qs(trim(matrix_text(maint::kMatPrice)));
-  opened_group_ = qs(trim(matrix_text(maint::kMatGroup)));
+  opened_name_ = ui::q(trim_right(matrix_text(maint::kMatName)));
+  opened_price_ = ui::q(trim(matrix_text(maint::kMatPrice)));
+  opened_group_ = ui::q(trim(matrix_text(maint::kMatGroup)));
   YM_ADI->setText(opened_name_);
   FIATI->setText(opened_price_);
   CB_GRUB->setCurrentIndex(-1);
@@ -262,18 +261,18 @@ int YM_YAZ_WIND::decimals_of_row(std::uint32_t recno) const {
 bool YM_YAZ_WIND::CELLEDIT(ui::CellEditEvent& e) {
   switch (e.mode) {
     case ui::EditMode::Begin:
-      old_cell_ = utf8(e.original);
+      old_cell_ = ui::s(e.original);
       return e.column == int(kFormValue);
     case ui::EditMode::Taking:
       if (e.modified()) {
-        const std::string t = trim(utf8(e.text()));
+        const std::string t = trim(ui::s(e.text()));
         if (!t.empty()) {
           const std::string value = SDAYA3(t, unsigned(decimals_of_row(e.recno)));
           if (value.find('*') != std::string::npos) {
             tell_number_too_wide(this, t);  // the old value stays
             return false;
           }
-          e.set_text(qs(value));
+          e.set_text(ui::q(value));
         }
         changed_ = true;
       }
@@ -283,7 +282,7 @@ bool YM_YAZ_WIND::CELLEDIT(ui::CellEditEvent& e) {
       GLOBEQUATIONS();
       // The weight row always holds one.
       const Row& r = rows_->DATA()[e.recno - 1];
-      if (trim(text_of(r[kFormAbbr - 1])) == "AGIRLIK" && trim(text_of(r[kFormValue - 1])) != "1.0000") {
+      if (trim(form_text_of(r[kFormAbbr - 1])) == "AGIRLIK" && trim(form_text_of(r[kFormValue - 1])) != "1.0000") {
         rows_->GOTO(e.recno);
         rows_->FIELDPUT(kFormValue, maint::math_result_text(1));
         rows_->COMMIT();
@@ -297,7 +296,7 @@ bool YM_YAZ_WIND::CELLEDIT(ui::CellEditEvent& e) {
 void YM_YAZ_WIND::GLOBEQUATIONS() {
   if (!FORMUL_ON->isVisible() || !FORMUL_ON->isChecked() || trim(old_cell_).empty() || rows_->Eof()) return;
   const std::uint32_t recno = rows_->RECNO();
-  const std::string abbr = trim(text_of(rows_->FIELDGET(kFormAbbr)));
+  const std::string abbr = trim(form_text_of(rows_->FIELDGET(kFormAbbr)));
   if (abbr != "KM" && abbr != "HP") return;
   if (!SORU(this, "Uyarı...",
             std::string(abbr == "KM" ? "Kuru Madde değişti!" : "Ham Protein değişti!") +
@@ -308,7 +307,7 @@ void YM_YAZ_WIND::GLOBEQUATIONS() {
   static const std::vector<std::string> hp_dependent;
   const double old_value = text_to_number(trim(old_cell_));
   const double new_value =
-      MROUND(text_to_number(trim(text_of(rows_->FIELDGET(kFormValue)))), decimals_of_row(recno));
+      MROUND(text_to_number(trim(form_text_of(rows_->FIELDGET(kFormValue)))), decimals_of_row(recno));
   BROWSER->SUSPENDUPDATE();
   rows_->SUSPENDNOTIFICATION();
   Rows& data = rows_->DATA();
@@ -316,8 +315,8 @@ void YM_YAZ_WIND::GLOBEQUATIONS() {
   bool refused = false;
   for (std::uint32_t r = 1; r <= data.size(); ++r) {
     Row& row = data[r - 1];
-    const std::string a = trim(text_of(row[kFormAbbr - 1]));
-    const std::string v = text_of(row[kFormValue - 1]);
+    const std::string a = trim(form_text_of(row[kFormAbbr - 1]));
+    const std::string v = form_text_of(row[kFormValue - 1]);
     if (trim(v).empty() || a == "KM" || a == "AGIRLIK") continue;
     if (abbr == "HP" && (a == "HP" || std::find(hp_dependent.begin(), hp_dependent.end(), a) == hp_dependent.end()))
       continue;
@@ -381,32 +380,32 @@ bool YM_YAZ_WIND::eventFilter(QObject* watched, QEvent* event) {
 // The typed price as the field holds it; a price too wide for the field is
 // thrown away and the price the form opened with comes back.
 void YM_YAZ_WIND::take_price() {
-  const std::string t = trim(utf8(FIATI->text()));
-  if (!t.empty() && t != trim(utf8(opened_price_))) {
+  const std::string t = trim(ui::s(FIATI->text()));
+  if (!t.empty() && t != trim(ui::s(opened_price_))) {
     const std::string price = SDAYA(t, 3);
     if (price.find('*') != std::string::npos) {
       FIATI->setText(opened_price_);
       tell_number_too_wide(this, t);
       return;
     }
-    FIATI->setText(qs(price));
+    FIATI->setText(ui::q(price));
   }
   changed_ = true;
 }
 
 void YM_YAZ_WIND::take_header_changes() {
-  if (trim(utf8(YM_ADI->text())) != trim(utf8(opened_name_))) changed_ = true;
+  if (trim(ui::s(YM_ADI->text())) != trim(ui::s(opened_name_))) changed_ = true;
   if (FIATI->text() != opened_price_) take_price();
   // A group typed without any other change is a change too.
-  if (trim(utf8(CB_GRUB->currentText())) != trim(utf8(opened_group_))) changed_ = true;
+  if (trim(ui::s(CB_GRUB->currentText())) != trim(ui::s(opened_group_))) changed_ = true;
 }
 
 void YM_YAZ_WIND::DOKAYDET() {
   if (BROWSER->is_editing()) BROWSER->commit_edit();
   rows_->COMMIT();
-  result_.CRMGRUBU = trim(utf8(CB_GRUB->currentText()));
-  result_.CRMYMADI = trim(utf8(YM_ADI->text()));
-  result_.CRMFIATI = trim(utf8(FIATI->text()));
+  result_.CRMGRUBU = trim(ui::s(CB_GRUB->currentText()));
+  result_.CRMYMADI = trim(ui::s(YM_ADI->text()));
+  result_.CRMFIATI = trim(ui::s(FIATI->text()));
   result_.ARMSONUC = rows_->DATA();
   result_.source_fields = fields_;
   RESULT = true;

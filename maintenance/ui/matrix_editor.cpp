@@ -26,6 +26,7 @@
 #include "platform/folders.h"
 #include "shared_tables/reference_tables.h"
 #include "platform/ui/shell_window.h"
+#include "platform/ui/qt_text.h"
 
 namespace zeva::maint_ui {
 
@@ -34,8 +35,6 @@ using namespace ui;
 
 namespace {
 
-std::string utf8(const QString& s) { return s.toStdString(); }
-QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 std::string cell_text(const ARRAYSERVER& s, std::uint32_t field) {
   const Usual v = s.FIELDGET(field);
@@ -251,8 +250,8 @@ void RM_EDIT_WINDOW::set_up_grid() {
   editor_column(BROWSER, "GRUBU", "\r\nGrubu", Qt::AlignHCenter, false);
   for (std::size_t f = kMatrixFixedFields; f < fields_.size(); ++f) {
     const std::size_t i = f - kMatrixFixedFields;
-    const QString unit = i < nutrients_.size() ? qs(nutrients_[i].UNIT) : QString();
-    editor_column(BROWSER, qs(fields_[f].name), qs(fields_[f].name) + ",\r\n" + unit, Qt::AlignRight, true, 84);
+    const QString unit = i < nutrients_.size() ? ui::q(nutrients_[i].UNIT) : QString();
+    editor_column(BROWSER, ui::q(fields_[f].name), ui::q(fields_[f].name) + ",\r\n" + unit, Qt::AlignRight, true, 84);
   }
   BROWSER->bind_key(Qt::Key_Delete, this, "FDELETE");
   BROWSER->on_cell_edit = [this](ui::CellEditEvent& e) { return CELLEDIT(e); };
@@ -311,7 +310,7 @@ bool RM_EDIT_WINDOW::eventFilter(QObject* watched, QEvent* event) {
   } else if (column > int(kMatrixFixedFields)) {
     const std::size_t i = std::size_t(column) - kMatrixFixedFields - 1;
     const std::string name = i < nutrients_.size() ? trim(nutrients_[i].NAME) : std::string();
-    tip = name.empty() ? QString("BM isimleri yazılmamış...") : qs(name);
+    tip = name.empty() ? QString("BM isimleri yazılmamış...") : ui::q(name);
   }
   if (tip.isEmpty()) return false;
   QToolTip::showText(help->globalPos(), tip, static_cast<QWidget*>(watched));
@@ -345,7 +344,7 @@ bool RM_EDIT_WINDOW::CELLEDIT(ui::CellEditEvent& e) {
       return e.column > int(kMatrixFixedFields);
     case EditMode::Taking:
       if (e.modified()) {
-        const std::string t = trim(utf8(e.text()));
+        const std::string t = trim(ui::s(e.text()));
         const std::size_t i = std::size_t(e.column) - kMatrixFixedFields - 1;
         const unsigned decimals = i < nutrients_.size() ? unsigned(std::max(0, nutrients_[i].DECIM)) : 4u;
         if (!t.empty()) {
@@ -354,7 +353,7 @@ bool RM_EDIT_WINDOW::CELLEDIT(ui::CellEditEvent& e) {
             tell_number_too_wide(this, t);  // the old value stays
             return false;
           }
-          e.set_text(qs(value));
+          e.set_text(ui::q(value));
         }
         changed_ = true;
       }
@@ -734,7 +733,7 @@ void RM_EDIT_WINDOW::PBARA() { search(true); }
 
 void RM_EDIT_WINDOW::search(bool asked) {
   if (!rows_) return;
-  const std::string text = trim(utf8(SLE_ARA->text()));
+  const std::string text = trim(ui::s(SLE_ARA->text()));
   if (text.empty()) {
     STATUSMESSAGE(QString());
     return;

@@ -8,13 +8,13 @@
 #include "controls/ui/icons.h"
 #include "controls/ui/picture_button.h"
 #include "startup/ui/dialog_parts.h"
+#include "platform/ui/qt_text.h"
 
 namespace zeva::maint_ui {
 
 namespace {
 
-std::string utf8(const QLineEdit* e) { return e->text().toStdString(); }
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+std::string text_of_edit(const QLineEdit* e) { return e->text().toStdString(); }
 
 } // namespace
 
@@ -45,15 +45,15 @@ BM_EKLE_DLG::BM_EKLE_DLG(QWidget* owner, const std::array<std::string, 4>& value
   // Filling: the texts given count as unchanged.
   const std::string name = trim(values[0]), abbreviation = trim(values[1]), unit = trim(values[2]),
                     decimals = trim(values[3]);
-  SLE_BMADI->setText(qs(name));
+  SLE_BMADI->setText(ui::q(name));
   if (abbreviation.empty()) {
     SLE_KISALTMA->setMaxLength(int(maint::kAbbreviationLength));
   } else {
-    SLE_KISALTMA->setText(qs(abbreviation));
+    SLE_KISALTMA->setText(ui::q(abbreviation));
     SLE_KISALTMA->setEnabled(false);
   }
-  SLE_BRIM->setText(qs(unit));
-  SLE_DESIM->setText(qs(decimals));
+  SLE_BRIM->setText(ui::q(unit));
+  SLE_DESIM->setText(ui::q(decimals));
 
   for (QLineEdit* e : {SLE_BMADI, SLE_KISALTMA, SLE_BRIM, SLE_DESIM}) {
     e->installEventFilter(this);
@@ -74,9 +74,9 @@ bool BM_EKLE_DLG::eventFilter(QObject* watched, QEvent* event) {
 // Leaving a field: the decimals become a number text, the abbreviation a field name.
 void BM_EKLE_DLG::EDITFOCUSCHANGE(QLineEdit* edit) {
   if (edit == SLE_DESIM) {
-    SLE_DESIM->setText(qs(SDAYA(utf8(SLE_DESIM), 0)));
+    SLE_DESIM->setText(ui::q(SDAYA(text_of_edit(SLE_DESIM), 0)));
   } else if (edit == SLE_KISALTMA && SLE_KISALTMA->isEnabled()) {
-    SLE_KISALTMA->setText(qs(maint::normalise_abbreviation(utf8(SLE_KISALTMA))));
+    SLE_KISALTMA->setText(ui::q(maint::normalise_abbreviation(text_of_edit(SLE_KISALTMA))));
   }
 }
 
@@ -85,19 +85,19 @@ void BM_EKLE_DLG::PB_OK() {
   EDITFOCUSCHANGE(SLE_DESIM);
   EDITFOCUSCHANGE(SLE_KISALTMA);
   for (QLineEdit* e : {SLE_BMADI, SLE_KISALTMA, SLE_BRIM, SLE_DESIM}) {
-    if (trim(utf8(e)).empty()) {
+    if (trim(text_of_edit(e)).empty()) {
       e->setFocus();
       return;
     }
   }
-  if (LBDEG && !maint::decimals_from_text(utf8(SLE_DESIM))) {
+  if (LBDEG && !maint::decimals_from_text(text_of_edit(SLE_DESIM))) {
     UYARI(this, "Desimal hane sayısı 0 ile 9 arasında bir tam sayı olmalıdır!");
     SLE_DESIM->setFocus();
     return;
   }
   if (LADEG) {
     // A name the matrix cannot take is put right here; a taken one is the editor's to refuse.
-    const auto fault = maint::check_new_abbreviation(utf8(SLE_KISALTMA), {});
+    const auto fault = maint::check_new_abbreviation(text_of_edit(SLE_KISALTMA), {});
     if (fault != maint::AbbreviationFault::None) {
       UYARI(this, maint::abbreviation_fault_text(fault));
       SLE_KISALTMA->setFocus();
@@ -106,11 +106,11 @@ void BM_EKLE_DLG::PB_OK() {
     }
   }
   if (LBDEG) {
-    SBMADI = trim(utf8(SLE_BMADI));
-    SBRIM = trim(utf8(SLE_BRIM));
-    SDESIM = SDAYA(utf8(SLE_DESIM), 0);
+    SBMADI = trim(text_of_edit(SLE_BMADI));
+    SBRIM = trim(text_of_edit(SLE_BRIM));
+    SDESIM = SDAYA(text_of_edit(SLE_DESIM), 0);
   }
-  if (LADEG) SKISALTMA = trim(utf8(SLE_KISALTMA));
+  if (LADEG) SKISALTMA = trim(text_of_edit(SLE_KISALTMA));
   if (!LADEG && !LBDEG) {
     PB_IPTAL();
     return;

@@ -16,12 +16,12 @@
 #include "platform/ui/file_dialogs.h"
 #include "reports/ui/pad_host.h"
 #include "shell/ui/shell_window.h"
+#include "platform/ui/qt_text.h"
 
 namespace zeva::ui {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // The window class an item opens, or nullptr.
 const char* window_of(int id) {

@@ -16,12 +16,12 @@
 #include "mixes/single_mix.h"
 #include "shell/ui/shell_window.h"
 #include "shell/ui/single_dialogs.h"
+#include "platform/ui/qt_text.h"
 
 namespace zeva::ui {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 } // namespace
 

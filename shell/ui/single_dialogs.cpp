@@ -20,6 +20,7 @@
 #include "mixes/single_mix.h"
 #include "startup/startup.h"
 #include "startup/ui/dialog_parts.h"
+#include "platform/ui/qt_text.h"
 
 namespace zeva::ui {
 
@@ -27,7 +28,6 @@ using parts::label;
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string utf8(const QString& s) { return s.trimmed().toStdString(); }
 
 } // namespace

@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 namespace zeva {
 namespace {
 
-void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+void write_text(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 TEST(FileFunctions, PathPieces) {
   EXPECT_EQ(GETFILENAME("/data/F.QXD"), "F.QXD");
   EXPECT_EQ(GETFILENAME("F.QXD"), "F.QXD");
@@ -45,10 +45,10 @@ TEST(FileFunctions, NamesOfTheOpenDataSet) {
 
 TEST(FileFunctions, DeletingTablesWithTheirCompanions) {
   fs::path dir = test::fresh_dir("del");
-  write(dir / "ZVAFEEDKOD.DBF", "t");
-  write(dir / "ZVAFEEDKOD.CDX", "i");
-  write(dir / "ZVAFEEDKOD.FPT", "m");
-  write(dir / "OTHER.DBF", "o");
+  write_text(dir / "ZVAFEEDKOD.DBF", "t");
+  write_text(dir / "ZVAFEEDKOD.CDX", "i");
+  write_text(dir / "ZVAFEEDKOD.FPT", "m");
+  write_text(dir / "OTHER.DBF", "o");
   chmod((dir / "ZVAFEEDKOD.DBF").c_str(), 0444);
   EXPECT_TRUE(SFDELETE(dir / "ZVAFEEDKOD.DBF"));
   EXPECT_FALSE(fs::exists(dir / "ZVAFEEDKOD.DBF"));
@@ -58,8 +58,8 @@ TEST(FileFunctions, DeletingTablesWithTheirCompanions) {
   EXPECT_TRUE(SFDELETE(dir / "MISSING.DBF")); // gone already
 
   // A table copied from Windows in other letter case is still found.
-  write(dir / "zvarefmat.dbf", "t");
-  write(dir / "zvarefmat.cdx", "i");
+  write_text(dir / "zvarefmat.dbf", "t");
+  write_text(dir / "zvarefmat.cdx", "i");
   EXPECT_TRUE(SFDELETE(dir / "ZVAREFMAT.DBF"));
   EXPECT_TRUE(fs::is_empty(dir) || fs::exists(dir / "OTHER.DBF"));
   EXPECT_FALSE(fs::exists(dir / "zvarefmat.cdx"));
@@ -71,11 +71,11 @@ TEST(FileFunctions, DeletingTablesWithTheirCompanions) {
 
 TEST(FileFunctions, CopyingATableReplacesTheTargetSetWhole) {
   fs::path dir = test::fresh_dir("copy");
-  write(dir / "SRC.DBF", "new table");
-  write(dir / "SRC.CDX", "new index");
-  write(dir / "DST.DBF", "old table");
-  write(dir / "DST.CDX", "old index");
-  write(dir / "DST.FPT", "stale memo");
+  write_text(dir / "SRC.DBF", "new table");
+  write_text(dir / "SRC.CDX", "new index");
+  write_text(dir / "DST.DBF", "old table");
+  write_text(dir / "DST.CDX", "old index");
+  write_text(dir / "DST.FPT", "stale memo");
   EXPECT_TRUE(SFCOPY(dir / "SRC.DBF", dir / "DST.DBF"));
   EXPECT_EQ(zeva::test::read_file(dir / "DST.DBF"), "new table");
   EXPECT_EQ(zeva::test::read_file(dir / "DST.CDX"), "new index");
@@ -85,7 +85,7 @@ TEST(FileFunctions, CopyingATableReplacesTheTargetSetWhole) {
   EXPECT_FALSE(fs::exists(dir / "X.DBF"));
 
   // A failed copy leaves the previous target whole.
-  write(dir / "T.DBF", "keep");
+  write_text(dir / "T.DBF", "keep");
   EXPECT_FALSE(SFCOPY(dir / "SRC.DBF", dir / "no-such-folder" / "T.DBF"));
   EXPECT_EQ(zeva::test::read_file(dir / "T.DBF"), "keep");
   int n = 0;
@@ -95,7 +95,7 @@ TEST(FileFunctions, CopyingATableReplacesTheTargetSetWhole) {
 
 TEST(FileFunctions, ClearingReadOnlyAndDeletingByPattern) {
   fs::path dir = test::fresh_dir("attr");
-  write(dir / "a.txt", "");
+  write_text(dir / "a.txt", "");
   chmod((dir / "a.txt").c_str(), 0444);
   EXPECT_TRUE(FACLEARRO(dir / "a.txt"));
   struct stat st {};
@@ -103,8 +103,8 @@ TEST(FileFunctions, ClearingReadOnlyAndDeletingByPattern) {
   EXPECT_TRUE(st.st_mode & S_IWUSR);
   EXPECT_FALSE(FACLEARRO(dir / "missing.txt"));
 
-  write(dir / "b.TXT", "");
-  write(dir / "c.pdf", "");
+  write_text(dir / "b.TXT", "");
+  write_text(dir / "c.pdf", "");
   EXPECT_TRUE(DELETEFILES(dir, "*.txt"));
   EXPECT_FALSE(fs::exists(dir / "a.txt"));
   EXPECT_FALSE(fs::exists(dir / "b.TXT"));
@@ -118,7 +118,7 @@ TEST(FileFunctions, ClearingReadOnlyAndDeletingByPattern) {
 
 TEST(FileFunctions, FoldersAndDrives) {
   fs::path dir = test::fresh_dir("isdir");
-  write(dir / "f", "");
+  write_text(dir / "f", "");
   fs::path before = fs::current_path();
   EXPECT_TRUE(ISDIR(dir));
   EXPECT_FALSE(ISDIR(dir / "f"));

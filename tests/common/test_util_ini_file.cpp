@@ -15,7 +15,7 @@ using namespace zeva;
 
 namespace {
 
-void write_all(const std::filesystem::path& p, const std::string& s) {
+void write_ini_text(const std::filesystem::path& p, const std::string& s) {
   std::ofstream out(p, std::ios::binary);
   out << s;
 }
@@ -44,7 +44,7 @@ const char* kSample =
 
 TEST(IniFile, ReadsWithProfileRules) {
   const auto dir = test::fresh_dir("ini");
-  write_all(dir / "A.INI", kSample);
+  write_ini_text(dir / "A.INI", kSample);
   INIFILE ini((dir / "A.INI").string());
   struct Case {
     const char* section;
@@ -93,7 +93,7 @@ TEST(IniFile, ReadsWithProfileRules) {
 TEST(IniFile, WritesKeepOtherLinesAndLineEnds) {
   const auto dir = test::fresh_dir("ini");
   const auto path = dir / "B.INI";
-  write_all(path, "; keep me\r\n[FTP]\r\nServer=a\r\n; note\r\n\r\n[Other]\r\nX=1\r\n");
+  write_ini_text(path, "; keep me\r\n[FTP]\r\nServer=a\r\n; note\r\n\r\n[Other]\r\nX=1\r\n");
   INIFILE ini(path.string());
   EXPECT_TRUE(ini.SETSTRING("ftp", std::string("SERVER"), std::string("b")));  // replaced in place
   EXPECT_TRUE(ini.SETSTRING("FTP", std::string("Port"), std::string("21")));     // added to the section
@@ -141,7 +141,7 @@ TEST(IniFile, WritingCreatesTheFileAndRefusesLineBreakingTexts) {
 
 TEST(IniFile, FileWithByteOrderMark) {
   const auto path = test::fresh_dir("ini") / "BOM.INI";
-  write_all(path, "\xEF\xBB\xBF[FTP]\r\nServer=a\r\n");
+  write_ini_text(path, "\xEF\xBB\xBF[FTP]\r\nServer=a\r\n");
   INIFILE ini(path.string());
   EXPECT_EQ(ini.GETSTRING("FTP", "Server"), "a");
   EXPECT_TRUE(ini.SETSTRING("FTP", std::string("Port"), std::string("21")));
@@ -151,7 +151,7 @@ TEST(IniFile, FileWithByteOrderMark) {
 TEST(IniFile, CreateEmptiesAndRefusesWin) {
   const auto dir = test::fresh_dir("ini");
   const auto path = dir / "D.INI";
-  write_all(path, "[A]\nB=C\n");
+  write_ini_text(path, "[A]\nB=C\n");
   INIFILE ini(path.string());
   EXPECT_TRUE(ini.CREATE());
   EXPECT_EQ(std::filesystem::file_size(path), 0u);

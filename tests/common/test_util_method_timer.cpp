@@ -6,9 +6,11 @@
 #include <thread>
 
 #include "common/method_timer.h"
+#include "support/test_env.h"
 
 using namespace zeva;
 using namespace std::chrono_literals;
+using zeva::test::wait_until;
 
 namespace {
 
@@ -150,7 +152,11 @@ TEST(MethodTimer, EveryTickReachesTheFirstContainer) {
     EXPECT_EQ(OTIMERCONTAINER(), &first);
     auto client = std::make_shared<Counter>();
     second.REGISTERCLIENT(client, std::nullopt, 0.0);
-    std::this_thread::sleep_for(1000ms);
+    // Five ticks of the second container's timer, each counted by the first and queued in its dispatcher.
+    EXPECT_TRUE(wait_until([&] {
+      std::lock_guard<std::mutex> lock(m);
+      return first.TickCount() >= 5 && queued.size() >= 5;
+    }));
     EXPECT_EQ(second.TickCount(), 0);
     EXPECT_EQ(client->calls, 0);  // registered in a container that never ticks
     const long long direct = first.TickCount();

@@ -44,7 +44,7 @@ inline const fm::Row* row_of(const fm::Formula& f, int code) {
   return nullptr;
 }
 
-inline std::string r11(const std::string& s) { return std::string(s.size() < 11 ? 11 - s.size() : 0, ' ') + s; }
+inline std::string right11(const std::string& s) { return std::string(s.size() < 11 ? 11 - s.size() : 0, ' ') + s; }
 
 // Three feeds of one mill: K1 and K2 hold soybean meal (code 3), K3 does not.
 // AGIRLIK, HP and CA rows; every ingredient row has its own price.

@@ -42,7 +42,7 @@ TEST_F(SetEdits, ATypedPriceReachesEveryFormulaThatHoldsTheIngredient) {
   ASSERT_EQ(sheet.may_type(rec(3), SF_PRICE), CellResult::Changed);
   EXPECT_EQ(sheet.enter(rec(3), SF_PRICE, "12,5"), CellResult::Changed);
 
-  const std::string price = r11("12.500");
+  const std::string price = right11("12.500");
   EXPECT_EQ(sheet.text(rec(3), SF_PRICE), price);
   EXPECT_EQ(op::state().MB_ULTYMGIR[std::size_t(table_row(3))][formula::YMPRICE], price);
   EXPECT_EQ((*row_of(object(0), 3))[formula::YMPRICE], price);
@@ -118,10 +118,10 @@ TEST_F(SetEdits, SetWideAmountsStayInTheSetWideRows) {
   const formula::Rows k1 = object(0).ACFYMGIR;
   const std::optional<std::string> typed = SetSheet::typed("-3");  // the minus sign does not survive typing
   ASSERT_TRUE(typed);
-  EXPECT_EQ(*typed, r11("3.000"));
+  EXPECT_EQ(*typed, right11("3.000"));
   EXPECT_EQ(sheet.enter(rec(3), SF_LOWER, *typed), CellResult::Changed);
   EXPECT_EQ(sheet.clear(rec(3), SF_FIX), CellResult::Unchanged);  // blank already: no limit
-  EXPECT_EQ(op::state().MB_ULTYMGIR[std::size_t(table_row(3))][formula::YMLLIMIT], r11("3.000"));
+  EXPECT_EQ(op::state().MB_ULTYMGIR[std::size_t(table_row(3))][formula::YMLLIMIT], right11("3.000"));
   EXPECT_EQ(object(0).ACFYMGIR, k1);
   EXPECT_FALSE(object(0).LFDEG());
   EXPECT_FALSE(formula::mbset().LSETDEG());
@@ -155,8 +155,8 @@ TEST_F(SetEdits, ValidityIsOneValueInEveryFormula) {
 
   // A price goes into the first row of its code only.
   EXPECT_EQ(sheet.enter(rec(3), SF_PRICE, "11"), CellResult::Changed);
-  EXPECT_EQ(object(1).ACFYMGIR[1][formula::YMPRICE], r11("11.000"));
-  EXPECT_EQ(object(1).ACFYMGIR[3][formula::YMPRICE], r11("10.50"));
+  EXPECT_EQ(object(1).ACFYMGIR[1][formula::YMPRICE], right11("11.000"));
+  EXPECT_EQ(object(1).ACFYMGIR[3][formula::YMPRICE], right11("10.50"));
 }
 
 TEST_F(SetEdits, DistributionListsTheFormulasThatHoldTheIngredient) {
@@ -261,7 +261,7 @@ TEST_F(SetAdditions, AddingToEveryFormulaIsAllOrNothing) {
 TEST_F(SetAdditions, AddingKeepsTheLastMultiMixSolutionOnTheRowsThatWereThere) {
   op::state().record_set_solve(true);
   auto& M = formula::mb();
-  for (std::size_t j = 0; j < M.MB_ACYMGIR.size(); ++j) M.MB_ACYMGIR[j][formula::YMACOZUM] = r11(std::to_string(100 + j) + ".000");
+  for (std::size_t j = 0; j < M.MB_ACYMGIR.size(); ++j) M.MB_ACYMGIR[j][formula::YMACOZUM] = right11(std::to_string(100 + j) + ".000");
   const formula::MultiMixArrays before = M;
 
   ASSERT_EQ(add_to_every_formula({7}, ref.matrix, ref.defs, prompt()).result, dialogs::AddResult::Added);
@@ -303,14 +303,14 @@ TEST_F(SetAdditions, ASimilarIngredientFollowsItsSourceInEachFormula) {
   const formula::Row* s1 = row_of(k1, 103);
   ASSERT_NE(s1, nullptr);
   EXPECT_EQ(formula::trim((*s1)[formula::YMNAME]), "Soya Küspesi B");
-  EXPECT_EQ((*s1)[formula::YMPRICE], r11("12.500"));
+  EXPECT_EQ((*s1)[formula::YMPRICE], right11("12.500"));
   EXPECT_EQ((*s1)[formula::YMULIMIT], (*row_of(k1, 3))[formula::YMULIMIT]);  // the source's maximum
   EXPECT_TRUE(k1.ALFYMSTK.back());
   // Reference values raised by 0.0001 (the weight row keeps its 1), the group joined.
-  EXPECT_EQ(k1.ACFMATRIX[0].back(), r11("1.0000"));
-  EXPECT_EQ(k1.ACFMATRIX[1].back(), r11("44.0001"));
-  EXPECT_EQ(k1.ACFMATRIX[2].back(), r11("0.3001"));
-  EXPECT_EQ(k1.ACFMATRIX[3].back(), r11("1.0000"));
+  EXPECT_EQ(k1.ACFMATRIX[0].back(), right11("1.0000"));
+  EXPECT_EQ(k1.ACFMATRIX[1].back(), right11("44.0001"));
+  EXPECT_EQ(k1.ACFMATRIX[2].back(), right11("0.3001"));
+  EXPECT_EQ(k1.ACFMATRIX[3].back(), right11("1.0000"));
   // K2's soybean meal has no maximum; K3 has no soybean meal.
   EXPECT_TRUE(formula::is_blank((*row_of(object(1), 103))[formula::YMULIMIT]));
   EXPECT_EQ(object(2).ACFYMGIR, k3.ACFYMGIR);
@@ -318,12 +318,12 @@ TEST_F(SetAdditions, ASimilarIngredientFollowsItsSourceInEachFormula) {
   const op::UltRow& row = op::state().MB_ULTYMGIR.back();
   EXPECT_EQ(row[formula::YMKOD], "103");
   EXPECT_TRUE(formula::is_blank(row[formula::YMULIMIT]));
-  EXPECT_EQ(row[formula::YMPRICE], r11("12.500"));
+  EXPECT_EQ(row[formula::YMPRICE], right11("12.500"));
 
   // A similar ingredient of the similar one: the reference has no such name, so
   // the formula's own values are raised; 203 is free.
   ASSERT_EQ(add_similar_ingredient({103, "Soya Küspesi C", "13"}, ref.matrix, ref.defs, prompt()).code, 203);
-  EXPECT_EQ(object(0).ACFMATRIX[1].back(), r11("44.0002"));
+  EXPECT_EQ(object(0).ACFMATRIX[1].back(), right11("44.0002"));
 
   // A second similar ingredient of soybean meal would need 103 again: it could
   // not find its source by its code, so it is refused and nothing changes.

@@ -115,7 +115,7 @@ protected:
         {{"Mısır", "5.1", "", "", "", true, 1, "70.000"}, {"Kepek", "3.1", "", "", "", true, 5, "30.000"}},
         {{"AGIRLIK", "1", "", "", {1, 1}}, {"HP", "", "9", "", {8.5, 15}}}, "K3");
     open_set({k1, k2, k3}, {"20", "10", "5"});
-    op::state().MB_ULTYMGIR[std::size_t(table_row(3))][formula::YMLLIMIT] = r11("2.000");  // not read by the sweep
+    op::state().MB_ULTYMGIR[std::size_t(table_row(3))][formula::YMLLIMIT] = right11("2.000");  // not read by the sweep
   }
 };
 

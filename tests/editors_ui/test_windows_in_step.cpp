@@ -45,7 +45,7 @@ QString shown_price(ui::Grid* g, const char* name) {
 }
 
 // The ingredient window and the split screen on one formula, a price typed in each.
-struct TwoWindows {
+struct TwoWindowsInStep {
   ui::SSHELLWINDOW& shell;
   ui::BYM_GIR_WIN* ym = nullptr;
   ui::SPLIT_SCREEN_WIND* sp = nullptr;
@@ -115,16 +115,16 @@ struct TwoWindows {
 
 struct SingleOccasion {
   const char* name;
-  std::function<void(TwoWindows&, shell::SingleMix&, const std::filesystem::path&)> act;
+  std::function<void(TwoWindowsInStep&, shell::SingleMix&, const std::filesystem::path&)> act;
 };
 
 void PrintTo(const SingleOccasion& o, std::ostream* os) { *os << o.name; }
 
 const SingleOccasion kSingleOccasions[] = {
-    {"RowCommand", [](TwoWindows& w, shell::SingleMix&, const std::filesystem::path&) { w.add_ratio(); }},
-    {"Solve", [](TwoWindows& w, shell::SingleMix&, const std::filesystem::path&) { w.solve(); }},
+    {"RowCommand", [](TwoWindowsInStep& w, shell::SingleMix&, const std::filesystem::path&) { w.add_ratio(); }},
+    {"Solve", [](TwoWindowsInStep& w, shell::SingleMix&, const std::filesystem::path&) { w.solve(); }},
     {"Save",
-     [](TwoWindows& w, shell::SingleMix& sm, const std::filesystem::path& file) {
+     [](TwoWindowsInStep& w, shell::SingleMix& sm, const std::filesystem::path& file) {
        click_shell_tool(w.shell, shell::sb_id::kSave);
        EXPECT_FALSE(formula::sb().any_changed());
        w.expect_in_step();
@@ -134,7 +134,7 @@ const SingleOccasion kSingleOccasions[] = {
        ASSERT_TRUE(sm.DOOPENFILE_SB(file.string()));
      }},
     {"Report",
-     [](TwoWindows& w, shell::SingleMix& sm, const std::filesystem::path&) {
+     [](TwoWindowsInStep& w, shell::SingleMix& sm, const std::filesystem::path&) {
        reports::report_context().ask_parameters = [](WindowHandle, reports::RAPORVERI& p) {
          p.NRTIPI = ReportType::Detailed;
          return true;
@@ -148,13 +148,13 @@ const SingleOccasion kSingleOccasions[] = {
        QApplication::processEvents();
      }},
     {"Close",
-     [](TwoWindows& w, shell::SingleMix&, const std::filesystem::path&) {
+     [](TwoWindowsInStep& w, shell::SingleMix&, const std::filesystem::path&) {
        ASSERT_TRUE(w.sp->end_window());
        QApplication::processEvents();
        EXPECT_EQ(window<ui::SPLIT_SCREEN_WIND>(w.shell, "SPLIT_SCREEN_WIND"), nullptr);
      }},
     {"SwitchWindow",
-     [](TwoWindows& w, shell::SingleMix&, const std::filesystem::path&) {
+     [](TwoWindowsInStep& w, shell::SingleMix&, const std::filesystem::path&) {
        // Each window takes the other's price when the user goes to it.
        w.shell.bring_forward(w.ym);
        QApplication::processEvents();
@@ -178,7 +178,7 @@ TEST_P(SingleMixWindowsInStep, BothWindowsShowBothPricesAfterTheOccasion) {
   // The file opens in the ingredient window; the split screen opens beside it
   // by its class name (the menu would close the ingredient window).
   shell_.open_window_class("SPLIT_SCREEN_WIND");
-  TwoWindows w{shell_};
+  TwoWindowsInStep w{shell_};
   w.find();
   ASSERT_NO_FATAL_FAILURE(w.type_prices());
 
@@ -197,15 +197,15 @@ INSTANTIATE_TEST_SUITE_P(Occasions, SingleMixWindowsInStep, testing::ValuesIn(kS
 class SetWindowsInStep;
 struct SetOccasion {
   const char* name;
-  void (SetWindowsInStep::*act)(TwoWindows&);
+  void (SetWindowsInStep::*act)(TwoWindowsInStep&);
 };
 void PrintTo(const SetOccasion& o, std::ostream* os) { *os << o.name; }
 
 class SetWindowsInStep : public MultiMixTest, public testing::WithParamInterface<SetOccasion> {
 public:
-  void row_command(TwoWindows& w) { w.add_ratio(); }
-  void solve(TwoWindows& w) { w.solve(); }
-  void save(TwoWindows&) {
+  void row_command(TwoWindowsInStep& w) { w.add_ratio(); }
+  void solve(TwoWindowsInStep& w) { w.solve(); }
+  void save(TwoWindowsInStep&) {
     set_name = std::string("Etlik.QEN");
     script->clear();
     script->answer(MsgAnswer::Yes);  // the set's formulas changed: saved
@@ -216,7 +216,7 @@ public:
     EXPECT_EQ(price_of(saved, "Mısır"), "12.500");
     EXPECT_EQ(price_of(saved, "Buğday"), "9.500");
   }
-  void report(TwoWindows& w) {
+  void report(TwoWindowsInStep& w) {
     // The saved report of the first formula: the windows close, and the report
     // is of what they held.
     mm().prompts.choose = [](WindowHandle, const std::string&, const std::vector<std::string>&) { return 2u; };
@@ -232,18 +232,18 @@ public:
     QApplication::processEvents();
     first_formula_again(w);
   }
-  void close(TwoWindows& w) {
+  void close(TwoWindowsInStep& w) {
     ASSERT_TRUE(w.sp->end_window());
     QApplication::processEvents();
   }
-  void switch_window(TwoWindows& w) {
+  void switch_window(TwoWindowsInStep& w) {
     shell.bring_forward(w.ym);
     QApplication::processEvents();
     EXPECT_EQ(shown_price(w.ym->BROWSER, "Buğday"), "9.500");
     shell.bring_forward(w.sp);
     QApplication::processEvents();
   }
-  void switch_formula(TwoWindows& w) {
+  void switch_formula(TwoWindowsInStep& w) {
     // The next formula in the ingredient window's formula list: both windows close.
     w.ym->CB_FORMUL_LIST->setFocus();
     QTest::keyClick(w.ym->CB_FORMUL_LIST, Qt::Key_Down);
@@ -253,7 +253,7 @@ public:
     EXPECT_EQ(shell.GETDWINDOW("SPLIT_SCREEN_WIND"), nullptr);
     first_formula_again(w);
   }
-  void set_command(TwoWindows& w) {
+  void set_command(TwoWindowsInStep& w) {
     // A set-wide price of an ingredient typed in the all-ingredient window: the
     // formula's windows close, and the price reaches the formula.
     auto* all = window<ui::OALL_ING_WIN>(shell, "OALL_ING_WIN");
@@ -269,7 +269,7 @@ public:
     first_formula_again(w);
     EXPECT_EQ(shown_price(w.ym->BROWSER, "Soya Küs. %44"), "27.500");
   }
-  void set_solve(TwoWindows& w) {
+  void set_solve(TwoWindowsInStep& w) {
     // The set's solve from the all-ingredient window's toolbar: it solves what
     // the formula's windows held, and both show the formula's share afterwards.
     auto* all = window<ui::OALL_ING_WIN>(shell, "OALL_ING_WIN");
@@ -287,7 +287,7 @@ public:
 
 protected:
   // The first formula chosen again, in the ingredient window and the split screen.
-  void first_formula_again(TwoWindows& w) {
+  void first_formula_again(TwoWindowsInStep& w) {
     mm().choose_set_formula(2);
     ASSERT_TRUE(shell.menu()->trigger(shell::mb_id::kSplit));
     w.find();
@@ -315,7 +315,7 @@ TEST_P(SetWindowsInStep, BothWindowsShowBothPricesAfterTheOccasion) {
   ASSERT_NE(shell.GETDWINDOW("OALL_ING_WIN"), nullptr);
   mm().choose_set_formula(2);
   ASSERT_TRUE(shell.menu()->trigger(shell::mb_id::kSplit));
-  TwoWindows w{shell};
+  TwoWindowsInStep w{shell};
   w.find();
   ASSERT_NO_FATAL_FAILURE(w.type_prices());
 

@@ -16,7 +16,7 @@ const std::vector<std::string> kChoices{"Etlik Piliç Başlangıç (0-10 gün)",
 
 int constraint_rows() { return int(formula::sb().ACFBMGIR.size()); }
 
-const bool registered = add({
+const bool fit_dialogs_registered = add({
     {"DATADLGSENSITIVESEARCH", [](Context&) -> QWidget* { return new DATADLGSENSITIVESEARCH(nullptr, false); }},
     {"BBESMADEKLE_DLG", [](Context&) -> QWidget* { return new BBESMADEKLE_DLG(nullptr); }},
     {"BCHOICE", [](Context&) -> QWidget* { return new BCHOICE(nullptr, "Hayvan türü seçiniz", kChoices); }},

@@ -31,7 +31,7 @@ std::string protein_solution(Context& c, bool solved) {
   return hp < 0 ? std::string() : f.ACFBMGIR[std::size_t(hp)][formula::BMACOZUM];
 }
 
-const bool registered = add({
+const bool fit_editors_registered = add({
     {"BYM_GIR_WIN", [](Context& c) -> QWidget* { return open_solved<BYM_GIR_WIN>(c); }},
     {"BBM_GIR_WIN", [](Context& c) -> QWidget* { return open_solved<BBM_GIR_WIN>(c); }},
     {"BAMAT_GIR_WIN", [](Context& c) -> QWidget* { return open_solved<BAMAT_GIR_WIN>(c); }},

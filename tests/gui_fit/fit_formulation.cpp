@@ -30,7 +30,7 @@ PADWIN* open_pad(Context& c) {
   return host->pads().back();
 }
 
-const bool registered = add({
+const bool fit_formulation_registered = add({
     {"ISLETMEGIRDLG", [](Context&) -> QWidget* { return new ISLETMEGIRDLG(nullptr); }},
     {"QENHAKKINDA", [](Context&) -> QWidget* { return new QENHAKKINDA(nullptr); }},
     {"LOGONDIALOG", [](Context&) -> QWidget* { return new LOGONDIALOG(nullptr); }},

@@ -46,7 +46,7 @@ QWidget* with_matrix(Make make) {
   return d;
 }
 
-const bool registered = add({
+const bool fit_maintenance_registered = add({
     {"maint_OPOPENDLG", [](Context&) -> QWidget* { return new OPOPENDLG(nullptr); }},
     {"maint_ISLETME_DETAY_DLG", [](Context&) -> QWidget* { return new ISLETME_DETAY_DLG(nullptr); }},
     {"maint_ISLETME_DETAY_DLG_base", [](Context&) -> QWidget* { return new ISLETME_DETAY_DLG(nullptr, true); }},

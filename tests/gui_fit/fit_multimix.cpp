@@ -34,7 +34,7 @@ void open_small_set() {
 
 const std::vector<shell::ListRow> kFormulas{{"BR-1", "BR1.QXD"}, {"BR-2", "BR2.QXD"}, {"YUMURTA-UZUN-KOD", "YUMURTA_TAVUGU_1.QXD"}};
 
-const bool registered = add({
+const bool fit_multimix_registered = add({
     {"OALL_ING_WIN", [](Context& c) -> QWidget* {
        open_small_set();
        auto* w = new OALL_ING_WIN(c.shell);

@@ -7,7 +7,7 @@
 namespace zeva::fit {
 namespace {
 
-const bool registered = add({
+const bool fit_updater_registered = add({
     {"FTPWIN",
      [](Context&) -> QWidget* {
        // Plain transfers allowed for the built-in server, so that the warning about them shows too.

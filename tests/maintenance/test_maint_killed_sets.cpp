@@ -38,7 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kRandomKills = 30;
-const std::vector<std::string> kFarmTables = {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTypeTable};
+const std::vector<std::string> kSetTables = {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTypeTable};
 
 struct Steps {
   int io = 0;                       // writes, syncs and renames
@@ -219,7 +219,7 @@ for n in sorted(os.listdir(root), key=int):
 
   std::vector<fs::path> farm_tables() const {
     std::vector<fs::path> t;
-    for (const std::string& name : kFarmTables) t.push_back(farm(name));
+    for (const std::string& name : kSetTables) t.push_back(farm(name));
     return t;
   }
   std::vector<fs::path> folders() const {

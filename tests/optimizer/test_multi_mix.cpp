@@ -11,6 +11,7 @@
 #include "optimizer/result_copy.h"
 #include "optimizer/roptimizer.h"
 #include "platform/message_service.h"
+#include "lp_test_names.h"
 
 namespace zeva::optimizer {
 namespace {
@@ -18,7 +19,7 @@ namespace {
 using test::Ing;
 using test::Nut;
 
-std::string p11(const std::string& s) { return std::string(11 - s.size(), ' ') + s; }
+using zeva::test::p11;
 
 formula::Formula member(const std::string& code, const std::string& protein_min) {
   auto f = test::make_formula({{"MISIR", "2", "", "", "40"}, {"SOYA", "5"}, {"ARPA", "3"}},

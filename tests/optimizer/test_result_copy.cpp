@@ -11,11 +11,12 @@
 #include "optimizer/result_copy.h"
 #include "optimizer/roptimizer.h"
 #include "platform/message_service.h"
+#include "lp_test_names.h"
 
 namespace zeva::optimizer {
 namespace {
 
-std::string p11(const std::string& s) { return std::string(11 - s.size(), ' ') + s; }
+using zeva::test::p11;
 const std::string kB(11, ' ');
 
 struct ResultCopy : ::testing::Test {

@@ -9,6 +9,7 @@
 #include "support/formula_builder.h"
 #include "optimizer/optimizer_state.h"
 #include "optimizer/set_table.h"
+#include "lp_test_names.h"
 
 namespace zeva::optimizer {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 using test::Ing;
 using test::Nut;
 
-std::string p11(const std::string& s) { return std::string(11 - s.size(), ' ') + s; }
+using zeva::test::p11;
 
 TEST(SetTable, OneRuleForUnitsAndMoney) {
   struct Case {

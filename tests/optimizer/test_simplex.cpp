@@ -9,6 +9,7 @@
 #include "glpk_judge.h"
 #include "lp_programmes.h"
 #include "optimizer/simplex.h"
+#include "lp_test_names.h"
 
 namespace zeva::lp {
 namespace {
@@ -23,7 +24,6 @@ Problem make(std::vector<double> cost, std::vector<std::tuple<RowSense, double, 
   return p;
 }
 
-constexpr RowSense EQ = RowSense::Equal, GE = RowSense::Greater, LE = RowSense::Less;
 
 // The in-loop rounding is MROUND to 14 (products) and 6 (reduced costs) decimals.
 TEST(SimplexRounding, AgreesWithMroundIncludingNegativesAndHalves) {

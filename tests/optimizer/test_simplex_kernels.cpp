@@ -12,13 +12,14 @@
 #include "lp_programmes.h"
 #include "optimizer/simplex.h"
 #include "optimizer/simplex_kernels.h"
+#include "lp_test_names.h"
 
 namespace zeva::lp {
 namespace {
 
 using kernels::Level;
 
-std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+using zeva::test::bits;
 
 // Selects a kernel build for one test and restores the automatic choice after it.
 struct KernelLevel {

@@ -11,6 +11,7 @@
 
 #include "lp_programmes.h"
 #include "optimizer/simplex.h"
+#include "lp_test_names.h"
 
 namespace zeva::lp {
 namespace {
@@ -21,7 +22,7 @@ struct Reference {
   long pivots = 0;
 };
 
-std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+using zeva::test::bits;
 double R14(double v) { return round_scaled(v, 1e14); }
 double R6(double v) { return round_scaled(v, 1e6); }
 

@@ -17,11 +17,11 @@
 #include "realistic_feed.h"
 #include "support/formula_builder.h"
 #include "support/test_env.h"
+#include "lp_test_names.h"
 
 namespace zeva::lp {
 namespace {
 
-constexpr RowSense EQ = RowSense::Equal, GE = RowSense::Greater, LE = RowSense::Less;
 
 // A broiler grower formula as the single-mix optimizer builds it (generated from
 // the starter database): the weight row, energy, protein, calcium between two

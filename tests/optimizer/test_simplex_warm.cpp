@@ -16,18 +16,18 @@
 #include "platform/message_service.h"
 #include "realistic_feed.h"
 #include "support/test_env.h"
+#include "lp_test_names.h"
 
 namespace zeva::lp {
 namespace {
 
-Problem make(std::vector<double> cost, std::vector<std::tuple<RowSense, double, std::vector<double>>> rows) {
+Problem make_problem(std::vector<double> cost, std::vector<std::tuple<RowSense, double, std::vector<double>>> rows) {
   Problem p;
   p.cost = std::move(cost);
   for (auto& [s, b, a] : rows) p.add_dense_row("r", s, b, a);
   return p;
 }
 
-constexpr RowSense EQ = RowSense::Equal, GE = RowSense::Greater, LE = RowSense::Less;
 
 // The figures the program shows of a solve: each share to 3 decimals, the cost to 3.
 std::vector<double> shown(const Solution& s) {
@@ -97,7 +97,7 @@ Solution resolved(const Problem& first, const Problem& second, const Options& o 
 }
 
 TEST(WarmStart, ResolveIsAColdSolveWhenItCannotStartWarm) {
-  const Problem base = make({2, 5, 4}, {{EQ, 1, {1, 1, 1}}, {GE, 20, {8, 44, 30}}, {LE, 0.5, {0, 1, 0}}});
+  const Problem base = make_problem({2, 5, 4}, {{EQ, 1, {1, 1, 1}}, {GE, 20, {8, 44, 30}}, {LE, 0.5, {0, 1, 0}}});
   struct Case {
     const char* what;
     std::function<void(Problem&, Options&)> change;
@@ -141,7 +141,7 @@ TEST(WarmStart, ResolveIsAColdSolveWhenItCannotStartWarm) {
   // Columns 1 and 3 alike: at equal costs the one out of the basis has a zero
   // reduced cost, another optimum exists, and the cold solve decides.
   {
-    const Problem twins = make({2, 5, 2.5}, {{EQ, 1, {1, 1, 1}}, {GE, 20, {8, 44, 8}}, {LE, 0.5, {0, 1, 0}}});
+    const Problem twins = make_problem({2, 5, 2.5}, {{EQ, 1, {1, 1, 1}}, {GE, 20, {8, 44, 8}}, {LE, 0.5, {0, 1, 0}}});
     Problem equal = twins;
     equal.cost[2] = 2;
     const Solution s = resolved(twins, equal);

@@ -9,6 +9,7 @@
 #include "optimizer/result_copy.h"
 #include "optimizer/roptimizer.h"
 #include "platform/message_service.h"
+#include "lp_test_names.h"
 
 namespace zeva::optimizer {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 using test::Ing;
 using test::Nut;
 
-std::string p11(const std::string& s) { return std::string(11 - s.size(), ' ') + s; }
+using zeva::test::p11;
 
 // Corn (2), soybean meal (5) and barley (4) for a mix of at least 20 % protein:
 // the optimum is 2/3 corn and 1/3 soy at cost 3; barley would enter below 4 - 1/6.

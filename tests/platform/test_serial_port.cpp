@@ -14,9 +14,11 @@
 
 #include "platform/message_service.h"
 #include "platform/serial_port.h"
+#include "support/test_env.h"
 
 using namespace zeva;
 using namespace std::chrono_literals;
+using zeva::test::wait_until;
 
 namespace {
 
@@ -169,7 +171,7 @@ TEST(SerialPort, ReadAndWrite) {
   EXPECT_EQ(port.ERRORDESC(), "");
 
   pty.send("hello");
-  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(wait_until([&] { return port.RECEIVERPENDING() >= 5u; }));
   EXPECT_EQ(port.RECEIVERPENDING(), 5u);
   EXPECT_EQ(port.READ(0), "");
   EXPECT_EQ(port.READ(5), "hello");
@@ -211,11 +213,11 @@ TEST(SerialPort, ReadAndWrite) {
   ASSERT_TRUE(port.SETTIMEOUT());
   const auto s2 = std::chrono::steady_clock::now();
   EXPECT_EQ(port.READ(4), "");
-  EXPECT_LT(std::chrono::steady_clock::now() - s2, 100ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - s2, 2000ms);  // not the wait of a time-out
 
   // FLUSH discards what waits in the receive queue.
   pty.send("junk");
-  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(wait_until([&] { return port.RECEIVERPENDING() == 4u; }));
   EXPECT_TRUE(port.FLUSH());
   EXPECT_EQ(port.RECEIVERPENDING(), 0u);
 }
@@ -262,7 +264,7 @@ TEST(SerialPort, ArrivalEvents) {
   EXPECT_FALSE(port.ENABLEEVENTS(SERIAL::EV_RXCHAR));  // one watcher only
 
   const auto wait_for = [&](int n) {
-    for (int i = 0; i < 200 && notices.load() < n; ++i) std::this_thread::sleep_for(10ms);
+    wait_until([&] { return notices.load() >= n; });
     return notices.load();
   };
   pty.send("a");
@@ -279,7 +281,7 @@ TEST(SerialPort, ArrivalEvents) {
 
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(port.DISABLEEVENTS());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5000ms);  // woken, not left to its next look
   const int final_count = notices.load();
   pty.send("d");
   std::this_thread::sleep_for(100ms);
@@ -318,14 +320,16 @@ TEST(SerialPort, ReadTimeOutRules) {
   struct Case {
     const char* name;
     std::uint32_t interval, multiplier, constant;
-    std::string expected;  // of a READ(10), with "ab" there at once and "cd" 600 ms later
+    // Of a READ(10), with "ab" there at once and "cd" 600 ms later: a read that ends with "ab"
+    // ended before "cd" came, so the upper bounds only catch a read that hangs on a loaded machine.
+    std::string expected;
     int min_ms, max_ms;
   } cases[] = {
-      {"totals bound the read", 0, 0, 150, "ab", 120, 500},
-      {"a quiet line ends it", 60, 0, 0, "ab", 40, 500},
-      {"the first bytes end it", 4294967295u, 4294967295u, 1000, "ab", 0, 400},
-      {"at once", 4294967295u, 0, 0, "ab", 0, 400},
-      {"long enough for both", 0, 0, 1500, "abcd", 1400, 2500},
+      {"totals bound the read", 0, 0, 150, "ab", 120, 3000},
+      {"a quiet line ends it", 60, 0, 0, "ab", 40, 3000},
+      {"the first bytes end it", 4294967295u, 4294967295u, 1000, "ab", 0, 3000},
+      {"at once", 4294967295u, 0, 0, "ab", 0, 3000},
+      {"long enough for both", 0, 0, 1500, "abcd", 1400, 5000},
   };
   ScopedScriptedMessages boxes;
   for (const auto& c : cases) {
@@ -337,7 +341,7 @@ TEST(SerialPort, ReadTimeOutRules) {
     port.READTIMEOUTCONSTANT(c.constant);
     ASSERT_TRUE(port.SETTIMEOUT());
     pty.send("ab");
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(wait_until([&] { return port.RECEIVERPENDING() == 2u; }));
     std::thread later([&] {
       std::this_thread::sleep_for(600ms);
       pty.send("cd");

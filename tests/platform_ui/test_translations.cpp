@@ -106,25 +106,32 @@ TEST(QtTranslations, FileDialogColumnsAreTurkishAndWholeWidth) {
         QTimer::singleShot(20, look);
         return;
       }
-      QTest::qWait(100);  // the dialog sizes its columns once the folder is read
-      shown = true;
       QAbstractItemModel* m = list->model();
+      // The columns that are narrower than their caption or an entry, or the scroll bar they need.
+      const auto narrow = [&] {
+        QStringList narrow_now;
+        int total = 0;
+        for (int c = 0; c < m->columnCount(list->rootIndex()); ++c) {
+          int need = list->header()->sectionSizeHint(c);
+          for (int r = 0; r < m->rowCount(list->rootIndex()); ++r) {
+            const QString text = m->index(r, c, list->rootIndex()).data().toString();
+            need = std::max(need, list->fontMetrics().horizontalAdvance(text) + (c == 0 ? 16 + 4 : 0) + 6);
+          }
+          if (list->columnWidth(c) < need) narrow_now << m->headerData(c, Qt::Horizontal).toString();
+          total += list->columnWidth(c);
+        }
+        if (total > list->viewport()->width()) narrow_now << "kaydırma";
+        return narrow_now;
+      };
+      // The dialog sizes its columns once it has read the folder's details.
+      (void)QTest::qWaitFor([&] { return narrow().isEmpty(); }, 10000);  // cut says what stayed narrow
+      shown = true;
       for (int r = 0; r < m->rowCount(list->rootIndex()); ++r) {
         size << m->index(r, 1, list->rootIndex()).data().toString();
         type << m->index(r, 2, list->rootIndex()).data().toString();
         date << m->index(r, 3, list->rootIndex()).data().toString();
       }
-      int total = 0;
-      for (int c = 0; c < m->columnCount(list->rootIndex()); ++c) {
-        int need = list->header()->sectionSizeHint(c);
-        for (int r = 0; r < m->rowCount(list->rootIndex()); ++r) {
-          const QString text = m->index(r, c, list->rootIndex()).data().toString();
-          need = std::max(need, list->fontMetrics().horizontalAdvance(text) + (c == 0 ? 16 + 4 : 0) + 6);
-        }
-        if (list->columnWidth(c) < need) cut << m->headerData(c, Qt::Horizontal).toString();
-        total += list->columnWidth(c);
-      }
-      if (total > list->viewport()->width()) cut << "kaydırma";
+      cut = narrow();
       save_screenshot(d, "qt_tr_file_dialog_columns");
       d->reject();
     };

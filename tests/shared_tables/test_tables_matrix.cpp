@@ -21,7 +21,7 @@ using tables_test::make_table;
 using tables_test::run_python;
 using tables_test::TablesTest;
 
-bool has_letter(const std::string& s) {
+bool has_a_letter(const std::string& s) {
   for (char c : s)
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
   return false;
@@ -134,7 +134,7 @@ TEST_F(Matrix, ServerCiphersTextsOutsideTheNoEncryptList) {
     // By number the same as by name.
     EXPECT_EQ(rm.FIELDGET(rm.field_pos(c.field)), back) << c.field;
   }
-  EXPECT_TRUE(has_letter(rm.get_text("FIATI")));
+  EXPECT_TRUE(has_a_letter(rm.get_text("FIATI")));
   EXPECT_EQ(rm.get_text("AGIRLIK"), num("1.0000"));  // stored plain
   EXPECT_TRUE(std::holds_alternative<std::monostate>(rm.FIELDGET("NOSUCH")));
   EXPECT_TRUE(std::holds_alternative<std::monostate>(rm.FIELDGET(99)));
@@ -217,7 +217,7 @@ TEST_F(Matrix, PlainMatrixIsCipheredOnceKeepingRecordsAndPlainFields) {
     EXPECT_EQ(stored.get_text("YAG"), std::string(11, ' '));
     for (const char* f : {"FIATI", "KM", "HP", "ME"}) {
       EXPECT_FALSE(reads_as_text_number(stored.get_text(f))) << f;
-      EXPECT_TRUE(has_letter(stored.get_text(f))) << f;
+      EXPECT_TRUE(has_a_letter(stored.get_text(f))) << f;
     }
   }
   stored.go_to(2);

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -27,8 +28,16 @@ std::atomic<int> g_counter{0};
 const fs::path& home_dir() { return g_home; }
 
 namespace {
+// Every case starts as a fresh program: its own session, and its own runtime folder, since a
+// program keeps its single-instance locks until its process ends and all cases share one.
 class SessionPerTest : public ::testing::EmptyTestEventListener {
-  void OnTestStart(const ::testing::TestInfo&) override { session_ = std::make_unique<Session>(); }
+  void OnTestStart(const ::testing::TestInfo&) override {
+    const fs::path runtime = g_home / "runtime" / std::to_string(g_counter++);
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    session_ = std::make_unique<Session>();
+  }
   void OnTestEnd(const ::testing::TestInfo&) override { session_.reset(); }
   std::unique_ptr<Session> session_;
 };
@@ -153,6 +162,15 @@ AskFn scripted_questions() {
   return [](const Notice& q, MsgButtons buttons) {
     return messages().show(box_request(nullptr, q.title, q.text, q.icon, buttons));
   };
+}
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 } // namespace zeva::test

@@ -1,7 +1,9 @@
 #pragma once
 // Test environment: every test program runs in a private temporary HOME with its
 // own XDG folders, so nothing a test does touches the real user's files.
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,12 @@ bool in_ci();
     GTEST_FAIL() << (what) << " is missing; under CI every outside judge must be there"; \
   else                                                                          \
     GTEST_SKIP() << (what) << " is missing"
+
+// Waits until `done` holds, looking every few milliseconds, for at most `deadline`;
+// answers whether it came. A test that waits for something another thread or process
+// does waits on its condition, so a loaded machine only makes it slower, never fail.
+bool wait_until(const std::function<bool()>& done,
+                std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
 // The Debian python with its dbfread and dbf modules (another python may come first on PATH).
 std::string system_python();
