@@ -34,6 +34,7 @@ endfunction()
 # One GoogleTest program per test folder. Its cases run in one process (each case with a fresh
 # session, see tests/support), split over SHARDS CTest tests so that a long program does not hold
 # up the others; a case listed in OWN_PROCESS runs as a CTest test of its own (the test says why).
+# Each writes its results into <build>/test-results, where scripts/test.sh counts the cases run.
 function(zeva_tests name dir)
   cmake_parse_arguments(Z "QT" "SHARDS" "DEPS;OWN_PROCESS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp
@@ -60,7 +61,8 @@ function(zeva_tests name dir)
     list(JOIN Z_OWN_PROCESS ":" own)
     set(filter "*:-${own}")
     foreach(c ${Z_OWN_PROCESS})
-      add_test(NAME ${name}.${c} COMMAND ${name} --gtest_filter=${c})
+      add_test(NAME ${name}.${c} COMMAND ${name} --gtest_filter=${c}
+               --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/${name}.${c}.xml)
       set_tests_properties(${name}.${c} PROPERTIES TIMEOUT 300 ENVIRONMENT "${env}")
     endforeach()
   endif()
@@ -72,7 +74,9 @@ function(zeva_tests name dir)
       set(test ${name}/${i})
       list(APPEND shard_env GTEST_TOTAL_SHARDS=${Z_SHARDS} GTEST_SHARD_INDEX=${i})
     endif()
-    add_test(NAME ${test} COMMAND ${name} --gtest_filter=${filter} --gtest_brief=1)
+    string(REPLACE "/" "-" result ${test})
+    add_test(NAME ${test} COMMAND ${name} --gtest_filter=${filter} --gtest_brief=1
+             --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/${result}.xml)
     set_tests_properties(${test} PROPERTIES TIMEOUT 900 ENVIRONMENT "${shard_env}")
   endforeach()
 endfunction()

@@ -31,7 +31,6 @@ if [ "$step" != build ]; then
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
   # Each program runs its cases in one process (or a few shards); their results say how many ran.
   rm -rf "$dir/test-results"
-  export GTEST_OUTPUT="xml:$PWD/$dir/test-results/"
   ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 900
   cases=$(cat "$dir"/test-results/*.xml | grep -c '<testcase .*status="run"' || true)
   skipped=$(cat "$dir"/test-results/*.xml | grep -c '<testcase .*result="skipped"' || true)

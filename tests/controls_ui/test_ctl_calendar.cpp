@@ -30,10 +30,10 @@ protected:
   }
 };
 
-struct Fixture {
+struct CalendarFixture {
   Owner owner;
   PECALENDAR* cal;
-  explicit Fixture(QDate start, int first_day = 2) {
+  explicit CalendarFixture(QDate start, int first_day = 2) {
     owner.resize(260, 170);
     cal = new PECALENDAR(&owner, 100, QPoint(0, 0), QSize(248, 150));
     cal->set_CURRENTDATE(start);
@@ -76,7 +76,7 @@ TEST(CalendarDates, MonthAndYearSteps) {
       {QDate(2023, 7, 4), 0, -23, QDate(2000, 7, 4)},
   };
   for (const Case& c : cases) {
-    Fixture f(c.from);
+    CalendarFixture f(c.from);
     if (c.months) f.cal->MOVEMONTHS(c.months);
     if (c.years) f.cal->MOVEYEARS(c.years);
     EXPECT_EQ(f.cal->CURRENTDATE(), c.to) << c.from.toString().toStdString() << " " << c.months << "m " << c.years << "y";
@@ -86,7 +86,7 @@ TEST(CalendarDates, MonthAndYearSteps) {
 TEST(CalendarLayout, ColumnsAndRowsFollowTheFirstWeekday) {
   // September 2024 begins on a Sunday and has 30 days; December 2024 begins on
   // a Sunday and has 31.
-  Fixture f(QDate(2024, 12, 1), 2);
+  CalendarFixture f(QDate(2024, 12, 1), 2);
   EXPECT_EQ(f.cal->CURRENTCOLUMNNUMBER(), 7);
   EXPECT_EQ(f.cal->CURRENTROWNUMBER(), 1);
   f.cal->set_CURRENTDATE(QDate(2024, 12, 31));
@@ -106,7 +106,7 @@ TEST(CalendarLayout, ColumnsAndRowsFollowTheFirstWeekday) {
 }
 
 TEST(CalendarInput, KeysMoveTheDateAndRepaintOnlyAcrossMonths) {
-  Fixture f(QDate(2024, 4, 30));
+  CalendarFixture f(QDate(2024, 4, 30));
   const int repaints = f.cal->full_repaints();
   f.cal->KEYDOWN(Qt::Key_Home);
   EXPECT_EQ(f.cal->CURRENTDATE(), QDate(2024, 4, 1));
@@ -128,7 +128,7 @@ TEST(CalendarInput, KeysMoveTheDateAndRepaintOnlyAcrossMonths) {
 }
 
 TEST(CalendarInput, ClicksOnHeaderAndDays) {
-  Fixture f(QDate(2024, 5, 15));
+  CalendarFixture f(QDate(2024, 5, 15));
   // Header: left arrow, right arrow, a place between them outside both areas.
   f.cal->MOUSEBUTTONDOWN(QPoint(5, 10));
   EXPECT_EQ(f.cal->CURRENTDATE(), QDate(2024, 4, 15));
@@ -147,7 +147,7 @@ TEST(CalendarInput, ClicksOnHeaderAndDays) {
 }
 
 TEST(CalendarInput, MonthMenuMovesWithinTheYear) {
-  Fixture f(QDate(2024, 9, 10));
+  CalendarFixture f(QDate(2024, 9, 10));
   f.cal->MENUCOMMAND(3003);
   EXPECT_EQ(f.cal->CURRENTDATE(), QDate(2024, 3, 10));
   f.cal->MENUCOMMAND(3999);
@@ -167,7 +167,7 @@ TEST(CalendarInput, MonthMenuMovesWithinTheYear) {
 }
 
 TEST(CalendarInput, YearEditCommitsOnceAndRefusesNonNumbers) {
-  Fixture f(QDate(2024, 2, 29));
+  CalendarFixture f(QDate(2024, 2, 29));
   f.cal->MOUSEBUTTONDOWN(f.cal->year_area().center());
   ASSERT_NE(f.cal->OYEARSLE(), nullptr);
   EXPECT_EQ(f.cal->OYEARSLE()->text(), QStringLiteral("2024"));
@@ -197,7 +197,7 @@ TEST(CalendarInput, YearEditCommitsOnceAndRefusesNonNumbers) {
 
 TEST(CalendarInput, EnterHandsTheDateEscapeDoesNotAndOwnerClosesLater) {
   {
-    Fixture f(QDate(2024, 6, 12));
+    CalendarFixture f(QDate(2024, 6, 12));
     f.owner.selected = QDate(2000, 1, 1);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(f.cal, &press);
@@ -207,7 +207,7 @@ TEST(CalendarInput, EnterHandsTheDateEscapeDoesNotAndOwnerClosesLater) {
     EXPECT_EQ(f.owner.selected, QDate(2000, 1, 1));
   }
   {
-    Fixture f(QDate(2024, 6, 12));
+    CalendarFixture f(QDate(2024, 6, 12));
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
     QApplication::sendEvent(f.cal, &press);
     EXPECT_FALSE(f.owner.selected.isValid());  // Enter acts on release
@@ -219,7 +219,7 @@ TEST(CalendarInput, EnterHandsTheDateEscapeDoesNotAndOwnerClosesLater) {
   }
   {
     // A double click gives a plain owner the date and leaves it open.
-    Fixture f(QDate(2024, 6, 12));
+    CalendarFixture f(QDate(2024, 6, 12));
     f.cal->MOUSEBUTTONDOUBLECLICK(f.cal->cell_centre(3, 4));
     EXPECT_EQ(f.owner.selected, QDate(2024, 6, 12));
     QApplication::processEvents();

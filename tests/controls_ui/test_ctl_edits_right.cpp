@@ -15,28 +15,28 @@ namespace zeva::test {
 namespace {
 using namespace ui;
 
-void key(QWidget* w, int k, const QString& text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+void right_key(QWidget* w, int k, const QString& text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier) {
   QKeyEvent press(QEvent::KeyPress, k, mods, text);
   QApplication::sendEvent(w, &press);
 }
 
-void mouse(QWidget* w, QEvent::Type type, Qt::MouseButton b = Qt::LeftButton) {
+void right_mouse(QWidget* w, QEvent::Type type, Qt::MouseButton b = Qt::LeftButton) {
   const QPointF p(5, 5);
   QMouseEvent e(type, p, w->mapToGlobal(p), b, type == QEvent::MouseButtonRelease ? Qt::NoButton : b, Qt::NoModifier);
   QApplication::sendEvent(w, &e);
 }
 
 void click(QWidget* w) {
-  mouse(w, QEvent::MouseButtonPress);
-  mouse(w, QEvent::MouseButtonRelease);
+  right_mouse(w, QEvent::MouseButtonPress);
+  right_mouse(w, QEvent::MouseButtonRelease);
 }
 
-struct Owner : QWidget {
-  Owner() { resize(320, 160); }
+struct RightEditOwner : QWidget {
+  RightEditOwner() { resize(320, 160); }
 };
 
 TEST(FileEdit, FolderChooserAppendsTheTableName) {
-  Owner owner;
+  RightEditOwner owner;
   auto* edit = new PBFILESLE(&owner, 1, QPoint(10, 20), QSize(200, 22));
   owner.show();
   // The magnifier sits at the edit's old right edge; the edit gave up 30.
@@ -69,7 +69,7 @@ TEST(FileEdit, FolderChooserAppendsTheTableName) {
 }
 
 TEST(FileEdit, DialogKindsAndFilters) {
-  Owner owner;
+  RightEditOwner owner;
   auto* edit = new PBFILESLE(&owner, 1, QPoint(10, 20), QSize(200, 22));
   ScopedScriptedFileDialogs dialogs;
   struct Case {
@@ -100,7 +100,7 @@ TEST(FileEdit, DialogKindsAndFilters) {
 }
 
 TEST(FileEdit, ButtonClickGoesToTheEditUnlessReadOnly) {
-  Owner owner;
+  RightEditOwner owner;
   auto* edit = new PBFILESLE(&owner, 1, QPoint(10, 20), QSize(200, 22));
   owner.show();
   ScopedScriptedFileDialogs dialogs;
@@ -119,22 +119,22 @@ TEST(FileEdit, ButtonClickGoesToTheEditUnlessReadOnly) {
   EXPECT_EQ(dialogs->asked().size(), 1u);
   edit->setEnabled(true);
   dialogs->answer(std::filesystem::path("/a/c.txt"));
-  mouse(edit, QEvent::MouseButtonDblClick);
+  right_mouse(edit, QEvent::MouseButtonDblClick);
   EXPECT_EQ(edit->text(), QStringLiteral("/a/c.txt"));
 }
 
 TEST(BitmapButton, NormalAndTwoStateModes) {
-  Owner owner;
+  RightEditOwner owner;
   auto& b = *new WMBITMAPBUTTON(&owner, 5, QPoint(0, 0), QSize(40, 30));
   b.HBITMAPUP = button_bitmap("IBM_MAGNIFUP");
   b.HBITMAPDOWN = button_bitmap("ibm_magnifdn");
   ASSERT_EQ(b.HBITMAPUP.size(), QSize(22, 21));
   EXPECT_EQ(button_bitmap("IBM_CALUP").size(), QSize(26, 21));
   owner.show();
-  mouse(&b, QEvent::MouseButtonPress);
+  right_mouse(&b, QEvent::MouseButtonPress);
   EXPECT_TRUE(b.LDOWN);
   EXPECT_EQ(b.shown_bitmap().cacheKey(), b.HBITMAPDOWN.cacheKey());
-  mouse(&b, QEvent::MouseButtonRelease);
+  right_mouse(&b, QEvent::MouseButtonRelease);
   EXPECT_FALSE(b.LDOWN);
   // Two-state: click 1 latches; click 2 lets it up on its release only.
   b.LTWOSTATE = true;
@@ -162,7 +162,7 @@ TEST(BitmapButton, NormalAndTwoStateModes) {
 }
 
 TEST(DateEdit, KeypadStepsCalendarAndMenu) {
-  Owner owner;
+  RightEditOwner owner;
   ScopedScriptedMessages boxes;
   auto* edit = new DATESLE(&owner, 1, QPoint(10, 20), QSize(150, 22));
   owner.show();
@@ -171,14 +171,14 @@ TEST(DateEdit, KeypadStepsCalendarAndMenu) {
   ASSERT_NE(edit->OPB, nullptr);
   EXPECT_EQ(edit->OPB->control_id(), 10101);
   // "+" typed on a text that is no date beeps and is never inserted.
-  key(edit, Qt::Key_Plus, "+");
+  right_key(edit, Qt::Key_Plus, "+");
   EXPECT_EQ(boxes->beeps().size(), 1u);
   EXPECT_EQ(edit->text(), QString());
   edit->setText(QStringLiteral("31.12.2023"));
-  key(edit, Qt::Key_Plus, "+", Qt::KeypadModifier);
+  right_key(edit, Qt::Key_Plus, "+", Qt::KeypadModifier);
   EXPECT_EQ(edit->text(), QStringLiteral("01.01.2024"));
-  key(edit, Qt::Key_Minus, "-", Qt::KeypadModifier);
-  key(edit, Qt::Key_Minus, "-", Qt::KeypadModifier);
+  right_key(edit, Qt::Key_Minus, "-", Qt::KeypadModifier);
+  right_key(edit, Qt::Key_Minus, "-", Qt::KeypadModifier);
   EXPECT_EQ(edit->text(), QStringLiteral("30.12.2023"));
   // Calendar by button and by double click; no pick keeps the value.
   std::vector<QDate> picks = {QDate(2024, 7, 1), QDate()};
@@ -186,7 +186,7 @@ TEST(DateEdit, KeypadStepsCalendarAndMenu) {
   edit->run_calendar = [&](RIGHTSLE*) { return picks[opened++]; };
   click(edit->OPB);
   EXPECT_EQ(edit->text(), QStringLiteral("01.07.2024"));
-  mouse(edit, QEvent::MouseButtonDblClick);
+  right_mouse(edit, QEvent::MouseButtonDblClick);
   EXPECT_EQ(edit->text(), QStringLiteral("01.07.2024"));
   EXPECT_EQ(opened, 2);
   // Context menu: Today.
@@ -204,7 +204,7 @@ TEST(DateEdit, KeypadStepsCalendarAndMenu) {
 }
 
 TEST(DateEdit, RealCalendarDialogUnderTheEdit) {
-  Owner owner;
+  RightEditOwner owner;
   auto* edit = new DATESLE(&owner, 1, QPoint(10, 20), QSize(150, 22));
   owner.show();
   edit->setText(QStringLiteral("10.05.2024"));
@@ -235,14 +235,14 @@ TEST(SearchEdit, AsksTheOwnerByName) {
   auto* edit = new SEARCHSLE(&owner, 1, QPoint(10, 20), QSize(150, 22));
   owner.show();
   edit->setText(QStringLiteral("MISIR"));
-  mouse(edit, QEvent::MouseButtonDblClick);
+  right_mouse(edit, QEvent::MouseButtonDblClick);
   click(edit->OPB);
   EXPECT_EQ(owner.searched, QStringList({"MISIR", "MISIR"}));
   edit->setReadOnly(true);
   click(edit->OPB);
   EXPECT_EQ(owner.searched.size(), 2);
   // An owner without the method: nothing happens.
-  Owner plain;
+  RightEditOwner plain;
   auto* other = new SEARCHSLE(&plain, 1, QPoint(10, 20), QSize(150, 22));
   other->MOUSEBUTTONDOUBLECLICK();
   other->SYMMETHOD = "YOK";
@@ -252,7 +252,7 @@ TEST(SearchEdit, AsksTheOwnerByName) {
 }
 
 TEST(TimerEdit, StylesAndAccumulation) {
-  Owner owner;
+  RightEditOwner owner;
   auto* t = new TIMERSLE(&owner, 1, QPoint(10, 20), QSize(100, 22));
   double now = 1000.0;
   t->clock = [&] { return now; };
@@ -292,9 +292,9 @@ TEST(TimerEdit, StylesAndAccumulation) {
 // ">" Delete.
 void num_type(RIGHTSLE* e, const QString& keys) {
   for (QChar c : keys) {
-    if (c == QLatin1Char('<')) key(e, Qt::Key_Backspace, "\b");
-    else if (c == QLatin1Char('>')) key(e, Qt::Key_Delete);
-    else key(e, c.unicode(), QString(c));
+    if (c == QLatin1Char('<')) right_key(e, Qt::Key_Backspace, "\b");
+    else if (c == QLatin1Char('>')) right_key(e, Qt::Key_Delete);
+    else right_key(e, c.unicode(), QString(c));
   }
 }
 
@@ -337,7 +337,7 @@ TEST(NumericEdit, EntryTable) {
       {nullptr, 0, 0, 10, -1, "42", "42", 0},
   };
   for (const Case& c : cases) {
-    Owner owner;
+    RightEditOwner owner;
     auto* e = new RIGHTSLE(&owner, 1, QPoint(0, 0), QSize(120, 22));
     e->set_value_format(FieldType::Numeric, 10, c.decimals);
     if (c.start) {
@@ -357,7 +357,7 @@ TEST(NumericEdit, EntryTable) {
 }
 
 TEST(NumericEdit, WidthLimitBeepsAndReadOnlyTakesNothing) {
-  Owner owner;
+  RightEditOwner owner;
   ScopedScriptedMessages boxes;
   auto* e = new RIGHTSLE(&owner, 1, QPoint(0, 0), QSize(120, 22));
   e->set_value_format(FieldType::Numeric, 6, 2);

@@ -13,7 +13,7 @@ namespace zeva::test {
 namespace {
 using namespace ui;
 
-void key(QWidget* w, int k, const QString& text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+void typed_key(QWidget* w, int k, const QString& text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier) {
   QKeyEvent press(QEvent::KeyPress, k, mods, text);
   QApplication::sendEvent(w, &press);
   QKeyEvent release(QEvent::KeyRelease, k, mods, text);
@@ -21,7 +21,7 @@ void key(QWidget* w, int k, const QString& text = {}, Qt::KeyboardModifiers mods
 }
 
 void type(QWidget* w, const QString& chars) {
-  for (QChar c : chars) key(w, c.toUpper().unicode(), QString(c));
+  for (QChar c : chars) typed_key(w, c.toUpper().unicode(), QString(c));
 }
 
 constexpr QChar kBack(8);
@@ -129,16 +129,16 @@ TEST(TypedEdit, TypingThroughTheWidget) {
   EXPECT_EQ(num->CBUFFER(), QStringLiteral("1234567"));
   EXPECT_EQ(num->SETPOS(6, 6, true), 4);  // "1,234,|567" is "1234|567" without groups
   EXPECT_EQ(num->SETPOS(5, 5, false), 7);
-  key(num, Qt::Key_Backspace);
+  typed_key(num, Qt::Key_Backspace);
   EXPECT_EQ(num->text(), QStringLiteral("123,456"));
   // Clipboard shortcuts: copy keeps the text, a paste goes through the rules.
   num->selectAll();
-  key(num, Qt::Key_C, QStringLiteral("\x03"), Qt::ControlModifier);
+  typed_key(num, Qt::Key_C, QStringLiteral("\x03"), Qt::ControlModifier);
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("123,456"));
   EXPECT_EQ(num->text(), QStringLiteral("123,456"));
   num->setText(QString());
   QApplication::clipboard()->setText(QStringLiteral("9a8,7"));
-  key(num, Qt::Key_V, QStringLiteral("\x16"), Qt::ControlModifier);
+  typed_key(num, Qt::Key_V, QStringLiteral("\x16"), Qt::ControlModifier);
   EXPECT_EQ(num->text(), QStringLiteral("987"));
   // Date field: eight digits fill day, month and year over the separators.
   EXPECT_EQ(date->text(), kDateTemplate);
@@ -169,8 +169,8 @@ TEST(SmartEdit, FirstKeyReplacesAndEnterMovesOn) {
   owner.show();
   owner.activateWindow();
   // Keys without a character do not empty the field.
-  key(a, Qt::Key_Left);
-  key(a, Qt::Key_F2);
+  typed_key(a, Qt::Key_Left);
+  typed_key(a, Qt::Key_F2);
   EXPECT_EQ(a->text(), QStringLiteral("eski"));
   EXPECT_FALSE(a->LEMPTIED);
   a->end(false);
@@ -180,15 +180,15 @@ TEST(SmartEdit, FirstKeyReplacesAndEnterMovesOn) {
   type(a, "y");
   EXPECT_EQ(a->text(), QStringLiteral("xy"));
   // Enter: on to the next SMARTSLE with its text selected.
-  key(a, Qt::Key_Return, QStringLiteral("\r"));
+  typed_key(a, Qt::Key_Return, QStringLiteral("\r"));
   EXPECT_EQ(owner.focusWidget(), b);
   EXPECT_EQ(b->selectedText(), QStringLiteral("ikinci"));
   // The next control is a push button: the focus stays.
-  key(b, Qt::Key_Return, QStringLiteral("\r"));
+  typed_key(b, Qt::Key_Return, QStringLiteral("\r"));
   EXPECT_EQ(owner.focusWidget(), b);
   // After the last control comes the first.
   c->setFocus();
-  key(c, Qt::Key_Return, QStringLiteral("\r"));
+  typed_key(c, Qt::Key_Return, QStringLiteral("\r"));
   EXPECT_EQ(owner.focusWidget(), a);
   // Two controls with one name: the search finds the first of them.
   a->setObjectName(QStringLiteral("ALAN"));

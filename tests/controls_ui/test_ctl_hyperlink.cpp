@@ -10,7 +10,7 @@ namespace zeva::test {
 namespace {
 using namespace ui;
 
-void mouse(QWidget* w, QEvent::Type type) {
+void link_mouse(QWidget* w, QEvent::Type type) {
   const QPointF p(3, 3);
   QMouseEvent e(type, p, w->mapToGlobal(p), Qt::LeftButton,
                 type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
@@ -40,12 +40,12 @@ TEST(Hyperlink, OpensOnPressWithLinkOrCaption) {
   };
   owner.show();
   EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
-  mouse(link, QEvent::MouseButtonPress);
+  link_mouse(link, QEvent::MouseButtonPress);
   EXPECT_EQ(opened, QStringList({"https://example.org"}));  // on the press
-  mouse(link, QEvent::MouseButtonRelease);
+  link_mouse(link, QEvent::MouseButtonRelease);
   EXPECT_EQ(opened.size(), 1);
   link->LINK = QStringLiteral("mailto:destek@example.org");
-  mouse(link, QEvent::MouseButtonPress);
+  link_mouse(link, QEvent::MouseButtonPress);
   EXPECT_EQ(opened.last(), QStringLiteral("mailto:destek@example.org"));
   // Outside a tracking window the cursor stays the normal one.
   EXPECT_FALSE(link->testAttribute(Qt::WA_SetCursor));

@@ -21,7 +21,7 @@ void click_tab(XTABCONTROL* t, int index) {
   QApplication::sendEvent(t->tabBar(), &release);
 }
 
-void press_key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+void press_tab_key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
   QKeyEvent e(QEvent::KeyPress, key, mods);
   QApplication::sendEvent(w, &e);
 }
@@ -51,9 +51,9 @@ TEST(TabControl, ForbiddenTabsIgnoreClicksAndKeysChangeNothing) {
   tabs->setCurrentIndex(1);
   EXPECT_EQ(tabs->currentIndex(), 1);
   // No key moves the selection, on the strip or on the control.
-  for (int key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Home, Qt::Key_End}) press_key(tabs->tabBar(), key);
-  press_key(tabs, Qt::Key_Tab, Qt::ControlModifier);
-  press_key(tabs, Qt::Key_PageDown, Qt::ControlModifier);
+  for (int key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Home, Qt::Key_End}) press_tab_key(tabs->tabBar(), key);
+  press_tab_key(tabs, Qt::Key_Tab, Qt::ControlModifier);
+  press_tab_key(tabs, Qt::Key_PageDown, Qt::ControlModifier);
   EXPECT_EQ(tabs->currentIndex(), 1);
   // Out of range names nothing.
   tabs->PREVENTSELECTION(7);

@@ -32,9 +32,9 @@ using test::window;
 
 namespace {
 
-constexpr int kAddRatio = 9889;  // "BM &Oranı Ekle..." of the nutrient rows' context menu
+constexpr int kAddRatioItem = 9889;  // "BM &Oranı Ekle..." of the nutrient rows' context menu
 
-std::string price_of(const formula::Formula& f, const char* name) {
+std::string price_in_formula(const formula::Formula& f, const char* name) {
   const long i = f.find_ingredient(name);
   return i < 0 ? std::string("missing") : formula::trim(f.ACFYMGIR[std::size_t(i)][formula::YMPRICE]);
 }
@@ -66,8 +66,8 @@ struct TwoWindowsInStep {
     type_cell(upper, row_of(upper, 2, "Buğday"), 3, "9,5");
     // Going to the split screen wrote the ingredient window's price back; the
     // split screen's own is only typed.
-    ASSERT_EQ(price_of(formula::sb(), "Mısır"), "12.500");
-    ASSERT_NE(price_of(formula::sb(), "Buğday"), "9.500");
+    ASSERT_EQ(price_in_formula(formula::sb(), "Mısır"), "12.500");
+    ASSERT_NE(price_in_formula(formula::sb(), "Buğday"), "9.500");
   }
   // Every window still open shows both prices, and the same status and cost.
   void expect_in_step() {
@@ -98,7 +98,7 @@ struct TwoWindowsInStep {
   void add_ratio() {
     ui::Grid* lower = sp->SUB_FORM2->grid();
     test::choose_ratio("CA", "YP");
-    test::context_item(sp->SUB_FORM2, row_of(lower, 2, "CA"), 2, kAddRatio);
+    test::context_item(sp->SUB_FORM2, row_of(lower, 2, "CA"), 2, kAddRatioItem);
     EXPECT_NE(formula::sb().find_constraint("CA/YP"), -1);
   }
   // The solve of the split screen, and the cost a fresh solve of the formula gives.
@@ -183,8 +183,8 @@ TEST_P(SingleMixWindowsInStep, BothWindowsShowBothPricesAfterTheOccasion) {
   ASSERT_NO_FATAL_FAILURE(w.type_prices());
 
   ASSERT_NO_FATAL_FAILURE(GetParam().act(w, sm(), file));
-  EXPECT_EQ(price_of(formula::sb(), "Mısır"), "12.500");
-  EXPECT_EQ(price_of(formula::sb(), "Buğday"), "9.500");
+  EXPECT_EQ(price_in_formula(formula::sb(), "Mısır"), "12.500");
+  EXPECT_EQ(price_in_formula(formula::sb(), "Buğday"), "9.500");
   w.expect_in_step();
   EXPECT_TRUE(formula::sb().invariants_hold());
 }
@@ -213,8 +213,8 @@ public:
     // The formula's file holds both prices.
     formula::SFD_MANUPLATION saved(nullptr, "BR1.QXD", "BR-1");
     ASSERT_EQ(saved.RESULT, 1);
-    EXPECT_EQ(price_of(saved, "Mısır"), "12.500");
-    EXPECT_EQ(price_of(saved, "Buğday"), "9.500");
+    EXPECT_EQ(price_in_formula(saved, "Mısır"), "12.500");
+    EXPECT_EQ(price_in_formula(saved, "Buğday"), "9.500");
   }
   void report(TwoWindowsInStep& w) {
     // The saved report of the first formula: the windows close, and the report
@@ -322,15 +322,15 @@ TEST_P(SetWindowsInStep, BothWindowsShowBothPricesAfterTheOccasion) {
   ASSERT_NO_FATAL_FAILURE((this->*GetParam().act)(w));
   test::save_screenshot(&shell, std::string("set_windows_in_step_") + GetParam().name);
   ASSERT_EQ(formula::sb().SFKOD, "BR-1");
-  EXPECT_EQ(price_of(formula::sb(), "Mısır"), "12.500");
-  EXPECT_EQ(price_of(formula::sb(), "Buğday"), "9.500");
+  EXPECT_EQ(price_in_formula(formula::sb(), "Mısır"), "12.500");
+  EXPECT_EQ(price_in_formula(formula::sb(), "Buğday"), "9.500");
   w.expect_in_step();
   EXPECT_TRUE(formula::sb().invariants_hold());
   // Handed back into the set, the formula holds both prices there.
   mm().choose_set_formula(1);
   const formula::Formula& first = *formula::mbset().AFASOBJARR[0];
-  EXPECT_EQ(price_of(first, "Mısır"), "12.500");
-  EXPECT_EQ(price_of(first, "Buğday"), "9.500");
+  EXPECT_EQ(price_in_formula(first, "Mısır"), "12.500");
+  EXPECT_EQ(price_in_formula(first, "Buğday"), "9.500");
   mm().FILECLOSE();
 }
 
