@@ -193,6 +193,13 @@ struct Session::Impl {
       *text = timeout_text();
       if (!text->empty()) return;
     }
+    if (rc == CURLE_UNSUPPORTED_PROTOCOL && code >= 300 && code < 400) {
+      // The address was fine; the server sent us on to one of a refused kind.
+      *number = rc;
+      *text = "Server izin verilmeyen bir adrese yönlendirdi";
+      if (errbuf[0]) *text += " (" + std::string(errbuf) + ")";
+      return;
+    }
     *number = rc == CURLE_OK && code >= 400 ? http_error(code) : static_cast<int>(rc);
     *text = INETERRORMSG(*number);
     if (code >= 400) *text += " (HTTP " + std::to_string(code) + ")";
@@ -346,10 +353,35 @@ struct Session::Impl {
     curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
   }
 
+  // The multi handle every request runs on: its connection cache keeps the
+  // control connection and the login from one request to the next, the
+  // download's included.
+  bool ensure_multi() {
+    if (!multi) multi = curl_multi_init();
+    return multi != nullptr;
+  }
+
   // Runs the prepared request; a stop() before it starts refuses it.
   CURLcode perform() {
     if (stopping) return CURLE_ABORTED_BY_CALLBACK;
-    return curl_easy_perform(easy);
+    if (!ensure_multi() || curl_multi_add_handle(multi, easy) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+    CURLcode result = CURLE_OK;
+    for (bool done = false; !done;) {
+      int running = 0;
+      if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        result = CURLE_OUT_OF_MEMORY;
+        break;
+      }
+      int left = 0;
+      while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+        if (m->msg != CURLMSG_DONE) continue;
+        done = true;
+        result = m->data.result;
+      }
+      if (!done) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    }
+    curl_multi_remove_handle(multi, easy);
+    return result;
   }
 
   std::string escape(std::string_view s) {
@@ -383,15 +415,15 @@ struct Session::Impl {
 
   void close() {
     reporting = false;
-    if (multi) {
-      curl_multi_cleanup(multi);
-      multi = nullptr;
-    }
     if (easy) {
-      // Cleaning up sends QUIT; do not wait long for the answer.
+      // Closing the connections sends QUIT; do not wait long for the answer.
       curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, 3L);
       curl_easy_cleanup(easy);
       easy = nullptr;
+    }
+    if (multi) {
+      curl_multi_cleanup(multi);
+      multi = nullptr;
     }
     connected = false;
     forget_login();
@@ -648,7 +680,7 @@ std::unique_ptr<RemoteFile> Session::open_file(std::string_view name) {
   // stop at the size SIZE gave and call a longer file complete. The caller
   // compares the bytes with the size it trusts.
   if (d_->ftp()) curl_easy_setopt(d_->easy, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
-  if (!d_->multi) d_->multi = curl_multi_init();
+  d_->ensure_multi();
   std::unique_ptr<RemoteFile> file(new RemoteFile(d_.get()));
   d_->sink = &file->buffer_;
   d_->sink_limit = d_->limits.max_file_size;

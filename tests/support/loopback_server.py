@@ -3,6 +3,7 @@
     loopback_server.py ftp ROOT USER PASSWORD [--tls] [--size N] [--log FILE]
     loopback_server.py http ROOT [--break-after N] [--chunked] [--no-length] [--endless]
                                  [--drip SECONDS] [--length N] [--auth USER:PASSWORD] [--log FILE]
+                                 [--redirect URL] [--ca FILE]
     loopback_server.py silent ROOT
     loopback_server.py record LOG
 
@@ -25,7 +26,8 @@ the connection ending the body; with --break-after the body is cut there.
 --drip announces the file's length and then sends one byte every SECONDS.
 --length N announces N as every file's length (HEAD and GET) and sends the
 file as it is.
---auth answers 401 to requests without that login. --tls offers TLS on the FTP
+--auth answers 401 to requests without that login. --redirect URL answers
+every request with a redirect (302) to URL. --tls offers TLS on the FTP
 control connection with a self-signed certificate made on the spot; without it
 the FTP server refuses AUTH TLS ("500"). --size N gives N as every file's size
 in SIZE and LIST answers and leaves the size out of MLSD answers.
@@ -259,8 +261,17 @@ def serve_http(root, opts):
             self.end_headers()
             return False
 
+        def redirected(self):
+            if not opts.get("redirect"):
+                return False
+            self.send_response(302)
+            self.send_header("Location", opts["redirect"])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return True
+
         def do_HEAD(self):
-            if not self.authorised():
+            if not self.authorised() or self.redirected():
                 return
             path = self.translate_path(self.path)
             if not os.path.isfile(path):
@@ -277,7 +288,7 @@ def serve_http(root, opts):
                 super().do_HEAD()
 
         def do_GET(self):
-            if not self.authorised():
+            if not self.authorised() or self.redirected():
                 return
             path = self.translate_path(self.path)
             if not os.path.isfile(path):

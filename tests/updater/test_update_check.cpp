@@ -144,7 +144,8 @@ TEST_F(UpdateServer, ARefusedLoginLeavesNoConnection) {
 
 TEST_F(UpdateServer, AGoodFtpDownloadReplacesTheOldSetupFileWhole) {
   put_old_setup();
-  auto server = LoopbackServer::ftp(root, "zevaguncel", kDefaultPassword);
+  const fs::path log = test::fresh_dir("log") / "server.log";
+  auto server = LoopbackServer::ftp(root, "zevaguncel", kDefaultPassword, false, {"--log", log.string()});
   auto s = session(net::Protocol::Ftp);
   const RemoteFill fill = connect(*s, server->address());
   ASSERT_EQ(fill.shown.size(), 1u);
@@ -157,6 +158,10 @@ TEST_F(UpdateServer, AGoodFtpDownloadReplacesTheOldSetupFileWhole) {
   EXPECT_EQ(test::read_file(downloads / kSetupFileName), content);
   EXPECT_EQ(blocks, (std::vector<int>{1, 2, 3, 4, 5, 6}));  // five full blocks and the empty last read
   EXPECT_EQ(downloads_folder(), std::vector<std::string>{kSetupFileName});
+  // The download goes over the connection and login of the listing.
+  const std::string heard = test::read_file(log);
+  EXPECT_EQ(heard.find("USER"), heard.rfind("USER")) << heard;
+  EXPECT_NE(heard.find("RETR"), std::string::npos) << heard;
 }
 
 TEST_F(UpdateServer, AnInterruptedHttpDownloadFailsAndTheOldSetupFileStays) {
