@@ -1,6 +1,12 @@
 #include "reports/report_text.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -111,6 +117,61 @@ bool read_report_file(const std::filesystem::path& file, std::string* text) {
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return false;
   *text = decode_report_bytes(bytes);
+  return true;
+}
+
+bool looks_like_report(std::string_view bytes, ReportKind kind) {
+  if (kind == ReportKind::Rtf) return bytes.starts_with("{\\rtf");
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c >= 0x20 && c != 0x7F) continue;
+    if (c == '\t' || c == '\n' || c == '\r' || c == '\f') continue;
+    if (c == 0x1A && i + 1 == bytes.size()) continue;  // the end mark of DOS editors
+    return false;
+  }
+  return true;
+}
+
+bool load_report_file(const std::filesystem::path& file, ReportKind kind, std::string* bytes, std::string* reason,
+                      std::uint64_t limit) {
+  bytes->clear();
+  const std::string name = file.string();
+  auto fail = [&](const std::string& why) {
+    *reason = why;
+    bytes->clear();
+    return false;
+  };
+  auto cannot_read = [&](int err) { return fail(name + " dosyası okunamıyor: " + std::strerror(err) + "..."); };
+  auto not_regular = [&] { return fail(name + " sıradan bir dosya değil (klasör, aygıt ya da FIFO); açılamaz..."); };
+  auto too_big = [&](std::uint64_t size) {
+    return fail(name + " dosyası çok büyük (" + std::to_string(size) + " bayt): rapor dosyası en çok " +
+                std::to_string(limit) + " bayt olabilir...");
+  };
+  // Looked at before it is opened: opening a device may already do something.
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return cannot_read(errno);
+  if (!S_ISREG(st.st_mode)) return not_regular();
+  if (static_cast<std::uint64_t>(st.st_size) > limit) return too_big(static_cast<std::uint64_t>(st.st_size));
+  // Non-blocking: a FIFO swapped in after the look cannot hold the open.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return cannot_read(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  if (::fstat(fd, &st) != 0) return cannot_read(errno);
+  if (!S_ISREG(st.st_mode)) return not_regular();
+  // A file that grows while it is read is still held to the limit.
+  char block[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return cannot_read(errno);
+    if (n == 0) break;
+    if (bytes->size() + static_cast<std::size_t>(n) > limit) return too_big(bytes->size() + static_cast<std::size_t>(n));
+    bytes->append(block, static_cast<std::size_t>(n));
+  }
+  if (!looks_like_report(*bytes, kind)) return fail(file.filename().string() + " bir ZEVA_Tuvo 1.2 rapor dosyası değil...");
   return true;
 }
 

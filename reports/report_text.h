@@ -3,6 +3,7 @@
 // count characters, not bytes. A centred text gives its odd blank to the right.
 // A number wider than its field is shown with fewer decimals, never cut; when
 // it does not fit even without decimals the field is filled with '*'.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -51,5 +52,22 @@ private:
 std::string decode_report_bytes(std::string_view bytes);
 // Reads a report file that way; false when it cannot be read.
 bool read_report_file(const std::filesystem::path& file, std::string* text);
+
+// The largest file the report pad opens; a real report is well under a megabyte.
+inline constexpr std::uint64_t kMaxReportFileSize = std::uint64_t(4) << 20;
+
+enum class ReportKind { Text, Rtf };
+
+// True when the bytes can be a report of that kind: a text report has no
+// control characters but tab, line ends, form feed and a closing ^Z; an RTF
+// one begins with "{\rtf".
+bool looks_like_report(std::string_view bytes, ReportKind kind);
+
+// Reads a file for the report pad: only a regular file (a FIFO or a device,
+// also behind a link, is refused without waiting on it), at most `limit`
+// bytes, and only what looks like a report of that kind. False with the
+// reason, naming the file, otherwise.
+bool load_report_file(const std::filesystem::path& file, ReportKind kind, std::string* bytes, std::string* reason,
+                      std::uint64_t limit = kMaxReportFileSize);
 
 } // namespace zeva::reports

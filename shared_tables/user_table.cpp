@@ -95,6 +95,23 @@ bool user_table_failure(Notice* failure, std::string text) {
   return false;
 }
 
+// The same with the file and the reason the table layer gave, so the box says
+// why. A path too long to show whole keeps its two ends.
+bool user_table_failure(Notice* failure, std::string text, const std::filesystem::path& file,
+                        const std::string& reason) {
+  auto shortened = [](std::string t) {
+    return t.size() > 240 ? t.substr(0, 120) + "..." + t.substr(t.size() - 120) : t;
+  };
+  // File writers name the file themselves.
+  std::string why = reason;
+  if (why.starts_with(file.string() + ": ")) why.erase(0, file.string().size() + 2);
+  text += "\r\n\r\n" + shortened(file.string());
+  if (!why.empty()) text += ": " + shortened(why);
+  return user_table_failure(failure, std::move(text));
+}
+
+std::string status_text(const std::optional<TableStatus>& status) { return status ? status->text() : std::string(); }
+
 void keep_private(const std::filesystem::path& file) {
   struct stat st {};
   if (::stat(file.c_str(), &st) == 0 && (st.st_mode & 077) != 0) ::chmod(file.c_str(), st.st_mode & 0700);
@@ -159,36 +176,41 @@ PasswordCheck check_password(std::string_view stored, std::string_view typed) {
 
 bool CREAPWDBF(Notice* failure) {
   const std::filesystem::path folder = folder_set().PROGFOLDER;
+  const std::filesystem::path table = folder / kUserTable;
+  const std::filesystem::path index = folder / kUserIndex;
   // Password hashes: both files readable by their owner only, from the start.
   AtomicFileWriter table_file, index_file;
   std::string head;
-  if (!DbfTable::new_table_bytes(user_table_structure(), &head) ||
-      !table_file.open(folder / kUserTable, FileAccess::OwnerOnly) || !table_file.write(head) ||
-      !index_file.open(folder / kUserIndex, FileAccess::OwnerOnly)) {
-    return user_table_failure(failure, "Koruma dosyası oluşturma başarısız...");
-  }
+  TableStatus head_status;
+  if (!DbfTable::new_table_bytes(user_table_structure(), &head, &head_status))
+    return user_table_failure(failure, "Koruma dosyası oluşturma başarısız...", table, head_status.text());
+  if (!table_file.open(table, FileAccess::OwnerOnly) || !table_file.write(head))
+    return user_table_failure(failure, "Koruma dosyası oluşturma başarısız...", table, table_file.error());
+  if (!index_file.open(index, FileAccess::OwnerOnly))
+    return user_table_failure(failure, "Koruma dosyası oluşturma başarısız...", index, index_file.error());
   bool ok;
   {
     DBSERVERR t;
     std::string error;
     if (!open_table_server(t, table_file.temp_path(), &error)) {
-      return user_table_failure(failure, "Koruma dosyası açma başarısız...");
+      return user_table_failure(failure, "Koruma dosyası açma başarısız...", table, error);
     }
     t.set_label("KULLANICIID");
     if (!t.create_order(index_file.temp_path(), "KULL_ID", true, "KULLIDX")) {
+      error = status_text(t.status());
       t.close();
-      return user_table_failure(failure, "Koruma dosyası indeksleme başarısız...");
+      return user_table_failure(failure, "Koruma dosyası indeksleme başarısız...", index, error);
     }
     ok = append_default_user(t);
+    if (!ok) error = status_text(t.status());
     t.close();
-  }
-  if (!ok) {
-    return user_table_failure(failure, "Koruma dosyasına kayıt ekleme başarısız...");
+    if (!ok) return user_table_failure(failure, "Koruma dosyasına kayıt ekleme başarısız...", table, error);
   }
   // The index first: a table on disk always has its index beside it.
-  if (!index_file.commit() || !table_file.commit()) {
-    return user_table_failure(failure, "Koruma dosyası oluşturma başarısız...");
-  }
+  if (!index_file.commit())
+    return user_table_failure(failure, "Koruma dosyası oluşturma başarısız...", index, index_file.error());
+  if (!table_file.commit())
+    return user_table_failure(failure, "Koruma dosyası oluşturma başarısız...", table, table_file.error());
   return true;
 }
 
@@ -204,7 +226,7 @@ bool KONTPWDBF(Notice* failure) {
   {
     DbfTable t;
     if (!t.open(table, OpenOptions{true, true})) {
-      return user_table_failure(failure, "Koruma dosyası açma başarısız...");
+      return user_table_failure(failure, "Koruma dosyası açma başarısız...", table, status_text(t.status()));
     }
     t.set_deleted_hidden(true);
     for (t.go_top(); !t.eof() && !have_user; t.skip()) have_user = !trim(t.get_text("KULL_ID")).empty();
@@ -214,20 +236,19 @@ bool KONTPWDBF(Notice* failure) {
   DBSERVERR t;
   std::string error;
   if (!open_table_server(t, table, &error)) {
-    return user_table_failure(failure, "Koruma dosyası açma başarısız...");
+    return user_table_failure(failure, "Koruma dosyası açma başarısız...", table, error);
   }
-  if (have_index && !t.set_index(find_existing_path(folder / kUserIndex))) {
+  auto failed_with_status = [&](const char* text, const std::filesystem::path& file) {
+    error = status_text(t.status());
     t.close();
-    return user_table_failure(failure, "Koruma dosyası indeksleme başarısız...");
-  }
-  if (!have_user && !append_default_user(t)) {
-    t.close();
-    return user_table_failure(failure, "Koruma dosyasına kayıt ekleme başarısız...");
-  }
-  if (!have_index && !t.create_order(folder / kUserIndex, "KULL_ID", false, "KULLIDX")) {
-    t.close();
-    return user_table_failure(failure, "Koruma dosyası indeksleme başarısız...");
-  }
+    return user_table_failure(failure, text, file, error);
+  };
+  if (have_index && !t.set_index(find_existing_path(folder / kUserIndex)))
+    return failed_with_status("Koruma dosyası indeksleme başarısız...", folder / kUserIndex);
+  if (!have_user && !append_default_user(t))
+    return failed_with_status("Koruma dosyasına kayıt ekleme başarısız...", table);
+  if (!have_index && !t.create_order(folder / kUserIndex, "KULL_ID", false, "KULLIDX"))
+    return failed_with_status("Koruma dosyası indeksleme başarısız...", folder / kUserIndex);
   t.commit();
   t.close();
   return true;

@@ -123,11 +123,13 @@ ListItem NEWITEM_(const DirEntry& e) {
     item.shown_name = e.name.substr(0, dot);
     item.ext = e.name.substr(dot + 1);
   }
-  if (e.size && !e.is_dir()) {
+  if (e.is_dir()) {
+    item.shown_size = "<Dir>";
+  } else if (e.size) {
     item.size = *e.size;
     item.shown_size = std::to_string(*e.size);
   } else {
-    item.shown_size = "<Dir>";
+    item.shown_size = kUnknownSize;
   }
   item.time = e.time;
   if (e.time) {

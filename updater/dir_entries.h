@@ -50,13 +50,18 @@ struct ListItem {
   std::string shown_name;
   std::string ext;
   std::string shown_size;
-  std::uint64_t size = 0;  // kept: 0 for a folder
+  std::uint64_t size = 0;  // kept: 0 for a folder or an unknown size
   std::string date;        // "dd/mm/yyyy", local time
   std::string clock;       // "HH:MM:SS", local time
   std::optional<std::int64_t> time;
   std::string attributes;
 };
 
+// The size column of a file whose size the server did not give.
+inline constexpr const char* kUnknownSize = "Bilinmiyor";
+
+// A row: "<Dir>" in the size column of a folder, kUnknownSize for a file of
+// unknown size.
 ListItem NEWITEM_(const DirEntry& entry);
 
 // Negative when a goes first, positive when b does, 0 when they rank alike.

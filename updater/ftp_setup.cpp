@@ -158,6 +158,18 @@ bool SETFTPSETUP(const fs::path& file, const FtpSetup& setup, std::string* error
 std::string cipher_password(std::string_view text, std::string_view key) { return text_cipher(text, key); }
 
 bool save_setup(const fs::path& file, const FtpFields& f, std::string_view key, std::string* error) {
+  const std::pair<const char*, const std::string*> fields[] = {
+      {"Server", &f.server}, {"Proxy", &f.proxy}, {"Kullanıcı", &f.user}, {"Parola", &f.password}};
+  for (const auto& [name, value] : fields) {
+    std::size_t chars = 0;
+    for (char c : *value) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    if (chars > kMaxSetupValueChars) {
+      if (error)
+        *error = std::string(name) + " alanı " + std::to_string(kMaxSetupValueChars) +
+                 " karakterden uzun; ayarlar yazılmadı";
+      return false;
+    }
+  }
   return SETFTPSETUP(file, {f.user, cipher_password(f.password, key), f.folder, f.server, f.proxy, f.http ? "1" : "0"},
                      error);
 }

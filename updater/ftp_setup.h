@@ -98,8 +98,12 @@ struct FtpFields {
   bool http = false;
 };
 
+// The longest server, proxy, user or password value kept, in characters.
+inline constexpr std::size_t kMaxSetupValueChars = 32767;
+
 // SAVESETUP: the settings list from the fields, written to the file; false
-// with the reason in *error when that fails.
+// with the reason in *error when that fails. A value longer than
+// kMaxSetupValueChars is refused, never written cut short.
 bool save_setup(const std::filesystem::path& file, const FtpFields& fields, std::string_view key,
                 std::string* error = nullptr);
 // READSETUP, with the fields holding the built-in values: the fields take the

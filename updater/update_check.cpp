@@ -120,6 +120,9 @@ Download download_file(net::Session& session, const std::string& name, std::opti
     d.reason = std::move(reason);
     return d;
   };
+  // An empty file is never an update, whatever the listing says.
+  const std::string empty_file = "Server'deki " + name + " dosyası boş (0 bayt); güncelleme olamaz";
+  if (listed_size == 0u) return refused(Download::Broken, empty_file);
   std::string why;
   if (listed_size && (!within_bound(*listed_size, bound, &why) || !room_for(folder, *listed_size, &why)))
     return refused(Download::Broken, why);
@@ -156,6 +159,7 @@ Download download_file(net::Session& session, const std::string& name, std::opti
   // transfer's own ending tells which when no size is known.
   if (remote->error() != 0) return refused(Download::Broken, remote->error_text());
   if (expected && *expected != d.bytes) return refused(Download::Broken, other_size(d.bytes));
+  if (d.bytes == 0) return refused(Download::Broken, empty_file);
   if (!local.commit()) {
     session.set_error(net::kLocalFileError, net::INETERRORMSG(net::kLocalFileError) + ": " + local.error());
     return refused(Download::NoLocalFile, {});

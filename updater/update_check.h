@@ -86,7 +86,9 @@ struct Download {
 // folder/name only when the transfer ended cleanly with exactly that many
 // bytes; with no size known it is kept as folder/name + kUnverifiedSuffix
 // instead (at most the largest file size). On any failure folder/name stays
-// as it was and nothing is left behind. `on_block` runs after each block
+// as it was and nothing is left behind. An empty file (listed or received)
+// is refused. An FTP body runs to the end of the data connection, so a
+// server's SIZE answer never shortens it. `on_block` runs after each block
 // read, with the count of blocks so far.
 Download download_file(net::Session& session, const std::string& name, std::optional<std::uint64_t> listed_size,
                        const std::filesystem::path& folder, const std::function<void(int)>& on_block);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <limits>
 #include <mutex>
@@ -140,6 +141,14 @@ struct Session::Impl {
     if (reporting && status) status(code);
   }
 
+  // The HTTP proxy's answer to CONNECT when it did not open the tunnel; else 0.
+  long proxy_refusal() const {
+    if (proxy.empty() || !easy) return 0;
+    long code = 0;
+    curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &code);
+    return code >= 200 && code < 300 ? 0 : code;
+  }
+
   long http_code() const {
     long code = 0;
     if (easy && !ftp()) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
@@ -183,6 +192,13 @@ struct Session::Impl {
       *number = rc;
       *text = timeout_text();
       if (!text->empty()) return;
+    }
+    if (rc == CURLE_UNSUPPORTED_PROTOCOL && code >= 300 && code < 400) {
+      // The address was fine; the server sent us on to one of a refused kind.
+      *number = rc;
+      *text = "Server izin verilmeyen bir adrese yönlendirdi";
+      if (errbuf[0]) *text += " (" + std::string(errbuf) + ")";
+      return;
     }
     *number = rc == CURLE_OK && code >= 400 ? http_error(code) : static_cast<int>(rc);
     *text = INETERRORMSG(*number);
@@ -309,9 +325,16 @@ struct Session::Impl {
       curl_easy_setopt(easy, CURLOPT_USERNAME, user.c_str());
       curl_easy_setopt(easy, CURLOPT_PASSWORD, password.c_str());
     }
-    if (!proxy.empty()) {
-      curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
-      if (ftp()) curl_easy_setopt(easy, CURLOPT_HTTPPROXYTUNNEL, 1L);
+    // Only the proxy the user named: "" keeps libcurl from taking one from the
+    // environment (ftp_proxy, ALL_PROXY, ...), which could get the login in
+    // clear. A named one is always tunnelled through, never asked for the file.
+    curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
+    if (!proxy.empty()) curl_easy_setopt(easy, CURLOPT_HTTPPROXYTUNNEL, 1L);
+    // The trust store can be replaced the usual OpenSSL way.
+    if (const char* ca = std::getenv("SSL_CERT_FILE"); ca && *ca) {
+      curl_easy_setopt(easy, CURLOPT_CAINFO, ca);
+      curl_easy_setopt(easy, CURLOPT_PROXY_CAINFO, ca);
     }
     if (reporting) {
       curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &Impl::on_open_socket);
@@ -330,10 +353,35 @@ struct Session::Impl {
     curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
   }
 
+  // The multi handle every request runs on: its connection cache keeps the
+  // control connection and the login from one request to the next, the
+  // download's included.
+  bool ensure_multi() {
+    if (!multi) multi = curl_multi_init();
+    return multi != nullptr;
+  }
+
   // Runs the prepared request; a stop() before it starts refuses it.
   CURLcode perform() {
     if (stopping) return CURLE_ABORTED_BY_CALLBACK;
-    return curl_easy_perform(easy);
+    if (!ensure_multi() || curl_multi_add_handle(multi, easy) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+    CURLcode result = CURLE_OK;
+    for (bool done = false; !done;) {
+      int running = 0;
+      if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        result = CURLE_OUT_OF_MEMORY;
+        break;
+      }
+      int left = 0;
+      while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+        if (m->msg != CURLMSG_DONE) continue;
+        done = true;
+        result = m->data.result;
+      }
+      if (!done) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    }
+    curl_multi_remove_handle(multi, easy);
+    return result;
   }
 
   std::string escape(std::string_view s) {
@@ -367,15 +415,15 @@ struct Session::Impl {
 
   void close() {
     reporting = false;
-    if (multi) {
-      curl_multi_cleanup(multi);
-      multi = nullptr;
-    }
     if (easy) {
-      // Cleaning up sends QUIT; do not wait long for the answer.
+      // Closing the connections sends QUIT; do not wait long for the answer.
       curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, 3L);
       curl_easy_cleanup(easy);
       easy = nullptr;
+    }
+    if (multi) {
+      curl_multi_cleanup(multi);
+      multi = nullptr;
     }
     connected = false;
     forget_login();
@@ -508,6 +556,11 @@ bool Session::connect(std::string_view server, std::string_view user, std::strin
     d_->prepare(d_->base + "/");
     curl_easy_setopt(d_->easy, CURLOPT_NOBODY, 1L);
     const CURLcode rc = d_->perform();
+    if (const long refused = d_->proxy_refusal()) {
+      // The proxy's answer, not the server's: a failed connection, never a reason to try plain http.
+      set_error(CURLE_COULDNT_CONNECT, "Proxy server'e bağlantı açmadı (HTTP " + std::to_string(refused) + ")");
+      break;
+    }
     if (rc != CURLE_OK && i + 1 < bases.size() && no_tls_there(rc) && !d_->stopping) continue;
     // An HTTP server that answers at all is reached; only a refused login fails.
     const long code = d_->http_code();
@@ -623,7 +676,11 @@ std::unique_ptr<RemoteFile> Session::open_file(std::string_view name) {
     return nullptr;
   }
   d_->prepare(d_->folder_url() + d_->escape(name));
-  if (!d_->multi) d_->multi = curl_multi_init();
+  // An FTP body ends where the data connection ends: libcurl would otherwise
+  // stop at the size SIZE gave and call a longer file complete. The caller
+  // compares the bytes with the size it trusts.
+  if (d_->ftp()) curl_easy_setopt(d_->easy, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+  d_->ensure_multi();
   std::unique_ptr<RemoteFile> file(new RemoteFile(d_.get()));
   d_->sink = &file->buffer_;
   d_->sink_limit = d_->limits.max_file_size;
@@ -694,12 +751,9 @@ std::optional<std::size_t> RemoteFile::read(char* buffer, std::size_t n) {
 std::uint64_t RemoteFile::received() const { return s_->received; }
 
 std::optional<std::uint64_t> RemoteFile::content_length() const {
-  if (!s_->easy) return std::nullopt;
-  if (!s_->ftp()) return announced_length(s_->easy);
-  curl_off_t length = -1;
-  if (s_->easy && curl_easy_getinfo(s_->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
-    return static_cast<std::uint64_t>(length);
-  return std::nullopt;
+  // An FTP transfer announces nothing that is read: its size is the listed one.
+  if (!s_->easy || s_->ftp()) return std::nullopt;
+  return announced_length(s_->easy);
 }
 
 } // namespace zeva::net

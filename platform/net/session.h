@@ -78,7 +78,9 @@ public:
   Session& operator=(const Session&) = delete;
 
   Protocol protocol() const;
-  // Used by the connection that follows; empty: the environment's proxy, if any.
+  // Used by the connection that follows, always as a tunnel; empty: no proxy,
+  // whatever the environment names. A proxy that does not open the tunnel
+  // fails the connection.
   void set_proxy(std::string proxy);
   // Plain (unencrypted) transfers for this session's server; off by default.
   void set_plain_allowed(bool allowed);
@@ -138,7 +140,8 @@ public:
   // failure are read first.
   std::optional<std::size_t> read(char* buffer, std::size_t n);
   // The size the server announced for the transfer, if it did (HTTP's
-  // Content-Length read without overflow; FTP's size in the transfer reply).
+  // Content-Length read without overflow). Nothing for FTP, whose body is
+  // taken to the end of the data connection, whatever SIZE said.
   std::optional<std::uint64_t> content_length() const;
   // Bytes that arrived so far (read or waiting to be read).
   std::uint64_t received() const;

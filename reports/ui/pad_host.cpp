@@ -1,9 +1,12 @@
 #include "reports/ui/pad_host.h"
 
+#include <QCoreApplication>
+#include <QMimeData>
 #include <QPageSetupDialog>
 #include <QPrinter>
-#include <fstream>
-#include <sstream>
+#include <QUrl>
+#include <chrono>
+#include <future>
 
 #include "common/file_functions.h"
 #include "common/folder_set.h"
@@ -23,13 +26,20 @@ namespace zeva::ui {
 
 namespace {
 
-bool read_file(const fs::path& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *out = s.str();
-  return !in.bad();
+// Reads a report file on a worker thread; the window keeps painting while it
+// waits, so a slow disk never freezes it (what the reader accepts is bounded).
+bool load_off_thread(const fs::path& path, reports::ReportKind kind, std::string* bytes, std::string* reason) {
+  auto job = std::async(std::launch::async, [path, kind] {
+    std::pair<bool, std::pair<std::string, std::string>> r;
+    r.first = reports::load_report_file(path, kind, &r.second.first, &r.second.second);
+    return r;
+  });
+  while (job.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  auto r = job.get();
+  *bytes = std::move(r.second.first);
+  *reason = std::move(r.second.second);
+  return r.first;
 }
 
 // The text after the last "/".
@@ -135,18 +145,24 @@ bool PadHost::RE_NEWEDITWINDOW(const QString& path_or_name, bool read_only) {
     const fs::path path = path_or_name.toStdString();
     pad->file_path = path;
     const QString kind = path_or_name.right(3).toUpper();
+    std::string bytes, reason;
+    auto refused = [&] {
+      ERRMESS(shell_.data(), reason);
+      delete pad; // never listed nor shown
+      return false;
+    };
     if (kind == QStringLiteral("RTF")) {
-      std::string bytes;
+      if (!load_off_thread(path, reports::ReportKind::Rtf, &bytes, &reason)) return refused();
       rtf::Document doc;
-      if (read_file(path, &bytes)) rtf::read(bytes, &doc);
-      pad->set_rich_text(doc); // what could be read; the pad opens in any case
+      rtf::read(bytes, &doc);
+      pad->set_rich_text(doc); // what could be read
     } else if (kind == QStringLiteral("TXT")) {
       std::string text;
       if (path.string() == last_report().CLASTREPFILE) {
         text = report_text_from_bytes(last_report().CLASTREPTEXT);
       } else {
-        std::string bytes;
-        if (read_file(path, &bytes)) text = report_text_from_bytes(bytes);
+        if (!load_off_thread(path, reports::ReportKind::Text, &bytes, &reason)) return refused();
+        text = report_text_from_bytes(bytes);
       }
       if (text.empty()) {
         ERRMESS(shell_.data(), pad->CFNAME.toStdString() + " dosyası okunamıyor...");
@@ -205,6 +221,14 @@ bool PadHost::CLOSINGCHILD2() {
 void PadHost::CLOSINGCHILD() {
   CLOSINGCHILD2();
   if (pads().empty() && pad_state_) RETURNTOMAIN();
+}
+
+std::vector<fs::path> PadHost::dropped_files(const QMimeData* data) {
+  std::vector<fs::path> files;
+  if (!data) return files;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) files.emplace_back(url.toLocalFile().toStdString());
+  return files;
 }
 
 void PadHost::DROP(const std::vector<fs::path>& files) {

@@ -16,6 +16,7 @@
 
 #include "platform/ui/shell_window.h"
 
+class QMimeData;
 class QPrinter;
 
 namespace zeva::ui {
@@ -60,8 +61,11 @@ public:
   bool RE_DOOPENFILE(const std::filesystem::path& path, bool read_only = false);
   void RE_ADDCHILD(PADWIN* pad);
   void RE_REMOVECHILD(PADWIN* pad);
-  // Files dropped on the shell, in order; missing files are passed over.
+  // Files dropped on the shell or on a pad, in order, each in a pad of its
+  // own; missing files are passed over.
   void DROP(const std::vector<std::filesystem::path>& files);
+  // The local files a drop carries.
+  static std::vector<std::filesystem::path> dropped_files(const QMimeData* data);
   // Closes every pad (each changed one asks first); true when all closed.
   bool CLOSINGCHILD2();
 

@@ -6,7 +6,11 @@
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QPointer>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPrintDialog>
@@ -148,6 +152,29 @@ void XQRICHEDIT::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QTextEdit::keyPressEvent(event);
+}
+
+void XQRICHEDIT::dragEnterEvent(QDragEnterEvent* event) {
+  if (PadHost::dropped_files(event->mimeData()).empty()) return QTextEdit::dragEnterEvent(event);
+  event->acceptProposedAction();
+}
+
+void XQRICHEDIT::dragMoveEvent(QDragMoveEvent* event) {
+  if (PadHost::dropped_files(event->mimeData()).empty()) return QTextEdit::dragMoveEvent(event);
+  event->acceptProposedAction();
+}
+
+void XQRICHEDIT::dropEvent(QDropEvent* event) {
+  std::vector<std::filesystem::path> files = PadHost::dropped_files(event->mimeData());
+  if (files.empty()) return QTextEdit::dropEvent(event);
+  event->acceptProposedAction();
+  // Opened after the drop has ended: opening may ask questions.
+  if (QPointer<PadHost> host = pad_->host())
+    QMetaObject::invokeMethod(
+        host, [host, files = std::move(files)] {
+          if (host) host->DROP(files);
+        },
+        Qt::QueuedConnection);
 }
 
 void XQRICHEDIT::contextMenuEvent(QContextMenuEvent* event) {

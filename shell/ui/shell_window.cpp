@@ -52,26 +52,14 @@ SSHELLWINDOW::SSHELLWINDOW(QWidget* parent) : ProgramShell(parent, "ZEVA_Tuvo12.
 
 SSHELLWINDOW::~SSHELLWINDOW() = default;
 
-namespace {
-
 namespace fs = std::filesystem;
 
-std::vector<fs::path> dropped_files(const QMimeData* data) {
-  std::vector<fs::path> files;
-  if (!data) return files;
-  for (const QUrl& url : data->urls())
-    if (url.isLocalFile()) files.emplace_back(url.toLocalFile().toStdString());
-  return files;
-}
-
-} // namespace
-
 void SSHELLWINDOW::dragEnterEvent(QDragEnterEvent* event) {
-  if (!dropped_files(event->mimeData()).empty()) event->acceptProposedAction();
+  if (!PadHost::dropped_files(event->mimeData()).empty()) event->acceptProposedAction();
 }
 
 void SSHELLWINDOW::dropEvent(QDropEvent* event) {
-  const std::vector<fs::path> files = dropped_files(event->mimeData());
+  const std::vector<fs::path> files = PadHost::dropped_files(event->mimeData());
   if (files.empty()) return;
   event->acceptProposedAction();
   pads_->DROP(files);

@@ -284,6 +284,21 @@ TEST(HttpSession, OnlyHttpsUnlessPlainTransfersAreAllowed) {
   EXPECT_TRUE(heard_any(heard(log), " auth"));
 }
 
+// A redirect to an address of a refused kind is said to be one, not taken for
+// an address the user typed.
+TEST(HttpSession, ARefusedRedirectIsSaidToBeOne) {
+  ServerFolder folder;
+  for (const char* target : {"ftp://127.0.0.1:9/public_html/", "file:///etc/passwd"}) {
+    SCOPED_TRACE(target);
+    auto server = LoopbackServer::http(folder.root, {"--redirect", target});
+    Session s(Protocol::Http, "ZEVA FTP Alıcısı");
+    s.set_plain_allowed(true);
+    EXPECT_FALSE(s.connect("http://" + server->address(), "zeva", "gizli"));
+    EXPECT_EQ(s.error(), 1);
+    EXPECT_EQ(s.error_text().rfind("Server izin verilmeyen bir adrese yönlendirdi", 0), 0u) << s.error_text();
+  }
+}
+
 // The time limit, the largest size and stop() each end a transfer that would
 // otherwise go on for hours, with the bytes taken never beyond the limit.
 TEST(HttpSession, TimeLimitSizeLimitAndStopEndATransfer) {

@@ -2,7 +2,12 @@
 // not reach, the summary's PDF hand-over, failures, and reading reports back.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <future>
 #include <optional>
+#include <tuple>
 
 #include <cmath>
 #include <fstream>
@@ -70,6 +75,76 @@ TEST(ReportText, ReportsAreReadBackFromUtf8OrWindows1254WithEitherLineEnd) {
   ASSERT_TRUE(read_report_file(f, &text));
   EXPECT_EQ(text, "Ağırlık\n");
   EXPECT_FALSE(read_report_file(f.parent_path() / "YOK.TXT", &text));
+}
+
+// What the report pad opens: regular files only, never waiting on a FIFO or
+// reading a device, up to the size limit, and only what can be a report.
+TEST(ReportFileLoad, OnlyRegularReportFilesUpToTheLimit) {
+  namespace fs = std::filesystem;
+  const fs::path dir = zeva::test::fresh_dir("load");
+  auto put = [&](const char* name, const std::string& bytes) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+    return dir / name;
+  };
+  std::string binary;
+  for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 131 + 7) % 256);
+  ASSERT_EQ(mkfifo((dir / "FIFO.TXT").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir / "SIFIR.TXT");
+  fs::create_symlink(put("GERCEK.TXT", "Rapor\r\n"), dir / "BAG.TXT");
+  {
+    std::ofstream big(dir / "BUYUK.TXT");
+  }
+  fs::resize_file(dir / "BUYUK.TXT", std::uintmax_t(200) << 20);  // sparse: nothing is written
+  const std::string dir_s = dir.string() + "/";
+  const struct {
+    fs::path file;
+    ReportKind kind;
+    const char* said;  // "": loads
+  } cases[] = {
+      {put("R.TXT", utf8_to_cp1254("Ağırlık\tkg\r\n\f2. sayfa\r\n\x1a")), ReportKind::Text, ""},
+      {dir / "BAG.TXT", ReportKind::Text, ""},
+      {put("R.RTF", "{\\rtf1\\ansi Rapor}"), ReportKind::Rtf, ""},
+      {dir / "FIFO.TXT", ReportKind::Text, "FIFO.TXT sıradan bir dosya değil (klasör, aygıt ya da FIFO); açılamaz..."},
+      {dir / "SIFIR.TXT", ReportKind::Text, "SIFIR.TXT sıradan bir dosya değil (klasör, aygıt ya da FIFO); açılamaz..."},
+      {dir, ReportKind::Text, "load"},
+      {dir / "BUYUK.TXT", ReportKind::Text,
+       "BUYUK.TXT dosyası çok büyük (209715200 bayt): rapor dosyası en çok 4194304 bayt olabilir..."},
+      {put("IKILI.TXT", binary), ReportKind::Text, "IKILI.TXT bir ZEVA_Tuvo 1.2 rapor dosyası değil..."},
+      {put("IKILI.RTF", binary), ReportKind::Rtf, "IKILI.RTF bir ZEVA_Tuvo 1.2 rapor dosyası değil..."},
+      {put("NUL.TXT", std::string("Rapor\0sonu", 11)), ReportKind::Text, "NUL.TXT bir ZEVA_Tuvo 1.2 rapor dosyası değil..."},
+      {dir / "YOK.TXT", ReportKind::Text, "YOK.TXT dosyası okunamıyor: No such file or directory..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    // On a worker, so that a read that waits fails the test instead of hanging it.
+    auto job = std::async(std::launch::async, [&] {
+      std::string bytes, reason;
+      const bool ok = load_report_file(c.file, c.kind, &bytes, &reason);
+      return std::make_tuple(ok, bytes, reason);
+    });
+    if (job.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      std::ofstream(dir / "FIFO.TXT") << "x";  // lets a reader stuck on the FIFO go
+      FAIL() << "the read waited";
+    }
+    const auto [ok, bytes, reason] = job.get();
+    EXPECT_EQ(ok, *c.said == 0) << reason;
+    if (*c.said == 0) {
+      EXPECT_FALSE(bytes.empty());
+      continue;
+    }
+    EXPECT_TRUE(bytes.empty());
+    // The full path for the refusals of the file system, the name for the content.
+    const std::string said = c.said;
+    if (said.find("rapor dosyası değil") != std::string::npos) EXPECT_EQ(reason, said);
+    else if (said == "load") EXPECT_EQ(reason.rfind(dir.string() + " sıradan bir dosya değil", 0), 0u) << reason;
+    else EXPECT_EQ(reason, dir_s + said);
+  }
+  // A smaller limit: exactly at it loads, a byte more does not.
+  const fs::path five = put("BES.TXT", "12345");
+  std::string bytes, reason;
+  EXPECT_TRUE(load_report_file(five, ReportKind::Text, &bytes, &reason, 5));
+  EXPECT_FALSE(load_report_file(five, ReportKind::Text, &bytes, &reason, 4));
+  EXPECT_EQ(reason, dir_s + "BES.TXT dosyası çok büyük (5 bayt): rapor dosyası en çok 4 bayt olabilir...");
 }
 
 // A two-column view: one column chosen, one left out, for the report lines that

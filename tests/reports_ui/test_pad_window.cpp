@@ -4,13 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPageSize>
 #include <QPrinter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
+#include <QUrl>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -439,6 +446,65 @@ TEST_F(PadTest, OpeningFilesChecksNamesAndContent) {
   EXPECT_EQ(shell->host->pads().size(), 2u);
   ASSERT_EQ(msgs->shown().size(), 1u);
   EXPECT_EQ(msgs->shown()[0].text, "c.doc bir ZEVA_Tuvo 1.2 rapor dosyası değil...");
+}
+
+// Hostile drops: a FIFO and a link to /dev/zero named as reports, a 200 MB
+// file and binary files are each refused with their reason, at once, and no
+// pad opens.
+TEST_F(PadTest, DroppedFilesThatAreNoReportsAreRefusedWithoutWaiting) {
+  zeva::ScopedScriptedMessages msgs;
+  ASSERT_EQ(mkfifo((data / "FIFO.TXT").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", data / "SIFIR.TXT");
+  { std::ofstream big(data / "BUYUK.TXT"); }
+  fs::resize_file(data / "BUYUK.TXT", std::uintmax_t(200) << 20);
+  std::string binary;
+  for (int i = 0; i < 3000; ++i) binary += static_cast<char>((i * 151 + 3) % 256);
+  write_all(data / "IKILI.TXT", binary);
+  write_all(data / "IKILI.RTF", binary);
+  const auto started = std::chrono::steady_clock::now();
+  shell->host->DROP({data / "FIFO.TXT", data / "SIFIR.TXT", data / "BUYUK.TXT", data / "IKILI.TXT",
+                     data / "IKILI.RTF"});
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_TRUE(shell->host->pads().empty());
+  const std::string d = data.string() + "/";
+  std::vector<std::string> texts;
+  for (const auto& m : msgs->shown()) texts.push_back(m.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       d + "FIFO.TXT sıradan bir dosya değil (klasör, aygıt ya da FIFO); açılamaz...",
+                       d + "SIFIR.TXT sıradan bir dosya değil (klasör, aygıt ya da FIFO); açılamaz...",
+                       d + "BUYUK.TXT dosyası çok büyük (209715200 bayt): rapor dosyası en çok 4194304 bayt olabilir...",
+                       "IKILI.TXT bir ZEVA_Tuvo 1.2 rapor dosyası değil...",
+                       "IKILI.RTF bir ZEVA_Tuvo 1.2 rapor dosyası değil...",
+                   }));
+}
+
+// A file dropped on the text of an open pad opens in a pad of its own; the
+// open report is left as it was.
+TEST_F(PadTest, AFileDroppedOnAnOpenPadOpensInItsOwnPad) {
+  zeva::ScopedScriptedMessages msgs;
+  write_all(data / "A.TXT", "Birinci rapor\n");
+  write_all(data / "B.TXT", "İkinci rapor\n");
+  ASSERT_TRUE(shell->host->RE_DOOPENFILE(data / "A.TXT"));
+  PADWIN* first = pad();
+  QWidget* text = first->ODCRICHEDIT->viewport();
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(QString::fromStdString((data / "B.TXT").string()))});
+  const QPoint at = text->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(text, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(text, &move);
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(text, &drop);
+  QApplication::processEvents();
+  ASSERT_EQ(shell->host->pads().size(), 2u);
+  EXPECT_EQ(pad(0)->plain_text(), "Birinci rapor\n");
+  EXPECT_FALSE(pad(0)->LCHANGE());
+  EXPECT_EQ(pad(1)->plain_text(), "İkinci rapor\n");
+  EXPECT_EQ(pad(1)->windowTitle(), "B.TXT");
+  EXPECT_TRUE(msgs->shown().empty());
+  zeva::test::save_screenshot(shell.get(), "pad_dropped_on_pad");
 }
 
 TEST_F(PadTest, LongReportsAreNotCut) {

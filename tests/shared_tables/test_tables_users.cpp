@@ -154,12 +154,18 @@ TEST_F(UserTable, FailuresAreReported) {
   EXPECT_FALSE(KONTPWDBF(&failure));
   EXPECT_EQ(failure.title, "Hata...");
   EXPECT_EQ(failure.icon, MsgIcon::Exclamation);
-  EXPECT_EQ(failure.text, "Koruma dosyası açma başarısız...");
+  // The box names the file and the table layer's reason.
+  EXPECT_EQ(failure.text, "Koruma dosyası açma başarısız...\r\n\r\n" + table().string() +
+                              ": Dosya eksik (kesik): KULLANICIID.DBF: başlık eksik");
   EXPECT_EQ(zeva::test::read_file(table()), "broken");
 
   folder_set().PROGFOLDER = root / "no-such-folder";
   EXPECT_FALSE(KONTPWDBF(&failure));
-  EXPECT_EQ(failure.text, "Koruma dosyası oluşturma başarısız...");
+  EXPECT_EQ(failure.text.rfind("Koruma dosyası oluşturma başarısız...\r\n\r\n" +
+                                   (root / "no-such-folder" / "KULLANICIID.DBF").string() + ": ",
+                               0),
+            0u)
+      << failure.text;
   EXPECT_TRUE(script->shown().empty());
   EXPECT_FALSE(std::filesystem::exists(folder_set().PROGFOLDER));
 }

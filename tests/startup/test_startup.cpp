@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -130,6 +131,45 @@ TEST_F(ShellTest, UnusableUserTableStopsTheStartWithItsMessages) {
   EXPECT_EQ(told.back().text, "ZEVA_Tuvo 1.2 programı başlatılamadı!\r\nSonra tekrar deneyin...");
   EXPECT_EQ(told.back().icon, MsgIcon::Exclamation);
   EXPECT_TRUE(script->shown().empty());
+}
+
+// A program folder that cannot be used, or a user table that lies about its
+// records: the box says why, with the path, and the start stops there instead
+// of offering a log-on that cannot succeed.
+TEST_F(ShellTest, ADamagedProgramFolderOrUserTableStopsTheStartWithTheReason) {
+  install();
+  const fs::path table = prog() / "KULLANICIID.DBF";
+  {
+    // The header claims 50 records; the file holds one.
+    std::fstream f(table, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(4);
+    const char fifty[4] = {50, 0, 0, 0};
+    f.write(fifty, 4);
+  }
+  const fs::path plain_file = home / "dosya";
+  std::ofstream(plain_file) << "x";
+  const std::string long_name = (home / std::string(100000, 'k')).string();
+  const struct {
+    const char* what;
+    std::string folder;
+    std::string reason;  // part of the box's text
+  } cases[] = {
+      {"table shorter than its header", prog().string(), "dosya başlıktaki 50 kayıttan kısa"},
+      {"folder under a regular file", (plain_file / "prog").string(), (plain_file / "prog").string()},
+      {"folder name of 100,000 characters", long_name, "dosya adı çok uzun"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    told.clear();
+    ASSERT_TRUE(write_setting("QENpath", c.folder));
+    ASSERT_TRUE(read_folders(nullptr));
+    EXPECT_FALSE(APP_INITIALIZE(tell()));  // the start ends with "başlatılamadı" (above)
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told.front().title, "Hata...");
+    EXPECT_EQ(told.front().text.rfind("Koruma dosyası", 0), 0u) << told.front().text;
+    EXPECT_NE(told.front().text.find(c.reason), std::string::npos) << told.front().text;
+    EXPECT_LT(told.front().text.size(), 1000u) << "a long path is shortened";
+  }
 }
 
 TEST_F(ShellTest, MatrixSourceIsTheReferenceMatrixOnlyForExactlyOne) {

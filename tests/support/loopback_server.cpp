@@ -48,6 +48,10 @@ std::unique_ptr<LoopbackServer> LoopbackServer::http(const std::filesystem::path
 
 std::unique_ptr<LoopbackServer> LoopbackServer::silent() { return start({"silent", "."}); }
 
+std::unique_ptr<LoopbackServer> LoopbackServer::recorder(const std::filesystem::path& log) {
+  return start({"record", log.string()});
+}
+
 std::unique_ptr<LoopbackServer> LoopbackServer::start(const std::vector<std::string>& args) {
   // Loopback traffic never goes through a proxy of the environment.
   setenv("no_proxy", "127.0.0.1,localhost", 1);

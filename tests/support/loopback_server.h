@@ -22,16 +22,20 @@ class LoopbackServer {
 public:
   // FTP with one read-only account whose home is `root`; `tls`: TLS offered
   // with a self-signed certificate (else AUTH TLS is refused); options of the
-  // script ("--size", "N", "--log", "file").
+  // script ("--size", "N", "--log", "file"; "--ca", "file": with `tls`, a
+  // certificate signed by a test CA written to that file).
   static std::unique_ptr<LoopbackServer> ftp(const std::filesystem::path& root, const std::string& user,
                                              const std::string& password, bool tls = false,
                                              const std::vector<std::string>& options = {});
   // HTTP serving `root`; options of the script ("--break-after", "N", "--auth", "u:p",
-  // "--no-length", "--endless", "--drip", "S", "--length", "N", "--log", "file").
+  // "--no-length", "--endless", "--drip", "S", "--length", "N", "--log", "file"; "--ca", "file": TLS only, with a
+  // certificate signed by a test CA written to that file).
   static std::unique_ptr<LoopbackServer> http(const std::filesystem::path& root,
                                               const std::vector<std::string>& options = {});
   // Accepts connections and never answers.
   static std::unique_ptr<LoopbackServer> silent();
+  // Stands for a proxy: appends what clients send to `log` and answers 502.
+  static std::unique_ptr<LoopbackServer> recorder(const std::filesystem::path& log);
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;

@@ -3,7 +3,15 @@
     loopback_server.py ftp ROOT USER PASSWORD [--tls] [--size N] [--log FILE]
     loopback_server.py http ROOT [--break-after N] [--chunked] [--no-length] [--endless]
                                  [--drip SECONDS] [--length N] [--auth USER:PASSWORD] [--log FILE]
+                                 [--redirect URL] [--ca FILE]
     loopback_server.py silent ROOT
+    loopback_server.py record LOG
+
+With --ca FILE the server's certificate is signed by a test CA made on the
+spot, whose certificate is written to FILE (FTP with --tls; HTTP then speaks
+TLS only).
+"record" stands for a proxy: it appends whatever a client sends to LOG and
+answers every request with "502 Bad Gateway".
 
 Serves ROOT on 127.0.0.1 at a free port, prints the port on the first line of
 standard output and serves until standard input is closed (so a test that dies
@@ -18,7 +26,8 @@ the connection ending the body; with --break-after the body is cut there.
 --drip announces the file's length and then sends one byte every SECONDS.
 --length N announces N as every file's length (HEAD and GET) and sends the
 file as it is.
---auth answers 401 to requests without that login. --tls offers TLS on the FTP
+--auth answers 401 to requests without that login. --redirect URL answers
+every request with a redirect (302) to URL. --tls offers TLS on the FTP
 control connection with a self-signed certificate made on the spot; without it
 the FTP server refuses AUTH TLS ("500"). --size N gives N as every file's size
 in SIZE and LIST answers and leaves the size out of MLSD answers.
@@ -61,13 +70,54 @@ def self_signed_certificate():
     return f.name
 
 
+def ca_signed_certificate(ca_file):
+    """A key and certificate for 127.0.0.1 in one PEM file, signed by a new CA
+    whose certificate goes to ca_file."""
+    import datetime
+    import ipaddress
+    import tempfile
+    from cryptography import x509
+    from cryptography.hazmat.primitives import hashes, serialization
+    from cryptography.hazmat.primitives.asymmetric import ec
+    from cryptography.x509.oid import NameOID
+    now = datetime.datetime.utcnow()
+
+    def build(subject, issuer, key, signer, ca):
+        b = (x509.CertificateBuilder().subject_name(subject).issuer_name(issuer)
+             .public_key(key.public_key()).serial_number(x509.random_serial_number())
+             .not_valid_before(now - datetime.timedelta(minutes=5))
+             .not_valid_after(now + datetime.timedelta(hours=1))
+             .add_extension(x509.BasicConstraints(ca=ca, path_length=None), critical=True))
+        if ca:
+            b = b.add_extension(x509.KeyUsage(False, False, False, False, False, True, True, False, False),
+                                critical=True)
+        else:
+            b = b.add_extension(x509.SubjectAlternativeName([x509.IPAddress(ipaddress.ip_address("127.0.0.1"))]),
+                                critical=False)
+        return b.sign(signer, hashes.SHA256())
+
+    ca_key = ec.generate_private_key(ec.SECP256R1())
+    ca_name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "ZEVA test CA")])
+    ca_cert = build(ca_name, ca_name, ca_key, ca_key, True)
+    key = ec.generate_private_key(ec.SECP256R1())
+    cert = build(x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "127.0.0.1")]), ca_name, key, ca_key, False)
+    with open(ca_file, "wb") as f:
+        f.write(ca_cert.public_bytes(serialization.Encoding.PEM))
+    f = tempfile.NamedTemporaryFile(suffix=".pem", delete=False)
+    f.write(key.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.TraditionalOpenSSL,
+                              serialization.NoEncryption()))
+    f.write(cert.public_bytes(serialization.Encoding.PEM))
+    f.close()
+    return f.name
+
+
 def append_log(log, line):
     if log:
         with open(log, "a") as f:
             f.write(line + "\n")
 
 
-def serve_ftp(root, user, password, tls, size, log):
+def serve_ftp(root, user, password, tls, size, log, ca):
     from pyftpdlib.authorizers import DummyAuthorizer
     from pyftpdlib.filesystems import AbstractedFS
     from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler
@@ -107,7 +157,16 @@ def serve_ftp(root, user, password, tls, size, log):
     handler = Handler
     handler.abstracted_fs = FS
     if tls:
-        handler.certfile = self_signed_certificate()
+        from pyftpdlib.handlers import TLS_DTPHandler
+
+        class DataHandler(TLS_DTPHandler):
+            # libcurl starts TLS on the data connection before it sends the
+            # command; pyftpdlib would take that early hello for a hang-up.
+            def readable(self):
+                return self._ssl_accepting or super().readable()
+
+        handler.dtp_handler = DataHandler
+        handler.certfile = ca_signed_certificate(ca) if ca else self_signed_certificate()
     handler.authorizer = authorizer
     handler.auth_failed_timeout = 0
     server = FTPServer(("127.0.0.1", 0), handler)
@@ -202,8 +261,17 @@ def serve_http(root, opts):
             self.end_headers()
             return False
 
+        def redirected(self):
+            if not opts.get("redirect"):
+                return False
+            self.send_response(302)
+            self.send_header("Location", opts["redirect"])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return True
+
         def do_HEAD(self):
-            if not self.authorised():
+            if not self.authorised() or self.redirected():
                 return
             path = self.translate_path(self.path)
             if not os.path.isfile(path):
@@ -220,7 +288,7 @@ def serve_http(root, opts):
                 super().do_HEAD()
 
         def do_GET(self):
-            if not self.authorised():
+            if not self.authorised() or self.redirected():
                 return
             path = self.translate_path(self.path)
             if not os.path.isfile(path):
@@ -247,6 +315,11 @@ def serve_http(root, opts):
 
     server = ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=root))
     server.daemon_threads = True
+    if opts.get("ca"):
+        import ssl
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(ca_signed_certificate(opts["ca"]))
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     print(server.server_address[1], flush=True)
     exit_when_stdin_closes()
     server.serve_forever()
@@ -265,10 +338,42 @@ def serve_silent():
         held.append(conn)
 
 
+def serve_record(log):
+    import socket
+    server = socket.socket()
+    server.bind(("127.0.0.1", 0))
+    server.listen(8)
+    print(server.getsockname()[1], flush=True)
+    exit_when_stdin_closes()
+
+    def answer(conn):
+        with conn:
+            conn.settimeout(10)
+            seen = b""
+            try:
+                while b"\r\n\r\n" not in seen:
+                    data = conn.recv(4096)
+                    if not data:
+                        break
+                    seen += data
+                    with open(log, "ab") as f:
+                        f.write(data)
+                conn.sendall(b"HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+            except OSError:
+                pass
+
+    while True:
+        conn, _ = server.accept()
+        threading.Thread(target=answer, args=(conn,), daemon=True).start()
+
+
 def main(argv):
     kind, root = argv[1], argv[2]
     if kind == "silent":
         serve_silent()
+        return
+    if kind == "record":
+        serve_record(root)
         return
     rest = argv[5:] if kind == "ftp" else argv[3:]
     opts = {}
@@ -287,7 +392,8 @@ def main(argv):
             opts[name] = rest[1]
             rest = rest[2:]
     if kind == "ftp":
-        serve_ftp(root, argv[3], argv[4], opts.get("tls", False), opts.get("size"), opts.get("log"))
+        serve_ftp(root, argv[3], argv[4], opts.get("tls", False), opts.get("size"), opts.get("log"),
+                  opts.get("ca"))
     else:
         serve_http(root, opts)
 

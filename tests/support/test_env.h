@@ -41,6 +41,20 @@ void fresh_session_per_test();
 // capturing standard output (and standard error, when merge_stderr) into *out.
 int run_capture(const std::vector<std::string>& argv, std::string* out, bool merge_stderr = true);
 
+// Sets (or, with nullptr, removes) an environment variable for its lifetime.
+class ScopedEnv {
+public:
+  ScopedEnv(const char* name, const char* value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+  std::string name_;
+  bool had_ = false;
+  std::string old_;
+};
+
 // The whole content of a file as bytes ("" when it cannot be read).
 std::string read_file(const std::filesystem::path& path);
 

@@ -71,6 +71,7 @@ TEST(FileListItem, ShowsNameTypeSizeDateAndTime) {
       {{"BENIOKU", 12, t, "N"}, "BENIOKU", "", "12"},
       {{"[..]", std::nullopt, t, "D"}, "[..]", "", "<Dir>"},
       {{"[eski.v1]", std::nullopt, t, "D"}, "[eski.v1]", "", "<Dir>"},
+      {{"boyu-yok.exe", std::nullopt, t, "N"}, "boyu-yok", "exe", "Bilinmiyor"},  // a file whose size is unknown
   };
   for (const Case& c : cases) {
     const ListItem item = NEWITEM_(c.entry);
@@ -78,7 +79,7 @@ TEST(FileListItem, ShowsNameTypeSizeDateAndTime) {
     EXPECT_EQ(item.shown_name, c.name);
     EXPECT_EQ(item.ext, c.ext);
     EXPECT_EQ(item.shown_size, c.size);
-    EXPECT_EQ(item.size, c.entry.is_dir() ? 0u : *c.entry.size);
+    EXPECT_EQ(item.size, c.entry.size.value_or(0));
     EXPECT_EQ(item.date, "05/03/2024");
     EXPECT_EQ(item.clock, "13:02:03");
   }

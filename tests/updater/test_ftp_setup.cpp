@@ -186,6 +186,25 @@ TEST(FtpSettingsFile, AnExistingFileIsMadeOwnerOnlyAndAShortListWritesNothing) {
   EXPECT_EQ(GETFTPSETUP(none), FtpSetup(6));  // a missing file reads as six empty values
 }
 
+// A value is kept whole or refused, never cut: 32,767 characters (counted as
+// characters, not bytes) are written, one more is refused with nothing written.
+TEST(FtpSettingsFile, AValueLongerThanTheLimitIsRefusedWhole) {
+  const fs::path file = test::fresh_dir("prog") / kSettingsFileName;
+  FtpFields f = built_in_fields();
+  f.proxy = std::string(kMaxSetupValueChars - 1, 'p') + "ş";
+  std::string error;
+  ASSERT_TRUE(save_setup(file, f, kDefaultCipherKey, &error)) << error;
+  EXPECT_EQ(GETFTPSETUP(file)[4], f.proxy);
+  const std::string before = test::read_file(file);
+  for (std::string FtpFields::*field : {&FtpFields::server, &FtpFields::proxy, &FtpFields::user, &FtpFields::password}) {
+    FtpFields g = built_in_fields();
+    g.*field = std::string(kMaxSetupValueChars + 1, 'x');
+    EXPECT_FALSE(save_setup(file, g, kDefaultCipherKey, &error));
+    EXPECT_NE(error.find(" alanı 32767 karakterden uzun; ayarlar yazılmadı"), std::string::npos) << error;
+    EXPECT_EQ(test::read_file(file), before);
+  }
+}
+
 TEST(FtpBuiltIns, DefaultsAreSettingsAndTheProgramIsBesideTheProgramFolder) {
   BuiltIns b = built_in_values("/opt/zeva/share/zeva/");
   EXPECT_EQ(b.password, kDefaultPassword);

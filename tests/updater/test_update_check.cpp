@@ -144,7 +144,8 @@ TEST_F(UpdateServer, ARefusedLoginLeavesNoConnection) {
 
 TEST_F(UpdateServer, AGoodFtpDownloadReplacesTheOldSetupFileWhole) {
   put_old_setup();
-  auto server = LoopbackServer::ftp(root, "zevaguncel", kDefaultPassword);
+  const fs::path log = test::fresh_dir("log") / "server.log";
+  auto server = LoopbackServer::ftp(root, "zevaguncel", kDefaultPassword, false, {"--log", log.string()});
   auto s = session(net::Protocol::Ftp);
   const RemoteFill fill = connect(*s, server->address());
   ASSERT_EQ(fill.shown.size(), 1u);
@@ -157,6 +158,10 @@ TEST_F(UpdateServer, AGoodFtpDownloadReplacesTheOldSetupFileWhole) {
   EXPECT_EQ(test::read_file(downloads / kSetupFileName), content);
   EXPECT_EQ(blocks, (std::vector<int>{1, 2, 3, 4, 5, 6}));  // five full blocks and the empty last read
   EXPECT_EQ(downloads_folder(), std::vector<std::string>{kSetupFileName});
+  // The download goes over the connection and login of the listing.
+  const std::string heard = test::read_file(log);
+  EXPECT_EQ(heard.find("USER"), heard.rfind("USER")) << heard;
+  EXPECT_NE(heard.find("RETR"), std::string::npos) << heard;
 }
 
 TEST_F(UpdateServer, AnInterruptedHttpDownloadFailsAndTheOldSetupFileStays) {
@@ -224,6 +229,147 @@ TEST_F(UpdateServer, AFileOfAnotherSizeThanListedIsNotTaken) {
     EXPECT_EQ(d.reason.rfind(c.said, 0), 0u) << d.reason;
     EXPECT_NE(d.reason.find(std::to_string(c.size) + " / 12500"), std::string::npos) << d.reason;
     EXPECT_EQ(test::read_file(downloads / kSetupFileName), "eski kurulum");
+    EXPECT_EQ(downloads_folder(), std::vector<std::string>{kSetupFileName});
+  }
+}
+
+// A SIZE answer that lies never delimits the body: a longer body than the
+// listed size is refused, and a size that is no number (here negative) is an
+// unknown one, so the whole body is kept only beside the setup file.
+TEST_F(UpdateServer, AnFtpSizeAnswerThatLiesNeverYieldsATruncatedSetupFile) {
+  const struct {
+    const char* said_size;
+    std::size_t sent;
+    Download::Result result;
+    std::string reason;
+  } cases[] = {
+      {"100000", 100010, Download::Broken, "Dosyanın boyu listedekinden farklı (100010 / 100000 bayt)"},
+      {"-5", 100000, Download::Unverified, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said_size);
+    put_old_setup();
+    const std::string body = test::pattern_bytes(c.sent);
+    test::put_file(root, "public_html/ZVA_Tuvo12-setup.exe", body, kRemoteTime);
+    auto server = LoopbackServer::ftp(root, "zevaguncel", kDefaultPassword, false, {"--size", c.said_size});
+    auto s = session(net::Protocol::Ftp);
+    const RemoteFill fill = connect(*s, server->address());
+    ASSERT_EQ(fill.shown.size(), 1u) << s->error_text();
+    const Download d = download_file(*s, kSetupFileName, GETSIZE_(fill.listing, kSetupFileName), downloads, {});
+    EXPECT_EQ(d.result, c.result) << d.reason;
+    EXPECT_EQ(d.reason, c.reason);
+    EXPECT_EQ(test::read_file(downloads / kSetupFileName), "eski kurulum");
+    const fs::path unverified = downloads / "ZVA_Tuvo12-setup.exe.dogrulanmadi";
+    if (c.result == Download::Unverified) {
+      EXPECT_TRUE(test::read_file(unverified) == body) << "the whole body, not the part SIZE named";
+      fs::remove(unverified);
+    }
+    EXPECT_EQ(downloads_folder(), std::vector<std::string>{kSetupFileName});
+  }
+}
+
+// An empty setup file is never an update: listed as 0 bytes or of unknown
+// size, by FTP or HTTP.
+TEST_F(UpdateServer, AnEmptySetupFileIsRefused) {
+  test::put_file(root, "public_html/ZVA_Tuvo12-setup.exe", "", kRemoteTime);
+  const struct {
+    const char* what;
+    bool ftp;
+    std::vector<std::string> options;
+  } cases[] = {
+      {"FTP, listed as 0 bytes", true, {}},
+      {"FTP, size unknown", true, {"--size", "-5"}},
+      {"HTTP, Content-Length 0", false, {}},
+      {"HTTP, no length", false, {"--no-length"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    put_old_setup();
+    auto server = c.ftp ? LoopbackServer::ftp(root, "zevaguncel", kDefaultPassword, false, c.options)
+                        : LoopbackServer::http(root, c.options);
+    auto s = session(c.ftp ? net::Protocol::Ftp : net::Protocol::Http);
+    const RemoteFill fill = connect(*s, (c.ftp ? "" : "http://") + server->address());
+    ASSERT_EQ(fill.shown.size(), 1u) << s->error_text();
+    const Download d = download_file(*s, kSetupFileName, GETSIZE_(fill.listing, kSetupFileName), downloads, {});
+    EXPECT_EQ(d.result, Download::Broken);
+    EXPECT_EQ(d.reason, "Server'deki ZVA_Tuvo12-setup.exe dosyası boş (0 bayt); güncelleme olamaz");
+    EXPECT_EQ(test::read_file(downloads / kSetupFileName), "eski kurulum");
+    EXPECT_EQ(downloads_folder(), std::vector<std::string>{kSetupFileName});
+  }
+}
+
+// Proxies of the environment are never used: with ftp_proxy, ALL_PROXY and
+// the others naming a recording proxy, nothing reaches it and the transfers
+// go straight to the server. A proxy named in the window is used as a tunnel
+// only: it hears CONNECT and no login, and its refusal fails the connection.
+TEST_F(UpdateServer, OnlyTheWindowsProxyIsUsedAndOnlyAsATunnel) {
+  const fs::path proxy_log = test::fresh_dir("proxy") / "heard.log";
+  auto proxy = LoopbackServer::recorder(proxy_log);
+  const std::string proxy_url = "http://" + proxy->address();
+  for (const bool ftp : {true, false}) {
+    SCOPED_TRACE(ftp ? "FTP" : "HTTP");
+    const fs::path log = test::fresh_dir("log") / "server.log";
+    auto server = ftp ? LoopbackServer::ftp(root, "zevaguncel", kDefaultPassword, false, {"--log", log.string()})
+                      : LoopbackServer::http(root, {"--log", log.string()});
+    const std::string address = (ftp ? "" : "http://") + server->address();
+    {
+      std::vector<std::unique_ptr<test::ScopedEnv>> env;
+      for (const char* name : {"ftp_proxy", "FTP_PROXY", "http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                               "ALL_PROXY"})
+        env.push_back(std::make_unique<test::ScopedEnv>(name, proxy_url.c_str()));
+      env.push_back(std::make_unique<test::ScopedEnv>("no_proxy", nullptr));
+      env.push_back(std::make_unique<test::ScopedEnv>("NO_PROXY", nullptr));
+      put_old_setup();
+      auto s = session(ftp ? net::Protocol::Ftp : net::Protocol::Http);
+      const RemoteFill fill = connect(*s, address);
+      ASSERT_EQ(fill.shown.size(), 1u) << s->error_text();
+      const Download d = download_file(*s, kSetupFileName, GETSIZE_(fill.listing, kSetupFileName), downloads, {});
+      EXPECT_EQ(d.result, Download::Done) << d.reason << s->error_text();
+      EXPECT_TRUE(test::read_file(downloads / kSetupFileName) == content);
+      EXPECT_EQ(test::read_file(proxy_log), "") << "the environment's proxy was used";
+    }
+    const std::string heard_before = test::read_file(log);
+    auto s = session(ftp ? net::Protocol::Ftp : net::Protocol::Http);
+    s->set_proxy(proxy->address());
+    const RemoteFill fill = connect(*s, address);
+    EXPECT_FALSE(fill.connected);
+    EXPECT_EQ(s->error(), 7);
+    EXPECT_EQ(s->error_text(), "Proxy server'e bağlantı açmadı (HTTP 502)");
+    const std::string heard = test::read_file(proxy_log);
+    EXPECT_EQ(heard.rfind("CONNECT " + server->address() + " ", 0), 0u) << heard;
+    EXPECT_EQ(heard.find(kDefaultPassword), std::string::npos) << heard;
+    EXPECT_EQ(heard.find("Authorization"), std::string::npos) << heard;
+    EXPECT_EQ(test::read_file(log), heard_before) << "the server heard from the proxy";
+    fs::remove(proxy_log);
+  }
+}
+
+// The trust store follows SSL_CERT_FILE: a server whose certificate a test CA
+// signed is refused until that CA is named there, and then the download is
+// complete, by FTP over TLS and by HTTPS, with no plain transfer allowed.
+TEST_F(UpdateServer, ATlsDownloadSucceedsWithTheCaThatSslCertFileNames) {
+  for (const bool ftp : {true, false}) {
+    SCOPED_TRACE(ftp ? "FTP over TLS" : "HTTPS");
+    put_old_setup();
+    const fs::path ca = test::fresh_dir("ca") / "ca.pem";
+    auto server = ftp ? LoopbackServer::ftp(root, "zevaguncel", kDefaultPassword, true, {"--ca", ca.string()})
+                      : LoopbackServer::http(root, {"--ca", ca.string()});
+    const std::string address = (ftp ? "" : "https://") + server->address();
+    {
+      test::ScopedEnv no_store("SSL_CERT_FILE", nullptr);
+      net::Session s(ftp ? net::Protocol::Ftp : net::Protocol::Http, "ZEVA FTP Alıcısı");
+      EXPECT_FALSE(connect(s, address).connected);
+      EXPECT_NE(s.error(), 0);
+    }
+    test::ScopedEnv store("SSL_CERT_FILE", ca.c_str());
+    net::Session s(ftp ? net::Protocol::Ftp : net::Protocol::Http, "ZEVA FTP Alıcısı");
+    ASSERT_FALSE(s.plain_allowed());
+    const RemoteFill fill = connect(s, address);
+    ASSERT_TRUE(fill.connected) << s.error_text();
+    ASSERT_EQ(fill.shown.size(), 1u) << s.error_text();
+    const Download d = download_file(s, kSetupFileName, GETSIZE_(fill.listing, kSetupFileName), downloads, {});
+    EXPECT_EQ(d.result, Download::Done) << d.reason << s.error_text();
+    EXPECT_TRUE(test::read_file(downloads / kSetupFileName) == content);
     EXPECT_EQ(downloads_folder(), std::vector<std::string>{kSetupFileName});
   }
 }

@@ -1,6 +1,7 @@
 // The update window driven as a user drives it, against loopback FTP and HTTP
 // servers, with scripted message boxes.
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QSignalSpy>
@@ -184,6 +185,24 @@ TEST_F(UpdateWindow, ASettingsFileThatCannotBeWrittenIsReported) {
   EXPECT_EQ(shown()[0].title, "Hata...");
   EXPECT_EQ(shown()[0].text, "Ayarlar saklanamadı: " + (folder_set().PROGFOLDER / "ZVAFTP.INI").string() +
                                  ": disk okuma/yazma hatası");
+}
+
+// A pasted server text of 40,000 characters stays whole in its field, and
+// "Ayarları Sakla" refuses it with a message instead of keeping it cut short.
+TEST_F(UpdateWindow, ATooLongValueIsRefusedByTheSaveNotCut) {
+  use_server("ftp.example.com");
+  FTPWIN w(nullptr);
+  w.show();
+  QApplication::clipboard()->setText(QString(40000, QLatin1Char('s')));
+  w.FTPSERVER->selectAll();
+  QTest::keySequence(w.FTPSERVER, QKeySequence::Paste);
+  EXPECT_EQ(w.FTPSERVER->text().size(), 40000);
+  QTest::mouseClick(w.SAVESETUP_BUTTON, Qt::LeftButton);
+  ASSERT_EQ(shown().size(), 1u);
+  EXPECT_EQ(shown()[0].title, "Hata...");
+  EXPECT_EQ(shown()[0].text, "Ayarlar saklanamadı: Server alanı 32767 karakterden uzun; ayarlar yazılmadı");
+  EXPECT_FALSE(fs::exists(folder_set().PROGFOLDER / "ZVAFTP.INI") &&
+               test::read_file(folder_set().PROGFOLDER / "ZVAFTP.INI").find("sssssssss") != std::string::npos);
 }
 
 TEST_F(UpdateWindow, SavedProxyAndHttpComeBackAndTheFileIsOwnerOnly) {
@@ -408,6 +427,37 @@ TEST_F(UpdateWindow, TheSetupFileIsTheOneTheSettingNames) {
   ASSERT_EQ(shown().size(), 1u);
   EXPECT_NE(shown()[0].text.find("<" + (downloads / "zeva-kur.tar.gz").string() + ">"), std::string::npos);
   EXPECT_EQ(w.LOCALBOX->topLevelItemCount(), 1);
+}
+
+// A server folder without the setup file: "Güncellemeleri Al" says so. A
+// setup file listed without a size shows that the size is unknown.
+TEST_F(UpdateWindow, AMissingSetupFileIsSaidAndAnUnknownSizeShown) {
+  {
+    fs::remove(server_root / "public_html" / kSetupFileName);
+    auto server = LoopbackServer::ftp(server_root, kUser, kPassword);
+    use_server(server->address());
+    FTPWIN w(nullptr);
+    w.show();
+    click_and_wait(w, w.FTPCONNECT_BUTTON);
+    ASSERT_TRUE(w.connected());
+    EXPECT_EQ(w.FILEBOX->topLevelItemCount(), 0);
+    click_and_wait(w, w.FTPGUNCELLE_BUTTON);
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].title, "Uyarı...");
+    EXPECT_EQ(shown()[0].text, "Server'deki klasörde kur dosyası (ZVA_Tuvo12-setup.exe) yok...");
+  }
+  boxes->clear();
+  test::put_file(server_root, std::string("public_html/") + kSetupFileName, content, kRemoteTime);
+  auto server = LoopbackServer::http(server_root, {"--no-length"});
+  use_server("http://" + server->address());
+  FTPWIN w(nullptr);
+  w.show();
+  QTest::mouseClick(w.USEHTTP, Qt::LeftButton);
+  click_and_wait(w, w.FTPCONNECT_BUTTON);
+  ASSERT_TRUE(w.connected()) << (shown().empty() ? "" : shown().back().text);
+  ASSERT_EQ(w.FILEBOX->topLevelItemCount(), 1);
+  EXPECT_EQ(w.FILEBOX->topLevelItem(0)->text(2), "Bilinmiyor");
+  test::save_screenshot(&w, "updater_window_size_unknown");
 }
 
 // Without plain transfers allowed for the server, a server that refuses TLS

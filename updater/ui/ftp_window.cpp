@@ -5,6 +5,7 @@
 #include <QProxyStyle>
 #include <algorithm>
 #include <ctime>
+#include <limits>
 
 #include "common/folder_set.h"
 #include "controls/ui/icons.h"
@@ -92,6 +93,8 @@ UP_FTPWIN::UP_FTPWIN(QWidget* owner, const QString& class_name) : Dialog(owner, 
   auto edit = [this](const char* name, int x, int y, int w, int h) {
     auto* e = new QLineEdit(this);
     e->setObjectName(name);
+    // A field never cuts what is pasted or read; "Ayarları Sakla" refuses what is too long.
+    e->setMaxLength(std::numeric_limits<int>::max());
     place_du(e, x, y, w, h);
     return e;
   };
@@ -407,7 +410,11 @@ void FTPWIN::FTPGETFILE() {
   }
   std::optional<std::uint64_t> size;
   const std::string name = CURRENTREMOTEFILE(false, &size);
-  if (name.empty()) return;
+  if (name.empty()) {
+    // The remote list holds nothing but the setup file's entry.
+    box("Server'deki klasörde kur dosyası (" + built_ins.setup_file + ") yok...", "Uyarı...");
+    return;
+  }
   session_->set_error(0, {});  // an earlier error is not this download's
   set_FTPSTATUS("Dosya alınıyor ...");
   FTPBAR_BAR->setRange(1, updater::progress_maximum(size.value_or(0)));
