@@ -202,6 +202,24 @@ TEST(Guides, EveryLinkAndPictureOfBothGuidesResolves) {
   check_guide(prog / kMaintenanceGuide);
 }
 
+// ---- README ---------------------------------------------------------------------------------------
+
+// What the README says the base farm comes with is what the setup step lays.
+TEST(Guides, TheReadmeCountsTheStarterDatabaseAsTheSetupLaysIt) {
+  shell::StarterData data;
+  std::string error;
+  ASSERT_TRUE(shell::read_starter(source_dir() / "data" / "starter", &data, &error)) << error;
+  const std::string readme = read_file(source_dir() / "README.md");
+  static const std::regex counts(R"re((\d+)\s+feed\s+ingredients,\s+(\d+)\s+nutrients\s+and\s+(\d+)\s+animal\s+types)re");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(readme, m, counts)) << "README.md names no starter counts";
+  EXPECT_EQ(std::stoul(m[1]), data.ingredients.size()) << "feed ingredients";
+  EXPECT_EQ(std::stoul(m[2]), data.nutrients.size()) << "nutrients";
+  EXPECT_EQ(std::stoul(m[3]), data.animal_types.size()) << "animal types";
+  EXPECT_EQ(data.samples.size(), 5u);
+  EXPECT_NE(readme.find("five sample formulas, ORNEK1 to ORNEK5"), std::string::npos);
+}
+
 // ---- install ------------------------------------------------------------------------------------
 
 TEST(Guides, BothProgramsFindTheirGuideAfterTheInstallCommand) {
