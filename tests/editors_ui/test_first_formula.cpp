@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <regex>
 
 #include "dialogs/ui/add_ingredient_dialog.h"
 #include "dialogs/ui/add_nutrient_dialog.h"
@@ -145,6 +146,15 @@ TEST_F(FirstFormula, FromANewDataFileToASavedSolution) {
                             {"MET", 5, "0.48"},
                             {"METSIS", 5, "0.86"}});
   EXPECT_EQ(bm->BROWSER->cell_text(row_of(bm->BROWSER, 2, "MEK"), 5), "  3050.0000");
+  {
+    // The guide tells what a nutrient without decimals makes of that typing.
+    const std::string guide = test::read_file(test::source_dir() / "data" / "help" / "ZEVA_Tuvo12.html");
+    static const std::regex said(R"re(ondalıksız bir besin maddesine[^.]*?(\d+,\d+) yazılırsa[^.]*?(\d+) olur)re");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(guide, m, said)) << "the guide no longer gives the example";
+    EXPECT_EQ(m[1].str(), "3050,6");
+    EXPECT_EQ(m[2].str() + ".0000", bm->BROWSER->cell_text(row_of(bm->BROWSER, 2, "MEK"), 5).trimmed().toStdString());
+  }
   EXPECT_EQ(bm->BROWSER->cell_text(row_of(bm->BROWSER, 2, "CA"), 5), "     0.9000");
 
   // A Ca/P ratio row.
