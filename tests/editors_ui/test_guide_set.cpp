@@ -9,7 +9,6 @@
 #include <QRect>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
-#include <sstream>
 
 #include "common/text_numbers.h"
 #include "editors/ui/all_ingredient_window.h"
@@ -19,10 +18,8 @@
 #include "optimizer/optimizer_state.h"
 #include "optimizer/ui/sweep_window.h"
 #include "set_driver.h"
-#include "shell/setup.h"
 #include "shell/ui/shell_window.h"
-#include "startup/shell_fixture.h"
-#include "platform/ui/message_box.h"
+#include "shell_ui/fresh_install.h"
 #include "support/screenshot.h"
 
 using namespace zeva;
@@ -41,25 +38,8 @@ std::string guide_text() {
   return html.simplified().toStdString();
 }
 
-// The program on a fresh home, laid by the setup step as the run command lays it.
-class GuideSet : public shell_test::ShellTest {
+class GuideSet : public shell_test::FreshInstall {
 protected:
-  void SetUp() override {
-    ShellTest::SetUp();
-    std::ostringstream log;
-    ASSERT_EQ(shell::run_setup({prog(), test::source_dir() / "data"}, log), 0) << log.str();
-    ASSERT_TRUE(shell::read_folders(nullptr));
-    ASSERT_TRUE(shell::APP_INITIALIZE(notices_in(nullptr)));
-    ASSERT_TRUE(shell::choose_farm(kBaseFarm, nullptr));
-    ui::install_program_windows();
-  }
-  static const optimizer::UltRow& table_row(const std::string& name) {
-    for (const auto& r : optimizer::state().MB_ULTYMGIR)
-      if (formula::trim(r[formula::YMNAME]) == name) return r;
-    static const optimizer::UltRow none(optimizer::ULT_CELLS, formula::blank11());
-    ADD_FAILURE() << name << " has no set-wide row";
-    return none;
-  }
   static int row_of(ui::OALL_ING_WIN* w, const std::string& name) {
     for (std::uint32_t r = 1; r <= w->sheet().rows(); ++r)
       if (w->sheet().name(r) == name) return w->BROWSER->row_of_recno(r);
@@ -128,8 +108,8 @@ TEST_F(GuideSet, TheGuidesWorkedSetShowsTheFiguresTheGuideQuotes) {
   QApplication::processEvents();
   ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
   const std::string first_cost = w->SLE_COZUM_MAL->text().trimmed().toStdString();
-  const std::string free_wheat = t(table_row("Buğday")[formula::YMACOZUM]);
-  const std::string corn_before = t(table_row("Mısır")[formula::YMACOZUM]);
+  const std::string free_wheat = t(test::set_row("Buğday")[formula::YMACOZUM]);
+  const std::string corn_before = t(test::set_row("Mısır")[formula::YMACOZUM]);
   const auto wheat_cap = [&set](std::size_t formula) {
     const auto& f = *set.AFASOBJARR[formula];
     return formula::trim(f.ACFYMGIR[std::size_t(f.find_ingredient("Buğday"))][formula::YMULIMIT]);
@@ -167,10 +147,7 @@ TEST_F(GuideSet, TheGuidesWorkedSetShowsTheFiguresTheGuideQuotes) {
   w->BROWSER->go_to_row(row_of(w, "Soya Küs. %44"));
   when_shown<ui::HMFIYAT_ARALIGI_WIN>([](ui::HMFIYAT_ARALIGI_WIN& d) {
     EXPECT_EQ(d.SLE_YM_ADI->text(), "Soya Küs. %44");
-    retype(d.SLE_BFIYATI, "15");
-    retype(d.SLE_SFIYAT, "34");
-    retype(d.SLE_AARALIGI, "1");
-    test::key(d.SLE_AARALIGI, Qt::Key_Return);
+    test::type_sweep_prices(d, "15", "34", "1");
     test::save_guide_picture(&d, "t_fiyat_araligi");
     click(d.findChild<QPushButton*>("PB_TAMAM"));
   });
