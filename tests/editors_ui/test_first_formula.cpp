@@ -266,7 +266,7 @@ TEST_F(FirstFormula, FromANewDataFileToASavedSolution) {
     EXPECT_EQ(ym->BROWSER->cell_text(gluten, 9).trimmed(), "29.047");
     EXPECT_NE(guide().find("Mısır Gluteni %60 fiyatı 32,00 iken azami fiyatı 29,047'dir"), std::string::npos);
   }
-  test::save_guide_picture(ym, "t_yem_penceresi", QRect(0, 0, 760, ym->height()));
+  test::save_guide_picture(ym, "t_yem_penceresi", QRect(0, 0, 700, ym->height()));
   const formula::Rows solved_rows = formula::sb().ACFYMGIR;
   const double cost = formula::sb().NFCMALIYETI;
   EXPECT_GT(cost, 0);
@@ -286,7 +286,7 @@ TEST_F(FirstFormula, FromANewDataFileToASavedSolution) {
   for (const char* at_minimum : {"MEK", "YP", "LIZ", "METSIS"})
     EXPECT_EQ(bm->BROWSER->cell_text(row_of(bm->BROWSER, 2, at_minimum), 9).trimmed(), "< 0.0000") << at_minimum;
   EXPECT_NE(guide().find("Örnek şekilde MEK, YP, LIZ ve METSIS alt sınırlarındadır"), std::string::npos);
-  test::save_guide_picture(bm, "t_besin_penceresi", QRect(0, 0, 760, bm->height()));
+  test::save_guide_picture(bm, "t_besin_penceresi", QRect(0, 0, 700, bm->height()));
   click_tool(bm, 30326);
   ASSERT_TRUE(shell.menu()->trigger(shell::sb_id::kMatrixEdit));
   ASSERT_NE(window<ui::BAMAT_GIR_WIN>(shell, "BAMAT_GIR_WIN"), nullptr);

@@ -139,8 +139,8 @@ TEST_F(GuideSet, TheGuidesWorkedSetShowsTheFiguresTheGuideQuotes) {
   EXPECT_FALSE(shown(wheat, 8).empty());
   says("Buğdayın Gölge Fiyat hücresinde " + shown(wheat, 8) + " görünür");
   EXPECT_EQ(shown(corn, 8), "") << "no set-wide limit on the corn";
-  // The part of the window the guide shows: the grid up to the previous solution and the costs.
-  test::save_guide_picture(w, "t_tum_yem", QRect(0, 0, 760, w->height()));
+  // The part of the window the guide shows: the grid up to the previous solution and the costs, as wide as the help display shows it.
+  test::save_guide_picture(w, "t_tum_yem", QRect(0, 0, 700, w->height()));
 
   // The sweep of the soybean meal's price from 15 to 34 in steps of 1.
   says("Başlangıç fiyatını (15), son fiyatı (34) ve artış aralığını (1)");
@@ -169,7 +169,7 @@ TEST_F(GuideSet, TheGuidesWorkedSetShowsTheFiguresTheGuideQuotes) {
   says("ilk sütunun başlığı " + t(first[0]) + ", " + t(first[1]) + " ve " + t(first[2]) + "'tür (soya küspesi 15 iken setin " +
        soy_at_first + " tonu), son sütununki " + t(last[0]) + ", " + t(last[1]) + " ve " + t(last[2]));
   says("örnekte analizin her adımında buğday " + free_wheat + " tondur, setin çözümünde " + shown(wheat, 7));
-  test::save_guide_picture(result, "t_marjinal", QRect(0, 0, 760, result->height()));
+  test::save_guide_picture(result, "t_marjinal", QRect(0, 0, 700, result->height()));
 }
 
 } // namespace
