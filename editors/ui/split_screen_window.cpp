@@ -1,5 +1,7 @@
 #include "editors/ui/split_screen_window.h"
 
+#include <QShortcut>
+
 #include "controls/ui/icons.h"
 #include "editors/ui/editor_menus.h"
 #include "platform/ui/command.h"
@@ -25,18 +27,40 @@ SPLIT_SCREEN_WIND::SPLIT_SCREEN_WIND(ShellWindow* shell)
   COZDURUM();
   MALIYETVEFARKLARI();
   SUB_FORM1->BROWSER->setFocus();
+  // F6 and Shift+F6, the desktop's keys between the panes of a window: Tab
+  // moves from cell to cell inside a grid.
+  for (const QKeySequence& key : {QKeySequence(Qt::Key_F6), QKeySequence(Qt::SHIFT | Qt::Key_F6)})
+    new QShortcut(key, this, this, &SPLIT_SCREEN_WIND::other_pane, Qt::WidgetWithChildrenShortcut);
+}
+
+EditorPane* SPLIT_SCREEN_WIND::focused_pane() const {
+  const QWidget* focus = focusWidget();
+  for (EditorPane* pane : {static_cast<EditorPane*>(SUB_FORM1), static_cast<EditorPane*>(SUB_FORM2)}) {
+    const QWidget* grid = pane->grid();
+    if (focus && grid && (focus == grid || grid->isAncestorOf(focus))) return pane;
+  }
+  return nullptr;
+}
+
+void SPLIT_SCREEN_WIND::other_pane() {
+  EditorPane* from = focused_pane();
+  // A cell being typed into is taken, as Enter takes it.
+  if (from) from->grid()->commit_edit();
+  EditorPane* to = from == SUB_FORM2 ? static_cast<EditorPane*>(SUB_FORM1) : static_cast<EditorPane*>(SUB_FORM2);
+  to->grid()->setFocus(Qt::OtherFocusReason);
 }
 
 void SPLIT_SCREEN_WIND::PBCOZUM() {
-  if (solve()) SUB_FORM1->BROWSER->setFocus();
+  // The pane the user was in keeps the focus; the upper one when none had it.
+  EditorPane* had = focused_pane();
+  if (solve()) (had ? had : SUB_FORM1)->grid()->setFocus();
 }
 
 void SPLIT_SCREEN_WIND::CONTEXTHELP() {
-  const QWidget* focus = focusWidget();
-  const auto in = [focus](const QWidget* grid) { return focus && grid && (focus == grid || grid->isAncestorOf(focus)); };
-  show_help_topic(this, in(SUB_FORM1->BROWSER)   ? "Yem Maddesi Verileri"
-                        : in(SUB_FORM2->BROWSER) ? "Besin Maddesi Verileri"
-                                                 : "İkili Veri Giriş Pencereleri");
+  const EditorPane* pane = focused_pane();
+  show_help_topic(this, pane == SUB_FORM1   ? "Yem Maddesi Verileri"
+                        : pane == SUB_FORM2 ? "Besin Maddesi Verileri"
+                                            : "İkili Veri Giriş Pencereleri");
 }
 
 void SPLIT_SCREEN_WIND::lay_out() {

@@ -4,6 +4,7 @@
 // with its own context menu, and the solve panel below them. The two panes
 // edit one formula: a pane's command first has both write their edits back,
 // and the other pane then takes the rows again; a solve writes both back.
+// F6 and Shift+F6 move the focus between the panes.
 #include "editors/ui/constraint_pane.h"
 #include "editors/ui/editor_window.h"
 #include "editors/ui/ingredient_pane.h"
@@ -29,6 +30,12 @@ public slots:
 
 protected:
   void lay_out() override;
+
+private:
+  // The pane whose grid (or the cell open in it) has the focus; null when none.
+  EditorPane* focused_pane() const;
+  // F6: the other pane's grid takes the focus.
+  void other_pane();
 };
 
 } // namespace zeva::ui

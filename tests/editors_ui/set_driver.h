@@ -17,6 +17,9 @@
 #include "dialogs_ui/driver.h"
 #include "editors/editor_state.h"
 #include "editors/ui/all_ingredient_window.h"
+#include "editors/ui/set_window_dialogs.h"
+#include "formula/text_util.h"
+#include "optimizer/optimizer_state.h"
 #include "optimizer/price_sweep.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/menu.h"
@@ -76,12 +79,29 @@ inline void click_tool(ui::Menu* m, int id) {
   QTest::mouseClick(b, Qt::LeftButton);
 }
 
+// The set-wide row of an ingredient after a solve of the set.
+inline const optimizer::UltRow& set_row(const std::string& name) {
+  for (const auto& r : optimizer::state().MB_ULTYMGIR)
+    if (formula::trim(r[formula::YMNAME]) == name) return r;
+  static const optimizer::UltRow none(optimizer::ULT_CELLS, formula::blank11());
+  ADD_FAILURE() << name << " has no set-wide row";
+  return none;
+}
+
 // Replaces the text of a line edit as a user does: select all, type, leave.
 inline void retype(QLineEdit* e, const QString& text) {
   ASSERT_NE(e, nullptr);
   e->setFocus();
   e->selectAll();
   type(e, text);
+}
+
+// Types a sweep's prices into the price-range dialog, Enter after the last.
+inline void type_sweep_prices(ui::HMFIYAT_ARALIGI_WIN& d, const QString& from, const QString& to, const QString& step) {
+  retype(d.SLE_BFIYATI, from);
+  retype(d.SLE_SFIYAT, to);
+  retype(d.SLE_AARALIGI, step);
+  key(d.SLE_AARALIGI, Qt::Key_Return);
 }
 
 // The four registered feeds of a mill (three broiler feeds and a layer feed),

@@ -5,8 +5,11 @@
 // the same solution after saving, closing and opening the file again. The
 // optimum is checked against glpsol.
 #include <QComboBox>
+#include <QRect>
+#include <algorithm>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <regex>
 
 #include "dialogs/ui/add_ingredient_dialog.h"
 #include "dialogs/ui/add_nutrient_dialog.h"
@@ -70,6 +73,13 @@ void type_limits(ui::Grid* g, std::initializer_list<Typed> list) {
 
 class FirstFormula : public SingleMixTest {};
 
+// The guide's text, its line breaks made blanks.
+std::string guide() {
+  std::string g = test::read_file(test::source_dir() / "data" / "help" / "ZEVA_Tuvo12.html");
+  std::replace(g.begin(), g.end(), '\n', ' ');
+  return g;
+}
+
 TEST_F(FirstFormula, FromANewDataFileToASavedSolution) {
   ZEVA_NEEDS(test::have_program("glpsol"), "glpsol");
   ui::install_program_windows();
@@ -106,6 +116,7 @@ TEST_F(FirstFormula, FromANewDataFileToASavedSolution) {
       ASSERT_NE(r, 0) << name.toStdString();
       test::click_visible(d.BROWSER, r, 3);
     }
+    test::save_guide_picture(&d, "t_yem_ekle");
     click(d.PBEKLE_BUTTON);
   });
   click_tool(ym, 250);
@@ -145,6 +156,15 @@ TEST_F(FirstFormula, FromANewDataFileToASavedSolution) {
                             {"MET", 5, "0.48"},
                             {"METSIS", 5, "0.86"}});
   EXPECT_EQ(bm->BROWSER->cell_text(row_of(bm->BROWSER, 2, "MEK"), 5), "  3050.0000");
+  {
+    // The guide tells what a nutrient without decimals makes of that typing.
+    static const std::regex said(R"re(ondalıksız bir besin maddesine[^.]*?(\d+,\d+) yazılırsa[^.]*?(\d+) olur)re");
+    std::smatch m;
+    const std::string text = guide();
+    ASSERT_TRUE(std::regex_search(text, m, said)) << "the guide no longer gives the example";
+    EXPECT_EQ(m[1].str(), "3050,6");
+    EXPECT_EQ(m[2].str() + ".0000", bm->BROWSER->cell_text(row_of(bm->BROWSER, 2, "MEK"), 5).trimmed().toStdString());
+  }
   EXPECT_EQ(bm->BROWSER->cell_text(row_of(bm->BROWSER, 2, "CA"), 5), "     0.9000");
 
   // A Ca/P ratio row.
@@ -176,6 +196,7 @@ TEST_F(FirstFormula, FromANewDataFileToASavedSolution) {
       click(m.PBKAYDET_BUTTON);
     });
     click(w.PBFILL0_BUTTON);
+    test::save_guide_picture(&w, "t_grup");
     click(w.PBTAMAM_BUTTON);
   });
   click_tool(bm, 30337);
@@ -237,6 +258,15 @@ TEST_F(FirstFormula, FromANewDataFileToASavedSolution) {
     last = v;
   }
   test::save_screenshot(&shell, "editor_ingredients_solved");
+  // What the guide says of the picture: the gluten meal stays out at its price
+  // of 32,00 and would come in below 29,047.
+  {
+    const int gluten = row_of(ym->BROWSER, 2, "Mısır Gluteni %60");
+    EXPECT_EQ(ym->BROWSER->cell_text(gluten, 3).trimmed(), "32.00");
+    EXPECT_EQ(ym->BROWSER->cell_text(gluten, 9).trimmed(), "29.047");
+    EXPECT_NE(guide().find("Mısır Gluteni %60 fiyatı 32,00 iken azami fiyatı 29,047'dir"), std::string::npos);
+  }
+  test::save_guide_picture(ym, "t_yem_penceresi", QRect(0, 0, 700, ym->height()));
   const formula::Rows solved_rows = formula::sb().ACFYMGIR;
   const double cost = formula::sb().NFCMALIYETI;
   EXPECT_GT(cost, 0);
@@ -252,6 +282,11 @@ TEST_F(FirstFormula, FromANewDataFileToASavedSolution) {
   EXPECT_FALSE(bm->BROWSER->cell_text(hp_row, 9).trimmed().isEmpty());   // shadow price
   EXPECT_FALSE(bm->BROWSER->cell_text(hp_row, 10).trimmed().isEmpty());  // on dry matter
   test::save_screenshot(&shell, "editor_nutrients_solved");
+  // The rows the guide names as held at their minimum show "< 0.0000".
+  for (const char* at_minimum : {"MEK", "YP", "LIZ", "METSIS"})
+    EXPECT_EQ(bm->BROWSER->cell_text(row_of(bm->BROWSER, 2, at_minimum), 9).trimmed(), "< 0.0000") << at_minimum;
+  EXPECT_NE(guide().find("Örnek şekilde MEK, YP, LIZ ve METSIS alt sınırlarındadır"), std::string::npos);
+  test::save_guide_picture(bm, "t_besin_penceresi", QRect(0, 0, 700, bm->height()));
   click_tool(bm, 30326);
   ASSERT_TRUE(shell.menu()->trigger(shell::sb_id::kMatrixEdit));
   ASSERT_NE(window<ui::BAMAT_GIR_WIN>(shell, "BAMAT_GIR_WIN"), nullptr);

@@ -55,13 +55,6 @@ protected:
   static int row_of(ui::OALL_ING_WIN* w, const std::string& name) {
     return w->BROWSER->row_of_recno(record_of(w, name));
   }
-  static const optimizer::UltRow& table_row(const std::string& name) {
-    for (const auto& r : optimizer::state().MB_ULTYMGIR)
-      if (formula::trim(r[formula::YMNAME]) == name) return r;
-    static const optimizer::UltRow none(optimizer::ULT_CELLS, formula::blank11());
-    ADD_FAILURE() << name << " has no set-wide row";
-    return none;
-  }
 
   // Chooses a report in the report choice list with the mouse.
   static void pick_report(unsigned row) {
@@ -110,7 +103,7 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   EXPECT_EQ(w->PBDURUM->toolTip(), "Çözüm yapılmadı");
   // The silo holds 35 tons of wheat.
   test::edit_cell(w->BROWSER, row_of(w, "Buğday"), 6, "35");
-  EXPECT_EQ(table_row("Buğday")[formula::YMULIMIT], "     35.000");
+  EXPECT_EQ(test::set_row("Buğday")[formula::YMULIMIT], "     35.000");
 
   // Solve with the toolbar button.
   test::click_tool(w->own_menu(), 30651);
@@ -118,10 +111,10 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   EXPECT_EQ(optimizer::state().CMBOPTI(), "E");
   EXPECT_EQ(w->PBDURUM->toolTip(), "Çözüm optimum");
   // Without the limit the set would take about 39 tons of wheat: corn makes up the rest.
-  EXPECT_NEAR(text_to_number(table_row("Buğday")[formula::YMACOZUM]), 35.0, 0.0005);
-  EXPECT_GT(text_to_number(table_row("Mısır")[formula::YMACOZUM]), 0.0);
-  EXPECT_NE(formula::trim(table_row("Buğday")[formula::YMAZFIAT]), "0.0000") << "the limit's shadow price";
-  EXPECT_TRUE(formula::is_blank(table_row("Mısır")[formula::YMAZFIAT])) << "no set-wide limit";
+  EXPECT_NEAR(text_to_number(test::set_row("Buğday")[formula::YMACOZUM]), 35.0, 0.0005);
+  EXPECT_GT(text_to_number(test::set_row("Mısır")[formula::YMACOZUM]), 0.0);
+  EXPECT_NE(formula::trim(test::set_row("Buğday")[formula::YMAZFIAT]), "0.0000") << "the limit's shadow price";
+  EXPECT_TRUE(formula::is_blank(test::set_row("Mısır")[formula::YMAZFIAT])) << "no set-wide limit";
   EXPECT_FALSE(w->SLE_COZUM_MAL->text().trimmed().isEmpty());
   // Each total under the grid reads "# " and its figure, the saved-cost difference too.
   const std::vector<QString> footers = w->FOOTERS->texts();
@@ -135,7 +128,7 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   test::save_screenshot(&shell, "mill_all_ingredients_solved");
 
   // How the soybean meal splits over the formulas.
-  const double soy = text_to_number(table_row("Soya Küs. %44")[formula::YMACOZUM]);
+  const double soy = text_to_number(test::set_row("Soya Küs. %44")[formula::YMACOZUM]);
   w->BROWSER->go_to_row(row_of(w, "Soya Küs. %44"));
   when_shown<ui::MB_SYM_FMIKT_DLG>([soy](ui::MB_SYM_FMIKT_DLG& d) {
     ASSERT_EQ(d.BROWSER->row_count(), 4);
@@ -155,10 +148,7 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   w->BROWSER->go_to_row(row_of(w, "Soya Küs. %44"));
   when_shown<ui::HMFIYAT_ARALIGI_WIN>([](ui::HMFIYAT_ARALIGI_WIN& d) {
     EXPECT_EQ(d.SLE_YM_ADI->text(), "Soya Küs. %44");
-    retype(d.SLE_BFIYATI, "15");
-    retype(d.SLE_SFIYAT, "34");
-    retype(d.SLE_AARALIGI, "1");
-    test::key(d.SLE_AARALIGI, Qt::Key_Return);
+    test::type_sweep_prices(d, "15", "34", "1");
     test::save_screenshot(&d, "mill_price_range");
     click(d.findChild<QPushButton*>("PB_TAMAM"));
   });

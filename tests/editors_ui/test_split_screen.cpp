@@ -4,6 +4,8 @@
 // views, the solve, and the save. The two panes edit one formula: a pane's
 // command finds the other pane's edits in the formula.
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTreeWidget>
@@ -229,6 +231,91 @@ TEST_F(SplitScreen, BothPanesEditOneFormulaFromOpeningToSave) {
   EXPECT_EQ(formula::sb().find_constraint("MET"), -1);
   for (const formula::Row& r : solved)
     EXPECT_EQ(ing(formula::trim(r[formula::YMNAME]), formula::YMKCOZUM), r[formula::YMACOZUM]) << r[formula::YMNAME];
+}
+
+// Keyboard only: F6 and Shift+F6 go between the panes (an open cell is taken
+// first), the cells are reached with the arrow keys, the solve comes from the
+// menu bar's own keys, and after it the pane that had the focus keeps it.
+TEST_F(SplitScreen, F6MovesBetweenThePanesAndTheSolveKeepsThePaneThatHadTheFocus) {
+  shell_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&shell_));
+  const auto focus = [] { return QApplication::focusWidget(); };
+  const auto press = [&focus](int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    ASSERT_NE(focus(), nullptr);
+    QTest::keyClick(focus(), Qt::Key(key), mods);
+    QApplication::processEvents();
+  };
+  ASSERT_EQ(focus(), ym());
+  // Tab moves from cell to cell inside a pane; F6 leaves it.
+  press(Qt::Key_Tab);
+  EXPECT_EQ(focus(), ym());
+  press(Qt::Key_F6);
+  EXPECT_EQ(focus(), bm());
+  press(Qt::Key_F6, Qt::ShiftModifier);
+  EXPECT_EQ(focus(), ym());
+  press(Qt::Key_F6);
+  ASSERT_EQ(focus(), bm());
+
+  // To HP's lower limit with the arrows, and typed.
+  const auto go_to = [&](ui::Grid* g, const QString& name, int column) {
+    press(Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < g->row_count() && g->cell_text(g->GETROWNO(), 2).trimmed() != name; ++i) press(Qt::Key_Down);
+    ASSERT_EQ(g->cell_text(g->GETROWNO(), 2).trimmed(), name);
+    for (int i = 0; i < 12 && g->CURRENTCOLUMN() != column; ++i)
+      press(g->CURRENTCOLUMN() < column ? Qt::Key_Right : Qt::Key_Left);
+    ASSERT_EQ(g->CURRENTCOLUMN(), column);
+  };
+  const auto type_keys = [&](const QString& text) {
+    for (const QChar c : text) {
+      ASSERT_NE(focus(), nullptr);
+      QTest::keyClicks(focus(), QString(c));
+      QApplication::processEvents();
+    }
+  };
+  go_to(bm(), "HP", 5);
+  type_keys("20");
+  press(Qt::Key_Return);
+  EXPECT_EQ(bm()->cell_text(row_of(bm(), 2, "HP"), 5), "    20.0000");
+  EXPECT_EQ(focus(), bm());
+
+  // The solve: the menu bar's key of "Araçlar", then Enter on its first item.
+  const auto solve = [&] {
+    QAction* tools = nullptr;
+    for (QAction* a : shell_.menuBar()->actions())
+      if (a->text().remove('&') == "Araçlar") tools = a;
+    ASSERT_NE(tools, nullptr);
+    const QString caption = tools->text();
+    const QChar key = caption.at(caption.indexOf('&') + 1).toUpper();
+    press(key.unicode(), Qt::AltModifier);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "Alt+" << QString(key).toStdString() << " opened no menu";
+    ASSERT_NE(menu->activeAction(), nullptr);
+    ASSERT_EQ(menu->activeAction()->text(), "&Çözüm");
+    QTest::keyClick(menu, Qt::Key_Return);
+    QApplication::processEvents();
+  };
+  const int solves = formula::sb().NCOZUMSAY();
+  solve();
+  ASSERT_EQ(formula::sb().NCOZUMSAY(), solves + 1);
+  ASSERT_EQ(formula::sb().CSBOPTI(), "E");
+  EXPECT_GE(formula::cell_value(row("HP", formula::BMACOZUM)), 20 - 1e-4);
+  EXPECT_EQ(focus(), bm()) << "the solve took the focus from the nutrient pane";
+
+  // A cell opened in the lower pane is taken when F6 leaves it; a solve from
+  // the upper pane leaves the focus there.
+  go_to(bm(), "CA", 6);
+  type_keys("1");
+  ASSERT_TRUE(bm()->is_editing());
+  press(Qt::Key_F6);
+  EXPECT_EQ(focus(), ym());
+  EXPECT_FALSE(bm()->is_editing());
+  EXPECT_EQ(bm()->cell_text(row_of(bm(), 2, "CA"), 6), "     1.0000");
+  EXPECT_TRUE(sp_->BMGDEG());
+  solve();
+  ASSERT_EQ(formula::sb().NCOZUMSAY(), solves + 2);
+  EXPECT_LE(formula::cell_value(row("CA", formula::BMACOZUM)), 1 + 1e-4);
+  EXPECT_EQ(focus(), ym());
+  test::save_screenshot(&shell_, "split_screen_keyboard");
 }
 
 // Scrolled to their last columns, both panes still show each row's code and name.

@@ -202,6 +202,24 @@ TEST(Guides, EveryLinkAndPictureOfBothGuidesResolves) {
   check_guide(prog / kMaintenanceGuide);
 }
 
+// ---- README ---------------------------------------------------------------------------------------
+
+// What the README says the base farm comes with is what the setup step lays.
+TEST(Guides, TheReadmeCountsTheStarterDatabaseAsTheSetupLaysIt) {
+  shell::StarterData data;
+  std::string error;
+  ASSERT_TRUE(shell::read_starter(source_dir() / "data" / "starter", &data, &error)) << error;
+  const std::string readme = read_file(source_dir() / "README.md");
+  static const std::regex counts(R"re((\d+)\s+feed\s+ingredients,\s+(\d+)\s+nutrients\s+and\s+(\d+)\s+animal\s+types)re");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(readme, m, counts)) << "README.md names no starter counts";
+  EXPECT_EQ(std::stoul(m[1]), data.ingredients.size()) << "feed ingredients";
+  EXPECT_EQ(std::stoul(m[2]), data.nutrients.size()) << "nutrients";
+  EXPECT_EQ(std::stoul(m[3]), data.animal_types.size()) << "animal types";
+  EXPECT_EQ(data.samples.size(), 5u);
+  EXPECT_NE(readme.find("five sample formulas, ORNEK1 to ORNEK5"), std::string::npos);
+}
+
 // ---- install ------------------------------------------------------------------------------------
 
 TEST(Guides, BothProgramsFindTheirGuideAfterTheInstallCommand) {
@@ -232,6 +250,75 @@ TEST(Guides, BothProgramsFindTheirGuideAfterTheInstallCommand) {
   }
   check_guide(prog / kFormulationGuide);
   check_guide(prog / kMaintenanceGuide);
+}
+
+// The value of the key `key` in a desktop entry's [Desktop Entry] group, with
+// the escapes of a string value undone ("\\" is one backslash).
+std::string desktop_value(const fs::path& entry, const std::string& key) {
+  std::istringstream in(read_file(entry));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.starts_with(key + "=")) continue;
+    std::string value;
+    for (std::size_t i = key.size() + 1; i < line.size(); ++i) {
+      if (line[i] == '\\' && i + 1 < line.size()) {
+        const char c = line[++i];
+        value += c == 's' ? ' ' : c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+      } else {
+        value += line[i];
+      }
+    }
+    return value;
+  }
+  return {};
+}
+
+// The program an Exec value starts: its first argument, unquoted as the
+// desktop entry specification quotes ("..." with \" \` \$ \\ inside); "%%" is
+// a percent sign.
+std::string exec_program(const std::string& exec) {
+  std::string arg;
+  std::size_t i = 0;
+  if (!exec.empty() && exec[0] == '"') {
+    for (i = 1; i < exec.size() && exec[i] != '"'; ++i) {
+      if (exec[i] == '\\' && i + 1 < exec.size()) ++i;
+      arg += exec[i];
+    }
+    if (i == exec.size()) return {};  // no closing quote
+  } else {
+    for (; i < exec.size() && exec[i] != ' '; ++i) arg += exec[i];
+  }
+  for (std::size_t p = 0; (p = arg.find("%%", p)) != std::string::npos; ++p) arg.erase(p, 1);
+  return arg;
+}
+
+// Installed into a prefix other than the configured one (twice from one build,
+// the second prefix with blanks, quotes and a dollar sign in it, which Exec=
+// must quote), each menu entry starts the programs of its own installation.
+// (GLib's desktop entry reader was checked by hand to start the same program.)
+TEST(Guides, TheDesktopEntriesStartTheProgramsOfTheirOwnInstallation) {
+  use_fresh_home();
+  for (const std::string stem : {"first", "other prefix 'x' \"y\" $z"}) {
+    SCOPED_TRACE(stem);
+    const fs::path prefix = fresh_dir(stem);
+    std::string out;
+    ASSERT_EQ(run_capture({ZEVA_CMAKE_COMMAND, "--install", ZEVA_BINARY_DIR, "--prefix", prefix.string()}, &out), 0)
+        << out;
+    for (const auto& [entry, program] : {std::pair{"zeva-tuvo12.desktop", "ZEVA_Tuvo12"},
+                                         std::pair{"zeva-rod11.desktop", "ZEVA_Rod11"}}) {
+      SCOPED_TRACE(entry);
+      const fs::path file = prefix / "share" / "applications" / entry;
+      ASSERT_TRUE(fs::is_regular_file(file));
+      const std::string exec = desktop_value(file, "Exec");
+      const fs::path started = exec_program(exec);
+      EXPECT_EQ(started, prefix / "bin" / program) << "Exec=" << exec;
+      EXPECT_TRUE(fs::is_regular_file(started)) << "Exec=" << exec;
+      EXPECT_TRUE(fs::is_regular_file(prefix / "share" / "icons" / "hicolor" / "scalable" / "apps" /
+                                      (desktop_value(file, "Icon") + ".svg")));
+    }
+    // The formulation program's entry passes the file it is given.
+    EXPECT_TRUE(desktop_value(prefix / "share" / "applications" / "zeva-tuvo12.desktop", "Exec").ends_with(" %f"));
+  }
 }
 
 } // namespace

@@ -160,6 +160,24 @@ TEST_F(FormulationHelp, EditorsAndTheReportPadShowTheirOwnTopics) {
   EXPECT_TRUE(script->shown().empty());
 }
 
+// The keys the guide gives for leaving a mode: Alt+D opens "Dosya", "Ç" is
+// its "Çıkış", back at the start menu.
+TEST_F(FormulationHelp, TheMenusOwnKeysLeaveEitherModeAsTheGuideSays) {
+  ui::SSHELLWINDOW& s = *shell_;
+  for (const bool multi : {false, true}) {
+    SCOPED_TRACE(multi ? "multi-mix" : "single-mix");
+    multi ? s.MB_SOLUTION() : s.SB_SOLUTION();
+    QApplication::processEvents();
+    ASSERT_NE(s.menu()->name(), "QEN_MAIN_MENU");
+    press(&s, Qt::Key_D, Qt::AltModifier);
+    auto* file = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(file, nullptr) << "Alt+D opened no menu";
+    QTest::sendKeyEvent(QTest::Click, file, Qt::Key(0xC7), QString::fromUtf8("ç"), Qt::NoModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(s.menu()->name(), "QEN_MAIN_MENU");
+  }
+}
+
 TEST_F(FormulationHelp, AGuideThatIsNotInstalledIsReportedWithItsPlace) {
   fs::remove(prog() / "ZEVA_Tuvo12.html");
   press(shell_.get(), Qt::Key_F1);

@@ -28,6 +28,7 @@
 #include "shell/ui/shell_window.h"
 #include "shell/ui/single_commands.h"
 #include "shell/ui/single_dialogs.h"
+#include "shell_ui/fresh_install.h"
 #include "support/screenshot.h"
 #include "platform/ui/message_box.h"
 
@@ -79,21 +80,6 @@ protected:
     auto pads = shell.pads()->pads();
     return pads.empty() ? nullptr : pads.back();
   }
-};
-
-// The program on a fresh home, laid by the setup step as the run command lays it.
-class FreshInstall : public ShellTest {
-protected:
-  void SetUp() override {
-    ShellTest::SetUp();
-    std::ostringstream log;
-    ASSERT_EQ(shell::run_setup({prog(), test::source_dir() / "data"}, log), 0) << log.str();
-    ASSERT_TRUE(shell::read_folders(nullptr));
-    ASSERT_TRUE(shell::APP_INITIALIZE(notices_in(nullptr)));
-    ASSERT_TRUE(shell::choose_farm(kBaseFarm, nullptr));
-    ui::install_program_windows();
-  }
-  void TearDown() override { reports::report_context() = {}; }
 };
 
 // The first thing a new user opens is a sample from the formula list, and it

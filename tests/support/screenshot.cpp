@@ -3,18 +3,37 @@
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QRect>
 #include <QWidget>
 #include <cstdlib>
 
+#include "support/test_env.h"
+
 namespace zeva::test {
+namespace {
+QString written(QWidget* widget, const QString& folder, const std::string& name, const QRect& part) {
+  QDir().mkpath(folder);
+  if (!widget->isVisible()) widget->show();
+  QApplication::processEvents();
+  const QString file = QDir(folder).filePath(QString::fromStdString(name) + ".png");
+  const QPixmap picture = part.isEmpty() ? widget->grab() : widget->grab(part);
+  return picture.save(file, "PNG") ? file : QString();
+}
+} // namespace
+
 std::string save_screenshot(QWidget* widget, const std::string& name) {
   const char* dir = std::getenv("ZEVA_SCREENSHOT_DIR");
   if (!dir || !*dir || !widget) return {};
-  QDir().mkpath(QString::fromUtf8(dir));
-  if (!widget->isVisible()) widget->show();
-  QApplication::processEvents();
-  QString file = QDir(QString::fromUtf8(dir)).filePath(QString::fromStdString(name) + ".png");
-  if (!widget->grab().save(file, "PNG")) return {};
-  return file.toStdString();
+  return written(widget, QString::fromUtf8(dir), name, {}).toStdString();
 }
+
+std::string save_guide_picture(QWidget* widget, const std::string& name, const QRect& part) {
+  save_screenshot(widget, "guide_" + name);
+  const char* on = std::getenv("ZEVA_GUIDE_PICTURES");
+  if (!on || !*on || !widget) return {};
+  const QString folder = QString::fromStdString((source_dir() / "data" / "help" / "yardim").string());
+  return written(widget, folder, name, part).toStdString();
+}
+
+std::string save_guide_picture(QWidget* widget, const std::string& name) { return save_guide_picture(widget, name, {}); }
 } // namespace zeva::test

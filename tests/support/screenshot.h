@@ -1,10 +1,19 @@
 #pragma once
 #include <string>
 
+class QRect;
 class QWidget;
 
 namespace zeva::test {
 // Saves a PNG of the widget as <name>.png into $ZEVA_SCREENSHOT_DIR when that
 // variable is set; does nothing otherwise. Returns the file written, or "".
 std::string save_screenshot(QWidget* widget, const std::string& name);
+
+// A picture of the user guide (data/help/yardim/<name>.png of the source tree),
+// written only when $ZEVA_GUIDE_PICTURES is set, so that the tests that build
+// the guide's examples renew its pictures on request. `part`, when not empty,
+// is the part of the widget shown. Also saved as a screenshot. Returns the
+// guide's file written, or "".
+std::string save_guide_picture(QWidget* widget, const std::string& name, const QRect& part);
+std::string save_guide_picture(QWidget* widget, const std::string& name);
 } // namespace zeva::test

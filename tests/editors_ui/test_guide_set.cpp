@@ -1,0 +1,175 @@
+// The user guide's worked set ("Çoklu karma: formül setleri"), built exactly as
+// the guide tells it on the starter database that the setup step lays: the
+// four sample formulas in a new set with their amounts, a new soybean meal
+// price, the set solved, a silo limit on the wheat, solved again, and the
+// marginal price sweep. Every figure the guide quotes is asserted here against
+// what the windows show, and the guide's pictures of these steps are taken on
+// the way (written into data/help/yardim when ZEVA_GUIDE_PICTURES is set).
+#include <QApplication>
+#include <QRect>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include "common/text_numbers.h"
+#include "editors/ui/all_ingredient_window.h"
+#include "editors/ui/set_dialogs.h"
+#include "editors/ui/set_window_dialogs.h"
+#include "formula/formula_object.h"
+#include "optimizer/optimizer_state.h"
+#include "optimizer/ui/sweep_window.h"
+#include "set_driver.h"
+#include "shell/ui/shell_window.h"
+#include "shell_ui/fresh_install.h"
+#include "support/screenshot.h"
+
+using namespace zeva;
+using test::click;
+using test::retype;
+using test::when_shown;
+namespace mb_id = zeva::shell::mb_id;
+
+namespace {
+
+// The guide's text, its tags taken out and its blanks made single.
+std::string guide_text() {
+  QString html = QString::fromStdString(test::read_file(test::source_dir() / "data" / "help" / "ZEVA_Tuvo12.html"));
+  html.remove(QRegularExpression("<[^>]*>"));
+  html.replace("&lt;", "<").replace("&gt;", ">").replace("&amp;", "&");
+  return html.simplified().toStdString();
+}
+
+class GuideSet : public shell_test::FreshInstall {
+protected:
+  static int row_of(ui::OALL_ING_WIN* w, const std::string& name) {
+    for (std::uint32_t r = 1; r <= w->sheet().rows(); ++r)
+      if (w->sheet().name(r) == name) return w->BROWSER->row_of_recno(r);
+    ADD_FAILURE() << name << " is not in the set";
+    return 0;
+  }
+};
+
+TEST_F(GuideSet, TheGuidesWorkedSetShowsTheFiguresTheGuideQuotes) {
+  const std::string guide = guide_text();
+  // Each figure the guide quotes, in the words it quotes it with.
+  const auto says = [&guide](const std::string& words) {
+    EXPECT_NE(guide.find(words), std::string::npos) << "the guide does not say \"" << words << "\"";
+  };
+  const auto t = [](const std::string& cell) { return formula::trim(cell); };
+  ui::SSHELLWINDOW shell;
+  shell.resize(1000, 700);
+  shell.show();
+  shell.MB_SOLUTION();
+  ui::Menu* m = shell.menu();
+
+  // "Yeni set": the first four registered formulas, the description, the amounts.
+  std::vector<std::string> ticked;
+  when_shown<ui::KYF_KOD_SECIM>([&ticked](ui::KYF_KOD_SECIM& d) {
+    ASSERT_EQ(d.LV_KOD_FADI->topLevelItemCount(), 5);
+    for (int r = 0; r < 4; ++r) {
+      test::click_row(d.LV_KOD_FADI, r);
+      ticked.push_back(d.LV_KOD_FADI->topLevelItem(r)->text(1).trimmed().toStdString());
+    }
+    retype(d.SLE_TANIM, "Ocak 1. hafta");
+    test::save_guide_picture(&d, "t_set_formuller");
+    click(d.PB_TAMAM_BUTTON);
+  });
+  when_shown<ui::FPROD_IMP_WIND>([](ui::FPROD_IMP_WIND& d) {
+    const char* tons[] = {"20", "15", "10", "5"};
+    for (int r = 1; r <= 4; ++r) test::edit_cell(d.BROWSER, r, 2, tons[r - 1]);
+    click(d.PB_TAMAM_BUTTON);
+  });
+  ASSERT_TRUE(m->trigger(mb_id::kNew));
+  const auto& set = formula::mbset();
+  ASSERT_EQ(set.AMBSETDATA.size(), 4u);
+  ASSERT_EQ(ticked.size(), 4u);
+  says("örnekte ilk dördü: " + ticked[0] + ", " + ticked[1] + ", " + ticked[2] + ", " + ticked[3]);
+  says("(Ocak 1. hafta)");
+  says("miktarını ton olarak yazın (20, 15, 10, 5)");
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(set.AMBSETDATA[i].KNAME, ticked[i]);
+  EXPECT_EQ(set.CMBSETTANIM, "Ocak 1. hafta");
+  auto* w = qobject_cast<ui::OALL_ING_WIN*>(shell.GETDWINDOW("OALL_ING_WIN"));
+  ASSERT_NE(w, nullptr);
+
+  // The new soybean meal price reaches the formulas that use it.
+  test::edit_cell(w->BROWSER, row_of(w, "Soya Küs. %44"), 3, "22,5");
+  says("(örnekte Soya Küs. %44 için 22,5)");
+  std::vector<std::string> users;
+  for (const auto& o : set.AFASOBJARR) {
+    const long i = o->find_ingredient("Soya Küs. %44");
+    if (i < 0) continue;
+    users.push_back(o->SFKOD);
+    EXPECT_EQ(o->ACFYMGIR[std::size_t(i)][formula::YMPRICE], "     22.500") << o->SFKOD;
+  }
+  ASSERT_EQ(users.size(), 2u);
+  says("(örnekte " + users[0] + " ve " + users[1] + "'e)");
+
+  // Solved without a limit on the wheat: what the two poultry formulas may take.
+  test::click_tool(w->own_menu(), 30651);
+  QApplication::processEvents();
+  ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
+  const std::string first_cost = w->SLE_COZUM_MAL->text().trimmed().toStdString();
+  const std::string free_wheat = t(test::set_row("Buğday")[formula::YMACOZUM]);
+  const std::string corn_before = t(test::set_row("Mısır")[formula::YMACOZUM]);
+  const auto wheat_cap = [&set](std::size_t formula) {
+    const auto& f = *set.AFASOBJARR[formula];
+    return formula::trim(f.ACFYMGIR[std::size_t(f.find_ingredient("Buğday"))][formula::YMULIMIT]);
+  };
+  EXPECT_EQ(wheat_cap(0), "15.000");
+  EXPECT_EQ(wheat_cap(1), "20.000");
+  says("set sınırsız çözüldüğünde " + free_wheat + " ton buğday kullanır (" + set.AFASOBJARR[0]->SFKOD +
+       "'de buğday en çok %15, " + set.AFASOBJARR[1]->SFKOD + "'de en çok %20 olabilir)");
+  says("ilk çözümün (buğday sınırı yokken) maliyeti " + first_cost + "'tür");
+
+  // The silo's 5 tons, solved again: the limit holds and has its shadow price.
+  test::edit_cell(w->BROWSER, row_of(w, "Buğday"), 6, "5");
+  says("Buğday'ın Üst Sınır hücresine 5 yazılır");
+  test::click_tool(w->own_menu(), 30651);
+  QApplication::processEvents();
+  ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
+  const int wheat = row_of(w, "Buğday"), corn = row_of(w, "Mısır");
+  const auto shown = [w](int row, int column) { return w->BROWSER->cell_text(row, column).trimmed().toStdString(); };
+  EXPECT_EQ(shown(wheat, 7), "5.000");
+  EXPECT_EQ(shown(wheat, 9), free_wheat);
+  says("buğday bu sınıra dayanır (Çözüm " + shown(wheat, 7) + ", Ö. Çözüm " + shown(wheat, 9) + ")");
+  EXPECT_EQ(shown(corn, 9), corn_before);
+  says("mısır alır (" + corn_before + " tondan " + shown(corn, 7) + " tona)");
+  EXPECT_EQ(w->SLE_OCOZUM_MAL->text().trimmed().toStdString(), first_cost);
+  says("Maliyet " + w->SLE_COZUM_MAL->text().trimmed().toStdString() + " olur; önceki çözümün maliyeti kutusunda " +
+       first_cost + ", fark kutusunda " + w->SLE_COZUM_FARKI->text().trimmed().toStdString() + " yazar");
+  EXPECT_FALSE(shown(wheat, 8).empty());
+  says("Buğdayın Gölge Fiyat hücresinde " + shown(wheat, 8) + " görünür");
+  EXPECT_EQ(shown(corn, 8), "") << "no set-wide limit on the corn";
+  // The part of the window the guide shows: the grid up to the previous solution and the costs, as wide as the help display shows it.
+  test::save_guide_picture(w, "t_tum_yem", QRect(0, 0, 700, w->height()));
+
+  // The sweep of the soybean meal's price from 15 to 34 in steps of 1.
+  says("Başlangıç fiyatını (15), son fiyatı (34) ve artış aralığını (1)");
+  w->BROWSER->go_to_row(row_of(w, "Soya Küs. %44"));
+  when_shown<ui::HMFIYAT_ARALIGI_WIN>([](ui::HMFIYAT_ARALIGI_WIN& d) {
+    EXPECT_EQ(d.SLE_YM_ADI->text(), "Soya Küs. %44");
+    test::type_sweep_prices(d, "15", "34", "1");
+    test::save_guide_picture(&d, "t_fiyat_araligi");
+    click(d.findChild<QPushButton*>("PB_TAMAM"));
+  });
+  test::click_tool(w->own_menu(), 30653);
+  QApplication::processEvents();
+  auto* result = qobject_cast<ui::MEKO_ANAL_WIND*>(shell.GETDWINDOW("MEKO_ANAL_WIND"));
+  ASSERT_NE(result, nullptr);
+  const auto& G = optimizer::state();
+  ASSERT_EQ(G.AMEKOANAL.size(), 20u);
+  const auto& first = G.AMEKOANAL.front();
+  const auto& last = G.AMEKOANAL.back();
+  std::string soy_at_first;
+  for (const auto& r : G.AMEKOYMLIST) {
+    if (t(r[1]) == "Soya Küs. %44") soy_at_first = t(r[3]);
+    if (t(r[1]) == "Buğday") {
+      for (std::size_t k = 3; k < r.size(); ++k) EXPECT_EQ(t(r[k]), free_wheat) << "step " << k - 2;
+    }
+  }
+  says("ilk sütunun başlığı " + t(first[0]) + ", " + t(first[1]) + " ve " + t(first[2]) + "'tür (soya küspesi 15 iken setin " +
+       soy_at_first + " tonu), son sütununki " + t(last[0]) + ", " + t(last[1]) + " ve " + t(last[2]));
+  says("örnekte analizin her adımında buğday " + free_wheat + " tondur, setin çözümünde " + shown(wheat, 7));
+  test::save_guide_picture(result, "t_marjinal", QRect(0, 0, 700, result->height()));
+}
+
+} // namespace
