@@ -323,15 +323,18 @@ bool OALL_ING_WIN::CELLEDIT(CellEditEvent& e) {
     return sheet_.may_type(e.recno, field) == CellResult::Changed;
   case EditMode::Taking: {
     if (!e.modified()) return true;
-    const std::optional<std::string> t = SetSheet::typed(s(e.text()));
+    std::string refusal;
+    const std::optional<std::string> t = SetSheet::typed(s(e.text()), &refusal);
     if (!t) {
-      WARNBEEP();  // more than a cell holds
+      WARNBEEP();
+      STATUSMESSAGE(q(refusal));
       return false;
     }
     e.set_text(q(*t));
     return true;
   }
   case EditMode::Written: {
+    STATUSMESSAGE(QString());  // an earlier refusal no longer holds
     if (BROWSER->SERVER()) BROWSER->SERVER()->COMMIT();
     // A price reaches every formula: no formula window may still hold an older
     // one. The grid, being typed in, keeps its rows.
@@ -355,8 +358,8 @@ void OALL_ING_WIN::EDITCHANGE(QLineEdit* editor) {
   if (editor->isModified()) set_GIRDEG(true);
   if (!edit_guard_) return;
   edit_guard_ = false;
-  // Only digits and the decimal marks stay in a cell being typed.
-  const QString filtered = q(editors::limit_typing(s(editor->text())));
+  // Only digits, the decimal marks and a minus sign (refused when taken) stay in a cell being typed.
+  const QString filtered = q(editors::number_typing(s(editor->text())));
   if (filtered != editor->text()) {
     editor->setText(filtered);
     editor->setCursorPosition(int(filtered.size()));
