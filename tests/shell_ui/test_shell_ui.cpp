@@ -23,6 +23,7 @@
 #include "reports/ui/pad_host.h"
 #include "startup/logon.h"
 #include "mixes/multi_mix.h"
+#include "mixes/single_mix.h"
 #include "shell/setup.h"
 #include "startup/startup.h"
 #include "startup/ui/dialog_parts.h"
@@ -241,25 +242,19 @@ TEST_F(ShellUiTest, ExitQuestionDecidesAndLeavesTheStartMenuOnNo) {
   EXPECT_FALSE(s.isVisible());
 }
 
-// Records the single-mix close, which asks about unsaved formula changes.
-class ShellWithFileClose : public SSHELLWINDOW {
-  Q_OBJECT
-public:
-  int closes = 0;
-public slots:
-  void FILECLOSE_SB() { ++closes; }
-};
-
 TEST_F(ShellUiTest, ClosingWithAReportPadOpenStillClosesTheDataFile) {
-  ShellWithFileClose s;
+  SSHELLWINDOW s;
   s.show();
   s.SB_SOLUTION();
+  // The single-mix close (which asks about unsaved formula changes) starts by closing the windows.
+  int closes = 0;
+  zeva::shell::single_mix().hooks.close_children = [&] { ++closes; };
   s.REPORTPAD();
   ASSERT_EQ(s.pads()->pads().size(), 1u);
   EXPECT_NE(s.shown_menu()->name(), "EMPTYSHELLMENU_SB") << "the pad's menu is on the shell";
   script->answer(MsgAnswer::No);
   EXPECT_FALSE(s.ask_to_close());
-  EXPECT_EQ(s.closes, 1);
+  EXPECT_EQ(closes, 1);
   EXPECT_TRUE(s.pads()->pads().empty());
   EXPECT_EQ(s.mode(), SSHELLWINDOW::Mode::Start);
 }
