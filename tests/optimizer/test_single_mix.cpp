@@ -297,6 +297,41 @@ TEST_F(SingleMix, InfeasibleSolveMarksBrokenLimitsAndKeepsNoCost) {
   EXPECT_EQ(test::glpsol_solve(opt.problem()).status, "INFEASIBLE");
 }
 
+// Optimum, then a protein minimum no mix reaches, then back: the previous
+// solution's cost and its columns ("Ö. Çözüm", the differences) are both the
+// first optimum's, never the point the infeasible solve ended on.
+TEST_F(SingleMix, AfterASolveWithoutOptimumThePreviousSolutionIsTheLastOptimum) {
+  test::open_formula(corn_soy());
+  auto solve = [] {
+    SB_ROPTIMIZER opt(nullptr);
+    ASSERT_EQ(opt.RESULT(), 1);
+    DOCOZAKTAR();
+  };
+  auto& F = formula::sb();
+  auto column = [&](std::size_t cell) {
+    std::vector<std::string> v;
+    for (const formula::Row& r : F.ACFYMGIR) v.push_back(r[cell]);
+    for (const formula::Row& r : F.ACFBMGIR) v.push_back(r[cell == formula::YMACOZUM ? formula::BMACOZUM : formula::BMOCOZUM]);
+    return v;
+  };
+  solve();
+  ASSERT_EQ(F.CSBOPTI(), "E");
+  const double first_cost = F.NFCMALIYETI;
+  const std::vector<std::string> first = column(formula::YMACOZUM);
+  const std::string hp_min = F.ACFBMGIR[1][formula::BMLLIMIT];
+  F.ACFBMGIR[1][formula::BMLLIMIT] = test::num("45");
+  solve();
+  ASSERT_EQ(F.CSBOPTI(), "H");
+  EXPECT_EQ(column(formula::YMOCOZUM), first);  // the optimum before the infeasible solve
+  F.ACFBMGIR[1][formula::BMLLIMIT] = hp_min;
+  solve();
+  ASSERT_EQ(F.CSBOPTI(), "E");
+  EXPECT_EQ(F.NFOCMALIYETI(), first_cost);
+  EXPECT_EQ(column(formula::YMOCOZUM), first);
+  EXPECT_EQ(column(formula::YMACOZUM), first);
+  for (const formula::Row& r : F.ACFYMGIR) EXPECT_EQ(formula::result_value(r[formula::YMCFARKI]), 0.0) << r[formula::YMNAME];
+}
+
 TEST_F(SingleMix, UnboundedEndCarriesItsNoteEvenWhenSilent) {
   auto f = test::make_formula({{"A", "-1"}, {"B", "2"}}, {{"HP", "", "1", "", {1, 1}}, {"YAG", "", "0", "", {1, 0}}});
   test::open_formula(f);
