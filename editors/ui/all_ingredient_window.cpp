@@ -56,7 +56,7 @@ MenuTable MB_YM_WMENU() {
           separator(),
           item(30642, "Ka&pat...", "CLOSE", "Tüm formüller fenceresini kapat"),
           end_popup(),
-          popup(30643, "&Yazım", "EDIT", "Edit information", "Edit"),
+          popup(30643, "Ya&zım", "EDIT", "Edit information", "Edit"),
           item(30644, "&Kes...\tCtrl+K", "CUT", "Panoya kopyala ve sil", "Ctrl+K", true, "Cut"),
           item(30645, "Ko&pyala\tCtrl+C", "COPY", "Panoya kopyala", "Ctrl+C", true, "Copy"),
           item(30646, "&Yapıştır\tCtrl+V", "PASTE", "Panodan yapıştır", "Ctrl+V", true, "Paste"),
@@ -107,7 +107,7 @@ MenuTable MB_CONT_MENU() {
   return MenuTable{
       "MB_CONT_MENU",
       {
-          popup(9747, "&Yazım", "EDIT", "Edit information", "Edit"),
+          popup(9747, "Ya&zım", "EDIT", "Edit information", "Edit"),
           item(9748, "&Kes...\tCtrl+X", "CUT", "Panoya kopyala ve sil", {}, true, "Cut"),
           item(9749, "Ko&pyala\tCtrl+C", "COPY", "Panoya kopyala", {}, true, "Copy"),
           item(9750, "&Yapıştır\tCtrl+V", "PASTE", "Panodan yapıştır", {}, true, "Paste"),
