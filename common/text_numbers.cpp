@@ -102,6 +102,74 @@ std::string SDAYA3(std::string_view text, unsigned decimals, int shown) {
   return sdaya_rounded(text, decimals, shown);
 }
 
+namespace {
+
+bool all_digits(std::string_view s) {
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// "1.250,50", "12.345.678,5": groups of three digits after the first, joined
+// by points, and a decimal comma. Gives the plain number, else "".
+std::string thousands_form(std::string_view t) {
+  const std::size_t comma = t.find(',');
+  if (comma == std::string_view::npos || t.find(',', comma + 1) != std::string_view::npos) return {};
+  const std::string_view whole = t.substr(0, comma), fraction = t.substr(comma + 1);
+  if (!all_digits(fraction)) return {};
+  std::string digits;
+  std::size_t start = 0, groups = 0;
+  for (;;) {
+    const std::size_t point = whole.find('.', start);
+    const std::string_view group = whole.substr(start, point == std::string_view::npos ? std::string_view::npos : point - start);
+    if (group.empty() || !all_digits(group)) return {};
+    if (groups == 0 ? group.size() > 3 : group.size() != 3) return {};
+    digits += group;
+    ++groups;
+    if (point == std::string_view::npos) break;
+    start = point + 1;
+  }
+  if (groups < 2) return {};
+  return fraction.empty() ? digits : digits + "." + std::string(fraction);
+}
+
+} // namespace
+
+std::optional<std::string> plain_typed_number(std::string_view typed, bool negative_allowed, std::string* error) {
+  const std::string_view all = trim_blanks(typed);
+  auto refuse = [&](const std::string& why) -> std::optional<std::string> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  const std::string shown(all);
+  std::string_view t = all;
+  const bool negative = !t.empty() && t.front() == '-';
+  if (negative) t.remove_prefix(1);
+  if (negative && !negative_allowed) return refuse("Bu hücreye eksi değer girilemez: " + shown);
+  std::size_t marks = 0;
+  bool digit = false;
+  for (char c : t) {
+    if (c >= '0' && c <= '9') digit = true;
+    else if (c == '.' || c == ',') ++marks;
+    else return refuse("Girilen değer bir sayı değil: " + shown);
+  }
+  if (!digit) {
+    if (marks > 1 || negative) return refuse("Girilen değer bir sayı değil: " + shown);
+    return std::string();
+  }
+  std::string plain;
+  if (marks <= 1) {
+    plain = std::string(t);
+    for (char& c : plain)
+      if (c == ',') c = '.';
+  } else {
+    plain = thousands_form(t);
+    if (plain.empty())
+      return refuse("Girilen değer okunamadı: " + shown + " (ondalık işareti bir kez yazılır; binlikler 1.250,50 gibi)");
+  }
+  return negative ? "-" + plain : plain;
+}
+
 std::string CHGALPHA1(std::string_view text) {
   std::string out;
   for (char c : trim_blanks(text))

@@ -24,6 +24,14 @@ std::string SDAYA(std::string_view text, unsigned decimals);
 std::string SDAYA2(std::string_view text, unsigned decimals, int shown = 4);
 std::string SDAYA3(std::string_view text, unsigned decimals, int shown = 4);
 
+// A number as a user typed it into a cell: blanks around it, a minus sign in
+// front (only when `negative_allowed`), digits and at most one decimal mark,
+// "." or ",". The Turkish thousands form with a decimal comma ("1.250,50")
+// reads as 1250.50. Returns the number in plain form ("-2.5", "1250.50"; "" for
+// an entry without digits), or nothing with the refusal in *error, naming what
+// was typed: a value never turns into another one by dropping what was typed.
+std::optional<std::string> plain_typed_number(std::string_view typed, bool negative_allowed, std::string* error);
+
 // Filters applied while a cell is typed: trims blanks and keeps only the
 // characters "-.,0123456789" (CHGALPHA1) or ".,0123456789" (CHGALPHA2).
 std::string CHGALPHA1(std::string_view text);

@@ -91,8 +91,8 @@ CellResult ConstraintSheet::clear(std::uint32_t recno, std::uint32_t field) {
   return Sheet::clear(recno, field);
 }
 
-std::optional<std::string> ConstraintSheet::typed(std::uint32_t recno, std::string_view text) const {
-  return typed_number(text, decimals(recno), 4, false);
+std::optional<std::string> ConstraintSheet::typed(std::uint32_t recno, std::string_view text, std::string* error) const {
+  return typed_number(text, decimals(recno), 4, false, error);
 }
 
 long ConstraintSheet::formula_row(std::uint32_t recno) const {

@@ -42,7 +42,7 @@ public:
   CellResult clear(std::uint32_t recno, std::uint32_t field) override;
   // A typed limit as stored: cut to the row's decimals, written with 4
   // decimals, no sign; 11 blanks for an emptied cell; nothing when it does not fit.
-  std::optional<std::string> typed(std::uint32_t recno, std::string_view text) const;
+  std::optional<std::string> typed(std::uint32_t recno, std::string_view text, std::string* error = nullptr) const;
 
   // Deleting a row: the weight and dry-matter rows are reserved.
   enum class Removal { Removed, Reserved };

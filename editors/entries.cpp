@@ -19,7 +19,7 @@ double cell_number(const std::string& cell) {
 
 namespace {
 
-// The digits of a typed value, as typed_value reads them.
+// The whole and fraction digits of a typed value, or nothing when it is refused.
 struct TypedDigits {
   std::string whole, fraction;
   bool negative = false, digits = false;
@@ -30,46 +30,48 @@ struct TypedDigits {
   }
 };
 
-TypedDigits typed_digits(std::string_view typed, bool signed_value) {
-  const std::string t = fm::trim(typed);
+std::optional<TypedDigits> typed_digits(std::string_view typed, bool signed_value, std::string* error) {
+  const std::optional<std::string> plain = plain_typed_number(typed, signed_value, error);
+  if (!plain) return std::nullopt;
   TypedDigits d;
-  bool point = false;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    const char c = t[i];
-    if (c >= '0' && c <= '9') {
-      (point ? d.fraction : d.whole) += c;
-      d.digits = true;
-    } else if (c == '.' || c == ',') {
-      point = true;
-    } else if (c == '-' && i == 0 && signed_value) {
-      d.negative = true;
-    }
+  std::string_view t = *plain;
+  if (!t.empty() && t.front() == '-') {
+    d.negative = true;
+    t.remove_prefix(1);
   }
+  const std::size_t point = t.find('.');
+  d.whole = std::string(t.substr(0, point));
+  if (point != std::string_view::npos) d.fraction = std::string(t.substr(point + 1));
+  d.digits = !t.empty();
   return d;
 }
 
 } // namespace
 
 std::optional<double> typed_value(std::string_view typed, bool signed_value) {
-  const TypedDigits d = typed_digits(typed, signed_value);
-  if (!d.digits) return std::nullopt;
-  return d.value();
+  const std::optional<TypedDigits> d = typed_digits(typed, signed_value, nullptr);
+  if (!d || !d->digits) return std::nullopt;
+  return d->value();
 }
 
-std::optional<std::string> typed_number(std::string_view typed, int decimals, int shown, bool signed_value) {
-  TypedDigits d = typed_digits(typed, signed_value);
-  if (!d.digits) return std::string(kTextNumberWidth, ' ');
+std::optional<std::string> typed_number(std::string_view typed, int decimals, int shown, bool signed_value,
+                                        std::string* error) {
+  std::optional<TypedDigits> d = typed_digits(typed, signed_value, error);
+  if (!d) return std::nullopt;
+  if (!d->digits) return std::string(kTextNumberWidth, ' ');
   // The digits beyond the cell's decimals are dropped, not rounded away.
-  if (decimals >= 0 && d.fraction.size() > std::size_t(decimals)) d.fraction.resize(std::size_t(decimals));
-  double v = d.value();
+  if (decimals >= 0 && d->fraction.size() > std::size_t(decimals)) d->fraction.resize(std::size_t(decimals));
+  double v = d->value();
   if (shown < decimals) v = MROUND(v, shown);
   const std::string out = format_number(v, kTextNumberWidth, shown);
-  if (out.find('*') != std::string::npos) return std::nullopt;
+  if (out.find('*') != std::string::npos) {
+    if (error) *error = "Girilen değer hücreye sığmıyor!";
+    return std::nullopt;
+  }
   return out;
 }
 
-std::string limit_typing(std::string_view text) { return CHGALPHA2(text); }
-std::string matrix_typing(std::string_view text) { return CHGALPHA1(text); }
+std::string number_typing(std::string_view text) { return CHGALPHA1(text); }
 
 LimitPicture limit_picture(const LimitCells& c, SolveStatus status) {
   if (status != SolveStatus::Optimal) return LimitPicture::None;

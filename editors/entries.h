@@ -15,23 +15,25 @@ namespace zeva::editors {
 // The number a cell holds, a violation mark ("*") left out; blank gives 0.
 double cell_number(const std::string& cell);
 
-// The number of a typed value: "." or "," as the decimal mark (the first mark
-// counts, later ones are dropped), a minus sign only in front and only when
-// `signed_value`, other characters dropped. Nothing when it holds no digit.
+// The number of a typed value (plain_typed_number's rules; a minus sign only
+// when `signed_value`). Nothing when it holds no digit or is refused.
 std::optional<double> typed_value(std::string_view typed, bool signed_value);
 
-// A typed value as its cell stores it: read with "." or "," as the decimal mark
-// (a minus sign only when `signed_value`), its fraction cut to `decimals` digits
+// A typed value as its cell stores it: read by plain_typed_number (a minus
+// sign only when `signed_value`), its fraction cut to `decimals` digits
 // (12.3456 with 2 gives 12.34; with 0 decimals 12.5 gives 12, never 125), rounded
 // to `shown` when that is fewer, and written with `shown` decimals right-aligned
 // in 11 characters; a value without digits is 11 blanks (no value).
-// Nothing when the value does not fit 11 characters: the entry is refused.
-std::optional<std::string> typed_number(std::string_view typed, int decimals, int shown, bool signed_value);
+// Nothing, with the reason in *error, when the entry is refused: a minus where
+// the cell holds none, two decimal marks, other characters, or a value that
+// does not fit 11 characters.
+std::optional<std::string> typed_number(std::string_view typed, int decimals, int shown, bool signed_value,
+                                        std::string* error = nullptr);
 
-// The typing filters: only digits, "." and "," (limits and prices), with "-"
-// too in the matrix.
-std::string limit_typing(std::string_view text);
-std::string matrix_typing(std::string_view text);
+// The typing filter of every number cell: only digits, "-", "." and ",". A
+// minus sign stays so that a cell which holds no negative value can refuse it
+// with a word when the value is taken, never drop it unseen.
+std::string number_typing(std::string_view text);
 
 // The solution as the status picture shows it.
 enum class SolveStatus { NotSolved, Optimal, NoSolution };

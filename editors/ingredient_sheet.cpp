@@ -67,7 +67,9 @@ CellResult IngredientSheet::may_change(std::uint32_t recno, std::uint32_t field)
   return CellResult::Changed;
 }
 
-std::optional<std::string> IngredientSheet::typed(std::string_view text) { return typed_number(text, 3, 3, false); }
+std::optional<std::string> IngredientSheet::typed(std::string_view text, std::string* error) {
+  return typed_number(text, 3, 3, false, error);
+}
 
 bool IngredientSheet::toggle_stock(std::uint32_t recno) {
   if (recno == 0 || recno > stock_.size()) return false;

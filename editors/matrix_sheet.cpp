@@ -48,8 +48,8 @@ CellResult MatrixSheet::may_change(std::uint32_t recno, std::uint32_t field) con
   return CellResult::Changed;
 }
 
-std::optional<std::string> MatrixSheet::typed(std::uint32_t recno, std::string_view text) const {
-  return typed_number(text, decimals(recno), 4, true);
+std::optional<std::string> MatrixSheet::typed(std::uint32_t recno, std::string_view text, std::string* error) const {
+  return typed_number(text, decimals(recno), 4, true, error);
 }
 
 bool MatrixSheet::write_back(WriteBack) {

@@ -36,7 +36,7 @@ public:
   CellResult may_change(std::uint32_t recno, std::uint32_t field) const override;
   // A typed value as stored: cut to the row's decimals, written with 4
   // decimals, a minus sign kept; 11 blanks for an emptied cell; nothing when too wide.
-  std::optional<std::string> typed(std::uint32_t recno, std::string_view text) const;
+  std::optional<std::string> typed(std::uint32_t recno, std::string_view text, std::string* error = nullptr) const;
 
   // Writes the cells the user changed into ACFMATRIX (by row and ingredient
   // name) when changed;
@@ -65,8 +65,8 @@ private:
   std::vector<int> decimals_;
 };
 
-// A value typed for the macro: read with "." or "," as the decimal mark and a
-// leading minus; nothing when it holds no number.
+// A value typed for the macro: read as typed_value reads it, a leading minus
+// allowed; nothing when it holds no number or is refused.
 std::optional<double> macro_number(std::string_view text);
 
 // The two-line caption of an ingredient column: the name cut at blanks and the

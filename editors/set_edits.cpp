@@ -208,8 +208,9 @@ SetAddition add_similar_ingredient(const SimilarIngredient& similar, const fm::R
                                    std::string* why) {
   const int code = similar_code(similar.source, matrix, why);
   const std::string name = fm::trim(similar.name);
-  const std::optional<std::string> price = typed_number(similar.price, 3, 3, false);
-  if (code == 0 || name.empty() || !price) return {};
+  if (code == 0) return {};
+  const std::optional<std::string> price = typed_number(similar.price, 3, 3, false, why);
+  if (name.empty() || !price) return {};
   SetAddition out = add_everywhere([&](std::size_t, fm::Formula& f) {
     long src = -1;
     for (std::size_t j = 0; j < f.ACFYMGIR.size(); ++j)

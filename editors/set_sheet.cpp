@@ -80,7 +80,9 @@ CellResult SetSheet::may_type(std::uint32_t recno, std::uint32_t field) const {
   return CellResult::Changed;
 }
 
-std::optional<std::string> SetSheet::typed(std::string_view t) { return typed_number(t, 3, 3, false); }
+std::optional<std::string> SetSheet::typed(std::string_view t, std::string* error) {
+  return typed_number(t, 3, 3, false, error);
+}
 
 CellResult SetSheet::enter(std::uint32_t recno, std::uint32_t field, const std::string& value) {
   if (!editable_field(field) || recno == 0 || recno > rows()) return CellResult::ReadOnly;

@@ -82,7 +82,7 @@ public:
   CellResult may_type(std::uint32_t recno, std::uint32_t field) const;
   // A typed price or amount as stored: 3 decimals, no sign, 11 characters;
   // 11 blanks for a text without digits; nothing when it does not fit.
-  static std::optional<std::string> typed(std::string_view text);
+  static std::optional<std::string> typed(std::string_view text, std::string* error = nullptr);
 
   // A value typed into a cell: the set-wide row takes it and, in the price
   // column, every formula of the set that holds the ingredient gets exactly this

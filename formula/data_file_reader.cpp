@@ -102,6 +102,15 @@ private:
     return true;
   }
 
+  // A price or limit field: blank (no value) or a text number. Anything else
+  // ("nan", "inf", "1e999") would reach the solve as no number at all.
+  bool read_number(const char* field, const char* what, const std::string& name, std::string* cell) {
+    *cell = text(field);
+    if (is_blank(*cell) || is_text_number(*cell)) return true;
+    return fail("\"" + name + "\" satırının " + what + " (" + field + ") sayı değil: \"" + trim(*cell) +
+                "\"! Veri dosyası bozuk, okunamadı.");
+  }
+
   // ---- ingredient rows ----
 
   bool YMVERIOKU() {
@@ -123,10 +132,10 @@ private:
       Row r = blank_ingredient_row();
       set_row_code(r, code);
       r[YMNAME] = text("YMADI");
-      r[YMPRICE] = text("YMFIAT");
-      r[YMFIX] = text("YMSABIT");
-      r[YMLLIMIT] = text("YMALTLIM");
-      r[YMULIMIT] = text("YMUSTLIM");
+      if (!read_number("YMFIAT", "fiyatı", name, &r[YMPRICE]) || !read_number("YMSABIT", "sabit değeri", name, &r[YMFIX]) ||
+          !read_number("YMALTLIM", "alt sınırı", name, &r[YMLLIMIT]) ||
+          !read_number("YMUSTLIM", "üst sınırı", name, &r[YMULIMIT]))
+        return false;
       if (has_koz) r[YMKCOZUM] = text("YMKCOZUM");
       f_.ACFYMGIR.push_back(std::move(r));
     }
@@ -162,9 +171,10 @@ private:
       set_row_code(r, code);
       r[BMNAME] = text("BMADI");
       r[BMUNIT] = text("BMBIRIM");
-      r[BMFIX] = text("BMSABIT");
-      r[BMLLIMIT] = text("BMALTLIM");
-      r[BMULIMIT] = text("BMUSTLIM");
+      if (!read_number("BMSABIT", "sabit değeri", name, &r[BMFIX]) ||
+          !read_number("BMALTLIM", "alt sınırı", name, &r[BMLLIMIT]) ||
+          !read_number("BMUSTLIM", "üst sınırı", name, &r[BMULIMIT]))
+        return false;
       if (has_koz) r[BMKCOZUM] = text("BMKCOZUM");
       f_.ACFBMNAME.push_back(name);
       f_.ACFBMUNIT.push_back(trim(text("BMBIRIM")));

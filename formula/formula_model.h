@@ -206,6 +206,7 @@ struct SolveRecord {
   int outdated_at = -1;      // `count` when an edit put the solution columns out of
                              // date (until the next solve); -1 while they are not
   double previous_cost = 0;  // a formula's cost of the solve before
+  std::string before;        // how the solve before the last ended ("E", "H", "")
 
   // The record after `count` solves, the last ending `optimum`.
   static SolveRecord after(int count, std::string optimum = {}, double previous_cost = 0) {
@@ -217,9 +218,14 @@ struct SolveRecord {
   }
 
   bool outdated() const { return count > 0 && outdated_at == count; }
+  // The solution columns the last solve replaced held an optimum: they are the
+  // previous solution now. A point of a solve without optimum never is, so the
+  // previous solution and its cost (kept only for an optimum) are one solve's.
+  bool replaced_an_optimum() const { return count >= 2 && before == "E"; }
   // A solve has ended.
   void solved(bool optimal) {
     ++count;
+    before = optimum;
     optimum = optimal ? "E" : "H";
   }
   // An edit has put the solution out of date (until the next solve).

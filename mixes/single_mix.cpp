@@ -137,7 +137,12 @@ bool SingleMix::DOOPENFILE_SB(const std::string& path, char mode) {
       return false;
     }
     LRESETOCB = false;
-    FILECLOSE_SB();
+    if (!FILECLOSE_SB()) {
+      // The open file stays, changes and all; the list shows it again.
+      LRESETOCB = true;
+      if (hooks.select_code) hooks.select_code(SBDATAFILE);
+      return false;
+    }
   }
   if (is_write_protected(file)) FACLEARRO(file);
   if (!DATAFOPEN_SB(file)) return false;
@@ -176,16 +181,20 @@ bool SingleMix::DOOPENFILE_SB(const std::string& path, char mode) {
 
 // ---- close -----------------------------------------------------------------------------
 
-bool SingleMix::save_question() {
-  if (!sb().any_changed()) return false;
+bool SingleMix::settle_changes() {
+  if (!sb().any_changed()) return true;
   const std::string text = GETFILENAME2(SBDATAFILE) + " Dosyasındaki veriler değişti!\n\nKaydetmek istiyor musunuz?";
-  return asked_yes(hooks.ask, {"Uyarı...", text, MsgIcon::Question});
+  const MsgAnswer a =
+      hooks.ask ? hooks.ask({"Uyarı...", text, MsgIcon::Question}, MsgButtons::YesNoCancel) : MsgAnswer::No;
+  if (a == MsgAnswer::Yes) return KAYDET();
+  return a == MsgAnswer::No;
 }
 
-void SingleMix::FILECLOSE_SB() {
+bool SingleMix::FILECLOSE_SB() {
   if (hooks.close_children) hooks.close_children();
-  if (is_open() && save_question()) KAYDET();
+  if (is_open() && !settle_changes()) return false;
   CLOSEDATA();
+  return true;
 }
 
 void SingleMix::CLOSEDATA() {
@@ -373,7 +382,7 @@ bool SingleMix::YENIDOSYAGIR(const NewFileAnswers& a) {
     return false;
   // The open formula's changes are offered for saving before anything is
   // written; a save that fails ends the command with nothing written.
-  if (is_open() && save_question() && !KAYDET()) return false;
+  if (is_open() && !settle_changes()) return false;
   // Nothing is deleted before the code is registered.
   if (!ADDFEEDKOD(trim(a.CFKOD), trim(a.CFNAME), name, hooks.tell)) return false;
   if (exists) {

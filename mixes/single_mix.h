@@ -127,7 +127,10 @@ public:
   bool DATAFOPEN_SB(const fs::path& file);
   bool ESKIDDONUSTUR(const fs::path& file);
   void KAYITLICOZUM();
-  void FILECLOSE_SB();
+  // Closes the open file after the close question ("… veriler değişti!"):
+  // Evet saves, Hayır discards, İptal (Escape, the box's close button) keeps the
+  // file open with its changes, as does a save that failed. False when it stays.
+  bool FILECLOSE_SB();
   void CLOSEDATA();
   MenuState MI_ENADISABLE();
   // Entering the mode: combo back to its first entry on the next close.
@@ -152,7 +155,8 @@ private:
   void close_server();
   void status(const std::string& text);
   void caption(const std::string& text);
-  bool save_question();
+  // The close question for changed data; true when the file may be left.
+  bool settle_changes();
 };
 
 // The session's single-mix state.

@@ -4,10 +4,17 @@
 #include "optimizer/catalogue.h"
 
 #include "common/text_numbers.h"
+#include "formula/row_rules.h"
 #include "formula/text_util.h"
 #include "platform/session.h"
 
 namespace zeva::optimizer {
+
+double CatalogueRow::shadow_price(double dual, bool multi) const {
+  if (multi) return dual;
+  const bool percent = part == IngredientLimit || formula::is_percent_name(own_name.empty() ? name : own_name);
+  return percent ? dual / 100.0 : dual;
+}
 
 namespace fm = zeva::formula;
 

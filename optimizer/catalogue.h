@@ -45,6 +45,13 @@ struct CatalogueRow {
   int formula = 0;         // formula index in a set (0 in single-mix mode)
   int lp_row = -1;         // row of the programme, -1 when it has no limit
   Limits combination_limits;  // a combination row's limits before it was held at 0
+
+  // The programme's dual `dual` per unit of the limit as the windows and reports
+  // show it. One formula's ingredient limits and group and combination rows
+  // are shown in percent but held as shares, so their shadow price per
+  // percentage point is a hundredth of the dual. A set's rows stay per unit of
+  // the programme.
+  double shadow_price(double dual, bool multi) const;
 };
 
 struct LpColumn {

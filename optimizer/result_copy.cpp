@@ -39,15 +39,17 @@ std::vector<const ResultPair*> by_row(const Results& results, std::size_t rows) 
 }
 
 // Solution and entering price into an ingredient row (or a set-wide ingredient
-// row): the previous solution kept from the second solve on, the differences to
-// it and (when `saved`) to the saved solution; blanks for a row without result.
-void copy_ingredient(fm::Row& row, const ResultPair* r, int solves, bool saved) {
+// row): the solution replaced kept as the previous one when it was an optimum,
+// the differences to the previous solution (from the second solve on) and (when
+// `saved`) to the saved solution; blanks for a row without result.
+void copy_ingredient(fm::Row& row, const ResultPair* r, const fm::SolveRecord& solve, bool saved) {
+  const int solves = solve.count;
   cell(row, fm::YMKCFARKI);  // every cell present, so no cell moves below
   if (!r) {
     cell(row, fm::YMACOZUM) = cell(row, fm::YMAZFIAT) = kBlank11;
     return;
   }
-  if (solves >= 2) cell(row, fm::YMOCOZUM) = cell(row, fm::YMACOZUM);
+  if (solve.replaced_an_optimum()) cell(row, fm::YMOCOZUM) = cell(row, fm::YMACOZUM);
   cell(row, fm::YMACOZUM) = r->value;
   cell(row, fm::YMAZFIAT) = r->price;
   const double c = fm::result_value(r->value);
@@ -57,14 +59,15 @@ void copy_ingredient(fm::Row& row, const ResultPair* r, int solves, bool saved) 
 
 // Value and shadow price into a constraint row, with its value on 100 % dry
 // matter (`km`: the dry-matter row's value, 0 when none).
-void copy_constraint(fm::Row& row, const std::string& name, const ResultPair* r, double km, int solves,
-                     bool saved) {
+void copy_constraint(fm::Row& row, const std::string& name, const ResultPair* r, double km,
+                     const fm::SolveRecord& solve, bool saved) {
+  const int solves = solve.count;
   cell(row, fm::BMKCFARKI);  // every cell present, so no cell moves below
   if (!r) {
     cell(row, fm::BMACOZUM) = cell(row, fm::BMSPRICE) = cell(row, fm::BMKMYYUZ) = kBlank11;
     return;
   }
-  if (solves >= 2) cell(row, fm::BMOCOZUM) = cell(row, fm::BMACOZUM);
+  if (solve.replaced_an_optimum()) cell(row, fm::BMOCOZUM) = cell(row, fm::BMACOZUM);
   cell(row, fm::BMACOZUM) = r->value;
   cell(row, fm::BMSPRICE) = r->price;
   const double v = fm::result_value(r->value);
@@ -90,7 +93,7 @@ void ADDRESULTS_YM() {
   if (!G.SBYMRESULTS.empty()) {
     const auto results = by_row(G.SBYMRESULTS, F.ACFYMGIR.size());
     for (std::size_t j = 0; j < F.ACFYMGIR.size(); ++j)
-      copy_ingredient(F.ACFYMGIR[j], results[j], F.NCOZUMSAY(), F.LFKCOZUM1);
+      copy_ingredient(F.ACFYMGIR[j], results[j], F.solve(), F.LFKCOZUM1);
     if (F.CSBOPTI() == "E") F.mark_changed(fm::Formula::kIngredients);
   }
   G.LYMAKTAR = false;
@@ -111,7 +114,7 @@ void ADDRESULTS_BM() {
         break;
       }
     for (std::size_t j = 0; j < F.ACFBMGIR.size(); ++j)
-      copy_constraint(F.ACFBMGIR[j], name_of(j), results[j], km, F.NCOZUMSAY(), F.LFKCOZUM2);
+      copy_constraint(F.ACFBMGIR[j], name_of(j), results[j], km, F.solve(), F.LFKCOZUM2);
     if (F.CSBOPTI() == "E") F.mark_changed(fm::Formula::kConstraints);
   }
   G.LBMAKTAR = false;
@@ -128,7 +131,7 @@ void MB_ADDRESULTS_YM() {
   if (!G.MBRESULTS1.empty()) {
     const auto results = by_row(G.MBRESULTS1, M.MB_ACYMGIR.size());
     for (std::size_t j = 0; j < M.MB_ACYMGIR.size(); ++j)
-      copy_ingredient(M.MB_ACYMGIR[j], results[j], G.NMBCOZSAY(), true);
+      copy_ingredient(M.MB_ACYMGIR[j], results[j], G.set_solve(), true);
   }
   G.LMBYMAKTAR = false;
 }
@@ -162,7 +165,7 @@ void MB_ADDRESULTS_BM() {
         last_formula = f;
         first = false;
       }
-      copy_constraint(M.MB_ACBMGIR[j], own_name(j), results[j], km, G.NMBCOZSAY(), true);
+      copy_constraint(M.MB_ACBMGIR[j], own_name(j), results[j], km, G.set_solve(), true);
     }
   }
   G.LMBBMAKTAR = false;
@@ -173,7 +176,7 @@ void MB_ADDRESULTS_MB() {
   if (G.MBRESULTS3.empty()) return;
   const auto results = by_row(G.MBRESULTS3, G.MB_ULTYMGIR.size());
   for (std::size_t j = 0; j < G.MB_ULTYMGIR.size(); ++j)
-    copy_ingredient(G.MB_ULTYMGIR[j], results[j], G.NMBCOZSAY(), true);
+    copy_ingredient(G.MB_ULTYMGIR[j], results[j], G.set_solve(), true);
 }
 
 // --- per-formula view ----------------------------------------------------------------

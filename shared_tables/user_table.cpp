@@ -293,7 +293,13 @@ bool KSERVER::find_user(std::string_view name) {
 
 bool KSERVER::verify_password(std::string_view typed) {
   if (!is_open() || eof()) return false;
-  switch (check_password(PASSWORD(), typed)) {
+  return verify_checked_password(typed, PASSWORD(), check_password(PASSWORD(), typed));
+}
+
+bool KSERVER::verify_checked_password(std::string_view typed, std::string_view stored, PasswordCheck verdict) {
+  if (!is_open() || eof()) return false;
+  if (PASSWORD() != stored) verdict = check_password(PASSWORD(), typed);
+  switch (verdict) {
     case PasswordCheck::Wrong:
       return false;
     case PasswordCheck::Right:

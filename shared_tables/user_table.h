@@ -91,6 +91,10 @@ public:
   // or one hashed in a cheaper scheme, that matches is replaced by a new hash
   // and committed.
   bool verify_password(std::string_view typed);
+  // As verify_password, with the verdict of a check of `typed` already made
+  // against `stored` (the padlock's): taken when the current record still
+  // holds `stored`, so that the slow hash does not run twice; else checked again.
+  bool verify_checked_password(std::string_view typed, std::string_view stored, PasswordCheck verdict);
   // Stores the hash of a new password into the current record.
   bool set_password(std::string_view password);
 };

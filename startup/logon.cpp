@@ -45,10 +45,13 @@ std::optional<std::string> StartLogon::stored_password() const {
   return server_->PASSWORD();
 }
 
-StartLogon::Verdict StartLogon::PBTAMAM(Notice* failure, std::string_view user, std::string_view password) {
+StartLogon::Verdict StartLogon::PBTAMAM(Notice* failure, std::string_view user, std::string_view password,
+                                        const std::optional<Checked>& checked) {
   if (blank(password)) return Verdict::Empty;
   // The record of the chosen name decides, whatever record the server stood on.
-  LOGONOK = server_ && server_->find_user(user) && server_->verify_password(password);
+  LOGONOK = server_ && server_->find_user(user) &&
+            (checked ? server_->verify_checked_password(password, checked->stored, checked->verdict)
+                     : server_->verify_password(password));
   if (!LOGONOK) {
     if (NTRIES < 3) {
       refused(failure, "Geçersiz parola!");

@@ -37,7 +37,14 @@ public:
     Accepted,   // LOGONOK, LOGONID set
     Abandoned,  // the fourth wrong password: the program ends
   };
-  Verdict PBTAMAM(Notice* failure, std::string_view user, std::string_view password);
+  // `checked`: the padlock's verdict for this very text and the stored password
+  // it was made against, reused instead of hashing again.
+  struct Checked {
+    std::string stored;
+    PasswordCheck verdict = PasswordCheck::Wrong;
+  };
+  Verdict PBTAMAM(Notice* failure, std::string_view user, std::string_view password,
+                  const std::optional<Checked>& checked = std::nullopt);
 
   unsigned NTRIES = 0;
   bool LOGONOK = false;

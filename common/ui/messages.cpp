@@ -45,6 +45,12 @@ bool SORU(WindowHandle owner, std::string_view title, std::string_view text, Msg
   return message_box(owner, title, text, icon, MsgButtons::YesNo) == MsgAnswer::Yes;
 }
 
+bool asked_yes_default_no(WindowHandle owner, std::string_view title, std::string_view text, MsgIcon icon) {
+  MessageBoxRequest box = box_request(owner, title, text, icon, MsgButtons::YesNo);
+  box.default_answer = MsgAnswer::No;
+  return messages().show(box) == MsgAnswer::Yes;
+}
+
 MsgAnswer SORU3(WindowHandle owner, std::string_view title, std::string_view text, MsgIcon icon) {
   return message_box(owner, title, text, icon, MsgButtons::YesNoCancel);
 }

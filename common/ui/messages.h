@@ -58,5 +58,9 @@ bool SORU(WindowHandle owner, std::string_view title, std::string_view text,
           MsgIcon icon = MsgIcon::Question);
 MsgAnswer SORU3(WindowHandle owner, std::string_view title, std::string_view text,
                 MsgIcon icon = MsgIcon::Question);
+// As SORU, with Hayır as the default button: for a question whose Evet
+// destroys work, so that Enter pressed in passing keeps it.
+bool asked_yes_default_no(WindowHandle owner, std::string_view title, std::string_view text,
+                          MsgIcon icon = MsgIcon::Question);
 
 } // namespace zeva

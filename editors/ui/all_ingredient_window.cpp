@@ -55,7 +55,7 @@ MenuTable MB_YM_WMENU() {
           separator(),
           item(30642, "Ka&pat...", "CLOSE", "Tüm formüller fenceresini kapat"),
           end_popup(),
-          popup(30643, "&Yazım", "EDIT", "Edit information", "Edit"),
+          popup(30643, "Ya&zım", "EDIT", "Edit information", "Edit"),
           item(30644, "&Kes...\tCtrl+K", "CUT", "Panoya kopyala ve sil", "Ctrl+K", true, "Cut"),
           item(30645, "Ko&pyala\tCtrl+C", "COPY", "Panoya kopyala", "Ctrl+C", true, "Copy"),
           item(30646, "&Yapıştır\tCtrl+V", "PASTE", "Panodan yapıştır", "Ctrl+V", true, "Paste"),
@@ -106,7 +106,7 @@ MenuTable MB_CONT_MENU() {
   return MenuTable{
       "MB_CONT_MENU",
       {
-          popup(9747, "&Yazım", "EDIT", "Edit information", "Edit"),
+          popup(9747, "Ya&zım", "EDIT", "Edit information", "Edit"),
           item(9748, "&Kes...\tCtrl+X", "CUT", "Panoya kopyala ve sil", {}, true, "Cut"),
           item(9749, "Ko&pyala\tCtrl+C", "COPY", "Panoya kopyala", {}, true, "Copy"),
           item(9750, "&Yapıştır\tCtrl+V", "PASTE", "Panodan yapıştır", {}, true, "Paste"),
@@ -322,15 +322,18 @@ bool OALL_ING_WIN::CELLEDIT(CellEditEvent& e) {
     return sheet_.may_type(e.recno, field) == CellResult::Changed;
   case EditMode::Taking: {
     if (!e.modified()) return true;
-    const std::optional<std::string> t = SetSheet::typed(s(e.text()));
+    std::string refusal;
+    const std::optional<std::string> t = SetSheet::typed(s(e.text()), &refusal);
     if (!t) {
-      WARNBEEP();  // more than a cell holds
+      WARNBEEP();
+      STATUSMESSAGE(q(refusal));
       return false;
     }
     e.set_text(q(*t));
     return true;
   }
   case EditMode::Written: {
+    STATUSMESSAGE(QString());  // an earlier refusal no longer holds
     if (BROWSER->SERVER()) BROWSER->SERVER()->COMMIT();
     // A price reaches every formula: no formula window may still hold an older
     // one. The grid, being typed in, keeps its rows.
@@ -354,8 +357,8 @@ void OALL_ING_WIN::EDITCHANGE(QLineEdit* editor) {
   if (editor->isModified()) set_GIRDEG(true);
   if (!edit_guard_) return;
   edit_guard_ = false;
-  // Only digits and the decimal marks stay in a cell being typed.
-  const QString filtered = q(editors::limit_typing(s(editor->text())));
+  // Only digits, the decimal marks and a minus sign (refused when taken) stay in a cell being typed.
+  const QString filtered = q(editors::number_typing(s(editor->text())));
   if (filtered != editor->text()) {
     editor->setText(filtered);
     editor->setCursorPosition(int(filtered.size()));

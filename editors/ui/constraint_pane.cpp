@@ -59,7 +59,9 @@ bool ConstraintPane::CELLEDIT(CellEditEvent& e) {
     }
     return true;
   }
-  return number_cell(e, 4, 6, [this](std::uint32_t r, const std::string& t) { return rows_.typed(r, t); });
+  return number_cell(e, 4, 6, [this](std::uint32_t r, const std::string& t, std::string* error) {
+    return rows_.typed(r, t, error);
+  });
 }
 
 void ConstraintPane::write_back(editors::WriteBack how) { rows_.write_back(how, EditorWindow::set_mode()); }

@@ -13,11 +13,11 @@ MenuTable YM_GIRMENU() {
           item(242, "&Diz...", "WINDOWTILE", "Yem maddesi veri giriş penceresini dizili olarak düzenle", {}, true,
                "WindowTile"),
           separator(),
-          item(244, "Kapa&t...", "CLOSE", "Yem maddesi veri giriş penceresini kapat"),
+          item(244, "Ka&pat...", "CLOSE", "Yem maddesi veri giriş penceresini kapat"),
           end_popup(),
-          popup(245, "Y&azım", "EDIT", "Yazım işlemleri", "Edit"),
+          popup(245, "Ya&zım", "EDIT", "Yazım işlemleri", "Edit"),
           item(246, "&Kes...\tCtrl+X", "CUT", "Panoya kopyala ve sil", "Ctrl+X", true, "Cut"),
-          item(247, "&Kopyala\tCtrl+C", "COPY", "Panoya kopyala", "Ctrl+C", true, "Copy"),
+          item(247, "K&opyala\tCtrl+C", "COPY", "Panoya kopyala", "Ctrl+C", true, "Copy"),
           item(248, "&Yapıştır\tCtrl+V", "PASTE", "Panodan yapıştır", "Ctrl+V", true, "Paste"),
           separator(),
           item(250, "Yem Maddesi &Ekle", "YEMMADEKLE", "Referans matrisden yem maddesi/maddeleri ekle"),
@@ -59,7 +59,7 @@ MenuTable YM_GIRMENU() {
 MenuTable YM_CON_MENU() {
   return MenuTable{"YM_CON_MENU",
                    {
-                       popup(9830, "&Yazım", "EDIT", "Yem maddesi veri giriş penceresi içerik menüsü", "Edit"),
+                       popup(9830, "Ya&zım", "EDIT", "Yem maddesi veri giriş penceresi içerik menüsü", "Edit"),
                        item(9831, "&Kes...", "CUT", "Panoya kopyala ve sil"),
                        item(9832, "Ko&pyala", "COPY", "Panoya kopyala"),
                        item(9833, "&Yapıştır", "PASTE", "Panodan yapıştır"),
@@ -87,7 +87,7 @@ MenuTable BM_GIRMENU() {
           separator(),
           item(30326, "Ka&pat...", "CLOSE", "BM giriş penceresini kapat"),
           end_popup(),
-          popup(30327, "Y&azım", "EDIT", "Yazım işlemi", "Edit"),
+          popup(30327, "Ya&zım", "EDIT", "Yazım işlemi", "Edit"),
           item(30328, "&Kes...\tCtrl+X", "CUT", "Sil ve panoya kopyala", "Ctrl+X", true, "Cut"),
           item(30329, "Ko&pyala\tCtrl+C", "COPY", "Panoya kopyala", "Ctrl+C", true, "Copy"),
           item(30330, "&Yapıştır\tCtrl+V", "PASTE", "Panodan yapıştır", "Ctrl+V", true, "Paste"),
@@ -136,7 +136,7 @@ MenuTable BM_GIRMENU() {
 MenuTable BM_CON_MENU() {
   return MenuTable{"BM_CON_MENU",
                    {
-                       popup(9881, "&Yazım", "EDIT", "Besin maddesi verileri yazımı", "Edit"),
+                       popup(9881, "Ya&zım", "EDIT", "Besin maddesi verileri yazımı", "Edit"),
                        item(9882, "&Kes...", "CUT", "Panoya kopyala ve sil"),
                        item(9883, "Ko&pyala", "COPY", "Panoya kopyala"),
                        item(9884, "&Yapıştır", "PASTE", "Panodan yapıştır"),
@@ -166,7 +166,7 @@ MenuTable AMAT_GIRMENU() {
           separator(),
           item(30482, "Ka&pat...", "CLOSE", "Matris yazım penceresini kapat"),
           end_popup(),
-          popup(30483, "Y&azım", "EDIT", "Yazım işlemleri", "Edit"),
+          popup(30483, "Ya&zım", "EDIT", "Yazım işlemleri", "Edit"),
           item(30484, "&Kes\tCtrl+X", "CUT", "Panoya kopyala ve sil", "Ctrl+X", true, "Cut"),
           item(30485, "Ko&pyala\tCtrl+C", "COPY", "Panoya kopyala", "Ctrl+C", true, "Copy"),
           item(30486, "&Yapıştır\tCtrl+V", "PASTE", "Panodan yapıştır", "Ctrl+V", true, "Paste"),
@@ -209,7 +209,7 @@ MenuTable AMAT_GIRMENU() {
 MenuTable AM_CONT_MENU() {
   return MenuTable{"AM_CONT_MENU",
                    {
-                       popup(9928, "&Yazım", "EDIT", "Aktif matris yazım işlemleri", "Edit"),
+                       popup(9928, "Ya&zım", "EDIT", "Aktif matris yazım işlemleri", "Edit"),
                        item(9929, "&Kes...", "CUT", "Panoya kopyala ve sil"),
                        item(9930, "Ko&pyala", "COPY", "Panoya kopyala"),
                        item(9931, "&Yapıştır", "PASTE", "Panodan yapıştır"),

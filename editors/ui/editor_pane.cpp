@@ -261,14 +261,12 @@ void EditorPane::CLEAR() { FDELETE(); }
 
 // ---- typing -------------------------------------------------------------------------------
 
-std::string EditorPane::typing_filter(const std::string& text) const { return editors::limit_typing(text); }
-
 void EditorPane::edit_change(QLineEdit* editor) {
   if (!grid_->SERVER() || !editor) return;
   if (editor->isModified()) set_GIRDEG(true);
   if (!edit_guard_) return;
   edit_guard_ = false;
-  const QString filtered = q(typing_filter(editor->text().toStdString()));
+  const QString filtered = q(editors::number_typing(editor->text().toStdString()));
   if (filtered != editor->text()) {
     editor->setText(filtered);
     editor->setSelection(int(filtered.size()), 0);
@@ -282,9 +280,10 @@ bool EditorPane::number_cell(CellEditEvent& e, std::uint32_t first, std::uint32_
   if (field < first || field > last) return true;
   if (e.mode == EditMode::Taking) {
     if (!e.modified() || e.text().trimmed().isEmpty()) return true;
-    const std::optional<std::string> t = stored(e.recno, e.text().toStdString());
+    std::string refusal;
+    const std::optional<std::string> t = stored(e.recno, e.text().toStdString(), &refusal);
     if (!t) {
-      STATUSMESSAGE("Girilen değer hücreye sığmıyor!");
+      STATUSMESSAGE(q(refusal));
       return false;
     }
     // The typing filter passes this text over.
@@ -292,6 +291,7 @@ bool EditorPane::number_cell(CellEditEvent& e, std::uint32_t first, std::uint32_
     e.set_text(q(*t));
     edit_guard_ = true;
   } else if (e.mode == EditMode::Written) {
+    STATUSMESSAGE(QString());  // an earlier refusal no longer holds
     sheet_->server().COMMIT();
     sheet_->written(e.recno, field);
     host_->COZDURUM();

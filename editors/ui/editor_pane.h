@@ -108,14 +108,14 @@ protected:
   // changed, non-empty text is replaced by what `stored` makes of it (nothing
   // refuses the value); a stored value marks the pane changed and resets the
   // window's status picture.
-  using StoredText = std::function<std::optional<std::string>(std::uint32_t recno, const std::string& typed)>;
+  using StoredText =
+      std::function<std::optional<std::string>(std::uint32_t recno, const std::string& typed, std::string* error)>;
   bool number_cell(CellEditEvent& e, std::uint32_t first, std::uint32_t last, const StoredText& stored);
   // The field of the grid's display column, 0 for a column without one.
   std::uint32_t field_of(int column) const;
   // What a refused cell command tells the user.
   void refused(editors::CellResult r);
   // The typing filter of the pane's number cells.
-  virtual std::string typing_filter(const std::string& text) const;
   // Places the grid in the pane (the default fills it).
   virtual void place_grid();
   // The sheet takes the formula's rows: a new working copy (POSTINIT), and

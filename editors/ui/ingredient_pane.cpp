@@ -64,7 +64,9 @@ bool IngredientPane::CELLEDIT(CellEditEvent& e) {
     refused(editors::CellResult::OutOfStock);
     return false;
   }
-  return number_cell(e, 3, 6, [](std::uint32_t, const std::string& t) { return editors::IngredientSheet::typed(t); });
+  return number_cell(e, 3, 6, [](std::uint32_t, const std::string& t, std::string* error) {
+    return editors::IngredientSheet::typed(t, error);
+  });
 }
 
 void IngredientPane::write_back(editors::WriteBack how) { rows_.write_back(how, EditorWindow::set_mode()); }

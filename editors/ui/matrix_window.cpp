@@ -60,10 +60,10 @@ void MatrixPane::add_columns() {
 
 bool MatrixPane::CELLEDIT(CellEditEvent& e) {
   return number_cell(e, 3, cells_.server().FCOUNT(),
-                     [this](std::uint32_t r, const std::string& t) { return cells_.typed(r, t); });
+                     [this](std::uint32_t r, const std::string& t, std::string* error) {
+                       return cells_.typed(r, t, error);
+                     });
 }
-
-std::string MatrixPane::typing_filter(const std::string& text) const { return editors::matrix_typing(text); }
 
 void MatrixPane::write_back(editors::WriteBack how) { cells_.write_back(how); }
 

@@ -31,7 +31,6 @@ protected:
   void take_new() override { cells_.take(); }
   void take_rows() override { cells_.take(); }
   void add_columns() override;
-  std::string typing_filter(const std::string& text) const override;
   void place_grid() override;
 
 private:

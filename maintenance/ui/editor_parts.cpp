@@ -53,10 +53,9 @@ ui::GridColumn* code_column(ui::Grid* grid, const QString& field, const QString&
   return c;
 }
 
-void filter_number_text(QLineEdit* edit, bool with_minus) {
+void filter_number_text(QLineEdit* edit) {
   if (!edit || edit->property("zv_filtering").toBool()) return;
-  const std::string t = edit->text().toStdString();
-  const QString kept = QString::fromStdString(with_minus ? CHGALPHA1(t) : CHGALPHA2(t));
+  const QString kept = QString::fromStdString(CHGALPHA1(edit->text().toStdString()));
   if (kept == edit->text()) return;
   edit->setProperty("zv_filtering", true);
   edit->setText(kept);
@@ -64,8 +63,20 @@ void filter_number_text(QLineEdit* edit, bool with_minus) {
   edit->setProperty("zv_filtering", false);
 }
 
-void tell_number_too_wide(QWidget* owner, const std::string& typed) {
-  const std::string text = "Girilen sayı (" + typed + ") 11 karaktere sığmıyor: önceki değer korundu.";
+std::optional<std::string> take_typed_number(QWidget* owner, const std::string& typed, bool negative_allowed,
+                                             const std::function<std::string(const std::string&)>& normalise) {
+  std::string text;
+  const std::optional<std::string> plain = plain_typed_number(typed, negative_allowed, &text);
+  std::optional<std::string> value;
+  if (plain) {
+    value = normalise(*plain);
+    if (value->find('*') != std::string::npos) {
+      value.reset();
+      text = "Girilen sayı (" + typed + ") 11 karaktere sığmıyor";
+    }
+  }
+  if (value) return value;
+  text += ": önceki değer korundu.";
   QMetaObject::invokeMethod(
       qApp,
       [owner = QPointer<QWidget>(owner), text] {
@@ -73,6 +84,7 @@ void tell_number_too_wide(QWidget* owner, const std::string& typed) {
         UYARI(owner ? static_cast<WindowHandle>(owner.data()) : nullptr, "Uyarı...", text);
       },
       Qt::QueuedConnection);
+  return std::nullopt;
 }
 
 WaitNotice::WaitNotice(QWidget* owner, const QString& text) : alert_(new ALERT(owner)) {

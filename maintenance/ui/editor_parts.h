@@ -8,8 +8,10 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,15 +60,20 @@ ui::GridColumn* editor_column(ui::Grid* grid, const QString& field, const QStrin
 ui::GridColumn* code_column(ui::Grid* grid, const QString& field, const QString& caption);
 
 // The typing filter of number cells and fields: the trimmed text keeps only
-// "-.,0123456789" (with_minus) or ".,0123456789", the caret goes to its end.
+// "-.,0123456789", the caret goes to its end. A minus sign stays even where no
+// negative value may stand, so that taking the value refuses it with a word.
 // Re-entry from its own rewrite is ignored.
-void filter_number_text(QLineEdit* edit, bool with_minus);
+void filter_number_text(QLineEdit* edit);
 
 // A number typed into an 11-character cell or field (nutrient values, prices)
-// that does not fit is thrown away where it is typed, since asterisks would
-// read as 0; this tells the user why, in a box shown once the cell editor or
-// field has let go (a box in the middle of an edit would take its keys).
-void tell_number_too_wide(QWidget* owner, const std::string& typed);
+// as `normalise` writes its plain form (SDAYA, SDAYA3 with the cell's
+// decimals), or nothing when it is refused: a minus sign where
+// `negative_allowed` is false, two decimal marks, or a value too wide for the
+// cell (asterisks would read as 0). The refusal, naming what was typed, comes
+// in a box shown once the cell editor or field has let go (a box in the middle
+// of an edit would take its keys).
+std::optional<std::string> take_typed_number(QWidget* owner, const std::string& typed, bool negative_allowed,
+                                             const std::function<std::string(const std::string&)>& normalise);
 
 // The wait notice for the length of a step: the ALERT (with `text` when given)
 // shown centred over `owner` and painted before the step starts, taken down

@@ -101,10 +101,10 @@ YM_YAZ_WIND::YM_YAZ_WIND(QWidget* owner, ARRAYSERVER& matrix, const std::vector<
                                 },
                                 QColor(0, 0, 192), std::nullopt});
   BROWSER->on_cell_edit = [this](ui::CellEditEvent& e) { return CELLEDIT(e); };
-  BROWSER->on_edit_change = [](QLineEdit* ed) { filter_number_text(ed, true); };
+  BROWSER->on_edit_change = [](QLineEdit* ed) { filter_number_text(ed); };
 
   connect(FIATI, &QLineEdit::textEdited, this, [this] {
-    filter_number_text(FIATI, true);
+    filter_number_text(FIATI);
     changed_ = true;
   });
   connect(CB_GRUB, qOverload<int>(&QComboBox::activated), this, [this] { changed_ = true; });
@@ -267,12 +267,11 @@ bool YM_YAZ_WIND::CELLEDIT(ui::CellEditEvent& e) {
       if (e.modified()) {
         const std::string t = trim(ui::s(e.text()));
         if (!t.empty()) {
-          const std::string value = SDAYA3(t, unsigned(decimals_of_row(e.recno)));
-          if (value.find('*') != std::string::npos) {
-            tell_number_too_wide(this, t);  // the old value stays
-            return false;
-          }
-          e.set_text(ui::q(value));
+          const unsigned decimals = unsigned(decimals_of_row(e.recno));
+          const std::optional<std::string> value =
+              take_typed_number(this, t, true, [&](const std::string& n) { return SDAYA3(n, decimals); });
+          if (!value) return false;  // the old value stays
+          e.set_text(ui::q(*value));
         }
         changed_ = true;
       }
@@ -382,13 +381,13 @@ bool YM_YAZ_WIND::eventFilter(QObject* watched, QEvent* event) {
 void YM_YAZ_WIND::take_price() {
   const std::string t = trim(ui::s(FIATI->text()));
   if (!t.empty() && t != trim(ui::s(opened_price_))) {
-    const std::string price = SDAYA(t, 3);
-    if (price.find('*') != std::string::npos) {
+    const std::optional<std::string> price =
+        take_typed_number(this, t, true, [](const std::string& n) { return SDAYA(n, 3); });
+    if (!price) {
       FIATI->setText(opened_price_);
-      tell_number_too_wide(this, t);
       return;
     }
-    FIATI->setText(ui::q(price));
+    FIATI->setText(ui::q(*price));
   }
   changed_ = true;
 }

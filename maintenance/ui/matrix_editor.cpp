@@ -255,7 +255,7 @@ void RM_EDIT_WINDOW::set_up_grid() {
   }
   BROWSER->bind_key(Qt::Key_Delete, this, "FDELETE");
   BROWSER->on_cell_edit = [this](ui::CellEditEvent& e) { return CELLEDIT(e); };
-  BROWSER->on_edit_change = [](QLineEdit* ed) { filter_number_text(ed, true); };
+  BROWSER->on_edit_change = [](QLineEdit* ed) { filter_number_text(ed); };
   // Enter and double clicks open the dialogs of the fixed columns.
   BROWSER->installEventFilter(this);
   BROWSER->viewport()->installEventFilter(this);
@@ -348,12 +348,10 @@ bool RM_EDIT_WINDOW::CELLEDIT(ui::CellEditEvent& e) {
         const std::size_t i = std::size_t(e.column) - kMatrixFixedFields - 1;
         const unsigned decimals = i < nutrients_.size() ? unsigned(std::max(0, nutrients_[i].DECIM)) : 4u;
         if (!t.empty()) {
-          const std::string value = SDAYA3(t, decimals);
-          if (value.find('*') != std::string::npos) {
-            tell_number_too_wide(this, t);  // the old value stays
-            return false;
-          }
-          e.set_text(ui::q(value));
+          const std::optional<std::string> value =
+              take_typed_number(this, t, true, [&](const std::string& n) { return SDAYA3(n, decimals); });
+          if (!value) return false;  // the old value stays
+          e.set_text(ui::q(*value));
         }
         changed_ = true;
       }

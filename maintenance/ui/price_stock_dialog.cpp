@@ -74,7 +74,7 @@ FIAT_STOK_YAZ_WIN::FIAT_STOK_YAZ_WIN(QWidget* owner, ARRAYSERVER& matrix, std::u
   BROWSER->bind_key(Qt::Key_Delete, this, "FDELETE");
   BROWSER->on_cell_edit = [this](ui::CellEditEvent& e) { return CELLEDIT(e); };
   BROWSER->on_edit_change = [this](QLineEdit* ed) {
-    if (BROWSER->CURRENTCOLUMN() == int(kPricePrice)) filter_number_text(ed, false);
+    if (BROWSER->CURRENTCOLUMN() == int(kPricePrice)) filter_number_text(ed);
   };
   if (row >= 1 && row <= rows_->RECCOUNT()) rows_->GOTO(row);
   BROWSER->set_CURRENTCOLUMN(int(kPricePrice));
@@ -90,12 +90,10 @@ bool FIAT_STOK_YAZ_WIN::CELLEDIT(ui::CellEditEvent& e) {
   if (e.mode == ui::EditMode::Taking && e.modified() && e.column == int(kPricePrice)) {
     const std::string t = trim(e.text().toStdString());
     if (!t.empty()) {
-      const std::string price = SDAYA(t, 3);
-      if (price.find('*') != std::string::npos) {
-        tell_number_too_wide(this, t);  // the old price stays
-        return false;
-      }
-      e.set_text(QString::fromStdString(price));
+      const std::optional<std::string> price =
+          take_typed_number(this, t, false, [](const std::string& n) { return SDAYA(n, 3); });
+      if (!price) return false;  // the old price stays
+      e.set_text(QString::fromStdString(*price));
     }
   }
   if (e.mode == ui::EditMode::Written) rows_->COMMIT();

@@ -41,7 +41,7 @@ MenuTable MEKO_ANAL_MENU() {
 
 MenuTable MEKO_ANAL_CON_MENU() {
   return MenuTable{"MEKO_ANAL_CON_MENU",
-                   {popup(21308, "&Yazım", "_YAZIM"), item(21309, "&Kapat...", "CLOSE", {}), end_popup()},
+                   {popup(21308, "Ya&zım", "_YAZIM"), item(21309, "Ka&pat...", "CLOSE", {}), end_popup()},
                    {}};
 }
 

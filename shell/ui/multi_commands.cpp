@@ -87,7 +87,7 @@ MultiMixCommands::MultiMixCommands(SSHELLWINDOW* shell) : QObject(shell), shell_
   };
   h.show_report = [this] { shell_->REPORTPAD(); };
   h.overwrite_changed = [this](const std::filesystem::path& p) {
-    return SORU(shell_, "Uyarı...", formula::changed_on_disk_question(p), MsgIcon::Stop);
+    return asked_yes_default_no(shell_, "Uyarı...", formula::changed_on_disk_question(p), MsgIcon::Stop);
   };
   // The formula combobox of the formula windows chooses through the set.
   editors::state().formula_entry = [] { return int(shell::multi_mix().NFCBITEM); };

@@ -160,7 +160,8 @@ void SSHELLWINDOW::ENDOFSOLAPP() {
     if (!multi_mix_commands(this)->FILECLOSE()) return;
     shell::state().MBMODEFLAG = false;
   } else if (mode_ == Mode::SingleMix) {
-    if (!call_by_name(this, "FILECLOSE_SB")) single_mix_commands(this)->FILECLOSE_SB();
+    // A close question answered İptal keeps the file open, and the mode.
+    if (!single_mix_commands(this)->FILECLOSE_SB()) return;
   }
   start_menu();
 }

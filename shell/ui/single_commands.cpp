@@ -48,7 +48,7 @@ SingleMixCommands::SingleMixCommands(SSHELLWINDOW* shell) : QObject(shell), shel
   sm.hooks.open_ingredients = [this] { YM_GIRIS_SB(); };
   sm.hooks.select_code = [this](const std::filesystem::path& p) { SETFCODETOCB(p); };
   sm.hooks.overwrite_changed = [this](const std::filesystem::path& p) {
-    return SORU(shell_, "Uyarı...", formula::changed_on_disk_question(p), MsgIcon::Stop);
+    return asked_yes_default_no(shell_, "Uyarı...", formula::changed_on_disk_question(p), MsgIcon::Stop);
   };
   sm.hooks.tell = notices_in(shell);
   sm.hooks.ask = questions_in(shell);
@@ -208,7 +208,7 @@ bool SingleMixCommands::DOOPENFILE_SB(const QString& path, const QString& mode) 
   return shell::single_mix().DOOPENFILE_SB(path.toStdString(), m);
 }
 
-void SingleMixCommands::FILECLOSE_SB() { shell::single_mix().FILECLOSE_SB(); }
+bool SingleMixCommands::FILECLOSE_SB() { return shell::single_mix().FILECLOSE_SB(); }
 
 void SingleMixCommands::KAYDET() { shell::single_mix().KAYDET(); }
 

@@ -57,7 +57,7 @@ public slots:
   // The start menu's "Tekli Çözüm-Aç...": the open first, then the mode.
   bool FOPEN_FMAIN_SB();
   bool DOOPENFILE_SB(const QString& path, const QString& mode);
-  void FILECLOSE_SB();
+  bool FILECLOSE_SB();
   void KAYDET();
   bool FKAYDET();
   void COZUM();

@@ -64,7 +64,7 @@ PasswordWatch::PasswordWatch(QLineEdit* field, Stored stored, std::function<void
   pause_.setSingleShot(true);
   pause_.setInterval(kPauseMs);
   connect(&pause_, &QTimer::timeout, this, [this] { start(); });
-  connect(&running_, &QFutureWatcher<bool>::finished, this, [this] { finished(); });
+  connect(&running_, &QFutureWatcher<int>::finished, this, [this] { finished(); });
   connect(field_, &QLineEdit::textChanged, this, [this] { recheck(); });
 }
 
@@ -90,21 +90,31 @@ void PasswordWatch::start() {
     answer_(false);
     return;
   }
-  auto promise = std::make_shared<QPromise<bool>>();
+  checked_stored_ = *stored;
+  auto promise = std::make_shared<QPromise<int>>();
   running_.setFuture(promise->future());
   promise->start();
   // The worker holds copies only: the window may go while it runs.
   QThreadPool::globalInstance()->start([promise, stored = *stored, typed = checked_.toStdString()] {
-    promise->addResult(check_password(stored, typed) != PasswordCheck::Wrong);
+    promise->addResult(int(check_password(stored, typed)));
     promise->finish();
   });
+}
+
+std::optional<shell::StartLogon::Checked> PasswordWatch::verdict() const {
+  if (busy() || field_->text() != checked_ || checked_.trimmed().isEmpty()) return std::nullopt;
+  const QFuture<int> f = running_.future();
+  if (f.resultCount() == 0) return std::nullopt;
+  const std::optional<std::string> stored = stored_();
+  if (!stored || *stored != checked_stored_) return std::nullopt;
+  return shell::StartLogon::Checked{checked_stored_, PasswordCheck(f.result())};
 }
 
 void PasswordWatch::finished() {
   const QString now = field_->text();
   if (now == checked_) {
-    const QFuture<bool> f = running_.future();
-    if (f.resultCount() > 0) answer_(f.result());
+    const QFuture<int> f = running_.future();
+    if (f.resultCount() > 0) answer_(PasswordCheck(f.result()) != PasswordCheck::Wrong);
   } else if (!now.trimmed().isEmpty() && !pause_.isActive()) {
     start();  // typed on while it ran, and has paused since
   }

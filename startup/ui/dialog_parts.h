@@ -44,6 +44,10 @@ public:
   void recheck();
   // A check is due or running.
   bool busy() const { return pause_.isActive() || running_.isRunning(); }
+  // The finished check's verdict while the field holds the text it checked and
+  // `stored` still reads the password it was checked against: OK takes it
+  // rather than hashing the same text again.
+  std::optional<shell::StartLogon::Checked> verdict() const;
 
   static constexpr int kPauseMs = 250;
 
@@ -55,8 +59,9 @@ private:
   Stored stored_;
   std::function<void(bool)> answer_;
   QTimer pause_;
-  QFutureWatcher<bool> running_;
+  QFutureWatcher<int> running_;  // a PasswordCheck
   QString checked_;
+  std::string checked_stored_;
 };
 
 // The start dialogs' users, password and padlock (farm, user and password in

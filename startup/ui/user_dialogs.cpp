@@ -139,6 +139,15 @@ void FarmLogonDialog::EDITCHANGE() { password_watch_->recheck(); }
 
 bool FarmLogonDialog::eventFilter(QObject* watched, QEvent* event) {
   if (watched == SLE_PWORD && event->type() == QEvent::FocusIn) balloon(SLE_PWORD, "Parolayı giriniz!");
+  // Enter in the password field signs in, as Tamam does (the field-to-field
+  // mode has no field after it).
+  if (watched == SLE_PWORD && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      PBTAMAM();
+      return true;
+    }
+  }
   if (program_.enter_moves_on && enter_moves_on(watched, event)) return true;
   return Dialog::eventFilter(watched, event);
 }
@@ -147,7 +156,8 @@ void FarmLogonDialog::PBTAMAM() {
   using V = shell::StartLogon::Verdict;
   if (program_.run_tries) logon_->NTRIES = *program_.run_tries;
   Notice refusal;
-  const V verdict = logon_->PBTAMAM(&refusal, utf8(CB_UNAME->currentText()), utf8(SLE_PWORD->text()));
+  const V verdict =
+      logon_->PBTAMAM(&refusal, utf8(CB_UNAME->currentText()), utf8(SLE_PWORD->text()), password_watch_->verdict());
   show_notice(this, refusal);
   if (program_.run_tries) *program_.run_tries = logon_->NTRIES;
   switch (verdict) {

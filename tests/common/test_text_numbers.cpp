@@ -182,5 +182,53 @@ TEST(TextNumbers, FormatAndReadBack) {
   EXPECT_FALSE(is_text_number("Ab1x"));
 }
 
+// Typed numbers either read as the number the user meant or are refused with
+// the typed text named; nothing typed is dropped on the way.
+TEST(TextNumbers, TypedNumbersReadAsMeantOrAreRefused) {
+  struct Case {
+    const char* typed;
+    bool negative_allowed;
+    const char* plain;   // nullptr: refused
+    const char* reason;  // a piece of the refusal
+  };
+  for (const Case& c : {
+           Case{" 12,5 ", false, "12.5", nullptr},
+           Case{"12.5", false, "12.5", nullptr},
+           Case{",5", false, ".5", nullptr},
+           Case{"5,", false, "5.", nullptr},
+           Case{"", false, "", nullptr},
+           Case{"   ", false, "", nullptr},
+           Case{"-2,5", true, "-2.5", nullptr},
+           Case{"-2,5", false, nullptr, "Bu hücreye eksi değer girilemez: -2,5"},
+           Case{"-5", false, nullptr, "eksi değer girilemez: -5"},
+           Case{"-", false, nullptr, "eksi"},
+           Case{"-", true, nullptr, "sayı değil: -"},
+           Case{"1-2", true, nullptr, "sayı değil: 1-2"},
+           Case{"--2", true, nullptr, "sayı değil: --2"},
+           Case{"1.2.3", true, nullptr, "okunamadı: 1.2.3"},
+           Case{"7,,5", false, nullptr, "okunamadı: 7,,5"},
+           Case{"1,5.7", false, nullptr, "okunamadı: 1,5.7"},
+           Case{"1,250.50", false, nullptr, "okunamadı: 1,250.50"},
+           Case{"1.250.000", false, nullptr, "okunamadı: 1.250.000"},
+           Case{"12.50,5", false, nullptr, "okunamadı"},
+           Case{"1.250,50", false, "1250.50", nullptr},
+           Case{"-12.345.678,5", true, "-12345678.5", nullptr},
+           Case{"1.250,", false, "1250", nullptr},
+           Case{"1e3", false, nullptr, "sayı değil: 1e3"},
+           Case{"nan", true, nullptr, "sayı değil: nan"},
+       }) {
+    SCOPED_TRACE(c.typed);
+    std::string why;
+    const std::optional<std::string> got = plain_typed_number(c.typed, c.negative_allowed, &why);
+    if (c.plain) {
+      ASSERT_TRUE(got) << why;
+      EXPECT_EQ(*got, c.plain);
+    } else {
+      EXPECT_FALSE(got) << *got;
+      EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+    }
+  }
+}
+
 } // namespace
 } // namespace zeva

@@ -43,7 +43,7 @@ TEST(ConstraintSheet, TypedLimitsKeepTheNutrientsDecimals) {
                         Case{2, "12,3", "    12.3000"},
                         Case{4, "0.1234567", "     0.1235"},   // 6 decimals: cut to 6, shown with 4
                         Case{5, "0.12349", "     0.1234"},     // no definition: 4 decimals
-                        Case{8, "-14", "    14.0000"},        // a ratio row; limits have no sign
+                        Case{8, "-14", std::nullopt},         // a ratio row; limits have no sign
                         Case{5, "", "           "},
                         Case{5, "1234567", std::nullopt}}) {
     EXPECT_EQ(s.typed(c.row, c.typed), c.stored) << s.name(c.row) << " " << c.typed;

@@ -49,7 +49,48 @@ TEST(SolvePanel, StatusFollowsEditsUntilTheNextSolve) {
   EXPECT_EQ(solve_status(g), SolveStatus::Optimal);
 }
 
-TEST(Typing, FiltersKeepDigitsAndMarks) {
-  EXPECT_EQ(limit_typing(" 12a,5-x "), "12,5");
-  EXPECT_EQ(matrix_typing(" -1.5e3 "), "-1.53");
+TEST(Typing, FilterKeepsDigitsMarksAndTheMinus) {
+  EXPECT_EQ(number_typing(" 12a,5-x "), "12,5-");
+  EXPECT_EQ(number_typing(" -1.5e3 "), "-1.53");
+}
+
+// What a typed string becomes in a cell of 3 decimals without sign (prices,
+// ingredient limits), of 4 shown with a sign (matrix), or the refusal.
+TEST(Typing, TypedStringsAndWhatTheCellHolds) {
+  struct Case {
+    const char* typed;
+    int decimals;
+    bool signed_value;
+    const char* cell;     // nullptr: refused
+    const char* refusal;  // a piece of it
+  };
+  for (const Case& c : {
+           Case{"2,5", 3, false, "      2.500", nullptr},
+           Case{"12,3456", 3, false, "     12.345", nullptr},
+           Case{"-2,5", 3, false, nullptr, "eksi değer girilemez: -2,5"},
+           Case{"-5", 3, false, nullptr, "eksi değer girilemez: -5"},
+           Case{"-1,5", 4, true, "    -1.5000", nullptr},
+           Case{"1.2.3", 3, false, nullptr, "okunamadı: 1.2.3"},
+           Case{"7,,5", 3, false, nullptr, "okunamadı: 7,,5"},
+           Case{"1,5.7", 4, true, nullptr, "okunamadı: 1,5.7"},
+           Case{"1.250,50", 3, false, "   1250.500", nullptr},
+           Case{"1.250.000,5", 3, false, "1250000.500", nullptr},
+           Case{"12.345.678,5", 3, false, nullptr, "sığmıyor"},
+           Case{"123456789012", 3, false, nullptr, "sığmıyor"},
+           Case{"abc", 3, false, nullptr, "sayı değil: abc"},
+       }) {
+    SCOPED_TRACE(c.typed);
+    std::string why;
+    const std::optional<std::string> got = typed_number(c.typed, c.decimals, c.decimals == 3 ? 3 : 4, c.signed_value, &why);
+    if (c.cell) {
+      ASSERT_TRUE(got) << why;
+      EXPECT_EQ(*got, c.cell);
+    } else {
+      EXPECT_FALSE(got) << *got;
+      EXPECT_NE(why.find(c.refusal), std::string::npos) << why;
+    }
+  }
+  // The macro reads the same way: a malformed value is no number.
+  EXPECT_FALSE(typed_value("1.2.3", true));
+  EXPECT_EQ(typed_value("-1.250,5", true), -1250.5);
 }

@@ -59,7 +59,7 @@ TEST(IngredientSheet, TypedPricesAndLimitsAreStoredWithThreeDecimals) {
     std::optional<std::string> stored;
   };
   for (const Case& c : {Case{"12,5", "     12.500"}, Case{"5", "      5.000"}, Case{"0.0009", "      0.000"},
-                        Case{"-3", "      3.000"}, Case{"7.1.2", "      7.120"}, Case{"", "           "},
+                        Case{"-3", std::nullopt}, Case{"7.1.2", std::nullopt}, Case{"", "           "},
                         Case{"1234567.5", "1234567.500"}, Case{"12345678", std::nullopt}}) {
     EXPECT_EQ(IngredientSheet::typed(c.typed), c.stored) << c.typed;
   }

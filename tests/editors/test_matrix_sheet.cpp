@@ -38,7 +38,7 @@ TEST(MatrixSheet, RowsShowCodeNameAndUnitAndCellsKeepTheRowsDecimals) {
     std::optional<std::string> stored;
   };
   for (const Case& c : {Case{2, "88,459", "    88.4500"}, Case{4, "1.23456", "     1.2340"},
-                        Case{3, "-0.5", "    -0.5000"}, Case{5, "1,2.3", "     1.2300"}, Case{3, "", "           "},
+                        Case{3, "-0.5", "    -0.5000"}, Case{5, "1,2.3", std::nullopt}, Case{3, "", "           "},
                         Case{3, "123456789", std::nullopt}})
     EXPECT_EQ(s.typed(c.row, c.typed), c.stored) << c.typed;
 }

@@ -116,7 +116,8 @@ TEST_F(SetEdits, SetWideAmountsStayInTheSetWideRows) {
   }
   formula::mbset().mark_written();
   const formula::Rows k1 = object(0).ACFYMGIR;
-  const std::optional<std::string> typed = SetSheet::typed("-3");  // the minus sign does not survive typing
+  EXPECT_FALSE(SetSheet::typed("-3"));  // no negative amount
+  const std::optional<std::string> typed = SetSheet::typed("3");
   ASSERT_TRUE(typed);
   EXPECT_EQ(*typed, right11("3.000"));
   EXPECT_EQ(sheet.enter(rec(3), SF_LOWER, *typed), CellResult::Changed);
@@ -125,7 +126,7 @@ TEST_F(SetEdits, SetWideAmountsStayInTheSetWideRows) {
   EXPECT_EQ(object(0).ACFYMGIR, k1);
   EXPECT_FALSE(object(0).LFDEG());
   EXPECT_FALSE(formula::mbset().LSETDEG());
-  EXPECT_EQ(SetSheet::typed("abc"), formula::blank11());
+  EXPECT_FALSE(SetSheet::typed("abc"));
   EXPECT_FALSE(SetSheet::typed("123456789012"));  // does not fit 11 characters
 }
 

@@ -3,9 +3,11 @@
 // filters, deleting rows, macro linking through its dialogs, the status picture
 // after edits, and the clipboard cell.
 #include <QAbstractButton>
+#include <set>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QStatusBar>
 
 #include "support/screenshot.h"
 
@@ -23,6 +25,7 @@
 #include "formula/text_util.h"
 #include "mixes/single_fixture.h"
 #include "shell/ui/shell_window.h"
+#include "shell/ui/shell_menus.h"
 #include "shell/ui/single_commands.h"
 
 using namespace zeva;
@@ -118,9 +121,9 @@ TEST_F(EditorWindows, TypingKeepsOnlyWhatANumberCanHold) {
   ASSERT_NE(ym, nullptr);
   ui::Grid* g = ym->BROWSER;
   const int corn = row_of(g, 2, "Mısır");
-  QLineEdit* line = test::open_cell(g, corn, 5, '-');
+  QLineEdit* line = test::open_cell(g, corn, 5, '1');
   ASSERT_NE(line, nullptr);
-  test::type(line, "1x2,5");
+  test::type(line, "x2,5");
   EXPECT_EQ(line->text(), "12,5");
   EXPECT_EQ(line->cursorPosition(), 4);
   QTest::keyClick(line, Qt::Key_Return);
@@ -134,6 +137,84 @@ TEST_F(EditorWindows, TypingKeepsOnlyWhatANumberCanHold) {
   ASSERT_NE(mat, nullptr);
   type_cell(mat->BROWSER, 3, 4, "-1,5x");
   EXPECT_EQ(mat->BROWSER->cell_text(3, 4), "    -1.5000");
+}
+
+// A typed value that would turn into another number is refused with the
+// typed text named in the status bar, and the cell keeps its value; the
+// Turkish thousands form reads as meant. The next accepted value clears the
+// refusal.
+// One access letter per title within a menu bar and per item within a popup,
+// and the same letter for the same command in every window: Ka&pat closes,
+// Ya&zım opens the editing popup (Alt+A is Araçlar alone).
+TEST(MenuLetters, OnePerItemAndTheSameForTheSameCommand) {
+  auto letter = [](const QString& caption) -> QChar {
+    const qsizetype i = caption.indexOf('&');
+    return i >= 0 && i + 1 < caption.size() ? caption[i + 1].toLower() : QChar();
+  };
+  for (const ui::MenuTable& t : {ui::YM_GIRMENU(), ui::BM_GIRMENU(), ui::AMAT_GIRMENU(), ui::YM_BM_BIR_MENU(),
+                                 ui::YM_CON_MENU(), ui::BM_CON_MENU(), ui::AM_CONT_MENU(), ui::QEN_MAIN_MENU(),
+                                 ui::EMPTYSHELLMENU(), ui::EMPTYSHELLMENU_SB()}) {
+    SCOPED_TRACE(t.name.toStdString());
+    std::vector<std::set<QChar>> levels(1);
+    for (const ui::MenuEntry& e : t.entries) {
+      if (e.kind == ui::MenuKind::EndPopup) {
+        levels.pop_back();
+        continue;
+      }
+      if (e.kind == ui::MenuKind::Separator) continue;
+      const QChar c = letter(e.caption);
+      const std::string caption = e.caption.toStdString();
+      EXPECT_TRUE(c.isNull() || levels.back().insert(c).second) << caption;
+      EXPECT_TRUE(!(e.command == "CLOSE" || e.command.startsWith("FILECLOSE")) || c == QChar('p')) << caption;
+      EXPECT_TRUE(e.command != "EDIT" || c == QChar('z')) << caption;
+      if (e.kind == ui::MenuKind::Popup) levels.emplace_back();
+    }
+  }
+}
+
+TEST_F(EditorWindows, TypedNumbersNeverBecomeOtherNumbers) {
+  auto* ym = window<ui::BYM_GIR_WIN>(shell_, "BYM_GIR_WIN");
+  ASSERT_NE(ym, nullptr);
+  ui::Grid* g = ym->BROWSER;
+  const int corn = row_of(g, 2, "Mısır");
+  auto status = [&] { return shell_.statusBar()->currentMessage(); };
+  struct Case {
+    int column;
+    QString typed, refusal;
+  };
+  for (const Case& c : {Case{3, "-2,5", "Bu hücreye eksi değer girilemez: -2,5"},
+                        Case{6, "-5", "Bu hücreye eksi değer girilemez: -5"},
+                        Case{3, "1.2.3", "Girilen değer okunamadı: 1.2.3"},
+                        Case{3, "7,,5", "Girilen değer okunamadı: 7,,5"},
+                        Case{5, "1,5.7", "Girilen değer okunamadı: 1,5.7"}}) {
+    SCOPED_TRACE(c.typed.toStdString());
+    const QString before = g->cell_text(corn, c.column);
+    type_cell(g, corn, c.column, c.typed);
+    EXPECT_EQ(g->cell_text(corn, c.column), before);
+    EXPECT_TRUE(status().startsWith(c.refusal)) << status().toStdString();
+  }
+  test::save_screenshot(&shell_, "editor_number_refused");
+  type_cell(g, corn, 3, "1.250,50");
+  EXPECT_EQ(g->cell_text(corn, 3), "   1250.500");
+  EXPECT_EQ(status(), QString());
+  click_tool(ym, 244);
+
+  // A limit of the nutrient window holds no negative value; the matrix does.
+  auto* bm = open<ui::BBM_GIR_WIN>(shell::sb_id::kNutrients, "BBM_GIR_WIN");
+  ASSERT_NE(bm, nullptr);
+  const int km = row_of(bm->BROWSER, 2, "KM");
+  const QString km_min = bm->BROWSER->cell_text(km, 5);
+  type_cell(bm->BROWSER, km, 5, "-12");
+  EXPECT_EQ(bm->BROWSER->cell_text(km, 5), km_min);
+  EXPECT_TRUE(status().startsWith("Bu hücreye eksi değer girilemez: -12"));
+  click_tool(bm, 30326);
+  auto* mat = open<ui::BAMAT_GIR_WIN>(shell::sb_id::kMatrixEdit, "BAMAT_GIR_WIN");
+  ASSERT_NE(mat, nullptr);
+  type_cell(mat->BROWSER, 3, 4, "1.2.3");
+  EXPECT_TRUE(status().startsWith("Girilen değer okunamadı: 1.2.3"));
+  type_cell(mat->BROWSER, 3, 4, "-1.250,5");
+  EXPECT_EQ(mat->BROWSER->cell_text(3, 4), " -1250.5000");
+  EXPECT_EQ(status(), QString());
 }
 
 // A typed value keeps as many decimals as its cell holds; the digits beyond are

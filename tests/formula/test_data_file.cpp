@@ -453,6 +453,50 @@ TEST(DataFile, DamagedCodesRefuseTheFile) {
   EXPECT_EQ(t.status()->code, TableError::Corrupt);
 }
 
+// A price or limit that is no number ("nan", "inf") would make the solve
+// "infeasible" or worse: the file is refused at reading, the cell named.
+TEST(DataFile, PricesAndLimitsThatAreNoNumberRefuseTheFile) {
+  const fs::path dir = test::fresh_dir();
+  struct Case {
+    const char* field;
+    bool ingredient;
+    const char* value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"YMFIAT", true, "nan", "satırının fiyatı (YMFIAT) sayı değil: \"nan\"! Veri dosyası bozuk, okunamadı."},
+      {"YMUSTLIM", true, "inf", "satırının üst sınırı (YMUSTLIM) sayı değil: \"inf\"!"},
+      {"YMALTLIM", true, "-Infinity", "satırının alt sınırı (YMALTLIM) sayı değil: \"-Infinity\"!"},
+      {"BMALTLIM", false, "NaN", "satırının alt sınırı (BMALTLIM) sayı değil: \"NaN\"!"},
+      {"BMSABIT", false, "1e999", "satırının sabit değeri (BMSABIT) sayı değil: \"1e999\"!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    const fs::path p = dir / (std::string(c.field) + ".QXD");
+    ASSERT_TRUE(write_file(p, small_formula()));
+    std::string name;
+    {
+      DbfTable t;
+      ASSERT_TRUE(t.open(p, OpenOptions{true, false}));
+      const char* name_field = c.ingredient ? "YMADI" : "BMADI";
+      for (t.go_top(); !t.eof(); t.skip())
+        if (!is_blank(t.get_text(name_field))) {
+          name = trim(t.get_text(name_field));
+          if (!c.ingredient && name == "AGIRLIK") continue;  // the weight row's limits are its own
+          break;
+        }
+      ASSERT_FALSE(t.eof());
+      ASSERT_TRUE(t.put_text(c.field, c.value));
+      ASSERT_TRUE(t.commit());
+    }
+    ScopedScriptedMessages script;
+    ReadResult r;
+    EXPECT_FALSE(read_file(p, &r));
+    EXPECT_EQ(r.failure.title, "Hata...");
+    EXPECT_EQ(r.failure.text.rfind("\"" + name + "\" " + c.text, 0), 0u) << r.failure.text;
+  }
+}
+
 // A matrix record that lost one separator reads a cell short: every value after it
 // would stand under the wrong ingredient (the last one's coefficient blank, 0).
 // The file is refused as damaged, whichever row it is; one cell too many as well.

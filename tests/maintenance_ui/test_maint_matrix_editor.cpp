@@ -609,8 +609,10 @@ TEST_F(MatrixEditorTest, PriceAndStockDialogTogglesAndHandsBackByPosition) {
   EXPECT_TRUE(w->handback().empty());
 
   // Space and Enter switch a flag on the stock column, not on the price column;
-  // a click on a stock cell switches it too. Typing filters a price at once.
+  // a click on a stock cell switches it too. Typing filters a price at once,
+  // and a minus sign typed into it is refused when the price is taken.
   bool s1 = stock(1), s2 = stock(2), s4 = stock(4);
+  script->clear();
   on_modal<FIAT_STOK_YAZ_WIN>([&](FIAT_STOK_YAZ_WIN* d) {
     click_cell(d->BROWSER, 1, 3);
     QTest::keyClick(d->BROWSER, Qt::Key_Space);  // on the price it starts typing a price
@@ -633,7 +635,16 @@ TEST_F(MatrixEditorTest, PriceAndStockDialogTogglesAndHandsBackByPosition) {
     ASSERT_NE(ed, nullptr);
     ed->selectAll();
     type(ed, "-7a,25");
-    EXPECT_EQ(ed->text(), "7,25");
+    EXPECT_EQ(ed->text(), "-7,25");
+    QTest::keyClick(ed, Qt::Key_Return);  // a price holds no minus: refused, with a word
+    QApplication::processEvents();
+    QApplication::processEvents();  // the box comes once the editor has closed
+    EXPECT_NE(d->BROWSER->cell_text(4, 3).toStdString(), pad("-7.250"));
+    EXPECT_EQ(box_texts(), std::vector<std::string>{"Bu hücreye eksi değer girilemez: -7,25: önceki değer korundu."});
+    QTest::keyClick(d->BROWSER, '7');
+    ed = qobject_cast<QLineEdit*>(d->BROWSER->open_editor());
+    ASSERT_NE(ed, nullptr);
+    type(ed, ",25");
     QTest::keyClick(ed, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(d->BROWSER->cell_text(4, 3).toStdString(), pad("7.250"));
@@ -670,6 +681,16 @@ TEST_F(MatrixEditorTest, NumbersTooWideForTheirFieldAreThrownAwayWhereverTyped) 
     type_too_wide(w->BROWSER, typed);
     EXPECT_EQ(cell(w, corn, "HP"), corn_hp) << typed;
     EXPECT_EQ(box_texts(), std::vector<std::string>{refusal(typed)});
+  }
+  // Two decimal marks never join into another number; the thousands form reads as meant.
+  for (const char* typed : {"1.2.3", "7,,5", "1,5.7"}) {
+    script->clear();
+    click_cell(w->BROWSER, corn, column_of(w, "HP"));
+    type_too_wide(w->BROWSER, typed);
+    EXPECT_EQ(cell(w, corn, "HP"), corn_hp) << typed;
+    EXPECT_EQ(box_texts(), std::vector<std::string>{"Girilen değer okunamadı: " + std::string(typed) +
+                                                    " (ondalık işareti bir kez yazılır; binlikler 1.250,50 gibi)"
+                                                    ": önceki değer korundu."});
   }
   EXPECT_FALSE(w->RMCHANGE());
 

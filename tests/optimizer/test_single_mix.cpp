@@ -10,6 +10,7 @@
 #include "optimizer/roptimizer.h"
 #include "platform/message_service.h"
 #include "lp_test_names.h"
+#include "reports/sb_reporter.h"
 
 namespace zeva::optimizer {
 namespace {
@@ -100,6 +101,47 @@ TEST_F(SingleMix, ShadowPricesAgreeWithGlpsol) {
     EXPECT_EQ(state().SBBMRESULTS[size_t(i)].price, want) << i;
   }
   EXPECT_NE(state().SBBMRESULTS[2].price, p11("0.0000"));
+}
+
+// An ingredient limit and a group row are entered and shown in percent: their
+// shadow price is the change of the cost for one percentage point, as glpsol
+// finds it by solving again with the limit one point higher (the window's
+// group row and the report's ingredient row alike).
+TEST_F(SingleMix, PercentLimitsShadowPricesArePerPercentagePoint) {
+  // Soybean meal at most 30 %, then corn and barley together at most 60 %: each binds.
+  for (const bool with_group : {false, true}) {
+    SCOPED_TRACE(with_group ? "group" : "ingredient");
+    std::vector<test::Nut> rows = {{"AGIRLIK", "1", "", "", {1, 1, 1}}, {"HP", "", "20", "", {8, 44, 30}}};
+    if (with_group) rows.push_back({"TAHIL_Grp", "", "", "60", {1, 0, 1}, 101, "%"});
+    test::open_formula(test::make_formula({{"MISIR", "2"}, {"SOYA", "5", "", "", with_group ? "" : "30"}, {"ARPA", "4"}}, rows));
+    SB_ROPTIMIZER opt(nullptr);
+    ASSERT_TRUE(opt.LOPTI_);
+    const auto g = test::glpsol_solve(opt.problem());
+    ASSERT_NEAR(opt.solution().objective, g.objective, 1e-9);
+    const reports::SolveView view = reports::solve_view(opt, formula::sb());
+    auto one_point_higher = [&](const CatalogueRow& r) {
+      lp::Problem p = opt.problem();
+      p.rows[std::size_t(r.lp_row)].rhs += 0.01;  // the programme holds shares
+      return g.objective - test::glpsol_solve(p).objective;
+    };
+    int checked = 0;
+    for (std::size_t i = 0; i < opt.catalogue().size(); ++i) {
+      const CatalogueRow& r = opt.catalogue()[i];
+      const bool group = r.name == "TAHIL_Grp", soy = r.part == CatalogueRow::IngredientLimit && r.name == "SOYA";
+      if (!group && !soy) continue;
+      SCOPED_TRACE(r.name);
+      ASSERT_GE(r.lp_row, 0);
+      const double per_point = one_point_higher(r);
+      EXPECT_GT(per_point, 0.001);  // both bind
+      ASSERT_TRUE(view.rows[i].shadow);
+      EXPECT_NEAR(*view.rows[i].shadow, per_point, 1e-9);
+      if (group) {
+        EXPECT_EQ(state().SBBMRESULTS[i].price, format_number(per_point, 11, 4));
+      }
+      ++checked;
+    }
+    EXPECT_EQ(checked, 1);
+  }
 }
 
 TEST_F(SingleMix, RefusalsCarryTheirReasonAndOpenNoWindow) {
@@ -254,6 +296,41 @@ TEST_F(SingleMix, InfeasibleSolveMarksBrokenLimitsAndKeepsNoCost) {
   EXPECT_EQ(formula::sb().NFOCMALIYETI(), 7.5);
   EXPECT_EQ(formula::sb().CSBOPTI(), "H");
   EXPECT_EQ(test::glpsol_solve(opt.problem()).status, "INFEASIBLE");
+}
+
+// Optimum, then a protein minimum no mix reaches, then back: the previous
+// solution's cost and its columns ("Ö. Çözüm", the differences) are both the
+// first optimum's, never the point the infeasible solve ended on.
+TEST_F(SingleMix, AfterASolveWithoutOptimumThePreviousSolutionIsTheLastOptimum) {
+  test::open_formula(corn_soy());
+  auto solve = [] {
+    SB_ROPTIMIZER opt(nullptr);
+    ASSERT_EQ(opt.RESULT(), 1);
+    DOCOZAKTAR();
+  };
+  auto& F = formula::sb();
+  auto column = [&](std::size_t cell) {
+    std::vector<std::string> v;
+    for (const formula::Row& r : F.ACFYMGIR) v.push_back(r[cell]);
+    for (const formula::Row& r : F.ACFBMGIR) v.push_back(r[cell == formula::YMACOZUM ? formula::BMACOZUM : formula::BMOCOZUM]);
+    return v;
+  };
+  solve();
+  ASSERT_EQ(F.CSBOPTI(), "E");
+  const double first_cost = F.NFCMALIYETI;
+  const std::vector<std::string> first = column(formula::YMACOZUM);
+  const std::string hp_min = F.ACFBMGIR[1][formula::BMLLIMIT];
+  F.ACFBMGIR[1][formula::BMLLIMIT] = test::num("45");
+  solve();
+  ASSERT_EQ(F.CSBOPTI(), "H");
+  EXPECT_EQ(column(formula::YMOCOZUM), first);  // the optimum before the infeasible solve
+  F.ACFBMGIR[1][formula::BMLLIMIT] = hp_min;
+  solve();
+  ASSERT_EQ(F.CSBOPTI(), "E");
+  EXPECT_EQ(F.NFOCMALIYETI(), first_cost);
+  EXPECT_EQ(column(formula::YMOCOZUM), first);
+  EXPECT_EQ(column(formula::YMACOZUM), first);
+  for (const formula::Row& r : F.ACFYMGIR) EXPECT_EQ(formula::result_value(r[formula::YMCFARKI]), 0.0) << r[formula::YMNAME];
 }
 
 TEST_F(SingleMix, UnboundedEndCarriesItsNoteEvenWhenSilent) {

@@ -119,7 +119,7 @@ TEST_F(FreshInstall, TheReportProposesTheFeedNameOfTheFormulaReported) {
     EXPECT_NE(ym, nullptr);
     if (ym) {
       EXPECT_TRUE(ym->own_menu()->trigger(258));  // "&Çözüm"
-      EXPECT_TRUE(ym->own_menu()->trigger(244));  // "Kapa&t..."
+      EXPECT_TRUE(ym->own_menu()->trigger(244));  // "Ka&pat..."
       QApplication::processEvents();
     }
     QString proposed;

@@ -23,6 +23,7 @@
 #include "reports/ui/pad_host.h"
 #include "startup/logon.h"
 #include "mixes/multi_mix.h"
+#include "mixes/single_mix.h"
 #include "shell/setup.h"
 #include "startup/startup.h"
 #include "startup/ui/dialog_parts.h"
@@ -241,25 +242,19 @@ TEST_F(ShellUiTest, ExitQuestionDecidesAndLeavesTheStartMenuOnNo) {
   EXPECT_FALSE(s.isVisible());
 }
 
-// Records the single-mix close, which asks about unsaved formula changes.
-class ShellWithFileClose : public SSHELLWINDOW {
-  Q_OBJECT
-public:
-  int closes = 0;
-public slots:
-  void FILECLOSE_SB() { ++closes; }
-};
-
 TEST_F(ShellUiTest, ClosingWithAReportPadOpenStillClosesTheDataFile) {
-  ShellWithFileClose s;
+  SSHELLWINDOW s;
   s.show();
   s.SB_SOLUTION();
+  // The single-mix close (which asks about unsaved formula changes) starts by closing the windows.
+  int closes = 0;
+  zeva::shell::single_mix().hooks.close_children = [&] { ++closes; };
   s.REPORTPAD();
   ASSERT_EQ(s.pads()->pads().size(), 1u);
   EXPECT_NE(s.shown_menu()->name(), "EMPTYSHELLMENU_SB") << "the pad's menu is on the shell";
   script->answer(MsgAnswer::No);
   EXPECT_FALSE(s.ask_to_close());
-  EXPECT_EQ(s.closes, 1);
+  EXPECT_EQ(closes, 1);
   EXPECT_TRUE(s.pads()->pads().empty());
   EXPECT_EQ(s.mode(), SSHELLWINDOW::Mode::Start);
 }
@@ -455,6 +450,55 @@ TEST_F(ShellUiTest, ThePadlockNeverMakesTypingWait) {
     EXPECT_EQ(change.CURRENTPASSWORDSLE->text(), "mv57");
     EXPECT_TRUE(change.NEWPASSWORDSLE->hasFocus());
   }
+}
+
+// Enter in the start dialog's password field signs in as Tamam does; once the
+// padlock has checked the typed text, signing in takes its verdict and does not
+// run the slow hash a second time.
+TEST_F(ShellUiTest, EnterInThePasswordFieldSignsInWithThePadlocksVerdict) {
+  std::ostringstream log;
+  ASSERT_EQ(shell::run_setup({home / "prog", zeva::test::source_dir() / "data"}, log), 0) << log.str();
+  {
+    // The password hashed as the programs hash it (the suite's own hashes are quick).
+    const std::string quick = std::getenv(kQuickHashVariable) ? std::getenv(kQuickHashVariable) : "";
+    unsetenv(kQuickHashVariable);
+    KSERVER users;
+    ASSERT_TRUE(users.find_user("KOVR"));
+    ASSERT_TRUE(users.set_password("MV57"));
+    ASSERT_TRUE(users.commit());
+    if (!quick.empty()) setenv(kQuickHashVariable, quick.c_str(), 1);
+  }
+  qint64 one_check = 0;
+  {
+    KSERVER users;
+    ASSERT_TRUE(users.find_user("KOVR"));
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_NE(check_password(users.PASSWORD(), "MV57"), PasswordCheck::Wrong);
+    one_check = clock.elapsed();
+  }
+  ASSERT_GE(one_check, 20) << "not the slow hash";
+
+  ISLETMEGIRDLG dlg(nullptr);
+  dlg.show();
+  QApplication::processEvents();
+  // A wrong password: Enter is Tamam's refusal.
+  QTest::keyClicks(dlg.SLE_PWORD, "yanlis");
+  QTest::keyClick(dlg.SLE_PWORD, Qt::Key_Return);
+  EXPECT_FALSE(dlg.is_ended());
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Geçersiz parola!"});
+  // The right one, once the padlock has opened.
+  dlg.SLE_PWORD->clear();
+  QTest::keyClicks(dlg.SLE_PWORD, "mv57");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.UNLOCKEDBMP->isVisible(); }, 10000));
+  QElapsedTimer enter;
+  enter.start();
+  QTest::keyClick(dlg.SLE_PWORD, Qt::Key_Return);
+  const qint64 took = enter.elapsed();
+  ASSERT_TRUE(dlg.is_ended());
+  EXPECT_EQ(dlg.result_code(), 1);
+  EXPECT_TRUE(dlg.LOGONOK);
+  EXPECT_LT(took, one_check / 2) << "the slow hash ran again (" << one_check << " ms a check)";
 }
 
 TEST_F(ShellUiTest, DefaultUserOpensTheBaseFarmWithTheStarterDatabase) {

@@ -1,16 +1,21 @@
 // Single-mix mode in the shell window, driven as the menu drives it.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <fstream>
+#include <functional>
 
 #include "common/report_file.h"
 #include "dialogs/ui/name_match_dialog.h"
 #include "formula/data_file.h"
 #include "formula/text_util.h"
 #include "platform/atomic_file.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/qt_messages.h"
 #include "reports/pdf_report.h"
 #include "reports/sb_reporter.h"
 #include "reports/ui/pad_host.h"
@@ -42,6 +47,40 @@ protected:
     SingleMixTest::TearDown();
   }
   reports::RAPORVERI wanted;
+};
+
+// The real message boxes for the length of a scope, each answered as a user
+// does: `act` gets the box once it is up (a key, a click, closing it).
+class RealBoxes {
+public:
+  explicit RealBoxes(std::function<void(QMessageBox*)> act) : act_(std::move(act)), old_(ui::install_qt_message_service()) {
+    poll();
+  }
+  ~RealBoxes() {
+    *stop_ = true;
+    set_message_service(old_);
+  }
+  std::vector<QStringList> buttons;  // the captions of each box, in order
+  std::vector<QString> defaults;     // its default button's caption
+
+private:
+  void poll() {
+    QTimer::singleShot(20, [this, stop = stop_] {
+      if (*stop) return;
+      if (auto* mb = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); mb && mb->isVisible()) {
+        QStringList captions;
+        for (QAbstractButton* b : mb->buttons()) captions << b->text();
+        captions.sort();
+        buttons.push_back(captions);
+        defaults.push_back(mb->defaultButton() ? mb->defaultButton()->text() : QString());
+        act_(mb);
+      }
+      poll();
+    });
+  }
+  std::function<void(QMessageBox*)> act_;
+  std::shared_ptr<MessageService> old_;
+  std::shared_ptr<bool> stop_ = std::make_shared<bool>(false);
 };
 
 } // namespace
@@ -422,6 +461,75 @@ TEST_F(SingleWindowTest, SaveAsksBeforeOverwritingAnotherProgramsChange) {
   ASSERT_TRUE(shell.menu()->trigger(shell::sb_id::kSave));
   EXPECT_NE(test::read_file(file), theirs);
   EXPECT_EQ(shell.status_text(), "Değişikliklerin kaydı yapıldı...");
+  script->answer(MsgAnswer::No);
+  c->FILECLOSE_SB();
+}
+
+// The close question offers Evet, Hayır and İptal; Escape and the box's close
+// button cancel: the file stays open with its changes, in the mode.
+TEST_F(SingleWindowTest, CancellingTheCloseQuestionKeepsTheFileAndItsChanges) {
+  const fs::path file = example();
+  ui::SSHELLWINDOW shell;
+  shell.show();
+  shell.SB_SOLUTION();
+  ui::SingleMixCommands* c = ui::single_mix_commands(&shell);
+  c->DOOPENFILE_SB(QString::fromStdString(file.string()), "E");
+  ASSERT_EQ(sm().SBDATAFILE, file);
+  sm().hooks.ask = questions_in(&shell);
+  const std::string stored = test::read_file(file);
+  formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     13.000";
+  formula::sb().mark_changed(formula::Formula::kIngredients);
+
+  struct Case {
+    const char* how;
+    int item;  // Kapat, or Çıkış (leaves the mode)
+    std::function<void(QMessageBox*)> act;
+  };
+  const Case cases[] = {
+      {"Escape on Kapat", 874, [](QMessageBox* mb) { QTest::keyClick(mb, Qt::Key_Escape); }},
+      {"the box's close button on Kapat", 874, [](QMessageBox* mb) { mb->close(); }},
+      {"Escape on Çıkış", 879, [](QMessageBox* mb) { QTest::keyClick(mb, Qt::Key_Escape); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.how);
+    RealBoxes boxes(k.act);
+    ASSERT_TRUE(shell.menu()->trigger(k.item));
+    ASSERT_EQ(boxes.buttons.size(), 1u);
+    EXPECT_EQ(boxes.buttons[0], (QStringList{"Evet", "Hayır", "İptal"}));
+    EXPECT_EQ(sm().SBDATAFILE, file);
+    EXPECT_EQ(formula::sb().ACFYMGIR[0][formula::YMPRICE], "     13.000");
+    EXPECT_TRUE(formula::sb().any_changed());
+    EXPECT_EQ(shell.mode(), ui::SSHELLWINDOW::Mode::SingleMix);
+    EXPECT_EQ(test::read_file(file), stored);
+  }
+  // Hayır discards and closes.
+  RealBoxes boxes([](QMessageBox* mb) { mb->button(QMessageBox::No)->click(); });
+  ASSERT_TRUE(shell.menu()->trigger(874));
+  EXPECT_TRUE(sm().SBDATAFILE.empty());
+  EXPECT_EQ(test::read_file(file), stored);
+}
+
+// Enter on "… başka bir programca değiştirildi!" answers Hayır: the other
+// program's file stays.
+TEST_F(SingleWindowTest, EnterOnTheChangedOnDiskQuestionKeepsTheOtherProgramsFile) {
+  const fs::path file = example();
+  ui::SSHELLWINDOW shell;
+  shell.show();
+  shell.SB_SOLUTION();
+  ui::SingleMixCommands* c = ui::single_mix_commands(&shell);
+  ASSERT_TRUE(c->DOOPENFILE_SB(QString::fromStdString(file.string()), "E"));
+  formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     13.000";
+  formula::sb().mark_changed(formula::Formula::kIngredients);
+  const std::string theirs = test::read_file(file);
+  ASSERT_TRUE(write_file_atomically(file, theirs));
+  {
+    RealBoxes boxes([](QMessageBox* mb) { QTest::keyClick(mb, Qt::Key_Return); });
+    ASSERT_TRUE(shell.menu()->trigger(shell::sb_id::kSave));
+    ASSERT_GE(boxes.defaults.size(), 1u);
+    EXPECT_EQ(boxes.defaults[0], "Hayır");
+  }
+  EXPECT_EQ(test::read_file(file), theirs);
+  EXPECT_TRUE(formula::sb().LFYMDEG());
   script->answer(MsgAnswer::No);
   c->FILECLOSE_SB();
 }
