@@ -112,7 +112,8 @@ std::string parameter_text(const Texts& parms) {
   return join_cells(clean);
 }
 
-bool MATRIXKAYDI(DbfTable& t, Formula& f) {
+// `shares`: the solution is written as the saved solution, so its cost is the saved cost.
+bool MATRIXKAYDI(DbfTable& t, Formula& f, bool shares) {
   if (!start_part(t)) return false;
   const std::size_t cols = f.ACFMATRIX.empty() ? 0 : f.ACFMATRIX[0].size();
   for (const Row& row : f.ACFMATRIX) {
@@ -126,7 +127,7 @@ bool MATRIXKAYDI(DbfTable& t, Formula& f) {
   }
   if (!t.put_text("YMBMAT", kParamMarker)) return false;
   XQPARMARRANGE(f);
-  if (f.NFCMALIYETI != 0) f.AFDEFPARMS[PRM_SAVEDCOST] = format_number(f.NFCMALIYETI, kTextNumberWidth, 3);
+  if (shares) f.AFDEFPARMS[PRM_SAVEDCOST] = format_number(f.NFCMALIYETI, kTextNumberWidth, 3);
   if (!next_record(t, true) || !t.put_text("YMBMAT", parameter_text(f.AFDEFPARMS))) return false;
   if (!t.skip()) return false;
   while (!t.eof())
@@ -161,9 +162,11 @@ void XQPARMARRANGE(Formula& f) {
 
 bool write_formula_parts(DbfTable& t, Formula& f, bool solved) {
   bool ok = true;
+  // The saved cost goes with the saved shares: written whenever they are.
+  const bool shares = solved && (f.LFYMDEG() || f.LFSTKDEG());
   if (f.LFYMDEG() || f.LFSTKDEG()) ok = YMKAYDI(t, f, solved);
   if (ok && f.LFBMDEG()) ok = BMKAYDI(t, f, solved);
-  if (ok && (f.LFMATDEG() || f.LFPARMDEG())) ok = MATRIXKAYDI(t, f);
+  if (ok && (f.LFMATDEG() || f.LFPARMDEG() || shares)) ok = MATRIXKAYDI(t, f, shares);
   // A commit after a failure would clear the table's account of it.
   return ok && t.commit();
 }
@@ -217,6 +220,8 @@ bool save_formula_file(const fs::path& file, Formula& f, bool solved, Notice* fa
   if (!guarded_save(file, guard, overwrite, write, st, failure)) return false;
 
   f.AFDEFPARMS = work.AFDEFPARMS;
+  if (f.AFDEFPARMS.size() > PRM_SAVEDCOST && !is_blank(f.AFDEFPARMS[PRM_SAVEDCOST]))
+    f.NFKCMALIYETI = cell_value(f.AFDEFPARMS[PRM_SAVEDCOST]);
   f.copy_changed(work);
   return true;
 }

@@ -22,10 +22,11 @@ class SFD_MANUPLATION : public Formula {
 public:
   // An empty object (no file): all arrays empty, RESULT 0.
   explicit SFD_MANUPLATION(WindowHandle owner = nullptr) : owner_(owner) {}
-  // Reads cFile (converting an older layout first), drops idle constraint rows,
-  // checks that the formula has a saved solution and enough data. RESULT 1 when
-  // accepted; otherwise `failure` holds the failing step's box. An empty cFile
-  // gives an empty object.
+  // Reads cFile (converting an older layout first) with every row it holds
+  // (rows without limits too: only the solve leaves them out, so a save of the
+  // set writes the formula back whole), checks that the formula has a saved
+  // solution and enough data. RESULT 1 when accepted; otherwise `failure` holds
+  // the failing step's box. An empty cFile gives an empty object.
   SFD_MANUPLATION(WindowHandle owner, const std::string& cFile, const std::string& cCode);
   ~SFD_MANUPLATION();
   SFD_MANUPLATION(const SFD_MANUPLATION&) = delete;
@@ -71,8 +72,6 @@ public:
   bool ESKIDDONUSTUR(const std::string& cFile);
   bool DATAFILECREATE(const std::filesystem::path& file);
 
-  void SINBMLERISIL();                         // drop constraint rows that cannot act
-  bool ORNDAYERALIMI(const std::string& cName) const;  // a ratio row names cName
   void LKAYCOZUM();                            // LFKCOZUM1 / LFKCOZUM2
   bool CHKTUVO(const std::string& cFile);      // accept for a set
   void MATRIXCONTROL();                        // matrix cut to the constraint rows

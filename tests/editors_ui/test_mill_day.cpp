@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QRadioButton>
 
+#include <map>
+
 #include "common/report_file.h"
 #include "common/text_numbers.h"
 #include "dialogs/ui/choice_lists.h"
@@ -73,6 +75,18 @@ protected:
 };
 
 TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
+  // Each formula file's rows as the day begins: no save of the set loses one.
+  const std::vector<std::string> files = {"BR1.QXD", "BR2.QXD", "BR3.QXD", "YT1.QXD", "YT2.QXD"};
+  std::map<std::string, OnDisk> morning;
+  for (const auto& f : files) morning[f] = on_disk(data_folder() / f);
+  auto files_whole = [&](const char* when) {
+    for (const auto& f : files) {
+      const OnDisk now = on_disk(data_folder() / f);
+      EXPECT_EQ(now.rows, morning[f].rows) << f << " " << when;
+      EXPECT_EQ(now.matrix_rows, morning[f].matrix_rows) << f << " " << when;
+      EXPECT_NEAR(now.saved_cost, now.cost_of_shares, 0.002) << f << " " << when;
+    }
+  };
   ui::SSHELLWINDOW shell;
   shell.resize(1280, 800);
   shell.show();
@@ -344,6 +358,7 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   formula::SFD_MANUPLATION joined_file(nullptr, "YT2.QXD", "YT-2");
   ASSERT_EQ(joined_file.RESULT, 1);
   EXPECT_EQ(price_in(joined_file, "Soya Küs. %44"), "     22.500");
+  files_whole("after the save");
 
   // Next week's set: the fifth formula taken out again, saved under another
   // name; this week's file stays as it was.
@@ -362,6 +377,17 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   EXPECT_EQ(mm().set_file(), data_folder() / "SUBAT.QEN");
   EXPECT_EQ(test::read_file(data_folder() / "Ocak.QEN"), this_week);
 
+  // Corn dearer again, solved and saved once more: the saved costs follow the
+  // new shares.
+  test::edit_cell(w->BROWSER, row_of(w, "Mısır"), 3, "13");
+  test::click_tool(w->own_menu(), 30651);
+  QApplication::processEvents();
+  ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
+  script->clear();
+  script->answer(MsgAnswer::Yes);
+  ASSERT_TRUE(m->trigger(mb_id::kSave));
+  files_whole("after the second save");
+
   // Closing asks first: the silo's limit is kept in no file.
   script->clear();
   script->answer(MsgAnswer::No);
@@ -379,6 +405,17 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   for (bool more = next_week.go_top(); more && !next_week.eof(); more = next_week.skip())
     rows += !formula::trim(next_week.get_text("KNAME")).empty();
   EXPECT_EQ(rows, 4u);
+  next_week.close();
+
+  // Opened again: each formula is what its file holds, rows and saved cost.
+  script->clear();
+  ASSERT_TRUE(mm().DOOPENFILE_MB((data_folder() / "SUBAT.QEN").string())) << ::testing::PrintToString(box_texts());
+  ASSERT_EQ(set.AFASOBJARR.size(), 4u);
+  for (const auto& o : set.AFASOBJARR) {
+    const OnDisk file = on_disk(data_folder() / set.AMBSETDATA[&o - set.AFASOBJARR.data()].DFPAN);
+    EXPECT_EQ(o->ACFBMNAME, file.rows) << o->SFKOD;
+    EXPECT_NEAR(o->NFKCMALIYETI, file.cost_of_shares, 0.002) << o->SFKOD;
+  }
 }
 
 } // namespace

@@ -160,7 +160,7 @@ TEST_F(SetTest, UnusableFormulaAsksAndYesDropsIt) {
   }
 }
 
-TEST_F(SetTest, FormulaObjectAcceptanceAndIdleRows) {
+TEST_F(SetTest, FormulaObjectAcceptanceKeepsRowsWithoutLimits) {
   ScopedScriptedMessages script;
   // One-row matrix: too little data.
   Formula thin = make_formula({ym(1, "Arpa", 4, "", "", "100.000"), ym(2, "Soya", 9, "", "", "0.000")},
@@ -171,9 +171,9 @@ TEST_F(SetTest, FormulaObjectAcceptanceAndIdleRows) {
   EXPECT_EQ(boxes(t.failure), "Hata...|T.QXD dosyasına yeterli veri girişi yapılmamış!\n");
   EXPECT_TRUE(script->shown().empty());
 
-  // Idle rows: group and ratio rows go (two ratio rows in a row both), the
-  // combination row, KM and AGIRLIK stay, a nutrient stays only when a ratio row
-  // with a limit names it on either side (first 12 characters).
+  // Rows without limits stay in the object, as in its file: the set's solve
+  // leaves them out of its programme and still gives them their values, and a
+  // save of the set writes the formula back whole.
   Formula f = formula_a();
   f.ACFBMGIR[1][BMLLIMIT] = blank11();  // KM idle
   f.add_constraint(bm(4, "METIONIN+SISTIN", "%", "", "", "0.5000"));
@@ -187,9 +187,10 @@ TEST_F(SetTest, FormulaObjectAcceptanceAndIdleRows) {
   ASSERT_TRUE(write_file(dir / "I.QXD", f));
   SFD_MANUPLATION o(nullptr, "I.QXD", "I");
   ASSERT_EQ(o.RESULT, 1) << boxes(*script);
-  EXPECT_EQ(o.ACFBMNAME, (Texts{"AGIRLIK", "KM", "HP", "METIONIN+SISTIN", "LIZIN", "YAG_Kmb", "METIONIN+SIS/LIZIN"}));
+  EXPECT_EQ(o.ACFBMNAME, (Texts{"AGIRLIK", "KM", "HP", "METIONIN+SISTIN", "LIZIN", "KALSIYUM", "TAHIL_Grp", "HP/KM",
+                                 "KM/HP", "YAG_Kmb", "METIONIN+SIS/LIZIN"}));
   EXPECT_TRUE(o.invariants_hold());
-  EXPECT_TRUE(o.LFBMDEG() && o.LFMATDEG());
+  EXPECT_FALSE(o.LFBMDEG() || o.LFMATDEG());
   EXPECT_FALSE(o.LFDEG());
   EXPECT_TRUE(o.LFRENABLED);
 }

@@ -457,3 +457,51 @@ TEST_F(MultiMixTest, SaveAsWritesTheSetUnderANewNameInTheDataFolder) {
   EXPECT_FALSE(fs::exists(elsewhere));
   EXPECT_EQ(box_texts().size(), 1u);
 }
+
+// A solved set saved twice, the second time after a set-wide limit moved the
+// shares: every formula file keeps each row it had, rows without limits too,
+// and its saved cost is the cost of the shares saved with it.
+TEST_F(MultiMixTest, SavingASolvedSetKeepsEveryRowAndTheCostOfItsShares) {
+  three_formulas_to_choose();
+  const std::vector<std::string> files = {"BR1.QXD", "BR2.QXD", "BR3.QXD"};
+  std::vector<OnDisk> before;
+  for (const auto& f : files) before.push_back(on_disk(data_folder() / f));
+  // The fixture's formulas hold rows without limits: the fault lost them.
+  {
+    DbfTable t;
+    ASSERT_TRUE(t.open(data_folder() / "BR1.QXD", OpenOptions{true, true}));
+    formula::ReadResult r;
+    ASSERT_TRUE(formula::read_formula(t, formula::ReadOptions{}, &r));
+    std::size_t idle = 0;
+    for (const auto& row : r.formula.ACFBMGIR)
+      idle += formula::is_blank(row[formula::BMFIX]) && formula::is_blank(row[formula::BMLLIMIT]) &&
+              formula::is_blank(row[formula::BMULIMIT]);
+    ASSERT_GE(idle, 2u);
+  }
+  ASSERT_TRUE(mm().FILENEW());
+  set_name = "SET";
+  auto& G = optimizer::state();
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    if (round == 2) {
+      // The first formula's largest ingredient held to half its tons set-wide.
+      std::size_t top = 0;
+      for (std::size_t j = 0; j < G.MB_ULTYMGIR.size(); ++j)
+        if (value(G.MB_ULTYMGIR[j][formula::YMACOZUM]) > value(G.MB_ULTYMGIR[top][formula::YMACOZUM])) top = j;
+      G.MB_ULTYMGIR[top][formula::YMULIMIT] =
+          format_number(value(G.MB_ULTYMGIR[top][formula::YMACOZUM]) / 200.0, 11, 3);
+    }
+    ASSERT_EQ(mm().solve_set(), shell::SetSolve::Optimal);
+    script->clear();
+    script->answer(MsgAnswer::Yes);
+    ASSERT_TRUE(mm().FILESAVE());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const OnDisk now = on_disk(data_folder() / files[i]);
+      EXPECT_EQ(now.rows, before[i].rows) << files[i];
+      EXPECT_EQ(now.matrix_rows, before[i].matrix_rows) << files[i];
+      EXPECT_NEAR(now.saved_cost, now.cost_of_shares, 0.002) << files[i];
+    }
+  }
+  // The second solve moved the first formula's shares, so its cost changed.
+  EXPECT_NE(on_disk(data_folder() / files[0]).cost_of_shares, 0.0);
+}
