@@ -101,6 +101,16 @@ void XQPARMARRANGE(Formula& f);
 bool save_formula_file(const std::filesystem::path& file, Formula& f, bool solved, Notice* failure = nullptr,
                        FileGuard* guard = nullptr, const FileGuard::OverwriteChanged& overwrite = {});
 
+// Save As: the whole formula `f` (every part, changed or not) written into a
+// new file `file`, replacing one of that name only when complete; no other file
+// is touched. On success the flags of `f` are cleared and its saved cost is the
+// one written. `solved` as for save_formula_file.
+bool save_formula_as(const std::filesystem::path& file, Formula& f, bool solved, Notice* failure = nullptr);
+
+// The solution columns of the open formula are a solution to keep: it was
+// solved and the last solve found the optimum.
+bool has_solution_to_save(const OpenFormula& f);
+
 // The question asked before a save overwrites a file that another program has
 // changed since it was read.
 std::string changed_on_disk_question(const std::filesystem::path& file);

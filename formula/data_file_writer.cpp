@@ -201,20 +201,25 @@ bool guarded_save(const fs::path& file, FileGuard* guard, const FileGuard::Overw
   return false;
 }
 
-bool save_formula_file(const fs::path& file, Formula& f, bool solved, Notice* failure, FileGuard* guard,
-                       const FileGuard::OverwriteChanged& overwrite) {
+namespace {
+
+// The changed parts of `f` (every part when `whole`: into a new table) written
+// over `file`; the saving of save_formula_file and save_formula_as.
+bool write_formula_file(const fs::path& file, Formula& f, bool solved, bool whole, Notice* failure, FileGuard* guard,
+                        const FileGuard::OverwriteChanged& overwrite) {
   const std::string name = file.filename().string();
   const std::size_t cols = std::max(f.ACFYMGIR.size(), f.ACFMATRIX.empty() ? 0 : f.ACFMATRIX[0].size());
   if (cols > kMaxMatrixColumns)
     return fail(failure, name + " kaydedilmedi: formülde " + std::to_string(cols) +
                              " yem maddesi var; veri dosyası en çok " + std::to_string(kMaxMatrixColumns) +
                              " yem maddesi alabilir.");
-  if (!(f.LFYMDEG() || f.LFSTKDEG() || f.LFBMDEG() || f.LFMATDEG() || f.LFPARMDEG())) return true;
-
   Formula work = f;
+  if (whole) work.mark_changed(Formula::kAllParts);
+  if (!(work.LFYMDEG() || work.LFSTKDEG() || work.LFBMDEG() || work.LFMATDEG() || work.LFPARMDEG())) return true;
+
   TableStatus st;
   auto write = [&] {
-    return replace_table_file(file, TableStart::Copy, DATAFILESTRUCT(),
+    return replace_table_file(file, whole ? TableStart::Empty : TableStart::Copy, DATAFILESTRUCT(),
                               [&](DbfTable& t) { return write_formula_parts(t, work, solved); }, &st);
   };
   if (!guarded_save(file, guard, overwrite, write, st, failure)) return false;
@@ -225,6 +230,19 @@ bool save_formula_file(const fs::path& file, Formula& f, bool solved, Notice* fa
   f.copy_changed(work);
   return true;
 }
+
+} // namespace
+
+bool save_formula_file(const fs::path& file, Formula& f, bool solved, Notice* failure, FileGuard* guard,
+                       const FileGuard::OverwriteChanged& overwrite) {
+  return write_formula_file(file, f, solved, false, failure, guard, overwrite);
+}
+
+bool save_formula_as(const fs::path& file, Formula& f, bool solved, Notice* failure) {
+  return write_formula_file(file, f, solved, true, failure, nullptr, {});
+}
+
+bool has_solution_to_save(const OpenFormula& f) { return f.NCOZUMSAY() > 0 && f.CSBOPTI() != "H"; }
 
 bool convert_data_file(const fs::path& file, WindowHandle owner, Formula* out, Notice* failure) {
   Formula f;
@@ -270,8 +288,7 @@ PDBFUPDATE::PDBFUPDATE(DbfTable& table, FileGuard* guard, const FileGuard::Overw
   table.close();
   // A solve that found no optimum leaves figures of its last basis in the solution
   // columns: they are not a solution to keep.
-  const bool solved = sb().NCOZUMSAY() > 0 && sb().CSBOPTI() != "H";
-  ok = save_formula_file(file, sb(), solved, &failure, guard, overwrite);
+  ok = save_formula_file(file, sb(), has_solution_to_save(sb()), &failure, guard, overwrite);
   if (!table.open(file, opts) && failure.empty())
     fail(&failure, file.filename().string() + " veri dosyası açılamadı! : " +
                        (table.status() ? table.status()->text() : std::string()));

@@ -276,11 +276,17 @@ bool SingleMix::FKAYDET(const std::string& chosen_path) {
     const std::string text = GETFILENAME2(target) + " Dosyası mevcut!\n\nÜzerine yazılsın mı?";
     if (!asked_yes(hooks.ask, {"Uyarı...", text, MsgIcon::Stop})) return false;
   }
-  if (!KAYDET() && sb().any_changed()) return false;
-  // The copy is written beside the target and renamed over it, so an existing
-  // file of that name is replaced only by a complete copy.
-  if (!SFCOPY(old_file, target)) {
-    tell(error_notice("Farklı kaydedilen dosyaya veriler aktarılamadı...\r\n\r\nSonra tekrar deneyiniz."));
+  // The formula with the editors' edits goes into the new file only: the open
+  // file stays as it is on disk. The new file is written beside the target and
+  // renamed over it, so an existing file of that name is replaced only by a
+  // complete one.
+  Notice failure;
+  const bool written = formula_editors().run(Occasion::Save, nullptr, [&] {
+    return formula::save_formula_as(target, sb(), formula::has_solution_to_save(sb()), &failure);
+  });
+  if (!written) {
+    tell(failure.empty() ? error_notice("Farklı kaydedilen dosyaya veriler aktarılamadı...\r\n\r\nSonra tekrar deneyiniz.")
+                         : failure);
     return false;
   }
   status("Dosya başarıyla farklı kaydedildi...");

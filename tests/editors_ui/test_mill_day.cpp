@@ -20,6 +20,7 @@
 #include "editors/editor_state.h"
 #include "editors/entries.h"
 #include "editors/ui/all_ingredient_window.h"
+#include "editors/ui/ingredient_window.h"
 #include "editors/ui/set_dialogs.h"
 #include "editors/ui/set_report_dialogs.h"
 #include "editors/ui/set_window_dialogs.h"
@@ -33,6 +34,7 @@
 #include "reports/ui/pad_host.h"
 #include "set_driver.h"
 #include "shell/ui/shell_window.h"
+#include "shell/ui/single_commands.h"
 #include "support/screenshot.h"
 
 namespace fs = std::filesystem;
@@ -416,6 +418,40 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
     EXPECT_EQ(o->ACFBMNAME, file.rows) << o->SFKOD;
     EXPECT_NEAR(o->NFKCMALIYETI, file.cost_of_shares, 0.002) << o->SFKOD;
   }
+}
+
+// The layer feed made over into a second one in single-mix mode: a price typed
+// in its ingredient window, saved under a new name. The new file holds the
+// price; the file it came from stays byte for byte.
+TEST_F(MillDay, SaveAsInSingleMixLeavesTheOpenFileAsItWas) {
+  ui::SSHELLWINDOW shell;
+  shell.resize(1280, 800);
+  shell.show();
+  shell.SB_SOLUTION();
+  ui::SingleMixCommands* c = ui::single_mix_commands(&shell);
+  const fs::path layer = data_folder() / "YT1.QXD";
+  const std::string layer_bytes = test::read_file(layer);
+  ASSERT_TRUE(c->DOOPENFILE_SB(QString::fromStdString(layer.string()), "E"));
+  auto* ym = qobject_cast<ui::BYM_GIR_WIN*>(shell.GETDWINDOW("BYM_GIR_WIN"));
+  ASSERT_NE(ym, nullptr);
+  int corn = 0;
+  for (int r = 1; r <= ym->BROWSER->row_count(); ++r)
+    if (ym->BROWSER->cell_text(r, 2).trimmed() == "Mısır") corn = r;
+  ASSERT_NE(corn, 0);
+  test::edit_cell(ym->BROWSER, corn, 3, "13");
+  c->choose_save_as = [this](QWidget*, const QString&) {
+    return QString::fromStdString((data_folder() / "YT3").string());
+  };
+  ASSERT_TRUE(shell.menu()->trigger(shell::sb_id::kSaveAs));
+  const fs::path copy = data_folder() / "YT3.QXD";
+  EXPECT_EQ(shell::single_mix().SBDATAFILE, copy);
+  EXPECT_TRUE(test::read_file(layer) == layer_bytes) << "YT1.QXD was rewritten";
+  DbfTable t;
+  ASSERT_TRUE(t.open(copy, OpenOptions{true, true}));
+  formula::ReadResult saved;
+  ASSERT_TRUE(formula::read_formula(t, formula::ReadOptions{}, &saved));
+  EXPECT_EQ(price_in(saved.formula, "Mısır"), "     13.000");
+  EXPECT_EQ(on_disk(copy).rows, on_disk(layer).rows);
 }
 
 } // namespace
