@@ -1,6 +1,7 @@
 #include "formula/set_file.h"
 
 #include "common/folder_set.h"
+#include "common/text_numbers.h"
 #include "formula/data_file.h"
 #include "formula/text_util.h"
 
@@ -33,6 +34,11 @@ bool CREATE_MB_DATAFILE(const fs::path& cFile, Notice* failure) {
   return true;
 }
 
+bool is_production_amount(const std::string& text) {
+  const std::string amount = trim(text);
+  return is_text_number(amount) && text_to_number(amount) > 0;
+}
+
 void READSETDATA(DbfTable& t, const NoticeFn& tell) {
   SetState& s = mbset();
   s.AMBSETDATA.clear();
@@ -45,6 +51,14 @@ void READSETDATA(DbfTable& t, const NoticeFn& tell) {
     row.PAMOUNT = trim(t.get_text("PAMOUNT"));
     row.DFPAN = trim(t.get_text("DFPAN"));
     if (row.KNAME.empty() || row.PAMOUNT.empty() || row.DFPAN.empty()) continue;
+    if (!is_production_amount(row.PAMOUNT)) {
+      if (tell)
+        tell({"Uyarı...",
+              row.KNAME + " formülünün üretim miktarı (" + row.PAMOUNT +
+                  ") geçersiz: sıfırdan büyük bir sayı olmalıdır. Formül sete alınmadı.",
+              MsgIcon::Exclamation});
+      continue;
+    }
     if (t.recno() == 1 && has_descri) {
       std::string d = trim(t.get_text("DESCRI"));
       s.CMBSETTANIM = d.empty() ? kNoDescription : d;

@@ -46,8 +46,7 @@ std::string refusal_of(const std::vector<fm::SetRow>& rows) {
     for (std::size_t j = 0; j < i; ++j)
       if (fm::trim(rows[j].KNAME) == fm::trim(rows[i].KNAME))
         return fm::trim(rows[i].KNAME) + " formülü sete iki kez eklenemez...";
-    const std::string amount = fm::trim(rows[i].PAMOUNT);
-    if (!is_text_number(amount) || text_to_number(amount) <= 0)
+    if (!fm::is_production_amount(rows[i].PAMOUNT))
       return fm::trim(rows[i].KNAME) + " formülünün üretim miktarı sıfırdan büyük bir sayı olmalıdır...";
   }
   return {};

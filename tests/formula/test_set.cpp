@@ -83,6 +83,43 @@ for r in t: print('|'.join([r['KNAME'], r['PAMOUNT'], r['DFPAN'], r['DESCRI']]))
   EXPECT_EQ(python(read_py), "KNAME:C15 PAMOUNT:C11 DFPAN:C50 DESCRI:C20\nA|10.00|A.QXD|Tanımsız...\n");
 }
 
+// A set row whose production amount is no number of tons above 0 is refused,
+// naming the formula and the value, and never read as some other amount.
+TEST_F(SetTest, RowsWithoutAProductionAmountAreRefused) {
+  ScopedScriptedMessages script;
+  ASSERT_TRUE(write_file(dir / "A.QXD", formula_a()));
+  const fs::path p = dir / "S.QEN";
+  ASSERT_TRUE(CREATE_MB_DATAFILE(p));
+  DbfTable t;
+  ASSERT_TRUE(t.open(p, OpenOptions{false, false}));
+  const std::vector<std::pair<std::string, bool>> amounts = {
+      {"10", true}, {"2.5", true}, {"-5", false}, {"nan", false}, {"1e308", false},
+      {"0", false}, {"0.000", false}, {"inf", false}, {"12abc", false}, {"99999999999", true}};
+  mbset().AMBSETDATA.clear();
+  for (std::size_t i = 0; i < amounts.size(); ++i)
+    mbset().AMBSETDATA.push_back({"F" + std::to_string(i), amounts[i].first, "A.QXD"});
+  ASSERT_TRUE(DOSAVE(t));
+  mbset() = SetState{};
+  std::vector<Notice> told;
+  READSETDATA(t, [&](const Notice& n) { told.push_back(n); });
+  t.close();
+  std::vector<std::string> read, refused;
+  for (const SetRow& r : mbset().AMBSETDATA) read.push_back(r.KNAME + "=" + r.PAMOUNT);
+  for (const Notice& n : told) refused.push_back(n.text);
+  std::vector<std::string> want_read, want_refused;
+  for (std::size_t i = 0; i < amounts.size(); ++i) {
+    const std::string code = "F" + std::to_string(i);
+    if (amounts[i].second)
+      want_read.push_back(code + "=" + amounts[i].first);
+    else
+      want_refused.push_back(code + " formülünün üretim miktarı (" + amounts[i].first +
+                             ") geçersiz: sıfırdan büyük bir sayı olmalıdır. Formül sete alınmadı.");
+  }
+  EXPECT_EQ(read, want_read);
+  EXPECT_EQ(refused, want_refused);
+  EXPECT_TRUE(script->shown().empty());
+}
+
 TEST_F(SetTest, ReadingNeverDeletesAMissingFormula) {
   ScopedScriptedMessages script;
   ASSERT_TRUE(write_file(dir / "A.QXD", formula_a()));
