@@ -2,6 +2,8 @@
 // safe save (copy beside, write, rename over).
 #include "formula/data_file.h"
 
+#include "common/file_functions.h"
+
 #include "common/text_numbers.h"
 #include "formula/text_util.h"
 #include "platform/atomic_file.h"
@@ -244,13 +246,49 @@ bool save_formula_as(const fs::path& file, Formula& f, bool solved, Notice* fail
 
 bool has_solution_to_save(const OpenFormula& f) { return f.NCOZUMSAY() > 0 && f.CSBOPTI() != "H"; }
 
-bool convert_data_file(const fs::path& file, WindowHandle owner, Formula* out, Notice* failure) {
+bool has_formula_fields(const DbfTable& t) {
+  for (const char* field : {"YMADI", "YMFIAT", "BMADI", "YMBMAT"})
+    if (t.field_pos(field) <= 0) return false;
+  return true;
+}
+
+bool is_data_file_name(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string ext = path.substr(path.size() - 4);
+  for (char& c : ext)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return ext == ".QXD";
+}
+
+fs::path conversion_backup(const fs::path& file) {
+  const std::string stem = file.stem().string();
+  std::error_code ec;
+  fs::path backup = file.parent_path() / (stem + ".ESK");
+  for (int n = 2; fs::exists(backup, ec); ++n) backup = file.parent_path() / (stem + "_" + std::to_string(n) + ".ESK");
+  return backup;
+}
+
+std::string conversion_question(const fs::path& file) {
+  return file.filename().string() + " veri dosyası programın eski bir sürümünün biçiminde.\r\n\r\n"
+         "Yeni biçime dönüştürülsün mü? Eski dosya " + conversion_backup(file).filename().string() +
+         " adıyla saklanır.";
+}
+
+bool convert_data_file(const fs::path& file, WindowHandle owner, Formula* out, Notice* failure,
+                       const ConfirmConversion& confirm) {
   Formula f;
   {
     DbfTable old;
     if (!old.open(file, OpenOptions{false, false}))
       return fail(failure, file.filename().string() + " veri dosyası açılamadı! : " +
                                (old.status() ? old.status()->text() : std::string()));
+    // A set file or any other table named as a formula is never rewritten.
+    if (!has_formula_fields(old))
+      return fail(failure, file.filename().string() + " dosyası bir formül veri dosyası değil; açılmadı...");
+    if (!confirm || !confirm(conversion_question(file))) {
+      if (failure) *failure = {};
+      return false;
+    }
     ReadOptions o;
     o.owner = owner;
     o.from_reference = reader().MATSOURCEFLAG;
@@ -277,6 +315,9 @@ bool convert_data_file(const fs::path& file, WindowHandle owner, Formula* out, N
     if (!ok) return fail(failure, file.filename().string() + " dosyası dönüştürülemedi...");
   }
   const std::string temp_name = temp.temp_path().filename().string();
+  // The old file is kept, whole, before the converted one takes its name.
+  const fs::path backup = conversion_backup(file);
+  if (!SFCOPY(file, backup)) return fail(failure, backup.filename().string() + " dosyası oluşturulamadı...");
   if (!temp.commit()) return fail(failure, temp_name + " dosyası kopyalanamadı...");
   if (out) *out = std::move(f);
   return true;

@@ -45,13 +45,19 @@ fs::path resolve_data_file(const std::string& name, Notice* failure) {
   return p;
 }
 
-SFD_MANUPLATION::SFD_MANUPLATION(WindowHandle owner, const std::string& cFile, const std::string& cCode)
+SFD_MANUPLATION::SFD_MANUPLATION(WindowHandle owner, const std::string& cFile, const std::string& cCode,
+                                 const ConfirmConversion& confirm)
     : owner_(owner) {
   RESULT = 0;
   if (cFile.empty()) return;
+  // Another set, or anything else that is no formula, is never opened as one.
+  if (!is_data_file_name(cFile)) {
+    failure = {"Hata...", cFile + " dosyası bir ZEVA_Tuvo 1.2 veri dosyası değil...", MsgIcon::Stop};
+    return;
+  }
   if (!SFDATAFOPEN(cFile)) return;
   if (OFAKTPROBDBF->field_count() != kDataFileFields) {
-    if (!ESKIDDONUSTUR(cFile)) return;
+    if (!ESKIDDONUSTUR(cFile, confirm)) return;
     if (!SFDATAFOPEN(cFile)) return;
   }
   const FileIdentity read = identity_of(file_);
@@ -152,12 +158,12 @@ bool SFD_MANUPLATION::PROBDBFUPDATE(const FileGuard::OverwriteChanged& overwrite
 
 bool SFD_MANUPLATION::DATAFILECREATE(const fs::path& file) { return formula::DATAFILECREATE(file, &failure); }
 
-bool SFD_MANUPLATION::ESKIDDONUSTUR(const std::string& cFile) {
+bool SFD_MANUPLATION::ESKIDDONUSTUR(const std::string& cFile, const ConfirmConversion& confirm) {
   (void)cFile;
   const fs::path old_file = file_;
   close_table();
   Formula converted;
-  if (!convert_data_file(old_file, owner_, &converted, &failure)) return false;
+  if (!convert_data_file(old_file, owner_, &converted, &failure, confirm)) return false;
   static_cast<Formula&>(*this) = std::move(converted);
   return true;
 }

@@ -6,6 +6,7 @@
 // Data-file names are single file names inside DATAFOLDER (folder_set()); a name
 // with a separator or a "." / ".." part is refused with a message and nothing is
 // opened, written or deleted through it.
+#include "formula/data_file.h"
 #include "formula/formula_model.h"
 #include "platform/file_guard.h"
 #include "platform/message_service.h"
@@ -27,7 +28,11 @@ public:
   // set writes the formula back whole), checks that the formula has a saved
   // solution and enough data. RESULT 1 when accepted; otherwise `failure` holds
   // the failing step's box. An empty cFile gives an empty object.
-  SFD_MANUPLATION(WindowHandle owner, const std::string& cFile, const std::string& cCode);
+  // A name that is no data-file name (".QXD") is refused before anything is
+  // opened; a file of an older layout is converted only after `confirm` says yes
+  // (conversion_question), and never without it.
+  SFD_MANUPLATION(WindowHandle owner, const std::string& cFile, const std::string& cCode,
+                  const ConfirmConversion& confirm = {});
   ~SFD_MANUPLATION();
   SFD_MANUPLATION(const SFD_MANUPLATION&) = delete;
   SFD_MANUPLATION& operator=(const SFD_MANUPLATION&) = delete;
@@ -69,7 +74,7 @@ public:
   // Converts the open older-layout file into the current layout beside it and
   // renames the converted copy over it when complete. The table is closed on
   // return; on failure the old file is left as it was.
-  bool ESKIDDONUSTUR(const std::string& cFile);
+  bool ESKIDDONUSTUR(const std::string& cFile, const ConfirmConversion& confirm);
   bool DATAFILECREATE(const std::filesystem::path& file);
 
   void LKAYCOZUM();                            // LFKCOZUM1 / LFKCOZUM2

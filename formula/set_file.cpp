@@ -117,7 +117,8 @@ bool DOSAVE(DbfTable& set_file, FileGuard* guard, const FileGuard::OverwriteChan
 
 std::optional<std::vector<std::shared_ptr<SFD_MANUPLATION>>> READFASOBJARR(WindowHandle oOwner,
                                                                            const SkipUnreadable& skip,
-                                                                           const ObjectReuse& reuse) {
+                                                                           const ObjectReuse& reuse,
+                                                                           const ConfirmConversion& confirm) {
   std::vector<std::shared_ptr<SFD_MANUPLATION>> result;
   auto& rows = mbset().AMBSETDATA;
   for (std::size_t i = 0; i < rows.size();) {
@@ -135,7 +136,7 @@ std::optional<std::vector<std::shared_ptr<SFD_MANUPLATION>>> READFASOBJARR(Windo
       ++i;
       continue;
     }
-    auto obj = std::make_shared<SFD_MANUPLATION>(oOwner, row.DFPAN, row.KNAME);
+    auto obj = std::make_shared<SFD_MANUPLATION>(oOwner, row.DFPAN, row.KNAME, confirm);
     if (obj->RESULT == 1) {
       result.push_back(std::move(obj));
       ++i;

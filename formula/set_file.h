@@ -61,9 +61,11 @@ bool DOSAVE(DbfTable& set_file, FileGuard* guard = nullptr, const FileGuard::Ove
 // answers none.
 using ObjectReuse = std::function<std::shared_ptr<SFD_MANUPLATION>(const SetRow&)>;
 using SkipUnreadable = std::function<bool(const Notice& why, const std::string& question)>;
+// `confirm` is asked before a formula file of an older layout is converted.
 std::optional<std::vector<std::shared_ptr<SFD_MANUPLATION>>> READFASOBJARR(WindowHandle oOwner,
                                                                            const SkipUnreadable& skip,
-                                                                           const ObjectReuse& reuse = {});
+                                                                           const ObjectReuse& reuse = {},
+                                                                           const ConfirmConversion& confirm = {});
 
 // True when some ingredient row of the object has a saved solution.
 bool KCOZUMVARMI(const SFD_MANUPLATION& oFormula);

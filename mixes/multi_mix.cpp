@@ -198,7 +198,7 @@ bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep) {
     tell(why);
     return asked(question);
   };
-  auto objects = fm::READFASOBJARR(owner, skip, reuse);
+  auto objects = fm::READFASOBJARR(owner, skip, reuse, [this](const std::string& q) { return asked(q, MsgIcon::Question); });
   // Read from its file, or kept from the set loaded now (rebuilt from edits or
   // from the set's solution, which have no file read behind them).
   auto was_kept = [&](const std::shared_ptr<fm::SFD_MANUPLATION>& o) {

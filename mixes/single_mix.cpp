@@ -34,12 +34,7 @@ bool MenuState::enabled(int id) const {
   return true;  // the other items are never disabled here
 }
 
-bool is_data_file_path(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string ext = path.substr(path.size() - 4);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return ext == ".QXD";
-}
+bool is_data_file_path(const std::string& path) { return formula::is_data_file_name(path); }
 
 SingleMix& single_mix() { return session().part<SingleMix>(); }
 
@@ -94,7 +89,8 @@ bool SingleMix::ESKIDDONUSTUR(const fs::path& file) {
   close_server();
   formula::Formula converted;
   Notice failure;
-  if (!formula::convert_data_file(file, owner, &converted, &failure)) {
+  const auto confirm = [this](const std::string& q) { return asked_yes(hooks.ask, {"Uyarı...", q, MsgIcon::Question}); };
+  if (!formula::convert_data_file(file, owner, &converted, &failure, confirm)) {
     tell(failure);
     SBGUARD.release();
     MI_ENADISABLE();

@@ -257,26 +257,48 @@ os.rename(')" + p.string() + R"(.dbf', ')" + p.string() + R"(')
     ASSERT_EQ(rc, 0) << out;
   };
 
-  // Copy-back fails: the old file stays as it was, no copy is left behind.
   fs::path old_file = dir / "ESKI.QXD";
   write_old(old_file);
   const std::string before = zeva::test::read_file(old_file);
+  auto files_in_dir = [&] { return std::distance(fs::directory_iterator(dir), fs::directory_iterator()); };
+  // Nobody to ask, or the answer no: nothing is written.
+  std::vector<std::string> asked;
+  auto answer = [&asked](bool yes) {
+    return [&asked, yes](const std::string& q) {
+      asked.push_back(q);
+      return yes;
+    };
+  };
+  for (bool ask : {false, true}) {
+    SFD_MANUPLATION o(nullptr, "ESKI.QXD", "E", ask ? ConfirmConversion(answer(false)) : ConfirmConversion());
+    EXPECT_EQ(o.RESULT, 0);
+    EXPECT_TRUE(o.failure.empty()) << boxes(o.failure);
+    EXPECT_EQ(zeva::test::read_file(old_file), before);
+    EXPECT_EQ(files_in_dir(), 1);
+  }
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], "ESKI.QXD veri dosyası programın eski bir sürümünün biçiminde.\r\n\r\n"
+                      "Yeni biçime dönüştürülsün mü? Eski dosya ESKI.ESK adıyla saklanır.");
+
+  // Copy-back fails: the old file stays as it was, no copy is left behind.
   {
     test::ScopedIoFault fault(test::fail_renames);
-    SFD_MANUPLATION o(nullptr, "ESKI.QXD", "E");
+    SFD_MANUPLATION o(nullptr, "ESKI.QXD", "E", answer(true));
     EXPECT_EQ(o.RESULT, 0);
-    EXPECT_NE(boxes(o.failure).find("dosyası kopyalanamadı..."), std::string::npos) << boxes(o.failure);
+    EXPECT_NE(boxes(o.failure).find("dosyası oluşturulamadı..."), std::string::npos) << boxes(o.failure);
   }
   EXPECT_EQ(zeva::test::read_file(old_file), before);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  EXPECT_EQ(files_in_dir(), 1);
 
-  // Converted: a 16-field file in its place, saved solution kept, accepted.
-  SFD_MANUPLATION o(nullptr, "ESKI.QXD", "E");
+  // Converted: a 16-field file in its place, the old one kept beside it, saved
+  // solution kept, accepted.
+  SFD_MANUPLATION o(nullptr, "ESKI.QXD", "E", answer(true));
   ASSERT_EQ(o.RESULT, 1) << boxes(o.failure);
+  EXPECT_EQ(zeva::test::read_file(dir / "ESKI.ESK"), before);
   EXPECT_EQ(o.ACFYMNAME, (Texts{"Arpa", "Mısır"}));
   EXPECT_EQ(row_code(o.ACFYMGIR[1]), 14);
   EXPECT_EQ(o.AFDEFPARMS, default_parameters());
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  EXPECT_EQ(files_in_dir(), 2);
   std::string out = python(R"(
 import dbfread
 t = dbfread.DBF(')" + old_file.string() + R"(', encoding='cp1254')

@@ -505,3 +505,39 @@ TEST_F(MultiMixTest, SavingASolvedSetKeepsEveryRowAndTheCostOfItsShares) {
   // The second solve moved the first formula's shares, so its cost changed.
   EXPECT_NE(on_disk(data_folder() / files[0]).cost_of_shares, 0.0);
 }
+
+// A set whose rows name another set, the set itself, and a set table under a
+// formula's name: opening it rewrites none of them; each is refused with why.
+TEST_F(MultiMixTest, OpeningASetNeverRewritesAFileThatIsNoFormula) {
+  three_formulas();
+  auto make_set = [](const fs::path& file, const std::vector<formula::SetRow>& rows) {
+    ASSERT_TRUE(formula::CREATE_MB_DATAFILE(file));
+    DbfTable t;
+    ASSERT_TRUE(t.open(file, OpenOptions{false, false}));
+    formula::mbset().AMBSETDATA = rows;
+    ASSERT_TRUE(formula::DOSAVE(t));
+  };
+  const fs::path victim = data_folder() / "VICTIM.QEN", fake = data_folder() / "FAKE.QXD",
+                 self = data_folder() / "SELF.QEN";
+  make_set(victim, {{"BR-1", "10", "BR1.QXD"}, {"BR-2", "20", "BR2.QXD"}});
+  make_set(fake, {{"BR-1", "10", "BR1.QXD"}, {"BR-3", "5", "BR3.QXD"}});
+  make_set(self, {{"BR-1", "10", "BR1.QXD"}, {"V", "5", "VICTIM.QEN"}, {"S", "5", "SELF.QEN"},
+                  {"F", "5", "FAKE.QXD"}, {"BR-2", "20", "BR2.QXD"}});
+  formula::mbset() = formula::SetState{};
+  const std::string victim_bytes = test::read_file(victim), fake_bytes = test::read_file(fake),
+                    self_bytes = test::read_file(self);
+
+  script->clear();
+  script->answer({MsgAnswer::Yes, MsgAnswer::Yes, MsgAnswer::Yes});
+  ASSERT_TRUE(mm().DOOPENFILE_MB(self.string()));
+  EXPECT_TRUE(test::read_file(victim) == victim_bytes) << "VICTIM.QEN was rewritten";
+  EXPECT_TRUE(test::read_file(fake) == fake_bytes) << "FAKE.QXD was rewritten";
+  EXPECT_TRUE(test::read_file(self) == self_bytes) << "SELF.QEN was rewritten";
+  ASSERT_EQ(formula::mbset().AMBSETDATA.size(), 2u);
+  const std::string boxes = ::testing::PrintToString(box_texts());
+  for (const char* why : {"VICTIM.QEN dosyası bir ZEVA_Tuvo 1.2 veri dosyası değil...",
+                          "SELF.QEN dosyası bir ZEVA_Tuvo 1.2 veri dosyası değil...",
+                          "FAKE.QXD dosyası bir formül veri dosyası değil; açılmadı..."})
+    EXPECT_NE(boxes.find(why), std::string::npos) << why << "\n" << boxes;
+  EXPECT_EQ(boxes.find("kayıtlı çözüm yok"), std::string::npos) << boxes;
+}

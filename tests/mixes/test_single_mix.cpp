@@ -297,8 +297,19 @@ TEST_F(SingleMixTest, OlderLayoutIsConvertedInPlace) {
     ASSERT_TRUE(t.append_from(file));
     ASSERT_TRUE(t.commit());
   }
+  const std::string old_bytes = test::read_file(old);
+  // Asked first: no leaves the file as it is.
+  script->clear();
+  script->answer(MsgAnswer::No);
+  EXPECT_FALSE(sm().DOOPENFILE_SB(old.string()));
+  EXPECT_EQ(box_texts(), (std::vector<std::string>{formula::conversion_question(old)}));
+  EXPECT_TRUE(test::read_file(old) == old_bytes);
+  EXPECT_FALSE(fs::exists(data_folder() / "ESKI17.ESK"));
+  script->clear();
+  script->answer(MsgAnswer::Yes);
   ASSERT_TRUE(sm().DOOPENFILE_SB(old.string()));
   EXPECT_EQ(sm().SBSERVER->field_count(), formula::kDataFileFields);
+  EXPECT_TRUE(test::read_file(data_folder() / "ESKI17.ESK") == old_bytes) << "the old file is kept";
   EXPECT_GE(sb().ingredient_count(), 4u);
   // Only the converted file is left at the old path; no copy elsewhere.
   EXPECT_FALSE(fs::exists(folder_set().DATAROOT / "Temp_Data" / "ESKI17.QXD"));
