@@ -332,15 +332,43 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   test::click_tool(w->own_menu(), 30651);
   QApplication::processEvents();
   ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
-  double by_formula = 0;
-  for (std::size_t i = 0; i < set.AFASOBJARR.size(); ++i) {
-    mm().choose_set_formula(i + 2);
-    for (const formula::Row& r : formula::sb().ACFYMGIR)
-      by_formula += editors::cell_number(r[formula::YMACOZUM]) / 100.0 * text_to_number(set.AMBSETDATA[i].PAMOUNT) *
-                    editors::cell_number(r[formula::YMPRICE]) * optimizer::set_cost_units().factor;
-  }
+  auto cost_by_formula = [&] {
+    double by_formula = 0;
+    for (std::size_t i = 0; i < set.AFASOBJARR.size(); ++i) {
+      mm().choose_set_formula(i + 2);
+      for (const formula::Row& r : formula::sb().ACFYMGIR)
+        by_formula += editors::cell_number(r[formula::YMACOZUM]) / 100.0 *
+                      text_to_number(set.AMBSETDATA[i].PAMOUNT) * editors::cell_number(r[formula::YMPRICE]) *
+                      optimizer::set_cost_units().factor;
+    }
+    mm().choose_set_formula(1);
+    return by_formula;
+  };
+  EXPECT_NEAR(optimizer::state().NMBMALIYETI, cost_by_formula(), 0.05);
+
+  // Corn typed at 12.75 in the starter's own ingredient window: back in all
+  // formulas, that is the set's price of corn, every formula's, and the one
+  // the solve charges.
+  mm().choose_set_formula(2);
+  auto* ym = qobject_cast<ui::BYM_GIR_WIN*>(shell.GETDWINDOW("BYM_GIR_WIN"));
+  ASSERT_NE(ym, nullptr);
+  int corn_row = 0;
+  for (int r = 1; r <= ym->BROWSER->row_count(); ++r)
+    if (ym->BROWSER->cell_text(r, 2).trimmed() == "Mısır") corn_row = r;
+  ASSERT_NE(corn_row, 0);
+  test::edit_cell(ym->BROWSER, corn_row, 3, "12,75");
   mm().choose_set_formula(1);
-  EXPECT_NEAR(optimizer::state().NMBMALIYETI, by_formula, 0.05);
+  w = qobject_cast<ui::OALL_ING_WIN*>(shell.GETDWINDOW("OALL_ING_WIN"));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(table_row("Mısır")[formula::YMPRICE], "     12.750");
+  EXPECT_EQ(w->BROWSER->cell_text(row_of(w, "Mısır"), 3).trimmed(), "12.750");
+  for (const auto& o : set.AFASOBJARR) EXPECT_EQ(price_in(*o, "Mısır"), "     12.750") << o->SFKOD;
+  test::click_tool(w->own_menu(), 30651);
+  QApplication::processEvents();
+  ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
+  // (the shares are rounded to 3 decimals: a few kuruş over the set)
+  EXPECT_NEAR(optimizer::state().NMBMALIYETI, cost_by_formula(), 0.1);
+  test::save_screenshot(&shell, "mill_price_from_a_formula");
 
   // Saved under a typed name (the extension typed too); the formulas are written.
   when_shown<ui::YENIDOSYAWINDOW>([](ui::YENIDOSYAWINDOW& d) {

@@ -13,6 +13,7 @@
 #include "optimizer/glpk_judge.h"
 #include "optimizer/optimizer_state.h"
 #include "optimizer/result_copy.h"
+#include "optimizer/set_table.h"
 #include "platform/atomic_file.h"
 #include "platform/session.h"
 #include "support/io_fault.h"
@@ -128,6 +129,12 @@ TEST_F(MultiMixTest, AmountsAndFormulaListKeepUnsavedEdits) {
   int formula_windows_closed = 0;
   mm().hooks.close_formula_windows = [&] { ++formula_windows_closed; };
 
+  // A set-wide limit and an invalid ingredient.
+  auto& G = optimizer::state();
+  G.MB_ULTYMGIR[0][formula::YMULIMIT] = "      5.000";
+  optimizer::set_shared_validity(formula::row_code(G.MB_ULTYMGIR[1]), false);
+  const std::string code0 = G.MB_ULTYMGIR[0][formula::YMKOD];
+
   // Formula 1 in the formula windows: a price edited there.
   mm().choose_set_formula(2);
   EXPECT_EQ(mm().NSETFORMUL(), 1u);
@@ -137,11 +144,6 @@ TEST_F(MultiMixTest, AmountsAndFormulaListKeepUnsavedEdits) {
   formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     99.000";
   formula::sb().mark_changed(formula::Formula::kIngredients);
   formula::sb().changed(0);
-  // A set-wide limit and an invalid ingredient.
-  auto& G = optimizer::state();
-  G.MB_ULTYMGIR[0][formula::YMULIMIT] = "      5.000";
-  G.MB_ULTYMSTK[1] = false;
-  const std::string code0 = G.MB_ULTYMGIR[0][formula::YMKOD];
 
   // New amounts: the edit goes back into the set and is not read again from disk.
   amounts = std::vector<shell::AmountRow>{{"BR-1", "12"}, {"BR-2", "20"}, {"BR-3", "5"}};
@@ -228,11 +230,13 @@ TEST_F(MultiMixTest, SwitchingFormulasWritesEachBackToItsOwnPlace) {
   formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     11.000";
   formula::sb().changed(0);
   // Another formula chosen: formula 1 goes back to place 1, formula 2 comes in.
+  // The price typed in formula 1's window is the set's now, in every formula.
   mm().choose_set_formula(3);
   const auto& objs = formula::mbset().AFASOBJARR;
   EXPECT_EQ(objs[0]->ACFYMGIR[0][formula::YMPRICE], "     11.000");
   EXPECT_EQ(objs[0]->SFKOD, "BR-1");
-  EXPECT_NE(objs[1]->ACFYMGIR[0][formula::YMPRICE], "     11.000");
+  EXPECT_EQ(objs[1]->ACFYMGIR[0][formula::YMPRICE], "     11.000");
+  EXPECT_EQ(formula::sb().ACFYMGIR[0][formula::YMPRICE], "     11.000");
   EXPECT_EQ(formula::sb().SFKOD, "BR-2");
   EXPECT_EQ(mm().NSETFORMUL(), 2u);
   // The same item again does nothing.
