@@ -20,6 +20,7 @@
 #include "editors/editor_state.h"
 #include "editors/entries.h"
 #include "editors/ui/all_ingredient_window.h"
+#include "editor_driver.h"
 #include "editors/ui/ingredient_window.h"
 #include "editors/ui/set_dialogs.h"
 #include "editors/ui/set_report_dialogs.h"
@@ -352,9 +353,7 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   mm().choose_set_formula(2);
   auto* ym = qobject_cast<ui::BYM_GIR_WIN*>(shell.GETDWINDOW("BYM_GIR_WIN"));
   ASSERT_NE(ym, nullptr);
-  int corn_row = 0;
-  for (int r = 1; r <= ym->BROWSER->row_count(); ++r)
-    if (ym->BROWSER->cell_text(r, 2).trimmed() == "Mısır") corn_row = r;
+  const int corn_row = test::row_of(ym->BROWSER, 2, "Mısır");
   ASSERT_NE(corn_row, 0);
   test::edit_cell(ym->BROWSER, corn_row, 3, "12,75");
   mm().choose_set_formula(1);
@@ -462,9 +461,7 @@ TEST_F(MillDay, SaveAsInSingleMixLeavesTheOpenFileAsItWas) {
   ASSERT_TRUE(c->DOOPENFILE_SB(QString::fromStdString(layer.string()), "E"));
   auto* ym = qobject_cast<ui::BYM_GIR_WIN*>(shell.GETDWINDOW("BYM_GIR_WIN"));
   ASSERT_NE(ym, nullptr);
-  int corn = 0;
-  for (int r = 1; r <= ym->BROWSER->row_count(); ++r)
-    if (ym->BROWSER->cell_text(r, 2).trimmed() == "Mısır") corn = r;
+  const int corn = test::row_of(ym->BROWSER, 2, "Mısır");
   ASSERT_NE(corn, 0);
   test::edit_cell(ym->BROWSER, corn, 3, "13");
   c->choose_save_as = [this](QWidget*, const QString&) {

@@ -545,3 +545,40 @@ TEST_F(MultiMixTest, OpeningASetNeverRewritesAFileThatIsNoFormula) {
     EXPECT_NE(boxes.find(why), std::string::npos) << why << "\n" << boxes;
   EXPECT_EQ(boxes.find("kayıtlı çözüm yok"), std::string::npos) << boxes;
 }
+
+// Formulas saved through another set disagree on corn's price and wheat's flag:
+// the opened set has one of each, its set-wide row's, in every formula, and the
+// solve charges what the set shows.
+TEST_F(MultiMixTest, OpenedSetGivesEveryFormulaItsOnePriceAndFlag) {
+  three_formulas_to_choose();
+  auto edit_file = [this](const char* file, const std::function<void(formula::OpenFormula&)>& edit) {
+    ASSERT_TRUE(sm().DOOPENFILE_SB((data_folder() / file).string()));
+    edit(formula::sb());
+    formula::sb().mark_changed(formula::Formula::kIngredients | formula::Formula::kStock);
+    ASSERT_TRUE(sm().KAYDET());
+    sm().CLOSEDATA();
+  };
+  edit_file("BR2.QXD", [](formula::OpenFormula& f) {
+    f.ACFYMGIR[std::size_t(f.find_ingredient("Mısır"))][formula::YMPRICE] = "     12.000";
+  });
+  edit_file("BR3.QXD", [](formula::OpenFormula& f) { f.ALFYMSTK[std::size_t(f.find_ingredient("Buğday"))] = false; });
+  ASSERT_TRUE(mm().FILENEW());
+  const auto& G = optimizer::state();
+  std::string corn_price;
+  bool wheat_valid = false;
+  for (std::size_t j = 0; j < G.MB_ULTYMGIR.size(); ++j) {
+    if (formula::trim(G.MB_ULTYMGIR[j][formula::YMNAME]) == "Mısır") corn_price = G.MB_ULTYMGIR[j][formula::YMPRICE];
+    if (formula::trim(G.MB_ULTYMGIR[j][formula::YMNAME]) == "Buğday") wheat_valid = G.MB_ULTYMSTK[j];
+  }
+  ASSERT_FALSE(corn_price.empty());
+  for (const auto& o : formula::mbset().AFASOBJARR) {
+    EXPECT_EQ(o->ACFYMGIR[std::size_t(o->find_ingredient("Mısır"))][formula::YMPRICE], corn_price) << o->SFKOD;
+    EXPECT_EQ(bool(o->ALFYMSTK[std::size_t(o->find_ingredient("Buğday"))]), wheat_valid) << o->SFKOD;
+  }
+  EXPECT_TRUE(formula::mbset().AFASOBJARR[1]->LFDEG()) << "its file holds another price";
+  const auto& M = formula::mb();
+  for (std::size_t j = 0; j < M.MB_ACYMGIR.size(); ++j)
+    if (formula::trim(M.MB_ACYMNAME[j]).ends_with("Mısır")) {
+      EXPECT_EQ(M.MB_ACYMGIR[j][formula::YMPRICE], corn_price);
+    }
+}
