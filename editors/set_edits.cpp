@@ -132,37 +132,29 @@ SetAddition add_everywhere(Add add) {
 
 } // namespace
 
-void propagate_price(int code, const std::string& price) {
+namespace {
+
+// Every formula of the set is to be written (a set-wide price or flag was set).
+void mark_every_formula(unsigned parts) {
   for_each_formula([&](std::size_t, fm::SFD_MANUPLATION& f) {
-    for (fm::Row& r : f.ACFYMGIR)
-      if (fm::row_code(r) == code) {
-        r[fm::YMPRICE] = price;
-        break;
-      }
-    f.mark_changed(fm::Formula::kIngredients);
+    f.mark_changed(parts);
     f.mark_object_changed();
   });
-  for (fm::Row& r : fm::mb().MB_ACYMGIR)
-    if (fm::row_code(r) == code) r[fm::YMPRICE] = price;
   fm::mbset().mark_changed();
 }
 
+} // namespace
+
+void propagate_price(int code, const std::string& price) {
+  op::set_shared_price(code, price);
+  mark_every_formula(fm::Formula::kIngredients);
+}
+
 void set_validity(std::size_t row, bool valid) {
-  op::OptimizerState& G = op::state();
+  const op::OptimizerState& G = op::state();
   if (row >= G.MB_ULTYMGIR.size()) return;
-  if (G.MB_ULTYMSTK.size() < G.MB_ULTYMGIR.size()) G.MB_ULTYMSTK.resize(G.MB_ULTYMGIR.size(), true);
-  G.MB_ULTYMSTK[row] = valid;
-  const int code = int(text_to_number(G.MB_ULTYMGIR[row].empty() ? "" : G.MB_ULTYMGIR[row][0]));
-  fm::MultiMixArrays& M = fm::mb();
-  for (std::size_t j = 0; j < M.MB_ACYMGIR.size() && j < M.MB_ALYMSTK.size(); ++j)
-    if (fm::row_code(M.MB_ACYMGIR[j]) == code) M.MB_ALYMSTK[j] = valid;
-  for_each_formula([&](std::size_t, fm::SFD_MANUPLATION& f) {
-    for (std::size_t j = 0; j < f.ACFYMGIR.size() && j < f.ALFYMSTK.size(); ++j)
-      if (fm::row_code(f.ACFYMGIR[j]) == code) f.ALFYMSTK[j] = valid;
-    f.mark_changed(fm::Formula::kStock);
-    f.mark_object_changed();
-  });
-  fm::mbset().mark_changed();
+  op::set_shared_validity(fm::row_code(G.MB_ULTYMGIR[row]), valid);
+  mark_every_formula(fm::Formula::kStock);
 }
 
 std::vector<DistributionLine> distribution(int code) {

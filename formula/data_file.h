@@ -101,6 +101,16 @@ void XQPARMARRANGE(Formula& f);
 bool save_formula_file(const std::filesystem::path& file, Formula& f, bool solved, Notice* failure = nullptr,
                        FileGuard* guard = nullptr, const FileGuard::OverwriteChanged& overwrite = {});
 
+// Save As: the whole formula `f` (every part, changed or not) written into a
+// new file `file`, replacing one of that name only when complete; no other file
+// is touched. On success the flags of `f` are cleared and its saved cost is the
+// one written. `solved` as for save_formula_file.
+bool save_formula_as(const std::filesystem::path& file, Formula& f, bool solved, Notice* failure = nullptr);
+
+// The solution columns of the open formula are a solution to keep: it was
+// solved and the last solve found the optimum.
+bool has_solution_to_save(const OpenFormula& f);
+
 // The question asked before a save overwrites a file that another program has
 // changed since it was read.
 std::string changed_on_disk_question(const std::filesystem::path& file);
@@ -132,7 +142,22 @@ public:
 // one when complete. On failure (with its box in *failure) the old file is as it
 // was and no copy is left. The file must not be open. *out receives what was
 // read; `owner` owns the read's prompts.
-bool convert_data_file(const std::filesystem::path& file, WindowHandle owner, Formula* out, Notice* failure);
+// Before anything is written the table must have the fields of a formula (a set
+// file or another table is refused and left alone) and `confirm` must answer yes
+// to conversion_question(file); without `confirm`, or on no, nothing is written
+// (a refusal without a box). The old file is kept under conversion_backup(file).
+using ConfirmConversion = std::function<bool(const std::string& question)>;
+bool convert_data_file(const std::filesystem::path& file, WindowHandle owner, Formula* out, Notice* failure,
+                       const ConfirmConversion& confirm);
+// The table has the fields every formula layout has: YMADI, YMFIAT, BMADI, YMBMAT.
+bool has_formula_fields(const DbfTable& table);
+// The name a converted file's old copy is kept under, beside it: "<name>.ESK",
+// else "<name>_2.ESK" and so on, the first that does not exist.
+std::filesystem::path conversion_backup(const std::filesystem::path& file);
+// The question asked before a data file of an older layout is converted.
+std::string conversion_question(const std::filesystem::path& file);
+// A data-file name: it ends in ".QXD" (any letter case).
+bool is_data_file_name(const std::string& path);
 
 // The reason a save failed, as the message after "dosyası kaydedilemedi! : "
 // gives it: the system's reason in our words ("diskte yer kalmadı"), else the

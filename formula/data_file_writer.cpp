@@ -2,6 +2,8 @@
 // safe save (copy beside, write, rename over).
 #include "formula/data_file.h"
 
+#include "common/file_functions.h"
+
 #include "common/text_numbers.h"
 #include "formula/text_util.h"
 #include "platform/atomic_file.h"
@@ -112,7 +114,8 @@ std::string parameter_text(const Texts& parms) {
   return join_cells(clean);
 }
 
-bool MATRIXKAYDI(DbfTable& t, Formula& f) {
+// `shares`: the solution is written as the saved solution, so its cost is the saved cost.
+bool MATRIXKAYDI(DbfTable& t, Formula& f, bool shares) {
   if (!start_part(t)) return false;
   const std::size_t cols = f.ACFMATRIX.empty() ? 0 : f.ACFMATRIX[0].size();
   for (const Row& row : f.ACFMATRIX) {
@@ -126,7 +129,7 @@ bool MATRIXKAYDI(DbfTable& t, Formula& f) {
   }
   if (!t.put_text("YMBMAT", kParamMarker)) return false;
   XQPARMARRANGE(f);
-  if (f.NFCMALIYETI != 0) f.AFDEFPARMS[PRM_SAVEDCOST] = format_number(f.NFCMALIYETI, kTextNumberWidth, 3);
+  if (shares) f.AFDEFPARMS[PRM_SAVEDCOST] = format_number(f.NFCMALIYETI, kTextNumberWidth, 3);
   if (!next_record(t, true) || !t.put_text("YMBMAT", parameter_text(f.AFDEFPARMS))) return false;
   if (!t.skip()) return false;
   while (!t.eof())
@@ -161,9 +164,11 @@ void XQPARMARRANGE(Formula& f) {
 
 bool write_formula_parts(DbfTable& t, Formula& f, bool solved) {
   bool ok = true;
+  // The saved cost goes with the saved shares: written whenever they are.
+  const bool shares = solved && (f.LFYMDEG() || f.LFSTKDEG());
   if (f.LFYMDEG() || f.LFSTKDEG()) ok = YMKAYDI(t, f, solved);
   if (ok && f.LFBMDEG()) ok = BMKAYDI(t, f, solved);
-  if (ok && (f.LFMATDEG() || f.LFPARMDEG())) ok = MATRIXKAYDI(t, f);
+  if (ok && (f.LFMATDEG() || f.LFPARMDEG() || shares)) ok = MATRIXKAYDI(t, f, shares);
   // A commit after a failure would clear the table's account of it.
   return ok && t.commit();
 }
@@ -198,36 +203,92 @@ bool guarded_save(const fs::path& file, FileGuard* guard, const FileGuard::Overw
   return false;
 }
 
-bool save_formula_file(const fs::path& file, Formula& f, bool solved, Notice* failure, FileGuard* guard,
-                       const FileGuard::OverwriteChanged& overwrite) {
+namespace {
+
+// The changed parts of `f` (every part when `whole`: into a new table) written
+// over `file`; the saving of save_formula_file and save_formula_as.
+bool write_formula_file(const fs::path& file, Formula& f, bool solved, bool whole, Notice* failure, FileGuard* guard,
+                        const FileGuard::OverwriteChanged& overwrite) {
   const std::string name = file.filename().string();
   const std::size_t cols = std::max(f.ACFYMGIR.size(), f.ACFMATRIX.empty() ? 0 : f.ACFMATRIX[0].size());
   if (cols > kMaxMatrixColumns)
     return fail(failure, name + " kaydedilmedi: formülde " + std::to_string(cols) +
                              " yem maddesi var; veri dosyası en çok " + std::to_string(kMaxMatrixColumns) +
                              " yem maddesi alabilir.");
-  if (!(f.LFYMDEG() || f.LFSTKDEG() || f.LFBMDEG() || f.LFMATDEG() || f.LFPARMDEG())) return true;
-
   Formula work = f;
+  if (whole) work.mark_changed(Formula::kAllParts);
+  if (!(work.LFYMDEG() || work.LFSTKDEG() || work.LFBMDEG() || work.LFMATDEG() || work.LFPARMDEG())) return true;
+
   TableStatus st;
   auto write = [&] {
-    return replace_table_file(file, TableStart::Copy, DATAFILESTRUCT(),
+    return replace_table_file(file, whole ? TableStart::Empty : TableStart::Copy, DATAFILESTRUCT(),
                               [&](DbfTable& t) { return write_formula_parts(t, work, solved); }, &st);
   };
   if (!guarded_save(file, guard, overwrite, write, st, failure)) return false;
 
   f.AFDEFPARMS = work.AFDEFPARMS;
+  if (f.AFDEFPARMS.size() > PRM_SAVEDCOST && !is_blank(f.AFDEFPARMS[PRM_SAVEDCOST]))
+    f.NFKCMALIYETI = cell_value(f.AFDEFPARMS[PRM_SAVEDCOST]);
   f.copy_changed(work);
   return true;
 }
 
-bool convert_data_file(const fs::path& file, WindowHandle owner, Formula* out, Notice* failure) {
+} // namespace
+
+bool save_formula_file(const fs::path& file, Formula& f, bool solved, Notice* failure, FileGuard* guard,
+                       const FileGuard::OverwriteChanged& overwrite) {
+  return write_formula_file(file, f, solved, false, failure, guard, overwrite);
+}
+
+bool save_formula_as(const fs::path& file, Formula& f, bool solved, Notice* failure) {
+  return write_formula_file(file, f, solved, true, failure, nullptr, {});
+}
+
+bool has_solution_to_save(const OpenFormula& f) { return f.NCOZUMSAY() > 0 && f.CSBOPTI() != "H"; }
+
+bool has_formula_fields(const DbfTable& t) {
+  for (const char* field : {"YMADI", "YMFIAT", "BMADI", "YMBMAT"})
+    if (t.field_pos(field) <= 0) return false;
+  return true;
+}
+
+bool is_data_file_name(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string ext = path.substr(path.size() - 4);
+  for (char& c : ext)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return ext == ".QXD";
+}
+
+fs::path conversion_backup(const fs::path& file) {
+  const std::string stem = file.stem().string();
+  std::error_code ec;
+  fs::path backup = file.parent_path() / (stem + ".ESK");
+  for (int n = 2; fs::exists(backup, ec); ++n) backup = file.parent_path() / (stem + "_" + std::to_string(n) + ".ESK");
+  return backup;
+}
+
+std::string conversion_question(const fs::path& file) {
+  return file.filename().string() + " veri dosyası programın eski bir sürümünün biçiminde.\r\n\r\n"
+         "Yeni biçime dönüştürülsün mü? Eski dosya " + conversion_backup(file).filename().string() +
+         " adıyla saklanır.";
+}
+
+bool convert_data_file(const fs::path& file, WindowHandle owner, Formula* out, Notice* failure,
+                       const ConfirmConversion& confirm) {
   Formula f;
   {
     DbfTable old;
     if (!old.open(file, OpenOptions{false, false}))
       return fail(failure, file.filename().string() + " veri dosyası açılamadı! : " +
                                (old.status() ? old.status()->text() : std::string()));
+    // A set file or any other table named as a formula is never rewritten.
+    if (!has_formula_fields(old))
+      return fail(failure, file.filename().string() + " dosyası bir formül veri dosyası değil; açılmadı...");
+    if (!confirm || !confirm(conversion_question(file))) {
+      if (failure) *failure = {};
+      return false;
+    }
     ReadOptions o;
     o.owner = owner;
     o.from_reference = reader().MATSOURCEFLAG;
@@ -254,6 +315,9 @@ bool convert_data_file(const fs::path& file, WindowHandle owner, Formula* out, N
     if (!ok) return fail(failure, file.filename().string() + " dosyası dönüştürülemedi...");
   }
   const std::string temp_name = temp.temp_path().filename().string();
+  // The old file is kept, whole, before the converted one takes its name.
+  const fs::path backup = conversion_backup(file);
+  if (!SFCOPY(file, backup)) return fail(failure, backup.filename().string() + " dosyası oluşturulamadı...");
   if (!temp.commit()) return fail(failure, temp_name + " dosyası kopyalanamadı...");
   if (out) *out = std::move(f);
   return true;
@@ -265,8 +329,7 @@ PDBFUPDATE::PDBFUPDATE(DbfTable& table, FileGuard* guard, const FileGuard::Overw
   table.close();
   // A solve that found no optimum leaves figures of its last basis in the solution
   // columns: they are not a solution to keep.
-  const bool solved = sb().NCOZUMSAY() > 0 && sb().CSBOPTI() != "H";
-  ok = save_formula_file(file, sb(), solved, &failure, guard, overwrite);
+  ok = save_formula_file(file, sb(), has_solution_to_save(sb()), &failure, guard, overwrite);
   if (!table.open(file, opts) && failure.empty())
     fail(&failure, file.filename().string() + " veri dosyası açılamadı! : " +
                        (table.status() ? table.status()->text() : std::string()));

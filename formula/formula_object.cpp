@@ -45,20 +45,25 @@ fs::path resolve_data_file(const std::string& name, Notice* failure) {
   return p;
 }
 
-SFD_MANUPLATION::SFD_MANUPLATION(WindowHandle owner, const std::string& cFile, const std::string& cCode)
+SFD_MANUPLATION::SFD_MANUPLATION(WindowHandle owner, const std::string& cFile, const std::string& cCode,
+                                 const ConfirmConversion& confirm)
     : owner_(owner) {
   RESULT = 0;
   if (cFile.empty()) return;
+  // Another set, or anything else that is no formula, is never opened as one.
+  if (!is_data_file_name(cFile)) {
+    failure = {"Hata...", cFile + " dosyası bir ZEVA_Tuvo 1.2 veri dosyası değil...", MsgIcon::Stop};
+    return;
+  }
   if (!SFDATAFOPEN(cFile)) return;
   if (OFAKTPROBDBF->field_count() != kDataFileFields) {
-    if (!ESKIDDONUSTUR(cFile)) return;
+    if (!ESKIDDONUSTUR(cFile, confirm)) return;
     if (!SFDATAFOPEN(cFile)) return;
   }
   const FileIdentity read = identity_of(file_);
   const bool ok = AKTPRODIZOLUSTUR();
   close_table();
   if (!ok) return;
-  SINBMLERISIL();
   LKAYCOZUM();
   if (!CHKTUVO(cFile)) return;
   SFKOD = cCode;
@@ -124,7 +129,7 @@ bool SFD_MANUPLATION::PROBDBFUPDATE(const FileGuard::OverwriteChanged& overwrite
   const fs::path path = file_;
   close_table();
   const bool solved = any_solution(*this);
-  const bool ingredients = LFYMDEG() || LFSTKDEG(), constraints = LFBMDEG(), parameters = LFMATDEG() || LFPARMDEG();
+  const bool ingredients = LFYMDEG() || LFSTKDEG(), constraints = LFBMDEG();
   bool ok = false;
   FileGuard guard;
   std::string why;
@@ -144,7 +149,6 @@ bool SFD_MANUPLATION::PROBDBFUPDATE(const FileGuard::OverwriteChanged& overwrite
       for (Row& r : ACFYMGIR) r[YMKCOZUM] = r[YMACOZUM];
     if (constraints)
       for (Row& r : ACFBMGIR) r[BMKCOZUM] = r[BMACOZUM];
-    if (parameters && NFCMALIYETI != 0) NFKCMALIYETI = NFCMALIYETI;
     LKAYCOZUM();
   }
   auto t = std::make_unique<DbfTable>();
@@ -154,47 +158,14 @@ bool SFD_MANUPLATION::PROBDBFUPDATE(const FileGuard::OverwriteChanged& overwrite
 
 bool SFD_MANUPLATION::DATAFILECREATE(const fs::path& file) { return formula::DATAFILECREATE(file, &failure); }
 
-bool SFD_MANUPLATION::ESKIDDONUSTUR(const std::string& cFile) {
+bool SFD_MANUPLATION::ESKIDDONUSTUR(const std::string& cFile, const ConfirmConversion& confirm) {
   (void)cFile;
   const fs::path old_file = file_;
   close_table();
   Formula converted;
-  if (!convert_data_file(old_file, owner_, &converted, &failure)) return false;
+  if (!convert_data_file(old_file, owner_, &converted, &failure, confirm)) return false;
   static_cast<Formula&>(*this) = std::move(converted);
   return true;
-}
-
-void SFD_MANUPLATION::SINBMLERISIL() {
-  Texts idle_nutrients;
-  for (std::size_t i = 0; i < ACFBMGIR.size();) {
-    const std::string name = ACFBMNAME[i];
-    const Row& r = ACFBMGIR[i];
-    const bool idle = is_blank(r[BMFIX]) && is_blank(r[BMLLIMIT]) && is_blank(r[BMULIMIT]);
-    if (!idle || name == kDryMatterRow || name == kWeightRow || is_combination_name(name)) {
-      ++i;
-      continue;
-    }
-    if (is_group_name(name) || is_ratio_name(name)) {
-      DELLAKTBMSATS(i + 1);
-      continue;
-    }
-    idle_nutrients.push_back(name);
-    ++i;
-  }
-  for (const std::string& name : idle_nutrients) {
-    if (ORNDAYERALIMI(name)) continue;
-    long k = find_constraint(name);
-    if (k >= 0) DELLAKTBMSATS(std::size_t(k) + 1);
-  }
-}
-
-bool SFD_MANUPLATION::ORNDAYERALIMI(const std::string& cName) const {
-  for (const std::string& n : ACFBMNAME) {
-    std::string a, b;
-    if (!split_ratio(n, &a, &b)) continue;
-    if (ratio_part_matches(a, cName) || ratio_part_matches(b, cName)) return true;
-  }
-  return false;
 }
 
 void SFD_MANUPLATION::LKAYCOZUM() {

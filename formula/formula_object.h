@@ -6,6 +6,7 @@
 // Data-file names are single file names inside DATAFOLDER (folder_set()); a name
 // with a separator or a "." / ".." part is refused with a message and nothing is
 // opened, written or deleted through it.
+#include "formula/data_file.h"
 #include "formula/formula_model.h"
 #include "platform/file_guard.h"
 #include "platform/message_service.h"
@@ -22,11 +23,16 @@ class SFD_MANUPLATION : public Formula {
 public:
   // An empty object (no file): all arrays empty, RESULT 0.
   explicit SFD_MANUPLATION(WindowHandle owner = nullptr) : owner_(owner) {}
-  // Reads cFile (converting an older layout first), drops idle constraint rows,
-  // checks that the formula has a saved solution and enough data. RESULT 1 when
-  // accepted; otherwise `failure` holds the failing step's box. An empty cFile
-  // gives an empty object.
-  SFD_MANUPLATION(WindowHandle owner, const std::string& cFile, const std::string& cCode);
+  // Reads cFile (converting an older layout first) with every row it holds
+  // (rows without limits too: only the solve leaves them out, so a save of the
+  // set writes the formula back whole), checks that the formula has a saved
+  // solution and enough data. RESULT 1 when accepted; otherwise `failure` holds
+  // the failing step's box. An empty cFile gives an empty object.
+  // A name that is no data-file name (".QXD") is refused before anything is
+  // opened; a file of an older layout is converted only after `confirm` says yes
+  // (conversion_question), and never without it.
+  SFD_MANUPLATION(WindowHandle owner, const std::string& cFile, const std::string& cCode,
+                  const ConfirmConversion& confirm = {});
   ~SFD_MANUPLATION();
   SFD_MANUPLATION(const SFD_MANUPLATION&) = delete;
   SFD_MANUPLATION& operator=(const SFD_MANUPLATION&) = delete;
@@ -68,11 +74,9 @@ public:
   // Converts the open older-layout file into the current layout beside it and
   // renames the converted copy over it when complete. The table is closed on
   // return; on failure the old file is left as it was.
-  bool ESKIDDONUSTUR(const std::string& cFile);
+  bool ESKIDDONUSTUR(const std::string& cFile, const ConfirmConversion& confirm);
   bool DATAFILECREATE(const std::filesystem::path& file);
 
-  void SINBMLERISIL();                         // drop constraint rows that cannot act
-  bool ORNDAYERALIMI(const std::string& cName) const;  // a ratio row names cName
   void LKAYCOZUM();                            // LFKCOZUM1 / LFKCOZUM2
   bool CHKTUVO(const std::string& cFile);      // accept for a set
   void MATRIXCONTROL();                        // matrix cut to the constraint rows

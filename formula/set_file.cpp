@@ -1,6 +1,7 @@
 #include "formula/set_file.h"
 
 #include "common/folder_set.h"
+#include "common/text_numbers.h"
 #include "formula/data_file.h"
 #include "formula/text_util.h"
 
@@ -33,6 +34,11 @@ bool CREATE_MB_DATAFILE(const fs::path& cFile, Notice* failure) {
   return true;
 }
 
+bool is_production_amount(const std::string& text) {
+  const std::string amount = trim(text);
+  return is_text_number(amount) && text_to_number(amount) > 0;
+}
+
 void READSETDATA(DbfTable& t, const NoticeFn& tell) {
   SetState& s = mbset();
   s.AMBSETDATA.clear();
@@ -45,6 +51,14 @@ void READSETDATA(DbfTable& t, const NoticeFn& tell) {
     row.PAMOUNT = trim(t.get_text("PAMOUNT"));
     row.DFPAN = trim(t.get_text("DFPAN"));
     if (row.KNAME.empty() || row.PAMOUNT.empty() || row.DFPAN.empty()) continue;
+    if (!is_production_amount(row.PAMOUNT)) {
+      if (tell)
+        tell({"Uyarı...",
+              row.KNAME + " formülünün üretim miktarı (" + row.PAMOUNT +
+                  ") geçersiz: sıfırdan büyük bir sayı olmalıdır. Formül sete alınmadı.",
+              MsgIcon::Exclamation});
+      continue;
+    }
     if (t.recno() == 1 && has_descri) {
       std::string d = trim(t.get_text("DESCRI"));
       s.CMBSETTANIM = d.empty() ? kNoDescription : d;
@@ -103,7 +117,8 @@ bool DOSAVE(DbfTable& set_file, FileGuard* guard, const FileGuard::OverwriteChan
 
 std::optional<std::vector<std::shared_ptr<SFD_MANUPLATION>>> READFASOBJARR(WindowHandle oOwner,
                                                                            const SkipUnreadable& skip,
-                                                                           const ObjectReuse& reuse) {
+                                                                           const ObjectReuse& reuse,
+                                                                           const ConfirmConversion& confirm) {
   std::vector<std::shared_ptr<SFD_MANUPLATION>> result;
   auto& rows = mbset().AMBSETDATA;
   for (std::size_t i = 0; i < rows.size();) {
@@ -121,7 +136,7 @@ std::optional<std::vector<std::shared_ptr<SFD_MANUPLATION>>> READFASOBJARR(Windo
       ++i;
       continue;
     }
-    auto obj = std::make_shared<SFD_MANUPLATION>(oOwner, row.DFPAN, row.KNAME);
+    auto obj = std::make_shared<SFD_MANUPLATION>(oOwner, row.DFPAN, row.KNAME, confirm);
     if (obj->RESULT == 1) {
       result.push_back(std::move(obj));
       ++i;

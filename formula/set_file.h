@@ -30,8 +30,14 @@ TableStructure MB_DFILESTRUCT();
 // açılamadı...", "Kayıt ekleme başarısız...".
 bool CREATE_MB_DATAFILE(const std::filesystem::path& cFile, Notice* failure = nullptr);
 
+// A production amount is a number of tons above 0, written as digits with at
+// most one point ("-5", "nan", "1e308" are none).
+bool is_production_amount(const std::string& text);
+
 // Reads the open set file into mbset().AMBSETDATA and CMBSETTANIM. Records with a
-// blank code, amount or file name are passed over. A missing data file is
+// blank code, amount or file name are passed over. A record whose amount is no
+// production amount is refused, told ("Uyarı...", naming the formula and the
+// value) and passed over. A missing data file is
 // told (`tell`: "Dikkat...", "<name> Formül dosyası yok!"; a name that cannot be
 // a file name: its refusal) and its row is kept with `missing` set. Nothing is
 // deleted or packed.
@@ -55,9 +61,11 @@ bool DOSAVE(DbfTable& set_file, FileGuard* guard = nullptr, const FileGuard::Ove
 // answers none.
 using ObjectReuse = std::function<std::shared_ptr<SFD_MANUPLATION>(const SetRow&)>;
 using SkipUnreadable = std::function<bool(const Notice& why, const std::string& question)>;
+// `confirm` is asked before a formula file of an older layout is converted.
 std::optional<std::vector<std::shared_ptr<SFD_MANUPLATION>>> READFASOBJARR(WindowHandle oOwner,
                                                                            const SkipUnreadable& skip,
-                                                                           const ObjectReuse& reuse = {});
+                                                                           const ObjectReuse& reuse = {},
+                                                                           const ConfirmConversion& confirm = {});
 
 // True when some ingredient row of the object has a saved solution.
 bool KCOZUMVARMI(const SFD_MANUPLATION& oFormula);

@@ -46,8 +46,7 @@ std::string refusal_of(const std::vector<fm::SetRow>& rows) {
     for (std::size_t j = 0; j < i; ++j)
       if (fm::trim(rows[j].KNAME) == fm::trim(rows[i].KNAME))
         return fm::trim(rows[i].KNAME) + " formülü sete iki kez eklenemez...";
-    const std::string amount = fm::trim(rows[i].PAMOUNT);
-    if (!is_text_number(amount) || text_to_number(amount) <= 0)
+    if (!fm::is_production_amount(rows[i].PAMOUNT))
       return fm::trim(rows[i].KNAME) + " formülünün üretim miktarı sıfırdan büyük bir sayı olmalıdır...";
   }
   return {};
@@ -199,7 +198,7 @@ bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep) {
     tell(why);
     return asked(question);
   };
-  auto objects = fm::READFASOBJARR(owner, skip, reuse);
+  auto objects = fm::READFASOBJARR(owner, skip, reuse, [this](const std::string& q) { return asked(q, MsgIcon::Question); });
   // Read from its file, or kept from the set loaded now (rebuilt from edits or
   // from the set's solution, which have no file read behind them).
   auto was_kept = [&](const std::shared_ptr<fm::SFD_MANUPLATION>& o) {
@@ -265,6 +264,9 @@ bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep) {
     for (std::size_t c : {fm::YMFIX, fm::YMLLIMIT, fm::YMULIMIT}) G.MB_ULTYMGIR[j][c] = it->second.first[c];
     if (j < G.MB_ULTYMSTK.size()) G.MB_ULTYMSTK[j] = it->second.second;
   }
+  // One price and one valid flag per ingredient: the set-wide row's, which
+  // every formula takes (formulas that disagreed are marked to be written).
+  op::share_set_prices();
   loaded_ = true;
   link_formula(0);
   NFCBITEM = 0;
@@ -313,6 +315,9 @@ void MultiMix::store_formula() {
   // Ingredients new to the set get their set-wide rows; those no formula holds
   // any more lose theirs.
   op::add_set_rows(sb());
+  // A price or valid flag typed in the formula's own windows becomes the set's,
+  // for every formula: a set has one of each per ingredient.
+  op::take_prices_of(sb());
   fm::RESETSFOBJECT(owner, NSETFORMUL_, sb().SFKOD);
   if (op::drop_unused_set_rows() > 0) op::refresh_saved_solution(op::set_cost_units());
   // A solution the formula was changed after is not kept as its solution either.

@@ -34,12 +34,7 @@ bool MenuState::enabled(int id) const {
   return true;  // the other items are never disabled here
 }
 
-bool is_data_file_path(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string ext = path.substr(path.size() - 4);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return ext == ".QXD";
-}
+bool is_data_file_path(const std::string& path) { return formula::is_data_file_name(path); }
 
 SingleMix& single_mix() { return session().part<SingleMix>(); }
 
@@ -94,7 +89,8 @@ bool SingleMix::ESKIDDONUSTUR(const fs::path& file) {
   close_server();
   formula::Formula converted;
   Notice failure;
-  if (!formula::convert_data_file(file, owner, &converted, &failure)) {
+  const auto confirm = [this](const std::string& q) { return asked_yes(hooks.ask, {"Uyarı...", q, MsgIcon::Question}); };
+  if (!formula::convert_data_file(file, owner, &converted, &failure, confirm)) {
     tell(failure);
     SBGUARD.release();
     MI_ENADISABLE();
@@ -285,11 +281,17 @@ bool SingleMix::FKAYDET(const std::string& chosen_path) {
     const std::string text = GETFILENAME2(target) + " Dosyası mevcut!\n\nÜzerine yazılsın mı?";
     if (!asked_yes(hooks.ask, {"Uyarı...", text, MsgIcon::Stop})) return false;
   }
-  if (!KAYDET() && sb().any_changed()) return false;
-  // The copy is written beside the target and renamed over it, so an existing
-  // file of that name is replaced only by a complete copy.
-  if (!SFCOPY(old_file, target)) {
-    tell(error_notice("Farklı kaydedilen dosyaya veriler aktarılamadı...\r\n\r\nSonra tekrar deneyiniz."));
+  // The formula with the editors' edits goes into the new file only: the open
+  // file stays as it is on disk. The new file is written beside the target and
+  // renamed over it, so an existing file of that name is replaced only by a
+  // complete one.
+  Notice failure;
+  const bool written = formula_editors().run(Occasion::Save, nullptr, [&] {
+    return formula::save_formula_as(target, sb(), formula::has_solution_to_save(sb()), &failure);
+  });
+  if (!written) {
+    tell(failure.empty() ? error_notice("Farklı kaydedilen dosyaya veriler aktarılamadı...\r\n\r\nSonra tekrar deneyiniz.")
+                         : failure);
     return false;
   }
   status("Dosya başarıyla farklı kaydedildi...");

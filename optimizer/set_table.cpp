@@ -228,6 +228,105 @@ std::size_t add_set_rows(const fm::Formula& f) {
   return added;
 }
 
+namespace {
+
+// The set-wide row of an ingredient code; null when the table has none.
+long shared_row(int code) {
+  const OptimizerState& G = state();
+  for (std::size_t j = 0; j < G.MB_ULTYMGIR.size(); ++j)
+    if (fm::row_code(G.MB_ULTYMGIR[j]) == code) return long(j);
+  return -1;
+}
+
+// Sets the price and/or flag of every row of `code` in the formulas and the
+// merged rows; the formulas that changed are marked to be written.
+std::size_t spread(int code, const std::string* price, const bool* valid) {
+  std::size_t changed = 0;
+  for (const auto& o : fm::mbset().AFASOBJARR) {
+    if (!o || o->missing()) continue;
+    bool touched = false;
+    for (std::size_t i = 0; i < o->ACFYMGIR.size(); ++i) {
+      fm::Row& r = o->ACFYMGIR[i];
+      if (fm::row_code(r) != code) continue;
+      if (price && r[fm::YMPRICE] != *price) {
+        r[fm::YMPRICE] = *price;
+        o->mark_changed(fm::Formula::kIngredients);
+        touched = true;
+      }
+      if (valid && i < o->ALFYMSTK.size() && bool(o->ALFYMSTK[i]) != *valid) {
+        o->ALFYMSTK[i] = *valid;
+        o->mark_changed(fm::Formula::kStock);
+        touched = true;
+      }
+    }
+    if (touched) {
+      o->mark_object_changed();
+      ++changed;
+    }
+  }
+  fm::MultiMixArrays& M = fm::mb();
+  for (std::size_t j = 0; j < M.MB_ACYMGIR.size(); ++j) {
+    if (fm::row_code(M.MB_ACYMGIR[j]) != code) continue;
+    if (price) M.MB_ACYMGIR[j][fm::YMPRICE] = *price;
+    if (valid && j < M.MB_ALYMSTK.size()) M.MB_ALYMSTK[j] = *valid;
+  }
+  if (changed > 0) fm::mbset().mark_changed();
+  return changed;
+}
+
+} // namespace
+
+std::size_t set_shared_price(int code, const std::string& price) {
+  const long j = shared_row(code);
+  if (j >= 0) state().MB_ULTYMGIR[std::size_t(j)][fm::YMPRICE] = price;
+  return spread(code, &price, nullptr);
+}
+
+std::size_t set_shared_validity(int code, bool valid) {
+  OptimizerState& G = state();
+  const long j = shared_row(code);
+  if (j >= 0) {
+    if (G.MB_ULTYMSTK.size() < G.MB_ULTYMGIR.size()) G.MB_ULTYMSTK.resize(G.MB_ULTYMGIR.size(), true);
+    G.MB_ULTYMSTK[std::size_t(j)] = valid;
+  }
+  return spread(code, nullptr, &valid);
+}
+
+std::size_t share_set_prices() {
+  const OptimizerState& G = state();
+  std::size_t changed = 0;
+  for (std::size_t j = 0; j < G.MB_ULTYMGIR.size(); ++j) {
+    const std::string price = G.MB_ULTYMGIR[j][fm::YMPRICE];
+    const bool valid = j < G.MB_ULTYMSTK.size() ? bool(G.MB_ULTYMSTK[j]) : true;
+    changed += spread(fm::row_code(G.MB_ULTYMGIR[j]), &price, &valid);
+  }
+  return changed;
+}
+
+std::size_t take_prices_of(const fm::Formula& f) {
+  const OptimizerState& G = state();
+  std::size_t taken = 0;
+  for (std::size_t i = 0; i < f.ACFYMGIR.size(); ++i) {
+    const int code = fm::row_code(f.ACFYMGIR[i]);
+    const long j = shared_row(code);
+    if (j < 0) continue;
+    const std::string& price = f.ACFYMGIR[i][fm::YMPRICE];
+    const bool valid = i < f.ALFYMSTK.size() ? bool(f.ALFYMSTK[i]) : true;
+    const bool set_valid = std::size_t(j) < G.MB_ULTYMSTK.size() ? bool(G.MB_ULTYMSTK[std::size_t(j)]) : true;
+    bool took = false;
+    if (G.MB_ULTYMGIR[std::size_t(j)][fm::YMPRICE] != price) {
+      set_shared_price(code, price);
+      took = true;
+    }
+    if (set_valid != valid) {
+      set_shared_validity(code, valid);
+      took = true;
+    }
+    taken += took;
+  }
+  return taken;
+}
+
 std::size_t drop_unused_set_rows() {
   OptimizerState& G = state();
   std::set<int> held;

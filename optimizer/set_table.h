@@ -53,6 +53,21 @@ void refresh_saved_solution(const CostUnits& units);
 // number of rows added.
 std::size_t add_set_rows(const formula::Formula& f);
 
+// The set-wide row of an ingredient is the one owner of its price and valid flag
+// in the set. The price (or flag) of ingredient `code` becomes `price` (`valid`)
+// in its set-wide row, in every row of that code of every formula (marked to be
+// written when it changed) and of the merged rows. Returns the formulas changed.
+std::size_t set_shared_price(int code, const std::string& price);
+std::size_t set_shared_validity(int code, bool valid);
+// Every formula and merged row takes the price and valid flag of its
+// ingredient's set-wide row (a set is opened or formulas join it). Returns the
+// number of changes made to formulas (0: they agreed with the set already).
+std::size_t share_set_prices();
+// A formula that comes back from its own windows: a price or valid flag typed
+// there that differs from the set's becomes the set's, for every formula.
+// Returns the ingredients whose price or flag the set took from it.
+std::size_t take_prices_of(const formula::Formula& f);
+
 // The set-wide rows whose ingredient no formula of the set holds any more go,
 // with their set-wide amounts, valid flags and names. Returns how many went.
 std::size_t drop_unused_set_rows();

@@ -11,6 +11,7 @@
 #include "controls/ui/icons.h"
 #include "controls/ui/picture_button.h"
 #include "dialogs/ui/list_grid.h"
+#include "formula/set_file.h"
 #include "formula/text_util.h"
 #include "shared_tables/feed_code_table.h"
 #include "platform/ui/qt_text.h"
@@ -268,8 +269,7 @@ void FPROD_IMP_WIND::PB_TAMAM() {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::string code = formula::trim(std::get<std::string>(rows[i][0]));
     const std::string amount = formula::trim(std::get<std::string>(rows[i][1]));
-    // A production amount is a number of tons above 0.
-    if (!is_text_number(amount) || text_to_number(amount) <= 0) {
+    if (!formula::is_production_amount(amount)) {
       INFOBOX(static_cast<QWidget*>(this), "Uyarı...",
               code + " formülünün üretim miktarı sıfırdan büyük bir sayı olmalıdır...");
       refuse(std::uint32_t(i + 1));

@@ -154,10 +154,10 @@ TEST_F(SetEdits, ValidityIsOneValueInEveryFormula) {
     }
   for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(object(i).LFDEG() && object(i).LFSTKDEG()) << i;
 
-  // A price goes into the first row of its code only.
+  // A price goes into every row of its code: a set has one price per ingredient.
   EXPECT_EQ(sheet.enter(rec(3), SF_PRICE, "11"), CellResult::Changed);
   EXPECT_EQ(object(1).ACFYMGIR[1][formula::YMPRICE], right11("11.000"));
-  EXPECT_EQ(object(1).ACFYMGIR[3][formula::YMPRICE], right11("10.50"));
+  EXPECT_EQ(object(1).ACFYMGIR[3][formula::YMPRICE], right11("11.000"));
 }
 
 TEST_F(SetEdits, DistributionListsTheFormulasThatHoldTheIngredient) {

@@ -12,12 +12,16 @@
 #include <QRegularExpression>
 #include <QRadioButton>
 
+#include <map>
+
 #include "common/report_file.h"
 #include "common/text_numbers.h"
 #include "dialogs/ui/choice_lists.h"
 #include "editors/editor_state.h"
 #include "editors/entries.h"
 #include "editors/ui/all_ingredient_window.h"
+#include "editor_driver.h"
+#include "editors/ui/ingredient_window.h"
 #include "editors/ui/set_dialogs.h"
 #include "editors/ui/set_report_dialogs.h"
 #include "editors/ui/set_window_dialogs.h"
@@ -31,6 +35,7 @@
 #include "reports/ui/pad_host.h"
 #include "set_driver.h"
 #include "shell/ui/shell_window.h"
+#include "shell/ui/single_commands.h"
 #include "support/screenshot.h"
 
 namespace fs = std::filesystem;
@@ -66,6 +71,18 @@ protected:
 };
 
 TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
+  // Each formula file's rows as the day begins: no save of the set loses one.
+  const std::vector<std::string> files = {"BR1.QXD", "BR2.QXD", "BR3.QXD", "YT1.QXD", "YT2.QXD"};
+  std::map<std::string, OnDisk> morning;
+  for (const auto& f : files) morning[f] = on_disk(data_folder() / f);
+  auto files_whole = [&](const char* when) {
+    for (const auto& f : files) {
+      const OnDisk now = on_disk(data_folder() / f);
+      EXPECT_EQ(now.rows, morning[f].rows) << f << " " << when;
+      EXPECT_EQ(now.matrix_rows, morning[f].matrix_rows) << f << " " << when;
+      EXPECT_NEAR(now.saved_cost, now.cost_of_shares, 0.002) << f << " " << when;
+    }
+  };
   ui::SSHELLWINDOW shell;
   shell.resize(1280, 800);
   shell.show();
@@ -306,15 +323,41 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   test::click_tool(w->own_menu(), 30651);
   QApplication::processEvents();
   ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
-  double by_formula = 0;
-  for (std::size_t i = 0; i < set.AFASOBJARR.size(); ++i) {
-    mm().choose_set_formula(i + 2);
-    for (const formula::Row& r : formula::sb().ACFYMGIR)
-      by_formula += editors::cell_number(r[formula::YMACOZUM]) / 100.0 * text_to_number(set.AMBSETDATA[i].PAMOUNT) *
-                    editors::cell_number(r[formula::YMPRICE]) * optimizer::set_cost_units().factor;
-  }
+  auto cost_by_formula = [&] {
+    double by_formula = 0;
+    for (std::size_t i = 0; i < set.AFASOBJARR.size(); ++i) {
+      mm().choose_set_formula(i + 2);
+      for (const formula::Row& r : formula::sb().ACFYMGIR)
+        by_formula += editors::cell_number(r[formula::YMACOZUM]) / 100.0 *
+                      text_to_number(set.AMBSETDATA[i].PAMOUNT) * editors::cell_number(r[formula::YMPRICE]) *
+                      optimizer::set_cost_units().factor;
+    }
+    mm().choose_set_formula(1);
+    return by_formula;
+  };
+  EXPECT_NEAR(optimizer::state().NMBMALIYETI, cost_by_formula(), 0.05);
+
+  // Corn typed at 12.75 in the starter's own ingredient window: back in all
+  // formulas, that is the set's price of corn, every formula's, and the one
+  // the solve charges.
+  mm().choose_set_formula(2);
+  auto* ym = qobject_cast<ui::BYM_GIR_WIN*>(shell.GETDWINDOW("BYM_GIR_WIN"));
+  ASSERT_NE(ym, nullptr);
+  const int corn_row = test::row_of(ym->BROWSER, 2, "Mısır");
+  ASSERT_NE(corn_row, 0);
+  test::edit_cell(ym->BROWSER, corn_row, 3, "12,75");
   mm().choose_set_formula(1);
-  EXPECT_NEAR(optimizer::state().NMBMALIYETI, by_formula, 0.05);
+  w = qobject_cast<ui::OALL_ING_WIN*>(shell.GETDWINDOW("OALL_ING_WIN"));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(table_row("Mısır")[formula::YMPRICE], "     12.750");
+  EXPECT_EQ(w->BROWSER->cell_text(row_of(w, "Mısır"), 3).trimmed(), "12.750");
+  for (const auto& o : set.AFASOBJARR) EXPECT_EQ(price_in(*o, "Mısır"), "     12.750") << o->SFKOD;
+  test::click_tool(w->own_menu(), 30651);
+  QApplication::processEvents();
+  ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
+  // (the shares are rounded to 3 decimals: a few kuruş over the set)
+  EXPECT_NEAR(optimizer::state().NMBMALIYETI, cost_by_formula(), 0.1);
+  test::save_screenshot(&shell, "mill_price_from_a_formula");
 
   // Saved under a typed name (the extension typed too); the formulas are written.
   when_shown<ui::YENIDOSYAWINDOW>([](ui::YENIDOSYAWINDOW& d) {
@@ -334,6 +377,7 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   formula::SFD_MANUPLATION joined_file(nullptr, "YT2.QXD", "YT-2");
   ASSERT_EQ(joined_file.RESULT, 1);
   EXPECT_EQ(price_in(joined_file, "Soya Küs. %44"), "     22.500");
+  files_whole("after the save");
 
   // Next week's set: the fifth formula taken out again, saved under another
   // name; this week's file stays as it was.
@@ -352,6 +396,17 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   EXPECT_EQ(mm().set_file(), data_folder() / "SUBAT.QEN");
   EXPECT_EQ(test::read_file(data_folder() / "Ocak.QEN"), this_week);
 
+  // Corn dearer again, solved and saved once more: the saved costs follow the
+  // new shares.
+  test::edit_cell(w->BROWSER, row_of(w, "Mısır"), 3, "13");
+  test::click_tool(w->own_menu(), 30651);
+  QApplication::processEvents();
+  ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
+  script->clear();
+  script->answer(MsgAnswer::Yes);
+  ASSERT_TRUE(m->trigger(mb_id::kSave));
+  files_whole("after the second save");
+
   // Closing asks first: the silo's limit is kept in no file.
   script->clear();
   script->answer(MsgAnswer::No);
@@ -369,6 +424,49 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   for (bool more = next_week.go_top(); more && !next_week.eof(); more = next_week.skip())
     rows += !formula::trim(next_week.get_text("KNAME")).empty();
   EXPECT_EQ(rows, 4u);
+  next_week.close();
+
+  // Opened again: each formula is what its file holds, rows and saved cost.
+  script->clear();
+  ASSERT_TRUE(mm().DOOPENFILE_MB((data_folder() / "SUBAT.QEN").string())) << ::testing::PrintToString(box_texts());
+  ASSERT_EQ(set.AFASOBJARR.size(), 4u);
+  for (const auto& o : set.AFASOBJARR) {
+    const OnDisk file = on_disk(data_folder() / set.AMBSETDATA[&o - set.AFASOBJARR.data()].DFPAN);
+    EXPECT_EQ(o->ACFBMNAME, file.rows) << o->SFKOD;
+    EXPECT_NEAR(o->NFKCMALIYETI, file.cost_of_shares, 0.002) << o->SFKOD;
+  }
+}
+
+// The layer feed made over into a second one in single-mix mode: a price typed
+// in its ingredient window, saved under a new name. The new file holds the
+// price; the file it came from stays byte for byte.
+TEST_F(MillDay, SaveAsInSingleMixLeavesTheOpenFileAsItWas) {
+  ui::SSHELLWINDOW shell;
+  shell.resize(1280, 800);
+  shell.show();
+  shell.SB_SOLUTION();
+  ui::SingleMixCommands* c = ui::single_mix_commands(&shell);
+  const fs::path layer = data_folder() / "YT1.QXD";
+  const std::string layer_bytes = test::read_file(layer);
+  ASSERT_TRUE(c->DOOPENFILE_SB(QString::fromStdString(layer.string()), "E"));
+  auto* ym = qobject_cast<ui::BYM_GIR_WIN*>(shell.GETDWINDOW("BYM_GIR_WIN"));
+  ASSERT_NE(ym, nullptr);
+  const int corn = test::row_of(ym->BROWSER, 2, "Mısır");
+  ASSERT_NE(corn, 0);
+  test::edit_cell(ym->BROWSER, corn, 3, "13");
+  c->choose_save_as = [this](QWidget*, const QString&) {
+    return QString::fromStdString((data_folder() / "YT3").string());
+  };
+  ASSERT_TRUE(shell.menu()->trigger(shell::sb_id::kSaveAs));
+  const fs::path copy = data_folder() / "YT3.QXD";
+  EXPECT_EQ(shell::single_mix().SBDATAFILE, copy);
+  EXPECT_TRUE(test::read_file(layer) == layer_bytes) << "YT1.QXD was rewritten";
+  DbfTable t;
+  ASSERT_TRUE(t.open(copy, OpenOptions{true, true}));
+  formula::ReadResult saved;
+  ASSERT_TRUE(formula::read_formula(t, formula::ReadOptions{}, &saved));
+  EXPECT_EQ(price_in(saved.formula, "Mısır"), "     13.000");
+  EXPECT_EQ(on_disk(copy).rows, on_disk(layer).rows);
 }
 
 } // namespace

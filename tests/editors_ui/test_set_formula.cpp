@@ -15,6 +15,7 @@
 #include "editors/ui/nutrient_window.h"
 #include "editors/ui/split_screen_window.h"
 #include "formula/set_file.h"
+#include "optimizer/optimizer_state.h"
 #include "optimizer/roptimizer.h"
 #include "mixes/multi_fixture.h"
 #include "shell/ui/multi_commands.h"
@@ -268,8 +269,14 @@ TEST_F(SetFormula, StockAndMatrixEditsInAFormulasWindowsReachTheSetsSolveAndSave
   mm().choose_set_formula(2);
   EXPECT_EQ(share("Buğday"), 0.0) << "wheat is out of stock for the starter";
   EXPECT_GT(share("Mısır"), 0.0) << "the starter's corn is rich in protein now";
+  // A set has one valid flag per ingredient: the flag set in the starter's
+  // window is the set's.
   mm().choose_set_formula(3);
-  EXPECT_GT(share("Buğday"), 0.0) << "the grower still has wheat";
+  EXPECT_EQ(share("Buğday"), 0.0) << "wheat is out of stock for the whole set";
+  for (std::size_t j = 0; j < optimizer::state().MB_ULTYMGIR.size(); ++j)
+    if (formula::trim(optimizer::state().MB_ULTYMGIR[j][formula::YMNAME]) == "Buğday") {
+      EXPECT_FALSE(optimizer::state().MB_ULTYMSTK[j]);
+    }
 
   mm().choose_set_formula(1);
   set_name = std::string("Etlik.QEN");

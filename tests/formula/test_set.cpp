@@ -83,6 +83,43 @@ for r in t: print('|'.join([r['KNAME'], r['PAMOUNT'], r['DFPAN'], r['DESCRI']]))
   EXPECT_EQ(python(read_py), "KNAME:C15 PAMOUNT:C11 DFPAN:C50 DESCRI:C20\nA|10.00|A.QXD|Tanımsız...\n");
 }
 
+// A set row whose production amount is no number of tons above 0 is refused,
+// naming the formula and the value, and never read as some other amount.
+TEST_F(SetTest, RowsWithoutAProductionAmountAreRefused) {
+  ScopedScriptedMessages script;
+  ASSERT_TRUE(write_file(dir / "A.QXD", formula_a()));
+  const fs::path p = dir / "S.QEN";
+  ASSERT_TRUE(CREATE_MB_DATAFILE(p));
+  DbfTable t;
+  ASSERT_TRUE(t.open(p, OpenOptions{false, false}));
+  const std::vector<std::pair<std::string, bool>> amounts = {
+      {"10", true}, {"2.5", true}, {"-5", false}, {"nan", false}, {"1e308", false},
+      {"0", false}, {"0.000", false}, {"inf", false}, {"12abc", false}, {"99999999999", true}};
+  mbset().AMBSETDATA.clear();
+  for (std::size_t i = 0; i < amounts.size(); ++i)
+    mbset().AMBSETDATA.push_back({"F" + std::to_string(i), amounts[i].first, "A.QXD"});
+  ASSERT_TRUE(DOSAVE(t));
+  mbset() = SetState{};
+  std::vector<Notice> told;
+  READSETDATA(t, [&](const Notice& n) { told.push_back(n); });
+  t.close();
+  std::vector<std::string> read, refused;
+  for (const SetRow& r : mbset().AMBSETDATA) read.push_back(r.KNAME + "=" + r.PAMOUNT);
+  for (const Notice& n : told) refused.push_back(n.text);
+  std::vector<std::string> want_read, want_refused;
+  for (std::size_t i = 0; i < amounts.size(); ++i) {
+    const std::string code = "F" + std::to_string(i);
+    if (amounts[i].second)
+      want_read.push_back(code + "=" + amounts[i].first);
+    else
+      want_refused.push_back(code + " formülünün üretim miktarı (" + amounts[i].first +
+                             ") geçersiz: sıfırdan büyük bir sayı olmalıdır. Formül sete alınmadı.");
+  }
+  EXPECT_EQ(read, want_read);
+  EXPECT_EQ(refused, want_refused);
+  EXPECT_TRUE(script->shown().empty());
+}
+
 TEST_F(SetTest, ReadingNeverDeletesAMissingFormula) {
   ScopedScriptedMessages script;
   ASSERT_TRUE(write_file(dir / "A.QXD", formula_a()));
@@ -160,7 +197,7 @@ TEST_F(SetTest, UnusableFormulaAsksAndYesDropsIt) {
   }
 }
 
-TEST_F(SetTest, FormulaObjectAcceptanceAndIdleRows) {
+TEST_F(SetTest, FormulaObjectAcceptanceKeepsRowsWithoutLimits) {
   ScopedScriptedMessages script;
   // One-row matrix: too little data.
   Formula thin = make_formula({ym(1, "Arpa", 4, "", "", "100.000"), ym(2, "Soya", 9, "", "", "0.000")},
@@ -171,9 +208,9 @@ TEST_F(SetTest, FormulaObjectAcceptanceAndIdleRows) {
   EXPECT_EQ(boxes(t.failure), "Hata...|T.QXD dosyasına yeterli veri girişi yapılmamış!\n");
   EXPECT_TRUE(script->shown().empty());
 
-  // Idle rows: group and ratio rows go (two ratio rows in a row both), the
-  // combination row, KM and AGIRLIK stay, a nutrient stays only when a ratio row
-  // with a limit names it on either side (first 12 characters).
+  // Rows without limits stay in the object, as in its file: the set's solve
+  // leaves them out of its programme and still gives them their values, and a
+  // save of the set writes the formula back whole.
   Formula f = formula_a();
   f.ACFBMGIR[1][BMLLIMIT] = blank11();  // KM idle
   f.add_constraint(bm(4, "METIONIN+SISTIN", "%", "", "", "0.5000"));
@@ -187,9 +224,10 @@ TEST_F(SetTest, FormulaObjectAcceptanceAndIdleRows) {
   ASSERT_TRUE(write_file(dir / "I.QXD", f));
   SFD_MANUPLATION o(nullptr, "I.QXD", "I");
   ASSERT_EQ(o.RESULT, 1) << boxes(*script);
-  EXPECT_EQ(o.ACFBMNAME, (Texts{"AGIRLIK", "KM", "HP", "METIONIN+SISTIN", "LIZIN", "YAG_Kmb", "METIONIN+SIS/LIZIN"}));
+  EXPECT_EQ(o.ACFBMNAME, (Texts{"AGIRLIK", "KM", "HP", "METIONIN+SISTIN", "LIZIN", "KALSIYUM", "TAHIL_Grp", "HP/KM",
+                                 "KM/HP", "YAG_Kmb", "METIONIN+SIS/LIZIN"}));
   EXPECT_TRUE(o.invariants_hold());
-  EXPECT_TRUE(o.LFBMDEG() && o.LFMATDEG());
+  EXPECT_FALSE(o.LFBMDEG() || o.LFMATDEG());
   EXPECT_FALSE(o.LFDEG());
   EXPECT_TRUE(o.LFRENABLED);
 }
@@ -219,26 +257,48 @@ os.rename(')" + p.string() + R"(.dbf', ')" + p.string() + R"(')
     ASSERT_EQ(rc, 0) << out;
   };
 
-  // Copy-back fails: the old file stays as it was, no copy is left behind.
   fs::path old_file = dir / "ESKI.QXD";
   write_old(old_file);
   const std::string before = zeva::test::read_file(old_file);
+  auto files_in_dir = [&] { return std::distance(fs::directory_iterator(dir), fs::directory_iterator()); };
+  // Nobody to ask, or the answer no: nothing is written.
+  std::vector<std::string> asked;
+  auto answer = [&asked](bool yes) {
+    return [&asked, yes](const std::string& q) {
+      asked.push_back(q);
+      return yes;
+    };
+  };
+  for (bool ask : {false, true}) {
+    SFD_MANUPLATION o(nullptr, "ESKI.QXD", "E", ask ? ConfirmConversion(answer(false)) : ConfirmConversion());
+    EXPECT_EQ(o.RESULT, 0);
+    EXPECT_TRUE(o.failure.empty()) << boxes(o.failure);
+    EXPECT_EQ(zeva::test::read_file(old_file), before);
+    EXPECT_EQ(files_in_dir(), 1);
+  }
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], "ESKI.QXD veri dosyası programın eski bir sürümünün biçiminde.\r\n\r\n"
+                      "Yeni biçime dönüştürülsün mü? Eski dosya ESKI.ESK adıyla saklanır.");
+
+  // Copy-back fails: the old file stays as it was, no copy is left behind.
   {
     test::ScopedIoFault fault(test::fail_renames);
-    SFD_MANUPLATION o(nullptr, "ESKI.QXD", "E");
+    SFD_MANUPLATION o(nullptr, "ESKI.QXD", "E", answer(true));
     EXPECT_EQ(o.RESULT, 0);
-    EXPECT_NE(boxes(o.failure).find("dosyası kopyalanamadı..."), std::string::npos) << boxes(o.failure);
+    EXPECT_NE(boxes(o.failure).find("dosyası oluşturulamadı..."), std::string::npos) << boxes(o.failure);
   }
   EXPECT_EQ(zeva::test::read_file(old_file), before);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  EXPECT_EQ(files_in_dir(), 1);
 
-  // Converted: a 16-field file in its place, saved solution kept, accepted.
-  SFD_MANUPLATION o(nullptr, "ESKI.QXD", "E");
+  // Converted: a 16-field file in its place, the old one kept beside it, saved
+  // solution kept, accepted.
+  SFD_MANUPLATION o(nullptr, "ESKI.QXD", "E", answer(true));
   ASSERT_EQ(o.RESULT, 1) << boxes(o.failure);
+  EXPECT_EQ(zeva::test::read_file(dir / "ESKI.ESK"), before);
   EXPECT_EQ(o.ACFYMNAME, (Texts{"Arpa", "Mısır"}));
   EXPECT_EQ(row_code(o.ACFYMGIR[1]), 14);
   EXPECT_EQ(o.AFDEFPARMS, default_parameters());
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  EXPECT_EQ(files_in_dir(), 2);
   std::string out = python(R"(
 import dbfread
 t = dbfread.DBF(')" + old_file.string() + R"(', encoding='cp1254')

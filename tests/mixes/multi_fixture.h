@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/text_numbers.h"
+#include "formula/data_file.h"
 #include "formula/text_util.h"
 #include "optimizer/roptimizer.h"
 #include "mixes/multi_mix.h"
@@ -17,6 +18,32 @@ namespace zeva::shell_test {
 class MultiMixTest : public SingleMixTest {
 protected:
   static shell::MultiMix& mm() { return shell::multi_mix(); }
+
+  // A formula file as it is on disk: its constraint rows, its matrix rows, and
+  // its saved cost beside the cost of its saved shares at its prices.
+  struct OnDisk {
+    std::vector<std::string> rows;
+    std::size_t matrix_rows = 0;
+    double saved_cost = 0;
+    double cost_of_shares = 0;
+  };
+  static OnDisk on_disk(const std::filesystem::path& file) {
+    OnDisk d;
+    DbfTable t;
+    EXPECT_TRUE(t.open(file, OpenOptions{true, true})) << file;
+    formula::ReadResult r;
+    EXPECT_TRUE(formula::read_formula(t, formula::ReadOptions{}, &r)) << file;
+    d.rows = r.formula.ACFBMNAME;
+    d.matrix_rows = r.formula.ACFMATRIX.size();
+    d.saved_cost = r.formula.NFKCMALIYETI;
+    auto number = [](std::string text) {
+      std::erase(text, '*');
+      return text_to_number(formula::trim(text));
+    };
+    for (const auto& row : r.formula.ACFYMGIR)
+      d.cost_of_shares += number(row[formula::YMKCOZUM]) / 100.0 * number(row[formula::YMPRICE]);
+    return d;
+  }
 
   // The example formula of an animal type with its own protein minimum, solved
   // and saved (so it carries a saved solution), registered under `code`.

@@ -13,6 +13,7 @@
 #include "optimizer/glpk_judge.h"
 #include "optimizer/optimizer_state.h"
 #include "optimizer/result_copy.h"
+#include "optimizer/set_table.h"
 #include "platform/atomic_file.h"
 #include "platform/session.h"
 #include "support/io_fault.h"
@@ -128,6 +129,12 @@ TEST_F(MultiMixTest, AmountsAndFormulaListKeepUnsavedEdits) {
   int formula_windows_closed = 0;
   mm().hooks.close_formula_windows = [&] { ++formula_windows_closed; };
 
+  // A set-wide limit and an invalid ingredient.
+  auto& G = optimizer::state();
+  G.MB_ULTYMGIR[0][formula::YMULIMIT] = "      5.000";
+  optimizer::set_shared_validity(formula::row_code(G.MB_ULTYMGIR[1]), false);
+  const std::string code0 = G.MB_ULTYMGIR[0][formula::YMKOD];
+
   // Formula 1 in the formula windows: a price edited there.
   mm().choose_set_formula(2);
   EXPECT_EQ(mm().NSETFORMUL(), 1u);
@@ -137,11 +144,6 @@ TEST_F(MultiMixTest, AmountsAndFormulaListKeepUnsavedEdits) {
   formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     99.000";
   formula::sb().mark_changed(formula::Formula::kIngredients);
   formula::sb().changed(0);
-  // A set-wide limit and an invalid ingredient.
-  auto& G = optimizer::state();
-  G.MB_ULTYMGIR[0][formula::YMULIMIT] = "      5.000";
-  G.MB_ULTYMSTK[1] = false;
-  const std::string code0 = G.MB_ULTYMGIR[0][formula::YMKOD];
 
   // New amounts: the edit goes back into the set and is not read again from disk.
   amounts = std::vector<shell::AmountRow>{{"BR-1", "12"}, {"BR-2", "20"}, {"BR-3", "5"}};
@@ -228,11 +230,13 @@ TEST_F(MultiMixTest, SwitchingFormulasWritesEachBackToItsOwnPlace) {
   formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     11.000";
   formula::sb().changed(0);
   // Another formula chosen: formula 1 goes back to place 1, formula 2 comes in.
+  // The price typed in formula 1's window is the set's now, in every formula.
   mm().choose_set_formula(3);
   const auto& objs = formula::mbset().AFASOBJARR;
   EXPECT_EQ(objs[0]->ACFYMGIR[0][formula::YMPRICE], "     11.000");
   EXPECT_EQ(objs[0]->SFKOD, "BR-1");
-  EXPECT_NE(objs[1]->ACFYMGIR[0][formula::YMPRICE], "     11.000");
+  EXPECT_EQ(objs[1]->ACFYMGIR[0][formula::YMPRICE], "     11.000");
+  EXPECT_EQ(formula::sb().ACFYMGIR[0][formula::YMPRICE], "     11.000");
   EXPECT_EQ(formula::sb().SFKOD, "BR-2");
   EXPECT_EQ(mm().NSETFORMUL(), 2u);
   // The same item again does nothing.
@@ -456,4 +460,125 @@ TEST_F(MultiMixTest, SaveAsWritesTheSetUnderANewNameInTheDataFolder) {
   EXPECT_FALSE(mm().FILESAVEAS());
   EXPECT_FALSE(fs::exists(elsewhere));
   EXPECT_EQ(box_texts().size(), 1u);
+}
+
+// A solved set saved twice, the second time after a set-wide limit moved the
+// shares: every formula file keeps each row it had, rows without limits too,
+// and its saved cost is the cost of the shares saved with it.
+TEST_F(MultiMixTest, SavingASolvedSetKeepsEveryRowAndTheCostOfItsShares) {
+  three_formulas_to_choose();
+  const std::vector<std::string> files = {"BR1.QXD", "BR2.QXD", "BR3.QXD"};
+  std::vector<OnDisk> before;
+  for (const auto& f : files) before.push_back(on_disk(data_folder() / f));
+  // The fixture's formulas hold rows without limits: the fault lost them.
+  {
+    DbfTable t;
+    ASSERT_TRUE(t.open(data_folder() / "BR1.QXD", OpenOptions{true, true}));
+    formula::ReadResult r;
+    ASSERT_TRUE(formula::read_formula(t, formula::ReadOptions{}, &r));
+    std::size_t idle = 0;
+    for (const auto& row : r.formula.ACFBMGIR)
+      idle += formula::is_blank(row[formula::BMFIX]) && formula::is_blank(row[formula::BMLLIMIT]) &&
+              formula::is_blank(row[formula::BMULIMIT]);
+    ASSERT_GE(idle, 2u);
+  }
+  ASSERT_TRUE(mm().FILENEW());
+  set_name = "SET";
+  auto& G = optimizer::state();
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    if (round == 2) {
+      // The first formula's largest ingredient held to half its tons set-wide.
+      std::size_t top = 0;
+      for (std::size_t j = 0; j < G.MB_ULTYMGIR.size(); ++j)
+        if (value(G.MB_ULTYMGIR[j][formula::YMACOZUM]) > value(G.MB_ULTYMGIR[top][formula::YMACOZUM])) top = j;
+      G.MB_ULTYMGIR[top][formula::YMULIMIT] =
+          format_number(value(G.MB_ULTYMGIR[top][formula::YMACOZUM]) / 200.0, 11, 3);
+    }
+    ASSERT_EQ(mm().solve_set(), shell::SetSolve::Optimal);
+    script->clear();
+    script->answer(MsgAnswer::Yes);
+    ASSERT_TRUE(mm().FILESAVE());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const OnDisk now = on_disk(data_folder() / files[i]);
+      EXPECT_EQ(now.rows, before[i].rows) << files[i];
+      EXPECT_EQ(now.matrix_rows, before[i].matrix_rows) << files[i];
+      EXPECT_NEAR(now.saved_cost, now.cost_of_shares, 0.002) << files[i];
+    }
+  }
+  // The second solve moved the first formula's shares, so its cost changed.
+  EXPECT_NE(on_disk(data_folder() / files[0]).cost_of_shares, 0.0);
+}
+
+// A set whose rows name another set, the set itself, and a set table under a
+// formula's name: opening it rewrites none of them; each is refused with why.
+TEST_F(MultiMixTest, OpeningASetNeverRewritesAFileThatIsNoFormula) {
+  three_formulas();
+  auto make_set = [](const fs::path& file, const std::vector<formula::SetRow>& rows) {
+    ASSERT_TRUE(formula::CREATE_MB_DATAFILE(file));
+    DbfTable t;
+    ASSERT_TRUE(t.open(file, OpenOptions{false, false}));
+    formula::mbset().AMBSETDATA = rows;
+    ASSERT_TRUE(formula::DOSAVE(t));
+  };
+  const fs::path victim = data_folder() / "VICTIM.QEN", fake = data_folder() / "FAKE.QXD",
+                 self = data_folder() / "SELF.QEN";
+  make_set(victim, {{"BR-1", "10", "BR1.QXD"}, {"BR-2", "20", "BR2.QXD"}});
+  make_set(fake, {{"BR-1", "10", "BR1.QXD"}, {"BR-3", "5", "BR3.QXD"}});
+  make_set(self, {{"BR-1", "10", "BR1.QXD"}, {"V", "5", "VICTIM.QEN"}, {"S", "5", "SELF.QEN"},
+                  {"F", "5", "FAKE.QXD"}, {"BR-2", "20", "BR2.QXD"}});
+  formula::mbset() = formula::SetState{};
+  const std::string victim_bytes = test::read_file(victim), fake_bytes = test::read_file(fake),
+                    self_bytes = test::read_file(self);
+
+  script->clear();
+  script->answer({MsgAnswer::Yes, MsgAnswer::Yes, MsgAnswer::Yes});
+  ASSERT_TRUE(mm().DOOPENFILE_MB(self.string()));
+  EXPECT_TRUE(test::read_file(victim) == victim_bytes) << "VICTIM.QEN was rewritten";
+  EXPECT_TRUE(test::read_file(fake) == fake_bytes) << "FAKE.QXD was rewritten";
+  EXPECT_TRUE(test::read_file(self) == self_bytes) << "SELF.QEN was rewritten";
+  ASSERT_EQ(formula::mbset().AMBSETDATA.size(), 2u);
+  const std::string boxes = ::testing::PrintToString(box_texts());
+  for (const char* why : {"VICTIM.QEN dosyası bir ZEVA_Tuvo 1.2 veri dosyası değil...",
+                          "SELF.QEN dosyası bir ZEVA_Tuvo 1.2 veri dosyası değil...",
+                          "FAKE.QXD dosyası bir formül veri dosyası değil; açılmadı..."})
+    EXPECT_NE(boxes.find(why), std::string::npos) << why << "\n" << boxes;
+  EXPECT_EQ(boxes.find("kayıtlı çözüm yok"), std::string::npos) << boxes;
+}
+
+// Formulas saved through another set disagree on corn's price and wheat's flag:
+// the opened set has one of each, its set-wide row's, in every formula, and the
+// solve charges what the set shows.
+TEST_F(MultiMixTest, OpenedSetGivesEveryFormulaItsOnePriceAndFlag) {
+  three_formulas_to_choose();
+  auto edit_file = [this](const char* file, const std::function<void(formula::OpenFormula&)>& edit) {
+    ASSERT_TRUE(sm().DOOPENFILE_SB((data_folder() / file).string()));
+    edit(formula::sb());
+    formula::sb().mark_changed(formula::Formula::kIngredients | formula::Formula::kStock);
+    ASSERT_TRUE(sm().KAYDET());
+    sm().CLOSEDATA();
+  };
+  edit_file("BR2.QXD", [](formula::OpenFormula& f) {
+    f.ACFYMGIR[std::size_t(f.find_ingredient("Mısır"))][formula::YMPRICE] = "     12.000";
+  });
+  edit_file("BR3.QXD", [](formula::OpenFormula& f) { f.ALFYMSTK[std::size_t(f.find_ingredient("Buğday"))] = false; });
+  ASSERT_TRUE(mm().FILENEW());
+  const auto& G = optimizer::state();
+  std::string corn_price;
+  bool wheat_valid = false;
+  for (std::size_t j = 0; j < G.MB_ULTYMGIR.size(); ++j) {
+    if (formula::trim(G.MB_ULTYMGIR[j][formula::YMNAME]) == "Mısır") corn_price = G.MB_ULTYMGIR[j][formula::YMPRICE];
+    if (formula::trim(G.MB_ULTYMGIR[j][formula::YMNAME]) == "Buğday") wheat_valid = G.MB_ULTYMSTK[j];
+  }
+  ASSERT_FALSE(corn_price.empty());
+  for (const auto& o : formula::mbset().AFASOBJARR) {
+    EXPECT_EQ(o->ACFYMGIR[std::size_t(o->find_ingredient("Mısır"))][formula::YMPRICE], corn_price) << o->SFKOD;
+    EXPECT_EQ(bool(o->ALFYMSTK[std::size_t(o->find_ingredient("Buğday"))]), wheat_valid) << o->SFKOD;
+  }
+  EXPECT_TRUE(formula::mbset().AFASOBJARR[1]->LFDEG()) << "its file holds another price";
+  const auto& M = formula::mb();
+  for (std::size_t j = 0; j < M.MB_ACYMGIR.size(); ++j)
+    if (formula::trim(M.MB_ACYMNAME[j]).ends_with("Mısır")) {
+      EXPECT_EQ(M.MB_ACYMGIR[j][formula::YMPRICE], corn_price);
+    }
 }

@@ -297,8 +297,19 @@ TEST_F(SingleMixTest, OlderLayoutIsConvertedInPlace) {
     ASSERT_TRUE(t.append_from(file));
     ASSERT_TRUE(t.commit());
   }
+  const std::string old_bytes = test::read_file(old);
+  // Asked first: no leaves the file as it is.
+  script->clear();
+  script->answer(MsgAnswer::No);
+  EXPECT_FALSE(sm().DOOPENFILE_SB(old.string()));
+  EXPECT_EQ(box_texts(), (std::vector<std::string>{formula::conversion_question(old)}));
+  EXPECT_TRUE(test::read_file(old) == old_bytes);
+  EXPECT_FALSE(fs::exists(data_folder() / "ESKI17.ESK"));
+  script->clear();
+  script->answer(MsgAnswer::Yes);
   ASSERT_TRUE(sm().DOOPENFILE_SB(old.string()));
   EXPECT_EQ(sm().SBSERVER->field_count(), formula::kDataFileFields);
+  EXPECT_TRUE(test::read_file(data_folder() / "ESKI17.ESK") == old_bytes) << "the old file is kept";
   EXPECT_GE(sb().ingredient_count(), 4u);
   // Only the converted file is left at the old path; no copy elsewhere.
   EXPECT_FALSE(fs::exists(folder_set().DATAROOT / "Temp_Data" / "ESKI17.QXD"));
@@ -375,6 +386,7 @@ TEST_F(SingleMixTest, SaveAsMakesTheNewFileTheOpenFile) {
   const fs::path file = example();
   ASSERT_TRUE(sm().DOOPENFILE_SB(file.string()));
   const std::string before = stored_price(file);
+  const std::string old_bytes = test::read_file(file);
   sb().ACFYMGIR[0][formula::YMPRICE] = "     15.000";
   sb().mark_changed(formula::Formula::kIngredients);
   std::string status;
@@ -393,15 +405,31 @@ TEST_F(SingleMixTest, SaveAsMakesTheNewFileTheOpenFile) {
   const fs::path copy = data_folder() / "KOPYA.QXD";
   EXPECT_EQ(status, "Dosya başarıyla farklı kaydedildi...");
   EXPECT_EQ(sm().SBDATAFILE, copy);
-  EXPECT_EQ(stored_price(file), "     15.000");  // saved before the copy
+  // The edit goes into the new file only; the open file stays byte for byte.
+  EXPECT_TRUE(test::read_file(file) == old_bytes) << "the open file was rewritten";
   EXPECT_EQ(stored_price(copy), "     15.000");
+  EXPECT_FALSE(sb().any_changed());
+  {
+    // The new file is the whole formula, as the old one read with the edit.
+    DbfTable a, b;
+    ASSERT_TRUE(a.open(file, OpenOptions{true, true}));
+    ASSERT_TRUE(b.open(copy, OpenOptions{true, true}));
+    formula::ReadResult ra, rb;
+    ASSERT_TRUE(formula::read_formula(a, formula::ReadOptions{}, &ra));
+    ASSERT_TRUE(formula::read_formula(b, formula::ReadOptions{}, &rb));
+    ra.formula.ACFYMGIR[0][formula::YMPRICE] = "     15.000";
+    EXPECT_EQ(rb.formula.ACFYMGIR, ra.formula.ACFYMGIR);
+    EXPECT_EQ(rb.formula.ACFBMGIR, ra.formula.ACFBMGIR);
+    EXPECT_EQ(rb.formula.ACFMATRIX, ra.formula.ACFMATRIX);
+    EXPECT_EQ(rb.formula.AFDEFPARMS, ra.formula.AFDEFPARMS);
+    EXPECT_EQ(rb.formula.ALFYMSTK, ra.formula.ALFYMSTK);
+  }
   // Later saves go to the new file only.
   sb().ACFYMGIR[0][formula::YMPRICE] = "     16.000";
   sb().mark_changed(formula::Formula::kIngredients);
   ASSERT_TRUE(sm().KAYDET());
   EXPECT_EQ(stored_price(copy), "     16.000");
-  EXPECT_EQ(stored_price(file), "     15.000");
-  (void)before;
+  EXPECT_EQ(stored_price(file), before);
 
   // Over an existing file: asked; No leaves it.
   const fs::path other = example("DIGER.QXD");
