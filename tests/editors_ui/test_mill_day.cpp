@@ -349,7 +349,7 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   mm().choose_set_formula(1);
   w = qobject_cast<ui::OALL_ING_WIN*>(shell.GETDWINDOW("OALL_ING_WIN"));
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(table_row("Mısır")[formula::YMPRICE], "     12.750");
+  EXPECT_EQ(test::set_row("Mısır")[formula::YMPRICE], "     12.750");
   EXPECT_EQ(w->BROWSER->cell_text(row_of(w, "Mısır"), 3).trimmed(), "12.750");
   for (const auto& o : set.AFASOBJARR) EXPECT_EQ(price_in(*o, "Mısır"), "     12.750") << o->SFKOD;
   test::click_tool(w->own_menu(), 30651);
