@@ -1,5 +1,7 @@
 #include "editors/ui/all_ingredient_window.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QResizeEvent>
@@ -554,6 +556,15 @@ void OALL_ING_WIN::MARJ_EKO_ANALIZ_SB() {
   // button (or Enter); a stopped sweep ends without a result.
   alert_ = new ALERT(this);
   alert_->show_centred();
+  // Drawn before the workers take the processors: on a busy machine it would
+  // otherwise wait for its first turn behind them.
+  {
+    QElapsedTimer waited;
+    waited.start();
+    while (!alert_->testAttribute(Qt::WA_Mapped) && waited.elapsed() < 500)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    alert_->repaint();
+  }
   bool stopped = false;
   {
     QEventLoop loop;
@@ -561,6 +572,7 @@ void OALL_ING_WIN::MARJ_EKO_ANALIZ_SB() {
     editors::SweepJob job(plan, 0, editors::state().sweep_pace,
                           [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
     connect(alert_->OCCPBDURDUR, &QPushButton::clicked, &loop, [&job] { job.stop(); });
+    if (alert_->LCANCEL) job.stop();  // stopped while it was being drawn
     connect(&counter, &QTimer::timeout, &loop, [this, &job] {
       alert_->NCOUNTER = unsigned(job.solved());
       alert_->ODCFT_COUNTER->setText("iterasyon: " + QString::number(alert_->NCOUNTER));
