@@ -1,12 +1,13 @@
 #include "editors/ui/all_ingredient_window.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QResizeEvent>
 #include <QTimer>
 #include <chrono>
+#include <functional>
+#include <optional>
+#include <utility>
 
 #include "common/ui/messages.h"
 #include "common/text_numbers.h"
@@ -37,6 +38,22 @@ using editors::SetSheet;
 namespace {
 
 const RegisterWindow<OALL_ING_WIN> registered("OALL_ING_WIN");
+
+// Runs `then` once, after the first paint of a widget.
+class OnFirstPaint : public QObject {
+public:
+  OnFirstPaint(QWidget* w, std::function<void()> then) : then_(std::move(then)) { w->installEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint && then_) {
+      o->removeEventFilter(this);
+      std::exchange(then_, {})();
+    }
+    return false;
+  }
+
+private:
+  std::function<void()> then_;
+};
 
 constexpr int kDistributionItem = 30657;
 constexpr int kDistributionContextItem = 9759;
@@ -553,38 +570,45 @@ void OALL_ING_WIN::MARJ_EKO_ANALIZ_SB() {
   }
   // The formulas are solved on worker threads while this thread waits in an
   // event loop of its own, free to draw the progress dialog and to take its stop
-  // button (or Enter); a stopped sweep ends without a result.
+  // button (or Enter); a stopped sweep ends without a result. The workers start
+  // once the dialog has been drawn: on a busy machine the dialog would otherwise
+  // wait behind them for its first turn.
   alert_ = new ALERT(this);
-  alert_->show_centred();
-  // Drawn before the workers take the processors: on a busy machine it would
-  // otherwise wait for its first turn behind them.
-  {
-    QElapsedTimer waited;
-    waited.start();
-    while (!alert_->testAttribute(Qt::WA_Mapped) && waited.elapsed() < 500)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    alert_->repaint();
-  }
   bool stopped = false;
   {
     QEventLoop loop;
     QTimer counter;
-    editors::SweepJob job(plan, 0, editors::state().sweep_pace,
-                          [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
-    connect(alert_->OCCPBDURDUR, &QPushButton::clicked, &loop, [&job] { job.stop(); });
-    if (alert_->LCANCEL) job.stop();  // stopped while it was being drawn
+    std::optional<editors::SweepJob> job;
+    auto start = [&] {
+      if (job) return;
+      if (alert_->LCANCEL) {
+        loop.quit();
+        return;
+      }
+      job.emplace(plan, 0, editors::state().sweep_pace,
+                  [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
+      counter.start(50);
+    };
+    OnFirstPaint drawn(alert_, [&] { QTimer::singleShot(0, &loop, start); });
+    QTimer::singleShot(500, &loop, start);  // a dialog the window system never shows
+    connect(alert_->OCCPBDURDUR, &QPushButton::clicked, &loop, [&] {
+      if (job) job->stop();
+      else loop.quit();
+    });
     connect(&counter, &QTimer::timeout, &loop, [this, &job] {
-      alert_->NCOUNTER = unsigned(job.solved());
+      alert_->NCOUNTER = unsigned(job->solved());
       alert_->ODCFT_COUNTER->setText("iterasyon: " + QString::number(alert_->NCOUNTER));
     });
-    counter.start(50);
-    if (!job.wait_for(std::chrono::milliseconds(0))) loop.exec();
-    // Only the sweep's end ends the loop, unless the program is quitting.
-    if (!job.wait_for(std::chrono::milliseconds(0))) job.stop();
-    while (!job.wait_for(std::chrono::seconds(1))) {
+    alert_->show_centred();
+    loop.exec();
+    if (job) {
+      // Only the sweep's end ends the loop, unless the program is quitting.
+      if (!job->wait_for(std::chrono::milliseconds(0))) job->stop();
+      while (!job->wait_for(std::chrono::seconds(1))) {
+      }
     }
-    stopped = alert_->LCANCEL || job.stopped();
-    if (!stopped) editors::publish_sweep(plan, editors::sweep_result(plan, job.shares()));
+    stopped = alert_->LCANCEL || !job || job->stopped();
+    if (!stopped) editors::publish_sweep(plan, editors::sweep_result(plan, job->shares()));
   }
   alert_->hide();
   delete alert_;
