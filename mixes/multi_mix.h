@@ -257,6 +257,9 @@ public:
   // amounts and formula rows its last values do not meet (the rows its amounts
   // mark with "*"); "" after an optimum.
   std::string unmet_limits_text() const;
+  // The limits the last solve without optimum left unmet, one line each: where the
+  // limit is, its name and type; `formula` (0-based) keeps only that formula's.
+  std::vector<std::string> unmet_limit_lines(std::optional<std::size_t> formula = std::nullopt) const;
   bool RAPORAL();
   bool KRAPORAL();
 

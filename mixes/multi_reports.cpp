@@ -95,6 +95,7 @@ bool MultiMix::all_formula_report(bool current) {
   v.saved = !current;
   v.optimum = G.CMBOPTI() != "H";
   v.outdated = current && op::set_solution_outdated();
+  if (current && !v.optimum) v.unmet = unmet_limit_lines();
   v.rows = G.MB_ULTYMGIR;
   v.current_tons = G.NMBCOZTON;
   v.saved_tons = G.NMBKCOZTON;
@@ -166,6 +167,7 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
   // Only an optimum is ever saved as a formula's solution.
   v.optimum = !current || op::state().CMBOPTI() != "H";
   v.outdated = current && op::set_solution_outdated();
+  if (current && !v.optimum) v.unmet = unmet_limit_lines(index - 1);
   bool any_saved = false;
   for (const fm::Row& r : f.ACFYMGIR) {
     reports::SetFormulaIngredient i;

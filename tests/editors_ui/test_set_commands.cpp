@@ -418,6 +418,16 @@ TEST_F(SetCommands, AnInfeasibleSetIsShownAsNoSolution) {
   ASSERT_EQ(box_texts().size(), 1u);
   EXPECT_EQ(box_texts()[0].rfind("Çözüm Yok", 0), 0u) << box_texts()[0];
   EXPECT_NE(box_texts()[0].find("Set geneli - Buğday (Sabit)"), std::string::npos) << box_texts()[0];
+  // It says where each broken limit is: only the set-wide rows are marked in this window.
+  EXPECT_EQ(box_texts()[0].find("(Çözüm sütununda * ile)"), std::string::npos) << box_texts()[0];
+  EXPECT_NE(box_texts()[0].find("Set geneli sınırlar: bu penceredeki Çözüm sütununda * ile işaretlidir."),
+            std::string::npos)
+      << box_texts()[0];
+  if (box_texts()[0].find(" formülü - ") != std::string::npos) {
+    EXPECT_NE(box_texts()[0].find("Formül sınırları: formülün kendi sınırlığıdır; pencerelerde işaretlenmez"),
+              std::string::npos)
+        << box_texts()[0];
+  }
   for (QLineEdit* box : {w->SLE_COZUM_MAL, w->SLE_COZUM_FARKI, w->SLE_KCOZUM_FARKI})
     EXPECT_TRUE(box->text().trimmed().isEmpty()) << box->objectName().toStdString();
   EXPECT_FALSE(w->SLE_KCOZUM_MAL->text().trimmed().isEmpty()) << "the saved cost is a result";
