@@ -288,20 +288,21 @@ ReportText formula_detailed_report(const SetFormulaView& v, const ReportClock& c
   out.line(blanks(14) + "Besin Maddesi:");
   out.line(blanks(14) + rule(25) + " " + rule(8) + " " + rule(11) + " " + rule(11) + (v.saved ? "" : " " + rule(11)));
   for (const SetFormulaConstraint& c : v.constraints) {
-    auto line = [&](const char* type, const std::string& limit) {
+    auto line = [&](const char* type, const std::string& limit, const std::string& shadow) {
       std::string l = blanks(10) + right(std::to_string(c.code), 3) + " " + left(c.name, 25) + " " + centre(type, 8) +
                       " " + right(trim(limit), 11) + " " + as_stored(c.value);
-      if (!v.saved) l += " " + as_stored(c.shadow);
+      if (!v.saved) l += " " + as_stored(shadow);
       out.line(l);
     };
-    if (!blank(c.fix)) line("Sabit", c.fix);
-    else if (!blank(c.min) && blank(c.max)) line("Alt", c.min);
-    else if (!blank(c.max) && blank(c.min)) line("Üst", c.max);
+    if (!blank(c.fix)) line("Sabit", c.fix, c.shadow);
+    else if (!blank(c.min) && blank(c.max)) line("Alt", c.min, c.shadow);
+    else if (!blank(c.max) && blank(c.min)) line("Üst", c.max, c.shadow);
     else if (!blank(c.min) && !blank(c.max)) {
-      line("Alt", c.min);
-      line("Üst", c.max);
+      // Each limit is a row of its own in the programme, with its own figure.
+      line("Alt", c.min, c.shadow);
+      line("Üst", c.max, c.upper_shadow);
     } else {
-      line("Yok", "");
+      line("Yok", "", c.shadow);
     }
   }
   out.line(blanks(14) + rule(w2));

@@ -50,7 +50,8 @@ struct SetFormulaConstraint {
   long code = 0;
   std::string name, fix, min, max;
   std::string value;   // current value (or the saved one)
-  std::string shadow;  // current shadow price
+  std::string shadow;  // current shadow price (of the lower limit when it has both)
+  std::string upper_shadow;  // current shadow price of the upper limit when it has a lower one too
 };
 
 // What the two reports of one formula read.

@@ -4,6 +4,8 @@
 // tests/fixtures/reports (ZEVA_UPDATE_GOLDEN=1 rewrites them: review first).
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <deque>
 
 #include "common/report_file.h"
@@ -155,6 +157,30 @@ TEST_F(MultiReportsTest, CurrentAndSavedReportsOfASolvedSet) {
   choices = {1};
   EXPECT_FALSE(mm().KRAPORAL());
   EXPECT_EQ(last_report().CLASTREPFILE, last);
+}
+
+// A row with a lower and an upper limit is two rows of the programme: each line
+// of a set formula's report shows its own row's shadow price, as the single-mix
+// report does.
+TEST_F(MultiReportsTest, EachLimitOfARowWithTwoShowsItsOwnShadowPrice) {
+  new_set_of_three();
+  ASSERT_EQ(mm().solve_set(), shell::SetSolve::Optimal);
+  int checked = 0;
+  for (unsigned choice : {2u, 3u, 4u}) {
+    const std::string text = report(true, choice, 1);
+    std::istringstream lines(text);
+    for (std::string l; std::getline(lines, l);) {
+      // "Kod Adı Üst limit value shadow": an upper limit the value stays below has a shadow price of 0.
+      std::istringstream cells(l);
+      std::string code, name, type, limit, value, shadow;
+      if (!(cells >> code >> name >> type >> limit >> value) || type != "Üst") continue;
+      std::getline(cells, shadow);
+      if (!(text_to_number(value) < text_to_number(limit) - 1e-4)) continue;
+      EXPECT_EQ(reports::trim(shadow), "0.0000") << l;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 0) << "no upper limit that does not bind";
 }
 
 TEST_F(MultiReportsTest, AFormulaWithoutSavedSolutionIsReportedAsSuch) {
