@@ -414,11 +414,18 @@ void MultiMix::close_every_window(Occasion why) {
 }
 
 bool MultiMix::FILEOPEN() {
-  if (loaded_) close_every_window(Occasion::Close);
   const std::string path = hooks.choose_open ? hooks.choose_open() : std::string();
   fm::QENDEFAULTS();
   if (path.empty()) return false;
+  // The set that is open already keeps its windows.
+  if (is_open_set_file(path)) return DOOPENFILE_MB(path);
+  if (loaded_) close_every_window(Occasion::Close);
   return DOOPENFILE_MB(path);
+}
+
+bool MultiMix::is_open_set_file(const std::string& path) const {
+  std::error_code ec;
+  return set_file_open() && fs::is_regular_file(fs::path(path), ec) && canonical_of(set_file()) == canonical_of(path);
 }
 
 bool MultiMix::DOOPENFILE_MB(const std::string& path) {
@@ -434,7 +441,12 @@ bool MultiMix::DOOPENFILE_MB(const std::string& path) {
     tell(error_notice(name + " dosyası bulunamıyor..."));
     return false;
   }
-  if (set_file_open() && canonical_of(set_file()) == canonical_of(file)) return false;
+  if (is_open_set_file(path)) {
+    // Open already: its window comes forward, or the user is told so.
+    if (!(loaded_ && hooks.show_window && hooks.show_window(kAllIngredientWindow)))
+      tell_info(name + " seti zaten açık...");
+    return false;
+  }
   // Another set, saved or new, is closed first (with its questions).
   if (loaded_ && !FILECLOSE()) return false;
   if (is_write_protected(file)) FACLEARRO(file);

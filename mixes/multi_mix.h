@@ -202,6 +202,8 @@ public:
   // ---- set commands ----
   bool FILEOPEN();
   bool DOOPENFILE_MB(const std::string& path);
+  // `path` names the set file that is open.
+  bool is_open_set_file(const std::string& path) const;
   bool FILENEW();
   bool FILESAVE();
   bool FILESAVEAS();

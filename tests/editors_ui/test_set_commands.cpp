@@ -382,6 +382,35 @@ TEST_F(SetCommands, ReportDataDialogsAnswerAndCancelKeepsEarlierEdits) {
   EXPECT_EQ(all.SHAZIR, "Veli");
 }
 
+// Opening the set that is open already (from the Open dialog) keeps it and its
+// window: the window comes forward, nothing is closed or read again.
+TEST_F(SetCommands, OpeningTheOpenSetBringsItsWindowForward) {
+  ui::Menu* m = shell.menu();
+  mm().hooks.choose_save_as = [this](const std::string&) { return (data_folder() / "ACIK").string(); };
+  script->clear();
+  script->answer(MsgAnswer::No);
+  ASSERT_TRUE(m->trigger(mb_id::kSaveAs));
+  ASSERT_TRUE(mm().set_file_open());
+  ui::OALL_ING_WIN* w = window();
+  ASSERT_NE(w, nullptr);
+  w->BROWSER->go_to_row(3);
+  test::click_tool(w->own_menu(), 30651);  // solved: a reopen would lose it
+  QApplication::processEvents();
+  ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
+  const int solves = optimizer::state().NMBCOZSAY();
+  mm().hooks.choose_open = [this] { return (data_folder() / "ACIK.QEN").string(); };
+  script->clear();
+  m->trigger(mb_id::kOpen);
+  QApplication::processEvents();
+  EXPECT_EQ(window(), w) << "the set's window vanished";
+  ASSERT_NE(window(), nullptr);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(shell.active_child(), w);
+  EXPECT_TRUE(mm().loaded());
+  EXPECT_EQ(optimizer::state().NMBCOZSAY(), solves);
+  EXPECT_EQ(codes(), (std::vector<std::string>{"BR-1=10", "BR-2=20", "BR-3=5"}));
+}
+
 // Enter in the sweep's progress dialog stops the sweep as its button does.
 TEST_F(SetCommands, EnterStopsASweep) {
   ui::OALL_ING_WIN* w = window();
