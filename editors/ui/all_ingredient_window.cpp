@@ -270,7 +270,8 @@ void OALL_ING_WIN::set_up_grid() {
       {"YMLLIMIT", "Alt Sınır,\r\n Ton", true, Qt::AlignRight},
       {"YMULIMIT", "Üst Sınır,\r\n Ton", true, Qt::AlignRight},
       {"YMACOZUM", "Çözüm,\r\n Ton", false, Qt::AlignRight},
-      {"YMGFIAT", "Gölge\r\nFiyat", false, Qt::AlignRight},
+      // In the prices' unit: per kilogram of the amount's ton when prices are Krş/Kg.
+      {"YMGFIAT", "Gölge Fiyat,\r\n" + units.price_unit, false, Qt::AlignRight},
       {"YMOCOZUM", "Ö. Çözüm,\r\n Ton", false, Qt::AlignRight},
       {"YMCFARKI", "Fark-I,\r\n Ton", false, Qt::AlignRight},
       {"YMKCOZUM", "K. Çözüm,\r\n Ton", false, Qt::AlignRight},

@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <cmath>
 #include <map>
 
+#include "common/text_numbers.h"
 #include "dialogs/ui/add_ingredient_dialog.h"
 #include "editors/editor_state.h"
 #include "editors/ui/all_ingredient_window.h"
@@ -18,6 +20,7 @@
 #include "editors/ui/set_window_dialogs.h"
 #include "formula/formula_object.h"
 #include "optimizer/optimizer_state.h"
+#include "optimizer/set_table.h"
 #include "optimizer/ui/progress_dialogs.h"
 #include "shared_tables/feed_code_table.h"
 #include "set_driver.h"
@@ -409,6 +412,37 @@ TEST_F(SetCommands, OpeningTheOpenSetBringsItsWindowForward) {
   EXPECT_TRUE(mm().loaded());
   EXPECT_EQ(optimizer::state().NMBCOZSAY(), solves);
   EXPECT_EQ(codes(), (std::vector<std::string>{"BR-1=10", "BR-2=20", "BR-3=5"}));
+}
+
+// A set-wide limit's shadow price is in the prices' unit, which its column
+// says: one more ton of the limit changes the set's cost by the figure times a
+// ton in that unit.
+TEST_F(SetCommands, ASetWideShadowPriceIsInThePricesUnit) {
+  ui::OALL_ING_WIN* w = window();
+  ASSERT_NE(w, nullptr);
+  const optimizer::CostUnits units = optimizer::set_cost_units();
+  ui::GridColumn* shadow = w->BROWSER->GETOPENCOLUMN("YMGFIAT");
+  ASSERT_NE(shadow, nullptr);
+  EXPECT_EQ(shadow->caption, QString::fromStdString("Gölge Fiyat,\r\n" + units.price_unit));
+  const std::uint32_t wheat = record_of(w, "Buğday");
+  const int row = w->BROWSER->row_of_recno(wheat);
+  auto cost_with_limit = [&](const char* tons) {
+    test::edit_cell(w->BROWSER, row, 6, tons);
+    test::click_tool(w->own_menu(), 30651);
+    QApplication::processEvents();
+    EXPECT_EQ(optimizer::state().CMBOPTI(), "E");
+    return optimizer::state().NMBMALIYETI;
+  };
+  const double at_10 = cost_with_limit("10");
+  const std::string figure = formula::trim(optimizer::state().MB_ULTYMGIR[wheat - 1][formula::YMAZFIAT]);
+  ASSERT_FALSE(figure.empty());
+  ASSERT_NE(figure.find_first_of("123456789"), std::string::npos) << "the limit binds: " << figure;
+  const double at_11 = cost_with_limit("11");
+  // Per ton in the prices' unit: tons x price x factor is money in the cost unit.
+  EXPECT_NEAR(std::fabs(at_11 - at_10), std::fabs(text_to_number(figure)) * units.factor,
+              0.02 * std::fabs(text_to_number(figure)) * units.factor)
+      << figure << " " << units.price_unit;
+  test::save_screenshot(&shell, "set_all_ingredients_shadow_unit");
 }
 
 // Enter in the sweep's progress dialog stops the sweep as its button does.
