@@ -69,13 +69,13 @@ MenuTable MB_YM_WMENU() {
   return MenuTable{
       "MB_YM_WMENU",
       {
-          popup(30638, "&Pencere", "WINDOW", "Arrange child windows"),
+          popup(30638, "&Pencere", "WINDOW", "Alt pencereleri düzenle"),
           item(30639, "&Küçült", "WINDOWCASCADE", "Alt pencereyi küçültülmüş olarak düzenle", {}, true, "WindowCascade"),
           item(30640, "&Diz...", "WINDOWTILE", "Alt pencere/leri dizili düzenle", {}, true, "WindowTile"),
           separator(),
           item(30642, "Ka&pat...", "CLOSE", "Tüm formüller fenceresini kapat"),
           end_popup(),
-          popup(30643, "&Yazım", "EDIT", "Edit information", "Edit"),
+          popup(30643, "&Yazım", "EDIT", "Yazım işlemleri", "Edit"),
           item(30644, "&Kes...\tCtrl+K", "CUT", "Panoya kopyala ve sil", "Ctrl+K", true, "Cut"),
           item(30645, "Ko&pyala\tCtrl+C", "COPY", "Panoya kopyala", "Ctrl+C", true, "Copy"),
           item(30646, "&Yapıştır\tCtrl+V", "PASTE", "Panodan yapıştır", "Ctrl+V", true, "Paste"),
@@ -126,7 +126,7 @@ MenuTable MB_CONT_MENU() {
   return MenuTable{
       "MB_CONT_MENU",
       {
-          popup(9747, "&Yazım", "EDIT", "Edit information", "Edit"),
+          popup(9747, "&Yazım", "EDIT", "Yazım işlemleri", "Edit"),
           item(9748, "&Kes...\tCtrl+X", "CUT", "Panoya kopyala ve sil", {}, true, "Cut"),
           item(9749, "Ko&pyala\tCtrl+C", "COPY", "Panoya kopyala", {}, true, "Copy"),
           item(9750, "&Yapıştır\tCtrl+V", "PASTE", "Panodan yapıştır", {}, true, "Paste"),

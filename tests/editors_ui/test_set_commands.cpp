@@ -24,7 +24,9 @@
 #include "optimizer/ui/progress_dialogs.h"
 #include "shared_tables/feed_code_table.h"
 #include "set_driver.h"
+#include "platform/ui/file_dialogs.h"
 #include "shell/ui/shell_window.h"
+#include "shell/ui/single_commands.h"
 #include "support/screenshot.h"
 
 using namespace zeva;
@@ -443,6 +445,30 @@ TEST_F(SetCommands, ASetWideShadowPriceIsInThePricesUnit) {
               0.02 * std::fabs(text_to_number(figure)) * units.factor)
       << figure << " " << units.price_unit;
   test::save_screenshot(&shell, "set_all_ingredients_shadow_unit");
+}
+
+// The dialogs' file types carry one name, in Open and Save As of both modes,
+// and the set window's menus speak Turkish in the status bar.
+TEST_F(SetCommands, FileTypesAndStatusTextsAreTheProgramsOwn) {
+  ui::ScopedScriptedFileDialogs dialogs;
+  mm().hooks.choose_open();
+  mm().hooks.choose_save_as((data_folder() / "A.QEN").string());
+  auto* single = shell.findChild<ui::SingleMixCommands*>();
+  ASSERT_NE(single, nullptr);
+  single->choose_open(&shell);
+  single->choose_save_as(&shell, QString::fromStdString((data_folder() / "A.QXD").string()));
+  ASSERT_EQ(dialogs->asked().size(), 4u);
+  const char* types[] = {"ZEVA_Tuvo Veri Dosyası (*.QEN)", "ZEVA_Tuvo Veri Dosyası (*.QEN)",
+                         "ZEVA_Tuvo Veri Dosyası (*.QXD)", "ZEVA_Tuvo Veri Dosyası (*.QXD)"};
+  for (std::size_t i = 0; i < 4; ++i) {
+    ASSERT_EQ(dialogs->asked()[i].filters.size(), 1u);
+    EXPECT_EQ(dialogs->asked()[i].filters[0].first, types[i]) << i;
+  }
+  ui::OALL_ING_WIN* w = window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->own_menu()->action(30638)->statusTip(), "Alt pencereleri düzenle");
+  EXPECT_EQ(w->own_menu()->action(30643)->statusTip(), "Yazım işlemleri");
+  EXPECT_EQ(w->context_menu()->action(9747)->statusTip(), "Yazım işlemleri");
 }
 
 // Enter in the sweep's progress dialog stops the sweep as its button does.
