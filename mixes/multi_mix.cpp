@@ -533,8 +533,9 @@ bool MultiMix::FILESAVE() {
     if (sb().LSETFDEG() && NSETFORMUL_ != 0 && !sb().SFKOD.empty()) store_formula();
     if (!set_file_open() && !NEWSETDOLUSTUR()) return true;
     if (!DOSAVE()) return true;
-    status(kSavedStatus);
+    // Said once the formulas' question is answered and they are saved too.
     saved = !mbset().LSETDEG() || TSETVERIKAYDET();
+    if (saved) status(kSavedStatus);
     return true;
   });
   return saved;
