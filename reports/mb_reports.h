@@ -51,7 +51,7 @@ struct SetFormulaConstraint {
   std::string name, fix, min, max;
   std::string value;   // current value (or the saved one)
   std::string shadow;  // current shadow price (of the lower limit when it has both)
-  std::string upper_shadow;  // current shadow price of the upper limit when it has a lower one too
+  std::string upper_shadow{};  // current shadow price of the upper limit when it has a lower one too
 };
 
 // What the two reports of one formula read.
