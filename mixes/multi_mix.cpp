@@ -419,11 +419,18 @@ void MultiMix::close_every_window(Occasion why) {
 }
 
 bool MultiMix::FILEOPEN() {
-  if (loaded_) close_every_window(Occasion::Close);
   const std::string path = hooks.choose_open ? hooks.choose_open() : std::string();
   fm::QENDEFAULTS();
   if (path.empty()) return false;
+  // The set that is open already keeps its windows.
+  if (is_open_set_file(path)) return DOOPENFILE_MB(path);
+  if (loaded_) close_every_window(Occasion::Close);
   return DOOPENFILE_MB(path);
+}
+
+bool MultiMix::is_open_set_file(const std::string& path) const {
+  std::error_code ec;
+  return set_file_open() && fs::is_regular_file(fs::path(path), ec) && canonical_of(set_file()) == canonical_of(path);
 }
 
 bool MultiMix::DOOPENFILE_MB(const std::string& path) {
@@ -439,7 +446,12 @@ bool MultiMix::DOOPENFILE_MB(const std::string& path) {
     tell(error_notice(name + " dosyası bulunamıyor..."));
     return false;
   }
-  if (set_file_open() && canonical_of(set_file()) == canonical_of(file)) return false;
+  if (is_open_set_file(path)) {
+    // Open already: its window comes forward, or the user is told so.
+    if (!(loaded_ && hooks.show_window && hooks.show_window(kAllIngredientWindow)))
+      tell_info(name + " seti zaten açık...");
+    return false;
+  }
   // Another set, saved or new, is closed first (with its questions).
   if (loaded_ && !FILECLOSE()) return false;
   if (is_write_protected(file)) FACLEARRO(file);
@@ -526,8 +538,9 @@ bool MultiMix::FILESAVE() {
     if (sb().LSETFDEG() && NSETFORMUL_ != 0 && !sb().SFKOD.empty()) store_formula();
     if (!set_file_open() && !NEWSETDOLUSTUR()) return true;
     if (!DOSAVE()) return true;
-    status(kSavedStatus);
+    // Said once the formulas' question is answered and they are saved too.
     saved = !mbset().LSETDEG() || TSETVERIKAYDET();
+    if (saved) status(kSavedStatus);
     return true;
   });
   return saved;
@@ -829,18 +842,33 @@ std::string MultiMix::unmet_limits_text() const {
   // An iteration limit or an unbounded end may leave every limit met: its own note says why.
   if (unmet.empty()) return "Çözüm Yok: tablodaki miktarlar bir çözüm değildir.";
   std::string text = "Çözüm Yok: setin sınırları birlikte karşılanamıyor. Tablodaki miktarlar bir çözüm değildir.";
-  text += "\n\nKarşılanamayan sınırlar (Çözüm sütununda * ile):";
-  const auto& rows = mbset().AMBSETDATA;
+  const std::vector<std::string> lines = unmet_limit_lines();
+  bool set_wide = false, formula_rows = false;
+  for (const op::UnmetLimit& u : unmet) (u.formula < 0 ? set_wide : formula_rows) = true;
+  text += "\n\nKarşılanamayan sınırlar:";
   constexpr std::size_t kShown = 12;
-  for (std::size_t i = 0; i < unmet.size() && i < kShown; ++i) {
-    const op::UnmetLimit& u = unmet[i];
+  for (std::size_t i = 0; i < lines.size() && i < kShown; ++i) text += "\n" + lines[i];
+  if (lines.size() > kShown) text += "\n... ve " + std::to_string(lines.size() - kShown) + " sınır daha";
+  // Where to look for them: only the set-wide rows are in this window.
+  text += "\n";
+  if (set_wide) text += "\nSet geneli sınırlar: bu penceredeki Çözüm sütununda * ile işaretlidir.";
+  if (formula_rows) text += "\nFormül sınırları: formülün kendi sınırlığıdır; pencerelerde işaretlenmez, formülün sınırlık satırlarında kontrol ediniz.";
+  return text;
+}
+
+std::vector<std::string> MultiMix::unmet_limit_lines(std::optional<std::size_t> formula) const {
+  std::vector<std::string> out;
+  if (last_solve_.optimum) return out;
+  const auto& rows = mbset().AMBSETDATA;
+  for (const op::UnmetLimit& u : last_solve_.unmet) {
+    if (formula && (u.formula < 0 || std::size_t(u.formula) != *formula)) continue;
     const std::string code = u.formula >= 0 && std::size_t(u.formula) < rows.size() ? rows[std::size_t(u.formula)].KNAME
                                                                                     : std::string();
-    const std::string where = u.formula < 0 ? std::string("Set geneli") : code + " formülü";
-    text += "\n" + where + " - " + fm::own_name(fm::trim(u.name), code) + " (" + fm::trim(u.type) + ")";
+    const std::string what = fm::own_name(fm::trim(u.name), code) + " (" + fm::trim(u.type) + ")";
+    if (formula) out.push_back(what);
+    else out.push_back((u.formula < 0 ? std::string("Set geneli") : fm::trim(code) + " formülü") + " - " + what);
   }
-  if (unmet.size() > kShown) text += "\n... ve " + std::to_string(unmet.size() - kShown) + " sınır daha";
-  return text;
+  return out;
 }
 
 SetSolve MultiMix::solve_set() {

@@ -202,6 +202,8 @@ public:
   // ---- set commands ----
   bool FILEOPEN();
   bool DOOPENFILE_MB(const std::string& path);
+  // `path` names the set file that is open.
+  bool is_open_set_file(const std::string& path) const;
   bool FILENEW();
   bool FILESAVE();
   bool FILESAVEAS();
@@ -257,6 +259,9 @@ public:
   // amounts and formula rows its last values do not meet (the rows its amounts
   // mark with "*"); "" after an optimum.
   std::string unmet_limits_text() const;
+  // The limits the last solve without optimum left unmet, one line each: where the
+  // limit is, its name and type; `formula` (0-based) keeps only that formula's.
+  std::vector<std::string> unmet_limit_lines(std::optional<std::size_t> formula = std::nullopt) const;
   bool RAPORAL();
   bool KRAPORAL();
 

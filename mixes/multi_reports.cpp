@@ -95,6 +95,7 @@ bool MultiMix::all_formula_report(bool current) {
   v.saved = !current;
   v.optimum = G.CMBOPTI() != "H";
   v.outdated = current && op::set_solution_outdated();
+  if (current && !v.optimum) v.unmet = unmet_limit_lines();
   v.rows = G.MB_ULTYMGIR;
   v.current_tons = G.NMBCOZTON;
   v.saved_tons = G.NMBKCOZTON;
@@ -126,9 +127,11 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
   const auto& objs = mbset().AFASOBJARR;
   if (index < 1 || index > rows.size()) return false;
   reports::SetFormulaView v;
+  std::vector<std::string> upper_shadows;
   if (current) {
     op::GETSFAFROMMBSOL view(index);
     view.GETADATA();
+    upper_shadows = view.upper_shadows();
     v.code = view.GETACTFKOD();
     v.amount = view.GETPRDAMOUNT();
   } else {
@@ -166,6 +169,7 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
   // Only an optimum is ever saved as a formula's solution.
   v.optimum = !current || op::state().CMBOPTI() != "H";
   v.outdated = current && op::set_solution_outdated();
+  if (current && !v.optimum) v.unmet = unmet_limit_lines(index - 1);
   bool any_saved = false;
   for (const fm::Row& r : f.ACFYMGIR) {
     reports::SetFormulaIngredient i;
@@ -186,6 +190,7 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
     c.max = r[fm::BMULIMIT];
     c.value = current ? r[fm::BMACOZUM] : r[fm::BMKCOZUM];
     c.shadow = r[fm::BMSPRICE];
+    if (v.constraints.size() < upper_shadows.size()) c.upper_shadow = upper_shadows[v.constraints.size()];
     v.constraints.push_back(std::move(c));
   }
   v.data_file = rows[index - 1].DFPAN;

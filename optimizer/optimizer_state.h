@@ -23,6 +23,9 @@ struct ResultPair {
   // (of the merged arrays in multi-mix mode) or the set-wide ingredient row;
   // -1 for a row the programme added (the maximum copy of a row with two limits).
   int row = -1;
+  // A row with a lower and an upper limit: the shadow price of its upper limit
+  // (`price` is the lower's); blank otherwise.
+  std::string upper_price{};
   bool operator==(const ResultPair&) const = default;
 };
 using Results = std::vector<ResultPair>;

@@ -258,8 +258,13 @@ void GETSFAFROMMBSOL::GET_ACBMGIR() {
   F.ACFBMGIR.clear();
   F.ACFBMNAME.clear();
   F.ACFBMUNIT.clear();
+  upper_shadows_.clear();
+  // The upper limits' figures of the last solve, while its rows are the set's rows.
+  const auto results = solves > 0 && !set_solution_outdated() ? by_row(state().MBRESULTS2, M.MB_ACBMGIR.size())
+                                                              : std::vector<const ResultPair*>(M.MB_ACBMGIR.size());
   for (std::size_t i = 0; i < M.MB_ACBMGIR.size(); ++i) {
     if (i >= M.MB_BMFORMULA.size() || fm::trim(M.MB_BMFORMULA[i]) != CACTFKOD_) continue;
+    upper_shadows_.push_back(results[i] ? results[i]->upper_price : std::string());
     fm::Row r = M.MB_ACBMGIR[i];
     std::string w = own_part(i < M.MB_ACBMNAME.size() ? M.MB_ACBMNAME[i] : cell(r, fm::BMNAME), CACTFKOD_);
     F.ACFBMNAME.push_back(w);

@@ -2,6 +2,7 @@
 // Copying the results of a solve into the solution columns of the formula rows,
 // and the per-formula view of a multi-mix solution.
 #include <string>
+#include <vector>
 
 namespace zeva::optimizer {
 
@@ -33,12 +34,16 @@ public:
   const std::string& GETACTFKOD() const { return CACTFKOD_; }
   const std::string& GETACTDFILE() const { return CACTDFILE_; }
   double GETPRDAMOUNT() const { return NPRDAMOUNT_; }
+  // After GET_ACBMGIR: per constraint row of the formula, the shadow price of its
+  // upper limit when it has a lower one too (blank otherwise); BMSPRICE is the lower's.
+  const std::vector<std::string>& upper_shadows() const { return upper_shadows_; }
 
 private:
   std::string CACTFKOD_;
   std::size_t NFSIRA_ = 0;
   std::string CACTDFILE_;
   double NPRDAMOUNT_ = 0;
+  std::vector<std::string> upper_shadows_;
 };
 
 } // namespace zeva::optimizer

@@ -100,6 +100,11 @@ void OptimizerBase::extract(bool multi) {
     bmres_.push_back({fm::fit_number(MROUND(v, 4), 4, 11, without_blanks(mark)), shadow, row.row});
   }
 
+  // Each upper limit's own figure beside the lower one's, on the row it came from.
+  for (std::size_t i = 0; i < nbmsay_; ++i)
+    if (cat_[i].part == CatalogueRow::MaxCopy && cat_[i].source >= 0 && std::size_t(cat_[i].source) < i)
+      bmres_[std::size_t(cat_[i].source)].upper_price = bmres_[i].price;
+
   for (std::size_t i = nbmsay_; i < cat_.size(); ++i) {
     const CatalogueRow& row = cat_[i];
     if (row.part != CatalogueRow::IngredientLimit) continue;

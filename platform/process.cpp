@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -180,7 +181,32 @@ std::string xdg_open_failure(unsigned code) {
 
 } // namespace
 
-bool open_document(const std::string& path, std::string* error, int wait_ms) {
+namespace {
+
+std::mutex poster_mutex;
+std::function<void(std::function<void()>)>& poster() {
+  static std::function<void(std::function<void()>)> p;
+  return p;
+}
+
+} // namespace
+
+void set_main_thread_poster(std::function<void(std::function<void()>)> p) {
+  std::lock_guard<std::mutex> lock(poster_mutex);
+  poster() = std::move(p);
+}
+
+void post_to_main_thread(std::function<void()> work) {
+  std::function<void(std::function<void()>)> p;
+  {
+    std::lock_guard<std::mutex> lock(poster_mutex);
+    p = poster();
+  }
+  if (p) p(std::move(work));
+  else work();
+}
+
+bool open_document(const std::string& path, std::string* error, int wait_ms, LateFailure late) {
   if (path.empty()) {
     if (error) *error = "Açılacak belge verilmedi.";
     return false;
@@ -210,7 +236,19 @@ bool open_document(const std::string& path, std::string* error, int wait_ms) {
     if (std::chrono::steady_clock::now() >= until) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  reap_later(pid);  // still running: the viewer is up
+  if (!late) {
+    reap_later(pid);  // still running: the viewer is up, or xdg-open still looks for one
+    return true;
+  }
+  std::thread([pid, late = std::move(late)] {
+    int status = 0;
+    pid_t r;
+    while ((r = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (r != pid) return;
+    if (const unsigned code = status_code(status); code != 0)
+      post_to_main_thread([late, reason = xdg_open_failure(code)] { late(reason); });
+  }).detach();
   return true;
 }
 

@@ -2,6 +2,7 @@
 // Starting other programs. Programs are started with an argument vector
 // (posix_spawnp), never through a shell, so a path with blanks or quotes
 // arrives as one argument and no text can change what is run.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -77,14 +78,26 @@ bool run_and_wait(const std::vector<std::string>& argv, int* exit_code, std::str
 // How long open_document waits for xdg-open to give up.
 inline constexpr int kOpenDocumentWaitMs = 1500;
 
+// Told the reason when xdg-open ends with an error after open_document returned.
+using LateFailure = std::function<void(const std::string& reason)>;
+
+// Where work that another thread hands back is run: the windows install a
+// poster that queues it for their own thread; without one it runs on the
+// thread that hands it back.
+void set_main_thread_poster(std::function<void(std::function<void()>)> poster);
+void post_to_main_thread(std::function<void()> work);
+
 // Opens a document (a PDF, a text report) with the desktop's default program
 // (xdg-open). The path is made absolute, so it can never read as an option.
 // xdg-open that finds no program for the document ends at once with an error,
 // while one that found a program may run as long as that program does: the
 // call waits up to `wait_ms` for such an end. False, with the reason (Turkish,
 // for the user), when xdg-open cannot be started or ends with an error within
-// that time.
-bool open_document(const std::string& path, std::string* error = nullptr, int wait_ms = kOpenDocumentWaitMs);
+// that time. When it is still running then and ends with an error later (a
+// desktop without a PDF program tries its fallbacks for several seconds),
+// `late` is told, whenever that is, through post_to_main_thread.
+bool open_document(const std::string& path, std::string* error = nullptr, int wait_ms = kOpenDocumentWaitMs,
+                   LateFailure late = {});
 
 // The first desktop calculator found on PATH (gnome-calculator, kcalc,
 // galculator, mate-calc, xcalc), or "".

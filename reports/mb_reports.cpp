@@ -42,6 +42,15 @@ std::string date_line(const ReportClock& c, const char* between) { return "Tarih
 // The producer line cut or padded to its farm half, with a new feed half.
 std::string with_half(const std::string& line, const std::string& half) { return left(line, 35) + half; }
 
+// The limits a solve without optimum left unmet, in place of amounts that are no mix.
+void unmet_section(const std::vector<std::string>& unmet, std::size_t indent, const std::string& none,
+                   const std::function<void(const std::string&)>& out) {
+  out(blanks(indent) + "§ KARŞILANAMAYAN SINIRLIKLAR:");
+  if (unmet.empty()) out(blanks(indent + 2) + none);
+  for (const std::string& l : unmet) out(blanks(indent + 2) + l);
+  out(blanks(indent + 2) + "Bulunan miktarlar bir karışım değildir; üretim için kullanılamaz.");
+}
+
 std::string set_file_name(const std::string& set_name) { return (set_name.empty() ? std::string(kUnnamed) : set_name) + ".QEN"; }
 
 bool write_pdf_text(const SummaryTexts& s, const char* chapter, const std::filesystem::path& data_root) {
@@ -88,8 +97,14 @@ SummaryTexts all_formula_report(const SetReportView& v, const ReportClock& clock
     both(blanks(7) + "Set formüllerinin veri dosyalarında kayıtlı bir çözüm bulunmuyor...");
   } else if (!v.saved) {
     if (!v.optimum) {
-      // The amounts of a solve without optimum are no plan to produce: say so above them.
+      // The amounts of a solve without optimum are no plan to produce: the limits they break instead.
       both(blanks(7) + "Optimum Çözüm Bulunamadı. Sınırlık ve imkanlari kontrol ediniz...");
+      if (v.outdated) both(blanks(7) + kOutdatedSolution);
+      both("");
+      unmet_section(v.unmet, 5, "Sınırlar tek tek değil, birlikte karşılanamıyor.", both);
+      t.centred("<>");
+      p.centred("<>");
+      return s;
     }
     if (v.outdated) both(blanks(7) + kOutdatedSolution);
     both(blanks(7) + rule(91));
@@ -245,6 +260,13 @@ ReportText formula_detailed_report(const SetFormulaView& v, const ReportClock& c
   }
   if (!v.saved && v.outdated) out.line(blanks(10) + kOutdatedSolution);
   out.line();
+  if (!v.saved && !v.optimum) {
+    unmet_section(v.unmet, 8, "Bu formülün sınırlıkları tek tek karşılanıyor; setin sınırları birlikte karşılanamıyor.",
+                  [&](const std::string& l) { out.line(l); });
+    out.line();
+    out.centred("<>");
+    return out;
+  }
 
   const std::string unit = fu.u.price_unit;
   out.line(blanks(8) + "§ MALİYET DURUMU: Birim Maliyet = " + num_plain(formula_unit_cost(v), 3) + " " + unit);
@@ -266,20 +288,21 @@ ReportText formula_detailed_report(const SetFormulaView& v, const ReportClock& c
   out.line(blanks(14) + "Besin Maddesi:");
   out.line(blanks(14) + rule(25) + " " + rule(8) + " " + rule(11) + " " + rule(11) + (v.saved ? "" : " " + rule(11)));
   for (const SetFormulaConstraint& c : v.constraints) {
-    auto line = [&](const char* type, const std::string& limit) {
+    auto line = [&](const char* type, const std::string& limit, const std::string& shadow) {
       std::string l = blanks(10) + right(std::to_string(c.code), 3) + " " + left(c.name, 25) + " " + centre(type, 8) +
                       " " + right(trim(limit), 11) + " " + as_stored(c.value);
-      if (!v.saved) l += " " + as_stored(c.shadow);
+      if (!v.saved) l += " " + as_stored(shadow);
       out.line(l);
     };
-    if (!blank(c.fix)) line("Sabit", c.fix);
-    else if (!blank(c.min) && blank(c.max)) line("Alt", c.min);
-    else if (!blank(c.max) && blank(c.min)) line("Üst", c.max);
+    if (!blank(c.fix)) line("Sabit", c.fix, c.shadow);
+    else if (!blank(c.min) && blank(c.max)) line("Alt", c.min, c.shadow);
+    else if (!blank(c.max) && blank(c.min)) line("Üst", c.max, c.shadow);
     else if (!blank(c.min) && !blank(c.max)) {
-      line("Alt", c.min);
-      line("Üst", c.max);
+      // Each limit is a row of its own in the programme, with its own figure.
+      line("Alt", c.min, c.shadow);
+      line("Üst", c.max, c.upper_shadow);
     } else {
-      line("Yok", "");
+      line("Yok", "", c.shadow);
     }
   }
   out.line(blanks(14) + rule(w2));
@@ -313,8 +336,14 @@ SummaryTexts formula_summary_report(const SetFormulaView& v, const ReportClock& 
   } else {
     if (!v.saved && !v.optimum) both(blanks(10) + "Optimum Çözüm Bulunamadı. Sınırlık ve imkanlari kontrol ediniz...");
     if (!v.saved && v.outdated) both(blanks(10) + kOutdatedSolution);
-    both(blanks(10) + "a) Seçilen Yem Maddeleri:");
-    chosen_table(v, fu, both, "Çözüm");
+    if (!v.saved && !v.optimum) {
+      both("");
+      unmet_section(v.unmet, 8,
+                    "Bu formülün sınırlıkları tek tek karşılanıyor; setin sınırları birlikte karşılanamıyor.", both);
+    } else {
+      both(blanks(10) + "a) Seçilen Yem Maddeleri:");
+      chosen_table(v, fu, both, "Çözüm");
+    }
   }
   t.line();
   t.centred("<>");

@@ -23,6 +23,8 @@ struct SetReportView {
   bool saved = false;    // the saved solutions, not the current multi-mix solution
   bool optimum = true;   // the current solution is an optimum
   bool outdated = false; // the set changed after its current solution
+  // Without an optimum: the limits its values break, one line each ("where - name (type)").
+  std::vector<std::string> unmet;
   // The set-wide ingredient rows: 15 cells each (code, name, price, limits,
   // current tons, shadow price, previous tons and difference, saved tons,
   // current - saved, current cost, saved cost, cost difference).
@@ -48,7 +50,8 @@ struct SetFormulaConstraint {
   long code = 0;
   std::string name, fix, min, max;
   std::string value;   // current value (or the saved one)
-  std::string shadow;  // current shadow price
+  std::string shadow;  // current shadow price (of the lower limit when it has both)
+  std::string upper_shadow{};  // current shadow price of the upper limit when it has a lower one too
 };
 
 // What the two reports of one formula read.
@@ -57,6 +60,7 @@ struct SetFormulaView {
   bool has_solution = true;  // false: a saved-solution view of a formula without one
   bool optimum = true;       // the last multi-mix solve found an optimum (CMBOPTI is not "H")
   bool outdated = false;     // the set changed after its current solution
+  std::vector<std::string> unmet;  // without an optimum: this formula's broken limits, "name (type)"
   std::vector<SetFormulaIngredient> ingredients;
   std::vector<SetFormulaConstraint> constraints;
   RAPORVERI params;          // currency and weight unit are the set's

@@ -22,7 +22,11 @@ bool make_and_show_report_pdf(const PdfChapters& chapters, const std::filesystem
   last_report().CLASTREPFILE = pdf.string();
   last_report().CLASTREPTEXT.clear();
   std::string why;
-  const bool shown = viewer ? viewer(pdf, &why) : open_pdf_viewer(pdf, &why);
+  // A viewer that fails after the first wait is reported when it does, naming the file.
+  const LateFailure late = [pdf, tell](const std::string& reason) {
+    pass_on(tell, warning_notice(viewer_failure_text(pdf, reason)));
+  };
+  const bool shown = viewer ? viewer(pdf, &why) : open_document(pdf.string(), &why, kOpenDocumentWaitMs, late);
   if (!shown) pass_on(tell, warning_notice(viewer_failure_text(pdf, why)));
   return true;
 }

@@ -44,10 +44,34 @@ bool breaks(bool optimum, LimitKind kind, double value, double limit, int decima
   return !optimum && formula::limit_broken(kind, value, limit, decimals);
 }
 
+// The section of a solve without optimum: the rows of the limits its values break.
+std::vector<std::string> broken_limits_lines(const std::vector<std::string>& rows) {
+  std::vector<std::string> out{blanks(8) + "§ KARŞILANAMAYAN SINIRLIKLAR:"};
+  if (rows.empty()) {
+    out.push_back(blanks(10) + "Sınırlıklar tek tek değil, birlikte karşılanamıyor.");
+    return out;
+  }
+  out.push_back(blanks(10) + rule(50));
+  out.push_back(blanks(14) + centre("Sınırlık", 25) + " Sınırlık " + centre("İstenen", 11));
+  out.push_back(blanks(10) + "Kod " + centre("Adı", 25) + " " + centre("Tipi", 8) + " " + centre("Değer", 11));
+  out.push_back(blanks(10) + rule(3) + " " + rule(25) + " " + rule(8) + " " + rule(11));
+  for (const std::string& r : rows) out.push_back(r);
+  out.push_back(blanks(10) + rule(50));
+  out.push_back(blanks(10) + "Bulunan miktarlar bir karışım değildir; formül için kullanılamaz.");
+  return out;
+}
+
 class DetailedWriter {
 public:
   DetailedWriter(const SolveView& v, const ReportClock& c) : v_(v), clock_(c) {}
   ReportText build();
+  // The broken-limit section alone.
+  std::vector<std::string> broken_section() {
+    money_ = money_factor(v_);
+    for (const ReportColumn& c : v_.columns) X_.push_back(c.basic ? c.value : 0.0);
+    limits();
+    return broken_limits_lines(broken_);
+  }
 
 private:
   void title();
@@ -58,6 +82,7 @@ private:
   void limits();
   void constraint_row(std::size_t i);
   void ending();
+  void broken_limits();
 
   // Row of the first row of that name, or -1; ratio parts match on their first 12 characters.
   long first_named(const std::string& name) const;
@@ -74,6 +99,7 @@ private:
   double cost_ = 0;
   double money_ = 1;  // the formula's prices in the report's units
   std::vector<std::string> ratio_lines_;
+  std::vector<std::string> broken_;  // the marked limits: code, name, type and limit
   std::vector<std::pair<std::size_t, std::string>> groups_, combs_;
 };
 
@@ -134,6 +160,8 @@ bool DetailedWriter::state() {
   } else {
     out_.line(blanks(8) + "§ ÇÖZÜM DURUMU: Optimum Çözüm Bulunamadı.");
     out_.line(blanks(10) + "Sınırlık ve imkanlari kontrol ediniz...");
+    out_.line();
+    return true;
   }
   out_.line();
   out_.line(blanks(8) + "§ MALİYET DURUMU: Birim Maliyet = " + num_plain(MROUND(cost_, 3), 3) + " " + units(v_));
@@ -232,6 +260,9 @@ void DetailedWriter::constraint_row(std::size_t i) {
   }
   if (is_combination_name(N)) lim_text = right("-   ", 11);
 
+  if (mark)
+    broken_.push_back(blanks(10) + right(code_text(row.code), 3) + " " + left(display_name(N), 25) + " " +
+                      centre(row.type, 8) + " " + right(lim_text, 11));
   std::string line = blanks(10) + right(code_text(row.code), 3) + (mark ? "*" : " ") + left(display_name(N), 25) +
                      " " + centre(row.type, 8) + " " + right(lim_text, 11) + " " + right(val_text, 11);
   if (!v_.saved) line += " " + shadow;
@@ -279,6 +310,9 @@ void DetailedWriter::limits() {
     double x = X_[std::size_t(row.column)];
     double L = row.limit.value_or(0);
     bool mark = row.limit && breaks(v_.optimum, row.kind, x, L, 5);
+    if (mark)
+      broken_.push_back(blanks(10) + right(code_text(c.code), 3) + " " + left(row.name + " (%)", 25) + " " +
+                        centre(row.type, 8) + " " + num(L * 100, 11, 3));
     std::string line = blanks(10) + right(code_text(c.code), 3) + (mark ? "*" : " ") + left(row.name, 25) + " " +
                        centre(row.type, 8) + " " + num(L * 100, 11, 3) + " " + num(MROUND(x * 100, 3), 11, 3);
     if (!v_.saved) line += " " + (row.shadow ? shadow_text(*row.shadow * money_) : right("-    ", 11));
@@ -352,6 +386,15 @@ void DetailedWriter::ending() {
   out_.centred("<>");
 }
 
+// The limits the last values break, with what each asks for; the values themselves are not shown.
+void DetailedWriter::broken_limits() {
+  ReportText marks;
+  std::swap(out_, marks);
+  limits();  // marks the broken rows
+  std::swap(out_, marks);
+  for (const std::string& l : broken_limits_lines(broken_)) out_.line(l);
+}
+
 ReportText DetailedWriter::build() {
   money_ = money_factor(v_);
   for (const ReportColumn& c : v_.columns) {
@@ -363,7 +406,14 @@ ReportText DetailedWriter::build() {
   }
   title();
   producer();
-  if (state()) {
+  const bool more = state();
+  if (more && !v_.saved && !v_.optimum) {
+    // The values a solve without optimum ended with are no feed to mix: only
+    // the limits they break are shown.
+    broken_limits();
+    out_.line();
+    out_.centred("<>");
+  } else if (more) {
     chosen();
     not_chosen();
     limits();
@@ -408,13 +458,12 @@ SummaryTexts summary_report(const SolveView& v, const ReportClock& clock) {
   }
   both("");
   if (!v.saved && !v.optimum) {
-    // The shares of a solve without optimum are no feed to mix: say so above them.
+    // The shares of a solve without optimum are no feed to mix: the limits they break instead.
     both(blanks(5) + "§ ÇÖZÜM DURUMU: Optimum Çözüm Bulunamadı.");
     both(blanks(7) + "Sınırlık ve imkanlari kontrol ediniz...");
     both("");
-  }
-
-  if (v.saved && !v.has_solution) {
+    for (const std::string& l : DetailedWriter(v, clock).broken_section()) both(l.substr(std::min<std::size_t>(3, l.size())));
+  } else if (v.saved && !v.has_solution) {
     both(blanks(5) + "§ KAYITLI ÇÖZÜM: Bu formülün veri dosyasında kayıtlı bir çözüm bulunmuyor...");
   } else {
     const double cap = capacity(v);

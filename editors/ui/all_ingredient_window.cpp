@@ -5,6 +5,9 @@
 #include <QResizeEvent>
 #include <QTimer>
 #include <chrono>
+#include <functional>
+#include <optional>
+#include <utility>
 
 #include "common/ui/messages.h"
 #include "common/text_numbers.h"
@@ -37,6 +40,22 @@ namespace {
 
 const RegisterWindow<OALL_ING_WIN> registered_all_ingredient_window("OALL_ING_WIN");
 
+// Runs `then` once, after the first paint of a widget.
+class OnFirstPaint : public QObject {
+public:
+  OnFirstPaint(QWidget* w, std::function<void()> then) : then_(std::move(then)) { w->installEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint && then_) {
+      o->removeEventFilter(this);
+      std::exchange(then_, {})();
+    }
+    return false;
+  }
+
+private:
+  std::function<void()> then_;
+};
+
 constexpr int kDistributionItem = 30657;
 constexpr int kDistributionContextItem = 9759;
 const QColor kOddRows(224, 224, 224);
@@ -49,13 +68,13 @@ MenuTable MB_YM_WMENU() {
   return MenuTable{
       "MB_YM_WMENU",
       {
-          popup(30638, "&Pencere", "WINDOW", "Arrange child windows"),
+          popup(30638, "&Pencere", "WINDOW", "Alt pencereleri düzenle"),
           item(30639, "&Küçült", "WINDOWCASCADE", "Alt pencereyi küçültülmüş olarak düzenle", {}, true, "WindowCascade"),
           item(30640, "&Diz...", "WINDOWTILE", "Alt pencere/leri dizili düzenle", {}, true, "WindowTile"),
           separator(),
           item(30642, "Ka&pat...", "CLOSE", "Tüm formüller fenceresini kapat"),
           end_popup(),
-          popup(30643, "Ya&zım", "EDIT", "Edit information", "Edit"),
+          popup(30643, "Ya&zım", "EDIT", "Yazım işlemleri", "Edit"),
           item(30644, "&Kes...\tCtrl+K", "CUT", "Panoya kopyala ve sil", "Ctrl+K", true, "Cut"),
           item(30645, "Ko&pyala\tCtrl+C", "COPY", "Panoya kopyala", "Ctrl+C", true, "Copy"),
           item(30646, "&Yapıştır\tCtrl+V", "PASTE", "Panodan yapıştır", "Ctrl+V", true, "Paste"),
@@ -106,7 +125,7 @@ MenuTable MB_CONT_MENU() {
   return MenuTable{
       "MB_CONT_MENU",
       {
-          popup(9747, "Ya&zım", "EDIT", "Edit information", "Edit"),
+          popup(9747, "Ya&zım", "EDIT", "Yazım işlemleri", "Edit"),
           item(9748, "&Kes...\tCtrl+X", "CUT", "Panoya kopyala ve sil", {}, true, "Cut"),
           item(9749, "Ko&pyala\tCtrl+C", "COPY", "Panoya kopyala", {}, true, "Copy"),
           item(9750, "&Yapıştır\tCtrl+V", "PASTE", "Panodan yapıştır", {}, true, "Paste"),
@@ -250,7 +269,8 @@ void OALL_ING_WIN::set_up_grid() {
       {"YMLLIMIT", "Alt Sınır,\r\n Ton", true, Qt::AlignRight},
       {"YMULIMIT", "Üst Sınır,\r\n Ton", true, Qt::AlignRight},
       {"YMACOZUM", "Çözüm,\r\n Ton", false, Qt::AlignRight},
-      {"YMGFIAT", "Gölge\r\nFiyat", false, Qt::AlignRight},
+      // In the prices' unit: per kilogram of the amount's ton when prices are Krş/Kg.
+      {"YMGFIAT", "Gölge Fiyat,\r\n" + units.price_unit, false, Qt::AlignRight},
       {"YMOCOZUM", "Ö. Çözüm,\r\n Ton", false, Qt::AlignRight},
       {"YMCFARKI", "Fark-I,\r\n Ton", false, Qt::AlignRight},
       {"YMKCOZUM", "K. Çözüm,\r\n Ton", false, Qt::AlignRight},
@@ -553,28 +573,45 @@ void OALL_ING_WIN::MARJ_EKO_ANALIZ_SB() {
   }
   // The formulas are solved on worker threads while this thread waits in an
   // event loop of its own, free to draw the progress dialog and to take its stop
-  // button (or Enter); a stopped sweep ends without a result.
+  // button (or Enter); a stopped sweep ends without a result. The workers start
+  // once the dialog has been drawn: on a busy machine the dialog would otherwise
+  // wait behind them for its first turn.
   alert_ = new ALERT(this);
-  alert_->show_centred();
   bool stopped = false;
   {
     QEventLoop loop;
     QTimer counter;
-    editors::SweepJob job(plan, 0, editors::state().sweep_pace,
-                          [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
-    connect(alert_->OCCPBDURDUR, &QPushButton::clicked, &loop, [&job] { job.stop(); });
+    std::optional<editors::SweepJob> job;
+    auto start = [&] {
+      if (job) return;
+      if (alert_->LCANCEL) {
+        loop.quit();
+        return;
+      }
+      job.emplace(plan, 0, editors::state().sweep_pace,
+                  [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
+      counter.start(50);
+    };
+    OnFirstPaint drawn(alert_, [&] { QTimer::singleShot(0, &loop, start); });
+    QTimer::singleShot(500, &loop, start);  // a dialog the window system never shows
+    connect(alert_->OCCPBDURDUR, &QPushButton::clicked, &loop, [&] {
+      if (job) job->stop();
+      else loop.quit();
+    });
     connect(&counter, &QTimer::timeout, &loop, [this, &job] {
-      alert_->NCOUNTER = unsigned(job.solved());
+      alert_->NCOUNTER = unsigned(job->solved());
       alert_->ODCFT_COUNTER->setText("iterasyon: " + QString::number(alert_->NCOUNTER));
     });
-    counter.start(50);
-    if (!job.wait_for(std::chrono::milliseconds(0))) loop.exec();
-    // Only the sweep's end ends the loop, unless the program is quitting.
-    if (!job.wait_for(std::chrono::milliseconds(0))) job.stop();
-    while (!job.wait_for(std::chrono::seconds(1))) {
+    alert_->show_centred();
+    loop.exec();
+    if (job) {
+      // Only the sweep's end ends the loop, unless the program is quitting.
+      if (!job->wait_for(std::chrono::milliseconds(0))) job->stop();
+      while (!job->wait_for(std::chrono::seconds(1))) {
+      }
     }
-    stopped = alert_->LCANCEL || job.stopped();
-    if (!stopped) editors::publish_sweep(plan, editors::sweep_result(plan, job.shares()));
+    stopped = alert_->LCANCEL || !job || job->stopped();
+    if (!stopped) editors::publish_sweep(plan, editors::sweep_result(plan, job->shares()));
   }
   alert_->hide();
   delete alert_;

@@ -84,7 +84,7 @@ ui::MenuTable STANDARDSHELLMENU() {
               item(17277, "&Anyon-Katyon Farkı Hesapla", "DCAD_CALC", "Anyon-katyon farkı verilerini hesapla"),
               item(17278, "&Elektrolit Dengesi Hesapla", "ED_CALC", "Elektrolit dengesi verilerini hesapla"),
               end_popup(),
-              popup(17279, "&Pencere", "PENCERE", "Arrange child windows"),
+              popup(17279, "&Pencere", "PENCERE", "Alt pencereleri düzenle"),
               item(17280, "&Küçült", "WINDOWCASCADE", "Alt pencereyi küçük olarak düzenle"),
               separator(),
               item(17282, "&Diz...", "WINDOWTILE", "Alt pencereyi dizili düzenle"),

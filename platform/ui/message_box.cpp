@@ -1,5 +1,11 @@
 #include "platform/ui/message_box.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <functional>
+
+#include "platform/process.h"
+
 namespace zeva {
 
 MsgAnswer message_box(WindowHandle owner, std::string_view title, std::string_view text, MsgIcon icon,
@@ -12,6 +18,16 @@ void show_notice(WindowHandle owner, const Notice& notice) {
 }
 
 NoticeFn notices_in(WindowHandle owner) {
+  // A notice that another thread hands back (a PDF viewer failing late) is
+  // shown from the windows' own thread.
+  static const bool posting = [] {
+    set_main_thread_poster([](std::function<void()> work) {
+      if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+    });
+    return true;
+  }();
+  (void)posting;
   return [owner](const Notice& notice) { show_notice(owner, notice); };
 }
 

@@ -94,12 +94,13 @@ MultiMixCommands::MultiMixCommands(SSHELLWINDOW* shell) : QObject(shell), shell_
   editors::state().choose_formula_entry = [](int entry) {
     if (entry >= 1) shell::multi_mix().choose_set_formula(std::size_t(entry));
   };
+  // One name for the set files in both dialogs.
+  static constexpr const char* kFileType = "ZEVA_Tuvo Veri Dosyası (*.QEN)";
   h.choose_open = [this] {
-    return ask_file(FileDialogKind::Open, shell_, "Aç...", folder_set().DATAFOLDER, "ZEVA_Tuvo Veri Dosyası(*.QEN)",
-                    "*.QEN");
+    return ask_file(FileDialogKind::Open, shell_, "Aç...", folder_set().DATAFOLDER, kFileType, "*.QEN");
   };
   h.choose_save_as = [this](const std::string& current) {
-    return ask_file(FileDialogKind::SaveAs, shell_, "Farklı Kaydet", current, "ZEVA_Vesk Veri Dosyası (*.QEN)", "*.QEN");
+    return ask_file(FileDialogKind::SaveAs, shell_, "Farklı Kaydet", current, kFileType, "*.QEN");
   };
   if (!mm.prompts.choose)
     mm.prompts.choose = [](WindowHandle owner, const std::string& caption, const std::vector<std::string>& items) {

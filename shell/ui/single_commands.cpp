@@ -27,13 +27,13 @@ namespace {
 
 SingleMixCommands::SingleMixCommands(SSHELLWINDOW* shell) : QObject(shell), shell_(shell) {
   setObjectName("SingleMixCommands");
+  // One name for the formula files in both dialogs.
+  static constexpr const char* kFileType = "ZEVA_Tuvo Veri Dosyası (*.QXD)";
   choose_open = [](QWidget* owner) {
-    return q(ask_file(FileDialogKind::Open, owner, "Aç...", folder_set().DATAFOLDER, "ZEVA_Tuvo Veri Dosyası(*.QXD)",
-                      "*.QXD"));
+    return q(ask_file(FileDialogKind::Open, owner, "Aç...", folder_set().DATAFOLDER, kFileType, "*.QXD"));
   };
   choose_save_as = [](QWidget* owner, const QString& current) {
-    return q(ask_file(FileDialogKind::SaveAs, owner, "Farklı Kaydet", current.toStdString(),
-                      "ZEVA_Mose Veri Dosyası (*.QXD)", "*.QXD"));
+    return q(ask_file(FileDialogKind::SaveAs, owner, "Farklı Kaydet", current.toStdString(), kFileType, "*.QXD"));
   };
   shell::SingleMix& sm = shell::single_mix();
   sm.owner = shell;

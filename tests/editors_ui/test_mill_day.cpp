@@ -9,7 +9,9 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QRegularExpression>
+
 #include <QRadioButton>
 
 #include <map>
@@ -467,6 +469,116 @@ TEST_F(MillDay, SaveAsInSingleMixLeavesTheOpenFileAsItWas) {
   ASSERT_TRUE(formula::read_formula(t, formula::ReadOptions{}, &saved));
   EXPECT_EQ(price_in(saved.formula, "Mısır"), "     13.000");
   EXPECT_EQ(on_disk(copy).rows, on_disk(layer).rows);
+}
+
+// Counts the paints of progress windows.
+class PaintCounter : public QObject {
+public:
+  explicit PaintCounter(std::atomic<int>& paints) : paints_(paints) { qApp->installEventFilter(this); }
+  ~PaintCounter() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint && qobject_cast<ui::ALERT*>(o)) ++paints_;
+    return false;
+  }
+
+private:
+  std::atomic<int>& paints_;
+};
+
+// Every core busy with other work (twice as many spinning threads as there are
+// processors, started before the sweep): the sweep's progress is drawn and its
+// stop button is taken within a fraction of a second, whenever it is clicked.
+TEST_F(MillDay, ASweepStopsAtOnceWhileEveryCoreIsBusy) {
+  ui::SSHELLWINDOW shell;
+  shell.resize(1280, 800);
+  shell.show();
+  QApplication::processEvents();
+  shell.MB_SOLUTION();
+  std::string why;
+  ASSERT_TRUE(mm().new_set({{"BR-1", "10", "BR1.QXD"}, {"BR-2", "20", "BR2.QXD"}, {"BR-3", "5", "BR3.QXD"},
+                            {"YT-1", "15", "YT1.QXD"}},
+                           "Yük", &why))
+      << why;
+  auto* w = qobject_cast<ui::OALL_ING_WIN*>(shell.GETDWINDOW("OALL_ING_WIN"));
+  ASSERT_NE(w, nullptr);
+  test::click_tool(w->own_menu(), 30651);
+  QApplication::processEvents();
+  ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
+
+  std::atomic<bool> busy{true};
+  std::vector<std::thread> load;
+  for (unsigned i = 0; i < 2 * std::max(1u, std::thread::hardware_concurrency()); ++i)
+    load.emplace_back([&busy] {
+      volatile unsigned long n = 0;
+      while (busy.load(std::memory_order_relaxed)) n = n + 1;
+    });
+  struct Unload {
+    std::atomic<bool>& busy;
+    std::vector<std::thread>& load;
+    ~Unload() {
+      busy = false;
+      for (std::thread& t : load) t.join();
+    }
+  } unload{busy, load};
+
+  // The progress window's paints, as the first solve of a sweep found them.
+  std::atomic<int> paints{0}, paints_at_first_solve{-1};
+  PaintCounter counter_of_paints(paints);
+  // Each solve takes 3 ms more of the processor, as on a slow machine: the
+  // 4000 solves take longer than the test waits.
+  editors::state().sweep_pace = [&](lp::SweepControl&) {
+    int unset = -1;
+    paints_at_first_solve.compare_exchange_strong(unset, paints.load());
+    QElapsedTimer spent;
+    spent.start();
+    volatile unsigned long n = 0;
+    while (spent.elapsed() < 3) n = n + 1;
+  };
+  // Clicked while the first steps are solved, and again a while into the sweep.
+  for (int wait_ms : {0, 400}) {
+    SCOPED_TRACE(wait_ms);
+    w->BROWSER->go_to_row(row_of(w, "Soya Küs. %44"));
+    qint64 shown_after = -1, clicked_at = -1;
+    paints = 0;
+    paints_at_first_solve = -1;
+    QString counter;
+    QElapsedTimer clock;
+    when_shown<ui::HMFIYAT_ARALIGI_WIN>([&](ui::HMFIYAT_ARALIGI_WIN& d) {
+      retype(d.SLE_BFIYATI, "10");
+      retype(d.SLE_SFIYAT, "1009");
+      retype(d.SLE_AARALIGI, "1");
+      clock.start();
+      click(d.findChild<QPushButton*>("PB_TAMAM"));
+      when_shown<ui::ALERT>(
+          [&](ui::ALERT& a) {
+            shown_after = clock.elapsed();
+            QTimer::singleShot(wait_ms, &a, [&, alert = &a] {
+              counter = alert->ODCFT_COUNTER->text();
+              clicked_at = clock.elapsed();
+              click(alert->OCCPBDURDUR);
+            });
+          },
+          true);
+    });
+    ASSERT_TRUE(w->context_menu()->trigger(9756));
+    const qint64 ended_at = clock.elapsed();
+    ASSERT_GE(clicked_at, 0);
+    // From the moment the user meant to click: a late turn of the window's thread counts.
+    const qint64 taken = ended_at - (shown_after + wait_ms);
+    std::printf("progress shown after %lld ms, clicked %lld ms late, stop taken in %lld ms (%s)\n",
+                (long long)shown_after, (long long)(clicked_at - shown_after - wait_ms), (long long)taken,
+                counter.toUtf8().constData());
+    EXPECT_LT(shown_after, 500) << "the progress window came late";
+    EXPECT_LT(taken, 500) << "the stop was taken late";
+    if (wait_ms > 0) {
+      EXPECT_TRUE(counter.startsWith("iterasyon: ")) << "no progress drawn under load";
+    }
+    EXPECT_GT(paints_at_first_solve.load(), 0) << "the workers started before the progress window was drawn";
+    QApplication::processEvents();
+    EXPECT_EQ(w->sweep_progress(), nullptr);
+    EXPECT_EQ(shell.GETDWINDOW("MEKO_ANAL_WIND"), nullptr);
+  }
+  editors::state().sweep_pace = {};
 }
 
 } // namespace

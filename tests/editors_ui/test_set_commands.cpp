@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <cmath>
 #include <map>
 
+#include "common/text_numbers.h"
 #include "dialogs/ui/add_ingredient_dialog.h"
 #include "editors/editor_state.h"
 #include "editors/ui/all_ingredient_window.h"
@@ -18,10 +20,13 @@
 #include "editors/ui/set_window_dialogs.h"
 #include "formula/formula_object.h"
 #include "optimizer/optimizer_state.h"
+#include "optimizer/set_table.h"
 #include "optimizer/ui/progress_dialogs.h"
 #include "shared_tables/feed_code_table.h"
 #include "set_driver.h"
+#include "platform/ui/file_dialogs.h"
 #include "shell/ui/shell_window.h"
+#include "shell/ui/single_commands.h"
 #include "support/screenshot.h"
 
 using namespace zeva;
@@ -382,6 +387,90 @@ TEST_F(SetCommands, ReportDataDialogsAnswerAndCancelKeepsEarlierEdits) {
   EXPECT_EQ(all.SHAZIR, "Veli");
 }
 
+// Opening the set that is open already (from the Open dialog) keeps it and its
+// window: the window comes forward, nothing is closed or read again.
+TEST_F(SetCommands, OpeningTheOpenSetBringsItsWindowForward) {
+  ui::Menu* m = shell.menu();
+  mm().hooks.choose_save_as = [this](const std::string&) { return (data_folder() / "ACIK").string(); };
+  script->clear();
+  script->answer(MsgAnswer::No);
+  ASSERT_TRUE(m->trigger(mb_id::kSaveAs));
+  ASSERT_TRUE(mm().set_file_open());
+  ui::OALL_ING_WIN* w = window();
+  ASSERT_NE(w, nullptr);
+  w->BROWSER->go_to_row(3);
+  test::click_tool(w->own_menu(), 30651);  // solved: a reopen would lose it
+  QApplication::processEvents();
+  ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
+  const int solves = optimizer::state().NMBCOZSAY();
+  mm().hooks.choose_open = [this] { return (data_folder() / "ACIK.QEN").string(); };
+  script->clear();
+  m->trigger(mb_id::kOpen);
+  QApplication::processEvents();
+  EXPECT_EQ(window(), w) << "the set's window vanished";
+  ASSERT_NE(window(), nullptr);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(shell.active_child(), w);
+  EXPECT_TRUE(mm().loaded());
+  EXPECT_EQ(optimizer::state().NMBCOZSAY(), solves);
+  EXPECT_EQ(codes(), (std::vector<std::string>{"BR-1=10", "BR-2=20", "BR-3=5"}));
+}
+
+// A set-wide limit's shadow price is in the prices' unit, which its column
+// says: one more ton of the limit changes the set's cost by the figure times a
+// ton in that unit.
+TEST_F(SetCommands, ASetWideShadowPriceIsInThePricesUnit) {
+  ui::OALL_ING_WIN* w = window();
+  ASSERT_NE(w, nullptr);
+  const optimizer::CostUnits units = optimizer::set_cost_units();
+  ui::GridColumn* shadow = w->BROWSER->GETOPENCOLUMN("YMGFIAT");
+  ASSERT_NE(shadow, nullptr);
+  EXPECT_EQ(shadow->caption, QString::fromStdString("Gölge Fiyat,\r\n" + units.price_unit));
+  const std::uint32_t wheat = record_of(w, "Buğday");
+  const int row = w->BROWSER->row_of_recno(wheat);
+  auto cost_with_limit = [&](const char* tons) {
+    test::edit_cell(w->BROWSER, row, 6, tons);
+    test::click_tool(w->own_menu(), 30651);
+    QApplication::processEvents();
+    EXPECT_EQ(optimizer::state().CMBOPTI(), "E");
+    return optimizer::state().NMBMALIYETI;
+  };
+  const double at_10 = cost_with_limit("10");
+  const std::string figure = formula::trim(optimizer::state().MB_ULTYMGIR[wheat - 1][formula::YMAZFIAT]);
+  ASSERT_FALSE(figure.empty());
+  ASSERT_NE(figure.find_first_of("123456789"), std::string::npos) << "the limit binds: " << figure;
+  const double at_11 = cost_with_limit("11");
+  // Per ton in the prices' unit: tons x price x factor is money in the cost unit.
+  EXPECT_NEAR(std::fabs(at_11 - at_10), std::fabs(text_to_number(figure)) * units.factor,
+              0.02 * std::fabs(text_to_number(figure)) * units.factor)
+      << figure << " " << units.price_unit;
+  test::save_screenshot(&shell, "set_all_ingredients_shadow_unit");
+}
+
+// The dialogs' file types carry one name, in Open and Save As of both modes,
+// and the set window's menus speak Turkish in the status bar.
+TEST_F(SetCommands, FileTypesAndStatusTextsAreTheProgramsOwn) {
+  ui::ScopedScriptedFileDialogs dialogs;
+  mm().hooks.choose_open();
+  mm().hooks.choose_save_as((data_folder() / "A.QEN").string());
+  auto* single = shell.findChild<ui::SingleMixCommands*>();
+  ASSERT_NE(single, nullptr);
+  single->choose_open(&shell);
+  single->choose_save_as(&shell, QString::fromStdString((data_folder() / "A.QXD").string()));
+  ASSERT_EQ(dialogs->asked().size(), 4u);
+  const char* types[] = {"ZEVA_Tuvo Veri Dosyası (*.QEN)", "ZEVA_Tuvo Veri Dosyası (*.QEN)",
+                         "ZEVA_Tuvo Veri Dosyası (*.QXD)", "ZEVA_Tuvo Veri Dosyası (*.QXD)"};
+  for (std::size_t i = 0; i < 4; ++i) {
+    ASSERT_EQ(dialogs->asked()[i].filters.size(), 1u);
+    EXPECT_EQ(dialogs->asked()[i].filters[0].first, types[i]) << i;
+  }
+  ui::OALL_ING_WIN* w = window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->own_menu()->action(30638)->statusTip(), "Alt pencereleri düzenle");
+  EXPECT_EQ(w->own_menu()->action(30643)->statusTip(), "Yazım işlemleri");
+  EXPECT_EQ(w->context_menu()->action(9747)->statusTip(), "Yazım işlemleri");
+}
+
 // Enter in the sweep's progress dialog stops the sweep as its button does.
 TEST_F(SetCommands, EnterStopsASweep) {
   ui::OALL_ING_WIN* w = window();
@@ -418,6 +507,16 @@ TEST_F(SetCommands, AnInfeasibleSetIsShownAsNoSolution) {
   ASSERT_EQ(box_texts().size(), 1u);
   EXPECT_EQ(box_texts()[0].rfind("Çözüm Yok", 0), 0u) << box_texts()[0];
   EXPECT_NE(box_texts()[0].find("Set geneli - Buğday (Sabit)"), std::string::npos) << box_texts()[0];
+  // It says where each broken limit is: only the set-wide rows are marked in this window.
+  EXPECT_EQ(box_texts()[0].find("(Çözüm sütununda * ile)"), std::string::npos) << box_texts()[0];
+  EXPECT_NE(box_texts()[0].find("Set geneli sınırlar: bu penceredeki Çözüm sütununda * ile işaretlidir."),
+            std::string::npos)
+      << box_texts()[0];
+  if (box_texts()[0].find(" formülü - ") != std::string::npos) {
+    EXPECT_NE(box_texts()[0].find("Formül sınırları: formülün kendi sınırlığıdır; pencerelerde işaretlenmez"),
+              std::string::npos)
+        << box_texts()[0];
+  }
   for (QLineEdit* box : {w->SLE_COZUM_MAL, w->SLE_COZUM_FARKI, w->SLE_KCOZUM_FARKI})
     EXPECT_TRUE(box->text().trimmed().isEmpty()) << box->objectName().toStdString();
   EXPECT_FALSE(w->SLE_KCOZUM_MAL->text().trimmed().isEmpty()) << "the saved cost is a result";

@@ -427,6 +427,26 @@ TEST_F(MultiMixTest, OpenRefusesWhatIsNoUsableSetFile) {
   EXPECT_EQ(formula::mbset().AMBSETDATA[0].PAMOUNT, "99");
 }
 
+// The status bar says the changes are saved only after the question whether
+// the formulas are saved too has been answered.
+TEST_F(MultiMixTest, TheSavedStatusFollowsTheFormulasQuestion) {
+  new_set_of_three();
+  set_name = "ILK";
+  std::string status, status_at_question;
+  int questions = 0;
+  mm().hooks.status = [&](const std::string& s) { status = s; };
+  mm().hooks.ask = [&](const Notice&, MsgButtons) {
+    ++questions;
+    status_at_question = status;
+    return MsgAnswer::No;
+  };
+  formula::mbset().mark_changed();
+  ASSERT_TRUE(mm().FILESAVE());
+  ASSERT_EQ(questions, 1);
+  EXPECT_NE(status_at_question, shell::kSavedStatus);
+  EXPECT_EQ(status, shell::kSavedStatus);
+}
+
 TEST_F(MultiMixTest, SaveAsWritesTheSetUnderANewNameInTheDataFolder) {
   new_set_of_three();
   set_name = "ILK";

@@ -4,6 +4,13 @@
 // tests/fixtures/reports (ZEVA_UPDATE_GOLDEN=1 rewrites them: review first).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
 #include <deque>
 
 #include "common/report_file.h"
@@ -155,6 +162,62 @@ TEST_F(MultiReportsTest, CurrentAndSavedReportsOfASolvedSet) {
   choices = {1};
   EXPECT_FALSE(mm().KRAPORAL());
   EXPECT_EQ(last_report().CLASTREPFILE, last);
+}
+
+// A row with a lower and an upper limit is two rows of the programme: each line
+// of a set formula's report shows its own row's shadow price, as the single-mix
+// report does.
+TEST_F(MultiReportsTest, EachLimitOfARowWithTwoShowsItsOwnShadowPrice) {
+  new_set_of_three();
+  ASSERT_EQ(mm().solve_set(), shell::SetSolve::Optimal);
+  int checked = 0;
+  for (unsigned choice : {2u, 3u, 4u}) {
+    const std::string text = report(true, choice, 1);
+    std::istringstream lines(text);
+    for (std::string l; std::getline(lines, l);) {
+      // "Kod Adı Üst limit value shadow": an upper limit the value stays below has a shadow price of 0.
+      std::istringstream cells(l);
+      std::string code, name, type, limit, value, shadow;
+      if (!(cells >> code >> name >> type >> limit >> value) || type != "Üst") continue;
+      std::getline(cells, shadow);
+      if (!(text_to_number(value) < text_to_number(limit) - 1e-4)) continue;
+      EXPECT_EQ(reports::trim(shadow), "0.0000") << l;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 0) << "no upper limit that does not bind";
+}
+
+// On a desktop without a PDF program xdg-open tries its fallbacks for seconds
+// before it fails: the user is told when it does, with the file's name.
+TEST_F(MultiReportsTest, AViewerThatFailsLateIsReportedWithTheFile) {
+  const fs::path bin = test::fresh_dir("viewer");
+  std::ofstream(bin / "xdg-open") << "#!/bin/sh\n/bin/sleep 2\nexit 3\n";
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  const char* old_path = std::getenv("PATH");
+  const std::string saved_path = old_path ? old_path : "";
+  setenv("PATH", (bin.string() + ":" + saved_path).c_str(), 1);
+  auto told = std::make_shared<std::pair<std::mutex, std::vector<std::string>>>();
+  mm().hooks.tell = [told](const Notice& n) {
+    std::lock_guard<std::mutex> lock(told->first);
+    told->second.push_back(n.text);
+  };
+  mm().hooks.open_pdf = {};  // the desktop's viewer
+  new_set_of_three();
+  ASSERT_EQ(mm().solve_set(), shell::SetSolve::Optimal);
+  report(true, 2, 2, 2);
+  const fs::path pdf = folder_set().DATAROOT / "PDF_Out" / "ZEVA_Tuvo_Cozum_Sonuclari.pdf";
+  ASSERT_TRUE(fs::exists(pdf));
+  auto texts = [told] {
+    std::lock_guard<std::mutex> lock(told->first);
+    return told->second;
+  };
+  EXPECT_TRUE(texts().empty()) << "nothing is known yet";
+  for (int i = 0; i < 1000 && texts().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  setenv("PATH", saved_path.c_str(), 1);
+  ASSERT_EQ(texts().size(), 1u);
+  EXPECT_EQ(texts()[0].rfind(pdf.string() + " dosyası yazıldı, fakat PDF görüntüleyici açılamadı.", 0), 0u) << texts()[0];
+  EXPECT_NE(texts()[0].find("Bu tür belgeleri açacak bir program bulunamadı"), std::string::npos) << texts()[0];
 }
 
 TEST_F(MultiReportsTest, AFormulaWithoutSavedSolutionIsReportedAsSuch) {

@@ -1,6 +1,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <gtest/gtest.h>
 #include <thread>
 #include <unistd.h>
@@ -152,6 +154,28 @@ TEST(Process, ViewerAndCalculatorFailuresComeWithTheirReason) {
   why.clear();
   EXPECT_TRUE(open_document(pdf.string(), &why, 50));
   EXPECT_EQ(why, "");
+  // One that fails after the wait (a desktop without a PDF program tries its
+  // fallbacks for seconds) is told when it does; one that ends well is not.
+  struct Late {
+    std::mutex m;
+    std::vector<std::string> reasons;
+  };
+  auto late = std::make_shared<Late>();
+  auto tell = [late](const std::string& r) {
+    std::lock_guard<std::mutex> lock(late->m);
+    late->reasons.push_back(r);
+  };
+  auto told = [late] {
+    std::lock_guard<std::mutex> lock(late->m);
+    return late->reasons;
+  };
+  fake("xdg-open", "/bin/sleep 1\nexit 0");
+  EXPECT_TRUE(open_document(pdf.string(), &why, 50, tell));
+  fake("xdg-open", "/bin/sleep 1\nexit 3");
+  EXPECT_TRUE(open_document(pdf.string(), &why, 50, tell));
+  for (int i = 0; i < 500 && told().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(told(), std::vector<std::string>{"Bu tür belgeleri açacak bir program bulunamadı (xdg-open)."});
 
   EXPECT_FALSE(launch_calculator(&why));
   EXPECT_NE(why.find("Hesap makinesi bulunamadı"), std::string::npos) << why;

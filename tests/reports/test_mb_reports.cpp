@@ -92,8 +92,28 @@ TEST(SetReports, RowsLimitsAndShortForms) {
   EXPECT_EQ(summary.date_line, "Tarih: 01/02/2026  Saat: 09:00:00");
 
   // A solve without optimum says so; a saved view without a saved solution says so and stops.
+  // Its values are no mix: the report lists the broken limits, never amounts,
+  // mixer entries, costs or totals.
   v.optimum = false;
-  EXPECT_TRUE(has(formula_detailed_report(v, kClock).text(), "§ ÇÖZÜM DURUMU: Optimum Çözüm Bulunamadı."));
+  v.unmet = {"HP (Alt)", "Premiks (Sabit)"};
+  for (const std::string& text : {formula_detailed_report(v, kClock).text(), formula_summary_report(v, kClock).report.text()}) {
+    EXPECT_TRUE(has(text, "Optimum Çözüm Bulunamadı")) << text;
+    EXPECT_TRUE(has(text, "§ KARŞILANAMAYAN SINIRLIKLAR:")) << text;
+    EXPECT_TRUE(has(text, "          Premiks (Sabit)")) << text;
+    for (const char* none : {"Seçilen Yem Maddeleri", "TOPLAM:", "MALİYET DURUMU", "Mikser", "§ SINIRLIKLAR:"})
+      EXPECT_FALSE(has(text, none)) << none << "\n" << text;
+  }
+  {
+    SetReportView all;
+    all.optimum = false;
+    all.unmet = {"Set geneli - Buğday (Sabit)", "B-1 formülü - HP (Alt)"};
+    all.rows = {{"12", "Mısır", "     10.000", "", "", "", "      6.000", "", "", "", "", "", "     60.000", "", ""}};
+    all.current_tons = 6;
+    const std::string text = all_formula_report(all, kClock).report.text();
+    EXPECT_TRUE(has(text, "       B-1 formülü - HP (Alt)")) << text;
+    for (const char* none : {"Mısır", "TOPLAM:", "A.Çözüm"}) EXPECT_FALSE(has(text, none)) << none << "\n" << text;
+  }
+  v.unmet.clear();
   v.saved = true;
   v.has_solution = false;
   const std::string none = formula_detailed_report(v, kClock).text();

@@ -175,8 +175,8 @@ std::string line_with(const ReportText& t, const std::string& start) {
   return "";
 }
 
-// After an end in phase 1 the costs are 0: so are the unit cost and, at most, the
-// highest prices, whatever the columns' prices.
+// The highest prices and shadow prices at their edges; after an end in phase 1
+// (costs 0) the report shows none of the amounts or costs.
 TEST(DetailedReport, PriceAndShadowTextsAtTheirEdges) {
   const struct {
     double reduced, shadow;
@@ -193,6 +193,14 @@ TEST(DetailedReport, PriceAndShadowTextsAtTheirEdges) {
   };
   for (const auto& c : cases) {
     ReportText t = detailed_report(two_columns(c.reduced, c.shadow, c.cost), {"01/02/2026", "08:00:00"});
+    if (c.cost) {
+      // An end in phase 1: no amounts, prices, costs or totals that read like a mix.
+      EXPECT_NE(line_with(t, "        § KARŞILANAMAYAN SINIRLIKLAR:"), "");
+      for (const char* none : {"            1 A", "            2 B", "        § MALİYET", "        § MEVCUT ÇÖZÜM:",
+                               "              TOPLAM:", "        § SINIRLIKLAR:"})
+        EXPECT_EQ(line_with(t, none), "") << none;
+      continue;
+    }
     std::string b = line_with(t, "            2 B");
     ASSERT_FALSE(b.empty());
     EXPECT_EQ(b.substr(52, 11), num(-std::fabs(c.reduced), 11, 3));
