@@ -104,6 +104,7 @@ private:
     const char* source_open;
   };
   bool import_whole(const std::filesystem::path& source, const CopyTexts& texts);
+  bool import_tables(const std::filesystem::path& source, const CopyTexts& texts);
   // The new nutrient table, filled from an old table.
   bool build_nutrients(const std::filesystem::path& old_table, const StepTexts& texts,
                        const std::function<void(DbfTable&, DbfTable&)>& fill);
