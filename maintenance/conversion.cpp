@@ -190,6 +190,12 @@ std::string backup_owner(const fs::path& folder) {
   return {};
 }
 
+std::string conversion_question(const std::string& farm, const fs::path& source) {
+  return "\"" + farm + "\" işletmesinin referans matrisi, besin maddesi tanımları, hayvan türü BM özellikleri ve "
+         "hayvan türü kodları, şu kaynaktan dönüştürülenlerle değiştirilecek:\r\n\r\n" + source.string() +
+         "\r\n\r\nDönüştürme başlatılsın mı?";
+}
+
 bool run_conversion_command(const ConversionCommand& command, const std::string& path_text,
                             const NoticeHooks& notice) {
   const std::string text = trim_right(path_text);
@@ -212,6 +218,10 @@ bool run_conversion_command(const ConversionCommand& command, const std::string&
     pass_on(notice.tell, {"Uyarı...", command.missing_message, MsgIcon::Information});
     return false;
   }
+  // A conversion replaces the open farm's four tables: only when the user says so.
+  if (std::string_view(command.conversion_code) != "OK_12" &&
+      !asked_yes(notice.ask, {"Duyuru...", conversion_question(folder_set().FARMCODE, file), MsgIcon::Question}))
+    return false;
   // Whose backup: another farm's tables are brought in only when the user says so.
   if (std::string_view(command.conversion_code) == "OK_12") {
     const std::string& open = folder_set().FARMCODE;

@@ -43,6 +43,14 @@ protected:
     source = zeva::test::fresh_dir("eski");
     for (const char* name : kFarmTables) before[name] = zeva::test::read_file(farm(name));
     notice = hooks();
+    // The question before a conversion: Yes unless `answers` says otherwise.
+    notice.ask = [this](const Notice& q, MsgButtons) {
+      asked.push_back(q.text);
+      if (answers.empty()) return MsgAnswer::Yes;
+      const MsgAnswer a = answers.front();
+      answers.pop_front();
+      return a;
+    };
     notice.show = [this] { ++notices; };
     notice.close = [this] { --notices; };
   }
@@ -112,6 +120,7 @@ def table(name, spec, rows, upper=True):
   std::map<std::string, std::string> before;
   maint::NoticeHooks notice;
   int notices = 0;
+  std::vector<std::string> asked;
 };
 
 TEST_F(Conversion, Version25BuildsNutrientsFromFieldsAndUnitsRow) {
@@ -122,6 +131,12 @@ table('MATNRC', 'KOD N(3,0); YM_ADI C(30); FIATI C(11); STOKDA L; KM C(11); HP N
   (9, 'Arpa', '3.900', False, '89.0000', 11.25, ''),
 ], upper=False)
 )");
+  answers = {MsgAnswer::No};
+  EXPECT_FALSE(run("OK_25DONUS", (source / "MATNRC.DBF").string()));
+  EXPECT_EQ(asked, std::vector<std::string>{maint::conversion_question("Temel", source / "MATNRC.dbf")});
+  EXPECT_NE(asked.at(0).find("\"Temel\" işletmesinin"), std::string::npos);
+  EXPECT_TRUE(told.empty());
+  EXPECT_TRUE(farm_unchanged());
   ASSERT_TRUE(run("OK_25DONUS", (source / "MATNRC.DBF").string()));  // found as MATNRC.dbf
   EXPECT_EQ(told, std::vector<std::string>{"ZEVA_Mose 2.5 veritabanı dönüştürme işlemi tamamlandı..."});
   EXPECT_EQ(told_notices.at(0).title, "Bilgi...");

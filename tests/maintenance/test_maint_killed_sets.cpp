@@ -385,7 +385,8 @@ TEST_F(KilledSets, Version25Conversion) {
   }
   const auto before = save_files(farm_tables());
   auto work = [&] {
-    maint::run_conversion_command(*maint::find_conversion_command("OK_25DONUS"), (source / "MATNRC.DBF").string(), {});
+    maint::run_conversion_command(*maint::find_conversion_command("OK_25DONUS"), (source / "MATNRC.DBF").string(),
+                                  {{}, {}, {}, [](const Notice&, MsgButtons) { return MsgAnswer::Yes; }});
   };
   kill_repeatedly([&] { put_files(before); }, work, farm_tables(), folders(), 34);
 }
