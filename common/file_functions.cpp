@@ -89,7 +89,8 @@ std::vector<fs::path> table_files(const fs::path& table) {
   files.push_back(t);
   for (const char* ext : kCompanions) {
     fs::path c = find_existing_path(companion(t, ext));
-    if (exists_no_follow(c)) files.push_back(c);
+    // An index file is no companion of itself.
+    if (exists_no_follow(c) && c != t) files.push_back(c);
   }
   return files;
 }

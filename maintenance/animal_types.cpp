@@ -56,6 +56,7 @@ void shift_flags_for_delete(std::vector<FlagRow>& flags, std::size_t position, s
 
 bool AnimalTypeList::load(Notice* failure) {
   folder_ = folder_set().FARMFOLDER;
+  read_.remember(folder_, {kAnimalTypeTable, kFlagTable});
   const fs::path file = folder_ / kAnimalTypeTable;
   if (!file_exists(file) && !create_with_first_row(file, animal_type_structure()))
     return failed(failure, {"Hata...", "Hayvan türü kod veritabanı oluşturulamadı...", MsgIcon::Stop});
@@ -64,11 +65,13 @@ bool AnimalTypeList::load(Notice* failure) {
     return false;
   flags_.clear();
   flags_loaded_ = changed_ = shifted_ = blank_rows_ = false;
+  read_.remember_created();
   return true;
 }
 
 void AnimalTypeList::assign(fs::path folder, std::vector<AnimalTypeRow> rows) {
   folder_ = std::move(folder);
+  read_ = {};
   rows_ = std::move(rows);
   flags_.clear();
   flags_loaded_ = changed_ = shifted_ = blank_rows_ = false;
@@ -145,7 +148,7 @@ void AnimalTypeList::drop_blank_rows() {
   changed_ = changed;
 }
 
-bool AnimalTypeList::save(std::string* error) {
+bool AnimalTypeList::save(std::string* error, const OverwriteTables& overwrite) {
   auto fail = [&](const std::string& why) {
     *error = "Hayvan türü kod tanımları kaydedilemedi!\r\n\r\n" + why +
              "\r\n\r\nHiçbir değişiklik kaydedilmedi; işletmenin veritabanı dosyaları önceki halleriyle duruyor.";
@@ -165,8 +168,13 @@ bool AnimalTypeList::save(std::string* error) {
                    [&](DbfTable& t, std::string* w) { return write_flag_rows(t, flags_, w); }, &why))
       return fail(why);
   }
+  if (!may_save_over(read_, overwrite, &why)) {
+    if (why.empty()) error->clear();
+    return why.empty() ? false : fail(why);
+  }
   if (!set.commit(&why)) return fail(why);
   changed_ = shifted_ = false;
+  read_.remember();
   return true;
 }
 
@@ -174,6 +182,7 @@ bool AnimalTypeList::save(std::string* error) {
 
 bool load_flag_editor(FlagEditorData* data, Notice* failure) {
   data->folder = folder_set().FARMFOLDER;
+  data->read.remember(data->folder, {kFlagTable});
   std::vector<AnimalTypeRow> types;
   if (!read_farm_table(data->folder / kAnimalTypeTable,
                   [&](DbfTable& t, std::string* e) { return read_animal_type_rows(t, &types, e); }, failure))
@@ -183,6 +192,7 @@ bool load_flag_editor(FlagEditorData* data, Notice* failure) {
   const fs::path file = data->folder / kFlagTable;
   if (!file_exists(file) && !create_with_first_row(file, flag_structure(12)))
     return failed(failure, {"Hata...", "Hayvan türü BM özellik veritabanı oluşturulamadı...", MsgIcon::Stop});
+  data->read.remember_created();
   if (!read_farm_table(
           file, [&](DbfTable& t, std::string* e) { return read_flag_rows(t, &data->rows, e); }, failure))
     return false;
@@ -195,14 +205,22 @@ bool load_flag_editor(FlagEditorData* data, Notice* failure) {
   return true;
 }
 
-bool save_flag_rows(const fs::path& folder, const std::vector<FlagRow>& rows, std::string* error) {
+bool save_flag_rows(const fs::path& folder, const std::vector<FlagRow>& rows, std::string* error, TablesRead* read,
+                    const OverwriteTables& overwrite) {
   TableSet set;
   std::string why;
   DbfTable* live = set.hold(folder / kFlagTable, &why);
-  if (live && set.build(folder / kFlagTable, live->structure(),
-                        [&](DbfTable& t, std::string* w) { return write_flag_rows(t, rows, w); }, &why) &&
-      set.commit(&why))
+  if (live && read && !may_save_over(*read, overwrite, &why) && why.empty()) {
+    error->clear();
+    return false;
+  }
+  if (live && why.empty() &&
+      set.build(folder / kFlagTable, live->structure(),
+                [&](DbfTable& t, std::string* w) { return write_flag_rows(t, rows, w); }, &why) &&
+      set.commit(&why)) {
+    if (read) read->remember();
     return true;
+  }
   *error = "Hayvan türü BM özellikleri kaydedilemedi!\r\n\r\n" + why +
            "\r\n\r\nHiçbir değişiklik kaydedilmedi; işletmenin veritabanı dosyaları önceki halleriyle duruyor.";
   return false;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "maintenance/editor_claims.h"
 #include "maintenance/reference_rows.h"
 
 namespace zeva::maint {
@@ -59,8 +60,10 @@ public:
 
   // Writes the type table and, when the flags were shifted, the flag table,
   // as one set. False with *error when anything failed: nothing is written and
-  // the list stays changed.
-  bool save(std::string* error);
+  // the list stays changed. Tables another program changed since load() are
+  // saved over only when `overwrite` says so: false with *error empty when
+  // the user said No, naming them when nobody was asked.
+  bool save(std::string* error, const OverwriteTables& overwrite = {});
 
 private:
   bool load_flags();
@@ -74,6 +77,7 @@ private:
   bool changed_ = false;
   bool shifted_ = false;
   bool blank_rows_ = false;
+  TablesRead read_;
 };
 
 // ---- the flags editor ----------------------------------------------------------------
@@ -87,12 +91,17 @@ struct FlagEditorData {
   std::vector<std::string> type_names;
   std::vector<FlagRow> rows;
   std::filesystem::path folder;
+  TablesRead read;  // the flag table as it was read
 };
 bool load_flag_editor(FlagEditorData* data, Notice* failure);
 
 // Writes the flag rows over the flag table of `folder`, whole. False with
 // *error when the table is missing, held by another program or cannot be
 // written; it is then as it was.
-bool save_flag_rows(const std::filesystem::path& folder, const std::vector<FlagRow>& rows, std::string* error);
+// With `read`, a flag table that another program changed since it was read is
+// saved over only when `overwrite` says so (false, *error empty after a No),
+// and `read` then remembers the table written.
+bool save_flag_rows(const std::filesystem::path& folder, const std::vector<FlagRow>& rows, std::string* error,
+                    TablesRead* read = nullptr, const OverwriteTables& overwrite = {});
 
 } // namespace zeva::maint

@@ -36,7 +36,15 @@ bool is_farm_folder(const fs::path& folder) {
 } // namespace
 
 std::vector<std::string> backup_set() {
-  return {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTypeTable, feed_code_names().table.filename().string()};
+  const FeedCodeNames feed = feed_code_names();
+  std::vector<std::string> set = {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTypeTable,
+                                  feed.table.filename().string()};
+  // The feed-code table's index has a name of its own (FEEDKODX.CDX, <farm>X.CDX),
+  // so it is no companion that comes with the table.
+  std::error_code ec;
+  const fs::path index = find_existing_path(folder_set().FARMFOLDER / feed.index.filename());
+  if (!feed.index.empty() && fs::is_regular_file(index, ec)) set.push_back(feed.index.filename().string());
+  return set;
 }
 
 fs::path default_backup_folder() { return shell::farm_backup_folder(folder_set().FARMCODE); }

@@ -21,7 +21,8 @@ struct NoticeHooks {
 };
 
 // The file names of the open farm's backup set, in copy order: ZVAREFMAT,
-// ZVABMDESC, ZVAHTBMSPEC, ZVAHATUKOD and the farm's feed-code table.
+// ZVABMDESC, ZVAHTBMSPEC, ZVAHATUKOD, the farm's feed-code table and its index
+// file when there is one.
 std::vector<std::string> backup_set();
 
 // The folder the backup dialog proposes: the backup root's VTYed_Tuvo12 for the

@@ -1,5 +1,6 @@
 #include "maintenance/conversion.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "common/file_functions.h"
@@ -12,7 +13,9 @@
 #include "maintenance/table_set.h"
 #include "platform/checked_folder.h"
 #include "platform/cp1254.h"
+#include "platform/file_guard.h"
 #include "platform/folders.h"
+#include "platform/replace_set.h"
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/farm_table.h"
 #include "shared_tables/openers.h"
@@ -65,6 +68,37 @@ void append_weight_row(DbfTable& bm) {
   bm.put_text("ABRRE", centred("AGIRLIK", 12));
   bm.put_text("UNIT", centred("Kg/Kg", 11));
   bm.put_number("DECIM", 4);
+}
+
+// The names a set at work (or one a dead process left) keeps in a folder:
+// intent records, old files' second names, temporaries of new files.
+std::vector<std::string> pending_set_names(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (is_replace_set_name(name) || is_atomic_temp_name(name)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A source folder that a backup is writing, or that a killed backup left
+// half-written, would give tables of two backups: what a dead process left is
+// settled first (finished or rolled back); a folder that still holds a set's
+// files afterwards (a backup at work there now, a folder that cannot be
+// settled) is refused with *why.
+bool settle_source_folder(const fs::path& folder, std::string* why) {
+  std::string settle_failure;
+  recover_folder(folder, &settle_failure);
+  const std::vector<std::string> left = pending_set_names(folder);
+  if (left.empty()) return true;
+  std::string list;
+  for (const std::string& name : left) list += (list.empty() ? "" : ", ") + name;
+  *why = "Seçilen klasörde (" + folder.string() + ") yarım kalmış ya da süren bir yedekleme var: " + list + ".";
+  if (!settle_failure.empty()) *why += "\r\n\r\n" + settle_failure;
+  *why += "\r\n\r\nVeritabanı dosyaları alınmadı; açık işletmenin dosyaları değişmedi.";
+  return false;
 }
 
 } // namespace
@@ -156,6 +190,12 @@ std::string backup_owner(const fs::path& folder) {
   return {};
 }
 
+std::string conversion_question(const std::string& farm, const fs::path& source) {
+  return "\"" + farm + "\" işletmesinin referans matrisi, besin maddesi tanımları, hayvan türü BM özellikleri ve "
+         "hayvan türü kodları, şu kaynaktan dönüştürülenlerle değiştirilecek:\r\n\r\n" + source.string() +
+         "\r\n\r\nDönüştürme başlatılsın mı?";
+}
+
 bool run_conversion_command(const ConversionCommand& command, const std::string& path_text,
                             const NoticeHooks& notice) {
   const std::string text = trim_right(path_text);
@@ -168,11 +208,20 @@ bool run_conversion_command(const ConversionCommand& command, const std::string&
     pass_on(notice.tell, {"Uyarı...", "Program dizininden farklı bir dizin seçilmedi!", MsgIcon::Information});
     return false;
   }
+  std::string unsettled;
+  if (!settle_source_folder(folder, &unsettled)) {
+    pass_on(notice.tell, {"Hata...", unsettled, MsgIcon::Stop});
+    return false;
+  }
   const fs::path file = find_existing_path(path);
   if (!regular_file_at(file)) {
     pass_on(notice.tell, {"Uyarı...", command.missing_message, MsgIcon::Information});
     return false;
   }
+  // A conversion replaces the open farm's four tables: only when the user says so.
+  if (std::string_view(command.conversion_code) != "OK_12" &&
+      !asked_yes(notice.ask, {"Duyuru...", conversion_question(folder_set().FARMCODE, file), MsgIcon::Question}))
+    return false;
   // Whose backup: another farm's tables are brought in only when the user says so.
   if (std::string_view(command.conversion_code) == "OK_12") {
     const std::string& open = folder_set().FARMCODE;
@@ -523,6 +572,26 @@ struct RM_DONUSUM_RUTS::CopyTexts {
 };
 
 bool RM_DONUSUM_RUTS::import_whole(const fs::path& source, const CopyTexts& texts) {
+  // The four tables must come from one backup: one put into the folder while
+  // they are copied changes them (a new file, another inode).
+  std::vector<std::pair<fs::path, FileIdentity>> read;
+  read.push_back({source, identity_of(source)});
+  for (const char* name : {kNutrientTable, kFlagTable, kAnimalTypeTable}) {
+    const fs::path file = in_source(source, name);
+    read.push_back({file, identity_of(file)});
+  }
+  if (!import_tables(source, texts)) return false;
+  std::string changed;
+  for (const auto& [file, identity] : read)
+    if (!(identity_of(file) == identity)) changed += (changed.empty() ? "" : ", ") + file.filename().string();
+  if (changed.empty() && pending_set_names(source.parent_path()).empty()) return true;
+  return fail("Seçilen klasördeki veritabanı dosyaları okunurken değişti" +
+              (changed.empty() ? std::string() : " (" + changed + ")") +
+              "; başka bir yedekleme sürüyor olabilir.\r\n\r\nVeritabanı dosyaları alınmadı; açık işletmenin "
+              "dosyaları değişmedi.");
+}
+
+bool RM_DONUSUM_RUTS::import_tables(const fs::path& source, const CopyTexts& texts) {
   if (!copy_checked(kMatrixTable, source, texts.matrix_failed)) return false;
   AGIRLIKFULL(staged(kMatrixTable));
   const std::pair<const char*, std::pair<const char*, const char*>> rest[] = {

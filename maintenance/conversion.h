@@ -57,12 +57,16 @@ std::string backup_owner(const std::filesystem::path& folder);
 // What the command does after the source dialog closed with `path_text`. An
 // empty or relative path ends silently; the farm's own folder or the work
 // folder as source, and a missing file, are refused through notice.tell; a
-// restore from another farm's backup asks notice.ask first, naming both farms.
+// conversion asks notice.ask first, naming the farm and the source, and a
+// restore from another farm's backup, naming both farms.
 // Otherwise the conversion runs, the matrix is ciphered, and a run that put
 // the new tables in place says so. True when a conversion ran (whatever its
 // outcome, which it has told itself).
 bool run_conversion_command(const ConversionCommand& command, const std::string& path_text,
                             const NoticeHooks& notice);
+// The question before a conversion (all but the restore) replaces the farm's
+// tables: the farm and the source file.
+std::string conversion_question(const std::string& farm, const std::filesystem::path& source);
 
 // One conversion run; all the work happens in the constructor. Its failures go
 // to notice.tell.
@@ -104,6 +108,7 @@ private:
     const char* source_open;
   };
   bool import_whole(const std::filesystem::path& source, const CopyTexts& texts);
+  bool import_tables(const std::filesystem::path& source, const CopyTexts& texts);
   // The new nutrient table, filled from an old table.
   bool build_nutrients(const std::filesystem::path& old_table, const StepTexts& texts,
                        const std::function<void(DbfTable&, DbfTable&)>& fill);

@@ -80,7 +80,7 @@ std::vector<std::string> farm_list(bool* opened, Notice* failure) {
   return shell::farm_codes(opened, failure);
 }
 
-bool open_farm(std::string_view farm_code, Notice* failure) {
+bool open_farm(std::string_view farm_code, Notice* failure, Notice* warning) {
   FolderSet& f = folder_set();
   const FolderSet before = f;
   if (!shell::choose_farm(farm_code, failure)) return false;
@@ -88,6 +88,13 @@ bool open_farm(std::string_view farm_code, Notice* failure) {
   if (!REFMATCRYPT(MatrixProgram::Maintenance, failure)) {
     f = before;
     return false;
+  }
+  // Said now, not first when the matrix editor refuses to open.
+  if (warning) {
+    std::unique_ptr<CRYPTDBSERVER> matrix;
+    Notice why;
+    if (!open_matrix_to_read(matrix, &why) && why.text == wrong_cipher_key_text())
+      *warning = {"Uyarı...", why.text, MsgIcon::Exclamation};
   }
   // Copies a conversion run left in the work folder when the program died
   // (only this program makes them, and it runs once).

@@ -33,8 +33,10 @@ std::vector<std::string> farm_list(bool* opened, Notice* failure);
 
 // Points the folder set at the farm and ciphers its matrix once when it is
 // still plain. On failure (its notice in *failure) the folder set is put back
-// as it was, so nothing works on a matrix that could not be checked.
-bool open_farm(std::string_view code, Notice* failure);
+// as it was, so nothing works on a matrix that could not be checked. A farm
+// whose matrix was ciphered with another key than the setting's opens, with
+// *warning (when given) saying so.
+bool open_farm(std::string_view code, Notice* failure, Notice* warning = nullptr);
 
 // The farm commands end; the folder set keeps the closed farm's values.
 void close_farm();

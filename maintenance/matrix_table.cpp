@@ -135,12 +135,18 @@ bool load_matrix(MatrixData* out, Notice* failure, const std::function<void()>& 
   return true;
 }
 
-bool save_matrix(const std::vector<FieldDesc>& fields, const Rows& rows, std::string* error, Notice* failure) {
+bool save_matrix(const std::vector<FieldDesc>& fields, const Rows& rows, std::string* error, Notice* failure,
+                 TablesRead* read, const OverwriteTables& overwrite) {
   error->clear();
   // The opener's exclusive hold keeps the formulation program (and any other
   // opener) off the table until the new one has replaced it.
   if (!RMDATAFOPEN(MatrixProgram::Maintenance, failure)) return false;
   auto& held = servers().RMSERVER;
+  // Held, the matrix stays as it is now until the new one replaces it.
+  if (read && !may_save_over(*read, overwrite, error)) {
+    held.reset();
+    return false;
+  }
   const TableStructure structure = held->structure();
   const fs::path path = held->path();
   const std::vector<std::uint32_t> source = field_sources(structure, fields);
@@ -183,6 +189,7 @@ bool save_matrix(const std::vector<FieldDesc>& fields, const Rows& rows, std::st
       error);
   held.reset();
   if (!ok && error->empty()) *error = "Kayıt eklenemedi.";
+  if (ok && read) read->remember();
   return ok;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/array_server.h"
+#include "maintenance/editor_claims.h"
 #include "platform/message_service.h"
 
 namespace zeva::maint {
@@ -63,8 +64,11 @@ bool load_matrix(MatrixData* out, Notice* failure, const std::function<void()>& 
 // and renamed over it. Fields are matched by position where the names agree,
 // else by name (a field the rows lack is left blank). A failed append or write,
 // or more rows than KOD can number, leaves the table as it was; *error then
-// says why.
-bool save_matrix(const std::vector<FieldDesc>& fields, const Rows& rows, std::string* error, Notice* failure);
+// says why. With `read`, tables that another program changed since they were
+// read are saved over only when `overwrite` says so (false with *error empty
+// after a No), and `read` then remembers the tables written.
+bool save_matrix(const std::vector<FieldDesc>& fields, const Rows& rows, std::string* error, Notice* failure,
+                 TablesRead* read = nullptr, const OverwriteTables& overwrite = {});
 
 
 } // namespace zeva::maint

@@ -93,6 +93,7 @@ std::optional<int> decimals_from_text(std::string_view text) {
 bool NutrientList::load(Notice* failure) {
   folder_ = folder_set().FARMFOLDER;
   flags_failed_ = false;
+  read_.remember(folder_, {kNutrientTable, kFlagTable});
   if (!load_table(folder_ / kNutrientTable, nutrient_structure(15),
                   "Besin maddesi tanımları veritabanı oluşturulamadı...",
                   [this](DbfTable& t, std::string* e) { return read_nutrient_rows(t, &rows_, e); }, failure))
@@ -107,11 +108,13 @@ bool NutrientList::load(Notice* failure) {
   flags_.resize(rows_.size());
   rows_changed_ = structure_changed_ = blank_rows_ = false;
   chosen_.reset();
+  read_.remember_created();
   return true;
 }
 
 void NutrientList::assign(fs::path folder, std::vector<NutrientRow> rows, std::vector<FlagRow> flags) {
   folder_ = std::move(folder);
+  read_ = {};
   rows_ = std::move(rows);
   flags_ = std::move(flags);
   flags_.resize(rows_.size());
@@ -256,7 +259,7 @@ bool rebuild_matrix(TableSet& set, const fs::path& folder, const std::vector<Nut
   return false;
 }
 
-SaveResult NutrientList::save(std::string* error) {
+SaveResult NutrientList::save(std::string* error, const OverwriteTables& overwrite) {
   if (!changed()) return SaveResult::Unchanged;
   if (blank_rows_) drop_blank_rows();
   // Flag row n carries the number, name and abbreviation of nutrient row n.
@@ -276,6 +279,11 @@ SaveResult NutrientList::save(std::string* error) {
   if (!nutrients) return fail("Besin maddesi tanımları kaydedilemedi!\r\n\r\n" + why);
   DbfTable* flags = set.hold(folder_ / kFlagTable, &why);
   if (!flags) return fail("Hayvan türü BM özellikleri kaydedilemedi!\r\n\r\n" + why);
+  // Held, the tables stay as they are now until the set is in place.
+  if (!may_save_over(read_, overwrite, &why)) {
+    if (why.empty()) return SaveResult::Cancelled;
+    return fail("Besin maddesi tanımları kaydedilemedi!\r\n\r\n" + why);
+  }
   if (!set.build(folder_ / kNutrientTable, nutrients->structure(),
                  [&](DbfTable& t, std::string* w) { return write_nutrient_rows(t, rows_, w); }, &why))
     return fail("Besin maddesi tanımları kaydedilemedi!\r\n\r\n" + why);
@@ -285,6 +293,7 @@ SaveResult NutrientList::save(std::string* error) {
   if (rebuild && !rebuild_matrix(set, folder_, rows_, &why)) return fail(why);
   if (!set.commit(&why)) return fail("Değişen veritabanı dosyaları yerine konulamadı!\r\n\r\n" + why);
   rows_changed_ = structure_changed_ = false;
+  read_.remember();
   return rebuild ? SaveResult::Rebuilt : SaveResult::Saved;
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "maintenance/editor_claims.h"
 #include "maintenance/reference_rows.h"
 
 namespace zeva::maint {
@@ -75,6 +76,7 @@ enum class SaveResult {
   Saved,      // the nutrient and flag tables written
   Rebuilt,    // ... and the matrix rebuilt to the new nutrient list
   Failed,     // nothing written; *error says why
+  Cancelled,  // another program changed the tables since they were read, and they were not to be overwritten
 };
 
 class NutrientList {
@@ -127,8 +129,9 @@ public:
   // or order of abbreviations changed, all as one set. Blank rows are dropped
   // first. A missing table, one held by another program, an abbreviation that
   // cannot name a field, or any write failure: Failed, nothing written, the
-  // change flags kept.
-  SaveResult save(std::string* error);
+  // change flags kept. Tables another program changed since load() are saved
+  // over only when `overwrite` says so (none: Failed, *error names them).
+  SaveResult save(std::string* error, const OverwriteTables& overwrite = {});
 
 private:
   void renumber(std::size_t from);
@@ -141,6 +144,7 @@ private:
   bool blank_rows_ = false;
   bool flags_failed_ = false;
   std::optional<std::size_t> chosen_;
+  TablesRead read_;
 };
 
 // The matrix rebuilt to a nutrient list inside a table set: the new matrix

@@ -27,6 +27,7 @@ bool check_single_instance(Notice* failure) {
 }
 
 bool STATUSLAST(Notice* failure) {
+  if (!shell::check_settings_file(failure)) return false;
   FolderSet& f = folder_set();
   const std::string prog = trim(read_setting("QENpath"));
   if (prog.empty())

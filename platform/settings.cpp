@@ -1,10 +1,33 @@
 #include "platform/settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/file_io.h"
 #include "platform/registry.h"
 
 namespace zeva {
 
 std::filesystem::path settings_file() { return registry_key_file(kSettingsKey); }
+
+bool settings_readable(std::string* why) {
+  const std::filesystem::path file = settings_file();
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int error = fd < 0 ? errno : 0;
+  if (fd >= 0) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) error = errno;
+    else if (S_ISDIR(st.st_mode)) error = EISDIR;
+    else if (!S_ISREG(st.st_mode)) error = EINVAL;
+    ::close(fd);
+  }
+  if (error == 0 || error == ENOENT) return true;
+  *why = file.string() + ": " + os_error_text(error);
+  return false;
+}
 
 std::optional<std::string> find_setting(std::string_view name) {
   CLASS_HKLM reg;

@@ -33,7 +33,14 @@ bool check_single_instance(Notice* failure) {
                           MsgIcon::Exclamation});
 }
 
+bool check_settings_file(Notice* failure) {
+  std::string why;
+  if (settings_readable(&why)) return true;
+  return failed(failure, {"Hata...", "Program ayarları okunamıyor!\r\n\r\n" + why, MsgIcon::Stop});
+}
+
 bool read_folders(Notice* failure) {
+  if (!check_settings_file(failure)) return false;
   FolderSet& f = folder_set();
   const std::string prog = read_setting("QENpath");
   if (trim(prog).empty())

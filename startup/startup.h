@@ -40,6 +40,9 @@ bool check_single_instance(Notice* failure);
 // folder, the reader's MATSOURCEFLAG from "QENrmdo". False (with the "Program
 // tam kurulu değil!" notice) when "QENpath" is missing or empty.
 bool read_folders(Notice* failure);
+// Before the settings are read: false with a notice naming the settings file
+// and the reason when it is there but cannot be read.
+bool check_settings_file(Notice* failure);
 
 // Step 4 (APP:INITIALIZE): search path, the user table (false when it cannot be
 // made usable), the data root, the farm table and the backup folders. `tell`

@@ -136,8 +136,8 @@ void HAY_TUR_KOD_WIND::PBSIL() {
 
 bool HAY_TUR_KOD_WIND::KAYDET() {
   std::string error;
-  if (!list_.save(&error)) {
-    ERRMESS(this, error);
+  if (!list_.save(&error, ask_overwrite(this))) {
+    if (!error.empty()) ERRMESS(this, error);
     return false;
   }
   INFOBOX(this, "Bilgi...", "Değişikliklerin kaydı yapıldı...");
@@ -375,8 +375,8 @@ void BM_HAYTUR_WIND::KAYDET() {
     rows.push_back(std::move(f));
   }
   std::string error;
-  if (!maint::save_flag_rows(data_.folder, rows, &error)) {
-    ERRMESS(this, error);
+  if (!maint::save_flag_rows(data_.folder, rows, &error, &data_.read, ask_overwrite(this))) {
+    if (!error.empty()) ERRMESS(this, error);
     return;
   }
   changed_ = false;

@@ -141,6 +141,13 @@ std::size_t current_row(const ui::Grid* grid, std::size_t count) {
   return row > 0 ? std::size_t(row - 1) : count;
 }
 
+maint::OverwriteTables ask_overwrite(QWidget* owner, WaitNotice* notice) {
+  return [owner, notice](const std::string& question) {
+    if (notice) notice->close();
+    return SORU(owner, "Uyarı...", question);
+  };
+}
+
 void YEDEKLENSINMI(QWidget* owner) {
   if (!SORU(owner, "Duyuru...", "Değişen veritabanı kütükleri yedeklensin mi?\r\n\r\nÖnerilir!")) return;
   std::string why;

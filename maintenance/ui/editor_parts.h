@@ -131,4 +131,9 @@ W* open_claimed(QWidget* shell, const char* caption, std::vector<std::string> ta
 // (maint::backup_reference_tables); a failure is one box with its reason.
 void YEDEKLENSINMI(QWidget* owner);
 
+// The question before a save over tables another program changed since the
+// editor read them (maint::may_save_over), asked over `owner`; `notice`, when
+// given, is taken down first.
+maint::OverwriteTables ask_overwrite(QWidget* owner, WaitNotice* notice = nullptr);
+
 } // namespace zeva::maint_ui

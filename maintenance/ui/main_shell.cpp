@@ -228,11 +228,12 @@ bool SSHELLWINDOW::ISLETMEAC() {
   if (dlg.show_modal() != 1) return false;
   // An editor left open would save into the folder of whichever farm is open then.
   if (!close_all_editors()) return false;
-  Notice failure;
-  if (!maint::open_farm(dlg.ISLNAME, &failure)) {
+  Notice failure, warning;
+  if (!maint::open_farm(dlg.ISLNAME, &failure, &warning)) {
     show_notice(nullptr, failure);
     return false;
   }
+  show_notice(this, warning);
   // The user who logged on takes over only with the farm: a farm that did not
   // open leaves the former user on the former farm.
   shell::state().CURRENTUSER = trim(dlg.LOGONID);

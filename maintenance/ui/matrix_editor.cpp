@@ -214,6 +214,9 @@ bool RM_EDIT_WINDOW::POSTINIT() {
       return false;
     }
   }
+  // As they are before they are read: the save checks that no other program
+  // has saved them since.
+  read_.remember(folder_set().FARMFOLDER, {kMatrixTable, kNutrientTable});
   Notice failure;
   if (!maint::read_matrix_nutrients(&nutrients_, &failure)) {
     show_notice(nullptr, failure);
@@ -385,7 +388,7 @@ bool RM_EDIT_WINDOW::RMATRIXKAYDI() {
   store_edit();
   std::string error;
   Notice failure;
-  if (!maint::save_matrix(fields_, rows_->DATA(), &error, &failure)) {
+  if (!maint::save_matrix(fields_, rows_->DATA(), &error, &failure, &read_, ask_overwrite(this))) {
     show_notice(nullptr, failure);
     if (!error.empty()) report_save_failure(error);
     return false;

@@ -179,7 +179,7 @@ bool BM_EDIT_WIN::save() {
   std::string error;
   {
     WaitNotice notice(this);
-    result = list_.save(&error);
+    result = list_.save(&error, ask_overwrite(this, &notice));
   }
   switch (result) {
     case maint::SaveResult::Unchanged:
@@ -188,6 +188,8 @@ bool BM_EDIT_WIN::save() {
     case maint::SaveResult::Failed:
       ERRMESS(this, error);
       show_rows(current());
+      return false;
+    case maint::SaveResult::Cancelled:
       return false;
     case maint::SaveResult::Rebuilt:
       INFOBOX(this, "Bilgi...", "RM dosyasında gerekli değişiklikler yapıldı!");

@@ -109,6 +109,61 @@ TEST_F(AnimalTypes, InsertRenameAndDeleteShiftTheFlagTable) {
   EXPECT_FALSE(l.flags_shifted());
 }
 
+// Another program (a second user of the data folder) saves the tables after
+// this editor read them: the codes editor and the flags editor save over that
+// only when asked and told yes, and a No leaves the other program's tables.
+TEST_F(AnimalTypes, ASaveOverAnotherProgramsSaveIsAskedFirst) {
+  const std::string types_changed = "ZVAHATUKOD.DBF (Hayvan türü kodları): yeniden kaydedildi";
+  const std::string flags_changed = "ZVAHTBMSPEC.DBF (Hayvan türü BM özellikleri): yeniden kaydedildi";
+  auto other_program_inserts_a_type = [&] {
+    AnimalTypeList other = loaded();
+    ASSERT_EQ(other.insert_blank(0), Fault::None);
+    other.rename(0, "Bıldırcın");
+    std::string error;
+    ASSERT_TRUE(other.save(&error)) << error;
+  };
+  {
+    AnimalTypeList mine = loaded();
+    mine.rename(0, "Etlik Piliç");
+    other_program_inserts_a_type();
+    std::string error, asked;
+    EXPECT_FALSE(mine.save(&error, [&](const std::string& q) {
+      asked = q;
+      return false;
+    }));
+    EXPECT_EQ(error, "");
+    EXPECT_NE(asked.find(types_changed + "\r\n" + flags_changed), std::string::npos) << asked;
+    EXPECT_TRUE(mine.changed());
+    EXPECT_EQ(dbf(farm(kAnimalTypeTable)).column("HTNAME").front(), "Bıldırcın");
+    // Nobody to ask: refused, naming the tables.
+    EXPECT_FALSE(mine.save(&error));
+    EXPECT_NE(error.find(types_changed), std::string::npos) << error;
+    EXPECT_TRUE(mine.save(&error, [](const std::string&) { return true; })) << error;
+    EXPECT_EQ(dbf(farm(kAnimalTypeTable)).column("HTNAME").front(), "Etlik Piliç");
+    // Its own save is no change of another program.
+    mine.rename(1, "Hindi");
+    EXPECT_TRUE(mine.save(&error)) << error;
+  }
+  {
+    maint::FlagEditorData data;
+    ASSERT_TRUE(maint::load_flag_editor(&data, nullptr));
+    std::vector<FlagRow> rows = data.rows;
+    rows[0].flags[0] = !rows[0].flags[0];
+    other_program_inserts_a_type();
+    std::string error, asked;
+    EXPECT_FALSE(maint::save_flag_rows(data.folder, rows, &error, &data.read, [&](const std::string& q) {
+      asked = q;
+      return false;
+    }));
+    EXPECT_EQ(error, "");
+    EXPECT_NE(asked.find(flags_changed), std::string::npos) << asked;
+    EXPECT_EQ(dbf(farm(kAnimalTypeTable)).column("HTNAME").front(), "Bıldırcın");
+    EXPECT_TRUE(maint::save_flag_rows(data.folder, rows, &error, &data.read, [](const std::string&) { return true; }));
+    rows[1].flags[0] = !rows[1].flags[0];
+    EXPECT_TRUE(maint::save_flag_rows(data.folder, rows, &error, &data.read)) << error;
+  }
+}
+
 TEST_F(AnimalTypes, AnInsertionTakenBackIsNoChange) {
   const auto before = snapshot();
   AnimalTypeList l = loaded();

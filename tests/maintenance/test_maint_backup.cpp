@@ -8,6 +8,8 @@
 #include "platform/folders.h"
 #include "platform/table/dbf_table.h"
 #include "shared_tables/reference_tables.h"
+#include "shared_tables/feed_code_table.h"
+#include "common/turkish_text.h"
 #include "support/test_env.h"
 
 namespace zeva::maint_test {
@@ -42,9 +44,10 @@ protected:
 TEST_F(Backup, CopiesTheFiveFilesOfTheOpenFarm) {
   const fs::path target = maint::default_backup_folder();
   EXPECT_EQ(target, kdata_dir() / "VTYed_Tuvo12");
-  ASSERT_TRUE(maint::backup_farm(target.string() + "/", notice));
+  ASSERT_TRUE(maint::backup_farm(target.string() + "/", notice)) << (told.empty() ? "" : told.back());
   for (const char* name : kSet) EXPECT_EQ(zeva::test::read_file(target / name), zeva::test::read_file(data_root() / name));
-  EXPECT_EQ(contents(target).size(), 5u) << "the index and nothing else stays behind";
+  EXPECT_EQ(zeva::test::read_file(target / "FEEDKODX.CDX"), zeva::test::read_file(data_root() / "FEEDKODX.CDX"));
+  EXPECT_EQ(contents(target).size(), 6u) << "the five tables and the feed codes' index, nothing else";
   EXPECT_EQ(told, std::vector<std::string>{"Veritabanı yedekleme işlemi tamamlandı...\r\n\r\n" + target.string() + "/"});
   EXPECT_EQ(events, (std::vector<std::string>{"show", "close"}));
 }
@@ -151,6 +154,7 @@ TEST_F(Backup, AnotherFarmBacksUpItsOwnFeedCodeTable) {
   const fs::path target = zeva::test::fresh_dir("yedek");
   ASSERT_TRUE(maint::backup_farm(target.string(), notice));
   EXPECT_TRUE(fs::exists(target / "Bati.DBF"));
+  EXPECT_TRUE(fs::exists(target / "BatiX.CDX"));
   EXPECT_FALSE(fs::exists(target / "ZVAFEEDKOD.DBF"));
   EXPECT_EQ(zeva::test::read_file(target / kMatrixTable),
             zeva::test::read_file(data_root() / "OPERATIONS" / "Bati" / kMatrixTable));
@@ -158,6 +162,29 @@ TEST_F(Backup, AnotherFarmBacksUpItsOwnFeedCodeTable) {
 
 // The base farm's folder (the data root) and another farm's folder hold that
 // farm's live tables: a backup there would replace them with the open farm's.
+// The feed-code table's index goes with the backup: a farm whose folder is put
+// back from it finds its feeds by code.
+TEST_F(Backup, TheFeedCodeIndexGoesWithTheBackupAndFindsFeedsByCodeWhenPutBack) {
+  const fs::path target = zeva::test::fresh_dir("yedek");
+  ASSERT_TRUE(maint::backup_farm(target.string(), notice));
+  ASSERT_TRUE(fs::is_regular_file(target / "FEEDKODX.CDX"));
+  // The farm's feed codes lost, then put back from the backup.
+  fs::remove(data_root() / "ZVAFEEDKOD.DBF");
+  fs::remove(data_root() / "FEEDKODX.CDX");
+  for (const char* name : {"ZVAFEEDKOD.DBF", "FEEDKODX.CDX"}) fs::copy_file(target / name, data_root() / name);
+  Notice failure;
+  const auto codes = GETFKODLIST(&failure);
+  ASSERT_FALSE(codes.empty()) << failure.text;
+  DbfTable t;
+  ASSERT_TRUE(t.open(data_root() / "ZVAFEEDKOD.DBF", OpenOptions{true, true}));
+  ASSERT_TRUE(t.set_index(data_root() / "FEEDKODX.CDX"));
+  for (const auto& [code, file] : codes) {
+    ASSERT_TRUE(t.seek(code)) << code;
+    EXPECT_EQ(trim(t.get_text("DATA_FNAME")), file) << code;
+  }
+  EXPECT_FALSE(t.seek("YOKBOYLEKOD"));
+}
+
 TEST_F(Backup, AnotherFarmsFolderIsNoTarget) {
   ASSERT_TRUE(maint::YENIISLETME({"Bati", "Ali"}, tell(), {}));
   const fs::path bati = data_root() / "OPERATIONS" / "Bati";

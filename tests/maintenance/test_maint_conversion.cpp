@@ -1,20 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
 
 #include "common/turkish_text.h"
+#include "maintenance/animal_types.h"
 #include "maintenance/conversion.h"
 #include "maintenance/nutrient_definitions.h"
 #include "maint_fixture.h"
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
+#include "platform/replace_set.h"
 #include "platform/table/dbf_table.h"
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/openers.h"
 #include "shared_tables/reference_tables.h"
+#include "support/io_fault.h"
 #include "support/test_env.h"
 
 namespace zeva::maint_test {
@@ -36,6 +43,14 @@ protected:
     source = zeva::test::fresh_dir("eski");
     for (const char* name : kFarmTables) before[name] = zeva::test::read_file(farm(name));
     notice = hooks();
+    // The question before a conversion: Yes unless `answers` says otherwise.
+    notice.ask = [this](const Notice& q, MsgButtons) {
+      asked.push_back(q.text);
+      if (answers.empty()) return MsgAnswer::Yes;
+      const MsgAnswer a = answers.front();
+      answers.pop_front();
+      return a;
+    };
     notice.show = [this] { ++notices; };
     notice.close = [this] { --notices; };
   }
@@ -105,6 +120,7 @@ def table(name, spec, rows, upper=True):
   std::map<std::string, std::string> before;
   maint::NoticeHooks notice;
   int notices = 0;
+  std::vector<std::string> asked;
 };
 
 TEST_F(Conversion, Version25BuildsNutrientsFromFieldsAndUnitsRow) {
@@ -115,6 +131,12 @@ table('MATNRC', 'KOD N(3,0); YM_ADI C(30); FIATI C(11); STOKDA L; KM C(11); HP N
   (9, 'Arpa', '3.900', False, '89.0000', 11.25, ''),
 ], upper=False)
 )");
+  answers = {MsgAnswer::No};
+  EXPECT_FALSE(run("OK_25DONUS", (source / "MATNRC.DBF").string()));
+  EXPECT_EQ(asked, std::vector<std::string>{maint::conversion_question("Temel", source / "MATNRC.dbf")});
+  EXPECT_NE(asked.at(0).find("\"Temel\" işletmesinin"), std::string::npos);
+  EXPECT_TRUE(told.empty());
+  EXPECT_TRUE(farm_unchanged());
   ASSERT_TRUE(run("OK_25DONUS", (source / "MATNRC.DBF").string()));  // found as MATNRC.dbf
   EXPECT_EQ(told, std::vector<std::string>{"ZEVA_Mose 2.5 veritabanı dönüştürme işlemi tamamlandı..."});
   EXPECT_EQ(told_notices.at(0).title, "Bilgi...");
@@ -485,6 +507,136 @@ TEST_F(RestoreChecks, AWorkFolderThatIsALinkIsRefusedAndItsTargetUntouched) {
   // Nor does the next opening of the farm clean up through it.
   EXPECT_TRUE(maint::open_farm("Temel", nullptr));
   EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 4);
+}
+
+// A restore from a folder that a backup left half-written, or is writing now:
+// the farm never gets tables of two backups. The scenario: a backup into a
+// folder, an animal type inserted (every flag row shifts), a second backup
+// into the same folder stopped just before its type table is put in place.
+class RestoreFromAHalfWrittenBackup : public Conversion {
+protected:
+  void SetUp() override {
+    Conversion::SetUp();
+    ASSERT_TRUE(maint::backup_farm(source.string(), notice));
+    maint::AnimalTypeList l;
+    ASSERT_TRUE(l.load(nullptr));
+    ASSERT_EQ(l.insert_blank(0), maint::AnimalTypeList::Fault::None);
+    l.rename(0, "Bıldırcın");
+    std::string error;
+    ASSERT_TRUE(l.save(&error)) << error;
+    for (const char* name : kFarmTables) after[name] = zeva::test::read_file(farm(name));
+    put_farm_back();
+    clear_told();
+  }
+  void put_farm_back() {
+    for (const char* name : kFarmTables) ASSERT_TRUE(write_file_atomically(farm(name), before[name]));
+  }
+  // Starts the second backup (of the farm after the insertion) in a child
+  // that stops at the type table's rename: killed there, or kept waiting
+  // there when `keep_alive`. The child's id.
+  pid_t second_backup(bool keep_alive) {
+    for (const char* name : kFarmTables) EXPECT_TRUE(write_file_atomically(farm(name), after[name]));
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      replace_set_testing::step = [&](const std::string& s) {
+        if (s != std::string("put ") + kAnimalTypeTable) return;
+        if (!keep_alive) ::raise(SIGKILL);
+        if (::write(fds[1], "w", 1) != 1) _exit(2);
+        for (;;) ::pause();
+      };
+      maint::backup_farm(source.string(), {});
+      _exit(3);
+    }
+    ::close(fds[1]);
+    char c = 0;
+    const bool waiting = ::read(fds[0], &c, 1) == 1;
+    ::close(fds[0]);
+    if (!keep_alive) {
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    } else {
+      EXPECT_TRUE(waiting);
+    }
+    put_farm_back();
+    return pid;
+  }
+  bool farm_is(const std::map<std::string, std::string>& tables) {
+    for (const char* name : kFarmTables)
+      if (zeva::test::read_file(farm(name)) != tables.at(name)) return false;
+    return true;
+  }
+  std::vector<std::string> set_files_in_source() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(source))
+      if (e.path().filename().string()[0] == '.') names.push_back(e.path().filename().string());
+    return names;
+  }
+  std::map<std::string, std::string> after;
+};
+
+TEST_F(RestoreFromAHalfWrittenBackup, AKilledBackupIsFinishedFirst) {
+  second_backup(false);
+  // The folder holds the new flag table, the old type table and the set's files.
+  ASSERT_NE(set_files_in_source(), std::vector<std::string>{});
+  ASSERT_EQ(zeva::test::read_file(source / kFlagTable), after[kFlagTable]);
+  ASSERT_NE(zeva::test::read_file(source / kAnimalTypeTable), after[kAnimalTypeTable]);
+  ASSERT_TRUE(run("OK_12DONUS", (source / kMatrixTable).string()));
+  EXPECT_EQ(told, std::vector<std::string>{"Veritabanı yedekten alma işlemi tamamlandı..."});
+  EXPECT_TRUE(farm_is(after));
+  EXPECT_EQ(set_files_in_source(), std::vector<std::string>{});
+}
+
+TEST_F(RestoreFromAHalfWrittenBackup, ABackupAtWorkInTheFolderIsRefused) {
+  pid_t pid = second_backup(true);
+  ASSERT_GT(pid, 0);
+  auto end_backup = [&pid] {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    pid = 0;
+  };
+  struct Ender {
+    std::function<void()> f;
+    ~Ender() { f(); }
+  } ender{end_backup};
+  EXPECT_FALSE(run("OK_12DONUS", (source / kMatrixTable).string()));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].rfind("Seçilen klasörde (" + source.string() + ") yarım kalmış ya da süren bir yedekleme var: ", 0),
+            0u)
+      << told[0];
+  EXPECT_NE(told[0].find(".~zvset."), std::string::npos) << told[0];
+  EXPECT_TRUE(farm_unchanged());
+  end_backup();
+  // Its process gone, the set is finished and the restore takes the new backup.
+  clear_told();
+  ASSERT_TRUE(run("OK_12DONUS", (source / kMatrixTable).string()));
+  EXPECT_EQ(told, std::vector<std::string>{"Veritabanı yedekten alma işlemi tamamlandı..."});
+  EXPECT_TRUE(farm_is(after));
+}
+
+// A backup put into the folder while the restore copies its tables: the
+// tables copied before it and those after it belong to two backups.
+TEST_F(RestoreFromAHalfWrittenBackup, ABackupPutInPlaceDuringTheCopyIsRefused) {
+  bool backed_up = false;
+  zeva::test::ScopedIoFault fault([&](io_testing::Step, const fs::path& file) {
+    if (backed_up || file.parent_path() != folder_set().FARMFOLDER ||
+        file.filename().string().find(fs::path(kAnimalTypeTable).stem().string()) == std::string::npos)
+      return 0;
+    backed_up = true;
+    for (const char* name : kFarmTables) fs::copy_file(farm(name), source / name, fs::copy_options::overwrite_existing);
+    // The type table after the insertion, as the second backup would put it.
+    EXPECT_TRUE(write_file_atomically(source / kAnimalTypeTable, after[kAnimalTypeTable]));
+    return 0;
+  });
+  ASSERT_TRUE(run("OK_12DONUS", (source / kMatrixTable).string()));
+  ASSERT_TRUE(backed_up);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].rfind("Seçilen klasördeki veritabanı dosyaları okunurken değişti (", 0), 0u) << told[0];
+  EXPECT_TRUE(farm_unchanged());
 }
 
 // The 2.5 and 2.6 commands take a table for an older matrix only when it has

@@ -3,6 +3,8 @@
 #include "common/turkish_text.h"
 #include "maint_fixture.h"
 #include "platform/folders.h"
+#include "platform/settings.h"
+#include "startup/startup.h"
 #include "platform/table/dbf_table.h"
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/farm_table.h"
@@ -49,6 +51,21 @@ TEST_F(MaintTest, StartUpMakesTheUserAndFarmTablesAndAnEmptyFarmTableGetsTheBase
   EXPECT_TRUE(opened);
   EXPECT_TRUE(failure.empty());
   EXPECT_TRUE(told.empty());
+}
+
+// A folder in the settings file's place: the box names the file and why,
+// instead of sending the user to install the program again.
+TEST_F(MaintTest, AnUnreadableSettingsFileIsNamedWithItsReason) {
+  const fs::path file = settings_file();
+  fs::remove(file);
+  fs::create_directory(file);
+  Notice failure;
+  EXPECT_FALSE(maint::STATUSLAST(&failure));
+  EXPECT_EQ(failure.title, "Hata...");
+  EXPECT_EQ(failure.text, "Program ayarları okunamıyor!\r\n\r\n" + file.string() + ": bir klasör");
+  failure = {};
+  EXPECT_FALSE(shell::read_folders(&failure));
+  EXPECT_EQ(failure.text, "Program ayarları okunamıyor!\r\n\r\n" + file.string() + ": bir klasör");
 }
 
 TEST_F(MaintTest, NotInstalledAndSecondCopyEndTheStart) {

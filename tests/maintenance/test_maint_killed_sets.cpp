@@ -289,6 +289,82 @@ TEST_F(KilledSets, RestoreFromABackup) {
   kill_repeatedly([&] { put_files(before); }, work, farm_tables(), folders(), 33);
 }
 
+// A backup into a folder of the user's choice killed at a random step (the
+// folder is settled by no opening of the farm), then a restore from that
+// folder: the farm gets the tables of one backup, the earlier or the newer,
+// and the folder is left with nothing of the killed backup.
+TEST_F(KilledSets, RestoreFromAFolderAKilledBackupLeft) {
+  const fs::path chosen = zeva::test::fresh_dir("secilen");
+  const auto earlier_farm = save_files(farm_tables());
+  ASSERT_TRUE(maint::backup_farm(chosen.string(), {}));
+  std::vector<fs::path> backup_files;
+  for (const std::string& name : maint::backup_set()) backup_files.push_back(chosen / name);
+  const auto earlier_backup = save_files(backup_files);
+  {
+    // An animal type inserted: every flag row shifts.
+    maint::AnimalTypeList l;
+    ASSERT_TRUE(l.load(nullptr));
+    ASSERT_EQ(l.insert_blank(0), maint::AnimalTypeList::Fault::None);
+    l.rename(0, "Bıldırcın");
+    std::string error;
+    ASSERT_TRUE(l.save(&error)) << error;
+  }
+  const auto newer_farm = save_files(farm_tables());
+  put_files(earlier_farm);
+  take_snapshot(0, farm_tables());
+  put_files(newer_farm);
+  take_snapshot(1, farm_tables());
+
+  auto prepare = [&] {
+    for (const auto& e : fs::directory_iterator(chosen)) fs::remove(e.path());
+    put_files(earlier_backup);
+    put_files(newer_farm);
+  };
+  auto work = [&] { maint::backup_farm(chosen.string(), {}); };
+  bool killed = false;
+  prepare();
+  const Steps whole = run_child(work, 0, 0, &killed);
+  ASSERT_FALSE(killed);
+  std::mt19937 rng(36);
+  std::vector<std::pair<int, int>> rounds;  // (io step, named step)
+  for (int i = 0; i < kRandomKills; ++i) rounds.push_back({1 + int(rng() % unsigned(whole.io)), 0});
+  for (std::size_t i = 0; i < whole.named.size(); ++i) rounds.push_back({0, int(i + 1)});
+  int n = 2, left_behind = 0;
+  std::map<int, std::string> where;
+  for (const auto& [io, named] : rounds) {
+    prepare();
+    run_child(work, io, named, &killed);
+    EXPECT_TRUE(killed) << "io step " << io << ", named step " << named;
+    where[n] = named ? "named step " + whole.named[std::size_t(named - 1)] : "io step " + std::to_string(io);
+    left_behind += !leftovers(chosen).empty();
+    // The farm as it was before the insertion, then the restore.
+    put_files(earlier_farm);
+    std::vector<std::string> told;
+    const maint::ConversionCommand& c = *maint::find_conversion_command("OK_12DONUS");
+    maint::run_conversion_command(c, (chosen / kMatrixTable).string(),
+                                  {{}, {}, [&](const Notice& m) { told.push_back(m.text); }, {}});
+    EXPECT_EQ(told, std::vector<std::string>{"Veritabanı yedekten alma işlemi tamamlandı..."}) << where[n];
+    EXPECT_EQ(leftovers(chosen), std::vector<std::string>{}) << where[n];
+    take_snapshot(n++, farm_tables());
+  }
+  EXPECT_GT(left_behind, 0) << "some kills leave the backup's files in the folder";
+  const std::map<int, std::string> d = digests();
+  ASSERT_NE(d.at(0), d.at(1));
+  int old_state = 0, new_state = 0;
+  for (int i = 2; i < n; ++i) {
+    const std::string& got = d.at(i);
+    EXPECT_TRUE(got == d.at(0) || got == d.at(1)) << "the restore after a kill at " << where[i]
+                                                  << " took a mixed set: " << got << "\nearlier: " << d.at(0)
+                                                  << "\nnewer: " << d.at(1);
+    old_state += got == d.at(0);
+    new_state += got == d.at(1);
+  }
+  EXPECT_GT(old_state, 0);
+  EXPECT_GT(new_state, 0);
+  std::cout << "[ kills    ] " << rounds.size() << " backups killed, then restored: " << old_state << " earlier, "
+            << new_state << " newer\n";
+}
+
 TEST_F(KilledSets, Version25Conversion) {
   const fs::path source = zeva::test::fresh_dir("mose25");
   ASSERT_TRUE(DbfTable::create(source / "MATNRC.DBF", {{"KOD", 'N', 3, 0},
@@ -309,7 +385,8 @@ TEST_F(KilledSets, Version25Conversion) {
   }
   const auto before = save_files(farm_tables());
   auto work = [&] {
-    maint::run_conversion_command(*maint::find_conversion_command("OK_25DONUS"), (source / "MATNRC.DBF").string(), {});
+    maint::run_conversion_command(*maint::find_conversion_command("OK_25DONUS"), (source / "MATNRC.DBF").string(),
+                                  {{}, {}, {}, [](const Notice&, MsgButtons) { return MsgAnswer::Yes; }});
   };
   kill_repeatedly([&] { put_files(before); }, work, farm_tables(), folders(), 34);
 }

@@ -9,6 +9,7 @@
 #include "formula/reference_data.h"
 #include "maint_fixture.h"
 #include "maintenance/matrix_rules.h"
+#include "maintenance/farms.h"
 #include "maintenance/matrix_table.h"
 #include "platform/folders.h"
 #include "platform/settings.h"
@@ -122,7 +123,17 @@ TEST_F(MatrixTable, MatrixOfAnotherKeyIsNeitherLoadedNorSaved) {
   EXPECT_TRUE(box_texts().empty());
   EXPECT_EQ(zeva::test::read_file(matrix()), bytes);
 
+  // Said when the farm opens, which it still does.
+  Notice warning;
+  failure = {};
+  EXPECT_TRUE(maint::open_farm("Temel", &failure, &warning)) << failure.text;
+  EXPECT_EQ(warning.text, wrong_cipher_key_text());
+  EXPECT_EQ(zeva::test::read_file(matrix()), bytes);
+
   ASSERT_TRUE(write_setting(kCipherKeySetting, kDefaultCipherKey));
+  warning = {};
+  EXPECT_TRUE(maint::open_farm("Temel", &failure, &warning));
+  EXPECT_TRUE(warning.empty()) << warning.text;
   MatrixData again;
   ASSERT_TRUE(maint::load_matrix(&again, nullptr));
   EXPECT_EQ(again.rows, m.rows);

@@ -182,9 +182,11 @@ t.close()
     EXPECT_EQ(d->SLE_ORMAT->text().toStdString(), (source / "MATNRC.DBF").string());
     QTest::keyClick(d->SLE_ORMAT, Qt::Key_Return);
   });
+  script->answer(MsgAnswer::Yes);
   ASSERT_TRUE(shell->menu()->trigger(id::kConvert25));
   EXPECT_EQ(files->asked().at(0).title, "Veritabanı Yedeklenmiş Dizini Seçiniz");
-  EXPECT_EQ(box_texts(), std::vector<std::string>{"ZEVA_Mose 2.5 veritabanı dönüştürme işlemi tamamlandı..."});
+  EXPECT_EQ(box_texts(), (std::vector<std::string>{maint::conversion_question("Temel", source / "MATNRC.dbf"),
+                                                   "ZEVA_Mose 2.5 veritabanı dönüştürme işlemi tamamlandı..."}));
   out.clear();
   ASSERT_EQ(zeva::test::run_capture({zeva::test::system_python(), "-c", R"(
 import dbfread, sys

@@ -1,0 +1,164 @@
+// Two maintenance programs on one farm (a second user of a shared data folder):
+// a save of the other program between this editor's reading and its save is
+// never overwritten without a question that names the changed tables. The
+// other program is a process of its own: this test program run again with
+// ZEVA_SECOND_PROGRAM naming what it saves.
+#include <QPointer>
+
+#include <cstdlib>
+
+#include "maintenance/nutrient_definitions.h"
+#include "maintenance/ui/nutrient_editor.h"
+#include "matrix_editor_fixture.h"
+#include "shared_tables/openers.h"
+
+namespace zeva::maint_ui_test {
+namespace {
+
+namespace fs = std::filesystem;
+using maint_ui::BM_EDIT_WIN;
+using maint_ui::RM_EDIT_WINDOW;
+namespace rm = maint_ui::rm_id;
+
+std::string pad(const std::string& t) { return std::string(t.size() < 11 ? 11 - t.size() : 0, ' ') + t; }
+
+constexpr const char* kSecondProgram = "ZEVA_SECOND_PROGRAM";
+constexpr const char* kSecondHome = "ZEVA_SECOND_PROGRAM_HOME";
+
+// The other program: opens the base farm of the home it is given and saves.
+//   "matrix": Buğday's HP becomes 13.25 in the reference matrix;
+//   "nutrients": a nutrient BB1 is added.
+TEST(SecondMaintenanceProgram, Saves) {
+  const char* what = std::getenv(kSecondProgram);
+  const char* home = std::getenv(kSecondHome);
+  if (!what || !home) GTEST_SKIP() << "run by the two-program tests";
+  setenv("HOME", home, 1);
+  setenv("XDG_CONFIG_HOME", (fs::path(home) / "config").c_str(), 1);
+  ASSERT_TRUE(maint::STATUSLAST(nullptr));
+  maint::INITIALIZE({});
+  Notice failure;
+  ASSERT_TRUE(maint::open_farm("Temel", &failure)) << failure.text;
+  std::string error;
+  if (std::string_view(what) == "matrix") {
+    maint::MatrixData m;
+    ASSERT_TRUE(maint::load_matrix(&m, &failure)) << failure.text;
+    std::size_t hp = 0;
+    for (std::size_t f = 0; f < m.fields.size(); ++f)
+      if (m.fields[f].name == "HP") hp = f;
+    ASSERT_GT(hp, 0u);
+    bool found = false;
+    for (Row& r : m.rows)
+      if (trim(std::get<std::string>(r[1])) == "Buğday") {
+        r[hp] = pad("13.2500");
+        found = true;
+      }
+    ASSERT_TRUE(found);
+    ASSERT_TRUE(maint::save_matrix(m.fields, m.rows, &error, &failure)) << error << failure.text;
+  } else {
+    maint::NutrientList l;
+    ASSERT_TRUE(l.load(&failure)) << failure.text;
+    const std::size_t at = l.append();
+    ASSERT_EQ(l.apply(at, {true, true, "Bir Numaralı", "BB1", "%", "2"}), maint::AbbreviationFault::None);
+    ASSERT_NE(l.save(&error), maint::SaveResult::Failed) << error;
+  }
+}
+
+class TwoPrograms : public MatrixEditorTest {
+protected:
+  // Runs the other program to its end; true when its save went through.
+  bool other_program_saves(const char* what) {
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    setenv(kSecondProgram, what, 1);
+    setenv(kSecondHome, home.c_str(), 1);
+    std::string out;
+    const int rc = zeva::test::run_capture({self.string(), "--gtest_filter=SecondMaintenanceProgram.Saves"}, &out);
+    unsetenv(kSecondProgram);
+    unsetenv(kSecondHome);
+    EXPECT_EQ(rc, 0) << out;
+    return rc == 0 && out.find("[  PASSED  ] 1 test") != std::string::npos;
+  }
+  // The matrix as stored now: field -> value of the ingredient.
+  static std::string stored(const std::string& ingredient, const std::string& field) {
+    maint::MatrixData m;
+    if (!maint::load_matrix(&m, nullptr)) return "?";
+    for (std::size_t f = 0; f < m.fields.size(); ++f)
+      if (m.fields[f].name == field)
+        for (const Row& r : m.rows)
+          if (trim(std::get<std::string>(r[1])) == ingredient) return std::get<std::string>(r[f]);
+    return "-";
+  }
+};
+
+TEST_F(TwoPrograms, TheMatrixEditorAsksBeforeSavingOverTheOtherProgramsSave) {
+  RM_EDIT_WINDOW* w = open_editor();
+  ASSERT_NE(w, nullptr);
+  const int wheat = row_of(w, "Buğday"), barley = row_of(w, "Arpa");
+  ASSERT_GT(wheat * barley, 0);
+  EXPECT_EQ(cell(w, wheat, "HP"), pad("12.50"));
+  ASSERT_TRUE(other_program_saves("matrix"));
+  ASSERT_EQ(stored("Buğday", "HP"), pad("13.2500"));
+
+  // This editor still shows 12.50; its change of barley's ash asks first.
+  click_cell(w->BROWSER, barley, column_of(w, "HK"));
+  type_cell(w->BROWSER, "3");
+  script->answer(MsgAnswer::No);
+  menu(w, rm::kSave);
+  EXPECT_EQ(box_texts(), std::vector<std::string>{
+                             "Siz okuduktan sonra başka bir program şu veritabanı dosyalarını değiştirdi:\r\n\r\n"
+                             "ZVAREFMAT.DBF (Referans matris): yeniden kaydedildi\r\n\r\n"
+                             "Kaydederseniz o programın değişiklikleri kaybolur. Değişikliklerinizi onların üzerine "
+                             "kaydetmek istiyor musunuz?"});
+  EXPECT_TRUE(w->RMCHANGE()) << "nothing saved, the change stays in the window";
+  EXPECT_EQ(stored("Buğday", "HP"), pad("13.2500"));
+  EXPECT_NE(stored("Arpa", "HK"), pad("3.0000"));
+
+  // Yes saves over it; the next save is over this editor's own table and asks nothing.
+  script->clear();
+  script->answer(MsgAnswer::Yes);
+  menu(w, rm::kSave);
+  EXPECT_EQ(script->shown().size(), 1u);
+  EXPECT_FALSE(w->RMCHANGE());
+  EXPECT_EQ(stored("Arpa", "HK"), pad("3.0000"));
+  script->clear();
+  click_cell(w->BROWSER, barley, column_of(w, "HK"));
+  type_cell(w->BROWSER, "4");
+  menu(w, rm::kSave);
+  EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+  EXPECT_EQ(stored("Arpa", "HK"), pad("4.0000"));
+  script->answer(MsgAnswer::No);
+  menu(w, rm::kExit);
+}
+
+TEST_F(TwoPrograms, TheNutrientEditorAsksBeforeSavingOverTheOtherProgramsSave) {
+  ASSERT_TRUE(shell->menu()->trigger(maint_ui::menu_id::kNutrients));
+  auto* w = window<BM_EDIT_WIN>(*shell);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(other_program_saves("nutrients"));
+
+  QTest::mouseClick(w->PBEKLE_BUTTON, Qt::LeftButton);
+  define("Bir Numaralı A", "AA1", "%", "2");
+  QTest::keyClick(w->BROWSER, Qt::Key_Return);
+  QPointer<BM_EDIT_WIN> alive(w);
+  script->answer(MsgAnswer::No);
+  QTest::mouseClick(w->PBKAYDET_BUTTON, Qt::LeftButton);
+  QApplication::processEvents();
+  ASSERT_EQ(box_texts().size(), 1u);
+  EXPECT_EQ(box_texts().front(),
+            "Siz okuduktan sonra başka bir program şu veritabanı dosyalarını değiştirdi:\r\n\r\n"
+            "ZVABMDESC.DBF (Besin maddesi tanımları): yeniden kaydedildi\r\n"
+            "ZVAHTBMSPEC.DBF (Hayvan türü BM özellikleri): yeniden kaydedildi\r\n\r\n"
+            "Kaydederseniz o programın değişiklikleri kaybolur. Değişikliklerinizi onların üzerine kaydetmek istiyor "
+            "musunuz?");
+  ASSERT_TRUE(alive && !alive->is_ended()) << "the editor stays open with its rows";
+  // The matrix keeps the other program's column.
+  maint::MatrixData m;
+  ASSERT_TRUE(maint::load_matrix(&m, nullptr));
+  EXPECT_EQ(m.fields.back().name, "BB1");
+  script->clear();
+  script->answer(MsgAnswer::No);  // close without saving
+  QTest::mouseClick(w->PBIPTAL_BUTTON, Qt::LeftButton);
+  QApplication::processEvents();
+}
+
+} // namespace
+} // namespace zeva::maint_ui_test
