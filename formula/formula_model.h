@@ -206,6 +206,8 @@ struct SolveRecord {
   int outdated_at = -1;      // `count` when an edit put the solution columns out of
                              // date (until the next solve); -1 while they are not
   double previous_cost = 0;  // a formula's cost of the solve before
+  bool uncertain = false;    // the last solve ended without an answer the optimizer could
+                             // certify (its figures are no plan, and the limits may be right)
 
   // The record after `count` solves, the last ending `optimum`.
   static SolveRecord after(int count, std::string optimum = {}, double previous_cost = 0) {
@@ -218,9 +220,10 @@ struct SolveRecord {
 
   bool outdated() const { return count > 0 && outdated_at == count; }
   // A solve has ended.
-  void solved(bool optimal) {
+  void solved(bool optimal, bool uncertified = false) {
     ++count;
     optimum = optimal ? "E" : "H";
+    uncertain = !optimal && uncertified;
   }
   // An edit has put the solution out of date (until the next solve).
   void outdate() {

@@ -22,6 +22,7 @@ namespace zeva::reports {
 struct SetReportView {
   bool saved = false;    // the saved solutions, not the current multi-mix solution
   bool optimum = true;   // the current solution is an optimum
+  bool uncertain = false;  // no optimum: the optimizer could not certify its ending
   bool outdated = false; // the set changed after its current solution
   // The set-wide ingredient rows: 15 cells each (code, name, price, limits,
   // current tons, shadow price, previous tons and difference, saved tons,
@@ -56,6 +57,7 @@ struct SetFormulaView {
   bool saved = false;
   bool has_solution = true;  // false: a saved-solution view of a formula without one
   bool optimum = true;       // the last multi-mix solve found an optimum (CMBOPTI is not "H")
+  bool uncertain = false;    // no optimum: the optimizer could not certify its ending
   bool outdated = false;     // the set changed after its current solution
   std::vector<SetFormulaIngredient> ingredients;
   std::vector<SetFormulaConstraint> constraints;
