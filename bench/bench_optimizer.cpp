@@ -36,6 +36,7 @@
 #include "baseline_simplex.h"
 #include "formula/data_file.h"
 #include "support/formula_builder.h"
+#include "linked_sets.h"
 #include "lp_programmes.h"
 #include "editors/set_sweep.h"
 #include "optimizer/lp_format.h"
@@ -43,6 +44,7 @@
 #include "optimizer/set_table.h"
 #include "optimizer/roptimizer.h"
 #include "optimizer/simplex.h"
+#include "optimizer/work_pool.h"
 #include "platform/message_service.h"
 #include "platform/session.h"
 #include "realistic_feed.h"
@@ -70,7 +72,12 @@ double us_since(Clock::time_point t0) {
 struct Outcome {
   bool optimal = false;
   double objective = 0;
-  long pivots = 0;
+  long pivots = 0;  // ours: the method's, also when the safeguard decided
+  // Ours: whether the safeguarded re-solve decided the ending, its pivots and its share
+  // of the solve's time.
+  bool safeguarded = false;
+  long safe_pivots = 0;
+  double safe_share = 0;
 };
 
 // ZEVA_BENCH_STORAGE=dense|sparse holds the inverse one way for every programme.
@@ -97,9 +104,12 @@ SafeguardShare& safeguard_share() {
 }
 
 Outcome ours(const lp::Problem& p) {
+  const auto t0 = std::chrono::steady_clock::now();
   lp::Solution s = lp::solve(p, nullptr, our_options());
+  const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   safeguard_share().add(s);
-  return {s.optimal(), s.objective, s.iterations};
+  if (!s.safeguarded) return {s.optimal(), s.objective, s.iterations};
+  return {s.optimal(), s.objective, s.method_iterations, true, s.iterations, t > 0 ? s.safeguard_seconds / t : 0.0};
 }
 
 // The threads our solver uses on p.
@@ -314,6 +324,19 @@ Times solver_row(const std::string& what, const std::vector<lp::Problem>& ps) {
 #ifdef ZEVA_HAVE_CLP
   std::printf(" %10s %8.0f | %6.2f", figure(t.clp).c_str(), pivots_of(clp), t_ours / t.clp);
 #endif
+  // The method's pivots are in the row; where the safeguarded re-solve decided: how
+  // often, its pivots and its share of the time.
+  long decided = 0;
+  double safe_pivots = 0, safe_share = 0;
+  for (const Outcome& o : a)
+    if (o.safeguarded) {
+      ++decided;
+      safe_pivots += double(o.safe_pivots);
+      safe_share += o.safe_share;
+    }
+  if (decided > 0)
+    std::printf(" | safeguard %ld of %zu, %.0f pivots, %.0f %% of the time", decided, a.size(),
+                safe_pivots / double(decided), 100.0 * safe_share / double(decided));
   std::printf("%s\n", same ? "" : "  OUTCOMES DIFFER");
   Times out = t;
   out.ours = t_ours;
@@ -399,7 +422,7 @@ void sweep_row(const std::string& what, const std::vector<lp::SweepItem>& set, i
 #else
   const double t_glpk = 0, t_glpk_warm = 0;
 #endif
-  const int sweep_threads = int(std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), set.size()));
+  const int sweep_threads = int(std::min<std::size_t>(std::size_t(lp::detail::WorkPool::processors()), set.size()));
   line("ours cold", our_threads(all.front()), t_cold, piv_cold, t_glpk_warm, t_glpk);
   line("ours warm", 1, t_warm, piv_warm, t_glpk_warm, t_glpk);
   line("ours warm, threaded", sweep_threads, t_par, piv_warm, t_glpk_warm, t_glpk);
@@ -585,7 +608,7 @@ void program_sweep_row(const Programmes& all, int steps) {
     };
   };
   const std::vector<double> t = times_per_item({run(1), run(0)}, 1, 1);
-  const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
+  const int threads = lp::detail::WorkPool::processors();
   std::printf("%-44s %11s | %3d | %10s %8s |\n", (what + ", 1 thread").c_str(), "", 1, figure(t[0]).c_str(), "");
   std::printf("%-44s %11s | %3d | %10s %8s |\n", (what + ", threaded").c_str(), "", threads, figure(t[1]).c_str(), "");
 }
@@ -757,6 +780,42 @@ int search(unsigned first, unsigned count) {
               wrong_frozen, wrong_ours, safeguarded);
   return 0;
 }
+
+// --linked: per seed a linked block programme of N formulas (ZEVA_BENCH_SET=<n>, else
+// 100-115 by seed), solved by ours and GLPK; a wrong optimum is a false one.
+// ZEVA_BENCH_WRITE=<folder> writes every programme as <folder>/linked-<seed>.lpz.
+int linked(unsigned first, unsigned count) {
+  test::RealisticFeeds feeds(std::string(ZEVA_SOURCE_DIR) + "/data/starter");
+  if (!feeds.ok()) return 1;
+  long tried = 0, false_optima = 0, uncertified = 0, safeguarded = 0;
+  for (unsigned seed = first; seed < first + count; ++seed) {
+    std::mt19937 rng(seed);
+    const int n = std::getenv("ZEVA_BENCH_SET") ? std::atoi(std::getenv("ZEVA_BENCH_SET")) : 100 + int(seed % 16);
+    const lp::Problem p =
+        test::linked_block_programme(feeds, rng, n, [](const lp::Problem& q) { return glpk(q).optimal; });
+    const auto t0 = std::chrono::steady_clock::now();
+    const lp::Solution s = lp::solve(p);
+    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const Outcome g = glpk(p);
+    ++tried;
+    safeguarded += s.safeguarded;
+    const bool wrong = s.optimal() && (!g.optimal || std::fabs(s.objective - g.objective) >
+                                                         1e-6 * std::max(1.0, std::fabs(g.objective)));
+    false_optima += wrong;
+    uncertified += !s.optimal() && g.optimal;
+    if (const char* dir = std::getenv("ZEVA_BENCH_WRITE"))
+      test::write_lpz(p, std::string(dir) + "/linked-" + std::to_string(seed) + ".lpz");
+    std::printf("seed %u %3d formulas %4d x %-4d ours %-10s %.6f %s %.2f s %ld+%ld pivots | GLPK %s %.6f%s%s\n", seed,
+                n, p.row_count(), p.columns(), lp::status_name(s.status), s.objective,
+                s.safeguarded ? "(safeguarded)" : "", t, s.iterations, s.reinversions,
+                g.optimal ? "optimal" : "no optimum", g.objective, wrong ? " FALSE OPTIMUM | " : " | ",
+                s.rejected.c_str());
+    std::fflush(stdout);
+  }
+  std::printf("%ld programmes: %ld false optima, %ld not certified, %ld safeguarded\n", tried, false_optima,
+              uncertified, safeguarded);
+  return false_optima ? 1 : 0;
+}
 #endif
 
 } // namespace
@@ -766,6 +825,8 @@ int main(int argc, char** argv) {
 #ifdef ZEVA_HAVE_GLPK
   if (argc == 4 && std::strcmp(argv[1], "--search") == 0)
     return search(unsigned(std::atoi(argv[2])), unsigned(std::atoi(argv[3])));
+  if (argc == 4 && std::strcmp(argv[1], "--linked") == 0)
+    return linked(unsigned(std::atoi(argv[2])), unsigned(std::atoi(argv[3])));
 #endif
   const bool profiling = argc >= 3 && std::strcmp(argv[1], "--profile") == 0;
   const Programmes all =
@@ -775,7 +836,7 @@ int main(int argc, char** argv) {
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--profile") == 0)
     return profile(all, argv[2], argc == 4 ? std::atoi(argv[3]) : 1);
   if (argc > 1) {
-    std::fprintf(stderr, "usage: bench_optimizer [--check | --search FIRST COUNT | --profile TEXT [COUNT]]\n");
+    std::fprintf(stderr, "usage: bench_optimizer [--check | --search FIRST COUNT | --linked FIRST COUNT | --profile TEXT [COUNT]]\n");
     return 2;
   }
   std::printf("Times per solve (best of 5 rounds, ours, GLPK and CLP in turn); GLPK: glp_simplex, presolve off;\n"

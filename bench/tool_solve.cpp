@@ -7,8 +7,10 @@
 //   tool_solve file.QXD [--lp out.lp]
 //   tool_solve set.QEN [--data folder] [--lp out.lp]   data files beside the set
 //                                                      file, else in the folder
-//   tool_solve file.txt [--lp out.lp]
+//   tool_solve file.txt [--threads n] [--lp out.lp]
+//   tool_solve --help
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -33,8 +35,17 @@ bool ends_with_ci(const std::string& s, const char* ext) {
   return true;
 }
 
+constexpr const char* kUsage =
+    "usage: tool_solve <file.QXD | set.QEN | programme.txt> [--data folder] [--threads n] [--lp out.lp]\n"
+    "  Solves a formula data file or a set file as the program does, or a programme in the\n"
+    "  text LP format; prints the status, the cost and every ingredient's share.\n"
+    "  --data folder   the formulas' data files of a set, when they are not beside it\n"
+    "  --threads n     threads of the solve of a text programme (0: chosen by its size and\n"
+    "                  the processors the process may run on)\n"
+    "  --lp out.lp     also write the programme (merged, for a set) in CPLEX LP format\n";
+
 int usage() {
-  std::fprintf(stderr, "usage: tool_solve <file.QXD | set.QEN | programme.txt> [--data folder] [--lp out.lp]\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -57,11 +68,23 @@ int print(const tools::SolvedFile& s, const std::string& lp_out) {
 int main(int argc, char** argv) {
   Session session;
   if (argc < 2) return usage();
+  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   std::string in = argv[1], lp_out, data;
+  lp::Options opt;
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--lp") == 0 && i + 1 < argc) lp_out = argv[++i];
     else if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) data = argv[++i];
-    else return usage();
+    else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      const long n = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || n < 0 || n > 256) return usage();
+      opt.threads = int(n);
+    } else {
+      return usage();
+    }
   }
 
   if (ends_with_ci(in, ".qxd")) return print(tools::solve_formula_file(in), lp_out);
@@ -84,8 +107,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", in.c_str(), err.c_str());
     return 1;
   }
-  lp::Solution s = lp::solve(p);
-  std::printf("status: %s\ncost: %.9g\npivots: %ld\n", lp::status_name(s.status), s.objective, s.iterations);
+  lp::Solution s = lp::solve(p, nullptr, opt);
+  std::printf("status: %s\ncost: %.9g\npivots: %ld\nthreads: %d\n", lp::status_name(s.status), s.objective,
+              s.iterations, s.threads);
   if (s.safeguarded) std::printf("safeguarded: %s\n", s.rejected.c_str());
   for (int j = 0; j < p.columns(); ++j) {
     std::string name = j < int(p.col_names.size()) ? p.col_names[std::size_t(j)] : "x" + std::to_string(j + 1);

@@ -207,6 +207,8 @@ struct SolveRecord {
                              // date (until the next solve); -1 while they are not
   double previous_cost = 0;  // a formula's cost of the solve before
   std::string before;        // how the solve before the last ended ("E", "H", "")
+  bool uncertain = false;    // the last solve ended without an answer the optimizer could
+                             // certify (its figures are no plan, and the limits may be right)
 
   // The record after `count` solves, the last ending `optimum`.
   static SolveRecord after(int count, std::string optimum = {}, double previous_cost = 0) {
@@ -223,10 +225,11 @@ struct SolveRecord {
   // previous solution and its cost (kept only for an optimum) are one solve's.
   bool replaced_an_optimum() const { return count >= 2 && before == "E"; }
   // A solve has ended.
-  void solved(bool optimal) {
+  void solved(bool optimal, bool uncertified = false) {
     ++count;
     before = optimum;
     optimum = optimal ? "E" : "H";
+    uncertain = !optimal && uncertified;
   }
   // An edit has put the solution out of date (until the next solve).
   void outdate() {

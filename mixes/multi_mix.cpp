@@ -838,6 +838,8 @@ void MultiMix::choose_set_formula(std::size_t item) {
 
 std::string MultiMix::unmet_limits_text() const {
   if (last_solve_.optimum) return {};
+  // Not a sign of limits that cannot be met: the optimizer could not certify its ending.
+  if (last_solve_.uncertain) return std::string("Çözüm Yok: ") + op::kUncertainEnding;
   const auto& unmet = last_solve_.unmet;
   // An iteration limit or an unbounded end may leave every limit met: its own note says why.
   if (unmet.empty()) return "Çözüm Yok: tablodaki miktarlar bir çözüm değildir.";

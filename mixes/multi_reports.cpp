@@ -94,6 +94,7 @@ bool MultiMix::all_formula_report(bool current) {
   const op::OptimizerState& G = op::state();
   v.saved = !current;
   v.optimum = G.CMBOPTI() != "H";
+  v.uncertain = current && G.set_solve().uncertain;
   v.outdated = current && op::set_solution_outdated();
   if (current && !v.optimum) v.unmet = unmet_limit_lines();
   v.rows = G.MB_ULTYMGIR;
@@ -168,6 +169,7 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
   v.saved = !current;
   // Only an optimum is ever saved as a formula's solution.
   v.optimum = !current || op::state().CMBOPTI() != "H";
+  v.uncertain = current && op::state().set_solve().uncertain;
   v.outdated = current && op::set_solution_outdated();
   if (current && !v.optimum) v.unmet = unmet_limit_lines(index - 1);
   bool any_saved = false;

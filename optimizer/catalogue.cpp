@@ -266,6 +266,8 @@ bool OptimizerBase::run_solve(DialogKind kind, bool with_dialog) {
   if (sol_.status == lp::Status::Unbounded) outcome_.end_note = "Sınırsız çözüm...";
   if (sol_.status == lp::Status::IterationLimit)
     outcome_.end_note = "Çözüm, iterasyon sınırına ulaştığı için durduruldu...";
+  outcome_.uncertain = sol_.status == lp::Status::Inaccurate;
+  if (outcome_.uncertain) outcome_.end_note = kUncertainEnding;
   return sol_.status != lp::Status::Stopped;
 }
 

@@ -82,6 +82,11 @@ struct UnmetLimit {
   std::string type;  // "Sabit", "Alt" or "Üst"
 };
 
+// The note and the reports' line on an ending the optimizer could not certify.
+inline constexpr const char* kUncertainEnding =
+    "Optimizasyon güvenilir bir çözüme ulaşamadı; bulunan değerler kullanılmamalı...";
+inline constexpr const char* kUncertainStatus = "§ ÇÖZÜM DURUMU: Güvenilir Çözüm Bulunamadı.";
+
 // What a solve leaves for its caller, who tells the user (shell::show_solve_outcome).
 struct SolveOutcome {
   Refusal refusal = Refusal::None;
@@ -93,7 +98,12 @@ struct SolveOutcome {
   // The method's own ending did not hold up when checked afresh and the safeguarded
   // re-solve decided the ending (lp::Solution::safeguarded).
   bool safeguarded = false;
-  // The note on an unbounded end, an iteration limit or (multi-mix) a stop; "" when none.
+  // The solve ended without an answer the optimizer could certify (lp::Status::Inaccurate:
+  // neither the method's ending nor the safeguarded one held up when checked): not a
+  // sign of limits that cannot be met.
+  bool uncertain = false;
+  // The note on an unbounded end, an iteration limit, an ending that could not be
+  // certified or (multi-mix) a stop; "" when none.
   std::string end_note;
   // Without an optimum: the limits its last values do not meet, in catalogue order.
   std::vector<UnmetLimit> unmet;

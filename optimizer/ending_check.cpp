@@ -25,6 +25,11 @@ constexpr long double kSmallShare = 1e-2L;
 // the sizes of its terms.
 constexpr long double kCostAgreement = 1e-9L;
 
+// Rounds of iterative refinement at most, and the share of a solve's largest
+// result below which a correction counts as none.
+constexpr int kRefineRounds = 4;
+constexpr long double kRefined = 0x1p-63L;
+
 void say(std::string* why, std::string text) {
   if (why) *why = std::move(text);
 }
@@ -53,10 +58,10 @@ bool within_bounds(const Form& f, const int* basis, const std::vector<long doubl
     const int j = basis[i];
     const bool held = !phase1 && f.is_art[std::size_t(j)];  // an artificial value held at zero
     if (x >= 0.0L && !held && !lims) continue;
-    const long double lim =
-        (long double)tol * natural_size(f, j, rowsize) + (verr ? (*verr)[std::size_t(i)] : 0.0L) + floor;
+    const long double lim = (long double)tol * natural_size(f, j, rowsize) + floor;
     if (lims) (*lims)[std::size_t(i)] = lim;
-    const long double off = held ? std::fabs(x) : -x;
+    // The error the value may still carry counts against it, never for it.
+    const long double off = (held ? std::fabs(x) : -x) + (verr ? (*verr)[std::size_t(i)] : 0.0L);
     if (!(off > lim)) continue;
     if (ok)
       say(why, std::string(what) + " of " + col(j) + (held ? " (artificial) off zero: " : " below zero: ") + num(x) +
@@ -65,18 +70,6 @@ bool within_bounds(const Form& f, const int* basis, const std::vector<long doubl
     if (!lims) break;
   }
   return ok;
-}
-
-// The rounding bounds of the values (w.xerr), once per factorised basis.
-void ensure_xerr(const Form& f, CheckWork& w) {
-  if (w.have_xerr) return;
-  const std::size_t m = std::size_t(f.m);
-  w.v.resize(m);
-  for (std::size_t k = 0; k < m; ++k) w.v[k] = f.rhs[k];
-  w.xerr.resize(m);
-  w.fresh.solve_bound(w.v.data(), w.xerr.data());
-  for (std::size_t i = 0; i < m; ++i) w.xerr[i] *= kSolveRounding;
-  w.have_xerr = true;
 }
 
 // B x = v and the rounding bound of each result (by position).
@@ -98,7 +91,7 @@ void solve_with_bound(CheckWork& w, const std::vector<long double>& v, std::vect
 bool reported_values_agree(const Form& f, const Ending& e, const Options& opt, CheckWork& w, bool with_err,
                            std::string* why) {
   const std::size_t m = std::size_t(f.m);
-  if (with_err) ensure_xerr(f, w);
+  if (with_err) refine_values(f, e.basis, w);
   long double smax = 0.0L;  // the largest structural value
   for (std::size_t i = 0; i < m; ++i)
     if (!f.added(e.basis[i])) smax = std::max(smax, std::fabs(w.x[i]));
@@ -127,6 +120,62 @@ bool reported_values_agree(const Form& f, const Ending& e, const Options& opt, C
 }
 
 } // namespace
+
+// Iterative refinement on the fresh factorisation of B x = v (transpose: y B = v,
+// v by position): the residual summed in long double from the programme's own
+// columns, solved and added, until the correction no longer shrinks; err gets the
+// size of the last correction, the error the result may still carry. A basis whose
+// corrections do not shrink keeps a large err, which counts against the result.
+void refine(const Form& f, const int* basis, CheckWork& w, bool transpose, const std::vector<long double>& v,
+            std::vector<long double>& x, std::vector<long double>& err) {
+  const std::size_t m = std::size_t(f.m);
+  std::vector<long double>& r = w.res;
+  std::vector<long double>& dx = w.corr;
+  r.resize(m);
+  dx.resize(m);
+  err.assign(m, 0.0L);
+  long double last = -1.0L;
+  for (int round = 0; round < kRefineRounds; ++round) {
+    if (transpose) {
+      for (std::size_t i = 0; i < m; ++i) {
+        const int j = basis[i];
+        long double s = v[i];
+        for (int t = f.cstart[std::size_t(j)]; t < f.cstart[std::size_t(j) + 1]; ++t)
+          s -= x[std::size_t(f.ridx[std::size_t(t)])] * f.cval[std::size_t(t)];
+        r[i] = s;
+      }
+      w.fresh.solve_transpose(r.data(), dx.data());
+    } else {
+      r.assign(v.begin(), v.end());
+      for (std::size_t i = 0; i < m; ++i) {
+        const long double xi = x[i];
+        if (xi == 0.0L) continue;
+        const int j = basis[i];
+        for (int t = f.cstart[std::size_t(j)]; t < f.cstart[std::size_t(j) + 1]; ++t)
+          r[std::size_t(f.ridx[std::size_t(t)])] -= f.cval[std::size_t(t)] * xi;
+      }
+      w.fresh.solve(r.data(), dx.data());
+    }
+    long double size = 0.0L, xmax = 0.0L;
+    for (std::size_t i = 0; i < m; ++i) {
+      x[i] += dx[i];
+      err[i] = std::fabs(dx[i]);
+      size = std::max(size, err[i]);
+      xmax = std::max(xmax, std::fabs(x[i]));
+    }
+    if (size <= kRefined * xmax || (last >= 0.0L && size > 0.5L * last)) break;
+    last = size;
+  }
+}
+
+void refine_values(const Form& f, const int* basis, CheckWork& w) {
+  if (w.have_xerr) return;
+  const std::size_t m = std::size_t(f.m);
+  w.v.resize(m);
+  for (std::size_t k = 0; k < m; ++k) w.v[k] = f.rhs[k];
+  refine(f, basis, w, false, w.v, w.x, w.xerr);
+  w.have_xerr = true;
+}
 
 void row_sizes(const Form& f, const int* basis, const std::vector<long double>& v, std::vector<long double>& out,
                bool with_rhs) {
@@ -182,19 +231,26 @@ bool values_feasible(const Form& f, const int* basis, bool phase1, const Options
   // Values clear of their bounds need no rounding bound.
   if (!with_limits && within_bounds(f, basis, w.x, nullptr, w.rowsize, opt.primal_tol, phase1, "value", nullptr, nullptr))
     return true;
-  ensure_xerr(f, w);
+  refine_values(f, basis, w);
   return within_bounds(f, basis, w.x, &w.xerr, w.rowsize, opt.primal_tol, phase1, "value", why,
                        with_limits ? &w.lim : nullptr);
 }
 
 bool phase1_sum_clear(const Form& f, const int* basis, CheckWork& w, std::string* why) {
-  ensure_xerr(f, w);
+  // A claim of infeasibility takes the bound of the rounding over the sizes of every
+  // number: only a sum above all its values may carry counts.
+  refine_values(f, basis, w);
+  const std::size_t m = std::size_t(f.m);
+  w.v.resize(m);
+  for (std::size_t k = 0; k < m; ++k) w.v[k] = f.rhs[k];
+  w.corr.resize(m);
+  w.fresh.solve_bound(w.v.data(), w.corr.data());
   long double sum = 0.0L, allowed = 0.0L;
   for (int i = 0; i < f.m; ++i) {
     const int j = basis[i];
     if (!f.is_art[std::size_t(j)]) continue;
     sum += f.cost1[std::size_t(j)] * w.x[std::size_t(i)];
-    allowed += f.cost1[std::size_t(j)] * w.xerr[std::size_t(i)];
+    allowed += f.cost1[std::size_t(j)] * (w.xerr[std::size_t(i)] + kSolveRounding * w.corr[std::size_t(i)]);
   }
   if (sum > allowed) return true;
   say(why, "the artificial values are zero within their rounding: " + num(sum) + " (rounding " + num(allowed) + ")");
@@ -202,7 +258,8 @@ bool phase1_sum_clear(const Form& f, const int* basis, CheckWork& w, std::string
 }
 
 bool costs_optimal(const Form& f, const int* basis, const std::vector<double>& cost, double tol, CheckWork& w,
-                   std::string* why) {
+                   std::string* why, int* failing) {
+  if (failing) *failing = -1;
   const std::size_t m = std::size_t(f.m);
   double cmaxd = 0.0;  // exact in double
   for (int j = 0; j < f.N; ++j) cmaxd = std::max(cmaxd, std::fabs(cost[std::size_t(j)]));
@@ -236,37 +293,44 @@ bool costs_optimal(const Form& f, const int* basis, const std::vector<double>& c
     // rounding (every product and sum off by at most 2^-52 of the sizes it adds);
     // only one that may lie beyond its tolerance is summed again in long double,
     // with the rounding bound of its multipliers.
+    // Refined on the fresh factorisation, with the error the multipliers may still
+    // carry, which counts against every reduced cost.
+    refine(f, basis, w, true, w.v, w.y, w.yerr);
     w.yd.resize(m);
-    for (std::size_t k = 0; k < m; ++k) w.yd[k] = double(w.y[k]);
+    w.yderr.resize(m);
+    for (std::size_t k = 0; k < m; ++k) {
+      w.yd[k] = double(w.y[k]);
+      w.yderr[k] = double(w.yerr[k]) + 1.2e-16 * std::fabs(w.yd[k]);
+    }
   }
   const std::vector<double>& yd = w.yd;
-  bool have_yerr = false, ok = true;
+  const std::vector<double>& yde = w.yderr;
+  bool ok = true;
   for (std::size_t at = 0; at < w.priced_cols.size() && ok; ++at) {
     const int j = w.priced_cols[at];
     const double c = cost[std::size_t(j)];
     if (again && c == w.priced[std::size_t(j)]) continue;
     const int t0 = f.cstart[std::size_t(j)], t1 = f.cstart[std::size_t(j) + 1];
-    double d = c, terms = std::fabs(c);
+    double d = c, terms = std::fabs(c), e = 0.0;
     for (int t = t0; t < t1; ++t) {
-      const double p = yd[std::size_t(f.ridx[std::size_t(t)])] * f.cval[std::size_t(t)];
+      const std::size_t k = std::size_t(f.ridx[std::size_t(t)]);
+      const double a = f.cval[std::size_t(t)], p = yd[k] * a;
       d -= p;
       terms += std::fabs(p);
+      e += yde[k] * std::fabs(a);
     }
-    const double slack = double(t1 - t0 + 3) * 4.5e-16 * terms;
+    const double slack = double(t1 - t0 + 3) * 4.5e-16 * terms + 1.01 * e;
     if (d - slack >= -tol * terms) continue;
     const long double fl = floor_of(j);
     if (d - slack >= -(tol * terms + double(fl))) continue;
-    if (!have_yerr) {
-      basic_costs();
-      w.yerr.resize(m);
-      w.fresh.solve_transpose_bound(w.v.data(), w.yerr.data());
-      have_yerr = true;
-    }
+    // In long double: the reduced cost less the error its multipliers may carry must
+    // stay within the tolerance of its terms.
     const ReducedCost r = reduced_cost(f, j, c, w.y, w.yerr);
-    const long double dl = r.d;
-    const long double lim = reduced_cost_tolerance(r.terms, tol, kSolveRounding * r.err + fl);
+    const long double dl = r.d - r.err;
+    const long double lim = reduced_cost_tolerance(r.terms, tol, fl);
     if (-dl > lim) {
       say(why, "reduced cost of " + col(j) + " below zero: " + num(dl) + " (tolerance " + num(lim) + ")");
+      if (failing) *failing = j;
       ok = false;
     }
   }

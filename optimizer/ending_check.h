@@ -8,10 +8,13 @@
 //   zero moves no row by more than that fraction;
 // - a reduced cost's tolerance is a fraction of the sizes of its terms (its cost,
 //   and each multiplier times its entry);
-// - to each its rounding in the check's own arithmetic (a bound from the same
-//   solve over the sizes of every number), and 1e-15 of the largest value; to a
-//   reduced cost 1e-15 of the largest cost, or less where a move of the column's
-//   natural size would change the cost by more than 1e-15 of the cost's own size.
+// - to each 1e-15 of the largest value; to a reduced cost 1e-15 of the largest
+//   cost, or less where a move of the column's natural size would change the cost
+//   by more than 1e-15 of the cost's own size. Values and multipliers are refined
+//   on the fresh factorisation (iterative refinement) where a test needs them to
+//   be exact, and the error they may still carry counts against them: a basis
+//   whose check cannot decide does not hold up (the tolerances never grow with
+//   the basis).
 // An optimum: every basic value at or above zero and every artificial one at zero,
 // no reduced cost below zero, and the values the solve reports those of its basis
 // (each structural one within report_tol of itself, or of a hundredth of the
@@ -64,8 +67,10 @@ struct CheckWork {
   // the row sizes at those values.
   std::vector<long double> x, xerr, rowsize;
   bool have_xerr = false;
-  std::vector<long double> y, yerr, v, lim;
-  std::vector<double> yd;
+  // Multipliers (refined) and the error they may still carry; the same in double;
+  // the refinement's residual and correction.
+  std::vector<long double> y, yerr, v, lim, res, corr;
+  std::vector<double> yd, yderr;
   // Per column: in the factorised basis; the columns a check prices (neither basic
   // nor artificial), ascending.
   std::vector<char> basic;
@@ -103,8 +108,18 @@ bool phase1_sum_clear(const Form& f, const int* basis, CheckWork& w, std::string
 // Multipliers of the given costs into w.y; whether no column (artificial ones
 // aside) has a reduced cost below zero beyond its tolerance, `tol` of its terms.
 // The basis is the one factorised in w (factor_basis).
+// `failing`: the first column found below its tolerance, or -1.
 bool costs_optimal(const Form& f, const int* basis, const std::vector<double>& cost, double tol, CheckWork& w,
-                   std::string* why);
+                   std::string* why, int* failing = nullptr);
+
+// Iterative refinement on the fresh factorisation of B x = v (transpose: y B = v, v
+// by position) from x as solved: the residual summed in long double from the
+// programme's own columns, solved and added, until the correction no longer
+// shrinks; err gets the size of the last correction, the error x may still carry.
+void refine(const Form& f, const int* basis, CheckWork& w, bool transpose, const std::vector<long double>& v,
+            std::vector<long double>& x, std::vector<long double>& err);
+// The values w.x refined, with their error in w.xerr (once per factorised basis).
+void refine_values(const Form& f, const int* basis, CheckWork& w);
 
 // Sizes of the rows at the values v of the basic columns (by position): |rhs| (when
 // with_rhs) plus the size of every term.
@@ -120,8 +135,8 @@ inline long double reduced_cost_tolerance(long double terms, double tol, long do
 }
 
 // Column j's reduced cost c - y a_j in long double, with the sum of its terms'
-// sizes (the cost's and each multiplier times entry) and the bound of its rounding
-// from the multipliers' error bounds `yerr`.
+// sizes (the cost's and each multiplier times entry) and the error it may carry
+// from the multipliers' errors `yerr`.
 struct ReducedCost {
   long double d, terms, err;
 };

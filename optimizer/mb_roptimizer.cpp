@@ -169,7 +169,7 @@ void MB_ROPTIMIZER::AUTOSOLUTION() {
   if (G.NMBMALIYETI != 0) G.NMBOMALIYETI = G.NMBMALIYETI;
   G.NMBMALIYETI = LOPTI_ ? MROUND(cost_, 3) : 0.0;
   outcome_.cost = G.NMBMALIYETI;
-  G.record_set_solve(LOPTI_);
+  G.record_set_solve(LOPTI_, outcome().uncertain);
 }
 
 void MB_ROPTIMIZER::GETRESULTS() {

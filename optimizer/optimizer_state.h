@@ -65,7 +65,8 @@ struct OptimizerState {
   int NMBCOZSAY() const { return set_solve_.count; }                 // multi-mix solves since the set was opened
   const std::string& CMBOPTI() const { return set_solve_.optimum; }  // "E" optimum, "H" none, "" before any solve
   // A multi-mix solve has ended.
-  void record_set_solve(bool optimal) { set_solve_.solved(optimal); }
+  // `uncertain`: it ended without an answer the optimizer could certify.
+  void record_set_solve(bool optimal, bool uncertain = false) { set_solve_.solved(optimal, uncertain); }
   // The set changed after its last solve: its solution no longer belongs to it.
   void outdate_set_solve() { set_solve_.outdate(); }
   // A set loaded or closed: no solve yet.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "optimizer/work_pool.h"
+
 namespace zeva::lp {
 
 namespace {
@@ -30,7 +32,8 @@ std::vector<Solution> sweep_one(std::size_t index, const SweepItem& item, const 
 std::vector<std::vector<Solution>> sweep_prices(const std::vector<SweepItem>& items, const std::vector<double>& prices,
                                                 unsigned threads, const Options& opt, SweepControl* control) {
   std::vector<std::vector<Solution>> results(items.size());
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  // As many as the processors the process may run on (its CPU set), as a solve's pool.
+  if (threads == 0) threads = unsigned(detail::WorkPool::processors());
   threads = unsigned(std::min<std::size_t>(threads, items.size()));
   if (threads <= 1) {
     for (std::size_t i = 0; i < items.size(); ++i) results[i] = sweep_one(i, items[i], prices, opt, control);

@@ -33,7 +33,8 @@ struct SweepControl {
   std::function<void(SweepControl&)> before_solve;
 };
 
-// results[i][s]: programme i at price step s. `threads` 0: one per processor,
+// results[i][s]: programme i at price step s. `threads` 0: one per processor the
+// process may run on (its CPU set),
 // at most one per programme; 1: on the calling thread.
 std::vector<std::vector<Solution>> sweep_prices(const std::vector<SweepItem>& items, const std::vector<double>& prices,
                                                 unsigned threads = 0, const Options& opt = {},

@@ -390,7 +390,7 @@ SafeguardedResult SafeRun::run() {
   refactors_ = 0;
 
   const long limit = opt_.iteration_limit > 0 ? opt_.iteration_limit : std::max<long>(20000, 50L * (long(m_) + long(N_)));
-  int degenerate = 0, ending_refactors = 0;
+  int degenerate = 0, ending_refactors = 0, forced = -1;
   long double last = objective();
   for (;;) {
     if (progress_) {
@@ -401,7 +401,8 @@ SafeguardedResult SafeRun::run() {
     ++turns_;
     if (pivots_ - refactored_at_ >= kRefactorEvery && !refactor()) return finish(Status::Inaccurate, -1);
     if (repair_) repair_costs();
-    const int q = price();
+    const int q = forced >= 0 ? forced : price();
+    forced = -1;
     if (q < 0) {
       // An ending: confirmed on a fresh factorisation before it counts.
       if (pivots_ != refactored_at_ && ending_refactors < kEndingRefactors) {
@@ -409,6 +410,17 @@ SafeguardedResult SafeRun::run() {
         if (!refactor()) return finish(Status::Inaccurate, -1);
         continue;
       }
+      // Its pricing allows for the rounding its multipliers may carry; the check
+      // refines them on the fresh factorisation and may find a column that still
+      // lowers the objective, which then enters.
+      if (ending_refactors < kEndingRefactors &&
+          !costs_optimal(fs_, basis_.data(), *cost_, phase1_ ? opt_.certificate_tol : opt_.dual_tol, sw_, nullptr,
+                         &forced) &&
+          forced >= 0) {
+        ++ending_refactors;
+        continue;
+      }
+      forced = -1;
       // Values the steps' tolerances left out of their bounds are brought back
       // first (a repair that cannot is the phase's own ending: the check judges).
       fresh_values(fs_, basis_.data(), sw_);
@@ -494,10 +506,14 @@ SafeguardedResult SafeRun::finish(Status status, int entering) {
     out.holds = false;
     return out;
   }
-  std::vector<long double> v(m), y(m);
+  // Values and multipliers refined on the fresh factorisation: a basis of data
+  // spread over many orders of magnitude solves to few exact digits at once.
+  std::vector<long double> v(m), y(m), yerr;
+  refine_values(f_, basis_.data(), w_);
   const std::vector<long double>& x = w_.x;
   for (std::size_t i = 0; i < m; ++i) v[i] = cost[std::size_t(basis_[i])];
   w_.fresh.solve_transpose(v.data(), y.data());
+  refine(f_, basis_.data(), w_, true, v, y, yerr);
   long double obj = 0.0L;
   for (std::size_t i = 0; i < m; ++i) {
     const int j = basis_[i];

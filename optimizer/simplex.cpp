@@ -8,6 +8,7 @@
 #include "optimizer/work_pool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -333,9 +334,12 @@ Solution Engine<Inverse>::cold(const Problem& p, SolveProgress* progress, const 
     warm_ready_ = plain.status == Status::Optimal;
     return plain;
   }
+  const auto t0 = std::chrono::steady_clock::now();
   detail::SafeguardedResult safe = detail::safeguarded_solve(p, f_, progress, opt_, plain.pricings, check_);
   Solution& s = safe.solution;
   s.safeguarded = true;
+  s.method_iterations = plain.iterations;
+  s.safeguard_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   s.threads = plain.threads;
   s.rejected = why;
   if (s.status == Status::Stopped) return s;
@@ -349,6 +353,8 @@ Solution Engine<Inverse>::cold(const Problem& p, SolveProgress* progress, const 
   }
   plain.status = Status::Inaccurate;
   plain.safeguarded = true;
+  plain.method_iterations = plain.iterations;
+  plain.safeguard_seconds = s.safeguard_seconds;
   plain.rejected = why + "; safeguarded re-solve " + status_name(s.status) + ": " + safe.why;
   return plain;
 }

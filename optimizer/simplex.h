@@ -135,6 +135,8 @@ struct Solution {
   std::string rejected;              // why the method's ending did not hold up (and the
                                      // safeguarded one's, when neither did); "" when it did
   long reinversions = 0;             // fresh factorisations of the safeguarded re-solve
+  long method_iterations = 0;        // when safeguarded: the pivots the method made before
+  double safeguard_seconds = 0.0;    // when safeguarded: the re-solve's time (its check included)
   bool reached_phase2 = false;
   bool warm = false;                 // started from the last optimal basis (Solver::resolve)
   int threads = 1;                   // threads the inverse was worked on at the end (Options::threads)

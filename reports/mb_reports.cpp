@@ -8,6 +8,7 @@
 #include "common/folder_set.h"
 #include "common/report_file.h"
 #include "common/text_numbers.h"
+#include "optimizer/catalogue.h"
 #include "optimizer/set_table.h"
 #include "reports/pdf_report.h"
 
@@ -97,11 +98,13 @@ SummaryTexts all_formula_report(const SetReportView& v, const ReportClock& clock
     both(blanks(7) + "Set formüllerinin veri dosyalarında kayıtlı bir çözüm bulunmuyor...");
   } else if (!v.saved) {
     if (!v.optimum) {
-      // The amounts of a solve without optimum are no plan to produce: the limits they break instead.
-      both(blanks(7) + "Optimum Çözüm Bulunamadı. Sınırlık ve imkanlari kontrol ediniz...");
+      // The amounts of a solve without optimum are no plan to produce: the limits they break instead
+      // (an ending the optimizer could not certify has none to name).
+      both(blanks(7) + (v.uncertain ? std::string(optimizer::kUncertainEnding)
+                                    : "Optimum Çözüm Bulunamadı. Sınırlık ve imkanlari kontrol ediniz..."));
       if (v.outdated) both(blanks(7) + kOutdatedSolution);
       both("");
-      unmet_section(v.unmet, 5, "Sınırlar tek tek değil, birlikte karşılanamıyor.", both);
+      if (!v.uncertain) unmet_section(v.unmet, 5, "Sınırlar tek tek değil, birlikte karşılanamıyor.", both);
       t.centred("<>");
       p.centred("<>");
       return s;
@@ -252,7 +255,10 @@ ReportText formula_detailed_report(const SetFormulaView& v, const ReportClock& c
     out.centred("<>");
     return out;
   }
-  if (!v.optimum) {
+  if (!v.optimum && v.uncertain) {
+    out.line(blanks(8) + optimizer::kUncertainStatus);
+    out.line(blanks(10) + optimizer::kUncertainEnding);
+  } else if (!v.optimum) {
     out.line(blanks(8) + "§ ÇÖZÜM DURUMU: Optimum Çözüm Bulunamadı.");
     out.line(blanks(10) + "Sınırlık ve imkanlari kontrol ediniz...");
   } else {
@@ -334,12 +340,15 @@ SummaryTexts formula_summary_report(const SetFormulaView& v, const ReportClock& 
   if (v.saved && !v.has_solution) {
     both(blanks(10) + "Bu formülün veri dosyasında kayıtlı bir çözüm bulunmuyor...");
   } else {
-    if (!v.saved && !v.optimum) both(blanks(10) + "Optimum Çözüm Bulunamadı. Sınırlık ve imkanlari kontrol ediniz...");
+    if (!v.saved && !v.optimum)
+      both(blanks(10) + (v.uncertain ? std::string(optimizer::kUncertainEnding)
+                                     : "Optimum Çözüm Bulunamadı. Sınırlık ve imkanlari kontrol ediniz..."));
     if (!v.saved && v.outdated) both(blanks(10) + kOutdatedSolution);
     if (!v.saved && !v.optimum) {
       both("");
-      unmet_section(v.unmet, 8,
-                    "Bu formülün sınırlıkları tek tek karşılanıyor; setin sınırları birlikte karşılanamıyor.", both);
+      if (!v.uncertain)
+        unmet_section(v.unmet, 8,
+                      "Bu formülün sınırlıkları tek tek karşılanıyor; setin sınırları birlikte karşılanamıyor.", both);
     } else {
       both(blanks(10) + "a) Seçilen Yem Maddeleri:");
       chosen_table(v, fu, both, "Çözüm");

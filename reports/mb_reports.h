@@ -22,6 +22,7 @@ namespace zeva::reports {
 struct SetReportView {
   bool saved = false;    // the saved solutions, not the current multi-mix solution
   bool optimum = true;   // the current solution is an optimum
+  bool uncertain = false;  // no optimum: the optimizer could not certify its ending
   bool outdated = false; // the set changed after its current solution
   // Without an optimum: the limits its values break, one line each ("where - name (type)").
   std::vector<std::string> unmet;
@@ -59,6 +60,7 @@ struct SetFormulaView {
   bool saved = false;
   bool has_solution = true;  // false: a saved-solution view of a formula without one
   bool optimum = true;       // the last multi-mix solve found an optimum (CMBOPTI is not "H")
+  bool uncertain = false;    // no optimum: the optimizer could not certify its ending
   bool outdated = false;     // the set changed after its current solution
   std::vector<std::string> unmet;  // without an optimum: this formula's broken limits, "name (type)"
   std::vector<SetFormulaIngredient> ingredients;

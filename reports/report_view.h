@@ -62,6 +62,7 @@ struct SolveView {
   bool saved = false;            // the formula's saved solution, not a solve
   bool has_solution = true;      // false: a saved-solution view of a formula without one
   bool optimum = false;
+  bool uncertain = false;        // no optimum: the optimizer could not certify its ending
   std::vector<ReportColumn> columns;
   std::vector<ReportRow> rows;
   std::size_t constraint_rows = 0;  // rows 0..constraint_rows-1 are constraint rows

@@ -84,6 +84,7 @@ RAPORVERI parameters_of(const optimizer::SB_ROPTIMIZER& opt) {
 SolveView solve_view(const optimizer::SB_ROPTIMIZER& opt, const fm::Formula& formula) {
   SolveView v;
   v.optimum = opt.LOPTI_;
+  v.uncertain = opt.outcome().uncertain;
   v.params = parameters_of(opt);
   v.producer_lines = opt.AURETICI_;
   price_units(v, formula);

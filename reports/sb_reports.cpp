@@ -10,6 +10,7 @@
 #include "common/report_file.h"
 #include "common/text_numbers.h"
 #include "formula/formula_model.h"
+#include "optimizer/catalogue.h"
 #include "optimizer/set_table.h"
 #include "reports/pdf_report.h"
 
@@ -157,6 +158,9 @@ bool DetailedWriter::state() {
     out_.line(blanks(8) + "§ ÇÖZÜM DURUMU: Kayıtlı Çözüm.");
   } else if (v_.optimum) {
     out_.line(blanks(8) + "§ ÇÖZÜM DURUMU: Çözüm Optimum.");
+  } else if (v_.uncertain) {
+    out_.line(blanks(8) + optimizer::kUncertainStatus);
+    out_.line(blanks(10) + optimizer::kUncertainEnding);
   } else {
     out_.line(blanks(8) + "§ ÇÖZÜM DURUMU: Optimum Çözüm Bulunamadı.");
     out_.line(blanks(10) + "Sınırlık ve imkanlari kontrol ediniz...");
@@ -458,11 +462,13 @@ SummaryTexts summary_report(const SolveView& v, const ReportClock& clock) {
   }
   both("");
   if (!v.saved && !v.optimum) {
-    // The shares of a solve without optimum are no feed to mix: the limits they break instead.
-    both(blanks(5) + "§ ÇÖZÜM DURUMU: Optimum Çözüm Bulunamadı.");
-    both(blanks(7) + "Sınırlık ve imkanlari kontrol ediniz...");
+    // The shares of a solve without optimum are no feed to mix: the limits they break instead
+    // (an ending the optimizer could not certify has none to name).
+    both(blanks(5) + (v.uncertain ? optimizer::kUncertainStatus : "§ ÇÖZÜM DURUMU: Optimum Çözüm Bulunamadı."));
+    both(blanks(7) + (v.uncertain ? optimizer::kUncertainEnding : "Sınırlık ve imkanlari kontrol ediniz..."));
     both("");
-    for (const std::string& l : DetailedWriter(v, clock).broken_section()) both(l.substr(std::min<std::size_t>(3, l.size())));
+    if (!v.uncertain)
+      for (const std::string& l : DetailedWriter(v, clock).broken_section()) both(l.substr(std::min<std::size_t>(3, l.size())));
   } else if (v.saved && !v.has_solution) {
     both(blanks(5) + "§ KAYITLI ÇÖZÜM: Bu formülün veri dosyasında kayıtlı bir çözüm bulunmuyor...");
   } else {

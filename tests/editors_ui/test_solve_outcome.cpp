@@ -40,6 +40,8 @@ TEST(SolveOutcome, RefusalsAndEndNotesAreShownWithTheirBoxes) {
       {"stopped set", ended(lp::Status::Stopped, "not"), "Bilgi...", MsgIcon::Information, true, false},
       {"stopped formula", ended(lp::Status::Stopped, ""), "", MsgIcon::None, false, false},
       {"optimum", ended(lp::Status::Optimal, ""), "", MsgIcon::None, false, false},
+      {"not certified", ended(lp::Status::Inaccurate, optimizer::kUncertainEnding), "Mesaj...",
+       MsgIcon::Information, false, false},
   };
   for (const Case& c : cases) {
     script->clear();

@@ -10,6 +10,7 @@
 
 #include "baseline_simplex.h"
 #include "glpk_judge.h"
+#include "linked_sets.h"
 #include "optimizer/lp_format.h"
 #include "optimizer/price_sweep.h"
 #include "optimizer/roptimizer.h"
@@ -148,6 +149,7 @@ TEST(Safeguard, HardProgrammesEndAsTheExactSolveDoes) {
     const char* method;  // what the method alone ended with
     Status exact;
     double cost;  // of the exact optimum
+    bool may_refuse = false;  // "inaccurate" (not certified) is an answer too
   };
   const Case cases[] = {
       {"neardup-0054", "unbounded, although no cost is negative", Status::Infeasible, 0},
@@ -163,6 +165,11 @@ TEST(Safeguard, HardProgrammesEndAsTheExactSolveDoes) {
       {"wide-0165", "inaccurate", Status::Optimal, 303057.8463553409},
       {"neardup-0112", "inaccurate", Status::Infeasible, 0},
       {"neardup-0070", "optimal at 16.2535936 (infeasible by a near-duplicate row)", Status::Infeasible, 0},
+      // Values 3e-6 off at the right basis until they were refined (lp-stress seed 31337).
+      {"wide-0190", "optimal at 2717720.145", Status::Optimal, 2717720.109675597},
+      // The safeguard's basis is infeasible by a hair (lp-stress seed 4242): it may say it
+      // could not certify the optimum, never claim another one.
+      {"wide-0172", "inaccurate", Status::Optimal, 32176288.52834344, true},
   };
   for (const Case& c : cases) {
     std::ifstream in(test::fixtures_dir() / "lp_hard" / (std::string(c.file) + ".txt"));
@@ -172,10 +179,35 @@ TEST(Safeguard, HardProgrammesEndAsTheExactSolveDoes) {
     const Solution s = solve(p);
     EXPECT_TRUE(s.safeguarded) << c.file << " (" << c.method << ")";
     EXPECT_FALSE(s.rejected.empty()) << c.file;
+    if (c.may_refuse && s.status == Status::Inaccurate) continue;
     ASSERT_EQ(s.status, c.exact) << c.file << " (" << c.method << "): " << s.rejected;
     if (c.exact == Status::Optimal) {
       EXPECT_NEAR(s.objective, c.cost, 1e-9 * std::fabs(c.cost)) << c.file;
     }
+  }
+}
+
+// Sets of about a hundred formulas at 1-300 t whose set-wide stock maxima bind
+// (tests/optimizer/linked_sets.h; bench_optimizer --linked): the method's explicit
+// inverse drifts on them, and an ending the check once let through stood up to 6 %
+// above the optimum. Each ends at glpsol's optimum, or says it could not certify
+// one: never a false optimum.
+TEST(Safeguard, LinkedSetsEndAtGlpsolsOptimumOrUncertified) {
+  const struct {
+    const char* file;
+    double glpsol;
+  } cases[] = {{"linked-2", 197897.8256}, {"linked-8", 210561.6592}};
+  for (const auto& c : cases) {
+    Problem p;
+    std::string error;
+    ASSERT_TRUE(test::read_lpz((test::fixtures_dir() / "lp_linked" / (std::string(c.file) + ".lpz")).string(), &p,
+                               &error))
+        << error;
+    ASSERT_GE(p.row_count(), 1900) << c.file;
+    const Solution s = solve(p);
+    if (s.status == Status::Inaccurate) continue;
+    ASSERT_EQ(s.status, Status::Optimal) << c.file << ": " << s.rejected;
+    EXPECT_NEAR(s.objective, c.glpsol, 1e-6 * c.glpsol) << c.file;
   }
 }
 

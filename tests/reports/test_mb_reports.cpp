@@ -127,6 +127,28 @@ TEST(SetReports, RowsLimitsAndShortForms) {
   EXPECT_TRUE(has(saved_all, "       ÇOKLU KARMA KODU:")) << "short form without the § mark";
 }
 
+// A solve the optimizer could not certify is no sign of limits that cannot be met:
+// every report says the optimizer did not reach a trustworthy answer instead.
+TEST(SetReports, AnEndingThatCouldNotBeCertifiedIsNotCalledInfeasible) {
+  const std::string limits = "Sınırlık ve imkanlari kontrol ediniz";
+  const std::string untrusted = "Optimizasyon güvenilir bir çözüme ulaşamadı; bulunan değerler kullanılmamalı...";
+  SetFormulaView v = formula_view("Krş", "Kg");
+  SetReportView all;
+  all.rows = {{"12", "Mısır", "     10.000", "", "", "", "      6.000", "", "", "", "      6.000", "", "", "", ""}};
+  for (const bool uncertain : {false, true}) {
+    v.optimum = all.optimum = false;
+    v.uncertain = all.uncertain = uncertain;
+    const std::vector<std::string> texts = {formula_detailed_report(v, kClock).text(),
+                                            formula_summary_report(v, kClock).report.text(),
+                                            all_formula_report(all, kClock).report.text()};
+    for (const std::string& text : texts) {
+      EXPECT_EQ(has(text, limits), !uncertain) << text;
+      EXPECT_EQ(has(text, untrusted), uncertain) << text;
+    }
+    EXPECT_EQ(has(texts[0], "§ ÇÖZÜM DURUMU: Güvenilir Çözüm Bulunamadı."), uncertain) << texts[0];
+  }
+}
+
 TEST(SetReports, ReportFilesAreSingleNamesInTheDataFolder) {
   EXPECT_EQ(formula_report_file("/veri", "BESI.QXD"), std::filesystem::path("/veri/BESI.TXT"));
   EXPECT_EQ(formula_report_file("/veri", "BESI.V2.QXD"), std::filesystem::path("/veri/BESI.V2.TXT"));

@@ -287,5 +287,27 @@ TEST(SavedView, AgreesWithTheSolveItWasSavedFrom) {
   }
 }
 
+// A solve the optimizer could not certify is no sign of limits that cannot be met.
+TEST(SolveStatus, AnEndingThatCouldNotBeCertifiedIsNotCalledInfeasible) {
+  ScopedScriptedMessages msgs;
+  open_formula(small_feed());
+  optimizer::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::Silent);
+  ASSERT_EQ(opt.RESULT(), 1);
+  SolveView v = solve_view(opt, formula::sb());
+  v.optimum = false;
+  const ReportClock clock{"1/1/2026", "00:00:00"};
+  for (const bool uncertain : {false, true}) {
+    v.uncertain = uncertain;
+    for (const ReportType type : {ReportType::Detailed, ReportType::Summary}) {
+      v.params = params(type, ReportFormat::Text);
+      const std::string text =
+          type == ReportType::Detailed ? detailed_report(v, clock).text() : summary_report(v, clock).report.text();
+      EXPECT_EQ(text.find("Sınırlık ve imkanlari kontrol ediniz") == std::string::npos, uncertain) << text;
+      EXPECT_EQ(text.find("§ ÇÖZÜM DURUMU: Güvenilir Çözüm Bulunamadı.") != std::string::npos, uncertain) << text;
+      EXPECT_EQ(text.find(optimizer::kUncertainEnding) != std::string::npos, uncertain) << text;
+    }
+  }
+}
+
 } // namespace
 } // namespace zeva::reports::test
