@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins libqt6printsupport6 libgl-dev
-  libcurl4-openssl-dev libsodium-dev
+  libcurl4-openssl-dev libsodium-dev zlib1g-dev
   qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev libglpk-dev coinor-libclp-dev
   glpk-utils python3 python3-dbfread python3-dbf python3-pyftpdlib python3-openssl libdbd-xbase-perl

@@ -20,7 +20,7 @@ using maint_ui::BM_EDIT_WIN;
 using maint_ui::RM_EDIT_WINDOW;
 namespace rm = maint_ui::rm_id;
 
-std::string pad(const std::string& t) { return std::string(t.size() < 11 ? 11 - t.size() : 0, ' ') + t; }
+std::string pad_cell(const std::string& t) { return std::string(t.size() < 11 ? 11 - t.size() : 0, ' ') + t; }
 
 constexpr const char* kSecondProgram = "ZEVA_SECOND_PROGRAM";
 constexpr const char* kSecondHome = "ZEVA_SECOND_PROGRAM_HOME";
@@ -49,7 +49,7 @@ TEST(SecondMaintenanceProgram, Saves) {
     bool found = false;
     for (Row& r : m.rows)
       if (trim(std::get<std::string>(r[1])) == "Buğday") {
-        r[hp] = pad("13.2500");
+        r[hp] = pad_cell("13.2500");
         found = true;
       }
     ASSERT_TRUE(found);
@@ -94,9 +94,9 @@ TEST_F(TwoPrograms, TheMatrixEditorAsksBeforeSavingOverTheOtherProgramsSave) {
   ASSERT_NE(w, nullptr);
   const int wheat = row_of(w, "Buğday"), barley = row_of(w, "Arpa");
   ASSERT_GT(wheat * barley, 0);
-  EXPECT_EQ(cell(w, wheat, "HP"), pad("12.50"));
+  EXPECT_EQ(cell(w, wheat, "HP"), pad_cell("12.50"));
   ASSERT_TRUE(other_program_saves("matrix"));
-  ASSERT_EQ(stored("Buğday", "HP"), pad("13.2500"));
+  ASSERT_EQ(stored("Buğday", "HP"), pad_cell("13.2500"));
 
   // This editor still shows 12.50; its change of barley's ash asks first.
   click_cell(w->BROWSER, barley, column_of(w, "HK"));
@@ -109,8 +109,8 @@ TEST_F(TwoPrograms, TheMatrixEditorAsksBeforeSavingOverTheOtherProgramsSave) {
                              "Kaydederseniz o programın değişiklikleri kaybolur. Değişikliklerinizi onların üzerine "
                              "kaydetmek istiyor musunuz?"});
   EXPECT_TRUE(w->RMCHANGE()) << "nothing saved, the change stays in the window";
-  EXPECT_EQ(stored("Buğday", "HP"), pad("13.2500"));
-  EXPECT_NE(stored("Arpa", "HK"), pad("3.0000"));
+  EXPECT_EQ(stored("Buğday", "HP"), pad_cell("13.2500"));
+  EXPECT_NE(stored("Arpa", "HK"), pad_cell("3.0000"));
 
   // Yes saves over it; the next save is over this editor's own table and asks nothing.
   script->clear();
@@ -118,13 +118,13 @@ TEST_F(TwoPrograms, TheMatrixEditorAsksBeforeSavingOverTheOtherProgramsSave) {
   menu(w, rm::kSave);
   EXPECT_EQ(script->shown().size(), 1u);
   EXPECT_FALSE(w->RMCHANGE());
-  EXPECT_EQ(stored("Arpa", "HK"), pad("3.0000"));
+  EXPECT_EQ(stored("Arpa", "HK"), pad_cell("3.0000"));
   script->clear();
   click_cell(w->BROWSER, barley, column_of(w, "HK"));
   type_cell(w->BROWSER, "4");
   menu(w, rm::kSave);
   EXPECT_TRUE(script->shown().empty()) << box_texts().front();
-  EXPECT_EQ(stored("Arpa", "HK"), pad("4.0000"));
+  EXPECT_EQ(stored("Arpa", "HK"), pad_cell("4.0000"));
   script->answer(MsgAnswer::No);
   menu(w, rm::kExit);
 }

@@ -301,24 +301,13 @@ TEST_F(FirstUse, InfeasibleSolveShowsThePhaseOneFigures) {
     return std::string();
   };
   EXPECT_NE(line_with("Optimum Çözüm Bulunamadı."), "");
-  EXPECT_NE(line_with("Birim Maliyet = 0.000 Krş/Kg"), "") << line_with("Birim Maliyet");
-  // Every left-out ingredient's highest price (the last column of block b).
-  bool in_b = false;
-  int left_out = 0;
-  for (const std::string& l : lines) {
-    if (l.find("b) Seçilmeyen Yem Maddeleri:") != std::string::npos) in_b = true;
-    if (!in_b || l.find(" Azami**") != std::string::npos) continue;
-    if (l.find("§ SINIRLIKLAR:") != std::string::npos) break;
-    const QString q = QString::fromStdString(l);
-    if (!q.mid(10, 3).trimmed().toInt()) continue;
-    ++left_out;
-    const QString highest = q.mid(q.size() >= 75 ? 64 : 0, 10).trimmed();
-    EXPECT_TRUE(highest == "< 0.000" || highest == "0.000") << l;
-  }
-  EXPECT_GT(left_out, 0);
+  // No cost, amounts or mixer entries that read like a recipe: the limit the mix cannot meet instead.
+  EXPECT_EQ(line_with("Birim Maliyet"), "");
+  EXPECT_EQ(line_with("Seçilen Yem Maddeleri"), "");
+  EXPECT_EQ(line_with("Seçilmeyen Yem Maddeleri"), "");
+  EXPECT_NE(line_with("KARŞILANAMAYAN SINIRLIKLAR"), "");
   const std::string hp_line = line_with("HP,%");
-  ASSERT_GE(hp_line.size(), 14u);
-  EXPECT_EQ(hp_line[13], '*') << hp_line;
+  EXPECT_NE(hp_line.find("Alt"), std::string::npos) << hp_line;
 
   // The same figures in the formula's result columns.
   for (const formula::Row& r : formula::sb().ACFYMGIR) {

@@ -98,6 +98,8 @@ int run_capture(const std::vector<std::string>& argv, std::string* out, bool mer
     if (merge_stderr) dup2(pipefd[1], 2);
     close(pipefd[0]);
     close(pipefd[1]);
+    // A test program that runs itself again runs the cases it names, whatever shard this one is.
+    for (const char* shard : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"}) unsetenv(shard);
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
