@@ -49,14 +49,16 @@ std::string startup_search_path() {
   return f.STARTPATH + ";" + f.PROGFOLDER.string() + ";" + f.DATAROOT.string() + ";" + f.DATAFOLDER.string() + ";";
 }
 
-void INITIALIZE(const NoticeFn& tell) {
+bool INITIALIZE(const NoticeFn& tell) {
   FolderSet& f = folder_set();
   const char* path = std::getenv("PATH");
   f.STARTPATH = path ? path : "";
   f.SEARCHPATH = startup_search_path();
   Notice failure;
-  KONTPWDBF(&failure);
-  pass_on(tell, failure);
+  if (!KONTPWDBF(&failure)) {
+    pass_on(tell, failure);
+    return false;
+  }
   // As in the formulation program: the first start of either program makes the
   // data root, so that the farm table can be created in it.
   std::error_code ec;
@@ -64,6 +66,7 @@ void INITIALIZE(const NoticeFn& tell) {
   failure = {};
   ISISLETMEEXIST(maintenance_farm_table_texts(), &failure);
   pass_on(tell, failure);
+  return true;
 }
 
 void ZVADEFAULTS() {
@@ -83,7 +86,10 @@ StartOutcome start_program(const NoticeFn& tell) {
     if (tell) tell(failure);
     return StartOutcome::NotInstalled;
   }
-  INITIALIZE(tell);
+  if (!INITIALIZE(tell)) {
+    if (tell) tell({"Uyarı...", "ZEVA_Dav 1.2 programı başlatılamadı!\r\nSonra tekrar deneyin...", MsgIcon::Exclamation});
+    return StartOutcome::CannotStart;
+  }
   return StartOutcome::Ready;
 }
 

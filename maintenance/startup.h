@@ -23,8 +23,9 @@ bool check_single_instance(Notice* failure);
 bool STATUSLAST(Notice* failure);
 
 // INITIALIZE: the search path, the user table and the farm table. Failures
-// go to `tell`; start-up goes on regardless.
-void INITIALIZE(const NoticeFn& tell);
+// go to `tell`. False when the user table cannot be made or read: no log-on
+// could succeed, so the start ends there; a farm table failure does not stop it.
+bool INITIALIZE(const NoticeFn& tell);
 
 // The search path after start-up: PATH, PROGFOLDER, DATAROOT and DATAFOLDER,
 // each followed by ";".
@@ -35,7 +36,7 @@ std::string startup_search_path();
 void ZVADEFAULTS();
 
 // Steps 2 to 4 in order, their notices to `tell`: which one stopped the start, if any.
-enum class StartOutcome { Ready, AlreadyRunning, NotInstalled };
+enum class StartOutcome { Ready, AlreadyRunning, NotInstalled, CannotStart };
 StartOutcome start_program(const NoticeFn& tell);
 
 } // namespace zeva::maint

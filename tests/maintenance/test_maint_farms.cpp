@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "common/turkish_text.h"
 #include "maint_fixture.h"
 #include "platform/folders.h"
@@ -83,6 +85,21 @@ TEST_F(MaintTest, NotInstalledAndSecondCopyEndTheStart) {
   EXPECT_EQ(told_notices[0].icon, MsgIcon::Exclamation);
   EXPECT_EQ(told_notices[0].text, "ZEVA_Dav 1.2 programı sisteminizde halen çalışıyor.\r\nGörev çubuğunda olabilir!");
   EXPECT_FALSE(fs::exists(prog() / "KULLANICIID.DBF"));
+}
+
+// A program folder under a regular file: no user table can be made, so no log-on could
+// succeed; the start ends with the reason instead of offering one.
+TEST_F(MaintTest, AnUnusableUserTableEndsTheStartWithItsReason) {
+  const fs::path blocker = prog() / "dosya";
+  std::ofstream(blocker) << "x";
+  ASSERT_TRUE(write_setting("QENpath", (blocker / "program").string()));
+  EXPECT_EQ(maint::start_program(tell()), maint::StartOutcome::CannotStart);
+  ASSERT_EQ(told_notices.size(), 2u);
+  EXPECT_EQ(told_notices[0].title, "Hata...");
+  EXPECT_NE(told_notices[0].text.find("KULLANICIID.DBF"), std::string::npos) << told_notices[0].text;
+  EXPECT_EQ(told_notices[1].text, "ZEVA_Dav 1.2 programı başlatılamadı!\r\nSonra tekrar deneyin...");
+  EXPECT_EQ(told_notices[1].icon, MsgIcon::Exclamation);
+  EXPECT_FALSE(fs::exists(data_root() / kFarmTable));
 }
 
 TEST_F(MaintTest, OpeningAFarmWithoutMatrixKeepsTheFormerFolderSet) {
