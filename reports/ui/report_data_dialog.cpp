@@ -217,6 +217,11 @@ KYPARMGIR_WIN_SB::KYPARMGIR_WIN_SB(QWidget* owner, formula::Formula& formula)
   place_du(RB_PDF, 180, 40, 32, 11);
   place_du(PB_TAMAM, 228, 11, 24, 22);
   place_du(PB_IPTAL, 228, 36, 24, 23);
+  // Tab goes down the fields as they stand, then through the report's type and format, then
+  // to the buttons (the lists are made after the buttons, which would otherwise come first).
+  QWidget* order[] = {MIXCAPA, CB_PARBIR, CB_AGRBIR, SLE_SKADI, SLE_KYADI, SLE_HAZIR,
+                      RB_DETAY, RB_OZET, RB_TEKST, RB_PDF, PB_TAMAM, PB_IPTAL};
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
   POSTINIT();
 }
 

@@ -55,8 +55,9 @@ YENIDOSYADLG::YENIDOSYADLG(QWidget* owner) : Dialog(owner, "YENIDOSYADLG") {
   SLE_ISLKODU = parts::edit(this, "SLE_ISLKODU", 68, 7, 84, 11, false);
   SLE_ISLKODU->setReadOnly(true);
   SLE_KYADI = parts::edit(this, "SLE_KYADI", 68, 66, 148, 11, false);
-  // Tab order follows the resource ids.
-  QWidget* order[] = {CB_HTURU, SLE_KYKODU, SLE_DADI, PBTAMAM_BUTTON, PBIPTAL_BUTTON, SLE_ISLKODU, SLE_KYADI};
+  // Tab goes down the fields as they stand (the feed's name between its code and the file
+  // name), then to the buttons; the farm's read-only code comes last.
+  QWidget* order[] = {CB_HTURU, SLE_KYKODU, SLE_KYADI, SLE_DADI, PBTAMAM_BUTTON, PBIPTAL_BUTTON, SLE_ISLKODU};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
   for (QWidget* w : {static_cast<QWidget*>(SLE_KYKODU), static_cast<QWidget*>(SLE_DADI),
                      static_cast<QWidget*>(SLE_KYADI), static_cast<QWidget*>(CB_HTURU)})

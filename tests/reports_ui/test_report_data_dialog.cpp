@@ -87,6 +87,26 @@ TEST_F(ReportDataDialog, ProposesTheFormulasParameters) {
   EXPECT_EQ(other.SLE_SKADI->text(), "Firma");
 }
 
+// Tab from the mixer's capacity goes down the dialog as it stands: the money and weight lists
+// come before the texts, and OK and Cancel after the report's type and format.
+TEST_F(ReportDataDialog, TabGoesDownTheFieldsThenToTheButtons) {
+  fm::Formula f = formula_with("    1000.00", "TL", "Kg", "Firma", "Yem");
+  KYPARMGIR_WIN_SB dlg(nullptr, f);
+  dlg.show();
+  dlg.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+  dlg.MIXCAPA->setFocus();
+  QStringList visited;
+  for (int i = 0; i < 8; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    visited << QApplication::focusWidget()->objectName();
+  }
+  // (a detailed report has no format to choose: its buttons are off and Tab passes them)
+  EXPECT_EQ(visited, QStringList({"CB_PARBIR", "CB_AGRBIR", "SLE_SKADI", "SLE_KYADI", "SLE_HAZIR", "RB_DETAY",
+                                  "PBTAMAM", "PBIPTAL"}))
+      << visited.join(", ").toStdString();
+}
+
 // Report type and format as the radio buttons leave them.
 TEST_F(ReportDataDialog, TypeAndFormatFollowTheRadioButtons) {
   struct Case {

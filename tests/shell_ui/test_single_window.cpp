@@ -209,6 +209,22 @@ TEST_F(SingleWindowTest, CommandLineFileAndListReports) {
   c->FILECLOSE_SB();
 }
 
+// Tab from the feed's code reaches its name before the file name, then the buttons.
+TEST_F(SingleWindowTest, NewFileDialogTabGoesDownTheFields) {
+  ui::YENIDOSYADLG dlg(nullptr);
+  dlg.show();
+  dlg.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+  dlg.CB_HTURU->setFocus();
+  QStringList visited;
+  for (int i = 0; i < 5; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    visited << QApplication::focusWidget()->objectName();
+  }
+  EXPECT_EQ(visited, QStringList({"SLE_KYKODU", "SLE_KYADI", "SLE_DADI", "PBTAMAM", "PBIPTAL"}))
+      << visited.join(", ").toStdString();
+}
+
 TEST_F(SingleWindowTest, NewFileDialogTestsFieldsAndReturnsAnswers) {
   ASSERT_TRUE(shell::ADDFEEDKOD("br-01", "", "YEM_1.QXD", test::scripted_notices()));
   ui::YENIDOSYADLG dlg(nullptr);
