@@ -34,7 +34,7 @@ void civil_from_days(std::int32_t z, int& y, int& m, int& d) {
   y = yy + (m <= 2);
 }
 
-bool all_digits(std::string_view s) {
+bool date_digits_only(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s)
     if (c < '0' || c > '9') return false;
@@ -121,7 +121,7 @@ std::string DTOC(const Date& d) {
 
 Date CTOD(std::string_view text) {
   text = trim_view(text);
-  if (text.size() == 8 && all_digits(text))
+  if (text.size() == 8 && date_digits_only(text))
     return Date::from_ymd(to_int(text.substr(0, 4)), to_int(text.substr(4, 2)), to_int(text.substr(6, 2)));
   // Three digit groups separated by '.', '/' or '-'.
   std::string_view parts[3];
@@ -136,7 +136,7 @@ Date CTOD(std::string_view text) {
   }
   if (n != 3) return Date();
   for (auto& p : parts)
-    if (!all_digits(p) || p.size() > 4) return Date();
+    if (!date_digits_only(p) || p.size() > 4) return Date();
   if (parts[0].size() == 4)  // yyyy.mm.dd
     return Date::from_ymd(to_int(parts[0]), to_int(parts[1]), to_int(parts[2]));
   if (parts[2].size() != 4) return Date();

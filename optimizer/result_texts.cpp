@@ -11,7 +11,7 @@ namespace fm = zeva::formula;
 
 namespace {
 
-const std::string kBlank11(11, ' ');
+const std::string kBlankResult(11, ' ');
 
 std::string without_blanks(const std::string& mark) {
   std::string m;
@@ -39,10 +39,10 @@ void OptimizerBase::extract(bool multi) {
     if (sol_.basic[k]) {
       double x = X[k];
       cost += sol_.working_cost[k] * x;
-      ymres_.push_back({fm::fit_number(MROUND(100.0 * x, 3), 3), kBlank11, row});
+      ymres_.push_back({fm::fit_number(MROUND(100.0 * x, 3), 3), kBlankResult, row});
     } else {
       const double v = MROUND(sol_.working_cost[k] - std::fabs(sol_.reduced_cost[k]), 6);
-      ymres_.push_back({kBlank11, fm::entering_price_text(v), row});
+      ymres_.push_back({kBlankResult, fm::entering_price_text(v), row});
     }
   }
   cost_ = cost;
@@ -80,7 +80,7 @@ void OptimizerBase::extract(bool multi) {
     }
     std::optional<double> L = row.entered.value();
     if (L && fm::is_percent_name(name)) *L *= 100.0;
-    std::string mark, shadow = kBlank11;
+    std::string mark, shadow = kBlankResult;
     if (L) {
       shadow = shadow_of(row);
       if (comb) {
@@ -127,7 +127,7 @@ void OptimizerBase::extract(bool multi) {
       if (row.part != CatalogueRow::SetWide) continue;
       double T = fm::row_value(row.coef, X);
       std::optional<double> L = row.entered.value();
-      std::string mark, shadow = kBlank11;
+      std::string mark, shadow = kBlankResult;
       if (L) {
         shadow = shadow_of(row);
         mark = ISARETVARMI(i + 1, T, *L, 5);

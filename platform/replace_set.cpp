@@ -26,7 +26,7 @@ void step(const std::string& name) {
   if (replace_set_testing::step) replace_set_testing::step(name);
 }
 
-bool all_digits(std::string_view s) {
+bool is_all_digits(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s)
     if (c < '0' || c > '9') return false;
@@ -38,7 +38,7 @@ bool is_kept_name_of(const std::string& kept, const std::string& target) {
   const std::string head = ".~" + target + ".";
   if (kept.size() <= head.size() + 4 || kept.compare(0, head.size(), head) != 0) return false;
   if (kept.compare(kept.size() - 4, 4, ".old") != 0) return false;
-  return all_digits(std::string_view(kept).substr(head.size(), kept.size() - head.size() - 4));
+  return is_all_digits(std::string_view(kept).substr(head.size(), kept.size() - head.size() - 4));
 }
 
 bool is_kept_name(const std::string& name) {
@@ -46,13 +46,13 @@ bool is_kept_name(const std::string& name) {
   if (name.compare(name.size() - 4, 4, ".old") != 0) return false;
   const std::string inner = name.substr(2, name.size() - 6);  // <target>.<pid>
   const std::size_t dot = inner.rfind('.');
-  return dot != std::string::npos && dot > 0 && all_digits(std::string_view(inner).substr(dot + 1));
+  return dot != std::string::npos && dot > 0 && is_all_digits(std::string_view(inner).substr(dot + 1));
 }
 
 bool is_intent_name(const std::string& name) {
   const std::string prefix = kIntentPrefix;
   return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
-         all_digits(std::string_view(name).substr(prefix.size()));
+         is_all_digits(std::string_view(name).substr(prefix.size()));
 }
 
 // The temporary of the atomic writer for `target`: ".<target>.~zv" + 6 characters.
@@ -86,7 +86,7 @@ FileId file_id(int dirfd, const std::string& name) {
 }
 
 bool parse_number(std::string_view s, unsigned long long* v) {
-  if (!all_digits(s)) return false;
+  if (!is_all_digits(s)) return false;
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), *v);
   return ec == std::errc() && p == s.data() + s.size();
 }
