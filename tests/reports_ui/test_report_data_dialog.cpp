@@ -20,6 +20,7 @@
 #include "reports/sb_reporter.h"
 #include "reports/ui/report_data_dialog.h"
 #include "support/screenshot.h"
+#include "support/window_keys.h"
 #include "support/test_env.h"
 
 namespace zeva::ui {
@@ -92,15 +93,7 @@ TEST_F(ReportDataDialog, ProposesTheFormulasParameters) {
 TEST_F(ReportDataDialog, TabGoesDownTheFieldsThenToTheButtons) {
   fm::Formula f = formula_with("    1000.00", "TL", "Kg", "Firma", "Yem");
   KYPARMGIR_WIN_SB dlg(nullptr, f);
-  dlg.show();
-  dlg.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
-  dlg.MIXCAPA->setFocus();
-  QStringList visited;
-  for (int i = 0; i < 8; ++i) {
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    visited << QApplication::focusWidget()->objectName();
-  }
+  const QStringList visited = zeva::test::tab_walk(dlg.MIXCAPA, 8);
   // (a detailed report has no format to choose: its buttons are off and Tab passes them)
   EXPECT_EQ(visited, QStringList({"CB_PARBIR", "CB_AGRBIR", "SLE_SKADI", "SLE_KYADI", "SLE_HAZIR", "RB_DETAY",
                                   "PBTAMAM", "PBIPTAL"}))

@@ -26,6 +26,7 @@
 #include "shell/ui/single_commands.h"
 #include "shell/ui/single_dialogs.h"
 #include "support/screenshot.h"
+#include "support/window_keys.h"
 
 namespace fs = std::filesystem;
 using namespace zeva;
@@ -212,15 +213,7 @@ TEST_F(SingleWindowTest, CommandLineFileAndListReports) {
 // Tab from the feed's code reaches its name before the file name, then the buttons.
 TEST_F(SingleWindowTest, NewFileDialogTabGoesDownTheFields) {
   ui::YENIDOSYADLG dlg(nullptr);
-  dlg.show();
-  dlg.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
-  dlg.CB_HTURU->setFocus();
-  QStringList visited;
-  for (int i = 0; i < 5; ++i) {
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    visited << QApplication::focusWidget()->objectName();
-  }
+  const QStringList visited = test::tab_walk(dlg.CB_HTURU, 5);
   EXPECT_EQ(visited, QStringList({"SLE_KYKODU", "SLE_KYADI", "SLE_DADI", "PBTAMAM", "PBIPTAL"}))
       << visited.join(", ").toStdString();
 }
