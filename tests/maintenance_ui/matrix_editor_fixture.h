@@ -13,6 +13,9 @@
 
 namespace zeva::maint_ui_test {
 
+// A value as the matrix's 11-character cells hold it.
+inline std::string pad_cell(const std::string& t) { return std::string(t.size() < 11 ? 11 - t.size() : 0, ' ') + t; }
+
 class MatrixEditorTest : public MaintUiTest {
 protected:
   void SetUp() override {

@@ -31,7 +31,6 @@ using maint_ui::FIAT_STOK_YAZ_WIN;
 using maint_ui::RM_EDIT_WINDOW;
 namespace rm = maint_ui::rm_id;
 
-std::string pad(const std::string& t) { return std::string(t.size() < 11 ? 11 - t.size() : 0, ' ') + t; }
 
 int column_of_field(const maint::MatrixData& m, const std::string& name) {
   for (std::size_t i = 0; i < m.fields.size(); ++i)
@@ -170,7 +169,7 @@ TEST_F(MatrixEditorTest, PriceAndNutrientEditedSavedReadBackAndTakenByAFormula) 
   const int hp = column_of(w, "HP");
   click_cell(w->BROWSER, corn, hp);
   type_cell(w->BROWSER, "9a,157");
-  EXPECT_EQ(cell(w, corn, "HP"), pad("9.1500"));
+  EXPECT_EQ(cell(w, corn, "HP"), pad_cell("9.1500"));
   EXPECT_EQ(w->BROWSER->GETROWNO(), corn + 1);
   EXPECT_TRUE(w->RMCHANGE());
 
@@ -184,7 +183,7 @@ TEST_F(MatrixEditorTest, PriceAndNutrientEditedSavedReadBackAndTakenByAFormula) 
     QTest::mouseClick(d->PBKAYDET_BUTTON, Qt::LeftButton);
   });
   double_click_cell(w->BROWSER, corn, 3);
-  EXPECT_EQ(cell(w, corn, "FIATI"), pad("12.750"));
+  EXPECT_EQ(cell(w, corn, "FIATI"), pad_cell("12.750"));
   EXPECT_TRUE(w->handback().empty());
 
   menu(w, rm::kSave);
@@ -194,8 +193,8 @@ TEST_F(MatrixEditorTest, PriceAndNutrientEditedSavedReadBackAndTakenByAFormula) 
   // Read back through the ciphering server, and as stored by an outside reader.
   maint::MatrixData m;
   ASSERT_TRUE(maint::load_matrix(&m, nullptr));
-  EXPECT_EQ(std::get<std::string>(m.rows[std::size_t(corn - 1)][2]), pad("12.750"));
-  EXPECT_EQ(std::get<std::string>(m.rows[std::size_t(corn - 1)][std::size_t(hp - 1)]), pad("9.1500"));
+  EXPECT_EQ(std::get<std::string>(m.rows[std::size_t(corn - 1)][2]), pad_cell("12.750"));
+  EXPECT_EQ(std::get<std::string>(m.rows[std::size_t(corn - 1)][std::size_t(hp - 1)]), pad_cell("9.1500"));
   const std::string stored = python("import dbfread\nr = list(dbfread.DBF(r'" +
                                     (folder_set().FARMFOLDER / kMatrixTable).string() + "', encoding='cp1254'))[" +
                                     std::to_string(corn - 1) + "]\nprint(r['YM_ADI'].strip(), r['FIATI'], r['HP'])");
@@ -212,8 +211,8 @@ TEST_F(MatrixEditorTest, PriceAndNutrientEditedSavedReadBackAndTakenByAFormula) 
   // Reopened: the values are there.
   RM_EDIT_WINDOW* again = open_editor();
   ASSERT_NE(again, nullptr);
-  EXPECT_EQ(cell(again, corn, "FIATI"), pad("12.750"));
-  EXPECT_EQ(cell(again, corn, "HP"), pad("9.1500"));
+  EXPECT_EQ(cell(again, corn, "FIATI"), pad_cell("12.750"));
+  EXPECT_EQ(cell(again, corn, "HP"), pad_cell("9.1500"));
   again->end_window();
 
   // A formula opened with "Referans Matris" chosen takes the new price.
@@ -427,7 +426,7 @@ TEST_F(MatrixEditorTest, ColumnArithmeticThroughItsDialog) {
     EXPECT_FALSE(d->is_ended());
     type(d->CBVALAP->lineEdit(), "1,1");
     QTest::keyClick(d->CBVALAP->lineEdit(), Qt::Key_Return);  // Enter moves on, the number is formatted
-    EXPECT_EQ(d->CBVALAP->currentText().toStdString(), pad("1.1000"));
+    EXPECT_EQ(d->CBVALAP->currentText().toStdString(), pad_cell("1.1000"));
     zeva::test::save_screenshot(d, "maint_COLONMATHS");
     QTest::mouseClick(d->PBCARPI_BUTTON, Qt::LeftButton);
   });
@@ -639,7 +638,7 @@ TEST_F(MatrixEditorTest, PriceAndStockDialogTogglesAndHandsBackByPosition) {
     QTest::keyClick(ed, Qt::Key_Return);  // a price holds no minus: refused, with a word
     QApplication::processEvents();
     QApplication::processEvents();  // the box comes once the editor has closed
-    EXPECT_NE(d->BROWSER->cell_text(4, 3).toStdString(), pad("-7.250"));
+    EXPECT_NE(d->BROWSER->cell_text(4, 3).toStdString(), pad_cell("-7.250"));
     EXPECT_EQ(box_texts(), std::vector<std::string>{"Bu hücreye eksi değer girilemez: -7,25: önceki değer korundu."});
     QTest::keyClick(d->BROWSER, '7');
     ed = qobject_cast<QLineEdit*>(d->BROWSER->open_editor());
@@ -647,13 +646,13 @@ TEST_F(MatrixEditorTest, PriceAndStockDialogTogglesAndHandsBackByPosition) {
     type(ed, ",25");
     QTest::keyClick(ed, Qt::Key_Return);
     QApplication::processEvents();
-    EXPECT_EQ(d->BROWSER->cell_text(4, 3).toStdString(), pad("7.250"));
+    EXPECT_EQ(d->BROWSER->cell_text(4, 3).toStdString(), pad_cell("7.250"));
     QTest::mouseClick(d->PBKAYDET_BUTTON, Qt::LeftButton);
   });
   QTest::keyClick(w->BROWSER, Qt::Key_Return);
   EXPECT_NE(stock(1), s1);
   EXPECT_EQ(stock(2), s2);
-  EXPECT_EQ(cell(w, 4, "FIATI"), pad("7.250"));
+  EXPECT_EQ(cell(w, 4, "FIATI"), pad_cell("7.250"));
   EXPECT_TRUE(w->RMCHANGE());
   EXPECT_TRUE(w->handback().empty());
 }
@@ -789,7 +788,7 @@ TEST_F(MatrixEditorTest, PerIngredientFormWritesItsRowAndSavesCopiesAbove) {
     QTest::mouseClick(d->PBKAYDET_BUTTON, Qt::LeftButton);
   });
   QTest::keyClick(w->BROWSER, Qt::Key_Return);
-  EXPECT_EQ(cell(w, wheat, "FIATI"), pad("12.500"));
+  EXPECT_EQ(cell(w, wheat, "FIATI"), pad_cell("12.500"));
   EXPECT_EQ(trim(cell(w, wheat, "KM")), "44.0000");
   EXPECT_EQ(cell(w, wheat, "HY"), format_number(MROUND(text_to_number(hy) / 2, 2), 11, 4));
   EXPECT_EQ(trim(cell(w, wheat, "AGIRLIK")), "1.0000");

@@ -20,8 +20,6 @@ using maint_ui::BM_EDIT_WIN;
 using maint_ui::RM_EDIT_WINDOW;
 namespace rm = maint_ui::rm_id;
 
-std::string pad_cell(const std::string& t) { return std::string(t.size() < 11 ? 11 - t.size() : 0, ' ') + t; }
-
 constexpr const char* kSecondProgram = "ZEVA_SECOND_PROGRAM";
 constexpr const char* kSecondHome = "ZEVA_SECOND_PROGRAM_HOME";
 
