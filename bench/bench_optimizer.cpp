@@ -48,6 +48,7 @@
 #include "optimizer/lp_format.h"
 #include "optimizer/price_sweep.h"
 #include "optimizer/set_table.h"
+#include "mixes/multi_mix.h"
 #include "optimizer/roptimizer.h"
 #include "optimizer/simplex.h"
 #include "optimizer/work_pool.h"
@@ -650,8 +651,8 @@ void program_sweep_row(const Programmes& all, int steps) {
   ScopedScriptedMessages msgs;
   test::open_realistic_set(all.realistic_sweep_model);
   // Every ingredient of the set has its set-wide row, as when the program opens a set.
-  optimizer::clear_set_table();
-  optimizer::build_set_table(optimizer::set_cost_units());
+  optimizer::clear_set_table(optimizer::state());
+  optimizer::build_set_table(mixes::open_set_parts(), optimizer::set_cost_units(formula::mb()));
   std::size_t row = 0;
   const auto& table = optimizer::state().MB_ULTYMGIR;
   while (row < table.size() && formula::trim(table[row][formula::YMNAME]) != "Soya Küs. %48") ++row;
@@ -665,7 +666,7 @@ void program_sweep_row(const Programmes& all, int steps) {
   optimizer::SolveOutcome refusal;
   auto run = [&](unsigned threads) {
     return [&, threads](std::size_t) {
-      if (!editors::run_sweep(row, prices, &result, &refusal, threads)) std::printf("refused: %s\n", refusal.refusal_text.c_str());
+      if (!editors::run_sweep(mixes::open_set_parts(), row, prices, &result, &refusal, threads)) std::printf("refused: %s\n", refusal.refusal_text.c_str());
     };
   };
   const std::vector<double> t = times_per_item({run(1), run(0)}, 1, 1);

@@ -109,7 +109,7 @@ SolveStatus solve_status(const fm::OpenFormula& f) {
 void outdate_solution(fm::OpenFormula& f) {
   f.outdate_solution();
   // A set's formula: the set's solution is out of date too.
-  optimizer::outdate_set_solution();
+  optimizer::state().outdate_set_solve();
 }
 
 } // namespace zeva::editors

@@ -132,7 +132,7 @@ TEST_F(MultiMixTest, AmountsAndFormulaListKeepUnsavedEdits) {
   // A set-wide limit and an invalid ingredient.
   auto& G = optimizer::state();
   G.MB_ULTYMGIR[0][formula::YMULIMIT] = "      5.000";
-  optimizer::set_shared_validity(formula::row_code(G.MB_ULTYMGIR[1]), false);
+  optimizer::set_shared_validity(mixes::open_set_parts(), formula::row_code(G.MB_ULTYMGIR[1]), false);
   const std::string code0 = G.MB_ULTYMGIR[0][formula::YMKOD];
 
   // Formula 1 in the formula windows: a price edited there.
