@@ -11,6 +11,7 @@
 #include "formula/merge.h"
 #include "formula/set_file.h"
 #include "optimizer/optimizer_state.h"
+#include "mixes/open_formula_solves.h"
 #include "optimizer/roptimizer.h"
 #include "platform/message_service.h"
 #include "platform/table/dbf_table.h"
@@ -68,7 +69,7 @@ SolvedFile solve_formula_file(const fs::path& qxd) {
   }
   formula::SB_MI_DISABLE();
   formula::GETSFORMULAARRS(rr.formula);
-  optimizer::SB_ROPTIMIZER opt(nullptr);
+  mixes::SB_ROPTIMIZER opt(nullptr);
   take_results(opt, {""}, {1.0}, &out);
   return out;
 }
@@ -107,7 +108,7 @@ bool open_set_file(const fs::path& qen, const fs::path& data_folder, std::string
 
 SolvedFile solve_open_set() {
   SolvedFile out;
-  optimizer::MB_ROPTIMIZER opt(nullptr);
+  mixes::MB_ROPTIMIZER opt(nullptr);
   std::vector<double> amounts;
   for (const formula::SetRow& r : formula::mbset().AMBSETDATA) amounts.push_back(text_to_number(r.PAMOUNT));
   take_results(opt, opt.formula_codes(), amounts, &out);

@@ -3,6 +3,7 @@
 #include "formula/data_file.h"
 #include "formula/formula_model.h"
 #include "fuzz_support.h"
+#include "mixes/open_formula_solves.h"
 #include "optimizer/roptimizer.h"
 
 using namespace zeva;
@@ -16,6 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!formula::read_formula(table, formula::ReadOptions{}, &read)) return 0;
   formula::SB_MI_DISABLE();
   formula::GETSFORMULAARRS(read.formula);
-  optimizer::SB_ROPTIMIZER solve(nullptr);
+  mixes::SB_ROPTIMIZER solve(nullptr);
   return 0;
 }

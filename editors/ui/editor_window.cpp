@@ -12,6 +12,7 @@
 #include "editors/editor_state.h"
 #include "editors/entries.h"
 #include "formula/set_file.h"
+#include "mixes/open_formula_solves.h"
 #include "optimizer/roptimizer.h"
 #include "platform/ui/command.h"
 #include "mixes/single_mix.h"
@@ -211,7 +212,7 @@ bool EditorWindow::solve() {
     return false;
   }
   return run(mixes::Occasion::Solve, [this] {
-           optimizer::SB_ROPTIMIZER opt(this, optimizer::SolveMode::CopyResults,
+           mixes::SB_ROPTIMIZER opt(this, optimizer::SolveMode::CopyResults,
                                         optimizer::state().editor_solver.get());
            shell::show_solve_outcome(this, opt.outcome());
            return opt.RESULT() != 0 ? mixes::WorkOutcome::Changed : mixes::WorkOutcome::Refused;

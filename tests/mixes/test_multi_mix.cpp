@@ -110,7 +110,7 @@ TEST_F(MultiMixTest, NewSetIsSolvedSavedAndOpenedAgain) {
   EXPECT_NEAR(objs[0]->NFKCMALIYETI, unit, 0.002);
 
   // The same set, solved again, agrees with GLPK.
-  optimizer::MB_ROPTIMIZER opt(nullptr);
+  mixes::MB_ROPTIMIZER opt(nullptr);
   ASSERT_EQ(opt.RESULT(), 1);
   const test::GlpkVerdict g = test::glpsol_solve(opt.problem());
   ASSERT_TRUE(g.ran) << g.output;
