@@ -584,7 +584,7 @@ void realistic_formula_rows(const Programmes& all, const std::filesystem::path& 
                                  if (!t.open(file, OpenOptions{true, true}) ||
                                      !formula::read_formula(t, formula::ReadOptions{}, &rr))
                                    return;
-                                 formula::GETSFORMULAARRS(rr.formula);
+                                 formula::GETSFORMULAARRS(formula::sb(), formula::reader(), rr.formula);
                                  mixes::SB_ROPTIMIZER opt(nullptr);
                                }};
 #ifdef ZEVA_HAVE_GLPK

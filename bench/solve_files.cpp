@@ -67,8 +67,8 @@ SolvedFile solve_formula_file(const fs::path& qxd) {
     out.error = "cannot read " + qxd.string() + (rr.failure.empty() ? "" : ": " + rr.failure.text);
     return out;
   }
-  formula::SB_MI_DISABLE();
-  formula::GETSFORMULAARRS(rr.formula);
+  formula::SB_MI_DISABLE(formula::sb());
+  formula::GETSFORMULAARRS(formula::sb(), formula::reader(), rr.formula);
   mixes::SB_ROPTIMIZER opt(nullptr);
   take_results(opt, {""}, {1.0}, &out);
   return out;

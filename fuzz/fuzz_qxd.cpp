@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!table.open(file, {true, true})) return 0;
   formula::ReadResult read;
   if (!formula::read_formula(table, formula::ReadOptions{}, &read)) return 0;
-  formula::SB_MI_DISABLE();
-  formula::GETSFORMULAARRS(read.formula);
+  formula::SB_MI_DISABLE(formula::sb());
+  formula::GETSFORMULAARRS(formula::sb(), formula::reader(), read.formula);
   mixes::SB_ROPTIMIZER solve(nullptr);
   return 0;
 }

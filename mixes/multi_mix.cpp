@@ -275,7 +275,7 @@ void MultiMix::MB_MI_DISABLE() {
   G.LMBYMAKTAR = G.LMBBMAKTAR = false;
   close_set_file();
   loaded_ = false;
-  fm::SB_MI_DISABLE();
+  fm::SB_MI_DISABLE(fm::sb());
 }
 
 void MultiMix::SFPENMENUS(bool on) {
@@ -309,7 +309,7 @@ void MultiMix::store_formula() {
 void MultiMix::RESETCHANGES() {
   if (NSETFORMUL_ == 0 || sb().SFKOD.empty()) return;
   store_formula();
-  fm::SB_MI_DISABLE();
+  fm::SB_MI_DISABLE(fm::sb());
 }
 
 void MultiMix::GETFRMLSFROMMBSOL() {
@@ -727,7 +727,7 @@ bool MultiMix::GETSFDATA() {
     // The windows' cost boxes show the formula's share of the set's solutions.
     sb().NFCMALIYETI = unit_cost(sb());
   } else {
-    fm::GETSFORMULAARRS(*objs[NSETFORMUL_ - 1]);
+    fm::GETSFORMULAARRS(fm::sb(), fm::reader(), *objs[NSETFORMUL_ - 1]);
   }
   CSFDATAFILE = rows[NSETFORMUL_ - 1].DFPAN;
   return true;
@@ -774,7 +774,7 @@ void MultiMix::to_all_formulas() {
   if (LSFKAPANDI_) {
     LSFKAPANDI_ = false;
   } else {
-    if (!close_formula_windows()) fm::SB_MI_DISABLE();
+    if (!close_formula_windows()) fm::SB_MI_DISABLE(fm::sb());
     link_formula(0);
     sb().SFKOD.clear();
   }
@@ -801,7 +801,7 @@ void MultiMix::choose_set_formula(std::size_t item) {
       LSFKAPANDI_ = true;
       sb().SFKOD.clear();
       link_formula(0);
-      fm::SB_MI_DISABLE();
+      fm::SB_MI_DISABLE(fm::sb());
       to_all_formulas();
       return WorkOutcome::Changed;
     }

@@ -136,7 +136,7 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
     v.code = view.GETACTFKOD();
     v.amount = view.GETPRDAMOUNT();
   } else {
-    if (index <= objs.size() && objs[index - 1]) fm::GETSFORMULAARRS(*objs[index - 1]);
+    if (index <= objs.size() && objs[index - 1]) fm::GETSFORMULAARRS(fm::sb(), fm::reader(), *objs[index - 1]);
     v.code = rows[index - 1].KNAME;
     v.amount = text_to_number(rows[index - 1].PAMOUNT);
   }

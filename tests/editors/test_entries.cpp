@@ -45,7 +45,7 @@ TEST(SolvePanel, StatusFollowsEditsUntilTheNextSolve) {
   OpenFormula& g = sb();
   g.take_solve(SolveRecord::after(2, "E"));
   outdate_solution(g);
-  GETSFORMULAARRS(Formula{});
+  GETSFORMULAARRS(sb(), reader(), Formula{});
   EXPECT_EQ(solve_status(g), SolveStatus::Optimal);
 }
 

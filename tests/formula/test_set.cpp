@@ -44,12 +44,12 @@ protected:
     folder_set().DATAFOLDER = dir;
     mbset() = SetState{};
     mb().clear();
-    SB_MI_DISABLE();
+    SB_MI_DISABLE(sb());
   }
   void TearDown() override {
     mbset() = SetState{};
     mb().clear();
-    SB_MI_DISABLE();
+    SB_MI_DISABLE(sb());
   }
   fs::path dir;
 };
@@ -349,7 +349,7 @@ TEST_F(SetTest, WriteBackTouchesOnlyItsFormulaAndAddsGainedRows) {
 
   // Edit A in the single-formula model: new price, first ingredient and the KM
   // row removed, one ingredient and one row gained.
-  GETSFORMULAARRS(*a);
+  GETSFORMULAARRS(sb(), reader(), *a);
   OpenFormula& m = sb();
   m.ACFYMGIR[1][YMPRICE] = num(9.9, 3);
   m.ACFBMGIR[2][BMLLIMIT] = num(19);
@@ -392,7 +392,7 @@ TEST_F(SetTest, EditedFormulaSavedWithoutSolveIsStillAccepted) {
   ASSERT_TRUE(objs && objs->size() == 2);
   mbset().AFASOBJARR = *objs;
 
-  GETSFORMULAARRS(*mbset().AFASOBJARR[0]);
+  GETSFORMULAARRS(sb(), reader(), *mbset().AFASOBJARR[0]);
   sb().ACFYMGIR[0][YMULIMIT] = num(55, 3);
   sb().mark_changed(formula::Formula::kIngredients);
   RESETSFOBJECT(sb(), nullptr, 1, "A");

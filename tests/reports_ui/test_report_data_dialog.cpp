@@ -279,8 +279,8 @@ TEST_F(ReportDataDialog, ReportModeSolveWritesTheReportBesideTheDataFile) {
   };
   add_row("1", "AGIRLIK", "", {1, 1});
   add_row("2", "HP", "20", {8, 44});
-  fm::SB_MI_DISABLE();
-  fm::GETSFORMULAARRS(f);
+  fm::SB_MI_DISABLE(fm::sb());
+  fm::GETSFORMULAARRS(fm::sb(), fm::reader(), f);
 
   QTimer::singleShot(0, [] {
     auto* dlg = qobject_cast<KYPARMGIR_WIN_SB*>(QApplication::activeModalWidget());
