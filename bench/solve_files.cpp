@@ -80,7 +80,7 @@ bool open_set_file(const fs::path& qen, const fs::path& data_folder, std::string
     *error = "cannot open " + qen.string();
     return false;
   }
-  formula::READSETDATA(table);  // its missing-file notes speak of the folder in force; looked at below
+  formula::READSETDATA(formula::mbset(), table);  // its missing-file notes speak of the folder in force; looked at below
   table.close();
   const fs::path beside = qen.has_parent_path() ? qen.parent_path() : fs::path(".");
   folder_set().DATAFOLDER = all_beside(beside) ? beside : data_folder;
@@ -94,7 +94,7 @@ bool open_set_file(const fs::path& qen, const fs::path& data_folder, std::string
     std::fprintf(stderr, "%s\n", why.text.c_str());
     return true;
   };
-  auto objects = formula::READFASOBJARR(nullptr, skip);
+  auto objects = formula::READFASOBJARR(formula::mbset(), nullptr, skip);
   if (!objects) {
     *error = "a formula of the set could not be read";
     return false;

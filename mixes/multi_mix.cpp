@@ -130,13 +130,13 @@ bool MultiMix::DATAFOPEN_MB(const fs::path& file) {
 }
 
 void MultiMix::READSETDATA() {
-  if (set_file_open()) fm::READSETDATA(*MBSETSERVER, hooks.tell);
+  if (set_file_open()) fm::READSETDATA(fm::mbset(), *MBSETSERVER, hooks.tell);
 }
 
 bool MultiMix::DOSAVE() {
   if (!set_file_open()) return false;
   Notice failure;
-  if (!fm::DOSAVE(*MBSETSERVER, &MBGUARD, hooks.overwrite_changed, &failure)) {
+  if (!fm::DOSAVE(fm::mbset(), *MBSETSERVER, &MBGUARD, hooks.overwrite_changed, &failure)) {
     tell(failure);
     return false;
   }
@@ -194,7 +194,7 @@ bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep) {
     tell(why);
     return asked(question);
   };
-  auto objects = fm::READFASOBJARR(owner, skip, reuse, [this](const std::string& q) { return asked(q, MsgIcon::Question); });
+  auto objects = fm::READFASOBJARR(fm::mbset(), owner, skip, reuse, [this](const std::string& q) { return asked(q, MsgIcon::Question); });
   // Read from its file, or kept from the set loaded now (rebuilt from edits or
   // from the set's solution, which have no file read behind them).
   auto was_kept = [&](const std::shared_ptr<fm::SFD_MANUPLATION>& o) {
@@ -297,7 +297,7 @@ void MultiMix::store_formula() {
   // A price or valid flag typed in the formula's own windows becomes the set's,
   // for every formula and the merged rows: a set has one of each per ingredient.
   op::take_prices_of(set, sb());
-  fm::RESETSFOBJECT(sb(), owner, NSETFORMUL_, sb().SFKOD);
+  fm::RESETSFOBJECT(fm::mbset(), sb(), owner, NSETFORMUL_, sb().SFKOD);
   if (op::drop_unused_set_rows(set) > 0) op::refresh_saved_solution(set, op::set_cost_units(set.merged));
   // A solution the formula was changed after is not kept as its solution either.
   if (sb().CSBOPTI() == "H" || sb().solve().outdated()) {
@@ -320,7 +320,7 @@ void MultiMix::GETFRMLSFROMMBSOL() {
     // The formula's cost is its share of the set's solution, so that the saved
     // cost written with it belongs to the saved solution.
     sb().NFCMALIYETI = unit_cost(sb());
-    fm::RESETSFOBJECT(sb(), owner, i, view.GETACTFKOD());
+    fm::RESETSFOBJECT(fm::mbset(), sb(), owner, i, view.GETACTFKOD());
   }
 }
 
@@ -339,7 +339,7 @@ bool MultiMix::TSETVERIKAYDET() {
   }
   // failures were shown; their flags stay
   const bool written =
-      fm::write_changed_formulas(hooks.tell, hooks.overwrite_changed);
+      fm::write_changed_formulas(fm::mbset(), hooks.tell, hooks.overwrite_changed);
   // What the save wrote is the saved solution the window and the reports show.
   op::refresh_saved_solution(open_set_parts(), op::set_cost_units(fm::mb()));
   return written;

@@ -247,7 +247,7 @@ void OALL_ING_WIN::POSTINIT() {
   const op::OptimizerState& G = op::state();
   if (G.NMBCOZSAY() >= 1) COZDURUM();
   CB_FORMUL_LIST->clear();
-  for (const std::string& i : fm::GETCBARRAY()) CB_FORMUL_LIST->addItem(q(i));
+  for (const std::string& i : fm::GETCBARRAY(fm::mbset())) CB_FORMUL_LIST->addItem(q(i));
   SETCBITEM();
   const std::string description = fm::trim(fm::mbset().CMBSETTANIM);
   MBS_ACIKLAMA->setText(q(description.empty() ? std::string("Belirsiz") : description));

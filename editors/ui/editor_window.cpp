@@ -68,7 +68,7 @@ void EditorWindow::build_frame(bool solve_panel) {
   if (set_mode()) {
     CB_FORMUL_LIST = new QComboBox(this);
     CB_FORMUL_LIST->setObjectName("CB_FORMUL_LIST");
-    for (const std::string& e : formula::GETCBARRAY()) CB_FORMUL_LIST->addItem(q(e));
+    for (const std::string& e : formula::GETCBARRAY(formula::mbset())) CB_FORMUL_LIST->addItem(q(e));
     const auto& st = editors::state();
     const int entry = st.formula_entry ? st.formula_entry() : 1;
     if (entry >= 1 && entry <= CB_FORMUL_LIST->count()) CB_FORMUL_LIST->setCurrentIndex(entry - 1);

@@ -563,7 +563,7 @@ TEST_F(MultiMixTest, OpeningASetNeverRewritesAFileThatIsNoFormula) {
     DbfTable t;
     ASSERT_TRUE(t.open(file, OpenOptions{false, false}));
     formula::mbset().AMBSETDATA = rows;
-    ASSERT_TRUE(formula::DOSAVE(t));
+    ASSERT_TRUE(formula::DOSAVE(formula::mbset(), t));
   };
   const fs::path victim = data_folder() / "VICTIM.QEN", fake = data_folder() / "FAKE.QXD",
                  self = data_folder() / "SELF.QEN";

@@ -326,7 +326,7 @@ bool write_set_files(const RealisticSet& s, const std::filesystem::path& folder,
   if (!formula::CREATE_MB_DATAFILE(set_file)) return false;
   DbfTable t;
   if (!t.open(set_file, OpenOptions{false, false})) return false;
-  return formula::DOSAVE(t);
+  return formula::DOSAVE(formula::mbset(), t);
 }
 
 } // namespace zeva::test
