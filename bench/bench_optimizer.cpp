@@ -48,6 +48,8 @@
 #include "optimizer/lp_format.h"
 #include "optimizer/price_sweep.h"
 #include "optimizer/set_table.h"
+#include "mixes/multi_mix.h"
+#include "mixes/open_formula_solves.h"
 #include "optimizer/roptimizer.h"
 #include "optimizer/simplex.h"
 #include "optimizer/work_pool.h"
@@ -473,13 +475,13 @@ Programmes build_programmes(bool largest) {
     for (int kind = 1; kind <= feeds.kinds(); ++kind) {
       out.realistic_formulas.push_back(feeds.formula(rr, kind, "R"));
       test::open_formula(out.realistic_formulas.back());
-      optimizer::SB_ROPTIMIZER opt(nullptr);
+      mixes::SB_ROPTIMIZER opt(nullptr);
       out.realistic_single.push_back(opt.problem());
     }
   for (int count : {5, 20, 50}) {
     out.realistic_set_models.push_back(feeds.set(rr, count));
     test::open_realistic_set(out.realistic_set_models.back());
-    optimizer::MB_ROPTIMIZER opt(nullptr);
+    mixes::MB_ROPTIMIZER opt(nullptr);
     out.realistic_sets.push_back({count, opt.problem()});
   }
   std::mt19937 rng(4711);
@@ -491,7 +493,7 @@ Programmes build_programmes(bool largest) {
   out.realistic_sweep_model = feeds.set(rr, 10);
   for (const formula::Formula& f : out.realistic_sweep_model.formulas) {
     test::open_formula(f);
-    optimizer::SB_ROPTIMIZER opt(nullptr);
+    mixes::SB_ROPTIMIZER opt(nullptr);
     lp::SweepItem item{opt.problem(), -1};
     for (std::size_t j = 0; j < opt.columns().size(); ++j)
       if (opt.columns()[j].name == "Soya Küs. %48") item.column = int(j);
@@ -502,7 +504,7 @@ Programmes build_programmes(bool largest) {
   for (int count : {100, 200}) {
     out.realistic_set_models.push_back(feeds.set(rr, count));
     test::open_realistic_set(out.realistic_set_models.back());
-    optimizer::MB_ROPTIMIZER opt(nullptr);
+    mixes::MB_ROPTIMIZER opt(nullptr);
     out.realistic_sets.push_back({count, opt.problem()});
   }
   return out;
@@ -534,7 +536,7 @@ int memory(int count) {
   test::open_realistic_set(set);
   const long before = status_kb("VmRSS");
   const auto t0 = Clock::now();
-  optimizer::MB_ROPTIMIZER opt(nullptr);
+  mixes::MB_ROPTIMIZER opt(nullptr);
   const double t = us_since(t0);
   const long peak = status_kb("VmHWM");
   const lp::Solution& s = opt.solution();
@@ -575,15 +577,15 @@ void realistic_formula_rows(const Programmes& all, const std::filesystem::path& 
     test::open_formula(all.realistic_formulas[i]);
     std::vector<Work> works = {[&](std::size_t) { lp::solve(p); },
                                // The formula stays open: reading it again below opens the same.
-                               [](std::size_t) { optimizer::SB_ROPTIMIZER opt(nullptr); },
+                               [](std::size_t) { mixes::SB_ROPTIMIZER opt(nullptr); },
                                [&](std::size_t) {
                                  DbfTable t;
                                  formula::ReadResult rr;
                                  if (!t.open(file, OpenOptions{true, true}) ||
                                      !formula::read_formula(t, formula::ReadOptions{}, &rr))
                                    return;
-                                 formula::GETSFORMULAARRS(rr.formula);
-                                 optimizer::SB_ROPTIMIZER opt(nullptr);
+                                 formula::GETSFORMULAARRS(formula::sb(), formula::reader(), rr.formula);
+                                 mixes::SB_ROPTIMIZER opt(nullptr);
                                }};
 #ifdef ZEVA_HAVE_GLPK
     const Outcome b = glpk(p);
@@ -623,12 +625,12 @@ void program_set_rows(const Programmes& all, const std::filesystem::path& folder
     test::write_set_files(all.realistic_set_models[s], dir, "KARMA");
     test::open_realistic_set(all.realistic_set_models[s]);
     // The set-wide amounts are kept in no file: entered again after the set is read.
-    std::vector<Work> works = {[](std::size_t) { optimizer::MB_ROPTIMIZER opt(nullptr); },
+    std::vector<Work> works = {[](std::size_t) { mixes::MB_ROPTIMIZER opt(nullptr); },
                                [&](std::size_t) {
                                  std::string error;
                                  if (!tools::open_set_file(dir / "KARMA.QEN", dir, &error)) return;
                                  test::open_realistic_set_rows(all.realistic_set_models[s]);
-                                 optimizer::MB_ROPTIMIZER opt(nullptr);
+                                 mixes::MB_ROPTIMIZER opt(nullptr);
                                }};
 #ifdef ZEVA_HAVE_GLPK
     works.push_back([&](std::size_t) { glpk(all.realistic_sets[s].second); });
@@ -650,8 +652,8 @@ void program_sweep_row(const Programmes& all, int steps) {
   ScopedScriptedMessages msgs;
   test::open_realistic_set(all.realistic_sweep_model);
   // Every ingredient of the set has its set-wide row, as when the program opens a set.
-  optimizer::clear_set_table();
-  optimizer::build_set_table(optimizer::set_cost_units());
+  optimizer::clear_set_table(optimizer::state());
+  optimizer::build_set_table(mixes::open_set_parts(), optimizer::set_cost_units(formula::mb()));
   std::size_t row = 0;
   const auto& table = optimizer::state().MB_ULTYMGIR;
   while (row < table.size() && formula::trim(table[row][formula::YMNAME]) != "Soya Küs. %48") ++row;
@@ -665,7 +667,7 @@ void program_sweep_row(const Programmes& all, int steps) {
   optimizer::SolveOutcome refusal;
   auto run = [&](unsigned threads) {
     return [&, threads](std::size_t) {
-      if (!editors::run_sweep(row, prices, &result, &refusal, threads)) std::printf("refused: %s\n", refusal.refusal_text.c_str());
+      if (!editors::run_sweep(mixes::open_set_parts(), row, prices, &result, &refusal, threads)) std::printf("refused: %s\n", refusal.refusal_text.c_str());
     };
   };
   const std::vector<double> t = times_per_item({run(1), run(0)}, 1, 1);
@@ -827,12 +829,12 @@ int search(unsigned first, unsigned count) {
     for (int round = 0; round < 4; ++round)
       for (int kind = 1; kind <= feeds.kinds(); ++kind) {
         test::open_formula(feeds.formula(rng, kind, "R"));
-        optimizer::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::BuildOnly);
+        mixes::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::BuildOnly);
         judge(seed, "round " + std::to_string(round) + " " + feeds.kind_name(kind), opt.problem());
       }
     for (int n : sets) {
       test::open_realistic_set(feeds.set(rng, n));
-      optimizer::MB_ROPTIMIZER opt(nullptr);
+      mixes::MB_ROPTIMIZER opt(nullptr);
       judge(seed, "set of " + std::to_string(n), opt.problem());
     }
     std::fflush(stdout);

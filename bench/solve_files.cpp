@@ -11,6 +11,7 @@
 #include "formula/merge.h"
 #include "formula/set_file.h"
 #include "optimizer/optimizer_state.h"
+#include "mixes/open_formula_solves.h"
 #include "optimizer/roptimizer.h"
 #include "platform/message_service.h"
 #include "platform/table/dbf_table.h"
@@ -66,9 +67,9 @@ SolvedFile solve_formula_file(const fs::path& qxd) {
     out.error = "cannot read " + qxd.string() + (rr.failure.empty() ? "" : ": " + rr.failure.text);
     return out;
   }
-  formula::SB_MI_DISABLE();
-  formula::GETSFORMULAARRS(rr.formula);
-  optimizer::SB_ROPTIMIZER opt(nullptr);
+  formula::SB_MI_DISABLE(formula::sb());
+  formula::GETSFORMULAARRS(formula::sb(), formula::reader(), rr.formula);
+  mixes::SB_ROPTIMIZER opt(nullptr);
   take_results(opt, {""}, {1.0}, &out);
   return out;
 }
@@ -79,7 +80,7 @@ bool open_set_file(const fs::path& qen, const fs::path& data_folder, std::string
     *error = "cannot open " + qen.string();
     return false;
   }
-  formula::READSETDATA(table);  // its missing-file notes speak of the folder in force; looked at below
+  formula::READSETDATA(formula::mbset(), table);  // its missing-file notes speak of the folder in force; looked at below
   table.close();
   const fs::path beside = qen.has_parent_path() ? qen.parent_path() : fs::path(".");
   folder_set().DATAFOLDER = all_beside(beside) ? beside : data_folder;
@@ -93,7 +94,7 @@ bool open_set_file(const fs::path& qen, const fs::path& data_folder, std::string
     std::fprintf(stderr, "%s\n", why.text.c_str());
     return true;
   };
-  auto objects = formula::READFASOBJARR(nullptr, skip);
+  auto objects = formula::READFASOBJARR(formula::mbset(), nullptr, skip);
   if (!objects) {
     *error = "a formula of the set could not be read";
     return false;
@@ -107,7 +108,7 @@ bool open_set_file(const fs::path& qen, const fs::path& data_folder, std::string
 
 SolvedFile solve_open_set() {
   SolvedFile out;
-  optimizer::MB_ROPTIMIZER opt(nullptr);
+  mixes::MB_ROPTIMIZER opt(nullptr);
   std::vector<double> amounts;
   for (const formula::SetRow& r : formula::mbset().AMBSETDATA) amounts.push_back(text_to_number(r.PAMOUNT));
   take_results(opt, opt.formula_codes(), amounts, &out);

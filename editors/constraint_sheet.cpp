@@ -55,7 +55,7 @@ fm::Row ratio_matrix_row(const fm::Formula& f, std::size_t numerator, std::size_
 
 // ---- the working copy ------------------------------------------------------------------------
 
-ConstraintSheet::ConstraintSheet(fm::OpenFormula& f) : Sheet(f) { set_rows(fields(), {}); }
+ConstraintSheet::ConstraintSheet(fm::OpenFormula& f, SheetContext context) : Sheet(f, context) { set_rows(fields(), {}); }
 
 std::vector<FieldDesc> ConstraintSheet::fields() {
   std::vector<FieldDesc> out{{"BMKOD", "N", 3, 0}, {"BMNAME", "C", 25, 0}};
@@ -67,7 +67,7 @@ std::vector<FieldDesc> ConstraintSheet::fields() {
 
 void ConstraintSheet::take() {
   set_rows(fields(), f_.ACFBMGIR);
-  decimals_ = row_decimals(f_.ACFBMNAME);
+  decimals_ = row_decimals(context_.editors, f_.ACFBMNAME);
   decimals_.resize(rows(), 4);
   changed_ = false;
 }
@@ -144,7 +144,7 @@ std::size_t ConstraintSheet::erase(std::vector<std::size_t> in_formula, std::vec
     if (w <= decimals_.size()) decimals_.erase(decimals_.begin() + long(w - 1));
   }
   changed_ = true;
-  outdate_solution(f_);
+  outdate_solution(f_, context_.results);
   return in_working.size();
 }
 
@@ -212,7 +212,7 @@ void ConstraintSheet::append_derived(fm::Row row, const fm::Row& matrix_row) {
   decimals_.resize(rows() - 1, 4);
   decimals_.push_back(4);
   changed_ = true;
-  outdate_solution(f_);
+  outdate_solution(f_, context_.results);
 }
 
 ConstraintSheet::Derived ConstraintSheet::add_ratio(const std::string& numerator, const std::string& denominator) {
@@ -287,7 +287,7 @@ ConstraintSheet::Derived ConstraintSheet::change_group(std::uint32_t recno, cons
   put(recno, 2, fm::pad_right(n, fm::kBmNameWidth));
   put(recno, 3, fm::pad_right(kPercentUnit, kTextNumberWidth));
   changed_ = true;
-  outdate_solution(f_);
+  outdate_solution(f_, context_.results);
   return Derived::Changed;
 }
 

@@ -22,13 +22,13 @@ namespace zeva::editors {
 
 class ConstraintSheet : public Sheet {
 public:
-  explicit ConstraintSheet(formula::OpenFormula& f);
+  ConstraintSheet(formula::OpenFormula& f, SheetContext context);
 
   // BMKOD (N 3), BMNAME (C 25), BMUNIT ... BMKCFARKI (C 11).
   static std::vector<FieldDesc> fields();
 
   // A new working copy of the constraint rows; the row decimals are those of
-  // the nutrient definitions (editors::state().NUTRIENTDECIMALS, 4 for rows
+  // the nutrient definitions (NUTRIENTDECIMALS of the sheet's EditorState, 4 for rows
   // they do not name). The changed flag is cleared.
   void take();
 

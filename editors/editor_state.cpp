@@ -9,8 +9,7 @@ namespace zeva::editors {
 
 EditorState& state() { return session().part<EditorState>(); }
 
-bool GETBMDESC(Notice* failure) {
-  EditorState& s = state();
+bool GETBMDESC(EditorState& s, Notice* failure) {
   if (!s.NUTRIENTDECIMALS.empty()) return true;
   formula::NutrientDefinitions defs;
   if (!formula::load_nutrient_definitions(defs, failure)) return false;
@@ -19,10 +18,10 @@ bool GETBMDESC(Notice* failure) {
   return true;
 }
 
-std::vector<int> row_decimals(const std::vector<std::string>& names) {
+std::vector<int> row_decimals(const EditorState& s, const std::vector<std::string>& names) {
   std::vector<int> out(names.size(), 4);
   // Each definition sets the first row of its name.
-  for (const NutrientDecimals& d : state().NUTRIENTDECIMALS) {
+  for (const NutrientDecimals& d : s.NUTRIENTDECIMALS) {
     auto it = std::find(names.begin(), names.end(), d.ABRRE);
     if (it != names.end()) out[std::size_t(it - names.begin())] = d.DECIM;
   }

@@ -48,10 +48,10 @@ EditorState& state();
 // Fills NUTRIENTDECIMALS from the open farm's nutrient definitions when it is
 // empty. False when the table cannot be read, with its opener's box in
 // *failure; the list then stays empty and every row keeps 4 decimals.
-bool GETBMDESC(Notice* failure);
+bool GETBMDESC(EditorState& s, Notice* failure);
 
 // The decimals of each name: the DECIM of the nutrient whose abbreviation the
 // name equals exactly, else 4 (ratio, group and combination rows among them).
-std::vector<int> row_decimals(const std::vector<std::string>& names);
+std::vector<int> row_decimals(const EditorState& s, const std::vector<std::string>& names);
 
 } // namespace zeva::editors

@@ -106,10 +106,10 @@ SolveStatus solve_status(const fm::OpenFormula& f) {
   return SolveStatus::NotSolved;
 }
 
-void outdate_solution(fm::OpenFormula& f) {
+void outdate_solution(fm::OpenFormula& f, optimizer::OptimizerState& results) {
   f.outdate_solution();
   // A set's formula: the set's solution is out of date too.
-  optimizer::outdate_set_solution();
+  results.outdate_set_solve();
 }
 
 } // namespace zeva::editors

@@ -11,7 +11,7 @@ namespace zeva::editors {
 
 namespace fm = zeva::formula;
 
-IngredientSheet::IngredientSheet(fm::OpenFormula& f) : Sheet(f) { set_working({}, {}); }
+IngredientSheet::IngredientSheet(fm::OpenFormula& f, SheetContext context) : Sheet(f, context) { set_working({}, {}); }
 
 std::vector<FieldDesc> IngredientSheet::fields() {
   std::vector<FieldDesc> out{{"YMKOD", "N", 3, 0}, {"YMNAME", "C", 25, 0}};
@@ -76,7 +76,7 @@ bool IngredientSheet::toggle_stock(std::uint32_t recno) {
   stock_[recno - 1] = !stock_[recno - 1];
   f_.mark_changed(fm::Formula::kStock);
   changed_ = true;
-  outdate_solution(f_);
+  outdate_solution(f_, context_.results);
   return true;
 }
 
@@ -92,7 +92,7 @@ bool IngredientSheet::remove(std::uint32_t recno) {
   stock_taken_.erase(stock_taken_.begin() + long(recno - 1));
   if (p >= 0) f_.DELAKTYMSATS(std::size_t(p) + 1);
   changed_ = true;
-  outdate_solution(f_);
+  outdate_solution(f_, context_.results);
   return true;
 }
 
@@ -128,7 +128,7 @@ std::size_t IngredientSheet::take_added() {
   set_working(out_rows, std::move(out_flags));
   if (added > 0) {
     f_.mark_changed(fm::Formula::kStock);
-    outdate_solution(f_);
+    outdate_solution(f_, context_.results);
   }
   changed_ = added > 0;
   return added;

@@ -13,7 +13,7 @@ namespace zeva::editors {
 
 class IngredientSheet : public Sheet {
 public:
-  explicit IngredientSheet(formula::OpenFormula& f);
+  IngredientSheet(formula::OpenFormula& f, SheetContext context);
 
   // The grid's fields, one per cell of an ingredient row: YMKOD (N 3), YMNAME
   // (C 25), YMPRICE ... YMKCFARKI (C 11).

@@ -11,7 +11,7 @@ namespace zeva::editors {
 
 namespace fm = zeva::formula;
 
-MatrixSheet::MatrixSheet(fm::OpenFormula& f) : Sheet(f) { set_rows(fields(0), {}); }
+MatrixSheet::MatrixSheet(fm::OpenFormula& f, SheetContext context) : Sheet(f, context) { set_rows(fields(0), {}); }
 
 std::vector<FieldDesc> MatrixSheet::fields(std::size_t ingredients) {
   std::vector<FieldDesc> out{{"MATFNAMEKOD", "N", 3, 0}, {"MATFNAMEUNIT", "C", 25, 0}};
@@ -35,7 +35,7 @@ void MatrixSheet::take() {
     data.push_back(std::move(r));
   }
   set_rows(fields(columns_.size()), data);
-  decimals_ = row_decimals(rows_);
+  decimals_ = row_decimals(context_.editors, rows_);
   changed_ = false;
 }
 
@@ -126,7 +126,7 @@ MatrixSheet::Link MatrixSheet::link_macro(std::uint32_t field, const std::string
   writes.emplace_back(macro_row, macro_text);
   for (const auto& [r, t] : writes) put(r, field, t);
   changed_ = true;
-  outdate_solution(f_);
+  outdate_solution(f_, context_.results);
   return Link::Linked;
 }
 

@@ -20,7 +20,7 @@ namespace zeva::editors {
 
 class MatrixSheet : public Sheet {
 public:
-  explicit MatrixSheet(formula::OpenFormula& f);
+  MatrixSheet(formula::OpenFormula& f, SheetContext context);
 
   // MATFNAMEKOD (N 3), MATFNAMEUNIT (C 25), MATYMNAME1 ... MATYMNAMEn (C 11).
   static std::vector<FieldDesc> fields(std::size_t ingredients);

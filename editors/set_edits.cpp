@@ -24,8 +24,8 @@ namespace {
 
 // The formula objects of the set that hold a formula (missing ones are placeholders).
 template <class Fn>
-void for_each_formula(Fn fn) {
-  auto& objs = fm::mbset().AFASOBJARR;
+void for_each_formula(fm::SetState& set, Fn fn) {
+  auto& objs = set.AFASOBJARR;
   for (std::size_t i = 0; i < objs.size(); ++i)
     if (objs[i] && !objs[i]->missing()) fn(i, *objs[i]);
 }
@@ -64,11 +64,14 @@ void carry_cells(const fm::Rows& from, const std::map<RowKey, std::size_t>& from
 // Rebuilds the merged arrays from the formula objects. The multi-mix solution
 // lives only in the merged rows: the rows that were there before keep theirs, so
 // a formula taken from the solution later shows what was solved; new rows have none.
-void rebuild_merged() {
-  const fm::MultiMixArrays old = fm::mb();
-  fm::AUGMENTATION merge(nullptr);
-  if (op::state().NMBCOZSAY() == 0) return;
-  fm::MultiMixArrays& now = fm::mb();
+void rebuild_merged(op::SetParts set) {
+  const fm::MultiMixArrays old = set.merged;
+  std::vector<const fm::Formula*> formulas;
+  for (const auto& obj : set.set.AFASOBJARR)
+    if (obj && !obj->missing()) formulas.push_back(obj.get());
+  set.merged = fm::merge_formulas(formulas);
+  if (set.table.NMBCOZSAY() == 0) return;
+  fm::MultiMixArrays& now = set.merged;
   carry_cells(old.MB_ACYMGIR, keys_of(old.MB_YMFORMULA, old.MB_ACYMNAME), now.MB_ACYMGIR,
               keys_of(now.MB_YMFORMULA, now.MB_ACYMNAME), kIngredientSolution, std::size(kIngredientSolution));
   carry_cells(old.MB_ACBMGIR, keys_of(old.MB_BMFORMULA, old.MB_ACBMNAME), now.MB_ACBMGIR,
@@ -76,35 +79,35 @@ void rebuild_merged() {
 }
 
 // Every ingredient code of the set: its formulas and its set-wide rows.
-std::set<int> codes_in_set() {
+std::set<int> codes_in_set(op::SetParts set) {
   std::set<int> out;
-  for_each_formula([&](std::size_t, const fm::SFD_MANUPLATION& f) {
+  for_each_formula(set.set, [&](std::size_t, const fm::SFD_MANUPLATION& f) {
     for (const fm::Row& r : f.ACFYMGIR) out.insert(fm::row_code(r));
   });
-  for (const op::UltRow& r : op::state().MB_ULTYMGIR) out.insert(int(text_to_number(r.empty() ? "" : r[0])));
+  for (const op::UltRow& r : set.table.MB_ULTYMGIR) out.insert(int(text_to_number(r.empty() ? "" : r[0])));
   return out;
 }
 
 // The changed copies (by formula position) replace their objects; the codes new
 // to the set-wide table become rows at its end, in the order the formulas hold them.
-SetAddition commit(std::vector<std::optional<fm::Formula>>& changed) {
+SetAddition commit(op::SetParts set, std::vector<std::optional<fm::Formula>>& changed) {
   SetAddition out;
-  auto& objs = fm::mbset().AFASOBJARR;
-  op::OptimizerState& G = op::state();
+  auto& objs = set.set.AFASOBJARR;
+  op::OptimizerState& G = set.table;
   const bool had_table = !G.MB_ULTYMGIR.empty();
   for (std::size_t i = 0; i < changed.size() && i < objs.size(); ++i) {
     if (!changed[i]) continue;
     static_cast<fm::Formula&>(*objs[i]) = std::move(*changed[i]);
     objs[i]->mark_object_changed();
     ++out.formulas;
-    out.new_rows += op::add_set_rows(*objs[i]);
+    out.new_rows += op::add_set_rows(G, *objs[i]);
   }
   if (out.formulas == 0) return out;
   out.result = AddResult::Added;
-  fm::mbset().mark_changed();
-  rebuild_merged();
+  set.set.mark_changed();
+  rebuild_merged(set);
   if (!had_table) {
-    op::build_set_table(op::set_cost_units());
+    op::build_set_table(set, op::set_cost_units(set.merged));
     out.new_rows = G.MB_ULTYMGIR.size();
   }
   return out;
@@ -112,8 +115,8 @@ SetAddition commit(std::vector<std::optional<fm::Formula>>& changed) {
 
 // Runs `add` on a copy of every formula; nothing changes unless none was cancelled.
 template <class Add>
-SetAddition add_everywhere(Add add) {
-  const auto& objs = fm::mbset().AFASOBJARR;
+SetAddition add_everywhere(op::SetParts set, Add add) {
+  const auto& objs = set.set.AFASOBJARR;
   std::vector<std::optional<fm::Formula>> changed(objs.size());
   bool any = false;
   for (std::size_t i = 0; i < objs.size(); ++i) {
@@ -127,7 +130,7 @@ SetAddition add_everywhere(Add add) {
     }
   }
   if (!any) return {};
-  return commit(changed);
+  return commit(set, changed);
 }
 
 } // namespace
@@ -135,31 +138,30 @@ SetAddition add_everywhere(Add add) {
 namespace {
 
 // Every formula of the set is to be written (a set-wide price or flag was set).
-void mark_every_formula(unsigned parts) {
-  for_each_formula([&](std::size_t, fm::SFD_MANUPLATION& f) {
+void mark_every_formula(fm::SetState& set, unsigned parts) {
+  for_each_formula(set, [&](std::size_t, fm::SFD_MANUPLATION& f) {
     f.mark_changed(parts);
     f.mark_object_changed();
   });
-  fm::mbset().mark_changed();
+  set.mark_changed();
 }
 
 } // namespace
 
-void propagate_price(int code, const std::string& price) {
-  op::set_shared_price(code, price);
-  mark_every_formula(fm::Formula::kIngredients);
+void propagate_price(op::SetParts set, int code, const std::string& price) {
+  op::set_shared_price(set, code, price);
+  mark_every_formula(set.set, fm::Formula::kIngredients);
 }
 
-void set_validity(std::size_t row, bool valid) {
-  const op::OptimizerState& G = op::state();
+void set_validity(op::SetParts set, std::size_t row, bool valid) {
+  const op::OptimizerState& G = set.table;
   if (row >= G.MB_ULTYMGIR.size()) return;
-  op::set_shared_validity(fm::row_code(G.MB_ULTYMGIR[row]), valid);
-  mark_every_formula(fm::Formula::kStock);
+  op::set_shared_validity(set, fm::row_code(G.MB_ULTYMGIR[row]), valid);
+  mark_every_formula(set.set, fm::Formula::kStock);
 }
 
-std::vector<DistributionLine> distribution(int code) {
+std::vector<DistributionLine> distribution(const fm::MultiMixArrays& M, int code) {
   std::vector<DistributionLine> out;
-  const fm::MultiMixArrays& M = fm::mb();
   for (std::size_t j = 0; j < M.MB_ACYMGIR.size(); ++j) {
     const fm::Row& r = M.MB_ACYMGIR[j];
     if (fm::row_code(r) != code) continue;
@@ -170,19 +172,19 @@ std::vector<DistributionLine> distribution(int code) {
   return out;
 }
 
-SetAddition add_to_every_formula(const std::vector<int>& codes, const fm::ReferenceMatrix& matrix,
+SetAddition add_to_every_formula(op::SetParts set, const std::vector<int>& codes, const fm::ReferenceMatrix& matrix,
                                  const fm::NutrientDefinitions& definitions, dialogs::MatchPrompt prompt) {
   if (codes.empty()) return {};
-  return add_everywhere([&](std::size_t, fm::Formula& f) {
+  return add_everywhere(set, [&](std::size_t, fm::Formula& f) {
     return dialogs::add_reference_ingredients(f, codes, matrix, definitions, prompt).result;
   });
 }
 
 std::string INCREMENT(const std::string& value) { return four_decimal_text(text_to_number(fm::trim(value)) + 0.0001); }
 
-int similar_code(int source, const fm::ReferenceMatrix& matrix, std::string* why) {
+int similar_code(op::SetParts set, int source, const fm::ReferenceMatrix& matrix, std::string* why) {
   const int code = source + 100;
-  std::set<int> used = codes_in_set();
+  std::set<int> used = codes_in_set(set);
   for (const fm::ReferenceIngredient& r : matrix.records) used.insert(r.KOD);
   std::string reason;
   if (code > 999)
@@ -195,15 +197,15 @@ int similar_code(int source, const fm::ReferenceMatrix& matrix, std::string* why
   return reason.empty() ? code : 0;
 }
 
-SetAddition add_similar_ingredient(const SimilarIngredient& similar, const fm::ReferenceMatrix& matrix,
-                                   const fm::NutrientDefinitions& definitions, dialogs::MatchPrompt prompt,
-                                   std::string* why) {
-  const int code = similar_code(similar.source, matrix, why);
+SetAddition add_similar_ingredient(op::SetParts set, const SimilarIngredient& similar,
+                                   const fm::ReferenceMatrix& matrix, const fm::NutrientDefinitions& definitions,
+                                   dialogs::MatchPrompt prompt, std::string* why) {
+  const int code = similar_code(set, similar.source, matrix, why);
   const std::string name = fm::trim(similar.name);
   if (code == 0) return {};
   const std::optional<std::string> price = typed_number(similar.price, 3, 3, false, why);
   if (name.empty() || !price) return {};
-  SetAddition out = add_everywhere([&](std::size_t, fm::Formula& f) {
+  SetAddition out = add_everywhere(set, [&](std::size_t, fm::Formula& f) {
     long src = -1;
     for (std::size_t j = 0; j < f.ACFYMGIR.size(); ++j)
       if (fm::row_code(f.ACFYMGIR[j]) == similar.source) {

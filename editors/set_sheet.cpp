@@ -24,7 +24,7 @@ std::string total(const char* prefix, double v, int decimals) {
 
 } // namespace
 
-SetSheet::SetSheet() : server_(std::make_shared<ARRAYSERVER>(fields(), Rows{})) {}
+SetSheet::SetSheet(op::SetParts set) : set_(set), server_(std::make_shared<ARRAYSERVER>(fields(), Rows{})) {}
 
 std::vector<FieldDesc> SetSheet::fields() {
   std::vector<FieldDesc> out{{"YMKOD", "N", 3, 0}, {"YMNAME", "C", 25, 0}};
@@ -35,8 +35,8 @@ std::vector<FieldDesc> SetSheet::fields() {
 }
 
 void SetSheet::take() {
-  op::OptimizerState& G = op::state();
-  if (G.MB_ULTYMGIR.empty()) op::build_set_table(op::set_cost_units());
+  op::OptimizerState& G = set_.table;
+  if (G.MB_ULTYMGIR.empty()) op::build_set_table(set_, op::set_cost_units(set_.merged));
   Rows data;
   data.reserve(G.MB_ULTYMGIR.size());
   for (const op::UltRow& r : G.MB_ULTYMGIR) {
@@ -62,12 +62,12 @@ int SetSheet::code(std::uint32_t recno) const { return int(text_to_number(text(r
 std::string SetSheet::name(std::uint32_t recno) const { return fm::trim(text(recno, SF_NAME)); }
 
 bool SetSheet::valid(std::uint32_t recno) const {
-  const auto& flags = op::state().MB_ULTYMSTK;
+  const auto& flags = set_.table.MB_ULTYMSTK;
   return recno >= 1 && recno <= flags.size() ? bool(flags[recno - 1]) : true;
 }
 
 bool SetSheet::follows_table() const {
-  const auto& table = op::state().MB_ULTYMGIR;
+  const auto& table = set_.table.MB_ULTYMGIR;
   if (table.size() != rows()) return false;
   for (std::uint32_t r = 1; r <= rows(); ++r)
     if (table[r - 1].empty() || fm::trim(table[r - 1][0]) != fm::trim(text(r, SF_CODE))) return false;
@@ -102,7 +102,7 @@ CellResult SetSheet::enter(std::uint32_t recno, std::uint32_t field, const std::
 
 void SetSheet::store_in_table(std::uint32_t recno, std::uint32_t field) {
   changed_ = true;
-  for (op::UltRow& row : op::state().MB_ULTYMGIR)
+  for (op::UltRow& row : set_.table.MB_ULTYMGIR)
     if (!row.empty() && fm::trim(row[0]) == fm::trim(text(recno, SF_CODE))) {
       row.resize(op::ULT_CELLS, fm::blank11());
       row[field - 1] = text(recno, field);
@@ -113,7 +113,7 @@ void SetSheet::store_in_table(std::uint32_t recno, std::uint32_t field) {
 CellResult SetSheet::written(std::uint32_t recno, std::uint32_t field) {
   if (!editable_field(field) || recno == 0 || recno > rows()) return CellResult::ReadOnly;
   store_in_table(recno, field);
-  if (field == SF_PRICE) propagate_price(code(recno), text(recno, field));
+  if (field == SF_PRICE) propagate_price(set_, code(recno), text(recno, field));
   return CellResult::Changed;
 }
 
@@ -149,7 +149,7 @@ CellResult SetSheet::clear(std::uint32_t recno, std::uint32_t field) { return pu
 
 void SetSheet::write_back() {
   server_->COMMIT();
-  auto& table = op::state().MB_ULTYMGIR;
+  auto& table = set_.table.MB_ULTYMGIR;
   // Each working row goes onto the set-wide row of its code, wherever that stands
   // now; a code the table no longer holds is passed over.
   std::map<std::string, std::size_t> at;
@@ -169,19 +169,18 @@ void SetSheet::write_back() {
   changed_ = false;
 }
 
-SetCaptions set_captions() {
-  const fm::Texts& p = fm::mb().MB_ADEFPARMS;
+SetCaptions set_captions(const fm::MultiMixArrays& merged) {
+  const fm::Texts& p = merged.MB_ADEFPARMS;
   const std::string currency = p.size() > 2 ? fm::trim(p[2]) : std::string();
   const std::string weight = p.size() > 3 ? fm::trim(p[3]) : std::string();
-  const op::CostUnits u = op::set_cost_units();
+  const op::CostUnits u = op::set_cost_units(merged);
   SetCaptions c;
   c.price_unit = !currency.empty() && !weight.empty() ? currency + "/" + weight : "Krş/Kg";
   c.cost_unit = u.cost_unit;
   return c;
 }
 
-std::vector<std::string> set_footers() {
-  const op::OptimizerState& G = op::state();
+std::vector<std::string> set_footers(const op::OptimizerState& G) {
   std::vector<std::string> f(op::ULT_CELLS);
   // A solve without optimum shows its amounts only: no cost or difference is a result.
   const bool optimum = G.CMBOPTI() != "H";
@@ -201,8 +200,7 @@ std::vector<std::string> set_footers() {
   return f;
 }
 
-std::vector<std::string> set_cost_boxes() {
-  const op::OptimizerState& G = op::state();
+std::vector<std::string> set_cost_boxes(const op::OptimizerState& G) {
   std::vector<std::string> out(5);
   auto money = [](double v) { return format_number(v, 11, 2); };
   const bool current = G.NMBCOZSAY() >= 1 && G.NMBMALIYETI != 0;

@@ -1,6 +1,6 @@
 #pragma once
-// The all-ingredient window's working copy: the set-wide ingredient rows of the
-// open set (optimizer::state().MB_ULTYMGIR), one per distinct ingredient code,
+// The all-ingredient window's working copy: the set-wide ingredient rows of a
+// set (OptimizerState::MB_ULTYMGIR), one per distinct ingredient code,
 // with the price the set shares, the set-wide fixed, lower and upper amounts in
 // tons, and the solutions and costs summed over every formula.
 //
@@ -23,6 +23,7 @@
 #include "common/array_server.h"
 #include "editors/sheet.h"
 #include "optimizer/optimizer_state.h"
+#include "optimizer/set_table.h"
 
 namespace zeva::editors {
 
@@ -47,7 +48,8 @@ enum SetField : std::uint32_t {
 
 class SetSheet {
 public:
-  SetSheet();
+  // A copy of the set-wide rows of `set`, which the sheet's edits reach.
+  explicit SetSheet(optimizer::SetParts set);
   SetSheet(const SetSheet&) = delete;
   SetSheet& operator=(const SetSheet&) = delete;
 
@@ -110,6 +112,7 @@ private:
   // The cell takes `text` as it is, and so does the set-wide row's.
   CellResult put(std::uint32_t recno, std::uint32_t field, const std::string& text);
   void store_in_table(std::uint32_t recno, std::uint32_t field);
+  optimizer::SetParts set_;
   std::shared_ptr<ARRAYSERVER> server_;
   bool changed_ = false;
 };
@@ -119,16 +122,16 @@ struct SetCaptions {
   std::string price_unit;  // "TL/Kg"; "Krş/Kg" when the set's currency or weight unit is empty
   std::string cost_unit;   // "TL" for Krş and TL, "$" for Cent and $
 };
-SetCaptions set_captions();
+SetCaptions set_captions(const formula::MultiMixArrays& merged);
 
 // The footer under each of the fifteen columns (index 0 = YMKOD): "#", a total
 // ("# " and the total right-aligned in 11 characters), or "" for none. After a
 // solve without optimum only the tons are totalled.
-std::vector<std::string> set_footers();
+std::vector<std::string> set_footers(const optimizer::OptimizerState& table);
 
 // The five cost boxes: current, previous, current - previous, saved, current -
 // saved, 11 characters with 2 decimals; "" for a box with nothing to show (a
 // cost of 0 counts as none, and a difference needs both of its costs).
-std::vector<std::string> set_cost_boxes();
+std::vector<std::string> set_cost_boxes(const optimizer::OptimizerState& table);
 
 } // namespace zeva::editors

@@ -43,9 +43,10 @@ std::vector<double> sweep_steps(double start, double end, double step, std::stri
   return prices;
 }
 
-bool plan_sweep(std::size_t table_row, std::vector<double> prices, SweepPlan* plan, op::SolveOutcome* refusal) {
-  const op::OptimizerState& G = op::state();
-  const fm::SetState& S = fm::mbset();
+bool plan_sweep(op::SetParts set, std::size_t table_row, std::vector<double> prices, SweepPlan* plan,
+                op::SolveOutcome* refusal) {
+  const op::OptimizerState& G = set.table;
+  const fm::SetState& S = set.set;
   *plan = SweepPlan{};
   *refusal = op::SolveOutcome{};
   if (table_row >= G.MB_ULTYMGIR.size() || prices.empty()) return false;
@@ -60,7 +61,7 @@ bool plan_sweep(std::size_t table_row, std::vector<double> prices, SweepPlan* pl
   plan->table_row = table_row;
   plan->name = fm::trim(swept_row.size() > fm::YMNAME ? swept_row[fm::YMNAME] : std::string());
   plan->prices = std::move(prices);
-  plan->factor = op::set_cost_units().factor;
+  plan->factor = op::set_cost_units(set.merged).factor;
   for (std::size_t i = 0; i < G.MB_ULTYMGIR.size(); ++i) {
     const op::UltRow& r = G.MB_ULTYMGIR[i];
     SweepPlan::TableRow t;
@@ -164,8 +165,7 @@ SweepResult sweep_result(const SweepPlan& plan, const SweepShares& shares) {
   return out;
 }
 
-void publish_sweep(const SweepPlan& plan, const SweepResult& result) {
-  op::OptimizerState& G = op::state();
+void publish_sweep(op::OptimizerState& G, const SweepPlan& plan, const SweepResult& result) {
   G.AMEKOANAL.clear();
   for (const SweepStep& s : result.steps)
     G.AMEKOANAL.push_back({format_number(s.price, 11, 2), format_number(s.ingredient_cost, 11, 2),
@@ -216,15 +216,15 @@ bool SweepJob::wait_for(std::chrono::milliseconds d) {
   return true;
 }
 
-bool run_sweep(std::size_t table_row, const std::vector<double>& prices, SweepResult* result,
+bool run_sweep(op::SetParts set, std::size_t table_row, const std::vector<double>& prices, SweepResult* result,
                op::SolveOutcome* refusal, unsigned threads) {
   SweepPlan plan;
-  if (!plan_sweep(table_row, prices, &plan, refusal)) return false;
+  if (!plan_sweep(set, table_row, prices, &plan, refusal)) return false;
   SweepJob job(plan, threads);
   while (!job.wait_for(std::chrono::seconds(1))) {
   }
   *result = sweep_result(plan, job.shares());
-  publish_sweep(plan, *result);
+  publish_sweep(set.table, plan, *result);
   return true;
 }
 

@@ -25,6 +25,7 @@
 
 #include "optimizer/catalogue.h"
 #include "optimizer/price_sweep.h"
+#include "optimizer/set_table.h"
 
 namespace zeva::editors {
 
@@ -73,7 +74,8 @@ struct SweepPlan {
 // price in the first row of the swept ingredient. Neither the formulas of the
 // set nor the open formula change. False with the refusal of the first formula
 // that cannot be solved (or of a set with a missing formula file).
-bool plan_sweep(std::size_t table_row, std::vector<double> prices, SweepPlan* plan, optimizer::SolveOutcome* refusal);
+bool plan_sweep(optimizer::SetParts set, std::size_t table_row, std::vector<double> prices, SweepPlan* plan,
+                optimizer::SolveOutcome* refusal);
 
 // What each formula's solve leaves for the results: the share (percent of the
 // formula, as the solution columns hold it) of each column of its programme.
@@ -97,9 +99,9 @@ struct SweepResult {
 // The results of the steps every formula completed.
 SweepResult sweep_result(const SweepPlan& plan, const SweepShares& shares);
 
-// Leaves a result for the result window (optimizer::state(): AMEKOANAL,
-// AMEKOYMLIST, CMEKOYMADI), formatted for display.
-void publish_sweep(const SweepPlan& plan, const SweepResult& result);
+// Leaves a result for the result window (in `results`: AMEKOANAL, AMEKOYMLIST,
+// CMEKOYMADI), formatted for display.
+void publish_sweep(optimizer::OptimizerState& results, const SweepPlan& plan, const SweepResult& result);
 
 // A sweep running on worker threads, started at once. The GUI thread shows
 // solved() and may stop it; a stopped sweep gives no result.
@@ -135,7 +137,7 @@ private:
 
 // The whole sweep on the calling thread's terms: plan, run, results, published.
 // False with the refusal when the plan was refused (nothing is published then).
-bool run_sweep(std::size_t table_row, const std::vector<double>& prices, SweepResult* result,
-               optimizer::SolveOutcome* refusal, unsigned threads = 0);
+bool run_sweep(optimizer::SetParts set, std::size_t table_row, const std::vector<double>& prices,
+               SweepResult* result, optimizer::SolveOutcome* refusal, unsigned threads = 0);
 
 } // namespace zeva::editors

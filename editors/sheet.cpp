@@ -133,7 +133,7 @@ void Sheet::append_row(const fm::Row& cells) {
 
 void Sheet::written(std::uint32_t, std::uint32_t) {
   changed_ = true;
-  outdate_solution(f_);
+  outdate_solution(f_, context_.results);
 }
 
 CellResult Sheet::copy(std::uint32_t recno, std::uint32_t field, std::optional<std::string>& clip) const {
@@ -148,7 +148,7 @@ CellResult Sheet::cut(std::uint32_t recno, std::uint32_t field, std::optional<st
   clip = text(recno, field);
   put(recno, field, fm::blank11());
   changed_ = true;
-  outdate_solution(f_);
+  outdate_solution(f_, context_.results);
   return CellResult::Changed;
 }
 
@@ -158,7 +158,7 @@ CellResult Sheet::paste(std::uint32_t recno, std::uint32_t field, const std::opt
   if (!clip) return CellResult::Unchanged;
   put(recno, field, *clip);
   changed_ = true;
-  outdate_solution(f_);
+  outdate_solution(f_, context_.results);
   return CellResult::Changed;
 }
 
@@ -167,7 +167,7 @@ CellResult Sheet::clear(std::uint32_t recno, std::uint32_t field) {
   if (may != CellResult::Changed) return may;
   put(recno, field, fm::blank11());
   changed_ = true;
-  outdate_solution(f_);
+  outdate_solution(f_, context_.results);
   return CellResult::Changed;
 }
 

@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "common/array_server.h"
+#include "editors/editor_state.h"
 #include "formula/formula_model.h"
+#include "optimizer/optimizer_state.h"
 
 namespace zeva::editors {
 
@@ -40,6 +42,15 @@ enum class WriteBack { Commit, Close };
 
 // The down or up arrow beside a limit that the solution meets.
 enum class LimitPicture { None, AtMinimum, AtMaximum };
+
+// What a sheet reaches beside its formula: the result rows whose set solution
+// an edit outdates (the formula may be a set's), and the editors' state with
+// the nutrient decimals the rows are shown with. The windows hand in the
+// session's (optimizer::state(), editors::state()).
+struct SheetContext {
+  optimizer::OptimizerState& results;
+  const EditorState& editors;
+};
 
 class Sheet {
 public:
@@ -82,7 +93,7 @@ public:
   virtual CellResult clear(std::uint32_t recno, std::uint32_t field);
 
 protected:
-  explicit Sheet(formula::OpenFormula& f) : f_(f) {}
+  Sheet(formula::OpenFormula& f, SheetContext context) : f_(f), context_(context) {}
   // A new server over these rows (cells as texts, the first field a number).
   void set_rows(std::vector<FieldDesc> fields, const formula::Rows& rows);
   formula::Row row_texts(std::uint32_t recno) const;
@@ -104,6 +115,7 @@ protected:
   void append_row(const formula::Row& cells);
 
   formula::OpenFormula& f_;
+  SheetContext context_;
   std::shared_ptr<ARRAYSERVER> server_;
   // The rows as taken or last written back, in working order.
   formula::Rows taken_;

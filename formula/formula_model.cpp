@@ -279,15 +279,13 @@ bool MultiMixArrays::invariants_hold(std::string* why) const {
 
 FormulaState& state() { return session().part<FormulaState>(); }
 
-void SB_MI_DISABLE() {
-  OpenFormula& m = sb();
+void SB_MI_DISABLE(OpenFormula& m) {
   const std::string code = m.SFKOD;
   m = OpenFormula{};
   m.SFKOD = code;
 }
 
-void GETSFORMULAARRS(const Formula& source) {
-  OpenFormula& m = sb();
+void GETSFORMULAARRS(OpenFormula& m, ReaderState& reader, const Formula& source) {
   // Value copies: the vectors hold their rows by value, so the model never
   // shares a cell with its source.
   m.ACFYMGIR = source.ACFYMGIR;
@@ -309,7 +307,7 @@ void GETSFORMULAARRS(const Formula& source) {
   m.solution_current();
   int high = 100;
   for (const Row& r : m.ACFBMGIR) high = std::max(high, row_code(r));
-  reader().NSONBMKOD = high;
+  reader.NSONBMKOD = high;
 }
 
 void OpenFormula::changed(unsigned parts) {

@@ -434,12 +434,12 @@ inline MultiMixArrays& mb() { return state().mb; }
 // Empties the open formula: arrays empty, costs 0, NCOZUMSAY 0, CSBOPTI "",
 // changed flags, LFKCOZUM1/2, LFRENABLED and LSETFDEG FALSE. SFKOD and the reader's
 // ACONVBMNAME stay.
-void SB_MI_DISABLE();
+void SB_MI_DISABLE(OpenFormula& m);
 
-// Copies a formula (object) into the open formula: arrays deep-copied, SFKOD,
+// Copies a formula (object) into the open formula `m`: arrays deep-copied, SFKOD,
 // NFKCMALIYETI, NFCMALIYETI and the flags taken, LSETFDEG FALSE. NFOCMALIYETI,
-// NCOZUMSAY and CSBOPTI stay. NSONBMKOD becomes the formula's highest code above
-// 100, so that codes handed out next are not in use.
-void GETSFORMULAARRS(const Formula& source);  // SFD_MANUPLATION is a Formula
+// NCOZUMSAY and CSBOPTI stay. The reader's NSONBMKOD becomes the formula's
+// highest code above 100, so that codes handed out next are not in use.
+void GETSFORMULAARRS(OpenFormula& m, ReaderState& reader, const Formula& source);  // SFD_MANUPLATION is a Formula
 
 } // namespace zeva::formula

@@ -39,8 +39,7 @@ bool is_production_amount(const std::string& text) {
   return is_text_number(amount) && text_to_number(amount) > 0;
 }
 
-void READSETDATA(DbfTable& t, const NoticeFn& tell) {
-  SetState& s = mbset();
+void READSETDATA(SetState& s, DbfTable& t, const NoticeFn& tell) {
   s.AMBSETDATA.clear();
   s.CMBSETTANIM = kNoDescription;
   const bool has_descri = t.field_pos("DESCRI") > 0;
@@ -79,8 +78,7 @@ void READSETDATA(DbfTable& t, const NoticeFn& tell) {
 
 namespace {
 
-bool write_rows(DbfTable& t) {
-  const SetState& s = mbset();
+bool write_rows(const SetState& s, DbfTable& t) {
   const bool has_descri = t.field_pos("DESCRI") > 0;
   if (!(t.reccount() == 0 ? t.append() : t.go_top())) return false;
   const std::size_t n = s.AMBSETDATA.size();
@@ -104,23 +102,26 @@ bool write_rows(DbfTable& t) {
 
 } // namespace
 
-bool DOSAVE(DbfTable& set_file, FileGuard* guard, const FileGuard::OverwriteChanged& overwrite, Notice* failure) {
+bool DOSAVE(const SetState& set, DbfTable& set_file, FileGuard* guard, const FileGuard::OverwriteChanged& overwrite,
+            Notice* failure) {
   const fs::path file = set_file.path();
   const OpenOptions opts{set_file.is_shared(), set_file.is_read_only()};
   set_file.close();
   TableStatus st;
-  auto write = [&] { return replace_table_file(file, TableStart::Copy, MB_DFILESTRUCT(), write_rows, &st); };
+  auto write = [&] { return replace_table_file(file, TableStart::Copy, MB_DFILESTRUCT(),
+                                     [&](DbfTable& t) { return write_rows(set, t); }, &st);
+  };
   const bool ok = guarded_save(file, guard, overwrite, write, st, failure);
   set_file.open(file, opts);
   return ok;
 }
 
-std::optional<std::vector<std::shared_ptr<SFD_MANUPLATION>>> READFASOBJARR(WindowHandle oOwner,
+std::optional<std::vector<std::shared_ptr<SFD_MANUPLATION>>> READFASOBJARR(SetState& set, WindowHandle oOwner,
                                                                            const SkipUnreadable& skip,
                                                                            const ObjectReuse& reuse,
                                                                            const ConfirmConversion& confirm) {
   std::vector<std::shared_ptr<SFD_MANUPLATION>> result;
-  auto& rows = mbset().AMBSETDATA;
+  auto& rows = set.AMBSETDATA;
   for (std::size_t i = 0; i < rows.size();) {
     const SetRow& row = rows[i];
     if (row.missing) {
@@ -155,24 +156,25 @@ bool KCOZUMVARMI(const SFD_MANUPLATION& o) {
   return false;
 }
 
-void RESETSFOBJECT(OpenFormula& model, WindowHandle oOwner, std::size_t nIndex, const std::string& cCode) {
+void RESETSFOBJECT(SetState& set, OpenFormula& model, WindowHandle oOwner, std::size_t nIndex,
+                   const std::string& cCode) {
   auto obj = std::make_shared<SFD_MANUPLATION>(oOwner);
   obj->copy_from_model(model);
   obj->SFKOD = cCode;
   obj->mark_object_changed();
-  auto& objs = mbset().AFASOBJARR;
+  auto& objs = set.AFASOBJARR;
   if (nIndex == 0) nIndex = 1;
   // The rebuilt formula stands for the same file as it was read.
   if (nIndex <= objs.size() && objs[nIndex - 1]) obj->set_read_identity(objs[nIndex - 1]->read_identity());
   if (nIndex > objs.size()) objs.resize(objs.size() + 1);
   objs[std::min(nIndex, objs.size()) - 1] = std::move(obj);
   model.set_object_current();
-  mbset().mark_changed();
+  set.mark_changed();
 }
 
-Texts GETCBARRAY() {
+Texts GETCBARRAY(const SetState& set) {
   Texts list{kAllFormulas};
-  const auto& rows = mbset().AMBSETDATA;
+  const auto& rows = set.AMBSETDATA;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (rows[i].KNAME.empty()) continue;
     char num[32];
@@ -182,15 +184,14 @@ Texts GETCBARRAY() {
   return list;
 }
 
-std::size_t GETSFKODPOS(const std::string& cCode) {
-  const auto& rows = mbset().AMBSETDATA;
+std::size_t GETSFKODPOS(const SetState& set, const std::string& cCode) {
+  const auto& rows = set.AMBSETDATA;
   for (std::size_t i = 0; i < rows.size(); ++i)
     if (rows[i].KNAME == cCode) return i + 1;
   return 0;
 }
 
-bool write_changed_formulas(const NoticeFn& tell, const FileGuard::OverwriteChanged& overwrite) {
-  SetState& s = mbset();
+bool write_changed_formulas(SetState& s, const NoticeFn& tell, const FileGuard::OverwriteChanged& overwrite) {
   bool all = true;
   for (std::size_t i = 0; i < s.AFASOBJARR.size() && i < s.AMBSETDATA.size(); ++i) {
     auto& obj = s.AFASOBJARR[i];

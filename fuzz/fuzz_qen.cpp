@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto file = fuzz::put_file("S.QEN", fuzz::bytes(data, size));
   DbfTable table;
   if (!table.open(file, {true, true})) return 0;
-  formula::READSETDATA(table, [](const Notice&) {});
-  formula::GETCBARRAY();
-  formula::GETSFKODPOS("A");
+  formula::READSETDATA(formula::mbset(), table, [](const Notice&) {});
+  formula::GETCBARRAY(formula::mbset());
+  formula::GETSFKODPOS(formula::mbset(), "A");
   return 0;
 }

@@ -3,6 +3,7 @@
 #include "formula/data_file.h"
 #include "formula/formula_model.h"
 #include "fuzz_support.h"
+#include "mixes/open_formula_solves.h"
 #include "optimizer/roptimizer.h"
 
 using namespace zeva;
@@ -14,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!table.open(file, {true, true})) return 0;
   formula::ReadResult read;
   if (!formula::read_formula(table, formula::ReadOptions{}, &read)) return 0;
-  formula::SB_MI_DISABLE();
-  formula::GETSFORMULAARRS(read.formula);
-  optimizer::SB_ROPTIMIZER solve(nullptr);
+  formula::SB_MI_DISABLE(formula::sb());
+  formula::GETSFORMULAARRS(formula::sb(), formula::reader(), read.formula);
+  mixes::SB_ROPTIMIZER solve(nullptr);
   return 0;
 }

@@ -262,7 +262,7 @@ void formulas() {
   formula::mbset().CMBSETTANIM = "Kış Seti";
   DbfTable t;
   t.open(qen);
-  formula::DOSAVE(t);
+  formula::DOSAVE(formula::mbset(), t);
   t.close();
   copy_in("qen", qen);
 }

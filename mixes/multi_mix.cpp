@@ -30,6 +30,8 @@ using fm::sb;
 
 MultiMix& multi_mix() { return session().part<MultiMix>(); }
 
+op::SetParts open_set_parts() { return {mbset(), fm::mb(), op::state()}; }
+
 bool is_set_file_path(const std::string& path) {
   if (path.size() < 4) return false;
   std::string ext = path.substr(path.size() - 4);
@@ -128,13 +130,13 @@ bool MultiMix::DATAFOPEN_MB(const fs::path& file) {
 }
 
 void MultiMix::READSETDATA() {
-  if (set_file_open()) fm::READSETDATA(*MBSETSERVER, hooks.tell);
+  if (set_file_open()) fm::READSETDATA(fm::mbset(), *MBSETSERVER, hooks.tell);
 }
 
 bool MultiMix::DOSAVE() {
   if (!set_file_open()) return false;
   Notice failure;
-  if (!fm::DOSAVE(*MBSETSERVER, &MBGUARD, hooks.overwrite_changed, &failure)) {
+  if (!fm::DOSAVE(fm::mbset(), *MBSETSERVER, &MBGUARD, hooks.overwrite_changed, &failure)) {
     tell(failure);
     return false;
   }
@@ -192,7 +194,7 @@ bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep) {
     tell(why);
     return asked(question);
   };
-  auto objects = fm::READFASOBJARR(owner, skip, reuse, [this](const std::string& q) { return asked(q, MsgIcon::Question); });
+  auto objects = fm::READFASOBJARR(fm::mbset(), owner, skip, reuse, [this](const std::string& q) { return asked(q, MsgIcon::Question); });
   // Read from its file, or kept from the set loaded now (rebuilt from edits or
   // from the set's solution, which have no file read behind them).
   auto was_kept = [&](const std::shared_ptr<fm::SFD_MANUPLATION>& o) {
@@ -224,14 +226,14 @@ bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep) {
   // ingredient the set has already: the set has one of each per ingredient.
   if (keep)
     for (const auto& obj : *objects)
-      if (obj && !obj->missing() && !was_kept(obj)) op::join_set_prices(*obj);
+      if (obj && !obj->missing() && !was_kept(obj)) op::join_set_prices(open_set_parts(), *obj);
   mbset().AFASOBJARR = std::move(*objects);
   fm::AUGMENTATION merge(owner);
   caption(farm_caption(name));
   G.forget_set_solve();
   G.LMBYMAKTAR = G.LMBBMAKTAR = false;
-  op::clear_set_table();
-  op::build_set_table(op::set_cost_units());
+  op::clear_set_table(G);
+  op::build_set_table(open_set_parts(), op::set_cost_units(fm::mb()));
   for (std::size_t j = 0; j < G.MB_ULTYMGIR.size(); ++j) {
     auto it = limits.find(fm::trim(G.MB_ULTYMGIR[j][fm::YMKOD]));
     if (it == limits.end()) continue;
@@ -240,7 +242,7 @@ bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep) {
   }
   // One price and one valid flag per ingredient: the set-wide row's, which
   // every formula takes (formulas that disagreed are marked to be written).
-  op::share_set_prices();
+  op::share_set_prices(open_set_parts());
   loaded_ = true;
   link_formula(0);
   NFCBITEM = 0;
@@ -267,13 +269,13 @@ void MultiMix::MB_MI_DISABLE() {
   mbset() = fm::SetState{};
   fm::mb().clear();
   op::OptimizerState& G = op::state();
-  op::clear_set_table();
+  op::clear_set_table(G);
   G.forget_set_solve();
   // Results of the closed set must never be copied into the next one.
   G.LMBYMAKTAR = G.LMBBMAKTAR = false;
   close_set_file();
   loaded_ = false;
-  fm::SB_MI_DISABLE();
+  fm::SB_MI_DISABLE(fm::sb());
 }
 
 void MultiMix::SFPENMENUS(bool on) {
@@ -289,13 +291,14 @@ void MultiMix::store_formula() {
   // Ingredients new to the set get their set-wide rows; those no formula holds
   // any more lose theirs. A set whose formulas had no ingredient when it was
   // loaded gets its set-wide rows now.
-  if (op::state().MB_ULTYMGIR.empty()) op::build_set_table(op::set_cost_units());
-  op::add_set_rows(sb());
+  const op::SetParts set = open_set_parts();
+  if (set.table.MB_ULTYMGIR.empty()) op::build_set_table(set, op::set_cost_units(set.merged));
+  op::add_set_rows(set.table, sb());
   // A price or valid flag typed in the formula's own windows becomes the set's,
   // for every formula and the merged rows: a set has one of each per ingredient.
-  op::take_prices_of(sb());
-  fm::RESETSFOBJECT(sb(), owner, NSETFORMUL_, sb().SFKOD);
-  if (op::drop_unused_set_rows() > 0) op::refresh_saved_solution(op::set_cost_units());
+  op::take_prices_of(set, sb());
+  fm::RESETSFOBJECT(fm::mbset(), sb(), owner, NSETFORMUL_, sb().SFKOD);
+  if (op::drop_unused_set_rows(set) > 0) op::refresh_saved_solution(set, op::set_cost_units(set.merged));
   // A solution the formula was changed after is not kept as its solution either.
   if (sb().CSBOPTI() == "H" || sb().solve().outdated()) {
     auto& objs = mbset().AFASOBJARR;
@@ -306,7 +309,7 @@ void MultiMix::store_formula() {
 void MultiMix::RESETCHANGES() {
   if (NSETFORMUL_ == 0 || sb().SFKOD.empty()) return;
   store_formula();
-  fm::SB_MI_DISABLE();
+  fm::SB_MI_DISABLE(fm::sb());
 }
 
 void MultiMix::GETFRMLSFROMMBSOL() {
@@ -317,7 +320,7 @@ void MultiMix::GETFRMLSFROMMBSOL() {
     // The formula's cost is its share of the set's solution, so that the saved
     // cost written with it belongs to the saved solution.
     sb().NFCMALIYETI = unit_cost(sb());
-    fm::RESETSFOBJECT(sb(), owner, i, view.GETACTFKOD());
+    fm::RESETSFOBJECT(fm::mbset(), sb(), owner, i, view.GETACTFKOD());
   }
 }
 
@@ -325,7 +328,7 @@ bool MultiMix::TSETVERIKAYDET() {
   if (!asked("Açık set formülleri değişti!\n\nKaydetmek istiyor musunuz?")) return true;
   // A solve without optimum is no solution, and one the set changed after is
   // no longer the set's: the formulas keep their saved solutions then.
-  const bool outdated = op::set_solution_outdated();
+  const bool outdated = op::state().set_solve().outdated();
   if (op::state().NMBCOZSAY() > 0 && op::state().CMBOPTI() == "E" && !outdated) {
     const fm::OpenFormula held = sb();  // a formula window may hold it
     GETFRMLSFROMMBSOL();
@@ -336,9 +339,9 @@ bool MultiMix::TSETVERIKAYDET() {
   }
   // failures were shown; their flags stay
   const bool written =
-      fm::write_changed_formulas(hooks.tell, hooks.overwrite_changed);
+      fm::write_changed_formulas(fm::mbset(), hooks.tell, hooks.overwrite_changed);
   // What the save wrote is the saved solution the window and the reports show.
-  op::refresh_saved_solution(op::set_cost_units());
+  op::refresh_saved_solution(open_set_parts(), op::set_cost_units(fm::mb()));
   return written;
 }
 
@@ -724,7 +727,7 @@ bool MultiMix::GETSFDATA() {
     // The windows' cost boxes show the formula's share of the set's solutions.
     sb().NFCMALIYETI = unit_cost(sb());
   } else {
-    fm::GETSFORMULAARRS(*objs[NSETFORMUL_ - 1]);
+    fm::GETSFORMULAARRS(fm::sb(), fm::reader(), *objs[NSETFORMUL_ - 1]);
   }
   CSFDATAFILE = rows[NSETFORMUL_ - 1].DFPAN;
   return true;
@@ -771,7 +774,7 @@ void MultiMix::to_all_formulas() {
   if (LSFKAPANDI_) {
     LSFKAPANDI_ = false;
   } else {
-    if (!close_formula_windows()) fm::SB_MI_DISABLE();
+    if (!close_formula_windows()) fm::SB_MI_DISABLE(fm::sb());
     link_formula(0);
     sb().SFKOD.clear();
   }
@@ -798,7 +801,7 @@ void MultiMix::choose_set_formula(std::size_t item) {
       LSFKAPANDI_ = true;
       sb().SFKOD.clear();
       link_formula(0);
-      fm::SB_MI_DISABLE();
+      fm::SB_MI_DISABLE(fm::sb());
       to_all_formulas();
       return WorkOutcome::Changed;
     }
@@ -852,8 +855,8 @@ std::vector<std::string> MultiMix::unmet_limit_lines(std::optional<std::size_t> 
 SetSolve MultiMix::solve_set() {
   if (!loaded_) return SetSolve::NotRun;
   op::OptimizerState& G = op::state();
-  const op::CostUnits units = op::set_cost_units();
-  if (G.MB_ULTYMGIR.empty()) op::build_set_table(units);
+  const op::CostUnits units = op::set_cost_units(fm::mb());
+  if (G.MB_ULTYMGIR.empty()) op::build_set_table(open_set_parts(), units);
   G.NMBOCOZTON = G.NMBCOZTON;
   G.NMBOMALIYETI = G.NMBMALIYETI;
   op::SolveResult opt = op::solve_set(fm::mb(), mbset(), G.MB_ULTYMGIR, G.MB_ULTYMSTK, {owner});
@@ -862,7 +865,7 @@ SetSolve MultiMix::solve_set() {
   last_solve_ = opt.outcome();
   if (opt.RESULT() == 0) return opt.outcome().ran ? SetSolve::Stopped : SetSolve::NotRun;
   mbset().mark_changed();
-  op::add_set_solution(units, opt.LOPTI_);
+  op::add_set_solution(G, units, opt.LOPTI_);
   op::MB_DOCOZAKTAR(fm::mb(), G);
   MB_MI_ENABLE();
   return opt.LOPTI_ ? SetSolve::Optimal : SetSolve::NotOptimal;

@@ -24,6 +24,7 @@
 #include "formula/formula_model.h"
 #include "mixes/formula_editors.h"
 #include "optimizer/catalogue.h"
+#include "optimizer/set_table.h"
 #include "platform/file_guard.h"
 #include "platform/message_service.h"
 #include "platform/table/dbf_table.h"
@@ -330,5 +331,9 @@ private:
 
 // The session's multi-mix state.
 MultiMix& multi_mix();
+
+// The open set's formulas and rows, merged rows and set-wide rows, as the
+// set-wide commands take them.
+optimizer::SetParts open_set_parts();
 
 } // namespace zeva::mixes

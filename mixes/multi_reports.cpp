@@ -95,7 +95,7 @@ bool MultiMix::all_formula_report(bool current) {
   v.saved = !current;
   v.optimum = G.CMBOPTI() != "H";
   v.uncertain = current && G.set_solve().uncertain;
-  v.outdated = current && op::set_solution_outdated();
+  v.outdated = current && op::state().set_solve().outdated();
   if (current && !v.optimum) v.unmet = unmet_limit_lines();
   v.rows = G.MB_ULTYMGIR;
   v.current_tons = G.NMBCOZTON;
@@ -136,7 +136,7 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
     v.code = view.GETACTFKOD();
     v.amount = view.GETPRDAMOUNT();
   } else {
-    if (index <= objs.size() && objs[index - 1]) fm::GETSFORMULAARRS(*objs[index - 1]);
+    if (index <= objs.size() && objs[index - 1]) fm::GETSFORMULAARRS(fm::sb(), fm::reader(), *objs[index - 1]);
     v.code = rows[index - 1].KNAME;
     v.amount = text_to_number(rows[index - 1].PAMOUNT);
   }
@@ -170,7 +170,7 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
   // Only an optimum is ever saved as a formula's solution.
   v.optimum = !current || op::state().CMBOPTI() != "H";
   v.uncertain = current && op::state().set_solve().uncertain;
-  v.outdated = current && op::set_solution_outdated();
+  v.outdated = current && op::state().set_solve().outdated();
   if (current && !v.optimum) v.unmet = unmet_limit_lines(index - 1);
   bool any_saved = false;
   for (const fm::Row& r : f.ACFYMGIR) {

@@ -141,7 +141,7 @@ bool SingleMix::DOOPENFILE_SB(const std::string& path, char mode) {
   }
   if (SBSERVER->reccount() == 0) {
     if (LNEWDATAFILE) {
-      formula::SB_MI_DISABLE();
+      formula::SB_MI_DISABLE(formula::sb());
       if (NHAYTURU > 0) GETBMFROMHTBS();
       NHAYTURU = 0;
       sb().AFDEFPARMS = formula::default_parameters();
@@ -214,7 +214,7 @@ MenuState SingleMix::MI_ENADISABLE() {
     }
   } else {
     caption(kNoFileCaption);
-    formula::SB_MI_DISABLE();
+    formula::SB_MI_DISABLE(formula::sb());
     f.SFKOD.clear();
     f.AFDEFPARMS.clear();
     f.NFKCMALIYETI = 0;

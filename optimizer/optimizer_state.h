@@ -120,8 +120,4 @@ private:
 
 OptimizerState& state();
 
-// The set changed after its last solve: its solution no longer belongs to it.
-inline void outdate_set_solution() { state().outdate_set_solve(); }
-inline bool set_solution_outdated() { return state().set_solve().outdated(); }
-
 } // namespace zeva::optimizer

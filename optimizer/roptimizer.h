@@ -7,10 +7,8 @@
 // report data is known. Nothing here shows a message: outcome() says what the
 // caller tells the user.
 //
-// SB_ROPTIMIZER and MB_ROPTIMIZER are the same solves over the program's open
-// formula (formula::sb()) and open set (formula::mb() with the set-wide
-// ingredient rows of optimizer::state()), for the windows that call them by
-// those names.
+// SB_ROPTIMIZER and MB_ROPTIMIZER, the same solves over the program's open
+// formula and open set, are mixes/open_formula_solves.h.
 #include <string>
 #include <vector>
 
@@ -53,24 +51,5 @@ void take_set_solve(SolveResult& r, OptimizerState& results);
 std::size_t SCANEXTRUNC(const std::vector<CatalogueRow>& catalogue, const std::string& cName);
 // Non-zero coefficients of the named constraint row as whole-number texts.
 std::vector<std::string> KATBUL(const SolveResult& r, const std::string& cName);
-
-class SB_ROPTIMIZER : public SolveResult {
-public:
-  // solve() of formula::sb() with take_solve into it and optimizer::state().
-  SB_ROPTIMIZER(WindowHandle oOwner, SolveMode mode = SolveMode::Silent, lp::Solver* warm = nullptr);
-  // Report mode: finish_solve into formula::sb() and optimizer::state().
-  void finish();
-
-  std::size_t SCANEXTRUNC(const std::string& cName) const { return optimizer::SCANEXTRUNC(catalogue(), cName); }
-  std::vector<std::string> KATBUL(const std::string& cName) const { return optimizer::KATBUL(*this, cName); }
-};
-
-class MB_ROPTIMIZER : public SolveResult {
-public:
-  // solve_set() of the open set (formula::mb(), formula::mbset() and the
-  // set-wide ingredient rows of optimizer::state()) with take_set_solve into
-  // optimizer::state().
-  explicit MB_ROPTIMIZER(WindowHandle oOwner);
-};
 
 } // namespace zeva::optimizer

@@ -51,8 +51,7 @@ struct SavedSum {
 };
 
 // The saved share of merged ingredient row j in tons of its formula (0 when it has none).
-double saved_tons(std::size_t j, const std::map<std::string, double>& amount_of) {
-  const fm::MultiMixArrays& M = fm::mb();
+double saved_tons(const fm::MultiMixArrays& M, std::size_t j, const std::map<std::string, double>& amount_of) {
   const fm::Row& r = M.MB_ACYMGIR[j];
   if (r.size() <= fm::YMKCOZUM || fm::is_blank(r[fm::YMKCOZUM])) return 0;
   const std::string formula = j < M.MB_YMFORMULA.size() ? fm::trim(M.MB_YMFORMULA[j]) : std::string();
@@ -61,21 +60,21 @@ double saved_tons(std::size_t j, const std::map<std::string, double>& amount_of)
                                    : MROUND(value_of(r[fm::YMKCOZUM]) / 100.0 * amount->second, 6);
 }
 
-std::map<std::string, double> amounts_by_formula() {
+std::map<std::string, double> amounts_by_formula(const fm::SetState& set) {
   std::map<std::string, double> out;  // production amount by formula code
-  for (const fm::SetRow& r : fm::mbset().AMBSETDATA) out.emplace(fm::trim(r.KNAME), text_to_number(r.PAMOUNT));
+  for (const fm::SetRow& r : set.AMBSETDATA) out.emplace(fm::trim(r.KNAME), text_to_number(r.PAMOUNT));
   return out;
 }
 
 // Saved tons and cost per ingredient code, from the merged rows.
-std::map<std::string, SavedSum> saved_sums(const CostUnits& units) {
-  const fm::MultiMixArrays& M = fm::mb();
-  const std::map<std::string, double> amount_of = amounts_by_formula();
+std::map<std::string, SavedSum> saved_sums(const fm::MultiMixArrays& M, const fm::SetState& set,
+                                           const CostUnits& units) {
+  const std::map<std::string, double> amount_of = amounts_by_formula(set);
   std::map<std::string, SavedSum> out;
   for (std::size_t j = 0; j < M.MB_ACYMGIR.size(); ++j) {
     const fm::Row& r = M.MB_ACYMGIR[j];
     SavedSum& s = out[fm::trim(r.size() > fm::YMKOD ? r[fm::YMKOD] : std::string())];
-    const double tons = saved_tons(j, amount_of);
+    const double tons = saved_tons(M, j, amount_of);
     if (tons == 0) continue;
     s.tons += tons;
     s.cost += MROUND(tons * value_of(r[fm::YMPRICE]) * units.factor, 5);
@@ -113,15 +112,15 @@ std::optional<double> price_conversion(const CostUnits& from, const CostUnits& t
   return from.factor / to.factor;
 }
 
-CostUnits set_cost_units() {
-  const fm::Texts& p = fm::mb().MB_ADEFPARMS;
+CostUnits set_cost_units(const fm::MultiMixArrays& merged) {
+  const fm::Texts& p = merged.MB_ADEFPARMS;
   return cost_units(p.size() > 2 ? p[2] : std::string(), p.size() > 3 ? p[3] : std::string());
 }
 
-void build_set_table(const CostUnits& units) {
-  OptimizerState& G = state();
-  const fm::MultiMixArrays& M = fm::mb();
-  const std::map<std::string, SavedSum> saved = saved_sums(units);
+void build_set_table(SetParts set, const CostUnits& units) {
+  OptimizerState& G = set.table;
+  const fm::MultiMixArrays& M = set.merged;
+  const std::map<std::string, SavedSum> saved = saved_sums(M, set.set, units);
 
   std::set<std::string> seen;
   double tons_total = 0, cost_total = 0;
@@ -147,12 +146,12 @@ void build_set_table(const CostUnits& units) {
   G.NMBKMALIYETI = MROUND(cost_total, 2);
 }
 
-void refresh_saved_solution(const CostUnits& units) {
-  OptimizerState& G = state();
-  fm::MultiMixArrays& M = fm::mb();
+void refresh_saved_solution(SetParts set, const CostUnits& units) {
+  OptimizerState& G = set.table;
+  fm::MultiMixArrays& M = set.merged;
   // The merged rows take each formula's saved shares, row by row of the same name.
   std::map<std::string, const fm::SFD_MANUPLATION*> by_code;
-  for (const auto& o : fm::mbset().AFASOBJARR)
+  for (const auto& o : set.set.AFASOBJARR)
     if (o && !o->missing()) by_code.emplace(fm::trim(o->SFKOD), o.get());
   auto carry = [&](fm::Rows& rows, const fm::Texts& names, const fm::Texts& owners, std::size_t cell,
                    const fm::Rows fm::Formula::*own_rows, const fm::Texts fm::Formula::*own_names) {
@@ -176,7 +175,7 @@ void refresh_saved_solution(const CostUnits& units) {
   carry(M.MB_ACBMGIR, M.MB_ACBMNAME, M.MB_BMFORMULA, fm::BMKCOZUM, &fm::Formula::ACFBMGIR, &fm::Formula::ACFBMNAME);
 
   // The set-wide rows: saved tons and cost, and the current solution's differences to them.
-  const std::map<std::string, SavedSum> saved = saved_sums(units);
+  const std::map<std::string, SavedSum> saved = saved_sums(M, set.set, units);
   double tons_total = 0, cost_total = 0, cost_diff = 0;
   for (UltRow& row : G.MB_ULTYMGIR) {
     auto it = saved.find(fm::trim(row.empty() ? std::string() : row[fm::YMKOD]));
@@ -199,8 +198,7 @@ void refresh_saved_solution(const CostUnits& units) {
   }
 }
 
-std::size_t add_set_rows(const fm::Formula& f) {
-  OptimizerState& G = state();
+std::size_t add_set_rows(OptimizerState& G, const fm::Formula& f) {
   if (G.MB_ULTYMGIR.empty()) return 0;
   std::set<int> in_table;
   for (const UltRow& r : G.MB_ULTYMGIR) in_table.insert(fm::row_code(fm::Row{r.empty() ? std::string() : r[fm::YMKOD]}));
@@ -223,8 +221,7 @@ std::size_t add_set_rows(const fm::Formula& f) {
 namespace {
 
 // The set-wide row of an ingredient code; null when the table has none.
-long shared_row(int code) {
-  const OptimizerState& G = state();
+long shared_row(const OptimizerState& G, int code) {
   for (std::size_t j = 0; j < G.MB_ULTYMGIR.size(); ++j)
     if (fm::row_code(G.MB_ULTYMGIR[j]) == code) return long(j);
   return -1;
@@ -252,71 +249,71 @@ bool give_shared(fm::SFD_MANUPLATION& o, std::size_t i, const std::string* price
 // Sets the price and/or flag of every row of `code` in the formulas and the
 // merged rows; the formulas that changed are marked to be written. The one
 // place where the set's price and flag reach their copies.
-std::size_t spread(int code, const std::string* price, const bool* valid) {
+std::size_t spread(SetParts set, int code, const std::string* price, const bool* valid) {
   std::size_t changed = 0;
-  for (const auto& o : fm::mbset().AFASOBJARR) {
+  for (const auto& o : set.set.AFASOBJARR) {
     if (!o || o->missing()) continue;
     bool touched = false;
     for (std::size_t i = 0; i < o->ACFYMGIR.size(); ++i)
       if (fm::row_code(o->ACFYMGIR[i]) == code) touched = give_shared(*o, i, price, valid) || touched;
     changed += touched;
   }
-  fm::MultiMixArrays& M = fm::mb();
+  fm::MultiMixArrays& M = set.merged;
   for (std::size_t j = 0; j < M.MB_ACYMGIR.size(); ++j) {
     if (fm::row_code(M.MB_ACYMGIR[j]) != code) continue;
     if (price) M.MB_ACYMGIR[j][fm::YMPRICE] = *price;
     if (valid && j < M.MB_ALYMSTK.size()) M.MB_ALYMSTK[j] = *valid;
   }
-  if (changed > 0) fm::mbset().mark_changed();
+  if (changed > 0) set.set.mark_changed();
   return changed;
 }
 
 } // namespace
 
-std::size_t set_shared_price(int code, const std::string& price) {
-  const long j = shared_row(code);
-  if (j >= 0) state().MB_ULTYMGIR[std::size_t(j)][fm::YMPRICE] = price;
-  return spread(code, &price, nullptr);
+std::size_t set_shared_price(SetParts set, int code, const std::string& price) {
+  const long j = shared_row(set.table, code);
+  if (j >= 0) set.table.MB_ULTYMGIR[std::size_t(j)][fm::YMPRICE] = price;
+  return spread(set, code, &price, nullptr);
 }
 
-std::size_t set_shared_validity(int code, bool valid) {
-  OptimizerState& G = state();
-  const long j = shared_row(code);
+std::size_t set_shared_validity(SetParts set, int code, bool valid) {
+  OptimizerState& G = set.table;
+  const long j = shared_row(G, code);
   if (j >= 0) {
     if (G.MB_ULTYMSTK.size() < G.MB_ULTYMGIR.size()) G.MB_ULTYMSTK.resize(G.MB_ULTYMGIR.size(), true);
     G.MB_ULTYMSTK[std::size_t(j)] = valid;
   }
-  return spread(code, nullptr, &valid);
+  return spread(set, code, nullptr, &valid);
 }
 
-std::size_t share_set_prices() {
-  const OptimizerState& G = state();
+std::size_t share_set_prices(SetParts set) {
+  const OptimizerState& G = set.table;
   std::size_t changed = 0;
   for (std::size_t j = 0; j < G.MB_ULTYMGIR.size(); ++j) {
     const std::string price = G.MB_ULTYMGIR[j][fm::YMPRICE];
     const bool valid = j < G.MB_ULTYMSTK.size() ? bool(G.MB_ULTYMSTK[j]) : true;
-    changed += spread(fm::row_code(G.MB_ULTYMGIR[j]), &price, &valid);
+    changed += spread(set, fm::row_code(G.MB_ULTYMGIR[j]), &price, &valid);
   }
   return changed;
 }
 
-std::size_t take_prices_of(const fm::Formula& f) {
-  const OptimizerState& G = state();
+std::size_t take_prices_of(SetParts set, const fm::Formula& f) {
+  const OptimizerState& G = set.table;
   std::size_t taken = 0;
   for (std::size_t i = 0; i < f.ACFYMGIR.size(); ++i) {
     const int code = fm::row_code(f.ACFYMGIR[i]);
-    const long j = shared_row(code);
+    const long j = shared_row(G, code);
     if (j < 0) continue;
     const std::string& price = f.ACFYMGIR[i][fm::YMPRICE];
     const bool valid = i < f.ALFYMSTK.size() ? bool(f.ALFYMSTK[i]) : true;
     const bool set_valid = std::size_t(j) < G.MB_ULTYMSTK.size() ? bool(G.MB_ULTYMSTK[std::size_t(j)]) : true;
     bool took = false;
     if (G.MB_ULTYMGIR[std::size_t(j)][fm::YMPRICE] != price) {
-      set_shared_price(code, price);
+      set_shared_price(set, code, price);
       took = true;
     }
     if (set_valid != valid) {
-      set_shared_validity(code, valid);
+      set_shared_validity(set, code, valid);
       took = true;
     }
     taken += took;
@@ -324,24 +321,24 @@ std::size_t take_prices_of(const fm::Formula& f) {
   return taken;
 }
 
-bool join_set_prices(fm::SFD_MANUPLATION& o) {
-  const OptimizerState& G = state();
+bool join_set_prices(SetParts set, fm::SFD_MANUPLATION& o) {
+  const OptimizerState& G = set.table;
   bool changed = false;
   for (std::size_t i = 0; i < o.ACFYMGIR.size(); ++i) {
-    const long j = shared_row(fm::row_code(o.ACFYMGIR[i]));
+    const long j = shared_row(G, fm::row_code(o.ACFYMGIR[i]));
     if (j < 0) continue;
     const std::string& price = G.MB_ULTYMGIR[std::size_t(j)][fm::YMPRICE];
     const bool valid = std::size_t(j) < G.MB_ULTYMSTK.size() ? bool(G.MB_ULTYMSTK[std::size_t(j)]) : true;
     changed = give_shared(o, i, is_text_number(fm::trim(price)) ? &price : nullptr, &valid) || changed;
   }
-  if (changed) fm::mbset().mark_changed();
+  if (changed) set.set.mark_changed();
   return changed;
 }
 
-std::size_t drop_unused_set_rows() {
-  OptimizerState& G = state();
+std::size_t drop_unused_set_rows(SetParts set) {
+  OptimizerState& G = set.table;
   std::set<int> held;
-  for (const auto& o : fm::mbset().AFASOBJARR)
+  for (const auto& o : set.set.AFASOBJARR)
     if (o)
       for (const fm::Row& r : o->ACFYMGIR) held.insert(fm::row_code(r));
   std::size_t dropped = 0;
@@ -354,8 +351,7 @@ std::size_t drop_unused_set_rows() {
   return dropped;
 }
 
-void add_set_solution(const CostUnits& units, bool optimal) {
-  OptimizerState& G = state();
+void add_set_solution(OptimizerState& G, const CostUnits& units, bool optimal) {
   // Each result names its set-wide row; the maximum copies of split rows name none.
   std::vector<const ResultPair*> result_of(G.MB_ULTYMGIR.size(), nullptr);
   for (const ResultPair& r : G.MBRESULTS3)
@@ -415,8 +411,7 @@ void add_set_solution(const CostUnits& units, bool optimal) {
   G.NMBMALFARKI = cost_diff;
 }
 
-void clear_set_table() {
-  OptimizerState& G = state();
+void clear_set_table(OptimizerState& G) {
   G.clear_set_rows();
   G.NMBMALIYETI = G.NMBOMALIYETI = 0;
   G.NMBCOZTON = G.NMBOCOZTON = G.NMBCOFARKI = 0;

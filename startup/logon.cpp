@@ -1,7 +1,6 @@
 #include "startup/logon.h"
 
 #include "common/turkish_text.h"
-#include "startup/startup.h"
 
 namespace zeva::startup {
 
@@ -18,8 +17,6 @@ bool blank(std::string_view s) { return trim(s).empty(); }
 void refused(Notice* failure, const char* text) {
   if (failure) *failure = {"Hata...", text, MsgIcon::Stop};
 }
-
-unsigned& run_attempt() { return state().logon_attempt; }
 
 } // namespace
 
@@ -68,9 +65,7 @@ StartLogon::Verdict StartLogon::PBTAMAM(Notice* failure, std::string_view user, 
 
 // ---- logon dialog --------------------------------------------------------------
 
-LogonAttempts::LogonAttempts() : server_(open_users()) {}
-
-unsigned LogonAttempts::attempt() { return run_attempt(); }
+LogonAttempts::LogonAttempts(unsigned& run_attempts) : server_(open_users()), run_attempts_(run_attempts) {}
 
 bool LogonAttempts::password_matches(std::string_view name, std::string_view typed) {
   if (blank(typed)) return false;
@@ -92,21 +87,24 @@ LogonAttempts::Verdict LogonAttempts::PBTAMAM(Notice* failure, std::string_view 
     close();
     return Verdict::Accepted;
   }
-  if (run_attempt() >= 3) {
+  if (run_attempts_ >= 3) {
     close();
     return Verdict::Failed;
   }
   if (!blank(name)) refused(failure, "Geçersiz giriş teşebbüsü!");
-  ++run_attempt();
+  ++run_attempts_;
   return Verdict::Retry;
 }
 
 // ---- add user / change password ---------------------------------------------------
 
-PasswordChange::PasswordChange(bool add_mode) : server_(open_users()), add_mode_(add_mode) { reposition(); }
+PasswordChange::PasswordChange(bool add_mode, std::string& current_user)
+    : server_(open_users()), current_user_(current_user), add_mode_(add_mode) {
+  reposition();
+}
 
 bool PasswordChange::reposition() {
-  found_ = server_ && !blank(state().CURRENTUSER) && server_->find_user(state().CURRENTUSER);
+  found_ = server_ && !blank(current_user_) && server_->find_user(current_user_);
   return found_;
 }
 
@@ -153,7 +151,7 @@ PasswordChange::Fault PasswordChange::PBTAMAM(Notice* failure, std::string_view 
     refused(failure, "Koruma dosyasına kayıt yazma başarısız...");
     return Fault::WriteFailed;
   }
-  if (!add_mode_) state().CURRENTUSER = stored_name;
+  if (!add_mode_) current_user_ = stored_name;
   close();
   return Fault::None;
 }

@@ -57,11 +57,12 @@ private:
   std::vector<std::string> names_;
 };
 
-// The logon dialog's attempts. The counter belongs to the run, so closing and
-// reopening the dialog does not give new attempts.
+// The logon dialog's attempts. The counter belongs to the run
+// (ShellState::logon_attempt), so closing and reopening the dialog does not
+// give new attempts.
 class LogonAttempts {
 public:
-  LogonAttempts();
+  explicit LogonAttempts(unsigned& run_attempts);
   enum class Verdict { Accepted, Retry, Failed };
   // OK of the logon dialog: Accepted (LOGONOK), Retry (with a notice in
   // *failure when a name was typed) or Failed (the third failure: the dialog
@@ -78,17 +79,19 @@ public:
   void close() { server_.reset(); }
 
   // The attempt the next OK makes (1 for the first of the run).
-  static unsigned attempt();
+  unsigned attempt() const { return run_attempts_; }
 
 private:
   std::unique_ptr<KSERVER> server_;
+  unsigned& run_attempts_;
 };
 
 // The add-user and change-password rules.
 class PasswordChange {
 public:
-  // Positions on the logged-on user (ShellState::CURRENTUSER).
-  explicit PasswordChange(bool add_mode);
+  // Positions on the logged-on user `current_user` (ShellState::CURRENTUSER),
+  // which a renaming in change mode renames.
+  PasswordChange(bool add_mode, std::string& current_user);
 
   bool add_mode() const { return add_mode_; }
   // A user is logged on and found in the table.
@@ -117,6 +120,7 @@ public:
 private:
   bool reposition();
   std::unique_ptr<KSERVER> server_;
+  std::string& current_user_;
   bool add_mode_ = false;
   bool found_ = false;
 };

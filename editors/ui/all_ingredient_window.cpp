@@ -247,7 +247,7 @@ void OALL_ING_WIN::POSTINIT() {
   const op::OptimizerState& G = op::state();
   if (G.NMBCOZSAY() >= 1) COZDURUM();
   CB_FORMUL_LIST->clear();
-  for (const std::string& i : fm::GETCBARRAY()) CB_FORMUL_LIST->addItem(q(i));
+  for (const std::string& i : fm::GETCBARRAY(fm::mbset())) CB_FORMUL_LIST->addItem(q(i));
   SETCBITEM();
   const std::string description = fm::trim(fm::mbset().CMBSETTANIM);
   MBS_ACIKLAMA->setText(q(description.empty() ? std::string("Belirsiz") : description));
@@ -261,7 +261,7 @@ void OALL_ING_WIN::POSTINIT() {
 }
 
 void OALL_ING_WIN::set_up_grid() {
-  const editors::SetCaptions units = editors::set_captions();
+  const editors::SetCaptions units = editors::set_captions(formula::mb());
   BROWSER->USE(sheet_.shared_server());
   BROWSER->set_columns_movable(false);
   BROWSER->ENABLESELECTOR(true);
@@ -341,7 +341,7 @@ void OALL_ING_WIN::show_table(std::uint32_t recno, int column) {
 
 void OALL_ING_WIN::show_footers() {
   std::vector<QString> texts;
-  for (const std::string& t : editors::set_footers()) texts.push_back(q(t));
+  for (const std::string& t : editors::set_footers(op::state())) texts.push_back(q(t));
   FOOTERS->set_texts(texts, Qt::AlignRight);
 }
 
@@ -416,7 +416,7 @@ void OALL_ING_WIN::after_cell_command(CellResult r, std::uint32_t field) {
 }
 
 void OALL_ING_WIN::set_changed() {
-  op::outdate_set_solution();
+  op::state().outdate_set_solve();
   BASDURUM();
 }
 
@@ -457,8 +457,8 @@ void OALL_ING_WIN::YMSTOKKONT() {
   const std::uint32_t r = current_record();
   if (r == 0 || sheet_.rows() == 0) return;
   set_command([this, r] {
-    editors::set_validity(r - 1, !sheet_.valid(r));
-    op::outdate_set_solution();
+    editors::set_validity(mixes::open_set_parts(), r - 1, !sheet_.valid(r));
+    op::state().outdate_set_solve();
     return mixes::WorkOutcome::Changed;
   });
 }
@@ -491,7 +491,7 @@ void OALL_ING_WIN::CMFRMLREDGLM() {
     UYARI(static_cast<QWidget*>(this), "Uyarı...", "Çözüm Yok: formüllere dağılım gösterilemez...");
     return;
   }
-  MB_SYM_FMIKT_DLG dlg(this, editors::distribution(sheet_.code(r)));
+  MB_SYM_FMIKT_DLG dlg(this, editors::distribution(formula::mb(), sheet_.code(r)));
   dlg.show_modal();
 }
 
@@ -508,10 +508,10 @@ void OALL_ING_WIN::YEMMADEKLE() {
   if (!from.load()) return;
   editors::SetAddition a;
   if (set_command([&] {
-        a = editors::add_to_every_formula(codes, from.matrix, from.definitions, {from.matcher(), this});
+        a = editors::add_to_every_formula(mixes::open_set_parts(), codes, from.matrix, from.definitions, {from.matcher(), this});
         if (a.result != dialogs::AddResult::Added) return mixes::WorkOutcome::Refused;
         BROWSER->set_CURRENTCOLUMN(int(editors::SF_PRICE));
-        op::outdate_set_solution();
+        op::state().outdate_set_solve();
         return mixes::WorkOutcome::Changed;
       }) != mixes::WorkOutcome::Changed)
     return;
@@ -537,11 +537,11 @@ void OALL_ING_WIN::BENZER_HM_OLUSTUR() {
   std::string why;
   editors::SetAddition a;
   const bool added = set_command([&] {
-    a = editors::add_similar_ingredient({source, name, price}, from.matrix, from.definitions, {from.matcher(), this},
-                                        &why);
+    a = editors::add_similar_ingredient(mixes::open_set_parts(), {source, name, price}, from.matrix,
+                                        from.definitions, {from.matcher(), this}, &why);
     if (a.code == 0 || a.result != dialogs::AddResult::Added) return mixes::WorkOutcome::Refused;
     BROWSER->set_CURRENTCOLUMN(int(editors::SF_PRICE));
-    if (a.new_rows > 0) op::outdate_set_solution();
+    if (a.new_rows > 0) op::state().outdate_set_solve();
     return mixes::WorkOutcome::Changed;
   }) == mixes::WorkOutcome::Changed;
   if (a.code == 0) {
@@ -574,7 +574,7 @@ void OALL_ING_WIN::MARJ_EKO_ANALIZ_SB() {
   }
   editors::SweepPlan plan;
   op::SolveOutcome refusal;
-  if (!editors::plan_sweep(r - 1, prices, &plan, &refusal)) {
+  if (!editors::plan_sweep(mixes::open_set_parts(), r - 1, prices, &plan, &refusal)) {
     shell::show_solve_outcome(static_cast<QWidget*>(this), refusal);
     return;
   }
@@ -618,7 +618,7 @@ void OALL_ING_WIN::MARJ_EKO_ANALIZ_SB() {
       }
     }
     stopped = alert_->LCANCEL || !job || job->stopped();
-    if (!stopped) editors::publish_sweep(plan, editors::sweep_result(plan, job->shares()));
+    if (!stopped) editors::publish_sweep(op::state(), plan, editors::sweep_result(plan, job->shares()));
   }
   alert_->hide();
   delete alert_;
@@ -665,7 +665,7 @@ void OALL_ING_WIN::BASDURUM() {
 }
 
 void OALL_ING_WIN::COZDURUM() {
-  if (op::set_solution_outdated()) {
+  if (op::state().set_solve().outdated()) {
     BASDURUM();
     return;
   }
@@ -681,7 +681,7 @@ void OALL_ING_WIN::COZDURUM() {
 }
 
 void OALL_ING_WIN::MALIYETVEFARKLARI() {
-  const std::vector<std::string> boxes = editors::set_cost_boxes();
+  const std::vector<std::string> boxes = editors::set_cost_boxes(op::state());
   QLineEdit* edits[] = {SLE_COZUM_MAL, SLE_OCOZUM_MAL, SLE_COZUM_FARKI, SLE_KCOZUM_MAL, SLE_KCOZUM_FARKI};
   for (std::size_t i = 0; i < 5; ++i) edits[i]->setText(q(boxes[i]));
 }

@@ -20,6 +20,7 @@
 #include "common/ui/editor_grids.h"
 #include "common/ui/grid_footer.h"
 #include "editors/set_sheet.h"
+#include "mixes/multi_mix.h"
 #include "mixes/formula_editors.h"
 #include "platform/ui/shell_window.h"
 
@@ -118,7 +119,7 @@ private:
   void set_changed();
   void enable_distribution();
 
-  editors::SetSheet sheet_;
+  editors::SetSheet sheet_{mixes::open_set_parts()};
   QRect note_line_;  // FT_SAKLANMAZ's place beside the grid's label
   bool edit_guard_ = false;
   ALERT* alert_ = nullptr;

@@ -45,7 +45,7 @@ void ConstraintPane::add_columns() {
 
 void ConstraintPane::take_new() {
   Notice failure;
-  editors::GETBMDESC(&failure);
+  editors::GETBMDESC(editors::state(), &failure);
   show_notice(nullptr, failure);
   rows_.take();
 }

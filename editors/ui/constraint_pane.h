@@ -41,7 +41,7 @@ protected:
   void add_columns() override;
 
 private:
-  editors::ConstraintSheet rows_{formula::sb()};
+  editors::ConstraintSheet rows_{formula::sb(), {optimizer::state(), editors::state()}};
 };
 
 } // namespace zeva::ui

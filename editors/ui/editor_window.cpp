@@ -12,6 +12,7 @@
 #include "editors/editor_state.h"
 #include "editors/entries.h"
 #include "formula/set_file.h"
+#include "mixes/open_formula_solves.h"
 #include "optimizer/roptimizer.h"
 #include "platform/ui/command.h"
 #include "mixes/single_mix.h"
@@ -67,7 +68,7 @@ void EditorWindow::build_frame(bool solve_panel) {
   if (set_mode()) {
     CB_FORMUL_LIST = new QComboBox(this);
     CB_FORMUL_LIST->setObjectName("CB_FORMUL_LIST");
-    for (const std::string& e : formula::GETCBARRAY()) CB_FORMUL_LIST->addItem(q(e));
+    for (const std::string& e : formula::GETCBARRAY(formula::mbset())) CB_FORMUL_LIST->addItem(q(e));
     const auto& st = editors::state();
     const int entry = st.formula_entry ? st.formula_entry() : 1;
     if (entry >= 1 && entry <= CB_FORMUL_LIST->count()) CB_FORMUL_LIST->setCurrentIndex(entry - 1);
@@ -211,7 +212,7 @@ bool EditorWindow::solve() {
     return false;
   }
   return run(mixes::Occasion::Solve, [this] {
-           optimizer::SB_ROPTIMIZER opt(this, optimizer::SolveMode::CopyResults,
+           mixes::SB_ROPTIMIZER opt(this, optimizer::SolveMode::CopyResults,
                                         optimizer::state().editor_solver.get());
            shell::show_solve_outcome(this, opt.outcome());
            return opt.RESULT() != 0 ? mixes::WorkOutcome::Changed : mixes::WorkOutcome::Refused;

@@ -29,7 +29,7 @@ MatrixPane::MatrixPane(EditorWindow* host) : EditorPane(host, "AMAT_PANE") {
 
 void MatrixPane::POSTINIT() {
   Notice failure;
-  editors::GETBMDESC(&failure);
+  editors::GETBMDESC(editors::state(), &failure);
   show_notice(nullptr, failure);
   take_new();
   BROWSER->remove_columns();

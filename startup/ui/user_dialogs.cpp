@@ -215,7 +215,8 @@ ISLETMEGIRDLG::ISLETMEGIRDLG(QWidget* owner)
 
 // ---- logon dialog ---------------------------------------------------------------------------
 
-LOGONDIALOG::LOGONDIALOG(QWidget* owner, const QString& caption) : Dialog(owner, "LOGONDIALOG") {
+LOGONDIALOG::LOGONDIALOG(QWidget* owner, const QString& caption)
+    : Dialog(owner, "LOGONDIALOG"), attempts_(startup::state().logon_attempt) {
   setWindowTitle(caption.isEmpty() ? QString("Giriş") : caption);
   setWindowIcon(PSWICO().icon());
   resize_du(200, 63);
@@ -307,7 +308,7 @@ NEWPASSWORDDIALOG::NEWPASSWORDDIALOG(QWidget* owner, const QString& caption, boo
   UNLOCKEDBMP = padlock(this, true, "UNLOCKEDBMP", 180, 14);
   LOCKEDBMP = padlock(this, false, "LOCKEDBMP", 180, 14);
 
-  change_ = std::make_unique<startup::PasswordChange>(add_mode);
+  change_ = std::make_unique<startup::PasswordChange>(add_mode, startup::state().CURRENTUSER);
   for (QLineEdit* e : {CURRENTPASSWORDSLE, NEWPASSWORDSLE, RETYPEPASSWORDSLE, SLENEWUSER}) {
     e->clear();
     e->installEventFilter(this);

@@ -20,11 +20,14 @@ namespace op = zeva::optimizer;
 using zeva::test::Ing;
 using zeva::test::Nut;
 
+// The session's set, as the program's windows hand it to the set-wide commands.
+inline op::SetParts session_set() { return {fm::mbset(), fm::mb(), op::state()}; }
+
 // Opens the formulas as a set with these production amounts and builds its set-wide rows.
 inline void open_set(const std::vector<fm::Formula>& formulas, const std::vector<std::string>& amounts) {
   zeva::test::open_set_of(formulas, amounts);
-  op::clear_set_table();
-  op::build_set_table(op::set_cost_units());
+  op::clear_set_table(op::state());
+  op::build_set_table(session_set(), op::set_cost_units(fm::mb()));
 }
 
 inline fm::SFD_MANUPLATION& object(std::size_t i) { return *fm::mbset().AFASOBJARR.at(i); }

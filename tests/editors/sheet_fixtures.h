@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "editors/editor_state.h"
+#include "editors/sheet.h"
+#include "optimizer/optimizer_state.h"
 #include "formula/formula_fixtures.h"
 
 namespace zeva::editors::test {
@@ -14,6 +16,9 @@ using Row = formula::Row;
 using Rows = formula::Rows;
 using Texts = formula::Texts;
 using Flags = formula::Flags;
+
+// The session's result rows and editors' state, as the windows hand them to a sheet.
+inline SheetContext session_context() { return {optimizer::state(), editors::state()}; }
 
 inline OpenFormula open_formula(const std::vector<Row>& ings, const std::vector<Row>& rows) {
   OpenFormula f;

@@ -30,7 +30,7 @@ OpenFormula with_derived_rows() {
 TEST(ConstraintSheet, TypedLimitsKeepTheNutrientsDecimals) {
   zeva::editors::state().NUTRIENTDECIMALS = {{1, "AGIRLIK", 4}, {2, "KM", 2}, {3, "ME_KA", 0}, {4, "ME_RU", 6}};
   OpenFormula f = with_derived_rows();
-  ConstraintSheet s(f);
+  ConstraintSheet s(f, session_context());
   s.take();
   struct Case {
     std::uint32_t row;
@@ -52,7 +52,7 @@ TEST(ConstraintSheet, TypedLimitsKeepTheNutrientsDecimals) {
 
 TEST(ConstraintSheet, TheWeightRowsFixedValueIsNeverChanged) {
   OpenFormula f = with_derived_rows();
-  ConstraintSheet s(f);
+  ConstraintSheet s(f, session_context());
   s.take();
   std::optional<std::string> clip = r11("5.0000");
   const std::uint32_t weight = 1, combination = 12;
@@ -73,7 +73,7 @@ TEST(ConstraintSheet, TheWeightRowsFixedValueIsNeverChanged) {
 
 TEST(ConstraintSheet, DeletingANutrientDeletesTheRatioRowsOnIt) {
   OpenFormula f = with_derived_rows();
-  ConstraintSheet s(f);
+  ConstraintSheet s(f, session_context());
   s.take();
   s.put(6, 5, r11("0.9000"));  // CA's minimum, not yet written back
   s.written(6, 5);
@@ -96,7 +96,7 @@ TEST(ConstraintSheet, ARatioRowFollowsTheRowItsPartNamesExactly) {
   OpenFormula f = open_formula({ym(1, "Mısır", 5.5), ym(2, "Arpa", 4.0)},
                                {bm(1, "AGIRLIK", "Kg/Kg"), bm(2, "KM", "%"), bm(3, "ABCDEFGHIJKL_1", "%"),
                                 bm(4, "ABCDEFGHIJKL_2", "%"), bm(5, "HP", "%"), bm(101, "ABCDEFGHIJKL_2/HP", "Oran")});
-  ConstraintSheet s(f);
+  ConstraintSheet s(f, session_context());
   s.take();
   ASSERT_EQ(s.remove(3), ConstraintSheet::Removal::Removed);
   EXPECT_EQ(f.ACFBMNAME, (Texts{"AGIRLIK", "KM", "ABCDEFGHIJKL_2", "HP", "ABCDEFGHIJKL_2/HP"}));
@@ -108,7 +108,7 @@ TEST(ConstraintSheet, ARatioRowFollowsTheRowItsPartNamesExactly) {
 
 TEST(ConstraintSheet, TheWeightAndDryMatterRowsCannotBeDeleted) {
   OpenFormula f = with_derived_rows();
-  ConstraintSheet s(f);
+  ConstraintSheet s(f, session_context());
   s.take();
   const Formula before = f;
   EXPECT_EQ(s.remove(1), ConstraintSheet::Removal::Reserved);
@@ -129,7 +129,7 @@ TEST(ConstraintSheet, NutrientsWithoutLimitsGoUnlessARatioWithALimitUsesThem) {
                                {bm(1, "AGIRLIK", "Kg/Kg"), bm(2, "KM", "%"), bm(3, "A", "%"), bm(4, "B", "%"),
                                 bm(5, "C", "%"), bm(6, "D", "%", "1.0000"), bm(101, "A/B", "Oran", "0.5000"),
                                 bm(102, "C/B", "Oran"), bm(103, "TAHIL_Grp", "%")});
-  ConstraintSheet s(f);
+  ConstraintSheet s(f, session_context());
   s.take();
   s.put(4, 6, r11("3.0000"));
   EXPECT_EQ(s.unlimited_nutrients(), (std::vector<std::string>{"A", "C"}));
@@ -151,7 +151,7 @@ TEST(ConstraintSheet, RatioRows) {
   f.ACFMATRIX[2] = {num(0.02), num(0.3), num(0.05), num(38)};  // CA
   f.ACFMATRIX[3] = {num(0.28), num(0.65), blank11(), num(-1)};  // P: wheat empty, limestone negative
   reader().NSONBMKOD = 0;
-  ConstraintSheet s(f);
+  ConstraintSheet s(f, session_context());
   s.take();
   // Neither the weight row nor derived rows are offered; KM is.
   EXPECT_EQ(s.ratio_candidates(), (std::vector<std::string>{"KM", "CA", "P"}));
@@ -182,7 +182,7 @@ TEST(ConstraintSheet, RatioNamesOfLongNutrientNames) {
                         Case{"ABCDEFGHIJKLM", "OPQRSTUVWXY", "ABCDEFGHIJKLM/OPQRSTUVWXY"}}) {
     OpenFormula f = open_formula({ym(1, "Mısır", 5.5), ym(2, "Arpa", 4.0)},
                                  {bm(1, "AGIRLIK", "Kg/Kg"), bm(2, "KM", "%"), bm(3, c.a, "%"), bm(4, c.b, "%")});
-    ConstraintSheet s(f);
+    ConstraintSheet s(f, session_context());
     s.take();
     ASSERT_EQ(s.add_ratio(c.a, c.b), ConstraintSheet::Derived::Added);
     EXPECT_EQ(f.ACFBMNAME.back(), c.name);
@@ -196,7 +196,7 @@ TEST(ConstraintSheet, RatioNamesOfLongNutrientNames) {
 
 TEST(ConstraintSheet, GroupAndCombinationRows) {
   OpenFormula f = with_derived_rows();
-  ConstraintSheet s(f);
+  ConstraintSheet s(f, session_context());
   s.take();
   const Texts members{"     1.0000", "     0.0000", "     1.0000"};
   ASSERT_EQ(s.add_group("ENERJI_Grp", members), ConstraintSheet::Derived::Added);
@@ -230,7 +230,7 @@ TEST(ConstraintSheet, GroupAndCombinationRows) {
 
 TEST(ConstraintSheet, WriteBackMatchesRowsByName) {
   OpenFormula f = with_derived_rows();
-  ConstraintSheet s(f);
+  ConstraintSheet s(f, session_context());
   s.take();
   s.put(5, 6, r11("22.0000"));
   s.written(5, 6);
@@ -245,7 +245,7 @@ TEST(ConstraintSheet, WriteBackMatchesRowsByName) {
 
 TEST(ConstraintSheet, LimitPicturesAndContributions) {
   OpenFormula f = with_derived_rows();
-  ConstraintSheet s(f);
+  ConstraintSheet s(f, session_context());
   s.take();
   EXPECT_EQ(s.contribution(5), ConstraintSheet::Contribution::NotSolved);
   f.take_solve(SolveRecord::after(1, "E"));

@@ -44,7 +44,7 @@ TEST(IngredientSheet, RowOrderFollowsTheSolutionAndTheStockFlagsFollowTheirRows)
     f.take_solve(SolveRecord::after(c.solves));
     f.LFKCOZUM1 = c.saved;
     const Formula before = f;
-    IngredientSheet s(f);
+    IngredientSheet s(f, session_context());
     s.take();
     EXPECT_EQ(names(s), c.order);
     for (std::uint32_t i = 1; i <= s.rows(); ++i) EXPECT_EQ(s.in_stock(i), s.name(i) != "Soya Küspesi") << s.name(i);
@@ -67,7 +67,7 @@ TEST(IngredientSheet, TypedPricesAndLimitsAreStoredWithThreeDecimals) {
 
 TEST(IngredientSheet, OutOfStockRowsRefuseTypingCutPasteAndDelete) {
   OpenFormula f = four_ingredients();
-  IngredientSheet s(f);
+  IngredientSheet s(f, session_context());
   s.take();
   const std::uint32_t soy = 2, corn = 1;
   std::optional<std::string> clip;
@@ -96,7 +96,7 @@ TEST(IngredientSheet, OutOfStockRowsRefuseTypingCutPasteAndDelete) {
 
 TEST(IngredientSheet, PasteWithoutACopiedCellChangesNothing) {
   OpenFormula f = four_ingredients();
-  IngredientSheet s(f);
+  IngredientSheet s(f, session_context());
   s.take();
   EXPECT_EQ(s.paste(1, 3, std::nullopt), CellResult::Unchanged);
   EXPECT_FALSE(s.changed());
@@ -106,7 +106,7 @@ TEST(IngredientSheet, WriteBackMatchesRowsByNameAndKeepsTheFormulaOrder) {
   OpenFormula f = four_ingredients();
   f.take_solve(SolveRecord::after(1));
   f.ACFYMGIR[3][YMACOZUM] = r11("40.000");  // limestone first in the window
-  IngredientSheet s(f);
+  IngredientSheet s(f, session_context());
   s.take();
   ASSERT_EQ(s.name(1), "Kireç Taşı");
   const Formula before = f;
@@ -133,7 +133,7 @@ TEST(IngredientSheet, TwoCopiesOfOneFormulaWriteBackOnlyWhatEachChanged) {
   // Two windows on one formula, written back in either order.
   for (const bool first_a : {true, false}) {
     OpenFormula f = four_ingredients();
-    IngredientSheet a(f), b(f);
+    IngredientSheet a(f, session_context()), b(f, session_context());
     a.take();
     b.take();
     a.put(1, 3, r11("6.000"));  // corn's price
@@ -154,7 +154,7 @@ TEST(IngredientSheet, TwoCopiesOfOneFormulaWriteBackOnlyWhatEachChanged) {
 
 TEST(IngredientSheet, WriteBackPassesOverRowsTheFormulaNoLongerHolds) {
   OpenFormula f = four_ingredients();
-  IngredientSheet s(f);
+  IngredientSheet s(f, session_context());
   s.take();
   // Another window deleted wheat while this copy was open.
   f.DELAKTYMSATS(3);
@@ -171,7 +171,7 @@ TEST(IngredientSheet, DeletingARowRemovesItsIngredientEverywhere) {
   OpenFormula f = four_ingredients();
   f.take_solve(SolveRecord::after(1, "E"));
   f.ACFYMGIR[2][YMACOZUM] = r11("70.000");  // wheat first
-  IngredientSheet s(f);
+  IngredientSheet s(f, session_context());
   s.take();
   ASSERT_EQ(s.name(1), "Buğday");
   s.put(2, 3, r11("6.000"));  // an edit not yet written back (corn's price)
@@ -194,7 +194,7 @@ TEST(IngredientSheet, DeletingARowRemovesItsIngredientEverywhere) {
 
 TEST(IngredientSheet, DeletingARowWhoseNameTheFormulaLacksChangesNothingElse) {
   OpenFormula f = four_ingredients();
-  IngredientSheet s(f);
+  IngredientSheet s(f, session_context());
   s.take();
   f.DELAKTYMSATS(3);  // wheat, by another window
   f.clear_changed();
@@ -211,7 +211,7 @@ TEST(IngredientSheet, RowsAddedToTheFormulaJoinTheWorkingCopyAtItsEnd) {
   OpenFormula f = four_ingredients();
   f.take_solve(SolveRecord::after(1));
   f.ACFYMGIR[3][YMACOZUM] = r11("40.000");
-  IngredientSheet s(f);
+  IngredientSheet s(f, session_context());
   s.take();
   // What an add dialog does: new ingredients at the end of the formula, in stock.
   f.add_ingredient(ym(5, "Arpa", 4.1), true);
@@ -250,7 +250,7 @@ TEST(IngredientSheet, LimitPictures) {
     r[YMACOZUM] = c.solution.empty() ? blank11() : r11(c.solution);
     r[YMAZFIAT] = c.entering.empty() ? blank11() : r11(c.entering);
     f.take_solve(SolveRecord::after(1, "E"));
-    IngredientSheet s(f);
+    IngredientSheet s(f, session_context());
     s.take();
     const std::uint32_t row = s.name(1) == "Mısır" ? 1 : 4;
     ASSERT_EQ(s.name(row), "Mısır");
@@ -259,7 +259,7 @@ TEST(IngredientSheet, LimitPictures) {
     f.take_solve(SolveRecord::after(1, "H"));
     EXPECT_EQ(s.picture(row), LimitPicture::None);
     f.take_solve(SolveRecord::after(1, "E"));
-    outdate_solution(f);
+    outdate_solution(f, zeva::optimizer::state());
     EXPECT_EQ(s.picture(row), LimitPicture::None);
   }
 }

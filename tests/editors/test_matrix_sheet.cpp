@@ -22,7 +22,7 @@ OpenFormula three_by_five() {
 TEST(MatrixSheet, RowsShowCodeNameAndUnitAndCellsKeepTheRowsDecimals) {
   zeva::editors::state().NUTRIENTDECIMALS = {{2, "KM", 2}, {4, "LIZ", 3}};
   OpenFormula f = three_by_five();
-  MatrixSheet s(f);
+  MatrixSheet s(f, session_context());
   s.take();
   ASSERT_EQ(s.rows(), 5u);
   EXPECT_EQ(s.server().FCOUNT(), 5u);
@@ -45,7 +45,7 @@ TEST(MatrixSheet, RowsShowCodeNameAndUnitAndCellsKeepTheRowsDecimals) {
 
 TEST(MatrixSheet, WriteBackPutsEachCellOnItsRowAndIngredient) {
   OpenFormula f = three_by_five();
-  MatrixSheet s(f);
+  MatrixSheet s(f, session_context());
   s.take();
   EXPECT_FALSE(s.write_back(WriteBack::Close));
   EXPECT_FALSE(f.LFMATDEG() || f.LSETFDEG());
@@ -67,7 +67,7 @@ TEST(MatrixSheet, WriteBackPutsEachCellOnItsRowAndIngredient) {
 
 TEST(MatrixSheet, TwoCopiesOfOneMatrixWriteBackOnlyWhatEachChanged) {
   OpenFormula f = three_by_five();
-  MatrixSheet a(f), b(f);
+  MatrixSheet a(f, session_context()), b(f, session_context());
   a.take();
   b.take();
   a.put(3, 5, r11("12.0000"));  // HP of wheat
@@ -82,7 +82,7 @@ TEST(MatrixSheet, TwoCopiesOfOneMatrixWriteBackOnlyWhatEachChanged) {
 
 TEST(MatrixSheet, ClipboardActsOnIngredientColumnsOnly) {
   OpenFormula f = three_by_five();
-  MatrixSheet s(f);
+  MatrixSheet s(f, session_context());
   s.take();
   std::optional<std::string> clip;
   EXPECT_EQ(s.copy(3, 2, clip), CellResult::ReadOnly);
@@ -96,7 +96,7 @@ TEST(MatrixSheet, ClipboardActsOnIngredientColumnsOnly) {
 
 TEST(MatrixSheet, MacroLinkingRescalesTheChosenDependents) {
   OpenFormula f = three_by_five();
-  MatrixSheet s(f);
+  MatrixSheet s(f, session_context());
   s.take();
   const std::uint32_t soy = 4;
   s.put(3, soy, r11("2.0000"));   // HP, the macro
@@ -121,7 +121,7 @@ TEST(MatrixSheet, MacroLinkingRescalesTheChosenDependents) {
 
 TEST(MatrixSheet, MacroLinkingFromAnOldValueOfZero) {
   OpenFormula f = three_by_five();
-  MatrixSheet s(f);
+  MatrixSheet s(f, session_context());
   s.take();
   s.put(3, 3, blank11());
   ASSERT_EQ(s.link_macro(3, "HP", "8", {"LIZ"}), MatrixSheet::Link::Linked);
@@ -131,7 +131,7 @@ TEST(MatrixSheet, MacroLinkingFromAnOldValueOfZero) {
 
 TEST(MatrixSheet, MacroLinkingRefusesWhatItCannotStore) {
   OpenFormula f = three_by_five();
-  MatrixSheet s(f);
+  MatrixSheet s(f, session_context());
   s.take();
   s.put(3, 3, r11("0.0010"));
   s.put(4, 3, r11("5.0000"));
@@ -148,7 +148,7 @@ TEST(MatrixSheet, MacroLinkingRefusesWhatItCannotStore) {
 TEST(MatrixSheet, DependentsScaleFromTheOldMacroValueAndLookUpTheFirstRowOfTheirName) {
   OpenFormula f = open_formula({ym(1, "Mısır", 5.5), ym(2, "Arpa", 4.0)},
                                {bm(1, "AGIRLIK", "Kg/Kg"), bm(2, "HP", "%"), bm(3, "LIZ", "%"), bm(4, "LIZ", "%")});
-  MatrixSheet s(f);
+  MatrixSheet s(f, session_context());
   s.take();
   s.put(2, 3, r11("4.0000"));
   s.put(3, 3, r11("1.0000"));

@@ -34,7 +34,7 @@ protected:
   std::uint32_t rec(int code) { return std::uint32_t(table_row(code) + 1); }
 
   formula::OpenFormula workspace;
-  SetSheet sheet;
+  SetSheet sheet{session_set()};
 };
 
 TEST_F(SetEdits, ATypedPriceReachesEveryFormulaThatHoldsTheIngredient) {
@@ -87,7 +87,7 @@ TEST_F(SetEdits, ClipboardCommandsChangeOnlyTheSetWideRow) {
   EXPECT_EQ(clip, "  7,25");
   EXPECT_TRUE(formula::is_blank(table_price(1)));
   // An invalid row takes them too.
-  set_validity(std::size_t(table_row(2)), false);
+  set_validity(session_set(), std::size_t(table_row(2)), false);
   for (std::size_t i = 0; i < 3; ++i) formulas[i] = object(i).ACFYMGIR;  // the flag changed, not the rows
   EXPECT_EQ(sheet.may_type(rec(2), SF_PRICE), CellResult::OutOfStock);
   EXPECT_EQ(sheet.clear(rec(2), SF_PRICE), CellResult::Changed);
@@ -138,15 +138,15 @@ TEST_F(SetEdits, ValidityIsOneValueInEveryFormula) {
   for (auto& row : object(1).ACFMATRIX) row.push_back(row[1]);
   ASSERT_EQ(object(1).ALFYMSTK, (formula::Flags{false, true, true, false}));
 
-  set_validity(std::size_t(table_row(2)), false);
+  set_validity(session_set(), std::size_t(table_row(2)), false);
   EXPECT_FALSE(op::state().MB_ULTYMSTK[std::size_t(table_row(2))]);
   EXPECT_FALSE(object(0).ALFYMSTK[2]);
   EXPECT_FALSE(object(1).ALFYMSTK[0]);
-  set_validity(std::size_t(table_row(2)), true);
+  set_validity(session_set(), std::size_t(table_row(2)), true);
   EXPECT_TRUE(object(0).ALFYMSTK[2]);
   EXPECT_TRUE(object(1).ALFYMSTK[0]);
 
-  set_validity(std::size_t(table_row(3)), true);
+  set_validity(session_set(), std::size_t(table_row(3)), true);
   EXPECT_EQ(object(1).ALFYMSTK, (formula::Flags{true, true, true, true}));
   for (std::size_t j = 0; j < formula::mb().MB_ACYMGIR.size(); ++j)
     if (formula::row_code(formula::mb().MB_ACYMGIR[j]) == 2) {
@@ -172,7 +172,7 @@ TEST_F(SetEdits, DistributionListsTheFormulasThatHoldTheIngredient) {
     const std::string& owner = M.MB_YMFORMULA[j];
     M.MB_ACYMGIR[j][formula::YMACOZUM] = owner == "K2" ? "  *412.3456" : owner == "K3" ? formula::blank11() : "    250.000";
   }
-  const std::vector<DistributionLine> lines = distribution(5);
+  const std::vector<DistributionLine> lines = distribution(formula::mb(), 5);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].formula, "K2");
   EXPECT_DOUBLE_EQ(lines[0].tons, 4.123);
@@ -180,7 +180,7 @@ TEST_F(SetEdits, DistributionListsTheFormulasThatHoldTheIngredient) {
   EXPECT_DOUBLE_EQ(lines[1].tons, 0.0);
   EXPECT_EQ(lines[2].formula, "BR_4");
   EXPECT_DOUBLE_EQ(lines[2].tons, 2.5);
-  EXPECT_TRUE(distribution(99).empty());
+  EXPECT_TRUE(distribution(formula::mb(), 99).empty());
 }
 
 // Reference tables of the farm: AGIRLIK, KM, HP and CA; soybean meal, corn,
@@ -217,7 +217,7 @@ TEST_F(SetAdditions, AddingToEveryFormulaIsAllOrNothing) {
   formula::mbset().mark_written();
 
   matcher.answers = {{0, 0}};  // İptal
-  SetAddition a = add_to_every_formula({7}, ref.matrix, ref.defs, prompt());
+  SetAddition a = add_to_every_formula(session_set(), {7}, ref.matrix, ref.defs, prompt());
   EXPECT_EQ(a.result, dialogs::AddResult::Cancelled);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(object(i).ACFYMGIR, before[i].ACFYMGIR) << i;
   EXPECT_EQ(object(0).ACFMATRIX, before[0].ACFMATRIX);
@@ -225,7 +225,7 @@ TEST_F(SetAdditions, AddingToEveryFormulaIsAllOrNothing) {
   EXPECT_FALSE(formula::mbset().LSETDEG());
 
   matcher.answers = {{1, 2}};  // PROTEIN is HP
-  a = add_to_every_formula({7, 5}, ref.matrix, ref.defs, prompt());
+  a = add_to_every_formula(session_set(), {7, 5}, ref.matrix, ref.defs, prompt());
   ASSERT_EQ(a.result, dialogs::AddResult::Added);
   EXPECT_EQ(a.formulas, 3u);
   EXPECT_EQ(a.new_rows, 1u);  // bran was in the set already
@@ -265,7 +265,7 @@ TEST_F(SetAdditions, AddingKeepsTheLastMultiMixSolutionOnTheRowsThatWereThere) {
   for (std::size_t j = 0; j < M.MB_ACYMGIR.size(); ++j) M.MB_ACYMGIR[j][formula::YMACOZUM] = right11(std::to_string(100 + j) + ".000");
   const formula::MultiMixArrays before = M;
 
-  ASSERT_EQ(add_to_every_formula({7}, ref.matrix, ref.defs, prompt()).result, dialogs::AddResult::Added);
+  ASSERT_EQ(add_to_every_formula(session_set(), {7}, ref.matrix, ref.defs, prompt()).result, dialogs::AddResult::Added);
   for (std::size_t j = 0; j < M.MB_ACYMGIR.size(); ++j) {
     const std::string& cell = M.MB_ACYMGIR[j][formula::YMACOZUM];
     if (formula::row_code(M.MB_ACYMGIR[j]) == 7) {
@@ -294,7 +294,7 @@ TEST_F(SetAdditions, ASimilarIngredientFollowsItsSourceInEachFormula) {
   object(0).ACFMATRIX.push_back({formula::fixtures::num(0), formula::fixtures::num(1), formula::fixtures::num(0)});
   const formula::Formula k3 = object(2);
 
-  const SetAddition a = add_similar_ingredient({3, "Soya Küspesi B", "12,5"}, ref.matrix, ref.defs, prompt());
+  const SetAddition a = add_similar_ingredient(session_set(), {3, "Soya Küspesi B", "12,5"}, ref.matrix, ref.defs, prompt());
   ASSERT_EQ(a.result, dialogs::AddResult::Added);
   EXPECT_EQ(a.code, 103);
   EXPECT_EQ(a.formulas, 2u);
@@ -323,14 +323,14 @@ TEST_F(SetAdditions, ASimilarIngredientFollowsItsSourceInEachFormula) {
 
   // A similar ingredient of the similar one: the reference has no such name, so
   // the formula's own values are raised; 203 is free.
-  ASSERT_EQ(add_similar_ingredient({103, "Soya Küspesi C", "13"}, ref.matrix, ref.defs, prompt()).code, 203);
+  ASSERT_EQ(add_similar_ingredient(session_set(), {103, "Soya Küspesi C", "13"}, ref.matrix, ref.defs, prompt()).code, 203);
   EXPECT_EQ(object(0).ACFMATRIX[1].back(), right11("44.0002"));
 
   // A second similar ingredient of soybean meal would need 103 again: it could
   // not find its source by its code, so it is refused and nothing changes.
   const auto before = objects();
   std::string why;
-  const SetAddition again = add_similar_ingredient({3, "Soya Küspesi E", "12"}, ref.matrix, ref.defs, prompt(), &why);
+  const SetAddition again = add_similar_ingredient(session_set(), {3, "Soya Küspesi E", "12"}, ref.matrix, ref.defs, prompt(), &why);
   EXPECT_EQ(again.code, 0);
   EXPECT_EQ(again.result, dialogs::AddResult::NothingNew);
   EXPECT_NE(why.find("103"), std::string::npos) << why;
@@ -353,10 +353,10 @@ TEST_F(SetAdditions, ASimilarIngredientTakesItsSourcesCodePlus100OrIsRefused) {
       formula::set_row_code(r, code);
       object(2).ACFYMGIR.push_back(r);
     }
-    op::clear_set_table();
-    op::build_set_table(op::set_cost_units());
+    op::clear_set_table(op::state());
+    op::build_set_table(session_set(), op::set_cost_units(formula::mb()));
     std::string why;
-    EXPECT_EQ(similar_code(c.source, ref.matrix, &why), c.expected) << c.source;
+    EXPECT_EQ(similar_code(session_set(), c.source, ref.matrix, &why), c.expected) << c.source;
     EXPECT_EQ(why.empty(), c.expected != 0) << c.source;
   }
 }

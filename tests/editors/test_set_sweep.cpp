@@ -85,7 +85,7 @@ TEST(SweepResult, TotalsOfAStepPairedByCode) {
   plan.table[2].shown = false;
   EXPECT_DOUBLE_EQ(sweep_result(plan, shares).steps[0].ingredient_cost, 0);
 
-  publish_sweep(plan, r);
+  publish_sweep(optimizer::state(), plan, r);
   const auto& G = op::state();
   ASSERT_EQ(G.AMEKOANAL.size(), 2u);
   EXPECT_EQ(G.AMEKOANAL[0], (std::vector<std::string>{"      50.00", "     850.00", "    8920.00", "      30.00"}));
@@ -123,7 +123,7 @@ TEST_F(SetSweep, EveryStepAgreesWithGlpsol) {
   const std::vector<double> prices = sweep_steps(5, 15, 1, nullptr);
   SweepPlan plan;
   op::SolveOutcome refusal;
-  ASSERT_TRUE(plan_sweep(std::size_t(table_row(3)), prices, &plan, &refusal)) << refusal.refusal_text;
+  ASSERT_TRUE(plan_sweep(session_set(), std::size_t(table_row(3)), prices, &plan, &refusal)) << refusal.refusal_text;
   ASSERT_EQ(plan.formulas.size(), 3u);
   EXPECT_EQ(plan.items[2].column, -1);  // K3 has no soybean meal
 
@@ -179,7 +179,7 @@ TEST_F(SetSweep, LeavesTheSetAsItFoundIt) {
 
   SweepResult r;
   op::SolveOutcome refusal;
-  ASSERT_TRUE(run_sweep(std::size_t(table_row(3)), sweep_steps(5, 15, 2.5, nullptr), &r, &refusal, 1));
+  ASSERT_TRUE(run_sweep(session_set(), std::size_t(table_row(3)), sweep_steps(5, 15, 2.5, nullptr), &r, &refusal, 1));
   EXPECT_EQ(r.steps.size(), 5u);
 
   EXPECT_EQ(formula::sb().ACFYMGIR, workspace.ACFYMGIR);
@@ -211,7 +211,7 @@ TEST_F(SetSweep, LeavesTheSetAsItFoundIt) {
 TEST_F(SetSweep, AStoppedSweepEndsEarly) {
   SweepPlan plan;
   op::SolveOutcome refusal;
-  ASSERT_TRUE(plan_sweep(std::size_t(table_row(3)), sweep_steps(1, 1000, 1, nullptr), &plan, &refusal));
+  ASSERT_TRUE(plan_sweep(session_set(), std::size_t(table_row(3)), sweep_steps(1, 1000, 1, nullptr), &plan, &refusal));
   for (unsigned threads : {1u, 0u}) {
     SweepJob job(plan, threads, [](lp::SweepControl& c) {
       if (c.solved >= 5) c.stop = true;
@@ -236,13 +236,13 @@ TEST_F(SetSweep, AFormulaThatCannotBeSolvedRefusesTheSweep) {
   for (auto& r : object(2).ACFYMGIR) r[formula::YMPRICE] = formula::blank11();
   SweepPlan plan;
   op::SolveOutcome refusal;
-  EXPECT_FALSE(plan_sweep(std::size_t(table_row(3)), {5, 6}, &plan, &refusal));
+  EXPECT_FALSE(plan_sweep(session_set(), std::size_t(table_row(3)), {5, 6}, &plan, &refusal));
   EXPECT_EQ(refusal.refusal, op::Refusal::TooFewPriced);
   EXPECT_TRUE(plan.items.empty());
 
   formula::mbset().AMBSETDATA[2].missing = true;
   formula::mbset().AFASOBJARR[2]->set_missing(true);
-  EXPECT_FALSE(plan_sweep(std::size_t(table_row(3)), {5, 6}, &plan, &refusal));
+  EXPECT_FALSE(plan_sweep(session_set(), std::size_t(table_row(3)), {5, 6}, &plan, &refusal));
   EXPECT_EQ(refusal.refusal, op::Refusal::SetFormulaMissing);
 }
 

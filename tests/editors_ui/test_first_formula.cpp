@@ -21,6 +21,7 @@
 #include "editors/ui/nutrient_window.h"
 #include "formula/text_util.h"
 #include "optimizer/glpk_judge.h"
+#include "mixes/open_formula_solves.h"
 #include "optimizer/roptimizer.h"
 #include "mixes/single_fixture.h"
 #include "shell/ui/program.h"
@@ -315,7 +316,7 @@ TEST_F(FirstFormula, FromANewDataFileToASavedSolution) {
 
   // The programme of the reopened formula, judged by glpsol.
   {
-    optimizer::SB_ROPTIMIZER again(nullptr);
+    mixes::SB_ROPTIMIZER again(nullptr);
     ASSERT_TRUE(again.LOPTI_);
     const test::GlpkVerdict judge = test::glpsol_solve(again.problem());
     ASSERT_TRUE(judge.ran) << judge.output;

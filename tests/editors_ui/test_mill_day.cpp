@@ -332,7 +332,7 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
       for (const formula::Row& r : formula::sb().ACFYMGIR)
         by_formula += editors::cell_number(r[formula::YMACOZUM]) / 100.0 *
                       text_to_number(set.AMBSETDATA[i].PAMOUNT) * editors::cell_number(r[formula::YMPRICE]) *
-                      optimizer::set_cost_units().factor;
+                      optimizer::set_cost_units(formula::mb()).factor;
     }
     mm().choose_set_formula(1);
     return by_formula;

@@ -424,7 +424,7 @@ TEST_F(SetCommands, OpeningTheOpenSetBringsItsWindowForward) {
 TEST_F(SetCommands, ASetWideShadowPriceIsInThePricesUnit) {
   ui::OALL_ING_WIN* w = window();
   ASSERT_NE(w, nullptr);
-  const optimizer::CostUnits units = optimizer::set_cost_units();
+  const optimizer::CostUnits units = optimizer::set_cost_units(formula::mb());
   ui::GridColumn* shadow = w->BROWSER->GETOPENCOLUMN("YMGFIAT");
   ASSERT_NE(shadow, nullptr);
   EXPECT_EQ(shadow->caption, QString::fromStdString("Gölge Fiyat,\r\n" + units.price_unit));
@@ -573,7 +573,7 @@ TEST_F(SetCommands, AnInfeasibleSetIsShownAsNoSolution) {
     for (std::uint32_t f : {editors::SF_SHADOW, editors::SF_DIFF2, editors::SF_COST, editors::SF_DIFF3})
       EXPECT_TRUE(formula::is_blank(w->sheet().text(r, f))) << w->sheet().name(r) << " " << f;
   EXPECT_NE(w->sheet().text(wheat, editors::SF_SOLUTION).find('*'), std::string::npos);
-  const std::vector<std::string> footers = editors::set_footers();
+  const std::vector<std::string> footers = editors::set_footers(optimizer::state());
   EXPECT_EQ(footers[editors::SF_COST - 1], "");
   EXPECT_EQ(footers[editors::SF_DIFF3 - 1], "#");
   test::save_screenshot(&shell, "set_all_ingredients_no_solution");

@@ -16,6 +16,7 @@
 #include "editors/ui/split_screen_window.h"
 #include "formula/set_file.h"
 #include "optimizer/optimizer_state.h"
+#include "mixes/open_formula_solves.h"
 #include "optimizer/roptimizer.h"
 #include "mixes/multi_fixture.h"
 #include "shell/ui/multi_commands.h"
@@ -218,7 +219,7 @@ TEST_F(SetFormula, ASolveInOneWindowSolvesWhatTheOtherHolds) {
   EXPECT_EQ(price_of(f, "Soya Küs. %44"), "    500.000");
   const double cost = f.NFCMALIYETI;
   {
-    optimizer::SB_ROPTIMIZER again(nullptr);
+    mixes::SB_ROPTIMIZER again(nullptr);
     ASSERT_TRUE(again.LOPTI_);
     EXPECT_NEAR(again.cost(), cost, 1e-3) << "the solve left out the ingredient window's price";
   }

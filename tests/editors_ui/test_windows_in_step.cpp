@@ -14,6 +14,7 @@
 #include "editors/ui/split_screen_window.h"
 #include "formula/formula_object.h"
 #include "formula/set_file.h"
+#include "mixes/open_formula_solves.h"
 #include "optimizer/roptimizer.h"
 #include "reports/sb_reporter.h"
 #include "mixes/multi_fixture.h"
@@ -106,7 +107,7 @@ struct TwoWindowsInStep {
     click_tool(sp, ui::editor_id::kSplitSolve);
     ASSERT_EQ(formula::sb().CSBOPTI(), "E");
     EXPECT_EQ(sp->PBDURUM->toolTip(), "Çözüm optimum");
-    optimizer::SB_ROPTIMIZER again(nullptr);
+    mixes::SB_ROPTIMIZER again(nullptr);
     EXPECT_NEAR(again.cost(), formula::sb().NFCMALIYETI, 1e-3) << "the solve left out a window's price";
   }
 };
@@ -142,7 +143,7 @@ const SingleOccasion kSingleOccasions[] = {
        EXPECT_EQ(sm.COZUM(), mixes::ReportShown::Pad);
        reports::report_context().ask_parameters = nullptr;
        ASSERT_EQ(formula::sb().CSBOPTI(), "E");
-       optimizer::SB_ROPTIMIZER again(nullptr);
+       mixes::SB_ROPTIMIZER again(nullptr);
        EXPECT_NEAR(again.cost(), formula::sb().NFCMALIYETI, 1e-3) << "the report left out a window's price";
        w.shell.RETURNTOMAIN();
        QApplication::processEvents();

@@ -327,7 +327,7 @@ TEST(DataFileReader, FailedReadLeavesOpenFormulaAndNamesTheIngredient) {
   set_row_code(b.ACFYMGIR[2], 0);  // code lost: looked up by name, which the reference lacks
   ASSERT_TRUE(write_file(bad, b));
 
-  SB_MI_DISABLE();
+  SB_MI_DISABLE(sb());
   DbfTable t;
   ASSERT_NO_FATAL_FAILURE(open_into_globals(t, good));
   t.close();
@@ -341,13 +341,13 @@ TEST(DataFileReader, FailedReadLeavesOpenFormulaAndNamesTheIngredient) {
   EXPECT_EQ(sb().ACFMATRIX, before_m);
   EXPECT_NE(boxes(read.failure).find("\"Buğday\""), std::string::npos) << boxes(read.failure);
   EXPECT_TRUE(script->shown().empty());
-  SB_MI_DISABLE();
+  SB_MI_DISABLE(sb());
 }
 
 TEST(DataFileWriter, SavedSolutionsStayWithTheirRowsAfterEditsWithoutSolve) {
   fs::path p = test::fresh_dir() / "S.QXD";
   ASSERT_TRUE(write_file(p, small_formula()));
-  SB_MI_DISABLE();
+  SB_MI_DISABLE(sb());
   DbfTable t;
   ASSERT_NO_FATAL_FAILURE(open_into_globals(t, p));
   // Remove the first ingredient and the first constraint row, no solve.
@@ -375,7 +375,7 @@ recs = list(dbfread.DBF(')" + p.string() + R"(', encoding='cp1254'))
 print(len(recs), repr(recs[2]['YMADI']), recs[2]['YMKOD'], recs[2]['YMSTOKVY'], repr(recs[2]['BMADI']))
 )");
   EXPECT_EQ(out, "5 '' 0 True ''\n");
-  SB_MI_DISABLE();
+  SB_MI_DISABLE(sb());
 }
 
 // The save writes the formula it is given, not the open one, and leaves the
@@ -383,7 +383,7 @@ print(len(recs), repr(recs[2]['YMADI']), recs[2]['YMKOD'], recs[2]['YMSTOKVY'], 
 TEST(DataFileWriter, SavesTheGivenFormulaIntoTheOpenTable) {
   fs::path p = test::fresh_dir() / "S.QXD";
   ASSERT_TRUE(write_file(p, small_formula()));
-  SB_MI_DISABLE();
+  SB_MI_DISABLE(sb());
   ReadResult read;
   ASSERT_TRUE(read_file(p, &read));
   OpenFormula f;
@@ -406,7 +406,7 @@ TEST(DataFileWriter, SavesTheGivenFormulaIntoTheOpenTable) {
 TEST(DataFileWriter, SolveMakesCurrentSolutionAndCostTheSavedOnes) {
   fs::path p = test::fresh_dir() / "S.QXD";
   ASSERT_TRUE(write_file(p, small_formula()));
-  SB_MI_DISABLE();
+  SB_MI_DISABLE(sb());
   DbfTable t;
   ASSERT_NO_FATAL_FAILURE(open_into_globals(t, p));
   OpenFormula& m = sb();
@@ -432,7 +432,7 @@ TEST(DataFileWriter, SolveMakesCurrentSolutionAndCostTheSavedOnes) {
   EXPECT_EQ(trim(r.formula.ACFBMGIR[1][BMKCOZUM]), "10.0000");
   EXPECT_EQ(r.formula.AFDEFPARMS[PRM_SAVEDCOST], "    701.500");
   EXPECT_DOUBLE_EQ(r.formula.NFKCMALIYETI, 701.5);
-  SB_MI_DISABLE();
+  SB_MI_DISABLE(sb());
 }
 
 TEST(DataFileWriter, MoreThan107IngredientsRefusedBeforeWriting) {

@@ -128,7 +128,7 @@ TEST(KilledSaves, SetFile) {
     if (v % 2) mbset().AMBSETDATA.push_back({"B", "2", "B.QXD"}), mbset().AMBSETDATA.push_back({"C", "3", "C.QXD"});
     mbset().CMBSETTANIM = "Set " + std::to_string(v);
     DbfTable t;
-    if (t.open(file, OpenOptions{false, false})) DOSAVE(t);
+    if (t.open(file, OpenOptions{false, false})) DOSAVE(mbset(), t);
   };
   auto on_disk = [&] {
     DbfTable t;

@@ -12,9 +12,9 @@ using namespace zeva::formula::fixtures;
 namespace {
 
 struct ModelGuard {
-  ModelGuard() { SB_MI_DISABLE(); }
+  ModelGuard() { SB_MI_DISABLE(sb()); }
   ~ModelGuard() {
-    SB_MI_DISABLE();
+    SB_MI_DISABLE(sb());
     sb().SFKOD.clear();
   }
 };
@@ -28,7 +28,7 @@ TEST(Model, CopyIntoModelIsDeepAndDisableKeepsTheCode) {
   o.LFRENABLED = true;
   sb().take_solve(SolveRecord::after(2));
   sb().changed(0);
-  GETSFORMULAARRS(o);
+  GETSFORMULAARRS(sb(), reader(), o);
   EXPECT_EQ(sb().SFKOD, "K1");
   EXPECT_TRUE(sb().LFRENABLED);
   EXPECT_FALSE(sb().LSETFDEG());
@@ -39,12 +39,12 @@ TEST(Model, CopyIntoModelIsDeepAndDisableKeepsTheCode) {
   EXPECT_NE(o.ACFYMGIR[0][YMPRICE], "x");
   EXPECT_NE(o.ACFMATRIX[1][1], "y");
 
-  SB_MI_DISABLE();
+  SB_MI_DISABLE(sb());
   EXPECT_EQ(sb().SFKOD, "K1");
   EXPECT_TRUE(sb().ACFYMGIR.empty() && sb().ACFMATRIX.empty() && sb().AFDEFPARMS.empty());
   EXPECT_EQ(sb().NCOZUMSAY(), 0);
   EXPECT_FALSE(sb().LFRENABLED);
-  GETSFORMULAARRS(o);
+  GETSFORMULAARRS(sb(), reader(), o);
   EXPECT_TRUE(sb().invariants_hold());
 }
 

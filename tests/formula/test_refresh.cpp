@@ -124,7 +124,7 @@ TEST_F(Refresh, SkippedRowsGoAndGroupRowKeepsItsOwnRecord) {
 TEST_F(Refresh, CancelChangesNothingOfTheOpenFormula) {
   ScopedScriptedMessages script;
   // The open formula: the same file read from the data file.
-  SB_MI_DISABLE();
+  SB_MI_DISABLE(sb());
   reader().MATSOURCEFLAG = false;
   DbfTable t;
   ASSERT_TRUE(t.open(file, OpenOptions{true, false}));
@@ -146,7 +146,7 @@ TEST_F(Refresh, CancelChangesNothingOfTheOpenFormula) {
   EXPECT_EQ(cancelled.failure.icon, MsgIcon::Information);
   EXPECT_EQ(cancelled.failure.text, "Veri dosyası dönüşümü iptal edildi...");
   EXPECT_TRUE(script->shown().empty());
-  SB_MI_DISABLE();
+  SB_MI_DISABLE(sb());
 }
 
 TEST_F(Refresh, UnopenableReferenceFailsTheRead) {

@@ -44,12 +44,12 @@ protected:
     folder_set().DATAFOLDER = dir;
     mbset() = SetState{};
     mb().clear();
-    SB_MI_DISABLE();
+    SB_MI_DISABLE(sb());
   }
   void TearDown() override {
     mbset() = SetState{};
     mb().clear();
-    SB_MI_DISABLE();
+    SB_MI_DISABLE(sb());
   }
   fs::path dir;
 };
@@ -69,7 +69,7 @@ for r in t: print('|'.join([r['KNAME'], r['PAMOUNT'], r['DFPAN'], r['DESCRI']]))
   ASSERT_TRUE(t.open(p, OpenOptions{false, false}));
   mbset().AMBSETDATA = {{"A", "10.00", "A.QXD"}, {"A_B", "5.50", "A_B.QXD"}, {"Ç", "1.00", "Ç.QXD"}};
   mbset().CMBSETTANIM = "Kış Seti";
-  ASSERT_TRUE(DOSAVE(t));
+  ASSERT_TRUE(DOSAVE(mbset(), t));
   ASSERT_TRUE(t.is_open());
   EXPECT_EQ(python(read_py),
             "KNAME:C15 PAMOUNT:C11 DFPAN:C50 DESCRI:C20\nA|10.00|A.QXD|Kış Seti\nA_B|5.50|A_B.QXD|\n"
@@ -78,7 +78,7 @@ for r in t: print('|'.join([r['KNAME'], r['PAMOUNT'], r['DFPAN'], r['DESCRI']]))
   // Fewer rows: the surplus records go; an empty description is written as "Tanımsız...".
   mbset().AMBSETDATA.resize(1);
   mbset().CMBSETTANIM.clear();
-  ASSERT_TRUE(DOSAVE(t));
+  ASSERT_TRUE(DOSAVE(mbset(), t));
   t.close();
   EXPECT_EQ(python(read_py), "KNAME:C15 PAMOUNT:C11 DFPAN:C50 DESCRI:C20\nA|10.00|A.QXD|Tanımsız...\n");
 }
@@ -98,10 +98,10 @@ TEST_F(SetTest, RowsWithoutAProductionAmountAreRefused) {
   mbset().AMBSETDATA.clear();
   for (std::size_t i = 0; i < amounts.size(); ++i)
     mbset().AMBSETDATA.push_back({"F" + std::to_string(i), amounts[i].first, "A.QXD"});
-  ASSERT_TRUE(DOSAVE(t));
+  ASSERT_TRUE(DOSAVE(mbset(), t));
   mbset() = SetState{};
   std::vector<Notice> told;
-  READSETDATA(t, [&](const Notice& n) { told.push_back(n); });
+  READSETDATA(mbset(), t, [&](const Notice& n) { told.push_back(n); });
   t.close();
   std::vector<std::string> read, refused;
   for (const SetRow& r : mbset().AMBSETDATA) read.push_back(r.KNAME + "=" + r.PAMOUNT);
@@ -129,12 +129,12 @@ TEST_F(SetTest, ReadingNeverDeletesAMissingFormula) {
   ASSERT_TRUE(t.open(p, OpenOptions{false, false}));
   mbset().AMBSETDATA = {{"A", "10", "A.QXD"}, {"B", "5", "B.QXD"}, {"X", "1", "../A.QXD"}, {"", "1", "C.QXD"}};
   mbset().CMBSETTANIM = "Tanım";
-  ASSERT_TRUE(DOSAVE(t));
+  ASSERT_TRUE(DOSAVE(mbset(), t));
   const std::string before = zeva::test::read_file(p);
 
   mbset() = SetState{};
   std::vector<Notice> told;
-  READSETDATA(t, [&](const Notice& n) { told.push_back(n); });
+  READSETDATA(mbset(), t, [&](const Notice& n) { told.push_back(n); });
   t.close();
   const auto& rows = mbset().AMBSETDATA;
   ASSERT_EQ(rows.size(), 3u);  // the record without a code is passed over
@@ -149,7 +149,7 @@ TEST_F(SetTest, ReadingNeverDeletesAMissingFormula) {
   EXPECT_EQ(zeva::test::read_file(p), before);  // nothing deleted, nothing packed
 
   // The missing rows get placeholders without a question; the merge leaves them out.
-  auto objs = READFASOBJARR(nullptr, {});
+  auto objs = READFASOBJARR(mbset(), nullptr, {});
   ASSERT_TRUE(objs);
   ASSERT_EQ(objs->size(), 3u);
   EXPECT_EQ((*objs)[0]->RESULT, 1);
@@ -177,7 +177,7 @@ TEST_F(SetTest, UnusableFormulaAsksAndYesDropsIt) {
   };
   {
     mbset().AMBSETDATA = rows;
-    auto objs = READFASOBJARR(nullptr, answer(true));
+    auto objs = READFASOBJARR(mbset(), nullptr, answer(true));
     ASSERT_TRUE(objs);
     ASSERT_EQ(objs->size(), 2u);
     EXPECT_EQ((*objs)[0]->SFKOD, "A");
@@ -190,10 +190,10 @@ TEST_F(SetTest, UnusableFormulaAsksAndYesDropsIt) {
   }
   {
     mbset().AMBSETDATA = rows;
-    EXPECT_FALSE(READFASOBJARR(nullptr, answer(false)));
+    EXPECT_FALSE(READFASOBJARR(mbset(), nullptr, answer(false)));
     EXPECT_EQ(asked.size(), 2u);
     mbset().AMBSETDATA = rows;
-    EXPECT_FALSE(READFASOBJARR(nullptr, {}));  // nobody to ask: the load is abandoned
+    EXPECT_FALSE(READFASOBJARR(mbset(), nullptr, {}));  // nobody to ask: the load is abandoned
   }
 }
 
@@ -349,7 +349,7 @@ TEST_F(SetTest, WriteBackTouchesOnlyItsFormulaAndAddsGainedRows) {
 
   // Edit A in the single-formula model: new price, first ingredient and the KM
   // row removed, one ingredient and one row gained.
-  GETSFORMULAARRS(*a);
+  GETSFORMULAARRS(sb(), reader(), *a);
   OpenFormula& m = sb();
   m.ACFYMGIR[1][YMPRICE] = num(9.9, 3);
   m.ACFBMGIR[2][BMLLIMIT] = num(19);
@@ -388,21 +388,21 @@ TEST_F(SetTest, EditedFormulaSavedWithoutSolveIsStillAccepted) {
   ASSERT_TRUE(write_file(dir / "A.QXD", formula_a()));
   ASSERT_TRUE(write_file(dir / "B.QXD", formula_b()));
   mbset().AMBSETDATA = {{"A", "10", "A.QXD"}, {"B", "5", "B.QXD"}};
-  auto objs = READFASOBJARR(nullptr, {});
+  auto objs = READFASOBJARR(mbset(), nullptr, {});
   ASSERT_TRUE(objs && objs->size() == 2);
   mbset().AFASOBJARR = *objs;
 
-  GETSFORMULAARRS(*mbset().AFASOBJARR[0]);
+  GETSFORMULAARRS(sb(), reader(), *mbset().AFASOBJARR[0]);
   sb().ACFYMGIR[0][YMULIMIT] = num(55, 3);
   sb().mark_changed(formula::Formula::kIngredients);
-  RESETSFOBJECT(sb(), nullptr, 1, "A");
+  RESETSFOBJECT(mbset(), sb(), nullptr, 1, "A");
   EXPECT_TRUE(mbset().LSETDEG());
   EXPECT_FALSE(sb().LSETFDEG());
   // The stored object is a copy: later edits of the model do not reach it.
   sb().ACFYMGIR[0][YMULIMIT] = num(1, 3);
   EXPECT_EQ(trim(mbset().AFASOBJARR[0]->ACFYMGIR[0][YMULIMIT]), "55.000");
 
-  ASSERT_TRUE(write_changed_formulas());
+  ASSERT_TRUE(write_changed_formulas(mbset()));
   EXPECT_FALSE(mbset().LSETDEG());
   EXPECT_FALSE(mbset().AFASOBJARR[0]->LFDEG());
   SFD_MANUPLATION again(nullptr, "A.QXD", "A");
@@ -411,17 +411,17 @@ TEST_F(SetTest, EditedFormulaSavedWithoutSolveIsStillAccepted) {
   EXPECT_EQ(trim(again.ACFYMGIR[0][YMKCOZUM]), "60.000");
 
   // Appending one past the end.
-  RESETSFOBJECT(sb(), nullptr, 3, "C");
+  RESETSFOBJECT(mbset(), sb(), nullptr, 3, "C");
   ASSERT_EQ(mbset().AFASOBJARR.size(), 3u);
   EXPECT_EQ(mbset().AFASOBJARR[2]->SFKOD, "C");
 }
 
 TEST_F(SetTest, FormulaListAndCodeLookup) {
   mbset().AMBSETDATA = {{"A", "1", "A.QXD"}, {"", "1", "X.QXD"}, {"AB", "1", "AB.QXD"}};
-  EXPECT_EQ(GETCBARRAY(), (Texts{"Tüm Formüller", " 1.- A", " 3.- AB"}));
-  EXPECT_EQ(GETSFKODPOS("AB"), 3u);
-  EXPECT_EQ(GETSFKODPOS("A"), 1u);
-  EXPECT_EQ(GETSFKODPOS("ABC"), 0u);
+  EXPECT_EQ(GETCBARRAY(mbset()), (Texts{"Tüm Formüller", " 1.- A", " 3.- AB"}));
+  EXPECT_EQ(GETSFKODPOS(mbset(), "AB"), 3u);
+  EXPECT_EQ(GETSFKODPOS(mbset(), "A"), 1u);
+  EXPECT_EQ(GETSFKODPOS(mbset(), "ABC"), 0u);
 }
 
 } // namespace

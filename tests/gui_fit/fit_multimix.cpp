@@ -28,8 +28,8 @@ void open_small_set() {
                                         rows, "BR-2")},
                     {"10", "20"});
   formula::mbset().CMBSETTANIM = "Ocak 2027";
-  optimizer::clear_set_table();
-  optimizer::build_set_table(optimizer::set_cost_units());
+  optimizer::clear_set_table(optimizer::state());
+  optimizer::build_set_table(mixes::open_set_parts(), optimizer::set_cost_units(formula::mb()));
 }
 
 const std::vector<mixes::ListRow> kFormulas{{"BR-1", "BR1.QXD"}, {"BR-2", "BR2.QXD"}, {"YUMURTA-UZUN-KOD", "YUMURTA_TAVUGU_1.QXD"}};

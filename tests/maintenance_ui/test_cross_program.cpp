@@ -11,6 +11,7 @@
 #include "maintenance/ui/nutrient_editor.h"
 #include "maintenance/ui/price_stock_dialog.h"
 #include "optimizer/glpk_judge.h"
+#include "mixes/open_formula_solves.h"
 #include "optimizer/roptimizer.h"
 #include "platform/folders.h"
 #include "mixes/single_mix.h"
@@ -134,7 +135,7 @@ TEST_F(MatrixEditorTest, ReferenceChangesReachAFormulaOpenedFromTheMatrixAndItsS
   EXPECT_EQ(number(sb.ACFYMGIR[std::size_t(i_fullfat)][formula::YMACOZUM]), 0);
   EXPECT_NEAR(number(sb.ACFYMGIR[std::size_t(i_wheat)][formula::YMACOZUM]), 15, 1e-3) << "the cheap wheat to its maximum";
 
-  optimizer::SB_ROPTIMIZER again(nullptr);
+  mixes::SB_ROPTIMIZER again(nullptr);
   ASSERT_TRUE(again.LOPTI_);
   const zeva::test::GlpkVerdict judge = zeva::test::glpsol_solve(again.problem());
   ASSERT_TRUE(judge.ran) << judge.output;

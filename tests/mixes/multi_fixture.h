@@ -9,6 +9,7 @@
 #include "common/text_numbers.h"
 #include "formula/data_file.h"
 #include "formula/text_util.h"
+#include "mixes/open_formula_solves.h"
 #include "optimizer/roptimizer.h"
 #include "mixes/multi_mix.h"
 #include "single_fixture.h"
@@ -57,7 +58,7 @@ protected:
     ASSERT_GE(hp, 0);
     f.ACFBMGIR[std::size_t(hp)][formula::BMLLIMIT] = format_number(protein, 11, 3);
     f.mark_changed(formula::Formula::kConstraints);
-    optimizer::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::CopyResults);
+    mixes::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::CopyResults);
     ASSERT_TRUE(opt.LOPTI_) << file;
     ASSERT_TRUE(sm().KAYDET());
     sm().CLOSEDATA();

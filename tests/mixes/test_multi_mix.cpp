@@ -110,7 +110,7 @@ TEST_F(MultiMixTest, NewSetIsSolvedSavedAndOpenedAgain) {
   EXPECT_NEAR(objs[0]->NFKCMALIYETI, unit, 0.002);
 
   // The same set, solved again, agrees with GLPK.
-  optimizer::MB_ROPTIMIZER opt(nullptr);
+  mixes::MB_ROPTIMIZER opt(nullptr);
   ASSERT_EQ(opt.RESULT(), 1);
   const test::GlpkVerdict g = test::glpsol_solve(opt.problem());
   ASSERT_TRUE(g.ran) << g.output;
@@ -132,7 +132,7 @@ TEST_F(MultiMixTest, AmountsAndFormulaListKeepUnsavedEdits) {
   // A set-wide limit and an invalid ingredient.
   auto& G = optimizer::state();
   G.MB_ULTYMGIR[0][formula::YMULIMIT] = "      5.000";
-  optimizer::set_shared_validity(formula::row_code(G.MB_ULTYMGIR[1]), false);
+  optimizer::set_shared_validity(mixes::open_set_parts(), formula::row_code(G.MB_ULTYMGIR[1]), false);
   const std::string code0 = G.MB_ULTYMGIR[0][formula::YMKOD];
 
   // Formula 1 in the formula windows: a price edited there.
@@ -563,7 +563,7 @@ TEST_F(MultiMixTest, OpeningASetNeverRewritesAFileThatIsNoFormula) {
     DbfTable t;
     ASSERT_TRUE(t.open(file, OpenOptions{false, false}));
     formula::mbset().AMBSETDATA = rows;
-    ASSERT_TRUE(formula::DOSAVE(t));
+    ASSERT_TRUE(formula::DOSAVE(formula::mbset(), t));
   };
   const fs::path victim = data_folder() / "VICTIM.QEN", fake = data_folder() / "FAKE.QXD",
                  self = data_folder() / "SELF.QEN";

@@ -300,7 +300,7 @@ TEST_F(SavedReports, AnOutOfDateSolutionIsSaidSoAndNotSaved) {
   first.mark_changed(formula::Formula::kIngredients);
   first.mark_object_changed();
   formula::mbset().mark_changed();
-  optimizer::outdate_set_solution();
+  optimizer::state().outdate_set_solve();
   EXPECT_NE(report(true, 1).find(reports::kOutdatedSolution), std::string::npos);
   EXPECT_NE(report(true, 2, 1).find(reports::kOutdatedSolution), std::string::npos);
   EXPECT_NE(report(true, 2, 2).find(reports::kOutdatedSolution), std::string::npos);

@@ -10,6 +10,7 @@
 #include "common/turkish_text.h"
 #include "formula/data_file.h"
 #include "optimizer/optimizer_state.h"
+#include "mixes/open_formula_solves.h"
 #include "optimizer/roptimizer.h"
 #include "platform/session.h"
 #include "platform/settings.h"
@@ -126,7 +127,7 @@ TEST_F(SingleMixTest, CloseAsksToSaveAndYesWritesNoDiscards) {
 
 TEST_F(SingleMixTest, CloseDropsResultsWaitingToBeCopied) {
   ASSERT_TRUE(sm().DOOPENFILE_SB(example().string()));
-  optimizer::SB_ROPTIMIZER solve(nullptr);
+  mixes::SB_ROPTIMIZER solve(nullptr);
   ASSERT_EQ(solve.RESULT(), 1);
   ASSERT_TRUE(optimizer::state().LYMAKTAR && optimizer::state().LBMAKTAR);
   sm().FILECLOSE_SB();

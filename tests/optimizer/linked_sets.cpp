@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "mixes/open_formula_solves.h"
 #include "optimizer/roptimizer.h"
 #include "platform/message_service.h"
 #include "support/formula_builder.h"
@@ -22,7 +23,7 @@ lp::Problem linked_block_programme(const RealisticFeeds& feeds, std::mt19937& rn
   for (std::string& a : s.amounts) a = std::to_string(amount(rng));
   s.set_rows.clear();
   open_realistic_set(s);
-  optimizer::MB_ROPTIMIZER opt(nullptr);
+  mixes::MB_ROPTIMIZER opt(nullptr);
   lp::Problem p = opt.problem();
   // The formulas are independent here: their unlinked use of every ingredient.
   const lp::Solution unlinked = lp::solve(p);

@@ -8,6 +8,7 @@
 #include "formula/data_file.h"
 #include "formula/set_file.h"
 #include "support/formula_builder.h"
+#include "mixes/open_formula_solves.h"
 #include "optimizer/roptimizer.h"
 
 namespace zeva::test {
@@ -308,7 +309,7 @@ void open_realistic_set_rows(const RealisticSet& s) {
 
 bool write_formula_file(const formula::Formula& f, const std::filesystem::path& file) {
   open_formula(f);
-  optimizer::SB_ROPTIMIZER solve(nullptr, optimizer::SolveMode::CopyResults);
+  mixes::SB_ROPTIMIZER solve(nullptr, optimizer::SolveMode::CopyResults);
   formula::Formula& solved = formula::sb();
   solved.mark_changed(formula::Formula::kAllParts);
   return formula::save_formula_file(file, solved, true);
@@ -325,7 +326,7 @@ bool write_set_files(const RealisticSet& s, const std::filesystem::path& folder,
   if (!formula::CREATE_MB_DATAFILE(set_file)) return false;
   DbfTable t;
   if (!t.open(set_file, OpenOptions{false, false})) return false;
-  return formula::DOSAVE(t);
+  return formula::DOSAVE(formula::mbset(), t);
 }
 
 } // namespace zeva::test

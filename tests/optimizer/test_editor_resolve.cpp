@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "support/formula_builder.h"
+#include "mixes/open_formula_solves.h"
 #include "optimizer/roptimizer.h"
 #include "platform/message_service.h"
 
 namespace zeva::optimizer {
 namespace {
+
+using mixes::SB_ROPTIMIZER;
 
 formula::Formula grower() {
   return test::make_formula({{"MISIR", "11.5"}, {"SOYA", "21"}, {"ARPA", "9.9"}, {"KEPEK", "7.2", "", "", "10"}},

@@ -9,12 +9,15 @@
 
 #include "support/formula_builder.h"
 #include "optimizer/result_copy.h"
+#include "mixes/open_formula_solves.h"
 #include "optimizer/roptimizer.h"
 #include "platform/message_service.h"
 #include "lp_test_names.h"
 
 namespace zeva::optimizer {
 namespace {
+
+using mixes::SB_ROPTIMIZER;
 
 using zeva::test::p11;
 const std::string kB(11, ' ');

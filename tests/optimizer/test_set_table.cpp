@@ -75,7 +75,7 @@ TEST(SetTable, BuildSumsSavedTonsOverFormulasInFirstOrder) {
   // Corn (12) in both formulas at different prices; the first formula's is the
   // set's, and it declares corn invalid.
   test::open_set_of({member("A", "3", "25.000", false), member("B", "4", "50.000")}, {"20", "10"});
-  build_set_table(cost_units("Krş", "Kg"));
+  build_set_table({formula::mbset(), formula::mb(), state()}, cost_units("Krş", "Kg"));
   const OptimizerState& G = state();
   ASSERT_EQ(G.MB_ULTYMGIR.size(), 2u);
   const UltRow& corn = G.MB_ULTYMGIR[0];
@@ -112,7 +112,7 @@ TEST(SetTable, SolutionTakesOneResultPerValidRow) {
   G.MBRESULTS3 = {{"   1250.000", "     2.5000", 0}, {"   3000.000", std::string(11, ' '), 2},
                   {"   *200.000", "   < 0.0000", 3}, {"   *200.000", "     1.0000", -1}};
   G.record_set_solve(true);
-  add_set_solution(cost_units("Krş", "Kg"));
+  add_set_solution(state(), cost_units("Krş", "Kg"));
   const UltRow& a = G.MB_ULTYMGIR[0];
   EXPECT_EQ(a[6], "     12.500");
   EXPECT_EQ(a[7], "     2.5000");
@@ -135,7 +135,7 @@ TEST(SetTable, SolutionTakesOneResultPerValidRow) {
   G.NMBOCOZTON = G.NMBCOZTON;
   G.MBRESULTS3 = {{"   1000.000", std::string(11, ' '), 0}, {"      0.000", "", 2}, {"    200.000", "", 3}};
   G.record_set_solve(true);
-  add_set_solution(cost_units("Krş", "Kg"));
+  add_set_solution(state(), cost_units("Krş", "Kg"));
   EXPECT_EQ(a[8], "     12.500");
   EXPECT_EQ(a[9], "     -2.500");
   EXPECT_EQ(a[6], "     10.000");

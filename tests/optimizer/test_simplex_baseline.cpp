@@ -12,6 +12,7 @@
 #include "glpk_judge.h"
 #include "support/formula_builder.h"
 #include "lp_programmes.h"
+#include "mixes/open_formula_solves.h"
 #include "optimizer/roptimizer.h"
 #include "platform/message_service.h"
 #include "realistic_feed.h"
@@ -36,12 +37,12 @@ std::vector<Case> realistic_programmes() {
   for (int round = 0; round < 3; ++round)
     for (int kind = 1; kind <= feeds.kinds(); ++kind) {
       test::open_formula(feeds.formula(rng, kind, "R"));
-      optimizer::SB_ROPTIMIZER opt(nullptr);
+      mixes::SB_ROPTIMIZER opt(nullptr);
       out.push_back({"realistic " + feeds.kind_name(kind), opt.problem()});
     }
   for (int count : {3, 6, 9}) {
     test::open_realistic_set(feeds.set(rng, count));
-    optimizer::MB_ROPTIMIZER opt(nullptr);
+    mixes::MB_ROPTIMIZER opt(nullptr);
     out.push_back({"realistic set of " + std::to_string(count), opt.problem()});
   }
   return out;

@@ -13,6 +13,7 @@
 #include "linked_sets.h"
 #include "optimizer/lp_format.h"
 #include "optimizer/price_sweep.h"
+#include "mixes/open_formula_solves.h"
 #include "optimizer/roptimizer.h"
 #include "platform/message_service.h"
 #include "realistic_feed.h"
@@ -123,14 +124,14 @@ TEST(Safeguard, RealisticFormulasAndSetsAgreeWithGlpsol) {
         const formula::Formula f = feeds.formula(rng, kind, "R");
         if (!formulas) continue;
         test::open_formula(f);
-        optimizer::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::BuildOnly);
+        mixes::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::BuildOnly);
         judge(opt.problem(), at + feeds.kind_name(kind));
       }
     for (int count : {5, 5, 20}) {
       const test::RealisticSet set = feeds.set(rng, count);
       if (formulas) continue;
       test::open_realistic_set(set);
-      optimizer::MB_ROPTIMIZER opt(nullptr);
+      mixes::MB_ROPTIMIZER opt(nullptr);
       judge(opt.problem(), at + "set of " + std::to_string(count));
     }
   }
@@ -238,7 +239,7 @@ TEST(Safeguard, RealisticFormulasNearlyNeverNeedIt) {
     for (int round = 0; round < 4; ++round)
       for (int kind = 1; kind <= feeds.kinds(); ++kind) {
         test::open_formula(feeds.formula(rng, kind, "R"));
-        optimizer::SB_ROPTIMIZER opt(nullptr);
+        mixes::SB_ROPTIMIZER opt(nullptr);
         ASSERT_TRUE(opt.outcome().ran);
         ++solved;
         if (!opt.outcome().safeguarded) continue;

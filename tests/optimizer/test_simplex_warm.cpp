@@ -12,6 +12,7 @@
 #include "common/text_numbers.h"
 #include "support/formula_builder.h"
 #include "optimizer/price_sweep.h"
+#include "mixes/open_formula_solves.h"
 #include "optimizer/roptimizer.h"
 #include "platform/message_service.h"
 #include "realistic_feed.h"
@@ -47,7 +48,7 @@ std::vector<SweepItem> sweep_items(const std::string& ingredient) {
   for (int set = 0; set < 3; ++set)
     for (const formula::Formula& f : feeds.set(rng, 5).formulas) {
       test::open_formula(f);
-      optimizer::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::BuildOnly);
+      mixes::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::BuildOnly);
       EXPECT_EQ(opt.RESULT(), 0);
       EXPECT_FALSE(opt.outcome().ran);
       SweepItem item{opt.problem(), -1};

@@ -7,6 +7,7 @@
 #include "support/formula_builder.h"
 #include "glpk_judge.h"
 #include "optimizer/result_copy.h"
+#include "mixes/open_formula_solves.h"
 #include "optimizer/roptimizer.h"
 #include "platform/message_service.h"
 #include "lp_test_names.h"
@@ -14,6 +15,8 @@
 
 namespace zeva::optimizer {
 namespace {
+
+using mixes::SB_ROPTIMIZER;
 
 using test::Ing;
 using test::Nut;

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "support/formula_builder.h"
+#include "mixes/open_formula_solves.h"
 #include "optimizer/roptimizer.h"
 #include "optimizer/ui/progress_dialogs.h"
 #include "support/screenshot.h"
@@ -128,7 +129,7 @@ TEST(SolveDialogs, StopDuringASolveEndsItWithoutResult) {
   // Solved once without interruption, as a reference.
   zeva::test::open_formula(several_iterations());
   {
-    optimizer::SB_ROPTIMIZER opt(&owner, optimizer::SolveMode::CopyResults);
+    mixes::SB_ROPTIMIZER opt(&owner, optimizer::SolveMode::CopyResults);
     ASSERT_EQ(opt.RESULT(), 1);
   }
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog is gone after the solve";
@@ -142,7 +143,7 @@ TEST(SolveDialogs, StopDuringASolveEndsItWithoutResult) {
     if (alert) alert->OCCPBDURDUR->click();
   });
   zeva::test::open_formula(several_iterations());
-  optimizer::SB_ROPTIMIZER opt(&owner, optimizer::SolveMode::CopyResults);
+  mixes::SB_ROPTIMIZER opt(&owner, optimizer::SolveMode::CopyResults);
   EXPECT_TRUE(saw_modal) << "the progress dialog blocks every other window while it runs";
   EXPECT_EQ(opt.RESULT(), 0);
   EXPECT_EQ(opt.status(), lp::Status::Stopped);

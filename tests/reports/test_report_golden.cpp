@@ -13,6 +13,7 @@
 #include "shared_tables/feed_code_table.h"
 #include "common/folder_set.h"
 #include "common/report_file.h"
+#include "mixes/open_formula_solves.h"
 #include "optimizer/roptimizer.h"
 #include "platform/message_service.h"
 #include "reports/report_text.h"
@@ -156,7 +157,7 @@ TEST_P(GoldenReport, MatchesReviewedFile) {
   if (va.saved) {
     ASSERT_TRUE(write_saved_solution_report(formula::sb(), p, nullptr));
   } else {
-    optimizer::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::Report);
+    mixes::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::Report);
     RAPORVERI asked;
     ASSERT_TRUE(PARMGIR(nullptr, &asked));
     EXPECT_EQ(asked.NRTIPI, va.type);
@@ -203,7 +204,7 @@ TEST(ProducerBlock, ComesFromTheFarmAndFeedCodeTables) {
     return true;
   };
   open_formula(small_feed());
-  optimizer::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::Report);
+  mixes::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::Report);
   RAPORVERI asked;
   ASSERT_TRUE(PARMGIR(nullptr, &asked));
   opt.finish();
@@ -267,7 +268,7 @@ TEST(SavedView, AgreesWithTheSolveItWasSavedFrom) {
   for (auto& r : f.ACFYMGIR) r[formula::YMKCOZUM] = std::string(11, ' ');
   open_formula(f);
 
-  optimizer::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::CopyResults);
+  mixes::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::CopyResults);
   ASSERT_EQ(opt.RESULT(), 1);
   ASSERT_TRUE(opt.LOPTI_);
   for (auto& r : formula::sb().ACFYMGIR) r[formula::YMKCOZUM] = r[formula::YMACOZUM];
@@ -297,7 +298,7 @@ TEST(SavedView, AgreesWithTheSolveItWasSavedFrom) {
 TEST(SolveStatus, AnEndingThatCouldNotBeCertifiedIsNotCalledInfeasible) {
   ScopedScriptedMessages msgs;
   open_formula(small_feed());
-  optimizer::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::Silent);
+  mixes::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::Silent);
   ASSERT_EQ(opt.RESULT(), 1);
   SolveView v = solve_view(opt, formula::sb());
   v.optimum = false;

@@ -15,6 +15,7 @@
 
 #include "common/folder_set.h"
 #include "common/report_file.h"
+#include "mixes/open_formula_solves.h"
 #include "optimizer/roptimizer.h"
 #include "platform/cp1254.h"
 #include "platform/message_service.h"
@@ -374,7 +375,7 @@ TEST_F(SummaryOutput, PdfSummaryOfASolveBecomesAValidPdf) {
     return true;
   };
   test::open_formula(test::long_feed());
-  optimizer::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::Report);
+  mixes::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::Report);
   RAPORVERI asked;
   ASSERT_TRUE(PARMGIR(nullptr, &asked));
   opt.finish();

@@ -15,6 +15,7 @@
 #include "common/report_file.h"
 #include "common/text_numbers.h"
 #include "formula/text_util.h"
+#include "mixes/open_formula_solves.h"
 #include "optimizer/roptimizer.h"
 #include "platform/message_service.h"
 #include "reports/sb_reporter.h"
@@ -278,8 +279,8 @@ TEST_F(ReportDataDialog, ReportModeSolveWritesTheReportBesideTheDataFile) {
   };
   add_row("1", "AGIRLIK", "", {1, 1});
   add_row("2", "HP", "20", {8, 44});
-  fm::SB_MI_DISABLE();
-  fm::GETSFORMULAARRS(f);
+  fm::SB_MI_DISABLE(fm::sb());
+  fm::GETSFORMULAARRS(fm::sb(), fm::reader(), f);
 
   QTimer::singleShot(0, [] {
     auto* dlg = qobject_cast<KYPARMGIR_WIN_SB*>(QApplication::activeModalWidget());
@@ -289,7 +290,7 @@ TEST_F(ReportDataDialog, ReportModeSolveWritesTheReportBesideTheDataFile) {
     dlg->BUTTONCLICK(dlg->RB_OZET);
     dlg->PBTAMAM();
   });
-  optimizer::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::Report);
+  mixes::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::Report);
   reports::RAPORVERI asked;
   ASSERT_TRUE(reports::PARMGIR(nullptr, &asked));
   EXPECT_EQ(asked.NRTIPI, ReportType::Summary);
@@ -313,7 +314,7 @@ TEST_F(ReportDataDialog, ReportModeSolveWritesTheReportBesideTheDataFile) {
     ASSERT_NE(dlg, nullptr);
     dlg->PBIPTAL();
   });
-  optimizer::SB_ROPTIMIZER cancelled(nullptr, optimizer::SolveMode::Report);
+  mixes::SB_ROPTIMIZER cancelled(nullptr, optimizer::SolveMode::Report);
   EXPECT_FALSE(reports::PARMGIR(nullptr, &asked));
   EXPECT_EQ(cancelled.RESULT(), 0);
   EXPECT_FALSE(std::filesystem::exists(report));

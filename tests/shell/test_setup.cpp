@@ -12,6 +12,7 @@
 #include "platform/table/dbf_table.h"
 #include "formula/formula_model.h"
 #include "optimizer/glpk_judge.h"
+#include "mixes/open_formula_solves.h"
 #include "optimizer/roptimizer.h"
 #include "shared_tables/feed_code_table.h"
 #include "mixes/multi_mix.h"
@@ -191,7 +192,7 @@ TEST_F(ShellTest, SetupLaysASolvableSampleForEveryStarterFeedCode) {
     ASSERT_TRUE(mixes::single_mix().DOOPENFILE_SB(path.string()));
     EXPECT_GE(formula::sb().ingredient_count(), 10u);
     const double saved_cost = formula::sb().NFKCMALIYETI;
-    optimizer::SB_ROPTIMIZER opt(nullptr);
+    mixes::SB_ROPTIMIZER opt(nullptr);
     ASSERT_EQ(opt.RESULT(), 1);
     EXPECT_TRUE(opt.LOPTI_);
     const test::GlpkVerdict judge = test::glpsol_solve(opt.problem());

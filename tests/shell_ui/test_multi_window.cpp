@@ -50,7 +50,7 @@ public:
     setWindowTitle("Yem Maddesi Verileri - " + QString::fromStdString(formula::sb().SFKOD));
     auto* layout = new QVBoxLayout(this);
     chooser = new QComboBox(this);
-    for (const std::string& item : formula::GETCBARRAY()) chooser->addItem(QString::fromStdString(item));
+    for (const std::string& item : formula::GETCBARRAY(formula::mbset())) chooser->addItem(QString::fromStdString(item));
     chooser->setCurrentIndex(int(mixes::multi_mix().NFCBITEM) - 1);
     layout->addWidget(chooser);
     grid = new ui::Grid(this);

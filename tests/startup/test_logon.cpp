@@ -85,7 +85,7 @@ TEST_F(LogonTest, NoUserTableRejectsEveryPassword) {
 
 TEST_F(LogonTest, LogonDialogAttemptsBelongToTheRun) {
   {
-    LogonAttempts a;
+    LogonAttempts a(state().logon_attempt);
     Notice refusal;
     EXPECT_EQ(a.PBTAMAM(&refusal, "kovr", "yanlis"), LogonAttempts::Verdict::Retry);
     EXPECT_EQ(refusal.text, "Geçersiz giriş teşebbüsü!");
@@ -95,14 +95,14 @@ TEST_F(LogonTest, LogonDialogAttemptsBelongToTheRun) {
     EXPECT_TRUE(refusal.empty()) << "none for an empty name";
   }
   // Reopened: the third failure of the run ends it, never as a logon.
-  LogonAttempts b;
-  EXPECT_EQ(LogonAttempts::attempt(), 3u);
+  LogonAttempts b(state().logon_attempt);
+  EXPECT_EQ(b.attempt(), 3u);
   EXPECT_EQ(b.PBTAMAM(nullptr, "KOVR", "yanlis"), LogonAttempts::Verdict::Failed);
   EXPECT_FALSE(b.LOGONOK);
   EXPECT_EQ(b.LOGONID.substr(0, 4), "KOVR");
-  LogonAttempts c;
+  LogonAttempts c(state().logon_attempt);
   EXPECT_EQ(c.PBTAMAM(nullptr, "KOVR", "yanlis"), LogonAttempts::Verdict::Failed);
-  LogonAttempts d;
+  LogonAttempts d(state().logon_attempt);
   EXPECT_TRUE(d.password_matches("kovr", "mv57"));
   EXPECT_EQ(d.PBTAMAM(nullptr, "kovr", "mv57"), LogonAttempts::Verdict::Accepted);
   EXPECT_TRUE(d.LOGONOK);
@@ -111,13 +111,13 @@ TEST_F(LogonTest, LogonDialogAttemptsBelongToTheRun) {
 using F = PasswordChange::Fault;
 
 TEST_F(LogonTest, UserChangesNeedTheLoggedOnUsersPassword) {
-  PasswordChange nobody(true);
+  PasswordChange nobody(true, state().CURRENTUSER);
   EXPECT_FALSE(nobody.has_current_user());
   EXPECT_EQ(nobody.PBTAMAM(nullptr, "MV57", "kod", "kod", "ALI"), F::NoCurrentUser);
   nobody.close();
 
   state().CURRENTUSER = "KOVR";
-  PasswordChange add(true);
+  PasswordChange add(true, state().CURRENTUSER);
   EXPECT_TRUE(add.has_current_user());
   EXPECT_TRUE(add.current_password_matches("mv57"));
   EXPECT_EQ(add.PBTAMAM(nullptr, "yanlis", "kod", "kod", "ALI"), F::CurrentPassword);
@@ -140,12 +140,12 @@ TEST_F(LogonTest, UserChangesNeedTheLoggedOnUsersPassword) {
 TEST_F(LogonTest, ChangeModeRenamesAndKeepsANameLeftEmpty) {
   state().CURRENTUSER = "KOVR";
   {
-    PasswordChange change(false);
+    PasswordChange change(false, state().CURRENTUSER);
     EXPECT_EQ(change.PBTAMAM(nullptr, "MV57", "ikinci", "ikinci", ""), F::None);
   }
   EXPECT_EQ(state().CURRENTUSER, "KOVR");
   {
-    PasswordChange change(false);
+    PasswordChange change(false, state().CURRENTUSER);
     EXPECT_EQ(change.PBTAMAM(nullptr, "ikinci", "ucuncu", "ucuncu", "veli"), F::None);
   }
   EXPECT_EQ(state().CURRENTUSER, "VELİ");
@@ -157,7 +157,7 @@ TEST_F(LogonTest, ChangeModeRenamesAndKeepsANameLeftEmpty) {
 TEST_F(LogonTest, ChangeModeRefusesAnotherUsersName) {
   add_user("ali", "a");
   state().CURRENTUSER = "KOVR";
-  PasswordChange change(false);
+  PasswordChange change(false, state().CURRENTUSER);
   EXPECT_EQ(change.PBTAMAM(nullptr, "MV57", "b", "b", "ali"), F::DuplicateUser);
   EXPECT_EQ(change.PBTAMAM(nullptr, "MV57", "b", "b", "kovr"), F::None);
 }

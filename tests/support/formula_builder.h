@@ -76,8 +76,8 @@ inline formula::Formula make_formula(const std::vector<Ing>& ings, const std::ve
 
 // Puts a formula into the open-formula globals with a fresh solve history.
 inline void open_formula(const formula::Formula& f) {
-  formula::SB_MI_DISABLE();
-  formula::GETSFORMULAARRS(f);
+  formula::SB_MI_DISABLE(formula::sb());
+  formula::GETSFORMULAARRS(formula::sb(), formula::reader(), f);
   formula::sb().take_solve({});
 }
 
