@@ -117,6 +117,17 @@ const std::string& own_cell(const Formula& f, long j, long i) {
   return have ? f.ACFMATRIX[std::size_t(j)][std::size_t(i)] : blank11();
 }
 
+// The matrix part of a row formula `f` gained, across the merged rows of the
+// other kind: its cell in the formula where the merged row is one of the
+// formula's (`own` gives it by the row's own name), the filler elsewhere.
+template <class Across, class Own>
+Row gained_cells(const std::vector<Across>& across, const std::string& code, Own own) {
+  Row cells(across.size(), merged_filler());
+  for (std::size_t r = 0; r < across.size(); ++r)
+    if (across[r].formula == code) cells[r] = own(own_name(across[r].name, code));
+  return cells;
+}
+
 // What differs between the two kinds of merged rows: where they are, the
 // formula's rows beside them, the cells an edit carries, and how a row the
 // formula gained is built with its part of the matrix.
@@ -126,15 +137,12 @@ struct IngredientKind {
   static const Rows& own_rows(const Formula& f) { return f.ACFYMGIR; }
   static const Texts& own_names(const Formula& f) { return f.ACFYMNAME; }
   static void erase(MultiMixArrays& m, std::size_t p) { m.erase_ingredient(p); }
-  // Formula ingredient k becomes merged row `at`, with its cells of the formula's constraint rows.
   static void insert(MultiMixArrays& m, std::size_t at, const Formula& f, std::size_t k) {
-    Row column(m.constraints.size(), merged_filler());
-    for (std::size_t r = 0; r < column.size(); ++r)
-      if (m.constraints[r].formula == f.SFKOD)
-        column[r] = own_cell(f, f.find_constraint(own_name(m.constraints[r].name, f.SFKOD)), long(k));
     MergedIngredient e = merged_ingredient(f, k);
     e.cells[YMNAME] = e.name;
-    m.insert_ingredient(at, std::move(e), column);
+    m.insert_ingredient(at, std::move(e), gained_cells(m.constraints, f.SFKOD, [&](const std::string& row) {
+                          return own_cell(f, f.find_constraint(row), long(k));
+                        }));
   }
 };
 
@@ -144,15 +152,12 @@ struct ConstraintKind {
   static const Rows& own_rows(const Formula& f) { return f.ACFBMGIR; }
   static const Texts& own_names(const Formula& f) { return f.ACFBMNAME; }
   static void erase(MultiMixArrays& m, std::size_t p) { m.erase_constraint(p); }
-  // Formula constraint row k becomes merged row `at`, with its cells of the formula's ingredients.
   static void insert(MultiMixArrays& m, std::size_t at, const Formula& f, std::size_t k) {
-    Row cells(m.ingredients.size(), merged_filler());
-    for (std::size_t c = 0; c < cells.size(); ++c)
-      if (m.ingredients[c].formula == f.SFKOD)
-        cells[c] = own_cell(f, long(k), f.find_ingredient(own_name(m.ingredients[c].name, f.SFKOD)));
     MergedConstraint e = merged_constraint(f, k);
     e.cells[BMNAME] = e.name;
-    m.insert_constraint(at, std::move(e), std::move(cells));
+    m.insert_constraint(at, std::move(e), gained_cells(m.ingredients, f.SFKOD, [&](const std::string& ingredient) {
+                          return own_cell(f, long(k), f.find_ingredient(ingredient));
+                        }));
   }
 };
 
