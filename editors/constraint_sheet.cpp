@@ -296,7 +296,7 @@ bool ConstraintSheet::write_back(WriteBack, bool set_mode) {
   write_changed_cells(f_.ACFBMGIR, f_.ACFBMNAME);
   f_.changed(fm::OpenFormula::kConstraints);
   changed_ = false;
-  if (set_mode) fm::RESET_MB_ACBMGIR();
+  if (set_mode) fm::RESET_MB_ACBMGIR(f_);
   return true;
 }
 

@@ -105,7 +105,7 @@ bool IngredientSheet::write_back(WriteBack, bool set_mode) {
   write_changed_cells(f_.ACFYMGIR, f_.ACFYMNAME);
   f_.changed(fm::OpenFormula::kIngredients);
   changed_ = false;
-  if (set_mode) fm::RESET_MB_ACYMGIR();
+  if (set_mode) fm::RESET_MB_ACYMGIR(f_);
   return true;
 }
 

@@ -38,26 +38,29 @@ constexpr std::size_t kIngredientSolution[] = {fm::YMACOZUM, fm::YMAZFIAT, fm::Y
 constexpr std::size_t kConstraintSolution[] = {fm::BMACOZUM, fm::BMSPRICE, fm::BMKMYYUZ,
                                                fm::BMOCOZUM, fm::BMCFARKI, fm::BMKCFARKI};
 
-// Rows of merged arrays keyed by formula, name and the occurrence of that name.
+// Merged rows keyed by formula, name and the occurrence of that name.
 using RowKey = std::tuple<std::string, std::string, std::size_t>;
-std::map<RowKey, std::size_t> keys_of(const fm::Texts& owners, const fm::Texts& names) {
+template <class Merged>
+std::map<RowKey, std::size_t> keys_of(const std::vector<Merged>& rows) {
   std::map<RowKey, std::size_t> out;
   std::map<std::pair<std::string, std::string>, std::size_t> seen;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::string owner = i < owners.size() ? owners[i] : std::string();
-    const std::size_t k = seen[{owner, names[i]}]++;
-    out[{owner, names[i], k}] = i;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::size_t k = seen[{rows[i].formula, rows[i].name}]++;
+    out[{rows[i].formula, rows[i].name, k}] = i;
   }
   return out;
 }
 
-void carry_cells(const fm::Rows& from, const std::map<RowKey, std::size_t>& from_keys, fm::Rows& to,
-                 const std::map<RowKey, std::size_t>& to_keys, const std::size_t* cells, std::size_t count) {
-  for (const auto& [key, j] : to_keys) {
+// The `cells` of the rows `to` take those of the rows of `from` of the same key.
+template <class Merged, std::size_t N>
+void carry_cells(const std::vector<Merged>& from, std::vector<Merged>& to, const std::size_t (&cells)[N]) {
+  const std::map<RowKey, std::size_t> from_keys = keys_of(from);
+  for (const auto& [key, j] : keys_of(to)) {
     auto it = from_keys.find(key);
-    if (it == from_keys.end() || it->second >= from.size() || j >= to.size()) continue;
-    for (std::size_t c = 0; c < count; ++c)
-      if (cells[c] < from[it->second].size() && cells[c] < to[j].size()) to[j][cells[c]] = from[it->second][cells[c]];
+    if (it == from_keys.end()) continue;
+    const fm::Row& source = from[it->second].cells;
+    for (std::size_t c : cells)
+      if (c < source.size() && c < to[j].cells.size()) to[j].cells[c] = source[c];
   }
 }
 
@@ -72,10 +75,8 @@ void rebuild_merged(op::SetParts set) {
   set.merged = fm::merge_formulas(formulas);
   if (set.table.NMBCOZSAY() == 0) return;
   fm::MultiMixArrays& now = set.merged;
-  carry_cells(old.MB_ACYMGIR, keys_of(old.MB_YMFORMULA, old.MB_ACYMNAME), now.MB_ACYMGIR,
-              keys_of(now.MB_YMFORMULA, now.MB_ACYMNAME), kIngredientSolution, std::size(kIngredientSolution));
-  carry_cells(old.MB_ACBMGIR, keys_of(old.MB_BMFORMULA, old.MB_ACBMNAME), now.MB_ACBMGIR,
-              keys_of(now.MB_BMFORMULA, now.MB_ACBMNAME), kConstraintSolution, std::size(kConstraintSolution));
+  carry_cells(old.ingredients, now.ingredients, kIngredientSolution);
+  carry_cells(old.constraints, now.constraints, kConstraintSolution);
 }
 
 // Every ingredient code of the set: its formulas and its set-wide rows.
@@ -162,12 +163,11 @@ void set_validity(op::SetParts set, std::size_t row, bool valid) {
 
 std::vector<DistributionLine> distribution(const fm::MultiMixArrays& M, int code) {
   std::vector<DistributionLine> out;
-  for (std::size_t j = 0; j < M.MB_ACYMGIR.size(); ++j) {
-    const fm::Row& r = M.MB_ACYMGIR[j];
+  for (const fm::MergedIngredient& m : M.ingredients) {
+    const fm::Row& r = m.cells;
     if (fm::row_code(r) != code) continue;
     const std::string amount = r.size() > fm::YMACOZUM ? r[fm::YMACOZUM] : std::string();
-    out.push_back({j < M.MB_YMFORMULA.size() ? M.MB_YMFORMULA[j] : std::string(),
-                   MROUND(fm::result_value(amount) / 100.0, 3)});
+    out.push_back({m.formula, MROUND(fm::result_value(amount) / 100.0, 3)});
   }
   return out;
 }

@@ -220,42 +220,30 @@ const std::string& given_or_filler_cell(const Row& cells, std::size_t i) {
 }
 } // namespace
 
-std::size_t MultiMixArrays::insert_ingredient(std::size_t at, IngredientEntry e, const Row& column) {
-  at = std::min(at, MB_ACYMGIR.size());
-  MB_ACYMGIR.insert(MB_ACYMGIR.begin() + long(at), std::move(e.row));
-  insert_at(MB_ACYMNAME, at, std::move(e.name));
-  insert_at(MB_ALYMSTK, at, e.in_stock);
-  insert_at(MB_YMFORMULA, at, std::move(e.formula));
+std::size_t MultiMixArrays::insert_ingredient(std::size_t at, MergedIngredient e, const Row& column) {
+  at = std::min(at, ingredients.size());
+  insert_at(ingredients, at, std::move(e));
   for (std::size_t j = 0; j < MB_ACMATRIX.size(); ++j) insert_at(MB_ACMATRIX[j], at, given_or_filler_cell(column, j));
   return at;
 }
 
 void MultiMixArrays::erase_ingredient(std::size_t at) {
-  if (at >= MB_ACYMGIR.size()) return;
-  MB_ACYMGIR.erase(MB_ACYMGIR.begin() + long(at));
-  erase_at(MB_ACYMNAME, at);
-  erase_at(MB_ALYMSTK, at);
-  erase_at(MB_YMFORMULA, at);
+  if (at >= ingredients.size()) return;
+  erase_at(ingredients, at);
   for (Row& row : MB_ACMATRIX) erase_at(row, at);
 }
 
-std::size_t MultiMixArrays::insert_constraint(std::size_t at, ConstraintEntry e, Row cells) {
-  at = std::min(at, MB_ACBMGIR.size());
-  MB_ACBMGIR.insert(MB_ACBMGIR.begin() + long(at), std::move(e.row));
-  insert_at(MB_ACBMNAME, at, std::move(e.name));
-  insert_at(MB_ACBMUNIT, at, std::move(e.unit));
-  insert_at(MB_BMFORMULA, at, std::move(e.formula));
-  cells.resize(MB_ACYMGIR.size(), merged_filler());
+std::size_t MultiMixArrays::insert_constraint(std::size_t at, MergedConstraint e, Row cells) {
+  at = std::min(at, constraints.size());
+  insert_at(constraints, at, std::move(e));
+  cells.resize(ingredients.size(), merged_filler());
   insert_at(MB_ACMATRIX, at, std::move(cells));
   return at;
 }
 
 void MultiMixArrays::erase_constraint(std::size_t at) {
-  if (at >= MB_ACBMGIR.size()) return;
-  MB_ACBMGIR.erase(MB_ACBMGIR.begin() + long(at));
-  erase_at(MB_ACBMNAME, at);
-  erase_at(MB_ACBMUNIT, at);
-  erase_at(MB_BMFORMULA, at);
+  if (at >= constraints.size()) return;
+  erase_at(constraints, at);
   erase_at(MB_ACMATRIX, at);
 }
 
@@ -266,14 +254,9 @@ bool MultiMixArrays::invariants_hold(std::string* why) const {
     if (why) *why = w;
     return false;
   };
-  std::size_t ny = MB_ACYMGIR.size(), nb = MB_ACBMGIR.size();
-  if (MB_ACYMNAME.size() != ny || MB_ALYMSTK.size() != ny || MB_YMFORMULA.size() != ny)
-    return fail("merged ingredient arrays differ in length");
-  if (MB_ACBMNAME.size() != nb || MB_ACBMUNIT.size() != nb || MB_BMFORMULA.size() != nb)
-    return fail("merged constraint arrays differ in length");
-  if (MB_ACMATRIX.size() != nb) return fail("merged matrix rows differ from constraint rows");
+  if (MB_ACMATRIX.size() != constraints.size()) return fail("merged matrix rows differ from constraint rows");
   for (const Row& r : MB_ACMATRIX)
-    if (r.size() != ny) return fail("a merged matrix row differs from the ingredient count");
+    if (r.size() != ingredients.size()) return fail("a merged matrix row differs from the ingredient count");
   return true;
 }
 

@@ -373,43 +373,56 @@ private:
 
 // --- merged multi-mix arrays (built by AUGMENTATION) ------------------------
 
-// Rows are grouped by formula in set order. Cell 2 and the names read
-// "<code>_<name>"; since a code may itself hold "_", the formula of a merged row is
-// given by MB_YMFORMULA / MB_BMFORMULA (its code), never by splitting a name.
-struct MultiMixArrays {
-  Rows MB_ACYMGIR;
-  Texts MB_ACYMNAME;
-  Flags MB_ALYMSTK;
-  Rows MB_ACBMGIR;
-  Texts MB_ACBMNAME;
-  Texts MB_ACBMUNIT;
-  Matrix MB_ACMATRIX;       // block diagonal; cells outside a formula's block hold
-                            // the 11-character text number "     0.0000"
-  Texts MB_ADEFPARMS;       // 4 texts: company, preparer, currency, weight unit
-  Texts MB_YMFORMULA;       // formula code of each merged ingredient row
-  Texts MB_BMFORMULA;       // formula code of each merged constraint row
+// One merged ingredient row: its stored cells (cell YMNAME reads
+// "<code>_<name>"), its trimmed merged name, its stock flag and the code of the
+// formula it belongs to.
+struct MergedIngredient {
+  static constexpr std::size_t kNameCell = YMNAME;
+  static constexpr std::size_t kCellCount = YM_CELLS;
+  Row cells;
+  std::string name;
+  bool in_stock = true;
+  std::string formula;
 
-  // Row operations, 0-based, as the formula's: a merged ingredient is its row,
-  // name, stock flag, formula code and matrix column; a merged constraint row
-  // its row, name, unit, formula code and matrix row. Each inserts or erases
-  // one row in all of them. Matrix cells the caller gives none for (past the
-  // end of `column` / `cells`) are merged_filler(). An insert past the end
-  // appends; an erase out of range does nothing.
-  struct IngredientEntry {
-    Row row;
-    std::string name;
-    bool in_stock = true;
-    std::string formula;
-  };
-  struct ConstraintEntry {
-    Row row;
-    std::string name;
-    std::string unit;
-    std::string formula;
-  };
-  std::size_t insert_ingredient(std::size_t at, IngredientEntry e, const Row& column = {});
+  bool operator==(const MergedIngredient&) const = default;
+};
+
+// One merged constraint row: its stored cells, trimmed merged name, trimmed
+// unit and the code of its formula.
+struct MergedConstraint {
+  static constexpr std::size_t kNameCell = BMNAME;
+  static constexpr std::size_t kCellCount = BM_CELLS;
+  Row cells;
+  std::string name;
+  std::string unit;
+  std::string formula;
+
+  bool operator==(const MergedConstraint&) const = default;
+};
+
+// Rows are grouped by formula in set order. Names read "<code>_<name>"; since a
+// code may itself hold "_", the formula of a merged row is its `formula` (its
+// code), never a split of its name.
+//
+// Invariants (checked by invariants_hold()): MB_ACMATRIX has one row per
+// constraint row, and every matrix row one cell per ingredient. A row is one
+// record, so its own parts cannot fall out of step; the row operations keep the
+// matrix in step with the rows.
+struct MultiMixArrays {
+  std::vector<MergedIngredient> ingredients;  // the merged ingredient rows (MB_ACYMGIR)
+  std::vector<MergedConstraint> constraints;  // the merged constraint rows (MB_ACBMGIR)
+  Matrix MB_ACMATRIX;       // [constraint row][ingredient], block diagonal; cells outside
+                            // a formula's block hold the 11-character text number "     0.0000"
+  Texts MB_ADEFPARMS;       // 4 texts: company, preparer, currency, weight unit
+
+  // Row operations, 0-based: each inserts or erases one row with its matrix
+  // column (an ingredient) or matrix row (a constraint row). Matrix cells the
+  // caller gives none for (past the end of `column` / `cells`) are
+  // merged_filler(). An insert past the end appends; an erase out of range
+  // does nothing.
+  std::size_t insert_ingredient(std::size_t at, MergedIngredient e, const Row& column = {});
   void erase_ingredient(std::size_t at);
-  std::size_t insert_constraint(std::size_t at, ConstraintEntry e, Row cells = {});
+  std::size_t insert_constraint(std::size_t at, MergedConstraint e, Row cells = {});
   void erase_constraint(std::size_t at);
 
   void clear();

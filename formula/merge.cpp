@@ -4,7 +4,6 @@
 #include "formula/text_util.h"
 
 #include <algorithm>
-#include <functional>
 
 namespace zeva::formula {
 
@@ -17,7 +16,7 @@ std::string own_or_cell(const Texts& names, std::size_t i, const Row& row, std::
   return i < names.size() ? names[i] : trim(row[name_cell]);
 }
 
-MultiMixArrays::IngredientEntry merged_ingredient(const Formula& f, std::size_t i) {
+MergedIngredient merged_ingredient(const Formula& f, std::size_t i) {
   const std::string& code = f.SFKOD;
   Row r = f.ACFYMGIR[i];
   r.resize(YM_CELLS, blank11());
@@ -26,7 +25,7 @@ MultiMixArrays::IngredientEntry merged_ingredient(const Formula& f, std::size_t 
           i < f.ALFYMSTK.size() ? bool(f.ALFYMSTK[i]) : true, code};
 }
 
-MultiMixArrays::ConstraintEntry merged_constraint(const Formula& f, std::size_t j) {
+MergedConstraint merged_constraint(const Formula& f, std::size_t j) {
   const std::string& code = f.SFKOD;
   Row r = f.ACFBMGIR[j];
   r.resize(BM_CELLS, blank11());
@@ -54,8 +53,8 @@ MultiMixArrays merge_formulas(const std::vector<const Formula*>& formulas) {
   // then the constraint rows at the full width, each formula's block in place.
   for (const Formula* f : formulas)
     if (f)
-      for (std::size_t i = 0; i < f->ACFYMGIR.size(); ++i) m.insert_ingredient(m.MB_ACYMGIR.size(), merged_ingredient(*f, i));
-  const std::size_t width = m.MB_ACYMGIR.size();
+      for (std::size_t i = 0; i < f->ACFYMGIR.size(); ++i) m.insert_ingredient(m.ingredients.size(), merged_ingredient(*f, i));
+  const std::size_t width = m.ingredients.size();
   std::size_t col0 = 0;
   for (const Formula* f : formulas) {
     if (!f) continue;
@@ -66,7 +65,7 @@ MultiMixArrays merge_formulas(const std::vector<const Formula*>& formulas) {
         const bool have = j < f->ACFMATRIX.size() && i < f->ACFMATRIX[j].size();
         cells[col0 + i] = have ? f->ACFMATRIX[j][i] : blank11();
       }
-      m.insert_constraint(m.MB_ACBMGIR.size(), merged_constraint(*f, j), std::move(cells));
+      m.insert_constraint(m.constraints.size(), merged_constraint(*f, j), std::move(cells));
     }
     take_parameters(m, *f);
     col0 += ny;
@@ -96,13 +95,14 @@ long set_position(const std::string& code) {
 
 // Where rows of formula `code` go in a list grouped by formula: after its own
 // last row, else after the last row of a formula that comes before it in the set.
-std::size_t insert_position(const Texts& owners, const std::string& code) {
-  for (std::size_t i = owners.size(); i-- > 0;)
-    if (owners[i] == code) return i + 1;
+template <class Merged>
+std::size_t insert_position(const std::vector<Merged>& rows, const std::string& code) {
+  for (std::size_t i = rows.size(); i-- > 0;)
+    if (rows[i].formula == code) return i + 1;
   const long mine = set_position(code);
   std::size_t pos = 0;
-  for (std::size_t i = 0; i < owners.size(); ++i)
-    if (set_position(owners[i]) < mine) pos = i + 1;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (set_position(rows[i].formula) < mine) pos = i + 1;
   return pos;
 }
 
@@ -117,39 +117,76 @@ const std::string& own_cell(const Formula& f, long j, long i) {
   return have ? f.ACFMATRIX[std::size_t(j)][std::size_t(i)] : blank11();
 }
 
-// One kind of merged row (ingredients or constraint rows) beside the same kind
-// of the formula's rows.
-struct MergedKind {
-  const Rows& merged_rows;
-  const Texts& merged_names;
-  const Texts& owners;
-  const Texts& names;                       // the formula's
-  std::function<void(std::size_t p, std::size_t k)> keep;    // merged row p takes formula row k
-  std::function<void(std::size_t p)> erase;                  // merged row p goes
-  std::function<void(std::size_t at, std::size_t k)> insert;  // formula row k becomes merged row `at`
+// The matrix part of a row formula `f` gained, across the merged rows of the
+// other kind: its cell in the formula where the merged row is one of the
+// formula's (`own` gives it by the row's own name), the filler elsewhere.
+template <class Across, class Own>
+Row gained_cells(const std::vector<Across>& across, const std::string& code, Own own) {
+  Row cells(across.size(), merged_filler());
+  for (std::size_t r = 0; r < across.size(); ++r)
+    if (across[r].formula == code) cells[r] = own(own_name(across[r].name, code));
+  return cells;
+}
+
+// What differs between the two kinds of merged rows: where they are, the
+// formula's rows beside them, the cells an edit carries, and how a row the
+// formula gained is built with its part of the matrix.
+struct IngredientKind {
+  static constexpr std::size_t kCarried[] = {YMFIX, YMLLIMIT, YMULIMIT};
+  static std::vector<MergedIngredient>& merged(MultiMixArrays& m) { return m.ingredients; }
+  static const Rows& own_rows(const Formula& f) { return f.ACFYMGIR; }
+  static const Texts& own_names(const Formula& f) { return f.ACFYMNAME; }
+  static void erase(MultiMixArrays& m, std::size_t p) { m.erase_ingredient(p); }
+  static void insert(MultiMixArrays& m, std::size_t at, const Formula& f, std::size_t k) {
+    MergedIngredient e = merged_ingredient(f, k);
+    e.cells[YMNAME] = e.name;
+    m.insert_ingredient(at, std::move(e), gained_cells(m.constraints, f.SFKOD, [&](const std::string& row) {
+                          return own_cell(f, f.find_constraint(row), long(k));
+                        }));
+  }
 };
 
-// The merged rows of formula `code` follow its rows of one kind: rows kept by
-// name take the carried cells, rows it lost go, rows it gained come after its
-// other rows.
-void reset_merged_rows(const MergedKind& kind, const std::string& code) {
-  std::vector<bool> seen(kind.names.size(), false);
-  for (std::size_t p = 0; p < kind.merged_rows.size();) {
-    if (kind.owners[p] != code) {
+struct ConstraintKind {
+  static constexpr std::size_t kCarried[] = {BMFIX, BMLLIMIT, BMULIMIT};
+  static std::vector<MergedConstraint>& merged(MultiMixArrays& m) { return m.constraints; }
+  static const Rows& own_rows(const Formula& f) { return f.ACFBMGIR; }
+  static const Texts& own_names(const Formula& f) { return f.ACFBMNAME; }
+  static void erase(MultiMixArrays& m, std::size_t p) { m.erase_constraint(p); }
+  static void insert(MultiMixArrays& m, std::size_t at, const Formula& f, std::size_t k) {
+    MergedConstraint e = merged_constraint(f, k);
+    e.cells[BMNAME] = e.name;
+    m.insert_constraint(at, std::move(e), gained_cells(m.ingredients, f.SFKOD, [&](const std::string& ingredient) {
+                          return own_cell(f, long(k), f.find_ingredient(ingredient));
+                        }));
+  }
+};
+
+// The merged rows of formula `f` follow its rows of one kind: rows kept by name
+// take the carried cells (prices and stock flags are the set's: they reach the
+// merged rows from the set-wide rows, optimizer/set_table.h, never from one
+// formula), rows it lost go, rows it gained come after its other rows.
+template <class Kind>
+void reset_merged_rows(MultiMixArrays& m, const Formula& f) {
+  const std::string& code = f.SFKOD;
+  auto& merged = Kind::merged(m);
+  const Texts& names = Kind::own_names(f);
+  std::vector<bool> seen(names.size(), false);
+  for (std::size_t p = 0; p < merged.size();) {
+    if (merged[p].formula != code) {
       ++p;
       continue;
     }
-    const long k = position_of(kind.names, own_name(kind.merged_names[p], code));
+    const long k = position_of(names, own_name(merged[p].name, code));
     if (k >= 0 && !seen[std::size_t(k)]) {
       seen[std::size_t(k)] = true;
-      kind.keep(p, std::size_t(k));
+      for (std::size_t c : Kind::kCarried) merged[p].cells[c] = Kind::own_rows(f)[std::size_t(k)][c];
       ++p;
       continue;
     }
-    kind.erase(p);
+    Kind::erase(m, p);
   }
-  for (std::size_t k = 0; k < kind.names.size(); ++k)
-    if (!seen[k]) kind.insert(insert_position(kind.owners, code), k);
+  for (std::size_t k = 0; k < names.size(); ++k)
+    if (!seen[k]) Kind::insert(m, insert_position(merged, code), f, k);
 }
 
 } // namespace
@@ -159,58 +196,19 @@ std::string own_name(const std::string& merged, const std::string& code) {
   return merged.compare(0, prefix.size(), prefix) == 0 ? merged.substr(prefix.size()) : merged;
 }
 
-void RESET_MB_ACYMGIR() {
-  MultiMixArrays& m = mb();
-  const OpenFormula& f = sb();
-  const std::string& code = f.SFKOD;
-  MergedKind kind{m.MB_ACYMGIR, m.MB_ACYMNAME, m.MB_YMFORMULA, f.ACFYMNAME, {}, {}, {}};
-  // The price and valid flag are the set's: they reach the merged rows from
-  // the set-wide rows (optimizer/set_table.h), never from one formula.
-  kind.keep = [&](std::size_t p, std::size_t k) {
-    for (std::size_t c : {YMFIX, YMLLIMIT, YMULIMIT}) m.MB_ACYMGIR[p][c] = f.ACFYMGIR[k][c];
-  };
-  kind.erase = [&](std::size_t p) { m.erase_ingredient(p); };
-  kind.insert = [&](std::size_t at, std::size_t k) {
-    Row column(m.MB_ACBMGIR.size(), merged_filler());
-    for (std::size_t r = 0; r < column.size(); ++r)
-      if (m.MB_BMFORMULA[r] == code) column[r] = own_cell(f, f.find_constraint(own_name(m.MB_ACBMNAME[r], code)), long(k));
-    MultiMixArrays::IngredientEntry e = merged_ingredient(f, k);
-    e.row[YMNAME] = e.name;
-    m.insert_ingredient(at, std::move(e), column);
-  };
-  reset_merged_rows(kind, code);
-}
+void RESET_MB_ACYMGIR(const Formula& f) { reset_merged_rows<IngredientKind>(mb(), f); }
 
-void RESET_MB_ACBMGIR() {
-  MultiMixArrays& m = mb();
-  const OpenFormula& f = sb();
-  const std::string& code = f.SFKOD;
-  MergedKind kind{m.MB_ACBMGIR, m.MB_ACBMNAME, m.MB_BMFORMULA, f.ACFBMNAME, {}, {}, {}};
-  kind.keep = [&](std::size_t p, std::size_t k) {
-    for (std::size_t c : {BMFIX, BMLLIMIT, BMULIMIT}) m.MB_ACBMGIR[p][c] = f.ACFBMGIR[k][c];
-  };
-  kind.erase = [&](std::size_t p) { m.erase_constraint(p); };
-  kind.insert = [&](std::size_t at, std::size_t k) {
-    Row cells(m.MB_ACYMGIR.size(), merged_filler());
-    for (std::size_t c = 0; c < cells.size(); ++c)
-      if (m.MB_YMFORMULA[c] == code) cells[c] = own_cell(f, long(k), f.find_ingredient(own_name(m.MB_ACYMNAME[c], code)));
-    MultiMixArrays::ConstraintEntry e = merged_constraint(f, k);
-    e.row[BMNAME] = e.name;
-    m.insert_constraint(at, std::move(e), std::move(cells));
-  };
-  reset_merged_rows(kind, code);
-}
+void RESET_MB_ACBMGIR(const Formula& f) { reset_merged_rows<ConstraintKind>(mb(), f); }
 
-void RESET_MB_ACMATRIX() {
+void RESET_MB_ACMATRIX(const Formula& f) {
   MultiMixArrays& m = mb();
-  const OpenFormula& f = sb();
   const std::string& code = f.SFKOD;
-  std::vector<long> column(m.MB_ACYMGIR.size(), -1);
-  for (std::size_t c = 0; c < column.size() && c < m.MB_YMFORMULA.size(); ++c)
-    if (m.MB_YMFORMULA[c] == code) column[c] = f.find_ingredient(own_name(m.MB_ACYMNAME[c], code));
-  for (std::size_t r = 0; r < m.MB_ACMATRIX.size() && r < m.MB_BMFORMULA.size(); ++r) {
-    if (m.MB_BMFORMULA[r] != code) continue;
-    const long j = f.find_constraint(own_name(m.MB_ACBMNAME[r], code));
+  std::vector<long> column(m.ingredients.size(), -1);
+  for (std::size_t c = 0; c < column.size(); ++c)
+    if (m.ingredients[c].formula == code) column[c] = f.find_ingredient(own_name(m.ingredients[c].name, code));
+  for (std::size_t r = 0; r < m.MB_ACMATRIX.size() && r < m.constraints.size(); ++r) {
+    if (m.constraints[r].formula != code) continue;
+    const long j = f.find_constraint(own_name(m.constraints[r].name, code));
     if (j < 0 || std::size_t(j) >= f.ACFMATRIX.size()) continue;
     const Row& from = f.ACFMATRIX[std::size_t(j)];
     Row& to = m.MB_ACMATRIX[r];

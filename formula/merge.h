@@ -22,18 +22,19 @@ public:
 // Builds merged arrays from any list of formulas (AUGMENTATION publishes this).
 MultiMixArrays merge_formulas(const std::vector<const Formula*>& formulas);
 
-// Brings the merged ingredient rows of formula SFKOD in line with the open formula:
-// limits copied, rows the formula lost removed with their matrix columns, rows it
-// gained added after its other rows with their matrix column. Rows of other
-// formulas are never touched. Prices and stock flags of rows it kept are the
-// set's: the set-wide rows hand them to the merged rows (optimizer/set_table.h,
-// take_prices_of after a formula comes back from its windows).
-void RESET_MB_ACYMGIR();
+// Brings the merged ingredient rows of formula `f` (its SFKOD; in the windows,
+// the open formula) in line with it: limits copied, rows the formula lost
+// removed with their matrix columns, rows it gained added after its other rows
+// with their matrix column. Rows of other formulas are never touched. Prices and
+// stock flags of rows it kept are the set's: the set-wide rows hand them to the
+// merged rows (optimizer/set_table.h, take_prices_of after a formula comes back
+// from its windows).
+void RESET_MB_ACYMGIR(const Formula& f);
 // The same for the constraint rows (fixed, minimum, maximum copied; lost rows
 // removed with their matrix rows; gained rows added with their unit and matrix row).
-void RESET_MB_ACBMGIR();
-// The merged matrix cells of formula SFKOD take the open formula's matrix (after
-// the two above have brought its rows and columns in line).
-void RESET_MB_ACMATRIX();
+void RESET_MB_ACBMGIR(const Formula& f);
+// The merged matrix cells of formula `f` take its matrix (after the two above
+// have brought its rows and columns in line).
+void RESET_MB_ACMATRIX(const Formula& f);
 
 } // namespace zeva::formula

@@ -285,9 +285,9 @@ void MultiMix::SFPENMENUS(bool on) {
 
 void MultiMix::store_formula() {
   // The merged rows follow the formula's prices, limits and rows.
-  fm::RESET_MB_ACYMGIR();
-  fm::RESET_MB_ACBMGIR();
-  fm::RESET_MB_ACMATRIX();
+  fm::RESET_MB_ACYMGIR(sb());
+  fm::RESET_MB_ACBMGIR(sb());
+  fm::RESET_MB_ACMATRIX(sb());
   // Ingredients new to the set get their set-wide rows; those no formula holds
   // any more lose theirs. A set whose formulas had no ingredient when it was
   // loaded gets its set-wide rows now.

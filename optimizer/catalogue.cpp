@@ -83,13 +83,12 @@ double matrix_value(const fm::Matrix& m, std::size_t r, std::size_t c) {
   return fm::is_blank(t) ? 0.0 : text_to_number(t);
 }
 
-LpColumn ingredient_column(const fm::Row& row, std::size_t i, const fm::Texts& names, const fm::Flags& stock,
-                           double scale) {
+LpColumn ingredient_column(const fm::Row& row, std::size_t i, const std::string& name, bool in_stock, double scale) {
   LpColumn c;
   c.code = fm::trim(cell_at(row, fm::YMKOD));
-  c.name = i < names.size() ? fm::trim(names[i]) : fm::trim(cell_at(row, fm::YMNAME));
+  c.name = fm::trim(name);
   c.price = cell_limit(row, fm::YMPRICE);
-  c.in_stock = i < stock.size() ? bool(stock[i]) : true;
+  c.in_stock = in_stock;
   c.limits.fix = cell_limit(row, fm::YMFIX);
   c.limits.min = cell_limit(row, fm::YMLLIMIT);
   c.limits.max = cell_limit(row, fm::YMULIMIT);

@@ -232,11 +232,12 @@ protected:
   unsigned* alert_counter_ = nullptr;
 };
 
-// The ingredient column of ingredient row i: code, name, price, stock and its
-// limits as shares of the mix, each times scale (the production amount in
-// multi-mix mode). Rows with a blank name are no column.
-LpColumn ingredient_column(const formula::Row& row, std::size_t i, const formula::Texts& names,
-                           const formula::Flags& stock, double scale);
+// The ingredient column of ingredient row i (its cells, name and stock flag):
+// code, name, price, stock and its limits as shares of the mix, each times
+// scale (the production amount in multi-mix mode). Rows with a blank name are
+// no column.
+LpColumn ingredient_column(const formula::Row& row, std::size_t i, const std::string& name, bool in_stock,
+                           double scale);
 // The limit in a cell: blank gives none.
 std::optional<double> cell_limit(const formula::Row& row, std::size_t cell);
 const std::string& cell_at(const formula::Row& row, std::size_t cell);

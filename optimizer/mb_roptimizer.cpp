@@ -80,25 +80,25 @@ bool SetProgramme::SINDIZOLUSUMU() {
       if (codes_[f] == fm::trim(code)) return int(f);
     return -1;
   };
-  for (std::size_t i = 0; i < M.MB_ACYMGIR.size(); ++i) {
-    const fm::Row& row = M.MB_ACYMGIR[i];
-    if (fm::is_blank(cell_at(row, fm::YMNAME))) continue;
-    int f = i < M.MB_YMFORMULA.size() ? formula_of(M.MB_YMFORMULA[i]) : -1;
+  for (std::size_t i = 0; i < M.ingredients.size(); ++i) {
+    const fm::MergedIngredient& m = M.ingredients[i];
+    if (fm::is_blank(cell_at(m.cells, fm::YMNAME))) continue;
+    int f = formula_of(m.formula);
     if (f < 0) continue;
     double N = amounts_[std::size_t(f)];
-    LpColumn c = ingredient_column(row, i, M.MB_ACYMNAME, M.MB_ALYMSTK, N);
+    LpColumn c = ingredient_column(m.cells, i, m.name, m.in_stock, N);
     c.formula = f;
     cols_.push_back(std::move(c));
   }
-  for (std::size_t i = 0; i < M.MB_ACBMGIR.size(); ++i) {
-    const fm::Row& row = M.MB_ACBMGIR[i];
+  for (std::size_t i = 0; i < M.constraints.size(); ++i) {
+    const fm::Row& row = M.constraints[i].cells;
     if (fm::is_blank(cell_at(row, fm::BMNAME))) continue;
-    int f = i < M.MB_BMFORMULA.size() ? formula_of(M.MB_BMFORMULA[i]) : -1;
+    int f = formula_of(M.constraints[i].formula);
     if (f < 0) continue;
     double N = amounts_[std::size_t(f)];
     CatalogueRow r;
     r.part = CatalogueRow::Constraint;
-    r.name = i < M.MB_ACBMNAME.size() ? fm::trim(M.MB_ACBMNAME[i]) : fm::trim(cell_at(row, fm::BMNAME));
+    r.name = fm::trim(M.constraints[i].name);
     r.own_name = fm::own_name(r.name, codes_[std::size_t(f)]);
     r.formula = f;
     r.row = int(i);

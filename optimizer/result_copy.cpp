@@ -123,26 +123,21 @@ void MB_DOCOZAKTAR(fm::MultiMixArrays& merged, OptimizerState& results) {
 
 void MB_ADDRESULTS_YM(fm::MultiMixArrays& M, OptimizerState& G) {
   if (!G.MBRESULTS1.empty()) {
-    const auto results = by_row(G.MBRESULTS1, M.MB_ACYMGIR.size());
-    for (std::size_t j = 0; j < M.MB_ACYMGIR.size(); ++j)
-      copy_ingredient(M.MB_ACYMGIR[j], results[j], G.set_solve(), true);
+    const auto results = by_row(G.MBRESULTS1, M.ingredients.size());
+    for (std::size_t j = 0; j < M.ingredients.size(); ++j)
+      copy_ingredient(M.ingredients[j].cells, results[j], G.set_solve(), true);
   }
   G.LMBYMAKTAR = false;
 }
 
 void MB_ADDRESULTS_BM(fm::MultiMixArrays& M, OptimizerState& G) {
   if (!G.MBRESULTS2.empty()) {
-    const auto results = by_row(G.MBRESULTS2, M.MB_ACBMGIR.size());
-    auto formula_of = [&](std::size_t j) {
-      return j < M.MB_BMFORMULA.size() ? fm::trim(M.MB_BMFORMULA[j]) : std::string();
-    };
-    auto own_name = [&](std::size_t j) {
-      const std::string name = j < M.MB_ACBMNAME.size() ? fm::trim(M.MB_ACBMNAME[j]) : fm::trim(result_cell(M.MB_ACBMGIR[j], fm::BMNAME));
-      return fm::own_name(name, formula_of(j));
-    };
+    const auto results = by_row(G.MBRESULTS2, M.constraints.size());
+    auto formula_of = [&](std::size_t j) { return fm::trim(M.constraints[j].formula); };
+    auto own_name = [&](std::size_t j) { return fm::own_name(fm::trim(M.constraints[j].name), formula_of(j)); };
     // The dry-matter value of a formula.
     auto km_of = [&](const std::string& f) {
-      for (std::size_t j = 0; j < M.MB_ACBMGIR.size(); ++j)
+      for (std::size_t j = 0; j < M.constraints.size(); ++j)
         if (results[j] && formula_of(j) == f && own_name(j) == fm::kDryMatterRow)
           return fm::result_value(results[j]->value);
       return 0.0;
@@ -150,14 +145,14 @@ void MB_ADDRESULTS_BM(fm::MultiMixArrays& M, OptimizerState& G) {
     std::string last_formula;
     bool first = true;
     double km = 0.0;
-    for (std::size_t j = 0; j < M.MB_ACBMGIR.size(); ++j) {
+    for (std::size_t j = 0; j < M.constraints.size(); ++j) {
       const std::string f = formula_of(j);
       if (results[j] && (first || f != last_formula)) {
         km = km_of(f);
         last_formula = f;
         first = false;
       }
-      copy_constraint(M.MB_ACBMGIR[j], own_name(j), results[j], km, G.set_solve(), true);
+      copy_constraint(M.constraints[j].cells, own_name(j), results[j], km, G.set_solve(), true);
     }
   }
   G.LMBBMAKTAR = false;
@@ -208,18 +203,18 @@ std::string keep_cell(const std::string& text) {
 }
 std::string own_part(const std::string& name, const std::string& code) { return fm::own_name(fm::trim(name), code); }
 
-// The merged rows of formula `code`, in order: `take` gets each one's position
-// and a copy of it under its own name (the merged name without "<code>_"),
-// with all `cells` cells present.
-template <class Take>
-void rows_of_formula(const std::string& code, const fm::Rows& rows, const fm::Texts& names, const fm::Texts& owners,
-                     std::size_t name_cell, std::size_t cells, Take take) {
+// The merged rows (ingredients or constraint rows) of formula `code`, in
+// order: `take` gets each one's position and a copy of its cells under its own
+// name (the merged name without "<code>_"), with all its cells present.
+template <class Merged, class Take>
+void rows_of_formula(const std::string& code, const std::vector<Merged>& rows, Take take) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (i >= owners.size() || fm::trim(owners[i]) != code) continue;
-    fm::Row r = rows[i];
-    const std::string w = own_part(i < names.size() ? names[i] : result_cell(r, name_cell), code);
-    result_cell(r, name_cell) = fm::pad_right(w, fm::kBmNameWidth);
-    result_cell(r, cells - 1);
+    const Merged& m = rows[i];
+    if (fm::trim(m.formula) != code) continue;
+    fm::Row r = m.cells;
+    const std::string w = own_part(m.name, code);
+    result_cell(r, Merged::kNameCell) = fm::pad_right(w, fm::kBmNameWidth);
+    result_cell(r, Merged::kCellCount - 1);
     take(i, std::move(r), w);
   }
 }
@@ -234,9 +229,9 @@ void GETSFAFROMMBSOL::GET_ACYMGIR() {
   {
     fm::KeepChangedFlags building(F);
     F.clear_ingredients();
-    rows_of_formula(CACTFKOD_, M.MB_ACYMGIR, M.MB_ACYMNAME, M.MB_YMFORMULA, fm::YMNAME, fm::YM_CELLS,
+    rows_of_formula(CACTFKOD_, M.ingredients,
                     [&](std::size_t i, fm::Row r, const std::string&) {
-                      const bool stock = i < M.MB_ALYMSTK.size() ? bool(M.MB_ALYMSTK[i]) : true;
+                      const bool stock = M.ingredients[i].in_stock;
                       if (!fm::is_blank(r[fm::YMPRICE]) && stock) {
                         if (solves > 0) r[fm::YMACOZUM] = divide_cell(r[fm::YMACOZUM], N, 3);
                         if (solves >= 2) {
@@ -260,12 +255,12 @@ void GETSFAFROMMBSOL::GET_ACBMGIR() {
   const double N = NPRDAMOUNT_;
   upper_shadows_.clear();
   // The upper limits' figures of the last solve, while its rows are the set's rows.
-  const auto results = solves > 0 && !G_.set_solve().outdated() ? by_row(G_.MBRESULTS2, M.MB_ACBMGIR.size())
-                                                              : std::vector<const ResultPair*>(M.MB_ACBMGIR.size());
+  const auto results = solves > 0 && !G_.set_solve().outdated() ? by_row(G_.MBRESULTS2, M.constraints.size())
+                                                              : std::vector<const ResultPair*>(M.constraints.size());
   {
     fm::KeepChangedFlags building(F);
     F.clear_constraints();
-    rows_of_formula(CACTFKOD_, M.MB_ACBMGIR, M.MB_ACBMNAME, M.MB_BMFORMULA, fm::BMNAME, fm::BM_CELLS,
+    rows_of_formula(CACTFKOD_, M.constraints,
                     [&](std::size_t i, fm::Row r, const std::string& w) {
                       upper_shadows_.push_back(results[i] ? results[i]->upper_price : std::string());
                       // Ratios need no scaling; every other value (combination totals too) is per formula.
@@ -280,7 +275,7 @@ void GETSFAFROMMBSOL::GET_ACBMGIR() {
                       if (w == fm::kDryMatterRow) r[fm::BMKMYYUZ] = divide_cell(r[fm::BMKMYYUZ], N, 4);
                       // The unit as the merged rows hold it.
                       const std::size_t at = F.add_constraint(r);
-                      F.ACFBMUNIT[at] = i < M.MB_ACBMUNIT.size() ? M.MB_ACBMUNIT[i] : std::string();
+                      F.ACFBMUNIT[at] = M.constraints[i].unit;
                     });
   }
   F.mark_changed(fm::Formula::kConstraints);

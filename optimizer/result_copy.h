@@ -21,8 +21,8 @@ void ADDRESULTS_BM(formula::OpenFormula& f, OptimizerState& results);  // SBBMRE
 // they were solved for: MB_ADDRESULTS_YM when LMBYMAKTAR, then MB_ADDRESULTS_BM
 // when LMBBMAKTAR.
 void MB_DOCOZAKTAR(formula::MultiMixArrays& merged, OptimizerState& results);
-void MB_ADDRESULTS_YM(formula::MultiMixArrays& merged, OptimizerState& results);  // MBRESULTS1 -> MB_ACYMGIR
-void MB_ADDRESULTS_BM(formula::MultiMixArrays& merged, OptimizerState& results);  // MBRESULTS2 -> MB_ACBMGIR
+void MB_ADDRESULTS_YM(formula::MultiMixArrays& merged, OptimizerState& results);  // MBRESULTS1 -> merged ingredient rows
+void MB_ADDRESULTS_BM(formula::MultiMixArrays& merged, OptimizerState& results);  // MBRESULTS2 -> merged constraint rows
 void MB_ADDRESULTS_MB(OptimizerState& results);  // MBRESULTS3 -> MB_ULTYMGIR cells 7..12
 
 // One formula of a set, cut out of the set's merged multi-mix rows (`merged`,

@@ -59,7 +59,8 @@ bool SingleMixProgramme::SINDIZOLUSUMU() {
   for (std::size_t i = 0; i < F.ACFYMGIR.size(); ++i) {
     const fm::Row& row = F.ACFYMGIR[i];
     if (fm::is_blank(cell_at(row, fm::YMNAME))) continue;
-    cols_.push_back(ingredient_column(row, i, F.ACFYMNAME, F.ALFYMSTK, 1.0));
+    const std::string& name = i < F.ACFYMNAME.size() ? F.ACFYMNAME[i] : cell_at(row, fm::YMNAME);
+    cols_.push_back(ingredient_column(row, i, name, i < F.ALFYMSTK.size() ? bool(F.ALFYMSTK[i]) : true, 1.0));
   }
   for (std::size_t i = 0; i < F.ACFBMGIR.size(); ++i) {
     const fm::Row& row = F.ACFBMGIR[i];

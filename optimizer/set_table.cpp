@@ -50,11 +50,11 @@ struct SavedSum {
   double tons = 0, cost = 0;
 };
 
-// The saved share of merged ingredient row j in tons of its formula (0 when it has none).
-double saved_tons(const fm::MultiMixArrays& M, std::size_t j, const std::map<std::string, double>& amount_of) {
-  const fm::Row& r = M.MB_ACYMGIR[j];
+// The saved share of merged ingredient row `m` in tons of its formula (0 when it has none).
+double saved_tons(const fm::MergedIngredient& m, const std::map<std::string, double>& amount_of) {
+  const fm::Row& r = m.cells;
   if (r.size() <= fm::YMKCOZUM || fm::is_blank(r[fm::YMKCOZUM])) return 0;
-  const std::string formula = j < M.MB_YMFORMULA.size() ? fm::trim(M.MB_YMFORMULA[j]) : std::string();
+  const std::string formula = fm::trim(m.formula);
   auto amount = amount_of.find(formula);
   return amount == amount_of.end() ? value_of(r[fm::YMKCOZUM])
                                    : MROUND(value_of(r[fm::YMKCOZUM]) / 100.0 * amount->second, 6);
@@ -71,10 +71,10 @@ std::map<std::string, SavedSum> saved_sums(const fm::MultiMixArrays& M, const fm
                                            const CostUnits& units) {
   const std::map<std::string, double> amount_of = amounts_by_formula(set);
   std::map<std::string, SavedSum> out;
-  for (std::size_t j = 0; j < M.MB_ACYMGIR.size(); ++j) {
-    const fm::Row& r = M.MB_ACYMGIR[j];
+  for (const fm::MergedIngredient& m : M.ingredients) {
+    const fm::Row& r = m.cells;
     SavedSum& s = out[fm::trim(r.size() > fm::YMKOD ? r[fm::YMKOD] : std::string())];
-    const double tons = saved_tons(M, j, amount_of);
+    const double tons = saved_tons(m, amount_of);
     if (tons == 0) continue;
     s.tons += tons;
     s.cost += MROUND(tons * value_of(r[fm::YMPRICE]) * units.factor, 5);
@@ -125,13 +125,12 @@ void build_set_table(SetParts set, const CostUnits& units) {
   std::set<std::string> seen;
   double tons_total = 0, cost_total = 0;
   G.clear_set_rows();
-  for (std::size_t j = 0; j < M.MB_ACYMGIR.size(); ++j) {
-    const fm::Row& r = M.MB_ACYMGIR[j];
+  for (const fm::MergedIngredient& m : M.ingredients) {
+    const fm::Row& r = m.cells;
     const std::string code = fm::trim(r.size() > fm::YMKOD ? r[fm::YMKOD] : std::string());
     if (!seen.insert(code).second) continue;
     // The first row of a code gives its name, price and valid flag.
-    const std::string formula = j < M.MB_YMFORMULA.size() ? fm::trim(M.MB_YMFORMULA[j]) : std::string();
-    const std::string name = fm::own_name(fm::trim(j < M.MB_ACYMNAME.size() ? M.MB_ACYMNAME[j] : r[fm::YMNAME]), formula);
+    const std::string name = fm::own_name(fm::trim(m.name), fm::trim(m.formula));
     UltRow row(kCells, kBlank);
     row[fm::YMKOD] = code;
     row[fm::YMNAME] = name25(name);
@@ -140,7 +139,7 @@ void build_set_table(SetParts set, const CostUnits& units) {
     put_saved(row, s);
     tons_total += s.tons;
     cost_total += s.cost;
-    G.add_set_row(std::move(row), j < M.MB_ALYMSTK.size() ? bool(M.MB_ALYMSTK[j]) : true, name);
+    G.add_set_row(std::move(row), m.in_stock, name);
   }
   G.NMBKCOZTON = MROUND(tons_total, 3);
   G.NMBKMALIYETI = MROUND(cost_total, 2);
@@ -153,12 +152,12 @@ void refresh_saved_solution(SetParts set, const CostUnits& units) {
   std::map<std::string, const fm::SFD_MANUPLATION*> by_code;
   for (const auto& o : set.set.AFASOBJARR)
     if (o && !o->missing()) by_code.emplace(fm::trim(o->SFKOD), o.get());
-  auto carry = [&](fm::Rows& rows, const fm::Texts& names, const fm::Texts& owners, std::size_t cell,
-                   const fm::Rows fm::Formula::*own_rows, const fm::Texts fm::Formula::*own_names) {
+  auto carry = [&](auto& rows, std::size_t cell, const fm::Rows fm::Formula::*own_rows,
+                   const fm::Texts fm::Formula::*own_names) {
     std::map<std::pair<std::string, std::string>, std::size_t> seen;
-    for (std::size_t j = 0; j < rows.size() && j < names.size() && j < owners.size(); ++j) {
-      const std::string code = fm::trim(owners[j]);
-      const std::string name = fm::own_name(fm::trim(names[j]), code);
+    for (auto& merged : rows) {
+      const std::string code = fm::trim(merged.formula);
+      const std::string name = fm::own_name(fm::trim(merged.name), code);
       const std::size_t k = seen[{code, name}]++;
       auto it = by_code.find(code);
       if (it == by_code.end()) continue;
@@ -166,13 +165,13 @@ void refresh_saved_solution(SetParts set, const CostUnits& units) {
       const fm::Texts& own_name_list = it->second->*own_names;
       for (std::size_t i = 0, n = 0; i < own.size() && i < own_name_list.size(); ++i)
         if (fm::trim(own_name_list[i]) == name && n++ == k) {
-          if (own[i].size() > cell && rows[j].size() > cell) rows[j][cell] = own[i][cell];
+          if (own[i].size() > cell && merged.cells.size() > cell) merged.cells[cell] = own[i][cell];
           break;
         }
     }
   };
-  carry(M.MB_ACYMGIR, M.MB_ACYMNAME, M.MB_YMFORMULA, fm::YMKCOZUM, &fm::Formula::ACFYMGIR, &fm::Formula::ACFYMNAME);
-  carry(M.MB_ACBMGIR, M.MB_ACBMNAME, M.MB_BMFORMULA, fm::BMKCOZUM, &fm::Formula::ACFBMGIR, &fm::Formula::ACFBMNAME);
+  carry(M.ingredients, fm::YMKCOZUM, &fm::Formula::ACFYMGIR, &fm::Formula::ACFYMNAME);
+  carry(M.constraints, fm::BMKCOZUM, &fm::Formula::ACFBMGIR, &fm::Formula::ACFBMNAME);
 
   // The set-wide rows: saved tons and cost, and the current solution's differences to them.
   const std::map<std::string, SavedSum> saved = saved_sums(M, set.set, units);
@@ -259,10 +258,10 @@ std::size_t spread(SetParts set, int code, const std::string* price, const bool*
     changed += touched;
   }
   fm::MultiMixArrays& M = set.merged;
-  for (std::size_t j = 0; j < M.MB_ACYMGIR.size(); ++j) {
-    if (fm::row_code(M.MB_ACYMGIR[j]) != code) continue;
-    if (price) M.MB_ACYMGIR[j][fm::YMPRICE] = *price;
-    if (valid && j < M.MB_ALYMSTK.size()) M.MB_ALYMSTK[j] = *valid;
+  for (fm::MergedIngredient& m : M.ingredients) {
+    if (fm::row_code(m.cells) != code) continue;
+    if (price) m.cells[fm::YMPRICE] = *price;
+    if (valid) m.in_stock = *valid;
   }
   if (changed > 0) set.set.mark_changed();
   return changed;

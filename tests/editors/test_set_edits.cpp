@@ -49,9 +49,9 @@ TEST_F(SetEdits, ATypedPriceReachesEveryFormulaThatHoldsTheIngredient) {
   EXPECT_EQ((*row_of(object(1), 3))[formula::YMPRICE], price);
   EXPECT_EQ(object(2).ACFYMGIR, k3);
   int merged = 0;
-  for (const auto& r : formula::mb().MB_ACYMGIR)
-    if (formula::row_code(r) == 3) {
-      EXPECT_EQ(r[formula::YMPRICE], price);
+  for (const auto& m : formula::mb().ingredients)
+    if (formula::row_code(m.cells) == 3) {
+      EXPECT_EQ(m.cells[formula::YMPRICE], price);
       ++merged;
     }
   EXPECT_EQ(merged, 2);
@@ -75,7 +75,7 @@ TEST_F(SetEdits, ClipboardCommandsChangeOnlyTheSetWideRow) {
   formula::mbset().mark_written();
   std::vector<formula::Rows> formulas;
   for (std::size_t i = 0; i < 3; ++i) formulas.push_back(object(i).ACFYMGIR);
-  const formula::Rows merged = formula::mb().MB_ACYMGIR;
+  const auto merged = formula::mb().ingredients;
   auto table_price = [](int code) { return op::state().MB_ULTYMGIR[std::size_t(table_row(code))][formula::YMPRICE]; };
 
   std::optional<std::string>& clip = editors::state().UCELLCLIP;
@@ -97,8 +97,8 @@ TEST_F(SetEdits, ClipboardCommandsChangeOnlyTheSetWideRow) {
   EXPECT_EQ(op::state().MB_ULTYMGIR[std::size_t(table_row(2))][formula::YMULIMIT], "4.000");
 
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(object(i).ACFYMGIR, formulas[i]) << i;
-  EXPECT_EQ(formula::mb().MB_ACYMGIR.size(), merged.size());
-  for (const auto& r : formula::mb().MB_ACYMGIR) EXPECT_FALSE(formula::is_blank(r[formula::YMPRICE]));
+  EXPECT_EQ(formula::mb().ingredients.size(), merged.size());
+  for (const auto& m : formula::mb().ingredients) EXPECT_FALSE(formula::is_blank(m.cells[formula::YMPRICE]));
 
   // Copy reads only the editable columns; an empty clipboard pastes nothing.
   clip = "kept";
@@ -148,9 +148,9 @@ TEST_F(SetEdits, ValidityIsOneValueInEveryFormula) {
 
   set_validity(session_set(), std::size_t(table_row(3)), true);
   EXPECT_EQ(object(1).ALFYMSTK, (formula::Flags{true, true, true, true}));
-  for (std::size_t j = 0; j < formula::mb().MB_ACYMGIR.size(); ++j)
-    if (formula::row_code(formula::mb().MB_ACYMGIR[j]) == 2) {
-      EXPECT_TRUE(formula::mb().MB_ALYMSTK[j]);
+  for (std::size_t j = 0; j < formula::mb().ingredients.size(); ++j)
+    if (formula::row_code(formula::mb().ingredients[j].cells) == 2) {
+      EXPECT_TRUE(formula::mb().ingredients[j].in_stock);
     }
   for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(object(i).LFDEG() && object(i).LFSTKDEG()) << i;
 
@@ -167,10 +167,10 @@ TEST_F(SetEdits, DistributionListsTheFormulasThatHoldTheIngredient) {
                                            {{"AGIRLIK", "1", "", "", {1, 1}}}, "BR_4"));
   open_set(feeds, {"20", "10", "5", "8"});
   auto& M = formula::mb();
-  for (std::size_t j = 0; j < M.MB_ACYMGIR.size(); ++j) {
-    if (formula::row_code(M.MB_ACYMGIR[j]) != 5) continue;
-    const std::string& owner = M.MB_YMFORMULA[j];
-    M.MB_ACYMGIR[j][formula::YMACOZUM] = owner == "K2" ? "  *412.3456" : owner == "K3" ? formula::blank11() : "    250.000";
+  for (std::size_t j = 0; j < M.ingredients.size(); ++j) {
+    if (formula::row_code(M.ingredients[j].cells) != 5) continue;
+    const std::string& owner = M.ingredients[j].formula;
+    M.ingredients[j].cells[formula::YMACOZUM] = owner == "K2" ? "  *412.3456" : owner == "K3" ? formula::blank11() : "    250.000";
   }
   const std::vector<DistributionLine> lines = distribution(formula::mb(), 5);
   ASSERT_EQ(lines.size(), 3u);
@@ -255,31 +255,31 @@ TEST_F(SetAdditions, AddingToEveryFormulaIsAllOrNothing) {
   // The merged arrays hold the new rows.
   std::string why;
   EXPECT_TRUE(formula::mb().invariants_hold(&why)) << why;
-  EXPECT_EQ(formula::mb().MB_ACYMGIR.size(), 3u + 3u + 2u + 3u + 1u);
+  EXPECT_EQ(formula::mb().ingredients.size(), 3u + 3u + 2u + 3u + 1u);
   EXPECT_TRUE(formula::mbset().LSETDEG());
 }
 
 TEST_F(SetAdditions, AddingKeepsTheLastMultiMixSolutionOnTheRowsThatWereThere) {
   op::state().record_set_solve(true);
   auto& M = formula::mb();
-  for (std::size_t j = 0; j < M.MB_ACYMGIR.size(); ++j) M.MB_ACYMGIR[j][formula::YMACOZUM] = right11(std::to_string(100 + j) + ".000");
+  for (std::size_t j = 0; j < M.ingredients.size(); ++j) M.ingredients[j].cells[formula::YMACOZUM] = right11(std::to_string(100 + j) + ".000");
   const formula::MultiMixArrays before = M;
 
   ASSERT_EQ(add_to_every_formula(session_set(), {7}, ref.matrix, ref.defs, prompt()).result, dialogs::AddResult::Added);
-  for (std::size_t j = 0; j < M.MB_ACYMGIR.size(); ++j) {
-    const std::string& cell = M.MB_ACYMGIR[j][formula::YMACOZUM];
-    if (formula::row_code(M.MB_ACYMGIR[j]) == 7) {
+  for (std::size_t j = 0; j < M.ingredients.size(); ++j) {
+    const std::string& cell = M.ingredients[j].cells[formula::YMACOZUM];
+    if (formula::row_code(M.ingredients[j].cells) == 7) {
       EXPECT_TRUE(formula::is_blank(cell)) << j;
       continue;
     }
     // The same row of the same formula as before.
     bool found = false;
-    for (std::size_t k = 0; k < before.MB_ACYMGIR.size(); ++k)
-      if (before.MB_ACYMNAME[k] == M.MB_ACYMNAME[j] && before.MB_YMFORMULA[k] == M.MB_YMFORMULA[j]) {
-        EXPECT_EQ(cell, before.MB_ACYMGIR[k][formula::YMACOZUM]) << M.MB_ACYMNAME[j];
+    for (std::size_t k = 0; k < before.ingredients.size(); ++k)
+      if (before.ingredients[k].name == M.ingredients[j].name && before.ingredients[k].formula == M.ingredients[j].formula) {
+        EXPECT_EQ(cell, before.ingredients[k].cells[formula::YMACOZUM]) << M.ingredients[j].name;
         found = true;
       }
-    EXPECT_TRUE(found) << M.MB_ACYMNAME[j];
+    EXPECT_TRUE(found) << M.ingredients[j].name;
   }
 }
 

@@ -191,7 +191,7 @@ TEST_F(SetSweep, LeavesTheSetAsItFoundIt) {
     EXPECT_EQ(o.ACFMATRIX, objects[i].ACFMATRIX);
     EXPECT_EQ(o.any_changed(), objects[i].any_changed());
   }
-  EXPECT_EQ(formula::mb().MB_ACYMGIR, merged.MB_ACYMGIR);
+  EXPECT_EQ(formula::mb().ingredients, merged.ingredients);
   const op::OptimizerState& after = op::state();
   EXPECT_EQ(after.MB_ULTYMGIR, before.MB_ULTYMGIR);
   EXPECT_EQ(after.NMBMALIYETI, before.NMBMALIYETI);

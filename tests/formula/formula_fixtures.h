@@ -21,6 +21,14 @@ namespace zeva::formula::fixtures {
 
 inline std::string num(double v, int dec = 4) { return format_number(v, 11, dec); }
 
+// One part (name, formula code, unit) of every merged row, in order.
+template <class Merged>
+Texts merged_parts(const std::vector<Merged>& rows, std::string Merged::*part) {
+  Texts out;
+  for (const Merged& r : rows) out.push_back(r.*part);
+  return out;
+}
+
 // The boxes shown so far, one "title|text" line each.
 inline std::string boxes(const ScriptedMessages& s) {
   std::string t;

@@ -22,11 +22,13 @@ std::string short_cell(const std::string& c) {
   return buf;
 }
 
-// Row cell and name array must say the same; a mismatch shows both.
-std::string name_of(const Row& row, std::size_t cell, const Texts& names, std::size_t i) {
+// Row cell and name must say the same; a mismatch shows both.
+std::string name_of(const Row& row, std::size_t cell, const std::string& name) {
   const std::string in_row = trim(row[cell]);
-  const std::string in_list = i < names.size() ? names[i] : "?";
-  return in_row == in_list ? in_list : in_list + "/" + in_row;
+  return in_row == name ? name : name + "/" + in_row;
+}
+std::string name_of(const Row& row, std::size_t cell, const Texts& names, std::size_t i) {
+  return name_of(row, cell, i < names.size() ? names[i] : "?");
 }
 
 // The whole formula on one line: ingredients (with "!" when out of stock), then
@@ -49,14 +51,14 @@ std::string picture(const Formula& f) {
 // The merged arrays the same way, each ingredient with its formula's code.
 std::string picture(const MultiMixArrays& m) {
   std::string out;
-  for (std::size_t i = 0; i < m.MB_ACYMGIR.size(); ++i) {
-    out += (i < m.MB_YMFORMULA.size() ? m.MB_YMFORMULA[i] : "?") + ":" + name_of(m.MB_ACYMGIR[i], YMNAME, m.MB_ACYMNAME, i);
-    if (i < m.MB_ALYMSTK.size() && !m.MB_ALYMSTK[i]) out += "!";
+  for (const MergedIngredient& y : m.ingredients) {
+    out += y.formula + ":" + name_of(y.cells, YMNAME, y.name);
+    if (!y.in_stock) out += "!";
     out += ",";
   }
-  for (std::size_t j = 0; j < m.MB_ACBMGIR.size(); ++j) {
-    out += " | " + (j < m.MB_BMFORMULA.size() ? m.MB_BMFORMULA[j] : "?") + ":" +
-           name_of(m.MB_ACBMGIR[j], BMNAME, m.MB_ACBMNAME, j) + "[" + (j < m.MB_ACBMUNIT.size() ? m.MB_ACBMUNIT[j] : "?") + "]";
+  for (std::size_t j = 0; j < m.constraints.size(); ++j) {
+    const MergedConstraint& b = m.constraints[j];
+    out += " | " + b.formula + ":" + name_of(b.cells, BMNAME, b.name) + "[" + b.unit + "]";
     if (j < m.MB_ACMATRIX.size())
       for (const std::string& c : m.MB_ACMATRIX[j]) out += " " + short_cell(c);
   }
@@ -178,12 +180,12 @@ TEST(RowOperations, MergedRowsMoveInEveryArrayAtOnce) {
   auto ingredient = [](const std::string& code, const std::string& name, bool stock) {
     Row r = ym(7, code + "_" + name, 3);
     r[YMNAME] = code + "_" + name;
-    return MultiMixArrays::IngredientEntry{r, code + "_" + name, stock, code};
+    return MergedIngredient{r, code + "_" + name, stock, code};
   };
   auto constraint = [](const std::string& code, const std::string& name) {
     Row r = bm(5, code + "_" + name, "%");
     r[BMNAME] = code + "_" + name;
-    return MultiMixArrays::ConstraintEntry{r, code + "_" + name, "%", code};
+    return MergedConstraint{r, code + "_" + name, "%", code};
   };
   struct Case {
     const char* what;
@@ -200,7 +202,7 @@ TEST(RowOperations, MergedRowsMoveInEveryArrayAtOnce) {
        "A_B:A_B_AGIRLIK[%] 0 0 11 0 | A_B:A_B_KM[%] 0 0 21 0"},
       {"first ingredient erased with its code, flag and column",
        [](MultiMixArrays& m) {
-         m.MB_ALYMSTK[1] = false;
+         m.ingredients[1].in_stock = false;
          m.erase_ingredient(0);
        },
        "A:A_Soya!,A_B:A_B_Arpa, | A:A_AGIRLIK[%] 12 0 | A:A_HP[%] 22 0 | A_B:A_B_AGIRLIK[%] 0 11 | A_B:A_B_KM[%] 0 21"},
@@ -232,6 +234,21 @@ TEST(RowOperations, MergedRowsMoveInEveryArrayAtOnce) {
     std::string why;
     EXPECT_TRUE(m.invariants_hold(&why)) << c.what << ": " << why;
     EXPECT_EQ(picture(m), c.after) << c.what;
+  }
+  // What can still fall out of step is the matrix beside the rows.
+  struct Broken {
+    const char* what;
+    void (*breakit)(MultiMixArrays&);
+  } broken[] = {
+      {"matrix row short", [](MultiMixArrays& m) { m.MB_ACMATRIX[1].pop_back(); }},
+      {"matrix row missing", [](MultiMixArrays& m) { m.MB_ACMATRIX.pop_back(); }},
+      {"ingredient without its column", [](MultiMixArrays& m) { m.ingredients.pop_back(); }},
+      {"constraint row without its matrix row", [](MultiMixArrays& m) { m.constraints.pop_back(); }},
+  };
+  for (const Broken& c : broken) {
+    MultiMixArrays m = merged;
+    c.breakit(m);
+    EXPECT_FALSE(m.invariants_hold()) << c.what;
   }
 }
 

@@ -156,7 +156,7 @@ TEST_F(SetTest, ReadingNeverDeletesAMissingFormula) {
   EXPECT_TRUE((*objs)[1]->missing());
   mbset().AFASOBJARR = *objs;
   AUGMENTATION merge(nullptr);
-  EXPECT_EQ(mb().MB_ACYMGIR.size(), 2u);
+  EXPECT_EQ(mb().ingredients.size(), 2u);
   EXPECT_EQ(mbset().AMBSETDATA.size(), 3u);
 }
 
@@ -325,10 +325,10 @@ TEST_F(SetTest, MergeBuildsBlockDiagonalArrays) {
       else if (in_b) EXPECT_EQ(m.MB_ACMATRIX[r][c], b.ACFMATRIX[r - 3][c - 2]);
       else EXPECT_EQ(m.MB_ACMATRIX[r][c], "     0.0000") << r << "," << c;
     }
-  EXPECT_EQ(m.MB_ACYMNAME[0], "A_Arpa");
-  EXPECT_EQ(m.MB_ACYMGIR[2][YMNAME], "A_B_Arpa");
-  EXPECT_EQ(m.MB_ACBMNAME[3], "A_B_AGIRLIK");
-  EXPECT_EQ(m.MB_YMFORMULA, (Texts{"A", "A", "A_B", "A_B", "A_B"}));
+  EXPECT_EQ(m.ingredients[0].name, "A_Arpa");
+  EXPECT_EQ(m.ingredients[2].cells[YMNAME], "A_B_Arpa");
+  EXPECT_EQ(m.constraints[3].name, "A_B_AGIRLIK");
+  EXPECT_EQ(merged_parts(m.ingredients, &MergedIngredient::formula), (Texts{"A", "A", "A_B", "A_B", "A_B"}));
   // Company from B (A has none), currency from A, preparer blank.
   EXPECT_EQ(m.MB_ADEFPARMS[0], pad_right("Yem A.Ş.", 40));
   EXPECT_EQ(m.MB_ADEFPARMS[1], std::string(20, ' '));
@@ -360,19 +360,21 @@ TEST_F(SetTest, WriteBackTouchesOnlyItsFormulaAndAddsGainedRows) {
   m.ACFMATRIX[1][k] = num(12.5);
   std::size_t j = m.add_constraint(bm(5, "LIZIN", "%", "0.9000"));
   m.ACFMATRIX[j] = {num(0.4), num(0.3)};
-  RESET_MB_ACYMGIR();
-  RESET_MB_ACBMGIR();
+  RESET_MB_ACYMGIR(m);
+  RESET_MB_ACBMGIR(m);
 
   const MultiMixArrays& after = mb();
   ASSERT_TRUE(after.invariants_hold());
-  EXPECT_EQ(after.MB_ACYMNAME, (Texts{"A_Soya", "A_Yulaf", "A_B_Arpa", "A_B_Mısır", "A_B_Kepek"}));
-  EXPECT_EQ(after.MB_ACBMNAME, (Texts{"A_AGIRLIK", "A_HP", "A_LIZIN", "A_B_AGIRLIK", "A_B_HP"}));
+  EXPECT_EQ(merged_parts(after.ingredients, &MergedIngredient::name),
+            (Texts{"A_Soya", "A_Yulaf", "A_B_Arpa", "A_B_Mısır", "A_B_Kepek"}));
+  EXPECT_EQ(merged_parts(after.constraints, &MergedConstraint::name),
+            (Texts{"A_AGIRLIK", "A_HP", "A_LIZIN", "A_B_AGIRLIK", "A_B_HP"}));
   // A kept row's price is the set's: the set-wide rows hand it on, not the formula.
-  EXPECT_EQ(after.MB_ACYMGIR[0][YMPRICE], before.MB_ACYMGIR[1][YMPRICE]);
-  EXPECT_EQ(trim(after.MB_ACBMGIR[1][BMLLIMIT]), "19.0000");
-  EXPECT_EQ(after.MB_ALYMSTK[1], false);
+  EXPECT_EQ(after.ingredients[0].cells[YMPRICE], before.ingredients[1].cells[YMPRICE]);
+  EXPECT_EQ(trim(after.constraints[1].cells[BMLLIMIT]), "19.0000");
+  EXPECT_EQ(after.ingredients[1].in_stock, false);
   // B's rows and its block are untouched.
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(after.MB_ACYMGIR[2 + i], before.MB_ACYMGIR[2 + i]);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(after.ingredients[2 + i], before.ingredients[2 + i]);
   for (std::size_t r = 0; r < 2; ++r)
     for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(after.MB_ACMATRIX[3 + r][2 + c], before.MB_ACMATRIX[3 + r][2 + c]);
   // The gained column and row carry A's values inside A's block, filler outside.
@@ -380,7 +382,7 @@ TEST_F(SetTest, WriteBackTouchesOnlyItsFormulaAndAddsGainedRows) {
   EXPECT_EQ(after.MB_ACMATRIX[3][1], "     0.0000");
   EXPECT_EQ(trim(after.MB_ACMATRIX[2][0]), "0.4000");  // LIZIN x Soya
   EXPECT_EQ(after.MB_ACMATRIX[2][3], "     0.0000");
-  EXPECT_EQ(after.MB_ACBMUNIT[2], "%");
+  EXPECT_EQ(after.constraints[2].unit, "%");
 }
 
 TEST_F(SetTest, EditedFormulaSavedWithoutSolveIsStillAccepted) {

@@ -73,8 +73,8 @@ TEST_F(MultiMixTest, NewSetIsSolvedSavedAndOpenedAgain) {
   EXPECT_TRUE(formula::mbset().LSETDEG());
   // The set's cost in money: tons x price per kg x 10 (Krş/Kg gives TL).
   double cost = 0;
-  for (const auto& r : formula::mb().MB_ACYMGIR)
-    cost += value(r[formula::YMACOZUM]) / 100.0 * value(r[formula::YMPRICE]);
+  for (const auto& m : formula::mb().ingredients)
+    cost += value(m.cells[formula::YMACOZUM]) / 100.0 * value(m.cells[formula::YMPRICE]);
   EXPECT_NEAR(G.NMBMALIYETI, cost * 10.0, 0.05);
   const std::vector<std::string> first = shares_of(1);
   const std::vector<std::string> third = shares_of(3);
@@ -159,7 +159,7 @@ TEST_F(MultiMixTest, AmountsAndFormulaListKeepUnsavedEdits) {
   EXPECT_TRUE(set.LSETDEG());
   EXPECT_EQ(set.AFASOBJARR[0]->ACFYMGIR[0][formula::YMPRICE], "     99.000");
   EXPECT_TRUE(set.AFASOBJARR[0]->LFDEG());
-  EXPECT_EQ(formula::mb().MB_ACYMGIR[0][formula::YMPRICE], "     99.000");
+  EXPECT_EQ(formula::mb().ingredients[0].cells[formula::YMPRICE], "     99.000");
   EXPECT_NEAR(G.NMBKCOZTON, 37.0, 1e-6);
   EXPECT_EQ(G.MB_ULTYMGIR[0][formula::YMKOD], code0);
   EXPECT_EQ(G.MB_ULTYMGIR[0][formula::YMULIMIT], "      5.000");
@@ -244,13 +244,13 @@ TEST_F(MultiMixTest, SwitchingFormulasWritesEachBackToItsOwnPlace) {
   EXPECT_EQ(mm().NSETFORMUL(), 2u);
   // The merged rows the solve reads and the set-wide rows say the same, the flag too.
   const auto& M = formula::mb();
-  for (std::size_t j = 0; j < M.MB_ACYMGIR.size(); ++j) {
-    const int code = formula::row_code(M.MB_ACYMGIR[j]);
+  for (std::size_t j = 0; j < M.ingredients.size(); ++j) {
+    const int code = formula::row_code(M.ingredients[j].cells);
     if (code == priced) {
-      EXPECT_EQ(M.MB_ACYMGIR[j][formula::YMPRICE], "     11.000") << M.MB_ACYMNAME[j];
+      EXPECT_EQ(M.ingredients[j].cells[formula::YMPRICE], "     11.000") << M.ingredients[j].name;
     }
     if (code == invalid) {
-      EXPECT_FALSE(M.MB_ALYMSTK[j]) << M.MB_ACYMNAME[j];
+      EXPECT_FALSE(M.ingredients[j].in_stock) << M.ingredients[j].name;
     }
   }
   const auto& U = optimizer::state();
@@ -621,8 +621,8 @@ TEST_F(MultiMixTest, OpenedSetGivesEveryFormulaItsOnePriceAndFlag) {
   }
   EXPECT_TRUE(formula::mbset().AFASOBJARR[1]->LFDEG()) << "its file holds another price";
   const auto& M = formula::mb();
-  for (std::size_t j = 0; j < M.MB_ACYMGIR.size(); ++j)
-    if (formula::trim(M.MB_ACYMNAME[j]).ends_with("Mısır")) {
-      EXPECT_EQ(M.MB_ACYMGIR[j][formula::YMPRICE], corn_price);
+  for (std::size_t j = 0; j < M.ingredients.size(); ++j)
+    if (formula::trim(M.ingredients[j].name).ends_with("Mısır")) {
+      EXPECT_EQ(M.ingredients[j].cells[formula::YMPRICE], corn_price);
     }
 }

@@ -227,28 +227,28 @@ TEST_F(MultiMix, ASetFormulasShadowPricesArePerUnitOfTheLimitAsShown) {
 // that is not in the set).
 TEST_F(MultiMix, ResultsLandOnTheRowsTheyWereComputedFor) {
   open_set({{member("F1", "16"), "5"}, {member("F2", "18"), "10"}}, "");
-  formula::mb().MB_YMFORMULA[0] = "F9";
-  formula::mb().MB_BMFORMULA[1] = "F9";
+  formula::mb().ingredients[0].formula = "F9";
+  formula::mb().constraints[1].formula = "F9";
   MB_ROPTIMIZER opt(nullptr);
   ASSERT_EQ(opt.RESULT(), 1);
   MB_DOCOZAKTAR(formula::mb(), state());
   const auto& M = formula::mb();
-  EXPECT_EQ(M.MB_ACYMGIR[0][formula::YMACOZUM], std::string(11, ' '));
-  EXPECT_EQ(M.MB_ACYMGIR[0][formula::YMAZFIAT], std::string(11, ' '));
-  EXPECT_EQ(M.MB_ACBMGIR[1][formula::BMACOZUM], std::string(11, ' '));
+  EXPECT_EQ(M.ingredients[0].cells[formula::YMACOZUM], std::string(11, ' '));
+  EXPECT_EQ(M.ingredients[0].cells[formula::YMAZFIAT], std::string(11, ' '));
+  EXPECT_EQ(M.constraints[1].cells[formula::BMACOZUM], std::string(11, ' '));
   ASSERT_EQ(state().MBRESULTS1.size(), 5u);
   for (const ResultPair& r : state().MBRESULTS1) {
     ASSERT_GT(r.row, 0);
-    EXPECT_EQ(M.MB_ACYMGIR[size_t(r.row)][formula::YMACOZUM], r.value) << r.row;
-    EXPECT_EQ(M.MB_ACYMGIR[size_t(r.row)][formula::YMAZFIAT], r.price) << r.row;
+    EXPECT_EQ(M.ingredients[size_t(r.row)].cells[formula::YMACOZUM], r.value) << r.row;
+    EXPECT_EQ(M.ingredients[size_t(r.row)].cells[formula::YMAZFIAT], r.price) << r.row;
   }
   for (const ResultPair& r : state().MBRESULTS2) {
     if (r.row < 0) continue;  // a maximum copy
     EXPECT_NE(r.row, 1);
-    EXPECT_EQ(M.MB_ACBMGIR[size_t(r.row)][formula::BMACOZUM], r.value) << r.row;
+    EXPECT_EQ(M.constraints[size_t(r.row)].cells[formula::BMACOZUM], r.value) << r.row;
   }
   // The weight row of F2 (merged row 3) holds the F2 production amount.
-  EXPECT_EQ(M.MB_ACBMGIR[3][formula::BMACOZUM], p11("10.0000"));
+  EXPECT_EQ(M.constraints[3].cells[formula::BMACOZUM], p11("10.0000"));
 }
 
 TEST_F(MultiMix, ProductionAmountZeroGivesEmptyFormulaAndBlankView) {
@@ -275,7 +275,7 @@ TEST_F(MultiMix, OutOfStockLeavesTheSetRowsToo) {
   auto g = test::glpsol_solve(opt.problem());
   EXPECT_EQ(g.status, test::glpk_word(opt.status()));
   MB_DOCOZAKTAR(formula::mb(), state());
-  EXPECT_EQ(formula::mb().MB_ACYMGIR[4][formula::YMACOZUM], std::string(11, ' '));
+  EXPECT_EQ(formula::mb().ingredients[4].cells[formula::YMACOZUM], std::string(11, ' '));
 }
 
 TEST_F(MultiMix, InfeasibleSetMarksTheSetRow) {
