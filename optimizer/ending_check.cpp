@@ -212,7 +212,6 @@ bool basis_drifted(const Form& f, const int* basis, const double* x, int column,
   }
   // size: the row's terms, allow: what their rounding may leave.
   size.resize(m);
-  allow.assign(m, 0.0L);
   for (std::size_t k = 0; k < m; ++k) size[k] = std::fabs(res[k]);
   for (std::size_t i = 0; i < m; ++i) {
     const int j = basis[i];
@@ -221,7 +220,6 @@ bool basis_drifted(const Form& f, const int* basis, const double* x, int column,
       const std::size_t k = std::size_t(f.ridx[std::size_t(t)]);
       res[k] -= a * x[i];
       size[k] += std::fabs(a * x[i]);
-      allow[k] += std::fabs(a) * rounding;
     }
   }
   // B^-1 a_q is judged as a whole (against its largest row): an entry far below
@@ -229,6 +227,18 @@ bool basis_drifted(const Form& f, const int* basis, const double* x, int column,
   long double widest = 0.0L;
   if (column >= 0)
     for (std::size_t k = 0; k < m; ++k) widest = std::max(widest, size[k]);
+  // The allowance is never negative: a row within report_tol of its size holds
+  // whatever it is, so it is summed only when some row is not.
+  bool beyond = false;
+  for (std::size_t k = 0; k < m && !beyond; ++k)
+    beyond = std::fabs(res[k]) > (long double)opt.report_tol * std::max(size[k], widest);
+  if (!beyond) return false;
+  allow.assign(m, 0.0L);
+  for (std::size_t i = 0; i < m; ++i) {
+    const int j = basis[i];
+    for (int t = f.cstart[std::size_t(j)]; t < f.cstart[std::size_t(j) + 1]; ++t)
+      allow[std::size_t(f.ridx[std::size_t(t)])] += std::fabs((long double)f.cval[std::size_t(t)]) * rounding;
+  }
   for (std::size_t k = 0; k < m; ++k)
     if (std::fabs(res[k]) > (long double)opt.report_tol * std::max(size[k], widest) + allow[k]) {
       say(why, std::string(column < 0 ? "the values" : "the inverse") + " drifted off the basis at pivot " +

@@ -10,7 +10,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "optimizer/simplex.h"
 #include "optimizer/simplex_kernels.h"
@@ -38,6 +42,36 @@ inline void large_entries(const std::vector<int>& i, const std::vector<double>& 
       large_v.push_back(v[t]);
     }
 }
+
+// Arrays from 16 MB on are asked for on huge pages (2 MB, where the system's
+// transparent huge pages allow it when asked): a dense inverse that large (a set
+// of 100 formulas: 28 MB, 7,000 small pages) is more than the processor's address
+// translation cache reaches in small pages, and each pivot runs over hundreds of
+// its rows. The numbers are the same either way; smaller arrays, and systems
+// without huge pages, get ordinary memory.
+template <class T>
+struct HugePageAllocator {
+  using value_type = T;
+  HugePageAllocator() = default;
+  template <class U>
+  HugePageAllocator(const HugePageAllocator<U>&) {}
+  static constexpr std::size_t kHuge = std::size_t(2) << 20, kFrom = std::size_t(16) << 20;
+  T* allocate(std::size_t n) {
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < kFrom) {
+      if (void* p = std::malloc(bytes ? bytes : 1)) return static_cast<T*>(p);
+      throw std::bad_alloc();
+    }
+    const std::size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+    void* p = std::aligned_alloc(kHuge, rounded);
+    if (!p) throw std::bad_alloc();
+    madvise(p, rounded, MADV_HUGEPAGE);
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t) { std::free(p); }
+  template <class U>
+  bool operator==(const HugePageAllocator<U>&) const { return true; }
+};
 
 // Scratch arrays shared by the inverse and the engine, sized for the programme.
 // Each participant of a work pool has its own.
@@ -114,7 +148,7 @@ public:
   // Takes over a whole inverse, m x m by rows.
   void load(int m, const std::vector<double>& rows) {
     m_ = m;
-    b_ = rows;
+    b_.assign(rows.begin(), rows.end());
     lo_.assign(size_t(m), m);
     hi_.assign(size_t(m), -1);
     for (int i = 0; i < m; ++i)
@@ -362,7 +396,7 @@ private:
     }
   };
   int m_ = 0;
-  std::vector<double> b_;
+  std::vector<double, HugePageAllocator<double>> b_;
   LeavingRow all_, large_;
   std::vector<int> lo_, hi_;  // the span of columns row i may have entries in
   std::vector<size_t> starts_;
