@@ -9,7 +9,7 @@ namespace {
 
 constexpr double kTwo52 = 4503599627370496.0; // 2^52: doubles above carry no fraction
 
-std::string_view trim_blanks(std::string_view s) {
+std::string_view trimmed_view(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return s;
@@ -23,7 +23,7 @@ std::string pad_left(std::string_view s, size_t width) {
 // Steps shared by the SDAYA family; returns the normalised text before it is
 // padded, or "" when the entry holds no number character.
 std::string normalise(std::string_view input, unsigned decimals) {
-  std::string t(trim_blanks(input));
+  std::string t(trimmed_view(input));
   if (t.empty()) return {};
   for (char& c : t)
     if (c == ',') c = '.';
@@ -136,7 +136,7 @@ std::string thousands_form(std::string_view t) {
 } // namespace
 
 std::optional<std::string> plain_typed_number(std::string_view typed, bool negative_allowed, std::string* error) {
-  const std::string_view all = trim_blanks(typed);
+  const std::string_view all = trimmed_view(typed);
   auto refuse = [&](const std::string& why) -> std::optional<std::string> {
     if (error) *error = why;
     return std::nullopt;
@@ -172,14 +172,14 @@ std::optional<std::string> plain_typed_number(std::string_view typed, bool negat
 
 std::string CHGALPHA1(std::string_view text) {
   std::string out;
-  for (char c : trim_blanks(text))
+  for (char c : trimmed_view(text))
     if (c == '-' || c == '.' || c == ',' || (c >= '0' && c <= '9')) out += c;
   return out;
 }
 
 std::string CHGALPHA2(std::string_view text) {
   std::string out;
-  for (char c : trim_blanks(text))
+  for (char c : trimmed_view(text))
     if (c == '.' || c == ',' || (c >= '0' && c <= '9')) out += c;
   return out;
 }
@@ -284,7 +284,7 @@ double text_to_number(std::string_view text) {
 }
 
 bool is_text_number(std::string_view text) {
-  text = trim_blanks(text);
+  text = trimmed_view(text);
   if (!text.empty() && text[0] == '-') text.remove_prefix(1);
   bool digit = false, point = false;
   for (char c : text) {

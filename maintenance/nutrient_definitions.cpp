@@ -21,7 +21,7 @@ namespace {
 
 const char* const kFixedFields[] = {"KOD", "YM_ADI", "FIATI", "STOKDA", "GRUBU"};
 
-bool blank(const std::string& s) { return trim(s).empty(); }
+bool blank_entry(const std::string& s) { return trim(s).empty(); }
 
 // The first `n` characters of a UTF-8 text.
 std::string first_characters(std::string_view text, std::size_t n) {
@@ -131,7 +131,7 @@ void NutrientList::renumber(std::size_t from) {
 std::size_t NutrientList::append() {
   blank_rows_ = true;
   for (std::size_t i = 0; i < rows_.size(); ++i)
-    if (blank(rows_[i].ABRRE)) return i;
+    if (blank_entry(rows_[i].ABRRE)) return i;
   rows_.emplace_back();
   flags_.emplace_back();
   renumber(rows_.size() - 1);
@@ -155,7 +155,7 @@ RowFault NutrientList::can_delete(std::size_t at) const {
   return RowFault::None;
 }
 
-bool NutrientList::has_abbreviation(std::size_t at) const { return at < rows_.size() && !blank(rows_[at].ABRRE); }
+bool NutrientList::has_abbreviation(std::size_t at) const { return at < rows_.size() && !blank_entry(rows_[at].ABRRE); }
 
 RowFault NutrientList::remove(std::size_t at) {
   if (RowFault f = can_delete(at); f != RowFault::None) return f;
@@ -210,7 +210,7 @@ AbbreviationFault NutrientList::apply(std::size_t at, const DefinitionAnswer& a)
   if (at >= rows_.size()) return AbbreviationFault::None;
   NutrientRow& row = rows_[at];
   // An abbreviation once stored names a matrix column: it goes only with its row.
-  if (a.LADEG && blank(row.ABRRE)) {
+  if (a.LADEG && blank_entry(row.ABRRE)) {
     if (AbbreviationFault f = check_new_abbreviation(a.SKISALTMA, rows_); f != AbbreviationFault::None) return f;
     row.ABRRE = trim(a.SKISALTMA);
     rows_changed_ = structure_changed_ = true;
@@ -227,7 +227,7 @@ AbbreviationFault NutrientList::apply(std::size_t at, const DefinitionAnswer& a)
 void NutrientList::drop_blank_rows() {
   std::size_t first = rows_.size();
   for (std::size_t i = rows_.size(); i-- > 0;) {
-    if (!blank(rows_[i].ABRRE)) continue;
+    if (!blank_entry(rows_[i].ABRRE)) continue;
     rows_.erase(rows_.begin() + long(i));
     flags_.erase(flags_.begin() + long(i));
     first = i;

@@ -17,7 +17,7 @@ if [ "$step" != run ]; then
   flags="-O1 -g1"
   [ "$san" = 1 ] && type=Debug
   # The benchmarks are built where they are run (scripts/run.sh builds them in build-release/,
-  # or by hand); ZEVA_BUILD_BENCH=ON builds them here too. Unity batches of a few sources
+  # or by hand); ZEVA_BUILD_BENCH=ON builds them here too. Unity batches (one per target)
   # parse the Qt and standard headers once per batch (ZEVA_UNITY=OFF builds file by file).
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=$type \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_DEBUG="$flags" \

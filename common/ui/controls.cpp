@@ -185,3 +185,5 @@ void CBBROWSER::CELLCLICKED(const GridCell& cell) {
 }
 
 } // namespace zeva::ui
+
+#include "moc_controls.cpp"

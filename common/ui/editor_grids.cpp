@@ -108,3 +108,5 @@ void CHOICE_BBROWSER::CELLCLICKED() {
 }
 
 } // namespace zeva::ui
+
+#include "moc_editor_grids.cpp"

@@ -936,3 +936,5 @@ QString Grid::copy_cells() {
 }
 
 } // namespace zeva::ui
+
+#include "moc_grid.cpp"

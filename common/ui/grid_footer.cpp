@@ -68,3 +68,5 @@ void GridFooter::place() {
 }
 
 } // namespace zeva::ui
+
+#include "moc_grid_footer.cpp"

@@ -97,3 +97,5 @@ void WMBITMAPBUTTON::paintEvent(QPaintEvent*) {
 }
 
 } // namespace zeva::ui
+
+#include "moc_bitmap_button.cpp"

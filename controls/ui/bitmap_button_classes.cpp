@@ -26,3 +26,5 @@ void IMAGEBUTTON::set_image_list(std::vector<std::shared_ptr<const Icon>> images
 }
 
 } // namespace zeva::ui
+
+#include "moc_bitmap_button_classes.cpp"

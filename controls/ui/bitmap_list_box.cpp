@@ -255,3 +255,5 @@ void BITMAPLISTBOX::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 } // namespace zeva::ui
+
+#include "moc_bitmap_list_box.cpp"

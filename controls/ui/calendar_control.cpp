@@ -477,3 +477,5 @@ QDate DLGPECALENDAR::run() {
   return selected_;
 }
 } // namespace zeva::ui
+
+#include "moc_calendar_control.cpp"

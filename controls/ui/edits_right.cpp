@@ -559,3 +559,5 @@ void TIMERSLE::timerEvent(QTimerEvent* e) {
 }
 
 } // namespace zeva::ui
+
+#include "moc_edits_right.cpp"

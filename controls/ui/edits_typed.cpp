@@ -315,3 +315,5 @@ void SMARTSLE::NEXTSLE(QWidget* control) {
 }
 
 } // namespace zeva::ui
+
+#include "moc_edits_typed.cpp"

@@ -96,3 +96,5 @@ NEWDATAWINDOW::NEWDATAWINDOW(ShellWindow* shell, const QString& class_name)
     : ChildWindow(shell, class_name), tracker_(new MouseTracker(this)) {}
 
 } // namespace zeva::ui
+
+#include "moc_hyperlink_text.cpp"

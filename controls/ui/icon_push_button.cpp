@@ -188,3 +188,5 @@ void ICONPUSHBUTTON::DRAWTHEBUTTON(QPainter& p) {
 }
 
 } // namespace zeva::ui
+
+#include "moc_icon_push_button.cpp"

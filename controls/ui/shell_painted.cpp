@@ -209,3 +209,5 @@ QImage ACF_SHELLWINDOW::render_client(QSize client) const {
 }
 
 } // namespace zeva::ui
+
+#include "moc_shell_painted.cpp"

@@ -67,3 +67,5 @@ void XTABCONTROL::keyPressEvent(QKeyEvent* e) {
 }
 
 } // namespace zeva::ui
+
+#include "moc_tab_control.cpp"

@@ -209,3 +209,5 @@ void WINTIPOFDAY::on_close() {
 }
 
 } // namespace zeva::ui
+
+#include "moc_tip_of_day.cpp"

@@ -244,3 +244,5 @@ void DATADLGSENSITIVESEARCH::close_tables() {
 }
 
 } // namespace zeva::ui
+
+#include "moc_add_ingredient_dialog.cpp"

@@ -70,3 +70,5 @@ void BBESMADEKLE_DLG::close_tables() {
 }
 
 } // namespace zeva::ui
+
+#include "moc_add_nutrient_dialog.cpp"

@@ -127,3 +127,5 @@ void BMARKTOPBOT::CHKSELECT() {
 }
 
 } // namespace zeva::ui
+
+#include "moc_choice_lists.cpp"

@@ -547,3 +547,5 @@ bool KOMB_BELIR_DLG::DOIPTAL() {
 }
 
 } // namespace zeva::ui
+
+#include "moc_group_windows.cpp"

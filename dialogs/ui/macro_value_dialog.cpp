@@ -49,3 +49,5 @@ void MBM_WIND::PBTAMAM() {
 void MBM_WIND::PBIPTAL() { end_dialog(0); }
 
 } // namespace zeva::ui
+
+#include "moc_macro_value_dialog.cpp"

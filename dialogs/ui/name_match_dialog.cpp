@@ -101,3 +101,5 @@ formula::NameMatcher& name_prompt() {
 }
 
 } // namespace zeva::ui
+
+#include "moc_name_match_dialog.cpp"

@@ -52,3 +52,5 @@ void PickDialog::PBIPTAL() {
 }
 
 } // namespace zeva::ui
+
+#include "moc_pick_dialog.cpp"

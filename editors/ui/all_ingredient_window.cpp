@@ -736,3 +736,5 @@ void OALL_ING_WIN::resizeEvent(QResizeEvent* e) {
 }
 
 } // namespace zeva::ui
+
+#include "moc_all_ingredient_window.cpp"

@@ -217,3 +217,5 @@ void ConstraintPane::HYMADKATILIYOR() {
 }
 
 } // namespace zeva::ui
+
+#include "moc_constraint_pane.cpp"

@@ -297,3 +297,5 @@ bool EditorPane::number_cell(CellEditEvent& e, std::uint32_t first, std::uint32_
 }
 
 } // namespace zeva::ui
+
+#include "moc_editor_pane.cpp"

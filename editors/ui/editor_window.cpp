@@ -285,3 +285,5 @@ void EditorWindow::lay_out() {
 }
 
 } // namespace zeva::ui
+
+#include "moc_editor_window.cpp"

@@ -118,3 +118,5 @@ void IngredientPane::ISLKYEMDETAY() {
 }
 
 } // namespace zeva::ui
+
+#include "moc_ingredient_pane.cpp"

@@ -29,3 +29,5 @@ void BYM_GIR_WIN::PBCOZUM() {
 }
 
 } // namespace zeva::ui
+
+#include "moc_ingredient_window.cpp"

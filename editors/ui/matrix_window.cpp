@@ -161,3 +161,5 @@ void BAMAT_GIR_WIN::lay_out() {
 }
 
 } // namespace zeva::ui
+
+#include "moc_matrix_window.cpp"

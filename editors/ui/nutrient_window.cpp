@@ -39,3 +39,5 @@ void BBM_GIR_WIN::PBCOZUM() {
 }
 
 } // namespace zeva::ui
+
+#include "moc_nutrient_window.cpp"

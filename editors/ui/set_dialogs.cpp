@@ -392,3 +392,5 @@ void FEKLE_CIKAR_DWIN::PB_IPTAL() {
 }
 
 } // namespace zeva::ui
+
+#include "moc_set_dialogs.cpp"

@@ -160,3 +160,5 @@ void install_set_dialogs() {
 }
 
 } // namespace zeva::ui
+
+#include "moc_set_report_dialogs.cpp"

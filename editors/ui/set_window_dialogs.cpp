@@ -165,3 +165,5 @@ void HMFIYAT_ARALIGI_WIN::PB_IPTAL() {
 }
 
 } // namespace zeva::ui
+
+#include "moc_set_window_dialogs.cpp"

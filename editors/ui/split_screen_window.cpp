@@ -79,3 +79,5 @@ void SPLIT_SCREEN_WIND::lay_out() {
 }
 
 } // namespace zeva::ui
+
+#include "moc_split_screen_window.cpp"

@@ -100,3 +100,5 @@ HYM_KATILIYOR_WIN::HYM_KATILIYOR_WIN(QWidget* owner, const std::string& nutrient
 void HYM_KATILIYOR_WIN::PBTAMAM() { end_dialog(1); }
 
 } // namespace zeva::ui
+
+#include "moc_view_dialogs.cpp"

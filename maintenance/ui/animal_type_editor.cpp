@@ -412,3 +412,5 @@ void BM_HAYTUR_WIND::HELPCONTENTS() { ui::show_help_topic(this, "HelpContents");
 void BM_HAYTUR_WIND::CONTEXTHELP() { ui::show_help_topic(this, "Hayvan Türü BM Özellikleri"); }
 
 } // namespace zeva::maint_ui
+
+#include "moc_animal_type_editor.cpp"

@@ -110,3 +110,5 @@ void COLONMATHS::PBIPTAL() {
 }
 
 } // namespace zeva::maint_ui
+
+#include "moc_column_math_dialog.cpp"

@@ -259,3 +259,5 @@ HELPABOUT::HELPABOUT(QWidget* owner) : ui::Dialog(owner, "HELPABOUT") {
 }
 
 } // namespace zeva::maint_ui
+
+#include "moc_dialogs.cpp"

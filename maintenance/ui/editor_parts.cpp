@@ -155,3 +155,5 @@ void YEDEKLENSINMI(QWidget* owner) {
 }
 
 } // namespace zeva::maint_ui
+
+#include "moc_editor_parts.cpp"

@@ -451,3 +451,5 @@ void YM_YAZ_WIND::PBIPTAL() {
 void YM_YAZ_WIND::WIN_HESMAK() { ui::start_calculator(this); }
 
 } // namespace zeva::maint_ui
+
+#include "moc_ingredient_form.cpp"

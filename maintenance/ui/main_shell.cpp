@@ -302,3 +302,5 @@ bool SSHELLWINDOW::QUERYCLOSE() {
 }
 
 } // namespace zeva::maint_ui
+
+#include "moc_main_shell.cpp"

@@ -796,3 +796,5 @@ AYARDIM_DLG::AYARDIM_DLG(QWidget* owner) : ui::Dialog(owner, "AYARDIM_DLG") {
 }
 
 } // namespace zeva::maint_ui
+
+#include "moc_matrix_editor.cpp"

@@ -128,3 +128,5 @@ void BM_EKLE_DLG::PB_IPTAL() {
 }
 
 } // namespace zeva::maint_ui
+
+#include "moc_nutrient_dialog.cpp"

@@ -218,3 +218,5 @@ void BM_EDIT_WIN::PBIPTAL() {
 }
 
 } // namespace zeva::maint_ui
+
+#include "moc_nutrient_editor.cpp"

@@ -157,3 +157,5 @@ void FIAT_STOK_YAZ_WIN::PBIPTAL() {
 }
 
 } // namespace zeva::maint_ui
+
+#include "moc_price_stock_dialog.cpp"

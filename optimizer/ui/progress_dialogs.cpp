@@ -217,3 +217,5 @@ void install_progress_dialogs() {
 }
 
 } // namespace zeva::ui
+
+#include "moc_progress_dialogs.cpp"

@@ -161,3 +161,5 @@ void MEKO_ANAL_WIND::HELPCOMMANDS() {
 void MEKO_ANAL_WIND::HELPUSINGHELP() { show_help_topic(this, "Marjinal Ekonomik Analiz Sonuçları"); }
 
 } // namespace zeva::ui
+
+#include "moc_sweep_window.cpp"

@@ -314,3 +314,5 @@ void Dialog::cancel() {
 }
 
 } // namespace zeva::ui
+
+#include "moc_dialog.cpp"

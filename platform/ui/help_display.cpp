@@ -261,3 +261,5 @@ void show_help_topic(QWidget* from, const QString& topic) {
 }
 
 } // namespace zeva::ui
+
+#include "moc_help_display.cpp"

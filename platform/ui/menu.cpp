@@ -342,3 +342,5 @@ bool Menu::trigger(int id) {
 }
 
 } // namespace zeva::ui
+
+#include "moc_menu.cpp"

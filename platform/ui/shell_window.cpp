@@ -417,3 +417,5 @@ void ChildWindow::closeEvent(QCloseEvent* event) {
 }
 
 } // namespace zeva::ui
+
+#include "moc_shell_window.cpp"

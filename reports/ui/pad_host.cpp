@@ -253,3 +253,5 @@ void PadHost::RE_CONTEXTHELP() {
 }
 
 } // namespace zeva::ui
+
+#include "moc_pad_host.cpp"

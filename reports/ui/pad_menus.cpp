@@ -218,3 +218,5 @@ void MARGINDIALOG::PBOK() {
 void MARGINDIALOG::PBCANCEL() { end_dialog(0); }
 
 } // namespace zeva::ui
+
+#include "moc_pad_menus.cpp"

@@ -588,3 +588,5 @@ void PADWIN::focusInEvent(QFocusEvent* event) {
 }
 
 } // namespace zeva::ui
+
+#include "moc_pad_window.cpp"

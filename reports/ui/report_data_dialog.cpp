@@ -276,3 +276,5 @@ void install_report_data_dialog() {
 }
 
 } // namespace zeva::ui
+
+#include "moc_report_data_dialog.cpp"

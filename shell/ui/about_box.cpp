@@ -65,3 +65,5 @@ QENHAKKINDA::QENHAKKINDA(QWidget* owner) : Dialog(owner, "QENHAKKINDA") {
 static RegisterWindow<QENHAKKINDA> register_about("QENHAKKINDA");
 
 } // namespace zeva::ui
+
+#include "moc_about_box.cpp"

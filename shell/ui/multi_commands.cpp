@@ -177,3 +177,5 @@ MultiMixCommands* multi_mix_commands(SSHELLWINDOW* shell) {
 }
 
 } // namespace zeva::ui
+
+#include "moc_multi_commands.cpp"

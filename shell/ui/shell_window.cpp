@@ -195,3 +195,5 @@ void SSHELLWINDOW::RE_CONTEXTHELP() { pads_->RE_CONTEXTHELP(); }
 void SSHELLWINDOW::CLOSINGCHILD() { pads_->CLOSINGCHILD(); }
 
 } // namespace zeva::ui
+
+#include "moc_shell_window.cpp"

@@ -244,3 +244,5 @@ SingleMixCommands* single_mix_commands(SSHELLWINDOW* shell) {
 }
 
 } // namespace zeva::ui
+
+#include "moc_single_commands.cpp"

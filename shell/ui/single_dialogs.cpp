@@ -355,3 +355,5 @@ void DATAFILE_DETAY::PBTAMAM() {
 }
 
 } // namespace zeva::ui
+
+#include "moc_single_dialogs.cpp"

@@ -56,3 +56,5 @@ void ProgramShell::CHANGEUANDP() { user_dialog("Ad ve Parola Değiştir", false)
 void ProgramShell::FILEEXIT() { close(); }
 
 } // namespace zeva::ui
+
+#include "moc_shell_base.cpp"

@@ -46,3 +46,5 @@ void SPLASHSCREEN::SHOW(int ms) {
 void SPLASHSCREEN::TIMER() { end_dialog(0); }
 
 } // namespace zeva::ui
+
+#include "moc_splash_screen.cpp"

@@ -401,3 +401,5 @@ void NEWPASSWORDDIALOG::PBIPTAL() {
 }
 
 } // namespace zeva::ui
+
+#include "moc_user_dialogs.cpp"

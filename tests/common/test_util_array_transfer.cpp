@@ -24,7 +24,7 @@ std::vector<FieldDesc> four_fields() {
 
 Row sample_row() { return {std::string("AB"), 12.5, Date::from_ymd(2023, 4, 15), true}; }
 
-struct Recorder : DataServerClient {
+struct TransferRecorder : DataServerClient {
   std::vector<Notify> kinds;
   std::optional<bool> NOTIFY(ARRAYSERVER&, Notify k, const std::string&) override {
     kinds.push_back(k);
@@ -40,7 +40,7 @@ TEST(ArrayTransfer, ExportLayouts) {
   s.GOTO(2);
   s.DELETE();
   s.FIELDPUT("AD", std::string("PENDING"));  // a pending change in a buffer copy is not written
-  Recorder r;
+  TransferRecorder r;
   s.RegisterClient(&r);
   ASSERT_TRUE(s.COPYSDF((dir / "a.sdf").string()));
   EXPECT_EQ(zeva::test::read_file(dir / "a.sdf"), "AB    12.5020230415T\r\nÇOK U -3.00        F\r\n");
@@ -71,7 +71,7 @@ TEST(ArrayTransfer, SdfImport) {
   // A full line, a line cut after the second field, an empty line, quotes.
   write_all(dir / "in.sdf", "AB    12.5020230415T\r\nAB    12.5\r\n\r\n\"XY\"     3.0020230415t\n");
   ARRAYSERVER s(four_fields(), {});
-  Recorder r;
+  TransferRecorder r;
   s.RegisterClient(&r);
   ASSERT_TRUE(s.APPENDSDF((dir / "in.sdf").string()));
   ASSERT_EQ(s.RECCOUNT(), 3u);
@@ -184,7 +184,7 @@ TEST(ArrayTransfer, ImportsOfNothing) {
   write_all(dir / "empty.txt", "");
   write_all(dir / "blank.txt", "\r\n\r\n");
   ARRAYSERVER s(four_fields(), {});
-  Recorder r;
+  TransferRecorder r;
   s.RegisterClient(&r);
   EXPECT_FALSE(s.APPENDSDF((dir / "missing.sdf").string()));
   EXPECT_NE(s.transfer_error().find("missing.sdf"), std::string::npos) << s.transfer_error();

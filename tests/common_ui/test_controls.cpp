@@ -194,3 +194,5 @@ TEST(Controls, PanelOfEachControlShowsItsContent) {
 }
 } // namespace
 } // namespace zeva::test
+
+#include "moc_owners.cpp"

@@ -159,3 +159,5 @@ TEST(ClosedListBox, GrowsToItsWidestItemWithinItsRoomAndShortensBeyond) {
 
 } // namespace
 } // namespace zeva::test
+
+#include "moc_windows.cpp"

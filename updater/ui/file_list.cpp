@@ -136,3 +136,5 @@ void MYLISTVIEW::fit_columns() {
 }
 
 } // namespace zeva::ui
+
+#include "moc_file_list.cpp"

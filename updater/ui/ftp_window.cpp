@@ -483,3 +483,5 @@ void FTPWIN::on_close() {
 }
 
 } // namespace zeva::ui
+
+#include "moc_ftp_window.cpp"
