@@ -100,7 +100,7 @@ bool open_set_file(const fs::path& qen, const fs::path& data_folder, std::string
     return false;
   }
   formula::mbset().AFASOBJARR = std::move(*objects);
-  formula::AUGMENTATION merge(nullptr);
+  formula::mb() = formula::AUGMENTATION(formula::mbset());
   optimizer::state().MB_ULTYMGIR.clear();
   optimizer::state().MB_ULTYMSTK.clear();
   return true;

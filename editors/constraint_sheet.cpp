@@ -291,12 +291,12 @@ ConstraintSheet::Derived ConstraintSheet::change_group(std::uint32_t recno, cons
   return Derived::Changed;
 }
 
-bool ConstraintSheet::write_back(WriteBack, bool set_mode) {
+bool ConstraintSheet::write_back(WriteBack, const fm::MergedSet* set) {
   if (!changed_) return false;
   write_changed_cells(f_.ACFBMGIR, f_.ACFBMNAME);
   f_.changed(fm::OpenFormula::kConstraints);
   changed_ = false;
-  if (set_mode) fm::RESET_MB_ACBMGIR(f_);
+  if (set) fm::RESET_MB_ACBMGIR(*set, f_);
   return true;
 }
 

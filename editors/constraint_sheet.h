@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "editors/sheet.h"
+#include "formula/merge.h"
 
 namespace zeva::editors {
 
@@ -78,9 +79,9 @@ public:
   bool is_group_row(std::uint32_t recno) const;
 
   // Writes the cells the user changed into the rows of the same name when the
-  // window was changed; sets LFBMDEG and LSETFDEG; `set_mode` (the working copy is of the
+  // window was changed; sets LFBMDEG and LSETFDEG; with `set` (the working copy is of the
   // set formula shown in the windows) also carries the limits into the set's merged rows. False when there was nothing to write.
-  bool write_back(WriteBack how, bool set_mode = false);
+  bool write_back(WriteBack how, const formula::MergedSet* set = nullptr);
 
   LimitPicture picture(std::uint32_t recno) const;
 

@@ -96,7 +96,7 @@ bool IngredientSheet::remove(std::uint32_t recno) {
   return true;
 }
 
-bool IngredientSheet::write_back(WriteBack, bool set_mode) {
+bool IngredientSheet::write_back(WriteBack, const fm::MergedSet* set) {
   if (!changed_) return false;
   for_each_named_row(f_.ACFYMNAME, [&](std::uint32_t i, std::size_t p) {
     if (p < f_.ALFYMSTK.size() && stock_taken_[i - 1] != stock_[i - 1]) f_.ALFYMSTK[p] = in_stock(i);
@@ -105,7 +105,7 @@ bool IngredientSheet::write_back(WriteBack, bool set_mode) {
   write_changed_cells(f_.ACFYMGIR, f_.ACFYMNAME);
   f_.changed(fm::OpenFormula::kIngredients);
   changed_ = false;
-  if (set_mode) fm::RESET_MB_ACYMGIR(f_);
+  if (set) fm::RESET_MB_ACYMGIR(*set, f_);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editors/sheet.h"
+#include "formula/merge.h"
 
 namespace zeva::editors {
 
@@ -47,10 +48,10 @@ public:
 
   // Writes the cells and stock flags the user changed into the rows of the same
   // name (ACFYMGIR, ALFYMSTK) when the window was changed; rows whose name the
-  // formula lacks are passed over. Sets LFYMDEG and LSETFDEG; `set_mode` (the working copy is of the
+  // formula lacks are passed over. Sets LFYMDEG and LSETFDEG; with `set` (the working copy is of the
   // set formula shown in the windows) also carries prices and limits into the
   // set's merged rows. False when there was nothing to write.
-  bool write_back(WriteBack how, bool set_mode = false);
+  bool write_back(WriteBack how, const formula::MergedSet* set = nullptr);
 
   // After a dialog changed the formula's ingredients (the working copy was
   // written back before it opened): rows the formula no longer holds leave the

@@ -69,10 +69,7 @@ void carry_cells(const std::vector<Merged>& from, std::vector<Merged>& to, const
 // a formula taken from the solution later shows what was solved; new rows have none.
 void rebuild_merged(op::SetParts set) {
   const fm::MultiMixArrays old = set.merged;
-  std::vector<const fm::Formula*> formulas;
-  for (const auto& obj : set.set.AFASOBJARR)
-    if (obj && !obj->missing()) formulas.push_back(obj.get());
-  set.merged = fm::merge_formulas(formulas);
+  set.merged = fm::AUGMENTATION(set.set);
   if (set.table.NMBCOZSAY() == 0) return;
   fm::MultiMixArrays& now = set.merged;
   carry_cells(old.ingredients, now.ingredients, kIngredientSolution);

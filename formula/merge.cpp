@@ -73,21 +73,21 @@ MultiMixArrays merge_formulas(const std::vector<const Formula*>& formulas) {
   return m;
 }
 
-AUGMENTATION::AUGMENTATION(WindowHandle) {
+MultiMixArrays AUGMENTATION(const SetState& set) {
   std::vector<const Formula*> list;
-  for (const auto& obj : mbset().AFASOBJARR)
+  for (const auto& obj : set.AFASOBJARR)
     if (obj && !obj->missing()) list.push_back(obj.get());
-  mb() = merge_formulas(list);
+  return merge_formulas(list);
 }
 
 namespace {
 
 // Order of a formula code in the set (objects first, set rows as a fallback).
-long set_position(const std::string& code) {
-  const auto& objs = mbset().AFASOBJARR;
+long set_position(const SetState& set, const std::string& code) {
+  const auto& objs = set.AFASOBJARR;
   for (std::size_t i = 0; i < objs.size(); ++i)
     if (objs[i] && objs[i]->SFKOD == code) return long(i);
-  const auto& rows = mbset().AMBSETDATA;
+  const auto& rows = set.AMBSETDATA;
   for (std::size_t i = 0; i < rows.size(); ++i)
     if (rows[i].KNAME == code) return long(i);
   return long(objs.size() + rows.size());
@@ -96,13 +96,13 @@ long set_position(const std::string& code) {
 // Where rows of formula `code` go in a list grouped by formula: after its own
 // last row, else after the last row of a formula that comes before it in the set.
 template <class Merged>
-std::size_t insert_position(const std::vector<Merged>& rows, const std::string& code) {
+std::size_t insert_position(const std::vector<Merged>& rows, const SetState& set, const std::string& code) {
   for (std::size_t i = rows.size(); i-- > 0;)
     if (rows[i].formula == code) return i + 1;
-  const long mine = set_position(code);
+  const long mine = set_position(set, code);
   std::size_t pos = 0;
   for (std::size_t i = 0; i < rows.size(); ++i)
-    if (set_position(rows[i].formula) < mine) pos = i + 1;
+    if (set_position(set, rows[i].formula) < mine) pos = i + 1;
   return pos;
 }
 
@@ -166,7 +166,8 @@ struct ConstraintKind {
 // merged rows from the set-wide rows, optimizer/set_table.h, never from one
 // formula), rows it lost go, rows it gained come after its other rows.
 template <class Kind>
-void reset_merged_rows(MultiMixArrays& m, const Formula& f) {
+void reset_merged_rows(MergedSet s, const Formula& f) {
+  MultiMixArrays& m = s.merged;
   const std::string& code = f.SFKOD;
   auto& merged = Kind::merged(m);
   const Texts& names = Kind::own_names(f);
@@ -186,7 +187,7 @@ void reset_merged_rows(MultiMixArrays& m, const Formula& f) {
     Kind::erase(m, p);
   }
   for (std::size_t k = 0; k < names.size(); ++k)
-    if (!seen[k]) Kind::insert(m, insert_position(merged, code), f, k);
+    if (!seen[k]) Kind::insert(m, insert_position(merged, s.set, code), f, k);
 }
 
 } // namespace
@@ -196,12 +197,11 @@ std::string own_name(const std::string& merged, const std::string& code) {
   return merged.compare(0, prefix.size(), prefix) == 0 ? merged.substr(prefix.size()) : merged;
 }
 
-void RESET_MB_ACYMGIR(const Formula& f) { reset_merged_rows<IngredientKind>(mb(), f); }
+void RESET_MB_ACYMGIR(MergedSet s, const Formula& f) { reset_merged_rows<IngredientKind>(s, f); }
 
-void RESET_MB_ACBMGIR(const Formula& f) { reset_merged_rows<ConstraintKind>(mb(), f); }
+void RESET_MB_ACBMGIR(MergedSet s, const Formula& f) { reset_merged_rows<ConstraintKind>(s, f); }
 
-void RESET_MB_ACMATRIX(const Formula& f) {
-  MultiMixArrays& m = mb();
+void RESET_MB_ACMATRIX(MultiMixArrays& m, const Formula& f) {
   const std::string& code = f.SFKOD;
   std::vector<long> column(m.ingredients.size(), -1);
   for (std::size_t c = 0; c < column.size(); ++c)

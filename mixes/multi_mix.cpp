@@ -228,7 +228,7 @@ bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep) {
     for (const auto& obj : *objects)
       if (obj && !obj->missing() && !was_kept(obj)) op::join_set_prices(open_set_parts(), *obj);
   mbset().AFASOBJARR = std::move(*objects);
-  fm::AUGMENTATION merge(owner);
+  fm::mb() = fm::AUGMENTATION(mbset());
   caption(farm_caption(name));
   G.forget_set_solve();
   G.LMBYMAKTAR = G.LMBBMAKTAR = false;
@@ -285,9 +285,9 @@ void MultiMix::SFPENMENUS(bool on) {
 
 void MultiMix::store_formula() {
   // The merged rows follow the formula's prices, limits and rows.
-  fm::RESET_MB_ACYMGIR(sb());
-  fm::RESET_MB_ACBMGIR(sb());
-  fm::RESET_MB_ACMATRIX(sb());
+  fm::RESET_MB_ACYMGIR({fm::mb(), fm::mbset()}, sb());
+  fm::RESET_MB_ACBMGIR({fm::mb(), fm::mbset()}, sb());
+  fm::RESET_MB_ACMATRIX(fm::mb(), sb());
   // Ingredients new to the set get their set-wide rows; those no formula holds
   // any more lose theirs. A set whose formulas had no ingredient when it was
   // loaded gets its set-wide rows now.

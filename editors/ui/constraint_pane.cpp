@@ -65,7 +65,8 @@ bool ConstraintPane::CELLEDIT(CellEditEvent& e) {
 }
 
 void ConstraintPane::write_back(editors::WriteBack how) {
-  rows_.write_back(how, EditorWindow::set_mode() && &rows_.formula() == &formula::sb());
+  formula::MergedSet open_set{formula::mb(), formula::mbset()};
+  rows_.write_back(how, EditorWindow::set_mode() && &rows_.formula() == &formula::sb() ? &open_set : nullptr);
 }
 
 void ConstraintPane::take_solution() {

@@ -70,7 +70,8 @@ bool IngredientPane::CELLEDIT(CellEditEvent& e) {
 }
 
 void IngredientPane::write_back(editors::WriteBack how) {
-  rows_.write_back(how, EditorWindow::set_mode() && &rows_.formula() == &formula::sb());
+  formula::MergedSet open_set{formula::mb(), formula::mbset()};
+  rows_.write_back(how, EditorWindow::set_mode() && &rows_.formula() == &formula::sb() ? &open_set : nullptr);
 }
 
 void IngredientPane::YEMMADEKLE() {

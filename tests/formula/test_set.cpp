@@ -155,7 +155,7 @@ TEST_F(SetTest, ReadingNeverDeletesAMissingFormula) {
   EXPECT_EQ((*objs)[0]->RESULT, 1);
   EXPECT_TRUE((*objs)[1]->missing());
   mbset().AFASOBJARR = *objs;
-  AUGMENTATION merge(nullptr);
+  mb() = AUGMENTATION(mbset());
   EXPECT_EQ(mb().ingredients.size(), 2u);
   EXPECT_EQ(mbset().AMBSETDATA.size(), 3u);
 }
@@ -344,7 +344,7 @@ TEST_F(SetTest, WriteBackTouchesOnlyItsFormulaAndAddsGainedRows) {
   b->SFKOD = "A_B";
   mbset().AMBSETDATA = {{"A", "1", "A.QXD"}, {"A_B", "1", "A_B.QXD"}};
   mbset().AFASOBJARR = {a, b};
-  AUGMENTATION merge(nullptr);
+  mb() = AUGMENTATION(mbset());
   const MultiMixArrays before = mb();
 
   // Edit A in the single-formula model: new price, first ingredient and the KM
@@ -360,8 +360,8 @@ TEST_F(SetTest, WriteBackTouchesOnlyItsFormulaAndAddsGainedRows) {
   m.ACFMATRIX[1][k] = num(12.5);
   std::size_t j = m.add_constraint(bm(5, "LIZIN", "%", "0.9000"));
   m.ACFMATRIX[j] = {num(0.4), num(0.3)};
-  RESET_MB_ACYMGIR(m);
-  RESET_MB_ACBMGIR(m);
+  RESET_MB_ACYMGIR({mb(), mbset()}, m);
+  RESET_MB_ACBMGIR({mb(), mbset()}, m);
 
   const MultiMixArrays& after = mb();
   ASSERT_TRUE(after.invariants_hold());

@@ -83,7 +83,7 @@ protected:
       f.ACFYMGIR[i][formula::YMPRICE] = price;
       f.changed(formula::OpenFormula::kIngredients);
     }
-    if (f.LSETFDEG()) formula::RESET_MB_ACYMGIR(f);
+    if (f.LSETFDEG()) formula::RESET_MB_ACYMGIR({formula::mb(), formula::mbset()}, f);
   }
 };
 
