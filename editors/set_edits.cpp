@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "common/text_numbers.h"
 #include "editors/entries.h"
@@ -68,7 +69,7 @@ void carry_cells(const std::vector<Merged>& from, std::vector<Merged>& to, const
 // lives only in the merged rows: the rows that were there before keep theirs, so
 // a formula taken from the solution later shows what was solved; new rows have none.
 void rebuild_merged(op::SetParts set) {
-  const fm::MultiMixArrays old = set.merged;
+  fm::MultiMixArrays old = std::move(set.merged);
   set.merged = fm::AUGMENTATION(set.set);
   if (set.table.NMBCOZSAY() == 0) return;
   fm::MultiMixArrays& now = set.merged;
