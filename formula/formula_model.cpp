@@ -74,35 +74,32 @@ bool Formula::invariants_hold(std::string* why) const {
     if (why) *why = w;
     return false;
   };
-  if (ACFYMNAME.size() != ACFYMGIR.size() || ALFYMSTK.size() != ACFYMGIR.size())
-    return fail("ingredient rows, names and stock flags differ in length");
-  if (ACFBMNAME.size() != ACFBMGIR.size() || ACFBMUNIT.size() != ACFBMGIR.size())
-    return fail("constraint rows, names and units differ in length");
-  for (const Row& r : ACFYMGIR)
-    if (r.size() != YM_CELLS) return fail("an ingredient row has not 12 cells");
-  for (const Row& r : ACFBMGIR)
-    if (r.size() != BM_CELLS) return fail("a constraint row has not 13 cells");
+  for (const FormulaIngredient& r : ingredients)
+    if (r.cells.size() != YM_CELLS) return fail("an ingredient row has not 12 cells");
+  for (const FormulaConstraint& r : constraints)
+    if (r.cells.size() != BM_CELLS) return fail("a constraint row has not 13 cells");
   if (!ACFMATRIX.empty()) {
-    if (ACFMATRIX.size() != ACFBMGIR.size()) return fail("matrix rows differ from constraint rows");
+    if (ACFMATRIX.size() != constraints.size()) return fail("matrix rows differ from constraint rows");
     for (const Row& r : ACFMATRIX)
-      if (r.size() != ACFYMGIR.size()) return fail("a matrix row differs from the ingredient count");
-  } else if (!ACFBMGIR.empty() && !ACFYMGIR.empty()) {
+      if (r.size() != ingredients.size()) return fail("a matrix row differs from the ingredient count");
+  } else if (!constraints.empty() && !ingredients.empty()) {
     return fail("matrix missing");
   }
   return true;
 }
 
-long Formula::find_ingredient(const std::string& name) const {
-  for (std::size_t i = 0; i < ACFYMNAME.size(); ++i)
-    if (ACFYMNAME[i] == name) return long(i);
+namespace {
+template <class Record>
+long position_of_name(const std::vector<Record>& rows, const std::string& name) {
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].name == name) return long(i);
   return -1;
 }
+} // namespace
 
-long Formula::find_constraint(const std::string& name) const {
-  for (std::size_t i = 0; i < ACFBMNAME.size(); ++i)
-    if (ACFBMNAME[i] == name) return long(i);
-  return -1;
-}
+long Formula::find_ingredient(const std::string& name) const { return position_of_name(ingredients, name); }
+
+long Formula::find_constraint(const std::string& name) const { return position_of_name(constraints, name); }
 
 void Formula::DELFMATROW(std::size_t nRow) {
   if (ACFMATRIX.empty() || nRow == 0 || nRow > ACFMATRIX.size()) return;
@@ -137,42 +134,39 @@ void erase_at(V& v, std::size_t at) {
 } // namespace
 
 std::size_t Formula::insert_ingredient(std::size_t at, const Row& row, bool in_stock, const Row& column) {
-  at = std::min(at, ACFYMGIR.size());
-  Row r = row;
-  r.resize(YM_CELLS, blank11());
-  const std::string name = trim(r[YMNAME]);
-  if (ACFMATRIX.empty() && !ACFBMGIR.empty()) ACFMATRIX.assign(ACFBMGIR.size(), Row(ACFYMGIR.size(), blank11()));
-  ACFYMGIR.insert(ACFYMGIR.begin() + long(at), std::move(r));
-  insert_at(ACFYMNAME, at, name);
-  insert_at(ALFYMSTK, at, in_stock);
+  at = std::min(at, ingredients.size());
+  FormulaIngredient e{row, {}, in_stock};
+  e.cells.resize(YM_CELLS, blank11());
+  e.name = trim(e.cells[YMNAME]);
+  if (ACFMATRIX.empty() && !constraints.empty())
+    ACFMATRIX.assign(constraints.size(), Row(ingredients.size(), blank11()));
+  insert_at(ingredients, at, std::move(e));
   for (std::size_t j = 0; j < ACFMATRIX.size(); ++j) {
     Row& m = ACFMATRIX[j];
     insert_at(m, at, given_or_blank_cell(column, j));
-    if (m.size() < ACFYMGIR.size()) m.resize(ACFYMGIR.size(), blank11());
+    if (m.size() < ingredients.size()) m.resize(ingredients.size(), blank11());
   }
   mark_changed(kIngredients | kStock | kMatrix);
   return at;
 }
 
 void Formula::erase_ingredient(std::size_t at) {
-  if (at >= ACFYMGIR.size()) return;
-  ACFYMGIR.erase(ACFYMGIR.begin() + long(at));
-  erase_at(ACFYMNAME, at);
-  erase_at(ALFYMSTK, at);
+  if (at >= ingredients.size()) return;
+  erase_at(ingredients, at);
   mark_changed(kIngredients | kStock);
   DELFMATCOL(at + 1);
 }
 
 std::size_t Formula::insert_constraint(std::size_t at, const Row& row, const Row& cells) {
-  at = std::min(at, ACFBMGIR.size());
-  Row r = row;
-  r.resize(BM_CELLS, blank11());
-  const std::string name = trim(r[BMNAME]), unit = trim(r[BMUNIT]);
-  if (ACFMATRIX.size() < ACFBMGIR.size()) ACFMATRIX.resize(ACFBMGIR.size(), Row(ACFYMGIR.size(), blank11()));
-  ACFBMGIR.insert(ACFBMGIR.begin() + long(at), std::move(r));
-  insert_at(ACFBMNAME, at, name);
-  insert_at(ACFBMUNIT, at, unit);
-  Row m(ACFYMGIR.size());
+  at = std::min(at, constraints.size());
+  FormulaConstraint e{row, {}, {}};
+  e.cells.resize(BM_CELLS, blank11());
+  e.name = trim(e.cells[BMNAME]);
+  e.unit = trim(e.cells[BMUNIT]);
+  if (ACFMATRIX.size() < constraints.size())
+    ACFMATRIX.resize(constraints.size(), Row(ingredients.size(), blank11()));
+  insert_at(constraints, at, std::move(e));
+  Row m(ingredients.size());
   for (std::size_t i = 0; i < m.size(); ++i) m[i] = given_or_blank_cell(cells, i);
   insert_at(ACFMATRIX, at, std::move(m));
   mark_changed(kConstraints | kMatrix);
@@ -180,30 +174,20 @@ std::size_t Formula::insert_constraint(std::size_t at, const Row& row, const Row
 }
 
 void Formula::erase_constraint(std::size_t at) {
-  if (at >= ACFBMGIR.size()) return;
-  ACFBMGIR.erase(ACFBMGIR.begin() + long(at));
-  erase_at(ACFBMNAME, at);
-  erase_at(ACFBMUNIT, at);
+  if (at >= constraints.size()) return;
+  erase_at(constraints, at);
   mark_changed(kConstraints);
   DELFMATROW(at + 1);
 }
 
 void Formula::clear_ingredients() {
-  ACFYMGIR.clear();
-  ACFYMNAME.clear();
-  ALFYMSTK.clear();
+  ingredients.clear();
   for (Row& m : ACFMATRIX) m.clear();
 }
 
 void Formula::clear_constraints() {
-  ACFBMGIR.clear();
-  ACFBMNAME.clear();
-  ACFBMUNIT.clear();
+  constraints.clear();
   ACFMATRIX.clear();
-}
-
-void Formula::STOKARRAY() {
-  if (ALFYMSTK.empty()) ALFYMSTK.assign(ACFYMNAME.size(), true);
 }
 
 // --- set and merged arrays ----------------------------------------------------
@@ -271,12 +255,8 @@ void SB_MI_DISABLE(OpenFormula& m) {
 void GETSFORMULAARRS(OpenFormula& m, ReaderState& reader, const Formula& source) {
   // Value copies: the vectors hold their rows by value, so the model never
   // shares a cell with its source.
-  m.ACFYMGIR = source.ACFYMGIR;
-  m.ACFYMNAME = source.ACFYMNAME;
-  m.ALFYMSTK = source.ALFYMSTK;
-  m.ACFBMGIR = source.ACFBMGIR;
-  m.ACFBMNAME = source.ACFBMNAME;
-  m.ACFBMUNIT = source.ACFBMUNIT;
+  m.ingredients = source.ingredients;
+  m.constraints = source.constraints;
   m.ACFMATRIX = source.ACFMATRIX;
   m.AFDEFPARMS = source.AFDEFPARMS;
   m.SFKOD = source.SFKOD;
@@ -289,7 +269,7 @@ void GETSFORMULAARRS(OpenFormula& m, ReaderState& reader, const Formula& source)
   m.set_object_current();
   m.solution_current();
   int high = 100;
-  for (const Row& r : m.ACFBMGIR) high = std::max(high, row_code(r));
+  for (const FormulaConstraint& r : m.constraints) high = std::max(high, row_code(r.cells));
   reader.NSONBMKOD = high;
 }
 

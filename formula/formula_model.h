@@ -33,7 +33,7 @@ using Flags = std::vector<bool>;
 // Ingredient row (ACFYMGIR), 12 cells.
 enum YmCell : std::size_t {
   YMKOD = 0,     // ingredient code, whole number 0..999 (reference code; >100: a similar ingredient of the one 100 below)
-  YMNAME,        // name (padded as stored; ACFYMNAME holds it trimmed)
+  YMNAME,        // name (padded as stored; the record's `name` holds it trimmed)
   YMPRICE,       // price per unit of weight; blank = unpriced
   YMFIX,         // fixed inclusion %, or blank
   YMLLIMIT,      // minimum inclusion %, or blank
@@ -112,30 +112,61 @@ bool is_mixer_capacity(const std::string& text);
 
 // --- the formula type -------------------------------------------------------
 
-// One formula: the arrays, costs and changed flags that the open formula and every
-// formula object of a set carry under the same names.
+// One ingredient of a formula: its stored row (12 cells), its trimmed name and
+// its stock flag. The data file and the reports know the three as the entries
+// of ACFYMGIR, ACFYMNAME and ALFYMSTK. The name is kept beside the cells, not
+// derived from them: the data-file reader and the add dialog set it apart.
+struct FormulaIngredient {
+  Row cells;
+  std::string name;
+  bool in_stock = true;  // may enter the mix
+
+  bool operator==(const FormulaIngredient&) const = default;
+};
+
+// One constraint row of a formula: its stored row (13 cells), its trimmed name
+// and its trimmed unit (entries of ACFBMGIR, ACFBMNAME and ACFBMUNIT).
+struct FormulaConstraint {
+  Row cells;
+  std::string name;
+  std::string unit;
+
+  bool operator==(const FormulaConstraint&) const = default;
+};
+
+// The trimmed names / the stored cells of records with `name` and `cells`
+// (formula and merged rows), in order.
+template <class Record>
+Texts row_names(const std::vector<Record>& rows) {
+  Texts out;
+  out.reserve(rows.size());
+  for (const Record& r : rows) out.push_back(r.name);
+  return out;
+}
+template <class Record>
+Rows row_cells(const std::vector<Record>& rows) {
+  Rows out;
+  out.reserve(rows.size());
+  for (const Record& r : rows) out.push_back(r.cells);
+  return out;
+}
+
+// One formula: the rows, matrix, costs and changed flags that the open formula
+// and every formula object of a set carry under the same names.
 //
-// A row of the formula is spread over the arrays that the data file and the
-// editors know by name: an ingredient is its row, its trimmed name, its stock
-// flag and its matrix column; a constraint row is its row, its trimmed name, its
-// unit and its matrix row. The row operations below insert or erase one row in
-// every one of them at once; nothing else changes their lengths once a formula
-// is built, so that they cannot fall out of step.
+// An ingredient is one record and its matrix column; a constraint row is one
+// record and its matrix row. The row operations below insert or erase a record
+// and its matrix cells at once; nothing else changes the lengths once a formula
+// is built, so that the matrix cannot fall out of step with the rows.
 //
 // Invariants (checked by invariants_hold()):
-//  1. ACFYMGIR, ACFYMNAME and ALFYMSTK have one length; entry i is one ingredient.
-//  2. ACFBMGIR, ACFBMNAME and ACFBMUNIT have one length; entry i is one constraint row.
-//  3. ACFMATRIX has one row per constraint row, and every matrix row has one cell per
+//  1. ACFMATRIX has one row per constraint row, and every matrix row has one cell per
 //     ingredient (it may be empty while the formula has no ingredient).
-//  4. Ingredient rows have 12 cells, constraint rows 13.
+//  2. Ingredient rows have 12 cells, constraint rows 13.
 // The row operations keep them and set the changed flags of what they touch.
 struct Formula {
-  Rows ACFYMGIR;      // ingredient rows
-  Texts ACFYMNAME;    // trimmed ingredient names
-  Flags ALFYMSTK;     // in stock: may enter the mix
-  Rows ACFBMGIR;      // constraint rows
-  Texts ACFBMNAME;    // trimmed constraint-row names
-  Texts ACFBMUNIT;    // trimmed units
+  std::vector<FormulaIngredient> ingredients;
+  std::vector<FormulaConstraint> constraints;
   Matrix ACFMATRIX;   // nutrient matrix, [constraint row][ingredient]
   Texts AFDEFPARMS;   // report parameters, 8 texts once read or saved
 
@@ -147,8 +178,8 @@ struct Formula {
   bool LFKCOZUM2 = false;   // some constraint row has a saved solution
   bool LFRENABLED = false;  // set formula: saved solution and a matrix of at least 2 x 2
 
-  std::size_t ingredient_count() const { return ACFYMGIR.size(); }
-  std::size_t constraint_count() const { return ACFBMGIR.size(); }
+  std::size_t ingredient_count() const { return ingredients.size(); }
+  std::size_t constraint_count() const { return constraints.size(); }
   // Parts of a formula whose changes since the last save are flagged.
   enum Part : unsigned {
     kIngredients = 1,  // LFYMDEG: ingredient rows
@@ -184,23 +215,22 @@ struct Formula {
 
   // --- row operations, 0-based ---
   // Inserts an ingredient before `at` (at the end when `at` is past it): the row
-  // (completed to 12 cells), its trimmed name, its stock flag and its matrix
-  // column (`column`, one cell per constraint row; blank cells where it has
+  // (completed to 12 cells), its trimmed name taken from it, its stock flag and
+  // its matrix column (`column`, one cell per constraint row; blank cells where it has
   // none). Returns its position. Sets LFYMDEG, LFSTKDEG, LFMATDEG.
   std::size_t insert_ingredient(std::size_t at, const Row& row, bool in_stock, const Row& column = {});
-  // Erases ingredient `at` with its name, stock flag and matrix column; nothing
-  // when out of range. Sets LFYMDEG, LFSTKDEG (and LFMATDEG when a column went).
+  // Erases ingredient `at` with its matrix column; nothing when out of range. Sets LFYMDEG, LFSTKDEG (and LFMATDEG when a column went).
   void erase_ingredient(std::size_t at);
   // Inserts a constraint row before `at` (at the end when past it): the row
-  // (completed to 13 cells), its trimmed name and unit, and its matrix row
+  // (completed to 13 cells), its trimmed name and unit taken from it, and its
+  // matrix row
   // (`cells`, one per ingredient; blank where it has none). Returns its
   // position. Sets LFBMDEG, LFMATDEG.
   std::size_t insert_constraint(std::size_t at, const Row& row, const Row& cells = {});
-  // Erases constraint row `at` with its name, unit and matrix row; nothing when
-  // out of range. Sets LFBMDEG (and LFMATDEG when a matrix row went).
+  // Erases constraint row `at` with its matrix row; nothing when out of range. Sets LFBMDEG (and LFMATDEG when a matrix row went).
   void erase_constraint(std::size_t at);
-  // No ingredient (no constraint row) any more: rows, names, stock flags (units)
-  // and the matrix cells (rows) that belonged to them. No changed flag is set:
+  // No ingredient (no constraint row) any more: the records and the matrix
+  // cells (rows) that belonged to them. No changed flag is set:
   // the caller builds the rows again.
   void clear_ingredients();
   void clear_constraints();
@@ -211,8 +241,6 @@ struct Formula {
   void DELFMATCOL(std::size_t nCol);     // matrix column only; sets LFMATDEG
   void DELLAKTBMSATS(std::size_t nRow) { if (nRow > 0) erase_constraint(nRow - 1); }
   void DELAKTYMSATS(std::size_t nIndex) { if (nIndex > 0) erase_ingredient(nIndex - 1); }
-  // Completes an empty stock-flag list with one TRUE per ingredient.
-  void STOKARRAY();
 
   // Adds an ingredient (a constraint row) at the end with blank matrix cells;
   // returns its 0-based position.

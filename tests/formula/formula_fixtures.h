@@ -70,16 +70,8 @@ inline Row bm(int code, const std::string& name, const std::string& unit, const 
 // A formula of `ny` ingredients and the rows given; matrix cell (j, i) = (j+1)*10 + i + 1.
 inline Formula make_formula(const std::vector<Row>& ings, const std::vector<Row>& rows) {
   Formula f;
-  for (const Row& r : ings) {
-    f.ACFYMGIR.push_back(r);
-    f.ACFYMNAME.push_back(trim(r[YMNAME]));
-    f.ALFYMSTK.push_back(true);
-  }
-  for (const Row& r : rows) {
-    f.ACFBMGIR.push_back(r);
-    f.ACFBMNAME.push_back(trim(r[BMNAME]));
-    f.ACFBMUNIT.push_back(trim(r[BMUNIT]));
-  }
+  for (const Row& r : ings) f.ingredients.push_back({r, trim(r[YMNAME]), true});
+  for (const Row& r : rows) f.constraints.push_back({r, trim(r[BMNAME]), trim(r[BMUNIT])});
   for (std::size_t j = 0; j < rows.size(); ++j) {
     Row m;
     for (std::size_t i = 0; i < ings.size(); ++i) m.push_back(num(double((j + 1) * 10 + i + 1)));

@@ -34,15 +34,16 @@ protected:
     EXPECT_TRUE(t.open(file, OpenOptions{true, true})) << file;
     formula::ReadResult r;
     EXPECT_TRUE(formula::read_formula(t, formula::ReadOptions{}, &r)) << file;
-    d.rows = r.formula.ACFBMNAME;
+    d.rows = formula::row_names(r.formula.constraints);
     d.matrix_rows = r.formula.ACFMATRIX.size();
     d.saved_cost = r.formula.NFKCMALIYETI;
     auto number = [](std::string text) {
       std::erase(text, '*');
       return text_to_number(formula::trim(text));
     };
-    for (const auto& row : r.formula.ACFYMGIR)
-      d.cost_of_shares += number(row[formula::YMKCOZUM]) / 100.0 * number(row[formula::YMPRICE]);
+    for (const auto& ingredient : r.formula.ingredients)
+      d.cost_of_shares +=
+          number(ingredient.cells[formula::YMKCOZUM]) / 100.0 * number(ingredient.cells[formula::YMPRICE]);
     return d;
   }
 
@@ -56,7 +57,7 @@ protected:
     auto& f = formula::sb();
     const long hp = f.find_constraint("HP");
     ASSERT_GE(hp, 0);
-    f.ACFBMGIR[std::size_t(hp)][formula::BMLLIMIT] = format_number(protein, 11, 3);
+    f.constraints[std::size_t(hp)].cells[formula::BMLLIMIT] = format_number(protein, 11, 3);
     f.mark_changed(formula::Formula::kConstraints);
     mixes::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::CopyResults);
     ASSERT_TRUE(opt.LOPTI_) << file;

@@ -48,9 +48,7 @@ inline formula::Formula make_formula(const std::vector<Ing>& ings, const std::ve
       r[formula::YMKCOZUM] = format_number(text_to_number(i.saved), 11, 3);
       f.LFKCOZUM1 = true;
     }
-    f.ACFYMGIR.push_back(r);
-    f.ACFYMNAME.push_back(i.name);
-    f.ALFYMSTK.push_back(i.stock);
+    f.ingredients.push_back({r, i.name, i.stock});
   }
   int c = 0;
   for (const Nut& n : nuts) {
@@ -62,9 +60,7 @@ inline formula::Formula make_formula(const std::vector<Ing>& ings, const std::ve
     r[formula::BMFIX] = num(n.fix);
     r[formula::BMLLIMIT] = num(n.min);
     r[formula::BMULIMIT] = num(n.max);
-    f.ACFBMGIR.push_back(r);
-    f.ACFBMNAME.push_back(n.name);
-    f.ACFBMUNIT.push_back(n.unit);
+    f.constraints.push_back({r, n.name, n.unit});
     formula::Row m;
     for (size_t j = 0; j < ings.size(); ++j) m.push_back(format_number(j < n.values.size() ? n.values[j] : 0.0, 11, 4));
     f.ACFMATRIX.push_back(m);
