@@ -101,12 +101,6 @@ std::size_t insert_position(const std::vector<Merged>& rows, const SetState& set
   return pos;
 }
 
-template <class Record>
-long position_of(const std::vector<Record>& rows, const std::string& name) {
-  const auto it = std::find_if(rows.begin(), rows.end(), [&](const Record& r) { return r.name == name; });
-  return it == rows.end() ? -1 : long(it - rows.begin());
-}
-
 // The matrix cell of a formula's constraint row j and ingredient i; blank where it has none.
 const std::string& own_cell(const Formula& f, long j, long i) {
   const bool have = j >= 0 && i >= 0 && std::size_t(j) < f.ACFMATRIX.size() && std::size_t(i) < f.ACFMATRIX[std::size_t(j)].size();
@@ -131,6 +125,7 @@ struct IngredientKind {
   static constexpr std::size_t kCarried[] = {YMFIX, YMLLIMIT, YMULIMIT};
   static std::vector<MergedIngredient>& merged(MultiMixArrays& m) { return m.ingredients; }
   static const std::vector<FormulaIngredient>& own_rows(const Formula& f) { return f.ingredients; }
+  static long find_own(const Formula& f, const std::string& name) { return f.find_ingredient(name); }
   static void erase(MultiMixArrays& m, std::size_t p) { m.erase_ingredient(p); }
   static void insert(MultiMixArrays& m, std::size_t at, const Formula& f, std::size_t k) {
     MergedIngredient e = merged_ingredient(f, k);
@@ -145,6 +140,7 @@ struct ConstraintKind {
   static constexpr std::size_t kCarried[] = {BMFIX, BMLLIMIT, BMULIMIT};
   static std::vector<MergedConstraint>& merged(MultiMixArrays& m) { return m.constraints; }
   static const std::vector<FormulaConstraint>& own_rows(const Formula& f) { return f.constraints; }
+  static long find_own(const Formula& f, const std::string& name) { return f.find_constraint(name); }
   static void erase(MultiMixArrays& m, std::size_t p) { m.erase_constraint(p); }
   static void insert(MultiMixArrays& m, std::size_t at, const Formula& f, std::size_t k) {
     MergedConstraint e = merged_constraint(f, k);
@@ -171,7 +167,7 @@ void reset_merged_rows(MergedSet s, const Formula& f) {
       ++p;
       continue;
     }
-    const long k = position_of(own, own_name(merged[p].name, code));
+    const long k = Kind::find_own(f, own_name(merged[p].name, code));
     if (k >= 0 && !seen[std::size_t(k)]) {
       seen[std::size_t(k)] = true;
       for (std::size_t c : Kind::kCarried) merged[p].cells[c] = own[std::size_t(k)].cells[c];
