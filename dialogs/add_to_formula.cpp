@@ -52,9 +52,9 @@ struct Work {
 };
 
 void remove_ratio_rows_naming(Formula& f, const std::string& removed, std::vector<bool>* marks) {
-  for (std::size_t i = 0; i < f.ACFBMNAME.size();) {
+  for (std::size_t i = 0; i < f.constraints.size();) {
     std::string a, b;
-    if (formula::split_ratio(f.ACFBMNAME[i], &a, &b) &&
+    if (formula::split_ratio(f.constraints[i].name, &a, &b) &&
         (formula::ratio_part_matches(a, removed) || formula::ratio_part_matches(b, removed))) {
       f.DELLAKTBMSATS(i + 1);
       if (marks && i < marks->size()) marks->erase(marks->begin() + long(i));
@@ -77,14 +77,14 @@ void seed_weight_and_dry_matter(Formula& f) {
 // 1 renamed to the chosen field (whose index is *field), 2 removed.
 int match_row(Work& w, std::size_t i, const ReferenceMatrix& matrix, const formula::NutrientDefinitions& definitions,
               MatchPrompt prompt, long* field) {
-  const std::string old_name = w.f.ACFBMNAME[i];
+  const std::string old_name = w.f.constraints[i].name;
   std::size_t sel = 0;
   const int res = prompt.matcher.match(prompt.owner, kRowMatchCaption, old_name, matrix.fields, &sel);
   if (res == 1 && sel < matrix.fields.size()) {
     const std::string& chosen = matrix.fields[sel];
-    w.f.ACFBMNAME[i] = chosen;
-    w.f.ACFBMGIR[i][formula::BMNAME] = formula::pad_right(chosen, formula::kBmNameWidth);
-    if (int code = SEEKBMKOD(definitions, chosen)) formula::set_row_code(w.f.ACFBMGIR[i], code);
+    w.f.constraints[i].name = chosen;
+    w.f.constraints[i].cells[formula::BMNAME] = formula::pad_right(chosen, formula::kBmNameWidth);
+    if (int code = SEEKBMKOD(definitions, chosen)) formula::set_row_code(w.f.constraints[i].cells, code);
     ABMOGIRCHK(w.f, old_name, chosen);
     w.f.mark_changed(formula::Formula::kConstraints | formula::Formula::kMatrix);
     *field = long(sel);
@@ -102,13 +102,13 @@ int match_row(Work& w, std::size_t i, const ReferenceMatrix& matrix, const formu
 // ingredient's reference record. False when the user cancelled a name match.
 bool fill_new_column(Work& w, std::size_t col, long record, const ReferenceMatrix& matrix,
                      const formula::NutrientDefinitions& definitions, MatchPrompt prompt) {
-  w.done.assign(w.f.ACFBMNAME.size(), false);
+  w.done.assign(w.f.constraints.size(), false);
   for (;;) {
     auto next = std::find(w.done.begin(), w.done.end(), false);
     if (next == w.done.end()) break;
     const std::size_t i = std::size_t(next - w.done.begin());
     *next = true;
-    const std::string name = w.f.ACFBMNAME[i];
+    const std::string name = w.f.constraints[i].name;
     std::string cell = formula::blank11();
     if (long field = matrix.field_index(name); field >= 0) {
       cell = field_value(matrix, record, field);
@@ -125,9 +125,9 @@ bool fill_new_column(Work& w, std::size_t col, long record, const ReferenceMatri
     }
     w.f.ACFMATRIX[i][col] = cell;
   }
-  for (std::size_t i = 0; i < w.f.ACFBMNAME.size(); ++i)
-    if (formula::is_ratio_name(w.f.ACFBMNAME[i]))
-      w.f.ACFMATRIX[i][col] = four_decimals(formula::AKTORANHES(w.f, w.f.ACFBMNAME[i], col + 1));
+  for (std::size_t i = 0; i < w.f.constraints.size(); ++i)
+    if (formula::is_ratio_name(w.f.constraints[i].name))
+      w.f.ACFMATRIX[i][col] = four_decimals(formula::AKTORANHES(w.f, w.f.constraints[i].name, col + 1));
   return true;
 }
 
@@ -155,15 +155,15 @@ struct ReferenceNames {
 bool fill_new_row(Formula& f, std::size_t j, const std::string& field_name, const ReferenceMatrix& matrix,
                   const ReferenceNames& refs, MatchPrompt prompt) {
   const long field = matrix.field_index(field_name);
-  for (std::size_t i = 0; i < f.ACFYMNAME.size();) {
-    long record = refs.find(f.ACFYMNAME[i]);
-    const int code = formula::row_code(f.ACFYMGIR[i]);
+  for (std::size_t i = 0; i < f.ingredients.size();) {
+    long record = refs.find(f.ingredients[i].name);
+    const int code = formula::row_code(f.ingredients[i].cells);
     if (record < 0 && code > 100) {
       const long source = formula::reference_ingredient(f, i, [&](const std::string& n) { return refs.find(n) >= 0; });
-      record = source >= 0 ? refs.find(f.ACFYMNAME[std::size_t(source)]) : -1;
+      record = source >= 0 ? refs.find(f.ingredients[std::size_t(source)].name) : -1;
     } else if (record < 0) {
       std::size_t sel = 0;
-      const int res = prompt.matcher.match(prompt.owner, kIngredientMatchCaption, f.ACFYMNAME[i], refs.names, &sel);
+      const int res = prompt.matcher.match(prompt.owner, kIngredientMatchCaption, f.ingredients[i].name, refs.names, &sel);
       if (res == 2) {
         f.DELAKTYMSATS(i + 1);
         continue;  // the next ingredient has moved into this place
@@ -171,9 +171,9 @@ bool fill_new_row(Formula& f, std::size_t j, const std::string& field_name, cons
       if (res != 1 || sel >= refs.names.size()) return false;
       record = refs.records[sel];
       const ReferenceIngredient& r = matrix.records[std::size_t(record)];
-      f.ACFYMNAME[i] = r.YM_ADI;
-      f.ACFYMGIR[i][formula::YMNAME] = formula::pad_right(r.YM_ADI, formula::kBmNameWidth);
-      formula::set_row_code(f.ACFYMGIR[i], r.KOD);
+      f.ingredients[i].name = r.YM_ADI;
+      f.ingredients[i].cells[formula::YMNAME] = formula::pad_right(r.YM_ADI, formula::kBmNameWidth);
+      formula::set_row_code(f.ingredients[i].cells, r.KOD);
       f.mark_changed(formula::Formula::kIngredients | formula::Formula::kMatrix);
     }
     f.ACFMATRIX[j][i] = field_value(matrix, record, field);
@@ -194,13 +194,13 @@ int SEEKBMKOD(const formula::NutrientDefinitions& definitions, const std::string
 
 void ABMOGIRCHK(Formula& f, const std::string& old_name, const std::string& new_name) {
   const std::string part = cut_to_ratio_part(new_name);
-  for (std::size_t i = 0; i < f.ACFBMNAME.size(); ++i) {
+  for (auto& row : f.constraints) {
     std::string a, b;
-    if (!formula::split_ratio(f.ACFBMNAME[i], &a, &b)) continue;
+    if (!formula::split_ratio(row.name, &a, &b)) continue;
     if (formula::ratio_part_matches(a, old_name)) a = part;
     if (formula::ratio_part_matches(b, old_name)) b = part;
-    f.ACFBMNAME[i] = a + "/" + b;
-    f.ACFBMGIR[i][formula::BMNAME] = formula::pad_right(f.ACFBMNAME[i], formula::kBmNameWidth);
+    row.name = a + "/" + b;
+    row.cells[formula::BMNAME] = formula::pad_right(row.name, formula::kBmNameWidth);
     f.mark_changed(formula::Formula::kConstraints);
   }
 }
@@ -210,7 +210,7 @@ void DELBMOGIRCHK(Formula& f, const std::string& removed) { remove_ratio_rows_na
 AddOutcome add_reference_ingredients(Formula& f, const std::vector<int>& codes, const ReferenceMatrix& matrix,
                                      const formula::NutrientDefinitions& definitions, MatchPrompt prompt) {
   Work w{f, {}};
-  if (w.f.ACFBMGIR.empty()) seed_weight_and_dry_matter(w.f);
+  if (w.f.constraints.empty()) seed_weight_and_dry_matter(w.f);
   AddOutcome out;
   for (int code : codes) {
     const long record = matrix.find_code(code);
@@ -247,12 +247,12 @@ AddOutcome add_nutrients(Formula& f, const std::vector<std::size_t>& chosen, con
   const ReferenceNames refs(matrix);
   std::vector<std::size_t> order = chosen;
   AddOutcome out;
-  if (!order.empty() && w.ACFBMGIR.empty()) {
+  if (!order.empty() && w.constraints.empty()) {
     Row weight = constraint_row(1, formula::kWeightRow, "Kg/Kg");
     weight[formula::BMFIX] = centred_one();
     const std::size_t j = w.add_constraint(weight);
     ++out.added;
-    if (!w.ACFYMGIR.empty()) {
+    if (!w.ingredients.empty()) {
       std::fill(w.ACFMATRIX[j].begin(), w.ACFMATRIX[j].end(), centred_one());
       const std::size_t km = w.add_constraint(constraint_row(2, formula::kDryMatterRow, "%"));
       ++out.added;

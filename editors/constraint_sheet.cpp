@@ -24,24 +24,25 @@ std::string four_decimals(double v) { return format_number(v, kTextNumberWidth, 
 // ---- rules on a formula ----------------------------------------------------------------------
 
 bool is_ratio_row(const fm::Formula& f, std::size_t p) {
-  return p < f.ACFBMGIR.size() && p < f.ACFBMNAME.size() && fm::row_code(f.ACFBMGIR[p]) > 100 &&
-         fm::is_ratio_name(f.ACFBMNAME[p]);
+  return p < f.constraints.size() && fm::row_code(f.constraints[p].cells) > 100 &&
+         fm::is_ratio_name(f.constraints[p].name);
 }
 
 std::vector<std::size_t> ratio_rows_on(const fm::Formula& f, std::size_t p) {
   std::vector<std::size_t> out;
-  for (std::size_t j = 0; j < f.ACFBMNAME.size(); ++j) {
+  const fm::Texts names = fm::row_names(f.constraints);
+  for (std::size_t j = 0; j < names.size(); ++j) {
     if (j == p || !is_ratio_row(f, j)) continue;
     std::string a, b;
-    if (!fm::split_ratio(f.ACFBMNAME[j], &a, &b)) continue;
-    if (fm::find_ratio_part(f.ACFBMNAME, a) == long(p) || fm::find_ratio_part(f.ACFBMNAME, b) == long(p))
+    if (!fm::split_ratio(names[j], &a, &b)) continue;
+    if (fm::find_ratio_part(names, a) == long(p) || fm::find_ratio_part(names, b) == long(p))
       out.push_back(j);
   }
   return out;
 }
 
 fm::Row ratio_matrix_row(const fm::Formula& f, std::size_t numerator, std::size_t denominator) {
-  const std::size_t n = f.ACFYMGIR.size();
+  const std::size_t n = f.ingredients.size();
   fm::Row out(n, four_decimals(0));
   if (numerator >= f.ACFMATRIX.size() || denominator >= f.ACFMATRIX.size()) return out;
   const fm::Row& a = f.ACFMATRIX[numerator];
@@ -66,8 +67,8 @@ std::vector<FieldDesc> ConstraintSheet::fields() {
 }
 
 void ConstraintSheet::take() {
-  set_rows(fields(), f_.ACFBMGIR);
-  decimals_ = row_decimals(context_.editors, f_.ACFBMNAME);
+  set_rows(fields(), fm::row_cells(f_.constraints));
+  decimals_ = row_decimals(context_.editors, f_.constraints);
   decimals_.resize(rows(), 4);
   changed_ = false;
 }
@@ -100,15 +101,15 @@ long ConstraintSheet::formula_row(std::uint32_t recno) const {
   std::size_t k = 0;
   for (std::uint32_t i = 1; i < recno; ++i)
     if (name(i) == n) ++k;
-  return find_nth(f_.ACFBMNAME, n, k);
+  return find_nth(f_.constraints, n, k);
 }
 
 std::uint32_t ConstraintSheet::working_row(std::size_t p) const {
-  if (p >= f_.ACFBMNAME.size()) return 0;
-  const std::string& n = f_.ACFBMNAME[p];
+  if (p >= f_.constraints.size()) return 0;
+  const std::string& n = f_.constraints[p].name;
   std::size_t k = 0;
   for (std::size_t j = 0; j < p; ++j)
-    if (f_.ACFBMNAME[j] == n) ++k;
+    if (f_.constraints[j].name == n) ++k;
   for (std::uint32_t i = 1; i <= rows(); ++i)
     if (name(i) == n && k-- == 0) return i;
   return 0;
@@ -192,15 +193,15 @@ std::size_t ConstraintSheet::remove_unlimited(const std::vector<std::string>& na
 
 std::vector<std::string> ConstraintSheet::ratio_candidates() const {
   std::vector<std::string> out;
-  for (const std::string& n : f_.ACFBMNAME)
-    if (n != fm::kWeightRow && !fm::is_ratio_name(n) && !fm::is_group_name(n) && !fm::is_combination_name(n))
+  for (const fm::FormulaConstraint& c : f_.constraints)
+    if (const std::string& n = c.name; n != fm::kWeightRow && !fm::is_ratio_name(n) && !fm::is_group_name(n) && !fm::is_combination_name(n))
       out.push_back(n);
   return out;
 }
 
 int ConstraintSheet::next_code() {
   int high = std::max(fm::reader().NSONBMKOD, 100);
-  for (const fm::Row& r : f_.ACFBMGIR) high = std::max(high, fm::row_code(r));
+  for (const fm::FormulaConstraint& c : f_.constraints) high = std::max(high, fm::row_code(c.cells));
   for (std::uint32_t i = 1; i <= rows(); ++i) high = std::max(high, fm::row_code(fm::Row{text(i, 1)}));
   fm::reader().NSONBMKOD = high + 1;
   return high + 1;
@@ -208,7 +209,7 @@ int ConstraintSheet::next_code() {
 
 void ConstraintSheet::append_derived(fm::Row row, const fm::Row& matrix_row) {
   const std::size_t p = f_.insert_constraint(f_.constraint_count(), row, matrix_row);
-  append_row(f_.ACFBMGIR[p]);
+  append_row(f_.constraints[p].cells);
   decimals_.resize(rows() - 1, 4);
   decimals_.push_back(4);
   changed_ = true;
@@ -220,7 +221,7 @@ ConstraintSheet::Derived ConstraintSheet::add_ratio(const std::string& numerator
   if (f_.find_constraint(n) >= 0) return Derived::Exists;
   const long a = f_.find_constraint(numerator), b = f_.find_constraint(denominator);
   fm::Row matrix_row = a >= 0 && b >= 0 ? ratio_matrix_row(f_, std::size_t(a), std::size_t(b))
-                                        : fm::Row(f_.ACFYMGIR.size(), four_decimals(0));
+                                        : fm::Row(f_.ingredients.size(), four_decimals(0));
   fm::Row row = fm::blank_constraint_row();
   fm::set_row_code(row, next_code());
   row[fm::BMNAME] = fm::pad_right(n, fm::kBmNameWidth);
@@ -248,8 +249,8 @@ ConstraintSheet::Derived ConstraintSheet::change_group(std::uint32_t recno, cons
                                                        const fm::Texts& factors) {
   if (recno == 0 || recno > rows() || !is_group_row(recno)) return Derived::NotGroup;
   const long p = formula_row(recno);
-  for (std::size_t j = 0; j < f_.ACFBMNAME.size(); ++j)
-    if (long(j) != p && f_.ACFBMNAME[j] == n) return Derived::Exists;
+  for (std::size_t j = 0; j < f_.constraints.size(); ++j)
+    if (long(j) != p && f_.constraints[j].name == n) return Derived::Exists;
   for (std::uint32_t i = 1; i <= rows(); ++i)
     if (i != recno && name(i) == n) return Derived::Exists;
   if (p >= 0) {
@@ -261,24 +262,26 @@ ConstraintSheet::Derived ConstraintSheet::change_group(std::uint32_t recno, cons
       std::string name;
     };
     std::vector<Rename> renames;
+    const fm::Texts names = fm::row_names(f_.constraints);
     for (std::size_t q : ratio_rows_on(f_, at)) {
       std::string a, b;
-      fm::split_ratio(f_.ACFBMNAME[q], &a, &b);
-      if (fm::find_ratio_part(f_.ACFBMNAME, a) == p) a = n;
-      if (fm::find_ratio_part(f_.ACFBMNAME, b) == p) b = n;
+      fm::split_ratio(names[q], &a, &b);
+      if (fm::find_ratio_part(names, a) == p) a = n;
+      if (fm::find_ratio_part(names, b) == p) b = n;
       renames.push_back({q, working_row(q), fm::GETNTRUNCATED(a, b)});
     }
     for (const Rename& r : renames) {
-      f_.ACFBMNAME[r.row] = r.name;
-      f_.ACFBMGIR[r.row][fm::BMNAME] = fm::pad_right(r.name, fm::kBmNameWidth);
+      f_.constraints[r.row].name = r.name;
+      f_.constraints[r.row].cells[fm::BMNAME] = fm::pad_right(r.name, fm::kBmNameWidth);
       if (r.working != 0) put(r.working, 2, fm::pad_right(r.name, fm::kBmNameWidth));
     }
-    f_.ACFBMNAME[at] = n;
-    f_.ACFBMUNIT[at] = kPercentUnit;
-    f_.ACFBMGIR[at][fm::BMNAME] = fm::pad_right(n, fm::kBmNameWidth);
-    f_.ACFBMGIR[at][fm::BMUNIT] = fm::pad_right(kPercentUnit, kTextNumberWidth);
+    fm::FormulaConstraint& row = f_.constraints[at];
+    row.name = n;
+    row.unit = kPercentUnit;
+    row.cells[fm::BMNAME] = fm::pad_right(n, fm::kBmNameWidth);
+    row.cells[fm::BMUNIT] = fm::pad_right(kPercentUnit, kTextNumberWidth);
     fm::Row cells = factors;
-    cells.resize(f_.ACFYMGIR.size(), fm::blank11());
+    cells.resize(f_.ingredients.size(), fm::blank11());
     for (std::string& c : cells)
       if (c.empty()) c = fm::blank11();
     f_.ACFMATRIX[at] = std::move(cells);
@@ -293,7 +296,7 @@ ConstraintSheet::Derived ConstraintSheet::change_group(std::uint32_t recno, cons
 
 bool ConstraintSheet::write_back(WriteBack, const fm::MergedSet* set) {
   if (!changed_) return false;
-  write_changed_cells(f_.ACFBMGIR, f_.ACFBMNAME);
+  write_changed_cells(f_.constraints);
   f_.changed(fm::OpenFormula::kConstraints);
   changed_ = false;
   if (set) fm::RESET_MB_ACBMGIR(*set, f_);

@@ -1,5 +1,5 @@
 #pragma once
-// The nutrient window's working copy: the formula's constraint rows (ACFBMGIR):
+// The nutrient window's working copy: the formula's constraint rows:
 // nutrients, ratio, group and combination rows with their fixed value, minimum
 // and maximum and the solution columns. Rows keep the formula's order.
 //

@@ -1,7 +1,5 @@
 #include "editors/editor_state.h"
 
-#include <algorithm>
-
 #include "formula/reference_data.h"
 #include "platform/session.h"
 
@@ -16,16 +14,6 @@ bool GETBMDESC(EditorState& s, Notice* failure) {
   for (const auto& d : defs)
     if (!d.ABRRE.empty()) s.NUTRIENTDECIMALS.push_back({d.KOD, d.ABRRE, d.DECIM});
   return true;
-}
-
-std::vector<int> row_decimals(const EditorState& s, const std::vector<std::string>& names) {
-  std::vector<int> out(names.size(), 4);
-  // Each definition sets the first row of its name.
-  for (const NutrientDecimals& d : s.NUTRIENTDECIMALS) {
-    auto it = std::find(names.begin(), names.end(), d.ABRRE);
-    if (it != names.end()) out[std::size_t(it - names.begin())] = d.DECIM;
-  }
-  return out;
 }
 
 } // namespace zeva::editors

@@ -2,6 +2,7 @@
 // What the single-formula editors share beyond the formula itself: the one-cell
 // clipboard of every editor grid and the nutrients' decimals. The editors' part
 // of the session (platform/session.h), reached through editors::state().
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -50,8 +51,18 @@ EditorState& state();
 // *failure; the list then stays empty and every row keeps 4 decimals.
 bool GETBMDESC(EditorState& s, Notice* failure);
 
-// The decimals of each name: the DECIM of the nutrient whose abbreviation the
-// name equals exactly, else 4 (ratio, group and combination rows among them).
-std::vector<int> row_decimals(const EditorState& s, const std::vector<std::string>& names);
+// The decimals of each row (records with `name`): the DECIM of the nutrient
+// whose abbreviation the row's name equals exactly, else 4 (ratio, group and
+// combination rows among them).
+template <class Record>
+std::vector<int> row_decimals(const EditorState& s, const std::vector<Record>& rows) {
+  std::vector<int> out(rows.size(), 4);
+  // Each definition sets the first row of its name.
+  for (const NutrientDecimals& d : s.NUTRIENTDECIMALS) {
+    auto it = std::find_if(rows.begin(), rows.end(), [&](const Record& r) { return r.name == d.ABRRE; });
+    if (it != rows.end()) out[std::size_t(it - rows.begin())] = d.DECIM;
+  }
+  return out;
+}
 
 } // namespace zeva::editors

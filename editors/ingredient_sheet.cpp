@@ -29,7 +29,7 @@ void IngredientSheet::set_working(const fm::Rows& rows, fm::Flags flags) {
 }
 
 void IngredientSheet::take() {
-  const fm::Rows& src = f_.ACFYMGIR;
+  const std::vector<fm::FormulaIngredient>& src = f_.ingredients;
   std::vector<std::size_t> order(src.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::size_t key = 0;
@@ -37,19 +37,19 @@ void IngredientSheet::take() {
   else if (f_.LFKCOZUM1) key = fm::YMKCOZUM;
   if (key != 0) {
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      const double va = key < src[a].size() ? cell_number(src[a][key]) : 0;
-      const double vb = key < src[b].size() ? cell_number(src[b][key]) : 0;
+      const double va = key < src[a].cells.size() ? cell_number(src[a].cells[key]) : 0;
+      const double vb = key < src[b].cells.size() ? cell_number(src[b].cells[key]) : 0;
       return va > vb;
     });
   }
   fm::Rows rows;
   fm::Flags flags;
   for (std::size_t p : order) {
-    rows.push_back(src[p]);
+    rows.push_back(src[p].cells);
     // The flag of the row's ingredient: the first of its name.
-    const long q = f_.find_ingredient(fm::trim(src[p][fm::YMNAME]));
+    const long q = f_.find_ingredient(fm::trim(src[p].cells[fm::YMNAME]));
     const std::size_t at = q >= 0 ? std::size_t(q) : p;
-    flags.push_back(at < f_.ALFYMSTK.size() ? bool(f_.ALFYMSTK[at]) : true);
+    flags.push_back(src[at].in_stock);
   }
   set_working(rows, std::move(flags));
   changed_ = false;
@@ -86,7 +86,7 @@ bool IngredientSheet::remove(std::uint32_t recno) {
   std::size_t k = 0;
   for (std::uint32_t i = 1; i < recno; ++i)
     if (name(i) == n) ++k;
-  const long p = find_nth(f_.ACFYMNAME, n, k);
+  const long p = find_nth(f_.ingredients, n, k);
   erase_row(recno);
   stock_.erase(stock_.begin() + long(recno - 1));
   stock_taken_.erase(stock_taken_.begin() + long(recno - 1));
@@ -98,11 +98,11 @@ bool IngredientSheet::remove(std::uint32_t recno) {
 
 bool IngredientSheet::write_back(WriteBack, const fm::MergedSet* set) {
   if (!changed_) return false;
-  for_each_named_row(f_.ACFYMNAME, [&](std::uint32_t i, std::size_t p) {
-    if (p < f_.ALFYMSTK.size() && stock_taken_[i - 1] != stock_[i - 1]) f_.ALFYMSTK[p] = in_stock(i);
+  for_each_named_row(f_.ingredients, [&](std::uint32_t i, std::size_t p) {
+    if (stock_taken_[i - 1] != stock_[i - 1]) f_.ingredients[p].in_stock = in_stock(i);
   });
   stock_taken_ = stock_;
-  write_changed_cells(f_.ACFYMGIR, f_.ACFYMNAME);
+  write_changed_cells(f_.ingredients);
   f_.changed(fm::OpenFormula::kIngredients);
   changed_ = false;
   if (set) fm::RESET_MB_ACYMGIR(*set, f_);
@@ -110,19 +110,19 @@ bool IngredientSheet::write_back(WriteBack, const fm::MergedSet* set) {
 }
 
 std::size_t IngredientSheet::take_added() {
-  std::vector<bool> shown(f_.ACFYMGIR.size(), false);
+  std::vector<bool> shown(f_.ingredients.size(), false);
   fm::Rows out_rows;
   fm::Flags out_flags;
-  for_each_named_row(f_.ACFYMNAME, [&](std::uint32_t, std::size_t p) {
+  for_each_named_row(f_.ingredients, [&](std::uint32_t, std::size_t p) {
     shown[p] = true;
-    out_rows.push_back(f_.ACFYMGIR[p]);
-    out_flags.push_back(p < f_.ALFYMSTK.size() ? bool(f_.ALFYMSTK[p]) : true);
+    out_rows.push_back(f_.ingredients[p].cells);
+    out_flags.push_back(f_.ingredients[p].in_stock);
   });
   std::size_t added = 0;
   for (std::size_t p = 0; p < shown.size(); ++p) {
     if (shown[p]) continue;
-    out_rows.push_back(f_.ACFYMGIR[p]);
-    out_flags.push_back(p < f_.ALFYMSTK.size() ? bool(f_.ALFYMSTK[p]) : true);
+    out_rows.push_back(f_.ingredients[p].cells);
+    out_flags.push_back(f_.ingredients[p].in_stock);
     ++added;
   }
   set_working(out_rows, std::move(out_flags));

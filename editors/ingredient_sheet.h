@@ -1,6 +1,6 @@
 #pragma once
 // The ingredient window's working copy: the formula's ingredient rows
-// (ACFYMGIR) with price, fixed value, minimum and maximum in percent and the
+// with price, fixed value, minimum and maximum in percent and the
 // solution columns, and the in-stock flag of each working row (ALYMGIRSTK).
 #include <optional>
 #include <string>
@@ -46,8 +46,8 @@ public:
   // row whose name the formula does not hold leaves the formula as it was.
   bool remove(std::uint32_t recno);
 
-  // Writes the cells and stock flags the user changed into the rows of the same
-  // name (ACFYMGIR, ALFYMSTK) when the window was changed; rows whose name the
+  // Writes the cells and stock flags the user changed into the ingredient rows of
+  // the same name when the window was changed; rows whose name the
   // formula lacks are passed over. Sets LFYMDEG and LSETFDEG; with `set` (the working copy is of the
   // set formula shown in the windows) also carries prices and limits into the
   // set's merged rows. False when there was nothing to write.

@@ -20,14 +20,14 @@ std::vector<FieldDesc> MatrixSheet::fields(std::size_t ingredients) {
 }
 
 void MatrixSheet::take() {
-  rows_ = f_.ACFBMNAME;
-  columns_ = f_.ACFYMNAME;
+  rows_ = fm::row_names(f_.constraints);
+  columns_ = fm::row_names(f_.ingredients);
   fm::Rows data;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     fm::Row r;
-    r.push_back(i < f_.ACFBMGIR.size() ? f_.ACFBMGIR[i][fm::BMKOD] : "0");
+    r.push_back(f_.constraints[i].cells[fm::BMKOD]);
     std::string shown = fm::trim(rows_[i]);
-    const std::string unit = i < f_.ACFBMUNIT.size() ? fm::trim(f_.ACFBMUNIT[i]) : std::string();
+    const std::string unit = fm::trim(f_.constraints[i].unit);
     if (!unit.empty()) shown += ", " + unit;
     r.push_back(shown);
     const fm::Row& cells = i < f_.ACFMATRIX.size() ? f_.ACFMATRIX[i] : fm::Row{};
@@ -35,7 +35,7 @@ void MatrixSheet::take() {
     data.push_back(std::move(r));
   }
   set_rows(fields(columns_.size()), data);
-  decimals_ = row_decimals(context_.editors, rows_);
+  decimals_ = row_decimals(context_.editors, f_.constraints);
   changed_ = false;
 }
 
@@ -57,10 +57,10 @@ bool MatrixSheet::write_back(WriteBack) {
   // Where each working column stands in the formula now.
   std::vector<long> column_at(columns_.size(), -1);
   std::map<std::string, std::size_t> seen;
-  for (std::size_t k = 0; k < columns_.size(); ++k) column_at[k] = find_nth(f_.ACFYMNAME, columns_[k], seen[columns_[k]]++);
+  for (std::size_t k = 0; k < columns_.size(); ++k) column_at[k] = find_nth(f_.ingredients, columns_[k], seen[columns_[k]]++);
   seen.clear();
   for (std::size_t i = 0; i < rows_.size() && i < rows(); ++i) {
-    const long p = find_nth(f_.ACFBMNAME, rows_[i], seen[rows_[i]]++);
+    const long p = find_nth(f_.constraints, rows_[i], seen[rows_[i]]++);
     if (p < 0 || std::size_t(p) >= f_.ACFMATRIX.size()) continue;
     fm::Row& target = f_.ACFMATRIX[std::size_t(p)];
     const auto recno = std::uint32_t(i + 1);

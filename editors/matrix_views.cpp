@@ -43,15 +43,15 @@ std::vector<ContentLine> nutrient_content(const fm::Formula& f, const std::strin
   const long column = f.find_ingredient(ingredient);
   if (column < 0) return out;
   const double dm = fm::cell_value(cell(f.ACFMATRIX, f.find_constraint(fm::kDryMatterRow), column));
-  for (std::size_t i = 0; i < f.ACFBMNAME.size(); ++i) {
-    const std::string& name = f.ACFBMNAME[i];
+  for (std::size_t i = 0; i < f.constraints.size(); ++i) {
+    const std::string& name = f.constraints[i].name;
     if (!listed_in_content(name)) continue;
     const std::string& as_fed = cell(f.ACFMATRIX, long(i), column);
     double on_dm = 0;
     if (name == fm::kDryMatterRow) on_dm = dm;
     else if (name == fm::kWeightRow) on_dm = 1;
     else if (dm > 0) on_dm = fm::cell_value(as_fed) * 100 / dm;
-    out.push_back({number2(i + 1), name, i < f.ACFBMUNIT.size() ? f.ACFBMUNIT[i] : std::string(),
+    out.push_back({number2(i + 1), name, f.constraints[i].unit,
                    right(fm::trim(as_fed), kTextNumberWidth), format_number(on_dm, kTextNumberWidth, 4)});
   }
   return out;
@@ -71,8 +71,8 @@ Contributions contributions(const fm::OpenFormula& f, const std::string& nutrien
     return out;
   }
   const double amount = text_to_number(amount_text);
-  for (std::size_t i = 0; i < f.ACFYMGIR.size(); ++i) {
-    const fm::Row& r = f.ACFYMGIR[i];
+  for (std::size_t i = 0; i < f.ingredients.size(); ++i) {
+    const fm::Row& r = f.ingredients[i].cells;
     const std::string inclusion = r.size() > fm::YMACOZUM ? without_marks(r[fm::YMACOZUM]) : std::string();
     if (inclusion.empty()) continue;
     const double part = fm::cell_value(cell(f.ACFMATRIX, row, long(i))) * text_to_number(inclusion) / 100;

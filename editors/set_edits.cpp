@@ -81,7 +81,7 @@ void rebuild_merged(op::SetParts set) {
 std::set<int> codes_in_set(op::SetParts set) {
   std::set<int> out;
   for_each_formula(set.set, [&](std::size_t, const fm::SFD_MANUPLATION& f) {
-    for (const fm::Row& r : f.ACFYMGIR) out.insert(fm::row_code(r));
+    for (const fm::FormulaIngredient& g : f.ingredients) out.insert(fm::row_code(g.cells));
   });
   for (const op::UltRow& r : set.table.MB_ULTYMGIR) out.insert(int(text_to_number(r.empty() ? "" : r[0])));
   return out;
@@ -205,8 +205,8 @@ SetAddition add_similar_ingredient(op::SetParts set, const SimilarIngredient& si
   if (name.empty() || !price) return {};
   SetAddition out = add_everywhere(set, [&](std::size_t, fm::Formula& f) {
     long src = -1;
-    for (std::size_t j = 0; j < f.ACFYMGIR.size(); ++j)
-      if (fm::row_code(f.ACFYMGIR[j]) == similar.source) {
+    for (std::size_t j = 0; j < f.ingredients.size(); ++j)
+      if (fm::row_code(f.ingredients[j].cells) == similar.source) {
         src = long(j);
         break;
       }
@@ -218,7 +218,7 @@ SetAddition add_similar_ingredient(op::SetParts set, const SimilarIngredient& si
     rec.YM_ADI = name;
     rec.FIATI = *price;
     rec.STOKDA = true;
-    const std::string source_name = s < f.ACFYMNAME.size() ? f.ACFYMNAME[s] : fm::trim(f.ACFYMGIR[s][fm::YMNAME]);
+    const std::string source_name = f.ingredients[s].name;
     const auto ref = std::find_if(matrix.records.begin(), matrix.records.end(),
                                   [&](const fm::ReferenceIngredient& r) { return r.YM_ADI == source_name; });
     for (std::size_t k = 0; k < matrix.fields.size(); ++k) {
@@ -233,14 +233,14 @@ SetAddition add_similar_ingredient(op::SetParts set, const SimilarIngredient& si
       rec.values.push_back(matrix.fields[k] == fm::kWeightRow ? four_decimal_text(fm::cell_value(v)) : INCREMENT(v));
     }
     fm::ReferenceMatrix one{matrix.fields, {rec}};
-    const std::string source_max = f.ACFYMGIR[s][fm::YMULIMIT];
+    const std::string source_max = f.ingredients[s].cells[fm::YMULIMIT];
     const dialogs::AddOutcome r = dialogs::add_reference_ingredients(f, {code}, one, definitions, prompt);
     if (r.result != AddResult::Added) return r.result;
     // The new ingredient is the last one; it joins the source's groups and takes its maximum.
-    const std::size_t col = f.ACFYMGIR.size() - 1;
-    f.ACFYMGIR[col][fm::YMULIMIT] = source_max;
-    for (std::size_t i = 0; i < f.ACFBMNAME.size() && i < f.ACFMATRIX.size(); ++i) {
-      if (!fm::is_group_name(f.ACFBMNAME[i]) || s >= f.ACFMATRIX[i].size()) continue;
+    const std::size_t col = f.ingredients.size() - 1;
+    f.ingredients[col].cells[fm::YMULIMIT] = source_max;
+    for (std::size_t i = 0; i < f.constraints.size() && i < f.ACFMATRIX.size(); ++i) {
+      if (!fm::is_group_name(f.constraints[i].name) || s >= f.ACFMATRIX[i].size()) continue;
       const bool member = !fm::is_blank(f.ACFMATRIX[i][s]) && fm::cell_value(f.ACFMATRIX[i][s]) != 0;
       f.ACFMATRIX[i][col] = four_decimal_text(member ? 1.0 : 0.0);
     }

@@ -80,9 +80,9 @@ bool plan_sweep(op::SetParts set, std::size_t table_row, std::vector<double> pri
     if (!obj || obj->missing()) continue;
     fm::Formula f = *obj;
     long swept = -1;
-    for (std::size_t j = 0; j < f.ACFYMGIR.size(); ++j)
-      if (fm::row_code(f.ACFYMGIR[j]) == plan->code) {
-        f.ACFYMGIR[j][fm::YMPRICE] = first_price;
+    for (std::size_t j = 0; j < f.ingredients.size(); ++j)
+      if (fm::row_code(f.ingredients[j].cells) == plan->code) {
+        f.ingredients[j].cells[fm::YMPRICE] = first_price;
         swept = long(j);
         break;
       }
@@ -95,10 +95,10 @@ bool plan_sweep(op::SetParts set, std::size_t table_row, std::vector<double> pri
     SweepPlan::Formula entry;
     entry.code = obj->SFKOD;
     entry.amount = i < S.AMBSETDATA.size() ? text_to_number(S.AMBSETDATA[i].PAMOUNT) : 0;
-    for (std::size_t j = 0; j < f.ACFYMGIR.size(); ++j) {
+    for (std::size_t j = 0; j < f.ingredients.size(); ++j) {
       SweepPlan::Ingredient g;
-      g.code = fm::row_code(f.ACFYMGIR[j]);
-      g.price = fm::cell_value(f.ACFYMGIR[j][fm::YMPRICE]);
+      g.code = fm::row_code(f.ingredients[j].cells);
+      g.price = fm::cell_value(f.ingredients[j].cells[fm::YMPRICE]);
       g.swept = long(j) == swept;
       entry.rows.push_back(g);
     }

@@ -1,7 +1,6 @@
 #include "editors/sheet.h"
 
 #include <cmath>
-#include <map>
 
 #include "editors/entries.h"
 #include "formula/text_util.h"
@@ -22,12 +21,6 @@ Row server_row(const fm::Row& cells) {
     }
   }
   return r;
-}
-
-long find_nth(const fm::Texts& names, const std::string& name, std::size_t k) {
-  for (std::size_t i = 0; i < names.size(); ++i)
-    if (names[i] == name && k-- == 0) return long(i);
-  return -1;
 }
 
 std::string Sheet::text(std::uint32_t recno, std::uint32_t field) const {
@@ -62,29 +55,15 @@ fm::Row Sheet::row_texts(std::uint32_t recno) const {
   return out;
 }
 
-void Sheet::for_each_named_row(const fm::Texts& names,
-                               const std::function<void(std::uint32_t, std::size_t)>& fn) const {
-  std::map<std::string, std::size_t> seen;
-  for (std::uint32_t i = 1; i <= rows(); ++i) {
-    const std::string n = name(i);
-    const long p = find_nth(names, n, seen[n]++);
-    if (p >= 0) fn(i, std::size_t(p));
+void Sheet::write_changed_row(std::uint32_t i, fm::Row& to) {
+  const fm::Row now = row_texts(i);
+  const fm::Row& was = taken_[i - 1];
+  for (std::size_t c = 0; c < now.size(); ++c) {
+    if (c < was.size() && now[c] == was[c]) continue;
+    if (c >= to.size()) to.resize(c + 1, fm::blank11());
+    to[c] = now[c];
   }
-}
-
-void Sheet::write_changed_cells(fm::Rows& target, const fm::Texts& names) {
-  for_each_named_row(names, [&](std::uint32_t i, std::size_t p) {
-    if (p >= target.size()) return;
-    const fm::Row now = row_texts(i);
-    const fm::Row& was = taken_[i - 1];
-    fm::Row& to = target[p];
-    for (std::size_t c = 0; c < now.size(); ++c) {
-      if (c < was.size() && now[c] == was[c]) continue;
-      if (c >= to.size()) to.resize(c + 1, fm::blank11());
-      to[c] = now[c];
-    }
-    taken_[i - 1] = now;
-  });
+  taken_[i - 1] = now;
 }
 
 bool Sheet::cell_changed(std::uint32_t recno, std::uint32_t field) const {

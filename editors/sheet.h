@@ -16,6 +16,7 @@
 // No Qt here: the windows (editors/ui) and their tests use the same objects.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,15 @@
 #include "optimizer/optimizer_state.h"
 
 namespace zeva::editors {
+
+// The k-th (0-based) of `records` (formula or merged rows) named `name`, or -1:
+// rows of one name are matched by their order.
+template <class Record>
+long find_nth(const std::vector<Record>& records, const std::string& name, std::size_t k) {
+  for (std::size_t i = 0; i < records.size(); ++i)
+    if (records[i].name == name && k-- == 0) return long(i);
+  return -1;
+}
 
 // The outcome of a cell command (typing, cut, paste, the Delete key).
 enum class CellResult {
@@ -97,14 +107,28 @@ protected:
   // A new server over these rows (cells as texts, the first field a number).
   void set_rows(std::vector<FieldDesc> fields, const formula::Rows& rows);
   formula::Row row_texts(std::uint32_t recno) const;
-  // Calls fn(recno, p) for every working row whose name stands in `names`: the
-  // k-th working row of a name goes with the k-th entry of that name.
-  void for_each_named_row(const formula::Texts& names,
-                          const std::function<void(std::uint32_t recno, std::size_t p)>& fn) const;
+  // Calls fn(recno, p) for every working row whose name is the name of one of
+  // `records`: the k-th working row of a name goes with the k-th record of that name.
+  template <class Record>
+  void for_each_named_row(const std::vector<Record>& records,
+                          const std::function<void(std::uint32_t recno, std::size_t p)>& fn) const {
+    std::map<std::string, std::size_t> seen;
+    for (std::uint32_t i = 1; i <= rows(); ++i) {
+      const std::string n = name(i);
+      const long p = find_nth(records, n, seen[n]++);
+      if (p >= 0) fn(i, std::size_t(p));
+    }
+  }
   // Writes the cells of each working row that differ from the row as taken into
-  // the row of `target` with the same name in `names`; the written rows then
-  // count as taken.
-  void write_changed_cells(formula::Rows& target, const formula::Texts& names);
+  // the cells of the record of `target` with the same name; the written rows
+  // then count as taken.
+  template <class Record>
+  void write_changed_cells(std::vector<Record>& target) {
+    for_each_named_row(target, [&](std::uint32_t i, std::size_t p) { write_changed_row(i, target[p].cells); });
+  }
+  // Writes the cells of working row `recno` that differ from the row as taken
+  // into `to`; the row then counts as taken.
+  void write_changed_row(std::uint32_t recno, formula::Row& to);
   // Whether a cell differs from the cell as taken (or last written back).
   bool cell_changed(std::uint32_t recno, std::uint32_t field) const;
   // The working row now counts as written back.
@@ -124,9 +148,5 @@ protected:
 
 // A grid row of texts as the server stores it: the code as a number, the rest as texts.
 Row server_row(const formula::Row& cells);
-
-// The k-th (0-based) row named `name` among `names`, or -1: rows of one name are
-// matched by their order.
-long find_nth(const formula::Texts& names, const std::string& name, std::size_t k);
 
 } // namespace zeva::editors

@@ -182,9 +182,9 @@ private:
       bm_rec_.push_back(t_.recno());
     }
 
-    for (std::size_t k = 0; k < f_.ACFBMGIR.size(); ++k) {
-      Row& r = f_.ACFBMGIR[k];
-      const std::string& name = f_.ACFBMNAME[k];
+    for (std::size_t k = 0; k < f_.constraints.size(); ++k) {
+      Row& r = f_.constraints[k].cells;
+      const std::string& name = f_.constraints[k].name;
       if (row_code(r) == 0) {
         if (!(is_ratio_name(name) || is_group_name(name) || is_combination_name(name))) {
           return fail("\"" + name + "\" besin maddesi tanımlarda bulunamadı! Veri dosyası okunamadı.");
@@ -199,7 +199,7 @@ private:
   }
 
   void convert_row(std::size_t k) {
-    Row& r = f_.ACFBMGIR[k];
+    Row& r = f_.constraints[k].cells;
     const std::string name = trim(r[BMNAME]);
     const std::string unit = upper_ascii(trim(r[BMUNIT]));
     std::string new_unit;
@@ -207,7 +207,7 @@ private:
     else if ((name == "KOLIN" || name == "DEMIR") && unit == "MG/KG") new_unit = "g/Kg";
 
     if (!new_unit.empty()) {
-      f_.ACFBMUNIT[k] = new_unit;
+      f_.constraints[k].unit = new_unit;
       r[BMUNIT] = pad_right(new_unit, 11);
       conv_.push_back(name);
       for (std::size_t c : {BMFIX, BMLLIMIT, BMULIMIT})
@@ -240,8 +240,8 @@ private:
   }
 
   void rename_row(std::size_t i, const char* name) {
-    f_.ACFBMNAME[i] = name;
-    f_.ACFBMGIR[i][BMNAME] = pad_right(name, kBmNameWidth);
+    f_.constraints[i].name = name;
+    f_.constraints[i].cells[BMNAME] = pad_right(name, kBmNameWidth);
   }
 
   void WEIGHTCONTROL() {
@@ -279,13 +279,13 @@ private:
       std::string s = trim(raw);
       if (s == kParamMarker || s.find("_Bilgileri_") != std::string::npos) break;
       Row row = split_cells(s);
-      if (k < f_.ACFBMGIR.size()) {
-        const std::string name = trim(f_.ACFBMGIR[k][BMNAME]);
+      if (k < f_.constraints.size()) {
+        const std::string name = trim(f_.constraints[k].cells[BMNAME]);
         // One cell per ingredient: a row a cell short (a lost separator) or long
         // would put every value after it under the wrong ingredient.
-        if (row.size() != f_.ACFYMGIR.size()) {
+        if (row.size() != f_.ingredients.size()) {
           return fail("\"" + name + "\" satırının matris hücre sayısı (" + std::to_string(row.size()) +
-                      ") yem maddesi sayısına (" + std::to_string(f_.ACFYMGIR.size()) +
+                      ") yem maddesi sayısına (" + std::to_string(f_.ingredients.size()) +
                       ") uymuyor! Veri dosyası bozuk, okunamadı.");
         }
         for (const auto& c : conv_)
@@ -319,7 +319,7 @@ private:
   // and one cell per ingredient (a row read from the file with another number of
   // cells refused the file).
   void normalise_matrix() {
-    const std::size_t nb = f_.ACFBMGIR.size(), ny = f_.ACFYMGIR.size();
+    const std::size_t nb = f_.constraints.size(), ny = f_.ingredients.size();
     if (f_.ACFMATRIX.size() > nb) f_.ACFMATRIX.resize(nb);
     if (nb == 0) return;
     f_.ACFMATRIX.resize(nb);
@@ -343,8 +343,8 @@ private:
       remove_constraint(i);
       return 2;
     }
-    f_.ACFBMNAME[i] = fields[sel];
-    f_.ACFBMGIR[i][BMNAME] = pad_right(fields[sel], kBmNameWidth);
+    f_.constraints[i].name = fields[sel];
+    f_.constraints[i].cells[BMNAME] = pad_right(fields[sel], kBmNameWidth);
     f_.mark_changed(Formula::kConstraints);
     return 1;
   }
@@ -358,10 +358,11 @@ private:
       f_.DELAKTYMSATS(i + 1);
       return 2;
     }
-    const int was = row_code(f_.ACFYMGIR[i]);
-    f_.ACFYMNAME[i] = names[sel];
-    set_row_code(f_.ACFYMGIR[i], codes[sel]);
-    f_.ACFYMGIR[i][YMNAME] = pad_right(names[sel], kBmNameWidth);
+    FormulaIngredient& g = f_.ingredients[i];
+    const int was = row_code(g.cells);
+    g.name = names[sel];
+    set_row_code(g.cells, codes[sel]);
+    g.cells[YMNAME] = pad_right(names[sel], kBmNameWidth);
     follow_source_code(was, codes[sel]);
     f_.mark_changed(Formula::kIngredients);
     return 1;
@@ -374,14 +375,14 @@ private:
   void follow_source_code(int was, int now) {
     if (was == now) return;
     auto holder = [&](int code) -> long {
-      for (std::size_t k = 0; k < f_.ACFYMGIR.size(); ++k)
-        if (row_code(f_.ACFYMGIR[k]) == code) return long(k);
+      for (std::size_t k = 0; k < f_.ingredients.size(); ++k)
+        if (row_code(f_.ingredients[k].cells) == code) return long(k);
       return -1;
     };
     for (int step = 100; was + step <= 999 && now + step <= 999; step += 100) {
       const long similar = holder(was + step);
       if (similar < 0 || holder(now + step) >= 0) return;
-      set_row_code(f_.ACFYMGIR[std::size_t(similar)], now + step);
+      set_row_code(f_.ingredients[std::size_t(similar)].cells, now + step);
     }
   }
 
@@ -403,7 +404,8 @@ private:
   bool OMATSATHES(const std::string& name, std::size_t j) {
     std::string a, b;
     if (!split_ratio(name, &a, &b)) return false;
-    long ia = find_ratio_part(f_.ACFBMNAME, a), ib = find_ratio_part(f_.ACFBMNAME, b);
+    const Texts names = row_names(f_.constraints);
+    long ia = find_ratio_part(names, a), ib = find_ratio_part(names, b);
     if (ia < 0 || ib < 0) return false;
     Row& row = f_.ACFMATRIX[j];
     for (std::size_t c = 0; c < row.size(); ++c) {
@@ -426,10 +428,10 @@ private:
 
   // Ingredient i keeps the values the file gave it, row by row of the same name.
   void keep_own_column(const Formula& as_read, std::size_t i) {
-    const long was = as_read.find_ingredient(f_.ACFYMNAME[i]);
+    const long was = as_read.find_ingredient(f_.ingredients[i].name);
     if (was < 0) return;
-    for (std::size_t j = 0; j < f_.ACFBMNAME.size(); ++j) {
-      const long row = as_read.find_constraint(f_.ACFBMNAME[j]);
+    for (std::size_t j = 0; j < f_.constraints.size(); ++j) {
+      const long row = as_read.find_constraint(f_.constraints[j].name);
       if (row >= 0 && std::size_t(row) < as_read.ACFMATRIX.size() &&
           std::size_t(was) < as_read.ACFMATRIX[std::size_t(row)].size())
         f_.ACFMATRIX[j][i] = as_read.ACFMATRIX[std::size_t(row)][std::size_t(was)];
@@ -437,17 +439,17 @@ private:
   }
 
   bool RMATRISDENOKU() {
-    if (f_.ACFBMNAME.empty() || f_.ACFYMNAME.empty()) return true;
+    if (f_.constraints.empty() || f_.ingredients.empty()) return true;
     // The file's own values, for a similar ingredient without its source.
     const Formula as_read = f_;
-    f_.ACFMATRIX.assign(f_.ACFBMNAME.size(), Row(f_.ACFYMNAME.size(), blank11()));
+    f_.ACFMATRIX.assign(f_.constraints.size(), Row(f_.ingredients.size(), blank11()));
     const ReferenceMatrix* ref = refmat();
     if (!ref) return false;
 
     // Constraint rows the reference matrix lacks.
     Texts ratio_rows;
-    for (std::size_t i = 0; i < f_.ACFBMNAME.size();) {
-      const std::string name = f_.ACFBMNAME[i];
+    for (std::size_t i = 0; i < f_.constraints.size();) {
+      const std::string name = f_.constraints[i].name;
       if (ref->field_index(name) >= 0) {
         ++i;
         continue;
@@ -482,9 +484,9 @@ private:
         if (names[k] == n) return long(k);
       return -1;
     };
-    for (std::size_t i = 0; i < f_.ACFYMNAME.size();) {
-      if (row_code(f_.ACFYMGIR[i]) < 100 && name_pos(f_.ACFYMNAME[i]) < 0) {
-        int res = CHCKYMNAMES(names, codes, f_.ACFYMNAME[i], i);
+    for (std::size_t i = 0; i < f_.ingredients.size();) {
+      if (row_code(f_.ingredients[i].cells) < 100 && name_pos(f_.ingredients[i].name) < 0) {
+        int res = CHCKYMNAMES(names, codes, f_.ingredients[i].name, i);
         if (res == 0) {
           cancelled();
           return false;
@@ -493,26 +495,25 @@ private:
       }
       ++i;
     }
-    if (f_.ALFYMSTK.size() != f_.ACFYMNAME.size()) f_.ALFYMSTK.resize(f_.ACFYMNAME.size(), true);
 
     // Prices, stock flags and matrix columns.
-    std::vector<long> field_of_row(f_.ACFBMNAME.size());
-    for (std::size_t j = 0; j < f_.ACFBMNAME.size(); ++j) field_of_row[j] = ref->field_index(f_.ACFBMNAME[j]);
-    for (std::size_t i = 0; i < f_.ACFYMNAME.size(); ++i) {
+    std::vector<long> field_of_row(f_.constraints.size());
+    for (std::size_t j = 0; j < f_.constraints.size(); ++j) field_of_row[j] = ref->field_index(f_.constraints[j].name);
+    for (std::size_t i = 0; i < f_.ingredients.size(); ++i) {
       // A similar ingredient takes its source's record (found in the formula,
       // then by name), never the record that happens to carry its code less 100.
       const long source = reference_ingredient(f_, i, [&](const std::string& n) { return name_pos(n) >= 0; });
-      const long rec = source >= 0 ? records[std::size_t(name_pos(f_.ACFYMNAME[std::size_t(source)]))] : -1;
+      const long rec = source >= 0 ? records[std::size_t(name_pos(f_.ingredients[std::size_t(source)].name))] : -1;
       if (rec < 0) {
-        if (row_code(f_.ACFYMGIR[i]) > 100) keep_own_column(as_read, i);
+        if (row_code(f_.ingredients[i].cells) > 100) keep_own_column(as_read, i);
         continue;
       }
       const ReferenceIngredient& r = ref->records[std::size_t(rec)];
       // A blank reference price keeps the formula's price (in the open formula
       // and in a set's formula alike).
-      if (!is_blank(r.FIATI)) f_.ACFYMGIR[i][YMPRICE] = r.FIATI;
-      f_.ALFYMSTK[i] = r.STOKDA;
-      for (std::size_t j = 0; j < f_.ACFBMNAME.size(); ++j)
+      if (!is_blank(r.FIATI)) f_.ingredients[i].cells[YMPRICE] = r.FIATI;
+      f_.ingredients[i].in_stock = r.STOKDA;
+      for (std::size_t j = 0; j < f_.constraints.size(); ++j)
         if (field_of_row[j] >= 0 && std::size_t(field_of_row[j]) < r.values.size())
           f_.ACFMATRIX[j][i] = r.values[std::size_t(field_of_row[j])];
     }
@@ -527,20 +528,20 @@ private:
     // Units.
     const NutrientDefinitions* defs = definitions();
     if (!defs) return false;
-    for (std::size_t i = 0; i < f_.ACFBMNAME.size(); ++i) {
-      const std::string& name = f_.ACFBMNAME[i];
+    for (FormulaConstraint& c : f_.constraints) {
+      const std::string& name = c.name;
       long p = ref->field_index(name);
       if (p >= 0) {
         if (std::size_t(p) < defs->size()) {
-          f_.ACFBMGIR[i][BMUNIT] = (*defs)[std::size_t(p)].UNIT;
-          f_.ACFBMUNIT[i] = trim((*defs)[std::size_t(p)].UNIT);
+          c.cells[BMUNIT] = (*defs)[std::size_t(p)].UNIT;
+          c.unit = trim((*defs)[std::size_t(p)].UNIT);
         }
       } else if (is_ratio_name(name)) {
-        f_.ACFBMGIR[i][BMUNIT] = pad_right(kRatioUnit, 11);
-        f_.ACFBMUNIT[i] = kRatioUnit;
+        c.cells[BMUNIT] = pad_right(kRatioUnit, 11);
+        c.unit = kRatioUnit;
       } else if (is_group_name(name) || is_combination_name(name)) {
-        f_.ACFBMGIR[i][BMUNIT] = pad_right("%", 11);
-        f_.ACFBMUNIT[i] = "%";
+        c.cells[BMUNIT] = pad_right("%", 11);
+        c.unit = "%";
       }
     }
     return true;
@@ -571,7 +572,7 @@ bool read_formula(DbfTable& table, const ReadOptions& options, ReadResult* out) 
 
 int highest_bm_code(const Formula& f) {
   int h = 100;
-  for (const Row& r : f.ACFBMGIR) h = std::max(h, row_code(r));
+  for (const FormulaConstraint& c : f.constraints) h = std::max(h, row_code(c.cells));
   return h;
 }
 
@@ -586,12 +587,8 @@ APRODIZOLUSTUR::APRODIZOLUSTUR(WindowHandle owner, DbfTable& table, OpenFormula&
     return;
   }
   Formula& f = r.formula;
-  m.ACFYMGIR = std::move(f.ACFYMGIR);
-  m.ACFYMNAME = std::move(f.ACFYMNAME);
-  m.ALFYMSTK = std::move(f.ALFYMSTK);
-  m.ACFBMGIR = std::move(f.ACFBMGIR);
-  m.ACFBMNAME = std::move(f.ACFBMNAME);
-  m.ACFBMUNIT = std::move(f.ACFBMUNIT);
+  m.ingredients = std::move(f.ingredients);
+  m.constraints = std::move(f.constraints);
   m.ACFMATRIX = std::move(f.ACFMATRIX);
   m.AFDEFPARMS = std::move(f.AFDEFPARMS);
   if (f.NFKCMALIYETI != 0) m.NFKCMALIYETI = f.NFKCMALIYETI;

@@ -64,14 +64,14 @@ std::string matrix_cell(const std::string& cell) {
 bool YMKAYDI(DbfTable& t, Formula& f, bool solved) {
   if (!start_part(t)) return false;
   const bool has_stk = t.field_pos("YMSTOKVY") > 0;
-  const std::size_t n = f.ACFYMGIR.size();
+  const std::size_t n = f.ingredients.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const Row& r = f.ACFYMGIR[i];
+    const Row& r = f.ingredients[i].cells;
     bool ok = t.put_number("YMKOD", row_code(r)) && t.put_text("YMADI", r[YMNAME]) &&
               t.put_text("YMFIAT", r[YMPRICE]) && t.put_text("YMSABIT", r[YMFIX]) &&
               t.put_text("YMALTLIM", r[YMLLIMIT]) && t.put_text("YMUSTLIM", r[YMULIMIT]) &&
               t.put_text("YMKCOZUM", solved ? r[YMACOZUM] : r[YMKCOZUM]);
-    if (ok && has_stk) ok = t.put_logical("YMSTOKVY", i < f.ALFYMSTK.size() ? bool(f.ALFYMSTK[i]) : true);
+    if (ok && has_stk) ok = t.put_logical("YMSTOKVY", f.ingredients[i].in_stock);
     if (!ok || !next_record(t, i + 1 < n)) return false;
   }
   while (!t.eof()) {
@@ -86,9 +86,9 @@ bool YMKAYDI(DbfTable& t, Formula& f, bool solved) {
 
 bool BMKAYDI(DbfTable& t, Formula& f, bool solved) {
   if (!start_part(t)) return false;
-  const std::size_t n = f.ACFBMGIR.size();
+  const std::size_t n = f.constraints.size();
   for (std::size_t j = 0; j < n; ++j) {
-    const Row& r = f.ACFBMGIR[j];
+    const Row& r = f.constraints[j].cells;
     bool ok = t.put_number("BMKOD", row_code(r)) && t.put_text("BMADI", r[BMNAME]) &&
               t.put_text("BMBIRIM", r[BMUNIT]) && t.put_text("BMSABIT", r[BMFIX]) &&
               t.put_text("BMALTLIM", r[BMLLIMIT]) && t.put_text("BMUSTLIM", r[BMULIMIT]) &&
@@ -210,7 +210,7 @@ namespace {
 bool write_formula_file(const fs::path& file, Formula& f, bool solved, bool whole, Notice* failure, FileGuard* guard,
                         const FileGuard::OverwriteChanged& overwrite) {
   const std::string name = file.filename().string();
-  const std::size_t cols = std::max(f.ACFYMGIR.size(), f.ACFMATRIX.empty() ? 0 : f.ACFMATRIX[0].size());
+  const std::size_t cols = std::max(f.ingredients.size(), f.ACFMATRIX.empty() ? 0 : f.ACFMATRIX[0].size());
   if (cols > kMaxMatrixColumns)
     return fail(failure, name + " kaydedilmedi: formülde " + std::to_string(cols) +
                              " yem maddesi var; veri dosyası en çok " + std::to_string(kMaxMatrixColumns) +
@@ -303,7 +303,6 @@ bool convert_data_file(const fs::path& file, WindowHandle owner, Formula* out, N
   std::string head;
   if (!temp.open(file) || !DbfTable::new_table_bytes(DATAFILESTRUCT(), &head) || !temp.write(head))
     return fail(failure, file.filename().string() + " dosyası oluşturulamadı...");
-  f.STOKARRAY();
   f.mark_changed(Formula::kAllParts);
   if (f.AFDEFPARMS.size() < PRM_COUNT) f.AFDEFPARMS = default_parameters();
   {

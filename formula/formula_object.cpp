@@ -20,10 +20,10 @@ std::string lower_ascii(std::string s) {
 }
 
 bool any_solution(const Formula& f) {
-  for (const Row& r : f.ACFYMGIR)
-    if (r.size() > YMACOZUM && !is_blank(r[YMACOZUM])) return true;
-  for (const Row& r : f.ACFBMGIR)
-    if (r.size() > BMACOZUM && !is_blank(r[BMACOZUM])) return true;
+  for (const FormulaIngredient& g : f.ingredients)
+    if (g.cells.size() > YMACOZUM && !is_blank(g.cells[YMACOZUM])) return true;
+  for (const FormulaConstraint& c : f.constraints)
+    if (c.cells.size() > BMACOZUM && !is_blank(c.cells[BMACOZUM])) return true;
   return false;
 }
 
@@ -111,12 +111,8 @@ bool SFD_MANUPLATION::AKTPRODIZOLUSTUR() {
     return false;
   }
   Formula& f = r.formula;
-  ACFYMGIR = std::move(f.ACFYMGIR);
-  ACFYMNAME = std::move(f.ACFYMNAME);
-  ALFYMSTK = std::move(f.ALFYMSTK);
-  ACFBMGIR = std::move(f.ACFBMGIR);
-  ACFBMNAME = std::move(f.ACFBMNAME);
-  ACFBMUNIT = std::move(f.ACFBMUNIT);
+  ingredients = std::move(f.ingredients);
+  constraints = std::move(f.constraints);
   ACFMATRIX = std::move(f.ACFMATRIX);
   AFDEFPARMS = std::move(f.AFDEFPARMS);
   if (f.NFKCMALIYETI != 0) NFKCMALIYETI = f.NFKCMALIYETI;
@@ -129,7 +125,7 @@ bool SFD_MANUPLATION::PROBDBFUPDATE(const FileGuard::OverwriteChanged& overwrite
   const fs::path path = file_;
   close_table();
   const bool solved = any_solution(*this);
-  const bool ingredients = LFYMDEG() || LFSTKDEG(), constraints = LFBMDEG();
+  const bool ingredients_changed = LFYMDEG() || LFSTKDEG(), constraints_changed = LFBMDEG();
   bool ok = false;
   FileGuard guard;
   std::string why;
@@ -145,10 +141,10 @@ bool SFD_MANUPLATION::PROBDBFUPDATE(const FileGuard::OverwriteChanged& overwrite
   }
   // The saved solution in memory is the one the file now holds.
   if (ok && solved) {
-    if (ingredients)
-      for (Row& r : ACFYMGIR) r[YMKCOZUM] = r[YMACOZUM];
-    if (constraints)
-      for (Row& r : ACFBMGIR) r[BMKCOZUM] = r[BMACOZUM];
+    if (ingredients_changed)
+      for (FormulaIngredient& g : ingredients) g.cells[YMKCOZUM] = g.cells[YMACOZUM];
+    if (constraints_changed)
+      for (FormulaConstraint& c : constraints) c.cells[BMKCOZUM] = c.cells[BMACOZUM];
     LKAYCOZUM();
   }
   auto t = std::make_unique<DbfTable>();
@@ -169,10 +165,10 @@ bool SFD_MANUPLATION::ESKIDDONUSTUR(const std::string& cFile, const ConfirmConve
 }
 
 void SFD_MANUPLATION::LKAYCOZUM() {
-  for (const Row& r : ACFYMGIR)
-    if (!is_blank(r[YMKCOZUM])) LFKCOZUM1 = true;
-  for (const Row& r : ACFBMGIR)
-    if (!is_blank(r[BMKCOZUM])) LFKCOZUM2 = true;
+  for (const FormulaIngredient& g : ingredients)
+    if (!is_blank(g.cells[YMKCOZUM])) LFKCOZUM1 = true;
+  for (const FormulaConstraint& c : constraints)
+    if (!is_blank(c.cells[BMKCOZUM])) LFKCOZUM2 = true;
 }
 
 bool SFD_MANUPLATION::CHKTUVO(const std::string& cFile) {
@@ -190,16 +186,12 @@ bool SFD_MANUPLATION::CHKTUVO(const std::string& cFile) {
 }
 
 void SFD_MANUPLATION::MATRIXCONTROL() {
-  if (!ACFMATRIX.empty() && ACFMATRIX.size() > ACFBMNAME.size()) ACFMATRIX.resize(ACFBMNAME.size());
+  if (!ACFMATRIX.empty() && ACFMATRIX.size() > constraints.size()) ACFMATRIX.resize(constraints.size());
 }
 
 void SFD_MANUPLATION::copy_from_model(const Formula& m) {
-  ACFYMGIR = m.ACFYMGIR;
-  ACFYMNAME = m.ACFYMNAME;
-  ALFYMSTK = m.ALFYMSTK;
-  ACFBMGIR = m.ACFBMGIR;
-  ACFBMNAME = m.ACFBMNAME;
-  ACFBMUNIT = m.ACFBMUNIT;
+  ingredients = m.ingredients;
+  constraints = m.constraints;
   ACFMATRIX = m.ACFMATRIX;
   AFDEFPARMS = m.AFDEFPARMS;
   copy_changed(m);

@@ -12,7 +12,7 @@ void DELMATCOL(Formula& f, std::size_t nCol) { f.DELFMATCOL(nCol); }
 
 void ADDMATROW(Formula& m, std::size_t nRow) {
   if (m.ACFMATRIX.empty()) {
-    m.ACFMATRIX.push_back(Row(m.ACFYMNAME.size(), blank11()));
+    m.ACFMATRIX.push_back(Row(m.ingredients.size(), blank11()));
   } else if (m.ACFMATRIX.size() < nRow) {
     m.ACFMATRIX.push_back(Row(m.ACFMATRIX[0].size(), blank11()));
   }
@@ -20,7 +20,7 @@ void ADDMATROW(Formula& m, std::size_t nRow) {
 }
 
 void ADDMATCOL(Formula& m, std::size_t nCol) {
-  if (m.ACFMATRIX.empty()) m.ACFMATRIX.assign(m.ACFBMNAME.empty() ? 1 : m.ACFBMNAME.size(), Row{});
+  if (m.ACFMATRIX.empty()) m.ACFMATRIX.assign(m.constraints.empty() ? 1 : m.constraints.size(), Row{});
   if (m.ACFMATRIX[0].size() < nCol)
     for (Row& r : m.ACFMATRIX) r.push_back(blank11());
   m.mark_changed(Formula::kMatrix);
@@ -29,7 +29,9 @@ void ADDMATCOL(Formula& m, std::size_t nCol) {
 double AKTORANHES(const Formula& f, const std::string& cRatioName, std::size_t nCol) {
   std::string a, b;
   if (!split_ratio(cRatioName, &a, &b) || nCol == 0) return 0;
-  long ia = find_ratio_part(f.ACFBMNAME, a), ib = find_ratio_part(f.ACFBMNAME, b);
+  // Called for every cell of a ratio row: the names are read in place, not copied.
+  const auto name_at = [&](std::size_t k) { return &f.constraints[k].name; };
+  long ia = find_ratio_part(a, f.constraints.size(), name_at), ib = find_ratio_part(b, f.constraints.size(), name_at);
   if (ia < 0 || ib < 0 || std::size_t(ia) >= f.ACFMATRIX.size() || std::size_t(ib) >= f.ACFMATRIX.size())
     return 0;
   const Row& ra = f.ACFMATRIX[std::size_t(ia)];

@@ -11,27 +11,22 @@ namespace {
 
 std::string prefixed(const std::string& code, const std::string& name) { return code + "_" + name; }
 
-// Name and row of a formula's row as the merged arrays hold them.
-std::string own_or_cell(const Texts& names, std::size_t i, const Row& row, std::size_t name_cell) {
-  return i < names.size() ? names[i] : trim(row[name_cell]);
-}
-
 MergedIngredient merged_ingredient(const Formula& f, std::size_t i) {
   const std::string& code = f.SFKOD;
-  Row r = f.ACFYMGIR[i];
+  const FormulaIngredient& g = f.ingredients[i];
+  Row r = g.cells;
   r.resize(YM_CELLS, blank11());
   r[YMNAME] = prefixed(code, trim(r[YMNAME]));
-  return {std::move(r), prefixed(code, own_or_cell(f.ACFYMNAME, i, f.ACFYMGIR[i], YMNAME)),
-          i < f.ALFYMSTK.size() ? bool(f.ALFYMSTK[i]) : true, code};
+  return {std::move(r), prefixed(code, g.name), g.in_stock, code};
 }
 
 MergedConstraint merged_constraint(const Formula& f, std::size_t j) {
   const std::string& code = f.SFKOD;
-  Row r = f.ACFBMGIR[j];
+  const FormulaConstraint& c = f.constraints[j];
+  Row r = c.cells;
   r.resize(BM_CELLS, blank11());
   r[BMNAME] = prefixed(code, trim(r[BMNAME]));
-  return {std::move(r), prefixed(code, own_or_cell(f.ACFBMNAME, j, f.ACFBMGIR[j], BMNAME)),
-          j < f.ACFBMUNIT.size() ? f.ACFBMUNIT[j] : trim(f.ACFBMGIR[j][BMUNIT]), code};
+  return {std::move(r), prefixed(code, c.name), c.unit, code};
 }
 
 // Report parameters: company (5), preparer (7), currency (3), weight unit (4),
@@ -53,13 +48,13 @@ MultiMixArrays merge_formulas(const std::vector<const Formula*>& formulas) {
   // then the constraint rows at the full width, each formula's block in place.
   for (const Formula* f : formulas)
     if (f)
-      for (std::size_t i = 0; i < f->ACFYMGIR.size(); ++i) m.insert_ingredient(m.ingredients.size(), merged_ingredient(*f, i));
+      for (std::size_t i = 0; i < f->ingredients.size(); ++i) m.insert_ingredient(m.ingredients.size(), merged_ingredient(*f, i));
   const std::size_t width = m.ingredients.size();
   std::size_t col0 = 0;
   for (const Formula* f : formulas) {
     if (!f) continue;
-    const std::size_t ny = f->ACFYMGIR.size();
-    for (std::size_t j = 0; j < f->ACFBMGIR.size(); ++j) {
+    const std::size_t ny = f->ingredients.size();
+    for (std::size_t j = 0; j < f->constraints.size(); ++j) {
       Row cells(width, merged_filler());
       for (std::size_t i = 0; i < ny; ++i) {
         const bool have = j < f->ACFMATRIX.size() && i < f->ACFMATRIX[j].size();
@@ -106,11 +101,6 @@ std::size_t insert_position(const std::vector<Merged>& rows, const SetState& set
   return pos;
 }
 
-long position_of(const Texts& names, const std::string& name) {
-  const auto it = std::find(names.begin(), names.end(), name);
-  return it == names.end() ? -1 : long(it - names.begin());
-}
-
 // The matrix cell of a formula's constraint row j and ingredient i; blank where it has none.
 const std::string& own_cell(const Formula& f, long j, long i) {
   const bool have = j >= 0 && i >= 0 && std::size_t(j) < f.ACFMATRIX.size() && std::size_t(i) < f.ACFMATRIX[std::size_t(j)].size();
@@ -134,8 +124,8 @@ Row gained_cells(const std::vector<Across>& across, const std::string& code, Own
 struct IngredientKind {
   static constexpr std::size_t kCarried[] = {YMFIX, YMLLIMIT, YMULIMIT};
   static std::vector<MergedIngredient>& merged(MultiMixArrays& m) { return m.ingredients; }
-  static const Rows& own_rows(const Formula& f) { return f.ACFYMGIR; }
-  static const Texts& own_names(const Formula& f) { return f.ACFYMNAME; }
+  static const std::vector<FormulaIngredient>& own_rows(const Formula& f) { return f.ingredients; }
+  static long find_own(const Formula& f, const std::string& name) { return f.find_ingredient(name); }
   static void erase(MultiMixArrays& m, std::size_t p) { m.erase_ingredient(p); }
   static void insert(MultiMixArrays& m, std::size_t at, const Formula& f, std::size_t k) {
     MergedIngredient e = merged_ingredient(f, k);
@@ -149,8 +139,8 @@ struct IngredientKind {
 struct ConstraintKind {
   static constexpr std::size_t kCarried[] = {BMFIX, BMLLIMIT, BMULIMIT};
   static std::vector<MergedConstraint>& merged(MultiMixArrays& m) { return m.constraints; }
-  static const Rows& own_rows(const Formula& f) { return f.ACFBMGIR; }
-  static const Texts& own_names(const Formula& f) { return f.ACFBMNAME; }
+  static const std::vector<FormulaConstraint>& own_rows(const Formula& f) { return f.constraints; }
+  static long find_own(const Formula& f, const std::string& name) { return f.find_constraint(name); }
   static void erase(MultiMixArrays& m, std::size_t p) { m.erase_constraint(p); }
   static void insert(MultiMixArrays& m, std::size_t at, const Formula& f, std::size_t k) {
     MergedConstraint e = merged_constraint(f, k);
@@ -170,23 +160,23 @@ void reset_merged_rows(MergedSet s, const Formula& f) {
   MultiMixArrays& m = s.merged;
   const std::string& code = f.SFKOD;
   auto& merged = Kind::merged(m);
-  const Texts& names = Kind::own_names(f);
-  std::vector<bool> seen(names.size(), false);
+  const auto& own = Kind::own_rows(f);
+  std::vector<bool> seen(own.size(), false);
   for (std::size_t p = 0; p < merged.size();) {
     if (merged[p].formula != code) {
       ++p;
       continue;
     }
-    const long k = position_of(names, own_name(merged[p].name, code));
+    const long k = Kind::find_own(f, own_name(merged[p].name, code));
     if (k >= 0 && !seen[std::size_t(k)]) {
       seen[std::size_t(k)] = true;
-      for (std::size_t c : Kind::kCarried) merged[p].cells[c] = Kind::own_rows(f)[std::size_t(k)][c];
+      for (std::size_t c : Kind::kCarried) merged[p].cells[c] = own[std::size_t(k)].cells[c];
       ++p;
       continue;
     }
     Kind::erase(m, p);
   }
-  for (std::size_t k = 0; k < names.size(); ++k)
+  for (std::size_t k = 0; k < own.size(); ++k)
     if (!seen[k]) Kind::insert(m, insert_position(merged, s.set, code), f, k);
 }
 

@@ -18,15 +18,15 @@ long ReferenceMatrix::find_code(int kod) const {
 
 long reference_ingredient(const Formula& f, std::size_t i, const std::function<bool(const std::string&)>& known) {
   // A chain of similar ingredients is at most 9 long: codes stay below 1000.
-  for (int step = 0; step < 10 && i < f.ACFYMNAME.size() && i < f.ACFYMGIR.size(); ++step) {
-    if (known(f.ACFYMNAME[i])) return long(i);
-    const int code = row_code(f.ACFYMGIR[i]);
+  for (int step = 0; step < 10 && i < f.ingredients.size(); ++step) {
+    if (known(f.ingredients[i].name)) return long(i);
+    const int code = row_code(f.ingredients[i].cells);
     if (code <= 100) return -1;
     // Two ingredients of that code (one taken before the reference matrix was
     // renumbered, one after) leave the link unknown: none is taken.
     long source = -1;
-    for (std::size_t k = 0; k < f.ACFYMGIR.size(); ++k)
-      if (k != i && row_code(f.ACFYMGIR[k]) == code - 100) {
+    for (std::size_t k = 0; k < f.ingredients.size(); ++k)
+      if (k != i && row_code(f.ingredients[k].cells) == code - 100) {
         if (source >= 0) return -1;
         source = long(k);
       }

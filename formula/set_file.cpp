@@ -151,8 +151,8 @@ std::optional<std::vector<std::shared_ptr<SFD_MANUPLATION>>> READFASOBJARR(SetSt
 }
 
 bool KCOZUMVARMI(const SFD_MANUPLATION& o) {
-  for (const Row& r : o.ACFYMGIR)
-    if (r.size() > YMKCOZUM && !is_blank(r[YMKCOZUM])) return true;
+  for (const FormulaIngredient& g : o.ingredients)
+    if (g.cells.size() > YMKCOZUM && !is_blank(g.cells[YMKCOZUM])) return true;
   return false;
 }
 

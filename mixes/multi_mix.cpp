@@ -58,19 +58,20 @@ std::string refusal_of(const std::vector<fm::SetRow>& rows) {
 // (its rows keep their saved solution), so that a solve without optimum is never
 // written into the formula's file as its solution.
 void drop_current_solution(fm::Formula& f) {
-  for (fm::Row& r : f.ACFYMGIR)
+  for (fm::FormulaIngredient& g : f.ingredients)
     for (std::size_t c : {fm::YMACOZUM, fm::YMAZFIAT})
-      if (r.size() > c) r[c] = fm::blank11();
-  for (fm::Row& r : f.ACFBMGIR)
+      if (g.cells.size() > c) g.cells[c] = fm::blank11();
+  for (fm::FormulaConstraint& b : f.constraints)
     for (std::size_t c : {fm::BMACOZUM, fm::BMSPRICE})
-      if (r.size() > c) r[c] = fm::blank11();
+      if (b.cells.size() > c) b.cells[c] = fm::blank11();
   f.NFCMALIYETI = 0;
 }
 
 // Unit cost of a formula from its current (or previous) shares in percent and its prices.
 double unit_cost(const fm::Formula& f, std::size_t column = fm::YMACOZUM) {
   double cost = 0;
-  for (const fm::Row& r : f.ACFYMGIR) {
+  for (const fm::FormulaIngredient& g : f.ingredients) {
+    const fm::Row& r = g.cells;
     if (r.size() <= column || fm::is_blank(r[column])) continue;
     std::string share = r[column];
     share.erase(std::remove(share.begin(), share.end(), '*'), share.end());

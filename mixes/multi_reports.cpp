@@ -173,7 +173,8 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
   v.outdated = current && op::state().set_solve().outdated();
   if (current && !v.optimum) v.unmet = unmet_limit_lines(index - 1);
   bool any_saved = false;
-  for (const fm::Row& r : f.ACFYMGIR) {
+  for (const fm::FormulaIngredient& g : f.ingredients) {
+    const fm::Row& r = g.cells;
     reports::SetFormulaIngredient i;
     i.code = fm::row_code(r);
     i.name = r[fm::YMNAME];
@@ -183,7 +184,8 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
     v.ingredients.push_back(std::move(i));
   }
   v.has_solution = current || any_saved;
-  for (const fm::Row& r : f.ACFBMGIR) {
+  for (const fm::FormulaConstraint& b : f.constraints) {
+    const fm::Row& r = b.cells;
     reports::SetFormulaConstraint c;
     c.code = fm::row_code(r);
     c.name = r[fm::BMNAME];

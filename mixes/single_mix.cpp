@@ -99,10 +99,10 @@ bool SingleMix::ESKIDDONUSTUR(const fs::path& file) {
 
 void SingleMix::KAYITLICOZUM() {
   auto& f = sb();
-  for (const auto& row : f.ACFYMGIR)
-    if (row.size() > formula::YMKCOZUM && !formula::is_blank(row[formula::YMKCOZUM])) f.LFKCOZUM1 = true;
-  for (const auto& row : f.ACFBMGIR)
-    if (row.size() > formula::BMKCOZUM && !formula::is_blank(row[formula::BMKCOZUM])) f.LFKCOZUM2 = true;
+  for (const auto& g : f.ingredients)
+    if (g.cells.size() > formula::YMKCOZUM && !formula::is_blank(g.cells[formula::YMKCOZUM])) f.LFKCOZUM1 = true;
+  for (const auto& b : f.constraints)
+    if (b.cells.size() > formula::BMKCOZUM && !formula::is_blank(b.cells[formula::BMKCOZUM])) f.LFKCOZUM2 = true;
 }
 
 bool SingleMix::DOOPENFILE_SB(const std::string& path, char mode) {
@@ -157,7 +157,6 @@ bool SingleMix::DOOPENFILE_SB(const std::string& path, char mode) {
       CLOSEDATA();
       return false;
     }
-    if (sb().ALFYMSTK.empty()) sb().STOKARRAY();
     KAYITLICOZUM();
   }
   caption("ZEVA_Tuvo 1.2 - [" + folder_set().FARMCODE + " İşletme]> " + GETFILENAME2(file));
@@ -207,7 +206,7 @@ MenuState SingleMix::MI_ENADISABLE() {
   if (is_open()) {
     st.open = true;
     f.LFRENABLED = false;
-    st.lists = f.ACFYMNAME.size() >= 2 && f.ACFBMNAME.size() >= 2;
+    st.lists = f.ingredients.size() >= 2 && f.constraints.size() >= 2;
     if (f.ACFMATRIX.size() >= 2 && f.ACFMATRIX[0].size() >= 2) {
       f.LFRENABLED = true;
       st.solve = true;

@@ -165,8 +165,8 @@ std::string price_list_text(const std::vector<PriceRecord>& records) {
 
 bool SingleMix::DOAMATREPORT() {
   const auto& f = sb();
-  const formula::Texts names = f.ACFYMNAME;
-  const formula::Texts rows = f.ACFBMNAME;
+  const formula::Texts names = formula::row_names(f.ingredients);
+  const formula::Texts rows = formula::row_names(f.constraints);
   const formula::Matrix matrix = f.ACFMATRIX;
   const std::string text = active_matrix_text(names, rows, matrix, SBDATAFILE.stem().string());
   const fs::path dir = temp_data_folder(hooks.tell);

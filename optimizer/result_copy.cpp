@@ -89,9 +89,9 @@ void drop_waiting_results(OptimizerState& results) { results.LYMAKTAR = results.
 
 void ADDRESULTS_YM(fm::OpenFormula& F, OptimizerState& G) {
   if (!G.SBYMRESULTS.empty()) {
-    const auto results = by_row(G.SBYMRESULTS, F.ACFYMGIR.size());
-    for (std::size_t j = 0; j < F.ACFYMGIR.size(); ++j)
-      copy_ingredient(F.ACFYMGIR[j], results[j], F.solve(), F.LFKCOZUM1);
+    const auto results = by_row(G.SBYMRESULTS, F.ingredients.size());
+    for (std::size_t j = 0; j < F.ingredients.size(); ++j)
+      copy_ingredient(F.ingredients[j].cells, results[j], F.solve(), F.LFKCOZUM1);
     if (F.CSBOPTI() == "E") F.mark_changed(fm::Formula::kIngredients);
   }
   G.LYMAKTAR = false;
@@ -99,18 +99,15 @@ void ADDRESULTS_YM(fm::OpenFormula& F, OptimizerState& G) {
 
 void ADDRESULTS_BM(fm::OpenFormula& F, OptimizerState& G) {
   if (!G.SBBMRESULTS.empty()) {
-    const auto results = by_row(G.SBBMRESULTS, F.ACFBMGIR.size());
-    auto name_of = [&](std::size_t j) {
-      return j < F.ACFBMNAME.size() ? fm::trim(F.ACFBMNAME[j]) : fm::trim(result_cell(F.ACFBMGIR[j], fm::BMNAME));
-    };
+    const auto results = by_row(G.SBBMRESULTS, F.constraints.size());
     double km = 0.0;
-    for (std::size_t j = 0; j < F.ACFBMGIR.size(); ++j)
-      if (results[j] && name_of(j) == fm::kDryMatterRow) {
+    for (std::size_t j = 0; j < F.constraints.size(); ++j)
+      if (results[j] && F.constraints[j].name == fm::kDryMatterRow) {
         km = fm::result_value(results[j]->value);
         break;
       }
-    for (std::size_t j = 0; j < F.ACFBMGIR.size(); ++j)
-      copy_constraint(F.ACFBMGIR[j], name_of(j), results[j], km, F.solve(), F.LFKCOZUM2);
+    for (std::size_t j = 0; j < F.constraints.size(); ++j)
+      copy_constraint(F.constraints[j].cells, F.constraints[j].name, results[j], km, F.solve(), F.LFKCOZUM2);
     if (F.CSBOPTI() == "E") F.mark_changed(fm::Formula::kConstraints);
   }
   G.LBMAKTAR = false;
@@ -275,7 +272,7 @@ void GETSFAFROMMBSOL::GET_ACBMGIR() {
                       if (w == fm::kDryMatterRow) r[fm::BMKMYYUZ] = divide_cell(r[fm::BMKMYYUZ], N, 4);
                       // The unit as the merged rows hold it.
                       const std::size_t at = F.add_constraint(r);
-                      F.ACFBMUNIT[at] = M.constraints[i].unit;
+                      F.constraints[at].unit = M.constraints[i].unit;
                     });
   }
   F.mark_changed(fm::Formula::kConstraints);

@@ -14,8 +14,8 @@ void DOCOZAKTAR(formula::OpenFormula& f, OptimizerState& results);
 // The single-mix results waiting to be copied are dropped (the formula closed):
 // LYMAKTAR and LBMAKTAR are set by the solve and cleared here and by the copies only.
 void drop_waiting_results(OptimizerState& results);
-void ADDRESULTS_YM(formula::OpenFormula& f, OptimizerState& results);  // SBYMRESULTS -> f.ACFYMGIR cells 7..12
-void ADDRESULTS_BM(formula::OpenFormula& f, OptimizerState& results);  // SBBMRESULTS -> f.ACFBMGIR cells 7..13
+void ADDRESULTS_YM(formula::OpenFormula& f, OptimizerState& results);  // SBYMRESULTS -> f's ingredient rows, cells 7..12
+void ADDRESULTS_BM(formula::OpenFormula& f, OptimizerState& results);  // SBBMRESULTS -> f's constraint rows, cells 7..13
 
 // Multi-mix, the results of `results` into the merged rows `merged` of the set
 // they were solved for: MB_ADDRESULTS_YM when LMBYMAKTAR, then MB_ADDRESULTS_BM

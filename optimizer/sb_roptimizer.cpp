@@ -56,18 +56,17 @@ void SingleMixProgramme::run() {
 bool SingleMixProgramme::SINDIZOLUSUMU() {
   // Rows with a blank name are left out together with their matrix column or row,
   // so names and values stay aligned.
-  for (std::size_t i = 0; i < F.ACFYMGIR.size(); ++i) {
-    const fm::Row& row = F.ACFYMGIR[i];
+  for (std::size_t i = 0; i < F.ingredients.size(); ++i) {
+    const fm::Row& row = F.ingredients[i].cells;
     if (fm::is_blank(cell_at(row, fm::YMNAME))) continue;
-    const std::string& name = i < F.ACFYMNAME.size() ? F.ACFYMNAME[i] : cell_at(row, fm::YMNAME);
-    cols_.push_back(ingredient_column(row, i, name, i < F.ALFYMSTK.size() ? bool(F.ALFYMSTK[i]) : true, 1.0));
+    cols_.push_back(ingredient_column(row, i, F.ingredients[i].name, F.ingredients[i].in_stock, 1.0));
   }
-  for (std::size_t i = 0; i < F.ACFBMGIR.size(); ++i) {
-    const fm::Row& row = F.ACFBMGIR[i];
+  for (std::size_t i = 0; i < F.constraints.size(); ++i) {
+    const fm::Row& row = F.constraints[i].cells;
     if (fm::is_blank(cell_at(row, fm::BMNAME))) continue;
     CatalogueRow r;
     r.part = CatalogueRow::Constraint;
-    r.name = i < F.ACFBMNAME.size() ? fm::trim(F.ACFBMNAME[i]) : fm::trim(cell_at(row, fm::BMNAME));
+    r.name = F.constraints[i].name;
     r.own_name = r.name;
     r.code = fm::row_code(row);
     r.row = int(i);

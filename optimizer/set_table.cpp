@@ -152,8 +152,7 @@ void refresh_saved_solution(SetParts set, const CostUnits& units) {
   std::map<std::string, const fm::SFD_MANUPLATION*> by_code;
   for (const auto& o : set.set.AFASOBJARR)
     if (o && !o->missing()) by_code.emplace(fm::trim(o->SFKOD), o.get());
-  auto carry = [&](auto& rows, std::size_t cell, const fm::Rows fm::Formula::*own_rows,
-                   const fm::Texts fm::Formula::*own_names) {
+  auto carry = [&](auto& rows, std::size_t cell, const auto fm::Formula::*own_rows) {
     std::map<std::pair<std::string, std::string>, std::size_t> seen;
     for (auto& merged : rows) {
       const std::string code = fm::trim(merged.formula);
@@ -161,17 +160,16 @@ void refresh_saved_solution(SetParts set, const CostUnits& units) {
       const std::size_t k = seen[{code, name}]++;
       auto it = by_code.find(code);
       if (it == by_code.end()) continue;
-      const fm::Rows& own = it->second->*own_rows;
-      const fm::Texts& own_name_list = it->second->*own_names;
-      for (std::size_t i = 0, n = 0; i < own.size() && i < own_name_list.size(); ++i)
-        if (fm::trim(own_name_list[i]) == name && n++ == k) {
-          if (own[i].size() > cell && merged.cells.size() > cell) merged.cells[cell] = own[i][cell];
+      std::size_t n = 0;
+      for (const auto& own : it->second->*own_rows)
+        if (own.name == name && n++ == k) {
+          if (own.cells.size() > cell && merged.cells.size() > cell) merged.cells[cell] = own.cells[cell];
           break;
         }
     }
   };
-  carry(M.ingredients, fm::YMKCOZUM, &fm::Formula::ACFYMGIR, &fm::Formula::ACFYMNAME);
-  carry(M.constraints, fm::BMKCOZUM, &fm::Formula::ACFBMGIR, &fm::Formula::ACFBMNAME);
+  carry(M.ingredients, fm::YMKCOZUM, &fm::Formula::ingredients);
+  carry(M.constraints, fm::BMKCOZUM, &fm::Formula::constraints);
 
   // The set-wide rows: saved tons and cost, and the current solution's differences to them.
   const std::map<std::string, SavedSum> saved = saved_sums(M, set.set, units);
@@ -202,16 +200,16 @@ std::size_t add_set_rows(OptimizerState& G, const fm::Formula& f) {
   std::set<int> in_table;
   for (const UltRow& r : G.MB_ULTYMGIR) in_table.insert(fm::row_code(fm::Row{r.empty() ? std::string() : r[fm::YMKOD]}));
   std::size_t added = 0;
-  for (std::size_t j = 0; j < f.ACFYMGIR.size(); ++j) {
-    const fm::Row& r = f.ACFYMGIR[j];
+  for (const fm::FormulaIngredient& g : f.ingredients) {
+    const fm::Row& r = g.cells;
     const int code = fm::row_code(r);
     if (!in_table.insert(code).second) continue;
-    const std::string name = j < f.ACFYMNAME.size() ? f.ACFYMNAME[j] : fm::trim(r[fm::YMNAME]);
+    const std::string& name = g.name;
     UltRow row(kCells, kBlank);
     row[fm::YMKOD] = std::to_string(code);
     row[fm::YMNAME] = name25(name);
     row[fm::YMPRICE] = r.size() > fm::YMPRICE ? r[fm::YMPRICE] : kBlank;
-    G.add_set_row(std::move(row), j < f.ALFYMSTK.size() ? bool(f.ALFYMSTK[j]) : true, name);
+    G.add_set_row(std::move(row), g.in_stock, name);
     ++added;
   }
   return added;
@@ -230,14 +228,14 @@ long shared_row(const OptimizerState& G, int code) {
 // changed (the object is then marked to be written).
 bool give_shared(fm::SFD_MANUPLATION& o, std::size_t i, const std::string* price, const bool* valid) {
   bool touched = false;
-  fm::Row& r = o.ACFYMGIR[i];
+  fm::Row& r = o.ingredients[i].cells;
   if (price && r[fm::YMPRICE] != *price) {
     r[fm::YMPRICE] = *price;
     o.mark_changed(fm::Formula::kIngredients);
     touched = true;
   }
-  if (valid && i < o.ALFYMSTK.size() && bool(o.ALFYMSTK[i]) != *valid) {
-    o.ALFYMSTK[i] = *valid;
+  if (valid && o.ingredients[i].in_stock != *valid) {
+    o.ingredients[i].in_stock = *valid;
     o.mark_changed(fm::Formula::kStock);
     touched = true;
   }
@@ -253,8 +251,8 @@ std::size_t spread(SetParts set, int code, const std::string* price, const bool*
   for (const auto& o : set.set.AFASOBJARR) {
     if (!o || o->missing()) continue;
     bool touched = false;
-    for (std::size_t i = 0; i < o->ACFYMGIR.size(); ++i)
-      if (fm::row_code(o->ACFYMGIR[i]) == code) touched = give_shared(*o, i, price, valid) || touched;
+    for (std::size_t i = 0; i < o->ingredients.size(); ++i)
+      if (fm::row_code(o->ingredients[i].cells) == code) touched = give_shared(*o, i, price, valid) || touched;
     changed += touched;
   }
   fm::MultiMixArrays& M = set.merged;
@@ -299,12 +297,12 @@ std::size_t share_set_prices(SetParts set) {
 std::size_t take_prices_of(SetParts set, const fm::Formula& f) {
   const OptimizerState& G = set.table;
   std::size_t taken = 0;
-  for (std::size_t i = 0; i < f.ACFYMGIR.size(); ++i) {
-    const int code = fm::row_code(f.ACFYMGIR[i]);
+  for (const fm::FormulaIngredient& g : f.ingredients) {
+    const int code = fm::row_code(g.cells);
     const long j = shared_row(G, code);
     if (j < 0) continue;
-    const std::string& price = f.ACFYMGIR[i][fm::YMPRICE];
-    const bool valid = i < f.ALFYMSTK.size() ? bool(f.ALFYMSTK[i]) : true;
+    const std::string& price = g.cells[fm::YMPRICE];
+    const bool valid = g.in_stock;
     const bool set_valid = std::size_t(j) < G.MB_ULTYMSTK.size() ? bool(G.MB_ULTYMSTK[std::size_t(j)]) : true;
     bool took = false;
     if (G.MB_ULTYMGIR[std::size_t(j)][fm::YMPRICE] != price) {
@@ -323,8 +321,8 @@ std::size_t take_prices_of(SetParts set, const fm::Formula& f) {
 bool join_set_prices(SetParts set, fm::SFD_MANUPLATION& o) {
   const OptimizerState& G = set.table;
   bool changed = false;
-  for (std::size_t i = 0; i < o.ACFYMGIR.size(); ++i) {
-    const long j = shared_row(G, fm::row_code(o.ACFYMGIR[i]));
+  for (std::size_t i = 0; i < o.ingredients.size(); ++i) {
+    const long j = shared_row(G, fm::row_code(o.ingredients[i].cells));
     if (j < 0) continue;
     const std::string& price = G.MB_ULTYMGIR[std::size_t(j)][fm::YMPRICE];
     const bool valid = std::size_t(j) < G.MB_ULTYMSTK.size() ? bool(G.MB_ULTYMSTK[std::size_t(j)]) : true;
@@ -339,7 +337,7 @@ std::size_t drop_unused_set_rows(SetParts set) {
   std::set<int> held;
   for (const auto& o : set.set.AFASOBJARR)
     if (o)
-      for (const fm::Row& r : o->ACFYMGIR) held.insert(fm::row_code(r));
+      for (const fm::FormulaIngredient& g : o->ingredients) held.insert(fm::row_code(g.cells));
   std::size_t dropped = 0;
   for (std::size_t j = G.MB_ULTYMGIR.size(); j-- > 0;) {
     const int code = fm::row_code(fm::Row{G.MB_ULTYMGIR[j].empty() ? std::string() : G.MB_ULTYMGIR[j][fm::YMKOD]});

@@ -71,8 +71,8 @@ struct SolveView {
   // The units of the formula's prices (its currency and weight unit). Money is
   // reported in the units of `params`, converted from these; empty: the same.
   std::string price_currency, price_weight;
-  std::vector<std::string> bm_names;  // the formula's constraint-row names (ACFBMNAME)
-  std::vector<std::string> bm_units;  // and units (ACFBMUNIT)
+  std::vector<std::string> bm_names;  // the names of the formula's constraint rows
+  std::vector<std::string> bm_units;  // and their units
   std::string data_file;         // full path of the open data file, "" when none
   std::string data_folder;       // DATAFOLDER
 };

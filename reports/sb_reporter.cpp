@@ -64,6 +64,13 @@ void price_units(SolveView& v, const fm::Formula& f) {
   if (v.price_weight.empty()) v.price_weight = "Kg";
 }
 
+// The names and units of the formula's constraint rows.
+void constraint_labels(SolveView& v, const fm::Formula& f) {
+  v.bm_names = fm::row_names(f.constraints);
+  v.bm_units.clear();
+  for (const fm::FormulaConstraint& b : f.constraints) v.bm_units.push_back(b.unit);
+}
+
 } // namespace
 
 ReportContext& report_context() { return session().part<ReportContext>(); }
@@ -76,8 +83,7 @@ SolveView solve_view(const optimizer::SolveResult& opt, const fm::Formula& formu
   v.params = params;
   v.producer_lines = std::move(producer_lines);
   price_units(v, formula);
-  v.bm_names = formula.ACFBMNAME;
-  v.bm_units = formula.ACFBMUNIT;
+  constraint_labels(v, formula);
   const lp::Solution& sol = opt.solution();
   const auto& cols = opt.columns();
   for (std::size_t k = 0; k < cols.size(); ++k) {
@@ -119,17 +125,16 @@ SolveView saved_view(const fm::Formula& f) {
   v.optimum = false;  // marks show limits that the saved solution no longer meets
   v.has_solution = false;
   price_units(v, f);
-  v.bm_names = f.ACFBMNAME;
-  v.bm_units = f.ACFBMUNIT;
+  constraint_labels(v, f);
 
   std::vector<std::size_t> source;  // ingredient row of each column
   std::vector<optimizer::Limits> col_limits;
-  for (std::size_t i = 0; i < f.ACFYMGIR.size(); ++i) {
-    const fm::Row& r = f.ACFYMGIR[i];
+  for (std::size_t i = 0; i < f.ingredients.size(); ++i) {
+    const fm::Row& r = f.ingredients[i].cells;
     if (fm::is_blank(row_cell(r, fm::YMNAME))) continue;
     ReportColumn c;
     c.code = fm::row_code(r);
-    c.name = i < f.ACFYMNAME.size() ? fm::trim(f.ACFYMNAME[i]) : fm::trim(row_cell(r, fm::YMNAME));
+    c.name = f.ingredients[i].name;
     c.price = fm::cell_value(row_cell(r, fm::YMPRICE));
     if (auto s = solution_cell(row_cell(r, fm::YMKCOZUM))) {
       c.basic = true;
@@ -148,11 +153,11 @@ SolveView saved_view(const fm::Formula& f) {
   }
 
   std::vector<ReportRow> copies;
-  for (std::size_t i = 0; i < f.ACFBMGIR.size(); ++i) {
-    const fm::Row& r = f.ACFBMGIR[i];
+  for (std::size_t i = 0; i < f.constraints.size(); ++i) {
+    const fm::Row& r = f.constraints[i].cells;
     if (fm::is_blank(row_cell(r, fm::BMNAME))) continue;
     ReportRow row;
-    row.name = i < f.ACFBMNAME.size() ? fm::trim(f.ACFBMNAME[i]) : fm::trim(row_cell(r, fm::BMNAME));
+    row.name = f.constraints[i].name;
     row.code = fm::row_code(r);
     for (std::size_t k : source) {
       double x = 0;

@@ -43,11 +43,9 @@ bool make_sample_formula(const fs::path& file, const StarterSample& sample, std:
   formula::Formula rows;
   builder.GETBMFROMHTBS(rows);
   formula::Formula f;
-  f.ACFBMGIR = rows.ACFBMGIR;
-  f.ACFBMNAME = rows.ACFBMNAME;
-  f.ACFBMUNIT = rows.ACFBMUNIT;
+  f.constraints = rows.constraints;
   f.ACFMATRIX = rows.ACFMATRIX;
-  if (f.ACFBMNAME.size() < 3) return fail("hayvan türü için besin maddesi bulunamadı");
+  if (f.constraints.size() < 3) return fail("hayvan türü için besin maddesi bulunamadı");
 
   formula::ReferenceMatrix rm;
   Notice failure;
@@ -63,8 +61,8 @@ bool make_sample_formula(const fs::path& file, const StarterSample& sample, std:
     row[formula::YMPRICE] = num(formula::cell_value(ri->FIATI), 3);
     put_limits(row, formula::YMFIX, formula::YMLLIMIT, formula::YMULIMIT, limits);
     const std::size_t col = f.add_ingredient(row, ri->STOKDA);
-    for (std::size_t r = 0; r < f.ACFBMNAME.size(); ++r) {
-      const long field = rm.field_index(f.ACFBMNAME[r]);
+    for (std::size_t r = 0; r < f.constraints.size(); ++r) {
+      const long field = rm.field_index(f.constraints[r].name);
       const std::string v = field >= 0 && static_cast<std::size_t>(field) < ri->values.size() ? ri->values[field] : "";
       f.ACFMATRIX[r][col] = num(formula::cell_value(v), 4);
     }
@@ -72,7 +70,7 @@ bool make_sample_formula(const fs::path& file, const StarterSample& sample, std:
   for (const auto& [name, limits] : sample.rows) {
     const long r = f.find_constraint(name);
     if (r < 0) return fail(name + " hayvan türünün besin maddeleri arasında yok");
-    put_limits(f.ACFBMGIR[r], formula::BMFIX, formula::BMLLIMIT, formula::BMULIMIT, limits);
+    put_limits(f.constraints[r].cells, formula::BMFIX, formula::BMLLIMIT, formula::BMULIMIT, limits);
   }
   int next_code = 101;
   for (const StarterSample::Group& g : sample.groups) {
@@ -85,7 +83,7 @@ bool make_sample_formula(const fs::path& file, const StarterSample& sample, std:
     put_limits(row, formula::BMFIX, formula::BMLLIMIT, formula::BMULIMIT, g.limits);
     const std::size_t r = f.add_constraint(row);
     for (std::size_t c = 0; c < f.ingredient_count(); ++c) {
-      const bool member = std::find(g.members.begin(), g.members.end(), f.ACFYMNAME[c]) != g.members.end();
+      const bool member = std::find(g.members.begin(), g.members.end(), f.ingredients[c].name) != g.members.end();
       f.ACFMATRIX[r][c] = num(member ? 1.0 : 0.0, 4);
     }
   }

@@ -115,8 +115,8 @@ GRP_KMB_WIND::GRP_KMB_WIND(QWidget* owner, const GroupWindowOpening& opening, co
   }
   Rows grid_rows;
   const formula::Row* stored = changing ? matrix_row(formula_, target_row_) : nullptr;
-  for (std::size_t i = 0; i < formula_.ACFYMNAME.size(); ++i) {
-    const formula::Row& ing = formula_.ACFYMGIR[i];
+  for (std::size_t i = 0; i < formula_.ingredients.size(); ++i) {
+    const formula::Row& ing = formula_.ingredients[i].cells;
     grid_rows.push_back(Row{double(formula::row_code(ing)), ing[formula::YMNAME],
                             stored && i < stored->size() ? (*stored)[i] : std::string()});
   }
@@ -315,8 +315,8 @@ GRUP_BELIR_DLG::GRUP_BELIR_DLG(QWidget* owner, int row, const formula::Formula& 
   FT_ACIKLAMA = centred_text(this, "Tek tıklama ve boşluk tuşu ile seçim", 4, 169, 168, 11);
 
   Rows rows;
-  for (std::size_t i = 0; i < formula.ACFYMNAME.size(); ++i)
-    rows.push_back(Row{false, row_number(std::size_t(formula::row_code(formula.ACFYMGIR[i]))), formula.ACFYMNAME[i]});
+  for (const auto& g : formula.ingredients)
+    rows.push_back(Row{false, row_number(std::size_t(formula::row_code(g.cells))), g.name});
   BROWSER->USE(std::make_shared<ARRAYSERVER>(
       std::vector<FieldDesc>{{"CHK", "L", 1, 0}, {"NUM", "C", 3, 0}, {"AYMNAME", "C", 28, 0}}, std::move(rows)));
   set_up_list_grid(BROWSER);
@@ -420,7 +420,7 @@ KOMB_BELIR_DLG::KOMB_BELIR_DLG(QWidget* owner, int row, const formula::Formula& 
   if (const formula::Row* m = matrix_row(formula_, row))
     if (auto parts = dialogs::read_combination(*m)) {
       auto fill = [&](Row& r, std::size_t ingredient, double multiple) {
-        const formula::Row& ing = formula_.ACFYMGIR[ingredient];
+        const formula::Row& ing = formula_.ingredients[ingredient].cells;
         r = Row{double(formula::row_code(ing)), ing[formula::YMNAME], dialogs::multiple_text(multiple)};
       };
       fill(rows[0], parts->first, parts->first_multiple);
@@ -447,7 +447,7 @@ bool KOMB_BELIR_DLG::CELLEDIT(CellEditEvent& e) {
   if (!s) return true;
   if (e.mode == EditMode::Begin && e.column == 2) {
     QStringList names;
-    for (const auto& n : formula_.ACFYMNAME) names << q(n);
+    for (const auto& g : formula_.ingredients) names << q(g.name);
     e.use_combo(names);
   } else if (e.mode == EditMode::Taking && e.column == 2 && e.modified()) {
     const std::string name = trim(e.text().toStdString());
@@ -465,7 +465,7 @@ bool KOMB_BELIR_DLG::CELLEDIT(CellEditEvent& e) {
     }
     e.set_text(q(formula::pad_right(name, 40)));
     // The code follows once the name is in the row (a name not found keeps the old code).
-    if (i >= 0) chosen_code_ = formula::row_code(formula_.ACFYMGIR[std::size_t(i)]);
+    if (i >= 0) chosen_code_ = formula::row_code(formula_.ingredients[std::size_t(i)].cells);
     LDLGDEG = true;
   } else if (e.mode == EditMode::Taking && e.column == 3 && e.modified()) {
     std::string why;

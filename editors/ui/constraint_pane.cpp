@@ -74,7 +74,7 @@ void ConstraintPane::take_solution() {
   // The dry-matter column needs the solution's dry matter.
   const formula::OpenFormula& f = formula::sb();
   const long km = f.find_constraint(formula::kDryMatterRow);
-  if (km < 0 || editors::cell_number(f.ACFBMGIR[std::size_t(km)][formula::BMACOZUM]) == 0)
+  if (km < 0 || editors::cell_number(f.constraints[std::size_t(km)].cells[formula::BMACOZUM]) == 0)
     STATUSMESSAGE("BM girişinde KM yok, 'KM deki miktarlar' hesaplanamaz!");
 }
 

@@ -176,7 +176,7 @@ void SingleMixCommands::apply_menu_state() {
   const auto& f = formula::sb();
   mixes::MenuState st;
   st.open = sm.is_open();
-  st.lists = st.open && f.ACFYMNAME.size() >= 2 && f.ACFBMNAME.size() >= 2;
+  st.lists = st.open && f.ingredients.size() >= 2 && f.constraints.size() >= 2;
   st.solve = st.open && f.ACFMATRIX.size() >= 2 && f.ACFMATRIX[0].size() >= 2;
   for (const auto& [id, on] : st.items()) m->enable(id, on);
 }

@@ -15,17 +15,25 @@ namespace {
 
 // Everything the adds may touch, compared at once.
 void expect_same(const Formula& a, const Formula& b) {
-  EXPECT_EQ(a.ACFYMGIR, b.ACFYMGIR);
-  EXPECT_EQ(a.ACFYMNAME, b.ACFYMNAME);
-  EXPECT_EQ(a.ALFYMSTK, b.ALFYMSTK);
-  EXPECT_EQ(a.ACFBMGIR, b.ACFBMGIR);
-  EXPECT_EQ(a.ACFBMNAME, b.ACFBMNAME);
-  EXPECT_EQ(a.ACFBMUNIT, b.ACFBMUNIT);
+  EXPECT_EQ(a.ingredients, b.ingredients);
+  EXPECT_EQ(a.constraints, b.constraints);
   EXPECT_EQ(a.ACFMATRIX, b.ACFMATRIX);
   EXPECT_EQ(a.LFYMDEG(), b.LFYMDEG());
   EXPECT_EQ(a.LFSTKDEG(), b.LFSTKDEG());
   EXPECT_EQ(a.LFBMDEG(), b.LFBMDEG());
   EXPECT_EQ(a.LFMATDEG(), b.LFMATDEG());
+}
+
+// The stock flags of the ingredients, the units of the constraint rows, in order.
+Flags stock_flags_in_order(const Formula& f) {
+  Flags out;
+  for (const auto& g : f.ingredients) out.push_back(g.in_stock);
+  return out;
+}
+Texts units_in_order(const Formula& f) {
+  Texts out;
+  for (const auto& c : f.constraints) out.push_back(c.unit);
+  return out;
 }
 
 // A reference matrix of five nutrients and five ingredients (codes 1 to 5),
@@ -68,15 +76,15 @@ TEST_F(AddTest, IngredientsTakeTheirColumnFromTheReference) {
   std::string why;
   ASSERT_TRUE(f.invariants_hold(&why)) << why;
 
-  EXPECT_EQ(f.ACFYMNAME, (Texts{"Mısır", "Arpa", "Soya Küspesi", "Kireçtaşı"}));
+  EXPECT_EQ(row_names(f.ingredients), (Texts{"Mısır", "Arpa", "Soya Küspesi", "Kireçtaşı"}));
   Row soya = blank_ingredient_row();
   soya[YMKOD] = "3";
   soya[YMNAME] = pad_right("Soya Küspesi", 25);
   soya[YMPRICE] = "     11.000";
-  EXPECT_EQ(f.ACFYMGIR[2], soya);
-  EXPECT_EQ(f.ACFYMGIR[0], before.ACFYMGIR[0]);
+  EXPECT_EQ(f.ingredients[2].cells, soya);
+  EXPECT_EQ(f.ingredients[0].cells, before.ingredients[0].cells);
   // New ingredients take the reference's stock flag: Soya is out of stock there.
-  EXPECT_EQ(f.ALFYMSTK, (Flags{true, true, false, true}));
+  EXPECT_EQ(stock_flags_in_order(f), (Flags{true, true, false, true}));
 
   // Soya: fields by name, the ratio from its own cells, 0 in the group and the
   // combination; the old columns stay.
@@ -92,7 +100,7 @@ TEST_F(AddTest, IngredientsTakeTheirColumnFromTheReference) {
 
   EXPECT_TRUE(f.LFYMDEG() && f.LFSTKDEG() && f.LFMATDEG());
   EXPECT_FALSE(f.LFBMDEG());
-  EXPECT_EQ(f.ACFBMGIR, before.ACFBMGIR);
+  EXPECT_EQ(f.constraints, before.constraints);
 }
 
 TEST_F(AddTest, NothingNewLeavesTheFormulaAndItsFlags) {
@@ -116,16 +124,16 @@ TEST_F(AddTest, AnEmptyFormulaIsSeededWithWeightAndDryMatter) {
   auto out = dialogs::add_reference_ingredients(f, {2, 5}, ref.matrix, ref.defs, prompt());
   ASSERT_EQ(out.result, AddResult::Added);
   ASSERT_TRUE(f.invariants_hold());
-  EXPECT_EQ(f.ACFBMNAME, (Texts{"AGIRLIK", "KM"}));
-  EXPECT_EQ(f.ACFBMUNIT, (Texts{"Kg/Kg", "%"}));
+  EXPECT_EQ(row_names(f.constraints), (Texts{"AGIRLIK", "KM"}));
+  EXPECT_EQ(units_in_order(f), (Texts{"Kg/Kg", "%"}));
   Row weight = blank_constraint_row();
   weight[BMKOD] = "1";
   weight[BMNAME] = pad_right("AGIRLIK", 25);
   weight[BMUNIT] = pad_right("Kg/Kg", 11);
   weight[BMFIX] = "  1.0000   ";
-  EXPECT_EQ(f.ACFBMGIR[0], weight);
-  EXPECT_EQ(row_code(f.ACFBMGIR[1]), 2);
-  EXPECT_TRUE(is_blank(f.ACFBMGIR[1][BMFIX]));
+  EXPECT_EQ(f.constraints[0].cells, weight);
+  EXPECT_EQ(row_code(f.constraints[1].cells), 2);
+  EXPECT_TRUE(is_blank(f.constraints[1].cells[BMFIX]));
   EXPECT_EQ(f.ACFMATRIX, (Matrix{{num(1), num(1)}, {num(87), num(89)}}));
   EXPECT_TRUE(f.LFBMDEG());
 }
@@ -152,11 +160,11 @@ TEST_F(RowMatch, AMatchRenamesTheRowAndItsRatioRows) {
   // Only nutrient fields are offered.
   EXPECT_EQ(matcher.candidates[0], (Texts{"AGIRLIK", "KM", "HP", "CA", "P"}));
 
-  EXPECT_EQ(f.ACFBMNAME, (Texts{"AGIRLIK", "CA", "P", "CA/P", "P/CA", "HP"}));
-  EXPECT_EQ(f.ACFBMGIR[1][BMNAME], pad_right("CA", 25));
-  EXPECT_EQ(row_code(f.ACFBMGIR[1]), 4);                 // the code of the definition CA
-  EXPECT_EQ(trim(f.ACFBMGIR[1][BMLLIMIT]), "0.9000");    // limits stay
-  EXPECT_EQ(f.ACFBMGIR[3][BMNAME], pad_right("CA/P", 25));
+  EXPECT_EQ(row_names(f.constraints), (Texts{"AGIRLIK", "CA", "P", "CA/P", "P/CA", "HP"}));
+  EXPECT_EQ(f.constraints[1].cells[BMNAME], pad_right("CA", 25));
+  EXPECT_EQ(row_code(f.constraints[1].cells), 4);                 // the code of the definition CA
+  EXPECT_EQ(trim(f.constraints[1].cells[BMLLIMIT]), "0.9000");    // limits stay
+  EXPECT_EQ(f.constraints[3].cells[BMNAME], pad_right("CA/P", 25));
   EXPECT_EQ(f.ACFMATRIX[1][2], num(38));
   EXPECT_EQ(f.ACFMATRIX[1][3], num(0.30));
   EXPECT_EQ(f.ACFMATRIX[3][3], num(0.4615));
@@ -170,7 +178,7 @@ TEST_F(RowMatch, ASkipDropsTheRowAndEveryRatioRowNamingIt) {
   auto out = dialogs::add_reference_ingredients(f, {3}, ref.matrix, ref.defs, prompt());
   ASSERT_EQ(out.result, AddResult::Added);
   ASSERT_TRUE(f.invariants_hold());
-  EXPECT_EQ(f.ACFBMNAME, (Texts{"AGIRLIK", "P", "HP"}));
+  EXPECT_EQ(row_names(f.constraints), (Texts{"AGIRLIK", "P", "HP"}));
   EXPECT_EQ(f.ACFMATRIX, (Matrix{{num(11), num(12), num(1)}, {num(31), num(32), num(0.65)},
                                  {num(61), num(62), num(44)}}));
 }
@@ -200,14 +208,14 @@ TEST_F(RowMatch, RatioPartsFollowTheRuleOfTheOptimizer) {
   ASSERT_EQ(dialogs::add_reference_ingredients(renamed, {3}, ref.matrix, ref.defs, prompt()).result,
             AddResult::Added);
   EXPECT_EQ(matcher.asked, (Texts{"METIYONIN_SISTIN"}));
-  EXPECT_EQ(renamed.ACFBMNAME, (Texts{"AGIRLIK", "HP", "P", "HP/P_YARARLI_TO", "P/HP"}));
+  EXPECT_EQ(row_names(renamed.constraints), (Texts{"AGIRLIK", "HP", "P", "HP/P_YARARLI_TO", "P/HP"}));
 
   Formula skipped = with_long_row();
   matcher.asked.clear();
   matcher.answers = {{2, 0}};
   ASSERT_EQ(dialogs::add_reference_ingredients(skipped, {3}, ref.matrix, ref.defs, prompt()).result,
             AddResult::Added);
-  EXPECT_EQ(skipped.ACFBMNAME, (Texts{"AGIRLIK", "P"}));
+  EXPECT_EQ(row_names(skipped.constraints), (Texts{"AGIRLIK", "P"}));
 }
 
 // --- nutrients ----------------------------------------------------------------
@@ -238,12 +246,12 @@ TEST_F(AddNutrients, RowsTakeEachIngredientsValue) {
   EXPECT_EQ(out.added, 2u);
   EXPECT_TRUE(matcher.asked.empty());
   ASSERT_TRUE(f.invariants_hold());
-  EXPECT_EQ(f.ACFBMNAME, (Texts{"AGIRLIK", "HP", "P", "CA"}));
+  EXPECT_EQ(row_names(f.constraints), (Texts{"AGIRLIK", "HP", "P", "CA"}));
   Row p = blank_constraint_row();
   p[BMKOD] = "5";
   p[BMNAME] = pad_right("P", 25);
   p[BMUNIT] = pad_right("%", 11);
-  EXPECT_EQ(f.ACFBMGIR[2], p);
+  EXPECT_EQ(f.constraints[2].cells, p);
   EXPECT_EQ(f.ACFMATRIX[2], (Row{num(0.28), num(1.20), num(1.20), blank11()}));
   EXPECT_EQ(f.ACFMATRIX[3], (Row{num(0.02), num(0.12), num(0.12), blank11()}));
   EXPECT_TRUE(f.LFBMDEG() && f.LFMATDEG());
@@ -258,7 +266,7 @@ TEST_F(AddNutrients, AnUnknownIngredientIsAskedOnceAndFollowsTheAnswer) {
   auto formula = [] {
     Formula f = make_formula({ym(2, "Mısır", 5.0), ym(40, "Misir Kirigi", 4.4, "5.000"), ym(1, "Arpa", 4.0)},
                              {bm(1, "AGIRLIK", "Kg/Kg")});
-    f.ALFYMSTK = {true, false, true};
+    f.ingredients[1].in_stock = false;
     f.clear_changed();
     return f;
   };
@@ -269,11 +277,11 @@ TEST_F(AddNutrients, AnUnknownIngredientIsAskedOnceAndFollowsTheAnswer) {
   EXPECT_EQ(matcher.asked, (Texts{"Misir Kirigi"}));
   EXPECT_EQ(matcher.captions[0], "Yem Maddesi Eşleştir");
   EXPECT_EQ(matcher.candidates[0], (Texts{"Arpa", "Mısır", "Soya Küspesi", "Kireçtaşı", "Kepek"}));
-  EXPECT_EQ(f.ACFYMNAME[1], "Kepek");
-  EXPECT_EQ(f.ACFYMGIR[1][YMNAME], pad_right("Kepek", 25));
-  EXPECT_EQ(row_code(f.ACFYMGIR[1]), 5);
-  EXPECT_EQ(trim(f.ACFYMGIR[1][YMPRICE]), "4.400");  // price and limits stay
-  EXPECT_EQ(trim(f.ACFYMGIR[1][YMLLIMIT]), "5.000");
+  EXPECT_EQ(f.ingredients[1].name, "Kepek");
+  EXPECT_EQ(f.ingredients[1].cells[YMNAME], pad_right("Kepek", 25));
+  EXPECT_EQ(row_code(f.ingredients[1].cells), 5);
+  EXPECT_EQ(trim(f.ingredients[1].cells[YMPRICE]), "4.400");  // price and limits stay
+  EXPECT_EQ(trim(f.ingredients[1].cells[YMLLIMIT]), "5.000");
   EXPECT_EQ(f.ACFMATRIX[1], (Row{num(8), num(15), num(11)}));
   EXPECT_TRUE(f.LFYMDEG());
 
@@ -284,8 +292,8 @@ TEST_F(AddNutrients, AnUnknownIngredientIsAskedOnceAndFollowsTheAnswer) {
   ASSERT_EQ(dialogs::add_nutrients(g, {pos("HP"), pos("P")}, list, ref.matrix, prompt()).result, AddResult::Added);
   EXPECT_EQ(matcher.asked.size(), 1u);
   ASSERT_TRUE(g.invariants_hold());
-  EXPECT_EQ(g.ACFYMNAME, (Texts{"Mısır", "Arpa"}));
-  EXPECT_EQ(g.ALFYMSTK, (Flags{true, true}));
+  EXPECT_EQ(row_names(g.ingredients), (Texts{"Mısır", "Arpa"}));
+  EXPECT_EQ(stock_flags_in_order(g), (Flags{true, true}));
   EXPECT_EQ(g.ACFMATRIX, (Matrix{{num(11), num(13)}, {num(8), num(11)}, {num(0.28), num(0.36)}}));
   EXPECT_TRUE(g.LFYMDEG() && g.LFSTKDEG());
 
@@ -304,12 +312,12 @@ TEST_F(AddNutrients, AFormulaWithoutRowsIsSeededFirst) {
   Formula f = make_formula({ym(2, "Mısır", 5.0), ym(3, "Soya Küspesi", 11.0)}, {});
   ASSERT_EQ(dialogs::add_nutrients(f, {pos("HP")}, list, ref.matrix, prompt()).result, AddResult::Added);
   ASSERT_TRUE(f.invariants_hold());
-  EXPECT_EQ(f.ACFBMNAME, (Texts{"AGIRLIK", "KM", "HP"}));
-  EXPECT_EQ(f.ACFBMUNIT, (Texts{"Kg/Kg", "%", "%"}));
-  EXPECT_EQ(f.ACFBMGIR[0][BMFIX], "  1.0000   ");
+  EXPECT_EQ(row_names(f.constraints), (Texts{"AGIRLIK", "KM", "HP"}));
+  EXPECT_EQ(units_in_order(f), (Texts{"Kg/Kg", "%", "%"}));
+  EXPECT_EQ(f.constraints[0].cells[BMFIX], "  1.0000   ");
   EXPECT_EQ(f.ACFMATRIX[0], (Row{"  1.0000   ", "  1.0000   "}));
   EXPECT_EQ(f.ACFMATRIX[1], (Row{num(87), num(89)}));
-  EXPECT_EQ(row_code(f.ACFBMGIR[1]), 2);
+  EXPECT_EQ(row_code(f.constraints[1].cells), 2);
 
   // Without ingredients: the weight row, the list's KM (code and unit of the
   // list), then the choice in order; a chosen AGIRLIK is passed over.
@@ -318,13 +326,13 @@ TEST_F(AddNutrients, AFormulaWithoutRowsIsSeededFirst) {
   Formula e;
   ASSERT_EQ(dialogs::add_nutrients(e, {pos("P"), pos("AGIRLIK"), pos("CA")}, list, ref.matrix, prompt()).result,
             AddResult::Added);
-  EXPECT_EQ(e.ACFBMNAME, (Texts{"AGIRLIK", "KM", "P", "CA"}));
-  EXPECT_EQ(e.ACFBMUNIT, (Texts{"Kg/Kg", "% KM", "%", "%"}));
+  EXPECT_EQ(row_names(e.constraints), (Texts{"AGIRLIK", "KM", "P", "CA"}));
+  EXPECT_EQ(units_in_order(e), (Texts{"Kg/Kg", "% KM", "%", "%"}));
   EXPECT_EQ(e.ACFMATRIX, (Matrix(4, Row{})));
   // A chosen KM keeps its place in the choice.
   Formula g;
   ASSERT_EQ(dialogs::add_nutrients(g, {pos("P"), pos("KM")}, list, ref.matrix, prompt()).result, AddResult::Added);
-  EXPECT_EQ(g.ACFBMNAME, (Texts{"AGIRLIK", "P", "KM"}));
+  EXPECT_EQ(row_names(g.constraints), (Texts{"AGIRLIK", "P", "KM"}));
 }
 
 } // namespace

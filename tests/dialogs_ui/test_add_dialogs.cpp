@@ -108,10 +108,12 @@ TEST_F(AddDialogs, EkleAppendsTheTickedIngredientsInNameOrder) {
             1);
   EXPECT_EQ(dlg.NRESULT, 1);
   const formula::OpenFormula& f = formula::sb();
-  EXPECT_EQ(f.ACFYMNAME, (Texts{"Mısır", "Arpa", "Soya Küspesi"}));
-  EXPECT_EQ(f.ACFYMGIR[2][formula::YMPRICE], "      3.000");
+  EXPECT_EQ(formula::row_names(f.ingredients), (Texts{"Mısır", "Arpa", "Soya Küspesi"}));
+  EXPECT_EQ(f.ingredients[2].cells[formula::YMPRICE], "      3.000");
   EXPECT_EQ(f.ACFMATRIX[2], (formula::Row{before.ACFMATRIX[2][0], num(11), num(44)}));
-  EXPECT_EQ(f.ALFYMSTK, (Flags{true, true, true}));
+  Flags stock;
+  for (const auto& g : f.ingredients) stock.push_back(g.in_stock);
+  EXPECT_EQ(stock, (Flags{true, true, true}));
   EXPECT_TRUE(f.LFYMDEG() && f.LFMATDEG());
   EXPECT_TRUE(script->shown().empty());
   EXPECT_FALSE(dlg.BROWSER->SERVER());  // the list is closed with the dialog
@@ -128,13 +130,13 @@ TEST_F(AddDialogs, CodesOnlyModeHandsTheCodesBackAndLeavesTheFormula) {
   });
   EXPECT_EQ(dlg.NRESULT, 1);
   EXPECT_EQ(dlg.ASECYMKOD, (std::vector<int>{5, 7}));
-  EXPECT_EQ(formula::sb().ACFYMNAME, before.ACFYMNAME);
+  EXPECT_EQ(formula::row_names(formula::sb().ingredients), formula::row_names(before.ingredients));
   EXPECT_FALSE(formula::sb().LFYMDEG());
 }
 
 TEST_F(AddDialogs, CancelAsksAboutTickedRowsOnly) {
   ScopedScriptedMessages script;
-  const Texts before = formula::sb().ACFYMNAME;
+  const Texts before = formula::row_names(formula::sb().ingredients);
   // Ticked, cancelled, "No": nothing added.
   {
     script->answer(MsgAnswer::No);
@@ -149,7 +151,7 @@ TEST_F(AddDialogs, CancelAsksAboutTickedRowsOnly) {
     EXPECT_EQ(script->shown()[0].text, "Seçilenler yem maddeleri var!\r\n\r\nAktif matrise ekleyecek misiniz?");
     EXPECT_EQ(script->shown()[0].buttons, MsgButtons::YesNo);
     EXPECT_EQ(dlg.NRESULT, 0);
-    EXPECT_EQ(formula::sb().ACFYMNAME, before);
+    EXPECT_EQ(formula::row_names(formula::sb().ingredients), before);
   }
   // Ticked and unticked again by clicks, or cleared: cancel asks nothing, "Ekle" adds nothing.
   script->clear();
@@ -177,7 +179,7 @@ TEST_F(AddDialogs, CancelAsksAboutTickedRowsOnly) {
   });
   EXPECT_EQ(script->shown().size(), 1u);
   EXPECT_EQ(dlg.NRESULT, 1);
-  EXPECT_EQ(formula::sb().ACFYMNAME.size(), 7u);
+  EXPECT_EQ(formula::sb().ingredients.size(), 7u);
 }
 
 TEST_F(AddDialogs, LetterSearchFindsNamesFromTheFirstRow) {
@@ -234,8 +236,8 @@ TEST_F(AddDialogs, LetterSearchFindsNamesFromTheFirstRow) {
 }
 
 TEST_F(AddDialogs, AConstraintRowTheMatrixLacksIsMatchedInTheDialog) {
-  formula::sb().ACFBMNAME[2] = "PROTEIN";
-  formula::sb().ACFBMGIR[2][formula::BMNAME] = formula::pad_right("PROTEIN", 25);
+  formula::sb().constraints[2].name = "PROTEIN";
+  formula::sb().constraints[2].cells[formula::BMNAME] = formula::pad_right("PROTEIN", 25);
   DATADLGSENSITIVESEARCH dlg(nullptr, false);
   run_modal<DATADLGSENSITIVESEARCH>(dlg, [&](DATADLGSENSITIVESEARCH& d) {
     choose_group(d, 3);  // KUSPE
@@ -252,13 +254,13 @@ TEST_F(AddDialogs, AConstraintRowTheMatrixLacksIsMatchedInTheDialog) {
     click(d.PBEKLE_BUTTON);
   });
   EXPECT_EQ(dlg.NRESULT, 1);
-  EXPECT_EQ(formula::sb().ACFBMNAME[2], "HP");
+  EXPECT_EQ(formula::sb().constraints[2].name, "HP");
   EXPECT_EQ(formula::sb().ACFMATRIX[2][1], num(44));
 
   // Cancelled: nothing changes and the dialog closes.
   const formula::Formula before = formula::sb();
-  formula::sb().ACFBMNAME[1] = "KURU MADDE";
-  const Texts renamed = formula::sb().ACFBMNAME;
+  formula::sb().constraints[1].name = "KURU MADDE";
+  const Texts renamed = formula::row_names(formula::sb().constraints);
   DATADLGSENSITIVESEARCH again(nullptr, false);
   run_modal<DATADLGSENSITIVESEARCH>(again, [&](DATADLGSENSITIVESEARCH& d) {
     choose_group(d, 2);
@@ -267,8 +269,8 @@ TEST_F(AddDialogs, AConstraintRowTheMatrixLacksIsMatchedInTheDialog) {
     click(d.PBEKLE_BUTTON);
   });
   EXPECT_EQ(again.NRESULT, 0);
-  EXPECT_EQ(formula::sb().ACFYMNAME, before.ACFYMNAME);
-  EXPECT_EQ(formula::sb().ACFBMNAME, renamed);
+  EXPECT_EQ(formula::row_names(formula::sb().ingredients), formula::row_names(before.ingredients));
+  EXPECT_EQ(formula::row_names(formula::sb().constraints), renamed);
 }
 
 TEST_F(AddDialogs, AMissingReferenceTableEndsTheDialogBeforeItShows) {
@@ -307,14 +309,14 @@ TEST_F(AddDialogs, NutrientsTickedByClickAndSpaceAreAdded) {
             1);
   EXPECT_EQ(dlg.NRESULT, 1);
   const formula::OpenFormula& f = formula::sb();
-  EXPECT_EQ(f.ACFBMNAME, (Texts{"AGIRLIK", "KM", "HP", "CA", "P"}));
+  EXPECT_EQ(formula::row_names(f.constraints), (Texts{"AGIRLIK", "KM", "HP", "CA", "P"}));
   EXPECT_EQ(f.ACFMATRIX[3], (formula::Row{num(0.02)}));
   EXPECT_EQ(f.ACFMATRIX[4], (formula::Row{num(0.28)}));
   EXPECT_TRUE(f.LFBMDEG() && f.LFMATDEG());
 }
 
 TEST_F(AddDialogs, AnIngredientTheMatrixLacksIsSkippedInTheDialog) {
-  formula::sb().ACFYMNAME[0] = "Eski Mısır";
+  formula::sb().ingredients[0].name = "Eski Mısır";
   BBESMADEKLE_DLG dlg(nullptr);
   run_modal<BBESMADEKLE_DLG>(dlg, [&](BBESMADEKLE_DLG& d) {
     click_cell(d.BROWSER, 4, 3);
@@ -327,8 +329,8 @@ TEST_F(AddDialogs, AnIngredientTheMatrixLacksIsSkippedInTheDialog) {
     click(d.PBEKLE_BUTTON);
   });
   EXPECT_EQ(dlg.NRESULT, 1);
-  EXPECT_TRUE(formula::sb().ACFYMNAME.empty());
-  EXPECT_EQ(formula::sb().ACFBMNAME.back(), "CA");
+  EXPECT_TRUE(formula::sb().ingredients.empty());
+  EXPECT_EQ(formula::sb().constraints.back().name, "CA");
   EXPECT_TRUE(formula::sb().invariants_hold());
 }
 
@@ -345,7 +347,7 @@ TEST_F(AddDialogs, NutrientCancelAsksAboutTickedRows) {
   }
   ASSERT_EQ(script->shown().size(), 2u);
   EXPECT_EQ(script->shown()[0].text, "Seçilen besin maddeleri var!\r\n\r\nAktif matrise eklensin mi?");
-  EXPECT_EQ(formula::sb().ACFBMNAME.back(), "P");
+  EXPECT_EQ(formula::sb().constraints.back().name, "P");
 
   // All ticked then all cleared: "Ekle" closes without adding or asking.
   script->clear();

@@ -42,8 +42,8 @@ inline long table_row(int code) {
 
 // The first row of that code in a formula, or null.
 inline const fm::Row* row_of(const fm::Formula& f, int code) {
-  for (const fm::Row& r : f.ACFYMGIR)
-    if (fm::row_code(r) == code) return &r;
+  for (const fm::FormulaIngredient& g : f.ingredients)
+    if (fm::row_code(g.cells) == code) return &g.cells;
   return nullptr;
 }
 

@@ -34,6 +34,13 @@ inline ::testing::AssertionResult consistent(const Formula& f) {
   return ::testing::AssertionFailure() << why;
 }
 
+// The stock flags of a formula's ingredient rows, in order.
+inline Flags stock_flags(const Formula& f) {
+  Flags out;
+  for (const FormulaIngredient& g : f.ingredients) out.push_back(g.in_stock);
+  return out;
+}
+
 // The trimmed names of a working copy's rows.
 template <class Sheet>
 std::vector<std::string> names(const Sheet& s) {

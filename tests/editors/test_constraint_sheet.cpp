@@ -82,12 +82,12 @@ TEST(ConstraintSheet, DeletingANutrientDeletesTheRatioRowsOnIt) {
   EXPECT_EQ(removed, 3u);
   const std::vector<std::string> left{"AGIRLIK", "KM", "ME_KA", "ME_RU", "CA", "P", "CA/P", "TAHIL_Grp", "MISSOY_Kmb"};
   EXPECT_EQ(names(s), left);
-  EXPECT_EQ(f.ACFBMNAME, Texts(left.begin(), left.end()));
+  EXPECT_EQ(row_names(f.constraints), Texts(left.begin(), left.end()));
   EXPECT_TRUE(consistent(f));
   EXPECT_EQ(f.ACFMATRIX[4], (Row{num(61), num(62), num(63)}));  // CA's matrix row moved up with it
   EXPECT_TRUE(f.LFBMDEG() && f.LFMATDEG());
   EXPECT_TRUE(s.write_back(WriteBack::Commit));
-  EXPECT_EQ(f.ACFBMGIR[4][BMLLIMIT], r11("0.9000"));
+  EXPECT_EQ(f.constraints[4].cells[BMLLIMIT], r11("0.9000"));
   EXPECT_TRUE(consistent(f));
 }
 
@@ -99,9 +99,9 @@ TEST(ConstraintSheet, ARatioRowFollowsTheRowItsPartNamesExactly) {
   ConstraintSheet s(f, session_context());
   s.take();
   ASSERT_EQ(s.remove(3), ConstraintSheet::Removal::Removed);
-  EXPECT_EQ(f.ACFBMNAME, (Texts{"AGIRLIK", "KM", "ABCDEFGHIJKL_2", "HP", "ABCDEFGHIJKL_2/HP"}));
+  EXPECT_EQ(row_names(f.constraints), (Texts{"AGIRLIK", "KM", "ABCDEFGHIJKL_2", "HP", "ABCDEFGHIJKL_2/HP"}));
   ASSERT_EQ(s.remove(3), ConstraintSheet::Removal::Removed);
-  EXPECT_EQ(f.ACFBMNAME, (Texts{"AGIRLIK", "KM", "HP"}));
+  EXPECT_EQ(row_names(f.constraints), (Texts{"AGIRLIK", "KM", "HP"}));
   EXPECT_EQ(names(s), (std::vector<std::string>{"AGIRLIK", "KM", "HP"}));
   EXPECT_TRUE(consistent(f));
 }
@@ -113,12 +113,12 @@ TEST(ConstraintSheet, TheWeightAndDryMatterRowsCannotBeDeleted) {
   const Formula before = f;
   EXPECT_EQ(s.remove(1), ConstraintSheet::Removal::Reserved);
   EXPECT_EQ(s.remove(2), ConstraintSheet::Removal::Reserved);
-  EXPECT_EQ(f.ACFBMGIR, before.ACFBMGIR);
+  EXPECT_EQ(row_cells(f.constraints), row_cells(before.constraints));
   EXPECT_EQ(s.rows(), 12u);
   // A group row and a ratio row go alone.
   ASSERT_EQ(s.remove(11), ConstraintSheet::Removal::Removed);
   ASSERT_EQ(s.remove(8), ConstraintSheet::Removal::Removed);
-  EXPECT_EQ(f.ACFBMNAME, (Texts{"AGIRLIK", "KM", "ME_KA", "ME_RU", "HP", "CA", "P", "ME_RU/HP", "CA/P", "MISSOY_Kmb"}));
+  EXPECT_EQ(row_names(f.constraints), (Texts{"AGIRLIK", "KM", "ME_KA", "ME_RU", "HP", "CA", "P", "ME_RU/HP", "CA/P", "MISSOY_Kmb"}));
   EXPECT_TRUE(consistent(f));
 }
 
@@ -136,11 +136,11 @@ TEST(ConstraintSheet, NutrientsWithoutLimitsGoUnlessARatioWithALimitUsesThem) {
   EXPECT_EQ(s.remove_unlimited(s.unlimited_nutrients()), 2u);
   const std::vector<std::string> left{"AGIRLIK", "KM", "A", "B", "D", "A/B", "TAHIL_Grp"};
   EXPECT_EQ(names(s), left);
-  EXPECT_EQ(f.ACFBMNAME, Texts(left.begin(), left.end()));
+  EXPECT_EQ(row_names(f.constraints), Texts(left.begin(), left.end()));
   EXPECT_TRUE(consistent(f));
   // Written back, B keeps the maximum typed before the deletion.
   EXPECT_TRUE(s.write_back(WriteBack::Commit));
-  EXPECT_EQ(f.ACFBMGIR[3][BMULIMIT], r11("3.0000"));
+  EXPECT_EQ(f.constraints[3].cells[BMULIMIT], r11("3.0000"));
 }
 
 TEST(ConstraintSheet, RatioRows) {
@@ -158,10 +158,10 @@ TEST(ConstraintSheet, RatioRows) {
 
   ASSERT_EQ(s.add_ratio("CA", "P"), ConstraintSheet::Derived::Added);
   EXPECT_TRUE(consistent(f));
-  const std::size_t r = f.ACFBMNAME.size() - 1;
-  EXPECT_EQ(f.ACFBMNAME[r], "CA/P");
-  EXPECT_EQ(f.ACFBMUNIT[r], "Oran");
-  EXPECT_EQ(row_code(f.ACFBMGIR[r]), 104);  // above every code of the formula
+  const std::size_t r = f.constraints.size() - 1;
+  EXPECT_EQ(f.constraints[r].name, "CA/P");
+  EXPECT_EQ(f.constraints[r].unit, "Oran");
+  EXPECT_EQ(row_code(f.constraints[r].cells), 104);  // above every code of the formula
   EXPECT_EQ(f.ACFMATRIX[r], (Row{num(0.0714), num(0.4615), num(0), num(0)}));
   EXPECT_EQ(s.name(s.rows()), "CA/P");
   EXPECT_EQ(s.text(s.rows(), 3), pad_right("Oran", 11));
@@ -169,7 +169,7 @@ TEST(ConstraintSheet, RatioRows) {
 
   EXPECT_EQ(s.add_ratio("CA", "P"), ConstraintSheet::Derived::Exists);
   ASSERT_EQ(s.add_ratio("P", "CA"), ConstraintSheet::Derived::Added);
-  EXPECT_EQ(row_code(f.ACFBMGIR.back()), 105);
+  EXPECT_EQ(row_code(f.constraints.back().cells), 105);
   EXPECT_TRUE(consistent(f));
 }
 
@@ -185,12 +185,12 @@ TEST(ConstraintSheet, RatioNamesOfLongNutrientNames) {
     ConstraintSheet s(f, session_context());
     s.take();
     ASSERT_EQ(s.add_ratio(c.a, c.b), ConstraintSheet::Derived::Added);
-    EXPECT_EQ(f.ACFBMNAME.back(), c.name);
+    EXPECT_EQ(f.constraints.back().name, c.name);
     // Its matrix row divides the rows it was built of, also when the name is cut.
     EXPECT_EQ(f.ACFMATRIX.back()[0], num(zeva::MROUND(31.0 / 41.0, 4)));
     // Deleting the numerator takes the ratio row along.
     ASSERT_EQ(s.remove(3), ConstraintSheet::Removal::Removed);
-    EXPECT_EQ(f.ACFBMNAME, (Texts{"AGIRLIK", "KM", c.b}));
+    EXPECT_EQ(row_names(f.constraints), (Texts{"AGIRLIK", "KM", c.b}));
   }
 }
 
@@ -201,14 +201,14 @@ TEST(ConstraintSheet, GroupAndCombinationRows) {
   const Texts members{"     1.0000", "     0.0000", "     1.0000"};
   ASSERT_EQ(s.add_group("ENERJI_Grp", members), ConstraintSheet::Derived::Added);
   EXPECT_TRUE(consistent(f));
-  EXPECT_EQ(f.ACFBMNAME.back(), "ENERJI_Grp");
-  EXPECT_EQ(f.ACFBMUNIT.back(), "%");
+  EXPECT_EQ(f.constraints.back().name, "ENERJI_Grp");
+  EXPECT_EQ(f.constraints.back().unit, "%");
   EXPECT_EQ(f.ACFMATRIX.back(), members);
-  EXPECT_EQ(row_code(f.ACFBMGIR.back()), 106);
+  EXPECT_EQ(row_code(f.constraints.back().cells), 106);
   EXPECT_EQ(s.text(s.rows(), 2), pad_right("ENERJI_Grp", 25));
   // A name that a row has already is refused.
   EXPECT_EQ(s.add_group("TAHIL_Grp", members), ConstraintSheet::Derived::Exists);
-  EXPECT_EQ(f.ACFBMNAME.size(), 13u);
+  EXPECT_EQ(f.constraints.size(), 13u);
 
   // A group turned into a combination keeps its code and limits.
   const std::uint32_t group = 11;
@@ -222,8 +222,8 @@ TEST(ConstraintSheet, GroupAndCombinationRows) {
   EXPECT_TRUE(consistent(f));
   const std::size_t p = std::size_t(f.find_constraint("TAHIL_Kmb"));
   EXPECT_EQ(p, 10u);
-  EXPECT_EQ(row_code(f.ACFBMGIR[p]), 104);
-  EXPECT_EQ(f.ACFBMGIR[p][BMLLIMIT], r11("20.0000"));
+  EXPECT_EQ(row_code(f.constraints[p].cells), 104);
+  EXPECT_EQ(f.constraints[p].cells[BMLLIMIT], r11("20.0000"));
   EXPECT_EQ(f.ACFMATRIX[p], multiples);
   EXPECT_EQ(f.find_constraint("TAHIL_Grp"), -1);
 }
@@ -238,8 +238,8 @@ TEST(ConstraintSheet, WriteBackMatchesRowsByName) {
   f.add_constraint(bm(8, "NA", "%"));
   EXPECT_TRUE(s.write_back(WriteBack::Commit));
   EXPECT_TRUE(consistent(f));
-  EXPECT_EQ(f.ACFBMGIR[4][BMULIMIT], r11("22.0000"));
-  EXPECT_EQ(f.ACFBMNAME.back(), "NA");
+  EXPECT_EQ(f.constraints[4].cells[BMULIMIT], r11("22.0000"));
+  EXPECT_EQ(f.constraints.back().name, "NA");
   EXPECT_TRUE(f.LFBMDEG());
 }
 

@@ -16,7 +16,7 @@ OpenFormula four_ingredients() {
   OpenFormula f = open_formula({ym(1, "Mısır", 5.5, "", "60.000", "50.000"), ym(2, "Soya Küspesi", 9.25, "10.000", "", "30.000"),
                                 ym(3, "Buğday", 4.75, "", "", "15.000"), ym(4, "Kireç Taşı", 1.2, "", "", "5.000")},
                                {bm(1, "AGIRLIK", "Kg/Kg"), bm(2, "KM", "%"), bm(3, "HP", "%")});
-  f.ALFYMSTK = {true, false, true, true};
+  f.ingredients[1].in_stock = false;
   return f;
 }
 
@@ -37,10 +37,10 @@ TEST(IngredientSheet, RowOrderFollowsTheSolutionAndTheStockFlagsFollowTheirRows)
                         Case{"by the current solution", 1, true, {"Buğday", "Soya Küspesi", "Kireç Taşı", "Mısır"}}}) {
     SCOPED_TRACE(c.what);
     OpenFormula f = four_ingredients();
-    std::swap(f.ACFYMGIR[0][YMKCOZUM], f.ACFYMGIR[3][YMKCOZUM]);
-    f.ACFYMGIR[2][YMACOZUM] = r11("62.000");
-    f.ACFYMGIR[1][YMACOZUM] = r11("30.000");
-    f.ACFYMGIR[3][YMACOZUM] = r11("*8.000");
+    std::swap(f.ingredients[0].cells[YMKCOZUM], f.ingredients[3].cells[YMKCOZUM]);
+    f.ingredients[2].cells[YMACOZUM] = r11("62.000");
+    f.ingredients[1].cells[YMACOZUM] = r11("30.000");
+    f.ingredients[3].cells[YMACOZUM] = r11("*8.000");
     f.take_solve(SolveRecord::after(c.solves));
     f.LFKCOZUM1 = c.saved;
     const Formula before = f;
@@ -49,7 +49,7 @@ TEST(IngredientSheet, RowOrderFollowsTheSolutionAndTheStockFlagsFollowTheirRows)
     EXPECT_EQ(names(s), c.order);
     for (std::uint32_t i = 1; i <= s.rows(); ++i) EXPECT_EQ(s.in_stock(i), s.name(i) != "Soya Küspesi") << s.name(i);
     EXPECT_FALSE(s.changed());
-    EXPECT_EQ(f.ACFYMGIR, before.ACFYMGIR);  // the formula keeps its own order
+    EXPECT_EQ(row_cells(f.ingredients), row_cells(before.ingredients));  // the formula keeps its own order
   }
 }
 
@@ -105,7 +105,7 @@ TEST(IngredientSheet, PasteWithoutACopiedCellChangesNothing) {
 TEST(IngredientSheet, WriteBackMatchesRowsByNameAndKeepsTheFormulaOrder) {
   OpenFormula f = four_ingredients();
   f.take_solve(SolveRecord::after(1));
-  f.ACFYMGIR[3][YMACOZUM] = r11("40.000");  // limestone first in the window
+  f.ingredients[3].cells[YMACOZUM] = r11("40.000");  // limestone first in the window
   IngredientSheet s(f, session_context());
   s.take();
   ASSERT_EQ(s.name(1), "Kireç Taşı");
@@ -120,10 +120,10 @@ TEST(IngredientSheet, WriteBackMatchesRowsByNameAndKeepsTheFormulaOrder) {
   ASSERT_TRUE(s.toggle_stock(1));
   EXPECT_TRUE(s.write_back(WriteBack::Commit));
   EXPECT_TRUE(consistent(f));
-  EXPECT_EQ(f.ACFYMNAME, before.ACFYMNAME);
-  EXPECT_EQ(f.ACFYMGIR[3][YMPRICE], r11("1.500"));
-  EXPECT_EQ(f.ALFYMSTK, (Flags{true, false, true, false}));
-  EXPECT_EQ(f.ACFYMGIR[0], before.ACFYMGIR[0]);
+  EXPECT_EQ(row_names(f.ingredients), row_names(before.ingredients));
+  EXPECT_EQ(f.ingredients[3].cells[YMPRICE], r11("1.500"));
+  EXPECT_EQ(stock_flags(f), (Flags{true, false, true, false}));
+  EXPECT_EQ(f.ingredients[0].cells, before.ingredients[0].cells);
   EXPECT_TRUE(f.LFYMDEG());
   EXPECT_TRUE(f.LSETFDEG());
   EXPECT_FALSE(s.changed());
@@ -142,13 +142,13 @@ TEST(IngredientSheet, TwoCopiesOfOneFormulaWriteBackOnlyWhatEachChanged) {
     b.written(3, 6);
     ASSERT_TRUE(b.toggle_stock(4));  // limestone out of stock
     // A solve in between fills the solution column.
-    f.ACFYMGIR[0][YMACOZUM] = r11("55.000");
+    f.ingredients[0].cells[YMACOZUM] = r11("55.000");
     EXPECT_TRUE((first_a ? a : b).write_back(WriteBack::Commit));
     EXPECT_TRUE((first_a ? b : a).write_back(WriteBack::Close));
-    EXPECT_EQ(f.ACFYMGIR[0][YMPRICE], r11("6.000")) << first_a;
-    EXPECT_EQ(f.ACFYMGIR[2][YMULIMIT], r11("20.000")) << first_a;
-    EXPECT_EQ(f.ALFYMSTK, (Flags{true, false, true, false})) << first_a;
-    EXPECT_EQ(f.ACFYMGIR[0][YMACOZUM], r11("55.000")) << first_a;
+    EXPECT_EQ(f.ingredients[0].cells[YMPRICE], r11("6.000")) << first_a;
+    EXPECT_EQ(f.ingredients[2].cells[YMULIMIT], r11("20.000")) << first_a;
+    EXPECT_EQ(stock_flags(f), (Flags{true, false, true, false})) << first_a;
+    EXPECT_EQ(f.ingredients[0].cells[YMACOZUM], r11("55.000")) << first_a;
   }
 }
 
@@ -163,14 +163,14 @@ TEST(IngredientSheet, WriteBackPassesOverRowsTheFormulaNoLongerHolds) {
   s.written(4, 3);
   EXPECT_TRUE(s.write_back(WriteBack::Close));
   EXPECT_TRUE(consistent(f));
-  EXPECT_EQ(f.ACFYMNAME, (Texts{"Mısır", "Soya Küspesi", "Kireç Taşı"}));
-  EXPECT_EQ(f.ACFYMGIR[2][YMPRICE], r11("2.000"));
+  EXPECT_EQ(row_names(f.ingredients), (Texts{"Mısır", "Soya Küspesi", "Kireç Taşı"}));
+  EXPECT_EQ(f.ingredients[2].cells[YMPRICE], r11("2.000"));
 }
 
 TEST(IngredientSheet, DeletingARowRemovesItsIngredientEverywhere) {
   OpenFormula f = four_ingredients();
   f.take_solve(SolveRecord::after(1, "E"));
-  f.ACFYMGIR[2][YMACOZUM] = r11("70.000");  // wheat first
+  f.ingredients[2].cells[YMACOZUM] = r11("70.000");  // wheat first
   IngredientSheet s(f, session_context());
   s.take();
   ASSERT_EQ(s.name(1), "Buğday");
@@ -180,15 +180,15 @@ TEST(IngredientSheet, DeletingARowRemovesItsIngredientEverywhere) {
   ASSERT_TRUE(s.remove(1));
   EXPECT_TRUE(consistent(f));
   EXPECT_EQ(names(s), (std::vector<std::string>{"Mısır", "Soya Küspesi", "Kireç Taşı"}));
-  EXPECT_EQ(f.ACFYMNAME, (Texts{"Mısır", "Soya Küspesi", "Kireç Taşı"}));
+  EXPECT_EQ(row_names(f.ingredients), (Texts{"Mısır", "Soya Küspesi", "Kireç Taşı"}));
   EXPECT_EQ(s.stock(), (Flags{true, false, true}));
-  EXPECT_EQ(f.ALFYMSTK, (Flags{true, false, true}));
+  EXPECT_EQ(stock_flags(f), (Flags{true, false, true}));
   EXPECT_EQ(f.ACFMATRIX[0], (Row{num(11), num(12), num(14)}));  // wheat's column (13) is gone
   EXPECT_TRUE(f.LFMATDEG() && f.LFYMDEG() && f.LFSTKDEG());
   EXPECT_EQ(solve_status(f), SolveStatus::NotSolved);
   // The edit of another row still reaches the formula.
   EXPECT_TRUE(s.write_back(WriteBack::Commit));
-  EXPECT_EQ(f.ACFYMGIR[0][YMPRICE], r11("6.000"));
+  EXPECT_EQ(f.ingredients[0].cells[YMPRICE], r11("6.000"));
   EXPECT_TRUE(consistent(f));
 }
 
@@ -201,16 +201,16 @@ TEST(IngredientSheet, DeletingARowWhoseNameTheFormulaLacksChangesNothingElse) {
   const Formula before = f;
   ASSERT_TRUE(s.remove(3));
   EXPECT_EQ(s.rows(), 3u);
-  EXPECT_EQ(f.ACFYMGIR, before.ACFYMGIR);
+  EXPECT_EQ(row_cells(f.ingredients), row_cells(before.ingredients));
   EXPECT_EQ(f.ACFMATRIX, before.ACFMATRIX);
-  EXPECT_EQ(f.ALFYMSTK, before.ALFYMSTK);
+  EXPECT_EQ(stock_flags(f), stock_flags(before));
   EXPECT_FALSE(f.any_changed());
 }
 
 TEST(IngredientSheet, RowsAddedToTheFormulaJoinTheWorkingCopyAtItsEnd) {
   OpenFormula f = four_ingredients();
   f.take_solve(SolveRecord::after(1));
-  f.ACFYMGIR[3][YMACOZUM] = r11("40.000");
+  f.ingredients[3].cells[YMACOZUM] = r11("40.000");
   IngredientSheet s(f, session_context());
   s.take();
   // What an add dialog does: new ingredients at the end of the formula, in stock.
@@ -243,7 +243,7 @@ TEST(IngredientSheet, LimitPictures) {
        }) {
     SCOPED_TRACE(c.what);
     OpenFormula f = four_ingredients();
-    Row& r = f.ACFYMGIR[0];
+    Row& r = f.ingredients[0].cells;
     r[YMFIX] = c.fix.empty() ? blank11() : r11(c.fix);
     r[YMLLIMIT] = c.min.empty() ? blank11() : r11(c.min);
     r[YMULIMIT] = c.max.empty() ? blank11() : r11(c.max);

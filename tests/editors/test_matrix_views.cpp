@@ -63,9 +63,9 @@ OpenFormula solved_formula() {
                                 ym(4, "Arpa", 4.0)},
                                {bm(1, "AGIRLIK", "Kg/Kg"), bm(3, "HP", "%")});
   f.ACFMATRIX[1] = {num(5), num(2.5), num(12), num(11)};
-  f.ACFYMGIR[0][YMACOZUM] = r11("20.000");
-  f.ACFYMGIR[1][YMACOZUM] = r11("*80.000");  // a broken limit's mark
-  f.ACFYMGIR[2][YMACOZUM] = r11("0.000");
+  f.ingredients[0].cells[YMACOZUM] = r11("20.000");
+  f.ingredients[1].cells[YMACOZUM] = r11("*80.000");  // a broken limit's mark
+  f.ingredients[2].cells[YMACOZUM] = r11("0.000");
   // Arpa is unpriced or out of stock: no solution cell.
   f.take_solve(SolveRecord::after(1, "E"));
   return f;
@@ -115,6 +115,6 @@ TEST(Contributions, WithoutASolutionToTakeTheSharesFromTheViewSaysSo) {
   }
   // No ingredient with a solution (all added since the solve): nothing to list either.
   OpenFormula f = solved_formula();
-  for (Row& r : f.ACFYMGIR) r[YMACOZUM] = std::string(11, ' ');
+  for (FormulaIngredient& g : f.ingredients) g.cells[YMACOZUM] = std::string(11, ' ');
   EXPECT_EQ(contributions(f, "HP", r11("2.5000")).state, Contributions::State::NoValue);
 }

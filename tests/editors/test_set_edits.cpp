@@ -9,6 +9,7 @@
 #include "editors/set_sheet.h"
 #include "formula/formula_fixtures.h"
 #include "set_fixtures.h"
+#include "sheet_fixtures.h"
 
 using namespace zeva;
 using namespace zeva::editors;
@@ -28,7 +29,7 @@ protected:
     sheet.take();
   }
   void TearDown() override {
-    EXPECT_EQ(formula::sb().ACFYMGIR, workspace.ACFYMGIR);
+    EXPECT_EQ(formula::row_cells(formula::sb().ingredients), formula::row_cells(workspace.ingredients));
     EXPECT_EQ(formula::sb().SFKOD, workspace.SFKOD);
   }
   std::uint32_t rec(int code) { return std::uint32_t(table_row(code) + 1); }
@@ -38,7 +39,7 @@ protected:
 };
 
 TEST_F(SetEdits, ATypedPriceReachesEveryFormulaThatHoldsTheIngredient) {
-  const formula::Rows k3 = object(2).ACFYMGIR;
+  const formula::Rows k3 = formula::row_cells(object(2).ingredients);
   ASSERT_EQ(sheet.may_type(rec(3), SF_PRICE), CellResult::Changed);
   EXPECT_EQ(sheet.enter(rec(3), SF_PRICE, "12,5"), CellResult::Changed);
 
@@ -47,7 +48,7 @@ TEST_F(SetEdits, ATypedPriceReachesEveryFormulaThatHoldsTheIngredient) {
   EXPECT_EQ(op::state().MB_ULTYMGIR[std::size_t(table_row(3))][formula::YMPRICE], price);
   EXPECT_EQ((*row_of(object(0), 3))[formula::YMPRICE], price);
   EXPECT_EQ((*row_of(object(1), 3))[formula::YMPRICE], price);
-  EXPECT_EQ(object(2).ACFYMGIR, k3);
+  EXPECT_EQ(formula::row_cells(object(2).ingredients), k3);
   int merged = 0;
   for (const auto& m : formula::mb().ingredients)
     if (formula::row_code(m.cells) == 3) {
@@ -74,7 +75,7 @@ TEST_F(SetEdits, ClipboardCommandsChangeOnlyTheSetWideRow) {
   }
   formula::mbset().mark_written();
   std::vector<formula::Rows> formulas;
-  for (std::size_t i = 0; i < 3; ++i) formulas.push_back(object(i).ACFYMGIR);
+  for (std::size_t i = 0; i < 3; ++i) formulas.push_back(formula::row_cells(object(i).ingredients));
   const auto merged = formula::mb().ingredients;
   auto table_price = [](int code) { return op::state().MB_ULTYMGIR[std::size_t(table_row(code))][formula::YMPRICE]; };
 
@@ -88,7 +89,7 @@ TEST_F(SetEdits, ClipboardCommandsChangeOnlyTheSetWideRow) {
   EXPECT_TRUE(formula::is_blank(table_price(1)));
   // An invalid row takes them too.
   set_validity(session_set(), std::size_t(table_row(2)), false);
-  for (std::size_t i = 0; i < 3; ++i) formulas[i] = object(i).ACFYMGIR;  // the flag changed, not the rows
+  for (std::size_t i = 0; i < 3; ++i) formulas[i] = formula::row_cells(object(i).ingredients);  // the flag changed, not the rows
   EXPECT_EQ(sheet.may_type(rec(2), SF_PRICE), CellResult::OutOfStock);
   EXPECT_EQ(sheet.clear(rec(2), SF_PRICE), CellResult::Changed);
   EXPECT_TRUE(formula::is_blank(table_price(2)));
@@ -96,7 +97,7 @@ TEST_F(SetEdits, ClipboardCommandsChangeOnlyTheSetWideRow) {
   EXPECT_EQ(sheet.paste(rec(2), SF_UPPER, clip), CellResult::Changed);
   EXPECT_EQ(op::state().MB_ULTYMGIR[std::size_t(table_row(2))][formula::YMULIMIT], "4.000");
 
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(object(i).ACFYMGIR, formulas[i]) << i;
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(formula::row_cells(object(i).ingredients), formulas[i]) << i;
   EXPECT_EQ(formula::mb().ingredients.size(), merged.size());
   for (const auto& m : formula::mb().ingredients) EXPECT_FALSE(formula::is_blank(m.cells[formula::YMPRICE]));
 
@@ -115,7 +116,7 @@ TEST_F(SetEdits, SetWideAmountsStayInTheSetWideRows) {
     object(i).clear_changed(formula::Formula::kIngredients);
   }
   formula::mbset().mark_written();
-  const formula::Rows k1 = object(0).ACFYMGIR;
+  const formula::Rows k1 = formula::row_cells(object(0).ingredients);
   EXPECT_FALSE(SetSheet::typed("-3"));  // no negative amount
   const std::optional<std::string> typed = SetSheet::typed("3");
   ASSERT_TRUE(typed);
@@ -123,7 +124,7 @@ TEST_F(SetEdits, SetWideAmountsStayInTheSetWideRows) {
   EXPECT_EQ(sheet.enter(rec(3), SF_LOWER, *typed), CellResult::Changed);
   EXPECT_EQ(sheet.clear(rec(3), SF_FIX), CellResult::Unchanged);  // blank already: no limit
   EXPECT_EQ(op::state().MB_ULTYMGIR[std::size_t(table_row(3))][formula::YMLLIMIT], right11("3.000"));
-  EXPECT_EQ(object(0).ACFYMGIR, k1);
+  EXPECT_EQ(formula::row_cells(object(0).ingredients), k1);
   EXPECT_FALSE(object(0).LFDEG());
   EXPECT_FALSE(formula::mbset().LSETDEG());
   EXPECT_FALSE(SetSheet::typed("abc"));
@@ -132,22 +133,20 @@ TEST_F(SetEdits, SetWideAmountsStayInTheSetWideRows) {
 
 TEST_F(SetEdits, ValidityIsOneValueInEveryFormula) {
   // Arpa is in stock in K1 and out of stock in K2; K2 lists soybean meal twice.
-  object(1).ACFYMGIR.push_back(object(1).ACFYMGIR[1]);
-  object(1).ACFYMNAME.push_back("Soya Küspesi");
-  object(1).ALFYMSTK.push_back(false);
+  object(1).ingredients.push_back({object(1).ingredients[1].cells, "Soya Küspesi", false});
   for (auto& row : object(1).ACFMATRIX) row.push_back(row[1]);
-  ASSERT_EQ(object(1).ALFYMSTK, (formula::Flags{false, true, true, false}));
+  ASSERT_EQ(stock_flags(object(1)), (formula::Flags{false, true, true, false}));
 
   set_validity(session_set(), std::size_t(table_row(2)), false);
   EXPECT_FALSE(op::state().MB_ULTYMSTK[std::size_t(table_row(2))]);
-  EXPECT_FALSE(object(0).ALFYMSTK[2]);
-  EXPECT_FALSE(object(1).ALFYMSTK[0]);
+  EXPECT_FALSE(object(0).ingredients[2].in_stock);
+  EXPECT_FALSE(object(1).ingredients[0].in_stock);
   set_validity(session_set(), std::size_t(table_row(2)), true);
-  EXPECT_TRUE(object(0).ALFYMSTK[2]);
-  EXPECT_TRUE(object(1).ALFYMSTK[0]);
+  EXPECT_TRUE(object(0).ingredients[2].in_stock);
+  EXPECT_TRUE(object(1).ingredients[0].in_stock);
 
   set_validity(session_set(), std::size_t(table_row(3)), true);
-  EXPECT_EQ(object(1).ALFYMSTK, (formula::Flags{true, true, true, true}));
+  EXPECT_EQ(stock_flags(object(1)), (formula::Flags{true, true, true, true}));
   for (std::size_t j = 0; j < formula::mb().ingredients.size(); ++j)
     if (formula::row_code(formula::mb().ingredients[j].cells) == 2) {
       EXPECT_TRUE(formula::mb().ingredients[j].in_stock);
@@ -156,8 +155,8 @@ TEST_F(SetEdits, ValidityIsOneValueInEveryFormula) {
 
   // A price goes into every row of its code: a set has one price per ingredient.
   EXPECT_EQ(sheet.enter(rec(3), SF_PRICE, "11"), CellResult::Changed);
-  EXPECT_EQ(object(1).ACFYMGIR[1][formula::YMPRICE], right11("11.000"));
-  EXPECT_EQ(object(1).ACFYMGIR[3][formula::YMPRICE], right11("11.000"));
+  EXPECT_EQ(object(1).ingredients[1].cells[formula::YMPRICE], right11("11.000"));
+  EXPECT_EQ(object(1).ingredients[3].cells[formula::YMPRICE], right11("11.000"));
 }
 
 TEST_F(SetEdits, DistributionListsTheFormulasThatHoldTheIngredient) {
@@ -210,8 +209,8 @@ protected:
 
 TEST_F(SetAdditions, AddingToEveryFormulaIsAllOrNothing) {
   // K3 calls its protein row "PROTEIN": the reference has no such field.
-  object(2).ACFBMNAME[1] = "PROTEIN";
-  object(2).ACFBMGIR[1][formula::BMNAME] = formula::pad_right("PROTEIN", 25);
+  object(2).constraints[1].name = "PROTEIN";
+  object(2).constraints[1].cells[formula::BMNAME] = formula::pad_right("PROTEIN", 25);
   const auto before = objects();
   const auto table = op::state().MB_ULTYMGIR;
   formula::mbset().mark_written();
@@ -219,7 +218,7 @@ TEST_F(SetAdditions, AddingToEveryFormulaIsAllOrNothing) {
   matcher.answers = {{0, 0}};  // İptal
   SetAddition a = add_to_every_formula(session_set(), {7}, ref.matrix, ref.defs, prompt());
   EXPECT_EQ(a.result, dialogs::AddResult::Cancelled);
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(object(i).ACFYMGIR, before[i].ACFYMGIR) << i;
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(formula::row_cells(object(i).ingredients), formula::row_cells(before[i].ingredients)) << i;
   EXPECT_EQ(object(0).ACFMATRIX, before[0].ACFMATRIX);
   EXPECT_EQ(op::state().MB_ULTYMGIR, table);
   EXPECT_FALSE(formula::mbset().LSETDEG());
@@ -236,9 +235,9 @@ TEST_F(SetAdditions, AddingToEveryFormulaIsAllOrNothing) {
     ASSERT_NE(row_of(object(i), 7), nullptr) << i;
   }
   // Bran joins K1 only: K2 and K3 hold it and keep their own rows.
-  EXPECT_EQ(object(0).ACFYMNAME, (formula::Texts{"Mısır", "Soya Küspesi", "Arpa", "Balık Unu", "Kepek"}));
-  EXPECT_EQ(object(1).ACFYMGIR[2], before[1].ACFYMGIR[2]);
-  EXPECT_EQ(object(2).ACFBMNAME[1], "HP");
+  EXPECT_EQ(formula::row_names(object(0).ingredients), (formula::Texts{"Mısır", "Soya Küspesi", "Arpa", "Balık Unu", "Kepek"}));
+  EXPECT_EQ(object(1).ingredients[2].cells, before[1].ingredients[2].cells);
+  EXPECT_EQ(object(2).constraints[1].name, "HP");
   EXPECT_EQ(object(2).ACFMATRIX[1].back(), formula::fixtures::num(65));
 
   const auto& t = op::state();
@@ -251,7 +250,7 @@ TEST_F(SetAdditions, AddingToEveryFormulaIsAllOrNothing) {
   EXPECT_EQ(t.MB_ULTYMNAME.back(), "Balık Unu");
   // Out of stock in the reference: in every formula and in the set-wide row too.
   EXPECT_FALSE(t.MB_ULTYMSTK.back());
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_FALSE(object(i).ALFYMSTK[std::size_t(object(i).find_ingredient("Balık Unu"))]) << i;
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_FALSE(object(i).ingredients[std::size_t(object(i).find_ingredient("Balık Unu"))].in_stock) << i;
   // The merged arrays hold the new rows.
   std::string why;
   EXPECT_TRUE(formula::mb().invariants_hold(&why)) << why;
@@ -288,9 +287,7 @@ TEST_F(SetAdditions, ASimilarIngredientFollowsItsSourceInEachFormula) {
   formula::Row grp = formula::blank_constraint_row();
   grp[formula::BMKOD] = "101";
   grp[formula::BMNAME] = formula::pad_right("PROT_Grp", 25);
-  object(0).ACFBMGIR.push_back(grp);
-  object(0).ACFBMNAME.push_back("PROT_Grp");
-  object(0).ACFBMUNIT.push_back("%");
+  object(0).constraints.push_back({grp, "PROT_Grp", "%"});
   object(0).ACFMATRIX.push_back({formula::fixtures::num(0), formula::fixtures::num(1), formula::fixtures::num(0)});
   const formula::Formula k3 = object(2);
 
@@ -306,7 +303,7 @@ TEST_F(SetAdditions, ASimilarIngredientFollowsItsSourceInEachFormula) {
   EXPECT_EQ(formula::trim((*s1)[formula::YMNAME]), "Soya Küspesi B");
   EXPECT_EQ((*s1)[formula::YMPRICE], right11("12.500"));
   EXPECT_EQ((*s1)[formula::YMULIMIT], (*row_of(k1, 3))[formula::YMULIMIT]);  // the source's maximum
-  EXPECT_TRUE(k1.ALFYMSTK.back());
+  EXPECT_TRUE(k1.ingredients.back().in_stock);
   // Reference values raised by 0.0001 (the weight row keeps its 1), the group joined.
   EXPECT_EQ(k1.ACFMATRIX[0].back(), right11("1.0000"));
   EXPECT_EQ(k1.ACFMATRIX[1].back(), right11("44.0001"));
@@ -314,7 +311,7 @@ TEST_F(SetAdditions, ASimilarIngredientFollowsItsSourceInEachFormula) {
   EXPECT_EQ(k1.ACFMATRIX[3].back(), right11("1.0000"));
   // K2's soybean meal has no maximum; K3 has no soybean meal.
   EXPECT_TRUE(formula::is_blank((*row_of(object(1), 103))[formula::YMULIMIT]));
-  EXPECT_EQ(object(2).ACFYMGIR, k3.ACFYMGIR);
+  EXPECT_EQ(formula::row_cells(object(2).ingredients), formula::row_cells(k3.ingredients));
 
   const op::UltRow& row = op::state().MB_ULTYMGIR.back();
   EXPECT_EQ(row[formula::YMKOD], "103");
@@ -334,7 +331,7 @@ TEST_F(SetAdditions, ASimilarIngredientFollowsItsSourceInEachFormula) {
   EXPECT_EQ(again.code, 0);
   EXPECT_EQ(again.result, dialogs::AddResult::NothingNew);
   EXPECT_NE(why.find("103"), std::string::npos) << why;
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(object(i).ACFYMGIR, before[i].ACFYMGIR) << i;
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(formula::row_cells(object(i).ingredients), formula::row_cells(before[i].ingredients)) << i;
 }
 
 // A similar ingredient's code is its source's plus 100, the code by which it
@@ -349,9 +346,9 @@ TEST_F(SetAdditions, ASimilarIngredientTakesItsSourcesCodePlus100OrIsRefused) {
                         Case{950, {}, 0}, Case{-93, {}, 0}}) {  // -93 + 100 is fish meal's reference code
     open_set(three_feeds(), {"20", "10", "5"});
     for (int code : c.taken) {
-      formula::Row r = object(2).ACFYMGIR[0];
+      formula::Row r = object(2).ingredients[0].cells;
       formula::set_row_code(r, code);
-      object(2).ACFYMGIR.push_back(r);
+      object(2).ingredients.push_back({r, object(2).ingredients[0].name, true});
     }
     op::clear_set_table(op::state());
     op::build_set_table(session_set(), op::set_cost_units(formula::mb()));

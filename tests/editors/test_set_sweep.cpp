@@ -182,12 +182,12 @@ TEST_F(SetSweep, LeavesTheSetAsItFoundIt) {
   ASSERT_TRUE(run_sweep(session_set(), std::size_t(table_row(3)), sweep_steps(5, 15, 2.5, nullptr), &r, &refusal, 1));
   EXPECT_EQ(r.steps.size(), 5u);
 
-  EXPECT_EQ(formula::sb().ACFYMGIR, workspace.ACFYMGIR);
+  EXPECT_EQ(formula::row_cells(formula::sb().ingredients), formula::row_cells(workspace.ingredients));
   EXPECT_EQ(formula::sb().SFKOD, workspace.SFKOD);
   EXPECT_EQ(formula::reader().NSONBMKOD, last_code);
   for (std::size_t i = 0; i < objects.size(); ++i) {
     const formula::Formula& o = *formula::mbset().AFASOBJARR[i];
-    EXPECT_EQ(o.ACFYMGIR, objects[i].ACFYMGIR);
+    EXPECT_EQ(formula::row_cells(o.ingredients), formula::row_cells(objects[i].ingredients));
     EXPECT_EQ(o.ACFMATRIX, objects[i].ACFMATRIX);
     EXPECT_EQ(o.any_changed(), objects[i].any_changed());
   }
@@ -233,7 +233,7 @@ TEST_F(SetSweep, AStoppedSweepEndsEarly) {
 
 TEST_F(SetSweep, AFormulaThatCannotBeSolvedRefusesTheSweep) {
   // K3 without priced ingredients but the swept one it does not hold.
-  for (auto& r : object(2).ACFYMGIR) r[formula::YMPRICE] = formula::blank11();
+  for (auto& g : object(2).ingredients) g.cells[formula::YMPRICE] = formula::blank11();
   SweepPlan plan;
   op::SolveOutcome refusal;
   EXPECT_FALSE(plan_sweep(session_set(), std::size_t(table_row(3)), {5, 6}, &plan, &refusal));

@@ -117,7 +117,7 @@ protected:
   // A formula's price of an ingredient; "none" when it lacks the ingredient.
   static std::string price_in(const formula::Formula& f, const std::string& name) {
     const long i = f.find_ingredient(name);
-    return i < 0 ? std::string("none") : f.ACFYMGIR[std::size_t(i)][formula::YMPRICE];
+    return i < 0 ? std::string("none") : f.ingredients[std::size_t(i)].cells[formula::YMPRICE];
   }
   // The sheet record of an ingredient of the all-ingredient window.
   static std::uint32_t record_of(ui::OALL_ING_WIN* w, const std::string& name) {

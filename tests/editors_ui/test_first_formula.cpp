@@ -50,11 +50,11 @@ const QStringList kIngredients{"Mısır",          "Buğday",           "Soya K�
 
 std::string cell(const formula::Formula& f, const std::string& name, formula::YmCell c) {
   const long p = f.find_ingredient(name);
-  return p < 0 ? std::string("?") : f.ACFYMGIR[std::size_t(p)][c];
+  return p < 0 ? std::string("?") : f.ingredients[std::size_t(p)].cells[c];
 }
 std::string row_cell(const formula::Formula& f, const std::string& name, formula::BmCell c) {
   const long p = f.find_constraint(name);
-  return p < 0 ? std::string("?") : f.ACFBMGIR[std::size_t(p)][c];
+  return p < 0 ? std::string("?") : f.constraints[std::size_t(p)].cells[c];
 }
 
 // Limits typed into a grid: {row name, display column, text}.
@@ -123,7 +123,9 @@ TEST_F(FirstFormula, FromANewDataFileToASavedSolution) {
   click_tool(ym, 250);
   ASSERT_EQ(ym->BROWSER->row_count(), 12);
   EXPECT_TRUE(formula::sb().invariants_hold());
-  EXPECT_EQ(formula::sb().ALFYMSTK, formula::Flags(12, true));
+  EXPECT_EQ(formula::sb().ingredient_count(), 12u);
+  EXPECT_TRUE(std::all_of(formula::sb().ingredients.begin(), formula::sb().ingredients.end(),
+                          [](const formula::FormulaIngredient& g) { return g.in_stock; }));
   EXPECT_TRUE(shell.menu()->is_enabled(mixes::sb_id::kMatrixEdit));  // two ingredients and two rows now
 
   // Prices and limits, typed as a user types them (a letter does not stay).
@@ -224,7 +226,7 @@ TEST_F(FirstFormula, FromANewDataFileToASavedSolution) {
   ASSERT_NE(combination, 0);
   type_cell(bm->BROWSER, combination, 5, "25");
   EXPECT_TRUE(formula::sb().invariants_hold());
-  EXPECT_GT(formula::row_code(formula::sb().ACFBMGIR[std::size_t(formula::sb().find_constraint("Soyalar_Kmb"))]), 100);
+  EXPECT_GT(formula::row_code(formula::sb().constraints[std::size_t(formula::sb().find_constraint("Soyalar_Kmb"))].cells), 100);
   click_tool(bm, 30326);
   EXPECT_EQ(row_cell(formula::sb(), "HP", formula::BMLLIMIT), "    21.0000");
   EXPECT_EQ(row_cell(formula::sb(), "Tahıllar_Grp", formula::BMULIMIT), "    62.0000");
@@ -268,7 +270,7 @@ TEST_F(FirstFormula, FromANewDataFileToASavedSolution) {
     EXPECT_NE(guide().find("Mısır Gluteni %60 fiyatı 32,00 iken azami fiyatı 29,047'dir"), std::string::npos);
   }
   test::save_guide_picture(ym, "t_yem_penceresi", QRect(0, 0, 700, ym->height()));
-  const formula::Rows solved_rows = formula::sb().ACFYMGIR;
+  const formula::Rows solved_rows = formula::row_cells(formula::sb().ingredients);
   const double cost = formula::sb().NFCMALIYETI;
   EXPECT_GT(cost, 0);
 

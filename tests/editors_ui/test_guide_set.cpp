@@ -89,7 +89,7 @@ TEST_F(GuideSet, TheGuidesWorkedSetShowsTheFiguresTheGuideQuotes) {
     const long i = o->find_ingredient("Soya Küs. %44");
     if (i < 0) continue;
     users.push_back(o->SFKOD);
-    EXPECT_EQ(o->ACFYMGIR[std::size_t(i)][formula::YMPRICE], "     22.500") << o->SFKOD;
+    EXPECT_EQ(o->ingredients[std::size_t(i)].cells[formula::YMPRICE], "     22.500") << o->SFKOD;
   }
   ASSERT_EQ(users.size(), 2u);
   says("(örnekte " + users[0] + " ve " + users[1] + "'e)");
@@ -103,7 +103,7 @@ TEST_F(GuideSet, TheGuidesWorkedSetShowsTheFiguresTheGuideQuotes) {
   const std::string corn_before = t(test::set_row("Mısır")[formula::YMACOZUM]);
   const auto wheat_cap = [&set](std::size_t formula) {
     const auto& f = *set.AFASOBJARR[formula];
-    return formula::trim(f.ACFYMGIR[std::size_t(f.find_ingredient("Buğday"))][formula::YMULIMIT]);
+    return formula::trim(f.ingredients[std::size_t(f.find_ingredient("Buğday"))].cells[formula::YMULIMIT]);
   };
   EXPECT_EQ(wheat_cap(0), "15.000");
   EXPECT_EQ(wheat_cap(1), "20.000");

@@ -162,7 +162,7 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
 
   // Soybean meal's price swept from 15 to 34 in 20 steps.
   std::vector<formula::Rows> formulas_before;
-  for (const auto& o : set.AFASOBJARR) formulas_before.push_back(o->ACFYMGIR);
+  for (const auto& o : set.AFASOBJARR) formulas_before.push_back(formula::row_cells(o->ingredients));
   const auto table_before = optimizer::state().MB_ULTYMGIR;
   w->BROWSER->go_to_row(row_of(w, "Soya Küs. %44"));
   when_shown<ui::HMFIYAT_ARALIGI_WIN>([](ui::HMFIYAT_ARALIGI_WIN& d) {
@@ -189,7 +189,7 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
     EXPECT_LE(text_to_number((*soy_row)[k]), text_to_number((*soy_row)[k - 1]) + 1e-9) << k;
   EXPECT_GT(text_to_number(G.AMEKOANAL.back()[2]), text_to_number(G.AMEKOANAL.front()[2]));
   for (std::size_t i = 0; i < set.AFASOBJARR.size(); ++i)
-    EXPECT_EQ(set.AFASOBJARR[i]->ACFYMGIR, formulas_before[i]) << "the sweep changes no formula";
+    EXPECT_EQ(formula::row_cells(set.AFASOBJARR[i]->ingredients), formulas_before[i]) << "the sweep changes no formula";
   EXPECT_EQ(G.MB_ULTYMGIR, table_before);
   test::save_screenshot(&shell, "mill_sweep_result");
 
@@ -316,7 +316,7 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   ASSERT_EQ(set.AFASOBJARR.size(), 5u);
   const formula::SFD_MANUPLATION& joined = *set.AFASOBJARR[4];
   EXPECT_EQ(price_in(joined, "Soya Küs. %44"), "     22.500");
-  EXPECT_FALSE(joined.ALFYMSTK[std::size_t(joined.find_ingredient("Soya Yağı"))]);
+  EXPECT_FALSE(joined.ingredients[std::size_t(joined.find_ingredient("Soya Yağı"))].in_stock);
   EXPECT_TRUE(joined.LFDEG());
   // Solved again: what the set's solve pays with each formula's prices is the
   // cost the window shows at the set's prices.
@@ -329,9 +329,9 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
     double by_formula = 0;
     for (std::size_t i = 0; i < set.AFASOBJARR.size(); ++i) {
       mm().choose_set_formula(i + 2);
-      for (const formula::Row& r : formula::sb().ACFYMGIR)
-        by_formula += editors::cell_number(r[formula::YMACOZUM]) / 100.0 *
-                      text_to_number(set.AMBSETDATA[i].PAMOUNT) * editors::cell_number(r[formula::YMPRICE]) *
+      for (const formula::FormulaIngredient& g : formula::sb().ingredients)
+        by_formula += editors::cell_number(g.cells[formula::YMACOZUM]) / 100.0 *
+                      text_to_number(set.AMBSETDATA[i].PAMOUNT) * editors::cell_number(g.cells[formula::YMPRICE]) *
                       optimizer::set_cost_units(formula::mb()).factor;
     }
     mm().choose_set_formula(1);
@@ -434,7 +434,7 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   ASSERT_EQ(set.AFASOBJARR.size(), 4u);
   for (const auto& o : set.AFASOBJARR) {
     const OnDisk file = on_disk(data_folder() / set.AMBSETDATA[&o - set.AFASOBJARR.data()].DFPAN);
-    EXPECT_EQ(o->ACFBMNAME, file.rows) << o->SFKOD;
+    EXPECT_EQ(formula::row_names(o->constraints), file.rows) << o->SFKOD;
     EXPECT_NEAR(o->NFKCMALIYETI, file.cost_of_shares, 0.002) << o->SFKOD;
   }
 }

@@ -247,7 +247,7 @@ TEST_F(SetCommands, IngredientsForEveryFormulaValidityAndASimilarIngredient) {
   w->BROWSER->go_to_row(w->BROWSER->row_of_recno(barley));
   click(qobject_cast<QAbstractButton*>(w->own_menu()->toolbar()->widgetForAction(w->own_menu()->action(30649))));
   EXPECT_FALSE(optimizer::state().MB_ULTYMSTK[barley - 1]);
-  for (const auto& o : objs) EXPECT_FALSE(o->ALFYMSTK[std::size_t(o->find_ingredient("Arpa"))]) << o->SFKOD;
+  for (const auto& o : objs) EXPECT_FALSE(o->ingredients[std::size_t(o->find_ingredient("Arpa"))].in_stock) << o->SFKOD;
   w->BROWSER->set_CURRENTCOLUMN(3);
   QTest::keyClick(w->BROWSER, Qt::Key_F2);
   EXPECT_EQ(w->BROWSER->open_editor(), nullptr);
@@ -275,7 +275,7 @@ TEST_F(SetCommands, IngredientsForEveryFormulaValidityAndASimilarIngredient) {
   // A second similar soybean meal would need the same code to find its source
   // by: refused with the reason, and no formula changes.
   std::vector<formula::Rows> before;
-  for (const auto& o : objs) before.push_back(o->ACFYMGIR);
+  for (const auto& o : objs) before.push_back(formula::row_cells(o->ingredients));
   w->BROWSER->go_to_row(w->BROWSER->row_of_recno(soy));
   when_shown<ui::BEN_HM_DLG>([](ui::BEN_HM_DLG& d) {
     test::type(d.SLE_BYM_ADI, "Soya Küs. %48");
@@ -289,7 +289,7 @@ TEST_F(SetCommands, IngredientsForEveryFormulaValidityAndASimilarIngredient) {
   for (std::uint32_t r = 1; r <= w->sheet().rows(); ++r) EXPECT_NE(w->sheet().name(r), "Soya Küs. %48");
   ASSERT_EQ(box_texts().size(), 1u);
   EXPECT_NE(box_texts()[0].find(std::to_string(w->sheet().code(soy) + 100)), std::string::npos) << box_texts()[0];
-  for (std::size_t i = 0; i < objs.size(); ++i) EXPECT_EQ(objs[i]->ACFYMGIR, before[i]) << i;
+  for (std::size_t i = 0; i < objs.size(); ++i) EXPECT_EQ(formula::row_cells(objs[i]->ingredients), before[i]) << i;
 
   // The soybean meal price copied into wheat's cell, then the cell cleared with
   // the Delete key: the table's row changes, no formula's wheat price does.
@@ -326,7 +326,7 @@ TEST_F(SetCommands, AnIngredientAddedToEveryFormulaTakesTheMatrixStockFlag) {
   for (const auto& o : formula::mbset().AFASOBJARR) {
     const long i = o->find_ingredient("Tüy Unu");
     ASSERT_GE(i, 0) << o->SFKOD;
-    EXPECT_FALSE(o->ALFYMSTK[std::size_t(i)]) << o->SFKOD;
+    EXPECT_FALSE(o->ingredients[std::size_t(i)].in_stock) << o->SFKOD;
   }
 }
 

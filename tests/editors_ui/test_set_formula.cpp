@@ -105,7 +105,7 @@ TEST_F(SetFormula, TheFormulaComboboxSwitchesFormulasAndEditsReachTheSet) {
   QApplication::processEvents();
   QApplication::processEvents();
   const auto& first = *formula::mbset().AFASOBJARR[0];
-  EXPECT_EQ(first.ACFYMGIR[std::size_t(first.find_ingredient("Mısır"))][formula::YMPRICE], "     12.500");
+  EXPECT_EQ(first.ingredients[std::size_t(first.find_ingredient("Mısır"))].cells[formula::YMPRICE], "     12.500");
   EXPECT_EQ(formula::sb().SFKOD, "BR-2");
   ym = window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN");
   ASSERT_NE(ym, nullptr);
@@ -145,8 +145,8 @@ TEST_F(SetFormula, TheSplitScreenEditsASetFormulaAndHandsItBack) {
   all_formulas_in(sp);
   EXPECT_EQ(shell.GETDWINDOW("SPLIT_SCREEN_WIND"), nullptr);
   const auto& second = *formula::mbset().AFASOBJARR[1];
-  EXPECT_EQ(second.ACFYMGIR[std::size_t(second.find_ingredient("Mısır"))][formula::YMPRICE], "     12.500");
-  EXPECT_EQ(second.ACFBMGIR[std::size_t(second.find_constraint("HP"))][formula::BMLLIMIT], "    21.0000");
+  EXPECT_EQ(second.ingredients[std::size_t(second.find_ingredient("Mısır"))].cells[formula::YMPRICE], "     12.500");
+  EXPECT_EQ(second.constraints[std::size_t(second.find_constraint("HP"))].cells[formula::BMLLIMIT], "    21.0000");
   mm().FILECLOSE();
 }
 
@@ -157,7 +157,7 @@ class TwoWindows : public SetFormula, public testing::WithParamInterface<bool> {
 
 std::string price_of(const formula::Formula& f, const char* name) {
   const long i = f.find_ingredient(name);
-  return i < 0 ? std::string("missing") : f.ACFYMGIR[std::size_t(i)][formula::YMPRICE];
+  return i < 0 ? std::string("missing") : f.ingredients[std::size_t(i)].cells[formula::YMPRICE];
 }
 
 TEST_P(TwoWindows, EditsInBothReachTheSet) {
@@ -193,7 +193,7 @@ TEST_P(TwoWindows, EditsInBothReachTheSet) {
   const auto& br1 = *formula::mbset().AFASOBJARR[0];
   EXPECT_EQ(price_of(br1, "Mısır"), "     12.500");
   EXPECT_EQ(price_of(br1, "Buğday"), "      9.500");
-  EXPECT_EQ(br1.ACFBMGIR[std::size_t(br1.find_constraint("HP"))][formula::BMLLIMIT], "    21.5000");
+  EXPECT_EQ(br1.constraints[std::size_t(br1.find_constraint("HP"))].cells[formula::BMLLIMIT], "    21.5000");
   mm().FILECLOSE();
 }
 
@@ -225,8 +225,8 @@ TEST_F(SetFormula, ASolveInOneWindowSolvesWhatTheOtherHolds) {
   }
 
   // The ingredient window shows the solution, and closing it keeps the solve intact.
-  const formula::Row solved = f.ACFYMGIR[std::size_t(f.find_ingredient("Soya Küs. %44"))];
-  const formula::Row wheat = f.ACFYMGIR[std::size_t(f.find_ingredient("Buğday"))];
+  const formula::Row solved = f.ingredients[std::size_t(f.find_ingredient("Soya Küs. %44"))].cells;
+  const formula::Row wheat = f.ingredients[std::size_t(f.find_ingredient("Buğday"))].cells;
   ASSERT_FALSE(formula::is_blank(wheat[formula::YMACOZUM]));
   EXPECT_EQ(ym->BROWSER->cell_text(test::row_of(ym->BROWSER, 2, "Buğday"), 8).trimmed(),
             QString::fromStdString(formula::trim(wheat[formula::YMACOZUM])));
@@ -234,7 +234,7 @@ TEST_F(SetFormula, ASolveInOneWindowSolvesWhatTheOtherHolds) {
   ASSERT_TRUE(ym->end_window());
   QApplication::processEvents();
   EXPECT_EQ(f.CSBOPTI(), "E");
-  EXPECT_EQ(f.ACFYMGIR[std::size_t(f.find_ingredient("Soya Küs. %44"))], solved);
+  EXPECT_EQ(f.ingredients[std::size_t(f.find_ingredient("Soya Küs. %44"))].cells, solved);
   EXPECT_DOUBLE_EQ(f.NFCMALIYETI, cost);
   ASSERT_TRUE(sp->end_window());
   mm().FILECLOSE();
@@ -265,7 +265,7 @@ TEST_F(SetFormula, StockAndMatrixEditsInAFormulasWindowsReachTheSetsSolveAndSave
   auto share = [](const char* name) {
     const formula::OpenFormula& f = formula::sb();
     const long i = f.find_ingredient(name);
-    return i < 0 ? -1.0 : editors::cell_number(f.ACFYMGIR[std::size_t(i)][formula::YMACOZUM]);
+    return i < 0 ? -1.0 : editors::cell_number(f.ingredients[std::size_t(i)].cells[formula::YMACOZUM]);
   };
   mm().choose_set_formula(2);
   EXPECT_EQ(share("Buğday"), 0.0) << "wheat is out of stock for the starter";
@@ -288,7 +288,7 @@ TEST_F(SetFormula, StockAndMatrixEditsInAFormulasWindowsReachTheSetsSolveAndSave
   ASSERT_EQ(reread.RESULT, 1);
   const auto wheat = std::size_t(reread.find_ingredient("Buğday"));
   const auto corn = std::size_t(reread.find_ingredient("Mısır"));
-  EXPECT_FALSE(reread.ALFYMSTK[wheat]);
+  EXPECT_FALSE(reread.ingredients[wheat].in_stock);
   EXPECT_EQ(formula::trim(reread.ACFMATRIX[std::size_t(reread.find_constraint("HP"))][corn]), "60.0000");
   mm().FILECLOSE();
 }
@@ -472,13 +472,13 @@ TEST_F(SetFormula, ASetFormulasNutrientWindowOpensFromItsIngredientWindowAndItsL
   QApplication::processEvents();
   EXPECT_EQ(window<ui::BBM_GIR_WIN>(shell, "BBM_GIR_WIN"), nullptr);
   const auto& grower = *formula::mbset().AFASOBJARR[1];
-  EXPECT_EQ(grower.ACFBMGIR[std::size_t(grower.find_constraint("HP"))][formula::BMLLIMIT], "    21.0000");
+  EXPECT_EQ(grower.constraints[std::size_t(grower.find_constraint("HP"))].cells[formula::BMLLIMIT], "    21.0000");
   click_tool(all, 30651);
   QApplication::processEvents();
   ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
   mm().choose_set_formula(3);
   const formula::OpenFormula& f = formula::sb();
-  EXPECT_GE(editors::cell_number(f.ACFBMGIR[std::size_t(f.find_constraint("HP"))][formula::BMACOZUM]), 21.0 - 5e-4);
+  EXPECT_GE(editors::cell_number(f.constraints[std::size_t(f.find_constraint("HP"))].cells[formula::BMACOZUM]), 21.0 - 5e-4);
   mm().FILECLOSE();
 }
 

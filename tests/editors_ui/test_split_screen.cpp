@@ -49,12 +49,12 @@ constexpr int kSolve = ui::editor_id::kSplitSolve;
 std::string ing(const std::string& name, formula::YmCell c) {
   const formula::Formula& f = formula::sb();
   const long p = f.find_ingredient(name);
-  return p < 0 ? std::string("?") : f.ACFYMGIR[std::size_t(p)][c];
+  return p < 0 ? std::string("?") : f.ingredients[std::size_t(p)].cells[c];
 }
 std::string row(const std::string& name, formula::BmCell c) {
   const formula::Formula& f = formula::sb();
   const long p = f.find_constraint(name);
-  return p < 0 ? std::string("?") : f.ACFBMGIR[std::size_t(p)][c];
+  return p < 0 ? std::string("?") : f.constraints[std::size_t(p)].cells[c];
 }
 
 class SplitScreen : public SingleMixTest {
@@ -154,12 +154,12 @@ TEST_F(SplitScreen, BothPanesEditOneFormulaFromOpeningToSave) {
       const QTreeWidgetItem* item = list->topLevelItem(i);
       const std::size_t p = std::size_t(item->text(0).toInt() - 1);
       ASSERT_LT(p, f.constraint_count());
-      EXPECT_EQ(item->text(1).toStdString(), f.ACFBMNAME[p]);
+      EXPECT_EQ(item->text(1).toStdString(), f.constraints[p].name);
       EXPECT_EQ(item->text(3).toStdString(), formula::trim(f.ACFMATRIX[p][corn]));
-      if (f.ACFBMNAME[p] == "KM") {
+      if (f.constraints[p].name == "KM") {
         EXPECT_DOUBLE_EQ(item->text(4).toDouble(), item->text(3).toDouble());
       }
-      if (f.ACFBMNAME[p] == "AGIRLIK") {
+      if (f.constraints[p].name == "AGIRLIK") {
         EXPECT_EQ(item->text(4), "1.0000");
       }
     }
@@ -216,7 +216,7 @@ TEST_F(SplitScreen, BothPanesEditOneFormulaFromOpeningToSave) {
   EXPECT_EQ(row("YP", formula::BMULIMIT), "     0.6000");
   click_shell_tool(shell_, mixes::sb_id::kSave);
   EXPECT_FALSE(formula::sb().any_changed());
-  const formula::Rows solved = formula::sb().ACFYMGIR;
+  const formula::Rows solved = formula::row_cells(formula::sb().ingredients);
 
   ui::SingleMixCommands* commands = ui::single_mix_commands(&shell_);
   commands->FILECLOSE_SB();
@@ -385,11 +385,11 @@ TEST_F(SplitScreen, NutrientsWithoutLimitsGoTogetherAfterOneQuestion) {
   EXPECT_TRUE(f.invariants_hold());
   EXPECT_EQ(bm()->row_count(), int(f.constraint_count()));
   for (std::size_t p = 0; p < f.constraint_count(); ++p) {
-    const formula::Row& r = f.ACFBMGIR[p];
-    const bool reserved = f.ACFBMNAME[p] == "AGIRLIK" || f.ACFBMNAME[p] == "KM";
+    const formula::Row& r = f.constraints[p].cells;
+    const bool reserved = f.constraints[p].name == "AGIRLIK" || f.constraints[p].name == "KM";
     EXPECT_TRUE(reserved || !formula::is_blank(r[formula::BMFIX]) || !formula::is_blank(r[formula::BMLLIMIT]) ||
                 !formula::is_blank(r[formula::BMULIMIT]))
-        << f.ACFBMNAME[p];
+        << f.constraints[p].name;
   }
   EXPECT_EQ(sp_->PBDURUM->toolTip(), "Çözüm yapılmadı");
   script->clear();

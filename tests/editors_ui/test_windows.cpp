@@ -112,7 +112,7 @@ TEST_F(EditorWindows, OutOfStockRowsRefuseEditsWhateverTheirRoute) {
   EXPECT_EQ(editors::state().UCELLCLIP, price.toStdString());
   // The toggle reaches the formula when the window closes.
   click_tool(ym, 244);
-  EXPECT_FALSE(formula::sb().ALFYMSTK[std::size_t(formula::sb().find_ingredient("Buğday"))]);
+  EXPECT_FALSE(formula::sb().ingredients[std::size_t(formula::sb().find_ingredient("Buğday"))].in_stock);
   EXPECT_FALSE(editors::state().UCELLCLIP);  // closing an editor empties the clipboard cell
 }
 
@@ -267,13 +267,13 @@ TEST_F(EditorWindows, AnAddedIngredientTakesTheMatrixStockFlag) {
   ASSERT_NE(barley, 0);
   EXPECT_FALSE(ym->rows().in_stock(std::uint32_t(feather)));
   EXPECT_TRUE(ym->rows().in_stock(std::uint32_t(barley)));
-  EXPECT_FALSE(formula::sb().ALFYMSTK[std::size_t(formula::sb().find_ingredient("Tüy Unu"))]);
+  EXPECT_FALSE(formula::sb().ingredients[std::size_t(formula::sb().find_ingredient("Tüy Unu"))].in_stock);
   EXPECT_TRUE(g->cell_colours(feather, 2).first.isValid());  // drawn as out of stock
   test::save_screenshot(&shell_, "editor_added_out_of_stock");
   click_tool(ym, 258);  // solve
   ASSERT_EQ(formula::sb().CSBOPTI(), "E");
   const long f = formula::sb().find_ingredient("Tüy Unu");
-  EXPECT_TRUE(formula::is_blank(formula::sb().ACFYMGIR[std::size_t(f)][formula::YMACOZUM]));
+  EXPECT_TRUE(formula::is_blank(formula::sb().ingredients[std::size_t(f)].cells[formula::YMACOZUM]));
 }
 
 TEST_F(EditorWindows, ARowDeletedInTheWindowLeavesTheFormulaInStep) {

@@ -37,7 +37,7 @@ constexpr int kAddRatioItem = 9889;  // "BM &Oranı Ekle..." of the nutrient row
 
 std::string price_in_formula(const formula::Formula& f, const char* name) {
   const long i = f.find_ingredient(name);
-  return i < 0 ? std::string("missing") : formula::trim(f.ACFYMGIR[std::size_t(i)][formula::YMPRICE]);
+  return i < 0 ? std::string("missing") : formula::trim(f.ingredients[std::size_t(i)].cells[formula::YMPRICE]);
 }
 
 QString shown_price(ui::Grid* g, const char* name) {

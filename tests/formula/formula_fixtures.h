@@ -29,6 +29,18 @@ Texts merged_parts(const std::vector<Merged>& rows, std::string Merged::*part) {
   return out;
 }
 
+// The stock flags / the units of a formula's rows, in order.
+inline Flags stock_flags(const std::vector<FormulaIngredient>& rows) {
+  Flags out;
+  for (const FormulaIngredient& r : rows) out.push_back(r.in_stock);
+  return out;
+}
+inline Texts row_units(const std::vector<FormulaConstraint>& rows) {
+  Texts out;
+  for (const FormulaConstraint& r : rows) out.push_back(r.unit);
+  return out;
+}
+
 // The boxes shown so far, one "title|text" line each.
 inline std::string boxes(const ScriptedMessages& s) {
   std::string t;

@@ -45,27 +45,27 @@ import os; os.rename(')" + p.string() + R"(.dbf', ')" + p.string() + R"(')
 TEST(DataFile, RoundTripKeepsCellsFlagsAndParameters) {
   fs::path p = test::fresh_dir() / "BESI.QXD";
   Formula f = small_formula();
-  f.ALFYMSTK[1] = false;
+  f.ingredients[1].in_stock = false;
   f.AFDEFPARMS[PRM_CURRENCY] = "TL";
   f.AFDEFPARMS[PRM_COMPANY] = pad_right("Çiftlik Şirketi", 40);
   f.AFDEFPARMS[PRM_SAVEDCOST] = num(612.125, 3);
-  f.ACFBMGIR[2][BMFIX] = num(20);
+  f.constraints[2].cells[BMFIX] = num(20);
   ASSERT_TRUE(write_file(p, f));
 
   ReadResult r;
   ASSERT_TRUE(read_file(p, &r));
   const Formula& g = r.formula;
   ASSERT_TRUE(g.invariants_hold());
-  EXPECT_EQ(g.ACFYMNAME, f.ACFYMNAME);
-  EXPECT_EQ(g.ALFYMSTK, f.ALFYMSTK);
-  EXPECT_EQ(g.ACFBMNAME, f.ACFBMNAME);
-  EXPECT_EQ(g.ACFBMUNIT, f.ACFBMUNIT);
-  for (std::size_t i = 0; i < f.ACFYMGIR.size(); ++i)
+  EXPECT_EQ(row_names(g.ingredients), row_names(f.ingredients));
+  EXPECT_EQ(stock_flags(g.ingredients), stock_flags(f.ingredients));
+  EXPECT_EQ(row_names(g.constraints), row_names(f.constraints));
+  EXPECT_EQ(row_units(g.constraints), row_units(f.constraints));
+  for (std::size_t i = 0; i < f.ingredients.size(); ++i)
     for (std::size_t c : {YMKOD, YMNAME, YMPRICE, YMFIX, YMLLIMIT, YMULIMIT, YMKCOZUM})
-      EXPECT_EQ(g.ACFYMGIR[i][c], f.ACFYMGIR[i][c]) << "ingredient " << i << " cell " << c;
-  for (std::size_t j = 0; j < f.ACFBMGIR.size(); ++j)
+      EXPECT_EQ(g.ingredients[i].cells[c], f.ingredients[i].cells[c]) << "ingredient " << i << " cell " << c;
+  for (std::size_t j = 0; j < f.constraints.size(); ++j)
     for (std::size_t c : {BMKOD, BMNAME, BMUNIT, BMFIX, BMLLIMIT, BMULIMIT, BMKCOZUM})
-      EXPECT_EQ(g.ACFBMGIR[j][c], f.ACFBMGIR[j][c]) << "row " << j << " cell " << c;
+      EXPECT_EQ(g.constraints[j].cells[c], f.constraints[j].cells[c]) << "row " << j << " cell " << c;
   // Cells other than the first of a row keep their blanks; the first lost them
   // to the trim of the record text.
   for (std::size_t j = 0; j < f.ACFMATRIX.size(); ++j)
@@ -140,12 +140,12 @@ t.append((0, '', b, b, b, b, b, False, 0, '', b, b, b, b, b, 'K,1000.00,TL,Ton,F
   ReadResult r;
   ASSERT_TRUE(read_file(p, &r));
   const Formula& f = r.formula;
-  ASSERT_EQ(f.ACFYMNAME, (Texts{"Arpa", "Şeker Pancarı"}));
-  EXPECT_EQ(f.ALFYMSTK, (Flags{true, false}));
-  EXPECT_EQ(row_code(f.ACFYMGIR[1]), 9);
-  EXPECT_EQ(trim(f.ACFYMGIR[0][YMKCOZUM]), "55.000");
-  EXPECT_EQ(f.ACFBMNAME, (Texts{"AGIRLIK", "ENERJI_Grp"}));
-  EXPECT_EQ(row_code(f.ACFBMGIR[1]), 102);
+  ASSERT_EQ(row_names(f.ingredients), (Texts{"Arpa", "Şeker Pancarı"}));
+  EXPECT_EQ(stock_flags(f.ingredients), (Flags{true, false}));
+  EXPECT_EQ(row_code(f.ingredients[1].cells), 9);
+  EXPECT_EQ(trim(f.ingredients[0].cells[YMKCOZUM]), "55.000");
+  EXPECT_EQ(row_names(f.constraints), (Texts{"AGIRLIK", "ENERJI_Grp"}));
+  EXPECT_EQ(row_code(f.constraints[1].cells), 102);
   EXPECT_EQ(r.last_bm_code, 102);
   ASSERT_EQ(f.ACFMATRIX.size(), 2u);
   EXPECT_EQ(f.ACFMATRIX[1][1], "    1.0000");  // as stored
@@ -199,24 +199,24 @@ TEST_F(OldLayout, ReaderConvertsUnitsRatiosNamesCodesAndParameters) {
   const Formula& f = r.formula;
   ASSERT_TRUE(f.invariants_hold());
   // Codes by name from the reference tables; every ingredient in stock; no saved solution.
-  EXPECT_EQ(row_code(f.ACFYMGIR[0]), 12);
-  EXPECT_EQ(row_code(f.ACFYMGIR[1]), 14);
-  EXPECT_EQ(f.ALFYMSTK, (Flags{true, true}));
-  EXPECT_TRUE(is_blank(f.ACFYMGIR[0][YMKCOZUM]));
-  EXPECT_EQ(f.ACFBMNAME, (Texts{"AGIRLIK", "KM", "ME_KA", "ME_KA/HP", "HP"}));
-  EXPECT_EQ(f.ACFBMGIR[0][BMNAME], pad_right("AGIRLIK", 25));
-  EXPECT_EQ(row_code(f.ACFBMGIR[3]), 101);  // the ratio row, above every code in use
+  EXPECT_EQ(row_code(f.ingredients[0].cells), 12);
+  EXPECT_EQ(row_code(f.ingredients[1].cells), 14);
+  EXPECT_EQ(stock_flags(f.ingredients), (Flags{true, true}));
+  EXPECT_TRUE(is_blank(f.ingredients[0].cells[YMKCOZUM]));
+  EXPECT_EQ(row_names(f.constraints), (Texts{"AGIRLIK", "KM", "ME_KA", "ME_KA/HP", "HP"}));
+  EXPECT_EQ(f.constraints[0].cells[BMNAME], pad_right("AGIRLIK", 25));
+  EXPECT_EQ(row_code(f.constraints[3].cells), 101);  // the ratio row, above every code in use
   // Energy: unit and limits in thousands, with its matrix row.
-  EXPECT_EQ(f.ACFBMUNIT[2], "MCal/Kg");
-  EXPECT_EQ(f.ACFBMGIR[2][BMUNIT], "MCal/Kg    ");
-  EXPECT_EQ(f.ACFBMGIR[2][BMFIX], "     3.0000");
-  EXPECT_TRUE(is_blank(f.ACFBMGIR[2][BMLLIMIT]));
-  EXPECT_EQ(f.ACFBMGIR[2][BMULIMIT], "     3.2000");
+  EXPECT_EQ(f.constraints[2].unit, "MCal/Kg");
+  EXPECT_EQ(f.constraints[2].cells[BMUNIT], "MCal/Kg    ");
+  EXPECT_EQ(f.constraints[2].cells[BMFIX], "     3.0000");
+  EXPECT_TRUE(is_blank(f.constraints[2].cells[BMLLIMIT]));
+  EXPECT_EQ(f.constraints[2].cells[BMULIMIT], "     3.2000");
   EXPECT_EQ(f.ACFMATRIX[2], (Row{"     2.6000", "     3.3000"}));
   EXPECT_EQ(r.converted, (Texts{"ME_KA"}));
   // The percent ratio of the older layout: only a value above 100 is divided.
-  EXPECT_EQ(f.ACFBMGIR[3][BMLLIMIT], "     1.5000");
-  EXPECT_EQ(f.ACFBMGIR[3][BMULIMIT], "     0.1500");
+  EXPECT_EQ(f.constraints[3].cells[BMLLIMIT], "     1.5000");
+  EXPECT_EQ(f.constraints[3].cells[BMULIMIT], "     0.1500");
   // Four parameters of the older layout give the eight defaults.
   EXPECT_EQ(f.AFDEFPARMS, default_parameters());
   // Converted units and matrix are marked for the next save together.
@@ -231,9 +231,9 @@ TEST_F(OldLayout, ConvertedFormulaSavedAndReadAgainIsNotConvertedTwice) {
   ASSERT_TRUE(write_file(p, r.formula));
   ReadResult again;
   ASSERT_TRUE(read_file(p, &again));
-  EXPECT_EQ(again.formula.ACFBMGIR[2][BMFIX], "     3.0000");
+  EXPECT_EQ(again.formula.constraints[2].cells[BMFIX], "     3.0000");
   EXPECT_EQ(again.formula.ACFMATRIX[2][1], "     3.3000");
-  EXPECT_EQ(again.formula.ACFBMGIR[3][BMLLIMIT], "     1.5000");
+  EXPECT_EQ(again.formula.constraints[3].cells[BMLLIMIT], "     1.5000");
   EXPECT_TRUE(again.converted.empty());
   EXPECT_FALSE(again.formula.LFBMDEG());
 }
@@ -245,7 +245,7 @@ TEST(DataFileReader, CurrentLayoutKeepsRatioLimitAbove100) {
   ASSERT_TRUE(write_file(p, f));
   ReadResult r;
   ASSERT_TRUE(read_file(p, &r));
-  EXPECT_EQ(trim(r.formula.ACFBMGIR[3][BMLLIMIT]), "150.0000");
+  EXPECT_EQ(trim(r.formula.constraints[3].cells[BMLLIMIT]), "150.0000");
   EXPECT_FALSE(r.formula.LFBMDEG());
 }
 
@@ -259,7 +259,7 @@ TEST(DataFileReader, RowsWithoutCodeGetCodesAboveEveryCodeInUse) {
   ReadResult r;
   ASSERT_TRUE(read_file(p, &r));
   std::vector<int> codes;
-  for (const Row& row : r.formula.ACFBMGIR) codes.push_back(row_code(row));
+  for (const FormulaConstraint& row : r.formula.constraints) codes.push_back(row_code(row.cells));
   EXPECT_EQ(codes, (std::vector<int>{1, 2, 3, 102, 103, 101}));
   EXPECT_EQ(r.last_bm_code, 103);
 }
@@ -282,7 +282,7 @@ TEST(DataFileReader, WeightAndDryMatterNames) {
     ASSERT_TRUE(write_file(p, make_formula({ym(1, "Arpa", 1)}, rows)));
     ReadResult r;
     ASSERT_TRUE(read_file(p, &r));
-    EXPECT_EQ(r.formula.ACFBMNAME, c.expected) << c.names[0];
+    EXPECT_EQ(row_names(r.formula.constraints), c.expected) << c.names[0];
   }
 }
 
@@ -309,7 +309,7 @@ t.append((0, '', b, b, b, b, b, True, 0, '', b, b, b, b, b, 'K,1000.00,TL,Kg,A,B
   ASSERT_TRUE(DATAFILECREATE(e, nullptr));
   ReadResult er;
   ASSERT_TRUE(read_file(e, &er));
-  EXPECT_TRUE(er.formula.ACFYMGIR.empty());
+  EXPECT_TRUE(er.formula.ingredients.empty());
   EXPECT_TRUE(er.formula.ACFMATRIX.empty());
   EXPECT_EQ(er.formula.AFDEFPARMS, default_parameters());
 }
@@ -324,20 +324,20 @@ TEST(DataFileReader, FailedReadLeavesOpenFormulaAndNamesTheIngredient) {
   fs::path good = dir / "GOOD.QXD", bad = dir / "BAD.QXD";
   ASSERT_TRUE(write_file(good, small_formula()));
   Formula b = small_formula();
-  set_row_code(b.ACFYMGIR[2], 0);  // code lost: looked up by name, which the reference lacks
+  set_row_code(b.ingredients[2].cells, 0);  // code lost: looked up by name, which the reference lacks
   ASSERT_TRUE(write_file(bad, b));
 
   SB_MI_DISABLE(sb());
   DbfTable t;
   ASSERT_NO_FATAL_FAILURE(open_into_globals(t, good));
   t.close();
-  const Texts before = sb().ACFYMNAME;
+  const Texts before = row_names(sb().ingredients);
   const Matrix before_m = sb().ACFMATRIX;
 
   ASSERT_TRUE(t.open(bad, OpenOptions{true, false}));
   APRODIZOLUSTUR read(nullptr, t, sb(), reader());
   EXPECT_EQ(read.RESULT, 0);
-  EXPECT_EQ(sb().ACFYMNAME, before);
+  EXPECT_EQ(row_names(sb().ingredients), before);
   EXPECT_EQ(sb().ACFMATRIX, before_m);
   EXPECT_NE(boxes(read.failure).find("\"Buğday\""), std::string::npos) << boxes(read.failure);
   EXPECT_TRUE(script->shown().empty());
@@ -360,11 +360,11 @@ TEST(DataFileWriter, SavedSolutionsStayWithTheirRowsAfterEditsWithoutSolve) {
 
   ReadResult r;
   ASSERT_TRUE(read_file(p, &r));
-  EXPECT_EQ(r.formula.ACFYMNAME, (Texts{"Soya Küspesi", "Buğday"}));
-  EXPECT_EQ(trim(r.formula.ACFYMGIR[0][YMKCOZUM]), "30.000");
-  EXPECT_EQ(trim(r.formula.ACFYMGIR[1][YMKCOZUM]), "20.000");
-  EXPECT_EQ(trim(r.formula.ACFBMGIR[0][BMKCOZUM]), "88.5000");
-  EXPECT_EQ(trim(r.formula.ACFBMGIR[1][BMKCOZUM]), "19.0000");
+  EXPECT_EQ(row_names(r.formula.ingredients), (Texts{"Soya Küspesi", "Buğday"}));
+  EXPECT_EQ(trim(r.formula.ingredients[0].cells[YMKCOZUM]), "30.000");
+  EXPECT_EQ(trim(r.formula.ingredients[1].cells[YMKCOZUM]), "20.000");
+  EXPECT_EQ(trim(r.formula.constraints[0].cells[BMKCOZUM]), "88.5000");
+  EXPECT_EQ(trim(r.formula.constraints[1].cells[BMKCOZUM]), "19.0000");
   ASSERT_EQ(r.formula.ACFMATRIX.size(), 2u);
   EXPECT_EQ(trim(r.formula.ACFMATRIX[0][0]), "22.0000");  // old row 2, old column 2
 
@@ -399,8 +399,8 @@ TEST(DataFileWriter, SavesTheGivenFormulaIntoTheOpenTable) {
   t.close();
   ReadResult back;
   ASSERT_TRUE(read_file(p, &back));
-  EXPECT_EQ(back.formula.ACFYMNAME, (Texts{"Soya Küspesi", "Buğday"}));
-  EXPECT_TRUE(sb().ACFYMGIR.empty());
+  EXPECT_EQ(row_names(back.formula.ingredients), (Texts{"Soya Küspesi", "Buğday"}));
+  EXPECT_TRUE(sb().ingredients.empty());
 }
 
 TEST(DataFileWriter, SolveMakesCurrentSolutionAndCostTheSavedOnes) {
@@ -410,8 +410,8 @@ TEST(DataFileWriter, SolveMakesCurrentSolutionAndCostTheSavedOnes) {
   DbfTable t;
   ASSERT_NO_FATAL_FAILURE(open_into_globals(t, p));
   OpenFormula& m = sb();
-  for (std::size_t i = 0; i < 3; ++i) m.ACFYMGIR[i][YMACOZUM] = num(10.0 * double(i + 1), 3);
-  for (std::size_t j = 0; j < 3; ++j) m.ACFBMGIR[j][BMACOZUM] = num(5.0 * double(j + 1));
+  for (std::size_t i = 0; i < 3; ++i) m.ingredients[i].cells[YMACOZUM] = num(10.0 * double(i + 1), 3);
+  for (std::size_t j = 0; j < 3; ++j) m.constraints[j].cells[BMACOZUM] = num(5.0 * double(j + 1));
   m.mark_changed(formula::Formula::kIngredients | formula::Formula::kConstraints);
   // No optimum: the solution columns are not kept.
   m.take_solve(SolveRecord::after(1, "H"));
@@ -419,7 +419,7 @@ TEST(DataFileWriter, SolveMakesCurrentSolutionAndCostTheSavedOnes) {
   {
     ReadResult r;
     ASSERT_TRUE(read_file(p, &r));
-    EXPECT_EQ(trim(r.formula.ACFYMGIR[2][YMKCOZUM]), "20.000");
+    EXPECT_EQ(trim(r.formula.ingredients[2].cells[YMKCOZUM]), "20.000");
   }
   m.take_solve(SolveRecord::after(1, "E"));
   m.NFCMALIYETI = 701.5;
@@ -428,8 +428,8 @@ TEST(DataFileWriter, SolveMakesCurrentSolutionAndCostTheSavedOnes) {
   t.close();
   ReadResult r;
   ASSERT_TRUE(read_file(p, &r));
-  EXPECT_EQ(trim(r.formula.ACFYMGIR[2][YMKCOZUM]), "30.000");
-  EXPECT_EQ(trim(r.formula.ACFBMGIR[1][BMKCOZUM]), "10.0000");
+  EXPECT_EQ(trim(r.formula.ingredients[2].cells[YMKCOZUM]), "30.000");
+  EXPECT_EQ(trim(r.formula.constraints[1].cells[BMKCOZUM]), "10.0000");
   EXPECT_EQ(r.formula.AFDEFPARMS[PRM_SAVEDCOST], "    701.500");
   EXPECT_DOUBLE_EQ(r.formula.NFKCMALIYETI, 701.5);
   SB_MI_DISABLE(sb());
@@ -576,7 +576,7 @@ TEST(DataFileWriter, FailedSaveKeepsFileAndFlags) {
   ASSERT_TRUE(write_file(p, small_formula()));
   const std::string before = zeva::test::read_file(p);
   Formula f = small_formula();
-  f.ACFYMGIR[0][YMPRICE] = num(99, 3);
+  f.ingredients[0].cells[YMPRICE] = num(99, 3);
   f.mark_changed(formula::Formula::kIngredients);
 
   // The copy cannot be put in place.
@@ -630,7 +630,7 @@ TEST(DataFileWriter, AFullDiskIsNamedAsTheReason) {
     Notice failure;
     Formula f = small_formula();
     set_all_changed(f);
-    f.ACFYMGIR[0][YMPRICE] = num(99, 3);
+    f.ingredients[0].cells[YMPRICE] = num(99, 3);
     int writes = 0;
     {
       test::ScopedIoFault fault([&](io_testing::Step step, const fs::path&) {
@@ -652,15 +652,15 @@ TEST(DataFileWriter, PartialSavesAndParameterWidening) {
   ASSERT_TRUE(write_file(p, small_formula()));
   // Only the stock flags changed: the ingredient part is written, nothing else.
   Formula f = small_formula();
-  f.ALFYMSTK[2] = false;
+  f.ingredients[2].in_stock = false;
   f.mark_changed(formula::Formula::kStock);
-  f.ACFBMGIR[2][BMLLIMIT] = num(1);  // not flagged: must not reach the file
+  f.constraints[2].cells[BMLLIMIT] = num(1);  // not flagged: must not reach the file
   ASSERT_TRUE(save_formula_file(p, f, false));
   EXPECT_FALSE(f.LFSTKDEG());
   ReadResult r;
   ASSERT_TRUE(read_file(p, &r));
-  EXPECT_EQ(r.formula.ALFYMSTK, (Flags{true, true, false}));
-  EXPECT_EQ(trim(r.formula.ACFBMGIR[2][BMLLIMIT]), "18.0000");
+  EXPECT_EQ(stock_flags(r.formula.ingredients), (Flags{true, true, false}));
+  EXPECT_EQ(trim(r.formula.constraints[2].cells[BMLLIMIT]), "18.0000");
 
   // Old parameter lists are widened to eight on the next save.
   const Texts cases[] = {{}, {"K", "500.00", "TL", "Ton"}, {"K", "500.00", "TL", "Ton", "A", "B", "C"}};

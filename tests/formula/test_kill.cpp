@@ -101,18 +101,18 @@ TEST(KilledSaves, FormulaFile) {
   const fs::path file = dir / "F.QXD";
   auto save = [&](int v) {
     Formula f = small_formula();
-    f.ACFYMGIR[0][YMPRICE] = num(v, 3);
+    f.ingredients[0].cells[YMPRICE] = num(v, 3);
     // Alternate the number of ingredients so that records are added and blanked.
-    if (v % 2) f.ACFYMGIR.push_back(ym(4, "Kepek", 3.5)), f.ACFYMNAME.push_back("Kepek"), f.ALFYMSTK.push_back(true);
-    for (auto& row : f.ACFMATRIX) row.resize(f.ACFYMGIR.size(), num(1));
+    if (v % 2) f.ingredients.push_back({ym(4, "Kepek", 3.5), "Kepek", true});
+    for (auto& row : f.ACFMATRIX) row.resize(f.ingredients.size(), num(1));
     set_all_changed(f);
     save_formula_file(file, f, false);
   };
   auto on_disk = [&] {
     ReadResult r;
     if (!read_file(file, &r)) return -1;
-    const int v = int(cell_value(r.formula.ACFYMGIR[0][YMPRICE]));
-    return int(r.formula.ACFYMGIR.size()) == (v % 2 ? 4 : 3) ? v : -2;
+    const int v = int(cell_value(r.formula.ingredients[0].cells[YMPRICE]));
+    return int(r.formula.ingredients.size()) == (v % 2 ? 4 : 3) ? v : -2;
   };
   kill_repeatedly(dir, save, on_disk, 18);
 }

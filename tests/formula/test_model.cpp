@@ -34,14 +34,14 @@ TEST(Model, CopyIntoModelIsDeepAndDisableKeepsTheCode) {
   EXPECT_FALSE(sb().LSETFDEG());
   EXPECT_EQ(sb().NCOZUMSAY(), 2);          // not the object's business
   EXPECT_EQ(reader().NSONBMKOD, 107);    // next code handed out is free
-  sb().ACFYMGIR[0][YMPRICE] = "x";
+  sb().ingredients[0].cells[YMPRICE] = "x";
   sb().ACFMATRIX[1][1] = "y";
-  EXPECT_NE(o.ACFYMGIR[0][YMPRICE], "x");
+  EXPECT_NE(o.ingredients[0].cells[YMPRICE], "x");
   EXPECT_NE(o.ACFMATRIX[1][1], "y");
 
   SB_MI_DISABLE(sb());
   EXPECT_EQ(sb().SFKOD, "K1");
-  EXPECT_TRUE(sb().ACFYMGIR.empty() && sb().ACFMATRIX.empty() && sb().AFDEFPARMS.empty());
+  EXPECT_TRUE(sb().ingredients.empty() && sb().ACFMATRIX.empty() && sb().AFDEFPARMS.empty());
   EXPECT_EQ(sb().NCOZUMSAY(), 0);
   EXPECT_FALSE(sb().LFRENABLED);
   GETSFORMULAARRS(sb(), reader(), o);
@@ -56,11 +56,9 @@ TEST(Model, InvariantsCatchBrokenArrays) {
     const char* what;
     void (*breakit)(Formula&);
   } cases[] = {
-      {"stock flag missing", [](Formula& x) { x.ALFYMSTK.pop_back(); }},
-      {"unit missing", [](Formula& x) { x.ACFBMUNIT.pop_back(); }},
       {"matrix row short", [](Formula& x) { x.ACFMATRIX[1].pop_back(); }},
       {"matrix row missing", [](Formula& x) { x.ACFMATRIX.pop_back(); }},
-      {"row of 11 cells", [](Formula& x) { x.ACFYMGIR[0].pop_back(); }},
+      {"row of 11 cells", [](Formula& x) { x.ingredients[0].cells.pop_back(); }},
   };
   for (const auto& c : cases) {
     Formula b = f;
@@ -74,12 +72,12 @@ TEST(Model, RemovalsKeepInvariantsAndSetFlags) {
   f.DELAKTYMSATS(2);
   EXPECT_TRUE(f.LFYMDEG() && f.LFSTKDEG() && f.LFMATDEG());
   EXPECT_FALSE(f.LFBMDEG());
-  EXPECT_EQ(f.ACFYMNAME, (Texts{"Mısır", "Buğday"}));
+  EXPECT_EQ(row_names(f.ingredients), (Texts{"Mısır", "Buğday"}));
   EXPECT_EQ(f.ACFMATRIX[0], (Row{num(11), num(13)}));
   f.clear_changed();
   f.DELLAKTBMSATS(1);
   EXPECT_TRUE(f.LFBMDEG() && f.LFMATDEG());
-  EXPECT_EQ(f.ACFBMNAME, (Texts{"KM", "HP"}));
+  EXPECT_EQ(row_names(f.constraints), (Texts{"KM", "HP"}));
   EXPECT_TRUE(f.invariants_hold());
   // Past the end: nothing, no flag.
   f.clear_changed();
@@ -87,14 +85,6 @@ TEST(Model, RemovalsKeepInvariantsAndSetFlags) {
   f.DELFMATCOL(3);
   f.DELAKTYMSATS(0);
   EXPECT_FALSE(f.any_changed());
-  // Stock flags completed only when absent.
-  Formula s = small_formula();
-  s.ALFYMSTK.clear();
-  s.STOKARRAY();
-  EXPECT_EQ(s.ALFYMSTK, (Flags{true, true, true}));
-  s.ALFYMSTK[0] = false;
-  s.STOKARRAY();
-  EXPECT_FALSE(s.ALFYMSTK[0]);
 }
 
 TEST(MatrixOps, RowsAndColumnsOfTheOpenFormula) {
@@ -118,14 +108,14 @@ TEST(MatrixOps, RowsAndColumnsOfTheOpenFormula) {
 
   // A column on an empty matrix with three constraint rows.
   m.ACFMATRIX.clear();
-  m.ACFBMNAME = {"A", "B", "C"};
+  for (const char* name : {"A", "B", "C"}) m.constraints.push_back({bm(0, name, ""), name, ""});
   ADDMATCOL(m, 1);
   EXPECT_EQ(m.ACFMATRIX, Matrix(3, Row{blank11()}));
 }
 
 TEST(MatrixOps, RatioValuesAndNames) {
   Formula f;
-  f.ACFBMNAME = {"A", "B", "METIONIN+SISTIN", "LIZIN"};
+  for (const char* name : {"A", "B", "METIONIN+SISTIN", "LIZIN"}) f.constraints.push_back({bm(0, name, ""), name, ""});
   f.ACFMATRIX = {{num(3), num(3), "     ", num(20)}, {num(4), num(0), num(4), num(88)},
                  {num(1.5), num(0), num(0), num(0)}, {num(3), num(0), num(0), num(0)}};
   struct Case {

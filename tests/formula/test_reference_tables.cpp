@@ -45,10 +45,10 @@ TEST(ReferenceTables, CipheredMatrixFeedsTheRefresh) {
                                          {bm(1, "AGIRLIK", "x", "100.0000"), bm(3, "HP", "x", "10.0000")})));
   ReadResult r;
   ASSERT_TRUE(read_file(p, &r, true)) << r.failure.text;
-  EXPECT_EQ(r.formula.ACFYMGIR[0][YMPRICE], "      4.100");
-  EXPECT_EQ(r.formula.ALFYMSTK, (Flags{true, false}));
+  EXPECT_EQ(r.formula.ingredients[0].cells[YMPRICE], "      4.100");
+  EXPECT_EQ(stock_flags(r.formula.ingredients), (Flags{true, false}));
   EXPECT_EQ(r.formula.ACFMATRIX[1], (Row{"    11.0000", "     8.0000"}));
-  EXPECT_EQ(r.formula.ACFBMUNIT, (Texts{"%", "%"}));
+  EXPECT_EQ(row_units(r.formula.constraints), (Texts{"%", "%"}));
 }
 
 TEST(ReferenceTables, LoadingOnlyReadsTheTables) {

@@ -61,21 +61,21 @@ TEST_F(Refresh, MatchedNamesTakePricesStockMatrixAndUnits) {
   EXPECT_EQ(matcher->captions[0], "Besin Maddelerini Eşleştir");
   EXPECT_EQ(matcher->captions[1], "Yem Maddelerini Eşleştir");
 
-  EXPECT_EQ(f.ACFBMNAME, (Texts{"AGIRLIK", "KM", "HP", "LIZIN", "LIZIN/HP", "TAHIL_Grp"}));
-  EXPECT_EQ(f.ACFBMGIR[3][BMNAME], pad_right("LIZIN", 25));
-  EXPECT_EQ(row_code(f.ACFBMGIR[3]), 9);  // code and limits stay
-  EXPECT_EQ(f.ACFYMNAME[1], "Mısır");
-  EXPECT_EQ(row_code(f.ACFYMGIR[1]), 14);
+  EXPECT_EQ(row_names(f.constraints), (Texts{"AGIRLIK", "KM", "HP", "LIZIN", "LIZIN/HP", "TAHIL_Grp"}));
+  EXPECT_EQ(f.constraints[3].cells[BMNAME], pad_right("LIZIN", 25));
+  EXPECT_EQ(row_code(f.constraints[3].cells), 9);  // code and limits stay
+  EXPECT_EQ(f.ingredients[1].name, "Mısır");
+  EXPECT_EQ(row_code(f.ingredients[1].cells), 14);
 
   // Prices: changed from the reference; blank reference price keeps the formula's;
   // the unknown code-100 ingredient and the similar one without its source keep
   // their own (reference code 20 is no source of theirs).
-  EXPECT_EQ(trim(f.ACFYMGIR[0][YMPRICE]), "4.100");
-  EXPECT_EQ(trim(f.ACFYMGIR[1][YMPRICE]), "5.200");
-  EXPECT_EQ(trim(f.ACFYMGIR[2][YMPRICE]), "10.000");
-  EXPECT_EQ(trim(f.ACFYMGIR[3][YMPRICE]), "7.500");
-  EXPECT_EQ(trim(f.ACFYMGIR[4][YMPRICE]), "3.300");
-  EXPECT_EQ(f.ALFYMSTK, (Flags{true, true, true, true, true}));
+  EXPECT_EQ(trim(f.ingredients[0].cells[YMPRICE]), "4.100");
+  EXPECT_EQ(trim(f.ingredients[1].cells[YMPRICE]), "5.200");
+  EXPECT_EQ(trim(f.ingredients[2].cells[YMPRICE]), "10.000");
+  EXPECT_EQ(trim(f.ingredients[3].cells[YMPRICE]), "7.500");
+  EXPECT_EQ(trim(f.ingredients[4].cells[YMPRICE]), "3.300");
+  EXPECT_EQ(stock_flags(f.ingredients), (Flags{true, true, true, true, true}));
 
   // Matrix columns from the reference; the unknown ingredient's cells stay blank
   // except in the group row; the similar ingredient without its source keeps the
@@ -93,8 +93,8 @@ TEST_F(Refresh, MatchedNamesTakePricesStockMatrixAndUnits) {
   EXPECT_TRUE(is_blank(f.ACFMATRIX[5][2]));
 
   // Units: definitions, "Oran", "%".
-  EXPECT_EQ(f.ACFBMUNIT, (Texts{"%", "%", "%", "%", "Oran", "%"}));
-  EXPECT_EQ(f.ACFBMGIR[4][BMUNIT], "Oran       ");
+  EXPECT_EQ(row_units(f.constraints), (Texts{"%", "%", "%", "%", "Oran", "%"}));
+  EXPECT_EQ(f.constraints[4].cells[BMUNIT], "Oran       ");
 
   // The ratio row on a missing nutrient was removed; matches and removals are marked.
   EXPECT_TRUE(f.LFBMDEG());
@@ -109,8 +109,8 @@ TEST_F(Refresh, SkippedRowsGoAndGroupRowKeepsItsOwnRecord) {
   const Formula& f = r.formula;
   ASSERT_TRUE(f.invariants_hold());
   // PROTEIN removed: LIZIN/HP has no LIZIN row now and goes too.
-  EXPECT_EQ(f.ACFBMNAME, (Texts{"AGIRLIK", "KM", "HP", "TAHIL_Grp"}));
-  EXPECT_EQ(f.ACFYMNAME, (Texts{"Arpa", "Eski Soya", "Ozel Yem", "Kepek"}));
+  EXPECT_EQ(row_names(f.constraints), (Texts{"AGIRLIK", "KM", "HP", "TAHIL_Grp"}));
+  EXPECT_EQ(row_names(f.ingredients), (Texts{"Arpa", "Eski Soya", "Ozel Yem", "Kepek"}));
   ASSERT_EQ(f.ACFMATRIX.size(), 4u);
   ASSERT_EQ(f.ACFMATRIX[3].size(), 4u);
   // The group row read the record it was written in (after the removed row);
@@ -137,10 +137,10 @@ TEST_F(Refresh, CancelChangesNothingOfTheOpenFormula) {
   APRODIZOLUSTUR cancelled(nullptr, t, sb(), reader());
   EXPECT_EQ(cancelled.RESULT, 0);
   reader().MATSOURCEFLAG = false;
-  EXPECT_EQ(sb().ACFBMNAME, before.ACFBMNAME);
-  EXPECT_EQ(sb().ACFYMNAME, before.ACFYMNAME);
+  EXPECT_EQ(row_names(sb().constraints), row_names(before.constraints));
+  EXPECT_EQ(row_names(sb().ingredients), row_names(before.ingredients));
   EXPECT_EQ(sb().ACFMATRIX, before.ACFMATRIX);
-  EXPECT_EQ(sb().ACFYMGIR, before.ACFYMGIR);
+  EXPECT_EQ(row_cells(sb().ingredients), row_cells(before.ingredients));
   EXPECT_EQ(sb().LFBMDEG(), before.LFBMDEG());
   EXPECT_EQ(cancelled.failure.title, "Bilgi...");
   EXPECT_EQ(cancelled.failure.icon, MsgIcon::Information);
@@ -178,7 +178,7 @@ TEST(RefreshEmpty, FormulaWithoutRowsIsLeftAsItIs) {
   ASSERT_TRUE(read_file(p, &r, true));
   EXPECT_EQ(ref.matrix_loads, 0);
   EXPECT_TRUE(r.formula.ACFMATRIX.empty());
-  EXPECT_EQ(trim(r.formula.ACFYMGIR[0][YMPRICE]), "1.000");
+  EXPECT_EQ(trim(r.formula.ingredients[0].cells[YMPRICE]), "1.000");
 }
 
 // Writes a formula of these ingredients (AGIRLIK, KM, HP rows) and reads it back
@@ -211,17 +211,17 @@ TEST(RefreshSimilar, ASimilarIngredientTakesItsOwnSourcesRecordOrKeepsItsOwnData
   // (no ingredient of code 1 in the formula); a similar of the similar, 207.
   const Formula g = refreshed(
       {ym(7, "Soya", 10.0), ym(107, "Soya B", 12.0), ym(101, "Soya C", 13.0), ym(207, "Soya D", 14.0)}, "BENZER.QXD");
-  ASSERT_EQ(g.ACFYMGIR.size(), 4u);
+  ASSERT_EQ(g.ingredients.size(), 4u);
   EXPECT_TRUE(matcher->asked.empty());
   // Soya B and Soya D: Soya's record (price, stock, values), not Balık Unu's.
   for (std::size_t i : {std::size_t(1), std::size_t(3)}) {
-    EXPECT_EQ(trim(g.ACFYMGIR[i][YMPRICE]), "11.000") << g.ACFYMNAME[i];
-    EXPECT_FALSE(g.ALFYMSTK[i]) << g.ACFYMNAME[i];
-    EXPECT_EQ(trim(g.ACFMATRIX[2][i]), "44.0000") << g.ACFYMNAME[i];
+    EXPECT_EQ(trim(g.ingredients[i].cells[YMPRICE]), "11.000") << g.ingredients[i].name;
+    EXPECT_FALSE(g.ingredients[i].in_stock) << g.ingredients[i].name;
+    EXPECT_EQ(trim(g.ACFMATRIX[2][i]), "44.0000") << g.ingredients[i].name;
   }
   // Soya C is linked to nothing: its own price, stock flag and values, not Mısır's.
-  EXPECT_EQ(trim(g.ACFYMGIR[2][YMPRICE]), "13.000");
-  EXPECT_TRUE(g.ALFYMSTK[2]);
+  EXPECT_EQ(trim(g.ingredients[2].cells[YMPRICE]), "13.000");
+  EXPECT_TRUE(g.ingredients[2].in_stock);
   EXPECT_EQ(trim(g.ACFMATRIX[2][2]), "33.0000");
 }
 
@@ -243,16 +243,16 @@ TEST(RefreshSimilar, ASimilarIngredientFollowsItsSourcesNewCodeAndIsNotLinkedByA
   const Formula g = refreshed({ym(5, "Misir", 5.0), ym(105, "Misir B", 6.0), ym(5, "Kepek", 3.0), ym(20, "Soya", 10.0),
                                ym(20, "Balık Unu", 24.0), ym(120, "Soya B", 12.0)},
                               "BENZER2.QXD");
-  ASSERT_EQ(g.ACFYMGIR.size(), 6u);
+  ASSERT_EQ(g.ingredients.size(), 6u);
   EXPECT_EQ(matcher->asked, (std::vector<std::string>{"Misir"}));
   // Misir B follows Mısır to 114 and takes Mısır's record, not Kepek's.
-  EXPECT_EQ(row_code(g.ACFYMGIR[0]), 14);
-  EXPECT_EQ(row_code(g.ACFYMGIR[1]), 114);
-  EXPECT_EQ(trim(g.ACFYMGIR[1][YMPRICE]), "5.200");
-  EXPECT_FALSE(g.ALFYMSTK[1]);
+  EXPECT_EQ(row_code(g.ingredients[0].cells), 14);
+  EXPECT_EQ(row_code(g.ingredients[1].cells), 114);
+  EXPECT_EQ(trim(g.ingredients[1].cells[YMPRICE]), "5.200");
+  EXPECT_FALSE(g.ingredients[1].in_stock);
   EXPECT_EQ(trim(g.ACFMATRIX[2][1]), "8.0000");
   // Soya B cannot tell Soya from Balık Unu: it keeps its own data.
-  EXPECT_EQ(trim(g.ACFYMGIR[5][YMPRICE]), "12.000");
+  EXPECT_EQ(trim(g.ingredients[5].cells[YMPRICE]), "12.000");
   EXPECT_EQ(trim(g.ACFMATRIX[2][5]), "36.0000");
 }
 

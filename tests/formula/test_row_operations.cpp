@@ -27,21 +27,18 @@ std::string name_of(const Row& row, std::size_t cell, const std::string& name) {
   const std::string in_row = trim(row[cell]);
   return in_row == name ? name : name + "/" + in_row;
 }
-std::string name_of(const Row& row, std::size_t cell, const Texts& names, std::size_t i) {
-  return name_of(row, cell, i < names.size() ? names[i] : "?");
-}
 
 // The whole formula on one line: ingredients (with "!" when out of stock), then
 // each constraint row with its unit and matrix cells.
 std::string picture(const Formula& f) {
   std::string out;
-  for (std::size_t i = 0; i < f.ACFYMGIR.size(); ++i) {
-    out += name_of(f.ACFYMGIR[i], YMNAME, f.ACFYMNAME, i);
-    if (i < f.ALFYMSTK.size() && !f.ALFYMSTK[i]) out += "!";
+  for (const FormulaIngredient& g : f.ingredients) {
+    out += name_of(g.cells, YMNAME, g.name);
+    if (!g.in_stock) out += "!";
     out += ",";
   }
-  for (std::size_t j = 0; j < f.ACFBMGIR.size(); ++j) {
-    out += " | " + name_of(f.ACFBMGIR[j], BMNAME, f.ACFBMNAME, j) + "[" + (j < f.ACFBMUNIT.size() ? f.ACFBMUNIT[j] : "?") + "]";
+  for (std::size_t j = 0; j < f.constraints.size(); ++j) {
+    out += " | " + name_of(f.constraints[j].cells, BMNAME, f.constraints[j].name) + "[" + f.constraints[j].unit + "]";
     if (j < f.ACFMATRIX.size())
       for (const std::string& c : f.ACFMATRIX[j]) out += " " + short_cell(c);
   }
@@ -88,7 +85,7 @@ TEST(RowOperations, FormulaRowsMoveInEveryArrayAtOnce) {
        "Mısır,Soya Küspesi,Buğday,Arpa, | AGIRLIK[%] 11 12 13 - | KM[%] 21 22 23 - | HP[%] 31 32 33 -", Y | S | M},
       {"ingredient erased with its name, flag and column",
        [](Formula& f) {
-         f.ALFYMSTK[2] = false;
+         f.ingredients[2].in_stock = false;
          f.erase_ingredient(1);
        },
        "Mısır,Buğday!, | AGIRLIK[%] 11 13 | KM[%] 21 23 | HP[%] 31 33", Y | S | M},

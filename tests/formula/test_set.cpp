@@ -163,7 +163,7 @@ TEST_F(SetTest, ReadingNeverDeletesAMissingFormula) {
 TEST_F(SetTest, UnusableFormulaAsksAndYesDropsIt) {
   ASSERT_TRUE(write_file(dir / "A.QXD", formula_a()));
   Formula none = formula_b();
-  for (Row& r : none.ACFBMGIR) r[BMKCOZUM] = blank11();  // saved solution only for ingredients
+  for (FormulaConstraint& c : none.constraints) c.cells[BMKCOZUM] = blank11();  // saved solution only for ingredients
   ASSERT_TRUE(write_file(dir / "B.QXD", none));
   ASSERT_TRUE(write_file(dir / "C.QXD", formula_b()));
   const std::vector<SetRow> rows = {{"A", "10", "A.QXD"}, {"B", "5", "B.QXD"}, {"C", "2", "C.QXD"}};
@@ -212,7 +212,7 @@ TEST_F(SetTest, FormulaObjectAcceptanceKeepsRowsWithoutLimits) {
   // leaves them out of its programme and still gives them their values, and a
   // save of the set writes the formula back whole.
   Formula f = formula_a();
-  f.ACFBMGIR[1][BMLLIMIT] = blank11();  // KM idle
+  f.constraints[1].cells[BMLLIMIT] = blank11();  // KM idle
   f.add_constraint(bm(4, "METIONIN+SISTIN", "%", "", "", "0.5000"));
   f.add_constraint(bm(5, "LIZIN", "%", "", "", "1.0000"));
   f.add_constraint(bm(6, "KALSIYUM", "%", "", "", "1.0000"));
@@ -224,7 +224,7 @@ TEST_F(SetTest, FormulaObjectAcceptanceKeepsRowsWithoutLimits) {
   ASSERT_TRUE(write_file(dir / "I.QXD", f));
   SFD_MANUPLATION o(nullptr, "I.QXD", "I");
   ASSERT_EQ(o.RESULT, 1) << boxes(*script);
-  EXPECT_EQ(o.ACFBMNAME, (Texts{"AGIRLIK", "KM", "HP", "METIONIN+SISTIN", "LIZIN", "KALSIYUM", "TAHIL_Grp", "HP/KM",
+  EXPECT_EQ(row_names(o.constraints), (Texts{"AGIRLIK", "KM", "HP", "METIONIN+SISTIN", "LIZIN", "KALSIYUM", "TAHIL_Grp", "HP/KM",
                                  "KM/HP", "YAG_Kmb", "METIONIN+SIS/LIZIN"}));
   EXPECT_TRUE(o.invariants_hold());
   EXPECT_FALSE(o.LFBMDEG() || o.LFMATDEG());
@@ -295,8 +295,8 @@ os.rename(')" + p.string() + R"(.dbf', ')" + p.string() + R"(')
   SFD_MANUPLATION o(nullptr, "ESKI.QXD", "E", answer(true));
   ASSERT_EQ(o.RESULT, 1) << boxes(o.failure);
   EXPECT_EQ(zeva::test::read_file(dir / "ESKI.ESK"), before);
-  EXPECT_EQ(o.ACFYMNAME, (Texts{"Arpa", "Mısır"}));
-  EXPECT_EQ(row_code(o.ACFYMGIR[1]), 14);
+  EXPECT_EQ(row_names(o.ingredients), (Texts{"Arpa", "Mısır"}));
+  EXPECT_EQ(row_code(o.ingredients[1].cells), 14);
   EXPECT_EQ(o.AFDEFPARMS, default_parameters());
   EXPECT_EQ(files_in_dir(), 2);
   std::string out = python(R"(
@@ -351,8 +351,8 @@ TEST_F(SetTest, WriteBackTouchesOnlyItsFormulaAndAddsGainedRows) {
   // row removed, one ingredient and one row gained.
   GETSFORMULAARRS(sb(), reader(), *a);
   OpenFormula& m = sb();
-  m.ACFYMGIR[1][YMPRICE] = num(9.9, 3);
-  m.ACFBMGIR[2][BMLLIMIT] = num(19);
+  m.ingredients[1].cells[YMPRICE] = num(9.9, 3);
+  m.constraints[2].cells[BMLLIMIT] = num(19);
   m.DELAKTYMSATS(1);
   m.DELLAKTBMSATS(2);
   std::size_t k = m.add_ingredient(ym(7, "Yulaf", 3.1), false);
@@ -395,22 +395,22 @@ TEST_F(SetTest, EditedFormulaSavedWithoutSolveIsStillAccepted) {
   mbset().AFASOBJARR = *objs;
 
   GETSFORMULAARRS(sb(), reader(), *mbset().AFASOBJARR[0]);
-  sb().ACFYMGIR[0][YMULIMIT] = num(55, 3);
+  sb().ingredients[0].cells[YMULIMIT] = num(55, 3);
   sb().mark_changed(formula::Formula::kIngredients);
   RESETSFOBJECT(mbset(), sb(), nullptr, 1, "A");
   EXPECT_TRUE(mbset().LSETDEG());
   EXPECT_FALSE(sb().LSETFDEG());
   // The stored object is a copy: later edits of the model do not reach it.
-  sb().ACFYMGIR[0][YMULIMIT] = num(1, 3);
-  EXPECT_EQ(trim(mbset().AFASOBJARR[0]->ACFYMGIR[0][YMULIMIT]), "55.000");
+  sb().ingredients[0].cells[YMULIMIT] = num(1, 3);
+  EXPECT_EQ(trim(mbset().AFASOBJARR[0]->ingredients[0].cells[YMULIMIT]), "55.000");
 
   ASSERT_TRUE(write_changed_formulas(mbset()));
   EXPECT_FALSE(mbset().LSETDEG());
   EXPECT_FALSE(mbset().AFASOBJARR[0]->LFDEG());
   SFD_MANUPLATION again(nullptr, "A.QXD", "A");
   ASSERT_EQ(again.RESULT, 1) << boxes(again.failure);
-  EXPECT_EQ(trim(again.ACFYMGIR[0][YMULIMIT]), "55.000");
-  EXPECT_EQ(trim(again.ACFYMGIR[0][YMKCOZUM]), "60.000");
+  EXPECT_EQ(trim(again.ingredients[0].cells[YMULIMIT]), "55.000");
+  EXPECT_EQ(trim(again.ingredients[0].cells[YMKCOZUM]), "60.000");
 
   // Appending one past the end.
   RESETSFOBJECT(mbset(), sb(), nullptr, 3, "C");

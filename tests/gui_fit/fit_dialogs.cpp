@@ -14,7 +14,7 @@ using namespace zeva::ui;
 
 const std::vector<std::string> kChoices{"Etlik Piliç Başlangıç (0-10 gün)", "Yumurta Tavuğu (Yumurtlama)", "Süt Sığırı"};
 
-int constraint_rows() { return int(formula::sb().ACFBMGIR.size()); }
+int constraint_rows() { return int(formula::sb().constraints.size()); }
 
 const bool fit_dialogs_registered = add({
     {"DATADLGSENSITIVESEARCH", [](Context&) -> QWidget* { return new DATADLGSENSITIVESEARCH(nullptr, false); }},

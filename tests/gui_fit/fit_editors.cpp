@@ -28,7 +28,7 @@ std::string protein_solution(Context& c, bool solved) {
   if (solved) open_solved<SPLIT_SCREEN_WIND>(c)->end_window();
   const formula::OpenFormula& f = formula::sb();
   const long hp = f.find_constraint("HP");
-  return hp < 0 ? std::string() : f.ACFBMGIR[std::size_t(hp)][formula::BMACOZUM];
+  return hp < 0 ? std::string() : f.constraints[std::size_t(hp)].cells[formula::BMACOZUM];
 }
 
 const bool fit_editors_registered = add({

@@ -261,8 +261,10 @@ TEST_F(AnimalTypes, ANewTypeGivesTheFormulationProgramItsNutrientRows) {
   EXPECT_EQ(types.back(), (std::pair<std::string, int>{"Besi Sığırı", 4}));
   mixes::single_mix().NHAYTURU = 4;
   mixes::single_mix().GETBMFROMHTBS();
-  EXPECT_EQ(formula::sb().ACFBMNAME, (formula::Texts{"AGIRLIK", "KM", "HP", "ME"}));
-  EXPECT_EQ(formula::sb().ACFBMUNIT, (formula::Texts{"Kg/Kg", "%", "%", "Kcal/Kg"}));
+  EXPECT_EQ(formula::row_names(formula::sb().constraints), (formula::Texts{"AGIRLIK", "KM", "HP", "ME"}));
+  formula::Texts units;
+  for (const auto& c : formula::sb().constraints) units.push_back(c.unit);
+  EXPECT_EQ(units, (formula::Texts{"Kg/Kg", "%", "%", "Kcal/Kg"}));
 }
 
 TEST_F(AnimalTypes, AMissingFlagTableOpensTheFlagsEditorWithOneRow) {

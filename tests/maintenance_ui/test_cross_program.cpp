@@ -92,9 +92,9 @@ TEST_F(MatrixEditorTest, ReferenceChangesReachAFormulaOpenedFromTheMatrixAndItsS
   const long i_corn = sb.find_ingredient("Mısır"), i_wheat = sb.find_ingredient("Buğday"),
              i_soy = sb.find_ingredient("Soya Küs. %48"), i_fullfat = sb.find_ingredient("Tam Yağlı Soya");
   ASSERT_TRUE(i_corn >= 0 && i_wheat >= 0 && i_soy >= 0 && i_fullfat >= 0);
-  EXPECT_DOUBLE_EQ(number(sb.ACFYMGIR[std::size_t(i_wheat)][formula::YMPRICE]), 3.5);
+  EXPECT_DOUBLE_EQ(number(sb.ingredients[std::size_t(i_wheat)].cells[formula::YMPRICE]), 3.5);
   EXPECT_DOUBLE_EQ(number(sb.ACFMATRIX[std::size_t(sb.find_constraint("HP"))][std::size_t(i_corn)]), 7.1);
-  EXPECT_FALSE(sb.ALFYMSTK[std::size_t(i_fullfat)]);
+  EXPECT_FALSE(sb.ingredients[std::size_t(i_fullfat)].in_stock);
 
   // The new nutrient added in the nutrient window, at most 1.2 %.
   ASSERT_TRUE(f.menu()->trigger(mixes::sb_id::kNutrients));
@@ -125,15 +125,15 @@ TEST_F(MatrixEditorTest, ReferenceChangesReachAFormulaOpenedFromTheMatrixAndItsS
   zeva::test::click_tool(ym, 258);
   ASSERT_EQ(sb.CSBOPTI(), "E") << "no optimum";
   double adl_level = 0, total = 0;
-  for (std::size_t i = 0; i < sb.ACFYMGIR.size(); ++i) {
-    const double amount = number(sb.ACFYMGIR[i][formula::YMACOZUM]);
+  for (std::size_t i = 0; i < sb.ingredients.size(); ++i) {
+    const double amount = number(sb.ingredients[i].cells[formula::YMACOZUM]);
     total += amount;
     adl_level += amount / 100 * number(adl_row[i]);
   }
   EXPECT_NEAR(total, 100, 1e-3);
   EXPECT_LE(adl_level, 1.2 + 1e-6);
-  EXPECT_EQ(number(sb.ACFYMGIR[std::size_t(i_fullfat)][formula::YMACOZUM]), 0);
-  EXPECT_NEAR(number(sb.ACFYMGIR[std::size_t(i_wheat)][formula::YMACOZUM]), 15, 1e-3) << "the cheap wheat to its maximum";
+  EXPECT_EQ(number(sb.ingredients[std::size_t(i_fullfat)].cells[formula::YMACOZUM]), 0);
+  EXPECT_NEAR(number(sb.ingredients[std::size_t(i_wheat)].cells[formula::YMACOZUM]), 15, 1e-3) << "the cheap wheat to its maximum";
 
   mixes::SB_ROPTIMIZER again(nullptr);
   ASSERT_TRUE(again.LOPTI_);
@@ -194,7 +194,7 @@ TEST_F(MatrixEditorTest, ANewFarmsOwnMatrixReachesItsFormulas) {
   const formula::OpenFormula& sb = formula::sb();
   const long corn = sb.find_ingredient("Mısır");
   ASSERT_GE(corn, 0);
-  EXPECT_DOUBLE_EQ(number(sb.ACFYMGIR[std::size_t(corn)][formula::YMPRICE]), 20);
+  EXPECT_DOUBLE_EQ(number(sb.ingredients[std::size_t(corn)].cells[formula::YMPRICE]), 20);
 }
 
 }  // namespace

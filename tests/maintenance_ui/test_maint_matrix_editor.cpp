@@ -223,7 +223,7 @@ TEST_F(MatrixEditorTest, PriceAndNutrientEditedSavedReadBackAndTakenByAFormula) 
   ASSERT_TRUE(formula::read_formula(t, formula::ReadOptions{nullptr, formula::reader().MATSOURCEFLAG}, &read));
   const long i = read.formula.find_ingredient("Mısır");
   ASSERT_GE(i, 0);
-  EXPECT_DOUBLE_EQ(text_to_number(read.formula.ACFYMGIR[std::size_t(i)][formula::YMPRICE]), 12.75);
+  EXPECT_DOUBLE_EQ(text_to_number(read.formula.ingredients[std::size_t(i)].cells[formula::YMPRICE]), 12.75);
 }
 
 TEST_F(MatrixEditorTest, RowCommandsKeepCodesAndTheSaveQuestionDropsUnnamedRows) {

@@ -304,7 +304,7 @@ TEST_F(NutrientEditors, ANewAnimalTypeGivesANewDataFileItsNutrients) {
   zeva::test::save_screenshot(&dlg, "maint_formulation_YENIDOSYADLG_with_new_type");
   mixes::single_mix().NHAYTURU = dlg.IHAYTURU;
   mixes::single_mix().GETBMFROMHTBS();
-  EXPECT_EQ(formula::sb().ACFBMNAME, (formula::Texts{"AGIRLIK", "KM", "HP", "HY"}));
+  EXPECT_EQ(formula::row_names(formula::sb().constraints), (formula::Texts{"AGIRLIK", "KM", "HP", "HY"}));
 }
 
 } // namespace

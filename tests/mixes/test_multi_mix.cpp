@@ -36,13 +36,13 @@ std::vector<std::string> shares_of(std::size_t n) {
   optimizer::GETSFAFROMMBSOL view(n, formula::sb(), formula::mbset(), formula::mb(), optimizer::state());
   view.GETADATA();
   std::vector<std::string> s;
-  for (const auto& r : formula::sb().ACFYMGIR) s.push_back(formula::trim(r[formula::YMACOZUM]));
+  for (const auto& g : formula::sb().ingredients) s.push_back(formula::trim(g.cells[formula::YMACOZUM]));
   return s;
 }
 
 std::vector<std::string> saved_shares(const formula::Formula& f) {
   std::vector<std::string> s;
-  for (const auto& r : f.ACFYMGIR) s.push_back(formula::trim(r[formula::YMKCOZUM]));
+  for (const auto& g : f.ingredients) s.push_back(formula::trim(g.cells[formula::YMKCOZUM]));
   return s;
 }
 
@@ -106,7 +106,7 @@ TEST_F(MultiMixTest, NewSetIsSolvedSavedAndOpenedAgain) {
   EXPECT_EQ(saved_shares(*objs[2]), third);
   // Its saved cost is the cost of that share.
   double unit = 0;
-  for (const auto& r : objs[0]->ACFYMGIR) unit += value(r[formula::YMKCOZUM]) / 100.0 * value(r[formula::YMPRICE]);
+  for (const auto& g : objs[0]->ingredients) unit += value(g.cells[formula::YMKCOZUM]) / 100.0 * value(g.cells[formula::YMPRICE]);
   EXPECT_NEAR(objs[0]->NFKCMALIYETI, unit, 0.002);
 
   // The same set, solved again, agrees with GLPK.
@@ -141,7 +141,7 @@ TEST_F(MultiMixTest, AmountsAndFormulaListKeepUnsavedEdits) {
   EXPECT_EQ(formula::sb().SFKOD, "BR-1");
   EXPECT_EQ(opened.back(), mixes::kIngredientWindow);
   EXPECT_TRUE(mm().LSFMENUACIK());
-  formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     99.000";
+  formula::sb().ingredients[0].cells[formula::YMPRICE] = "     99.000";
   formula::sb().mark_changed(formula::Formula::kIngredients);
   formula::sb().changed(0);
 
@@ -157,7 +157,7 @@ TEST_F(MultiMixTest, AmountsAndFormulaListKeepUnsavedEdits) {
   EXPECT_EQ(set.AMBSETDATA[0].PAMOUNT, "12");
   EXPECT_TRUE(mm().LSETLISTDEG());
   EXPECT_TRUE(set.LSETDEG());
-  EXPECT_EQ(set.AFASOBJARR[0]->ACFYMGIR[0][formula::YMPRICE], "     99.000");
+  EXPECT_EQ(set.AFASOBJARR[0]->ingredients[0].cells[formula::YMPRICE], "     99.000");
   EXPECT_TRUE(set.AFASOBJARR[0]->LFDEG());
   EXPECT_EQ(formula::mb().ingredients[0].cells[formula::YMPRICE], "     99.000");
   EXPECT_NEAR(G.NMBKCOZTON, 37.0, 1e-6);
@@ -171,7 +171,7 @@ TEST_F(MultiMixTest, AmountsAndFormulaListKeepUnsavedEdits) {
   ASSERT_EQ(set.AMBSETDATA.size(), 2u);
   EXPECT_EQ(set.AMBSETDATA[0].PAMOUNT, "12");
   EXPECT_EQ(set.AMBSETDATA[1].KNAME, "BR-3");
-  EXPECT_EQ(set.AFASOBJARR[0]->ACFYMGIR[0][formula::YMPRICE], "     99.000");
+  EXPECT_EQ(set.AFASOBJARR[0]->ingredients[0].cells[formula::YMPRICE], "     99.000");
 
   // Put back: the amount dialog proposes the set's amounts and 1.000 for the new one.
   add_remove = mixes::AddRemoveChoice{{{"BR-1", "BR1.QXD"}, {"BR-3", "BR3.QXD"}, {"BR-2", "BR2.QXD"}}, true, false};
@@ -227,19 +227,19 @@ TEST_F(MultiMixTest, SwitchingFormulasWritesEachBackToItsOwnPlace) {
   mm().hooks.show_window = [&](const std::string& w) { return window_open && w == mixes::kIngredientWindow; };
   mm().hooks.close_formula_windows = [&] { window_open = false; };
   mm().choose_set_formula(2);
-  formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     11.000";
-  formula::sb().ALFYMSTK[1] = false;
+  formula::sb().ingredients[0].cells[formula::YMPRICE] = "     11.000";
+  formula::sb().ingredients[1].in_stock = false;
   formula::sb().changed(0);
-  const int priced = formula::row_code(formula::sb().ACFYMGIR[0]);
-  const int invalid = formula::row_code(formula::sb().ACFYMGIR[1]);
+  const int priced = formula::row_code(formula::sb().ingredients[0].cells);
+  const int invalid = formula::row_code(formula::sb().ingredients[1].cells);
   // Another formula chosen: formula 1 goes back to place 1, formula 2 comes in.
   // The price typed in formula 1's window is the set's now, in every formula.
   mm().choose_set_formula(3);
   const auto& objs = formula::mbset().AFASOBJARR;
-  EXPECT_EQ(objs[0]->ACFYMGIR[0][formula::YMPRICE], "     11.000");
+  EXPECT_EQ(objs[0]->ingredients[0].cells[formula::YMPRICE], "     11.000");
   EXPECT_EQ(objs[0]->SFKOD, "BR-1");
-  EXPECT_EQ(objs[1]->ACFYMGIR[0][formula::YMPRICE], "     11.000");
-  EXPECT_EQ(formula::sb().ACFYMGIR[0][formula::YMPRICE], "     11.000");
+  EXPECT_EQ(objs[1]->ingredients[0].cells[formula::YMPRICE], "     11.000");
+  EXPECT_EQ(formula::sb().ingredients[0].cells[formula::YMPRICE], "     11.000");
   EXPECT_EQ(formula::sb().SFKOD, "BR-2");
   EXPECT_EQ(mm().NSETFORMUL(), 2u);
   // The merged rows the solve reads and the set-wide rows say the same, the flag too.
@@ -263,15 +263,15 @@ TEST_F(MultiMixTest, SwitchingFormulasWritesEachBackToItsOwnPlace) {
     }
   }
   // The same item again does nothing.
-  formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     12.000";
+  formula::sb().ingredients[0].cells[formula::YMPRICE] = "     12.000";
   mm().choose_set_formula(3);
-  EXPECT_EQ(formula::sb().ACFYMGIR[0][formula::YMPRICE], "     12.000");
+  EXPECT_EQ(formula::sb().ingredients[0].cells[formula::YMPRICE], "     12.000");
   // Back to all formulas, unedited: nothing is written into the set.
   formula::sb().set_object_current();
   mm().choose_set_formula(1);
   EXPECT_EQ(mm().NSETFORMUL(), 0u);
-  EXPECT_NE(objs[1]->ACFYMGIR[0][formula::YMPRICE], "     12.000");
-  EXPECT_TRUE(formula::sb().ACFYMGIR.empty());
+  EXPECT_NE(objs[1]->ingredients[0].cells[formula::YMPRICE], "     12.000");
+  EXPECT_TRUE(formula::sb().ingredients.empty());
   EXPECT_FALSE(mm().LSFMENUACIK());
 
   // After a solve the formula windows show the formula's share of the set's solution.
@@ -281,7 +281,7 @@ TEST_F(MultiMixTest, SwitchingFormulasWritesEachBackToItsOwnPlace) {
   EXPECT_EQ(formula::sb().NCOZUMSAY(), 1);
   EXPECT_EQ(formula::sb().CSBOPTI(), "E");
   std::vector<std::string> shown;
-  for (const auto& r : formula::sb().ACFYMGIR) shown.push_back(formula::trim(r[formula::YMACOZUM]));
+  for (const auto& g : formula::sb().ingredients) shown.push_back(formula::trim(g.cells[formula::YMACOZUM]));
   EXPECT_EQ(shown, shares);
   EXPECT_EQ(mm().CSFDATAFILE, "BR3.QXD");
 }
@@ -301,7 +301,7 @@ TEST_F(MultiMixTest, ASolveWithoutOptimumIsNotSavedAsTheSolution) {
   mm().hooks.open_window = [](const std::string&) { return true; };
   mm().choose_set_formula(3);
   EXPECT_EQ(formula::sb().CSBOPTI(), "H");
-  formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     11.000";
+  formula::sb().ingredients[0].cells[formula::YMPRICE] = "     11.000";
   formula::sb().changed(formula::OpenFormula::kIngredients);
   script->clear();
   script->answer(MsgAnswer::Yes);
@@ -309,7 +309,7 @@ TEST_F(MultiMixTest, ASolveWithoutOptimumIsNotSavedAsTheSolution) {
   // The price is saved; the saved solution is the one the file had.
   formula::SFD_MANUPLATION reread(nullptr, "BR2.QXD", "BR-2");
   ASSERT_EQ(reread.RESULT, 1);
-  EXPECT_EQ(reread.ACFYMGIR[0][formula::YMPRICE], "     11.000");
+  EXPECT_EQ(reread.ingredients[0].cells[formula::YMPRICE], "     11.000");
   EXPECT_EQ(saved_shares(reread), saved_shares(*formula::mbset().AFASOBJARR[1]));
   EXPECT_NE(before, test::read_file(file2));
 }
@@ -369,7 +369,7 @@ TEST_F(MultiMixTest, SetSavesOverAnotherProgramsChangesAskFirst) {
     EXPECT_EQ(second_script->shown().back().text,
               "SET.QEN veri dosyası açılamadı! : SET.QEN dosyası başka bir programda açık.");
     ASSERT_TRUE(mixes::single_mix().DOOPENFILE_SB(br2.string()));
-    formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     77.000";
+    formula::sb().ingredients[0].cells[formula::YMPRICE] = "     77.000";
     formula::sb().mark_changed(formula::Formula::kIngredients);
     ASSERT_TRUE(mixes::single_mix().KAYDET());
     mixes::single_mix().CLOSEDATA();
@@ -521,9 +521,9 @@ TEST_F(MultiMixTest, SavingASolvedSetKeepsEveryRowAndTheCostOfItsShares) {
     formula::ReadResult r;
     ASSERT_TRUE(formula::read_formula(t, formula::ReadOptions{}, &r));
     std::size_t idle = 0;
-    for (const auto& row : r.formula.ACFBMGIR)
-      idle += formula::is_blank(row[formula::BMFIX]) && formula::is_blank(row[formula::BMLLIMIT]) &&
-              formula::is_blank(row[formula::BMULIMIT]);
+    for (const auto& b : r.formula.constraints)
+      idle += formula::is_blank(b.cells[formula::BMFIX]) && formula::is_blank(b.cells[formula::BMLLIMIT]) &&
+              formula::is_blank(b.cells[formula::BMULIMIT]);
     ASSERT_GE(idle, 2u);
   }
   ASSERT_TRUE(mm().FILENEW());
@@ -603,9 +603,9 @@ TEST_F(MultiMixTest, OpenedSetGivesEveryFormulaItsOnePriceAndFlag) {
     sm().CLOSEDATA();
   };
   edit_file("BR2.QXD", [](formula::OpenFormula& f) {
-    f.ACFYMGIR[std::size_t(f.find_ingredient("Mısır"))][formula::YMPRICE] = "     12.000";
+    f.ingredients[std::size_t(f.find_ingredient("Mısır"))].cells[formula::YMPRICE] = "     12.000";
   });
-  edit_file("BR3.QXD", [](formula::OpenFormula& f) { f.ALFYMSTK[std::size_t(f.find_ingredient("Buğday"))] = false; });
+  edit_file("BR3.QXD", [](formula::OpenFormula& f) { f.ingredients[std::size_t(f.find_ingredient("Buğday"))].in_stock = false; });
   ASSERT_TRUE(mm().FILENEW());
   const auto& G = optimizer::state();
   std::string corn_price;
@@ -616,8 +616,8 @@ TEST_F(MultiMixTest, OpenedSetGivesEveryFormulaItsOnePriceAndFlag) {
   }
   ASSERT_FALSE(corn_price.empty());
   for (const auto& o : formula::mbset().AFASOBJARR) {
-    EXPECT_EQ(o->ACFYMGIR[std::size_t(o->find_ingredient("Mısır"))][formula::YMPRICE], corn_price) << o->SFKOD;
-    EXPECT_EQ(bool(o->ALFYMSTK[std::size_t(o->find_ingredient("Buğday"))]), wheat_valid) << o->SFKOD;
+    EXPECT_EQ(o->ingredients[std::size_t(o->find_ingredient("Mısır"))].cells[formula::YMPRICE], corn_price) << o->SFKOD;
+    EXPECT_EQ(o->ingredients[std::size_t(o->find_ingredient("Buğday"))].in_stock, wheat_valid) << o->SFKOD;
   }
   EXPECT_TRUE(formula::mbset().AFASOBJARR[1]->LFDEG()) << "its file holds another price";
   const auto& M = formula::mb();

@@ -225,7 +225,7 @@ TEST_F(MultiReportsTest, AFormulaWithoutSavedSolutionIsReportedAsSuch) {
   // Formula 2 rebuilt from the formula windows without its saved solution.
   mm().hooks.open_window = [](const std::string&) { return true; };
   mm().choose_set_formula(3);
-  for (auto& r : formula::sb().ACFYMGIR) r[formula::YMKCOZUM] = formula::blank11();
+  for (auto& g : formula::sb().ingredients) g.cells[formula::YMKCOZUM] = formula::blank11();
   formula::sb().changed(0);
   mm().choose_set_formula(1);
   producer.clear();
@@ -279,7 +279,8 @@ TEST_F(SavedReports, AfterASaveTheSavedReportShowsWhatWasSaved) {
   const std::string formula1 = report(false, 2, 2);
   optimizer::GETSFAFROMMBSOL view(1, formula::sb(), formula::mbset(), formula::mb(), optimizer::state());
   view.GETADATA();
-  for (const auto& r : formula::sb().ACFYMGIR) {
+  for (const auto& g : formula::sb().ingredients) {
+    const formula::Row& r = g.cells;
     if (formula::is_blank(r[formula::YMACOZUM])) continue;
     EXPECT_NE(formula1.find(reports::right(formula::trim(r[formula::YMACOZUM]), 11)), std::string::npos)
         << formula::trim(r[formula::YMNAME]);
@@ -292,11 +293,11 @@ TEST_F(SavedReports, AfterASaveTheSavedReportShowsWhatWasSaved) {
 // A solution the set changed after is reported as out of date, and a save
 // keeps the formulas' saved solutions instead of writing it.
 TEST_F(SavedReports, AnOutOfDateSolutionIsSaidSoAndNotSaved) {
-  const std::vector<formula::Row> saved_before = formula::mbset().AFASOBJARR[0]->ACFYMGIR;
+  const std::vector<formula::Row> saved_before = formula::row_cells(formula::mbset().AFASOBJARR[0]->ingredients);
   EXPECT_EQ(report(true, 1).find(reports::kOutdatedSolution), std::string::npos);
   // A price changed after the solve, as the all-ingredient window changes it.
   auto& first = *formula::mbset().AFASOBJARR[0];
-  first.ACFYMGIR[0][formula::YMPRICE] = "     99.000";
+  first.ingredients[0].cells[formula::YMPRICE] = "     99.000";
   first.mark_changed(formula::Formula::kIngredients);
   first.mark_object_changed();
   formula::mbset().mark_changed();
@@ -310,9 +311,9 @@ TEST_F(SavedReports, AnOutOfDateSolutionIsSaidSoAndNotSaved) {
   ASSERT_TRUE(mm().FILESAVE());
   formula::SFD_MANUPLATION reread(nullptr, "BR1.QXD", "BR-1");
   ASSERT_EQ(reread.RESULT, 1);
-  EXPECT_EQ(reread.ACFYMGIR[0][formula::YMPRICE], "     99.000");
-  ASSERT_EQ(reread.ACFYMGIR.size(), saved_before.size());
+  EXPECT_EQ(reread.ingredients[0].cells[formula::YMPRICE], "     99.000");
+  ASSERT_EQ(reread.ingredients.size(), saved_before.size());
   for (std::size_t i = 0; i < saved_before.size(); ++i)
-    EXPECT_EQ(formula::trim(reread.ACFYMGIR[i][formula::YMKCOZUM]), formula::trim(saved_before[i][formula::YMKCOZUM]))
+    EXPECT_EQ(formula::trim(reread.ingredients[i].cells[formula::YMKCOZUM]), formula::trim(saved_before[i][formula::YMKCOZUM]))
         << formula::trim(saved_before[i][formula::YMNAME]);
 }

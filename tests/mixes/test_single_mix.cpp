@@ -55,7 +55,6 @@ TEST_F(SingleMixTest, OpensTheExampleAndSetsMenuCaptionAndCode) {
   EXPECT_EQ(mixes::KODBUL(selected, test::scripted_notices()), "BR-02");
   EXPECT_EQ(ingredient_window, 1);
   EXPECT_TRUE(state.open && state.lists && state.solve);
-  EXPECT_EQ(sb().ALFYMSTK.size(), sb().ACFYMGIR.size());
   EXPECT_TRUE(sb().invariants_hold());
 
   // The same file again only shows its code.
@@ -92,7 +91,7 @@ TEST_F(SingleMixTest, LowerCaseExtensionAndReadOnlyFileOpenWritable) {
   fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
   ASSERT_TRUE(sm().DOOPENFILE_SB(file.string()));
-  sb().ACFYMGIR[0][formula::YMPRICE] = "     99.000";
+  sb().ingredients[0].cells[formula::YMPRICE] = "     99.000";
   sb().mark_changed(formula::Formula::kIngredients);
   ASSERT_TRUE(sm().KAYDET());
   EXPECT_EQ(stored_price(file), "     99.000");
@@ -103,7 +102,7 @@ TEST_F(SingleMixTest, CloseAsksToSaveAndYesWritesNoDiscards) {
   for (MsgAnswer answer : {MsgAnswer::No, MsgAnswer::Yes}) {
     ASSERT_TRUE(sm().DOOPENFILE_SB(file.string()));
     const std::string before = stored_price(file);
-    sb().ACFYMGIR[0][formula::YMPRICE] = answer == MsgAnswer::Yes ? "     12.345" : "     77.777";
+    sb().ingredients[0].cells[formula::YMPRICE] = answer == MsgAnswer::Yes ? "     12.345" : "     77.777";
     sb().mark_changed(formula::Formula::kIngredients);
     script->clear();
     script->answer(answer);
@@ -114,7 +113,7 @@ TEST_F(SingleMixTest, CloseAsksToSaveAndYesWritesNoDiscards) {
     // Closed: the formula is forgotten.
     EXPECT_TRUE(sm().SBDATAFILE.empty());
     EXPECT_FALSE(sm().SBSERVER);
-    EXPECT_TRUE(sb().ACFYMGIR.empty() && sb().ACFMATRIX.empty() && sb().AFDEFPARMS.empty());
+    EXPECT_TRUE(sb().ingredients.empty() && sb().ACFMATRIX.empty() && sb().AFDEFPARMS.empty());
     EXPECT_EQ(sb().NCOZUMSAY(), 0);
     EXPECT_FALSE(sb().any_changed());
   }
@@ -141,9 +140,9 @@ TEST_F(SingleMixTest, CloseDropsResultsWaitingToBeCopied) {
 TEST_F(SingleMixTest, OpenTakesPricesFromTheSourceTheShellChose) {
   const fs::path file = example();
   ASSERT_TRUE(sm().DOOPENFILE_SB(file.string()));
-  const double reference_price = formula::cell_value(sb().ACFYMGIR[0][formula::YMPRICE]);
+  const double reference_price = formula::cell_value(sb().ingredients[0].cells[formula::YMPRICE]);
   ASSERT_NE(reference_price, 99.0);
-  sb().ACFYMGIR[0][formula::YMPRICE] = "     99.000";
+  sb().ingredients[0].cells[formula::YMPRICE] = "     99.000";
   sb().mark_changed(formula::Formula::kIngredients);
   ASSERT_TRUE(sm().KAYDET());
   sm().FILECLOSE_SB();
@@ -166,7 +165,7 @@ TEST_F(SingleMixTest, OpenTakesPricesFromTheSourceTheShellChose) {
   for (const Case& c : cases) {
     c.choose();
     ASSERT_TRUE(sm().DOOPENFILE_SB(file.string())) << c.how;
-    EXPECT_EQ(formula::cell_value(sb().ACFYMGIR[0][formula::YMPRICE]), c.reference ? reference_price : 99.0)
+    EXPECT_EQ(formula::cell_value(sb().ingredients[0].cells[formula::YMPRICE]), c.reference ? reference_price : 99.0)
         << c.how;
     script->answer(MsgAnswer::No);  // a refreshed formula is a changed one
     sm().FILECLOSE_SB();
@@ -186,7 +185,7 @@ TEST_F(SingleMixTest, FormulaFromTheReferenceMatrixIsRefusedOnAnotherCipherKey) 
 
   ASSERT_TRUE(write_setting(kCipherKeySetting, kDefaultCipherKey));
   ASSERT_TRUE(sm().DOOPENFILE_SB(file.string()));
-  EXPECT_GT(formula::cell_value(sb().ACFYMGIR[0][formula::YMPRICE]), 0.0);
+  EXPECT_GT(formula::cell_value(sb().ingredients[0].cells[formula::YMPRICE]), 0.0);
 }
 
 // The first ingredient's price as the file on disk holds it.
@@ -205,7 +204,7 @@ TEST_F(SingleMixTest, SaveOverAnotherProgramsSaveOfTheSameFormulaAsksFirst) {
     asked.push_back(p);
     return overwrite;
   };
-  sb().ACFYMGIR[0][formula::YMPRICE] = "     99.000";
+  sb().ingredients[0].cells[formula::YMPRICE] = "     99.000";
   sb().mark_changed(formula::Formula::kIngredients);
 
   // A second program on the same data root opens the same formula, changes
@@ -217,7 +216,7 @@ TEST_F(SingleMixTest, SaveOverAnotherProgramsSaveOfTheSameFormulaAsksFirst) {
     ASSERT_TRUE(startup::read_folders(nullptr));
     ASSERT_TRUE(startup::choose_farm(kBaseFarm, nullptr));
     ASSERT_TRUE(mixes::single_mix().DOOPENFILE_SB(file.string()));
-    sb().ACFYMGIR[0][formula::YMPRICE] = price;
+    sb().ingredients[0].cells[formula::YMPRICE] = price;
     sb().mark_changed(formula::Formula::kIngredients);
     ASSERT_TRUE(mixes::single_mix().KAYDET());
     mixes::single_mix().FILECLOSE_SB();
@@ -236,7 +235,7 @@ TEST_F(SingleMixTest, SaveOverAnotherProgramsSaveOfTheSameFormulaAsksFirst) {
   overwrite = true;
   ASSERT_TRUE(sm().KAYDET());
   EXPECT_EQ(saved_price(file), 99.0);
-  sb().ACFYMGIR[0][formula::YMPRICE] = "     98.000";
+  sb().ingredients[0].cells[formula::YMPRICE] = "     98.000";
   sb().mark_changed(formula::Formula::kIngredients);
   ASSERT_TRUE(sm().KAYDET());
   EXPECT_EQ(saved_price(file), 98.0);
@@ -279,7 +278,7 @@ TEST_F(SingleMixTest, EmptyFileOpensWithEmptyArraysAndFewItems) {
   EXPECT_TRUE(state.enabled(mixes::sb_id::kIngredients) && state.enabled(mixes::sb_id::kNutrients));
   for (int id : {mixes::sb_id::kMatrixEdit, mixes::sb_id::kSplit, mixes::sb_id::kSolve, mixes::sb_id::kActiveMatrix})
     EXPECT_FALSE(state.enabled(id)) << id;
-  EXPECT_TRUE(sb().ACFBMGIR.empty());
+  EXPECT_TRUE(sb().constraints.empty());
   // Nothing was written into a file the user did not just create.
   DbfTable t;
   ASSERT_TRUE(t.open(file, {.shared = true, .read_only = true}));
@@ -324,10 +323,10 @@ TEST_F(SingleMixTest, NewFileFromTheReferenceTables) {
   ASSERT_TRUE(sm().YENIDOSYAGIR(a));
   const fs::path file = data_folder() / "KUZU.QXD";
   EXPECT_EQ(sm().SBDATAFILE, file);
-  ASSERT_GE(sb().ACFBMNAME.size(), 3u);
-  EXPECT_EQ(sb().ACFBMNAME[0], "AGIRLIK");
-  EXPECT_EQ(sb().ACFBMNAME[1], "KM");
-  EXPECT_EQ(trim(sb().ACFBMGIR[0][formula::BMFIX]), "1.0000");
+  ASSERT_GE(sb().constraints.size(), 3u);
+  EXPECT_EQ(sb().constraints[0].name, "AGIRLIK");
+  EXPECT_EQ(sb().constraints[1].name, "KM");
+  EXPECT_EQ(trim(sb().constraints[0].cells[formula::BMFIX]), "1.0000");
   // Broiler grower: protein, energy, lysine; no ruminant energy.
   EXPECT_GE(sb().find_constraint("HP"), 0);
   EXPECT_GE(sb().find_constraint("MEK"), 0);
@@ -341,7 +340,6 @@ TEST_F(SingleMixTest, NewFileFromTheReferenceTables) {
   // The file holds the rows and the parameter record for the next open.
   sm().FILECLOSE_SB();
   ASSERT_TRUE(sm().DOOPENFILE_SB(file.string()));
-  EXPECT_EQ(sb().ACFBMNAME.size(), sb().ACFBMGIR.size());
   EXPECT_GE(sb().find_constraint("LIZ"), 0);
 }
 
@@ -353,7 +351,7 @@ TEST_F(SingleMixTest, NewFileNamesStayInTheDataFolder) {
   for (const Case& c : cases) {
     ASSERT_TRUE(sm().YENIDOSYAGIR({c.typed, "K" + std::to_string(++n), "", 0})) << c.typed;
     EXPECT_EQ(sm().SBDATAFILE, data_folder() / c.file) << c.typed;
-    EXPECT_TRUE(sb().ACFBMGIR.empty()) << "animal type 0 gives no rows";
+    EXPECT_TRUE(sb().constraints.empty()) << "animal type 0 gives no rows";
   }
   EXPECT_FALSE(fs::exists(folder_set().DATAROOT / "X.QXD"));
 }
@@ -381,7 +379,7 @@ TEST_F(SingleMixTest, NewFileOverExistingDeletesOnlyAfterRegistration) {
   ASSERT_TRUE(sm().YENIDOSYAGIR({"VAR.QXD", "BR-03", "", 0}));
   ASSERT_EQ(script->shown().size(), 2u);
   EXPECT_NE(script->shown()[1].text.find("Kaydetmek istiyor musunuz?"), std::string::npos);
-  EXPECT_TRUE(sb().ACFYMGIR.empty());
+  EXPECT_TRUE(sb().ingredients.empty());
 }
 
 TEST_F(SingleMixTest, SaveAsMakesTheNewFileTheOpenFile) {
@@ -389,7 +387,7 @@ TEST_F(SingleMixTest, SaveAsMakesTheNewFileTheOpenFile) {
   ASSERT_TRUE(sm().DOOPENFILE_SB(file.string()));
   const std::string before = stored_price(file);
   const std::string old_bytes = test::read_file(file);
-  sb().ACFYMGIR[0][formula::YMPRICE] = "     15.000";
+  sb().ingredients[0].cells[formula::YMPRICE] = "     15.000";
   sb().mark_changed(formula::Formula::kIngredients);
   std::string status;
   sm().hooks.status = [&](const std::string& s) { status = s; };
@@ -419,15 +417,14 @@ TEST_F(SingleMixTest, SaveAsMakesTheNewFileTheOpenFile) {
     formula::ReadResult ra, rb;
     ASSERT_TRUE(formula::read_formula(a, formula::ReadOptions{}, &ra));
     ASSERT_TRUE(formula::read_formula(b, formula::ReadOptions{}, &rb));
-    ra.formula.ACFYMGIR[0][formula::YMPRICE] = "     15.000";
-    EXPECT_EQ(rb.formula.ACFYMGIR, ra.formula.ACFYMGIR);
-    EXPECT_EQ(rb.formula.ACFBMGIR, ra.formula.ACFBMGIR);
+    ra.formula.ingredients[0].cells[formula::YMPRICE] = "     15.000";
+    EXPECT_EQ(rb.formula.ingredients, ra.formula.ingredients);  // cells, names and stock flags
+    EXPECT_EQ(rb.formula.constraints, ra.formula.constraints);
     EXPECT_EQ(rb.formula.ACFMATRIX, ra.formula.ACFMATRIX);
     EXPECT_EQ(rb.formula.AFDEFPARMS, ra.formula.AFDEFPARMS);
-    EXPECT_EQ(rb.formula.ALFYMSTK, ra.formula.ALFYMSTK);
   }
   // Later saves go to the new file only.
-  sb().ACFYMGIR[0][formula::YMPRICE] = "     16.000";
+  sb().ingredients[0].cells[formula::YMPRICE] = "     16.000";
   sb().mark_changed(formula::Formula::kIngredients);
   ASSERT_TRUE(sm().KAYDET());
   EXPECT_EQ(stored_price(copy), "     16.000");
@@ -466,7 +463,7 @@ TEST_F(SingleMixTest, SolveShowsTextOrPdfAndFillsTheRows) {
   EXPECT_EQ(sm().COZUM(), mixes::ReportShown::Pad);
   EXPECT_EQ(sb().CSBOPTI(), "E");
   std::size_t solved = 0;
-  for (const auto& row : sb().ACFYMGIR) solved += formula::is_blank(row[formula::YMACOZUM]) ? 0 : 1;
+  for (const auto& g : sb().ingredients) solved += formula::is_blank(g.cells[formula::YMACOZUM]) ? 0 : 1;
   EXPECT_GE(solved, 3u);
   EXPECT_TRUE(fs::exists(last_report().CLASTREPFILE));
   EXPECT_EQ(pads, 1);
@@ -483,10 +480,10 @@ TEST_F(SingleMixTest, SolveShowsTextOrPdfAndFillsTheRows) {
   EXPECT_EQ(last_report().CLASTREPFILE, pdf_report_file(folder_set().DATAROOT).string());
 
   // Cancelled report data: nothing changes.
-  const auto rows = sb().ACFYMGIR;
+  const auto rows = sb().ingredients;
   cancel = true;
   EXPECT_EQ(sm().COZUM(), mixes::ReportShown::None);
-  EXPECT_EQ(sb().ACFYMGIR, rows);
+  EXPECT_EQ(sb().ingredients, rows);
   EXPECT_EQ(pads, 1);
 }
 
@@ -496,7 +493,7 @@ TEST_F(SingleMixTest, ARefusedSolveGoesToTheWindowAndWritesNoReport) {
   std::vector<optimizer::SolveOutcome> outcomes;
   sm().hooks.solve_outcome = [&](const optimizer::SolveOutcome& o) { outcomes.push_back(o); };
   ASSERT_TRUE(sm().DOOPENFILE_SB(example().string()));
-  sb().ALFYMSTK.assign(sb().ALFYMSTK.size(), false);
+  for (auto& g : sb().ingredients) g.in_stock = false;
   script->clear();
   EXPECT_EQ(sm().COZUM(), mixes::ReportShown::None);
   ASSERT_EQ(outcomes.size(), 1u);

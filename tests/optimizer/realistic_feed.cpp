@@ -264,7 +264,7 @@ formula::Formula RealisticFeeds::formula(std::mt19937& rng, int kind, const std:
   }
   formula::Formula f = make_formula(ings, nuts, code);
   // Ingredient codes as the reference matrix numbers them, the same in every formula.
-  for (std::size_t j = 0; j < pool.size(); ++j) f.ACFYMGIR[j][formula::YMKOD] = std::to_string(pool[j] + 1);
+  for (std::size_t j = 0; j < pool.size(); ++j) f.ingredients[j].cells[formula::YMKOD] = std::to_string(pool[j] + 1);
   return f;
 }
 

@@ -27,7 +27,7 @@ TEST(EditorResolve, APriceChangeSolvesWarmWithTheColdFigures) {
   ASSERT_TRUE(first.LOPTI_);
   EXPECT_FALSE(first.solution().warm);
 
-  formula::sb().ACFYMGIR[2][formula::YMPRICE] = "      10.40";  // barley dearer
+  formula::sb().ingredients[2].cells[formula::YMPRICE] = "      10.40";  // barley dearer
   SB_ROPTIMIZER warm(nullptr, SolveMode::Silent, state().editor_solver.get());
   const Results warm_ym = state().SBYMRESULTS, warm_bm = state().SBBMRESULTS;
   ASSERT_TRUE(warm.LOPTI_);
@@ -40,7 +40,7 @@ TEST(EditorResolve, APriceChangeSolvesWarmWithTheColdFigures) {
   EXPECT_DOUBLE_EQ(warm.cost(), cold.cost());
 
   // A changed limit changes the rows: the solve is cold again.
-  formula::sb().ACFBMGIR[1][formula::BMLLIMIT] = "    20.0000";
+  formula::sb().constraints[1].cells[formula::BMLLIMIT] = "    20.0000";
   SB_ROPTIMIZER after_limit(nullptr, SolveMode::Silent, state().editor_solver.get());
   EXPECT_FALSE(after_limit.solution().warm);
 }

@@ -33,7 +33,7 @@ formula::Formula member(const std::string& code, const std::string& protein_min)
                                {"KM", "", "", "", {88, 90, 89}}},
                               code);
   // A saved solution so that the set accepts it.
-  f.ACFYMGIR[0][formula::YMKCOZUM] = p11("20.000");
+  f.ingredients[0].cells[formula::YMKCOZUM] = p11("20.000");
   f.LFKCOZUM1 = true;
   return f;
 }
@@ -146,24 +146,24 @@ TEST_F(MultiMix, PerFormulaViewConvertsToFormulaUnits) {
   EXPECT_DOUBLE_EQ(view.GETPRDAMOUNT(), 5);
   view.GETADATA();
   const auto& F = formula::sb();
-  ASSERT_EQ(F.ACFYMGIR.size(), 3u);
-  EXPECT_EQ(F.ACFYMNAME[0], "MISIR");
+  ASSERT_EQ(F.ingredients.size(), 3u);
+  EXPECT_EQ(F.ingredients[0].name, "MISIR");
   int basic = 0;
   for (int j = 0; j < 3; ++j) {
     if (!opt.solution().basic[size_t(j)]) {
-      EXPECT_EQ(F.ACFYMGIR[size_t(j)][formula::YMACOZUM], std::string(11, ' '));
+      EXPECT_EQ(F.ingredients[size_t(j)].cells[formula::YMACOZUM], std::string(11, ' '));
       continue;
     }
     ++basic;
-    EXPECT_EQ(F.ACFYMGIR[size_t(j)][formula::YMACOZUM], format_number(100 * X[size_t(j)] / 5, 11, 3)) << j;
+    EXPECT_EQ(F.ingredients[size_t(j)].cells[formula::YMACOZUM], format_number(100 * X[size_t(j)] / 5, 11, 3)) << j;
   }
   EXPECT_GE(basic, 1);
   // Current minus saved (corn saved at 20 %).
-  EXPECT_EQ(F.ACFYMGIR[0][formula::YMKCFARKI], format_number(100 * X[0] / 5 - 20, 11, 3));
+  EXPECT_EQ(F.ingredients[0].cells[formula::YMKCFARKI], format_number(100 * X[0] / 5 - 20, 11, 3));
   // Nutrient values per unit of mix: the protein minimum of 16 holds.
-  EXPECT_EQ(F.ACFBMNAME[1], "HP");
-  EXPECT_GE(formula::result_value(F.ACFBMGIR[1][formula::BMACOZUM]), 16 - 1e-4);
-  EXPECT_EQ(F.ACFBMGIR[0][formula::BMACOZUM], p11("1.0000"));
+  EXPECT_EQ(F.constraints[1].name, "HP");
+  EXPECT_GE(formula::result_value(F.constraints[1].cells[formula::BMACOZUM]), 16 - 1e-4);
+  EXPECT_EQ(F.constraints[0].cells[formula::BMACOZUM], p11("1.0000"));
   EXPECT_EQ(F.ACFMATRIX.size(), 3u);
   EXPECT_FALSE(F.LSETFDEG());
 }
@@ -215,9 +215,9 @@ TEST_F(MultiMix, ASetFormulasShadowPricesArePerUnitOfTheLimitAsShown) {
     GETSFAFROMMBSOL view(c.formula == "F1" ? 1 : 2, formula::sb(), formula::mbset(), formula::mb(), state());
     view.GETADATA();
     const formula::Formula& F = formula::sb();
-    const auto at = std::find(F.ACFBMNAME.begin(), F.ACFBMNAME.end(), c.row);
-    ASSERT_NE(at, F.ACFBMNAME.end());
-    const formula::Row& shown = F.ACFBMGIR[std::size_t(at - F.ACFBMNAME.begin())];
+    const auto at = std::find_if(F.constraints.begin(), F.constraints.end(), [&](const auto& b) { return b.name == c.row; });
+    ASSERT_NE(at, F.constraints.end());
+    const formula::Row& shown = at->cells;
     EXPECT_EQ(shown[formula::BMSPRICE], format_number(per_unit, 11, 4));
   }
 }
@@ -261,13 +261,13 @@ TEST_F(MultiMix, ProductionAmountZeroGivesEmptyFormulaAndBlankView) {
   MB_DOCOZAKTAR(formula::mb(), state());
   GETSFAFROMMBSOL view(1, formula::sb(), formula::mbset(), formula::mb(), state());
   view.GETADATA();
-  for (const auto& r : formula::sb().ACFYMGIR) EXPECT_EQ(r[formula::YMACOZUM], std::string(11, ' '));
-  for (const auto& r : formula::sb().ACFBMGIR) EXPECT_EQ(r[formula::BMACOZUM], std::string(11, ' '));
+  for (const auto& g : formula::sb().ingredients) EXPECT_EQ(g.cells[formula::YMACOZUM], std::string(11, ' '));
+  for (const auto& b : formula::sb().constraints) EXPECT_EQ(b.cells[formula::BMACOZUM], std::string(11, ' '));
 }
 
 TEST_F(MultiMix, OutOfStockLeavesTheSetRowsToo) {
   auto f2 = member("F2", "18");
-  f2.ALFYMSTK[1] = false;  // no soy in F2
+  f2.ingredients[1].in_stock = false;  // no soy in F2
   open_set({{member("F1", "16"), "5"}, {f2, "10"}}, "");
   MB_ROPTIMIZER opt(nullptr);
   EXPECT_EQ(opt.problem().columns(), 5);
@@ -281,8 +281,8 @@ TEST_F(MultiMix, OutOfStockLeavesTheSetRowsToo) {
 TEST_F(MultiMix, InfeasibleSetMarksTheSetRow) {
   // Corn at most 3 t in all, but each formula must take at least 40 % corn: 6 t.
   auto f1 = member("F1", "8"), f2 = member("F2", "8");
-  f1.ACFYMGIR[0][formula::YMLLIMIT] = test::num("40");
-  f2.ACFYMGIR[0][formula::YMLLIMIT] = test::num("40");
+  f1.ingredients[0].cells[formula::YMLLIMIT] = test::num("40");
+  f2.ingredients[0].cells[formula::YMLLIMIT] = test::num("40");
   open_set({{f1, "5"}, {f2, "10"}}, "3");
   MB_ROPTIMIZER opt(nullptr);
   EXPECT_EQ(opt.RESULT(), 1);
@@ -349,8 +349,8 @@ TEST_F(MultiMix, RatioRowsReadTheirOwnFormulasParts) {
 
 TEST_F(MultiMix, SetWithoutIngredientsStillEndsWithoutMessage) {
   auto f1 = member("F1", "16"), f2 = member("F2", "18");
-  f1.ALFYMSTK.assign(3, false);
-  f2.ALFYMSTK.assign(3, false);
+  for (auto* f : {&f1, &f2})
+    for (auto& g : f->ingredients) g.in_stock = false;
   open_set({{f1, "5"}, {f2, "10"}}, "3");
   MB_ROPTIMIZER opt(nullptr);
   EXPECT_EQ(opt.RESULT(), 1);

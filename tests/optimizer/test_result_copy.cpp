@@ -31,11 +31,11 @@ formula::Formula feed() {
                               {{"AGIRLIK", "1", "", "", {1, 1, 1, 1}},
                                {"HP", "", "20", "", {8, 44, 30, 15}},
                                {"KM", "", "", "", {88, 90, 89, 87}}});
-  f.ACFYMGIR[0][formula::YMKCOZUM] = p11("70.000");  // saved solution
+  f.ingredients[0].cells[formula::YMKCOZUM] = p11("70.000");  // saved solution
   f.LFKCOZUM1 = true;
-  f.ACFBMGIR[1][formula::BMKCOZUM] = p11("19.0000");
+  f.constraints[1].cells[formula::BMKCOZUM] = p11("19.0000");
   f.LFKCOZUM2 = true;
-  f.ACFYMGIR[3][formula::YMOCOZUM] = p11("4.000");  // an old share of the unpriced row stays
+  f.ingredients[3].cells[formula::YMOCOZUM] = p11("4.000");  // an old share of the unpriced row stays
   return f;
 }
 
@@ -43,36 +43,36 @@ TEST_F(ResultCopy, FirstAndSecondSolveFillCurrentPreviousAndDifferences) {
   test::open_formula(feed());
   SB_ROPTIMIZER first(nullptr, SolveMode::CopyResults);
   ASSERT_TRUE(first.LOPTI_);
-  auto& Y = formula::sb().ACFYMGIR;
-  auto& B = formula::sb().ACFBMGIR;
-  EXPECT_EQ(Y[0][formula::YMACOZUM], p11("66.667"));
-  EXPECT_EQ(Y[0][formula::YMOCOZUM], kB);  // first solve: no previous column yet
-  EXPECT_EQ(Y[0][formula::YMKCFARKI], p11("-3.333"));
-  EXPECT_EQ(Y[3][formula::YMACOZUM], kB);
-  EXPECT_EQ(Y[3][formula::YMOCOZUM], p11("4.000"));
+  auto& Y = formula::sb().ingredients;
+  auto& B = formula::sb().constraints;
+  EXPECT_EQ(Y[0].cells[formula::YMACOZUM], p11("66.667"));
+  EXPECT_EQ(Y[0].cells[formula::YMOCOZUM], kB);  // first solve: no previous column yet
+  EXPECT_EQ(Y[0].cells[formula::YMKCFARKI], p11("-3.333"));
+  EXPECT_EQ(Y[3].cells[formula::YMACOZUM], kB);
+  EXPECT_EQ(Y[3].cells[formula::YMOCOZUM], p11("4.000"));
   // Dry matter: KM = 88.6667; protein 20 on 100 % dry matter = 22.5564.
-  EXPECT_EQ(B[2][formula::BMACOZUM], p11("88.6667"));
-  EXPECT_EQ(B[2][formula::BMKMYYUZ], p11("88.6667"));
-  EXPECT_EQ(B[0][formula::BMKMYYUZ], p11("1.0000"));
-  EXPECT_EQ(B[1][formula::BMKMYYUZ], format_number(20 / 88.6667 * 100, 11, 4));
-  EXPECT_EQ(B[1][formula::BMKCFARKI], p11("1.000"));
+  EXPECT_EQ(B[2].cells[formula::BMACOZUM], p11("88.6667"));
+  EXPECT_EQ(B[2].cells[formula::BMKMYYUZ], p11("88.6667"));
+  EXPECT_EQ(B[0].cells[formula::BMKMYYUZ], p11("1.0000"));
+  EXPECT_EQ(B[1].cells[formula::BMKMYYUZ], format_number(20 / 88.6667 * 100, 11, 4));
+  EXPECT_EQ(B[1].cells[formula::BMKCFARKI], p11("1.000"));
   EXPECT_FALSE(state().LYMAKTAR);
   EXPECT_FALSE(state().LBMAKTAR);
   EXPECT_TRUE(formula::sb().LFYMDEG());
 
   // A dearer soy: the second solve moves the shares to the previous column.
-  Y[1][formula::YMPRICE] = p11("5.50");
+  Y[1].cells[formula::YMPRICE] = p11("5.50");
   SB_ROPTIMIZER second(nullptr, SolveMode::CopyResults);
   ASSERT_TRUE(second.LOPTI_);
   EXPECT_EQ(formula::sb().NCOZUMSAY(), 2);
-  EXPECT_EQ(Y[0][formula::YMOCOZUM], p11("66.667"));
-  double now = formula::result_value(Y[0][formula::YMACOZUM]);
-  EXPECT_EQ(Y[0][formula::YMCFARKI], now == 66.667 ? kB : format_number(now - 66.667, 11, 3));
+  EXPECT_EQ(Y[0].cells[formula::YMOCOZUM], p11("66.667"));
+  double now = formula::result_value(Y[0].cells[formula::YMACOZUM]);
+  EXPECT_EQ(Y[0].cells[formula::YMCFARKI], now == 66.667 ? kB : format_number(now - 66.667, 11, 3));
   EXPECT_DOUBLE_EQ(formula::sb().NFOCMALIYETI(), 3.0);
   // A second copy right after does nothing.
-  Y[0][formula::YMACOZUM] = "x";
+  Y[0].cells[formula::YMACOZUM] = "x";
   DOCOZAKTAR(formula::sb(), state());
-  EXPECT_EQ(Y[0][formula::YMACOZUM], "x");
+  EXPECT_EQ(Y[0].cells[formula::YMACOZUM], "x");
 }
 
 TEST_F(ResultCopy, MarkedTextsCountByTheirDigits) {
@@ -129,7 +129,7 @@ TEST_F(ResultCopy, NoSolutionIsNeitherCostedNorMarkedForSaving) {
   EXPECT_EQ(formula::sb().NFCMALIYETI, 0.0);
   // The figures are shown with their marks.
   bool marked = false;
-  for (auto& r : formula::sb().ACFYMGIR) marked = marked || r[formula::YMACOZUM].find('*') != std::string::npos;
+  for (auto& g : formula::sb().ingredients) marked = marked || g.cells[formula::YMACOZUM].find('*') != std::string::npos;
   EXPECT_TRUE(marked);
 }
 

@@ -64,10 +64,10 @@ formula::Formula member(const std::string& code, const std::string& corn_price, 
                         bool corn_in_stock = true) {
   auto f = test::make_formula({{"MISIR", corn_price}, {"SOYA", "5"}},
                               {{"AGIRLIK", "1", "", "", {1, 1}}, {"HP", "", "16", "", {8, 44}}}, code);
-  f.ACFYMGIR[0][formula::YMKOD] = "12";
-  f.ACFYMGIR[1][formula::YMKOD] = "31";
-  f.ACFYMGIR[0][formula::YMKCOZUM] = p11(corn_saved);
-  f.ALFYMSTK[0] = corn_in_stock;
+  f.ingredients[0].cells[formula::YMKOD] = "12";
+  f.ingredients[1].cells[formula::YMKOD] = "31";
+  f.ingredients[0].cells[formula::YMKCOZUM] = p11(corn_saved);
+  f.ingredients[0].in_stock = corn_in_stock;
   return f;
 }
 

@@ -92,7 +92,7 @@ TEST_F(SingleMix, WorkedExampleResultTexts) {
 // (sign turned), rounded to 4 decimals.
 TEST_F(SingleMix, ShadowPricesAgreeWithGlpsol) {
   auto f = corn_soy();
-  f.ACFBMGIR[2][formula::BMULIMIT] = test::num("3.65");  // fibre now binds
+  f.constraints[2].cells[formula::BMULIMIT] = test::num("3.65");  // fibre now binds
   test::open_formula(f);
   SB_ROPTIMIZER opt(nullptr);
   ASSERT_TRUE(opt.LOPTI_);
@@ -314,26 +314,26 @@ TEST_F(SingleMix, AfterASolveWithoutOptimumThePreviousSolutionIsTheLastOptimum) 
   auto& F = formula::sb();
   auto column = [&](std::size_t cell) {
     std::vector<std::string> v;
-    for (const formula::Row& r : F.ACFYMGIR) v.push_back(r[cell]);
-    for (const formula::Row& r : F.ACFBMGIR) v.push_back(r[cell == formula::YMACOZUM ? formula::BMACOZUM : formula::BMOCOZUM]);
+    for (const auto& g : F.ingredients) v.push_back(g.cells[cell]);
+    for (const auto& b : F.constraints) v.push_back(b.cells[cell == formula::YMACOZUM ? formula::BMACOZUM : formula::BMOCOZUM]);
     return v;
   };
   solve();
   ASSERT_EQ(F.CSBOPTI(), "E");
   const double first_cost = F.NFCMALIYETI;
   const std::vector<std::string> first = column(formula::YMACOZUM);
-  const std::string hp_min = F.ACFBMGIR[1][formula::BMLLIMIT];
-  F.ACFBMGIR[1][formula::BMLLIMIT] = test::num("45");
+  const std::string hp_min = F.constraints[1].cells[formula::BMLLIMIT];
+  F.constraints[1].cells[formula::BMLLIMIT] = test::num("45");
   solve();
   ASSERT_EQ(F.CSBOPTI(), "H");
   EXPECT_EQ(column(formula::YMOCOZUM), first);  // the optimum before the infeasible solve
-  F.ACFBMGIR[1][formula::BMLLIMIT] = hp_min;
+  F.constraints[1].cells[formula::BMLLIMIT] = hp_min;
   solve();
   ASSERT_EQ(F.CSBOPTI(), "E");
   EXPECT_EQ(F.NFOCMALIYETI(), first_cost);
   EXPECT_EQ(column(formula::YMOCOZUM), first);
   EXPECT_EQ(column(formula::YMACOZUM), first);
-  for (const formula::Row& r : F.ACFYMGIR) EXPECT_EQ(formula::result_value(r[formula::YMCFARKI]), 0.0) << r[formula::YMNAME];
+  for (const auto& g : F.ingredients) EXPECT_EQ(formula::result_value(g.cells[formula::YMCFARKI]), 0.0) << g.name;
 }
 
 TEST_F(SingleMix, UnboundedEndCarriesItsNoteEvenWhenSilent) {
@@ -403,17 +403,17 @@ TEST_F(SingleMix, ASolveOfAGivenFormulaWritesOnlyWhereItIsTaken) {
   SolveResult r = solve(f, SolveMode::CopyResults);
   EXPECT_TRUE(r.outcome().optimum);
   EXPECT_EQ(r.RESULT(), 0);
-  EXPECT_EQ(f.ACFYMGIR, before.ACFYMGIR);
+  EXPECT_EQ(f.ingredients, before.ingredients);
   EXPECT_EQ(f.NCOZUMSAY(), 0);
   take_solve(r, f, mine);
   EXPECT_EQ(r.RESULT(), 1);
   EXPECT_DOUBLE_EQ(r.outcome().cost, 3.0);
   EXPECT_EQ(f.NCOZUMSAY(), 1);
   EXPECT_DOUBLE_EQ(f.NFCMALIYETI, 3.0);
-  EXPECT_EQ(f.ACFYMGIR[0][formula::YMACOZUM], p11("66.667"));
+  EXPECT_EQ(f.ingredients[0].cells[formula::YMACOZUM], p11("66.667"));
   EXPECT_EQ(mine.SBYMRESULTS.size(), 3u);
   EXPECT_FALSE(mine.LYMAKTAR);  // copied
-  EXPECT_TRUE(formula::sb().ACFYMGIR.empty());
+  EXPECT_TRUE(formula::sb().ingredients.empty());
   EXPECT_EQ(formula::sb().NCOZUMSAY(), 0);
   EXPECT_TRUE(state().SBYMRESULTS.empty());
   EXPECT_FALSE(state().LYMAKTAR);
@@ -473,13 +473,13 @@ TEST_F(SingleMix, BlankNamesKeepNamesAndValuesAligned) {
   SB_ROPTIMIZER opt(nullptr, SolveMode::CopyResults);
   ASSERT_TRUE(opt.LOPTI_);
   EXPECT_DOUBLE_EQ(formula::sb().NFCMALIYETI, 3.0);
-  const auto& rows = formula::sb().ACFYMGIR;
-  EXPECT_EQ(rows[0][formula::YMACOZUM], p11("66.667"));
-  EXPECT_EQ(rows[1][formula::YMACOZUM], std::string(11, ' '));
-  EXPECT_EQ(rows[2][formula::YMACOZUM], p11("33.333"));
-  EXPECT_EQ(rows[3][formula::YMAZFIAT], p11("3.833"));
-  EXPECT_EQ(formula::sb().ACFBMGIR[2][formula::BMACOZUM], p11("20.0000"));
-  EXPECT_EQ(formula::sb().ACFBMGIR[1][formula::BMACOZUM], std::string(11, ' '));
+  const auto& rows = formula::sb().ingredients;
+  EXPECT_EQ(rows[0].cells[formula::YMACOZUM], p11("66.667"));
+  EXPECT_EQ(rows[1].cells[formula::YMACOZUM], std::string(11, ' '));
+  EXPECT_EQ(rows[2].cells[formula::YMACOZUM], p11("33.333"));
+  EXPECT_EQ(rows[3].cells[formula::YMAZFIAT], p11("3.833"));
+  EXPECT_EQ(formula::sb().constraints[2].cells[formula::BMACOZUM], p11("20.0000"));
+  EXPECT_EQ(formula::sb().constraints[1].cells[formula::BMACOZUM], std::string(11, ' '));
   (void)f;
 }
 

@@ -257,21 +257,21 @@ namespace {
 TEST(SavedView, AgreesWithTheSolveItWasSavedFrom) {
   ScopedScriptedMessages msgs;
   formula::Formula f = small_feed();
-  f.ACFYMGIR.insert(f.ACFYMGIR.begin() + 1, f.ACFYMGIR[0]);  // an unpriced copy of corn
-  f.ACFYMGIR[1][formula::YMKOD] = "13";
-  f.ACFYMGIR[1][formula::YMNAME] = formula::pad_right("MISIR (FIYATSIZ)", 25);
-  f.ACFYMGIR[1][formula::YMPRICE] = std::string(11, ' ');
-  f.ACFYMNAME.insert(f.ACFYMNAME.begin() + 1, "MISIR (FIYATSIZ)");
-  f.ALFYMSTK.insert(f.ALFYMSTK.begin() + 1, true);
-  f.ALFYMSTK[3] = false;  // bran out of stock
+  f.ingredients.insert(f.ingredients.begin() + 1, f.ingredients[0]);  // an unpriced copy of corn
+  f.ingredients[1].cells[formula::YMKOD] = "13";
+  f.ingredients[1].cells[formula::YMNAME] = formula::pad_right("MISIR (FIYATSIZ)", 25);
+  f.ingredients[1].cells[formula::YMPRICE] = std::string(11, ' ');
+  f.ingredients[1].name = "MISIR (FIYATSIZ)";
+  f.ingredients[1].in_stock = true;
+  f.ingredients[3].in_stock = false;  // bran out of stock
   for (auto& m : f.ACFMATRIX) m.insert(m.begin() + 1, m[0]);
-  for (auto& r : f.ACFYMGIR) r[formula::YMKCOZUM] = std::string(11, ' ');
+  for (auto& g : f.ingredients) g.cells[formula::YMKCOZUM] = std::string(11, ' ');
   open_formula(f);
 
   mixes::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::CopyResults);
   ASSERT_EQ(opt.RESULT(), 1);
   ASSERT_TRUE(opt.LOPTI_);
-  for (auto& r : formula::sb().ACFYMGIR) r[formula::YMKCOZUM] = r[formula::YMACOZUM];
+  for (auto& g : formula::sb().ingredients) g.cells[formula::YMKCOZUM] = g.cells[formula::YMACOZUM];
 
   SolveView current = solve_view(opt, formula::sb());
   current.params = params(ReportType::Summary, ReportFormat::Text);

@@ -353,12 +353,12 @@ TEST(SolveReport, IsOfTheFormulaItIsHanded) {
   EXPECT_TRUE(results.SBYMRESULTS.empty());
   optimizer::finish_solve(r, f, results);
   EXPECT_EQ(f.NCOZUMSAY(), 1);
-  EXPECT_EQ(results.SBYMRESULTS.size(), f.ACFYMGIR.size());
+  EXPECT_EQ(results.SBYMRESULTS.size(), f.ingredients.size());
   ASSERT_TRUE(write_solve_report(r, f, test::params(ReportType::Detailed, ReportFormat::None), nullptr));
   const std::string text = last_report().CLASTREPTEXT;
   EXPECT_EQ(last_report().CLASTREPFILE, (root / "YUMURTA.TXT").string());
-  for (const std::string& name : f.ACFYMNAME) EXPECT_NE(text.find(name.substr(0, 20)), std::string::npos) << name;
-  EXPECT_TRUE(formula::sb().ACFYMGIR.empty());
+  for (const auto& g : f.ingredients) EXPECT_NE(text.find(g.name.substr(0, 20)), std::string::npos) << g.name;
+  EXPECT_TRUE(formula::sb().ingredients.empty());
   EXPECT_TRUE(optimizer::state().SBYMRESULTS.empty());
   ctx = ReportContext{};
 }

@@ -258,9 +258,7 @@ TEST_F(ReportDataDialog, ReportModeSolveWritesTheReportBesideTheDataFile) {
     r[fm::YMKOD] = code;
     r[fm::YMNAME] = fm::pad_right(name, 25);
     r[fm::YMPRICE] = format_number(text_to_number(price), 11, 2);
-    f.ACFYMGIR.push_back(r);
-    f.ACFYMNAME.push_back(name);
-    f.ALFYMSTK.push_back(true);
+    f.ingredients.push_back({r, name, true});
   };
   add_ing("12", "MISIR", "5.20");
   add_ing("31", "SOYA", "11.50");
@@ -270,9 +268,7 @@ TEST_F(ReportDataDialog, ReportModeSolveWritesTheReportBesideTheDataFile) {
     r[fm::BMNAME] = fm::pad_right(name, 25);
     if (std::string(name) == "AGIRLIK") r[fm::BMFIX] = p11("1.0000");
     else r[fm::BMLLIMIT] = format_number(text_to_number(mn), 11, 4);
-    f.ACFBMGIR.push_back(r);
-    f.ACFBMNAME.push_back(name);
-    f.ACFBMUNIT.push_back("%");
+    f.constraints.push_back({r, name, "%"});
     fm::Row m;
     for (double x : v) m.push_back(format_number(x, 11, 4));
     f.ACFMATRIX.push_back(m);

@@ -279,7 +279,7 @@ TEST_F(FirstUse, InfeasibleSolveShowsThePhaseOneFigures) {
   ASSERT_TRUE(sm().DOOPENFILE_SB(file.string()));
   const long hp = formula::sb().find_constraint("HP");
   ASSERT_GE(hp, 0);
-  formula::sb().ACFBMGIR[std::size_t(hp)][formula::BMLLIMIT] = "     97.000";  // no ingredient holds 97 % protein
+  formula::sb().constraints[std::size_t(hp)].cells[formula::BMLLIMIT] = "     97.000";  // no ingredient holds 97 % protein
   formula::sb().mark_changed(formula::Formula::kConstraints);
   ASSERT_TRUE(sm().KAYDET());
   sm().CLOSEDATA();
@@ -310,15 +310,15 @@ TEST_F(FirstUse, InfeasibleSolveShowsThePhaseOneFigures) {
   EXPECT_NE(hp_line.find("Alt"), std::string::npos) << hp_line;
 
   // The same figures in the formula's result columns.
-  for (const formula::Row& r : formula::sb().ACFYMGIR) {
-    const std::string price = formula::trim(r[formula::YMAZFIAT]);
-    EXPECT_TRUE(price.empty() || price == "< 0.000" || price == "0.000") << r[formula::YMNAME] << ": " << price;
+  for (const auto& g : formula::sb().ingredients) {
+    const std::string price = formula::trim(g.cells[formula::YMAZFIAT]);
+    EXPECT_TRUE(price.empty() || price == "< 0.000" || price == "0.000") << g.cells[formula::YMNAME] << ": " << price;
   }
-  const std::string hp_value = formula::sb().ACFBMGIR[std::size_t(hp)][formula::BMACOZUM];
+  const std::string hp_value = formula::sb().constraints[std::size_t(hp)].cells[formula::BMACOZUM];
   EXPECT_EQ(formula::trim(hp_value).front(), '*') << hp_value;
   // The phase-1 shadow price of the broken minimum: raising the protein a mix
   // can reach is what phase 1 pays for, so the price is below 0.
-  EXPECT_EQ(formula::trim(formula::sb().ACFBMGIR[std::size_t(hp)][formula::BMSPRICE]), "< 0.0000");
+  EXPECT_EQ(formula::trim(formula::sb().constraints[std::size_t(hp)].cells[formula::BMSPRICE]), "< 0.0000");
 }
 
 // New asks about the open formula's unsaved changes before it writes anything.

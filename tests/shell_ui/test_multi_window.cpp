@@ -57,8 +57,9 @@ public:
     std::vector<FieldDesc> fields{{"YMKOD", "N", 3, 0}, {"YMNAME", "C", 25, 0}, {"YMPRICE", "C", 11, 0},
                                   {"YMACOZUM", "C", 11, 0}};
     Rows rows;
-    for (const auto& r : formula::sb().ACFYMGIR)
-      rows.push_back({double(formula::row_code(r)), r[formula::YMNAME], r[formula::YMPRICE], r[formula::YMACOZUM]});
+    for (const auto& g : formula::sb().ingredients)
+      rows.push_back({double(formula::row_code(g.cells)), g.cells[formula::YMNAME], g.cells[formula::YMPRICE],
+                      g.cells[formula::YMACOZUM]});
     grid->USE(std::make_shared<ARRAYSERVER>(fields, rows));
     grid->add_all_columns();
     layout->addWidget(grid);
@@ -77,10 +78,10 @@ protected:
     grid->commit_edit();
     grid->SERVER()->COMMIT();
     const Rows& data = grid->SERVER()->DATA();
-    for (std::size_t i = 0; i < data.size() && i < f.ACFYMGIR.size(); ++i) {
+    for (std::size_t i = 0; i < data.size() && i < f.ingredients.size(); ++i) {
       const std::string price = format_number(text_to_number(std::get<std::string>(data[i][2])), 11, 3);
-      if (formula::trim(price) == formula::trim(f.ACFYMGIR[i][formula::YMPRICE])) continue;
-      f.ACFYMGIR[i][formula::YMPRICE] = price;
+      if (formula::trim(price) == formula::trim(f.ingredients[i].cells[formula::YMPRICE])) continue;
+      f.ingredients[i].cells[formula::YMPRICE] = price;
       f.changed(formula::OpenFormula::kIngredients);
     }
     if (f.LSETFDEG()) formula::RESET_MB_ACYMGIR({formula::mb(), formula::mbset()}, f);
@@ -167,7 +168,7 @@ TEST_F(MultiWindowTest, ASetFromNewToReportsSaveAndReopen) {
   QApplication::processEvents();
   QApplication::processEvents();
   const auto& objs = formula::mbset().AFASOBJARR;
-  EXPECT_EQ(objs[0]->ACFYMGIR[0][formula::YMPRICE], "     12.500");
+  EXPECT_EQ(objs[0]->ingredients[0].cells[formula::YMPRICE], "     12.500");
   EXPECT_TRUE(objs[0]->LFDEG());
   w = formula_window(shell);
   ASSERT_NE(w, nullptr);
@@ -234,7 +235,7 @@ TEST_F(MultiWindowTest, ASetFromNewToReportsSaveAndReopen) {
   m = shell.menu();
   EXPECT_TRUE(m->is_enabled(mb_id::kClose));
   ASSERT_EQ(formula::mbset().AMBSETDATA.size(), 3u);
-  EXPECT_EQ(formula::mbset().AFASOBJARR[0]->ACFYMGIR[0][formula::YMPRICE], "     12.500");
+  EXPECT_EQ(formula::mbset().AFASOBJARR[0]->ingredients[0].cells[formula::YMPRICE], "     12.500");
 
   // One formula out, then new amounts.
   add_remove = mixes::AddRemoveChoice{{{"BR-1", "BR1.QXD"}, {"BR-3", "BR3.QXD"}}, false, true};

@@ -140,7 +140,7 @@ TEST_F(SingleWindowTest, OpenSolveReportSaveAndClose) {
   EXPECT_EQ(test::run_capture({"qpdf", "--check", viewed.string()}, &out), 0) << out;
 
   // A price changed and saved; the status bar says so.
-  formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     13.000";
+  formula::sb().ingredients[0].cells[formula::YMPRICE] = "     13.000";
   formula::sb().mark_changed(formula::Formula::kIngredients);
   c->KAYDET();
   EXPECT_EQ(shell.status_text(), "Değişikliklerin kaydı yapıldı...");
@@ -151,20 +151,20 @@ TEST_F(SingleWindowTest, OpenSolveReportSaveAndClose) {
   };
   ASSERT_TRUE(c->FKAYDET());
   EXPECT_EQ(mixes::single_mix().SBDATAFILE, data_folder() / "KOPYA.QXD");
-  formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     14.000";
+  formula::sb().ingredients[0].cells[formula::YMPRICE] = "     14.000";
   formula::sb().mark_changed(formula::Formula::kIngredients);
   script->answer(MsgAnswer::No);
   c->FILECLOSE_SB();
   EXPECT_EQ(shell.windowTitle(), mixes::kNoFileCaption);
   EXPECT_FALSE(shell.menu()->is_enabled(mixes::sb_id::kSave));
   ASSERT_TRUE(c->DOOPENFILE_SB(QString::fromStdString((data_folder() / "KOPYA.QXD").string()), "E"));
-  EXPECT_EQ(formula::sb().ACFYMGIR[0][formula::YMPRICE], "     13.000");
-  formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     14.000";
+  EXPECT_EQ(formula::sb().ingredients[0].cells[formula::YMPRICE], "     13.000");
+  formula::sb().ingredients[0].cells[formula::YMPRICE] = "     14.000";
   formula::sb().mark_changed(formula::Formula::kIngredients);
   script->answer(MsgAnswer::Yes);
   c->FILECLOSE_SB();
   ASSERT_TRUE(c->DOOPENFILE_SB(QString::fromStdString((data_folder() / "KOPYA.QXD").string()), "E"));
-  EXPECT_EQ(formula::sb().ACFYMGIR[0][formula::YMPRICE], "     14.000");
+  EXPECT_EQ(formula::sb().ingredients[0].cells[formula::YMPRICE], "     14.000");
   c->FILECLOSE_SB();
 }
 
@@ -500,8 +500,8 @@ TEST_F(SingleWindowTest, AnUnknownIngredientIsPutToTheUserWhenTheFormulaOpens) {
   formula::Formula f = read.formula;
   const long wheat = f.find_ingredient("Buğday");
   ASSERT_GE(wheat, 0);
-  f.ACFYMNAME[std::size_t(wheat)] = "Eski Buğday";
-  f.ACFYMGIR[std::size_t(wheat)][formula::YMNAME] = formula::pad_right("Eski Buğday", 25);
+  f.ingredients[std::size_t(wheat)].name = "Eski Buğday";
+  f.ingredients[std::size_t(wheat)].cells[formula::YMNAME] = formula::pad_right("Eski Buğday", 25);
   f.mark_changed(formula::Formula::kAllParts);
   ASSERT_TRUE(formula::save_formula_file(file, f, false));
 
@@ -525,7 +525,7 @@ TEST_F(SingleWindowTest, AnUnknownIngredientIsPutToTheUserWhenTheFormulaOpens) {
   });
   EXPECT_TRUE(c->FILEOPEN_SB());
   EXPECT_TRUE(asked);
-  EXPECT_EQ(formula::sb().ACFYMNAME[std::size_t(wheat)], "Buğday");
+  EXPECT_EQ(formula::sb().ingredients[std::size_t(wheat)].name, "Buğday");
   EXPECT_EQ(shell.windowTitle(), "ZEVA_Tuvo 1.2 - [Temel İşletme]> ORNEK.QXD");
 }
 
@@ -536,7 +536,7 @@ TEST_F(SingleWindowTest, SaveAsksBeforeOverwritingAnotherProgramsChange) {
   shell.SB_SOLUTION();
   ui::SingleMixCommands* c = ui::single_mix_commands(&shell);
   ASSERT_TRUE(c->DOOPENFILE_SB(QString::fromStdString(file.string()), "E"));
-  formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     13.000";
+  formula::sb().ingredients[0].cells[formula::YMPRICE] = "     13.000";
   formula::sb().mark_changed(formula::Formula::kIngredients);
   // Another program replaced the file since it was opened here.
   const std::string theirs = test::read_file(file);
@@ -572,7 +572,7 @@ TEST_F(SingleWindowTest, CancellingTheCloseQuestionKeepsTheFileAndItsChanges) {
   ASSERT_EQ(sm().SBDATAFILE, file);
   sm().hooks.ask = questions_in(&shell);
   const std::string stored = test::read_file(file);
-  formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     13.000";
+  formula::sb().ingredients[0].cells[formula::YMPRICE] = "     13.000";
   formula::sb().mark_changed(formula::Formula::kIngredients);
 
   struct Case {
@@ -592,7 +592,7 @@ TEST_F(SingleWindowTest, CancellingTheCloseQuestionKeepsTheFileAndItsChanges) {
     ASSERT_EQ(boxes.buttons.size(), 1u);
     EXPECT_EQ(boxes.buttons[0], (QStringList{"Evet", "Hayır", "İptal"}));
     EXPECT_EQ(sm().SBDATAFILE, file);
-    EXPECT_EQ(formula::sb().ACFYMGIR[0][formula::YMPRICE], "     13.000");
+    EXPECT_EQ(formula::sb().ingredients[0].cells[formula::YMPRICE], "     13.000");
     EXPECT_TRUE(formula::sb().any_changed());
     EXPECT_EQ(shell.mode(), ui::SSHELLWINDOW::Mode::SingleMix);
     EXPECT_EQ(test::read_file(file), stored);
@@ -613,7 +613,7 @@ TEST_F(SingleWindowTest, EnterOnTheChangedOnDiskQuestionKeepsTheOtherProgramsFil
   shell.SB_SOLUTION();
   ui::SingleMixCommands* c = ui::single_mix_commands(&shell);
   ASSERT_TRUE(c->DOOPENFILE_SB(QString::fromStdString(file.string()), "E"));
-  formula::sb().ACFYMGIR[0][formula::YMPRICE] = "     13.000";
+  formula::sb().ingredients[0].cells[formula::YMPRICE] = "     13.000";
   formula::sb().mark_changed(formula::Formula::kIngredients);
   const std::string theirs = test::read_file(file);
   ASSERT_TRUE(write_file_atomically(file, theirs));
