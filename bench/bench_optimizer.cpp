@@ -655,8 +655,8 @@ void program_sweep_row(const Programmes& all, int steps) {
   optimizer::clear_set_table(optimizer::state());
   optimizer::build_set_table(mixes::open_set_parts(), optimizer::set_cost_units(formula::mb()));
   std::size_t row = 0;
-  const auto& table = optimizer::state().MB_ULTYMGIR;
-  while (row < table.size() && formula::trim(table[row][formula::YMNAME]) != "Soya Küs. %48") ++row;
+  const auto& table = optimizer::state().set_rows;
+  while (row < table.size() && formula::trim(table[row].cells[formula::YMNAME]) != "Soya Küs. %48") ++row;
   if (row == table.size()) {
     std::printf("%-44s: the set has no soybean meal\n", what.c_str());
     return;

@@ -101,8 +101,7 @@ bool open_set_file(const fs::path& qen, const fs::path& data_folder, std::string
   }
   formula::mbset().AFASOBJARR = std::move(*objects);
   formula::mb() = formula::AUGMENTATION(formula::mbset());
-  optimizer::state().MB_ULTYMGIR.clear();
-  optimizer::state().MB_ULTYMSTK.clear();
+  optimizer::state().set_rows.clear();
   return true;
 }
 

@@ -83,7 +83,7 @@ std::set<int> codes_in_set(op::SetParts set) {
   for_each_formula(set.set, [&](std::size_t, const fm::SFD_MANUPLATION& f) {
     for (const fm::FormulaIngredient& g : f.ingredients) out.insert(fm::row_code(g.cells));
   });
-  for (const op::UltRow& r : set.table.MB_ULTYMGIR) out.insert(int(text_to_number(r.empty() ? "" : r[0])));
+  for (const op::SetWideRow& r : set.table.set_rows) out.insert(int(text_to_number(r.cells.empty() ? "" : r.cells[0])));
   return out;
 }
 
@@ -93,7 +93,7 @@ SetAddition commit(op::SetParts set, std::vector<std::optional<fm::Formula>>& ch
   SetAddition out;
   auto& objs = set.set.AFASOBJARR;
   op::OptimizerState& G = set.table;
-  const bool had_table = !G.MB_ULTYMGIR.empty();
+  const bool had_table = !G.set_rows.empty();
   for (std::size_t i = 0; i < changed.size() && i < objs.size(); ++i) {
     if (!changed[i]) continue;
     static_cast<fm::Formula&>(*objs[i]) = std::move(*changed[i]);
@@ -107,7 +107,7 @@ SetAddition commit(op::SetParts set, std::vector<std::optional<fm::Formula>>& ch
   rebuild_merged(set);
   if (!had_table) {
     op::build_set_table(set, op::set_cost_units(set.merged));
-    out.new_rows = G.MB_ULTYMGIR.size();
+    out.new_rows = G.set_rows.size();
   }
   return out;
 }
@@ -154,8 +154,8 @@ void propagate_price(op::SetParts set, int code, const std::string& price) {
 
 void set_validity(op::SetParts set, std::size_t row, bool valid) {
   const op::OptimizerState& G = set.table;
-  if (row >= G.MB_ULTYMGIR.size()) return;
-  op::set_shared_validity(set, fm::row_code(G.MB_ULTYMGIR[row]), valid);
+  if (row >= G.set_rows.size()) return;
+  op::set_shared_validity(set, fm::row_code(G.set_rows[row].cells), valid);
   mark_every_formula(set.set, fm::Formula::kStock);
 }
 

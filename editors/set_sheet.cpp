@@ -36,11 +36,11 @@ std::vector<FieldDesc> SetSheet::fields() {
 
 void SetSheet::take() {
   op::OptimizerState& G = set_.table;
-  if (G.MB_ULTYMGIR.empty()) op::build_set_table(set_, op::set_cost_units(set_.merged));
+  if (G.set_rows.empty()) op::build_set_table(set_, op::set_cost_units(set_.merged));
   Rows data;
-  data.reserve(G.MB_ULTYMGIR.size());
-  for (const op::UltRow& r : G.MB_ULTYMGIR) {
-    fm::Row cells = r;
+  data.reserve(G.set_rows.size());
+  for (const op::SetWideRow& r : G.set_rows) {
+    fm::Row cells = r.cells;
     cells.resize(op::ULT_CELLS, fm::blank11());
     data.push_back(server_row(cells));
   }
@@ -62,15 +62,15 @@ int SetSheet::code(std::uint32_t recno) const { return int(text_to_number(text(r
 std::string SetSheet::name(std::uint32_t recno) const { return fm::trim(text(recno, SF_NAME)); }
 
 bool SetSheet::valid(std::uint32_t recno) const {
-  const auto& flags = set_.table.MB_ULTYMSTK;
-  return recno >= 1 && recno <= flags.size() ? bool(flags[recno - 1]) : true;
+  const auto& table = set_.table.set_rows;
+  return recno >= 1 && recno <= table.size() ? table[recno - 1].valid : true;
 }
 
 bool SetSheet::follows_table() const {
-  const auto& table = set_.table.MB_ULTYMGIR;
+  const auto& table = set_.table.set_rows;
   if (table.size() != rows()) return false;
   for (std::uint32_t r = 1; r <= rows(); ++r)
-    if (table[r - 1].empty() || fm::trim(table[r - 1][0]) != fm::trim(text(r, SF_CODE))) return false;
+    if (table[r - 1].cells.empty() || fm::trim(table[r - 1].cells[0]) != fm::trim(text(r, SF_CODE))) return false;
   return true;
 }
 
@@ -102,12 +102,14 @@ CellResult SetSheet::enter(std::uint32_t recno, std::uint32_t field, const std::
 
 void SetSheet::store_in_table(std::uint32_t recno, std::uint32_t field) {
   changed_ = true;
-  for (op::UltRow& row : set_.table.MB_ULTYMGIR)
+  for (op::SetWideRow& r : set_.table.set_rows) {
+    op::UltRow& row = r.cells;
     if (!row.empty() && fm::trim(row[0]) == fm::trim(text(recno, SF_CODE))) {
       row.resize(op::ULT_CELLS, fm::blank11());
       row[field - 1] = text(recno, field);
       break;
     }
+  }
 }
 
 CellResult SetSheet::written(std::uint32_t recno, std::uint32_t field) {
@@ -149,12 +151,12 @@ CellResult SetSheet::clear(std::uint32_t recno, std::uint32_t field) { return pu
 
 void SetSheet::write_back() {
   server_->COMMIT();
-  auto& table = set_.table.MB_ULTYMGIR;
+  auto& table = set_.table.set_rows;
   // Each working row goes onto the set-wide row of its code, wherever that stands
   // now; a code the table no longer holds is passed over.
   std::map<std::string, std::size_t> at;
   for (std::size_t i = 0; i < table.size(); ++i)
-    if (!table[i].empty()) at.emplace(fm::trim(table[i][0]), i);
+    if (!table[i].cells.empty()) at.emplace(fm::trim(table[i].cells[0]), i);
   for (std::uint32_t recno = 1; recno <= rows(); ++recno) {
     auto it = at.find(fm::trim(text(recno, SF_CODE)));
     if (it == at.end()) continue;
@@ -162,9 +164,9 @@ void SetSheet::write_back() {
     r.reserve(op::ULT_CELLS);
     for (std::uint32_t f = 1; f <= op::ULT_CELLS; ++f) {
       const std::string t = text(recno, f);
-      r.push_back(f == SF_CODE ? table[it->second][0] : (t.empty() ? fm::blank11() : t));
+      r.push_back(f == SF_CODE ? table[it->second].cells[0] : (t.empty() ? fm::blank11() : t));
     }
-    table[it->second] = std::move(r);
+    table[it->second].cells = std::move(r);
   }
   changed_ = false;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The all-ingredient window's working copy: the set-wide ingredient rows of a
-// set (OptimizerState::MB_ULTYMGIR), one per distinct ingredient code,
+// set (OptimizerState::set_rows), one per distinct ingredient code,
 // with the price the set shares, the set-wide fixed, lower and upper amounts in
 // tons, and the solutions and costs summed over every formula.
 //
@@ -68,7 +68,7 @@ public:
   int code(std::uint32_t recno) const;
   // The trimmed name of a row.
   std::string name(std::uint32_t recno) const;
-  // The row's ingredient is valid for the set (MB_ULTYMSTK).
+  // The row's ingredient is valid for the set (its set-wide row's flag).
   bool valid(std::uint32_t recno) const;
   // The working rows stand for the set-wide rows (the same codes in the same order).
   bool follows_table() const;

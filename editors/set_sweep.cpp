@@ -49,26 +49,26 @@ bool plan_sweep(op::SetParts set, std::size_t table_row, std::vector<double> pri
   const fm::SetState& S = set.set;
   *plan = SweepPlan{};
   *refusal = op::SolveOutcome{};
-  if (table_row >= G.MB_ULTYMGIR.size() || prices.empty()) return false;
+  if (table_row >= G.set_rows.size() || prices.empty()) return false;
   if (S.has_missing()) {
     refusal->refusal = op::Refusal::SetFormulaMissing;
     refusal->refusal_text =
         "Setin bazı formüllerinin veri dosyası bulunamıyor...\n\nBu formüller setten çıkarılmadan çözüm yapılamaz.";
     return false;
   }
-  const op::UltRow& swept_row = G.MB_ULTYMGIR[table_row];
+  const op::UltRow& swept_row = G.set_rows[table_row].cells;
   plan->code = int(text_to_number(swept_row.empty() ? "" : swept_row[0]));
   plan->table_row = table_row;
   plan->name = fm::trim(swept_row.size() > fm::YMNAME ? swept_row[fm::YMNAME] : std::string());
   plan->prices = std::move(prices);
   plan->factor = op::set_cost_units(set.merged).factor;
-  for (std::size_t i = 0; i < G.MB_ULTYMGIR.size(); ++i) {
-    const op::UltRow& r = G.MB_ULTYMGIR[i];
+  for (const op::SetWideRow& row : G.set_rows) {
+    const op::UltRow& r = row.cells;
     SweepPlan::TableRow t;
     t.code = r.empty() ? std::string() : r[0];
     t.name = r.size() > fm::YMNAME ? r[fm::YMNAME] : std::string();
     t.price = r.size() > fm::YMPRICE ? r[fm::YMPRICE] : fm::blank11();
-    t.shown = !fm::is_blank(t.price) && (i >= G.MB_ULTYMSTK.size() || G.MB_ULTYMSTK[i]);
+    t.shown = !fm::is_blank(t.price) && row.valid;
     plan->table.push_back(std::move(t));
   }
 

@@ -217,11 +217,9 @@ bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep) {
   // first, so that the set-wide limits it holds can be carried over.
   hooks.drop_window(kAllIngredientWindow);
   op::OptimizerState& G = op::state();
-  std::map<std::string, std::pair<op::UltRow, bool>> limits;
+  std::map<std::string, op::SetWideRow> limits;
   if (keep)
-    for (std::size_t j = 0; j < G.MB_ULTYMGIR.size(); ++j)
-      limits[fm::trim(G.MB_ULTYMGIR[j][fm::YMKOD])] = {G.MB_ULTYMGIR[j],
-                                                       j < G.MB_ULTYMSTK.size() ? bool(G.MB_ULTYMSTK[j]) : true};
+    for (const op::SetWideRow& r : G.set_rows) limits[fm::trim(r.cells[fm::YMKOD])] = r;
 
   // A formula that joins the set takes the set's price and valid flag of every
   // ingredient the set has already: the set has one of each per ingredient.
@@ -235,11 +233,11 @@ bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep) {
   G.LMBYMAKTAR = G.LMBBMAKTAR = false;
   op::clear_set_table(G);
   op::build_set_table(open_set_parts(), op::set_cost_units(fm::mb()));
-  for (std::size_t j = 0; j < G.MB_ULTYMGIR.size(); ++j) {
-    auto it = limits.find(fm::trim(G.MB_ULTYMGIR[j][fm::YMKOD]));
+  for (op::SetWideRow& r : G.set_rows) {
+    auto it = limits.find(fm::trim(r.cells[fm::YMKOD]));
     if (it == limits.end()) continue;
-    for (std::size_t c : {fm::YMFIX, fm::YMLLIMIT, fm::YMULIMIT}) G.MB_ULTYMGIR[j][c] = it->second.first[c];
-    if (j < G.MB_ULTYMSTK.size()) G.MB_ULTYMSTK[j] = it->second.second;
+    for (std::size_t c : {fm::YMFIX, fm::YMLLIMIT, fm::YMULIMIT}) r.cells[c] = it->second.cells[c];
+    r.valid = it->second.valid;
   }
   // One price and one valid flag per ingredient: the set-wide row's, which
   // every formula takes (formulas that disagreed are marked to be written).
@@ -293,7 +291,7 @@ void MultiMix::store_formula() {
   // any more lose theirs. A set whose formulas had no ingredient when it was
   // loaded gets its set-wide rows now.
   const op::SetParts set = open_set_parts();
-  if (set.table.MB_ULTYMGIR.empty()) op::build_set_table(set, op::set_cost_units(set.merged));
+  if (set.table.set_rows.empty()) op::build_set_table(set, op::set_cost_units(set.merged));
   op::add_set_rows(set.table, sb());
   // A price or valid flag typed in the formula's own windows becomes the set's,
   // for every formula and the merged rows: a set has one of each per ingredient.
@@ -572,9 +570,9 @@ bool MultiMix::FILESAVEAS() {
 }
 
 bool MultiMix::has_set_wide_amounts() {
-  for (const op::UltRow& r : op::state().MB_ULTYMGIR)
+  for (const op::SetWideRow& r : op::state().set_rows)
     for (std::size_t c : {fm::YMFIX, fm::YMLLIMIT, fm::YMULIMIT})
-      if (c < r.size() && !fm::is_blank(r[c])) return true;
+      if (c < r.cells.size() && !fm::is_blank(r.cells[c])) return true;
   return false;
 }
 
@@ -857,10 +855,10 @@ SetSolve MultiMix::solve_set() {
   if (!loaded_) return SetSolve::NotRun;
   op::OptimizerState& G = op::state();
   const op::CostUnits units = op::set_cost_units(fm::mb());
-  if (G.MB_ULTYMGIR.empty()) op::build_set_table(open_set_parts(), units);
+  if (G.set_rows.empty()) op::build_set_table(open_set_parts(), units);
   G.NMBOCOZTON = G.NMBCOZTON;
   G.NMBOMALIYETI = G.NMBMALIYETI;
-  op::SolveResult opt = op::solve_set(fm::mb(), mbset(), G.MB_ULTYMGIR, G.MB_ULTYMSTK, {owner});
+  op::SolveResult opt = op::solve_set(fm::mb(), mbset(), G.set_rows, {owner});
   op::take_set_solve(opt, G);
   hooks.solve_outcome(opt.outcome());
   last_solve_ = opt.outcome();

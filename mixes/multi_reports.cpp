@@ -97,7 +97,7 @@ bool MultiMix::all_formula_report(bool current) {
   v.uncertain = current && G.set_solve().uncertain;
   v.outdated = current && op::state().set_solve().outdated();
   if (current && !v.optimum) v.unmet = unmet_limit_lines();
-  v.rows = G.MB_ULTYMGIR;
+  for (const op::SetWideRow& r : G.set_rows) v.rows.push_back(r.cells);
   v.current_tons = G.NMBCOZTON;
   v.saved_tons = G.NMBKCOZTON;
   v.difference = G.NMBKCFARKI;

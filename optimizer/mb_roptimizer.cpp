@@ -13,8 +13,8 @@ namespace {
 // The programme of a set: run() builds and solves it.
 class SetProgramme : public OptimizerBase {
 public:
-  SetProgramme(const fm::MultiMixArrays& merged, const fm::SetState& set, const std::vector<UltRow>& set_rows,
-               const std::vector<bool>& set_row_valid, const SolveOptions& options);
+  SetProgramme(const fm::MultiMixArrays& merged, const fm::SetState& set, const std::vector<SetWideRow>& set_rows,
+               const SolveOptions& options);
   void run();
 
 private:
@@ -25,21 +25,20 @@ private:
   int find_row_for_part(const std::string& part, int formula) const override;
   const fm::MultiMixArrays& M;
   const fm::SetState& S;
-  const std::vector<UltRow>& ult_rows_;
-  const std::vector<bool>& ult_valid_;
+  const std::vector<SetWideRow>& ult_rows_;
   struct Ult {
     std::string name;
     std::string code;  // ingredient code: 1.0 in every column of that code
     std::vector<double> coef;
     Limits limits;
-    int row = -1;  // its row in MB_ULTYMGIR; -1 for the maximum copy of a split row
+    int row = -1;  // its set-wide row; -1 for the maximum copy of a split row
   };
   std::vector<Ult> ult_;
 };
 
-SetProgramme::SetProgramme(const fm::MultiMixArrays& merged, const fm::SetState& set, const std::vector<UltRow>& set_rows,
-                           const std::vector<bool>& set_row_valid, const SolveOptions& options)
-    : M(merged), S(set), ult_rows_(set_rows), ult_valid_(set_row_valid) {
+SetProgramme::SetProgramme(const fm::MultiMixArrays& merged, const fm::SetState& set,
+                           const std::vector<SetWideRow>& set_rows, const SolveOptions& options)
+    : M(merged), S(set), ult_rows_(set_rows) {
   owner_ = options.owner;
   warm_ = options.warm;
   alert_counter_ = options.alert_counter;
@@ -113,9 +112,9 @@ bool SetProgramme::SINDIZOLUSUMU() {
   }
   // Set-wide ingredient rows (valid ones only).
   for (std::size_t i = 0; i < ult_rows_.size(); ++i) {
-    const UltRow& row = ult_rows_[i];
+    const UltRow& row = ult_rows_[i].cells;
     if (fm::is_blank(cell_at(row, fm::YMNAME))) continue;
-    if (i < ult_valid_.size() && !ult_valid_[i]) continue;
+    if (!ult_rows_[i].valid) continue;
     Ult u;
     u.name = fm::trim(cell_at(row, fm::YMNAME));
     u.code = fm::trim(cell_at(row, fm::YMKOD));
@@ -193,9 +192,9 @@ int SetProgramme::find_row_for_part(const std::string& part, int formula) const 
 
 } // namespace
 
-SolveResult solve_set(const fm::MultiMixArrays& merged, const fm::SetState& set, const std::vector<UltRow>& set_rows,
-                      const std::vector<bool>& set_row_valid, const SolveOptions& options) {
-  SetProgramme p(merged, set, set_rows, set_row_valid, options);
+SolveResult solve_set(const fm::MultiMixArrays& merged, const fm::SetState& set,
+                      const std::vector<SetWideRow>& set_rows, const SolveOptions& options) {
+  SetProgramme p(merged, set, set_rows, options);
   p.run();
   return SolveResult(std::move(p));
 }

@@ -42,6 +42,15 @@ enum UltCell : std::size_t {
   ULT_CELLS = 15
 };
 
+// One set-wide ingredient row: entry j of what the set's data files and reports
+// know as MB_ULTYMGIR (cells), MB_ULTYMSTK (valid flag) and MB_ULTYMNAME (name).
+struct SetWideRow {
+  UltRow cells;        // its 15 cells (UltCell)
+  bool valid = true;   // valid for the set; an invalid row stays out of the solve
+  std::string name{};  // the ingredient's name, not cut to the name cell's width
+  bool operator==(const SetWideRow&) const = default;
+};
+
 struct OptimizerState {
   Results SBYMRESULTS;   // per ingredient column of the single-mix programme
   Results SBBMRESULTS;   // per catalogue constraint row (rows, then maximum copies)
@@ -77,27 +86,8 @@ struct OptimizerState {
   bool LMBYMAKTAR = false;  // multi-mix ingredient results wait to be copied
   bool LMBBMAKTAR = false;  // multi-mix constraint results wait to be copied
 
-  std::vector<UltRow> MB_ULTYMGIR;   // set-wide ingredient rows
-  std::vector<bool> MB_ULTYMSTK;     // valid flag per row; FALSE rows stay out
-  std::vector<std::string> MB_ULTYMNAME;
-  // A set-wide row is its row, valid flag and name: added, erased and cleared
-  // together by these (optimizer/set_table.h builds the rows).
-  void add_set_row(UltRow row, bool valid, std::string name) {
-    MB_ULTYMGIR.push_back(std::move(row));
-    MB_ULTYMSTK.push_back(valid);
-    MB_ULTYMNAME.push_back(std::move(name));
-  }
-  void erase_set_row(std::size_t j) {
-    if (j >= MB_ULTYMGIR.size()) return;
-    MB_ULTYMGIR.erase(MB_ULTYMGIR.begin() + long(j));
-    if (j < MB_ULTYMSTK.size()) MB_ULTYMSTK.erase(MB_ULTYMSTK.begin() + long(j));
-    if (j < MB_ULTYMNAME.size()) MB_ULTYMNAME.erase(MB_ULTYMNAME.begin() + long(j));
-  }
-  void clear_set_rows() {
-    MB_ULTYMGIR.clear();
-    MB_ULTYMSTK.clear();
-    MB_ULTYMNAME.clear();
-  }
+  // The set-wide ingredient rows (optimizer/set_table.h builds them).
+  std::vector<SetWideRow> set_rows;
 
   // What the last marginal price sweep left: one row per price step {price,
   // cost of the varied ingredient, cost of the set, tons of the set}, one row per

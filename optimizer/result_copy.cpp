@@ -157,9 +157,9 @@ void MB_ADDRESULTS_BM(fm::MultiMixArrays& M, OptimizerState& G) {
 
 void MB_ADDRESULTS_MB(OptimizerState& G) {
   if (G.MBRESULTS3.empty()) return;
-  const auto results = by_row(G.MBRESULTS3, G.MB_ULTYMGIR.size());
-  for (std::size_t j = 0; j < G.MB_ULTYMGIR.size(); ++j)
-    copy_ingredient(G.MB_ULTYMGIR[j], results[j], G.set_solve(), true);
+  const auto results = by_row(G.MBRESULTS3, G.set_rows.size());
+  for (std::size_t j = 0; j < G.set_rows.size(); ++j)
+    copy_ingredient(G.set_rows[j].cells, results[j], G.set_solve(), true);
 }
 
 // --- per-formula view ----------------------------------------------------------------

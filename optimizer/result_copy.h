@@ -23,7 +23,7 @@ void ADDRESULTS_BM(formula::OpenFormula& f, OptimizerState& results);  // SBBMRE
 void MB_DOCOZAKTAR(formula::MultiMixArrays& merged, OptimizerState& results);
 void MB_ADDRESULTS_YM(formula::MultiMixArrays& merged, OptimizerState& results);  // MBRESULTS1 -> merged ingredient rows
 void MB_ADDRESULTS_BM(formula::MultiMixArrays& merged, OptimizerState& results);  // MBRESULTS2 -> merged constraint rows
-void MB_ADDRESULTS_MB(OptimizerState& results);  // MBRESULTS3 -> MB_ULTYMGIR cells 7..12
+void MB_ADDRESULTS_MB(OptimizerState& results);  // MBRESULTS3 -> set-wide row cells 7..12
 
 // One formula of a set, cut out of the set's merged multi-mix rows (`merged`,
 // with the results and solve record of `results`) into the formula `into` (the

@@ -35,11 +35,10 @@ void finish_solve(SolveResult& r, formula::OpenFormula& f, OptimizerState& resul
 
 // Solves a set: the merged arrays `merged` of the formulas of `set` (in its row
 // order, each at its production amount) with the set-wide ingredient rows
-// `set_rows` (a row whose `set_row_valid` flag is false stays out). A set with
-// a missing formula is refused.
+// `set_rows` (an invalid row stays out). A set with a missing formula is
+// refused.
 SolveResult solve_set(const formula::MultiMixArrays& merged, const formula::SetState& set,
-                      const std::vector<UltRow>& set_rows, const std::vector<bool>& set_row_valid,
-                      const SolveOptions& options = {});
+                      const std::vector<SetWideRow>& set_rows, const SolveOptions& options = {});
 // What a set's solve leaves in `results`: the copy flags LMBYMAKTAR and
 // LMBBMAKTAR set (unless a formula was missing); after an ending the set's costs
 // NMBMALIYETI and NMBOMALIYETI, its solve record and the result rows MBRESULTS1..3.

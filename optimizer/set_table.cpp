@@ -124,7 +124,7 @@ void build_set_table(SetParts set, const CostUnits& units) {
 
   std::set<std::string> seen;
   double tons_total = 0, cost_total = 0;
-  G.clear_set_rows();
+  G.set_rows.clear();
   for (const fm::MergedIngredient& m : M.ingredients) {
     const fm::Row& r = m.cells;
     const std::string code = fm::trim(r.size() > fm::YMKOD ? r[fm::YMKOD] : std::string());
@@ -139,7 +139,7 @@ void build_set_table(SetParts set, const CostUnits& units) {
     put_saved(row, s);
     tons_total += s.tons;
     cost_total += s.cost;
-    G.add_set_row(std::move(row), m.in_stock, name);
+    G.set_rows.push_back({std::move(row), m.in_stock, name});
   }
   G.NMBKCOZTON = MROUND(tons_total, 3);
   G.NMBKMALIYETI = MROUND(cost_total, 2);
@@ -174,7 +174,8 @@ void refresh_saved_solution(SetParts set, const CostUnits& units) {
   // The set-wide rows: saved tons and cost, and the current solution's differences to them.
   const std::map<std::string, SavedSum> saved = saved_sums(M, set.set, units);
   double tons_total = 0, cost_total = 0, cost_diff = 0;
-  for (UltRow& row : G.MB_ULTYMGIR) {
+  for (SetWideRow& r : G.set_rows) {
+    UltRow& row = r.cells;
     auto it = saved.find(fm::trim(row.empty() ? std::string() : row[fm::YMKOD]));
     const SavedSum s = it == saved.end() ? SavedSum{} : it->second;
     put_saved(row, s);
@@ -196,9 +197,10 @@ void refresh_saved_solution(SetParts set, const CostUnits& units) {
 }
 
 std::size_t add_set_rows(OptimizerState& G, const fm::Formula& f) {
-  if (G.MB_ULTYMGIR.empty()) return 0;
+  if (G.set_rows.empty()) return 0;
   std::set<int> in_table;
-  for (const UltRow& r : G.MB_ULTYMGIR) in_table.insert(fm::row_code(fm::Row{r.empty() ? std::string() : r[fm::YMKOD]}));
+  for (const SetWideRow& r : G.set_rows)
+    in_table.insert(fm::row_code(fm::Row{r.cells.empty() ? std::string() : r.cells[fm::YMKOD]}));
   std::size_t added = 0;
   for (const fm::FormulaIngredient& g : f.ingredients) {
     const fm::Row& r = g.cells;
@@ -209,7 +211,7 @@ std::size_t add_set_rows(OptimizerState& G, const fm::Formula& f) {
     row[fm::YMKOD] = std::to_string(code);
     row[fm::YMNAME] = name25(name);
     row[fm::YMPRICE] = r.size() > fm::YMPRICE ? r[fm::YMPRICE] : kBlank;
-    G.add_set_row(std::move(row), g.in_stock, name);
+    G.set_rows.push_back({std::move(row), g.in_stock, name});
     ++added;
   }
   return added;
@@ -219,8 +221,8 @@ namespace {
 
 // The set-wide row of an ingredient code; null when the table has none.
 long shared_row(const OptimizerState& G, int code) {
-  for (std::size_t j = 0; j < G.MB_ULTYMGIR.size(); ++j)
-    if (fm::row_code(G.MB_ULTYMGIR[j]) == code) return long(j);
+  for (std::size_t j = 0; j < G.set_rows.size(); ++j)
+    if (fm::row_code(G.set_rows[j].cells) == code) return long(j);
   return -1;
 }
 
@@ -269,27 +271,23 @@ std::size_t spread(SetParts set, int code, const std::string* price, const bool*
 
 std::size_t set_shared_price(SetParts set, int code, const std::string& price) {
   const long j = shared_row(set.table, code);
-  if (j >= 0) set.table.MB_ULTYMGIR[std::size_t(j)][fm::YMPRICE] = price;
+  if (j >= 0) set.table.set_rows[std::size_t(j)].cells[fm::YMPRICE] = price;
   return spread(set, code, &price, nullptr);
 }
 
 std::size_t set_shared_validity(SetParts set, int code, bool valid) {
   OptimizerState& G = set.table;
   const long j = shared_row(G, code);
-  if (j >= 0) {
-    if (G.MB_ULTYMSTK.size() < G.MB_ULTYMGIR.size()) G.MB_ULTYMSTK.resize(G.MB_ULTYMGIR.size(), true);
-    G.MB_ULTYMSTK[std::size_t(j)] = valid;
-  }
+  if (j >= 0) G.set_rows[std::size_t(j)].valid = valid;
   return spread(set, code, nullptr, &valid);
 }
 
 std::size_t share_set_prices(SetParts set) {
   const OptimizerState& G = set.table;
   std::size_t changed = 0;
-  for (std::size_t j = 0; j < G.MB_ULTYMGIR.size(); ++j) {
-    const std::string price = G.MB_ULTYMGIR[j][fm::YMPRICE];
-    const bool valid = j < G.MB_ULTYMSTK.size() ? bool(G.MB_ULTYMSTK[j]) : true;
-    changed += spread(set, fm::row_code(G.MB_ULTYMGIR[j]), &price, &valid);
+  for (const SetWideRow& r : G.set_rows) {
+    const std::string price = r.cells[fm::YMPRICE];
+    changed += spread(set, fm::row_code(r.cells), &price, &r.valid);
   }
   return changed;
 }
@@ -303,9 +301,9 @@ std::size_t take_prices_of(SetParts set, const fm::Formula& f) {
     if (j < 0) continue;
     const std::string& price = g.cells[fm::YMPRICE];
     const bool valid = g.in_stock;
-    const bool set_valid = std::size_t(j) < G.MB_ULTYMSTK.size() ? bool(G.MB_ULTYMSTK[std::size_t(j)]) : true;
+    const bool set_valid = G.set_rows[std::size_t(j)].valid;
     bool took = false;
-    if (G.MB_ULTYMGIR[std::size_t(j)][fm::YMPRICE] != price) {
+    if (G.set_rows[std::size_t(j)].cells[fm::YMPRICE] != price) {
       set_shared_price(set, code, price);
       took = true;
     }
@@ -324,8 +322,8 @@ bool join_set_prices(SetParts set, fm::SFD_MANUPLATION& o) {
   for (std::size_t i = 0; i < o.ingredients.size(); ++i) {
     const long j = shared_row(G, fm::row_code(o.ingredients[i].cells));
     if (j < 0) continue;
-    const std::string& price = G.MB_ULTYMGIR[std::size_t(j)][fm::YMPRICE];
-    const bool valid = std::size_t(j) < G.MB_ULTYMSTK.size() ? bool(G.MB_ULTYMSTK[std::size_t(j)]) : true;
+    const std::string& price = G.set_rows[std::size_t(j)].cells[fm::YMPRICE];
+    const bool valid = G.set_rows[std::size_t(j)].valid;
     changed = give_shared(o, i, is_text_number(fm::trim(price)) ? &price : nullptr, &valid) || changed;
   }
   if (changed) set.set.mark_changed();
@@ -339,10 +337,11 @@ std::size_t drop_unused_set_rows(SetParts set) {
     if (o)
       for (const fm::FormulaIngredient& g : o->ingredients) held.insert(fm::row_code(g.cells));
   std::size_t dropped = 0;
-  for (std::size_t j = G.MB_ULTYMGIR.size(); j-- > 0;) {
-    const int code = fm::row_code(fm::Row{G.MB_ULTYMGIR[j].empty() ? std::string() : G.MB_ULTYMGIR[j][fm::YMKOD]});
+  for (std::size_t j = G.set_rows.size(); j-- > 0;) {
+    const UltRow& row = G.set_rows[j].cells;
+    const int code = fm::row_code(fm::Row{row.empty() ? std::string() : row[fm::YMKOD]});
     if (held.count(code)) continue;
-    G.erase_set_row(j);
+    G.set_rows.erase(G.set_rows.begin() + long(j));
     ++dropped;
   }
   return dropped;
@@ -350,15 +349,15 @@ std::size_t drop_unused_set_rows(SetParts set) {
 
 void add_set_solution(OptimizerState& G, const CostUnits& units, bool optimal) {
   // Each result names its set-wide row; the maximum copies of split rows name none.
-  std::vector<const ResultPair*> result_of(G.MB_ULTYMGIR.size(), nullptr);
+  std::vector<const ResultPair*> result_of(G.set_rows.size(), nullptr);
   for (const ResultPair& r : G.MBRESULTS3)
     if (r.row >= 0 && std::size_t(r.row) < result_of.size() && !result_of[std::size_t(r.row)])
       result_of[std::size_t(r.row)] = &r;
   const bool again = G.NMBCOZSAY() >= 2;
   double tons_total = 0, cost_total = 0, cost_diff = 0;
-  for (std::size_t j = 0; j < G.MB_ULTYMGIR.size(); ++j) {
-    UltRow& row = G.MB_ULTYMGIR[j];
-    const bool is_valid = j < G.MB_ULTYMSTK.size() ? bool(G.MB_ULTYMSTK[j]) : true;
+  for (std::size_t j = 0; j < G.set_rows.size(); ++j) {
+    UltRow& row = G.set_rows[j].cells;
+    const bool is_valid = G.set_rows[j].valid;
     // Invalid rows were left out of the programme; unpriced ones show no amount.
     if (!is_valid || !result_of[j] || fm::is_blank(ult_cell(row, fm::YMPRICE))) {
       ult_cell(row, fm::YMACOZUM) = ult_cell(row, kCurrentCost) = ult_cell(row, kCostDiff) = kBlank;
@@ -409,7 +408,7 @@ void add_set_solution(OptimizerState& G, const CostUnits& units, bool optimal) {
 }
 
 void clear_set_table(OptimizerState& G) {
-  G.clear_set_rows();
+  G.set_rows.clear();
   G.NMBMALIYETI = G.NMBOMALIYETI = 0;
   G.NMBCOZTON = G.NMBOCOZTON = G.NMBCOFARKI = 0;
   G.NMBKCOZTON = G.NMBKCFARKI = G.NMBKMALIYETI = G.NMBMALFARKI = 0;

@@ -1,5 +1,5 @@
 #pragma once
-// The set-wide ingredient rows of a set (OptimizerState::MB_ULTYMGIR):
+// The set-wide ingredient rows of a set (OptimizerState::set_rows):
 // one row per distinct ingredient code of the set, with the price the set
 // shares, the set-wide amount limits and the solutions and costs summed over
 // every formula in tons and money. The all-ingredient window shows them, the
@@ -45,7 +45,7 @@ std::optional<double> price_conversion(const CostUnits& from, const CostUnits& t
 // The set's units: elements 3 and 4 of MB_ADEFPARMS.
 CostUnits set_cost_units(const formula::MultiMixArrays& merged);
 
-// Builds MB_ULTYMGIR, MB_ULTYMSTK and MB_ULTYMNAME from the merged ingredient
+// Builds the set-wide rows (cells, valid flag and name) from the merged ingredient
 // rows and the set rows, with the saved solutions in tons and their costs, and
 // sets NMBKCOZTON and NMBKMALIYETI. A code takes its name, price and valid flag
 // from its first row in merged order (formulas in set order). Set-wide limits

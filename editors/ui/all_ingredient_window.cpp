@@ -213,7 +213,12 @@ OALL_ING_WIN::OALL_ING_WIN(ShellWindow* shell) : ChildWindow(shell, "OALL_ING_WI
   BROWSER = new YM_MB_BBROWSER(this);
   BROWSER->setObjectName("YM_MB_BBROWSER");
   place_du(BROWSER, 4, 19, 876, 302);
-  BROWSER->stock_flags = [] { return &op::state().MB_ULTYMSTK; };
+  // The grid reads the flags as a list: the rows' valid flags, copied at each read.
+  BROWSER->stock_flags = [flags = std::vector<bool>()]() mutable -> const std::vector<bool>* {
+    flags.clear();
+    for (const op::SetWideRow& r : op::state().set_rows) flags.push_back(r.valid);
+    return &flags;
+  };
   FOOTERS = new GridFooter(BROWSER, this);
 
   SLE_COZUM_MAL = set_cost_box(this, "SLE_COZUM_MAL", "Çözüm maliyeti");
@@ -272,8 +277,8 @@ void OALL_ING_WIN::set_up_grid() {
   BROWSER->set_caption_font(bold);
   BROWSER->horizontalHeader()->setFixedHeight(32);
   BROWSER->add_condition(row_flag([](std::uint32_t recno) {
-    const auto& f = op::state().MB_ULTYMSTK;
-    return recno < 1 || recno > f.size() || f[recno - 1];
+    const auto& rows = op::state().set_rows;
+    return recno < 1 || recno > rows.size() || rows[recno - 1].valid;
   }, kInvalid));
   BROWSER->add_condition(odd_rows(kOddRows));
 

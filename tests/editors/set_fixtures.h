@@ -34,9 +34,9 @@ inline fm::SFD_MANUPLATION& object(std::size_t i) { return *fm::mbset().AFASOBJA
 
 // The 0-based set-wide row of an ingredient code, or -1.
 inline long table_row(int code) {
-  const auto& t = op::state().MB_ULTYMGIR;
+  const auto& t = op::state().set_rows;
   for (std::size_t i = 0; i < t.size(); ++i)
-    if (t[i][0] == std::to_string(code)) return long(i);
+    if (t[i].cells[0] == std::to_string(code)) return long(i);
   return -1;
 }
 

@@ -45,7 +45,7 @@ TEST_F(SetEdits, ATypedPriceReachesEveryFormulaThatHoldsTheIngredient) {
 
   const std::string price = right11("12.500");
   EXPECT_EQ(sheet.text(rec(3), SF_PRICE), price);
-  EXPECT_EQ(op::state().MB_ULTYMGIR[std::size_t(table_row(3))][formula::YMPRICE], price);
+  EXPECT_EQ(op::state().set_rows[std::size_t(table_row(3))].cells[formula::YMPRICE], price);
   EXPECT_EQ((*row_of(object(0), 3))[formula::YMPRICE], price);
   EXPECT_EQ((*row_of(object(1), 3))[formula::YMPRICE], price);
   EXPECT_EQ(formula::row_cells(object(2).ingredients), k3);
@@ -77,7 +77,9 @@ TEST_F(SetEdits, ClipboardCommandsChangeOnlyTheSetWideRow) {
   std::vector<formula::Rows> formulas;
   for (std::size_t i = 0; i < 3; ++i) formulas.push_back(formula::row_cells(object(i).ingredients));
   const auto merged = formula::mb().ingredients;
-  auto table_price = [](int code) { return op::state().MB_ULTYMGIR[std::size_t(table_row(code))][formula::YMPRICE]; };
+  auto table_price = [](int code) {
+    return op::state().set_rows[std::size_t(table_row(code))].cells[formula::YMPRICE];
+  };
 
   std::optional<std::string>& clip = editors::state().UCELLCLIP;
   clip = "  7,25";
@@ -95,7 +97,7 @@ TEST_F(SetEdits, ClipboardCommandsChangeOnlyTheSetWideRow) {
   EXPECT_TRUE(formula::is_blank(table_price(2)));
   clip = "4.000";
   EXPECT_EQ(sheet.paste(rec(2), SF_UPPER, clip), CellResult::Changed);
-  EXPECT_EQ(op::state().MB_ULTYMGIR[std::size_t(table_row(2))][formula::YMULIMIT], "4.000");
+  EXPECT_EQ(op::state().set_rows[std::size_t(table_row(2))].cells[formula::YMULIMIT], "4.000");
 
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(formula::row_cells(object(i).ingredients), formulas[i]) << i;
   EXPECT_EQ(formula::mb().ingredients.size(), merged.size());
@@ -123,7 +125,7 @@ TEST_F(SetEdits, SetWideAmountsStayInTheSetWideRows) {
   EXPECT_EQ(*typed, right11("3.000"));
   EXPECT_EQ(sheet.enter(rec(3), SF_LOWER, *typed), CellResult::Changed);
   EXPECT_EQ(sheet.clear(rec(3), SF_FIX), CellResult::Unchanged);  // blank already: no limit
-  EXPECT_EQ(op::state().MB_ULTYMGIR[std::size_t(table_row(3))][formula::YMLLIMIT], right11("3.000"));
+  EXPECT_EQ(op::state().set_rows[std::size_t(table_row(3))].cells[formula::YMLLIMIT], right11("3.000"));
   EXPECT_EQ(formula::row_cells(object(0).ingredients), k1);
   EXPECT_FALSE(object(0).LFDEG());
   EXPECT_FALSE(formula::mbset().LSETDEG());
@@ -138,7 +140,7 @@ TEST_F(SetEdits, ValidityIsOneValueInEveryFormula) {
   ASSERT_EQ(stock_flags(object(1)), (formula::Flags{false, true, true, false}));
 
   set_validity(session_set(), std::size_t(table_row(2)), false);
-  EXPECT_FALSE(op::state().MB_ULTYMSTK[std::size_t(table_row(2))]);
+  EXPECT_FALSE(op::state().set_rows[std::size_t(table_row(2))].valid);
   EXPECT_FALSE(object(0).ingredients[2].in_stock);
   EXPECT_FALSE(object(1).ingredients[0].in_stock);
   set_validity(session_set(), std::size_t(table_row(2)), true);
@@ -212,7 +214,7 @@ TEST_F(SetAdditions, AddingToEveryFormulaIsAllOrNothing) {
   object(2).constraints[1].name = "PROTEIN";
   object(2).constraints[1].cells[formula::BMNAME] = formula::pad_right("PROTEIN", 25);
   const auto before = objects();
-  const auto table = op::state().MB_ULTYMGIR;
+  const auto table = op::state().set_rows;
   formula::mbset().mark_written();
 
   matcher.answers = {{0, 0}};  // İptal
@@ -220,7 +222,7 @@ TEST_F(SetAdditions, AddingToEveryFormulaIsAllOrNothing) {
   EXPECT_EQ(a.result, dialogs::AddResult::Cancelled);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(formula::row_cells(object(i).ingredients), formula::row_cells(before[i].ingredients)) << i;
   EXPECT_EQ(object(0).ACFMATRIX, before[0].ACFMATRIX);
-  EXPECT_EQ(op::state().MB_ULTYMGIR, table);
+  EXPECT_EQ(op::state().set_rows, table);
   EXPECT_FALSE(formula::mbset().LSETDEG());
 
   matcher.answers = {{1, 2}};  // PROTEIN is HP
@@ -241,15 +243,15 @@ TEST_F(SetAdditions, AddingToEveryFormulaIsAllOrNothing) {
   EXPECT_EQ(object(2).ACFMATRIX[1].back(), formula::fixtures::num(65));
 
   const auto& t = op::state();
-  ASSERT_EQ(t.MB_ULTYMGIR.size(), table.size() + 1);
-  const op::UltRow& fish = t.MB_ULTYMGIR.back();
+  ASSERT_EQ(t.set_rows.size(), table.size() + 1);
+  const op::UltRow& fish = t.set_rows.back().cells;
   EXPECT_EQ(fish[formula::YMKOD], "7");
   EXPECT_EQ(formula::trim(fish[formula::YMNAME]), "Balık Unu");
   EXPECT_EQ(fish[formula::YMPRICE], "     25.000");
   EXPECT_TRUE(formula::is_blank(fish[formula::YMULIMIT]));
-  EXPECT_EQ(t.MB_ULTYMNAME.back(), "Balık Unu");
+  EXPECT_EQ(t.set_rows.back().name, "Balık Unu");
   // Out of stock in the reference: in every formula and in the set-wide row too.
-  EXPECT_FALSE(t.MB_ULTYMSTK.back());
+  EXPECT_FALSE(t.set_rows.back().valid);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_FALSE(object(i).ingredients[std::size_t(object(i).find_ingredient("Balık Unu"))].in_stock) << i;
   // The merged arrays hold the new rows.
   std::string why;
@@ -313,7 +315,7 @@ TEST_F(SetAdditions, ASimilarIngredientFollowsItsSourceInEachFormula) {
   EXPECT_TRUE(formula::is_blank((*row_of(object(1), 103))[formula::YMULIMIT]));
   EXPECT_EQ(formula::row_cells(object(2).ingredients), formula::row_cells(k3.ingredients));
 
-  const op::UltRow& row = op::state().MB_ULTYMGIR.back();
+  const op::UltRow& row = op::state().set_rows.back().cells;
   EXPECT_EQ(row[formula::YMKOD], "103");
   EXPECT_TRUE(formula::is_blank(row[formula::YMULIMIT]));
   EXPECT_EQ(row[formula::YMPRICE], right11("12.500"));

@@ -115,7 +115,8 @@ protected:
         {{"Mısır", "5.1", "", "", "", true, 1, "70.000"}, {"Kepek", "3.1", "", "", "", true, 5, "30.000"}},
         {{"AGIRLIK", "1", "", "", {1, 1}}, {"HP", "", "9", "", {8.5, 15}}}, "K3");
     open_set({k1, k2, k3}, {"20", "10", "5"});
-    op::state().MB_ULTYMGIR[std::size_t(table_row(3))][formula::YMLLIMIT] = right11("2.000");  // not read by the sweep
+    // not read by the sweep
+    op::state().set_rows[std::size_t(table_row(3))].cells[formula::YMLLIMIT] = right11("2.000");
   }
 };
 
@@ -193,7 +194,7 @@ TEST_F(SetSweep, LeavesTheSetAsItFoundIt) {
   }
   EXPECT_EQ(formula::mb().ingredients, merged.ingredients);
   const op::OptimizerState& after = op::state();
-  EXPECT_EQ(after.MB_ULTYMGIR, before.MB_ULTYMGIR);
+  EXPECT_EQ(after.set_rows, before.set_rows);
   EXPECT_EQ(after.NMBMALIYETI, before.NMBMALIYETI);
   EXPECT_EQ(after.NMBCOZTON, before.NMBCOZTON);
   EXPECT_EQ(after.NMBCOZSAY(), before.NMBCOZSAY());
@@ -201,7 +202,7 @@ TEST_F(SetSweep, LeavesTheSetAsItFoundIt) {
   EXPECT_FALSE(formula::mbset().LSETDEG());
   // The result window's rows: one per set-wide row, three cells and one per step.
   ASSERT_EQ(after.AMEKOANAL.size(), 5u);
-  ASSERT_EQ(after.AMEKOYMLIST.size(), after.MB_ULTYMGIR.size());
+  ASSERT_EQ(after.AMEKOYMLIST.size(), after.set_rows.size());
   for (const auto& row : after.AMEKOYMLIST) EXPECT_EQ(row.size(), 3u + 5u);
   EXPECT_EQ(after.CMEKOYMADI, "Soya Küspesi");
 }

@@ -163,7 +163,7 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   // Soybean meal's price swept from 15 to 34 in 20 steps.
   std::vector<formula::Rows> formulas_before;
   for (const auto& o : set.AFASOBJARR) formulas_before.push_back(formula::row_cells(o->ingredients));
-  const auto table_before = optimizer::state().MB_ULTYMGIR;
+  const auto table_before = optimizer::state().set_rows;
   w->BROWSER->go_to_row(row_of(w, "Soya Küs. %44"));
   when_shown<ui::HMFIYAT_ARALIGI_WIN>([](ui::HMFIYAT_ARALIGI_WIN& d) {
     EXPECT_EQ(d.SLE_YM_ADI->text(), "Soya Küs. %44");
@@ -190,7 +190,7 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   EXPECT_GT(text_to_number(G.AMEKOANAL.back()[2]), text_to_number(G.AMEKOANAL.front()[2]));
   for (std::size_t i = 0; i < set.AFASOBJARR.size(); ++i)
     EXPECT_EQ(formula::row_cells(set.AFASOBJARR[i]->ingredients), formulas_before[i]) << "the sweep changes no formula";
-  EXPECT_EQ(G.MB_ULTYMGIR, table_before);
+  EXPECT_EQ(G.set_rows, table_before);
   test::save_screenshot(&shell, "mill_sweep_result");
 
   // A 1000-step sweep, stopped with its button once 40 solves are done (the
@@ -231,7 +231,7 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   for (QWidget* c : shell.children_list()) results += c->objectName() == "MEKO_ANAL_WIND";
   EXPECT_EQ(results, 1);
   EXPECT_EQ(G.AMEKOANAL.size(), 20u);
-  EXPECT_EQ(G.MB_ULTYMGIR, table_before);
+  EXPECT_EQ(G.set_rows, table_before);
 
   // The report of every formula, with the company typed in.
   pick_report(1);

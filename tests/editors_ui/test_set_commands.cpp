@@ -246,7 +246,7 @@ TEST_F(SetCommands, IngredientsForEveryFormulaValidityAndASimilarIngredient) {
   const std::uint32_t barley = record_of(w, "Arpa");
   w->BROWSER->go_to_row(w->BROWSER->row_of_recno(barley));
   click(qobject_cast<QAbstractButton*>(w->own_menu()->toolbar()->widgetForAction(w->own_menu()->action(30649))));
-  EXPECT_FALSE(optimizer::state().MB_ULTYMSTK[barley - 1]);
+  EXPECT_FALSE(optimizer::state().set_rows[barley - 1].valid);
   for (const auto& o : objs) EXPECT_FALSE(o->ingredients[std::size_t(o->find_ingredient("Arpa"))].in_stock) << o->SFKOD;
   w->BROWSER->set_CURRENTCOLUMN(3);
   QTest::keyClick(w->BROWSER, Qt::Key_F2);
@@ -308,7 +308,7 @@ TEST_F(SetCommands, IngredientsForEveryFormulaValidityAndASimilarIngredient) {
   w->BROWSER->setFocus();
   QTest::keyClick(w->BROWSER, Qt::Key_Delete);
   EXPECT_TRUE(formula::is_blank(w->sheet().text(wheat_row, 3)));
-  EXPECT_TRUE(formula::is_blank(optimizer::state().MB_ULTYMGIR[wheat_row - 1][formula::YMPRICE]));
+  EXPECT_TRUE(formula::is_blank(optimizer::state().set_rows[wheat_row - 1].cells[formula::YMPRICE]));
   for (std::size_t i = 0; i < objs.size(); ++i) EXPECT_EQ(price_in(*objs[i], "Buğday"), wheat[i]) << objs[i]->SFKOD;
   EXPECT_TRUE(box_texts().empty());
 }
@@ -322,7 +322,7 @@ TEST_F(SetCommands, AnIngredientAddedToEveryFormulaTakesTheMatrixStockFlag) {
   ASSERT_TRUE(w->own_menu()->trigger(30648));
   const std::uint32_t feather = record_of(w, "Tüy Unu");
   ASSERT_GT(feather, 0u);
-  EXPECT_FALSE(optimizer::state().MB_ULTYMSTK[feather - 1]);
+  EXPECT_FALSE(optimizer::state().set_rows[feather - 1].valid);
   for (const auto& o : formula::mbset().AFASOBJARR) {
     const long i = o->find_ingredient("Tüy Unu");
     ASSERT_GE(i, 0) << o->SFKOD;
@@ -438,7 +438,7 @@ TEST_F(SetCommands, ASetWideShadowPriceIsInThePricesUnit) {
     return optimizer::state().NMBMALIYETI;
   };
   const double at_10 = cost_with_limit("10");
-  const std::string figure = formula::trim(optimizer::state().MB_ULTYMGIR[wheat - 1][formula::YMAZFIAT]);
+  const std::string figure = formula::trim(optimizer::state().set_rows[wheat - 1].cells[formula::YMAZFIAT]);
   ASSERT_FALSE(figure.empty());
   ASSERT_NE(figure.find_first_of("123456789"), std::string::npos) << "the limit binds: " << figure;
   const double at_11 = cost_with_limit("11");

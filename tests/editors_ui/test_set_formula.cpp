@@ -274,9 +274,9 @@ TEST_F(SetFormula, StockAndMatrixEditsInAFormulasWindowsReachTheSetsSolveAndSave
   // window is the set's.
   mm().choose_set_formula(3);
   EXPECT_EQ(share("Buğday"), 0.0) << "wheat is out of stock for the whole set";
-  for (std::size_t j = 0; j < optimizer::state().MB_ULTYMGIR.size(); ++j)
-    if (formula::trim(optimizer::state().MB_ULTYMGIR[j][formula::YMNAME]) == "Buğday") {
-      EXPECT_FALSE(optimizer::state().MB_ULTYMSTK[j]);
+  for (std::size_t j = 0; j < optimizer::state().set_rows.size(); ++j)
+    if (formula::trim(optimizer::state().set_rows[j].cells[formula::YMNAME]) == "Buğday") {
+      EXPECT_FALSE(optimizer::state().set_rows[j].valid);
     }
 
   mm().choose_set_formula(1);
@@ -513,8 +513,7 @@ TEST_F(SetFormula, AnIngredientNoFormulaHoldsAnyMoreLeavesTheSetWideRows) {
   ASSERT_EQ(formula::sb().find_ingredient("Arpa"), -1);
   all_formulas_in(ym);
   EXPECT_EQ(barley_row(), 0u);
-  for (const auto& r : optimizer::state().MB_ULTYMGIR) EXPECT_NE(formula::trim(r[formula::YMNAME]), "Arpa");
-  EXPECT_EQ(optimizer::state().MB_ULTYMGIR.size(), optimizer::state().MB_ULTYMSTK.size());
+  for (const auto& r : optimizer::state().set_rows) EXPECT_NE(formula::trim(r.cells[formula::YMNAME]), "Arpa");
   EXPECT_FALSE(mixes::MultiMix::has_set_wide_amounts());
   script->clear();
   script->answer(MsgAnswer::No);

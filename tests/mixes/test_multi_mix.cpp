@@ -63,7 +63,7 @@ TEST_F(MultiMixTest, NewSetIsSolvedSavedAndOpenedAgain) {
   // Every formula's saved shares sum to 100 %, so the saved tons are the amounts.
   const auto& G = optimizer::state();
   EXPECT_NEAR(G.NMBKCOZTON, 35.0, 1e-6);
-  EXPECT_FALSE(G.MB_ULTYMGIR.empty());
+  EXPECT_FALSE(G.set_rows.empty());
   EXPECT_GT(G.NMBKMALIYETI, 0.0);
 
   ASSERT_EQ(mm().solve_set(), mixes::SetSolve::Optimal);
@@ -131,9 +131,9 @@ TEST_F(MultiMixTest, AmountsAndFormulaListKeepUnsavedEdits) {
 
   // A set-wide limit and an invalid ingredient.
   auto& G = optimizer::state();
-  G.MB_ULTYMGIR[0][formula::YMULIMIT] = "      5.000";
-  optimizer::set_shared_validity(mixes::open_set_parts(), formula::row_code(G.MB_ULTYMGIR[1]), false);
-  const std::string code0 = G.MB_ULTYMGIR[0][formula::YMKOD];
+  G.set_rows[0].cells[formula::YMULIMIT] = "      5.000";
+  optimizer::set_shared_validity(mixes::open_set_parts(), formula::row_code(G.set_rows[1].cells), false);
+  const std::string code0 = G.set_rows[0].cells[formula::YMKOD];
 
   // Formula 1 in the formula windows: a price edited there.
   mm().choose_set_formula(2);
@@ -161,9 +161,9 @@ TEST_F(MultiMixTest, AmountsAndFormulaListKeepUnsavedEdits) {
   EXPECT_TRUE(set.AFASOBJARR[0]->LFDEG());
   EXPECT_EQ(formula::mb().ingredients[0].cells[formula::YMPRICE], "     99.000");
   EXPECT_NEAR(G.NMBKCOZTON, 37.0, 1e-6);
-  EXPECT_EQ(G.MB_ULTYMGIR[0][formula::YMKOD], code0);
-  EXPECT_EQ(G.MB_ULTYMGIR[0][formula::YMULIMIT], "      5.000");
-  EXPECT_FALSE(G.MB_ULTYMSTK[1]);
+  EXPECT_EQ(G.set_rows[0].cells[formula::YMKOD], code0);
+  EXPECT_EQ(G.set_rows[0].cells[formula::YMULIMIT], "      5.000");
+  EXPECT_FALSE(G.set_rows[1].valid);
 
   // One formula taken out: the others keep their amounts and edits.
   add_remove = mixes::AddRemoveChoice{{{"BR-1", "BR1.QXD"}, {"BR-3", "BR3.QXD"}}, false, true};
@@ -254,12 +254,12 @@ TEST_F(MultiMixTest, SwitchingFormulasWritesEachBackToItsOwnPlace) {
     }
   }
   const auto& U = optimizer::state();
-  for (std::size_t j = 0; j < U.MB_ULTYMGIR.size(); ++j) {
-    if (formula::row_code(U.MB_ULTYMGIR[j]) == priced) {
-      EXPECT_EQ(U.MB_ULTYMGIR[j][formula::YMPRICE], "     11.000");
+  for (std::size_t j = 0; j < U.set_rows.size(); ++j) {
+    if (formula::row_code(U.set_rows[j].cells) == priced) {
+      EXPECT_EQ(U.set_rows[j].cells[formula::YMPRICE], "     11.000");
     }
-    if (formula::row_code(U.MB_ULTYMGIR[j]) == invalid) {
-      EXPECT_FALSE(U.MB_ULTYMSTK[j]);
+    if (formula::row_code(U.set_rows[j].cells) == invalid) {
+      EXPECT_FALSE(U.set_rows[j].valid);
     }
   }
   // The same item again does nothing.
@@ -294,7 +294,7 @@ TEST_F(MultiMixTest, ASolveWithoutOptimumIsNotSavedAsTheSolution) {
   const std::string before = test::read_file(file2);
   // A set-wide upper limit no mix can keep: total tons of the first ingredient at 0.
   auto& G = optimizer::state();
-  for (auto& r : G.MB_ULTYMGIR) r[formula::YMFIX] = "      0.000";
+  for (auto& r : G.set_rows) r.cells[formula::YMFIX] = "      0.000";
   ASSERT_EQ(mm().solve_set(), mixes::SetSolve::NotOptimal);
   EXPECT_EQ(G.CMBOPTI(), "H");
   // Formula 2 edited in the windows after that solve, then saved with the set.
@@ -534,10 +534,10 @@ TEST_F(MultiMixTest, SavingASolvedSetKeepsEveryRowAndTheCostOfItsShares) {
     if (round == 2) {
       // The first formula's largest ingredient held to half its tons set-wide.
       std::size_t top = 0;
-      for (std::size_t j = 0; j < G.MB_ULTYMGIR.size(); ++j)
-        if (value(G.MB_ULTYMGIR[j][formula::YMACOZUM]) > value(G.MB_ULTYMGIR[top][formula::YMACOZUM])) top = j;
-      G.MB_ULTYMGIR[top][formula::YMULIMIT] =
-          format_number(value(G.MB_ULTYMGIR[top][formula::YMACOZUM]) / 200.0, 11, 3);
+      for (std::size_t j = 0; j < G.set_rows.size(); ++j)
+        if (value(G.set_rows[j].cells[formula::YMACOZUM]) > value(G.set_rows[top].cells[formula::YMACOZUM])) top = j;
+      G.set_rows[top].cells[formula::YMULIMIT] =
+          format_number(value(G.set_rows[top].cells[formula::YMACOZUM]) / 200.0, 11, 3);
     }
     ASSERT_EQ(mm().solve_set(), mixes::SetSolve::Optimal);
     script->clear();
@@ -610,9 +610,9 @@ TEST_F(MultiMixTest, OpenedSetGivesEveryFormulaItsOnePriceAndFlag) {
   const auto& G = optimizer::state();
   std::string corn_price;
   bool wheat_valid = false;
-  for (std::size_t j = 0; j < G.MB_ULTYMGIR.size(); ++j) {
-    if (formula::trim(G.MB_ULTYMGIR[j][formula::YMNAME]) == "Mısır") corn_price = G.MB_ULTYMGIR[j][formula::YMPRICE];
-    if (formula::trim(G.MB_ULTYMGIR[j][formula::YMNAME]) == "Buğday") wheat_valid = G.MB_ULTYMSTK[j];
+  for (const optimizer::SetWideRow& r : G.set_rows) {
+    if (formula::trim(r.cells[formula::YMNAME]) == "Mısır") corn_price = r.cells[formula::YMPRICE];
+    if (formula::trim(r.cells[formula::YMNAME]) == "Buğday") wheat_valid = r.valid;
   }
   ASSERT_FALSE(corn_price.empty());
   for (const auto& o : formula::mbset().AFASOBJARR) {

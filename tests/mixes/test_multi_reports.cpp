@@ -105,8 +105,8 @@ TEST_F(MultiReportsTest, CurrentAndSavedReportsOfASolvedSet) {
   EXPECT_FALSE(mm().RAPORAL());
   EXPECT_EQ(box_texts(), (std::vector<std::string>{"Henüz çoklu çözüm yapılmadı..."}));
   // The silo holds 4 t of soybean meal for the whole set: the solution differs from the saved ones.
-  for (auto& r : optimizer::state().MB_ULTYMGIR)
-    if (formula::trim(r[formula::YMKOD]) == "12") r[formula::YMULIMIT] = "      4.000";
+  for (auto& r : optimizer::state().set_rows)
+    if (formula::trim(r.cells[formula::YMKOD]) == "12") r.cells[formula::YMULIMIT] = "      4.000";
   ASSERT_EQ(mm().solve_set(), mixes::SetSolve::Optimal);
 
   // The unsaved set's all-formula report is "Adsız.TXT" in the data folder.
@@ -244,14 +244,14 @@ protected:
   void SetUp() override {
     MultiReportsTest::SetUp();
     new_set_of_three();
-    for (auto& r : optimizer::state().MB_ULTYMGIR)
-      if (formula::trim(r[formula::YMKOD]) == "12") r[formula::YMULIMIT] = "      4.000";
+    for (auto& r : optimizer::state().set_rows)
+      if (formula::trim(r.cells[formula::YMKOD]) == "12") r.cells[formula::YMULIMIT] = "      4.000";
     ASSERT_EQ(mm().solve_set(), mixes::SetSolve::Optimal);
     set_name = "ETLIK";
   }
   static const optimizer::UltRow& soybean_meal() {
-    for (const auto& r : optimizer::state().MB_ULTYMGIR)
-      if (formula::trim(r[formula::YMKOD]) == "12") return r;
+    for (const auto& r : optimizer::state().set_rows)
+      if (formula::trim(r.cells[formula::YMKOD]) == "12") return r.cells;
     static const optimizer::UltRow none;
     return none;
   }

@@ -303,8 +303,8 @@ void open_realistic_set(const RealisticSet& s) {
 }
 
 void open_realistic_set_rows(const RealisticSet& s) {
-  optimizer::state().MB_ULTYMGIR = s.set_rows;
-  optimizer::state().MB_ULTYMSTK.assign(s.set_rows.size(), true);
+  optimizer::state().set_rows.clear();
+  for (const optimizer::UltRow& r : s.set_rows) optimizer::state().set_rows.push_back({r});
 }
 
 bool write_formula_file(const formula::Formula& f, const std::filesystem::path& file) {

@@ -54,8 +54,7 @@ void open_set(const std::vector<std::pair<formula::Formula, std::string>>& membe
   UltRow soy(15, std::string(11, ' '));
   soy[0] = "2";
   soy[1] = "SOYA";
-  state().MB_ULTYMGIR = {corn, soy};
-  state().MB_ULTYMSTK = {true, true};
+  state().set_rows = {{corn}, {soy}};
 }
 
 struct MultiMix : ::testing::Test {
@@ -68,15 +67,13 @@ TEST_F(MultiMix, ASolveOfAGivenSetWritesOnlyItsOwnResultRows) {
   open_set({{member("F1", "16"), "5"}, {member("F2", "18"), "10"}}, "3");
   const formula::MultiMixArrays merged = formula::mb();
   const formula::SetState set = formula::mbset();
-  const std::vector<UltRow> rows = state().MB_ULTYMGIR;
-  const std::vector<bool> valid = state().MB_ULTYMSTK;
+  const std::vector<SetWideRow> rows = state().set_rows;
   formula::mb().clear();
   formula::mbset() = formula::SetState{};
-  state().MB_ULTYMGIR.clear();
-  state().MB_ULTYMSTK.clear();
+  state().set_rows.clear();
 
   OptimizerState mine;
-  SolveResult r = solve_set(merged, set, rows, valid);
+  SolveResult r = solve_set(merged, set, rows);
   ASSERT_TRUE(r.outcome().optimum);
   EXPECT_EQ(r.RESULT(), 0);
   take_set_solve(r, mine);
@@ -92,8 +89,7 @@ TEST_F(MultiMix, ASolveOfAGivenSetWritesOnlyItsOwnResultRows) {
 
   formula::mb() = merged;
   formula::mbset() = set;
-  state().MB_ULTYMGIR = rows;
-  state().MB_ULTYMSTK = valid;
+  state().set_rows = rows;
   MB_ROPTIMIZER open(nullptr);
   EXPECT_DOUBLE_EQ(open.outcome().cost, r.outcome().cost);
   EXPECT_EQ(open.AYMRESULTS_(), r.AYMRESULTS_());

@@ -77,19 +77,21 @@ TEST(SetTable, BuildSumsSavedTonsOverFormulasInFirstOrder) {
   test::open_set_of({member("A", "3", "25.000", false), member("B", "4", "50.000")}, {"20", "10"});
   build_set_table({formula::mbset(), formula::mb(), state()}, cost_units("Krş", "Kg"));
   const OptimizerState& G = state();
-  ASSERT_EQ(G.MB_ULTYMGIR.size(), 2u);
-  const UltRow& corn = G.MB_ULTYMGIR[0];
+  ASSERT_EQ(G.set_rows.size(), 2u);
+  const UltRow& corn = G.set_rows[0].cells;
   EXPECT_EQ(corn[formula::YMKOD], "12");
   EXPECT_EQ(corn[formula::YMNAME], formula::pad_right("MISIR", 25));
   EXPECT_EQ(corn[formula::YMPRICE], "       3.00");
   // 25 % of 20 t and 50 % of 10 t; each formula's tons cost at its own price.
   EXPECT_EQ(corn[formula::YMKCOZUM], "     10.000");
   EXPECT_EQ(corn[13], "     350.00");  // (5 x 3 + 5 x 4) x 10
-  EXPECT_EQ(G.MB_ULTYMNAME, (std::vector<std::string>{"MISIR", "SOYA"}));
-  EXPECT_EQ(G.MB_ULTYMSTK, (std::vector<bool>{false, true}));
+  EXPECT_EQ(G.set_rows[0].name, "MISIR");
+  EXPECT_FALSE(G.set_rows[0].valid);
+  EXPECT_EQ(G.set_rows[1].name, "SOYA");
+  EXPECT_TRUE(G.set_rows[1].valid);
   // Soy has no saved solution: blank cells, nothing in the totals.
-  EXPECT_EQ(G.MB_ULTYMGIR[1][formula::YMKCOZUM], std::string(11, ' '));
-  EXPECT_EQ(G.MB_ULTYMGIR[1][13], std::string(11, ' '));
+  EXPECT_EQ(G.set_rows[1].cells[formula::YMKCOZUM], std::string(11, ' '));
+  EXPECT_EQ(G.set_rows[1].cells[13], std::string(11, ' '));
   EXPECT_DOUBLE_EQ(G.NMBKCOZTON, 10.0);
   EXPECT_DOUBLE_EQ(G.NMBKMALIYETI, 350.0);
 }
@@ -105,15 +107,14 @@ TEST(SetTable, SolutionTakesOneResultPerValidRow) {
     r[13] = p11(saved_cost);
     return r;
   };
-  G.MB_ULTYMGIR = {row("1", "150.00", "10.000", "12000.00"), row("2", "10.00", "3.000", "300.00"),
-                   row("3", "", "", ""), row("4", "20.00", "", "")};
-  G.MB_ULTYMSTK = {true, false, true, true};
+  G.set_rows = {{row("1", "150.00", "10.000", "12000.00")}, {row("2", "10.00", "3.000", "300.00"), false},
+                {row("3", "", "", "")}, {row("4", "20.00", "", "")}};
   G.NMBKCOZTON = 13;
   G.MBRESULTS3 = {{"   1250.000", "     2.5000", 0}, {"   3000.000", std::string(11, ' '), 2},
                   {"   *200.000", "   < 0.0000", 3}, {"   *200.000", "     1.0000", -1}};
   G.record_set_solve(true);
   add_set_solution(state(), cost_units("Krş", "Kg"));
-  const UltRow& a = G.MB_ULTYMGIR[0];
+  const UltRow& a = G.set_rows[0].cells;
   EXPECT_EQ(a[6], "     12.500");
   EXPECT_EQ(a[7], "     2.5000");
   EXPECT_EQ(a[11], "      2.500");
@@ -122,11 +123,11 @@ TEST(SetTable, SolutionTakesOneResultPerValidRow) {
   EXPECT_EQ(a[8], std::string(11, ' ')) << "no previous amount after the first solve";
   // The invalid row takes no result; the unpriced one takes its own and shows none;
   // the maximum copy of a split row names no row.
-  EXPECT_EQ(G.MB_ULTYMGIR[1][6], std::string(11, ' '));
-  EXPECT_EQ(G.MB_ULTYMGIR[2][6], std::string(11, ' '));
+  EXPECT_EQ(G.set_rows[1].cells[6], std::string(11, ' '));
+  EXPECT_EQ(G.set_rows[2].cells[6], std::string(11, ' '));
   // The marked amount keeps its mark in front of its digits.
-  EXPECT_EQ(G.MB_ULTYMGIR[3][6], "     *2.000");
-  EXPECT_EQ(G.MB_ULTYMGIR[3][12], "     400.00");
+  EXPECT_EQ(G.set_rows[3].cells[6], "     *2.000");
+  EXPECT_EQ(G.set_rows[3].cells[12], "     400.00");
   EXPECT_DOUBLE_EQ(G.NMBCOZTON, 14.5);
   EXPECT_DOUBLE_EQ(G.NMBKCFARKI, 1.5);
   EXPECT_DOUBLE_EQ(G.NMBMALIYETI, 19150.0);
