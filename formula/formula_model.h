@@ -134,22 +134,19 @@ struct FormulaConstraint {
   bool operator==(const FormulaConstraint&) const = default;
 };
 
-// The trimmed names / the stored cells of records with `name` and `cells`
-// (formula and merged rows), in order.
-template <class Record>
-Texts row_names(const std::vector<Record>& rows) {
-  Texts out;
+// One field of each record, in order: row_names(rows) gives the trimmed names,
+// row_cells(rows) the stored cells of formula and merged rows alike.
+template <class Record, class Field>
+std::vector<Field> record_fields(const std::vector<Record>& rows, Field Record::*field) {
+  std::vector<Field> out;
   out.reserve(rows.size());
-  for (const Record& r : rows) out.push_back(r.name);
+  for (const Record& r : rows) out.push_back(r.*field);
   return out;
 }
 template <class Record>
-Rows row_cells(const std::vector<Record>& rows) {
-  Rows out;
-  out.reserve(rows.size());
-  for (const Record& r : rows) out.push_back(r.cells);
-  return out;
-}
+Texts row_names(const std::vector<Record>& rows) { return record_fields(rows, &Record::name); }
+template <class Record>
+Rows row_cells(const std::vector<Record>& rows) { return record_fields(rows, &Record::cells); }
 
 // One formula: the rows, matrix, costs and changed flags that the open formula
 // and every formula object of a set carry under the same names.

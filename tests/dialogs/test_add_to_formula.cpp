@@ -24,18 +24,6 @@ void expect_same(const Formula& a, const Formula& b) {
   EXPECT_EQ(a.LFMATDEG(), b.LFMATDEG());
 }
 
-// The stock flags of the ingredients, the units of the constraint rows, in order.
-Flags stock_flags_in_order(const Formula& f) {
-  Flags out;
-  for (const auto& g : f.ingredients) out.push_back(g.in_stock);
-  return out;
-}
-Texts units_in_order(const Formula& f) {
-  Texts out;
-  for (const auto& c : f.constraints) out.push_back(c.unit);
-  return out;
-}
-
 // A reference matrix of five nutrients and five ingredients (codes 1 to 5),
 // and a matcher answering from a script.
 class AddTest : public ::testing::Test {
@@ -84,7 +72,7 @@ TEST_F(AddTest, IngredientsTakeTheirColumnFromTheReference) {
   EXPECT_EQ(f.ingredients[2].cells, soya);
   EXPECT_EQ(f.ingredients[0].cells, before.ingredients[0].cells);
   // New ingredients take the reference's stock flag: Soya is out of stock there.
-  EXPECT_EQ(stock_flags_in_order(f), (Flags{true, true, false, true}));
+  EXPECT_EQ(stock_flags(f.ingredients), (Flags{true, true, false, true}));
 
   // Soya: fields by name, the ratio from its own cells, 0 in the group and the
   // combination; the old columns stay.
@@ -125,7 +113,7 @@ TEST_F(AddTest, AnEmptyFormulaIsSeededWithWeightAndDryMatter) {
   ASSERT_EQ(out.result, AddResult::Added);
   ASSERT_TRUE(f.invariants_hold());
   EXPECT_EQ(row_names(f.constraints), (Texts{"AGIRLIK", "KM"}));
-  EXPECT_EQ(units_in_order(f), (Texts{"Kg/Kg", "%"}));
+  EXPECT_EQ(row_units(f.constraints), (Texts{"Kg/Kg", "%"}));
   Row weight = blank_constraint_row();
   weight[BMKOD] = "1";
   weight[BMNAME] = pad_right("AGIRLIK", 25);
@@ -293,7 +281,7 @@ TEST_F(AddNutrients, AnUnknownIngredientIsAskedOnceAndFollowsTheAnswer) {
   EXPECT_EQ(matcher.asked.size(), 1u);
   ASSERT_TRUE(g.invariants_hold());
   EXPECT_EQ(row_names(g.ingredients), (Texts{"Mısır", "Arpa"}));
-  EXPECT_EQ(stock_flags_in_order(g), (Flags{true, true}));
+  EXPECT_EQ(stock_flags(g.ingredients), (Flags{true, true}));
   EXPECT_EQ(g.ACFMATRIX, (Matrix{{num(11), num(13)}, {num(8), num(11)}, {num(0.28), num(0.36)}}));
   EXPECT_TRUE(g.LFYMDEG() && g.LFSTKDEG());
 
@@ -313,7 +301,7 @@ TEST_F(AddNutrients, AFormulaWithoutRowsIsSeededFirst) {
   ASSERT_EQ(dialogs::add_nutrients(f, {pos("HP")}, list, ref.matrix, prompt()).result, AddResult::Added);
   ASSERT_TRUE(f.invariants_hold());
   EXPECT_EQ(row_names(f.constraints), (Texts{"AGIRLIK", "KM", "HP"}));
-  EXPECT_EQ(units_in_order(f), (Texts{"Kg/Kg", "%", "%"}));
+  EXPECT_EQ(row_units(f.constraints), (Texts{"Kg/Kg", "%", "%"}));
   EXPECT_EQ(f.constraints[0].cells[BMFIX], "  1.0000   ");
   EXPECT_EQ(f.ACFMATRIX[0], (Row{"  1.0000   ", "  1.0000   "}));
   EXPECT_EQ(f.ACFMATRIX[1], (Row{num(87), num(89)}));
@@ -327,7 +315,7 @@ TEST_F(AddNutrients, AFormulaWithoutRowsIsSeededFirst) {
   ASSERT_EQ(dialogs::add_nutrients(e, {pos("P"), pos("AGIRLIK"), pos("CA")}, list, ref.matrix, prompt()).result,
             AddResult::Added);
   EXPECT_EQ(row_names(e.constraints), (Texts{"AGIRLIK", "KM", "P", "CA"}));
-  EXPECT_EQ(units_in_order(e), (Texts{"Kg/Kg", "% KM", "%", "%"}));
+  EXPECT_EQ(row_units(e.constraints), (Texts{"Kg/Kg", "% KM", "%", "%"}));
   EXPECT_EQ(e.ACFMATRIX, (Matrix(4, Row{})));
   // A chosen KM keeps its place in the choice.
   Formula g;

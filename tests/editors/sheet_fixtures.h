@@ -35,11 +35,7 @@ inline ::testing::AssertionResult consistent(const Formula& f) {
 }
 
 // The stock flags of a formula's ingredient rows, in order.
-inline Flags stock_flags(const Formula& f) {
-  Flags out;
-  for (const FormulaIngredient& g : f.ingredients) out.push_back(g.in_stock);
-  return out;
-}
+inline Flags stock_flags(const Formula& f) { return fixtures::stock_flags(f.ingredients); }
 
 // The trimmed names of a working copy's rows.
 template <class Sheet>

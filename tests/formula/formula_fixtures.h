@@ -24,22 +24,14 @@ inline std::string num(double v, int dec = 4) { return format_number(v, 11, dec)
 // One part (name, formula code, unit) of every merged row, in order.
 template <class Merged>
 Texts merged_parts(const std::vector<Merged>& rows, std::string Merged::*part) {
-  Texts out;
-  for (const Merged& r : rows) out.push_back(r.*part);
-  return out;
+  return record_fields(rows, part);
 }
 
 // The stock flags / the units of a formula's rows, in order.
 inline Flags stock_flags(const std::vector<FormulaIngredient>& rows) {
-  Flags out;
-  for (const FormulaIngredient& r : rows) out.push_back(r.in_stock);
-  return out;
+  return record_fields(rows, &FormulaIngredient::in_stock);
 }
-inline Texts row_units(const std::vector<FormulaConstraint>& rows) {
-  Texts out;
-  for (const FormulaConstraint& r : rows) out.push_back(r.unit);
-  return out;
-}
+inline Texts row_units(const std::vector<FormulaConstraint>& rows) { return record_fields(rows, &FormulaConstraint::unit); }
 
 // The boxes shown so far, one "title|text" line each.
 inline std::string boxes(const ScriptedMessages& s) {
