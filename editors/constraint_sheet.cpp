@@ -193,9 +193,11 @@ std::size_t ConstraintSheet::remove_unlimited(const std::vector<std::string>& na
 
 std::vector<std::string> ConstraintSheet::ratio_candidates() const {
   std::vector<std::string> out;
-  for (const fm::FormulaConstraint& c : f_.constraints)
-    if (const std::string& n = c.name; n != fm::kWeightRow && !fm::is_ratio_name(n) && !fm::is_group_name(n) && !fm::is_combination_name(n))
+  for (const fm::FormulaConstraint& c : f_.constraints) {
+    const std::string& n = c.name;
+    if (n != fm::kWeightRow && !fm::is_ratio_name(n) && !fm::is_group_name(n) && !fm::is_combination_name(n))
       out.push_back(n);
+  }
   return out;
 }
 

@@ -102,12 +102,12 @@ void ADDRESULTS_BM(fm::OpenFormula& F, OptimizerState& G) {
     const auto results = by_row(G.SBBMRESULTS, F.constraints.size());
     double km = 0.0;
     for (std::size_t j = 0; j < F.constraints.size(); ++j)
-      if (results[j] && F.constraints[j].name == fm::kDryMatterRow) {
+      if (results[j] && fm::trim(F.constraints[j].name) == fm::kDryMatterRow) {
         km = fm::result_value(results[j]->value);
         break;
       }
     for (std::size_t j = 0; j < F.constraints.size(); ++j)
-      copy_constraint(F.constraints[j].cells, F.constraints[j].name, results[j], km, F.solve(), F.LFKCOZUM2);
+      copy_constraint(F.constraints[j].cells, fm::trim(F.constraints[j].name), results[j], km, F.solve(), F.LFKCOZUM2);
     if (F.CSBOPTI() == "E") F.mark_changed(fm::Formula::kConstraints);
   }
   G.LBMAKTAR = false;

@@ -66,7 +66,7 @@ bool SingleMixProgramme::SINDIZOLUSUMU() {
     if (fm::is_blank(cell_at(row, fm::BMNAME))) continue;
     CatalogueRow r;
     r.part = CatalogueRow::Constraint;
-    r.name = F.constraints[i].name;
+    r.name = fm::trim(F.constraints[i].name);
     r.own_name = r.name;
     r.code = fm::row_code(row);
     r.row = int(i);

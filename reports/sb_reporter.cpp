@@ -67,8 +67,7 @@ void price_units(SolveView& v, const fm::Formula& f) {
 // The names and units of the formula's constraint rows.
 void constraint_labels(SolveView& v, const fm::Formula& f) {
   v.bm_names = fm::row_names(f.constraints);
-  v.bm_units.clear();
-  for (const fm::FormulaConstraint& b : f.constraints) v.bm_units.push_back(b.unit);
+  v.bm_units = fm::record_fields(f.constraints, &fm::FormulaConstraint::unit);
 }
 
 } // namespace
@@ -134,7 +133,7 @@ SolveView saved_view(const fm::Formula& f) {
     if (fm::is_blank(row_cell(r, fm::YMNAME))) continue;
     ReportColumn c;
     c.code = fm::row_code(r);
-    c.name = f.ingredients[i].name;
+    c.name = fm::trim(f.ingredients[i].name);
     c.price = fm::cell_value(row_cell(r, fm::YMPRICE));
     if (auto s = solution_cell(row_cell(r, fm::YMKCOZUM))) {
       c.basic = true;
@@ -157,7 +156,7 @@ SolveView saved_view(const fm::Formula& f) {
     const fm::Row& r = f.constraints[i].cells;
     if (fm::is_blank(row_cell(r, fm::BMNAME))) continue;
     ReportRow row;
-    row.name = f.constraints[i].name;
+    row.name = fm::trim(f.constraints[i].name);
     row.code = fm::row_code(r);
     for (std::size_t k : source) {
       double x = 0;
