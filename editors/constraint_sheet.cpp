@@ -101,7 +101,7 @@ long ConstraintSheet::formula_row(std::uint32_t recno) const {
   std::size_t k = 0;
   for (std::uint32_t i = 1; i < recno; ++i)
     if (name(i) == n) ++k;
-  return find_nth(f_.constraints, n, k);
+  return fm::find_nth(f_.constraints, n, k);
 }
 
 std::uint32_t ConstraintSheet::working_row(std::size_t p) const {
@@ -202,8 +202,7 @@ std::vector<std::string> ConstraintSheet::ratio_candidates() const {
 }
 
 int ConstraintSheet::next_code() {
-  int high = std::max(fm::reader().NSONBMKOD, 100);
-  for (const fm::FormulaConstraint& c : f_.constraints) high = std::max(high, fm::row_code(c.cells));
+  int high = std::max(fm::reader().NSONBMKOD, fm::highest_bm_code(f_));
   for (std::uint32_t i = 1; i <= rows(); ++i) high = std::max(high, fm::row_code(fm::Row{text(i, 1)}));
   fm::reader().NSONBMKOD = high + 1;
   return high + 1;

@@ -86,7 +86,7 @@ bool IngredientSheet::remove(std::uint32_t recno) {
   std::size_t k = 0;
   for (std::uint32_t i = 1; i < recno; ++i)
     if (name(i) == n) ++k;
-  const long p = find_nth(f_.ingredients, n, k);
+  const long p = fm::find_nth(f_.ingredients, n, k);
   erase_row(recno);
   stock_.erase(stock_.begin() + long(recno - 1));
   stock_taken_.erase(stock_taken_.begin() + long(recno - 1));

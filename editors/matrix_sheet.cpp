@@ -57,10 +57,10 @@ bool MatrixSheet::write_back(WriteBack) {
   // Where each working column stands in the formula now.
   std::vector<long> column_at(columns_.size(), -1);
   std::map<std::string, std::size_t> seen;
-  for (std::size_t k = 0; k < columns_.size(); ++k) column_at[k] = find_nth(f_.ingredients, columns_[k], seen[columns_[k]]++);
+  for (std::size_t k = 0; k < columns_.size(); ++k) column_at[k] = fm::find_nth(f_.ingredients, columns_[k], seen[columns_[k]]++);
   seen.clear();
   for (std::size_t i = 0; i < rows_.size() && i < rows(); ++i) {
-    const long p = find_nth(f_.constraints, rows_[i], seen[rows_[i]]++);
+    const long p = fm::find_nth(f_.constraints, rows_[i], seen[rows_[i]]++);
     if (p < 0 || std::size_t(p) >= f_.ACFMATRIX.size()) continue;
     fm::Row& target = f_.ACFMATRIX[std::size_t(p)];
     const auto recno = std::uint32_t(i + 1);

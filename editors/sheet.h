@@ -29,15 +29,6 @@
 
 namespace zeva::editors {
 
-// The k-th (0-based) of `records` (formula or merged rows) named `name`, or -1:
-// rows of one name are matched by their order.
-template <class Record>
-long find_nth(const std::vector<Record>& records, const std::string& name, std::size_t k) {
-  for (std::size_t i = 0; i < records.size(); ++i)
-    if (records[i].name == name && k-- == 0) return long(i);
-  return -1;
-}
-
 // The outcome of a cell command (typing, cut, paste, the Delete key).
 enum class CellResult {
   Changed,         // the cell took its new value
@@ -115,7 +106,7 @@ protected:
     std::map<std::string, std::size_t> seen;
     for (std::uint32_t i = 1; i <= rows(); ++i) {
       const std::string n = name(i);
-      const long p = find_nth(records, n, seen[n]++);
+      const long p = formula::find_nth(records, n, seen[n]++);
       if (p >= 0) fn(i, std::size_t(p));
     }
   }

@@ -72,9 +72,6 @@ public:
   Notice failure;
 };
 
-// The highest constraint-row code above 100 in a formula (100 when none).
-int highest_bm_code(const Formula& f);
-
 // ---- writing ---------------------------------------------------------------
 
 // Writes the changed parts of f into an open data file in place: ingredient part

@@ -570,12 +570,6 @@ bool read_formula(DbfTable& table, const ReadOptions& options, ReadResult* out) 
   return true;
 }
 
-int highest_bm_code(const Formula& f) {
-  int h = 100;
-  for (const FormulaConstraint& c : f.constraints) h = std::max(h, row_code(c.cells));
-  return h;
-}
-
 APRODIZOLUSTUR::APRODIZOLUSTUR(WindowHandle owner, DbfTable& table, OpenFormula& m, ReaderState& rs) {
   ReadOptions o;
   o.owner = owner;

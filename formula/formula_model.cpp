@@ -88,18 +88,9 @@ bool Formula::invariants_hold(std::string* why) const {
   return true;
 }
 
-namespace {
-template <class Record>
-long position_of_name(const std::vector<Record>& rows, const std::string& name) {
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    if (rows[i].name == name) return long(i);
-  return -1;
-}
-} // namespace
+long Formula::find_ingredient(const std::string& name) const { return find_nth(ingredients, name); }
 
-long Formula::find_ingredient(const std::string& name) const { return position_of_name(ingredients, name); }
-
-long Formula::find_constraint(const std::string& name) const { return position_of_name(constraints, name); }
+long Formula::find_constraint(const std::string& name) const { return find_nth(constraints, name); }
 
 void Formula::DELFMATROW(std::size_t nRow) {
   if (ACFMATRIX.empty() || nRow == 0 || nRow > ACFMATRIX.size()) return;
@@ -190,6 +181,19 @@ void Formula::clear_constraints() {
   ACFMATRIX.clear();
 }
 
+int highest_bm_code(const Formula& f) {
+  int h = 100;
+  for (const FormulaConstraint& c : f.constraints) h = std::max(h, row_code(c.cells));
+  return h;
+}
+
+void mark_saved_solutions(Formula& f) {
+  for (const FormulaIngredient& g : f.ingredients)
+    if (g.cells.size() > YMKCOZUM && !is_blank(g.cells[YMKCOZUM])) f.LFKCOZUM1 = true;
+  for (const FormulaConstraint& c : f.constraints)
+    if (c.cells.size() > BMKCOZUM && !is_blank(c.cells[BMKCOZUM])) f.LFKCOZUM2 = true;
+}
+
 // --- set and merged arrays ----------------------------------------------------
 
 bool SetState::has_missing() const {
@@ -268,9 +272,7 @@ void GETSFORMULAARRS(OpenFormula& m, ReaderState& reader, const Formula& source)
   m.LFRENABLED = source.LFRENABLED;
   m.set_object_current();
   m.solution_current();
-  int high = 100;
-  for (const FormulaConstraint& r : m.constraints) high = std::max(high, row_code(r.cells));
-  reader.NSONBMKOD = high;
+  reader.NSONBMKOD = highest_bm_code(m);
 }
 
 void OpenFormula::changed(unsigned parts) {

@@ -148,6 +148,15 @@ Texts row_names(const std::vector<Record>& rows) { return record_fields(rows, &R
 template <class Record>
 Rows row_cells(const std::vector<Record>& rows) { return record_fields(rows, &Record::cells); }
 
+// The position of the k-th (0-based) of `rows` (formula or merged rows) named
+// `name`, or -1: rows of one name are matched by their order.
+template <class Record>
+long find_nth(const std::vector<Record>& rows, const std::string& name, std::size_t k = 0) {
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].name == name && k-- == 0) return long(i);
+  return -1;
+}
+
 // One formula: the rows, matrix, costs and changed flags that the open formula
 // and every formula object of a set carry under the same names.
 //
@@ -213,18 +222,19 @@ struct Formula {
   // --- row operations, 0-based ---
   // Inserts an ingredient before `at` (at the end when `at` is past it): the row
   // (completed to 12 cells), its trimmed name taken from it, its stock flag and
-  // its matrix column (`column`, one cell per constraint row; blank cells where it has
-  // none). Returns its position. Sets LFYMDEG, LFSTKDEG, LFMATDEG.
+  // its matrix column (`column`, one cell per constraint row; blank cells where
+  // it has none). Returns its position. Sets LFYMDEG, LFSTKDEG, LFMATDEG.
   std::size_t insert_ingredient(std::size_t at, const Row& row, bool in_stock, const Row& column = {});
-  // Erases ingredient `at` with its matrix column; nothing when out of range. Sets LFYMDEG, LFSTKDEG (and LFMATDEG when a column went).
+  // Erases ingredient `at` with its matrix column; nothing when out of range.
+  // Sets LFYMDEG, LFSTKDEG (and LFMATDEG when a column went).
   void erase_ingredient(std::size_t at);
   // Inserts a constraint row before `at` (at the end when past it): the row
   // (completed to 13 cells), its trimmed name and unit taken from it, and its
-  // matrix row
-  // (`cells`, one per ingredient; blank where it has none). Returns its
-  // position. Sets LFBMDEG, LFMATDEG.
+  // matrix row (`cells`, one per ingredient; blank where it has none). Returns
+  // its position. Sets LFBMDEG, LFMATDEG.
   std::size_t insert_constraint(std::size_t at, const Row& row, const Row& cells = {});
-  // Erases constraint row `at` with its matrix row; nothing when out of range. Sets LFBMDEG (and LFMATDEG when a matrix row went).
+  // Erases constraint row `at` with its matrix row; nothing when out of range.
+  // Sets LFBMDEG (and LFMATDEG when a matrix row went).
   void erase_constraint(std::size_t at);
   // No ingredient (no constraint row) any more: the records and the matrix
   // cells (rows) that belonged to them. No changed flag is set:
@@ -267,6 +277,12 @@ private:
   Formula& f_;
   unsigned was_;
 };
+
+// The highest constraint-row code above 100 in a formula (100 when none).
+int highest_bm_code(const Formula& f);
+// Sets LFKCOZUM1 (LFKCOZUM2) when some ingredient (constraint) row holds a saved
+// solution; never clears them.
+void mark_saved_solutions(Formula& f);
 
 // --- the outcome of a solve ---------------------------------------------------
 

@@ -164,12 +164,7 @@ bool SFD_MANUPLATION::ESKIDDONUSTUR(const std::string& cFile, const ConfirmConve
   return true;
 }
 
-void SFD_MANUPLATION::LKAYCOZUM() {
-  for (const FormulaIngredient& g : ingredients)
-    if (!is_blank(g.cells[YMKCOZUM])) LFKCOZUM1 = true;
-  for (const FormulaConstraint& c : constraints)
-    if (!is_blank(c.cells[BMKCOZUM])) LFKCOZUM2 = true;
-}
+void SFD_MANUPLATION::LKAYCOZUM() { mark_saved_solutions(*this); }
 
 bool SFD_MANUPLATION::CHKTUVO(const std::string& cFile) {
   if (!LFKCOZUM1 || !LFKCOZUM2) {

@@ -97,13 +97,7 @@ bool SingleMix::ESKIDDONUSTUR(const fs::path& file) {
   return true;
 }
 
-void SingleMix::KAYITLICOZUM() {
-  auto& f = sb();
-  for (const auto& g : f.ingredients)
-    if (g.cells.size() > formula::YMKCOZUM && !formula::is_blank(g.cells[formula::YMKCOZUM])) f.LFKCOZUM1 = true;
-  for (const auto& b : f.constraints)
-    if (b.cells.size() > formula::BMKCOZUM && !formula::is_blank(b.cells[formula::BMKCOZUM])) f.LFKCOZUM2 = true;
-}
+void SingleMix::KAYITLICOZUM() { formula::mark_saved_solutions(sb()); }
 
 bool SingleMix::DOOPENFILE_SB(const std::string& path, char mode) {
   if (path.empty()) return false;
