@@ -162,7 +162,7 @@ void refresh_saved_solution(SetParts set, const CostUnits& units) {
       if (it == by_code.end()) continue;
       std::size_t n = 0;
       for (const auto& own : it->second->*own_rows)
-        if (own.name == name && n++ == k) {
+        if (fm::trim(own.name) == name && n++ == k) {
           if (own.cells.size() > cell && merged.cells.size() > cell) merged.cells[cell] = own.cells[cell];
           break;
         }
@@ -199,8 +199,7 @@ void refresh_saved_solution(SetParts set, const CostUnits& units) {
 std::size_t add_set_rows(OptimizerState& G, const fm::Formula& f) {
   if (G.set_rows.empty()) return 0;
   std::set<int> in_table;
-  for (const SetWideRow& r : G.set_rows)
-    in_table.insert(fm::row_code(fm::Row{r.cells.empty() ? std::string() : r.cells[fm::YMKOD]}));
+  for (const SetWideRow& r : G.set_rows) in_table.insert(fm::row_code(r.cells));
   std::size_t added = 0;
   for (const fm::FormulaIngredient& g : f.ingredients) {
     const fm::Row& r = g.cells;
@@ -338,9 +337,7 @@ std::size_t drop_unused_set_rows(SetParts set) {
       for (const fm::FormulaIngredient& g : o->ingredients) held.insert(fm::row_code(g.cells));
   std::size_t dropped = 0;
   for (std::size_t j = G.set_rows.size(); j-- > 0;) {
-    const UltRow& row = G.set_rows[j].cells;
-    const int code = fm::row_code(fm::Row{row.empty() ? std::string() : row[fm::YMKOD]});
-    if (held.count(code)) continue;
+    if (held.count(fm::row_code(G.set_rows[j].cells))) continue;
     G.set_rows.erase(G.set_rows.begin() + long(j));
     ++dropped;
   }
