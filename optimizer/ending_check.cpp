@@ -229,9 +229,9 @@ bool basis_drifted(const Form& f, const int* basis, const double* x, int column,
     for (std::size_t k = 0; k < m; ++k) widest = std::max(widest, size[k]);
   // The allowance is never negative: a row within report_tol of its size holds
   // whatever it is, so it is summed only when some row is not.
+  auto tolerance = [&](std::size_t k) { return (long double)opt.report_tol * std::max(size[k], widest); };
   bool beyond = false;
-  for (std::size_t k = 0; k < m && !beyond; ++k)
-    beyond = std::fabs(res[k]) > (long double)opt.report_tol * std::max(size[k], widest);
+  for (std::size_t k = 0; k < m && !beyond; ++k) beyond = std::fabs(res[k]) > tolerance(k);
   if (!beyond) return false;
   allow.assign(m, 0.0L);
   for (std::size_t i = 0; i < m; ++i) {
@@ -240,7 +240,7 @@ bool basis_drifted(const Form& f, const int* basis, const double* x, int column,
       allow[std::size_t(f.ridx[std::size_t(t)])] += std::fabs((long double)f.cval[std::size_t(t)]) * rounding;
   }
   for (std::size_t k = 0; k < m; ++k)
-    if (std::fabs(res[k]) > (long double)opt.report_tol * std::max(size[k], widest) + allow[k]) {
+    if (std::fabs(res[k]) > tolerance(k) + allow[k]) {
       say(why, std::string(column < 0 ? "the values" : "the inverse") + " drifted off the basis at pivot " +
                    std::to_string(pivots) + ": row " + std::to_string(k + 1) + " is off by " + num(std::fabs(res[k])) +
                    " (size " + num(size[k]) + ")");
