@@ -111,7 +111,7 @@ void MEKO_ANAL_WIND::POSTINIT(const std::vector<std::vector<std::string>>& resul
   };
   add("YMKOD", "\r\n\r\nKod", Qt::AlignHCenter, 40);
   add("YMNAME", "\r\n\r\nYem Maddesi Adı", Qt::AlignLeft, -1);
-  add("YMPRICE", q("\r\nFiyatı,\r\n" + optimizer::set_cost_units(formula::mb()).price_unit), Qt::AlignRight, -1);
+  add("YMPRICE", q("\r\nFiyatı,\r\n" + units.price_unit), Qt::AlignRight, -1);
   for (std::size_t j = 1; j <= results.size(); ++j) {
     const auto& r = results[j - 1];
     auto part = [&](std::size_t i) { return i < r.size() ? r[i] : std::string(); };
