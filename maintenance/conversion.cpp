@@ -269,8 +269,15 @@ RM_DONUSUM_RUTS::RM_DONUSUM_RUTS(const fs::path& source, std::string_view code, 
     notice_.show();
     notice_up_ = true;
   }
-  status_ = 1;
+  // A conversion first keeps the farm's four tables, whole, in the farm's
+  // backup folder; a restore puts back a backup the user chose (maybe that very
+  // folder) and keeps none.
   const bool restore = code == "OK_12";
+  if (!restore && !VTSYEDEKLE()) {
+    CLOSEALERT();
+    return;
+  }
+  status_ = 1;
   stage_ = std::make_unique<TableSet>();
   stage_->set_kind(restore ? "restore" : "conversion");
   bool ok = true;
@@ -280,10 +287,6 @@ RM_DONUSUM_RUTS::RM_DONUSUM_RUTS(const fs::path& source, std::string_view code, 
   else if (code == "OK_28") ok = DOAKTAR28(source);
   else if (code == "OK_12") ok = DOAKTAR12(source);
   if (ok && restore) ok = check_backup_set();
-  // A conversion keeps the tables it replaces, whole, in the farm's backup
-  // folder, just before they are replaced; a restore puts back a backup the
-  // user chose (maybe that very folder).
-  if (ok && !restore) ok = VTSYEDEKLE();
   std::string why;
   if (ok && !stage_->commit(&why)) ok = fail("Yeni veritabanı dosyaları yerine konulamadı!\r\n\r\n" + why);
   stage_.reset();  // what was not put in place goes

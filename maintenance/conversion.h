@@ -1,14 +1,14 @@
 #pragma once
 // Conversion and import of older reference databases into the open farm, and
 // the restore of a backup of this system ("Yedekten Al"). A command checks the
-// source the user chose and runs RM_DONUSUM_RUTS, which runs the procedure of
-// the source version: it builds or copies the farm's new tables beside the live
-// ones and finishes them there. The run checks them, a conversion then keeps the
+// source the user chose and runs RM_DONUSUM_RUTS. A conversion first keeps the
 // farm's four tables in the farm's backup folder (where "Yedekten Al" finds
-// them), and the new tables go in place as one set (maintenance/table_set.h),
-// so a failure, or a kill, at any step leaves the farm with all its old tables
-// or all the new ones. The command then ciphers the farm's matrix once when it
-// is still plain and says that it is done.
+// them); then the procedure of the source version builds or copies the farm's
+// new tables beside the live ones and finishes them there, and the run checks
+// them and puts them in place as one set (maintenance/table_set.h), so a
+// failure, or a kill, at any step leaves the farm with all its old tables or
+// all the new ones. The command then ciphers the farm's matrix once when it is
+// still plain and says that it is done.
 #include <filesystem>
 #include <functional>
 #include <string>

@@ -283,8 +283,9 @@ table('MATNRC', 'KOD N(3,0); YM_ADI C(30); FIATI C(11); STOKDA L; KM C(11); YENI
   for (const auto& [method, file, version] : {std::tuple{"OK_25DONUS", "MATNRC.DBF", "2.5"},
                                               std::tuple{"OK_28DONUS", "ZVAREFMAT.DBF", "2.8"}}) {
     SCOPED_TRACE(method);
-    // An older backup of another state is in the folder.
-    ASSERT_TRUE(maint::backup_farm(backup.string(), {}));
+    // An older backup is in the folder.
+    std::string why;
+    ASSERT_TRUE(maint::backup_reference_tables(&why)) << why;
     for (const char* name : kFarmTables) ASSERT_TRUE(write_file_atomically(backup / name, "eski yedek"));
     clear_told();
     asked.clear();
@@ -435,7 +436,8 @@ TEST_F(Conversion, SourcesThatAreRefused) {
         "dosyaları başka bir klasöre kopyalayıp oradan dönüştürünüz."}},
   };
   fs::create_directories(maint::work_folder());
-  ASSERT_TRUE(maint::backup_farm(maint::default_backup_folder().string(), {}));
+  std::string why;
+  ASSERT_TRUE(maint::backup_reference_tables(&why)) << why;
   const std::string kept_backup = zeva::test::read_file(maint::default_backup_folder() / kMatrixTable);
   for (const auto& c : cases) {
     clear_told();

@@ -192,7 +192,8 @@ TEST_F(ShellTest, AUserOrFarmTableThatIsNoFileStopsTheStartAndIsLeftAsItWas) {
       SCOPED_TRACE(std::string(thing.what) + " as " + place.table.filename().string());
       fs::remove_all(prog());
       fs::remove_all(data_root());
-      fs::create_directories(place.table.parent_path());
+      fs::create_directories(prog());
+      fs::create_directories(data_root());
       ASSERT_TRUE(thing.make(place.table));
       const std::string look = zeva::test::look_of(place.table);
       told.clear();
