@@ -1,9 +1,15 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
 #include "common/turkish_text.h"
 #include "maint_ui_fixture.h"
 #include "maintenance/backup.h"
 #include "maintenance/conversion.h"
 #include "maintenance/ui/dialogs.h"
 #include "platform/folders.h"
+#include "platform/replace_set.h"
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/reference_tables.h"
 #include "platform/ui/message_box.h"
@@ -104,6 +110,47 @@ TEST_F(MaintUiTest, RestoreThroughTheMenuWithAFailureHalfWay) {
   EXPECT_EQ(box_texts(), std::vector<std::string>{"Veritabanı yedekten alma işlemi tamamlandı..."});
   EXPECT_EQ(first_ingredient(), "Mısır");
   EXPECT_TRUE(!fs::exists(maint::work_folder()) || fs::is_empty(maint::work_folder()));
+}
+
+// A restore killed while it puts the farm's tables in place: the next opening
+// of the farm finishes it and says so once, so the user knows the restore
+// happened.
+TEST_F(MaintUiTest, AnOpeningAfterAKilledRestoreSaysThatItWasFinished) {
+  auto shell = start_with_base_farm();
+  rename_first_ingredient("Yedekteki");
+  std::string why;
+  ASSERT_TRUE(maint::backup_reference_tables(&why)) << why;
+  rename_first_ingredient("Değişti");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    replace_set_testing::step = [](const std::string& step) {
+      if (step == std::string("put ") + kNutrientTable) ::raise(SIGKILL);
+    };
+    const maint::ConversionCommand& c = *maint::find_conversion_command("OK_12DONUS");
+    maint::run_conversion_command(c, maint::default_source_text(c), {});
+    _exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  log_on();
+  ASSERT_TRUE(shell->ISLETMEAC());
+  ASSERT_EQ(script->shown().size(), 1u);
+  const MessageBoxRequest& box = script->shown()[0];
+  EXPECT_EQ(box.title, "Bilgi...");
+  EXPECT_EQ(box.text.rfind("Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.\r\n\r\nYarıda kalmış bir "
+                           "geri yükleme (Yedekten Al) tamamlandı: " + data_root().string() + " klasöründeki ZVAREFMAT.DBF",
+                           0),
+            0u)
+      << box.text;
+  std::unique_ptr<QMessageBox> shown(ui::make_message_box(box));
+  shown->show();
+  zeva::test::save_screenshot(shown.get(), "maint_settled_box");
+  EXPECT_EQ(first_ingredient(), "Yedekteki");
+  script->clear();
+  log_on();
+  ASSERT_TRUE(shell->ISLETMEAC());
+  EXPECT_TRUE(script->shown().empty()) << "said once";
 }
 
 // Another farm's restore proposes that farm's own backups, not the base farm's:
