@@ -54,10 +54,9 @@ void OptimizerBase::extract(bool multi) {
 
   for (std::size_t i = 0; i < nbmsay_; ++i) {
     const CatalogueRow& row = cat_[i];
-    const std::string& name = row.name;
-    const bool comb = fm::is_combination_name(name);
+    const bool comb = row.kind == fm::RowKind::Combination, percent = fm::is_percent(row.kind);
     double v = 0.0, w = 0.0;
-    if (fm::is_ratio_name(name)) {
+    if (row.kind == fm::RowKind::Ratio) {
       std::string top, bottom;
       fm::split_ratio(row.own_name, &top, &bottom);
       int a = find_row_for_part(top, row.formula);
@@ -76,10 +75,10 @@ void OptimizerBase::extract(bool multi) {
       } else {
         v = fm::row_value(src.coef, X);
       }
-      if (fm::is_percent_name(name)) v *= 100.0;
+      if (percent) v *= 100.0;
     }
     std::optional<double> L = row.entered.value();
-    if (L && fm::is_percent_name(name)) *L *= 100.0;
+    if (L && percent) *L *= 100.0;
     std::string mark, shadow = kBlankResult;
     if (L) {
       shadow = shadow_of(row);
