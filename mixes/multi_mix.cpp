@@ -856,8 +856,6 @@ SetSolve MultiMix::solve_set() {
   op::OptimizerState& G = op::state();
   const op::CostUnits units = op::set_cost_units(fm::mb());
   if (G.set_rows.empty()) op::build_set_table(open_set_parts(), units);
-  G.NMBOCOZTON = G.NMBCOZTON;
-  G.NMBOMALIYETI = G.NMBMALIYETI;
   op::SolveResult opt = op::solve_set(fm::mb(), mbset(), G.set_rows, {owner});
   op::take_set_solve(opt, G);
   hooks.solve_outcome(opt.outcome());
