@@ -289,6 +289,11 @@ TEST_F(FirstFormula, FromANewDataFileToASavedSolution) {
   for (const char* at_minimum : {"MEK", "YP", "LIZ", "METSIS"})
     EXPECT_EQ(bm->BROWSER->cell_text(row_of(bm->BROWSER, 2, at_minimum), 9).trimmed(), "< 0.0000") << at_minimum;
   EXPECT_NE(guide().find("Örnek şekilde MEK, YP, LIZ ve METSIS alt sınırlarındadır"), std::string::npos);
+  // CA lies at the upper of its two limits: the window shows that limit's own
+  // figure (glpsol's dual of CA <= 1.05 is -0.1473), not the lower one's 0. The
+  // combination lies above its 25 %: its limit does not bind.
+  EXPECT_EQ(bm->BROWSER->cell_text(row_of(bm->BROWSER, 2, "CA"), 9).trimmed(), "0.1473");
+  EXPECT_EQ(bm->BROWSER->cell_text(row_of(bm->BROWSER, 2, "Soyalar_Kmb"), 9).trimmed(), "0.0000");
   test::save_guide_picture(bm, "t_besin_penceresi", QRect(0, 0, 700, bm->height()));
   click_tool(bm, 30326);
   ASSERT_TRUE(shell.menu()->trigger(mixes::sb_id::kMatrixEdit));

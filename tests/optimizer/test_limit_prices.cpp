@@ -47,6 +47,18 @@ std::vector<Ing> feeds(const std::map<std::string, std::pair<std::string, std::s
 
 Nut weight() { return {"AGIRLIK", "1", "", "", kAll, 1}; }
 
+// Soybean meal and bran 4 : 1, at least `percent` % of the mix together (30 % is
+// less than the optimum takes anyway).
+fm::Formula soy_and_bran(const char* percent) {
+  return test::make_formula(feeds(), {weight(),
+                                      {"HP", "", "16", "", kHP, 2},
+                                      {"ME", "", "2700", "", kME, 3},
+                                      {"CA", "", "0.9", "1.1", kCA, 4},
+                                      {"HP/ME", "", "0.007", "", {}, 101, "Oran"},
+                                      {"TAHIL_Grp", "", "50", "", kCereals, 102, "%"},
+                                      {"SOYKEP_Kmb", "", percent, "", {0, 0, -1, 4, 0, 0, 0}, 103, "%"}});
+}
+
 struct Case {
   const char* what;
   fm::Formula formula;
@@ -76,22 +88,8 @@ std::vector<Case> cases() {
                            {"P", "", "0.4", "", kP, 5},
                            {"HP/ME", "", "0.008", "", {}, 101, "Oran"},
                            {"TAHIL_Grp", "", "40", "60", kCereals, 102, "%"}})},
-      {"a ratio and a combination at a minimum",
-       test::make_formula(feeds(), {weight(),
-                                    {"HP", "", "16", "", kHP, 2},
-                                    {"ME", "", "2700", "", kME, 3},
-                                    {"CA", "", "0.9", "1.1", kCA, 4},
-                                    {"HP/ME", "", "0.007", "", {}, 101, "Oran"},
-                                    {"TAHIL_Grp", "", "50", "", kCereals, 102, "%"},
-                                    {"SOYKEP_Kmb", "", "33", "", {0, 0, -1, 4, 0, 0, 0}, 103, "%"}})},
-      {"a combination that does not bind",
-       test::make_formula(feeds(), {weight(),
-                                    {"HP", "", "16", "", kHP, 2},
-                                    {"ME", "", "2700", "", kME, 3},
-                                    {"CA", "", "0.9", "1.1", kCA, 4},
-                                    {"HP/ME", "", "0.007", "", {}, 101, "Oran"},
-                                    {"TAHIL_Grp", "", "50", "", kCereals, 102, "%"},
-                                    {"SOYKEP_Kmb", "", "30", "", {0, 0, -1, 4, 0, 0, 0}, 103, "%"}})},
+      {"a ratio and a combination at a minimum", soy_and_bran("33")},
+      {"a combination that does not bind", soy_and_bran("30")},
       {"a combination at the upper of two",
        test::make_formula(feeds(), {weight(),
                                     {"HP", "", "15", "", kHP, 2},
