@@ -90,7 +90,8 @@ LimitPicture limit_picture(const LimitCells& c, SolveStatus status) {
 std::array<std::string, 5> cost_boxes(const fm::OpenFormula& f) {
   std::array<std::string, 5> out;
   auto money = [](double v) { return format_number(v, kTextNumberWidth, 3); };
-  const bool current = f.NCOZUMSAY() >= 1, previous = f.NCOZUMSAY() >= 2, saved = f.NFKCMALIYETI != 0;
+  // The previous solution is the last optimum; before one there is none.
+  const bool current = f.NCOZUMSAY() >= 1, previous = f.solve().has_previous(), saved = f.NFKCMALIYETI != 0;
   if (current) out[0] = money(f.NFCMALIYETI);
   if (previous) out[1] = money(f.NFOCMALIYETI());
   if (previous && f.NFCMALIYETI != 0 && f.NFOCMALIYETI() != 0) out[2] = money(f.NFCMALIYETI - f.NFOCMALIYETI());

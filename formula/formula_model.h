@@ -303,12 +303,14 @@ struct SolveRecord {
                              // certify (its figures are no plan, and the limits may be right)
   bool previous_optimum = false;  // a solve has replaced an optimum (has_previous)
 
-  // The record after `count` solves, the last ending `optimum`.
+  // The record after `count` solves, the last ending `optimum`; a previous cost
+  // is that of an optimum before.
   static SolveRecord after(int count, std::string optimum = {}, double previous_cost = 0) {
     SolveRecord r;
     r.count = count;
     r.optimum = std::move(optimum);
     r.previous_cost = previous_cost;
+    r.previous_optimum = previous_cost != 0;
     return r;
   }
 
