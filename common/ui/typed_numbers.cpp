@@ -26,18 +26,29 @@ std::optional<std::string> typed_number_text(const std::string& typed, bool nega
   return text;
 }
 
-void refuse_typed_number(QWidget* owner, const std::string& why, std::function<void()> after) {
+namespace {
+
+// The refusal's box, from the event queue. `while_shown`: only while the owner
+// is still shown (a field left for the Cancel button goes with its dialog).
+void queue_refusal(QWidget* owner, const std::string& why, bool while_shown, std::function<void()> after) {
   std::string text = why;
   if (!text.empty() && (text.back() == '!' || text.back() == '.')) text.pop_back();
   text += ": önceki değer korundu.";
   QMetaObject::invokeMethod(
       qApp,
-      [owner = QPointer<QWidget>(owner), text, after = std::move(after)] {
-        // The window may have ended meanwhile: the box still comes.
-        UYARI(owner ? static_cast<WindowHandle>(owner.data()) : nullptr, "Uyarı...", text);
+      [owner = QPointer<QWidget>(owner), text, while_shown, after = std::move(after)] {
+        if (!while_shown || (owner && owner->isVisible()))
+          UYARI(owner ? static_cast<WindowHandle>(owner.data()) : nullptr, "Uyarı...", text);
         if (after) after();
       },
       Qt::QueuedConnection);
+}
+
+} // namespace
+
+void refuse_typed_number(QWidget* owner, const std::string& why, std::function<void()> after) {
+  // The window may have ended meanwhile (the OK or Save that took the edit): the box still comes.
+  queue_refusal(owner, why, false, std::move(after));
 }
 
 std::optional<std::string> take_typed_number(QWidget* owner, const std::string& typed, bool negative_allowed,
@@ -74,10 +85,12 @@ std::optional<std::string> NumberField::take() {
   edit_->setText(held_);
   edit_->setModified(false);
   refusing_ = true;
-  refuse_typed_number(edit_->window(), why, [field = QPointer<NumberField>(this)] {
+  // An OK that came with the refusal finds it pending and keeps the dialog open;
+  // only Cancel (or the close box) ends it, and the typing goes with it unsaid.
+  queue_refusal(edit_->window(), why, true, [field = QPointer<NumberField>(this)] {
     if (!field) return;
     field->refusing_ = false;
-    field->edit_->setFocus();
+    if (field->edit_->isVisible()) field->edit_->setFocus();
   });
   return std::nullopt;
 }

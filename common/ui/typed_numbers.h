@@ -38,6 +38,7 @@ std::optional<std::string> take_typed_number(QWidget* owner, const std::string& 
 // left (or Enter is pressed in it) and when the dialog asks for it with take():
 // shown as `shown` writes it, or refused with the box, and the text the field
 // held before the typing comes back. Texts the program puts in stand as they are.
+// A field left for the Cancel button says nothing once its dialog has closed.
 class NumberField : public QObject {
 public:
   NumberField(QLineEdit* edit, bool negative_allowed, NumberShown shown);
