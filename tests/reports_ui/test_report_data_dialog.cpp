@@ -153,6 +153,7 @@ TEST_F(ReportDataDialog, CapacityIsNormalisedOrRefusedWhenTheFieldIsLeft) {
     msgs->clear();
     fm::Formula f = formula_with("     750.00", "Krş", "Kg");
     KYPARMGIR_WIN_SB dlg(nullptr, f);
+    dlg.show();
     type_into(dlg.MIXCAPA, c.typed);
     EXPECT_EQ(dlg.EDITFOCUSCHANGE(), c.shown != nullptr);
     QApplication::processEvents();  // a refusal's box comes from the queue
