@@ -71,8 +71,6 @@ std::optional<std::string> typed_number(std::string_view typed, int decimals, in
   return out;
 }
 
-std::string number_typing(std::string_view text) { return CHGALPHA1(text); }
-
 LimitPicture limit_picture(const LimitCells& c, SolveStatus status) {
   if (status != SolveStatus::Optimal) return LimitPicture::None;
   if (fm::is_blank(c.solution)) {

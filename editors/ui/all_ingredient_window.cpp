@@ -248,7 +248,6 @@ OALL_ING_WIN::OALL_ING_WIN(ShellWindow* shell) : ChildWindow(shell, "OALL_ING_WI
 OALL_ING_WIN::~OALL_ING_WIN() { mixes::formula_editors().forget(this); }
 
 void OALL_ING_WIN::POSTINIT() {
-  edit_guard_ = true;
   const op::OptimizerState& G = op::state();
   if (G.NMBCOZSAY() >= 1) COZDURUM();
   CB_FORMUL_LIST->clear();
@@ -406,17 +405,9 @@ bool OALL_ING_WIN::CELLEDIT(CellEditEvent& e) {
   return true;
 }
 
+// Every character typed stays in the cell: taking the value reads or refuses it.
 void OALL_ING_WIN::EDITCHANGE(QLineEdit* editor) {
   if (editor->isModified()) set_GIRDEG(true);
-  if (!edit_guard_) return;
-  edit_guard_ = false;
-  // Only digits, the decimal marks and a minus sign (refused when taken) stay in a cell being typed.
-  const QString filtered = q(editors::number_typing(s(editor->text())));
-  if (filtered != editor->text()) {
-    editor->setText(filtered);
-    editor->setCursorPosition(int(filtered.size()));
-  }
-  edit_guard_ = true;
 }
 
 void OALL_ING_WIN::after_cell_command(CellResult r, std::uint32_t field) {

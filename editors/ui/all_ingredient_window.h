@@ -128,7 +128,6 @@ private:
 
   editors::SetSheet sheet_{mixes::open_set_parts()};
   QRect note_line_;  // FT_SAKLANMAZ's place beside the grid's label
-  bool edit_guard_ = false;
   ALERT* alert_ = nullptr;
 };
 

@@ -51,11 +51,6 @@ TEST(SolvePanel, StatusFollowsEditsUntilTheNextSolve) {
   EXPECT_EQ(solve_status(g), SolveStatus::Optimal);
 }
 
-TEST(Typing, FilterKeepsDigitsMarksAndTheMinus) {
-  EXPECT_EQ(number_typing(" 12a,5-x "), "12,5-");
-  EXPECT_EQ(number_typing(" -1.5e3 "), "-1.53");
-}
-
 // What a typed string becomes in a cell of 3 decimals without sign (prices,
 // ingredient limits), of 4 shown with a sign (matrix), or the refusal.
 TEST(Typing, TypedStringsAndWhatTheCellHolds) {

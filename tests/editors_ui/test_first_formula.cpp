@@ -6,6 +6,7 @@
 // optimum is checked against glpsol.
 #include <QComboBox>
 #include <QRect>
+#include <QStatusBar>
 #include <algorithm>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -128,9 +129,13 @@ TEST_F(FirstFormula, FromANewDataFileToASavedSolution) {
                           [](const formula::FormulaIngredient& g) { return g.in_stock; }));
   EXPECT_TRUE(shell.menu()->is_enabled(mixes::sb_id::kMatrixEdit));  // two ingredients and two rows now
 
-  // Prices and limits, typed as a user types them (a letter does not stay).
+  // Prices and limits, typed as a user types them. A slip with a letter is no
+  // number: the status bar names it and the cell stays empty, so it is typed again.
+  type_limits(ym->BROWSER, {{"Buğday", 6, "2a5"}});
+  EXPECT_EQ(ym->BROWSER->cell_text(row_of(ym->BROWSER, 2, "Buğday"), 6).trimmed(), "");
+  EXPECT_EQ(shell.statusBar()->currentMessage(), "Girilen değer bir sayı değil: 2a5");
   type_limits(ym->BROWSER, {{"Mısır", 3, "11,75"},
-                            {"Buğday", 6, "2a5"},
+                            {"Buğday", 6, "25"},
                             {"Tam Yağlı Soya", 6, "10"},
                             {"Mısır Gluteni %60", 6, "4"},
                             {"Tuz", 6, "0.45"},

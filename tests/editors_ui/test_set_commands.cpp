@@ -183,10 +183,25 @@ TEST_F(SetCommands, FormulasAddedAndTakenOutAndAmountsAboveZero) {
   ASSERT_TRUE(m->trigger(mb_id::kAddRemove));
   EXPECT_EQ(codes(), (std::vector<std::string>{"BR-1=10", "BR-3=5", "YT-1=7.500"}));
 
-  // New amounts typed with a decimal comma.
-  when_shown<ui::FPROD_IMP_WIND>([](ui::FPROD_IMP_WIND& p) {
+  // New amounts typed with a decimal comma. One the set's totals cannot show,
+  // beside the other formulas' 12.5 tons, is refused naming the formula, the
+  // amount and the largest one taken; the cell keeps its amount.
+  script->clear();
+  when_shown<ui::FPROD_IMP_WIND>([this](ui::FPROD_IMP_WIND& p) {
+    const QString amount = p.BROWSER->cell_text(1, 2);
+    for (const char* typed : {"99999999999", "9999987,5"}) {
+      test::edit_cell(p.BROWSER, 1, 2, typed);
+      EXPECT_EQ(p.BROWSER->cell_text(1, 2), amount) << typed;
+    }
+    test::save_screenshot(&p, "set_amount_refused");
+    test::edit_cell(p.BROWSER, 1, 2, "9999987,499");
+    EXPECT_EQ(p.BROWSER->cell_text(1, 2), "9999987.499");
     test::edit_cell(p.BROWSER, 1, 2, "12,5");
     click(p.PB_TAMAM_BUTTON);
+    const std::string why = "BR-1 formülünün üretim miktarı (";
+    const std::string largest = " ton) pencerelerde ve raporlarda gösterilemez: setin toplamı en fazla 9999999.999 ton "
+                                "olabilir, bu formül için en fazla 9999987.499 ton kabul edilir: önceki değer korundu.";
+    EXPECT_EQ(box_texts(), (std::vector<std::string>{why + "99999999999" + largest, why + "9999987.5" + largest}));
   });
   ASSERT_TRUE(m->trigger(mb_id::kAmounts));
   EXPECT_EQ(codes(), (std::vector<std::string>{"BR-1=12.500", "BR-3=5", "YT-1=7.500"}));
