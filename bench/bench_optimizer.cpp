@@ -903,7 +903,7 @@ int search(unsigned first, unsigned count) {
 // the method's pivots (and those of its phase 1) and, where the safeguard decided,
 // its pivots and why. The families (ZEVA_BENCH_SET=<n> sets of n formulas):
 //   linked  a linked block set of 100-115 formulas by seed (linked_sets.h)
-//   scarce  a set of 100-300 formulas by seed sharing 5-10 scarce ingredients
+//   scarce  a set of 100-300 formulas (by seed) sharing 5-10 scarce ingredients
 //   spread  a set of 20 formulas at production amounts of 0.01-2000 t
 //   scaled  a realistic formula whose rows are scaled by 1e-4 .. 1e4
 // ZEVA_BENCH_WRITE=<folder> writes every programme as <folder>/<family>-<seed>.lpz.
@@ -922,7 +922,7 @@ int family(const std::string& kind, unsigned first, unsigned count) {
       n = size ? std::atoi(size) : 100 + int(seed % 16);
       p = test::linked_block_programme(feeds, rng, n, feasible);
     } else if (kind == "scarce") {
-      n = size ? std::atoi(size) : 100 + int(seed % 201);
+      n = size ? std::atoi(size) : 100 + int(seed * 37 % 201);
       p = test::set_programme(test::scarce_set(feeds, rng, n, 5 + int(seed % 6), feasible));
     } else if (kind == "spread") {
       n = size ? std::atoi(size) : 20;
@@ -936,7 +936,9 @@ int family(const std::string& kind, unsigned first, unsigned count) {
     const auto t0 = std::chrono::steady_clock::now();
     const lp::Solution s = lp::solve(p);
     const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const auto t1 = std::chrono::steady_clock::now();
     const Outcome g = glpk(p);
+    const double tg = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
     ++tried;
     safeguarded += s.safeguarded;
     const bool wrong = s.optimal() && (!g.optimal || std::fabs(s.objective - g.objective) >
@@ -952,8 +954,8 @@ int family(const std::string& kind, unsigned first, unsigned count) {
                 s.safeguarded ? "(safeguarded)" : "", t, method, double(method) / double(std::max(1, p.row_count())),
                 s.safeguarded ? -1L : s.phase1_pivots);
     if (s.safeguarded) std::printf(", safeguard %ld+%ld pivots", s.iterations, s.reinversions);
-    std::printf(" | GLPK %s %.6f %ld pivots%s%s\n", g.optimal ? "optimal" : "no optimum", g.objective, g.pivots,
-                wrong ? " FALSE OPTIMUM | " : " | ", s.rejected.c_str());
+    std::printf(" | GLPK %s %.6f %.2f s %ld pivots (ours / GLPK %.1f)%s%s\n", g.optimal ? "optimal" : "no optimum",
+                g.objective, tg, g.pivots, tg > 0 ? t / tg : 0.0, wrong ? " FALSE OPTIMUM | " : " | ", s.rejected.c_str());
     std::fflush(stdout);
   }
   std::printf("%ld programmes: %ld false optima, %ld not certified, %ld safeguarded\n", tried, false_optima,
