@@ -44,32 +44,56 @@ RealisticSet scarce_set(const RealisticFeeds& feeds, std::mt19937& rng, int form
   ScopedScriptedMessages msgs;
   RealisticSet s = feeds.set(rng, formulas);
   s.set_rows.clear();
-  // Each formula solved on its own at its production amount: the set's unlinked use
-  // of every ingredient, and whether a formula's own limit holds it.
+  // Each formula's own programme, solved at its production amount: the set's
+  // unlinked use of every ingredient, and whether a formula's own limit holds it.
   struct Use {
     std::string name;
     double tons = 0;
     int formulas = 0;
     bool limited = false;
   };
+  struct Own {
+    lp::Problem p;
+    std::vector<std::string> codes;  // per column
+    double tons = 0;
+  };
   std::map<std::string, Use> use;
+  std::vector<Own> own;
   for (std::size_t f = 0; f < s.formulas.size(); ++f) {
     open_formula(s.formulas[f]);
     mixes::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::BuildOnly);
     const lp::Solution sol = lp::solve(opt.problem());
     if (!sol.optimal()) continue;
-    const double tons = std::stod(s.amounts[f]);
+    Own o{opt.problem(), {}, std::stod(s.amounts[f])};
     const auto& columns = opt.columns();
     for (std::size_t j = 0; j < columns.size(); ++j) {
       const optimizer::LpColumn& c = columns[j];
-      Use& u = use[formula::trim(c.code)];
+      o.codes.push_back(formula::trim(c.code));
+      Use& u = use[o.codes.back()];
       u.name = formula::trim(c.name);
       if (c.limits.fix || c.limits.min) u.limited = true;
       if (sol.x[j] <= 0) continue;
-      u.tons += tons * sol.x[j];
+      u.tons += o.tons * sol.x[j];
       ++u.formulas;
     }
+    own.push_back(std::move(o));
   }
+  // The least the formulas can do with of an ingredient: each one's programme with
+  // that ingredient's share as its only cost.
+  auto need = [&](const std::string& code) {
+    double tons = 0;
+    for (const Own& o : own) {
+      lp::Problem q = o.p;
+      std::fill(q.cost.begin(), q.cost.end(), 0.0);
+      bool has = false;
+      for (std::size_t j = 0; j < o.codes.size(); ++j)
+        if (o.codes[j] == code) q.cost[j] = 1.0, has = true;
+      if (!has) continue;
+      const lp::Solution least = lp::solve(q);
+      if (least.optimal()) tons += o.tons * std::max(0.0, least.objective);
+    }
+    return tons;
+  };
   std::vector<std::pair<double, std::string>> ranked;
   for (const auto& [code, u] : use)
     if (!u.limited && u.formulas >= 3) ranked.push_back({u.tons, code});
@@ -77,12 +101,16 @@ RealisticSet scarce_set(const RealisticFeeds& feeds, std::mt19937& rng, int form
   ranked.resize(std::min<std::size_t>(ranked.size(), 10));
   std::shuffle(ranked.begin(), ranked.end(), rng);
   std::uniform_real_distribution<double> share(0.50, 0.85);
-  for (int k = 0; k < scarce && k < int(ranked.size()); ++k) {
-    const Use& u = use[ranked[std::size_t(k)].second];
-    s.set_rows.push_back(maximum_row(ranked[std::size_t(k)].second, u.name, share(rng) * u.tons));
+  for (std::size_t k = 0; k < ranked.size() && int(s.set_rows.size()) < scarce; ++k) {
+    const std::string& code = ranked[k].second;
+    const Use& u = use[code];
+    const double least = need(code);
+    if (u.tons - least < 0.05 * u.tons) continue;  // the formulas cannot do with less
+    s.set_rows.push_back(maximum_row(code, u.name, least + share(rng) * (u.tons - least)));
   }
   if (!feasible || s.set_rows.empty()) return s;
-  // The set-wide rows are the programme's last rows, one per maximum: the last ones
+  // Each maximum leaves every formula its least, but not all of them together: the
+  // set-wide rows are the programme's last rows, one per maximum, and the last ones
   // go until the set is feasible.
   lp::Problem p = set_programme(s);
   while (!s.set_rows.empty() && !feasible(p)) {

@@ -17,10 +17,10 @@ namespace zeva::test {
 
 // A set of `formulas` formulas whose `scarce` ingredients (drawn from the ten most
 // used main ingredients, used by three formulas at least and free of limits of their
-// own in every formula) have set-wide maxima of 50-85 % of the set's unlinked use.
-// `feasible` (an outside judge), when
-// given: the last scarce rows are dropped until it says the set's programme is
-// feasible. The set holds no other set-wide rows.
+// own in every formula) have set-wide maxima 50-85 % of the way from the least the
+// formulas can do with to what they use of it unlinked. `feasible` (an outside
+// judge), when given: the last scarce rows are dropped until it says the set's
+// programme is feasible. The set holds no other set-wide rows.
 RealisticSet scarce_set(const RealisticFeeds& feeds, std::mt19937& rng, int formulas, int scarce,
                         const std::function<bool(const lp::Problem&)>& feasible = {});
 
