@@ -27,6 +27,8 @@
 //                              perf and callgrind)
 //   ZEVA_BENCH_ONLY=<text>     only the rows whose name holds <text>
 //   ZEVA_BENCH_REPEAT=<n>      every timed work runs n times (instruction counts)
+//   ZEVA_BENCH_HANDOVER=off    the method runs on without the hand-over by work (its
+//                              drift watch only), for before/after measurements
 //   ZEVA_BENCH_WRITE=<folder>  --search writes the programmes a solver got wrong there
 //                              (CPLEX LP)
 #include <algorithm>
@@ -100,6 +102,10 @@ lp::Options our_options() {
   if (const char* s = std::getenv("ZEVA_BENCH_STORAGE"))
     o.storage = std::strcmp(s, "dense") == 0 ? lp::Options::Storage::Dense : lp::Options::Storage::Sparse;
   if (const char* t = std::getenv("ZEVA_BENCH_THREADS")) o.threads = std::atoi(t);
+  if (const char* h = std::getenv("ZEVA_BENCH_HANDOVER"); h && std::strcmp(h, "off") == 0) {
+    o.handover_size = o.handover_work = 0;
+    o.handover_run = 0;
+  }
   return o;
 }
 
@@ -934,7 +940,7 @@ int family(const std::string& kind, unsigned first, unsigned count) {
       test::scale_rows(p, rng);
     }
     const auto t0 = std::chrono::steady_clock::now();
-    const lp::Solution s = lp::solve(p);
+    const lp::Solution s = lp::solve(p, nullptr, our_options());
     const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const auto t1 = std::chrono::steady_clock::now();
     const Outcome g = glpk(p);
