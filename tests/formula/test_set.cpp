@@ -120,6 +120,55 @@ TEST_F(SetTest, RowsWithoutAProductionAmountAreRefused) {
   EXPECT_TRUE(script->shown().empty());
 }
 
+// A set row whose code or file name holds a control character is refused,
+// told with the characters shown as "?", and passed over; the description
+// loses its control characters.
+TEST_F(SetTest, ControlCharactersInASetRowRefuseTheRow) {
+  ScopedScriptedMessages script;
+  ASSERT_TRUE(write_file(dir / "A.QXD", formula_a()));
+  const fs::path p = dir / "S.QEN";
+  ASSERT_TRUE(CREATE_MB_DATAFILE(p));
+  DbfTable t;
+  ASSERT_TRUE(t.open(p, OpenOptions{false, false}));
+  mbset().AMBSETDATA = {{"A", "10", "A.QXD"}, {"B\x07", "5", "A.QXD"}, {"C", "2", "A\r\n.QXD"}, {"D", "1", "A.QXD"}};
+  mbset().CMBSETTANIM = "Set\x1B[2J bir";
+  ASSERT_TRUE(DOSAVE(mbset(), t));
+  mbset() = SetState{};
+  std::vector<std::string> told;
+  READSETDATA(mbset(), t, [&](const Notice& n) { told.push_back(n.title + "|" + n.text); });
+  std::vector<std::string> read;
+  for (const SetRow& r : mbset().AMBSETDATA) read.push_back(r.KNAME);
+  EXPECT_EQ(read, (std::vector<std::string>{"A", "D"}));
+  EXPECT_EQ(told, (std::vector<std::string>{
+                      "Uyarı...|\"B?\" formülünün kaydında (KNAME) denetim karakteri var! Formül sete alınmadı.",
+                      "Uyarı...|\"C\" formülünün kaydında (DFPAN) denetim karakteri var! Formül sete alınmadı.",
+                  }));
+  EXPECT_EQ(mbset().CMBSETTANIM, "Set [2J bir");
+  EXPECT_TRUE(script->shown().empty());
+}
+
+// A formula file whose header counts fewer records than it holds cannot be
+// read: the set asks about it as about any other unreadable formula.
+TEST_F(SetTest, AFormulaWhoseHeaderCountsTooFewRecordsIsUnreadable) {
+  ASSERT_TRUE(write_file(dir / "A.QXD", formula_a()));
+  ASSERT_TRUE(write_file(dir / "B.QXD", formula_b()));
+  {
+    std::fstream f(dir / "B.QXD", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(4);
+    f.write("\0\0\0\0", 4);
+  }
+  mbset().AMBSETDATA = {{"A", "10", "A.QXD"}, {"B", "5", "B.QXD"}};
+  std::vector<std::string> why;
+  auto objs = READFASOBJARR(mbset(), nullptr, [&](const Notice& n, const std::string&) {
+    why.push_back(n.text);
+    return true;
+  });
+  ASSERT_TRUE(objs);
+  EXPECT_EQ(objs->size(), 1u);
+  EXPECT_EQ(why, (std::vector<std::string>{"B.QXD veri dosyası açılamadı! : Dosya bozuk: B.QXD: dosya başlıktaki 0 "
+                                           "kayıttan uzun (başlığın saymadığı 4 kayıt var)"}));
+}
+
 TEST_F(SetTest, ReadingNeverDeletesAMissingFormula) {
   ScopedScriptedMessages script;
   ASSERT_TRUE(write_file(dir / "A.QXD", formula_a()));
