@@ -27,6 +27,15 @@ void open_into_globals(DbfTable& t, const fs::path& p) {
   ASSERT_EQ(APRODIZOLUSTUR(nullptr, t, sb(), reader()).RESULT, 1);
 }
 
+// Stores `raw` as the bytes of one field of record `record` of a data file.
+void put_raw_field(const fs::path& p, std::uint32_t record, const char* field, const std::string& raw) {
+  DbfTable t;
+  ASSERT_TRUE(t.open(p, OpenOptions{true, false}));
+  ASSERT_TRUE(t.go_to(record));
+  ASSERT_TRUE(t.put_raw(field, raw));
+  ASSERT_TRUE(t.commit());
+}
+
 // Writes a 16-field data file at `p` with python-dbf from `t.append(...)` lines (`b` is
 // a blank 11-character cell); python's output.
 std::string python_data_file(const fs::path& p, const std::string& appends, int* rc) {
@@ -506,30 +515,17 @@ TEST(DataFile, ControlCharactersAndGarbageCodesRefuseTheFile) {
     SCOPED_TRACE(std::string(c.field) + " " + c.text);
     const fs::path p = dir / "BOZUK.QXD";
     ASSERT_TRUE(write_file(p, small_formula()));
-    {
-      DbfTable t;
-      ASSERT_TRUE(t.open(p, OpenOptions{true, false}));
-      ASSERT_TRUE(t.go_to(c.record));
-      ASSERT_TRUE(t.put_raw(c.field, c.raw));
-      ASSERT_TRUE(t.commit());
-    }
+    ASSERT_NO_FATAL_FAILURE(put_raw_field(p, c.record, c.field, c.raw));
     ScopedScriptedMessages script;
     ReadResult r;
     EXPECT_FALSE(read_file(p, &r));
-    EXPECT_EQ(r.failure.title, "Hata...");
-    EXPECT_EQ(r.failure.text, std::string(c.text) + " Veri dosyası bozuk, okunamadı.");
+    EXPECT_EQ(r.failure.title + "|" + r.failure.text, "Hata...|" + std::string(c.text) + " Veri dosyası bozuk, okunamadı.");
     EXPECT_TRUE(script->shown().empty());
   }
   // Blank codes are no garbage: the rows are found by name.
   const fs::path p = dir / "KODSUZ.QXD";
   ASSERT_TRUE(write_file(p, small_formula()));
-  {
-    DbfTable t;
-    ASSERT_TRUE(t.open(p, OpenOptions{true, false}));
-    ASSERT_TRUE(t.go_to(1));
-    ASSERT_TRUE(t.put_raw("BMKOD", "   "));
-    ASSERT_TRUE(t.commit());
-  }
+  ASSERT_NO_FATAL_FAILURE(put_raw_field(p, 1, "BMKOD", "   "));
   FakeReference ref;
   ref.nutrient(1, "AGIRLIK", "%");
   ref.install();

@@ -51,6 +51,13 @@ protected:
     mb().clear();
     SB_MI_DISABLE(sb());
   }
+  // Formula A and a new set file S.QEN, open in `t`.
+  void new_set_file(DbfTable& t) {
+    ASSERT_TRUE(write_file(dir / "A.QXD", formula_a()));
+    const fs::path p = dir / "S.QEN";
+    ASSERT_TRUE(CREATE_MB_DATAFILE(p));
+    ASSERT_TRUE(t.open(p, OpenOptions{false, false}));
+  }
   fs::path dir;
 };
 
@@ -87,11 +94,8 @@ for r in t: print('|'.join([r['KNAME'], r['PAMOUNT'], r['DFPAN'], r['DESCRI']]))
 // naming the formula and the value, and never read as some other amount.
 TEST_F(SetTest, RowsWithoutAProductionAmountAreRefused) {
   ScopedScriptedMessages script;
-  ASSERT_TRUE(write_file(dir / "A.QXD", formula_a()));
-  const fs::path p = dir / "S.QEN";
-  ASSERT_TRUE(CREATE_MB_DATAFILE(p));
   DbfTable t;
-  ASSERT_TRUE(t.open(p, OpenOptions{false, false}));
+  ASSERT_NO_FATAL_FAILURE(new_set_file(t));
   const std::vector<std::pair<std::string, bool>> amounts = {
       {"10", true}, {"2.5", true}, {"-5", false}, {"nan", false}, {"1e308", false},
       {"0", false}, {"0.000", false}, {"inf", false}, {"12abc", false}, {"99999999999", true}};
@@ -125,11 +129,8 @@ TEST_F(SetTest, RowsWithoutAProductionAmountAreRefused) {
 // loses its control characters.
 TEST_F(SetTest, ControlCharactersInASetRowRefuseTheRow) {
   ScopedScriptedMessages script;
-  ASSERT_TRUE(write_file(dir / "A.QXD", formula_a()));
-  const fs::path p = dir / "S.QEN";
-  ASSERT_TRUE(CREATE_MB_DATAFILE(p));
   DbfTable t;
-  ASSERT_TRUE(t.open(p, OpenOptions{false, false}));
+  ASSERT_NO_FATAL_FAILURE(new_set_file(t));
   mbset().AMBSETDATA = {{"A", "10", "A.QXD"}, {"B\x07", "5", "A.QXD"}, {"C", "2", "A\r\n.QXD"}, {"D", "1", "A.QXD"}};
   mbset().CMBSETTANIM = "Set\x1B[2J bir";
   ASSERT_TRUE(DOSAVE(mbset(), t));

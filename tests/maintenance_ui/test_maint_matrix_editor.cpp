@@ -972,7 +972,7 @@ TEST_F(MatrixEditorTest, FormValuesGoBackToTheirOwnColumnsAndRepeatedCodesAreRef
     QTest::mouseClick(d->PBKAYDET_BUTTON, Qt::LeftButton);
   });
   QTest::keyClick(w->BROWSER, Qt::Key_Return);
-  EXPECT_EQ(trim(cell(w, wheat, "HY")), "7.0000");
+  EXPECT_EQ(trim(cell(w, wheat, "HY")), "7.00");
   EXPECT_EQ(cell(w, wheat, "HP"), hp);
   script->answer(MsgAnswer::No);
   menu(w, rm::kExit);
