@@ -58,7 +58,7 @@ bool all_beside(const fs::path& folder) {
 SolvedFile solve_formula_file(const fs::path& qxd) {
   SolvedFile out;
   DbfTable table;
-  if (!table.open(qxd, OpenOptions{true, true})) {
+  if (!table.open(qxd, OpenOptions{.shared = true, .read_only = true, .exact_count = true})) {
     out.error = "cannot open " + qxd.string();
     return out;
   }
@@ -76,7 +76,7 @@ SolvedFile solve_formula_file(const fs::path& qxd) {
 
 bool open_set_file(const fs::path& qen, const fs::path& data_folder, std::string* error) {
   DbfTable table;
-  if (!table.open(qen, OpenOptions{true, true})) {
+  if (!table.open(qen, OpenOptions{.shared = true, .read_only = true, .exact_count = true})) {
     *error = "cannot open " + qen.string();
     return false;
   }

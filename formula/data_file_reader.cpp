@@ -7,6 +7,7 @@
 #include "formula/matrix_ops.h"
 #include "formula/text_util.h"
 #include "platform/settings.h"
+#include "platform/cp1254.h"
 
 #include <optional>
 
@@ -30,8 +31,7 @@ public:
 
   bool run(Texts* converted, int* last_code) {
     old_layout_ = t_.field_count() != kDataFileFields;
-    if (!YMVERIOKU() || !BMVERIOKU() || !ACTMATRISOKU()) return false;
-    PRMSOKU();
+    if (!YMVERIOKU() || !BMVERIOKU() || !ACTMATRISOKU() || !PRMSOKU()) return false;
     normalise_matrix();
     *converted = conv_;
     *last_code = nsonbmkod_;
@@ -90,16 +90,33 @@ private:
     return 0;
   }
 
-  // A row code as the 3-digit field holds it; anything else (1e99 in a wider
-  // field of another writer) refuses the file as damaged.
+  // A row code as the 3-digit field holds it, or blank (0: found by name).
+  // Anything else (1e99 in a wider field of another writer, letters, control
+  // bytes) refuses the file as damaged.
   bool read_code(const char* field, const std::string& name, int* code) {
-    const double v = t_.get_number(field);
-    const std::optional<int> c = whole_number_in(v, -99, 999);
+    const int pos = t_.field_pos(field);
+    const char type = t_.structure()[std::size_t(pos - 1)].type;
+    std::optional<int> c;
+    if (type == 'N' || type == 'F' || type == 'C') {
+      const std::string raw = trim(t_.get_text(pos));
+      if (raw.empty()) c = 0;
+      else if (is_text_number(raw)) c = whole_number_in(text_to_number(raw), -99, 999);
+    } else {
+      c = whole_number_in(t_.get_number(pos), -99, 999);
+    }
     if (!c) {
       return fail("\"" + name + "\" satırının kodu (" + field + ") geçersiz! Veri dosyası bozuk, okunamadı.");
     }
     *code = *c;
     return true;
+  }
+
+  // A name or unit: no control character (a bell, an escape sequence, a line
+  // break, NUL) may reach the windows, the reports or the next save.
+  bool printable(const std::string& text, const std::string& name, const char* what, const char* field) {
+    if (!has_control_chars(text)) return true;
+    return fail("\"" + replace_control_chars(name, '?') + "\" satırının " + what + " (" + field +
+                ") denetim karakteri var! Veri dosyası bozuk, okunamadı.");
   }
 
   // A price or limit field: blank (no value) or a text number. Anything else
@@ -120,6 +137,7 @@ private:
     for (t_.go_top(); !t_.eof(); t_.skip()) {
       std::string name = trim(text("YMADI"));
       if (name.empty()) continue;
+      if (!printable(name, name, "adında", "YMADI")) return false;
       const bool in_stock = has_stk ? t_.get_logical("YMSTOKVY") : true;
       int code = 0;
       if (has_kod && !read_code("YMKOD", name, &code)) return false;
@@ -157,6 +175,8 @@ private:
     for (t_.go_top(); !t_.eof(); t_.skip()) {
       std::string name = trim(text("BMADI"));
       if (name.empty()) continue;
+      if (!printable(name, name, "adında", "BMADI") || !printable(text("BMBIRIM"), name, "biriminde", "BMBIRIM"))
+        return false;
       int code = 0;
       if (has_kod && !read_code("BMKOD", name, &code)) return false;
       if (code == 0 && constraint_kind(code, name, trim(text("BMBIRIM"))) == RowKind::Nutrient) {
@@ -278,6 +298,7 @@ private:
       Row row = split_cells(s);
       if (k < f_.constraints.size()) {
         const std::string name = trim(f_.constraints[k].cells[BMNAME]);
+        if (!printable(s, name, "matris hücrelerinde", "YMBMAT")) return false;
         // One cell per ingredient: a row a cell short (a lost separator) or long
         // would put every value after it under the wrong ingredient.
         if (row.size() != f_.ingredients.size()) {
@@ -297,18 +318,24 @@ private:
     return true;
   }
 
-  void PRMSOKU() {
+  // False only for a parameter record holding control characters (its texts
+  // head the reports).
+  bool PRMSOKU() {
     Texts parms;
     for (t_.go_top(); !t_.eof(); t_.skip())
       if (trim(t_.get_text("YMBMAT")) == kParamMarker) break;
     if (!t_.eof()) {
       t_.skip();
-      if (!t_.eof()) parms = split_cells(trim(t_.get_text("YMBMAT")));
+      const std::string text = t_.eof() ? std::string() : trim(t_.get_text("YMBMAT"));
+      if (has_control_chars(text))
+        return fail("Parametre kaydında (YMBMAT) denetim karakteri var! Veri dosyası bozuk, okunamadı.");
+      parms = split_cells(text);
     }
     if (parms.size() < PRM_COUNT) parms = default_parameters();
     if (!is_mixer_capacity(parms[PRM_MIXER])) parms[PRM_MIXER] = default_parameters()[PRM_MIXER];
     f_.AFDEFPARMS = parms;
     if (!is_blank(parms[PRM_SAVEDCOST])) f_.NFKCMALIYETI = cell_value(parms[PRM_SAVEDCOST]);
+    return true;
   }
 
   // A matrix with more rows than constraint rows is cut; a short one is completed

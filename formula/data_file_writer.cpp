@@ -279,7 +279,7 @@ bool convert_data_file(const fs::path& file, WindowHandle owner, Formula* out, N
   Formula f;
   {
     DbfTable old;
-    if (!old.open(file, OpenOptions{false, false}))
+    if (!old.open(file, OpenOptions{.exact_count = true}))
       return fail(failure, file.filename().string() + " veri dosyası açılamadı! : " +
                                (old.status() ? old.status()->text() : std::string()));
     // A set file or any other table named as a formula is never rewritten.
@@ -325,7 +325,7 @@ bool convert_data_file(const fs::path& file, WindowHandle owner, Formula* out, N
 bool save_open_data_file(DbfTable& table, OpenFormula& f, Notice* failure, FileGuard* guard,
                          const FileGuard::OverwriteChanged& overwrite) {
   const fs::path file = table.path();
-  OpenOptions opts{table.is_shared(), table.is_read_only()};
+  const OpenOptions opts{table.is_shared(), table.is_read_only(), true};
   table.close();
   Notice why;
   // A solve that found no optimum leaves figures of its last basis in the solution

@@ -89,7 +89,7 @@ bool SFD_MANUPLATION::SFDATAFOPEN(const std::string& cFile) {
   }
   close_table();
   auto t = std::make_unique<DbfTable>();
-  if (!t->open(path, OpenOptions{false, false})) {
+  if (!t->open(path, OpenOptions{.exact_count = true})) {
     failure = {"Hata...",
                path.filename().string() + " veri dosyası açılamadı! : " + (t->status() ? t->status()->text() : std::string()),
                MsgIcon::Stop};
@@ -148,7 +148,7 @@ bool SFD_MANUPLATION::PROBDBFUPDATE(const FileGuard::OverwriteChanged& overwrite
     LKAYCOZUM();
   }
   auto t = std::make_unique<DbfTable>();
-  if (t->open(path, OpenOptions{false, false})) OFAKTPROBDBF = std::move(t);
+  if (t->open(path, OpenOptions{.exact_count = true})) OFAKTPROBDBF = std::move(t);
   return ok;
 }
 

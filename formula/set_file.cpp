@@ -5,6 +5,7 @@
 #include "formula/data_file.h"
 #include "formula/production_amount.h"
 #include "formula/text_util.h"
+#include "platform/cp1254.h"
 
 #include <cstdio>
 #include <system_error>
@@ -52,6 +53,16 @@ void READSETDATA(SetState& s, DbfTable& t, const NoticeFn& tell) {
     row.PAMOUNT = trim(t.get_text("PAMOUNT"));
     row.DFPAN = trim(t.get_text("DFPAN"));
     if (row.KNAME.empty() || row.PAMOUNT.empty() || row.DFPAN.empty()) continue;
+    // A code or file name with control characters would reach the windows and
+    // the reports as they are.
+    if (const char* field = has_control_chars(row.KNAME) ? "KNAME" : has_control_chars(row.DFPAN) ? "DFPAN" : nullptr) {
+      if (tell)
+        tell({"Uyarı...",
+              "\"" + replace_control_chars(row.KNAME, '?') + "\" formülünün kaydında (" + field +
+                  ") denetim karakteri var! Formül sete alınmadı.",
+              MsgIcon::Exclamation});
+      continue;
+    }
     if (!is_production_amount(row.PAMOUNT)) {
       if (tell)
         tell({"Uyarı...",
@@ -66,7 +77,7 @@ void READSETDATA(SetState& s, DbfTable& t, const NoticeFn& tell) {
     }
     tons += text_to_number(row.PAMOUNT);
     if (t.recno() == 1 && has_descri) {
-      std::string d = trim(t.get_text("DESCRI"));
+      std::string d = trim(replace_control_chars(t.get_text("DESCRI"), ' '));
       s.CMBSETTANIM = d.empty() ? kNoDescription : d;
     }
     Notice refused;
@@ -112,7 +123,7 @@ bool write_rows(const SetState& s, DbfTable& t) {
 bool DOSAVE(const SetState& set, DbfTable& set_file, FileGuard* guard, const FileGuard::OverwriteChanged& overwrite,
             Notice* failure) {
   const fs::path file = set_file.path();
-  const OpenOptions opts{set_file.is_shared(), set_file.is_read_only()};
+  const OpenOptions opts{set_file.is_shared(), set_file.is_read_only(), true};
   set_file.close();
   TableStatus st;
   auto write = [&] { return replace_table_file(file, TableStart::Copy, MB_DFILESTRUCT(),

@@ -36,6 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     t.go_to(t.reccount() / 2 + 1);
     read_record(t);
   }
+  {
+    // As a document: records past the header's count refuse it.
+    DbfTable d;
+    if (d.open(file, {.shared = true, .read_only = true, .exact_count = true})) d.go_bottom();
+  }
   DbfTable t;
   if (!t.open(file)) return 0;
   t.go_top();

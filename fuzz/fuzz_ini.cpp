@@ -22,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::filesystem::create_directories(settings_file().parent_path());
   fuzz::put_file(std::filesystem::relative(settings_file(), fuzz::scratch()).string(), text);
+  std::string why;
+  settings_readable(&why);
   read_setting("QENpath");
   find_setting("QENScrPos");
   CLASS_HKCU reg;

@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   folder_set().DATAFOLDER = fuzz::scratch();
   const auto file = fuzz::put_file("S.QEN", fuzz::bytes(data, size));
   DbfTable table;
-  if (!table.open(file, {true, true})) return 0;
+  if (!table.open(file, {.shared = true, .read_only = true, .exact_count = true})) return 0;
   formula::READSETDATA(formula::mbset(), table, [](const Notice&) {});
   formula::GETCBARRAY(formula::mbset());
   formula::GETSFKODPOS(formula::mbset(), "A");

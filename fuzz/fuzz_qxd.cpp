@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::FreshSession fresh;
   const auto file = fuzz::put_file("F.QXD", fuzz::bytes(data, size));
   DbfTable table;
-  if (!table.open(file, {true, true})) return 0;
+  if (!table.open(file, {.shared = true, .read_only = true, .exact_count = true})) return 0;
   formula::ReadResult read;
   if (!formula::read_formula(table, formula::ReadOptions{}, &read)) return 0;
   formula::SB_MI_DISABLE(formula::sb());

@@ -33,6 +33,25 @@ std::string read(const fs::path& p) {
 
 void copy_in(const std::string& target, const fs::path& from) { put(target, from.filename().string(), read(from)); }
 
+// A table's bytes with the header's record count replaced.
+std::string with_count(std::string table, std::uint32_t count) {
+  for (int i = 0; i < 4; ++i) table[std::size_t(4 + i)] = char((count >> (8 * i)) & 0xFF);
+  return table;
+}
+
+// A table's bytes with one field of record `recno` holding `raw`.
+std::string with_field(const fs::path& table, std::uint32_t recno, const char* field, const std::string& raw) {
+  const fs::path copy = fuzz::scratch() / ("KOPYA" + table.extension().string());
+  fs::copy_file(table, copy, fs::copy_options::overwrite_existing);
+  {
+    DbfTable t;
+    t.open(copy);
+    t.go_to(recno);
+    t.put_raw(field, raw);
+  }
+  return read(copy);
+}
+
 // The cdx target's input: the table's length in two bytes, the table, the index.
 void put_pair(const std::string& name, const fs::path& dbf, const fs::path& cdx) {
   const std::string t = read(dbf), i = read(cdx);
@@ -61,6 +80,8 @@ void tables() {
     t.delete_record();
   }
   copy_in("dbf", all);
+  // Records past the header's count (a document refuses them).
+  put("dbf", "UNCOUNTED.DBF", with_count(read(all), 1));
   const fs::path empty = dir / "EMPTY.DBF";
   DbfTable::create(empty, {{"X", 'C', 1, 0}});
   copy_in("dbf", empty);
@@ -255,6 +276,15 @@ void formulas() {
   const fs::path hardening = root / "tests" / "fixtures" / "hardening";
   copy_in("qxd", hardening / "BIGCODE.QXD");
   copy_in("qxd", hardening / "SHORTINT.QXD");
+  // Refused when read: counts that disagree with the records, control
+  // characters in a name, a unit and the parameters, a code of letters.
+  put("qxd", "COUNT0.QXD", with_count(read(qxd), 0));
+  put("qxd", "COUNTLOW.QXD", with_count(read(qxd), 4));
+  put("qxd", "BELNAME.QXD", with_field(qxd, 1, "YMADI", "M\xFDs\x07\xFDr"));
+  put("qxd", "ESCNAME.QXD", with_field(qxd, 3, "BMADI", "\x1B[31mHP\x1B[0m"));
+  put("qxd", "CRLFUNIT.QXD", with_field(qxd, 2, "BMBIRIM", "%\r\n"));
+  put("qxd", "NULPARAM.QXD", with_field(qxd, 5, "YMBMAT", std::string("K,1000.00,Kr\xFE,Kg,") + '\0' + ",,,,"));
+  put("qxd", "TEXTCODE.QXD", with_field(qxd, 2, "YMKOD", "A@\x07"));
 
   const fs::path qen = dir / "SET.QEN";
   formula::CREATE_MB_DATAFILE(qen);
@@ -265,10 +295,13 @@ void formulas() {
   formula::DOSAVE(formula::mbset(), t);
   t.close();
   copy_in("qen", qen);
+  put("qen", "COUNT0.QEN", with_count(read(qen), 0));
+  put("qen", "BELCODE.QEN", with_field(qen, 2, "KNAME", "B\x07"));
 }
 
 void texts() {
   put("ini", "settings.ini", "[QENSetings]\nQENpath=/home/ayşe/zeva\nQENrmdo=1\nQENScrPos=10 20 800 600\n");
+  put("ini", "damaged.ini", std::string("[QENSetings]\nQENpath=/opt/z\xFD") + '\0' + "\x1B\nbozuk satır\n");
   put("ini", "profile.ini",
       "\xEF\xBB\xBF; yorum\r\n[Genel]\r\nQENpath = \"/opt/zeva\" \r\nSayi=-42\r\nAcik=yes\r\n\r\n[genel]\r\nx=y\r\n"
       "[QENSetings]\nQENrmdo=dword:00000001\n@=varsayılan\n");
@@ -288,6 +321,7 @@ void texts() {
   p.runs = {a, b};
   doc.paragraphs = {p, p};
   put("rtf", "ours.rtf", rtf::write(doc));
+  put("rtf", "cut.rtf", "{\\rtf1 {\\fonttbl");
   put("rtf", "wordpad.rtf",
       "{\\rtf1\\ansi\\ansicpg1254\\deff0\\nouicompat{\\fonttbl{\\f0\\fnil\\fcharset162 Courier New;}"
       "{\\f1\\fswiss Arial;}}\r\n{\\colortbl ;\\red255\\green0\\blue0;}\r\n"

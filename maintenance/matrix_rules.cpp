@@ -1,5 +1,7 @@
 #include "maintenance/matrix_rules.h"
 
+#include <algorithm>
+
 #include "common/text_numbers.h"
 #include "common/turkish_text.h"
 #include "maintenance/column_math.h"
@@ -37,11 +39,12 @@ void MatrixHandBack::clear() {
   ARMSONUC.clear();
   ARMBMPOS.clear();
   source_fields.clear();
+  decimals.clear();
 }
 
 bool MatrixHandBack::empty() const {
   return CRMYMADI.empty() && CRMFIATI.empty() && CRMGRUBU.empty() && ARMSONUC.empty() && ARMBMPOS.empty() &&
-         source_fields.empty();
+         source_fields.empty() && decimals.empty();
 }
 
 std::string copy_name(std::string_view name) {
@@ -61,12 +64,28 @@ bool apply_form_result(ARRAYSERVER& matrix, std::uint32_t p, const MatrixHandBac
   matrix.SUSPENDNOTIFICATION();
   matrix.COMMIT();
   Row& row = matrix.DATA()[p - 1];
+  // The copy starts as the whole ingredient (stock flag and every nutrient,
+  // also those of animal types the form did not show); its own code stays.
+  if (save_as) {
+    const Row& source = matrix.DATA()[p];
+    for (std::uint32_t f = kMatKod + 1; f <= source.size(); ++f) put(row, f, source[f - 1]);
+  }
   put(row, kMatName, name);
   put(row, kMatPrice, result.CRMFIATI.empty() ? std::string() : right_aligned(result.CRMFIATI));
   put(row, kMatGroup, result.CRMGRUBU);
   for (std::size_t i = 0; i < result.ARMSONUC.size() && i < result.source_fields.size(); ++i) {
     const std::uint32_t field = result.source_fields[i];
-    if (field > kMatGroup && field <= matrix.FCOUNT()) put(row, field, text_of(result.ARMSONUC[i], kFormValue));
+    if (field <= kMatGroup || field > matrix.FCOUNT()) continue;
+    const Row& r = result.ARMSONUC[i];
+    std::string value = text_of(r, kFormValue);
+    // A value the form changed is written with its nutrient's decimals, as the
+    // matrix holds its values; one it left alone keeps its text.
+    if (const std::string typed = trim(value); !typed.empty() && value != text_of(r, kFormOld) && i < result.decimals.size()) {
+      const int d = std::max(result.decimals[i], 0);
+      const std::string own = format_number(MROUND(text_to_number(typed), d), kTextNumberWidth, d);
+      if (own.find('*') == std::string::npos) value = own;  // else the form's text, which fits
+    }
+    put(row, field, value);
   }
   matrix.GOTO(p);
   matrix.RESETNOTIFICATION();

@@ -30,6 +30,8 @@ struct MatrixHandBack {
   // The matrix field each form row was read from, in the rows' order: the
   // value goes back there.
   std::vector<std::uint32_t> source_fields;
+  // The decimals of each form row's nutrient, in the rows' order.
+  std::vector<int> decimals;
 
   void clear();
   bool empty() const;
@@ -51,9 +53,11 @@ std::string copy_name(std::string_view name);
 // Writes the form's result into matrix row p: name, price, group and each
 // form row's value into the field it was read from (source_fields), never by
 // its nutrient code, which a damaged nutrient table may repeat. With save_as an
-// empty row is first inserted at p and takes the values under the copy name,
-// so the copy stands directly above the ingredient, which keeps its values.
-// False when that insert was refused.
+// empty row is first inserted at p, takes every field of the ingredient but
+// its code (the stock flag and the nutrients the form did not show too) and
+// then the form's values under the copy name, so the copy stands directly
+// above the ingredient, which keeps its values. False when that insert was
+// refused.
 bool apply_form_result(ARRAYSERVER& matrix, std::uint32_t p, const MatrixHandBack& result, bool save_as);
 
 // Writes the price and stock dialog's rows back by position: row i of the

@@ -27,15 +27,10 @@ bool check_single_instance(Notice* failure) {
 }
 
 bool STATUSLAST(Notice* failure) {
-  if (!startup::check_settings_file(failure)) return false;
   FolderSet& f = folder_set();
-  const std::string prog = trim(read_setting("QENpath"));
-  if (prog.empty())
-    return failed(failure, {"Hata...",
-                            "Program tam kurulu değil!\r\n\r\nÖnce CD/Flash Disk'ten ZVA_Tuvo12-setup.EXE ile "
-                            "programı kurunuz.",
-                            MsgIcon::Stop});
-  f.PROGFOLDER = fs::path(prog);
+  fs::path prog;
+  if (!startup::program_folder_setting(&prog, failure)) return false;
+  f.PROGFOLDER = prog;
   f.DATAROOT = documents_dir() / startup::kDataRootName;
   f.DATAFOLDER = f.DATAROOT / "Data";
   f.FARMCODE.clear();

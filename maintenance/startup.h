@@ -18,8 +18,8 @@ inline constexpr const char* kSplashText = "ZEVA_Dav 1.2 - ZEVA_Tuvo 1.2 Program
 bool check_single_instance(Notice* failure);
 
 // STATUSLAST: PROGFOLDER from "QENpath", DATAROOT and DATAFOLDER from the
-// documents folder; the working folder becomes PROGFOLDER. False (with the
-// "Program tam kurulu değil!" notice) when "QENpath" is missing or blank.
+// documents folder; the working folder becomes PROGFOLDER. False with the
+// notice of startup::program_folder_setting.
 bool STATUSLAST(Notice* failure);
 
 // INITIALIZE: the search path, the user table and the farm table. Failures

@@ -126,7 +126,7 @@ bool MultiMix::DATAFOPEN_MB(const fs::path& file) {
     return false;
   }
   auto t = std::make_unique<DbfTable>();
-  if (!t->open(file, OpenOptions{false, false})) {
+  if (!t->open(file, OpenOptions{.exact_count = true})) {
     MBGUARD.release();
     tell(error_notice(GETFILENAME2(file) + " veri dosyası açılamadı! : " + (t->status() ? t->status()->text() : "")));
     return false;

@@ -68,7 +68,7 @@ bool SingleMix::DATAFOPEN_SB(const fs::path& file) {
       return false;
     }
   }
-  auto server = std::make_unique<DBSERVERR>(file, /*shared*/ true, /*read_only*/ false);
+  auto server = std::make_unique<DBSERVERR>(file, OpenOptions{.shared = true, .exact_count = true});
   if (!server->is_open() || server->status()) {
     const std::string error = server->status() ? server->status()->description : std::string();
     SBGUARD.release();

@@ -152,4 +152,23 @@ size_t utf8_prefix_bytes(std::string_view s, size_t n) {
   return i;
 }
 
+bool is_control_char(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+bool has_control_chars(std::string_view utf8) {
+  for (size_t i = 0; i < utf8.size();)
+    if (is_control_char(next_utf8(utf8, i))) return true;
+  return false;
+}
+
+std::string replace_control_chars(std::string_view utf8, char with) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    const size_t start = i;
+    if (is_control_char(next_utf8(utf8, i))) out += with;
+    else out.append(utf8.substr(start, i - start));
+  }
+  return out;
+}
+
 } // namespace zeva

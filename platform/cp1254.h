@@ -34,4 +34,13 @@ size_t utf8_length(std::string_view s);
 // Byte length of the first n characters (all of s when it is shorter).
 size_t utf8_prefix_bytes(std::string_view s, size_t n);
 
+// A control character: C0 (tab and line ends among them), DEL, or C1 (what the
+// undefined bytes of the code page read as).
+bool is_control_char(char32_t c);
+// True when the UTF-8 text holds a control character.
+bool has_control_chars(std::string_view utf8);
+// The text with each control character replaced by `with`, so that no name
+// read from a file can ring, move the cursor or start a line where it is shown.
+std::string replace_control_chars(std::string_view utf8, char with);
+
 } // namespace zeva

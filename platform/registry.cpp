@@ -453,4 +453,28 @@ int32_t CLASS_REGISTRY_::DELETESUBKEY(std::string_view subkey) {
 
 int32_t CLASS_REGISTRY_::FLUSH() { return finish(0); }
 
+std::string settings_text_fault(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte-order mark of an editor
+  std::size_t number = 0;
+  while (!text.empty()) {
+    ++number;
+    const std::size_t end = text.find('\n');
+    std::string line(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string where = std::to_string(number) + ". satır";
+    for (std::size_t i = 0; i < line.size();) {
+      bool valid = true;
+      const char32_t c = next_utf8(line, i, &valid);
+      if (!valid) return where + " UTF-8 metin değil";
+      if (c != '\t' && is_control_char(c)) return where + "da denetim karakteri var";
+    }
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == ';' || line[first] == '#') continue;
+    if (!IniLines::header(line, nullptr) && !IniLines::entry(line, nullptr, nullptr))
+      return where + " bir ayar satırı değil";
+  }
+  return {};
+}
+
 } // namespace zeva

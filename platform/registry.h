@@ -104,4 +104,9 @@ public:
 // path names no file (fewer than two names after "Software").
 std::filesystem::path registry_key_file(std::string_view full_key);
 
+// Why a settings file's text is not one ("3. satır bir ayar satırı değil"), or
+// "" when every line is blank, a comment, a [section] or a name=value entry in
+// UTF-8 without control characters.
+std::string settings_text_fault(std::string_view text);
+
 } // namespace zeva

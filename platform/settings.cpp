@@ -11,21 +11,35 @@
 
 namespace zeva {
 
+namespace {
+// Far above what the programs write (a few lines).
+constexpr off_t kMaxSettingsFileSize = 1 << 20;
+} // namespace
+
 std::filesystem::path settings_file() { return registry_key_file(kSettingsKey); }
 
 bool settings_readable(std::string* why) {
   const std::filesystem::path file = settings_file();
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   int error = fd < 0 ? errno : 0;
+  std::string fault;
   if (fd >= 0) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) error = errno;
     else if (S_ISDIR(st.st_mode)) error = EISDIR;
     else if (!S_ISREG(st.st_mode)) error = EINVAL;
+    else if (st.st_size > kMaxSettingsFileSize) fault = "ayar dosyası olamayacak kadar büyük";
+    else {
+      // A damaged file (random bytes) would read as one without values, and the
+      // start would take the program for not installed.
+      std::string text(std::size_t(st.st_size), '\0');
+      if (!read_all(fd, text.data(), text.size(), 0)) error = errno ? errno : EIO;
+      else if (const std::string bad = settings_text_fault(text); !bad.empty()) fault = "ayar dosyası bozuk, " + bad;
+    }
     ::close(fd);
   }
-  if (error == 0 || error == ENOENT) return true;
-  *why = file.string() + ": " + os_error_text(error);
+  if (fault.empty() && (error == 0 || error == ENOENT)) return true;
+  *why = file.string() + ": " + (fault.empty() ? os_error_text(error) : fault);
   return false;
 }
 

@@ -15,8 +15,9 @@ inline constexpr const char* kSettingsKey = "Software\\Korvane_Int\\QENSetings";
 std::filesystem::path settings_file();
 
 // False with *why ("<file>: <reason>") when the settings file is there but
-// cannot be read (a folder in its place, no permission); a missing file is
-// no failure (nothing is set).
+// cannot be read (a folder in its place, no permission) or is no settings text
+// (damaged: "ayar dosyası bozuk, 1. satır ..."); a missing file is no failure
+// (nothing is set).
 bool settings_readable(std::string* why);
 
 // The value, or nullopt when it is missing. Trailing blanks are dropped.

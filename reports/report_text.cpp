@@ -27,7 +27,12 @@ std::size_t chars(std::string_view s) { return utf8_length(s); }
 std::string blanks(std::size_t n) { return std::string(n, ' '); }
 std::string rule(std::size_t n) { return std::string(n, '-'); }
 
-std::string cut(std::string_view s, std::size_t w) { return std::string(s.substr(0, utf8_prefix_bytes(s, w))); }
+// Every text of a report passes here: a control character of a name (a bell,
+// an escape sequence, a line break) becomes a blank, keeping the columns.
+std::string cut(std::string_view s, std::size_t w) {
+  const std::string shown = replace_control_chars(s, ' ');
+  return shown.substr(0, utf8_prefix_bytes(shown, w));
+}
 
 std::string left(std::string_view s, std::size_t w) {
   std::string t = cut(s, w);
@@ -130,6 +135,26 @@ bool looks_like_report(std::string_view bytes, ReportKind kind) {
     return false;
   }
   return true;
+}
+
+bool dropped_file_missing(const std::filesystem::path& file, std::string* why) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status self = fs::symlink_status(file, ec);
+  if (self.type() == fs::file_type::not_found) {
+    *why = file.string() + " dosyası bulunamıyor...";
+    return true;
+  }
+  if (ec) {
+    *why = file.string() + " dosyası okunamıyor: " + std::strerror(ec.value()) + "...";
+    return true;
+  }
+  if (fs::is_symlink(self) && !fs::exists(file, ec)) {
+    const fs::path target = fs::read_symlink(file, ec);
+    *why = file.string() + " bir bağlantı; gösterdiği dosya yok (" + target.string() + ")...";
+    return true;
+  }
+  return false;
 }
 
 bool load_report_file(const std::filesystem::path& file, ReportKind kind, std::string* bytes, std::string* reason,

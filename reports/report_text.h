@@ -1,6 +1,7 @@
 #pragma once
 // Building the 100-character lines of the text reports. Texts are UTF-8; widths
 // count characters, not bytes. A centred text gives its odd blank to the right.
+// A control character (of a name read from a file) becomes a blank.
 // A number wider than its field is shown with fewer decimals, never cut; when
 // it does not fit even without decimals the field is filled with '*'.
 #include <cstdint>
@@ -62,6 +63,12 @@ enum class ReportKind { Text, Rtf };
 // control characters but tab, line ends, form feed and a closing ^Z; an RTF
 // one begins with "{\rtf".
 bool looks_like_report(std::string_view bytes, ReportKind kind);
+
+// A dropped name the pad cannot open because nothing is there: true, with the
+// reason naming the file in *why, for a name that does not exist ("...
+// bulunamıyor...") or a link whose target does not ("... gösterdiği dosya
+// yok..."), and for one that cannot even be looked at.
+bool dropped_file_missing(const std::filesystem::path& file, std::string* why);
 
 // Reads a file for the report pad: only a regular file (a FIFO or a device,
 // also behind a link, is refused without waiting on it), at most `limit`

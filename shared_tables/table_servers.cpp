@@ -30,12 +30,10 @@ void hook_sleep(std::chrono::milliseconds ms) {
 
 } // namespace
 
-DBSERVERR::DBSERVERR(const std::filesystem::path& file, bool shared, bool read_only) {
-  OpenOptions options;
-  options.shared = shared;
-  options.read_only = read_only;
-  open(find_existing_path(file), options);
-}
+DBSERVERR::DBSERVERR(const std::filesystem::path& file, bool shared, bool read_only)
+    : DBSERVERR(file, OpenOptions{.shared = shared, .read_only = read_only}) {}
+
+DBSERVERR::DBSERVERR(const std::filesystem::path& file, OpenOptions options) { open(find_existing_path(file), options); }
 
 std::string DBSERVERR::label() const { return label_.empty() ? name() : label_; }
 

@@ -18,6 +18,7 @@ public:
   // Opens `file` (found case-insensitively when the exact name is missing).
   // Failure leaves status() set; the server is then not open.
   DBSERVERR(const std::filesystem::path& file, bool shared, bool read_only);
+  DBSERVERR(const std::filesystem::path& file, OpenOptions options);
   virtual ~DBSERVERR() = default;
   DBSERVERR(DBSERVERR&&) = default;
   DBSERVERR& operator=(DBSERVERR&&) = default;

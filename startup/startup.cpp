@@ -39,16 +39,29 @@ bool check_settings_file(Notice* failure) {
   return failed(failure, {"Hata...", "Program ayarları okunamıyor!\r\n\r\n" + why, MsgIcon::Stop});
 }
 
-bool read_folders(Notice* failure) {
+bool program_folder_setting(fs::path* folder, Notice* failure) {
   if (!check_settings_file(failure)) return false;
-  FolderSet& f = folder_set();
-  const std::string prog = read_setting("QENpath");
-  if (trim(prog).empty())
+  const std::string prog = trim(read_setting("QENpath"));
+  if (prog.empty())
     return failed(failure, {"Hata...",
                             "Program tam kurulu değil!\r\n\r\nÖnce CD/Flash Disk'ten ZVA_Tuvo12-setup.EXE ile "
                             "programı kurunuz.",
                             MsgIcon::Stop});
-  f.PROGFOLDER = fs::path(prog);
+  if (!fs::path(prog).is_absolute())
+    return failed(failure, {"Hata...",
+                            "Program ayarlarındaki program klasörü (QENpath) göreli bir yol: \"" + prog +
+                                "\"!\r\n\r\n" + settings_file().string() +
+                                " dosyasında program klasörü tam yoluyla (\"/\" ile başlayarak) yazılmalıdır.",
+                            MsgIcon::Stop});
+  *folder = prog;
+  return true;
+}
+
+bool read_folders(Notice* failure) {
+  FolderSet& f = folder_set();
+  fs::path prog;
+  if (!program_folder_setting(&prog, failure)) return false;
+  f.PROGFOLDER = prog;
   f.DATAROOT = documents_dir() / kDataRootName;
   f.DATAFOLDER = f.DATAROOT / "Data";
   f.FARMCODE.clear();

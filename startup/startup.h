@@ -38,12 +38,17 @@ ShellState& state();
 bool check_single_instance(Notice* failure);
 
 // Step 3. PROGFOLDER from "QENpath", DATAROOT and DATAFOLDER from the documents
-// folder, the reader's MATSOURCEFLAG from "QENrmdo". False (with the "Program
-// tam kurulu değil!" notice) when "QENpath" is missing or empty.
+// folder, the reader's MATSOURCEFLAG from "QENrmdo". False with the notice of
+// program_folder_setting.
 bool read_folders(Notice* failure);
 // Before the settings are read: false with a notice naming the settings file
-// and the reason when it is there but cannot be read.
+// and the reason when it is there but cannot be read or is damaged.
 bool check_settings_file(Notice* failure);
+// The program folder of both programs, "QENpath" without its surrounding
+// blanks. False, with its notice, when the settings file cannot be read, when
+// the value is missing or blank ("Program tam kurulu değil!") and when it is no
+// full path (a relative one would follow the working folder).
+bool program_folder_setting(std::filesystem::path* folder, Notice* failure);
 
 // Step 4 (APP:INITIALIZE): search path, the user table (false when it cannot be
 // made usable), the data root, the farm table and the backup folders. `tell`

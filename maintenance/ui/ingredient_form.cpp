@@ -396,6 +396,7 @@ void YM_YAZ_WIND::DOKAYDET() {
   result_.CRMFIATI = trim(ui::s(FIATI->text()));
   result_.ARMSONUC = rows_->DATA();
   result_.source_fields = fields_;
+  result_.decimals = decimals_;
   RESULT = true;
   changed_ = false;
 }

@@ -96,7 +96,7 @@ std::string INETERRORMSG(int number) {
 
 struct Session::Impl {
   Protocol protocol;
-  std::string agent;
+  std::string agent;  // the User-Agent: the printable ASCII of the name given
   std::string proxy;
   std::function<void(int)> status;
   bool reporting = false;  // status reports only while connecting
@@ -134,7 +134,12 @@ struct Session::Impl {
   bool size_asked = false;
   std::optional<std::uint64_t> size_reply;
 
-  Impl(Protocol p, std::string a) : protocol(p), agent(std::move(a)) {}
+  Impl(Protocol p, std::string_view name) : protocol(p) {
+    // A header is ASCII: other bytes (UTF-8 letters, a line break that would
+    // start a header of its own) stay out of it.
+    for (char c : name)
+      if (c >= 0x20 && c < 0x7F) agent += c;
+  }
 
   bool ftp() const { return protocol == Protocol::Ftp; }
   void report(int code) {

@@ -72,6 +72,8 @@ class RemoteFile;
 
 class Session {
 public:
+  // `agent` names the program to an HTTP server (User-Agent), in its printable
+  // ASCII characters only.
   Session(Protocol protocol, std::string agent);
   virtual ~Session();
   Session(const Session&) = delete;

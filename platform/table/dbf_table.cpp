@@ -115,6 +115,9 @@ bool DbfTable::Impl::parse_header(const std::string& h, std::uint64_t file_size)
   std::uint64_t need = std::uint64_t(header_len) + std::uint64_t(count) * record_len;
   if (file_size < need)
     return fail(TableError::Truncated, "dosya başlıktaki " + std::to_string(count) + " kayıttan kısa");
+  if (const std::uint64_t uncounted = (file_size - need) / record_len; opt.exact_count && uncounted > 0)
+    return fail(TableError::Corrupt, "dosya başlıktaki " + std::to_string(count) + " kayıttan uzun (başlığın saymadığı " +
+                                         std::to_string(uncounted) + " kayıt var)");
   blank.assign(record_len, ' ');
   return true;
 }

@@ -53,6 +53,12 @@ using FieldValue = std::variant<std::monostate, std::string, double, bool, Table
 struct OpenOptions {
   bool shared = false;     // false: exclusive use
   bool read_only = false;  // true: no writes; the file may be write-protected
+  // A document (a data or set file): refused also when the file holds whole
+  // records past the header's count, which a read would pass over and the next
+  // save overwrite. Other tables open with such a tail (an append cut short
+  // between its record and its count); bytes short of a record (the end mark,
+  // what other engines leave after it) are never refused.
+  bool exact_count = false;
 };
 
 class DbfTable {

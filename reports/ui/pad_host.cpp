@@ -89,7 +89,7 @@ void PadHost::REPORTPAD() {
   pad_state_ = true;
   const std::string& last = last_report().CLASTREPFILE;
   std::error_code ec;
-  if (!last.empty() && fs::exists(last, ec)) RE_NEWEDITWINDOW(QString::fromStdString(last));
+  if (!last.empty() && fs::exists(last, ec)) open_file_pad(last, false);
   else RE_FILENEW();
 }
 
@@ -130,21 +130,32 @@ bool PadHost::RE_DOOPENFILE(const fs::path& path, bool read_only) {
   const QString ext = p.right(4).toUpper();
   if (p.size() > 3 && (ext == QStringLiteral(".RTF") || ext == QStringLiteral(".TXT"))) {
     if (too_many_pads()) return false;
-    return RE_NEWEDITWINDOW(p, read_only);
+    return open_file_pad(path, read_only);
   }
   ERRMESS(shell_.data(), GETFILENAME(path.string()) + " bir ZEVA_Tuvo 1.2 rapor dosyası değil...");
   return false;
 }
 
 bool PadHost::RE_NEWEDITWINDOW(const QString& path_or_name, bool read_only) {
+  if (path_or_name.startsWith(QStringLiteral("Adsız"))) return new_pad(path_or_name, nullptr, read_only);
+  return open_file_pad(fs::path(path_or_name.toStdString()), read_only);
+}
+
+bool PadHost::open_file_pad(const fs::path& path, bool read_only) {
+  // The path itself goes on as its bytes (a name that is not UTF-8 stays the
+  // file's name); the window shows it as well as it can.
+  return new_pad(QString::fromStdString(path.string()), &path, read_only);
+}
+
+bool PadHost::new_pad(const QString& shown_path, const fs::path* file, bool read_only) {
   if (!shell_) return false;
-  auto* pad = new PADWIN(shell_, this, path_or_name, read_only);
-  pad->CFNAME = file_name_of(path_or_name);
+  auto* pad = new PADWIN(shell_, this, shown_path, read_only);
+  pad->CFNAME = file_name_of(shown_path);
   pad->setWindowTitle(pad->CFNAME);
-  if (!path_or_name.startsWith(QStringLiteral("Adsız"))) {
-    const fs::path path = path_or_name.toStdString();
+  if (file) {
+    const fs::path& path = *file;
     pad->file_path = path;
-    const QString kind = path_or_name.right(3).toUpper();
+    const QString kind = shown_path.right(3).toUpper();
     std::string bytes, reason;
     auto refused = [&] {
       ERRMESS(shell_.data(), reason);
@@ -154,8 +165,13 @@ bool PadHost::RE_NEWEDITWINDOW(const QString& path_or_name, bool read_only) {
     if (kind == QStringLiteral("RTF")) {
       if (!load_off_thread(path, reports::ReportKind::Rtf, &bytes, &reason)) return refused();
       rtf::Document doc;
-      rtf::read(bytes, &doc);
-      pad->set_rich_text(doc); // what could be read
+      // A cut-short or damaged text would open as an empty or partial pad,
+      // which a save would then write over the file.
+      if (!rtf::read(bytes, &doc)) {
+        reason = pad->CFNAME.toStdString() + " dosyası okunamıyor: RTF metni eksik ya da bozuk...";
+        return refused();
+      }
+      pad->set_rich_text(doc);
     } else if (kind == QStringLiteral("TXT")) {
       std::string text;
       if (path.string() == last_report().CLASTREPFILE) {
@@ -226,15 +242,24 @@ void PadHost::CLOSINGCHILD() {
 std::vector<fs::path> PadHost::dropped_files(const QMimeData* data) {
   std::vector<fs::path> files;
   if (!data) return files;
-  for (const QUrl& url : data->urls())
-    if (url.isLocalFile()) files.emplace_back(url.toLocalFile().toStdString());
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) continue;
+    // The name's bytes as the URL carries them: a name that is not UTF-8 comes
+    // as "%FF%FE" and would not survive a QString on its way to the file.
+    const QString host = url.host();
+    if (host.isEmpty() || host == QStringLiteral("localhost"))
+      files.emplace_back(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
+    else
+      files.emplace_back(url.toLocalFile().toStdString());
+  }
   return files;
 }
 
 void PadHost::DROP(const std::vector<fs::path>& files) {
   for (const fs::path& f : files) {
-    std::error_code ec;
-    if (fs::exists(f, ec)) RE_DOOPENFILE(f, false);
+    std::string why;
+    if (reports::dropped_file_missing(f, &why)) ERRMESS(shell_.data(), why);
+    else RE_DOOPENFILE(f, false);
   }
 }
 

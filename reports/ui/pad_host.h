@@ -62,9 +62,9 @@ public:
   void RE_ADDCHILD(PADWIN* pad);
   void RE_REMOVECHILD(PADWIN* pad);
   // Files dropped on the shell or on a pad, in order, each in a pad of its
-  // own; missing files are passed over.
+  // own; a missing file (or a link to none) is told, naming the file.
   void DROP(const std::vector<std::filesystem::path>& files);
-  // The local files a drop carries.
+  // The local files a drop carries, each path as the bytes its URL names.
   static std::vector<std::filesystem::path> dropped_files(const QMimeData* data);
   // Closes every pad (each changed one asks first); true when all closed.
   bool CLOSINGCHILD2();
@@ -81,6 +81,11 @@ public slots:
 
 private:
   bool too_many_pads();
+  // A pad on a file, opened from the path's own bytes.
+  bool open_file_pad(const std::filesystem::path& path, bool read_only);
+  // A new pad shown as `shown_path` ("Adsız<n>" for an untitled one), filled
+  // from `file` when given.
+  bool new_pad(const QString& shown_path, const std::filesystem::path* file, bool read_only);
 
   QPointer<ShellWindow> shell_;
   PadHostHooks hooks_;

@@ -27,6 +27,15 @@ void open_into_globals(DbfTable& t, const fs::path& p) {
   ASSERT_EQ(APRODIZOLUSTUR(nullptr, t, sb(), reader()).RESULT, 1);
 }
 
+// Stores `raw` as the bytes of one field of record `record` of a data file.
+void put_raw_field(const fs::path& p, std::uint32_t record, const char* field, const std::string& raw) {
+  DbfTable t;
+  ASSERT_TRUE(t.open(p, OpenOptions{true, false}));
+  ASSERT_TRUE(t.go_to(record));
+  ASSERT_TRUE(t.put_raw(field, raw));
+  ASSERT_TRUE(t.commit());
+}
+
 // Writes a 16-field data file at `p` with python-dbf from `t.append(...)` lines (`b` is
 // a blank 11-character cell); python's output.
 std::string python_data_file(const fs::path& p, const std::string& appends, int* rc) {
@@ -513,6 +522,53 @@ TEST(DataFile, DamagedCodesRefuseTheFile) {
   DbfTable t;
   EXPECT_FALSE(t.open(dir / "SHORTINT.QXD", OpenOptions{true, true}));
   EXPECT_EQ(t.status()->code, TableError::Corrupt);
+}
+
+// A name, unit or parameter with a control character (a bell, an escape
+// sequence, a line break, NUL, an undefined code-page byte) and a code that is
+// no number refuse the file, the row named with the characters shown as "?":
+// none of them reaches a window, a report or the next save.
+TEST(DataFile, ControlCharactersAndGarbageCodesRefuseTheFile) {
+  const fs::path dir = test::fresh_dir();
+  struct Case {
+    std::uint32_t record;  // 1 Mısır/AGIRLIK, 2 Soya Küspesi/KM, 3 Buğday/HP, 5 the parameters
+    const char* field;
+    std::string raw;       // stored bytes (Windows-1254)
+    const char* text;
+  };
+  const Case cases[] = {
+      {1, "YMADI", "M\xFDs\x07\xFDr", "\"Mıs?ır\" satırının adında (YMADI) denetim karakteri var!"},
+      {3, "YMADI", std::string("Bu\xF0\0day", 7), "\"Buğ?day\" satırının adında (YMADI) denetim karakteri var!"},
+      {2, "YMADI", "Soya\x81", "\"Soya?\" satırının adında (YMADI) denetim karakteri var!"},
+      {3, "BMADI", "\x1B[31mHP\x1B[0m", "\"?[31mHP?[0m\" satırının adında (BMADI) denetim karakteri var!"},
+      {2, "BMBIRIM", "%\r\nX", "\"KM\" satırının biriminde (BMBIRIM) denetim karakteri var!"},
+      {2, "YMBMAT", "    21.0000,    22.00\t0,    23.0000,", "\"KM\" satırının matris hücrelerinde (YMBMAT) denetim karakteri var!"},
+      {5, "YMBMAT", "K,1000.00,Kr\xFE,Kg,\x1B]0;x\x07,,,,", "Parametre kaydında (YMBMAT) denetim karakteri var!"},
+      {1, "YMKOD", "A@\x07", "\"Mısır\" satırının kodu (YMKOD) geçersiz!"},
+      {2, "YMKOD", "1-2", "\"Soya Küspesi\" satırının kodu (YMKOD) geçersiz!"},
+      {1, "BMKOD", "1x", "\"AGIRLIK\" satırının kodu (BMKOD) geçersiz!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.text);
+    const fs::path p = dir / "BOZUK.QXD";
+    ASSERT_TRUE(write_file(p, small_formula()));
+    ASSERT_NO_FATAL_FAILURE(put_raw_field(p, c.record, c.field, c.raw));
+    ScopedScriptedMessages script;
+    ReadResult r;
+    EXPECT_FALSE(read_file(p, &r));
+    EXPECT_EQ(r.failure.title + "|" + r.failure.text, "Hata...|" + std::string(c.text) + " Veri dosyası bozuk, okunamadı.");
+    EXPECT_TRUE(script->shown().empty());
+  }
+  // Blank codes are no garbage: the rows are found by name.
+  const fs::path p = dir / "KODSUZ.QXD";
+  ASSERT_TRUE(write_file(p, small_formula()));
+  ASSERT_NO_FATAL_FAILURE(put_raw_field(p, 1, "BMKOD", "   "));
+  FakeReference ref;
+  ref.nutrient(1, "AGIRLIK", "%");
+  ref.install();
+  ReadResult r;
+  ASSERT_TRUE(read_file(p, &r)) << r.failure.text;
+  EXPECT_EQ(r.formula.constraints[0].cells[BMKOD], "1");
 }
 
 // A price or limit that is no number ("nan", "inf") would make the solve

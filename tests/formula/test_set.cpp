@@ -53,6 +53,13 @@ protected:
     mb().clear();
     SB_MI_DISABLE(sb());
   }
+  // Formula A and a new set file S.QEN, open in `t`.
+  void new_set_file(DbfTable& t) {
+    ASSERT_TRUE(write_file(dir / "A.QXD", formula_a()));
+    const fs::path p = dir / "S.QEN";
+    ASSERT_TRUE(CREATE_MB_DATAFILE(p));
+    ASSERT_TRUE(t.open(p, OpenOptions{false, false}));
+  }
   fs::path dir;
 };
 
@@ -91,11 +98,8 @@ for r in t: print('|'.join([r['KNAME'], r['PAMOUNT'], r['DFPAN'], r['DESCRI']]))
 // naming the largest amount the formula could have.
 TEST_F(SetTest, RowsWithoutAProductionAmountAreRefused) {
   ScopedScriptedMessages script;
-  ASSERT_TRUE(write_file(dir / "A.QXD", formula_a()));
-  const fs::path p = dir / "S.QEN";
-  ASSERT_TRUE(CREATE_MB_DATAFILE(p));
   DbfTable t;
-  ASSERT_TRUE(t.open(p, OpenOptions{false, false}));
+  ASSERT_NO_FATAL_FAILURE(new_set_file(t));
   enum Kind { Read, NoAmount, TooLarge };
   const std::vector<std::tuple<std::string, Kind, const char*>> amounts = {
       {"10", Read, ""},          {"2.5", Read, ""},       {"-5", NoAmount, ""},   {"nan", NoAmount, ""},
@@ -130,6 +134,52 @@ TEST_F(SetTest, RowsWithoutAProductionAmountAreRefused) {
   EXPECT_EQ(read, want_read);
   EXPECT_EQ(refused, want_refused);
   EXPECT_TRUE(script->shown().empty());
+}
+
+// A set row whose code or file name holds a control character is refused,
+// told with the characters shown as "?", and passed over; the description
+// loses its control characters.
+TEST_F(SetTest, ControlCharactersInASetRowRefuseTheRow) {
+  ScopedScriptedMessages script;
+  DbfTable t;
+  ASSERT_NO_FATAL_FAILURE(new_set_file(t));
+  mbset().AMBSETDATA = {{"A", "10", "A.QXD"}, {"B\x07", "5", "A.QXD"}, {"C", "2", "A\r\n.QXD"}, {"D", "1", "A.QXD"}};
+  mbset().CMBSETTANIM = "Set\x1B[2J bir";
+  ASSERT_TRUE(DOSAVE(mbset(), t));
+  mbset() = SetState{};
+  std::vector<std::string> told;
+  READSETDATA(mbset(), t, [&](const Notice& n) { told.push_back(n.title + "|" + n.text); });
+  std::vector<std::string> read;
+  for (const SetRow& r : mbset().AMBSETDATA) read.push_back(r.KNAME);
+  EXPECT_EQ(read, (std::vector<std::string>{"A", "D"}));
+  EXPECT_EQ(told, (std::vector<std::string>{
+                      "Uyarı...|\"B?\" formülünün kaydında (KNAME) denetim karakteri var! Formül sete alınmadı.",
+                      "Uyarı...|\"C\" formülünün kaydında (DFPAN) denetim karakteri var! Formül sete alınmadı.",
+                  }));
+  EXPECT_EQ(mbset().CMBSETTANIM, "Set [2J bir");
+  EXPECT_TRUE(script->shown().empty());
+}
+
+// A formula file whose header counts fewer records than it holds cannot be
+// read: the set asks about it as about any other unreadable formula.
+TEST_F(SetTest, AFormulaWhoseHeaderCountsTooFewRecordsIsUnreadable) {
+  ASSERT_TRUE(write_file(dir / "A.QXD", formula_a()));
+  ASSERT_TRUE(write_file(dir / "B.QXD", formula_b()));
+  {
+    std::fstream f(dir / "B.QXD", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(4);
+    f.write("\0\0\0\0", 4);
+  }
+  mbset().AMBSETDATA = {{"A", "10", "A.QXD"}, {"B", "5", "B.QXD"}};
+  std::vector<std::string> why;
+  auto objs = READFASOBJARR(mbset(), nullptr, [&](const Notice& n, const std::string&) {
+    why.push_back(n.text);
+    return true;
+  });
+  ASSERT_TRUE(objs);
+  EXPECT_EQ(objs->size(), 1u);
+  EXPECT_EQ(why, (std::vector<std::string>{"B.QXD veri dosyası açılamadı! : Dosya bozuk: B.QXD: dosya başlıktaki 0 "
+                                           "kayıttan uzun (başlığın saymadığı 4 kayıt var)"}));
 }
 
 // A formula alone may produce what 11 characters with 3 decimals show; beside

@@ -73,6 +73,55 @@ TEST_F(MaintTest, AnUnreadableSettingsFileIsNamedWithItsReason) {
   EXPECT_EQ(failure.text, "Program ayarları okunamıyor!\r\n\r\n" + file.string() + ": bir klasör");
 }
 
+// A settings file of damaged bytes is named as such, not taken for a program
+// that was never installed; a relative program folder is refused as one (it
+// would follow whatever the working folder is). Both programs say the same.
+TEST_F(MaintTest, ADamagedSettingsFileOrARelativeProgramFolderIsToldAsSuch) {
+  const fs::path file = settings_file();
+  std::string random(4096, '\0');
+  std::uint32_t x = 2463534242u;
+  for (char& c : random) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = char(x & 0xFF);
+  }
+  const std::string unreadable = "Program ayarları okunamıyor!\r\n\r\n" + file.string() + ": ";
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string text;  // the box's text, or its beginning when it ends with "…"
+  } cases[] = {
+      {"4 KB of random bytes", random, unreadable + "ayar dosyası bozuk, 1. satır…"},
+      {"a NUL in a value", std::string("[QENSetings]\nQENpath=/opt/z") + '\0' + "eva\n", unreadable + "ayar dosyası bozuk, 2. satırda denetim karakteri var"},
+      {"Windows-1254 bytes", "[QENSetings]\nQENpath=/opt/Y\xFDl\n", unreadable + "ayar dosyası bozuk, 2. satır UTF-8 metin değil"},
+      {"a line of no setting", "[QENSetings]\nQENpath=/opt/zeva\nbozuk\n", unreadable + "ayar dosyası bozuk, 3. satır bir ayar satırı değil"},
+      {"a relative program folder", "[QENSetings]\nQENpath=  zeva/program \n",
+       "Program ayarlarındaki program klasörü (QENpath) göreli bir yol: \"zeva/program\"!\r\n\r\n" + file.string() +
+           " dosyasında program klasörü tam yoluyla (\"/\" ile başlayarak) yazılmalıdır."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    { std::ofstream(file, std::ios::binary | std::ios::trunc).write(c.bytes.data(), std::streamsize(c.bytes.size())); }
+    Notice maintenance, formulation;
+    EXPECT_FALSE(maint::STATUSLAST(&maintenance));
+    EXPECT_FALSE(startup::read_folders(&formulation));
+    for (const Notice* n : {&maintenance, &formulation}) {
+      EXPECT_EQ(n->title, "Hata...");
+      EXPECT_EQ(n->icon, MsgIcon::Stop);
+      const std::string& want = c.text;
+      if (want.size() > 3 && want.compare(want.size() - 3, 3, "…") == 0)
+        EXPECT_EQ(n->text.rfind(want.substr(0, want.size() - 3), 0), 0u) << n->text;
+      else
+        EXPECT_EQ(n->text, want);
+    }
+  }
+  // A settings file of comments and blank lines besides the values is one.
+  { std::ofstream(file, std::ios::trunc) << "\xEF\xBB\xBF; ayarlar\n\n[QENSetings]\r\nQENpath=" << prog().string() << "\r\n# son\n"; }
+  EXPECT_TRUE(maint::STATUSLAST(nullptr));
+  EXPECT_EQ(folder_set().PROGFOLDER, prog());
+}
+
 TEST_F(MaintTest, NotInstalledAndSecondCopyEndTheStart) {
   ASSERT_TRUE(write_setting("QENpath", "   "));
   EXPECT_EQ(maint::start_program(tell()), maint::StartOutcome::NotInstalled);

@@ -793,8 +793,9 @@ TEST_F(MatrixEditorTest, PerIngredientFormWritesItsRowAndSavesCopiesAbove) {
   });
   QTest::keyClick(w->BROWSER, Qt::Key_Return);
   EXPECT_EQ(cell(w, wheat, "FIATI"), pad_cell("12.500"));
-  EXPECT_EQ(trim(cell(w, wheat, "KM")), "44.0000");
-  EXPECT_EQ(cell(w, wheat, "HY"), format_number(MROUND(text_to_number(hy) / 2, 2), 11, 4));
+  // What the form changed goes into the matrix with its nutrient's decimals.
+  EXPECT_EQ(trim(cell(w, wheat, "KM")), "44.00");
+  EXPECT_EQ(cell(w, wheat, "HY"), format_number(MROUND(text_to_number(hy) / 2, 2), 11, 2));
   EXPECT_EQ(trim(cell(w, wheat, "AGIRLIK")), "1.0000");
   EXPECT_TRUE(w->RMCHANGE());
   EXPECT_TRUE(w->handback().empty());
@@ -833,8 +834,8 @@ TEST_F(MatrixEditorTest, PerIngredientFormWritesItsRowAndSavesCopiesAbove) {
     QTest::mouseClick(d->PBKAYDET_BUTTON, Qt::LeftButton);
   });
   QTest::keyClick(w->BROWSER, Qt::Key_Return);
-  EXPECT_EQ(trim(cell(w, row, "NDF")), "15.5000");
-  EXPECT_EQ(trim(cell(w, row, "KM")), "44.0000");
+  EXPECT_EQ(trim(cell(w, row, "NDF")), "15.50");
+  EXPECT_EQ(trim(cell(w, row, "KM")), "44.00");
 
   // A group typed without any other change is kept.
   on_modal<maint_ui::YM_YAZ_WIND>([&](maint_ui::YM_YAZ_WIND* d) {
@@ -864,6 +865,63 @@ TEST_F(MatrixEditorTest, PerIngredientFormWritesItsRowAndSavesCopiesAbove) {
     QTest::mouseClick(d->PBIPTAL_BUTTON, Qt::LeftButton);
   });
   menu(w, rm::kForm);
+}
+
+// "Yem maddesini farklı kaydet" while the form shows one animal type: the copy
+// is the whole ingredient (its stock flag and the nutrients of the other types
+// too, which formulas would otherwise read as 0), with the value typed written
+// with its nutrient's decimals; an outside reader of the saved matrix finds
+// every other field of the copy as the ingredient's.
+TEST_F(MatrixEditorTest, ACopySavedUnderOneAnimalTypeHoldsTheWholeIngredient) {
+  RM_EDIT_WINDOW* w = open_editor();
+  ASSERT_NE(w, nullptr);
+  const int wheat = row_of(w, "Buğday");
+  ASSERT_GT(wheat, 0);
+  const Row source = w->rows()->DATA()[std::size_t(wheat - 1)];
+  ASSERT_EQ(std::get<bool>(source[maint::kMatStock - 1]), true);
+  int shown = 0;
+  script->answer(MsgAnswer::Yes);
+  on_modal<maint_ui::YM_YAZ_WIND>([&](maint_ui::YM_YAZ_WIND* d) {
+    const int type = d->CB_HAYTUR->findData(7);
+    ASSERT_GT(type, 0);
+    d->CB_HAYTUR->setCurrentIndex(type);
+    emit d->CB_HAYTUR->activated(type);
+    shown = d->BROWSER->row_count();
+    int ndf = 0;
+    for (int r = 1; r <= shown; ++r)
+      if (trim(d->BROWSER->cell_text(r, 3).toStdString()) == "NDF") ndf = r;
+    ASSERT_GT(ndf, 0);
+    click_cell(d->BROWSER, ndf, 6);
+    type_cell(d->BROWSER, "15,555");
+    EXPECT_EQ(trim(d->BROWSER->cell_text(ndf, 6).toStdString()), "15.5500");
+    QTest::mouseClick(d->PBFKAYDET_BUTTON, Qt::LeftButton);
+  });
+  double_click_cell(w->BROWSER, wheat, 2);
+  ASSERT_LT(shown, int(w->nutrients().size())) << "the form showed some of the nutrients only";
+  const Row& copy = w->rows()->DATA()[std::size_t(wheat - 1)];
+  EXPECT_EQ(trim(std::get<std::string>(copy[maint::kMatName - 1])), "Buğday-2");
+  EXPECT_EQ(copy[maint::kMatStock - 1], source[maint::kMatStock - 1]);
+  EXPECT_EQ(copy[maint::kMatPrice - 1], source[maint::kMatPrice - 1]);
+  EXPECT_EQ(trim(std::get<std::string>(copy[maint::kMatGroup - 1])), trim(std::get<std::string>(source[maint::kMatGroup - 1])));
+  const std::size_t ndf_field = std::size_t(column_of(w, "NDF") - 1);
+  for (std::size_t f = maint::kMatGroup; f < source.size(); ++f)
+    if (f != ndf_field) {
+      EXPECT_EQ(copy[f], source[f]) << w->fields()[f].name;
+    }
+  EXPECT_EQ(std::get<std::string>(copy[ndf_field]), pad_cell("15.55"));
+
+  menu(w, rm::kSave);
+  EXPECT_FALSE(w->RMCHANGE());
+  // The saved matrix as an outside reader finds it: the copy's stored fields
+  // (ciphered alike) are the ingredient's, the name and NDF aside.
+  const std::string differing = python(
+      "import dbfread\nr = list(dbfread.DBF(r'" + (folder_set().FARMFOLDER / kMatrixTable).string() +
+      "', encoding='cp1254', raw=True))\nc, s = r[" + std::to_string(wheat - 1) + "], r[" + std::to_string(wheat) +
+      "]\nprint(c['YM_ADI'].decode('cp1254').strip(), c['STOKDA'], s['STOKDA'], ' '.join(k for k in c if c[k] != s[k]))");
+  EXPECT_EQ(differing, "Buğday-2 b'T' b'T' KOD YM_ADI NDF\n");
+  maint::MatrixData m;
+  ASSERT_TRUE(maint::load_matrix(&m, nullptr));
+  EXPECT_EQ(std::get<std::string>(m.rows[std::size_t(wheat - 1)][ndf_field]), pad_cell("15.55"));
 }
 
 // A matrix and an animal-type table a restore brought in, with codes no int can
@@ -918,7 +976,7 @@ TEST_F(MatrixEditorTest, FormValuesGoBackToTheirOwnColumnsAndRepeatedCodesAreRef
     QTest::mouseClick(d->PBKAYDET_BUTTON, Qt::LeftButton);
   });
   QTest::keyClick(w->BROWSER, Qt::Key_Return);
-  EXPECT_EQ(trim(cell(w, wheat, "HY")), "7.0000");
+  EXPECT_EQ(trim(cell(w, wheat, "HY")), "7.00");
   EXPECT_EQ(cell(w, wheat, "HP"), hp);
   script->answer(MsgAnswer::No);
   menu(w, rm::kExit);

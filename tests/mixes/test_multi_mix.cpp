@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 #include "common/report_file.h"
 #include "formula/data_file.h"
@@ -420,8 +421,17 @@ TEST_F(MultiMixTest, OpenRefusesWhatIsNoUsableSetFile) {
     ASSERT_TRUE(t.put_text("KNAME", "BR-1") && t.put_text("PAMOUNT", "5") && t.put_text("DFPAN", "BR1.QXD"));
     t.close();
   }
+  // The same set whose header counts none of its records.
+  {
+    std::string bytes = test::read_file(one);
+    bytes[4] = 0;
+    std::ofstream(data_folder() / "YALAN.QEN", std::ios::binary) << bytes;
+  }
   const OpenCase cases[] = {
       {"not a set file", "BR1.QXD", "BR1.QXD dosyası bir ZEVA_Tuvo 1.2 veri dosyası değil..."},
+      {"header counting too few records", "YALAN.QEN",
+       "YALAN.QEN veri dosyası açılamadı! : Dosya bozuk: YALAN.QEN: dosya başlıktaki 0 kayıttan uzun (başlığın "
+       "saymadığı 1 kayıt var)"},
       {"too short", "QEN", "QEN dosyası bir ZEVA_Tuvo 1.2 veri dosyası değil..."},
       {"missing", "YOK.QEN", "YOK.QEN dosyası bulunamıyor..."},
       {"one formula", "BIR.QEN", "Okunan, geçerli formül sayısı yeterli değil!"},

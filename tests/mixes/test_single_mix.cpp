@@ -86,6 +86,45 @@ TEST_F(SingleMixTest, RefusedPathsKeepTheOpenFile) {
   EXPECT_FALSE(sm().DOOPENFILE_SB(""));
 }
 
+// A header whose record count disagrees with the file: no count lower than
+// the records the file holds (0: an empty formula whose next save would write
+// over them), nor higher, opens; the file stays as it was.
+TEST_F(SingleMixTest, AHeaderCountingOtherRecordsThanTheFileHoldsIsRefused) {
+  const fs::path file = example();
+  std::uint32_t records = 0;
+  {
+    DbfTable t;
+    ASSERT_TRUE(t.open(file, {.shared = true, .read_only = true}));
+    records = t.reccount();
+  }
+  ASSERT_GT(records, 2u);
+  const std::string n = std::to_string(records);
+  const struct {
+    std::uint32_t count;
+    std::string reason;
+  } cases[] = {
+      {0, "ORNEK.QXD: dosya başlıktaki 0 kayıttan uzun (başlığın saymadığı " + n + " kayıt var)"},
+      {records - 1, "ORNEK.QXD: dosya başlıktaki " + std::to_string(records - 1) +
+                        " kayıttan uzun (başlığın saymadığı 1 kayıt var)"},
+      {records + 1, "ORNEK.QXD: dosya başlıktaki " + std::to_string(records + 1) + " kayıttan kısa"},
+  };
+  const std::string good = test::read_file(file);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    std::string lying = good;
+    for (int i = 0; i < 4; ++i) lying[std::size_t(4 + i)] = char((c.count >> (8 * i)) & 0xFF);
+    {
+      std::ofstream(file, std::ios::binary | std::ios::trunc) << lying;
+    }
+    script->clear();
+    EXPECT_FALSE(sm().DOOPENFILE_SB(file.string()));
+    EXPECT_EQ(box_texts(), std::vector<std::string>{"ORNEK.QXD veri dosyası açılamadı! : " + c.reason});
+    EXPECT_TRUE(sm().SBDATAFILE.empty());
+    EXPECT_TRUE(sb().ingredients.empty());
+    EXPECT_EQ(test::read_file(file), lying);
+  }
+}
+
 TEST_F(SingleMixTest, LowerCaseExtensionAndReadOnlyFileOpenWritable) {
   const fs::path file = example("klein.qxd");
   fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,

@@ -438,6 +438,18 @@ protected:
   fs::path dir_;
 };
 
+// Real engines end their tables with the end mark: each opens as a document
+// too, every record counted.
+TEST_F(CdxFixtures, TablesOfOtherEnginesOpenAsDocuments) {
+  const std::pair<const char*, std::uint32_t> tables[] = {
+      {"TEST10K.DBF", 10000}, {"customers.dbf", 91}, {"products.dbf", 77}, {"region.dbf", 4}, {"categories.dbf", 8}};
+  for (const auto& [name, records] : tables) {
+    DbfTable t;
+    ASSERT_TRUE(t.open(dir_ / name, {.shared = true, .read_only = true, .exact_count = true})) << t.status()->text();
+    EXPECT_EQ(t.reccount(), records) << name;
+  }
+}
+
 TEST_F(CdxFixtures, Test10kWalksAndSeeksLikeIndexDump) {
   DbfTable t;
   ASSERT_TRUE(t.open(dir_ / "TEST10K.DBF", {true, true})) << t.status()->text();

@@ -452,6 +452,59 @@ TEST(DbfTable, DamagedFilesGiveAStatusNotACrash) {
   }
 }
 
+// A header that counts fewer records than the file holds: a document (a data or
+// set file) is refused, since its read would pass over the records and its next
+// save overwrite them; any table still opens with such a tail, which an append
+// cut short between its record and its count leaves. Bytes short of a record
+// after the counted ones (the end mark, what other engines write) are no
+// records and refuse nothing.
+TEST(DbfTable, RecordsPastTheHeaderCountRefuseADocument) {
+  fs::path dir = zeva::test::fresh_dir();
+  fs::path p = make_sample(dir, 3);
+  const std::string good = zeva::test::read_file(p);
+  const std::size_t record = 44, end = 32 + 5 * 32 + 1 + 3 * record;
+  ASSERT_EQ(good.size(), end + 1);
+  ASSERT_EQ(good.back(), '\x1A');
+  auto counted = [&](std::string b, char count) {
+    b[4] = count;
+    return b;
+  };
+  const std::string killed_append = good.substr(0, end) + std::string(record, ' ') + "\x1A";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::uint32_t reccount;  // what a plain open counts
+    const char* refusal;     // what a document open says, or nothing
+  };
+  const Case cases[] = {
+      {"end mark", good, 3, nullptr},
+      {"no end mark", good.substr(0, end), 3, nullptr},
+      {"end mark and bytes short of a record", good + std::string(record - 2, 'x'), 3, nullptr},
+      {"count 0 of 3", counted(good, 0), 0, "SAMPLE.DBF: dosya başlıktaki 0 kayıttan uzun (başlığın saymadığı 3 kayıt var)"},
+      {"count 2 of 3", counted(good, 2), 2, "SAMPLE.DBF: dosya başlıktaki 2 kayıttan uzun (başlığın saymadığı 1 kayıt var)"},
+      {"an append cut short", killed_append, 3, "SAMPLE.DBF: dosya başlıktaki 3 kayıttan uzun (başlığın saymadığı 1 kayıt var)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_bytes(p, c.bytes);
+    DbfTable t;
+    ASSERT_TRUE(t.open(p, {true, true})) << t.status()->text();
+    EXPECT_EQ(t.reccount(), c.reccount);
+    t.close();
+    const bool opened = t.open(p, {.shared = true, .read_only = true, .exact_count = true});
+    if (!c.refusal) {
+      EXPECT_TRUE(opened) << t.status()->text();
+      EXPECT_EQ(t.reccount(), c.reccount);
+      continue;
+    }
+    EXPECT_FALSE(opened);
+    ASSERT_TRUE(t.status().has_value());
+    EXPECT_EQ(t.status()->code, TableError::Corrupt);
+    EXPECT_EQ(t.status()->description, c.refusal);
+    EXPECT_EQ(zeva::test::read_file(p), c.bytes);
+  }
+}
+
 // A FIFO, a device, a socket or a folder where a table (or its index) should
 // be: every way in refuses it at once with what it is, and leaves it as it was.
 TEST(DbfTable, WhatIsNoFileIsRefusedAtOnceAndLeftAsItWas) {

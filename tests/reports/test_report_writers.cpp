@@ -45,6 +45,21 @@ TEST(ReportText, FieldsCountCharactersAndCentreWithTheOddBlankRight) {
   EXPECT_EQ(t.text().back(), '\n');
 }
 
+// A name with control characters (from a reference table or a farm name) never
+// passes into a report: each becomes a blank, so the columns stay where they are
+// and no line is broken or rings.
+TEST(ReportText, ControlCharactersOfNamesBecomeBlanks) {
+  EXPECT_EQ(left("Arpa\x07", 6), "Arpa  ");
+  EXPECT_EQ(right("\x1B[1mHP", 8), "   [1mHP");
+  EXPECT_EQ(centre(std::string("A\0B", 3), 5), " A B ");
+  ReportText t;
+  t.line("  Buğ\r\nday" + std::string(5, ' ') + "12.500\xC2\x85");
+  ASSERT_EQ(t.lines().size(), 1u);
+  EXPECT_EQ(t.lines()[0].rfind("  Buğ  day     12.500  ", 0), 0u) << t.lines()[0];
+  EXPECT_EQ(chars(t.lines()[0]), 100u);
+  EXPECT_FALSE(has_control_chars(t.lines()[0]));
+}
+
 // A number wider than its field loses decimals, never digits, and never pushes
 // into the next column.
 TEST(ReportText, NumbersThatDoNotFitLoseDecimals) {

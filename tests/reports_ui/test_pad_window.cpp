@@ -438,14 +438,15 @@ TEST_F(PadTest, OpeningFilesChecksNamesAndContent) {
   EXPECT_EQ(dialogs->asked()[0].title, "Aç...");
   EXPECT_EQ(dialogs->asked()[0].filters.size(), 3u);
 
-  // Dropped files: a report opens, another kind is refused, a missing one is passed over.
+  // Dropped files: a report opens, another kind is refused, a missing one is told.
   write_all(data / "b.TXT", "b");
   write_all(data / "c.doc", "word");
   msgs->clear();
   shell->host->DROP({data / "b.TXT", data / "c.doc", data / "missing.TXT"});
   EXPECT_EQ(shell->host->pads().size(), 2u);
-  ASSERT_EQ(msgs->shown().size(), 1u);
+  ASSERT_EQ(msgs->shown().size(), 2u);
   EXPECT_EQ(msgs->shown()[0].text, "c.doc bir ZEVA_Tuvo 1.2 rapor dosyası değil...");
+  EXPECT_EQ(msgs->shown()[1].text, (data / "missing.TXT").string() + " dosyası bulunamıyor...");
 }
 
 // Hostile drops: a FIFO and a link to /dev/zero named as reports, a 200 MB
@@ -476,6 +477,53 @@ TEST_F(PadTest, DroppedFilesThatAreNoReportsAreRefusedWithoutWaiting) {
                        "IKILI.TXT bir ZEVA_Tuvo 1.2 rapor dosyası değil...",
                        "IKILI.RTF bir ZEVA_Tuvo 1.2 rapor dosyası değil...",
                    }));
+}
+
+// Drops that name nothing openable say so, naming the file: a link to nothing,
+// a name that is not there, a rich text cut short. A name that is not UTF-8
+// arrives in the URL list as percent escapes of its bytes and opens that file.
+TEST_F(PadTest, DropsOfNothingOrOfACutRichTextAreToldAndOddNamesOpen) {
+  zeva::ScopedScriptedMessages msgs;
+  fs::create_symlink(data / "gitmis.TXT", data / "BAG.TXT");
+  write_all(data / "KESIK.RTF", "{\\rtf1 {\\fonttbl");
+  const std::string odd_name = "Rapor\xFF\xFE.TXT";  // Latin-1 bytes, no UTF-8
+  write_all(data / odd_name, "Latin-1 adlı rapor\n");
+  // What a file manager sends: a URL list built by hand, bytes as escapes.
+  const std::string base = "file://" + QUrl::toPercentEncoding(QString::fromStdString(data.string()), "/").toStdString();
+  QMimeData mime;
+  mime.setData("text/uri-list", QByteArray::fromStdString("# bırakılanlar\r\n" + base + "/Rapor%FF%FE.TXT\r\n" + base +
+                                                          "/BAG.TXT\r\n" + base + "/YOK.TXT\r\n" + base + "/KESIK.RTF\r\n"));
+  const std::vector<fs::path> files = PadHost::dropped_files(&mime);
+  EXPECT_EQ(files, (std::vector<fs::path>{data / odd_name, data / "BAG.TXT", data / "YOK.TXT", data / "KESIK.RTF"}));
+
+  // Dropped on the text of an untitled pad.
+  shell->host->RE_FILENEW();
+  ASSERT_EQ(shell->host->pads().size(), 1u);
+  QWidget* text = pad()->ODCRICHEDIT->viewport();
+  const QPoint at = text->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(text, &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(text, &drop);
+  QApplication::processEvents();
+  ASSERT_EQ(shell->host->pads().size(), 2u);
+  PADWIN* odd = pad(1);
+  EXPECT_EQ(odd->plain_text(), "Latin-1 adlı rapor\n");
+  EXPECT_EQ(odd->file_path, data / odd_name);
+  const std::string d = data.string() + "/";
+  std::vector<std::string> texts;
+  for (const auto& m : msgs->shown()) texts.push_back(m.title + "|" + m.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "Hata...|" + d + "BAG.TXT bir bağlantı; gösterdiği dosya yok (" + d + "gitmis.TXT)...",
+                       "Hata...|" + d + "YOK.TXT dosyası bulunamıyor...",
+                       "Hata...|KESIK.RTF dosyası okunamıyor: RTF metni eksik ya da bozuk...",
+                   }));
+  // Edited and saved, it goes back under its own name.
+  type(odd, "ek");
+  odd->RTFSAVE();
+  EXPECT_EQ(zeva::test::read_file(data / odd_name), "Latin-1 adlı rapor\nek");
+  EXPECT_EQ(msgs->shown().size(), 3u);
 }
 
 // A file dropped on the text of an open pad opens in a pad of its own; the

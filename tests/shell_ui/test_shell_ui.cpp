@@ -275,9 +275,9 @@ TEST_F(ShellUiTest, FilesDroppedOnTheShellOpenInReportPads) {
   EXPECT_TRUE(enter.isAccepted());
   QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&s, &drop);
-  // The report opens in a pad; the missing file is passed over without a word.
+  // The report opens in a pad; the missing file is told, by its name.
   ASSERT_EQ(s.pads()->pads().size(), 1u);
-  EXPECT_EQ(box_texts(), std::vector<std::string>{});
+  EXPECT_EQ(box_texts(), std::vector<std::string>{(folder / "YOK.TXT").string() + " dosyası bulunamıyor..."});
   zeva::test::save_screenshot(&s, "shell_dropped_report");
 }
 

@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "common/folder_set.h"
@@ -364,6 +365,26 @@ TEST_F(UpdateWindow, ARefusedLoginIsReportedWithoutThePassword) {
   EXPECT_FALSE(w.FTPGUNCELLE_BUTTON->isEnabled());
   EXPECT_EQ(w.FILEBOX->topLevelItemCount(), 0);
   test::save_screenshot(&w, "updater_window_refused");
+}
+
+// Over HTTP the error box names HTTP, and the program names itself to the
+// server in plain ASCII letters.
+TEST_F(UpdateWindow, AnHttpErrorIsCaptionedHttpAndTheAgentIsAscii) {
+  const fs::path log = test::fresh_dir("log") / "http.log";
+  auto server = LoopbackServer::recorder(log);
+  use_server("http://" + server->address());
+  FTPWIN w(nullptr);
+  w.show();
+  QTest::mouseClick(w.USEHTTP, Qt::LeftButton);
+  click_and_wait(w, w.FTPCONNECT_BUTTON);
+  ASSERT_EQ(shown().size(), 1u);
+  EXPECT_EQ(shown()[0].title, "HTTP hatası 22");
+  EXPECT_EQ(shown()[0].text, "Server isteği reddetti (HTTP 502)");
+  EXPECT_EQ(w.FILEBOX->topLevelItemCount(), 0);
+  const std::string heard = test::read_file(log);
+  EXPECT_NE(heard.find("\r\nUser-Agent: ZEVA FTP Alicisi\r\n"), std::string::npos) << heard;
+  EXPECT_TRUE(std::all_of(heard.begin(), heard.end(), [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\r' || c == '\n'; }))
+      << heard;
 }
 
 TEST_F(UpdateWindow, NoSecondCommandRunsWhileAConnectionWaits) {

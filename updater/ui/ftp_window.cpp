@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "common/folder_set.h"
+#include "common/turkish_text.h"
 #include "controls/ui/icons.h"
 #include "platform/file_io.h"
 #include "platform/message_service.h"
@@ -48,6 +49,11 @@ std::string selected_entry(const MYLISTVIEW* list, const std::vector<updater::Di
   if (want_folder) return {};
   if (size) *size = updater::GETSIZE_(listing, name);
   return name;
+}
+
+// The caption of a session's error box names the protocol in use.
+std::string error_caption(net::Protocol protocol, int number) {
+  return std::string(protocol == net::Protocol::Http ? "HTTP" : "FTP") + " hatası " + std::to_string(number);
 }
 
 // The updater's plain boxes: no owner window, an OK button only.
@@ -282,14 +288,16 @@ void FTPWIN::run_job(std::function<void()> work, std::function<void()> done) {
 
 int FTPWIN::RAISEFTPERROR() {
   const int n = session_ ? session_->error() : 0;
-  if (n > 0 && !session_->error_text().empty()) box(session_->error_text(), "FTP hatası " + std::to_string(n));
+  if (n > 0 && !session_->error_text().empty()) box(session_->error_text(), error_caption(session_->protocol(), n));
   return n;
 }
 
 void FTPWIN::FTPCONNECT() {
   if (connected_ || busy()) return;
-  if (USEHTTP->isChecked()) session_ = std::make_unique<MYHTTP>(this, kAgent);
-  else session_ = std::make_unique<MYFTP>(this, kAgent);
+  // The name goes to an HTTP server in plain letters.
+  const std::string agent = TRENDIRECT2(kAgent);
+  if (USEHTTP->isChecked()) session_ = std::make_unique<MYHTTP>(this, agent);
+  else session_ = std::make_unique<MYFTP>(this, agent);
   const std::string user = trimmed(FTPUSER), password = trimmed(FTPPASSWORD), server = trimmed(FTPSERVER);
   if (user.empty() || server.empty()) return;
   set_FTPSTATUS("Server'e bağlanılıyor ...");

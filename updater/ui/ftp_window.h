@@ -136,7 +136,8 @@ public:
   const std::filesystem::path& settings_file() const { return settings_file_; }
 
   // RAISEFTPERROR: shows the session's error text, when it has one, in a box
-  // captioned "FTP hatası <n>"; returns the error number.
+  // captioned by the session's protocol, "FTP hatası <n>" or "HTTP hatası <n>";
+  // returns the error number.
   int RAISEFTPERROR();
   // The selected entry's name of either list ("" for none, or for a folder
   // unless `want_folder`); *size from the kept listing.
