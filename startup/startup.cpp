@@ -12,6 +12,7 @@
 #include "common/turkish_text.h"
 #include "formula/data_file.h"
 #include "formula/formula_model.h"
+#include "formula/set_file.h"
 #include "shared_tables/user_table.h"
 #include "platform/folders.h"
 #include "platform/instance_lock.h"
@@ -133,6 +134,8 @@ bool settle_farm_folders(const std::string& farm_code, const fs::path& farm_fold
   std::string ignored;
   recover_folder(folder_set().DATAROOT / "Temp_Data", &ignored);
   recover_folder(farm_backup_folder(farm_code), &ignored);
+  // A set's save that died half-way; opening the set settles it too, and says so.
+  formula::settle_data_folder(farm_folder / "Data", &ignored);
   return recover_folder(farm_folder, error);
 }
 

@@ -78,12 +78,12 @@ std::vector<std::string> farm_codes(bool* opened, Notice* failure);
 bool choose_farm(std::string_view farm_code, Notice* failure);
 
 // The farm's folders where several tables are replaced as one set: the farm's
-// own folder, DATAROOT/Temp_Data and the farm's backup folder in the backup
-// root. Sets that a dead program left there are finished or rolled back
-// (platform/replace_set.h). False with *error when the farm's own folder is
-// refused (a link, another user's) or a set in it could not be settled; the
-// other two are settled where they can be and otherwise left to the command
-// that uses them.
+// own folder, DATAROOT/Temp_Data, the farm's backup folder in the backup root
+// and its data folder (a set's save, formula::settle_data_folder). Sets that a
+// dead program left there are finished or rolled back (platform/replace_set.h).
+// False with *error when the farm's own folder is refused (a link, another
+// user's) or a set in it could not be settled; the others are settled where
+// they can be and otherwise left to the command that uses them.
 bool settle_farm_folders(const std::string& farm_code, const std::filesystem::path& farm_folder,
                          std::string* error);
 // The box text when settle_farm_folders fails.

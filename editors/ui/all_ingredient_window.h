@@ -119,7 +119,7 @@ private:
   void set_changed();
   void enable_distribution();
 
-  editors::SetSheet sheet_{mixes::open_set_parts()};
+  editors::SetSheet sheet_{formula::mbset()};
   QRect note_line_;  // FT_SAKLANMAZ's place beside the grid's label
   bool edit_guard_ = false;
   ALERT* alert_ = nullptr;
