@@ -233,11 +233,17 @@ def drawn_arrows(text):
     return arrows
 
 
-def check_drawing(source_dir):
+def read_drawing(source_dir):
+    """The arrows of docs/ARCHITECTURE.md; a missing drawing is an error, not a pass."""
     with open(os.path.join(source_dir, "docs", "ARCHITECTURE.md"), encoding="utf-8") as f:
         arrows = drawn_arrows(f.read())
     if not arrows:
         raise SystemExit("check_layout: no dependency drawing in docs/ARCHITECTURE.md")
+    return arrows
+
+
+def check_drawing(source_dir):
+    arrows = read_drawing(source_dir)
     edges = read_folder_graph(source_dir)
     wrong = [(a, b) for a, b in arrows if a not in edges.get(b, {})]
     for a, b in wrong:
@@ -266,11 +272,7 @@ def undrawn_includes(arrows, edges):
 
 
 def check_undrawn(source_dir):
-    with open(os.path.join(source_dir, "docs", "ARCHITECTURE.md"), encoding="utf-8") as f:
-        arrows = drawn_arrows(f.read())
-    if not arrows:
-        raise SystemExit("check_layout: no dependency drawing in docs/ARCHITECTURE.md")
-    missing = undrawn_includes(arrows, read_folder_graph(source_dir))
+    missing = undrawn_includes(read_drawing(source_dir), read_folder_graph(source_dir))
     for folder, included, where in missing:
         print(f"{folder} includes {included}, but no drawn arrows lead from {included} to {folder}:\n  {where}")
     return 1 if missing else 0

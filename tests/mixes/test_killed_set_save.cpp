@@ -9,77 +9,21 @@
 // data folder.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
-#include <functional>
 #include <iostream>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "formula/formula_object.h"
 #include "formula/set_document.h"
 #include "multi_fixture.h"
 #include "platform/atomic_file.h"
-#include "platform/replace_set.h"
-#include "support/io_fault.h"
+#include "support/killed_child.h"
 
 namespace fs = std::filesystem;
 using namespace zeva;
 using namespace zeva::shell_test;
 
 namespace {
-
-struct Steps {
-  int io = 0;                      // file steps of the save
-  std::vector<std::string> named;  // steps of putting the files in place
-};
-
-// Runs `prepare` and then `save` in a child killed before the save's file step
-// `kill_io`, or at its named step `kill_named` (counting from 1; 0: neither).
-// The steps the save took when it was not killed.
-Steps run_child(const std::function<void()>& prepare, const std::function<void()>& save, int kill_io, int kill_named,
-                bool* killed) {
-  int fds[2];
-  if (::pipe(fds) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    prepare();
-    Steps steps;
-    io_testing::fault = [&](io_testing::Step, const fs::path&) {
-      if (++steps.io == kill_io) ::raise(SIGKILL);
-      return 0;
-    };
-    replace_set_testing::step = [&](const std::string& s) {
-      steps.named.push_back(s);
-      if (int(steps.named.size()) == kill_named) ::raise(SIGKILL);
-    };
-    save();
-    io_testing::fault = nullptr;
-    std::string out = std::to_string(steps.io) + "\n";
-    for (const std::string& s : steps.named) out += s + "\n";
-    if (::write(fds[1], out.data(), out.size()) != ssize_t(out.size())) _exit(2);
-    _exit(0);
-  }
-  ::close(fds[1]);
-  std::string text;
-  char buf[512];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, std::size_t(n));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  *killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-  EXPECT_TRUE(*killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "child status " << status;
-  Steps steps;
-  std::istringstream in(text);
-  std::string line;
-  if (std::getline(in, line)) steps.io = std::atoi(line.c_str());
-  while (std::getline(in, line)) steps.named.push_back(line);
-  return steps;
-}
 
 class KilledSetSave : public MultiMixTest {
 protected:
@@ -161,7 +105,7 @@ TEST_F(KilledSetSave, EveryKillLeavesTheSetAllOldOrAllNewAndNothingBehind) {
   auto prepare = [this] { open_change_and_solve(); };
   auto save = [this] { mm().FILESAVE(); };
   bool killed = false;
-  const Steps whole = run_child(prepare, save, 0, 0, &killed);
+  const test::ChildSteps whole = test::run_killed_child(save, 0, 0, &killed, prepare);
   ASSERT_FALSE(killed);
   ASSERT_GT(whole.io, 20);
   ASSERT_FALSE(whole.named.empty());
@@ -176,7 +120,7 @@ TEST_F(KilledSetSave, EveryKillLeavesTheSetAllOldOrAllNewAndNothingBehind) {
     const std::string where =
         named ? "named step " + whole.named[std::size_t(named - 1)] : "file step " + std::to_string(io);
     put_back();
-    run_child(prepare, save, io, named, &killed);
+    test::run_killed_child(save, io, named, &killed, prepare);
     EXPECT_TRUE(killed) << where;
     // The next start opens the set: what the dead save left is settled first.
     script->clear();
