@@ -1,5 +1,6 @@
 #include "formula/formula_model.h"
 
+#include "common/text_numbers.h"
 #include "formula/row_vectors.h"
 #include "formula/text_util.h"
 #include "platform/session.h"
@@ -175,6 +176,28 @@ int highest_bm_code(const Formula& f) {
   int h = 100;
   for (const FormulaConstraint& c : f.constraints) h = std::max(h, row_code(c.cells));
   return h;
+}
+
+void drop_current_solution(Formula& f) {
+  for (FormulaIngredient& g : f.ingredients)
+    for (std::size_t c : {YMACOZUM, YMAZFIAT})
+      if (g.cells.size() > c) g.cells[c] = blank11();
+  for (FormulaConstraint& b : f.constraints)
+    for (std::size_t c : {BMACOZUM, BMSPRICE})
+      if (b.cells.size() > c) b.cells[c] = blank11();
+  f.NFCMALIYETI = 0;
+}
+
+double share_cost(const Formula& f, std::size_t column) {
+  double cost = 0;
+  for (const FormulaIngredient& g : f.ingredients) {
+    const Row& r = g.cells;
+    if (r.size() <= column || is_blank(r[column])) continue;
+    std::string share = r[column];
+    share.erase(std::remove(share.begin(), share.end(), '*'), share.end());
+    cost += text_to_number(trim(share)) / 100.0 * text_to_number(trim(r[YMPRICE]));
+  }
+  return MROUND(cost, 3);
 }
 
 void mark_saved_solutions(Formula& f) {

@@ -280,6 +280,13 @@ private:
 
 // The highest constraint-row code above 100 in a formula (100 when none).
 int highest_bm_code(const Formula& f);
+// The current solution of `f` is dropped (its rows keep their saved solution):
+// a solve without optimum, or one the formula changed after, is never written
+// into its file as its solution.
+void drop_current_solution(Formula& f);
+// The cost of one unit of `f` at its prices with the shares (percent) of
+// `column` (the current solution; YMOCOZUM: the previous), 3 decimals.
+double share_cost(const Formula& f, std::size_t column = YMACOZUM);
 // Sets LFKCOZUM1 (LFKCOZUM2) when some ingredient (constraint) row holds a saved
 // solution; never clears them.
 void mark_saved_solutions(Formula& f);

@@ -54,32 +54,6 @@ std::string refusal_of(const std::vector<fm::SetRow>& rows) {
   return {};
 }
 
-// The current solution of a formula held in the single-mix globals is dropped
-// (its rows keep their saved solution), so that a solve without optimum is never
-// written into the formula's file as its solution.
-void drop_current_solution(fm::Formula& f) {
-  for (fm::FormulaIngredient& g : f.ingredients)
-    for (std::size_t c : {fm::YMACOZUM, fm::YMAZFIAT})
-      if (g.cells.size() > c) g.cells[c] = fm::blank11();
-  for (fm::FormulaConstraint& b : f.constraints)
-    for (std::size_t c : {fm::BMACOZUM, fm::BMSPRICE})
-      if (b.cells.size() > c) b.cells[c] = fm::blank11();
-  f.NFCMALIYETI = 0;
-}
-
-// Unit cost of a formula from its current (or previous) shares in percent and its prices.
-double unit_cost(const fm::Formula& f, std::size_t column = fm::YMACOZUM) {
-  double cost = 0;
-  for (const fm::FormulaIngredient& g : f.ingredients) {
-    const fm::Row& r = g.cells;
-    if (r.size() <= column || fm::is_blank(r[column])) continue;
-    std::string share = r[column];
-    share.erase(std::remove(share.begin(), share.end(), '*'), share.end());
-    cost += text_to_number(fm::trim(share)) / 100.0 * text_to_number(fm::trim(r[fm::YMPRICE]));
-  }
-  return MROUND(cost, 3);
-}
-
 std::string farm_caption(const std::string& name) {
   const std::string farm = folder_set().FARMCODE.empty() ? std::string(kBaseFarm) : folder_set().FARMCODE;
   return "ZEVA_Tuvo 1.2 - [" + farm + " İşletme]> " + GETFILENAME(name);
@@ -302,7 +276,7 @@ void MultiMix::store_formula() {
   if (fm::drop_unused_set_rows(set) > 0) fm::refresh_saved_solution(set, fm::set_cost_units(set.merged));
   // A solution the formula was changed after is not kept as its solution either.
   if (sb().CSBOPTI() == "H" || sb().solve().outdated())
-    if (fm::SFD_MANUPLATION* o = set.formula(NSETFORMUL_ - 1)) drop_current_solution(*o);
+    if (fm::SFD_MANUPLATION* o = set.formula(NSETFORMUL_ - 1)) fm::drop_current_solution(*o);
 }
 
 void MultiMix::RESETCHANGES() {
@@ -311,43 +285,17 @@ void MultiMix::RESETCHANGES() {
   fm::SB_MI_DISABLE(fm::sb());
 }
 
-void MultiMix::GETFRMLSFROMMBSOL() {
-  fm::SetDocument& set = mbset();
-  for (std::size_t i = 0; i < set.members.size(); ++i) {
-    fm::SFD_MANUPLATION* o = set.formula(i);
-    if (!o) continue;
-    // The formula's own object takes its share of the set's solution.
-    op::GETSFAFROMMBSOL(i + 1, *o, set, op::state()).GETADATA();
-    // Its cost is its share's, so that the saved cost written with it belongs
-    // to the saved solution.
-    o->NFCMALIYETI = unit_cost(*o);
-    o->mark_object_changed();
-  }
-  set.mark_changed();
-}
+void MultiMix::GETFRMLSFROMMBSOL() { op::GETFRMLSFROMMBSOL(mbset(), op::state()); }
 
 bool MultiMix::TSETVERIKAYDET() {
   if (!asked(kFormulasChanged)) return true;
   return save_set(false, true);
 }
 
-void MultiMix::take_set_solution() {
-  fm::SetDocument& set = mbset();
-  // A solve without optimum is no solution, and one the set changed after is
-  // no longer the set's: the formulas keep their saved solutions then.
-  const bool outdated = set.set_solve().outdated();
-  if (set.NMBCOZSAY() > 0 && set.CMBOPTI() == "E" && !outdated) {
-    GETFRMLSFROMMBSOL();
-  } else if (outdated) {
-    for (std::size_t i = 0; i < set.members.size(); ++i)
-      if (fm::SFD_MANUPLATION* o = set.formula(i); o && o->LFDEG()) drop_current_solution(*o);
-  }
-}
-
 bool MultiMix::save_set(bool set_file, bool formulas) {
   if (!formulas) return !set_file || DOSAVE();
   fm::SetDocument& set = mbset();
-  take_set_solution();
+  op::take_set_solution(set, op::state());
   std::optional<fm::OpenSetFile> file;
   if (set_file && set_file_open()) file.emplace(fm::OpenSetFile{*MBSETSERVER, &MBGUARD});
   Notice failure;
@@ -748,7 +696,7 @@ bool MultiMix::GETSFDATA() {
     sb().SFKOD = view.GETACTFKOD();
     sb().set_object_current();
     // The windows' cost boxes show the formula's share of the set's solutions.
-    sb().NFCMALIYETI = unit_cost(sb());
+    sb().NFCMALIYETI = fm::share_cost(sb());
   } else {
     fm::GETSFORMULAARRS(fm::sb(), fm::reader(), *o);
   }
@@ -769,7 +717,7 @@ void MultiMix::YM_GIRIS() {
   // The windows show the set's solve, as out of date once the set changed after
   // it, and the formula's share of the cost of the solve before.
   const fm::SetDocument& set = mbset();
-  sb().take_set_solve(set.set_solve(), set.NMBCOZSAY() >= 2 ? unit_cost(sb(), fm::YMOCOZUM) : 0.0);
+  sb().take_set_solve(set.set_solve(), set.NMBCOZSAY() >= 2 ? fm::share_cost(sb(), fm::YMOCOZUM) : 0.0);
   hooks.open_window(kIngredientWindow);
 }
 

@@ -319,9 +319,6 @@ private:
   // MB_IMPLIMENTATION over these rows: on success they are the set's.
   bool load_set(const std::string& name, const std::vector<formula::SetRow>& rows, bool keep);
   bool reload(std::vector<formula::SetRow> rows, std::string* why);
-  // After a solve with optimum the formula objects take their shares; after an
-  // outdated solve the changed ones drop their current solution.
-  void take_set_solution();
   // The set's save as one change (formula::save_set): the set file (when
   // `set_file`) and the changed formulas (when `formulas`, with the set's
   // solution), or none; its failure told. True also when nothing was to be saved.

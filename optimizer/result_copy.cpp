@@ -302,4 +302,26 @@ void GETSFAFROMMBSOL::GET_ACMATRIX() {
   taken_.reset();
 }
 
+void GETFRMLSFROMMBSOL(fm::SetDocument& set, const OptimizerState& results) {
+  for (std::size_t i = 0; i < set.members.size(); ++i) {
+    fm::SFD_MANUPLATION* o = set.formula(i);
+    if (!o) continue;
+    GETSFAFROMMBSOL(i + 1, *o, set, results).GETADATA();
+    // The saved cost written with the share belongs to the share.
+    o->NFCMALIYETI = fm::share_cost(*o);
+    o->mark_object_changed();
+  }
+  set.mark_changed();
+}
+
+void take_set_solution(fm::SetDocument& set, const OptimizerState& results) {
+  const bool outdated = set.set_solve().outdated();
+  if (set.NMBCOZSAY() > 0 && set.CMBOPTI() == "E" && !outdated) {
+    GETFRMLSFROMMBSOL(set, results);
+  } else if (outdated) {
+    for (std::size_t i = 0; i < set.members.size(); ++i)
+      if (fm::SFD_MANUPLATION* o = set.formula(i); o && o->LFDEG()) fm::drop_current_solution(*o);
+  }
+}
+
 } // namespace zeva::optimizer

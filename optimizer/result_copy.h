@@ -28,6 +28,16 @@ void MB_ADDRESULTS_YM(formula::SetDocument& set, OptimizerState& results);  // M
 void MB_ADDRESULTS_BM(formula::SetDocument& set, OptimizerState& results);  // MBRESULTS2 -> merged constraint rows
 void MB_ADDRESULTS_MB(formula::SetDocument& set, const OptimizerState& results);  // MBRESULTS3 -> set-wide row cells 7..12
 
+// Every formula object of `set` takes its share of the set's last solution
+// (GETSFAFROMMBSOL into the object itself), with the share's cost as its cost,
+// and is marked to be written; the set is marked changed.
+void GETFRMLSFROMMBSOL(formula::SetDocument& set, const OptimizerState& results);
+// What a set about to be saved keeps of its last solve: after an optimum that is
+// still the set's, every formula its share (GETFRMLSFROMMBSOL); after a solve the
+// set changed since, the formulas to be written drop their current solution
+// (they keep their saved one); otherwise nothing changes.
+void take_set_solution(formula::SetDocument& set, const OptimizerState& results);
+
 // One formula of a set, cut out of the set's merged multi-mix rows (with the
 // set's solve record and the results of `results`) into the formula `into`
 // with its solution columns in per-formula units (percent of the formula,
