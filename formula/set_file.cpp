@@ -252,6 +252,7 @@ FileGuard::SaveOutcome save_guarded(std::vector<SavedFile>& files, std::size_t k
 bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std::string* reason,
                       const SavedFile** at) {
   ReplaceSet together;
+  together.set_kind(kSetSaveKind);
   std::string why;
   if (!together.open(files.front().path.parent_path(), &why)) {
     *at = &files.front();
@@ -383,8 +384,8 @@ bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged&
   return save_set(set, nullptr, true, overwrite, failure);
 }
 
-bool settle_data_folder(const fs::path& folder, std::string* error) {
-  const bool ok = recover_folder(folder, error);
+bool settle_data_folder(const fs::path& folder, std::string* error, std::vector<SettledSet>* settled) {
+  const bool ok = recover_folder(folder, error, settled);
   remove_stale_lock_files(folder);
   return ok;
 }

@@ -18,6 +18,7 @@
 #include "formula/formula_object.h"
 #include "formula/set_document.h"
 #include "platform/message_service.h"
+#include "platform/replace_set.h"
 #include "platform/table/dbf_table.h"
 
 #include <filesystem>
@@ -123,11 +124,16 @@ bool save_set(SetDocument& set, const OpenSetFile* set_file, bool formulas,
 bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged& overwrite = {},
                             Notice* failure = nullptr);
 
+// The kind of the set's save in the record of its files (platform/replace_set.h).
+inline constexpr const char* kSetSaveKind = "set_save";
+
 // What a save of the set left in the data folder when the program died: the
-// files of a half-done save put in place or back (see platform/replace_set.h),
-// and the temporaries and lock files nobody holds removed. Opening a set or a
-// farm runs it. False with *error when a save could not be settled.
-bool settle_data_folder(const std::filesystem::path& folder, std::string* error);
+// files of a half-done save put in place or back (see platform/replace_set.h;
+// each added to *settled, when given), and the temporaries and lock files
+// nobody holds removed. Opening a set or a farm runs it. False with *error when
+// a save could not be settled.
+bool settle_data_folder(const std::filesystem::path& folder, std::string* error,
+                        std::vector<SettledSet>* settled = nullptr);
 
 // Restores the working folder to PROGFOLDER (after file dialogs).
 void QENDEFAULTS();
