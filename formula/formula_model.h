@@ -294,8 +294,8 @@ void mark_saved_solutions(Formula& f);
 // --- the outcome of a solve ---------------------------------------------------
 
 // The outcome of the last solve of the open formula or of the set: one value,
-// held by its owner (OpenFormula, optimizer::OptimizerState), read under the
-// names the program uses (NCOZUMSAY, CSBOPTI, NFOCMALIYETI; NMBCOZSAY, CMBOPTI;
+// held by its owner (OpenFormula, SetDocument), read under the names the
+// program uses (NCOZUMSAY, CSBOPTI, NFOCMALIYETI; NMBCOZSAY, CMBOPTI;
 // whether it is out of date) and changed by the owner's members only, so that
 // the status picture, the cost boxes, the save and the reports never see a mix
 // of two solves.
