@@ -237,7 +237,7 @@ void refresh_saved_solution(SetDocument& G, const CostUnits& units) {
 
   // The set-wide rows: saved tons and cost, and the current solution's differences to them.
   const std::map<std::string, SavedSum> saved = saved_sums(M, G, units);
-  double tons_total = 0, cost_total = 0, cost_diff = 0;
+  double tons_total = 0, cost_total = 0;
   for (SetWideRow& r : G.set_rows) {
     UltRow& row = r.cells;
     auto it = saved.find(trim(row.empty() ? std::string() : row[YMKOD]));
@@ -248,17 +248,18 @@ void refresh_saved_solution(SetDocument& G, const CostUnits& units) {
     if (is_blank(set_row_cell(row, YMACOZUM))) continue;
     const double a = result_value(set_row_cell(row, YMACOZUM)), saved_amount = result_value(set_row_cell(row, YMKCOZUM));
     set_row_cell(row, YMKCFARKI) = a == 0 && saved_amount == 0 ? kBlank : format_number(a - saved_amount, 11, 3);
-    const double d = result_value(set_row_cell(row, kCurrentCost)) - result_value(set_row_cell(row, kSavedCost));
-    cost_diff += d;
-    set_row_cell(row, kCostDiff) = format_number(d, 11, 2);
+    set_row_cell(row, kCostDiff) =
+        format_number(result_value(set_row_cell(row, kCurrentCost)) - result_value(set_row_cell(row, kSavedCost)), 11, 2);
   }
   G.NMBKCOZTON = MROUND(tons_total, 3);
   G.NMBKMALIYETI = MROUND(cost_total, 2);
   if (G.NMBCOZSAY() > 0) {
     G.NMBKCFARKI = G.NMBCOZTON - G.NMBKCOZTON;
-    G.NMBMALFARKI = cost_diff;
+    G.NMBMALFARKI = set_cost_difference(G);
   }
 }
+
+double set_cost_difference(const SetDocument& set) { return MROUND(set.NMBMALIYETI - set.NMBKMALIYETI, 2); }
 
 std::size_t add_set_rows(SetDocument& G, const Formula& f) {
   if (G.set_rows.empty()) return 0;

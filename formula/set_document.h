@@ -254,6 +254,10 @@ bool join_set_prices(SetDocument& set, SFD_MANUPLATION& o);
 // with their set-wide amounts, valid flags and names. Returns how many went.
 std::size_t drop_unused_set_rows(SetDocument& set);
 
+// The set's current cost minus its saved cost, as its two totals show them (2
+// decimals): NMBMALFARKI, the Fark III footer, and the difference box.
+double set_cost_difference(const SetDocument& set);
+
 // Empties the set-wide rows and sets every multi-mix total to 0.
 void clear_set_table(SetDocument& set);
 

@@ -3,6 +3,7 @@
 #include "common/folder_set.h"
 #include "common/text_numbers.h"
 #include "formula/data_file.h"
+#include "formula/production_amount.h"
 #include "formula/text_util.h"
 #include "platform/atomic_file.h"
 #include "platform/replace_set.h"
@@ -46,6 +47,7 @@ void READSETDATA(SetDocument& s, DbfTable& t, const NoticeFn& tell) {
   s.members.clear();
   s.CMBSETTANIM = kNoDescription;
   const bool has_descri = t.field_pos("DESCRI") > 0;
+  double tons = 0;  // the amounts taken so far
   for (t.go_top(); !t.eof(); t.skip()) {
     if (t.deleted()) continue;
     SetMember row;
@@ -61,6 +63,11 @@ void READSETDATA(SetDocument& s, DbfTable& t, const NoticeFn& tell) {
               MsgIcon::Exclamation});
       continue;
     }
+    if (const std::string too_large = amount_too_large(row.KNAME, row.PAMOUNT, tons); !too_large.empty()) {
+      if (tell) tell({"Uyarı...", too_large + " Formül sete alınmadı.", MsgIcon::Exclamation});
+      continue;
+    }
+    tons += text_to_number(row.PAMOUNT);
     row.record = {t.get_raw("KNAME"), t.get_raw("PAMOUNT"), t.get_raw("DFPAN")};
     if (has_descri) row.record.push_back(t.get_raw("DESCRI"));
     if (t.recno() == 1 && has_descri) {

@@ -10,6 +10,7 @@
 #include "common/turkish_text.h"
 #include "formula/formula_object.h"
 #include "formula/merge.h"
+#include "formula/production_amount.h"
 #include "formula/set_file.h"
 #include "formula/text_util.h"
 #include "optimizer/optimizer_state.h"
@@ -41,15 +42,19 @@ namespace {
 
 constexpr const char* kFormulasChanged = "Açık set formülleri değişti!\n\nKaydetmek istiyor musunuz?";
 
-// Why the rows cannot make a set: a formula twice, or an amount that is no
-// positive number; "" when they can.
+// Why the rows cannot make a set: a formula twice, an amount that is no
+// positive number, or a total the set cannot show; "" when they can.
 std::string refusal_of(const std::vector<fm::SetRow>& rows) {
+  double tons = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j)
       if (fm::trim(rows[j].KNAME) == fm::trim(rows[i].KNAME))
         return fm::trim(rows[i].KNAME) + " formülü sete iki kez eklenemez...";
     if (!fm::is_production_amount(rows[i].PAMOUNT))
       return fm::trim(rows[i].KNAME) + " formülünün üretim miktarı sıfırdan büyük bir sayı olmalıdır...";
+    if (std::string too_large = fm::amount_too_large(rows[i].KNAME, rows[i].PAMOUNT, tons); !too_large.empty())
+      return too_large;
+    tons += text_to_number(rows[i].PAMOUNT);
   }
   return {};
 }
@@ -829,8 +834,6 @@ SetSolve MultiMix::solve_set() {
   op::OptimizerState& G = op::state();
   const fm::CostUnits units = fm::set_cost_units(set.merged);
   if (set.set_rows.empty()) fm::build_set_table(set, units);
-  set.NMBOCOZTON = set.NMBCOZTON;
-  set.NMBOMALIYETI = set.NMBMALIYETI;
   op::SolveResult opt = op::solve_set(set, {owner});
   op::take_set_solve(opt, set, G);
   hooks.solve_outcome(opt.outcome());

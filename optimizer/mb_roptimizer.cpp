@@ -202,10 +202,11 @@ void take_set_solve(SolveResult& r, fm::SetDocument& S, OptimizerState& G) {
   G.LMBBMAKTAR = true;
   if (!r.ended_) return;
   r.ended_ = false;
-  if (S.NMBMALIYETI != 0) S.NMBOMALIYETI = S.NMBMALIYETI;
+  S.record_set_solve(r.LOPTI_, r.outcome_.uncertain);
+  // The previous cost is the last optimum's, as the previous amounts are.
+  if (S.set_solve().replaced_an_optimum()) S.NMBOMALIYETI = S.NMBMALIYETI;
   S.NMBMALIYETI = r.LOPTI_ ? MROUND(r.cost_, 3) : 0.0;
   r.outcome_.cost = S.NMBMALIYETI;
-  S.record_set_solve(r.LOPTI_, r.outcome_.uncertain);
   r.NRESULT_ = 1;
   G.MBRESULTS1 = r.ymres_;
   G.MBRESULTS2 = r.bmres_;

@@ -27,17 +27,22 @@ void add_set_solution(fm::SetDocument& G, const OptimizerState& results, const f
   for (const ResultPair& r : results.MBRESULTS3)
     if (r.row >= 0 && std::size_t(r.row) < result_of.size() && !result_of[std::size_t(r.row)])
       result_of[std::size_t(r.row)] = &r;
-  const bool again = G.NMBCOZSAY() >= 2;
-  double tons_total = 0, cost_total = 0, cost_diff = 0;
+  // The solution this solve replaced becomes the previous one only when it was an
+  // optimum: the previous amounts and their total are always the last optimum's.
+  const fm::SolveRecord& solve = G.set_solve();
+  const bool replaced = solve.replaced_an_optimum(), previous = solve.has_previous();
+  if (replaced) G.NMBOCOZTON = G.NMBCOZTON;
+  double tons_total = 0, cost_total = 0;
   for (std::size_t j = 0; j < G.set_rows.size(); ++j) {
     fm::UltRow& row = G.set_rows[j].cells;
     const bool is_valid = G.set_rows[j].valid;
+    if (replaced) fm::set_row_cell(row, fm::YMOCOZUM) = fm::set_row_cell(row, fm::YMACOZUM);
     // Invalid rows were left out of the programme; unpriced ones show no amount.
     if (!is_valid || !result_of[j] || fm::is_blank(fm::set_row_cell(row, fm::YMPRICE))) {
       fm::set_row_cell(row, fm::YMACOZUM) = fm::set_row_cell(row, kCurrentCost) = fm::set_row_cell(row, kCostDiff) = kBlank;
+      if (solve.count >= 2) fm::set_row_cell(row, fm::YMCFARKI) = kBlank;
       continue;
     }
-    if (again) fm::set_row_cell(row, fm::YMOCOZUM) = fm::set_row_cell(row, fm::YMACOZUM);
     const std::string& text = result_of[j]->value;
     const bool marked = text.find('*') != std::string::npos;
     const double a = fm::result_value(text) / 100.0;
@@ -57,28 +62,29 @@ void add_set_solution(fm::SetDocument& G, const OptimizerState& results, const f
       continue;
     }
     fm::set_row_cell(row, fm::YMAZFIAT) = result_of[j]->price;
-    if (again) {
+    // The differences are those of the amounts as the cells show them (3 decimals):
+    // an amount that did not change differs by 0.000, not by its rounding.
+    const double shown_a = MROUND(a, 3);
+    if (solve.count >= 2) {
       const double p = fm::result_value(fm::set_row_cell(row, fm::YMOCOZUM));
-      fm::set_row_cell(row, fm::YMCFARKI) = a == 0 && p == 0 ? kBlank : format_number(a - p, 11, 3);
+      fm::set_row_cell(row, fm::YMCFARKI) = !previous || (a == 0 && p == 0) ? kBlank : format_number(shown_a - p, 11, 3);
     }
     const double s = fm::result_value(fm::set_row_cell(row, fm::YMKCOZUM));
-    fm::set_row_cell(row, fm::YMKCFARKI) = a == 0 && s == 0 ? kBlank : format_number(a - s, 11, 3);
+    fm::set_row_cell(row, fm::YMKCFARKI) = a == 0 && s == 0 ? kBlank : format_number(shown_a - s, 11, 3);
     const double c = MROUND(a * fm::result_value(fm::set_row_cell(row, fm::YMPRICE)) * units.factor, 14);
     cost_total += c;
     fm::set_row_cell(row, kCurrentCost) = format_number(c, 11, 2);
-    const double d = c - fm::result_value(fm::set_row_cell(row, kSavedCost));
-    cost_diff += d;
-    fm::set_row_cell(row, kCostDiff) = format_number(d, 11, 2);
+    fm::set_row_cell(row, kCostDiff) = format_number(c - fm::result_value(fm::set_row_cell(row, kSavedCost)), 11, 2);
   }
   G.NMBCOZTON = MROUND(tons_total, 3);
   if (!optimal) {
     G.NMBCOFARKI = G.NMBKCFARKI = G.NMBMALIYETI = G.NMBMALFARKI = 0;
     return;
   }
-  if (again) G.NMBCOFARKI = G.NMBCOZTON - G.NMBOCOZTON;
+  G.NMBCOFARKI = previous ? G.NMBCOZTON - G.NMBOCOZTON : 0;
   G.NMBKCFARKI = G.NMBCOZTON - G.NMBKCOZTON;
   G.NMBMALIYETI = cost_total;
-  G.NMBMALFARKI = cost_diff;
+  G.NMBMALFARKI = fm::set_cost_difference(G);
 }
 
 } // namespace zeva::optimizer
