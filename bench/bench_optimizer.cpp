@@ -664,10 +664,10 @@ void program_sweep_row(const Programmes& all, int steps) {
   ScopedScriptedMessages msgs;
   test::open_realistic_set(all.realistic_sweep_model);
   // Every ingredient of the set has its set-wide row, as when the program opens a set.
-  optimizer::clear_set_table(optimizer::state());
-  optimizer::build_set_table(mixes::open_set_parts(), optimizer::set_cost_units(formula::mb()));
+  formula::clear_set_table(formula::mbset());
+  formula::build_set_table(formula::mbset(), formula::set_cost_units(formula::mbset().merged));
   std::size_t row = 0;
-  const auto& table = optimizer::state().set_rows;
+  const auto& table = formula::mbset().set_rows;
   while (row < table.size() && formula::trim(table[row].cells[formula::YMNAME]) != "Soya Küs. %48") ++row;
   if (row == table.size()) {
     std::printf("%-44s: the set has no soybean meal\n", what.c_str());
@@ -679,7 +679,7 @@ void program_sweep_row(const Programmes& all, int steps) {
   optimizer::SolveOutcome refusal;
   auto run = [&](unsigned threads) {
     return [&, threads](std::size_t) {
-      if (!editors::run_sweep(mixes::open_set_parts(), row, prices, &result, &refusal, threads)) std::printf("refused: %s\n", refusal.refusal_text.c_str());
+      if (!editors::run_sweep(formula::mbset(), optimizer::state(), row, prices, &result, &refusal, threads)) std::printf("refused: %s\n", refusal.refusal_text.c_str());
     };
   };
   const std::vector<double> t = times_per_item({run(1), run(0)}, 1, 1);

@@ -48,7 +48,7 @@ void take_results(const optimizer::SolveResult& opt, const std::vector<std::stri
 
 bool all_beside(const fs::path& folder) {
   std::error_code ec;
-  for (const formula::SetRow& r : formula::mbset().AMBSETDATA)
+  for (const formula::SetMember& r : formula::mbset().members)
     if (!is_single_name(r.DFPAN) || !fs::exists(folder / r.DFPAN, ec)) return false;
   return true;
 }
@@ -84,7 +84,7 @@ bool open_set_file(const fs::path& qen, const fs::path& data_folder, std::string
   table.close();
   const fs::path beside = qen.has_parent_path() ? qen.parent_path() : fs::path(".");
   folder_set().DATAFOLDER = all_beside(beside) ? beside : data_folder;
-  for (formula::SetRow& r : formula::mbset().AMBSETDATA) {
+  for (formula::SetMember& r : formula::mbset().members) {
     std::error_code ec;
     const fs::path p = formula::resolve_data_file(r.DFPAN, nullptr);
     r.missing = p.empty() || !fs::exists(p, ec);
@@ -94,14 +94,14 @@ bool open_set_file(const fs::path& qen, const fs::path& data_folder, std::string
     std::fprintf(stderr, "%s\n", why.text.c_str());
     return true;
   };
-  auto objects = formula::READFASOBJARR(formula::mbset(), nullptr, skip);
-  if (!objects) {
+  auto members = formula::READFASOBJARR(formula::mbset().rows(), nullptr, skip);
+  if (!members) {
     *error = "a formula of the set could not be read";
     return false;
   }
-  formula::mbset().AFASOBJARR = std::move(*objects);
-  formula::mb() = formula::AUGMENTATION(formula::mbset());
-  optimizer::state().set_rows.clear();
+  formula::mbset().members = std::move(*members);
+  formula::mbset().merged = formula::AUGMENTATION(formula::mbset());
+  formula::mbset().set_rows.clear();
   return true;
 }
 
@@ -109,7 +109,7 @@ SolvedFile solve_open_set() {
   SolvedFile out;
   mixes::MB_ROPTIMIZER opt(nullptr);
   std::vector<double> amounts;
-  for (const formula::SetRow& r : formula::mbset().AMBSETDATA) amounts.push_back(text_to_number(r.PAMOUNT));
+  for (const formula::SetMember& r : formula::mbset().members) amounts.push_back(text_to_number(r.PAMOUNT));
   take_results(opt, opt.formula_codes(), amounts, &out);
   return out;
 }

@@ -148,7 +148,7 @@ std::size_t ConstraintSheet::erase(std::vector<std::size_t> in_formula, std::vec
     if (w <= decimals_.size()) decimals_.erase(decimals_.begin() + long(w - 1));
   }
   changed_ = true;
-  outdate_solution(f_, context_.results);
+  outdate_solution(f_, context_.set);
   return in_working.size();
 }
 
@@ -214,7 +214,7 @@ void ConstraintSheet::append_derived(fm::Row row, const fm::Row& matrix_row) {
   decimals_.resize(rows() - 1, 4);
   decimals_.push_back(4);
   changed_ = true;
-  outdate_solution(f_, context_.results);
+  outdate_solution(f_, context_.set);
 }
 
 ConstraintSheet::Derived ConstraintSheet::add_ratio(const std::string& numerator, const std::string& denominator) {
@@ -287,11 +287,11 @@ ConstraintSheet::Derived ConstraintSheet::change_group(std::uint32_t recno, cons
   put(recno, 2, fm::pad_right(n, fm::kBmNameWidth));
   put(recno, 3, fm::pad_right(kPercentUnit, kTextNumberWidth));
   changed_ = true;
-  outdate_solution(f_, context_.results);
+  outdate_solution(f_, context_.set);
   return Derived::Changed;
 }
 
-bool ConstraintSheet::write_back(WriteBack, const fm::MergedSet* set) {
+bool ConstraintSheet::write_back(WriteBack, fm::SetDocument* set) {
   if (!changed_) return false;
   write_changed_cells(f_.constraints);
   f_.changed(fm::OpenFormula::kConstraints);

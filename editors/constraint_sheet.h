@@ -83,7 +83,7 @@ public:
   // Writes the cells the user changed into the rows of the same name when the
   // window was changed; sets LFBMDEG and LSETFDEG; with `set` (the working copy is of the
   // set formula shown in the windows) also carries the limits into the set's merged rows. False when there was nothing to write.
-  bool write_back(WriteBack how, const formula::MergedSet* set = nullptr);
+  bool write_back(WriteBack how, formula::SetDocument* set = nullptr);
 
   LimitPicture picture(std::uint32_t recno) const;
 

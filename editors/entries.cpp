@@ -105,10 +105,10 @@ SolveStatus solve_status(const fm::OpenFormula& f) {
   return SolveStatus::NotSolved;
 }
 
-void outdate_solution(fm::OpenFormula& f, optimizer::OptimizerState& results) {
+void outdate_solution(fm::OpenFormula& f, fm::SetDocument& set) {
   f.outdate_solution();
   // A set's formula: the set's solution is out of date too.
-  results.outdate_set_solve();
+  set.outdate_set_solve();
 }
 
 } // namespace zeva::editors

@@ -56,8 +56,8 @@ std::array<std::string, 5> cost_boxes(const formula::OpenFormula& f);
 // columns out of date; else as the last solve ended (CSBOPTI "E" or "H").
 SolveStatus solve_status(const formula::OpenFormula& f);
 // Marks the solution out of date: the status picture shows "not solved" until
-// the next solve, in every editor window; the set's solution in `results` goes
-// out of date too (the formula may be a set's).
-void outdate_solution(formula::OpenFormula& f, optimizer::OptimizerState& results);
+// the next solve, in every editor window; the solution of `set` goes out of
+// date too (the formula may be a set's).
+void outdate_solution(formula::OpenFormula& f, formula::SetDocument& set);
 
 } // namespace zeva::editors

@@ -76,7 +76,7 @@ bool IngredientSheet::toggle_stock(std::uint32_t recno) {
   stock_[recno - 1] = !stock_[recno - 1];
   f_.mark_changed(fm::Formula::kStock);
   changed_ = true;
-  outdate_solution(f_, context_.results);
+  outdate_solution(f_, context_.set);
   return true;
 }
 
@@ -92,11 +92,11 @@ bool IngredientSheet::remove(std::uint32_t recno) {
   stock_taken_.erase(stock_taken_.begin() + long(recno - 1));
   if (p >= 0) f_.DELAKTYMSATS(std::size_t(p) + 1);
   changed_ = true;
-  outdate_solution(f_, context_.results);
+  outdate_solution(f_, context_.set);
   return true;
 }
 
-bool IngredientSheet::write_back(WriteBack, const fm::MergedSet* set) {
+bool IngredientSheet::write_back(WriteBack, fm::SetDocument* set) {
   if (!changed_) return false;
   for_each_named_row(f_.ingredients, [&](std::uint32_t i, std::size_t p) {
     if (stock_taken_[i - 1] != stock_[i - 1]) f_.ingredients[p].in_stock = in_stock(i);
@@ -128,7 +128,7 @@ std::size_t IngredientSheet::take_added() {
   set_working(out_rows, std::move(out_flags));
   if (added > 0) {
     f_.mark_changed(fm::Formula::kStock);
-    outdate_solution(f_, context_.results);
+    outdate_solution(f_, context_.set);
   }
   changed_ = added > 0;
   return added;

@@ -51,7 +51,7 @@ public:
   // formula lacks are passed over. Sets LFYMDEG and LSETFDEG; with `set` (the working copy is of the
   // set formula shown in the windows) also carries prices and limits into the
   // set's merged rows. False when there was nothing to write.
-  bool write_back(WriteBack how, const formula::MergedSet* set = nullptr);
+  bool write_back(WriteBack how, formula::SetDocument* set = nullptr);
 
   // After a dialog changed the formula's ingredients (the working copy was
   // written back before it opened): rows the formula no longer holds leave the

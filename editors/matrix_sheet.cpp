@@ -126,7 +126,7 @@ MatrixSheet::Link MatrixSheet::link_macro(std::uint32_t field, const std::string
   writes.emplace_back(macro_row, macro_text);
   for (const auto& [r, t] : writes) put(r, field, t);
   changed_ = true;
-  outdate_solution(f_, context_.results);
+  outdate_solution(f_, context_.set);
   return Link::Linked;
 }
 

@@ -12,23 +12,19 @@
 #include "formula/merge.h"
 #include "formula/row_rules.h"
 #include "formula/text_util.h"
-#include "optimizer/optimizer_state.h"
-#include "optimizer/set_table.h"
 
 namespace zeva::editors {
 
 namespace fm = zeva::formula;
-namespace op = zeva::optimizer;
 using dialogs::AddResult;
 
 namespace {
 
-// The formula objects of the set that hold a formula (missing ones are placeholders).
+// The formula objects of the set that hold a formula (not placeholders).
 template <class Fn>
-void for_each_formula(fm::SetState& set, Fn fn) {
-  auto& objs = set.AFASOBJARR;
-  for (std::size_t i = 0; i < objs.size(); ++i)
-    if (objs[i] && !objs[i]->missing()) fn(i, *objs[i]);
+void for_each_formula(const fm::SetDocument& set, Fn fn) {
+  for (std::size_t i = 0; i < set.members.size(); ++i)
+    if (fm::SFD_MANUPLATION* o = set.formula(i)) fn(i, *o);
 }
 
 std::string four_decimal_text(double v) { return format_number(v, kTextNumberWidth, 4); }
@@ -68,59 +64,58 @@ void carry_cells(const std::vector<Merged>& from, std::vector<Merged>& to, const
 // Rebuilds the merged arrays from the formula objects. The multi-mix solution
 // lives only in the merged rows: the rows that were there before keep theirs, so
 // a formula taken from the solution later shows what was solved; new rows have none.
-void rebuild_merged(op::SetParts set) {
+void rebuild_merged(fm::SetDocument& set) {
   fm::MultiMixArrays old = std::move(set.merged);
-  set.merged = fm::AUGMENTATION(set.set);
-  if (set.table.NMBCOZSAY() == 0) return;
+  set.merged = fm::AUGMENTATION(set);
+  if (set.NMBCOZSAY() == 0) return;
   fm::MultiMixArrays& now = set.merged;
   carry_cells(old.ingredients, now.ingredients, kIngredientSolution);
   carry_cells(old.constraints, now.constraints, kConstraintSolution);
 }
 
 // Every ingredient code of the set: its formulas and its set-wide rows.
-std::set<int> codes_in_set(op::SetParts set) {
+std::set<int> codes_in_set(const fm::SetDocument& set) {
   std::set<int> out;
-  for_each_formula(set.set, [&](std::size_t, const fm::SFD_MANUPLATION& f) {
+  for_each_formula(set, [&](std::size_t, const fm::SFD_MANUPLATION& f) {
     for (const fm::FormulaIngredient& g : f.ingredients) out.insert(fm::row_code(g.cells));
   });
-  for (const op::SetWideRow& r : set.table.set_rows) out.insert(int(text_to_number(r.cells.empty() ? "" : r.cells[0])));
+  for (const fm::SetWideRow& r : set.set_rows) out.insert(int(text_to_number(r.cells.empty() ? "" : r.cells[0])));
   return out;
 }
 
 // The changed copies (by formula position) replace their objects; the codes new
 // to the set-wide table become rows at its end, in the order the formulas hold them.
-SetAddition commit(op::SetParts set, std::vector<std::optional<fm::Formula>>& changed) {
+SetAddition commit(fm::SetDocument& set, std::vector<std::optional<fm::Formula>>& changed) {
   SetAddition out;
-  auto& objs = set.set.AFASOBJARR;
-  op::OptimizerState& G = set.table;
-  const bool had_table = !G.set_rows.empty();
-  for (std::size_t i = 0; i < changed.size() && i < objs.size(); ++i) {
-    if (!changed[i]) continue;
-    static_cast<fm::Formula&>(*objs[i]) = std::move(*changed[i]);
-    objs[i]->mark_object_changed();
+  const bool had_table = !set.set_rows.empty();
+  for (std::size_t i = 0; i < changed.size() && i < set.members.size(); ++i) {
+    fm::SFD_MANUPLATION* o = set.formula(i);
+    if (!changed[i] || !o) continue;
+    static_cast<fm::Formula&>(*o) = std::move(*changed[i]);
+    o->mark_object_changed();
     ++out.formulas;
-    out.new_rows += op::add_set_rows(G, *objs[i]);
+    out.new_rows += fm::add_set_rows(set, *o);
   }
   if (out.formulas == 0) return out;
   out.result = AddResult::Added;
-  set.set.mark_changed();
+  set.mark_changed();
   rebuild_merged(set);
   if (!had_table) {
-    op::build_set_table(set, op::set_cost_units(set.merged));
-    out.new_rows = G.set_rows.size();
+    fm::build_set_table(set, fm::set_cost_units(set.merged));
+    out.new_rows = set.set_rows.size();
   }
   return out;
 }
 
 // Runs `add` on a copy of every formula; nothing changes unless none was cancelled.
 template <class Add>
-SetAddition add_everywhere(op::SetParts set, Add add) {
-  const auto& objs = set.set.AFASOBJARR;
-  std::vector<std::optional<fm::Formula>> changed(objs.size());
+SetAddition add_everywhere(fm::SetDocument& set, Add add) {
+  std::vector<std::optional<fm::Formula>> changed(set.members.size());
   bool any = false;
-  for (std::size_t i = 0; i < objs.size(); ++i) {
-    if (!objs[i] || objs[i]->missing()) continue;
-    fm::Formula copy = *objs[i];
+  for (std::size_t i = 0; i < set.members.size(); ++i) {
+    const fm::SFD_MANUPLATION* o = set.formula(i);
+    if (!o) continue;
+    fm::Formula copy = *o;
     const AddResult r = add(i, copy);
     if (r == AddResult::Cancelled) return SetAddition{AddResult::Cancelled};
     if (r == AddResult::Added) {
@@ -137,7 +132,7 @@ SetAddition add_everywhere(op::SetParts set, Add add) {
 namespace {
 
 // Every formula of the set is to be written (a set-wide price or flag was set).
-void mark_every_formula(fm::SetState& set, unsigned parts) {
+void mark_every_formula(fm::SetDocument& set, unsigned parts) {
   for_each_formula(set, [&](std::size_t, fm::SFD_MANUPLATION& f) {
     f.mark_changed(parts);
     f.mark_object_changed();
@@ -147,16 +142,15 @@ void mark_every_formula(fm::SetState& set, unsigned parts) {
 
 } // namespace
 
-void propagate_price(op::SetParts set, int code, const std::string& price) {
-  op::set_shared_price(set, code, price);
-  mark_every_formula(set.set, fm::Formula::kIngredients);
+void propagate_price(fm::SetDocument& set, int code, const std::string& price) {
+  fm::set_shared_price(set, code, price);
+  mark_every_formula(set, fm::Formula::kIngredients);
 }
 
-void set_validity(op::SetParts set, std::size_t row, bool valid) {
-  const op::OptimizerState& G = set.table;
-  if (row >= G.set_rows.size()) return;
-  op::set_shared_validity(set, fm::row_code(G.set_rows[row].cells), valid);
-  mark_every_formula(set.set, fm::Formula::kStock);
+void set_validity(fm::SetDocument& set, std::size_t row, bool valid) {
+  if (row >= set.set_rows.size()) return;
+  fm::set_shared_validity(set, fm::row_code(set.set_rows[row].cells), valid);
+  mark_every_formula(set, fm::Formula::kStock);
 }
 
 std::vector<DistributionLine> distribution(const fm::MultiMixArrays& M, int code) {
@@ -170,7 +164,7 @@ std::vector<DistributionLine> distribution(const fm::MultiMixArrays& M, int code
   return out;
 }
 
-SetAddition add_to_every_formula(op::SetParts set, const std::vector<int>& codes, const fm::ReferenceMatrix& matrix,
+SetAddition add_to_every_formula(fm::SetDocument& set, const std::vector<int>& codes, const fm::ReferenceMatrix& matrix,
                                  const fm::NutrientDefinitions& definitions, dialogs::MatchPrompt prompt) {
   if (codes.empty()) return {};
   return add_everywhere(set, [&](std::size_t, fm::Formula& f) {
@@ -180,7 +174,7 @@ SetAddition add_to_every_formula(op::SetParts set, const std::vector<int>& codes
 
 std::string INCREMENT(const std::string& value) { return four_decimal_text(text_to_number(fm::trim(value)) + 0.0001); }
 
-int similar_code(op::SetParts set, int source, const fm::ReferenceMatrix& matrix, std::string* why) {
+int similar_code(fm::SetDocument& set, int source, const fm::ReferenceMatrix& matrix, std::string* why) {
   const int code = source + 100;
   std::set<int> used = codes_in_set(set);
   for (const fm::ReferenceIngredient& r : matrix.records) used.insert(r.KOD);
@@ -195,7 +189,7 @@ int similar_code(op::SetParts set, int source, const fm::ReferenceMatrix& matrix
   return reason.empty() ? code : 0;
 }
 
-SetAddition add_similar_ingredient(op::SetParts set, const SimilarIngredient& similar,
+SetAddition add_similar_ingredient(fm::SetDocument& set, const SimilarIngredient& similar,
                                    const fm::ReferenceMatrix& matrix, const fm::NutrientDefinitions& definitions,
                                    dialogs::MatchPrompt prompt, std::string* why) {
   const int code = similar_code(set, similar.source, matrix, why);

@@ -4,8 +4,8 @@
 // distribution of an ingredient's solution over the formulas, reference
 // ingredients added to every formula, and similar ingredients.
 //
-// They work on the set's formula objects (SetState::AFASOBJARR), the merged
-// arrays and the set-wide rows they are handed (optimizer::SetParts); the
+// They work on the set document they are handed (formula/set_document.h: its
+// formula objects, merged arrays and set-wide rows); the
 // single-formula workspace is neither read nor left changed. A changed formula object is marked to be
 // written at the next confirmed save of the set (LFDEG, and the set's LSETDEG);
 // nothing here writes a file. The window first commits and closes the
@@ -18,7 +18,7 @@
 #include "dialogs/add_to_formula.h"
 #include "formula/formula_model.h"
 #include "formula/reference_data.h"
-#include "optimizer/set_table.h"
+#include "formula/set_document.h"
 
 namespace zeva::editors {
 
@@ -26,12 +26,12 @@ namespace zeva::editors {
 // (an 11-character text; blanks make it unpriced): the first row of that code
 // in each formula, and every merged row of that code. Every formula of the set
 // is marked to be written.
-void propagate_price(optimizer::SetParts set, int code, const std::string& price);
+void propagate_price(formula::SetDocument& set, int code, const std::string& price);
 
 // Set-wide row `row` (0-based) becomes valid or invalid for the set, and every
 // row of its ingredient in every formula (and in the merged rows) takes the same
 // in-stock flag, whatever each held before. Every formula is marked to be written.
-void set_validity(optimizer::SetParts set, std::size_t row, bool valid);
+void set_validity(formula::SetDocument& set, std::size_t row, bool valid);
 
 // One line of an ingredient's distribution over the formulas of the set.
 struct DistributionLine {
@@ -57,7 +57,7 @@ struct SetAddition {
 // changes. Every ingredient code new to the set-wide table becomes a row at its
 // end (valid, with a blank maximum), and the merged arrays are rebuilt with the
 // last multi-mix solution kept on the rows that were there before.
-SetAddition add_to_every_formula(optimizer::SetParts set, const std::vector<int>& codes,
+SetAddition add_to_every_formula(formula::SetDocument& set, const std::vector<int>& codes,
                                  const formula::ReferenceMatrix& matrix,
                                  const formula::NutrientDefinitions& definitions, dialogs::MatchPrompt prompt);
 
@@ -73,7 +73,7 @@ struct SimilarIngredient {
 // (the text of the "Uyarı..." box), when that code is above 999 or an ingredient
 // of the set or of the reference matrix uses it: the similar ingredient could
 // not be linked to its source then, and is refused.
-int similar_code(optimizer::SetParts set, int source, const formula::ReferenceMatrix& matrix,
+int similar_code(formula::SetDocument& set, int source, const formula::ReferenceMatrix& matrix,
                  std::string* why = nullptr);
 
 // Adds a similar ingredient to every formula of the set that holds the source
@@ -85,7 +85,7 @@ int similar_code(optimizer::SetParts set, int source, const formula::ReferenceMa
 // in every group row where the source has a value other than zero. Other rows
 // are filled as for an added reference ingredient. All or nothing, like
 // add_to_every_formula. No code for it (similar_code): NothingNew, with *why.
-SetAddition add_similar_ingredient(optimizer::SetParts set, const SimilarIngredient& similar,
+SetAddition add_similar_ingredient(formula::SetDocument& set, const SimilarIngredient& similar,
                                    const formula::ReferenceMatrix& matrix,
                                    const formula::NutrientDefinitions& definitions, dialogs::MatchPrompt prompt,
                                    std::string* why = nullptr);

@@ -8,12 +8,10 @@
 #include "editors/entries.h"
 #include "editors/set_edits.h"
 #include "formula/text_util.h"
-#include "optimizer/set_table.h"
 
 namespace zeva::editors {
 
 namespace fm = zeva::formula;
-namespace op = zeva::optimizer;
 
 namespace {
 
@@ -29,7 +27,7 @@ std::string total(const char* prefix, double v, int decimals) { return fm::pad_l
 
 } // namespace
 
-SetSheet::SetSheet(op::SetParts set) : set_(set), server_(std::make_shared<ARRAYSERVER>(fields(), Rows{})) {}
+SetSheet::SetSheet(fm::SetDocument& set) : set_(set), server_(std::make_shared<ARRAYSERVER>(fields(), Rows{})) {}
 
 std::vector<FieldDesc> SetSheet::fields() {
   std::vector<FieldDesc> out{{"YMKOD", "N", 3, 0}, {"YMNAME", "C", 25, 0}};
@@ -40,13 +38,13 @@ std::vector<FieldDesc> SetSheet::fields() {
 }
 
 void SetSheet::take() {
-  op::OptimizerState& G = set_.table;
-  if (G.set_rows.empty()) op::build_set_table(set_, op::set_cost_units(set_.merged));
+  fm::SetDocument& G = set_;
+  if (G.set_rows.empty()) fm::build_set_table(set_, fm::set_cost_units(set_.merged));
   Rows data;
   data.reserve(G.set_rows.size());
-  for (const op::SetWideRow& r : G.set_rows) {
+  for (const fm::SetWideRow& r : G.set_rows) {
     fm::Row cells = r.cells;
-    cells.resize(op::ULT_CELLS, fm::blank11());
+    cells.resize(fm::ULT_CELLS, fm::blank11());
     data.push_back(server_row(cells));
   }
   server_ = std::make_shared<ARRAYSERVER>(fields(), std::move(data));
@@ -67,12 +65,12 @@ int SetSheet::code(std::uint32_t recno) const { return int(text_to_number(text(r
 std::string SetSheet::name(std::uint32_t recno) const { return fm::trim(text(recno, SF_NAME)); }
 
 bool SetSheet::valid(std::uint32_t recno) const {
-  const auto& table = set_.table.set_rows;
+  const auto& table = set_.set_rows;
   return recno >= 1 && recno <= table.size() ? table[recno - 1].valid : true;
 }
 
 bool SetSheet::follows_table() const {
-  const auto& table = set_.table.set_rows;
+  const auto& table = set_.set_rows;
   if (table.size() != rows()) return false;
   for (std::uint32_t r = 1; r <= rows(); ++r)
     if (table[r - 1].cells.empty() || fm::trim(table[r - 1].cells[0]) != fm::trim(text(r, SF_CODE))) return false;
@@ -107,10 +105,10 @@ CellResult SetSheet::enter(std::uint32_t recno, std::uint32_t field, const std::
 
 void SetSheet::store_in_table(std::uint32_t recno, std::uint32_t field) {
   changed_ = true;
-  for (op::SetWideRow& r : set_.table.set_rows) {
-    op::UltRow& row = r.cells;
+  for (fm::SetWideRow& r : set_.set_rows) {
+    fm::UltRow& row = r.cells;
     if (!row.empty() && fm::trim(row[0]) == fm::trim(text(recno, SF_CODE))) {
-      row.resize(op::ULT_CELLS, fm::blank11());
+      row.resize(fm::ULT_CELLS, fm::blank11());
       row[field - 1] = text(recno, field);
       break;
     }
@@ -156,7 +154,7 @@ CellResult SetSheet::clear(std::uint32_t recno, std::uint32_t field) { return pu
 
 void SetSheet::write_back() {
   server_->COMMIT();
-  auto& table = set_.table.set_rows;
+  auto& table = set_.set_rows;
   // Each working row goes onto the set-wide row of its code, wherever that stands
   // now; a code the table no longer holds is passed over.
   std::map<std::string, std::size_t> at;
@@ -165,9 +163,9 @@ void SetSheet::write_back() {
   for (std::uint32_t recno = 1; recno <= rows(); ++recno) {
     auto it = at.find(fm::trim(text(recno, SF_CODE)));
     if (it == at.end()) continue;
-    op::UltRow r;
-    r.reserve(op::ULT_CELLS);
-    for (std::uint32_t f = 1; f <= op::ULT_CELLS; ++f) {
+    fm::UltRow r;
+    r.reserve(fm::ULT_CELLS);
+    for (std::uint32_t f = 1; f <= fm::ULT_CELLS; ++f) {
       const std::string t = text(recno, f);
       r.push_back(f == SF_CODE ? table[it->second].cells[0] : (t.empty() ? fm::blank11() : t));
     }
@@ -180,15 +178,15 @@ SetCaptions set_captions(const fm::MultiMixArrays& merged) {
   const fm::Texts& p = merged.MB_ADEFPARMS;
   const std::string currency = p.size() > 2 ? fm::trim(p[2]) : std::string();
   const std::string weight = p.size() > 3 ? fm::trim(p[3]) : std::string();
-  const op::CostUnits u = op::set_cost_units(merged);
+  const fm::CostUnits u = fm::set_cost_units(merged);
   SetCaptions c;
   c.price_unit = !currency.empty() && !weight.empty() ? currency + "/" + weight : "Krş/Kg";
   c.cost_unit = u.cost_unit;
   return c;
 }
 
-std::vector<std::string> set_footers(const op::OptimizerState& G) {
-  std::vector<std::string> f(op::ULT_CELLS);
+std::vector<std::string> set_footers(const fm::SetDocument& G) {
+  std::vector<std::string> f(fm::ULT_CELLS);
   // A solve without optimum shows its amounts only: no cost or difference is a result.
   const bool optimum = G.CMBOPTI() != "H";
   const bool solved = G.NMBCOZSAY() >= 1, previous = G.set_solve().has_previous();
@@ -200,7 +198,7 @@ std::vector<std::string> set_footers(const op::OptimizerState& G) {
   if (solved && optimum) {
     f[SF_DIFF2 - 1] = total("# ", G.NMBKCFARKI, 3);
     f[SF_COST - 1] = total("# ", G.NMBMALIYETI, 2);
-    f[SF_DIFF3 - 1] = total("# ", op::set_cost_difference(G), 2);
+    f[SF_DIFF3 - 1] = total("# ", fm::set_cost_difference(G), 2);
   }
   // The previous solution is the last optimum; before one there is none.
   if (previous) f[SF_PREVIOUS - 1] = total("# ", G.NMBOCOZTON, 3);
@@ -208,7 +206,7 @@ std::vector<std::string> set_footers(const op::OptimizerState& G) {
   return f;
 }
 
-std::vector<std::string> set_cost_boxes(const op::OptimizerState& G) {
+std::vector<std::string> set_cost_boxes(const fm::SetDocument& G) {
   std::vector<std::string> out(5);
   auto money = [](double v) { return wide_number(v, 2); };
   const bool current = G.NMBCOZSAY() >= 1 && G.NMBMALIYETI != 0;
@@ -219,14 +217,14 @@ std::vector<std::string> set_cost_boxes(const op::OptimizerState& G) {
   if (current && previous) out[2] = money(G.NMBMALIYETI - G.NMBOMALIYETI);
   if (saved) out[3] = money(G.NMBKMALIYETI);
   // The Fark III footer's figure.
-  if (current && saved) out[4] = money(op::set_cost_difference(G));
+  if (current && saved) out[4] = money(fm::set_cost_difference(G));
   return out;
 }
 
-int set_total_digits(const fm::SetState& set, const fm::MultiMixArrays& merged) {
+int set_total_digits(const fm::SetDocument& set) {
   double tons = 0;
-  for (const fm::SetRow& r : set.AMBSETDATA) tons += std::fabs(text_to_number(r.PAMOUNT));
-  const double widest = std::max(tons, tons * kLargestPrice * op::set_cost_units(merged).factor);
+  for (const fm::SetMember& m : set.members) tons += std::fabs(text_to_number(m.PAMOUNT));
+  const double widest = std::max(tons, tons * kLargestPrice * fm::set_cost_units(set.merged).factor);
   int digits = 1;
   for (double v = widest; v >= 10 && digits < 20; v /= 10) ++digits;
   return std::max(digits, kSetTotalDigits);

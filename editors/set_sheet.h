@@ -1,6 +1,6 @@
 #pragma once
 // The all-ingredient window's working copy: the set-wide ingredient rows of a
-// set (OptimizerState::set_rows), one per distinct ingredient code,
+// set (SetDocument::set_rows), one per distinct ingredient code,
 // with the price the set shares, the set-wide fixed, lower and upper amounts in
 // tons, and the solutions and costs summed over every formula.
 //
@@ -23,8 +23,7 @@
 #include "common/array_server.h"
 #include "common/text_numbers.h"
 #include "editors/sheet.h"
-#include "optimizer/optimizer_state.h"
-#include "optimizer/set_table.h"
+#include "formula/set_document.h"
 
 namespace zeva::editors {
 
@@ -50,7 +49,7 @@ enum SetField : std::uint32_t {
 class SetSheet {
 public:
   // A copy of the set-wide rows of `set`, which the sheet's edits reach.
-  explicit SetSheet(optimizer::SetParts set);
+  explicit SetSheet(formula::SetDocument& set);
   SetSheet(const SetSheet&) = delete;
   SetSheet& operator=(const SetSheet&) = delete;
 
@@ -113,7 +112,7 @@ private:
   // The cell takes `text` as it is, and so does the set-wide row's.
   CellResult put(std::uint32_t recno, std::uint32_t field, const std::string& text);
   void store_in_table(std::uint32_t recno, std::uint32_t field);
-  optimizer::SetParts set_;
+  formula::SetDocument& set_;
   std::shared_ptr<ARRAYSERVER> server_;
   bool changed_ = false;
 };
@@ -129,12 +128,12 @@ SetCaptions set_captions(const formula::MultiMixArrays& merged);
 // ("# " and the total, right-aligned in at least 11 characters: a wider total
 // is shown whole), or "" for none. After a solve without optimum only the tons
 // are totalled.
-std::vector<std::string> set_footers(const optimizer::OptimizerState& table);
+std::vector<std::string> set_footers(const formula::SetDocument& set);
 
 // The five cost boxes: current, previous, current - previous, saved, current -
 // saved, at least 11 characters with 2 decimals; "" for a box with nothing to
 // show (a cost of 0 counts as none, and a difference needs both of its costs).
-std::vector<std::string> set_cost_boxes(const optimizer::OptimizerState& table);
+std::vector<std::string> set_cost_boxes(const formula::SetDocument& set);
 
 // The largest value a price cell takes: 11 characters with 3 decimals.
 inline constexpr double kLargestPrice = [] {
@@ -147,7 +146,7 @@ inline constexpr int kSetTotalDigits = 9;
 // The digits before the decimal point of the widest total the set can reach:
 // its production amounts in tons and, at the largest price, their cost; never
 // fewer than kSetTotalDigits.
-int set_total_digits(const formula::SetState& set, const formula::MultiMixArrays& merged);
+int set_total_digits(const formula::SetDocument& set);
 // A total of that many digits as the footers and boxes write the widest (a
 // minus sign and 3 decimals), for measuring their room.
 std::string widest_total_text(int digits);

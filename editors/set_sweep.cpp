@@ -10,7 +10,6 @@
 #include "formula/text_util.h"
 #include "optimizer/optimizer_state.h"
 #include "optimizer/roptimizer.h"
-#include "optimizer/set_table.h"
 
 namespace zeva::editors {
 
@@ -43,10 +42,10 @@ std::vector<double> sweep_steps(double start, double end, double step, std::stri
   return prices;
 }
 
-bool plan_sweep(op::SetParts set, std::size_t table_row, std::vector<double> prices, SweepPlan* plan,
+bool plan_sweep(const fm::SetDocument& set, std::size_t table_row, std::vector<double> prices, SweepPlan* plan,
                 op::SolveOutcome* refusal) {
-  const op::OptimizerState& G = set.table;
-  const fm::SetState& S = set.set;
+  const fm::SetDocument& G = set;
+  const fm::SetDocument& S = set;
   *plan = SweepPlan{};
   *refusal = op::SolveOutcome{};
   if (table_row >= G.set_rows.size() || prices.empty()) return false;
@@ -56,14 +55,14 @@ bool plan_sweep(op::SetParts set, std::size_t table_row, std::vector<double> pri
         "Setin bazı formüllerinin veri dosyası bulunamıyor...\n\nBu formüller setten çıkarılmadan çözüm yapılamaz.";
     return false;
   }
-  const op::UltRow& swept_row = G.set_rows[table_row].cells;
+  const fm::UltRow& swept_row = G.set_rows[table_row].cells;
   plan->code = int(text_to_number(swept_row.empty() ? "" : swept_row[0]));
   plan->table_row = table_row;
   plan->name = fm::trim(swept_row.size() > fm::YMNAME ? swept_row[fm::YMNAME] : std::string());
   plan->prices = std::move(prices);
-  plan->factor = op::set_cost_units(set.merged).factor;
-  for (const op::SetWideRow& row : G.set_rows) {
-    const op::UltRow& r = row.cells;
+  plan->factor = fm::set_cost_units(set.merged).factor;
+  for (const fm::SetWideRow& row : G.set_rows) {
+    const fm::UltRow& r = row.cells;
     SweepPlan::TableRow t;
     t.code = r.empty() ? std::string() : r[0];
     t.name = r.size() > fm::YMNAME ? r[fm::YMNAME] : std::string();
@@ -75,9 +74,9 @@ bool plan_sweep(op::SetParts set, std::size_t table_row, std::vector<double> pri
   // Each formula's programme is built from a copy of it.
   const std::string first_price = format_number(plan->prices.front(), 11, 4);
   bool ok = true;
-  for (std::size_t i = 0; i < S.AFASOBJARR.size() && ok; ++i) {
-    const auto& obj = S.AFASOBJARR[i];
-    if (!obj || obj->missing()) continue;
+  for (std::size_t i = 0; i < S.members.size() && ok; ++i) {
+    const fm::SFD_MANUPLATION* obj = S.formula(i);
+    if (!obj) continue;
     fm::Formula f = *obj;
     long swept = -1;
     for (std::size_t j = 0; j < f.ingredients.size(); ++j)
@@ -94,7 +93,7 @@ bool plan_sweep(op::SetParts set, std::size_t table_row, std::vector<double> pri
     }
     SweepPlan::Formula entry;
     entry.code = obj->SFKOD;
-    entry.amount = i < S.AMBSETDATA.size() ? text_to_number(S.AMBSETDATA[i].PAMOUNT) : 0;
+    entry.amount = text_to_number(S.members[i].PAMOUNT);
     for (std::size_t j = 0; j < f.ingredients.size(); ++j) {
       SweepPlan::Ingredient g;
       g.code = fm::row_code(f.ingredients[j].cells);
@@ -216,15 +215,15 @@ bool SweepJob::wait_for(std::chrono::milliseconds d) {
   return true;
 }
 
-bool run_sweep(op::SetParts set, std::size_t table_row, const std::vector<double>& prices, SweepResult* result,
-               op::SolveOutcome* refusal, unsigned threads) {
+bool run_sweep(const fm::SetDocument& set, op::OptimizerState& results, std::size_t table_row,
+               const std::vector<double>& prices, SweepResult* result, op::SolveOutcome* refusal, unsigned threads) {
   SweepPlan plan;
   if (!plan_sweep(set, table_row, prices, &plan, refusal)) return false;
   SweepJob job(plan, threads);
   while (!job.wait_for(std::chrono::seconds(1))) {
   }
   *result = sweep_result(plan, job.shares());
-  publish_sweep(set.table, plan, *result);
+  publish_sweep(results, plan, *result);
   return true;
 }
 

@@ -25,7 +25,8 @@
 
 #include "optimizer/catalogue.h"
 #include "optimizer/price_sweep.h"
-#include "optimizer/set_table.h"
+#include "formula/set_document.h"
+#include "optimizer/optimizer_state.h"
 
 namespace zeva::editors {
 
@@ -74,7 +75,7 @@ struct SweepPlan {
 // price in the first row of the swept ingredient. Neither the formulas of the
 // set nor the open formula change. False with the refusal of the first formula
 // that cannot be solved (or of a set with a missing formula file).
-bool plan_sweep(optimizer::SetParts set, std::size_t table_row, std::vector<double> prices, SweepPlan* plan,
+bool plan_sweep(const formula::SetDocument& set, std::size_t table_row, std::vector<double> prices, SweepPlan* plan,
                 optimizer::SolveOutcome* refusal);
 
 // What each formula's solve leaves for the results: the share (percent of the
@@ -135,9 +136,11 @@ private:
   std::thread worker_;
 };
 
-// The whole sweep on the calling thread's terms: plan, run, results, published.
-// False with the refusal when the plan was refused (nothing is published then).
-bool run_sweep(optimizer::SetParts set, std::size_t table_row, const std::vector<double>& prices,
+// The whole sweep on the calling thread's terms: plan, run, results, published
+// into `results`. False with the refusal when the plan was refused (nothing is
+// published then).
+bool run_sweep(const formula::SetDocument& set, optimizer::OptimizerState& results, std::size_t table_row,
+               const std::vector<double>& prices,
                SweepResult* result, optimizer::SolveOutcome* refusal, unsigned threads = 0);
 
 } // namespace zeva::editors

@@ -112,7 +112,7 @@ void Sheet::append_row(const fm::Row& cells) {
 
 void Sheet::written(std::uint32_t, std::uint32_t) {
   changed_ = true;
-  outdate_solution(f_, context_.results);
+  outdate_solution(f_, context_.set);
 }
 
 CellResult Sheet::copy(std::uint32_t recno, std::uint32_t field, std::optional<std::string>& clip) const {
@@ -127,7 +127,7 @@ CellResult Sheet::cut(std::uint32_t recno, std::uint32_t field, std::optional<st
   clip = text(recno, field);
   put(recno, field, fm::blank11());
   changed_ = true;
-  outdate_solution(f_, context_.results);
+  outdate_solution(f_, context_.set);
   return CellResult::Changed;
 }
 
@@ -137,7 +137,7 @@ CellResult Sheet::paste(std::uint32_t recno, std::uint32_t field, const std::opt
   if (!clip) return CellResult::Unchanged;
   put(recno, field, *clip);
   changed_ = true;
-  outdate_solution(f_, context_.results);
+  outdate_solution(f_, context_.set);
   return CellResult::Changed;
 }
 
@@ -146,7 +146,7 @@ CellResult Sheet::clear(std::uint32_t recno, std::uint32_t field) {
   if (may != CellResult::Changed) return may;
   put(recno, field, fm::blank11());
   changed_ = true;
-  outdate_solution(f_, context_.results);
+  outdate_solution(f_, context_.set);
   return CellResult::Changed;
 }
 

@@ -25,7 +25,7 @@
 #include "common/array_server.h"
 #include "editors/editor_state.h"
 #include "formula/formula_model.h"
-#include "optimizer/optimizer_state.h"
+#include "formula/set_document.h"
 
 namespace zeva::editors {
 
@@ -44,12 +44,12 @@ enum class WriteBack { Commit, Close };
 // The down or up arrow beside a limit that the solution meets.
 enum class LimitPicture { None, AtMinimum, AtMaximum };
 
-// What a sheet reaches beside its formula: the result rows whose set solution
-// an edit outdates (the formula may be a set's), and the editors' state with
-// the nutrient decimals the rows are shown with. The windows hand in the
-// session's (optimizer::state(), editors::state()).
+// What a sheet reaches beside its formula: the open set, whose solution an edit
+// outdates (the formula may be a set's), and the editors' state with the
+// nutrient decimals the rows are shown with. The windows hand in the
+// session's (formula::mbset(), editors::state()).
 struct SheetContext {
-  optimizer::OptimizerState& results;
+  formula::SetDocument& set;
   const EditorState& editors;
 };
 

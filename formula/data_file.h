@@ -100,6 +100,27 @@ void XQPARMARRANGE(Formula& f);
 bool save_formula_file(const std::filesystem::path& file, Formula& f, bool solved, Notice* failure = nullptr,
                        FileGuard* guard = nullptr, const FileGuard::OverwriteChanged& overwrite = {});
 
+// A formula's save in two halves, for a save that replaces several files as one
+// change (the set's save, formula/set_file.h): what is written and, once the
+// files are in place, what the formula takes from it. save_formula_file runs
+// the same halves around one file's replacement.
+struct FormulaWrite {
+  Formula work;         // the formula as written (its parameters completed by the writer)
+  bool solved = false;  // as for save_formula_file
+  // Some part of the formula is to be written.
+  bool needed() const;
+};
+// Refuses a matrix wider than 107 ingredients (*failure says so); `whole`
+// writes every part, changed or not.
+bool prepare_formula_write(const std::filesystem::path& file, const Formula& f, bool solved, bool whole,
+                           FormulaWrite* out, Notice* failure);
+// Writes the changed parts into `table`: a copy of the data file (an empty
+// table when every part is written).
+bool fill_formula_table(DbfTable& table, FormulaWrite& w);
+// After the file is in place: `f` takes the parameters and the saved cost
+// written, and the changed flags of what was written are cleared.
+void formula_written(Formula& f, const FormulaWrite& w);
+
 // Save As: the whole formula `f` (every part, changed or not) written into a
 // new file `file`, replacing one of that name only when complete; no other file
 // is touched. On success the flags of `f` are cleared and its saved cost is the
@@ -113,6 +134,13 @@ bool has_solution_to_save(const OpenFormula& f);
 // The question asked before a save overwrites a file that another program has
 // changed since it was read.
 std::string changed_on_disk_question(const std::filesystem::path& file);
+
+// What a save under a guard came to, as a box: true when saved; otherwise
+// *failure holds "<file> dosyası kaydedilemedi! : <reason>" (failed or waited
+// out), the refusal of a changed file nobody was asked about, or nothing (the
+// user declined).
+bool save_outcome(const std::filesystem::path& file, FileGuard::SaveOutcome outcome,
+                  const FileGuard::OverwriteChanged& overwrite, const std::string& reason, Notice* failure);
 
 // Runs `write` (a whole replacement of `file`, which fills *st on failure) under
 // the guard, or plainly without one. True when written; otherwise *failure holds

@@ -183,18 +183,15 @@ std::string changed_on_disk_question(const fs::path& file) {
          "kaydetmek istiyor musunuz?";
 }
 
-bool guarded_save(const fs::path& file, FileGuard* guard, const FileGuard::OverwriteChanged& overwrite,
-                  const std::function<bool()>& write, const TableStatus& st, Notice* failure) {
+bool save_outcome(const fs::path& file, FileGuard::SaveOutcome outcome, const FileGuard::OverwriteChanged& overwrite,
+                  const std::string& reason, Notice* failure) {
   const std::string name = file.filename().string();
-  std::string busy;
-  switch (guard ? guard->save(overwrite, write, &busy)
-                : (write() ? FileGuard::SaveOutcome::Saved : FileGuard::SaveOutcome::Failed)) {
+  switch (outcome) {
     case FileGuard::SaveOutcome::Saved:
       return true;
     case FileGuard::SaveOutcome::Failed:
-      return fail(failure, name + " dosyası kaydedilemedi! : " + save_failure_reason(st));
     case FileGuard::SaveOutcome::Busy:
-      return fail(failure, name + " dosyası kaydedilemedi! : " + busy);
+      return fail(failure, name + " dosyası kaydedilemedi! : " + reason);
     case FileGuard::SaveOutcome::Cancelled:
       // Declined by the user; nobody to ask is a refusal that needs saying.
       if (!overwrite) fail(failure, name + " dosyası, açıldıktan sonra başka bir programca değiştirildi; kaydedilmedi.");
@@ -203,33 +200,58 @@ bool guarded_save(const fs::path& file, FileGuard* guard, const FileGuard::Overw
   return false;
 }
 
-namespace {
+bool guarded_save(const fs::path& file, FileGuard* guard, const FileGuard::OverwriteChanged& overwrite,
+                  const std::function<bool()>& write, const TableStatus& st, Notice* failure) {
+  std::string busy;
+  const FileGuard::SaveOutcome outcome =
+      guard ? guard->save(overwrite, write, &busy) : (write() ? FileGuard::SaveOutcome::Saved : FileGuard::SaveOutcome::Failed);
+  return save_outcome(file, outcome, overwrite, outcome == FileGuard::SaveOutcome::Busy ? busy : save_failure_reason(st),
+                      failure);
+}
 
-// The changed parts of `f` (every part when `whole`: into a new table) written
-// over `file`; the saving of save_formula_file and save_formula_as.
-bool write_formula_file(const fs::path& file, Formula& f, bool solved, bool whole, Notice* failure, FileGuard* guard,
-                        const FileGuard::OverwriteChanged& overwrite) {
+bool FormulaWrite::needed() const {
+  return work.LFYMDEG() || work.LFSTKDEG() || work.LFBMDEG() || work.LFMATDEG() || work.LFPARMDEG();
+}
+
+bool prepare_formula_write(const fs::path& file, const Formula& f, bool solved, bool whole, FormulaWrite* out,
+                           Notice* failure) {
   const std::string name = file.filename().string();
   const std::size_t cols = std::max(f.ingredients.size(), f.ACFMATRIX.empty() ? 0 : f.ACFMATRIX[0].size());
   if (cols > kMaxMatrixColumns)
     return fail(failure, name + " kaydedilmedi: formülde " + std::to_string(cols) +
                              " yem maddesi var; veri dosyası en çok " + std::to_string(kMaxMatrixColumns) +
                              " yem maddesi alabilir.");
-  Formula work = f;
-  if (whole) work.mark_changed(Formula::kAllParts);
-  if (!(work.LFYMDEG() || work.LFSTKDEG() || work.LFBMDEG() || work.LFMATDEG() || work.LFPARMDEG())) return true;
+  out->work = f;
+  out->solved = solved;
+  if (whole) out->work.mark_changed(Formula::kAllParts);
+  return true;
+}
 
+bool fill_formula_table(DbfTable& table, FormulaWrite& w) { return write_formula_parts(table, w.work, w.solved); }
+
+void formula_written(Formula& f, const FormulaWrite& w) {
+  f.AFDEFPARMS = w.work.AFDEFPARMS;
+  if (f.AFDEFPARMS.size() > PRM_SAVEDCOST && !is_blank(f.AFDEFPARMS[PRM_SAVEDCOST]))
+    f.NFKCMALIYETI = cell_value(f.AFDEFPARMS[PRM_SAVEDCOST]);
+  f.copy_changed(w.work);
+}
+
+namespace {
+
+// The changed parts of `f` (every part when `whole`: into a new table) written
+// over `file`; the saving of save_formula_file and save_formula_as.
+bool write_formula_file(const fs::path& file, Formula& f, bool solved, bool whole, Notice* failure, FileGuard* guard,
+                        const FileGuard::OverwriteChanged& overwrite) {
+  FormulaWrite w;
+  if (!prepare_formula_write(file, f, solved, whole, &w, failure)) return false;
+  if (!w.needed()) return true;
   TableStatus st;
   auto write = [&] {
     return replace_table_file(file, whole ? TableStart::Empty : TableStart::Copy, DATAFILESTRUCT(),
-                              [&](DbfTable& t) { return write_formula_parts(t, work, solved); }, &st);
+                              [&](DbfTable& t) { return fill_formula_table(t, w); }, &st);
   };
   if (!guarded_save(file, guard, overwrite, write, st, failure)) return false;
-
-  f.AFDEFPARMS = work.AFDEFPARMS;
-  if (f.AFDEFPARMS.size() > PRM_SAVEDCOST && !is_blank(f.AFDEFPARMS[PRM_SAVEDCOST]))
-    f.NFKCMALIYETI = cell_value(f.AFDEFPARMS[PRM_SAVEDCOST]);
-  f.copy_changed(work);
+  formula_written(f, w);
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "formula/formula_model.h"
 
-#include "formula/formula_object.h"
+#include "common/text_numbers.h"
+#include "formula/row_vectors.h"
 #include "formula/text_util.h"
 #include "platform/session.h"
 
@@ -112,16 +113,6 @@ std::string given_or_blank_cell(const Row& cells, std::size_t i) {
   return i < cells.size() && !cells[i].empty() ? cells[i] : blank11();
 }
 
-template <class V, class T>
-void insert_at(V& v, std::size_t at, T&& value) {
-  v.insert(v.begin() + long(std::min(at, v.size())), std::forward<T>(value));
-}
-
-template <class V>
-void erase_at(V& v, std::size_t at) {
-  if (at < v.size()) v.erase(v.begin() + long(at));
-}
-
 } // namespace
 
 std::size_t Formula::insert_ingredient(std::size_t at, const Row& row, bool in_stock, const Row& column) {
@@ -197,65 +188,33 @@ int highest_bm_code(const Formula& f) {
   return h;
 }
 
+void drop_current_solution(Formula& f) {
+  for (FormulaIngredient& g : f.ingredients)
+    for (std::size_t c : {YMACOZUM, YMAZFIAT})
+      if (g.cells.size() > c) g.cells[c] = blank11();
+  for (FormulaConstraint& b : f.constraints)
+    for (std::size_t c : {BMACOZUM, BMSPRICE})
+      if (b.cells.size() > c) b.cells[c] = blank11();
+  f.NFCMALIYETI = 0;
+}
+
+double share_cost(const Formula& f, std::size_t column) {
+  double cost = 0;
+  for (const FormulaIngredient& g : f.ingredients) {
+    const Row& r = g.cells;
+    if (r.size() <= column || is_blank(r[column])) continue;
+    std::string share = r[column];
+    share.erase(std::remove(share.begin(), share.end(), '*'), share.end());
+    cost += text_to_number(trim(share)) / 100.0 * text_to_number(trim(r[YMPRICE]));
+  }
+  return MROUND(cost, 3);
+}
+
 void mark_saved_solutions(Formula& f) {
   for (const FormulaIngredient& g : f.ingredients)
     if (g.cells.size() > YMKCOZUM && !is_blank(g.cells[YMKCOZUM])) f.LFKCOZUM1 = true;
   for (const FormulaConstraint& c : f.constraints)
     if (c.cells.size() > BMKCOZUM && !is_blank(c.cells[BMKCOZUM])) f.LFKCOZUM2 = true;
-}
-
-// --- set and merged arrays ----------------------------------------------------
-
-bool SetState::has_missing() const {
-  for (const SetRow& r : AMBSETDATA)
-    if (r.missing) return true;
-  return false;
-}
-
-namespace {
-const std::string& given_or_filler_cell(const Row& cells, std::size_t i) {
-  return i < cells.size() ? cells[i] : merged_filler();
-}
-} // namespace
-
-std::size_t MultiMixArrays::insert_ingredient(std::size_t at, MergedIngredient e, const Row& column) {
-  at = std::min(at, ingredients.size());
-  insert_at(ingredients, at, std::move(e));
-  for (std::size_t j = 0; j < MB_ACMATRIX.size(); ++j) insert_at(MB_ACMATRIX[j], at, given_or_filler_cell(column, j));
-  return at;
-}
-
-void MultiMixArrays::erase_ingredient(std::size_t at) {
-  if (at >= ingredients.size()) return;
-  erase_at(ingredients, at);
-  for (Row& row : MB_ACMATRIX) erase_at(row, at);
-}
-
-std::size_t MultiMixArrays::insert_constraint(std::size_t at, MergedConstraint e, Row cells) {
-  at = std::min(at, constraints.size());
-  insert_at(constraints, at, std::move(e));
-  cells.resize(ingredients.size(), merged_filler());
-  insert_at(MB_ACMATRIX, at, std::move(cells));
-  return at;
-}
-
-void MultiMixArrays::erase_constraint(std::size_t at) {
-  if (at >= constraints.size()) return;
-  erase_at(constraints, at);
-  erase_at(MB_ACMATRIX, at);
-}
-
-void MultiMixArrays::clear() { *this = MultiMixArrays{}; }
-
-bool MultiMixArrays::invariants_hold(std::string* why) const {
-  auto fail = [&](const std::string& w) {
-    if (why) *why = w;
-    return false;
-  };
-  if (MB_ACMATRIX.size() != constraints.size()) return fail("merged matrix rows differ from constraint rows");
-  for (const Row& r : MB_ACMATRIX)
-    if (r.size() != ingredients.size()) return fail("a merged matrix row differs from the ingredient count");
-  return true;
 }
 
 FormulaState& state() { return session().part<FormulaState>(); }

@@ -1,10 +1,10 @@
 #pragma once
-// The formula model: the open formula (single-mix), the formula type that the
-// formula objects of a set share with it, the set rows and the merged multi-mix
-// arrays. Everything here belongs to the GUI thread.
+// The formula model: the open formula (single-mix) and the formula type that the
+// formula objects of a set share with it. The open set is a document of its own
+// (formula/set_document.h). Everything here belongs to the GUI thread.
 //
 // The formula layer's part of the session (platform/session.h) is FormulaState,
-// reached through formula::state() or the shortcuts sb(), mb(), mbset(), reader().
+// reached through formula::state() or the shortcuts sb(), reader().
 //
 // Cells. Every row is a vector of UTF-8 texts. Number cells hold text numbers:
 // right-aligned, 11 characters, "." as decimal point; a cell of blanks (or an
@@ -289,6 +289,13 @@ private:
 
 // The highest constraint-row code above 100 in a formula (100 when none).
 int highest_bm_code(const Formula& f);
+// The current solution of `f` is dropped (its rows keep their saved solution):
+// a solve without optimum, or one the formula changed after, is never written
+// into its file as its solution.
+void drop_current_solution(Formula& f);
+// The cost of one unit of `f` at its prices with the shares (percent) of
+// `column` (the current solution; YMOCOZUM: the previous), 3 decimals.
+double share_cost(const Formula& f, std::size_t column = YMACOZUM);
 // Sets LFKCOZUM1 (LFKCOZUM2) when some ingredient (constraint) row holds a saved
 // solution; never clears them.
 void mark_saved_solutions(Formula& f);
@@ -296,8 +303,8 @@ void mark_saved_solutions(Formula& f);
 // --- the outcome of a solve ---------------------------------------------------
 
 // The outcome of the last solve of the open formula or of the set: one value,
-// held by its owner (OpenFormula, optimizer::OptimizerState), read under the
-// names the program uses (NCOZUMSAY, CSBOPTI, NFOCMALIYETI; NMBCOZSAY, CMBOPTI;
+// held by its owner (OpenFormula, SetDocument), read under the names the
+// program uses (NCOZUMSAY, CSBOPTI, NFOCMALIYETI; NMBCOZSAY, CMBOPTI;
 // whether it is out of date) and changed by the owner's members only, so that
 // the status picture, the cost boxes, the save and the reports never see a mix
 // of two solves.
@@ -394,113 +401,16 @@ struct ReaderState {
   int next_bm_code() { return ++NSONBMKOD; }
 };
 
-// --- the open set -----------------------------------------------------------
-
-class SFD_MANUPLATION;  // formula object, formula/formula_object.h
-
-// One formula of the set file.
-struct SetRow {
-  std::string KNAME;    // formula code (trimmed; may hold "_")
-  std::string PAMOUNT;  // production amount, text number (trimmed)
-  std::string DFPAN;    // data-file name: a single file name inside DATAFOLDER
-  bool missing = false; // its data file was not found when the set was read:
-                        // kept in the set, but the set cannot be solved
-};
-
-struct SetState {
-  std::vector<SetRow> AMBSETDATA;
-  // One object per row of AMBSETDATA, same order. A missing row has a placeholder
-  // object with RESULT 0 and missing() true; merges skip it.
-  std::vector<std::shared_ptr<SFD_MANUPLATION>> AFASOBJARR;
-  std::string CMBSETTANIM;  // set description ("Tanımsız..." when none)
-
-  // Some formula objects differ from their data files (each marked LFDEG).
-  bool LSETDEG() const { return changed_; }
-  // A formula object was changed (and marked LFDEG).
-  void mark_changed() { changed_ = true; }
-  // Every changed formula object was written to its data file.
-  void mark_written() { changed_ = false; }
-
-  // A set can be solved only when no formula is missing.
-  bool has_missing() const;
-
-private:
-  bool changed_ = false;  // LSETDEG
-};
-
-// --- merged multi-mix arrays (built by AUGMENTATION) ------------------------
-
-// One merged ingredient row: its stored cells (cell YMNAME reads
-// "<code>_<name>"), its trimmed merged name, its stock flag and the code of the
-// formula it belongs to.
-struct MergedIngredient {
-  static constexpr std::size_t kNameCell = YMNAME;
-  static constexpr std::size_t kCellCount = YM_CELLS;
-  Row cells;
-  std::string name;
-  bool in_stock = true;
-  std::string formula;
-
-  bool operator==(const MergedIngredient&) const = default;
-};
-
-// One merged constraint row: its stored cells, trimmed merged name, trimmed
-// unit, the code of its formula and the kind of its formula's row.
-struct MergedConstraint {
-  static constexpr std::size_t kNameCell = BMNAME;
-  static constexpr std::size_t kCellCount = BM_CELLS;
-  Row cells;
-  std::string name;
-  std::string unit;
-  std::string formula;
-  RowKind kind = RowKind::Nutrient;
-
-  bool operator==(const MergedConstraint&) const = default;
-};
-
-// Rows are grouped by formula in set order. Names read "<code>_<name>"; since a
-// code may itself hold "_", the formula of a merged row is its `formula` (its
-// code), never a split of its name.
-//
-// Invariants (checked by invariants_hold()): MB_ACMATRIX has one row per
-// constraint row, and every matrix row one cell per ingredient. A row is one
-// record, so its own parts cannot fall out of step; the row operations keep the
-// matrix in step with the rows.
-struct MultiMixArrays {
-  std::vector<MergedIngredient> ingredients;  // the merged ingredient rows (MB_ACYMGIR)
-  std::vector<MergedConstraint> constraints;  // the merged constraint rows (MB_ACBMGIR)
-  Matrix MB_ACMATRIX;       // [constraint row][ingredient], block diagonal; cells outside
-                            // a formula's block hold the 11-character text number "     0.0000"
-  Texts MB_ADEFPARMS;       // 4 texts: company, preparer, currency, weight unit
-
-  // Row operations, 0-based: each inserts or erases one row with its matrix
-  // column (an ingredient) or matrix row (a constraint row). Matrix cells the
-  // caller gives none for (past the end of `column` / `cells`) are
-  // merged_filler(). An insert past the end appends; an erase out of range
-  // does nothing.
-  std::size_t insert_ingredient(std::size_t at, MergedIngredient e, const Row& column = {});
-  void erase_ingredient(std::size_t at);
-  std::size_t insert_constraint(std::size_t at, MergedConstraint e, Row cells = {});
-  void erase_constraint(std::size_t at);
-
-  void clear();
-  bool invariants_hold(std::string* why = nullptr) const;
-};
-
 // --- the formula layer's part of the session ---------------------------------
 
 struct FormulaState {
   OpenFormula sb;       // the open formula
   ReaderState reader;   // reader bookkeeping and the ingredient-data source
-  SetState set;         // the open set
-  MultiMixArrays mb;    // merged arrays of the open set
 };
 
 FormulaState& state();
 inline OpenFormula& sb() { return state().sb; }
 inline ReaderState& reader() { return state().reader; }
-inline SetState& mbset() { return state().set; }
-inline MultiMixArrays& mb() { return state().mb; }
 
 // Empties the open formula: arrays empty, costs 0, NCOZUMSAY 0, CSBOPTI "",
 // changed flags, LFKCOZUM1/2, LFRENABLED and LSETFDEG FALSE. SFKOD and the reader's

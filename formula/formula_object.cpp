@@ -124,8 +124,8 @@ bool SFD_MANUPLATION::PROBDBFUPDATE(const FileGuard::OverwriteChanged& overwrite
   if (!OFAKTPROBDBF) return false;
   const fs::path path = file_;
   close_table();
-  const bool solved = any_solution(*this);
-  const bool ingredients_changed = LFYMDEG() || LFSTKDEG(), constraints_changed = LFBMDEG();
+  const bool solved = has_solution();
+  const unsigned written = changed_parts();
   bool ok = false;
   FileGuard guard;
   std::string why;
@@ -139,17 +139,21 @@ bool SFD_MANUPLATION::PROBDBFUPDATE(const FileGuard::OverwriteChanged& overwrite
     ok = save_formula_file(path, *this, solved, &failure, &guard, overwrite);
     if (ok) read_ = guard.remembered();
   }
-  // The saved solution in memory is the one the file now holds.
-  if (ok && solved) {
-    if (ingredients_changed)
-      for (FormulaIngredient& g : ingredients) g.cells[YMKCOZUM] = g.cells[YMACOZUM];
-    if (constraints_changed)
-      for (FormulaConstraint& c : constraints) c.cells[BMKCOZUM] = c.cells[BMACOZUM];
-    LKAYCOZUM();
-  }
+  if (ok) solution_saved(solved, written);
   auto t = std::make_unique<DbfTable>();
   if (t->open(path, OpenOptions{.exact_count = true})) OFAKTPROBDBF = std::move(t);
   return ok;
+}
+
+bool SFD_MANUPLATION::has_solution() const { return any_solution(*this); }
+
+void SFD_MANUPLATION::solution_saved(bool solved, unsigned written) {
+  if (!solved) return;
+  if (written & (kIngredients | kStock))
+    for (FormulaIngredient& g : ingredients) g.cells[YMKCOZUM] = g.cells[YMACOZUM];
+  if (written & kConstraints)
+    for (FormulaConstraint& c : constraints) c.cells[BMKCOZUM] = c.cells[BMACOZUM];
+  LKAYCOZUM();
 }
 
 bool SFD_MANUPLATION::DATAFILECREATE(const fs::path& file) { return formula::DATAFILECREATE(file, &failure); }

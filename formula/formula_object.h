@@ -49,9 +49,10 @@ public:
   std::unique_ptr<DbfTable> OFAKTPROBDBF;  // the open data file, or null
 
   WindowHandle owner() const { return owner_; }
-  // Placeholder of a set row whose data file is missing.
-  bool missing() const { return missing_; }
-  void set_missing(bool m) { missing_ = m; }
+  // Placeholder of a set row whose formula could not be read (its data file is
+  // missing, or unreadable and the user went on): no rows, RESULT 0.
+  bool placeholder() const { return placeholder_; }
+  void set_placeholder(bool p) { placeholder_ = p; }
 
   // Opens the data file exclusively into OFAKTPROBDBF (closing one already open).
   // Missing file: "<name> dosyası bulunamıyor..!" ("Uyarı..."); failed open:
@@ -67,6 +68,12 @@ public:
   // When another program has changed the file since this object read it, the
   // file is overwritten only when `overwrite` says so (save_formula_file).
   bool PROBDBFUPDATE(const FileGuard::OverwriteChanged& overwrite = {});
+  // Some row holds a current solution: a save writes it as the saved solution.
+  bool has_solution() const;
+  // After its file was written (`written`: the Part bits that were changed;
+  // `solved` as has_solution() said before): the saved solution in memory is
+  // the one the file now holds.
+  void solution_saved(bool solved, unsigned written);
   // The data file as this object read it (or last wrote it); none for an
   // object not read from its file.
   const std::optional<FileIdentity>& read_identity() const { return read_; }
@@ -86,7 +93,7 @@ public:
 
 private:
   WindowHandle owner_ = nullptr;
-  bool missing_ = false;
+  bool placeholder_ = false;
   bool object_changed_ = false;  // LFDEG
   std::filesystem::path file_;  // the file OFAKTPROBDBF was opened on
   std::optional<FileIdentity> read_;

@@ -68,30 +68,29 @@ MultiMixArrays merge_formulas(const std::vector<const Formula*>& formulas) {
   return m;
 }
 
-MultiMixArrays AUGMENTATION(const SetState& set) {
+MultiMixArrays AUGMENTATION(const SetDocument& set) {
   std::vector<const Formula*> list;
-  for (const auto& obj : set.AFASOBJARR)
-    if (obj && !obj->missing()) list.push_back(obj.get());
+  for (std::size_t i = 0; i < set.members.size(); ++i)
+    if (const Formula* f = set.formula(i)) list.push_back(f);
   return merge_formulas(list);
 }
 
 namespace {
 
 // Order of a formula code in the set (objects first, set rows as a fallback).
-long set_position(const SetState& set, const std::string& code) {
-  const auto& objs = set.AFASOBJARR;
-  for (std::size_t i = 0; i < objs.size(); ++i)
-    if (objs[i] && objs[i]->SFKOD == code) return long(i);
-  const auto& rows = set.AMBSETDATA;
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    if (rows[i].KNAME == code) return long(i);
-  return long(objs.size() + rows.size());
+long set_position(const SetDocument& set, const std::string& code) {
+  const auto& members = set.members;
+  for (std::size_t i = 0; i < members.size(); ++i)
+    if (members[i].object && members[i].object->SFKOD == code) return long(i);
+  for (std::size_t i = 0; i < members.size(); ++i)
+    if (members[i].KNAME == code) return long(i);
+  return long(2 * members.size());
 }
 
 // Where rows of formula `code` go in a list grouped by formula: after its own
 // last row, else after the last row of a formula that comes before it in the set.
 template <class Merged>
-std::size_t insert_position(const std::vector<Merged>& rows, const SetState& set, const std::string& code) {
+std::size_t insert_position(const std::vector<Merged>& rows, const SetDocument& set, const std::string& code) {
   for (std::size_t i = rows.size(); i-- > 0;)
     if (rows[i].formula == code) return i + 1;
   const long mine = set_position(set, code);
@@ -153,10 +152,10 @@ struct ConstraintKind {
 
 // The merged rows of formula `f` follow its rows of one kind: rows kept by name
 // take the carried cells (prices and stock flags are the set's: they reach the
-// merged rows from the set-wide rows, optimizer/set_table.h, never from one
+// merged rows from the set-wide rows, set_document.h, never from one
 // formula), rows it lost go, rows it gained come after its other rows.
 template <class Kind>
-void reset_merged_rows(MergedSet s, const Formula& f) {
+void reset_merged_rows(SetDocument& s, const Formula& f) {
   MultiMixArrays& m = s.merged;
   const std::string& code = f.SFKOD;
   auto& merged = Kind::merged(m);
@@ -177,7 +176,7 @@ void reset_merged_rows(MergedSet s, const Formula& f) {
     Kind::erase(m, p);
   }
   for (std::size_t k = 0; k < own.size(); ++k)
-    if (!seen[k]) Kind::insert(m, insert_position(merged, s.set, code), f, k);
+    if (!seen[k]) Kind::insert(m, insert_position(merged, s, code), f, k);
 }
 
 } // namespace
@@ -187,11 +186,12 @@ std::string own_name(const std::string& merged, const std::string& code) {
   return merged.compare(0, prefix.size(), prefix) == 0 ? merged.substr(prefix.size()) : merged;
 }
 
-void RESET_MB_ACYMGIR(MergedSet s, const Formula& f) { reset_merged_rows<IngredientKind>(s, f); }
+void RESET_MB_ACYMGIR(SetDocument& set, const Formula& f) { reset_merged_rows<IngredientKind>(set, f); }
 
-void RESET_MB_ACBMGIR(MergedSet s, const Formula& f) { reset_merged_rows<ConstraintKind>(s, f); }
+void RESET_MB_ACBMGIR(SetDocument& set, const Formula& f) { reset_merged_rows<ConstraintKind>(set, f); }
 
-void RESET_MB_ACMATRIX(MultiMixArrays& m, const Formula& f) {
+void RESET_MB_ACMATRIX(SetDocument& set, const Formula& f) {
+  MultiMixArrays& m = set.merged;
   const std::string& code = f.SFKOD;
   std::vector<long> column(m.ingredients.size(), -1);
   for (std::size_t c = 0; c < column.size(); ++c)

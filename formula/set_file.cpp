@@ -5,8 +5,11 @@
 #include "formula/data_file.h"
 #include "formula/production_amount.h"
 #include "formula/text_util.h"
+#include "platform/atomic_file.h"
 #include "platform/cp1254.h"
+#include "platform/replace_set.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
 
@@ -41,14 +44,14 @@ bool is_production_amount(const std::string& text) {
   return is_text_number(amount) && text_to_number(amount) > 0;
 }
 
-void READSETDATA(SetState& s, DbfTable& t, const NoticeFn& tell) {
-  s.AMBSETDATA.clear();
+void READSETDATA(SetDocument& s, DbfTable& t, const NoticeFn& tell) {
+  s.members.clear();
   s.CMBSETTANIM = kNoDescription;
   const bool has_descri = t.field_pos("DESCRI") > 0;
   double tons = 0;  // the amounts taken so far
   for (t.go_top(); !t.eof(); t.skip()) {
     if (t.deleted()) continue;
-    SetRow row;
+    SetMember row;
     row.KNAME = trim(t.get_text("KNAME"));
     row.PAMOUNT = trim(t.get_text("PAMOUNT"));
     row.DFPAN = trim(t.get_text("DFPAN"));
@@ -76,6 +79,8 @@ void READSETDATA(SetState& s, DbfTable& t, const NoticeFn& tell) {
       continue;
     }
     tons += text_to_number(row.PAMOUNT);
+    row.record = {t.get_raw("KNAME"), t.get_raw("PAMOUNT"), t.get_raw("DFPAN")};
+    if (has_descri) row.record.push_back(t.get_raw("DESCRI"));
     if (t.recno() == 1 && has_descri) {
       std::string d = trim(replace_control_chars(t.get_text("DESCRI"), ' '));
       s.CMBSETTANIM = d.empty() ? kNoDescription : d;
@@ -90,22 +95,30 @@ void READSETDATA(SetState& s, DbfTable& t, const NoticeFn& tell) {
       if (tell) tell({"Dikkat...", p.filename().string() + " Formül dosyası yok!", MsgIcon::Information});
       row.missing = true;
     }
-    s.AMBSETDATA.push_back(std::move(row));
+    s.members.push_back(std::move(row));
   }
 }
 
 namespace {
 
-bool write_rows(const SetState& s, DbfTable& t) {
+bool write_rows(const SetDocument& s, DbfTable& t) {
   const bool has_descri = t.field_pos("DESCRI") > 0;
   if (!(t.reccount() == 0 ? t.append() : t.go_top())) return false;
-  const std::size_t n = s.AMBSETDATA.size();
+  const std::size_t n = s.members.size();
   std::string descri = s.CMBSETTANIM.empty() ? kNoDescription : s.CMBSETTANIM;
   for (std::size_t i = 0; i < n; ++i) {
-    const SetRow& r = s.AMBSETDATA[i];
+    const SetRow& r = s.members[i];
     if (t.deleted()) t.recall();
-    bool ok = t.put_text("KNAME", r.KNAME) && t.put_text("PAMOUNT", r.PAMOUNT) && t.put_text("DFPAN", r.DFPAN);
-    if (ok && has_descri) ok = t.put_text("DESCRI", i == 0 ? descri : std::string());
+    bool ok;
+    if (r.unreadable && r.record.size() >= 3) {
+      // A formula that could not be read goes back as the file held it.
+      ok = t.put_raw("KNAME", r.record[0]) && t.put_raw("PAMOUNT", r.record[1]) && t.put_raw("DFPAN", r.record[2]);
+      if (ok && has_descri)
+        ok = i == 0 ? t.put_text("DESCRI", descri) : t.put_raw("DESCRI", r.record.size() > 3 ? r.record[3] : std::string());
+    } else {
+      ok = t.put_text("KNAME", r.KNAME) && t.put_text("PAMOUNT", r.PAMOUNT) && t.put_text("DFPAN", r.DFPAN);
+      if (ok && has_descri) ok = t.put_text("DESCRI", i == 0 ? descri : std::string());
+    }
     if (!ok || !t.skip()) return false;
     if (t.eof() && i + 1 < n && !t.append()) return false;
   }
@@ -120,7 +133,7 @@ bool write_rows(const SetState& s, DbfTable& t) {
 
 } // namespace
 
-bool DOSAVE(const SetState& set, DbfTable& set_file, FileGuard* guard, const FileGuard::OverwriteChanged& overwrite,
+bool DOSAVE(const SetDocument& set, DbfTable& set_file, FileGuard* guard, const FileGuard::OverwriteChanged& overwrite,
             Notice* failure) {
   const fs::path file = set_file.path();
   const OpenOptions opts{set_file.is_shared(), set_file.is_read_only(), true};
@@ -134,36 +147,42 @@ bool DOSAVE(const SetState& set, DbfTable& set_file, FileGuard* guard, const Fil
   return ok;
 }
 
-std::optional<std::vector<std::shared_ptr<SFD_MANUPLATION>>> READFASOBJARR(SetState& set, WindowHandle oOwner,
-                                                                           const SkipUnreadable& skip,
-                                                                           const ObjectReuse& reuse,
-                                                                           const ConfirmConversion& confirm) {
-  std::vector<std::shared_ptr<SFD_MANUPLATION>> result;
-  auto& rows = set.AMBSETDATA;
-  for (std::size_t i = 0; i < rows.size();) {
-    const SetRow& row = rows[i];
+std::string unreadable_question(const SetRow& row) {
+  return row.KNAME + "(" + row.DFPAN + ") Kod'lu formül okunamadı!\r\n\r\n"
+         "Devam edilirse formül sette kalır: okunamadığı sürece çözüme katılmaz, set kaydedilince set "
+         "dosyasına okunduğu gibi yazılır (setten Formül Ekle-Çıkar ile çıkarılabilir).\r\n\r\n"
+         "Buna rağmen, devam edilsin mi?";
+}
+
+std::optional<std::vector<SetMember>> READFASOBJARR(const std::vector<SetRow>& rows, WindowHandle oOwner,
+                                                    const SkipUnreadable& skip, const ObjectReuse& reuse,
+                                                    const ConfirmConversion& confirm) {
+  std::vector<SetMember> result;
+  auto placeholder = [&](const SetRow& row) {
+    auto p = std::make_shared<SFD_MANUPLATION>(oOwner);
+    p->SFKOD = row.KNAME;
+    p->set_placeholder(true);
+    return p;
+  };
+  for (const SetRow& row : rows) {
+    SetMember m{row, nullptr};
     if (row.missing) {
-      auto placeholder = std::make_shared<SFD_MANUPLATION>(oOwner);
-      placeholder->SFKOD = row.KNAME;
-      placeholder->set_missing(true);
-      result.push_back(std::move(placeholder));
-      ++i;
-      continue;
+      m.object = placeholder(row);
+    } else if (auto kept = reuse ? reuse(row) : nullptr) {
+      m.unreadable = kept->placeholder();
+      m.object = std::move(kept);
+    } else {
+      auto obj = std::make_shared<SFD_MANUPLATION>(oOwner, row.DFPAN, row.KNAME, confirm);
+      if (obj->RESULT == 1) {
+        m.unreadable = false;
+        m.object = std::move(obj);
+      } else {
+        if (!skip || !skip(obj->failure, unreadable_question(row))) return std::nullopt;
+        m.unreadable = true;
+        m.object = placeholder(row);
+      }
     }
-    if (auto kept = reuse ? reuse(row) : nullptr) {
-      result.push_back(std::move(kept));
-      ++i;
-      continue;
-    }
-    auto obj = std::make_shared<SFD_MANUPLATION>(oOwner, row.DFPAN, row.KNAME, confirm);
-    if (obj->RESULT == 1) {
-      result.push_back(std::move(obj));
-      ++i;
-      continue;
-    }
-    const std::string text = row.KNAME + "(" + row.DFPAN + ") Kod'lu formül okunamadı!\r\n\r\nBuna rağmen, devam edilsin mi?";
-    if (!skip || !skip(obj->failure, text)) return std::nullopt;
-    rows.erase(rows.begin() + long(i));
+    result.push_back(std::move(m));
   }
   return result;
 }
@@ -174,25 +193,26 @@ bool KCOZUMVARMI(const SFD_MANUPLATION& o) {
   return false;
 }
 
-void RESETSFOBJECT(SetState& set, OpenFormula& model, WindowHandle oOwner, std::size_t nIndex,
+void RESETSFOBJECT(SetDocument& set, OpenFormula& model, WindowHandle oOwner, std::size_t nIndex,
                    const std::string& cCode) {
   auto obj = std::make_shared<SFD_MANUPLATION>(oOwner);
   obj->copy_from_model(model);
   obj->SFKOD = cCode;
   obj->mark_object_changed();
-  auto& objs = set.AFASOBJARR;
+  auto& members = set.members;
   if (nIndex == 0) nIndex = 1;
   // The rebuilt formula stands for the same file as it was read.
-  if (nIndex <= objs.size() && objs[nIndex - 1]) obj->set_read_identity(objs[nIndex - 1]->read_identity());
-  if (nIndex > objs.size()) objs.resize(objs.size() + 1);
-  objs[std::min(nIndex, objs.size()) - 1] = std::move(obj);
+  if (nIndex <= members.size() && members[nIndex - 1].object)
+    obj->set_read_identity(members[nIndex - 1].object->read_identity());
+  if (nIndex > members.size()) members.resize(members.size() + 1);
+  members[std::min(nIndex, members.size()) - 1].object = std::move(obj);
   model.set_object_current();
   set.mark_changed();
 }
 
-Texts GETCBARRAY(const SetState& set) {
+Texts GETCBARRAY(const SetDocument& set) {
   Texts list{kAllFormulas};
-  const auto& rows = set.AMBSETDATA;
+  const auto& rows = set.members;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (rows[i].KNAME.empty()) continue;
     char num[32];
@@ -202,26 +222,190 @@ Texts GETCBARRAY(const SetState& set) {
   return list;
 }
 
-std::size_t GETSFKODPOS(const SetState& set, const std::string& cCode) {
-  const auto& rows = set.AMBSETDATA;
+std::size_t GETSFKODPOS(const SetDocument& set, const std::string& cCode) {
+  const auto& rows = set.members;
   for (std::size_t i = 0; i < rows.size(); ++i)
     if (rows[i].KNAME == cCode) return i + 1;
   return 0;
 }
 
-bool write_changed_formulas(SetState& s, const NoticeFn& tell, const FileGuard::OverwriteChanged& overwrite) {
-  bool all = true;
-  for (std::size_t i = 0; i < s.AFASOBJARR.size() && i < s.AMBSETDATA.size(); ++i) {
-    auto& obj = s.AFASOBJARR[i];
-    if (!obj || !obj->LFDEG() || obj->missing()) continue;
-    bool ok = obj->SFDATAFOPEN(s.AMBSETDATA[i].DFPAN) && obj->PROBDBFUPDATE(overwrite);
-    obj->close_table();
-    if (!ok && tell && !obj->failure.empty()) tell(obj->failure);
-    if (ok) obj->clear_object_changed();
-    all = all && ok;
+namespace {
+
+// One file a save of the set rewrites.
+struct SavedFile {
+  fs::path path;
+  FileGuard* guard = nullptr;         // checks and locks the file for the save; null: none
+  SFD_MANUPLATION* object = nullptr;  // a formula's object; null for the set file
+  FormulaWrite write;                 // a formula's parts
+  unsigned written = 0;               // a formula's changed parts before the save
+  bool solved = false;                // it had a solution to save
+  bool staged() const { return !object || write.needed(); }
+};
+
+// Runs `save` under the save locks of the guards of `files` from `k` on, each
+// checking its file first (FileGuard::save). When one refuses, or the save
+// fails, *at names its file and *reason says why (the save sets them itself).
+FileGuard::SaveOutcome save_guarded(std::vector<SavedFile>& files, std::size_t k,
+                                    const FileGuard::OverwriteChanged& overwrite, const std::function<bool()>& save,
+                                    std::string* reason, const SavedFile** at) {
+  while (k < files.size() && !files[k].guard) ++k;
+  if (k == files.size()) return save() ? FileGuard::SaveOutcome::Saved : FileGuard::SaveOutcome::Failed;
+  FileGuard::SaveOutcome inner = FileGuard::SaveOutcome::Saved;
+  std::string busy;
+  const FileGuard::SaveOutcome outcome = files[k].guard->save(
+      overwrite,
+      [&] {
+        inner = save_guarded(files, k + 1, overwrite, save, reason, at);
+        return inner == FileGuard::SaveOutcome::Saved;
+      },
+      &busy);
+  if (outcome == FileGuard::SaveOutcome::Saved || inner != FileGuard::SaveOutcome::Saved) return inner;
+  *at = &files[k];
+  if (outcome == FileGuard::SaveOutcome::Busy) *reason = busy;
+  return outcome;
+}
+
+// The files put in place as one set: each new file built from a copy of the
+// live one in its temporary.
+bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std::string* reason,
+                      const SavedFile** at) {
+  ReplaceSet together;
+  together.set_kind(kSetSaveKind);
+  std::string why;
+  if (!together.open(files.front().path.parent_path(), &why)) {
+    *at = &files.front();
+    *reason = why;
+    return false;
   }
-  if (all) s.mark_written();
-  return all;
+  for (SavedFile& f : files) {
+    if (!f.staged()) continue;
+    AtomicFileWriter* w = together.stage(f.path.filename().string(), &why);
+    DbfTable t;
+    bool ok = w && w->copy_from(f.path) && t.open(w->temp_path(), OpenOptions{false, false});
+    if (ok) ok = f.object ? fill_formula_table(t, f.write) : write_rows(set, t);
+    if (!ok) {
+      *at = &f;
+      *reason = !w                    ? why
+                : !w->error().empty() ? w->error()
+                : t.status()          ? save_failure_reason(*t.status())
+                                      : f.path.filename().string() + ": yazılamadı";
+      return false;
+    }
+    t.close();
+  }
+  std::string failed;
+  if (together.commit(&why, &failed)) return true;
+  *at = &files.front();
+  for (const SavedFile& f : files)
+    if (f.path.filename().string() == failed) *at = &f;
+  *reason = why;
+  return false;
+}
+
+} // namespace
+
+bool save_set(SetDocument& set, const OpenSetFile* set_file, bool formulas, const FileGuard::OverwriteChanged& overwrite,
+              Notice* failure) {
+  if (failure) *failure = {};
+  std::vector<SavedFile> files;
+  std::vector<std::unique_ptr<FileGuard>> guards;
+  std::vector<SFD_MANUPLATION*> saved;  // the formulas written (or with nothing to write)
+  auto let_go = [&] {
+    for (SavedFile& f : files)
+      if (f.object) f.object->close_table();
+  };
+  auto refuse = [&](const Notice& why) {
+    let_go();
+    if (failure) *failure = why;
+    return false;
+  };
+  for (std::size_t i = 0; formulas && i < set.members.size(); ++i) {
+    SFD_MANUPLATION* o = set.formula(i);
+    if (!o || !o->LFDEG()) continue;
+    saved.push_back(o);
+    SavedFile f;
+    f.object = o;
+    f.solved = o->has_solution();
+    f.written = o->changed_parts();
+    // Held open alone until the save is over: a file another program has open
+    // is not replaced under it.
+    if (!o->SFDATAFOPEN(set.members[i].DFPAN)) return refuse(o->failure);
+    f.path = o->OFAKTPROBDBF->path();
+    Notice why;
+    if (!prepare_formula_write(f.path, *o, f.solved, false, &f.write, &why)) {
+      o->close_table();
+      return refuse(why);
+    }
+    if (f.staged() && o->read_identity()) {
+      auto guard = std::make_unique<FileGuard>();
+      std::string busy;
+      if (!guard->attach(f.path, FileGuard::Use::Shared, &busy)) {
+        o->close_table();
+        return refuse({"Hata...", f.path.filename().string() + " dosyası kaydedilemedi! : " + busy, MsgIcon::Stop});
+      }
+      guard->remember(*o->read_identity());
+      f.guard = guard.get();
+      guards.push_back(std::move(guard));
+    }
+    files.push_back(std::move(f));
+  }
+  const bool any_formula = std::any_of(files.begin(), files.end(), [](const SavedFile& f) { return f.staged(); });
+  bool set_written = false;
+  if (set_file) {
+    const fs::path path = set_file->table.path();
+    std::error_code ec;
+    // Set and formulas replace each other only inside one folder.
+    if (!any_formula || !fs::equivalent(path.parent_path(), files.front().path.parent_path(), ec)) {
+      Notice why;
+      if (!DOSAVE(set, set_file->table, set_file->guard, overwrite, &why)) return refuse(why);
+      set_file = nullptr;
+      set_written = true;
+    }
+  }
+  std::optional<OpenOptions> reopen;
+  fs::path set_path;
+  if (set_file) {
+    SavedFile f;
+    f.path = set_path = set_file->table.path();
+    f.guard = set_file->guard && set_file->guard->attached() ? set_file->guard : nullptr;
+    reopen = OpenOptions{set_file->table.is_shared(), set_file->table.is_read_only()};
+    set_file->table.close();
+    files.insert(files.begin(), std::move(f));
+  }
+  std::string reason;
+  const SavedFile* at = nullptr;
+  const FileGuard::SaveOutcome outcome =
+      any_formula ? save_guarded(files, 0, overwrite, [&] { return replace_together(set, files, &reason, &at); },
+                                 &reason, &at)
+                  : FileGuard::SaveOutcome::Saved;
+  if (reopen) set_file->table.open(set_path, *reopen);
+  if (outcome != FileGuard::SaveOutcome::Saved) {
+    let_go();
+    save_outcome(at ? at->path : files.front().path, outcome, overwrite, reason, failure);
+    if (failure && !failure->empty() && !set_written)
+      failure->text += "\r\n\r\nSetin dosyalarından hiçbiri değiştirilmedi.";
+    return false;
+  }
+  let_go();
+  for (SavedFile& f : files) {
+    if (!f.object) continue;
+    formula_written(*f.object, f.write);
+    f.object->solution_saved(f.solved, f.written);
+    if (f.guard) f.object->set_read_identity(f.guard->remembered());
+  }
+  for (SFD_MANUPLATION* o : saved) o->clear_object_changed();
+  if (formulas) set.mark_written();
+  return true;
+}
+
+bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged& overwrite, Notice* failure) {
+  return save_set(set, nullptr, true, overwrite, failure);
+}
+
+bool settle_data_folder(const fs::path& folder, std::string* error, std::vector<SettledSet>* settled) {
+  const bool ok = recover_folder(folder, error, settled);
+  remove_stale_lock_files(folder);
+  return ok;
 }
 
 void QENDEFAULTS() {

@@ -1,13 +1,24 @@
 #pragma once
-// The multi-mix set file (.QEN) and the set model (SetState): reading the rows,
-// turning them into formula objects, saving rows and formulas back.
+// The multi-mix set file (.QEN) and the set's formulas: reading the rows into
+// the set document (formula/set_document.h), turning them into formula objects,
+// saving rows and formulas back.
 //
 // Opening a set never deletes anything: a row whose data file is missing (or
 // whose name is not a single file name) is reported and kept, marked missing;
-// the set cannot be solved until the row is removed or the file returns.
+// the set cannot be solved until the row is removed or the file returns. A row
+// whose formula cannot be read is kept too when the user goes on (unreadable):
+// it is left out of the solve and written back into the set file as it was.
+//
+// A save of the set's formulas is one change: the formula files it rewrites
+// (and the set file with them) are written beside the live files and put in
+// place all or none (platform/replace_set.h), also when the program dies
+// half-way; the next open of a set or of the farm settles what a dead save left
+// in the data folder (settle_data_folder).
 #include "formula/formula_model.h"
 #include "formula/formula_object.h"
+#include "formula/set_document.h"
 #include "platform/message_service.h"
+#include "platform/replace_set.h"
 #include "platform/table/dbf_table.h"
 
 #include <filesystem>
@@ -34,58 +45,95 @@ bool CREATE_MB_DATAFILE(const std::filesystem::path& cFile, Notice* failure = nu
 // most one point ("-5", "nan", "1e308" are none).
 bool is_production_amount(const std::string& text);
 
-// Reads the open set file into the AMBSETDATA and CMBSETTANIM of `set`. Records with a
+// Reads the open set file into the members (rows, no formulas yet) and the
+// CMBSETTANIM of `set`; each row keeps its record's stored bytes. Records with a
 // blank code, amount or file name are passed over. A record whose amount is no
 // production amount, or one that takes the set's total beyond kLargestSetAmount,
 // is refused, told ("Uyarı...", naming the formula and the value) and passed over. A missing data file is
 // told (`tell`: "Dikkat...", "<name> Formül dosyası yok!"; a name that cannot be
 // a file name: its refusal) and its row is kept with `missing` set. Nothing is
 // deleted or packed.
-void READSETDATA(SetState& set, DbfTable& set_file, const NoticeFn& tell = {});
+void READSETDATA(SetDocument& set, DbfTable& set_file, const NoticeFn& tell = {});
 
-// Writes the AMBSETDATA and CMBSETTANIM of `set` into the set file: record i takes row
-// i, record 1 the description, records after the last row are removed. The file
+// Writes the rows and the CMBSETTANIM of `set` into the set file: record i takes
+// row i (an unreadable row its stored bytes, as it was read), record 1 the
+// description, records after the last row are removed. The file
 // is written beside and renamed over; `set_file` is closed for that and opened
 // again on the new file. False, with the box in *failure, when the save failed;
 // the file is then as it was. With a guard, a file another program changed since
 // it was read is overwritten only when `overwrite` says so (as save_formula_file).
-bool DOSAVE(const SetState& set, DbfTable& set_file, FileGuard* guard = nullptr, const FileGuard::OverwriteChanged& overwrite = {},
+bool DOSAVE(const SetDocument& set, DbfTable& set_file, FileGuard* guard = nullptr, const FileGuard::OverwriteChanged& overwrite = {},
             Notice* failure = nullptr);
 
-// One formula object per row of the AMBSETDATA of `set`. An unusable formula asks `skip` with
-// the reason it could not be read and the question "<code>(<file>) Kod'lu formül
-// okunamadı!\r\n\r\nBuna rağmen, devam edilsin mi?": true drops the row, false
-// (or no `skip`) abandons the load (nullopt). Missing rows get a placeholder
-// object without a question. `reuse`, when given, may answer an object already
-// in memory for a row (with its unsaved edits); the file is read only when it
-// answers none.
+// The members of `rows`: each row with its formula object. An unusable formula
+// asks `skip` with the reason it could not be read and the question
+// unreadable_question(row): true keeps the row as unreadable (a placeholder
+// object: left out of the solve, written back as it was read), false (or no
+// `skip`) abandons the load (nullopt). Missing rows get a placeholder object
+// without a question. `reuse`, when given, may answer an object already in
+// memory for a row (with its unsaved edits; a placeholder keeps its row
+// unreadable); the file is read only when it answers none.
 using ObjectReuse = std::function<std::shared_ptr<SFD_MANUPLATION>(const SetRow&)>;
 using SkipUnreadable = std::function<bool(const Notice& why, const std::string& question)>;
 // `confirm` is asked before a formula file of an older layout is converted.
-std::optional<std::vector<std::shared_ptr<SFD_MANUPLATION>>> READFASOBJARR(SetState& set, WindowHandle oOwner,
-                                                                           const SkipUnreadable& skip,
-                                                                           const ObjectReuse& reuse = {},
-                                                                           const ConfirmConversion& confirm = {});
+std::optional<std::vector<SetMember>> READFASOBJARR(const std::vector<SetRow>& rows, WindowHandle oOwner,
+                                                    const SkipUnreadable& skip, const ObjectReuse& reuse = {},
+                                                    const ConfirmConversion& confirm = {});
+// "<code>(<file>) Kod'lu formül okunamadı!", what going on does with the row,
+// and "Buna rağmen, devam edilsin mi?".
+std::string unreadable_question(const SetRow& row);
 
 // True when some ingredient row of the object has a saved solution.
 bool KCOZUMVARMI(const SFD_MANUPLATION& oFormula);
 
-// Rebuilds object nIndex (1-based; one past the end appends) of the AFASOBJARR of `set` from
-// `model` (the set formula shown in the windows): copies of the arrays, flags and
-// costs, SFKOD = cCode, LFDEG set. The model's LSETFDEG := false, LSETDEG := true.
-void RESETSFOBJECT(SetState& set, OpenFormula& model, WindowHandle oOwner, std::size_t nIndex,
+// Rebuilds the formula object of member nIndex (1-based; one past the end
+// appends a member without a row) of `set` from `model` (the set formula shown
+// in the windows): copies of the arrays, flags and costs, SFKOD = cCode, LFDEG
+// set. The model's LSETFDEG := false, LSETDEG := true.
+void RESETSFOBJECT(SetDocument& set, OpenFormula& model, WindowHandle oOwner, std::size_t nIndex,
                    const std::string& cCode);
 
 // "Tüm Formüller", then " 1.- A", " 3.- C", ... for the rows with a code.
-Texts GETCBARRAY(const SetState& set);
+Texts GETCBARRAY(const SetDocument& set);
 // 1-based position of the first row whose code equals cCode exactly, 0 when none.
-std::size_t GETSFKODPOS(const SetState& set, const std::string& cCode);
+std::size_t GETSFKODPOS(const SetDocument& set, const std::string& cCode);
 
-// Writes every formula object of `set` whose LFDEG is set into its data file (opening,
-// PROBDBFUPDATE, closing) and clears its LFDEG; LSETDEG is cleared when all of
-// them were written. False when one failed (its box is told, one per formula)
-// or was not to overwrite another program's change (`overwrite`, see PROBDBFUPDATE).
-bool write_changed_formulas(SetState& set, const NoticeFn& tell = {}, const FileGuard::OverwriteChanged& overwrite = {});
+// The open set file of a save: its table (closed for the save and opened again
+// after it) and its guard (null: none).
+struct OpenSetFile {
+  DbfTable& table;
+  FileGuard* guard = nullptr;
+};
+
+// The set's save as one change: the set file (when `set_file` is given: the
+// rows and description, as DOSAVE) and, when `formulas`, the data file of every
+// formula object whose LFDEG is set (its changed parts, the solution columns as
+// its saved solution when it has one) are written beside the live files and put
+// in place all or none, also when the program dies half-way. Each formula file
+// is held open alone meanwhile and saved under its guard; a file another
+// program has changed since it was read is overwritten only when `overwrite`
+// says so. On success the objects' LFDEG, their changed flags and the set's
+// LSETDEG (when `formulas`) are cleared and the objects hold the saved solution
+// the files now hold. False otherwise, with the box in *failure (none when the
+// user declined to overwrite another program's change): no file was changed.
+// A set file outside the formulas' folder is saved on its own first.
+bool save_set(SetDocument& set, const OpenSetFile* set_file, bool formulas,
+              const FileGuard::OverwriteChanged& overwrite = {}, Notice* failure = nullptr);
+
+// The formulas of the set alone (save_set without the set file).
+bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged& overwrite = {},
+                            Notice* failure = nullptr);
+
+// The kind of the set's save in the record of its files (platform/replace_set.h).
+inline constexpr const char* kSetSaveKind = "set_save";
+
+// What a save of the set left in the data folder when the program died: the
+// files of a half-done save put in place or back (see platform/replace_set.h;
+// each added to *settled, when given), and the temporaries and lock files
+// nobody holds removed. Opening a set or a farm runs it. False with *error when
+// a save could not be settled.
+bool settle_data_folder(const std::filesystem::path& folder, std::string* error,
+                        std::vector<SettledSet>* settled = nullptr);
 
 // Restores the working folder to PROGFOLDER (after file dialogs).
 void QENDEFAULTS();

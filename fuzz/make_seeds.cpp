@@ -288,7 +288,7 @@ void formulas() {
 
   const fs::path qen = dir / "SET.QEN";
   formula::CREATE_MB_DATAFILE(qen);
-  formula::mbset().AMBSETDATA = {{"A", "10.00", "BESI.QXD"}, {"B_1", "5.50", "YOK.QXD"}, {"C", "1", "../BESI.QXD"}};
+  formula::mbset().take_rows({{"A", "10.00", "BESI.QXD"}, {"B_1", "5.50", "YOK.QXD"}, {"C", "1", "../BESI.QXD"}});
   formula::mbset().CMBSETTANIM = "Kış Seti";
   DbfTable t;
   t.open(qen);

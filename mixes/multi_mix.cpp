@@ -31,8 +31,6 @@ using fm::sb;
 
 MultiMix& multi_mix() { return session().part<MultiMix>(); }
 
-op::SetParts open_set_parts() { return {mbset(), fm::mb(), op::state()}; }
-
 bool is_set_file_path(const std::string& path) {
   if (path.size() < 4) return false;
   std::string ext = path.substr(path.size() - 4);
@@ -41,6 +39,8 @@ bool is_set_file_path(const std::string& path) {
 }
 
 namespace {
+
+constexpr const char* kFormulasChanged = "Açık set formülleri değişti!\n\nKaydetmek istiyor musunuz?";
 
 // Why the rows cannot make a set: a formula twice, an amount that is no
 // positive number, or a total the set cannot show; "" when they can.
@@ -57,32 +57,6 @@ std::string refusal_of(const std::vector<fm::SetRow>& rows) {
     tons += text_to_number(rows[i].PAMOUNT);
   }
   return {};
-}
-
-// The current solution of a formula held in the single-mix globals is dropped
-// (its rows keep their saved solution), so that a solve without optimum is never
-// written into the formula's file as its solution.
-void drop_current_solution(fm::Formula& f) {
-  for (fm::FormulaIngredient& g : f.ingredients)
-    for (std::size_t c : {fm::YMACOZUM, fm::YMAZFIAT})
-      if (g.cells.size() > c) g.cells[c] = fm::blank11();
-  for (fm::FormulaConstraint& b : f.constraints)
-    for (std::size_t c : {fm::BMACOZUM, fm::BMSPRICE})
-      if (b.cells.size() > c) b.cells[c] = fm::blank11();
-  f.NFCMALIYETI = 0;
-}
-
-// Unit cost of a formula from its current (or previous) shares in percent and its prices.
-double unit_cost(const fm::Formula& f, std::size_t column = fm::YMACOZUM) {
-  double cost = 0;
-  for (const fm::FormulaIngredient& g : f.ingredients) {
-    const fm::Row& r = g.cells;
-    if (r.size() <= column || fm::is_blank(r[column])) continue;
-    std::string share = r[column];
-    share.erase(std::remove(share.begin(), share.end(), '*'), share.end());
-    cost += text_to_number(fm::trim(share)) / 100.0 * text_to_number(fm::trim(r[fm::YMPRICE]));
-  }
-  return MROUND(cost, 3);
 }
 
 std::string farm_caption(const std::string& name) {
@@ -136,13 +110,13 @@ bool MultiMix::DATAFOPEN_MB(const fs::path& file) {
 }
 
 void MultiMix::READSETDATA() {
-  if (set_file_open()) fm::READSETDATA(fm::mbset(), *MBSETSERVER, hooks.tell);
+  if (set_file_open()) fm::READSETDATA(mbset(), *MBSETSERVER, hooks.tell);
 }
 
 bool MultiMix::DOSAVE() {
   if (!set_file_open()) return false;
   Notice failure;
-  if (!fm::DOSAVE(fm::mbset(), *MBSETSERVER, &MBGUARD, hooks.overwrite_changed, &failure)) {
+  if (!fm::DOSAVE(mbset(), *MBSETSERVER, &MBGUARD, hooks.overwrite_changed, &failure)) {
     tell(failure);
     return false;
   }
@@ -182,15 +156,20 @@ bool MultiMix::NEWSETDOLUSTUR() {
 }
 
 bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep) {
-  // Objects of the loaded set that a reload keeps: same code, same data file.
+  return load_set(name, mbset().rows(), keep);
+}
+
+bool MultiMix::load_set(const std::string& name, const std::vector<fm::SetRow>& rows, bool keep) {
+  fm::SetDocument& set = mbset();
+  // Objects of the loaded set that a reload keeps: same code, same data file
+  // (a formula that could not be read stays unread, without a second question).
   std::map<std::string, std::shared_ptr<fm::SFD_MANUPLATION>> kept;
-  if (keep && loaded_) {
-    const auto& objs = mbset().AFASOBJARR;
-    for (std::size_t i = 0; i < objs.size(); ++i)
-      if (objs[i] && !objs[i]->missing()) kept[objs[i]->SFKOD] = objs[i];
-  }
   std::map<std::string, std::string> old_files;
-  for (const fm::SetRow& r : old_rows_) old_files[r.KNAME] = r.DFPAN;
+  if (keep && loaded_)
+    for (const fm::SetMember& m : set.members) {
+      old_files[m.KNAME] = m.DFPAN;
+      if (m.object && (!m.object->placeholder() || m.unreadable)) kept[m.KNAME] = m.object;
+    }
   auto reuse = [&](const fm::SetRow& row) -> std::shared_ptr<fm::SFD_MANUPLATION> {
     auto it = kept.find(row.KNAME);
     if (it == kept.end() || old_files[row.KNAME] != row.DFPAN) return nullptr;
@@ -200,16 +179,16 @@ bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep) {
     tell(why);
     return asked(question);
   };
-  auto objects = fm::READFASOBJARR(fm::mbset(), owner, skip, reuse, [this](const std::string& q) { return asked(q, MsgIcon::Question); });
+  auto members = fm::READFASOBJARR(rows, owner, skip, reuse, [this](const std::string& q) { return asked(q, MsgIcon::Question); });
   // Read from its file, or kept from the set loaded now (rebuilt from edits or
   // from the set's solution, which have no file read behind them).
   auto was_kept = [&](const std::shared_ptr<fm::SFD_MANUPLATION>& o) {
     return std::any_of(kept.begin(), kept.end(), [&](const auto& k) { return k.second == o; });
   };
-  const auto usable = objects ? std::count_if(objects->begin(), objects->end(),
-                                              [&](const auto& o) { return o && !o->missing() && (o->RESULT == 1 || was_kept(o)); })
-                              : 0;
-  if (!objects || usable < 2) {
+  const auto usable = members ? std::count_if(members->begin(), members->end(), [&](const fm::SetMember& m) {
+    return m.object && !m.object->placeholder() && (m.object->RESULT == 1 || was_kept(m.object));
+  }) : 0;
+  if (!members || usable < 2) {
     tell_info("Yeter sayıda formül okunmadı...");
     if (!keep) {
       close_set_file();
@@ -221,24 +200,24 @@ bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep) {
   // A new all-ingredient window comes with the new set; the old one writes back
   // first, so that the set-wide limits it holds can be carried over.
   hooks.drop_window(kAllIngredientWindow);
-  op::OptimizerState& G = op::state();
-  std::map<std::string, op::SetWideRow> limits;
+  std::map<std::string, fm::SetWideRow> limits;
   if (keep)
-    for (const op::SetWideRow& r : G.set_rows) limits[fm::trim(r.cells[fm::YMKOD])] = r;
+    for (const fm::SetWideRow& r : set.set_rows) limits[fm::trim(r.cells[fm::YMKOD])] = r;
 
   // A formula that joins the set takes the set's price and valid flag of every
   // ingredient the set has already: the set has one of each per ingredient.
   if (keep)
-    for (const auto& obj : *objects)
-      if (obj && !obj->missing() && !was_kept(obj)) op::join_set_prices(open_set_parts(), *obj);
-  mbset().AFASOBJARR = std::move(*objects);
-  fm::mb() = fm::AUGMENTATION(mbset());
+    for (const fm::SetMember& m : *members)
+      if (m.object && !m.object->placeholder() && !was_kept(m.object)) fm::join_set_prices(set, *m.object);
+  set.members = std::move(*members);
+  set.merged = fm::AUGMENTATION(set);
   caption(farm_caption(name));
-  G.forget_set_solve();
+  set.forget_set_solve();
+  op::OptimizerState& G = op::state();
   G.LMBYMAKTAR = G.LMBBMAKTAR = false;
-  op::clear_set_table(G);
-  op::build_set_table(open_set_parts(), op::set_cost_units(fm::mb()));
-  for (op::SetWideRow& r : G.set_rows) {
+  fm::clear_set_table(set);
+  fm::build_set_table(set, fm::set_cost_units(set.merged));
+  for (fm::SetWideRow& r : set.set_rows) {
     auto it = limits.find(fm::trim(r.cells[fm::YMKOD]));
     if (it == limits.end()) continue;
     for (std::size_t c : {fm::YMFIX, fm::YMLLIMIT, fm::YMULIMIT}) r.cells[c] = it->second.cells[c];
@@ -246,7 +225,7 @@ bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep) {
   }
   // One price and one valid flag per ingredient: the set-wide row's, which
   // every formula takes (formulas that disagreed are marked to be written).
-  op::share_set_prices(open_set_parts());
+  fm::share_set_prices(set);
   loaded_ = true;
   link_formula(0);
   NFCBITEM = 0;
@@ -258,7 +237,7 @@ bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep) {
 
 void MultiMix::MB_MI_ENABLE() {
   for (int id : {mb_id::kClose, mb_id::kSaveAs, mb_id::kSave}) enable(id, true);
-  enable(mb_id::kReport, op::state().NMBCOZSAY() != 0);
+  enable(mb_id::kReport, mbset().NMBCOZSAY() != 0);
   for (int id : {mb_id::kSavedReport, mb_id::kAllIngredients, mb_id::kAddRemove, mb_id::kAmounts}) enable(id, true);
 }
 
@@ -270,12 +249,9 @@ void MultiMix::MB_MI_DISABLE() {
   caption(kMbNoSetCaption);
   saved_or_closed();
   NFCBITEM = 0;
-  mbset() = fm::SetState{};
-  fm::mb().clear();
-  op::OptimizerState& G = op::state();
-  op::clear_set_table(G);
-  G.forget_set_solve();
+  mbset() = fm::SetDocument{};
   // Results of the closed set must never be copied into the next one.
+  op::OptimizerState& G = op::state();
   G.LMBYMAKTAR = G.LMBBMAKTAR = false;
   close_set_file();
   loaded_ = false;
@@ -288,26 +264,24 @@ void MultiMix::SFPENMENUS(bool on) {
 }
 
 void MultiMix::store_formula() {
+  fm::SetDocument& set = mbset();
   // The merged rows follow the formula's prices, limits and rows.
-  fm::RESET_MB_ACYMGIR({fm::mb(), fm::mbset()}, sb());
-  fm::RESET_MB_ACBMGIR({fm::mb(), fm::mbset()}, sb());
-  fm::RESET_MB_ACMATRIX(fm::mb(), sb());
+  fm::RESET_MB_ACYMGIR(set, sb());
+  fm::RESET_MB_ACBMGIR(set, sb());
+  fm::RESET_MB_ACMATRIX(set, sb());
   // Ingredients new to the set get their set-wide rows; those no formula holds
   // any more lose theirs. A set whose formulas had no ingredient when it was
   // loaded gets its set-wide rows now.
-  const op::SetParts set = open_set_parts();
-  if (set.table.set_rows.empty()) op::build_set_table(set, op::set_cost_units(set.merged));
-  op::add_set_rows(set.table, sb());
+  if (set.set_rows.empty()) fm::build_set_table(set, fm::set_cost_units(set.merged));
+  fm::add_set_rows(set, sb());
   // A price or valid flag typed in the formula's own windows becomes the set's,
   // for every formula and the merged rows: a set has one of each per ingredient.
-  op::take_prices_of(set, sb());
-  fm::RESETSFOBJECT(fm::mbset(), sb(), owner, NSETFORMUL_, sb().SFKOD);
-  if (op::drop_unused_set_rows(set) > 0) op::refresh_saved_solution(set, op::set_cost_units(set.merged));
+  fm::take_prices_of(set, sb());
+  fm::RESETSFOBJECT(set, sb(), owner, NSETFORMUL_, sb().SFKOD);
+  if (fm::drop_unused_set_rows(set) > 0) fm::refresh_saved_solution(set, fm::set_cost_units(set.merged));
   // A solution the formula was changed after is not kept as its solution either.
-  if (sb().CSBOPTI() == "H" || sb().solve().outdated()) {
-    auto& objs = mbset().AFASOBJARR;
-    if (NSETFORMUL_ <= objs.size() && objs[NSETFORMUL_ - 1]) drop_current_solution(*objs[NSETFORMUL_ - 1]);
-  }
+  if (sb().CSBOPTI() == "H" || sb().solve().outdated())
+    if (fm::SFD_MANUPLATION* o = set.formula(NSETFORMUL_ - 1)) fm::drop_current_solution(*o);
 }
 
 void MultiMix::RESETCHANGES() {
@@ -316,37 +290,28 @@ void MultiMix::RESETCHANGES() {
   fm::SB_MI_DISABLE(fm::sb());
 }
 
-void MultiMix::GETFRMLSFROMMBSOL() {
-  const std::size_t n = mbset().AMBSETDATA.size();
-  for (std::size_t i = 1; i <= n; ++i) {
-    op::GETSFAFROMMBSOL view(i, sb(), mbset(), fm::mb(), op::state());
-    view.GETADATA();
-    // The formula's cost is its share of the set's solution, so that the saved
-    // cost written with it belongs to the saved solution.
-    sb().NFCMALIYETI = unit_cost(sb());
-    fm::RESETSFOBJECT(fm::mbset(), sb(), owner, i, view.GETACTFKOD());
-  }
-}
+void MultiMix::GETFRMLSFROMMBSOL() { op::GETFRMLSFROMMBSOL(mbset(), op::state()); }
 
 bool MultiMix::TSETVERIKAYDET() {
-  if (!asked("Açık set formülleri değişti!\n\nKaydetmek istiyor musunuz?")) return true;
-  // A solve without optimum is no solution, and one the set changed after is
-  // no longer the set's: the formulas keep their saved solutions then.
-  const bool outdated = op::state().set_solve().outdated();
-  if (op::state().NMBCOZSAY() > 0 && op::state().CMBOPTI() == "E" && !outdated) {
-    const fm::OpenFormula held = sb();  // a formula window may hold it
-    GETFRMLSFROMMBSOL();
-    sb() = held;
-  } else if (outdated) {
-    for (const auto& obj : mbset().AFASOBJARR)
-      if (obj && obj->LFDEG()) drop_current_solution(*obj);
-  }
-  // failures were shown; their flags stay
-  const bool written =
-      fm::write_changed_formulas(fm::mbset(), hooks.tell, hooks.overwrite_changed);
-  // What the save wrote is the saved solution the window and the reports show.
-  op::refresh_saved_solution(open_set_parts(), op::set_cost_units(fm::mb()));
-  return written;
+  if (!asked(kFormulasChanged)) return true;
+  return save_set(false, true);
+}
+
+bool MultiMix::save_set(bool set_file, bool formulas) {
+  if (!formulas) return !set_file || DOSAVE();
+  fm::SetDocument& set = mbset();
+  op::take_set_solution(set, op::state());
+  std::optional<fm::OpenSetFile> file;
+  if (set_file && set_file_open()) file.emplace(fm::OpenSetFile{*MBSETSERVER, &MBGUARD});
+  Notice failure;
+  // The set file and the formula files change together, or none of them.
+  const bool written = fm::save_set(set, file ? &*file : nullptr, true, hooks.overwrite_changed, &failure);
+  tell(failure);
+  // What the files hold is the saved solution the window and the reports show.
+  fm::refresh_saved_solution(set, fm::set_cost_units(set.merged));
+  if (!written) return false;
+  if (file) saved_or_closed();
+  return true;
 }
 
 // ---- set commands ---------------------------------------------------------------------------
@@ -438,17 +403,24 @@ bool MultiMix::DOOPENFILE_MB(const std::string& path) {
   }
   // Another set, saved or new, is closed first (with its questions).
   if (loaded_ && !FILECLOSE()) return false;
+  // A save of a set that died half-way is finished or undone first, so that
+  // the set is read all as it was or all as it was saved.
+  std::string why;
+  for (const fs::path& folder : {folder_set().DATAFOLDER, file.parent_path()})
+    if (!fm::settle_data_folder(folder, &why)) {
+      tell(error_notice(name + " seti açılamadı: yarım kalmış bir kaydetme tamamlanamadı!\r\n\r\n" + why));
+      return false;
+    }
   if (is_write_protected(file)) FACLEARRO(file);
   if (!DATAFOPEN_MB(file)) return false;
   READSETDATA();
-  if (mbset().AMBSETDATA.size() >= 2) {
-    old_rows_.clear();
+  if (mbset().members.size() >= 2) {
     if (MB_IMPLIMENTATION(path)) return true;
-    mbset().AMBSETDATA.clear();
+    mbset().members.clear();
     return false;
   }
   close_set_file();
-  mbset().AMBSETDATA.clear();
+  mbset().members.clear();
   tell_info("Okunan, geçerli formül sayısı yeterli değil!");
   caption(kMbNoSetCaption);
   return false;
@@ -459,7 +431,7 @@ bool MultiMix::FILENEW() {
     close_every_window(Occasion::Close);
     if (!FILECLOSE()) return false;
   }
-  mbset().AMBSETDATA.clear();
+  mbset().members.clear();
   std::vector<ListRow> list;
   Notice failure;
   for (const auto& [code, file] : ::zeva::GETFKODLIST(&failure)) list.push_back({code, file});
@@ -493,7 +465,7 @@ bool MultiMix::new_set(const std::vector<fm::SetRow>& rows, const std::string& d
   if (why) why->clear();
   if (loaded_ && !FILECLOSE()) return false;
   if (rows.size() < 2) {
-    mbset().AMBSETDATA = rows;
+    mbset().take_rows(rows);
     if (why) *why = "En az iki formül olması gerekir...";
     return false;
   }
@@ -501,13 +473,12 @@ bool MultiMix::new_set(const std::vector<fm::SetRow>& rows, const std::string& d
     if (why) *why = r;
     return false;
   }
-  mbset().AMBSETDATA = rows;
+  mbset().take_rows(rows);
   mbset().CMBSETTANIM = description;
-  old_rows_.clear();
   LYENISET = true;
   if (MB_IMPLIMENTATION(kUnnamedSet)) return true;
   LYENISET = false;
-  mbset().AMBSETDATA.clear();
+  mbset().members.clear();
   return false;
 }
 
@@ -521,9 +492,9 @@ bool MultiMix::FILESAVE() {
     // Whatever the save comes to, the formula was stored into the set.
     if (sb().LSETFDEG() && NSETFORMUL_ != 0 && !sb().SFKOD.empty()) store_formula();
     if (!set_file_open() && !NEWSETDOLUSTUR()) return WorkOutcome::Changed;
-    if (!DOSAVE()) return WorkOutcome::Changed;
-    // Said once the formulas' question is answered and they are saved too.
-    saved = !mbset().LSETDEG() || TSETVERIKAYDET();
+    // The formulas go with the set file, as one change, when the user says so.
+    const bool formulas = mbset().LSETDEG() && asked(kFormulasChanged);
+    saved = save_set(true, formulas);
     if (saved) status(kSavedStatus);
     return WorkOutcome::Changed;
   });
@@ -575,7 +546,7 @@ bool MultiMix::FILESAVEAS() {
 }
 
 bool MultiMix::has_set_wide_amounts() {
-  for (const op::SetWideRow& r : op::state().set_rows)
+  for (const fm::SetWideRow& r : mbset().set_rows)
     for (std::size_t c : {fm::YMFIX, fm::YMLLIMIT, fm::YMULIMIT})
       if (c < r.cells.size() && !fm::is_blank(r.cells[c])) return true;
   return false;
@@ -588,18 +559,18 @@ bool MultiMix::FILECLOSE() {
              "kaybolur.\n\nSeti kapatmak istiyor musunuz?"))
     return false;
   close_every_window(Occasion::Close);
+  bool rows = false;
   if (LYENISET || (loaded_ && !set_file_open())) {
     if (asked("Aktif seti kaydetmek istiyor musunuz?")) {
       if (!set_file_open() && !NEWSETDOLUSTUR()) return false;
-      if (!DOSAVE()) return false;
+      rows = true;
     }
   } else if (LSETLISTDEG_ && set_file_open()) {
-    const std::string text =
-        "Açık set (" + GETFILENAME2(set_file()) + ") dosyası verileri değişti!\n\nKaydetmek istiyor musunuz?";
-    if (asked(text) && !DOSAVE()) return false;
+    rows = asked("Açık set (" + GETFILENAME2(set_file()) + ") dosyası verileri değişti!\n\nKaydetmek istiyor musunuz?");
   }
-  // A formula that could not be written keeps the set open with its changes.
-  if (mbset().LSETDEG() && !TSETVERIKAYDET()) return false;
+  const bool formulas = mbset().LSETDEG() && asked(kFormulasChanged);
+  // A set whose files could not be written stays open with its changes.
+  if (!save_set(rows, formulas)) return false;
   close_set_file();
   MB_MI_DISABLE();
   return true;
@@ -608,7 +579,7 @@ bool MultiMix::FILECLOSE() {
 bool MultiMix::FEKLE_CIKAR() {
   if (!loaded_) return false;
   set_wide(nullptr, true);
-  auto& set_rows = mbset().AMBSETDATA;
+  const std::vector<fm::SetRow> set_rows = mbset().rows();
   std::vector<ListRow> list;
   for (const fm::SetRow& r : set_rows) list.push_back({r.KNAME, r.DFPAN});
   const std::optional<AddRemoveChoice> choice = prompts.add_remove(owner, list);
@@ -661,7 +632,7 @@ bool MultiMix::URETMIKDEG() {
   if (!loaded_) return false;
   set_wide(nullptr, true);
   std::vector<AmountRow> proposed;
-  for (const fm::SetRow& r : mbset().AMBSETDATA) proposed.push_back({r.KNAME, r.PAMOUNT});
+  for (const fm::SetMember& r : mbset().members) proposed.push_back({r.KNAME, r.PAMOUNT});
   bool changed = false;
   const auto amounts = prompts.amounts(owner, proposed, &changed);
   if (!changed || !amounts || amounts->empty()) return false;
@@ -671,19 +642,20 @@ bool MultiMix::URETMIKDEG() {
   return false;
 }
 
-bool MultiMix::reload(const std::vector<fm::SetRow>& rows, std::string* why) {
+bool MultiMix::reload(std::vector<fm::SetRow> rows, std::string* why) {
   if (why) why->clear();
-  old_rows_ = mbset().AMBSETDATA;
-  mbset().AMBSETDATA = rows;
-  const std::string name = set_file_open() ? set_file().string() : std::string(kUnnamedSet);
-  if (MB_IMPLIMENTATION(name, true)) {
-    mark_rows_changed();
-    old_rows_.clear();
-    return true;
+  // A row that stays as it was keeps what was read of it (an unreadable row
+  // goes back into the set file as it was).
+  for (fm::SetRow& r : rows) {
+    r.record.clear();
+    for (const fm::SetMember& m : mbset().members)
+      if (m.KNAME == r.KNAME && m.DFPAN == r.DFPAN && m.PAMOUNT == r.PAMOUNT) r.record = m.record;
   }
-  mbset().AMBSETDATA = old_rows_;  // the loaded set stays as it was
-  old_rows_.clear();
-  return false;
+  const std::string name = set_file_open() ? set_file().string() : std::string(kUnnamedSet);
+  // On failure the loaded set stays as it was.
+  if (!load_set(name, rows, true)) return false;
+  mark_rows_changed();
+  return true;
 }
 
 bool MultiMix::set_formulas(const std::vector<fm::SetRow>& rows, std::string* why) {
@@ -705,7 +677,7 @@ bool MultiMix::set_amounts(const std::vector<AmountRow>& amounts, std::string* w
   if (why) why->clear();
   if (!loaded_) return false;
   set_wide(nullptr, true);
-  std::vector<fm::SetRow> rows = mbset().AMBSETDATA;
+  std::vector<fm::SetRow> rows = mbset().rows();
   for (std::size_t j = 0; j < amounts.size() && j < rows.size(); ++j) rows[j].PAMOUNT = fm::trim(amounts[j].amount);
   if (const std::string r = refusal_of(rows); !r.empty()) {
     if (why) *why = r;
@@ -717,23 +689,23 @@ bool MultiMix::set_amounts(const std::vector<AmountRow>& amounts, std::string* w
 // ---- one formula of the set in the single-formula windows --------------------------------
 
 bool MultiMix::GETSFDATA() {
-  const auto& rows = mbset().AMBSETDATA;
-  const auto& objs = mbset().AFASOBJARR;
-  if (NSETFORMUL_ < 1 || NSETFORMUL_ > rows.size() || NSETFORMUL_ > objs.size() || !objs[NSETFORMUL_ - 1] ||
-      objs[NSETFORMUL_ - 1]->missing()) {
+  const fm::SetDocument& set = mbset();
+  const fm::SFD_MANUPLATION* o = NSETFORMUL_ >= 1 ? set.formula(NSETFORMUL_ - 1) : nullptr;
+  if (!o) {
     tell(error_notice("Geçiş sırasında hata, sonra tekrar deneyin!"));
     return false;
   }
-  if (op::state().NMBCOZSAY() > 0) {
-    op::GETSFAFROMMBSOL view(NSETFORMUL_, sb(), mbset(), fm::mb(), op::state());
+  if (set.NMBCOZSAY() > 0) {
+    op::GETSFAFROMMBSOL view(NSETFORMUL_, sb(), set, op::state());
     view.GETADATA();
     sb().SFKOD = view.GETACTFKOD();
+    sb().set_object_current();
     // The windows' cost boxes show the formula's share of the set's solutions.
-    sb().NFCMALIYETI = unit_cost(sb());
+    sb().NFCMALIYETI = fm::share_cost(sb());
   } else {
-    fm::GETSFORMULAARRS(fm::sb(), fm::reader(), *objs[NSETFORMUL_ - 1]);
+    fm::GETSFORMULAARRS(fm::sb(), fm::reader(), *o);
   }
-  CSFDATAFILE = rows[NSETFORMUL_ - 1].DFPAN;
+  CSFDATAFILE = set.members[NSETFORMUL_ - 1].DFPAN;
   return true;
 }
 
@@ -749,8 +721,8 @@ void MultiMix::YM_GIRIS() {
   }
   // The windows show the set's solve, as out of date once the set changed after
   // it, and the formula's share of the cost of the solve before.
-  const op::OptimizerState& G = op::state();
-  sb().take_set_solve(G.set_solve(), G.NMBCOZSAY() >= 2 ? unit_cost(sb(), fm::YMOCOZUM) : 0.0);
+  const fm::SetDocument& set = mbset();
+  sb().take_set_solve(set.set_solve(), set.NMBCOZSAY() >= 2 ? fm::share_cost(sb(), fm::YMOCOZUM) : 0.0);
   hooks.open_window(kIngredientWindow);
 }
 
@@ -792,7 +764,7 @@ void MultiMix::to_all_formulas() {
 }
 
 void MultiMix::choose_set_formula(std::size_t item) {
-  const std::size_t count = mbset().AMBSETDATA.size();
+  const std::size_t count = mbset().members.size();
   if (!loaded_ || item < 1 || item > count + 1) return;
   // The formula chosen last: its window comes forward; when the user has closed
   // its windows meanwhile, they open on it again below.
@@ -810,7 +782,7 @@ void MultiMix::choose_set_formula(std::size_t item) {
       return WorkOutcome::Changed;
     }
     link_formula(item - 1);
-    sb().SFKOD = mbset().AMBSETDATA[NSETFORMUL_ - 1].KNAME;
+    sb().SFKOD = mbset().members[NSETFORMUL_ - 1].KNAME;
     // A formula still shown is another one: its windows are closed above.
     YM_GIRIS();
     return WorkOutcome::Changed;
@@ -844,7 +816,7 @@ std::string MultiMix::unmet_limits_text() const {
 std::vector<std::string> MultiMix::unmet_limit_lines(std::optional<std::size_t> formula) const {
   std::vector<std::string> out;
   if (last_solve_.optimum) return out;
-  const auto& rows = mbset().AMBSETDATA;
+  const auto& rows = mbset().members;
   for (const op::UnmetLimit& u : last_solve_.unmet) {
     if (formula && (u.formula < 0 || std::size_t(u.formula) != *formula)) continue;
     const std::string code = u.formula >= 0 && std::size_t(u.formula) < rows.size() ? rows[std::size_t(u.formula)].KNAME
@@ -858,17 +830,18 @@ std::vector<std::string> MultiMix::unmet_limit_lines(std::optional<std::size_t> 
 
 SetSolve MultiMix::solve_set() {
   if (!loaded_) return SetSolve::NotRun;
+  fm::SetDocument& set = mbset();
   op::OptimizerState& G = op::state();
-  const op::CostUnits units = op::set_cost_units(fm::mb());
-  if (G.set_rows.empty()) op::build_set_table(open_set_parts(), units);
-  op::SolveResult opt = op::solve_set(fm::mb(), mbset(), G.set_rows, {owner});
-  op::take_set_solve(opt, G);
+  const fm::CostUnits units = fm::set_cost_units(set.merged);
+  if (set.set_rows.empty()) fm::build_set_table(set, units);
+  op::SolveResult opt = op::solve_set(set, {owner});
+  op::take_set_solve(opt, set, G);
   hooks.solve_outcome(opt.outcome());
   last_solve_ = opt.outcome();
   if (opt.RESULT() == 0) return opt.outcome().ran ? SetSolve::Stopped : SetSolve::NotRun;
-  mbset().mark_changed();
-  op::add_set_solution(G, units, opt.LOPTI_);
-  op::MB_DOCOZAKTAR(fm::mb(), G);
+  set.mark_changed();
+  op::add_set_solution(set, G, units, opt.LOPTI_);
+  op::MB_DOCOZAKTAR(set, G);
   MB_MI_ENABLE();
   return opt.LOPTI_ ? SetSolve::Optimal : SetSolve::NotOptimal;
 }

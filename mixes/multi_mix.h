@@ -1,6 +1,7 @@
 #pragma once
-// Multi-mix mode without windows: the open set (its set file, rows, formula
-// objects, merged arrays and set-wide rows), the set commands (open, new, save,
+// Multi-mix mode without windows: the open set (its set file; its rows, formula
+// objects, merged arrays and set-wide rows are the set document,
+// formula::mbset()), the set commands (open, new, save,
 // save as, close, formulas added or removed, production amounts), one formula
 // of the set taken into the single-formula windows and back, the multi-mix solve
 // and the set reports.
@@ -24,7 +25,7 @@
 #include "formula/formula_model.h"
 #include "mixes/formula_editors.h"
 #include "optimizer/catalogue.h"
-#include "optimizer/set_table.h"
+#include "formula/set_document.h"
 #include "platform/file_guard.h"
 #include "platform/message_service.h"
 #include "platform/table/dbf_table.h"
@@ -151,9 +152,11 @@ struct MultiMixPrompts {
   // MB_RAPVERI_DLG, given the proposed values; false when cancelled. Without
   // it the proposed values are taken.
   std::function<bool(WindowHandle, AllFormulaReportData&)> all_formula_data;
-  // KYPARMGIR_WIN, given the proposed values; false when cancelled. Without it
-  // the proposed values (a detailed text report) are taken.
-  std::function<bool(WindowHandle, reports::RAPORVERI&)> one_formula_data;
+  // KYPARMGIR_WIN, given the formula of the set as reported (a copy, whose
+  // report parameters take answers that change them) and the proposed values;
+  // false when cancelled. Without it the proposed values (a detailed text
+  // report) are taken.
+  std::function<bool(WindowHandle, formula::Formula&, reports::RAPORVERI&)> one_formula_data;
 };
 
 // The names of the hooks and prompts a program must set that are unset.
@@ -197,7 +200,7 @@ public:
   void READSETDATA();
   bool DOSAVE();
   bool NEWSETDOLUSTUR();
-  // Reads the formulas of AMBSETDATA and merges them. `keep` carries the
+  // Reads the formulas of the set's rows and merges them. `keep` carries the
   // formula objects (with their unsaved edits) and the set-wide limits of the
   // set loaded now over to the rows that stay. False (after its message) when
   // fewer than two formulas could be read; the loaded set is then as it was.
@@ -206,7 +209,10 @@ public:
   void MB_MI_DISABLE();
   void SFPENMENUS(bool on);
   void RESETCHANGES();
+  // Every formula object of the set takes its share of the set's solution and
+  // is marked to be written.
   void GETFRMLSFROMMBSOL();
+  // Asks, then writes the changed formulas into their files, all or none.
   bool TSETVERIKAYDET();
 
   // ---- set commands ----
@@ -310,7 +316,13 @@ private:
   // The formula in the single-mix globals into its place of the set (and the
   // merged rows); a solve without optimum is not kept as its solution.
   void store_formula();
-  bool reload(const std::vector<formula::SetRow>& rows, std::string* why);
+  // MB_IMPLIMENTATION over these rows: on success they are the set's.
+  bool load_set(const std::string& name, const std::vector<formula::SetRow>& rows, bool keep);
+  bool reload(std::vector<formula::SetRow> rows, std::string* why);
+  // The set's save as one change (formula::save_set): the set file (when
+  // `set_file`) and the changed formulas (when `formulas`, with the set's
+  // solution), or none; its failure told. True also when nothing was to be saved.
+  bool save_set(bool set_file, bool formulas);
   bool run_set_report(bool current);
   bool all_formula_report(bool current);
   bool one_formula_report(bool current, std::size_t index);
@@ -325,15 +337,10 @@ private:
                               // (set by choose_set_formula, cleared by to_all_formulas)
   std::size_t NSETFORMUL_ = 0;  // position (1-based) of the formula in the single-mix globals; 0 none
   bool loaded_ = false;
-  std::vector<formula::SetRow> old_rows_;  // the rows before a reload
   optimizer::SolveOutcome last_solve_;     // of the last multi-mix solve
 };
 
 // The session's multi-mix state.
 MultiMix& multi_mix();
-
-// The open set's formulas and rows, merged rows and set-wide rows, as the
-// set-wide commands take them.
-optimizer::SetParts open_set_parts();
 
 } // namespace zeva::mixes

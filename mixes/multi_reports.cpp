@@ -20,7 +20,6 @@ namespace zeva::mixes {
 namespace fm = zeva::formula;
 namespace op = zeva::optimizer;
 using fm::mbset;
-using fm::sb;
 
 namespace {
 
@@ -40,7 +39,7 @@ reports::ReportClock report_clock() {
 }
 
 std::string set_parameter(std::size_t i) {
-  const fm::Texts& p = fm::mb().MB_ADEFPARMS;
+  const fm::Texts& p = mbset().merged.MB_ADEFPARMS;
   return i < p.size() ? fm::trim(p[i]) : std::string();
 }
 
@@ -58,7 +57,7 @@ bool show_pdf(const MultiMixHooks& hooks) {
 } // namespace
 
 bool MultiMix::RAPORAL() {
-  if (op::state().NMBCOZSAY() == 0) {
+  if (mbset().NMBCOZSAY() == 0) {
     pass_on(hooks.tell, info_notice("Uyarı...", "Henüz çoklu çözüm yapılmadı..."));
     return false;
   }
@@ -76,7 +75,7 @@ bool MultiMix::KRAPORAL() {
 
 bool MultiMix::run_set_report(bool current) {
   std::vector<std::string> items{fm::kAllFormulas};
-  for (const fm::SetRow& r : mbset().AMBSETDATA) items.push_back(r.KNAME);
+  for (const fm::SetMember& r : mbset().members) items.push_back(r.KNAME);
   const unsigned chosen = prompts.choose(owner, "Rapor Seçimi", items);
   if (chosen == 0 || chosen > items.size()) return false;
   if (chosen == 1) return all_formula_report(current);
@@ -91,13 +90,13 @@ bool MultiMix::all_formula_report(bool current) {
   data.preparer = set_parameter(1);
   if (prompts.all_formula_data && !prompts.all_formula_data(owner, data)) return false;
 
-  const op::OptimizerState& G = op::state();
+  const fm::SetDocument& G = mbset();
   v.saved = !current;
   v.optimum = G.CMBOPTI() != "H";
   v.uncertain = current && G.set_solve().uncertain;
-  v.outdated = current && op::state().set_solve().outdated();
+  v.outdated = current && G.set_solve().outdated();
   if (current && !v.optimum) v.unmet = unmet_limit_lines();
-  for (const op::SetWideRow& r : G.set_rows) v.rows.push_back(r.cells);
+  for (const fm::SetWideRow& r : G.set_rows) v.rows.push_back(r.cells);
   v.current_tons = G.NMBCOZTON;
   v.saved_tons = G.NMBKCOZTON;
   v.difference = G.NMBKCFARKI;
@@ -124,19 +123,23 @@ bool MultiMix::all_formula_report(bool current) {
 }
 
 bool MultiMix::one_formula_report(bool current, std::size_t index) {
-  const auto& rows = mbset().AMBSETDATA;
-  const auto& objs = mbset().AFASOBJARR;
+  fm::SetDocument& set = mbset();
+  const auto& rows = set.members;
   if (index < 1 || index > rows.size()) return false;
+  fm::SFD_MANUPLATION* object = set.formula(index - 1);
   reports::SetFormulaView v;
   std::vector<op::GETSFAFROMMBSOL::LimitShadows> limit_shadows;
+  // The formula as reported: a copy, so that the report changes neither the
+  // formula of the set nor the one open in the windows.
+  fm::Formula f;
   if (current) {
-    op::GETSFAFROMMBSOL view(index, fm::sb(), fm::mbset(), fm::mb(), op::state());
+    op::GETSFAFROMMBSOL view(index, f, set, op::state());
     view.GETADATA();
     limit_shadows = view.limit_shadows();
     v.code = view.GETACTFKOD();
     v.amount = view.GETPRDAMOUNT();
   } else {
-    if (index <= objs.size() && objs[index - 1]) fm::GETSFORMULAARRS(fm::sb(), fm::reader(), *objs[index - 1]);
+    if (object) f = *object;
     v.code = rows[index - 1].KNAME;
     v.amount = text_to_number(rows[index - 1].PAMOUNT);
   }
@@ -145,7 +148,6 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
   refresh_feed_name(rows[index - 1].DFPAN, &failure);  // this formula's, not the last one reported
   pass_on(hooks.tell, failure);
 
-  const fm::OpenFormula& f = sb();
   reports::RAPORVERI& p = v.params;
   p.CMCAPAX = or_else(parameter(f, fm::PRM_MIXER), "1000.00");
   p.CSKADIX = or_else(parameter(f, fm::PRM_COMPANY), producer_globals().CPRODUCER);
@@ -156,21 +158,21 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
   p.NRTIPI = ReportType::Detailed;
   p.NFORMAT = ReportFormat::None;
   const fm::Texts parameters_before = f.AFDEFPARMS;
-  if (prompts.one_formula_data && !prompts.one_formula_data(owner, p)) return false;
+  if (prompts.one_formula_data && !prompts.one_formula_data(owner, f, p)) return false;
   // Report data entered for a formula of the set belong to that formula: they
   // are saved with it, like any other edit of the set.
-  if (f.AFDEFPARMS != parameters_before && index <= objs.size() && objs[index - 1]) {
-    objs[index - 1]->AFDEFPARMS = f.AFDEFPARMS;
-    objs[index - 1]->mark_changed(fm::Formula::kParameters);
-    objs[index - 1]->mark_object_changed();
-    mbset().mark_changed();
+  if (f.AFDEFPARMS != parameters_before && object) {
+    object->AFDEFPARMS = f.AFDEFPARMS;
+    object->mark_changed(fm::Formula::kParameters);
+    object->mark_object_changed();
+    set.mark_changed();
   }
 
   v.saved = !current;
   // Only an optimum is ever saved as a formula's solution.
-  v.optimum = !current || op::state().CMBOPTI() != "H";
-  v.uncertain = current && op::state().set_solve().uncertain;
-  v.outdated = current && op::state().set_solve().outdated();
+  v.optimum = !current || set.CMBOPTI() != "H";
+  v.uncertain = current && set.set_solve().uncertain;
+  v.outdated = current && set.set_solve().outdated();
   if (current && !v.optimum) v.unmet = unmet_limit_lines(index - 1);
   bool any_saved = false;
   for (const fm::FormulaIngredient& g : f.ingredients) {
@@ -203,7 +205,7 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
   v.data_file = rows[index - 1].DFPAN;
   v.set_name = PROBFILENAME_MB(set_file().string());
   v.set_folder = PROBFILEDIR_MB(set_file().string(), folder_set().DATAFOLDER.string());
-  v.description = mbset().CMBSETTANIM;
+  v.description = set.CMBSETTANIM;
   v.data_folder = folder_set().DATAFOLDER.string();
 
   const reports::ReportClock clock = report_clock();
@@ -213,7 +215,6 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
       pass_on(hooks.tell, failure);
       return false;
     }
-    sb().NFCMALIYETI = reports::formula_unit_cost(v);
     hooks.show_report();
     return true;
   }

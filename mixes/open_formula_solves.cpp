@@ -13,9 +13,8 @@ SB_ROPTIMIZER::SB_ROPTIMIZER(WindowHandle oOwner, op::SolveMode mode, lp::Solver
 
 void SB_ROPTIMIZER::finish() { op::finish_solve(*this, formula::sb(), op::state()); }
 
-MB_ROPTIMIZER::MB_ROPTIMIZER(WindowHandle oOwner)
-    : SolveResult(op::solve_set(formula::mb(), formula::mbset(), op::state().set_rows, {oOwner})) {
-  op::take_set_solve(*this, op::state());
+MB_ROPTIMIZER::MB_ROPTIMIZER(WindowHandle oOwner) : SolveResult(op::solve_set(formula::mbset(), {oOwner})) {
+  op::take_set_solve(*this, formula::mbset(), op::state());
 }
 
 } // namespace zeva::mixes

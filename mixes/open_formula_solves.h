@@ -1,8 +1,7 @@
 #pragma once
 // The solves by the names the windows call them, over the program's open
-// formula (formula::sb()) and open set (formula::mb() and mbset() with the
-// set-wide ingredient rows of optimizer::state()): thin wrappers of the plain
-// solves of optimizer/roptimizer.h that read and write the session's state.
+// formula (formula::sb()) and open set (formula::mbset()): thin wrappers of the
+// plain solves of optimizer/roptimizer.h that read and write the session's state.
 #include <string>
 #include <vector>
 
@@ -24,9 +23,8 @@ public:
 
 class MB_ROPTIMIZER : public optimizer::SolveResult {
 public:
-  // optimizer::solve_set() of the open set (formula::mb(), formula::mbset() and
-  // the set-wide ingredient rows of optimizer::state()) with take_set_solve into
-  // optimizer::state().
+  // optimizer::solve_set() of the open set (formula::mbset()) with
+  // take_set_solve into it and optimizer::state().
   explicit MB_ROPTIMIZER(WindowHandle oOwner);
 };
 

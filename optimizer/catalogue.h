@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "formula/formula_model.h"
+#include "formula/set_document.h"
 #include "optimizer/optimizer_state.h"
 #include "optimizer/simplex.h"
 #include "platform/message_service.h"
@@ -199,7 +200,7 @@ public:
 protected:
   friend void take_solve(SolveResult& r, formula::OpenFormula& f, OptimizerState& results);
   friend void finish_solve(SolveResult& r, formula::OpenFormula& f, OptimizerState& results);
-  friend void take_set_solve(SolveResult& r, OptimizerState& results);
+  friend void take_set_solve(SolveResult& r, formula::SetDocument& set, OptimizerState& results);
   WindowHandle owner_ = nullptr;
   int NRESULT_ = 0;
   SolveMode mode_ = SolveMode::Silent;

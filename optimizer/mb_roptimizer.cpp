@@ -13,8 +13,7 @@ namespace {
 // The programme of a set: run() builds and solves it.
 class SetProgramme : public OptimizerBase {
 public:
-  SetProgramme(const fm::MultiMixArrays& merged, const fm::SetState& set, const std::vector<SetWideRow>& set_rows,
-               const SolveOptions& options);
+  SetProgramme(const fm::SetDocument& set, const SolveOptions& options);
   void run();
 
 private:
@@ -23,9 +22,9 @@ private:
   void FIATSIZYEM();
   void ULTYEMMADADD();
   int find_row_for_part(const std::string& part, int formula) const override;
+  const fm::SetDocument& S;
   const fm::MultiMixArrays& M;
-  const fm::SetState& S;
-  const std::vector<SetWideRow>& ult_rows_;
+  const std::vector<fm::SetWideRow>& ult_rows_;
   struct Ult {
     std::string name;
     std::string code;  // ingredient code: 1.0 in every column of that code
@@ -36,9 +35,8 @@ private:
   std::vector<Ult> ult_;
 };
 
-SetProgramme::SetProgramme(const fm::MultiMixArrays& merged, const fm::SetState& set,
-                           const std::vector<SetWideRow>& set_rows, const SolveOptions& options)
-    : M(merged), S(set), ult_rows_(set_rows) {
+SetProgramme::SetProgramme(const fm::SetDocument& set, const SolveOptions& options)
+    : S(set), M(set.merged), ult_rows_(set.set_rows) {
   owner_ = options.owner;
   warm_ = options.warm;
   alert_counter_ = options.alert_counter;
@@ -70,7 +68,7 @@ bool SetProgramme::SINDIZOLUSUMU() {
                                        "Bu formüller setten çıkarılmadan çözüm yapılamaz.");
     return false;
   }
-  for (const fm::SetRow& r : S.AMBSETDATA) {
+  for (const fm::SetMember& r : S.members) {
     codes_.push_back(fm::trim(r.KNAME));
     amounts_.push_back(text_to_number(r.PAMOUNT));
   }
@@ -113,7 +111,7 @@ bool SetProgramme::SINDIZOLUSUMU() {
   }
   // Set-wide ingredient rows (valid ones only).
   for (std::size_t i = 0; i < ult_rows_.size(); ++i) {
-    const UltRow& row = ult_rows_[i].cells;
+    const fm::UltRow& row = ult_rows_[i].cells;
     if (fm::is_blank(cell_at(row, fm::YMNAME))) continue;
     if (!ult_rows_[i].valid) continue;
     Ult u;
@@ -194,24 +192,23 @@ int SetProgramme::find_row_for_part(const std::string& part, int formula) const 
 
 } // namespace
 
-SolveResult solve_set(const fm::MultiMixArrays& merged, const fm::SetState& set,
-                      const std::vector<SetWideRow>& set_rows, const SolveOptions& options) {
-  SetProgramme p(merged, set, set_rows, options);
+SolveResult solve_set(const fm::SetDocument& set, const SolveOptions& options) {
+  SetProgramme p(set, options);
   p.run();
   return SolveResult(std::move(p));
 }
 
-void take_set_solve(SolveResult& r, OptimizerState& G) {
+void take_set_solve(SolveResult& r, fm::SetDocument& S, OptimizerState& G) {
   if (r.outcome_.refusal == Refusal::SetFormulaMissing) return;
   G.LMBYMAKTAR = true;
   G.LMBBMAKTAR = true;
   if (!r.ended_) return;
   r.ended_ = false;
-  G.record_set_solve(r.LOPTI_, r.outcome_.uncertain);
+  S.record_set_solve(r.LOPTI_, r.outcome_.uncertain);
   // The previous cost is the last optimum's, as the previous amounts are.
-  if (G.set_solve().replaced_an_optimum()) G.NMBOMALIYETI = G.NMBMALIYETI;
-  G.NMBMALIYETI = r.LOPTI_ ? MROUND(r.cost_, 3) : 0.0;
-  r.outcome_.cost = G.NMBMALIYETI;
+  if (S.set_solve().replaced_an_optimum()) S.NMBOMALIYETI = S.NMBMALIYETI;
+  S.NMBMALIYETI = r.LOPTI_ ? MROUND(r.cost_, 3) : 0.0;
+  r.outcome_.cost = S.NMBMALIYETI;
   r.NRESULT_ = 1;
   G.MBRESULTS1 = r.ymres_;
   G.MBRESULTS2 = r.bmres_;

@@ -118,21 +118,23 @@ void ADDRESULTS_BM(fm::OpenFormula& F, OptimizerState& G) {
   G.LBMAKTAR = false;
 }
 
-void MB_DOCOZAKTAR(fm::MultiMixArrays& merged, OptimizerState& results) {
-  if (results.LMBYMAKTAR) MB_ADDRESULTS_YM(merged, results);
-  if (results.LMBBMAKTAR) MB_ADDRESULTS_BM(merged, results);
+void MB_DOCOZAKTAR(fm::SetDocument& set, OptimizerState& results) {
+  if (results.LMBYMAKTAR) MB_ADDRESULTS_YM(set, results);
+  if (results.LMBBMAKTAR) MB_ADDRESULTS_BM(set, results);
 }
 
-void MB_ADDRESULTS_YM(fm::MultiMixArrays& M, OptimizerState& G) {
+void MB_ADDRESULTS_YM(fm::SetDocument& S, OptimizerState& G) {
+  fm::MultiMixArrays& M = S.merged;
   if (!G.MBRESULTS1.empty()) {
     const auto results = by_row(G.MBRESULTS1, M.ingredients.size());
     for (std::size_t j = 0; j < M.ingredients.size(); ++j)
-      copy_ingredient(M.ingredients[j].cells, results[j], G.set_solve(), true);
+      copy_ingredient(M.ingredients[j].cells, results[j], S.set_solve(), true);
   }
   G.LMBYMAKTAR = false;
 }
 
-void MB_ADDRESULTS_BM(fm::MultiMixArrays& M, OptimizerState& G) {
+void MB_ADDRESULTS_BM(fm::SetDocument& S, OptimizerState& G) {
+  fm::MultiMixArrays& M = S.merged;
   if (!G.MBRESULTS2.empty()) {
     const auto results = by_row(G.MBRESULTS2, M.constraints.size());
     auto formula_of = [&](std::size_t j) { return fm::trim(M.constraints[j].formula); };
@@ -154,25 +156,25 @@ void MB_ADDRESULTS_BM(fm::MultiMixArrays& M, OptimizerState& G) {
         last_formula = f;
         first = false;
       }
-      copy_constraint(M.constraints[j].cells, own_name(j), results[j], km, G.set_solve(), true);
+      copy_constraint(M.constraints[j].cells, own_name(j), results[j], km, S.set_solve(), true);
     }
   }
   G.LMBBMAKTAR = false;
 }
 
-void MB_ADDRESULTS_MB(OptimizerState& G) {
+void MB_ADDRESULTS_MB(fm::SetDocument& S, const OptimizerState& G) {
   if (G.MBRESULTS3.empty()) return;
-  const auto results = by_row(G.MBRESULTS3, G.set_rows.size());
-  for (std::size_t j = 0; j < G.set_rows.size(); ++j)
-    copy_ingredient(G.set_rows[j].cells, results[j], G.set_solve(), true);
+  const auto results = by_row(G.MBRESULTS3, S.set_rows.size());
+  for (std::size_t j = 0; j < S.set_rows.size(); ++j)
+    copy_ingredient(S.set_rows[j].cells, results[j], S.set_solve(), true);
 }
 
 // --- per-formula view ----------------------------------------------------------------
 
-GETSFAFROMMBSOL::GETSFAFROMMBSOL(std::size_t nFormula, fm::OpenFormula& into, const fm::SetState& set,
-                                 const fm::MultiMixArrays& merged, const OptimizerState& results)
-    : F_(into), S_(set), M_(merged), G_(results), NFSIRA_(nFormula) {
-  const auto& rows = S_.AMBSETDATA;
+GETSFAFROMMBSOL::GETSFAFROMMBSOL(std::size_t nFormula, fm::Formula& into, const fm::SetDocument& set,
+                                 const OptimizerState& results)
+    : F_(into), S_(set), G_(results), NFSIRA_(nFormula) {
+  const auto& rows = S_.members;
   if (nFormula >= 1 && nFormula <= rows.size()) {
     const fm::SetRow& r = rows[nFormula - 1];
     CACTFKOD_ = fm::trim(r.KNAME);
@@ -182,6 +184,10 @@ GETSFAFROMMBSOL::GETSFAFROMMBSOL(std::size_t nFormula, fm::OpenFormula& into, co
 }
 
 void GETSFAFROMMBSOL::GETADATA() {
+  // `into` may be the object itself: its matrix and parameters are kept before
+  // the rows are taken again (which cut the matrix to them).
+  if (const fm::SFD_MANUPLATION* o = NFSIRA_ >= 1 ? S_.formula(NFSIRA_ - 1) : nullptr)
+    taken_.emplace(o->ACFMATRIX, o->AFDEFPARMS);
   GET_ACYMGIR();
   GET_ACBMGIR();
   GET_ACMATRIX();
@@ -224,10 +230,10 @@ void rows_of_formula(const std::string& code, const std::vector<Merged>& rows, T
 } // namespace
 
 void GETSFAFROMMBSOL::GET_ACYMGIR() {
-  fm::OpenFormula& F = F_;
-  const fm::MultiMixArrays& M = M_;
-  const int solves = G_.NMBCOZSAY();
-  const bool previous = G_.set_solve().has_previous();
+  fm::Formula& F = F_;
+  const fm::MultiMixArrays& M = S_.merged;
+  const int solves = S_.NMBCOZSAY();
+  const bool previous = S_.set_solve().has_previous();
   const double N = NPRDAMOUNT_;
   {
     fm::KeepChangedFlags building(F);
@@ -252,14 +258,14 @@ void GETSFAFROMMBSOL::GET_ACYMGIR() {
 }
 
 void GETSFAFROMMBSOL::GET_ACBMGIR() {
-  fm::OpenFormula& F = F_;
-  const fm::MultiMixArrays& M = M_;
-  const int solves = G_.NMBCOZSAY();
-  const bool previous = G_.set_solve().has_previous();
+  fm::Formula& F = F_;
+  const fm::MultiMixArrays& M = S_.merged;
+  const int solves = S_.NMBCOZSAY();
+  const bool previous = S_.set_solve().has_previous();
   const double N = NPRDAMOUNT_;
   limit_shadows_.clear();
   // The two limits' figures of the last solve, while its rows are the set's rows.
-  const auto results = solves > 0 && !G_.set_solve().outdated() ? by_row(G_.MBRESULTS2, M.constraints.size())
+  const auto results = solves > 0 && !S_.set_solve().outdated() ? by_row(G_.MBRESULTS2, M.constraints.size())
                                                               : std::vector<const ResultPair*>(M.constraints.size());
   {
     fm::KeepChangedFlags building(F);
@@ -288,20 +294,43 @@ void GETSFAFROMMBSOL::GET_ACBMGIR() {
 }
 
 void GETSFAFROMMBSOL::GET_ACMATRIX() {
-  fm::OpenFormula& F = F_;
-  const auto& objs = S_.AFASOBJARR;
-  if (NFSIRA_ >= 1 && NFSIRA_ <= objs.size() && objs[NFSIRA_ - 1]) {
-    const fm::SFD_MANUPLATION& o = *objs[NFSIRA_ - 1];
-    F.ACFMATRIX = o.ACFMATRIX;
-    F.AFDEFPARMS = o.AFDEFPARMS;
-    F.copy_changed(o, fm::Formula::kStock | fm::Formula::kMatrix | fm::Formula::kParameters);
-    F.LFKCOZUM1 = o.LFKCOZUM1;
-    F.LFKCOZUM2 = o.LFKCOZUM2;
-    F.LFRENABLED = o.LFRENABLED;
-    F.NFCMALIYETI = o.NFCMALIYETI;
-    F.NFKCMALIYETI = o.NFKCMALIYETI;
+  fm::Formula& F = F_;
+  const fm::SFD_MANUPLATION* o = NFSIRA_ >= 1 ? S_.formula(NFSIRA_ - 1) : nullptr;
+  if (!o) return;
+  if (o != &F) {
+    F.copy_changed(*o, fm::Formula::kStock | fm::Formula::kMatrix | fm::Formula::kParameters);
+    F.LFKCOZUM1 = o->LFKCOZUM1;
+    F.LFKCOZUM2 = o->LFKCOZUM2;
+    F.LFRENABLED = o->LFRENABLED;
+    F.NFCMALIYETI = o->NFCMALIYETI;
+    F.NFKCMALIYETI = o->NFKCMALIYETI;
   }
-  F.set_object_current();
+  // As GETADATA took them; called alone, from the object as it is.
+  F.ACFMATRIX = taken_ ? taken_->first : o->ACFMATRIX;
+  F.AFDEFPARMS = taken_ ? taken_->second : o->AFDEFPARMS;
+  taken_.reset();
+}
+
+void GETFRMLSFROMMBSOL(fm::SetDocument& set, const OptimizerState& results) {
+  for (std::size_t i = 0; i < set.members.size(); ++i) {
+    fm::SFD_MANUPLATION* o = set.formula(i);
+    if (!o) continue;
+    GETSFAFROMMBSOL(i + 1, *o, set, results).GETADATA();
+    // The saved cost written with the share belongs to the share.
+    o->NFCMALIYETI = fm::share_cost(*o);
+    o->mark_object_changed();
+  }
+  set.mark_changed();
+}
+
+void take_set_solution(fm::SetDocument& set, const OptimizerState& results) {
+  const bool outdated = set.set_solve().outdated();
+  if (set.NMBCOZSAY() > 0 && set.CMBOPTI() == "E" && !outdated) {
+    GETFRMLSFROMMBSOL(set, results);
+  } else if (outdated) {
+    for (std::size_t i = 0; i < set.members.size(); ++i)
+      if (fm::SFD_MANUPLATION* o = set.formula(i); o && o->LFDEG()) fm::drop_current_solution(*o);
+  }
 }
 
 } // namespace zeva::optimizer

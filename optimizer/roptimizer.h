@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/report_file.h"
+#include "formula/set_document.h"
 #include "optimizer/catalogue.h"
 
 namespace zeva::optimizer {
@@ -33,17 +34,16 @@ void take_solve(SolveResult& r, formula::OpenFormula& f, OptimizerState& results
 // RESULT() becomes 1.
 void finish_solve(SolveResult& r, formula::OpenFormula& f, OptimizerState& results);
 
-// Solves a set: the merged arrays `merged` of the formulas of `set` (in its row
-// order, each at its production amount) with the set-wide ingredient rows
-// `set_rows` (an invalid row stays out). A set with a missing formula is
-// refused.
-SolveResult solve_set(const formula::MultiMixArrays& merged, const formula::SetState& set,
-                      const std::vector<SetWideRow>& set_rows, const SolveOptions& options = {});
-// What a set's solve leaves in `results`: the copy flags LMBYMAKTAR and
-// LMBBMAKTAR set (unless a formula was missing); after an ending the set's costs
-// NMBMALIYETI and NMBOMALIYETI, its solve record and the result rows MBRESULTS1..3.
-// RESULT() becomes 1 then.
-void take_set_solve(SolveResult& r, OptimizerState& results);
+// Solves a set: the merged rows of the formulas of `set` (in its row order,
+// each at its production amount) with its set-wide ingredient rows (an invalid
+// row stays out). A set with a missing formula is refused; a formula that could
+// not be read has no rows and no part in the solve.
+SolveResult solve_set(const formula::SetDocument& set, const SolveOptions& options = {});
+// What a set's solve leaves: the copy flags LMBYMAKTAR and LMBBMAKTAR of
+// `results` set (unless a formula was missing); after an ending the set's costs
+// NMBMALIYETI and NMBOMALIYETI and its solve record in `set`, the result rows
+// MBRESULTS1..3 in `results`. RESULT() becomes 1 then.
+void take_set_solve(SolveResult& r, formula::SetDocument& set, OptimizerState& results);
 
 // Position (1-based) of the catalogue row named cName: exact name first, then
 // the 12-character rule of ratio parts; 0 when none.

@@ -1,6 +1,7 @@
 #include "platform/file_guard.h"
 
 #include <cerrno>
+#include <string_view>
 #include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -130,6 +131,28 @@ void FileGuard::release() {
 }
 
 void FileGuard::remember() { read_ = identity_of(file_); }
+
+bool is_lock_file_name(const std::string& name) {
+  constexpr std::string_view kHead = ".~", kTail = ".lock";
+  return name.size() > kHead.size() + kTail.size() && name.compare(0, kHead.size(), kHead) == 0 &&
+         name.compare(name.size() - kTail.size(), kTail.size(), kTail) == 0;
+}
+
+void remove_stale_lock_files(const fs::path& folder) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path lock = it->path();
+    if (!is_lock_file_name(lock.filename().string())) continue;
+    const int fd = ::open(lock.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    // Nobody holds it when both locks can be taken: the program that made it is gone.
+    struct stat held {}, now {};
+    if (set_lock(fd, F_WRLCK, kOpenByte, false) && set_lock(fd, F_WRLCK, kSaveByte, false) && ::fstat(fd, &held) == 0 &&
+        S_ISREG(held.st_mode) && ::lstat(lock.c_str(), &now) == 0 && same_file(held, now))
+      ::unlink(lock.c_str());
+    ::close(fd);
+  }
+}
 
 FileGuard::SaveOutcome FileGuard::save(const OverwriteChanged& overwrite, const std::function<bool()>& save,
                                        std::string* error) {

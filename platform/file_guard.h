@@ -84,6 +84,12 @@ private:
   FileIdentity read_;
 };
 
+// A name of the lock files above.
+bool is_lock_file_name(const std::string& name);
+// Removes the lock files of a folder that no program holds: what a killed
+// program left beside its files.
+void remove_stale_lock_files(const std::filesystem::path& folder);
+
 // The save-lock wait of FileGuard::save; tests shorten it.
 namespace file_guard_testing {
 extern int save_wait_ms;

@@ -4,7 +4,7 @@
 // Each layer keeps its state as a plain struct (the folder set, the open
 // formula and set, the optimizer's results, the shell's flags, the installed
 // dialogs and hooks) and reaches it through its own accessor: folder_set(),
-// formula::state() and its shortcuts sb(), mb(), mbset(), reader(),
+// formula::state() and its shortcuts sb(), reader(), formula::mbset() (the open set),
 // optimizer::state(), startup::state(), mixes::single_mix(), ... Every accessor
 // reads the current session, so no value is kept twice and a fresh session is
 // a fresh program.

@@ -9,7 +9,7 @@
 #include "common/report_file.h"
 #include "common/text_numbers.h"
 #include "optimizer/catalogue.h"
-#include "optimizer/set_table.h"
+#include "formula/set_document.h"
 #include "reports/pdf_report.h"
 
 namespace zeva::reports {
@@ -70,7 +70,7 @@ bool write_pdf_text(const SummaryTexts& s, const char* chapter, const std::files
 // ---- the all-formula report ------------------------------------------------------------
 
 SummaryTexts all_formula_report(const SetReportView& v, const ReportClock& clock) {
-  const optimizer::CostUnits u = optimizer::cost_units(v.currency, v.weight);
+  const formula::CostUnits u = formula::cost_units(v.currency, v.weight);
   SummaryTexts s(trim(v.company), date_line(clock, " - "));
   ReportText& t = s.report;
   ReportText& p = s.pdf;
@@ -163,13 +163,13 @@ bool write_all_formula_report(const SetReportView& view, const ReportClock& cloc
 namespace {
 
 struct FormulaUnits {
-  optimizer::CostUnits u;
+  formula::CostUnits u;
   double capacity = 0;
 };
 
 FormulaUnits units_of(const SetFormulaView& v) {
   FormulaUnits f;
-  f.u = optimizer::cost_units(v.params.CPBIRIX, v.params.CABIRIX);
+  f.u = formula::cost_units(v.params.CPBIRIX, v.params.CABIRIX);
   f.capacity = text_to_number(trim(v.params.CMCAPAX));
   return f;
 }

@@ -6,7 +6,7 @@
 //
 // Costs follow one rule in all of them: tons x price x the factor of the set's
 // currency and weight unit, labelled with the currency of the cost columns
-// (optimizer/set_table.h, cost_units).
+// (formula/set_document.h, cost_units).
 #include <filesystem>
 #include <string>
 #include <vector>

@@ -11,7 +11,7 @@
 #include "common/text_numbers.h"
 #include "formula/formula_model.h"
 #include "optimizer/catalogue.h"
-#include "optimizer/set_table.h"
+#include "formula/set_document.h"
 #include "reports/pdf_report.h"
 
 namespace zeva::reports {
@@ -28,8 +28,8 @@ std::string units(const SolveView& v) { return v.params.CPBIRIX + "/" + v.params
 // What the formula's money is multiplied by to be in the report's units.
 double money_factor(const SolveView& v) {
   if (v.price_currency.empty() && v.price_weight.empty()) return 1;
-  return optimizer::price_conversion(optimizer::cost_units(v.price_currency, v.price_weight),
-                                     optimizer::cost_units(v.params.CPBIRIX, v.params.CABIRIX))
+  return formula::price_conversion(formula::cost_units(v.price_currency, v.price_weight),
+                                     formula::cost_units(v.params.CPBIRIX, v.params.CABIRIX))
       .value_or(1);
 }
 

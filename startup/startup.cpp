@@ -12,6 +12,7 @@
 #include "common/turkish_text.h"
 #include "formula/data_file.h"
 #include "formula/formula_model.h"
+#include "formula/set_file.h"
 #include "shared_tables/user_table.h"
 #include "platform/folders.h"
 #include "platform/instance_lock.h"
@@ -150,6 +151,7 @@ std::string set_kind_words(const std::string& kind) {
   if (kind == "restore") return "geri yükleme (Yedekten Al)";
   if (kind == "conversion") return "veritabanı dönüştürme";
   if (kind == "save") return "veritabanı kaydı";
+  if (kind == formula::kSetSaveKind) return "set kaydı (set dosyası ve formülleri)";
   return "dosya değişikliği";
 }
 
@@ -177,14 +179,17 @@ bool settle_farm_folders(const std::string& farm_code, const fs::path& farm_fold
                          std::string* settled) {
   std::string ignored;
   recover_folder(folder_set().DATAROOT / "Temp_Data", &ignored);
-  std::vector<SettledSet> backups, tables;
+  std::vector<SettledSet> backups, tables, saves;
   const fs::path backup_folder = farm_backup_folder(farm_code);
   recover_folder(backup_folder, &ignored, &backups);
+  // A set's save that died half-way (opening the set settles it too).
+  const fs::path data_folder = farm_folder / "Data";
+  formula::settle_data_folder(data_folder, &ignored, &saves);
   const bool ok = recover_folder(farm_folder, error, &tables);
   if (settled) {
     *settled = settled_sets_text(farm_folder, tables);
-    const std::string more = settled_sets_text(backup_folder, backups);
-    if (!more.empty()) *settled += (settled->empty() ? "" : "\r\n\r\n") + more;
+    for (const std::string& more : {settled_sets_text(backup_folder, backups), settled_sets_text(data_folder, saves)})
+      if (!more.empty()) *settled += (settled->empty() ? "" : "\r\n\r\n") + more;
   }
   return ok;
 }

@@ -85,15 +85,16 @@ std::vector<std::string> farm_codes(bool* opened, Notice* failure);
 bool choose_farm(std::string_view farm_code, Notice* failure, Notice* settled = nullptr);
 
 // The farm's folders where several tables are replaced as one set: the farm's
-// own folder, DATAROOT/Temp_Data and the farm's backup folder in the backup
-// root. Sets that a dead program left there are finished or rolled back
-// (platform/replace_set.h). False with *error when the farm's own folder is
-// refused (a link, another user's) or a set in it could not be settled; the
-// other two are settled where they can be and otherwise left to the command
-// that uses them.
-// Each set settled in the farm's own folder or its backup folder is told in
-// *settled, when given, one line each (settled_sets_text); an empty text when
-// there was none. (Temp_Data holds no set that a user needs to hear of.)
+// own folder, DATAROOT/Temp_Data, the farm's backup folder in the backup root
+// and its data folder (a set's save, formula::settle_data_folder). Sets that a
+// dead program left there are finished or rolled back (platform/replace_set.h).
+// False with *error when the farm's own folder is refused (a link, another
+// user's) or a set in it could not be settled; the others are settled where
+// they can be and otherwise left to the command that uses them.
+// Each set settled in the farm's own folder, its backup folder or its data
+// folder is told in *settled, when given, one line each (settled_sets_text); an
+// empty text when there was none. (Temp_Data holds no set that a user needs to
+// hear of.)
 bool settle_farm_folders(const std::string& farm_code, const std::filesystem::path& farm_folder,
                          std::string* error, std::string* settled = nullptr);
 // What was done with the sets a dead program left in `folder`: per set "Yarıda

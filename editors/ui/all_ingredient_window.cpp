@@ -218,7 +218,7 @@ OALL_ING_WIN::OALL_ING_WIN(ShellWindow* shell) : ChildWindow(shell, "OALL_ING_WI
   // The grid reads the flags as a list: the rows' valid flags, copied at each read.
   BROWSER->stock_flags = [flags = std::vector<bool>()]() mutable -> const std::vector<bool>* {
     flags.clear();
-    for (const op::SetWideRow& r : op::state().set_rows) flags.push_back(r.valid);
+    for (const fm::SetWideRow& r : fm::mbset().set_rows) flags.push_back(r.valid);
     return &flags;
   };
   FOOTERS = new GridFooter(BROWSER, this);
@@ -248,7 +248,7 @@ OALL_ING_WIN::OALL_ING_WIN(ShellWindow* shell) : ChildWindow(shell, "OALL_ING_WI
 OALL_ING_WIN::~OALL_ING_WIN() { mixes::formula_editors().forget(this); }
 
 void OALL_ING_WIN::POSTINIT() {
-  const op::OptimizerState& G = op::state();
+  const fm::SetDocument& G = fm::mbset();
   if (G.NMBCOZSAY() >= 1) COZDURUM();
   CB_FORMUL_LIST->clear();
   for (const std::string& i : fm::GETCBARRAY(fm::mbset())) CB_FORMUL_LIST->addItem(q(i));
@@ -266,7 +266,7 @@ void OALL_ING_WIN::POSTINIT() {
 }
 
 void OALL_ING_WIN::set_up_grid() {
-  const editors::SetCaptions units = editors::set_captions(formula::mb());
+  const editors::SetCaptions units = editors::set_captions(formula::mbset().merged);
   BROWSER->USE(sheet_.shared_server());
   BROWSER->set_columns_movable(false);
   BROWSER->ENABLESELECTOR(true);
@@ -277,7 +277,7 @@ void OALL_ING_WIN::set_up_grid() {
   BROWSER->set_caption_font(bold);
   BROWSER->horizontalHeader()->setFixedHeight(32);
   BROWSER->add_condition(row_flag([](std::uint32_t recno) {
-    const auto& rows = op::state().set_rows;
+    const auto& rows = fm::mbset().set_rows;
     return recno < 1 || recno > rows.size() || rows[recno - 1].valid;
   }, kInvalid));
   BROWSER->add_condition(odd_rows(kOddRows));
@@ -351,7 +351,7 @@ void OALL_ING_WIN::show_table(std::uint32_t recno, int column) {
 
 void OALL_ING_WIN::show_footers() {
   std::vector<QString> texts;
-  for (const std::string& t : editors::set_footers(op::state())) texts.push_back(q(t));
+  for (const std::string& t : editors::set_footers(fm::mbset())) texts.push_back(q(t));
   FOOTERS->set_texts(texts, Qt::AlignRight);
 }
 
@@ -418,7 +418,7 @@ void OALL_ING_WIN::after_cell_command(CellResult r, std::uint32_t field) {
 }
 
 void OALL_ING_WIN::set_changed() {
-  op::state().outdate_set_solve();
+  fm::mbset().outdate_set_solve();
   BASDURUM();
 }
 
@@ -459,8 +459,8 @@ void OALL_ING_WIN::YMSTOKKONT() {
   const std::uint32_t r = current_record();
   if (r == 0 || sheet_.rows() == 0) return;
   set_command([this, r] {
-    editors::set_validity(mixes::open_set_parts(), r - 1, !sheet_.valid(r));
-    op::state().outdate_set_solve();
+    editors::set_validity(fm::mbset(), r - 1, !sheet_.valid(r));
+    fm::mbset().outdate_set_solve();
     return mixes::WorkOutcome::Changed;
   });
 }
@@ -489,11 +489,11 @@ void OALL_ING_WIN::CMFRMLREDGLM() {
   const std::uint32_t r = current_record();
   if (r == 0) return;
   // The amounts a solve without optimum stopped at are no one's share.
-  if (op::state().CMBOPTI() == "H") {
+  if (fm::mbset().CMBOPTI() == "H") {
     UYARI(static_cast<QWidget*>(this), "Uyarı...", "Çözüm Yok: formüllere dağılım gösterilemez...");
     return;
   }
-  MB_SYM_FMIKT_DLG dlg(this, editors::distribution(formula::mb(), sheet_.code(r)));
+  MB_SYM_FMIKT_DLG dlg(this, editors::distribution(formula::mbset().merged, sheet_.code(r)));
   dlg.show_modal();
 }
 
@@ -510,10 +510,10 @@ void OALL_ING_WIN::YEMMADEKLE() {
   if (!from.load()) return;
   editors::SetAddition a;
   if (set_command([&] {
-        a = editors::add_to_every_formula(mixes::open_set_parts(), codes, from.matrix, from.definitions, {from.matcher(), this});
+        a = editors::add_to_every_formula(fm::mbset(), codes, from.matrix, from.definitions, {from.matcher(), this});
         if (a.result != dialogs::AddResult::Added) return mixes::WorkOutcome::Refused;
         BROWSER->set_CURRENTCOLUMN(int(editors::SF_PRICE));
-        op::state().outdate_set_solve();
+        fm::mbset().outdate_set_solve();
         return mixes::WorkOutcome::Changed;
       }) != mixes::WorkOutcome::Changed)
     return;
@@ -539,11 +539,11 @@ void OALL_ING_WIN::BENZER_HM_OLUSTUR() {
   std::string why;
   editors::SetAddition a;
   const bool added = set_command([&] {
-    a = editors::add_similar_ingredient(mixes::open_set_parts(), {source, name, price}, from.matrix,
+    a = editors::add_similar_ingredient(fm::mbset(), {source, name, price}, from.matrix,
                                         from.definitions, {from.matcher(), this}, &why);
     if (a.code == 0 || a.result != dialogs::AddResult::Added) return mixes::WorkOutcome::Refused;
     BROWSER->set_CURRENTCOLUMN(int(editors::SF_PRICE));
-    if (a.new_rows > 0) op::state().outdate_set_solve();
+    if (a.new_rows > 0) fm::mbset().outdate_set_solve();
     return mixes::WorkOutcome::Changed;
   }) == mixes::WorkOutcome::Changed;
   if (a.code == 0) {
@@ -576,7 +576,7 @@ void OALL_ING_WIN::MARJ_EKO_ANALIZ_SB() {
   }
   editors::SweepPlan plan;
   op::SolveOutcome refusal;
-  if (!editors::plan_sweep(mixes::open_set_parts(), r - 1, prices, &plan, &refusal)) {
+  if (!editors::plan_sweep(fm::mbset(), r - 1, prices, &plan, &refusal)) {
     shell::show_solve_outcome(static_cast<QWidget*>(this), refusal);
     return;
   }
@@ -646,7 +646,7 @@ void OALL_ING_WIN::SETCBITEM() {
   // Back from a formula's windows: a formula changed there outdates the set's
   // solution. (The rows it gained or lost the grid took when the formula went
   // back into the set.)
-  if (op::state().NMBCOZSAY() >= 1) COZDURUM();
+  if (fm::mbset().NMBCOZSAY() >= 1) COZDURUM();
 }
 
 void OALL_ING_WIN::write_copies(bool) { sheet_.write_back(); }
@@ -667,11 +667,11 @@ void OALL_ING_WIN::BASDURUM() {
 }
 
 void OALL_ING_WIN::COZDURUM() {
-  if (op::state().set_solve().outdated()) {
+  if (fm::mbset().set_solve().outdated()) {
     BASDURUM();
     return;
   }
-  const std::string& status = op::state().CMBOPTI();
+  const std::string& status = fm::mbset().CMBOPTI();
   if (status == "E") {
     PBDURUM->setIcon(OKCVAR().icon());
     PBDURUM->setToolTip("Çözüm optimum");
@@ -682,7 +682,7 @@ void OALL_ING_WIN::COZDURUM() {
   PBDURUM->update();
 }
 
-int OALL_ING_WIN::total_digits() const { return editors::set_total_digits(fm::mbset(), fm::mb()); }
+int OALL_ING_WIN::total_digits() const { return editors::set_total_digits(fm::mbset()); }
 
 void OALL_ING_WIN::size_cost_boxes() {
   // As wide as the widest total the set can reach, in the boxes' own font.
@@ -699,7 +699,7 @@ void OALL_ING_WIN::size_cost_boxes() {
 }
 
 void OALL_ING_WIN::MALIYETVEFARKLARI() {
-  const std::vector<std::string> boxes = editors::set_cost_boxes(op::state());
+  const std::vector<std::string> boxes = editors::set_cost_boxes(fm::mbset());
   QLineEdit* edits[] = {SLE_COZUM_MAL, SLE_OCOZUM_MAL, SLE_COZUM_FARKI, SLE_KCOZUM_MAL, SLE_KCOZUM_FARKI};
   for (std::size_t i = 0; i < 5; ++i) edits[i]->setText(q(boxes[i]));
 }

@@ -126,7 +126,7 @@ private:
   void set_changed();
   void enable_distribution();
 
-  editors::SetSheet sheet_{mixes::open_set_parts()};
+  editors::SetSheet sheet_{formula::mbset()};
   QRect note_line_;  // FT_SAKLANMAZ's place beside the grid's label
   ALERT* alert_ = nullptr;
 };

@@ -65,8 +65,7 @@ bool ConstraintPane::CELLEDIT(CellEditEvent& e) {
 }
 
 void ConstraintPane::write_back(editors::WriteBack how) {
-  formula::MergedSet open_set{formula::mb(), formula::mbset()};
-  rows_.write_back(how, EditorWindow::set_mode() && &rows_.formula() == &formula::sb() ? &open_set : nullptr);
+  rows_.write_back(how, EditorWindow::set_mode() && &rows_.formula() == &formula::sb() ? &formula::mbset() : nullptr);
 }
 
 void ConstraintPane::take_solution() {

@@ -41,7 +41,7 @@ protected:
   void add_columns() override;
 
 private:
-  editors::ConstraintSheet rows_{formula::sb(), {optimizer::state(), editors::state()}};
+  editors::ConstraintSheet rows_{formula::sb(), {formula::mbset(), editors::state()}};
 };
 
 } // namespace zeva::ui

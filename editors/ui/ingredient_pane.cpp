@@ -70,8 +70,7 @@ bool IngredientPane::CELLEDIT(CellEditEvent& e) {
 }
 
 void IngredientPane::write_back(editors::WriteBack how) {
-  formula::MergedSet open_set{formula::mb(), formula::mbset()};
-  rows_.write_back(how, EditorWindow::set_mode() && &rows_.formula() == &formula::sb() ? &open_set : nullptr);
+  rows_.write_back(how, EditorWindow::set_mode() && &rows_.formula() == &formula::sb() ? &formula::mbset() : nullptr);
 }
 
 void IngredientPane::YEMMADEKLE() {

@@ -39,7 +39,7 @@ protected:
   void add_columns() override;
 
 private:
-  editors::IngredientSheet rows_{formula::sb(), {optimizer::state(), editors::state()}};
+  editors::IngredientSheet rows_{formula::sb(), {formula::mbset(), editors::state()}};
 };
 
 } // namespace zeva::ui

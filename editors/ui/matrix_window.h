@@ -34,7 +34,7 @@ protected:
   void place_grid() override;
 
 private:
-  editors::MatrixSheet cells_{formula::sb(), {optimizer::state(), editors::state()}};
+  editors::MatrixSheet cells_{formula::sb(), {formula::mbset(), editors::state()}};
 };
 
 class BAMAT_GIR_WIN : public EditorWindow {

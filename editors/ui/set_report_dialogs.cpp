@@ -7,6 +7,7 @@
 #include "controls/ui/icons.h"
 #include "controls/ui/picture_button.h"
 #include "editors/ui/set_dialogs.h"
+#include "formula/set_document.h"
 #include "formula/text_util.h"
 #include "shared_tables/feed_code_table.h"
 #include "platform/ui/qt_text.h"
@@ -17,7 +18,7 @@ namespace {
 
 
 std::string set_parameter(std::size_t i) {
-  const formula::Texts& p = formula::mb().MB_ADEFPARMS;
+  const formula::Texts& p = formula::mbset().merged.MB_ADEFPARMS;
   return i < p.size() ? formula::trim(p[i]) : std::string();
 }
 
@@ -151,8 +152,8 @@ void install_set_dialogs() {
     data.preparer = dlg.SHAZIR;
     return true;
   };
-  p.one_formula_data = [](WindowHandle owner, reports::RAPORVERI& params) {
-    KYPARMGIR_WIN dlg(widget_of(owner), formula::sb(), params);
+  p.one_formula_data = [](WindowHandle owner, formula::Formula& reported, reports::RAPORVERI& params) {
+    KYPARMGIR_WIN dlg(widget_of(owner), reported, params);
     if (dlg.show_modal() == 0) return false;
     dlg.answers(params);
     return true;

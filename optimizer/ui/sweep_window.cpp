@@ -7,7 +7,7 @@
 #include "controls/ui/icons.h"
 #include "formula/text_util.h"
 #include "optimizer/optimizer_state.h"
-#include "optimizer/set_table.h"
+#include "formula/set_document.h"
 #include "platform/ui/command.h"
 
 namespace zeva::ui {
@@ -75,7 +75,7 @@ void MEKO_ANAL_WIND::POSTINIT(const std::vector<std::vector<std::string>>& resul
   const std::vector<std::vector<std::string>> results = results_in;  // the window's own copy
   const optimizer::OptimizerState& G = optimizer::state();
   setWindowTitle(q(formula::trim(G.CMEKOYMADI)) + "-" + kCaption);
-  const optimizer::CostUnits units = optimizer::set_cost_units(formula::mb());
+  const formula::CostUnits units = formula::set_cost_units(formula::mbset().merged);
   FT_BIRIMLER->setText(q("Adım sütunlarının başlığı: fiyat (" + units.price_unit + "), fiyat x miktar (" + units.cost_unit +
                          "), set maliyeti (" + units.cost_unit + ");  hücreler ve alt satır: miktar (Ton)"));
 

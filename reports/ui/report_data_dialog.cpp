@@ -10,7 +10,7 @@
 #include "formula/text_util.h"
 #include "common/ui/messages.h"
 #include "common/ui/typed_numbers.h"
-#include "optimizer/set_table.h"
+#include "formula/set_document.h"
 #include "reports/sb_reporter.h"
 
 namespace zeva::ui {
@@ -246,12 +246,12 @@ std::string KYPARMGIR_WIN_SB::GETAGIRBIR() const { return s(CB_AGRBIR->currentTe
 void KYPARMGIR_WIN_SB::PBTAMAM() {
   // The report gives the formula's money in the chosen units; there is no rate
   // between TL and $.
-  const optimizer::CostUnits prices = optimizer::cost_units(parm(f_, formula::PRM_CURRENCY), parm(f_, formula::PRM_WEIGHT));
+  const formula::CostUnits prices = formula::cost_units(parm(f_, formula::PRM_CURRENCY), parm(f_, formula::PRM_WEIGHT));
   const bool known = std::find(std::begin(kCurrencies), std::end(kCurrencies), prices.currency) != std::end(kCurrencies);
-  if (known && !optimizer::price_conversion(prices, optimizer::cost_units(GETPARBIR(), GETAGIRBIR()))) {
+  if (known && !formula::price_conversion(prices, formula::cost_units(GETPARBIR(), GETAGIRBIR()))) {
     std::string same;  // "Krş veya TL"
     for (const char* c : kCurrencies) {
-      if (optimizer::cost_units(c, prices.weight).cost_unit != prices.cost_unit) continue;
+      if (formula::cost_units(c, prices.weight).cost_unit != prices.cost_unit) continue;
       same += (same.empty() ? "" : " veya ") + std::string(c);
     }
     UYARI(static_cast<QWidget*>(this), "Uyarı...",

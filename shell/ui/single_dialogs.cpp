@@ -13,6 +13,7 @@
 #include "common/file_functions.h"
 #include "common/folder_set.h"
 #include "formula/formula_model.h"
+#include "formula/set_document.h"
 #include "platform/ui/command.h"
 #include "platform/ui/shell_window.h"
 #include "controls/ui/icons.h"
@@ -151,7 +152,7 @@ ISLETME_KYEM_DETAY::ISLETME_KYEM_DETAY(QWidget* owner) : Dialog(owner, "ISLETME_
   // The formula in the windows: the set formula's file in multi-mix mode, else the open file.
   std::string name = mixes::single_mix().SBDATAFILE.filename().string();
   if (!formula::sb().SFKOD.empty()) {
-    for (const auto& row : formula::mbset().AMBSETDATA)
+    for (const auto& row : formula::mbset().members)
       if (row.KNAME == formula::sb().SFKOD) name = row.DFPAN;
   }
   for (const mixes::DetailRow& r : mixes::farm_feed_detail_rows(name, notices_in(nullptr))) {

@@ -9,6 +9,7 @@
 
 #include "formula/formula_object.h"
 #include "formula/text_util.h"
+#include "formula/set_document.h"
 #include "optimizer/optimizer_state.h"
 #include "optimizer/set_table.h"
 #include "support/formula_builder.h"
@@ -21,20 +22,20 @@ using zeva::test::Ing;
 using zeva::test::Nut;
 
 // The session's set, as the program's windows hand it to the set-wide commands.
-inline op::SetParts session_set() { return {fm::mbset(), fm::mb(), op::state()}; }
+inline fm::SetDocument& session_set() { return fm::mbset(); }
 
 // Opens the formulas as a set with these production amounts and builds its set-wide rows.
 inline void open_set(const std::vector<fm::Formula>& formulas, const std::vector<std::string>& amounts) {
   zeva::test::open_set_of(formulas, amounts);
-  op::clear_set_table(op::state());
-  op::build_set_table(session_set(), op::set_cost_units(fm::mb()));
+  fm::clear_set_table(fm::mbset());
+  fm::build_set_table(session_set(), fm::set_cost_units(fm::mbset().merged));
 }
 
-inline fm::SFD_MANUPLATION& object(std::size_t i) { return *fm::mbset().AFASOBJARR.at(i); }
+inline fm::SFD_MANUPLATION& object(std::size_t i) { return *fm::mbset().members.at(i).object; }
 
 // The 0-based set-wide row of an ingredient code, or -1.
 inline long table_row(int code) {
-  const auto& t = op::state().set_rows;
+  const auto& t = fm::mbset().set_rows;
   for (std::size_t i = 0; i < t.size(); ++i)
     if (t[i].cells[0] == std::to_string(code)) return long(i);
   return -1;

@@ -18,7 +18,7 @@ using Texts = formula::Texts;
 using Flags = formula::Flags;
 
 // The session's result rows and editors' state, as the windows hand them to a sheet.
-inline SheetContext session_context() { return {optimizer::state(), editors::state()}; }
+inline SheetContext session_context() { return {formula::mbset(), editors::state()}; }
 
 inline OpenFormula open_formula(const std::vector<Row>& ings, const std::vector<Row>& rows) {
   OpenFormula f;

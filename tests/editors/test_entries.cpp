@@ -38,7 +38,7 @@ TEST(SolvePanel, StatusFollowsEditsUntilTheNextSolve) {
   EXPECT_EQ(solve_status(f), SolveStatus::NotSolved);
   f.take_solve(SolveRecord::after(1, "E"));
   EXPECT_EQ(solve_status(f), SolveStatus::Optimal);
-  outdate_solution(f, zeva::optimizer::state());
+  outdate_solution(f, zeva::formula::mbset());
   EXPECT_EQ(solve_status(f), SolveStatus::NotSolved);
   // Any later solve counts again, whoever ran it.
   f.take_solve(SolveRecord::after(2, "H"));
@@ -46,7 +46,7 @@ TEST(SolvePanel, StatusFollowsEditsUntilTheNextSolve) {
   // Another formula of a set taken into the windows has its own status.
   OpenFormula& g = sb();
   g.take_solve(SolveRecord::after(2, "E"));
-  outdate_solution(g, zeva::optimizer::state());
+  outdate_solution(g, zeva::formula::mbset());
   GETSFORMULAARRS(sb(), reader(), Formula{});
   EXPECT_EQ(solve_status(g), SolveStatus::Optimal);
 }

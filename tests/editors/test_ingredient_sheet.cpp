@@ -259,7 +259,7 @@ TEST(IngredientSheet, LimitPictures) {
     f.take_solve(SolveRecord::after(1, "H"));
     EXPECT_EQ(s.picture(row), LimitPicture::None);
     f.take_solve(SolveRecord::after(1, "E"));
-    outdate_solution(f, zeva::optimizer::state());
+    outdate_solution(f, zeva::formula::mbset());
     EXPECT_EQ(s.picture(row), LimitPicture::None);
   }
 }

@@ -45,12 +45,12 @@ TEST_F(SetEdits, ATypedPriceReachesEveryFormulaThatHoldsTheIngredient) {
 
   const std::string price = right11("12.500");
   EXPECT_EQ(sheet.text(rec(3), SF_PRICE), price);
-  EXPECT_EQ(op::state().set_rows[std::size_t(table_row(3))].cells[formula::YMPRICE], price);
+  EXPECT_EQ(fm::mbset().set_rows[std::size_t(table_row(3))].cells[formula::YMPRICE], price);
   EXPECT_EQ((*row_of(object(0), 3))[formula::YMPRICE], price);
   EXPECT_EQ((*row_of(object(1), 3))[formula::YMPRICE], price);
   EXPECT_EQ(formula::row_cells(object(2).ingredients), k3);
   int merged = 0;
-  for (const auto& m : formula::mb().ingredients)
+  for (const auto& m : formula::mbset().merged.ingredients)
     if (formula::row_code(m.cells) == 3) {
       EXPECT_EQ(m.cells[formula::YMPRICE], price);
       ++merged;
@@ -76,9 +76,9 @@ TEST_F(SetEdits, ClipboardCommandsChangeOnlyTheSetWideRow) {
   formula::mbset().mark_written();
   std::vector<formula::Rows> formulas;
   for (std::size_t i = 0; i < 3; ++i) formulas.push_back(formula::row_cells(object(i).ingredients));
-  const auto merged = formula::mb().ingredients;
+  const auto merged = formula::mbset().merged.ingredients;
   auto table_price = [](int code) {
-    return op::state().set_rows[std::size_t(table_row(code))].cells[formula::YMPRICE];
+    return fm::mbset().set_rows[std::size_t(table_row(code))].cells[formula::YMPRICE];
   };
 
   std::optional<std::string>& clip = editors::state().UCELLCLIP;
@@ -97,11 +97,11 @@ TEST_F(SetEdits, ClipboardCommandsChangeOnlyTheSetWideRow) {
   EXPECT_TRUE(formula::is_blank(table_price(2)));
   clip = "4.000";
   EXPECT_EQ(sheet.paste(rec(2), SF_UPPER, clip), CellResult::Changed);
-  EXPECT_EQ(op::state().set_rows[std::size_t(table_row(2))].cells[formula::YMULIMIT], "4.000");
+  EXPECT_EQ(fm::mbset().set_rows[std::size_t(table_row(2))].cells[formula::YMULIMIT], "4.000");
 
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(formula::row_cells(object(i).ingredients), formulas[i]) << i;
-  EXPECT_EQ(formula::mb().ingredients.size(), merged.size());
-  for (const auto& m : formula::mb().ingredients) EXPECT_FALSE(formula::is_blank(m.cells[formula::YMPRICE]));
+  EXPECT_EQ(formula::mbset().merged.ingredients.size(), merged.size());
+  for (const auto& m : formula::mbset().merged.ingredients) EXPECT_FALSE(formula::is_blank(m.cells[formula::YMPRICE]));
 
   // Copy reads only the editable columns; an empty clipboard pastes nothing.
   clip = "kept";
@@ -125,7 +125,7 @@ TEST_F(SetEdits, SetWideAmountsStayInTheSetWideRows) {
   EXPECT_EQ(*typed, right11("3.000"));
   EXPECT_EQ(sheet.enter(rec(3), SF_LOWER, *typed), CellResult::Changed);
   EXPECT_EQ(sheet.clear(rec(3), SF_FIX), CellResult::Unchanged);  // blank already: no limit
-  EXPECT_EQ(op::state().set_rows[std::size_t(table_row(3))].cells[formula::YMLLIMIT], right11("3.000"));
+  EXPECT_EQ(fm::mbset().set_rows[std::size_t(table_row(3))].cells[formula::YMLLIMIT], right11("3.000"));
   EXPECT_EQ(formula::row_cells(object(0).ingredients), k1);
   EXPECT_FALSE(object(0).LFDEG());
   EXPECT_FALSE(formula::mbset().LSETDEG());
@@ -140,7 +140,7 @@ TEST_F(SetEdits, ValidityIsOneValueInEveryFormula) {
   ASSERT_EQ(stock_flags(object(1)), (formula::Flags{false, true, true, false}));
 
   set_validity(session_set(), std::size_t(table_row(2)), false);
-  EXPECT_FALSE(op::state().set_rows[std::size_t(table_row(2))].valid);
+  EXPECT_FALSE(fm::mbset().set_rows[std::size_t(table_row(2))].valid);
   EXPECT_FALSE(object(0).ingredients[2].in_stock);
   EXPECT_FALSE(object(1).ingredients[0].in_stock);
   set_validity(session_set(), std::size_t(table_row(2)), true);
@@ -149,9 +149,9 @@ TEST_F(SetEdits, ValidityIsOneValueInEveryFormula) {
 
   set_validity(session_set(), std::size_t(table_row(3)), true);
   EXPECT_EQ(stock_flags(object(1)), (formula::Flags{true, true, true, true}));
-  for (std::size_t j = 0; j < formula::mb().ingredients.size(); ++j)
-    if (formula::row_code(formula::mb().ingredients[j].cells) == 2) {
-      EXPECT_TRUE(formula::mb().ingredients[j].in_stock);
+  for (std::size_t j = 0; j < formula::mbset().merged.ingredients.size(); ++j)
+    if (formula::row_code(formula::mbset().merged.ingredients[j].cells) == 2) {
+      EXPECT_TRUE(formula::mbset().merged.ingredients[j].in_stock);
     }
   for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(object(i).LFDEG() && object(i).LFSTKDEG()) << i;
 
@@ -167,13 +167,13 @@ TEST_F(SetEdits, DistributionListsTheFormulasThatHoldTheIngredient) {
   feeds.push_back(zeva::test::make_formula({{"Kepek", "3.0", "", "", "", true, 5}, {"Mısır", "5.0", "", "", "", true, 1}},
                                            {{"AGIRLIK", "1", "", "", {1, 1}}}, "BR_4"));
   open_set(feeds, {"20", "10", "5", "8"});
-  auto& M = formula::mb();
+  auto& M = formula::mbset().merged;
   for (std::size_t j = 0; j < M.ingredients.size(); ++j) {
     if (formula::row_code(M.ingredients[j].cells) != 5) continue;
     const std::string& owner = M.ingredients[j].formula;
     M.ingredients[j].cells[formula::YMACOZUM] = owner == "K2" ? "  *412.3456" : owner == "K3" ? formula::blank11() : "    250.000";
   }
-  const std::vector<DistributionLine> lines = distribution(formula::mb(), 5);
+  const std::vector<DistributionLine> lines = distribution(formula::mbset().merged, 5);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].formula, "K2");
   EXPECT_DOUBLE_EQ(lines[0].tons, 4.123);
@@ -181,7 +181,7 @@ TEST_F(SetEdits, DistributionListsTheFormulasThatHoldTheIngredient) {
   EXPECT_DOUBLE_EQ(lines[1].tons, 0.0);
   EXPECT_EQ(lines[2].formula, "BR_4");
   EXPECT_DOUBLE_EQ(lines[2].tons, 2.5);
-  EXPECT_TRUE(distribution(formula::mb(), 99).empty());
+  EXPECT_TRUE(distribution(formula::mbset().merged, 99).empty());
 }
 
 // Reference tables of the farm: AGIRLIK, KM, HP and CA; soybean meal, corn,
@@ -214,7 +214,7 @@ TEST_F(SetAdditions, AddingToEveryFormulaIsAllOrNothing) {
   object(2).constraints[1].name = "PROTEIN";
   object(2).constraints[1].cells[formula::BMNAME] = formula::pad_right("PROTEIN", 25);
   const auto before = objects();
-  const auto table = op::state().set_rows;
+  const auto table = fm::mbset().set_rows;
   formula::mbset().mark_written();
 
   matcher.answers = {{0, 0}};  // İptal
@@ -222,7 +222,7 @@ TEST_F(SetAdditions, AddingToEveryFormulaIsAllOrNothing) {
   EXPECT_EQ(a.result, dialogs::AddResult::Cancelled);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(formula::row_cells(object(i).ingredients), formula::row_cells(before[i].ingredients)) << i;
   EXPECT_EQ(object(0).ACFMATRIX, before[0].ACFMATRIX);
-  EXPECT_EQ(op::state().set_rows, table);
+  EXPECT_EQ(fm::mbset().set_rows, table);
   EXPECT_FALSE(formula::mbset().LSETDEG());
 
   matcher.answers = {{1, 2}};  // PROTEIN is HP
@@ -242,9 +242,9 @@ TEST_F(SetAdditions, AddingToEveryFormulaIsAllOrNothing) {
   EXPECT_EQ(object(2).constraints[1].name, "HP");
   EXPECT_EQ(object(2).ACFMATRIX[1].back(), formula::fixtures::num(65));
 
-  const auto& t = op::state();
+  const auto& t = fm::mbset();
   ASSERT_EQ(t.set_rows.size(), table.size() + 1);
-  const op::UltRow& fish = t.set_rows.back().cells;
+  const fm::UltRow& fish = t.set_rows.back().cells;
   EXPECT_EQ(fish[formula::YMKOD], "7");
   EXPECT_EQ(formula::trim(fish[formula::YMNAME]), "Balık Unu");
   EXPECT_EQ(fish[formula::YMPRICE], "     25.000");
@@ -255,14 +255,14 @@ TEST_F(SetAdditions, AddingToEveryFormulaIsAllOrNothing) {
   for (std::size_t i = 0; i < 3; ++i) EXPECT_FALSE(object(i).ingredients[std::size_t(object(i).find_ingredient("Balık Unu"))].in_stock) << i;
   // The merged arrays hold the new rows.
   std::string why;
-  EXPECT_TRUE(formula::mb().invariants_hold(&why)) << why;
-  EXPECT_EQ(formula::mb().ingredients.size(), 3u + 3u + 2u + 3u + 1u);
+  EXPECT_TRUE(formula::mbset().merged.invariants_hold(&why)) << why;
+  EXPECT_EQ(formula::mbset().merged.ingredients.size(), 3u + 3u + 2u + 3u + 1u);
   EXPECT_TRUE(formula::mbset().LSETDEG());
 }
 
 TEST_F(SetAdditions, AddingKeepsTheLastMultiMixSolutionOnTheRowsThatWereThere) {
-  op::state().record_set_solve(true);
-  auto& M = formula::mb();
+  fm::mbset().record_set_solve(true);
+  auto& M = formula::mbset().merged;
   for (std::size_t j = 0; j < M.ingredients.size(); ++j) M.ingredients[j].cells[formula::YMACOZUM] = right11(std::to_string(100 + j) + ".000");
   const formula::MultiMixArrays before = M;
 
@@ -315,7 +315,7 @@ TEST_F(SetAdditions, ASimilarIngredientFollowsItsSourceInEachFormula) {
   EXPECT_TRUE(formula::is_blank((*row_of(object(1), 103))[formula::YMULIMIT]));
   EXPECT_EQ(formula::row_cells(object(2).ingredients), formula::row_cells(k3.ingredients));
 
-  const op::UltRow& row = op::state().set_rows.back().cells;
+  const fm::UltRow& row = fm::mbset().set_rows.back().cells;
   EXPECT_EQ(row[formula::YMKOD], "103");
   EXPECT_TRUE(formula::is_blank(row[formula::YMULIMIT]));
   EXPECT_EQ(row[formula::YMPRICE], right11("12.500"));
@@ -352,8 +352,8 @@ TEST_F(SetAdditions, ASimilarIngredientTakesItsSourcesCodePlus100OrIsRefused) {
       formula::set_row_code(r, code);
       object(2).ingredients.push_back({r, object(2).ingredients[0].name, true});
     }
-    op::clear_set_table(op::state());
-    op::build_set_table(session_set(), op::set_cost_units(formula::mb()));
+    fm::clear_set_table(fm::mbset());
+    fm::build_set_table(session_set(), fm::set_cost_units(formula::mbset().merged));
     std::string why;
     EXPECT_EQ(similar_code(session_set(), c.source, ref.matrix, &why), c.expected) << c.source;
     EXPECT_EQ(why.empty(), c.expected != 0) << c.source;

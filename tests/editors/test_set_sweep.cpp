@@ -116,7 +116,7 @@ protected:
         {{"AGIRLIK", "1", "", "", {1, 1}}, {"HP", "", "9", "", {8.5, 15}}}, "K3");
     open_set({k1, k2, k3}, {"20", "10", "5"});
     // not read by the sweep
-    op::state().set_rows[std::size_t(table_row(3))].cells[formula::YMLLIMIT] = right11("2.000");
+    fm::mbset().set_rows[std::size_t(table_row(3))].cells[formula::YMLLIMIT] = right11("2.000");
   }
 };
 
@@ -176,35 +176,37 @@ TEST_F(SetSweep, LeavesTheSetAsItFoundIt) {
   const formula::OpenFormula workspace = formula::sb();
   const int last_code = formula::reader().NSONBMKOD;
   std::vector<formula::Formula> objects;
-  for (const auto& o : formula::mbset().AFASOBJARR) objects.push_back(*o);
-  const formula::MultiMixArrays merged = formula::mb();
+  for (const auto& o : formula::mbset().members) objects.push_back(*o.object);
+  const formula::MultiMixArrays merged = formula::mbset().merged;
+  const formula::SetDocument set_before = formula::mbset();
   const op::OptimizerState before = op::state();
 
   SweepResult r;
   op::SolveOutcome refusal;
-  ASSERT_TRUE(run_sweep(session_set(), std::size_t(table_row(3)), sweep_steps(5, 15, 2.5, nullptr), &r, &refusal, 1));
+  ASSERT_TRUE(run_sweep(session_set(), op::state(), std::size_t(table_row(3)), sweep_steps(5, 15, 2.5, nullptr), &r, &refusal, 1));
   EXPECT_EQ(r.steps.size(), 5u);
 
   EXPECT_EQ(formula::row_cells(formula::sb().ingredients), formula::row_cells(workspace.ingredients));
   EXPECT_EQ(formula::sb().SFKOD, workspace.SFKOD);
   EXPECT_EQ(formula::reader().NSONBMKOD, last_code);
   for (std::size_t i = 0; i < objects.size(); ++i) {
-    const formula::Formula& o = *formula::mbset().AFASOBJARR[i];
+    const formula::Formula& o = *formula::mbset().members[i].object;
     EXPECT_EQ(formula::row_cells(o.ingredients), formula::row_cells(objects[i].ingredients));
     EXPECT_EQ(o.ACFMATRIX, objects[i].ACFMATRIX);
     EXPECT_EQ(o.any_changed(), objects[i].any_changed());
   }
-  EXPECT_EQ(formula::mb().ingredients, merged.ingredients);
+  EXPECT_EQ(formula::mbset().merged.ingredients, merged.ingredients);
   const op::OptimizerState& after = op::state();
-  EXPECT_EQ(after.set_rows, before.set_rows);
-  EXPECT_EQ(after.NMBMALIYETI, before.NMBMALIYETI);
-  EXPECT_EQ(after.NMBCOZTON, before.NMBCOZTON);
-  EXPECT_EQ(after.NMBCOZSAY(), before.NMBCOZSAY());
+  const formula::SetDocument& set_after = formula::mbset();
+  EXPECT_EQ(set_after.set_rows, set_before.set_rows);
+  EXPECT_EQ(set_after.NMBMALIYETI, set_before.NMBMALIYETI);
+  EXPECT_EQ(set_after.NMBCOZTON, set_before.NMBCOZTON);
+  EXPECT_EQ(set_after.NMBCOZSAY(), set_before.NMBCOZSAY());
   EXPECT_EQ(after.LYMAKTAR, before.LYMAKTAR);
   EXPECT_FALSE(formula::mbset().LSETDEG());
   // The result window's rows: one per set-wide row, three cells and one per step.
   ASSERT_EQ(after.AMEKOANAL.size(), 5u);
-  ASSERT_EQ(after.AMEKOYMLIST.size(), after.set_rows.size());
+  ASSERT_EQ(after.AMEKOYMLIST.size(), set_after.set_rows.size());
   for (const auto& row : after.AMEKOYMLIST) EXPECT_EQ(row.size(), 3u + 5u);
   EXPECT_EQ(after.CMEKOYMADI, "Soya Küspesi");
 }
@@ -243,8 +245,8 @@ TEST_F(SetSweep, AFormulaThatCannotBeSolvedRefusesTheSweep) {
   EXPECT_EQ(refusal.refusal, op::Refusal::TooFewPriced);
   EXPECT_TRUE(plan.items.empty());
 
-  formula::mbset().AMBSETDATA[2].missing = true;
-  formula::mbset().AFASOBJARR[2]->set_missing(true);
+  formula::mbset().members[2].missing = true;
+  formula::mbset().members[2].object->set_placeholder(true);
   EXPECT_FALSE(plan_sweep(session_set(), std::size_t(table_row(3)), {5, 6}, &plan, &refusal));
   EXPECT_EQ(refusal.refusal, op::Refusal::SetFormulaMissing);
 }

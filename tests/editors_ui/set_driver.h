@@ -80,10 +80,10 @@ inline void click_tool(ui::Menu* m, int id) {
 }
 
 // The set-wide row of an ingredient after a solve of the set.
-inline const optimizer::UltRow& set_row(const std::string& name) {
-  for (const auto& r : optimizer::state().set_rows)
+inline const formula::UltRow& set_row(const std::string& name) {
+  for (const auto& r : formula::mbset().set_rows)
     if (formula::trim(r.cells[formula::YMNAME]) == name) return r.cells;
-  static const optimizer::UltRow none(optimizer::ULT_CELLS, formula::blank11());
+  static const formula::UltRow none(formula::ULT_CELLS, formula::blank11());
   ADD_FAILURE() << name << " has no set-wide row";
   return none;
 }

@@ -71,12 +71,12 @@ TEST_F(GuideSet, TheGuidesWorkedSetShowsTheFiguresTheGuideQuotes) {
   });
   ASSERT_TRUE(m->trigger(mb_id::kNew));
   const auto& set = formula::mbset();
-  ASSERT_EQ(set.AMBSETDATA.size(), 4u);
+  ASSERT_EQ(set.members.size(), 4u);
   ASSERT_EQ(ticked.size(), 4u);
   says("örnekte ilk dördü: " + ticked[0] + ", " + ticked[1] + ", " + ticked[2] + ", " + ticked[3]);
   says("(Ocak 1. hafta)");
   says("miktarını ton olarak yazın (20, 15, 10, 5)");
-  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(set.AMBSETDATA[i].KNAME, ticked[i]);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(set.members[i].KNAME, ticked[i]);
   EXPECT_EQ(set.CMBSETTANIM, "Ocak 1. hafta");
   auto* w = qobject_cast<ui::OALL_ING_WIN*>(shell.GETDWINDOW("OALL_ING_WIN"));
   ASSERT_NE(w, nullptr);
@@ -85,11 +85,11 @@ TEST_F(GuideSet, TheGuidesWorkedSetShowsTheFiguresTheGuideQuotes) {
   test::edit_cell(w->BROWSER, row_of(w, "Soya Küs. %44"), 3, "22,5");
   says("(örnekte Soya Küs. %44 için 22,5)");
   std::vector<std::string> users;
-  for (const auto& o : set.AFASOBJARR) {
-    const long i = o->find_ingredient("Soya Küs. %44");
+  for (const auto& o : set.members) {
+    const long i = o.object->find_ingredient("Soya Küs. %44");
     if (i < 0) continue;
-    users.push_back(o->SFKOD);
-    EXPECT_EQ(o->ingredients[std::size_t(i)].cells[formula::YMPRICE], "     22.500") << o->SFKOD;
+    users.push_back(o.object->SFKOD);
+    EXPECT_EQ(o.object->ingredients[std::size_t(i)].cells[formula::YMPRICE], "     22.500") << o.object->SFKOD;
   }
   ASSERT_EQ(users.size(), 2u);
   says("(örnekte " + users[0] + " ve " + users[1] + "'e)");
@@ -97,18 +97,18 @@ TEST_F(GuideSet, TheGuidesWorkedSetShowsTheFiguresTheGuideQuotes) {
   // Solved without a limit on the wheat: what the two poultry formulas may take.
   test::click_tool(w->own_menu(), 30651);
   QApplication::processEvents();
-  ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
+  ASSERT_EQ(formula::mbset().CMBOPTI(), "E");
   const std::string first_cost = w->SLE_COZUM_MAL->text().trimmed().toStdString();
   const std::string free_wheat = t(test::set_row("Buğday")[formula::YMACOZUM]);
   const std::string corn_before = t(test::set_row("Mısır")[formula::YMACOZUM]);
   const auto wheat_cap = [&set](std::size_t formula) {
-    const auto& f = *set.AFASOBJARR[formula];
+    const auto& f = *set.members[formula].object;
     return formula::trim(f.ingredients[std::size_t(f.find_ingredient("Buğday"))].cells[formula::YMULIMIT]);
   };
   EXPECT_EQ(wheat_cap(0), "15.000");
   EXPECT_EQ(wheat_cap(1), "20.000");
-  says("set sınırsız çözüldüğünde " + free_wheat + " ton buğday kullanır (" + set.AFASOBJARR[0]->SFKOD +
-       "'de buğday en çok %15, " + set.AFASOBJARR[1]->SFKOD + "'de en çok %20 olabilir)");
+  says("set sınırsız çözüldüğünde " + free_wheat + " ton buğday kullanır (" + set.members[0].object->SFKOD +
+       "'de buğday en çok %15, " + set.members[1].object->SFKOD + "'de en çok %20 olabilir)");
   says("ilk çözümün (buğday sınırı yokken) maliyeti " + first_cost + "'tür");
 
   // The silo's 5 tons, solved again: the limit holds and has its shadow price.
@@ -116,7 +116,7 @@ TEST_F(GuideSet, TheGuidesWorkedSetShowsTheFiguresTheGuideQuotes) {
   says("Buğday'ın Üst Sınır hücresine 5 yazılır");
   test::click_tool(w->own_menu(), 30651);
   QApplication::processEvents();
-  ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
+  ASSERT_EQ(formula::mbset().CMBOPTI(), "E");
   const int wheat = row_of(w, "Buğday"), corn = row_of(w, "Mısır");
   const auto shown = [w](int row, int column) { return w->BROWSER->cell_text(row, column).trimmed().toStdString(); };
   EXPECT_EQ(shown(wheat, 7), "5.000");

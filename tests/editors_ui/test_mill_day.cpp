@@ -29,6 +29,7 @@
 #include "editors/ui/set_window_dialogs.h"
 #include "formula/formula_object.h"
 #include "optimizer/optimizer_state.h"
+#include "formula/set_document.h"
 #include "optimizer/set_table.h"
 #include "optimizer/ui/progress_dialogs.h"
 #include "optimizer/ui/sweep_window.h"
@@ -107,9 +108,9 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   });
   ASSERT_TRUE(m->trigger(mb_id::kNew));
   const auto& set = formula::mbset();
-  ASSERT_EQ(set.AMBSETDATA.size(), 4u);
-  EXPECT_EQ(set.AMBSETDATA[0].PAMOUNT, "20.000");
-  EXPECT_EQ(set.AMBSETDATA[3].KNAME, "YT-1");
+  ASSERT_EQ(set.members.size(), 4u);
+  EXPECT_EQ(set.members[0].PAMOUNT, "20.000");
+  EXPECT_EQ(set.members[3].KNAME, "YT-1");
   EXPECT_EQ(set.CMBSETTANIM, "Ocak 1. hafta");
   auto* w = qobject_cast<ui::OALL_ING_WIN*>(shell.GETDWINDOW("OALL_ING_WIN"));
   ASSERT_NE(w, nullptr);
@@ -118,7 +119,7 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
 
   // Soybean meal costs more from today: typed once, every formula takes it.
   test::edit_cell(w->BROWSER, row_of(w, "Soya Küs. %44"), 3, "22,5");
-  for (const auto& o : set.AFASOBJARR) EXPECT_EQ(price_in(*o, "Soya Küs. %44"), "     22.500") << o->SFKOD;
+  for (const auto& o : set.members) EXPECT_EQ(price_in(*o.object, "Soya Küs. %44"), "     22.500") << o.object->SFKOD;
   EXPECT_EQ(w->PBDURUM->toolTip(), "Çözüm yapılmadı");
   // The silo holds 35 tons of wheat.
   test::edit_cell(w->BROWSER, row_of(w, "Buğday"), 6, "35");
@@ -127,7 +128,7 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   // Solve with the toolbar button.
   test::click_tool(w->own_menu(), 30651);
   QApplication::processEvents();
-  EXPECT_EQ(optimizer::state().CMBOPTI(), "E");
+  EXPECT_EQ(formula::mbset().CMBOPTI(), "E");
   EXPECT_EQ(w->PBDURUM->toolTip(), "Çözüm optimum");
   // Without the limit the set would take about 39 tons of wheat: corn makes up the rest.
   EXPECT_NEAR(text_to_number(test::set_row("Buğday")[formula::YMACOZUM]), 35.0, 0.0005);
@@ -162,8 +163,8 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
 
   // Soybean meal's price swept from 15 to 34 in 20 steps.
   std::vector<formula::Rows> formulas_before;
-  for (const auto& o : set.AFASOBJARR) formulas_before.push_back(formula::row_cells(o->ingredients));
-  const auto table_before = optimizer::state().set_rows;
+  for (const auto& o : set.members) formulas_before.push_back(formula::row_cells(o.object->ingredients));
+  const auto table_before = formula::mbset().set_rows;
   w->BROWSER->go_to_row(row_of(w, "Soya Küs. %44"));
   when_shown<ui::HMFIYAT_ARALIGI_WIN>([](ui::HMFIYAT_ARALIGI_WIN& d) {
     EXPECT_EQ(d.SLE_YM_ADI->text(), "Soya Küs. %44");
@@ -188,9 +189,9 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   for (std::size_t k = 4; k < soy_row->size(); ++k)
     EXPECT_LE(text_to_number((*soy_row)[k]), text_to_number((*soy_row)[k - 1]) + 1e-9) << k;
   EXPECT_GT(text_to_number(G.AMEKOANAL.back()[2]), text_to_number(G.AMEKOANAL.front()[2]));
-  for (std::size_t i = 0; i < set.AFASOBJARR.size(); ++i)
-    EXPECT_EQ(formula::row_cells(set.AFASOBJARR[i]->ingredients), formulas_before[i]) << "the sweep changes no formula";
-  EXPECT_EQ(G.set_rows, table_before);
+  for (std::size_t i = 0; i < set.members.size(); ++i)
+    EXPECT_EQ(formula::row_cells(set.members[i].object->ingredients), formulas_before[i]) << "the sweep changes no formula";
+  EXPECT_EQ(formula::mbset().set_rows, table_before);
   test::save_screenshot(&shell, "mill_sweep_result");
 
   // A 1000-step sweep, stopped with its button once 40 solves are done (the
@@ -231,7 +232,7 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   for (QWidget* c : shell.children_list()) results += c->objectName() == "MEKO_ANAL_WIND";
   EXPECT_EQ(results, 1);
   EXPECT_EQ(G.AMEKOANAL.size(), 20u);
-  EXPECT_EQ(G.set_rows, table_before);
+  EXPECT_EQ(formula::mbset().set_rows, table_before);
 
   // The report of every formula, with the company typed in.
   pick_report(1);
@@ -263,7 +264,7 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   QApplication::processEvents();
   ASSERT_EQ(shell.pads()->pads().size(), 1u);
   EXPECT_NE(last_report().CLASTREPTEXT.find("Zir. Müh. Ayşe"), std::string::npos);
-  const formula::SFD_MANUPLATION& layer = *set.AFASOBJARR[3];
+  const formula::SFD_MANUPLATION& layer = *set.members[3].object;
   EXPECT_EQ(layer.AFDEFPARMS[formula::PRM_PREPARER], "Zir. Müh. Ayşe");
   EXPECT_TRUE(layer.LFPARMDEG() && layer.LFDEG());
   test::save_screenshot(&shell, "mill_report_layer_summary");
@@ -313,8 +314,8 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
     click(d.PB_TAMAM_BUTTON);
   });
   ASSERT_TRUE(m->trigger(mb_id::kAddRemove));
-  ASSERT_EQ(set.AFASOBJARR.size(), 5u);
-  const formula::SFD_MANUPLATION& joined = *set.AFASOBJARR[4];
+  ASSERT_EQ(set.members.size(), 5u);
+  const formula::SFD_MANUPLATION& joined = *set.members[4].object;
   EXPECT_EQ(price_in(joined, "Soya Küs. %44"), "     22.500");
   EXPECT_FALSE(joined.ingredients[std::size_t(joined.find_ingredient("Soya Yağı"))].in_stock);
   EXPECT_TRUE(joined.LFDEG());
@@ -324,20 +325,20 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   ASSERT_NE(w, nullptr);
   test::click_tool(w->own_menu(), 30651);
   QApplication::processEvents();
-  ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
+  ASSERT_EQ(formula::mbset().CMBOPTI(), "E");
   auto cost_by_formula = [&] {
     double by_formula = 0;
-    for (std::size_t i = 0; i < set.AFASOBJARR.size(); ++i) {
+    for (std::size_t i = 0; i < set.members.size(); ++i) {
       mm().choose_set_formula(i + 2);
       for (const formula::FormulaIngredient& g : formula::sb().ingredients)
         by_formula += editors::cell_number(g.cells[formula::YMACOZUM]) / 100.0 *
-                      text_to_number(set.AMBSETDATA[i].PAMOUNT) * editors::cell_number(g.cells[formula::YMPRICE]) *
-                      optimizer::set_cost_units(formula::mb()).factor;
+                      text_to_number(set.members[i].PAMOUNT) * editors::cell_number(g.cells[formula::YMPRICE]) *
+                      formula::set_cost_units(formula::mbset().merged).factor;
     }
     mm().choose_set_formula(1);
     return by_formula;
   };
-  EXPECT_NEAR(optimizer::state().NMBMALIYETI, cost_by_formula(), 0.05);
+  EXPECT_NEAR(formula::mbset().NMBMALIYETI, cost_by_formula(), 0.05);
 
   // Corn typed at 12.75 in the starter's own ingredient window: back in all
   // formulas, that is the set's price of corn, every formula's, and the one
@@ -353,12 +354,12 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(test::set_row("Mısır")[formula::YMPRICE], "     12.750");
   EXPECT_EQ(w->BROWSER->cell_text(row_of(w, "Mısır"), 3).trimmed(), "12.750");
-  for (const auto& o : set.AFASOBJARR) EXPECT_EQ(price_in(*o, "Mısır"), "     12.750") << o->SFKOD;
+  for (const auto& o : set.members) EXPECT_EQ(price_in(*o.object, "Mısır"), "     12.750") << o.object->SFKOD;
   test::click_tool(w->own_menu(), 30651);
   QApplication::processEvents();
-  ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
+  ASSERT_EQ(formula::mbset().CMBOPTI(), "E");
   // (the shares are rounded to 3 decimals: a few kuruş over the set)
-  EXPECT_NEAR(optimizer::state().NMBMALIYETI, cost_by_formula(), 0.1);
+  EXPECT_NEAR(formula::mbset().NMBMALIYETI, cost_by_formula(), 0.1);
   test::save_screenshot(&shell, "mill_price_from_a_formula");
 
   // Saved under a typed name (the extension typed too); the formulas are written.
@@ -390,7 +391,7 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
     click(d.PB_TAMAM_BUTTON);
   });
   ASSERT_TRUE(m->trigger(mb_id::kAddRemove));
-  ASSERT_EQ(set.AMBSETDATA.size(), 4u) << ::testing::PrintToString(box_texts());
+  ASSERT_EQ(set.members.size(), 4u) << ::testing::PrintToString(box_texts());
   mm().hooks.choose_save_as = [this](const std::string&) { return (data_folder() / "Subat").string(); };
   script->clear();
   script->answer(MsgAnswer::Yes);
@@ -403,7 +404,7 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   test::edit_cell(w->BROWSER, row_of(w, "Mısır"), 3, "13");
   test::click_tool(w->own_menu(), 30651);
   QApplication::processEvents();
-  ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
+  ASSERT_EQ(formula::mbset().CMBOPTI(), "E");
   script->clear();
   script->answer(MsgAnswer::Yes);
   ASSERT_TRUE(m->trigger(mb_id::kSave));
@@ -431,11 +432,11 @@ TEST_F(MillDay, FromANewSetOfFourFormulasToItsReports) {
   // Opened again: each formula is what its file holds, rows and saved cost.
   script->clear();
   ASSERT_TRUE(mm().DOOPENFILE_MB((data_folder() / "SUBAT.QEN").string())) << ::testing::PrintToString(box_texts());
-  ASSERT_EQ(set.AFASOBJARR.size(), 4u);
-  for (const auto& o : set.AFASOBJARR) {
-    const OnDisk file = on_disk(data_folder() / set.AMBSETDATA[&o - set.AFASOBJARR.data()].DFPAN);
-    EXPECT_EQ(formula::row_names(o->constraints), file.rows) << o->SFKOD;
-    EXPECT_NEAR(o->NFKCMALIYETI, file.cost_of_shares, 0.002) << o->SFKOD;
+  ASSERT_EQ(set.members.size(), 4u);
+  for (const auto& o : set.members) {
+    const OnDisk file = on_disk(data_folder() / set.members[&o - set.members.data()].DFPAN);
+    EXPECT_EQ(formula::row_names(o.object->constraints), file.rows) << o.object->SFKOD;
+    EXPECT_NEAR(o.object->NFKCMALIYETI, file.cost_of_shares, 0.002) << o.object->SFKOD;
   }
 }
 
@@ -503,7 +504,7 @@ TEST_F(MillDay, ASweepStopsAtOnceWhileEveryCoreIsBusy) {
   ASSERT_NE(w, nullptr);
   test::click_tool(w->own_menu(), 30651);
   QApplication::processEvents();
-  ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
+  ASSERT_EQ(formula::mbset().CMBOPTI(), "E");
 
   std::atomic<bool> busy{true};
   std::vector<std::thread> load;

@@ -25,6 +25,7 @@
 #include "fit_layout.h"
 #include "formula/formula_object.h"
 #include "optimizer/optimizer_state.h"
+#include "formula/set_document.h"
 #include "optimizer/set_table.h"
 #include "optimizer/ui/progress_dialogs.h"
 #include "shared_tables/feed_code_table.h"
@@ -107,7 +108,7 @@ protected:
   }
   std::vector<std::string> codes() const {
     std::vector<std::string> out;
-    for (const auto& r : formula::mbset().AMBSETDATA) out.push_back(r.KNAME + "=" + r.PAMOUNT);
+    for (const auto& r : formula::mbset().members) out.push_back(r.KNAME + "=" + r.PAMOUNT);
     return out;
   }
   ui::OALL_ING_WIN* window() { return qobject_cast<ui::OALL_ING_WIN*>(shell.GETDWINDOW("OALL_ING_WIN")); }
@@ -277,7 +278,7 @@ TEST_F(SetCommands, NewSetDialogSaysWhatIsMissingAndKeepsTheTicks) {
 TEST_F(SetCommands, IngredientsForEveryFormulaValidityAndASimilarIngredient) {
   ui::OALL_ING_WIN* w = window();
   ASSERT_NE(w, nullptr);
-  const auto& objs = formula::mbset().AFASOBJARR;
+  const auto& objs = formula::mbset().members;
   const std::size_t rows = w->sheet().rows();
 
   // Barley from the reference list, for every formula of the set.
@@ -285,15 +286,15 @@ TEST_F(SetCommands, IngredientsForEveryFormulaValidityAndASimilarIngredient) {
   ASSERT_TRUE(w->own_menu()->trigger(30648));
   ASSERT_EQ(w->sheet().rows(), rows + 1);
   EXPECT_EQ(w->sheet().name(std::uint32_t(rows + 1)), "Arpa");
-  for (const auto& o : objs) EXPECT_NE(price_in(*o, "Arpa"), "none") << o->SFKOD;
+  for (const auto& o : objs) EXPECT_NE(price_in(*o.object, "Arpa"), "none") << o.object->SFKOD;
   EXPECT_TRUE(formula::mbset().LSETDEG());
 
   // Barley declared invalid: one flag in every formula, and its cells take no typing.
   const std::uint32_t barley = record_of(w, "Arpa");
   w->BROWSER->go_to_row(w->BROWSER->row_of_recno(barley));
   click(qobject_cast<QAbstractButton*>(w->own_menu()->toolbar()->widgetForAction(w->own_menu()->action(30649))));
-  EXPECT_FALSE(optimizer::state().set_rows[barley - 1].valid);
-  for (const auto& o : objs) EXPECT_FALSE(o->ingredients[std::size_t(o->find_ingredient("Arpa"))].in_stock) << o->SFKOD;
+  EXPECT_FALSE(formula::mbset().set_rows[barley - 1].valid);
+  for (const auto& o : objs) EXPECT_FALSE(o.object->ingredients[std::size_t(o.object->find_ingredient("Arpa"))].in_stock) << o.object->SFKOD;
   w->BROWSER->set_CURRENTCOLUMN(3);
   QTest::keyClick(w->BROWSER, Qt::Key_F2);
   EXPECT_EQ(w->BROWSER->open_editor(), nullptr);
@@ -315,13 +316,13 @@ TEST_F(SetCommands, IngredientsForEveryFormulaValidityAndASimilarIngredient) {
   const std::uint32_t similar = record_of(w, "Soya Küs. %46");
   ASSERT_GT(similar, 0u);
   EXPECT_EQ(w->sheet().code(similar), w->sheet().code(soy) + 100);
-  for (const auto& o : objs) EXPECT_EQ(price_in(*o, "Soya Küs. %46"), "     24.750") << o->SFKOD;
+  for (const auto& o : objs) EXPECT_EQ(price_in(*o.object, "Soya Küs. %46"), "     24.750") << o.object->SFKOD;
   EXPECT_EQ(w->PBDURUM->toolTip(), "Çözüm yapılmadı");
 
   // A second similar soybean meal would need the same code to find its source
   // by: refused with the reason, and no formula changes.
   std::vector<formula::Rows> before;
-  for (const auto& o : objs) before.push_back(formula::row_cells(o->ingredients));
+  for (const auto& o : objs) before.push_back(formula::row_cells(o.object->ingredients));
   w->BROWSER->go_to_row(w->BROWSER->row_of_recno(soy));
   when_shown<ui::BEN_HM_DLG>([](ui::BEN_HM_DLG& d) {
     test::type(d.SLE_BYM_ADI, "Soya Küs. %48");
@@ -335,12 +336,12 @@ TEST_F(SetCommands, IngredientsForEveryFormulaValidityAndASimilarIngredient) {
   for (std::uint32_t r = 1; r <= w->sheet().rows(); ++r) EXPECT_NE(w->sheet().name(r), "Soya Küs. %48");
   ASSERT_EQ(box_texts().size(), 1u);
   EXPECT_NE(box_texts()[0].find(std::to_string(w->sheet().code(soy) + 100)), std::string::npos) << box_texts()[0];
-  for (std::size_t i = 0; i < objs.size(); ++i) EXPECT_EQ(formula::row_cells(objs[i]->ingredients), before[i]) << i;
+  for (std::size_t i = 0; i < objs.size(); ++i) EXPECT_EQ(formula::row_cells(objs[i].object->ingredients), before[i]) << i;
 
   // The soybean meal price copied into wheat's cell, then the cell cleared with
   // the Delete key: the table's row changes, no formula's wheat price does.
   std::vector<std::string> wheat;
-  for (const auto& o : objs) wheat.push_back(price_in(*o, "Buğday"));
+  for (const auto& o : objs) wheat.push_back(price_in(*o.object, "Buğday"));
   w->BROWSER->go_to_row(w->BROWSER->row_of_recno(soy));
   w->BROWSER->set_CURRENTCOLUMN(3);
   ASSERT_TRUE(w->own_menu()->trigger(30645));
@@ -354,8 +355,8 @@ TEST_F(SetCommands, IngredientsForEveryFormulaValidityAndASimilarIngredient) {
   w->BROWSER->setFocus();
   QTest::keyClick(w->BROWSER, Qt::Key_Delete);
   EXPECT_TRUE(formula::is_blank(w->sheet().text(wheat_row, 3)));
-  EXPECT_TRUE(formula::is_blank(optimizer::state().set_rows[wheat_row - 1].cells[formula::YMPRICE]));
-  for (std::size_t i = 0; i < objs.size(); ++i) EXPECT_EQ(price_in(*objs[i], "Buğday"), wheat[i]) << objs[i]->SFKOD;
+  EXPECT_TRUE(formula::is_blank(formula::mbset().set_rows[wheat_row - 1].cells[formula::YMPRICE]));
+  for (std::size_t i = 0; i < objs.size(); ++i) EXPECT_EQ(price_in(*objs[i].object, "Buğday"), wheat[i]) << objs[i].object->SFKOD;
   EXPECT_TRUE(box_texts().empty());
 }
 
@@ -368,17 +369,17 @@ TEST_F(SetCommands, AnIngredientAddedToEveryFormulaTakesTheMatrixStockFlag) {
   ASSERT_TRUE(w->own_menu()->trigger(30648));
   const std::uint32_t feather = record_of(w, "Tüy Unu");
   ASSERT_GT(feather, 0u);
-  EXPECT_FALSE(optimizer::state().set_rows[feather - 1].valid);
-  for (const auto& o : formula::mbset().AFASOBJARR) {
-    const long i = o->find_ingredient("Tüy Unu");
-    ASSERT_GE(i, 0) << o->SFKOD;
-    EXPECT_FALSE(o->ingredients[std::size_t(i)].in_stock) << o->SFKOD;
+  EXPECT_FALSE(formula::mbset().set_rows[feather - 1].valid);
+  for (const auto& o : formula::mbset().members) {
+    const long i = o.object->find_ingredient("Tüy Unu");
+    ASSERT_GE(i, 0) << o.object->SFKOD;
+    EXPECT_FALSE(o.object->ingredients[std::size_t(i)].in_stock) << o.object->SFKOD;
   }
 }
 
 TEST_F(SetCommands, ReportDataDialogsAnswerAndCancelKeepsEarlierEdits) {
-  formula::mb().MB_ADEFPARMS = {"", "", "TL", "Ton"};
-  formula::Formula f = *formula::mbset().AFASOBJARR[0];
+  formula::mbset().merged.MB_ADEFPARMS = {"", "", "TL", "Ton"};
+  formula::Formula f = *formula::mbset().members[0].object;
   reports::RAPORVERI proposed;
   proposed.CMCAPAX = "    2000.00";
   proposed.CSKADIX = "Örnek Yem";
@@ -449,8 +450,8 @@ TEST_F(SetCommands, OpeningTheOpenSetBringsItsWindowForward) {
   w->BROWSER->go_to_row(3);
   test::click_tool(w->own_menu(), 30651);  // solved: a reopen would lose it
   QApplication::processEvents();
-  ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
-  const int solves = optimizer::state().NMBCOZSAY();
+  ASSERT_EQ(formula::mbset().CMBOPTI(), "E");
+  const int solves = formula::mbset().NMBCOZSAY();
   mm().hooks.choose_open = [this] { return (data_folder() / "ACIK.QEN").string(); };
   script->clear();
   m->trigger(mb_id::kOpen);
@@ -460,7 +461,7 @@ TEST_F(SetCommands, OpeningTheOpenSetBringsItsWindowForward) {
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(shell.active_child(), w);
   EXPECT_TRUE(mm().loaded());
-  EXPECT_EQ(optimizer::state().NMBCOZSAY(), solves);
+  EXPECT_EQ(formula::mbset().NMBCOZSAY(), solves);
   EXPECT_EQ(codes(), (std::vector<std::string>{"BR-1=10", "BR-2=20", "BR-3=5"}));
 }
 
@@ -470,7 +471,7 @@ TEST_F(SetCommands, OpeningTheOpenSetBringsItsWindowForward) {
 TEST_F(SetCommands, ASetWideShadowPriceIsInThePricesUnit) {
   ui::OALL_ING_WIN* w = window();
   ASSERT_NE(w, nullptr);
-  const optimizer::CostUnits units = optimizer::set_cost_units(formula::mb());
+  const formula::CostUnits units = formula::set_cost_units(formula::mbset().merged);
   ui::GridColumn* shadow = w->BROWSER->GETOPENCOLUMN("YMGFIAT");
   ASSERT_NE(shadow, nullptr);
   EXPECT_EQ(shadow->caption, QString::fromStdString("Gölge Fiyat,\r\n" + units.price_unit));
@@ -480,11 +481,11 @@ TEST_F(SetCommands, ASetWideShadowPriceIsInThePricesUnit) {
     test::edit_cell(w->BROWSER, row, 6, tons);
     test::click_tool(w->own_menu(), 30651);
     QApplication::processEvents();
-    EXPECT_EQ(optimizer::state().CMBOPTI(), "E");
-    return optimizer::state().NMBMALIYETI;
+    EXPECT_EQ(formula::mbset().CMBOPTI(), "E");
+    return formula::mbset().NMBMALIYETI;
   };
   const double at_10 = cost_with_limit("10");
-  const std::string figure = formula::trim(optimizer::state().set_rows[wheat - 1].cells[formula::YMAZFIAT]);
+  const std::string figure = formula::trim(formula::mbset().set_rows[wheat - 1].cells[formula::YMAZFIAT]);
   ASSERT_FALSE(figure.empty());
   ASSERT_NE(figure.find_first_of("123456789"), std::string::npos) << "the limit binds: " << figure;
   const double at_11 = cost_with_limit("11");
@@ -526,7 +527,7 @@ TEST_F(SetCommands, DistributionDialogShowsItsCaptionInALargerTitleFont) {
   ASSERT_NE(w, nullptr);
   test::click_tool(w->own_menu(), 30651);
   QApplication::processEvents();
-  ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
+  ASSERT_EQ(formula::mbset().CMBOPTI(), "E");
   const QFont app = QApplication::font();
   const QFont title = QApplication::font("QMdiSubWindowTitleBar");
   struct Restore {
@@ -597,7 +598,7 @@ TEST_F(SetCommands, AnInfeasibleSetIsShownAsNoSolution) {
   script->clear();
   test::click_tool(w->own_menu(), 30651);
   QApplication::processEvents();
-  ASSERT_EQ(optimizer::state().CMBOPTI(), "H");
+  ASSERT_EQ(formula::mbset().CMBOPTI(), "H");
   EXPECT_EQ(w->PBDURUM->toolTip(), "Çözüm Yok");
   ASSERT_EQ(box_texts().size(), 1u);
   EXPECT_EQ(box_texts()[0].rfind("Çözüm Yok", 0), 0u) << box_texts()[0];
@@ -619,7 +620,7 @@ TEST_F(SetCommands, AnInfeasibleSetIsShownAsNoSolution) {
     for (std::uint32_t f : {editors::SF_SHADOW, editors::SF_DIFF2, editors::SF_COST, editors::SF_DIFF3})
       EXPECT_TRUE(formula::is_blank(w->sheet().text(r, f))) << w->sheet().name(r) << " " << f;
   EXPECT_NE(w->sheet().text(wheat, editors::SF_SOLUTION).find('*'), std::string::npos);
-  const std::vector<std::string> footers = editors::set_footers(optimizer::state());
+  const std::vector<std::string> footers = editors::set_footers(formula::mbset());
   EXPECT_EQ(footers[editors::SF_COST - 1], "");
   EXPECT_EQ(footers[editors::SF_DIFF3 - 1], "#");
   test::save_screenshot(&shell, "set_all_ingredients_no_solution");
@@ -663,7 +664,7 @@ TEST_F(SetCommands, AfterASolveWithoutOptimumThePreviousSolutionIsTheLastOptimum
     script->clear();
     test::click_tool(w->own_menu(), 30651);
     QApplication::processEvents();
-    return optimizer::state().CMBOPTI();
+    return formula::mbset().CMBOPTI();
   };
   auto column = [&](std::uint32_t field) {
     std::vector<std::string> out;
@@ -672,7 +673,7 @@ TEST_F(SetCommands, AfterASolveWithoutOptimumThePreviousSolutionIsTheLastOptimum
   };
   auto merged = [](std::size_t cell) {
     std::vector<std::string> out;
-    for (const auto& m : formula::mb().ingredients) out.push_back(m.cells[cell]);
+    for (const auto& m : formula::mbset().merged.ingredients) out.push_back(m.cells[cell]);
     return out;
   };
   auto footer = [&](std::uint32_t field) { return w->FOOTERS->texts()[field - 1].toStdString(); };
@@ -736,7 +737,7 @@ TEST_F(SetCommands, EveryTotalOfTheWidestSetIsShownWhole) {
     script->clear();
     test::click_tool(w->own_menu(), 30651);
     QApplication::processEvents();
-    ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
+    ASSERT_EQ(formula::mbset().CMBOPTI(), "E");
   }
   expect_totals_whole(w, "default font");
   test::save_screenshot(&shell, "set_all_ingredients_widest_totals");

@@ -104,7 +104,7 @@ TEST_F(SetFormula, TheFormulaComboboxSwitchesFormulasAndEditsReachTheSet) {
   QTest::keyClick(ym->CB_FORMUL_LIST, Qt::Key_Down);
   QApplication::processEvents();
   QApplication::processEvents();
-  const auto& first = *formula::mbset().AFASOBJARR[0];
+  const auto& first = *formula::mbset().members[0].object;
   EXPECT_EQ(first.ingredients[std::size_t(first.find_ingredient("Mısır"))].cells[formula::YMPRICE], "     12.500");
   EXPECT_EQ(formula::sb().SFKOD, "BR-2");
   ym = window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN");
@@ -144,7 +144,7 @@ TEST_F(SetFormula, TheSplitScreenEditsASetFormulaAndHandsItBack) {
   // "Tüm Formüller": the window closes and its edits go back into the set.
   all_formulas_in(sp);
   EXPECT_EQ(shell.GETDWINDOW("SPLIT_SCREEN_WIND"), nullptr);
-  const auto& second = *formula::mbset().AFASOBJARR[1];
+  const auto& second = *formula::mbset().members[1].object;
   EXPECT_EQ(second.ingredients[std::size_t(second.find_ingredient("Mısır"))].cells[formula::YMPRICE], "     12.500");
   EXPECT_EQ(second.constraints[std::size_t(second.find_constraint("HP"))].cells[formula::BMLLIMIT], "    21.0000");
   mm().FILECLOSE();
@@ -190,7 +190,7 @@ TEST_P(TwoWindows, EditsInBothReachTheSet) {
   QApplication::processEvents();
 
   mm().MB_YM_WGIRIS();
-  const auto& br1 = *formula::mbset().AFASOBJARR[0];
+  const auto& br1 = *formula::mbset().members[0].object;
   EXPECT_EQ(price_of(br1, "Mısır"), "     12.500");
   EXPECT_EQ(price_of(br1, "Buğday"), "      9.500");
   EXPECT_EQ(br1.constraints[std::size_t(br1.find_constraint("HP"))].cells[formula::BMLLIMIT], "    21.5000");
@@ -261,7 +261,7 @@ TEST_F(SetFormula, StockAndMatrixEditsInAFormulasWindowsReachTheSetsSolveAndSave
   ASSERT_NE(all, nullptr);
   click_tool(all, 30651);
   QApplication::processEvents();
-  ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
+  ASSERT_EQ(formula::mbset().CMBOPTI(), "E");
   auto share = [](const char* name) {
     const formula::OpenFormula& f = formula::sb();
     const long i = f.find_ingredient(name);
@@ -274,9 +274,9 @@ TEST_F(SetFormula, StockAndMatrixEditsInAFormulasWindowsReachTheSetsSolveAndSave
   // window is the set's.
   mm().choose_set_formula(3);
   EXPECT_EQ(share("Buğday"), 0.0) << "wheat is out of stock for the whole set";
-  for (std::size_t j = 0; j < optimizer::state().set_rows.size(); ++j)
-    if (formula::trim(optimizer::state().set_rows[j].cells[formula::YMNAME]) == "Buğday") {
-      EXPECT_FALSE(optimizer::state().set_rows[j].valid);
+  for (std::size_t j = 0; j < formula::mbset().set_rows.size(); ++j)
+    if (formula::trim(formula::mbset().set_rows[j].cells[formula::YMNAME]) == "Buğday") {
+      EXPECT_FALSE(formula::mbset().set_rows[j].valid);
     }
 
   mm().choose_set_formula(1);
@@ -302,7 +302,7 @@ TEST_F(SetFormula, AFormulaOfASolvedSetShowsItsShareOfTheCost) {
   ASSERT_NE(all, nullptr);
   click_tool(all, 30651);
   QApplication::processEvents();
-  ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
+  ASSERT_EQ(formula::mbset().CMBOPTI(), "E");
   for (int entry : {2, 3, 4}) {
     mm().choose_set_formula(entry);
     auto* ym = window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN");
@@ -389,9 +389,9 @@ TEST_F(SetFormula, AnIngredientAddedInAFormulasWindowJoinsTheSetWideRows) {
   ASSERT_NE(barley, 0u) << "the all-ingredient window lists the new ingredient";
   click_tool(all, 30651);
   QApplication::processEvents();
-  ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
+  ASSERT_EQ(formula::mbset().CMBOPTI(), "E");
   EXPECT_GT(editors::cell_number(all->sheet().text(barley, formula::YMACOZUM + 1)), 0.0);
-  EXPECT_NEAR(optimizer::state().NMBCOZTON, 10 + 20 + 5, 0.002) << "every ton of the set is counted";
+  EXPECT_NEAR(formula::mbset().NMBCOZTON, 10 + 20 + 5, 0.002) << "every ton of the set is counted";
   mm().FILECLOSE();
 }
 
@@ -471,11 +471,11 @@ TEST_F(SetFormula, ASetFormulasNutrientWindowOpensFromItsIngredientWindowAndItsL
   all_formulas->trigger();
   QApplication::processEvents();
   EXPECT_EQ(window<ui::BBM_GIR_WIN>(shell, "BBM_GIR_WIN"), nullptr);
-  const auto& grower = *formula::mbset().AFASOBJARR[1];
+  const auto& grower = *formula::mbset().members[1].object;
   EXPECT_EQ(grower.constraints[std::size_t(grower.find_constraint("HP"))].cells[formula::BMLLIMIT], "    21.0000");
   click_tool(all, 30651);
   QApplication::processEvents();
-  ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
+  ASSERT_EQ(formula::mbset().CMBOPTI(), "E");
   mm().choose_set_formula(3);
   const formula::OpenFormula& f = formula::sb();
   EXPECT_GE(editors::cell_number(f.constraints[std::size_t(f.find_constraint("HP"))].cells[formula::BMACOZUM]), 21.0 - 5e-4);
@@ -513,7 +513,7 @@ TEST_F(SetFormula, AnIngredientNoFormulaHoldsAnyMoreLeavesTheSetWideRows) {
   ASSERT_EQ(formula::sb().find_ingredient("Arpa"), -1);
   all_formulas_in(ym);
   EXPECT_EQ(barley_row(), 0u);
-  for (const auto& r : optimizer::state().set_rows) EXPECT_NE(formula::trim(r.cells[formula::YMNAME]), "Arpa");
+  for (const auto& r : formula::mbset().set_rows) EXPECT_NE(formula::trim(r.cells[formula::YMNAME]), "Arpa");
   EXPECT_FALSE(mixes::MultiMix::has_set_wide_amounts());
   script->clear();
   script->answer(MsgAnswer::No);

@@ -279,7 +279,7 @@ public:
     QApplication::processEvents();
     click_tool(all, 30651);
     QApplication::processEvents();
-    ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
+    ASSERT_EQ(formula::mbset().CMBOPTI(), "E");
     EXPECT_EQ(all->PBDURUM->toolTip(), "Çözüm optimum");
     EXPECT_EQ(shell.GETDWINDOW("SPLIT_SCREEN_WIND"), nullptr);
     first_formula_again(w);
@@ -329,7 +329,7 @@ TEST_P(SetWindowsInStep, BothWindowsShowBothPricesAfterTheOccasion) {
   EXPECT_TRUE(formula::sb().invariants_hold());
   // Handed back into the set, the formula holds both prices there.
   mm().choose_set_formula(1);
-  const formula::Formula& first = *formula::mbset().AFASOBJARR[0];
+  const formula::Formula& first = *formula::mbset().members[0].object;
   EXPECT_EQ(price_in_formula(first, "Mısır"), "12.500");
   EXPECT_EQ(price_in_formula(first, "Buğday"), "9.500");
   mm().FILECLOSE();

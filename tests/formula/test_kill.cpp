@@ -124,8 +124,8 @@ TEST(KilledSaves, SetFile) {
   ASSERT_TRUE(CREATE_MB_DATAFILE(file));
   auto save = [&](int v) {
     // Three rows, then one: every other save removes records and packs.
-    mbset().AMBSETDATA = {{"A", std::to_string(v), "A.QXD"}};
-    if (v % 2) mbset().AMBSETDATA.push_back({"B", "2", "B.QXD"}), mbset().AMBSETDATA.push_back({"C", "3", "C.QXD"});
+    mbset().take_rows({{"A", std::to_string(v), "A.QXD"}});
+    if (v % 2) mbset().members.push_back({{"B", "2", "B.QXD"}}), mbset().members.push_back({{"C", "3", "C.QXD"}});
     mbset().CMBSETTANIM = "Set " + std::to_string(v);
     DbfTable t;
     if (t.open(file, OpenOptions{false, false})) DOSAVE(mbset(), t);
@@ -144,7 +144,7 @@ TEST(KilledSaves, SetFile) {
     return whole ? v : -2;
   };
   kill_repeatedly(dir, save, on_disk, 19);
-  mbset() = SetState{};
+  mbset() = SetDocument{};
 }
 
 TEST(KilledSaves, Settings) {

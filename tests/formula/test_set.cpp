@@ -44,13 +44,13 @@ protected:
   void SetUp() override {
     dir = test::fresh_dir("data");
     folder_set().DATAFOLDER = dir;
-    mbset() = SetState{};
-    mb().clear();
+    mbset() = SetDocument{};
+    mbset().merged.clear();
     SB_MI_DISABLE(sb());
   }
   void TearDown() override {
-    mbset() = SetState{};
-    mb().clear();
+    mbset() = SetDocument{};
+    mbset().merged.clear();
     SB_MI_DISABLE(sb());
   }
   // Formula A and a new set file S.QEN, open in `t`.
@@ -76,7 +76,7 @@ for r in t: print('|'.join([r['KNAME'], r['PAMOUNT'], r['DFPAN'], r['DESCRI']]))
 
   DbfTable t;
   ASSERT_TRUE(t.open(p, OpenOptions{false, false}));
-  mbset().AMBSETDATA = {{"A", "10.00", "A.QXD"}, {"A_B", "5.50", "A_B.QXD"}, {"Ç", "1.00", "Ç.QXD"}};
+  mbset().take_rows({{"A", "10.00", "A.QXD"}, {"A_B", "5.50", "A_B.QXD"}, {"Ç", "1.00", "Ç.QXD"}});
   mbset().CMBSETTANIM = "Kış Seti";
   ASSERT_TRUE(DOSAVE(mbset(), t));
   ASSERT_TRUE(t.is_open());
@@ -85,7 +85,7 @@ for r in t: print('|'.join([r['KNAME'], r['PAMOUNT'], r['DFPAN'], r['DESCRI']]))
             "Ç|1.00|Ç.QXD|\n");
 
   // Fewer rows: the surplus records go; an empty description is written as "Tanımsız...".
-  mbset().AMBSETDATA.resize(1);
+  mbset().members.resize(1);
   mbset().CMBSETTANIM.clear();
   ASSERT_TRUE(DOSAVE(mbset(), t));
   t.close();
@@ -106,16 +106,16 @@ TEST_F(SetTest, RowsWithoutAProductionAmountAreRefused) {
       {"1e308", NoAmount, ""},   {"0", NoAmount, ""},     {"0.000", NoAmount, ""}, {"inf", NoAmount, ""},
       {"12abc", NoAmount, ""},   {"99999999999", TooLarge, "9999987.499"},
       {"9999987.499", Read, ""}, {"0.001", TooLarge, "0.000"}};
-  mbset().AMBSETDATA.clear();
+  mbset().members.clear();
   for (std::size_t i = 0; i < amounts.size(); ++i)
-    mbset().AMBSETDATA.push_back({"F" + std::to_string(i), std::get<0>(amounts[i]), "A.QXD"});
+    mbset().members.push_back({{"F" + std::to_string(i), std::get<0>(amounts[i]), "A.QXD"}});
   ASSERT_TRUE(DOSAVE(mbset(), t));
-  mbset() = SetState{};
+  mbset() = SetDocument{};
   std::vector<Notice> told;
   READSETDATA(mbset(), t, [&](const Notice& n) { told.push_back(n); });
   t.close();
   std::vector<std::string> read, refused;
-  for (const SetRow& r : mbset().AMBSETDATA) read.push_back(r.KNAME + "=" + r.PAMOUNT);
+  for (const SetRow& r : mbset().members) read.push_back(r.KNAME + "=" + r.PAMOUNT);
   for (const Notice& n : told) refused.push_back(n.text);
   std::vector<std::string> want_read, want_refused;
   for (std::size_t i = 0; i < amounts.size(); ++i) {
@@ -143,14 +143,14 @@ TEST_F(SetTest, ControlCharactersInASetRowRefuseTheRow) {
   ScopedScriptedMessages script;
   DbfTable t;
   ASSERT_NO_FATAL_FAILURE(new_set_file(t));
-  mbset().AMBSETDATA = {{"A", "10", "A.QXD"}, {"B\x07", "5", "A.QXD"}, {"C", "2", "A\r\n.QXD"}, {"D", "1", "A.QXD"}};
+  mbset().members = {{"A", "10", "A.QXD"}, {"B\x07", "5", "A.QXD"}, {"C", "2", "A\r\n.QXD"}, {"D", "1", "A.QXD"}};
   mbset().CMBSETTANIM = "Set\x1B[2J bir";
   ASSERT_TRUE(DOSAVE(mbset(), t));
-  mbset() = SetState{};
+  mbset() = SetDocument{};
   std::vector<std::string> told;
   READSETDATA(mbset(), t, [&](const Notice& n) { told.push_back(n.title + "|" + n.text); });
   std::vector<std::string> read;
-  for (const SetRow& r : mbset().AMBSETDATA) read.push_back(r.KNAME);
+  for (const SetRow& r : mbset().members) read.push_back(r.KNAME);
   EXPECT_EQ(read, (std::vector<std::string>{"A", "D"}));
   EXPECT_EQ(told, (std::vector<std::string>{
                       "Uyarı...|\"B?\" formülünün kaydında (KNAME) denetim karakteri var! Formül sete alınmadı.",
@@ -170,14 +170,16 @@ TEST_F(SetTest, AFormulaWhoseHeaderCountsTooFewRecordsIsUnreadable) {
     f.seekp(4);
     f.write("\0\0\0\0", 4);
   }
-  mbset().AMBSETDATA = {{"A", "10", "A.QXD"}, {"B", "5", "B.QXD"}};
+  const std::vector<SetRow> rows{{"A", "10", "A.QXD"}, {"B", "5", "B.QXD"}};
   std::vector<std::string> why;
-  auto objs = READFASOBJARR(mbset(), nullptr, [&](const Notice& n, const std::string&) {
+  auto members = READFASOBJARR(rows, nullptr, [&](const Notice& n, const std::string&) {
     why.push_back(n.text);
     return true;
   });
-  ASSERT_TRUE(objs);
-  EXPECT_EQ(objs->size(), 1u);
+  ASSERT_TRUE(members);
+  ASSERT_EQ(members->size(), 2u);
+  EXPECT_FALSE((*members)[0].unreadable);
+  EXPECT_TRUE((*members)[1].unreadable);
   EXPECT_EQ(why, (std::vector<std::string>{"B.QXD veri dosyası açılamadı! : Dosya bozuk: B.QXD: dosya başlıktaki 0 "
                                            "kayıttan uzun (başlığın saymadığı 4 kayıt var)"}));
 }
@@ -201,16 +203,16 @@ TEST_F(SetTest, ReadingNeverDeletesAMissingFormula) {
   ASSERT_TRUE(CREATE_MB_DATAFILE(p));
   DbfTable t;
   ASSERT_TRUE(t.open(p, OpenOptions{false, false}));
-  mbset().AMBSETDATA = {{"A", "10", "A.QXD"}, {"B", "5", "B.QXD"}, {"X", "1", "../A.QXD"}, {"", "1", "C.QXD"}};
+  mbset().take_rows({{"A", "10", "A.QXD"}, {"B", "5", "B.QXD"}, {"X", "1", "../A.QXD"}, {"", "1", "C.QXD"}});
   mbset().CMBSETTANIM = "Tanım";
   ASSERT_TRUE(DOSAVE(mbset(), t));
   const std::string before = zeva::test::read_file(p);
 
-  mbset() = SetState{};
+  mbset() = SetDocument{};
   std::vector<Notice> told;
   READSETDATA(mbset(), t, [&](const Notice& n) { told.push_back(n); });
   t.close();
-  const auto& rows = mbset().AMBSETDATA;
+  const auto& rows = mbset().members;
   ASSERT_EQ(rows.size(), 3u);  // the record without a code is passed over
   EXPECT_FALSE(rows[0].missing);
   EXPECT_TRUE(rows[1].missing);
@@ -223,18 +225,18 @@ TEST_F(SetTest, ReadingNeverDeletesAMissingFormula) {
   EXPECT_EQ(zeva::test::read_file(p), before);  // nothing deleted, nothing packed
 
   // The missing rows get placeholders without a question; the merge leaves them out.
-  auto objs = READFASOBJARR(mbset(), nullptr, {});
+  auto objs = READFASOBJARR(mbset().rows(), nullptr, {});
   ASSERT_TRUE(objs);
   ASSERT_EQ(objs->size(), 3u);
-  EXPECT_EQ((*objs)[0]->RESULT, 1);
-  EXPECT_TRUE((*objs)[1]->missing());
-  mbset().AFASOBJARR = *objs;
-  mb() = AUGMENTATION(mbset());
-  EXPECT_EQ(mb().ingredients.size(), 2u);
-  EXPECT_EQ(mbset().AMBSETDATA.size(), 3u);
+  EXPECT_EQ((*objs)[0].object->RESULT, 1);
+  EXPECT_TRUE((*objs)[1].object->placeholder());
+  mbset().members = *objs;
+  mbset().merged = AUGMENTATION(mbset());
+  EXPECT_EQ(mbset().merged.ingredients.size(), 2u);
+  EXPECT_EQ(mbset().members.size(), 3u);
 }
 
-TEST_F(SetTest, UnusableFormulaAsksAndYesDropsIt) {
+TEST_F(SetTest, UnusableFormulaAsksAndYesKeepsItUnread) {
   ASSERT_TRUE(write_file(dir / "A.QXD", formula_a()));
   Formula none = formula_b();
   for (FormulaConstraint& c : none.constraints) c.cells[BMKCOZUM] = blank11();  // saved solution only for ingredients
@@ -250,24 +252,32 @@ TEST_F(SetTest, UnusableFormulaAsksAndYesDropsIt) {
     };
   };
   {
-    mbset().AMBSETDATA = rows;
-    auto objs = READFASOBJARR(mbset(), nullptr, answer(true));
-    ASSERT_TRUE(objs);
-    ASSERT_EQ(objs->size(), 2u);
-    EXPECT_EQ((*objs)[0]->SFKOD, "A");
-    EXPECT_EQ((*objs)[1]->SFKOD, "C");
-    ASSERT_EQ(mbset().AMBSETDATA.size(), 2u);
-    EXPECT_EQ(mbset().AMBSETDATA[1].KNAME, "C");
+    // Yes keeps the row in the set, unread: a placeholder that the merge and the
+    // solve leave out.
+    auto members = READFASOBJARR(rows, nullptr, answer(true));
+    ASSERT_TRUE(members);
+    ASSERT_EQ(members->size(), 3u);
+    EXPECT_EQ((*members)[0].object->SFKOD, "A");
+    EXPECT_FALSE((*members)[0].unreadable);
+    EXPECT_EQ((*members)[1].KNAME, "B");
+    EXPECT_TRUE((*members)[1].unreadable);
+    EXPECT_TRUE((*members)[1].object->placeholder());
+    EXPECT_EQ((*members)[2].object->SFKOD, "C");
+    mbset().members = *members;
+    EXPECT_EQ(mbset().formula(1), nullptr);
+    EXPECT_FALSE(mbset().has_missing());  // the set can still be solved
+    EXPECT_EQ(AUGMENTATION(mbset()).ingredients.size(), formula_a().ingredients.size() + formula_b().ingredients.size());
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(boxes(asked[0].first), "Hata...|B.QXD dosyasında kayıtlı çözüm yok!\n");
-    EXPECT_EQ(asked[0].second, "B(B.QXD) Kod'lu formül okunamadı!\r\n\r\nBuna rağmen, devam edilsin mi?");
+    EXPECT_EQ(asked[0].second, unreadable_question(rows[1]));
+    EXPECT_EQ(asked[0].second.rfind("B(B.QXD) Kod'lu formül okunamadı!\r\n\r\n", 0), 0u);
+    EXPECT_NE(asked[0].second.find("sette kalır"), std::string::npos);
+    EXPECT_NE(asked[0].second.find("\r\n\r\nBuna rağmen, devam edilsin mi?"), std::string::npos);
   }
   {
-    mbset().AMBSETDATA = rows;
-    EXPECT_FALSE(READFASOBJARR(mbset(), nullptr, answer(false)));
+    EXPECT_FALSE(READFASOBJARR(rows, nullptr, answer(false)));
     EXPECT_EQ(asked.size(), 2u);
-    mbset().AMBSETDATA = rows;
-    EXPECT_FALSE(READFASOBJARR(mbset(), nullptr, {}));  // nobody to ask: the load is abandoned
+    EXPECT_FALSE(READFASOBJARR(rows, nullptr, {}));  // nobody to ask: the load is abandoned
   }
 }
 
@@ -416,10 +426,9 @@ TEST_F(SetTest, WriteBackTouchesOnlyItsFormulaAndAddsGainedRows) {
   static_cast<Formula&>(*b) = formula_b();
   a->SFKOD = "A";
   b->SFKOD = "A_B";
-  mbset().AMBSETDATA = {{"A", "1", "A.QXD"}, {"A_B", "1", "A_B.QXD"}};
-  mbset().AFASOBJARR = {a, b};
-  mb() = AUGMENTATION(mbset());
-  const MultiMixArrays before = mb();
+  mbset().members = {{{"A", "1", "A.QXD"}, a}, {{"A_B", "1", "A_B.QXD"}, b}};
+  mbset().merged = AUGMENTATION(mbset());
+  const MultiMixArrays before = mbset().merged;
 
   // Edit A in the single-formula model: new price, first ingredient and the KM
   // row removed, one ingredient and one row gained.
@@ -434,10 +443,10 @@ TEST_F(SetTest, WriteBackTouchesOnlyItsFormulaAndAddsGainedRows) {
   m.ACFMATRIX[1][k] = num(12.5);
   std::size_t j = m.add_constraint(bm(5, "LIZIN", "%", "0.9000"));
   m.ACFMATRIX[j] = {num(0.4), num(0.3)};
-  RESET_MB_ACYMGIR({mb(), mbset()}, m);
-  RESET_MB_ACBMGIR({mb(), mbset()}, m);
+  RESET_MB_ACYMGIR(mbset(), m);
+  RESET_MB_ACBMGIR(mbset(), m);
 
-  const MultiMixArrays& after = mb();
+  const MultiMixArrays& after = mbset().merged;
   ASSERT_TRUE(after.invariants_hold());
   EXPECT_EQ(merged_parts(after.ingredients, &MergedIngredient::name),
             (Texts{"A_Soya", "A_Yulaf", "A_B_Arpa", "A_B_Mısır", "A_B_Kepek"}));
@@ -463,12 +472,12 @@ TEST_F(SetTest, EditedFormulaSavedWithoutSolveIsStillAccepted) {
   ScopedScriptedMessages script;
   ASSERT_TRUE(write_file(dir / "A.QXD", formula_a()));
   ASSERT_TRUE(write_file(dir / "B.QXD", formula_b()));
-  mbset().AMBSETDATA = {{"A", "10", "A.QXD"}, {"B", "5", "B.QXD"}};
-  auto objs = READFASOBJARR(mbset(), nullptr, {});
+  mbset().take_rows({{"A", "10", "A.QXD"}, {"B", "5", "B.QXD"}});
+  auto objs = READFASOBJARR(mbset().rows(), nullptr, {});
   ASSERT_TRUE(objs && objs->size() == 2);
-  mbset().AFASOBJARR = *objs;
+  mbset().members = *objs;
 
-  GETSFORMULAARRS(sb(), reader(), *mbset().AFASOBJARR[0]);
+  GETSFORMULAARRS(sb(), reader(), *mbset().members[0].object);
   sb().ingredients[0].cells[YMULIMIT] = num(55, 3);
   sb().mark_changed(formula::Formula::kIngredients);
   RESETSFOBJECT(mbset(), sb(), nullptr, 1, "A");
@@ -476,11 +485,11 @@ TEST_F(SetTest, EditedFormulaSavedWithoutSolveIsStillAccepted) {
   EXPECT_FALSE(sb().LSETFDEG());
   // The stored object is a copy: later edits of the model do not reach it.
   sb().ingredients[0].cells[YMULIMIT] = num(1, 3);
-  EXPECT_EQ(trim(mbset().AFASOBJARR[0]->ingredients[0].cells[YMULIMIT]), "55.000");
+  EXPECT_EQ(trim(mbset().members[0].object->ingredients[0].cells[YMULIMIT]), "55.000");
 
   ASSERT_TRUE(write_changed_formulas(mbset()));
   EXPECT_FALSE(mbset().LSETDEG());
-  EXPECT_FALSE(mbset().AFASOBJARR[0]->LFDEG());
+  EXPECT_FALSE(mbset().members[0].object->LFDEG());
   SFD_MANUPLATION again(nullptr, "A.QXD", "A");
   ASSERT_EQ(again.RESULT, 1) << boxes(again.failure);
   EXPECT_EQ(trim(again.ingredients[0].cells[YMULIMIT]), "55.000");
@@ -488,12 +497,12 @@ TEST_F(SetTest, EditedFormulaSavedWithoutSolveIsStillAccepted) {
 
   // Appending one past the end.
   RESETSFOBJECT(mbset(), sb(), nullptr, 3, "C");
-  ASSERT_EQ(mbset().AFASOBJARR.size(), 3u);
-  EXPECT_EQ(mbset().AFASOBJARR[2]->SFKOD, "C");
+  ASSERT_EQ(mbset().members.size(), 3u);
+  EXPECT_EQ(mbset().members[2].object->SFKOD, "C");
 }
 
 TEST_F(SetTest, FormulaListAndCodeLookup) {
-  mbset().AMBSETDATA = {{"A", "1", "A.QXD"}, {"", "1", "X.QXD"}, {"AB", "1", "AB.QXD"}};
+  mbset().take_rows({{"A", "1", "A.QXD"}, {"", "1", "X.QXD"}, {"AB", "1", "AB.QXD"}});
   EXPECT_EQ(GETCBARRAY(mbset()), (Texts{"Tüm Formüller", " 1.- A", " 3.- AB"}));
   EXPECT_EQ(GETSFKODPOS(mbset(), "AB"), 3u);
   EXPECT_EQ(GETSFKODPOS(mbset(), "A"), 1u);

@@ -8,6 +8,7 @@
 #include "editors/ui/set_report_dialogs.h"
 #include "editors/ui/set_window_dialogs.h"
 #include "fit_registry.h"
+#include "formula/set_document.h"
 #include "optimizer/set_table.h"
 #include "platform/ui/shell_window.h"
 #include "support/formula_builder.h"
@@ -28,8 +29,8 @@ void open_small_set() {
                                         rows, "BR-2")},
                     {"10", "20"});
   formula::mbset().CMBSETTANIM = "Ocak 2027";
-  optimizer::clear_set_table(optimizer::state());
-  optimizer::build_set_table(mixes::open_set_parts(), optimizer::set_cost_units(formula::mb()));
+  formula::clear_set_table(formula::mbset());
+  formula::build_set_table(formula::mbset(), formula::set_cost_units(formula::mbset().merged));
 }
 
 const std::vector<mixes::ListRow> kFormulas{{"BR-1", "BR1.QXD"}, {"BR-2", "BR2.QXD"}, {"YUMURTA-UZUN-KOD", "YUMURTA_TAVUGU_1.QXD"}};

@@ -10,6 +10,8 @@
                                           outside ui/ includes a ui/ header (boxes and windows)
   check_layout.py drawing  <source dir>   every arrow of the dependency drawing in
                                           docs/ARCHITECTURE.md is an #include of the code
+  check_layout.py undrawn  <source dir>   every #include between folders of the programs
+                                          follows drawn arrows (directly or through others)
   check_layout.py counts   <source dir> <build dir>   prints both figures, checks nothing
 
 The target graph is read from the Ninja files CMake generated (what is really compiled and
@@ -231,16 +233,49 @@ def drawn_arrows(text):
     return arrows
 
 
-def check_drawing(source_dir):
+def read_drawing(source_dir):
+    """The arrows of docs/ARCHITECTURE.md; a missing drawing is an error, not a pass."""
     with open(os.path.join(source_dir, "docs", "ARCHITECTURE.md"), encoding="utf-8") as f:
         arrows = drawn_arrows(f.read())
     if not arrows:
         raise SystemExit("check_layout: no dependency drawing in docs/ARCHITECTURE.md")
+    return arrows
+
+
+def check_drawing(source_dir):
+    arrows = read_drawing(source_dir)
     edges = read_folder_graph(source_dir)
     wrong = [(a, b) for a, b in arrows if a not in edges.get(b, {})]
     for a, b in wrong:
         print(f"the drawing has {a} -> {b}, but nothing in {b} includes {a}")
     return 1 if wrong else 0
+
+
+# Folders the drawing leaves out: they may include any folder.
+UNDRAWN = ("tests", "bench", "fuzz")
+
+
+def undrawn_includes(arrows, edges):
+    """(folder, included folder, where) for every include of a folder of the programs that no
+    path of drawn arrows leads along."""
+    drawn = {}
+    for a, b in arrows:
+        drawn.setdefault(a, set()).add(b)
+    found = []
+    for folder in sorted(edges):
+        if folder.split(os.sep)[0] in UNDRAWN:
+            continue
+        for included in sorted(edges[folder]):
+            if folder not in closure(drawn, included):
+                found.append((folder, included, edges[folder][included]))
+    return found
+
+
+def check_undrawn(source_dir):
+    missing = undrawn_includes(read_drawing(source_dir), read_folder_graph(source_dir))
+    for folder, included, where in missing:
+        print(f"{folder} includes {included}, but no drawn arrows lead from {included} to {folder}:\n  {where}")
+    return 1 if missing else 0
 
 
 def check_targets(build_dir):
@@ -290,6 +325,8 @@ def main(argv):
         return check_includes(argv[2])
     if len(argv) == 3 and argv[1] == "drawing":
         return check_drawing(argv[2])
+    if len(argv) == 3 and argv[1] == "undrawn":
+        return check_undrawn(argv[2])
     if len(argv) == 4 and argv[1] == "counts":
         return counts(argv[2], argv[3])
     print(__doc__, file=sys.stderr)

@@ -149,5 +149,27 @@ class DrawingCheck(unittest.TestCase):
             self.check("", {"a/x.h": ""})
 
 
+class UndrawnCheck(unittest.TestCase):
+    def check(self, drawing, files):
+        with tempfile.TemporaryDirectory() as src:
+            write(src, "docs/ARCHITECTURE.md", "Dependencies point one way:\n\n" + drawing + "\n")
+            for rel, text in files.items():
+                write(src, rel, text)
+            return run(check_layout.check_undrawn, src)
+
+    def test_every_include_must_follow_drawn_arrows(self):
+        # c includes a through b's arrow; a ui folder includes its own core and a lower folder.
+        files = {"a/x.h": "", "b/y.h": '#include "a/x.h"\n', "c/z.h": '#include "b/y.h"\n#include "a/x.h"\n',
+                 "c/ui/w.cpp": '#include "c/z.h"\n#include "a/x.h"\n',
+                 "tests/t.cpp": '#include "c/ui/w.h"\n', "c/ui/w.h": ""}
+        rc, out = self.check("    a -> b -> c -> c/ui", files)
+        self.assertEqual((rc, out), (0, ""))
+        # The drawing leaves out the ui folder's arrow from its core.
+        rc, out = self.check("    a -> b -> c;  a -> c/ui", files)
+        self.assertEqual(rc, 1)
+        self.assertEqual(out, "c/ui includes c, but no drawn arrows lead from c to c/ui:\n"
+                              "  c/ui/w.cpp:1: #include \"c/z.h\"\n")
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -35,6 +35,7 @@
 #include "shared_tables/reference_tables.h"
 #include "startup/startup.h"
 #include "support/io_fault.h"
+#include "support/killed_child.h"
 #include "support/test_env.h"
 
 namespace zeva::maint_test {
@@ -45,50 +46,11 @@ namespace fs = std::filesystem;
 constexpr int kRandomKills = 30;
 const std::vector<std::string> kSetTables = {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTypeTable};
 
-struct Steps {
-  int io = 0;                       // writes, syncs and renames
-  std::vector<std::string> named;  // the steps of putting tables in place, in order
-};
+using Steps = zeva::test::ChildSteps;
 
-// Runs `work` in a child killed before its io step `kill_io`, or at its named
-// step number `kill_named` (counting from 1; 0: neither). The steps the child
-// took when it was not killed.
+// Runs `work` in a child killed at a file or named step (zeva::test::run_killed_child).
 Steps run_child(const std::function<void()>& work, int kill_io, int kill_named, bool* killed) {
-  int fds[2];
-  if (::pipe(fds) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    Steps steps;
-    io_testing::fault = [&](io_testing::Step, const fs::path&) {
-      if (++steps.io == kill_io) ::raise(SIGKILL);
-      return 0;
-    };
-    replace_set_testing::step = [&](const std::string& s) {
-      steps.named.push_back(s);
-      if (int(steps.named.size()) == kill_named) ::raise(SIGKILL);
-    };
-    work();
-    std::string out = std::to_string(steps.io) + "\n";
-    for (const std::string& s : steps.named) out += s + "\n";
-    if (::write(fds[1], out.data(), out.size()) != ssize_t(out.size())) _exit(2);
-    _exit(0);
-  }
-  ::close(fds[1]);
-  std::string text;
-  char buf[512];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, std::size_t(n));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  *killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-  EXPECT_TRUE(*killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "child status " << status;
-  Steps steps;
-  std::istringstream in(text);
-  std::string line;
-  if (std::getline(in, line)) steps.io = std::atoi(line.c_str());
-  while (std::getline(in, line)) steps.named.push_back(line);
-  return steps;
+  return zeva::test::run_killed_child(work, kill_io, kill_named, killed);
 }
 
 class KilledSets : public MaintTest {

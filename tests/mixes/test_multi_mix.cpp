@@ -3,7 +3,9 @@
 // and removed and amounts changed without losing edits; the refusals.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 
 #include "common/report_file.h"
@@ -14,6 +16,7 @@
 #include "optimizer/glpk_judge.h"
 #include "optimizer/optimizer_state.h"
 #include "optimizer/result_copy.h"
+#include "formula/set_document.h"
 #include "optimizer/set_table.h"
 #include "platform/atomic_file.h"
 #include "platform/session.h"
@@ -34,7 +37,7 @@ double value(const std::string& text) {
 
 // The shares (percent) a formula takes from the set's current solution.
 std::vector<std::string> shares_of(std::size_t n) {
-  optimizer::GETSFAFROMMBSOL view(n, formula::sb(), formula::mbset(), formula::mb(), optimizer::state());
+  optimizer::GETSFAFROMMBSOL view(n, formula::sb(), formula::mbset(), optimizer::state());
   view.GETADATA();
   std::vector<std::string> s;
   for (const auto& g : formula::sb().ingredients) s.push_back(formula::trim(g.cells[formula::YMACOZUM]));
@@ -56,13 +59,13 @@ TEST_F(MultiMixTest, NewSetIsSolvedSavedAndOpenedAgain) {
   EXPECT_EQ(feed_codes_seen[1].file, "BR2.QXD");
   ASSERT_TRUE(mm().loaded());
   EXPECT_TRUE(mm().LYENISET);
-  const auto& rows = formula::mbset().AMBSETDATA;
+  const auto& rows = formula::mbset().members;
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[2].KNAME, "BR-3");
   EXPECT_EQ(rows[2].PAMOUNT, "5");
   EXPECT_EQ(rows[2].DFPAN, "BR3.QXD");
   // Every formula's saved shares sum to 100 %, so the saved tons are the amounts.
-  const auto& G = optimizer::state();
+  const auto& G = formula::mbset();
   EXPECT_NEAR(G.NMBKCOZTON, 35.0, 1e-6);
   EXPECT_FALSE(G.set_rows.empty());
   EXPECT_GT(G.NMBKMALIYETI, 0.0);
@@ -74,7 +77,7 @@ TEST_F(MultiMixTest, NewSetIsSolvedSavedAndOpenedAgain) {
   EXPECT_TRUE(formula::mbset().LSETDEG());
   // The set's cost in money: tons x price per kg x 10 (Krş/Kg gives TL).
   double cost = 0;
-  for (const auto& m : formula::mb().ingredients)
+  for (const auto& m : formula::mbset().merged.ingredients)
     cost += value(m.cells[formula::YMACOZUM]) / 100.0 * value(m.cells[formula::YMPRICE]);
   EXPECT_NEAR(G.NMBMALIYETI, cost * 10.0, 0.05);
   const std::vector<std::string> first = shares_of(1);
@@ -101,14 +104,14 @@ TEST_F(MultiMixTest, NewSetIsSolvedSavedAndOpenedAgain) {
   // Opened again, each formula carries its share of the set's solution as saved solution.
   ASSERT_TRUE(mm().DOOPENFILE_MB(set_file.string()));
   EXPECT_EQ(formula::mbset().CMBSETTANIM, "Etlik Seti");
-  const auto& objs = formula::mbset().AFASOBJARR;
+  const auto& objs = formula::mbset().members;
   ASSERT_EQ(objs.size(), 3u);
-  EXPECT_EQ(saved_shares(*objs[0]), first);
-  EXPECT_EQ(saved_shares(*objs[2]), third);
+  EXPECT_EQ(saved_shares(*objs[0].object), first);
+  EXPECT_EQ(saved_shares(*objs[2].object), third);
   // Its saved cost is the cost of that share.
   double unit = 0;
-  for (const auto& g : objs[0]->ingredients) unit += value(g.cells[formula::YMKCOZUM]) / 100.0 * value(g.cells[formula::YMPRICE]);
-  EXPECT_NEAR(objs[0]->NFKCMALIYETI, unit, 0.002);
+  for (const auto& g : objs[0].object->ingredients) unit += value(g.cells[formula::YMKCOZUM]) / 100.0 * value(g.cells[formula::YMPRICE]);
+  EXPECT_NEAR(objs[0].object->NFKCMALIYETI, unit, 0.002);
 
   // The same set, solved again, agrees with GLPK.
   mixes::MB_ROPTIMIZER opt(nullptr);
@@ -131,9 +134,9 @@ TEST_F(MultiMixTest, AmountsAndFormulaListKeepUnsavedEdits) {
   mm().hooks.close_formula_windows = [&] { ++formula_windows_closed; };
 
   // A set-wide limit and an invalid ingredient.
-  auto& G = optimizer::state();
+  auto& G = formula::mbset();
   G.set_rows[0].cells[formula::YMULIMIT] = "      5.000";
-  optimizer::set_shared_validity(mixes::open_set_parts(), formula::row_code(G.set_rows[1].cells), false);
+  formula::set_shared_validity(formula::mbset(), formula::row_code(G.set_rows[1].cells), false);
   const std::string code0 = G.set_rows[0].cells[formula::YMKOD];
 
   // Formula 1 in the formula windows: a price edited there.
@@ -155,12 +158,12 @@ TEST_F(MultiMixTest, AmountsAndFormulaListKeepUnsavedEdits) {
   EXPECT_EQ(proposed_seen.size(), 3u);
   EXPECT_EQ(proposed_seen[0].amount, "10");
   const auto& set = formula::mbset();
-  EXPECT_EQ(set.AMBSETDATA[0].PAMOUNT, "12");
+  EXPECT_EQ(set.members[0].PAMOUNT, "12");
   EXPECT_TRUE(mm().LSETLISTDEG());
   EXPECT_TRUE(set.LSETDEG());
-  EXPECT_EQ(set.AFASOBJARR[0]->ingredients[0].cells[formula::YMPRICE], "     99.000");
-  EXPECT_TRUE(set.AFASOBJARR[0]->LFDEG());
-  EXPECT_EQ(formula::mb().ingredients[0].cells[formula::YMPRICE], "     99.000");
+  EXPECT_EQ(set.members[0].object->ingredients[0].cells[formula::YMPRICE], "     99.000");
+  EXPECT_TRUE(set.members[0].object->LFDEG());
+  EXPECT_EQ(formula::mbset().merged.ingredients[0].cells[formula::YMPRICE], "     99.000");
   EXPECT_NEAR(G.NMBKCOZTON, 37.0, 1e-6);
   EXPECT_EQ(G.set_rows[0].cells[formula::YMKOD], code0);
   EXPECT_EQ(G.set_rows[0].cells[formula::YMULIMIT], "      5.000");
@@ -169,10 +172,10 @@ TEST_F(MultiMixTest, AmountsAndFormulaListKeepUnsavedEdits) {
   // One formula taken out: the others keep their amounts and edits.
   add_remove = mixes::AddRemoveChoice{{{"BR-1", "BR1.QXD"}, {"BR-3", "BR3.QXD"}}, false, true};
   ASSERT_TRUE(mm().FEKLE_CIKAR());
-  ASSERT_EQ(set.AMBSETDATA.size(), 2u);
-  EXPECT_EQ(set.AMBSETDATA[0].PAMOUNT, "12");
-  EXPECT_EQ(set.AMBSETDATA[1].KNAME, "BR-3");
-  EXPECT_EQ(set.AFASOBJARR[0]->ingredients[0].cells[formula::YMPRICE], "     99.000");
+  ASSERT_EQ(set.members.size(), 2u);
+  EXPECT_EQ(set.members[0].PAMOUNT, "12");
+  EXPECT_EQ(set.members[1].KNAME, "BR-3");
+  EXPECT_EQ(set.members[0].object->ingredients[0].cells[formula::YMPRICE], "     99.000");
 
   // Put back: the amount dialog proposes the set's amounts and 1.000 for the new one.
   add_remove = mixes::AddRemoveChoice{{{"BR-1", "BR1.QXD"}, {"BR-3", "BR3.QXD"}, {"BR-2", "BR2.QXD"}}, true, false};
@@ -181,12 +184,12 @@ TEST_F(MultiMixTest, AmountsAndFormulaListKeepUnsavedEdits) {
   ASSERT_EQ(proposed_seen.size(), 3u);
   EXPECT_EQ(proposed_seen[0].amount, "12");
   EXPECT_EQ(proposed_seen[2].amount, "1.000");
-  ASSERT_EQ(set.AMBSETDATA.size(), 3u);
-  EXPECT_EQ(set.AMBSETDATA[2].DFPAN, "BR2.QXD");
+  ASSERT_EQ(set.members.size(), 3u);
+  EXPECT_EQ(set.members[2].DFPAN, "BR2.QXD");
 
   // Refusals leave the set as it is.
   std::string why;
-  EXPECT_FALSE(mm().set_formulas({set.AMBSETDATA[0]}, &why));
+  EXPECT_FALSE(mm().set_formulas({set.members[0]}, &why));
   EXPECT_EQ(why, "En az iki formül gerekir...");
   add_remove = mixes::AddRemoveChoice{{{"BR-1", "BR1.QXD"}}, false, true};
   script->clear();
@@ -195,7 +198,7 @@ TEST_F(MultiMixTest, AmountsAndFormulaListKeepUnsavedEdits) {
   // Every chosen formula is in the set already, as many as it has: nothing changes.
   add_remove = mixes::AddRemoveChoice{{{"BR-1", "BR1.QXD"}, {"BR-3", "BR3.QXD"}, {"BR-2", "BR2.QXD"}}, true, false};
   EXPECT_FALSE(mm().FEKLE_CIKAR());
-  EXPECT_EQ(set.AMBSETDATA.size(), 3u);
+  EXPECT_EQ(set.members.size(), 3u);
   // Amounts not edited: nothing changes.
   amounts_changed = false;
   EXPECT_FALSE(mm().URETMIKDEG());
@@ -236,15 +239,15 @@ TEST_F(MultiMixTest, SwitchingFormulasWritesEachBackToItsOwnPlace) {
   // Another formula chosen: formula 1 goes back to place 1, formula 2 comes in.
   // The price typed in formula 1's window is the set's now, in every formula.
   mm().choose_set_formula(3);
-  const auto& objs = formula::mbset().AFASOBJARR;
-  EXPECT_EQ(objs[0]->ingredients[0].cells[formula::YMPRICE], "     11.000");
-  EXPECT_EQ(objs[0]->SFKOD, "BR-1");
-  EXPECT_EQ(objs[1]->ingredients[0].cells[formula::YMPRICE], "     11.000");
+  const auto& objs = formula::mbset().members;
+  EXPECT_EQ(objs[0].object->ingredients[0].cells[formula::YMPRICE], "     11.000");
+  EXPECT_EQ(objs[0].object->SFKOD, "BR-1");
+  EXPECT_EQ(objs[1].object->ingredients[0].cells[formula::YMPRICE], "     11.000");
   EXPECT_EQ(formula::sb().ingredients[0].cells[formula::YMPRICE], "     11.000");
   EXPECT_EQ(formula::sb().SFKOD, "BR-2");
   EXPECT_EQ(mm().NSETFORMUL(), 2u);
   // The merged rows the solve reads and the set-wide rows say the same, the flag too.
-  const auto& M = formula::mb();
+  const auto& M = formula::mbset().merged;
   for (std::size_t j = 0; j < M.ingredients.size(); ++j) {
     const int code = formula::row_code(M.ingredients[j].cells);
     if (code == priced) {
@@ -254,7 +257,7 @@ TEST_F(MultiMixTest, SwitchingFormulasWritesEachBackToItsOwnPlace) {
       EXPECT_FALSE(M.ingredients[j].in_stock) << M.ingredients[j].name;
     }
   }
-  const auto& U = optimizer::state();
+  const auto& U = formula::mbset();
   for (std::size_t j = 0; j < U.set_rows.size(); ++j) {
     if (formula::row_code(U.set_rows[j].cells) == priced) {
       EXPECT_EQ(U.set_rows[j].cells[formula::YMPRICE], "     11.000");
@@ -271,7 +274,7 @@ TEST_F(MultiMixTest, SwitchingFormulasWritesEachBackToItsOwnPlace) {
   formula::sb().set_object_current();
   mm().choose_set_formula(1);
   EXPECT_EQ(mm().NSETFORMUL(), 0u);
-  EXPECT_NE(objs[1]->ingredients[0].cells[formula::YMPRICE], "     12.000");
+  EXPECT_NE(objs[1].object->ingredients[0].cells[formula::YMPRICE], "     12.000");
   EXPECT_TRUE(formula::sb().ingredients.empty());
   EXPECT_FALSE(mm().LSFMENUACIK());
 
@@ -294,7 +297,7 @@ TEST_F(MultiMixTest, ASolveWithoutOptimumIsNotSavedAsTheSolution) {
   const fs::path file2 = data_folder() / "BR2.QXD";
   const std::string before = test::read_file(file2);
   // A set-wide upper limit no mix can keep: total tons of the first ingredient at 0.
-  auto& G = optimizer::state();
+  auto& G = formula::mbset();
   for (auto& r : G.set_rows) r.cells[formula::YMFIX] = "      0.000";
   ASSERT_EQ(mm().solve_set(), mixes::SetSolve::NotOptimal);
   EXPECT_EQ(G.CMBOPTI(), "H");
@@ -311,7 +314,7 @@ TEST_F(MultiMixTest, ASolveWithoutOptimumIsNotSavedAsTheSolution) {
   formula::SFD_MANUPLATION reread(nullptr, "BR2.QXD", "BR-2");
   ASSERT_EQ(reread.RESULT, 1);
   EXPECT_EQ(reread.ingredients[0].cells[formula::YMPRICE], "     11.000");
-  EXPECT_EQ(saved_shares(reread), saved_shares(*formula::mbset().AFASOBJARR[1]));
+  EXPECT_EQ(saved_shares(reread), saved_shares(*formula::mbset().members[1].object));
   EXPECT_NE(before, test::read_file(file2));
 }
 
@@ -329,7 +332,7 @@ TEST_F(MultiMixTest, AFormulaThatCannotBeWrittenKeepsTheSetOpen) {
   }
   EXPECT_TRUE(mm().loaded());
   EXPECT_TRUE(formula::mbset().LSETDEG());
-  EXPECT_TRUE(formula::mbset().AFASOBJARR[0]->LFDEG());
+  EXPECT_TRUE(formula::mbset().members[0].object->LFDEG());
   bool reported = false;
   for (const std::string& t : box_texts()) reported = reported || t.find("kaydedilemedi") != std::string::npos;
   EXPECT_TRUE(reported);
@@ -384,8 +387,9 @@ TEST_F(MultiMixTest, SetSavesOverAnotherProgramsChangesAskFirst) {
   EXPECT_FALSE(mm().TSETVERIKAYDET());
   EXPECT_EQ(asked, std::vector<fs::path>{br2});
   EXPECT_EQ(test::read_file(br2), theirs);
-  EXPECT_TRUE(formula::mbset().AFASOBJARR[1]->LFDEG());
-  EXPECT_FALSE(formula::mbset().AFASOBJARR[0]->LFDEG());
+  EXPECT_TRUE(formula::mbset().members[1].object->LFDEG());
+  // Nothing was written: the formulas of a set are saved all or none.
+  EXPECT_TRUE(formula::mbset().members[0].object->LFDEG());
   overwrite = true;
   script->answer(MsgAnswer::Yes);
   EXPECT_TRUE(mm().TSETVERIKAYDET());
@@ -456,9 +460,9 @@ TEST_F(MultiMixTest, OpenRefusesWhatIsNoUsableSetFile) {
   ASSERT_TRUE(mm().FILECLOSE());
   fs::rename(data_folder() / "iki.QEN", data_folder() / "iki.qen");
   ASSERT_TRUE(mm().DOOPENFILE_MB((data_folder() / "iki.qen").string()));
-  formula::mbset().AMBSETDATA[0].PAMOUNT = "99";
+  formula::mbset().members[0].PAMOUNT = "99";
   EXPECT_FALSE(mm().DOOPENFILE_MB((data_folder() / "iki.qen").string()));
-  EXPECT_EQ(formula::mbset().AMBSETDATA[0].PAMOUNT, "99");
+  EXPECT_EQ(formula::mbset().members[0].PAMOUNT, "99");
 }
 
 // The status bar says the changes are saved only after the question whether
@@ -538,7 +542,7 @@ TEST_F(MultiMixTest, SavingASolvedSetKeepsEveryRowAndTheCostOfItsShares) {
   }
   ASSERT_TRUE(mm().FILENEW());
   set_name = "SET";
-  auto& G = optimizer::state();
+  auto& G = formula::mbset();
   for (int round = 1; round <= 2; ++round) {
     SCOPED_TRACE(round);
     if (round == 2) {
@@ -572,7 +576,7 @@ TEST_F(MultiMixTest, OpeningASetNeverRewritesAFileThatIsNoFormula) {
     ASSERT_TRUE(formula::CREATE_MB_DATAFILE(file));
     DbfTable t;
     ASSERT_TRUE(t.open(file, OpenOptions{false, false}));
-    formula::mbset().AMBSETDATA = rows;
+    formula::mbset().take_rows(rows);
     ASSERT_TRUE(formula::DOSAVE(formula::mbset(), t));
   };
   const fs::path victim = data_folder() / "VICTIM.QEN", fake = data_folder() / "FAKE.QXD",
@@ -581,7 +585,7 @@ TEST_F(MultiMixTest, OpeningASetNeverRewritesAFileThatIsNoFormula) {
   make_set(fake, {{"BR-1", "10", "BR1.QXD"}, {"BR-3", "5", "BR3.QXD"}});
   make_set(self, {{"BR-1", "10", "BR1.QXD"}, {"V", "5", "VICTIM.QEN"}, {"S", "5", "SELF.QEN"},
                   {"F", "5", "FAKE.QXD"}, {"BR-2", "20", "BR2.QXD"}});
-  formula::mbset() = formula::SetState{};
+  formula::mbset() = formula::SetDocument{};
   const std::string victim_bytes = test::read_file(victim), fake_bytes = test::read_file(fake),
                     self_bytes = test::read_file(self);
 
@@ -591,13 +595,91 @@ TEST_F(MultiMixTest, OpeningASetNeverRewritesAFileThatIsNoFormula) {
   EXPECT_TRUE(test::read_file(victim) == victim_bytes) << "VICTIM.QEN was rewritten";
   EXPECT_TRUE(test::read_file(fake) == fake_bytes) << "FAKE.QXD was rewritten";
   EXPECT_TRUE(test::read_file(self) == self_bytes) << "SELF.QEN was rewritten";
-  ASSERT_EQ(formula::mbset().AMBSETDATA.size(), 2u);
+  // The three stay in the set, unread: only two formulas are read.
+  ASSERT_EQ(formula::mbset().members.size(), 5u);
+  for (std::size_t i = 0; i < 5; ++i)
+    EXPECT_EQ(formula::mbset().formula(i) != nullptr, i == 0 || i == 4) << i;
   const std::string boxes = ::testing::PrintToString(box_texts());
   for (const char* why : {"VICTIM.QEN dosyası bir ZEVA_Tuvo 1.2 veri dosyası değil...",
                           "SELF.QEN dosyası bir ZEVA_Tuvo 1.2 veri dosyası değil...",
                           "FAKE.QXD dosyası bir formül veri dosyası değil; açılmadı..."})
     EXPECT_NE(boxes.find(why), std::string::npos) << why << "\n" << boxes;
   EXPECT_EQ(boxes.find("kayıtlı çözüm yok"), std::string::npos) << boxes;
+}
+
+// The bytes of record `n` (1-based) of a table file.
+std::string record_bytes(const fs::path& table, std::size_t n) {
+  const std::string bytes = test::read_file(table);
+  auto word = [&](std::size_t at) { return std::size_t(std::uint8_t(bytes[at])) | std::size_t(std::uint8_t(bytes[at + 1])) << 8; };
+  const std::size_t header = word(8), length = word(10);
+  return bytes.substr(header + (n - 1) * length, length);
+}
+
+// Rows whose formula cannot be read (a damaged data file, a file that is no
+// data file) stay in the set when the user goes on: out of the solve, and
+// written back into the set file as they were, until they are taken out.
+TEST_F(MultiMixTest, AnUnreadableRowStaysInTheSetFileAsItWas) {
+  three_formulas();
+  ASSERT_TRUE(write_file_atomically(data_folder() / "BOZUK.QXD", "bir tablo değil"));
+  ASSERT_TRUE(write_file_atomically(data_folder() / "NOTLAR.TXT", "notlar"));
+  const fs::path set_file = data_folder() / "KARMA.QEN";
+  ASSERT_TRUE(formula::CREATE_MB_DATAFILE(set_file));
+  {
+    // Fields as another program may have written them: leading blanks, a lower-case name.
+    DbfTable t;
+    ASSERT_TRUE(t.open(set_file, OpenOptions{false, false}));
+    const std::vector<std::array<std::string, 3>> rows = {
+        {"BR-1", "10", "BR1.QXD"}, {" BZ", "   7.5", "bozuk.qxd"}, {"BR-3", "5", "BR3.QXD"}, {"NT", "1", "NOTLAR.TXT"}};
+    t.go_top();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (i > 0) {
+        ASSERT_TRUE(t.append());
+      }
+      ASSERT_TRUE(t.put_raw("KNAME", rows[i][0]) && t.put_raw("PAMOUNT", rows[i][1]) && t.put_raw("DFPAN", rows[i][2]));
+      ASSERT_TRUE(t.put_text("DESCRI", i == 0 ? "Karma" : ""));
+    }
+    ASSERT_TRUE(t.commit());
+  }
+  const std::string damaged = record_bytes(set_file, 2), notes = record_bytes(set_file, 4);
+
+  script->clear();
+  script->answer({MsgAnswer::Yes, MsgAnswer::Yes});
+  ASSERT_TRUE(mm().DOOPENFILE_MB(set_file.string()));
+  // The question says what going on does with the row.
+  std::vector<std::string> questions;
+  for (const std::string& t : box_texts())
+    if (t.find("Kod'lu formül okunamadı!") != std::string::npos) questions.push_back(t);
+  ASSERT_EQ(questions.size(), 2u) << ::testing::PrintToString(box_texts());
+  EXPECT_EQ(questions[0].rfind("BZ(bozuk.qxd) Kod'lu formül okunamadı!", 0), 0u) << questions[0];
+  EXPECT_NE(questions[0].find("sette kalır"), std::string::npos) << questions[0];
+  const formula::SetDocument& set = formula::mbset();
+  ASSERT_EQ(set.members.size(), 4u);
+  EXPECT_TRUE(set.members[1].unreadable);
+  EXPECT_TRUE(set.members[3].unreadable);
+
+  // The two formulas that were read are solved without the others, and the set is
+  // saved with them.
+  ASSERT_EQ(mm().solve_set(), mixes::SetSolve::Optimal);
+  for (const auto& m : set.merged.ingredients) EXPECT_TRUE(m.formula == "BR-1" || m.formula == "BR-3") << m.formula;
+  script->answer(MsgAnswer::Yes);
+  ASSERT_TRUE(mm().FILESAVE());
+  EXPECT_EQ(record_bytes(set_file, 2), damaged);
+  EXPECT_EQ(record_bytes(set_file, 4), notes);
+  EXPECT_EQ(python("import dbfread,sys\n"
+                   "print(len(list(dbfread.DBF(sys.argv[1], encoding='cp1254'))))\n",
+                   set_file),
+            "4\n");
+
+  // Taken out, they are gone at the next save.
+  script_prompts();
+  add_remove = mixes::AddRemoveChoice{{{"BR-1", "BR1.QXD"}, {"BR-3", "BR3.QXD"}}, false, true};
+  ASSERT_TRUE(mm().FEKLE_CIKAR());
+  script->answer(MsgAnswer::No);
+  ASSERT_TRUE(mm().FILESAVE());
+  EXPECT_EQ(python("import dbfread,sys\n"
+                   "for r in dbfread.DBF(sys.argv[1], encoding='cp1254'): print(r['KNAME'].strip())\n",
+                   set_file),
+            "BR-1\nBR-3\n");
 }
 
 // Formulas saved through another set disagree on corn's price and wheat's flag:
@@ -617,20 +699,21 @@ TEST_F(MultiMixTest, OpenedSetGivesEveryFormulaItsOnePriceAndFlag) {
   });
   edit_file("BR3.QXD", [](formula::OpenFormula& f) { f.ingredients[std::size_t(f.find_ingredient("Buğday"))].in_stock = false; });
   ASSERT_TRUE(mm().FILENEW());
-  const auto& G = optimizer::state();
+  const auto& G = formula::mbset();
   std::string corn_price;
   bool wheat_valid = false;
-  for (const optimizer::SetWideRow& r : G.set_rows) {
+  for (const formula::SetWideRow& r : G.set_rows) {
     if (formula::trim(r.cells[formula::YMNAME]) == "Mısır") corn_price = r.cells[formula::YMPRICE];
     if (formula::trim(r.cells[formula::YMNAME]) == "Buğday") wheat_valid = r.valid;
   }
   ASSERT_FALSE(corn_price.empty());
-  for (const auto& o : formula::mbset().AFASOBJARR) {
+  for (const auto& m : formula::mbset().members) {
+    const auto& o = m.object;
     EXPECT_EQ(o->ingredients[std::size_t(o->find_ingredient("Mısır"))].cells[formula::YMPRICE], corn_price) << o->SFKOD;
     EXPECT_EQ(o->ingredients[std::size_t(o->find_ingredient("Buğday"))].in_stock, wheat_valid) << o->SFKOD;
   }
-  EXPECT_TRUE(formula::mbset().AFASOBJARR[1]->LFDEG()) << "its file holds another price";
-  const auto& M = formula::mb();
+  EXPECT_TRUE(formula::mbset().members[1].object->LFDEG()) << "its file holds another price";
+  const auto& M = formula::mbset().merged;
   for (std::size_t j = 0; j < M.ingredients.size(); ++j)
     if (formula::trim(M.ingredients[j].name).ends_with("Mısır")) {
       EXPECT_EQ(M.ingredients[j].cells[formula::YMPRICE], corn_price);

@@ -51,7 +51,7 @@ protected:
       d.preparer = "Dr. Ayşe Yılmaz";
       return true;
     };
-    mm().prompts.one_formula_data = [this](WindowHandle, reports::RAPORVERI& p) {
+    mm().prompts.one_formula_data = [this](WindowHandle, formula::Formula&, reports::RAPORVERI& p) {
       proposed = p;
       p.NRTIPI = ReportType(type);
       p.NFORMAT = type == 2 ? ReportFormat(format) : ReportFormat::None;
@@ -106,7 +106,7 @@ TEST_F(MultiReportsTest, CurrentAndSavedReportsOfASolvedSet) {
   EXPECT_FALSE(mm().RAPORAL());
   EXPECT_EQ(box_texts(), (std::vector<std::string>{"Henüz çoklu çözüm yapılmadı..."}));
   // The silo holds 4 t of soybean meal for the whole set: the solution differs from the saved ones.
-  for (auto& r : optimizer::state().set_rows)
+  for (auto& r : formula::mbset().set_rows)
     if (formula::trim(r.cells[formula::YMKOD]) == "12") r.cells[formula::YMULIMIT] = "      4.000";
   ASSERT_EQ(mm().solve_set(), mixes::SetSolve::Optimal);
 
@@ -163,6 +163,62 @@ TEST_F(MultiReportsTest, CurrentAndSavedReportsOfASolvedSet) {
   choices = {1};
   EXPECT_FALSE(mm().KRAPORAL());
   EXPECT_EQ(last_report().CLASTREPFILE, last);
+}
+
+// Every field of a formula in the single-mix globals, as text.
+std::string every_field(const formula::OpenFormula& f) {
+  std::ostringstream o;
+  o << std::hexfloat;
+  for (const auto& g : f.ingredients) {
+    for (const std::string& c : g.cells) o << c << '|';
+    o << g.name << '|' << g.in_stock << '\n';
+  }
+  for (const auto& b : f.constraints) {
+    for (const std::string& c : b.cells) o << c << '|';
+    o << b.name << '|' << b.unit << '\n';
+  }
+  for (const formula::Row& r : f.ACFMATRIX) {
+    for (const std::string& c : r) o << c << '|';
+    o << '\n';
+  }
+  for (const std::string& p : f.AFDEFPARMS) o << p << '|';
+  o << '\n' << f.NFCMALIYETI << ' ' << f.NFKCMALIYETI << ' ' << f.SFKOD << ' ' << f.LFKCOZUM1 << f.LFKCOZUM2
+    << f.LFRENABLED << ' ' << f.changed_parts() << ' ' << f.LSETFDEG() << ' ' << f.NCOZUMSAY() << f.CSBOPTI() << ' '
+    << f.NFOCMALIYETI() << ' ' << f.solve().outdated();
+  return o.str();
+}
+
+// The set's save and its reports work on the set's own formulas: the formula open
+// in the windows is never their scratch space.
+TEST_F(MultiReportsTest, SaveAndReportsLeaveTheOpenFormulaAsItIs) {
+  new_set_of_three();
+  ASSERT_EQ(mm().solve_set(), mixes::SetSolve::Optimal);
+  set_name = "ETLIK";
+  script->answer(MsgAnswer::No);  // the set file only
+  ASSERT_TRUE(mm().FILESAVE());
+  // Formula 2 in the windows, as the set's solution has it.
+  mm().choose_set_formula(3);
+  ASSERT_EQ(formula::sb().SFKOD, "BR-2");
+  const std::string open = every_field(formula::sb());
+
+  script->answer(MsgAnswer::Yes);  // the formulas are saved with their shares
+  ASSERT_TRUE(mm().FILESAVE());
+  EXPECT_FALSE(formula::mbset().LSETDEG());
+  EXPECT_EQ(every_field(formula::sb()), open);
+  // Every formula's file holds its share now, formula 2's too.
+  for (const char* file : {"BR1.QXD", "BR2.QXD", "BR3.QXD"})
+    EXPECT_NEAR(on_disk(data_folder() / file).saved_cost, on_disk(data_folder() / file).cost_of_shares, 0.002) << file;
+
+  struct Case {
+    bool current;
+    unsigned choice;
+    int type;
+  };
+  for (const Case& c : {Case{true, 2, 1}, Case{true, 4, 2}, Case{false, 3, 1}, Case{false, 2, 2}, Case{true, 1, 1}}) {
+    SCOPED_TRACE(std::to_string(c.current) + " " + std::to_string(c.choice) + " " + std::to_string(c.type));
+    report(c.current, c.choice, c.type);
+    EXPECT_EQ(every_field(formula::sb()), open);
+  }
 }
 
 // A row with a lower and an upper limit is two rows of the programme: each line
@@ -247,15 +303,15 @@ protected:
   void SetUp() override {
     MultiReportsTest::SetUp();
     new_set_of_three();
-    for (auto& r : optimizer::state().set_rows)
+    for (auto& r : formula::mbset().set_rows)
       if (formula::trim(r.cells[formula::YMKOD]) == "12") r.cells[formula::YMULIMIT] = "      4.000";
     ASSERT_EQ(mm().solve_set(), mixes::SetSolve::Optimal);
     set_name = "ETLIK";
   }
-  static const optimizer::UltRow& soybean_meal() {
-    for (const auto& r : optimizer::state().set_rows)
+  static const formula::UltRow& soybean_meal() {
+    for (const auto& r : formula::mbset().set_rows)
       if (formula::trim(r.cells[formula::YMKOD]) == "12") return r.cells;
-    static const optimizer::UltRow none;
+    static const formula::UltRow none;
     return none;
   }
 };
@@ -266,7 +322,7 @@ TEST_F(SavedReports, AfterASaveTheSavedReportShowsWhatWasSaved) {
   ASSERT_NE(formula::trim(soybean_meal()[formula::YMKCOZUM]), "4.000");
   script->answer(MsgAnswer::Yes);  // the formulas are written with their shares
   ASSERT_TRUE(mm().FILESAVE());
-  const auto& G = optimizer::state();
+  const auto& G = formula::mbset();
   EXPECT_EQ(formula::trim(soybean_meal()[formula::YMKCOZUM]), "4.000");
   EXPECT_NEAR(G.NMBKCOZTON, G.NMBCOZTON, 1e-6);
   EXPECT_NEAR(G.NMBKMALIYETI, G.NMBMALIYETI, 0.1) << "the saved shares are rounded to 3 decimals";
@@ -280,7 +336,7 @@ TEST_F(SavedReports, AfterASaveTheSavedReportShowsWhatWasSaved) {
   EXPECT_EQ(test::read_file(data_folder() / "ETLIK_KAYITLI.TXT"), saved);
   // A formula's saved report shows its share of the saved solve.
   const std::string formula1 = report(false, 2, 2);
-  optimizer::GETSFAFROMMBSOL view(1, formula::sb(), formula::mbset(), formula::mb(), optimizer::state());
+  optimizer::GETSFAFROMMBSOL view(1, formula::sb(), formula::mbset(), optimizer::state());
   view.GETADATA();
   for (const auto& g : formula::sb().ingredients) {
     const formula::Row& r = g.cells;
@@ -296,15 +352,15 @@ TEST_F(SavedReports, AfterASaveTheSavedReportShowsWhatWasSaved) {
 // A solution the set changed after is reported as out of date, and a save
 // keeps the formulas' saved solutions instead of writing it.
 TEST_F(SavedReports, AnOutOfDateSolutionIsSaidSoAndNotSaved) {
-  const std::vector<formula::Row> saved_before = formula::row_cells(formula::mbset().AFASOBJARR[0]->ingredients);
+  const std::vector<formula::Row> saved_before = formula::row_cells(formula::mbset().members[0].object->ingredients);
   EXPECT_EQ(report(true, 1).find(reports::kOutdatedSolution), std::string::npos);
   // A price changed after the solve, as the all-ingredient window changes it.
-  auto& first = *formula::mbset().AFASOBJARR[0];
+  auto& first = *formula::mbset().members[0].object;
   first.ingredients[0].cells[formula::YMPRICE] = "     99.000";
   first.mark_changed(formula::Formula::kIngredients);
   first.mark_object_changed();
   formula::mbset().mark_changed();
-  optimizer::state().outdate_set_solve();
+  formula::mbset().outdate_set_solve();
   EXPECT_NE(report(true, 1).find(reports::kOutdatedSolution), std::string::npos);
   EXPECT_NE(report(true, 2, 1).find(reports::kOutdatedSolution), std::string::npos);
   EXPECT_NE(report(true, 2, 2).find(reports::kOutdatedSolution), std::string::npos);

@@ -288,7 +288,7 @@ RealisticSet RealisticFeeds::set(std::mt19937& rng, int count) const {
   for (const auto& [name, share] : stock)
     for (std::size_t i = 0; i < data_.ingredients.size(); ++i)
       if (data_.ingredients[i].name == name) {
-        optimizer::UltRow row(15, std::string(11, ' '));
+        formula::UltRow row(15, std::string(11, ' '));
         row[0] = std::to_string(i + 1);
         row[1] = name;
         row[5] = num(text(std::round(total * share), 0));
@@ -303,8 +303,8 @@ void open_realistic_set(const RealisticSet& s) {
 }
 
 void open_realistic_set_rows(const RealisticSet& s) {
-  optimizer::state().set_rows.clear();
-  for (const optimizer::UltRow& r : s.set_rows) optimizer::state().set_rows.push_back({r});
+  formula::mbset().set_rows.clear();
+  for (const formula::UltRow& r : s.set_rows) formula::mbset().set_rows.push_back({r});
 }
 
 bool write_formula_file(const formula::Formula& f, const std::filesystem::path& file) {
@@ -316,11 +316,11 @@ bool write_formula_file(const formula::Formula& f, const std::filesystem::path& 
 }
 
 bool write_set_files(const RealisticSet& s, const std::filesystem::path& folder, const std::string& name) {
-  formula::mbset() = formula::SetState{};
+  formula::mbset() = formula::SetDocument{};
   for (std::size_t f = 0; f < s.formulas.size(); ++f) {
     const std::string file = s.formulas[f].SFKOD + ".QXD";
     if (!write_formula_file(s.formulas[f], folder / file)) return false;
-    formula::mbset().AMBSETDATA.push_back({s.formulas[f].SFKOD, s.amounts[f], file, false});
+    formula::mbset().members.push_back({{s.formulas[f].SFKOD, s.amounts[f], file, false}, nullptr});
   }
   const std::filesystem::path set_file = folder / (name + ".QEN");
   if (!formula::CREATE_MB_DATAFILE(set_file)) return false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formula/formula_model.h"
+#include "formula/set_document.h"
 #include "optimizer/optimizer_state.h"
 #include "shell/setup.h"
 
@@ -18,7 +19,7 @@ namespace zeva::test {
 struct RealisticSet {
   std::vector<formula::Formula> formulas;
   std::vector<std::string> amounts;            // production amounts in tons, as texts
-  std::vector<optimizer::UltRow> set_rows;     // set-wide ingredient rows
+  std::vector<formula::UltRow> set_rows;     // set-wide ingredient rows
 };
 
 class RealisticFeeds {

@@ -22,8 +22,8 @@ std::string fixed_text(double v, int decimals) {
 }
 
 // A set-wide row holding only a maximum (amount in tons) on one ingredient.
-optimizer::UltRow maximum_row(const std::string& code, const std::string& name, double tons) {
-  optimizer::UltRow row(15, std::string(11, ' '));
+formula::UltRow maximum_row(const std::string& code, const std::string& name, double tons) {
+  formula::UltRow row(15, std::string(11, ' '));
   row[formula::YMKOD] = code;
   row[formula::YMNAME] = name;
   row[formula::YMULIMIT] = num(fixed_text(tons, 3));
@@ -131,7 +131,7 @@ RealisticSet spread_amount_set(const RealisticFeeds& feeds, std::mt19937& rng, i
     a = fixed_text(tons, 2);
   }
   // The stock of the whole run keeps its share of the production.
-  for (optimizer::UltRow& row : s.set_rows)
+  for (formula::UltRow& row : s.set_rows)
     row[formula::YMULIMIT] = num(fixed_text(std::round(text_to_number(row[formula::YMULIMIT]) * after / before), 0));
   return s;
 }

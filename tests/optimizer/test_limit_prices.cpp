@@ -282,31 +282,34 @@ TEST_F(LimitPrices, EveryFigureOfASetFormulaIsItsLimitsOwn) {
   }
   const std::vector<double> amounts{5, 12, 8};
   test::open_set_of(formulas, {"5", "12", "8"});
-  UltRow corn(ULT_CELLS, std::string(11, ' '));
+  fm::UltRow corn(fm::ULT_CELLS, std::string(11, ' '));
   corn[fm::YMKOD] = "1";
   corn[fm::YMNAME] = "MISIR";
   constexpr double kCornTons = 7.5;  // the formulas alone take 7.93 t
   corn[fm::YMULIMIT] = format_number(kCornTons, 11, 4);
-  state().set_rows = {{corn}};
-  const fm::MultiMixArrays merged = fm::mb();
-  const fm::SetState set = fm::mbset();
-  const std::vector<SetWideRow> set_rows = state().set_rows;
-  auto set_cost = [&](const fm::MultiMixArrays& m, const std::vector<SetWideRow>& rows) {
-    return glpsol_cost(solve_set(m, set, rows).problem());
+  fm::mbset().set_rows = {{corn}};
+  const fm::SetDocument set = fm::mbset();
+  const fm::MultiMixArrays merged = set.merged;
+  const std::vector<fm::SetWideRow> set_rows = set.set_rows;
+  auto set_cost = [&](const fm::MultiMixArrays& m, const std::vector<fm::SetWideRow>& rows) {
+    fm::SetDocument changed = set;
+    changed.merged = m;
+    changed.set_rows = rows;
+    return glpsol_cost(solve_set(changed).problem());
   };
 
   mixes::MB_ROPTIMIZER opt(nullptr);
   ASSERT_TRUE(opt.LOPTI_) << lp::status_name(opt.status()) << " " << opt.outcome().refusal_text;
   const double base = set_cost(merged, set_rows);
   ASSERT_NEAR(opt.solution().objective, base, 1e-7);
-  MB_DOCOZAKTAR(fm::mb(), state());
+  MB_DOCOZAKTAR(fm::mbset(), state());
 
   int bound = 0;
   for (std::size_t k = 0; k < formulas.size(); ++k) {
     SCOPED_TRACE(formulas[k].SFKOD);
-    GETSFAFROMMBSOL view(k + 1, fm::sb(), fm::mbset(), fm::mb(), state());
+    fm::Formula shown;
+    GETSFAFROMMBSOL view(k + 1, shown, fm::mbset(), state());
     view.GETADATA();
-    const fm::Formula shown = fm::sb();
     std::map<std::size_t, double> row_rate;
     for (const Limit& l : limits_of(formulas[k])) {
       if (l.ingredient) continue;  // no window shows a set formula's ingredient limits
@@ -338,7 +341,7 @@ TEST_F(LimitPrices, EveryFigureOfASetFormulaIsItsLimitsOwn) {
   const double rate = lowering_rate(
       base,
       [&](double d) {
-        std::vector<SetWideRow> rows = set_rows;
+        std::vector<fm::SetWideRow> rows = set_rows;
         rows[0].cells[fm::YMULIMIT] = format_number(kCornTons - d, 11, 4);
         return set_cost(merged, rows);
       },

@@ -47,14 +47,14 @@ void open_set(const std::vector<std::pair<formula::Formula, std::string>>& membe
     amounts.push_back(amount);
   }
   test::open_set_of(formulas, amounts);
-  UltRow corn(15, std::string(11, ' '));
+  formula::UltRow corn(15, std::string(11, ' '));
   corn[0] = "1";
   corn[1] = "MISIR";
   corn[5] = corn_max.empty() ? std::string(11, ' ') : test::num(corn_max);
-  UltRow soy(15, std::string(11, ' '));
+  formula::UltRow soy(15, std::string(11, ' '));
   soy[0] = "2";
   soy[1] = "SOYA";
-  state().set_rows = {{corn}, {soy}};
+  formula::mbset().set_rows = {{corn}, {soy}};
 }
 
 struct MultiMix : ::testing::Test {
@@ -65,31 +65,26 @@ struct MultiMix : ::testing::Test {
 // given; its figures are those of the solve of the open set.
 TEST_F(MultiMix, ASolveOfAGivenSetWritesOnlyItsOwnResultRows) {
   open_set({{member("F1", "16"), "5"}, {member("F2", "18"), "10"}}, "3");
-  const formula::MultiMixArrays merged = formula::mb();
-  const formula::SetState set = formula::mbset();
-  const std::vector<SetWideRow> rows = state().set_rows;
-  formula::mb().clear();
-  formula::mbset() = formula::SetState{};
-  state().set_rows.clear();
+  const formula::SetDocument set = formula::mbset();
+  formula::mbset() = formula::SetDocument{};
 
+  formula::SetDocument given = set;
   OptimizerState mine;
-  SolveResult r = solve_set(merged, set, rows);
+  SolveResult r = solve_set(given);
   ASSERT_TRUE(r.outcome().optimum);
   EXPECT_EQ(r.RESULT(), 0);
-  take_set_solve(r, mine);
+  take_set_solve(r, given, mine);
   EXPECT_EQ(r.RESULT(), 1);
-  EXPECT_EQ(mine.NMBCOZSAY(), 1);
+  EXPECT_EQ(given.NMBCOZSAY(), 1);
   EXPECT_TRUE(mine.LMBYMAKTAR && mine.LMBBMAKTAR);
-  EXPECT_DOUBLE_EQ(mine.NMBMALIYETI, r.outcome().cost);
+  EXPECT_DOUBLE_EQ(given.NMBMALIYETI, r.outcome().cost);
   EXPECT_EQ(mine.MBRESULTS1, r.AYMRESULTS_());
   EXPECT_EQ(mine.MBRESULTS3, r.AULTRESULTS_());
-  EXPECT_EQ(state().NMBCOZSAY(), 0);
+  EXPECT_EQ(formula::mbset().NMBCOZSAY(), 0);
   EXPECT_TRUE(state().MBRESULTS1.empty());
   EXPECT_FALSE(state().LMBYMAKTAR);
 
-  formula::mb() = merged;
   formula::mbset() = set;
-  state().set_rows = rows;
   MB_ROPTIMIZER open(nullptr);
   EXPECT_DOUBLE_EQ(open.outcome().cost, r.outcome().cost);
   EXPECT_EQ(open.AYMRESULTS_(), r.AYMRESULTS_());
@@ -116,7 +111,7 @@ TEST_F(MultiMix, LimitsScaleByProductionAmountAndSetRowsTieFormulas) {
   auto g = test::glpsol_solve(opt.problem());
   EXPECT_EQ(g.status, "OPTIMAL");
   EXPECT_NEAR(opt.solution().objective, g.objective, 1e-6);
-  EXPECT_NEAR(state().NMBMALIYETI, MROUND(g.objective, 3), 1e-9);
+  EXPECT_NEAR(formula::mbset().NMBMALIYETI, MROUND(g.objective, 3), 1e-9);
   // Set-wide rows: corn binds at 3 t (shown as 100 x amount) with a positive price.
   ASSERT_EQ(state().MBRESULTS3.size(), 2u);
   EXPECT_EQ(state().MBRESULTS3[0].value, p11("300.000"));
@@ -126,18 +121,18 @@ TEST_F(MultiMix, LimitsScaleByProductionAmountAndSetRowsTieFormulas) {
   EXPECT_EQ(state().MBRESULTS3[0].price, format_number(pi, 11, 4));
   EXPECT_EQ(state().MBRESULTS1.size(), 6u);
   EXPECT_EQ(state().MBRESULTS2.size(), 6u);
-  EXPECT_EQ(state().NMBCOZSAY(), 1);
+  EXPECT_EQ(formula::mbset().NMBCOZSAY(), 1);
 }
 
 TEST_F(MultiMix, PerFormulaViewConvertsToFormulaUnits) {
   open_set({{member("F1", "16"), "5"}, {member("F2", "18"), "10"}}, "3");
   MB_ROPTIMIZER opt(nullptr);
   ASSERT_TRUE(opt.LOPTI_);
-  MB_DOCOZAKTAR(formula::mb(), state());
+  MB_DOCOZAKTAR(formula::mbset(), state());
   EXPECT_FALSE(state().LMBYMAKTAR);
   EXPECT_FALSE(state().LMBBMAKTAR);
   const auto& X = opt.solution().x;
-  GETSFAFROMMBSOL view(1, formula::sb(), formula::mbset(), formula::mb(), state());
+  GETSFAFROMMBSOL view(1, formula::sb(), formula::mbset(), state());
   EXPECT_EQ(view.GETACTFKOD(), "F1");
   EXPECT_DOUBLE_EQ(view.GETPRDAMOUNT(), 5);
   view.GETADATA();
@@ -186,7 +181,7 @@ TEST_F(MultiMix, ASetFormulasShadowPricesArePerUnitOfTheLimitAsShown) {
   const test::GlpkVerdict g = test::glpsol_solve(opt.problem());
   ASSERT_EQ(g.status, "OPTIMAL");
   ASSERT_NEAR(opt.solution().objective, g.objective, 1e-9);
-  MB_DOCOZAKTAR(formula::mb(), state());
+  MB_DOCOZAKTAR(formula::mbset(), state());
 
   struct Case {
     std::string formula, row;
@@ -208,7 +203,7 @@ TEST_F(MultiMix, ASetFormulasShadowPricesArePerUnitOfTheLimitAsShown) {
     const double per_unit = (g.objective - h.objective) / N;
     EXPECT_GT(per_unit, 0.001);  // the limit binds
 
-    GETSFAFROMMBSOL view(c.formula == "F1" ? 1 : 2, formula::sb(), formula::mbset(), formula::mb(), state());
+    GETSFAFROMMBSOL view(c.formula == "F1" ? 1 : 2, formula::sb(), formula::mbset(), state());
     view.GETADATA();
     const formula::Formula& F = formula::sb();
     const auto at = std::find_if(F.constraints.begin(), F.constraints.end(), [&](const auto& b) { return b.name == c.row; });
@@ -223,12 +218,12 @@ TEST_F(MultiMix, ASetFormulasShadowPricesArePerUnitOfTheLimitAsShown) {
 // that is not in the set).
 TEST_F(MultiMix, ResultsLandOnTheRowsTheyWereComputedFor) {
   open_set({{member("F1", "16"), "5"}, {member("F2", "18"), "10"}}, "");
-  formula::mb().ingredients[0].formula = "F9";
-  formula::mb().constraints[1].formula = "F9";
+  formula::mbset().merged.ingredients[0].formula = "F9";
+  formula::mbset().merged.constraints[1].formula = "F9";
   MB_ROPTIMIZER opt(nullptr);
   ASSERT_EQ(opt.RESULT(), 1);
-  MB_DOCOZAKTAR(formula::mb(), state());
-  const auto& M = formula::mb();
+  MB_DOCOZAKTAR(formula::mbset(), state());
+  const auto& M = formula::mbset().merged;
   EXPECT_EQ(M.ingredients[0].cells[formula::YMACOZUM], std::string(11, ' '));
   EXPECT_EQ(M.ingredients[0].cells[formula::YMAZFIAT], std::string(11, ' '));
   EXPECT_EQ(M.constraints[1].cells[formula::BMACOZUM], std::string(11, ' '));
@@ -254,8 +249,8 @@ TEST_F(MultiMix, ProductionAmountZeroGivesEmptyFormulaAndBlankView) {
   for (int j = 0; j < 3; ++j) EXPECT_NEAR(opt.solution().x[size_t(j)], 0, 1e-12);
   auto g = test::glpsol_solve(opt.problem());
   EXPECT_NEAR(opt.solution().objective, g.objective, 1e-6);
-  MB_DOCOZAKTAR(formula::mb(), state());
-  GETSFAFROMMBSOL view(1, formula::sb(), formula::mbset(), formula::mb(), state());
+  MB_DOCOZAKTAR(formula::mbset(), state());
+  GETSFAFROMMBSOL view(1, formula::sb(), formula::mbset(), state());
   view.GETADATA();
   for (const auto& g : formula::sb().ingredients) EXPECT_EQ(g.cells[formula::YMACOZUM], std::string(11, ' '));
   for (const auto& b : formula::sb().constraints) EXPECT_EQ(b.cells[formula::BMACOZUM], std::string(11, ' '));
@@ -270,8 +265,8 @@ TEST_F(MultiMix, OutOfStockLeavesTheSetRowsToo) {
   EXPECT_EQ(state().MBRESULTS1.size(), 5u);
   auto g = test::glpsol_solve(opt.problem());
   EXPECT_EQ(g.status, test::glpk_word(opt.status()));
-  MB_DOCOZAKTAR(formula::mb(), state());
-  EXPECT_EQ(formula::mb().ingredients[4].cells[formula::YMACOZUM], std::string(11, ' '));
+  MB_DOCOZAKTAR(formula::mbset(), state());
+  EXPECT_EQ(formula::mbset().merged.ingredients[4].cells[formula::YMACOZUM], std::string(11, ' '));
 }
 
 TEST_F(MultiMix, InfeasibleSetMarksTheSetRow) {
@@ -288,7 +283,7 @@ TEST_F(MultiMix, InfeasibleSetMarksTheSetRow) {
   for (auto* res : {&state().MBRESULTS1, &state().MBRESULTS2, &state().MBRESULTS3})
     for (auto& r : *res) marked += r.value.find('*') != std::string::npos;
   EXPECT_GE(marked, 1);
-  EXPECT_EQ(state().NMBMALIYETI, 0.0);
+  EXPECT_EQ(formula::mbset().NMBMALIYETI, 0.0);
 }
 
 TEST_F(MultiMix, StopShowsCancelledBoxAndRunsTheBarToItsEnd) {
@@ -387,7 +382,7 @@ TEST_F(MultiMix, SetWithoutIngredientsStillEndsWithoutMessage) {
 
 TEST_F(MultiMix, MissingFormulaRefusesTheSolve) {
   open_set({{member("F1", "16"), "5"}, {member("F2", "18"), "10"}}, "");
-  formula::mbset().AMBSETDATA[1].missing = true;
+  formula::mbset().members[1].missing = true;
   MB_ROPTIMIZER opt(nullptr);
   EXPECT_EQ(opt.RESULT(), 0);
   EXPECT_EQ(opt.outcome().refusal, Refusal::SetFormulaMissing);

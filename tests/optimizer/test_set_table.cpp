@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "support/formula_builder.h"
+#include "formula/set_document.h"
 #include "optimizer/optimizer_state.h"
 #include "optimizer/set_table.h"
 #include "lp_test_names.h"
@@ -16,6 +17,10 @@ namespace {
 
 using test::Ing;
 using test::Nut;
+using formula::cost_units;
+using formula::CostUnits;
+using formula::price_conversion;
+using formula::UltRow;
 
 using zeva::test::p11;
 
@@ -75,8 +80,8 @@ TEST(SetTable, BuildSumsSavedTonsOverFormulasInFirstOrder) {
   // Corn (12) in both formulas at different prices; the first formula's is the
   // set's, and it declares corn invalid.
   test::open_set_of({member("A", "3", "25.000", false), member("B", "4", "50.000")}, {"20", "10"});
-  build_set_table({formula::mbset(), formula::mb(), state()}, cost_units("Krş", "Kg"));
-  const OptimizerState& G = state();
+  formula::build_set_table(formula::mbset(), cost_units("Krş", "Kg"));
+  const formula::SetDocument& G = formula::mbset();
   ASSERT_EQ(G.set_rows.size(), 2u);
   const UltRow& corn = G.set_rows[0].cells;
   EXPECT_EQ(corn[formula::YMKOD], "12");
@@ -97,7 +102,8 @@ TEST(SetTable, BuildSumsSavedTonsOverFormulasInFirstOrder) {
 }
 
 TEST(SetTable, SolutionTakesOneResultPerValidRow) {
-  OptimizerState& G = state();
+  formula::SetDocument& G = formula::mbset();
+  OptimizerState& R = state();
   auto row = [](const char* code, const char* price, const char* saved, const char* saved_cost) {
     UltRow r(15, std::string(11, ' '));
     r[0] = code;
@@ -110,10 +116,10 @@ TEST(SetTable, SolutionTakesOneResultPerValidRow) {
   G.set_rows = {{row("1", "150.00", "10.000", "12000.00")}, {row("2", "10.00", "3.000", "300.00"), false},
                 {row("3", "", "", "")}, {row("4", "20.00", "", "")}};
   G.NMBKCOZTON = 13;
-  G.MBRESULTS3 = {{"   1250.000", "     2.5000", 0}, {"   3000.000", std::string(11, ' '), 2},
+  R.MBRESULTS3 = {{"   1250.000", "     2.5000", 0}, {"   3000.000", std::string(11, ' '), 2},
                   {"   *200.000", "   < 0.0000", 3}, {"   *200.000", "     1.0000", -1}};
   G.record_set_solve(true);
-  add_set_solution(state(), cost_units("Krş", "Kg"));
+  add_set_solution(G, R, cost_units("Krş", "Kg"));
   const UltRow& a = G.set_rows[0].cells;
   EXPECT_EQ(a[6], "     12.500");
   EXPECT_EQ(a[7], "     2.5000");
@@ -134,9 +140,9 @@ TEST(SetTable, SolutionTakesOneResultPerValidRow) {
 
   // A second solve moves the amounts into the previous-solution cells.
   G.NMBOCOZTON = G.NMBCOZTON;
-  G.MBRESULTS3 = {{"   1000.000", std::string(11, ' '), 0}, {"      0.000", "", 2}, {"    200.000", "", 3}};
+  R.MBRESULTS3 = {{"   1000.000", std::string(11, ' '), 0}, {"      0.000", "", 2}, {"    200.000", "", 3}};
   G.record_set_solve(true);
-  add_set_solution(state(), cost_units("Krş", "Kg"));
+  add_set_solution(G, R, cost_units("Krş", "Kg"));
   EXPECT_EQ(a[8], "     12.500");
   EXPECT_EQ(a[9], "     -2.500");
   EXPECT_EQ(a[6], "     10.000");

@@ -10,6 +10,7 @@
 
 #include "common/text_numbers.h"
 #include "formula/formula_model.h"
+#include "formula/set_document.h"
 #include "optimizer/optimizer_state.h"
 #include "optimizer/ui/sweep_window.h"
 #include "support/screenshot.h"
@@ -32,7 +33,7 @@ void sweep(std::size_t steps, double set_cost = 5000.0) {
     G.AMEKOYMLIST[1].push_back(n11(5.6, 3));
     G.AMEKOYMLIST[2].push_back(std::string(11, ' '));
   }
-  formula::mb().MB_ADEFPARMS = {"", "", "TL", "Kg"};
+  formula::mbset().merged.MB_ADEFPARMS = {"", "", "TL", "Kg"};
 }
 
 struct SweepWindow : ::testing::Test {

@@ -208,7 +208,7 @@ TEST_F(ShellTest, SetupLaysASolvableSampleForEveryStarterFeedCode) {
   for (const auto& [code, file] : codes) rows.push_back({code, "10", file});
   std::string why;
   ASSERT_TRUE(mixes::multi_mix().new_set(rows, "Örnekler", &why)) << why;
-  EXPECT_EQ(formula::mbset().AFASOBJARR.size(), 5u);
+  EXPECT_EQ(formula::mbset().members.size(), 5u);
   EXPECT_EQ(box_texts(), std::vector<std::string>{});
 
   fs::remove(folder_set().DATAFOLDER / "ORNEK3.QXD");

@@ -84,7 +84,7 @@ protected:
       f.ingredients[i].cells[formula::YMPRICE] = price;
       f.changed(formula::OpenFormula::kIngredients);
     }
-    if (f.LSETFDEG()) formula::RESET_MB_ACYMGIR({formula::mb(), formula::mbset()}, f);
+    if (f.LSETFDEG()) formula::RESET_MB_ACYMGIR(formula::mbset(), f);
   }
 };
 
@@ -95,7 +95,7 @@ protected:
     ui::WindowRegistry::instance().add(mixes::kIngredientWindow,
                                        [](ui::ShellWindow* s) -> QWidget* { return new FormulaWindow(s); });
     reports::report_context().clock = [] { return reports::ReportClock{"12/12/2026", "10:30:00"}; };
-    mm().prompts.one_formula_data = [this](WindowHandle, reports::RAPORVERI& p) {
+    mm().prompts.one_formula_data = [this](WindowHandle, formula::Formula&, reports::RAPORVERI& p) {
       p.NRTIPI = ReportType(report_type);
       p.NFORMAT = report_type == 2 ? ReportFormat::Text : ReportFormat::None;
       return true;
@@ -167,9 +167,9 @@ TEST_F(MultiWindowTest, ASetFromNewToReportsSaveAndReopen) {
   QTest::keyClick(w->chooser, Qt::Key_Down);
   QApplication::processEvents();
   QApplication::processEvents();
-  const auto& objs = formula::mbset().AFASOBJARR;
-  EXPECT_EQ(objs[0]->ingredients[0].cells[formula::YMPRICE], "     12.500");
-  EXPECT_TRUE(objs[0]->LFDEG());
+  const auto& objs = formula::mbset().members;
+  EXPECT_EQ(objs[0].object->ingredients[0].cells[formula::YMPRICE], "     12.500");
+  EXPECT_TRUE(objs[0].object->LFDEG());
   w = formula_window(shell);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(formula::sb().SFKOD, "BR-2");
@@ -234,17 +234,17 @@ TEST_F(MultiWindowTest, ASetFromNewToReportsSaveAndReopen) {
   EXPECT_EQ(shell.mode(), ui::SSHELLWINDOW::Mode::MultiMix);
   m = shell.menu();
   EXPECT_TRUE(m->is_enabled(mb_id::kClose));
-  ASSERT_EQ(formula::mbset().AMBSETDATA.size(), 3u);
-  EXPECT_EQ(formula::mbset().AFASOBJARR[0]->ingredients[0].cells[formula::YMPRICE], "     12.500");
+  ASSERT_EQ(formula::mbset().members.size(), 3u);
+  EXPECT_EQ(formula::mbset().members[0].object->ingredients[0].cells[formula::YMPRICE], "     12.500");
 
   // One formula out, then new amounts.
   add_remove = mixes::AddRemoveChoice{{{"BR-1", "BR1.QXD"}, {"BR-3", "BR3.QXD"}}, false, true};
   ASSERT_TRUE(m->trigger(mb_id::kAddRemove));
-  ASSERT_EQ(formula::mbset().AMBSETDATA.size(), 2u);
+  ASSERT_EQ(formula::mbset().members.size(), 2u);
   amounts = std::vector<mixes::AmountRow>{{"BR-1", "8"}, {"BR-3", "7"}};
   ASSERT_TRUE(m->trigger(mb_id::kAmounts));
-  EXPECT_EQ(formula::mbset().AMBSETDATA[1].PAMOUNT, "7");
-  EXPECT_NEAR(optimizer::state().NMBKCOZTON, 15.0, 1e-6);
+  EXPECT_EQ(formula::mbset().members[1].PAMOUNT, "7");
+  EXPECT_NEAR(formula::mbset().NMBKCOZTON, 15.0, 1e-6);
   EXPECT_TRUE(shell.windowTitle().endsWith("GUI_SET.QEN"));
 
   // Leaving the mode asks about the changed set rows; Yes writes them.
@@ -255,7 +255,7 @@ TEST_F(MultiWindowTest, ASetFromNewToReportsSaveAndReopen) {
                              "Açık set (GUI_SET.QEN) dosyası verileri değişti!\n\nKaydetmek istiyor musunuz?"}));
   EXPECT_EQ(shell.mode(), ui::SSHELLWINDOW::Mode::Start);
   ASSERT_TRUE(mm().DOOPENFILE_MB(set_file.string()));
-  EXPECT_EQ(formula::mbset().AMBSETDATA.size(), 2u);
+  EXPECT_EQ(formula::mbset().members.size(), 2u);
   mm().FILECLOSE();
 }
 

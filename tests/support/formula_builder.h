@@ -81,18 +81,17 @@ inline void open_formula(const formula::Formula& f) {
 // windows leave it: set rows, formula objects and the merged arrays.
 inline void open_set_of(const std::vector<formula::Formula>& formulas, const std::vector<std::string>& amounts) {
   auto& set = formula::mbset();
-  set = formula::SetState{};
+  set = formula::SetDocument{};
   std::vector<const formula::Formula*> list;
   for (std::size_t i = 0; i < formulas.size(); ++i) {
     const formula::Formula& f = formulas[i];
-    set.AMBSETDATA.push_back({f.SFKOD, amounts[i], f.SFKOD + ".QXD", false});
     auto obj = std::make_shared<formula::SFD_MANUPLATION>();
     static_cast<formula::Formula&>(*obj) = f;
     obj->RESULT = 1;
-    set.AFASOBJARR.push_back(obj);
+    set.members.push_back({{f.SFKOD, amounts[i], f.SFKOD + ".QXD", false}, obj});
   }
-  for (auto& o : set.AFASOBJARR) list.push_back(o.get());
-  formula::mb() = formula::merge_formulas(list);
+  for (auto& m : set.members) list.push_back(m.object.get());
+  formula::mbset().merged = formula::merge_formulas(list);
 }
 
 } // namespace zeva::test

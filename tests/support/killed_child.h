@@ -1,0 +1,74 @@
+#pragma once
+// A command run in a child process that is killed (SIGKILL) half-way: before
+// its N-th file step (each write, sync and rename of the file layer) or at its
+// N-th named step of putting a set of files in place (platform/replace_set.h).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/file_io.h"
+#include "platform/replace_set.h"
+
+namespace zeva::test {
+
+// What a command did that was not killed.
+struct ChildSteps {
+  int io = 0;                      // writes, syncs and renames
+  std::vector<std::string> named;  // the steps of putting files in place, in order
+};
+
+// Runs `prepare` (not counted) and then `work` in a child killed before the
+// work's file step `kill_io`, or at its named step `kill_named` (counting from
+// 1; 0: neither). *killed tells whether it was. The steps the work took when it
+// was not killed.
+inline ChildSteps run_killed_child(const std::function<void()>& work, int kill_io, int kill_named, bool* killed,
+                                   const std::function<void()>& prepare = {}) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    if (prepare) prepare();
+    ChildSteps steps;
+    io_testing::fault = [&](io_testing::Step, const std::filesystem::path&) {
+      if (++steps.io == kill_io) ::raise(SIGKILL);
+      return 0;
+    };
+    replace_set_testing::step = [&](const std::string& s) {
+      steps.named.push_back(s);
+      if (int(steps.named.size()) == kill_named) ::raise(SIGKILL);
+    };
+    work();
+    io_testing::fault = nullptr;
+    std::string out = std::to_string(steps.io) + "\n";
+    for (const std::string& s : steps.named) out += s + "\n";
+    if (::write(fds[1], out.data(), out.size()) != ssize_t(out.size())) _exit(2);
+    _exit(0);
+  }
+  ::close(fds[1]);
+  std::string text;
+  char buf[512];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, std::size_t(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  *killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  EXPECT_TRUE(*killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "child status " << status;
+  ChildSteps steps;
+  std::istringstream in(text);
+  std::string line;
+  if (std::getline(in, line)) steps.io = std::atoi(line.c_str());
+  while (std::getline(in, line)) steps.named.push_back(line);
+  return steps;
+}
+
+} // namespace zeva::test
