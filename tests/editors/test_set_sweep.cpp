@@ -133,7 +133,7 @@ TEST_F(SetSweep, EveryStepAgreesWithGlpsol) {
   }
   EXPECT_FALSE(job.stopped());
   EXPECT_EQ(job.solved(), job.total());
-  const SweepResult r = sweep_result(plan, job.shares());
+  const SweepResult& r = job.result();
   ASSERT_EQ(r.steps.size(), prices.size());
 
   std::set<std::string> mixes;  // the mix must move with the price for the test to mean something
@@ -214,9 +214,11 @@ TEST_F(SetSweep, AStoppedSweepEndsEarly) {
   op::SolveOutcome refusal;
   ASSERT_TRUE(plan_sweep(session_set(), std::size_t(table_row(3)), sweep_steps(1, 1000, 1, nullptr), &plan, &refusal));
   for (unsigned threads : {1u, 0u}) {
-    SweepJob job(plan, threads, [](lp::SweepControl& c) {
+    SweepJob::Hooks hooks;
+    hooks.pace = [](lp::SweepControl& c) {
       if (c.solved >= 5) c.stop = true;
-    });
+    };
+    SweepJob job(plan, threads, hooks);
     while (!job.wait_for(std::chrono::milliseconds(50))) {
     }
     EXPECT_TRUE(job.stopped());
