@@ -1,10 +1,12 @@
 // The marginal price sweep of a large set with every core busy: 991 price
 // steps over a set of realistic formulas, started and stopped through the
 // all-ingredient window as a user does while a spinning thread per processor
-// loads the machine. Throughout, the window's thread turns
+// the program may run on loads the machine. Throughout, the window's thread turns
 // its event loop at least every half second, and "Durdur", clicked while the
 // formulas are solved, while their results are collected or while the result
 // window is built, ends the sweep within half a second with no result window.
+// (On a machine so loaded that a plain repaint of the program's window holds
+// its thread longer, the bound is twice the longest such repaint.)
 //
 // The set has 25 formulas; ZEVA_SWEEP_FORMULAS=150 sweeps a set of 150 (the
 // 148,650 solves take longer than a test of the suite should on two cores).
@@ -30,6 +32,7 @@
 #include "optimizer/realistic_feed.h"
 #include "optimizer/ui/progress_dialogs.h"
 #include "optimizer/ui/sweep_window.h"
+#include "optimizer/work_pool.h"
 #include "set_driver.h"
 #include "shell/ui/shell_window.h"
 #include "support/screenshot.h"
@@ -52,7 +55,7 @@ int set_size() {
 class EveryCoreBusy {
 public:
   EveryCoreBusy() {
-    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+    for (int i = 0; i < std::max(1, lp::detail::WorkPool::processors()); ++i)
       load_.emplace_back([this] {
         volatile unsigned long n = 0;
         while (busy_.load(std::memory_order_relaxed)) n = n + 1;
