@@ -597,8 +597,8 @@ void OALL_ING_WIN::MARJ_EKO_ANALIZ_SB() {
   {
     QEventLoop loop;
     QTimer counter;
+    Rows grid;  // the result window's rows, made on the worker thread too (outlives it)
     std::optional<editors::SweepJob> job;
-    Rows grid;  // the result window's rows, made on the worker thread too
     auto start = [&] {
       if (job) return;
       if (alert_->LCANCEL) {
