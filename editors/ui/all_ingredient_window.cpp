@@ -655,6 +655,10 @@ void OALL_ING_WIN::MARJ_EKO_ANALIZ_SB() {
   delete alert_;
   alert_ = nullptr;
   if (result) shell()->open_child(result);
+  if (close_after_sweep_) {
+    close_after_sweep_ = false;
+    CLOSE();
+  }
 }
 
 // ---- formula chooser, status, costs -------------------------------------------------------------
@@ -726,6 +730,13 @@ void OALL_ING_WIN::CLOSE() {
 void OALL_ING_WIN::WIN_HESMAK() { start_calculator(this); }
 
 void OALL_ING_WIN::CONTEXTHELP() { show_help_topic(this, "Tüm Formül Yem Maddeleri"); }
+
+bool OALL_ING_WIN::QUERYCLOSE() {
+  if (!alert_) return ChildWindow::QUERYCLOSE();
+  close_after_sweep_ = true;
+  alert_->OCCPBDURDUR->click();
+  return false;
+}
 
 void OALL_ING_WIN::on_close() {
   BROWSER->commit_edit();

@@ -96,6 +96,9 @@ public slots:
   void MALIYETVEFARKLARI();
 
 protected:
+  // While a sweep runs inside this window's command the window stays: the
+  // sweep is stopped and the window closes once it has ended.
+  bool QUERYCLOSE() override;
   void on_close() override;
   void resizeEvent(QResizeEvent* e) override;
 
@@ -123,6 +126,7 @@ private:
   QRect note_line_;  // FT_SAKLANMAZ's place beside the grid's label
   bool edit_guard_ = false;
   ALERT* alert_ = nullptr;
+  bool close_after_sweep_ = false;
 };
 
 } // namespace zeva::ui

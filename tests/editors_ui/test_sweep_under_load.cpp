@@ -260,4 +260,23 @@ TEST_F(SweepUnderLoad, DurdurEndsItAtOnceInEveryPhase) {
   }
 }
 
+// Closing the all-ingredient window while its sweep runs stops the sweep; the
+// window closes once the sweep has ended, and no result window opens.
+TEST_F(SweepUnderLoad, ClosingTheWindowStopsTheSweep) {
+  const auto before = optimizer::state().AMEKOANAL;
+  std::atomic<std::size_t> solves{0};
+  editors::state().sweep_pace = [&](lp::SweepControl& c) {
+    if (solves.fetch_add(1) != 2000) return;
+    QMetaObject::invokeMethod(w_, [this] { w_->CLOSE(); }, Qt::QueuedConnection);
+    hold_until_stopped(c);
+  };
+  const qint64 took = sweep();
+  EXPECT_LT(took, 10000) << "the close did not stop the sweep";
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(shell_->GETDWINDOW("OALL_ING_WIN"), nullptr);
+  EXPECT_EQ(result_windows(), 0);
+  EXPECT_EQ(optimizer::state().AMEKOANAL, before);
+}
+
 } // namespace
