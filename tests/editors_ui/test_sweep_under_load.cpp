@@ -5,8 +5,9 @@
 // its event loop at least every half second, and "Durdur", clicked while the
 // formulas are solved, while their results are collected or while the result
 // window is built, ends the sweep within half a second with no result window.
-// (On a machine so loaded that a plain repaint of the program's window holds
-// its thread longer, the bound is twice the longest such repaint.)
+// (On a machine so loaded, or under a build so slow, that drawing a window of
+// the program holds its thread longer, the bound is twice the longest such
+// drawing; a sanitizer build checks the flows without the times.)
 //
 // The set has 25 formulas; ZEVA_SWEEP_FORMULAS=150 sweeps a set of 150 (the
 // 148,650 solves take longer than a test of the suite should on two cores).
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <random>
 #include <thread>
+#include <tuple>
 
 #include "common/text_numbers.h"
 #include "editor_driver.h"
@@ -45,6 +47,13 @@ namespace {
 
 constexpr std::size_t kSteps = 991;  // corn from 6.00 to 15.90 by 0.01
 constexpr qint64 kLimit = 500;       // ms, unless the machine is slower than that (see limit())
+// A sanitizer build runs many times slower than the program and unevenly so:
+// there the flows are checked, not the times.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kTimed = false;
+#else
+constexpr bool kTimed = true;
+#endif
 
 int set_size() {
   const char* v = std::getenv("ZEVA_SWEEP_FORMULAS");
@@ -158,10 +167,11 @@ protected:
         Qt::QueuedConnection);
   }
 
-  // Half a second, or, on a machine so loaded that a plain repaint of the
-  // program's window already holds its thread for longer, twice the longest of
-  // a few such repaints under the same load: the sweep may hold the window's
-  // thread no longer than drawing a window does.
+  // Half a second, or, on a machine so loaded (or a build so slow) that drawing
+  // the program's windows already holds its thread for longer, twice the
+  // longest of a few repaints of the program's window, of the first showing of
+  // a small result window and of a progress dialog, under the same load: the sweep may hold the
+  // window's thread no longer than drawing a window does.
   qint64 limit() {
     StallWatch repaints;
     repaints.start();
@@ -169,8 +179,28 @@ protected:
       shell_->repaint();
       QApplication::processEvents();
     }
+    optimizer::OptimizerState& G = optimizer::state();
+    const auto kept = std::make_tuple(G.AMEKOANAL, G.AMEKOYMLIST, G.CMEKOYMADI);
+    G.AMEKOANAL.assign(3, std::vector<std::string>(4, "      12.34"));
+    G.AMEKOYMLIST.clear();
+    for (int i = 1; i <= 40; ++i)
+      G.AMEKOYMLIST.push_back({std::to_string(i), "Yem " + std::to_string(i), "      10.00", "     12.345",
+                               "     12.345", "      2.000"});
+    G.CMEKOYMADI = "Yem 1";
+    shell_->dispatch("MB_EKOANAL_WIN");
+    QApplication::processEvents();
+    if (auto* small = qobject_cast<ui::ChildWindow*>(shell_->GETDWINDOW("MEKO_ANAL_WIND"))) small->end_window();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    std::tie(G.AMEKOANAL, G.AMEKOYMLIST, G.CMEKOYMADI) = kept;
+    {
+      ui::ALERT progress(w_);  // a dialog window of its own
+      progress.show_centred();
+      QApplication::processEvents();
+    }
+    QApplication::processEvents();
     const qint64 longest = repaints.longest();
-    std::printf("a repaint of the program's window holds its thread for %lld ms at most\n", (long long)longest);
+    std::printf("drawing the program's windows holds its thread for %lld ms at most\n", (long long)longest);
     return std::max(kLimit, 2 * longest);
   }
 
@@ -198,7 +228,9 @@ TEST_F(SweepUnderLoad, TheWindowStaysAliveUntilTheResultIsUp) {
   const qint64 took = sweep();
   std::printf("%d formulas x %zu steps: result up after %lld ms, longest stall %lld ms\n", set_size(), kSteps,
               (long long)took, (long long)watch_.longest());
-  EXPECT_LT(watch_.longest(), most);
+  if (kTimed) {
+    EXPECT_LT(watch_.longest(), most);
+  }
   ASSERT_EQ(result_windows(), 1);
   auto* result = qobject_cast<ui::MEKO_ANAL_WIND*>(shell_->GETDWINDOW("MEKO_ANAL_WIND"));
   ASSERT_NE(result, nullptr);
@@ -252,8 +284,10 @@ TEST_F(SweepUnderLoad, DurdurEndsItAtOnceInEveryPhase) {
     const qint64 taken = ended_at - clicked_at_;
     std::printf("Durdur while %s: ended %lld ms after the click, longest stall %lld ms\n", name[int(when)],
                 (long long)taken, (long long)watch_.longest());
-    EXPECT_LT(taken, most);
-    EXPECT_LT(watch_.longest(), most);
+    if (kTimed) {
+      EXPECT_LT(taken, most);
+      EXPECT_LT(watch_.longest(), most);
+    }
     EXPECT_EQ(w_->sweep_progress(), nullptr);
     EXPECT_EQ(result_windows(), 0);
     EXPECT_EQ(optimizer::state().AMEKOANAL, before);
