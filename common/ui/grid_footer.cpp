@@ -56,7 +56,7 @@ void GridFooter::place() {
     const int right = std::min(left + grid_->viewport()->width(), width());
     const bool shown = frozen || (x >= frozen_right && x + h->sectionSize(section) <= right);
     QLabel*& l = labels_[i];
-    if (!l && !shown) continue;
+    if (!l && !shown && texts_.size() > kAllLabels) continue;
     if (!l) {
       l = new QLabel(i < texts_.size() ? texts_[i] : QString(), this);
       l->setFont(font_);

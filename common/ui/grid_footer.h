@@ -23,8 +23,8 @@ public:
   void set_texts(const std::vector<QString>& texts, Qt::Alignment alignment = Qt::AlignCenter);
   std::vector<QString> texts() const { return texts_; }
   // The label under a column (1-based; "FOOTERn"); null when out of range or
-  // when the column has not been in view yet: a grid of a thousand columns gets
-  // labels only for those it shows.
+  // when the column has not been in view yet in a grid of many columns (one of
+  // a thousand gets labels only for those it shows).
   QLabel* label(int column) const;
   // Under the grid, each label under its column (called on every resize of the window).
   void place();
@@ -39,7 +39,8 @@ private:
   QFont font_;  // of the labels
   std::vector<QString> texts_;
   Qt::Alignment alignment_ = Qt::AlignCenter;
-  std::vector<QLabel*> labels_;  // one per text, null until its column is in view
+  std::vector<QLabel*> labels_;  // one per text; beyond kAllLabels null until its column is in view
+  static constexpr std::size_t kAllLabels = 64;
 };
 
 } // namespace zeva::ui
