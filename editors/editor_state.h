@@ -16,6 +16,8 @@ struct SweepControl;
 
 namespace zeva::editors {
 
+enum class SweepPhase;  // set_sweep.h
+
 // One nutrient definition with a non-empty abbreviation: the decimals that a
 // value typed into that nutrient's row keeps.
 struct NutrientDecimals {
@@ -42,6 +44,10 @@ struct EditorState {
   // (lp::SweepControl::before_solve): empty in the programs; a test holds a
   // sweep's workers with it until it has stopped the sweep.
   std::function<void(lp::SweepControl&)> sweep_pace;
+  // Runs as such a sweep enters a phase after its solves (SweepPhase; on the
+  // thread that runs the phase): empty in the programs; a test stops a sweep
+  // in a known phase with it.
+  std::function<void(SweepPhase, lp::SweepControl&)> sweep_phase;
 };
 
 EditorState& state();

@@ -1,5 +1,6 @@
 #include "editors/set_sweep.h"
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <map>
@@ -121,36 +122,51 @@ StepShares shares_of(const lp::Solution& s) {
   return out;
 }
 
-SweepResult sweep_result(const SweepPlan& plan, const SweepShares& shares) {
+SweepResult sweep_result(const SweepPlan& plan, const SweepShares& shares, const std::atomic<bool>* stop) {
   SweepResult out;
   std::size_t steps = plan.prices.size();
   for (std::size_t f = 0; f < plan.formulas.size(); ++f) steps = std::min(steps, f < shares.size() ? shares[f].size() : 0);
+  // Every ingredient code gets a slot; the formulas' rows and the set-wide rows
+  // find theirs once, not at every step.
+  std::map<int, std::size_t> slot_of;
+  std::vector<std::vector<std::size_t>> row_slots(plan.formulas.size());
+  for (std::size_t f = 0; f < plan.formulas.size(); ++f)
+    for (const SweepPlan::Ingredient& g : plan.formulas[f].rows)
+      row_slots[f].push_back(slot_of.emplace(g.code, slot_of.size()).first->second);
+  constexpr std::size_t kNoSlot = std::size_t(-1);
+  std::vector<std::size_t> table_slots;
+  for (const SweepPlan::TableRow& t : plan.table) {
+    const auto it = slot_of.find(int(text_to_number(t.code)));
+    table_slots.push_back(t.shown && it != slot_of.end() ? it->second : kNoSlot);
+  }
   out.amounts.assign(plan.table.size(), {});
+  for (auto& a : out.amounts) a.reserve(steps);
+  out.steps.reserve(steps);
+  std::vector<double> tons_of(slot_of.size());
   for (std::size_t s = 0; s < steps; ++s) {
+    if (stop && stop->load(std::memory_order_relaxed)) break;
     const double p = plan.prices[s];
     const double in_formula = written_price(p);
-    // Tons and cost per ingredient code over the set.
-    std::map<int, std::pair<double, double>> by_code;
+    // Tons per ingredient code and the cost over the set.
+    std::fill(tons_of.begin(), tons_of.end(), 0.0);
     double tons_total = 0, cost_total = 0;
     for (std::size_t f = 0; f < plan.formulas.size(); ++f) {
       const SweepPlan::Formula& F = plan.formulas[f];
       const StepShares& share = shares[f][s];
-      for (const SweepPlan::Ingredient& g : F.rows) {
+      for (std::size_t k = 0; k < F.rows.size(); ++k) {
+        const SweepPlan::Ingredient& g = F.rows[k];
         double tons = 0;
         if (g.column >= 0 && std::size_t(g.column) < share.size())
           tons = MROUND(share[std::size_t(g.column)] / 100.0 * F.amount, 6);
         const double cost = MROUND((g.swept ? in_formula : g.price) * tons * plan.factor, 5);
-        auto& [t, c] = by_code[g.code];
-        t += tons;
-        c += cost;
+        tons_of[row_slots[f][k]] += tons;
         tons_total += tons;
         cost_total += cost;
       }
     }
     for (std::size_t i = 0; i < plan.table.size(); ++i) {
       std::optional<double> a;
-      auto it = by_code.find(int(text_to_number(plan.table[i].code)));
-      if (plan.table[i].shown && it != by_code.end() && it->second.first != 0) a = MROUND(it->second.first, 3);
+      if (table_slots[i] != kNoSlot && tons_of[table_slots[i]] != 0) a = MROUND(tons_of[table_slots[i]], 3);
       out.amounts[i].push_back(a);
     }
     SweepStep step;
@@ -164,41 +180,57 @@ SweepResult sweep_result(const SweepPlan& plan, const SweepShares& shares) {
   return out;
 }
 
-void publish_sweep(op::OptimizerState& G, const SweepPlan& plan, const SweepResult& result) {
-  G.AMEKOANAL.clear();
+SweepTables sweep_tables(const SweepPlan& plan, const SweepResult& result) {
+  SweepTables t;
+  t.AMEKOANAL.reserve(result.steps.size());
   for (const SweepStep& s : result.steps)
-    G.AMEKOANAL.push_back({format_number(s.price, 11, 2), format_number(s.ingredient_cost, 11, 2),
+    t.AMEKOANAL.push_back({format_number(s.price, 11, 2), format_number(s.ingredient_cost, 11, 2),
                            format_number(s.set_cost, 11, 2), format_number(s.set_tons, 11, 2)});
-  G.AMEKOYMLIST.clear();
   for (std::size_t i = 0; i < plan.table.size(); ++i) {
-    const SweepPlan::TableRow& t = plan.table[i];
-    std::vector<std::string> row{t.code, t.name, t.price};
-    for (const std::optional<double>& a : result.amounts[i])
-      row.push_back(a ? fm::fit_number(*a, 3) : fm::blank11());
-    G.AMEKOYMLIST.push_back(std::move(row));
+    const SweepPlan::TableRow& r = plan.table[i];
+    std::vector<std::string> row{r.code, r.name, r.price};
+    row.reserve(3 + result.amounts[i].size());
+    for (const std::optional<double>& a : result.amounts[i]) row.push_back(a ? fm::fit_number(*a, 3) : fm::blank11());
+    t.AMEKOYMLIST.push_back(std::move(row));
   }
-  G.CMEKOYMADI = plan.name;
+  t.CMEKOYMADI = plan.name;
+  return t;
 }
 
-SweepJob::SweepJob(const SweepPlan& plan, unsigned threads, std::function<void(lp::SweepControl&)> pace,
-                   std::function<void()> ended) {
-  total_ = plan.items.size() * plan.prices.size();
-  control_.before_solve = std::move(pace);
-  shares_.assign(plan.items.size(), {});
+SweepTables publish_sweep(op::OptimizerState& G, SweepTables tables) {
+  std::swap(G.AMEKOANAL, tables.AMEKOANAL);
+  std::swap(G.AMEKOYMLIST, tables.AMEKOYMLIST);
+  std::swap(G.CMEKOYMADI, tables.CMEKOYMADI);
+  return tables;
+}
+
+SweepJob::SweepJob(SweepPlan plan, unsigned threads, Hooks hooks) : plan_(std::move(plan)) {
+  total_ = plan_.items.size() * plan_.prices.size();
+  control_.before_solve = std::move(hooks.pace);
+  shares_.assign(plan_.items.size(), {});
   // Each programme is solved by one thread, so its list is written by that thread alone.
   control_.on_solution = [this](std::size_t item, std::size_t step, const lp::Solution& s) {
     if (item < shares_.size() && shares_[item].size() == step) shares_[item].push_back(shares_of(s));
   };
-  std::vector<double> prices;
-  for (double p : plan.prices) prices.push_back(written_price(p));
-  worker_ = std::thread([this, items = plan.items, prices = std::move(prices), threads, ended = std::move(ended)] {
-    lp::sweep_prices(items, prices, threads, {}, &control_);
+  worker_ = std::thread([this, threads, hooks = std::move(hooks)] {
+    std::vector<double> prices;
+    for (double p : plan_.prices) prices.push_back(written_price(p));
+    lp::sweep_prices(plan_.items, prices, threads, {}, &control_);
+    if (!control_.stop) {
+      if (hooks.phase) hooks.phase(SweepPhase::Collecting, control_);
+      result_ = sweep_result(plan_, shares_, &control_.stop);
+    }
+    if (!control_.stop) {
+      SweepShares().swap(shares_);  // a window thread need not free them
+      tables_ = sweep_tables(plan_, result_);
+      if (hooks.formatted) hooks.formatted(tables_);
+    }
     {
       std::lock_guard<std::mutex> lock(mutex_);
       done_ = true;
       ended_.notify_all();
     }
-    if (ended) ended();
+    if (hooks.ended) hooks.ended();
   });
 }
 
@@ -219,11 +251,11 @@ bool run_sweep(const fm::SetDocument& set, op::OptimizerState& results, std::siz
                const std::vector<double>& prices, SweepResult* result, op::SolveOutcome* refusal, unsigned threads) {
   SweepPlan plan;
   if (!plan_sweep(set, table_row, prices, &plan, refusal)) return false;
-  SweepJob job(plan, threads);
+  SweepJob job(std::move(plan), threads);
   while (!job.wait_for(std::chrono::seconds(1))) {
   }
-  *result = sweep_result(plan, job.shares());
-  publish_sweep(results, plan, *result);
+  *result = job.result();
+  publish_sweep(results, std::move(job.tables()));
   return true;
 }
 

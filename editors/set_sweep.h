@@ -97,22 +97,46 @@ struct SweepResult {
   // that is not shown, or whose amount is 0.
   std::vector<std::vector<std::optional<double>>> amounts;
 };
-// The results of the steps every formula completed.
-SweepResult sweep_result(const SweepPlan& plan, const SweepShares& shares);
+// The results of the steps every formula completed. A `stop` set meanwhile ends
+// it early, with the steps formed so far.
+SweepResult sweep_result(const SweepPlan& plan, const SweepShares& shares, const std::atomic<bool>* stop = nullptr);
 
-// Leaves a result for the result window (in `results`: AMEKOANAL, AMEKOYMLIST,
-// CMEKOYMADI), formatted for display.
-void publish_sweep(optimizer::OptimizerState& results, const SweepPlan& plan, const SweepResult& result);
+// What the result window shows, formatted for display: AMEKOANAL, AMEKOYMLIST
+// and CMEKOYMADI.
+struct SweepTables {
+  std::vector<std::vector<std::string>> AMEKOANAL;
+  std::vector<std::vector<std::string>> AMEKOYMLIST;
+  std::string CMEKOYMADI;
+};
+SweepTables sweep_tables(const SweepPlan& plan, const SweepResult& result);
 
-// A sweep running on worker threads, started at once. The GUI thread shows
-// solved() and may stop it; a stopped sweep gives no result.
+// Leaves a result for the result window in `results`, and returns what was there
+// before (publishing that again puts it back).
+SweepTables publish_sweep(optimizer::OptimizerState& results, SweepTables tables);
+inline void publish_sweep(optimizer::OptimizerState& results, const SweepPlan& plan, const SweepResult& result) {
+  publish_sweep(results, sweep_tables(plan, result));
+}
+
+// The phases of a sweep after its solves, for the hook that lets a test act in
+// one of them: the results are collected (on the sweep's worker thread), the
+// result window is built (on the window's thread).
+enum class SweepPhase { Collecting, Showing };
+
+// A sweep running on a worker thread, started at once: the formulas are solved
+// (on parallel threads), then the results collected and formatted for the
+// result window, so that the GUI thread only shows solved() and may stop it;
+// a stopped sweep gives no result.
 class SweepJob {
 public:
-  // threads: as lp::sweep_prices (0: one per processor). `pace`: as
-  // lp::SweepControl::before_solve. `ended` runs on the worker thread once the
-  // sweep has ended (finished or stopped).
-  explicit SweepJob(const SweepPlan& plan, unsigned threads = 0,
-                    std::function<void(lp::SweepControl&)> pace = {}, std::function<void()> ended = {});
+  // Each runs on the worker thread (`pace` on the solving threads).
+  struct Hooks {
+    std::function<void(lp::SweepControl&)> pace;                // as lp::SweepControl::before_solve
+    std::function<void(SweepPhase, lp::SweepControl&)> phase;  // before the results are collected
+    std::function<void(const SweepTables&)> formatted;          // once they are formatted
+    std::function<void()> ended;                                // once the sweep has ended, finished or stopped
+  };
+  // threads: as lp::sweep_prices (0: one per processor).
+  explicit SweepJob(SweepPlan plan, unsigned threads = 0, Hooks hooks = {});
   ~SweepJob();  // stops the sweep and waits for it
   SweepJob(const SweepJob&) = delete;
   SweepJob& operator=(const SweepJob&) = delete;
@@ -123,12 +147,20 @@ public:
   std::size_t total() const { return total_; }
   void stop() { control_.stop = true; }
   bool stopped() const { return control_.stop.load(); }
-  // After the end: what the formulas' solves left.
+  lp::SweepControl& control() { return control_; }
+  // After the end: unless stopped, the results and their texts for the result
+  // window; after a stop, what the formulas' solves left (a finished sweep has
+  // turned them into its results).
   const SweepShares& shares() const { return shares_; }
+  const SweepResult& result() const { return result_; }
+  SweepTables& tables() { return tables_; }
 
 private:
+  SweepPlan plan_;
   lp::SweepControl control_;
   SweepShares shares_;
+  SweepResult result_;
+  SweepTables tables_;
   std::size_t total_ = 0;
   std::mutex mutex_;
   std::condition_variable ended_;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/string_utils.h"
 #include "platform/ui/command.h"
 
 namespace zeva::ui {
@@ -356,9 +357,25 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// Caption row
+
+// A caption row of fixed height has its size without measuring its captions
+// (a header measures up to 200 of them whenever a column changes: a grid of a
+// thousand three-line captions pays for that at every change).
+class GridHeader : public QHeaderView {
+public:
+  explicit GridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) { setSectionsClickable(true); }
+  QSize sizeHint() const override {
+    if (minimumHeight() == maximumHeight()) return {defaultSectionSize(), maximumHeight()};
+    return QHeaderView::sizeHint();
+  }
+};
+
+// ---------------------------------------------------------------------------
 // Grid
 
 Grid::Grid(QWidget* owner) : QTableView(owner), owner_(owner) {
+  setHorizontalHeader(new GridHeader(this));
   model_ = new GridModel(this);
   setModel(model_);
   setItemDelegate(new GridDelegate(this));
@@ -414,12 +431,12 @@ GridColumn* Grid::open_column(std::unique_ptr<GridColumn> c, int position) {
   return raw;
 }
 
-GridColumn* Grid::add_column(const QString& field_name, int position) {
+std::unique_ptr<GridColumn> Grid::data_column(const QString& field_name, std::uint32_t field) const {
   auto c = std::make_unique<GridColumn>();
   c->name = field_name;
   c->caption = field_name;
   if (server_) {
-    c->field = server_->FIELDPOS(Symbol{field_name.toStdString()});
+    c->field = field ? field : server_->FIELDPOS(Symbol{field_name.toStdString()});
     if (c->field) {
       const auto& fd = server_->DBSTRUCT()[c->field - 1];
       if (fd.type == "L") {
@@ -428,7 +445,29 @@ GridColumn* Grid::add_column(const QString& field_name, int position) {
       }
     }
   }
-  return open_column(std::move(c), position);
+  return c;
+}
+
+GridColumn* Grid::add_column(const QString& field_name, int position) {
+  return open_column(data_column(field_name), position);
+}
+
+std::vector<GridColumn*> Grid::add_columns(const QStringList& field_names) {
+  // The fields by name once (a name is a symbol: without regard to case), not
+  // a search of every field for each column.
+  std::map<std::string, std::uint32_t> fields;
+  if (server_)
+    for (std::uint32_t f = server_->FCOUNT(); f >= 1; --f) fields[upper_ascii(server_->FIELDNAME(f))] = f;
+  std::vector<GridColumn*> added;
+  for (const QString& name : field_names) {
+    const auto it = fields.find(upper_ascii(name.toStdString()));
+    columns_.push_back(data_column(name, it == fields.end() ? 0 : it->second));
+    added.push_back(columns_.back().get());
+  }
+  model_->columns_changed();
+  apply_columns();
+  sync_from_server();
+  return added;
 }
 
 GridColumn* Grid::add_picture_column(const QString& name, std::function<QIcon(const GridRow&)> picture, int position) {
@@ -547,6 +586,7 @@ void Grid::set_frozen_columns(int n) {
   }
   if (!frozen_view_) {
     frozen_view_ = new QTableView(this);
+    frozen_view_->setHorizontalHeader(new GridHeader(frozen_view_));
     frozen_view_->setObjectName("FROZEN");
     frozen_view_->setModel(model_);
     frozen_view_->setSelectionModel(selectionModel());
@@ -583,7 +623,8 @@ void Grid::layout_frozen() {
   // The fixed columns' rows stand level with the grid's.
   frozen_view_->verticalHeader()->setMinimumSectionSize(verticalHeader()->minimumSectionSize());
   frozen_view_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
-  for (int i = 0; i < model_->columnCount(); ++i) frozen_view_->setColumnHidden(i, i >= frozen_);
+  for (int i = 0; i < model_->columnCount(); ++i)
+    if (frozen_view_->isColumnHidden(i) != (i >= frozen_)) frozen_view_->setColumnHidden(i, i >= frozen_);
   int w = 0;
   for (int i = 0; i < frozen_ && i < model_->columnCount(); ++i) w += columnWidth(i);
   // A caption row of fixed height keeps it; otherwise the taller of its height and its need.

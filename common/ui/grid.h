@@ -159,6 +159,9 @@ public:
 
   // Open columns, in display order.
   GridColumn* add_column(const QString& field_name, int position = 0);  // 0: at the end
+  // Opens a column per field at the end, the view reset once for all of them
+  // (a grid of many columns: each add_column resets it).
+  std::vector<GridColumn*> add_columns(const QStringList& field_names);
   GridColumn* add_picture_column(const QString& name, std::function<QIcon(const GridRow&)> picture,
                                  int position = 0);
   CheckColumn* add_check_column(const QString& name, int position = 0);
@@ -262,6 +265,8 @@ private:
   friend class CheckColumn;
   void sync_from_server();
   void layout_frozen();
+  // `field`: the field's position when the caller knows it (0: looked up by name).
+  std::unique_ptr<GridColumn> data_column(const QString& field_name, std::uint32_t field = 0) const;
   // The scroll positions that put a column's left edge at the fixed columns'
   // right edge, ascending; empty without fixed columns.
   std::vector<int> column_stops() const;

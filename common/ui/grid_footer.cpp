@@ -10,6 +10,8 @@ namespace zeva::ui {
 GridFooter::GridFooter(Grid* grid, QWidget* parent, int height)
     : QWidget(parent), grid_(grid), viewport_(grid->viewport()), height_(height) {
   setObjectName("FOOTERS");
+  font_ = QFont("Arial", 8);
+  font_.setBold(true);
   connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { place(); });
   connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { place(); });
   // The grid lays its viewport out after the window's resize: follow it.
@@ -22,26 +24,16 @@ bool GridFooter::eventFilter(QObject* o, QEvent* e) {
 }
 
 void GridFooter::set_texts(const std::vector<QString>& texts, Qt::Alignment alignment) {
-  QFont bold("Arial", 8);
-  bold.setBold(true);
-  while (labels_.size() < texts.size()) {
-    auto* l = new QLabel(this);
-    l->setFont(bold);
-    l->setObjectName(QString("FOOTER%1").arg(labels_.size() + 1));
-    l->show();
-    labels_.push_back(l);
-  }
-  for (std::size_t i = 0; i < labels_.size(); ++i) {
-    labels_[i]->setText(i < texts.size() ? texts[i] : QString());
-    labels_[i]->setAlignment(alignment | Qt::AlignVCenter);
-  }
+  texts_ = texts;
+  alignment_ = alignment;
+  // Labels past the texts stay, empty, as they were.
+  if (labels_.size() < texts_.size()) labels_.resize(texts_.size(), nullptr);
+  for (std::size_t i = 0; i < labels_.size(); ++i)
+    if (labels_[i]) {
+      labels_[i]->setText(i < texts_.size() ? texts_[i] : QString());
+      labels_[i]->setAlignment(alignment_ | Qt::AlignVCenter);
+    }
   place();
-}
-
-std::vector<QString> GridFooter::texts() const {
-  std::vector<QString> t;
-  for (const QLabel* l : labels_) t.push_back(l->text());
-  return t;
 }
 
 QLabel* GridFooter::label(int column) const {
@@ -62,8 +54,17 @@ void GridFooter::place() {
     const int x = left + (frozen ? h->sectionPosition(section) : h->sectionViewportPosition(section));
     // A column cut by the grid's right edge shows its footer once it is whole.
     const int right = std::min(left + grid_->viewport()->width(), width());
-    labels_[i]->setGeometry(x, 0, h->sectionSize(section), height_);
-    labels_[i]->setVisible(frozen || (x >= frozen_right && x + h->sectionSize(section) <= right));
+    const bool shown = frozen || (x >= frozen_right && x + h->sectionSize(section) <= right);
+    QLabel*& l = labels_[i];
+    if (!l && !shown && texts_.size() > kAllLabels) continue;
+    if (!l) {
+      l = new QLabel(i < texts_.size() ? texts_[i] : QString(), this);
+      l->setFont(font_);
+      l->setAlignment(alignment_ | Qt::AlignVCenter);
+      l->setObjectName(QString("FOOTER%1").arg(i + 1));
+    }
+    l->setGeometry(x, 0, h->sectionSize(section), height_);
+    l->setVisible(shown);
   }
 }
 

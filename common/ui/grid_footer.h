@@ -21,8 +21,11 @@ public:
 
   // The texts, one per open column in display order ("" for none).
   void set_texts(const std::vector<QString>& texts, Qt::Alignment alignment = Qt::AlignCenter);
-  std::vector<QString> texts() const;
-  QLabel* label(int column) const;  // 1-based; null when out of range
+  std::vector<QString> texts() const { return texts_; }
+  // The label under a column (1-based; "FOOTERn"); null when out of range or
+  // when the column has not been in view yet in a grid of many columns (one of
+  // a thousand gets labels only for those it shows).
+  QLabel* label(int column) const;
   // Under the grid, each label under its column (called on every resize of the window).
   void place();
 
@@ -33,7 +36,11 @@ private:
   Grid* grid_;
   QWidget* viewport_;  // the grid's, known without asking a grid that may be going
   int height_;
-  std::vector<QLabel*> labels_;
+  QFont font_;  // of the labels
+  std::vector<QString> texts_;
+  Qt::Alignment alignment_ = Qt::AlignCenter;
+  std::vector<QLabel*> labels_;  // one per text; beyond kAllLabels null until its column is in view
+  static constexpr std::size_t kAllLabels = 64;
 };
 
 } // namespace zeva::ui

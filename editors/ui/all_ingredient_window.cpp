@@ -1,5 +1,6 @@
 #include "editors/ui/all_ingredient_window.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QResizeEvent>
@@ -26,6 +27,7 @@
 #include "formula/text_util.h"
 #include "optimizer/optimizer_state.h"
 #include "optimizer/ui/progress_dialogs.h"
+#include "optimizer/ui/sweep_window.h"
 #include "platform/ui/command.h"
 #include "mixes/multi_mix.h"
 #include "editors/ui/solve_outcome.h"
@@ -580,16 +582,19 @@ void OALL_ING_WIN::MARJ_EKO_ANALIZ_SB() {
     shell::show_solve_outcome(static_cast<QWidget*>(this), refusal);
     return;
   }
-  // The formulas are solved on worker threads while this thread waits in an
-  // event loop of its own, free to draw the progress dialog and to take its stop
-  // button (or Enter); a stopped sweep ends without a result. The workers start
-  // once the dialog has been drawn: on a busy machine the dialog would otherwise
-  // wait behind them for its first turn.
+  // The formulas are solved, and their results collected and formatted, on
+  // worker threads while this thread waits in an event loop of its own, free to
+  // draw the progress dialog and to take its stop button (or Enter); a stopped
+  // sweep ends without a result. The workers start once the dialog has been
+  // drawn: on a busy machine the dialog would otherwise wait behind them for its
+  // first turn. The result window is built while the dialog is still up, and
+  // opens only when no stop came meanwhile.
   alert_ = new ALERT(this);
-  bool stopped = false;
+  MEKO_ANAL_WIND* result = nullptr;
   {
     QEventLoop loop;
     QTimer counter;
+    Rows grid;  // the result window's rows, made on the worker thread too (outlives it)
     std::optional<editors::SweepJob> job;
     auto start = [&] {
       if (job) return;
@@ -597,8 +602,14 @@ void OALL_ING_WIN::MARJ_EKO_ANALIZ_SB() {
         loop.quit();
         return;
       }
-      job.emplace(plan, 0, editors::state().sweep_pace,
-                  [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
+      editors::SweepJob::Hooks hooks;
+      hooks.pace = editors::state().sweep_pace;
+      hooks.phase = editors::state().sweep_phase;
+      hooks.formatted = [&grid](const editors::SweepTables& t) {
+        grid = MEKO_ANAL_WIND::grid_rows(t.AMEKOYMLIST, t.AMEKOANAL.size());
+      };
+      hooks.ended = [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); };
+      job.emplace(std::move(plan), 0, std::move(hooks));
       counter.start(50);
     };
     OnFirstPaint drawn(alert_, [&] { QTimer::singleShot(0, &loop, start); });
@@ -619,14 +630,32 @@ void OALL_ING_WIN::MARJ_EKO_ANALIZ_SB() {
       while (!job->wait_for(std::chrono::seconds(1))) {
       }
     }
-    stopped = alert_->LCANCEL || !job || job->stopped();
-    if (!stopped) editors::publish_sweep(op::state(), plan, editors::sweep_result(plan, job->shares()));
+    if (!alert_->LCANCEL && job && !job->stopped()) {
+      editors::SweepTables previous = editors::publish_sweep(op::state(), std::move(job->tables()));
+      if (editors::state().sweep_phase) editors::state().sweep_phase(editors::SweepPhase::Showing, job->control());
+      // Built in stages, each followed by a turn of the event loop: the
+      // progress dialog stays alive, and a stop clicked meanwhile is taken.
+      auto turn = [this] {
+        QCoreApplication::processEvents();
+        return !alert_->LCANCEL;
+      };
+      if (shell()) result = new MEKO_ANAL_WIND(shell(), op::state().AMEKOANAL, std::move(grid), turn);
+      turn();
+      if (alert_->LCANCEL) {
+        delete result;
+        result = nullptr;
+        editors::publish_sweep(op::state(), std::move(previous));
+      }
+    }
   }
   alert_->hide();
   delete alert_;
   alert_ = nullptr;
-  if (stopped) return;
-  if (shell()) shell()->dispatch("MB_EKOANAL_WIN");
+  if (result) shell()->open_child(result);
+  if (close_after_sweep_) {
+    close_after_sweep_ = false;
+    CLOSE();
+  }
 }
 
 // ---- formula chooser, status, costs -------------------------------------------------------------
@@ -714,6 +743,13 @@ void OALL_ING_WIN::CLOSE() {
 void OALL_ING_WIN::WIN_HESMAK() { start_calculator(this); }
 
 void OALL_ING_WIN::CONTEXTHELP() { show_help_topic(this, "Tüm Formül Yem Maddeleri"); }
+
+bool OALL_ING_WIN::QUERYCLOSE() {
+  if (!alert_) return ChildWindow::QUERYCLOSE();
+  close_after_sweep_ = true;
+  alert_->OCCPBDURDUR->click();
+  return false;
+}
 
 void OALL_ING_WIN::on_close() {
   BROWSER->commit_edit();

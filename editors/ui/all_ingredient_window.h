@@ -96,6 +96,9 @@ public slots:
   void MALIYETVEFARKLARI();
 
 protected:
+  // While a sweep runs inside this window's command the window stays: the
+  // sweep is stopped and the window closes once it has ended.
+  bool QUERYCLOSE() override;
   void on_close() override;
   void resizeEvent(QResizeEvent* e) override;
   void changeEvent(QEvent* e) override;
@@ -129,6 +132,7 @@ private:
   editors::SetSheet sheet_{formula::mbset()};
   QRect note_line_;  // FT_SAKLANMAZ's place beside the grid's label
   ALERT* alert_ = nullptr;
+  bool close_after_sweep_ = false;
 };
 
 } // namespace zeva::ui

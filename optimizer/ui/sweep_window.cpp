@@ -54,7 +54,8 @@ std::string ltrim(const std::string& s) {
 
 } // namespace
 
-MEKO_ANAL_WIND::MEKO_ANAL_WIND(ShellWindow* owner, const std::vector<std::vector<std::string>>& results)
+MEKO_ANAL_WIND::MEKO_ANAL_WIND(ShellWindow* owner, const std::vector<std::vector<std::string>>& results,
+                               std::optional<Rows> rows, const std::function<bool()>& between)
     : ChildWindow(owner, "MEKO_ANAL_WIND") {
   setWindowTitle(kCaption);
   setWindowIcon(TUVOAPP().icon());
@@ -68,11 +69,26 @@ MEKO_ANAL_WIND::MEKO_ANAL_WIND(ShellWindow* owner, const std::vector<std::vector
   ODCBROWSER->setObjectName("ODCBROWSER");
   place_du(ODCBROWSER, 4, 14, 500, 299);
   footer_ = new GridFooter(ODCBROWSER, this);
-  POSTINIT(results);
+  POSTINIT(results, std::move(rows), between);
 }
 
-void MEKO_ANAL_WIND::POSTINIT(const std::vector<std::vector<std::string>>& results_in) {
+Rows MEKO_ANAL_WIND::grid_rows(const std::vector<std::vector<std::string>>& list, std::size_t steps) {
+  Rows rows;
+  rows.reserve(list.size());
+  const std::string blank(11, ' ');
+  for (const std::vector<std::string>& r : list) {
+    Row& row = rows.emplace_back();
+    row.reserve(3 + steps);
+    row.emplace_back(text_to_number(r.empty() ? std::string() : r[0]));
+    for (std::size_t f = 1; f < 3 + steps; ++f) row.emplace_back(f < r.size() ? r[f] : blank);
+  }
+  return rows;
+}
+
+void MEKO_ANAL_WIND::POSTINIT(const std::vector<std::vector<std::string>>& results_in, std::optional<Rows> rows,
+                              const std::function<bool()>& between) {
   const std::vector<std::vector<std::string>> results = results_in;  // the window's own copy
+  auto go_on = [&] { return !between || between(); };
   const optimizer::OptimizerState& G = optimizer::state();
   setWindowTitle(q(formula::trim(G.CMEKOYMADI)) + "-" + kCaption);
   const formula::CostUnits units = formula::set_cost_units(formula::mbset().merged);
@@ -81,14 +97,8 @@ void MEKO_ANAL_WIND::POSTINIT(const std::vector<std::vector<std::string>>& resul
 
   std::vector<FieldDesc> fields{{"YMKOD", "N", 3, 0}, {"YMNAME", "C", 25, 0}, {"YMPRICE", "C", 11, 0}};
   for (std::size_t j = 1; j <= results.size(); ++j) fields.push_back({"EANAL" + std::to_string(j), "C", 11, 0});
-  Rows rows;
-  for (const std::vector<std::string>& r : G.AMEKOYMLIST) {
-    Row row;
-    row.push_back(text_to_number(r.empty() ? std::string() : r[0]));
-    for (std::size_t f = 1; f < fields.size(); ++f) row.push_back(f < r.size() ? r[f] : std::string(11, ' '));
-    rows.push_back(std::move(row));
-  }
-  ODCBROWSER->USE(std::make_shared<ARRAYSERVER>(fields, rows));
+  if (!rows) rows = grid_rows(G.AMEKOYMLIST, results.size());
+  ODCBROWSER->USE(std::make_shared<ARRAYSERVER>(std::move(fields), std::move(*rows)));
   ODCBROWSER->set_columns_movable(false);
   ODCBROWSER->ENABLESELECTOR(true);
   ODCBROWSER->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -100,33 +110,38 @@ void MEKO_ANAL_WIND::POSTINIT(const std::vector<std::vector<std::string>>& resul
   ODCBROWSER->horizontalHeader()->setFixedHeight(48);
   ODCBROWSER->add_condition(odd_rows(kOddRows));
 
-  auto add = [&](const char* field, const QString& caption, Qt::Alignment align, int width) {
-    GridColumn* c = ODCBROWSER->add_column(field);
+  auto look = [](GridColumn* c, const QString& caption, Qt::Alignment align, int width) {
     c->caption = caption;
     c->alignment = align | Qt::AlignVCenter;
     c->caption_alignment = Qt::AlignCenter;
     c->editable = false;
     if (width > 0) c->width = width;
-    return c;
   };
-  add("YMKOD", "\r\n\r\nKod", Qt::AlignHCenter, 40);
-  add("YMNAME", "\r\n\r\nYem Maddesi Adı", Qt::AlignLeft, -1);
-  add("YMPRICE", q("\r\nFiyatı,\r\n" + units.price_unit), Qt::AlignRight, -1);
+  look(ODCBROWSER->add_column("YMKOD"), "\r\n\r\nKod", Qt::AlignHCenter, 40);
+  look(ODCBROWSER->add_column("YMNAME"), "\r\n\r\nYem Maddesi Adı", Qt::AlignLeft, -1);
+  look(ODCBROWSER->add_column("YMPRICE"), q("\r\nFiyatı,\r\n" + units.price_unit), Qt::AlignRight, -1);
+  if (!go_on()) return;
+  // The step columns all at once: a sweep may have a thousand.
+  QStringList steps;
+  for (std::size_t j = 1; j <= results.size(); ++j) steps << QString("EANAL%1").arg(j);
+  const std::vector<GridColumn*> columns = ODCBROWSER->add_columns(steps);
+  constexpr int kFirstStep = 4;  // the field of EANAL1
   for (std::size_t j = 1; j <= results.size(); ++j) {
     const auto& r = results[j - 1];
     auto part = [&](std::size_t i) { return i < r.size() ? r[i] : std::string(); };
-    const std::string field = "EANAL" + std::to_string(j);
-    GridColumn* c = add(field.c_str(), q(part(0) + "\r\n" + part(1) + "\r\n" + part(2)), Qt::AlignRight, 92);
+    GridColumn* c = columns[j - 1];
+    look(c, q(part(0) + "\r\n" + part(1) + "\r\n" + part(2)), Qt::AlignRight, 92);
     if (j == 1) continue;
     // The amount differs from the first step's (blank cells count as 0).
-    c->conditions.push_back({[field](const GridRow& row) {
+    c->conditions.push_back({[field = kFirstStep + int(j) - 1](const GridRow& row) {
                                return text_to_number(formula::trim(row.text(FieldRef(field)))) !=
-                                      text_to_number(formula::trim(row.text(FieldRef("EANAL1"))));
+                                      text_to_number(formula::trim(row.text(FieldRef(kFirstStep))));
                              },
                              kChanged,
                              {}});
   }
   ODCBROWSER->apply_columns();
+  if (!go_on()) return;
 
   // Footers: "#" under the code and the price, the set's tons under each step.
   std::vector<QString> footers;

@@ -10,7 +10,9 @@
 // AMEKOANAL, AMEKOYMLIST, CMEKOYMADI) and changes none of it. Step columns are
 // named EANAL1, EANAL2, ... without a limit on their number.
 #include <QLabel>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,18 @@ class MEKO_ANAL_WIND : public ChildWindow {
 public:
   // `results`: one row per price step {price, cost of the varied ingredient,
   // cost of the set, tons of the set}, each an 11-character number text.
-  MEKO_ANAL_WIND(ShellWindow* owner, const std::vector<std::vector<std::string>>& results);
+  // `rows`: the grid's rows made by grid_rows from AMEKOYMLIST beforehand (a
+  // sweep makes them on its worker thread); without them the window makes them.
+  // `between` runs between the stages of the build: a sweep lets the window's
+  // thread turn its event loop there, so that a thousand step columns do not
+  // hold it for long at a time. False abandons the build (the caller then
+  // deletes the window unshown).
+  MEKO_ANAL_WIND(ShellWindow* owner, const std::vector<std::vector<std::string>>& results,
+                 std::optional<Rows> rows = std::nullopt, const std::function<bool()>& between = {});
+
+  // The grid's rows, the window's own copy of a sweep's ingredient rows
+  // (AMEKOYMLIST) for `steps` price steps. Plain data, made on any thread.
+  static Rows grid_rows(const std::vector<std::vector<std::string>>& list, std::size_t steps);
 
   Grid* ODCBROWSER = nullptr;
   QLabel* FT_BIRIMLER = nullptr;  // the units of the step columns
@@ -46,7 +59,8 @@ protected:
   void resizeEvent(QResizeEvent* e) override;
 
 private:
-  void POSTINIT(const std::vector<std::vector<std::string>>& results);
+  void POSTINIT(const std::vector<std::vector<std::string>>& results, std::optional<Rows> rows,
+                const std::function<bool()>& between);
   GridFooter* footer_ = nullptr;
 };
 

@@ -133,8 +133,9 @@ TEST_F(SetSweep, EveryStepAgreesWithGlpsol) {
   }
   EXPECT_FALSE(job.stopped());
   EXPECT_EQ(job.solved(), job.total());
-  const SweepResult r = sweep_result(plan, job.shares());
+  const SweepResult& r = job.result();
   ASSERT_EQ(r.steps.size(), prices.size());
+  EXPECT_EQ(job.tables().AMEKOANAL.size(), prices.size());
 
   std::set<std::string> mixes;  // the mix must move with the price for the test to mean something
   for (std::size_t s = 0; s < prices.size(); ++s) {
@@ -218,9 +219,11 @@ TEST_F(SetSweep, AStoppedSweepEndsEarly) {
   op::SolveOutcome refusal;
   ASSERT_TRUE(plan_sweep(session_set(), std::size_t(table_row(3)), sweep_steps(1, 1000, 1, nullptr), &plan, &refusal));
   for (unsigned threads : {1u, 0u}) {
-    SweepJob job(plan, threads, [](lp::SweepControl& c) {
+    SweepJob::Hooks hooks;
+    hooks.pace = [](lp::SweepControl& c) {
       if (c.solved >= 5) c.stop = true;
-    });
+    };
+    SweepJob job(plan, threads, hooks);
     while (!job.wait_for(std::chrono::milliseconds(50))) {
     }
     EXPECT_TRUE(job.stopped());
@@ -234,6 +237,28 @@ TEST_F(SetSweep, AStoppedSweepEndsEarly) {
       EXPECT_LT(job.solved(), 5u + plan.items.size());
     }
   }
+}
+
+// Stopped once every formula is solved, while the results are collected: no
+// result and no texts for the result window.
+TEST_F(SetSweep, AStopWhileCollectingLeavesNoResult) {
+  SweepPlan plan;
+  op::SolveOutcome refusal;
+  ASSERT_TRUE(plan_sweep(session_set(), std::size_t(table_row(3)), sweep_steps(5, 15, 1, nullptr), &plan, &refusal));
+  bool formatted = false;
+  SweepJob::Hooks hooks;
+  hooks.phase = [](SweepPhase phase, lp::SweepControl& c) {
+    if (phase == SweepPhase::Collecting) c.stop = true;
+  };
+  hooks.formatted = [&formatted](const SweepTables&) { formatted = true; };
+  SweepJob job(plan, 2, hooks);
+  while (!job.wait_for(std::chrono::milliseconds(50))) {
+  }
+  EXPECT_TRUE(job.stopped());
+  EXPECT_EQ(job.solved(), job.total());
+  EXPECT_TRUE(job.result().steps.empty());
+  EXPECT_TRUE(job.tables().AMEKOANAL.empty());
+  EXPECT_FALSE(formatted);
 }
 
 TEST_F(SetSweep, AFormulaThatCannotBeSolvedRefusesTheSweep) {
