@@ -97,6 +97,11 @@ bool MultiMix::asked(const std::string& question, MsgIcon icon) const {
   return asked_yes(hooks.ask, {"Uyarı...", question, icon});
 }
 
+MsgAnswer MultiMix::asked_to_save(const std::string& question) const {
+  if (!hooks.ask) return MsgAnswer::No;
+  return hooks.ask({"Uyarı...", question, MsgIcon::Question}, MsgButtons::YesNoCancel);
+}
+
 void MultiMix::caption(const std::string& text) { hooks.caption(text); }
 
 void MultiMix::status(const std::string& text) { hooks.status(text); }
@@ -324,7 +329,11 @@ void MultiMix::GETFRMLSFROMMBSOL() {
 }
 
 bool MultiMix::TSETVERIKAYDET() {
-  if (!asked("Açık set formülleri değişti!\n\nKaydetmek istiyor musunuz?")) return true;
+  switch (asked_to_save("Açık set formülleri değişti!\n\nKaydetmek istiyor musunuz?")) {
+    case MsgAnswer::Yes: break;
+    case MsgAnswer::No: return true;
+    default: return false;  // İptal: the formulas keep their changes, unwritten
+  }
   // A solve without optimum is no solution, and one the set changed after is
   // no longer the set's: the formulas keep their saved solutions then.
   const bool outdated = op::state().set_solve().outdated();
@@ -583,17 +592,22 @@ bool MultiMix::FILECLOSE() {
              "kaybolur.\n\nSeti kapatmak istiyor musunuz?"))
     return false;
   close_every_window(Occasion::Close);
+  // İptal on a save question keeps the set open with its changes.
   if (LYENISET || (loaded_ && !set_file_open())) {
-    if (asked("Aktif seti kaydetmek istiyor musunuz?")) {
+    const MsgAnswer a = asked_to_save("Aktif seti kaydetmek istiyor musunuz?");
+    if (a == MsgAnswer::Cancel) return false;
+    if (a == MsgAnswer::Yes) {
       if (!set_file_open() && !NEWSETDOLUSTUR()) return false;
       if (!DOSAVE()) return false;
     }
   } else if (LSETLISTDEG_ && set_file_open()) {
     const std::string text =
         "Açık set (" + GETFILENAME2(set_file()) + ") dosyası verileri değişti!\n\nKaydetmek istiyor musunuz?";
-    if (asked(text) && !DOSAVE()) return false;
+    const MsgAnswer a = asked_to_save(text);
+    if (a == MsgAnswer::Cancel) return false;
+    if (a == MsgAnswer::Yes && !DOSAVE()) return false;
   }
-  // A formula that could not be written keeps the set open with its changes.
+  // A formula that could not be written (or İptal) keeps the set open with its changes.
   if (mbset().LSETDEG() && !TSETVERIKAYDET()) return false;
   close_set_file();
   MB_MI_DISABLE();

@@ -417,11 +417,14 @@ void YM_YAZ_WIND::DOIPTAL() {
   changed_ = false;
 }
 
-void YM_YAZ_WIND::SONKONT() {
-  if (changed_ && SORU(this, "Uyarı...", "Seçili Yem Maddesinin içeriği değişti!\r\n\r\nKaydetmek istiyor musunuz?"))
-    DOKAYDET();
-  else
-    DOIPTAL();
+bool YM_YAZ_WIND::SONKONT() {
+  const MsgAnswer a =
+      changed_ ? SORU3(this, "Uyarı...", "Seçili Yem Maddesinin içeriği değişti!\r\n\r\nKaydetmek istiyor musunuz?")
+               : MsgAnswer::No;
+  if (a == MsgAnswer::Cancel) return false;  // the form stays with its edits
+  if (a == MsgAnswer::Yes) DOKAYDET();
+  else DOIPTAL();
+  return true;
 }
 
 void YM_YAZ_WIND::PBKAYDET() {
@@ -444,7 +447,7 @@ void YM_YAZ_WIND::PBFKAYDET() {
 void YM_YAZ_WIND::PBIPTAL() {
   if (BROWSER->is_editing()) BROWSER->commit_edit();
   take_header_changes();
-  SONKONT();
+  if (!SONKONT()) return;
   end_dialog(RESULT ? 1 : 0);
 }
 

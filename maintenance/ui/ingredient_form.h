@@ -84,7 +84,8 @@ private:
   // Name, price and group as typed against the texts they opened with.
   void take_header_changes();
   void take_price();
-  void SONKONT();
+  // The save question of the closing form; false (İptal) keeps it open.
+  bool SONKONT();
   void DOKAYDET();
   void DOIPTAL();
 

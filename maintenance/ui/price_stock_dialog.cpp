@@ -135,12 +135,14 @@ void FIAT_STOK_YAZ_WIN::DOIPTAL() {
   changed_ = false;
 }
 
-void FIAT_STOK_YAZ_WIN::SONKONT() {
-  if (changed_ &&
-      SORU(this, "Uyarı...", "Yem maddesi fiyat-stok bilgileri değişti.\r\n\r\nKaydetmek istiyor musunuz?"))
-    DOKAYDET();
-  else
-    DOIPTAL();
+bool FIAT_STOK_YAZ_WIN::SONKONT() {
+  const MsgAnswer a =
+      changed_ ? SORU3(this, "Uyarı...", "Yem maddesi fiyat-stok bilgileri değişti.\r\n\r\nKaydetmek istiyor musunuz?")
+               : MsgAnswer::No;
+  if (a == MsgAnswer::Cancel) return false;  // the dialog stays with its edits
+  if (a == MsgAnswer::Yes) DOKAYDET();
+  else DOIPTAL();
+  return true;
 }
 
 void FIAT_STOK_YAZ_WIN::PBKAYDET() {
@@ -152,7 +154,7 @@ void FIAT_STOK_YAZ_WIN::PBKAYDET() {
 
 void FIAT_STOK_YAZ_WIN::PBIPTAL() {
   if (BROWSER->is_editing()) BROWSER->commit_edit();
-  SONKONT();
+  if (!SONKONT()) return;
   end_dialog(RESULT ? 1 : 0);
 }
 
