@@ -1,6 +1,8 @@
 #pragma once
 // The real message boxes for the length of a scope, each answered as a user
 // does: `act` gets the box once it is up (a key, a click, closing it).
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -62,7 +64,16 @@ struct Dismissal {
 };
 inline const std::vector<Dismissal>& dismissals() {
   static const std::vector<Dismissal> ways{
-      {"İptal", [](QMessageBox* mb) { QTest::mouseClick(mb->button(QMessageBox::Cancel), Qt::LeftButton); }},
+      {"İptal",
+       [](QMessageBox* mb) {
+         QAbstractButton* cancel = mb->button(QMessageBox::Cancel);
+         if (!cancel) {
+           ADD_FAILURE() << "the box has no İptal: " << mb->text().toStdString();
+           mb->close();
+           return;
+         }
+         QTest::mouseClick(cancel, Qt::LeftButton);
+       }},
       {"Escape", [](QMessageBox* mb) { QTest::keyClick(mb, Qt::Key_Escape); }},
       {"the box's close button", [](QMessageBox* mb) { mb->close(); }},
   };
