@@ -312,7 +312,7 @@ bool BM_HAYTUR_WIND::POSTINIT() {
   Rows rows;
   for (const maint::FlagRow& f : data_.rows) {
     Row r{double(f.KOD), f.BMNAME, f.ABRRE};
-    for (bool b : f.flags) r.push_back(b);
+    for (bool b : f.flags) r.emplace_back(b);
     rows.push_back(std::move(r));
   }
   style_editor_grid(BROWSER, 0, QColor(224, 224, 240));

@@ -418,13 +418,8 @@ void YM_YAZ_WIND::DOIPTAL() {
 }
 
 bool YM_YAZ_WIND::SONKONT() {
-  const MsgAnswer a =
-      changed_ ? SORU3(this, "Uyarı...", "Seçili Yem Maddesinin içeriği değişti!\r\n\r\nKaydetmek istiyor musunuz?")
-               : MsgAnswer::No;
-  if (a == MsgAnswer::Cancel) return false;  // the form stays with its edits
-  if (a == MsgAnswer::Yes) DOKAYDET();
-  else DOIPTAL();
-  return true;
+  return settle_on_close(this, changed_, "Seçili Yem Maddesinin içeriği değişti!\r\n\r\nKaydetmek istiyor musunuz?",
+                         [this] { DOKAYDET(); }, [this] { DOIPTAL(); });
 }
 
 void YM_YAZ_WIND::PBKAYDET() {

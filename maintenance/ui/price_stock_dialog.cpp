@@ -136,13 +136,8 @@ void FIAT_STOK_YAZ_WIN::DOIPTAL() {
 }
 
 bool FIAT_STOK_YAZ_WIN::SONKONT() {
-  const MsgAnswer a =
-      changed_ ? SORU3(this, "Uyarı...", "Yem maddesi fiyat-stok bilgileri değişti.\r\n\r\nKaydetmek istiyor musunuz?")
-               : MsgAnswer::No;
-  if (a == MsgAnswer::Cancel) return false;  // the dialog stays with its edits
-  if (a == MsgAnswer::Yes) DOKAYDET();
-  else DOIPTAL();
-  return true;
+  return settle_on_close(this, changed_, "Yem maddesi fiyat-stok bilgileri değişti.\r\n\r\nKaydetmek istiyor musunuz?",
+                         [this] { DOKAYDET(); }, [this] { DOIPTAL(); });
 }
 
 void FIAT_STOK_YAZ_WIN::PBKAYDET() {

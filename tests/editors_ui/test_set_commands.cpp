@@ -607,23 +607,13 @@ TEST_F(SetCommands, CancellingASetsCloseQuestionKeepsTheSetAndItsChanges) {
   const fs::path other = data_folder() / "DIGER.QEN";
   ASSERT_TRUE(formula::CREATE_MB_DATAFILE(other));
   mm().hooks.choose_open = [other] { return other.string(); };
-  struct Way {
-    const char* how;
-    std::function<void()> take;
-  };
-  const Way ways[] = {
+  std::vector<test::WayOut> ways{
       {"Kapat", [&] { ASSERT_TRUE(shell.menu()->trigger(mb_id::kClose)); }},
       {"Çıkış", [&] { ASSERT_TRUE(shell.menu()->trigger(28378)); }},
       {"Yeni", [&] { ASSERT_TRUE(shell.menu()->trigger(mb_id::kNew)); }},
       {"Aç, another set", [&] { ASSERT_TRUE(shell.menu()->trigger(mb_id::kOpen)); }},
-      {"the window's close button", [&] { EXPECT_FALSE(shell.close()); }},
-      {"Alt+F4, the close the window manager sends", [&] {
-         QCloseEvent e;
-         QApplication::sendEvent(shell.windowHandle(), &e);
-         EXPECT_FALSE(e.isAccepted());
-       }},
-      {"the desktop session ending", [&] { EXPECT_FALSE(shell.session_may_end(true)); }},
   };
+  for (const test::WayOut& w : test::ways_out_of(shell)) ways.push_back(w);
   std::vector<fs::path> files{data_folder() / "BR1.QXD", data_folder() / "BR2.QXD", data_folder() / "BR3.QXD", other};
   auto contents = [&files] {
     std::vector<std::string> out;
@@ -637,13 +627,14 @@ TEST_F(SetCommands, CancellingASetsCloseQuestionKeepsTheSetAndItsChanges) {
   };
   // One round: a change, the way out, the questions answered Hayır up to the
   // one turned down.
-  auto round = [&](const Way& way, const test::Dismissal& no, const std::vector<QString>& questions,
+  auto round = [&](const test::WayOut& way, const test::Dismissal& no, const std::vector<QString>& questions,
                    const std::function<void()>& change, const std::function<void()>& kept) {
     const std::vector<std::string> before = contents();
     change();
     {
       std::size_t asked = 0;
       test::RealBoxes boxes([&](QMessageBox* mb) {
+        test::save_screenshot(mb, "set_close_question_" + std::to_string(asked + 1));
         if (++asked < questions.size()) mb->button(QMessageBox::No)->click();
         else no.act(mb);
       });
@@ -676,7 +667,7 @@ TEST_F(SetCommands, CancellingASetsCloseQuestionKeepsTheSetAndItsChanges) {
   const std::vector<QString> new_set{"Aktif seti kaydetmek istiyor musunuz?"};
   const std::vector<QString> then_formulas{"Aktif seti kaydetmek istiyor musunuz?", "Açık set formülleri değişti!"};
   for (const auto& questions : {new_set, then_formulas})
-    for (const Way& way : ways)
+    for (const test::WayOut& way : ways)
       for (const test::Dismissal& no : test::dismissals()) {
         SCOPED_TRACE(std::string(way.how) + ", " + no.how + " on question " + std::to_string(questions.size()));
         round(way, no, questions, type_price, price_kept);
@@ -697,7 +688,7 @@ TEST_F(SetCommands, CancellingASetsCloseQuestionKeepsTheSetAndItsChanges) {
     ASSERT_TRUE(mm().set_amounts({{"BR-1", std::to_string(tons)}, {"BR-2", "20"}, {"BR-3", "5"}}, &why)) << why;
   };
   auto amounts_kept = [&] { EXPECT_EQ(formula::mbset().AMBSETDATA[0].PAMOUNT, std::to_string(tons)); };
-  for (const Way& way : ways)
+  for (const test::WayOut& way : ways)
     for (const test::Dismissal& no : test::dismissals()) {
       SCOPED_TRACE(std::string(way.how) + ", " + no.how + " on the set rows' question");
       round(way, no, {"Açık set (KASIM.QEN) dosyası verileri değişti!"}, new_amounts, amounts_kept);

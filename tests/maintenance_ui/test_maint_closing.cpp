@@ -2,12 +2,9 @@
 // question with Evet, Hayır and İptal. İptal, Escape and the box's close
 // button end the close there: the editor stays open with its edits, the
 // program and the farm with it, and no table of the farm changes.
-#include <QCloseEvent>
-
-#include "maint_ui_fixture.h"
 #include "maintenance/ui/animal_type_editor.h"
-#include "maintenance/ui/matrix_editor.h"
 #include "maintenance/ui/nutrient_editor.h"
+#include "matrix_editor_fixture.h"
 #include "shared_tables/reference_tables.h"
 #include "support/real_boxes.h"
 
@@ -23,20 +20,9 @@ void go_to_cell(ui::Grid* g, int row, int column) {
   g->set_CURRENTCOLUMN(column);
 }
 
-class MaintClosing : public MaintUiTest {
+// The shell over the base farm, as the matrix editor's tests have it.
+class MaintClosing : public MatrixEditorTest {
 protected:
-  void SetUp() override {
-    MaintUiTest::SetUp();
-    install_and_open_base_farm();
-    shell = std::make_unique<maint_ui::SSHELLWINDOW>();
-    shell->resize(1100, 760);
-    shell->show();
-    shell->MENUENABLES();
-  }
-  void TearDown() override {
-    shell.reset();
-    MaintUiTest::TearDown();
-  }
   std::vector<std::string> tables() const {
     std::vector<std::string> out;
     for (const char* t : {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTypeTable})
@@ -51,27 +37,16 @@ protected:
       if (!w->isHidden()) return w;
     return nullptr;
   }
-
-  std::unique_ptr<maint_ui::SSHELLWINDOW> shell;
 };
 
 TEST_F(MaintClosing, CancellingAnEditorsSaveQuestionKeepsItAndTheProgram) {
   // How the program is closed around an open editor; the exit question comes first.
-  struct Way {
-    const char* how;
-    std::function<void()> take;
-  };
-  const Way program_ways[] = {
-      {"the window's close button", [&] { EXPECT_FALSE(shell->close()); }},
-      {"Alt+F4, the close the window manager sends", [&] {
-         QCloseEvent e;
-         QApplication::sendEvent(shell->windowHandle(), &e);
-         EXPECT_FALSE(e.isAccepted());
-       }},
+  std::vector<zeva::test::WayOut> program_ways{
       {"Çıkış", [&] { ASSERT_TRUE(shell->menu()->trigger(id::kExit)); }},
       {"Kapat, the farm", [&] { ASSERT_TRUE(shell->menu()->trigger(id::kClose)); }},
-      {"the desktop session ending", [&] { EXPECT_FALSE(shell->session_may_end(true)); }},
   };
+  for (const zeva::test::WayOut& w : zeva::test::ways_out_of(*shell)) program_ways.push_back(w);
+  using Way = zeva::test::WayOut;
   // An editor: opened, changed, its own ways out, and whether it kept its edits.
   struct Editor {
     const char* name;
@@ -89,18 +64,12 @@ TEST_F(MaintClosing, CancellingAnEditorsSaveQuestionKeepsItAndTheProgram) {
   const Editor editors[] = {
       {"the matrix editor", "Referans matris dosyası (ZVAREFMAT.DBF) değişmiş.",
        [&]() -> QWidget* {
-         matrix = open<maint_ui::RM_EDIT_WINDOW>(id::kMatrix);
+         matrix = open_editor();
          if (!matrix) return nullptr;
          // The first ingredient's protein, typed in place.
-         for (std::size_t i = 0; i < matrix->fields().size(); ++i)
-           if (matrix->fields()[i].name == "HP") protein = int(i + 1);
-         go_to_cell(matrix->BROWSER, 1, protein);
-         QTest::keyClick(matrix->BROWSER, '9');
-         if (QWidget* e = matrix->BROWSER->open_editor()) {
-           QTest::keyClicks(e, ",25");
-           QTest::keyClick(e, Qt::Key_Return);
-         }
-         QApplication::processEvents();
+         protein = column_of(matrix, "HP");
+         click_cell(matrix->BROWSER, 1, protein);
+         type_cell(matrix->BROWSER, "9,25");
          return matrix;
        },
        {{"its Çıkış", [&] { ASSERT_TRUE(matrix->own_menu()->trigger(17251)); }}},
@@ -154,7 +123,7 @@ TEST_F(MaintClosing, CancellingAnEditorsSaveQuestionKeepsItAndTheProgram) {
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(editor.kept());
     std::vector<Way> ways = editor.own_ways;
-    ways.insert(ways.end(), std::begin(program_ways), std::end(program_ways));
+    ways.insert(ways.end(), program_ways.begin(), program_ways.end());
     for (const Way& way : ways)
       for (const zeva::test::Dismissal& no : zeva::test::dismissals()) {
         SCOPED_TRACE(std::string(way.how) + ", " + no.how);

@@ -551,27 +551,17 @@ TEST_F(SingleWindowTest, CancellingTheCloseQuestionKeepsTheFileAndItsChanges) {
   const std::string stored = test::read_file(file);
   ui::ScopedScriptedFileDialogs file_dialogs;
 
-  struct Way {
-    const char* how;
-    std::function<void()> take;
-  };
-  const Way ways[] = {
+  std::vector<test::WayOut> ways{
       {"Kapat", [&] { ASSERT_TRUE(shell.menu()->trigger(874)); }},
       {"Çıkış", [&] { ASSERT_TRUE(shell.menu()->trigger(879)); }},
       {"Aç, another file", [&] {
          file_dialogs->answer(other);
          ASSERT_TRUE(shell.menu()->trigger(873));
        }},
-      {"the window's close button", [&] { EXPECT_FALSE(shell.close()); }},
-      {"Alt+F4, the close the window manager sends", [&] {
-         QCloseEvent e;
-         QApplication::sendEvent(shell.windowHandle(), &e);
-         EXPECT_FALSE(e.isAccepted());
-       }},
-      {"the desktop session ending", [&] { EXPECT_FALSE(shell.session_may_end(true)); }},
   };
+  for (const test::WayOut& w : test::ways_out_of(shell)) ways.push_back(w);
   double price = 13;
-  for (const Way& way : ways) {
+  for (const test::WayOut& way : ways) {
     for (const test::Dismissal& no : test::dismissals()) {
       SCOPED_TRACE(std::string(way.how) + ", " + no.how);
       // A price typed into the open ingredient window.

@@ -5,7 +5,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMessageBox>
+#include <QWindow>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +18,7 @@
 
 #include "platform/message_service.h"
 #include "platform/ui/qt_messages.h"
+#include "platform/ui/shell_window.h"
 
 namespace zeva::test {
 
@@ -78,6 +81,27 @@ inline const std::vector<Dismissal>& dismissals() {
       {"the box's close button", [](QMessageBox* mb) { mb->close(); }},
   };
   return ways;
+}
+
+// A way out of a window, as a user takes it.
+struct WayOut {
+  const char* how;
+  std::function<void()> take;
+};
+// The ways out of a program that do not go through its menus: the window's
+// close button, Alt+F4 (the close the window manager sends the window) and
+// the desktop session ending. Each expects the program to stay.
+inline std::vector<WayOut> ways_out_of(ui::ShellWindow& shell) {
+  return {
+      {"the window's close button", [&shell] { EXPECT_FALSE(shell.close()); }},
+      {"Alt+F4, the close the window manager sends",
+       [&shell] {
+         QCloseEvent e;
+         QApplication::sendEvent(shell.windowHandle(), &e);
+         EXPECT_FALSE(e.isAccepted());
+       }},
+      {"the desktop session ending", [&shell] { EXPECT_FALSE(shell.session_may_end(true)); }},
+  };
 }
 
 } // namespace zeva::test
