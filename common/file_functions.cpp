@@ -212,4 +212,6 @@ bool file_there(const fs::path& p) {
   return fs::is_regular_file(find_existing_path(p), ec);
 }
 
+bool name_taken(const fs::path& p) { return exists_no_follow(find_existing_path(p)); }
+
 } // namespace zeva

@@ -11,6 +11,10 @@ namespace zeva {
 
 // True when a regular file is there, found case-insensitively as files copied from Windows are.
 bool file_there(const std::filesystem::path& p);
+// True when anything at all stands under the name, found the same way: a file,
+// a folder, a FIFO, a device, a socket or a link (one that leads nowhere too).
+// A table is created only where nothing is.
+bool name_taken(const std::filesystem::path& p);
 
 // The name of an unsaved data set.
 inline constexpr const char* kUnnamed = "Adsız";

@@ -30,7 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool v26 = std::string_view(command.conversion_code) == "OK_26";
   fuzz::put_file(std::string("eski/") + (v26 ? "ZQMBMDESC.DBF" : kNutrientTable), in.substr(matrix_size));
 
-  maint::run_conversion_command(command, (source / command.file_name).string(), {});
+  // The question before a conversion is answered Yes (unanswered it is No, and
+  // nothing would run).
+  maint::run_conversion_command(command, (source / command.file_name).string(),
+                                {{}, {}, {}, [](const Notice&, MsgButtons) { return MsgAnswer::Yes; }});
 
   Notice failure;
   maint::MatrixData matrix;

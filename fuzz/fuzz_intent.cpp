@@ -4,8 +4,9 @@
 // for the inodes of the folder's files A.DBF, B.DBF, A.DBF's second name and
 // A.DBF's new copy, so that a record can name files that are there. The folder
 // is settled as a farm's opening settles it; afterwards no record may be left
-// when the settling says it is done, and nothing outside the folder is touched
-// (the files it holds are the only names a record may act on).
+// when the settling says it is done, nothing outside the folder is touched
+// (the files it holds are the only names a record may act on), and what the
+// settling reports (the set's kind, its files) is only what a record may hold.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,15 +49,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   replace_all(record, "@S", inode(dir / ".A.DBF.~zvAbC123"));
 
   std::vector<IntentEntry> entries;
-  if (parse_intent_record(record, &entries)) {
+  std::string kind;
+  if (parse_intent_record(record, &entries, &kind)) {
     // What the reader took, written again, reads back the same.
     std::vector<IntentEntry> again;
-    if (!parse_intent_record(format_intent_record(entries), &again) || again.size() != entries.size()) std::abort();
+    std::string kind_again;
+    if (!parse_intent_record(format_intent_record(entries, kind), &again, &kind_again) ||
+        again.size() != entries.size() || kind_again != kind)
+      std::abort();
   }
   put(".~zvset.1", record);
   std::string error;
-  if (recover_folder(dir, &error))
+  std::vector<SettledSet> settled;
+  if (recover_folder(dir, &error, &settled))
     for (const auto& e : fs::directory_iterator(dir))
       if (e.path().filename().string().rfind(".~zvset.", 0) == 0) std::abort();
+  // What the settling tells names only plain files and a kind a record may hold.
+  for (const SettledSet& s : settled) {
+    if (!s.kind.empty() && !is_set_kind(s.kind)) std::abort();
+    for (const std::string& name : s.files)
+      if (name.empty() || name.find('/') != std::string::npos) std::abort();
+  }
   return 0;
 }

@@ -349,13 +349,15 @@ void images() {
 }
 
 // The intent target's records: finished forward, rolled back (the new copy's
-// size does not match), a dropped file, a new file without an old one.
+// size does not match), a dropped file, a new file without an old one, and one
+// that names its kind.
 void intents() {
   const std::string head = "zeva-set 1\n";
   put("intent", "forward", head + "put\tA.DBF\t.A.DBF.~zvAbC123\t@S\t5\t.~A.DBF.7.old\t@A\n");
   put("intent", "back", head + "put\tA.DBF\t.A.DBF.~zvAbC123\t@S\t9\t.~A.DBF.7.old\t@A\n");
   put("intent", "drop", head + "put\tA.DBF\t.A.DBF.~zvAbC123\t@S\t5\t.~A.DBF.7.old\t@K\ndrop\tB.DBF\t.~B.DBF.7.old\t@B\n");
   put("intent", "new_file", head + "put\tC.DBF\t.C.DBF.~zvAbC123\t@S\t5\t-\t0\n");
+  put("intent", "kind", head + "kind\trestore\nput\tA.DBF\t.A.DBF.~zvAbC123\t@S\t5\t.~A.DBF.7.old\t@A\n");
 }
 
 } // namespace

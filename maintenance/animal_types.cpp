@@ -155,6 +155,7 @@ bool AnimalTypeList::save(std::string* error, const OverwriteTables& overwrite) 
     return false;
   };
   TableSet set;
+  set.set_kind("save");
   std::string why;
   DbfTable* types = set.hold(folder_ / kAnimalTypeTable, &why);
   if (!types) return fail(why);
@@ -208,6 +209,7 @@ bool load_flag_editor(FlagEditorData* data, Notice* failure) {
 bool save_flag_rows(const fs::path& folder, const std::vector<FlagRow>& rows, std::string* error, TablesRead* read,
                     const OverwriteTables& overwrite) {
   TableSet set;
+  set.set_kind("save");
   std::string why;
   DbfTable* live = set.hold(folder / kFlagTable, &why);
   if (live && read && !may_save_over(*read, overwrite, &why) && why.empty()) {

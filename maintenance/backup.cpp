@@ -1,5 +1,7 @@
 #include "maintenance/backup.h"
 
+#include <iterator>
+
 #include "common/file_functions.h"
 #include "common/folder_set.h"
 #include "common/turkish_text.h"
@@ -31,6 +33,33 @@ bool is_farm_folder(const fs::path& folder) {
   std::error_code ec;
   const fs::path parent = fs::weakly_canonical(folder, ec).parent_path();
   return !ec && same_folder(parent, root / "OPERATIONS");
+}
+
+// True when `inner` is `outer` or a folder inside it (paths as the system
+// resolves them; a folder still to be made counts by its name).
+bool is_within(const fs::path& inner, const fs::path& outer) {
+  std::error_code ec;
+  if (outer.empty()) return false;
+  const fs::path in = fs::weakly_canonical(inner, ec);
+  if (ec) return false;
+  const fs::path out = fs::weakly_canonical(outer, ec);
+  if (ec) return false;
+  auto i = in.begin();
+  for (auto o = out.begin(); o != out.end(); ++o, ++i) {
+    if (o->empty() && std::next(o) == out.end()) break;  // a trailing "/"
+    if (i == in.end() || *i != *o) return false;
+  }
+  return true;
+}
+
+// The program's own work folder that holds `folder` (Temp_Data and PDF_Out in
+// the data root, the program folder), or empty: the programs write there, and
+// the copies would meet what they write.
+fs::path work_folder_holding(const fs::path& folder) {
+  const FolderSet& f = folder_set();
+  for (const fs::path& work : {f.DATAROOT / "Temp_Data", f.DATAROOT / "PDF_Out", f.PROGFOLDER})
+    if (is_within(folder, work)) return work;
+  return {};
 }
 
 } // namespace
@@ -66,6 +95,11 @@ bool backup_farm(const std::string& folder_text, const NoticeHooks& notice) {
     tell("Uyarı...", "Seçilen klasör başka bir işletmenin veri klasörü, yedek oraya alınamaz...");
     return false;
   }
+  if (const fs::path work = work_folder_holding(folder); !work.empty()) {
+    tell("Uyarı...", "Seçilen klasör programın kendi çalışma klasöründe (" + work.string() +
+                         "), yedek oraya alınamaz...");
+    return false;
+  }
   std::error_code ec;
   const bool missing = !fs::exists(fs::symlink_status(folder, ec));
   if (missing &&
@@ -82,7 +116,8 @@ bool backup_farm(const std::string& folder_text, const NoticeHooks& notice) {
   std::vector<TableCopy> copies;
   for (const std::string& name : names) {
     const fs::path source = find_existing_path(farm / name);
-    if (!fs::is_regular_file(source, ec)) {
+    // Something that is no file under the name fails its copy, saying what it is.
+    if (!name_taken(source)) {
       tell("Uyarı...", name + " veritabanı dosyası yok...");
       return false;
     }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include "common/file_functions.h"
+#include "common/string_utils.h"
 #include "common/folder_set.h"
 #include "common/turkish_text.h"
 #include "maintenance/backup.h"
@@ -11,7 +13,6 @@
 #include "maintenance/reference_rows.h"
 #include "maintenance/table_copy.h"
 #include "maintenance/table_set.h"
-#include "platform/checked_folder.h"
 #include "platform/cp1254.h"
 #include "platform/file_guard.h"
 #include "platform/folders.h"
@@ -28,7 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kFarmTables[] = {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTypeTable};
 constexpr const char* kWeight = "     1.0000";
 
 bool same_folder_as(const fs::path& a, const fs::path& b) {
@@ -141,21 +141,6 @@ std::string default_source_text(const ConversionCommand& command) {
 
 fs::path work_folder() { return folder_set().DATAROOT / "Temp_Data"; }
 
-void remove_work_copies() {
-  CheckedFolder work;
-  std::string why;
-  if (!work.open(work_folder(), &why)) return;
-  for (const std::string& name : work.names()) {
-    const std::string folded = fold_file_name(name), stem = fold_file_name(fs::path(name).stem().string());
-    for (const char* table : kFarmTables) {
-      // The table and its companions (an index the farm's table had).
-      const std::string t = fold_file_name(table), base = fold_file_name(fs::path(table).stem().string());
-      if (folded == t || (stem == base && fs::path(name).extension() != fs::path(table).extension()))
-        work.remove_file(name);
-    }
-  }
-}
-
 std::string backup_owner(const fs::path& folder) {
   // The feed-code tables in the folder, by farm.
   std::string owner;
@@ -190,10 +175,26 @@ std::string backup_owner(const fs::path& folder) {
   return {};
 }
 
-std::string conversion_question(const std::string& farm, const fs::path& source) {
-  return "\"" + farm + "\" işletmesinin referans matrisi, besin maddesi tanımları, hayvan türü BM özellikleri ve "
-         "hayvan türü kodları, şu kaynaktan dönüştürülenlerle değiştirilecek:\r\n\r\n" + source.string() +
-         "\r\n\r\nDönüştürme başlatılsın mı?";
+bool replaces_animal_types(std::string_view conversion_code) {
+  return conversion_code != "OK_25" && conversion_code != "OK_26";
+}
+
+std::string conversion_question(std::string_view conversion_code, const std::string& farm, const fs::path& source,
+                                const fs::path& backup) {
+  std::string text = "\"" + farm + "\" işletmesinin ";
+  if (replaces_animal_types(conversion_code))
+    text += "referans matrisi (ZVAREFMAT.DBF), besin maddesi tanımları (ZVABMDESC.DBF), hayvan türü BM özellikleri "
+            "(ZVAHTBMSPEC.DBF) ve hayvan türü kodları (ZVAHATUKOD.DBF), şu kaynaktakilerle değiştirilecek:\r\n\r\n" +
+            source.string();
+  else
+    text += "referans matrisi (ZVAREFMAT.DBF) ve besin maddesi tanımları (ZVABMDESC.DBF), şu kaynaktan "
+            "dönüştürülenlerle değiştirilecek:\r\n\r\n" + source.string() +
+            "\r\n\r\nHayvan türü kodları (ZVAHATUKOD.DBF) değişmeyecek. Hayvan türü BM özellikleri (ZVAHTBMSPEC.DBF) "
+            "yeni besin maddelerine göre yeniden yazılacak: kısaltması işletmede de olan bir besin maddesi hayvan "
+            "türü işaretlerini korur, yeni bir besin maddesi hiçbir hayvan türünde işaretli olmaz.";
+  return text + "\r\n\r\nBu dört dosyanın şimdiki halleri önce işletmenin yedek klasörüne alınacak (oradaki önceki "
+                "yedeğin yerine):\r\n\r\n" + backup.string() +
+         "\r\n\r\n\"Yedekten Al\" ile oradan geri alınabilir.\r\n\r\nDönüştürme başlatılsın mı?";
 }
 
 bool run_conversion_command(const ConversionCommand& command, const std::string& path_text,
@@ -203,9 +204,20 @@ bool run_conversion_command(const ConversionCommand& command, const std::string&
   const fs::path path(text);
   if (!path.is_absolute()) return false;
   const fs::path folder = path.parent_path();
-  // The work folder would be overwritten by the run's own backup before it is read.
+  const bool restore = std::string_view(command.conversion_code) == "OK_12";
   if (same_folder_as(folder, folder_set().FARMFOLDER) || same_folder_as(folder, work_folder())) {
     pass_on(notice.tell, {"Uyarı...", "Program dizininden farklı bir dizin seçilmedi!", MsgIcon::Information});
+    return false;
+  }
+  // A conversion keeps the farm's tables in its backup folder before it
+  // replaces them: a source there would be overwritten.
+  const fs::path backup = default_backup_folder();
+  if (!restore && same_folder_as(folder, backup)) {
+    pass_on(notice.tell, {"Uyarı...",
+                          "Seçilen klasör işletmenin yedek klasörü:\r\n\r\n" + backup.string() +
+                              "\r\n\r\nDönüştürmeden önce işletmenin şimdiki veritabanı dosyaları oraya yedeklenir. "
+                              "Dönüştürülecek dosyaları başka bir klasöre kopyalayıp oradan dönüştürünüz.",
+                          MsgIcon::Information});
     return false;
   }
   std::string unsettled;
@@ -218,12 +230,13 @@ bool run_conversion_command(const ConversionCommand& command, const std::string&
     pass_on(notice.tell, {"Uyarı...", command.missing_message, MsgIcon::Information});
     return false;
   }
-  // A conversion replaces the open farm's four tables: only when the user says so.
-  if (std::string_view(command.conversion_code) != "OK_12" &&
-      !asked_yes(notice.ask, {"Duyuru...", conversion_question(folder_set().FARMCODE, file), MsgIcon::Question}))
+  // A conversion replaces the open farm's tables: only when the user says so.
+  if (!restore && !asked_yes(notice.ask, {"Duyuru...",
+                                          conversion_question(command.conversion_code, folder_set().FARMCODE, file, backup),
+                                          MsgIcon::Question}))
     return false;
   // Whose backup: another farm's tables are brought in only when the user says so.
-  if (std::string_view(command.conversion_code) == "OK_12") {
+  if (restore) {
     const std::string& open = folder_set().FARMCODE;
     const std::string from = backup_owner(folder);
     if (!from.empty() && fold_file_name(from) != fold_file_name(open) &&
@@ -238,7 +251,13 @@ bool run_conversion_command(const ConversionCommand& command, const std::string&
   Notice failure;
   REFMATCRYPT(MatrixProgram::Maintenance, &failure);
   pass_on(notice.tell, failure);
-  if (run.status() == 1) pass_on(notice.tell, {"Bilgi...", command.done_message, MsgIcon::Information});
+  if (run.status() == 1)
+    pass_on(notice.tell, {"Bilgi...",
+                          restore ? std::string(command.done_message)
+                                  : std::string(command.done_message) +
+                                        "\r\n\r\nİşletmenin önceki veritabanı dosyaları şu klasörde:\r\n\r\n" +
+                                        backup.string() + "\r\n\r\n\"Yedekten Al\" ile geri alınabilir.",
+                          MsgIcon::Information});
   return true;
 }
 
@@ -250,46 +269,38 @@ RM_DONUSUM_RUTS::RM_DONUSUM_RUTS(const fs::path& source, std::string_view code, 
     notice_.show();
     notice_up_ = true;
   }
-  if (!VTSYEDEKLE()) {
+  // A conversion first keeps the farm's four tables, whole, in the farm's
+  // backup folder; a restore puts back a backup the user chose (maybe that very
+  // folder) and keeps none.
+  const bool restore = code == "OK_12";
+  if (!restore && !VTSYEDEKLE()) {
     CLOSEALERT();
     return;
   }
   status_ = 1;
   stage_ = std::make_unique<TableSet>();
+  stage_->set_kind(restore ? "restore" : "conversion");
   bool ok = true;
   if (code == "OK_25") ok = DODONUS25(source);
   else if (code == "OK_26") ok = DODONUS26(source);
   else if (code == "OK_27") ok = DOAKTAR27(source);
   else if (code == "OK_28") ok = DOAKTAR28(source);
   else if (code == "OK_12") ok = DOAKTAR12(source);
-  if (ok && code == "OK_12") ok = check_backup_set();
+  if (ok && restore) ok = check_backup_set();
   std::string why;
-  bool placed = false;
-  if (ok) {
-    placed = stage_->commit(&why);
-    if (!placed) ok = fail("Yeni veritabanı dosyaları yerine konulamadı!\r\n\r\n" + why);
-  }
+  if (ok && !stage_->commit(&why)) ok = fail("Yeni veritabanı dosyaları yerine konulamadı!\r\n\r\n" + why);
   stage_.reset();  // what was not put in place goes
   if (!ok) status_ = 0;
-  // The farm's tables are whole (all old, or all new): the run's copies have
-  // done their work. After a failed commit they stay, for the last case.
-  if (ok || !placed) SILYEDVTS();
   CLOSEALERT();
 }
 
 RM_DONUSUM_RUTS::~RM_DONUSUM_RUTS() = default;
 
 bool RM_DONUSUM_RUTS::VTSYEDEKLE() {
-  std::vector<TableCopy> copies;
-  for (const char* name : kFarmTables) copies.push_back({farm_table(name), work_folder() / name});
   std::string why;
-  CheckedFolder work;
-  if (work.open(work_folder(), &why, true) && copy_tables_whole(copies, nullptr, &why)) return true;
-  EMESS("Veritabanı yedekleme işlemi başarısız...\r\n\r\n" + why);
-  return false;
+  if (backup_reference_tables(&why)) return true;
+  return fail("Veritabanı yedekleme işlemi başarısız...\r\n\r\n" + why);
 }
-
-void RM_DONUSUM_RUTS::SILYEDVTS() { remove_work_copies(); }
 
 void RM_DONUSUM_RUTS::CLOSEALERT() {
   if (!notice_up_) return;
@@ -329,7 +340,8 @@ bool RM_DONUSUM_RUTS::HTBSDONUSUM() {
     if (!bm.open(staged(kNutrientTable), OpenOptions{true, true}) || !read_nutrient_rows(bm, &nutrients, &why))
       return fail("Yeni BM kontrol dosyası açılamadı!");
   }
-  // The farm's own rows keep their flags place by place.
+  // Each nutrient keeps the flags of the farm's row of its abbreviation (its
+  // matrix field); a nutrient the farm did not have applies to no animal type.
   DbfTable live;
   const fs::path live_file = find_existing_path(farm_table(kFlagTable));
   if (!live.open(live_file, OpenOptions{true, true})) {
@@ -341,17 +353,23 @@ bool RM_DONUSUM_RUTS::HTBSDONUSUM() {
     return true;
   }
   live.set_deleted_hidden(true);
+  // The farm's flag fields (4 to the last) by upper-case abbreviation; the
+  // first row of an abbreviation counts.
+  std::map<std::string, std::vector<std::string>> farm_flags;
+  for (live.go_top(); !live.eof(); live.skip()) {
+    const std::string abbreviation = upper_ascii(trim(live.get_text(3)));
+    if (abbreviation.empty() || farm_flags.count(abbreviation)) continue;
+    std::vector<std::string>& raw = farm_flags[abbreviation];
+    for (int f = 4; f <= live.field_count(); ++f) raw.push_back(live.get_raw(f));
+  }
   std::string why;
   const bool built = stage_->build(
       farm_table(kFlagTable), live.structure(),
       [&](DbfTable& flags, std::string*) {
-        live.go_top();
         for (const NutrientRow& n : nutrients) {
           if (!flags.append()) return false;
-          if (!live.eof()) {
-            for (int f = 4; f <= flags.field_count(); ++f) flags.put_raw(f, live.get_raw(f));
-            live.skip();
-          }
+          if (const auto it = farm_flags.find(upper_ascii(trim(n.ABRRE))); it != farm_flags.end())
+            for (int f = 4; f <= flags.field_count(); ++f) flags.put_raw(f, it->second[std::size_t(f - 4)]);
           if (!flags.put(1, FieldValue(double(n.KOD))) || !flags.put(2, FieldValue(n.NAME)) ||
               !flags.put(3, FieldValue(n.ABRRE)))
             return false;

@@ -1,13 +1,14 @@
 #pragma once
 // Conversion and import of older reference databases into the open farm, and
 // the restore of a backup of this system ("Yedekten Al"). A command checks the
-// source the user chose and runs RM_DONUSUM_RUTS, which backs the farm's four
-// reference tables up into the work folder and runs the procedure of the
-// source version. A procedure builds or copies the farm's new tables beside the
-// live ones and finishes them there; the run checks them and puts them in place
-// as one set (maintenance/table_set.h), so a failure, or a kill, at any step
-// leaves the farm with all its old tables or all the new ones. The command then
-// ciphers the farm's matrix once when it is still plain and says that it is done.
+// source the user chose and runs RM_DONUSUM_RUTS. A conversion first keeps the
+// farm's four tables in the farm's backup folder (where "Yedekten Al" finds
+// them); then the procedure of the source version builds or copies the farm's
+// new tables beside the live ones and finishes them there, and the run checks
+// them and puts them in place as one set (maintenance/table_set.h), so a
+// failure, or a kill, at any step leaves the farm with all its old tables or
+// all the new ones. The command then ciphers the farm's matrix once when it is
+// still plain and says that it is done.
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -42,11 +43,8 @@ std::filesystem::path default_source_folder(std::string_view dialog_code);
 // The dialog's first text: that folder, "/" and the command's file name.
 std::string default_source_text(const ConversionCommand& command);
 
-// The work folder DATAROOT/Temp_Data.
+// The work folder DATAROOT/Temp_Data (no source of a conversion or restore).
 std::filesystem::path work_folder();
-// Removes the copies of the farm's four tables that a run keeps in the work
-// folder while it works (SILYEDVTS); also what a run that died left there.
-void remove_work_copies();
 
 // The farm whose backup a folder holds: the farm whose feed-code table lies
 // there (a backup of the farm's tables takes it along; the newest when there
@@ -56,17 +54,23 @@ std::string backup_owner(const std::filesystem::path& folder);
 
 // What the command does after the source dialog closed with `path_text`. An
 // empty or relative path ends silently; the farm's own folder or the work
-// folder as source, and a missing file, are refused through notice.tell; a
-// conversion asks notice.ask first, naming the farm and the source, and a
-// restore from another farm's backup, naming both farms.
-// Otherwise the conversion runs, the matrix is ciphered, and a run that put
-// the new tables in place says so. True when a conversion ran (whatever its
-// outcome, which it has told itself).
+// folder as source, for a conversion the farm's backup folder too, and a
+// missing file, are refused through notice.tell; a conversion asks notice.ask
+// first (conversion_question), and a restore from another farm's backup,
+// naming both farms. Otherwise the conversion runs, the matrix is ciphered, and
+// a run that put the new tables in place says so, a conversion naming the
+// folder that keeps the farm's previous tables. True when a conversion ran
+// (whatever its outcome, which it has told itself).
 bool run_conversion_command(const ConversionCommand& command, const std::string& path_text,
                             const NoticeHooks& notice);
-// The question before a conversion (all but the restore) replaces the farm's
-// tables: the farm and the source file.
-std::string conversion_question(const std::string& farm, const std::filesystem::path& source);
+// Whether a conversion replaces the animal types: 2.5 and 2.6 keep the farm's
+// own (and re-write its flag table for the new nutrients).
+bool replaces_animal_types(std::string_view conversion_code);
+// The question before a conversion (all but the restore): the farm, which of
+// its tables the source replaces and what becomes of the others, and the
+// backup folder that keeps the four as they are now.
+std::string conversion_question(std::string_view conversion_code, const std::string& farm,
+                                const std::filesystem::path& source, const std::filesystem::path& backup);
 
 // One conversion run; all the work happens in the constructor. Its failures go
 // to notice.tell.
@@ -80,9 +84,9 @@ public:
   // (the farm's tables are then as they were).
   int status() const { return status_; }
 
-  // The shared steps.
+  // The shared steps. VTSYEDEKLE keeps the farm's four tables in its backup
+  // folder (backup_reference_tables) before a conversion replaces them.
   bool VTSYEDEKLE();
-  void SILYEDVTS();
   void CLOSEALERT();
   void EMESS(const std::string& text);
   static TableStructure BM_CREATESTRUCT();
@@ -114,7 +118,8 @@ private:
                        const std::function<void(DbfTable&, DbfTable&)>& fill);
   // The farm's flag table re-synchronised with the new nutrient table
   // (HTBSDONUSUM): row n carries nutrient n's number, name and abbreviation and
-  // keeps the flags of the farm's row n; surplus rows go.
+  // the flags of the farm's row of that abbreviation (none when the farm had no
+  // such nutrient); the farm's other rows go.
   bool HTBSDONUSUM();
   // The new matrix of the new nutrients, filled from the old matrix by field name.
   bool build_matrix(const std::filesystem::path& source, const StepTexts& texts);

@@ -52,7 +52,7 @@ const std::array<const char*, 9>& farm_fields() {
 
 namespace {
 bool feed_code_table_made(const fs::path& table, Notice* failure) {
-  return file_there(table) || DOCREATEFKODDBF(table, failure);
+  return name_taken(table) || DOCREATEFKODDBF(table, failure);
 }
 } // namespace
 
@@ -80,10 +80,10 @@ std::vector<std::string> farm_list(bool* opened, Notice* failure) {
   return startup::farm_codes(opened, failure);
 }
 
-bool open_farm(std::string_view farm_code, Notice* failure, Notice* warning) {
+bool open_farm(std::string_view farm_code, Notice* failure, Notice* warning, Notice* settled) {
   FolderSet& f = folder_set();
   const FolderSet before = f;
-  if (!startup::choose_farm(farm_code, failure)) return false;
+  if (!startup::choose_farm(farm_code, failure, settled)) return false;
   f.DATAFOLDER = f.FARMFOLDER / "Data";
   if (!REFMATCRYPT(MatrixProgram::Maintenance, failure)) {
     f = before;
@@ -96,9 +96,6 @@ bool open_farm(std::string_view farm_code, Notice* failure, Notice* warning) {
     if (!open_matrix_to_read(matrix, &why) && why.text == wrong_cipher_key_text())
       *warning = {"Uyarı...", why.text, MsgIcon::Exclamation};
   }
-  // Copies a conversion run left in the work folder when the program died
-  // (only this program makes them, and it runs once).
-  remove_work_copies();
   ZVADEFAULTS();
   state().FARMOPEN = true;
   return true;
@@ -109,10 +106,13 @@ void close_farm() {
   state().FARMOPEN = false;
 }
 
-bool settle_open_farm(std::string* error) {
+bool settle_open_farm(std::string* error, Notice* settled) {
   if (!state().FARMOPEN) return true;
   const FolderSet& f = folder_set();
-  return startup::settle_farm_folders(f.FARMCODE, f.FARMFOLDER, error);
+  std::string done;
+  const bool ok = startup::settle_farm_folders(f.FARMCODE, f.FARMFOLDER, error, &done);
+  if (settled && !done.empty()) *settled = startup::settled_sets_notice(done);
+  return ok;
 }
 
 // ---- new farms ------------------------------------------------------------------------------
@@ -264,7 +264,7 @@ bool CREAISLFKODDBF(const fs::path& table, Notice* failure) {
   if (!feed_code_table_made(table, failure)) return false;
   fs::path index = table;
   index.replace_filename(table.stem().string() + "X.CDX");
-  if (file_there(index)) return true;
+  if (name_taken(index)) return true;
   return index_feed_codes(table, index, "İşletme karma yem kodu (" + table.filename().string() + ") dosyası açılamadı!",
                           "İndeks dosyası oluşturma başarısız!", failure);
 }
@@ -280,7 +280,7 @@ bool CREATEMISLFKODDBF(Notice* failure) {
     return false;
   }
   append_sample_feeds(t);
-  if (!file_there(index) && !t.create_order(index, "FEED_KOD", true)) {
+  if (!name_taken(index) && !t.create_order(index, "FEED_KOD", true)) {
     t.commit();
     t.close();
     *failure = error_notice("Karma yem kodları veritabanını ideksleme başarısız..!");

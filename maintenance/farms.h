@@ -35,8 +35,9 @@ std::vector<std::string> farm_list(bool* opened, Notice* failure);
 // still plain. On failure (its notice in *failure) the folder set is put back
 // as it was, so nothing works on a matrix that could not be checked. A farm
 // whose matrix was ciphered with another key than the setting's opens, with
-// *warning (when given) saying so.
-bool open_farm(std::string_view code, Notice* failure, Notice* warning = nullptr);
+// *warning (when given) saying so. Table sets a dead program left in the
+// farm's folders are settled first; *settled (when given) tells what was done.
+bool open_farm(std::string_view code, Notice* failure, Notice* warning = nullptr, Notice* settled = nullptr);
 
 // The farm commands end; the folder set keeps the closed farm's values.
 void close_farm();
@@ -44,7 +45,8 @@ void close_farm();
 // Before a farm command: settles the table sets a dead program left in the
 // open farm's folders (startup::settle_farm_folders). False with *error when the
 // farm's folder is refused or could not be settled; true when no farm is open.
-bool settle_open_farm(std::string* error);
+// *settled (when given) tells what was done, as at the farm's opening.
+bool settle_open_farm(std::string* error, Notice* settled = nullptr);
 
 // ---- new farms --------------------------------------------------------------------
 

@@ -274,6 +274,7 @@ SaveResult NutrientList::save(std::string* error, const OverwriteTables& overwri
     return SaveResult::Failed;
   };
   TableSet set;
+  set.set_kind("save");
   std::string why;
   DbfTable* nutrients = set.hold(folder_ / kNutrientTable, &why);
   if (!nutrients) return fail("Besin maddesi tanımları kaydedilemedi!\r\n\r\n" + why);

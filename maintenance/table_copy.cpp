@@ -39,7 +39,9 @@ public:
     if (fd_ < 0) return true;
     return ::flock(fd_, operation | LOCK_NB) == 0;
   }
-  bool take(const fs::path& file, int operation) { return take(::open(file.c_str(), O_RDONLY | O_CLOEXEC), operation); }
+  // A path where something other than a file stands is never opened: a
+  // FIFO would block, a device is none of ours.
+  bool take(const fs::path& file, int operation) { return take(open_regular_file(file, O_RDONLY), operation); }
 
 private:
   int fd_ = -1;
@@ -74,7 +76,7 @@ bool stage_table_copy(ReplaceSet& set, const fs::path& source, const std::string
   const CheckedFolder& folder = set.folder();
   const fs::path existing = find_existing_path(folder.path() / target_name);
   const std::string existing_name = existing.filename().string();
-  if (!replacing.take(folder.open_file(existing_name, O_RDONLY), LOCK_EX)) return fail(held_text(existing));
+  if (!replacing.take(folder.open_file(existing_name, O_RDONLY | O_NONBLOCK), LOCK_EX)) return fail(held_text(existing));
   const std::vector<fs::path> files = table_files(src);
   std::vector<std::string> written;
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -118,6 +120,7 @@ bool copy_tables_whole(const std::vector<TableCopy>& copies, std::size_t* failed
   const fs::path folder = copies.front().target.parent_path();
   ReplaceSet set;
   if (!set.open(folder, &error)) return fail(0);
+  set.set_kind("backup");
   for (std::size_t i = 0; i < copies.size(); ++i) {
     std::error_code ec;
     if (!fs::equivalent(copies[i].target.parent_path(), folder, ec)) {

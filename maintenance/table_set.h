@@ -52,6 +52,9 @@ public:
   // place, or check it); empty when none was built or copied.
   std::filesystem::path staged(const std::filesystem::path& table) const;
 
+  // What the set is, kept in its record (ReplaceSet::set_kind).
+  void set_kind(const std::string& kind) { set_.set_kind(kind); }
+
   // Puts every built table in place, all or none. False with *error when one
   // could not be put in place; every live table is then as it was.
   bool commit(std::string* error);

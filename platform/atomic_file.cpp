@@ -129,6 +129,13 @@ bool AtomicFileWriter::fail(const fs::path& file, int err) {
   return false;
 }
 
+bool AtomicFileWriter::fail_not_a_file(const fs::path& file, int err, const std::string& what) {
+  errno_ = err;
+  error_ = file.string() + ": " + what;
+  errno = errno_;
+  return false;
+}
+
 bool AtomicFileWriter::open(const fs::path& target, FileAccess access, unsigned new_mode) {
   const fs::path dir = folder_of(target);
   const int dirfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -179,11 +186,16 @@ bool AtomicFileWriter::open_in(int dirfd, const fs::path& folder, const std::str
   mode_t exact_mode = 0;
   bool set_exact = false;
   struct stat st {};
+  const bool there = ::fstatat(dirfd_, name.c_str(), &st, 0) == 0;
+  // Only a file is replaced: a FIFO, a device or a socket under the name (or
+  // a link to one) is something the program did not make.
+  if (there && !S_ISREG(st.st_mode))
+    return fail_not_a_file(target_, S_ISDIR(st.st_mode) ? EISDIR : EINVAL, not_a_file_text(st.st_mode));
   if (access == FileAccess::OwnerOnly) {
     create_mode = 0600;
     exact_mode = 0600;
     set_exact = true;
-  } else if (::fstatat(dirfd_, name.c_str(), &st, 0) == 0) {
+  } else if (there) {
     create_mode = st.st_mode & 0777;
     exact_mode = create_mode;
     set_exact = true;
@@ -234,8 +246,9 @@ bool AtomicFileWriter::write(std::string_view bytes) {
 
 bool AtomicFileWriter::copy_from(const fs::path& source) {
   if (fd_ < 0 || committed_) return fail(target_, EBADF);
-  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return fail(source, errno);
+  std::string not_a_file;
+  int in = open_regular_file(source, O_RDONLY, &not_a_file);
+  if (in < 0) return not_a_file.empty() ? fail(source, errno) : fail_not_a_file(source, errno, not_a_file);
   std::vector<char> chunk(1 << 16);
   bool ok = true;
   for (;;) {

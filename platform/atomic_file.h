@@ -72,6 +72,8 @@ public:
 
 private:
   bool fail(const std::filesystem::path& file, int err);
+  // A folder, FIFO, device or socket at `file` (the target, or a source).
+  bool fail_not_a_file(const std::filesystem::path& file, int err, const std::string& what);
   bool open_in(int dirfd, const std::filesystem::path& folder, const std::string& name, FileAccess access,
                unsigned new_mode);
   void close_folder();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -99,6 +100,41 @@ bool rename_file_at(int dirfd, const std::string& from, const std::string& to, c
     }
   }
   return ::renameat(dirfd, from.c_str(), dirfd, to.c_str()) == 0;
+}
+
+std::string not_a_file_text(mode_t mode) {
+  if (S_ISREG(mode)) return {};
+  if (S_ISDIR(mode)) return "bir klasör";
+  if (S_ISFIFO(mode)) return "bir adlandırılmış boru (FIFO)";
+  if (S_ISCHR(mode)) return "bir karakter aygıtı";
+  if (S_ISBLK(mode)) return "bir blok aygıtı";
+  if (S_ISSOCK(mode)) return "bir soket";
+  return "normal bir dosya değil";
+}
+
+int open_regular_file(const fs::path& path, int flags, std::string* not_a_file) {
+  auto refuse = [&](mode_t mode) {
+    if (not_a_file) *not_a_file = not_a_file_text(mode);
+    errno = S_ISDIR(mode) ? EISDIR : EINVAL;
+    return -1;
+  };
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return refuse(st.st_mode);
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return refuse(st.st_mode);
+  }
+  // Reads and writes of a regular file never block anyway; the flag goes.
+  if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 std::string os_error_text(int error) {

@@ -26,6 +26,19 @@ bool rename_file(const std::filesystem::path& from, const std::filesystem::path&
 // hears `shown`, the target's full path); false with errno set.
 bool rename_file_at(int dirfd, const std::string& from, const std::string& to, const std::filesystem::path& shown);
 
+// What stands at a path instead of a regular file, in the users' words ("bir
+// klasör", "bir adlandırılmış boru (FIFO)", "bir karakter aygıtı", "bir blok
+// aygıtı", "bir soket"); empty for a regular file.
+std::string not_a_file_text(mode_t mode);
+
+// Opens a regular file (a link is followed) with `flags` and never waits on
+// what is not one: the path is looked at first, the open itself does not block
+// (a FIFO without a writer) or take a terminal, and the open descriptor is
+// looked at again, so a FIFO, a device or a socket put there meanwhile is
+// refused too. -1 on failure with errno set; when something other than a
+// regular file stands there, *not_a_file (when given) says what it is.
+int open_regular_file(const std::filesystem::path& path, int flags, std::string* not_a_file = nullptr);
+
 // The reason of an OS error as the users read it: "diskte yer kalmadı" for
 // ENOSPC, and so on; the system's own text for errors without one of ours.
 std::string os_error_text(int error);

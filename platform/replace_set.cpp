@@ -159,8 +159,16 @@ bool settle(const CheckedFolder& folder, const std::vector<IntentEntry>& entries
 
 bool is_replace_set_name(const std::string& name) { return is_intent_name(name) || is_kept_name(name); }
 
-std::string format_intent_record(const std::vector<IntentEntry>& entries) {
+bool is_set_kind(const std::string& kind) {
+  if (kind.empty() || kind.size() > 32) return false;
+  for (char c : kind)
+    if (!((c >= 'a' && c <= 'z') || c == '_')) return false;
+  return true;
+}
+
+std::string format_intent_record(const std::vector<IntentEntry>& entries, const std::string& kind) {
   std::string out = std::string(kHeader) + "\n";
+  if (is_set_kind(kind)) out += "kind\t" + kind + "\n";
   for (const IntentEntry& e : entries) {
     if (e.put)
       out += "put\t" + e.target + "\t" + e.staged + "\t" + std::to_string(e.new_inode) + "\t" +
@@ -172,11 +180,19 @@ std::string format_intent_record(const std::vector<IntentEntry>& entries) {
   return out;
 }
 
-bool parse_intent_record(const std::string& text, std::vector<IntentEntry>* entries) {
+bool parse_intent_record(const std::string& text, std::vector<IntentEntry>* entries, std::string* kind) {
   entries->clear();
+  if (kind) kind->clear();
   const std::vector<std::string_view> lines = split(text, '\n');
   if (lines.size() < 2 || lines[0] != kHeader || !lines.back().empty()) return false;
-  for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+  std::size_t first = 1;
+  if (lines[1].starts_with("kind\t")) {
+    const std::string k(lines[1].substr(5));
+    if (!is_set_kind(k)) return false;
+    if (kind) *kind = k;
+    first = 2;
+  }
+  for (std::size_t i = first; i + 1 < lines.size(); ++i) {
     const std::vector<std::string_view> f = split(lines[i], '\t');
     IntentEntry e;
     std::string_view kept;
@@ -211,7 +227,7 @@ bool parse_intent_record(const std::string& text, std::vector<IntentEntry>* entr
   return true;
 }
 
-bool recover_folder(const CheckedFolder& folder, std::string* error) {
+bool recover_folder(const CheckedFolder& folder, std::string* error, std::vector<SettledSet>* settled) {
   if (!folder.is_open()) return false;
   bool ok = true, live = false;
   for (const std::string& name : folder.names()) {
@@ -232,7 +248,8 @@ bool recover_folder(const CheckedFolder& folder, std::string* error) {
     const bool read = read_all(fd, text.data(), text.size(), 0);
     ::close(fd);
     std::vector<IntentEntry> entries;
-    if (!read || !parse_intent_record(text, &entries)) {
+    std::string kind;
+    if (!read || !parse_intent_record(text, &entries, &kind)) {
       // Not a record of ours (records are written whole): nothing to act on.
       folder.remove_file(name);
       continue;
@@ -252,6 +269,11 @@ bool recover_folder(const CheckedFolder& folder, std::string* error) {
     }
     folder.remove_file(name);
     folder.sync();
+    if (settled) {
+      SettledSet done{kind, forward, {}};
+      for (const IntentEntry& e : entries) done.files.push_back(e.target);
+      settled->push_back(std::move(done));
+    }
   }
   // Second names and temporaries that no record names any more. While a set is
   // at work in the folder its second names are its own.
@@ -262,12 +284,12 @@ bool recover_folder(const CheckedFolder& folder, std::string* error) {
   return ok;
 }
 
-bool recover_folder(const fs::path& path, std::string* error) {
+bool recover_folder(const fs::path& path, std::string* error, std::vector<SettledSet>* settled) {
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(path, ec))) return true;
   CheckedFolder folder;
   if (!folder.open(path, error)) return false;
-  return recover_folder(folder, error);
+  return recover_folder(folder, error, settled);
 }
 
 // ---- the set ------------------------------------------------------------------------------------
@@ -362,7 +384,7 @@ bool ReplaceSet::commit(std::string* error, std::string* failed) {
   const std::string intent = std::string(kIntentPrefix) + std::to_string(::getpid());
   step("intent");
   AtomicFileWriter record;
-  if (!record.open(folder_, intent) || !record.write(format_intent_record(entries)) || !record.commit())
+  if (!record.open(folder_, intent) || !record.write(format_intent_record(entries, kind_)) || !record.commit())
     return fail_at(entries.front().target, record.error());
   const int record_fd = record.release();
   struct RecordLock {

@@ -59,6 +59,10 @@ public:
   // The file `name` goes with the set (an index the new table lacks, the old
   // spelling of a renamed table). A file that is not there is no failure.
   void drop(const std::string& name);
+  // What the set is ("backup", "restore", ...: lower-case letters and "_"),
+  // kept in its record, so that whoever settles a set a dead process left can
+  // say what was finished or rolled back.
+  void set_kind(const std::string& kind) { kind_ = kind; }
   bool empty() const;
 
   // Puts the set in place, all or none. False with *error naming the file whose
@@ -74,15 +78,26 @@ private:
   CheckedFolder folder_;
   std::vector<Staged> staged_;
   std::vector<std::string> dropped_;
+  std::string kind_;
+};
+
+// A set that recover_folder settled: its kind ("" for a record without one),
+// whether it was finished (true) or rolled back, and the files it replaced.
+struct SettledSet {
+  std::string kind;
+  bool finished = false;
+  std::vector<std::string> files;
 };
 
 // Settles the sets that dead processes left in the folder (see above). False
 // with *error, naming the folder and the file, when one could not be settled;
 // its record then stays for the next try.
-bool recover_folder(const CheckedFolder& folder, std::string* error);
+// Each set it finished or rolled back is added to *settled, when given.
+bool recover_folder(const CheckedFolder& folder, std::string* error, std::vector<SettledSet>* settled = nullptr);
 // The same for a folder given by path: a missing folder has nothing to settle;
 // one that fails the folder check is refused with its reason.
-bool recover_folder(const std::filesystem::path& folder, std::string* error);
+bool recover_folder(const std::filesystem::path& folder, std::string* error,
+                    std::vector<SettledSet>* settled = nullptr);
 
 // True for names this mechanism leaves while it works: intent records and the
 // old files' second names (the temporaries are the atomic writer's).
@@ -98,7 +113,11 @@ struct IntentEntry {
   std::string kept;           // the old file's second name ("" when there was none)
   unsigned long long new_inode = 0, new_size = 0, old_inode = 0;
 };
-bool parse_intent_record(const std::string& text, std::vector<IntentEntry>* entries);
-std::string format_intent_record(const std::vector<IntentEntry>& entries);
+// A record may name the set's kind on its second line ("kind\t<kind>"); *kind,
+// when given, receives it ("" without one).
+bool parse_intent_record(const std::string& text, std::vector<IntentEntry>* entries, std::string* kind = nullptr);
+std::string format_intent_record(const std::vector<IntentEntry>& entries, const std::string& kind = "");
+// A kind a record may hold: 1 to 32 lower-case ASCII letters and "_".
+bool is_set_kind(const std::string& kind);
 
 } // namespace zeva

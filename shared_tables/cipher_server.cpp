@@ -98,8 +98,7 @@ bool RMDATAFOPEN(MatrixProgram program, Notice* failure) {
   } else {
     // The maintenance program's opener leaves a write-protected file as it is.
     const std::filesystem::path path = find_existing_path(file);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    if (!name_taken(path)) {
       if (failure) *failure = missing_file_notice(kMatrixFile);
       return false;
     }
@@ -216,15 +215,14 @@ bool rewrite_ciphered(const std::filesystem::path& path, const TableStructure& s
 
 bool REFMATCRYPT(MatrixProgram program, Notice* failure) {
   const std::filesystem::path path = find_existing_path(folder_set().FARMFOLDER / kMatrixFile);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
+  if (!name_taken(path)) {
     if (failure)
       *failure = {"Uyarı...",
                   program == MatrixProgram::Maintenance ? "ZVAREFMAT.DBF dosyası bulunamadı..!" : "ZVAREFMAT.DBF dosyası yok..!",
                   MsgIcon::Information};
     return false;
   }
-  if (is_write_protected(path)) FACLEARRO(path);
+  if (file_there(path) && is_write_protected(path)) FACLEARRO(path);
 
   // The plain server stays open, and so keeps the table locked, until the new
   // table has replaced it.

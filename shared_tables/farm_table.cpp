@@ -86,9 +86,8 @@ bool CREAISLETMELERDBF(const FarmTableTexts& texts, Notice* failure) {
 bool ISISLETMEEXIST(const FarmTableTexts& texts, Notice* failure) {
   FolderSet& f = folder_set();
   f.MOREFARMS = false;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(find_existing_path(f.DATAROOT / kFarmTable), ec) && !CREAISLETMELERDBF(texts, failure))
-    return false;
+  // Made only where nothing is; anything else under the name is refused by the opener.
+  if (!name_taken(f.DATAROOT / kFarmTable) && !CREAISLETMELERDBF(texts, failure)) return false;
   if (!IDSERVEROPEN(failure)) return true;
   DBSERVERR& farms = *servers().FARMSERVER;
   farms.set_deleted_hidden(false);

@@ -86,11 +86,11 @@ bool KONTFKODDF(Notice* failure) {
     if (failure) *failure = path_name_refusal(folder_set().FARMCODE);
     return false;
   }
-  if (!file_there(names.table)) {
+  if (!name_taken(names.table)) {
     if (!DOCREATEFKODDBF(names.table, failure)) return false;
     if (names.base) FILLTEMISLFKODDBF(failure);
   }
-  if (!file_there(names.index))
+  if (!name_taken(names.index))
     return index_feed_codes(names.table, names.index, "Yem kodları veritabanı açma ve indeksleme başarısız!",
                             "Karma Yem kodları için indeks dosyası oluşturma başarısız!", failure);
   return true;

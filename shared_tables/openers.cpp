@@ -40,12 +40,13 @@ bool open_server(std::unique_ptr<Server>& server, const std::filesystem::path& f
                  Notice* failure) {
   const std::filesystem::path path = find_existing_path(file);
   const std::string name = file.filename().string();
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
+  // A folder, FIFO, device or socket under the name is there, not missing: the
+  // table layer refuses it with what it is.
+  if (!name_taken(path)) {
     if (failure) *failure = missing_file_notice(name);
     return false;
   }
-  if (!read_only && is_write_protected(path)) FACLEARRO(path);
+  if (!read_only && file_there(path) && is_write_protected(path)) FACLEARRO(path);
   std::string error;
   if (!create_server(server, path, read_only, &error)) {
     if (failure) *failure = open_failure_notice(name, error);
@@ -119,7 +120,7 @@ bool FKDATAFOPEN(Notice* failure) {
     return false;
   }
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(find_existing_path(names.table), ec)) {
+  if (!name_taken(names.table)) {
     if (failure) *failure = missing_file_notice(names.table.filename().string());
     return false;
   }

@@ -114,7 +114,8 @@ std::string status_text(const std::optional<TableStatus>& status) { return statu
 
 void keep_private(const std::filesystem::path& file) {
   struct stat st {};
-  if (::stat(file.c_str(), &st) == 0 && (st.st_mode & 077) != 0) ::chmod(file.c_str(), st.st_mode & 0700);
+  if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+    ::chmod(file.c_str(), st.st_mode & 0700);
 }
 
 std::string default_user() { return normalise_credential(read_setting(kDefaultUserSetting, kDefaultUserName)); }
@@ -216,9 +217,12 @@ bool CREAPWDBF(Notice* failure) {
 
 bool KONTPWDBF(Notice* failure) {
   const std::filesystem::path folder = folder_set().PROGFOLDER;
-  if (!file_there(folder / kUserTable)) return CREAPWDBF(failure);
+  // Made only where nothing at all is: whatever stands there (a FIFO, a
+  // device, a link that leads nowhere) is refused by the open below, never
+  // replaced by a table holding the default user.
+  if (!name_taken(folder / kUserTable)) return CREAPWDBF(failure);
   const std::filesystem::path table = find_existing_path(folder / kUserTable);
-  const bool have_index = file_there(folder / kUserIndex);
+  const bool have_index = name_taken(folder / kUserIndex);
   // Tables of older versions were readable by everyone.
   keep_private(table);
   if (have_index) keep_private(find_existing_path(folder / kUserIndex));

@@ -129,21 +129,62 @@ std::string unsettled_farm_text(const std::string& why) {
   return "İşletme veritabanı dosyaları kullanılamıyor!\r\n\r\n" + why;
 }
 
-bool settle_farm_folders(const std::string& farm_code, const fs::path& farm_folder, std::string* error) {
-  std::string ignored;
-  recover_folder(folder_set().DATAROOT / "Temp_Data", &ignored);
-  recover_folder(farm_backup_folder(farm_code), &ignored);
-  return recover_folder(farm_folder, error);
+namespace {
+
+// What a set is, as the user calls the command that made it.
+std::string set_kind_words(const std::string& kind) {
+  if (kind == "backup") return "yedekleme";
+  if (kind == "restore") return "geri yükleme (Yedekten Al)";
+  if (kind == "conversion") return "veritabanı dönüştürme";
+  if (kind == "save") return "veritabanı kaydı";
+  return "dosya değişikliği";
 }
 
-bool choose_farm(std::string_view farm_code, Notice* failure) {
+} // namespace
+
+std::string settled_sets_text(const fs::path& folder, const std::vector<SettledSet>& sets) {
+  std::string text;
+  for (const SettledSet& s : sets) {
+    std::string files;
+    for (const std::string& name : s.files) files += (files.empty() ? "" : ", ") + name;
+    if (!text.empty()) text += "\r\n\r\n";
+    text += "Yarıda kalmış bir " + set_kind_words(s.kind) + (s.finished ? " tamamlandı" : " geri alındı") + ": " +
+            folder.string() + " klasöründeki " + files +
+            (s.finished ? " yeni halleriyle." : " önceki halleriyle duruyor.");
+  }
+  return text;
+}
+
+Notice settled_sets_notice(const std::string& text) {
+  return {"Bilgi...", "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.\r\n\r\n" + text,
+          MsgIcon::Information};
+}
+
+bool settle_farm_folders(const std::string& farm_code, const fs::path& farm_folder, std::string* error,
+                         std::string* settled) {
+  std::string ignored;
+  recover_folder(folder_set().DATAROOT / "Temp_Data", &ignored);
+  std::vector<SettledSet> backups, tables;
+  const fs::path backup_folder = farm_backup_folder(farm_code);
+  recover_folder(backup_folder, &ignored, &backups);
+  const bool ok = recover_folder(farm_folder, error, &tables);
+  if (settled) {
+    *settled = settled_sets_text(farm_folder, tables);
+    const std::string more = settled_sets_text(backup_folder, backups);
+    if (!more.empty()) *settled += (settled->empty() ? "" : "\r\n\r\n") + more;
+  }
+  return ok;
+}
+
+bool choose_farm(std::string_view farm_code, Notice* failure, Notice* settled) {
   FolderSet& f = folder_set();
   const std::string code = trim(farm_code);
   const fs::path folder = farm_folder_for(f.DATAROOT, code);
   if (folder.empty()) return failed(failure, path_name_refusal(code));
-  std::string why;
-  if (!settle_farm_folders(code, folder, &why))
-    return failed(failure, {"Hata...", unsettled_farm_text(why), MsgIcon::Stop});
+  std::string why, done;
+  const bool ok = settle_farm_folders(code, folder, &why, &done);
+  if (settled && !done.empty()) *settled = settled_sets_notice(done);
+  if (!ok) return failed(failure, {"Hata...", unsettled_farm_text(why), MsgIcon::Stop});
   f.FARMCODE = code;
   f.FARMFOLDER = folder;
   if (code != kBaseFarm) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/message_service.h"
+#include "platform/replace_set.h"
 
 namespace zeva::startup {
 
@@ -72,10 +73,11 @@ std::vector<std::string> farm_codes(bool* opened, Notice* failure);
 
 // Sets FARMCODE, FARMFOLDER and, for a farm other than the base farm,
 // DATAFOLDER and the search path. Table sets that a program died putting in
-// place in the farm's folders are settled first (settle_farm_folders). False
-// with its notice when the code cannot be a folder name, or the farm's folder
-// is refused or could not be settled.
-bool choose_farm(std::string_view farm_code, Notice* failure);
+// place in the farm's folders are settled first (settle_farm_folders); when
+// it settled any, *settled (when given) is the box that says what was done.
+// False with its notice when the code cannot be a folder name, or the farm's
+// folder is refused or could not be settled.
+bool choose_farm(std::string_view farm_code, Notice* failure, Notice* settled = nullptr);
 
 // The farm's folders where several tables are replaced as one set: the farm's
 // own folder, DATAROOT/Temp_Data and the farm's backup folder in the backup
@@ -84,8 +86,17 @@ bool choose_farm(std::string_view farm_code, Notice* failure);
 // refused (a link, another user's) or a set in it could not be settled; the
 // other two are settled where they can be and otherwise left to the command
 // that uses them.
+// Each set settled in the farm's own folder or its backup folder is told in
+// *settled, when given, one line each (settled_sets_text); an empty text when
+// there was none. (Temp_Data holds no set that a user needs to hear of.)
 bool settle_farm_folders(const std::string& farm_code, const std::filesystem::path& farm_folder,
-                         std::string* error);
+                         std::string* error, std::string* settled = nullptr);
+// What was done with the sets a dead program left in `folder`: per set "Yarıda
+// kalmış bir geri yükleme tamamlandı: ..." or "... geri alındı: ...", naming the
+// folder and the files.
+std::string settled_sets_text(const std::filesystem::path& folder, const std::vector<SettledSet>& sets);
+// The box that tells it.
+Notice settled_sets_notice(const std::string& text);
 // The box text when settle_farm_folders fails.
 std::string unsettled_farm_text(const std::string& why);
 // The farm's backup folder in the backup root: VTYed_Tuvo12 for the base farm,

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include "common/file_functions.h"
 #include "common/folder_set.h"
 #include "common/ui/messages.h"
 #include "common/turkish_text.h"
@@ -15,7 +16,6 @@
 
 namespace zeva::maint_ui {
 
-namespace fs = std::filesystem;
 using ui::parts::balloon;
 using ui::parts::enter_moves_on;
 using ui::parts::label;
@@ -43,9 +43,7 @@ OPOPENDLG::OPOPENDLG(QWidget* owner)
                            &maint::state().NTRIES,
                            [](const std::string& farm, const std::string&) {
                              const FolderSet& f = folder_set();
-                             std::error_code ec;
-                             if (farm == kBaseFarm &&
-                                 !fs::is_regular_file(find_existing_path(f.DATAROOT / "ZVAFEEDKOD.DBF"), ec)) {
+                             if (farm == kBaseFarm && !name_taken(f.DATAROOT / "ZVAFEEDKOD.DBF")) {
                                Notice failure;
                                if (!maint::CREATEMISLFKODDBF(&failure)) show_notice(nullptr, failure);
                              }

@@ -165,7 +165,10 @@ bool SSHELLWINDOW::CLOSINGCHILDS() {
   // Every farm command starts here: a table set that a program died putting
   // in place is finished or rolled back before the command reads the tables.
   std::string why;
-  if (maint::settle_open_farm(&why)) return true;
+  Notice settled;
+  const bool ok = maint::settle_open_farm(&why, &settled);
+  show_notice(this, settled);
+  if (ok) return true;
   ERRMESS(this, startup::unsettled_farm_text(why));
   return false;
 }
@@ -218,8 +221,10 @@ bool SSHELLWINDOW::ISLETMEAC() {
   if (dlg.show_modal() != 1) return false;
   // An editor left open would save into the folder of whichever farm is open then.
   if (!close_all_editors()) return false;
-  Notice failure, warning;
-  if (!maint::open_farm(dlg.ISLNAME, &failure, &warning)) {
+  Notice failure, warning, settled;
+  const bool opened = maint::open_farm(dlg.ISLNAME, &failure, &warning, &settled);
+  show_notice(this, settled);
+  if (!opened) {
     show_notice(nullptr, failure);
     return false;
   }

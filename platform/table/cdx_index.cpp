@@ -500,9 +500,11 @@ bool read_index(const std::filesystem::path& path, const std::vector<FieldRef>& 
     if (status) *status = make_table_status(code, path.filename().string() + ": " + what, err);
     return false;
   };
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string not_a_file;
+  int fd = open_regular_file(path, O_RDONLY, &not_a_file);
   if (fd < 0) {
     int e = errno;
+    if (!not_a_file.empty()) return fail(TableError::NotAFile, not_a_file);
     return fail(e == ENOENT ? TableError::NotFound : TableError::AccessDenied, std::strerror(e), e);
   }
   struct stat st {};

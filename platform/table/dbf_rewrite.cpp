@@ -125,8 +125,10 @@ bool DbfTable::create(const fs::path& path, const TableStructure& structure, Tab
   std::string head;
   TableStatus bad;
   if (!new_table_bytes(structure, &head, &bad)) return fail(bad.code, bad.description);
-  // Refuse to replace a table that someone has open.
-  int old = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Refuse to replace a table that someone has open, or what is no file.
+  std::string not_a_file;
+  int old = open_regular_file(path, O_RDONLY, &not_a_file);
+  if (!not_a_file.empty()) return fail(TableError::NotAFile, not_a_file);
   if (old >= 0) {
     bool busy = ::flock(old, LOCK_EX | LOCK_NB) != 0;
     ::close(old);
@@ -149,9 +151,11 @@ bool DbfTable::copy_file(const fs::path& source, const fs::path& dest, TableStat
   };
   fs::path src = find_case_insensitive(source);
   auto copy_one = [&](const fs::path& from, const fs::path& to) {
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string not_a_file;
+    int in = open_regular_file(from, O_RDONLY, &not_a_file);
     if (in < 0) {
       int e = errno;
+      if (!not_a_file.empty()) return fail(TableError::NotAFile, from.filename().string() + ": " + not_a_file);
       return fail(e == ENOENT ? TableError::NotFound : TableError::AccessDenied, from.filename().string(), e);
     }
     // Held over the copy: no exclusive opener can change the table meanwhile.
@@ -367,7 +371,7 @@ bool replace_table_file(const fs::path& path, TableStart start, const TableStruc
 
 bool DbfTable::remove_file(const fs::path& path, TableStatus* status) {
   fs::path p = find_case_insensitive(path);
-  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open_regular_file(p, O_RDONLY);
   if (fd >= 0) {
     bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
     ::close(fd);

@@ -508,9 +508,12 @@ bool DbfTable::open(const fs::path& path_in, OpenOptions options) {
   d.status.reset();
   d.path = find_case_insensitive(path_in);
   d.opt = options;
-  int fd = ::open(d.path.c_str(), (options.read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  // A FIFO, a device or a socket in the table's place is refused, never waited on.
+  std::string not_a_file;
+  int fd = open_regular_file(d.path, options.read_only ? O_RDONLY : O_RDWR, &not_a_file);
   if (fd < 0) {
     int e = errno;
+    if (!not_a_file.empty()) return d.fail(TableError::NotAFile, not_a_file);
     TableError code = e == ENOENT ? TableError::NotFound : TableError::AccessDenied;
     return d.fail(code, e == ENOENT ? "dosya yok" : "dosya açılamadı", e);
   }

@@ -6,6 +6,7 @@ const char* table_error_caption(TableError code) {
   switch (code) {
   case TableError::None: return "";
   case TableError::NotFound: return "Dosya bulunamadı";
+  case TableError::NotAFile: return "Dosya türü uygun değil";
   case TableError::Locked: return "Dosya kullanımda";
   case TableError::AccessDenied: return "Dosyaya erişim engellendi";
   case TableError::ReadOnly: return "Tablo salt okunur açık";

@@ -9,6 +9,7 @@ namespace zeva {
 enum class TableError {
   None,
   NotFound,       // the table or index file does not exist
+  NotAFile,       // a folder, FIFO, device or socket stands where the file should be
   Locked,         // another opener (this process or another) holds the file
   AccessDenied,   // the operating system refused to open or write the file
   ReadOnly,       // a write on a table opened read-only

@@ -202,8 +202,10 @@ ISLETMEGIRDLG::ISLETMEGIRDLG(QWidget* owner)
                          return codes;
                        },
                        nullptr, [](const std::string& farm, const std::string& user) {
-                         Notice failure;
-                         if (!startup::choose_farm(farm, &failure)) {
+                         Notice failure, settled;
+                         const bool chosen = startup::choose_farm(farm, &failure, &settled);
+                         show_notice(nullptr, settled);
+                         if (!chosen) {
                            show_notice(nullptr, failure);
                            return false;
                          }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <map>
 
 #include "maintenance/backup.h"
@@ -106,6 +108,54 @@ TEST_F(Backup, RefusedTargetsAndMissingTables) {
   EXPECT_FALSE(maint::backup_farm(target.string(), notice));
   EXPECT_EQ(told, std::vector<std::string>{"ZVAHTBMSPEC.DBF veritabanı dosyası yok..."});
   EXPECT_TRUE(fs::is_empty(target));
+}
+
+// The program's own work folders (Temp_Data and PDF_Out in the data root, the
+// program folder) and every folder inside them are refused before anything is
+// asked, made or copied: what the programs write or clean there would meet the
+// copies.
+TEST_F(Backup, TheProgramsWorkFoldersAreNoTargets) {
+  const fs::path temp = data_root() / "Temp_Data", pdf = data_root() / "PDF_Out", prog = folder_set().PROGFOLDER;
+  fs::create_directories(temp);
+  fs::create_directories(pdf / "eski");
+  std::ofstream(temp / "Yem_Maddesi_Fiyat_Listesi.TXT") << "liste";
+  const struct {
+    fs::path folder;
+    fs::path work;
+  } cases[] = {
+      {temp, temp},
+      {fs::path(temp.string() + "/"), temp},
+      {temp / "yedek", temp},  // not there yet: not made either
+      {pdf, pdf},
+      {pdf / "eski", pdf},
+      {pdf / "eski" / ".." / "eski" / "yeni", pdf},
+      {prog, prog},
+      {prog / "PDF_Data", prog},
+      {prog / "yedek", prog},
+  };
+  auto listing = [](const fs::path& root) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(root)) names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto temp_before = listing(temp), pdf_before = listing(pdf), prog_before = listing(prog);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder.string());
+    told.clear();
+    answers = {MsgAnswer::Yes};
+    EXPECT_FALSE(maint::backup_farm(c.folder.string(), notice));
+    EXPECT_EQ(told, std::vector<std::string>{"Seçilen klasör programın kendi çalışma klasöründe (" + c.work.string() +
+                                             "), yedek oraya alınamaz..."});
+  }
+  EXPECT_EQ(listing(temp), temp_before);
+  EXPECT_EQ(listing(pdf), pdf_before);
+  EXPECT_EQ(listing(prog), prog_before);
+  EXPECT_TRUE(events.empty());
+  // A folder beside them is a target.
+  told.clear();
+  answers = {MsgAnswer::Yes};
+  EXPECT_TRUE(maint::backup_farm((data_root() / "Temp_Data2").string(), notice));
 }
 
 // There are no drives to get ready: a folder that is not there is made when

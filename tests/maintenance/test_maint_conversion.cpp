@@ -8,6 +8,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
+#include <tuple>
 
 #include "common/turkish_text.h"
 #include "maintenance/animal_types.h"
@@ -21,6 +23,7 @@
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/openers.h"
 #include "shared_tables/reference_tables.h"
+#include "startup/startup.h"
 #include "support/io_fault.h"
 #include "support/test_env.h"
 
@@ -116,6 +119,20 @@ def table(name, spec, rows, upper=True):
     return true;
   }
 
+  // A run writes nothing into the work folder, and removes nothing there.
+  static bool work_folder_untouched() {
+    std::error_code ec;
+    return !fs::exists(maint::work_folder(), ec) || fs::is_empty(maint::work_folder());
+  }
+
+  // The box after a conversion that put its tables in place.
+  static std::string converted(const char* version) {
+    return std::string("ZEVA_Mose ") + version +
+           " veritabanı dönüştürme işlemi tamamlandı...\r\n\r\nİşletmenin önceki veritabanı dosyaları şu "
+           "klasörde:\r\n\r\n" + maint::default_backup_folder().string() +
+           "\r\n\r\n\"Yedekten Al\" ile geri alınabilir.";
+  }
+
   fs::path source;
   std::map<std::string, std::string> before;
   maint::NoticeHooks notice;
@@ -133,12 +150,13 @@ table('MATNRC', 'KOD N(3,0); YM_ADI C(30); FIATI C(11); STOKDA L; KM C(11); HP N
 )");
   answers = {MsgAnswer::No};
   EXPECT_FALSE(run("OK_25DONUS", (source / "MATNRC.DBF").string()));
-  EXPECT_EQ(asked, std::vector<std::string>{maint::conversion_question("Temel", source / "MATNRC.dbf")});
+  EXPECT_EQ(asked, std::vector<std::string>{maint::conversion_question("OK_25", "Temel", source / "MATNRC.dbf",
+                                                                      maint::default_backup_folder())});
   EXPECT_NE(asked.at(0).find("\"Temel\" işletmesinin"), std::string::npos);
   EXPECT_TRUE(told.empty());
   EXPECT_TRUE(farm_unchanged());
   ASSERT_TRUE(run("OK_25DONUS", (source / "MATNRC.DBF").string()));  // found as MATNRC.dbf
-  EXPECT_EQ(told, std::vector<std::string>{"ZEVA_Mose 2.5 veritabanı dönüştürme işlemi tamamlandı..."});
+  EXPECT_EQ(told, std::vector<std::string>{converted("2.5")});
   EXPECT_EQ(told_notices.at(0).title, "Bilgi...");
   EXPECT_EQ(notices, 0);
 
@@ -163,7 +181,7 @@ table('MATNRC', 'KOD N(3,0); YM_ADI C(30); FIATI C(11); STOKDA L; KM C(11); HP N
   EXPECT_EQ(read_back(farm(kMatrixTable), "['AGIRLIK']"), "1.0000\n1.0000\n");
   EXPECT_EQ(read_back(farm(kMatrixTable), "['FIATI']").find("4.500"), std::string::npos);
   EXPECT_EQ(read_back(farm(kFlagTable), "['KOD','BMNAME','ABRRE']"), "1|Ağırlık|AGIRLIK\n2|KM|KM\n3|HP|HP\n4|CA|CA\n");
-  EXPECT_TRUE(fs::is_empty(maint::work_folder())) << "backup copies and work tables are gone";
+  EXPECT_TRUE(work_folder_untouched()) << "no backup copies or work tables there";
 }
 
 TEST_F(Conversion, Version25WithOnlyTheIngredientFields) {
@@ -185,7 +203,7 @@ table('MATNRC6', 'KOD N(3,0); YM_ADI C(30); FIATI C(11); STOKDA L; GRUBU C(11); 
 ])
 )");
   ASSERT_TRUE(run("OK_26DONUS", (source / "MATNRC6.DBF").string()));
-  EXPECT_EQ(told, std::vector<std::string>{"ZEVA_Mose 2.6 veritabanı dönüştürme işlemi tamamlandı..."});
+  EXPECT_EQ(told, std::vector<std::string>{converted("2.6")});
   EXPECT_EQ(read_back(farm(kNutrientTable), "['KOD','NAME','ABRRE','UNIT','DECIM']"),
             "1|Ağırlık|AGIRLIK|Kg/Kg|4\n2|Kuru Madde|KM|%|2\n3|Ham Protein|HP|%|3\n");
   EXPECT_EQ(field_names(farm(kMatrixTable)),
@@ -204,7 +222,7 @@ table('MATNRC6', 'KOD N(3,0); YM_ADI C(30)', [(1, 'Soya')])
   EXPECT_EQ(told_notices.at(0).title, "Hata...");
   EXPECT_TRUE(farm_unchanged());
   EXPECT_EQ(notices, 0);
-  EXPECT_TRUE(fs::is_empty(maint::work_folder())) << "the farm is whole: the run's copies are gone";
+  EXPECT_TRUE(work_folder_untouched());
 }
 
 // A 2.7 or 2.8 database: the current four tables, the matrix still plain.
@@ -222,7 +240,7 @@ TEST_F(Conversion, Version27RelaysTheNutrientTableAndTakesTheRest) {
   make_tables(std::string(kCurrentTables) + "table('ZVAHTBMSPEC', " + kFlagSpec +
               ", [(1, 'Ağırlık', 'AGIRLIK') + (True,)*50, (2, 'Kuru Madde', 'KM') + (False, True)*25])\n");
   ASSERT_TRUE(run("OK_27DONUS", (source / "ZVAREFMAT.DBF").string()));
-  EXPECT_EQ(told, std::vector<std::string>{"ZEVA_Mose 2.7 veritabanı dönüştürme işlemi tamamlandı..."});
+  EXPECT_EQ(told, std::vector<std::string>{converted("2.7")});
   DbfTable bm;
   ASSERT_TRUE(bm.open(farm(kNutrientTable), {true, true}));
   EXPECT_EQ(bm.structure()[2].length, 12) << "the conversion's layout";
@@ -248,9 +266,122 @@ TEST_F(Conversion, Version27WithoutAnimalTypesPutsAllFourBack) {
 TEST_F(Conversion, Version28TakesTheFourTablesWhole) {
   make_tables(std::string(kCurrentTables) + "table('ZVAHTBMSPEC', " + kFlagSpec + ", [])\n");
   ASSERT_TRUE(run("OK_28DONUS", (source / "ZVAREFMAT.DBF").string()));
-  EXPECT_EQ(told, std::vector<std::string>{"ZEVA_Mose 2.8 veritabanı dönüştürme işlemi tamamlandı..."});
+  EXPECT_EQ(told, std::vector<std::string>{converted("2.8")});
   EXPECT_EQ(zeva::test::read_file(farm(kNutrientTable)), zeva::test::read_file(source / kNutrientTable));
   EXPECT_EQ(read_back(farm(kMatrixTable), "['YM_ADI','AGIRLIK']"), "Buğday|1.0000\nKepek|1.0000\n");
+}
+
+// A conversion keeps the four tables it replaces in the farm's backup folder,
+// replacing the backup there, and says where; "Yedekten Al" from that folder
+// (what its dialog proposes) gives the farm back byte for byte.
+TEST_F(Conversion, AConversionKeepsTheReplacedTablesAndARestoreGivesTheFarmBackByteForByte) {
+  make_tables(std::string(kCurrentTables) + "table('ZVAHTBMSPEC', " + kFlagSpec + ", [])\n" + R"(
+table('MATNRC', 'KOD N(3,0); YM_ADI C(30); FIATI C(11); STOKDA L; KM C(11); YENI C(11)', [
+  (0, 'BIRIM', '', False, '%', 'g'), (1, 'Arpa', '3.100', False, '89.0000', '1.5')])
+)");
+  const fs::path backup = maint::default_backup_folder();
+  for (const auto& [method, file, version] : {std::tuple{"OK_25DONUS", "MATNRC.DBF", "2.5"},
+                                              std::tuple{"OK_28DONUS", "ZVAREFMAT.DBF", "2.8"}}) {
+    SCOPED_TRACE(method);
+    // An older backup is in the folder.
+    std::string why;
+    ASSERT_TRUE(maint::backup_reference_tables(&why)) << why;
+    for (const char* name : kFarmTables) ASSERT_TRUE(write_file_atomically(backup / name, "eski yedek"));
+    clear_told();
+    asked.clear();
+    ASSERT_TRUE(run(method, (source / file).string()));
+    EXPECT_EQ(told, std::vector<std::string>{converted(version)});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find(backup.string()), std::string::npos) << asked[0];
+    EXPECT_FALSE(farm_unchanged());
+    for (const char* name : kFarmTables) EXPECT_EQ(zeva::test::read_file(backup / name), before[name]) << name;
+
+    clear_told();
+    const maint::ConversionCommand& restore = *maint::find_conversion_command("OK_12DONUS");
+    EXPECT_EQ(maint::default_source_text(restore), (backup / kMatrixTable).string());
+    ASSERT_TRUE(maint::run_conversion_command(restore, maint::default_source_text(restore), notice));
+    EXPECT_EQ(told, std::vector<std::string>{"Veritabanı yedekten alma işlemi tamamlandı..."});
+    EXPECT_TRUE(farm_unchanged());
+  }
+}
+
+// Tables in the work folder that no run of this program made (a backup put
+// there by hand, or by an earlier version's backup command): neither a
+// conversion nor either program's next opening of the farm removes them.
+TEST_F(Conversion, TablesInTheWorkFolderThatNoRunMadeStay) {
+  make_tables(R"(
+table('MATNRC', 'KOD N(3,0); YM_ADI C(30); FIATI C(11); STOKDA L; KM C(11)', [(0, 'BIRIM', '', False, '%'), (1, 'Arpa', '3.100', False, '89.0000')])
+)");
+  const fs::path work = maint::work_folder();
+  fs::create_directories(work);
+  std::map<std::string, std::string> kept;
+  for (const char* name : kFarmTables) {
+    fs::copy_file(farm(name), work / name);
+    kept[name] = before[name];
+  }
+  std::ofstream(work / "ZVAREFMAT.CDX") << "dizin";
+  kept["ZVAREFMAT.CDX"] = "dizin";
+  auto in_work = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(work)) files[e.path().filename().string()] = zeva::test::read_file(e.path());
+    return files;
+  };
+  ASSERT_TRUE(run("OK_25DONUS", (source / "MATNRC.DBF").string()));
+  EXPECT_EQ(told, std::vector<std::string>{converted("2.5")});
+  EXPECT_EQ(in_work(), kept);
+  EXPECT_TRUE(maint::open_farm("Temel", nullptr));
+  EXPECT_EQ(in_work(), kept);
+  EXPECT_TRUE(startup::choose_farm("Temel", nullptr));
+  EXPECT_EQ(in_work(), kept);
+}
+
+// The question says which tables a conversion replaces: 2.5 and 2.6 replace the
+// matrix and the nutrient definitions, keep the animal types and re-write the
+// flags for the new nutrients; 2.7 and 2.8 replace all four.
+TEST_F(Conversion, TheQuestionNamesTheTablesItReplacesAndTheBackupFolder) {
+  const fs::path backup = maint::default_backup_folder();
+  const std::string v25 = maint::conversion_question("OK_25", "Temel", source / "MATNRC.DBF", backup);
+  const std::string v28 = maint::conversion_question("OK_28", "Temel", source / "ZVAREFMAT.DBF", backup);
+  EXPECT_EQ(v25, "\"Temel\" işletmesinin referans matrisi (ZVAREFMAT.DBF) ve besin maddesi tanımları (ZVABMDESC.DBF), "
+                 "şu kaynaktan dönüştürülenlerle değiştirilecek:\r\n\r\n" + (source / "MATNRC.DBF").string() +
+                 "\r\n\r\nHayvan türü kodları (ZVAHATUKOD.DBF) değişmeyecek. Hayvan türü BM özellikleri "
+                 "(ZVAHTBMSPEC.DBF) yeni besin maddelerine göre yeniden yazılacak: kısaltması işletmede de olan bir "
+                 "besin maddesi hayvan türü işaretlerini korur, yeni bir besin maddesi hiçbir hayvan türünde "
+                 "işaretli olmaz.\r\n\r\nBu dört dosyanın şimdiki halleri önce işletmenin yedek klasörüne "
+                 "alınacak (oradaki önceki yedeğin yerine):\r\n\r\n" + backup.string() +
+                 "\r\n\r\n\"Yedekten Al\" ile oradan geri alınabilir.\r\n\r\nDönüştürme başlatılsın mı?");
+  EXPECT_NE(v28.find("hayvan türü BM özellikleri (ZVAHTBMSPEC.DBF) ve hayvan türü kodları (ZVAHATUKOD.DBF), şu "
+                     "kaynaktakilerle değiştirilecek"),
+            std::string::npos)
+      << v28;
+  EXPECT_NE(maint::conversion_question("OK_26", "Temel", source / "MATNRC6.DBF", backup).find("değişmeyecek"),
+            std::string::npos);
+  EXPECT_EQ(maint::conversion_question("OK_27", "Temel", source / "ZVAREFMAT.DBF", backup).find("değişmeyecek"),
+            std::string::npos);
+}
+
+// After a 2.5 conversion each nutrient keeps the animal-type flags the farm
+// gave its abbreviation, wherever the nutrient now stands; a nutrient the farm
+// did not have applies to no animal type, and the animal types stay.
+TEST_F(Conversion, Version25KeepsEachNutrientsFlagsByAbbreviation) {
+  make_tables(R"(
+table('MATNRC', 'KOD N(3,0); YM_ADI C(30); FIATI C(11); STOKDA L; NDF C(11); KM C(11); YENI C(11)', [
+  (0, 'BIRIM', '', False, '%', '%', 'g'), (1, 'Yonca', '2.750', False, '42.0000', '91.0000', '1.0')])
+)");
+  const std::string flags = "['ABRRE'] + [str(n) for n in range(1, 11)]";
+  const std::string farm_flags = read_back(farm(kFlagTable), flags);
+  auto row_of = [](const std::string& rows, const std::string& abbreviation) {
+    std::istringstream in(rows);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(abbreviation + "|", 0) == 0) return line;
+    return std::string();
+  };
+  ASSERT_NE(row_of(farm_flags, "NDF"), row_of(farm_flags, "KM")) << "NDF applies to fewer animal types than KM";
+  ASSERT_TRUE(run("OK_25DONUS", (source / "MATNRC.DBF").string()));
+  const std::string now = read_back(farm(kFlagTable), flags);
+  EXPECT_EQ(now, row_of(farm_flags, "AGIRLIK") + "\n" + row_of(farm_flags, "NDF") + "\n" + row_of(farm_flags, "KM") +
+                     "\nYENI|None|None|None|None|None|None|None|None|None|None\n");
+  EXPECT_EQ(zeva::test::read_file(farm(kAnimalTypeTable)), before[kAnimalTypeTable]);
 }
 
 TEST_F(Conversion, RestoreWithAFailureHalfWayKeepsTheFarmAsItWas) {
@@ -274,7 +405,7 @@ TEST_F(Conversion, RestoreWithAFailureHalfWayKeepsTheFarmAsItWas) {
                              "Yedekli HTBS dosyası kopyalama başarısız!\r\n\r\nŞimdi yapılan değişikliği geriye alacağım..."});
   EXPECT_TRUE(farm_unchanged());
   EXPECT_EQ(notices, 0);
-  EXPECT_TRUE(fs::is_empty(maint::work_folder()));
+  EXPECT_TRUE(work_folder_untouched());
 
   maint::table_copy_hooks().fail = nullptr;
   clear_told();
@@ -282,7 +413,7 @@ TEST_F(Conversion, RestoreWithAFailureHalfWayKeepsTheFarmAsItWas) {
   EXPECT_EQ(told, std::vector<std::string>{"Veritabanı yedekten alma işlemi tamamlandı..."});
   EXPECT_EQ(matrix_rows({"YM_ADI"}).front().front(), "Mısır");
   EXPECT_EQ(zeva::test::read_file(farm(kFlagTable)), zeva::test::read_file(backup / kFlagTable));
-  EXPECT_TRUE(fs::is_empty(maint::work_folder()));
+  EXPECT_TRUE(work_folder_untouched());
 }
 
 TEST_F(Conversion, SourcesThatAreRefused) {
@@ -297,14 +428,24 @@ TEST_F(Conversion, SourcesThatAreRefused) {
       {"OK_28DONUS", (maint::work_folder() / kMatrixTable).string(), {"Program dizininden farklı bir dizin seçilmedi!"}},
       {"OK_25DONUS", (source / "MATNRC.DBF").string(), {"Seçili dizinde ZEVA_Mose 2.5 RM dosyası yok!"}},
       {"OK_26DONUS", source.string(), {"Seçili dizinde ZEVA_Mose 2.6 RM dosyası yok!"}},
+      // A conversion keeps the farm's tables in its backup folder: a source
+      // there would be overwritten (a restore reads from there).
+      {"OK_28DONUS", (maint::default_backup_folder() / kMatrixTable).string(),
+       {"Seçilen klasör işletmenin yedek klasörü:\r\n\r\n" + maint::default_backup_folder().string() +
+        "\r\n\r\nDönüştürmeden önce işletmenin şimdiki veritabanı dosyaları oraya yedeklenir. Dönüştürülecek "
+        "dosyaları başka bir klasöre kopyalayıp oradan dönüştürünüz."}},
   };
   fs::create_directories(maint::work_folder());
+  std::string why;
+  ASSERT_TRUE(maint::backup_reference_tables(&why)) << why;
+  const std::string kept_backup = zeva::test::read_file(maint::default_backup_folder() / kMatrixTable);
   for (const auto& c : cases) {
     clear_told();
     EXPECT_FALSE(run(c.method, c.path)) << c.path;
     EXPECT_EQ(told, c.boxes) << c.path;
   }
   EXPECT_TRUE(farm_unchanged());
+  EXPECT_EQ(zeva::test::read_file(maint::default_backup_folder() / kMatrixTable), kept_backup);
 }
 
 TEST_F(Conversion, ATableTheOtherProgramHoldsStopsTheRunBeforeAnyChange) {
@@ -412,7 +553,7 @@ protected:
     EXPECT_EQ(told, std::vector<std::string>{box}) << what;
     EXPECT_TRUE(farm_unchanged()) << what;
     EXPECT_EQ(dot_files(), std::vector<std::string>{}) << what;
-    EXPECT_TRUE(fs::is_empty(maint::work_folder())) << what;
+    EXPECT_TRUE(work_folder_untouched()) << what;
   }
 };
 
@@ -483,30 +624,44 @@ TEST_F(RestoreChecks, ADamagedTableOfTheBackupNeverBecomesTheFarms) {
   EXPECT_TRUE(farm_whole_while_shown);
   EXPECT_TRUE(farm_unchanged());
   EXPECT_EQ(dot_files(), std::vector<std::string>{});
-  EXPECT_TRUE(fs::is_empty(maint::work_folder()));
+  EXPECT_TRUE(work_folder_untouched());
 }
 
-// Temp_Data replaced by a link to another folder: the run writes no copy
-// through it and removes nothing in the link's target.
-TEST_F(RestoreChecks, AWorkFolderThatIsALinkIsRefusedAndItsTargetUntouched) {
-  back_up_into_source();
+// Temp_Data replaced by a link to another folder holding tables of the farm's
+// names: neither a conversion nor the next opening of the farm writes or
+// removes anything through it. The farm's backup folder replaced by a link: the
+// conversion, which keeps the farm's tables there, is refused before it
+// replaces anything, and the link's target stays as it was.
+TEST_F(RestoreChecks, WorkAndBackupFoldersThatAreLinksAreNotWrittenThrough) {
+  make_tables(R"(
+table('MATNRC', 'KOD N(3,0); YM_ADI C(30); FIATI C(11); STOKDA L; KM C(11)', [(0, 'BIRIM', '', False, '%'), (1, 'Arpa', '3.100', False, '89.0000')])
+)");
   const fs::path elsewhere = zeva::test::fresh_dir("baska");
   for (const char* name : kFarmTables) fs::copy_file(farm(name), elsewhere / name);
-  std::map<std::string, std::string> there;
-  for (const auto& e : fs::directory_iterator(elsewhere)) there[e.path().filename().string()] = zeva::test::read_file(e.path());
+  auto there = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(elsewhere)) files[e.path().filename().string()] = zeva::test::read_file(e.path());
+    return files;
+  };
+  const auto kept = there();
   fs::remove_all(maint::work_folder());
   fs::create_directory_symlink(elsewhere, maint::work_folder());
-  ASSERT_TRUE(run("OK_12DONUS", (source / kMatrixTable).string()));
-  EXPECT_EQ(told, std::vector<std::string>{"Veritabanı yedekleme işlemi başarısız...\r\n\r\n" +
-                                                  maint::work_folder().string() +
-                                                  ": klasör değil, sembolik bağlantı! Güvenlik nedeniyle kullanılmadı."});
-  std::map<std::string, std::string> now;
-  for (const auto& e : fs::directory_iterator(elsewhere)) now[e.path().filename().string()] = zeva::test::read_file(e.path());
-  EXPECT_EQ(now, there);
-  EXPECT_TRUE(farm_unchanged());
-  // Nor does the next opening of the farm clean up through it.
+  ASSERT_TRUE(run("OK_25DONUS", (source / "MATNRC.DBF").string()));
+  EXPECT_EQ(told, std::vector<std::string>{converted("2.5")});
   EXPECT_TRUE(maint::open_farm("Temel", nullptr));
-  EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 4);
+  EXPECT_EQ(there(), kept);
+
+  for (const char* name : kFarmTables) before[name] = zeva::test::read_file(farm(name));
+  fs::remove(maint::work_folder());
+  fs::remove_all(maint::default_backup_folder());
+  fs::create_directory_symlink(elsewhere, maint::default_backup_folder());
+  clear_told();
+  ASSERT_TRUE(run("OK_25DONUS", (source / "MATNRC.DBF").string()));
+  EXPECT_EQ(told, std::vector<std::string>{"Veritabanı yedekleme işlemi başarısız...\r\n\r\n" +
+                                                  maint::default_backup_folder().string() +
+                                                  ": klasör değil, sembolik bağlantı! Güvenlik nedeniyle kullanılmadı."});
+  EXPECT_TRUE(farm_unchanged());
+  EXPECT_EQ(there(), kept);
 }
 
 // A restore from a folder that a backup left half-written, or is writing now:

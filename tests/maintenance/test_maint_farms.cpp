@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "common/turkish_text.h"
 #include "maint_fixture.h"
+#include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/settings.h"
 #include "startup/startup.h"
@@ -12,6 +14,7 @@
 #include "shared_tables/farm_table.h"
 #include "shared_tables/reference_tables.h"
 #include "support/io_fault.h"
+#include "support/not_a_file.h"
 #include "support/test_env.h"
 
 namespace zeva::maint_test {
@@ -100,6 +103,72 @@ TEST_F(MaintTest, AnUnusableUserTableEndsTheStartWithItsReason) {
   EXPECT_EQ(told_notices[1].text, "ZEVA_Dav 1.2 programı başlatılamadı!\r\nSonra tekrar deneyin...");
   EXPECT_EQ(told_notices[1].icon, MsgIcon::Exclamation);
   EXPECT_FALSE(fs::exists(data_root() / kFarmTable));
+}
+
+// A FIFO, a device or a socket in the place of the user table ends the start,
+// in the farm table's place it is reported and no farm can be listed, in the
+// matrix's place the farm does not open: each says what the thing is, none is
+// waited on, and each is left as it was (no user table with the default
+// account is made over it).
+TEST_F(MaintTest, AUserFarmOrReferenceTableThatIsNoFileStopsTheStartOrTheOpening) {
+  install_and_open_base_farm();
+  const FolderSet opened_farm = folder_set();
+  const fs::path users = prog() / "KULLANICIID.DBF", farms = data_root() / kFarmTable,
+                 matrix = data_root() / kMatrixTable;
+  const auto keep_users = zeva::test::read_file(users), keep_farms = zeva::test::read_file(farms),
+             keep_matrix = zeva::test::read_file(matrix);
+  for (const auto& thing : zeva::test::things_that_are_no_file()) {
+    SCOPED_TRACE(thing.what);
+    const struct {
+      fs::path path;
+      std::function<std::string()> run;  // the box that names the thing
+      const char* box_start;
+    } places[] = {
+        {users,
+         [&] {
+           clear_told();
+           EXPECT_FALSE(maint::INITIALIZE(tell()));
+           return told.empty() ? std::string() : told.front();
+         },
+         "Koruma dosyası açma başarısız..."},
+        {farms,
+         [&] {
+           clear_told();
+           EXPECT_TRUE(maint::INITIALIZE(tell()));
+           bool listed = true;
+           Notice failure;
+           EXPECT_TRUE(maint::farm_list(&listed, &failure).empty());
+           EXPECT_FALSE(listed);
+           EXPECT_EQ(failure.text, told.empty() ? std::string() : told.front());
+           return failure.text;
+         },
+         "QEN12OPRSVTD.DBF veri dosyası açılamadı! : "},
+        {matrix,
+         [&] {
+           Notice failure;
+           EXPECT_FALSE(maint::open_farm("Temel", &failure));
+           EXPECT_EQ(folder_set().FARMFOLDER, opened_farm.FARMFOLDER);
+           return failure.text;
+         },
+         "ZVAREFMAT.DBF veri dosyası açılamadı! : "},
+    };
+    for (const auto& place : places) {
+      SCOPED_TRACE(place.path.filename().string());
+      fs::remove(place.path);
+      ASSERT_TRUE(thing.make(place.path));
+      const std::string look = zeva::test::look_of(place.path);
+      std::string box;
+      EXPECT_TRUE(zeva::test::returns_without_waiting(place.path, [&] { box = place.run(); }));
+      EXPECT_EQ(box.rfind(place.box_start, 0), 0u) << box;
+      EXPECT_NE(box.find(thing.reason), std::string::npos) << box;
+      EXPECT_EQ(zeva::test::look_of(place.path), look);
+      fs::remove(place.path);
+      fs::remove(place.path.parent_path() / (".fifo-of-" + place.path.filename().string()));
+      ASSERT_TRUE(write_file_atomically(place.path, place.path == users   ? keep_users
+                                                    : place.path == farms ? keep_farms
+                                                                          : keep_matrix));
+    }
+  }
 }
 
 TEST_F(MaintTest, OpeningAFarmWithoutMatrixKeepsTheFormerFolderSet) {

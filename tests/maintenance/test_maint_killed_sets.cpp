@@ -4,13 +4,17 @@
 // command and is killed (SIGKILL) at a random one of its file steps (each write,
 // sync and rename), then at every named step of putting the tables in place.
 // After each kill the farm is opened again, as the next start of either program
-// opens it: the tables must be all as before or all as after the command, read
-// by dbfread, and no record, second name, temporary or work copy may be left.
+// opens it (the two programs' openings take turns): the tables must be all as
+// before or all as after the command, read by dbfread, no record, second name,
+// temporary or work copy may be left, and what the opening says it did with the
+// command's set (finished or rolled back) must be what the tables show, said
+// once.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <iostream>
@@ -24,6 +28,7 @@
 #include "maintenance/conversion.h"
 #include "maintenance/nutrient_definitions.h"
 #include "maint_fixture.h"
+#include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/replace_set.h"
 #include "shared_tables/cipher_server.h"
@@ -169,7 +174,8 @@ for n in sorted(os.listdir(root), key=int):
     int kills = 0, old_state = 0, new_state = 0;
   };
   void kill_repeatedly(const std::function<void()>& prepare, const std::function<void()>& work,
-                          const std::vector<fs::path>& checked, const std::vector<fs::path>& folders, unsigned seed) {
+                       const std::vector<fs::path>& checked, const std::vector<fs::path>& folders, unsigned seed,
+                       const std::string& kind_words) {
     Outcome outcome;
     prepare();
     take_snapshot(0, checked);
@@ -186,15 +192,23 @@ for n in sorted(os.listdir(root), key=int):
     for (int i = 0; i < kRandomKills; ++i) rounds.push_back({1 + int(rng() % unsigned(whole.io)), 0});
     for (std::size_t i = 0; i < whole.named.size(); ++i) rounds.push_back({0, int(i + 1)});
     int n = 2;
-    std::map<int, std::string> where;
+    std::map<int, std::string> where, said;
     for (const auto& [io, named] : rounds) {
       prepare();
       run_child(work, io, named, &killed);
       EXPECT_TRUE(killed) << "io step " << io << ", named step " << named;
       ++outcome.kills;
-      // The next start opens the farm.
-      Notice failure;
-      EXPECT_TRUE(maint::open_farm("Temel", &failure)) << failure.text;
+      // The next start opens the farm, in one program or the other.
+      Notice failure, settled, again;
+      if (n % 2 == 0) {
+        EXPECT_TRUE(maint::open_farm("Temel", &failure, nullptr, &settled)) << failure.text;
+      } else {
+        EXPECT_TRUE(startup::choose_farm("Temel", &failure, &settled)) << failure.text;
+        EXPECT_TRUE(REFMATCRYPT(MatrixProgram::Formulation, &failure)) << failure.text;
+      }
+      said[n] = settled.text;
+      EXPECT_TRUE(startup::choose_farm("Temel", nullptr, &again));
+      EXPECT_TRUE(again.empty()) << "said once: " << again.text;
       for (const fs::path& folder : folders)
         EXPECT_EQ(leftovers(folder), std::vector<std::string>{}) << folder << " after a kill at io step " << io
                                                                  << ", named step " << named;
@@ -203,18 +217,32 @@ for n in sorted(os.listdir(root), key=int):
     }
     const std::map<int, std::string> d = digests();
     EXPECT_NE(d.at(0), d.at(1)) << "the command changes the tables";
+    const std::string folder = checked.front().parent_path().string() + " klasöründeki ";
+    const std::string finished = "Yarıda kalmış bir " + kind_words + " tamamlandı: " + folder,
+                      rolled_back = "Yarıda kalmış bir " + kind_words + " geri alındı: " + folder;
+    int told_finished = 0, told_rolled_back = 0;
     for (int i = 2; i < n; ++i) {
       const std::string& got = d.at(i);
       EXPECT_TRUE(got == d.at(0) || got == d.at(1)) << "a kill at " << where[i] << " left a mixed set: " << got
                                                     << "\nbefore: " << d.at(0) << "\nafter: " << d.at(1);
       outcome.old_state += got == d.at(0);
       outcome.new_state += got == d.at(1);
+      const bool says_finished = said[i].find(finished) != std::string::npos;
+      const bool says_rolled_back = said[i].find(rolled_back) != std::string::npos;
+      EXPECT_FALSE(says_finished && got != d.at(1)) << where[i] << ": " << said[i];
+      EXPECT_FALSE(says_rolled_back && got != d.at(0)) << where[i] << ": " << said[i];
+      told_finished += says_finished;
+      told_rolled_back += says_rolled_back;
     }
+    // Kills between the record and its removal leave a set to finish (one is
+    // rolled back only when a new file went missing: see below).
+    EXPECT_GT(told_finished, 0);
     // Kills before and after the moment the set is done both came.
     EXPECT_GT(outcome.old_state, 0);
     EXPECT_GT(outcome.new_state, 0);
     std::cout << "[ kills    ] " << outcome.kills << " (" << whole.io << " file steps, " << whole.named.size()
-              << " named steps): " << outcome.old_state << " old, " << outcome.new_state << " new\n";
+              << " named steps): " << outcome.old_state << " old, " << outcome.new_state << " new; settled "
+              << told_finished << " forward, " << told_rolled_back << " back\n";
   }
 
   std::vector<fs::path> farm_tables() const {
@@ -248,6 +276,20 @@ for n in sorted(os.listdir(root), key=int):
     ASSERT_TRUE(types.save(&error)) << error;
   }
 
+  // The farm's backup folder holds the farm after a change of every table; the
+  // farm is then put back as it was before that change (*before).
+  void back_up_a_changed_farm(std::map<fs::path, std::string>* before) {
+    *before = save_files(farm_tables());
+    change_every_table();
+    ASSERT_TRUE(maint::backup_farm(maint::default_backup_folder().string(), {}));
+    put_files(*before);
+  }
+  // "Yedekten Al" from the folder its dialog proposes.
+  static void restore_from_the_backup_folder() {
+    const maint::ConversionCommand& c = *maint::find_conversion_command("OK_12DONUS");
+    maint::run_conversion_command(c, maint::default_source_text(c), {});
+  }
+
   fs::path snapshots;
 };
 
@@ -260,7 +302,7 @@ TEST_F(KilledSets, NutrientSaveWithAMatrixRebuild) {
     std::string error;
     l.save(&error);
   };
-  kill_repeatedly([&] { put_files(before); }, work, farm_tables(), folders(), 31);
+  kill_repeatedly([&] { put_files(before); }, work, farm_tables(), folders(), 31, "veritabanı kaydı");
 }
 
 TEST_F(KilledSets, AnimalTypeSaveWithShiftedFlags) {
@@ -272,21 +314,43 @@ TEST_F(KilledSets, AnimalTypeSaveWithShiftedFlags) {
     std::string error;
     l.save(&error);
   };
-  kill_repeatedly([&] { put_files(before); }, work, farm_tables(), folders(), 32);
+  kill_repeatedly([&] { put_files(before); }, work, farm_tables(), folders(), 32, "veritabanı kaydı");
 }
 
 TEST_F(KilledSets, RestoreFromABackup) {
-  // The backup holds the farm after a change of every table; the farm is then
-  // put back as it was before that change.
-  const auto before = save_files(farm_tables());
-  change_every_table();
-  ASSERT_TRUE(maint::backup_farm(maint::default_backup_folder().string(), {}));
+  std::map<fs::path, std::string> before;
+  back_up_a_changed_farm(&before);
+  kill_repeatedly([&] { put_files(before); }, restore_from_the_backup_folder, farm_tables(), folders(), 33,
+                  "geri yükleme (Yedekten Al)");
+}
+
+// A restore killed after its first table was put in place, whose other new
+// tables are then lost: the next opening puts the old tables back and says that
+// the restore was rolled back, once.
+TEST_F(KilledSets, ARestoreThatCannotBeFinishedIsRolledBackAndSaidSo) {
+  std::map<fs::path, std::string> before;
+  back_up_a_changed_farm(&before);
+  const auto work = restore_from_the_backup_folder;
+  bool killed = false;
+  const Steps whole = run_child(work, 0, 0, &killed);
+  const auto second_put = std::find(whole.named.begin(), whole.named.end(), "put " + kSetTables[1]);
+  ASSERT_NE(second_put, whole.named.end());
   put_files(before);
-  auto work = [] {
-    const maint::ConversionCommand& c = *maint::find_conversion_command("OK_12DONUS");
-    maint::run_conversion_command(c, maint::default_source_text(c), {});
-  };
-  kill_repeatedly([&] { put_files(before); }, work, farm_tables(), folders(), 33);
+  run_child(work, 0, int(second_put - whole.named.begin()) + 1, &killed);
+  ASSERT_TRUE(killed);
+  for (const auto& e : fs::directory_iterator(folder_set().FARMFOLDER))
+    if (is_atomic_temp_name(e.path().filename().string())) fs::remove(e.path());
+  Notice settled, again;
+  ASSERT_TRUE(startup::choose_farm("Temel", nullptr, &settled));
+  EXPECT_EQ(settled.title, "Bilgi...");
+  EXPECT_NE(settled.text.find("Yarıda kalmış bir geri yükleme (Yedekten Al) geri alındı: " +
+                              folder_set().FARMFOLDER.string() + " klasöründeki ZVAREFMAT.DBF"),
+            std::string::npos)
+      << settled.text;
+  EXPECT_NE(settled.text.find("önceki halleriyle duruyor."), std::string::npos) << settled.text;
+  for (const fs::path& t : farm_tables()) EXPECT_EQ(zeva::test::read_file(t), before.at(t)) << t;
+  ASSERT_TRUE(startup::choose_farm("Temel", nullptr, &again));
+  EXPECT_TRUE(again.empty()) << again.text;
 }
 
 // A backup into a folder of the user's choice killed at a random step (the
@@ -388,7 +452,7 @@ TEST_F(KilledSets, Version25Conversion) {
     maint::run_conversion_command(*maint::find_conversion_command("OK_25DONUS"), (source / "MATNRC.DBF").string(),
                                   {{}, {}, {}, [](const Notice&, MsgButtons) { return MsgAnswer::Yes; }});
   };
-  kill_repeatedly([&] { put_files(before); }, work, farm_tables(), folders(), 34);
+  kill_repeatedly([&] { put_files(before); }, work, farm_tables(), folders(), 34, "veritabanı dönüştürme");
 }
 
 TEST_F(KilledSets, BackupOverAnEarlierBackup) {
@@ -399,7 +463,7 @@ TEST_F(KilledSets, BackupOverAnEarlierBackup) {
   const auto earlier = save_files(files);
   change_every_table();
   auto work = [&] { maint::backup_farm(folder.string(), {}); };
-  kill_repeatedly([&] { put_files(earlier); }, work, files, folders(), 35);
+  kill_repeatedly([&] { put_files(earlier); }, work, files, folders(), 35, "yedekleme");
 }
 
 } // namespace

@@ -1,12 +1,19 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
 #include "common/turkish_text.h"
 #include "maint_ui_fixture.h"
 #include "maintenance/backup.h"
 #include "maintenance/conversion.h"
 #include "maintenance/ui/dialogs.h"
 #include "platform/folders.h"
+#include "platform/replace_set.h"
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/reference_tables.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/qt_messages.h"
 
 namespace zeva::maint_ui_test {
 namespace {
@@ -94,7 +101,7 @@ TEST_F(MaintUiTest, RestoreThroughTheMenuWithAFailureHalfWay) {
   EXPECT_EQ(box_texts(), std::vector<std::string>{
                              "BM kontrol VT dosyası kopyalama başarısız!\r\n\r\nŞimdi yapılan değişikliği geri alacağım..."});
   for (const char* name : kFarmTables) EXPECT_EQ(zeva::test::read_file(data_root() / name), changed[name]) << name;
-  EXPECT_TRUE(fs::is_empty(maint::work_folder())) << "the farm is whole: the run's copies are gone";
+  EXPECT_TRUE(!fs::exists(maint::work_folder()) || fs::is_empty(maint::work_folder())) << "no copies are made there";
 
   maint::table_copy_hooks().fail = nullptr;
   script->clear();
@@ -102,7 +109,48 @@ TEST_F(MaintUiTest, RestoreThroughTheMenuWithAFailureHalfWay) {
   ASSERT_TRUE(shell->menu()->trigger(id::kRestore));
   EXPECT_EQ(box_texts(), std::vector<std::string>{"Veritabanı yedekten alma işlemi tamamlandı..."});
   EXPECT_EQ(first_ingredient(), "Mısır");
-  EXPECT_TRUE(fs::is_empty(maint::work_folder()));
+  EXPECT_TRUE(!fs::exists(maint::work_folder()) || fs::is_empty(maint::work_folder()));
+}
+
+// A restore killed while it puts the farm's tables in place: the next opening
+// of the farm finishes it and says so once, so the user knows the restore
+// happened.
+TEST_F(MaintUiTest, AnOpeningAfterAKilledRestoreSaysThatItWasFinished) {
+  auto shell = start_with_base_farm();
+  rename_first_ingredient("Yedekteki");
+  std::string why;
+  ASSERT_TRUE(maint::backup_reference_tables(&why)) << why;
+  rename_first_ingredient("Değişti");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    replace_set_testing::step = [](const std::string& step) {
+      if (step == std::string("put ") + kNutrientTable) ::raise(SIGKILL);
+    };
+    const maint::ConversionCommand& c = *maint::find_conversion_command("OK_12DONUS");
+    maint::run_conversion_command(c, maint::default_source_text(c), {});
+    _exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  log_on();
+  ASSERT_TRUE(shell->ISLETMEAC());
+  ASSERT_EQ(script->shown().size(), 1u);
+  const MessageBoxRequest& box = script->shown()[0];
+  EXPECT_EQ(box.title, "Bilgi...");
+  EXPECT_EQ(box.text.rfind("Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.\r\n\r\nYarıda kalmış bir "
+                           "geri yükleme (Yedekten Al) tamamlandı: " + data_root().string() + " klasöründeki ZVAREFMAT.DBF",
+                           0),
+            0u)
+      << box.text;
+  std::unique_ptr<QMessageBox> shown(ui::make_message_box(box));
+  shown->show();
+  zeva::test::save_screenshot(shown.get(), "maint_settled_box");
+  EXPECT_EQ(first_ingredient(), "Yedekteki");
+  script->clear();
+  log_on();
+  ASSERT_TRUE(shell->ISLETMEAC());
+  EXPECT_TRUE(script->shown().empty()) << "said once";
 }
 
 // Another farm's restore proposes that farm's own backups, not the base farm's:
@@ -185,8 +233,19 @@ t.close()
   script->answer(MsgAnswer::Yes);
   ASSERT_TRUE(shell->menu()->trigger(id::kConvert25));
   EXPECT_EQ(files->asked().at(0).title, "Veritabanı Yedeklenmiş Dizini Seçiniz");
-  EXPECT_EQ(box_texts(), (std::vector<std::string>{maint::conversion_question("Temel", source / "MATNRC.dbf"),
-                                                   "ZEVA_Mose 2.5 veritabanı dönüştürme işlemi tamamlandı..."}));
+  const fs::path backup = kdata_dir() / "VTYed_Tuvo12";
+  EXPECT_EQ(box_texts(), (std::vector<std::string>{
+                             maint::conversion_question("OK_25", "Temel", source / "MATNRC.dbf", backup),
+                             "ZEVA_Mose 2.5 veritabanı dönüştürme işlemi tamamlandı...\r\n\r\nİşletmenin önceki "
+                             "veritabanı dosyaları şu klasörde:\r\n\r\n" + backup.string() +
+                             "\r\n\r\n\"Yedekten Al\" ile geri alınabilir."}));
+  // The two boxes as the program shows them: every line whole.
+  int n = 0;
+  for (const MessageBoxRequest& r : script->shown()) {
+    std::unique_ptr<QMessageBox> box(ui::make_message_box(r));
+    box->show();
+    zeva::test::save_screenshot(box.get(), "maint_conversion_box_" + std::to_string(++n));
+  }
   out.clear();
   ASSERT_EQ(zeva::test::run_capture({zeva::test::system_python(), "-c", R"(
 import dbfread, sys

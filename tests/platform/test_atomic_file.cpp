@@ -11,6 +11,7 @@
 
 #include "platform/atomic_file.h"
 #include "support/io_fault.h"
+#include "support/not_a_file.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -51,6 +52,30 @@ TEST(AtomicFile, ReplacesWholeOrNothingAndKeepsTheMode) {
   EXPECT_NE(why.find("diskte yer kalmadı"), std::string::npos) << why;
   EXPECT_EQ(test::read_file(f), "second");
   EXPECT_EQ(names_in(dir), (std::set<std::string>{"a.txt", "isdir"}));  // no temporary left
+}
+
+// Only a file is replaced: a FIFO, a device or a socket under the target's name
+// (or a link to one) is left as it was, and copying from one never waits.
+TEST(AtomicFile, WhatIsNoFileIsNeverReplacedNorWaitedOn) {
+  const fs::path dir = test::fresh_dir("atomic");
+  int n = 0;
+  for (const auto& thing : test::things_that_are_no_file()) {
+    SCOPED_TRACE(thing.what);
+    const fs::path p = dir / ("t" + std::to_string(++n));
+    ASSERT_TRUE(thing.make(p));
+    const std::string look = test::look_of(p);
+    for (FileAccess access : {FileAccess::Keep, FileAccess::OwnerOnly}) {
+      std::string why;
+      EXPECT_FALSE(write_file_atomically(p, "x", &why, access));
+      EXPECT_EQ(why, p.string() + ": " + thing.reason);
+    }
+    std::string why;
+    EXPECT_TRUE(test::returns_without_waiting(p, [&] { EXPECT_FALSE(copy_file_atomically(p, dir / "copy", &why)); }));
+    EXPECT_EQ(why, p.string() + ": " + thing.reason);
+    EXPECT_EQ(test::look_of(p), look);
+  }
+  for (const std::string& name : names_in(dir)) EXPECT_FALSE(is_atomic_temp_name(name)) << name;
+  EXPECT_FALSE(fs::exists(dir / "copy"));
 }
 
 TEST(AtomicFile, OwnerOnlyFilesAreCreatedAndKeptPrivate) {

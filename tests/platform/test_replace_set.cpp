@@ -50,9 +50,13 @@ struct Folder {
       if (error) *error = why;
       return false;
     }
+    set.set_kind("restore");
     for (const char* n : {"A", "B", "C"}) {
       AtomicFileWriter* w = set.stage(n, &why);
-      if (!w || !w->write(std::string(n) + " new")) return false;
+      if (!w || !w->write(std::string(n) + " new")) {
+        if (error) *error = w ? w->error() : why;
+        return false;
+      }
     }
     set.drop("D");
     set.drop("E");  // not there: no failure
@@ -127,12 +131,25 @@ TEST(ReplaceSet, AKillAtEveryStepIsSettledForwardOrBack) {
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << kill_at;
     std::string error;
-    ASSERT_TRUE(recover_folder(f.dir, &error)) << kill_at << ": " << error;
+    std::vector<SettledSet> settled;
+    ASSERT_TRUE(recover_folder(f.dir, &error, &settled)) << kill_at << ": " << error;
     const auto now = contents(f.dir);
     EXPECT_TRUE(now == f.old_files() || now == f.new_files()) << "killed before " << kill_at;
     outcomes.insert(now == f.new_files() ? "new" : "old");
+    // What the settling says it did is what the folder holds; before the
+    // record was written and after it went there was no set to settle.
+    if (kill_at == "intent" || kill_at == "clean") {
+      EXPECT_TRUE(settled.empty()) << kill_at;
+    } else {
+      ASSERT_EQ(settled.size(), 1u) << kill_at;
+      EXPECT_EQ(settled[0].kind, "restore");
+      EXPECT_EQ(settled[0].finished, now == f.new_files()) << kill_at;
+      EXPECT_EQ(settled[0].files, (std::vector<std::string>{"A", "B", "C", "D"}));
+    }
     // A second settling finds nothing to do.
-    ASSERT_TRUE(recover_folder(f.dir, &error));
+    settled.clear();
+    ASSERT_TRUE(recover_folder(f.dir, &error, &settled));
+    EXPECT_TRUE(settled.empty());
     EXPECT_EQ(contents(f.dir), now);
   }
   EXPECT_EQ(outcomes, (std::set<std::string>{"old", "new"}));
@@ -179,9 +196,17 @@ TEST(ReplaceSet, IntentRecordsThatAreNotOursAreNotActedOn) {
                            "put\tB.DBF\t.B.DBF.~zvXyZ789\t13\t40\t-\t0\n"
                            "drop\tA.CDX\t.~A.CDX.77.old\t10\n";
   std::vector<IntentEntry> entries;
-  ASSERT_TRUE(parse_intent_record(good, &entries));
+  std::string kind = "x";
+  ASSERT_TRUE(parse_intent_record(good, &entries, &kind));
   ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(kind, "");
   EXPECT_EQ(format_intent_record(entries), good);
+  // The kind of set, on the second line.
+  const std::string named = "zeva-set 1\nkind\tbackup\n" + good.substr(good.find('\n') + 1);
+  EXPECT_EQ(format_intent_record(entries, "backup"), named);
+  ASSERT_TRUE(parse_intent_record(named, &entries, &kind));
+  EXPECT_EQ(kind, "backup");
+  EXPECT_EQ(entries.size(), 3u);
   const std::string bad[] = {
       "",
       "zeva-set 2\n",
@@ -194,6 +219,10 @@ TEST(ReplaceSet, IntentRecordsThatAreNotOursAreNotActedOn) {
       "zeva-set 1\ndrop\t.~zvset.5\t-\t0\n",                                           // a record of the mechanism
       "zeva-set 1\nput\tA.DBF\t.A.DBF.~zvAbC123\t12\t40\t-\t0\nput\tA.DBF\t.A.DBF.~zvAbC124\t13\t4\t-\t0\n",
       "zeva-set 1\nmove\tA.DBF\tB.DBF\n",
+      "zeva-set 1\nkind\tBackup\ndrop\tA.CDX\t-\t0\n",                                  // kinds are lower case
+      "zeva-set 1\nkind\t\ndrop\tA.CDX\t-\t0\n",
+      "zeva-set 1\nkind\tback up\ndrop\tA.CDX\t-\t0\n",
+      "zeva-set 1\ndrop\tA.CDX\t-\t0\nkind\tbackup\n",                                   // only on the second line
   };
   for (const std::string& b : bad) EXPECT_FALSE(parse_intent_record(b, &entries)) << b;
 

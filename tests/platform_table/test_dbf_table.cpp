@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "support/io_fault.h"
+#include "support/not_a_file.h"
 #include "table_test_util.h"
 
 namespace fs = std::filesystem;
@@ -448,6 +449,42 @@ TEST(DbfTable, DamagedFilesGiveAStatusNotACrash) {
         t.close();
       }
     }
+  }
+}
+
+// A FIFO, a device, a socket or a folder where a table (or its index) should
+// be: every way in refuses it at once with what it is, and leaves it as it was.
+TEST(DbfTable, WhatIsNoFileIsRefusedAtOnceAndLeftAsItWas) {
+  const fs::path dir = zeva::test::fresh_dir();
+  const fs::path good = make_sample(dir);
+  std::vector<zeva::test::NotAFile> things = zeva::test::things_that_are_no_file();
+  things.push_back({"a folder", "bir klasör", [](const fs::path& p) { return fs::create_directory(p); }});
+  int n = 0;
+  for (const auto& thing : things) {
+    SCOPED_TRACE(thing.what);
+    const fs::path p = dir / ("T" + std::to_string(++n) + ".DBF");
+    ASSERT_TRUE(thing.make(p));
+    const std::string look = zeva::test::look_of(p);
+    TableStatus created, copied;
+    DbfTable t, owner;
+    ASSERT_TRUE(owner.open(good));
+    EXPECT_TRUE(zeva::test::returns_without_waiting(p, [&] {
+      for (const OpenOptions o : {OpenOptions{false, false}, OpenOptions{true, true}}) {
+        EXPECT_FALSE(t.open(p, o));
+        ASSERT_TRUE(t.status());
+        EXPECT_EQ(t.status()->code, TableError::NotAFile);
+        EXPECT_NE(t.status()->text().find(thing.reason), std::string::npos) << t.status()->text();
+      }
+      EXPECT_FALSE(DbfTable::create(p, sample_structure(), &created));
+      EXPECT_FALSE(DbfTable::copy_file(p, dir / "COPY.DBF", &copied));
+      EXPECT_FALSE(owner.set_index(p));
+    }));
+    EXPECT_EQ(created.code, TableError::NotAFile) << created.text();
+    EXPECT_NE(copied.text().find(thing.reason), std::string::npos) << copied.text();
+    ASSERT_TRUE(owner.status());
+    EXPECT_EQ(owner.status()->code, TableError::NotAFile) << owner.status()->text();
+    EXPECT_EQ(zeva::test::look_of(p), look);
+    EXPECT_FALSE(fs::exists(dir / "COPY.DBF"));
   }
 }
 

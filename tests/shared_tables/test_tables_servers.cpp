@@ -4,10 +4,13 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 
+#include "shared_tables/cipher_server.h"
 #include "shared_tables/feed_code_table.h"
 #include "shared_tables/openers.h"
 #include "shared_tables/table_servers.h"
+#include "support/not_a_file.h"
 #include "tables_fixture.h"
 
 namespace zeva {
@@ -199,6 +202,46 @@ TEST_F(Openers, FailedOpenShowsTheErrorAndLeavesTheTableAlone) {
   EXPECT_TRUE(failure.text.starts_with("ZVAHTBMSPEC.DBF veri dosyası açılamadı! : "));
   std::ifstream in(bad);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not a table");
+}
+
+// A FIFO, a device or a socket where a table should be is there, not missing:
+// every opener refuses it at once, saying what it is, and leaves it as it was
+// (no write protection cleared, nothing created over it).
+TEST_F(Openers, WhatIsNoFileIsRefusedWithWhatItIsAndLeftAsItWas) {
+  struct Opener {
+    const char* file;
+    bool in_data_root;
+    std::function<bool(Notice*)> open;
+  };
+  const Opener openers[] = {
+      {"QEN12OPRSVTD.DBF", true, IDSERVEROPEN},
+      {"ZVABMDESC.DBF", false, BMDATAFOPEN},
+      {"ZVAHTBMSPEC.DBF", false, HTBMSDFOPEN},
+      {"ZVAHATUKOD.DBF", false, HTKDATAFOPEN},
+      {"ZVAFEEDKOD.DBF", true, FKDATAFOPEN},
+      {"ZVAREFMAT.DBF", false, [](Notice* n) { return RMDATAFOPEN(MatrixProgram::Formulation, n); }},
+      {"ZVAREFMAT.DBF", false, [](Notice* n) { return RMDATAFOPEN(MatrixProgram::Maintenance, n); }},
+      {"ZVAREFMAT.DBF", false, [](Notice* n) { return REFMATCRYPT(MatrixProgram::Formulation, n); }},
+  };
+  for (const auto& thing : zeva::test::things_that_are_no_file()) {
+    for (const Opener& o : openers) {
+      SCOPED_TRACE(std::string(thing.what) + " as " + o.file);
+      const std::filesystem::path p = (o.in_data_root ? folder_set().DATAROOT : folder_set().FARMFOLDER) / o.file;
+      std::filesystem::remove(p);
+      std::filesystem::remove(p.parent_path() / (".fifo-of-" + p.filename().string()));
+      ASSERT_TRUE(thing.make(p));
+      const std::string look = zeva::test::look_of(p);
+      Notice failure;
+      bool opened = true;
+      EXPECT_TRUE(zeva::test::returns_without_waiting(p, [&] { opened = o.open(&failure); }));
+      EXPECT_FALSE(opened);
+      EXPECT_EQ(failure.title, "Hata...");
+      EXPECT_TRUE(failure.text.starts_with(std::string(o.file) + " veri dosyası açılamadı! : ")) << failure.text;
+      EXPECT_NE(failure.text.find(thing.reason), std::string::npos) << failure.text;
+      EXPECT_EQ(zeva::test::look_of(p), look);
+    }
+  }
+  EXPECT_TRUE(script->shown().empty());
 }
 
 TEST_F(Openers, FeedCodeTableNamesFollowFarmAndMoreFarms) {

@@ -18,6 +18,7 @@
 #include "platform/table/dbf_table.h"
 #include "startup/startup.h"
 #include "shell_fixture.h"
+#include "support/not_a_file.h"
 
 namespace zeva::shell_test {
 namespace {
@@ -169,6 +170,50 @@ TEST_F(ShellTest, ADamagedProgramFolderOrUserTableStopsTheStartWithTheReason) {
     EXPECT_EQ(told.front().text.rfind("Koruma dosyası", 0), 0u) << told.front().text;
     EXPECT_NE(told.front().text.find(c.reason), std::string::npos) << told.front().text;
     EXPECT_LT(told.front().text.size(), 1000u) << "a long path is shortened";
+  }
+}
+
+// A FIFO, a device or a socket in the user table's place stops the start with
+// what it is; in the farm table's place it is reported and the start dialog
+// finds no farm. Neither is waited on, replaced or touched: no start makes a
+// user table with the default account over something that is there.
+TEST_F(ShellTest, AUserOrFarmTableThatIsNoFileStopsTheStartAndIsLeftAsItWas) {
+  ASSERT_TRUE(write_setting("QENpath", prog().string()));
+  const struct {
+    fs::path table;
+    bool starts;            // APP_INITIALIZE goes on after the box
+    const char* box_start;  // the box that names the thing
+  } places[] = {
+      {prog() / kUserTable, false, "Koruma dosyası açma başarısız..."},
+      {data_root() / kFarmTable, true, "QEN12OPRSVTD.DBF veri dosyası açılamadı! : "},
+  };
+  for (const auto& place : places) {
+    for (const auto& thing : zeva::test::things_that_are_no_file()) {
+      SCOPED_TRACE(std::string(thing.what) + " as " + place.table.filename().string());
+      fs::remove_all(prog());
+      fs::remove_all(data_root());
+      fs::create_directories(prog());
+      fs::create_directories(data_root());
+      ASSERT_TRUE(thing.make(place.table));
+      const std::string look = zeva::test::look_of(place.table);
+      told.clear();
+      bool started = !place.starts;
+      ASSERT_TRUE(read_folders(nullptr));
+      EXPECT_TRUE(zeva::test::returns_without_waiting(place.table, [&] { started = APP_INITIALIZE(tell()); }));
+      EXPECT_EQ(started, place.starts) << "a start that stops ends with \"başlatılamadı\"";
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_EQ(told[0].text.rfind(place.box_start, 0), 0u) << told[0].text;
+      EXPECT_NE(told[0].text.find(thing.reason), std::string::npos) << told[0].text;
+      EXPECT_EQ(zeva::test::look_of(place.table), look);
+      if (place.starts) {
+        bool opened = true;
+        Notice failure;
+        EXPECT_TRUE(farm_codes(&opened, &failure).empty());
+        EXPECT_FALSE(opened);
+      } else {
+        EXPECT_FALSE(fs::exists(prog() / "KULLIDX.CDX"));
+      }
+    }
   }
 }
 
