@@ -154,7 +154,8 @@ std::optional<std::string> plain_typed_number(std::string_view typed, bool negat
     else return refuse("Girilen değer bir sayı değil: " + shown);
   }
   if (!digit) {
-    if (marks > 1 || negative) return refuse("Girilen değer bir sayı değil: " + shown);
+    // Only an entry of blanks is no value; a lone mark or sign would empty the cell unseen.
+    if (marks > 0 || negative) return refuse("Girilen değer bir sayı değil: " + shown);
     return std::string();
   }
   std::string plain;

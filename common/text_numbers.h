@@ -28,8 +28,9 @@ std::string SDAYA3(std::string_view text, unsigned decimals, int shown = 4);
 // front (only when `negative_allowed`), digits and at most one decimal mark,
 // "." or ",". The Turkish thousands form with a decimal comma ("1.250,50")
 // reads as 1250.50. Returns the number in plain form ("-2.5", "1250.50"; "" for
-// an entry without digits), or nothing with the refusal in *error, naming what
-// was typed: a value never turns into another one by dropping what was typed.
+// an entry of blanks), or nothing with the refusal in *error, naming what was
+// typed: a value never turns into another one, nor into no value, by dropping
+// what was typed.
 std::optional<std::string> plain_typed_number(std::string_view typed, bool negative_allowed, std::string* error);
 // The refusal of a typed number too wide for its cell.
 inline constexpr const char* kTooWideRefusal = "Girilen değer hücreye sığmıyor!";

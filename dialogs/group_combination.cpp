@@ -52,8 +52,8 @@ std::optional<double> read_multiple(std::string_view typed, std::string* error) 
   return MROUND(text_to_number(multiple_text(v)), 4);
 }
 
-std::optional<std::string> typed_factor(std::string_view typed, std::string* error) {
-  const std::optional<std::string> plain = plain_typed_number(typed, true, error);
+std::optional<std::string> typed_factor(std::string_view typed, bool combination, std::string* error) {
+  const std::optional<std::string> plain = plain_typed_number(typed, combination, error);
   if (!plain) return std::nullopt;
   if (plain->empty()) return std::string();
   std::string factor = SDAYA(*plain, 4);

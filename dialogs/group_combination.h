@@ -35,10 +35,11 @@ std::vector<std::size_t> group_members(const formula::Row& matrix_row);
 // without digits, like 0, comes back as 0: no multiple, which the caller refuses.
 std::optional<double> read_multiple(std::string_view typed, std::string* error = nullptr);
 // A factor typed into the group and combination window, read the same way: a
-// minus sign allowed (a combination's first ingredient carries one), the
+// minus sign only in a combination (its first ingredient carries one; a group
+// sums its members' shares, so a negative factor means nothing there), the
 // digits beyond 4 decimals dropped, right-aligned in 11 characters; "" for an
 // entry without digits. Nothing, with the reason in *error, when refused.
-std::optional<std::string> typed_factor(std::string_view typed, std::string* error = nullptr);
+std::optional<std::string> typed_factor(std::string_view typed, bool combination, std::string* error = nullptr);
 // The multiple as its cell shows it: "2", "2.5", at most four decimals, no
 // more than five characters.
 std::string multiple_text(double multiple);

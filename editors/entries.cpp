@@ -71,8 +71,6 @@ std::optional<std::string> typed_number(std::string_view typed, int decimals, in
   return out;
 }
 
-std::string number_typing(std::string_view text) { return CHGALPHA1(text); }
-
 LimitPicture limit_picture(const LimitCells& c, SolveStatus status) {
   if (status != SolveStatus::Optimal) return LimitPicture::None;
   if (fm::is_blank(c.solution)) {
@@ -90,7 +88,8 @@ LimitPicture limit_picture(const LimitCells& c, SolveStatus status) {
 std::array<std::string, 5> cost_boxes(const fm::OpenFormula& f) {
   std::array<std::string, 5> out;
   auto money = [](double v) { return format_number(v, kTextNumberWidth, 3); };
-  const bool current = f.NCOZUMSAY() >= 1, previous = f.NCOZUMSAY() >= 2, saved = f.NFKCMALIYETI != 0;
+  // The previous solution is the last optimum; before one there is none.
+  const bool current = f.NCOZUMSAY() >= 1, previous = f.solve().has_previous(), saved = f.NFKCMALIYETI != 0;
   if (current) out[0] = money(f.NFCMALIYETI);
   if (previous) out[1] = money(f.NFOCMALIYETI());
   if (previous && f.NFCMALIYETI != 0 && f.NFOCMALIYETI() != 0) out[2] = money(f.NFCMALIYETI - f.NFOCMALIYETI());

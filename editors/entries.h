@@ -1,7 +1,7 @@
 #pragma once
 // The number cells of the editors: what a typed value is stored as, the
-// pictures beside limits that a solution meets, the cost boxes of the solve
-// panel and the typing filters.
+// pictures beside limits that a solution meets and the cost boxes of the solve
+// panel.
 #include <array>
 #include <optional>
 #include <string>
@@ -29,11 +29,6 @@ std::optional<double> typed_value(std::string_view typed, bool signed_value);
 // does not fit 11 characters.
 std::optional<std::string> typed_number(std::string_view typed, int decimals, int shown, bool signed_value,
                                         std::string* error = nullptr);
-
-// The typing filter of every number cell: only digits, "-", "." and ",". A
-// minus sign stays so that a cell which holds no negative value can refuse it
-// with a word when the value is taken, never drop it unseen.
-std::string number_typing(std::string_view text);
 
 // The solution as the status picture shows it.
 enum class SolveStatus { NotSolved, Optimal, NoSolution };

@@ -1,5 +1,6 @@
 #include "editors/set_sheet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -16,11 +17,15 @@ namespace op = zeva::optimizer;
 
 namespace {
 
-// A total under a column: the prefix, then the value without its leading blanks,
-// the whole right-aligned in 11 characters.
-std::string total(const char* prefix, double v, int decimals) {
-  return fm::pad_left(prefix + fm::trim(format_number(v, 11, decimals)));
+// A number of any width the set's totals reach, right-aligned in at least 11 characters.
+std::string wide_number(double v, int decimals) {
+  constexpr int kWidest = 32;  // format_number gives '*' from 1e20 on anyway
+  return fm::pad_left(fm::trim(format_number(v, kWidest, decimals)));
 }
+
+// A total under a column: the prefix, then the value without its leading blanks,
+// the whole right-aligned in at least 11 characters.
+std::string total(const char* prefix, double v, int decimals) { return fm::pad_left(prefix + fm::trim(wide_number(v, decimals))); }
 
 } // namespace
 
@@ -186,7 +191,7 @@ std::vector<std::string> set_footers(const op::OptimizerState& G) {
   std::vector<std::string> f(op::ULT_CELLS);
   // A solve without optimum shows its amounts only: no cost or difference is a result.
   const bool optimum = G.CMBOPTI() != "H";
-  const bool solved = G.NMBCOZSAY() >= 1, again = G.NMBCOZSAY() >= 2;
+  const bool solved = G.NMBCOZSAY() >= 1, previous = G.set_solve().has_previous();
   for (std::uint32_t c : {SF_CODE, SF_PRICE, SF_FIX, SF_LOWER, SF_UPPER, SF_SHADOW}) f[c - 1] = "#";
   f[SF_SAVED - 1] = total("# ", G.NMBKCOZTON, 3);
   f[SF_SAVED_COST - 1] = total("# ", G.NMBKMALIYETI, 2);
@@ -195,25 +200,38 @@ std::vector<std::string> set_footers(const op::OptimizerState& G) {
   if (solved && optimum) {
     f[SF_DIFF2 - 1] = total("# ", G.NMBKCFARKI, 3);
     f[SF_COST - 1] = total("# ", G.NMBMALIYETI, 2);
-    f[SF_DIFF3 - 1] = total("# ", G.NMBMALFARKI, 2);
+    f[SF_DIFF3 - 1] = total("# ", op::set_cost_difference(G), 2);
   }
-  if (again) f[SF_PREVIOUS - 1] = total("# ", G.NMBOCOZTON, 3);
-  if (again && optimum) f[SF_DIFF1 - 1] = total("# ", G.NMBCOFARKI, 3);
+  // The previous solution is the last optimum; before one there is none.
+  if (previous) f[SF_PREVIOUS - 1] = total("# ", G.NMBOCOZTON, 3);
+  if (previous && optimum) f[SF_DIFF1 - 1] = total("# ", G.NMBCOFARKI, 3);
   return f;
 }
 
 std::vector<std::string> set_cost_boxes(const op::OptimizerState& G) {
   std::vector<std::string> out(5);
-  auto money = [](double v) { return format_number(v, 11, 2); };
+  auto money = [](double v) { return wide_number(v, 2); };
   const bool current = G.NMBCOZSAY() >= 1 && G.NMBMALIYETI != 0;
-  const bool previous = G.NMBCOZSAY() >= 2 && G.NMBOMALIYETI != 0;
+  const bool previous = G.set_solve().has_previous() && G.NMBOMALIYETI != 0;
   const bool saved = G.NMBKMALIYETI != 0;
   if (current) out[0] = money(G.NMBMALIYETI);
   if (previous) out[1] = money(G.NMBOMALIYETI);
   if (current && previous) out[2] = money(G.NMBMALIYETI - G.NMBOMALIYETI);
   if (saved) out[3] = money(G.NMBKMALIYETI);
-  if (current && saved) out[4] = money(G.NMBMALIYETI - G.NMBKMALIYETI);
+  // The Fark III footer's figure.
+  if (current && saved) out[4] = money(op::set_cost_difference(G));
   return out;
 }
+
+int set_total_digits(const fm::SetState& set, const fm::MultiMixArrays& merged) {
+  double tons = 0;
+  for (const fm::SetRow& r : set.AMBSETDATA) tons += std::fabs(text_to_number(r.PAMOUNT));
+  const double widest = std::max(tons, tons * kLargestPrice * op::set_cost_units(merged).factor);
+  int digits = 1;
+  for (double v = widest; v >= 10 && digits < 20; v /= 10) ++digits;
+  return std::max(digits, kSetTotalDigits);
+}
+
+std::string widest_total_text(int digits) { return "# -" + std::string(std::size_t(digits), '8') + ".888"; }
 
 } // namespace zeva::editors

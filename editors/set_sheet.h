@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/array_server.h"
+#include "common/text_numbers.h"
 #include "editors/sheet.h"
 #include "optimizer/optimizer_state.h"
 #include "optimizer/set_table.h"
@@ -125,13 +126,30 @@ struct SetCaptions {
 SetCaptions set_captions(const formula::MultiMixArrays& merged);
 
 // The footer under each of the fifteen columns (index 0 = YMKOD): "#", a total
-// ("# " and the total right-aligned in 11 characters), or "" for none. After a
-// solve without optimum only the tons are totalled.
+// ("# " and the total, right-aligned in at least 11 characters: a wider total
+// is shown whole), or "" for none. After a solve without optimum only the tons
+// are totalled.
 std::vector<std::string> set_footers(const optimizer::OptimizerState& table);
 
 // The five cost boxes: current, previous, current - previous, saved, current -
-// saved, 11 characters with 2 decimals; "" for a box with nothing to show (a
-// cost of 0 counts as none, and a difference needs both of its costs).
+// saved, at least 11 characters with 2 decimals; "" for a box with nothing to
+// show (a cost of 0 counts as none, and a difference needs both of its costs).
 std::vector<std::string> set_cost_boxes(const optimizer::OptimizerState& table);
+
+// The largest value a price cell takes: 11 characters with 3 decimals.
+inline constexpr double kLargestPrice = [] {
+  double whole = 1;
+  for (int i = 0; i < kTextNumberWidth - 4; ++i) whole *= 10;
+  return whole - 0.001;
+}();
+// The fewest digits before the decimal point that the window's totals make room for.
+inline constexpr int kSetTotalDigits = 9;
+// The digits before the decimal point of the widest total the set can reach:
+// its production amounts in tons and, at the largest price, their cost; never
+// fewer than kSetTotalDigits.
+int set_total_digits(const formula::SetState& set, const formula::MultiMixArrays& merged);
+// A total of that many digits as the footers and boxes write the widest (a
+// minus sign and 3 decimals), for measuring their room.
+std::string widest_total_text(int digits);
 
 } // namespace zeva::editors

@@ -157,7 +157,7 @@ SweepResult sweep_result(const SweepPlan& plan, const SweepShares& shares) {
     SweepStep step;
     step.price = p;
     const std::optional<double>& a = out.amounts[plan.table_row].back();
-    step.ingredient_cost = MROUND(p * a.value_or(0.0), 2);
+    step.ingredient_cost = MROUND(p * a.value_or(0.0) * plan.factor, 2);
     step.set_cost = MROUND(cost_total, 2);
     step.set_tons = MROUND(tons_total, 3);
     out.steps.push_back(step);

@@ -86,7 +86,7 @@ StepShares shares_of(const lp::Solution& s);
 
 struct SweepStep {
   double price = 0;
-  double ingredient_cost = 0;  // price x the swept ingredient's tons (no price-to-cost factor)
+  double ingredient_cost = 0;  // the swept ingredient's money: price x tons x the price-to-cost factor
   double set_cost = 0;         // the set's cost, money
   double set_tons = 0;         // the set's tons
 };

@@ -301,13 +301,16 @@ struct SolveRecord {
   std::string before;        // how the solve before the last ended ("E", "H", "")
   bool uncertain = false;    // the last solve ended without an answer the optimizer could
                              // certify (its figures are no plan, and the limits may be right)
+  bool previous_optimum = false;  // a solve has replaced an optimum (has_previous)
 
-  // The record after `count` solves, the last ending `optimum`.
+  // The record after `count` solves, the last ending `optimum`; a previous cost
+  // is that of an optimum before.
   static SolveRecord after(int count, std::string optimum = {}, double previous_cost = 0) {
     SolveRecord r;
     r.count = count;
     r.optimum = std::move(optimum);
     r.previous_cost = previous_cost;
+    r.previous_optimum = previous_cost != 0;
     return r;
   }
 
@@ -316,10 +319,14 @@ struct SolveRecord {
   // previous solution now. A point of a solve without optimum never is, so the
   // previous solution and its cost (kept only for an optimum) are one solve's.
   bool replaced_an_optimum() const { return count >= 2 && before == "E"; }
+  // The previous-solution columns hold an optimum (the last one before the current
+  // solve); without one they are blank, and so are their differences.
+  bool has_previous() const { return previous_optimum; }
   // A solve has ended.
   void solved(bool optimal, bool uncertified = false) {
     ++count;
     before = optimum;
+    previous_optimum = previous_optimum || before == "E";
     optimum = optimal ? "E" : "H";
     uncertain = !optimal && uncertified;
   }

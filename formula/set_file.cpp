@@ -3,6 +3,7 @@
 #include "common/folder_set.h"
 #include "common/text_numbers.h"
 #include "formula/data_file.h"
+#include "formula/production_amount.h"
 #include "formula/text_util.h"
 
 #include <cstdio>
@@ -43,6 +44,7 @@ void READSETDATA(SetState& s, DbfTable& t, const NoticeFn& tell) {
   s.AMBSETDATA.clear();
   s.CMBSETTANIM = kNoDescription;
   const bool has_descri = t.field_pos("DESCRI") > 0;
+  double tons = 0;  // the amounts taken so far
   for (t.go_top(); !t.eof(); t.skip()) {
     if (t.deleted()) continue;
     SetRow row;
@@ -58,6 +60,11 @@ void READSETDATA(SetState& s, DbfTable& t, const NoticeFn& tell) {
               MsgIcon::Exclamation});
       continue;
     }
+    if (const std::string too_large = amount_too_large(row.KNAME, row.PAMOUNT, tons); !too_large.empty()) {
+      if (tell) tell({"Uyarı...", too_large + " Formül sete alınmadı.", MsgIcon::Exclamation});
+      continue;
+    }
+    tons += text_to_number(row.PAMOUNT);
     if (t.recno() == 1 && has_descri) {
       std::string d = trim(t.get_text("DESCRI"));
       s.CMBSETTANIM = d.empty() ? kNoDescription : d;

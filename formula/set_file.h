@@ -36,8 +36,8 @@ bool is_production_amount(const std::string& text);
 
 // Reads the open set file into the AMBSETDATA and CMBSETTANIM of `set`. Records with a
 // blank code, amount or file name are passed over. A record whose amount is no
-// production amount is refused, told ("Uyarı...", naming the formula and the
-// value) and passed over. A missing data file is
+// production amount, or one that takes the set's total beyond kLargestSetAmount,
+// is refused, told ("Uyarı...", naming the formula and the value) and passed over. A missing data file is
 // told (`tell`: "Dikkat...", "<name> Formül dosyası yok!"; a name that cannot be
 // a file name: its refusal) and its row is kept with `missing` set. Nothing is
 // deleted or packed.

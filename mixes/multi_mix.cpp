@@ -10,6 +10,7 @@
 #include "common/turkish_text.h"
 #include "formula/formula_object.h"
 #include "formula/merge.h"
+#include "formula/production_amount.h"
 #include "formula/set_file.h"
 #include "formula/text_util.h"
 #include "optimizer/optimizer_state.h"
@@ -41,15 +42,19 @@ bool is_set_file_path(const std::string& path) {
 
 namespace {
 
-// Why the rows cannot make a set: a formula twice, or an amount that is no
-// positive number; "" when they can.
+// Why the rows cannot make a set: a formula twice, an amount that is no
+// positive number, or a total the set cannot show; "" when they can.
 std::string refusal_of(const std::vector<fm::SetRow>& rows) {
+  double tons = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j)
       if (fm::trim(rows[j].KNAME) == fm::trim(rows[i].KNAME))
         return fm::trim(rows[i].KNAME) + " formülü sete iki kez eklenemez...";
     if (!fm::is_production_amount(rows[i].PAMOUNT))
       return fm::trim(rows[i].KNAME) + " formülünün üretim miktarı sıfırdan büyük bir sayı olmalıdır...";
+    if (std::string too_large = fm::amount_too_large(rows[i].KNAME, rows[i].PAMOUNT, tons); !too_large.empty())
+      return too_large;
+    tons += text_to_number(rows[i].PAMOUNT);
   }
   return {};
 }
@@ -870,8 +875,6 @@ SetSolve MultiMix::solve_set() {
   op::OptimizerState& G = op::state();
   const op::CostUnits units = op::set_cost_units(fm::mb());
   if (G.set_rows.empty()) op::build_set_table(open_set_parts(), units);
-  G.NMBOCOZTON = G.NMBCOZTON;
-  G.NMBOMALIYETI = G.NMBMALIYETI;
   op::SolveResult opt = op::solve_set(fm::mb(), mbset(), G.set_rows, {owner});
   op::take_set_solve(opt, G);
   hooks.solve_outcome(opt.outcome());

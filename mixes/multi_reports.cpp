@@ -128,11 +128,11 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
   const auto& objs = mbset().AFASOBJARR;
   if (index < 1 || index > rows.size()) return false;
   reports::SetFormulaView v;
-  std::vector<std::string> upper_shadows;
+  std::vector<op::GETSFAFROMMBSOL::LimitShadows> limit_shadows;
   if (current) {
     op::GETSFAFROMMBSOL view(index, fm::sb(), fm::mbset(), fm::mb(), op::state());
     view.GETADATA();
-    upper_shadows = view.upper_shadows();
+    limit_shadows = view.limit_shadows();
     v.code = view.GETACTFKOD();
     v.amount = view.GETPRDAMOUNT();
   } else {
@@ -194,7 +194,10 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
     c.max = r[fm::BMULIMIT];
     c.value = current ? r[fm::BMACOZUM] : r[fm::BMKCOZUM];
     c.shadow = r[fm::BMSPRICE];
-    if (v.constraints.size() < upper_shadows.size()) c.upper_shadow = upper_shadows[v.constraints.size()];
+    if (v.constraints.size() < limit_shadows.size()) {
+      c.lower_shadow = limit_shadows[v.constraints.size()].lower;
+      c.upper_shadow = limit_shadows[v.constraints.size()].upper;
+    }
     v.constraints.push_back(std::move(c));
   }
   v.data_file = rows[index - 1].DFPAN;

@@ -98,6 +98,10 @@ LpColumn ingredient_column(const fm::Row& row, std::size_t i, const std::string&
   return c;
 }
 
+std::optional<double> SolveResult::limit_shadow_price(std::size_t i) const {
+  return i < limit_prices_.size() ? limit_prices_[i] : std::nullopt;
+}
+
 std::optional<double> SolveResult::ACTSINVALUE(std::size_t nRow) const {
   if (nRow == 0 || nRow > cat_.size()) return std::nullopt;
   return cat_[nRow - 1].entered.value();
@@ -181,6 +185,7 @@ bool OptimizerBase::SINKONTROL() {
       g.code = 1000000 + long(i);  // local to this solve; the formula's counter is left alone
       g.source = int(i);
       g.formula = cat_[i].formula;
+      cat_[i].companion = int(cat_.size());
       cat_.push_back(std::move(g));
     }
     if (fm::is_combination_name(name)) {

@@ -45,6 +45,7 @@ struct CatalogueRow {
   int formula = 0;         // formula index in a set (0 in single-mix mode)
   int lp_row = -1;         // row of the programme, -1 when it has no limit
   Limits combination_limits;  // a combination row's limits before it was held at 0
+  int companion = -1;      // a combination row with a limit: the group row that carries it
 
   // The programme's dual `dual` per unit of the limit as the windows and reports
   // show it: the change of the formula's unit cost. One formula's ingredient
@@ -179,6 +180,13 @@ public:
   const Results& ABMRESULTS_() const { return bmres_; }
   const Results& AULTRESULTS_() const { return ultres_; }
   double cost() const { return cost_; }
+  // The shadow price of catalogue row i's own limit (0-based), as the windows and
+  // reports show it: the change of the cost when that limit, in the unit it is
+  // entered in, is lowered by one unit (a set's: per ton of the row's formula).
+  // A combination row's limit is the one its group row carries; a ratio row's is
+  // the ratio, not its rewritten row's right-hand side. Nothing for a row without
+  // a limit of its own, and before the results of a solve.
+  std::optional<double> limit_shadow_price(std::size_t i) const;
 
   // The entered limit of catalogue row nRow (1-based): fixed, else minimum, else maximum.
   std::optional<double> ACTSINVALUE(std::size_t nRow) const;
@@ -203,6 +211,7 @@ protected:
   lp::Problem lp_;
   lp::Solution sol_;
   Results ymres_, bmres_, ultres_;
+  std::vector<std::optional<double>> limit_prices_;  // per catalogue row (limit_shadow_price)
   double cost_ = 0;
   std::vector<double> amounts_;  // production amount per formula (multi-mix)
 };

@@ -205,10 +205,11 @@ void take_set_solve(SolveResult& r, OptimizerState& G) {
   G.LMBBMAKTAR = true;
   if (!r.ended_) return;
   r.ended_ = false;
-  if (G.NMBMALIYETI != 0) G.NMBOMALIYETI = G.NMBMALIYETI;
+  G.record_set_solve(r.LOPTI_, r.outcome_.uncertain);
+  // The previous cost is the last optimum's, as the previous amounts are.
+  if (G.set_solve().replaced_an_optimum()) G.NMBOMALIYETI = G.NMBMALIYETI;
   G.NMBMALIYETI = r.LOPTI_ ? MROUND(r.cost_, 3) : 0.0;
   r.outcome_.cost = G.NMBMALIYETI;
-  G.record_set_solve(r.LOPTI_, r.outcome_.uncertain);
   r.NRESULT_ = 1;
   G.MBRESULTS1 = r.ymres_;
   G.MBRESULTS2 = r.bmres_;

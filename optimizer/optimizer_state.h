@@ -18,13 +18,16 @@ namespace zeva::optimizer {
 // One result of a solve: two 11-character texts and the row they belong to.
 struct ResultPair {
   std::string value;  // solution share or row value, with its violation mark
-  std::string price;  // entering price or shadow price
+  // Entering price, or the shadow price of the row's limit; of a row with a lower
+  // and an upper limit, the one the row lies at (the other's is 0).
+  std::string price;
   // The row it was computed for: the ingredient or constraint row of the formula
   // (of the merged arrays in multi-mix mode) or the set-wide ingredient row;
   // -1 for a row the programme added (the maximum copy of a row with two limits).
   int row = -1;
-  // A row with a lower and an upper limit: the shadow price of its upper limit
-  // (`price` is the lower's); blank otherwise.
+  // A row with a lower and an upper limit: the shadow price of each of them (the
+  // reports print each limit on its line); blank otherwise.
+  std::string lower_price{};
   std::string upper_price{};
   bool operator==(const ResultPair&) const = default;
 };

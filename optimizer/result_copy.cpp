@@ -27,6 +27,11 @@ std::string diff_text(double a, double b) {
   return fm::fit_number(MROUND(a - b, 3), 3);
 }
 
+// The difference to the previous solution; blank without one (no optimum before).
+std::string previous_diff(double current, const std::string& previous, const fm::SolveRecord& solve) {
+  return solve.has_previous() ? diff_text(current, fm::result_value(previous)) : kBlank11;
+}
+
 bool has_mark(const std::string& s) { return s.find('*') != std::string::npos; }
 
 // The result of each of `rows` rows, or null for a row that has none (left out of
@@ -53,7 +58,7 @@ void copy_ingredient(fm::Row& row, const ResultPair* r, const fm::SolveRecord& s
   result_cell(row, fm::YMACOZUM) = r->value;
   result_cell(row, fm::YMAZFIAT) = r->price;
   const double c = fm::result_value(r->value);
-  if (solves >= 2) result_cell(row, fm::YMCFARKI) = diff_text(c, fm::result_value(result_cell(row, fm::YMOCOZUM)));
+  if (solves >= 2) result_cell(row, fm::YMCFARKI) = previous_diff(c, result_cell(row, fm::YMOCOZUM), solve);
   if (saved) result_cell(row, fm::YMKCFARKI) = diff_text(c, fm::result_value(result_cell(row, fm::YMKCOZUM)));
 }
 
@@ -74,7 +79,7 @@ void copy_constraint(fm::Row& row, const std::string& name, const ResultPair* r,
   double d = 0.0;
   if (km != 0.0) d = name == fm::kDryMatterRow ? v : name == fm::kWeightRow ? 1.0 : MROUND(v / km * 100.0, 4);
   result_cell(row, fm::BMKMYYUZ) = fm::fit_number(d, 4);
-  if (solves >= 2) result_cell(row, fm::BMCFARKI) = diff_text(v, fm::result_value(result_cell(row, fm::BMOCOZUM)));
+  if (solves >= 2) result_cell(row, fm::BMCFARKI) = previous_diff(v, result_cell(row, fm::BMOCOZUM), solve);
   if (saved) result_cell(row, fm::BMKCFARKI) = diff_text(v, fm::result_value(result_cell(row, fm::BMKCOZUM)));
 }
 
@@ -222,6 +227,7 @@ void GETSFAFROMMBSOL::GET_ACYMGIR() {
   fm::OpenFormula& F = F_;
   const fm::MultiMixArrays& M = M_;
   const int solves = G_.NMBCOZSAY();
+  const bool previous = G_.set_solve().has_previous();
   const double N = NPRDAMOUNT_;
   {
     fm::KeepChangedFlags building(F);
@@ -233,7 +239,7 @@ void GETSFAFROMMBSOL::GET_ACYMGIR() {
                         if (solves > 0) r[fm::YMACOZUM] = divide_cell(r[fm::YMACOZUM], N, 3);
                         if (solves >= 2) {
                           r[fm::YMOCOZUM] = divide_cell(r[fm::YMOCOZUM], N, 3);
-                          r[fm::YMCFARKI] = difference_cell(r[fm::YMACOZUM], r[fm::YMOCOZUM], 3);
+                          r[fm::YMCFARKI] = previous ? difference_cell(r[fm::YMACOZUM], r[fm::YMOCOZUM], 3) : kBlank11;
                         }
                         if (solves > 0) r[fm::YMKCFARKI] = difference_cell(r[fm::YMACOZUM], r[fm::YMKCOZUM], 3);
                       } else {
@@ -249,9 +255,10 @@ void GETSFAFROMMBSOL::GET_ACBMGIR() {
   fm::OpenFormula& F = F_;
   const fm::MultiMixArrays& M = M_;
   const int solves = G_.NMBCOZSAY();
+  const bool previous = G_.set_solve().has_previous();
   const double N = NPRDAMOUNT_;
-  upper_shadows_.clear();
-  // The upper limits' figures of the last solve, while its rows are the set's rows.
+  limit_shadows_.clear();
+  // The two limits' figures of the last solve, while its rows are the set's rows.
   const auto results = solves > 0 && !G_.set_solve().outdated() ? by_row(G_.MBRESULTS2, M.constraints.size())
                                                               : std::vector<const ResultPair*>(M.constraints.size());
   {
@@ -259,14 +266,15 @@ void GETSFAFROMMBSOL::GET_ACBMGIR() {
     F.clear_constraints();
     rows_of_formula(CACTFKOD_, M.constraints,
                     [&](std::size_t i, fm::Row r, const std::string& w) {
-                      upper_shadows_.push_back(results[i] ? results[i]->upper_price : std::string());
+                      limit_shadows_.push_back(results[i] ? LimitShadows{results[i]->lower_price, results[i]->upper_price}
+                                                          : LimitShadows{});
                       // Ratios need no scaling; every other value (combination totals too) is per formula.
                       const bool undivided = w.find('/') != std::string::npos;
                       if (solves > 0)
                         r[fm::BMACOZUM] = undivided ? keep_cell(r[fm::BMACOZUM]) : divide_cell(r[fm::BMACOZUM], N, 4);
                       if (solves >= 2) {
                         r[fm::BMOCOZUM] = undivided ? keep_cell(r[fm::BMOCOZUM]) : divide_cell(r[fm::BMOCOZUM], N, 3);
-                        r[fm::BMCFARKI] = difference_cell(r[fm::BMACOZUM], r[fm::BMOCOZUM], 4);
+                        r[fm::BMCFARKI] = previous ? difference_cell(r[fm::BMACOZUM], r[fm::BMOCOZUM], 4) : kBlank11;
                       }
                       if (solves > 0) r[fm::BMKCFARKI] = difference_cell(r[fm::BMACOZUM], r[fm::BMKCOZUM], 4);
                       if (w == fm::kDryMatterRow) r[fm::BMKMYYUZ] = divide_cell(r[fm::BMKMYYUZ], N, 4);

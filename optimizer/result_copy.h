@@ -42,9 +42,13 @@ public:
   const std::string& GETACTFKOD() const { return CACTFKOD_; }
   const std::string& GETACTDFILE() const { return CACTDFILE_; }
   double GETPRDAMOUNT() const { return NPRDAMOUNT_; }
-  // After GET_ACBMGIR: per constraint row of the formula, the shadow price of its
-  // upper limit when it has a lower one too (blank otherwise); BMSPRICE is the lower's.
-  const std::vector<std::string>& upper_shadows() const { return upper_shadows_; }
+  // After GET_ACBMGIR: per constraint row of the formula, the shadow prices of its
+  // lower and its upper limit when it has both (blank otherwise); BMSPRICE holds
+  // the one the row lies at.
+  struct LimitShadows {
+    std::string lower, upper;
+  };
+  const std::vector<LimitShadows>& limit_shadows() const { return limit_shadows_; }
 
 private:
   formula::OpenFormula& F_;
@@ -55,7 +59,7 @@ private:
   std::size_t NFSIRA_ = 0;
   std::string CACTDFILE_;
   double NPRDAMOUNT_ = 0;
-  std::vector<std::string> upper_shadows_;
+  std::vector<LimitShadows> limit_shadows_;
 };
 
 } // namespace zeva::optimizer

@@ -1,6 +1,7 @@
 // The result texts of a solve: values, violation marks, shadow and entering
 // prices of the last basis, each with the row it belongs to.
 #include <cmath>
+#include <utility>
 
 #include "common/text_numbers.h"
 #include "optimizer/catalogue.h"
@@ -47,10 +48,45 @@ void OptimizerBase::extract(bool multi) {
   }
   cost_ = cost;
 
-  auto shadow_of = [&](const CatalogueRow& r) {
-    const double p = r.lp_row >= 0 ? r.shadow_price(sol_.dual[std::size_t(r.lp_row)]) : 0.0;
-    return fm::shadow_price_text(multi ? p : MROUND(p, 4));
+  // A ratio row's numerator and denominator over the mix (0 and 0 when a part is missing).
+  auto ratio_parts = [&](const CatalogueRow& row) {
+    std::string top, bottom;
+    fm::split_ratio(row.own_name, &top, &bottom);
+    const int a = find_row_for_part(top, row.formula), b = find_row_for_part(bottom, row.formula);
+    if (a < 0 || b < 0) return std::pair<double, double>{0.0, 0.0};
+    return std::pair<double, double>{fm::row_value(cat_[std::size_t(a)].coef, X),
+                                     fm::row_value(cat_[std::size_t(b)].coef, X)};
   };
+
+  // The shadow price of each row's own limit, per unit of the limit as entered.
+  limit_prices_.assign(cat_.size(), std::nullopt);
+  for (std::size_t i = 0; i < cat_.size(); ++i) {
+    const CatalogueRow& row = cat_[i];
+    // A combination row's own row holds the proportion; the limit is its group row's.
+    if (fm::is_combination_name(row.name) && row.part != CatalogueRow::CombinationGroup && row.companion < 0) continue;
+    const CatalogueRow& carrier = row.companion >= 0 ? cat_[std::size_t(row.companion)] : row;
+    if (carrier.lp_row < 0 || std::size_t(carrier.lp_row) >= sol_.dual.size()) continue;
+    double p = carrier.shadow_price(sol_.dual[std::size_t(carrier.lp_row)]);
+    if (fm::is_ratio_name(row.name) && row.companion < 0) {
+      // The programme holds numerator - limit x denominator >= 0 (or = or <=): one
+      // unit of the ratio moves that row by the denominator's value in the mix (a
+      // set's: of its formula's tons, so per ton of the formula).
+      double den = ratio_parts(row).second;
+      if (multi) {
+        const std::size_t f = std::size_t(row.formula);
+        const double N = row.formula >= 0 && f < amounts_.size() ? amounts_[f] : 0.0;
+        den = N != 0.0 ? den / N : 0.0;
+      }
+      p *= den;
+    }
+    limit_prices_[i] = p;
+  }
+  auto price_text = [&](double p) { return fm::shadow_price_text(multi ? p : MROUND(p, 4)); };
+  // The maximum copy of each row with two limits.
+  std::vector<int> max_copy(nbmsay_, -1);
+  for (std::size_t i = 0; i < nbmsay_; ++i)
+    if (cat_[i].part == CatalogueRow::MaxCopy && cat_[i].source >= 0 && std::size_t(cat_[i].source) < nbmsay_)
+      max_copy[std::size_t(cat_[i].source)] = int(i);
 
   for (std::size_t i = 0; i < nbmsay_; ++i) {
     const CatalogueRow& row = cat_[i];
@@ -58,15 +94,8 @@ void OptimizerBase::extract(bool multi) {
     const bool comb = fm::is_combination_name(name);
     double v = 0.0, w = 0.0;
     if (fm::is_ratio_name(name)) {
-      std::string top, bottom;
-      fm::split_ratio(row.own_name, &top, &bottom);
-      int a = find_row_for_part(top, row.formula);
-      int b = find_row_for_part(bottom, row.formula);
-      if (a >= 0 && b >= 0) {
-        double num = fm::row_value(cat_[std::size_t(a)].coef, X);
-        double den = fm::row_value(cat_[std::size_t(b)].coef, X);
-        v = den != 0.0 ? num / den : 0.0;
-      }
+      const auto [num, den] = ratio_parts(row);
+      v = den != 0.0 ? num / den : 0.0;
     } else {
       const CatalogueRow& src = row.part == CatalogueRow::MaxCopy ? cat_[std::size_t(row.source)] : row;
       if (comb) {
@@ -80,9 +109,20 @@ void OptimizerBase::extract(bool multi) {
     }
     std::optional<double> L = row.entered.value();
     if (L && fm::is_percent_name(name)) *L *= 100.0;
-    std::string mark, shadow = kBlankResult;
+    std::string mark, shadow = kBlankResult, lower, upper;
     if (L) {
-      shadow = shadow_of(row);
+      // Beside a row's limit, that limit's own figure; beside a row with two limits,
+      // the one it lies at (the other does not bind, and its figure is 0).
+      if (limit_prices_[i]) {
+        double p = *limit_prices_[i];
+        if (max_copy[i] >= 0) {
+          const std::optional<double>& up = limit_prices_[std::size_t(max_copy[i])];
+          lower = price_text(p);
+          upper = up ? price_text(*up) : kBlankResult;
+          p += up.value_or(0.0);
+        }
+        shadow = price_text(p);
+      }
       if (comb) {
         // The proportion (held at 0) and the entered limit on the members' total.
         bool bad = false;
@@ -97,13 +137,11 @@ void OptimizerBase::extract(bool multi) {
       }
       note_unmet(mark, row, row.part == CatalogueRow::MaxCopy ? cat_[std::size_t(row.source)].own_name : row.own_name);
     }
-    bmres_.push_back({fm::fit_number(MROUND(v, 4), 4, 11, without_blanks(mark)), shadow, row.row});
+    ResultPair r{fm::fit_number(MROUND(v, 4), 4, 11, without_blanks(mark)), shadow, row.row};
+    r.lower_price = lower;
+    r.upper_price = upper;
+    bmres_.push_back(std::move(r));
   }
-
-  // Each upper limit's own figure beside the lower one's, on the row it came from.
-  for (std::size_t i = 0; i < nbmsay_; ++i)
-    if (cat_[i].part == CatalogueRow::MaxCopy && cat_[i].source >= 0 && std::size_t(cat_[i].source) < i)
-      bmres_[std::size_t(cat_[i].source)].upper_price = bmres_[i].price;
 
   for (std::size_t i = nbmsay_; i < cat_.size(); ++i) {
     const CatalogueRow& row = cat_[i];
@@ -129,7 +167,7 @@ void OptimizerBase::extract(bool multi) {
       std::optional<double> L = row.entered.value();
       std::string mark, shadow = kBlankResult;
       if (L) {
-        shadow = shadow_of(row);
+        shadow = price_text(limit_prices_[i].value_or(0.0));
         mark = ISARETVARMI(i + 1, T, *L, 5);
         note_unmet(mark, row, row.own_name);
       }

@@ -173,7 +173,7 @@ void refresh_saved_solution(SetParts set, const CostUnits& units) {
 
   // The set-wide rows: saved tons and cost, and the current solution's differences to them.
   const std::map<std::string, SavedSum> saved = saved_sums(M, set.set, units);
-  double tons_total = 0, cost_total = 0, cost_diff = 0;
+  double tons_total = 0, cost_total = 0;
   for (SetWideRow& r : G.set_rows) {
     UltRow& row = r.cells;
     auto it = saved.find(fm::trim(row.empty() ? std::string() : row[fm::YMKOD]));
@@ -184,15 +184,14 @@ void refresh_saved_solution(SetParts set, const CostUnits& units) {
     if (fm::is_blank(ult_cell(row, fm::YMACOZUM))) continue;
     const double a = value_of(ult_cell(row, fm::YMACOZUM)), saved_amount = value_of(ult_cell(row, fm::YMKCOZUM));
     ult_cell(row, fm::YMKCFARKI) = a == 0 && saved_amount == 0 ? kBlank : format_number(a - saved_amount, 11, 3);
-    const double d = value_of(ult_cell(row, kCurrentCost)) - value_of(ult_cell(row, kSavedCost));
-    cost_diff += d;
-    ult_cell(row, kCostDiff) = format_number(d, 11, 2);
+    ult_cell(row, kCostDiff) =
+        format_number(value_of(ult_cell(row, kCurrentCost)) - value_of(ult_cell(row, kSavedCost)), 11, 2);
   }
   G.NMBKCOZTON = MROUND(tons_total, 3);
   G.NMBKMALIYETI = MROUND(cost_total, 2);
   if (G.NMBCOZSAY() > 0) {
     G.NMBKCFARKI = G.NMBCOZTON - G.NMBKCOZTON;
-    G.NMBMALFARKI = cost_diff;
+    G.NMBMALFARKI = set_cost_difference(G);
   }
 }
 
@@ -344,23 +343,30 @@ std::size_t drop_unused_set_rows(SetParts set) {
   return dropped;
 }
 
+double set_cost_difference(const OptimizerState& G) { return MROUND(G.NMBMALIYETI - G.NMBKMALIYETI, 2); }
+
 void add_set_solution(OptimizerState& G, const CostUnits& units, bool optimal) {
   // Each result names its set-wide row; the maximum copies of split rows name none.
   std::vector<const ResultPair*> result_of(G.set_rows.size(), nullptr);
   for (const ResultPair& r : G.MBRESULTS3)
     if (r.row >= 0 && std::size_t(r.row) < result_of.size() && !result_of[std::size_t(r.row)])
       result_of[std::size_t(r.row)] = &r;
-  const bool again = G.NMBCOZSAY() >= 2;
-  double tons_total = 0, cost_total = 0, cost_diff = 0;
+  // The solution this solve replaced becomes the previous one only when it was an
+  // optimum: the previous amounts and their total are always the last optimum's.
+  const fm::SolveRecord& solve = G.set_solve();
+  const bool replaced = solve.replaced_an_optimum(), previous = solve.has_previous();
+  if (replaced) G.NMBOCOZTON = G.NMBCOZTON;
+  double tons_total = 0, cost_total = 0;
   for (std::size_t j = 0; j < G.set_rows.size(); ++j) {
     UltRow& row = G.set_rows[j].cells;
     const bool is_valid = G.set_rows[j].valid;
+    if (replaced) ult_cell(row, fm::YMOCOZUM) = ult_cell(row, fm::YMACOZUM);
     // Invalid rows were left out of the programme; unpriced ones show no amount.
     if (!is_valid || !result_of[j] || fm::is_blank(ult_cell(row, fm::YMPRICE))) {
       ult_cell(row, fm::YMACOZUM) = ult_cell(row, kCurrentCost) = ult_cell(row, kCostDiff) = kBlank;
+      if (solve.count >= 2) ult_cell(row, fm::YMCFARKI) = kBlank;
       continue;
     }
-    if (again) ult_cell(row, fm::YMOCOZUM) = ult_cell(row, fm::YMACOZUM);
     const std::string& text = result_of[j]->value;
     const bool marked = text.find('*') != std::string::npos;
     const double a = value_of(text) / 100.0;
@@ -380,28 +386,29 @@ void add_set_solution(OptimizerState& G, const CostUnits& units, bool optimal) {
       continue;
     }
     ult_cell(row, fm::YMAZFIAT) = result_of[j]->price;
-    if (again) {
+    // The differences are those of the amounts as the cells show them (3 decimals):
+    // an amount that did not change differs by 0.000, not by its rounding.
+    const double shown_a = MROUND(a, 3);
+    if (solve.count >= 2) {
       const double p = value_of(ult_cell(row, fm::YMOCOZUM));
-      ult_cell(row, fm::YMCFARKI) = a == 0 && p == 0 ? kBlank : format_number(a - p, 11, 3);
+      ult_cell(row, fm::YMCFARKI) = !previous || (a == 0 && p == 0) ? kBlank : format_number(shown_a - p, 11, 3);
     }
     const double s = value_of(ult_cell(row, fm::YMKCOZUM));
-    ult_cell(row, fm::YMKCFARKI) = a == 0 && s == 0 ? kBlank : format_number(a - s, 11, 3);
+    ult_cell(row, fm::YMKCFARKI) = a == 0 && s == 0 ? kBlank : format_number(shown_a - s, 11, 3);
     const double c = MROUND(a * value_of(ult_cell(row, fm::YMPRICE)) * units.factor, 14);
     cost_total += c;
     ult_cell(row, kCurrentCost) = format_number(c, 11, 2);
-    const double d = c - value_of(ult_cell(row, kSavedCost));
-    cost_diff += d;
-    ult_cell(row, kCostDiff) = format_number(d, 11, 2);
+    ult_cell(row, kCostDiff) = format_number(c - value_of(ult_cell(row, kSavedCost)), 11, 2);
   }
   G.NMBCOZTON = MROUND(tons_total, 3);
   if (!optimal) {
     G.NMBCOFARKI = G.NMBKCFARKI = G.NMBMALIYETI = G.NMBMALFARKI = 0;
     return;
   }
-  if (again) G.NMBCOFARKI = G.NMBCOZTON - G.NMBOCOZTON;
+  G.NMBCOFARKI = previous ? G.NMBCOZTON - G.NMBOCOZTON : 0;
   G.NMBKCFARKI = G.NMBCOZTON - G.NMBKCOZTON;
   G.NMBMALIYETI = cost_total;
-  G.NMBMALFARKI = cost_diff;
+  G.NMBMALFARKI = set_cost_difference(G);
 }
 
 void clear_set_table(OptimizerState& G) {

@@ -90,10 +90,17 @@ std::size_t drop_unused_set_rows(SetParts set);
 // Puts the results of a multi-mix solve (MBRESULTS3, each naming its row) into
 // the set-wide rows: current tons, shadow price, previous tons and
 // the differences, costs; and the current totals (NMBCOZTON, NMBCOFARKI,
-// NMBKCFARKI, NMBMALIYETI, NMBMALFARKI). Run after NMBCOZSAY was raised.
-// A solve without optimum (`optimal` false) leaves only the amounts with their
-// marks: shadow prices, differences and costs are blank, the cost totals 0.
+// NMBKCFARKI, NMBMALIYETI, NMBMALFARKI). Run after the solve was recorded
+// (take_set_solve). A solve without optimum (`optimal` false) leaves only the
+// amounts with their marks: shadow prices, differences and costs are blank, the
+// cost totals 0. The previous amounts (and NMBOCOZTON) are the last optimum's:
+// the solution a solve replaces becomes the previous one only when it was an
+// optimum, and without one they and their differences are blank.
 void add_set_solution(OptimizerState& table, const CostUnits& units, bool optimal = true);
+
+// The set's current cost minus its saved cost, as its two totals show them (2
+// decimals): NMBMALFARKI, the Fark III footer, and the difference box.
+double set_cost_difference(const OptimizerState& table);
 
 // Empties the set-wide rows and sets every multi-mix total to 0.
 void clear_set_table(OptimizerState& table);

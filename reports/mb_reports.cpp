@@ -305,7 +305,7 @@ ReportText formula_detailed_report(const SetFormulaView& v, const ReportClock& c
     else if (!blank(c.max) && blank(c.min)) line("Üst", c.max, c.shadow);
     else if (!blank(c.min) && !blank(c.max)) {
       // Each limit is a row of its own in the programme, with its own figure.
-      line("Alt", c.min, c.shadow);
+      line("Alt", c.min, c.lower_shadow);
       line("Üst", c.max, c.upper_shadow);
     } else {
       line("Yok", "", c.shadow);

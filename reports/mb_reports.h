@@ -51,8 +51,9 @@ struct SetFormulaConstraint {
   long code = 0;
   std::string name, fix, min, max;
   std::string value;   // current value (or the saved one)
-  std::string shadow;  // current shadow price (of the lower limit when it has both)
-  std::string upper_shadow{};  // current shadow price of the upper limit when it has a lower one too
+  std::string shadow;  // current shadow price (of the limit it lies at when it has two)
+  // A row with a lower and an upper limit: the current shadow price of each.
+  std::string lower_shadow{}, upper_shadow{};
 };
 
 // What the two reports of one formula read.

@@ -96,7 +96,8 @@ SolveView solve_view(const optimizer::SolveResult& opt, const fm::Formula& formu
     c.reduced_cost = k < sol.reduced_cost.size() ? sol.reduced_cost[k] : 0.0;
     v.columns.push_back(std::move(c));
   }
-  for (const optimizer::CatalogueRow& r : opt.catalogue()) {
+  for (std::size_t i = 0; i < opt.catalogue().size(); ++i) {
+    const optimizer::CatalogueRow& r = opt.catalogue()[i];
     ReportRow row;
     row.name = r.name;
     row.code = r.code;
@@ -104,7 +105,7 @@ SolveView solve_view(const optimizer::SolveResult& opt, const fm::Formula& formu
     row.kind = r.entered.kind();
     row.limit = r.entered.value();
     row.coef = r.coef;
-    if (r.lp_row >= 0 && std::size_t(r.lp_row) < sol.dual.size()) row.shadow = r.shadow_price(sol.dual[std::size_t(r.lp_row)]);
+    row.shadow = opt.limit_shadow_price(i);
     if (r.part == optimizer::CatalogueRow::IngredientLimit) row.column = r.column;
     if (fm::is_combination_name(r.name)) {
       const optimizer::Limits& l = r.part == optimizer::CatalogueRow::MaxCopy ? r.entered : r.combination_limits;

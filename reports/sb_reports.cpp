@@ -262,7 +262,9 @@ void DetailedWriter::constraint_row(std::size_t i) {
   } else {
     lim_text = right("-    ", 11);
   }
-  if (is_combination_name(N)) lim_text = right("-   ", 11);
+  // A combination row asks for its members' total: the value it was entered with.
+  if (is_combination_name(N))
+    lim_text = row.combination_limit ? num(*row.combination_limit * 100, 11, 3) : right("-    ", 11);
 
   if (mark)
     broken_.push_back(blanks(10) + right(code_text(row.code), 3) + " " + left(display_name(N), 25) + " " +

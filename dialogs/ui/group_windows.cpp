@@ -1,11 +1,10 @@
 #include "dialogs/ui/group_windows.h"
 
-#include <QApplication>
 #include <QFont>
-#include <QPointer>
 #include <algorithm>
 
 #include "common/ui/messages.h"
+#include "common/ui/typed_numbers.h"
 #include "common/text_numbers.h"
 #include "common/turkish_text.h"
 #include "controls/ui/icons.h"
@@ -56,17 +55,6 @@ const formula::Row* matrix_row(const formula::Formula& f, int row) {
 std::string cell_text(ARRAYSERVER& s, std::uint32_t recno, const char* field) {
   const Usual v = s.DATA()[recno - 1][s.FIELDPOS(field) - 1];
   return is_text(v) ? std::get<std::string>(v) : std::string();
-}
-
-// A typed number its cell refuses: the cell keeps what it held, and the reason
-// comes once the grid is done with the edit (OK may be what ended it).
-void refuse_typed_number(QWidget* owner, const std::string& why) {
-  QMetaObject::invokeMethod(
-      qApp,
-      [owner = QPointer<QWidget>(owner), why] {
-        UYARI(owner ? static_cast<WindowHandle>(owner.data()) : nullptr, "Uyarı...", why);
-      },
-      Qt::QueuedConnection);
 }
 
 } // namespace
@@ -164,7 +152,8 @@ void GRP_KMB_WIND::set_factors(const formula::Texts& f) {
 bool GRP_KMB_WIND::CELLEDIT(CellEditEvent& e) {
   if (e.mode == EditMode::Taking && e.column == 3 && e.modified()) {
     std::string why;
-    const std::optional<std::string> factor = dialogs::typed_factor(e.text().toStdString(), &why);
+    const std::optional<std::string> factor =
+        dialogs::typed_factor(e.text().toStdString(), !group_, &why);
     if (!factor) {
       refuse_typed_number(this, why);
       return false;

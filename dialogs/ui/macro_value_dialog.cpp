@@ -1,7 +1,5 @@
 #include "dialogs/ui/macro_value_dialog.h"
 
-#include <QEvent>
-
 #include "common/text_numbers.h"
 #include "controls/ui/icons.h"
 #include "controls/ui/picture_button.h"
@@ -26,23 +24,16 @@ MBM_WIND::MBM_WIND(QWidget* owner, const std::string& label, const std::string& 
   FIXEDTEXT1->setText(QString::fromStdString(label));
   MBM_EDIT->setText(QString::fromStdString(value));
   MBM_EDIT->setModified(false);
-  MBM_EDIT->installEventFilter(this);
+  value_ = new NumberField(MBM_EDIT, true, [](const std::string& plain, std::string*) -> std::optional<std::string> {
+    return SDAYA(plain, 4);
+  });
   CTXTVAL = value;
 }
 
-void MBM_WIND::EDITFOCUSCHANGE() {
-  if (!MBM_EDIT->isModified()) return;
-  MBM_EDIT->setText(QString::fromStdString(SDAYA(MBM_EDIT->text().toStdString(), 4)));
-  MBM_EDIT->setModified(false);
-}
-
-bool MBM_WIND::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == MBM_EDIT && event->type() == QEvent::FocusOut) EDITFOCUSCHANGE();
-  return Dialog::eventFilter(watched, event);
-}
-
 void MBM_WIND::PBTAMAM() {
-  CTXTVAL = MBM_EDIT->text().toStdString();
+  const std::optional<std::string> value = value_->take();
+  if (!value) return;
+  CTXTVAL = *value;
   end_dialog(1);
 }
 

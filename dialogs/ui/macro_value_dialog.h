@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/ui/controls.h"
+#include "common/ui/typed_numbers.h"
 #include "platform/ui/dialog.h"
 
 namespace zeva::ui {
@@ -23,16 +24,14 @@ public:
   QPushButton* PBTAMAM_BUTTON = nullptr;
   QPushButton* PBIPTAL_BUTTON = nullptr;
 
-  // The edit left with a changed value: written as an 11-character number with
-  // 4 decimals.
-  void EDITFOCUSCHANGE();
-
 public slots:
   void PBTAMAM();
   void PBIPTAL();
 
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+private:
+  // A value typed: written as an 11-character number with 4 decimals when the
+  // edit is left, a minus sign kept; refused when it is no number.
+  NumberField* value_ = nullptr;
 };
 
 } // namespace zeva::ui

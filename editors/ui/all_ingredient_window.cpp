@@ -3,6 +3,8 @@
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QResizeEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <chrono>
 #include <functional>
@@ -226,8 +228,6 @@ OALL_ING_WIN::OALL_ING_WIN(ShellWindow* shell) : ChildWindow(shell, "OALL_ING_WI
   SLE_COZUM_FARKI = set_cost_box(this, "SLE_COZUM_FARKI", "Çözüm-önceki çözüm maliyetleri farkı");
   SLE_KCOZUM_MAL = set_cost_box(this, "SLE_KCOZUM_MAL", "Kayıtlı çözüm maliyeti");
   SLE_KCOZUM_FARKI = set_cost_box(this, "SLE_KCOZUM_FARKI", "Çözüm-kayıtlı çözüm maliyetleri farkı", false);
-  for (QLineEdit* e : {SLE_COZUM_MAL, SLE_OCOZUM_MAL, SLE_COZUM_FARKI, SLE_KCOZUM_MAL, SLE_KCOZUM_FARKI})
-    e->resize(units().x(56), units().y(11));
   PBDURUM = new QPushButton(this);
   PBDURUM->setObjectName("PBDURUM");
   PBDURUM->setFlat(true);
@@ -248,7 +248,6 @@ OALL_ING_WIN::OALL_ING_WIN(ShellWindow* shell) : ChildWindow(shell, "OALL_ING_WI
 OALL_ING_WIN::~OALL_ING_WIN() { mixes::formula_editors().forget(this); }
 
 void OALL_ING_WIN::POSTINIT() {
-  edit_guard_ = true;
   const op::OptimizerState& G = op::state();
   if (G.NMBCOZSAY() >= 1) COZDURUM();
   CB_FORMUL_LIST->clear();
@@ -258,6 +257,7 @@ void OALL_ING_WIN::POSTINIT() {
   MBS_ACIKLAMA->setText(q(description.empty() ? std::string("Belirsiz") : description));
   MBS_ACIKLAMA->setCursorPosition(0);
   sheet_.take();
+  size_cost_boxes();
   MALIYETVEFARKLARI();
   set_up_grid();
   if (G.NMBCOZSAY() >= 1) enable_distribution();
@@ -325,6 +325,11 @@ void OALL_ING_WIN::set_up_grid() {
                                {}});
     }
   }
+  // A column with a total under it is as wide as the widest total the set can reach.
+  const int total = caption_metrics.horizontalAdvance(q(editors::widest_total_text(total_digits()))) + 10;
+  for (std::uint32_t f : {editors::SF_SOLUTION, editors::SF_PREVIOUS, editors::SF_DIFF1, editors::SF_SAVED,
+                          editors::SF_DIFF2, editors::SF_COST, editors::SF_SAVED_COST, editors::SF_DIFF3})
+    BROWSER->GETCOLUMN(int(f))->width = std::max(BROWSER->GETCOLUMN(int(f))->width, total);
   BROWSER->GETCOLUMN(1)->width = 40;
   BROWSER->GETCOLUMN(2)->width = cell_metrics.horizontalAdvance(QString(25, 'x')) + 12;
   BROWSER->apply_columns();
@@ -400,17 +405,9 @@ bool OALL_ING_WIN::CELLEDIT(CellEditEvent& e) {
   return true;
 }
 
+// Every character typed stays in the cell: taking the value reads or refuses it.
 void OALL_ING_WIN::EDITCHANGE(QLineEdit* editor) {
   if (editor->isModified()) set_GIRDEG(true);
-  if (!edit_guard_) return;
-  edit_guard_ = false;
-  // Only digits, the decimal marks and a minus sign (refused when taken) stay in a cell being typed.
-  const QString filtered = q(editors::number_typing(s(editor->text())));
-  if (filtered != editor->text()) {
-    editor->setText(filtered);
-    editor->setCursorPosition(int(filtered.size()));
-  }
-  edit_guard_ = true;
 }
 
 void OALL_ING_WIN::after_cell_command(CellResult r, std::uint32_t field) {
@@ -685,6 +682,22 @@ void OALL_ING_WIN::COZDURUM() {
   PBDURUM->update();
 }
 
+int OALL_ING_WIN::total_digits() const { return editors::set_total_digits(fm::mbset(), fm::mb()); }
+
+void OALL_ING_WIN::size_cost_boxes() {
+  // As wide as the widest total the set can reach, in the boxes' own font.
+  const QString widest = q(editors::widest_total_text(total_digits()).substr(2));
+  for (QLineEdit* e : {SLE_COZUM_MAL, SLE_OCOZUM_MAL, SLE_COZUM_FARKI, SLE_KCOZUM_MAL, SLE_KCOZUM_FARKI}) {
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    const int frame = e->width() - e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).width();
+    const QMargins margins = e->textMargins();
+    const int text = e->fontMetrics().horizontalAdvance(widest) + margins.left() + margins.right() + 4;
+    e->resize(std::max(units().x(56), text + frame), std::max(units().y(11), e->fontMetrics().height() + 4));
+  }
+}
+
 void OALL_ING_WIN::MALIYETVEFARKLARI() {
   const std::vector<std::string> boxes = editors::set_cost_boxes(op::state());
   QLineEdit* edits[] = {SLE_COZUM_MAL, SLE_OCOZUM_MAL, SLE_COZUM_FARKI, SLE_KCOZUM_MAL, SLE_KCOZUM_FARKI};
@@ -709,25 +722,43 @@ void OALL_ING_WIN::on_close() {
 
 void OALL_ING_WIN::resizeEvent(QResizeEvent* e) {
   ChildWindow::resizeEvent(e);
+  lay_out();
+}
+
+void OALL_ING_WIN::changeEvent(QEvent* e) {
+  ChildWindow::changeEvent(e);
+  // A larger font: the cost boxes grow with their text, and make room.
+  if (e->type() == QEvent::FontChange && BROWSER) {
+    size_cost_boxes();
+    lay_out();
+  }
+}
+
+void OALL_ING_WIN::lay_out() {
   if (!BROWSER) return;
   const int w = width(), h = height();
+  // Two rows of cost boxes 30 pixels apart, or a box and a gap in a larger font.
+  const int line = std::max(30, SLE_COZUM_MAL->height() + 6);
   // The grid and its footer line take the height above the cost boxes.
-  BROWSER->resize(std::max(0, w - BROWSER->x() - 4), std::max(0, h - 135 - FOOTERS->height()));
+  BROWSER->resize(std::max(0, w - BROWSER->x() - 4), std::max(0, h - 135 - 2 * (line - 30) - FOOTERS->height()));
   BROWSER->REFRESH();
   FOOTERS->place();
-  // The cost boxes and the status button stand 300 pixels in; a window too
-  // narrow for that (the windows tiled) moves them left, so that they stay whole.
-  const int x = std::max(4, std::min(300, w - 4 - 270 - PBDURUM->width()));
-  SLE_COZUM_MAL->move(x, h - 90);
-  SLE_OCOZUM_MAL->move(x + 90, h - 90);
-  SLE_COZUM_FARKI->move(x + 180, h - 90);
-  PBDURUM->move(x + 270, h - 90);
-  SLE_KCOZUM_MAL->move(x + 90, h - 60);
-  SLE_KCOZUM_FARKI->move(x + 180, h - 60);
+  // The cost boxes and the status button stand 300 pixels in, 90 pixels apart
+  // or a box and a gap when the boxes are wider; a window too narrow for that
+  // (the windows tiled) moves them left, so that they stay whole.
+  const int step = std::max(90, SLE_COZUM_MAL->width() + 8);
+  const int x = std::max(4, std::min(300, w - 4 - 3 * step - PBDURUM->width()));
+  const int first = h - 30 - 2 * line, second = h - 30 - line;
+  SLE_COZUM_MAL->move(x, first);
+  SLE_OCOZUM_MAL->move(x + step, first);
+  SLE_COZUM_FARKI->move(x + 2 * step, first);
+  PBDURUM->move(x + 3 * step, first);
+  SLE_KCOZUM_MAL->move(x + step, second);
+  SLE_KCOZUM_FARKI->move(x + 2 * step, second);
   // The note keeps its line beside the grid's label while it fits there; a
   // narrower window (the windows tiled) wraps it under the cost boxes.
   const int note = FT_SAKLANMAZ->fontMetrics().horizontalAdvance(FT_SAKLANMAZ->text());
-  const bool on_line = note_line_.x() + note <= w - 4;
+  const bool on_line = note <= std::min(note_line_.width(), w - 4 - note_line_.x());
   FT_SAKLANMAZ->setWordWrap(!on_line);
   if (on_line) {
     FT_SAKLANMAZ->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -98,6 +98,7 @@ public slots:
 protected:
   void on_close() override;
   void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
 private:
   void POSTINIT();
@@ -106,6 +107,12 @@ private:
   // record `recno` and `column`.
   void show_table(std::uint32_t recno, int column);
   void show_footers();
+  // The digits of the widest total the open set can reach (editors::set_total_digits),
+  // and the cost boxes made wide enough for it.
+  int total_digits() const;
+  void size_cost_boxes();
+  // The grid, its footers, the cost boxes and the note placed in the window's size.
+  void lay_out();
   bool CELLEDIT(CellEditEvent& e);
   void EDITCHANGE(QLineEdit* editor);
   // A command that changes the set, through the coordinator: the cell being
@@ -121,7 +128,6 @@ private:
 
   editors::SetSheet sheet_{mixes::open_set_parts()};
   QRect note_line_;  // FT_SAKLANMAZ's place beside the grid's label
-  bool edit_guard_ = false;
   ALERT* alert_ = nullptr;
 };
 

@@ -36,7 +36,6 @@ bool EditorPane::ISACTIVE() const { return grid_ && grid_->hasFocus(); }
 void EditorPane::build(Grid* grid, editors::Sheet* sheet, const MenuTable& context) {
   grid_ = grid;
   sheet_ = sheet;
-  edit_guard_ = true;
   grid_->on_cell_edit = [this](CellEditEvent& e) { return CELLEDIT(e); };
   grid_->on_edit_change = [this](QLineEdit* ed) { edit_change(ed); };
   grid_->bind_key(Qt::Key_Delete, this, "FDELETE");
@@ -258,18 +257,10 @@ void EditorPane::CLEAR() { FDELETE(); }
 
 // ---- typing -------------------------------------------------------------------------------
 
+// Every character typed stays in the cell: taking the value reads or refuses it.
 void EditorPane::edit_change(QLineEdit* editor) {
   if (!grid_->SERVER() || !editor) return;
   if (editor->isModified()) set_GIRDEG(true);
-  if (!edit_guard_) return;
-  edit_guard_ = false;
-  const QString filtered = q(editors::number_typing(editor->text().toStdString()));
-  if (filtered != editor->text()) {
-    editor->setText(filtered);
-    editor->setSelection(int(filtered.size()), 0);
-    editor->setCursorPosition(int(filtered.size()));
-  }
-  edit_guard_ = true;
 }
 
 bool EditorPane::number_cell(CellEditEvent& e, std::uint32_t first, std::uint32_t last, const StoredText& stored) {
@@ -283,10 +274,7 @@ bool EditorPane::number_cell(CellEditEvent& e, std::uint32_t first, std::uint32_
       STATUSMESSAGE(q(refusal));
       return false;
     }
-    // The typing filter passes this text over.
-    edit_guard_ = false;
     e.set_text(q(*t));
-    edit_guard_ = true;
   } else if (e.mode == EditMode::Written) {
     STATUSMESSAGE(QString());  // an earlier refusal no longer holds
     sheet_->server().COMMIT();

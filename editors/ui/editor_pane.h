@@ -156,7 +156,6 @@ private:
   editors::Sheet* sheet_ = nullptr;
   std::unique_ptr<Menu> context_;
   QIcon down_, up_;
-  bool edit_guard_ = false;
 };
 
 } // namespace zeva::ui

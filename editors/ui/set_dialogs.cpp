@@ -7,10 +7,12 @@
 #include <algorithm>
 
 #include "common/ui/messages.h"
+#include "common/ui/typed_numbers.h"
 #include "common/text_numbers.h"
 #include "controls/ui/icons.h"
 #include "controls/ui/picture_button.h"
 #include "dialogs/ui/list_grid.h"
+#include "formula/production_amount.h"
 #include "formula/set_file.h"
 #include "formula/text_util.h"
 #include "shared_tables/feed_code_table.h"
@@ -203,10 +205,26 @@ void YENIDOSYAWINDOW::PBIPTAL() {
 
 // ---- FPROD_IMP_WIND --------------------------------------------------------------------------
 
-std::string FPROD_IMP_WIND::normalised(const std::string& typed) {
-  const std::string t = formula::trim(typed);
-  if (t.empty()) return std::string(11, ' ');
-  return centred(SDAYA(t, 3));
+std::optional<std::string> FPROD_IMP_WIND::typed_amount(std::uint32_t recno, const std::string& typed,
+                                                        std::string* why) const {
+  // The plain number first: an amount too large for its cell is named as one.
+  const std::optional<std::string> amount = typed_number_text(
+      typed, false, [](const std::string& plain, std::string*) -> std::optional<std::string> { return plain; }, why);
+  if (!amount) return std::nullopt;
+  if (amount->empty()) return std::string(11, ' ');
+  // The set's total is shown too: the other rows' amounts count.
+  const Rows& rows = BROWSER->SERVER()->DATA();
+  double others = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string a = formula::trim(std::get<std::string>(rows[i][1]));
+    if (i + 1 != recno && formula::is_production_amount(a)) others += text_to_number(a);
+  }
+  const std::string code = recno >= 1 && recno <= rows.size() ? std::get<std::string>(rows[recno - 1][0]) : std::string();
+  if (std::string too_large = formula::amount_too_large(code, *amount, others); !too_large.empty()) {
+    if (why) *why = std::move(too_large);
+    return std::nullopt;
+  }
+  return centred(SDAYA(*amount, 3));
 }
 
 FPROD_IMP_WIND::FPROD_IMP_WIND(QWidget* owner, const std::vector<mixes::AmountRow>& proposed)
@@ -247,7 +265,15 @@ FPROD_IMP_WIND::FPROD_IMP_WIND(QWidget* owner, const std::vector<mixes::AmountRo
 
 bool FPROD_IMP_WIND::CELLEDIT(CellEditEvent& e) {
   if (e.mode == EditMode::Begin) return e.column == 2;
-  if (e.mode == EditMode::Taking && e.modified()) e.set_text(q(normalised(s(e.text()))));
+  if (e.mode == EditMode::Taking && e.modified()) {
+    std::string why;
+    const std::optional<std::string> amount = typed_amount(e.recno, s(e.text()), &why);
+    if (!amount) {
+      refuse_typed_number(this, why);
+      return false;  // the cell keeps its amount
+    }
+    e.set_text(q(*amount));
+  }
   if (e.mode == EditMode::Written && BROWSER->SERVER()) BROWSER->SERVER()->COMMIT();
   return true;
 }
@@ -266,15 +292,19 @@ void FPROD_IMP_WIND::PB_TAMAM() {
   }
   std::vector<mixes::AmountRow> out;
   const Rows& rows = BROWSER->SERVER()->DATA();
+  double tons = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::string code = formula::trim(std::get<std::string>(rows[i][0]));
     const std::string amount = formula::trim(std::get<std::string>(rows[i][1]));
-    if (!formula::is_production_amount(amount)) {
-      INFOBOX(static_cast<QWidget*>(this), "Uyarı...",
-              code + " formülünün üretim miktarı sıfırdan büyük bir sayı olmalıdır...");
+    std::string why = formula::is_production_amount(amount)
+                          ? formula::amount_too_large(code, amount, tons)
+                          : code + " formülünün üretim miktarı sıfırdan büyük bir sayı olmalıdır...";
+    if (!why.empty()) {
+      INFOBOX(static_cast<QWidget*>(this), "Uyarı...", why);
       refuse(std::uint32_t(i + 1));
       return;
     }
+    tons += text_to_number(amount);
     out.push_back({code, amount});
   }
   AKPQUANT = std::move(out);

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,9 +106,6 @@ public:
   QPushButton* PB_TAMAM_BUTTON = nullptr;
   QPushButton* PB_IPTAL_BUTTON = nullptr;
 
-  // An amount as the grid stores it: 3 decimals, centred in 11 characters; an
-  // empty text stays empty.
-  static std::string normalised(const std::string& typed);
 
 public slots:
   void PB_TAMAM();
@@ -114,6 +113,11 @@ public slots:
 
 private:
   bool CELLEDIT(CellEditEvent& e);
+  // An amount typed into row `recno` as the grid stores it: 3 decimals,
+  // centred in 11 characters; an empty text stays empty (OK asks for it).
+  // Nothing, with the reason in *why, for what is no number of tons (a minus
+  // sign included) or an amount the set cannot show beside the other rows'.
+  std::optional<std::string> typed_amount(std::uint32_t recno, const std::string& typed, std::string* why) const;
   bool changed_ = false;
   bool filling_ = true;
 };

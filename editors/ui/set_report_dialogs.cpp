@@ -98,7 +98,7 @@ KYPARMGIR_WIN::KYPARMGIR_WIN(QWidget* owner, formula::Formula& formula, const re
 
 void KYPARMGIR_WIN::PBTAMAM() {
   // Currency and weight unit are the set's.
-  take_answers(set_parameter(2), set_parameter(3));
+  if (!take_answers(set_parameter(2), set_parameter(3))) return;
   end_dialog(1);
 }
 

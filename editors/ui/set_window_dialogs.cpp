@@ -15,12 +15,10 @@ namespace zeva::ui {
 
 namespace {
 
-
-// A price field as it is left: SDAYA's number text; an empty field stays empty.
-void format_on_leave(QLineEdit* e, unsigned decimals) {
-  QObject::connect(e, &QLineEdit::editingFinished, e, [e, decimals] {
-    const std::string t = formula::trim(s(e->text()));
-    e->setText(t.empty() ? QString() : q(SDAYA(t, decimals)));
+// A price field: no minus sign, `decimals` decimals; an empty field stays empty.
+NumberField* price_field(QLineEdit* e, unsigned decimals) {
+  return new NumberField(e, false, [decimals](const std::string& plain, std::string*) -> std::optional<std::string> {
+    return plain.empty() ? std::string() : SDAYA(plain, decimals);
   });
 }
 
@@ -87,28 +85,24 @@ BEN_HM_DLG::BEN_HM_DLG(QWidget* owner, int, const std::string& name) : Dialog(ow
   frame->lower();
   picture_button(this, "PB_TAMAM", ZVAOK2(), "Tamam", 236, 18, true);
   picture_button(this, "PB_IPTAL", ZVAIPTAL2(), "İptal", 236, 44);
-  connect(SLE_BYMFIATI, &QLineEdit::editingFinished, this, &BEN_HM_DLG::EDITFOCUSCHANGE);
+  price_ = price_field(SLE_BYMFIATI, 3);
   SLE_YM_ADI->setText(q(name));
   SLE_BYM_ADI->setFocus();
 }
 
-void BEN_HM_DLG::EDITFOCUSCHANGE() {
-  const std::string t = formula::trim(s(SLE_BYMFIATI->text()));
-  SLE_BYMFIATI->setText(t.empty() ? QString() : q(SDAYA(t, 3)));
-}
-
 void BEN_HM_DLG::PB_TAMAM() {
-  EDITFOCUSCHANGE();
+  const std::optional<std::string> price = price_->take();
+  if (!price) return;
   if (formula::trim(s(SLE_BYM_ADI->text())).empty()) {
     SLE_BYM_ADI->setFocus();
     return;
   }
-  if (formula::trim(s(SLE_BYMFIATI->text())).empty()) {
+  if (formula::trim(*price).empty()) {
     SLE_BYMFIATI->setFocus();
     return;
   }
   SBENYMADI = formula::trim(s(SLE_BYM_ADI->text()));
-  SBYMFIYATI = formula::trim(s(SLE_BYMFIATI->text()));
+  SBYMFIYATI = formula::trim(*price);
   RESULT = 1;
   end_dialog(1);
 }
@@ -140,22 +134,24 @@ HMFIYAT_ARALIGI_WIN::HMFIYAT_ARALIGI_WIN(QWidget* owner, const std::string& name
   frame->lower();
   picture_button(this, "PB_TAMAM", ZVAOK2(), "Tamam", 224, 29, true);
   picture_button(this, "PB_IPTAL", ZVAIPTAL2(), "İptal", 224, 55);
-  for (QLineEdit* e : {SLE_BFIYATI, SLE_SFIYAT, SLE_AARALIGI}) format_on_leave(e, 2);
+  fields_ = {price_field(SLE_BFIYATI, 2), price_field(SLE_SFIYAT, 2), price_field(SLE_AARALIGI, 2)};
   SLE_YM_ADI->setText(q(name));
   SLE_BFIYATI->setText(q(price));
   SLE_BFIYATI->setFocus();
 }
 
 void HMFIYAT_ARALIGI_WIN::PB_TAMAM() {
-  for (QLineEdit* e : {SLE_BFIYATI, SLE_SFIYAT, SLE_AARALIGI})
-    if (formula::trim(s(e->text())).empty()) {
-      e->setFocus();
+  double* values[] = {&NBASLA, &NSON, &NAARA};
+  QLineEdit* edits[] = {SLE_BFIYATI, SLE_SFIYAT, SLE_AARALIGI};
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    const std::optional<std::string> t = fields_[i]->take();
+    if (!t) return;
+    if (formula::trim(*t).empty()) {
+      edits[i]->setFocus();
       return;
     }
-  auto value = [](QLineEdit* e) { return text_to_number(formula::trim(SDAYA(s(e->text()), 2))); };
-  NBASLA = value(SLE_BFIYATI);
-  NSON = value(SLE_SFIYAT);
-  NAARA = value(SLE_AARALIGI);
+    *values[i] = text_to_number(formula::trim(*t));
+  }
   RESULT = 1;
   end_dialog(1);
 }

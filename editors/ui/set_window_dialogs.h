@@ -7,10 +7,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "common/ui/grid.h"
+#include "common/ui/typed_numbers.h"
 #include "editors/set_edits.h"
 #include "editors/ui/form_fields.h"
 #include "platform/ui/dialog.h"
@@ -45,7 +47,9 @@ public:
 public slots:
   void PB_TAMAM();
   void PB_IPTAL();
-  void EDITFOCUSCHANGE();
+
+private:
+  NumberField* price_ = nullptr;
 };
 
 class HMFIYAT_ARALIGI_WIN : public Dialog {
@@ -64,6 +68,9 @@ public:
 public slots:
   void PB_TAMAM();
   void PB_IPTAL();
+
+private:
+  std::array<NumberField*, 3> fields_{};  // start, end, step
 };
 
 } // namespace zeva::ui

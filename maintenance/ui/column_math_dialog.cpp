@@ -26,6 +26,9 @@ COLONMATHS::COLONMATHS(QWidget* owner, const std::vector<FieldDesc>& fields)
   CBVALAP->setObjectName("CBVALAP");
   CBVALAP->setEditable(true);
   CBVALAP->setInsertPolicy(QComboBox::NoInsert);
+  // A column is taken only when picked from the list: typed letters must stay as
+  // typed (and be refused), not be completed into a column's name.
+  CBVALAP->setCompleter(nullptr);
   for (const std::string& n : names_) CBVALAP->addItem(QString::fromStdString(n));
   CBVALAP->setCurrentIndex(-1);
   CBVALAP->setEditText(QString());
@@ -49,6 +52,10 @@ COLONMATHS::COLONMATHS(QWidget* owner, const std::vector<FieldDesc>& fields)
   connect(CBVALAP, qOverload<int>(&QComboBox::activated), this, [this] { LISTBOXSELECT(); });
   // Typing after a pick makes the operand a number again.
   connect(CBVALAP->lineEdit(), &QLineEdit::textEdited, this, [this] { picked_ = false; });
+  operand_ = new ui::NumberField(CBVALAP->lineEdit(), true,
+                                [](const std::string& plain, std::string*) -> std::optional<std::string> {
+                                  return SDAYA(plain, 4);
+                                });
   CBVALAP->lineEdit()->installEventFilter(this);
   setTabOrder(CBVALAP, PBARTI_BUTTON);
   setTabOrder(PBARTI_BUTTON, PBEKSI_BUTTON);
@@ -64,32 +71,23 @@ bool COLONMATHS::ISFLDNAME(const std::string& text) {
   return CVTYPE == "A";
 }
 
-void COLONMATHS::EDITFOCUSCHANGE() {
-  if (CBVALAP->currentText() == entered_) return;
-  const std::string t = trim(CBVALAP->currentText().toStdString());
-  if (!t.empty() && !ISFLDNAME(t)) CBVALAP->setEditText(QString::fromStdString(SDAYA(t, 4)));
-  entered_ = CBVALAP->currentText();
-}
+// A column picked from the list is put in by the list, not typed: the field takes it as it stands.
+bool COLONMATHS::EDITFOCUSCHANGE() { return operand_->take().has_value(); }
 
 bool COLONMATHS::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == CBVALAP->lineEdit()) {
-    if (event->type() == QEvent::FocusIn) entered_ = CBVALAP->currentText();
-    if (event->type() == QEvent::FocusOut) EDITFOCUSCHANGE();
-    // Enter and the arrow keys move between the controls.
-    if (event->type() == QEvent::KeyPress) {
-      const int key = static_cast<QKeyEvent*>(event)->key();
-      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        EDITFOCUSCHANGE();
-        focusNextChild();
-        return true;
-      }
+  // Enter moves on to the buttons once the operand is taken.
+  if (watched == CBVALAP->lineEdit() && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      if (EDITFOCUSCHANGE()) focusNextChild();
+      return true;
     }
   }
   return ui::Dialog::eventFilter(watched, event);
 }
 
 void COLONMATHS::operation(const char* op) {
-  EDITFOCUSCHANGE();
+  if (!EDITFOCUSCHANGE()) return;
   const std::string text = trim(CBVALAP->currentText().toStdString());
   if (text.empty()) {
     CBVALAP->setFocus();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/ui/controls.h"
+#include "common/ui/typed_numbers.h"
 #include "common/usual.h"
 #include "platform/ui/dialog.h"
 
@@ -36,9 +37,10 @@ public:
 
   // True (and CVTYPE "A") when the text is a column name picked from the list.
   bool ISFLDNAME(const std::string& text);
-  // The operand left: a typed number becomes an 11-character number with 4
-  // decimals; a picked column name stays.
-  void EDITFOCUSCHANGE();
+  // Takes the operand: a typed number becomes an 11-character number with 4
+  // decimals (what is no number is refused, the field keeps what it held); a
+  // picked column name stays. False after a refusal.
+  bool EDITFOCUSCHANGE();
 
 public slots:
   void PBARTI() { operation("+"); }
@@ -56,7 +58,7 @@ private:
   void operation(const char* op);
   std::vector<std::string> names_;
   bool picked_ = false;
-  QString entered_;  // the operand when the combo box took the focus
+  ui::NumberField* operand_ = nullptr;
 };
 
 } // namespace zeva::maint_ui

@@ -1,13 +1,11 @@
 #include "maintenance/ui/editor_parts.h"
 
-#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <algorithm>
 
 #include "common/ui/messages.h"
-#include "common/text_numbers.h"
 #include "maintenance/backup.h"
 #include "shared_tables/reference_tables.h"
 #include "platform/ui/command.h"
@@ -51,40 +49,6 @@ ui::GridColumn* code_column(ui::Grid* grid, const QString& field, const QString&
   ui::GridColumn* c = editor_column(grid, field, caption, Qt::AlignHCenter, false, 40);
   if (c) c->bold = true;
   return c;
-}
-
-void filter_number_text(QLineEdit* edit) {
-  if (!edit || edit->property("zv_filtering").toBool()) return;
-  const QString kept = QString::fromStdString(CHGALPHA1(edit->text().toStdString()));
-  if (kept == edit->text()) return;
-  edit->setProperty("zv_filtering", true);
-  edit->setText(kept);
-  edit->setCursorPosition(int(kept.size()));
-  edit->setProperty("zv_filtering", false);
-}
-
-std::optional<std::string> take_typed_number(QWidget* owner, const std::string& typed, bool negative_allowed,
-                                             const std::function<std::string(const std::string&)>& normalise) {
-  std::string text;
-  const std::optional<std::string> plain = plain_typed_number(typed, negative_allowed, &text);
-  std::optional<std::string> value;
-  if (plain) {
-    value = normalise(*plain);
-    if (value->find('*') != std::string::npos) {
-      value.reset();
-      text = "Girilen sayı (" + typed + ") 11 karaktere sığmıyor";
-    }
-  }
-  if (value) return value;
-  text += ": önceki değer korundu.";
-  QMetaObject::invokeMethod(
-      qApp,
-      [owner = QPointer<QWidget>(owner), text] {
-        // The dialog may have ended meanwhile (its Save button took the edit): the box still comes.
-        UYARI(owner ? static_cast<WindowHandle>(owner.data()) : nullptr, "Uyarı...", text);
-      },
-      Qt::QueuedConnection);
-  return std::nullopt;
 }
 
 WaitNotice::WaitNotice(QWidget* owner, const QString& text) : alert_(new ALERT(owner)) {

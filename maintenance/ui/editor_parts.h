@@ -1,9 +1,8 @@
 #pragma once
 // What the maintenance editors share (the matrix editor, the nutrient and
 // animal-type editors): the grid that tells its window about changed rows, the
-// editors' grid look, the number-cell typing filter, the wait notice for the
-// length of a step, context menus for dialog-style editors and the backup
-// question after a save. See docs/maintenance.md ("Editor parts").
+// editors' grid look, the wait notice for the length of a step, context menus
+// for dialog-style editors and the backup question after a save. See docs/maintenance.md ("Editor parts").
 #include <QColor>
 #include <QLineEdit>
 #include <QPointer>
@@ -59,22 +58,6 @@ ui::GridColumn* editor_column(ui::Grid* grid, const QString& field, const QStrin
                               bool editable, int width = -1);
 // The code column of the editors: centred, 40 pixels wide, bold 8-point Arial.
 ui::GridColumn* code_column(ui::Grid* grid, const QString& field, const QString& caption);
-
-// The typing filter of number cells and fields: the trimmed text keeps only
-// "-.,0123456789", the caret goes to its end. A minus sign stays even where no
-// negative value may stand, so that taking the value refuses it with a word.
-// Re-entry from its own rewrite is ignored.
-void filter_number_text(QLineEdit* edit);
-
-// A number typed into an 11-character cell or field (nutrient values, prices)
-// as `normalise` writes its plain form (SDAYA, SDAYA3 with the cell's
-// decimals), or nothing when it is refused: a minus sign where
-// `negative_allowed` is false, two decimal marks, or a value too wide for the
-// cell (asterisks would read as 0). The refusal, naming what was typed, comes
-// in a box shown once the cell editor or field has let go (a box in the middle
-// of an edit would take its keys).
-std::optional<std::string> take_typed_number(QWidget* owner, const std::string& typed, bool negative_allowed,
-                                             const std::function<std::string(const std::string&)>& normalise);
 
 // The wait notice for the length of a step: the ALERT (with `text` when given)
 // shown centred over `owner` and painted before the step starts, taken down

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "common/ui/messages.h"
+#include "common/ui/typed_numbers.h"
 #include "common/text_numbers.h"
 #include "common/turkish_text.h"
 #include "controls/ui/icons.h"
@@ -101,11 +102,12 @@ YM_YAZ_WIND::YM_YAZ_WIND(QWidget* owner, ARRAYSERVER& matrix, const std::vector<
                                 },
                                 QColor(0, 0, 192), std::nullopt});
   BROWSER->on_cell_edit = [this](ui::CellEditEvent& e) { return CELLEDIT(e); };
-  BROWSER->on_edit_change = [](QLineEdit* ed) { filter_number_text(ed); };
 
-  connect(FIATI, &QLineEdit::textEdited, this, [this] {
-    filter_number_text(FIATI);
-    changed_ = true;
+  connect(FIATI, &QLineEdit::textEdited, this, [this] { changed_ = true; });
+  // A price typed is taken when the field is left: 3 decimals, no minus sign;
+  // what is no price is refused and the price before the typing comes back.
+  price_ = new ui::NumberField(FIATI, false, [](const std::string& plain, std::string*) -> std::optional<std::string> {
+    return plain.empty() ? std::string() : SDAYA(plain, 3);
   });
   connect(CB_GRUB, qOverload<int>(&QComboBox::activated), this, [this] { changed_ = true; });
   connect(CB_HAYTUR, qOverload<int>(&QComboBox::activated), this, [this](int index) {
@@ -269,7 +271,9 @@ bool YM_YAZ_WIND::CELLEDIT(ui::CellEditEvent& e) {
         if (!t.empty()) {
           const unsigned decimals = unsigned(decimals_of_row(e.recno));
           const std::optional<std::string> value =
-              take_typed_number(this, t, true, [&](const std::string& n) { return SDAYA3(n, decimals); });
+              ui::take_typed_number(this, t, true, [&](const std::string& n, std::string*) -> std::optional<std::string> {
+                return SDAYA3(n, decimals);
+              });
           if (!value) return false;  // the old value stays
           e.set_text(ui::q(*value));
         }
@@ -348,7 +352,6 @@ bool YM_YAZ_WIND::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::FocusOut:
       last_left_ = w == CB_GRUB->lineEdit() ? static_cast<QWidget*>(CB_GRUB) : w;
       if (watched == YM_ADI && YM_ADI->text() != opened_name_) changed_ = true;
-      if (watched == FIATI && FIATI->text() != opened_price_) take_price();
       // Leaving the animal-type list shows the grid.
       if (watched == CB_HAYTUR && !loading_ && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
         QTimer::singleShot(0, this, [this] {
@@ -376,27 +379,13 @@ bool YM_YAZ_WIND::eventFilter(QObject* watched, QEvent* event) {
   return ui::Dialog::eventFilter(watched, event);
 }
 
-// The typed price as the field holds it; a price too wide for the field is
-// thrown away and the price the form opened with comes back.
-void YM_YAZ_WIND::take_price() {
-  const std::string t = trim(ui::s(FIATI->text()));
-  if (!t.empty() && t != trim(ui::s(opened_price_))) {
-    const std::optional<std::string> price =
-        take_typed_number(this, t, true, [](const std::string& n) { return SDAYA(n, 3); });
-    if (!price) {
-      FIATI->setText(opened_price_);
-      return;
-    }
-    FIATI->setText(ui::q(*price));
-  }
-  changed_ = true;
-}
-
-void YM_YAZ_WIND::take_header_changes() {
+bool YM_YAZ_WIND::take_header_changes() {
   if (trim(ui::s(YM_ADI->text())) != trim(ui::s(opened_name_))) changed_ = true;
-  if (FIATI->text() != opened_price_) take_price();
+  if (!price_->take()) return false;
+  if (FIATI->text() != opened_price_) changed_ = true;
   // A group typed without any other change is a change too.
   if (trim(ui::s(CB_GRUB->currentText())) != trim(ui::s(opened_group_))) changed_ = true;
+  return true;
 }
 
 void YM_YAZ_WIND::DOKAYDET() {
@@ -424,7 +413,7 @@ bool YM_YAZ_WIND::SONKONT() {
 
 void YM_YAZ_WIND::PBKAYDET() {
   if (BROWSER->is_editing()) BROWSER->commit_edit();
-  take_header_changes();
+  if (!take_header_changes()) return;
   if (changed_) DOKAYDET();
   else DOIPTAL();
   end_dialog(RESULT ? 1 : 0);
@@ -432,8 +421,8 @@ void YM_YAZ_WIND::PBKAYDET() {
 
 void YM_YAZ_WIND::PBFKAYDET() {
   if (BROWSER->is_editing()) BROWSER->commit_edit();
+  if (!take_header_changes()) return;
   if (!SORU(this, "Uyarı...", "Yem maddesi içeriği farklı kaydedilecek...\r\n\r\nOnaylıyor musunuz...")) return;
-  take_header_changes();
   DOKAYDET();
   save_as_ = true;
   end_dialog(1);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/ui/controls.h"
+#include "common/ui/typed_numbers.h"
 #include "maintenance/matrix_rules.h"
 #include "maintenance/matrix_table.h"
 #include "maintenance/ui/editor_parts.h"
@@ -81,9 +82,9 @@ private:
   void set_rows(Rows rows, bool hide);
   std::string matrix_text(std::uint32_t field) const;
   int decimals_of_row(std::uint32_t recno) const;
-  // Name, price and group as typed against the texts they opened with.
-  void take_header_changes();
-  void take_price();
+  // Name, price and group as typed against the texts they opened with; false
+  // when the price typed was refused (the form then stays open).
+  bool take_header_changes();
   // The save question of the closing form; false (İptal) keeps it open.
   bool SONKONT();
   void DOKAYDET();
@@ -100,6 +101,7 @@ private:
   std::size_t empty_values_ = 0;
   std::string old_cell_;
   QString opened_name_, opened_price_, opened_group_;
+  ui::NumberField* price_ = nullptr;
   QPointer<QWidget> last_left_;
   bool changed_ = false;
   bool save_as_ = false;

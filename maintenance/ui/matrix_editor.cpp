@@ -11,6 +11,7 @@
 
 #include "common/folder_set.h"
 #include "common/ui/messages.h"
+#include "common/ui/typed_numbers.h"
 #include "common/text_numbers.h"
 #include "common/turkish_text.h"
 #include "common/ui/controls.h"
@@ -258,7 +259,6 @@ void RM_EDIT_WINDOW::set_up_grid() {
   }
   BROWSER->bind_key(Qt::Key_Delete, this, "FDELETE");
   BROWSER->on_cell_edit = [this](ui::CellEditEvent& e) { return CELLEDIT(e); };
-  BROWSER->on_edit_change = [](QLineEdit* ed) { filter_number_text(ed); };
   // Enter and double clicks open the dialogs of the fixed columns.
   BROWSER->installEventFilter(this);
   BROWSER->viewport()->installEventFilter(this);
@@ -352,7 +352,9 @@ bool RM_EDIT_WINDOW::CELLEDIT(ui::CellEditEvent& e) {
         const unsigned decimals = i < nutrients_.size() ? unsigned(std::max(0, nutrients_[i].DECIM)) : 4u;
         if (!t.empty()) {
           const std::optional<std::string> value =
-              take_typed_number(this, t, true, [&](const std::string& n) { return SDAYA3(n, decimals); });
+              ui::take_typed_number(this, t, true, [&](const std::string& n, std::string*) -> std::optional<std::string> {
+                return SDAYA3(n, decimals);
+              });
           if (!value) return false;  // the old value stays
           e.set_text(ui::q(*value));
         }

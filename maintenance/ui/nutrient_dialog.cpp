@@ -1,8 +1,10 @@
 #include "maintenance/ui/nutrient_dialog.h"
 
 #include <QGroupBox>
+#include <cmath>
 
 #include "common/ui/messages.h"
+#include "common/ui/typed_numbers.h"
 #include "common/text_numbers.h"
 #include "common/turkish_text.h"
 #include "controls/ui/icons.h"
@@ -54,6 +56,15 @@ BM_EKLE_DLG::BM_EKLE_DLG(QWidget* owner, const std::array<std::string, 4>& value
   }
   SLE_BRIM->setText(ui::q(unit));
   SLE_DESIM->setText(ui::q(decimals));
+  decimals_ = new ui::NumberField(SLE_DESIM, false, [](const std::string& plain, std::string* why) -> std::optional<std::string> {
+    if (plain.empty()) return std::string();
+    const double n = text_to_number(plain);
+    if (n != std::floor(n) || n > 9) {
+      *why = "Desimal hane sayısı 0 ile 9 arasında bir tam sayı olmalıdır";
+      return std::nullopt;
+    }
+    return SDAYA(plain, 0);
+  });
 
   for (QLineEdit* e : {SLE_BMADI, SLE_KISALTMA, SLE_BRIM, SLE_DESIM}) {
     e->installEventFilter(this);
@@ -71,18 +82,16 @@ bool BM_EKLE_DLG::eventFilter(QObject* watched, QEvent* event) {
   return ui::Dialog::eventFilter(watched, event);
 }
 
-// Leaving a field: the decimals become a number text, the abbreviation a field name.
+// Leaving a field: the abbreviation becomes a field name (the decimals are a number field).
 void BM_EKLE_DLG::EDITFOCUSCHANGE(QLineEdit* edit) {
-  if (edit == SLE_DESIM) {
-    SLE_DESIM->setText(ui::q(SDAYA(text_of_edit(SLE_DESIM), 0)));
-  } else if (edit == SLE_KISALTMA && SLE_KISALTMA->isEnabled()) {
+  if (edit == SLE_KISALTMA && SLE_KISALTMA->isEnabled()) {
     SLE_KISALTMA->setText(ui::q(maint::normalise_abbreviation(text_of_edit(SLE_KISALTMA))));
   }
 }
 
 void BM_EKLE_DLG::PB_OK() {
   // A click on OK may come before the field was left.
-  EDITFOCUSCHANGE(SLE_DESIM);
+  if (!decimals_->take()) return;
   EDITFOCUSCHANGE(SLE_KISALTMA);
   for (QLineEdit* e : {SLE_BMADI, SLE_KISALTMA, SLE_BRIM, SLE_DESIM}) {
     if (trim(text_of_edit(e)).empty()) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 
+#include "common/ui/typed_numbers.h"
 #include "maintenance/nutrient_definitions.h"
 #include "platform/ui/dialog.h"
 
@@ -41,6 +42,7 @@ protected:
 
 private:
   void EDITFOCUSCHANGE(QLineEdit* edit);
+  ui::NumberField* decimals_ = nullptr;  // a whole number of 0 to 9
 };
 
 } // namespace zeva::maint_ui

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 
 #include "common/ui/messages.h"
+#include "common/ui/typed_numbers.h"
 #include "common/text_numbers.h"
 #include "common/turkish_text.h"
 #include "controls/ui/icons.h"
@@ -73,9 +74,6 @@ FIAT_STOK_YAZ_WIN::FIAT_STOK_YAZ_WIN(QWidget* owner, ARRAYSERVER& matrix, std::u
   editor_column(BROWSER, "STOKDA", "Stok\r\nDurumu", Qt::AlignHCenter, true, 50);
   BROWSER->bind_key(Qt::Key_Delete, this, "FDELETE");
   BROWSER->on_cell_edit = [this](ui::CellEditEvent& e) { return CELLEDIT(e); };
-  BROWSER->on_edit_change = [this](QLineEdit* ed) {
-    if (BROWSER->CURRENTCOLUMN() == int(kPricePrice)) filter_number_text(ed);
-  };
   if (row >= 1 && row <= rows_->RECCOUNT()) rows_->GOTO(row);
   BROWSER->set_CURRENTCOLUMN(int(kPricePrice));
   BROWSER->REFRESH();
@@ -91,7 +89,9 @@ bool FIAT_STOK_YAZ_WIN::CELLEDIT(ui::CellEditEvent& e) {
     const std::string t = trim(e.text().toStdString());
     if (!t.empty()) {
       const std::optional<std::string> price =
-          take_typed_number(this, t, false, [](const std::string& n) { return SDAYA(n, 3); });
+          ui::take_typed_number(this, t, false, [](const std::string& n, std::string*) -> std::optional<std::string> {
+            return SDAYA(n, 3);
+          });
       if (!price) return false;  // the old price stays
       e.set_text(QString::fromStdString(*price));
     }

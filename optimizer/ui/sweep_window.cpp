@@ -76,8 +76,8 @@ void MEKO_ANAL_WIND::POSTINIT(const std::vector<std::vector<std::string>>& resul
   const optimizer::OptimizerState& G = optimizer::state();
   setWindowTitle(q(formula::trim(G.CMEKOYMADI)) + "-" + kCaption);
   const optimizer::CostUnits units = optimizer::set_cost_units(formula::mb());
-  FT_BIRIMLER->setText(q("Adım sütunlarının başlığı: fiyat (" + units.price_unit + "), fiyat x miktar, set maliyeti (" +
-                         units.cost_unit + ");  hücreler ve alt satır: miktar (Ton)"));
+  FT_BIRIMLER->setText(q("Adım sütunlarının başlığı: fiyat (" + units.price_unit + "), fiyat x miktar (" + units.cost_unit +
+                         "), set maliyeti (" + units.cost_unit + ");  hücreler ve alt satır: miktar (Ton)"));
 
   std::vector<FieldDesc> fields{{"YMKOD", "N", 3, 0}, {"YMNAME", "C", 25, 0}, {"YMPRICE", "C", 11, 0}};
   for (std::size_t j = 1; j <= results.size(); ++j) fields.push_back({"EANAL" + std::to_string(j), "C", 11, 0});

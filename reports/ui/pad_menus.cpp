@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 
+#include "common/text_numbers.h"
 #include "platform/ui/shell_window.h"
 #include "reports/ui/pad_window.h"
 
@@ -198,6 +199,14 @@ MARGINDIALOG::MARGINDIALOG(PADWIN* owner) : Dialog(owner, QStringLiteral("MARGIN
   cancel->setToolTip(QStringLiteral("İptal"));
   cancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
   cancel->setText({});
+  // Both fields are places on the 10-inch line.
+  auto inches = [](const std::string& plain, std::string* why) -> std::optional<std::string> {
+    if (text_to_number(plain) <= 10) return plain;
+    *why = "Marj 10 inçlik satırın içinde olmalıdır";
+    return std::nullopt;
+  };
+  left_ = new NumberField(slelm_, false, inches);
+  right_ = new NumberField(slerm_, false, inches);
   POSTINIT();
 }
 
@@ -207,10 +216,13 @@ void MARGINDIALOG::POSTINIT() {
 }
 
 void MARGINDIALOG::PBOK() {
-  // Fractions of an inch are kept to the nearest twip; text that is no number counts as 0.
+  const std::optional<std::string> left = left_->take();
+  const std::optional<std::string> right = left ? right_->take() : std::nullopt;
+  if (!right) return;
+  // Fractions of an inch are kept to the nearest twip; an empty field counts as 0.
   if (owner_) {
-    owner_->NLEFTMARGIN = int(std::lround(slelm_->text().trimmed().toDouble() * 1440));
-    owner_->NRIGHTMARGIN = int(std::lround(slerm_->text().trimmed().toDouble() * 1440));
+    owner_->NLEFTMARGIN = int(std::lround(text_to_number(*left) * 1440));
+    owner_->NRIGHTMARGIN = int(std::lround(text_to_number(*right) * 1440));
   }
   end_dialog(1);
 }

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QLineEdit>
 
+#include "common/ui/typed_numbers.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/menu.h"
 
@@ -41,6 +42,8 @@ private:
   PADWIN* owner_;
   QLineEdit* slelm_ = nullptr;
   QLineEdit* slerm_ = nullptr;
+  NumberField* left_ = nullptr;   // inches, no minus sign
+  NumberField* right_ = nullptr;
 };
 
 } // namespace zeva::ui

@@ -29,6 +29,7 @@
 #include "common/folder_set.h"
 #include "common/ui/messages.h"
 #include "common/report_file.h"
+#include "common/text_numbers.h"
 #include "common/ui/controls.h"
 #include "formula/set_file.h"
 #include "platform/ui/file_dialogs.h"
@@ -521,8 +522,8 @@ void PADWIN::SETFONT() { ODCRICHEDIT->RTFCHANGEFONT(); }
 void PADWIN::SETMARGINS() {
   MARGINDIALOG dlg(this);
   if (dlg.show_modal() == 0) return;
-  const int l = int(dlg.DCSLELM()->text().trimmed().toDouble());
-  const int r = int(dlg.DCSLERM()->text().trimmed().toDouble());
+  const int l = int(text_to_number(dlg.DCSLELM()->text().toStdString()));
+  const int r = int(text_to_number(dlg.DCSLERM()->text().toStdString()));
   apply_margins(l * 1440, (10 - r) * 1440);
 }
 

@@ -9,6 +9,7 @@
 #include "controls/ui/icons.h"
 #include "formula/text_util.h"
 #include "common/ui/messages.h"
+#include "common/ui/typed_numbers.h"
 #include "optimizer/set_table.h"
 #include "reports/sb_reporter.h"
 
@@ -89,8 +90,17 @@ ReportDataDialog::ReportDataDialog(QWidget* owner, const QString& class_name, fo
   for (QLineEdit* e : {static_cast<QLineEdit*>(MIXCAPA), static_cast<QLineEdit*>(SLE_SKADI),
                        static_cast<QLineEdit*>(SLE_KYADI), static_cast<QLineEdit*>(SLE_HAZIR)})
     connect(e, &QLineEdit::textEdited, this, &ReportDataDialog::EDITCHANGE);
-  connect(MIXCAPA, &QLineEdit::textEdited, this, [this] { capacity_edited_ = true; });
-  connect(MIXCAPA, &QLineEdit::editingFinished, this, &ReportDataDialog::EDITFOCUSCHANGE);
+  // Every mixer amount of the report is computed from the capacity: an empty
+  // field gives the default, and what is no number above 0 is refused.
+  capacity_ = new NumberField(MIXCAPA, false, [](const std::string& plain, std::string* why) -> std::optional<std::string> {
+    if (plain.empty()) return default_capacity();
+    std::string t = SDAYA(plain, 2);
+    if (!formula::is_mixer_capacity(t) && t.find('*') == std::string::npos) {
+      *why = "Mikser kapasitesi sıfırdan büyük bir sayı olmalıdır";
+      return std::nullopt;
+    }
+    return t;
+  });
 }
 
 ReportDataDialog::~ReportDataDialog() {
@@ -114,15 +124,7 @@ void ReportDataDialog::propose(const std::string& capacity, const std::string& c
 
 void ReportDataDialog::EDITCHANGE() { f_.mark_changed(formula::Formula::kParameters); }
 
-void ReportDataDialog::EDITFOCUSCHANGE() {
-  if (!capacity_edited_) return;
-  capacity_edited_ = false;
-  std::string t = SDAYA(s(MIXCAPA->text()), 2);
-  // Every mixer amount of the report is computed from it: what is not a number
-  // above 0 falls back to the default, as an empty field does.
-  if (!formula::is_mixer_capacity(t)) t = default_capacity();
-  MIXCAPA->setText(q(t));
-}
+bool ReportDataDialog::EDITFOCUSCHANGE() { return capacity_->take().has_value(); }
 
 void ReportDataDialog::BUTTONCLICK(QAbstractButton* button) {
   if (button == RB_DETAY) {
@@ -137,8 +139,8 @@ void ReportDataDialog::BUTTONCLICK(QAbstractButton* button) {
   }
 }
 
-void ReportDataDialog::take_answers(const std::string& currency, const std::string& weight) {
-  EDITFOCUSCHANGE();  // OK by Enter leaves the capacity field without a focus change
+bool ReportDataDialog::take_answers(const std::string& currency, const std::string& weight) {
+  if (!EDITFOCUSCHANGE()) return false;  // OK may come before the field was left
   NFORMAT = ReportFormat::None;
   CMCAPAX = formula::trim(s(MIXCAPA->text()));
   CPBIRIX = currency;
@@ -160,6 +162,7 @@ void ReportDataDialog::take_answers(const std::string& currency, const std::stri
     f_.AFDEFPARMS[formula::PRM_FEED] = CKYADIX;
     f_.AFDEFPARMS[formula::PRM_PREPARER] = CHAZIRX;
   }
+  return true;
 }
 
 void ReportDataDialog::PBIPTAL() {
@@ -256,7 +259,7 @@ void KYPARMGIR_WIN_SB::PBTAMAM() {
     CB_PARBIR->setFocus();
     return;
   }
-  take_answers(GETPARBIR(), GETAGIRBIR());
+  if (!take_answers(GETPARBIR(), GETAGIRBIR())) return;
   end_dialog(1);
 }
 

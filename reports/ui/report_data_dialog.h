@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/ui/controls.h"
+#include "common/ui/typed_numbers.h"
 #include "formula/formula_model.h"
 #include "platform/ui/dialog.h"
 #include "reports/report_view.h"
@@ -51,7 +52,8 @@ public:
 public slots:
   void PBIPTAL();
   void EDITCHANGE();
-  void EDITFOCUSCHANGE();
+  // Takes what was typed into the capacity field; false when it was refused.
+  bool EDITFOCUSCHANGE();
   void BUTTONCLICK(QAbstractButton* button);
 
 protected:
@@ -64,14 +66,15 @@ protected:
                const std::string& preparer);
   // OK: the answers taken, with this currency and weight unit, and written into
   // the formula's report parameters when an entry was changed (all but the
-  // currency and weight unit, which stay those of the formula's prices).
-  void take_answers(const std::string& currency, const std::string& weight);
+  // currency and weight unit, which stay those of the formula's prices). False,
+  // with nothing taken, when the capacity typed was refused.
+  bool take_answers(const std::string& currency, const std::string& weight);
 
   formula::Formula& f_;
 
 private:
   bool parm_changed_before_;  // LFPARMDEG as the dialog found it
-  bool capacity_edited_ = false;
+  NumberField* capacity_ = nullptr;
 };
 
 class KYPARMGIR_WIN_SB : public ReportDataDialog {

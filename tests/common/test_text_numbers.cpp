@@ -198,6 +198,8 @@ TEST(TextNumbers, TypedNumbersReadAsMeantOrAreRefused) {
            Case{"5,", false, "5.", nullptr},
            Case{"", false, "", nullptr},
            Case{"   ", false, "", nullptr},
+           Case{".", false, nullptr, "sayı değil: ."},
+           Case{" , ", true, nullptr, "sayı değil: ,"},
            Case{"-2,5", true, "-2.5", nullptr},
            Case{"-2,5", false, nullptr, "Bu hücreye eksi değer girilemez: -2,5"},
            Case{"-5", false, nullptr, "eksi değer girilemez: -5"},

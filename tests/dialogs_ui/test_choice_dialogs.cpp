@@ -236,20 +236,49 @@ TEST(MacroValue, UntouchedOrCancelledKeepsTheValuePassedIn) {
   MBM_WIND ok(nullptr, "HP", "    18.0000");
   EXPECT_EQ(run_modal<MBM_WIND>(ok, [](MBM_WIND& d) { click(d.PBTAMAM_BUTTON); }), 1);
   EXPECT_EQ(ok.CTXTVAL, "    18.0000");
-  for (bool escape : {false, true}) {
-    MBM_WIND dlg(nullptr, "HP", "18");
-    EXPECT_EQ(run_modal<MBM_WIND>(dlg,
-                                  [&](MBM_WIND& d) {
-                                    d.MBM_EDIT->setFocus();
-                                    test::type(d.MBM_EDIT, "3");
-                                    if (escape)
-                                      key(d.MBM_EDIT, Qt::Key_Escape);
-                                    else
-                                      click(d.PBIPTAL_BUTTON);
-                                  }),
-              0);
-    EXPECT_EQ(dlg.CTXTVAL, "18");
-  }
+  // Cancelled, even over a typing that is no number: nothing is said of it.
+  ScopedScriptedMessages script;
+  for (const char* typed : {"3", "3x"})
+    for (bool escape : {false, true}) {
+      MBM_WIND dlg(nullptr, "HP", "18");
+      EXPECT_EQ(run_modal<MBM_WIND>(dlg,
+                                    [&](MBM_WIND& d) {
+                                      d.MBM_EDIT->setFocus();
+                                      test::type(d.MBM_EDIT, typed);
+                                      if (escape)
+                                        key(d.MBM_EDIT, Qt::Key_Escape);
+                                      else
+                                        click(d.PBIPTAL_BUTTON);
+                                    }),
+                0);
+      QApplication::processEvents();
+      EXPECT_EQ(dlg.CTXTVAL, "18");
+      EXPECT_TRUE(script->shown().empty()) << typed << " " << escape;
+    }
+}
+
+// A value that is no number is refused when OK is pressed: the box names it,
+// the edit gets its value back and the dialog stays open.
+TEST(MacroValue, ATypingThatIsNoNumberIsRefusedAndTheDialogStays) {
+  ScopedScriptedMessages script;
+  MBM_WIND dlg(nullptr, "HP", "    18.0000");
+  EXPECT_EQ(run_modal<MBM_WIND>(dlg,
+                                [&](MBM_WIND& d) {
+                                  d.MBM_EDIT->setFocus();
+                                  d.MBM_EDIT->selectAll();
+                                  test::type(d.MBM_EDIT, "12,5x");
+                                  key(d.MBM_EDIT, Qt::Key_Return);  // the default button: OK
+                                  QApplication::processEvents();
+                                  EXPECT_FALSE(d.is_ended());
+                                  EXPECT_EQ(d.MBM_EDIT->text(), "    18.0000");
+                                  EXPECT_EQ(script->texts(), std::vector<std::string>{
+                                                                 "Girilen değer bir sayı değil: 12,5x: önceki değer korundu."});
+                                  d.MBM_EDIT->selectAll();
+                                  test::type(d.MBM_EDIT, "-1.250,5");
+                                  key(d.MBM_EDIT, Qt::Key_Return);
+                                }),
+            1);
+  EXPECT_EQ(dlg.CTXTVAL, " -1250.5000");
 }
 
 } // namespace

@@ -115,7 +115,8 @@ TEST_F(GroupWindows, OkWantsANameAndFactors) {
                                       QApplication::processEvents();
                                       EXPECT_EQ(grid_factors(d)[1], "     1.5000");
                                       ASSERT_EQ(script->shown().size(), 2u);
-                                      EXPECT_EQ(script->shown()[1].text, "Girilen değer hücreye sığmıyor!");
+                                      EXPECT_EQ(script->shown()[1].text,
+                                                "Girilen değer hücreye sığmıyor: önceki değer korundu.");
                                       click(d.PBTAMAM_BUTTON);
                                     }),
             1);
@@ -367,7 +368,9 @@ void expect_typed_cells(ui::Grid* g, int row, int column, ScopedScriptedMessages
       EXPECT_EQ(g->cell_text(row, column), before);
       ASSERT_EQ(script->shown().size(), boxes + 1);
       EXPECT_EQ(script->shown().back().title, "Uyarı...");
-      EXPECT_EQ(script->shown().back().text, c.refusal);
+      std::string box = c.refusal;
+      if (box.back() == '!') box.pop_back();
+      EXPECT_EQ(script->shown().back().text, box + ": önceki değer korundu.");
     }
   }
 }
@@ -376,11 +379,21 @@ TEST_F(GroupWindows, TypedFactorsAndMultiplesNeverBecomeOtherNumbers) {
   ScopedScriptedMessages script;
   GRP_KMB_WIND w(nullptr, GroupWindowOpening::adding(3, 5));
   run_modal<GRP_KMB_WIND>(w, [&](GRP_KMB_WIND& d) {
+    // A group sums its members' shares: a negative factor means nothing there.
+    ASSERT_TRUE(d.RBGRUP->isChecked());
     expect_typed_cells(d.BROWSER, 2, 3, script,
                        {{"2,5", "     2.5000", ""},
                         {"1.2.3", nullptr, unreadable("1.2.3")},
-                        {"2.5", "     2.5000", ""},
-                        {"7,,5", nullptr, unreadable("7,,5")},
+                        {"-5", nullptr, "Bu hücreye eksi değer girilemez: -5"},
+                        {"2.5", "     2.5000", ""}});
+    click(d.PBIPTAL_BUTTON);
+  });
+  GRP_KMB_WIND c(nullptr, GroupWindowOpening::adding(3, 5));
+  run_modal<GRP_KMB_WIND>(c, [&](GRP_KMB_WIND& d) {
+    click(d.RBKOMB);  // no factors yet: no fill dialog
+    ASSERT_TRUE(d.RBKOMB->isChecked());
+    expect_typed_cells(d.BROWSER, 2, 3, script,
+                       {{"7,,5", nullptr, unreadable("7,,5")},
                         {"-2,25", "    -2.2500", ""},  // a combination's first ingredient
                         {"1,5.7", nullptr, unreadable("1,5.7")},
                         {"1.250,50", "  1250.5000", ""},

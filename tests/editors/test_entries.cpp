@@ -21,6 +21,8 @@ TEST(SolvePanel, CostBoxes) {
            Case{"first solve", 1, 7.5, 0, 7.25, {"      7.500", none, none, "      7.250", "      0.250"}},
            Case{"second solve", 2, 7.0, 7.5, 0, {"      7.000", "      7.500", "     -0.500", none, none}},
            Case{"a cost that falls to 0 shows 0", 3, 0, 7.0, 7.25, {"      0.000", "      7.000", none, "      7.250", none}},
+           // After a solve without optimum and an optimum: none came before it.
+           Case{"no optimum before", 2, 7.0, 0, 0, {"      7.000", none, none, none, none}},
        }) {
     SCOPED_TRACE(c.what);
     OpenFormula f;
@@ -47,11 +49,6 @@ TEST(SolvePanel, StatusFollowsEditsUntilTheNextSolve) {
   outdate_solution(g, zeva::optimizer::state());
   GETSFORMULAARRS(sb(), reader(), Formula{});
   EXPECT_EQ(solve_status(g), SolveStatus::Optimal);
-}
-
-TEST(Typing, FilterKeepsDigitsMarksAndTheMinus) {
-  EXPECT_EQ(number_typing(" 12a,5-x "), "12,5-");
-  EXPECT_EQ(number_typing(" -1.5e3 "), "-1.53");
 }
 
 // What a typed string becomes in a cell of 3 decimals without sign (prices,

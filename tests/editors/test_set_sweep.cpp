@@ -64,7 +64,7 @@ TEST(SweepResult, TotalsOfAStepPairedByCode) {
   ASSERT_EQ(r.steps.size(), 2u);
   // Step 1: fish meal 10 + 7 tons, barley 10 + 3 tons.
   EXPECT_DOUBLE_EQ(r.steps[0].price, 50);
-  EXPECT_DOUBLE_EQ(r.steps[0].ingredient_cost, 850);  // price x tons, no price-to-cost factor
+  EXPECT_DOUBLE_EQ(r.steps[0].ingredient_cost, 8500);  // money: price x tons x the price-to-cost factor
   EXPECT_DOUBLE_EQ(r.steps[0].set_cost, 50 * 17 * 10 + 3 * 10 * 10 + 4 * 3 * 10);
   EXPECT_DOUBLE_EQ(r.steps[0].set_tons, 30);
   EXPECT_EQ(r.amounts[0][0], 13.0);
@@ -74,7 +74,7 @@ TEST(SweepResult, TotalsOfAStepPairedByCode) {
   // Step 2: fish meal 5 + 7 tons at 60, barley 15 + 3.
   EXPECT_EQ(r.amounts[2][1], 12.0);
   EXPECT_EQ(r.amounts[0][1], 18.0);
-  EXPECT_DOUBLE_EQ(r.steps[1].ingredient_cost, 60 * 12);
+  EXPECT_DOUBLE_EQ(r.steps[1].ingredient_cost, 60 * 12 * 10);
   EXPECT_DOUBLE_EQ(r.steps[1].set_cost, 60 * 12 * 10 + 3 * 15 * 10 + 4 * 3 * 10);
 
   // A formula stopped after its first step: only that step counts.
@@ -88,7 +88,7 @@ TEST(SweepResult, TotalsOfAStepPairedByCode) {
   publish_sweep(optimizer::state(), plan, r);
   const auto& G = op::state();
   ASSERT_EQ(G.AMEKOANAL.size(), 2u);
-  EXPECT_EQ(G.AMEKOANAL[0], (std::vector<std::string>{"      50.00", "     850.00", "    8920.00", "      30.00"}));
+  EXPECT_EQ(G.AMEKOANAL[0], (std::vector<std::string>{"      50.00", "    8500.00", "    8920.00", "      30.00"}));
   ASSERT_EQ(G.AMEKOYMLIST.size(), 4u);
   EXPECT_EQ(G.AMEKOYMLIST[0], (std::vector<std::string>{"8", "Arpa", "      3.000", "     13.000", "     18.000"}));
   EXPECT_EQ(G.AMEKOYMLIST[1][3], formula::blank11());
@@ -164,7 +164,9 @@ TEST_F(SetSweep, EveryStepAgreesWithGlpsol) {
       const double expected = tons[int(text_to_number(plan.table[i].code))];
       EXPECT_NEAR(r.amounts[i][s].value_or(0.0), expected, 2e-3) << plan.table[i].name << " step " << s;
     }
-    EXPECT_NEAR(r.steps[s].ingredient_cost, prices[s] * tons[3], 0.05) << s;
+    // The money of the tons as shown (3 decimals).
+    EXPECT_NEAR(r.steps[s].ingredient_cost, prices[s] * tons[3] * plan.factor, 0.0005 * prices[s] * plan.factor + 0.005)
+        << s;
   }
   EXPECT_GE(mixes.size(), 2u);
 }

@@ -6,6 +6,7 @@
 // optimum is checked against glpsol.
 #include <QComboBox>
 #include <QRect>
+#include <QStatusBar>
 #include <algorithm>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -128,9 +129,13 @@ TEST_F(FirstFormula, FromANewDataFileToASavedSolution) {
                           [](const formula::FormulaIngredient& g) { return g.in_stock; }));
   EXPECT_TRUE(shell.menu()->is_enabled(mixes::sb_id::kMatrixEdit));  // two ingredients and two rows now
 
-  // Prices and limits, typed as a user types them (a letter does not stay).
+  // Prices and limits, typed as a user types them. A slip with a letter is no
+  // number: the status bar names it and the cell stays empty, so it is typed again.
+  type_limits(ym->BROWSER, {{"Buğday", 6, "2a5"}});
+  EXPECT_EQ(ym->BROWSER->cell_text(row_of(ym->BROWSER, 2, "Buğday"), 6).trimmed(), "");
+  EXPECT_EQ(shell.statusBar()->currentMessage(), "Girilen değer bir sayı değil: 2a5");
   type_limits(ym->BROWSER, {{"Mısır", 3, "11,75"},
-                            {"Buğday", 6, "2a5"},
+                            {"Buğday", 6, "25"},
                             {"Tam Yağlı Soya", 6, "10"},
                             {"Mısır Gluteni %60", 6, "4"},
                             {"Tuz", 6, "0.45"},
@@ -289,6 +294,11 @@ TEST_F(FirstFormula, FromANewDataFileToASavedSolution) {
   for (const char* at_minimum : {"MEK", "YP", "LIZ", "METSIS"})
     EXPECT_EQ(bm->BROWSER->cell_text(row_of(bm->BROWSER, 2, at_minimum), 9).trimmed(), "< 0.0000") << at_minimum;
   EXPECT_NE(guide().find("Örnek şekilde MEK, YP, LIZ ve METSIS alt sınırlarındadır"), std::string::npos);
+  // CA lies at the upper of its two limits: the window shows that limit's own
+  // figure (glpsol's dual of CA <= 1.05 is -0.1473), not the lower one's 0. The
+  // combination lies above its 25 %: its limit does not bind.
+  EXPECT_EQ(bm->BROWSER->cell_text(row_of(bm->BROWSER, 2, "CA"), 9).trimmed(), "0.1473");
+  EXPECT_EQ(bm->BROWSER->cell_text(row_of(bm->BROWSER, 2, "Soyalar_Kmb"), 9).trimmed(), "0.0000");
   test::save_guide_picture(bm, "t_besin_penceresi", QRect(0, 0, 700, bm->height()));
   click_tool(bm, 30326);
   ASSERT_TRUE(shell.menu()->trigger(mixes::sb_id::kMatrixEdit));

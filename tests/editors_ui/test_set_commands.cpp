@@ -10,6 +10,9 @@
 #include <QMessageBox>
 #include <QHeaderView>
 #include <QImage>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -64,6 +67,34 @@ int text_pixels(QTreeWidget* list, int row, int column) {
   for (const auto& [rgb, n] : counts)
     if (std::abs(qGray(rgb) - qGray(background)) > 64) standing_out += n;
   return standing_out;
+}
+
+// Every total under the grid and in the cost boxes shows whole: its text in its
+// room, no '*' for a figure too wide, the boxes inside the window and clear of
+// each other.
+void expect_totals_whole(ui::OALL_ING_WIN* w, const std::string& where) {
+  SCOPED_TRACE(where);
+  int totals = 0;
+  for (int c = 1; QLabel* l = w->FOOTERS->label(c); ++c) {
+    if (l->text().isEmpty()) continue;
+    EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width())
+        << "footer " << c << " \"" << l->text().toStdString() << "\"";
+    EXPECT_FALSE(l->text().contains('*')) << l->text().toStdString();
+    totals += l->text().startsWith("# ");
+  }
+  EXPECT_GE(totals, 7);
+  for (QLineEdit* e : {w->SLE_COZUM_MAL, w->SLE_OCOZUM_MAL, w->SLE_COZUM_FARKI, w->SLE_KCOZUM_MAL, w->SLE_KCOZUM_FARKI}) {
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    const QRect area = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).marginsRemoved(e->textMargins());
+    EXPECT_LE(e->fontMetrics().horizontalAdvance(e->text()), area.width() - 4)
+        << e->objectName().toStdString() << " \"" << e->text().toStdString() << "\"";
+    EXPECT_FALSE(e->text().contains('*')) << e->text().toStdString();
+    EXPECT_TRUE(w->rect().contains(e->geometry())) << e->objectName().toStdString();
+  }
+  std::ostringstream faults;
+  EXPECT_EQ(fit::check_fields_and_overlaps(w, faults), 0) << faults.str();
 }
 
 class SetCommands : public test::FourFeeds {
@@ -157,10 +188,25 @@ TEST_F(SetCommands, FormulasAddedAndTakenOutAndAmountsAboveZero) {
   ASSERT_TRUE(m->trigger(mb_id::kAddRemove));
   EXPECT_EQ(codes(), (std::vector<std::string>{"BR-1=10", "BR-3=5", "YT-1=7.500"}));
 
-  // New amounts typed with a decimal comma.
-  when_shown<ui::FPROD_IMP_WIND>([](ui::FPROD_IMP_WIND& p) {
+  // New amounts typed with a decimal comma. One the set's totals cannot show,
+  // beside the other formulas' 12.5 tons, is refused naming the formula, the
+  // amount and the largest one taken; the cell keeps its amount.
+  script->clear();
+  when_shown<ui::FPROD_IMP_WIND>([this](ui::FPROD_IMP_WIND& p) {
+    const QString amount = p.BROWSER->cell_text(1, 2);
+    for (const char* typed : {"99999999999", "9999987,5"}) {
+      test::edit_cell(p.BROWSER, 1, 2, typed);
+      EXPECT_EQ(p.BROWSER->cell_text(1, 2), amount) << typed;
+    }
+    test::save_screenshot(&p, "set_amount_refused");
+    test::edit_cell(p.BROWSER, 1, 2, "9999987,499");
+    EXPECT_EQ(p.BROWSER->cell_text(1, 2), "9999987.499");
     test::edit_cell(p.BROWSER, 1, 2, "12,5");
     click(p.PB_TAMAM_BUTTON);
+    const std::string why = "BR-1 formülünün üretim miktarı (";
+    const std::string largest = " ton) pencerelerde ve raporlarda gösterilemez: setin toplamı en fazla 9999999.999 ton "
+                                "olabilir, bu formül için en fazla 9999987.499 ton kabul edilir: önceki değer korundu.";
+    EXPECT_EQ(box_texts(), (std::vector<std::string>{why + "99999999999" + largest, why + "9999987.5" + largest}));
   });
   ASSERT_TRUE(m->trigger(mb_id::kAmounts));
   EXPECT_EQ(codes(), (std::vector<std::string>{"BR-1=12.500", "BR-3=5", "YT-1=7.500"}));
@@ -694,6 +740,122 @@ TEST_F(SetCommands, CancellingASetsCloseQuestionKeepsTheSetAndItsChanges) {
       round(way, no, {"Açık set (KASIM.QEN) dosyası verileri değişti!"}, new_amounts, amounts_kept);
     }
   EXPECT_EQ(contents(), saved);
+}
+
+// An infeasible solve first, then an optimum, then an infeasible one and the
+// optimum again: every previous-solution figure of the window (the rows'
+// "Ö. Çözüm" and Fark-I, their footers, the previous cost and its difference)
+// is blank before there was an optimum, and afterwards the last optimum's,
+// never the point an infeasible solve ended on. The merged rows a set
+// formula's windows show keep it too. The Fark III footer and the "current
+// minus saved cost" box are one figure.
+TEST_F(SetCommands, AfterASolveWithoutOptimumThePreviousSolutionIsTheLastOptimum) {
+  ui::OALL_ING_WIN* w = window();
+  ASSERT_NE(w, nullptr);
+  const std::uint32_t wheat = record_of(w, "Buğday");
+  const int row = w->BROWSER->row_of_recno(wheat);
+  const std::uint32_t rows = w->sheet().rows();
+  auto solve = [&](const char* wheat_fixed) {
+    if (*wheat_fixed) {
+      test::edit_cell(w->BROWSER, row, 4, wheat_fixed);  // more wheat than the set makes
+    } else {
+      w->BROWSER->setFocus();
+      w->BROWSER->set_CURRENTCOLUMN(4);
+      w->BROWSER->go_to_row(row);
+      QTest::keyClick(w->BROWSER, Qt::Key_Delete);
+    }
+    script->clear();
+    test::click_tool(w->own_menu(), 30651);
+    QApplication::processEvents();
+    return optimizer::state().CMBOPTI();
+  };
+  auto column = [&](std::uint32_t field) {
+    std::vector<std::string> out;
+    for (std::uint32_t r = 1; r <= rows; ++r) out.push_back(w->sheet().text(r, field));
+    return out;
+  };
+  auto merged = [](std::size_t cell) {
+    std::vector<std::string> out;
+    for (const auto& m : formula::mb().ingredients) out.push_back(m.cells[cell]);
+    return out;
+  };
+  auto footer = [&](std::uint32_t field) { return w->FOOTERS->texts()[field - 1].toStdString(); };
+  auto number = [](std::string t) {
+    t.erase(0, t.find_first_not_of("# "));
+    return text_to_number(t);
+  };
+
+  ASSERT_EQ(solve("100"), "H");
+  ASSERT_EQ(solve(""), "E");
+  // No optimum came before: nothing is the previous solution.
+  for (std::uint32_t f : {editors::SF_PREVIOUS, editors::SF_DIFF1})
+    for (const std::string& t : column(f)) EXPECT_TRUE(formula::is_blank(t)) << f << ": " << t;
+  for (const std::string& t : merged(formula::YMOCOZUM)) EXPECT_TRUE(formula::is_blank(t)) << t;
+  for (const std::string& t : merged(formula::YMCFARKI)) EXPECT_TRUE(formula::is_blank(t)) << t;
+  EXPECT_EQ(footer(editors::SF_PREVIOUS), "");
+  EXPECT_EQ(footer(editors::SF_DIFF1), "");
+  EXPECT_TRUE(w->SLE_OCOZUM_MAL->text().trimmed().isEmpty());
+  EXPECT_TRUE(w->SLE_COZUM_FARKI->text().trimmed().isEmpty());
+  // The cost difference to the saved solutions: one figure under the column and in the box.
+  ASSERT_FALSE(w->SLE_KCOZUM_FARKI->text().trimmed().isEmpty());
+  EXPECT_EQ(number(footer(editors::SF_DIFF3)), w->SLE_KCOZUM_FARKI->text().trimmed().toDouble());
+  EXPECT_DOUBLE_EQ(number(footer(editors::SF_DIFF3)),
+                   MROUND(number(footer(editors::SF_COST)) - number(footer(editors::SF_SAVED_COST)), 2));
+
+  const std::vector<std::string> optimum = column(editors::SF_SOLUTION), optimum_merged = merged(formula::YMACOZUM);
+  const std::string tons = footer(editors::SF_SOLUTION);
+  const QString cost = w->SLE_COZUM_MAL->text();
+  ASSERT_EQ(solve("100"), "H");
+  ASSERT_NE(column(editors::SF_SOLUTION), optimum);
+  EXPECT_EQ(column(editors::SF_PREVIOUS), optimum);
+  ASSERT_EQ(solve(""), "E");
+  // The infeasible solve between is nobody's previous solution.
+  EXPECT_EQ(column(editors::SF_PREVIOUS), optimum);
+  EXPECT_EQ(merged(formula::YMOCOZUM), optimum_merged);
+  EXPECT_EQ(footer(editors::SF_PREVIOUS), tons);
+  EXPECT_EQ(number(footer(editors::SF_DIFF1)), 0.0);
+  EXPECT_EQ(w->SLE_OCOZUM_MAL->text(), cost);
+  EXPECT_EQ(w->SLE_COZUM_FARKI->text().trimmed(), "0.00");
+  for (const std::string& t : column(editors::SF_PREVIOUS)) EXPECT_EQ(t.find('*'), std::string::npos) << t;
+  for (const std::string& t : column(editors::SF_DIFF1)) EXPECT_EQ(text_to_number(formula::trim(t)), 0.0) << t;
+  test::save_screenshot(&shell, "set_all_ingredients_previous_after_no_solution");
+}
+
+// A mill's set at the largest production amounts the set takes, every price at
+// the largest a price cell takes, solved twice: every footer and cost box of
+// the all-ingredient window shows its total whole, in the window's default
+// size and in a larger font.
+TEST_F(SetCommands, EveryTotalOfTheWidestSetIsShownWhole) {
+  const std::string largest_amount = "99999999.99";  // the widest the set file's amount holds
+  std::string why;
+  ASSERT_TRUE(mm().set_amounts({{"BR-1", largest_amount}, {"BR-2", largest_amount}, {"BR-3", largest_amount}}, &why))
+      << why;
+  ui::OALL_ING_WIN* w = window();
+  ASSERT_NE(w, nullptr);
+  const QString largest_price = QString::number(editors::kLargestPrice, 'f', 3);
+  for (std::uint32_t r = 1; r <= w->sheet().rows(); ++r)
+    if (w->sheet().valid(r) && !formula::is_blank(w->sheet().text(r, editors::SF_PRICE)))
+      test::edit_cell(w->BROWSER, w->BROWSER->row_of_recno(r), int(editors::SF_PRICE), largest_price);
+  for (int solve = 0; solve < 2; ++solve) {
+    script->clear();
+    test::click_tool(w->own_menu(), 30651);
+    QApplication::processEvents();
+    ASSERT_EQ(optimizer::state().CMBOPTI(), "E");
+  }
+  expect_totals_whole(w, "default font");
+  test::save_screenshot(&shell, "set_all_ingredients_widest_totals");
+  // The cost columns' totals, the grid scrolled to its end.
+  w->BROWSER->horizontalScrollBar()->setValue(w->BROWSER->horizontalScrollBar()->maximum());
+  QApplication::processEvents();
+  expect_totals_whole(w, "scrolled to the end");
+  test::save_screenshot(&shell, "set_all_ingredients_widest_totals_costs");
+
+  QFont larger = w->font();
+  larger.setPointSizeF(larger.pointSizeF() * 1.5);
+  w->setFont(larger);
+  QApplication::processEvents();
+  expect_totals_whole(w, "larger font");
+  test::save_screenshot(&shell, "set_all_ingredients_widest_totals_large_font");
 }
 
 } // namespace

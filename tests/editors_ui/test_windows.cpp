@@ -116,26 +116,35 @@ TEST_F(EditorWindows, OutOfStockRowsRefuseEditsWhateverTheirRoute) {
   EXPECT_FALSE(editors::state().UCELLCLIP);  // closing an editor empties the clipboard cell
 }
 
-TEST_F(EditorWindows, TypingKeepsOnlyWhatANumberCanHold) {
+// Every character typed stays in the cell as typed: a letter is refused when
+// the value is taken (the status bar names the typing, the cell keeps its value),
+// never dropped so that the rest reads as another number.
+TEST_F(EditorWindows, TypingKeepsEveryCharacterForTheRule) {
   auto* ym = window<ui::BYM_GIR_WIN>(shell_, "BYM_GIR_WIN");
   ASSERT_NE(ym, nullptr);
   ui::Grid* g = ym->BROWSER;
   const int corn = row_of(g, 2, "Mısır");
+  const QString before = g->cell_text(corn, 5);
   QLineEdit* line = test::open_cell(g, corn, 5, '1');
   ASSERT_NE(line, nullptr);
   test::type(line, "x2,5");
-  EXPECT_EQ(line->text(), "12,5");
-  EXPECT_EQ(line->cursorPosition(), 4);
+  EXPECT_EQ(line->text(), "1x2,5");
   QTest::keyClick(line, Qt::Key_Return);
   QApplication::processEvents();
+  EXPECT_EQ(g->cell_text(corn, 5), before);
+  EXPECT_EQ(shell_.statusBar()->currentMessage(), "Girilen değer bir sayı değil: 1x2,5");
+  type_cell(g, corn, 5, "12,5");
   EXPECT_EQ(g->cell_text(corn, 5), "     12.500");
   EXPECT_TRUE(ym->GIRDEG());
   EXPECT_EQ(ym->PBDURUM->toolTip(), "Çözüm yapılmadı");
   click_tool(ym, 244);
-  // The matrix keeps a minus sign.
+  // The matrix keeps a minus sign, and refuses a letter after it.
   auto* mat = open<ui::BAMAT_GIR_WIN>(mixes::sb_id::kMatrixEdit, "BAMAT_GIR_WIN");
   ASSERT_NE(mat, nullptr);
+  const QString cell = mat->BROWSER->cell_text(3, 4);
   type_cell(mat->BROWSER, 3, 4, "-1,5x");
+  EXPECT_EQ(mat->BROWSER->cell_text(3, 4), cell);
+  type_cell(mat->BROWSER, 3, 4, "-1,5");
   EXPECT_EQ(mat->BROWSER->cell_text(3, 4), "    -1.5000");
 }
 

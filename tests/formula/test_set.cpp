@@ -4,9 +4,11 @@
 
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "formula/formula_object.h"
 #include "formula/merge.h"
+#include "formula/production_amount.h"
 #include "formula/set_file.h"
 #include "formula_fixtures.h"
 #include "platform/message_service.h"
@@ -84,7 +86,9 @@ for r in t: print('|'.join([r['KNAME'], r['PAMOUNT'], r['DFPAN'], r['DESCRI']]))
 }
 
 // A set row whose production amount is no number of tons above 0 is refused,
-// naming the formula and the value, and never read as some other amount.
+// naming the formula and the value, and never read as some other amount; so is
+// one that takes the set's total beyond what its windows and reports show,
+// naming the largest amount the formula could have.
 TEST_F(SetTest, RowsWithoutAProductionAmountAreRefused) {
   ScopedScriptedMessages script;
   ASSERT_TRUE(write_file(dir / "A.QXD", formula_a()));
@@ -92,12 +96,15 @@ TEST_F(SetTest, RowsWithoutAProductionAmountAreRefused) {
   ASSERT_TRUE(CREATE_MB_DATAFILE(p));
   DbfTable t;
   ASSERT_TRUE(t.open(p, OpenOptions{false, false}));
-  const std::vector<std::pair<std::string, bool>> amounts = {
-      {"10", true}, {"2.5", true}, {"-5", false}, {"nan", false}, {"1e308", false},
-      {"0", false}, {"0.000", false}, {"inf", false}, {"12abc", false}, {"99999999999", true}};
+  enum Kind { Read, NoAmount, TooLarge };
+  const std::vector<std::tuple<std::string, Kind, const char*>> amounts = {
+      {"10", Read, ""},          {"2.5", Read, ""},       {"-5", NoAmount, ""},   {"nan", NoAmount, ""},
+      {"1e308", NoAmount, ""},   {"0", NoAmount, ""},     {"0.000", NoAmount, ""}, {"inf", NoAmount, ""},
+      {"12abc", NoAmount, ""},   {"99999999999", TooLarge, "9999987.499"},
+      {"9999987.499", Read, ""}, {"0.001", TooLarge, "0.000"}};
   mbset().AMBSETDATA.clear();
   for (std::size_t i = 0; i < amounts.size(); ++i)
-    mbset().AMBSETDATA.push_back({"F" + std::to_string(i), amounts[i].first, "A.QXD"});
+    mbset().AMBSETDATA.push_back({"F" + std::to_string(i), std::get<0>(amounts[i]), "A.QXD"});
   ASSERT_TRUE(DOSAVE(mbset(), t));
   mbset() = SetState{};
   std::vector<Notice> told;
@@ -108,16 +115,33 @@ TEST_F(SetTest, RowsWithoutAProductionAmountAreRefused) {
   for (const Notice& n : told) refused.push_back(n.text);
   std::vector<std::string> want_read, want_refused;
   for (std::size_t i = 0; i < amounts.size(); ++i) {
+    const auto& [amount, kind, largest] = amounts[i];
     const std::string code = "F" + std::to_string(i);
-    if (amounts[i].second)
-      want_read.push_back(code + "=" + amounts[i].first);
-    else
-      want_refused.push_back(code + " formülünün üretim miktarı (" + amounts[i].first +
+    if (kind == Read)
+      want_read.push_back(code + "=" + amount);
+    else if (kind == NoAmount)
+      want_refused.push_back(code + " formülünün üretim miktarı (" + amount +
                              ") geçersiz: sıfırdan büyük bir sayı olmalıdır. Formül sete alınmadı.");
+    else
+      want_refused.push_back(code + " formülünün üretim miktarı (" + amount +
+                             " ton) pencerelerde ve raporlarda gösterilemez: setin toplamı en fazla 9999999.999 ton "
+                             "olabilir, bu formül için en fazla " + largest + " ton kabul edilir. Formül sete alınmadı.");
   }
   EXPECT_EQ(read, want_read);
   EXPECT_EQ(refused, want_refused);
   EXPECT_TRUE(script->shown().empty());
+}
+
+// A formula alone may produce what 11 characters with 3 decimals show; beside
+// others, what their total leaves of it.
+TEST(ProductionAmount, TheLargestAmountIsWhatTheSetsTotalsShow) {
+  const std::string alone = "X formülünün üretim miktarı (10000000 ton) pencerelerde ve raporlarda gösterilemez: en "
+                            "fazla 9999999.999 ton kabul edilir.";
+  EXPECT_EQ(amount_too_large("X", "9999999.999", 0), "");
+  EXPECT_EQ(amount_too_large(" X ", " 10000000 ", 0), alone);
+  EXPECT_EQ(amount_too_large("X", "4999999.999", 5000000), "");
+  EXPECT_NE(amount_too_large("X", "5000000", 5000000).find("bu formül için en fazla 4999999.999 ton"),
+            std::string::npos);
 }
 
 TEST_F(SetTest, ReadingNeverDeletesAMissingFormula) {

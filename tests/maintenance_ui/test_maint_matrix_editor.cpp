@@ -164,11 +164,11 @@ TEST_F(MatrixEditorTest, PriceAndNutrientEditedSavedReadBackAndTakenByAFormula) 
   EXPECT_EQ(w->BROWSER->GETROWNO(), corn);
   EXPECT_EQ(w->BROWSER->CURRENTCOLUMN(), 2);
 
-  // A nutrient cell typed in place: letters vanish, the value gets the
-  // nutrient's decimals, and Enter goes on to the row below.
+  // A nutrient cell typed in place: the value gets the nutrient's decimals,
+  // and Enter goes on to the row below.
   const int hp = column_of(w, "HP");
   click_cell(w->BROWSER, corn, hp);
-  type_cell(w->BROWSER, "9a,157");
+  type_cell(w->BROWSER, "9,157");
   EXPECT_EQ(cell(w, corn, "HP"), pad_cell("9.1500"));
   EXPECT_EQ(w->BROWSER->GETROWNO(), corn + 1);
   EXPECT_TRUE(w->RMCHANGE());
@@ -453,14 +453,20 @@ TEST_F(MatrixEditorTest, ColumnArithmeticThroughItsDialog) {
   EXPECT_EQ(box_texts(), std::vector<std::string>{"Sıfıra bölme yapılamaz!"});
   EXPECT_EQ(trim(cell(w, 1, "FIATI")), "12.6500");
 
-  // So is a number too wide for its field (the dialog shows asterisks): the column stays.
+  // A number too wide for its field is refused in the dialog, which stays
+  // open with the field as it was; the column stays.
   script->clear();
   on_modal<maint_ui::COLONMATHS>([&](maint_ui::COLONMATHS* d) {
     type(d->CBVALAP->lineEdit(), "123456789012");
     QTest::mouseClick(d->PBCARPI_BUTTON, Qt::LeftButton);
+    QApplication::processEvents();  // the box comes from the queue
+    EXPECT_FALSE(d->is_ended());
+    EXPECT_EQ(d->CBVALAP->currentText(), QString());
+    QTest::mouseClick(d->PBIPTAL_BUTTON, Qt::LeftButton);
   });
   menu(w, rm::kColumnMath);
-  EXPECT_EQ(box_texts(), std::vector<std::string>{"Girilen sayı 11 karaktere sığmıyor: işlem uygulanmadı."});
+  EXPECT_EQ(box_texts(),
+            std::vector<std::string>{"Girilen sayı (123456789012) 11 karaktere sığmıyor: önceki değer korundu."});
   EXPECT_EQ(trim(cell(w, 1, "FIATI")), "12.6500");
 
   // A column picked from the list: the target's own column is refused, another is copied.
@@ -543,8 +549,9 @@ TEST_F(MatrixEditorTest, NutrientToolsOnTheStarterMatrix) {
   for (int r = 1; r <= w->BROWSER->row_count(); ++r) EXPECT_FALSE(trim(cell(w, r, "DCAD")).empty()) << r;
 }
 
-// A new macro value that is no number or too wide (the value dialog then shows
-// asterisks) would zero the linked values: the linking is refused whole.
+// A new macro value that is no number or too wide would zero the linked
+// values: the value dialog refuses it and keeps the old value, so Cancel leaves
+// the linking with nothing changed.
 TEST_F(MatrixEditorTest, NutrientLinkingRefusesAValueThatIsNoNumberOrTooWide) {
   RM_EDIT_WINDOW* w = open_editor();
   ASSERT_NE(w, nullptr);
@@ -552,8 +559,8 @@ TEST_F(MatrixEditorTest, NutrientLinkingRefusesAValueThatIsNoNumberOrTooWide) {
   const struct {
     const char* typed;
     const char* box;
-  } cases[] = {{"99999999", "Yeni değerler 11 karakterlik hücreye sığmıyor, değişiklik yapılmadı!"},
-               {"abc", "Girilen değer bir sayı değil, değişiklik yapılmadı!"}};
+  } cases[] = {{"99999999", "Girilen sayı (99999999) 11 karaktere sığmıyor: önceki değer korundu."},
+               {"abc", "Girilen değer bir sayı değil: abc: önceki değer korundu."}};
   for (const auto& c : cases) {
     script->clear();
     click_cell(w->BROWSER, 1, 2);
@@ -561,19 +568,18 @@ TEST_F(MatrixEditorTest, NutrientLinkingRefusesAValueThatIsNoNumberOrTooWide) {
       click_cell(d->BROWSER, 2, 2);  // HP
       QTest::mouseClick(d->PBTAMAM_BUTTON, Qt::LeftButton);
       next_modal<ui::MBM_WIND>([&](ui::MBM_WIND* v) {
+        const QString old = v->MBM_EDIT->text();
         v->MBM_EDIT->selectAll();
         type(v->MBM_EDIT, c.typed);
         QTest::mouseClick(v->PBTAMAM_BUTTON, Qt::LeftButton);
-        next_modal<ui::BMARKTOPBOT>([&](ui::BMARKTOPBOT* m) {
-          click_cell(m->BROWSER, 2, 3);  // HY
-          QTest::mouseClick(m->PBTAMAM_BUTTON, Qt::LeftButton);
-        });
+        QApplication::processEvents();  // the box comes from the queue
+        EXPECT_FALSE(v->is_ended()) << c.typed;
+        EXPECT_EQ(v->MBM_EDIT->text(), old) << c.typed;
+        QTest::mouseClick(v->PBIPTAL_BUTTON, Qt::LeftButton);
       });
     });
-    script->answer(MsgAnswer::Yes);
     menu(w, rm::kLink);
-    ASSERT_FALSE(script->shown().empty()) << c.typed;
-    EXPECT_EQ(script->shown().back().text, c.box) << c.typed;
+    EXPECT_EQ(box_texts(), std::vector<std::string>{c.box}) << c.typed;
     EXPECT_EQ(cell(w, 1, "HP"), hp) << c.typed;
     EXPECT_EQ(cell(w, 1, "HY"), hy) << c.typed;
   }
@@ -608,8 +614,8 @@ TEST_F(MatrixEditorTest, PriceAndStockDialogTogglesAndHandsBackByPosition) {
   EXPECT_TRUE(w->handback().empty());
 
   // Space and Enter switch a flag on the stock column, not on the price column;
-  // a click on a stock cell switches it too. Typing filters a price at once,
-  // and a minus sign typed into it is refused when the price is taken.
+  // a click on a stock cell switches it too. A minus sign typed into a price
+  // stays in the cell and is refused when the price is taken.
   bool s1 = stock(1), s2 = stock(2), s4 = stock(4);
   script->clear();
   on_modal<FIAT_STOK_YAZ_WIN>([&](FIAT_STOK_YAZ_WIN* d) {
@@ -633,7 +639,7 @@ TEST_F(MatrixEditorTest, PriceAndStockDialogTogglesAndHandsBackByPosition) {
     auto* ed = qobject_cast<QLineEdit*>(d->BROWSER->open_editor());
     ASSERT_NE(ed, nullptr);
     ed->selectAll();
-    type(ed, "-7a,25");
+    type(ed, "-7,25");
     EXPECT_EQ(ed->text(), "-7,25");
     QTest::keyClick(ed, Qt::Key_Return);  // a price holds no minus: refused, with a word
     QApplication::processEvents();
@@ -760,10 +766,8 @@ TEST_F(MatrixEditorTest, PerIngredientFormWritesItsRowAndSavesCopiesAbove) {
     EXPECT_TRUE(d->PBFKAYDET_BUTTON->isVisible());
     EXPECT_EQ(d->CB_HAYTUR->currentText().toStdString(), "Tüm Besin Maddeleri");
     zeva::test::save_screenshot(d, "maint_YM_YAZ_WIND_opened");
-    // The price: letters go at once.
     d->FIATI->selectAll();
-    type(d->FIATI, "12a,5");
-    EXPECT_EQ(d->FIATI->text(), "12,5");
+    type(d->FIATI, "12,5");
     // Leaving the animal-type list shows the grid with the cursor on the value.
     d->CB_HAYTUR->setFocus();
     QTest::keyClick(d->CB_HAYTUR, Qt::Key_Tab);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -166,26 +167,28 @@ TEST_F(MultiReportsTest, CurrentAndSavedReportsOfASolvedSet) {
 
 // A row with a lower and an upper limit is two rows of the programme: each line
 // of a set formula's report shows its own row's shadow price, as the single-mix
-// report does.
+// report does, while the window shows the one the row lies at.
 TEST_F(MultiReportsTest, EachLimitOfARowWithTwoShowsItsOwnShadowPrice) {
   new_set_of_three();
   ASSERT_EQ(mm().solve_set(), mixes::SetSolve::Optimal);
-  int checked = 0;
+  std::map<std::string, int> checked;
   for (unsigned choice : {2u, 3u, 4u}) {
     const std::string text = report(true, choice, 1);
     std::istringstream lines(text);
     for (std::string l; std::getline(lines, l);) {
-      // "Kod Adı Üst limit value shadow": an upper limit the value stays below has a shadow price of 0.
+      // "Kod Adı Tip limit value shadow": a limit the value stays off has a shadow price of 0.
       std::istringstream cells(l);
       std::string code, name, type, limit, value, shadow;
-      if (!(cells >> code >> name >> type >> limit >> value) || type != "Üst") continue;
+      if (!(cells >> code >> name >> type >> limit >> value) || (type != "Üst" && type != "Alt")) continue;
       std::getline(cells, shadow);
-      if (!(text_to_number(value) < text_to_number(limit) - 1e-4)) continue;
+      const double v = text_to_number(value), L = text_to_number(limit);
+      if (type == "Üst" ? !(v < L - 1e-4) : !(v > L + 1e-4)) continue;
       EXPECT_EQ(reports::trim(shadow), "0.0000") << l;
-      ++checked;
+      ++checked[type];
     }
   }
-  EXPECT_GT(checked, 0) << "no upper limit that does not bind";
+  EXPECT_GT(checked["Üst"], 0) << "no upper limit that does not bind";
+  EXPECT_GT(checked["Alt"], 0) << "no lower limit that does not bind";
 }
 
 // On a desktop without a PDF program xdg-open tries its fallbacks for seconds

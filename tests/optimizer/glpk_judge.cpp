@@ -11,10 +11,10 @@ namespace zeva::test {
 GlpkVerdict glpsol_solve(const lp::Problem& p, bool exact) {
   GlpkVerdict v;
   auto dir = fresh_dir("glpk");
-  std::string lpfile = (dir / "p.lp").string(), outfile = (dir / "p.out").string();
+  std::string lpfile = (dir / "p.lp").string(), outfile = (dir / "p.out").string(), plain = (dir / "p.sol").string();
   if (!lp::write_cplex_lp_file(p, lpfile)) return v;
   std::string console;
-  std::vector<std::string> args = {"glpsol", "--nopresol", "--lp", lpfile, "-o", outfile};
+  std::vector<std::string> args = {"glpsol", "--nopresol", "--lp", lpfile, "-o", outfile, "-w", plain};
   if (exact) args.push_back("--exact");
   int rc = run_capture(args, &console);
   v.output = console;
@@ -61,6 +61,15 @@ GlpkVerdict glpsol_solve(const lp::Problem& p, bool exact) {
       }
     }
   }
+  // The plain solution file holds the objective to full precision: "s bas ROWS COLS PRIM DUAL OBJ".
+  std::ifstream sol(plain);
+  while (std::getline(sol, line))
+    if (line.rfind("s bas ", 0) == 0) {
+      std::istringstream s(line);
+      std::string word, last;
+      while (s >> word) last = word;
+      v.objective = std::stod(last);
+    }
   v.ran = !v.status.empty();
   return v;
 }

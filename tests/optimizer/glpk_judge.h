@@ -11,7 +11,7 @@ namespace zeva::test {
 struct GlpkVerdict {
   bool ran = false;
   std::string status;  // "OPTIMAL", "INFEASIBLE", "UNBOUNDED", ...
-  double objective = 0;
+  double objective = 0;  // to full precision
   std::vector<double> marginal;  // per row, glpsol's sign convention
   std::vector<double> x;         // per column, its value
   std::string output;

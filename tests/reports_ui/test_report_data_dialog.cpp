@@ -132,16 +132,35 @@ TEST_F(ReportDataDialog, TypeAndFormatFollowTheRadioButtons) {
   }
 }
 
-TEST_F(ReportDataDialog, CapacityIsNormalisedWhenTheFieldIsLeft) {
-  const std::pair<QString, std::string> cases[] = {
-      {"1500,5", p11("1500.50")}, {"", p11("1000.00")},      {"abc", p11("1000.00")}, {"0012.345", p11("12.34")},
-      {"0", p11("1000.00")},      {"-250", p11("1000.00")}, {"TL", p11("1000.00")}};
-  for (const auto& [typed, shown] : cases) {
-    fm::Formula f = formula_with("    1000.00", "Krş", "Kg");
+// The capacity as the field is left: 2 decimals, the default for an empty
+// field. What is no number above 0 is refused in a box naming it, and the field
+// keeps the capacity it held (every mixer amount of the report comes from it).
+TEST_F(ReportDataDialog, CapacityIsNormalisedOrRefusedWhenTheFieldIsLeft) {
+  const struct {
+    QString typed;
+    const char* shown;    // nullptr: refused
+    const char* refusal;  // the box
+  } cases[] = {{"1500,5", "1500.50", nullptr},
+               {"", "1000.00", nullptr},
+               {"0012.345", "12.34", nullptr},
+               {"1.250,50", "1250.50", nullptr},
+               {"abc", nullptr, "Girilen değer bir sayı değil: abc"},
+               {"0", nullptr, "Mikser kapasitesi sıfırdan büyük bir sayı olmalıdır: 0"},
+               {"-250", nullptr, "Bu hücreye eksi değer girilemez: -250"},
+               {"TL", nullptr, "Girilen değer bir sayı değil: TL"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    msgs->clear();
+    fm::Formula f = formula_with("     750.00", "Krş", "Kg");
     KYPARMGIR_WIN_SB dlg(nullptr, f);
-    type_into(dlg.MIXCAPA, typed);
-    dlg.EDITFOCUSCHANGE();
-    EXPECT_EQ(dlg.MIXCAPA->text().toStdString(), shown) << typed.toStdString();
+    dlg.show();
+    type_into(dlg.MIXCAPA, c.typed);
+    EXPECT_EQ(dlg.EDITFOCUSCHANGE(), c.shown != nullptr);
+    QApplication::processEvents();  // a refusal's box comes from the queue
+    const std::string shown = p11(c.shown ? c.shown : "750.00");
+    EXPECT_EQ(dlg.MIXCAPA->text().toStdString(), shown);
+    EXPECT_EQ(msgs->texts(), c.refusal ? std::vector<std::string>{std::string(c.refusal) + ": önceki değer korundu."}
+                                       : std::vector<std::string>{});
     dlg.PBTAMAM();
     EXPECT_EQ(dlg.CMCAPAX, fm::trim(shown));
   }
