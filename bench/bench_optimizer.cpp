@@ -2,10 +2,12 @@
 // off) and CLP's dual simplex (ClpSimplex::dual)
 // in one run on the same programmes: realistic formulas and multi-mix sets of 5,
 // 20, 50, 100 and 200 formulas generated from the starter reference database,
-// synthetic formulas and a synthetic 20-formula set, and a 50-step price sweep over
-// 10 formulas. Prints the threads our solver used, the times, the pivot counts, the
-// ratios ours / GLPK and ours / CLP, how the sets' times grow with their rows, and
-// the resident memory of one solve of the sets of 100 and 200.
+// synthetic formulas and a synthetic 20-formula set, a 50-step price sweep over
+// 10 formulas, and the generated families of hard sets (scarce, linked, production
+// amounts over five orders, rows scaled over eight). Prints the threads our solver
+// used, the times, the pivot counts, the ratios ours / GLPK and ours / CLP, how the
+// sets' times grow with their rows, and the resident memory of one solve of the
+// sets of 100 and 200.
 //
 //   bench_optimizer            the table
 //   bench_optimizer --check    the solver against its frozen copy on every programme
@@ -14,6 +16,9 @@
 //                              FIRST .. FIRST+COUNT-1 solved by our solver, its frozen
 //                              copy and GLPK: the programmes where a solver's outcome
 //                              or cost differs from GLPK's, and the totals
+//   bench_optimizer --linked|--scarce|--spread|--scaled FIRST COUNT
+//                              one programme of the family per generator seed, ours
+//                              against GLPK: pivots, time, false optima
 //   bench_optimizer --memory COUNT
 //                              a realistic set of COUNT formulas built and solved once
 //                              in a process of its own: time and peak resident memory
@@ -22,6 +27,8 @@
 //                              perf and callgrind)
 //   ZEVA_BENCH_ONLY=<text>     only the rows whose name holds <text>
 //   ZEVA_BENCH_REPEAT=<n>      every timed work runs n times (instruction counts)
+//   ZEVA_BENCH_HANDOVER=off    the method runs on without the hand-over by work (its
+//                              drift watch only), for before/after measurements
 //   ZEVA_BENCH_WRITE=<folder>  --search writes the programmes a solver got wrong there
 //                              (CPLEX LP)
 #include <algorithm>
@@ -44,6 +51,7 @@
 #include "support/formula_builder.h"
 #include "linked_sets.h"
 #include "lp_programmes.h"
+#include "set_families.h"
 #include "editors/set_sweep.h"
 #include "optimizer/lp_format.h"
 #include "optimizer/price_sweep.h"
@@ -94,6 +102,10 @@ lp::Options our_options() {
   if (const char* s = std::getenv("ZEVA_BENCH_STORAGE"))
     o.storage = std::strcmp(s, "dense") == 0 ? lp::Options::Storage::Dense : lp::Options::Storage::Sparse;
   if (const char* t = std::getenv("ZEVA_BENCH_THREADS")) o.threads = std::atoi(t);
+  if (const char* h = std::getenv("ZEVA_BENCH_HANDOVER"); h && std::strcmp(h, "off") == 0) {
+    o.handover_size = o.handover_work = 0;
+    o.handover_run = 0;
+  }
   return o;
 }
 
@@ -676,6 +688,54 @@ void program_sweep_row(const Programmes& all, int steps) {
   std::printf("%-44s %11s | %3d | %10s %8s |\n", (what + ", threaded").c_str(), "", threads, figure(t[1]).c_str(), "");
 }
 
+// The generated families of hard sets (set_families.h, linked_sets.h), each row's
+// programmes made only when the row is wanted: scarce sets and linked block sets
+// of 100, 200 and 300 formulas, sets of 20 formulas at production amounts of
+// 0.01-2000 t, and realistic formulas whose rows are scaled by 1e-4 .. 1e4.
+void family_rows() {
+  const bool any = wanted("scarce set of") || wanted("linked set of") || wanted("amounts 0.01-2000 t") ||
+                   wanted("rows scaled 1e-4..1e4");
+  if (!any) return;
+  ScopedScriptedMessages msgs;
+  test::RealisticFeeds feeds(std::string(ZEVA_SOURCE_DIR) + "/data/starter");
+  if (!feeds.ok()) return;
+  std::function<bool(const lp::Problem&)> feasible;
+#ifdef ZEVA_HAVE_GLPK
+  feasible = [](const lp::Problem& q) { return glpk(q).optimal; };
+#endif
+  for (int n : {100, 200, 300}) {
+    const std::string what = "scarce set of " + std::to_string(n) + " formulas";
+    if (!wanted(what)) continue;
+    std::mt19937 rng{unsigned(n)};
+    const int scarce = 5 + int(rng() % 6);
+    solver_row(what, {test::set_programme(test::scarce_set(feeds, rng, n, scarce, feasible))});
+  }
+  for (int n : {100, 200, 300}) {
+    const std::string what = "linked set of " + std::to_string(n) + " formulas";
+    if (!wanted(what)) continue;
+    std::mt19937 rng{unsigned(n)};
+    solver_row(what, {test::linked_block_programme(feeds, rng, n, feasible)});
+  }
+  if (wanted("amounts 0.01-2000 t")) {
+    std::vector<lp::Problem> ps;
+    std::mt19937 rng(2000);
+    for (int k = 0; k < 8; ++k) ps.push_back(test::set_programme(test::spread_amount_set(feeds, rng, 20)));
+    solver_row("8 sets of 20, amounts 0.01-2000 t", ps);
+  }
+  if (wanted("rows scaled 1e-4..1e4")) {
+    std::vector<lp::Problem> ps;
+    std::mt19937 rng(10000);
+    for (int round = 0; round < 4; ++round)
+      for (int kind = 1; kind <= feeds.kinds(); ++kind) {
+        test::open_formula(feeds.formula(rng, kind, "R"));
+        mixes::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::BuildOnly);
+        ps.push_back(opt.problem());
+        test::scale_rows(ps.back(), rng);
+      }
+    solver_row("40 formulas, rows scaled 1e-4..1e4", ps);
+  }
+}
+
 // --check: the solver against its frozen copy on every programme of the benchmark.
 // Where the frozen solver ended without an optimum and the safeguarded run found
 // one, that optimum is compared with GLPK's instead.
@@ -844,22 +904,47 @@ int search(unsigned first, unsigned count) {
   return 0;
 }
 
-// --linked: per seed a linked block programme of N formulas (ZEVA_BENCH_SET=<n>, else
-// 100-115 by seed), solved by ours and GLPK; a wrong optimum is a false one.
-// ZEVA_BENCH_WRITE=<folder> writes every programme as <folder>/linked-<seed>.lpz.
-int linked(unsigned first, unsigned count) {
+// --linked, --scarce, --spread, --scaled FIRST COUNT: per seed one programme of the
+// family, solved by ours and GLPK; a wrong optimum is a false one. Each line gives
+// the method's pivots (and those of its phase 1) and, where the safeguard decided,
+// its pivots and why. The families (ZEVA_BENCH_SET=<n> sets of n formulas):
+//   linked  a linked block set of 100-115 formulas by seed (linked_sets.h)
+//   scarce  a set of 100-300 formulas (by seed) sharing 5-10 scarce ingredients
+//   spread  a set of 20 formulas at production amounts of 0.01-2000 t
+//   scaled  a realistic formula whose rows are scaled by 1e-4 .. 1e4
+// ZEVA_BENCH_WRITE=<folder> writes every programme as <folder>/<family>-<seed>.lpz.
+int family(const std::string& kind, unsigned first, unsigned count) {
+  ScopedScriptedMessages msgs;
   test::RealisticFeeds feeds(std::string(ZEVA_SOURCE_DIR) + "/data/starter");
   if (!feeds.ok()) return 1;
+  const auto feasible = [](const lp::Problem& q) { return glpk(q).optimal; };
   long tried = 0, false_optima = 0, uncertified = 0, safeguarded = 0;
   for (unsigned seed = first; seed < first + count; ++seed) {
     std::mt19937 rng(seed);
-    const int n = std::getenv("ZEVA_BENCH_SET") ? std::atoi(std::getenv("ZEVA_BENCH_SET")) : 100 + int(seed % 16);
-    const lp::Problem p =
-        test::linked_block_programme(feeds, rng, n, [](const lp::Problem& q) { return glpk(q).optimal; });
+    const char* size = std::getenv("ZEVA_BENCH_SET");
+    lp::Problem p;
+    int n = 1;
+    if (kind == "linked") {
+      n = size ? std::atoi(size) : 100 + int(seed % 16);
+      p = test::linked_block_programme(feeds, rng, n, feasible);
+    } else if (kind == "scarce") {
+      n = size ? std::atoi(size) : 100 + int(seed * 37 % 201);
+      p = test::set_programme(test::scarce_set(feeds, rng, n, 5 + int(seed % 6), feasible));
+    } else if (kind == "spread") {
+      n = size ? std::atoi(size) : 20;
+      p = test::set_programme(test::spread_amount_set(feeds, rng, n));
+    } else if (kind == "scaled") {
+      test::open_formula(feeds.formula(rng, 1 + int(seed % unsigned(feeds.kinds())), "R"));
+      mixes::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::BuildOnly);
+      p = opt.problem();
+      test::scale_rows(p, rng);
+    }
     const auto t0 = std::chrono::steady_clock::now();
-    const lp::Solution s = lp::solve(p);
+    const lp::Solution s = lp::solve(p, nullptr, our_options());
     const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const auto t1 = std::chrono::steady_clock::now();
     const Outcome g = glpk(p);
+    const double tg = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
     ++tried;
     safeguarded += s.safeguarded;
     const bool wrong = s.optimal() && (!g.optimal || std::fabs(s.objective - g.objective) >
@@ -867,12 +952,16 @@ int linked(unsigned first, unsigned count) {
     false_optima += wrong;
     uncertified += !s.optimal() && g.optimal;
     if (const char* dir = std::getenv("ZEVA_BENCH_WRITE"))
-      test::write_lpz(p, std::string(dir) + "/linked-" + std::to_string(seed) + ".lpz");
-    std::printf("seed %u %3d formulas %4d x %-4d ours %-10s %.6f %s %.2f s %ld+%ld pivots | GLPK %s %.6f%s%s\n", seed,
-                n, p.row_count(), p.columns(), lp::status_name(s.status), s.objective,
-                s.safeguarded ? "(safeguarded)" : "", t, s.iterations, s.reinversions,
-                g.optimal ? "optimal" : "no optimum", g.objective, wrong ? " FALSE OPTIMUM | " : " | ",
-                s.rejected.c_str());
+      test::write_lpz(p, std::string(dir) + "/" + kind + "-" + std::to_string(seed) + ".lpz");
+    const long method = s.safeguarded ? s.method_iterations : s.iterations;
+    std::printf("seed %u %3d formulas %4d x %-4d ours %-10s %.6f %s %.2f s, method %ld pivots (%.2f per row, "
+                "%ld in phase 1)",
+                seed, n, p.row_count(), p.columns(), lp::status_name(s.status), s.objective,
+                s.safeguarded ? "(safeguarded)" : "", t, method, double(method) / double(std::max(1, p.row_count())),
+                s.safeguarded ? -1L : s.phase1_pivots);
+    if (s.safeguarded) std::printf(", safeguard %ld+%ld pivots", s.iterations, s.reinversions);
+    std::printf(" | GLPK %s %.6f %.2f s %ld pivots (ours / GLPK %.1f)%s%s\n", g.optimal ? "optimal" : "no optimum",
+                g.objective, tg, g.pivots, tg > 0 ? t / tg : 0.0, wrong ? " FALSE OPTIMUM | " : " | ", s.rejected.c_str());
     std::fflush(stdout);
   }
   std::printf("%ld programmes: %ld false optima, %ld not certified, %ld safeguarded\n", tried, false_optima,
@@ -888,8 +977,9 @@ int main(int argc, char** argv) {
 #ifdef ZEVA_HAVE_GLPK
   if (argc == 4 && std::strcmp(argv[1], "--search") == 0)
     return search(unsigned(std::atoi(argv[2])), unsigned(std::atoi(argv[3])));
-  if (argc == 4 && std::strcmp(argv[1], "--linked") == 0)
-    return linked(unsigned(std::atoi(argv[2])), unsigned(std::atoi(argv[3])));
+  for (const char* kind : {"linked", "scarce", "spread", "scaled"})
+    if (argc == 4 && std::string(argv[1]) == std::string("--") + kind)
+      return family(kind, unsigned(std::atoi(argv[2])), unsigned(std::atoi(argv[3])));
 #endif
   if (argc == 3 && std::strcmp(argv[1], "--memory") == 0) return memory(std::atoi(argv[2]));
   const bool profiling = argc >= 3 && std::strcmp(argv[1], "--profile") == 0;
@@ -901,7 +991,8 @@ int main(int argc, char** argv) {
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--profile") == 0)
     return profile(all, argv[2], argc == 4 ? std::atoi(argv[3]) : 1);
   if (argc > 1) {
-    std::fprintf(stderr, "usage: bench_optimizer [--check | --search FIRST COUNT | --linked FIRST COUNT | --memory COUNT | "
+    std::fprintf(stderr, "usage: bench_optimizer [--check | --search FIRST COUNT | --linked|--scarce|--spread|--scaled FIRST COUNT | "
+                 "--memory COUNT | "
                  "--profile TEXT [COUNT]]\n");
     return 2;
   }
@@ -927,6 +1018,7 @@ int main(int argc, char** argv) {
   sweep_row("sweep 50 x 10 synthetic", all.sweep_set, 50);
   sweep_row("sweep 50 x 10 realistic", all.realistic_sweep_set, 50);
   program_sweep_row(all, 50);
+  family_rows();
   const SafeguardShare& share = safeguard_share();
   std::printf("Safeguard: %ld of %ld solves (one per programme of each row, each step of the sweeps) "
               "re-solved (%.2f %%)\n",

@@ -54,7 +54,7 @@ struct Work {
 void remove_ratio_rows_naming(Formula& f, const std::string& removed, std::vector<bool>* marks) {
   for (std::size_t i = 0; i < f.constraints.size();) {
     std::string a, b;
-    if (formula::split_ratio(f.constraints[i].name, &a, &b) &&
+    if (f.constraints[i].kind == formula::RowKind::Ratio && formula::split_ratio(f.constraints[i].name, &a, &b) &&
         (formula::ratio_part_matches(a, removed) || formula::ratio_part_matches(b, removed))) {
       f.DELLAKTBMSATS(i + 1);
       if (marks && i < marks->size()) marks->erase(marks->begin() + long(i));
@@ -82,9 +82,8 @@ int match_row(Work& w, std::size_t i, const ReferenceMatrix& matrix, const formu
   const int res = prompt.matcher.match(prompt.owner, kRowMatchCaption, old_name, matrix.fields, &sel);
   if (res == 1 && sel < matrix.fields.size()) {
     const std::string& chosen = matrix.fields[sel];
-    w.f.constraints[i].name = chosen;
-    w.f.constraints[i].cells[formula::BMNAME] = formula::pad_right(chosen, formula::kBmNameWidth);
     if (int code = SEEKBMKOD(definitions, chosen)) formula::set_row_code(w.f.constraints[i].cells, code);
+    w.f.constraints[i].rename(chosen);
     ABMOGIRCHK(w.f, old_name, chosen);
     w.f.mark_changed(formula::Formula::kConstraints | formula::Formula::kMatrix);
     *field = long(sel);
@@ -112,9 +111,9 @@ bool fill_new_column(Work& w, std::size_t col, long record, const ReferenceMatri
     std::string cell = formula::blank11();
     if (long field = matrix.field_index(name); field >= 0) {
       cell = field_value(matrix, record, field);
-    } else if (formula::is_ratio_name(name)) {
+    } else if (w.f.constraints[i].kind == formula::RowKind::Ratio) {
       continue;  // once the rows it divides have their cells
-    } else if (formula::is_group_name(name) || formula::is_combination_name(name)) {
+    } else if (formula::is_percent(w.f.constraints[i].kind)) {
       cell = four_decimals(0);  // a new ingredient belongs to no group or combination
     } else {
       long chosen = -1;
@@ -126,7 +125,7 @@ bool fill_new_column(Work& w, std::size_t col, long record, const ReferenceMatri
     w.f.ACFMATRIX[i][col] = cell;
   }
   for (std::size_t i = 0; i < w.f.constraints.size(); ++i)
-    if (formula::is_ratio_name(w.f.constraints[i].name))
+    if (w.f.constraints[i].kind == formula::RowKind::Ratio)
       w.f.ACFMATRIX[i][col] = four_decimals(formula::AKTORANHES(w.f, w.f.constraints[i].name, col + 1));
   return true;
 }
@@ -196,11 +195,10 @@ void ABMOGIRCHK(Formula& f, const std::string& old_name, const std::string& new_
   const std::string part = cut_to_ratio_part(new_name);
   for (auto& row : f.constraints) {
     std::string a, b;
-    if (!formula::split_ratio(row.name, &a, &b)) continue;
+    if (row.kind != formula::RowKind::Ratio || !formula::split_ratio(row.name, &a, &b)) continue;
     if (formula::ratio_part_matches(a, old_name)) a = part;
     if (formula::ratio_part_matches(b, old_name)) b = part;
-    row.name = a + "/" + b;
-    row.cells[formula::BMNAME] = formula::pad_right(row.name, formula::kBmNameWidth);
+    row.rename(a + "/" + b);
     f.mark_changed(formula::Formula::kConstraints);
   }
 }

@@ -24,18 +24,16 @@ std::string four_decimals(double v) { return format_number(v, kTextNumberWidth, 
 // ---- rules on a formula ----------------------------------------------------------------------
 
 bool is_ratio_row(const fm::Formula& f, std::size_t p) {
-  return p < f.constraints.size() && fm::row_code(f.constraints[p].cells) > 100 &&
-         fm::is_ratio_name(f.constraints[p].name);
+  return p < f.constraints.size() && f.constraints[p].kind == fm::RowKind::Ratio;
 }
 
 std::vector<std::size_t> ratio_rows_on(const fm::Formula& f, std::size_t p) {
   std::vector<std::size_t> out;
-  const fm::Texts names = fm::row_names(f.constraints);
-  for (std::size_t j = 0; j < names.size(); ++j) {
+  for (std::size_t j = 0; j < f.constraints.size(); ++j) {
     if (j == p || !is_ratio_row(f, j)) continue;
     std::string a, b;
-    if (!fm::split_ratio(names[j], &a, &b)) continue;
-    if (fm::find_ratio_part(names, a) == long(p) || fm::find_ratio_part(names, b) == long(p))
+    if (!fm::split_ratio(f.constraints[j].name, &a, &b)) continue;
+    if (fm::find_ratio_part(f.constraints, a) == long(p) || fm::find_ratio_part(f.constraints, b) == long(p))
       out.push_back(j);
   }
   return out;
@@ -88,12 +86,17 @@ CellResult ConstraintSheet::may_change(std::uint32_t recno, std::uint32_t field)
 CellResult ConstraintSheet::clear(std::uint32_t recno, std::uint32_t field) {
   const CellResult may = may_change(recno, field);
   if (may != CellResult::Changed) return may;
-  if (fm::is_combination_name(name(recno))) return CellResult::Unchanged;
+  if (kind(recno) == fm::RowKind::Combination) return CellResult::Unchanged;
   return Sheet::clear(recno, field);
 }
 
 std::optional<std::string> ConstraintSheet::typed(std::uint32_t recno, std::string_view text, std::string* error) const {
   return typed_number(text, decimals(recno), 4, false, error);
+}
+
+fm::RowKind ConstraintSheet::kind(std::uint32_t recno) const {
+  const long p = formula_row(recno);
+  return p >= 0 ? f_.constraints[std::size_t(p)].kind : fm::RowKind::Nutrient;
 }
 
 long ConstraintSheet::formula_row(std::uint32_t recno) const {
@@ -193,11 +196,8 @@ std::size_t ConstraintSheet::remove_unlimited(const std::vector<std::string>& na
 
 std::vector<std::string> ConstraintSheet::ratio_candidates() const {
   std::vector<std::string> out;
-  for (const fm::FormulaConstraint& c : f_.constraints) {
-    const std::string& n = c.name;
-    if (n != fm::kWeightRow && !fm::is_ratio_name(n) && !fm::is_group_name(n) && !fm::is_combination_name(n))
-      out.push_back(n);
-  }
+  for (const fm::FormulaConstraint& c : f_.constraints)
+    if (c.name != fm::kWeightRow && !fm::is_derived(c.kind)) out.push_back(c.name);
   return out;
 }
 
@@ -242,8 +242,7 @@ ConstraintSheet::Derived ConstraintSheet::add_group(const std::string& n, const 
 }
 
 bool ConstraintSheet::is_group_row(std::uint32_t recno) const {
-  const std::string n = name(recno);
-  return n.size() >= 5 && (fm::is_group_name(n) || fm::is_combination_name(n));
+  return name(recno).size() >= 5 && fm::is_percent(kind(recno));
 }
 
 ConstraintSheet::Derived ConstraintSheet::change_group(std::uint32_t recno, const std::string& n,
@@ -263,24 +262,21 @@ ConstraintSheet::Derived ConstraintSheet::change_group(std::uint32_t recno, cons
       std::string name;
     };
     std::vector<Rename> renames;
-    const fm::Texts names = fm::row_names(f_.constraints);
     for (std::size_t q : ratio_rows_on(f_, at)) {
       std::string a, b;
-      fm::split_ratio(names[q], &a, &b);
-      if (fm::find_ratio_part(names, a) == p) a = n;
-      if (fm::find_ratio_part(names, b) == p) b = n;
+      fm::split_ratio(f_.constraints[q].name, &a, &b);
+      if (fm::find_ratio_part(f_.constraints, a) == p) a = n;
+      if (fm::find_ratio_part(f_.constraints, b) == p) b = n;
       renames.push_back({q, working_row(q), fm::GETNTRUNCATED(a, b)});
     }
     for (const Rename& r : renames) {
-      f_.constraints[r.row].name = r.name;
-      f_.constraints[r.row].cells[fm::BMNAME] = fm::pad_right(r.name, fm::kBmNameWidth);
+      f_.constraints[r.row].rename(r.name);
       if (r.working != 0) put(r.working, 2, fm::pad_right(r.name, fm::kBmNameWidth));
     }
     fm::FormulaConstraint& row = f_.constraints[at];
-    row.name = n;
     row.unit = kPercentUnit;
-    row.cells[fm::BMNAME] = fm::pad_right(n, fm::kBmNameWidth);
     row.cells[fm::BMUNIT] = fm::pad_right(kPercentUnit, kTextNumberWidth);
+    row.rename(n);  // a group changed into a combination becomes one, and the reverse
     fm::Row cells = factors;
     cells.resize(f_.ingredients.size(), fm::blank11());
     for (std::string& c : cells)
@@ -311,8 +307,7 @@ LimitPicture ConstraintSheet::picture(std::uint32_t recno) const {
 
 ConstraintSheet::Contribution ConstraintSheet::contribution(std::uint32_t recno) const {
   if (f_.NCOZUMSAY() == 0) return Contribution::NotSolved;
-  const std::string n = name(recno);
-  if (fm::is_ratio_name(n) || fm::is_group_name(n) || fm::is_combination_name(n)) return Contribution::Derived;
+  if (fm::is_derived(kind(recno))) return Contribution::Derived;
   return Contribution::Ok;
 }
 

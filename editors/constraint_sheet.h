@@ -75,7 +75,9 @@ public:
   // code, limits and solution. NotGroup for any other row; Exists when another
   // row has the new name.
   Derived change_group(std::uint32_t recno, const std::string& name, const formula::Texts& factors);
-  // The row is a group or combination row (its name ends in "_Grp" or "_Kmb").
+  // The kind of the working row's formula row (a nutrient row when it has none).
+  formula::RowKind kind(std::uint32_t recno) const;
+  // The row is a group or combination row.
   bool is_group_row(std::uint32_t recno) const;
 
   // Writes the cells the user changed into the rows of the same name when the
@@ -109,7 +111,7 @@ private:
 // The derived-row rules on a formula, for every constraint editor.
 // The rows (0-based) of ratio rows whose numerator or denominator is row p.
 std::vector<std::size_t> ratio_rows_on(const formula::Formula& f, std::size_t p);
-// A ratio row: a code above 100 and "/" in its name.
+// Row p is a ratio row.
 bool is_ratio_row(const formula::Formula& f, std::size_t p);
 // The matrix row of the ratio numerator / denominator (rows of the formula).
 formula::Row ratio_matrix_row(const formula::Formula& f, std::size_t numerator, std::size_t denominator);

@@ -25,10 +25,6 @@ const std::string& cell(const fm::Matrix& m, long row, long column) {
   return m[std::size_t(row)][std::size_t(column)];
 }
 
-bool listed_in_content(const std::string& name) {
-  return !fm::is_ratio_name(name) && !fm::is_group_name(name) && !fm::is_combination_name(name);
-}
-
 std::string without_marks(const std::string& text) {
   std::string out;
   for (char c : text)
@@ -45,7 +41,7 @@ std::vector<ContentLine> nutrient_content(const fm::Formula& f, const std::strin
   const double dm = fm::cell_value(cell(f.ACFMATRIX, f.find_constraint(fm::kDryMatterRow), column));
   for (std::size_t i = 0; i < f.constraints.size(); ++i) {
     const std::string& name = f.constraints[i].name;
-    if (!listed_in_content(name)) continue;
+    if (fm::is_derived(f.constraints[i].kind)) continue;  // no content of an ingredient
     const std::string& as_fed = cell(f.ACFMATRIX, long(i), column);
     double on_dm = 0;
     if (name == fm::kDryMatterRow) on_dm = dm;

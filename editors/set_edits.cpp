@@ -240,7 +240,7 @@ SetAddition add_similar_ingredient(op::SetParts set, const SimilarIngredient& si
     const std::size_t col = f.ingredients.size() - 1;
     f.ingredients[col].cells[fm::YMULIMIT] = source_max;
     for (std::size_t i = 0; i < f.constraints.size() && i < f.ACFMATRIX.size(); ++i) {
-      if (!fm::is_group_name(f.constraints[i].name) || s >= f.ACFMATRIX[i].size()) continue;
+      if (f.constraints[i].kind != fm::RowKind::Group || s >= f.ACFMATRIX[i].size()) continue;
       const bool member = !fm::is_blank(f.ACFMATRIX[i][s]) && fm::cell_value(f.ACFMATRIX[i][s]) != 0;
       f.ACFMATRIX[i][col] = four_decimal_text(member ? 1.0 : 0.0);
     }

@@ -159,7 +159,7 @@ private:
       if (name.empty()) continue;
       int code = 0;
       if (has_kod && !read_code("BMKOD", name, &code)) return false;
-      if (code == 0 && !(is_ratio_name(name) || is_group_name(name) || is_combination_name(name))) {
+      if (code == 0 && constraint_kind(code, name, trim(text("BMBIRIM"))) == RowKind::Nutrient) {
         code = int(BMKODBUL(name));
         // Older names of the weight and dry-matter rows, renamed below.
         if (code == 0 && is_old_weight_name(name)) code = int(BMKODBUL(kWeightRow));
@@ -186,7 +186,7 @@ private:
       Row& r = f_.constraints[k].cells;
       const std::string& name = f_.constraints[k].name;
       if (row_code(r) == 0) {
-        if (!(is_ratio_name(name) || is_group_name(name) || is_combination_name(name))) {
+        if (!is_derived(f_.constraints[k].kind)) {
           return fail("\"" + name + "\" besin maddesi tanımlarda bulunamadı! Veri dosyası okunamadı.");
         }
         set_row_code(r, ++nsonbmkod_);
@@ -239,10 +239,7 @@ private:
     return false;
   }
 
-  void rename_row(std::size_t i, const char* name) {
-    f_.constraints[i].name = name;
-    f_.constraints[i].cells[BMNAME] = pad_right(name, kBmNameWidth);
-  }
+  void rename_row(std::size_t i, const char* name) { f_.constraints[i].rename(name); }
 
   void WEIGHTCONTROL() {
     if (f_.find_constraint("AGIRLIK") >= 0) return;
@@ -343,8 +340,7 @@ private:
       remove_constraint(i);
       return 2;
     }
-    f_.constraints[i].name = fields[sel];
-    f_.constraints[i].cells[BMNAME] = pad_right(fields[sel], kBmNameWidth);
+    f_.constraints[i].rename(fields[sel]);
     f_.mark_changed(Formula::kConstraints);
     return 1;
   }
@@ -404,8 +400,7 @@ private:
   bool OMATSATHES(const std::string& name, std::size_t j) {
     std::string a, b;
     if (!split_ratio(name, &a, &b)) return false;
-    const Texts names = row_names(f_.constraints);
-    long ia = find_ratio_part(names, a), ib = find_ratio_part(names, b);
+    long ia = find_ratio_part(f_.constraints, a), ib = find_ratio_part(f_.constraints, b);
     if (ia < 0 || ib < 0) return false;
     Row& row = f_.ACFMATRIX[j];
     for (std::size_t c = 0; c < row.size(); ++c) {
@@ -454,9 +449,9 @@ private:
         ++i;
         continue;
       }
-      if (is_ratio_name(name)) {
+      if (f_.constraints[i].kind == RowKind::Ratio) {
         ratio_rows.push_back(name);
-      } else if (is_group_name(name) || is_combination_name(name)) {
+      } else if (is_percent(f_.constraints[i].kind)) {
         GKDSYDNOKU(i);
       } else {
         int res = CHCKBMNAMES(ref->fields, name, i);
@@ -536,10 +531,10 @@ private:
           c.cells[BMUNIT] = (*defs)[std::size_t(p)].UNIT;
           c.unit = trim((*defs)[std::size_t(p)].UNIT);
         }
-      } else if (is_ratio_name(name)) {
+      } else if (c.kind == RowKind::Ratio) {
         c.cells[BMUNIT] = pad_right(kRatioUnit, 11);
         c.unit = kRatioUnit;
-      } else if (is_group_name(name) || is_combination_name(name)) {
+      } else if (is_percent(c.kind)) {
         c.cells[BMUNIT] = pad_right("%", 11);
         c.unit = "%";
       }

@@ -148,12 +148,22 @@ void Formula::erase_ingredient(std::size_t at) {
   DELFMATCOL(at + 1);
 }
 
+FormulaConstraint::FormulaConstraint(Row row, std::string trimmed_name, std::string trimmed_unit)
+    : cells(std::move(row)), name(std::move(trimmed_name)), unit(std::move(trimmed_unit)),
+      kind(constraint_kind(row_code(cells), name, unit)) {}
+
+void FormulaConstraint::rename(const std::string& trimmed_name) {
+  name = trimmed_name;
+  if (cells.size() > BMNAME) cells[BMNAME] = pad_right(name, kBmNameWidth);
+  kind = constraint_kind(row_code(cells), name, unit);
+}
+
 std::size_t Formula::insert_constraint(std::size_t at, const Row& row, const Row& cells) {
   at = std::min(at, constraints.size());
-  FormulaConstraint e{row, {}, {}};
-  e.cells.resize(BM_CELLS, blank11());
-  e.name = trim(e.cells[BMNAME]);
-  e.unit = trim(e.cells[BMUNIT]);
+  Row stored = row;
+  stored.resize(BM_CELLS, blank11());
+  std::string name = trim(stored[BMNAME]), unit = trim(stored[BMUNIT]);
+  FormulaConstraint e(std::move(stored), std::move(name), std::move(unit));
   if (ACFMATRIX.size() < constraints.size())
     ACFMATRIX.resize(constraints.size(), Row(ingredients.size(), blank11()));
   insert_at(constraints, at, std::move(e));

@@ -81,7 +81,6 @@ enum ParmIndex : std::size_t {
 // Row-name conventions.
 inline constexpr const char* kWeightRow = "AGIRLIK";
 inline constexpr const char* kDryMatterRow = "KM";
-inline constexpr const char* kRatioUnit = "Oran";
 inline constexpr std::size_t kBmNameWidth = 25;       // BMADI field width
 inline constexpr std::size_t kMaxMatrixColumns = 107; // what the YMBMAT field of a data file holds
 
@@ -108,7 +107,7 @@ Texts default_parameters();
 // once held "TL" there) is replaced by the default when read or entered.
 bool is_mixer_capacity(const std::string& text);
 
-// What a row's name says about the row: formula/row_rules.h.
+// What kind a constraint row is: formula/row_rules.h.
 
 // --- the formula type -------------------------------------------------------
 
@@ -125,11 +124,21 @@ struct FormulaIngredient {
 };
 
 // One constraint row of a formula: its stored row (13 cells), its trimmed name
-// and its trimmed unit (entries of ACFBMGIR, ACFBMNAME and ACFBMUNIT).
+// and its trimmed unit (entries of ACFBMGIR, ACFBMNAME and ACFBMUNIT), and its
+// kind. The kind is not stored in the data file: it is worked out from code,
+// name and unit when the record is built from them (read or made), and copies of
+// the record carry it.
 struct FormulaConstraint {
   Row cells;
   std::string name;
   std::string unit;
+  RowKind kind = RowKind::Nutrient;
+
+  FormulaConstraint() = default;
+  FormulaConstraint(Row row, std::string trimmed_name, std::string trimmed_unit);
+  // A new name (and name cell, padded to 25): the kind follows it (a group row
+  // changed into a combination row becomes one).
+  void rename(const std::string& trimmed_name);
 
   bool operator==(const FormulaConstraint&) const = default;
 };
@@ -436,7 +445,7 @@ struct MergedIngredient {
 };
 
 // One merged constraint row: its stored cells, trimmed merged name, trimmed
-// unit and the code of its formula.
+// unit, the code of its formula and the kind of its formula's row.
 struct MergedConstraint {
   static constexpr std::size_t kNameCell = BMNAME;
   static constexpr std::size_t kCellCount = BM_CELLS;
@@ -444,6 +453,7 @@ struct MergedConstraint {
   std::string name;
   std::string unit;
   std::string formula;
+  RowKind kind = RowKind::Nutrient;
 
   bool operator==(const MergedConstraint&) const = default;
 };

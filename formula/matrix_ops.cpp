@@ -30,8 +30,7 @@ double AKTORANHES(const Formula& f, const std::string& cRatioName, std::size_t n
   std::string a, b;
   if (!split_ratio(cRatioName, &a, &b) || nCol == 0) return 0;
   // Called for every cell of a ratio row: the names are read in place, not copied.
-  const auto name_at = [&](std::size_t k) { return &f.constraints[k].name; };
-  long ia = find_ratio_part(a, f.constraints.size(), name_at), ib = find_ratio_part(b, f.constraints.size(), name_at);
+  long ia = find_ratio_part(f.constraints, a), ib = find_ratio_part(f.constraints, b);
   if (ia < 0 || ib < 0 || std::size_t(ia) >= f.ACFMATRIX.size() || std::size_t(ib) >= f.ACFMATRIX.size())
     return 0;
   const Row& ra = f.ACFMATRIX[std::size_t(ia)];

@@ -26,7 +26,7 @@ MergedConstraint merged_constraint(const Formula& f, std::size_t j) {
   Row r = c.cells;
   r.resize(BM_CELLS, blank11());
   r[BMNAME] = prefixed(code, trim(r[BMNAME]));
-  return {std::move(r), prefixed(code, c.name), c.unit, code};
+  return {std::move(r), prefixed(code, c.name), c.unit, code, c.kind};
 }
 
 // Report parameters: company (5), preparer (7), currency (3), weight unit (4),

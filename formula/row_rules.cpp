@@ -30,10 +30,14 @@ std::string first_chars(const std::string& s, std::size_t n) {
 
 } // namespace
 
-bool is_ratio_name(const std::string& n) { return n.find('/') != std::string::npos; }
-bool is_group_name(const std::string& n) { return ends_with(n, kGroupSuffix); }
-bool is_combination_name(const std::string& n) { return ends_with(n, kCombinationSuffix); }
-bool is_percent_name(const std::string& n) { return is_group_name(n) || is_combination_name(n); }
+RowKind constraint_kind(int code, const std::string& name, const std::string& unit) {
+  const bool slash = name.find('/') != std::string::npos;
+  if (slash && unit == kRatioUnit) return RowKind::Ratio;
+  if (ends_with(name, kCombinationSuffix)) return RowKind::Combination;
+  if (ends_with(name, kGroupSuffix)) return RowKind::Group;
+  if (slash && !(code >= 1 && code <= 100)) return RowKind::Ratio;
+  return RowKind::Nutrient;
+}
 
 std::string companion_group_name(const std::string& n) {
   const std::size_t cut = std::char_traits<char>::length(kCombinationSuffix);
@@ -53,16 +57,12 @@ bool ratio_part_matches(const std::string& part, const std::string& row_name) {
 }
 
 long find_ratio_part(const std::string& part, std::size_t count,
-                     const std::function<const std::string*(std::size_t)>& name_at) {
+                     const std::function<RatioPartCandidate(std::size_t)>& row_at) {
   for (std::size_t i = 0; i < count; ++i)
-    if (const std::string* n = name_at(i); n && *n == part) return long(i);
+    if (const RatioPartCandidate r = row_at(i); r.name && *r.name == part) return long(i);
   for (std::size_t i = 0; i < count; ++i)
-    if (const std::string* n = name_at(i); n && !is_ratio_name(*n) && ratio_part_matches(part, *n)) return long(i);
+    if (const RatioPartCandidate r = row_at(i); r.name && !r.ratio && ratio_part_matches(part, *r.name)) return long(i);
   return -1;
-}
-
-long find_ratio_part(const std::vector<std::string>& names, const std::string& part) {
-  return find_ratio_part(part, names.size(), [&](std::size_t i) { return &names[i]; });
 }
 
 const char* limit_type_text(LimitKind kind) {

@@ -12,8 +12,7 @@ namespace zeva::optimizer {
 
 double CatalogueRow::shadow_price(double dual) const {
   if (part == SetWide) return dual;
-  const bool percent = part == IngredientLimit || formula::is_percent_name(own_name.empty() ? name : own_name);
-  return percent ? dual / 100.0 : dual;
+  return part == IngredientLimit || formula::is_percent(kind) ? dual / 100.0 : dual;
 }
 
 namespace fm = zeva::formula;
@@ -149,8 +148,9 @@ bool OptimizerBase::SINKONTROL() {
   for (std::size_t i = 0; i < cat_.size(); ++i) {
     // cat_ grows while it is walked: take copies, never references, across push_back.
     const std::string name = cat_[i].name;
+    const fm::RowKind row_kind = cat_[i].kind;
     const LimitKind kind = cat_[i].lp.kind();
-    if (fm::is_ratio_name(name)) {
+    if (row_kind == fm::RowKind::Ratio) {
       if (kind != LimitKind::None) {
         std::string top, bottom;
         fm::split_ratio(cat_[i].own_name, &top, &bottom);
@@ -171,10 +171,11 @@ bool OptimizerBase::SINKONTROL() {
         cat_[i].coef = std::move(r);
         cat_[i].lp = only_kind(kind, 0.0);
       }
-    } else if (fm::is_combination_name(name) && kind != LimitKind::None) {
+    } else if (row_kind == fm::RowKind::Combination && kind != LimitKind::None) {
       // Companion group row: the combination's limit over its member ingredients.
       CatalogueRow g;
       g.part = CatalogueRow::CombinationGroup;
+      g.kind = fm::RowKind::Group;
       g.name = fm::companion_group_name(name);
       g.own_name = fm::companion_group_name(cat_[i].own_name);
       g.entered = g.lp = only_kind(kind, *cat_[i].lp.value());
@@ -188,7 +189,7 @@ bool OptimizerBase::SINKONTROL() {
       cat_[i].companion = int(cat_.size());
       cat_.push_back(std::move(g));
     }
-    if (fm::is_combination_name(name)) {
+    if (row_kind == fm::RowKind::Combination) {
       bool seen = false;
       for (const std::string& h : handled)
         if (h == name) seen = true;

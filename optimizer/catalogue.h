@@ -43,6 +43,8 @@ struct CatalogueRow {
   int row = -1;            // (a): the formula (merged) constraint row; (e): the set-wide ingredient row
   int column = -1;         // (d): its ingredient column
   int formula = 0;         // formula index in a set (0 in single-mix mode)
+  // (a), (b): the kind of its formula (merged) row; (c): a group row.
+  formula::RowKind kind = formula::RowKind::Nutrient;
   int lp_row = -1;         // row of the programme, -1 when it has no limit
   Limits combination_limits;  // a combination row's limits before it was held at 0
   int companion = -1;      // a combination row with a limit: the group row that carries it

@@ -25,6 +25,9 @@ constexpr long double kSmallShare = 1e-2L;
 // the sizes of its terms.
 constexpr long double kCostAgreement = 1e-9L;
 
+// An entry of B^-1 A this fraction of the sizes of its terms or less may be the
+// cancellation of its rounding: no step is taken on it.
+constexpr long double kNoise = 1e-9L;
 // Rounds of iterative refinement at most, and the share of a solve's largest
 // result below which a correction counts as none.
 constexpr int kRefineRounds = 4;
@@ -117,6 +120,85 @@ bool reported_values_agree(const Form& f, const Ending& e, const Options& opt, C
     return false;
   }
   return true;
+}
+
+// Whether the values of an optimum that lie off their bounds (below zero, or an
+// artificial one off zero) within what within_bounds allows them are off by nothing
+// the cost feels. A value within the rounding the refined values may carry from
+// their residuals (the residual of each row summed in long double, kSolveRounding
+// of its size, carried through the basis by a solve over the sizes) is at its
+// bound. For any other, the dual simplex step of its row of B^-1 A (the column
+// whose reduced cost, at the multipliers w.y, is least per unit of the move) raises
+// the cost by its distance times that least cost, and the optimum lies at least
+// that far above: no such step may raise it by more than report_tol of the cost's
+// terms, the most the reported cost may be off the optimum's, as each reported
+// value may be off its own. A value within its rows' tolerance may still be a step
+// the cost feels: a share at -8e-6 on entries of 1e-6 (its rows moved by 1e-9 of
+// their size) stood for an optimum 3.6e-4 below the true one, and where the entries
+// span many orders of magnitude, shares of 1e-15 of the largest did the same. When
+// it is refused, w.repair_position and w.repair_column give the step that raises
+// the cost most.
+bool off_values_harmless(const Form& f, const int* basis, const std::vector<double>& cost, const Options& opt,
+                         CheckWork& w, std::string* why) {
+  const std::size_t m = std::size_t(f.m);
+  auto off = [&](std::size_t i) {  // the change that brings value i to its bound
+    const int j = basis[i];
+    return f.is_art[std::size_t(j)] ? -w.x[i] : std::max(-w.x[i], 0.0L);
+  };
+  bool any = false;
+  for (std::size_t i = 0; i < m && !any; ++i) any = off(i) != 0.0L;
+  if (!any) return true;
+  refine_values(f, basis, w);
+  std::vector<long double> rho(m), rounding(m), row(m), e(m, 0.0L);
+  for (std::size_t k = 0; k < m; ++k) rho[k] = kSolveRounding * w.rowsize[k];
+  w.fresh.solve_bound(rho.data(), rounding.data());
+  long double cterms = 0.0L, worst = -1.0L;
+  for (std::size_t i = 0; i < m; ++i) cterms += std::fabs(cost[std::size_t(basis[i])] * w.x[i]);
+  std::size_t worst_at = 0;
+  int worst_column = -1;
+  for (std::size_t i = 0; i < m; ++i) {
+    const long double delta = off(i);
+    if (!(std::fabs(delta) > w.xerr[i] + rounding[i])) continue;
+    e[i] = 1.0L;
+    w.fresh.solve_transpose(e.data(), row.data());
+    e[i] = 0.0L;
+    // Raising column j by t moves value i by -alpha_ij t: the columns that move it
+    // toward its bound (an entry beyond the cancellation of its terms), each at its
+    // reduced cost per unit of the move.
+    long double best = -1.0L;
+    int best_column = -1;
+    for (const int j : w.priced_cols) {
+      long double alpha = 0.0L, size = 0.0L;
+      for (int t = f.cstart[std::size_t(j)]; t < f.cstart[std::size_t(j) + 1]; ++t) {
+        const long double term = row[std::size_t(f.ridx[std::size_t(t)])] * f.cval[std::size_t(t)];
+        alpha += term;
+        size += std::fabs(term);
+      }
+      if (!(-alpha * delta > 0.0L) || !(std::fabs(alpha) > kNoise * size)) continue;
+      const ReducedCost r = reduced_cost(f, j, cost[std::size_t(j)], w.y, w.yerr);
+      const long double per = std::max(r.d, 0.0L) / std::fabs(alpha);
+      if (best < 0.0L || per < best) {
+        best = per;
+        best_column = j;
+      }
+    }
+    if (best < 0.0L) {
+      say(why, "value of " + col(basis[i]) + " off its bound by " + num(std::fabs(delta)) +
+                   " and no column brings it back");
+      return false;
+    }
+    if (std::fabs(delta) * best > worst) {
+      worst = std::fabs(delta) * best;
+      worst_at = i;
+      worst_column = best_column;
+    }
+  }
+  if (!(worst > (long double)opt.report_tol * cterms)) return true;
+  w.repair_position = int(worst_at);
+  w.repair_column = worst_column;
+  say(why, "value of " + col(basis[worst_at]) + " off its bound by " + num(std::fabs(off(worst_at))) +
+               ": bringing it back raises the cost by " + num(worst) + " (terms " + num(cterms) + ")");
+  return false;
 }
 
 } // namespace
@@ -404,6 +486,7 @@ bool costs_optimal(const Form& f, const int* basis, const std::vector<double>& c
 
 bool ending_holds(const Form& f, const Ending& e, const Options& opt, CheckWork& w, std::string* why) {
   const std::size_t m = std::size_t(f.m);
+  w.repair_position = w.repair_column = -1;
   if (e.status != Status::Optimal && e.status != Status::Infeasible && e.status != Status::Unbounded) {
     say(why, std::string("the solve ended ") + status_name(e.status));
     return false;
@@ -452,6 +535,7 @@ bool ending_holds(const Form& f, const Ending& e, const Options& opt, CheckWork&
 
   if (e.status == Status::Optimal) {
     if (!costs_optimal(f, e.basis, f.cost2, opt.dual_tol, w, why)) return false;
+    if (!off_values_harmless(f, e.basis, f.cost2, opt, w, why)) return false;
     if (!e.values || (w.agreed.size() == m && std::equal(w.agreed.begin(), w.agreed.end(), e.values))) return true;
     // The values' own rounding bounds only when some value needs them.
     if (!reported_values_agree(f, e, opt, w, false, nullptr) && !reported_values_agree(f, e, opt, w, true, why))

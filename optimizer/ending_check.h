@@ -80,6 +80,10 @@ struct CheckWork {
   // below its tolerance `priced_tol` under the costs `priced`, whose multipliers
   // are y (dual_known).
   bool primal_known = false, dual_known = false;
+  // When the last check refused an optimum whose values lie off their bounds by
+  // more than the cost allows: the dual simplex step that brings the costliest back
+  // (its basis position and the column that enters there); -1 otherwise.
+  int repair_position = -1, repair_column = -1;
   std::vector<double> agreed, priced;
   double priced_tol = 0.0;
   long double priced_floor = 0.0L, priced_objsize = 0.0L;

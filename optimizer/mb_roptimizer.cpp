@@ -100,12 +100,13 @@ bool SetProgramme::SINDIZOLUSUMU() {
     r.name = fm::trim(M.constraints[i].name);
     r.own_name = fm::own_name(r.name, codes_[std::size_t(f)]);
     r.formula = f;
+    r.kind = M.constraints[i].kind;
     r.row = int(i);
     r.code = next_code_++;  // unique over the whole set
     r.lp.fix = cell_limit(row, fm::BMFIX);
     r.lp.min = cell_limit(row, fm::BMLLIMIT);
     r.lp.max = cell_limit(row, fm::BMULIMIT);
-    double scale = fm::is_percent_name(r.own_name) ? N / 100.0 : fm::is_ratio_name(r.own_name) ? 1.0 : N;
+    double scale = fm::is_percent(r.kind) ? N / 100.0 : r.kind == fm::RowKind::Ratio ? 1.0 : N;
     for (auto* v : {&r.lp.fix, &r.lp.min, &r.lp.max})
       if (*v) **v *= scale;
     cat_.push_back(std::move(r));
@@ -184,9 +185,10 @@ void SetProgramme::ULTYEMMADADD() {
 
 int SetProgramme::find_row_for_part(const std::string& part, int formula) const {
   // The parts of a ratio row are rows of its own formula.
-  return int(fm::find_ratio_part(part, cat_.size(), [&](std::size_t i) -> const std::string* {
+  return int(fm::find_ratio_part(part, cat_.size(), [&](std::size_t i) {
     const CatalogueRow& r = cat_[i];
-    return r.formula == formula && r.part <= CatalogueRow::CombinationGroup ? &r.own_name : nullptr;
+    const bool own = r.formula == formula && r.part <= CatalogueRow::CombinationGroup;
+    return fm::RatioPartCandidate{own ? &r.own_name : nullptr, r.kind == fm::RowKind::Ratio};
   }));
 }
 

@@ -269,7 +269,7 @@ void GETSFAFROMMBSOL::GET_ACBMGIR() {
                       limit_shadows_.push_back(results[i] ? LimitShadows{results[i]->lower_price, results[i]->upper_price}
                                                           : LimitShadows{});
                       // Ratios need no scaling; every other value (combination totals too) is per formula.
-                      const bool undivided = w.find('/') != std::string::npos;
+                      const bool undivided = M.constraints[i].kind == fm::RowKind::Ratio;
                       if (solves > 0)
                         r[fm::BMACOZUM] = undivided ? keep_cell(r[fm::BMACOZUM]) : divide_cell(r[fm::BMACOZUM], N, 4);
                       if (solves >= 2) {
@@ -278,9 +278,10 @@ void GETSFAFROMMBSOL::GET_ACBMGIR() {
                       }
                       if (solves > 0) r[fm::BMKCFARKI] = difference_cell(r[fm::BMACOZUM], r[fm::BMKCOZUM], 4);
                       if (w == fm::kDryMatterRow) r[fm::BMKMYYUZ] = divide_cell(r[fm::BMKMYYUZ], N, 4);
-                      // The unit as the merged rows hold it.
+                      // The unit and kind as the merged rows hold them.
                       const std::size_t at = F.add_constraint(r);
                       F.constraints[at].unit = M.constraints[i].unit;
+                      F.constraints[at].kind = M.constraints[i].kind;
                     });
   }
   F.mark_changed(fm::Formula::kConstraints);

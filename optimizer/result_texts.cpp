@@ -63,11 +63,11 @@ void OptimizerBase::extract(bool multi) {
   for (std::size_t i = 0; i < cat_.size(); ++i) {
     const CatalogueRow& row = cat_[i];
     // A combination row's own row holds the proportion; the limit is its group row's.
-    if (fm::is_combination_name(row.name) && row.part != CatalogueRow::CombinationGroup && row.companion < 0) continue;
+    if (row.kind == fm::RowKind::Combination && row.part != CatalogueRow::CombinationGroup && row.companion < 0) continue;
     const CatalogueRow& carrier = row.companion >= 0 ? cat_[std::size_t(row.companion)] : row;
     if (carrier.lp_row < 0 || std::size_t(carrier.lp_row) >= sol_.dual.size()) continue;
     double p = carrier.shadow_price(sol_.dual[std::size_t(carrier.lp_row)]);
-    if (fm::is_ratio_name(row.name) && row.companion < 0) {
+    if (row.kind == fm::RowKind::Ratio && row.companion < 0) {
       // The programme holds numerator - limit x denominator >= 0 (or = or <=): one
       // unit of the ratio moves that row by the denominator's value in the mix (a
       // set's: of its formula's tons, so per ton of the formula).
@@ -90,10 +90,9 @@ void OptimizerBase::extract(bool multi) {
 
   for (std::size_t i = 0; i < nbmsay_; ++i) {
     const CatalogueRow& row = cat_[i];
-    const std::string& name = row.name;
-    const bool comb = fm::is_combination_name(name);
+    const bool comb = row.kind == fm::RowKind::Combination, percent = fm::is_percent(row.kind);
     double v = 0.0, w = 0.0;
-    if (fm::is_ratio_name(name)) {
+    if (row.kind == fm::RowKind::Ratio) {
       const auto [num, den] = ratio_parts(row);
       v = den != 0.0 ? num / den : 0.0;
     } else {
@@ -105,10 +104,10 @@ void OptimizerBase::extract(bool multi) {
       } else {
         v = fm::row_value(src.coef, X);
       }
-      if (fm::is_percent_name(name)) v *= 100.0;
+      if (percent) v *= 100.0;
     }
     std::optional<double> L = row.entered.value();
-    if (L && fm::is_percent_name(name)) *L *= 100.0;
+    if (L && percent) *L *= 100.0;
     std::string mark, shadow = kBlankResult, lower, upper;
     if (L) {
       // Beside a row's limit, that limit's own figure; beside a row with two limits,

@@ -21,6 +21,25 @@ constexpr long double kHarris = 1e-11L;
 constexpr long double kPivot = 1e-9L, kTinyPivot = 1e-14L;
 // Fresh factorisations at the endings that found the ending overturned, at most.
 constexpr int kEndingRefactors = 50;
+// Dual simplex steps at most from an optimum refused for values off their bounds
+// by more than the cost allows (polish).
+constexpr int kPolishSteps = 50;
+
+// Whether the optimum at `basis` holds up, after as many steps of the dual simplex
+// as the check asks for: an optimum refused only for values that lie off their
+// bounds by more than the cost allows (within the floor of the largest value, so
+// no step of the method or of CLP sees them) takes the step that brings the
+// costliest back (CheckWork::repair_position), and is checked again. `steps`
+// counts them.
+bool polish(const Form& f, std::vector<int>& basis, const Options& opt, CheckWork& w, std::string* why, long* steps) {
+  for (int step = 0;; ++step) {
+    const Ending e{Status::Optimal, false, basis.data(), -1, nullptr};
+    if (ending_holds(f, e, opt, w, why)) return true;
+    if (step == kPolishSteps || w.repair_position < 0) return false;
+    basis[std::size_t(w.repair_position)] = w.repair_column;
+    ++*steps;
+  }
+}
 
 long double pow2_near(long double v) {
   if (!(v > 0.0L) || !std::isfinite(v)) return 1.0L;
@@ -545,9 +564,15 @@ SafeguardedResult SafeRun::finish(Status status, int entering) {
   sol.reached_phase2 = reached_phase2_;
   out.basis = basis_;
   if (status == Status::Stopped) return out;
-  const Ending e{status, phase1_, basis_.data(), entering, nullptr};
-  out.holds = ending_holds(fs_, e, opt_, sw_, &out.why);
-  basis_figures(p_, f_, basis_, phase1_, opt_, w_, out);
+  if (status == Status::Optimal) {
+    long steps = 0;
+    out.holds = polish(fs_, out.basis, opt_, sw_, &out.why, &steps);
+    sol.iterations += steps;
+  } else {
+    const Ending e{status, phase1_, basis_.data(), entering, nullptr};
+    out.holds = ending_holds(fs_, e, opt_, sw_, &out.why);
+  }
+  basis_figures(p_, f_, out.basis, phase1_, opt_, w_, out);
   return out;
 }
 
@@ -579,8 +604,10 @@ SafeguardedResult safeguarded_solve(const Problem& p, const Form& form, SolvePro
     sol.iterations = sol.pricings = out.clp_pivots = clp.pivots;
     sol.reached_phase2 = true;
     out.basis = clp.basis;
-    const Ending e{Status::Optimal, false, out.basis.data(), -1, nullptr};
-    out.holds = ending_holds(form, e, opt, work, &out.why);
+    long steps = 0;
+    out.holds = polish(form, out.basis, opt, work, &out.why, &steps);
+    sol.iterations += steps;
+    sol.pricings += steps;
     if (out.holds) basis_figures(p, form, out.basis, false, opt, work, out);
     out.by_clp = out.holds;
     if (out.holds) return out;

@@ -69,11 +69,12 @@ bool SingleMixProgramme::SINDIZOLUSUMU() {
     r.name = fm::trim(F.constraints[i].name);
     r.own_name = r.name;
     r.code = fm::row_code(row);
+    r.kind = F.constraints[i].kind;
     r.row = int(i);
     r.lp.fix = cell_limit(row, fm::BMFIX);
     r.lp.min = cell_limit(row, fm::BMLLIMIT);
     r.lp.max = cell_limit(row, fm::BMULIMIT);
-    if (fm::is_percent_name(r.name))
+    if (fm::is_percent(r.kind))
       for (auto* v : {&r.lp.fix, &r.lp.min, &r.lp.max})
         if (*v) **v /= 100.0;
     cat_.push_back(std::move(r));
@@ -163,7 +164,7 @@ void finish_solve(SolveResult& r, fm::OpenFormula& f, OptimizerState& results) {
 }
 
 std::size_t SCANEXTRUNC(const std::vector<CatalogueRow>& cat, const std::string& cName) {
-  return std::size_t(1 + fm::find_ratio_part(cName, cat.size(), [&](std::size_t i) { return &cat[i].name; }));
+  return std::size_t(1 + fm::find_ratio_part(cat, cName));
 }
 
 std::vector<std::string> KATBUL(const SolveResult& r, const std::string& cName) {

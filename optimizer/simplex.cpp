@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace zeva::lp {
@@ -46,6 +47,10 @@ std::string options_error(const Options& opt) {
                          {"dual_tol", opt.dual_tol}, {"report_tol", opt.report_tol},
                          {"certificate_tol", opt.certificate_tol}})
     if (!std::isfinite(v) || v < 0) return std::string("option ") + name + " is not a finite number >= 0";
+  for (auto [name, v] : {std::pair<const char*, double>{"handover_size", opt.handover_size},
+                         {"handover_work", opt.handover_work}})
+    if (!std::isfinite(v) || v < 0) return std::string("option ") + name + " is not a finite number >= 0";
+  if (opt.handover_run < 0) return "option handover_run is negative";
   if (opt.iteration_limit < 0) return "option iteration_limit is negative";
   if (opt.degenerate_run < 1) return "option degenerate_run is below 1";
   if (opt.threads < 0) return "option threads is negative";
@@ -240,15 +245,26 @@ private:
   bool adopt_pending_ = false;
   std::vector<int> adopt_basis_;
   detail::CheckWork check_;
+  // Whether the run goes to the safeguard before pivot `pivots_ + 1` (the hand-over
+  // by work, Options::handover_size, handover_work and handover_run; the drift every
+  // kDriftEvery pivots): handover_why_ says why.
+  bool hand_over(int q);
+  // Where the run stands against the hand-over by work: its first pivot, the pivot
+  // since which some basic value has been below -feas_tol_ (-1: none is), the last
+  // pivot that lowered the phase-1 sum, and that sum; the work on the inverse, each
+  // pivot's leaving row entries times the rows (the same in either storage).
+  long run_start_ = 0, negative_since_ = -1, phase1_lowered_at_ = 0;
+  double phase1_low_ = 0.0, work_done_ = 0.0;
+  void track_progress(double objective);
   // The watch of the drift (basis_drifted) of the values and of the inverse (on the
   // entering column q): why the run stopped, and scratch.
   bool drifted(int q) {
     return detail::basis_drifted(f_, basis_.data(), xb_.data(), -1, pivots_, opt_, drift_res_, drift_size_,
-                                 drift_allow_, &drift_why_) ||
+                                 drift_allow_, &handover_why_) ||
            detail::basis_drifted(f_, basis_.data(), alpha_.data(), q, pivots_, opt_, drift_res_, drift_size_,
-                                 drift_allow_, &drift_why_);
+                                 drift_allow_, &handover_why_);
   }
-  std::string drift_why_;
+  std::string handover_why_;
   std::vector<long double> drift_res_, drift_size_, drift_allow_;
 };
 
@@ -343,10 +359,10 @@ Solution Engine<Inverse>::cold(const Problem& p, SolveProgress* progress, const 
   start(progress, opt);
   restart();
   warm_ready_ = adopt_pending_ = false;
-  drift_why_.clear();
+  handover_why_.clear();
   Solution plain = run(p, 0);
   if (plain.status == Status::Stopped || plain.status == Status::IterationLimit) return plain;
-  std::string why = drift_why_;
+  std::string why = handover_why_;
   if (why.empty() && detail::ending_holds(f_, ending(plain), opt_, check_, &why)) {
     warm_ready_ = plain.status == Status::Optimal;
     return plain;
@@ -697,6 +713,7 @@ void Engine<Inverse>::pivot(int r, int q) {
   ei_.resize(ne);
   ev_.resize(ne);
   inv_.update(r, eta_r, ei_, ev_, ks_, vs_, opt_.inverse_zero, work_);
+  work_done_ += double(ks_.size()) * double(m_);
   // With the automatic count, a solve whose workers get no processors of their own
   // goes on on one thread (the same figures, sooner).
   if (pool_ && opt_.threads == 0 && pool_->waiting_more_than_working()) close_pool();
@@ -760,6 +777,49 @@ double Engine<Inverse>::objective_now() const {
 }
 
 template <class Inverse>
+void Engine<Inverse>::track_progress(double objective) {
+  if (opt_.handover_run <= 0) return;
+  bool negative = false;
+  for (int i = 0; i < m_ && !negative; ++i) negative = xb_[size_t(i)] < -feas_tol_;
+  if (!negative) negative_since_ = -1;
+  else if (negative_since_ < 0) negative_since_ = pivots_;
+  if (phase1_ && objective < phase1_low_ - feas_tol_ * std::max(1.0, std::fabs(phase1_low_))) {
+    phase1_low_ = objective;
+    phase1_lowered_at_ = pivots_;
+  }
+}
+
+template <class Inverse>
+bool Engine<Inverse>::hand_over(int q) {
+  const long made = pivots_ - run_start_;
+  const long size = long(m_) + long(f_.n);
+  if (opt_.handover_size > 0 && double(made) >= opt_.handover_size * double(size)) {
+    handover_why_ = "the method made " + std::to_string(made) + " pivots, its bound for " + std::to_string(m_) +
+                    " rows and " + std::to_string(f_.n) + " columns";
+    return true;
+  }
+  if (opt_.handover_work > 0 && work_done_ > opt_.handover_work) {
+    char work[32];
+    std::snprintf(work, sizeof work, "%.3g", work_done_);
+    handover_why_ = "the work on the inverse passed its bound at pivot " + std::to_string(made) + " (" + work +
+                    " products)";
+    return true;
+  }
+  const long run = opt_.handover_run;
+  if (run > 0 && negative_since_ >= 0 && pivots_ - negative_since_ >= run) {
+    handover_why_ = "a value stayed below zero from pivot " + std::to_string(negative_since_ - run_start_) + " to " +
+                    std::to_string(made);
+    return true;
+  }
+  if (run > 0 && phase1_ && pivots_ - phase1_lowered_at_ >= run) {
+    handover_why_ = "phase 1 lowered its sum by nothing from pivot " + std::to_string(phase1_lowered_at_ - run_start_) +
+                    " to " + std::to_string(made);
+    return true;
+  }
+  return pivots_ % kDriftEvery == 0 && drifted(q);
+}
+
+template <class Inverse>
 Solution Engine<Inverse>::run(const Problem& p, long shown_before) {
   PoolScope pool(*this);
   long turns = 0;
@@ -770,6 +830,10 @@ Solution Engine<Inverse>::run(const Problem& p, long shown_before) {
                                               : std::max<long>(20000, 50L * (long(m_) + long(N_)));
   int degenerate = 0;
   double last_obj = objective_now();
+  run_start_ = phase1_lowered_at_ = pivots_;
+  work_done_ = 0.0;
+  phase1_low_ = last_obj;
+  negative_since_ = -1;
   Status status = Status::Stopped;
   for (;;) {
     if (progress_) {
@@ -817,7 +881,7 @@ Solution Engine<Inverse>::run(const Problem& p, long shown_before) {
       status = Status::Unbounded;
       break;
     }
-    if (pivots_ % kDriftEvery == 0 && drifted(q)) {
+    if (hand_over(q)) {
       status = Status::Inaccurate;  // handed over to the safeguard (cold)
       break;
     }
@@ -825,6 +889,7 @@ Solution Engine<Inverse>::run(const Problem& p, long shown_before) {
     if (phase1_) ++phase1_pivots_;
     pivot(r, q);
     const double obj = objective_now();
+    track_progress(obj);
     if (obj < last_obj - feas_tol_ * std::max(1.0, std::fabs(last_obj))) {
       degenerate = 0;
       bland_ = false;
@@ -895,7 +960,8 @@ bool same_options(const Options& a, const Options& b) {
          a.pivot_tol == b.pivot_tol && a.feas_tol == b.feas_tol && a.inverse_zero == b.inverse_zero &&
          a.check_tol == b.check_tol && a.drive_out_margin == b.drive_out_margin &&
          a.primal_tol == b.primal_tol && a.dual_tol == b.dual_tol && a.report_tol == b.report_tol &&
-         a.certificate_tol == b.certificate_tol;
+         a.certificate_tol == b.certificate_tol && a.handover_size == b.handover_size &&
+         a.handover_work == b.handover_work && a.handover_run == b.handover_run;
 }
 
 } // namespace

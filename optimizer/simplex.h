@@ -95,6 +95,18 @@ struct Options {
   double dual_tol = 1e-11;
   double report_tol = 1e-6;
   double certificate_tol = 1e-12;
+  // The hand-over by work: a run of the method goes to the safeguard from the basis
+  // it reached, at once and the same way on every machine, when it has made more
+  // than handover_size pivots per row and structural column (m + n); when the work
+  // on its explicit inverse (each pivot's leaving row entries times the rows) has
+  // passed handover_work; when some basic value has stayed below zero beyond
+  // feas_tol for handover_run pivots in a row; or when its phase 1 has lowered the
+  // sum of the artificial values by nothing (beyond feas_tol) for handover_run
+  // pivots. Each bound lies well beyond what the runs whose ending holds were
+  // measured to need (docs/optimizer.md). 0 turns a rule off.
+  double handover_size = 4.0;
+  double handover_work = 1e9;
+  long handover_run = 200;
   // How the basis inverse is held: dense for small programmes, by sparse columns
   // for large ones (Auto). Every choice gives the same pivots and figures.
   enum class Storage { Auto, Dense, Sparse } storage = Storage::Auto;

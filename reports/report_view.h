@@ -46,6 +46,7 @@ struct ReportColumn {
 struct ReportRow {
   std::string name;
   long code = 0;
+  formula::RowKind row_kind = formula::RowKind::Nutrient;  // of the formula's row; ingredient limits: nutrient
   std::string type;              // "Sabit", "Alt", "Üst" or "Yok"
   formula::LimitKind kind = formula::LimitKind::None;
   std::optional<double> limit;   // group, combination and ingredient limits as fractions

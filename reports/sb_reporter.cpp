@@ -101,13 +101,14 @@ SolveView solve_view(const optimizer::SolveResult& opt, const fm::Formula& formu
     ReportRow row;
     row.name = r.name;
     row.code = r.code;
+    row.row_kind = r.kind;
     row.type = r.type;
     row.kind = r.entered.kind();
     row.limit = r.entered.value();
     row.coef = r.coef;
     row.shadow = opt.limit_shadow_price(i);
     if (r.part == optimizer::CatalogueRow::IngredientLimit) row.column = r.column;
-    if (fm::is_combination_name(r.name)) {
+    if (r.kind == fm::RowKind::Combination) {
       const optimizer::Limits& l = r.part == optimizer::CatalogueRow::MaxCopy ? r.entered : r.combination_limits;
       row.combination_kind = l.kind();
       row.combination_limit = l.value();
@@ -159,12 +160,13 @@ SolveView saved_view(const fm::Formula& f) {
     ReportRow row;
     row.name = fm::trim(f.constraints[i].name);
     row.code = fm::row_code(r);
+    row.row_kind = f.constraints[i].kind;
     for (std::size_t k : source) {
       double x = 0;
       if (i < f.ACFMATRIX.size() && k < f.ACFMATRIX[i].size()) x = fm::cell_value(f.ACFMATRIX[i][k]);
       row.coef.push_back(x);
     }
-    const bool percent = fm::is_percent_name(row.name);
+    const bool percent = fm::is_percent(row.row_kind);
     auto scaled = [&](std::optional<double> x) {
       if (x && percent) *x /= 100.0;
       return x;
@@ -180,13 +182,13 @@ SolveView saved_view(const fm::Formula& f) {
       copy.kind = fm::LimitKind::Maximum;
       copy.limit = mx;
       copy.type = fm::limit_type_text(copy.kind);
-      if (fm::is_combination_name(copy.name)) {
+      if (copy.row_kind == fm::RowKind::Combination) {
         copy.combination_kind = fm::LimitKind::Maximum;
         copy.combination_limit = mx;
       }
       copies.push_back(std::move(copy));
     }
-    if (fm::is_combination_name(row.name)) {
+    if (row.row_kind == fm::RowKind::Combination) {
       // Held at 0 like the solve holds it; its own limit applies to the members' total.
       row.combination_kind = row.kind;
       row.combination_limit = row.limit;

@@ -18,11 +18,8 @@ namespace zeva::reports {
 
 namespace {
 
-using formula::is_combination_name;
-using formula::is_group_name;
-using formula::is_percent_name;
-using formula::is_ratio_name;
 using formula::LimitKind;
+using formula::RowKind;
 
 std::string code_text(long code) { return std::to_string(code); }
 
@@ -111,7 +108,9 @@ long DetailedWriter::first_named(const std::string& name) const {
 }
 
 long DetailedWriter::scan_part(const std::string& part) const {
-  return formula::find_ratio_part(part, v_.rows.size(), [&](std::size_t i) { return &v_.rows[i].name; });
+  return formula::find_ratio_part(part, v_.rows.size(), [&](std::size_t i) {
+    return formula::RatioPartCandidate{&v_.rows[i].name, v_.rows[i].row_kind == RowKind::Ratio};
+  });
 }
 
 std::string DetailedWriter::display_name(const std::string& name) const {
@@ -221,8 +220,10 @@ void DetailedWriter::not_chosen() {
 void DetailedWriter::constraint_row(std::size_t i) {
   const ReportRow& row = v_.rows[i];
   const std::string& N = row.name;
+  const RowKind kind = row.row_kind;
+  const bool percent = formula::is_percent(kind);
   double value = 0, activity = 0;
-  if (is_ratio_name(N)) {
+  if (kind == RowKind::Ratio) {
     std::string top, bottom;
     formula::split_ratio(N, &top, &bottom);
     long a = scan_part(top), d = scan_part(bottom);
@@ -232,26 +233,26 @@ void DetailedWriter::constraint_row(std::size_t i) {
     }
   } else {
     const ReportRow& src = v_.rows[std::size_t(first_named(N))];
-    if (is_combination_name(N)) {
+    if (kind == RowKind::Combination) {
       const formula::CombinationValue c = formula::combination_value(src.coef, X_);
       value = c.share;
       activity = c.activity;
     } else {
       value = dot14(src.coef);
     }
-    if (is_percent_name(N)) value *= 100;
+    if (percent) value *= 100;
   }
 
   std::string lim_text = blanks(11), val_text, shadow = right("-    ", 11);
   std::optional<double> L = row.limit;
-  if (L && is_percent_name(N)) *L *= 100;
-  if (is_percent_name(N)) val_text = num(MROUND(value, 3), 11, 3);
+  if (L && percent) *L *= 100;
+  if (percent) val_text = num(MROUND(value, 3), 11, 3);
   else val_text = num(MROUND(value, 4), 11, 4);
   bool mark = false;
   if (L) {
-    lim_text = is_percent_name(N) ? num(*L, 11, 3) : num(*L, 11, 4);
+    lim_text = percent ? num(*L, 11, 3) : num(*L, 11, 4);
     shadow = row.shadow ? shadow_text(*row.shadow * money_) : right("-    ", 11);
-    if (is_combination_name(N)) {
+    if (kind == RowKind::Combination) {
       // Held at 0 in the programme; the members' total answers for the entered limit.
       mark = breaks(v_.optimum, LimitKind::Fixed, activity, 0, 4) ||
              (row.combination_limit &&
@@ -263,7 +264,7 @@ void DetailedWriter::constraint_row(std::size_t i) {
     lim_text = right("-    ", 11);
   }
   // A combination row asks for its members' total: the value it was entered with.
-  if (is_combination_name(N))
+  if (kind == RowKind::Combination)
     lim_text = row.combination_limit ? num(*row.combination_limit * 100, 11, 3) : right("-    ", 11);
 
   if (mark)
@@ -272,9 +273,9 @@ void DetailedWriter::constraint_row(std::size_t i) {
   std::string line = blanks(10) + right(code_text(row.code), 3) + (mark ? "*" : " ") + left(display_name(N), 25) +
                      " " + centre(row.type, 8) + " " + right(lim_text, 11) + " " + right(val_text, 11);
   if (!v_.saved) line += " " + shadow;
-  if (is_ratio_name(N)) ratio_lines_.push_back(line);
-  else if (is_group_name(N)) groups_.emplace_back(i, line);
-  else if (is_combination_name(N)) combs_.emplace_back(i, line);
+  if (kind == RowKind::Ratio) ratio_lines_.push_back(line);
+  else if (kind == RowKind::Group) groups_.emplace_back(i, line);
+  else if (kind == RowKind::Combination) combs_.emplace_back(i, line);
   else out_.line(line);
 }
 

@@ -178,7 +178,9 @@ void ConstraintPane::GRPKOMDEG() {
         }
         const std::string name = rows_.name(r);
         const long p = formula::sb().find_constraint(name);
-        GRP_KMB_WIND w(this, GroupWindowOpening::changing(int(p + 1), int(rows_.rows()), name.substr(name.size() - 4),
+        const bool combination = rows_.kind(r) == formula::RowKind::Combination;
+        GRP_KMB_WIND w(this, GroupWindowOpening::changing(int(p + 1), int(rows_.rows()),
+                                                          combination ? formula::kCombinationSuffix : formula::kGroupSuffix,
                                                           name.substr(0, name.size() - 4)));
         w.show_modal();
         if (w.RESULT != 1) return mixes::WorkOutcome::Refused;

@@ -228,6 +228,32 @@ TEST(ConstraintSheet, GroupAndCombinationRows) {
   EXPECT_EQ(f.find_constraint("TAHIL_Grp"), -1);
 }
 
+// The window asks a row's kind, not its name: a nutrient named with "/" is
+// offered for ratios, a group whose given name holds "/" is no ratio row on the
+// nutrient its name begins with, and a group changed into a combination is one.
+TEST(ConstraintSheet, RowsAreTakenForTheKindTheyWereMadeAs) {
+  OpenFormula f = open_formula({ym(1, "Mısır", 5.5), ym(2, "Soya Küspesi", 9.25), ym(3, "Buğday", 4.75)},
+                               {bm(1, "AGIRLIK", "Kg/Kg"), bm(2, "KM", "%"), bm(3, "A", "%"), bm(4, "B", "%"),
+                                bm(8, "CA/P", "%"), bm(101, "A/B_Grp", "%", "10.0000"), bm(102, "A/B", "Oran")});
+  ConstraintSheet s(f, session_context());
+  s.take();
+  EXPECT_EQ(s.ratio_candidates(), (std::vector<std::string>{"KM", "A", "B", "CA/P"}));
+
+  // Deleting A takes its ratio row along, not the group.
+  ASSERT_EQ(s.remove(3), ConstraintSheet::Removal::Removed);
+  EXPECT_EQ(row_names(f.constraints), (Texts{"AGIRLIK", "KM", "B", "CA/P", "A/B_Grp"}));
+  EXPECT_TRUE(consistent(f));
+
+  const std::uint32_t group = 5;
+  ASSERT_TRUE(s.is_group_row(group));
+  EXPECT_FALSE(s.is_group_row(4));
+  const Texts multiples{"    -1.0000", "     3.0000", "     0.0000"};
+  ASSERT_EQ(s.change_group(group, "A/B_Kmb", multiples), ConstraintSheet::Derived::Changed);
+  EXPECT_EQ(f.constraints[4].kind, RowKind::Combination);
+  EXPECT_EQ(s.kind(group), RowKind::Combination);
+  EXPECT_EQ(s.clear(group, 5), CellResult::Unchanged);  // a combination's limit stays
+}
+
 TEST(ConstraintSheet, WriteBackMatchesRowsByName) {
   OpenFormula f = with_derived_rows();
   ConstraintSheet s(f, session_context());

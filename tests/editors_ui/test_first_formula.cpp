@@ -232,6 +232,26 @@ TEST_F(FirstFormula, FromANewDataFileToASavedSolution) {
   type_cell(bm->BROWSER, combination, 5, "25");
   EXPECT_TRUE(formula::sb().invariants_hold());
   EXPECT_GT(formula::row_code(formula::sb().constraints[std::size_t(formula::sb().find_constraint("Soyalar_Kmb"))].cells), 100);
+  // Changing either row opens the window on its kind and its given name; İptal keeps it.
+  struct Change {
+    int row;
+    bool combination;
+    const char* given;
+  };
+  for (const Change c : {Change{group, false, "Tahıllar"}, Change{combination, true, "Soyalar"}}) {
+    click_cell(bm->BROWSER, c.row, 2);
+    bool shown = false;
+    on_modal<ui::GRP_KMB_WIND>([&](ui::GRP_KMB_WIND& w) {
+      shown = true;
+      EXPECT_EQ(w.RBKOMB->isChecked(), c.combination) << c.given;
+      EXPECT_EQ(w.RBGRUP->isChecked(), !c.combination) << c.given;
+      EXPECT_EQ(w.SLE_GKADI->text(), QString::fromUtf8(c.given));
+      click(w.PBIPTAL_BUTTON);
+    });
+    bm->own_menu()->trigger(30338);
+    EXPECT_TRUE(shown) << c.given;
+  }
+  EXPECT_NE(formula::sb().find_constraint("Soyalar_Kmb"), -1);
   click_tool(bm, 30326);
   EXPECT_EQ(row_cell(formula::sb(), "HP", formula::BMLLIMIT), "    21.0000");
   EXPECT_EQ(row_cell(formula::sb(), "Tahıllar_Grp", formula::BMULIMIT), "    62.0000");

@@ -80,7 +80,7 @@ void expect_totals_whole(ui::OALL_ING_WIN* w, const std::string& where) {
     EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width())
         << "footer " << c << " \"" << l->text().toStdString() << "\"";
     EXPECT_FALSE(l->text().contains('*')) << l->text().toStdString();
-    totals += l->text().startsWith("# ");
+    totals += l->text().trimmed().startsWith("# ");
   }
   EXPECT_GE(totals, 7);
   for (QLineEdit* e : {w->SLE_COZUM_MAL, w->SLE_OCOZUM_MAL, w->SLE_COZUM_FARKI, w->SLE_KCOZUM_MAL, w->SLE_KCOZUM_FARKI}) {
@@ -826,10 +826,10 @@ TEST_F(SetCommands, AfterASolveWithoutOptimumThePreviousSolutionIsTheLastOptimum
 // the all-ingredient window shows its total whole, in the window's default
 // size and in a larger font.
 TEST_F(SetCommands, EveryTotalOfTheWidestSetIsShownWhole) {
-  const std::string largest_amount = "99999999.99";  // the widest the set file's amount holds
+  // Three formulas sharing the largest total a set takes.
+  const std::string third = "3333333.333";
   std::string why;
-  ASSERT_TRUE(mm().set_amounts({{"BR-1", largest_amount}, {"BR-2", largest_amount}, {"BR-3", largest_amount}}, &why))
-      << why;
+  ASSERT_TRUE(mm().set_amounts({{"BR-1", third}, {"BR-2", third}, {"BR-3", third}}, &why)) << why;
   ui::OALL_ING_WIN* w = window();
   ASSERT_NE(w, nullptr);
   const QString largest_price = QString::number(editors::kLargestPrice, 'f', 3);

@@ -264,6 +264,43 @@ TEST(DataFileReader, RowsWithoutCodeGetCodesAboveEveryCodeInUse) {
   EXPECT_EQ(r.last_bm_code, 103);
 }
 
+// A row's kind comes from its code, name and unit, the same when the row is made
+// and when a saved file is read again: the file holds no kind of its own.
+TEST(DataFileReader, RowKindsAreTheSameMadeAndRead) {
+  struct Case {
+    int code;
+    const char* name;
+    const char* unit;
+    RowKind kind;
+  } cases[] = {
+      {4, "HP", "%", RowKind::Nutrient},
+      {101, "CA/P", "Oran", RowKind::Ratio},
+      {102, "LIZ/MET", "", RowKind::Ratio},  // a ratio row with another unit
+      {0, "HP/KM", "Oran", RowKind::Ratio},   // no code: one is given when read
+      {7, "CA/P2", "%", RowKind::Nutrient},   // a nutrient of the definitions named with "/"
+      {8, "YP/X", "Oran", RowKind::Ratio},
+      {103, "TAHIL_Grp", "%", RowKind::Group},
+      {104, "MISSOY_Kmb", "%", RowKind::Combination},
+      {105, "A/B_Grp", "%", RowKind::Group},  // a group whose given name holds "/"
+      {106, "A/B_Kmb", "%", RowKind::Combination},
+      {107, "C/D_Kmb", "Oran", RowKind::Ratio},
+      {9, "TAHIL_GRP", "%", RowKind::Nutrient},  // the suffix is case-sensitive
+  };
+  Formula f = small_formula();
+  for (const Case& c : cases) {
+    EXPECT_EQ(constraint_kind(c.code, c.name, c.unit), c.kind) << c.name;
+    f.add_constraint(bm(c.code, c.name, c.unit));
+    EXPECT_EQ(f.constraints.back().kind, c.kind) << c.name << " made";
+  }
+  const fs::path p = test::fresh_dir() / "KIND.QXD";
+  ASSERT_TRUE(write_file(p, f));
+  ReadResult r;
+  ASSERT_TRUE(read_file(p, &r));
+  ASSERT_EQ(r.formula.constraints.size(), f.constraints.size());
+  for (std::size_t j = 0; j < f.constraints.size(); ++j)
+    EXPECT_EQ(r.formula.constraints[j].kind, f.constraints[j].kind) << f.constraints[j].name << " read";
+}
+
 TEST(DataFileReader, WeightAndDryMatterNames) {
   struct Case {
     std::vector<std::string> names;

@@ -121,6 +121,28 @@ TEST_F(Refresh, SkippedRowsGoAndGroupRowKeepsItsOwnRecord) {
   EXPECT_TRUE(f.LFYMDEG() && f.LFSTKDEG() && f.LFBMDEG() && f.LFMATDEG());
 }
 
+// A group whose given name holds "/" is refreshed as the group it is: it keeps
+// its own record's values and takes the unit "%", where a ratio row would be
+// computed from two rows this name does not name and removed.
+TEST_F(Refresh, AGroupNamedWithASlashKeepsItsOwnRecord) {
+  Formula g = make_formula({ym(12, "Arpa", 4.0, "", "", "40.000"), ym(14, "Mısır", 5.0)},
+                           {bm(1, "AGIRLIK", "%", "100.0000"), bm(3, "HP", "%", "16.0000"),
+                            bm(101, "ARPA/MISIR_Grp", "x", "30.0000"), bm(102, "HP/KM", "Oran", "0.1000")});
+  g.ACFMATRIX[2] = {num(1), blank11()};
+  const fs::path p = test::fresh_dir() / "SLASH.QXD";
+  ASSERT_TRUE(write_file(p, g));
+  ReadResult r;
+  ASSERT_TRUE(read_file(p, &r, true));
+  const Formula& f = r.formula;
+  EXPECT_TRUE(matcher->asked.empty());
+  // HP/KM names a row the formula lacks and goes; the group stays.
+  ASSERT_EQ(row_names(f.constraints), (Texts{"AGIRLIK", "HP", "ARPA/MISIR_Grp"}));
+  EXPECT_EQ(f.constraints[2].kind, RowKind::Group);
+  EXPECT_EQ(f.constraints[2].unit, "%");
+  EXPECT_EQ(trim(f.ACFMATRIX[2][0]), "1.0000");
+  EXPECT_TRUE(is_blank(f.ACFMATRIX[2][1]));
+}
+
 TEST_F(Refresh, CancelChangesNothingOfTheOpenFormula) {
   ScopedScriptedMessages script;
   // The open formula: the same file read from the data file.

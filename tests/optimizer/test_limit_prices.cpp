@@ -242,8 +242,9 @@ TEST_F(LimitPrices, EveryFigureOfAFormulaIsItsLimitsOwn) {
       const std::string name = fm::trim(l.ingredient ? c.formula.ingredients[l.row].name : c.formula.constraints[l.row].name);
       const std::string type = type_of(l.cell, l.ingredient);
       if (std::fabs(rate) > 1e-4) {
-        const std::string kind = l.ingredient ? "ingredient" : fm::is_ratio_name(name) ? "ratio"
-                                 : fm::is_combination_name(name) ? "combination" : fm::is_group_name(name) ? "group" : "nutrient";
+        const fm::RowKind k = l.ingredient ? fm::RowKind::Nutrient : c.formula.constraints[l.row].kind;
+        const std::string kind = l.ingredient ? "ingredient" : k == fm::RowKind::Ratio ? "ratio"
+                                 : k == fm::RowKind::Combination ? "combination" : k == fm::RowKind::Group ? "group" : "nutrient";
         ++bound[kind + (rate > 0 ? " upper" : " lower")];
       }
       if (!l.ingredient) row_rate[l.row] += rate;

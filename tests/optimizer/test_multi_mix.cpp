@@ -343,6 +343,35 @@ TEST_F(MultiMix, RatioRowsReadTheirOwnFormulasParts) {
   EXPECT_EQ(state().MBRESULTS2[7].value, p11("1.5000"));
 }
 
+// Every merged row's name holds its formula's code, which may hold "/": the rows
+// keep the kinds of their formula's rows, so such a set solves as any other.
+TEST_F(MultiMix, FormulaCodesHoldingASlashLeaveTheRowsTheirKinds) {
+  auto with_group = [](const std::string& code, const std::string& protein_min) {
+    return test::make_formula({{"MISIR", "2", "", "", "40"}, {"SOYA", "5"}, {"ARPA", "3"}},
+                              {{"AGIRLIK", "1", "", "", {1, 1, 1}},
+                               {"HP", "", protein_min, "", {8, 44, 11}},
+                               {"KM", "", "", "", {88, 90, 89}},
+                               {"TAHIL_Grp", "", "", "70", {1, 0, 1}, 101, "%"},
+                               {"HP/KM", "", "0.2", "", {0, 0, 0}, 102, "Oran"}},
+                              code);
+  };
+  open_set({{with_group("F1", "16"), "5"}, {with_group("F2", "18"), "10"}}, "3");
+  MB_ROPTIMIZER plain(nullptr);
+  ASSERT_TRUE(plain.LOPTI_);
+  open_set({{with_group("BR/1", "16"), "5"}, {with_group("BR/2", "18"), "10"}}, "3");
+  MB_ROPTIMIZER slashed(nullptr);
+  ASSERT_TRUE(slashed.LOPTI_) << slashed.outcome().refusal_text;
+  EXPECT_DOUBLE_EQ(slashed.solution().objective, plain.solution().objective);
+  ASSERT_EQ(slashed.problem().row_count(), plain.problem().row_count());
+  for (std::size_t i = 0; i < plain.problem().rows.size(); ++i) {
+    const lp::Row &a = plain.problem().rows[i], &b = slashed.problem().rows[i];
+    EXPECT_EQ(b.sense, a.sense) << b.name;
+    EXPECT_DOUBLE_EQ(b.rhs, a.rhs) << b.name;
+    EXPECT_EQ(b.coef, a.coef) << b.name;
+  }
+  EXPECT_EQ(state().MBRESULTS2, plain.ABMRESULTS_());
+}
+
 TEST_F(MultiMix, SetWithoutIngredientsStillEndsWithoutMessage) {
   auto f1 = member("F1", "16"), f2 = member("F2", "18");
   for (auto* f : {&f1, &f2})

@@ -185,6 +185,8 @@ TEST(SimplexSolve, InvalidInputIsRefusedWithItsReason) {
       {"tolerance NaN", [&](Problem&, Options& o) { o.inverse_zero = nan; }, "inverse_zero"},
       {"negative iteration limit", [](Problem&, Options& o) { o.iteration_limit = -5; }, "iteration_limit"},
       {"negative check tolerance", [](Problem&, Options& o) { o.certificate_tol = -1e-12; }, "certificate_tol"},
+      {"hand-over bound NaN", [&](Problem&, Options& o) { o.handover_work = nan; }, "handover_work"},
+      {"negative hand-over run", [](Problem&, Options& o) { o.handover_run = -1; }, "handover_run"},
   };
   for (const Case& c : cases) {
     Problem p = base();

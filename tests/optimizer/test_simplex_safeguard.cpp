@@ -171,6 +171,15 @@ TEST(Safeguard, HardProgrammesEndAsTheExactSolveDoes) {
       // The safeguard's basis is infeasible by a hair (lp-stress seed 4242): it may say it
       // could not certify the optimum, never claim another one.
       {"wide-0172", "inaccurate", Status::Optimal, 32176288.52834344, true},
+      // CLP's optimum was let through below the exact one (lp-stress seed 424242): a share
+      // at -4.6e-16, a share at -3.2e-12 and an artificial at 9.5e-12, each within 1e-15 of
+      // the largest value but far off what its rows allow, with entries over twelve orders.
+      {"wide-0113", "optimal with a share below zero; CLP's optimum 1.2e-5 low", Status::Optimal,
+       995855.3865799101},
+      {"wide-0179", "optimal with a share below zero; CLP's optimum 5.8e-4 low", Status::Optimal,
+       55933085.19155492},
+      {"wide-0186", "optimal with a share below zero; CLP's optimum 2.6e-5 low", Status::Optimal,
+       52722.123382158934},
   };
   for (const Case& c : cases) {
     std::ifstream in(test::fixtures_dir() / "lp_hard" / (std::string(c.file) + ".txt"));
@@ -210,15 +219,108 @@ TEST(Safeguard, LinkedSetsEndAtGlpsolsOptimum) {
   }
 }
 
+Problem read_fixture(const std::string& folder, const std::string& name) {
+  Problem p;
+  std::string error;
+  EXPECT_TRUE(test::read_lpz((test::fixtures_dir() / folder / (name + ".lpz")).string(), &p, &error)) << error;
+  return p;
+}
+
+// Programmes of the generated families (set_families.h) on which the method's own
+// ending does not hold (a scarce set of 10 formulas whose values drift, a set at
+// production amounts of 0.01-2000 t that phase 1 ends "unbounded", realistic
+// formulas with rows scaled by 1e-4 .. 1e4): each ends at the optimum of glpsol's
+// rational simplex.
+TEST(Safeguard, GeneratedFamiliesEndAtTheExactOptimum) {
+  const struct {
+    const char* file;
+    double exact;
+  } cases[] = {{"scarce10-1", 5029.81273986651}, {"spread-1", 27933.571991463}, {"scaled-1", 14.430289960964},
+               {"scaled-3", 13.2221406956225},   {"scaled-5", 15.6191539848136}};
+  for (const auto& c : cases) {
+    const Problem p = read_fixture("lp_families", c.file);
+    const Solution s = solve(p);
+    EXPECT_TRUE(s.safeguarded) << c.file;
+    ASSERT_EQ(s.status, Status::Optimal) << c.file << ": " << s.rejected;
+    EXPECT_NEAR(s.objective, c.exact, 1e-9 * c.exact) << c.file;
+  }
+}
+
+// A chain of rows held at zero: x1 + ... + x13 = 1 and x_i - x_(i+1) = 0. Phase 1
+// pivots its columns in one by one on the rows at zero, lowering the sum of the
+// artificial values by nothing until the last.
+Problem zero_chain() {
+  Problem p;
+  const int n = 13;
+  p.cost.assign(n, 1.0);
+  p.add_dense_row("sum", EQ, 1, std::vector<double>(n, 1.0));
+  for (int i = 0; i + 1 < n; ++i) {
+    std::vector<double> a(n, 0.0);
+    a[size_t(i)] = 1;
+    a[size_t(i) + 1] = -1;
+    p.add_dense_row("link", EQ, 0, a);
+  }
+  return p;
+}
+
+// The hand-over by work: a run past its bound of pivots or of work on its inverse,
+// one that leaves a value below zero for the given run of pivots, and a phase 1
+// that lowers its sum by nothing for as long go to the safeguard from the basis
+// they reached, which ends at the optimum. With the rules as they stand, a set whose values dip below zero
+// for 97 pivots and come back is the method's own, to the bit.
+TEST(Safeguard, HandOverByWork) {
+  const Problem linked = read_fixture("lp_linked", "linked20-7");
+  const Problem chain = zero_chain();
+  auto options = [](double size, double work, long run) {
+    Options o;
+    o.handover_size = size;
+    o.handover_work = work;
+    o.handover_run = run;
+    return o;
+  };
+  const struct {
+    const char* what;
+    const Problem& p;
+    Options opt;
+    const char* why;
+    long method_pivots;
+    double optimum;
+  } cases[] = {
+      {"linked set past its bound of pivots", linked, options(0.25, 1e9, 200),
+       "the method made 165 pivots, its bound for 380 rows and 280 columns", 165, 46285.0817482672},
+      {"linked set past its bound of work", linked, options(4, 1e6, 200),
+       "the work on the inverse passed its bound at pivot 436 (1e+06 products)", 436, 46285.0817482672},
+      {"linked set below zero", linked, options(4, 1e9, 50), "a value stayed below zero from pivot 282 to 332", 332,
+       46285.0817482672},
+      {"chain held at zero", chain, options(4, 1e9, 5), "phase 1 lowered its sum by nothing from pivot 0 to 5", 5,
+       1.0},
+  };
+  for (const auto& c : cases) {
+    const Solution s = solve(c.p, nullptr, c.opt);
+    ASSERT_TRUE(s.safeguarded) << c.what;
+    EXPECT_EQ(s.rejected, c.why) << c.what;
+    EXPECT_EQ(s.method_iterations, c.method_pivots) << c.what;
+    ASSERT_EQ(s.status, Status::Optimal) << c.what << ": " << s.rejected;
+    EXPECT_NEAR(s.objective, c.optimum, 1e-9 * c.optimum) << c.what;
+  }
+  const Solution own = solve(linked);
+  EXPECT_FALSE(own.safeguarded) << own.rejected;
+  EXPECT_EQ(baseline::first_difference(own, baseline::solve(linked)), "");
+  EXPECT_FALSE(solve(chain).safeguarded);
+}
+
 // The method watches the drift of its values and inverse while it runs and hands a
 // set that drifts off its basis over to the safeguard from there, hundreds of
 // pivots before it would reach its ending alone (its frozen copy: "inaccurate"
-// after 3061 pivots); the safeguard then ends at glpsol's optimum.
+// after 3061 pivots); the safeguard then ends at glpsol's optimum. (The watch alone:
+// with the hand-over by work the value it leaves below zero hands it over sooner.)
 TEST(Safeguard, DriftingSetIsHandedOverEarly) {
   Problem p;
   std::string error;
   ASSERT_TRUE(test::read_lpz((test::fixtures_dir() / "lp_linked" / "linked-1.lpz").string(), &p, &error)) << error;
-  const Solution s = solve(p);
+  Options watch_only;
+  watch_only.handover_run = 0;
+  const Solution s = solve(p, nullptr, watch_only);
   ASSERT_TRUE(s.safeguarded);
   EXPECT_NE(s.rejected.find(" drifted off the basis at pivot "), std::string::npos) << s.rejected;
   EXPECT_LT(s.method_iterations, 3061 - 300);

@@ -12,6 +12,7 @@
 #include "platform/message_service.h"
 #include "lp_test_names.h"
 #include "reports/sb_reporter.h"
+#include "reports/sb_reports.h"
 
 namespace zeva::optimizer {
 namespace {
@@ -145,6 +146,48 @@ TEST_F(SingleMix, PercentLimitsShadowPricesArePerPercentagePoint) {
     }
     EXPECT_EQ(checked, 1);
   }
+}
+
+// A row acts as the kind it was made as, whatever its name holds: a nutrient of
+// the definitions named with "/" is a plain row, and a group whose given name
+// holds "/" a group of percent limits; the report lists each in its place.
+TEST_F(SingleMix, RowsActAsTheKindTheyWereMadeAs) {
+  test::open_formula(test::make_formula({{"MISIR", "2"}, {"SOYA", "5"}, {"ARPA", "4"}},
+                                        {{"AGIRLIK", "1", "", "", {1, 1, 1}},
+                                         {"HP", "", "20", "", {8, 44, 30}},
+                                         {"CA/P", "", "1.2", "", {1, 2, 1}, 7, "%"},
+                                         {"M/A_Grp", "", "", "50", {1, 0, 1}, 101, "%"}}));
+  SB_ROPTIMIZER opt(nullptr);
+  ASSERT_TRUE(opt.LOPTI_) << opt.outcome().refusal_text;
+  const auto g = test::glpsol_solve(opt.problem());
+  ASSERT_EQ(g.status, "OPTIMAL");
+  EXPECT_NEAR(opt.solution().objective, g.objective, 1e-9);
+  EXPECT_NEAR(opt.solution().objective, 3.5, 1e-9);  // half corn, half soy
+  auto row = [&](const std::string& name) {
+    for (const lp::Row& r : opt.problem().rows)
+      if (r.name == name) return r;
+    return lp::Row{};
+  };
+  const lp::Row nutrient = row("CA/P"), group = row("M/A_Grp");
+  EXPECT_EQ(nutrient.sense, lp::RowSense::Greater);
+  EXPECT_DOUBLE_EQ(nutrient.rhs, 1.2);
+  EXPECT_EQ(nutrient.coef, (std::vector<std::pair<int, double>>{{0, 1}, {1, 2}, {2, 1}}));
+  EXPECT_EQ(group.sense, lp::RowSense::Less);
+  EXPECT_DOUBLE_EQ(group.rhs, 0.5);
+  EXPECT_EQ(state().SBBMRESULTS[2].value, p11("1.5000"));
+  EXPECT_EQ(state().SBBMRESULTS[3].value, p11("50.0000"));
+
+  const reports::ReportText t = reports::detailed_report(reports::solve_view(opt, formula::sb()), {"01/02/2026", "08:00:00"});
+  const std::vector<std::string>& lines = t.lines();
+  auto at = [&](const std::string& part) {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].find(part) != std::string::npos) return long(i);
+    return -1L;
+  };
+  EXPECT_EQ(at("Besin Maddesi Oranı:"), -1);
+  EXPECT_GT(at("CA/P,%"), at("Besin Maddesi:"));
+  EXPECT_LT(at("CA/P,%"), at("Yem Maddesi Grubu (%):"));
+  EXPECT_GT(at("M/A_Grp,%"), at("Yem Maddesi Grubu (%):"));
 }
 
 TEST_F(SingleMix, RefusalsCarryTheirReasonAndOpenNoWindow) {
