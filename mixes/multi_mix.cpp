@@ -76,6 +76,11 @@ bool MultiMix::asked(const std::string& question, MsgIcon icon) const {
   return asked_yes(hooks.ask, {"Uyarı...", question, icon});
 }
 
+MsgAnswer MultiMix::asked_to_save(const std::string& question) const {
+  if (!hooks.ask) return MsgAnswer::No;
+  return hooks.ask({"Uyarı...", question, MsgIcon::Question}, MsgButtons::YesNoCancel);
+}
+
 void MultiMix::caption(const std::string& text) { hooks.caption(text); }
 
 void MultiMix::status(const std::string& text) { hooks.status(text); }
@@ -293,8 +298,11 @@ void MultiMix::RESETCHANGES() {
 void MultiMix::GETFRMLSFROMMBSOL() { op::GETFRMLSFROMMBSOL(mbset(), op::state()); }
 
 bool MultiMix::TSETVERIKAYDET() {
-  if (!asked(kFormulasChanged)) return true;
-  return save_set(false, true);
+  switch (asked_to_save(kFormulasChanged)) {
+    case MsgAnswer::Yes: return save_set(false, true);
+    case MsgAnswer::No: return true;
+    default: return false;  // İptal: the formulas keep their changes, unwritten
+  }
 }
 
 bool MultiMix::save_set(bool set_file, bool formulas) {
@@ -492,8 +500,14 @@ bool MultiMix::FILESAVE() {
     // Whatever the save comes to, the formula was stored into the set.
     if (sb().LSETFDEG() && NSETFORMUL_ != 0 && !sb().SFKOD.empty()) store_formula();
     if (!set_file_open() && !NEWSETDOLUSTUR()) return WorkOutcome::Changed;
-    // The formulas go with the set file, as one change, when the user says so.
-    const bool formulas = mbset().LSETDEG() && asked(kFormulasChanged);
+    // The formulas go with the set file, as one change, when the user says so;
+    // İptal saves nothing.
+    bool formulas = false;
+    if (mbset().LSETDEG()) {
+      const MsgAnswer a = asked_to_save(kFormulasChanged);
+      if (a != MsgAnswer::Yes && a != MsgAnswer::No) return WorkOutcome::Changed;
+      formulas = a == MsgAnswer::Yes;
+    }
     saved = save_set(true, formulas);
     if (saved) status(kSavedStatus);
     return WorkOutcome::Changed;
@@ -559,16 +573,28 @@ bool MultiMix::FILECLOSE() {
              "kaybolur.\n\nSeti kapatmak istiyor musunuz?"))
     return false;
   close_every_window(Occasion::Close);
+  // İptal on a save question keeps the set open with its changes.
   bool rows = false;
   if (LYENISET || (loaded_ && !set_file_open())) {
-    if (asked("Aktif seti kaydetmek istiyor musunuz?")) {
+    const MsgAnswer a = asked_to_save("Aktif seti kaydetmek istiyor musunuz?");
+    if (a == MsgAnswer::Cancel) return false;
+    if (a == MsgAnswer::Yes) {
       if (!set_file_open() && !NEWSETDOLUSTUR()) return false;
       rows = true;
     }
   } else if (LSETLISTDEG_ && set_file_open()) {
-    rows = asked("Açık set (" + GETFILENAME2(set_file()) + ") dosyası verileri değişti!\n\nKaydetmek istiyor musunuz?");
+    const std::string text =
+        "Açık set (" + GETFILENAME2(set_file()) + ") dosyası verileri değişti!\n\nKaydetmek istiyor musunuz?";
+    const MsgAnswer a = asked_to_save(text);
+    if (a == MsgAnswer::Cancel) return false;
+    rows = a == MsgAnswer::Yes;
   }
-  const bool formulas = mbset().LSETDEG() && asked(kFormulasChanged);
+  bool formulas = false;
+  if (mbset().LSETDEG()) {
+    const MsgAnswer a = asked_to_save(kFormulasChanged);
+    if (a != MsgAnswer::Yes && a != MsgAnswer::No) return false;
+    formulas = a == MsgAnswer::Yes;
+  }
   // A set whose files could not be written stays open with its changes.
   if (!save_set(rows, formulas)) return false;
   close_set_file();

@@ -212,7 +212,8 @@ public:
   // Every formula object of the set takes its share of the set's solution and
   // is marked to be written.
   void GETFRMLSFROMMBSOL();
-  // Asks, then writes the changed formulas into their files, all or none.
+  // Offers to write the changed formulas of the set, all or none; false when
+  // they stay unwritten for a reason (İptal, or a file that could not be written).
   bool TSETVERIKAYDET();
 
   // ---- set commands ----
@@ -289,6 +290,9 @@ private:
   void tell(const Notice& notice) const;
   void tell_info(const std::string& text) const;
   bool asked(const std::string& question, MsgIcon icon = MsgIcon::Question) const;
+  // A save question of the set (Evet, Hayır, İptal); İptal, Escape and the
+  // box's close button answer Cancel, which keeps the set open with its changes.
+  MsgAnswer asked_to_save(const std::string& question) const;
   void enable(int id, bool on);
   void close_set_file();
   // A set-wide occasion through the editors' coordinator: every window of the

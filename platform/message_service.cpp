@@ -39,6 +39,18 @@ MessageBoxRequest box_request(WindowHandle owner, std::string_view title, std::s
   return box;
 }
 
+MsgAnswer dismissed_answer(MsgButtons buttons) {
+  switch (buttons) {
+  case MsgButtons::Ok: return MsgAnswer::Ok;
+  case MsgButtons::OkCancel:
+  case MsgButtons::YesNoCancel:
+  case MsgButtons::RetryCancel: return MsgAnswer::Cancel;
+  case MsgButtons::YesNo: return MsgAnswer::No;
+  case MsgButtons::AbortRetryIgnore: return MsgAnswer::Abort;
+  }
+  return MsgAnswer::Cancel;
+}
+
 Questions& questions() { return session().part<Questions>(); }
 
 bool asked_yes(const AskFn& ask, const Notice& question) {
@@ -57,9 +69,9 @@ MsgAnswer ScriptedMessages::show(const MessageBoxRequest& box) {
   }
   if (box.buttons == MsgButtons::Ok) return MsgAnswer::Ok;
   if (answers_.empty()) return box.default_answer;
-  MsgAnswer a = answers_.front();
+  const std::optional<MsgAnswer> a = answers_.front();
   answers_.pop_front();
-  return a;
+  return a ? *a : dismissed_answer(box.buttons);
 }
 
 void ScriptedMessages::beep(int frequency_hz, int duration_ms) { beeps_.emplace_back(frequency_hz, duration_ms); }

@@ -25,6 +25,10 @@ enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetr
 
 enum class MsgAnswer { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
 
+// The answer of a box closed without a button (Escape, or the box's close
+// button): Cancel where the box has one, else No, else its first button's.
+MsgAnswer dismissed_answer(MsgButtons buttons);
+
 struct MessageBoxRequest {
   WindowHandle owner = nullptr;
   std::string title;  // UTF-8
@@ -119,7 +123,10 @@ public:
   void beep(int frequency_hz, int duration_ms) override;
 
   void answer(MsgAnswer a) { answers_.push_back(a); }
-  void answer(std::initializer_list<MsgAnswer> as) { answers_.insert(answers_.end(), as); }
+  void answer(std::initializer_list<MsgAnswer> as) { answers_.insert(answers_.end(), as.begin(), as.end()); }
+  // The next question is closed without a button (Escape, or its close
+  // button): it gets dismissed_answer of its buttons.
+  void dismiss() { answers_.push_back(std::nullopt); }
   // Called for each box before answering; may return an answer that overrides the queue.
   std::function<std::optional<MsgAnswer>(const MessageBoxRequest&)> on_show;
 
@@ -130,7 +137,7 @@ public:
   void clear() { shown_.clear(); beeps_.clear(); answers_.clear(); }
 
 private:
-  std::deque<MsgAnswer> answers_;
+  std::deque<std::optional<MsgAnswer>> answers_;  // nullopt: closed without a button
   std::vector<MessageBoxRequest> shown_;
   std::vector<std::pair<int, int>> beeps_;
 };

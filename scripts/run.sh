@@ -18,6 +18,16 @@ cmake --build build-release
 cmake --install build-release
 scripts/post-install.sh "$prefix"
 prog="$prefix/bin/$program"
+cat <<EOF
+
+ZEVA_Tuvo12 (formulation) and ZEVA_Rod11 (maintenance) are installed in $prefix/bin,
+their program folder in $prefix/share/zeva.
+Start them from the desktop's menu ("ZEVA_Tuvo 1.2", "ZEVA_Dav 1.2"), from a terminal with
+  $prefix/bin/ZEVA_Tuvo12
+  $prefix/bin/ZEVA_Rod11
+or with scripts/run.sh [ZEVA_Rod11]. The first user is KOVR, password MV57 (change it after
+the first start).
+EOF
 if [ "${ZEVA_NO_START:-0}" = 1 ]; then exit 0; fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: starting $program under Xvfb."

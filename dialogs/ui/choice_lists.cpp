@@ -37,7 +37,7 @@ BCHOICE::BCHOICE(QWidget* owner, const std::string& caption, const std::vector<s
   resize_du(213, 178);
   BROWSER = new CHOICE_BBROWSER(this);
   place_du(BROWSER, 8, 7, 164, 148);
-  PBTAMAM_BUTTON = picture_button(this, "PBTAMAM", ZVAOK2(), "Tamam", 180, 64);
+  PBTAMAM_BUTTON = picture_button(this, "PBTAMAM", ZVAOK2(), "Tamam", 180, 64, true);
   PBIPTAL_BUTTON = picture_button(this, "PBIPTAL", ZVAIPTAL2(), "İptal", 180, 90);
   FT_ACIKLAMA = centred_text(this, kTickHint, 8, 158, 164, 11);
 
@@ -90,7 +90,7 @@ BMARKTOPBOT::BMARKTOPBOT(QWidget* owner, const std::string& caption, const std::
   place_du(BROWSER, 8, 7, 164, 151);
   PBHSEC_BUTTON = picture_button(this, "PBHSEC", HEPSEC(), "Hepsini seç", 180, 36, false, 24, 23);
   PBHKALDIR_BUTTON = picture_button(this, "PBHKALDIR", HEPKAL(), "Hepsini kaldır", 180, 63, false, 24, 21);
-  PBTAMAM_BUTTON = picture_button(this, "PBTAMAM", ZVAOK2(), "Tamam", 180, 88);
+  PBTAMAM_BUTTON = picture_button(this, "PBTAMAM", ZVAOK2(), "Tamam", 180, 88, true);
   PBIPTAL_BUTTON = picture_button(this, "PBIPTAL", ZVAIPTAL2(), "İptal", 180, 114);
   FT_ACIKLAMA = centred_text(this, kTickHint, 8, 162, 164, 11);
 

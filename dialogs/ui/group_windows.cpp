@@ -84,7 +84,7 @@ GRP_KMB_WIND::GRP_KMB_WIND(QWidget* owner, const GroupWindowOpening& opening, co
   place_du(SLE_GKADI, 4, 243, 128, 11);
   PBFILL0_BUTTON = picture_button(this, "PBFILL0", FILLZERO(), "Grup-Kombinasyon belirle...", 164, 3);
   PBINF_BUTTON = picture_button(this, "PBINF", ICOHELPUP(), "Uygulama yardımı", 192, 3, false, 25, 22);
-  PBTAMAM_BUTTON = picture_button(this, "PBTAMAM", ZVAOK2(), "Tamam", 164, 236);
+  PBTAMAM_BUTTON = picture_button(this, "PBTAMAM", ZVAOK2(), "Tamam", 164, 236, true);
   PBIPTAL_BUTTON = picture_button(this, "PBIPTAL", ZVAIPTAL2(), "İptal", 192, 236);
 
   // Opening.
@@ -299,7 +299,7 @@ GRUP_BELIR_DLG::GRUP_BELIR_DLG(QWidget* owner, int row, const formula::Formula& 
   resize_du(204, 193);
   BROWSER = new GRPBELIRLE_BBROWSER(this);
   place_du(BROWSER, 4, 3, 168, 163);
-  PBKAYDET_BUTTON = picture_button(this, "PBKAYDET", ZVAOK2(), "Kaydet", 176, 72);
+  PBKAYDET_BUTTON = picture_button(this, "PBKAYDET", ZVAOK2(), "Kaydet", 176, 72, true);
   PBIPTAL_BUTTON = picture_button(this, "PBIPTAL", ZVAIPTAL2(), "İptal", 176, 97, false, 24, 23);
   FT_ACIKLAMA = centred_text(this, "Tek tıklama ve boşluk tuşu ile seçim", 4, 169, 168, 11);
 
@@ -397,7 +397,7 @@ KOMB_BELIR_DLG::KOMB_BELIR_DLG(QWidget* owner, int row, const formula::Formula& 
   resize_du(226, 174);
   BROWSER = new YK_DLG_BBROWSER(this);
   place_du(BROWSER, 8, 7, 208, 37);
-  PBTAMAM_BUTTON = picture_button(this, "PBTAMAM", ZVAOK2(), "Tamam", 88, 144);
+  PBTAMAM_BUTTON = picture_button(this, "PBTAMAM", ZVAOK2(), "Tamam", 88, 144, true);
   PBIPTAL_BUTTON = picture_button(this, "PBIPTAL", ZVAIPTAL2(), "İptal", 116, 144);
   FT_ACIKLAMA = cyan_text(this, instructions(), 8, 66, 208, 59);
   FT_ACIKBASLIK = new QLabel("Uygulama:", this);

@@ -20,6 +20,8 @@ QFont caption_font() { return layout_font("Arial", 8, true); }
 int caption_width(const QString& caption) { return QFontMetrics(caption_font()).horizontalAdvance(caption) + 12; }
 
 void set_up_list_grid(Grid* grid, bool alternate) {
+  // Tab leaves the list for the dialog's buttons, as in any dialog.
+  grid->setTabKeyNavigation(false);
   grid->set_columns_movable(false);
   grid->ENABLESELECTOR(false);
   grid->set_caption_font(caption_font());

@@ -21,8 +21,8 @@ inline constexpr const char* kTickHint = "Tek tıklama veya boşluk tuşu ile se
 std::string row_number(std::size_t position);
 
 // Columns that cannot be moved, no row selector, captions centred in 8-point
-// bold "Arial", and (with `alternate`) a yellow background on the rows of odd
-// record number.
+// bold "Arial", Tab to the next control of the dialog (not the next cell), and
+// (with `alternate`) a yellow background on the rows of odd record number.
 void set_up_list_grid(Grid* grid, bool alternate = true);
 // The yellow of the alternating rows.
 QColor list_yellow();

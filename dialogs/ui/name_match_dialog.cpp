@@ -21,7 +21,7 @@ CB_HSEC::CB_HSEC(QWidget* owner, const std::string& name, const std::vector<std:
   CB_HSECBOX->setInsertPolicy(QComboBox::NoInsert);
   CB_HSECBOX->setCompleter(nullptr);  // typing never chooses an item by itself
   place_du(CB_HSECBOX, 112, 3, 100, 13);
-  PBTAMAM_BUTTON = picture_button(this, "PBTAMAM", ZVAOK2(), "Tamam", 220, 7, false, 28, 26);
+  PBTAMAM_BUTTON = picture_button(this, "PBTAMAM", ZVAOK2(), "Tamam", 220, 7, true, 28, 26);
   PBIPTAL_BUTTON = picture_button(this, "PBIPTAL", ZVAIPTAL2(), "İptal", 220, 66, false, 28, 26);
   FT_BM_UN = new QLabel(this);
   FT_BM_UN->setObjectName("FT_BM_UN");

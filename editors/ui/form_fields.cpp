@@ -1,5 +1,6 @@
 #include "editors/ui/form_fields.h"
 
+#include <QAbstractButton>
 #include <QKeyEvent>
 
 namespace zeva::ui {
@@ -15,20 +16,30 @@ protected:
   bool eventFilter(QObject* o, QEvent* e) override {
     if (o != edit_ || e->type() != QEvent::KeyPress) return false;
     const int key = static_cast<QKeyEvent*>(e)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter || (arrows_ && key == Qt::Key_Down)) return move(true);
-    if (arrows_ && key == Qt::Key_Up) return move(false);
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      QWidget* next = neighbour(true);
+      if (!next || qobject_cast<QAbstractButton*>(next)) return false;  // the default button's
+      next->setFocus(Qt::TabFocusReason);
+      return true;
+    }
+    if (arrows_ && (key == Qt::Key_Down || key == Qt::Key_Up)) {
+      const bool forward = key == Qt::Key_Down;
+      QWidget* next = neighbour(forward);
+      if (!next) return false;
+      next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
     return false;
   }
 
 private:
-  bool move(bool forward) {
+  // The next (or previous) control of the window that takes the focus by Tab.
+  QWidget* neighbour(bool forward) const {
     for (QWidget* w = edit_;;) {
       w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
-      if (!w || w == edit_) return false;
-      if (w->window() == edit_->window() && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
-        w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-        return true;
-      }
+      if (!w || w == edit_) return nullptr;
+      if (w->window() == edit_->window() && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+        return w;
     }
   }
   QLineEdit* edit_;

@@ -1,7 +1,8 @@
 #pragma once
 // Edit fields of the set dialogs filled like a form: Enter in a field moves the
-// focus to the next control instead of pressing a button (and, where asked,
-// the up and down arrows move to the next and previous control).
+// focus to the next field (and, where asked, the up and down arrows move to the
+// next and previous control). Enter in the last field, the one before the
+// buttons, is the dialog's: its default button, OK, takes it.
 #include <QLabel>
 #include <QLineEdit>
 

@@ -130,7 +130,7 @@ KYF_KOD_SECIM::KYF_KOD_SECIM(QWidget* owner, const std::vector<mixes::ListRow>& 
   form_field(SLE_TANIM, true);
   PB_HSEC_BUTTON = picture_button(this, "PB_HSEC", HEPSEC(), "Hepsini seç", 4, 158);
   PB_HKALDIR_BUTTON = picture_button(this, "PB_HKALDIR", HEPKAL(), "Hepsini kaldır", 32, 158);
-  PB_TAMAM_BUTTON = picture_button(this, "PB_TAMAM", ZVAOK2(), "Tamam", 206, 158);
+  PB_TAMAM_BUTTON = picture_button(this, "PB_TAMAM", ZVAOK2(), "Tamam", 206, 158, true);
   PB_IPTAL_BUTTON = picture_button(this, "PB_IPTAL", ZVAIPTAL2(), "İptal", 234, 158);
   LV_KOD_FADI->fill(input_);
   LV_KOD_FADI->setFocus();
@@ -326,7 +326,7 @@ FEKLE_DWIND::FEKLE_DWIND(QWidget* owner, const std::vector<mixes::ListRow>& cand
   LV_FEKLE = new FormulaCheckList(this);
   LV_FEKLE->setObjectName("LV_FEKLE");
   place_du(LV_FEKLE, 4, 4, 222, 124);
-  PB_TAMAM_BUTTON = picture_button(this, "PB_TAMAM", ZVAOK2(), QString(), 174, 132);
+  PB_TAMAM_BUTTON = picture_button(this, "PB_TAMAM", ZVAOK2(), QString(), 174, 132, true);
   PB_IPTAL_BUTTON = picture_button(this, "PB_IPTAL", ZVAIPTAL2(), QString(), 202, 132);
   LV_FEKLE->fill(candidates);
   LV_FEKLE->setFocus();
@@ -359,7 +359,7 @@ FEKLE_CIKAR_DWIN::FEKLE_CIKAR_DWIN(QWidget* owner, const std::vector<mixes::List
   place_du(DLV_EKLE_CIKAR, 4, 4, 222, 124);
   PB_EKLE_BUTTON = picture_button(this, "PB_EKLE", KAYEKLE(), "Formül ekle", 4, 132);
   PB_CIKAR_BUTTON = picture_button(this, "PB_CIKAR", COPKUTU(), "Formül çıkar", 32, 132);
-  PB_TAMAM_BUTTON = picture_button(this, "PB_TAMAM", ZVAOK2(), "Tamam", 174, 132);
+  PB_TAMAM_BUTTON = picture_button(this, "PB_TAMAM", ZVAOK2(), "Tamam", 174, 132, true);
   PB_IPTAL_BUTTON = picture_button(this, "PB_IPTAL", ZVAIPTAL2(), "İptal", 202, 132);
   REFILLFORMULS(set_rows);
 }

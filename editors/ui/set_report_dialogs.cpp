@@ -48,7 +48,7 @@ MB_RAPVERI_DLG::MB_RAPVERI_DLG(QWidget* owner, const mixes::AllFormulaReportData
   SLE_SKADI = form_edit(this, "SLE_SKADI", 134, 10, 116, 12);
   FT_HAZIRLAYAN = form_label(this, "FT_HAZIRLAYAN", "Hazırlayan:", 76, 31, 56, 10);
   SLE_HAZIRLAYAN = form_edit(this, "SLE_HAZIRLAYAN", 134, 30, 116, 12);
-  PB_TAMAM_BUTTON = picture_button(this, "PB_TAMAM", ZVAOK2(), "Tamam", 258, 6);
+  PB_TAMAM_BUTTON = picture_button(this, "PB_TAMAM", ZVAOK2(), "Tamam", 258, 6, true);
   PB_IPTAL_BUTTON = picture_button(this, "PB_IPTAL", ZVAIPTAL2(), "İptal", 258, 34);
 
   RB_TEKST->setChecked(true);
@@ -89,9 +89,7 @@ KYPARMGIR_WIN::KYPARMGIR_WIN(QWidget* owner, formula::Formula& formula, const re
   place_du(RB_PDF, 88, 115, 44, 11);
   place_du(PB_TAMAM, 184, 100, 24, 22);
   place_du(PB_IPTAL, 212, 100, 24, 22);
-  // Enter moves from field to field.
-  PB_TAMAM->setDefault(false);
-  PB_TAMAM->setAutoDefault(false);
+  // Enter moves from field to field; in the last one it is OK's.
   for (QLineEdit* e : {static_cast<QLineEdit*>(MIXCAPA), static_cast<QLineEdit*>(SLE_SKADI),
                        static_cast<QLineEdit*>(SLE_KYADI), static_cast<QLineEdit*>(SLE_HAZIR)})
     form_field(e);

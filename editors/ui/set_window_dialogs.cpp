@@ -83,7 +83,7 @@ BEN_HM_DLG::BEN_HM_DLG(QWidget* owner, int, const std::string& name) : Dialog(ow
   form_label(this, "FT_FIYATI", "Fiyatı:", 20, 55, 44, 12);
   SLE_BYMFIATI = form_edit(this, "SLE_BYMFIATI", 72, 55, 53, 11);
   frame->lower();
-  picture_button(this, "PB_TAMAM", ZVAOK2(), "Tamam", 236, 18);
+  picture_button(this, "PB_TAMAM", ZVAOK2(), "Tamam", 236, 18, true);
   picture_button(this, "PB_IPTAL", ZVAIPTAL2(), "İptal", 236, 44);
   price_ = price_field(SLE_BYMFIATI, 3);
   SLE_YM_ADI->setText(q(name));
@@ -122,16 +122,17 @@ HMFIYAT_ARALIGI_WIN::HMFIYAT_ARALIGI_WIN(QWidget* owner, const std::string& name
   auto* frame = new QGroupBox(this);
   frame->setObjectName("GB_FD_ARA");
   place_du(frame, 8, 7, 208, 92);
-  form_label(this, "FT_YMKODU", "Yem maddesi:", 20, 14, 40, 19);
-  SLE_YM_ADI = form_edit(this, "SLE_YM_ADI", 64, 22, 140, 11, true);
-  form_label(this, "FT_BFIYATI", "Başlangıç fiyatı:", 20, 36, 40, 19);
-  SLE_BFIYATI = form_edit(this, "SLE_BFIYATI", 64, 40, 64, 11);
-  form_label(this, "FT_SFIYAT", "Son fiyat:", 20, 59, 40, 12);
-  SLE_SFIYAT = form_edit(this, "SLE_SFIYAT", 64, 59, 64, 11);
-  form_label(this, "FT_ARTIS", "Artış aralığı:", 20, 77, 42, 12);
-  SLE_AARALIGI = form_edit(this, "SLE_AARALIGI", 64, 77, 36, 11);
+  // Each label on one line beside its field; the fields move right to make room.
+  form_label(this, "FT_YMKODU", "Yem maddesi:", 16, 22, 68, 11);
+  SLE_YM_ADI = form_edit(this, "SLE_YM_ADI", 86, 22, 122, 11, true);
+  form_label(this, "FT_BFIYATI", "Başlangıç fiyatı:", 16, 40, 68, 11);
+  SLE_BFIYATI = form_edit(this, "SLE_BFIYATI", 86, 40, 64, 11);
+  form_label(this, "FT_SFIYAT", "Son fiyat:", 16, 59, 68, 11);
+  SLE_SFIYAT = form_edit(this, "SLE_SFIYAT", 86, 59, 64, 11);
+  form_label(this, "FT_ARTIS", "Artış aralığı:", 16, 77, 68, 11);
+  SLE_AARALIGI = form_edit(this, "SLE_AARALIGI", 86, 77, 36, 11);
   frame->lower();
-  picture_button(this, "PB_TAMAM", ZVAOK2(), "Tamam", 224, 29);
+  picture_button(this, "PB_TAMAM", ZVAOK2(), "Tamam", 224, 29, true);
   picture_button(this, "PB_IPTAL", ZVAIPTAL2(), "İptal", 224, 55);
   fields_ = {price_field(SLE_BFIYATI, 2), price_field(SLE_SFIYAT, 2), price_field(SLE_AARALIGI, 2)};
   SLE_YM_ADI->setText(q(name));

@@ -162,8 +162,11 @@ bool HAY_TUR_KOD_WIND::SONKONT() {
     show_rows(current());
   }
   if (!list_.changed()) return true;
-  if (!SORU(this, "Uyarı...", "Hayvan Türü - Kod tanımları değişti.\r\n\r\nKaydetmek istiyor musunuz?")) return true;
-  return KAYDET();
+  switch (SORU3(this, "Uyarı...", "Hayvan Türü - Kod tanımları değişti.\r\n\r\nKaydetmek istiyor musunuz?")) {
+    case MsgAnswer::Yes: return KAYDET();
+    case MsgAnswer::No: return true;
+    default: return false;  // İptal keeps the editor open with its rows
+  }
 }
 
 void HAY_TUR_KOD_WIND::PBCIKIS() {
@@ -181,7 +184,7 @@ ui::MenuTable HT_BMS_MENU() {
                            separator(),
                            item(26581, "&Çıkış...", "CIKIS", "Pencereyi kapat ve ana menüye dön"),
                            ui::end_popup(),
-                           popup(26582, "&Yazım", "_YAZIM", "Yazım işlemleri", "Edit"),
+                           popup(26582, "Ya&zım", "_YAZIM", "Yazım işlemleri", "Edit"),
                            item(26583, "&Başa Git\tCtrl+Home", "GOTOP", "Başa git", "Ctrl+Home", true, "GoTop"),
                            item(26584, "&Önceki", "GOPREVIOUS", "Önceki kayda git", {}, true, "SkipPrevious"),
                            item(26585, "&Sonraki", "GONEXT", "Bir sonraki kayda git", {}, true, "SkipNext"),
@@ -309,7 +312,7 @@ bool BM_HAYTUR_WIND::POSTINIT() {
   Rows rows;
   for (const maint::FlagRow& f : data_.rows) {
     Row r{double(f.KOD), f.BMNAME, f.ABRRE};
-    for (bool b : f.flags) r.push_back(b);
+    for (bool b : f.flags) r.emplace_back(b);
     rows.push_back(std::move(r));
   }
   style_editor_grid(BROWSER, 0, QColor(224, 224, 240));
@@ -384,8 +387,11 @@ void BM_HAYTUR_WIND::KAYDET() {
 
 bool BM_HAYTUR_WIND::SONKONT() {
   if (!changed_) return true;
-  if (!SORU(this, "Uyarı...", "Hayvan Türü - Besin Maddesi tanımları değişti.\r\n\r\nKaydetmek istiyor musunuz?"))
-    return true;
+  switch (SORU3(this, "Uyarı...", "Hayvan Türü - Besin Maddesi tanımları değişti.\r\n\r\nKaydetmek istiyor musunuz?")) {
+    case MsgAnswer::Yes: break;
+    case MsgAnswer::No: return true;
+    default: return false;  // İptal keeps the window open with its flags
+  }
   KAYDET();
   // A failed save keeps the window open with its flags.
   return !changed_;

@@ -112,6 +112,15 @@ maint::OverwriteTables ask_overwrite(QWidget* owner, WaitNotice* notice) {
   };
 }
 
+bool settle_on_close(QWidget* owner, bool changed, std::string_view question, const std::function<void()>& save,
+                     const std::function<void()>& drop) {
+  const MsgAnswer a = changed ? SORU3(owner, "Uyarı...", question) : MsgAnswer::No;
+  if (a == MsgAnswer::Cancel) return false;
+  if (a == MsgAnswer::Yes) save();
+  else drop();
+  return true;
+}
+
 void YEDEKLENSINMI(QWidget* owner) {
   if (!SORU(owner, "Duyuru...", "Değişen veritabanı kütükleri yedeklensin mi?\r\n\r\nÖnerilir!")) return;
   std::string why;

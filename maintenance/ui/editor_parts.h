@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/ui/messages.h"
@@ -113,6 +114,12 @@ W* open_claimed(QWidget* shell, const char* caption, std::vector<std::string> ta
 // copies the farm's four reference tables into its backup folder as one set
 // (maint::backup_reference_tables); a failure is one box with its reason.
 void YEDEKLENSINMI(QWidget* owner);
+
+// The save question of a closing dialog over its edits: Evet runs `save`,
+// Hayır (and no change at all) `drop`; false, for İptal, Escape or the box's
+// close button, keeps the dialog open with its edits.
+bool settle_on_close(QWidget* owner, bool changed, std::string_view question, const std::function<void()>& save,
+                     const std::function<void()>& drop);
 
 // The question before a save over tables another program changed since the
 // editor read them (maint::may_save_over), asked over `owner`; `notice`, when

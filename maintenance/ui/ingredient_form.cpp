@@ -407,11 +407,9 @@ void YM_YAZ_WIND::DOIPTAL() {
   changed_ = false;
 }
 
-void YM_YAZ_WIND::SONKONT() {
-  if (changed_ && SORU(this, "Uyarı...", "Seçili Yem Maddesinin içeriği değişti!\r\n\r\nKaydetmek istiyor musunuz?"))
-    DOKAYDET();
-  else
-    DOIPTAL();
+bool YM_YAZ_WIND::SONKONT() {
+  return settle_on_close(this, changed_, "Seçili Yem Maddesinin içeriği değişti!\r\n\r\nKaydetmek istiyor musunuz?",
+                         [this] { DOKAYDET(); }, [this] { DOIPTAL(); });
 }
 
 void YM_YAZ_WIND::PBKAYDET() {
@@ -434,7 +432,7 @@ void YM_YAZ_WIND::PBFKAYDET() {
 void YM_YAZ_WIND::PBIPTAL() {
   if (BROWSER->is_editing()) BROWSER->commit_edit();
   take_header_changes();
-  SONKONT();
+  if (!SONKONT()) return;
   end_dialog(RESULT ? 1 : 0);
 }
 

@@ -85,7 +85,8 @@ private:
   // Name, price and group as typed against the texts they opened with; false
   // when the price typed was refused (the form then stays open).
   bool take_header_changes();
-  void SONKONT();
+  // The save question of the closing form; false (İptal) keeps it open.
+  bool SONKONT();
   void DOKAYDET();
   void DOIPTAL();
 

@@ -56,7 +56,7 @@ ui::MenuTable STANDARDSHELLMENU() {
               separator(),
               item(17251, "&Çıkış...\tAlt+F4", "CLOSE", "Çıkış", "Alt+F4"),
               end_popup(),
-              popup(17252, "&Yazım", "YAZIM", "Yazım işlemleri"),
+              popup(17252, "Ya&zım", "YAZIM", "Yazım işlemleri"),
               item(17253, "&Kes...", "CUT", "Secilen hücreyi panoya kopyala ve sil"),
               item(17254, "Ko&pyala", "COPY", "Seçilen hücreyi panoya kopyala"),
               item(17255, "&Yapıştır", "PASTE", "Seçilen hücreye panodan yapıştır"),
@@ -69,7 +69,7 @@ ui::MenuTable STANDARDSHELLMENU() {
               item(17262, "Yem Mad. &Sil...", "YMDELETE", "Seçili yem maddesiini sil"),
               separator(),
               item(17264, "Se&ç...", "YMSEC", "Kaydırılacak yem madesini seç"),
-              item(17265, "Kay&dır", "YMKAYDIR", "Seçilmiş yem maddesini kaydır", {}, false),
+              item(17265, "Kayd&ır", "YMKAYDIR", "Seçilmiş yem maddesini kaydır", {}, false),
               separator(),
               item(17267, "&Başa Git\tCtrl+Home", "GOTOP", "İlk kayda git", "Ctrl+Home"),
               item(17268, "&Önceki", "GOPREVIOUS", "Önceki kayda git"),
@@ -93,7 +93,7 @@ ui::MenuTable STANDARDSHELLMENU() {
               popup(17283, "&Yardım", "YARDIM"),
               item(17284, "&İndeks", "HELPINDEX", "Yardım indeksi"),
               item(17285, "İçin&dekiler\tCtrl+F1", "HELPCONTENTS", "İçindekiler listesi", "Ctrl+F1"),
-              item(17286, "&İlgili Yardım", "CONTEXTHELP", "İlgili yardım"),
+              item(17286, "İlgili &Yardım", "CONTEXTHELP", "İlgili yardım"),
               separator(),
               item(32031, "&Hakkında...", "HAKKINDA", "ZEVA_Dav 1.1 hakkında"),
               end_popup(),
@@ -140,10 +140,10 @@ ui::MenuTable DW_CONT_MENU() {
               separator(),
               item(17612, "Yeni Mad. &Ekle...", "YM_EKLE", "Yeni bir yem maddesi ekle "),
               item(17613, "Araya Yem Mad. &Gir", "INSBLNKYM", "Araya boş yem maddesi gir"),
-              item(17614, "Yem &Mad. &Sil...", "YMDELETE", "Seçili yem maddesini sil"),
+              item(17614, "Yem Mad. &Sil...", "YMDELETE", "Seçili yem maddesini sil"),
               separator(),
               item(17616, "Se&ç...", "YMSEC", "Kaydırılacak yem maddesi seç"),
-              item(17617, "K&aydır", "YMKAYDIR", "Seçilen yem maddesini kaydır", {}, false),
+              item(17617, "Kayd&ır", "YMKAYDIR", "Seçilen yem maddesini kaydır", {}, false),
               separator(),
               item(17619, "Kolon &Aritmetiği", "COLMATHBM", "Seçili kolona dörtişlem uygula"),
               item(17620, "&Besin Mad. Bağlama", "BMBAGLA", "Bir besin maddesine bağlı olarak dieğlerini değiştir"),
@@ -410,8 +410,12 @@ void RM_EDIT_WINDOW::CLOSE() { end_window(); }
 bool RM_EDIT_WINDOW::QUERYCLOSE() {
   store_edit();
   if (changed_ && rows_) {
-    if (SORU(this, "Uyarı...",
-             "Referans matris dosyası (ZVAREFMAT.DBF) değişmiş.\r\n\r\nDeğişiklikleri kaydetmek istiyor musunuz?")) {
+    const MsgAnswer a =
+        SORU3(this, "Uyarı...",
+              "Referans matris dosyası (ZVAREFMAT.DBF) değişmiş.\r\n\r\nDeğişiklikleri kaydetmek istiyor musunuz?");
+    // İptal keeps the window open with its rows, and the program with it.
+    if (a == MsgAnswer::Cancel) return false;
+    if (a == MsgAnswer::Yes) {
       bulk([&] {
         maint::remove_unnamed_rows(*rows_, maint::kMatName, [this](std::uint32_t r) { chosen_.removed(r); });
       });

@@ -208,9 +208,12 @@ void BM_EDIT_WIN::PBKAYDET() {
 
 bool BM_EDIT_WIN::SONKONT() {
   if (!list_.changed()) return true;
-  if (!SORU(this, "Uyarı...", "Besin maddesi tanımları değişti.\r\n\r\nKaydetmek istiyor musunuz?")) return true;
-  // A save that failed keeps the editor and its rows.
-  return save();
+  switch (SORU3(this, "Uyarı...", "Besin maddesi tanımları değişti.\r\n\r\nKaydetmek istiyor musunuz?")) {
+    // A save that failed keeps the editor and its rows, as İptal does.
+    case MsgAnswer::Yes: return save();
+    case MsgAnswer::No: return true;
+    default: return false;
+  }
 }
 
 void BM_EDIT_WIN::PBIPTAL() {

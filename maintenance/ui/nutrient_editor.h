@@ -66,7 +66,7 @@ private:
   std::size_t current() const;
   // Shows the rows again, the cursor on `place` in the column it was in.
   void show_rows(std::size_t place);
-  // The save question of a closing editor; false keeps it open.
+  // The save question of a closing editor; false (İptal, a failed save) keeps it open.
   bool SONKONT();
   bool save();
 

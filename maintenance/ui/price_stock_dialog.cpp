@@ -135,12 +135,9 @@ void FIAT_STOK_YAZ_WIN::DOIPTAL() {
   changed_ = false;
 }
 
-void FIAT_STOK_YAZ_WIN::SONKONT() {
-  if (changed_ &&
-      SORU(this, "Uyarı...", "Yem maddesi fiyat-stok bilgileri değişti.\r\n\r\nKaydetmek istiyor musunuz?"))
-    DOKAYDET();
-  else
-    DOIPTAL();
+bool FIAT_STOK_YAZ_WIN::SONKONT() {
+  return settle_on_close(this, changed_, "Yem maddesi fiyat-stok bilgileri değişti.\r\n\r\nKaydetmek istiyor musunuz?",
+                         [this] { DOKAYDET(); }, [this] { DOIPTAL(); });
 }
 
 void FIAT_STOK_YAZ_WIN::PBKAYDET() {
@@ -152,7 +149,7 @@ void FIAT_STOK_YAZ_WIN::PBKAYDET() {
 
 void FIAT_STOK_YAZ_WIN::PBIPTAL() {
   if (BROWSER->is_editing()) BROWSER->commit_edit();
-  SONKONT();
+  if (!SONKONT()) return;
   end_dialog(RESULT ? 1 : 0);
 }
 

@@ -54,7 +54,8 @@ public slots:
 
 private:
   bool CELLEDIT(ui::CellEditEvent& e);
-  void SONKONT();
+  // The save question of the closing dialog; false (İptal) keeps it open.
+  bool SONKONT();
   void DOKAYDET();
   void DOIPTAL();
   void set_all(bool in_stock);

@@ -43,19 +43,6 @@ QMessageBox::Icon icon_of(MsgIcon i) {
   return QMessageBox::NoIcon;
 }
 
-// The answer when the box is closed without a button: Cancel where the box has
-// one, else No, else the only button's answer (Windows does the same).
-MsgAnswer escape_answer(MsgButtons b) {
-  switch (b) {
-    case MsgButtons::Ok: return MsgAnswer::Ok;
-    case MsgButtons::OkCancel:
-    case MsgButtons::YesNoCancel:
-    case MsgButtons::RetryCancel: return MsgAnswer::Cancel;
-    case MsgButtons::YesNo: return MsgAnswer::No;
-    case MsgButtons::AbortRetryIgnore: return MsgAnswer::Abort;
-  }
-  return MsgAnswer::Cancel;
-}
 } // namespace
 
 MsgAnswer answer_of(QMessageBox::StandardButton button) {
@@ -93,7 +80,7 @@ MsgAnswer QtMessageService::show(const MessageBoxRequest& box) {
   QPointer<QMessageBox> mb = make_message_box(box);
   const int r = mb->exec();
   QAbstractButton* clicked = mb ? mb->clickedButton() : nullptr;
-  MsgAnswer a = escape_answer(box.buttons);
+  MsgAnswer a = dismissed_answer(box.buttons);
   if (mb && clicked) a = answer_of(mb->standardButton(clicked));
   else if (r != 0 && r != 1) a = answer_of(QMessageBox::StandardButton(r));
   delete mb.data();

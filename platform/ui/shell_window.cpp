@@ -4,7 +4,9 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QSessionManager>
 #include <QStyle>
 #include <QStatusBar>
 #include <QTime>
@@ -31,6 +33,13 @@ ShellWindow::ShellWindow(QWidget* parent) : QMainWindow(parent) {
   connect(&clock_timer_, &QTimer::timeout, this, &ShellWindow::tick_clock);
   clock_timer_.start(1000);
   connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { update_menu(); });
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+      const bool may_ask = manager.allowsInteraction();
+      const bool may_end = session_may_end(may_ask);
+      if (may_ask) manager.release();
+      if (!may_end) manager.cancel();
+    }, Qt::DirectConnection);
 }
 
 ShellWindow::~ShellWindow() {
@@ -307,8 +316,15 @@ void ShellWindow::STATUSMESSAGE(const QString& text) { statusBar()->showMessage(
 
 QString ShellWindow::status_text() const { return statusBar()->currentMessage(); }
 
+bool ShellWindow::session_may_end(bool may_ask) {
+  if (!may_ask) return true;
+  if (!QUERYCLOSE()) return false;
+  closing_agreed_ = true;
+  return true;
+}
+
 void ShellWindow::closeEvent(QCloseEvent* event) {
-  if (!QUERYCLOSE()) {
+  if (!closing_agreed_ && !QUERYCLOSE()) {
     event->ignore();
     return;
   }

@@ -76,6 +76,15 @@ public:
   HelpDisplay* help_display() const { return help_; }
   void show_help(const QString& topic);
 
+  // The desktop session is ending (the session manager's commitDataRequest).
+  // When it lets the program ask (`may_ask`), the shell's close runs with its
+  // questions, and false (a question answered İptal, the quit refused) asks
+  // the session to stay; agreed, the close that follows asks nothing again.
+  // When nothing may be asked, nothing is saved either: the files stay as last
+  // saved (each is replaced whole or not at all) and the edits stay in the
+  // windows for as long as the session lets the program run.
+  bool session_may_end(bool may_ask);
+
   // Status bar: a transient message, and the clock at its right end.
   Q_INVOKABLE void STATUSMESSAGE(const QString& text);
   QString status_text() const;
@@ -117,6 +126,7 @@ private:
   QLabel* clock_ = nullptr;
   QTimer clock_timer_;
   QPointer<HelpDisplay> help_;
+  bool closing_agreed_ = false;
 };
 
 // Base of the shell's child windows (editors, pads, modeless windows). The

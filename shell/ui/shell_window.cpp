@@ -135,18 +135,21 @@ void SSHELLWINDOW::MB_SOLUTION() {
   multi_mix_commands(this)->apply_menu_state();
 }
 
-void SSHELLWINDOW::ENDOFSOLAPP() {
+void SSHELLWINDOW::ENDOFSOLAPP() { leave_mode(); }
+
+bool SSHELLWINDOW::leave_mode() {
   // The mode, not the menu on screen, decides: with a report pad open the
   // shell carries the pad's menu, and the open file still has to be closed.
   if (mode_ == Mode::MultiMix) {
     // A set whose save was cancelled or failed stays open, and so does the mode.
-    if (!multi_mix_commands(this)->FILECLOSE()) return;
+    if (!multi_mix_commands(this)->FILECLOSE()) return false;
     startup::state().MBMODEFLAG = false;
   } else if (mode_ == Mode::SingleMix) {
     // A close question answered İptal keeps the file open, and the mode.
-    if (!single_mix_commands(this)->FILECLOSE_SB()) return;
+    if (!single_mix_commands(this)->FILECLOSE_SB()) return false;
   }
   start_menu();
+  return true;
 }
 
 void SSHELLWINDOW::CLOSEWINDOWSEXIST() {
@@ -155,10 +158,13 @@ void SSHELLWINDOW::CLOSEWINDOWSEXIST() {
 }
 
 bool SSHELLWINDOW::QUERYCLOSE() {
-  ENDOFSOLAPP();
-  if (mode_ == Mode::MultiMix) return false;  // the open set could not be closed
+  // İptal on a save question (or a save that failed) ends the close and the
+  // quit at once: the mode, its file and its changes stay, and the exit
+  // question is not asked.
+  if (!leave_mode()) return false;
   CLOSEWINDOWSEXIST();
-  if (mode_ != Mode::Start) start_menu();
+  // A report pad that keeps its unsaved text keeps the program as well.
+  if (pads_ && !pads_->pads().empty()) return false;
   return SORU(this, "Çıkış...", "ZEVA_Tuvo 1.2'den çıkmak istediğinizden emin misiniz?");
 }
 

@@ -65,6 +65,9 @@ protected:
 
 private:
   void start_menu();
+  // ENDOFSOLAPP: closes the mode's file or set (with its questions) and puts
+  // the start menu on; false when the file or set stays open, and the mode.
+  bool leave_mode();
 
   Mode mode_ = Mode::Start;
   std::unique_ptr<PadHost> pads_;

@@ -96,12 +96,13 @@ inline void retype(QLineEdit* e, const QString& text) {
   type(e, text);
 }
 
-// Types a sweep's prices into the price-range dialog, Enter after the last.
+// Types a sweep's prices into the price-range dialog and leaves the last
+// field with Tab (Enter there would be OK).
 inline void type_sweep_prices(ui::HMFIYAT_ARALIGI_WIN& d, const QString& from, const QString& to, const QString& step) {
   retype(d.SLE_BFIYATI, from);
   retype(d.SLE_SFIYAT, to);
   retype(d.SLE_AARALIGI, step);
-  key(d.SLE_AARALIGI, Qt::Key_Return);
+  key(d.SLE_AARALIGI, Qt::Key_Tab);
 }
 
 // The four registered feeds of a mill (three broiler feeds and a layer feed),

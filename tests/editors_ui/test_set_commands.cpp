@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QMessageBox>
 #include <QHeaderView>
 #include <QImage>
 #include <QScrollBar>
@@ -24,6 +26,7 @@
 #include "editors/ui/set_window_dialogs.h"
 #include "fit_layout.h"
 #include "formula/formula_object.h"
+#include "formula/set_file.h"
 #include "optimizer/optimizer_state.h"
 #include "formula/set_document.h"
 #include "optimizer/set_table.h"
@@ -33,8 +36,10 @@
 #include "platform/ui/file_dialogs.h"
 #include "shell/ui/shell_window.h"
 #include "shell/ui/single_commands.h"
+#include "support/real_boxes.h"
 #include "support/screenshot.h"
 
+namespace fs = std::filesystem;
 using namespace zeva;
 using namespace zeva::shell_test;
 using test::click;
@@ -637,6 +642,105 @@ TEST_F(SetCommands, AnInfeasibleSetIsShownAsNoSolution) {
   EXPECT_FALSE(shown);
   ASSERT_EQ(box_texts().size(), 1u);
   EXPECT_EQ(box_texts()[0].rfind("Çözüm Yok", 0), 0u) << box_texts()[0];
+}
+
+// Every way out of a set with unsaved changes asks before anything is lost,
+// with Evet, Hayır and İptal; İptal, Escape and the box's close button on any
+// of its questions end the close there, and the quit with it: the set stays
+// loaded in its mode with the shared price just typed in every formula (or its
+// new amounts), the shell stays, no exit question comes, and no file on disk
+// changes until the user saves.
+TEST_F(SetCommands, CancellingASetsCloseQuestionKeepsTheSetAndItsChanges) {
+  const fs::path other = data_folder() / "DIGER.QEN";
+  ASSERT_TRUE(formula::CREATE_MB_DATAFILE(other));
+  mm().hooks.choose_open = [other] { return other.string(); };
+  std::vector<test::WayOut> ways{
+      {"Kapat", [&] { ASSERT_TRUE(shell.menu()->trigger(mb_id::kClose)); }},
+      {"Çıkış", [&] { ASSERT_TRUE(shell.menu()->trigger(28378)); }},
+      {"Yeni", [&] { ASSERT_TRUE(shell.menu()->trigger(mb_id::kNew)); }},
+      {"Aç, another set", [&] { ASSERT_TRUE(shell.menu()->trigger(mb_id::kOpen)); }},
+  };
+  for (const test::WayOut& w : test::ways_out_of(shell)) ways.push_back(w);
+  std::vector<fs::path> files{data_folder() / "BR1.QXD", data_folder() / "BR2.QXD", data_folder() / "BR3.QXD", other};
+  auto contents = [&files] {
+    std::vector<std::string> out;
+    for (const fs::path& f : files) out.push_back(test::read_file(f));
+    return out;
+  };
+  // The set's windows are closed before the questions: each round types into a fresh one.
+  auto all_ingredients = [this]() -> ui::OALL_ING_WIN* {
+    if (!window()) shell.menu()->trigger(mb_id::kAllIngredients);
+    return window();
+  };
+  // One round: a change, the way out, the questions answered Hayır up to the
+  // one turned down.
+  auto round = [&](const test::WayOut& way, const test::Dismissal& no, const std::vector<QString>& questions,
+                   const std::function<void()>& change, const std::function<void()>& kept) {
+    const std::vector<std::string> before = contents();
+    change();
+    {
+      std::size_t asked = 0;
+      test::RealBoxes boxes([&](QMessageBox* mb) {
+        test::save_screenshot(mb, "set_close_question_" + std::to_string(asked + 1));
+        if (++asked < questions.size()) mb->button(QMessageBox::No)->click();
+        else no.act(mb);
+      });
+      way.take();
+      ASSERT_EQ(boxes.texts.size(), questions.size()) << "the questions up to the one turned down, no more";
+      for (std::size_t i = 0; i < questions.size(); ++i) {
+        EXPECT_TRUE(boxes.texts[i].startsWith(questions[i])) << boxes.texts[i].toStdString();
+        EXPECT_EQ(boxes.buttons[i], (QStringList{"Evet", "Hayır", "İptal"}));
+      }
+    }
+    EXPECT_TRUE(mm().loaded());
+    EXPECT_EQ(shell.mode(), ui::SSHELLWINDOW::Mode::MultiMix);
+    EXPECT_TRUE(shell.isVisible());
+    kept();
+    EXPECT_EQ(contents(), before);
+  };
+
+  // A new set whose shared price of wheat was changed.
+  double price = 12;
+  auto type_price = [&] {
+    ui::OALL_ING_WIN* w = all_ingredients();
+    ASSERT_NE(w, nullptr);
+    price += 0.25;
+    test::edit_cell(w->BROWSER, w->BROWSER->row_of_recno(record_of(w, "Buğday")), 3, QString::number(price, 'f', 2));
+  };
+  auto price_kept = [&] {
+    EXPECT_TRUE(formula::mbset().LSETDEG());
+    for (const auto& m : formula::mbset().members) EXPECT_EQ(price_in(*m.object, "Buğday"), format_number(price, 11, 3));
+  };
+  const std::vector<QString> new_set{"Aktif seti kaydetmek istiyor musunuz?"};
+  const std::vector<QString> then_formulas{"Aktif seti kaydetmek istiyor musunuz?", "Açık set formülleri değişti!"};
+  for (const auto& questions : {new_set, then_formulas})
+    for (const test::WayOut& way : ways)
+      for (const test::Dismissal& no : test::dismissals()) {
+        SCOPED_TRACE(std::string(way.how) + ", " + no.how + " on question " + std::to_string(questions.size()));
+        round(way, no, questions, type_price, price_kept);
+      }
+
+  // A saved set whose production amounts were changed.
+  std::string why;
+  ASSERT_TRUE(mm().create_set_file("KASIM", &why)) << why;
+  script->clear();
+  script->answer(MsgAnswer::Yes);  // the formulas too
+  ASSERT_TRUE(mm().FILESAVE());
+  ASSERT_FALSE(formula::mbset().LSETDEG());
+  files.push_back(mm().set_file());
+  const std::vector<std::string> saved = contents();
+  int tons = 10;
+  auto new_amounts = [&] {
+    ++tons;
+    ASSERT_TRUE(mm().set_amounts({{"BR-1", std::to_string(tons)}, {"BR-2", "20"}, {"BR-3", "5"}}, &why)) << why;
+  };
+  auto amounts_kept = [&] { EXPECT_EQ(formula::mbset().members[0].PAMOUNT, std::to_string(tons)); };
+  for (const test::WayOut& way : ways)
+    for (const test::Dismissal& no : test::dismissals()) {
+      SCOPED_TRACE(std::string(way.how) + ", " + no.how + " on the set rows' question");
+      round(way, no, {"Açık set (KASIM.QEN) dosyası verileri değişti!"}, new_amounts, amounts_kept);
+    }
+  EXPECT_EQ(contents(), saved);
 }
 
 // An infeasible solve first, then an optimum, then an infeasible one and the

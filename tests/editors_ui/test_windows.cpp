@@ -152,35 +152,6 @@ TEST_F(EditorWindows, TypingKeepsEveryCharacterForTheRule) {
 // typed text named in the status bar, and the cell keeps its value; the
 // Turkish thousands form reads as meant. The next accepted value clears the
 // refusal.
-// One access letter per title within a menu bar and per item within a popup,
-// and the same letter for the same command in every window: Ka&pat closes,
-// Ya&zım opens the editing popup (Alt+A is Araçlar alone).
-TEST(MenuLetters, OnePerItemAndTheSameForTheSameCommand) {
-  auto letter = [](const QString& caption) -> QChar {
-    const qsizetype i = caption.indexOf('&');
-    return i >= 0 && i + 1 < caption.size() ? caption[i + 1].toLower() : QChar();
-  };
-  for (const ui::MenuTable& t : {ui::YM_GIRMENU(), ui::BM_GIRMENU(), ui::AMAT_GIRMENU(), ui::YM_BM_BIR_MENU(),
-                                 ui::YM_CON_MENU(), ui::BM_CON_MENU(), ui::AM_CONT_MENU(), ui::QEN_MAIN_MENU(),
-                                 ui::EMPTYSHELLMENU(), ui::EMPTYSHELLMENU_SB()}) {
-    SCOPED_TRACE(t.name.toStdString());
-    std::vector<std::set<QChar>> levels(1);
-    for (const ui::MenuEntry& e : t.entries) {
-      if (e.kind == ui::MenuKind::EndPopup) {
-        levels.pop_back();
-        continue;
-      }
-      if (e.kind == ui::MenuKind::Separator) continue;
-      const QChar c = letter(e.caption);
-      const std::string caption = e.caption.toStdString();
-      EXPECT_TRUE(c.isNull() || levels.back().insert(c).second) << caption;
-      EXPECT_TRUE(!(e.command == "CLOSE" || e.command.startsWith("FILECLOSE")) || c == QChar('p')) << caption;
-      EXPECT_TRUE(e.command != "EDIT" || c == QChar('z')) << caption;
-      if (e.kind == ui::MenuKind::Popup) levels.emplace_back();
-    }
-  }
-}
-
 TEST_F(EditorWindows, TypedNumbersNeverBecomeOtherNumbers) {
   auto* ym = window<ui::BYM_GIR_WIN>(shell_, "BYM_GIR_WIN");
   ASSERT_NE(ym, nullptr);

@@ -2,6 +2,7 @@
 #include <QPushButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -65,6 +66,31 @@ TEST(QtMessages, BoxesCarryTitleTextIconAndAnswer) {
     press_later(c.press, nullptr, nullptr, &got);
     EXPECT_EQ(svc.show(r), c.want);
     EXPECT_EQ(got, c.qicon);
+  }
+}
+
+// A box closed without a button, by Escape or by its close button, answers
+// what a scripted dismissal answers: Cancel where it has one, else No, else its
+// first button's.
+TEST(QtMessages, ClosedWithoutAButtonAnswersAsAScriptedDismissal) {
+  ui::QtMessageService svc;
+  for (MsgButtons buttons : {MsgButtons::Ok, MsgButtons::OkCancel, MsgButtons::YesNo, MsgButtons::YesNoCancel,
+                             MsgButtons::RetryCancel, MsgButtons::AbortRetryIgnore}) {
+    MessageBoxRequest r = box_request(nullptr, "Uyarı...", "x", MsgIcon::Question, buttons);
+    ScriptedMessages scripted;
+    scripted.dismiss();
+    const MsgAnswer want = scripted.show(r);
+    EXPECT_EQ(want, dismissed_answer(buttons));
+    for (bool escape : {true, false}) {
+      SCOPED_TRACE(escape ? "Escape" : "close button");
+      QTimer::singleShot(20, [escape] {
+        auto* mb = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(mb, nullptr);
+        if (escape) QTest::keyClick(mb, Qt::Key_Escape);
+        else mb->close();
+      });
+      EXPECT_EQ(svc.show(r), want) << int(buttons);
+    }
   }
 }
 

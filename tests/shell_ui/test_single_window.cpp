@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCloseEvent>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -13,6 +14,10 @@
 #include <sstream>
 
 #include "common/report_file.h"
+#include "platform/ui/file_dialogs.h"
+#include "common/text_numbers.h"
+#include "editors/ui/ingredient_window.h"
+#include "dialogs_ui/driver.h"
 #include "dialogs/ui/name_match_dialog.h"
 #include "formula/data_file.h"
 #include "formula/text_util.h"
@@ -30,12 +35,14 @@
 #include "shell/ui/shell_window.h"
 #include "shell/ui/single_commands.h"
 #include "shell/ui/single_dialogs.h"
+#include "support/real_boxes.h"
 #include "support/screenshot.h"
 #include "support/window_keys.h"
 
 namespace fs = std::filesystem;
 using namespace zeva;
 using namespace zeva::shell_test;
+using zeva::test::RealBoxes;
 
 namespace {
 
@@ -53,40 +60,6 @@ protected:
     SingleMixTest::TearDown();
   }
   reports::RAPORVERI wanted;
-};
-
-// The real message boxes for the length of a scope, each answered as a user
-// does: `act` gets the box once it is up (a key, a click, closing it).
-class RealBoxes {
-public:
-  explicit RealBoxes(std::function<void(QMessageBox*)> act) : act_(std::move(act)), old_(ui::install_qt_message_service()) {
-    poll();
-  }
-  ~RealBoxes() {
-    *stop_ = true;
-    set_message_service(old_);
-  }
-  std::vector<QStringList> buttons;  // the captions of each box, in order
-  std::vector<QString> defaults;     // its default button's caption
-
-private:
-  void poll() {
-    QTimer::singleShot(20, [this, stop = stop_] {
-      if (*stop) return;
-      if (auto* mb = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); mb && mb->isVisible()) {
-        QStringList captions;
-        for (QAbstractButton* b : mb->buttons()) captions << b->text();
-        captions.sort();
-        buttons.push_back(captions);
-        defaults.push_back(mb->defaultButton() ? mb->defaultButton()->text() : QString());
-        act_(mb);
-      }
-      poll();
-    });
-  }
-  std::function<void(QMessageBox*)> act_;
-  std::shared_ptr<MessageService> old_;
-  std::shared_ptr<bool> stop_ = std::make_shared<bool>(false);
 };
 
 } // namespace
@@ -560,10 +533,14 @@ TEST_F(SingleWindowTest, SaveAsksBeforeOverwritingAnotherProgramsChange) {
   c->FILECLOSE_SB();
 }
 
-// The close question offers Evet, Hayır and İptal; Escape and the box's close
-// button cancel: the file stays open with its changes, in the mode.
+// Every way out of a changed formula asks "… veriler değişti!" with Evet,
+// Hayır and İptal; İptal, Escape and the box's close button end the close
+// there, and the quit with it: the file stays open in the mode with the price
+// just typed into its ingredient window, the shell stays, no exit question
+// comes, and the file on disk is as it was until the user saves.
 TEST_F(SingleWindowTest, CancellingTheCloseQuestionKeepsTheFileAndItsChanges) {
   const fs::path file = example();
+  const fs::path other = example("ORNEK2.QXD");
   ui::SSHELLWINDOW shell;
   shell.show();
   shell.SB_SOLUTION();
@@ -572,31 +549,58 @@ TEST_F(SingleWindowTest, CancellingTheCloseQuestionKeepsTheFileAndItsChanges) {
   ASSERT_EQ(sm().SBDATAFILE, file);
   sm().hooks.ask = questions_in(&shell);
   const std::string stored = test::read_file(file);
-  formula::sb().ingredients[0].cells[formula::YMPRICE] = "     13.000";
-  formula::sb().mark_changed(formula::Formula::kIngredients);
+  ui::ScopedScriptedFileDialogs file_dialogs;
 
-  struct Case {
-    const char* how;
-    int item;  // Kapat, or Çıkış (leaves the mode)
-    std::function<void(QMessageBox*)> act;
+  std::vector<test::WayOut> ways{
+      {"Kapat", [&] { ASSERT_TRUE(shell.menu()->trigger(874)); }},
+      {"Çıkış", [&] { ASSERT_TRUE(shell.menu()->trigger(879)); }},
+      {"Aç, another file", [&] {
+         file_dialogs->answer(other);
+         ASSERT_TRUE(shell.menu()->trigger(873));
+       }},
   };
-  const Case cases[] = {
-      {"Escape on Kapat", 874, [](QMessageBox* mb) { QTest::keyClick(mb, Qt::Key_Escape); }},
-      {"the box's close button on Kapat", 874, [](QMessageBox* mb) { mb->close(); }},
-      {"Escape on Çıkış", 879, [](QMessageBox* mb) { QTest::keyClick(mb, Qt::Key_Escape); }},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.how);
-    RealBoxes boxes(k.act);
-    ASSERT_TRUE(shell.menu()->trigger(k.item));
-    ASSERT_EQ(boxes.buttons.size(), 1u);
-    EXPECT_EQ(boxes.buttons[0], (QStringList{"Evet", "Hayır", "İptal"}));
-    EXPECT_EQ(sm().SBDATAFILE, file);
-    EXPECT_EQ(formula::sb().ingredients[0].cells[formula::YMPRICE], "     13.000");
-    EXPECT_TRUE(formula::sb().any_changed());
-    EXPECT_EQ(shell.mode(), ui::SSHELLWINDOW::Mode::SingleMix);
-    EXPECT_EQ(test::read_file(file), stored);
+  for (const test::WayOut& w : test::ways_out_of(shell)) ways.push_back(w);
+  double price = 13;
+  for (const test::WayOut& way : ways) {
+    for (const test::Dismissal& no : test::dismissals()) {
+      SCOPED_TRACE(std::string(way.how) + ", " + no.how);
+      // A price typed into the open ingredient window.
+      ASSERT_TRUE(shell.menu()->trigger(mixes::sb_id::kIngredients));
+      auto* ym = qobject_cast<ui::BYM_GIR_WIN*>(shell.GETDWINDOW("BYM_GIR_WIN"));
+      ASSERT_NE(ym, nullptr);
+      price += 0.25;
+      int corn_row = 0;
+      for (int r = 1; r <= ym->BROWSER->row_count(); ++r)
+        if (ym->BROWSER->cell_text(r, 2).trimmed() == "Mısır") corn_row = r;
+      ASSERT_GT(corn_row, 0);
+      test::edit_cell(ym->BROWSER, corn_row, 3, QString::number(price, 'f', 2));
+      {
+        RealBoxes boxes(no.act);
+        way.take();
+        ASSERT_EQ(boxes.buttons.size(), 1u) << "the close question alone";
+        EXPECT_EQ(boxes.buttons[0], (QStringList{"Evet", "Hayır", "İptal"}));
+        EXPECT_TRUE(boxes.texts[0].startsWith("ORNEK.QXD Dosyasındaki veriler değişti!"));
+      }
+      EXPECT_EQ(sm().SBDATAFILE, file);
+      const long corn = formula::sb().find_ingredient("Mısır");
+      ASSERT_GE(corn, 0);
+      EXPECT_EQ(formula::sb().ingredients[std::size_t(corn)].cells[formula::YMPRICE], format_number(price, 11, 3));
+      EXPECT_TRUE(formula::sb().any_changed());
+      EXPECT_EQ(shell.mode(), ui::SSHELLWINDOW::Mode::SingleMix);
+      EXPECT_EQ(shell.menu()->name(), "EMPTYSHELLMENU_SB");
+      EXPECT_TRUE(shell.isVisible());
+      EXPECT_EQ(test::read_file(file), stored);
+    }
   }
+  // A session that may not ask saves nothing and keeps the formula as it is.
+  {
+    RealBoxes boxes([](QMessageBox* mb) { mb->button(QMessageBox::Yes)->click(); });
+    EXPECT_TRUE(shell.session_may_end(false));
+    EXPECT_TRUE(boxes.buttons.empty());
+  }
+  EXPECT_EQ(sm().SBDATAFILE, file);
+  EXPECT_TRUE(formula::sb().any_changed());
+  EXPECT_EQ(test::read_file(file), stored);
   // Hayır discards and closes.
   RealBoxes boxes([](QMessageBox* mb) { mb->button(QMessageBox::No)->click(); });
   ASSERT_TRUE(shell.menu()->trigger(874));
