@@ -45,12 +45,6 @@ function(zeva_tests name dir)
     return()
   endif()
   add_executable(${name} ${srcs})
-  if(ZEVA_SANITIZE)
-    # The cases' own code is compiled without optimisation under the sanitizers: instrumented
-    # and optimised, it took half of that build, while the cases spend their time in the
-    # libraries and the test support, which keep the build's optimisation.
-    target_compile_options(${name} PRIVATE -O0)
-  endif()
   if(Z_QT)
     target_link_libraries(${name} PRIVATE zeva_testsupport_qt ${Z_DEPS})
     set(env "QT_QPA_PLATFORM=offscreen")
