@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <thread>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,18 +91,10 @@ void remove_private_home() {
   fs::remove_all(g_home, ec);
 }
 
-int run_capture(const std::vector<std::string>& argv, std::string* out, bool merge_stderr) {
-  int pipefd[2];
-  if (pipe(pipefd) != 0) return -1;
-  // Spawned, not forked: a fork copies the page tables of this (under the sanitizers
-  // large) process and makes its every later write fault once, for each program run.
+pid_t spawn_program(const std::vector<std::string>& argv, const std::vector<std::pair<int, int>>& fds) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipefd[1], 1);
-  if (merge_stderr) posix_spawn_file_actions_adddup2(&actions, pipefd[1], 2);
-  posix_spawn_file_actions_addclose(&actions, pipefd[0]);
-  posix_spawn_file_actions_addclose(&actions, pipefd[1]);
-  // A test program that runs itself again runs the cases it names, whatever shard this one is.
+  for (const auto& [from, to] : fds) posix_spawn_file_actions_adddup2(&actions, from, to);
   std::vector<char*> env;
   for (char** e = environ; *e; ++e) {
     const std::string_view v = *e;
@@ -115,9 +108,18 @@ int run_capture(const std::vector<std::string>& argv, std::string* out, bool mer
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
+  const int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {  // as a child whose exec failed
+  return failed ? -1 : pid;
+}
+
+int run_capture(const std::vector<std::string>& argv, std::string* out, bool merge_stderr) {
+  int pipefd[2];
+  if (pipe2(pipefd, O_CLOEXEC) != 0) return -1;
+  std::vector<std::pair<int, int>> fds{{pipefd[1], 1}};
+  if (merge_stderr) fds.push_back({pipefd[1], 2});
+  const pid_t pid = spawn_program(argv, fds);
+  if (pid < 0) {  // as a child whose exec failed
     close(pipefd[0]);
     close(pipefd[1]);
     if (out) out->clear();
