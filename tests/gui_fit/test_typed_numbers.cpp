@@ -1,14 +1,17 @@
 // Every number field of both programs, in their grids and dialogs, takes what
 // is typed through the one rule: the number meant, or a refusal that names the
 // typing, with the field keeping what it held. One table of typings is typed
-// with QTest into each field of the list below.
+// with QTest into each field of the list below; after the refused ones each
+// window is closed with Escape and with its title bar's close button.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTest>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -240,6 +243,13 @@ protected:
     return nullptr;
   }
 
+  // Closes a window opened by open(): a child window by its own close.
+  static void dispose(QWidget* w) {
+    if (auto* child = qobject_cast<ChildWindow*>(w)) child->end_window();
+    else delete w;
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  }
+
   // What the field said about the typing just taken, "" for nothing.
   std::string said(Said where, std::size_t boxes_before) {
     if (where == Said::StatusBar) return shell_->statusBar()->currentMessage().toStdString();
@@ -272,15 +282,9 @@ protected:
     return w;
   }
 
-  static void dispose(QWidget* w) {
-    if (auto* child = qobject_cast<ChildWindow*>(w)) child->end_window();
-    else delete w;
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
-  }
-
-  // The field's refused typings of `candidates`, typed and taken one after the
-  // other; the last typed once more and left where it was typed; then the window
-  // is closed by `way`. What the window held before must be what it holds: in
+  // Those of "1.250,50", "-5", "nan" and "12abc" that the field refuses, typed
+  // and taken one after the other; the last typed once more and left where it
+  // was typed; then the window is closed by `way`. What the window held before must be what it holds: in
   // the field if the window stayed, behind it (its value when opened again)
   // otherwise, and in every file. Faults go to `faults`.
   void refuse_then_close(const Window& window, const Field& field, WayOut way, std::ostream& faults) {
@@ -380,9 +384,7 @@ TEST_F(TypedNumbers, EveryNumberFieldTakesTheNumberMeantOrRefusesTheTyping) {
       }
     }
     test::save_screenshot(w->window(), std::string("typed_numbers_") + window.registered);
-    if (auto* child = qobject_cast<ChildWindow*>(w)) child->end_window();
-    else delete w;
-    QApplication::processEvents();
+    dispose(w);
   }
   EXPECT_EQ(faults.str(), "");
 }
