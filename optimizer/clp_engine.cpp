@@ -38,7 +38,8 @@ std::vector<int> row_columns(const Form& f) {
 
 } // namespace
 
-ClpOutcome clp_solve(const Form& f, const int* start, SolveProgress* progress, long shown_before, long iteration_limit) {
+ClpOutcome clp_solve(const Form& f, const int* start, SolveProgress* progress, long shown_before, long iteration_limit,
+                     double dual_tolerance) {
   ClpOutcome out;
   const int m = f.m, n = f.n;
   const std::size_t rows = std::size_t(m);
@@ -79,7 +80,12 @@ ClpOutcome clp_solve(const Form& f, const int* start, SolveProgress* progress, l
                                                                             : ClpSimplex::atLowerBound);
     }
   }
-  model.dual();
+  if (dual_tolerance > 0.0) {
+    model.setDualTolerance(dual_tolerance);
+    model.primal();
+  } else {
+    model.dual();
+  }
   out.pivots = model.numberIterations();
   out.stopped = model.status() == 5;
   out.optimal = model.isProvenOptimal();

@@ -19,7 +19,11 @@ struct ClpOutcome {
 // Solves the form's programme (structural columns, rows as turned around, phase-2
 // costs) by CLP's dual simplex from `start` (the form's column at each of the m
 // positions; nullptr or one CLP cannot take: its slack basis). Progress callbacks
-// number the turns on from `shown_before`.
-ClpOutcome clp_solve(const Form& f, const int* start, SolveProgress* progress, long shown_before, long iteration_limit);
+// number the turns on from `shown_before`. With a `dual_tolerance` (> 0) it is a
+// clean-up instead: CLP's primal simplex from `start` with reduced costs held to
+// that tolerance, for an optimum of CLP's own tolerance (1e-7) that our check
+// refused for a reduced cost just below zero.
+ClpOutcome clp_solve(const Form& f, const int* start, SolveProgress* progress, long shown_before, long iteration_limit,
+                     double dual_tolerance = 0.0);
 
 } // namespace zeva::lp::detail

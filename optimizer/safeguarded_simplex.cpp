@@ -24,6 +24,9 @@ constexpr int kEndingRefactors = 50;
 // Dual simplex steps at most from an optimum refused for values off their bounds
 // by more than the cost allows (polish).
 constexpr int kPolishSteps = 50;
+// CLP's dual tolerance when it cleans up an optimum of its own that our check
+// refused (CLP's default is 1e-7: reduced costs of -1e-8 pass it, not our check).
+constexpr double kCleanUpDualTolerance = 1e-12;
 
 // Whether the optimum at `basis` holds up, after as many steps of the dual simplex
 // as the check asks for: an optimum refused only for values that lie off their
@@ -578,24 +581,19 @@ SafeguardedResult SafeRun::finish(Status status, int entering) {
 
 } // namespace
 
-// CLP from the given basis first; our own simplex from the slack basis when its
-// ending does not hold up. (Started from CLP's basis instead, it may stop at once at
+// CLP from the given basis first; where its optimum does not hold up, CLP's primal
+// simplex from there with a tight dual tolerance (a few pivots where CLP stopped at
+// reduced costs just below zero); our own simplex from the slack basis when neither
+// ending holds up. (Started from CLP's basis instead, it may stop at once at
 // an optimum of that basis's rounding that the check cannot tell from the true one:
 // on programmes whose data spread over twelve orders of magnitude the slack basis
 // and phase 1 reach the exact optimum where CLP's basis does not.)
 SafeguardedResult safeguarded_solve(const Problem& p, const Form& form, SolveProgress* progress, const Options& opt,
                                     long shown_before, CheckWork& work, const int* start) {
   const long limit = opt.iteration_limit;
-  const ClpOutcome clp = clp_solve(form, start, progress, shown_before, limit);
-  if (clp.stopped) {
-    SafeguardedResult out;
-    out.solution.status = Status::Stopped;
-    out.solution.iterations = clp.pivots;
-    out.clp_pivots = clp.pivots;
-    return out;
-  }
+  ClpOutcome clp = clp_solve(form, start, progress, shown_before, limit);
   std::string clp_why = "no optimum";
-  if (clp.optimal && !clp.basis.empty()) {
+  for (int round = 0; !clp.stopped && clp.optimal && !clp.basis.empty(); ++round) {
     SafeguardedResult out;
     Solution& sol = out.solution;
     sol.status = Status::Optimal;
@@ -608,10 +606,24 @@ SafeguardedResult safeguarded_solve(const Problem& p, const Form& form, SolvePro
     out.holds = polish(form, out.basis, opt, work, &out.why, &steps);
     sol.iterations += steps;
     sol.pricings += steps;
-    if (out.holds) basis_figures(p, form, out.basis, false, opt, work, out);
-    out.by_clp = out.holds;
-    if (out.holds) return out;
+    if (out.holds) {
+      basis_figures(p, form, out.basis, false, opt, work, out);
+      out.by_clp = true;
+      return out;
+    }
     clp_why = out.why;
+    if (round == 1) break;
+    const long before = clp.pivots;
+    clp = clp_solve(form, out.basis.data(), progress, shown_before + before + steps,
+                    limit > 0 ? std::max(1L, limit - before - steps) : 0, kCleanUpDualTolerance);
+    clp.pivots += before + steps;
+  }
+  if (clp.stopped) {
+    SafeguardedResult out;
+    out.solution.status = Status::Stopped;
+    out.solution.iterations = clp.pivots;
+    out.clp_pivots = clp.pivots;
+    return out;
   }
   Options rest = opt;
   if (limit > 0) rest.iteration_limit = std::max(1L, limit - clp.pivots);

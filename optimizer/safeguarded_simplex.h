@@ -2,7 +2,8 @@
 // The safeguarded re-solve of a solve whose ending does not hold up when checked
 // afresh (ending_check.h):
 // - first CLP (clp_engine.h) from the basis the method stopped at; its optimum is
-//   reported when it holds up in our own check;
+//   reported when it holds up in our own check; one refused is cleaned up by CLP's
+//   primal simplex from there under a tight dual tolerance and checked again;
 // - else a revised simplex of our own, from the slack basis, that does not depend
 //   on absolute rounding:
 //   - the data scaled by powers of two (rows and columns to a geometric mean of 1,

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyle>
 #include <algorithm>
 
 #include "common/ui/messages.h"
@@ -31,6 +32,18 @@ std::string centred(const std::string& text, std::size_t width = 11) {
   if (t.size() >= width) return t;
   const std::size_t left = (width - t.size()) / 2;
   return std::string(left, ' ') + t + std::string(width - t.size() - left, ' ');
+}
+
+// The width (pixels) of a grid column that shows every text of `length`
+// characters whole: that many of the widest character a code is made of, in
+// the grid's font, with the cell's text margins and its grid line.
+int whole_code_width(const Grid* grid, int length) {
+  const QFontMetrics fm(grid->font());
+  int widest = 0;
+  for (QChar c : QStringLiteral("ABCÇDEFGĞHIİJKLMNOÖPQRSŞTUÜVWXYZabcçdefgğhıijklmnoöpqrsştuüvwxyz0123456789-_./%+&#@"))
+    widest = std::max(widest, fm.horizontalAdvance(QString(length, c)));
+  const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+  return widest + 2 * margin + 1;
 }
 
 } // namespace
@@ -241,13 +254,15 @@ FPROD_IMP_WIND::FPROD_IMP_WIND(QWidget* owner, const std::vector<mixes::AmountRo
 
   Rows rows;
   for (const mixes::AmountRow& r : proposed) rows.push_back({r.code, centred(r.amount)});
-  BROWSER->USE(std::make_shared<ARRAYSERVER>(std::vector<FieldDesc>{{"KNAME", "C", 15, 0}, {"IVALUE", "C", 11, 0}},
-                                             std::move(rows)));
+  // A formula's code is as long as the set file's code field (KNAME) lets it be.
+  const int code_length = formula::MB_DFILESTRUCT().front().length;
+  BROWSER->USE(std::make_shared<ARRAYSERVER>(
+      std::vector<FieldDesc>{{"KNAME", "C", std::uint32_t(code_length), 0}, {"IVALUE", "C", 11, 0}}, std::move(rows)));
   set_up_list_grid(BROWSER, false);
   BROWSER->set_grid_colour(QColor(190, 190, 190));
   BROWSER->horizontalHeader()->setFixedHeight(32);
   GridColumn* code = list_column(BROWSER, "KNAME", "\r\nFormül Kodu", Qt::AlignLeft);
-  code->width = QFontMetrics(BROWSER->font()).horizontalAdvance(QString(16, 'X'));
+  code->width = whole_code_width(BROWSER, code_length);
   code->conditions.push_back({[](const GridRow&) { return true; }, std::nullopt, QColor(192, 192, 192)});
   GridColumn* amount = list_column(BROWSER, "IVALUE", "Üretim Miktarı,\r\nTon", Qt::AlignHCenter, true);
   amount->width = std::max(amount->width, caption_width("Üretim Miktarı,"));

@@ -103,9 +103,10 @@ YM_YAZ_WIND::YM_YAZ_WIND(QWidget* owner, ARRAYSERVER& matrix, const std::vector<
                                 QColor(0, 0, 192), std::nullopt});
   BROWSER->on_cell_edit = [this](ui::CellEditEvent& e) { return CELLEDIT(e); };
 
-  connect(FIATI, &QLineEdit::textEdited, this, [this] { changed_ = true; });
   // A price typed is taken when the field is left: 3 decimals, no minus sign;
   // what is no price is refused and the price before the typing comes back.
+  // Only a price taken that differs from the one opened is a change
+  // (take_header_changes): a refused typing leaves nothing to save.
   price_ = new ui::NumberField(FIATI, false, [](const std::string& plain, std::string*) -> std::optional<std::string> {
     return plain.empty() ? std::string() : SDAYA(plain, 3);
   });

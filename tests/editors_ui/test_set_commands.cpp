@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QMessageBox>
 #include <QHeaderView>
+#include <QFontMetrics>
 #include <QImage>
 #include <QScrollBar>
 #include <QStyle>
@@ -211,6 +212,35 @@ TEST_F(SetCommands, FormulasAddedAndTakenOutAndAmountsAboveZero) {
   });
   ASSERT_TRUE(m->trigger(mb_id::kAmounts));
   EXPECT_EQ(codes(), (std::vector<std::string>{"BR-1=12.500", "BR-3=5", "YT-1=7.500"}));
+}
+
+// Every code a set file can hold shows whole in the amounts dialog: the code
+// field's full length in wide capitals, digits and Turkish letters; the amounts
+// beside them stay in view.
+TEST_F(SetCommands, ProductionAmountsShowTheLongestCodesWhole) {
+  const int length = formula::MB_DFILESTRUCT().front().length;  // KNAME
+  const std::vector<QString> codes{QString(length, 'W'), QString(length, 'M'), QString(length, '@'),
+                                   QStringLiteral("YUMURTA-UZUN-KO"), QStringLiteral("ŞĞÜÇÖİ-ŞĞÜÇÖİ-Ş"),
+                                   QStringLiteral("BR-1")};
+  std::vector<mixes::AmountRow> rows;
+  for (const QString& c : codes) rows.push_back({c.left(length).toStdString(), "1.000"});
+  ui::FPROD_IMP_WIND d(&shell, rows);
+  d.show();
+  QApplication::processEvents();
+  ui::Grid* g = d.BROWSER;
+  const QFontMetrics fm(g->font());
+  const int margin = g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1;
+  const int room = g->columnWidth(0) - 1 - 2 * margin;  // the grid line, the text margins
+  for (int r = 1; r <= int(codes.size()); ++r) {
+    const QString shown = g->cell_text(r, 1);
+    EXPECT_EQ(shown, codes[std::size_t(r - 1)].left(length));
+    EXPECT_LE(fm.horizontalAdvance(shown), room) << shown.toStdString();
+    EXPECT_EQ(fm.elidedText(shown, Qt::ElideRight, room).toStdString(), shown.toStdString());
+  }
+  EXPECT_FALSE(g->horizontalScrollBar()->isVisible());
+  EXPECT_LE(g->columnViewportPosition(1) + g->columnWidth(1), g->viewport()->width());
+  test::save_screenshot(&d, "set_amounts_longest_codes");
+  click(d.PB_IPTAL_BUTTON);
 }
 
 // The rows of the add-remove list show their code and file whichever is

@@ -1,17 +1,24 @@
 // Every number field of both programs, in their grids and dialogs, takes what
 // is typed through the one rule: the number meant, or a refusal that names the
 // typing, with the field keeping what it held. One table of typings is typed
-// with QTest into each field of the list below.
+// with QTest into each field of the list below; after the refused ones each
+// window is closed with Escape and with its title bar's close button.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTest>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <sstream>
 
@@ -40,6 +47,7 @@
 #include "reports/ui/pad_menus.h"
 #include "reports/ui/report_data_dialog.h"
 #include "support/screenshot.h"
+#include "support/window_keys.h"
 
 namespace zeva::fit {
 namespace {
@@ -190,8 +198,9 @@ std::optional<double> shown_number(const Place& p) {
 }
 
 // Typed as a user types: a cell is opened by its first character and taken
-// with Enter; a line is typed over and left with Tab.
-void type_into(const Place& p, const QString& typed) {
+// with Enter; a line is typed over and left with Tab. Without `take` the typing
+// stays where it was typed: the cell's editor open, the line keeping the focus.
+void type_into(const Place& p, const QString& typed, bool take = true) {
   if (p.grid) {
     Grid* g = p.grid;
     g->setFocus();
@@ -205,12 +214,12 @@ void type_into(const Place& p, const QString& typed) {
     if (auto* combo = qobject_cast<QComboBox*>(editor)) line = combo->lineEdit();
     ASSERT_NE(line, nullptr) << "no editor";
     test::type(line, typed.mid(1));
-    QTest::keyClick(line, Qt::Key_Return);
+    if (take) QTest::keyClick(line, Qt::Key_Return);
   } else {
     p.line->setFocus();
     p.line->selectAll();
     test::type(p.line, typed);
-    QTest::keyClick(p.line, Qt::Key_Tab);
+    if (take) QTest::keyClick(p.line, Qt::Key_Tab);
   }
   // A refusal's box comes from the queue.
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
@@ -234,10 +243,114 @@ protected:
     return nullptr;
   }
 
+  // Closes a window opened by open(): a child window by its own close.
+  static void dispose(QWidget* w) {
+    if (auto* child = qobject_cast<ChildWindow*>(w)) child->end_window();
+    else delete w;
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  }
+
   // What the field said about the typing just taken, "" for nothing.
   std::string said(Said where, std::size_t boxes_before) {
     if (where == Said::StatusBar) return shell_->statusBar()->currentMessage().toStdString();
     return script->shown().size() > boxes_before ? script->shown().back().text : std::string();
+  }
+};
+
+// Every file below `root` with its bytes.
+std::map<std::filesystem::path, std::string> files_below(const std::filesystem::path& root) {
+  std::map<std::filesystem::path, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+    if (e.is_regular_file()) {
+      std::ifstream in(e.path(), std::ios::binary);
+      files[e.path()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+  return files;
+}
+
+// The ways out of a window that say "no" to what it holds.
+enum class WayOut { Escape, TitleBarClose };
+
+class ClosingAfterRefusals : public TypedNumbers {
+protected:
+  // Opens `window` afresh for the value behind a field. The all-ingredient
+  // window over the set in memory (its factory would build the set anew).
+  QWidget* reopen(const Window& window) {
+    if (std::string(window.registered) != "OALL_ING_WIN") return open(window.registered);
+    auto* w = new OALL_ING_WIN(shell_.get());
+    shell_->open_child(w);
+    return w;
+  }
+
+  // Those of "1.250,50", "-5", "nan" and "12abc" that the field refuses, typed
+  // and taken one after the other; the last typed once more and left where it
+  // was typed; then the window is closed by `way`. What the window held before must be what it holds: in
+  // the field if the window stayed, behind it (its value when opened again)
+  // otherwise, and in every file. Faults go to `faults`.
+  void refuse_then_close(const Window& window, const Field& field, WayOut way, std::ostream& faults) {
+    std::vector<QString> refused;
+    for (const char* t : {"1.250,50", "-5", "nan", "12abc"}) {
+      const auto at = std::find(kTypings.begin(), kTypings.end(), QString(t)) - kTypings.begin();
+      if (!(*field.outcomes)[std::size_t(at)]) refused.emplace_back(t);
+    }
+    if (refused.empty()) return;
+    const std::string where = std::string(window.registered) + " " + field.name +
+                              (way == WayOut::Escape ? " (Escape)" : " (title bar close)");
+    QPointer<QWidget> w = open(window.registered);
+    if (!w) {
+      faults << where << ": did not open\n";
+      return;
+    }
+    const Place place = field.place(w);
+    const QString before = shown_text(place);
+    const auto files = files_below(home);
+    for (const QString& typed : refused) type_into(place, typed);
+    if (shown_text(place) != before)
+      faults << where << ": holds \"" << shown_text(place).toStdString() << "\" after the refusals\n";
+
+    const QString& pending = refused.back();
+    type_into(place, pending, false);
+    const std::size_t boxes = script->shown().size();
+    if (way == WayOut::Escape) {
+      // The first Escape may only end a cell's edit; the second then ends a dialog.
+      for (int i = 0; i < 2 && w && w->isVisible(); ++i)
+        test::press_in_window(QApplication::focusWidget() ? QApplication::focusWidget() : w.data(), Qt::Key_Escape);
+    } else {
+      test::close_by_title_bar(w);
+    }
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+
+    // Only the refusal of what was typed may be said: nothing was changed to be saved.
+    for (std::size_t i = boxes; i < script->shown().size(); ++i)
+      if (script->shown()[i].text.find(pending.toStdString()) == std::string::npos)
+        faults << where << ": asked \"" << script->shown()[i].text << "\"\n";
+    auto* child = qobject_cast<ChildWindow*>(w.data());
+    const bool stayed = w && (child ? !child->is_closed() : w->isVisible());
+    if (stayed) {
+      const QString now = shown_text(place);
+      if (now != before && !(place.line && now == pending))
+        faults << where << ": stayed, holding \"" << now.toStdString() << "\"\n";
+      dispose(w);
+    } else {
+      if (auto* d = qobject_cast<Dialog*>(w.data()); d && d->result_code() != 0)
+        faults << where << ": ended with " << d->result_code() << " for the caller to take\n";
+      if (w && !child) dispose(w);
+    }
+    for (const auto& [path, bytes] : files_below(home)) {
+      const auto was = files.find(path);
+      if (was == files.end() || was->second != bytes) faults << where << ": " << path.string() << " changed\n";
+    }
+
+    QPointer<QWidget> again = reopen(window);
+    if (!again) {
+      faults << where << ": did not open again\n";
+      return;
+    }
+    const QString behind = shown_text(field.place(again));
+    if (behind != before)
+      faults << where << ": holds \"" << behind.toStdString() << "\" when opened again, not \"" << before.toStdString()
+             << "\"\n";
+    dispose(again);
   }
 };
 
@@ -271,10 +384,19 @@ TEST_F(TypedNumbers, EveryNumberFieldTakesTheNumberMeantOrRefusesTheTyping) {
       }
     }
     test::save_screenshot(w->window(), std::string("typed_numbers_") + window.registered);
-    if (auto* child = qobject_cast<ChildWindow*>(w)) child->end_window();
-    else delete w;
-    QApplication::processEvents();
+    dispose(w);
   }
+  EXPECT_EQ(faults.str(), "");
+}
+
+// After refused typings, and with one more left in the field, Escape and the
+// title bar's close button leave what the window held before: nothing refused
+// is stored on the way out, nothing held is lost, no file changes.
+TEST_F(ClosingAfterRefusals, EscapeAndTheCloseButtonKeepWhatTheFieldHeld) {
+  std::ostringstream faults;
+  for (const Window& window : number_fields())
+    for (const Field& field : window.fields)
+      for (WayOut way : {WayOut::Escape, WayOut::TitleBarClose}) refuse_then_close(window, field, way, faults);
   EXPECT_EQ(faults.str(), "");
 }
 

@@ -15,6 +15,8 @@
 #include "optimizer/price_sweep.h"
 #include "mixes/open_formula_solves.h"
 #include "optimizer/roptimizer.h"
+#include "optimizer/safeguarded_simplex.h"
+#include "optimizer/simplex_form.h"
 #include "platform/message_service.h"
 #include "realistic_feed.h"
 #include "support/formula_builder.h"
@@ -244,6 +246,34 @@ TEST(Safeguard, GeneratedFamiliesEndAtTheExactOptimum) {
     ASSERT_EQ(s.status, Status::Optimal) << c.file << ": " << s.rejected;
     EXPECT_NEAR(s.objective, c.exact, 1e-9 * c.exact) << c.file;
   }
+}
+
+// CLP ends where no reduced cost is below its own tolerance (1e-7); our check
+// refuses a reduced cost of -1e-9 at that basis, and CLP's clean-up from there
+// takes the step, where our own simplex would start over from the slack basis
+// (on a set of 285 formulas: 19,800 pivots and 40 s instead of 6 pivots).
+TEST(Safeguard, AnOptimumOfClpsToleranceIsCleanedUpByClp) {
+  Problem p;
+  p.cost = {1.0, 1.0 - 1e-9, 2.0};
+  p.add_dense_row("need", GE, 1, {1, 1, 1});
+  p.add_dense_row("cap", LE, 3, {1, 1, 0});
+  detail::Form f;
+  f.build(p);
+  // Column 0 basic on "need", the slack of "cap" basic.
+  std::vector<int> start = {0, -1};
+  for (int j = f.N - f.m; j < f.N; ++j)
+    if (f.unit_row(j) == 1) start[1] = j;
+  ASSERT_GE(start[1], f.n);
+  detail::CheckWork work;
+  const detail::SafeguardedResult r = detail::safeguarded_solve(p, f, nullptr, Options{}, 0, work, start.data());
+  ASSERT_TRUE(r.holds) << r.why;
+  EXPECT_TRUE(r.by_clp);
+  EXPECT_EQ(r.solution.status, Status::Optimal);
+  EXPECT_EQ(r.solution.reinversions, 0) << "our own simplex ran";
+  EXPECT_LE(r.clp_pivots, 2);
+  EXPECT_DOUBLE_EQ(r.solution.objective, 1.0 - 1e-9);
+  ASSERT_EQ(r.solution.x.size(), 3u);
+  EXPECT_DOUBLE_EQ(r.solution.x[1], 1.0);
 }
 
 // A chain of rows held at zero: x1 + ... + x13 = 1 and x_i - x_(i+1) = 0. Phase 1

@@ -3,6 +3,8 @@
 // delivers it (through the window, not to the widget), so that the window's
 // accelerators and shortcuts see it; QTest::keyClick on a widget bypasses them.
 #include <QApplication>
+#include <QCloseEvent>
+#include <QMdiSubWindow>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
@@ -15,6 +17,19 @@ inline void press_in_window(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods 
   top->activateWindow();
   QApplication::processEvents();
   QTest::keyClick(top->windowHandle(), key, mods);
+  QApplication::processEvents();
+}
+
+// The close button of the title bar of the window that `w` is: a child
+// window's frame closes as its button closes it; a window of its own gets the
+// close the window manager sends.
+inline void close_by_title_bar(QWidget* w) {
+  if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
+    frame->close();
+  } else {
+    QCloseEvent e;
+    QApplication::sendEvent(w->window()->windowHandle(), &e);
+  }
   QApplication::processEvents();
 }
 
