@@ -2,7 +2,7 @@
 # Installs the Debian packages the suite needs to build, run and test (idempotent).
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config lld
   qt6-base-dev qt6-qpa-plugins libqt6printsupport6 libgl-dev
   libcurl4-openssl-dev libsodium-dev zlib1g-dev
   qt6-translations-l10n

@@ -60,17 +60,8 @@ std::unique_ptr<LoopbackServer> LoopbackServer::start(const std::vector<std::str
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   std::vector<std::string> argv{system_python(), (source_dir() / "tests/support/loopback_server.py").string()};
   argv.insert(argv.end(), args.begin(), args.end());
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    std::vector<char*> a;
-    for (auto& s : argv) a.push_back(s.data());
-    a.push_back(nullptr);
-    execv(a[0], a.data());
-    _exit(127);
-  }
+  const pid_t pid = spawn_program(argv, {{in[0], 0}, {out[1], 1}});
+  if (pid < 0) throw std::runtime_error("the loopback server could not be run: " + argv[0]);
   close(in[0]);
   close(out[1]);
   std::unique_ptr<LoopbackServer> server(new LoopbackServer);

@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -88,23 +91,39 @@ void remove_private_home() {
   fs::remove_all(g_home, ec);
 }
 
+pid_t spawn_program(const std::vector<std::string>& argv, const std::vector<std::pair<int, int>>& fds) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (const auto& [from, to] : fds) posix_spawn_file_actions_adddup2(&actions, from, to);
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view v = *e;
+    if (v.starts_with("GTEST_TOTAL_SHARDS=") || v.starts_with("GTEST_SHARD_INDEX=") ||
+        v.starts_with("GTEST_SHARD_STATUS_FILE="))
+      continue;
+    env.push_back(*e);
+  }
+  env.push_back(nullptr);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return failed ? -1 : pid;
+}
+
 int run_capture(const std::vector<std::string>& argv, std::string* out, bool merge_stderr) {
   int pipefd[2];
-  if (pipe(pipefd) != 0) return -1;
-  pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    dup2(pipefd[1], 1);
-    if (merge_stderr) dup2(pipefd[1], 2);
+  if (pipe2(pipefd, O_CLOEXEC) != 0) return -1;
+  std::vector<std::pair<int, int>> fds{{pipefd[1], 1}};
+  if (merge_stderr) fds.push_back({pipefd[1], 2});
+  const pid_t pid = spawn_program(argv, fds);
+  if (pid < 0) {  // as a child whose exec failed
     close(pipefd[0]);
     close(pipefd[1]);
-    // A test program that runs itself again runs the cases it names, whatever shard this one is.
-    for (const char* shard : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"}) unsetenv(shard);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+    if (out) out->clear();
+    return 127;
   }
   close(pipefd[1]);
   std::string text;
@@ -120,7 +139,9 @@ int run_capture(const std::vector<std::string>& argv, std::string* out, bool mer
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return std::move(bytes).str();
 }
 
 bool have_program(const std::string& name) {

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/types.h>
+#include <utility>
 #include <vector>
 
 #include "platform/message_service.h"
@@ -36,6 +38,13 @@ void remove_private_home();
 // fixture and ended after it, so no test sees the state another left. Called
 // once by the test mains, which also hold a session of their own around the run.
 void fresh_session_per_test();
+
+// Starts a program (looked up in PATH) with the descriptors of `fds` (from, to) in place as
+// `to`; the process id, or -1 when it cannot be run. Spawned, not forked: a fork copies the
+// page tables of this (under the sanitizers large) process and makes its every later write
+// fault once, for each program run. A test program that runs itself again runs the cases it
+// names, whatever shard this one is.
+pid_t spawn_program(const std::vector<std::string>& argv, const std::vector<std::pair<int, int>>& fds);
 
 // Runs a command line given as an argument vector and returns its exit status,
 // capturing standard output (and standard error, when merge_stderr) into *out.
