@@ -45,9 +45,7 @@ std::string options_error(const Options& opt) {
                          {"inverse_zero", opt.inverse_zero}, {"check_tol", opt.check_tol},
                          {"drive_out_margin", opt.drive_out_margin}, {"primal_tol", opt.primal_tol},
                          {"dual_tol", opt.dual_tol}, {"report_tol", opt.report_tol},
-                         {"certificate_tol", opt.certificate_tol}})
-    if (!std::isfinite(v) || v < 0) return std::string("option ") + name + " is not a finite number >= 0";
-  for (auto [name, v] : {std::pair<const char*, double>{"handover_size", opt.handover_size},
+                         {"certificate_tol", opt.certificate_tol}, {"handover_size", opt.handover_size},
                          {"handover_work", opt.handover_work}})
     if (!std::isfinite(v) || v < 0) return std::string("option ") + name + " is not a finite number >= 0";
   if (opt.handover_run < 0) return "option handover_run is negative";
