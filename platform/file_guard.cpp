@@ -116,15 +116,24 @@ bool FileGuard::attach(const fs::path& file, Use use, std::string* error) {
   return false;
 }
 
+namespace {
+
+// Removes the lock file `lock` open at `fd` when both its locks can be taken (no
+// other program holds it) and the name still stands for that regular file.
+void unlink_if_last_holder(int fd, const fs::path& lock) {
+  struct stat held {}, now {};
+  if (set_lock(fd, F_WRLCK, kOpenByte, false) && set_lock(fd, F_WRLCK, kSaveByte, false) && ::fstat(fd, &held) == 0 &&
+      S_ISREG(held.st_mode) && ::lstat(lock.c_str(), &now) == 0 && same_file(held, now))
+    ::unlink(lock.c_str());
+}
+
+} // namespace
+
 void FileGuard::release() {
   if (fd_ < 0) return;
   // Whoever can take both locks alone is the last holder and removes the file;
   // a program that opened it meanwhile finds it gone and makes a new one.
-  if (set_lock(fd_, F_WRLCK, kOpenByte, false) && set_lock(fd_, F_WRLCK, kSaveByte, false)) {
-    struct stat held {}, now {};
-    const fs::path lock = lock_file_of(file_);
-    if (::fstat(fd_, &held) == 0 && ::lstat(lock.c_str(), &now) == 0 && same_file(held, now)) ::unlink(lock.c_str());
-  }
+  unlink_if_last_holder(fd_, lock_file_of(file_));
   ::close(fd_);
   fd_ = -1;
   read_ = {};
@@ -146,10 +155,7 @@ void remove_stale_lock_files(const fs::path& folder) {
     const int fd = ::open(lock.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
     // Nobody holds it when both locks can be taken: the program that made it is gone.
-    struct stat held {}, now {};
-    if (set_lock(fd, F_WRLCK, kOpenByte, false) && set_lock(fd, F_WRLCK, kSaveByte, false) && ::fstat(fd, &held) == 0 &&
-        S_ISREG(held.st_mode) && ::lstat(lock.c_str(), &now) == 0 && same_file(held, now))
-      ::unlink(lock.c_str());
+    unlink_if_last_holder(fd, lock);
     ::close(fd);
   }
 }
