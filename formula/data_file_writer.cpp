@@ -209,9 +209,7 @@ bool guarded_save(const fs::path& file, FileGuard* guard, const FileGuard::Overw
                       failure);
 }
 
-bool FormulaWrite::needed() const {
-  return work.LFYMDEG() || work.LFSTKDEG() || work.LFBMDEG() || work.LFMATDEG() || work.LFPARMDEG();
-}
+bool FormulaWrite::needed() const { return work.any_changed(); }
 
 bool prepare_formula_write(const fs::path& file, const Formula& f, bool solved, bool whole, FormulaWrite* out,
                            Notice* failure) {

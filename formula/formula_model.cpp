@@ -1,6 +1,7 @@
 #include "formula/formula_model.h"
 
 #include "common/text_numbers.h"
+#include "formula/row_rules.h"
 #include "formula/row_vectors.h"
 #include "formula/text_util.h"
 #include "platform/session.h"
@@ -203,9 +204,7 @@ double share_cost(const Formula& f, std::size_t column) {
   for (const FormulaIngredient& g : f.ingredients) {
     const Row& r = g.cells;
     if (r.size() <= column || is_blank(r[column])) continue;
-    std::string share = r[column];
-    share.erase(std::remove(share.begin(), share.end(), '*'), share.end());
-    cost += text_to_number(trim(share)) / 100.0 * text_to_number(trim(r[YMPRICE]));
+    cost += result_value(r[column]) / 100.0 * text_to_number(trim(r[YMPRICE]));
   }
   return MROUND(cost, 3);
 }

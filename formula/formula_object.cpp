@@ -120,31 +120,6 @@ bool SFD_MANUPLATION::AKTPRODIZOLUSTUR() {
   return true;
 }
 
-bool SFD_MANUPLATION::PROBDBFUPDATE(const FileGuard::OverwriteChanged& overwrite) {
-  if (!OFAKTPROBDBF) return false;
-  const fs::path path = file_;
-  close_table();
-  const bool solved = has_solution();
-  const unsigned written = changed_parts();
-  bool ok = false;
-  FileGuard guard;
-  std::string why;
-  failure = {};
-  if (!read_) {
-    ok = save_formula_file(path, *this, solved, &failure);
-  } else if (!guard.attach(path, FileGuard::Use::Shared, &why)) {
-    failure = {"Hata...", path.filename().string() + " dosyası kaydedilemedi! : " + why, MsgIcon::Stop};
-  } else {
-    guard.remember(*read_);
-    ok = save_formula_file(path, *this, solved, &failure, &guard, overwrite);
-    if (ok) read_ = guard.remembered();
-  }
-  if (ok) solution_saved(solved, written);
-  auto t = std::make_unique<DbfTable>();
-  if (t->open(path, OpenOptions{.exact_count = true})) OFAKTPROBDBF = std::move(t);
-  return ok;
-}
-
 bool SFD_MANUPLATION::has_solution() const { return any_solution(*this); }
 
 void SFD_MANUPLATION::solution_saved(bool solved, unsigned written) {

@@ -43,7 +43,7 @@ public:
   void mark_object_changed() { object_changed_ = true; }
   void clear_object_changed() { object_changed_ = false; }
   // The box of the last step that failed (the constructor's read, SFDATAFOPEN,
-  // PROBDBFUPDATE...), for the window to show. Empty after a refusal that has
+  // the set's save...), for the window to show. Empty after a refusal that has
   // nothing to say (a save the user declined).
   Notice failure;
   std::unique_ptr<DbfTable> OFAKTPROBDBF;  // the open data file, or null
@@ -62,12 +62,6 @@ public:
 
   // Reads the open table into the object (reference refresh when MATSOURCEFLAG).
   bool AKTPRODIZOLUSTUR();
-  // Writes the changed parts into the open data file, safely (copy beside, rename
-  // over), and opens the new file again. The solution columns count as the saved
-  // solution when any row has one; otherwise each row keeps its saved solution.
-  // When another program has changed the file since this object read it, the
-  // file is overwritten only when `overwrite` says so (save_formula_file).
-  bool PROBDBFUPDATE(const FileGuard::OverwriteChanged& overwrite = {});
   // Some row holds a current solution: a save writes it as the saved solution.
   bool has_solution() const;
   // After its file was written (`written`: the Part bits that were changed;

@@ -96,10 +96,7 @@ bool MultiMixArrays::invariants_hold(std::string* why) const {
 
 namespace {
 
-// Cells of a set-wide row beyond the ingredient-row cells.
-constexpr std::size_t kCurrentCost = YMTONMAL;
-constexpr std::size_t kSavedCost = YMKTONMAL;
-constexpr std::size_t kCostDiff = YMKTONMAL + 1;  // current cost - saved cost
+// Cells of a set-wide row.
 constexpr std::size_t kCells = ULT_CELLS;
 
 const std::string kBlank(11, ' ');
@@ -151,7 +148,7 @@ std::map<std::string, SavedSum> saved_sums(const MultiMixArrays& M, const SetDoc
 // The saved cells of a set-wide row and the totals of the saved solution.
 void put_saved(UltRow& row, const SavedSum& s) {
   set_row_cell(row, YMKCOZUM) = s.tons != 0 ? format_number(MROUND(s.tons, 3), 11, 3) : kBlank;
-  set_row_cell(row, kSavedCost) = s.cost != 0 ? format_number(MROUND(s.cost, 2), 11, 2) : kBlank;
+  set_row_cell(row, YMKTONMAL) = s.cost != 0 ? format_number(MROUND(s.cost, 2), 11, 2) : kBlank;
 }
 
 } // namespace
@@ -248,15 +245,12 @@ void refresh_saved_solution(SetDocument& G, const CostUnits& units) {
     if (is_blank(set_row_cell(row, YMACOZUM))) continue;
     const double a = result_value(set_row_cell(row, YMACOZUM)), saved_amount = result_value(set_row_cell(row, YMKCOZUM));
     set_row_cell(row, YMKCFARKI) = a == 0 && saved_amount == 0 ? kBlank : format_number(a - saved_amount, 11, 3);
-    set_row_cell(row, kCostDiff) =
-        format_number(result_value(set_row_cell(row, kCurrentCost)) - result_value(set_row_cell(row, kSavedCost)), 11, 2);
+    set_row_cell(row, YMMALFARKI) =
+        format_number(result_value(set_row_cell(row, YMTONMAL)) - result_value(set_row_cell(row, YMKTONMAL)), 11, 2);
   }
   G.NMBKCOZTON = MROUND(tons_total, 3);
   G.NMBKMALIYETI = MROUND(cost_total, 2);
-  if (G.NMBCOZSAY() > 0) {
-    G.NMBKCFARKI = G.NMBCOZTON - G.NMBKCOZTON;
-    G.NMBMALFARKI = set_cost_difference(G);
-  }
+  if (G.NMBCOZSAY() > 0) G.NMBKCFARKI = G.NMBCOZTON - G.NMBKCOZTON;
 }
 
 double set_cost_difference(const SetDocument& set) { return MROUND(set.NMBMALIYETI - set.NMBKMALIYETI, 2); }
@@ -411,7 +405,7 @@ void clear_set_table(SetDocument& G) {
   G.set_rows.clear();
   G.NMBMALIYETI = G.NMBOMALIYETI = 0;
   G.NMBCOZTON = G.NMBOCOZTON = G.NMBCOFARKI = 0;
-  G.NMBKCOZTON = G.NMBKCFARKI = G.NMBKMALIYETI = G.NMBMALFARKI = 0;
+  G.NMBKCOZTON = G.NMBKCFARKI = G.NMBKMALIYETI = 0;
 }
 
 } // namespace zeva::formula

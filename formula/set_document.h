@@ -123,6 +123,7 @@ using UltRow = std::vector<std::string>;
 enum UltCell : std::size_t {
   YMTONMAL = YM_CELLS,  // cost of the current amount
   YMKTONMAL,            // cost of the saved amount
+  YMMALFARKI,           // current cost - saved cost
   ULT_CELLS = 15
 };
 
@@ -157,7 +158,7 @@ struct SetDocument {
   double NMBKCOZTON = 0;    // tons of the saved solutions
   double NMBKCFARKI = 0;    // NMBCOZTON - NMBKCOZTON
   double NMBKMALIYETI = 0;  // cost of the saved solutions
-  double NMBMALFARKI = 0;   // current cost - saved cost, summed over the rows
+  // Current cost - saved cost: set_cost_difference().
 
   // The outcome of the last multi-mix solve, changed by the members below only.
   const SolveRecord& set_solve() const { return set_solve_; }
@@ -256,7 +257,7 @@ bool join_set_prices(SetDocument& set, SFD_MANUPLATION& o);
 std::size_t drop_unused_set_rows(SetDocument& set);
 
 // The set's current cost minus its saved cost, as its two totals show them (2
-// decimals): NMBMALFARKI, the Fark III footer, and the difference box.
+// decimals): the Fark III footer and the difference box.
 double set_cost_difference(const SetDocument& set);
 
 // Empties the set-wide rows and sets every multi-mix total to 0.

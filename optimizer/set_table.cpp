@@ -12,11 +12,6 @@ namespace fm = zeva::formula;
 
 namespace {
 
-// Cells of a set-wide row beyond the ingredient-row cells.
-constexpr std::size_t kCurrentCost = fm::YMTONMAL;
-constexpr std::size_t kCostDiff = fm::YMKTONMAL + 1;  // current cost - saved cost
-constexpr std::size_t kSavedCost = fm::YMKTONMAL;
-
 const std::string kBlank(11, ' ');
 
 } // namespace
@@ -39,7 +34,7 @@ void add_set_solution(fm::SetDocument& G, const OptimizerState& results, const f
     if (replaced) fm::set_row_cell(row, fm::YMOCOZUM) = fm::set_row_cell(row, fm::YMACOZUM);
     // Invalid rows were left out of the programme; unpriced ones show no amount.
     if (!is_valid || !result_of[j] || fm::is_blank(fm::set_row_cell(row, fm::YMPRICE))) {
-      fm::set_row_cell(row, fm::YMACOZUM) = fm::set_row_cell(row, kCurrentCost) = fm::set_row_cell(row, kCostDiff) = kBlank;
+      fm::set_row_cell(row, fm::YMACOZUM) = fm::set_row_cell(row, fm::YMTONMAL) = fm::set_row_cell(row, fm::YMMALFARKI) = kBlank;
       if (solve.count >= 2) fm::set_row_cell(row, fm::YMCFARKI) = kBlank;
       continue;
     }
@@ -57,7 +52,7 @@ void add_set_solution(fm::SetDocument& G, const OptimizerState& results, const f
       // The values a solve without optimum stopped at are no result: no prices,
       // differences or costs are shown for them, only the amounts and their marks.
       for (std::size_t c : {std::size_t(fm::YMAZFIAT), std::size_t(fm::YMCFARKI), std::size_t(fm::YMKCFARKI),
-                            kCurrentCost, kCostDiff})
+                            std::size_t(fm::YMTONMAL), std::size_t(fm::YMMALFARKI)})
         fm::set_row_cell(row, c) = kBlank;
       continue;
     }
@@ -73,18 +68,17 @@ void add_set_solution(fm::SetDocument& G, const OptimizerState& results, const f
     fm::set_row_cell(row, fm::YMKCFARKI) = a == 0 && s == 0 ? kBlank : format_number(shown_a - s, 11, 3);
     const double c = MROUND(a * fm::result_value(fm::set_row_cell(row, fm::YMPRICE)) * units.factor, 14);
     cost_total += c;
-    fm::set_row_cell(row, kCurrentCost) = format_number(c, 11, 2);
-    fm::set_row_cell(row, kCostDiff) = format_number(c - fm::result_value(fm::set_row_cell(row, kSavedCost)), 11, 2);
+    fm::set_row_cell(row, fm::YMTONMAL) = format_number(c, 11, 2);
+    fm::set_row_cell(row, fm::YMMALFARKI) = format_number(c - fm::result_value(fm::set_row_cell(row, fm::YMKTONMAL)), 11, 2);
   }
   G.NMBCOZTON = MROUND(tons_total, 3);
   if (!optimal) {
-    G.NMBCOFARKI = G.NMBKCFARKI = G.NMBMALIYETI = G.NMBMALFARKI = 0;
+    G.NMBCOFARKI = G.NMBKCFARKI = G.NMBMALIYETI = 0;
     return;
   }
   G.NMBCOFARKI = previous ? G.NMBCOZTON - G.NMBOCOZTON : 0;
   G.NMBKCFARKI = G.NMBCOZTON - G.NMBKCOZTON;
   G.NMBMALIYETI = cost_total;
-  G.NMBMALFARKI = fm::set_cost_difference(G);
 }
 
 } // namespace zeva::optimizer

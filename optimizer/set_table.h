@@ -9,7 +9,7 @@ namespace zeva::optimizer {
 // Puts the results of a multi-mix solve (`results.MBRESULTS3`, each naming its
 // row) into the set-wide rows of `set`: current tons, shadow price, previous
 // tons and the differences, costs; and the current totals (NMBCOZTON,
-// NMBCOFARKI, NMBKCFARKI, NMBMALIYETI, NMBMALFARKI). Run after the solve was
+// NMBCOFARKI, NMBKCFARKI, NMBMALIYETI). Run after the solve was
 // recorded (record_set_solve). A solve without optimum (`optimal` false) leaves
 // only the amounts with their marks: shadow prices, differences and costs are
 // blank, the cost totals 0. The previous amounts (and NMBOCOZTON) are the last
