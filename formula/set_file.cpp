@@ -236,9 +236,8 @@ struct SavedFile {
   fs::path path;
   FileGuard* guard = nullptr;         // checks and locks the file for the save; null: none
   SFD_MANUPLATION* object = nullptr;  // a formula's object; null for the set file
-  FormulaWrite write;                 // a formula's parts
+  FormulaWrite write;                 // a formula's parts (write.solved: it had a solution to save)
   unsigned written = 0;               // a formula's changed parts before the save
-  bool solved = false;                // it had a solution to save
   bool staged() const { return !object || write.needed(); }
 };
 
@@ -304,12 +303,11 @@ bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std
 
 } // namespace
 
-bool save_set(SetDocument& set, const OpenSetFile* set_file, bool formulas, const FileGuard::OverwriteChanged& overwrite,
+bool save_set(SetDocument& set, const OpenSetFile* set_file, const FileGuard::OverwriteChanged& overwrite,
               Notice* failure) {
   if (failure) *failure = {};
   std::vector<SavedFile> files;
   std::vector<std::unique_ptr<FileGuard>> guards;
-  std::vector<SFD_MANUPLATION*> saved;  // the formulas written (or with nothing to write)
   auto let_go = [&] {
     for (SavedFile& f : files)
       if (f.object) f.object->close_table();
@@ -319,20 +317,18 @@ bool save_set(SetDocument& set, const OpenSetFile* set_file, bool formulas, cons
     if (failure) *failure = why;
     return false;
   };
-  for (std::size_t i = 0; formulas && i < set.members.size(); ++i) {
+  for (std::size_t i = 0; i < set.members.size(); ++i) {
     SFD_MANUPLATION* o = set.formula(i);
     if (!o || !o->LFDEG()) continue;
-    saved.push_back(o);
     SavedFile f;
     f.object = o;
-    f.solved = o->has_solution();
     f.written = o->changed_parts();
     // Held open alone until the save is over: a file another program has open
     // is not replaced under it.
     if (!o->SFDATAFOPEN(set.members[i].DFPAN)) return refuse(o->failure);
     f.path = o->OFAKTPROBDBF->path();
     Notice why;
-    if (!prepare_formula_write(f.path, *o, f.solved, false, &f.write, &why)) {
+    if (!prepare_formula_write(f.path, *o, o->has_solution(), false, &f.write, &why)) {
       o->close_table();
       return refuse(why);
     }
@@ -368,7 +364,7 @@ bool save_set(SetDocument& set, const OpenSetFile* set_file, bool formulas, cons
     SavedFile f;
     f.path = set_path = set_file->table.path();
     f.guard = set_file->guard && set_file->guard->attached() ? set_file->guard : nullptr;
-    reopen = OpenOptions{set_file->table.is_shared(), set_file->table.is_read_only()};
+    reopen = OpenOptions{set_file->table.is_shared(), set_file->table.is_read_only(), true};
     set_file->table.close();
     files.insert(files.begin(), std::move(f));
   }
@@ -390,16 +386,16 @@ bool save_set(SetDocument& set, const OpenSetFile* set_file, bool formulas, cons
   for (SavedFile& f : files) {
     if (!f.object) continue;
     formula_written(*f.object, f.write);
-    f.object->solution_saved(f.solved, f.written);
+    f.object->solution_saved(f.write.solved, f.written);
     if (f.guard) f.object->set_read_identity(f.guard->remembered());
+    f.object->clear_object_changed();
   }
-  for (SFD_MANUPLATION* o : saved) o->clear_object_changed();
-  if (formulas) set.mark_written();
+  set.mark_written();
   return true;
 }
 
 bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged& overwrite, Notice* failure) {
-  return save_set(set, nullptr, true, overwrite, failure);
+  return save_set(set, nullptr, overwrite, failure);
 }
 
 bool settle_data_folder(const fs::path& folder, std::string* error, std::vector<SettledSet>* settled) {

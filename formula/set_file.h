@@ -106,19 +106,19 @@ struct OpenSetFile {
 };
 
 // The set's save as one change: the set file (when `set_file` is given: the
-// rows and description, as DOSAVE) and, when `formulas`, the data file of every
+// rows and description, as DOSAVE) and the data file of every
 // formula object whose LFDEG is set (its changed parts, the solution columns as
 // its saved solution when it has one) are written beside the live files and put
 // in place all or none, also when the program dies half-way. Each formula file
 // is held open alone meanwhile and saved under its guard; a file another
 // program has changed since it was read is overwritten only when `overwrite`
 // says so. On success the objects' LFDEG, their changed flags and the set's
-// LSETDEG (when `formulas`) are cleared and the objects hold the saved solution
+// LSETDEG are cleared and the objects hold the saved solution
 // the files now hold. False otherwise, with the box in *failure (none when the
 // user declined to overwrite another program's change): no file was changed.
 // A set file outside the formulas' folder is saved on its own first.
-bool save_set(SetDocument& set, const OpenSetFile* set_file, bool formulas,
-              const FileGuard::OverwriteChanged& overwrite = {}, Notice* failure = nullptr);
+bool save_set(SetDocument& set, const OpenSetFile* set_file, const FileGuard::OverwriteChanged& overwrite = {},
+              Notice* failure = nullptr);
 
 // The formulas of the set alone (save_set without the set file).
 bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged& overwrite = {},

@@ -295,7 +295,6 @@ void MultiMix::RESETCHANGES() {
   fm::SB_MI_DISABLE(fm::sb());
 }
 
-void MultiMix::GETFRMLSFROMMBSOL() { op::GETFRMLSFROMMBSOL(mbset(), op::state()); }
 
 bool MultiMix::TSETVERIKAYDET() {
   switch (asked_to_save(kFormulasChanged)) {
@@ -303,6 +302,13 @@ bool MultiMix::TSETVERIKAYDET() {
     case MsgAnswer::No: return true;
     default: return false;  // İptal: the formulas keep their changes, unwritten
   }
+}
+
+std::optional<bool> MultiMix::formulas_to_save() {
+  if (!mbset().LSETDEG()) return false;
+  const MsgAnswer a = asked_to_save(kFormulasChanged);
+  if (a != MsgAnswer::Yes && a != MsgAnswer::No) return std::nullopt;
+  return a == MsgAnswer::Yes;
 }
 
 bool MultiMix::save_set(bool set_file, bool formulas) {
@@ -313,7 +319,7 @@ bool MultiMix::save_set(bool set_file, bool formulas) {
   if (set_file && set_file_open()) file.emplace(fm::OpenSetFile{*MBSETSERVER, &MBGUARD});
   Notice failure;
   // The set file and the formula files change together, or none of them.
-  const bool written = fm::save_set(set, file ? &*file : nullptr, true, hooks.overwrite_changed, &failure);
+  const bool written = fm::save_set(set, file ? &*file : nullptr, hooks.overwrite_changed, &failure);
   tell(failure);
   // What the files hold is the saved solution the window and the reports show.
   fm::refresh_saved_solution(set, fm::set_cost_units(set.merged));
@@ -414,7 +420,9 @@ bool MultiMix::DOOPENFILE_MB(const std::string& path) {
   // A save of a set that died half-way is finished or undone first, so that
   // the set is read all as it was or all as it was saved.
   std::string why;
-  for (const fs::path& folder : {folder_set().DATAFOLDER, file.parent_path()})
+  std::vector<fs::path> folders{folder_set().DATAFOLDER};
+  if (!fs::equivalent(folders.front(), file.parent_path(), ec)) folders.push_back(file.parent_path());
+  for (const fs::path& folder : folders)
     if (!fm::settle_data_folder(folder, &why)) {
       tell(error_notice(name + " seti açılamadı: yarım kalmış bir kaydetme tamamlanamadı!\r\n\r\n" + why));
       return false;
@@ -502,13 +510,9 @@ bool MultiMix::FILESAVE() {
     if (!set_file_open() && !NEWSETDOLUSTUR()) return WorkOutcome::Changed;
     // The formulas go with the set file, as one change, when the user says so;
     // İptal saves nothing.
-    bool formulas = false;
-    if (mbset().LSETDEG()) {
-      const MsgAnswer a = asked_to_save(kFormulasChanged);
-      if (a != MsgAnswer::Yes && a != MsgAnswer::No) return WorkOutcome::Changed;
-      formulas = a == MsgAnswer::Yes;
-    }
-    saved = save_set(true, formulas);
+    const std::optional<bool> formulas = formulas_to_save();
+    if (!formulas) return WorkOutcome::Changed;
+    saved = save_set(true, *formulas);
     if (saved) status(kSavedStatus);
     return WorkOutcome::Changed;
   });
@@ -589,14 +593,10 @@ bool MultiMix::FILECLOSE() {
     if (a == MsgAnswer::Cancel) return false;
     rows = a == MsgAnswer::Yes;
   }
-  bool formulas = false;
-  if (mbset().LSETDEG()) {
-    const MsgAnswer a = asked_to_save(kFormulasChanged);
-    if (a != MsgAnswer::Yes && a != MsgAnswer::No) return false;
-    formulas = a == MsgAnswer::Yes;
-  }
+  const std::optional<bool> formulas = formulas_to_save();
+  if (!formulas) return false;
   // A set whose files could not be written stays open with its changes.
-  if (!save_set(rows, formulas)) return false;
+  if (!save_set(rows, *formulas)) return false;
   close_set_file();
   MB_MI_DISABLE();
   return true;

@@ -209,9 +209,6 @@ public:
   void MB_MI_DISABLE();
   void SFPENMENUS(bool on);
   void RESETCHANGES();
-  // Every formula object of the set takes its share of the set's solution and
-  // is marked to be written.
-  void GETFRMLSFROMMBSOL();
   // Offers to write the changed formulas of the set, all or none; false when
   // they stay unwritten for a reason (İptal, or a file that could not be written).
   bool TSETVERIKAYDET();
@@ -327,6 +324,9 @@ private:
   // `set_file`) and the changed formulas (when `formulas`, with the set's
   // solution), or none; its failure told. True also when nothing was to be saved.
   bool save_set(bool set_file, bool formulas);
+  // Whether the set's changed formulas go with its save: false when none
+  // changed or the user said Hayır; none for İptal (nothing is saved).
+  std::optional<bool> formulas_to_save();
   bool run_set_report(bool current);
   bool all_formula_report(bool current);
   bool one_formula_report(bool current, std::size_t index);
