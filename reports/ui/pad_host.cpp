@@ -136,10 +136,7 @@ bool PadHost::RE_DOOPENFILE(const fs::path& path, bool read_only) {
   return false;
 }
 
-bool PadHost::RE_NEWEDITWINDOW(const QString& path_or_name, bool read_only) {
-  if (path_or_name.startsWith(QStringLiteral("Adsız"))) return new_pad(path_or_name, nullptr, read_only);
-  return open_file_pad(fs::path(path_or_name.toStdString()), read_only);
-}
+bool PadHost::RE_NEWEDITWINDOW(const QString& name, bool read_only) { return new_pad(name, nullptr, read_only); }
 
 bool PadHost::open_file_pad(const fs::path& path, bool read_only) {
   // The path itself goes on as its bytes (a name that is not UTF-8 stays the

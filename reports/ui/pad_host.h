@@ -56,8 +56,9 @@ public:
   // The shell's printing device (replaced by FILEPRINTERSETUP).
   QPrinter* PRINTER();
 
-  // Opens a file or an untitled name in a new pad; false when refused.
-  bool RE_NEWEDITWINDOW(const QString& path_or_name, bool read_only = false);
+  // Opens a new untitled pad ("Adsız<n>"); files open through RE_DOOPENFILE.
+  // False when refused.
+  bool RE_NEWEDITWINDOW(const QString& name, bool read_only = false);
   bool RE_DOOPENFILE(const std::filesystem::path& path, bool read_only = false);
   void RE_ADDCHILD(PADWIN* pad);
   void RE_REMOVECHILD(PADWIN* pad);
