@@ -9,6 +9,12 @@
 
 namespace zeva::ui {
 
+NumberShown with_decimals(unsigned decimals) {
+  return [decimals](const std::string& plain, std::string*) -> std::optional<std::string> {
+    return plain.empty() ? std::string() : SDAYA(plain, decimals);
+  };
+}
+
 std::optional<std::string> typed_number_text(const std::string& typed, bool negative_allowed, const NumberShown& shown,
                                              std::string* why) {
   std::string reason;

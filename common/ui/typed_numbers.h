@@ -17,6 +17,9 @@ namespace zeva::ui {
 // added to it).
 using NumberShown = std::function<std::optional<std::string>(const std::string& plain, std::string* why)>;
 
+// The number with `decimals` decimals (SDAYA); an entry without digits stays empty.
+NumberShown with_decimals(unsigned decimals);
+
 // The text a field shows for `typed`, or nothing with the refusal in *why,
 // naming what was typed: refused by plain_typed_number (a minus sign where
 // `negative_allowed` is false, letters, two decimal marks), by `shown`, or

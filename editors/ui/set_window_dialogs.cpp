@@ -16,11 +16,7 @@ namespace zeva::ui {
 namespace {
 
 // A price field: no minus sign, `decimals` decimals; an empty field stays empty.
-NumberField* price_field(QLineEdit* e, unsigned decimals) {
-  return new NumberField(e, false, [decimals](const std::string& plain, std::string*) -> std::optional<std::string> {
-    return plain.empty() ? std::string() : SDAYA(plain, decimals);
-  });
-}
+NumberField* price_field(QLineEdit* e, unsigned decimals) { return new NumberField(e, false, with_decimals(decimals)); }
 
 } // namespace
 

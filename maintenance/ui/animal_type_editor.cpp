@@ -161,12 +161,8 @@ bool HAY_TUR_KOD_WIND::SONKONT() {
     list_.drop_blank_rows();
     show_rows(current());
   }
-  if (!list_.changed()) return true;
-  switch (SORU3(this, "Uyarı...", "Hayvan Türü - Kod tanımları değişti.\r\n\r\nKaydetmek istiyor musunuz?")) {
-    case MsgAnswer::Yes: return KAYDET();
-    case MsgAnswer::No: return true;
-    default: return false;  // İptal keeps the editor open with its rows
-  }
+  return settle_on_close(this, list_.changed(), "Hayvan Türü - Kod tanımları değişti.\r\n\r\nKaydetmek istiyor musunuz?",
+                         [this] { return KAYDET(); });
 }
 
 void HAY_TUR_KOD_WIND::PBCIKIS() {
@@ -386,15 +382,12 @@ void BM_HAYTUR_WIND::KAYDET() {
 }
 
 bool BM_HAYTUR_WIND::SONKONT() {
-  if (!changed_) return true;
-  switch (SORU3(this, "Uyarı...", "Hayvan Türü - Besin Maddesi tanımları değişti.\r\n\r\nKaydetmek istiyor musunuz?")) {
-    case MsgAnswer::Yes: break;
-    case MsgAnswer::No: return true;
-    default: return false;  // İptal keeps the window open with its flags
-  }
-  KAYDET();
   // A failed save keeps the window open with its flags.
-  return !changed_;
+  return settle_on_close(this, changed_,
+                         "Hayvan Türü - Besin Maddesi tanımları değişti.\r\n\r\nKaydetmek istiyor musunuz?", [this] {
+                           KAYDET();
+                           return !changed_;
+                         });
 }
 
 bool BM_HAYTUR_WIND::QUERYCLOSE() { return SONKONT(); }

@@ -112,12 +112,12 @@ maint::OverwriteTables ask_overwrite(QWidget* owner, WaitNotice* notice) {
   };
 }
 
-bool settle_on_close(QWidget* owner, bool changed, std::string_view question, const std::function<void()>& save,
+bool settle_on_close(QWidget* owner, bool changed, std::string_view question, const std::function<bool()>& save,
                      const std::function<void()>& drop) {
   const MsgAnswer a = changed ? SORU3(owner, "Uyarı...", question) : MsgAnswer::No;
-  if (a == MsgAnswer::Cancel) return false;
-  if (a == MsgAnswer::Yes) save();
-  else drop();
+  if (a == MsgAnswer::Yes) return save();
+  if (a != MsgAnswer::No) return false;
+  if (drop) drop();
   return true;
 }
 

@@ -115,11 +115,12 @@ W* open_claimed(QWidget* shell, const char* caption, std::vector<std::string> ta
 // (maint::backup_reference_tables); a failure is one box with its reason.
 void YEDEKLENSINMI(QWidget* owner);
 
-// The save question of a closing dialog over its edits: Evet runs `save`,
-// Hayır (and no change at all) `drop`; false, for İptal, Escape or the box's
-// close button, keeps the dialog open with its edits.
-bool settle_on_close(QWidget* owner, bool changed, std::string_view question, const std::function<void()>& save,
-                     const std::function<void()>& drop);
+// The save question of a closing editor over its edits: Evet runs `save`
+// (false, a save that failed, keeps the editor open), Hayır (and no change at
+// all) `drop` when given; false, for İptal, Escape or the box's close button,
+// keeps the editor open with its edits.
+bool settle_on_close(QWidget* owner, bool changed, std::string_view question, const std::function<bool()>& save,
+                     const std::function<void()>& drop = {});
 
 // The question before a save over tables another program changed since the
 // editor read them (maint::may_save_over), asked over `owner`; `notice`, when

@@ -107,9 +107,7 @@ YM_YAZ_WIND::YM_YAZ_WIND(QWidget* owner, ARRAYSERVER& matrix, const std::vector<
   // what is no price is refused and the price before the typing comes back.
   // Only a price taken that differs from the one opened is a change
   // (take_header_changes): a refused typing leaves nothing to save.
-  price_ = new ui::NumberField(FIATI, false, [](const std::string& plain, std::string*) -> std::optional<std::string> {
-    return plain.empty() ? std::string() : SDAYA(plain, 3);
-  });
+  price_ = new ui::NumberField(FIATI, false, ui::with_decimals(3));
   connect(CB_GRUB, qOverload<int>(&QComboBox::activated), this, [this] { changed_ = true; });
   connect(CB_HAYTUR, qOverload<int>(&QComboBox::activated), this, [this](int index) {
     const int type = CB_HAYTUR->itemData(index).toInt();
@@ -410,7 +408,10 @@ void YM_YAZ_WIND::DOIPTAL() {
 
 bool YM_YAZ_WIND::SONKONT() {
   return settle_on_close(this, changed_, "Seçili Yem Maddesinin içeriği değişti!\r\n\r\nKaydetmek istiyor musunuz?",
-                         [this] { DOKAYDET(); }, [this] { DOIPTAL(); });
+                         [this] {
+                           DOKAYDET();
+                           return true;
+                         }, [this] { DOIPTAL(); });
 }
 
 void YM_YAZ_WIND::PBKAYDET() {

@@ -409,22 +409,19 @@ void RM_EDIT_WINDOW::CLOSE() { end_window(); }
 
 bool RM_EDIT_WINDOW::QUERYCLOSE() {
   store_edit();
-  if (changed_ && rows_) {
-    const MsgAnswer a =
-        SORU3(this, "Uyarı...",
-              "Referans matris dosyası (ZVAREFMAT.DBF) değişmiş.\r\n\r\nDeğişiklikleri kaydetmek istiyor musunuz?");
-    // İptal keeps the window open with its rows, and the program with it.
-    if (a == MsgAnswer::Cancel) return false;
-    if (a == MsgAnswer::Yes) {
-      bulk([&] {
-        maint::remove_unnamed_rows(*rows_, maint::kMatName, [this](std::uint32_t r) { chosen_.removed(r); });
-      });
-      if (!chosen_) enable_move(false);
-      changed_ = true;
-      // A save that failed keeps the window open with its rows.
-      if (!RMATRIXKAYDI()) return false;
-    }
-  }
+  // İptal, and a save that failed, keep the window open with its rows, and the program with it.
+  if (!settle_on_close(this, changed_ && rows_,
+                       "Referans matris dosyası (ZVAREFMAT.DBF) değişmiş.\r\n\r\nDeğişiklikleri kaydetmek istiyor musunuz?",
+                       [this] {
+                         bulk([&] {
+                           maint::remove_unnamed_rows(*rows_, maint::kMatName,
+                                                      [this](std::uint32_t r) { chosen_.removed(r); });
+                         });
+                         if (!chosen_) enable_move(false);
+                         changed_ = true;
+                         return RMATRIXKAYDI();
+                       }))
+    return false;
   if (saved_) YEDEKLENSINMI(this);
   return true;
 }

@@ -207,13 +207,9 @@ void BM_EDIT_WIN::PBKAYDET() {
 }
 
 bool BM_EDIT_WIN::SONKONT() {
-  if (!list_.changed()) return true;
-  switch (SORU3(this, "Uyarı...", "Besin maddesi tanımları değişti.\r\n\r\nKaydetmek istiyor musunuz?")) {
-    // A save that failed keeps the editor and its rows, as İptal does.
-    case MsgAnswer::Yes: return save();
-    case MsgAnswer::No: return true;
-    default: return false;
-  }
+  // A save that failed keeps the editor and its rows, as İptal does.
+  return settle_on_close(this, list_.changed(), "Besin maddesi tanımları değişti.\r\n\r\nKaydetmek istiyor musunuz?",
+                         [this] { return save(); });
 }
 
 void BM_EDIT_WIN::PBIPTAL() {

@@ -88,10 +88,7 @@ bool FIAT_STOK_YAZ_WIN::CELLEDIT(ui::CellEditEvent& e) {
   if (e.mode == ui::EditMode::Taking && e.modified() && e.column == int(kPricePrice)) {
     const std::string t = trim(e.text().toStdString());
     if (!t.empty()) {
-      const std::optional<std::string> price =
-          ui::take_typed_number(this, t, false, [](const std::string& n, std::string*) -> std::optional<std::string> {
-            return SDAYA(n, 3);
-          });
+      const std::optional<std::string> price = ui::take_typed_number(this, t, false, ui::with_decimals(3));
       if (!price) return false;  // the old price stays
       e.set_text(QString::fromStdString(*price));
     }
@@ -137,7 +134,10 @@ void FIAT_STOK_YAZ_WIN::DOIPTAL() {
 
 bool FIAT_STOK_YAZ_WIN::SONKONT() {
   return settle_on_close(this, changed_, "Yem maddesi fiyat-stok bilgileri değişti.\r\n\r\nKaydetmek istiyor musunuz?",
-                         [this] { DOKAYDET(); }, [this] { DOIPTAL(); });
+                         [this] {
+                           DOKAYDET();
+                           return true;
+                         }, [this] { DOIPTAL(); });
 }
 
 void FIAT_STOK_YAZ_WIN::PBKAYDET() {
