@@ -726,8 +726,9 @@ bool MultiMix::GETSFDATA() {
     view.GETADATA();
     sb().SFKOD = view.GETACTFKOD();
     sb().set_object_current();
-    // The windows' cost boxes show the formula's share of the set's solutions.
-    sb().NFCMALIYETI = fm::share_cost(sb());
+    // The windows' cost boxes show the formula's share of the set's solutions;
+    // a solve without optimum has no cost, as one formula's has none.
+    sb().NFCMALIYETI = set.CMBOPTI() == "H" ? 0.0 : fm::share_cost(sb());
   } else {
     fm::GETSFORMULAARRS(fm::sb(), fm::reader(), *o);
   }

@@ -62,6 +62,14 @@ void copy_ingredient(fm::Row& row, const ResultPair* r, const fm::SolveRecord& s
   if (saved) result_cell(row, fm::YMKCFARKI) = diff_text(c, fm::result_value(result_cell(row, fm::YMKCOZUM)));
 }
 
+// A constraint row's value on 100 % dry matter, from its value `v` and the
+// dry-matter row's value `km` in the same units (0 without a dry-matter value):
+// the dry-matter row shows its own value, the weight row 1.
+double dry_matter_value(const std::string& name, double v, double km) {
+  if (km == 0.0) return 0.0;
+  return name == fm::kDryMatterRow ? v : name == fm::kWeightRow ? 1.0 : MROUND(v / km * 100.0, 4);
+}
+
 // Value and shadow price into a constraint row, with its value on 100 % dry
 // matter (`km`: the dry-matter row's value, 0 when none).
 void copy_constraint(fm::Row& row, const std::string& name, const ResultPair* r, double km,
@@ -76,9 +84,7 @@ void copy_constraint(fm::Row& row, const std::string& name, const ResultPair* r,
   result_cell(row, fm::BMACOZUM) = r->value;
   result_cell(row, fm::BMSPRICE) = r->price;
   const double v = fm::result_value(r->value);
-  double d = 0.0;
-  if (km != 0.0) d = name == fm::kDryMatterRow ? v : name == fm::kWeightRow ? 1.0 : MROUND(v / km * 100.0, 4);
-  result_cell(row, fm::BMKMYYUZ) = fm::fit_number(d, 4);
+  result_cell(row, fm::BMKMYYUZ) = fm::fit_number(dry_matter_value(name, v, km), 4);
   if (solves >= 2) result_cell(row, fm::BMCFARKI) = previous_diff(v, result_cell(row, fm::BMOCOZUM), solve);
   if (saved) result_cell(row, fm::BMKCFARKI) = diff_text(v, fm::result_value(result_cell(row, fm::BMKCOZUM)));
 }
@@ -146,17 +152,28 @@ void MB_ADDRESULTS_BM(fm::SetDocument& S, OptimizerState& G) {
           return fm::result_value(results[j]->value);
       return 0.0;
     };
+    auto amount_of = [&](const std::string& f) {
+      for (const fm::SetMember& m : S.members)
+        if (fm::trim(m.KNAME) == f) return text_to_number(m.PAMOUNT);
+      return 0.0;
+    };
     std::string last_formula;
     bool first = true;
-    double km = 0.0;
+    double km = 0.0, km_per_unit = 0.0;
     for (std::size_t j = 0; j < M.constraints.size(); ++j) {
       const std::string f = formula_of(j);
       if (results[j] && (first || f != last_formula)) {
         km = km_of(f);
+        const double N = amount_of(f);
+        km_per_unit = N != 0.0 ? km / N : 0.0;
         last_formula = f;
         first = false;
       }
-      copy_constraint(M.constraints[j].cells, own_name(j), results[j], km, S.set_solve(), true);
+      // Every value is the formula's production amount times its value per unit of
+      // mix, the dry-matter row's too; a ratio is none, so it takes the dry matter
+      // per unit of mix.
+      const bool ratio = M.constraints[j].kind == fm::RowKind::Ratio;
+      copy_constraint(M.constraints[j].cells, own_name(j), results[j], ratio ? km_per_unit : km, S.set_solve(), true);
     }
   }
   G.LMBBMAKTAR = false;
@@ -233,7 +250,7 @@ void GETSFAFROMMBSOL::GET_ACYMGIR() {
   fm::Formula& F = F_;
   const fm::MultiMixArrays& M = S_.merged;
   const int solves = S_.NMBCOZSAY();
-  const bool previous = S_.set_solve().has_previous();
+  const bool previous = S_.set_solve().has_previous(), optimum = S_.CMBOPTI() != "H";
   const double N = NPRDAMOUNT_;
   {
     fm::KeepChangedFlags building(F);
@@ -245,9 +262,14 @@ void GETSFAFROMMBSOL::GET_ACYMGIR() {
                         if (solves > 0) r[fm::YMACOZUM] = divide_cell(r[fm::YMACOZUM], N, 3);
                         if (solves >= 2) {
                           r[fm::YMOCOZUM] = divide_cell(r[fm::YMOCOZUM], N, 3);
-                          r[fm::YMCFARKI] = previous ? difference_cell(r[fm::YMACOZUM], r[fm::YMOCOZUM], 3) : kBlank11;
+                          r[fm::YMCFARKI] = previous && optimum ? difference_cell(r[fm::YMACOZUM], r[fm::YMOCOZUM], 3)
+                                                                : kBlank11;
                         }
-                        if (solves > 0) r[fm::YMKCFARKI] = difference_cell(r[fm::YMACOZUM], r[fm::YMKCOZUM], 3);
+                        if (solves > 0)
+                          r[fm::YMKCFARKI] = optimum ? difference_cell(r[fm::YMACOZUM], r[fm::YMKCOZUM], 3) : kBlank11;
+                        // The amounts a solve without optimum stopped at are no result:
+                        // they are shown with their marks, and nothing is read off them.
+                        if (solves > 0 && !optimum) r[fm::YMAZFIAT] = kBlank11;
                       } else {
                         r[fm::YMACOZUM] = r[fm::YMAZFIAT] = kBlank11;
                       }
@@ -261,34 +283,60 @@ void GETSFAFROMMBSOL::GET_ACBMGIR() {
   fm::Formula& F = F_;
   const fm::MultiMixArrays& M = S_.merged;
   const int solves = S_.NMBCOZSAY();
-  const bool previous = S_.set_solve().has_previous();
+  const bool previous = S_.set_solve().has_previous(), optimum = S_.CMBOPTI() != "H";
   const double N = NPRDAMOUNT_;
   limit_shadows_.clear();
-  // The two limits' figures of the last solve, while its rows are the set's rows.
-  const auto results = solves > 0 && !S_.set_solve().outdated() ? by_row(G_.MBRESULTS2, M.constraints.size())
-                                                              : std::vector<const ResultPair*>(M.constraints.size());
+  // The two limits' figures of the last solve, while its rows are the set's rows
+  // and it found an optimum.
+  const auto results = solves > 0 && optimum && !S_.set_solve().outdated()
+                           ? by_row(G_.MBRESULTS2, M.constraints.size())
+                           : std::vector<const ResultPair*>(M.constraints.size());
   {
     fm::KeepChangedFlags building(F);
     F.clear_constraints();
     rows_of_formula(CACTFKOD_, M.constraints,
-                    [&](std::size_t i, fm::Row r, const std::string& w) {
+                    [&](std::size_t i, fm::Row r, const std::string&) {
                       limit_shadows_.push_back(results[i] ? LimitShadows{results[i]->lower_price, results[i]->upper_price}
                                                           : LimitShadows{});
                       // Ratios need no scaling; every other value (combination totals too) is per formula.
+                      // The previous value keeps the decimals of the value it was, so that an
+                      // unchanged value differs by 0.
                       const bool undivided = M.constraints[i].kind == fm::RowKind::Ratio;
-                      if (solves > 0)
-                        r[fm::BMACOZUM] = undivided ? keep_cell(r[fm::BMACOZUM]) : divide_cell(r[fm::BMACOZUM], N, 4);
+                      auto per_formula = [&](const std::string& t) {
+                        return undivided ? keep_cell(t) : divide_cell(t, N, 4);
+                      };
+                      if (solves > 0) r[fm::BMACOZUM] = per_formula(r[fm::BMACOZUM]);
                       if (solves >= 2) {
-                        r[fm::BMOCOZUM] = undivided ? keep_cell(r[fm::BMOCOZUM]) : divide_cell(r[fm::BMOCOZUM], N, 3);
-                        r[fm::BMCFARKI] = previous ? difference_cell(r[fm::BMACOZUM], r[fm::BMOCOZUM], 4) : kBlank11;
+                        r[fm::BMOCOZUM] = per_formula(r[fm::BMOCOZUM]);
+                        r[fm::BMCFARKI] =
+                            previous && optimum ? difference_cell(r[fm::BMACOZUM], r[fm::BMOCOZUM], 4) : kBlank11;
                       }
-                      if (solves > 0) r[fm::BMKCFARKI] = difference_cell(r[fm::BMACOZUM], r[fm::BMKCOZUM], 4);
-                      if (w == fm::kDryMatterRow) r[fm::BMKMYYUZ] = divide_cell(r[fm::BMKMYYUZ], N, 4);
+                      if (solves > 0) {
+                        r[fm::BMKCFARKI] = optimum ? difference_cell(r[fm::BMACOZUM], r[fm::BMKCOZUM], 4) : kBlank11;
+                        // No shadow price of the point a solve without optimum stopped at.
+                        if (!optimum) r[fm::BMSPRICE] = kBlank11;
+                      }
                       // The unit and kind as the merged rows hold them.
                       const std::size_t at = F.add_constraint(r);
                       F.constraints[at].unit = M.constraints[i].unit;
                       F.constraints[at].kind = M.constraints[i].kind;
                     });
+    // The values on 100 % dry matter, from the values as the formula's rows show
+    // them, by the rule of one formula's solve.
+    if (solves > 0) {
+      double km = 0.0;
+      for (const fm::FormulaConstraint& b : F.constraints)
+        if (b.name == fm::kDryMatterRow) {
+          km = fm::result_value(b.cells[fm::BMACOZUM]);
+          break;
+        }
+      for (fm::FormulaConstraint& b : F.constraints) {
+        const std::string& v = b.cells[fm::BMACOZUM];
+        b.cells[fm::BMKMYYUZ] = fm::is_blank(v) || N == 0.0
+                                    ? kBlank11
+                                    : fm::fit_number(dry_matter_value(b.name, fm::result_value(v), km), 4);
+      }
+    }
   }
   F.mark_changed(fm::Formula::kConstraints);
 }

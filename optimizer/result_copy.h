@@ -44,7 +44,8 @@ void take_set_solution(formula::SetDocument& set, const OptimizerState& results)
 // values per unit of mix). `into` is the formula's own object (the set's save),
 // a copy (a report) or the set formula shown in the windows; its matrix, report
 // parameters, flags and costs are the object's. A production amount of 0 leaves
-// the divided cells blank.
+// the divided cells blank. After a solve without optimum only the values and
+// their marks are shown: no entering or shadow prices, no differences.
 class GETSFAFROMMBSOL {
 public:
   // nFormula: 1-based position in set.members.

@@ -3,8 +3,11 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QMenuBar>
+#include <map>
 
 #include "dialogs/ui/add_ingredient_dialog.h"
+#include "dialogs/ui/choice_lists.h"
+#include "dialogs/ui/group_windows.h"
 #include "editor_driver.h"
 #include "editors/ui/editor_menus.h"
 #include "editors/entries.h"
@@ -26,6 +29,7 @@
 using namespace zeva;
 using namespace zeva::shell_test;
 using test::click_tool;
+using test::row_of;
 using test::type_cell;
 using test::window;
 namespace mb_id = zeva::mixes::mb_id;
@@ -85,8 +89,46 @@ protected:
     });
     click_tool(ym, 250);
   }
+  // The solve button of the all-ingredient window.
+  void solve_set(ui::OALL_ING_WIN* all) {
+    script->clear();
+    click_tool(all, 30651);
+    QApplication::processEvents();
+  }
+  // A fixed amount of the set-wide row of an ingredient typed ("" deletes it).
+  static void set_wide_fix(ui::OALL_ING_WIN* all, const std::string& name, const QString& amount) {
+    std::uint32_t record = 0;
+    for (std::uint32_t r = 1; r <= all->sheet().rows(); ++r)
+      if (all->sheet().name(r) == name) record = r;
+    ASSERT_NE(record, 0u) << name;
+    const int row = all->BROWSER->row_of_recno(record);
+    if (!amount.isEmpty()) {
+      test::edit_cell(all->BROWSER, row, 4, amount);
+      return;
+    }
+    all->BROWSER->setFocus();
+    all->BROWSER->set_CURRENTCOLUMN(4);
+    all->BROWSER->go_to_row(row);
+    QTest::keyClick(all->BROWSER, Qt::Key_Delete);
+    QApplication::processEvents();
+  }
   ui::SSHELLWINDOW shell;
 };
+
+// A cell of a pane's grid by its field, trimmed.
+QString cell(ui::Grid* g, int row, const char* field) {
+  const int column = g->column_position(g->GETOPENCOLUMN(field));
+  EXPECT_GT(column, 0) << field;
+  return g->cell_text(row, column).trimmed();
+}
+// A column of a pane's grid by its field: row name -> trimmed text.
+std::map<std::string, std::string> column_of(ui::Grid* g, const char* field) {
+  std::map<std::string, std::string> out;
+  for (int r = 1; r <= g->row_count(); ++r) out[g->cell_text(r, 2).trimmed().toStdString()] = cell(g, r, field).toStdString();
+  return out;
+}
+// A difference cell with nothing to tell: blank, or 0.
+bool no_difference(const std::string& t) { return t.empty() || editors::cell_number(t) == 0.0; }
 
 TEST_F(SetFormula, TheFormulaComboboxSwitchesFormulasAndEditsReachTheSet) {
   new_set();
@@ -517,6 +559,198 @@ TEST_F(SetFormula, AnIngredientNoFormulaHoldsAnyMoreLeavesTheSetWideRows) {
   EXPECT_FALSE(mixes::MultiMix::has_set_wide_amounts());
   script->clear();
   script->answer(MsgAnswer::No);
+  mm().FILECLOSE();
+}
+
+// After a solve of the set without optimum a formula's windows show the
+// amounts where the solve stopped, with their marks, and nothing read off
+// them: no cost, no shadow or entering price, no difference to the last
+// optimum or to the saved solution. The previous solution stays the last
+// optimum's, and the next optimum is compared with that one.
+TEST_F(SetFormula, ASetSolveWithoutOptimumShowsOnlyItsAmountsAndTheNextOptimumComparesWithTheLastOne) {
+  new_set();
+  auto* all = window<ui::OALL_ING_WIN>(shell, "OALL_ING_WIN");
+  ASSERT_NE(all, nullptr);
+  solve_set(all);
+  ASSERT_EQ(formula::mbset().CMBOPTI(), "E");
+  mm().choose_set_formula(2);
+  auto* ym = window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN");
+  ASSERT_NE(ym, nullptr);
+  const std::map<std::string, std::string> optimum = column_of(ym->BROWSER, "YMACOZUM");
+  const QString optimum_cost = ym->SLE_COZUM_MAL->text();
+  ASSERT_GT(optimum_cost.trimmed().toDouble(), 0.0);
+  all_formulas_in(ym);
+
+  // 100 t of wheat fixed for a set of 35 t.
+  set_wide_fix(all, "Buğday", "100");
+  solve_set(all);
+  ASSERT_EQ(formula::mbset().CMBOPTI(), "H");
+  // The cost boxes say what one formula's windows say after a solve without
+  // optimum: no cost and no differences; the previous cost is the last optimum's.
+  auto expect_no_costs = [&](ui::EditorWindow* w) {
+    EXPECT_EQ(w->PBDURUM->toolTip(), "Çözüm Yok");
+    EXPECT_EQ(w->SLE_COZUM_MAL->text().trimmed().toDouble(), 0.0);
+    EXPECT_EQ(w->SLE_OCOZUM_MAL->text(), optimum_cost);
+    EXPECT_TRUE(w->SLE_COZUM_FARKI->text().trimmed().isEmpty());
+    EXPECT_TRUE(w->SLE_KCOZUM_FARKI->text().trimmed().isEmpty());
+  };
+  auto expect_amounts_only = [](ui::Grid* g, const char* solution, std::initializer_list<const char*> none) {
+    int shown = 0;
+    for (int r = 1; r <= g->row_count(); ++r) {
+      SCOPED_TRACE(g->cell_text(r, 2).trimmed().toStdString());
+      shown += !cell(g, r, solution).isEmpty();
+      for (const char* field : none) EXPECT_TRUE(cell(g, r, field).isEmpty()) << field;
+    }
+    EXPECT_GT(shown, 0) << "the amounts are shown";
+  };
+  const std::initializer_list<const char*> kIngredientNone{"YMAZFIAT", "YMCFARKI", "YMKCFARKI"};
+  const std::initializer_list<const char*> kNutrientNone{"BMSPRICE", "BMCFARKI", "BMKCFARKI"};
+  mm().choose_set_formula(2);
+  ym = window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN");
+  ASSERT_NE(ym, nullptr);
+  expect_no_costs(ym);
+  expect_amounts_only(ym->BROWSER, "YMACOZUM", kIngredientNone);
+  const std::map<std::string, std::string> stopped = column_of(ym->BROWSER, "YMACOZUM");
+  ASSERT_NE(stopped, optimum) << "the solve without optimum stopped where the optimum was";
+  EXPECT_EQ(column_of(ym->BROWSER, "YMOCOZUM"), optimum);
+  test::save_screenshot(&shell, "set_formula_ingredients_no_solution");
+  ASSERT_TRUE(shell.menu()->trigger(mb_id::kNutrients));
+  auto* bm = window<ui::BBM_GIR_WIN>(shell, "BBM_GIR_WIN");
+  ASSERT_NE(bm, nullptr);
+  expect_no_costs(bm);
+  expect_amounts_only(bm->BROWSER, "BMACOZUM", kNutrientNone);
+  test::save_screenshot(&shell, "set_formula_nutrients_no_solution");
+  ASSERT_TRUE(shell.menu()->trigger(mb_id::kSplit));
+  auto* sp = window<ui::SPLIT_SCREEN_WIND>(shell, "SPLIT_SCREEN_WIND");
+  ASSERT_NE(sp, nullptr);
+  expect_no_costs(sp);
+  expect_amounts_only(sp->SUB_FORM1->grid(), "YMACOZUM", kIngredientNone);
+  expect_amounts_only(sp->SUB_FORM2->grid(), "BMACOZUM", kNutrientNone);
+  test::save_screenshot(&shell, "set_formula_split_screen_no_solution");
+  all_formulas_in(sp);
+
+  // The same optimum again: compared with the first one, not with where the
+  // solve between stopped.
+  set_wide_fix(all, "Buğday", "");
+  solve_set(all);
+  ASSERT_EQ(formula::mbset().CMBOPTI(), "E");
+  mm().choose_set_formula(2);
+  ym = window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN");
+  ASSERT_NE(ym, nullptr);
+  EXPECT_EQ(ym->PBDURUM->toolTip(), "Çözüm optimum");
+  EXPECT_EQ(column_of(ym->BROWSER, "YMACOZUM"), optimum);
+  EXPECT_EQ(column_of(ym->BROWSER, "YMOCOZUM"), optimum);
+  for (const auto& [name, difference] : column_of(ym->BROWSER, "YMCFARKI"))
+    EXPECT_TRUE(no_difference(difference)) << name << ": " << difference;
+  EXPECT_EQ(ym->SLE_COZUM_MAL->text(), optimum_cost);
+  EXPECT_EQ(ym->SLE_OCOZUM_MAL->text(), optimum_cost);
+  EXPECT_EQ(ym->SLE_COZUM_FARKI->text().trimmed().toDouble(), 0.0);
+  mm().FILECLOSE();
+}
+
+// Two solves of the set that find the same optimum: a formula's windows show
+// its previous solution as they show the current one, and every difference
+// between them is nothing, as one formula's windows show an unchanged solution.
+TEST_F(SetFormula, TwoEqualOptimaOfTheSetDifferByNothingInAFormulasWindows) {
+  new_set();
+  auto* all = window<ui::OALL_ING_WIN>(shell, "OALL_ING_WIN");
+  ASSERT_NE(all, nullptr);
+  for (int solve = 0; solve < 2; ++solve) {
+    solve_set(all);
+    ASSERT_EQ(formula::mbset().CMBOPTI(), "E");
+  }
+  for (int entry : {2, 3, 4}) {
+    mm().choose_set_formula(entry);
+    ASSERT_TRUE(shell.menu()->trigger(mb_id::kSplit));
+    auto* sp = window<ui::SPLIT_SCREEN_WIND>(shell, "SPLIT_SCREEN_WIND");
+    ASSERT_NE(sp, nullptr);
+    struct Pane {
+      ui::Grid* grid;
+      const char *current, *previous, *difference;
+    };
+    for (const Pane& p : {Pane{sp->SUB_FORM1->grid(), "YMACOZUM", "YMOCOZUM", "YMCFARKI"},
+                          Pane{sp->SUB_FORM2->grid(), "BMACOZUM", "BMOCOZUM", "BMCFARKI"}}) {
+      SCOPED_TRACE(std::to_string(entry) + " " + p.current);
+      EXPECT_EQ(column_of(p.grid, p.previous), column_of(p.grid, p.current));
+      for (const auto& [name, difference] : column_of(p.grid, p.difference))
+        EXPECT_TRUE(no_difference(difference)) << name << ": " << difference;
+    }
+    EXPECT_EQ(sp->SLE_COZUM_FARKI->text().trimmed().toDouble(), 0.0);
+    if (entry == 2) test::save_screenshot(&shell, "set_formula_two_equal_optima");
+    all_formulas_in(sp);
+  }
+  mm().FILECLOSE();
+}
+
+// "% 100 KM de" of a formula of a set is what the formula's own window shows
+// for the same solution, for every kind of row: a nutrient, the dry matter and
+// weight rows, a ratio (no amount, so not divided by the production amount)
+// and a group.
+TEST_F(SetFormula, AFormulasDryMatterColumnIsTheSameInItsSetWindowAndItsOwnWindow) {
+  three_formulas_to_choose();
+  shell.resize(1100, 760);
+  shell.show();
+  // The starter, in single-mix mode, gains a Ca/P ratio and a cereal group.
+  shell.SB_SOLUTION();
+  ASSERT_TRUE(sm().DOOPENFILE_SB((data_folder() / "BR1.QXD").string()));
+  ASSERT_TRUE(shell.menu()->trigger(mixes::sb_id::kNutrients));
+  auto* bm = window<ui::BBM_GIR_WIN>(shell, "BBM_GIR_WIN");
+  ASSERT_NE(bm, nullptr);
+  test::choose_ratio("CA", "YP");
+  click_tool(bm, 30335);
+  ASSERT_NE(row_of(bm->BROWSER, 2, "CA/YP"), 0);
+  test::on_modal<ui::GRP_KMB_WIND>([](ui::GRP_KMB_WIND& w) {
+    test::type(w.SLE_GKADI, "Tahıllar");
+    test::on_modal<ui::GRUP_BELIR_DLG>([](ui::GRUP_BELIR_DLG& m) {
+      test::click_cell(m.BROWSER, row_of(m.BROWSER, 3, "Mısır"), 3);
+      test::click_cell(m.BROWSER, row_of(m.BROWSER, 3, "Buğday"), 3);
+      test::click(m.PBKAYDET_BUTTON);
+    });
+    test::click(w.PBFILL0_BUTTON);
+    test::click(w.PBTAMAM_BUTTON);
+  });
+  click_tool(bm, 30337);
+  ASSERT_NE(row_of(bm->BROWSER, 2, "Tahıllar_Grp"), 0);
+  click_tool(bm, ui::editor_id::kNutrientSolve);
+  ASSERT_EQ(formula::sb().CSBOPTI(), "E");
+  const std::map<std::string, std::string> own_values = column_of(bm->BROWSER, "BMACOZUM");
+  const std::map<std::string, std::string> own = column_of(bm->BROWSER, "BMKMYYUZ");
+  ASSERT_TRUE(shell.menu()->trigger(mixes::sb_id::kSave));
+  shell.ENDOFSOLAPP();
+  ASSERT_FALSE(sm().is_open());
+
+  // The set of the three, solved: nothing ties the starter to the others, so
+  // its share is its own optimum.
+  shell.MB_SOLUTION();
+  ASSERT_TRUE(shell.menu()->trigger(mb_id::kNew));
+  auto* all = window<ui::OALL_ING_WIN>(shell, "OALL_ING_WIN");
+  ASSERT_NE(all, nullptr);
+  solve_set(all);
+  ASSERT_EQ(formula::mbset().CMBOPTI(), "E");
+  mm().choose_set_formula(2);
+  ASSERT_EQ(formula::sb().SFKOD, "BR-1");
+  ASSERT_TRUE(shell.menu()->trigger(mb_id::kNutrients));
+  bm = window<ui::BBM_GIR_WIN>(shell, "BBM_GIR_WIN");
+  ASSERT_NE(bm, nullptr);
+  // The set's figures are the formula's times its 10 t, with 4 decimals: divided
+  // back, a value may come out one in its last decimal apart.
+  const std::map<std::string, std::string> values = column_of(bm->BROWSER, "BMACOZUM");
+  ASSERT_EQ(values.size(), own_values.size());
+  for (const auto& [row, value] : own_values)
+    ASSERT_NEAR(editors::cell_number(values.at(row)), editors::cell_number(value), 1.5e-4) << row << " is not the formula's own optimum";
+  // Every row that shows the same value shows the same figure on dry matter.
+  const std::map<std::string, std::string> in_set = column_of(bm->BROWSER, "BMKMYYUZ");
+  ASSERT_EQ(values.at("KM"), own_values.at("KM"));
+  for (const char* row : {"CA/YP", "Tahıllar_Grp", "HP", "KM", "AGIRLIK"}) {
+    ASSERT_EQ(values.at(row), own_values.at(row)) << row;
+    EXPECT_FALSE(own.at(row).empty()) << row;
+  }
+  for (const auto& [row, figure] : own) {
+    if (values.at(row) == own_values.at(row)) {
+      EXPECT_EQ(in_set.at(row), figure) << row;
+    }
+  }
+  test::save_screenshot(&shell, "set_formula_nutrients_dry_matter");
   mm().FILECLOSE();
 }
 

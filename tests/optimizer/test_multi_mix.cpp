@@ -242,6 +242,56 @@ TEST_F(MultiMix, ResultsLandOnTheRowsTheyWereComputedFor) {
   EXPECT_EQ(M.constraints[3].cells[formula::BMACOZUM], p11("10.0000"));
 }
 
+// A set formula's rows show their values on 100 % dry matter as the formula's
+// own solve shows them, whatever its production amount: a ratio is no amount,
+// so it is divided by the dry matter per unit of mix, not by the formula's.
+TEST_F(MultiMix, ASetFormulasDryMatterValuesAreThoseOfItsOwnSolve) {
+  const std::vector<double> all{1, 1, 1, 1, 1, 1, 1};
+  auto f = test::make_formula({{"MISIR", "10"}, {"ARPA", "8"}, {"SOYA", "18"}, {"KEPEK", "6"},
+                               {"KIREC", "1"}, {"DCP", "25"}, {"YAG", "30"}},
+                              {{"AGIRLIK", "1", "", "", all},
+                               {"HP", "", "16", "", {8, 11, 44, 15, 0, 0, 0}},
+                               {"ME", "", "2700", "", {3300, 2700, 2250, 1300, 0, 0, 8800}},
+                               {"KM", "", "", "", {88, 89, 90, 89, 99, 97, 99.5}},
+                               {"CA", "", "0.9", "1.1", {0.02, 0.05, 0.25, 0.1, 38, 23, 0}},
+                               {"P", "", "0.4", "", {0.25, 0.35, 0.6, 1.1, 0, 18, 0}},
+                               {"CA/P", "", "1.5", "", {}, 101, "Oran"},
+                               {"TAHIL_Grp", "", "50", "", {1, 1, 0, 0, 0, 0, 0}, 102, "%"},
+                               {"SOYKEP_Kmb", "", "30", "", {0, 0, -1, 4, 0, 0, 0}, 103, "%"}});
+  test::open_formula(f);
+  {
+    mixes::SB_ROPTIMIZER own(nullptr, SolveMode::CopyResults);
+    ASSERT_TRUE(own.LOPTI_);
+  }
+  const formula::OpenFormula single = formula::sb();
+
+  auto a = f, b = f;
+  a.SFKOD = "A";
+  b.SFKOD = "B";
+  test::open_set_of({a, b}, {"12", "10000"});
+  MB_ROPTIMIZER opt(nullptr);
+  ASSERT_TRUE(opt.LOPTI_);
+  MB_DOCOZAKTAR(formula::mbset(), state());
+  for (std::size_t n : {1u, 2u}) {
+    GETSFAFROMMBSOL(n, formula::sb(), formula::mbset(), state()).GETADATA();
+    const formula::Formula& F = formula::sb();
+    ASSERT_EQ(F.constraints.size(), single.constraints.size());
+    for (std::size_t j = 0; j < F.constraints.size(); ++j) {
+      const formula::Row &shown = F.constraints[j].cells, &own = single.constraints[j].cells;
+      SCOPED_TRACE(std::string(n == 1 ? "12 t, " : "10000 t, ") + F.constraints[j].name);
+      ASSERT_EQ(shown[formula::BMACOZUM], own[formula::BMACOZUM]) << "not the formula's own optimum";
+      ASSERT_FALSE(formula::is_blank(own[formula::BMKMYYUZ]));
+      EXPECT_EQ(shown[formula::BMKMYYUZ], own[formula::BMKMYYUZ]);
+    }
+  }
+  // The merged ratio row holds the same figure.
+  const auto& M = formula::mbset().merged.constraints;
+  const auto ratio = std::find_if(M.begin(), M.end(), [](const auto& m) { return formula::trim(m.name) == "B_CA/P"; });
+  ASSERT_NE(ratio, M.end());
+  EXPECT_EQ(ratio->cells[formula::BMKMYYUZ],
+            single.constraints[std::size_t(single.find_constraint("CA/P"))].cells[formula::BMKMYYUZ]);
+}
+
 TEST_F(MultiMix, ProductionAmountZeroGivesEmptyFormulaAndBlankView) {
   open_set({{member("F1", "16"), "0"}, {member("F2", "18"), "10"}}, "");
   MB_ROPTIMIZER opt(nullptr);
