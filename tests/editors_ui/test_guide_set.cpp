@@ -242,8 +242,8 @@ TEST_F(GuideSet, ASetWideRowShowsTheFigureOfTheLimitItLiesAt) {
     EXPECT_EQ(figure > 1e-4 ? 1 : figure < -1e-4 ? -1 : 0, c.side) << figure;
     if (c.side > 0) EXPECT_NEAR(text_to_number(shown), figure, 5e-5) << shown;
     else EXPECT_EQ(shown, c.side < 0 ? "< 0.0000" : "0.0000");
+    if (&c == &cases[0]) test::save_screenshot(w, "set_wide_row_at_its_maximum");
   }
-  test::save_screenshot(w, "set_wide_row_at_its_limit");
 }
 
 } // namespace
