@@ -40,7 +40,7 @@ struct CatalogueRow {
   Limits lp;               // the limit in the programme (exactly one set, or none)
   std::vector<double> coef;  // one per ingredient column
   long code = 0;           // unique within the programme
-  int source = -1;         // (b), (c): the catalogue row it came from
+  int source = -1;         // (b), (c), the maximum copy of an (e) row: the catalogue row it came from
   int row = -1;            // (a): the formula (merged) constraint row; (e): the set-wide ingredient row
   int column = -1;         // (d): its ingredient column
   int formula = 0;         // formula index in a set (0 in single-mix mode)

@@ -31,6 +31,7 @@ private:
     std::vector<double> coef;
     Limits limits;
     int row = -1;  // its set-wide row; -1 for the maximum copy of a split row
+    int copy_of = -1;  // the maximum copy of a split row: the position of the row it came from
   };
   std::vector<Ult> ult_;
 };
@@ -164,9 +165,11 @@ void SetProgramme::ULTYEMMADADD() {
       c.limits = Limits{};
       c.limits.max = rows[i].limits.max;
       c.row = -1;
+      c.copy_of = int(i);
       rows[i].limits.max = std::nullopt;
       rows.push_back(std::move(c));
     }
+  const std::size_t first = cat_.size();
   for (Ult& u : rows) {
     CatalogueRow r;
     r.part = CatalogueRow::SetWide;
@@ -177,6 +180,7 @@ void SetProgramme::ULTYEMMADADD() {
     r.code = next_code_++;
     r.formula = -1;
     r.row = u.row;
+    if (u.copy_of >= 0) r.source = int(first) + u.copy_of;
     cat_.push_back(std::move(r));
   }
 }

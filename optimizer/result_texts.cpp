@@ -82,11 +82,26 @@ void OptimizerBase::extract(bool multi) {
     limit_prices_[i] = p;
   }
   auto price_text = [&](double p) { return fm::shadow_price_text(multi ? p : MROUND(p, 4)); };
-  // The maximum copy of each row with two limits.
-  std::vector<int> max_copy(nbmsay_, -1);
-  for (std::size_t i = 0; i < nbmsay_; ++i)
-    if (cat_[i].part == CatalogueRow::MaxCopy && cat_[i].source >= 0 && std::size_t(cat_[i].source) < nbmsay_)
+  // The maximum copy of each row with two limits (a formula row's or a set-wide row's).
+  std::vector<int> max_copy(cat_.size(), -1);
+  for (std::size_t i = 0; i < cat_.size(); ++i)
+    if ((cat_[i].part == CatalogueRow::MaxCopy || cat_[i].part == CatalogueRow::SetWide) && cat_[i].source >= 0 &&
+        std::size_t(cat_[i].source) < cat_.size())
       max_copy[std::size_t(cat_[i].source)] = int(i);
+  // Beside a row's limit, that limit's own figure; beside a row with two limits,
+  // the one it lies at (the other does not bind, and its figure is 0), with each
+  // limit's own for the reports' two lines. A row with no figure of its own shows blanks.
+  auto figures_of = [&](std::size_t i, ResultPair& r) {
+    if (!limit_prices_[i]) return;
+    double p = *limit_prices_[i];
+    if (max_copy[i] >= 0) {
+      const std::optional<double>& up = limit_prices_[std::size_t(max_copy[i])];
+      r.lower_price = price_text(p);
+      r.upper_price = up ? price_text(*up) : kBlankResult;
+      p += up.value_or(0.0);
+    }
+    r.price = price_text(p);
+  };
 
   for (std::size_t i = 0; i < nbmsay_; ++i) {
     const CatalogueRow& row = cat_[i];
@@ -108,20 +123,10 @@ void OptimizerBase::extract(bool multi) {
     }
     std::optional<double> L = row.entered.value();
     if (L && percent) *L *= 100.0;
-    std::string mark, shadow = kBlankResult, lower, upper;
+    ResultPair r{"", kBlankResult, row.row};
+    std::string mark;
     if (L) {
-      // Beside a row's limit, that limit's own figure; beside a row with two limits,
-      // the one it lies at (the other does not bind, and its figure is 0).
-      if (limit_prices_[i]) {
-        double p = *limit_prices_[i];
-        if (max_copy[i] >= 0) {
-          const std::optional<double>& up = limit_prices_[std::size_t(max_copy[i])];
-          lower = price_text(p);
-          upper = up ? price_text(*up) : kBlankResult;
-          p += up.value_or(0.0);
-        }
-        shadow = price_text(p);
-      }
+      figures_of(i, r);
       if (comb) {
         // The proportion (held at 0) and the entered limit on the members' total.
         bool bad = false;
@@ -136,9 +141,7 @@ void OptimizerBase::extract(bool multi) {
       }
       note_unmet(mark, row, row.part == CatalogueRow::MaxCopy ? cat_[std::size_t(row.source)].own_name : row.own_name);
     }
-    ResultPair r{fm::fit_number(MROUND(v, 4), 4, 11, without_blanks(mark)), shadow, row.row};
-    r.lower_price = lower;
-    r.upper_price = upper;
+    r.value = fm::fit_number(MROUND(v, 4), 4, 11, without_blanks(mark));
     bmres_.push_back(std::move(r));
   }
 
@@ -164,13 +167,15 @@ void OptimizerBase::extract(bool multi) {
       if (row.part != CatalogueRow::SetWide) continue;
       double T = fm::row_value(row.coef, X);
       std::optional<double> L = row.entered.value();
-      std::string mark, shadow = kBlankResult;
+      ResultPair r{"", kBlankResult, row.row};
+      std::string mark;
       if (L) {
-        shadow = price_text(limit_prices_[i].value_or(0.0));
+        figures_of(i, r);
         mark = ISARETVARMI(i + 1, T, *L, 5);
         note_unmet(mark, row, row.own_name);
       }
-      ultres_.push_back({fm::fit_number(MROUND(100.0 * T, 3), 3, 11, without_blanks(mark)), shadow, row.row});
+      r.value = fm::fit_number(MROUND(100.0 * T, 3), 3, 11, without_blanks(mark));
+      ultres_.push_back(std::move(r));
     }
   }
 }

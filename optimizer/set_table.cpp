@@ -17,7 +17,8 @@ const std::string kBlank(11, ' ');
 } // namespace
 
 void add_set_solution(fm::SetDocument& G, const OptimizerState& results, const fm::CostUnits& units, bool optimal) {
-  // Each result names its set-wide row; the maximum copies of split rows name none.
+  // Each result names its set-wide row; the maximum copies of split rows name none
+  // (the row's own result carries the figure of the limit it lies at).
   std::vector<const ResultPair*> result_of(G.set_rows.size(), nullptr);
   for (const ResultPair& r : results.MBRESULTS3)
     if (r.row >= 0 && std::size_t(r.row) < result_of.size() && !result_of[std::size_t(r.row)])

@@ -14,7 +14,10 @@
 #include "editors/ui/set_dialogs.h"
 #include "editors/ui/set_window_dialogs.h"
 #include "formula/formula_object.h"
+#include "mixes/multi_mix.h"
+#include "optimizer/glpk_judge.h"
 #include "optimizer/optimizer_state.h"
+#include "optimizer/roptimizer.h"
 #include "optimizer/ui/sweep_window.h"
 #include "set_driver.h"
 #include "shell/ui/shell_window.h"
@@ -161,6 +164,86 @@ TEST_F(GuideSet, TheGuidesWorkedSetShowsTheFiguresTheGuideQuotes) {
        soy_at_first + " tonu), son sütununki " + t(last[0]) + ", " + t(last[1]) + " ve " + t(last[2]));
   says("örnekte analizin her adımında buğday " + free_wheat + " tondur, setin çözümünde " + shown(wheat, 7));
   test::save_guide_picture(result, "t_marjinal", QRect(0, 0, 700, result->height()));
+}
+
+// The guide's set with set-wide amounts on one ingredient at a time: the
+// window's shadow price of the row is glpsol's figure of the limit the row lies
+// at (its dual, the change of the set's cost as that limit is lowered by a ton),
+// whether the row has one limit or two, is fixed, or lies between its limits.
+TEST_F(GuideSet, ASetWideRowShowsTheFigureOfTheLimitItLiesAt) {
+  ZEVA_NEEDS(test::have_program("glpsol"), "glpsol");
+  ui::SSHELLWINDOW shell;
+  shell.resize(1000, 700);
+  shell.show();
+  shell.MB_SOLUTION();
+  std::string why;
+  ASSERT_TRUE(mixes::multi_mix().new_set({{"ORNEK1", "20", "ORNEK1.QXD"}, {"ORNEK2", "15", "ORNEK2.QXD"},
+                                          {"ORNEK3", "10", "ORNEK3.QXD"}, {"ORNEK4", "5", "ORNEK4.QXD"}},
+                                         "Ocak 1. hafta", &why))
+      << why;
+  auto* w = qobject_cast<ui::OALL_ING_WIN*>(shell.GETDWINDOW("OALL_ING_WIN"));
+  ASSERT_NE(w, nullptr);
+  test::edit_cell(w->BROWSER, row_of(w, "Soya Küs. %44"), 3, "22,5");
+
+  // The set-wide cells of a row as typed; blank ones cleared with the Delete key.
+  const auto amounts = [w](const std::string& name, const char* fix, const char* min, const char* max) {
+    const int row = row_of(w, name);
+    const char* typed[] = {fix, min, max};
+    for (int column = 4; column <= 6; ++column) {
+      const char* t = typed[column - 4];
+      if (*t) {
+        test::edit_cell(w->BROWSER, row, column, t);
+        continue;
+      }
+      w->BROWSER->setFocus();
+      w->BROWSER->set_CURRENTCOLUMN(column);
+      w->BROWSER->go_to_row(row);
+      QTest::keyClick(w->BROWSER, Qt::Key_Delete);
+      QApplication::processEvents();
+    }
+  };
+  struct Case {
+    const char* what;
+    const char* ingredient;
+    const char *fix, *min, *max;
+    int side;  // the limit it lies at: 1 an upper one, -1 a lower one, 0 none
+  };
+  // The set takes 6.000 t of wheat and 19.055 t of maize without set-wide amounts.
+  const Case cases[] = {
+      {"the silo's 5 t of wheat over a minimum of 2 t", "Buğday", "", "2", "5", 1},
+      {"the silo's 5 t of wheat alone", "Buğday", "", "", "5", 1},
+      {"wheat fixed at 5 t", "Buğday", "5", "", "", 1},
+      {"wheat between 2 and 10 t", "Buğday", "", "2", "10", 0},
+      {"maize at its minimum of 20 t, below 30 t", "Mısır", "", "20", "30", -1},
+      {"maize at its minimum of 20 t alone", "Mısır", "", "20", "", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"Buğday", "Mısır"}) amounts(name, "", "", "");
+    amounts(c.ingredient, c.fix, c.min, c.max);
+    test::click_tool(w->own_menu(), 30651);
+    QApplication::processEvents();
+    ASSERT_EQ(formula::mbset().CMBOPTI(), "E");
+    const std::string shown = w->BROWSER->cell_text(row_of(w, c.ingredient), 8).trimmed().toStdString();
+
+    // glpsol's dual of the row's limits (the one that does not bind has none).
+    const optimizer::SolveResult r = optimizer::solve_set(formula::mbset());
+    const test::GlpkVerdict g = test::glpsol_solve(r.problem());
+    ASSERT_EQ(g.status, "OPTIMAL");
+    EXPECT_NEAR(g.objective, r.solution().objective, 1e-6);
+    double figure = 0;
+    int limits = 0;
+    for (const optimizer::CatalogueRow& row : r.catalogue())
+      if (row.part == optimizer::CatalogueRow::SetWide && row.own_name == c.ingredient && row.lp_row >= 0) {
+        figure -= g.marginal[std::size_t(row.lp_row)];
+        ++limits;
+      }
+    EXPECT_EQ(limits, (*c.fix ? 1 : 0) + (*c.min ? 1 : 0) + (*c.max ? 1 : 0));
+    EXPECT_EQ(figure > 1e-4 ? 1 : figure < -1e-4 ? -1 : 0, c.side) << figure;
+    if (c.side > 0) EXPECT_NEAR(text_to_number(shown), figure, 5e-5) << shown;
+    else EXPECT_EQ(shown, c.side < 0 ? "< 0.0000" : "0.0000");
+    if (&c == &cases[0]) test::save_screenshot(w, "set_wide_row_at_its_maximum");
+  }
 }
 
 } // namespace

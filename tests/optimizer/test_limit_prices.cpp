@@ -2,8 +2,9 @@
 // the programme with the limit lowered a little as the window shows it (in the
 // row's unit, in percentage points for group, combination and ingredient rows,
 // as the ratio for a ratio row), gives the rate the window and the report show.
-// A row with two limits shows the one it lies at; a combination row the limit
-// on its members' total, not the proportion that holds them together.
+// A row with two limits shows the one it lies at, a formula's row and a
+// set-wide row alike; a combination row the limit on its members' total, not
+// the proportion that holds them together.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "mixes/open_formula_solves.h"
 #include "optimizer/result_copy.h"
 #include "optimizer/roptimizer.h"
+#include "optimizer/set_table.h"
 #include "platform/message_service.h"
 #include "reports/sb_reporter.h"
 #include "reports/sb_reports.h"
@@ -105,6 +107,18 @@ std::vector<Case> cases() {
                            {"P", "", "0.4", "", kP, 5},
                            {"TAHIL_Grp", "", "78", "", kCereals, 101, "%"}})},
   };
+}
+
+// A set of three of those formulas, F1 to F3 at 5, 12 and 8 t, opened; its formulas.
+std::vector<fm::Formula> open_set_of_three() {
+  const std::vector<Case> all = cases();
+  std::vector<fm::Formula> formulas;
+  for (std::size_t k : {0u, 2u, 4u}) {
+    formulas.push_back(all[k].formula);
+    formulas.back().SFKOD = "F" + std::to_string(formulas.size());
+  }
+  test::open_set_of(formulas, {"5", "12", "8"});
+  return formulas;
 }
 
 // One limit of a formula: a cell of a constraint row or of an ingredient row.
@@ -274,14 +288,8 @@ TEST_F(LimitPrices, EveryFigureOfAFormulaIsItsLimitsOwn) {
 // the set-wide row shows the change per ton of its amount.
 TEST_F(LimitPrices, EveryFigureOfASetFormulaIsItsLimitsOwn) {
   ZEVA_NEEDS(test::have_program("glpsol"), "glpsol");
-  const std::vector<Case> all = cases();
-  std::vector<fm::Formula> formulas;
-  for (std::size_t k : {0u, 2u, 4u}) {
-    formulas.push_back(all[k].formula);
-    formulas.back().SFKOD = "F" + std::to_string(formulas.size());
-  }
+  const std::vector<fm::Formula> formulas = open_set_of_three();
   const std::vector<double> amounts{5, 12, 8};
-  test::open_set_of(formulas, {"5", "12", "8"});
   fm::UltRow corn(fm::ULT_CELLS, std::string(11, ' '));
   corn[fm::YMKOD] = "1";
   corn[fm::YMNAME] = "MISIR";
@@ -349,6 +357,69 @@ TEST_F(LimitPrices, EveryFigureOfASetFormulaIsItsLimitsOwn) {
   EXPECT_GT(rate, 1e-4) << state().MBRESULTS3[0].value;  // the set-wide amount binds
   ASSERT_EQ(state().MBRESULTS3.size(), 1u);
   expect_figure(state().MBRESULTS3[0].price, rate, "set-wide MISIR");
+}
+
+// A set-wide row with two limits shows the figure of the one it lies at, as a
+// formula's row does: the set of three formulas, its corn held at its maximum
+// with and without a minimum, at its minimum with and without a maximum, fixed
+// below and above what the formulas take alone (7.93 t), and between its
+// limits. The all-ingredient table's figure is glpsol's rate over the row's limits.
+TEST_F(LimitPrices, ASetWideRowShowsTheFigureOfTheLimitItLiesAt) {
+  ZEVA_NEEDS(test::have_program("glpsol"), "glpsol");
+  open_set_of_three();
+  const fm::CostUnits units = fm::set_cost_units(fm::mbset().merged);
+  fm::build_set_table(fm::mbset(), units);
+  std::size_t corn = fm::mbset().set_rows.size();
+  for (std::size_t j = 0; j < fm::mbset().set_rows.size(); ++j)
+    if (fm::trim(fm::mbset().set_rows[j].cells[fm::YMNAME]) == "MISIR") corn = j;
+  ASSERT_LT(corn, fm::mbset().set_rows.size());
+  const fm::SetDocument opened = fm::mbset();
+
+  struct SetWideCase {
+    const char* what;
+    const char *fix, *min, *max;
+    int side;  // the limit it lies at: 1 an upper one, -1 a lower one, 0 none
+  };
+  const SetWideCase set_wide_cases[] = {
+      {"at its maximum, with a minimum", "", "5", "7.5", 1},
+      {"at its maximum", "", "", "7.5", 1},
+      {"at its minimum, with a maximum", "", "8.5", "12", -1},
+      {"at its minimum", "", "8.5", "", -1},
+      {"fixed below", "7.5", "", "", 1},
+      {"fixed above", "8.5", "", "", -1},
+      {"between its limits", "", "5", "12", 0},
+  };
+  for (const SetWideCase& c : set_wide_cases) {
+    SCOPED_TRACE(c.what);
+    fm::mbset() = opened;
+    fm::UltRow& cells = fm::mbset().set_rows[corn].cells;
+    cells[fm::YMFIX] = fm::pad_left(c.fix);
+    cells[fm::YMLLIMIT] = fm::pad_left(c.min);
+    cells[fm::YMULIMIT] = fm::pad_left(c.max);
+    const std::vector<fm::SetWideRow> rows = fm::mbset().set_rows;
+    mixes::MB_ROPTIMIZER opt(nullptr);
+    ASSERT_TRUE(opt.LOPTI_) << lp::status_name(opt.status());
+    const double base = glpsol_cost(opt.problem());
+    ASSERT_NEAR(opt.solution().objective, base, 1e-7);
+    add_set_solution(fm::mbset(), state(), units);
+
+    double rate = 0;
+    for (std::size_t cell : {std::size_t(fm::YMFIX), std::size_t(fm::YMLLIMIT), std::size_t(fm::YMULIMIT)}) {
+      if (fm::is_blank(rows[corn].cells[cell])) continue;
+      const double limit = text_to_number(rows[corn].cells[cell]);
+      rate += lowering_rate(
+          base,
+          [&](double d) {
+            fm::SetDocument moved = opened;
+            moved.set_rows = rows;
+            moved.set_rows[corn].cells[cell] = format_number(limit - d, 11, 4);
+            return glpsol_cost(solve_set(moved).problem());
+          },
+          0.002);
+    }
+    EXPECT_EQ(rate > 1e-4 ? 1 : rate < -1e-4 ? -1 : 0, c.side) << rate;
+    expect_figure(fm::mbset().set_rows[corn].cells[fm::YMAZFIAT], rate, "set-wide MISIR");
+  }
 }
 
 }  // namespace
