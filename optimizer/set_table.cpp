@@ -32,8 +32,8 @@ void add_set_solution(fm::SetDocument& G, const OptimizerState& results, const f
     fm::UltRow& row = G.set_rows[j].cells;
     const bool is_valid = G.set_rows[j].valid;
     if (replaced) fm::set_row_cell(row, fm::YMOCOZUM) = fm::set_row_cell(row, fm::YMACOZUM);
-    // Invalid rows were left out of the programme; unpriced ones show no amount.
     G.set_rows[j].cost = 0;
+    // Invalid rows were left out of the programme; unpriced ones show no amount.
     if (!is_valid || !result_of[j] || fm::is_blank(fm::set_row_cell(row, fm::YMPRICE))) {
       fm::set_row_cell(row, fm::YMACOZUM) = fm::set_row_cell(row, fm::YMTONMAL) = fm::set_row_cell(row, fm::YMMALFARKI) = kBlank;
       if (solve.count >= 2) fm::set_row_cell(row, fm::YMCFARKI) = kBlank;

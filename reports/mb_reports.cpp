@@ -219,7 +219,7 @@ void chosen_table(const SetFormulaView& v, const FormulaUnits& fu, const std::fu
   const std::size_t m = v.saved ? 11 : 10;
   struct Line {
     const SetFormulaIngredient* i;
-    double p, mixer, tons, cost;
+    double mixer, tons, cost;
   };
   std::vector<Line> lines;
   double sum_p = 0, sum_mixer = 0, sum_tons = 0, sum_cost = 0;
@@ -227,7 +227,7 @@ void chosen_table(const SetFormulaView& v, const FormulaUnits& fu, const std::fu
     if (blank(i.solution)) continue;
     const double p = value_of(i.solution);
     const double tons = v.amount * p / 100.0;
-    lines.push_back({&i, p, p / 100.0 * fu.capacity, tons, tons * value_of(i.price) * fu.u.factor});
+    lines.push_back({&i, p / 100.0 * fu.capacity, tons, tons * value_of(i.price) * fu.u.factor});
     sum_p += p;
     sum_mixer += lines.back().mixer;
     sum_tons += MROUND(tons, 3);
