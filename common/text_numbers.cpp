@@ -1,5 +1,6 @@
 #include "common/text_numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -243,6 +244,15 @@ std::string format_number(double value, int width, int decimals) {
     if (s[0] == '-') s.erase(0, 1); // a tiny negative value rounded to zero
   }
   return pad_left(s, size_t(width));
+}
+
+std::string format_whole(double value, int width, int decimals) {
+  constexpr int kWidest = 32;  // past the widest figure format_number writes
+  const std::string s = format_number(value, std::max(width, kWidest), decimals);
+  const std::size_t digits = s.find_first_not_of(' ');
+  if (digits == std::string::npos || s[digits] == '*') return format_number(value, width, decimals);
+  const std::size_t length = s.size() - digits, w = std::size_t(std::max(width, 1));
+  return std::string(length < w ? w - length : 0, ' ') + s.substr(digits);
 }
 
 double text_to_number(std::string_view text) {

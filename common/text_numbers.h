@@ -56,6 +56,10 @@ bool FGREATER(double a, double b, int decimals);
 // rounded with MROUND. A value that does not fit (or is not finite) gives
 // `width` '*' characters.
 std::string format_number(double value, int width = kTextNumberWidth, int decimals = 2);
+// As format_number, but a value wider than `width` is written whole, in as many
+// characters as it needs: money figures that must never read as '*' (only a
+// value that is not finite, or from 1e20 on, still gives `width` '*').
+std::string format_whole(double value, int width = kTextNumberWidth, int decimals = 2);
 
 // Reads a text number: leading blanks, an optional sign, digits and one point;
 // reading stops at the first other character. No number gives 0.

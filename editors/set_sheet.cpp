@@ -15,15 +15,11 @@ namespace fm = zeva::formula;
 
 namespace {
 
-// A number of any width the set's totals reach, right-aligned in at least 11 characters.
-std::string wide_number(double v, int decimals) {
-  constexpr int kWidest = 32;  // format_number gives '*' from 1e20 on anyway
-  return fm::pad_left(fm::trim(format_number(v, kWidest, decimals)));
-}
-
 // A total under a column: the prefix, then the value without its leading blanks,
 // the whole right-aligned in at least 11 characters.
-std::string total(const char* prefix, double v, int decimals) { return fm::pad_left(prefix + fm::trim(wide_number(v, decimals))); }
+std::string total(const char* prefix, double v, int decimals) {
+  return fm::pad_left(prefix + fm::trim(format_whole(v, 11, decimals)));
+}
 
 } // namespace
 
@@ -208,7 +204,7 @@ std::vector<std::string> set_footers(const fm::SetDocument& G) {
 
 std::vector<std::string> set_cost_boxes(const fm::SetDocument& G) {
   std::vector<std::string> out(5);
-  auto money = [](double v) { return wide_number(v, 2); };
+  auto money = [](double v) { return format_whole(v, 11, 2); };
   const bool current = G.NMBCOZSAY() >= 1 && G.NMBMALIYETI != 0;
   const bool previous = G.set_solve().has_previous() && G.NMBOMALIYETI != 0;
   const bool saved = G.NMBKMALIYETI != 0;

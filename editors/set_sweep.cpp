@@ -21,8 +21,10 @@ namespace {
 
 constexpr const char* kBadRange = "Uyumsuz fiyat sınırı girişi...";
 
-// The price a step writes into the formulas: 4 decimals, as its text holds it.
-double written_price(double p) { return text_to_number(format_number(p, 11, 4)); }
+// The price a step writes into the formulas, as its 11-character text holds it:
+// 4 decimals, fewer for a price of a million and more.
+std::string step_price_text(double p) { return fm::fit_number(p, 4); }
+double written_price(double p) { return text_to_number(step_price_text(p)); }
 
 } // namespace
 
@@ -73,7 +75,7 @@ bool plan_sweep(const fm::SetDocument& set, std::size_t table_row, std::vector<d
   }
 
   // Each formula's programme is built from a copy of it.
-  const std::string first_price = format_number(plan->prices.front(), 11, 4);
+  const std::string first_price = step_price_text(plan->prices.front());
   bool ok = true;
   for (std::size_t i = 0; i < S.members.size() && ok; ++i) {
     const fm::SFD_MANUPLATION* obj = S.formula(i);
@@ -182,10 +184,15 @@ SweepResult sweep_result(const SweepPlan& plan, const SweepShares& shares, const
 
 SweepTables sweep_tables(const SweepPlan& plan, const SweepResult& result) {
   SweepTables t;
+  // The figures of the steps are written whole, all as wide as the widest of them.
+  int width = kTextNumberWidth;
+  for (const SweepStep& s : result.steps)
+    for (double x : {s.price, s.ingredient_cost, s.set_cost, s.set_tons})
+      width = std::max(width, int(format_whole(x, kTextNumberWidth, 2).size()));
   t.AMEKOANAL.reserve(result.steps.size());
   for (const SweepStep& s : result.steps)
-    t.AMEKOANAL.push_back({format_number(s.price, 11, 2), format_number(s.ingredient_cost, 11, 2),
-                           format_number(s.set_cost, 11, 2), format_number(s.set_tons, 11, 2)});
+    t.AMEKOANAL.push_back({format_whole(s.price, width, 2), format_whole(s.ingredient_cost, width, 2),
+                           format_whole(s.set_cost, width, 2), format_whole(s.set_tons, width, 2)});
   for (std::size_t i = 0; i < plan.table.size(); ++i) {
     const SweepPlan::TableRow& r = plan.table[i];
     std::vector<std::string> row{r.code, r.name, r.price};

@@ -102,7 +102,8 @@ struct SweepResult {
 SweepResult sweep_result(const SweepPlan& plan, const SweepShares& shares, const std::atomic<bool>* stop = nullptr);
 
 // What the result window shows, formatted for display: AMEKOANAL, AMEKOYMLIST
-// and CMEKOYMADI.
+// and CMEKOYMADI. The figures of the steps (AMEKOANAL) are written whole, each
+// as wide as the widest of them and never narrower than 11 characters.
 struct SweepTables {
   std::vector<std::vector<std::string>> AMEKOANAL;
   std::vector<std::vector<std::string>> AMEKOYMLIST;

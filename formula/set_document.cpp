@@ -145,10 +145,11 @@ std::map<std::string, SavedSum> saved_sums(const MultiMixArrays& M, const SetDoc
   return out;
 }
 
-// The saved cells of a set-wide row and the totals of the saved solution.
-void put_saved(UltRow& row, const SavedSum& s) {
-  set_row_cell(row, YMKCOZUM) = s.tons != 0 ? format_number(MROUND(s.tons, 3), 11, 3) : kBlank;
-  set_row_cell(row, YMKTONMAL) = s.cost != 0 ? format_number(MROUND(s.cost, 2), 11, 2) : kBlank;
+// The saved cells of a set-wide row: tons, and their cost written whole.
+void put_saved(SetWideRow& r, const SavedSum& s) {
+  set_row_cell(r.cells, YMKCOZUM) = s.tons != 0 ? format_number(MROUND(s.tons, 3), 11, 3) : kBlank;
+  r.saved_cost = s.cost != 0 ? MROUND(s.cost, 2) : 0;
+  set_row_cell(r.cells, YMKTONMAL) = s.cost != 0 ? format_whole(r.saved_cost, 11, 2) : kBlank;
 }
 
 } // namespace
@@ -198,10 +199,10 @@ void build_set_table(SetDocument& G, const CostUnits& units) {
     row[YMNAME] = name25(name);
     row[YMPRICE] = r.size() > YMPRICE ? r[YMPRICE] : kBlank;
     const SavedSum& s = saved.at(code);
-    put_saved(row, s);
+    G.set_rows.push_back({std::move(row), m.in_stock, name});
+    put_saved(G.set_rows.back(), s);
     tons_total += s.tons;
     cost_total += s.cost;
-    G.set_rows.push_back({std::move(row), m.in_stock, name});
   }
   G.NMBKCOZTON = MROUND(tons_total, 3);
   G.NMBKMALIYETI = MROUND(cost_total, 2);
@@ -239,14 +240,13 @@ void refresh_saved_solution(SetDocument& G, const CostUnits& units) {
     UltRow& row = r.cells;
     auto it = saved.find(trim(row.empty() ? std::string() : row[YMKOD]));
     const SavedSum s = it == saved.end() ? SavedSum{} : it->second;
-    put_saved(row, s);
+    put_saved(r, s);
     tons_total += s.tons;
     cost_total += s.cost;
     if (is_blank(set_row_cell(row, YMACOZUM))) continue;
     const double a = result_value(set_row_cell(row, YMACOZUM)), saved_amount = result_value(set_row_cell(row, YMKCOZUM));
     set_row_cell(row, YMKCFARKI) = a == 0 && saved_amount == 0 ? kBlank : format_number(a - saved_amount, 11, 3);
-    set_row_cell(row, YMMALFARKI) =
-        format_number(result_value(set_row_cell(row, YMTONMAL)) - result_value(set_row_cell(row, YMKTONMAL)), 11, 2);
+    set_row_cell(row, YMMALFARKI) = format_whole(r.cost - r.saved_cost, 11, 2);
   }
   G.NMBKCOZTON = MROUND(tons_total, 3);
   G.NMBKMALIYETI = MROUND(cost_total, 2);

@@ -132,10 +132,15 @@ std::string& set_row_cell(UltRow& row, std::size_t c);
 
 // One set-wide ingredient row: entry j of what the set's data files and reports
 // know as MB_ULTYMGIR (cells), MB_ULTYMSTK (valid flag) and MB_ULTYMNAME (name).
+// Its cost cells are written whole, in as many characters as the figure needs
+// (at least 11), and their money is kept as numbers beside them: the cost
+// difference is worked out from those, never read back from a text.
 struct SetWideRow {
   UltRow cells;        // its 15 cells (UltCell)
   bool valid = true;   // valid for the set; an invalid row stays out of the solve
   std::string name{};  // the ingredient's name, not cut to the name cell's width
+  double cost = 0;        // YMTONMAL's money: the current amount's cost (0 when blank)
+  double saved_cost = 0;  // YMKTONMAL's money: the saved amount's cost (0 when blank)
   bool operator==(const SetWideRow&) const = default;
 };
 

@@ -33,6 +33,7 @@ void add_set_solution(fm::SetDocument& G, const OptimizerState& results, const f
     fm::UltRow& row = G.set_rows[j].cells;
     const bool is_valid = G.set_rows[j].valid;
     if (replaced) fm::set_row_cell(row, fm::YMOCOZUM) = fm::set_row_cell(row, fm::YMACOZUM);
+    G.set_rows[j].cost = 0;
     // Invalid rows were left out of the programme; unpriced ones show no amount.
     if (!is_valid || !result_of[j] || fm::is_blank(fm::set_row_cell(row, fm::YMPRICE))) {
       fm::set_row_cell(row, fm::YMACOZUM) = fm::set_row_cell(row, fm::YMTONMAL) = fm::set_row_cell(row, fm::YMMALFARKI) = kBlank;
@@ -69,8 +70,10 @@ void add_set_solution(fm::SetDocument& G, const OptimizerState& results, const f
     fm::set_row_cell(row, fm::YMKCFARKI) = a == 0 && s == 0 ? kBlank : format_number(shown_a - s, 11, 3);
     const double c = MROUND(a * fm::result_value(fm::set_row_cell(row, fm::YMPRICE)) * units.factor, 14);
     cost_total += c;
-    fm::set_row_cell(row, fm::YMTONMAL) = format_number(c, 11, 2);
-    fm::set_row_cell(row, fm::YMMALFARKI) = format_number(c - fm::result_value(fm::set_row_cell(row, fm::YMKTONMAL)), 11, 2);
+    // Money is written whole, and the difference worked out from the figures.
+    G.set_rows[j].cost = c;
+    fm::set_row_cell(row, fm::YMTONMAL) = format_whole(c, 11, 2);
+    fm::set_row_cell(row, fm::YMMALFARKI) = format_whole(c - G.set_rows[j].saved_cost, 11, 2);
   }
   G.NMBCOZTON = MROUND(tons_total, 3);
   if (!optimal) {

@@ -1,5 +1,6 @@
 #include "reports/mb_reports.h"
 
+#include <algorithm>
 #include <functional>
 #include <system_error>
 
@@ -37,6 +38,34 @@ double value_of(const std::string& text) {
 }
 
 bool blank(const std::string& s) { return trim(s).empty(); }
+
+// Money columns. A column is 11 characters wide, as the layout has it; a figure
+// wider than that drops decimals, as the totals do (num). One that does not fit
+// even whole widens its column, and the line finds the room first in its free
+// end, then in the name column before it.
+constexpr std::size_t kMoney = 11, kNameWidth = 25;
+
+// The width of a money column that shows `figures` whole.
+std::size_t money_width(const std::vector<double>& figures) {
+  std::size_t w = kMoney;
+  for (double x : figures) w = std::max(w, num_plain(x, 0).size());
+  return w;
+}
+
+// The name column of a line whose other columns and gaps take `rest` characters.
+std::size_t name_width(std::size_t rest) {
+  if (rest + kNameWidth <= kLineWidth) return kNameWidth;
+  return std::max<std::size_t>(kLineWidth > rest ? kLineWidth - rest : 0, 1);
+}
+
+// A stored money cell in a money column of width w: as stored while it fits,
+// else its figure with the decimals the column leaves room for.
+std::string money_cell(const std::string& c, std::size_t w) {
+  const std::string t = trim(c);
+  if (chars(t) <= w || !is_text_number(t)) return right(t, w);
+  return num(text_to_number(t), w, 2);
+}
+double money_value(const std::string& c) { return is_text_number(trim(c)) ? text_to_number(trim(c)) : 0.0; }
 
 std::string date_line(const ReportClock& c, const char* between) { return "Tarih: " + c.date + between + "Saat: " + c.time; }
 
@@ -110,33 +139,42 @@ SummaryTexts all_formula_report(const SetReportView& v, const ReportClock& clock
       return s;
     }
     if (v.outdated) both(blanks(7) + kOutdatedSolution);
-    both(blanks(7) + rule(91));
-    both(blanks(11) + blanks(25) + " " + centre("Fiyat,", 11) + " " + centre("A.Çözüm,", 11) + " " +
+    // The cost column (its header one wider) ends the line; the rules end with its header.
+    std::vector<double> costs{v.current_cost};
+    for (const auto& r : v.rows) costs.push_back(money_value(cell(r, kCurrentCost)));
+    const std::size_t w = money_width(costs), head = std::max<std::size_t>(w, 12);
+    const std::size_t n = name_width(61 + head), end = 61 + n + head;
+    both(blanks(7) + rule(end - 7));
+    both(blanks(11) + blanks(n) + " " + centre("Fiyat,", 11) + " " + centre("A.Çözüm,", 11) + " " +
          centre("K.Çözüm,", 11) + " " + "AÇ-KÇ Farkı," + " " + "HM Maliyeti,");
-    both(blanks(7) + "Kod" + " " + left("Yem Maddesi Adı", 25) + " " + centre(u.price_unit, 11) + " " + centre("Ton", 11) +
-         " " + centre("Ton", 11) + " " + centre("Ton", 12) + " " + centre(u.cost_unit, 12));
-    both(blanks(7) + "---" + " " + rule(87));
+    both(blanks(7) + "Kod" + " " + left("Yem Maddesi Adı", n) + " " + centre(u.price_unit, 11) + " " + centre("Ton", 11) +
+         " " + centre("Ton", 11) + " " + centre("Ton", 12) + " " + centre(u.cost_unit, head));
+    both(blanks(7) + "---" + " " + rule(end - 11));
     for (const auto& r : v.rows)
-      both(blanks(7) + right(trim(cell(r, kCode)), 3) + " " + left(cell(r, kName), 25) + " " + as_stored(cell(r, kPrice)) +
+      both(blanks(7) + right(trim(cell(r, kCode)), 3) + " " + left(cell(r, kName), n) + " " + as_stored(cell(r, kPrice)) +
            " " + as_stored(cell(r, kCurrent)) + " " + as_stored(cell(r, kSaved)) + " " + as_stored(cell(r, kSavedDiff)) +
-           " " + as_stored(cell(r, kCurrentCost)));
-    both(blanks(7) + "---" + " " + rule(87));
-    both(blanks(11) + left("TOPLAM:", 25) + " " + right("-   ", 11) + " " + num(v.current_tons, 11, 3) + " " +
-         num(v.saved_tons, 11, 3) + " " + num(v.difference, 11, 3) + " " + num(v.current_cost, 11, 2));
-    both(blanks(7) + rule(91));
+           " " + money_cell(cell(r, kCurrentCost), w));
+    both(blanks(7) + "---" + " " + rule(end - 11));
+    both(blanks(11) + left("TOPLAM:", n) + " " + right("-   ", 11) + " " + num(v.current_tons, 11, 3) + " " +
+         num(v.saved_tons, 11, 3) + " " + num(v.difference, 11, 3) + " " + num(v.current_cost, w, 2));
+    both(blanks(7) + rule(end - 7));
   } else {
-    both(blanks(7) + rule(66));
-    both(blanks(11) + blanks(25) + " " + centre("Fiyat,", 11) + " " + centre("K.Çözüm,", 11) + " " + "K.Maliyet,");
-    both(blanks(7) + "Kod" + " " + left("Yem Maddesi Adı", 25) + " " + centre(u.price_unit, 11) + " " + centre("Ton", 11) +
-         " " + centre(u.cost_unit, 12));
-    both(blanks(7) + "---" + " " + rule(62));
+    std::vector<double> costs{v.saved_cost};
+    for (const auto& r : v.rows) costs.push_back(money_value(cell(r, kSavedCost)));
+    const std::size_t w = money_width(costs), head = std::max<std::size_t>(w, 12);
+    const std::size_t n = name_width(36 + head), end = 36 + n + head;
+    both(blanks(7) + rule(end - 7));
+    both(blanks(11) + blanks(n) + " " + centre("Fiyat,", 11) + " " + centre("K.Çözüm,", 11) + " " + "K.Maliyet,");
+    both(blanks(7) + "Kod" + " " + left("Yem Maddesi Adı", n) + " " + centre(u.price_unit, 11) + " " + centre("Ton", 11) +
+         " " + centre(u.cost_unit, head));
+    both(blanks(7) + "---" + " " + rule(end - 11));
     for (const auto& r : v.rows)
-      both(blanks(7) + right(trim(cell(r, kCode)), 3) + " " + left(cell(r, kName), 25) + " " + as_stored(cell(r, kPrice)) +
-           " " + as_stored(cell(r, kSaved)) + " " + as_stored(cell(r, kSavedCost)));
-    both(blanks(7) + "---" + " " + rule(62));
-    both(blanks(11) + left("TOPLAM:", 25) + " " + right("-   ", 11) + " " + num(v.saved_tons, 11, 3) + " " +
-         num(v.saved_cost, 11, 2));
-    both(blanks(7) + rule(66));
+      both(blanks(7) + right(trim(cell(r, kCode)), 3) + " " + left(cell(r, kName), n) + " " + as_stored(cell(r, kPrice)) +
+           " " + as_stored(cell(r, kSaved)) + " " + money_cell(cell(r, kSavedCost), w));
+    both(blanks(7) + "---" + " " + rule(end - 11));
+    both(blanks(11) + left("TOPLAM:", n) + " " + right("-   ", 11) + " " + num(v.saved_tons, 11, 3) + " " +
+         num(v.saved_cost, w, 2));
+    both(blanks(7) + rule(end - 7));
   }
   t.centred("<>");
   p.centred("<>");
@@ -179,33 +217,44 @@ FormulaUnits units_of(const SetFormulaView& v) {
 void chosen_table(const SetFormulaView& v, const FormulaUnits& fu, const std::function<void(const std::string&)>& out,
                   const char* share_header) {
   const std::size_t m = v.saved ? 11 : 10;
-  const std::size_t R = v.saved ? 90 : 89;
-  out(blanks(10) + rule(R));
-  out(blanks(14) + blanks(25) + " " + centre("Fiyatı,", 11) + " " + centre(share_header, 11) + " " + centre("Mikser", m) +
-      " " + centre("HM İhtiyacı,", 12) + " " + centre("Maliyet,", 11));
-  out(blanks(10) + right("Kod", 3) + " " + left("Yem Maddesi Adı", 25) + " " + centre(fu.u.price_unit, 11) + " " +
-      centre("%", 11) + " " + centre("Girişi," + fu.u.weight, m) + " " + centre("Ton", 12) + " " +
-      centre(fu.u.cost_unit, 11));
-  out(blanks(10) + rule(3) + " " + rule(25) + " " + rule(11) + " " + rule(11) + " " + rule(m) + " " + rule(12) + " " +
-      rule(11));
+  struct Line {
+    const SetFormulaIngredient* i;
+    double mixer, tons, cost;
+  };
+  std::vector<Line> lines;
   double sum_p = 0, sum_mixer = 0, sum_tons = 0, sum_cost = 0;
   for (const SetFormulaIngredient& i : v.ingredients) {
     if (blank(i.solution)) continue;
     const double p = value_of(i.solution);
-    const double mixer = p / 100.0 * fu.capacity;
     const double tons = v.amount * p / 100.0;
-    const double cost = tons * value_of(i.price) * fu.u.factor;
+    lines.push_back({&i, p / 100.0 * fu.capacity, tons, tons * value_of(i.price) * fu.u.factor});
     sum_p += p;
-    sum_mixer += mixer;
+    sum_mixer += lines.back().mixer;
     sum_tons += MROUND(tons, 3);
-    sum_cost += MROUND(cost, 2);
+    sum_cost += MROUND(lines.back().cost, 2);
+  }
+  // The cost column ends the line.
+  std::vector<double> costs{sum_cost};
+  for (const Line& l : lines) costs.push_back(l.cost);
+  const std::size_t w = money_width(costs);
+  const std::size_t n = name_width(53 + m + w), R = 43 + n + m + w;
+  out(blanks(10) + rule(R));
+  out(blanks(14) + blanks(n) + " " + centre("Fiyatı,", 11) + " " + centre(share_header, 11) + " " + centre("Mikser", m) +
+      " " + centre("HM İhtiyacı,", 12) + " " + centre("Maliyet,", w));
+  out(blanks(10) + right("Kod", 3) + " " + left("Yem Maddesi Adı", n) + " " + centre(fu.u.price_unit, 11) + " " +
+      centre("%", 11) + " " + centre("Girişi," + fu.u.weight, m) + " " + centre("Ton", 12) + " " +
+      centre(fu.u.cost_unit, w));
+  out(blanks(10) + rule(3) + " " + rule(n) + " " + rule(11) + " " + rule(11) + " " + rule(m) + " " + rule(12) + " " +
+      rule(w));
+  for (const Line& l : lines) {
+    const SetFormulaIngredient& i = *l.i;
     const std::string share = v.saved ? right(trim(i.solution), 11) : as_stored(i.solution);
-    out(blanks(10) + right(std::to_string(i.code), 3) + " " + left(i.name, 25) + " " + as_stored(i.price) + " " + share +
-        " " + num(mixer, m, 2) + " " + num(tons, 12, 3) + " " + num(cost, 11, 2));
+    out(blanks(10) + right(std::to_string(i.code), 3) + " " + left(i.name, n) + " " + as_stored(i.price) + " " + share +
+        " " + num(l.mixer, m, 2) + " " + num(l.tons, 12, 3) + " " + num(l.cost, w, 2));
   }
   out(blanks(10) + rule(R));
-  out(blanks(14) + left("TOPLAM:", 25) + blanks(8) + left("-", 4) + " " + num(sum_p, 11, 3) + " " + num(sum_mixer, m, 2) +
-      " " + num(sum_tons, 12, 3) + " " + num(sum_cost, 11, 2));
+  out(blanks(14) + left("TOPLAM:", n) + blanks(8) + left("-", 4) + " " + num(sum_p, 11, 3) + " " + num(sum_mixer, m, 2) +
+      " " + num(sum_tons, 12, 3) + " " + num(sum_cost, w, 2));
   out(blanks(10) + rule(R));
 }
 

@@ -1,7 +1,9 @@
 #include "optimizer/ui/sweep_window.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QResizeEvent>
+#include <algorithm>
 
 #include "common/text_numbers.h"
 #include "controls/ui/icons.h"
@@ -119,18 +121,28 @@ void MEKO_ANAL_WIND::POSTINIT(const std::vector<std::vector<std::string>>& resul
   };
   look(ODCBROWSER->add_column("YMKOD"), "\r\n\r\nKod", Qt::AlignHCenter, 40);
   look(ODCBROWSER->add_column("YMNAME"), "\r\n\r\nYem Maddesi Adı", Qt::AlignLeft, -1);
-  look(ODCBROWSER->add_column("YMPRICE"), q("\r\nFiyatı,\r\n" + units.price_unit), Qt::AlignRight, -1);
+  // The price column holds a price cell's 11 characters whole.
+  int price_width = QFontMetrics(ODCBROWSER->font()).horizontalAdvance(QString(12, '0'));
+  for (const QString& line : {QString("Fiyatı,"), q(units.price_unit)})
+    price_width = std::max(price_width, QFontMetrics(bold).horizontalAdvance(line) + 10);
+  look(ODCBROWSER->add_column("YMPRICE"), q("\r\nFiyatı,\r\n" + units.price_unit), Qt::AlignRight, price_width);
   if (!go_on()) return;
   // The step columns all at once: a sweep may have a thousand.
   QStringList steps;
   for (std::size_t j = 1; j <= results.size(); ++j) steps << QString("EANAL%1").arg(j);
   const std::vector<GridColumn*> columns = ODCBROWSER->add_columns(steps);
+  // The step columns are as wide as the widest figure of their captions: a
+  // set's cost is written whole, in as many digits as it has.
+  std::size_t widest = 0;
+  for (const auto& r : results)
+    for (std::size_t i = 0; i < 3 && i < r.size(); ++i) widest = std::max(widest, r[i].size());
+  const int step_width = std::max(92, QFontMetrics(bold).horizontalAdvance(QString(int(widest), '8')) + 10);
   constexpr int kFirstStep = 4;  // the field of EANAL1
   for (std::size_t j = 1; j <= results.size(); ++j) {
     const auto& r = results[j - 1];
     auto part = [&](std::size_t i) { return i < r.size() ? r[i] : std::string(); };
     GridColumn* c = columns[j - 1];
-    look(c, q(part(0) + "\r\n" + part(1) + "\r\n" + part(2)), Qt::AlignRight, 92);
+    look(c, q(part(0) + "\r\n" + part(1) + "\r\n" + part(2)), Qt::AlignRight, step_width);
     if (j == 1) continue;
     // The amount differs from the first step's (blank cells count as 0).
     c->conditions.push_back({[field = kFirstStep + int(j) - 1](const GridRow& row) {

@@ -26,7 +26,9 @@ class MEKO_ANAL_WIND : public ChildWindow {
   Q_OBJECT
 public:
   // `results`: one row per price step {price, cost of the varied ingredient,
-  // cost of the set, tons of the set}, each an 11-character number text.
+  // cost of the set, tons of the set}, each a number text of at least 11
+  // characters (a figure that needs more is written whole); the step columns
+  // are as wide as the widest.
   // `rows`: the grid's rows made by grid_rows from AMEKOYMLIST beforehand (a
   // sweep makes them on its worker thread); without them the window makes them.
   // `between` runs between the stages of the build: a sweep lets the window's

@@ -166,6 +166,11 @@ TEST(TextNumbers, FormatAndReadBack) {
   EXPECT_EQ(format_number(12345678.891, 11, 3), kOverflow);
   EXPECT_EQ(format_number(1e300, 11, 2), kOverflow);
   EXPECT_EQ(format_number(std::numeric_limits<double>::quiet_NaN(), 5, 1), "*****");
+  // Money is written whole: wider than its width when it needs to be.
+  EXPECT_EQ(format_whole(-216, 11, 2), "    -216.00");
+  EXPECT_EQ(format_whole(156906000, 11, 2), "156906000.00");
+  EXPECT_EQ(format_whole(-99999999980000000.0, 11, 2), "-99999999980000000.00");
+  EXPECT_EQ(format_whole(std::numeric_limits<double>::quiet_NaN(), 11, 2), kOverflow);
 
   EXPECT_DOUBLE_EQ(text_to_number("      12.50"), 12.5);
   EXPECT_DOUBLE_EQ(text_to_number("     -0.50"), -0.5);

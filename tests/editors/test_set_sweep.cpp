@@ -120,25 +120,14 @@ protected:
   }
 };
 
-TEST_F(SetSweep, EveryStepAgreesWithGlpsol) {
-  const std::vector<double> prices = sweep_steps(5, 15, 1, nullptr);
-  SweepPlan plan;
-  op::SolveOutcome refusal;
-  ASSERT_TRUE(plan_sweep(session_set(), std::size_t(table_row(3)), prices, &plan, &refusal)) << refusal.refusal_text;
-  ASSERT_EQ(plan.formulas.size(), 3u);
-  EXPECT_EQ(plan.items[2].column, -1);  // K3 has no soybean meal
-
-  SweepJob job(plan, 2);
-  while (!job.wait_for(std::chrono::milliseconds(50))) {
-  }
-  EXPECT_FALSE(job.stopped());
-  EXPECT_EQ(job.solved(), job.total());
-  const SweepResult& r = job.result();
-  ASSERT_EQ(r.steps.size(), prices.size());
-  EXPECT_EQ(job.tables().AMEKOANAL.size(), prices.size());
-
-  std::set<std::string> mixes;  // the mix must move with the price for the test to mean something
-  for (std::size_t s = 0; s < prices.size(); ++s) {
+// Each step of a finished sweep against glpsol's solve of every formula at the
+// step's price: tons per ingredient, the set's tons and cost, the swept
+// ingredient's money. `mixes` gets the mixes met (the shares of every step).
+// The set's cost agrees within 0.05 and `relative` of it: at prices of millions
+// the shares' third decimal (in percent) moves it by more than a cent.
+void expect_steps_agree_with_glpsol(const SweepPlan& plan, const std::vector<double>& prices, const SweepResult& r,
+                                    std::set<std::string>* mixes = nullptr, double relative = 0) {
+  for (std::size_t s = 0; s < prices.size() && s < r.steps.size(); ++s) {
     std::map<int, double> tons;
     double cost = 0;
     std::string mix;
@@ -156,11 +145,11 @@ TEST_F(SetSweep, EveryStepAgreesWithGlpsol) {
         mix += std::to_string(std::lround(v.x[std::size_t(g.column)] * 1000)) + " ";
       }
     }
-    mixes.insert(mix);
+    if (mixes) mixes->insert(mix);
     double all = 0;
     for (const auto& [code, t] : tons) all += t;
     EXPECT_NEAR(r.steps[s].set_tons, all, 1e-3) << s;
-    EXPECT_NEAR(r.steps[s].set_cost, cost, 0.05) << s;
+    EXPECT_NEAR(r.steps[s].set_cost, cost, 0.05 + relative * cost) << s;
     for (std::size_t i = 0; i < plan.table.size(); ++i) {
       const double expected = tons[int(text_to_number(plan.table[i].code))];
       EXPECT_NEAR(r.amounts[i][s].value_or(0.0), expected, 2e-3) << plan.table[i].name << " step " << s;
@@ -169,7 +158,60 @@ TEST_F(SetSweep, EveryStepAgreesWithGlpsol) {
     EXPECT_NEAR(r.steps[s].ingredient_cost, prices[s] * tons[3] * plan.factor, 0.0005 * prices[s] * plan.factor + 0.005)
         << s;
   }
-  EXPECT_GE(mixes.size(), 2u);
+}
+
+TEST_F(SetSweep, EveryStepAgreesWithGlpsol) {
+  const std::vector<double> prices = sweep_steps(5, 15, 1, nullptr);
+  SweepPlan plan;
+  op::SolveOutcome refusal;
+  ASSERT_TRUE(plan_sweep(session_set(), std::size_t(table_row(3)), prices, &plan, &refusal)) << refusal.refusal_text;
+  ASSERT_EQ(plan.formulas.size(), 3u);
+  EXPECT_EQ(plan.items[2].column, -1);  // K3 has no soybean meal
+
+  SweepJob job(plan, 2);
+  while (!job.wait_for(std::chrono::milliseconds(50))) {
+  }
+  EXPECT_FALSE(job.stopped());
+  EXPECT_EQ(job.solved(), job.total());
+  const SweepResult& r = job.result();
+  ASSERT_EQ(r.steps.size(), prices.size());
+  EXPECT_EQ(job.tables().AMEKOANAL.size(), prices.size());
+  std::set<std::string> mixes;
+  expect_steps_agree_with_glpsol(plan, prices, r, &mixes);
+  EXPECT_GE(mixes.size(), 2u);  // the mix must move with the price for the test to mean something
+}
+
+// Prices of a million and more, up to the largest a price cell takes: each step
+// is solved at its own price (the text written into the formulas keeps it), and
+// the step's figures are written whole, all as wide as the widest.
+TEST_F(SetSweep, PricesOfMillionsAreSweptAtTheirPriceAndShownWhole) {
+  const std::vector<double> prices = {5, 2000000, 9999999.99};
+  SweepPlan plan;
+  op::SolveOutcome refusal;
+  ASSERT_TRUE(plan_sweep(session_set(), std::size_t(table_row(3)), prices, &plan, &refusal)) << refusal.refusal_text;
+  SweepJob job(plan, 2);
+  while (!job.wait_for(std::chrono::milliseconds(50))) {
+  }
+  const SweepResult& r = job.result();
+  ASSERT_EQ(r.steps.size(), prices.size());
+  expect_steps_agree_with_glpsol(plan, prices, r, nullptr, 1e-4);
+  // K1 cannot meet its protein without soybean meal: the set pays more than a
+  // hundred million for it (at a price of 0 it would pay a few thousand).
+  EXPECT_GT(r.steps[2].set_cost, 1e8);
+
+  const std::vector<std::vector<std::string>>& t = job.tables().AMEKOANAL;
+  ASSERT_EQ(t.size(), prices.size());
+  const std::size_t width = t[2][2].size();
+  EXPECT_GT(width, 11u);
+  for (std::size_t s = 0; s < t.size(); ++s) {
+    const SweepStep& step = r.steps[s];
+    const double figures[] = {step.price, step.ingredient_cost, step.set_cost, step.set_tons};
+    for (std::size_t k = 0; k < 4; ++k) {
+      EXPECT_EQ(t[s][k].size(), width) << "\"" << t[s][k] << "\"";
+      EXPECT_EQ(t[s][k].find('*'), std::string::npos) << t[s][k];
+      EXPECT_DOUBLE_EQ(text_to_number(t[s][k]), MROUND(figures[k], 2)) << t[s][k];
+    }
+  }
 }
 
 TEST_F(SetSweep, LeavesTheSetAsItFoundIt) {

@@ -1,8 +1,9 @@
 // The set dialogs and the all-ingredient window's set-wide commands, driven as
 // a user does: formulas added and taken out with their lists, production
 // amounts that must be numbers above 0, a reference ingredient added to every
-// formula, an ingredient declared invalid, a similar ingredient, and a price
-// copied from one row into another.
+// formula, an ingredient declared invalid, a similar ingredient, a price
+// copied from one row into another, and the money of the largest set a set
+// file takes, whole in the window, the reports and the sweep's results.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <map>
 #include <sstream>
 
+#include "common/report_file.h"
 #include "common/text_numbers.h"
 #include "dialogs/ui/add_ingredient_dialog.h"
 #include "editors/editor_state.h"
@@ -32,6 +34,8 @@
 #include "formula/set_document.h"
 #include "optimizer/set_table.h"
 #include "optimizer/ui/progress_dialogs.h"
+#include "optimizer/ui/sweep_window.h"
+#include "reports/test_pdf_support.h"
 #include "shared_tables/feed_code_table.h"
 #include "set_driver.h"
 #include "platform/ui/file_dialogs.h"
@@ -99,6 +103,94 @@ void expect_totals_whole(ui::OALL_ING_WIN* w, const std::string& where) {
   EXPECT_EQ(fit::check_fields_and_overlaps(w, faults), 0) << faults.str();
 }
 
+std::vector<std::string> words_of(const std::string& line) {
+  std::vector<std::string> out;
+  std::istringstream in(line);
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+bool is_code(const std::string& w) { return !w.empty() && w.find_first_not_of("0123456789") == std::string::npos; }
+
+// The decimals a figure shows.
+int decimals_of(const std::string& figure) {
+  const std::size_t dot = figure.find('.');
+  return dot == std::string::npos ? 0 : int(figure.size() - dot - 1);
+}
+
+// A printed figure stands for `value` to the decimals it shows. A figure that
+// was printed from a cell holding it to the cent may be off by that cent's half more.
+void expect_figure(const std::string& figure, double value, const std::string& where) {
+  EXPECT_EQ(figure.find('*'), std::string::npos) << where;
+  EXPECT_TRUE(is_text_number(figure)) << figure << " in " << where;
+  EXPECT_LE(std::fabs(text_to_number(figure) - value),
+            0.5 * std::pow(10.0, -decimals_of(figure)) + 0.005 + std::fabs(value) * 1e-15)
+      << figure << " for " << value << " in " << where;
+}
+
+// The lines of the chosen ingredients' table of a formula's report (text or
+// PDF): each a code, a name, price, share, mixer entry, tons and cost; and
+// its total line.
+void chosen_lines(const std::string& text, std::vector<std::vector<std::string>>* rows, std::vector<std::string>* total) {
+  bool in_table = false;
+  for (const std::string& line : test::pdf::lines_of(text)) {
+    const std::vector<std::string> w = words_of(line);
+    if (line.find("Kod") != std::string::npos && line.find("Yem Maddesi") != std::string::npos) in_table = true;
+    if (!in_table || w.empty()) continue;
+    if (w[0] == "TOPLAM:") {
+      *total = w;
+      return;
+    }
+    if (is_code(w[0]) && w.size() >= 7) rows->push_back(w);
+  }
+}
+
+// Every money figure of a formula's report against the costs its own lines
+// stand for: production amount x share x price x the set's price-to-cost factor.
+void expect_formula_money(const std::string& text, std::size_t formula, const std::string& what) {
+  SCOPED_TRACE(what);
+  EXPECT_EQ(text.find('*'), std::string::npos) << text;
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> total;
+  chosen_lines(text, &rows, &total);
+  ASSERT_FALSE(rows.empty()) << text;
+  ASSERT_FALSE(total.empty()) << text;
+  const formula::SetDocument& G = formula::mbset();
+  const double amount = text_to_number(G.members[formula].PAMOUNT);
+  const double factor = formula::set_cost_units(G.merged).factor;
+  double sum = 0;
+  for (const auto& w : rows) {
+    const std::size_t n = w.size();
+    const double cost = amount * text_to_number(w[n - 4]) / 100 * text_to_number(w[n - 5]) * factor;
+    expect_figure(w[n - 1], cost, w[0] + " " + w[1]);
+    sum += MROUND(cost, 2);
+  }
+  expect_figure(total.back(), sum, "TOPLAM");
+  EXPECT_GT(sum, 1e11) << "the costs of the largest set do not fit 11 characters even whole";
+}
+
+// Every money figure of the report of every formula against the set-wide
+// rows' costs and the set's total: the rows by their codes.
+void expect_all_formula_money(const std::string& text, bool saved, const std::string& what) {
+  SCOPED_TRACE(what);
+  const formula::SetDocument& G = formula::mbset();
+  std::size_t checked = 0;
+  for (const formula::SetWideRow& r : G.set_rows) {
+    if (formula::is_blank(r.cells[saved ? formula::YMKTONMAL : formula::YMTONMAL])) continue;
+    const std::string code = formula::trim(r.cells[formula::YMKOD]);
+    for (const std::string& line : test::pdf::lines_of(text)) {
+      const std::vector<std::string> w = words_of(line);
+      if (w.size() < 5 || w[0] != code) continue;
+      expect_figure(w.back(), saved ? r.saved_cost : r.cost, "row " + code);
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 3u);
+  for (const std::string& line : test::pdf::lines_of(text))
+    if (line.find("TOPLAM:") != std::string::npos)
+      expect_figure(words_of(line).back(), saved ? G.NMBKMALIYETI : G.NMBMALIYETI, "TOPLAM");
+}
+
 class SetCommands : public test::FourFeeds {
 protected:
   void SetUp() override {
@@ -118,6 +210,13 @@ protected:
     return out;
   }
   ui::OALL_ING_WIN* window() { return qobject_cast<ui::OALL_ING_WIN*>(shell.GETDWINDOW("OALL_ING_WIN")); }
+  // Every priced ingredient of the set at the largest price a price cell takes, typed into the grid.
+  static void type_largest_prices(ui::OALL_ING_WIN* w) {
+    const QString largest_price = QString::number(editors::kLargestPrice, 'f', 3);
+    for (std::uint32_t r = 1; r <= w->sheet().rows(); ++r)
+      if (w->sheet().valid(r) && !formula::is_blank(w->sheet().text(r, editors::SF_PRICE)))
+        test::edit_cell(w->BROWSER, w->BROWSER->row_of_recno(r), int(editors::SF_PRICE), largest_price);
+  }
   // The add command's reference list, answered with one ingredient of every group.
   static void pick_from_reference(const QString& name) {
     when_shown<ui::DATADLGSENSITIVESEARCH>([name](ui::DATADLGSENSITIVESEARCH& d) {
@@ -863,10 +962,7 @@ TEST_F(SetCommands, EveryTotalOfTheWidestSetIsShownWhole) {
   ASSERT_TRUE(mm().set_amounts({{"BR-1", third}, {"BR-2", third}, {"BR-3", third}}, &why)) << why;
   ui::OALL_ING_WIN* w = window();
   ASSERT_NE(w, nullptr);
-  const QString largest_price = QString::number(editors::kLargestPrice, 'f', 3);
-  for (std::uint32_t r = 1; r <= w->sheet().rows(); ++r)
-    if (w->sheet().valid(r) && !formula::is_blank(w->sheet().text(r, editors::SF_PRICE)))
-      test::edit_cell(w->BROWSER, w->BROWSER->row_of_recno(r), int(editors::SF_PRICE), largest_price);
+  type_largest_prices(w);
   for (int solve = 0; solve < 2; ++solve) {
     script->clear();
     test::click_tool(w->own_menu(), 30651);
@@ -887,6 +983,167 @@ TEST_F(SetCommands, EveryTotalOfTheWidestSetIsShownWhole) {
   QApplication::processEvents();
   expect_totals_whole(w, "larger font");
   test::save_screenshot(&shell, "set_all_ingredients_widest_totals_large_font");
+}
+
+TEST_F(SetCommands, EveryMoneyFigureOfTheLargestSetIsWhole) {
+  ZEVA_NEEDS(test::have_program("pdftotext"), "pdftotext");
+  // The reports: the choice and the report data answered here, the PDF kept.
+  unsigned chosen = 0;
+  ReportType type = ReportType::Detailed;
+  int format = 1;
+  fs::path pdf;
+  mm().prompts.choose = [&](WindowHandle, const std::string&, const std::vector<std::string>&) { return chosen; };
+  mm().prompts.all_formula_data = [&](WindowHandle, mixes::AllFormulaReportData& d) {
+    d.format = format;
+    return true;
+  };
+  mm().prompts.one_formula_data = [&](WindowHandle, formula::Formula&, reports::RAPORVERI& p) {
+    p.NRTIPI = type;
+    p.NFORMAT = type == ReportType::Summary ? ReportFormat(format) : ReportFormat::None;
+    return true;
+  };
+  mm().hooks.open_pdf = [&](const fs::path& p, std::string*) {
+    pdf = p;
+    return true;
+  };
+  // A report's text: the text report, or what pdftotext reads from the PDF.
+  auto report = [&](bool current, unsigned choice, ReportType report_type, int report_format) {
+    chosen = choice;
+    type = report_type;
+    format = report_format;
+    pdf.clear();
+    EXPECT_TRUE(current ? mm().RAPORAL() : mm().KRAPORAL());
+    QApplication::processEvents();
+    if (report_format == 1) return test::read_file(last_report().CLASTREPFILE);
+    EXPECT_FALSE(pdf.empty());
+    return test::pdf::pdftotext(pdf);
+  };
+
+  // Every priced ingredient at the largest price, then the largest total of
+  // amounts: the set is read again with them, so the saved solutions cost as
+  // much as the current one.
+  ui::OALL_ING_WIN* w = window();
+  ASSERT_NE(w, nullptr);
+  type_largest_prices(w);
+  const std::string third = "3333333.333";
+  std::string why;
+  ASSERT_TRUE(mm().set_amounts({{"BR-1", third}, {"BR-2", third}, {"BR-3", third}}, &why)) << why;
+  w = window();
+  ASSERT_NE(w, nullptr);
+  for (int solve = 0; solve < 2; ++solve) {
+    script->clear();
+    test::click_tool(w->own_menu(), 30651);
+    QApplication::processEvents();
+    ASSERT_EQ(formula::mbset().CMBOPTI(), "E");
+  }
+  const formula::SetDocument& G = formula::mbset();
+  ASSERT_GT(G.NMBMALIYETI, 1e14);
+  ASSERT_GT(G.NMBKMALIYETI, 1e14);
+
+  // The window: each cost cell is its row's figure to the cent, whole in its column.
+  {
+    SCOPED_TRACE("all-ingredient window");
+    const QFontMetrics cells(w->BROWSER->font());
+    int shown = 0;
+    for (std::uint32_t r = 1; r <= w->sheet().rows(); ++r) {
+      const formula::SetWideRow& row = G.set_rows[r - 1];
+      const std::pair<editors::SetField, double> money[] = {{editors::SF_COST, row.cost},
+                                                             {editors::SF_SAVED_COST, row.saved_cost},
+                                                             {editors::SF_DIFF3, row.cost - row.saved_cost}};
+      for (const auto& [field, value] : money) {
+        const QString text = w->BROWSER->cell_text(w->BROWSER->row_of_recno(r), int(field)).trimmed();
+        if (text.isEmpty()) continue;
+        ++shown;
+        EXPECT_FALSE(text.contains('*')) << r << "/" << field << ": " << text.toStdString();
+        EXPECT_DOUBLE_EQ(text.toDouble(), MROUND(value, 2)) << r << "/" << field << ": " << text.toStdString();
+        EXPECT_LE(cells.horizontalAdvance(text) + 8, w->BROWSER->GETCOLUMN(int(field))->width)
+            << r << "/" << field << ": " << text.toStdString();
+      }
+    }
+    EXPECT_GT(shown, 8);
+    w->BROWSER->horizontalScrollBar()->setValue(w->BROWSER->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    test::save_screenshot(&shell, "set_all_ingredients_largest_costs");
+  }
+
+  // The reports (they close the set's windows): of every formula, current and
+  // saved, as text and PDF; of one formula, detailed and summary.
+  expect_all_formula_money(report(true, 1, ReportType::Detailed, 1), false, "every formula, current");
+  expect_all_formula_money(report(false, 1, ReportType::Detailed, 1), true, "every formula, saved");
+  expect_all_formula_money(report(true, 1, ReportType::Detailed, 2), false, "every formula, current, PDF");
+  expect_all_formula_money(report(false, 1, ReportType::Detailed, 2), true, "every formula, saved, PDF");
+  for (std::size_t f = 0; f < G.members.size(); ++f) {
+    const unsigned choice = unsigned(f) + 2;
+    const std::string name = G.members[f].KNAME;
+    expect_formula_money(report(true, choice, ReportType::Detailed, 1), f, name + " detailed");
+    expect_formula_money(report(false, choice, ReportType::Detailed, 1), f, name + " detailed, saved");
+    expect_formula_money(report(true, choice, ReportType::Summary, 1), f, name + " summary");
+    expect_formula_money(report(true, choice, ReportType::Summary, 2), f, name + " summary, PDF");
+    expect_formula_money(report(false, choice, ReportType::Summary, 2), f, name + " summary, saved, PDF");
+  }
+  test::pdf::save_page_png(pdf, "set_formula_summary_largest_costs_pdf");
+
+  // The sweep of the first priced ingredient's price over its two largest steps.
+  shell.RETURNTOMAIN();
+  QApplication::processEvents();
+  ASSERT_TRUE(shell.menu()->trigger(mb_id::kAllIngredients));
+  w = window();
+  ASSERT_NE(w, nullptr);
+  std::uint32_t swept = 0;
+  for (std::uint32_t r = 1; r <= w->sheet().rows() && swept == 0; ++r)
+    if (w->sheet().valid(r) && !formula::is_blank(w->sheet().text(r, editors::SF_PRICE))) swept = r;
+  ASSERT_GT(swept, 0u);
+  w->BROWSER->go_to_row(w->BROWSER->row_of_recno(swept));
+  when_shown<ui::HMFIYAT_ARALIGI_WIN>([](ui::HMFIYAT_ARALIGI_WIN& d) {
+    test::type_sweep_prices(d, "9999998.99", "9999999.99", "1");
+    click(d.findChild<QPushButton*>("PB_TAMAM"));
+  });
+  test::click_tool(w->own_menu(), 30653);
+  QApplication::processEvents();
+  auto* result = qobject_cast<ui::MEKO_ANAL_WIND*>(shell.GETDWINDOW("MEKO_ANAL_WIND"));
+  ASSERT_NE(result, nullptr);
+  const auto& S = optimizer::state();
+  ASSERT_EQ(S.AMEKOANAL.size(), 2u);
+  const QFontMetrics cells(result->BROWSER()->font());
+  for (int r = 1; r <= result->BROWSER()->row_count(); ++r) {
+    const QString price = result->BROWSER()->cell_text(r, 3).trimmed();
+    EXPECT_LE(cells.horizontalAdvance(price) + 8, result->BROWSER()->GETCOLUMN(3)->width) << price.toStdString();
+  }
+  const double factor = formula::set_cost_units(G.merged).factor;
+  QFont bold("Arial", 8);  // the step columns' caption face
+  bold.setBold(true);
+  const QFontMetrics captions(bold);
+  for (std::size_t k = 0; k < 2; ++k) {
+    SCOPED_TRACE("step " + std::to_string(k + 1));
+    const int column = 4 + int(k);
+    const std::vector<std::string>& step = S.AMEKOANAL[k];
+    const QStringList lines = result->BROWSER()->GETCOLUMN(column)->caption.split("\r\n");
+    ASSERT_EQ(lines.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(lines[i].toStdString(), step[std::size_t(i)]);
+      EXPECT_LE(captions.horizontalAdvance(lines[i].trimmed()) + 8, result->BROWSER()->GETCOLUMN(column)->width)
+          << lines[i].toStdString();
+    }
+    // The step's money from the amounts its column shows (3 decimals of tons).
+    const double price = 9999998.99 + double(k);
+    expect_figure(formula::trim(step[0]), price, "price");
+    double ingredient = 0, set_cost = 0;
+    for (const std::vector<std::string>& row : S.AMEKOYMLIST) {
+      const double tons = text_to_number(row[3 + k]);
+      const bool is_swept = formula::trim(row[0]) == formula::trim(G.set_rows[swept - 1].cells[formula::YMKOD]);
+      const double cost = tons * (is_swept ? price : text_to_number(row[2])) * factor;
+      set_cost += cost;
+      if (is_swept) ingredient = cost;
+    }
+    // Tons to 3 decimals: the money to half a kilogram of each ingredient at its price.
+    const double slack = 0.0005 * editors::kLargestPrice * factor * double(S.AMEKOYMLIST.size());
+    EXPECT_EQ(step[1].find('*'), std::string::npos);
+    EXPECT_EQ(step[2].find('*'), std::string::npos);
+    EXPECT_NEAR(text_to_number(step[1]), ingredient, slack) << step[1];
+    EXPECT_NEAR(text_to_number(step[2]), set_cost, slack) << step[2];
+    EXPECT_GT(text_to_number(step[2]), 1e14) << step[2];
+  }
+  test::save_screenshot(&shell, "set_sweep_largest_costs");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "controls/ui/tip_of_day.h"
 #include "fit_registry.h"
 #include "formula/formula_model.h"
+#include "common/text_numbers.h"
 #include "optimizer/optimizer_state.h"
 #include "optimizer/ui/progress_dialogs.h"
 #include "optimizer/ui/sweep_window.h"
@@ -64,6 +65,22 @@ const bool fit_formulation_registered = add({
        G.AMEKOANAL = {{"     20.000", "    1120.00", "    5120.00", "     35.000"},
                       {"     22.000", "    1100.00", "    5230.00", "     35.000"}};
        G.AMEKOYMLIST = {{"2", "Buğday", "     10.800", "     27.200", "     27.900"}};
+       auto* w = new MEKO_ANAL_WIND(c.shell, G.AMEKOANAL);
+       c.shell->open_child(w);
+       return w;
+     }},
+    // The largest set at the largest price: figures of 17 digits, written whole.
+    {"MEKO_ANAL_WIND_largest", [](Context& c) -> QWidget* {
+       auto& G = optimizer::state();
+       G.CMEKOYMADI = "Soya Küspesi %44";
+       const double tons = 9999999.999, price = 9999999.99;
+       auto step = [&](double p) {
+         std::vector<std::string> r;
+         for (double x : {p, p * tons * 1000, p * tons * 1000, tons}) r.push_back(format_whole(x, 20, 2));
+         return r;
+       };
+       G.AMEKOANAL = {step(price - 1), step(price)};
+       G.AMEKOYMLIST = {{"2", "Buğday", "9999999.999", "9999999.999", "9999999.999"}};
        auto* w = new MEKO_ANAL_WIND(c.shell, G.AMEKOANAL);
        c.shell->open_child(w);
        return w;

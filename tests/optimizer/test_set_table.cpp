@@ -104,17 +104,21 @@ TEST(SetTable, BuildSumsSavedTonsOverFormulasInFirstOrder) {
 TEST(SetTable, SolutionTakesOneResultPerValidRow) {
   formula::SetDocument& G = formula::mbset();
   OptimizerState& R = state();
-  auto row = [](const char* code, const char* price, const char* saved, const char* saved_cost) {
-    UltRow r(15, std::string(11, ' '));
+  auto row = [](const char* code, const char* price, const char* saved, const char* saved_cost, bool valid = true) {
+    formula::SetWideRow w;
+    UltRow& r = w.cells;
+    r.assign(15, std::string(11, ' '));
     r[0] = code;
     r[1] = formula::pad_right(std::string("YM") + code, 25);
     r[2] = p11(price);
     r[10] = p11(saved);
     r[13] = p11(saved_cost);
-    return r;
+    w.saved_cost = text_to_number(saved_cost);
+    w.valid = valid;
+    return w;
   };
-  G.set_rows = {{row("1", "150.00", "10.000", "12000.00")}, {row("2", "10.00", "3.000", "300.00"), false},
-                {row("3", "", "", "")}, {row("4", "20.00", "", "")}};
+  G.set_rows = {row("1", "150.00", "10.000", "12000.00"), row("2", "10.00", "3.000", "300.00", false),
+                row("3", "", "", ""), row("4", "20.00", "", "")};
   G.NMBKCOZTON = 13;
   R.MBRESULTS3 = {{"   1250.000", "     2.5000", 0}, {"   3000.000", std::string(11, ' '), 2},
                   {"   *200.000", "   < 0.0000", 3}, {"   *200.000", "     1.0000", -1}};
@@ -147,6 +151,60 @@ TEST(SetTable, SolutionTakesOneResultPerValidRow) {
   EXPECT_EQ(a[9], "     -2.500");
   EXPECT_EQ(a[6], "     10.000");
   EXPECT_DOUBLE_EQ(G.NMBCOFARKI, 12.0 - 14.5);
+}
+
+// Money is written whole however large a set's costs grow, and a row's cost
+// difference comes from its figures: 45,000 t of a set whose wheat costs 9 TL/Kg
+// (17,434 t saved, 216 TL less of it now), and the largest total a set takes
+// with every ton at the largest price (to the 2 decimals of a formula's price).
+TEST(SetTable, CostsAreWholeAndTheirDifferenceComesFromTheFigures) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> amounts;
+    const char* price;
+    const char* saved_share;  // wheat's saved share in the first formula, percent
+    const char* now;          // wheat's tons in the solution, x 100 as the results hold them
+    double saved_cost, cost;  // TL
+    const char* difference;   // the row's Fark III; null: whatever the two figures differ by
+  };
+  const Case cases[] = {
+      {"45,000 t", {"25000", "20000"}, "9.000", "40.000", "1743397.600", 156906000.0, 156905784.0, "    -216.00"},
+      {"the largest set", {"9999999.999", "0"}, "9999999.99", "100.000", "999999999.900", 9999999.999 * 9999999.99 * 1000,
+       9999999.999 * 9999999.99 * 1000, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The grain (12) in both formulas; the second one's saved share gives the rest of the 17,434 t.
+    const bool second = c.amounts[1] != "0";
+    test::open_set_of({member("A", c.price, c.saved_share), member("B", c.price, second ? "37.170" : "")}, c.amounts);
+    const CostUnits tl = cost_units("TL", "Kg");
+    formula::SetDocument& G = formula::mbset();
+    formula::build_set_table(G, tl);
+    ASSERT_FALSE(G.set_rows.empty());
+    formula::SetWideRow& w = G.set_rows[0];
+    EXPECT_NEAR(w.saved_cost, c.saved_cost, c.saved_cost * 1e-15);
+    state().MBRESULTS3 = {{c.now, "     0.0000", 0}};
+    G.record_set_solve(true);
+    add_set_solution(G, state(), tl);
+    EXPECT_NEAR(w.cost, c.cost, c.cost * 1e-15);
+    // Each cost cell reads as its figure, to the cent.
+    for (const auto& [cell, value] : {std::pair{formula::YMKTONMAL, w.saved_cost}, std::pair{formula::YMTONMAL, w.cost}}) {
+      const std::string& text = w.cells[cell];
+      EXPECT_EQ(text.find('*'), std::string::npos) << text;
+      EXPECT_GE(text.size(), 11u);
+      EXPECT_DOUBLE_EQ(text_to_number(text), MROUND(value, 2)) << text;
+    }
+    const std::string difference = w.cells[formula::YMMALFARKI];
+    if (c.difference) {
+      EXPECT_EQ(difference, c.difference);
+    }
+    EXPECT_EQ(difference.find('*'), std::string::npos) << difference;
+    EXPECT_DOUBLE_EQ(text_to_number(difference), MROUND(w.cost - w.saved_cost, 2)) << difference;
+    // After a save the saved cells are worked out again: the same difference.
+    formula::refresh_saved_solution(G, tl);
+    EXPECT_EQ(w.cells[formula::YMMALFARKI], difference);
+    EXPECT_DOUBLE_EQ(formula::set_cost_difference(G), MROUND(G.NMBMALIYETI - G.NMBKMALIYETI, 2));
+  }
 }
 
 } // namespace

@@ -4,7 +4,11 @@
 // golden files in tests/shell/test_multi_reports.cpp.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "common/text_numbers.h"
 #include "reports/mb_reports.h"
+#include "reports/test_pdf_support.h"
 
 namespace zeva::reports {
 namespace {
@@ -160,6 +164,97 @@ TEST(SetReports, ReportFilesAreSingleNamesInTheDataFolder) {
   EXPECT_EQ(all_formula_report_file(v), std::filesystem::path("/veri/Adsız.TXT"));
   v.set_name = "ETLIK";
   EXPECT_EQ(all_formula_report_file(v), std::filesystem::path("/veri/ETLIK.TXT"));
+}
+
+// The figure a line ends with: its value, its decimals and the character it ends at.
+struct Figure {
+  double value = 0;
+  int decimals = 0;
+  std::size_t end = 0;
+};
+Figure last_figure(const std::string& line) {
+  const std::size_t end = line.find_last_not_of(' ');
+  const std::size_t begin = line.find_last_of(' ', end) + 1;
+  const std::string t = line.substr(begin, end + 1 - begin);
+  const std::size_t dot = t.find('.');
+  return {text_to_number(t), dot == std::string::npos ? 0 : int(t.size() - dot - 1), chars(line.substr(0, end + 1))};
+}
+
+// Every money figure of a report stands for its value to the decimals it shows
+// and ends where the others of its column end; no '*' stands in for one.
+// `figures`: a text each figure's line holds (the ingredient's name, "TOPLAM:") and the value.
+void expect_money(const std::string& text, const std::vector<std::pair<std::string, double>>& figures) {
+  EXPECT_EQ(text.find('*'), std::string::npos) << text;
+  std::size_t column_end = 0;
+  for (const std::string& l : test::pdf::lines_of(text)) EXPECT_EQ(chars(l), kLineWidth) << "\"" << l << "\"";
+  for (const auto& [key, value] : figures) {
+    std::string line;
+    for (const std::string& l : test::pdf::lines_of(text))
+      if (l.find(key) != std::string::npos) line = l;
+    ASSERT_FALSE(line.empty()) << key << "\n" << text;
+    const Figure f = last_figure(line);
+    EXPECT_LE(std::fabs(f.value - value), 0.5 * std::pow(10.0, -f.decimals) + std::fabs(value) * 1e-15)
+        << key << ": " << value << "\n" << line;
+    if (column_end == 0) column_end = f.end;
+    EXPECT_EQ(f.end, column_end) << line;
+  }
+}
+
+// The costs of a set grow past the 11 characters of the reports' cost columns:
+// a figure drops decimals as the totals do, and one that does not fit even whole
+// widens its column into the line's free end and the name column. The columns
+// stay aligned, the lines 100 characters long.
+TEST(SetReports, CostsTooWideForTheirColumnStayWhole) {
+  struct Case {
+    const char* what;
+    double amount;      // tons of the formula
+    const char* price;  // of both ingredients, TL/Kg
+    const char* shown;  // the first ingredient's cost as the detailed report shows it
+  };
+  const Case cases[] = {
+      {"an ordinary formula", 10, "      1.500", "9000.00"},
+      {"45,000 t at 9 TL/Kg", 45000, "      9.000", "243000000.0"},
+      {"the largest set at the largest price", 9999999.999, "9999999.999", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetFormulaView v = formula_view("TL", "Kg");
+    v.amount = c.amount;
+    for (SetFormulaIngredient& i : v.ingredients) i.price = c.price;
+    const double price = text_to_number(c.price);
+    const double corn = c.amount * 0.6 * price * 1000, soy = c.amount * 0.4 * price * 1000;
+    const double sum = MROUND(corn, 2) + MROUND(soy, 2);
+    for (const bool saved : {false, true}) {
+      v.saved = saved;
+      for (const std::string& text : {formula_detailed_report(v, kClock).text(),
+                                      formula_summary_report(v, kClock).report.text(),
+                                      formula_summary_report(v, kClock).pdf.text()})
+        expect_money(text, {{"Mısır", corn}, {"Soya", soy}, {"TOPLAM:", sum}});
+    }
+    if (c.shown) {
+      EXPECT_TRUE(has(formula_detailed_report(v, kClock).text(), " " + right(c.shown, 11)));
+    }
+
+    // The all-formula report prints the cost cells of the set-wide rows, which
+    // hold the figures whole, and the set's totals.
+    SetReportView all;
+    all.currency = "TL";
+    all.weight = "Kg";
+    const std::string tons = format_number(c.amount * 0.6, 11, 3);
+    auto row = [&](const char* code, const char* name, double cost) {
+      return std::vector<std::string>{code, name, c.price, "", "", "", tons, "", "", "", tons, "      0.000",
+                                      format_whole(cost, 11, 2), format_whole(cost, 11, 2), "       0.00"};
+    };
+    all.rows = {row("12", "Mısır", corn), row("31", "Soya", soy),
+                {"40", "Kepek", "      5.000", "", "", "", "", "", "", "", "", "", "", "", ""}};
+    all.current_cost = all.saved_cost = sum;
+    for (const bool saved : {false, true}) {
+      all.saved = saved;
+      const SummaryTexts t = all_formula_report(all, kClock);
+      for (const std::string& text : {t.report.text(), t.pdf.text()})
+        expect_money(text, {{"Mısır", corn}, {"Soya", soy}, {"TOPLAM:", sum}});
+    }
+  }
 }
 
 } // namespace
