@@ -138,14 +138,17 @@ TEST_F(SetTest, RowsWithoutAProductionAmountAreRefused) {
 
 // A set row whose code or file name holds a control character is refused,
 // told with the characters shown as "?", and passed over; the description
-// loses its control characters.
+// loses its control characters (an escape, a byte the code page leaves
+// undefined), and the user is told so.
 TEST_F(SetTest, ControlCharactersInASetRowRefuseTheRow) {
   ScopedScriptedMessages script;
   DbfTable t;
   ASSERT_NO_FATAL_FAILURE(new_set_file(t));
   mbset().members = {{"A", "10", "A.QXD"}, {"B\x07", "5", "A.QXD"}, {"C", "2", "A\r\n.QXD"}, {"D", "1", "A.QXD"}};
-  mbset().CMBSETTANIM = "Set\x1B[2J bir";
+  mbset().CMBSETTANIM = "Set\x1B[2J\u0081bir";
   ASSERT_TRUE(DOSAVE(mbset(), t));
+  ASSERT_TRUE(t.go_top());
+  ASSERT_EQ(t.get_raw("DESCRI").substr(0, 11), "Set\x1B[2J\x81" "bir");
   mbset() = SetDocument{};
   std::vector<std::string> told;
   READSETDATA(mbset(), t, [&](const Notice& n) { told.push_back(n.title + "|" + n.text); });
@@ -153,6 +156,8 @@ TEST_F(SetTest, ControlCharactersInASetRowRefuseTheRow) {
   for (const SetRow& r : mbset().members) read.push_back(r.KNAME);
   EXPECT_EQ(read, (std::vector<std::string>{"A", "D"}));
   EXPECT_EQ(told, (std::vector<std::string>{
+                      "Uyarı...|Setin tanımında (DESCRI) denetim karakteri var: \"Set?[2J?bir\"! Bu karakterler "
+                      "boşluk olarak okundu; set kaydedilince tanım \"Set [2J bir\" olarak yazılır.",
                       "Uyarı...|\"B?\" formülünün kaydında (KNAME) denetim karakteri var! Formül sete alınmadı.",
                       "Uyarı...|\"C\" formülünün kaydında (DFPAN) denetim karakteri var! Formül sete alınmadı.",
                   }));
