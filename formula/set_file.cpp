@@ -59,6 +59,19 @@ std::string read_description(const std::string& stored, const NoticeFn& tell) {
 
 } // namespace
 
+std::string description_refusal(const std::string& description) {
+  for (std::size_t i = 0; i < description.size();) {
+    const std::size_t start = i;
+    bool valid = true;
+    const char32_t c = next_utf8(description, i, &valid);
+    if (valid && is_control_char(c)) return "Set tanımında denetim karakteri var! Tanımı değiştiriniz.";
+    if (!valid || cp1254_byte(c) < 0)
+      return "Set tanımındaki \"" + description.substr(start, i - start) +
+             "\" karakteri set dosyasına yazılamaz! Tanımı değiştiriniz.";
+  }
+  return {};
+}
+
 bool is_production_amount(const std::string& text) {
   const std::string amount = trim(text);
   return is_text_number(amount) && text_to_number(amount) > 0;

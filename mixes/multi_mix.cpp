@@ -487,8 +487,10 @@ bool MultiMix::new_set(const std::vector<fm::SetRow>& rows, const std::string& d
     if (why) *why = "En az iki formül olması gerekir...";
     return false;
   }
-  if (const std::string r = refusal_of(rows); !r.empty()) {
-    if (why) *why = r;
+  std::string refused = refusal_of(rows);
+  if (refused.empty()) refused = fm::description_refusal(description);
+  if (!refused.empty()) {
+    if (why) *why = refused;
     return false;
   }
   mbset().take_rows(rows);

@@ -116,3 +116,23 @@ TEST_F(MultiMixTest, ARecordRefusedWhenTheSetWasReadStaysInItsPlaceAtTheSave) {
     price[6] = char(price[6] + 1);  // 13.500, 14.500, ...:  a change each time
   }
 }
+
+// A description the set file cannot hold as it is typed (a character code page
+// 1254 lacks, a control character) makes no set: the user is told why.
+TEST_F(MultiMixTest, ADescriptionTheSetFileCannotHoldMakesNoSet) {
+  three_formulas_to_choose();
+  const std::pair<const char*, const char*> cases[] = {
+      {"Kış ✓", "Set tanımındaki \"✓\" karakteri set dosyasına yazılamaz! Tanımı değiştiriniz."},
+      {"Kış\tSeti", "Set tanımında denetim karakteri var! Tanımı değiştiriniz."},
+  };
+  for (const auto& [description, why] : cases) {
+    SCOPED_TRACE(description);
+    chosen->description = description;
+    script->clear();
+    EXPECT_FALSE(mm().FILENEW());
+    EXPECT_EQ(box_texts(), std::vector<std::string>{why});
+    EXPECT_FALSE(mm().loaded());
+  }
+  chosen->description = "Kış Şubat";
+  EXPECT_TRUE(mm().FILENEW());
+}
