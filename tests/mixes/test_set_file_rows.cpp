@@ -1,6 +1,7 @@
 // The set file's records as the user made them: a record the set refused when
 // it was read, and a row whose formula file is missing, go back into the set
 // file byte for byte at the save; the other rows and the formulas are saved.
+// A description the set file cannot hold makes no set.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -72,7 +73,7 @@ std::string corn_price_in(const fs::path& file) {
 // control character in its code, an amount over what the set can hold) is no
 // formula of the set, but the set file keeps it where it was: the set is saved
 // with its other rows and formulas, and the refused record is written back as
-// it was read.
+// it was read, as is the row whose formula file is missing.
 TEST_F(MultiMixTest, ARecordRefusedWhenTheSetWasReadStaysInItsPlaceAtTheSave) {
   three_formulas();
   struct Case {
@@ -90,14 +91,15 @@ TEST_F(MultiMixTest, ARecordRefusedWhenTheSetWasReadStaysInItsPlaceAtTheSave) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     write_set_records(set_file, {{"BR-1", "10", "BR1.QXD"}, c.refused, {"BR-2", "20", "BR2.QXD"},
-                                 {"BR-3", "5", "BR3.QXD"}});
+                                 {"BR-3", "5", "BR3.QXD"}, {"BR-Y", "      7.500", "YOK.QXD"}});
     const std::vector<std::string> before = set_records(set_file);
     script->clear();
     ASSERT_TRUE(mm().DOOPENFILE_MB(set_file.string()));
     const std::string boxes = ::testing::PrintToString(box_texts());
     EXPECT_NE(boxes.find(c.told), std::string::npos) << boxes;
     EXPECT_NE(boxes.find("Formül sete alınmadı."), std::string::npos) << boxes;
-    ASSERT_EQ(formula::mbset().members.size(), 3u);
+    ASSERT_EQ(formula::mbset().members.size(), 4u);
+    EXPECT_TRUE(formula::mbset().members[3].missing);
     EXPECT_EQ(formula::mbset().CMBSETTANIM, "Karma");
 
     change_corn_price(price);
@@ -105,15 +107,16 @@ TEST_F(MultiMixTest, ARecordRefusedWhenTheSetWasReadStaysInItsPlaceAtTheSave) {
     script->answer(MsgAnswer::Yes);  // the formulas too
     EXPECT_TRUE(mm().FILESAVE()) << ::testing::PrintToString(box_texts());
     const std::vector<std::string> after = set_records(set_file);
-    ASSERT_EQ(after.size(), 4u);
+    ASSERT_EQ(after.size(), 5u);
     EXPECT_EQ(after[1], before[1]) << "the refused record";
-    for (std::size_t i : {0u, 2u, 3u}) EXPECT_EQ(after[i], before[i]) << "record " << i + 1 << " was written as it was read";
+    EXPECT_EQ(after[4], before[4]) << "the row whose file is missing";
+    for (std::size_t i : {0u, 2u, 3u}) EXPECT_EQ(after[i], before[i]) << "record " << i + 1;
     for (const char* f : {"BR1.QXD", "BR2.QXD", "BR3.QXD"}) EXPECT_EQ(corn_price_in(data_folder() / f), price) << f;
     EXPECT_FALSE(formula::mbset().LSETDEG());
     script->clear();
     ASSERT_TRUE(mm().FILECLOSE());
     EXPECT_EQ(box_texts(), std::vector<std::string>{});
-    price[6] = char(price[6] + 1);  // 13.500, 14.500, ...:  a change each time
+    price[6] = char(price[6] + 1);  // 13.500, 14.500, ...: a change each time
   }
 }
 
