@@ -1,9 +1,11 @@
 #include "formula/formula_object.h"
 
+#include "common/file_functions.h"
 #include "common/folder_set.h"
 #include "formula/data_file.h"
 #include "formula/matrix_ops.h"
 #include "formula/text_util.h"
+#include "shared_tables/table_servers.h"
 
 #include <system_error>
 
@@ -82,17 +84,17 @@ void SFD_MANUPLATION::close_table() {
 bool SFD_MANUPLATION::SFDATAFOPEN(const std::string& cFile) {
   const fs::path path = resolve_data_file(cFile, &failure);
   if (path.empty()) return false;
-  std::error_code ec;
-  if (!fs::exists(path, ec)) {
+  // Only where nothing stands under the name is the file missing: a folder, a
+  // FIFO, a device, a socket or a link that leads nowhere is refused by the
+  // table layer with what it is.
+  if (!name_taken(path)) {
     failure = {"Uyarı...", path.filename().string() + " dosyası bulunamıyor..!", MsgIcon::Exclamation};
     return false;
   }
   close_table();
   auto t = std::make_unique<DbfTable>();
   if (!t->open(path, OpenOptions{.exact_count = true})) {
-    failure = {"Hata...",
-               path.filename().string() + " veri dosyası açılamadı! : " + (t->status() ? t->status()->text() : std::string()),
-               MsgIcon::Stop};
+    failure = open_failure_notice(path.filename().string(), t->status() ? t->status()->text() : std::string());
     return false;
   }
   OFAKTPROBDBF = std::move(t);

@@ -25,6 +25,7 @@ std::vector<SetRow> SetDocument::rows() const {
 
 void SetDocument::take_rows(const std::vector<SetRow>& rows) {
   members.clear();
+  refused.clear();
   for (const SetRow& r : rows) members.push_back({r, nullptr});
 }
 

@@ -54,6 +54,14 @@ struct SetMember : SetRow {
   std::shared_ptr<SFD_MANUPLATION> object{};
 };
 
+// A record of the set file that is no formula of the set: refused when the set
+// was read (its amount, its code), told and passed over, but kept in the set
+// file as it was. `at` is its place (0-based) among the records a save writes.
+struct RefusedRecord {
+  std::size_t at = 0;
+  std::vector<std::string> record;  // its stored bytes, as SetRow::record
+};
+
 // --- merged multi-mix arrays (built by AUGMENTATION) ------------------------
 
 // One merged ingredient row: its stored cells (cell YMNAME reads
@@ -148,6 +156,9 @@ struct SetWideRow {
 
 struct SetDocument {
   std::vector<SetMember> members;  // the set's formulas in set order
+  // The records of its file that the set refused, in file order; a save writes
+  // them back at their places.
+  std::vector<RefusedRecord> refused;
   std::string CMBSETTANIM;         // set description ("Tanımsız..." when none)
 
   MultiMixArrays merged;           // the merged rows of the formulas (MB_AC...)
@@ -183,7 +194,8 @@ struct SetDocument {
   // Every changed formula object was written to its data file.
   void mark_written() { changed_ = false; }
 
-  // The rows of the members, and members of these rows (no formula read yet).
+  // The rows of the members, and members of these rows (no formula read yet;
+  // a set made of them, without refused records).
   std::vector<SetRow> rows() const;
   void take_rows(const std::vector<SetRow>& rows);
   // A set can be solved only when no formula's file is missing.

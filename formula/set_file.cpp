@@ -1,5 +1,6 @@
 #include "formula/set_file.h"
 
+#include "common/file_functions.h"
 #include "common/folder_set.h"
 #include "common/text_numbers.h"
 #include "formula/data_file.h"
@@ -39,6 +40,38 @@ bool CREATE_MB_DATAFILE(const fs::path& cFile, Notice* failure) {
   return true;
 }
 
+namespace {
+
+// The set's description as record 1 holds it. Control characters (and the
+// bytes the code page leaves undefined, which read as such) are blanks, and
+// the user is told so: the set file is rewritten with them at the next save.
+std::string read_description(const std::string& stored, const NoticeFn& tell) {
+  const std::string read = trim(replace_control_chars(stored, ' '));
+  const std::string description = read.empty() ? kNoDescription : read;
+  if (has_control_chars(stored) && tell)
+    tell({"Uyarı...",
+          "Setin tanımında (DESCRI) denetim karakteri var: \"" + trim(replace_control_chars(stored, '?')) +
+              "\"! Bu karakterler boşluk olarak okundu; set kaydedilince tanım \"" + description +
+              "\" olarak yazılır.",
+          MsgIcon::Exclamation});
+  return description;
+}
+
+} // namespace
+
+std::string description_refusal(const std::string& description) {
+  for (std::size_t i = 0; i < description.size();) {
+    const std::size_t start = i;
+    bool valid = true;
+    const char32_t c = next_utf8(description, i, &valid);
+    if (valid && is_control_char(c)) return "Set tanımında denetim karakteri var! Tanımı değiştiriniz.";
+    if (!valid || cp1254_byte(c) < 0)
+      return "Set tanımındaki \"" + description.substr(start, i - start) +
+             "\" karakteri set dosyasına yazılamaz! Tanımı değiştiriniz.";
+  }
+  return {};
+}
+
 bool is_production_amount(const std::string& text) {
   const std::string amount = trim(text);
   return is_text_number(amount) && text_to_number(amount) > 0;
@@ -46,6 +79,7 @@ bool is_production_amount(const std::string& text) {
 
 void READSETDATA(SetDocument& s, DbfTable& t, const NoticeFn& tell) {
   s.members.clear();
+  s.refused.clear();
   s.CMBSETTANIM = kNoDescription;
   const bool has_descri = t.field_pos("DESCRI") > 0;
   double tons = 0;  // the amounts taken so far
@@ -56,42 +90,41 @@ void READSETDATA(SetDocument& s, DbfTable& t, const NoticeFn& tell) {
     row.PAMOUNT = trim(t.get_text("PAMOUNT"));
     row.DFPAN = trim(t.get_text("DFPAN"));
     if (row.KNAME.empty() || row.PAMOUNT.empty() || row.DFPAN.empty()) continue;
+    row.record = {t.get_raw("KNAME"), t.get_raw("PAMOUNT"), t.get_raw("DFPAN")};
+    if (has_descri) row.record.push_back(t.get_raw("DESCRI"));
+    if (t.recno() == 1 && has_descri) s.CMBSETTANIM = read_description(t.get_text("DESCRI"), tell);
+    // A refused record is no formula of the set, but stays in the set file at
+    // its place: the save writes it back as it was read.
+    auto refuse = [&](const std::string& why) {
+      if (tell) tell({"Uyarı...", why + " Formül sete alınmadı.", MsgIcon::Exclamation});
+      s.refused.push_back({s.members.size() + s.refused.size(), std::move(row.record)});
+    };
     // A code or file name with control characters would reach the windows and
     // the reports as they are.
     if (const char* field = has_control_chars(row.KNAME) ? "KNAME" : has_control_chars(row.DFPAN) ? "DFPAN" : nullptr) {
-      if (tell)
-        tell({"Uyarı...",
-              "\"" + replace_control_chars(row.KNAME, '?') + "\" formülünün kaydında (" + field +
-                  ") denetim karakteri var! Formül sete alınmadı.",
-              MsgIcon::Exclamation});
+      refuse("\"" + replace_control_chars(row.KNAME, '?') + "\" formülünün kaydında (" + field +
+             ") denetim karakteri var!");
       continue;
     }
     if (!is_production_amount(row.PAMOUNT)) {
-      if (tell)
-        tell({"Uyarı...",
-              row.KNAME + " formülünün üretim miktarı (" + row.PAMOUNT +
-                  ") geçersiz: sıfırdan büyük bir sayı olmalıdır. Formül sete alınmadı.",
-              MsgIcon::Exclamation});
+      refuse(row.KNAME + " formülünün üretim miktarı (" + row.PAMOUNT +
+             ") geçersiz: sıfırdan büyük bir sayı olmalıdır.");
       continue;
     }
     if (const std::string too_large = amount_too_large(row.KNAME, row.PAMOUNT, tons); !too_large.empty()) {
-      if (tell) tell({"Uyarı...", too_large + " Formül sete alınmadı.", MsgIcon::Exclamation});
+      refuse(too_large);
       continue;
     }
     tons += text_to_number(row.PAMOUNT);
-    row.record = {t.get_raw("KNAME"), t.get_raw("PAMOUNT"), t.get_raw("DFPAN")};
-    if (has_descri) row.record.push_back(t.get_raw("DESCRI"));
-    if (t.recno() == 1 && has_descri) {
-      std::string d = trim(replace_control_chars(t.get_text("DESCRI"), ' '));
-      s.CMBSETTANIM = d.empty() ? kNoDescription : d;
-    }
     Notice refused;
     fs::path p = resolve_data_file(row.DFPAN, &refused);
-    std::error_code ec;
     if (p.empty()) {
       if (tell) tell(refused);
       row.missing = true;
-    } else if (!fs::exists(p, ec)) {
+    } else if (!name_taken(p)) {
+      // Missing only when nothing stands under the name: anything else (a
+      // folder, a FIFO, a link that leads nowhere) is read as the formula,
+      // whose refusal says what it is.
       if (tell) tell({"Dikkat...", p.filename().string() + " Formül dosyası yok!", MsgIcon::Information});
       row.missing = true;
     }
@@ -101,23 +134,44 @@ void READSETDATA(SetDocument& s, DbfTable& t, const NoticeFn& tell) {
 
 namespace {
 
-bool write_rows(const SetDocument& s, DbfTable& t) {
+// Writes one record: from its stored bytes as it was read when `record` holds
+// them, else from the row's texts; record 1 (`first`) takes the description.
+bool write_record(DbfTable& t, const SetRow* row, const std::vector<std::string>& record, bool first,
+                  const std::string& descri) {
   const bool has_descri = t.field_pos("DESCRI") > 0;
+  if (record.size() >= 3) {
+    if (!t.put_raw("KNAME", record[0]) || !t.put_raw("PAMOUNT", record[1]) || !t.put_raw("DFPAN", record[2]))
+      return false;
+    if (has_descri) return first ? t.put_text("DESCRI", descri) : t.put_raw("DESCRI", record.size() > 3 ? record[3] : std::string());
+    return true;
+  }
+  if (!t.put_text("KNAME", row->KNAME) || !t.put_text("PAMOUNT", row->PAMOUNT) || !t.put_text("DFPAN", row->DFPAN))
+    return false;
+  return !has_descri || t.put_text("DESCRI", first ? descri : std::string());
+}
+
+// A row that is no formula read (its file missing or unreadable) goes back as
+// the file held it (a row whose code, amount or file changed holds no bytes).
+const std::vector<std::string>& bytes_kept(const SetRow& r) {
+  static const std::vector<std::string> none;
+  return (r.unreadable || r.missing) ? r.record : none;
+}
+
+bool write_rows(const SetDocument& s, DbfTable& t) {
   if (!(t.reccount() == 0 ? t.append() : t.go_top())) return false;
-  const std::size_t n = s.members.size();
-  std::string descri = s.CMBSETTANIM.empty() ? kNoDescription : s.CMBSETTANIM;
+  // The members in set order, with the refused records at their places.
+  const std::size_t n = s.members.size() + s.refused.size();
+  const std::string descri = s.CMBSETTANIM.empty() ? kNoDescription : s.CMBSETTANIM;
+  std::size_t next_member = 0, next_refused = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const SetRow& r = s.members[i];
     if (t.deleted()) t.recall();
     bool ok;
-    if (r.unreadable && r.record.size() >= 3) {
-      // A formula that could not be read goes back as the file held it.
-      ok = t.put_raw("KNAME", r.record[0]) && t.put_raw("PAMOUNT", r.record[1]) && t.put_raw("DFPAN", r.record[2]);
-      if (ok && has_descri)
-        ok = i == 0 ? t.put_text("DESCRI", descri) : t.put_raw("DESCRI", r.record.size() > 3 ? r.record[3] : std::string());
+    if (next_refused < s.refused.size() &&
+        (s.refused[next_refused].at <= i || next_member == s.members.size())) {
+      ok = write_record(t, nullptr, s.refused[next_refused++].record, i == 0, descri);
     } else {
-      ok = t.put_text("KNAME", r.KNAME) && t.put_text("PAMOUNT", r.PAMOUNT) && t.put_text("DFPAN", r.DFPAN);
-      if (ok && has_descri) ok = t.put_text("DESCRI", i == 0 ? descri : std::string());
+      const SetRow& r = s.members[next_member++];
+      ok = write_record(t, &r, bytes_kept(r), i == 0, descri);
     }
     if (!ok || !t.skip()) return false;
     if (t.eof() && i + 1 < n && !t.append()) return false;
@@ -291,6 +345,14 @@ bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std
       return false;
     }
     t.close();
+    // A table packed in its temporary was rebuilt under the temporary's name:
+    // the writer takes that file back at once, or the next writer opened in the
+    // folder would remove it as a temporary nobody holds.
+    if (!w->flush()) {
+      *at = &f;
+      *reason = w->error();
+      return false;
+    }
   }
   std::string failed;
   if (together.commit(&why, &failed)) return true;

@@ -41,23 +41,31 @@ TableStructure MB_DFILESTRUCT();
 // açılamadı...", "Kayıt ekleme başarısız...".
 bool CREATE_MB_DATAFILE(const std::filesystem::path& cFile, Notice* failure = nullptr);
 
+// Why a typed description cannot be the set's: a character the set file cannot
+// hold (code page 1254 has none for it) or a control character; "" when it can.
+std::string description_refusal(const std::string& description);
+
 // A production amount is a number of tons above 0, written as digits with at
 // most one point ("-5", "nan", "1e308" are none).
 bool is_production_amount(const std::string& text);
 
 // Reads the open set file into the members (rows, no formulas yet) and the
 // CMBSETTANIM of `set`; each row keeps its record's stored bytes. Records with a
-// blank code, amount or file name are passed over. A record whose amount is no
-// production amount, or one that takes the set's total beyond kLargestSetAmount,
-// is refused, told ("Uyarı...", naming the formula and the value) and passed over. A missing data file is
-// told (`tell`: "Dikkat...", "<name> Formül dosyası yok!"; a name that cannot be
-// a file name: its refusal) and its row is kept with `missing` set. Nothing is
-// deleted or packed.
+// blank code, amount or file name are passed over. A record whose code or file
+// name holds a control character, whose amount is no production amount, or
+// that takes the set's total beyond kLargestSetAmount, is refused, told
+// ("Uyarı...", naming the formula and the value) and kept in `set.refused`, to
+// be written back at its place. A description with control characters is read
+// with blanks for them, and told. A data file is missing only when nothing
+// stands under its name: told (`tell`: "Dikkat...", "<name> Formül dosyası yok!";
+// a name that cannot be a file name: its refusal), its row kept with `missing`
+// set. Nothing is deleted or packed.
 void READSETDATA(SetDocument& set, DbfTable& set_file, const NoticeFn& tell = {});
 
-// Writes the rows and the CMBSETTANIM of `set` into the set file: record i takes
-// row i (an unreadable row its stored bytes, as it was read), record 1 the
-// description, records after the last row are removed. The file
+// Writes the rows and the CMBSETTANIM of `set` into the set file: the refused
+// records at their places, as they were read, and the rows in order between
+// them (a missing or unreadable row from its stored bytes, as it was read);
+// record 1 takes the description, records after the last are removed. The file
 // is written beside and renamed over; `set_file` is closed for that and opened
 // again on the new file. False, with the box in *failure, when the save failed;
 // the file is then as it was. With a guard, a file another program changed since

@@ -406,7 +406,9 @@ bool MultiMix::DOOPENFILE_MB(const std::string& path) {
   const fs::path file(path);
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) {
-    tell(error_notice(name + " dosyası bulunamıyor..."));
+    // A folder, FIFO, device, socket or a link that leads nowhere is named.
+    const std::optional<Notice> what = not_a_file_notice(file);
+    tell(what ? *what : error_notice(name + " dosyası bulunamıyor..."));
     return false;
   }
   if (is_open_set_file(path)) {
@@ -485,8 +487,10 @@ bool MultiMix::new_set(const std::vector<fm::SetRow>& rows, const std::string& d
     if (why) *why = "En az iki formül olması gerekir...";
     return false;
   }
-  if (const std::string r = refusal_of(rows); !r.empty()) {
-    if (why) *why = r;
+  std::string refused = refusal_of(rows);
+  if (refused.empty()) refused = fm::description_refusal(description);
+  if (!refused.empty()) {
+    if (why) *why = refused;
     return false;
   }
   mbset().take_rows(rows);

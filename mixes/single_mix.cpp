@@ -8,6 +8,7 @@
 #include "common/folder_set.h"
 #include "common/text_numbers.h"
 #include "shared_tables/openers.h"
+#include "shared_tables/table_servers.h"
 #include "common/turkish_text.h"
 #include "formula/data_file.h"
 #include "optimizer/optimizer_state.h"
@@ -111,7 +112,9 @@ bool SingleMix::DOOPENFILE_SB(const std::string& path, char mode) {
   if (!fs::is_regular_file(file, ec)) {
     if (is_open()) hooks.select_code(SBDATAFILE);
     else hooks.refill_combo();
-    tell(error_notice(name + " dosyası bulunamıyor..."));
+    // A folder, FIFO, device, socket or a link that leads nowhere is named.
+    const std::optional<Notice> what = not_a_file_notice(file);
+    tell(what ? *what : error_notice(name + " dosyası bulunamıyor..."));
     return false;
   }
   if (is_open()) {

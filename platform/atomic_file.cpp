@@ -301,8 +301,12 @@ bool AtomicFileWriter::commit(bool sync) {
   if (!sync) follow_rebuilt_temp();
   if (!rename_file_at(dirfd_, temp_name_, target_name_, target_)) {
     int e = errno;
+    // When the temporary is what is gone, the reason names it, not the target.
+    struct stat st {};
+    const fs::path failed =
+        e == ENOENT && ::fstatat(dirfd_, temp_name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ? temp_ : target_;
     abandon();
-    return fail(target_, e);
+    return fail(failed, e);
   }
   committed_ = true;
   temp_.clear();

@@ -112,6 +112,13 @@ std::string not_a_file_text(mode_t mode) {
   return "normal bir dosya değil";
 }
 
+std::string broken_link_text(const fs::path& path) {
+  std::error_code ec;
+  if (!fs::is_symlink(fs::symlink_status(path, ec)) || fs::exists(path, ec) || ec.value() != 0) return {};
+  const fs::path target = fs::read_symlink(path, ec);
+  return "bir bağlantı; gösterdiği dosya yok (" + target.string() + ")";
+}
+
 int open_regular_file(const fs::path& path, int flags, std::string* not_a_file) {
   auto refuse = [&](mode_t mode) {
     if (not_a_file) *not_a_file = not_a_file_text(mode);

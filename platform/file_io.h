@@ -30,6 +30,9 @@ bool rename_file_at(int dirfd, const std::string& from, const std::string& to, c
 // klasör", "bir adlandırılmış boru (FIFO)", "bir karakter aygıtı", "bir blok
 // aygıtı", "bir soket"); empty for a regular file.
 std::string not_a_file_text(mode_t mode);
+// What a symbolic link that leads to nothing is, in the same words: "bir
+// bağlantı; gösterdiği dosya yok (<its target>)"; empty for anything else.
+std::string broken_link_text(const std::filesystem::path& path);
 
 // Opens a regular file (a link is followed) with `flags` and never waits on
 // what is not one: the path is looked at first, the open itself does not block

@@ -5,6 +5,7 @@
 #include <exception>
 #include <thread>
 
+#include "common/file_functions.h"
 #include "platform/folders.h"
 #include "platform/message_service.h"
 #include "platform/session.h"
@@ -109,6 +110,15 @@ Notice open_failure_notice(const std::string& file_name, const std::string& erro
 
 std::string open_failure_text(const std::string& file_name, const std::string& error_text) {
   return file_name + " veri dosyası açılamadı! : " + error_text;
+}
+
+std::optional<Notice> not_a_file_notice(const std::filesystem::path& file) {
+  const std::filesystem::path path = find_existing_path(file);
+  if (!name_taken(path) || file_there(path)) return std::nullopt;
+  // The table layer refuses it with what it is, and never waits on it.
+  DbfTable t;
+  if (t.open(path, OpenOptions{.shared = true, .read_only = true}) || !t.status()) return std::nullopt;
+  return open_failure_notice(file.filename().string(), t.status()->text());
 }
 
 } // namespace zeva

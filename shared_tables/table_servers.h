@@ -74,4 +74,10 @@ Notice missing_file_notice(const std::string& file_name);
 std::string open_failure_text(const std::string& file_name, const std::string& error_text);
 Notice open_failure_notice(const std::string& file_name, const std::string& error_text);
 
+// When what stands under a file's name is no regular file (a folder, a FIFO, a
+// device, a socket, a link that leads nowhere): the open-failure box that says
+// what it is, in the table layer's words, found without waiting on it. Nothing
+// when a regular file, or nothing at all, is there.
+std::optional<Notice> not_a_file_notice(const std::filesystem::path& file);
+
 } // namespace zeva

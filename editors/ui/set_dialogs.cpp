@@ -167,6 +167,12 @@ void KYF_KOD_SECIM::PB_TAMAM() {
     SLE_TANIM->setFocus();
     return;
   }
+  // The set file holds it as it is typed, or not at all.
+  if (const std::string why = formula::description_refusal(CMBSETTANIM); !why.empty()) {
+    INFOBOX(static_cast<QWidget*>(this), "Uyarı...", why);
+    SLE_TANIM->setFocus();
+    return;
+  }
   // With no formula ticked OK closes and no set is made; with one it says so
   // and stays.
   const std::vector<std::size_t> checked = LV_KOD_FADI->checked();

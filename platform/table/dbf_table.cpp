@@ -517,6 +517,8 @@ bool DbfTable::open(const fs::path& path_in, OpenOptions options) {
   if (fd < 0) {
     int e = errno;
     if (!not_a_file.empty()) return d.fail(TableError::NotAFile, not_a_file);
+    if (e == ENOENT)
+      if (const std::string link = broken_link_text(d.path); !link.empty()) return d.fail(TableError::NotFound, link);
     TableError code = e == ENOENT ? TableError::NotFound : TableError::AccessDenied;
     return d.fail(code, e == ENOENT ? "dosya yok" : "dosya açılamadı", e);
   }

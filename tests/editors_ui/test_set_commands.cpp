@@ -365,8 +365,8 @@ TEST_F(SetCommands, AddRemoveListShowsTheTextOfTheSelectedRow) {
   EXPECT_EQ(codes(), (std::vector<std::string>{"BR-1=10", "BR-2=20", "BR-3=5"}));
 }
 
-// OK with something missing says what is missing and keeps the dialog as the
-// user left it: the ticks and the description stay to be completed.
+// OK with something missing or wrong says so and keeps the dialog as the user
+// left it: the ticks and the description stay to be completed.
 TEST_F(SetCommands, NewSetDialogSaysWhatIsMissingAndKeepsTheTicks) {
   std::vector<mixes::ListRow> feeds;
   for (const auto& [code, file] : GETFKODLIST(nullptr)) feeds.push_back({code, file});
@@ -378,6 +378,11 @@ TEST_F(SetCommands, NewSetDialogSaysWhatIsMissingAndKeepsTheTicks) {
                                                 click(d.PB_TAMAM_BUTTON);  // no description
                                                 ASSERT_FALSE(d.is_ended());
                                                 EXPECT_TRUE(d.SLE_TANIM->hasFocus());
+                                                retype(d.SLE_TANIM, "Mart ✓");
+                                                click(d.PB_TAMAM_BUTTON);  // what the set file cannot hold
+                                                ASSERT_FALSE(d.is_ended());
+                                                EXPECT_TRUE(d.SLE_TANIM->hasFocus());
+                                                EXPECT_EQ(d.SLE_TANIM->text(), "Mart ✓");
                                                 retype(d.SLE_TANIM, "Mart");
                                                 click(d.PB_TAMAM_BUTTON);  // one formula
                                                 ASSERT_FALSE(d.is_ended());
@@ -390,6 +395,8 @@ TEST_F(SetCommands, NewSetDialogSaysWhatIsMissingAndKeepsTheTicks) {
                                               }),
             1);
   EXPECT_EQ(box_texts(), (std::vector<std::string>{"Set için bir tanım, tercihen bir tarih aralığı, giriniz!",
+                                                   "Set tanımındaki \"✓\" karakteri set dosyasına yazılamaz! "
+                                                   "Tanımı değiştiriniz.",
                                                    "En az iki formül seçilmesi gerekir..."}));
   ASSERT_EQ(dlg.AFSELECTED.size(), 2u);
   EXPECT_EQ(dlg.AFSELECTED[0].position, 2u);

@@ -2,6 +2,7 @@
 // writing a formula's edits back.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <sstream>
 #include <tuple>
@@ -138,14 +139,17 @@ TEST_F(SetTest, RowsWithoutAProductionAmountAreRefused) {
 
 // A set row whose code or file name holds a control character is refused,
 // told with the characters shown as "?", and passed over; the description
-// loses its control characters.
+// loses its control characters (an escape, a byte the code page leaves
+// undefined), and the user is told so.
 TEST_F(SetTest, ControlCharactersInASetRowRefuseTheRow) {
   ScopedScriptedMessages script;
   DbfTable t;
   ASSERT_NO_FATAL_FAILURE(new_set_file(t));
   mbset().members = {{"A", "10", "A.QXD"}, {"B\x07", "5", "A.QXD"}, {"C", "2", "A\r\n.QXD"}, {"D", "1", "A.QXD"}};
-  mbset().CMBSETTANIM = "Set\x1B[2J bir";
+  mbset().CMBSETTANIM = "Set\x1B[2J\u0081bir";
   ASSERT_TRUE(DOSAVE(mbset(), t));
+  ASSERT_TRUE(t.go_top());
+  ASSERT_EQ(t.get_raw("DESCRI").substr(0, 11), "Set\x1B[2J\x81" "bir");
   mbset() = SetDocument{};
   std::vector<std::string> told;
   READSETDATA(mbset(), t, [&](const Notice& n) { told.push_back(n.title + "|" + n.text); });
@@ -153,11 +157,63 @@ TEST_F(SetTest, ControlCharactersInASetRowRefuseTheRow) {
   for (const SetRow& r : mbset().members) read.push_back(r.KNAME);
   EXPECT_EQ(read, (std::vector<std::string>{"A", "D"}));
   EXPECT_EQ(told, (std::vector<std::string>{
+                      "Uyarı...|Setin tanımında (DESCRI) denetim karakteri var: \"Set?[2J?bir\"! Bu karakterler "
+                      "boşluk olarak okundu; set kaydedilince tanım \"Set [2J bir\" olarak yazılır.",
                       "Uyarı...|\"B?\" formülünün kaydında (KNAME) denetim karakteri var! Formül sete alınmadı.",
                       "Uyarı...|\"C\" formülünün kaydında (DFPAN) denetim karakteri var! Formül sete alınmadı.",
                   }));
   EXPECT_EQ(mbset().CMBSETTANIM, "Set [2J bir");
   EXPECT_TRUE(script->shown().empty());
+}
+
+// The records a set file holds are saved as the user made them: a record the
+// set refused (record 1 among them, whose description is still the set's) and
+// a row whose formula file is missing go back byte for byte at their places;
+// a readable row is written from its texts. Once rows are taken out, the
+// refused records keep their record numbers as far as the set reaches.
+TEST_F(SetTest, RefusedRecordsAndMissingRowsGoBackAsTheyWereRead) {
+  ASSERT_TRUE(write_file(dir / "A.QXD", formula_a()));
+  const fs::path p = dir / "S.QEN";
+  ASSERT_TRUE(CREATE_MB_DATAFILE(p));
+  DbfTable t;
+  ASSERT_TRUE(t.open(p, OpenOptions{false, false}));
+  const std::vector<std::array<std::string, 4>> records = {
+      {"X", "abc", "A.QXD", "Kis"},        {" A", "      10", "A.QXD", "kayit 2"}, {"M", "      7.500", "M.QXD", "not"},
+      {"B\x07", "1", "A.QXD", "eski"}, {"C", "2", "A.QXD", ""}};
+  ASSERT_TRUE(t.go_top());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (i > 0) {
+      ASSERT_TRUE(t.append());
+    }
+    for (int f = 0; f < 4; ++f) ASSERT_TRUE(t.put_raw(f + 1, records[i][std::size_t(f)]));
+  }
+  ASSERT_TRUE(t.commit());
+  auto stored = [&] {
+    std::vector<std::string> out;
+    for (t.go_top(); !t.eof(); t.skip())
+      out.push_back(t.get_raw(1) + "|" + t.get_raw(2) + "|" + t.get_raw(3) + "|" + t.get_raw(4));
+    return out;
+  };
+  const std::vector<std::string> before = stored();
+
+  std::vector<Notice> told;
+  READSETDATA(mbset(), t, [&](const Notice& n) { told.push_back(n); });
+  std::vector<std::string> read;
+  for (const SetRow& r : mbset().members) read.push_back(r.KNAME + (r.missing ? " (yok)" : ""));
+  EXPECT_EQ(read, (std::vector<std::string>{"A", "M (yok)", "C"}));
+  EXPECT_EQ(mbset().CMBSETTANIM, "Kis");
+  EXPECT_EQ(told.size(), 3u) << boxes(told);
+
+  ASSERT_TRUE(DOSAVE(mbset(), t));
+  std::vector<std::string> want = before;
+  want[1] = pad_right("A", 15) + "|" + pad_right("10", 11) + "|" + pad_right("A.QXD", 50) + "|" + std::string(20, ' ');
+  EXPECT_EQ(stored(), want);
+
+  // Row A taken out: the refused records stay records 1 and 4.
+  mbset().members.erase(mbset().members.begin());
+  ASSERT_TRUE(DOSAVE(mbset(), t));
+  EXPECT_EQ(stored(), (std::vector<std::string>{before[0], before[2], before[4], before[3]}));
+  t.close();
 }
 
 // A formula file whose header counts fewer records than it holds cannot be

@@ -127,6 +127,22 @@ TEST(AtomicFile, TemporariesAreUniqueAndOnlyStaleOnesAreRemoved) {
                                                   ".L.~zvLink00"}));
 }
 
+// A temporary removed under its writer: the failure names the temporary as
+// what is missing, never the target, which is there and stays as it was.
+TEST(AtomicFile, ATemporaryGoneBeforeTheRenameIsNamedAsTheCause) {
+  const fs::path dir = test::fresh_dir("atomic");
+  const fs::path target = dir / "S.QEN";
+  ASSERT_TRUE(write_file_atomically(target, "old"));
+  AtomicFileWriter w;
+  ASSERT_TRUE(w.open(target));
+  ASSERT_TRUE(w.write("new"));
+  const fs::path temp = w.temp_path();
+  fs::remove(temp);
+  EXPECT_FALSE(w.commit());
+  EXPECT_EQ(w.error(), temp.string() + ": dosya veya klasör yok");
+  EXPECT_EQ(test::read_file(target), "old");
+}
+
 TEST(AtomicFile, ReleasedDescriptorIsTheNewFile) {
   fs::path dir = test::fresh_dir("atomic");
   fs::path f = dir / "t.dat";
