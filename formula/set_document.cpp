@@ -148,7 +148,7 @@ std::map<std::string, SavedSum> saved_sums(const MultiMixArrays& M, const SetDoc
 
 // The saved cells of a set-wide row: tons, and their cost written whole.
 void put_saved(SetWideRow& r, const SavedSum& s) {
-  set_row_cell(r.cells, YMKCOZUM) = s.tons != 0 ? format_number(MROUND(s.tons, 3), 11, 3) : kBlank;
+  set_row_cell(r.cells, YMKCOZUM) = s.tons != 0 ? format_whole(MROUND(s.tons, 3), 11, 3) : kBlank;
   r.saved_cost = s.cost != 0 ? MROUND(s.cost, 2) : 0;
   set_row_cell(r.cells, YMKTONMAL) = s.cost != 0 ? format_whole(r.saved_cost, 11, 2) : kBlank;
 }
@@ -236,6 +236,7 @@ void refresh_saved_solution(SetDocument& G, const CostUnits& units) {
 
   // The set-wide rows: saved tons and cost, and the current solution's differences to them.
   const std::map<std::string, SavedSum> saved = saved_sums(M, G, units);
+  const bool optimum = G.CMBOPTI() != "H";
   double tons_total = 0, cost_total = 0;
   for (SetWideRow& r : G.set_rows) {
     UltRow& row = r.cells;
@@ -245,13 +246,18 @@ void refresh_saved_solution(SetDocument& G, const CostUnits& units) {
     tons_total += s.tons;
     cost_total += s.cost;
     if (is_blank(set_row_cell(row, YMACOZUM))) continue;
+    // The amounts a solve without optimum stopped at differ from nothing.
+    if (!optimum) {
+      set_row_cell(row, YMKCFARKI) = set_row_cell(row, YMMALFARKI) = kBlank;
+      continue;
+    }
     const double a = result_value(set_row_cell(row, YMACOZUM)), saved_amount = result_value(set_row_cell(row, YMKCOZUM));
-    set_row_cell(row, YMKCFARKI) = a == 0 && saved_amount == 0 ? kBlank : format_number(a - saved_amount, 11, 3);
+    set_row_cell(row, YMKCFARKI) = a == 0 && saved_amount == 0 ? kBlank : format_whole(a - saved_amount, 11, 3);
     set_row_cell(row, YMMALFARKI) = format_whole(r.cost - r.saved_cost, 11, 2);
   }
   G.NMBKCOZTON = MROUND(tons_total, 3);
   G.NMBKMALIYETI = MROUND(cost_total, 2);
-  if (G.NMBCOZSAY() > 0) G.NMBKCFARKI = G.NMBCOZTON - G.NMBKCOZTON;
+  if (G.NMBCOZSAY() > 0 && optimum) G.NMBKCFARKI = G.NMBCOZTON - G.NMBKCOZTON;
 }
 
 double set_cost_difference(const SetDocument& set) { return MROUND(set.NMBMALIYETI - set.NMBKMALIYETI, 2); }

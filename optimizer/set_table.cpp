@@ -64,10 +64,10 @@ void add_set_solution(fm::SetDocument& G, const OptimizerState& results, const f
     const double shown_a = MROUND(a, 3);
     if (solve.count >= 2) {
       const double p = fm::result_value(fm::set_row_cell(row, fm::YMOCOZUM));
-      fm::set_row_cell(row, fm::YMCFARKI) = !previous || (a == 0 && p == 0) ? kBlank : format_number(shown_a - p, 11, 3);
+      fm::set_row_cell(row, fm::YMCFARKI) = !previous || (a == 0 && p == 0) ? kBlank : format_whole(shown_a - p, 11, 3);
     }
     const double s = fm::result_value(fm::set_row_cell(row, fm::YMKCOZUM));
-    fm::set_row_cell(row, fm::YMKCFARKI) = a == 0 && s == 0 ? kBlank : format_number(shown_a - s, 11, 3);
+    fm::set_row_cell(row, fm::YMKCFARKI) = a == 0 && s == 0 ? kBlank : format_whole(shown_a - s, 11, 3);
     const double c = MROUND(a * fm::result_value(fm::set_row_cell(row, fm::YMPRICE)) * units.factor, 14);
     cost_total += c;
     // Money is written whole, and the difference worked out from the figures.

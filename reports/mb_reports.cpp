@@ -27,7 +27,20 @@ const std::string& cell(const std::vector<std::string>& row, std::size_t i) {
 }
 
 // A text cell as the row stores it: 11 characters, right-aligned.
-std::string as_stored(const std::string& c, std::size_t w = 11) { return right(rtrim(c), w); }
+// A stored cell as it is while it fits its column; a figure that does not
+// (a tons difference of millions) drops decimals, as the totals do, its
+// violation mark kept.
+std::string as_stored(const std::string& c, std::size_t w = 11) {
+  const std::string t = trim(c);
+  if (chars(t) <= w) return right(t, w);
+  const bool marked = !t.empty() && t[0] == '*';
+  const std::string figure = marked ? t.substr(1) : t;
+  if (!is_text_number(figure)) return right(t, w);
+  const std::size_t point = figure.find('.');
+  const int decimals = point == std::string::npos ? 0 : int(figure.size() - point - 1);
+  const std::string whole = trim(num(text_to_number(figure), marked ? w - 1 : w, decimals));
+  return right((marked ? "*" : "") + whole, w);
+}
 
 // A share or value cell's number, violation marks removed; blank gives 0.
 double value_of(const std::string& text) {

@@ -173,6 +173,8 @@ void expect_formula_money(const std::string& text, std::size_t formula, const st
 // rows' costs and the set's total: the rows by their codes.
 void expect_all_formula_money(const std::string& text, bool saved, const std::string& what) {
   SCOPED_TRACE(what);
+  // No figure, money or tons, stands as a row of stars.
+  EXPECT_EQ(text.find("**"), std::string::npos) << text;
   const formula::SetDocument& G = formula::mbset();
   std::size_t checked = 0;
   for (const formula::SetWideRow& r : G.set_rows) {
@@ -1068,6 +1070,10 @@ TEST_F(SetCommands, EveryMoneyFigureOfTheLargestSetIsWhole) {
       }
     }
     EXPECT_GT(shown, 8);
+    // Nor does any other figure of a row (tons differences of millions).
+    for (std::uint32_t r = 1; r <= w->sheet().rows(); ++r)
+      for (int c = 1; c <= w->BROWSER->column_count(); ++c)
+        EXPECT_FALSE(w->BROWSER->cell_text(w->BROWSER->row_of_recno(r), c).contains("**")) << r << "/" << c;
     w->BROWSER->horizontalScrollBar()->setValue(w->BROWSER->horizontalScrollBar()->maximum());
     QApplication::processEvents();
     test::save_screenshot(&shell, "set_all_ingredients_largest_costs");
