@@ -613,7 +613,9 @@ bool ReplaceSet::commit(std::string* error, std::string* failed) {
     }
   }
   for (std::size_t u : used) folders_[u].sync();
-  for (std::size_t i = 0; i < used.size(); ++i) {
+  // The records go in the reverse order: the first folder's record is there as
+  // long as any is, so settling that folder alone always settles the set.
+  for (std::size_t i = used.size(); i-- > 0;) {
     step(several ? "done " + named[i].string() : std::string("done"));
     folders_[used[i]].remove_file(intent);
     folders_[used[i]].sync();

@@ -22,9 +22,10 @@
 // it on its folder before it is put in place.
 //
 // A set whose files lie in several folders writes its record into each of
-// them, naming every folder by its absolute path and its entries under it;
-// whichever folder is settled first settles the whole set in every folder the
-// record names and removes every copy of the record. A record whose folders
+// them (the folder of open() first, and removes it from there last), naming
+// every folder by its absolute path and its entries under it; whichever folder
+// is settled first settles the whole set in every folder the record names and
+// removes every copy of the record. A record whose folders
 // cannot all be opened as real folders of the user is left as it is (with the
 // new files and second names of its folder) and reported.
 #include <sys/types.h>

@@ -337,7 +337,7 @@ TEST(ReplaceSetInTwoFolders, PutsEveryFileOfBothFoldersInPlaceOrNone) {
     const std::string d = f.data.string(), s = f.sets.string();
     EXPECT_EQ(steps, (std::vector<std::string>{"intent " + d, "intent " + s, "keep " + d + "/A", "keep " + d + "/B",
                                                "keep " + s + "/SET", "put " + d + "/A", "put " + d + "/B",
-                                               "put " + s + "/SET", "done " + d, "done " + s, "clean"}));
+                                               "put " + s + "/SET", "done " + s, "done " + d, "clean"}));
   }
   {
     // The last rename (the set file in the other folder) fails: both folders go back.
@@ -355,8 +355,9 @@ TEST(ReplaceSetInTwoFolders, PutsEveryFileOfBothFoldersInPlaceOrNone) {
 
 // A kill at every named step, settled from either folder first (as opening a
 // farm settles the data folder, and opening a set its own folder): both
-// folders end all old or all new, the first settling already, and once both
-// are settled nothing of the set is left in either.
+// folders end all old or all new, the first settling already (the data
+// folder's leaving no record in either), and once both are settled nothing of
+// the set is left in either.
 TEST(ReplaceSetInTwoFolders, AKillIsSettledFromEitherFolderForwardOrBack) {
   // The steps with the folders' paths as "<data>" and "<sets>".
   auto replace_all = [](std::string s, const std::string& from, const std::string& to) {
@@ -397,6 +398,12 @@ TEST(ReplaceSetInTwoFolders, AKillIsSettledFromEitherFolderForwardOrBack) {
         EXPECT_EQ(s.files, here);
         ASSERT_EQ(s.elsewhere.size(), 1u);
         EXPECT_EQ(s.elsewhere[0].first, second);
+      }
+      // The data folder's record is the last to go: settling that folder
+      // alone (as opening the farm does) leaves no record in either.
+      if (data_first) {
+        for (const fs::path& dir : {f.data, f.sets})
+          for (const auto& [name, bytes] : contents(dir)) EXPECT_NE(name.rfind(".~zvset.", 0), 0u) << dir / name;
       }
       ASSERT_TRUE(recover_folder(second, &error)) << error;
       const std::string state = f.state();
