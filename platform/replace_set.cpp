@@ -372,8 +372,8 @@ bool recover_folder(const CheckedFolder& folder, std::string* error, std::vector
         continue;
       }
       if (!refused.empty()) {
-        unsettled((folder.path() / name).string() + ": yarım kalmış işlemin dosyalarının bulunduğu klasörlerden biri "
-                      "kullanılamıyor: " + refused,
+        unsettled((folder.path() / name).string() + ": yarım kalmış işlemin dosyalarının bulunduğu bir klasör "
+                      "kullanılamıyor (" + refused + "). İşlem, o klasör yerine gelince tamamlanacak ya da geri alınacak.",
                   entries);
         continue;
       }
