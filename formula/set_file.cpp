@@ -2,6 +2,7 @@
 
 #include "common/file_functions.h"
 #include "common/folder_set.h"
+#include "common/settled_sets.h"
 #include "common/text_numbers.h"
 #include "formula/data_file.h"
 #include "formula/production_amount.h"
@@ -201,6 +202,17 @@ bool DOSAVE(const SetDocument& set, DbfTable& set_file, FileGuard* guard, const 
   return ok;
 }
 
+bool save_set_file(const SetDocument& set, const SetFileSave& file, const FileGuard::OverwriteChanged& overwrite,
+                   Notice* failure) {
+  if (file.open) return DOSAVE(set, *file.open, file.guard, overwrite, failure);
+  TableStatus st;
+  auto write = [&] {
+    return replace_table_file(file.path, TableStart::Empty, MB_DFILESTRUCT(),
+                              [&](DbfTable& t) { return write_rows(set, t); }, &st);
+  };
+  return guarded_save(file.path, file.guard, overwrite, write, st, failure);
+}
+
 std::string unreadable_question(const SetRow& row) {
   return row.KNAME + "(" + row.DFPAN + ") Kod'lu formül okunamadı!\r\n\r\n"
          "Devam edilirse formül sette kalır: okunamadığı sürece çözüme katılmaz, set kaydedilince set "
@@ -290,6 +302,7 @@ struct SavedFile {
   fs::path path;
   FileGuard* guard = nullptr;         // checks and locks the file for the save; null: none
   SFD_MANUPLATION* object = nullptr;  // a formula's object; null for the set file
+  bool fresh = false;                 // the set file is built new, not from a copy of the file there
   FormulaWrite write;                 // a formula's parts (write.solved: it had a solution to save)
   unsigned written = 0;               // a formula's changed parts before the save
   bool staged() const { return !object || write.needed(); }
@@ -318,23 +331,41 @@ FileGuard::SaveOutcome save_guarded(std::vector<SavedFile>& files, std::size_t k
   return outcome;
 }
 
-// The files put in place as one set: each new file built from a copy of the
-// live one in its temporary.
+// The files put in place as one set, in the formulas' folder and the set
+// file's (which may be another): each new file built from a copy of the live
+// one in its temporary, a new set file from an empty table.
 bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std::string* reason,
                       const SavedFile** at) {
   ReplaceSet together;
   together.set_kind(kSetSaveKind);
   std::string why;
-  if (!together.open(files.front().path.parent_path(), &why)) {
-    *at = &files.front();
+  // The formulas' folder first: its record is written first and removed last,
+  // so that settling it (as opening the farm does) always settles the set.
+  const SavedFile* first = &files.front();
+  for (const SavedFile& f : files)
+    if (f.object && f.staged()) {
+      first = &f;
+      break;
+    }
+  if (!together.open(first->path.parent_path(), &why)) {
+    *at = first;
     *reason = why;
     return false;
   }
   for (SavedFile& f : files) {
     if (!f.staged()) continue;
-    AtomicFileWriter* w = together.stage(f.path.filename().string(), &why);
+    const std::optional<std::size_t> folder = together.add_folder(f.path.parent_path(), &why);
+    AtomicFileWriter* w = folder ? together.stage_in(*folder, f.path.filename().string(), &why) : nullptr;
     DbfTable t;
-    bool ok = w && w->copy_from(f.path) && t.open(w->temp_path(), OpenOptions{false, false});
+    bool ok = w != nullptr;
+    if (ok && f.fresh) {
+      std::string head;
+      TableStatus st;
+      ok = DbfTable::new_table_bytes(MB_DFILESTRUCT(), &head, &st) && w->write(head);
+    } else if (ok) {
+      ok = w->copy_from(f.path);
+    }
+    ok = ok && t.open(w->temp_path(), OpenOptions{false, false});
     if (ok) ok = f.object ? fill_formula_table(t, f.write) : write_rows(set, t);
     if (!ok) {
       *at = &f;
@@ -365,7 +396,7 @@ bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std
 
 } // namespace
 
-bool save_set(SetDocument& set, const OpenSetFile* set_file, const FileGuard::OverwriteChanged& overwrite,
+bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::OverwriteChanged& overwrite,
               Notice* failure) {
   if (failure) *failure = {};
   std::vector<SavedFile> files;
@@ -409,25 +440,23 @@ bool save_set(SetDocument& set, const OpenSetFile* set_file, const FileGuard::Ov
   }
   const bool any_formula = std::any_of(files.begin(), files.end(), [](const SavedFile& f) { return f.staged(); });
   bool set_written = false;
-  if (set_file) {
-    const fs::path path = set_file->table.path();
-    std::error_code ec;
-    // Set and formulas replace each other only inside one folder.
-    if (!any_formula || !fs::equivalent(path.parent_path(), files.front().path.parent_path(), ec)) {
-      Notice why;
-      if (!DOSAVE(set, set_file->table, set_file->guard, overwrite, &why)) return refuse(why);
-      set_file = nullptr;
-      set_written = true;
-    }
+  if (set_file && !any_formula) {
+    // The set file alone is one file replaced whole.
+    Notice why;
+    if (!save_set_file(set, *set_file, overwrite, &why)) return refuse(why);
+    set_file = nullptr;
+    set_written = true;
   }
   std::optional<OpenOptions> reopen;
-  fs::path set_path;
   if (set_file) {
     SavedFile f;
-    f.path = set_path = set_file->table.path();
+    f.path = set_file->path;
     f.guard = set_file->guard && set_file->guard->attached() ? set_file->guard : nullptr;
-    reopen = OpenOptions{set_file->table.is_shared(), set_file->table.is_read_only(), true};
-    set_file->table.close();
+    f.fresh = !set_file->open;
+    if (DbfTable* open = set_file->open) {
+      reopen = OpenOptions{open->is_shared(), open->is_read_only(), true};
+      open->close();
+    }
     files.insert(files.begin(), std::move(f));
   }
   std::string reason;
@@ -436,7 +465,7 @@ bool save_set(SetDocument& set, const OpenSetFile* set_file, const FileGuard::Ov
       any_formula ? save_guarded(files, 0, overwrite, [&] { return replace_together(set, files, &reason, &at); },
                                  &reason, &at)
                   : FileGuard::SaveOutcome::Saved;
-  if (reopen) set_file->table.open(set_path, *reopen);
+  if (reopen) set_file->open->open(set_file->path, *reopen);
   if (outcome != FileGuard::SaveOutcome::Saved) {
     let_go();
     save_outcome(at ? at->path : files.front().path, outcome, overwrite, reason, failure);

@@ -10,10 +10,10 @@
 // it is left out of the solve and written back into the set file as it was.
 //
 // A save of the set's formulas is one change: the formula files it rewrites
-// (and the set file with them) are written beside the live files and put in
-// place all or none (platform/replace_set.h), also when the program dies
-// half-way; the next open of a set or of the farm settles what a dead save left
-// in the data folder (settle_data_folder).
+// (and the set file with them, in whichever folder it lies) are written beside
+// the live files and put in place all or none (platform/replace_set.h), also
+// when the program dies half-way; the next open of a set or of the farm settles
+// what a dead save left (settle_data_folder).
 #include "formula/formula_model.h"
 #include "formula/formula_object.h"
 #include "formula/set_document.h"
@@ -106,40 +106,48 @@ Texts GETCBARRAY(const SetDocument& set);
 // 1-based position of the first row whose code equals cCode exactly, 0 when none.
 std::size_t GETSFKODPOS(const SetDocument& set, const std::string& cCode);
 
-// The open set file of a save: its table (closed for the save and opened again
-// after it) and its guard (null: none).
-struct OpenSetFile {
-  DbfTable& table;
+// The set file of a save: the file open now (`open`: its table, closed for the
+// save and opened again on the new file after it), or a new one (no table:
+// Save As, a new set's first save) written whole from the set's rows, which
+// replaces a file of that name. `guard` checks and locks it (null: none).
+struct SetFileSave {
+  std::filesystem::path path;
   FileGuard* guard = nullptr;
+  DbfTable* open = nullptr;
 };
+
+// The set file alone (its formulas are not saved with it): the open one as
+// DOSAVE, a new one built whole from the set's rows. False with the box in
+// *failure (none when the user declined to overwrite another program's change).
+bool save_set_file(const SetDocument& set, const SetFileSave& file, const FileGuard::OverwriteChanged& overwrite = {},
+                   Notice* failure = nullptr);
 
 // The set's save as one change: the set file (when `set_file` is given: the
 // rows and description, as DOSAVE) and the data file of every
 // formula object whose LFDEG is set (its changed parts, the solution columns as
 // its saved solution when it has one) are written beside the live files and put
-// in place all or none, also when the program dies half-way. Each formula file
+// in place all or none, also when the program dies half-way, wherever the set
+// file lies (its folder and the data folder then each hold the record of the
+// change). Each formula file
 // is held open alone meanwhile and saved under its guard; a file another
 // program has changed since it was read is overwritten only when `overwrite`
 // says so. On success the objects' LFDEG, their changed flags and the set's
 // LSETDEG are cleared and the objects hold the saved solution
 // the files now hold. False otherwise, with the box in *failure (none when the
 // user declined to overwrite another program's change): no file was changed.
-// A set file outside the formulas' folder is saved on its own first.
-bool save_set(SetDocument& set, const OpenSetFile* set_file, const FileGuard::OverwriteChanged& overwrite = {},
+bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::OverwriteChanged& overwrite = {},
               Notice* failure = nullptr);
 
 // The formulas of the set alone (save_set without the set file).
 bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged& overwrite = {},
                             Notice* failure = nullptr);
 
-// The kind of the set's save in the record of its files (platform/replace_set.h).
-inline constexpr const char* kSetSaveKind = "set_save";
-
-// What a save of the set left in the data folder when the program died: the
-// files of a half-done save put in place or back (see platform/replace_set.h;
-// each added to *settled, when given), and the temporaries and lock files
-// nobody holds removed. Opening a set or a farm runs it. False with *error when
-// a save could not be settled.
+// What a save of the set left in the data folder (or a set file's folder) when
+// the program died: the files of a half-done save put in place or back, in
+// every folder its record names (see platform/replace_set.h; each added to
+// *settled, when given), and the temporaries and lock files nobody holds
+// removed. Opening a set or a farm runs it. False with *error when a save could
+// not be settled.
 bool settle_data_folder(const std::filesystem::path& folder, std::string* error,
                         std::vector<SettledSet>* settled = nullptr);
 

@@ -383,8 +383,8 @@ void images() {
 }
 
 // The intent target's records: finished forward, rolled back (the new copy's
-// size does not match), a dropped file, a new file without an old one, and one
-// that names its kind.
+// size does not match), a dropped file, a new file without an old one, one
+// that names its kind, and a set of two folders finished forward and rolled back.
 void intents() {
   const std::string head = "zeva-set 1\n";
   put("intent", "forward", head + "put\tA.DBF\t.A.DBF.~zvAbC123\t@S\t5\t.~A.DBF.7.old\t@A\n");
@@ -392,6 +392,10 @@ void intents() {
   put("intent", "drop", head + "put\tA.DBF\t.A.DBF.~zvAbC123\t@S\t5\t.~A.DBF.7.old\t@K\ndrop\tB.DBF\t.~B.DBF.7.old\t@B\n");
   put("intent", "new_file", head + "put\tC.DBF\t.C.DBF.~zvAbC123\t@S\t5\t-\t0\n");
   put("intent", "kind", head + "kind\trestore\nput\tA.DBF\t.A.DBF.~zvAbC123\t@S\t5\t.~A.DBF.7.old\t@A\n");
+  const std::string two = head + "kind\tset_save\nfolder\t@D\nput\tA.DBF\t.A.DBF.~zvAbC123\t@S\t5\t.~A.DBF.7.old\t@A\n" +
+                          "folder\t@E\nput\tS.QEN\t.S.QEN.~zvAbC123\t@T\t";
+  put("intent", "two_folders", two + "5\t.~S.QEN.7.old\t@Q\n");
+  put("intent", "two_folders_back", two + "9\t.~S.QEN.7.old\t@Q\n");
 }
 
 } // namespace

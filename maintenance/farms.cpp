@@ -5,6 +5,7 @@
 
 #include "common/file_functions.h"
 #include "common/folder_set.h"
+#include "common/settled_sets.h"
 #include "common/turkish_text.h"
 #include "maintenance/conversion.h"
 #include "maintenance/startup.h"
@@ -111,7 +112,7 @@ bool settle_open_farm(std::string* error, Notice* settled) {
   const FolderSet& f = folder_set();
   std::string done;
   const bool ok = startup::settle_farm_folders(f.FARMCODE, f.FARMFOLDER, error, &done);
-  if (settled && !done.empty()) *settled = startup::settled_sets_notice(done);
+  if (settled && !done.empty()) *settled = settled_sets_notice(done);
   return ok;
 }
 

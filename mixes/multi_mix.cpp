@@ -6,6 +6,7 @@
 
 #include "common/file_functions.h"
 #include "common/folder_set.h"
+#include "common/settled_sets.h"
 #include "common/text_numbers.h"
 #include "common/turkish_text.h"
 #include "formula/formula_object.h"
@@ -104,6 +105,10 @@ bool MultiMix::DATAFOPEN_MB(const fs::path& file) {
     tell(error_notice(GETFILENAME2(file) + " veri dosyası açılamadı! : " + why));
     return false;
   }
+  return open_set_table(file);
+}
+
+bool MultiMix::open_set_table(const fs::path& file) {
   auto t = std::make_unique<DbfTable>();
   if (!t->open(file, OpenOptions{.exact_count = true})) {
     MBGUARD.release();
@@ -129,35 +134,27 @@ bool MultiMix::DOSAVE() {
   return true;
 }
 
-bool MultiMix::create_set_file(const std::string& typed, std::string* why) {
-  if (why) why->clear();
+std::optional<fs::path> MultiMix::set_file_named(const std::string& typed) {
   std::string name = fm::trim(typed);
   if (name.size() > 4 && is_set_file_path(name)) name.resize(name.size() - 4);
   name = CHRCONT(name);
-  if (name.empty()) return false;
+  if (name.empty()) return std::nullopt;
   name += ".QEN";
   if (!is_single_name(name)) {
     tell(path_name_refusal(typed));
-    return false;
+    return std::nullopt;
   }
   const fs::path path = folder_set().DATAFOLDER / name;
   std::error_code ec;
-  if (fs::exists(path, ec) && !asked(name + " Dosyası mevcut!\n\nÜzerine yazılsın mı?", MsgIcon::Stop)) return false;
-  // An existing file is replaced only by the complete new one.
-  Notice failure;
-  if (!fm::CREATE_MB_DATAFILE(path, &failure)) {
-    tell(failure);
-    return false;
-  }
-  if (!DATAFOPEN_MB(path)) return false;
-  caption("ZEVA_Tuvo 1.2 - " + GETFILENAME(path.string()));
-  return true;
+  if (fs::exists(path, ec) && !asked(name + " Dosyası mevcut!\n\nÜzerine yazılsın mı?", MsgIcon::Stop))
+    return std::nullopt;
+  return path;
 }
 
-bool MultiMix::NEWSETDOLUSTUR() {
+std::optional<fs::path> MultiMix::NEWSETDOLUSTUR() {
   const std::optional<std::string> name = prompts.new_set_name(owner);
-  if (!name || fm::trim(*name).empty()) return false;
-  return create_set_file(*name, nullptr);
+  if (!name || fm::trim(*name).empty()) return std::nullopt;
+  return set_file_named(*name);
 }
 
 bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep) {
@@ -311,20 +308,43 @@ std::optional<bool> MultiMix::formulas_to_save() {
   return a == MsgAnswer::Yes;
 }
 
-bool MultiMix::save_set(bool set_file, bool formulas) {
-  if (!formulas) return !set_file || DOSAVE();
+bool MultiMix::save_set(bool set_file, bool formulas, const fs::path* new_file) {
   fm::SetDocument& set = mbset();
-  op::take_set_solution(set, op::state());
-  std::optional<fm::OpenSetFile> file;
-  if (set_file && set_file_open()) file.emplace(fm::OpenSetFile{*MBSETSERVER, &MBGUARD});
+  // A new file is locked from before its check to the end of the save, and is
+  // the set's own afterwards.
+  FileGuard new_guard;
+  std::optional<fm::SetFileSave> file;
+  if (set_file && new_file) {
+    std::string why;
+    if (!new_guard.attach(*new_file, FileGuard::Use::Alone, &why)) {
+      tell(error_notice(GETFILENAME2(*new_file) + " dosyası kaydedilemedi! : " + why));
+      return false;
+    }
+    file = fm::SetFileSave{*new_file, &new_guard, nullptr};
+  } else if (set_file && set_file_open()) {
+    file = fm::SetFileSave{MBSETSERVER->path(), &MBGUARD, MBSETSERVER.get()};
+  }
   Notice failure;
-  // The set file and the formula files change together, or none of them.
-  const bool written = fm::save_set(set, file ? &*file : nullptr, hooks.overwrite_changed, &failure);
+  bool written = true;
+  if (formulas) {
+    op::take_set_solution(set, op::state());
+    // The set file and the formula files change together, or none of them.
+    written = fm::save_set(set, file ? &*file : nullptr, hooks.overwrite_changed, &failure);
+    // What the files hold is the saved solution the window and the reports show.
+    fm::refresh_saved_solution(set, fm::set_cost_units(set.merged));
+  } else if (file) {
+    written = fm::save_set_file(set, *file, hooks.overwrite_changed, &failure);
+  }
   tell(failure);
-  // What the files hold is the saved solution the window and the reports show.
-  fm::refresh_saved_solution(set, fm::set_cost_units(set.merged));
   if (!written) return false;
-  if (file) saved_or_closed();
+  if (!file) return true;
+  saved_or_closed();
+  if (file->open) return true;
+  // The set now lives in the new file: its lock goes with it, the old file's is let go.
+  if (MBSETSERVER) MBSETSERVER->close();
+  MBSETSERVER.reset();
+  MBGUARD = std::move(new_guard);
+  open_set_table(*new_file);
   return true;
 }
 
@@ -419,16 +439,24 @@ bool MultiMix::DOOPENFILE_MB(const std::string& path) {
   }
   // Another set, saved or new, is closed first (with its questions).
   if (loaded_ && !FILECLOSE()) return false;
-  // A save of a set that died half-way is finished or undone first, so that
-  // the set is read all as it was or all as it was saved.
-  std::string why;
+  // A save of a set that died half-way is finished or undone first (in every
+  // folder it touched), so that the set is read all as it was or all as it was
+  // saved; the user hears what was settled.
+  std::string why, settled;
   std::vector<fs::path> folders{folder_set().DATAFOLDER};
   if (!fs::equivalent(folders.front(), file.parent_path(), ec)) folders.push_back(file.parent_path());
-  for (const fs::path& folder : folders)
-    if (!fm::settle_data_folder(folder, &why)) {
+  for (const fs::path& folder : folders) {
+    std::vector<SettledSet> done;
+    const bool ok = fm::settle_data_folder(folder, &why, &done);
+    if (const std::string text = settled_sets_text(folder, done); !text.empty())
+      settled += (settled.empty() ? "" : "\r\n\r\n") + text;
+    if (!ok) {
+      if (!settled.empty()) tell(settled_sets_notice(settled));
       tell(error_notice(name + " seti açılamadı: yarım kalmış bir kaydetme tamamlanamadı!\r\n\r\n" + why));
       return false;
     }
+  }
+  if (!settled.empty()) tell(settled_sets_notice(settled));
   if (is_write_protected(file)) FACLEARRO(file);
   if (!DATAFOPEN_MB(file)) return false;
   READSETDATA();
@@ -502,22 +530,30 @@ bool MultiMix::new_set(const std::vector<fm::SetRow>& rows, const std::string& d
   return false;
 }
 
-bool MultiMix::FILESAVE() {
+bool MultiMix::FILESAVE() { return save_command(nullptr); }
+
+bool MultiMix::save_command(const fs::path* save_as) {
   if (!loaded_) return false;
   bool saved = false;
   // The set's windows write back and stay open: the formula they show is
   // stored into the set without being forgotten, the set is saved, and the
   // windows take again what the save left (the saved solution).
-  formula_editors().run(Occasion::Save, nullptr, [this, &saved] {
+  formula_editors().run(Occasion::Save, nullptr, [&] {
     // Whatever the save comes to, the formula was stored into the set.
     if (sb().LSETFDEG() && NSETFORMUL_ != 0 && !sb().SFKOD.empty()) store_formula();
-    if (!set_file_open() && !NEWSETDOLUSTUR()) return WorkOutcome::Changed;
+    // A set without a file is given a name; its file is made by the save.
+    std::optional<fs::path> target;
+    if (save_as) target = *save_as;
+    else if (!set_file_open() && !(target = NEWSETDOLUSTUR())) return WorkOutcome::Changed;
     // The formulas go with the set file, as one change, when the user says so;
     // İptal saves nothing.
     const std::optional<bool> formulas = formulas_to_save();
     if (!formulas) return WorkOutcome::Changed;
-    saved = save_set(true, *formulas);
-    if (saved) status(kSavedStatus);
+    saved = save_set(true, *formulas, target ? &*target : nullptr);
+    if (!saved) return WorkOutcome::Changed;
+    status(kSavedStatus);
+    if (target && set_file_open())
+      caption(save_as ? farm_caption(target->string()) : "ZEVA_Tuvo 1.2 - " + GETFILENAME(target->string()));
     return WorkOutcome::Changed;
   });
   return saved;
@@ -537,7 +573,14 @@ bool MultiMix::FILESAVEAS() {
   fs::path target(cleaned);
   if (!target.has_parent_path()) target = folder_set().DATAFOLDER / target;
   // Set files live in the farm's data folder, beside their formulas.
-  if (!in_data_folder(target) || !is_single_name(target.filename().string())) {
+  if (!in_data_folder(target)) {
+    tell({"Uyarı...",
+          "Set dosyası yalnızca veri klasörüne kaydedilebilir:\r\n" + folder_set().DATAFOLDER.string() +
+              "\r\n\r\nSeti bu klasörde bir adla kaydediniz.",
+          MsgIcon::Exclamation});
+    return false;
+  }
+  if (!is_single_name(target.filename().string())) {
     tell(path_name_refusal(chosen));
     return false;
   }
@@ -548,22 +591,11 @@ bool MultiMix::FILESAVEAS() {
   std::error_code ec;
   if (fs::exists(target, ec) && !asked(GETFILENAME2(target) + " Dosyası mevcut!\n\nÜzerine yazılsın mı?", MsgIcon::Stop))
     return false;
-  // The set is written into the new file only: the file it was read from stays
-  // as it is on disk. An existing file of that name is replaced only by a
-  // complete one.
-  const fs::path old_file = set_file_open() ? set_file() : fs::path();
-  Notice failure;
-  if (!fm::CREATE_MB_DATAFILE(target, &failure)) {
-    tell(failure);
-    return false;
-  }
-  if (!DATAFOPEN_MB(target)) {
-    if (!old_file.empty()) DATAFOPEN_MB(old_file);  // the set stays with its file
-    return false;
-  }
-  if (!FILESAVE()) return false;
+  // The set is written into the new file only, with the changed formulas as
+  // one change: the file it was read from stays as it is on disk, and a file of
+  // the new name is replaced only by the complete new one.
+  if (!save_command(&target)) return false;
   status("Dosya başarıyla kaydedildi...");
-  caption(farm_caption(target.string()));
   return true;
 }
 
@@ -583,11 +615,12 @@ bool MultiMix::FILECLOSE() {
   close_every_window(Occasion::Close);
   // İptal on a save question keeps the set open with its changes.
   bool rows = false;
+  std::optional<fs::path> new_file;
   if (LYENISET || (loaded_ && !set_file_open())) {
     const MsgAnswer a = asked_to_save("Aktif seti kaydetmek istiyor musunuz?");
     if (a == MsgAnswer::Cancel) return false;
     if (a == MsgAnswer::Yes) {
-      if (!set_file_open() && !NEWSETDOLUSTUR()) return false;
+      if (!set_file_open() && !(new_file = NEWSETDOLUSTUR())) return false;
       rows = true;
     }
   } else if (LSETLISTDEG_ && set_file_open()) {
@@ -600,7 +633,7 @@ bool MultiMix::FILECLOSE() {
   const std::optional<bool> formulas = formulas_to_save();
   if (!formulas) return false;
   // A set whose files could not be written stays open with its changes.
-  if (!save_set(rows, *formulas)) return false;
+  if (!save_set(rows, *formulas, new_file ? &*new_file : nullptr)) return false;
   close_set_file();
   MB_MI_DISABLE();
   return true;

@@ -199,7 +199,11 @@ public:
   bool DATAFOPEN_MB(const fs::path& file);
   void READSETDATA();
   bool DOSAVE();
-  bool NEWSETDOLUSTUR();
+  // Asks for the name of the set's new file (the name dialog): its path in the
+  // data folder (a typed ".QEN" is not doubled; an existing file only after the
+  // question whether to replace it); nothing when cancelled or refused. No file
+  // is made: the save writes it with the set.
+  std::optional<fs::path> NEWSETDOLUSTUR();
   // Reads the formulas of the set's rows and merges them. `keep` carries the
   // formula objects (with their unsaved edits) and the set-wide limits of the
   // set loaded now over to the rows that stay. False (after its message) when
@@ -235,9 +239,6 @@ public:
   bool set_formulas(const std::vector<formula::SetRow>& rows, std::string* why);
   // New production amounts, one per set row in set order.
   bool set_amounts(const std::vector<AmountRow>& amounts, std::string* why);
-  // Creates and opens the set file of that name in the data folder (a typed
-  // ".QEN" is not doubled; an existing file is replaced only after a question).
-  bool create_set_file(const std::string& name, std::string* why);
 
   // A set-wide command of the all-ingredient window `from` (prices, valid
   // flags, added ingredients, the solve, the sweep), through the editors'
@@ -320,10 +321,23 @@ private:
   // MB_IMPLIMENTATION over these rows: on success they are the set's.
   bool load_set(const std::string& name, const std::vector<formula::SetRow>& rows, bool keep);
   bool reload(std::vector<formula::SetRow> rows, std::string* why);
+  // The set file's table on `file` (after MBGUARD took its lock); false, its
+  // box told and the lock let go, when it cannot be opened.
+  bool open_set_table(const fs::path& file);
+  // The set file typed in the name dialog (see NEWSETDOLUSTUR).
+  std::optional<fs::path> set_file_named(const std::string& typed);
   // The set's save as one change (formula::save_set): the set file (when
-  // `set_file`) and the changed formulas (when `formulas`, with the set's
-  // solution), or none; its failure told. True also when nothing was to be saved.
-  bool save_set(bool set_file, bool formulas);
+  // `set_file`: the open one, or `new_file`) and the changed formulas (when
+  // `formulas`, with the set's solution), or none; its failure told. A new file
+  // is locked for the save and becomes the set's file once written (the old
+  // one let go); until then nothing of it is made. True also when nothing was
+  // to be saved.
+  bool save_set(bool set_file, bool formulas, const fs::path* new_file = nullptr);
+  // Save and Save As (`save_as`: the new file) with the set's windows: the
+  // formula they show stored into the set, a set without a file named, the
+  // formulas' question, then save_set; the caption names a new file once the
+  // set is in it.
+  bool save_command(const fs::path* save_as);
   // Whether the set's changed formulas go with its save: false when none
   // changed or the user said Hayır; none for İptal (nothing is saved).
   std::optional<bool> formulas_to_save();

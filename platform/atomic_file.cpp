@@ -1,5 +1,6 @@
 #include "platform/atomic_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <dirent.h>
@@ -71,7 +72,7 @@ bool is_atomic_temp_name(std::string_view name) {
   return true;
 }
 
-void remove_stale_temporaries(int dirfd) {
+void remove_stale_temporaries(int dirfd, const std::vector<std::string>& spared) {
   const int list_fd = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (list_fd < 0) return;
   DIR* dir = ::fdopendir(list_fd);
@@ -81,7 +82,8 @@ void remove_stale_temporaries(int dirfd) {
   }
   std::vector<std::string> names;
   while (const dirent* e = ::readdir(dir)) {
-    if (is_atomic_temp_name(e->d_name)) names.emplace_back(e->d_name);
+    if (is_atomic_temp_name(e->d_name) && std::find(spared.begin(), spared.end(), e->d_name) == spared.end())
+      names.emplace_back(e->d_name);
   }
   ::closedir(dir);
   for (const std::string& name : names) {

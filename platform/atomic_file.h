@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zeva {
 
@@ -101,9 +102,10 @@ bool copy_file_atomically(const std::filesystem::path& source, const std::filesy
 
 // True for a name of the temporaries above.
 bool is_atomic_temp_name(std::string_view file_name);
-// Removes the temporaries of a folder that no live writer holds.
+// Removes the temporaries of a folder that no live writer holds (but those
+// named in `spared`: new files a record of files replaced together still needs).
 void remove_stale_temporaries(const std::filesystem::path& folder);
-void remove_stale_temporaries(int dirfd);
+void remove_stale_temporaries(int dirfd, const std::vector<std::string>& spared = {});
 
 // True when a live writer holds the file open on `fd` (a temporary it writes,
 // or a file it committed and kept through release()).

@@ -64,6 +64,25 @@ fs::path FileGuard::lock_file_of(const fs::path& file) {
 
 FileGuard::~FileGuard() { release(); }
 
+FileGuard::FileGuard(FileGuard&& other) noexcept
+    : fd_(other.fd_), use_(other.use_), file_(std::move(other.file_)), read_(other.read_) {
+  other.fd_ = -1;
+  other.read_ = {};
+}
+
+FileGuard& FileGuard::operator=(FileGuard&& other) noexcept {
+  if (this != &other) {
+    release();
+    fd_ = other.fd_;
+    use_ = other.use_;
+    file_ = std::move(other.file_);
+    read_ = other.read_;
+    other.fd_ = -1;
+    other.read_ = {};
+  }
+  return *this;
+}
+
 bool FileGuard::lock_byte(int byte, bool exclusive, bool wait) {
   return set_lock(fd_, exclusive ? F_WRLCK : F_RDLCK, byte, wait);
 }

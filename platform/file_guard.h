@@ -49,6 +49,10 @@ public:
   ~FileGuard();
   FileGuard(const FileGuard&) = delete;
   FileGuard& operator=(const FileGuard&) = delete;
+  // The locks (and the file remembered) go over to the new owner; a guard
+  // assigned to lets go of its own file first.
+  FileGuard(FileGuard&& other) noexcept;
+  FileGuard& operator=(FileGuard&& other) noexcept;
 
   // Takes the open lock for `file` (which need not exist yet) and remembers the
   // file as it is now. False with the reason in *error when another program

@@ -7,6 +7,7 @@
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/farm_table.h"
 #include "common/folder_set.h"
+#include "common/settled_sets.h"
 #include "shared_tables/openers.h"
 #include "common/system_functions.h"
 #include "common/turkish_text.h"
@@ -141,38 +142,6 @@ fs::path farm_backup_folder(const std::string& farm_code) {
 
 std::string unsettled_farm_text(const std::string& why) {
   return "İşletme veritabanı dosyaları kullanılamıyor!\r\n\r\n" + why;
-}
-
-namespace {
-
-// What a set is, as the user calls the command that made it.
-std::string set_kind_words(const std::string& kind) {
-  if (kind == "backup") return "yedekleme";
-  if (kind == "restore") return "geri yükleme (Yedekten Al)";
-  if (kind == "conversion") return "veritabanı dönüştürme";
-  if (kind == "save") return "veritabanı kaydı";
-  if (kind == formula::kSetSaveKind) return "set kaydı (set dosyası ve formülleri)";
-  return "dosya değişikliği";
-}
-
-} // namespace
-
-std::string settled_sets_text(const fs::path& folder, const std::vector<SettledSet>& sets) {
-  std::string text;
-  for (const SettledSet& s : sets) {
-    std::string files;
-    for (const std::string& name : s.files) files += (files.empty() ? "" : ", ") + name;
-    if (!text.empty()) text += "\r\n\r\n";
-    text += "Yarıda kalmış bir " + set_kind_words(s.kind) + (s.finished ? " tamamlandı" : " geri alındı") + ": " +
-            folder.string() + " klasöründeki " + files +
-            (s.finished ? " yeni halleriyle." : " önceki halleriyle duruyor.");
-  }
-  return text;
-}
-
-Notice settled_sets_notice(const std::string& text) {
-  return {"Bilgi...", "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.\r\n\r\n" + text,
-          MsgIcon::Information};
 }
 
 bool settle_farm_folders(const std::string& farm_code, const fs::path& farm_folder, std::string* error,

@@ -92,17 +92,12 @@ bool choose_farm(std::string_view farm_code, Notice* failure, Notice* settled = 
 // user's) or a set in it could not be settled; the others are settled where
 // they can be and otherwise left to the command that uses them.
 // Each set settled in the farm's own folder, its backup folder or its data
-// folder is told in *settled, when given, one line each (settled_sets_text); an
+// folder is told in *settled, when given, one line each (settled_sets_text,
+// common/settled_sets.h); an
 // empty text when there was none. (Temp_Data holds no set that a user needs to
 // hear of.)
 bool settle_farm_folders(const std::string& farm_code, const std::filesystem::path& farm_folder,
                          std::string* error, std::string* settled = nullptr);
-// What was done with the sets a dead program left in `folder`: per set "Yarıda
-// kalmış bir geri yükleme tamamlandı: ..." or "... geri alındı: ...", naming the
-// folder and the files.
-std::string settled_sets_text(const std::filesystem::path& folder, const std::vector<SettledSet>& sets);
-// The box that tells it.
-Notice settled_sets_notice(const std::string& text);
 // The box text when settle_farm_folders fails.
 std::string unsettled_farm_text(const std::string& why);
 // The farm's backup folder in the backup root: VTYed_Tuvo12 for the base farm,

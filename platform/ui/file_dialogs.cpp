@@ -51,6 +51,7 @@ std::string ask_file(FileDialogKind kind, QWidget* owner, const std::string& tit
   if (kind == FileDialogKind::SaveAs) {
     req.folder = start.parent_path();
     req.file_name = start.filename().string();
+    req.confirm_overwrite = false;  // the file commands ask once, themselves
   }
   req.filters = {{filter, pattern}};
   const auto chosen = ask_kind(req, kind);
@@ -137,6 +138,7 @@ std::optional<std::filesystem::path> QtFileDialogs::ask(const FileDialogRequest&
       dialog.setAcceptMode(QFileDialog::AcceptSave);
       dialog.setFileMode(QFileDialog::AnyFile);
       if (!r.file_name.empty()) dialog.selectFile(QString::fromStdString(r.file_name));
+      dialog.setOption(QFileDialog::DontConfirmOverwrite, !r.confirm_overwrite);
       break;
     case FileDialogKind::Folder:
       dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -26,6 +26,9 @@ struct FileDialogRequest {
   std::vector<std::pair<std::string, std::string>> filters;
   // Out: the 1-based filter the user chose (0 when none), when not null.
   int* selected_filter = nullptr;
+  // Save-as: the dialog asks before an existing file is chosen (false where
+  // the command asks its own question).
+  bool confirm_overwrite = true;
 };
 
 class FileDialogs {
@@ -41,7 +44,8 @@ std::shared_ptr<FileDialogs> set_file_dialogs(std::shared_ptr<FileDialogs> dialo
 std::optional<std::filesystem::path> ask_open_file(const FileDialogRequest& request);
 // The open and save-as dialogs of the file commands: one filter (its text as
 // shown, and its pattern); an open starts in `start`, a save-as proposes the
-// file `start` (in its folder). The chosen path, or "" when cancelled.
+// file `start` (in its folder) and leaves the question whether an existing
+// file is replaced to the command. The chosen path, or "" when cancelled.
 std::string ask_file(FileDialogKind kind, QWidget* owner, const std::string& title, const std::filesystem::path& start,
                      const std::string& filter, const std::string& pattern);
 std::optional<std::filesystem::path> ask_save_file(const FileDialogRequest& request);

@@ -860,7 +860,7 @@ TEST_F(SetCommands, CancellingASetsCloseQuestionKeepsTheSetAndItsChanges) {
 
   // A saved set whose production amounts were changed.
   std::string why;
-  ASSERT_TRUE(mm().create_set_file("KASIM", &why)) << why;
+  mm().prompts.new_set_name = [](WindowHandle) { return std::optional<std::string>("KASIM"); };
   script->clear();
   script->answer(MsgAnswer::Yes);  // the formulas too
   ASSERT_TRUE(mm().FILESAVE());

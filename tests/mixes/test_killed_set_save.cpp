@@ -6,10 +6,14 @@
 // next start does: its set file and five formula files must be all as before
 // the save or all as after it, and once the set is closed nothing of the save
 // (temporaries, second names, intent records, lock files) may be left in the
-// data folder.
+// data folder. The same for a set file in a folder of its own (the set file
+// and the formulas then change together across two folders, and the user is
+// told what was settled), and for a Save As over another set, which stays
+// whole or becomes the new set complete.
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -43,17 +47,37 @@ protected:
     ASSERT_TRUE(mm().FILECLOSE());
     script->clear();
     files = {data_folder() / "ETLIK.QEN"};
+    folders = {data_folder()};
     for (const char* f : {"BR1.QXD", "BR2.QXD", "BR3.QXD", "BR4.QXD", "BR5.QXD"}) files.push_back(data_folder() / f);
     for (const fs::path& f : files) before[f] = test::read_file(f);
   }
 
-  // The child's work before the save: the set opened, a formula's amount and
-  // corn's price changed for every formula, the set solved.
-  void open_change_and_solve() {
-    ASSERT_TRUE(mm().DOOPENFILE_MB(files[0].string()));
+  // A set of the first two formulas (fewer file steps to kill at) with these
+  // amounts, saved in the data folder; not yet the files watched.
+  fs::path two_formula_set(const std::string& name, const std::string& first, const std::string& second) {
+    chosen = mixes::NewSetChoice{{1, 2}, name};
+    amounts = std::vector<mixes::AmountRow>{{"BR-1", first}, {"BR-2", second}};
+    EXPECT_TRUE(mm().FILENEW());
+    set_name = name;
+    script->answer(MsgAnswer::Yes);  // the set file
+    EXPECT_TRUE(mm().FILECLOSE());
+    script->clear();
+    return data_folder() / (name + ".QEN");
+  }
+  // The files watched: the set file and its two formula files.
+  void watch_two_formula_set(const fs::path& set_file) {
+    files = {set_file, data_folder() / "BR1.QXD", data_folder() / "BR2.QXD"};
+    before.clear();
+    for (const fs::path& f : files) before[f] = test::read_file(f);
+    changed_amounts = {{"BR-1", "10"}, {"BR-2", "21"}};
+  }
+
+  // The child's work before the save: the set opened (files[0], or `set_file`),
+  // a formula's amount and corn's price changed for every formula, the set solved.
+  void open_change_and_solve(const fs::path& set_file = {}) {
+    ASSERT_TRUE(mm().DOOPENFILE_MB((set_file.empty() ? files[0] : set_file).string()));
     std::string why;
-    ASSERT_TRUE(mm().set_amounts({{"BR-1", "10"}, {"BR-2", "20"}, {"BR-3", "6"}, {"BR-4", "8"}, {"BR-5", "12"}}, &why))
-        << why;
+    ASSERT_TRUE(mm().set_amounts(changed_amounts, &why)) << why;
     formula::SetDocument& set = formula::mbset();
     int corn = 0;
     for (const formula::SetWideRow& r : set.set_rows)
@@ -79,11 +103,12 @@ protected:
     return old_state ? "old" : new_state ? "new" : mixed;
   }
 
-  // What a save left in the data folder: our names begin with ".".
+  // What a save left in the set's folders: our names begin with ".".
   std::vector<std::string> leftovers() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(data_folder()))
-      if (e.path().filename().string()[0] == '.') names.push_back(e.path().filename().string());
+    for (const fs::path& folder : folders)
+      for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string()[0] == '.') names.push_back(e.path().string());
     return names;
   }
 
@@ -95,52 +120,115 @@ protected:
     }
   }
 
-  std::vector<fs::path> files;  // the set file, then its five formula files
+
+  // Runs `work` (after `prepare`, in a child) once whole, then killed before
+  // each of its file steps and, with `named_steps`, at each of its named
+  // steps. After every kill the set file files[0] is opened again, as the next
+  // start does: the files must be all as before or all as after the work, one
+  // price of corn in every formula, and nothing of the work left once the set
+  // is closed. `told` hears the named step of each kill ("" for a file step)
+  // and the texts of the boxes the opening showed.
+  void kill_everywhere(const std::function<void()>& prepare, const std::function<void()>& work, bool named_steps,
+                       const std::function<void(const std::string& named, const std::vector<std::string>& boxes)>& told = {}) {
+    bool killed = false;
+    const test::ChildSteps whole = test::run_killed_child(work, 0, 0, &killed, prepare);
+    ASSERT_FALSE(killed);
+    ASSERT_GT(whole.io, 20);
+    ASSERT_FALSE(whole.named.empty());
+    for (const fs::path& f : files) after[f] = test::read_file(f);
+    for (const fs::path& f : files) EXPECT_NE(after[f], before[f]) << f << ": the save changes every file of the set";
+
+    std::vector<std::pair<int, int>> rounds;  // (file step, named step)
+    for (int io = 1; io <= whole.io; ++io) rounds.push_back({io, 0});
+    if (named_steps)
+      for (std::size_t i = 0; i < whole.named.size(); ++i) rounds.push_back({0, int(i + 1)});
+    int old_state = 0, new_state = 0;
+    for (const auto& [io, named] : rounds) {
+      const std::string step = named ? whole.named[std::size_t(named - 1)] : "";
+      const std::string where = named ? "named step " + step : "file step " + std::to_string(io);
+      put_back();
+      test::run_killed_child(work, io, named, &killed, prepare);
+      EXPECT_TRUE(killed) << where;
+      // The next start opens the set: what the dead save left is settled first.
+      script->clear();
+      ASSERT_TRUE(mm().DOOPENFILE_MB(files[0].string())) << where << ": " << testing::PrintToString(box_texts());
+      if (told) told(step, box_texts());
+      for (const auto& [f, bytes] : unchanged) EXPECT_EQ(test::read_file(f), bytes) << f << " after a kill at " << where;
+      const std::string state = state_of_files();
+      EXPECT_TRUE(state == "old" || state == "new") << "a kill at " << where << " left a mixed set: " << state;
+      old_state += state == "old";
+      new_state += state == "new";
+      // The reopened set holds one price of corn in every formula.
+      std::set<std::string> corn_prices;
+      for (const formula::SetMember& m : formula::mbset().members)
+        for (const formula::FormulaIngredient& g : m.object->ingredients)
+          if (g.name == "Mısır") corn_prices.insert(g.cells[formula::YMPRICE]);
+      EXPECT_EQ(corn_prices.size(), 1u) << where;
+      ASSERT_TRUE(mm().FILECLOSE());  // its questions answered No
+      EXPECT_EQ(leftovers(), std::vector<std::string>{}) << "after a kill at " << where;
+    }
+    // Kills before and after the moment the set is done both came.
+    EXPECT_GT(old_state, 0);
+    EXPECT_GT(new_state, 0);
+    std::cout << "[ kills    ] " << rounds.size() << " (" << whole.io << " file steps, "
+              << (named_steps ? whole.named.size() : 0) << " named steps): " << old_state << " old, " << new_state
+              << " new\n";
+  }
+
+  std::vector<fs::path> files;  // the set file, then its (five) formula files
+  std::vector<mixes::AmountRow> changed_amounts{{"BR-1", "10"}, {"BR-2", "20"}, {"BR-3", "6"}, {"BR-4", "8"}, {"BR-5", "12"}};
+  std::vector<fs::path> folders;  // where the set's files lie
   std::map<fs::path, std::string> before, after;
+  std::map<fs::path, std::string> unchanged;  // files no kill may change
 };
 
 } // namespace
 
 TEST_F(KilledSetSave, EveryKillLeavesTheSetAllOldOrAllNewAndNothingBehind) {
-  auto prepare = [this] { open_change_and_solve(); };
-  auto save = [this] { mm().FILESAVE(); };
-  bool killed = false;
-  const test::ChildSteps whole = test::run_killed_child(save, 0, 0, &killed, prepare);
-  ASSERT_FALSE(killed);
-  ASSERT_GT(whole.io, 20);
-  ASSERT_FALSE(whole.named.empty());
-  for (const fs::path& f : files) after[f] = test::read_file(f);
-  for (const fs::path& f : files) EXPECT_NE(after[f], before[f]) << f << ": the save changes every file of the set";
+  kill_everywhere([this] { open_change_and_solve(); }, [this] { mm().FILESAVE(); }, true);
+}
 
-  std::vector<std::pair<int, int>> rounds;  // (file step, named step)
-  for (int io = 1; io <= whole.io; ++io) rounds.push_back({io, 0});
-  for (std::size_t i = 0; i < whole.named.size(); ++i) rounds.push_back({0, int(i + 1)});
-  int old_state = 0, new_state = 0;
-  for (const auto& [io, named] : rounds) {
-    const std::string where =
-        named ? "named step " + whole.named[std::size_t(named - 1)] : "file step " + std::to_string(io);
-    put_back();
-    test::run_killed_child(save, io, named, &killed, prepare);
-    EXPECT_TRUE(killed) << where;
-    // The next start opens the set: what the dead save left is settled first.
-    script->clear();
-    ASSERT_TRUE(mm().DOOPENFILE_MB(files[0].string())) << where << ": " << testing::PrintToString(box_texts());
-    const std::string state = state_of_files();
-    EXPECT_TRUE(state == "old" || state == "new") << "a kill at " << where << " left a mixed set: " << state;
-    old_state += state == "old";
-    new_state += state == "new";
-    // The reopened set holds one price of corn in every formula.
-    std::set<std::string> corn_prices;
-    for (const formula::SetMember& m : formula::mbset().members)
-      for (const formula::FormulaIngredient& g : m.object->ingredients)
-        if (g.name == "Mısır") corn_prices.insert(g.cells[formula::YMPRICE]);
-    EXPECT_EQ(corn_prices.size(), 1u) << where;
-    ASSERT_TRUE(mm().FILECLOSE());  // its questions answered No
-    EXPECT_EQ(leftovers(), std::vector<std::string>{}) << "after a kill at " << where;
-  }
-  // Kills before and after the moment the set is done both came.
-  EXPECT_GT(old_state, 0);
-  EXPECT_GT(new_state, 0);
-  std::cout << "[ kills    ] " << rounds.size() << " (" << whole.io << " file steps, " << whole.named.size()
-            << " named steps): " << old_state << " old, " << new_state << " new\n";
+// A set file outside the data folder changes with its formulas all the same:
+// the record of the save lies in both folders, and whichever is settled first
+// settles both; the opening says what it finished or undid, naming both folders.
+TEST_F(KilledSetSave, ASetFileInAFolderOfItsOwnChangesWithItsFormulas) {
+  const fs::path sets = test::fresh_dir("Setler");
+  fs::rename(two_formula_set("IKILI", "10", "20"), sets / "IKILI.QEN");
+  watch_two_formula_set(sets / "IKILI.QEN");
+  folders.push_back(sets);
+  bool told_once = false;
+  auto told = [&](const std::string& named, const std::vector<std::string>& boxes) {
+    // A record was there from the first one written to the last one removed.
+    const bool record = !named.empty() && named != "clean" && named != "intent " + data_folder().string();
+    std::vector<std::string> settled;
+    for (const std::string& b : boxes)
+      if (b.find("Yarıda kalmış bir set kaydı (set dosyası ve formülleri)") != std::string::npos) settled.push_back(b);
+    if (record) {
+      ASSERT_EQ(settled.size(), 1u) << named << ": " << testing::PrintToString(boxes);
+      EXPECT_NE(settled[0].find(data_folder().string() + " klasöründeki BR1.QXD, BR2.QXD"), std::string::npos)
+          << settled[0];
+      EXPECT_NE(settled[0].find(sets.string() + " klasöründeki IKILI.QEN"), std::string::npos) << settled[0];
+      told_once = true;
+    } else if (!named.empty()) {
+      EXPECT_EQ(settled.size(), 0u) << named << ": " << testing::PrintToString(boxes);
+    }
+  };
+  kill_everywhere([this] { open_change_and_solve(); }, [this] { mm().FILESAVE(); }, true, told);
+  EXPECT_TRUE(told_once);
+}
+
+// Save As over another set of the same formulas: the other set stays whole or
+// becomes the saved set complete, with its formulas; the set saved from is
+// never changed.
+TEST_F(KilledSetSave, SaveAsOverAnotherSetLeavesItWholeOrTheNewSetComplete) {
+  const fs::path from = two_formula_set("IKILI", "10", "20");
+  const fs::path other = two_formula_set("DIGER", "1", "2");
+  watch_two_formula_set(other);
+  unchanged[from] = test::read_file(from);
+  auto prepare = [this, other, from] {
+    open_change_and_solve(from);
+    script->answer(MsgAnswer::Yes);  // the first answer replaces DIGER.QEN, this one saves the formulas
+    mm().hooks.choose_save_as = [other](const std::string&) { return other.string(); };
+  };
+  kill_everywhere(prepare, [this] { mm().FILESAVEAS(); }, false);
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <map>
 
 #include "common/report_file.h"
 #include "formula/data_file.h"
@@ -19,6 +20,7 @@
 #include "formula/set_document.h"
 #include "optimizer/set_table.h"
 #include "platform/atomic_file.h"
+#include "platform/file_guard.h"
 #include "platform/session.h"
 #include "support/io_fault.h"
 
@@ -508,16 +510,121 @@ TEST_F(MultiMixTest, SaveAsWritesTheSetUnderANewNameInTheDataFolder) {
     EXPECT_EQ(mm().FILESAVEAS(), c.ok) << c.chosen;
     EXPECT_EQ(status, c.status) << c.chosen;
   }
-  // The base name is cleaned and upper-cased; the set now lives in the new file.
-  EXPECT_EQ(mm().set_file(), data_folder() / "İKİNCİ_SE.QEN");
+  // The base name is cleaned and upper-cased; the set now lives in the new file,
+  // which it holds alone, and has let go of the old one.
+  const fs::path second = data_folder() / "İKİNCİ_SE.QEN";
+  EXPECT_EQ(mm().set_file(), second);
   EXPECT_TRUE(fs::exists(first));
-  // Outside the data folder: refused.
+  std::string why;
+  FileGuard other_program;
+  EXPECT_FALSE(other_program.attach(second, FileGuard::Use::Alone, &why));
+  EXPECT_TRUE(other_program.attach(first, FileGuard::Use::Alone, &why)) << why;
+  other_program.release();
+  EXPECT_FALSE(fs::exists(FileGuard::lock_file_of(first)));
+  // Outside the data folder: refused, saying where sets are saved.
   const fs::path elsewhere = test::fresh_dir("elsewhere") / "DIS.QEN";
   mm().hooks.choose_save_as = [&](const std::string&) { return elsewhere.string(); };
   script->clear();
   EXPECT_FALSE(mm().FILESAVEAS());
   EXPECT_FALSE(fs::exists(elsewhere));
-  EXPECT_EQ(box_texts().size(), 1u);
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Set dosyası yalnızca veri klasörüne kaydedilebilir:\r\n" +
+                                                  data_folder().string() + "\r\n\r\nSeti bu klasörde bir adla kaydediniz."});
+}
+
+// İptal on the formulas' question of a new set's first save, of a Save As to
+// a new name and of a Save As over another set: no file is made or changed
+// (byte for byte, lock files too), the replace question came once (when there
+// was a file to replace), the caption stays, and the set keeps its file and
+// that file's lock; the next Kaydet writes the file the caption names.
+TEST_F(MultiMixTest, CancellingASaveIntoANewFileChangesNoFile) {
+  three_formulas_to_choose();
+  for (const char* name : {"DIGER", "ESKI"}) {
+    ASSERT_TRUE(mm().FILENEW());
+    set_name = name;
+    script->answer(MsgAnswer::Yes);
+    ASSERT_TRUE(mm().FILECLOSE());
+  }
+  const fs::path eski = data_folder() / "ESKI.QEN";
+  std::string caption;
+  mm().hooks.caption = [&](const std::string& c) { caption = c; };
+  auto folder_bytes = [this] {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(data_folder()))
+      if (e.is_regular_file()) files[e.path().filename().string()] = test::read_file(e.path());
+    return files;
+  };
+  struct Case {
+    const char* how;
+    bool new_set;        // a new set's Kaydet, else ESKI's Farklı Kaydet
+    const char* target;  // the name typed or chosen
+  };
+  double price = 17;
+  const Case cases[] = {{"a new set's first save", true, "hafta1"},
+                        {"Save As to a new name", false, "YENI"},
+                        {"Save As over another set", false, "DIGER"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    if (c.new_set) {
+      ASSERT_TRUE(mm().FILENEW());
+    } else {
+      ASSERT_TRUE(mm().DOOPENFILE_MB(eski.string()));
+    }
+    // A new amount, and corn's price changed for the whole set: the set file
+    // and the formulas are to be saved.
+    std::string why;
+    price += 0.25;
+    ASSERT_TRUE(mm().set_amounts({{"BR-1", formula::trim(format_number(price, 11, 2))}, {"BR-2", "20"}, {"BR-3", "5"}}, &why)) << why;
+    formula::SetDocument& set = formula::mbset();
+    int corn = 0;
+    for (const formula::SetWideRow& r : set.set_rows)
+      if (formula::trim(r.cells[formula::YMNAME]) == "Mısır") corn = formula::row_code(r.cells);
+    ASSERT_GE(formula::set_shared_price(set, corn, format_number(price, 11, 3)), 2u);
+    const fs::path target = data_folder() / (std::string(c.target) + ".QEN");
+    const bool existed = fs::exists(target);
+    const auto before = folder_bytes();
+    const std::string caption_before = caption;
+    const fs::path file_before = mm().set_file();
+    script->clear();
+    if (existed) script->answer(MsgAnswer::Yes);  // replace it
+    script->answer(MsgAnswer::Cancel);             // the formulas' question
+    if (c.new_set) {
+      set_name = c.target;
+      EXPECT_FALSE(mm().FILESAVE());
+    } else {
+      mm().hooks.choose_save_as = [&](const std::string&) { return target.string(); };
+      EXPECT_FALSE(mm().FILESAVEAS());
+    }
+    std::size_t replace_questions = 0;
+    for (const std::string& t : box_texts()) replace_questions += t.find("Dosyası mevcut!") != std::string::npos;
+    EXPECT_EQ(replace_questions, existed ? 1u : 0u) << testing::PrintToString(box_texts());
+    EXPECT_EQ(folder_bytes(), before);
+    EXPECT_EQ(caption, caption_before);
+    EXPECT_EQ(mm().set_file(), file_before);
+    FileGuard other_program;
+    if (!file_before.empty()) {
+      EXPECT_FALSE(other_program.attach(file_before, FileGuard::Use::Alone, &why));
+    }
+    EXPECT_TRUE(other_program.attach(target, FileGuard::Use::Alone, &why)) << why;
+    other_program.release();
+
+    // Kaydet: the file the caption names (a new set's, named again).
+    script->clear();
+    script->answer(MsgAnswer::Yes);  // the formulas
+    ASSERT_TRUE(mm().FILESAVE()) << testing::PrintToString(box_texts());
+    const fs::path saved = c.new_set ? target : eski;
+    EXPECT_EQ(mm().set_file(), saved);
+    EXPECT_NE(caption.find(saved.filename().string()), std::string::npos) << caption;
+    EXPECT_NE(test::read_file(saved), c.new_set ? std::string() : before.at("ESKI.QEN"));
+    if (!c.new_set) {
+      if (existed) {
+        EXPECT_EQ(test::read_file(target), before.at(target.filename().string()));
+      } else {
+        EXPECT_FALSE(fs::exists(target));
+      }
+    }
+    script->clear();
+    ASSERT_TRUE(mm().FILECLOSE());
+  }
 }
 
 // A solved set saved twice, the second time after a set-wide limit moved the

@@ -1,15 +1,21 @@
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 #include "platform/ui/application.h"
 #include "platform/ui/file_dialogs.h"
 #include "platform/ui/qt_messages.h"
 #include "support/screenshot.h"
+#include "support/test_env.h"
 
 namespace zeva::test {
 namespace {
@@ -147,6 +153,55 @@ TEST(FileDialogs, ScriptedAnswersAndRequests) {
   EXPECT_EQ(script->asked()[0].kind, ui::FileDialogKind::Open);
   EXPECT_EQ(script->asked()[1].kind, ui::FileDialogKind::SaveAs);
   EXPECT_EQ(script->asked()[3].kind, ui::FileDialogKind::Folder);
+}
+
+// The save-as dialog of the file commands takes an existing file without a
+// question of its own: the command asks whether to replace it, once. Other
+// save-as dialogs ask.
+TEST(FileDialogs, TheFileCommandsSaveAsLeavesTheReplaceQuestionToTheCommand) {
+  const std::filesystem::path folder = fresh_dir("save_as");
+  const std::filesystem::path existing = folder / "DIGER.QEN";
+  std::ofstream(existing) << "x";
+  // Accepts the dialog with the file it proposes; a question that comes up is
+  // counted and answered Yes.
+  int questions = 0;
+  bool accepted = false;
+  std::function<void()> accept;
+  accept = [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* mb = qobject_cast<QMessageBox*>(modal)) {
+      ++questions;
+      mb->button(QMessageBox::Yes)->click();
+      return;
+    }
+    if (accepted) return;  // no question came
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (!dialog || dialog->selectedFiles().value(0).isEmpty()) {
+      QTimer::singleShot(20, accept);
+      return;
+    }
+    accepted = true;
+    QTimer::singleShot(200, accept);  // a question it may ask
+    static_cast<QDialog*>(dialog)->accept();  // the file dialog's own accept, as its button
+  };
+  QTimer::singleShot(20, accept);
+  EXPECT_EQ(ui::ask_file(ui::FileDialogKind::SaveAs, nullptr, "Farklı Kaydet", existing, "ZEVA_Tuvo Veri Dosyası (*.QEN)",
+                         "*.QEN"),
+            existing.string());
+  QTest::qWait(300);
+  EXPECT_EQ(questions, 0);
+
+  // A save-as of its own (the report pad's) is asked about by the dialog.
+  ui::FileDialogRequest r;
+  r.title = "Farklı Kaydet";
+  r.folder = folder;
+  r.file_name = existing.filename().string();
+  r.filters = {{"*.QEN", "*.QEN"}};
+  accepted = false;
+  QTimer::singleShot(20, accept);
+  EXPECT_EQ(ui::ask_save_file(r), existing);
+  QTest::qWait(300);
+  EXPECT_EQ(questions, 1);
 }
 
 } // namespace
