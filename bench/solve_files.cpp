@@ -93,7 +93,7 @@ void use_console_hooks() {
   };
   mixes::single_mix().hooks.tell = mixes::multi_mix().hooks.tell = to_stderr;
   mixes::single_mix().hooks.ask = mixes::multi_mix().hooks.ask = no;
-  shell_test::set_quiet_hooks();
+  mixes::set_quiet_hooks();
 }
 
 SolvedFile solve_formula_file(const fs::path& qxd) {

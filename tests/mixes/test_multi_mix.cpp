@@ -363,7 +363,7 @@ TEST_F(MultiMixTest, SetSavesOverAnotherProgramsChangesAskFirst) {
   std::string other_price;
   {
     Session second;
-    shell_test::set_quiet_hooks();  // the second program's shell, without windows
+    mixes::set_quiet_hooks();  // the second program's shell, without windows
     ScopedScriptedMessages second_script;
     ASSERT_TRUE(startup::read_folders(nullptr));
     ASSERT_TRUE(startup::choose_farm(kBaseFarm, nullptr));

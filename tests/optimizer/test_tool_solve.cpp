@@ -31,7 +31,7 @@ struct ToolSolve : ::testing::Test {
     // The documents' boxes go to the script; no window opens.
     mixes::single_mix().hooks.tell = mixes::multi_mix().hooks.tell = test::scripted_notices();
     mixes::single_mix().hooks.ask = mixes::multi_mix().hooks.ask = test::scripted_questions();
-    shell_test::set_quiet_hooks();
+    mixes::set_quiet_hooks();
   }
 };
 
