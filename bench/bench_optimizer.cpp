@@ -626,9 +626,11 @@ void realistic_formula_rows(const Programmes& all, const std::filesystem::path& 
 }
 
 // The same for the realistic sets: the multi-mix optimizer on the open set, and the
-// set opened from its files (rows, data files, merge) first.
+// set opened from its files as the window opens it (rows, data files, merge, the
+// set-wide rows) first.
 void program_set_rows(const Programmes& all, const std::filesystem::path& folder) {
   ScopedScriptedMessages msgs;
+  tools::use_console_hooks();
   for (std::size_t s = 0; s < all.realistic_sets.size(); ++s) {
     const std::string what = "realistic set of " + std::to_string(all.realistic_sets[s].first);
     if (!wanted(what + ", program")) continue;
@@ -640,6 +642,8 @@ void program_set_rows(const Programmes& all, const std::filesystem::path& folder
     std::vector<Work> works = {[](std::size_t) { mixes::MB_ROPTIMIZER opt(nullptr); },
                                [&](std::size_t) {
                                  std::string error;
+                                 // The set opened last is closed first, as Open does.
+                                 if (mixes::multi_mix().loaded()) mixes::multi_mix().MB_MI_DISABLE();
                                  if (!tools::open_set_file(dir / "KARMA.QEN", dir, &error)) return;
                                  test::open_realistic_set_rows(all.realistic_set_models[s]);
                                  mixes::MB_ROPTIMIZER opt(nullptr);

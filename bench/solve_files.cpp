@@ -5,15 +5,12 @@
 
 #include "common/folder_set.h"
 #include "common/text_numbers.h"
-#include "formula/data_file.h"
-#include "formula/formula_model.h"
-#include "formula/formula_object.h"
-#include "formula/merge.h"
 #include "formula/set_file.h"
-#include "optimizer/optimizer_state.h"
+#include "mixes/multi_mix.h"
 #include "mixes/open_formula_solves.h"
-#include "optimizer/roptimizer.h"
-#include "platform/message_service.h"
+#include "mixes/quiet_hooks.h"
+#include "mixes/single_mix.h"
+#include "optimizer/optimizer_state.h"
 #include "platform/table/dbf_table.h"
 
 namespace zeva::tools {
@@ -46,68 +43,89 @@ void take_results(const optimizer::SolveResult& opt, const std::vector<std::stri
   }
 }
 
-bool all_beside(const fs::path& folder) {
+// For the length of a scope, the boxes a document shows through `tell` are also
+// kept: what a failed open gives as its reason.
+class KeptNotices {
+public:
+  explicit KeptNotices(NoticeFn& tell) : tell_(tell), before_(tell) {
+    tell_ = [this](const Notice& n) {
+      if (!n.text.empty()) texts_ += (texts_.empty() ? "" : "\n") + n.text;
+      pass_on(before_, n);
+    };
+  }
+  ~KeptNotices() { tell_ = before_; }
+  KeptNotices(const KeptNotices&) = delete;
+  KeptNotices& operator=(const KeptNotices&) = delete;
+  const std::string& texts() const { return texts_; }
+
+private:
+  NoticeFn& tell_;
+  NoticeFn before_;
+  std::string texts_;
+};
+
+// The set file's rows, as the set file holds them (no formula read).
+std::vector<formula::SetRow> rows_of(const fs::path& qen) {
+  DbfTable table;
+  if (!table.open(qen, OpenOptions{.shared = true, .read_only = true, .exact_count = true})) return {};
+  formula::SetDocument rows;
+  formula::READSETDATA(rows, table);
+  return rows.rows();
+}
+
+bool all_beside(const std::vector<formula::SetRow>& rows, const fs::path& folder) {
   std::error_code ec;
-  for (const formula::SetMember& r : formula::mbset().members)
+  for (const formula::SetRow& r : rows)
     if (!is_single_name(r.DFPAN) || !fs::exists(folder / r.DFPAN, ec)) return false;
   return true;
 }
 
 } // namespace
 
+void use_console_hooks() {
+  const NoticeFn to_stderr = [](const Notice& n) {
+    std::fprintf(stderr, "[%s] %s\n", n.title.c_str(), n.text.c_str());
+    if (!n.details.empty()) std::fprintf(stderr, "%s\n", n.details.c_str());
+  };
+  const AskFn no = [](const Notice& q, MsgButtons) {
+    std::fprintf(stderr, "[%s] %s -> Hayır\n", q.title.c_str(), q.text.c_str());
+    return MsgAnswer::No;
+  };
+  mixes::single_mix().hooks.tell = mixes::multi_mix().hooks.tell = to_stderr;
+  mixes::single_mix().hooks.ask = mixes::multi_mix().hooks.ask = no;
+  mixes::set_quiet_hooks();
+}
+
 SolvedFile solve_formula_file(const fs::path& qxd) {
   SolvedFile out;
-  DbfTable table;
-  if (!table.open(qxd, OpenOptions{.shared = true, .read_only = true, .exact_count = true})) {
-    out.error = "cannot open " + qxd.string();
+  mixes::SingleMix& sm = mixes::single_mix();
+  KeptNotices told(sm.hooks.tell);
+  if (!sm.DOOPENFILE_SB(qxd.string())) {
+    out.error = told.texts().empty() ? "cannot open " + qxd.string() : told.texts();
     return out;
   }
-  formula::ReadResult rr;
-  if (!formula::read_formula(table, formula::ReadOptions{}, &rr)) {
-    out.error = "cannot read " + qxd.string() + (rr.failure.empty() ? "" : ": " + rr.failure.text);
-    return out;
-  }
-  formula::SB_MI_DISABLE(formula::sb());
-  formula::GETSFORMULAARRS(formula::sb(), formula::reader(), rr.formula);
-  mixes::SB_ROPTIMIZER opt(nullptr);
+  // The ingredient window's solve.
+  mixes::SB_ROPTIMIZER opt(nullptr, optimizer::SolveMode::CopyResults, optimizer::state().editor_solver.get());
   take_results(opt, {""}, {1.0}, &out);
+  sm.CLOSEDATA();
   return out;
 }
 
 bool open_set_file(const fs::path& qen, const fs::path& data_folder, std::string* error) {
-  DbfTable table;
-  if (!table.open(qen, OpenOptions{.shared = true, .read_only = true, .exact_count = true})) {
-    *error = "cannot open " + qen.string();
-    return false;
-  }
-  formula::READSETDATA(formula::mbset(), table);  // its missing-file notes speak of the folder in force; looked at below
-  table.close();
+  // The formulas' data files: beside the set file when all of them are there.
   const fs::path beside = qen.has_parent_path() ? qen.parent_path() : fs::path(".");
-  folder_set().DATAFOLDER = all_beside(beside) ? beside : data_folder;
-  for (formula::SetMember& r : formula::mbset().members) {
-    std::error_code ec;
-    const fs::path p = formula::resolve_data_file(r.DFPAN, nullptr);
-    r.missing = p.empty() || !fs::exists(p, ec);
-  }
-  // A formula that cannot be read is left out of the set, with its reason.
-  auto skip = [](const Notice& why, const std::string&) {
-    std::fprintf(stderr, "%s\n", why.text.c_str());
-    return true;
-  };
-  auto members = formula::READFASOBJARR(formula::mbset().rows(), nullptr, skip);
-  if (!members) {
-    *error = "a formula of the set could not be read";
-    return false;
-  }
-  formula::mbset().members = std::move(*members);
-  formula::mbset().merged = formula::AUGMENTATION(formula::mbset());
-  formula::mbset().set_rows.clear();
-  return true;
+  folder_set().DATAFOLDER = all_beside(rows_of(qen), beside) ? beside : data_folder;
+  mixes::MultiMix& mm = mixes::multi_mix();
+  KeptNotices told(mm.hooks.tell);
+  if (mm.DOOPENFILE_MB(qen.string())) return true;
+  *error = told.texts().empty() ? "cannot open " + qen.string() : told.texts();
+  return false;
 }
 
 SolvedFile solve_open_set() {
   SolvedFile out;
-  mixes::MB_ROPTIMIZER opt(nullptr);
+  optimizer::SolveResult opt;
+  mixes::multi_mix().solve_set(&opt);
   std::vector<double> amounts;
   for (const formula::SetMember& r : formula::mbset().members) amounts.push_back(text_to_number(r.PAMOUNT));
   take_results(opt, opt.formula_codes(), amounts, &out);
@@ -117,7 +135,10 @@ SolvedFile solve_open_set() {
 SolvedFile solve_set_file(const fs::path& qen, const fs::path& data_folder) {
   SolvedFile out;
   if (!open_set_file(qen, data_folder, &out.error)) return out;
-  return solve_open_set();
+  out = solve_open_set();
+  // Closed as it is: the solve's shares are never written into the formulas.
+  mixes::multi_mix().MB_MI_DISABLE();
+  return out;
 }
 
 } // namespace zeva::tools

@@ -1,7 +1,10 @@
 #pragma once
-// The developer tool's solves (bench/tool_solve.cpp): a formula data file (.QXD)
-// with the single-mix optimizer, a set file (.QEN) with the multi-mix optimizer,
-// each opened as the program opens it. Shared with the tests.
+// The developer tool's solves (bench/tool_solve.cpp), each through the
+// program's own code: a formula data file (.QXD) opened and solved as the
+// formula windows do (SingleMix::DOOPENFILE_SB, then the solve of the ingredient
+// window), a set file (.QEN) opened and solved as the multi-mix windows do
+// (MultiMix::DOOPENFILE_MB, then MultiMix::solve_set), so that every figure the
+// tool gives is the one the user sees. Shared with the tests.
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -26,19 +29,28 @@ struct SolvedFile {
   lp::Problem programme;  // the programme the optimizer built (merged for a set)
 };
 
-// Reads a formula data file and solves it as the program's silent solve does.
+// The documents' hooks of a program without windows: every box is written to
+// standard error, every question is answered No (the tool changes no file: no
+// conversion, no save, and a formula that cannot be read stops the open), no
+// window opens.
+void use_console_hooks();
+
+// Opens a data file as the single-formula windows do and solves it as their
+// solve does; the file is closed again (unsaved).
 SolvedFile solve_formula_file(const std::filesystem::path& qxd);
 
-// Opens a set file as the program does: its rows, then every formula's data file,
-// looked up beside the set file when they are all there, else in `data_folder`;
-// the merged arrays; no set-wide ingredient amounts (the program keeps them in no
-// file). False with the reason when it cannot.
+// Opens a set file as the multi-mix windows do (MultiMix::DOOPENFILE_MB): its
+// rows, then every formula's data file, looked up beside the set file when they
+// are all there, else in `data_folder`; each formula takes the set's one price
+// and stock flag of every ingredient (told through the hooks); no set-wide
+// amounts (the program keeps them in no file). False with the reason (the boxes
+// the open showed) when it cannot.
 bool open_set_file(const std::filesystem::path& qen, const std::filesystem::path& data_folder, std::string* error);
 
-// Solves the open set with the multi-mix optimizer.
+// Solves the open set as the all-ingredient window does (MultiMix::solve_set).
 SolvedFile solve_open_set();
 
-// open_set_file, then solve_open_set.
+// open_set_file, then solve_open_set; the set is closed again (unsaved).
 SolvedFile solve_set_file(const std::filesystem::path& qen, const std::filesystem::path& data_folder);
 
 } // namespace zeva::tools

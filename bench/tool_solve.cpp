@@ -1,8 +1,9 @@
-// Developer tool: solves a formula data file (.QXD) or a set file (.QEN) as the
-// program would, or a linear programme in our small text format (see
-// optimizer/lp_format.h); prints the outcome, the cost and every ingredient's
-// share, and can write the programme (merged, for a set) in CPLEX LP format for
-// glpsol.
+// Developer tool: solves a formula data file (.QXD) or a set file (.QEN) through
+// the windows' own open and solve (solve_files.h), or a linear programme in our
+// small text format (see optimizer/lp_format.h); prints the outcome, the cost
+// and every ingredient's share, and can write the programme (merged, for a set)
+// in CPLEX LP format for glpsol. The boxes the open shows (a set's formulas
+// taking its one price and stock flag, say) go to standard error.
 //
 //   tool_solve file.QXD [--lp out.lp]
 //   tool_solve set.QEN [--data folder] [--lp out.lp]   data files beside the set
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  tools::use_console_hooks();
   if (ends_with_ci(in, ".qxd")) return print(tools::solve_formula_file(in), lp_out);
   if (ends_with_ci(in, ".qen")) {
     // Without --data, the program's own data folder (when it is installed).

@@ -347,13 +347,51 @@ std::size_t set_shared_validity(SetDocument& set, int code, bool valid) {
   return spread(set, code, nullptr, &valid);
 }
 
-std::size_t share_set_prices(SetDocument& set) {
-  std::size_t changed = 0;
-  for (const SetWideRow& r : set.set_rows) {
-    const std::string price = r.cells[YMPRICE];
-    changed += spread(set, row_code(r.cells), &price, &r.valid);
+namespace {
+
+// Two price cells that name the same price: the same text, or the same number
+// written another way ("11.5" and "    11.5000").
+bool same_price(const std::string& a, const std::string& b) {
+  const std::string x = trim(a), y = trim(b);
+  if (x == y) return true;
+  return is_text_number(x) && is_text_number(y) && text_to_number(x) == text_to_number(y);
+}
+
+// Row i of formula `o` (of code `formula`) takes the set's `price` (when given)
+// and `valid`, unless it holds them already; the change goes into *taken.
+void take_shared(SFD_MANUPLATION& o, const std::string& formula, std::size_t i, const std::string* price, bool valid,
+                 std::vector<TakenPrice>* taken) {
+  const FormulaIngredient& g = o.ingredients[i];
+  const std::string own = trim(g.cells[YMPRICE]);
+  const bool new_price = price && !same_price(own, *price);
+  const bool new_flag = g.in_stock != valid;
+  if (!new_price && !new_flag) return;
+  taken->push_back({trim(formula), row_code(g.cells), trim(g.name), own, new_price ? trim(*price) : own, g.in_stock, valid});
+  give_shared(o, i, new_price ? price : nullptr, new_flag ? &valid : nullptr);
+}
+
+} // namespace
+
+std::vector<TakenPrice> share_set_prices(SetDocument& set) {
+  std::map<int, const SetWideRow*> shared;
+  for (const SetWideRow& r : set.set_rows) shared.emplace(row_code(r.cells), &r);
+  std::vector<TakenPrice> taken;
+  for (std::size_t f = 0; f < set.members.size(); ++f) {
+    SFD_MANUPLATION* o = set.formula(f);
+    if (!o) continue;
+    for (std::size_t i = 0; i < o->ingredients.size(); ++i) {
+      auto it = shared.find(row_code(o->ingredients[i].cells));
+      if (it != shared.end()) take_shared(*o, set.members[f].KNAME, i, &it->second->cells[YMPRICE], it->second->valid, &taken);
+    }
   }
-  return changed;
+  for (MergedIngredient& m : set.merged.ingredients) {
+    auto it = shared.find(row_code(m.cells));
+    if (it == shared.end()) continue;
+    m.cells[YMPRICE] = it->second->cells[YMPRICE];
+    m.in_stock = it->second->valid;
+  }
+  if (!taken.empty()) set.mark_changed();
+  return taken;
 }
 
 std::size_t take_prices_of(SetDocument& set, const Formula& f) {
@@ -380,18 +418,17 @@ std::size_t take_prices_of(SetDocument& set, const Formula& f) {
   return taken;
 }
 
-bool join_set_prices(SetDocument& set, SFD_MANUPLATION& o) {
+std::vector<TakenPrice> join_set_prices(SetDocument& set, SFD_MANUPLATION& o) {
   const SetDocument& G = set;
-  bool changed = false;
+  std::vector<TakenPrice> taken;
   for (std::size_t i = 0; i < o.ingredients.size(); ++i) {
     const long j = shared_row(G, row_code(o.ingredients[i].cells));
     if (j < 0) continue;
     const std::string& price = G.set_rows[std::size_t(j)].cells[YMPRICE];
-    const bool valid = G.set_rows[std::size_t(j)].valid;
-    changed = give_shared(o, i, is_text_number(trim(price)) ? &price : nullptr, &valid) || changed;
+    take_shared(o, o.SFKOD, i, is_text_number(trim(price)) ? &price : nullptr, G.set_rows[std::size_t(j)].valid, &taken);
   }
-  if (changed) set.mark_changed();
-  return changed;
+  if (!taken.empty()) set.mark_changed();
+  return taken;
 }
 
 std::size_t drop_unused_set_rows(SetDocument& G) {

@@ -255,10 +255,28 @@ std::size_t add_set_rows(SetDocument& set, const Formula& f);
 // written when it changed) and of the merged rows. Returns the formulas changed.
 std::size_t set_shared_price(SetDocument& set, int code, const std::string& price);
 std::size_t set_shared_validity(SetDocument& set, int code, bool valid);
+
+// A row of a formula that took the set's price or stock flag in place of its
+// own: what the user is told when a set is opened or a formula joins it.
+struct TakenPrice {
+  std::string formula;     // the formula's code
+  int code = 0;            // the ingredient's code
+  std::string ingredient;  // its name in the formula
+  std::string had_price;   // the formula's own price (trimmed; "" for none)
+  std::string price;       // the set's, now the formula's (had_price when that stayed)
+  bool had_valid = true;   // the formula's own stock flag
+  bool valid = true;       // the set's, now the formula's
+
+  bool price_changed() const { return had_price != price; }
+  bool operator==(const TakenPrice&) const = default;
+};
+
 // Every formula and merged row takes the price and valid flag of its
-// ingredient's set-wide row (a set is opened or formulas join it). Returns the
-// number of changes made to formulas (0: they agreed with the set already).
-std::size_t share_set_prices(SetDocument& set);
+// ingredient's set-wide row (a set is opened or formulas join it). A price is
+// the formula's already when it is the same number (or the same text). Returns
+// the rows of formulas that changed, formula by formula in set order (none:
+// they agreed with the set already); those formulas are marked to be written.
+std::vector<TakenPrice> share_set_prices(SetDocument& set);
 // A formula that comes back from its own windows: a price or valid flag typed
 // there that differs from the set's becomes the set's, for every formula.
 // Returns the ingredients whose price or flag the set took from it.
@@ -266,8 +284,9 @@ std::size_t take_prices_of(SetDocument& set, const Formula& f);
 
 // A formula about to join the open set (before the set is merged again) takes
 // the set's price (when it is a number) and valid flag of every ingredient the
-// set has already, and is marked to be written when that changed.
-bool join_set_prices(SetDocument& set, SFD_MANUPLATION& o);
+// set has already, and is marked to be written when that changed. Returns its
+// rows that changed.
+std::vector<TakenPrice> join_set_prices(SetDocument& set, SFD_MANUPLATION& o);
 
 // The set-wide rows whose ingredient no formula of the set holds any more go,
 // with their set-wide amounts, valid flags and names. Returns how many went.

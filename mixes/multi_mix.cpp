@@ -60,6 +60,36 @@ std::string refusal_of(const std::vector<fm::SetRow>& rows) {
   return {};
 }
 
+std::string price_or_none(const std::string& price) { return price.empty() ? "boş" : price; }
+
+std::string stock_word(bool in_stock) { return in_stock ? "stokta" : "stokta yok"; }
+
+// The box that tells which formulas took the set's price or stock flag of an
+// ingredient in place of their own, and the values; empty for none.
+Notice taken_prices_notice(const std::vector<fm::TakenPrice>& taken) {
+  if (taken.empty()) return {};
+  std::vector<std::string> lines;
+  for (const fm::TakenPrice& t : taken) {
+    std::string line = t.formula + " - " + t.ingredient + ": ";
+    if (t.price_changed()) line += "fiyat " + price_or_none(t.had_price) + " → " + price_or_none(t.price);
+    if (t.price_changed() && t.had_valid != t.valid) line += ", ";
+    if (t.had_valid != t.valid) line += stock_word(t.had_valid) + " → " + stock_word(t.valid);
+    lines.push_back(std::move(line));
+  }
+  Notice n = warning_notice(
+      "Sette her yem maddesinin tek bir fiyatı ve stok durumu vardır (set açılırken o yem maddesini içeren ilk "
+      "formülden alınır). Aşağıdaki formüller kendi değerleri yerine setinkini alır; set kaydedilirse bunlar formül "
+      "dosyalarına da yazılır:\r\n");
+  // A long list (a set of many formulas) is shown whole in the box's details.
+  constexpr std::size_t kShown = 12;
+  for (std::size_t i = 0; i < lines.size() && i < kShown; ++i) n.text += "\r\n" + lines[i];
+  if (lines.size() > kShown) {
+    n.text += "\r\n... ve " + std::to_string(lines.size() - kShown) + " satır daha (hepsi: Ayrıntıları Göster...)";
+    for (const std::string& line : lines) n.details += (n.details.empty() ? "" : "\n") + line;
+  }
+  return n;
+}
+
 std::string farm_caption(const std::string& name) {
   const std::string farm = folder_set().FARMCODE.empty() ? std::string(kBaseFarm) : folder_set().FARMCODE;
   return "ZEVA_Tuvo 1.2 - [" + farm + " İşletme]> " + GETFILENAME(name);
@@ -208,9 +238,11 @@ bool MultiMix::load_set(const std::string& name, const std::vector<fm::SetRow>& 
 
   // A formula that joins the set takes the set's price and valid flag of every
   // ingredient the set has already: the set has one of each per ingredient.
+  std::vector<fm::TakenPrice> taken;
+  auto note = [&taken](std::vector<fm::TakenPrice> more) { taken.insert(taken.end(), more.begin(), more.end()); };
   if (keep)
     for (const fm::SetMember& m : *members)
-      if (m.object && !m.object->placeholder() && !was_kept(m.object)) fm::join_set_prices(set, *m.object);
+      if (m.object && !m.object->placeholder() && !was_kept(m.object)) note(fm::join_set_prices(set, *m.object));
   set.members = std::move(*members);
   set.merged = fm::AUGMENTATION(set);
   caption(farm_caption(name));
@@ -227,13 +259,16 @@ bool MultiMix::load_set(const std::string& name, const std::vector<fm::SetRow>& 
   }
   // One price and one valid flag per ingredient: the set-wide row's, which
   // every formula takes (formulas that disagreed are marked to be written).
-  fm::share_set_prices(set);
+  note(fm::share_set_prices(set));
   loaded_ = true;
   link_formula(0);
   NFCBITEM = 0;
   SFPENMENUS(false);
   MB_MI_ENABLE();
   hooks.open_window(kAllIngredientWindow);
+  // The user is told what the set took in place of the formulas' own values,
+  // before anything is solved or saved.
+  tell(taken_prices_notice(taken));
   return true;
 }
 
@@ -892,7 +927,7 @@ std::vector<std::string> MultiMix::unmet_limit_lines(std::optional<std::size_t> 
   return out;
 }
 
-SetSolve MultiMix::solve_set() {
+SetSolve MultiMix::solve_set(optimizer::SolveResult* result) {
   if (!loaded_) return SetSolve::NotRun;
   fm::SetDocument& set = mbset();
   op::OptimizerState& G = op::state();
@@ -900,6 +935,7 @@ SetSolve MultiMix::solve_set() {
   if (set.set_rows.empty()) fm::build_set_table(set, units);
   op::SolveResult opt = op::solve_set(set, {owner});
   op::take_set_solve(opt, set, G);
+  if (result) *result = opt;
   hooks.solve_outcome(opt.outcome());
   last_solve_ = opt.outcome();
   if (opt.RESULT() == 0) return opt.outcome().ran ? SetSolve::Stopped : SetSolve::NotRun;

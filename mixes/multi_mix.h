@@ -268,8 +268,9 @@ public:
   // ---- solve and reports ----
   // The multi-mix solve of the all-ingredient window, without the window: the
   // set-wide rows built when empty, the solve, its results in the set-wide and
-  // merged rows, the report item enabled.
-  SetSolve solve_set();
+  // merged rows, the report item enabled. `result`, when given, receives the
+  // optimizer's own figures (programme, columns, solution) of that solve.
+  SetSolve solve_set(optimizer::SolveResult* result = nullptr);
   // After a solve without optimum: that there is none, and which set-wide
   // amounts and formula rows its last values do not meet (the rows its amounts
   // mark with "*"); "" after an optimum.

@@ -39,6 +39,12 @@ MessageBoxRequest box_request(WindowHandle owner, std::string_view title, std::s
   return box;
 }
 
+MessageBoxRequest notice_request(WindowHandle owner, const Notice& notice, MsgButtons buttons) {
+  MessageBoxRequest box = box_request(owner, notice.title, notice.text, notice.icon, buttons);
+  box.details = notice.details;
+  return box;
+}
+
 MsgAnswer dismissed_answer(MsgButtons buttons) {
   switch (buttons) {
   case MsgButtons::Ok: return MsgAnswer::Ok;
@@ -59,6 +65,7 @@ bool asked_yes(const AskFn& ask, const Notice& question) {
 
 MsgAnswer ConsoleMessages::show(const MessageBoxRequest& box) {
   std::fprintf(stderr, "[%s] %s\n", box.title.c_str(), box.text.c_str());
+  if (!box.details.empty()) std::fprintf(stderr, "%s\n", box.details.c_str());
   return box.default_answer;
 }
 

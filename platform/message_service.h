@@ -36,6 +36,9 @@ struct MessageBoxRequest {
   MsgIcon icon = MsgIcon::None;
   MsgButtons buttons = MsgButtons::Ok;
   MsgAnswer default_answer = MsgAnswer::Ok;
+  // A list too long for the text (UTF-8, one line each), shown on request in a
+  // scrolling field of the box; "" for none.
+  std::string details{};
 };
 
 // A box a library hands back for its window to show (a failure's reason, or a
@@ -45,6 +48,9 @@ struct Notice {
   std::string title;
   std::string text;
   MsgIcon icon = MsgIcon::Stop;
+  // The whole of a list that the text shows only the start of (the box's
+  // details, see MessageBoxRequest); "" for none.
+  std::string details{};
 
   bool empty() const { return text.empty() && title.empty(); }
 };
@@ -108,6 +114,8 @@ std::shared_ptr<MessageService> set_message_service(std::shared_ptr<MessageServi
 // only (platform/ui/message_box.h); libraries hand back a Notice instead.
 MessageBoxRequest box_request(WindowHandle owner, std::string_view title, std::string_view text, MsgIcon icon,
                               MsgButtons buttons);
+// The request of a notice's box: its title, text, icon and details.
+MessageBoxRequest notice_request(WindowHandle owner, const Notice& notice, MsgButtons buttons = MsgButtons::Ok);
 
 // Writes each box to standard error and answers its default.
 class ConsoleMessages : public MessageService {

@@ -14,7 +14,7 @@ MsgAnswer message_box(WindowHandle owner, std::string_view title, std::string_vi
 }
 
 void show_notice(WindowHandle owner, const Notice& notice) {
-  if (!notice.empty()) message_box(owner, notice.title, notice.text, notice.icon);
+  if (!notice.empty()) messages().show(notice_request(owner, notice));
 }
 
 NoticeFn notices_in(WindowHandle owner) {

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QAbstractButton>
 #include <QPointer>
+#include <QTextEdit>
+#include <algorithm>
 
 namespace zeva::ui {
 
@@ -71,6 +73,17 @@ QMessageBox* make_message_box(const MessageBoxRequest& box) {
       {QMessageBox::Abort, "Durdur"},      {QMessageBox::Ignore, "Yoksay"}};
   for (const auto& [b, text] : captions)
     if (QAbstractButton* button = mb->button(b)) button->setText(QString::fromUtf8(text));
+  if (!box.details.empty()) {
+    QString details = QString::fromStdString(box.details);
+    details.replace("\r\n", "\n");
+    mb->setDetailedText(details);
+    // Qt's field shows about six lines; a list reads better in sixteen, and it
+    // scrolls whatever its length, so the box never outgrows the screen.
+    if (auto* field = mb->findChild<QTextEdit*>()) {
+      const int lines = std::min<int>(16, int(details.count('\n')) + 1);
+      field->setFixedHeight(field->fontMetrics().lineSpacing() * std::max(lines, 6) + 2 * field->frameWidth() + 8);
+    }
+  }
   const QMessageBox::StandardButton def = button_of(box.default_answer);
   if (mb->standardButtons() & def) mb->setDefaultButton(def);
   return mb;

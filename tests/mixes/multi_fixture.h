@@ -2,6 +2,8 @@
 // Three broiler formulas (starter, grower, finisher) of the starter database,
 // each solved and saved so that a set accepts it, with their feed codes
 // registered; and scripted answers for the set dialogs.
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,6 +66,21 @@ protected:
     ASSERT_TRUE(sm().KAYDET());
     sm().CLOSEDATA();
     ASSERT_TRUE(mixes::ADDFEEDKOD(code, "Etlik " + code, file, test::scripted_notices()));
+  }
+
+  // A formula file changed as its own windows change it, then saved and closed.
+  void edit_formula_file(const std::string& file, const std::function<void(formula::OpenFormula&)>& edit) {
+    ASSERT_TRUE(sm().DOOPENFILE_SB((data_folder() / file).string()));
+    edit(formula::sb());
+    formula::sb().mark_changed(formula::Formula::kIngredients | formula::Formula::kStock);
+    ASSERT_TRUE(sm().KAYDET());
+    sm().CLOSEDATA();
+  }
+  // An ingredient row of a formula (which must hold it).
+  static formula::FormulaIngredient& ingredient(formula::Formula& f, const std::string& name) {
+    const long i = f.find_ingredient(name);
+    EXPECT_GE(i, 0) << name;
+    return f.ingredients[std::size_t(std::max(0L, i))];
   }
 
   void three_formulas() {

@@ -40,7 +40,7 @@ protected:
     sm().hooks.ask = test::scripted_questions();
     mixes::multi_mix().hooks.tell = test::scripted_notices();
     mixes::multi_mix().hooks.ask = test::scripted_questions();
-    set_quiet_hooks();
+    mixes::set_quiet_hooks();
     ASSERT_EQ(mixes::unset_hooks(sm().hooks), std::vector<std::string>{});
     ASSERT_EQ(mixes::unset_hooks(mixes::multi_mix().hooks), std::vector<std::string>{});
     ASSERT_EQ(mixes::unset_hooks(mixes::multi_mix().prompts), std::vector<std::string>{});

@@ -365,7 +365,7 @@ TEST_F(MultiMixTest, SetSavesOverAnotherProgramsChangesAskFirst) {
   std::string other_price;
   {
     Session second;
-    shell_test::set_quiet_hooks();  // the second program's shell, without windows
+    mixes::set_quiet_hooks();  // the second program's shell, without windows
     ScopedScriptedMessages second_script;
     ASSERT_TRUE(startup::read_folders(nullptr));
     ASSERT_TRUE(startup::choose_farm(kBaseFarm, nullptr));
@@ -794,17 +794,8 @@ TEST_F(MultiMixTest, AnUnreadableRowStaysInTheSetFileAsItWas) {
 // solve charges what the set shows.
 TEST_F(MultiMixTest, OpenedSetGivesEveryFormulaItsOnePriceAndFlag) {
   three_formulas_to_choose();
-  auto edit_file = [this](const char* file, const std::function<void(formula::OpenFormula&)>& edit) {
-    ASSERT_TRUE(sm().DOOPENFILE_SB((data_folder() / file).string()));
-    edit(formula::sb());
-    formula::sb().mark_changed(formula::Formula::kIngredients | formula::Formula::kStock);
-    ASSERT_TRUE(sm().KAYDET());
-    sm().CLOSEDATA();
-  };
-  edit_file("BR2.QXD", [](formula::OpenFormula& f) {
-    f.ingredients[std::size_t(f.find_ingredient("Mısır"))].cells[formula::YMPRICE] = "     12.000";
-  });
-  edit_file("BR3.QXD", [](formula::OpenFormula& f) { f.ingredients[std::size_t(f.find_ingredient("Buğday"))].in_stock = false; });
+  edit_formula_file("BR2.QXD", [](formula::OpenFormula& f) { ingredient(f, "Mısır").cells[formula::YMPRICE] = "     12.000"; });
+  edit_formula_file("BR3.QXD", [](formula::OpenFormula& f) { ingredient(f, "Buğday").in_stock = false; });
   ASSERT_TRUE(mm().FILENEW());
   const auto& G = formula::mbset();
   std::string corn_price;
@@ -825,4 +816,106 @@ TEST_F(MultiMixTest, OpenedSetGivesEveryFormulaItsOnePriceAndFlag) {
     if (formula::trim(M.ingredients[j].name).ends_with("Mısır")) {
       EXPECT_EQ(M.ingredients[j].cells[formula::YMPRICE], corn_price);
     }
+}
+
+// Opening a set whose formulas disagree on an ingredient's price or stock flag
+// tells, before anything is solved or saved and in one box, every formula row
+// that takes the set's value (the first formula's) in place of its own, with
+// both values: a price above or below, a flag either way, a price a later
+// formula lacks and one the first formula lacks. A set whose formulas agree says
+// nothing, nor does a reload of the open set; a formula that joins the set is
+// told the same way.
+TEST_F(MultiMixTest, OpeningASetTellsWhichFormulasTakeItsPricesAndFlags) {
+  three_formulas_to_choose();
+  set_formula("BR4.QXD", 1, 20.0, "BR-4");
+  script->clear();
+  ASSERT_TRUE(mm().FILENEW());
+  EXPECT_EQ(box_texts(), std::vector<std::string>{}) << "the formulas agree";
+  std::string why;
+  ASSERT_TRUE(mm().create_set_file("ETLIK", &why)) << why;
+  ASSERT_TRUE(mm().FILESAVE());
+  ASSERT_TRUE(mm().FILECLOSE());
+  const fs::path set_file = data_folder() / "ETLIK.QEN";
+
+  auto price_on_disk = [this](const char* file, const char* name) {
+    DbfTable t;
+    EXPECT_TRUE(t.open(data_folder() / file, OpenOptions{true, true}));
+    formula::ReadResult r;
+    EXPECT_TRUE(formula::read_formula(t, formula::ReadOptions{}, &r));
+    return formula::trim(ingredient(r.formula, name).cells[formula::YMPRICE]);
+  };
+  const std::string oil = price_on_disk("BR1.QXD", "Soya Yağı"), methionine = price_on_disk("BR2.QXD", "DL-Metiyonin");
+  auto price = [](formula::OpenFormula& f, const char* name, const std::string& text) {
+    ingredient(f, name).cells[formula::YMPRICE] = text;
+  };
+  edit_formula_file("BR1.QXD", [&](formula::OpenFormula& f) {
+    price(f, "Mısır", "     11.500");
+    price(f, "Soya Küs. %44", "     20.000");
+    price(f, "DL-Metiyonin", "           ");
+    ingredient(f, "Buğday").in_stock = false;
+  });
+  edit_formula_file("BR2.QXD", [&](formula::OpenFormula& f) {
+    price(f, "Mısır", "     11.900");
+    price(f, "Soya Küs. %44", "     21.000");
+    ingredient(f, "Tuz").in_stock = false;
+  });
+  edit_formula_file("BR3.QXD", [&](formula::OpenFormula& f) {
+    price(f, "Mısır", "      11.50");  // the set's price, written another way
+    price(f, "Soya Küs. %44", "     20.000");
+    price(f, "Soya Yağı", "           ");
+  });
+  edit_formula_file("BR4.QXD", [&](formula::OpenFormula& f) {
+    price(f, "Mısır", "     12.300");
+    price(f, "Soya Küs. %44", "     20.000");
+  });
+  std::vector<std::string> before;
+  for (const char* f : {"BR1.QXD", "BR2.QXD", "BR3.QXD", "ETLIK.QEN"}) before.push_back(test::read_file(data_folder() / f));
+
+  const std::string intro =
+      "Sette her yem maddesinin tek bir fiyatı ve stok durumu vardır (set açılırken o yem maddesini içeren ilk "
+      "formülden alınır). Aşağıdaki formüller kendi değerleri yerine setinkini alır; set kaydedilirse bunlar formül "
+      "dosyalarına da yazılır:\r\n";
+  script->clear();
+  ASSERT_TRUE(mm().DOOPENFILE_MB(set_file.string()));
+  ASSERT_EQ(script->shown().size(), 1u) << testing::PrintToString(box_texts());
+  const MessageBoxRequest& box = script->shown()[0];
+  EXPECT_EQ(box.title, "Uyarı...");
+  EXPECT_EQ(box.icon, MsgIcon::Exclamation);
+  EXPECT_EQ(box.text, intro +
+                          "\r\nBR-2 - Mısır: fiyat 11.900 → 11.500"
+                          "\r\nBR-2 - Buğday: stokta → stokta yok"
+                          "\r\nBR-2 - Soya Küs. %44: fiyat 21.000 → 20.000"
+                          "\r\nBR-2 - Tuz: stokta yok → stokta"
+                          "\r\nBR-2 - DL-Metiyonin: fiyat " + methionine + " → boş"
+                          "\r\nBR-3 - Buğday: stokta → stokta yok"
+                          "\r\nBR-3 - Soya Yağı: fiyat boş → " + oil +
+                          "\r\nBR-3 - DL-Metiyonin: fiyat " + methionine + " → boş");
+  EXPECT_EQ(box.details, "") << "a short list is whole in the text";
+  // Told before anything is solved or saved.
+  EXPECT_EQ(formula::mbset().NMBCOZSAY(), 0);
+  std::vector<std::string> after;
+  for (const char* f : {"BR1.QXD", "BR2.QXD", "BR3.QXD", "ETLIK.QEN"}) after.push_back(test::read_file(data_folder() / f));
+  EXPECT_EQ(after, before);
+  // The set still has one price and flag per ingredient, to be written with the set.
+  EXPECT_TRUE(formula::mbset().LSETDEG());
+  for (const auto& m : formula::mbset().members) {
+    EXPECT_FALSE(ingredient(*m.object, "Buğday").in_stock) << m.KNAME;
+    EXPECT_EQ(formula::trim(ingredient(*m.object, "Soya Yağı").cells[formula::YMPRICE]), oil) << m.KNAME;
+  }
+
+  // A reload of the open set (new amounts) has nothing more to tell.
+  script->clear();
+  ASSERT_TRUE(mm().set_amounts({{"BR-1", "12"}, {"BR-2", "20"}, {"BR-3", "5"}}, &why)) << why;
+  EXPECT_EQ(box_texts(), std::vector<std::string>{});
+
+  // A formula that joins the set: its rows that take the set's values.
+  add_remove = mixes::AddRemoveChoice{{{"BR-1", "BR1.QXD"}, {"BR-2", "BR2.QXD"}, {"BR-3", "BR3.QXD"}, {"BR-4", "BR4.QXD"}},
+                                      true, false};
+  amounts = std::vector<mixes::AmountRow>{{"BR-1", "12"}, {"BR-2", "20"}, {"BR-3", "5"}, {"BR-4", "8"}};
+  ASSERT_TRUE(mm().FEKLE_CIKAR());
+  ASSERT_EQ(script->shown().size(), 1u) << testing::PrintToString(box_texts());
+  EXPECT_EQ(script->shown()[0].text, intro +
+                                         "\r\nBR-4 - Mısır: fiyat 12.300 → 11.500"
+                                         "\r\nBR-4 - Buğday: stokta → stokta yok"
+                                         "\r\nBR-4 - DL-Metiyonin: fiyat " + methionine + " → boş");
 }

@@ -251,7 +251,7 @@ TEST_F(SingleMixTest, SaveOverAnotherProgramsSaveOfTheSameFormulaAsksFirst) {
   auto other_program_saves = [&](const char* price) {
     Session second;
     ScopedScriptedMessages second_script;
-    shell_test::set_quiet_hooks();  // the second program's shell, without windows
+    mixes::set_quiet_hooks();  // the second program's shell, without windows
     ASSERT_TRUE(startup::read_folders(nullptr));
     ASSERT_TRUE(startup::choose_farm(kBaseFarm, nullptr));
     ASSERT_TRUE(mixes::single_mix().DOOPENFILE_SB(file.string()));

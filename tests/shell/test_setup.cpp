@@ -182,7 +182,7 @@ TEST_F(ShellTest, SetupLaysASolvableSampleForEveryStarterFeedCode) {
   ASSERT_TRUE(startup::read_folders(nullptr));
   ASSERT_TRUE(startup::APP_INITIALIZE(test::scripted_notices()));
   ASSERT_TRUE(startup::choose_farm(kBaseFarm, nullptr));
-  shell_test::set_quiet_hooks();  // the documents without a shell window
+  mixes::set_quiet_hooks();  // the documents without a shell window
   const auto codes = zeva::GETFKODLIST(nullptr);
   ASSERT_EQ(codes.size(), 5u) << log.str();
   for (const auto& [code, file] : codes) {

@@ -191,7 +191,7 @@ ScopedEnv::~ScopedEnv() {
 
 NoticeFn scripted_notices() {
   return [](const Notice& n) {
-    if (!n.empty()) messages().show(box_request(nullptr, n.title, n.text, n.icon, MsgButtons::Ok));
+    if (!n.empty()) messages().show(notice_request(nullptr, n));
   };
 }
 

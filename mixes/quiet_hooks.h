@@ -1,19 +1,20 @@
 #pragma once
-// The documents' hooks as a program without windows has them: each hook the
-// program must set and a test has not set does nothing, a window is never open,
-// and a dialog is cancelled. Tests set the hooks they watch after this.
+// The documents' hooks as a program without windows has them (the tests, the
+// developer tools): each hook the program must set and the caller has not set
+// does nothing, a window is never open, and a dialog is cancelled. A caller sets
+// the hooks it watches before or after this.
 #include "mixes/multi_mix.h"
 #include "mixes/single_mix.h"
 
-namespace zeva::shell_test {
+namespace zeva::mixes {
 
 inline void set_quiet_hooks() {
-  mixes::SingleMixHooks& s = mixes::single_mix().hooks;
+  SingleMixHooks& s = single_mix().hooks;
   if (!s.close_children) s.close_children = [] {};
   if (!s.close_pads) s.close_pads = [] {};
   if (!s.caption) s.caption = [](const std::string&) {};
   if (!s.status) s.status = [](const std::string&) {};
-  if (!s.menu_state) s.menu_state = [](const mixes::MenuState&) {};
+  if (!s.menu_state) s.menu_state = [](const MenuState&) {};
   if (!s.select_code) s.select_code = [](const std::filesystem::path&) {};
   if (!s.refill_combo) s.refill_combo = [] {};
   if (!s.reset_combo) s.reset_combo = [] {};
@@ -23,7 +24,7 @@ inline void set_quiet_hooks() {
   if (!s.ask) s.ask = [](const Notice&, MsgButtons) { return MsgAnswer::No; };
   if (!s.solve_outcome) s.solve_outcome = [](const optimizer::SolveOutcome&) {};
 
-  mixes::MultiMixHooks& m = mixes::multi_mix().hooks;
+  MultiMixHooks& m = multi_mix().hooks;
   if (!m.caption) m.caption = [](const std::string&) {};
   if (!m.status) m.status = [](const std::string&) {};
   if (!m.enable) m.enable = [](int, bool) {};
@@ -42,20 +43,20 @@ inline void set_quiet_hooks() {
   if (!m.ask) m.ask = [](const Notice&, MsgButtons) { return MsgAnswer::No; };
   if (!m.solve_outcome) m.solve_outcome = [](const optimizer::SolveOutcome&) {};
 
-  mixes::MultiMixPrompts& p = mixes::multi_mix().prompts;
+  MultiMixPrompts& p = multi_mix().prompts;
   if (!p.choose_formulas)
-    p.choose_formulas = [](WindowHandle, const std::vector<mixes::ListRow>&) -> std::optional<mixes::NewSetChoice> {
+    p.choose_formulas = [](WindowHandle, const std::vector<ListRow>&) -> std::optional<NewSetChoice> {
       return std::nullopt;
     };
   if (!p.amounts)
-    p.amounts = [](WindowHandle, const std::vector<mixes::AmountRow>&,
-                   bool*) -> std::optional<std::vector<mixes::AmountRow>> { return std::nullopt; };
+    p.amounts = [](WindowHandle, const std::vector<AmountRow>&,
+                   bool*) -> std::optional<std::vector<AmountRow>> { return std::nullopt; };
   if (!p.add_remove)
-    p.add_remove = [](WindowHandle, const std::vector<mixes::ListRow>&) -> std::optional<mixes::AddRemoveChoice> {
+    p.add_remove = [](WindowHandle, const std::vector<ListRow>&) -> std::optional<AddRemoveChoice> {
       return std::nullopt;
     };
   if (!p.new_set_name) p.new_set_name = [](WindowHandle) -> std::optional<std::string> { return std::nullopt; };
   if (!p.choose) p.choose = [](WindowHandle, const std::string&, const std::vector<std::string>&) { return 0u; };
 }
 
-} // namespace zeva::shell_test
+} // namespace zeva::mixes
