@@ -47,7 +47,7 @@ TEST_F(SetOpenPrices, ALongListOfTakenPricesStaysReadable) {
   }
   std::string why;
   ASSERT_TRUE(mm().new_set(rows, "Uzun", &why)) << why;
-  ASSERT_TRUE(mm().create_set_file("UZUN", &why)) << why;
+  mm().prompts.new_set_name = [](WindowHandle) { return std::optional<std::string>("UZUN"); };
   script->answer({MsgAnswer::No, MsgAnswer::No});  // the formulas keep their own values on disk
   ASSERT_TRUE(mm().FILESAVE());
   ASSERT_TRUE(mm().FILECLOSE());

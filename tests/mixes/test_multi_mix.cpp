@@ -832,7 +832,7 @@ TEST_F(MultiMixTest, OpeningASetTellsWhichFormulasTakeItsPricesAndFlags) {
   ASSERT_TRUE(mm().FILENEW());
   EXPECT_EQ(box_texts(), std::vector<std::string>{}) << "the formulas agree";
   std::string why;
-  ASSERT_TRUE(mm().create_set_file("ETLIK", &why)) << why;
+  set_name = "ETLIK";
   ASSERT_TRUE(mm().FILESAVE());
   ASSERT_TRUE(mm().FILECLOSE());
   const fs::path set_file = data_folder() / "ETLIK.QEN";
