@@ -42,6 +42,7 @@
 #include "shell/ui/single_commands.h"
 #include "shell/ui/single_dialogs.h"
 #include "shell_ui/fresh_install.h"
+#include "startup/ui/user_dialogs.h"
 #include "support/screenshot.h"
 
 namespace fs = std::filesystem;
@@ -152,6 +153,33 @@ void choose_combined(ui::KOMB_BELIR_DLG& d, int row, const QString& name, const 
   QTest::keyClick(line, Qt::Key_Return);
   QApplication::processEvents();
   EXPECT_EQ(g->cell_text(row, 3).trimmed(), multiple);
+}
+
+// "Oturum açmak ve işletme seçmek": the start dialog of a fresh install, with
+// the base farm and the user the install makes.
+class GuideStart : public FreshInstall {};
+
+TEST_F(GuideStart, TheStartDialogOffersTheBaseFarmAndTheFirstUser) {
+  const std::string guide = test::guide_text("ZEVA_Tuvo12.html");
+  ui::ISLETMEGIRDLG d(nullptr);
+  d.show();
+  ASSERT_EQ(d.CB_ISLSEC->count(), 1);
+  EXPECT_EQ(d.CB_ISLSEC->currentText(), "Temel");
+  EXPECT_NE(guide.find("adı \"Temel\"dir"), std::string::npos);
+  ASSERT_EQ(d.CB_UNAME->count(), 1);
+  EXPECT_EQ(d.CB_UNAME->currentText(), "KOVR");
+  EXPECT_NE(guide.find("kullanıcı adı KOVR, parola MV57"), std::string::npos);
+  EXPECT_TRUE(d.LOCKEDBMP->isVisible());
+  // The picture shows the dialog's fields and buttons, beside its title picture:
+  // from the farm list's and the user group's captions to the dialog's corner.
+  QRect fields = d.CB_ISLSEC->geometry();
+  for (const char* caption : {"FT_ISLSEC", "GB_KDEN", "FT_KADI"}) {
+    auto* w = d.findChild<QWidget*>(caption);
+    ASSERT_NE(w, nullptr) << caption;
+    fields |= w->geometry();
+  }
+  fields = QRect(fields.topLeft() - QPoint(8, 8), QPoint(d.width() - 1, d.height() - 1));
+  test::save_guide_picture(&d, "t_oturum", fields);
 }
 
 class GuideFirstFormula : public FreshInstall {
