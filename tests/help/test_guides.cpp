@@ -202,6 +202,34 @@ TEST(Guides, EveryLinkAndPictureOfBothGuidesResolves) {
   check_guide(prog / kMaintenanceGuide);
 }
 
+// Every picture the guides show is taken by a test that opens its window as the
+// guide tells (save_guide_picture), so that one run renews them all
+// (scripts/guide-pictures.sh), and the pictures folder holds no other picture.
+TEST(Guides, EveryPictureOfTheGuidesIsTakenByATest) {
+  std::set<std::string> shown;
+  static const std::regex picture(R"re(<img\s[^>]*\bsrc\s*=\s*"yardim/([^"]+)\.png")re");
+  for (const char* g : {kFormulationGuide, kMaintenanceGuide}) {
+    const std::string html = read_file(source_dir() / "data" / "help" / g);
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), picture); it != std::sregex_iterator(); ++it)
+      shown.insert((*it)[1]);
+  }
+  EXPECT_GT(shown.size(), 10u) << "the scan finds the guides' pictures";
+
+  std::set<std::string> taken;
+  static const std::regex taking(R"re(save_guide_picture\s*\([^;]*?"([a-z_]+)")re");
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(source_dir() / "tests")) {
+    if (!e.is_regular_file() || e.path().extension() != ".cpp" || e.path().parent_path().filename() == "support")
+      continue;
+    const std::string src = read_file(e.path());
+    for (auto it = std::sregex_iterator(src.begin(), src.end(), taking); it != std::sregex_iterator(); ++it)
+      taken.insert((*it)[1]);
+  }
+  for (const std::string& name : shown) EXPECT_TRUE(taken.count(name)) << name << ".png is taken by no test";
+  for (const std::string& name : taken) EXPECT_TRUE(shown.count(name)) << name << ".png is taken but no guide shows it";
+  for (const fs::directory_entry& e : fs::directory_iterator(source_dir() / "data" / "help" / "yardim"))
+    EXPECT_TRUE(shown.count(e.path().stem().string())) << e.path().filename().string() << " is in no guide";
+}
+
 // ---- README ---------------------------------------------------------------------------------------
 
 // What the README says the base farm comes with is what the setup step lays.

@@ -6,7 +6,6 @@
 // user's home under /home.
 #include <QHeaderView>
 #include <QRect>
-#include <QStatusBar>
 
 #include "common/text_numbers.h"
 #include "maintenance/conversion.h"
@@ -35,15 +34,6 @@ protected:
   void says(const std::string& words) const {
     EXPECT_NE(guide.find(words), std::string::npos) << "the guide does not say \"" << words << "\"";
   }
-  // The shell as wide as the help display shows a picture, its top `height` pixels.
-  void shell_picture(const char* name, int height) {
-    shell->resize(700, 520);
-    QApplication::processEvents();
-    zeva::test::save_guide_picture(shell.get(), name, QRect(0, 0, 700, std::min(height, shell->statusBar()->y())));
-    shell->resize(1100, 760);
-    QApplication::processEvents();
-  }
-
   std::string guide;
 };
 
@@ -86,7 +76,12 @@ TEST_F(MaintenanceGuide, TheReferenceMatrixAndTheFormOfAnIngredient) {
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->windowTitle(), "Referans Matris Yazımı");
   says("(\"Referans Matris Yazımı\" penceresi)");
-  shell_picture("d_matris", 330);
+  // The program's window as wide as the help display shows a picture, its top rows.
+  shell->resize(700, 520);
+  QApplication::processEvents();
+  zeva::test::save_guide_picture(shell.get(), "d_matris", QRect(0, 0, 700, 330));
+  shell->resize(1100, 760);
+  QApplication::processEvents();
 
   const int wheat = row_of(w, "Buğday");
   ASSERT_GT(wheat, 0);
