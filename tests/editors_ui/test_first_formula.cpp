@@ -33,6 +33,8 @@
 #include "optimizer/glpk_judge.h"
 #include "mixes/open_formula_solves.h"
 #include "optimizer/roptimizer.h"
+#include "platform/folders.h"
+#include "reports/pdf_report.h"
 #include "reports/sb_reporter.h"
 #include "reports/ui/pad_host.h"
 #include "reports/ui/pad_window.h"
@@ -170,6 +172,13 @@ TEST_F(GuideStart, TheStartDialogOffersTheBaseFarmAndTheFirstUser) {
   EXPECT_EQ(d.CB_UNAME->currentText(), "KOVR");
   EXPECT_NE(guide.find("kullanıcı adı KOVR, parola MV57"), std::string::npos);
   EXPECT_TRUE(d.LOCKEDBMP->isVisible());
+  {
+    // The start menu's data source: the data file on a fresh install.
+    ui::SSHELLWINDOW shell;
+    EXPECT_TRUE(shell.menu()->ISCHECKED(28455));   // "&Veri Dosyası"
+    EXPECT_FALSE(shell.menu()->ISCHECKED(28453));  // "&Referans Matris"
+    EXPECT_NE(guide.find("İlk kurulumda Veri Dosyası işaretlidir."), std::string::npos);
+  }
   // The picture shows the dialog's fields and buttons, beside its title picture:
   // from the farm list's and the user group's captions to the dialog's corner.
   QRect fields = d.CB_ISLSEC->geometry();
@@ -180,6 +189,25 @@ TEST_F(GuideStart, TheStartDialogOffersTheBaseFarmAndTheFirstUser) {
   }
   fields = QRect(fields.topLeft() - QPoint(8, 8), QPoint(d.width() - 1, d.height() - 1));
   test::save_guide_picture(&d, "t_oturum", fields);
+}
+
+// "Dosyalar nerede": the data root in the documents folder, its folders and the PDF report.
+TEST_F(GuideStart, TheFoldersAreWhereTheGuideSaysTheyAre) {
+  const std::string guide = test::guide_text("ZEVA_Tuvo12.html");
+  const auto says = [&guide](const std::string& words) {
+    EXPECT_NE(guide.find(words), std::string::npos) << "the guide does not say \"" << words << "\"";
+  };
+  const fs::path root = folder_set().DATAROOT;
+  const std::string name = root.filename().string();
+  EXPECT_EQ(name, startup::kDataRootName);
+  EXPECT_EQ(root.parent_path(), documents_dir());
+  says("~/Belgeler/" + name + ": masaüstünün belgeler klasöründe");
+  says("~/Documents/" + name);
+  EXPECT_EQ(folder_set().DATAFOLDER, root / "Data");
+  says(name + "/Data");
+  const fs::path pdf = pdf_report_file(root);
+  EXPECT_EQ(pdf.parent_path().parent_path(), root);
+  says(name + "/" + pdf.parent_path().filename().string() + "/" + pdf.filename().string());
 }
 
 class GuideFirstFormula : public FreshInstall {
@@ -539,8 +567,15 @@ TEST_F(GuideFirstFormula, FromANewDataFileToASavedSolutionItsReportAndAConflict)
   on_modal<ui::KYPARMGIR_WIN_SB>([&says](ui::KYPARMGIR_WIN_SB& d) {
     EXPECT_EQ(d.MIXCAPA->text(), "1000.00");
     says("(boş bırakılırsa " + d.MIXCAPA->text().toStdString() + ")");
+    const auto items = [](QComboBox* list) {
+      QStringList texts;
+      for (int i = 0; i < list->count(); ++i) texts << list->itemText(i);
+      return texts.join(", ").toStdString();
+    };
+    says("Para birimi (" + items(d.CB_PARBIR) + ") ve Ağırlık birimi (" + items(d.CB_AGRBIR) + ")");
     EXPECT_EQ(d.CB_PARBIR->currentText(), "Krş");
     EXPECT_EQ(d.CB_AGRBIR->currentText(), "Kg");
+    says("(yeni formüllerde Krş/Kg)");
     EXPECT_TRUE(d.RB_DETAY->isChecked());
     test::save_guide_picture(&d, "t_rapor_verileri");
     click(d.PB_TAMAM);

@@ -40,18 +40,23 @@ protected:
 // "Açılış ve işletme açmak", "Kullanıcılar ve parolalar": the farm-open dialog
 // with the first-start user, and the user dialog of "Ad ve Parola Değiştir".
 TEST_F(MaintenanceGuide, TheFarmOpenAndUserDialogsWithTheFirstStartUser) {
-  {
-    maint_ui::OPOPENDLG d(nullptr);
-    d.show();
-    EXPECT_EQ(d.CB_ISLSEC->currentText(), "Temel");
+  bool opened = false;
+  on_modal<maint_ui::OPOPENDLG>([this, &opened](maint_ui::OPOPENDLG* d) {
+    opened = true;
+    EXPECT_EQ(d->windowTitle(), "İşletme Aç");
+    EXPECT_EQ(d->CB_ISLSEC->currentText(), "Temel");
     says("(\"Temel\" kurulumla gelen temel işletmedir)");
-    EXPECT_EQ(d.CB_UNAME->currentText(), "KOVR");
+    EXPECT_EQ(d->CB_UNAME->currentText(), "KOVR");
     says("kullanıcı adı KOVR, parola MV57");
-    type(d.SLE_PWORD, "MV57");
-    EXPECT_TRUE(QTest::qWaitFor([&d] { return d.UNLOCKEDBMP->isVisible(); }, 10000)) << "the padlock opens";
-    zeva::test::save_guide_picture(&d, "d_isletme_ac");
-  }
-  startup::state().CURRENTUSER = "KOVR";  // as the farm-open dialog's OK leaves it
+    type(d->SLE_PWORD, "MV57");
+    EXPECT_TRUE(QTest::qWaitFor([d] { return d->UNLOCKEDBMP->isVisible(); }, 10000)) << "the padlock opens";
+    zeva::test::save_guide_picture(d, "d_isletme_ac");
+    QTest::mouseClick(d->PBTAMAM_BUTTON, Qt::LeftButton);
+  });
+  ASSERT_TRUE(shell->menu()->trigger(id::kOpen));  // "&Aç...": the farm-open dialog
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(shell->windowTitle(), "ZEVA_Dav 1.2 - Temel İşletme Verileri");
+  says("(\"" + shell->windowTitle().toStdString() + "\")");
   bool shown = false;
   on_modal<ui::NEWPASSWORDDIALOG>([&shown](ui::NEWPASSWORDDIALOG* d) {
     shown = true;
