@@ -9,6 +9,7 @@
 
 #include "common/text_numbers.h"
 #include "maintenance/conversion.h"
+#include "maintenance/nutrient_definitions.h"
 #include "maintenance/ui/animal_type_editor.h"
 #include "maintenance/ui/dialogs.h"
 #include "maintenance/ui/ingredient_form.h"
@@ -96,10 +97,13 @@ TEST_F(MaintenanceGuide, TheReferenceMatrixAndTheFormOfAnIngredient) {
     shown = true;
     EXPECT_EQ(d->windowTitle(), "Seçili Yem Maddesini Formda Yaz");
     EXPECT_EQ(d->CB_HAYTUR->currentText(), "Tüm Besin Maddeleri");
+    EXPECT_FALSE(d->BROWSER->isVisible());
     d->CB_HAYTUR->setFocus();
     QTest::keyClick(d->CB_HAYTUR, Qt::Key_Tab);  // leaving the list shows the nutrients
     QApplication::processEvents();
     ASSERT_TRUE(d->BROWSER->isVisible());
+    says("Besin maddeleri form açılınca henüz görünmez");
+    says("\"Tüm Besin Maddeleri\" seçiliyken listeden Tab ya da Enter ile çıkılınca bütün besin maddeleri listelenir");
     QTest::mouseClick(d->FORMUL_ON, Qt::LeftButton);
     ASSERT_TRUE(d->FORMUL_ON->isChecked());
     EXPECT_EQ(d->FORMUL_ON->text(), "Genel fromüller devrede");
@@ -149,6 +153,8 @@ TEST_F(MaintenanceGuide, TheStarterNutrientsAndTheirAnimalTypes) {
     EXPECT_LE(last.bottom(), g->viewport()->height()) << "the last nutrient is in view";
   }
   zeva::test::save_guide_picture(nutrients, "d_besin_tanimlari");
+  // The guide's example of an abbreviation made from a typed name.
+  says("(örneğin \"Yağ asidi\" " + maint::normalise_abbreviation("Yağ asidi") + " olur)");
   nutrients->PBIPTAL();
   QApplication::processEvents();
 
