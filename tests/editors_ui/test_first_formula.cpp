@@ -619,6 +619,8 @@ TEST_F(GuideFirstFormula, FromANewDataFileToASavedSolutionItsReportAndAConflict)
   says("HS satırı \"" + unmet + "\" gösterir");
   says("maliyet kutusu " + bm->SLE_COZUM_MAL->text().trimmed().toStdString() + " gösterir");
   test::save_guide_picture(bm, "t_cozum_yok", QRect(0, 0, 700, 300));
+  // The whole way gave no box the guide does not tell of.
+  EXPECT_EQ(box_texts(), std::vector<std::string>{});
 }
 
 } // namespace
