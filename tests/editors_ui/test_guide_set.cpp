@@ -1,5 +1,6 @@
 // The user guide's worked set ("Çoklu karma: formül setleri"), built exactly as
-// the guide tells it on the starter database that the setup step lays: the
+// the guide tells it on the starter database that the setup step lays, after
+// the guide's first chapter saved its formula BR-1: the
 // four sample formulas in a new set with their amounts, a new soybean meal
 // price, the set solved, a silo limit on the wheat, solved again, and the
 // marginal price sweep. Every figure the guide quotes is asserted here against
@@ -20,7 +21,9 @@
 #include "optimizer/roptimizer.h"
 #include "optimizer/ui/sweep_window.h"
 #include "set_driver.h"
+#include "mixes/single_mix.h"
 #include "shell/ui/shell_window.h"
+#include "shell/ui/single_dialogs.h"
 #include "shell_ui/fresh_install.h"
 #include "support/screenshot.h"
 
@@ -52,14 +55,29 @@ TEST_F(GuideSet, TheGuidesWorkedSetShowsTheFiguresTheGuideQuotes) {
   ui::SSHELLWINDOW shell;
   shell.resize(1000, 700);
   shell.show();
+  // The first chapter's formula, made and saved as that chapter makes it (its
+  // code and file are what the set's list shows of it).
+  shell.SB_SOLUTION();
+  when_shown<ui::YENIDOSYADLG>([](ui::YENIDOSYADLG& d) {
+    test::type(d.SLE_KYKODU, "BR-1");
+    test::type(d.SLE_KYADI, "Etlik Büyütme");
+    test::type(d.SLE_DADI, "broiler");
+    d.CB_HTURU->setCurrentIndex(2);
+    click(d.PBTAMAM_BUTTON);
+  });
+  ASSERT_TRUE(shell.menu()->trigger(mixes::sb_id::kNew));
+  ASSERT_TRUE(shell.menu()->trigger(mixes::sb_id::kSave));
+  shell.ENDOFSOLAPP();
   shell.MB_SOLUTION();
   ui::Menu* m = shell.menu();
 
-  // "Yeni set": the first four registered formulas, the description, the amounts.
+  // "Yeni set": the four samples below the first chapter's BR-1, the description, the amounts.
   std::vector<std::string> ticked;
-  when_shown<ui::KYF_KOD_SECIM>([&ticked](ui::KYF_KOD_SECIM& d) {
-    ASSERT_EQ(d.LV_KOD_FADI->topLevelItemCount(), 5);
-    for (int r = 0; r < 4; ++r) {
+  std::string first_listed;
+  when_shown<ui::KYF_KOD_SECIM>([&ticked, &first_listed](ui::KYF_KOD_SECIM& d) {
+    ASSERT_EQ(d.LV_KOD_FADI->topLevelItemCount(), 6);
+    first_listed = d.LV_KOD_FADI->topLevelItem(0)->text(1).trimmed().toStdString();
+    for (int r = 1; r <= 4; ++r) {
       test::click_row(d.LV_KOD_FADI, r);
       ticked.push_back(d.LV_KOD_FADI->topLevelItem(r)->text(1).trimmed().toStdString());
     }
@@ -76,7 +94,10 @@ TEST_F(GuideSet, TheGuidesWorkedSetShowsTheFiguresTheGuideQuotes) {
   const auto& set = formula::mbset();
   ASSERT_EQ(set.members.size(), 4u);
   ASSERT_EQ(ticked.size(), 4u);
-  says("örnekte ilk dördü: " + ticked[0] + ", " + ticked[1] + ", " + ticked[2] + ", " + ticked[3]);
+  EXPECT_EQ(first_listed, "BR-1");
+  EXPECT_EQ(ticked, (std::vector<std::string>{"ORNEK1", "ORNEK2", "ORNEK3", "ORNEK4"}));
+  says("(en az iki; örnekte " + ticked[0] + ", " + ticked[1] + ", " + ticked[2] + " ve " + ticked[3] +
+       ". Listenin başındaki " + first_listed + ", ilk bölümde kaydettiğiniz formüldür; onu işaretlemeyin)");
   says("(Ocak 1. hafta)");
   says("miktarını ton olarak yazın (20, 15, 10, 5)");
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(set.members[i].KNAME, ticked[i]);
@@ -132,6 +153,13 @@ TEST_F(GuideSet, TheGuidesWorkedSetShowsTheFiguresTheGuideQuotes) {
        first_cost + ", fark kutusunda " + w->SLE_COZUM_FARKI->text().trimmed().toStdString() + " yazar");
   EXPECT_FALSE(shown(wheat, 8).empty());
   says("Buğdayın Gölge Fiyat hücresinde " + shown(wheat, 8) + " görünür");
+  {
+    // The column's explanation works the wheat's figure out for a ton.
+    const double per_kg = text_to_number(shown(wheat, 8));
+    says("Örnekte buğdayın gölge fiyatı Krş/Kg ile " + shown(wheat, 8) + ": bir ton için " + shown(wheat, 8) +
+         " x 1000 Kg = " + formula::trim(format_number(per_kg * 1000, 12, 1)) + " Krş, yani " + formula::trim(format_number(per_kg * 10, 12, 2)) +
+         " TL");
+  }
   EXPECT_EQ(shown(corn, 8), "") << "no set-wide limit on the corn";
   // The part of the window the guide shows: the grid up to the previous solution and the costs, as wide as the help display shows it.
   test::save_guide_picture(w, "t_tum_yem", QRect(0, 0, 700, w->height()));

@@ -17,7 +17,10 @@
 #include "platform/ui/help_display.h"
 #include "shell/setup.h"
 #include "startup/startup.h"
+#include "reports/ui/pad_menus.h"
+#include "shell/ui/shell_menus.h"
 #include "shell/ui/shell_window.h"
+#include "support/screenshot.h"
 #include "support/test_env.h"
 
 namespace zeva::test {
@@ -200,6 +203,106 @@ TEST(Guides, EveryLinkAndPictureOfBothGuidesResolves) {
   const fs::path prog = laid_guides();
   check_guide(prog / kFormulationGuide);
   check_guide(prog / kMaintenanceGuide);
+}
+
+// Every picture the guides show is taken by a test that opens its window as the
+// guide tells (save_guide_picture), so that one run renews them all
+// (scripts/guide-pictures.sh), and the pictures folder holds no other picture.
+TEST(Guides, EveryPictureOfTheGuidesIsTakenByATest) {
+  std::set<std::string> shown;
+  static const std::regex picture(R"re(<img\s[^>]*\bsrc\s*=\s*"yardim/([^"]+)\.png")re");
+  for (const char* g : {kFormulationGuide, kMaintenanceGuide}) {
+    const std::string html = read_file(source_dir() / "data" / "help" / g);
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), picture); it != std::sregex_iterator(); ++it)
+      shown.insert((*it)[1]);
+  }
+  EXPECT_GT(shown.size(), 10u) << "the scan finds the guides' pictures";
+
+  std::set<std::string> taken;
+  static const std::regex taking(R"re(save_guide_picture\s*\([^;]*?"([a-z_]+)")re");
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(source_dir() / "tests")) {
+    if (!e.is_regular_file() || e.path().extension() != ".cpp" || e.path().parent_path().filename() == "support")
+      continue;
+    const std::string src = read_file(e.path());
+    for (auto it = std::sregex_iterator(src.begin(), src.end(), taking); it != std::sregex_iterator(); ++it)
+      taken.insert((*it)[1]);
+  }
+  for (const std::string& name : shown) EXPECT_TRUE(taken.count(name)) << name << ".png is taken by no test";
+  for (const std::string& name : taken) EXPECT_TRUE(shown.count(name)) << name << ".png is taken but no guide shows it";
+  for (const fs::directory_entry& e : fs::directory_iterator(source_dir() / "data" / "help" / "yardim"))
+    EXPECT_TRUE(shown.count(e.path().stem().string())) << e.path().filename().string() << " is in no guide";
+}
+
+// ---- menus ----------------------------------------------------------------------------------------
+
+// A caption as a menu shows it: the mnemonic's "&" taken out, the shortcut in
+// parentheses after it ("Yeni... (Ctrl+Y)"), or left out.
+std::string shown_caption(const QString& caption, bool with_key) {
+  QString text = caption;
+  text.remove('&');
+  const qsizetype tab = text.indexOf('\t');
+  if (tab < 0) return text.toStdString();
+  return (text.left(tab) + (with_key ? " (" + text.mid(tab + 1) + ")" : QString())).toStdString();
+}
+
+// The popup's own caption and its items (a sub-menu by its caption), as a
+// guide's menu table lists them: "Dosya" and "Yeni... (Ctrl+Y), Aç... (Ctrl+A)".
+std::pair<std::string, std::string> menu_row(const ui::MenuTable& table, const QString& popup, bool with_keys) {
+  std::string caption, items;
+  int depth = 0;
+  for (const ui::MenuEntry& e : table.entries) {
+    if (depth == 0) {
+      if (e.kind == ui::MenuKind::Popup && QString(e.caption).remove('&') == popup) {
+        caption = shown_caption(e.caption, false);
+        depth = 1;
+      }
+      continue;
+    }
+    if (e.kind == ui::MenuKind::EndPopup && --depth == 0) break;
+    if (depth == 1 && (e.kind == ui::MenuKind::Item || e.kind == ui::MenuKind::Popup))
+      items += (items.empty() ? "" : ", ") + shown_caption(e.caption, with_keys);
+    if (e.kind == ui::MenuKind::Popup) ++depth;
+  }
+  EXPECT_FALSE(caption.empty()) << table.name.toStdString() << " has no menu " << popup.toStdString();
+  return {caption, items};
+}
+
+// The text with every parenthesised remark taken out.
+std::string without_remarks(std::string text) {
+  static const std::regex remark(R"re( \([^)]*\))re");
+  return std::regex_replace(text, remark, "");
+}
+
+// The menu tables of the guides list each menu's items as the menus show them
+// (a row is its two cells, their tags taken out, and the blank of its line's end).
+TEST(Guides, TheMenuTablesListTheItemsOfTheMenus) {
+  const std::string formulation = guide_text(kFormulationGuide);
+  const auto lists = [&formulation](const std::string& row_caption, const std::string& items) {
+    EXPECT_NE(formulation.find(row_caption + items + " "), std::string::npos)
+        << "the guide's row \"" << row_caption << "\" does not read \"" << items << "\"";
+  };
+  // "Dosya menüleri": each mode's file menu, and the report pad's.
+  lists("Başlangıç", menu_row(ui::QEN_MAIN_MENU(), "Dosya", true).second);
+  lists("Tekli çözüm", menu_row(ui::EMPTYSHELLMENU_SB(), "Dosya", true).second);
+  lists("Çoklu çözüm", menu_row(ui::EMPTYSHELLMENU(), "Dosya", true).second);
+  lists("Rapor editörü", menu_row(ui::STANDARDPADMENU(), "Dosya", true).second);
+  // "Tekli çözüm menüsü" and "Çoklu çözüm menüsü": the other menus of each mode.
+  for (const QString popup : {"Aktif Problem Girişleri", "Rapor Hazırla", "Sonuçlar", "Araçlar", "Yardım"}) {
+    const auto [caption, items] = menu_row(ui::EMPTYSHELLMENU_SB(), popup, true);
+    lists(caption, items);
+  }
+  for (const QString popup : {"Tüm Formüller", "Tek Formül Verileri", "Rapor", "Sonuçlar", "Araçlar", "Yardım"}) {
+    const auto [caption, items] = menu_row(ui::EMPTYSHELLMENU(), popup, true);
+    lists(caption, items);
+  }
+
+  // The maintenance program's main menu, its remarks in parentheses aside.
+  const std::string maintenance = without_remarks(guide_text(kMaintenanceGuide));
+  for (const QString popup : {"Dosya", "Veri Girişleri", "Veritabanı", "Araçlar", "Yardım"}) {
+    const auto [caption, items] = menu_row(maint_ui::EMPTYSHELLMENU(), popup, false);
+    EXPECT_NE(maintenance.find(caption + items + " "), std::string::npos)
+        << "the guide's row \"" << caption << "\" does not read \"" << items << "\"";
+  }
 }
 
 // ---- README ---------------------------------------------------------------------------------------

@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
   int rc;
   {
     QApplication app(argc, argv);
+    // Text cursors do not blink, so that a picture of a window is the same at every run.
+    QApplication::setCursorFlashTime(0);
     rc = RUN_ALL_TESTS();
   }
   zeva::test::remove_private_home();
