@@ -3,10 +3,9 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
-#include <fstream>
-#include <sstream>
 
 #include "platform/atomic_file.h"
+#include "platform/file_io.h"
 #include "platform/folders.h"
 #include "common/string_utils.h"
 
@@ -63,12 +62,10 @@ Line parse_line(std::string text) {
 
 Profile load(const std::filesystem::path& path) {
   Profile p;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return p;
+  // A FIFO, a device or a socket under the name is read as no file: never waited on.
+  std::string content;
+  if (!read_regular_file(path, &content)) return p;
   p.exists = true;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  const std::string content = ss.str();
   if (content.find("\r\n") != std::string::npos) p.eol = "\r\n";
   std::size_t start = 0;
   if (content.compare(0, 3, "\xEF\xBB\xBF") == 0) {

@@ -144,6 +144,27 @@ int open_regular_file(const fs::path& path, int flags, std::string* not_a_file) 
   return fd;
 }
 
+bool read_regular_file(const fs::path& path, std::string* text, std::string* not_a_file) {
+  text->clear();
+  const int fd = open_regular_file(path, O_RDONLY, not_a_file);
+  if (fd < 0) return false;
+  char block[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int e = errno;
+      ::close(fd);
+      errno = e;
+      return false;
+    }
+    if (n == 0) break;
+    text->append(block, std::size_t(n));
+  }
+  ::close(fd);
+  return true;
+}
+
 std::string os_error_text(int error) {
   switch (error) {
   case ENOSPC: return "diskte yer kalmadı";

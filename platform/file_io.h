@@ -42,6 +42,13 @@ std::string broken_link_text(const std::filesystem::path& path);
 // regular file stands there, *not_a_file (when given) says what it is.
 int open_regular_file(const std::filesystem::path& path, int flags, std::string* not_a_file = nullptr);
 
+// The whole content of a regular file (a link is followed), read without ever
+// waiting on what is no file, nor reading on without end (a device). False
+// with errno set when nothing was read: ENOENT for a missing file; when
+// something other than a regular file stands there, *not_a_file (when given)
+// says what it is, as open_regular_file does.
+bool read_regular_file(const std::filesystem::path& path, std::string* text, std::string* not_a_file = nullptr);
+
 // The reason of an OS error as the users read it: "diskte yer kalmadı" for
 // ENOSPC, and so on; the system's own text for errors without one of ours.
 std::string os_error_text(int error);

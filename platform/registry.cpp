@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <sys/file.h>
@@ -13,6 +12,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/cp1254.h"
+#include "platform/file_io.h"
 #include "platform/folders.h"
 
 namespace fs = std::filesystem;
@@ -98,14 +98,20 @@ struct IniLines {
   std::vector<std::string> lines;
   bool exists = false;
 
+  // A FIFO, a device or a socket in the file's place is read as no file:
+  // never waited on, nor read without end.
   bool load(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
+    std::string text;
+    if (!read_regular_file(file, &text)) return false;
     exists = true;
-    std::string line;
-    while (std::getline(in, line)) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(start, end - start);
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
+      lines.push_back(std::move(line));
+      start = end + 1;
     }
     return true;
   }

@@ -20,14 +20,13 @@ std::filesystem::path settings_file() { return registry_key_file(kSettingsKey); 
 
 bool settings_readable(std::string* why) {
   const std::filesystem::path file = settings_file();
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  int error = fd < 0 ? errno : 0;
+  // A FIFO, a device or a socket in its place is named for what it is, never waited on.
   std::string fault;
+  const int fd = open_regular_file(file, O_RDONLY, &fault);
+  int error = fd < 0 && fault.empty() ? errno : 0;
   if (fd >= 0) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) error = errno;
-    else if (S_ISDIR(st.st_mode)) error = EISDIR;
-    else if (!S_ISREG(st.st_mode)) error = EINVAL;
     else if (st.st_size > kMaxSettingsFileSize) fault = "ayar dosyası olamayacak kadar büyük";
     else {
       // A damaged file (random bytes) would read as one without values, and the

@@ -76,8 +76,17 @@ std::string trim(std::string_view s) {
   return std::string(s.substr(b, s.find_last_not_of(" \t") - b + 1));
 }
 
+// What stands in the file's place when it is no regular file (a FIFO, a
+// device or a socket, or a link to one), in the users' words; "" otherwise.
+std::string not_a_settings_file(const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return {};
+  return not_a_file_text(st.st_mode);
+}
+
 // The file readable by its owner only; created holding the section header.
-bool prepare_private_file(const fs::path& file) {
+// False with *error when what is there is no file (left as it is).
+bool prepare_private_file(const fs::path& file, std::string* error) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd >= 0) {
     const std::string header = "[FTP]\r\n";
@@ -85,6 +94,10 @@ bool prepare_private_file(const fs::path& file) {
     return ::close(fd) == 0 && ok;
   }
   if (errno != EEXIST) return false;
+  if (const std::string what = not_a_settings_file(file); !what.empty()) {
+    *error = what;
+    return false;
+  }
   return ::chmod(file.c_str(), 0600) == 0;
 }
 
@@ -140,8 +153,10 @@ bool SETINISTRING(std::string_view section, std::string_view key, const fs::path
 }
 
 bool SETFTPSETUP(const fs::path& file, const FtpSetup& setup, std::string* error) {
+  std::string reason;
   auto failed = [&] {
-    if (error) *error = file.string() + ": " + (errno ? os_error_text(errno) : std::string("yazılamadı"));
+    if (reason.empty()) reason = errno ? os_error_text(errno) : std::string("yazılamadı");
+    if (error) *error = file.string() + ": " + reason;
     return false;
   };
   errno = 0;
@@ -149,7 +164,7 @@ bool SETFTPSETUP(const fs::path& file, const FtpSetup& setup, std::string* error
     if (error) *error = "eksik ayar listesi";
     return false;
   }
-  if (!prepare_private_file(file)) return failed();
+  if (!prepare_private_file(file, &reason)) return failed();
   for (std::size_t i = 0; i < std::size(kKeys); ++i)
     if (!SETINISTRING("FTP", kKeys[i], file, i < setup.size() ? setup[i] : std::string())) return failed();
   return true;
@@ -174,20 +189,25 @@ bool save_setup(const fs::path& file, const FtpFields& f, std::string_view key, 
                      error);
 }
 
-void read_setup(const fs::path& file, FtpFields* f, std::string_view key) {
+bool read_setup(const fs::path& file, FtpFields* f, std::string_view key, std::string* error) {
+  if (const std::string what = not_a_settings_file(file); !what.empty()) {
+    if (error) *error = file.string() + ": " + what;
+    return false;
+  }
   auto usable = [&](const FtpSetup& s) { return s[2] == f->folder && !trim(s[0]).empty() && !trim(s[3]).empty(); };
   FtpSetup s = GETFTPSETUP(file);
   if (!usable(s)) {
     // Nothing of a file that could not be rewritten is taken, not even the proxy.
-    if (!save_setup(file, *f, key)) return;
+    if (!save_setup(file, *f, key)) return true;
     s = GETFTPSETUP(file);
-    if (!usable(s)) return;
+    if (!usable(s)) return true;
   }
   f->user = s[0];
   f->password = cipher_password(s[1], key);
   f->server = s[3];
   f->proxy = s[4];
   f->http = leading_number(s[5]) > 0;
+  return true;
 }
 
 std::string ADJUSTNAME_(std::string_view text, std::size_t limit) {

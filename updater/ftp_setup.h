@@ -111,7 +111,10 @@ bool save_setup(const std::filesystem::path& file, const FtpFields& fields, std:
 // folder differs from the fields' (the one value the window keeps fixed), or
 // that names no server or user, is first rewritten from the fields; when that
 // rewrite fails, nothing of the file is taken (the fields stay as they are).
-void read_setup(const std::filesystem::path& file, FtpFields* fields, std::string_view key);
+// A FIFO, a device or a socket in the file's place is neither read nor
+// rewritten: false with "<file>: <what it is>" in *error.
+bool read_setup(const std::filesystem::path& file, FtpFields* fields, std::string_view key,
+                std::string* error = nullptr);
 
 // A text shown in a field of `limit` characters: unchanged when it fits, else
 // "..." and its last limit + 1 characters (UTF-8 characters, not bytes).

@@ -287,7 +287,8 @@ private:
 
 class GridDelegate : public QStyledItemDelegate {
 public:
-  explicit GridDelegate(Grid* g) : QStyledItemDelegate(g), g_(g) {}
+  // Owned by `owner` (the grid when none is given): a view's delegate goes with the view.
+  explicit GridDelegate(Grid* g, QObject* owner = nullptr) : QStyledItemDelegate(owner ? owner : g), g_(g) {}
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& idx) const override {
     CellEditEvent e;
@@ -590,7 +591,10 @@ void Grid::set_frozen_columns(int n) {
     frozen_view_->setObjectName("FROZEN");
     frozen_view_->setModel(model_);
     frozen_view_->setSelectionModel(selectionModel());
-    frozen_view_->setItemDelegate(itemDelegate());
+    // A delegate of its own, of the same kind: a delegate tells every view it
+    // serves when its editor is done, and a view that hears of another view's
+    // editor warns about it.
+    frozen_view_->setItemDelegate(new GridDelegate(this, frozen_view_));
     frozen_view_->setFocusPolicy(Qt::NoFocus);
     frozen_view_->setFrameShape(QFrame::NoFrame);
     frozen_view_->horizontalHeader()->setHighlightSections(false);
@@ -820,9 +824,25 @@ void Grid::cancel_edit() {
 
 bool Grid::is_editing() const { return editor_ != nullptr; }
 
+// The grid has one editor at a time, `editor_`. A cell whose stored value makes
+// the window refresh the grid closes its editor inside its own commit; the
+// delegate's close that follows (queued by Enter, or after a lost focus) then
+// names an editor the view no longer has, and is left alone.
 void Grid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-  if (editor == editor_) editor_ = nullptr;
+  if (!editor || editor != editor_) return;
+  editor_ = nullptr;
   QTableView::closeEditor(editor, hint);
+}
+
+void Grid::commitData(QWidget* editor) {
+  if (!editor || editor != editor_) return;
+  QTableView::commitData(editor);
+}
+
+void Grid::reset() {
+  // A reset of the model lets go of every editor without a close.
+  editor_ = nullptr;
+  QTableView::reset();
 }
 
 bool Grid::toggle_check_cell() {

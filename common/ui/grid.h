@@ -241,6 +241,8 @@ public:
   bool updates_suspended() const { return suspend_ > 0; }
   // Re-reads the rows and puts the current cell back on the server's record.
   void REFRESH();
+  // Qt's reset of the view (the model's rows changed): the open editor goes with it.
+  void reset() override;
 
   // The selected cells (or the current one) as tab-separated lines on the clipboard.
   QString copy_cells();
@@ -258,6 +260,7 @@ protected:
   void updateGeometries() override;
   bool eventFilter(QObject* o, QEvent* e) override;
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+  void commitData(QWidget* editor) override;
 
 private:
   friend class GridModel;

@@ -32,6 +32,7 @@
 #include "mixes/multi_mix.h"
 #include "editors/ui/solve_outcome.h"
 #include "platform/ui/qt_text.h"
+#include "reports/mb_reports.h"
 
 namespace zeva::ui {
 
@@ -243,6 +244,10 @@ OALL_ING_WIN::OALL_ING_WIN(ShellWindow* shell) : ChildWindow(shell, "OALL_ING_WI
   BASDURUM();
 
   connect(CB_FORMUL_LIST, &QComboBox::activated, this, [this](int i) { ITEMSELECT(i + 1); });
+  // Looked at after the command that opened or closed a window: a formula
+  // chosen closes the windows of the one before and opens its own.
+  if (shell)
+    connect(shell, &ShellWindow::children_changed, this, [this] { chooser_follows_windows(); }, Qt::QueuedConnection);
   POSTINIT();
   mixes::formula_editors().attach(this, mixes::ShownFormula::whole_set());
 }
@@ -495,7 +500,11 @@ void OALL_ING_WIN::CMFRMLREDGLM() {
     UYARI(static_cast<QWidget*>(this), "Uyarı...", "Çözüm Yok: formüllere dağılım gösterilemez...");
     return;
   }
-  MB_SYM_FMIKT_DLG dlg(this, editors::distribution(formula::mbset().merged, sheet_.code(r)));
+  // An out-of-date solution is still shown here, in the grid, under the status
+  // "Çözüm yapılmadı", as the reports show it: its split is shown too, and
+  // says what it is.
+  const std::string note = fm::mbset().set_solve().outdated() ? reports::kOutdatedSolution : "";
+  MB_SYM_FMIKT_DLG dlg(this, editors::distribution(formula::mbset().merged, sheet_.code(r)), note);
   dlg.show_modal();
 }
 
@@ -667,6 +676,17 @@ void OALL_ING_WIN::ITEMSELECT(int n) {
   // The choice may close windows: it runs once the combo box is done with its
   // click. The set's windows write back in it (the coordinator).
   QTimer::singleShot(0, [n] { mixes::multi_mix().choose_set_formula(std::size_t(n)); });
+}
+
+void OALL_ING_WIN::chooser_follows_windows() {
+  // The formula of the set formula windows open (one formula's at a time), item 1 without one.
+  int item = 1;
+  mixes::FormulaEditors& editors = mixes::formula_editors();
+  for (mixes::FormulaWindow* w : editors.windows())
+    if (const auto shown = editors.formula_of(w); shown && shown->kind == mixes::ShownFormula::Kind::SetFormula)
+      item = int(shown->formula) + 1;
+  if (item <= CB_FORMUL_LIST->count() && CB_FORMUL_LIST->currentIndex() != item - 1)
+    CB_FORMUL_LIST->setCurrentIndex(item - 1);
 }
 
 void OALL_ING_WIN::SETCBITEM() {

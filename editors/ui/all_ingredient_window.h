@@ -64,6 +64,9 @@ public:
   // A formula chosen in CB_FORMUL_LIST (item n, 1 = all formulas); acts once
   // the combo box's own handling is over.
   void ITEMSELECT(int n);
+  // CB_FORMUL_LIST names the formula of the set whose windows are open, and
+  // with none open (however they were closed) shows "Tüm Formüller".
+  void chooser_follows_windows();
 
   // The coordinator's steps (nothing else calls them): the grid goes into the
   // set-wide rows; the grid and its footers show the set-wide rows again

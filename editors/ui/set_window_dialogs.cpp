@@ -22,7 +22,8 @@ NumberField* price_field(QLineEdit* e, unsigned decimals) { return new NumberFie
 
 // ---- MB_SYM_FMIKT_DLG -------------------------------------------------------------------------
 
-MB_SYM_FMIKT_DLG::MB_SYM_FMIKT_DLG(QWidget* owner, const std::vector<editors::DistributionLine>& lines)
+MB_SYM_FMIKT_DLG::MB_SYM_FMIKT_DLG(QWidget* owner, const std::vector<editors::DistributionLine>& lines,
+                                   const std::string& note)
     : Dialog(owner, "MB_SYM_FMIKT_DLG") {
   setWindowTitle("Çözüm Miktarının Formüllere Dağılımı");
   setWindowIcon(TUVOAPP().icon());
@@ -37,6 +38,20 @@ MB_SYM_FMIKT_DLG::MB_SYM_FMIKT_DLG(QWidget* owner, const std::vector<editors::Di
     BROWSER->resize(BROWSER->width() + need - width(), BROWSER->height());
     PBTAMAM_BUTTON->move((need - PBTAMAM_BUTTON->width()) / 2, PBTAMAM_BUTTON->y());
     resize(need, height());
+  }
+  if (!note.empty()) {
+    // Under the list, in as many lines as it takes; the button and the dialog move down.
+    NOTE = new QLabel(q(note), this);
+    NOTE->setObjectName("NOTE");
+    NOTE->setWordWrap(true);
+    QPalette red = NOTE->palette();
+    red.setColor(QPalette::WindowText, QColor(0xA0, 0, 0));
+    NOTE->setPalette(red);
+    const int top = BROWSER->geometry().bottom() + 1 + units().y(3);
+    const int h = NOTE->heightForWidth(BROWSER->width());
+    NOTE->setGeometry(BROWSER->x(), top, BROWSER->width(), h);
+    PBTAMAM_BUTTON->move(PBTAMAM_BUTTON->x(), PBTAMAM_BUTTON->y() + h + units().y(3));
+    resize(width(), height() + h + units().y(3));
   }
 
   Rows rows;

@@ -22,10 +22,13 @@ namespace zeva::ui {
 class MB_SYM_FMIKT_DLG : public Dialog {
   Q_OBJECT
 public:
-  // One line per formula that holds the ingredient; the dialog keeps its own copy.
-  MB_SYM_FMIKT_DLG(QWidget* owner, const std::vector<editors::DistributionLine>& lines);
+  // One line per formula that holds the ingredient; the dialog keeps its own
+  // copy. A `note` (the solution is out of date) stands under the list.
+  MB_SYM_FMIKT_DLG(QWidget* owner, const std::vector<editors::DistributionLine>& lines,
+                   const std::string& note = {});
   Grid* BROWSER = nullptr;
   QPushButton* PBTAMAM_BUTTON = nullptr;
+  QLabel* NOTE = nullptr;  // only with a note
 
 public slots:
   void PBTAMAM() { end_dialog(1); }

@@ -179,10 +179,14 @@ void ShellWindow::ADDCHILD(QWidget* window) {
   for (const auto& c : children_)
     if (c == window) return;
   children_.emplace_back(window);
+  emit children_changed();
 }
 
 void ShellWindow::DELETECHILD(QWidget* window) {
+  const bool listed =
+      std::any_of(children_.begin(), children_.end(), [window](const QPointer<QWidget>& c) { return c == window; });
   std::erase_if(children_, [window](const QPointer<QWidget>& c) { return c.isNull() || c == window; });
+  if (listed) emit children_changed();
 }
 
 std::vector<QWidget*> ShellWindow::children_list() const {

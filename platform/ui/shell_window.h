@@ -90,6 +90,10 @@ public:
   QString status_text() const;
   QLabel* clock() const { return clock_; }
 
+signals:
+  // A child joined the list (it opened) or left it (it closed).
+  void children_changed();
+
 public slots:
   // Closes every listed child through its own close handling.
   void CLOSECHILDREN();

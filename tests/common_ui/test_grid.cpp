@@ -5,10 +5,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "common/ui/grid.h"
 #include "owners.h"
+#include "support/qt_warnings.h"
 #include "support/screenshot.h"
 
 namespace zeva::test {
@@ -344,6 +346,102 @@ TEST_F(GridFixture, ClipboardOfCellsCaptionsAndFrozenColumns) {
   EXPECT_TRUE(grid->frozen_view()->isColumnHidden(2));
   EXPECT_EQ(grid->frozen_view()->width(), grid->columnWidth(0) + grid->columnWidth(1));
   save_screenshot(&owner, "common_ui_grid_frozen");
+}
+
+// A grid with two fixed columns and more price columns than it shows: typed
+// numbers go in, and no edit makes Qt warn, whether it starts beside the fixed
+// columns or out in the scrolled part, and whether Enter, a click on a fixed
+// cell, a click on another cell or a click on a field outside the grid ends it.
+// (The two views once shared one delegate, and every committed edit warned that
+// the editor did not belong to the fixed columns' view; and a refresh that closed
+// the editor inside its commit left the delegate's own close to warn.)
+TEST(GridFrozenColumns, EditsAreTakenWithoutAnyQtWarning) {
+  QtWarnings warnings;
+  GridOwner owner;
+  owner.resize(420, 240);
+  auto* grid = new Grid(&owner);
+  grid->setGeometry(0, 0, 420, 200);
+  auto* elsewhere = new QLineEdit(&owner);
+  elsewhere->setGeometry(0, 210, 200, 24);
+  constexpr int kPrices = 12;
+  std::vector<FieldDesc> fields{{"YMKOD", "N", 3, 0}, {"YMNAME", "C", 25, 0}};
+  for (int i = 1; i <= kPrices; ++i) fields.push_back({"P" + std::to_string(i), "C", 11, 0});
+  Rows rows;
+  for (int r = 1; r <= 4; ++r) {
+    Row row{double(r), std::string("Yem ") + std::to_string(r)};
+    for (int i = 1; i <= kPrices; ++i) row.push_back(std::string("      1.000"));
+    rows.push_back(row);
+  }
+  auto server = std::make_shared<ARRAYSERVER>(fields, rows);
+  grid->USE(server);
+  grid->add_all_columns();
+  grid->GETOPENCOLUMN("YMKOD")->editable = false;
+  grid->GETOPENCOLUMN("YMNAME")->editable = false;
+  for (int c = 1; c <= 2 + kPrices; ++c) grid->GETCOLUMN(c)->width = 80;
+  grid->apply_columns();
+  grid->set_frozen_columns(2);
+  std::vector<EditMode> stages;
+  grid->on_cell_edit = [&](ui::CellEditEvent& e) {
+    stages.push_back(e.mode);
+    if (e.mode == EditMode::Taking && e.modified())
+      e.set_text(QString("%1").arg(e.text().trimmed().replace(',', '.').toDouble(), 11, 'f', 3));
+    if (e.mode == EditMode::Written) {
+      server->COMMIT();
+      grid->REFRESH();  // as the editors do after a stored value, closing the editor inside its commit
+    }
+    return true;
+  };
+  owner.show();
+  owner.activateWindow();
+  QApplication::processEvents();
+  ASSERT_NE(grid->frozen_view(), nullptr);
+
+  enum class End { Enter, FixedCell, OtherCell, FieldOutside };
+  struct Case {
+    const char* what;
+    int row, column;
+    End end;
+    QString typed, stored;
+  };
+  const Case cases[] = {
+      {"beside the fixed columns, Enter", 1, 3, End::Enter, "12,5", "     12.500"},
+      {"beside the fixed columns, a click on a fixed cell", 2, 4, End::FixedCell, "3", "      3.000"},
+      {"in the scrolled part, Enter", 3, 2 + kPrices, End::Enter, "7,25", "      7.250"},
+      {"in the scrolled part, a click on another cell", 4, 2 + kPrices - 1, End::OtherCell, "8", "      8.000"},
+      {"in the scrolled part, a click outside the grid", 2, 2 + kPrices, End::FieldOutside, "9", "      9.000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    stages.clear();
+    grid->setFocus();
+    grid->go_to_row(c.row);
+    grid->set_CURRENTCOLUMN(c.column);
+    QApplication::processEvents();
+    // The first key opens the editor and goes into it; the others follow the focus.
+    QTest::keyClick(grid, c.typed[0].toLatin1());
+    ASSERT_TRUE(grid->is_editing());
+    for (QChar ch : c.typed.mid(1)) QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+    const QRect fixed_cell = grid->frozen_view()->visualRect(grid->model()->index(c.row - 1, 1));
+    const QRect other_cell = grid->visualRect(grid->model()->index(c.row - 1, c.column - 2));
+    switch (c.end) {
+    case End::Enter: QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); break;
+    case End::FixedCell:
+      QTest::mouseClick(grid->frozen_view()->viewport(), Qt::LeftButton, Qt::NoModifier, fixed_cell.center());
+      break;
+    case End::OtherCell: QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, other_cell.center()); break;
+    case End::FieldOutside:
+      QTest::mouseClick(elsewhere, Qt::LeftButton);
+      elsewhere->setFocus();  // as the click gives it on a desktop
+      break;
+    }
+    QApplication::processEvents();
+    EXPECT_FALSE(grid->is_editing());
+    EXPECT_EQ(stages, (std::vector<EditMode>{EditMode::Begin, EditMode::Taking, EditMode::Written}));
+    EXPECT_EQ(AsString(server->DATA()[c.row - 1][c.column - 1]), c.stored.toStdString());
+    EXPECT_EQ(warnings.texts().join("\n").toStdString(), "");
+    warnings.clear();
+  }
+  save_screenshot(&owner, "common_ui_grid_frozen_edited");
 }
 
 } // namespace

@@ -36,6 +36,7 @@
 #include "optimizer/ui/progress_dialogs.h"
 #include "optimizer/ui/sweep_window.h"
 #include "reports/test_pdf_support.h"
+#include "reports/mb_reports.h"
 #include "shared_tables/feed_code_table.h"
 #include "set_driver.h"
 #include "platform/ui/file_dialogs.h"
@@ -708,6 +709,56 @@ TEST_F(SetCommands, DistributionDialogShowsItsCaptionInALargerTitleFont) {
     ASSERT_TRUE(w->own_menu()->trigger(30657));
     EXPECT_TRUE(shown);
   }
+}
+
+// The distribution of a solution the set was changed after shows its split, as
+// the window's grid still shows the solution, and says that it is out of date,
+// as the reports do; the split of the current solution says nothing of the kind.
+TEST_F(SetCommands, TheDistributionOfAnOutOfDateSolutionSaysSo) {
+  ui::OALL_ING_WIN* w = window();
+  ASSERT_NE(w, nullptr);
+  test::click_tool(w->own_menu(), 30651);
+  QApplication::processEvents();
+  ASSERT_EQ(formula::mbset().CMBOPTI(), "E");
+  const std::uint32_t wheat = record_of(w, "Buğday");
+  struct Shown {
+    bool seen = false;
+    int lines = 0;
+    QString note;  // "-" without one
+  };
+  auto distribution = [&](const char* picture) {
+    Shown shown;
+    w->BROWSER->go_to_row(w->BROWSER->row_of_recno(wheat));
+    when_shown<ui::MB_SYM_FMIKT_DLG>([&shown, picture](ui::MB_SYM_FMIKT_DLG& d) {
+      shown.seen = true;
+      shown.lines = d.BROWSER->row_count();
+      shown.note = d.NOTE ? d.NOTE->text() : "-";
+      if (d.NOTE) {
+        EXPECT_TRUE(d.NOTE->isVisible());
+        EXPECT_TRUE(d.rect().contains(d.NOTE->geometry()));
+        EXPECT_GE(d.PBTAMAM_BUTTON->y(), d.NOTE->geometry().bottom());
+      }
+      std::ostringstream faults;
+      EXPECT_EQ(fit::check_fields_and_overlaps(&d, faults), 0) << faults.str();
+      test::save_screenshot(&d, picture);
+      click(d.PBTAMAM_BUTTON);
+    });
+    EXPECT_TRUE(w->own_menu()->trigger(30657));
+    return shown;
+  };
+  const Shown current = distribution("set_distribution");
+  ASSERT_TRUE(current.seen);
+  EXPECT_GT(current.lines, 0);
+  EXPECT_EQ(current.note, "-");
+
+  // A price changed after the solve: the status says "Çözüm yapılmadı".
+  test::edit_cell(w->BROWSER, w->BROWSER->row_of_recno(wheat), 3, "99");
+  ASSERT_TRUE(formula::mbset().set_solve().outdated());
+  EXPECT_EQ(w->PBDURUM->toolTip(), "Çözüm yapılmadı");
+  const Shown outdated = distribution("set_distribution_out_of_date");
+  ASSERT_TRUE(outdated.seen);
+  EXPECT_EQ(outdated.lines, current.lines);
+  EXPECT_EQ(outdated.note.toStdString(), reports::kOutdatedSolution);
 }
 
 // Enter in the sweep's progress dialog stops the sweep as its button does.

@@ -2,7 +2,11 @@
 // switches formulas through the set, and the window's edits reach the set.
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <functional>
 #include <map>
 
 #include "dialogs/ui/add_ingredient_dialog.h"
@@ -478,6 +482,95 @@ TEST_F(SetFormula, TheAllIngredientWindowComesBackWholeAndItsListOpensTheSameFor
   const int first = test::row_of(ym->BROWSER, 2, QString::fromStdString(all->sheet().name(1)));
   ASSERT_GT(first, 0);
   EXPECT_EQ(ym->BROWSER->cell_text(first, 3).trimmed(), "9.500");
+  mm().FILECLOSE();
+}
+
+// A click on the close button in the title bar of a child window's frame.
+void click_close_box(QWidget* child) {
+  auto* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget());
+  ASSERT_NE(sub, nullptr);
+  QStyleOptionTitleBar bar;
+  bar.initFrom(sub);
+  bar.titleBarFlags = sub->windowFlags();
+  bar.titleBarState = int(sub->windowState());
+  bar.subControls = QStyle::SC_All;
+  // As the frame lays its title bar out: inside a border of 4 pixels.
+  const int border = 4;
+  bar.rect = QRect(border, border, sub->width() - 2 * border,
+                   sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, sub) - border);
+
+  const QRect button = sub->style()->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarCloseButton, sub);
+  ASSERT_TRUE(button.isValid());
+  // The frame takes a press on the button its pointer came over (from
+  // elsewhere: a move to where the pointer is already moves nothing).
+  QTest::mouseMove(sub, sub->rect().center());
+  QTest::mouseMove(sub, button.center());
+  QTest::mouseClick(sub, Qt::LeftButton, Qt::NoModifier, button.center());
+  QApplication::processEvents();
+}
+
+// The all-ingredient window's formula list names a formula only while a window
+// of that formula is open: closed by its frame's close button, by its menu's
+// Kapat, or by a set-wide command, the last window of the formula leaves the
+// list on "Tüm Formüller"; while another window of the formula is open it keeps
+// the formula's name.
+TEST_F(SetFormula, TheFormulaListShowsAllFormulasOnceNoWindowOfTheFormulaIsOpen) {
+  new_set();
+  auto* all = window<ui::OALL_ING_WIN>(shell, "OALL_ING_WIN");
+  ASSERT_NE(all, nullptr);
+  const QString chosen = all->CB_FORMUL_LIST->itemText(2);
+  ASSERT_EQ(chosen, " 2.- BR-2");
+  const struct {
+    const char* what;
+    std::function<void(ui::BYM_GIR_WIN*)> close;
+  } ways[] = {
+      {"the frame's close button", [](ui::BYM_GIR_WIN* ym) { click_close_box(ym); }},
+      {"the window menu's Kapat", [](ui::BYM_GIR_WIN* ym) { ASSERT_TRUE(ym->own_menu()->trigger(244)); }},
+      {"a set-wide command of the all-ingredient window",
+       [&](ui::BYM_GIR_WIN*) {
+         shell.bring_forward(all);
+         ASSERT_TRUE(all->own_menu()->trigger(30649));  // an ingredient declared invalid
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.what);
+    pick(all->CB_FORMUL_LIST, 3);
+    auto* ym = window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN");
+    ASSERT_NE(ym, nullptr);
+    EXPECT_EQ(all->CB_FORMUL_LIST->currentText(), chosen);
+    way.close(ym);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_EQ(window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN"), nullptr);
+    EXPECT_EQ(all->CB_FORMUL_LIST->currentText(), "Tüm Formüller");
+  }
+  test::save_screenshot(&shell, "set_formula_list_after_closing");
+
+  // Two windows of the formula: the list follows the last of them.
+  pick(all->CB_FORMUL_LIST, 3);
+  ASSERT_NE(window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN"), nullptr);
+  ASSERT_TRUE(shell.menu()->trigger(mb_id::kNutrients));
+  auto* bm = window<ui::BBM_GIR_WIN>(shell, "BBM_GIR_WIN");
+  ASSERT_NE(bm, nullptr);
+  auto* ym = window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN");
+  shell.bring_forward(ym);
+  click_close_box(ym);
+  QApplication::processEvents();
+  ASSERT_EQ(window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN"), nullptr);
+  ASSERT_EQ(window<ui::BBM_GIR_WIN>(shell, "BBM_GIR_WIN"), bm);
+  EXPECT_EQ(all->CB_FORMUL_LIST->currentText(), chosen);
+  shell.bring_forward(bm);
+  click_close_box(bm);
+  QApplication::processEvents();
+  ASSERT_EQ(window<ui::BBM_GIR_WIN>(shell, "BBM_GIR_WIN"), nullptr);
+  EXPECT_EQ(all->CB_FORMUL_LIST->currentText(), "Tüm Formüller");
+  // And the formula chosen again opens its window again.
+  pick(all->CB_FORMUL_LIST, 3);
+  ASSERT_NE(window<ui::BYM_GIR_WIN>(shell, "BYM_GIR_WIN"), nullptr);
+  EXPECT_EQ(formula::sb().SFKOD, "BR-2");
+  EXPECT_EQ(all->CB_FORMUL_LIST->currentText(), chosen);
+  script->clear();
+  script->answer(MsgAnswer::No);
   mm().FILECLOSE();
 }
 

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 
 #include <atomic>
@@ -287,6 +288,56 @@ TEST_F(SweepUnderLoad, DurdurEndsItAtOnceInEveryPhase) {
     if (kTimed) {
       EXPECT_LT(taken, most);
       EXPECT_LT(watch_.longest(), most);
+    }
+    EXPECT_EQ(w_->sweep_progress(), nullptr);
+    EXPECT_EQ(result_windows(), 0);
+    EXPECT_EQ(optimizer::state().AMEKOANAL, before);
+  }
+}
+
+// "Durdur" clicked the moment its dialog appears, the pointer already resting
+// on it: as the dialog is shown (before its loop turns), at the first turn of
+// its loop (before it is drawn and the workers start) and as the first solve
+// starts. Each click ends the sweep without a result; the workers are held
+// until a stop comes, so a click that went unseen would leave the sweep
+// running for twenty seconds and open its result window.
+TEST_F(SweepUnderLoad, DurdurClickedTheMomentItsDialogAppearsStopsTheSweep) {
+  // Runs on the dialog's Show event.
+  struct OnShow : QObject {
+    std::function<void(ui::ALERT&)> then;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Show)
+        if (auto* a = qobject_cast<ui::ALERT*>(o); a && then) std::exchange(then, {})(*a);
+      return false;
+    }
+  };
+  const auto before = optimizer::state().AMEKOANAL;
+  const auto press = [](ui::ALERT& a) {
+    QTest::mouseMove(a.OCCPBDURDUR);
+    QTest::mouseClick(a.OCCPBDURDUR, Qt::LeftButton);
+  };
+  enum class When { Shown, FirstTurn, FirstSolve };
+  for (When when : {When::Shown, When::FirstTurn, When::FirstSolve}) {
+    const char* name[] = {"as it is shown", "at the first turn of its loop", "as the first solve starts"};
+    SCOPED_TRACE(name[int(when)]);
+    std::atomic<std::size_t> solves{0};
+    editors::state().sweep_pace = [&](lp::SweepControl& c) {
+      if (solves.fetch_add(1) == 0 && when == When::FirstSolve) click_stop();
+      hold_until_stopped(c);
+    };
+    OnShow on_show;
+    on_show.then = [&](ui::ALERT& a) {
+      if (when == When::Shown) press(a);
+      if (when == When::FirstTurn) QTimer::singleShot(0, &a, [&press, &a] { press(a); });
+    };
+    qApp->installEventFilter(&on_show);
+    const qint64 took = sweep();
+    qApp->removeEventFilter(&on_show);
+    EXPECT_LT(took, 10000) << "the click went unseen";
+    if (when == When::FirstSolve) {
+      EXPECT_GE(solves.load(), 1u);
+    } else {
+      EXPECT_EQ(solves.load(), 0u) << "a click before the start ends the sweep without a solve";
     }
     EXPECT_EQ(w_->sweep_progress(), nullptr);
     EXPECT_EQ(result_windows(), 0);

@@ -11,6 +11,7 @@
 #include "formula/set_document.h"
 #include "optimizer/set_table.h"
 #include "platform/ui/shell_window.h"
+#include "reports/mb_reports.h"
 #include "support/formula_builder.h"
 
 namespace zeva::fit {
@@ -52,6 +53,10 @@ const bool fit_multimix_registered = add({
      }},
     {"MB_SYM_FMIKT_DLG", [](Context&) -> QWidget* {
        return new MB_SYM_FMIKT_DLG(nullptr, {{"BR-1", 3.0}, {"YUMURTA-UZUN-KOD", 12.345}});
+     }},
+    // The split of a solution the set was changed after: the note under the list.
+    {"MB_SYM_FMIKT_DLG_outdated", [](Context&) -> QWidget* {
+       return new MB_SYM_FMIKT_DLG(nullptr, {{"BR-1", 3.0}, {"YUMURTA-UZUN-KOD", 12.345}}, reports::kOutdatedSolution);
      }},
     {"BEN_HM_DLG", [](Context&) -> QWidget* { return new BEN_HM_DLG(nullptr, 3, "Soya Küspesi %44"); }},
     {"HMFIYAT_ARALIGI_WIN",

@@ -9,6 +9,7 @@
 #include "platform/folders.h"
 #include "platform/registry.h"
 #include "platform/settings.h"
+#include "support/not_a_file.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -23,6 +24,33 @@ protected:
     fs::remove_all(config_dir() / "Acme");
   }
 };
+
+// A FIFO, a device (/dev/zero too) or a socket in the settings file's place:
+// the check names it in the users' words, a read finds no value and a write is
+// refused with the same words, none of them waiting on it or changing it.
+TEST_F(Settings, SomethingThatIsNoFileIsNamedAndNeverWaitedOn) {
+  for (const auto& thing : zeva::test::things_that_are_no_file()) {
+    SCOPED_TRACE(thing.what);
+    fs::remove_all(config_dir() / "Korvane_Int");
+    fs::create_directories(config_dir() / "Korvane_Int");
+    ASSERT_TRUE(thing.make(settings_file()));
+    const std::string look = zeva::test::look_of(settings_file());
+    std::string why, error;
+    bool readable = true, written = true;
+    std::optional<std::string> value = "?";
+    EXPECT_TRUE(zeva::test::returns_without_waiting(settings_file(), [&] {
+      readable = settings_readable(&why);
+      value = find_setting("QENpath");
+      written = write_setting("QENpath", "/opt/zeva", &error);
+    }));
+    EXPECT_FALSE(readable);
+    EXPECT_EQ(why, settings_file().string() + ": " + thing.reason);
+    EXPECT_FALSE(value);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, settings_file().string() + ": " + thing.reason);
+    EXPECT_EQ(zeva::test::look_of(settings_file()), look);
+  }
+}
 
 TEST_F(Settings, RoundTripAndMissingValue) {
   EXPECT_EQ(settings_file(), config_dir() / "Korvane_Int" / "QENSetings.ini");

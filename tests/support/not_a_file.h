@@ -1,7 +1,8 @@
 #pragma once
 // Things that are no regular file, put where a program expects a table or
-// another file of its own: a FIFO (which an ordinary open waits on for ever), a
-// link to a character device, a socket and a link to a FIFO. Each knows the
+// another file of its own: a FIFO (which an ordinary open waits on for ever),
+// links to character devices (/dev/zero reads without end), a socket and a
+// link to a FIFO. Each knows the
 // words the programs name it with, and how it looks, so a test can check that
 // it is left exactly as it was.
 #include <sys/socket.h>
@@ -63,6 +64,13 @@ inline const std::vector<NotAFile>& things_that_are_no_file() {
          std::filesystem::create_symlink("/dev/null", p, ec);
          return !ec;
        }},
+      // A device that never ends: a reader that reads on until the end never returns.
+      {"a link to /dev/zero", "bir karakter aygıtı",
+       [](const std::filesystem::path& p) {
+         std::error_code ec;
+         std::filesystem::create_symlink("/dev/zero", p, ec);
+         return !ec;
+       }},
       {"a socket", "bir soket", make_socket},
       {"a link to a FIFO", "bir adlandırılmış boru (FIFO)",
        [](const std::filesystem::path& p) {
@@ -110,6 +118,29 @@ inline bool returns_without_waiting(const std::filesystem::path& thing, const st
   }
   t.join();
   return in_time;
+}
+
+// As returns_without_waiting, with `work` on the calling thread (where a
+// window has to be made): a watchdog lets an open that waits on the FIFO go
+// after `limit`, and the answer is false then.
+inline bool runs_here_without_waiting(const std::filesystem::path& thing, const std::function<void()>& work,
+                                      std::chrono::seconds limit = std::chrono::seconds(10)) {
+  std::atomic<bool> done{false}, let_go{false};
+  std::thread watchdog([&] {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!done) {
+      let_go = true;
+      const int fd = ::open(thing.c_str(), O_RDWR | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  work();
+  done = true;
+  watchdog.join();
+  return !let_go;
 }
 
 } // namespace zeva::test

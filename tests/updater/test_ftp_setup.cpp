@@ -7,6 +7,7 @@
 
 #include "platform/settings.h"
 #include "support/io_fault.h"
+#include "support/not_a_file.h"
 #include "support/test_env.h"
 #include "updater/ftp_setup.h"
 
@@ -184,6 +185,33 @@ TEST(FtpSettingsFile, AnExistingFileIsMadeOwnerOnlyAndAShortListWritesNothing) {
   EXPECT_FALSE(SETFTPSETUP(none, {"yalnız"}));
   EXPECT_FALSE(fs::exists(none));
   EXPECT_EQ(GETFTPSETUP(none), FtpSetup(6));  // a missing file reads as six empty values
+}
+
+// A FIFO, a device (/dev/zero too) or a socket in the settings file's place is
+// named for what it is, by the read and by the save, without waiting on it or
+// changing it; the fields keep the built-in values.
+TEST(FtpSettingsFile, SomethingThatIsNoFileIsNamedNeverWaitedOnAndLeftAsItIs) {
+  for (const auto& thing : test::things_that_are_no_file()) {
+    SCOPED_TRACE(thing.what);
+    const fs::path file = test::fresh_dir("prog") / kSettingsFileName;
+    ASSERT_TRUE(thing.make(file));
+    const std::string look = test::look_of(file);
+    FtpFields fields = built_in_fields();
+    FtpFields saved = built_in_fields();
+    saved.proxy = "vekil:3128";
+    std::string read_error, save_error;
+    bool read = true, written = true;
+    EXPECT_TRUE(test::returns_without_waiting(file, [&] {
+      read = read_setup(file, &fields, kDefaultCipherKey, &read_error);
+      written = save_setup(file, saved, kDefaultCipherKey, &save_error);
+    }));
+    EXPECT_FALSE(read);
+    EXPECT_EQ(read_error, file.string() + ": " + thing.reason);
+    EXPECT_EQ(fields.server, built_in_fields().server);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(save_error, file.string() + ": " + thing.reason);
+    EXPECT_EQ(test::look_of(file), look);
+  }
 }
 
 // A value is kept whole or refused, never cut: 32,767 characters (counted as

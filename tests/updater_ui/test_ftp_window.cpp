@@ -20,6 +20,7 @@
 #include "platform/settings.h"
 #include "support/io_fault.h"
 #include "support/loopback_server.h"
+#include "support/not_a_file.h"
 #include "support/screenshot.h"
 #include "support/test_env.h"
 #include "updater/ftp_setup.h"
@@ -633,6 +634,87 @@ TEST_F(UpdateWindow, AFailedEraseIsReportedWithItsOwnReason) {
   choose(w.LBMENU);
   EXPECT_TRUE(shown().empty()) << shown()[0].text;
   EXPECT_EQ(w.LOCALBOX->topLevelItemCount(), 0);
+}
+
+// A server folder that cannot be entered or listed (an HTTP server answers 404,
+// an FTP server refuses the change): the box says why, the status says that the
+// folder could not be listed, never "Bağlandı", and the window is as after a
+// failed connection, so the update command asks the server for nothing and
+// never says that the setup file is missing there.
+TEST_F(UpdateWindow, AFolderThatCannotBeListedIsNoConnection) {
+  fs::rename(server_root / "public_html", server_root / "baska");
+  for (const bool http : {true, false}) {
+    SCOPED_TRACE(http ? "HTTP" : "FTP");
+    boxes->clear();
+    const fs::path log = test::fresh_dir("log") / "server.log";
+    auto server = http ? LoopbackServer::http(server_root, {"--log", log.string()})
+                       : LoopbackServer::ftp(server_root, kUser, kPassword, false, {"--log", log.string()});
+    use_server(http ? "http://" + server->address() : server->address());
+    FTPWIN w(nullptr);
+    w.show();
+    if (http) QTest::mouseClick(w.USEHTTP, Qt::LeftButton);
+    click_and_wait(w, w.FTPCONNECT_BUTTON);
+    EXPECT_FALSE(w.connected());
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].title.rfind(http ? "HTTP hatası " : "FTP hatası ", 0), 0u) << shown()[0].title;
+    if (http) {
+      EXPECT_EQ(shown()[0].text.rfind("Uzak dosya veya klasör bulunamadı", 0), 0u) << shown()[0].text;
+    }
+    EXPECT_EQ(w.FTPSTATUS()->text().toStdString(), "Uzak klasör listelenemedi");
+    EXPECT_TRUE(w.FTPCONNECT_BUTTON->isEnabled());
+    EXPECT_FALSE(w.FTPDISCONNECT_BUTTON->isEnabled());
+    EXPECT_FALSE(w.FTPGUNCELLE_BUTTON->isEnabled());
+    EXPECT_EQ(w.FILEBOX->topLevelItemCount(), 0);
+    if (http) test::save_screenshot(&w, "updater_window_folder_not_listed");
+
+    // "Güncellemeleri Al" is off; the remote list's "Günceli Al..." refuses
+    // without a connection. The server hears nothing more.
+    const std::string heard = test::read_file(log);
+    boxes->clear();
+    QTest::mouseClick(w.FTPGUNCELLE_BUTTON, Qt::LeftButton);
+    EXPECT_TRUE(shown().empty());
+    const QPoint at(10, 10);
+    QContextMenuEvent e(QContextMenuEvent::Mouse, at, w.FILEBOX->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(w.FILEBOX->viewport(), &e);
+    choose(w.FBMENU);
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].text, "Bağlantı kurulamadı...");
+    EXPECT_FALSE(w.busy());
+    EXPECT_EQ(test::read_file(log), heard);
+    EXPECT_EQ(heard.find(kSetupFileName), std::string::npos) << heard;
+  }
+}
+
+// A FIFO or a link to a device in the settings file's place: the window opens
+// without waiting on it, says what it is, keeps its built-in values, and the
+// save says the same; the thing is left as it was.
+TEST_F(UpdateWindow, ASettingsFileThatIsNoFileIsNamedAndNeverWaitedOn) {
+  use_server("ftp.example.com");
+  const fs::path ini = folder_set().PROGFOLDER / updater::kSettingsFileName;
+  for (const auto& thing : test::things_that_are_no_file()) {
+    SCOPED_TRACE(thing.what);
+    boxes->clear();
+    fs::remove(ini);
+    ASSERT_TRUE(thing.make(ini));
+    const std::string look = test::look_of(ini);
+    std::unique_ptr<FTPWIN> w;
+    EXPECT_TRUE(test::runs_here_without_waiting(ini, [&] { w = std::make_unique<FTPWIN>(nullptr); }));
+    w->show();
+    const std::string named = ini.string() + ": " + thing.reason;
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].title, "Hata...");
+    EXPECT_EQ(shown()[0].text, "Ayarlar okunamadı: " + named);
+    EXPECT_EQ(w->FTPSERVER->text(), "ftp.example.com");
+    EXPECT_EQ(w->FTPUSER->text(), kUser);
+    boxes->clear();
+    EXPECT_TRUE(test::runs_here_without_waiting(ini,
+                                                [&] { QTest::mouseClick(w->SAVESETUP_BUTTON, Qt::LeftButton); }));
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].text, "Ayarlar saklanamadı: " + named);
+    EXPECT_EQ(test::look_of(ini), look);
+    w.reset();
+    fs::remove(ini);
+  }
 }
 
 TEST_F(UpdateWindow, TheShellsCommandRunsItModallyUntilTamam) {

@@ -241,7 +241,12 @@ void FTPWIN::SAVESETUP() {
 
 void FTPWIN::READSETUP() {
   updater::FtpFields f = fields();
-  updater::read_setup(settings_file_, &f, built_ins.cipher_key);
+  std::string error;
+  if (!updater::read_setup(settings_file_, &f, built_ins.cipher_key, &error)) {
+    // The window keeps its built-in values.
+    box("Ayarlar okunamadı: " + error, "Hata...");
+    return;
+  }
   FTPSERVER->setText(q(f.server));
   FTPUSER->setText(q(f.user));
   FTPPASSWORD->setText(q(f.password));
@@ -328,6 +333,15 @@ void FTPWIN::connected_to(const updater::RemoteFill& fill, const std::string& fo
     FTPDISCONNECT();
     return;
   }
+  if (fill.failed_step) {
+    // The server answered, but its folder could not be entered or listed (an
+    // HTTP 404): nothing there can be fetched, so the window is left as after
+    // a failed connection, and says so.
+    RAISEFTPERROR();
+    FTPDISCONNECT();
+    set_FTPSTATUS("Uzak klasör listelenemedi");
+    return;
+  }
   FTPDISCONNECT_BUTTON->setEnabled(true);
   FTPGUNCELLE_BUTTON->setEnabled(true);
   FTPCONNECT_BUTTON->setEnabled(false);
@@ -364,7 +378,7 @@ void FTPWIN::FILLFILEBOX_(const updater::RemoteFill& fill, bool select_first) {
     return;
   }
   set_CURDIR(fill.current_dir);
-  if (fill.current_dir.empty() || fill.failed_step) RAISEFTPERROR();
+  if (fill.current_dir.empty()) RAISEFTPERROR();
   remote_listing_ = fill.listing;
   FILEBOX->FILLUSING(fill.shown);
   FILEBOX->set_CURRENTITEMNO(select_first ? 1 : std::min<int>(remembered, int(fill.shown.size())));
