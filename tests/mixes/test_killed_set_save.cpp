@@ -1,7 +1,8 @@
 // A set's save killed half-way: a child process opens a set of five formulas,
 // changes an ingredient's price for the whole set and a production amount,
-// solves it and saves the set with its formulas, and is killed (SIGKILL) before the N-th file step of the
-// save (each write, sync and rename), for every N, and at every named step of
+// solves it and saves the set with its formulas, and is killed (SIGKILL)
+// before the N-th file step of the save (each write, sync and rename), for
+// every N (every fourth under the sanitizers), and at every named step of
 // putting the files in place. After each kill the set is opened again, as the
 // next start does: its set file and five formula files must be all as before
 // the save or all as after it, and once the set is closed nothing of the save
@@ -139,7 +140,9 @@ protected:
     for (const fs::path& f : files) EXPECT_NE(after[f], before[f]) << f << ": the save changes every file of the set";
 
     std::vector<std::pair<int, int>> rounds;  // (file step, named step)
-    for (int io = 1; io <= whole.io; ++io) rounds.push_back({io, 0});
+    // Every file step (every kill_stride()-th under the sanitizers, and the last).
+    for (int io = 1, stride = test::kill_stride(); io <= whole.io; ++io)
+      if ((io - 1) % stride == 0 || io == whole.io) rounds.push_back({io, 0});
     if (named_steps)
       for (std::size_t i = 0; i < whole.named.size(); ++i) rounds.push_back({0, int(i + 1)});
     int old_state = 0, new_state = 0;

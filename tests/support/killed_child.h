@@ -20,6 +20,19 @@
 
 namespace zeva::test {
 
+// Every how many file steps a kill test kills: 1 (every step) in the plain
+// build; under the sanitizers, whose children cost several times as much to
+// fork and run, every fourth, the plain build killing at the others
+// (ZEVA_KILL_STRIDE sets it).
+inline int kill_stride() {
+  if (const char* s = std::getenv("ZEVA_KILL_STRIDE"); s && std::atoi(s) > 0) return std::atoi(s);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return 4;
+#else
+  return 1;
+#endif
+}
+
 // What a command did that was not killed.
 struct ChildSteps {
   int io = 0;                      // writes, syncs and renames
