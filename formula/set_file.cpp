@@ -376,14 +376,6 @@ bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std
       return false;
     }
     t.close();
-    // A table packed in its temporary was rebuilt under the temporary's name:
-    // the writer takes that file back at once, or the next writer opened in the
-    // folder would remove it as a temporary nobody holds.
-    if (!w->flush()) {
-      *at = &f;
-      *reason = w->error();
-      return false;
-    }
   }
   std::string failed;
   if (together.commit(&why, &failed)) return true;

@@ -153,7 +153,7 @@ bool AtomicFileWriter::open(const fs::path& target, FileAccess access, unsigned 
 }
 
 bool AtomicFileWriter::open(const CheckedFolder& folder, const std::string& name, FileAccess access,
-                            unsigned new_mode) {
+                            unsigned new_mode, const std::vector<std::string>& spared) {
   const int dirfd = folder.is_open() ? ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0) : -1;
   if (dirfd < 0 || !is_plain_file_name(name)) {
     const int e = folder.is_open() && dirfd < 0 ? errno : EINVAL;
@@ -164,11 +164,11 @@ bool AtomicFileWriter::open(const CheckedFolder& folder, const std::string& name
     target_ = folder.path() / name;
     return fail(target_, e);
   }
-  return open_in(dirfd, folder.path(), name, access, new_mode);
+  return open_in(dirfd, folder.path(), name, access, new_mode, spared);
 }
 
 bool AtomicFileWriter::open_in(int dirfd, const fs::path& folder, const std::string& name, FileAccess access,
-                               unsigned new_mode) {
+                               unsigned new_mode, const std::vector<std::string>& spared) {
   abandon();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
@@ -180,7 +180,7 @@ bool AtomicFileWriter::open_in(int dirfd, const fs::path& folder, const std::str
   errno_ = 0;
   target_name_ = name;
   target_ = folder / name;
-  remove_stale_temporaries(dirfd_);
+  remove_stale_temporaries(dirfd_, spared);
 
   // The temporary is created no wider than the file it replaces; fchmod then
   // gives it exactly the old mode, which the umask may have narrowed.

@@ -40,9 +40,11 @@ public:
   // folder). new_mode: the permissions of a new file (before the umask) under
   // FileAccess::Keep. False with error() set when it cannot be created.
   bool open(const std::filesystem::path& target, FileAccess access = FileAccess::Keep, unsigned new_mode = 0666);
-  // The same for the file `name` of a checked work folder.
+  // The same for the file `name` of a checked work folder; the temporaries
+  // named in `spared` are not stale (those of other writers of one set, which
+  // a table rebuilt under its temporary's name leaves unlocked for a while).
   bool open(const CheckedFolder& folder, const std::string& name, FileAccess access = FileAccess::Keep,
-            unsigned new_mode = 0666);
+            unsigned new_mode = 0666, const std::vector<std::string>& spared = {});
   // Appends bytes at the end of what was written so far.
   bool write(std::string_view bytes);
   // Appends the whole content of another file.
@@ -76,7 +78,7 @@ private:
   // A folder, FIFO, device or socket at `file` (the target, or a source).
   bool fail_not_a_file(const std::filesystem::path& file, int err, const std::string& what);
   bool open_in(int dirfd, const std::filesystem::path& folder, const std::string& name, FileAccess access,
-               unsigned new_mode);
+               unsigned new_mode, const std::vector<std::string>& spared = {});
   void close_folder();
   void follow_rebuilt_temp();
 

@@ -454,8 +454,13 @@ AtomicFileWriter* ReplaceSet::stage_in(std::size_t folder, const std::string& na
     if (error) *error = ((dir ? dir->path() : fs::path()) / name).string() + ": " + os_error_text(EINVAL);
     return nullptr;
   }
+  // The set's own temporaries in the folder are not stale, even when a table
+  // rebuilt under its temporary's name (a pack) has left one unlocked.
+  std::vector<std::string> own;
+  for (const Staged& s : staged_)
+    if (s.folder == folder) own.push_back(s.writer->temp_path().filename().string());
   auto writer = std::make_unique<AtomicFileWriter>();
-  if (!writer->open(*dir, name, access, new_mode)) {
+  if (!writer->open(*dir, name, access, new_mode, own)) {
     if (error) *error = writer->error();
     return nullptr;
   }

@@ -104,6 +104,28 @@ TEST(ReplaceSet, PutsEveryFileInPlaceOrNone) {
   }
 }
 
+// A table packed in its temporary is rebuilt under the temporary's name, and
+// the rebuilt file is no writer's until the commit takes it back: the set's
+// next writers in the folder must not take it for a stale temporary.
+TEST(ReplaceSet, ATemporaryRebuiltUnderItsNameStaysTheSets) {
+  Folder f;
+  ReplaceSet set;
+  std::string why;
+  ASSERT_TRUE(set.open(f.dir, &why)) << why;
+  AtomicFileWriter* a = set.stage("A", &why);
+  ASSERT_NE(a, nullptr) << why;
+  const fs::path rebuilt = f.dir / ".rebuilt";
+  write(rebuilt, "A packed");
+  fs::rename(rebuilt, a->temp_path());
+  for (const char* n : {"B", "C"}) {
+    AtomicFileWriter* w = set.stage(n, &why);
+    ASSERT_TRUE(w && w->write(std::string(n) + " new")) << why;
+  }
+  ASSERT_TRUE(set.commit(&why)) << why;
+  EXPECT_EQ(contents(f.dir), (std::map<std::string, std::string>{
+                                 {"A", "A packed"}, {"B", "B new"}, {"C", "C new"}, {"D", "D old"}}));
+}
+
 // A child commits the set and is killed at one named step; the next settling
 // of the folder (as a farm's opening does) leaves the old or the new files and
 // nothing else.
