@@ -311,8 +311,8 @@ bool give_shared(SFD_MANUPLATION& o, std::size_t i, const std::string* price, co
 }
 
 // Sets the price and/or flag of every row of `code` in the formulas and the
-// merged rows; the formulas that changed are marked to be written. The one
-// place where the set's price and flag reach their copies.
+// merged rows; the formulas that changed are marked to be written. Every row
+// of a formula takes the set's price and flag through give_shared.
 std::size_t spread(SetDocument& set, int code, const std::string* price, const bool* valid) {
   std::size_t changed = 0;
   for (std::size_t f = 0; f < set.members.size(); ++f) {

@@ -376,8 +376,7 @@ bool MultiMix::save_set(bool set_file, bool formulas, const fs::path* new_file) 
   saved_or_closed();
   if (file->open) return true;
   // The set now lives in the new file: its lock goes with it, the old file's is let go.
-  if (MBSETSERVER) MBSETSERVER->close();
-  MBSETSERVER.reset();
+  close_set_file();
   MBGUARD = std::move(new_guard);
   open_set_table(*new_file);
   return true;

@@ -26,10 +26,10 @@ const std::string& cell(const std::vector<std::string>& row, std::size_t i) {
   return i < row.size() ? row[i] : empty;
 }
 
-// A text cell as the row stores it: 11 characters, right-aligned.
-// A stored cell as it is while it fits its column; a figure that does not
-// (a tons difference of millions) drops decimals, as the totals do, its
-// violation mark kept.
+// A text cell as the row stores it, right-aligned in its column (11
+// characters unless a money column is widened), while it fits; a figure that
+// does not (a tons difference of millions, a cost) drops decimals, as the
+// totals do (num), its violation mark kept.
 std::string as_stored(const std::string& c, std::size_t w = 11) {
   const std::string t = trim(c);
   if (chars(t) <= w) return right(t, w);
@@ -71,13 +71,6 @@ std::size_t name_width(std::size_t rest) {
   return std::max<std::size_t>(kLineWidth > rest ? kLineWidth - rest : 0, 1);
 }
 
-// A stored money cell in a money column of width w: as stored while it fits,
-// else its figure with the decimals the column leaves room for.
-std::string money_cell(const std::string& c, std::size_t w) {
-  const std::string t = trim(c);
-  if (chars(t) <= w || !is_text_number(t)) return right(t, w);
-  return num(text_to_number(t), w, 2);
-}
 double money_value(const std::string& c) { return is_text_number(trim(c)) ? text_to_number(trim(c)) : 0.0; }
 
 std::string date_line(const ReportClock& c, const char* between) { return "Tarih: " + c.date + between + "Saat: " + c.time; }
@@ -166,7 +159,7 @@ SummaryTexts all_formula_report(const SetReportView& v, const ReportClock& clock
     for (const auto& r : v.rows)
       both(blanks(7) + right(trim(cell(r, kCode)), 3) + " " + left(cell(r, kName), n) + " " + as_stored(cell(r, kPrice)) +
            " " + as_stored(cell(r, kCurrent)) + " " + as_stored(cell(r, kSaved)) + " " + as_stored(cell(r, kSavedDiff)) +
-           " " + money_cell(cell(r, kCurrentCost), w));
+           " " + as_stored(cell(r, kCurrentCost), w));
     both(blanks(7) + "---" + " " + rule(end - 11));
     both(blanks(11) + left("TOPLAM:", n) + " " + right("-   ", 11) + " " + num(v.current_tons, 11, 3) + " " +
          num(v.saved_tons, 11, 3) + " " + num(v.difference, 11, 3) + " " + num(v.current_cost, w, 2));
@@ -183,7 +176,7 @@ SummaryTexts all_formula_report(const SetReportView& v, const ReportClock& clock
     both(blanks(7) + "---" + " " + rule(end - 11));
     for (const auto& r : v.rows)
       both(blanks(7) + right(trim(cell(r, kCode)), 3) + " " + left(cell(r, kName), n) + " " + as_stored(cell(r, kPrice)) +
-           " " + as_stored(cell(r, kSaved)) + " " + money_cell(cell(r, kSavedCost), w));
+           " " + as_stored(cell(r, kSaved)) + " " + as_stored(cell(r, kSavedCost), w));
     both(blanks(7) + "---" + " " + rule(end - 11));
     both(blanks(11) + left("TOPLAM:", n) + " " + right("-   ", 11) + " " + num(v.saved_tons, 11, 3) + " " +
          num(v.saved_cost, w, 2));
