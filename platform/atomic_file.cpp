@@ -330,6 +330,15 @@ void AtomicFileWriter::abandon() {
   }
 }
 
+void AtomicFileWriter::leave() {
+  temp_name_.clear();
+  temp_.clear();
+  if (!committed_ && fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
 int AtomicFileWriter::release() {
   if (!committed_ || fd_ < 0) return -1;
   // The live lock stays: when the target is itself a temporary of an outer

@@ -58,6 +58,9 @@ public:
   // temporary removed.
   bool commit(bool sync = true);
   void abandon();
+  // Closes the writer without removing its temporary, which the caller has
+  // renamed or handed on.
+  void leave();
 
   bool is_open() const { return fd_ >= 0; }
   // The temporary, open read-write, for callers that fill it themselves (a

@@ -139,9 +139,14 @@ for n in sorted(os.listdir(root), key=int):
                        const std::vector<fs::path>& checked, const std::vector<fs::path>& folders, unsigned seed,
                        const std::string& kind_words) {
     Outcome outcome;
+    bool killed = false;
+    // Once before it is counted, so that what one run leaves for the next (a
+    // backup it then replaces) is there in every round, and the steps counted
+    // are the rounds' steps.
+    prepare();
+    run_child(work, 0, 0, &killed);
     prepare();
     take_snapshot(0, checked);
-    bool killed = false;
     const Steps whole = run_child(work, 0, 0, &killed);
     EXPECT_FALSE(killed);
     EXPECT_GT(whole.io, 10);
@@ -300,8 +305,11 @@ TEST_F(KilledSets, ARestoreThatCannotBeFinishedIsRolledBackAndSaidSo) {
   put_files(before);
   run_child(work, 0, int(second_put - whole.named.begin()) + 1, &killed);
   ASSERT_TRUE(killed);
-  for (const auto& e : fs::directory_iterator(folder_set().FARMFOLDER))
-    if (is_atomic_temp_name(e.path().filename().string())) fs::remove(e.path());
+  // The new tables not yet in place are lost.
+  for (const auto& e : fs::directory_iterator(folder_set().FARMFOLDER)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(".~", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".new") fs::remove(e.path());
+  }
   Notice settled, again;
   ASSERT_TRUE(startup::choose_farm("Temel", nullptr, &settled));
   EXPECT_EQ(settled.title, "Bilgi...");

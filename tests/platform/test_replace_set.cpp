@@ -15,6 +15,8 @@
 #include <optional>
 #include <set>
 
+#include <sodium.h>
+
 #include "platform/checked_folder.h"
 #include "platform/replace_set.h"
 #include "support/io_fault.h"
@@ -83,7 +85,8 @@ TEST(ReplaceSet, PutsEveryFileInPlaceOrNone) {
     Folder f;
     int renames = 0;
     test::ScopedIoFault fault([&](io_testing::Step s, const fs::path&) {
-      return s == io_testing::Step::Rename && ++renames == 3 ? EIO : 0;  // 1: the intent record
+      // 1: the record, 2-4: the new files under the change's names, 5: A, 6: B
+      return s == io_testing::Step::Rename && ++renames == 6 ? EIO : 0;
     });
     std::string error;
     EXPECT_FALSE(f.replace(&error));
@@ -137,8 +140,8 @@ TEST(ReplaceSet, AKillAtEveryStepIsSettledForwardOrBack) {
     ASSERT_TRUE(dry.replace());
     replace_set_testing::step = nullptr;
   }
-  ASSERT_EQ(steps, (std::vector<std::string>{"intent", "keep A", "keep B", "keep C", "keep D", "put A", "put B",
-                                             "put C", "drop D", "done", "clean"}));
+  ASSERT_EQ(steps, (std::vector<std::string>{"intent", "new A", "new B", "new C", "keep A", "keep B", "keep C",
+                                             "keep D", "put A", "put B", "put C", "drop D", "clean", "done"}));
   std::set<std::string> outcomes;
   for (const std::string& kill_at : steps) {
     Folder f;
@@ -160,13 +163,15 @@ TEST(ReplaceSet, AKillAtEveryStepIsSettledForwardOrBack) {
     EXPECT_TRUE(now == f.old_files() || now == f.new_files()) << "killed before " << kill_at;
     outcomes.insert(now == f.new_files() ? "new" : "old");
     // What the settling says it did is what the folder holds; before the
-    // record was written and after it went there was no set to settle.
-    if (kill_at == "intent" || kill_at == "clean") {
+    // record was written there was no set to settle, and until the first put
+    // the set had changed nothing.
+    if (kill_at == "intent") {
       EXPECT_TRUE(settled.empty()) << kill_at;
     } else {
       ASSERT_EQ(settled.size(), 1u) << kill_at;
       EXPECT_EQ(settled[0].kind, "restore");
       EXPECT_EQ(settled[0].finished, now == f.new_files()) << kill_at;
+      EXPECT_EQ(settled[0].changed_nothing, !settled[0].finished) << kill_at;
       EXPECT_EQ(settled[0].files, (std::vector<std::string>{"A", "B", "C", "D"}));
     }
     // A second settling finds nothing to do.
@@ -214,69 +219,131 @@ TEST(ReplaceSet, ALiveSetIsLeftAlone) {
 }
 
 TEST(ReplaceSet, IntentRecordsThatAreNotOursAreNotActedOn) {
+  // The earlier layout is still read, and written back the same.
   const std::string good = std::string("zeva-set 1\n") +
                            "put\tA.DBF\t.A.DBF.~zvAbC123\t12\t40\t.~A.DBF.77.old\t9\n"
                            "put\tB.DBF\t.B.DBF.~zvXyZ789\t13\t40\t-\t0\n"
                            "drop\tA.CDX\t.~A.CDX.77.old\t10\n";
-  std::vector<IntentEntry> entries;
-  std::string kind = "x";
-  ASSERT_TRUE(parse_intent_record(good, &entries, &kind));
-  ASSERT_EQ(entries.size(), 3u);
-  EXPECT_EQ(kind, "");
-  EXPECT_EQ(format_intent_record(entries), good);
-  // The kind of set, on the second line.
+  IntentRecord r;
+  ASSERT_TRUE(parse_intent_record(good, &r));
+  EXPECT_EQ(r.version, 1);
+  ASSERT_EQ(r.entries.size(), 3u);
+  EXPECT_EQ(r.kind, "");
+  EXPECT_EQ(format_intent_record(r), good);
   const std::string named = "zeva-set 1\nkind\tbackup\n" + good.substr(good.find('\n') + 1);
-  EXPECT_EQ(format_intent_record(entries, "backup"), named);
-  ASSERT_TRUE(parse_intent_record(named, &entries, &kind));
-  EXPECT_EQ(kind, "backup");
-  EXPECT_EQ(entries.size(), 3u);
-  const std::string bad[] = {
-      "",
-      "zeva-set 2\n",
-      "zeva-set 1\nput\tA.DBF\t.A.DBF.~zvAbC123\t12\t40\t.~A.DBF.77.old\t9",           // cut short
-      "zeva-set 1\nput\t../A\t.../A.~zvAbC123\t12\t40\t-\t0\n",                       // a path
-      "zeva-set 1\nput\tA.DBF\tB.DBF\t12\t40\t-\t0\n",                                 // not a temporary of A
-      "zeva-set 1\nput\tA.DBF\t.A.DBF.~zvAbC123\t12\t40\tB.DBF\t9\n",                 // not A's second name
-      "zeva-set 1\nput\tA.DBF\t.A.DBF.~zvAbC123\t0\t40\t-\t0\n",                      // no inode
-      "zeva-set 1\nput\tA.DBF\t.A.DBF.~zvAbC123\t12\t40\t-\t9\n",                     // old file without name
-      "zeva-set 1\ndrop\t.~zvset.5\t-\t0\n",                                           // a record of the mechanism
-      "zeva-set 1\nput\tA.DBF\t.A.DBF.~zvAbC123\t12\t40\t-\t0\nput\tA.DBF\t.A.DBF.~zvAbC124\t13\t4\t-\t0\n",
-      "zeva-set 1\nmove\tA.DBF\tB.DBF\n",
-      "zeva-set 1\nkind\tBackup\ndrop\tA.CDX\t-\t0\n",                                  // kinds are lower case
-      "zeva-set 1\nkind\t\ndrop\tA.CDX\t-\t0\n",
-      "zeva-set 1\nkind\tback up\ndrop\tA.CDX\t-\t0\n",
-      "zeva-set 1\ndrop\tA.CDX\t-\t0\nkind\tbackup\n",                                   // only on the second line
-  };
-  for (const std::string& b : bad) EXPECT_FALSE(parse_intent_record(b, &entries)) << b;
-
-  // A record of several folders names each before its entries.
+  ASSERT_TRUE(parse_intent_record(named, &r));
+  EXPECT_EQ(r.kind, "backup");
   const std::string entry_a = "put\tA.DBF\t.A.DBF.~zvAbC123\t12\t40\t.~A.DBF.77.old\t9\n",
                     entry_s = "put\tS.QEN\t.S.QEN.~zvAbC123\t14\t40\t-\t0\n";
   const std::string two = "zeva-set 1\nkind\tset_save\nfolder\t/home/u/Data\n" + entry_a +
                           "folder\t/home/u/Setler ve ötesi\n" + entry_s;
-  std::vector<fs::path> folders;
-  ASSERT_TRUE(parse_intent_record(two, &entries, &kind, &folders));
-  EXPECT_EQ(folders, (std::vector<fs::path>{"/home/u/Data", "/home/u/Setler ve ötesi"}));
-  ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0].folder, 0u);
-  EXPECT_EQ(entries[1].folder, 1u);
-  EXPECT_EQ(format_intent_record(entries, kind, folders), two);
-  // The same target in two folders is two files.
-  EXPECT_TRUE(parse_intent_record("zeva-set 1\nfolder\t/a\n" + entry_a + "folder\t/b\n" + entry_a, &entries));
-  const std::string bad_folders[] = {
-      "zeva-set 1\nfolder\t/a\n" + entry_a,                                    // one folder
-      "zeva-set 1\nfolder\ta\n" + entry_a + "folder\t/b\n" + entry_s,          // not absolute
-      "zeva-set 1\nfolder\t/a/../b\n" + entry_a + "folder\t/b\n" + entry_s,    // ".."
-      "zeva-set 1\nfolder\t/a/\n" + entry_a + "folder\t/b\n" + entry_s,        // a trailing "/"
-      "zeva-set 1\nfolder\t/a\rb\n" + entry_a + "folder\t/b\n" + entry_s,     // a control character
-      "zeva-set 1\nfolder\t/a\n" + entry_a + "folder\t/a\n" + entry_s,         // a folder twice
-      "zeva-set 1\nfolder\t/a\nfolder\t/b\n" + entry_s,                         // a folder without entries
-      "zeva-set 1\nfolder\t/a\n" + entry_a + "folder\t/b\n",
-      "zeva-set 1\n" + entry_a + "folder\t/b\n" + entry_s,              // an entry before the first folder
-      "zeva-set 1\nfolder\t/a\n" + entry_a + "folder\t/b\n" + entry_s + entry_s,
-      "zeva-set 1\nfolder\t/a\tx\n" + entry_a + "folder\t/b\n" + entry_s,
+  ASSERT_TRUE(parse_intent_record(two, &r));
+  EXPECT_EQ(r.folders, (std::vector<fs::path>{"/home/u/Data", "/home/u/Setler ve ötesi"}));
+  EXPECT_EQ(format_intent_record(r), two);
+  const std::string bad_1[] = {
+      "",
+      "zeva-set 3\n",
+      "zeva-set 1\nput\tA.DBF\t.A.DBF.~zvAbC123\t12\t40\t.~A.DBF.77.old\t9",      // cut short
+      "zeva-set 1\nput\t../A\t.../A.~zvAbC123\t12\t40\t-\t0\n",                  // a path
+      "zeva-set 1\nput\tA.DBF\tB.DBF\t12\t40\t-\t0\n",                            // not a temporary of A
+      "zeva-set 1\nput\tA.DBF\t.A.DBF.~zvAbC123\t12\t40\tB.DBF\t9\n",            // not A's second name
+      "zeva-set 1\nput\tA.DBF\t.A.DBF.~zvAbC123\t0\t40\t-\t0\n",                 // no inode
+      "zeva-set 1\nput\tA.DBF\t.A.DBF.~zvAbC123\t12\t40\t-\t9\n",                // old file without name
+      "zeva-set 1\ndrop\t.~zvset.5\t-\t0\n",                                      // a record of the mechanism
+      "zeva-set 1\nkind\tBackup\ndrop\tA.CDX\t-\t0\n",                             // kinds are lower case
+      "zeva-set 1\nfolder\t/a\n" + entry_a,                                       // one folder
+      "zeva-set 1\nfolder\t/a/../b\n" + entry_a + "folder\t/b\n" + entry_s,       // ".."
+      "zeva-set 1\nfolder\t/a\n" + entry_a + "folder\t/a\n" + entry_s,            // a folder twice
   };
-  for (const std::string& b : bad_folders) EXPECT_FALSE(parse_intent_record(b, &entries)) << b;
+  for (const std::string& b : bad_1) EXPECT_FALSE(parse_intent_record(b, &r)) << b;
+
+  // Today's layout: the change's id, its folders, the hashes of the bytes,
+  // and a last line with the hash of the whole, so that a cut or lengthened
+  // copy is known.
+  const std::string h1(64, 'a'), h2(64, 'b'), h3(64, 'c');
+  IntentRecord two_folders;
+  two_folders.id = "0123456789abcdef0123456789abcdef";
+  two_folders.kind = "set_save";
+  two_folders.folders = {"/home/u/Data", "/media/u/STICK/Setler ve ötesi"};
+  auto entry = [](std::size_t folder, const std::string& target, const std::string& new_hash,
+                  const std::string& old_hash) {
+    IntentEntry e;
+    e.folder = folder;
+    e.target = target;
+    e.staged = ".~" + target + ".4711123456.new";
+    e.new_hash = new_hash;
+    if (!old_hash.empty()) {
+      e.kept = ".~" + target + ".4711654321.old";
+      e.old_hash = old_hash;
+    }
+    return e;
+  };
+  two_folders.entries = {entry(0, "A.QXD", h1, h2), entry(0, "B.QXD", h2, h3), entry(1, "S.QEN", h3, "")};
+  IntentEntry drop;
+  drop.put = false;
+  drop.target = "A.CDX";
+  drop.kept = ".~A.CDX.4711000001.old";
+  drop.old_hash = h1;
+  two_folders.entries.push_back(drop);
+  const std::string text = format_intent_record(two_folders);
+  ASSERT_TRUE(parse_intent_record(text, &r)) << text;
+  EXPECT_EQ(format_intent_record(r), text);
+  EXPECT_EQ(r.folders, two_folders.folders);
+  ASSERT_EQ(r.entries.size(), 4u);
+  EXPECT_EQ(r.entries[2].folder, 1u);
+  EXPECT_EQ(r.part, -1);
+  // A part names its folder; the main record may keep a decision and the folders done.
+  IntentRecord part = two_folders;
+  part.part = 1;
+  ASSERT_TRUE(parse_intent_record(format_intent_record(part), &r));
+  EXPECT_EQ(r.part, 1);
+  IntentRecord waiting = two_folders;
+  waiting.decision = "forward";
+  waiting.settled = {0};
+  ASSERT_TRUE(parse_intent_record(format_intent_record(waiting), &r));
+  EXPECT_EQ(r.decision, "forward");
+  EXPECT_EQ(r.settled, (std::vector<std::size_t>{0}));
+
+  // What makes a record not one of ours: each change made to a good one.
+  auto with = [&](const std::function<void(IntentRecord&)>& change) {
+    IntentRecord x = two_folders;
+    change(x);
+    return format_intent_record(x);
+  };
+  auto replaced = [](std::string t, const std::string& from, const std::string& to) {
+    const std::size_t at = t.find(from);
+    return at == std::string::npos ? t : t.replace(at, from.size(), to);
+  };
+  const std::string bad_2[] = {
+      text.substr(0, text.size() - 1),                          // cut short
+      text.substr(0, text.size() / 2),                          // cut in half
+      text + "x\n",                                             // lengthened
+      replaced(text, "A.QXD\t", "A.QXE\t"),                     // a byte changed: the last line no longer fits
+      with([](IntentRecord& x) { x.id = "0123"; }),
+      with([](IntentRecord& x) { x.id = "0123456789ABCDEF0123456789ABCDEF"; }),
+      with([](IntentRecord& x) { x.folders.pop_back(); }),      // one folder
+      with([](IntentRecord& x) { x.folders[1] = x.folders[0]; }),
+      with([](IntentRecord& x) { x.folders[1] = "Setler"; }),
+      with([](IntentRecord& x) { x.folders[1] = "/home/u/../v"; }),
+      with([](IntentRecord& x) { x.folders = {}; x.part = 1; }),   // a part of one folder
+      with([](IntentRecord& x) { x.part = 2; }),                 // no such folder
+      with([](IntentRecord& x) { x.part = 1; x.decision = "forward"; }),
+      with([](IntentRecord& x) { x.settled = {0}; }),            // settled without a decision
+      with([](IntentRecord& x) { x.decision = "sideways"; }),
+      with([](IntentRecord& x) { x.entries[2].folder = 2; }),
+      with([](IntentRecord& x) { x.entries[2].folder = 0; }),    // a folder without entries
+      with([](IntentRecord& x) { x.entries[0].staged = ".A.QXD.~zvAbC123"; }),  // a temporary is no change's name
+      with([](IntentRecord& x) { x.entries[0].staged = ".~B.QXD.4711123456.new"; }),
+      with([](IntentRecord& x) { x.entries[0].kept = ".~A.QXD.4711.new"; }),
+      with([](IntentRecord& x) { x.entries[0].old_hash = ""; }),  // a second name without bytes
+      with([](IntentRecord& x) { x.entries[0].new_hash = "abc"; }),
+      with([](IntentRecord& x) { x.entries[1].target = "../B.QXD"; x.entries[1].staged = ".~../B.QXD.1.new"; }),
+      with([](IntentRecord& x) { x.entries[1].target = ".~zvset.5"; }),
+      with([](IntentRecord& x) { x.entries[1] = x.entries[0]; }),  // a target twice
+      with([](IntentRecord& x) { x.entries[3].kept = ""; x.entries[3].old_hash = ""; }),  // a drop without its old file
+      with([](IntentRecord& x) { x.entries.clear(); x.folders.clear(); }),
+  };
+  for (const std::string& b : bad_2) EXPECT_FALSE(parse_intent_record(b, &r)) << b;
 
   // Such a record is removed; the files it names stay.
   Folder f;
@@ -295,7 +362,7 @@ struct TwoFolders {
     for (const char* n : {"A", "B"}) write(data / n, std::string(n) + " old");
     write(sets / "SET", "SET old");
   }
-  bool replace(std::string* error = nullptr) {
+  bool replace(std::string* error = nullptr, CommitState* state = nullptr) {
     ReplaceSet set;
     std::string why;
     auto failed = [&](const std::string& reason) {
@@ -312,9 +379,14 @@ struct TwoFolders {
     }
     AtomicFileWriter* w = set.stage_in(*other, "SET", &why);
     if (!w || !w->write("SET new")) return failed(w ? w->error() : why);
-    const bool ok = set.commit(&why);
+    const bool ok = set.commit(&why, nullptr, state);
     if (error) *error = why;
     return ok;
+  }
+  // What the targets hold.
+  std::string targets() const {
+    auto read = [](const fs::path& p) { return fs::exists(p) ? test::read_file(p) : std::string("-"); };
+    return read(data / "A") + "|" + read(data / "B") + "|" + read(sets / "SET");
   }
   // Both folders, "old", "new", or what they hold.
   std::string state() const {
@@ -325,9 +397,10 @@ struct TwoFolders {
     if (d == std::map<std::string, std::string>{{"A", "A new"}, {"B", "B new"}} &&
         s == std::map<std::string, std::string>{{"SET", "SET new"}})
       return "new";
+    // Hidden files by name only.
     std::string out;
-    for (const auto& [name, bytes] : d) out += "data/" + name + "=" + bytes + " ";
-    for (const auto& [name, bytes] : s) out += "sets/" + name + "=" + bytes + " ";
+    for (const auto& [name, bytes] : d) out += "data/" + name + (name[0] == '.' ? " " : "=" + bytes + " ");
+    for (const auto& [name, bytes] : s) out += "sets/" + name + (name[0] == '.' ? " " : "=" + bytes + " ");
     return out;
   }
   // A child that commits the set and is killed at the named step.
@@ -344,133 +417,440 @@ struct TwoFolders {
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << step;
   }
+  // The steps of a commit, the folders written as "<data>" and "<sets>".
+  static std::vector<std::string> steps() {
+    TwoFolders dry;
+    std::vector<std::string> names;
+    replace_set_testing::step = [&](const std::string& s) { names.push_back(dry.generic(s)); };
+    EXPECT_TRUE(dry.replace());
+    replace_set_testing::step = nullptr;
+    return names;
+  }
+  std::string generic(std::string s) const { return replaced(replaced(s, data.string(), "<data>"), sets.string(), "<sets>"); }
+  std::string specific(std::string s) const { return replaced(replaced(s, "<data>", data.string()), "<sets>", sets.string()); }
+  static std::string replaced(std::string s, const std::string& from, const std::string& to) {
+    for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
+    return s;
+  }
+  // The copies of the change's record in a folder.
+  static std::vector<fs::path> copies(const fs::path& dir) {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      const std::string n = e.path().filename().string();
+      if (n.rfind(".~zvset.", 0) == 0 || n.rfind(".~zvpart.", 0) == 0) found.push_back(e.path());
+    }
+    return found;
+  }
 };
+
+// Every file a folder holds, by name and bytes, its hidden ones too.
+std::map<std::string, std::string> everything(const fs::path& dir) { return contents(dir); }
+
+// A folder copied away and back, as a removable disk or a network share gives
+// it back: the same names and bytes under new inode numbers.
+void renumber(const fs::path& dir) {
+  const fs::path away = dir.string() + ".away";
+  fs::copy(dir, away, fs::copy_options::recursive);
+  fs::remove_all(dir);
+  fs::rename(away, dir);
+}
 
 TEST(ReplaceSetInTwoFolders, PutsEveryFileOfBothFoldersInPlaceOrNone) {
   {
     TwoFolders f;
     std::vector<std::string> steps;
-    replace_set_testing::step = [&](const std::string& s) { steps.push_back(s); };
+    replace_set_testing::step = [&](const std::string& s) { steps.push_back(f.generic(s)); };
     std::string error;
     const bool ok = f.replace(&error);
     replace_set_testing::step = nullptr;
     ASSERT_TRUE(ok) << error;
     EXPECT_EQ(f.state(), "new") << "no record, second name or temporary stays in either folder";
-    const std::string d = f.data.string(), s = f.sets.string();
-    EXPECT_EQ(steps, (std::vector<std::string>{"intent " + d, "intent " + s, "keep " + d + "/A", "keep " + d + "/B",
-                                               "keep " + s + "/SET", "put " + d + "/A", "put " + d + "/B",
-                                               "put " + s + "/SET", "done " + s, "done " + d, "clean"}));
+    // The part before the record, the new files under the change's names
+    // before the old ones get theirs, the data folder's first new file (the
+    // commit point) before every other, the parts gone before the record.
+    EXPECT_EQ(steps, (std::vector<std::string>{"part <sets>", "intent <data>", "new <data>/A", "new <data>/B",
+                                               "new <sets>/SET", "keep <data>/A", "keep <data>/B", "keep <sets>/SET",
+                                               "put <data>/A", "put <data>/B", "put <sets>/SET", "clean",
+                                               "done <sets>", "done <data>"}));
   }
   {
     // The last rename (the set file in the other folder) fails: both folders go back.
     TwoFolders f;
     int renames = 0;
     test::ScopedIoFault fault([&](io_testing::Step s, const fs::path&) {
-      return s == io_testing::Step::Rename && ++renames == 5 ? EIO : 0;  // 1, 2: the records
+      return s == io_testing::Step::Rename && ++renames == 8 ? EIO : 0;  // 1, 2: the copies; 3-5: the new files
     });
     std::string error;
-    EXPECT_FALSE(f.replace(&error));
+    CommitState state;
+    EXPECT_FALSE(f.replace(&error, &state));
     EXPECT_NE(error.find((f.sets / "SET").string()), std::string::npos) << error;
+    EXPECT_FALSE(state.pending);
     EXPECT_EQ(f.state(), "old");
+  }
+  {
+    // ... and B cannot be put back either: the record stays, the failure says
+    // which file is new and which old, and the next settling puts B back.
+    TwoFolders f;
+    int renames = 0;
+    test::ScopedIoFault fault([&](io_testing::Step s, const fs::path&) {
+      if (s != io_testing::Step::Rename) return 0;
+      ++renames;
+      return renames == 8 || renames == 9 ? EIO : 0;
+    });
+    std::string error;
+    CommitState state;
+    EXPECT_FALSE(f.replace(&error, &state));
+    EXPECT_TRUE(state.pending);
+    EXPECT_FALSE(state.forward) << "A, the commit point, is back: the change goes back";
+    EXPECT_EQ(state.now_new, (std::vector<fs::path>{f.data / "B"}));
+    EXPECT_EQ(state.now_old, (std::vector<fs::path>{f.data / "A", f.sets / "SET"}));
+    EXPECT_EQ(f.targets(), "A old|B new|SET old");
+    io_testing::fault = nullptr;
+    std::vector<SettledSet> settled;
+    ASSERT_TRUE(recover_folder(f.data, &error, &settled)) << error;
+    EXPECT_EQ(f.state(), "old");
+    ASSERT_EQ(settled.size(), 1u);
+    EXPECT_TRUE(settled[0].own) << "left by a failed commit of this process, not by a dead one";
+    EXPECT_FALSE(settled[0].finished);
+    EXPECT_FALSE(settled[0].changed_nothing);
   }
 }
 
 // A kill at every named step, settled from either folder first (as opening a
 // farm settles the data folder, and opening a set its own folder): both
-// folders end all old or all new, the first settling already (the data
-// folder's leaving no record in either), and once both are settled nothing of
-// the set is left in either.
+// folders end all old or all new already after the first, and once both are
+// settled nothing of the set is left in either.
 TEST(ReplaceSetInTwoFolders, AKillIsSettledFromEitherFolderForwardOrBack) {
-  // The steps with the folders' paths as "<data>" and "<sets>".
-  auto replace_all = [](std::string s, const std::string& from, const std::string& to) {
-    for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
-    return s;
-  };
-  std::vector<std::string> steps;
-  {
-    TwoFolders dry;
-    replace_set_testing::step = [&](const std::string& s) {
-      steps.push_back(replace_all(replace_all(s, dry.data.string(), "<data>"), dry.sets.string(), "<sets>"));
-    };
-    ASSERT_TRUE(dry.replace());
-    replace_set_testing::step = nullptr;
-  }
   std::set<std::string> outcomes;
-  for (const std::string& step : steps)
+  for (const std::string& step : TwoFolders::steps())
     for (const bool data_first : {true, false}) {
       SCOPED_TRACE("killed before " + step + (data_first ? ", data folder settled first" : ", set folder first"));
       TwoFolders f;
-      f.kill_at(replace_all(replace_all(step, "<data>", f.data.string()), "<sets>", f.sets.string()));
+      f.kill_at(f.specific(step));
       const fs::path first = data_first ? f.data : f.sets, second = data_first ? f.sets : f.data;
       std::string error;
       std::vector<SettledSet> settled;
       ASSERT_TRUE(recover_folder(first, &error, &settled)) << error;
-      // A record of the other folder alone may still hold its new files
-      // beside the old ones: what the targets hold is all old or all new.
-      auto targets = [&] {
-        return test::read_file(f.data / "A") + "|" + test::read_file(f.data / "B") + "|" + test::read_file(f.sets / "SET");
-      };
-      const std::string after_first = targets();
+      const std::string after_first = f.targets();
       EXPECT_TRUE(after_first == "A old|B old|SET old" || after_first == "A new|B new|SET new") << after_first;
-      // What it says it settled: the files of both folders.
+      // What it says it settled: the files of both folders (of the set's
+      // folder alone when the data folder had nothing of the set yet).
+      const bool recorded = step != "part <sets>" && step != "intent <data>";
       for (const SettledSet& s : settled) {
         EXPECT_EQ(s.kind, "set_save");
         EXPECT_EQ(s.finished, after_first == "A new|B new|SET new");
+        EXPECT_EQ(s.changed_nothing, !s.finished);
         const std::vector<std::string> here = data_first ? std::vector<std::string>{"A", "B"} : std::vector<std::string>{"SET"};
         EXPECT_EQ(s.files, here);
-        ASSERT_EQ(s.elsewhere.size(), 1u);
-        EXPECT_EQ(s.elsewhere[0].first, second);
+        ASSERT_EQ(s.elsewhere.size(), recorded ? 1u : 0u);
+        if (recorded) {
+          EXPECT_EQ(s.elsewhere[0].first, second);
+        }
+        EXPECT_TRUE(s.waiting.empty());
       }
-      // The data folder's record is the last to go: settling that folder
-      // alone (as opening the farm does) leaves no record in either.
-      if (data_first) {
-        for (const fs::path& dir : {f.data, f.sets})
-          for (const auto& [name, bytes] : contents(dir)) EXPECT_NE(name.rfind(".~zvset.", 0), 0u) << dir / name;
+      // The folder settled keeps no copy; the data folder's settling leaves
+      // none in the other either, unless the set's folder got its part before
+      // the data folder got the record.
+      EXPECT_EQ(TwoFolders::copies(first), std::vector<fs::path>{});
+      if (data_first && recorded) {
+        EXPECT_EQ(TwoFolders::copies(f.sets), std::vector<fs::path>{});
       }
       ASSERT_TRUE(recover_folder(second, &error)) << error;
+      EXPECT_EQ(TwoFolders::copies(second), std::vector<fs::path>{});
       const std::string state = f.state();
       EXPECT_TRUE(state == "old" || state == "new") << state;
-      EXPECT_EQ(targets(), after_first) << "the second folder's settling changes no target";
+      EXPECT_EQ(f.targets(), after_first) << "the second folder's settling changes no target";
       outcomes.insert(state);
     }
   EXPECT_EQ(outcomes, (std::set<std::string>{"old", "new"}));
 }
 
-// A record naming a folder that is missing, or that is no real folder of the
-// user's (a link in its place), is not acted on: it is reported, this folder's
-// record, second names and new files stay, and nothing is removed behind the
-// link. Once the folder is back the set is settled.
-TEST(ReplaceSetInTwoFolders, ARecordWhoseOtherFolderIsGoneIsReportedAndKept) {
+// What may befall the folders between a kill and the next start: the set's
+// folder copied away and back (new inode numbers), either copy of the record
+// cut, lengthened past its limit or removed, another file saved in either
+// folder, a file system without hard links. After each, settling the data
+// folder and then the set's folder (as the next start and the set's opening
+// do) leaves the set as it leaves it when nothing befell it.
+TEST(ReplaceSetInTwoFolders, WhatBefallsAFolderBeforeTheNextStartChangesNoOutcome) {
+  auto damage = [](const fs::path& dir, const std::string& how) {
+    for (const fs::path& copy : TwoFolders::copies(dir)) {
+      if (how == "removed") {
+        fs::remove(copy);
+      } else if (how == "cut") {
+        fs::resize_file(copy, fs::file_size(copy) / 2);
+      } else {
+        std::ofstream(copy, std::ios::binary | std::ios::app) << std::string((1 << 20) + 1, 'x');
+      }
+    }
+  };
+  auto other_save = [](const fs::path& dir) { ASSERT_TRUE(write_file_atomically(dir / "OTHER", "other")); };
+  const std::vector<std::pair<std::string, std::function<void(TwoFolders&)>>> happenings = {
+      {"the set's folder renumbered", [](TwoFolders& f) { renumber(f.sets); }},
+      {"the data folder renumbered", [](TwoFolders& f) { renumber(f.data); }},
+      {"the record cut", [&](TwoFolders& f) { damage(f.data, "cut"); }},
+      {"the record lengthened", [&](TwoFolders& f) { damage(f.data, "long"); }},
+      {"the record removed", [&](TwoFolders& f) { damage(f.data, "removed"); }},
+      {"the part cut", [&](TwoFolders& f) { damage(f.sets, "cut"); }},
+      {"the part lengthened", [&](TwoFolders& f) { damage(f.sets, "long"); }},
+      {"the part removed", [&](TwoFolders& f) { damage(f.sets, "removed"); }},
+      {"another file saved in both folders",
+       [&](TwoFolders& f) {
+         other_save(f.data);
+         other_save(f.sets);
+       }},
+  };
+  for (const bool links : {true, false}) {
+    replace_set_testing::no_hard_links = !links;
+    for (const std::string& step : TwoFolders::steps()) {
+      std::string expected;
+      {
+        TwoFolders f;
+        f.kill_at(f.specific(step));
+        ASSERT_TRUE(recover_folder(f.data, nullptr));
+        ASSERT_TRUE(recover_folder(f.sets, nullptr));
+        expected = f.state();
+        ASSERT_TRUE(expected == "old" || expected == "new") << step << ": " << expected;
+      }
+      for (const auto& [what, happen] : happenings) {
+        SCOPED_TRACE("killed before " + step + ", then " + what + (links ? "" : ", without hard links"));
+        TwoFolders f;
+        f.kill_at(f.specific(step));
+        happen(f);
+        std::string error;
+        EXPECT_TRUE(recover_folder(f.data, &error)) << error;
+        EXPECT_TRUE(recover_folder(f.sets, &error)) << error;
+        fs::remove(f.data / "OTHER");
+        fs::remove(f.sets / "OTHER");
+        EXPECT_EQ(f.state(), expected);
+      }
+    }
+  }
+  replace_set_testing::no_hard_links = false;
+}
+
+// The set's folder away (a stick pulled, a share not mounted): the data folder
+// is settled by itself and nothing is blocked; the set's part waits, and
+// neither an empty folder nor one of other files at its path is taken for it.
+// Once the folder is back, from either side, the set is complete.
+TEST(ReplaceSetInTwoFolders, AMissingFolderWaitsAndBlocksNothing) {
+  for (const bool from_the_sets_side : {false, true}) {
+    SCOPED_TRACE(from_the_sets_side ? "back at another path, settled from there" : "back, settled from the data folder");
+    TwoFolders f;
+    f.kill_at("put " + (f.sets / "SET").string());  // A and B are new, SET old with its new file beside
+    const fs::path away = f.sets.string() + ".away";
+    fs::rename(f.sets, away);
+    std::string error;
+    std::vector<SettledSet> settled;
+    std::vector<WaitingSave> waiting;
+    ASSERT_TRUE(recover_folder(f.data, &error, &settled, &waiting)) << error;
+    EXPECT_EQ(test::read_file(f.data / "A") + "|" + test::read_file(f.data / "B"), "A new|B new");
+    ASSERT_EQ(settled.size(), 1u);
+    EXPECT_TRUE(settled[0].finished);
+    EXPECT_EQ(settled[0].files, (std::vector<std::string>{"A", "B"}));
+    ASSERT_EQ(settled[0].waiting.size(), 1u);
+    EXPECT_EQ(settled[0].waiting[0].first, f.sets);
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_TRUE(waiting[0].forward);
+    EXPECT_EQ(waiting[0].main_files, (std::vector<std::string>{"A", "B"}));
+    ASSERT_EQ(waiting[0].waiting.size(), 1u);
+    EXPECT_EQ(waiting[0].waiting[0].second, std::vector<std::string>{"SET"});
+
+    // Said once as settled; as waiting at every settling. Another change of
+    // the data folder goes on meanwhile.
+    Folder other;
+    fs::copy_file(other.dir / "A", f.data / "C");
+    ReplaceSet more;
+    ASSERT_TRUE(more.open(f.data, &error)) << error;
+    AtomicFileWriter* w = more.stage("C", &error);
+    ASSERT_TRUE(w && w->write("C new")) << error;
+    ASSERT_TRUE(more.commit(&error)) << error;
+    EXPECT_EQ(test::read_file(f.data / "C"), "C new");
+    fs::remove(f.data / "C");
+
+    // Stand-ins at the folder's path: an empty folder, a folder of other files
+    // with the same names, a link to the folder elsewhere. None is touched.
+    auto still_waits = [&](const std::string& what) {
+      settled.clear();
+      waiting.clear();
+      const bool folder = fs::is_directory(fs::symlink_status(f.sets));
+      const auto there = folder ? everything(f.sets) : std::map<std::string, std::string>{};
+      ASSERT_TRUE(recover_folder(f.data, &error, &settled, &waiting)) << what << ": " << error;
+      EXPECT_TRUE(settled.empty()) << what;
+      EXPECT_EQ(waiting.size(), 1u) << what;
+      if (folder) {
+        EXPECT_EQ(everything(f.sets), there) << what;
+      }
+    };
+    still_waits("nothing there");
+    fs::create_directory(f.sets);
+    still_waits("an empty folder");
+    write(f.sets / "SET", "another SET");
+    write(f.sets / ".~SET.1.old", "another old SET");
+    still_waits("a folder of other files");
+    fs::remove_all(f.sets);
+    const auto away_before = everything(away);
+    fs::create_directory_symlink(away, f.sets);
+    still_waits("a link in its place");
+    EXPECT_EQ(everything(away), away_before);
+    fs::remove(f.sets);
+
+    if (from_the_sets_side) {
+      const fs::path elsewhere = f.sets.string() + ".mounted-elsewhere";
+      fs::rename(away, elsewhere);
+      settled.clear();
+      ASSERT_TRUE(recover_folder(elsewhere, &error, &settled)) << error;
+      EXPECT_EQ(test::read_file(elsewhere / "SET"), "SET new");
+      ASSERT_EQ(settled.size(), 1u);
+      EXPECT_TRUE(settled[0].finished);
+      EXPECT_EQ(settled[0].files, std::vector<std::string>{"SET"});
+      EXPECT_EQ(everything(elsewhere), (std::map<std::string, std::string>{{"SET", "SET new"}}));
+      fs::rename(elsewhere, f.sets);
+    } else {
+      fs::rename(away, f.sets);
+      settled.clear();
+      waiting.clear();
+      ASSERT_TRUE(recover_folder(f.data, &error, &settled, &waiting)) << error;
+      ASSERT_EQ(settled.size(), 1u);
+      EXPECT_TRUE(settled[0].files.empty()) << "the data folder was settled before";
+      ASSERT_EQ(settled[0].elsewhere.size(), 1u);
+      EXPECT_EQ(settled[0].elsewhere[0].first, f.sets);
+      EXPECT_TRUE(waiting.empty());
+    }
+    EXPECT_EQ(f.state(), "new");
+  }
+}
+
+// A waiting part the user gives up: the data folder stays as decided, nothing
+// waits any more, and when the folder returns its part is cleaned and its
+// files left as they are.
+TEST(ReplaceSetInTwoFolders, AGivenUpPartIsCleanedWhenItsFolderReturns) {
   TwoFolders f;
-  f.kill_at("put " + (f.data / "B").string());  // A is new, B and SET old with their new files beside
-  const auto data_before = contents(f.data);
-  const fs::path away = test::fresh_dir("away");
-  fs::remove(away);
+  f.kill_at("put " + (f.sets / "SET").string());
+  const fs::path away = f.sets.string() + ".away";
   fs::rename(f.sets, away);
   std::string error;
-  EXPECT_FALSE(recover_folder(f.data, &error));
-  EXPECT_NE(error.find(f.sets.string()), std::string::npos) << error;
-  EXPECT_EQ(contents(f.data), data_before);
-
-  fs::create_directory_symlink(away, f.sets);
-  const auto away_before = contents(away);
-  error.clear();
-  EXPECT_FALSE(recover_folder(f.data, &error));
-  EXPECT_NE(error.find("sembolik bağlantı"), std::string::npos) << error;
-  EXPECT_EQ(contents(f.data), data_before);
-  EXPECT_EQ(contents(away), away_before);
-
-  fs::remove(f.sets);
-  fs::rename(away, f.sets);
+  std::vector<WaitingSave> waiting;
+  ASSERT_TRUE(recover_folder(f.data, &error, nullptr, &waiting)) << error;
+  ASSERT_EQ(waiting.size(), 1u);
+  EXPECT_FALSE(give_up_waiting(f.data, "0123456789abcdef0123456789abcdef", &error));
+  ASSERT_TRUE(give_up_waiting(f.data, waiting[0].id, &error)) << error;
+  waiting.clear();
   std::vector<SettledSet> settled;
-  ASSERT_TRUE(recover_folder(f.data, &error, &settled)) << error;
+  ASSERT_TRUE(recover_folder(f.data, &error, &settled, &waiting)) << error;
+  EXPECT_TRUE(waiting.empty());
+  EXPECT_TRUE(settled.empty());
+  fs::rename(away, f.sets);
+  ASSERT_TRUE(recover_folder(f.sets, &error, &settled)) << error;
   ASSERT_EQ(settled.size(), 1u);
-  EXPECT_EQ(f.state(), "new");
+  EXPECT_TRUE(settled[0].given_up);
+  EXPECT_EQ(everything(f.sets), (std::map<std::string, std::string>{{"SET", "SET old"}}));
+  EXPECT_EQ(everything(f.data), (std::map<std::string, std::string>{{"A", "A new"}, {"B", "B new"}}));
+}
+
+// Records that no change of ours wrote: put into the data folder or the set's
+// folder by hand or by another program, or copied from another home. They
+// name any folders, files and bytes. None of them removes, renames or
+// replaces a file its change did not write.
+TEST(ReplaceSetInTwoFolders, ARecordActsOnlyOnFilesItsChangeWrote) {
+  const fs::path data = test::fresh_dir("data"), sets = test::fresh_dir("sets"), home = test::fresh_dir("private");
+  const std::map<std::string, std::string> data_files{{"A", "A"}, {"B", "B"}}, home_files{{"DOC", "a document"}};
+  const std::map<std::string, std::string> sets_files{{"SET", "SET"}};
+  // The hash a record gives for bytes (BLAKE2b, 32 bytes, in hex).
+  auto hash_of = [](const std::string& bytes) {
+    unsigned char out[32];
+    crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), nullptr, 0);
+    std::string hex;
+    for (unsigned char c : out) hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
+    return hex;
+  };
+  const std::string hA = hash_of("A"), hB = hash_of("B"), hDOC = hash_of("a document"), hSET = hash_of("SET"),
+                    hX = hash_of("anything");
+  ASSERT_EQ(hA.size(), 64u);
+  auto put = [](std::size_t folder, const std::string& target, const std::string& new_hash,
+                const std::string& old_hash) {
+    IntentEntry e;
+    e.folder = folder;
+    e.target = target;
+    e.staged = ".~" + target + ".1000001.new";
+    e.new_hash = new_hash;
+    if (!old_hash.empty()) {
+      e.kept = ".~" + target + ".1000002.old";
+      e.old_hash = old_hash;
+    }
+    return e;
+  };
+  auto drop = [](std::size_t folder, const std::string& target, const std::string& old_hash) {
+    IntentEntry e;
+    e.put = false;
+    e.folder = folder;
+    e.target = target;
+    e.kept = ".~" + target + ".1000003.old";
+    e.old_hash = old_hash;
+    return e;
+  };
+  const std::string id = "00112233445566778899aabbccddeeff";
+  struct Planted {
+    std::string what;
+    fs::path where;      // the folder the record is put into
+    bool part;           // as a part (else as the record)
+    IntentRecord record;
+  };
+  auto record = [&](std::vector<fs::path> folders, std::vector<IntentEntry> entries, int part = -1) {
+    IntentRecord r;
+    r.id = id;
+    r.kind = "set_save";
+    r.folders = std::move(folders);
+    r.entries = std::move(entries);
+    r.part = part;
+    return r;
+  };
+  // Folders named through a linked parent.
+  const fs::path links = test::fresh_dir("links");
+  fs::create_directory_symlink(home.parent_path(), links / "up");
+  const fs::path linked_home = links / "up" / home.filename(), linked_data = links / "up" / data.filename();
+  const std::vector<Planted> planted = {
+      {"a record naming a private folder, its document's bytes new", data, false,
+       record({data, home}, {put(0, "A", hA, hX), put(1, "DOC", hDOC, "")})},
+      {"a record that goes back over a private folder's document", data, false,
+       record({data, home}, {put(0, "A", hX, hA), put(1, "DOC", hDOC, "")})},
+      {"a record going back over a file of its own folder", data, false, record({}, {put(0, "A", hX, hA), put(0, "B", hB, "")})},
+      {"a record of only drops", data, false, record({}, {drop(0, "A", hA), drop(0, "B", hB)})},
+      {"a record dropping a private document", data, false,
+       record({data, home}, {put(0, "A", hA, hX), put(1, "DOC", hX, hDOC)})},
+      {"a record naming a folder through a link", data, false,
+       record({data, linked_home}, {put(0, "A", hX, hA), put(1, "DOC", hDOC, "")})},
+      {"a record naming its own folder twice", data, false,
+       record({data, linked_data}, {put(0, "A", hA, hX), put(1, "B", hB, "")})},
+      {"a part naming a private folder as the data folder", sets, true,
+       record({home, sets}, {put(0, "DOC", hX, hDOC), put(1, "SET", hSET, "")}, 1)},
+      {"a record copied from another home", data, false,
+       record({"/home/someone/Belgeler/ZEVA_Tuvo12 Veriler/Data", sets}, {put(0, "A", hX, hA), put(1, "SET", hSET, "")})},
+  };
+  for (const Planted& p : planted) {
+    SCOPED_TRACE(p.what);
+    for (const auto& [dir, files] : {std::pair{data, data_files}, std::pair{sets, sets_files}, std::pair{home, home_files}}) {
+      fs::remove_all(dir);
+      fs::create_directories(dir);
+      for (const auto& [name, bytes] : files) write(dir / name, bytes);
+    }
+    const std::string text = format_intent_record(p.record);
+    IntentRecord check;
+    ASSERT_TRUE(parse_intent_record(text, &check)) << text;
+    write(p.where / (p.part ? part_name(id) : record_name(id)), text);
+    std::string error;
+    for (const fs::path& dir : {data, sets, home}) recover_folder(dir, &error);
+    std::map<std::string, std::string> d = everything(data), s = everything(sets), h = everything(home);
+    for (auto* m : {&d, &s})
+      for (auto it = m->begin(); it != m->end();) it = it->first.rfind(".~zv", 0) == 0 ? m->erase(it) : std::next(it);
+    EXPECT_EQ(d, data_files);
+    EXPECT_EQ(s, sets_files);
+    EXPECT_EQ(h, home_files);
+  }
 }
 
 // A copy of a record in a folder it does not name (a data folder copied
-// whole) is not acted on: it goes, and so do the copy's stale files; the
-// folders it names are not touched.
+// whole) is not acted on: it goes, and so do the copy's files of the change;
+// the folders it names are not touched.
 TEST(ReplaceSetInTwoFolders, ACopiedRecordIsNotActedOnElsewhere) {
   TwoFolders f;
   f.kill_at("put " + (f.data / "B").string());
