@@ -90,6 +90,15 @@ Notice taken_prices_notice(const std::vector<fm::TakenPrice>& taken) {
   return n;
 }
 
+// The box of a set file that cannot be saved because its folder is gone (a
+// removable disk pulled); nothing when the folder is there.
+std::optional<Notice> folder_gone_notice(const fs::path& file) {
+  std::error_code ec;
+  if (fs::is_directory(file.parent_path(), ec)) return std::nullopt;
+  return error_notice(GETFILENAME2(file) + " kaydedilemedi: set dosyasının klasörü bulunamıyor: " +
+                      file.parent_path().string() + ". Klasör yerine gelince yeniden kaydediniz.");
+}
+
 std::string farm_caption(const std::string& name) {
   const std::string farm = folder_set().FARMCODE.empty() ? std::string(kBaseFarm) : folder_set().FARMCODE;
   return "ZEVA_Tuvo 1.2 - [" + farm + " İşletme]> " + GETFILENAME(name);
@@ -122,6 +131,7 @@ void MultiMix::close_set_file() {
   if (MBSETSERVER) MBSETSERVER->close();
   MBSETSERVER.reset();
   MBGUARD.release();
+  set_path_.clear();
 }
 
 // ---- set state and set file -----------------------------------------------------------------
@@ -146,17 +156,28 @@ bool MultiMix::open_set_table(const fs::path& file) {
     return false;
   }
   MBSETSERVER = std::move(t);
+  set_path_ = file;
   return true;
 }
 
+DbfTable* MultiMix::set_table() {
+  if (MBSETSERVER && MBSETSERVER->is_open()) return MBSETSERVER.get();
+  if (set_path_.empty()) return nullptr;
+  auto t = std::make_unique<DbfTable>();
+  if (!t->open(set_path_, OpenOptions{.exact_count = true})) return nullptr;
+  MBSETSERVER = std::move(t);
+  return MBSETSERVER.get();
+}
+
 void MultiMix::READSETDATA() {
-  if (set_file_open()) fm::READSETDATA(mbset(), *MBSETSERVER, hooks.tell);
+  if (DbfTable* t = set_table()) fm::READSETDATA(mbset(), *t, hooks.tell);
 }
 
 bool MultiMix::DOSAVE() {
-  if (!set_file_open()) return false;
+  DbfTable* table = set_table();
+  if (!table) return false;
   Notice failure;
-  if (!fm::DOSAVE(mbset(), *MBSETSERVER, &MBGUARD, hooks.overwrite_changed, &failure)) {
+  if (!fm::DOSAVE(mbset(), *table, &MBGUARD, hooks.overwrite_changed, &failure)) {
     tell(failure);
     return false;
   }
@@ -345,6 +366,12 @@ std::optional<bool> MultiMix::formulas_to_save() {
 
 bool MultiMix::save_set(bool set_file, bool formulas, const fs::path* new_file) {
   fm::SetDocument& set = mbset();
+  // A set file whose folder is gone is not written: the set waits on it.
+  const fs::path* target = !set_file ? nullptr : new_file ? new_file : set_file_open() ? &set_path_ : nullptr;
+  if (const std::optional<Notice> gone = target ? folder_gone_notice(*target) : std::nullopt) {
+    tell(*gone);
+    return false;
+  }
   // A new file is locked from before its check to the end of the save, and is
   // the set's own afterwards.
   FileGuard new_guard;
@@ -357,7 +384,9 @@ bool MultiMix::save_set(bool set_file, bool formulas, const fs::path* new_file) 
     }
     file = fm::SetFileSave{*new_file, &new_guard, nullptr};
   } else if (set_file && set_file_open()) {
-    file = fm::SetFileSave{MBSETSERVER->path(), &MBGUARD, MBSETSERVER.get()};
+    // A table that cannot be opened (its file gone meanwhile) leaves the file
+    // to be written whole, after the guard's question.
+    file = fm::SetFileSave{set_path_, &MBGUARD, set_table()};
   }
   Notice failure;
   bool written = true;
@@ -374,11 +403,13 @@ bool MultiMix::save_set(bool set_file, bool formulas, const fs::path* new_file) 
   if (!written) return false;
   if (!file) return true;
   saved_or_closed();
-  if (file->open) return true;
-  // The set now lives in the new file: its lock goes with it, the old file's is let go.
-  close_set_file();
-  MBGUARD = std::move(new_guard);
-  open_set_table(*new_file);
+  if (new_file) {
+    // The set now lives in the new file: its lock goes with it, the old file's is let go.
+    close_set_file();
+    MBGUARD = std::move(new_guard);
+    set_path_ = *new_file;
+  }
+  set_table();
   return true;
 }
 
@@ -575,10 +606,17 @@ bool MultiMix::save_command(const fs::path* save_as) {
   formula_editors().run(Occasion::Save, nullptr, [&] {
     // Whatever the save comes to, the formula was stored into the set.
     if (sb().LSETFDEG() && NSETFORMUL_ != 0 && !sb().SFKOD.empty()) store_formula();
-    // A set without a file is given a name; its file is made by the save.
+    // A set without a file is given a name; its file is made by the save. A
+    // set whose file's folder is gone is told so before any question.
     std::optional<fs::path> target;
-    if (save_as) target = *save_as;
-    else if (!set_file_open() && !(target = NEWSETDOLUSTUR())) return WorkOutcome::Changed;
+    if (save_as) {
+      target = *save_as;
+    } else if (!set_file_open()) {
+      if (!(target = NEWSETDOLUSTUR())) return WorkOutcome::Changed;
+    } else if (const std::optional<Notice> gone = folder_gone_notice(set_file())) {
+      tell(*gone);
+      return WorkOutcome::Changed;
+    }
     // The formulas go with the set file, as one change, when the user says so;
     // İptal saves nothing.
     const std::optional<bool> formulas = formulas_to_save();

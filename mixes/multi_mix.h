@@ -176,7 +176,10 @@ public:
   MultiMixHooks hooks;
   MultiMixPrompts prompts;
 
-  std::unique_ptr<DbfTable> MBSETSERVER;  // the open set file, exclusive; null for a new set
+  // The set file's table, exclusive; null for a new set. A save that failed
+  // may leave it closed (its file could not be opened again, its folder gone):
+  // the set stays on its file all the same, and the next save opens it again.
+  std::unique_ptr<DbfTable> MBSETSERVER;
   FileGuard MBGUARD;                      // its lock and the set file as it was read
   bool LYENISET = false;     // built by New, no set file yet
   // The set flags, each set and cleared by the members named beside it only.
@@ -192,8 +195,10 @@ public:
 
   // A set is loaded: its formula objects and merged arrays are built.
   bool loaded() const { return loaded_; }
-  bool set_file_open() const { return MBSETSERVER && MBSETSERVER->is_open(); }
-  fs::path set_file() const { return set_file_open() ? MBSETSERVER->path() : fs::path(); }
+  // The set is on its file (opened from it or saved into it, its lock held),
+  // whether or not a failed save has left the file's table closed.
+  bool set_file_open() const { return !set_path_.empty(); }
+  const fs::path& set_file() const { return set_path_; }
 
   // ---- set state and set file ----
   bool DATAFOPEN_MB(const fs::path& file);
@@ -322,9 +327,13 @@ private:
   // MB_IMPLIMENTATION over these rows: on success they are the set's.
   bool load_set(const std::string& name, const std::vector<formula::SetRow>& rows, bool keep);
   bool reload(std::vector<formula::SetRow> rows, std::string* why);
-  // The set file's table on `file` (after MBGUARD took its lock); false, its
-  // box told and the lock let go, when it cannot be opened.
+  // The set file's table on `file` (after MBGUARD took its lock), the set's
+  // file from now on; false, its box told and the lock let go, when it cannot
+  // be opened.
   bool open_set_table(const fs::path& file);
+  // The set file's table, opened again when a failed save left it closed;
+  // null when the set has no file or it cannot be opened (nothing told).
+  DbfTable* set_table();
   // The set file typed in the name dialog (see NEWSETDOLUSTUR).
   std::optional<fs::path> set_file_named(const std::string& typed);
   // The set's save as one change (formula::save_set): the set file (when
@@ -350,6 +359,7 @@ private:
   // The set rows are as in the set file (saved), or the set is gone.
   void saved_or_closed() { LSETLISTDEG_ = LYENISET = false; }
 
+  fs::path set_path_;         // the set's file (real folder); empty for a new set
   bool LSETLISTDEG_ = false;  // rows changed: formulas added or removed, amounts changed
   bool LSFMENUACIK_ = false;  // the four single-formula items are enabled
   bool LSFKAPANDI_ = false;   // a formula window's chooser has already written its formula back

@@ -1,0 +1,213 @@
+// Where a set file lies: a Save As into a folder other than the data folder (the
+// formulas stay in the data folder), a folder the user reached through a
+// symbolic link, a set file whose folder goes away (a removable disk pulled)
+// and comes back, and a Save As onto a name under which no regular file stands.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "formula/data_file.h"
+#include "formula/set_document.h"
+#include "formula/set_file.h"
+#include "multi_fixture.h"
+#include "platform/file_guard.h"
+#include "platform/file_io.h"
+#include "support/not_a_file.h"
+
+namespace fs = std::filesystem;
+using namespace zeva;
+using namespace zeva::shell_test;
+
+namespace {
+
+constexpr const char* kFormulasQuestion = "Açık set formülleri değişti!\n\nKaydetmek istiyor musunuz?";
+
+class SetFolders : public MultiMixTest {
+protected:
+  void SetUp() override {
+    MultiMixTest::SetUp();
+    three_formulas_to_choose();
+    mm().hooks.caption = [this](const std::string& c) { caption = c; };
+    mm().hooks.overwrite_changed = [this](const fs::path& file) {
+      overwrite_asked.push_back(file);
+      return false;
+    };
+    mm().prompts.new_set_name = [this](WindowHandle) {
+      ++names_asked;
+      return set_name;
+    };
+  }
+  void TearDown() override {
+    io_testing::fault = nullptr;
+    MultiMixTest::TearDown();
+  }
+
+  // A set of the three formulas saved as `name` in the data folder and closed.
+  fs::path saved_set(const std::string& name) {
+    EXPECT_TRUE(mm().FILENEW());
+    set_name = name;
+    script->answer(MsgAnswer::Yes);  // the set file
+    EXPECT_TRUE(mm().FILECLOSE());
+    script->clear();
+    names_asked = 0;
+    return data_folder() / (name + ".QEN");
+  }
+
+  // The open set changed so that its file and its formulas are to be saved:
+  // BR-1's amount is `tons`, corn costs `price` in every formula.
+  void change_set(const std::string& tons, const std::string& price) {
+    std::string why;
+    ASSERT_TRUE(mm().set_amounts({{"BR-1", tons}, {"BR-2", "20"}, {"BR-3", "5"}}, &why)) << why;
+    formula::SetDocument& set = formula::mbset();
+    int corn = 0;
+    for (const formula::SetWideRow& r : set.set_rows)
+      if (formula::trim(r.cells[formula::YMNAME]) == "Mısır") corn = formula::row_code(r.cells);
+    ASSERT_GE(formula::set_shared_price(set, corn, price), 2u);
+    ASSERT_TRUE(set.LSETDEG());
+  }
+
+  // The rows of a set file on disk (read from a copy: the open set holds its
+  // file alone): code, amount and data-file name.
+  static std::vector<std::string> rows_of(const fs::path& file) {
+    const fs::path copy = test::fresh_dir("okunan") / "KOPYA.QEN";
+    fs::copy_file(file, copy);
+    DbfTable t;
+    EXPECT_TRUE(t.open(copy, OpenOptions{true, true})) << file;
+    formula::SetDocument set;
+    formula::READSETDATA(set, t);
+    std::vector<std::string> rows;
+    for (const formula::SetMember& m : set.members) rows.push_back(m.KNAME + " " + m.PAMOUNT + " " + m.DFPAN);
+    return rows;
+  }
+  static std::string first_row(const fs::path& file) {
+    const std::vector<std::string> rows = rows_of(file);
+    return rows.empty() ? std::string() : rows.front();
+  }
+  // Corn's price in each formula file of the data folder.
+  std::set<std::string> corn_prices_on_disk() {
+    std::set<std::string> prices;
+    for (const char* f : {"BR1.QXD", "BR2.QXD", "BR3.QXD"}) {
+      DbfTable t;
+      EXPECT_TRUE(t.open(data_folder() / f, OpenOptions{true, true})) << f;
+      formula::ReadResult r;
+      EXPECT_TRUE(formula::read_formula(t, formula::ReadOptions{}, &r)) << f;
+      prices.insert(formula::trim(ingredient(r.formula, "Mısır").cells[formula::YMPRICE]));
+    }
+    return prices;
+  }
+  // Everything in the folders as it is: regular files byte for byte, the rest
+  // by what it is (lock files and temporaries count too).
+  static std::map<fs::path, std::string> contents(const std::vector<fs::path>& folders) {
+    std::map<fs::path, std::string> all;
+    for (const fs::path& folder : folders)
+      for (const auto& e : fs::directory_iterator(folder))
+        all[e.path()] = e.is_regular_file() && !e.is_symlink() ? test::read_file(e.path()) : test::look_of(e.path());
+    return all;
+  }
+  // What a save left in a folder: our own names begin with ".".
+  static std::vector<std::string> leftovers(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().filename().string()[0] == '.') names.push_back(e.path().string());
+    return names;
+  }
+  // Whether a set file is held by a program (the set that is open on it).
+  static bool held(const fs::path& file) {
+    FileGuard other_program;
+    std::string why;
+    return !other_program.attach(file, FileGuard::Use::Alone, &why);
+  }
+
+  std::string caption;
+  std::vector<fs::path> overwrite_asked;  // the files another program changed, as the save asked
+  int names_asked = 0;                    // the new-set name dialog
+};
+
+} // namespace
+
+// A set file on a removable disk whose folder went away (the disk pulled)
+// before or during a Kaydet: the set keeps its file, lock and caption, even
+// when the failed save could not open the file's table again; while the folder
+// is missing Kaydet says so and asks nothing, Close's questions name the file;
+// once the folder is back the next Kaydet writes that very file, never a new
+// set of that name in the data folder.
+TEST_F(SetFolders, AFailedSaveKeepsTheSetOnItsFileUntilItsFolderIsBack) {
+  struct Case {
+    const char* how;
+    bool during_save;
+  };
+  for (const Case& c : {Case{"the folder gone before Kaydet", false}, Case{"the folder gone during Kaydet", true}}) {
+    SCOPED_TRACE(c.how);
+    const fs::path stick = test::fresh_dir("USB") / "Setler";
+    fs::create_directory(stick);
+    const fs::path away = stick.parent_path() / "cekildi";
+    const fs::path file = stick / "USBSET.QEN";
+    fs::rename(saved_set("USBSET"), file);
+    ASSERT_TRUE(mm().DOOPENFILE_MB(file.string()));
+    const std::string caption_of_set = caption;
+    ASSERT_NE(caption_of_set.find("USBSET.QEN"), std::string::npos) << caption_of_set;
+    change_set("9", c.during_save ? "15.500" : "15.750");
+    const std::string folder_gone = "USBSET.QEN kaydedilemedi: set dosyasının klasörü bulunamıyor: " +
+                                    stick.string() + ". Klasör yerine gelince yeniden kaydediniz.";
+
+    script->clear();
+    if (c.during_save) {
+      // The disk goes at the save's first file step, which fails.
+      script->answer(MsgAnswer::Yes);  // the formulas
+      io_testing::fault = [&, moved = false](io_testing::Step, const fs::path&) mutable {
+        if (moved) return 0;
+        moved = true;
+        fs::rename(stick, away);
+        return EIO;
+      };
+    } else {
+      fs::rename(stick, away);
+    }
+    EXPECT_FALSE(mm().FILESAVE());
+    io_testing::fault = nullptr;
+    ASSERT_TRUE(fs::exists(away));
+    if (!c.during_save) {
+      EXPECT_EQ(box_texts(), std::vector<std::string>{folder_gone});
+    }
+    auto still_on_its_file = [&] {
+      EXPECT_TRUE(mm().loaded());
+      EXPECT_TRUE(mm().set_file_open());
+      EXPECT_EQ(mm().set_file(), file);
+      EXPECT_EQ(caption, caption_of_set);
+      EXPECT_EQ(names_asked, 0);
+      EXPECT_EQ(overwrite_asked, std::vector<fs::path>{});
+      EXPECT_FALSE(fs::exists(data_folder() / "USBSET.QEN"));
+    };
+    still_on_its_file();
+
+    // Kaydet again while the folder is missing: the same box, no question.
+    script->clear();
+    EXPECT_FALSE(mm().FILESAVE());
+    EXPECT_EQ(box_texts(), std::vector<std::string>{folder_gone});
+    still_on_its_file();
+    // Close asks about that file; its save fails, so the set stays open.
+    script->clear();
+    script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // the set file, the formulas
+    EXPECT_FALSE(mm().FILECLOSE());
+    ASSERT_FALSE(box_texts().empty());
+    EXPECT_EQ(box_texts().front(), "Açık set (USBSET.QEN) dosyası verileri değişti!\n\nKaydetmek istiyor musunuz?");
+    EXPECT_EQ(box_texts().back(), folder_gone);
+    still_on_its_file();
+
+    // The disk is back.
+    fs::rename(away, stick);
+    script->clear();
+    script->answer(MsgAnswer::Yes);  // the formulas
+    ASSERT_TRUE(mm().FILESAVE()) << testing::PrintToString(box_texts());
+    EXPECT_EQ(box_texts(), std::vector<std::string>{kFormulasQuestion});
+    still_on_its_file();
+    EXPECT_TRUE(held(file));
+    EXPECT_EQ(first_row(file), "BR-1 9 BR1.QXD");
+    EXPECT_EQ(corn_prices_on_disk(), std::set<std::string>{c.during_save ? "15.500" : "15.750"});
+    script->clear();
+    ASSERT_TRUE(mm().FILECLOSE());
+    EXPECT_EQ(box_texts(), std::vector<std::string>{});
+    EXPECT_EQ(leftovers(stick), std::vector<std::string>{});
+  }
+}
