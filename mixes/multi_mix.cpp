@@ -644,16 +644,14 @@ bool MultiMix::FILESAVEAS() {
   if (!is_set_file_path(cleaned)) cleaned += ".QEN";
   fs::path target(cleaned);
   if (!target.has_parent_path()) target = folder_set().DATAFOLDER / target;
-  // Set files live in the farm's data folder, beside their formulas.
-  if (!in_data_folder(target)) {
-    tell({"Uyarı...",
-          "Set dosyası yalnızca veri klasörüne kaydedilebilir:\r\n" + folder_set().DATAFOLDER.string() +
-              "\r\n\r\nSeti bu klasörde bir adla kaydediniz.",
-          MsgIcon::Exclamation});
-    return false;
-  }
   if (!is_single_name(target.filename().string())) {
     tell(path_name_refusal(chosen));
+    return false;
+  }
+  // Any folder will do: the set file names its formulas by their bare names,
+  // which mean the data folder wherever the set file lies.
+  if (const std::optional<Notice> gone = folder_gone_notice(target)) {
+    tell(*gone);
     return false;
   }
   if (set_file_open() && canonical_of(target) == canonical_of(set_file())) {

@@ -229,6 +229,9 @@ public:
   bool is_open_set_file(const std::string& path) const;
   bool FILENEW();
   bool FILESAVE();
+  // The set into a file the user names, in any folder (its formulas stay in
+  // the data folder, which the set file's bare names mean). The set stays on
+  // its old file, lock and caption until the new one is written.
   bool FILESAVEAS();
   // False when the set stays loaded (a save was cancelled or failed).
   bool FILECLOSE();

@@ -126,6 +126,107 @@ protected:
 
 } // namespace
 
+// The set file goes where the user chose, naming its formulas by their bare
+// names (the data folder); the formulas are written with it when the user says
+// so, else left as they are. The set then lives in the new file, holds it and
+// has let go of the one it was read from, which is unchanged; it opens again
+// from there.
+TEST_F(SetFolders, SaveAsIntoAnotherFolderWritesTheSetFileThereAndItsFormulasInTheDataFolder) {
+  const fs::path eski = saved_set("ESKI");
+  const std::string eski_bytes = test::read_file(eski);
+  const fs::path elsewhere = test::fresh_dir("Setler");
+  struct Case {
+    const char* name;
+    MsgAnswer formulas;
+  };
+  for (const Case& c : {Case{"DIS", MsgAnswer::Yes}, Case{"DIS2", MsgAnswer::No}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(mm().DOOPENFILE_MB(eski.string()));
+    const std::set<std::string> prices_before = corn_prices_on_disk();
+    change_set("12.5", c.formulas == MsgAnswer::Yes ? "17.250" : "18.500");
+    const fs::path target = elsewhere / (std::string(c.name) + ".QEN");
+    mm().hooks.choose_save_as = [&](const std::string&) { return target.string(); };
+    script->clear();
+    script->answer(c.formulas);
+    ASSERT_TRUE(mm().FILESAVEAS()) << testing::PrintToString(box_texts());
+    EXPECT_EQ(box_texts(), std::vector<std::string>{kFormulasQuestion});
+    EXPECT_EQ(names_asked, 0);
+    EXPECT_EQ(mm().set_file(), target);
+    EXPECT_NE(caption.find(target.filename().string()), std::string::npos) << caption;
+    EXPECT_EQ(rows_of(target),
+              (std::vector<std::string>{"BR-1 12.5 BR1.QXD", "BR-2 20 BR2.QXD", "BR-3 5 BR3.QXD"}));
+    EXPECT_EQ(corn_prices_on_disk(),
+              c.formulas == MsgAnswer::Yes ? std::set<std::string>{"17.250"} : prices_before);
+    EXPECT_FALSE(fs::exists(data_folder() / target.filename()));
+    EXPECT_EQ(test::read_file(eski), eski_bytes);
+    EXPECT_TRUE(held(target));
+    EXPECT_FALSE(held(eski));
+
+    script->clear();
+    script->answer(MsgAnswer::No);  // formulas left unsaved are not saved at the close
+    ASSERT_TRUE(mm().FILECLOSE());
+    EXPECT_EQ(leftovers(elsewhere), std::vector<std::string>{});
+    EXPECT_EQ(leftovers(data_folder()), std::vector<std::string>{});
+    script->clear();
+    ASSERT_TRUE(mm().DOOPENFILE_MB(target.string())) << testing::PrintToString(box_texts());
+    EXPECT_EQ(formula::mbset().members.size(), 3u);
+    ASSERT_TRUE(mm().FILECLOSE());
+  }
+}
+
+// İptal (or "Hayır" to replacing a file) on any question of a Save As into
+// another folder changes no byte in either folder, lock files included; the set
+// stays on its file, its lock and its caption, and the next Kaydet writes that
+// file.
+TEST_F(SetFolders, CancellingASaveAsIntoAnotherFolderChangesNothing) {
+  const fs::path eski = saved_set("ESKI");
+  const fs::path elsewhere = test::fresh_dir("Setler");
+  fs::copy_file(saved_set("DIGER"), elsewhere / "DIGER.QEN");
+  struct Case {
+    const char* how;
+    const char* target;
+    std::vector<std::optional<MsgAnswer>> answers;  // nullopt: closed without a button
+    std::size_t questions;
+  };
+  const Case cases[] = {
+      {"İptal on the formulas' question", "YENI", {MsgAnswer::Cancel}, 1},
+      {"the formulas' question closed", "YENI", {std::nullopt}, 1},
+      {"Hayır to replacing another set", "DIGER", {MsgAnswer::No}, 1},
+      {"İptal on the formulas' question after replacing was agreed", "DIGER", {MsgAnswer::Yes, MsgAnswer::Cancel}, 2},
+  };
+  double price = 17;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    ASSERT_TRUE(mm().DOOPENFILE_MB(eski.string()));
+    price += 0.25;
+    change_set("11", formula::trim(format_number(price, 11, 3)));
+    const auto before = contents({data_folder(), elsewhere});
+    const std::string caption_before = caption;
+    const fs::path target = elsewhere / (std::string(c.target) + ".QEN");
+    mm().hooks.choose_save_as = [&](const std::string&) { return target.string(); };
+    script->clear();
+    for (const auto& a : c.answers) {
+      if (a) script->answer(*a);
+      else script->dismiss();
+    }
+    EXPECT_FALSE(mm().FILESAVEAS());
+    EXPECT_EQ(script->shown().size(), c.questions) << testing::PrintToString(box_texts());
+    EXPECT_EQ(contents({data_folder(), elsewhere}), before);
+    EXPECT_EQ(caption, caption_before);
+    EXPECT_EQ(mm().set_file(), eski);
+    EXPECT_TRUE(held(eski));
+    EXPECT_FALSE(held(target));
+
+    script->clear();
+    script->answer(MsgAnswer::Yes);  // the formulas
+    ASSERT_TRUE(mm().FILESAVE()) << testing::PrintToString(box_texts());
+    EXPECT_EQ(mm().set_file(), eski);
+    EXPECT_EQ(first_row(eski), "BR-1 11 BR1.QXD");
+    EXPECT_EQ(test::read_file(elsewhere / "DIGER.QEN"), before.at(elsewhere / "DIGER.QEN"));
+    ASSERT_TRUE(mm().FILECLOSE());
+  }
+}
+
 // A set file on a removable disk whose folder went away (the disk pulled)
 // before or during a Kaydet: the set keeps its file, lock and caption, even
 // when the failed save could not open the file's table again; while the folder
