@@ -90,6 +90,17 @@ Notice taken_prices_notice(const std::vector<fm::TakenPrice>& taken) {
   return n;
 }
 
+// A set file's path with its folder's real path: a folder the user reached
+// through a link (~/Setler -> a disk's folder) is the folder the set's files
+// are written and settled in, which refuses a link as the folder itself. As
+// given when its folder cannot be found.
+fs::path real_path_of(const fs::path& file) {
+  if (!file.has_parent_path()) return file;
+  std::error_code ec;
+  const fs::path folder = fs::canonical(file.parent_path(), ec);
+  return ec ? file : folder / file.filename();
+}
+
 // The box of a set file that cannot be saved because its folder is gone (a
 // removable disk pulled); nothing when the folder is there.
 std::optional<Notice> folder_gone_notice(const fs::path& file) {
@@ -195,7 +206,7 @@ std::optional<fs::path> MultiMix::set_file_named(const std::string& typed) {
     tell(path_name_refusal(typed));
     return std::nullopt;
   }
-  const fs::path path = folder_set().DATAFOLDER / name;
+  const fs::path path = real_path_of(folder_set().DATAFOLDER / name);
   std::error_code ec;
   if (fs::exists(path, ec) && !asked(name + " Dosyası mevcut!\n\nÜzerine yazılsın mı?", MsgIcon::Stop))
     return std::nullopt;
@@ -481,8 +492,9 @@ bool MultiMix::is_open_set_file(const std::string& path) const {
   return set_file_open() && fs::is_regular_file(fs::path(path), ec) && canonical_of(set_file()) == canonical_of(path);
 }
 
-bool MultiMix::DOOPENFILE_MB(const std::string& path) {
-  if (path.empty()) return false;
+bool MultiMix::DOOPENFILE_MB(const std::string& chosen) {
+  if (chosen.empty()) return false;
+  const std::string path = real_path_of(chosen).string();
   const std::string name = GETFILENAME(path);
   if (!is_set_file_path(path)) {
     tell(error_notice(name + " dosyası bir ZEVA_Tuvo 1.2 veri dosyası değil..."));
@@ -650,6 +662,7 @@ bool MultiMix::FILESAVEAS() {
   }
   // Any folder will do: the set file names its formulas by their bare names,
   // which mean the data folder wherever the set file lies.
+  target = real_path_of(target);
   if (const std::optional<Notice> gone = folder_gone_notice(target)) {
     tell(*gone);
     return false;

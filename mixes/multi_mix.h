@@ -224,6 +224,8 @@ public:
 
   // ---- set commands ----
   bool FILEOPEN();
+  // Opens the set file `path`. Its folder is taken by its real path: a set
+  // reached through a link to its folder lives, saves and settles there.
   bool DOOPENFILE_MB(const std::string& path);
   // `path` names the set file that is open.
   bool is_open_set_file(const std::string& path) const;

@@ -227,6 +227,53 @@ TEST_F(SetFolders, CancellingASaveAsIntoAnotherFolderChangesNothing) {
   }
 }
 
+// The user opened the set through a link to its folder (~/Setler -> a disk's
+// folder): the set opens, saves and is saved as into that folder, which it
+// names by its real path.
+TEST_F(SetFolders, ASetInAFolderReachedThroughALinkOpensAndSaves) {
+  const fs::path real = test::fresh_dir("disk") / "Setler";
+  fs::create_directory(real);
+  const fs::path link = test::fresh_dir("ev") / "Setler";
+  fs::create_directory_symlink(real, link);
+  fs::rename(saved_set("A"), real / "A.QEN");
+  const fs::path real_file = fs::canonical(real) / "A.QEN";
+
+  for (const bool from_dialog : {false, true}) {
+    SCOPED_TRACE(from_dialog ? "chosen in the open dialog" : "given on the command line");
+    script->clear();
+    if (from_dialog) {
+      mm().hooks.choose_open = [&] { return (link / "A.QEN").string(); };
+      ASSERT_TRUE(mm().FILEOPEN()) << testing::PrintToString(box_texts());
+    } else {
+      ASSERT_TRUE(mm().DOOPENFILE_MB((link / "A.QEN").string())) << testing::PrintToString(box_texts());
+    }
+    EXPECT_EQ(mm().set_file(), real_file);
+    const std::string tons = from_dialog ? "14" : "13";
+    change_set(tons, from_dialog ? "16.500" : "16.750");
+    script->clear();
+    script->answer(MsgAnswer::Yes);  // the formulas
+    ASSERT_TRUE(mm().FILESAVE()) << testing::PrintToString(box_texts());
+    EXPECT_EQ(first_row(real_file), "BR-1 " + tons + " BR1.QXD");
+    EXPECT_EQ(corn_prices_on_disk(), std::set<std::string>{from_dialog ? "16.500" : "16.750"});
+    EXPECT_EQ(names_asked, 0);
+    ASSERT_TRUE(mm().FILECLOSE());
+  }
+
+  // Save As into the linked folder.
+  ASSERT_TRUE(mm().DOOPENFILE_MB(real_file.string()));
+  change_set("15", "16.250");
+  mm().hooks.choose_save_as = [&](const std::string&) { return (link / "B.QEN").string(); };
+  script->clear();
+  script->answer(MsgAnswer::Yes);  // the formulas
+  ASSERT_TRUE(mm().FILESAVEAS()) << testing::PrintToString(box_texts());
+  EXPECT_EQ(mm().set_file(), fs::canonical(real) / "B.QEN");
+  EXPECT_EQ(first_row(real / "B.QEN"), "BR-1 15 BR1.QXD");
+  EXPECT_EQ(corn_prices_on_disk(), std::set<std::string>{"16.250"});
+  ASSERT_TRUE(mm().FILECLOSE());
+  EXPECT_EQ(leftovers(real), std::vector<std::string>{});
+  EXPECT_TRUE(fs::is_symlink(link));
+}
+
 // A set file on a removable disk whose folder went away (the disk pulled)
 // before or during a Kaydet: the set keeps its file, lock and caption, even
 // when the failed save could not open the file's table again; while the folder
