@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <sys/stat.h>
 #include <system_error>
 
 #include "common/file_functions.h"
@@ -18,6 +19,7 @@
 #include "optimizer/result_copy.h"
 #include "optimizer/roptimizer.h"
 #include "optimizer/set_table.h"
+#include "platform/file_io.h"
 #include "platform/session.h"
 #include "shared_tables/feed_code_table.h"
 #include "shared_tables/table_servers.h"
@@ -108,6 +110,19 @@ std::optional<Notice> folder_gone_notice(const fs::path& file) {
   if (fs::is_directory(file.parent_path(), ec)) return std::nullopt;
   return error_notice(GETFILENAME2(file) + " kaydedilemedi: set dosyasının klasörü bulunamıyor: " +
                       file.parent_path().string() + ". Klasör yerine gelince yeniden kaydediniz.");
+}
+
+// The refusal of a set file's name under which stands something a set cannot
+// be saved over (a folder, a FIFO, a device, a socket, a link that leads
+// nowhere), saying what it is; nothing for a regular file or nothing at all.
+std::optional<Notice> no_file_refusal(const fs::path& file) {
+  std::string what = broken_link_text(file);
+  struct stat st {};
+  if (what.empty() && ::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) what = not_a_file_text(st.st_mode);
+  if (what.empty()) return std::nullopt;
+  return Notice{"Uyarı...",
+                GETFILENAME2(file) + " bir dosya değil: " + what + ". Seti başka bir adla kaydediniz.",
+                MsgIcon::Exclamation};
 }
 
 std::string farm_caption(const std::string& name) {
@@ -207,6 +222,10 @@ std::optional<fs::path> MultiMix::set_file_named(const std::string& typed) {
     return std::nullopt;
   }
   const fs::path path = real_path_of(folder_set().DATAFOLDER / name);
+  if (const std::optional<Notice> refused = no_file_refusal(path)) {
+    tell(*refused);
+    return std::nullopt;
+  }
   std::error_code ec;
   if (fs::exists(path, ec) && !asked(name + " Dosyası mevcut!\n\nÜzerine yazılsın mı?", MsgIcon::Stop))
     return std::nullopt;
@@ -669,6 +688,10 @@ bool MultiMix::FILESAVEAS() {
   }
   if (set_file_open() && canonical_of(target) == canonical_of(set_file())) {
     status("Açık dosyayı kendi üzerine farklı kaydetme teşbbüsü...");
+    return false;
+  }
+  if (const std::optional<Notice> refused = no_file_refusal(target)) {
+    tell(*refused);
     return false;
   }
   std::error_code ec;

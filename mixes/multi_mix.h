@@ -206,8 +206,9 @@ public:
   bool DOSAVE();
   // Asks for the name of the set's new file (the name dialog): its path in the
   // data folder (a typed ".QEN" is not doubled; an existing file only after the
-  // question whether to replace it); nothing when cancelled or refused. No file
-  // is made: the save writes it with the set.
+  // question whether to replace it; what is no regular file is refused before
+  // it); nothing when cancelled or refused. No file is made: the save writes it
+  // with the set.
   std::optional<fs::path> NEWSETDOLUSTUR();
   // Reads the formulas of the set's rows and merges them. `keep` carries the
   // formula objects (with their unsaved edits) and the set-wide limits of the

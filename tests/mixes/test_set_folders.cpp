@@ -359,3 +359,63 @@ TEST_F(SetFolders, AFailedSaveKeepsTheSetOnItsFileUntilItsFolderIsBack) {
     EXPECT_EQ(leftovers(stick), std::vector<std::string>{});
   }
 }
+
+// A Save As (or a new set's first save) onto a name under which stands no
+// regular file is refused before any question, with one box saying what stands
+// there; nothing is changed and no lock file is left beside it.
+TEST_F(SetFolders, SavingOntoWhatIsNoRegularFileIsRefusedBeforeAnyQuestion) {
+  const fs::path eski = saved_set("ESKI");
+  std::vector<test::NotAFile> things;
+  for (const test::NotAFile& t : test::things_that_are_no_file())
+    if (std::string(t.what) == "a FIFO" || std::string(t.what) == "a socket") things.push_back(t);
+  things.push_back({"a link that leads nowhere", "bir bağlantı; gösterdiği dosya yok (", [](const fs::path& p) {
+                      std::error_code ec;
+                      fs::create_symlink(p.parent_path() / "gitmis.QEN", p, ec);
+                      return !ec;
+                    }});
+  things.push_back({"a folder", "bir klasör", [](const fs::path& p) { return fs::create_directory(p); }});
+  const fs::path elsewhere = test::fresh_dir("Setler");
+  struct Place {
+    const char* how;
+    fs::path folder;
+    bool new_set;  // the name dialog of a new set's first save, else Farklı Kaydet
+  };
+  const Place places[] = {{"Save As in the data folder", data_folder(), false},
+                          {"Save As in another folder", elsewhere, false},
+                          {"a new set's first save", data_folder(), true}};
+  for (const Place& place : places) {
+    for (const test::NotAFile& thing : things) {
+      SCOPED_TRACE(std::string(thing.what) + ", " + place.how);
+      const fs::path target = place.folder / "HEDEF.QEN";
+      ASSERT_TRUE(thing.make(target));
+      if (place.new_set) {
+        ASSERT_TRUE(mm().FILENEW());
+      } else {
+        ASSERT_TRUE(mm().DOOPENFILE_MB(eski.string()));
+      }
+      change_set("7", "19.000");
+      const fs::path file_before = mm().set_file();
+      const auto before = contents({data_folder(), elsewhere});
+      set_name = "HEDEF";
+      mm().hooks.choose_save_as = [&](const std::string&) { return target.string(); };
+      script->clear();
+      script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // were any question asked
+      EXPECT_TRUE(test::returns_without_waiting(target, [&] {
+        EXPECT_FALSE(place.new_set ? mm().FILESAVE() : mm().FILESAVEAS());
+      }));
+      ASSERT_EQ(script->shown().size(), 1u) << testing::PrintToString(box_texts());
+      EXPECT_EQ(script->shown()[0].buttons, MsgButtons::Ok);
+      const std::string box = box_texts()[0];
+      EXPECT_EQ(box.rfind("HEDEF.QEN bir dosya değil: ", 0), 0u) << box;
+      EXPECT_NE(box.find(thing.reason), std::string::npos) << box;
+      EXPECT_EQ(contents({data_folder(), elsewhere}), before);
+      EXPECT_FALSE(fs::exists(fs::symlink_status(FileGuard::lock_file_of(target))));
+      EXPECT_EQ(mm().set_file(), file_before);
+
+      script->clear();
+      script->answer({MsgAnswer::No, MsgAnswer::No});  // nothing saved at the close
+      ASSERT_TRUE(mm().FILECLOSE());
+      fs::remove_all(target);
+    }
+  }
+}
