@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <sys/stat.h>
 #include <system_error>
 
 #include "common/file_functions.h"
@@ -18,6 +19,7 @@
 #include "optimizer/result_copy.h"
 #include "optimizer/roptimizer.h"
 #include "optimizer/set_table.h"
+#include "platform/file_io.h"
 #include "platform/session.h"
 #include "shared_tables/feed_code_table.h"
 #include "shared_tables/table_servers.h"
@@ -90,6 +92,39 @@ Notice taken_prices_notice(const std::vector<fm::TakenPrice>& taken) {
   return n;
 }
 
+// A set file's path with its folder's real path: a folder the user reached
+// through a link (~/Setler -> a disk's folder) is the folder the set's files
+// are written and settled in, which refuses a link as the folder itself. As
+// given when its folder cannot be found.
+fs::path real_path_of(const fs::path& file) {
+  if (!file.has_parent_path()) return file;
+  std::error_code ec;
+  const fs::path folder = fs::canonical(file.parent_path(), ec);
+  return ec ? file : folder / file.filename();
+}
+
+// The box of a set file that cannot be saved because its folder is gone (a
+// removable disk pulled); nothing when the folder is there.
+std::optional<Notice> folder_gone_notice(const fs::path& file) {
+  std::error_code ec;
+  if (fs::is_directory(file.parent_path(), ec)) return std::nullopt;
+  return error_notice(GETFILENAME2(file) + " kaydedilemedi: set dosyasının klasörü bulunamıyor: " +
+                      file.parent_path().string() + ". Klasör yerine gelince yeniden kaydediniz.");
+}
+
+// The refusal of a set file's name under which stands something a set cannot
+// be saved over (a folder, a FIFO, a device, a socket, a link that leads
+// nowhere), saying what it is; nothing for a regular file or nothing at all.
+std::optional<Notice> no_file_refusal(const fs::path& file) {
+  std::string what = broken_link_text(file);
+  struct stat st {};
+  if (what.empty() && ::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) what = not_a_file_text(st.st_mode);
+  if (what.empty()) return std::nullopt;
+  return Notice{"Uyarı...",
+                GETFILENAME2(file) + " bir dosya değil: " + what + ". Seti başka bir adla kaydediniz.",
+                MsgIcon::Exclamation};
+}
+
 std::string farm_caption(const std::string& name) {
   const std::string farm = folder_set().FARMCODE.empty() ? std::string(kBaseFarm) : folder_set().FARMCODE;
   return "ZEVA_Tuvo 1.2 - [" + farm + " İşletme]> " + GETFILENAME(name);
@@ -122,6 +157,7 @@ void MultiMix::close_set_file() {
   if (MBSETSERVER) MBSETSERVER->close();
   MBSETSERVER.reset();
   MBGUARD.release();
+  set_path_.clear();
 }
 
 // ---- set state and set file -----------------------------------------------------------------
@@ -146,17 +182,28 @@ bool MultiMix::open_set_table(const fs::path& file) {
     return false;
   }
   MBSETSERVER = std::move(t);
+  set_path_ = file;
   return true;
 }
 
+DbfTable* MultiMix::set_table() {
+  if (MBSETSERVER && MBSETSERVER->is_open()) return MBSETSERVER.get();
+  if (set_path_.empty()) return nullptr;
+  auto t = std::make_unique<DbfTable>();
+  if (!t->open(set_path_, OpenOptions{.exact_count = true})) return nullptr;
+  MBSETSERVER = std::move(t);
+  return MBSETSERVER.get();
+}
+
 void MultiMix::READSETDATA() {
-  if (set_file_open()) fm::READSETDATA(mbset(), *MBSETSERVER, hooks.tell);
+  if (DbfTable* t = set_table()) fm::READSETDATA(mbset(), *t, hooks.tell);
 }
 
 bool MultiMix::DOSAVE() {
-  if (!set_file_open()) return false;
+  DbfTable* table = set_table();
+  if (!table) return false;
   Notice failure;
-  if (!fm::DOSAVE(mbset(), *MBSETSERVER, &MBGUARD, hooks.overwrite_changed, &failure)) {
+  if (!fm::DOSAVE(mbset(), *table, &MBGUARD, hooks.overwrite_changed, &failure)) {
     tell(failure);
     return false;
   }
@@ -174,7 +221,11 @@ std::optional<fs::path> MultiMix::set_file_named(const std::string& typed) {
     tell(path_name_refusal(typed));
     return std::nullopt;
   }
-  const fs::path path = folder_set().DATAFOLDER / name;
+  const fs::path path = real_path_of(folder_set().DATAFOLDER / name);
+  if (const std::optional<Notice> refused = no_file_refusal(path)) {
+    tell(*refused);
+    return std::nullopt;
+  }
   std::error_code ec;
   if (fs::exists(path, ec) && !asked(name + " Dosyası mevcut!\n\nÜzerine yazılsın mı?", MsgIcon::Stop))
     return std::nullopt;
@@ -345,6 +396,12 @@ std::optional<bool> MultiMix::formulas_to_save() {
 
 bool MultiMix::save_set(bool set_file, bool formulas, const fs::path* new_file) {
   fm::SetDocument& set = mbset();
+  // A set file whose folder is gone is not written: the set waits on it.
+  const fs::path* target = !set_file ? nullptr : new_file ? new_file : set_file_open() ? &set_path_ : nullptr;
+  if (const std::optional<Notice> gone = target ? folder_gone_notice(*target) : std::nullopt) {
+    tell(*gone);
+    return false;
+  }
   // A new file is locked from before its check to the end of the save, and is
   // the set's own afterwards.
   FileGuard new_guard;
@@ -357,7 +414,9 @@ bool MultiMix::save_set(bool set_file, bool formulas, const fs::path* new_file) 
     }
     file = fm::SetFileSave{*new_file, &new_guard, nullptr};
   } else if (set_file && set_file_open()) {
-    file = fm::SetFileSave{MBSETSERVER->path(), &MBGUARD, MBSETSERVER.get()};
+    // A table that cannot be opened (its file gone meanwhile) leaves the file
+    // to be written whole, after the guard's question.
+    file = fm::SetFileSave{set_path_, &MBGUARD, set_table()};
   }
   Notice failure;
   bool written = true;
@@ -374,11 +433,13 @@ bool MultiMix::save_set(bool set_file, bool formulas, const fs::path* new_file) 
   if (!written) return false;
   if (!file) return true;
   saved_or_closed();
-  if (file->open) return true;
-  // The set now lives in the new file: its lock goes with it, the old file's is let go.
-  close_set_file();
-  MBGUARD = std::move(new_guard);
-  open_set_table(*new_file);
+  if (new_file) {
+    // The set now lives in the new file: its lock goes with it, the old file's is let go.
+    close_set_file();
+    MBGUARD = std::move(new_guard);
+    set_path_ = *new_file;
+  }
+  set_table();
   return true;
 }
 
@@ -450,8 +511,9 @@ bool MultiMix::is_open_set_file(const std::string& path) const {
   return set_file_open() && fs::is_regular_file(fs::path(path), ec) && canonical_of(set_file()) == canonical_of(path);
 }
 
-bool MultiMix::DOOPENFILE_MB(const std::string& path) {
-  if (path.empty()) return false;
+bool MultiMix::DOOPENFILE_MB(const std::string& chosen) {
+  if (chosen.empty()) return false;
+  const std::string path = real_path_of(chosen).string();
   const std::string name = GETFILENAME(path);
   if (!is_set_file_path(path)) {
     tell(error_notice(name + " dosyası bir ZEVA_Tuvo 1.2 veri dosyası değil..."));
@@ -575,10 +637,17 @@ bool MultiMix::save_command(const fs::path* save_as) {
   formula_editors().run(Occasion::Save, nullptr, [&] {
     // Whatever the save comes to, the formula was stored into the set.
     if (sb().LSETFDEG() && NSETFORMUL_ != 0 && !sb().SFKOD.empty()) store_formula();
-    // A set without a file is given a name; its file is made by the save.
+    // A set without a file is given a name; its file is made by the save. A
+    // set whose file's folder is gone is told so before any question.
     std::optional<fs::path> target;
-    if (save_as) target = *save_as;
-    else if (!set_file_open() && !(target = NEWSETDOLUSTUR())) return WorkOutcome::Changed;
+    if (save_as) {
+      target = *save_as;
+    } else if (!set_file_open()) {
+      if (!(target = NEWSETDOLUSTUR())) return WorkOutcome::Changed;
+    } else if (const std::optional<Notice> gone = folder_gone_notice(set_file())) {
+      tell(*gone);
+      return WorkOutcome::Changed;
+    }
     // The formulas go with the set file, as one change, when the user says so;
     // İptal saves nothing.
     const std::optional<bool> formulas = formulas_to_save();
@@ -606,20 +675,23 @@ bool MultiMix::FILESAVEAS() {
   if (!is_set_file_path(cleaned)) cleaned += ".QEN";
   fs::path target(cleaned);
   if (!target.has_parent_path()) target = folder_set().DATAFOLDER / target;
-  // Set files live in the farm's data folder, beside their formulas.
-  if (!in_data_folder(target)) {
-    tell({"Uyarı...",
-          "Set dosyası yalnızca veri klasörüne kaydedilebilir:\r\n" + folder_set().DATAFOLDER.string() +
-              "\r\n\r\nSeti bu klasörde bir adla kaydediniz.",
-          MsgIcon::Exclamation});
-    return false;
-  }
   if (!is_single_name(target.filename().string())) {
     tell(path_name_refusal(chosen));
     return false;
   }
+  // Any folder will do: the set file names its formulas by their bare names,
+  // which mean the data folder wherever the set file lies.
+  target = real_path_of(target);
+  if (const std::optional<Notice> gone = folder_gone_notice(target)) {
+    tell(*gone);
+    return false;
+  }
   if (set_file_open() && canonical_of(target) == canonical_of(set_file())) {
     status("Açık dosyayı kendi üzerine farklı kaydetme teşbbüsü...");
+    return false;
+  }
+  if (const std::optional<Notice> refused = no_file_refusal(target)) {
+    tell(*refused);
     return false;
   }
   std::error_code ec;

@@ -176,7 +176,10 @@ public:
   MultiMixHooks hooks;
   MultiMixPrompts prompts;
 
-  std::unique_ptr<DbfTable> MBSETSERVER;  // the open set file, exclusive; null for a new set
+  // The set file's table, exclusive; null for a new set. A save that failed
+  // may leave it closed (its file could not be opened again, its folder gone):
+  // the set stays on its file all the same, and the next save opens it again.
+  std::unique_ptr<DbfTable> MBSETSERVER;
   FileGuard MBGUARD;                      // its lock and the set file as it was read
   bool LYENISET = false;     // built by New, no set file yet
   // The set flags, each set and cleared by the members named beside it only.
@@ -192,8 +195,10 @@ public:
 
   // A set is loaded: its formula objects and merged arrays are built.
   bool loaded() const { return loaded_; }
-  bool set_file_open() const { return MBSETSERVER && MBSETSERVER->is_open(); }
-  fs::path set_file() const { return set_file_open() ? MBSETSERVER->path() : fs::path(); }
+  // The set is on its file (opened from it or saved into it, its lock held),
+  // whether or not a failed save has left the file's table closed.
+  bool set_file_open() const { return !set_path_.empty(); }
+  const fs::path& set_file() const { return set_path_; }
 
   // ---- set state and set file ----
   bool DATAFOPEN_MB(const fs::path& file);
@@ -201,8 +206,9 @@ public:
   bool DOSAVE();
   // Asks for the name of the set's new file (the name dialog): its path in the
   // data folder (a typed ".QEN" is not doubled; an existing file only after the
-  // question whether to replace it); nothing when cancelled or refused. No file
-  // is made: the save writes it with the set.
+  // question whether to replace it; what is no regular file is refused before
+  // it); nothing when cancelled or refused. No file is made: the save writes it
+  // with the set.
   std::optional<fs::path> NEWSETDOLUSTUR();
   // Reads the formulas of the set's rows and merges them. `keep` carries the
   // formula objects (with their unsaved edits) and the set-wide limits of the
@@ -219,11 +225,16 @@ public:
 
   // ---- set commands ----
   bool FILEOPEN();
+  // Opens the set file `path`. Its folder is taken by its real path: a set
+  // reached through a link to its folder lives, saves and settles there.
   bool DOOPENFILE_MB(const std::string& path);
   // `path` names the set file that is open.
   bool is_open_set_file(const std::string& path) const;
   bool FILENEW();
   bool FILESAVE();
+  // The set into a file the user names, in any folder (its formulas stay in
+  // the data folder, which the set file's bare names mean). The set stays on
+  // its old file, lock and caption until the new one is written.
   bool FILESAVEAS();
   // False when the set stays loaded (a save was cancelled or failed).
   bool FILECLOSE();
@@ -322,9 +333,13 @@ private:
   // MB_IMPLIMENTATION over these rows: on success they are the set's.
   bool load_set(const std::string& name, const std::vector<formula::SetRow>& rows, bool keep);
   bool reload(std::vector<formula::SetRow> rows, std::string* why);
-  // The set file's table on `file` (after MBGUARD took its lock); false, its
-  // box told and the lock let go, when it cannot be opened.
+  // The set file's table on `file` (after MBGUARD took its lock), the set's
+  // file from now on; false, its box told and the lock let go, when it cannot
+  // be opened.
   bool open_set_table(const fs::path& file);
+  // The set file's table, opened again when a failed save left it closed;
+  // null when the set has no file or it cannot be opened (nothing told).
+  DbfTable* set_table();
   // The set file typed in the name dialog (see NEWSETDOLUSTUR).
   std::optional<fs::path> set_file_named(const std::string& typed);
   // The set's save as one change (formula::save_set): the set file (when
@@ -350,6 +365,7 @@ private:
   // The set rows are as in the set file (saved), or the set is gone.
   void saved_or_closed() { LSETLISTDEG_ = LYENISET = false; }
 
+  fs::path set_path_;         // the set's file (real folder); empty for a new set
   bool LSETLISTDEG_ = false;  // rows changed: formulas added or removed, amounts changed
   bool LSFMENUACIK_ = false;  // the four single-formula items are enabled
   bool LSFKAPANDI_ = false;   // a formula window's chooser has already written its formula back

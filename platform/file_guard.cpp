@@ -101,9 +101,11 @@ bool FileGuard::attach(const fs::path& file, Use use, std::string* error) {
       fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (fd < 0 && errno == EEXIST) continue;  // made by another program just now
       // Whoever may write the data file may lock it: on a folder two users
-      // share, the lock file takes the data file's permissions.
+      // share, the lock file takes the data file's permissions. What is no
+      // regular file (a FIFO anyone may open) gives its lock file no one else.
       struct stat data {};
-      if (fd >= 0 && ::stat(file.c_str(), &data) == 0) ::fchmod(fd, (data.st_mode & 0666) | 0600);
+      if (fd >= 0 && ::stat(file.c_str(), &data) == 0)
+        ::fchmod(fd, S_ISREG(data.st_mode) ? (data.st_mode & 0666) | 0600 : 0600);
     }
     if (fd < 0) {
       *error = lock.string() + ": " + os_error_text(errno);

@@ -9,8 +9,8 @@
 // (temporaries, second names, intent records, lock files) may be left in the
 // data folder. The same for a set file in a folder of its own (the set file
 // and the formulas then change together across two folders, and the user is
-// told what was settled), and for a Save As over another set, which stays
-// whole or becomes the new set complete.
+// told what was settled), and for a Save As over another set, in the data
+// folder or in another, which stays whole or becomes the new set complete.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -234,4 +234,22 @@ TEST_F(KilledSetSave, SaveAsOverAnotherSetLeavesItWholeOrTheNewSetComplete) {
     mm().hooks.choose_save_as = [other](const std::string&) { return other.string(); };
   };
   kill_everywhere(prepare, [this] { mm().FILESAVEAS(); }, false);
+}
+
+// The same with the other set in a folder of its own: the set file there and
+// the formulas in the data folder change together across the two folders.
+TEST_F(KilledSetSave, SaveAsOverASetInAnotherFolderLeavesItWholeOrTheNewSetComplete) {
+  const fs::path from = two_formula_set("IKILI", "10", "20");
+  const fs::path sets = test::fresh_dir("Setler");
+  const fs::path other = sets / "DIGER.QEN";
+  fs::rename(two_formula_set("DIGER", "1", "2"), other);
+  watch_two_formula_set(other);
+  folders.push_back(sets);
+  unchanged[from] = test::read_file(from);
+  auto prepare = [this, other, from] {
+    open_change_and_solve(from);
+    script->answer(MsgAnswer::Yes);  // the first answer replaces DIGER.QEN, this one saves the formulas
+    mm().hooks.choose_save_as = [other](const std::string&) { return other.string(); };
+  };
+  kill_everywhere(prepare, [this] { mm().FILESAVEAS(); }, true);
 }

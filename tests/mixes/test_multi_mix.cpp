@@ -521,14 +521,6 @@ TEST_F(MultiMixTest, SaveAsWritesTheSetUnderANewNameInTheDataFolder) {
   EXPECT_TRUE(other_program.attach(first, FileGuard::Use::Alone, &why)) << why;
   other_program.release();
   EXPECT_FALSE(fs::exists(FileGuard::lock_file_of(first)));
-  // Outside the data folder: refused, saying where sets are saved.
-  const fs::path elsewhere = test::fresh_dir("elsewhere") / "DIS.QEN";
-  mm().hooks.choose_save_as = [&](const std::string&) { return elsewhere.string(); };
-  script->clear();
-  EXPECT_FALSE(mm().FILESAVEAS());
-  EXPECT_FALSE(fs::exists(elsewhere));
-  EXPECT_EQ(box_texts(), std::vector<std::string>{"Set dosyası yalnızca veri klasörüne kaydedilebilir:\r\n" +
-                                                  data_folder().string() + "\r\n\r\nSeti bu klasörde bir adla kaydediniz."});
 }
 
 // İptal on the formulas' question of a new set's first save, of a Save As to

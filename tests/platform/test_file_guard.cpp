@@ -2,6 +2,7 @@
 // in one folder, with the second program as a child process or a second guard
 // (the locks are per open file, so a second guard excludes as a program does).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -164,6 +165,25 @@ TEST_F(FileGuardTest, SaveWaitsForAnotherProgramsSaveAndGivesUpInTime) {
   EXPECT_EQ(test::read_file(file), "a");
   // Once a's save has ended, b's goes through (after its question).
   EXPECT_EQ(b.save([](const fs::path&) { return true; }, replace_with("b"), &why), FileGuard::SaveOutcome::Saved);
+}
+
+// A FIFO (or a link to one) with everyone's rw under a data file's name: its
+// lock file is not made everyone's too, as a data file's would be.
+TEST_F(FileGuardTest, TheLockFileOfWhatIsNoRegularFileIsTheOwnersAlone) {
+  const fs::path fifo = dir / "BORU.QEN";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::permissions(fifo, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                            fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+  const fs::path link = dir / "BAG.QEN";
+  fs::create_symlink(fifo, link);
+  for (const fs::path& p : {fifo, link}) {
+    SCOPED_TRACE(p.filename().string());
+    FileGuard guard;
+    std::string why;
+    ASSERT_TRUE(guard.attach(p, FileGuard::Use::Alone, &why)) << why;
+    EXPECT_EQ(fs::status(FileGuard::lock_file_of(p)).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+  }
 }
 
 } // namespace

@@ -1,0 +1,421 @@
+// Where a set file lies: a Save As into a folder other than the data folder (the
+// formulas stay in the data folder), a folder the user reached through a
+// symbolic link, a set file whose folder goes away (a removable disk pulled)
+// and comes back, and a Save As onto a name under which no regular file stands.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "formula/data_file.h"
+#include "formula/set_document.h"
+#include "formula/set_file.h"
+#include "multi_fixture.h"
+#include "platform/file_guard.h"
+#include "platform/file_io.h"
+#include "support/not_a_file.h"
+
+namespace fs = std::filesystem;
+using namespace zeva;
+using namespace zeva::shell_test;
+
+namespace {
+
+constexpr const char* kFormulasQuestion = "Açık set formülleri değişti!\n\nKaydetmek istiyor musunuz?";
+
+class SetFolders : public MultiMixTest {
+protected:
+  void SetUp() override {
+    MultiMixTest::SetUp();
+    three_formulas_to_choose();
+    mm().hooks.caption = [this](const std::string& c) { caption = c; };
+    mm().hooks.overwrite_changed = [this](const fs::path& file) {
+      overwrite_asked.push_back(file);
+      return false;
+    };
+    mm().prompts.new_set_name = [this](WindowHandle) {
+      ++names_asked;
+      return set_name;
+    };
+  }
+  void TearDown() override {
+    io_testing::fault = nullptr;
+    MultiMixTest::TearDown();
+  }
+
+  // A set of the three formulas saved as `name` in the data folder and closed.
+  fs::path saved_set(const std::string& name) {
+    EXPECT_TRUE(mm().FILENEW());
+    set_name = name;
+    script->answer(MsgAnswer::Yes);  // the set file
+    EXPECT_TRUE(mm().FILECLOSE());
+    script->clear();
+    names_asked = 0;
+    return data_folder() / (name + ".QEN");
+  }
+
+  // The open set changed so that its file and its formulas are to be saved:
+  // BR-1's amount is `tons`, corn costs `price` in every formula.
+  void change_set(const std::string& tons, const std::string& price) {
+    std::string why;
+    ASSERT_TRUE(mm().set_amounts({{"BR-1", tons}, {"BR-2", "20"}, {"BR-3", "5"}}, &why)) << why;
+    formula::SetDocument& set = formula::mbset();
+    int corn = 0;
+    for (const formula::SetWideRow& r : set.set_rows)
+      if (formula::trim(r.cells[formula::YMNAME]) == "Mısır") corn = formula::row_code(r.cells);
+    ASSERT_GE(formula::set_shared_price(set, corn, price), 2u);
+    ASSERT_TRUE(set.LSETDEG());
+  }
+
+  // The rows of a set file on disk (read from a copy: the open set holds its
+  // file alone): code, amount and data-file name.
+  static std::vector<std::string> rows_of(const fs::path& file) {
+    const fs::path copy = test::fresh_dir("okunan") / "KOPYA.QEN";
+    fs::copy_file(file, copy);
+    DbfTable t;
+    EXPECT_TRUE(t.open(copy, OpenOptions{true, true})) << file;
+    formula::SetDocument set;
+    formula::READSETDATA(set, t);
+    std::vector<std::string> rows;
+    for (const formula::SetMember& m : set.members) rows.push_back(m.KNAME + " " + m.PAMOUNT + " " + m.DFPAN);
+    return rows;
+  }
+  static std::string first_row(const fs::path& file) {
+    const std::vector<std::string> rows = rows_of(file);
+    return rows.empty() ? std::string() : rows.front();
+  }
+  // Corn's price in each formula file of the data folder.
+  std::set<std::string> corn_prices_on_disk() {
+    std::set<std::string> prices;
+    for (const char* f : {"BR1.QXD", "BR2.QXD", "BR3.QXD"}) {
+      DbfTable t;
+      EXPECT_TRUE(t.open(data_folder() / f, OpenOptions{true, true})) << f;
+      formula::ReadResult r;
+      EXPECT_TRUE(formula::read_formula(t, formula::ReadOptions{}, &r)) << f;
+      prices.insert(formula::trim(ingredient(r.formula, "Mısır").cells[formula::YMPRICE]));
+    }
+    return prices;
+  }
+  // Everything in the folders as it is: regular files byte for byte, the rest
+  // by what it is (lock files and temporaries count too).
+  static std::map<fs::path, std::string> contents(const std::vector<fs::path>& folders) {
+    std::map<fs::path, std::string> all;
+    for (const fs::path& folder : folders)
+      for (const auto& e : fs::directory_iterator(folder))
+        all[e.path()] = e.is_regular_file() && !e.is_symlink() ? test::read_file(e.path()) : test::look_of(e.path());
+    return all;
+  }
+  // What a save left in a folder: our own names begin with ".".
+  static std::vector<std::string> leftovers(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().filename().string()[0] == '.') names.push_back(e.path().string());
+    return names;
+  }
+  // Whether a set file is held by a program (the set that is open on it).
+  static bool held(const fs::path& file) {
+    FileGuard other_program;
+    std::string why;
+    return !other_program.attach(file, FileGuard::Use::Alone, &why);
+  }
+
+  std::string caption;
+  std::vector<fs::path> overwrite_asked;  // the files another program changed, as the save asked
+  int names_asked = 0;                    // the new-set name dialog
+};
+
+} // namespace
+
+// The set file goes where the user chose, naming its formulas by their bare
+// names (the data folder); the formulas are written with it when the user says
+// so, else left as they are. The set then lives in the new file, holds it and
+// has let go of the one it was read from, which is unchanged; it opens again
+// from there.
+TEST_F(SetFolders, SaveAsIntoAnotherFolderWritesTheSetFileThereAndItsFormulasInTheDataFolder) {
+  const fs::path eski = saved_set("ESKI");
+  const std::string eski_bytes = test::read_file(eski);
+  const fs::path elsewhere = test::fresh_dir("Setler");
+  struct Case {
+    const char* name;
+    MsgAnswer formulas;
+  };
+  for (const Case& c : {Case{"DIS", MsgAnswer::Yes}, Case{"DIS2", MsgAnswer::No}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(mm().DOOPENFILE_MB(eski.string()));
+    const std::set<std::string> prices_before = corn_prices_on_disk();
+    change_set("12.5", c.formulas == MsgAnswer::Yes ? "17.250" : "18.500");
+    const fs::path target = elsewhere / (std::string(c.name) + ".QEN");
+    mm().hooks.choose_save_as = [&](const std::string&) { return target.string(); };
+    script->clear();
+    script->answer(c.formulas);
+    ASSERT_TRUE(mm().FILESAVEAS()) << testing::PrintToString(box_texts());
+    EXPECT_EQ(box_texts(), std::vector<std::string>{kFormulasQuestion});
+    EXPECT_EQ(names_asked, 0);
+    EXPECT_EQ(mm().set_file(), target);
+    EXPECT_NE(caption.find(target.filename().string()), std::string::npos) << caption;
+    EXPECT_EQ(rows_of(target),
+              (std::vector<std::string>{"BR-1 12.5 BR1.QXD", "BR-2 20 BR2.QXD", "BR-3 5 BR3.QXD"}));
+    EXPECT_EQ(corn_prices_on_disk(),
+              c.formulas == MsgAnswer::Yes ? std::set<std::string>{"17.250"} : prices_before);
+    EXPECT_FALSE(fs::exists(data_folder() / target.filename()));
+    EXPECT_EQ(test::read_file(eski), eski_bytes);
+    EXPECT_TRUE(held(target));
+    EXPECT_FALSE(held(eski));
+
+    script->clear();
+    script->answer(MsgAnswer::No);  // formulas left unsaved are not saved at the close
+    ASSERT_TRUE(mm().FILECLOSE());
+    EXPECT_EQ(leftovers(elsewhere), std::vector<std::string>{});
+    EXPECT_EQ(leftovers(data_folder()), std::vector<std::string>{});
+    script->clear();
+    ASSERT_TRUE(mm().DOOPENFILE_MB(target.string())) << testing::PrintToString(box_texts());
+    EXPECT_EQ(formula::mbset().members.size(), 3u);
+    ASSERT_TRUE(mm().FILECLOSE());
+  }
+}
+
+// İptal (or "Hayır" to replacing a file) on any question of a Save As into
+// another folder changes no byte in either folder, lock files included; the set
+// stays on its file, its lock and its caption, and the next Kaydet writes that
+// file.
+TEST_F(SetFolders, CancellingASaveAsIntoAnotherFolderChangesNothing) {
+  const fs::path eski = saved_set("ESKI");
+  const fs::path elsewhere = test::fresh_dir("Setler");
+  fs::copy_file(saved_set("DIGER"), elsewhere / "DIGER.QEN");
+  struct Case {
+    const char* how;
+    const char* target;
+    std::vector<std::optional<MsgAnswer>> answers;  // nullopt: closed without a button
+    std::size_t questions;
+  };
+  const Case cases[] = {
+      {"İptal on the formulas' question", "YENI", {MsgAnswer::Cancel}, 1},
+      {"the formulas' question closed", "YENI", {std::nullopt}, 1},
+      {"Hayır to replacing another set", "DIGER", {MsgAnswer::No}, 1},
+      {"İptal on the formulas' question after replacing was agreed", "DIGER", {MsgAnswer::Yes, MsgAnswer::Cancel}, 2},
+  };
+  double price = 17;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    ASSERT_TRUE(mm().DOOPENFILE_MB(eski.string()));
+    price += 0.25;
+    change_set("11", formula::trim(format_number(price, 11, 3)));
+    const auto before = contents({data_folder(), elsewhere});
+    const std::string caption_before = caption;
+    const fs::path target = elsewhere / (std::string(c.target) + ".QEN");
+    mm().hooks.choose_save_as = [&](const std::string&) { return target.string(); };
+    script->clear();
+    for (const auto& a : c.answers) {
+      if (a) script->answer(*a);
+      else script->dismiss();
+    }
+    EXPECT_FALSE(mm().FILESAVEAS());
+    EXPECT_EQ(script->shown().size(), c.questions) << testing::PrintToString(box_texts());
+    EXPECT_EQ(contents({data_folder(), elsewhere}), before);
+    EXPECT_EQ(caption, caption_before);
+    EXPECT_EQ(mm().set_file(), eski);
+    EXPECT_TRUE(held(eski));
+    EXPECT_FALSE(held(target));
+
+    script->clear();
+    script->answer(MsgAnswer::Yes);  // the formulas
+    ASSERT_TRUE(mm().FILESAVE()) << testing::PrintToString(box_texts());
+    EXPECT_EQ(mm().set_file(), eski);
+    EXPECT_EQ(first_row(eski), "BR-1 11 BR1.QXD");
+    EXPECT_EQ(test::read_file(elsewhere / "DIGER.QEN"), before.at(elsewhere / "DIGER.QEN"));
+    ASSERT_TRUE(mm().FILECLOSE());
+  }
+}
+
+// The user opened the set through a link to its folder (~/Setler -> a disk's
+// folder): the set opens, saves and is saved as into that folder, which it
+// names by its real path.
+TEST_F(SetFolders, ASetInAFolderReachedThroughALinkOpensAndSaves) {
+  const fs::path real = test::fresh_dir("disk") / "Setler";
+  fs::create_directory(real);
+  const fs::path link = test::fresh_dir("ev") / "Setler";
+  fs::create_directory_symlink(real, link);
+  fs::rename(saved_set("A"), real / "A.QEN");
+  const fs::path real_file = fs::canonical(real) / "A.QEN";
+
+  for (const bool from_dialog : {false, true}) {
+    SCOPED_TRACE(from_dialog ? "chosen in the open dialog" : "given on the command line");
+    script->clear();
+    if (from_dialog) {
+      mm().hooks.choose_open = [&] { return (link / "A.QEN").string(); };
+      ASSERT_TRUE(mm().FILEOPEN()) << testing::PrintToString(box_texts());
+    } else {
+      ASSERT_TRUE(mm().DOOPENFILE_MB((link / "A.QEN").string())) << testing::PrintToString(box_texts());
+    }
+    EXPECT_EQ(mm().set_file(), real_file);
+    const std::string tons = from_dialog ? "14" : "13";
+    change_set(tons, from_dialog ? "16.500" : "16.750");
+    script->clear();
+    script->answer(MsgAnswer::Yes);  // the formulas
+    ASSERT_TRUE(mm().FILESAVE()) << testing::PrintToString(box_texts());
+    EXPECT_EQ(first_row(real_file), "BR-1 " + tons + " BR1.QXD");
+    EXPECT_EQ(corn_prices_on_disk(), std::set<std::string>{from_dialog ? "16.500" : "16.750"});
+    EXPECT_EQ(names_asked, 0);
+    ASSERT_TRUE(mm().FILECLOSE());
+  }
+
+  // Save As into the linked folder.
+  ASSERT_TRUE(mm().DOOPENFILE_MB(real_file.string()));
+  change_set("15", "16.250");
+  mm().hooks.choose_save_as = [&](const std::string&) { return (link / "B.QEN").string(); };
+  script->clear();
+  script->answer(MsgAnswer::Yes);  // the formulas
+  ASSERT_TRUE(mm().FILESAVEAS()) << testing::PrintToString(box_texts());
+  EXPECT_EQ(mm().set_file(), fs::canonical(real) / "B.QEN");
+  EXPECT_EQ(first_row(real / "B.QEN"), "BR-1 15 BR1.QXD");
+  EXPECT_EQ(corn_prices_on_disk(), std::set<std::string>{"16.250"});
+  ASSERT_TRUE(mm().FILECLOSE());
+  EXPECT_EQ(leftovers(real), std::vector<std::string>{});
+  EXPECT_TRUE(fs::is_symlink(link));
+}
+
+// A set file on a removable disk whose folder went away (the disk pulled)
+// before or during a Kaydet: the set keeps its file, lock and caption, even
+// when the failed save could not open the file's table again; while the folder
+// is missing Kaydet says so and asks nothing, Close's questions name the file;
+// once the folder is back the next Kaydet writes that very file, never a new
+// set of that name in the data folder.
+TEST_F(SetFolders, AFailedSaveKeepsTheSetOnItsFileUntilItsFolderIsBack) {
+  struct Case {
+    const char* how;
+    bool during_save;
+  };
+  for (const Case& c : {Case{"the folder gone before Kaydet", false}, Case{"the folder gone during Kaydet", true}}) {
+    SCOPED_TRACE(c.how);
+    const fs::path stick = test::fresh_dir("USB") / "Setler";
+    fs::create_directory(stick);
+    const fs::path away = stick.parent_path() / "cekildi";
+    const fs::path file = stick / "USBSET.QEN";
+    fs::rename(saved_set("USBSET"), file);
+    ASSERT_TRUE(mm().DOOPENFILE_MB(file.string()));
+    const std::string caption_of_set = caption;
+    ASSERT_NE(caption_of_set.find("USBSET.QEN"), std::string::npos) << caption_of_set;
+    change_set("9", c.during_save ? "15.500" : "15.750");
+    const std::string folder_gone = "USBSET.QEN kaydedilemedi: set dosyasının klasörü bulunamıyor: " +
+                                    stick.string() + ". Klasör yerine gelince yeniden kaydediniz.";
+
+    script->clear();
+    if (c.during_save) {
+      // The disk goes at the save's first file step, which fails.
+      script->answer(MsgAnswer::Yes);  // the formulas
+      io_testing::fault = [&, moved = false](io_testing::Step, const fs::path&) mutable {
+        if (moved) return 0;
+        moved = true;
+        fs::rename(stick, away);
+        return EIO;
+      };
+    } else {
+      fs::rename(stick, away);
+    }
+    EXPECT_FALSE(mm().FILESAVE());
+    io_testing::fault = nullptr;
+    ASSERT_TRUE(fs::exists(away));
+    if (!c.during_save) {
+      EXPECT_EQ(box_texts(), std::vector<std::string>{folder_gone});
+    }
+    auto still_on_its_file = [&] {
+      EXPECT_TRUE(mm().loaded());
+      EXPECT_TRUE(mm().set_file_open());
+      EXPECT_EQ(mm().set_file(), file);
+      EXPECT_EQ(caption, caption_of_set);
+      EXPECT_EQ(names_asked, 0);
+      EXPECT_EQ(overwrite_asked, std::vector<fs::path>{});
+      EXPECT_FALSE(fs::exists(data_folder() / "USBSET.QEN"));
+    };
+    still_on_its_file();
+
+    // Kaydet again while the folder is missing: the same box, no question.
+    script->clear();
+    EXPECT_FALSE(mm().FILESAVE());
+    EXPECT_EQ(box_texts(), std::vector<std::string>{folder_gone});
+    still_on_its_file();
+    // Close asks about that file; its save fails, so the set stays open.
+    script->clear();
+    script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // the set file, the formulas
+    EXPECT_FALSE(mm().FILECLOSE());
+    ASSERT_FALSE(box_texts().empty());
+    EXPECT_EQ(box_texts().front(), "Açık set (USBSET.QEN) dosyası verileri değişti!\n\nKaydetmek istiyor musunuz?");
+    EXPECT_EQ(box_texts().back(), folder_gone);
+    still_on_its_file();
+
+    // The disk is back.
+    fs::rename(away, stick);
+    script->clear();
+    script->answer(MsgAnswer::Yes);  // the formulas
+    ASSERT_TRUE(mm().FILESAVE()) << testing::PrintToString(box_texts());
+    EXPECT_EQ(box_texts(), std::vector<std::string>{kFormulasQuestion});
+    still_on_its_file();
+    EXPECT_TRUE(held(file));
+    EXPECT_EQ(first_row(file), "BR-1 9 BR1.QXD");
+    EXPECT_EQ(corn_prices_on_disk(), std::set<std::string>{c.during_save ? "15.500" : "15.750"});
+    script->clear();
+    ASSERT_TRUE(mm().FILECLOSE());
+    EXPECT_EQ(box_texts(), std::vector<std::string>{});
+    EXPECT_EQ(leftovers(stick), std::vector<std::string>{});
+  }
+}
+
+// A Save As (or a new set's first save) onto a name under which stands no
+// regular file is refused before any question, with one box saying what stands
+// there; nothing is changed and no lock file is left beside it.
+TEST_F(SetFolders, SavingOntoWhatIsNoRegularFileIsRefusedBeforeAnyQuestion) {
+  const fs::path eski = saved_set("ESKI");
+  std::vector<test::NotAFile> things;
+  for (const test::NotAFile& t : test::things_that_are_no_file())
+    if (std::string(t.what) == "a FIFO" || std::string(t.what) == "a socket") things.push_back(t);
+  things.push_back({"a link that leads nowhere", "bir bağlantı; gösterdiği dosya yok (", [](const fs::path& p) {
+                      std::error_code ec;
+                      fs::create_symlink(p.parent_path() / "gitmis.QEN", p, ec);
+                      return !ec;
+                    }});
+  things.push_back({"a folder", "bir klasör", [](const fs::path& p) { return fs::create_directory(p); }});
+  const fs::path elsewhere = test::fresh_dir("Setler");
+  struct Place {
+    const char* how;
+    fs::path folder;
+    bool new_set;  // the name dialog of a new set's first save, else Farklı Kaydet
+  };
+  const Place places[] = {{"Save As in the data folder", data_folder(), false},
+                          {"Save As in another folder", elsewhere, false},
+                          {"a new set's first save", data_folder(), true}};
+  for (const Place& place : places) {
+    for (const test::NotAFile& thing : things) {
+      SCOPED_TRACE(std::string(thing.what) + ", " + place.how);
+      const fs::path target = place.folder / "HEDEF.QEN";
+      ASSERT_TRUE(thing.make(target));
+      if (place.new_set) {
+        ASSERT_TRUE(mm().FILENEW());
+      } else {
+        ASSERT_TRUE(mm().DOOPENFILE_MB(eski.string()));
+      }
+      change_set("7", "19.000");
+      const fs::path file_before = mm().set_file();
+      const auto before = contents({data_folder(), elsewhere});
+      set_name = "HEDEF";
+      mm().hooks.choose_save_as = [&](const std::string&) { return target.string(); };
+      script->clear();
+      script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // were any question asked
+      EXPECT_TRUE(test::returns_without_waiting(target, [&] {
+        EXPECT_FALSE(place.new_set ? mm().FILESAVE() : mm().FILESAVEAS());
+      }));
+      ASSERT_EQ(script->shown().size(), 1u) << testing::PrintToString(box_texts());
+      EXPECT_EQ(script->shown()[0].buttons, MsgButtons::Ok);
+      const std::string box = box_texts()[0];
+      EXPECT_EQ(box.rfind("HEDEF.QEN bir dosya değil: ", 0), 0u) << box;
+      EXPECT_NE(box.find(thing.reason), std::string::npos) << box;
+      EXPECT_EQ(contents({data_folder(), elsewhere}), before);
+      EXPECT_FALSE(fs::exists(fs::symlink_status(FileGuard::lock_file_of(target))));
+      EXPECT_EQ(mm().set_file(), file_before);
+
+      script->clear();
+      script->answer({MsgAnswer::No, MsgAnswer::No});  // nothing saved at the close
+      ASSERT_TRUE(mm().FILECLOSE());
+      fs::remove_all(target);
+    }
+  }
+}
