@@ -335,7 +335,7 @@ FileGuard::SaveOutcome save_guarded(std::vector<SavedFile>& files, std::size_t k
 // file's (which may be another): each new file built from a copy of the live
 // one in its temporary, a new set file from an empty table.
 bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std::string* reason,
-                      const SavedFile** at) {
+                      const SavedFile** at, CommitState* state) {
   ReplaceSet together;
   together.set_kind(kSetSaveKind);
   std::string why;
@@ -378,12 +378,27 @@ bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std
     t.close();
   }
   std::string failed;
-  if (together.commit(&why, &failed)) return true;
+  if (together.commit(&why, &failed, state)) return true;
   *at = &files.front();
   for (const SavedFile& f : files)
     if (f.path.filename().string() == failed) *at = &f;
   *reason = why;
   return false;
+}
+
+// What a save whose undo could not finish left: the files that are new and
+// those that are old, and what the next settling of the folders will do.
+std::string half_done_text(const CommitState& state) {
+  auto listed = [](const std::vector<fs::path>& files) {
+    std::string text;
+    for (const fs::path& f : files) text += "\r\n    " + f.string();
+    return text;
+  };
+  std::string text = "Kaydetme yarıda kaldı ve geri alınamadı.";
+  if (!state.now_new.empty()) text += "\r\nYeni halleriyle:" + listed(state.now_new);
+  if (!state.now_old.empty()) text += "\r\nÖnceki halleriyle:" + listed(state.now_old);
+  return text + "\r\n\r\nProgram, dosyalar yazılabilir olunca (set ya da işletme yeniden açılırken) kaydetmeyi " +
+         (state.forward ? "tamamlayacak." : "geri alacak.");
 }
 
 } // namespace
@@ -453,8 +468,9 @@ bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::Ov
   }
   std::string reason;
   const SavedFile* at = nullptr;
+  CommitState state;
   const FileGuard::SaveOutcome outcome =
-      any_formula ? save_guarded(files, 0, overwrite, [&] { return replace_together(set, files, &reason, &at); },
+      any_formula ? save_guarded(files, 0, overwrite, [&] { return replace_together(set, files, &reason, &at, &state); },
                                  &reason, &at)
                   : FileGuard::SaveOutcome::Saved;
   if (reopen) set_file->open->open(set_file->path, *reopen);
@@ -462,7 +478,7 @@ bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::Ov
     let_go();
     save_outcome(at ? at->path : files.front().path, outcome, overwrite, reason, failure);
     if (failure && !failure->empty() && !set_written)
-      failure->text += "\r\n\r\nSetin dosyalarından hiçbiri değiştirilmedi.";
+      failure->text += "\r\n\r\n" + (state.pending ? half_done_text(state) : "Setin dosyalarından hiçbiri değiştirilmedi.");
     return false;
   }
   let_go();
@@ -481,8 +497,9 @@ bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged&
   return save_set(set, nullptr, overwrite, failure);
 }
 
-bool settle_data_folder(const fs::path& folder, std::string* error, std::vector<SettledSet>* settled) {
-  const bool ok = recover_folder(folder, error, settled);
+bool settle_data_folder(const fs::path& folder, std::string* error, std::vector<SettledSet>* settled,
+                        std::vector<WaitingSave>* waiting) {
+  const bool ok = recover_folder(folder, error, settled, waiting);
   remove_stale_lock_files(folder);
   return ok;
 }

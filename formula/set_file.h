@@ -144,12 +144,14 @@ bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged&
 
 // What a save of the set left in the data folder (or a set file's folder) when
 // the program died: the files of a half-done save put in place or back, in
-// every folder its record names (see platform/replace_set.h; each added to
-// *settled, when given), and the temporaries and lock files nobody holds
-// removed. Opening a set or a farm runs it. False with *error when a save could
-// not be settled.
+// every folder of it that is there (see platform/replace_set.h; each added to
+// *settled, when given; a save whose set file's folder is missing, settled in
+// the data folder and waiting for that folder, to *waiting), and the
+// temporaries and lock files nobody holds removed. Opening a set or a farm
+// runs it. False with *error when a file of a folder that is there could not
+// be put in place.
 bool settle_data_folder(const std::filesystem::path& folder, std::string* error,
-                        std::vector<SettledSet>* settled = nullptr);
+                        std::vector<SettledSet>* settled = nullptr, std::vector<WaitingSave>* waiting = nullptr);
 
 // Restores the working folder to PROGFOLDER (after file dialogs).
 void QENDEFAULTS();

@@ -511,6 +511,45 @@ bool MultiMix::is_open_set_file(const std::string& path) const {
   return set_file_open() && fs::is_regular_file(fs::path(path), ec) && canonical_of(set_file()) == canonical_of(path);
 }
 
+bool MultiMix::settle_set_folders(const fs::path& file, std::vector<WaitingSave>* waiting) {
+  // A save of a set that died half-way is finished or undone first (in every
+  // folder of it that is there), so that the set is read all as it was or all
+  // as it was saved; the user hears what was settled. A save whose other
+  // folder is missing waits for it and holds up nothing here.
+  std::string why, settled;
+  std::vector<SettledSet> all;
+  std::vector<fs::path> folders{folder_set().DATAFOLDER};
+  std::error_code ec;
+  if (!fs::equivalent(folders.front(), file.parent_path(), ec)) folders.push_back(file.parent_path());
+  for (const fs::path& folder : folders) {
+    std::vector<SettledSet> done;
+    const bool ok = fm::settle_data_folder(folder, &why, &done, folder == folders.front() ? waiting : nullptr);
+    if (const std::string text = settled_sets_text(folder, done); !text.empty())
+      settled += (settled.empty() ? "" : "\r\n\r\n") + text;
+    all.insert(all.end(), done.begin(), done.end());
+    if (!ok) {
+      if (!settled.empty()) tell(settled_sets_notice(settled, all_of_this_run(all)));
+      tell(error_notice(GETFILENAME(file.string()) + " seti açılamadı: yarım kalmış bir kaydetme tamamlanamadı!\r\n\r\n" +
+                        why));
+      return false;
+    }
+  }
+  if (!settled.empty()) tell(settled_sets_notice(settled, all_of_this_run(all)));
+  return true;
+}
+
+bool MultiMix::ask_about_waiting(const fs::path& file, const std::vector<WaitingSave>& waiting) {
+  for (const WaitingSave& w : waiting) {
+    if (!waits_for(w, file)) continue;
+    if (hooks.ask && hooks.ask(waiting_save_question(w), MsgButtons::YesNo) == MsgAnswer::No) {
+      Notice failure;
+      if (!give_up_waiting_save(w, &failure)) tell(failure);
+    }
+    return true;
+  }
+  return false;
+}
+
 bool MultiMix::DOOPENFILE_MB(const std::string& chosen) {
   if (chosen.empty()) return false;
   const std::string path = real_path_of(chosen).string();
@@ -522,6 +561,11 @@ bool MultiMix::DOOPENFILE_MB(const std::string& chosen) {
   const fs::path file(path);
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) {
+    // A set whose save waits for the folder that is not there is said so.
+    std::vector<WaitingSave> waiting;
+    if (!fs::exists(fs::symlink_status(file, ec)) && settle_set_folders(file, &waiting) &&
+        ask_about_waiting(file, waiting))
+      return false;
     // A folder, FIFO, device, socket or a link that leads nowhere is named.
     const std::optional<Notice> what = not_a_file_notice(file);
     tell(what ? *what : error_notice(name + " dosyası bulunamıyor..."));
@@ -535,24 +579,11 @@ bool MultiMix::DOOPENFILE_MB(const std::string& chosen) {
   }
   // Another set, saved or new, is closed first (with its questions).
   if (loaded_ && !FILECLOSE()) return false;
-  // A save of a set that died half-way is finished or undone first (in every
-  // folder it touched), so that the set is read all as it was or all as it was
-  // saved; the user hears what was settled.
-  std::string why, settled;
-  std::vector<fs::path> folders{folder_set().DATAFOLDER};
-  if (!fs::equivalent(folders.front(), file.parent_path(), ec)) folders.push_back(file.parent_path());
-  for (const fs::path& folder : folders) {
-    std::vector<SettledSet> done;
-    const bool ok = fm::settle_data_folder(folder, &why, &done);
-    if (const std::string text = settled_sets_text(folder, done); !text.empty())
-      settled += (settled.empty() ? "" : "\r\n\r\n") + text;
-    if (!ok) {
-      if (!settled.empty()) tell(settled_sets_notice(settled));
-      tell(error_notice(name + " seti açılamadı: yarım kalmış bir kaydetme tamamlanamadı!\r\n\r\n" + why));
-      return false;
-    }
-  }
-  if (!settled.empty()) tell(settled_sets_notice(settled));
+  std::vector<WaitingSave> waiting;
+  if (!settle_set_folders(file, &waiting)) return false;
+  // The folder there is not the one this set's save waits for (a stand-in at
+  // its path): the user hears it, and the set there is opened as it is.
+  ask_about_waiting(file, waiting);
   if (is_write_protected(file)) FACLEARRO(file);
   if (!DATAFOPEN_MB(file)) return false;
   READSETDATA();

@@ -28,6 +28,7 @@
 #include "formula/set_document.h"
 #include "platform/file_guard.h"
 #include "platform/message_service.h"
+#include "platform/replace_set.h"
 #include "platform/table/dbf_table.h"
 #include "reports/report_view.h"
 
@@ -336,6 +337,13 @@ private:
   // The set file's table on `file` (after MBGUARD took its lock), the set's
   // file from now on; false, its box told and the lock let go, when it cannot
   // be opened.
+  // Settles what a half-done save left in the data folder and `file`'s folder,
+  // telling what was done; false (told) when it could not be. The data
+  // folder's saves that wait for a folder go into *waiting.
+  bool settle_set_folders(const fs::path& file, std::vector<WaitingSave>* waiting);
+  // When a save waits for `file` (its folder missing or a stand-in there):
+  // asks whether to go on waiting, gives the part up on No; true when asked.
+  bool ask_about_waiting(const fs::path& file, const std::vector<WaitingSave>& waiting);
   bool open_set_table(const fs::path& file);
   // The set file's table, opened again when a failed save left it closed;
   // null when the set has no file or it cannot be opened (nothing told).

@@ -839,12 +839,15 @@ bool settle_change(const CheckedFolder& here, const std::string& name, const Cop
   for (std::size_t i = 0; i < count; ++i)
     if (!present[i] && !done_before(i)) waiting.push_back(i);
   // The parts of the folders settled now go; the record goes when no folder
-  // waits, else it keeps the decision and the folders done.
+  // waits, else it keeps the decision and the folders done. A copy that cannot
+  // be removed (a folder made read-only) is tried again next time, and told
+  // of only then.
+  bool copies_gone = true;
   for (std::size_t i : now)
-    if (i > 0) remove_copy(*dirs[i], part_name(id));
+    if (i > 0) copies_gone = remove_copy(*dirs[i], part_name(id)) && copies_gone;
   if (dirs[0] && present[0] && record_there) {
     if (waiting.empty()) {
-      remove_copy(*dirs[0], record_name(id));
+      copies_gone = remove_copy(*dirs[0], record_name(id)) && copies_gone;
     } else if (!now.empty() || decision.empty()) {
       IntentRecord kept = r;
       kept.part = -1;
@@ -852,11 +855,10 @@ bool settle_change(const CheckedFolder& here, const std::string& name, const Cop
       kept.settled = settled_before;
       for (std::size_t i : now) kept.settled.push_back(i);
       std::sort(kept.settled.begin(), kept.settled.end());
-      write_copy(*dirs[0], record_name(id), format_record_2(kept));
+      copies_gone = write_copy(*dirs[0], record_name(id), format_record_2(kept)) && copies_gone;
     }
   }
-
-  if (!now.empty() && tell.settled) {
+  if (copies_gone && !now.empty() && tell.settled) {
     told.changed_nothing = *way != Way::Forward && !told.given_up && !replaced;
     for (std::size_t i : now) {
       std::vector<std::string> names = targets_of(entries_of(r, i));

@@ -145,31 +145,36 @@ std::string unsettled_farm_text(const std::string& why) {
 }
 
 bool settle_farm_folders(const std::string& farm_code, const fs::path& farm_folder, std::string* error,
-                         std::string* settled) {
+                         std::string* settled, std::vector<WaitingSave>* waiting) {
   std::string ignored;
   recover_folder(folder_set().DATAROOT / "Temp_Data", &ignored);
   std::vector<SettledSet> backups, tables, saves;
   const fs::path backup_folder = farm_backup_folder(farm_code);
   recover_folder(backup_folder, &ignored, &backups);
-  // A set's save that died half-way (opening the set settles it too).
+  // A set's save that died half-way (opening the set settles it too). One
+  // that cannot be finished blocks nothing else: it is said, and tried again.
   const fs::path data_folder = farm_folder / "Data";
-  formula::settle_data_folder(data_folder, &ignored, &saves);
+  std::string unsettled;
+  if (!formula::settle_data_folder(data_folder, &unsettled, &saves, waiting))
+    unsettled = "Veri klasöründe yarıda kalmış bir set kaydı şimdilik sonuçlandırılamadı; set açılırken yeniden "
+                "denenecek.\r\n" + unsettled;
   const bool ok = recover_folder(farm_folder, error, &tables);
   if (settled) {
     *settled = settled_sets_text(farm_folder, tables);
-    for (const std::string& more : {settled_sets_text(backup_folder, backups), settled_sets_text(data_folder, saves)})
+    for (const std::string& more :
+         {settled_sets_text(backup_folder, backups), settled_sets_text(data_folder, saves), unsettled})
       if (!more.empty()) *settled += (settled->empty() ? "" : "\r\n\r\n") + more;
   }
   return ok;
 }
 
-bool choose_farm(std::string_view farm_code, Notice* failure, Notice* settled) {
+bool choose_farm(std::string_view farm_code, Notice* failure, Notice* settled, std::vector<WaitingSave>* waiting) {
   FolderSet& f = folder_set();
   const std::string code = trim(farm_code);
   const fs::path folder = farm_folder_for(f.DATAROOT, code);
   if (folder.empty()) return failed(failure, path_name_refusal(code));
   std::string why, done;
-  const bool ok = settle_farm_folders(code, folder, &why, &done);
+  const bool ok = settle_farm_folders(code, folder, &why, &done, waiting);
   if (settled && !done.empty()) *settled = settled_sets_notice(done);
   if (!ok) return failed(failure, {"Hata...", unsettled_farm_text(why), MsgIcon::Stop});
   f.FARMCODE = code;

@@ -79,10 +79,13 @@ std::vector<std::string> farm_codes(bool* opened, Notice* failure);
 // Sets FARMCODE, FARMFOLDER and, for a farm other than the base farm,
 // DATAFOLDER and the search path. Table sets that a program died putting in
 // place in the farm's folders are settled first (settle_farm_folders); when
-// it settled any, *settled (when given) is the box that says what was done.
-// False with its notice when the code cannot be a folder name, or the farm's
-// folder is refused or could not be settled.
-bool choose_farm(std::string_view farm_code, Notice* failure, Notice* settled = nullptr);
+// it settled any, *settled (when given) is the box that says what was done;
+// a set's save whose part waits for a missing folder is added to *waiting
+// (when given), for the program to ask about. False with its notice when the
+// code cannot be a folder name, or the farm's folder is refused or could not
+// be settled.
+bool choose_farm(std::string_view farm_code, Notice* failure, Notice* settled = nullptr,
+                 std::vector<WaitingSave>* waiting = nullptr);
 
 // The farm's folders where several tables are replaced as one set: the farm's
 // own folder, DATAROOT/Temp_Data, the farm's backup folder in the backup root
@@ -90,14 +93,17 @@ bool choose_farm(std::string_view farm_code, Notice* failure, Notice* settled = 
 // dead program left there are finished or rolled back (platform/replace_set.h).
 // False with *error when the farm's own folder is refused (a link, another
 // user's) or a set in it could not be settled; the others are settled where
-// they can be and otherwise left to the command that uses them.
+// they can be and otherwise left to the command that uses them (a set's save
+// that waits for its set file's folder is added to *waiting, when given, and
+// blocks nothing).
 // Each set settled in the farm's own folder, its backup folder or its data
 // folder is told in *settled, when given, one line each (settled_sets_text,
 // common/settled_sets.h); an
 // empty text when there was none. (Temp_Data holds no set that a user needs to
 // hear of.)
 bool settle_farm_folders(const std::string& farm_code, const std::filesystem::path& farm_folder,
-                         std::string* error, std::string* settled = nullptr);
+                         std::string* error, std::string* settled = nullptr,
+                         std::vector<WaitingSave>* waiting = nullptr);
 // The box text when settle_farm_folders fails.
 std::string unsettled_farm_text(const std::string& why);
 // The farm's backup folder in the backup root: VTYed_Tuvo12 for the base farm,

@@ -5,11 +5,13 @@
 #include <QToolTip>
 
 #include "shared_tables/cipher_server.h"
+#include "common/settled_sets.h"
 #include "common/ui/messages.h"
 #include "common/turkish_text.h"
 #include "controls/ui/icons.h"
 #include "controls/ui/picture_button.h"
 #include "platform/ui/command.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/shell_window.h"
 #include "startup/startup.h"
 #include "startup/ui/dialog_parts.h"
@@ -203,12 +205,19 @@ ISLETMEGIRDLG::ISLETMEGIRDLG(QWidget* owner)
                        },
                        nullptr, [](const std::string& farm, const std::string& user) {
                          Notice failure, settled;
-                         const bool chosen = startup::choose_farm(farm, &failure, &settled);
+                         std::vector<WaitingSave> waiting;
+                         const bool chosen = startup::choose_farm(farm, &failure, &settled, &waiting);
                          show_notice(nullptr, settled);
                          if (!chosen) {
                            show_notice(nullptr, failure);
                            return false;
                          }
+                         // A set's save that waits for its set file's folder: said
+                         // once, with the offer to give its waiting part up.
+                         for (const WaitingSave& w : waiting)
+                           if (questions_in(nullptr)(waiting_save_question(w), MsgButtons::YesNo) == MsgAnswer::No &&
+                               !give_up_waiting_save(w, &failure))
+                             show_notice(nullptr, failure);
                          startup::state().CURRENTUSER = trim(user);
                          REFMATCRYPT(MatrixProgram::Formulation, &failure);
                          show_notice(nullptr, failure);

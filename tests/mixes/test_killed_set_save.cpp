@@ -201,20 +201,27 @@ TEST_F(KilledSetSave, ASetFileInAFolderOfItsOwnChangesWithItsFormulas) {
   folders.push_back(sets);
   bool told_once = false;
   auto told = [&](const std::string& named, const std::vector<std::string>& boxes) {
-    // A record was there from the first one written to the last one removed.
-    const bool record = !named.empty() && named != "clean" && named != "intent " + data_folder().string();
+    if (named.empty()) return;
     std::vector<std::string> settled;
     for (const std::string& b : boxes)
       if (b.find("Yarıda kalmış bir set kaydı (set dosyası ve formülleri)") != std::string::npos) settled.push_back(b);
-    if (record) {
-      ASSERT_EQ(settled.size(), 1u) << named << ": " << testing::PrintToString(boxes);
+    // Nothing of the save was on disk but its new files before the set's
+    // folder got its part; the data folder had nothing of it before its record.
+    if (named == "part " + sets.string()) {
+      EXPECT_EQ(settled.size(), 0u) << named << ": " << testing::PrintToString(boxes);
+      return;
+    }
+    ASSERT_EQ(settled.size(), 1u) << named << ": " << testing::PrintToString(boxes);
+    if (named != "intent " + data_folder().string()) {
       EXPECT_NE(settled[0].find(data_folder().string() + " klasöründeki BR1.QXD, BR2.QXD"), std::string::npos)
           << settled[0];
-      EXPECT_NE(settled[0].find(sets.string() + " klasöründeki IKILI.QEN"), std::string::npos) << settled[0];
-      told_once = true;
-    } else if (!named.empty()) {
-      EXPECT_EQ(settled.size(), 0u) << named << ": " << testing::PrintToString(boxes);
     }
+    EXPECT_NE(settled[0].find(sets.string() + " klasöründeki IKILI.QEN"), std::string::npos) << settled[0];
+    // What it says is what the files hold.
+    const bool finished = settled[0].find(" tamamlandı: ") != std::string::npos;
+    EXPECT_EQ(finished, state_of_files() == "new") << named << ": " << settled[0];
+    EXPECT_EQ(settled[0].find(" geri alındı"), std::string::npos) << "no file had been replaced: " << settled[0];
+    told_once = true;
   };
   kill_everywhere([this] { open_change_and_solve(); }, [this] { mm().FILESAVE(); }, true, told);
   EXPECT_TRUE(told_once);
