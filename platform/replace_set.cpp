@@ -826,8 +826,15 @@ bool settle_change(const CheckedFolder& here, const std::string& name, const Cop
     const std::vector<const IntentEntry*> entries = entries_of(r, i);
     const FolderOutcome out = settle_entries(*dirs[i], entries, *way);
     if (!out.ok) {
-      if (error) *error = out.error;
-      return false;  // every copy stays, with the files it needs
+      // Every copy stays, with the files it needs. A failure in this folder
+      // is the settling's; another folder (a disk made read-only) waits, as a
+      // missing one does.
+      if (i == self) {
+        if (error) *error = out.error;
+        return false;
+      }
+      present[i] = false;
+      continue;
     }
     replaced = replaced || out.replaced;
     for (const std::string& t : out.left) told.left.push_back(dirs[i]->path() / t);
