@@ -70,14 +70,15 @@ void append_weight_row(DbfTable& bm) {
   bm.put_number("DECIM", 4);
 }
 
-// The names a set at work (or one a dead process left) keeps in a folder:
-// intent records, old files' second names, temporaries of new files.
+// The names a set at work (or one a dead process left) keeps in a folder: its
+// records and the temporaries of its new files. (A second name no record names
+// any more is what a damaged record left, not a set.)
 std::vector<std::string> pending_set_names(const fs::path& folder) {
   std::vector<std::string> names;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (is_replace_set_name(name) || is_atomic_temp_name(name)) names.push_back(name);
+    if (is_replace_record_name(name) || is_atomic_temp_name(name)) names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   return names;

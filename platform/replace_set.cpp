@@ -1028,6 +1028,8 @@ bool is_replace_set_name(const std::string& name) {
   return is_intent_name(name) || is_part_name(name) || is_change_name(name);
 }
 
+bool is_replace_record_name(const std::string& name) { return is_intent_name(name) || is_part_name(name); }
+
 bool is_set_kind(const std::string& kind) {
   if (kind.empty() || kind.size() > 32) return false;
   for (char c : kind)

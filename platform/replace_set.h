@@ -193,6 +193,8 @@ bool give_up_waiting(const std::filesystem::path& folder, const std::string& id,
 // True for names this mechanism leaves while it works: records, parts and the
 // old files' second names (the temporaries are the atomic writer's).
 bool is_replace_set_name(const std::string& name);
+// True for the names of records and parts alone.
+bool is_replace_record_name(const std::string& name);
 
 // One target of a record.
 struct IntentEntry {
