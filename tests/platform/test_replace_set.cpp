@@ -218,6 +218,21 @@ TEST(ReplaceSet, ALiveSetIsLeftAlone) {
   EXPECT_EQ(contents(f.dir), f.new_files());
 }
 
+// An entry of today's layout that puts a new file (old_hash "": there was none).
+IntentEntry put_entry(std::size_t folder, const std::string& target, const std::string& new_hash,
+                      const std::string& old_hash) {
+  IntentEntry e;
+  e.folder = folder;
+  e.target = target;
+  e.staged = ".~" + target + ".1000001.new";
+  e.new_hash = new_hash;
+  if (!old_hash.empty()) {
+    e.kept = ".~" + target + ".1000002.old";
+    e.old_hash = old_hash;
+  }
+  return e;
+}
+
 TEST(ReplaceSet, IntentRecordsThatAreNotOursAreNotActedOn) {
   // The earlier layout is still read, and written back the same.
   const std::string good = std::string("zeva-set 1\n") +
@@ -265,20 +280,7 @@ TEST(ReplaceSet, IntentRecordsThatAreNotOursAreNotActedOn) {
   two_folders.id = "0123456789abcdef0123456789abcdef";
   two_folders.kind = "set_save";
   two_folders.folders = {"/home/u/Data", "/media/u/STICK/Setler ve ötesi"};
-  auto entry = [](std::size_t folder, const std::string& target, const std::string& new_hash,
-                  const std::string& old_hash) {
-    IntentEntry e;
-    e.folder = folder;
-    e.target = target;
-    e.staged = ".~" + target + ".4711123456.new";
-    e.new_hash = new_hash;
-    if (!old_hash.empty()) {
-      e.kept = ".~" + target + ".4711654321.old";
-      e.old_hash = old_hash;
-    }
-    return e;
-  };
-  two_folders.entries = {entry(0, "A.QXD", h1, h2), entry(0, "B.QXD", h2, h3), entry(1, "S.QEN", h3, "")};
+  two_folders.entries = {put_entry(0, "A.QXD", h1, h2), put_entry(0, "B.QXD", h2, h3), put_entry(1, "S.QEN", h3, "")};
   IntentEntry drop;
   drop.put = false;
   drop.target = "A.CDX";
@@ -333,7 +335,7 @@ TEST(ReplaceSet, IntentRecordsThatAreNotOursAreNotActedOn) {
       with([](IntentRecord& x) { x.entries[2].folder = 2; }),
       with([](IntentRecord& x) { x.entries[2].folder = 0; }),    // a folder without entries
       with([](IntentRecord& x) { x.entries[0].staged = ".A.QXD.~zvAbC123"; }),  // a temporary is no change's name
-      with([](IntentRecord& x) { x.entries[0].staged = ".~B.QXD.4711123456.new"; }),
+      with([](IntentRecord& x) { x.entries[0].staged = ".~B.QXD.1000001.new"; }),
       with([](IntentRecord& x) { x.entries[0].kept = ".~A.QXD.4711.new"; }),
       with([](IntentRecord& x) { x.entries[0].old_hash = ""; }),  // a second name without bytes
       with([](IntentRecord& x) { x.entries[0].new_hash = "abc"; }),
@@ -637,12 +639,23 @@ TEST(ReplaceSetInTwoFolders, AMissingFolderWaitsAndBlocksNothing) {
     SCOPED_TRACE(from_the_sets_side ? "back at another path, settled from there" : "back, settled from the data folder");
     TwoFolders f;
     f.kill_at("put " + (f.sets / "SET").string());  // A and B are new, SET old with its new file beside
-    const fs::path away = f.sets.string() + ".away";
-    fs::rename(f.sets, away);
     std::string error;
     std::vector<SettledSet> settled;
     std::vector<WaitingSave> waiting;
-    ASSERT_TRUE(recover_folder(f.data, &error, &settled, &waiting)) << error;
+    if (from_the_sets_side) {
+      // A folder that is there but cannot be written (a disk gone read-only)
+      // waits as a missing one does.
+      test::ScopedIoFault fault([&](io_testing::Step s, const fs::path& p) {
+        return s == io_testing::Step::Rename && p.parent_path() == f.sets ? EROFS : 0;
+      });
+      ASSERT_TRUE(recover_folder(f.data, &error, &settled, &waiting)) << error;
+      EXPECT_EQ(f.targets(), "A new|B new|SET old");
+    }
+    const fs::path away = f.sets.string() + ".away";
+    fs::rename(f.sets, away);
+    // Said once, when the data folder was settled; waiting at every settling.
+    waiting.clear();
+    ASSERT_TRUE(recover_folder(f.data, &error, from_the_sets_side ? nullptr : &settled, &waiting)) << error;
     EXPECT_EQ(test::read_file(f.data / "A") + "|" + test::read_file(f.data / "B"), "A new|B new");
     ASSERT_EQ(settled.size(), 1u);
     EXPECT_TRUE(settled[0].finished);
@@ -766,19 +779,7 @@ TEST(ReplaceSetInTwoFolders, ARecordActsOnlyOnFilesItsChangeWrote) {
   const std::string hA = hash_of("A"), hB = hash_of("B"), hDOC = hash_of("a document"), hSET = hash_of("SET"),
                     hX = hash_of("anything");
   ASSERT_EQ(hA.size(), 64u);
-  auto put = [](std::size_t folder, const std::string& target, const std::string& new_hash,
-                const std::string& old_hash) {
-    IntentEntry e;
-    e.folder = folder;
-    e.target = target;
-    e.staged = ".~" + target + ".1000001.new";
-    e.new_hash = new_hash;
-    if (!old_hash.empty()) {
-      e.kept = ".~" + target + ".1000002.old";
-      e.old_hash = old_hash;
-    }
-    return e;
-  };
+  const auto put = put_entry;
   auto drop = [](std::size_t folder, const std::string& target, const std::string& old_hash) {
     IntentEntry e;
     e.put = false;
