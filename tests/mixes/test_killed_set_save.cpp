@@ -11,10 +11,15 @@
 // and the formulas then change together across two folders, and the user is
 // told what was settled), and for a Save As over another set, in the data
 // folder or in another, which stays whole or becomes the new set complete.
+// For a set file in another folder, also what may befall that folder before
+// the next start (taken away while other sets are saved, a stand-in at its
+// path, its copy of the record damaged).
 #include <gtest/gtest.h>
 
-#include <iostream>
+#include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <set>
 
@@ -53,17 +58,22 @@ protected:
     for (const fs::path& f : files) before[f] = test::read_file(f);
   }
 
-  // A set of the first two formulas (fewer file steps to kill at) with these
+  // A set of the formulas at `positions` of the feed-code list with these
   // amounts, saved in the data folder; not yet the files watched.
-  fs::path two_formula_set(const std::string& name, const std::string& first, const std::string& second) {
-    chosen = mixes::NewSetChoice{{1, 2}, name};
-    amounts = std::vector<mixes::AmountRow>{{"BR-1", first}, {"BR-2", second}};
+  fs::path saved_set(const std::string& name, const std::vector<std::size_t>& positions,
+                     const std::vector<mixes::AmountRow>& rows) {
+    chosen = mixes::NewSetChoice{positions, name};
+    amounts = rows;
     EXPECT_TRUE(mm().FILENEW());
     set_name = name;
     script->answer(MsgAnswer::Yes);  // the set file
     EXPECT_TRUE(mm().FILECLOSE());
     script->clear();
     return data_folder() / (name + ".QEN");
+  }
+  // A set of the first two formulas (fewer file steps to kill at).
+  fs::path two_formula_set(const std::string& name, const std::string& first, const std::string& second) {
+    return saved_set(name, {1, 2}, {{"BR-1", first}, {"BR-2", second}});
   }
   // The files watched: the set file and its two formula files.
   void watch_two_formula_set(const fs::path& set_file) {
@@ -77,14 +87,18 @@ protected:
   // a formula's amount and corn's price changed for every formula, the set solved.
   void open_change_and_solve(const fs::path& set_file = {}) {
     ASSERT_TRUE(mm().DOOPENFILE_MB((set_file.empty() ? files[0] : set_file).string()));
+    change_and_solve(changed_amounts, "     13.750");
+  }
+  // The open set's amounts and corn's price for every formula changed, the set solved.
+  void change_and_solve(const std::vector<mixes::AmountRow>& rows, const std::string& corn_price) {
     std::string why;
-    ASSERT_TRUE(mm().set_amounts(changed_amounts, &why)) << why;
+    ASSERT_TRUE(mm().set_amounts(rows, &why)) << why;
     formula::SetDocument& set = formula::mbset();
     int corn = 0;
     for (const formula::SetWideRow& r : set.set_rows)
       if (formula::trim(r.cells[formula::YMNAME]) == "Mısır") corn = formula::row_code(r.cells);
     ASSERT_NE(corn, 0);
-    ASSERT_GE(formula::set_shared_price(set, corn, "     13.750"), 2u);
+    ASSERT_GE(formula::set_shared_price(set, corn, corn_price), 2u);
     ASSERT_EQ(mm().solve_set(), mixes::SetSolve::Optimal);
     script->clear();
     script->answer(MsgAnswer::Yes);  // the formulas are saved with the set
@@ -259,4 +273,278 @@ TEST_F(KilledSetSave, SaveAsOverASetInAnotherFolderLeavesItWholeOrTheNewSetCompl
     mm().hooks.choose_save_as = [other](const std::string&) { return other.string(); };
   };
   kill_everywhere(prepare, [this] { mm().FILESAVEAS(); }, true);
+}
+
+namespace {
+
+constexpr const char* kSaveFormulasQuestion = "Açık set formülleri değişti!\n\nKaydetmek istiyor musunuz?";
+
+// Every file of a folder by name and bytes, hidden ones too.
+std::map<std::string, std::string> everything_in(const fs::path& dir) {
+  std::map<std::string, std::string> all;
+  for (const auto& e : fs::directory_iterator(dir)) all[e.path().filename().string()] = test::read_file(e.path());
+  return all;
+}
+
+// The copies of a record (".~zvset.") or of a part (".~zvpart.") in a folder.
+std::vector<fs::path> copies_in(const fs::path& dir, const std::string& prefix) {
+  std::vector<fs::path> found;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().rfind(prefix, 0) == 0) found.push_back(e.path());
+  return found;
+}
+
+// IKILI (BR1, BR2) with its set file in a folder "Setler" beside the data
+// folder, as a removable disk or a share holds it; DIGER (BR3, BR4), another
+// set, in the data folder. The child saves IKILI as
+// ASetFileInAFolderOfItsOwnChangesWithItsFormulas does.
+class KilledSaveAcrossFolders : public KilledSetSave {
+protected:
+  void SetUp() override {
+    KilledSetSave::SetUp();
+    if (HasFatalFailure()) return;
+    sets = data_folder().parent_path() / "Setler";
+    fs::create_directory(sets);
+    away = test::fresh_dir("cekilen") / "Setler";
+    ikili = sets / "IKILI.QEN";
+    fs::rename(two_formula_set("IKILI", "10", "20"), ikili);
+    diger = saved_set("DIGER", {3, 4}, {{"BR-3", "5"}, {"BR-4", "8"}});
+    watch_two_formula_set(ikili);
+    folders.push_back(sets);
+    for (const fs::path& f : {diger, data_folder() / "BR3.QXD", data_folder() / "BR4.QXD", data_folder() / "BR5.QXD"})
+      others[f] = test::read_file(f);
+  }
+
+  // The save once whole (its new bytes kept in `after`), the files put back.
+  test::ChildSteps whole_save() {
+    bool killed = false;
+    const test::ChildSteps whole = test::run_killed_child(save, 0, 0, &killed, open_and_change);
+    EXPECT_FALSE(killed);
+    for (const fs::path& f : files) after[f] = test::read_file(f);
+    for (const fs::path& f : files) EXPECT_NE(after[f], before[f]) << f;
+    reset();
+    return whole;
+  }
+  // Every file as before the save, the other sets' and formulas' too.
+  void reset() {
+    put_back();
+    for (const auto& [f, bytes] : others) {
+      if (test::read_file(f) != bytes) {
+        ASSERT_TRUE(write_file_atomically(f, bytes)) << f;
+      }
+    }
+    fs::remove(data_folder() / "YENI.QEN");
+  }
+  // The save killed before file step `io` or at named step `named`.
+  void kill(int io, int named) {
+    bool killed = false;
+    test::run_killed_child(save, io, named, &killed, open_and_change);
+    ASSERT_TRUE(killed) << io << "/" << named;
+  }
+  void kill_at(const std::string& step) {
+    bool killed = false;
+    test::run_killed_at_step(save, step, &killed, open_and_change);
+    ASSERT_TRUE(killed) << step;
+  }
+
+  void take_away() { fs::rename(sets, away); }
+  void bring_back() { fs::rename(away, sets); }
+
+  // The texts of the questions asked (boxes with more than an OK button).
+  std::vector<std::string> questions() {
+    std::vector<std::string> asked;
+    for (const MessageBoxRequest& b : script->shown())
+      if (b.buttons != MsgButtons::Ok) asked.push_back(b.text);
+    return asked;
+  }
+
+  // DIGER opened (nothing asked about IKILI), changed, saved with its formulas
+  // (Kaydet, Evet) and closed.
+  void other_set_saved() {
+    script->clear();
+    ASSERT_TRUE(mm().DOOPENFILE_MB(diger.string())) << testing::PrintToString(box_texts());
+    EXPECT_EQ(questions(), std::vector<std::string>{});
+    change_and_solve({{"BR-3", "6"}, {"BR-4", "9"}}, "     14.250");
+    ASSERT_TRUE(mm().FILESAVE()) << testing::PrintToString(box_texts());
+    EXPECT_EQ(questions(), std::vector<std::string>{kSaveFormulasQuestion});
+    ASSERT_TRUE(mm().FILECLOSE());
+    EXPECT_NE(test::read_file(diger), others.at(diger));
+    EXPECT_NE(test::read_file(data_folder() / "BR3.QXD"), others.at(data_folder() / "BR3.QXD"));
+  }
+  // DIGER opened (nothing asked) and closed.
+  void other_set_opened() {
+    script->clear();
+    ASSERT_TRUE(mm().DOOPENFILE_MB(diger.string())) << testing::PrintToString(box_texts());
+    EXPECT_EQ(questions(), std::vector<std::string>{});
+    script->answer({MsgAnswer::No, MsgAnswer::No});
+    ASSERT_TRUE(mm().FILECLOSE());
+  }
+  // A formula saved alone in single-mix mode, then a new set of BR3 and BR5
+  // saved with its formulas.
+  void formula_and_new_set_saved() {
+    const fs::path br5 = data_folder() / "BR5.QXD";
+    edit_formula_file("BR5.QXD", [](formula::OpenFormula& f) {
+      f.ingredients.front().cells[formula::YMPRICE] = "     17.125";
+    });
+    EXPECT_NE(test::read_file(br5), others.at(br5));
+    chosen = mixes::NewSetChoice{{3, 5}, "Yeni Set"};
+    amounts = std::vector<mixes::AmountRow>{{"BR-3", "4"}, {"BR-5", "7"}};
+    set_name = "YENI";
+    script->clear();
+    ASSERT_TRUE(mm().FILENEW()) << testing::PrintToString(box_texts());
+    change_and_solve({{"BR-3", "4"}, {"BR-5", "6"}}, "     12.875");
+    ASSERT_TRUE(mm().FILESAVE()) << testing::PrintToString(box_texts());
+    ASSERT_TRUE(mm().FILECLOSE());
+    EXPECT_TRUE(fs::is_regular_file(data_folder() / "YENI.QEN"));
+  }
+
+  // The set's folder away and a stand-in at its path while DIGER is opened:
+  // an empty folder, or one holding under the names of the set's folder
+  // other files (a copy of DIGER's set file), the part's name too when
+  // `part_name`. The stand-in stays byte for byte; then the folder is back.
+  void stand_in(bool with_files, bool part_name = false) {
+    take_away();
+    fs::create_directory(sets);
+    if (with_files)
+      for (const auto& [name, bytes] : everything_in(away)) {
+        if (part_name || name.rfind(".~zvpart.", 0) != 0) std::ofstream(sets / name, std::ios::binary) << others.at(diger);
+      }
+    const auto there = everything_in(sets);
+    other_set_opened();
+    EXPECT_EQ(everything_in(sets), there);
+    fs::remove_all(sets);
+    bring_back();
+  }
+
+  // IKILI opened with its folder there, as the next start does, and closed:
+  // what its files hold ("old", "new" or the mixture). Nothing is asked, and
+  // nothing of the save is left in either folder.
+  std::string reopened(const std::string& where) {
+    script->clear();
+    EXPECT_TRUE(mm().DOOPENFILE_MB(ikili.string())) << where << ": " << testing::PrintToString(box_texts());
+    EXPECT_EQ(questions(), std::vector<std::string>{}) << where;
+    const std::string state = state_of_files();
+    EXPECT_TRUE(state == "old" || state == "new") << where << " left a mixed set: " << state;
+    script->clear();
+    script->answer({MsgAnswer::No, MsgAnswer::No});
+    EXPECT_TRUE(mm().FILECLOSE()) << where;
+    EXPECT_EQ(leftovers(), std::vector<std::string>{}) << where;
+    return state;
+  }
+
+  fs::path sets, away, ikili, diger;
+  std::map<fs::path, std::string> others;  // the data folder's other files, as before
+  std::function<void()> open_and_change = [this] { open_change_and_solve(); };
+  std::function<void()> save = [this] { mm().FILESAVE(); };
+};
+
+} // namespace
+
+// A kill anywhere in the save's commit window, then whatever befalls the set's
+// folder before the next start: copied away and back (new inode numbers);
+// away while other sets are opened and saved, or while a stand-in stands at
+// its path; either copy of the record cut, lengthened past its limit or
+// removed. Once the folder is back and the set opened, it is all old or all
+// new as it is when nothing befell it, the other sets opened and saved
+// meanwhile, a stand-in was not touched, and nothing of the save is left.
+TEST_F(KilledSaveAcrossFolders, WhatBefallsTheSetsFolderAfterAKillChangesNoOutcome) {
+  const test::ChildSteps whole = whole_save();
+  ASSERT_FALSE(whole.named.empty());
+  ASSERT_EQ(whole.named.front(), "part " + sets.string());
+  // File steps from a little before the first copy of the record is written
+  // to the last; every named step.
+  const int from = std::max(1, whole.io_before.front() - 1);
+  struct Point {
+    int io = 0, named = 0;
+    std::string where;
+  };
+  std::vector<Point> points;
+  for (int io = from, stride = test::kill_stride(); io <= whole.io; ++io)
+    if ((io - from) % stride == 0 || io == whole.io) points.push_back({io, 0, "file step " + std::to_string(io)});
+  for (std::size_t i = 0; i < whole.named.size(); ++i)
+    points.push_back({0, int(i + 1), "named step " + whole.named[i]});
+
+  auto damage = [](const fs::path& dir, const std::string& prefix, const std::string& how) {
+    for (const fs::path& copy : copies_in(dir, prefix)) {
+      if (how == "removed") {
+        fs::remove(copy);
+      } else if (how == "cut") {
+        fs::resize_file(copy, fs::file_size(copy) / 2);
+      } else {
+        std::ofstream(copy, std::ios::binary | std::ios::app) << std::string((1 << 20) + 1, 'x');
+      }
+    }
+  };
+  struct Happening {
+    const char* what;
+    std::function<void()> happen;
+    std::string needs;  // the copy of the record it acts on ("": none)
+  };
+  const fs::path data = data_folder();
+  const std::vector<Happening> happenings = {
+      {"the set's folder copied away and back",
+       [this] {
+         const fs::path copy = sets.string() + ".kopya";
+         fs::copy(sets, copy, fs::copy_options::recursive);
+         fs::remove_all(sets);
+         fs::rename(copy, sets);
+       },
+       ""},
+      {"the set's folder away while another set is opened and saved",
+       [this] {
+         take_away();
+         other_set_saved();
+         bring_back();
+       },
+       ""},
+      {"an empty folder at its path while another set is opened", [this] { stand_in(false); }, ""},
+      {"a folder of other files of the same names at its path while another set is opened",
+       [this] { stand_in(true); }, ""},
+      {"the set's folder away while a formula and a new set are saved",
+       [this] {
+         take_away();
+         formula_and_new_set_saved();
+         bring_back();
+       },
+       ""},
+      {"the record cut", [&] { damage(data, ".~zvset.", "cut"); }, ".~zvset."},
+      {"the record lengthened", [&] { damage(data, ".~zvset.", "long"); }, ".~zvset."},
+      {"the record removed", [&] { damage(data, ".~zvset.", "removed"); }, ".~zvset."},
+      {"the part cut", [&] { damage(sets, ".~zvpart.", "cut"); }, ".~zvpart."},
+      {"the part lengthened", [&] { damage(sets, ".~zvpart.", "long"); }, ".~zvpart."},
+      {"the part removed", [&] { damage(sets, ".~zvpart.", "removed"); }, ".~zvpart."},
+  };
+
+  int kills = 0, skipped = 0, old_state = 0, new_state = 0;
+  for (const Point& p : points) {
+    reset();
+    kill(p.io, p.named);
+    ++kills;
+    const bool record = !copies_in(data, ".~zvset.").empty(), part = !copies_in(sets, ".~zvpart.").empty();
+    const std::string expected = reopened("a kill at " + p.where);
+    old_state += expected == "old";
+    new_state += expected == "new";
+    for (const Happening& h : happenings) {
+      if ((h.needs == ".~zvset." && !record) || (h.needs == ".~zvpart." && !part)) {
+        ++skipped;
+        continue;
+      }
+      const std::string where = "a kill at " + p.where + ", then " + h.what;
+      SCOPED_TRACE(where);
+      reset();
+      kill(p.io, p.named);
+      ++kills;
+      h.happen();
+      const std::string state = reopened(where);
+      EXPECT_EQ(state, expected) << where;
+      old_state += state == "old";
+      new_state += state == "new";
+    }
+  }
+  EXPECT_GT(old_state, 0);
+  EXPECT_GT(new_state, 0);
+  std::cout << "[ kills    ] " << kills << " (" << points.size() << " kill points: file steps " << from << " to "
+            << whole.io << " of " << whole.io << " every " << test::kill_stride() << ", " << whole.named.size()
+            << " named steps; " << happenings.size() << " happenings each, " << skipped
+            << " skipped with no copy to damage): " << old_state << " old, " << new_state << " new\n";
 }
