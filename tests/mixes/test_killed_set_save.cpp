@@ -13,7 +13,8 @@
 // folder or in another, which stays whole or becomes the new set complete.
 // For a set file in another folder, also what may befall that folder before
 // the next start (taken away while other sets are saved, a stand-in at its
-// path, its copy of the record damaged).
+// path, its copy of the record damaged), and the part that waits for it and
+// is given up.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,7 +27,9 @@
 #include "formula/formula_object.h"
 #include "formula/set_document.h"
 #include "multi_fixture.h"
+#include "common/settled_sets.h"
 #include "platform/atomic_file.h"
+#include "startup/startup.h"
 #include "support/killed_child.h"
 
 namespace fs = std::filesystem;
@@ -278,6 +281,7 @@ TEST_F(KilledSetSave, SaveAsOverASetInAnotherFolderLeavesItWholeOrTheNewSetCompl
 namespace {
 
 constexpr const char* kSaveFormulasQuestion = "Açık set formülleri değişti!\n\nKaydetmek istiyor musunuz?";
+constexpr const char* kWaitQuestion = "Klasör beklensin mi? (Hayır: bekleyen kısım bırakılır.)";
 
 // Every file of a folder by name and bytes, hidden ones too.
 std::map<std::string, std::string> everything_in(const fs::path& dir) {
@@ -547,4 +551,155 @@ TEST_F(KilledSaveAcrossFolders, WhatBefallsTheSetsFolderAfterAKillChangesNoOutco
             << whole.io << " of " << whole.io << " every " << test::kill_stride() << ", " << whole.named.size()
             << " named steps; " << happenings.size() << " happenings each, " << skipped
             << " skipped with no copy to damage): " << old_state << " old, " << new_state << " new\n";
+}
+
+// A save killed after the first formula was put, its set file's folder away:
+// the start-up settles the data folder, asks once whether to wait for the
+// folder, and Hayır gives the waiting part up. Nothing waits or is asked any
+// more, other sets open and save, and when the folder is back the set's open
+// cleans its part, leaving its set file as it was found.
+TEST_F(KilledSaveAcrossFolders, AWaitingPartGivenUpAtTheStartBlocksNothingAndIsCleanedWhenItsFolderReturns) {
+  whole_save();
+  const fs::path br1 = data_folder() / "BR1.QXD", br2 = data_folder() / "BR2.QXD";
+  struct Case {
+    std::string step;
+    bool set_file_put;  // the set file held its new bytes when the save died
+  };
+  for (const Case& c : {Case{"put " + ikili.string(), false}, Case{"put " + br2.string(), true}}) {
+    SCOPED_TRACE("killed at " + c.step);
+    reset();
+    kill_at(c.step);
+    const std::string found = test::read_file(ikili);
+    EXPECT_EQ(found, c.set_file_put ? after.at(ikili) : before.at(ikili));
+    take_away();
+
+    // The start-up, as the logon dialog runs it.
+    script->clear();
+    script->answer(MsgAnswer::No);
+    Notice failure, settled;
+    std::vector<WaitingSave> waiting;
+    ASSERT_TRUE(startup::choose_farm(kBaseFarm, &failure, &settled, &waiting)) << failure.text;
+    EXPECT_NE(settled.text.find(sets.string() + " klasöründeki IKILI.QEN bulunamadı; klasör yerine gelince yeni "
+                                                "haline getirilecek."),
+              std::string::npos)
+        << settled.text;
+    ASSERT_EQ(waiting.size(), 1u);
+    const Notice question = waiting_save_question(waiting[0]);
+    EXPECT_NE(question.text.find("şu klasörü bekliyor: " + sets.string()), std::string::npos) << question.text;
+    EXPECT_NE(question.text.find("BR1.QXD, BR2.QXD yeni halleriyle kaydedildi; IKILI.QEN ise"), std::string::npos)
+        << question.text;
+    EXPECT_TRUE(question.text.ends_with(kWaitQuestion)) << question.text;
+    ASSERT_EQ(test::scripted_questions()(question, MsgButtons::YesNo), MsgAnswer::No);
+    ASSERT_TRUE(give_up_waiting_save(waiting[0], &failure)) << failure.text;
+    EXPECT_EQ(test::read_file(br1), after.at(br1));
+    EXPECT_EQ(test::read_file(br2), after.at(br2));
+
+    // Nothing waits: the next start has nothing to say or ask.
+    settled = {};
+    waiting.clear();
+    ASSERT_TRUE(startup::choose_farm(kBaseFarm, &failure, &settled, &waiting)) << failure.text;
+    EXPECT_TRUE(waiting.empty());
+    EXPECT_TRUE(settled.empty()) << settled.text;
+    other_set_saved();
+    formula_and_new_set_saved();
+
+    // The folder back: the set's open cleans the part and asks nothing.
+    bring_back();
+    script->clear();
+    ASSERT_TRUE(mm().DOOPENFILE_MB(ikili.string())) << testing::PrintToString(box_texts());
+    EXPECT_EQ(questions(), std::vector<std::string>{});
+    ASSERT_EQ(box_texts().size(), 1u) << testing::PrintToString(box_texts());
+    EXPECT_NE(box_texts()[0].find("Bekleyen kısmı bırakılmış bir set kaydı (set dosyası ve formülleri) temizlendi: " +
+                                  sets.string() + " klasöründeki IKILI.QEN bulunduğu gibi bırakıldı"),
+              std::string::npos)
+        << box_texts()[0];
+    EXPECT_EQ(box_texts()[0].find("bekliyor"), std::string::npos) << box_texts()[0];
+    EXPECT_EQ(test::read_file(ikili), found);
+    script->clear();
+    script->answer({MsgAnswer::No, MsgAnswer::No});
+    ASSERT_TRUE(mm().FILECLOSE());
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    // Said once: the next open has nothing to tell.
+    script->clear();
+    ASSERT_TRUE(mm().DOOPENFILE_MB(ikili.string()));
+    EXPECT_EQ(box_texts(), std::vector<std::string>{});
+    ASSERT_TRUE(mm().FILECLOSE());
+  }
+}
+
+// The set's own open while its folder is away, or while a stand-in (another
+// set's file under its name) is there, asks whether to wait: Evet changes
+// nothing and is asked again at the next open (the stand-in's set opens as it
+// is, and stays byte for byte); Hayır gives the part up, and nothing is asked
+// again. With the real folder back the part is cleaned.
+TEST_F(KilledSaveAcrossFolders, TheSetsOwnOpenAsksAboutItsWaitingPart) {
+  whole_save();
+  for (const bool stand_in : {false, true}) {
+    SCOPED_TRACE(stand_in ? "a stand-in at the folder's path" : "the folder away");
+    reset();
+    kill_at("put " + ikili.string());
+    take_away();
+    const std::string found = test::read_file(away / "IKILI.QEN");
+    if (stand_in) {
+      fs::create_directory(sets);
+      std::ofstream(ikili, std::ios::binary) << others.at(diger);
+    }
+    // Opens the set answering the question (if any) with `answer`; whether
+    // it opened (then it is closed) and the questions asked.
+    auto open = [&](MsgAnswer answer) {
+      script->clear();
+      script->answer(answer);
+      const bool opened = mm().DOOPENFILE_MB(ikili.string());
+      const std::vector<std::string> asked = questions();
+      const std::vector<std::string> boxes = box_texts();
+      if (opened) {
+        script->clear();
+        script->answer({MsgAnswer::No, MsgAnswer::No});
+        EXPECT_TRUE(mm().FILECLOSE());
+      }
+      EXPECT_EQ(opened, stand_in) << testing::PrintToString(boxes);
+      return asked;
+    };
+    auto asked_to_wait = [&](const std::vector<std::string>& asked) {
+      ASSERT_EQ(asked.size(), 1u) << testing::PrintToString(asked);
+      EXPECT_NE(asked[0].find("şu klasörü bekliyor: " + sets.string()), std::string::npos) << asked[0];
+      EXPECT_NE(asked[0].find("IKILI.QEN ise klasör yerine gelince"), std::string::npos) << asked[0];
+      EXPECT_TRUE(asked[0].ends_with(kWaitQuestion)) << asked[0];
+    };
+    // Every file of the folders; with `record`, the data folder's record too.
+    auto now = [&](bool record) {
+      std::map<std::string, std::string> all;
+      for (const fs::path& dir : {data_folder(), away, sets})
+        if (fs::is_directory(dir))
+          for (const auto& [name, bytes] : everything_in(dir))
+            if (record || name.rfind(".~zvset.", 0) != 0) all[(dir / name).string()] = bytes;
+      return all;
+    };
+    asked_to_wait(open(MsgAnswer::Yes));
+    auto then = now(true);
+    asked_to_wait(open(MsgAnswer::Yes));
+    EXPECT_EQ(now(true), then);
+    // Hayır changes the record alone.
+    const auto files_then = now(false);
+    asked_to_wait(open(MsgAnswer::No));
+    EXPECT_EQ(now(false), files_then);
+    EXPECT_NE(now(true), then);
+    then = now(true);
+    EXPECT_EQ(open(MsgAnswer::Yes), std::vector<std::string>{});
+    if (!stand_in) {
+      EXPECT_EQ(box_texts(), std::vector<std::string>{"IKILI.QEN dosyası bulunamıyor..."});
+    }
+    EXPECT_EQ(now(true), then);
+
+    fs::remove_all(sets);
+    bring_back();
+    script->clear();
+    ASSERT_TRUE(mm().DOOPENFILE_MB(ikili.string())) << testing::PrintToString(box_texts());
+    EXPECT_EQ(questions(), std::vector<std::string>{});
+    ASSERT_EQ(box_texts().size(), 1u) << testing::PrintToString(box_texts());
+    EXPECT_NE(box_texts()[0].find("Bekleyen kısmı bırakılmış bir set kaydı"), std::string::npos) << box_texts()[0];
+    EXPECT_EQ(test::read_file(ikili), found);
+    ASSERT_TRUE(mm().FILECLOSE());
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+  }
 }
