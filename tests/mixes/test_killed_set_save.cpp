@@ -703,3 +703,31 @@ TEST_F(KilledSaveAcrossFolders, TheSetsOwnOpenAsksAboutItsWaitingPart) {
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
   }
 }
+
+// A stand-in at the set folder's path that holds, beside other files of the
+// folder's names, a file under the name of the change's part that is not its
+// copy: it is no folder of the change. Nothing in it is touched, and once the
+// real folder is back the set is completed or undone as with nothing done.
+TEST_F(KilledSaveAcrossFolders, AStandInHoldingAFileUnderThePartsNameIsNotTheSetsFolder) {
+  const test::ChildSteps whole = whole_save();
+  int kills = 0, tried = 0;
+  for (std::size_t i = 0; i < whole.named.size(); ++i) {
+    const std::string where = "a kill at named step " + whole.named[i];
+    SCOPED_TRACE(where);
+    reset();
+    kill(0, int(i + 1));
+    ++kills;
+    const bool part = !copies_in(sets, ".~zvpart.").empty();
+    const std::string expected = reopened(where);
+    if (!part) continue;
+    reset();
+    kill(0, int(i + 1));
+    ++kills;
+    ++tried;
+    stand_in(true, true);
+    EXPECT_EQ(reopened(where + ", then the stand-in"), expected);
+  }
+  EXPECT_GT(tried, 0);
+  std::cout << "[ kills    ] " << kills << " (" << whole.named.size() << " named steps, " << tried
+            << " with a part to stand in for)\n";
+}
