@@ -13,8 +13,8 @@
 // folder or in another, which stays whole or becomes the new set complete.
 // For a set file in another folder, also what may befall that folder before
 // the next start (taken away while other sets are saved, a stand-in at its
-// path, its copy of the record damaged), and the part that waits for it and
-// is given up.
+// path, its copy of the record damaged), the part that waits for it and is
+// given up, and a save whose undo could not finish.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +23,7 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "formula/formula_object.h"
 #include "formula/set_document.h"
@@ -30,6 +31,7 @@
 #include "common/settled_sets.h"
 #include "platform/atomic_file.h"
 #include "startup/startup.h"
+#include "support/io_fault.h"
 #include "support/killed_child.h"
 
 namespace fs = std::filesystem;
@@ -730,4 +732,80 @@ TEST_F(KilledSaveAcrossFolders, AStandInHoldingAFileUnderThePartsNameIsNotTheSet
   EXPECT_GT(tried, 0);
   std::cout << "[ kills    ] " << kills << " (" << whole.named.size() << " named steps, " << tried
             << " with a part to stand in for)\n";
+}
+
+// A save that fails after its commit point, and whose undo cannot put the
+// first formula back either: its box names the files that are new on disk and
+// those that are old, and the next open of the set ends the change, telling it
+// as a save of this run.
+TEST_F(KilledSaveAcrossFolders, ASaveWhoseUndoCouldNotFinishNamesItsNewAndOldFiles) {
+  whole_save();
+  const fs::path br1 = data_folder() / "BR1.QXD", br2 = data_folder() / "BR2.QXD";
+  struct Case {
+    const char* how;
+    fs::path failing;  // the file whose put fails
+  };
+  for (const Case& c : {Case{"the set file's put fails", ikili}, Case{"the second formula's put fails", br2}}) {
+    SCOPED_TRACE(c.how);
+    reset();
+    open_change_and_solve();
+    {
+      // Its first rename names the new file, its second puts it in place; after
+      // that, BR1 (the commit point) cannot be put back.
+      int renames = 0;
+      bool failed = false;
+      test::ScopedIoFault fault([&](io_testing::Step s, const fs::path& p) {
+        if (s != io_testing::Step::Rename) return 0;
+        if (failed) return p == br1 ? EIO : 0;
+        if (p == c.failing && ++renames == 2) failed = true;
+        return failed ? EIO : 0;
+      });
+      EXPECT_FALSE(mm().FILESAVE());
+      EXPECT_TRUE(failed);
+    }
+    const MessageBoxRequest* box = nullptr;
+    for (const MessageBoxRequest& b : script->shown())
+      if (b.title == "Hata...") box = &b;
+    ASSERT_NE(box, nullptr) << testing::PrintToString(box_texts());
+    // The paths listed under each heading.
+    auto listed = [&](const std::string& heading) {
+      std::set<fs::path> paths;
+      std::istringstream in(box->text);
+      bool under = false;
+      for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("    ", 0) == 0) {
+          if (under) paths.insert(line.substr(4));
+        } else {
+          under = line == heading;
+        }
+      }
+      return paths;
+    };
+    std::set<fs::path> now_new, now_old;
+    for (const fs::path& f : files) {
+      const std::string bytes = test::read_file(f);
+      EXPECT_TRUE(bytes == before.at(f) || bytes == after.at(f)) << f;
+      (bytes == before.at(f) ? now_old : now_new).insert(f);
+    }
+    EXPECT_TRUE(now_new.count(br1)) << "the commit point could not be put back";
+    EXPECT_EQ(listed("Yeni halleriyle:"), now_new) << box->text;
+    EXPECT_EQ(listed("Önceki halleriyle:"), now_old) << box->text;
+    EXPECT_NE(box->text.find("Kaydetme yarıda kaldı ve geri alınamadı."), std::string::npos) << box->text;
+
+    // The set stays open; closed without saving, it is opened again.
+    script->clear();
+    script->answer({MsgAnswer::No, MsgAnswer::No});
+    ASSERT_TRUE(mm().FILECLOSE());
+    script->clear();
+    ASSERT_TRUE(mm().DOOPENFILE_MB(ikili.string())) << testing::PrintToString(box_texts());
+    const std::string state = state_of_files();
+    EXPECT_TRUE(state == "old" || state == "new") << state;
+    ASSERT_EQ(box_texts().size(), 1u) << testing::PrintToString(box_texts());
+    EXPECT_TRUE(box_texts()[0].starts_with("Daha önce yarıda kalan bir kaydetme şimdi sonuçlandırıldı.\r\n\r\n"))
+        << box_texts()[0];
+    EXPECT_EQ(box_texts()[0].find(state == "new" ? " geri alındı" : " tamamlandı"), std::string::npos) << box_texts()[0];
+    ASSERT_TRUE(mm().FILECLOSE());
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+  }
 }
