@@ -37,14 +37,17 @@ inline int kill_stride() {
 struct ChildSteps {
   int io = 0;                      // writes, syncs and renames
   std::vector<std::string> named;  // the steps of putting files in place, in order
+  std::vector<int> io_before;      // how many file steps came before each named step
 };
 
-// Runs `prepare` (not counted) and then `work` in a child killed before the
-// work's file step `kill_io`, or at its named step `kill_named` (counting from
-// 1; 0: neither). *killed tells whether it was. The steps the work took when it
-// was not killed.
-inline ChildSteps run_killed_child(const std::function<void()>& work, int kill_io, int kill_named, bool* killed,
-                                   const std::function<void()>& prepare = {}) {
+// Runs `prepare` (not counted) and then `work` in a child killed at the first
+// named step `kill_at` answers true for (given its name and its number,
+// counting from 1), or before the work's file step `kill_io` (counting from 1;
+// 0: none). *killed tells whether it was. The steps the work took when it was
+// not killed.
+inline ChildSteps run_child_killed_at(const std::function<void()>& work, int kill_io,
+                                      const std::function<bool(const std::string&, int)>& kill_at, bool* killed,
+                                      const std::function<void()>& prepare = {}) {
   int fds[2];
   if (::pipe(fds) != 0) return {};
   const pid_t pid = ::fork();
@@ -58,12 +61,14 @@ inline ChildSteps run_killed_child(const std::function<void()>& work, int kill_i
     };
     replace_set_testing::step = [&](const std::string& s) {
       steps.named.push_back(s);
-      if (int(steps.named.size()) == kill_named) ::raise(SIGKILL);
+      steps.io_before.push_back(steps.io);
+      if (kill_at && kill_at(s, int(steps.named.size()))) ::raise(SIGKILL);
     };
     work();
     io_testing::fault = nullptr;
     std::string out = std::to_string(steps.io) + "\n";
-    for (const std::string& s : steps.named) out += s + "\n";
+    for (std::size_t i = 0; i < steps.named.size(); ++i)
+      out += std::to_string(steps.io_before[i]) + " " + steps.named[i] + "\n";
     if (::write(fds[1], out.data(), out.size()) != ssize_t(out.size())) _exit(2);
     _exit(0);
   }
@@ -80,8 +85,27 @@ inline ChildSteps run_killed_child(const std::function<void()>& work, int kill_i
   std::istringstream in(text);
   std::string line;
   if (std::getline(in, line)) steps.io = std::atoi(line.c_str());
-  while (std::getline(in, line)) steps.named.push_back(line);
+  while (std::getline(in, line)) {
+    const std::size_t space = line.find(' ');
+    steps.io_before.push_back(std::atoi(line.substr(0, space).c_str()));
+    steps.named.push_back(space == std::string::npos ? std::string() : line.substr(space + 1));
+  }
   return steps;
+}
+
+// The same, killed before the work's file step `kill_io` or at its named step
+// number `kill_named` (counting from 1; 0: neither).
+inline ChildSteps run_killed_child(const std::function<void()>& work, int kill_io, int kill_named, bool* killed,
+                                   const std::function<void()>& prepare = {}) {
+  return run_child_killed_at(
+      work, kill_io, [kill_named](const std::string&, int n) { return n == kill_named; }, killed, prepare);
+}
+
+// The same, killed at the first named step called `step`.
+inline ChildSteps run_killed_at_step(const std::function<void()>& work, const std::string& step, bool* killed,
+                                   const std::function<void()>& prepare = {}) {
+  return run_child_killed_at(
+      work, 0, [step](const std::string& s, int) { return s == step; }, killed, prepare);
 }
 
 } // namespace zeva::test
