@@ -775,18 +775,28 @@ bool settle_change(const CheckedFolder& here, const std::string& name, const Cop
 
   // A folder takes part when it holds this change's own copy, or its own
   // temporaries or second names.
-  std::vector<bool> present(count, false);
+  std::vector<bool> present(count, false), has_copy(count, false);
   for (std::size_t i = 0; i < count; ++i) {
     if (!dirs[i]) continue;
     if (i == self) {
-      present[i] = true;
+      present[i] = has_copy[i] = true;
       continue;
     }
-    const Seen c = see(dirs[i]->fd(), i == 0 ? record_name(id) : part_name(id), false);
-    present[i] = c.regular && c.ours;
+    bool own_files = false;
     for (const IntentEntry* e : entries_of(r, i))
-      present[i] = present[i] || ours_holding(see(dirs[i]->fd(), e->staged), e->new_hash) ||
-                   (!e->kept.empty() && ours_holding(see(dirs[i]->fd(), e->kept), e->old_hash));
+      own_files = own_files || ours_holding(see(dirs[i]->fd(), e->staged), e->new_hash) ||
+                  (!e->kept.empty() && ours_holding(see(dirs[i]->fd(), e->kept), e->old_hash));
+    if (i == 0) {
+      const Seen c = see(dirs[i]->fd(), record_name(id), false);
+      has_copy[i] = c.regular && c.ours;
+    } else {
+      // A file under the part's name that is no copy of this change (a
+      // stand-in at the folder's path) does not make the folder the change's;
+      // a damaged copy does where the folder also holds the change's own files.
+      const Copy c = read_copy(dirs[i]->fd(), part_name(id));
+      has_copy[i] = c.exists && c.ours && (c.whole ? same_change(c.record, r) : own_files);
+    }
+    present[i] = has_copy[i] || own_files;
   }
 
   std::optional<Way> way = decide(r, present[0] ? dirs[0] : nullptr, record_there, decision);
@@ -851,7 +861,7 @@ bool settle_change(const CheckedFolder& here, const std::string& name, const Cop
   // of only then.
   bool copies_gone = true;
   for (std::size_t i : now)
-    if (i > 0) copies_gone = remove_copy(*dirs[i], part_name(id)) && copies_gone;
+    if (i > 0 && has_copy[i]) copies_gone = remove_copy(*dirs[i], part_name(id)) && copies_gone;
   if (dirs[0] && present[0] && record_there) {
     if (waiting.empty()) {
       copies_gone = remove_copy(*dirs[0], record_name(id)) && copies_gone;
@@ -1331,17 +1341,22 @@ bool ReplaceSet::commit(std::string* error, std::string* failed, CommitState* st
       forget_change();
       return fail_at(name, why);
     }
-    // Back in every folder, the main folder last and its marker last of all.
+    // The marker back first: until it is, the change stands forward, and no
+    // other file may give up its new bytes. Then back in every folder.
     bool back = true;
     std::string reason;
-    for (std::size_t p = used.size(); p-- > 0;) {
-      std::vector<const IntentEntry*> list = entries_of(record, p);
-      std::stable_partition(list.begin(), list.end(), [&](const IntentEntry* e) { return e != marker_entry; });
+    auto back_in = [&](std::size_t p, const std::vector<const IntentEntry*>& list) {
       const FolderOutcome out = settle_entries(folders_[used[p]], list, Way::Back);
       if (!out.ok || !out.left.empty()) {
         back = false;
         if (reason.empty()) reason = out.ok ? failure(folders_[used[p]], out.left.front(), ENOENT) : out.error;
       }
+    };
+    if (marker_entry) back_in(0, {marker_entry});
+    for (std::size_t p = used.size(); back && p-- > 0;) {
+      std::vector<const IntentEntry*> list = entries_of(record, p);
+      std::erase(list, marker_entry);
+      back_in(p, list);
     }
     if (back) {
       for (std::size_t p = 0; p < used.size(); ++p) clean_entries(folders_[used[p]], entries_of(record, p));

@@ -497,7 +497,7 @@ TEST(ReplaceSetInTwoFolders, PutsEveryFileOfBothFoldersInPlaceOrNone) {
     test::ScopedIoFault fault([&](io_testing::Step s, const fs::path&) {
       if (s != io_testing::Step::Rename) return 0;
       ++renames;
-      return renames == 8 || renames == 9 ? EIO : 0;
+      return renames == 8 || renames == 10 ? EIO : 0;  // 9: A, the commit point, goes back first
     });
     std::string error;
     CommitState state;
