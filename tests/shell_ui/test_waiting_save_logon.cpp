@@ -14,6 +14,7 @@
 #include "mixes/multi_fixture.h"
 #include "startup/ui/user_dialogs.h"
 #include "support/killed_child.h"
+#include "support/real_boxes.h"
 #include "support/screenshot.h"
 
 namespace fs = std::filesystem;
@@ -88,7 +89,31 @@ TEST_F(WaitingSaveLogon, TheStartAsksOnceAboutASetWaitingForItsFolderAndHayirGiv
   const fs::path away = test::fresh_dir("cekilen") / "Setler";
   fs::rename(sets, away);
 
-  const std::vector<MessageBoxRequest> first = sign_in(MsgAnswer::No, "ISLETMEGIRDLG_waiting_save");
+  // The boxes as a user sees them: what was settled, then the question, whose
+  // default is to go on waiting; Enter takes it.
+  {
+    test::RealBoxes boxes([](QMessageBox* mb) {
+      if (mb->buttons().size() > 1) test::save_screenshot(mb, "waiting_save_question");
+      QTest::keyClick(mb, Qt::Key_Return);
+    });
+    ui::ISLETMEGIRDLG dlg(nullptr);
+    const int result = test::run_modal<ui::ISLETMEGIRDLG>(dlg, [&](ui::ISLETMEGIRDLG& d) {
+      d.SLE_PWORD->setFocus();
+      QTest::keyClicks(d.SLE_PWORD, "MV57");
+      test::save_screenshot(&d, "ISLETMEGIRDLG_waiting_save");
+      test::click(d.PBTAMAM_BUTTON);
+    });
+    EXPECT_EQ(result, 1);
+    ASSERT_EQ(boxes.texts.size(), 2u);
+    EXPECT_TRUE(boxes.texts[0].contains("tamamlandı")) << boxes.texts[0].toStdString();
+    EXPECT_TRUE(boxes.texts[1].contains("Klasör beklensin mi?")) << boxes.texts[1].toStdString();
+    EXPECT_EQ(boxes.buttons[1], (QStringList{"Evet", "Hayır"}));
+    EXPECT_EQ(boxes.defaults[1], "Evet");
+  }
+  EXPECT_FALSE(fs::exists(sets)) << "nothing made at the folder's path";
+
+  // Asked again at the next start; Hayır gives the part up.
+  const std::vector<MessageBoxRequest> first = sign_in(MsgAnswer::No);
   const std::vector<MessageBoxRequest> asked = questions_of(first);
   ASSERT_EQ(asked.size(), 1u);
   const MessageBoxRequest& q = asked[0];
@@ -102,10 +127,7 @@ TEST_F(WaitingSaveLogon, TheStartAsksOnceAboutASetWaitingForItsFolderAndHayirGiv
             std::string::npos)
       << q.text;
   EXPECT_TRUE(q.text.ends_with("Klasör beklensin mi? (Hayır: bekleyen kısım bırakılır.)")) << q.text;
-  // The data folder's part was settled before the question, and said so.
-  ASSERT_FALSE(first.empty());
-  EXPECT_EQ(first.front().buttons, MsgButtons::Ok);
-  EXPECT_NE(first.front().text.find("tamamlandı"), std::string::npos) << first.front().text;
+  EXPECT_EQ(first.size(), 1u) << "what was settled is said once";
 
   // Given up: the next start, with the folder still away, asks nothing.
   const std::vector<MessageBoxRequest> second = sign_in(MsgAnswer::Yes);
