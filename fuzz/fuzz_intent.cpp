@@ -1,20 +1,41 @@
-// The intent record of a set of files replaced together (platform/replace_set.h),
-// as a dead process might leave it, or as anything else might put it in a farm's
-// folder. The input is the record's text; "@A", "@B", "@K" and "@S" in it stand
-// for the inodes of the folder's files A.DBF, B.DBF, A.DBF's second name and
-// A.DBF's new copy, so that a record can name files that are there; "@D" and
-// "@E" for the paths of the folder and of a second one (a set's own folder, for
-// records of two folders), whose files S.QEN, its second name and its new copy
-// "@Q", "@L" and "@T" stand for. The record is put into both folders and the
-// first is settled as a farm's opening settles it; afterwards no record may be
-// left there when the settling says it is done, nor its copy in the second
-// folder when it names both, nothing outside the folders is touched, and what
-// the settling reports (the set's kind, its folders and files) is only what a
-// record may hold.
+// The records of files replaced together (platform/replace_set.h), as a dead
+// process might leave them, or as anything else might put them in a farm's or
+// a set's folder, and their settling.
+//
+// The input: one byte of flags (see Flag), then the text of a record. A line
+// "@PART" splits it: the text before is the main record, the text after the
+// part; without it both copies hold the same text. In the text:
+//   @D @E         the paths of the first (main, data) folder and the second one
+//   @ID           the id both copies are named by
+//   @HA @HB       the hashes of A.DBF's and B.DBF's bytes (first folder)
+//   @HN @HO       of A.DBF's new file ".~A.DBF.1000001.new" and old file ".~A.DBF.1000002.old"
+//   @HK @HC       of B.DBF's old file ".~B.DBF.1000002.old", of the new file ".~C.DBF.1000001.new"
+//                 (C.DBF itself is not there)
+//   @HQ @HT @HL   of S.QEN, ".~S.QEN.1000001.new" and ".~S.QEN.1000002.old" (second folder)
+//   @END          "end\t" and the hash of everything before it, which makes a
+//                 record whole (without it the reader's refusal is what runs)
+//   @A @B @K @S   earlier layout: the inodes of A.DBF, B.DBF, ".~A.DBF.7.old" and A.DBF's
+//                 temporary ".A.DBF.~zvAbC123"
+//   @Q @L @T      the same of the second folder's S.QEN
+// The first folder is settled, then the second, as a farm's opening and a
+// set's opening settle them.
+//
+// Checked: what the reader takes is written and read back the same; a target
+// (any file that is not a record, a change's second name or a temporary) keeps
+// its bytes unless its folder held a new or old file of that target's change
+// with the bytes it gets (or, removed, with the bytes it had): a record alone
+// never removes, renames or replaces anything; nothing outside the two folders
+// is touched, nor the second folder while it is moved aside; giving a change
+// up changes no file but its record; what the settling tells names only plain
+// files, folders a record may name and a kind a record may hold; and when
+// every settling succeeded, settling both folders again changes nothing.
+#include <sodium.h>
 #include <sys/stat.h>
-#include <unistd.h>
+
+#include <map>
 
 #include "fuzz_support.h"
+#include "platform/atomic_file.h"
 #include "platform/replace_set.h"
 
 using namespace zeva;
@@ -22,86 +43,284 @@ namespace fs = std::filesystem;
 
 namespace {
 
+enum Flag : std::uint8_t {
+  kMainInFirst = 1,    // the main record in the first folder
+  kPartInSecond = 2,   // the part in the second folder
+  kPartInFirst = 4,    // the part in the first folder too (a copy where no part belongs)
+  kMainInSecond = 8,   // the main record in the second folder too (records of the earlier layout need it)
+  kLinkedOld = 16,     // the old files are hard links of their targets; else they hold bytes of their own
+  kSecondAway = 32,    // the second folder is moved aside while the first is settled
+  kGiveUp = 64,        // the user gives the change up after the first folder's settling
+  kPidName = 128,      // the main record under the earlier name ".~zvset.1"
+};
+
+constexpr const char* kId = "0123456789abcdef0123456789abcdef";
+
+std::string hash_of(std::string_view bytes) {
+  static const bool ready = sodium_init() >= 0;
+  if (!ready) std::abort();
+  unsigned char out[32];
+  crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), nullptr, 0);
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned char b : out) {
+    text += kDigits[b >> 4];
+    text += kDigits[b & 15];
+  }
+  return text;
+}
+
 std::string inode(const fs::path& p) {
   struct stat st {};
   return ::lstat(p.c_str(), &st) == 0 ? std::to_string(st.st_ino) : "0";
 }
 
-void replace_all(std::string& s, const std::string& from, const std::string& to) {
-  for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
+void put(const fs::path& file, std::string_view bytes) {
+  std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string read(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The placeholders, the longer of two that begin alike first.
+using Values = std::vector<std::pair<std::string, std::string>>;
+
+std::string expand(std::string_view in, const Values& values) {
+  std::string out;
+  for (std::size_t i = 0; i < in.size();) {
+    if (in[i] == '@') {
+      const std::string_view rest = in.substr(i);
+      if (rest.starts_with("@END")) {
+        out += "end\t" + hash_of(out);
+        i += 4;
+        continue;
+      }
+      const auto hit = std::find_if(values.begin(), values.end(), [&](const auto& v) { return rest.starts_with(v.first); });
+      if (hit != values.end()) {
+        out += hit->second;
+        i += hit->first.size();
+        continue;
+      }
+    }
+    out += in[i++];
+  }
+  return out;
+}
+
+bool same_entry(const IntentEntry& a, const IntentEntry& b) {
+  return a.put == b.put && a.target == b.target && a.staged == b.staged && a.kept == b.kept &&
+         a.new_hash == b.new_hash && a.old_hash == b.old_hash && a.new_inode == b.new_inode &&
+         a.new_size == b.new_size && a.old_inode == b.old_inode && a.folder == b.folder;
+}
+
+bool same_record(const IntentRecord& a, const IntentRecord& b) {
+  if (a.version != b.version || a.id != b.id || a.kind != b.kind || a.part != b.part || a.decision != b.decision ||
+      a.settled != b.settled || a.folders.size() != b.folders.size() || a.entries.size() != b.entries.size())
+    return false;
+  for (std::size_t i = 0; i < a.folders.size(); ++i)
+    if (a.folders[i].string() != b.folders[i].string()) return false;
+  for (std::size_t i = 0; i < a.entries.size(); ++i)
+    if (!same_entry(a.entries[i], b.entries[i])) return false;
+  return true;
+}
+
+// A name a settling may act on by a record's word: no record, second name or temporary.
+bool is_target(const std::string& name) { return !is_replace_set_name(name) && !is_atomic_temp_name(name); }
+bool plain_target(const std::string& name) { return is_plain_file_name(name) && is_target(name); }
+
+void check_record(const std::string& text) {
+  IntentRecord r;
+  if (!parse_intent_record(text, &r)) return;
+  if (!r.kind.empty() && !is_set_kind(r.kind)) std::abort();
+  for (const fs::path& f : r.folders)
+    if (!is_record_folder(f.string())) std::abort();
+  for (const IntentEntry& e : r.entries)
+    if (!plain_target(e.target) || (r.folders.empty() ? e.folder != 0 : e.folder >= r.folders.size())) std::abort();
+  IntentRecord again;
+  if (!parse_intent_record(format_intent_record(r), &again) || !same_record(r, again)) std::abort();
+}
+
+// The regular files of a folder and their bytes.
+using Files = std::map<std::string, std::string>;
+
+Files snapshot(const fs::path& dir) {
+  Files files;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec) && !it->is_symlink(ec)) files[it->path().filename().string()] = read(it->path());
+  return files;
+}
+
+// A file the change of `target` wrote or kept: its new or old file, or in the
+// earlier layout its temporary.
+bool belongs_to(const std::string& name, const std::string& target) {
+  const std::string head = ".~" + target + ".";
+  if (name.size() > head.size() + 4 && name.starts_with(head) && (name.ends_with(".new") || name.ends_with(".old"))) {
+    const std::string_view digits = std::string_view(name).substr(head.size(), name.size() - head.size() - 4);
+    return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+  }
+  const std::string temp = "." + target + ".~zv";
+  return name.size() == temp.size() + 6 && name.starts_with(temp);
+}
+
+// Each target that changed got, or lost, the bytes of a file of its change in that folder.
+void check_targets(const Files& before, const Files& after) {
+  auto changed = [&](const std::string& name) {
+    if (!is_target(name)) return;
+    const auto b = before.find(name), a = after.find(name);
+    if (b != before.end() && a != after.end() && b->second == a->second) return;
+    const std::string& bytes = a != after.end() ? a->second : b->second;
+    for (const auto& [other, content] : before)
+      if (belongs_to(other, name) && content == bytes) return;
+    std::abort();
+  };
+  for (const auto& entry : before) changed(entry.first);
+  for (const auto& entry : after)
+    if (!before.count(entry.first)) changed(entry.first);
+}
+
+void check_told(const std::vector<SettledSet>& settled, const std::vector<WaitingSave>& waiting) {
+  auto folder_files = [](const std::vector<std::pair<fs::path, std::vector<std::string>>>& list) {
+    for (const auto& [folder, files] : list) {
+      if (!is_record_folder(folder.string())) std::abort();
+      for (const std::string& name : files)
+        if (!plain_target(name)) std::abort();
+    }
+  };
+  for (const SettledSet& s : settled) {
+    if ((!s.kind.empty() && !is_set_kind(s.kind)) || (!s.id.empty() && s.id != kId) || s.own) std::abort();
+    if (s.finished && (s.changed_nothing || s.given_up)) std::abort();
+    for (const std::string& name : s.files)
+      if (!plain_target(name)) std::abort();
+    folder_files(s.elsewhere);
+    folder_files(s.waiting);
+    for (const fs::path& p : s.left)
+      if (!plain_target(p.filename().string()) || !is_record_folder(p.parent_path().string())) std::abort();
+  }
+  for (const WaitingSave& w : waiting) {
+    if (w.id != kId || (!w.kind.empty() && !is_set_kind(w.kind)) || !is_record_folder(w.main_folder.string()))
+      std::abort();
+    for (const std::string& name : w.main_files)
+      if (!plain_target(name)) std::abort();
+    folder_files(w.waiting);
+  }
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
   fuzz::FreshSession fresh;
-  const fs::path dir = fuzz::scratch() / "set", second = fuzz::scratch() / "set2";
+  const std::uint8_t flags = data[0];
+  const fs::path dir = fuzz::scratch() / "set", second = fuzz::scratch() / "set2",
+                 aside = fuzz::scratch() / "set2.aside", outside = fuzz::scratch() / "OUTSIDE";
   std::error_code ec;
-  for (const fs::path& d : {dir, second}) {
-    fs::remove_all(d, ec);
-    fs::create_directories(d);
-  }
-  auto put = [&](const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; };
-  put(dir / "A.DBF", "A old");
-  put(dir / "B.DBF", "B old");
-  put(dir / ".A.DBF.~zvAbC123", "A new");
-  fs::create_hard_link(dir / "A.DBF", dir / ".~A.DBF.7.old", ec);
-  put(second / "S.QEN", "S old");
-  put(second / ".S.QEN.~zvAbC123", "S new");
-  fs::create_hard_link(second / "S.QEN", second / ".~S.QEN.7.old", ec);
-  put(fuzz::scratch() / "OUTSIDE", "outside");
-  std::string record(fuzz::bytes(data, size));
-  replace_all(record, "@A", inode(dir / "A.DBF"));
-  replace_all(record, "@B", inode(dir / "B.DBF"));
-  replace_all(record, "@K", inode(dir / ".~A.DBF.7.old"));
-  replace_all(record, "@S", inode(dir / ".A.DBF.~zvAbC123"));
-  replace_all(record, "@Q", inode(second / "S.QEN"));
-  replace_all(record, "@L", inode(second / ".~S.QEN.7.old"));
-  replace_all(record, "@T", inode(second / ".S.QEN.~zvAbC123"));
-  replace_all(record, "@D", dir.string());
-  replace_all(record, "@E", second.string());
+  for (const fs::path& d : {dir, second, aside}) fs::remove_all(d, ec);
+  fs::create_directories(dir);
+  fs::create_directories(second);
+  put(outside, "outside");
 
-  std::vector<IntentEntry> entries;
-  std::string kind;
-  std::vector<fs::path> folders;
-  const bool parsed = parse_intent_record(record, &entries, &kind, &folders);
-  if (parsed) {
-    // What the reader took, written again, reads back the same.
-    std::vector<IntentEntry> again;
-    std::string kind_again;
-    std::vector<fs::path> folders_again;
-    if (!parse_intent_record(format_intent_record(entries, kind, folders), &again, &kind_again, &folders_again) ||
-        again.size() != entries.size() || kind_again != kind || folders_again != folders)
-      std::abort();
-    for (std::size_t i = 0; i < entries.size(); ++i)
-      if (again[i].folder != entries[i].folder || again[i].target != entries[i].target) std::abort();
+  // Each target with a new file and an old file of a change (B.DBF only an old
+  // one, C.DBF only a new one), and the earlier layout's temporaries and second names.
+  const bool linked = flags & kLinkedOld;
+  auto target = [&](const fs::path& folder, const std::string& name, const char* stem, bool with_new) {
+    put(folder / name, std::string(stem) + " old");
+    if (with_new) put(folder / (".~" + name + ".1000001.new"), std::string(stem) + " new");
+    const fs::path old = folder / (".~" + name + ".1000002.old");
+    if (linked) fs::create_hard_link(folder / name, old, ec);
+    if (!linked || ec) put(old, std::string(stem) + (linked ? " old" : " kept"));
+  };
+  target(dir, "A.DBF", "A", true);
+  target(dir, "B.DBF", "B", false);
+  put(dir / ".~C.DBF.1000001.new", "C new");
+  target(second, "S.QEN", "S", true);
+  for (const auto& [folder, name] : {std::pair{dir, std::string("A.DBF")}, std::pair{second, std::string("S.QEN")}}) {
+    put(folder / ("." + name + ".~zvAbC123"), name.substr(0, 1) + " new");
+    fs::create_hard_link(folder / name, folder / (".~" + name + ".7.old"), ec);
   }
-  put(dir / ".~zvset.1", record);
-  put(second / ".~zvset.1", record);
-  std::string error;
+
+  auto file_hash = [](const fs::path& p) { return hash_of(read(p)); };
+  const Values values = {
+      {"@HA", file_hash(dir / "A.DBF")},
+      {"@HB", file_hash(dir / "B.DBF")},
+      {"@HN", file_hash(dir / ".~A.DBF.1000001.new")},
+      {"@HO", file_hash(dir / ".~A.DBF.1000002.old")},
+      {"@HK", file_hash(dir / ".~B.DBF.1000002.old")},
+      {"@HC", file_hash(dir / ".~C.DBF.1000001.new")},
+      {"@HQ", file_hash(second / "S.QEN")},
+      {"@HT", file_hash(second / ".~S.QEN.1000001.new")},
+      {"@HL", file_hash(second / ".~S.QEN.1000002.old")},
+      {"@ID", kId},
+      {"@A", inode(dir / "A.DBF")},
+      {"@B", inode(dir / "B.DBF")},
+      {"@K", inode(dir / ".~A.DBF.7.old")},
+      {"@S", inode(dir / ".A.DBF.~zvAbC123")},
+      {"@Q", inode(second / "S.QEN")},
+      {"@L", inode(second / ".~S.QEN.7.old")},
+      {"@T", inode(second / ".S.QEN.~zvAbC123")},
+      {"@D", dir.string()},
+      {"@E", second.string()},
+  };
+  const std::string_view input = fuzz::bytes(data + 1, size - 1);
+  const std::size_t split = input.find("@PART\n");
+  const std::string main_text = expand(input.substr(0, split), values);
+  const std::string part_text = split == std::string_view::npos ? main_text : expand(input.substr(split + 6), values);
+  check_record(main_text);
+  if (split != std::string_view::npos) check_record(part_text);
+
+  const std::string main_name = flags & kPidName ? ".~zvset.1" : record_name(kId);
+  if (flags & kMainInFirst) put(dir / main_name, main_text);
+  if (flags & kPartInFirst) put(dir / part_name(kId), part_text);
+  if (flags & kMainInSecond) put(second / main_name, main_text);
+  if (flags & kPartInSecond) put(second / part_name(kId), part_text);
+
   std::vector<SettledSet> settled;
-  if (recover_folder(dir, &error, &settled)) {
-    if (fs::exists(dir / ".~zvset.1")) std::abort();
-    const bool names_both = folders.size() == 2 && ((folders[0] == dir && folders[1] == second) ||
-                                                     (folders[1] == dir && folders[0] == second));
-    if (parsed && names_both && fs::exists(second / ".~zvset.1")) std::abort();
+  std::vector<WaitingSave> waiting;
+  std::string error;
+  // One settling (or giving up) with what it may change checked.
+  auto settle = [&](const std::function<bool()>& run) {
+    const Files first_before = snapshot(dir), second_before = snapshot(second);
+    const std::size_t told = settled.size(), told_waiting = waiting.size();
+    const bool ok = run();
+    check_targets(first_before, snapshot(dir));
+    check_targets(second_before, snapshot(second));
+    if (read(outside) != "outside") std::abort();
+    check_told({settled.begin() + std::ptrdiff_t(told), settled.end()},
+               {waiting.begin() + std::ptrdiff_t(told_waiting), waiting.end()});
+    return ok;
+  };
+
+  Files aside_before;
+  const bool away = flags & kSecondAway;
+  if (away) {
+    fs::rename(second, aside);
+    aside_before = snapshot(aside);
   }
-  // Nothing outside the folders is touched.
-  std::ifstream outside(fuzz::scratch() / "OUTSIDE", std::ios::binary);
-  std::string kept((std::istreambuf_iterator<char>(outside)), std::istreambuf_iterator<char>());
-  if (kept != "outside") std::abort();
-  // What the settling tells names only plain files, folders a record may name
-  // and a kind a record may hold.
-  auto plain = [](const std::string& name) { return !name.empty() && name.find('/') == std::string::npos; };
-  for (const SettledSet& s : settled) {
-    if (!s.kind.empty() && !is_set_kind(s.kind)) std::abort();
-    for (const std::string& name : s.files)
-      if (!plain(name)) std::abort();
-    for (const auto& [folder, files] : s.elsewhere) {
-      if (!is_record_folder(folder.string())) std::abort();
-      for (const std::string& name : files)
-        if (!plain(name)) std::abort();
-    }
+  bool all_ok = settle([&] { return recover_folder(dir, &error, &settled, &waiting); });
+  if (flags & kGiveUp) {
+    // Only the record changes.
+    Files before = snapshot(dir);
+    settle([&] { return give_up_waiting(dir, kId, &error); });
+    Files after = snapshot(dir);
+    before.erase(record_name(kId));
+    after.erase(record_name(kId));
+    if (after != before) std::abort();
+  }
+  if (away) {
+    if (snapshot(aside) != aside_before) std::abort();
+    fs::rename(aside, second);
+  }
+  all_ok = settle([&] { return recover_folder(second, &error, &settled, &waiting); }) && all_ok;
+
+  // Whatever was settled stays settled: a second opening finds nothing to do.
+  if (all_ok && !away && !(flags & kGiveUp)) {
+    const Files first_settled = snapshot(dir), second_settled = snapshot(second);
+    const std::size_t told = settled.size();
+    settle([&] { return recover_folder(dir, &error, &settled, &waiting); });
+    settle([&] { return recover_folder(second, &error, &settled, &waiting); });
+    if (snapshot(dir) != first_settled || snapshot(second) != second_settled || settled.size() != told) std::abort();
   }
   return 0;
 }

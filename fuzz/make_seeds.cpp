@@ -382,20 +382,60 @@ void images() {
   put("pdf_image", "indexed.png", png(3, true, true));
 }
 
-// The intent target's records: finished forward, rolled back (the new copy's
+// The intent target's inputs: a byte of flags (see fuzz_intent.cpp), then the
+// record. The earlier layout: finished forward, rolled back (the new copy's
 // size does not match), a dropped file, a new file without an old one, one
-// that names its kind, and a set of two folders finished forward and rolled back.
+// that names its kind, a set of two folders finished forward and rolled back,
+// and a record under the earlier name.
 void intents() {
+  const std::string one = "\x01", both = "\x09";
   const std::string head = "zeva-set 1\n";
-  put("intent", "forward", head + "put\tA.DBF\t.A.DBF.~zvAbC123\t@S\t5\t.~A.DBF.7.old\t@A\n");
-  put("intent", "back", head + "put\tA.DBF\t.A.DBF.~zvAbC123\t@S\t9\t.~A.DBF.7.old\t@A\n");
-  put("intent", "drop", head + "put\tA.DBF\t.A.DBF.~zvAbC123\t@S\t5\t.~A.DBF.7.old\t@K\ndrop\tB.DBF\t.~B.DBF.7.old\t@B\n");
-  put("intent", "new_file", head + "put\tC.DBF\t.C.DBF.~zvAbC123\t@S\t5\t-\t0\n");
-  put("intent", "kind", head + "kind\trestore\nput\tA.DBF\t.A.DBF.~zvAbC123\t@S\t5\t.~A.DBF.7.old\t@A\n");
+  put("intent", "forward", one + head + "put\tA.DBF\t.A.DBF.~zvAbC123\t@S\t5\t.~A.DBF.7.old\t@A\n");
+  put("intent", "back", one + head + "put\tA.DBF\t.A.DBF.~zvAbC123\t@S\t9\t.~A.DBF.7.old\t@A\n");
+  put("intent", "drop",
+      one + head + "put\tA.DBF\t.A.DBF.~zvAbC123\t@S\t5\t.~A.DBF.7.old\t@K\ndrop\tB.DBF\t.~B.DBF.7.old\t@B\n");
+  put("intent", "new_file", one + head + "put\tC.DBF\t.C.DBF.~zvAbC123\t@S\t5\t-\t0\n");
+  put("intent", "kind", one + head + "kind\trestore\nput\tA.DBF\t.A.DBF.~zvAbC123\t@S\t5\t.~A.DBF.7.old\t@A\n");
   const std::string two = head + "kind\tset_save\nfolder\t@D\nput\tA.DBF\t.A.DBF.~zvAbC123\t@S\t5\t.~A.DBF.7.old\t@A\n" +
                           "folder\t@E\nput\tS.QEN\t.S.QEN.~zvAbC123\t@T\t";
-  put("intent", "two_folders", two + "5\t.~S.QEN.7.old\t@Q\n");
-  put("intent", "two_folders_back", two + "9\t.~S.QEN.7.old\t@Q\n");
+  put("intent", "two_folders", both + two + "5\t.~S.QEN.7.old\t@Q\n");
+  put("intent", "two_folders_back", both + two + "9\t.~S.QEN.7.old\t@Q\n");
+  put("intent", "pid_name", "\x81" + head + "put\tA.DBF\t.A.DBF.~zvAbC123\t@S\t5\t.~A.DBF.7.old\t@A\n");
+
+  // Today's layout. A.DBF's new bytes are either its new file's (the change
+  // stopped before the commit point) or its own (the commit point passed,
+  // A.DBF's old bytes in its old file, flag 16 off).
+  const std::string id = "zeva-set 2\nid\t@ID\n";
+  const std::string a_before = "put\t0\tA.DBF\t.~A.DBF.1000001.new\t@HN\t.~A.DBF.1000002.old\t@HA\n";
+  const std::string a_after = "put\t0\tA.DBF\t.~A.DBF.1000001.new\t@HA\t.~A.DBF.1000002.old\t@HO\n";
+  // One folder: back before the commit point, nothing changed yet.
+  put("intent", "set2_back", "\x11" + id + "kind\tbackup\n" + a_before + "@END\n");
+  // One folder, forward: the marker already put, a new file C.DBF, B.DBF dropped.
+  put("intent", "set2_forward_drops",
+      "\x11" + id + "kind\trestore\nput\t0\tA.DBF\t.~A.DBF.1000001.new\t@HA\t.~A.DBF.1000002.old\t@HN\n" +
+          "put\t0\tC.DBF\t.~C.DBF.1000001.new\t@HC\t-\t-\n" + "drop\t0\tB.DBF\t.~B.DBF.1000002.old\t@HB\n@END\n");
+  // Two folders, the main record and the part: forward (S.QEN gets its new
+  // file) and back (S.QEN, replaced already, gets its old file back).
+  const std::string folders = "kind\tset_save\n", named = "folder\t@D\nfolder\t@E\n";
+  const std::string s_forward = "put\t1\tS.QEN\t.~S.QEN.1000001.new\t@HT\t.~S.QEN.1000002.old\t@HQ\n";
+  const std::string s_back = "put\t1\tS.QEN\t.~S.QEN.1000001.new\t@HQ\t.~S.QEN.1000002.old\t@HL\n";
+  auto pair = [&](const std::string& entries, const std::string& main_tail) {
+    return id + folders + named + entries + main_tail + "@END\n@PART\n" + id + folders + "part\t1\n" + named +
+           entries + "@END\n";
+  };
+  put("intent", "set2_two_folders", "\x03" + pair(a_after + s_forward, ""));
+  put("intent", "set2_two_folders_back", "\x03" + pair(a_before + s_back, ""));
+  // The second folder missing while the first is settled: its part waits and
+  // is settled when the folder is back; or the user gives it up meanwhile.
+  put("intent", "set2_waiting", "\x23" + pair(a_after + s_forward, ""));
+  put("intent", "set2_given_up", "\x63" + pair(a_after + s_forward, ""));
+  // A main record that waited already (decided, the first folder settled).
+  put("intent", "set2_decided", "\x03" + pair(a_after + s_forward, "decision\tforward\nsettled\t0\n"));
+  // A part without its main record; a main record cut short beside a whole part.
+  put("intent", "set2_part_alone", "\x02" + pair(a_after + s_forward, ""));
+  put("intent", "set2_cut_main",
+      "\x03" + id + folders + named + a_after + "@PART\n" + id + folders + "part\t1\n" + named + a_after + s_forward +
+          "@END\n");
 }
 
 } // namespace
