@@ -297,7 +297,7 @@ bool parse_record_1(const std::vector<std::string_view>& lines, IntentRecord* r)
     }
     if (kept != "-") {
       e.kept = std::string(kept);
-      if (e.old_inode == 0) return false;
+      if (e.kept.empty() || e.old_inode == 0) return false;
     } else if (e.old_inode != 0) {
       return false;
     }
@@ -397,7 +397,7 @@ bool parse_record_2(const std::string& text, const std::vector<std::string_view>
     e.folder = std::size_t(folder);
     if ((kept == "-") != (old_hash == "-")) return false;
     if (kept != "-") {
-      if (!is_lower_hex(old_hash, kHashChars)) return false;
+      if (kept.empty() || !is_lower_hex(old_hash, kHashChars)) return false;
       e.kept = std::string(kept);
       e.old_hash = std::string(old_hash);
     }
@@ -953,11 +953,11 @@ bool settle_1(const Folders& dirs, const std::vector<IntentEntry>& entries, bool
       continue;
     }
     if (e.put) {
-      if (target.inode == e.new_inode && target.inode != 0 && target.ours) {
+      // A target that had no old file is left: nothing of the change beside
+      // it shows that it is the change's (its inode alone does not).
+      if (target.inode == e.new_inode && target.inode != 0 && target.ours && e.old_inode != 0) {
         if (kept_whole) {
           if (!rename_file_at(dfd, e.kept, e.target, folder.path() / e.target)) problem(e.target, errno);
-        } else if (e.old_inode == 0) {
-          if (::unlinkat(dfd, e.target.c_str(), 0) != 0) problem(e.target, errno);
         } else {
           problem(e.kept, ENOENT);
         }
@@ -970,8 +970,10 @@ bool settle_1(const Folders& dirs, const std::vector<IntentEntry>& entries, bool
   }
   for (const CheckedFolder* folder : dirs) folder->sync();
   if (!ok) return false;
-  for (const IntentEntry& e : entries)
-    if (!e.kept.empty()) ::unlinkat(dirs[e.folder]->fd(), e.kept.c_str(), 0);
+  for (const IntentEntry& e : entries) {
+    const FileId kept = e.kept.empty() ? FileId{} : file_id(dirs[e.folder]->fd(), e.kept);
+    if (kept.ours && kept.inode == e.old_inode) ::unlinkat(dirs[e.folder]->fd(), e.kept.c_str(), 0);
+  }
   return true;
 }
 

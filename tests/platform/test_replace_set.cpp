@@ -264,6 +264,7 @@ TEST(ReplaceSet, IntentRecordsThatAreNotOursAreNotActedOn) {
       "zeva-set 1\nput\tA.DBF\t.A.DBF.~zvAbC123\t12\t40\tB.DBF\t9\n",            // not A's second name
       "zeva-set 1\nput\tA.DBF\t.A.DBF.~zvAbC123\t0\t40\t-\t0\n",                 // no inode
       "zeva-set 1\nput\tA.DBF\t.A.DBF.~zvAbC123\t12\t40\t-\t9\n",                // old file without name
+      "zeva-set 1\nput\tA.DBF\t.A.DBF.~zvAbC123\t12\t40\t\t9\n",                 // an empty second name
       "zeva-set 1\ndrop\t.~zvset.5\t-\t0\n",                                      // a record of the mechanism
       "zeva-set 1\nkind\tBackup\ndrop\tA.CDX\t-\t0\n",                             // kinds are lower case
       "zeva-set 1\nfolder\t/a\n" + entry_a,                                       // one folder
@@ -847,6 +848,26 @@ TEST(ReplaceSetInTwoFolders, ARecordActsOnlyOnFilesItsChangeWrote) {
     EXPECT_EQ(s, sets_files);
     EXPECT_EQ(h, home_files);
   }
+}
+
+// A record of the earlier layout names files by inode: a target that had no
+// old file is not removed for its inode alone, and a second name of another
+// inode is not the change's.
+TEST(ReplaceSet, ARecordOfTheEarlierLayoutRemovesNoFileByItsInodeAlone) {
+  Folder f;
+  write(f.dir / ".~A.99.old", "another change's old A");
+  auto inode = [](const fs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 ? std::to_string(st.st_ino) : std::string("0");
+  };
+  write(f.dir / ".~zvset.77", "zeva-set 1\nput\tB\t.B.~zvAbC123\t" + inode(f.dir / "B") + "\t5\t-\t0\n" +
+                                  "put\tA\t.A.~zvXyZ123\t1\t1\t.~A.99.old\t1\n");
+  const auto before = contents(f.dir);
+  std::string error;
+  ASSERT_TRUE(recover_folder(f.dir, &error)) << error;
+  auto expected = before;
+  expected.erase(".~zvset.77");  // settled: rolled back, which changed nothing
+  EXPECT_EQ(contents(f.dir), expected);
 }
 
 // A copy of a record in a folder it does not name (a data folder copied
