@@ -664,7 +664,8 @@ bool write_copy(const CheckedFolder& dir, const std::string& name, const std::st
                 std::string* error = nullptr) {
   AtomicFileWriter w;
   if (!w.open(dir, name) || !w.write(text) || !w.commit()) {
-    if (error) *error = w.error();
+    // The record's own name is nothing the user knows: the folder and the reason.
+    if (error) *error = dir.path().string() + ": kaydetmenin kaydı yazılamadı: " + os_error_text(w.error_code());
     return false;
   }
   if (held_fd) *held_fd = w.release();
@@ -1119,7 +1120,7 @@ bool give_up_waiting(const fs::path& path, const std::string& id, std::string* e
   if (!folder.open(path, error)) return false;
   const Copy copy = read_copy(folder.fd(), record_name(id));
   if (!copy.exists || !copy.ours || !copy.whole || copy.record.version != 2 || copy.record.id != id) {
-    if (error) *error = (path / record_name(id)).string() + ": " + os_error_text(ENOENT);
+    if (error) *error = path.string() + ": bekleyen kayıt artık yok (sonuçlanmış ya da bırakılmış)";
     return false;
   }
   IntentRecord r = copy.record;
