@@ -314,13 +314,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   all_ok = settle([&] { return recover_folder(second, &error, &settled, &waiting); }) && all_ok;
 
-  // Whatever was settled stays settled: a second opening finds nothing to do.
+  // Whatever was settled stays settled: a second opening changes no file and
+  // tells nothing. (It may still remove a stray copy that the first left
+  // because the other folder's copy explained it then.)
   if (all_ok && !away && !(flags & kGiveUp)) {
-    const Files first_settled = snapshot(dir), second_settled = snapshot(second);
+    auto files_of = [](const fs::path& d) {
+      Files f = snapshot(d);
+      std::erase_if(f, [](const auto& e) { return is_replace_record_name(e.first); });
+      return f;
+    };
+    const Files first_settled = files_of(dir), second_settled = files_of(second);
     const std::size_t told = settled.size();
     settle([&] { return recover_folder(dir, &error, &settled, &waiting); });
     settle([&] { return recover_folder(second, &error, &settled, &waiting); });
-    if (snapshot(dir) != first_settled || snapshot(second) != second_settled || settled.size() != told) std::abort();
+    if (files_of(dir) != first_settled || files_of(second) != second_settled || settled.size() != told) std::abort();
   }
   return 0;
 }
