@@ -33,6 +33,7 @@
 #include "startup/startup.h"
 #include "support/io_fault.h"
 #include "support/killed_child.h"
+#include "support/record_copies.h"
 
 namespace fs = std::filesystem;
 using namespace zeva;
@@ -292,13 +293,7 @@ std::map<std::string, std::string> everything_in(const fs::path& dir) {
   return all;
 }
 
-// The copies of a record (".~zvset.") or of a part (".~zvpart.") in a folder.
-std::vector<fs::path> copies_in(const fs::path& dir, const std::string& prefix) {
-  std::vector<fs::path> found;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().filename().string().rfind(prefix, 0) == 0) found.push_back(e.path());
-  return found;
-}
+using test::copies_in;
 
 // IKILI (BR1, BR2) with its set file in a folder "Setler" beside the data
 // folder, as a removable disk or a share holds it; DIGER (BR3, BR4), another
@@ -470,17 +465,7 @@ TEST_F(KilledSaveAcrossFolders, WhatBefallsTheSetsFolderAfterAKillChangesNoOutco
   for (std::size_t i = 0; i < whole.named.size(); ++i)
     points.push_back({0, int(i + 1), "named step " + whole.named[i]});
 
-  auto damage = [](const fs::path& dir, const std::string& prefix, const std::string& how) {
-    for (const fs::path& copy : copies_in(dir, prefix)) {
-      if (how == "removed") {
-        fs::remove(copy);
-      } else if (how == "cut") {
-        fs::resize_file(copy, fs::file_size(copy) / 2);
-      } else {
-        std::ofstream(copy, std::ios::binary | std::ios::app) << std::string((1 << 20) + 1, 'x');
-      }
-    }
-  };
+  const auto damage = test::damage_copies;
   struct Happening {
     const char* what;
     std::function<void()> happen;
@@ -489,12 +474,7 @@ TEST_F(KilledSaveAcrossFolders, WhatBefallsTheSetsFolderAfterAKillChangesNoOutco
   const fs::path data = data_folder();
   const std::vector<Happening> happenings = {
       {"the set's folder copied away and back",
-       [this] {
-         const fs::path copy = sets.string() + ".kopya";
-         fs::copy(sets, copy, fs::copy_options::recursive);
-         fs::remove_all(sets);
-         fs::rename(copy, sets);
-       },
+       [this] { test::renumber(sets); },
        ""},
       {"the set's folder away while another set is opened and saved",
        [this] {

@@ -20,6 +20,7 @@
 #include "platform/checked_folder.h"
 #include "platform/replace_set.h"
 #include "support/io_fault.h"
+#include "support/record_copies.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -436,27 +437,11 @@ struct TwoFolders {
     return s;
   }
   // The copies of the change's record in a folder.
-  static std::vector<fs::path> copies(const fs::path& dir) {
-    std::vector<fs::path> found;
-    for (const auto& e : fs::directory_iterator(dir)) {
-      const std::string n = e.path().filename().string();
-      if (n.rfind(".~zvset.", 0) == 0 || n.rfind(".~zvpart.", 0) == 0) found.push_back(e.path());
-    }
-    return found;
-  }
+  static std::vector<fs::path> copies(const fs::path& dir) { return test::copies_in(dir, ".~zv"); }
 };
 
 // Every file a folder holds, by name and bytes, its hidden ones too.
 std::map<std::string, std::string> everything(const fs::path& dir) { return contents(dir); }
-
-// A folder copied away and back, as a removable disk or a network share gives
-// it back: the same names and bytes under new inode numbers.
-void renumber(const fs::path& dir) {
-  const fs::path away = dir.string() + ".away";
-  fs::copy(dir, away, fs::copy_options::recursive);
-  fs::remove_all(dir);
-  fs::rename(away, dir);
-}
 
 TEST(ReplaceSetInTwoFolders, PutsEveryFileOfBothFoldersInPlaceOrNone) {
   {
@@ -575,21 +560,11 @@ TEST(ReplaceSetInTwoFolders, AKillIsSettledFromEitherFolderForwardOrBack) {
 // folder and then the set's folder (as the next start and the set's opening
 // do) leaves the set as it leaves it when nothing befell it.
 TEST(ReplaceSetInTwoFolders, WhatBefallsAFolderBeforeTheNextStartChangesNoOutcome) {
-  auto damage = [](const fs::path& dir, const std::string& how) {
-    for (const fs::path& copy : TwoFolders::copies(dir)) {
-      if (how == "removed") {
-        fs::remove(copy);
-      } else if (how == "cut") {
-        fs::resize_file(copy, fs::file_size(copy) / 2);
-      } else {
-        std::ofstream(copy, std::ios::binary | std::ios::app) << std::string((1 << 20) + 1, 'x');
-      }
-    }
-  };
+  auto damage = [](const fs::path& dir, const std::string& how) { test::damage_copies(dir, ".~zv", how); };
   auto other_save = [](const fs::path& dir) { ASSERT_TRUE(write_file_atomically(dir / "OTHER", "other")); };
   const std::vector<std::pair<std::string, std::function<void(TwoFolders&)>>> happenings = {
-      {"the set's folder renumbered", [](TwoFolders& f) { renumber(f.sets); }},
-      {"the data folder renumbered", [](TwoFolders& f) { renumber(f.data); }},
+      {"the set's folder renumbered", [](TwoFolders& f) { test::renumber(f.sets); }},
+      {"the data folder renumbered", [](TwoFolders& f) { test::renumber(f.data); }},
       {"the record cut", [&](TwoFolders& f) { damage(f.data, "cut"); }},
       {"the record lengthened", [&](TwoFolders& f) { damage(f.data, "long"); }},
       {"the record removed", [&](TwoFolders& f) { damage(f.data, "removed"); }},
