@@ -907,21 +907,11 @@ bool settle_change(const CheckedFolder& here, const std::string& name, const Cop
 
 using Folders = std::vector<const CheckedFolder*>;
 
-struct FileId {
-  unsigned long long inode = 0, size = 0;
-  bool regular = false, exists = false, ours = false;
-};
-
-FileId file_id(int dirfd, const std::string& name) {
-  const Seen s = see(dirfd, name, false);
-  return {s.regular ? s.inode : 0, s.size, s.regular, s.exists, s.ours};
-}
-
 bool all_there_1(const Folders& dirs, const std::vector<IntentEntry>& entries) {
   for (const IntentEntry& e : entries) {
     if (!e.put) continue;
     const int dfd = dirs[e.folder]->fd();
-    const FileId staged = file_id(dfd, e.staged), target = file_id(dfd, e.target);
+    const Seen staged = see(dfd, e.staged, false), target = see(dfd, e.target, false);
     if (!((staged.inode == e.new_inode && staged.size == e.new_size && staged.ours) || target.inode == e.new_inode))
       return false;
   }
@@ -940,8 +930,8 @@ bool settle_1(const Folders& dirs, const std::vector<IntentEntry>& entries, bool
       if (ok && error) *error = failure(folder, name, err);
       ok = false;
     };
-    const FileId target = file_id(dfd, e.target);
-    const FileId kept = e.kept.empty() ? FileId{} : file_id(dfd, e.kept);
+    const Seen target = see(dfd, e.target, false);
+    const Seen kept = e.kept.empty() ? Seen{} : see(dfd, e.kept, false);
     const bool kept_whole = e.old_inode != 0 && kept.inode == e.old_inode && kept.ours;
     if (forward) {
       if (e.put) {
@@ -963,7 +953,7 @@ bool settle_1(const Folders& dirs, const std::vector<IntentEntry>& entries, bool
           problem(e.kept, ENOENT);
         }
       }
-      const FileId staged = file_id(dfd, e.staged);
+      const Seen staged = see(dfd, e.staged, false);
       if (staged.inode != 0 && staged.inode == e.new_inode && staged.ours) ::unlinkat(dfd, e.staged.c_str(), 0);
     } else if (!target.exists && kept_whole) {
       if (!rename_file_at(dfd, e.kept, e.target, folder.path() / e.target)) problem(e.target, errno);
@@ -972,7 +962,7 @@ bool settle_1(const Folders& dirs, const std::vector<IntentEntry>& entries, bool
   for (const CheckedFolder* folder : dirs) folder->sync();
   if (!ok) return false;
   for (const IntentEntry& e : entries) {
-    const FileId kept = e.kept.empty() ? FileId{} : file_id(dirs[e.folder]->fd(), e.kept);
+    const Seen kept = e.kept.empty() ? Seen{} : see(dirs[e.folder]->fd(), e.kept, false);
     if (kept.ours && kept.inode == e.old_inode) ::unlinkat(dirs[e.folder]->fd(), e.kept.c_str(), 0);
   }
   return true;
