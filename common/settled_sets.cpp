@@ -1,6 +1,9 @@
 #include "common/settled_sets.h"
 
 #include <algorithm>
+#include <set>
+
+#include "platform/session.h"
 
 namespace fs = std::filesystem;
 
@@ -29,13 +32,30 @@ std::string files_in(const fs::path& folder, const std::vector<std::string>& nam
   return folder.string() + " klasöründeki " + joined(names);
 }
 
-using FolderFiles = std::vector<std::pair<fs::path, std::vector<std::string>>>;
-
 std::string files_in(const FolderFiles& folders) {
   std::string text;
   for (const auto& [folder, names] : folders) text += (text.empty() ? "" : " ile ") + files_in(folder, names);
   return text;
 }
+
+std::string folders_of(const FolderFiles& folders) {
+  std::vector<std::string> paths;
+  for (const auto& [folder, names] : folders) paths.push_back(folder.string());
+  return joined(paths);
+}
+
+std::vector<std::string> names_of(const FolderFiles& folders) {
+  std::vector<std::string> names;
+  for (const auto& [folder, files] : folders) names.insert(names.end(), files.begin(), files.end());
+  return names;
+}
+
+constexpr const char* kWhenBack = "klasör yerine gelince (programın ya da setin bir sonraki açılışında) ";
+
+// The saves asked about in this run of the program.
+struct AskedThisRun {
+  std::set<std::string> ids;
+};
 
 } // namespace
 
@@ -46,21 +66,19 @@ std::string settled_sets_text(const fs::path& folder, const std::vector<SettledS
     if (!s.files.empty()) settled.emplace_back(folder, s.files);
     settled.insert(settled.end(), s.elsewhere.begin(), s.elsewhere.end());
     const std::string kind = set_kind_words(s.kind);
+    const std::string only = s.waiting.empty() ? "" : " yalnızca bulunan klasörlerde";
     std::string said;
-    if (s.given_up) {
-      said = "Bekleyen kısmı bırakılmış bir " + kind + " temizlendi: " + files_in(settled) +
-             " bulunduğu gibi bırakıldı, kaydın artık dosyaları silindi.";
-    } else if (s.finished) {
-      said = "Yarıda kalmış bir " + kind + " tamamlandı: " + files_in(settled) + " yeni halleriyle.";
-    } else if (s.changed_nothing) {
+    if (s.changed_nothing) {
       said = "Yarıda kalmış bir " + kind + " hiçbir dosyayı değiştirmeden kesilmişti: " + files_in(settled) +
              " önceki halleriyle duruyor.";
+    } else if (s.finished) {
+      said = "Yarıda kalmış bir " + kind + only + " tamamlandı: " + files_in(settled) + " yeni halleriyle.";
     } else {
-      said = "Yarıda kalmış bir " + kind + " geri alındı: " + files_in(settled) + " önceki halleriyle duruyor.";
+      said = "Yarıda kalmış bir " + kind + only + " geri alındı: " + files_in(settled) + " önceki halleriyle duruyor.";
     }
     if (!s.waiting.empty())
-      said += " " + files_in(s.waiting) + " bulunamadı; klasör yerine gelince " +
-              (s.finished ? "yeni haline getirilecek." : "önceki haline döndürülecek.");
+      said += " " + folders_of(s.waiting) + " klasörü bulunamadı; oradaki " + joined(names_of(s.waiting)) + " " +
+              kWhenBack + (s.finished ? "yeni haline getirilecek." : "önceki haline döndürülecek.");
     if (!s.left.empty()) {
       std::vector<std::string> paths;
       for (const fs::path& p : s.left) paths.push_back(p.string());
@@ -83,37 +101,65 @@ Notice settled_sets_notice(const std::string& text, bool this_run) {
   return {"Bilgi...", head + "\r\n\r\n" + text, MsgIcon::Information};
 }
 
-Notice waiting_save_question(const WaitingSave& w) {
-  std::vector<std::string> folders, files;
-  for (const auto& [folder, names] : w.waiting) {
-    folders.push_back(folder.string());
-    files.insert(files.end(), names.begin(), names.end());
+std::vector<WaitingSave> saves_to_ask_about(const std::vector<WaitingSave>& waiting, const fs::path* file) {
+  const std::set<std::string>& asked = session().part<AskedThisRun>().ids;
+  std::vector<WaitingSave> chosen;
+  for (const WaitingSave& w : waiting) {
+    if (w.quiet || !w.main_done || asked.count(w.id)) continue;
+    if (file) {
+      const fs::path folder = file->parent_path().lexically_normal();
+      const bool holds = std::any_of(w.waiting.begin(), w.waiting.end(), [&](const auto& f) {
+        return f.first.lexically_normal() == folder &&
+               std::find(f.second.begin(), f.second.end(), file->filename().string()) != f.second.end();
+      });
+      if (!holds) continue;
+    }
+    if (std::none_of(chosen.begin(), chosen.end(), [&](const WaitingSave& c) { return c.id == w.id; }))
+      chosen.push_back(w);
   }
-  const std::string kind = set_kind_words(w.kind);
-  std::string text = "Yarıda kalmış bir " + kind + " şu klasörü bekliyor: " + joined(folders) + "\r\n\r\n" +
-                     files_in(w.main_folder, w.main_files) +
-                     (w.forward ? " yeni halleriyle kaydedildi; " : " önceki halleriyle duruyor; ") + joined(files) +
-                     (w.forward ? " ise klasör yerine gelince (disk takılınca) yeni haline getirilecek."
-                                : " ise klasör yerine gelince (disk takılınca) önceki haline döndürülecek.") +
-                     "\r\n\r\nKlasör bir daha gelmeyecekse bekleyen kısmı bırakabilirsiniz: veri klasörü olduğu gibi "
-                     "kalır; klasör yeniden gelirse oradaki artık dosyalar silinir, " +
-                     joined(files) + " olduğu gibi kalır.\r\n\r\nKlasör beklensin mi? (Hayır: bekleyen kısım bırakılır.)";
-  return {"Uyarı...", text, MsgIcon::Question};
+  return chosen;
 }
 
-bool give_up_waiting_save(const WaitingSave& w, Notice* failure) {
-  std::string why;
-  if (give_up_waiting(w.main_folder, w.id, &why)) return true;
-  return failed(failure, error_notice("Bekleyen kısım bırakılamadı!\r\n\r\n" + why));
+Notice waiting_saves_question(const std::vector<WaitingSave>& saves) {
+  // A long list shows its first saves; the box's details hold them all.
+  constexpr std::size_t kShown = 3;
+  std::string list, details;
+  for (std::size_t i = 0; i < saves.size(); ++i) {
+    const WaitingSave& w = saves[i];
+    const std::string one = "Yarıda kalmış bir " + set_kind_words(w.kind) + " şu klasörü bekliyor: " +
+                            folders_of(w.waiting) + "\r\n" + files_in(w.main_folder, w.main_files) +
+                            (w.forward ? " yeni halleriyle kaydedildi; " : " önceki halleriyle duruyor; ") +
+                            joined(names_of(w.waiting)) + " ise " + kWhenBack +
+                            (w.forward ? "yeni haline getirilecek." : "önceki haline döndürülecek.");
+    if (i < kShown) list += (list.empty() ? "" : "\r\n\r\n") + one;
+    details += (details.empty() ? "" : "\n\n") + one;
+  }
+  if (saves.size() > kShown)
+    list += "\r\n\r\n... ve " + std::to_string(saves.size() - kShown) +
+            " kaydetme daha (hepsi: Ayrıntıları Göster...)";
+  else
+    details.clear();
+  Notice n{"Uyarı...",
+           list + "\r\n\r\nBu uyarı açılışlarda yine gösterilsin mi? (Hayır: bir daha sorulmaz; kaydetme klasör yerine "
+                  "gelince yine tamamlanır.)",
+           MsgIcon::Question};
+  n.details = details;
+  return n;
 }
 
-bool waits_for(const WaitingSave& w, const fs::path& file) {
-  const fs::path folder = file.parent_path().lexically_normal();
-  for (const auto& [waiting, names] : w.waiting)
-    if (waiting.lexically_normal() == folder &&
-        std::find(names.begin(), names.end(), file.filename().string()) != names.end())
-      return true;
-  return false;
+bool ask_about_waiting_saves(const std::vector<WaitingSave>& waiting, const AskFn& ask, Notice* failure,
+                             const fs::path* file) {
+  const std::vector<WaitingSave> saves = saves_to_ask_about(waiting, file);
+  if (saves.empty() || !ask) return false;
+  std::set<std::string>& asked = session().part<AskedThisRun>().ids;
+  for (const WaitingSave& w : saves) asked.insert(w.id);
+  if (ask(waiting_saves_question(saves), MsgButtons::YesNo) != MsgAnswer::No) return true;
+  for (const WaitingSave& w : saves) {
+    std::string why;
+    if (!stop_asking(w.main_folder, w.id, &why) && failure)
+      *failure = error_notice("Uyarı kapatılamadı!\r\n\r\n" + why);
+  }
+  return true;
 }
 
 } // namespace zeva

@@ -1,8 +1,7 @@
 #pragma once
 // What the settling of files replaced together (platform/replace_set.h) tells
-// the user: the changes a dead program (or a save of this run that could not
-// be undone) left half-done, finished or rolled back, and those whose part
-// waits for a folder that is not there.
+// the user, and the one policy on saves that wait for a folder that is not
+// there: which are asked about, when, and what an answer does.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,8 +18,9 @@ inline constexpr const char* kSetSaveKind = "set_save";
 // What was done with the changes settled in `folder`, one paragraph each:
 // "Yarıda kalmış bir geri yükleme tamamlandı: ..." (new files), "... geri
 // alındı: ..." (old files back), "... hiçbir dosyayı değiştirmeden kesilmişti"
-// (nothing had been replaced yet), naming each folder with its files, the
-// folders whose part waits, and the files left as they were found.
+// (the change had not gone forward), naming the files this settling changed
+// in each folder, the folders that were not found, and the files left as they
+// were found.
 std::string settled_sets_text(const std::filesystem::path& folder, const std::vector<SettledSet>& sets);
 // The box that tells it. `this_run`: every change told was left by a save of
 // this run of the program, not by one that died.
@@ -28,14 +28,19 @@ Notice settled_sets_notice(const std::string& text, bool this_run = false);
 // True when every change settled was left by this run of the program.
 bool all_of_this_run(const std::vector<SettledSet>& sets);
 
-// The question about a change whose part waits for its folder: which files of
-// which folder wait, what the data folder holds, that putting the folder back
-// finishes it, and whether to go on waiting (Yes, the first button) or give
-// the waiting part up (No).
-Notice waiting_save_question(const WaitingSave& waiting);
-// Gives the waiting part up (give_up_waiting). False with the box in *failure.
-bool give_up_waiting_save(const WaitingSave& waiting, Notice* failure);
-// True when the waiting part holds the file `file` (its folder by path).
-bool waits_for(const WaitingSave& waiting, const std::filesystem::path& file);
+// The saves to ask about now: waiting for a folder, not silenced by the user,
+// their main folder as the save decided, not asked about yet in this run of
+// the program; with `file`, only those whose waiting files include it.
+std::vector<WaitingSave> saves_to_ask_about(const std::vector<WaitingSave>& waiting,
+                                            const std::filesystem::path* file = nullptr);
+// The one question about them: what waits for which folder, what is already
+// saved, that the save is finished at the next start (or open of the set) once
+// the folder is back, and whether to be reminded again (Yes, the first button).
+Notice waiting_saves_question(const std::vector<WaitingSave>& saves);
+// Asks about saves_to_ask_about(waiting, file) through `ask`, once; Hayır
+// silences them for good (the saves still go on when their folders are back).
+// True when it asked. A failure to silence one is put in *failure.
+bool ask_about_waiting_saves(const std::vector<WaitingSave>& waiting, const AskFn& ask, Notice* failure,
+                             const std::filesystem::path* file = nullptr);
 
 } // namespace zeva

@@ -539,15 +539,10 @@ bool MultiMix::settle_set_folders(const fs::path& file, std::vector<WaitingSave>
 }
 
 bool MultiMix::ask_about_waiting(const fs::path& file, const std::vector<WaitingSave>& waiting) {
-  for (const WaitingSave& w : waiting) {
-    if (!waits_for(w, file)) continue;
-    if (hooks.ask && hooks.ask(waiting_save_question(w), MsgButtons::YesNo) == MsgAnswer::No) {
-      Notice failure;
-      if (!give_up_waiting_save(w, &failure)) tell(failure);
-    }
-    return true;
-  }
-  return false;
+  Notice failure;
+  const bool asked = ask_about_waiting_saves(waiting, hooks.ask, &failure, &file);
+  tell(failure);
+  return asked;
 }
 
 bool MultiMix::DOOPENFILE_MB(const std::string& chosen) {

@@ -341,8 +341,9 @@ private:
   // telling what was done; false (told) when it could not be. The data
   // folder's saves that wait for a folder go into *waiting.
   bool settle_set_folders(const fs::path& file, std::vector<WaitingSave>* waiting);
-  // When a save waits for `file` (its folder missing or a stand-in there):
-  // asks whether to go on waiting, gives the part up on No; true when asked.
+  // When a save waits for `file` (its folder missing or a stand-in there) and
+  // was not asked about yet in this run: asks whether to be reminded of it
+  // (common/settled_sets.h); true when asked.
   bool ask_about_waiting(const fs::path& file, const std::vector<WaitingSave>& waiting);
   bool open_set_table(const fs::path& file);
   // The set file's table, opened again when a failed save left it closed;

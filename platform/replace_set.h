@@ -4,46 +4,35 @@
 // conversion, the five files of a backup, a set file with its formulas (which
 // may lie in two folders).
 //
-// Every new file is first written whole beside its target (a temporary of the
-// atomic writer) and synced, and the old file gets a second name
-// (".~<target>.<digits>.old", a hard link). Then the record of the change is
-// written and synced: ".~zvset.<id>" in the main folder (the folder of open(),
-// for a set the data folder), and, for a change of several folders, first a
-// part ".~zvpart.<id>" in every other folder. Each copy describes the whole
-// change: its id, its folders by absolute path, and for each target the new
-// file's temporary name and the hashes of the new and the old bytes. The
-// committing process holds the writer's lock on each copy while it works.
+// A change is decided by one state in one place, as a database commits: the
+// record ".~zvset.<id>" in its main folder (the folder of open(); for a set,
+// the data folder). Every new file is written whole beside its target and
+// synced, and files whose new bytes are their old ones leave the change. The
+// record is written saying "pending"; every other folder gets a part
+// ".~zvpart.<id>". Both describe the whole change (change_record.h). The new
+// files take their second names ".~<target>.<id>.new", the old files get
+// ".~<target>.<id>.old" (a hard link, or a copy where there is none), all is
+// synced, and then the record is replaced whole by one that says "forward":
+// that rename is the commit point. The new files are put in place, the second
+// names, the parts and last the record removed. A commit that fails after the
+// commit point first makes the record say "back", then puts the old files back.
 //
-// The commit point is one rename in the main folder: the first new file whose
-// bytes differ from the old ones (the marker) put over its target. Before it
-// no target has changed and every folder goes back; after it every folder
-// goes forward. The other new files follow, the folders are synced, the parts
-// and then the record removed, last the second names.
+// recover_folder() settles what a dead process (or a failed commit) left. The
+// main record decides: pending goes back (no target had changed), forward
+// forward, back back. It settles its own folder, wherever that lies now (moved,
+// copied, restored), and each other folder that holds this change's own copy:
+// at the path it names, or, when the main folder no longer lies at its own
+// recorded path, at the same place relative to itself (a copied or moved home);
+// the folder at the recorded path is then left to its own main folder. The
+// hashes and sizes only guard: a target is touched only while it holds the
+// recorded old or new bytes, with the change's own file beside it. A folder
+// that is missing blocks nothing: the record waits for it (WaitingSave), and
+// only the main folder's own settling ends its record. A part settles only its
+// own folder, by the state of the main record it can read, and never writes
+// into another folder; when the main folder is there without the record the
+// change is over, and the part cleans up after itself.
 //
-// A process that dies half-way leaves the copies behind, no longer locked.
-// recover_folder() settles them: forward when the marker holds its new bytes
-// and every new file of the main folder is there (under its temporary name or
-// already under the target's), else back. A folder's part is acted on only
-// when the folder holds that change's own copy of the record or its own
-// temporaries or second names (never because a path merely exists, never by
-// inode numbers, which a removable disk renumbers), and only on files the
-// change wrote or kept: a temporary or second name of ours whose bytes are the
-// ones recorded, a target whose bytes are the recorded old or new ones. A
-// target that holds other bytes (changed since by someone) is left as it is.
-//
-// A folder of the change that is missing blocks nothing: the main folder is
-// settled by itself, its record then keeps the decision and waits for the
-// folder (a "waiting" save), and whichever settling finds the folder back
-// finishes its part. The user may give a waiting part up (give_up_waiting):
-// the main folder stays as decided, and the part is cleaned, its targets left
-// as they are, when its folder returns. Every writer spares the temporaries
-// that a record of the folder names (see atomic_file.h).
-//
-// Records of the earlier layout ("zeva-set 1", named ".~zvset.<pid>") are
-// still settled; one of several folders only when every folder holds the same
-// copy.
-#include <sys/types.h>
-
+// Records of the earlier layouts are still settled (change_earlier.h).
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -53,20 +42,19 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/change_record.h"
 #include "platform/checked_folder.h"
 
 namespace zeva {
 
 namespace replace_set_testing {
 // When set, hears the name of each step of a commit as it is about to be done:
-// "intent", "new <target>", "keep <target>", "put <target>", "drop <target>",
-// "clean", "done".
-// A change of several folders names each part it writes and removes ("part
-// <folder>", "done <folder>"), its record ("intent <folder>", "done <folder>")
-// and its files by their paths ("keep <folder>/<target>", ...).
+// "intent", "new <target>", "keep <target>", "commit", "put <target>",
+// "drop <target>", "clean", "done". A change of several folders names its
+// record by its folder ("intent <folder>", "done <folder>"), each part
+// ("part <folder>", "done <folder>") and its files by their paths.
 extern std::function<void(const std::string& step)> step;
-// When set, the file system is taken to have no hard links (as a FAT stick):
-// second names are copies.
+// When set, the file system is taken to have no hard links (change_files.h).
 extern bool no_hard_links;
 } // namespace replace_set_testing
 
@@ -117,11 +105,13 @@ public:
   void set_kind(const std::string& kind) { kind_ = kind; }
   bool empty() const;
 
-  // Puts the set in place, all or none. False with *error naming the file whose
-  // step failed (*failed, when given, is that file's name); the old files are
-  // then all in place again, or, when that could not be done, *state (when
-  // given) says which files are new and which old, and the record stays so
-  // that the next settling ends the change one way.
+  // Puts the set in place, all or none. The main folder of the change is the
+  // first folder with a file whose bytes change (a change of one folder is that
+  // folder's own). False with *error naming the file whose step failed
+  // (*failed, when given, is that file's name); the old files are then all in
+  // place again, or, when that could not be done, *state (when given) says
+  // which files are new and which old, and the record stays so that the next
+  // settling ends the change one way.
   bool commit(std::string* error, std::string* failed = nullptr, CommitState* state = nullptr);
 
 private:
@@ -131,7 +121,7 @@ private:
     std::unique_ptr<AtomicFileWriter> writer;
   };
   AtomicFileWriter* staged_in(std::size_t folder, const std::string& name) const;
-  void forget(bool keep_temporaries);
+  void forget();
 
   std::vector<CheckedFolder> folders_;
   std::vector<Staged> staged_;
@@ -139,24 +129,25 @@ private:
   std::string kind_;
 };
 
+using FolderFiles = std::vector<std::pair<std::filesystem::path, std::vector<std::string>>>;
+
 // What a settling did with a change that a dead process (or a failed commit)
-// left: its kind ("" for a record without one), whether it went forward or
-// back, and the files of each folder.
+// left. Only what this settling changed is named.
 struct SettledSet {
-  std::string kind;
-  bool finished = false;        // forward; else back
-  bool changed_nothing = false;  // back, and no target had been replaced yet
-  bool given_up = false;        // a part the user gave up, cleaned: its targets are as they were found
-  bool own = false;             // left by a failed commit of this very process
+  std::string kind;              // "" for a record without one
+  bool finished = false;         // forward; else back
+  bool changed_nothing = false;  // the change had not gone forward: its new files were dropped, no target touched
+  bool own = false;              // left by a failed commit of this very process
   std::string id;
-  // The files the change replaced in the folder settled, and in each other
-  // folder settled with it (as the record names the folder).
+  // The targets this settling changed in the folder settled (for
+  // changed_nothing: whose new files it dropped), and in each other folder
+  // settled with it (by the path it was found at).
   std::vector<std::string> files;
-  std::vector<std::pair<std::filesystem::path, std::vector<std::string>>> elsewhere;
-  // Folders of the change that were not there: their part waits (see WaitingSave).
-  std::vector<std::pair<std::filesystem::path, std::vector<std::string>>> waiting;
-  // Targets left as they were found: changed since by someone, or their new
-  // (forward) or old (back) copy was lost. Paths.
+  FolderFiles elsewhere;
+  // Folders of the change that were not there: their files wait (WaitingSave).
+  FolderFiles waiting;
+  // Targets left as they were found (changed since, or a copy of the change's
+  // lost). Paths.
   std::vector<std::filesystem::path> left;
 };
 
@@ -164,20 +155,20 @@ struct SettledSet {
 struct WaitingSave {
   std::string id;
   std::string kind;
-  bool forward = false;                 // the folders that wait go forward (else back) once they are there
-  std::filesystem::path main_folder;    // as the record names it
+  bool forward = false;   // the waiting folders go forward (else back) once they are there
+  bool quiet = false;     // the user asked not to be asked about it again
+  bool main_done = false; // every file of the main folder holds what the change decided
+  std::filesystem::path main_folder;    // where it lies now
   std::vector<std::string> main_files;  // the files of the main folder
-  std::vector<std::pair<std::filesystem::path, std::vector<std::string>>> waiting;
+  FolderFiles waiting;                  // the folders (where they are looked for) and their files
 };
 
-// Settles the changes that dead processes left in the folder (see above), in
-// every folder of the change that is there. False with *error, naming the
-// folder and the file, when a file of a folder that is there could not be put
-// where it belongs; the record then stays for the next try, with the files it
-// needs. A missing folder is no failure: the change is added to *waiting.
-// Each change it finished or rolled back (wholly or in some folders) is added
-// to *settled, and each waiting one (also one that waited before) to
-// *waiting, when given.
+// Settles the changes that dead processes left in the folder (see above). False
+// with *error, naming the folder and the file, when a file of the folder could
+// not be put where it belongs; the record then stays for the next try. A
+// missing other folder is no failure: the change is added to *waiting. Each
+// change this settling changed files of is added to *settled, and each
+// waiting one (also one that waited before) to *waiting, when given.
 bool recover_folder(const CheckedFolder& folder, std::string* error, std::vector<SettledSet>* settled = nullptr,
                     std::vector<WaitingSave>* waiting = nullptr);
 // The same for a folder given by path: a missing folder has nothing to settle;
@@ -185,56 +176,9 @@ bool recover_folder(const CheckedFolder& folder, std::string* error, std::vector
 bool recover_folder(const std::filesystem::path& folder, std::string* error,
                     std::vector<SettledSet>* settled = nullptr, std::vector<WaitingSave>* waiting = nullptr);
 
-// Gives up the waiting change `id` of the main folder `folder`: its record
-// keeps only that the folders that wait are to be cleaned, not changed, when
-// they are back. False with *error.
-bool give_up_waiting(const std::filesystem::path& folder, const std::string& id, std::string* error);
-
-// True for names this mechanism leaves while it works: records, parts and the
-// old files' second names (the temporaries are the atomic writer's).
-bool is_replace_set_name(const std::string& name);
-// True for the names of records and parts alone.
-bool is_replace_record_name(const std::string& name);
-
-// One target of a record.
-struct IntentEntry {
-  bool put = true;     // put a new file in place (false: drop the target)
-  std::string target;  // the file replaced or dropped
-  std::string staged;  // put: the new file's temporary name
-  std::string kept;    // the old file's second name ("" when there was none)
-  std::string new_hash, old_hash;  // the bytes' hashes (old: "" when there was no old file)
-  unsigned long long new_inode = 0, new_size = 0, old_inode = 0;  // records of the earlier layout
-  std::size_t folder = 0;  // a record of several folders: the entry's folder (its place in folders)
-};
-
-// A record's content. Version 2 ("zeva-set 2"): its id, the kind, the
-// folders (none for a change of one folder; else at least two, the main one
-// first: absolute, no "." or "..", no trailing "/", no control characters,
-// each once), the entries, and for a part its folder's number; the main record
-// may also hold the decision it took for folders that wait ("forward", "back",
-// "given_up") and the folders settled already. A last line holds the hash of
-// everything before it, so a cut or lengthened copy is known. Version 1 is the
-// earlier layout (inodes and sizes, no id).
-struct IntentRecord {
-  int version = 2;
-  std::string id;
-  std::string kind;
-  std::vector<std::filesystem::path> folders;
-  std::vector<IntentEntry> entries;
-  int part = -1;
-  std::string decision;
-  std::vector<std::size_t> settled;
-};
-// False for a text that is not a whole record of ours or names anything but
-// plain file names of the shapes above.
-bool parse_intent_record(const std::string& text, IntentRecord* record);
-std::string format_intent_record(const IntentRecord& record);
-// A folder a record of several folders may name (see IntentRecord).
-bool is_record_folder(const std::string& path);
-// A kind a record may hold: 1 to 32 lower-case ASCII letters and "_".
-bool is_set_kind(const std::string& kind);
-// The names of a record and of a part of the change `id`.
-std::string record_name(const std::string& id);
-std::string part_name(const std::string& id);
+// The waiting change `id` of the main folder `folder` is not to be asked about
+// again; it still goes the way decided when its folders are back. False with
+// *error.
+bool stop_asking(const std::filesystem::path& folder, const std::string& id, std::string* error);
 
 } // namespace zeva

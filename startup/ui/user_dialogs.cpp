@@ -212,12 +212,11 @@ ISLETMEGIRDLG::ISLETMEGIRDLG(QWidget* owner)
                            show_notice(nullptr, failure);
                            return false;
                          }
-                         // A set's save that waits for its set file's folder: said
-                         // once, with the offer to give its waiting part up.
-                         for (const WaitingSave& w : waiting)
-                           if (questions_in(nullptr)(waiting_save_question(w), MsgButtons::YesNo) == MsgAnswer::No &&
-                               !give_up_waiting_save(w, &failure))
-                             show_notice(nullptr, failure);
+                         // Saves that wait for a set file's folder: one question,
+                         // whether to be reminded of them again.
+                         failure = {};
+                         ask_about_waiting_saves(waiting, questions_in(nullptr), &failure);
+                         show_notice(nullptr, failure);
                          startup::state().CURRENTUSER = trim(user);
                          REFMATCRYPT(MatrixProgram::Formulation, &failure);
                          show_notice(nullptr, failure);

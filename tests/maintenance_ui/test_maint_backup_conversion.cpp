@@ -112,9 +112,9 @@ TEST_F(MaintUiTest, RestoreThroughTheMenuWithAFailureHalfWay) {
   EXPECT_TRUE(!fs::exists(maint::work_folder()) || fs::is_empty(maint::work_folder()));
 }
 
-// A restore killed while it puts the farm's tables in place: the next opening
-// of the farm finishes it and says so once, so the user knows the restore
-// happened.
+// A restore killed while it puts the farm's tables in place (the matrix is the
+// one table whose bytes change): the next opening of the farm finishes it and
+// says so once, so the user knows the restore happened.
 TEST_F(MaintUiTest, AnOpeningAfterAKilledRestoreSaysThatItWasFinished) {
   auto shell = start_with_base_farm();
   rename_first_ingredient("Yedekteki");
@@ -124,7 +124,7 @@ TEST_F(MaintUiTest, AnOpeningAfterAKilledRestoreSaysThatItWasFinished) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     replace_set_testing::step = [](const std::string& step) {
-      if (step == std::string("put ") + kNutrientTable) ::raise(SIGKILL);
+      if (step == std::string("put ") + kMatrixTable) ::raise(SIGKILL);
     };
     const maint::ConversionCommand& c = *maint::find_conversion_command("OK_12DONUS");
     maint::run_conversion_command(c, maint::default_source_text(c), {});

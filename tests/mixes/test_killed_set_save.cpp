@@ -566,13 +566,13 @@ TEST_F(KilledSaveAcrossFolders, AWaitingPartGivenUpAtTheStartBlocksNothingAndIsC
               std::string::npos)
         << settled.text;
     ASSERT_EQ(waiting.size(), 1u);
-    const Notice question = waiting_save_question(waiting[0]);
+    const Notice question = waiting_saves_question(waiting);
     EXPECT_NE(question.text.find("şu klasörü bekliyor: " + sets.string()), std::string::npos) << question.text;
     EXPECT_NE(question.text.find("BR1.QXD, BR2.QXD yeni halleriyle kaydedildi; IKILI.QEN ise"), std::string::npos)
         << question.text;
     EXPECT_TRUE(question.text.ends_with(kWaitQuestion)) << question.text;
     ASSERT_EQ(test::scripted_questions()(question, MsgButtons::YesNo), MsgAnswer::No);
-    ASSERT_TRUE(give_up_waiting_save(waiting[0], &failure)) << failure.text;
+    ASSERT_TRUE(stop_asking(waiting[0].main_folder, waiting[0].id, &failure.text)) << failure.text;
     EXPECT_EQ(test::read_file(br1), after.at(br1));
     EXPECT_EQ(test::read_file(br2), after.at(br2));
 

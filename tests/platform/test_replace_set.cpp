@@ -709,10 +709,10 @@ TEST(ReplaceSetInTwoFolders, AMissingFolderWaitsAndBlocksNothing) {
   }
 }
 
-// A waiting part the user gives up: the data folder stays as decided, nothing
-// waits any more, and when the folder returns its part is cleaned and its
-// files left as they are.
-TEST(ReplaceSetInTwoFolders, AGivenUpPartIsCleanedWhenItsFolderReturns) {
+// A waiting save the user asks not to be reminded of: nothing else changes.
+// It still waits, reported as quiet, and when its folder returns it goes the
+// way decided.
+TEST(ReplaceSetInTwoFolders, AWaitingSaveNotAskedAboutStillGoesForwardWhenItsFolderReturns) {
   TwoFolders f;
   f.kill_at("put " + (f.sets / "SET").string());
   const fs::path away = f.sets.string() + ".away";
@@ -721,19 +721,21 @@ TEST(ReplaceSetInTwoFolders, AGivenUpPartIsCleanedWhenItsFolderReturns) {
   std::vector<WaitingSave> waiting;
   ASSERT_TRUE(recover_folder(f.data, &error, nullptr, &waiting)) << error;
   ASSERT_EQ(waiting.size(), 1u);
-  EXPECT_FALSE(give_up_waiting(f.data, "0123456789abcdef0123456789abcdef", &error));
-  ASSERT_TRUE(give_up_waiting(f.data, waiting[0].id, &error)) << error;
+  EXPECT_FALSE(waiting[0].quiet);
+  EXPECT_TRUE(waiting[0].main_done);
+  EXPECT_FALSE(stop_asking(f.data, "0123456789abcdef0123456789abcdef", &error));
+  ASSERT_TRUE(stop_asking(f.data, waiting[0].id, &error)) << error;
   waiting.clear();
   std::vector<SettledSet> settled;
   ASSERT_TRUE(recover_folder(f.data, &error, &settled, &waiting)) << error;
-  EXPECT_TRUE(waiting.empty());
+  ASSERT_EQ(waiting.size(), 1u);
+  EXPECT_TRUE(waiting[0].quiet);
   EXPECT_TRUE(settled.empty());
   fs::rename(away, f.sets);
-  ASSERT_TRUE(recover_folder(f.sets, &error, &settled)) << error;
+  ASSERT_TRUE(recover_folder(f.data, &error, &settled, &waiting)) << error;
   ASSERT_EQ(settled.size(), 1u);
-  EXPECT_TRUE(settled[0].given_up);
-  EXPECT_EQ(everything(f.sets), (std::map<std::string, std::string>{{"SET", "SET old"}}));
-  EXPECT_EQ(everything(f.data), (std::map<std::string, std::string>{{"A", "A new"}, {"B", "B new"}}));
+  EXPECT_TRUE(settled[0].finished);
+  EXPECT_EQ(f.state(), "new");
 }
 
 // Records that no change of ours wrote: put into the data folder or the set's

@@ -1,0 +1,271 @@
+#include "platform/change_files.h"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/atomic_file.h"
+#include "platform/file_io.h"
+
+namespace zeva {
+
+namespace replace_set_testing {
+bool no_hard_links = false;
+} // namespace replace_set_testing
+
+namespace {
+
+// What a record of an earlier layout, which names no sizes, may make us read.
+constexpr unsigned long long kUnknownSizeLimit = 64ULL << 20;
+// The most of a record or a part that is read.
+constexpr off_t kCopyLimit = 1 << 20;
+
+std::string hex(const unsigned char* bytes, std::size_t n) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) {
+    s += kDigits[bytes[i] >> 4];
+    s += kDigits[bytes[i] & 15];
+  }
+  return s;
+}
+
+std::string hash_of_fd(int fd) {
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, nullptr, 0, record_text::kHashChars / 2);
+  std::vector<unsigned char> chunk(1 << 16);
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return "";
+    if (n == 0) break;
+    crypto_generichash_update(&state, chunk.data(), std::size_t(n));
+  }
+  unsigned char out[record_text::kHashChars / 2];
+  crypto_generichash_final(&state, out, sizeof out);
+  return hex(out, sizeof out);
+}
+
+Seen see_as(int dirfd, const std::string& name, bool read, unsigned long long size) {
+  Seen s;
+  struct stat st {};
+  if (name.empty() || ::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return s;
+  s.exists = true;
+  if (!S_ISREG(st.st_mode)) return s;
+  s.regular = true;
+  s.ours = st.st_uid == ::geteuid();
+  s.size = static_cast<unsigned long long>(st.st_size);
+  if (!read) return s;
+  if (size == kUnknownSize ? s.size > kUnknownSizeLimit : s.size != size) return s;
+  (void)text_hash("");  // libsodium ready
+  const int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return s;
+  struct stat fst {};
+  if (::fstat(fd, &fst) == 0 && S_ISREG(fst.st_mode) && static_cast<unsigned long long>(fst.st_size) == s.size)
+    s.hash = hash_of_fd(fd);
+  ::close(fd);
+  return s;
+}
+
+bool has(const Seen& s, const std::string& hash) { return s.regular && !hash.empty() && s.hash == hash; }
+
+bool new_file_there(const CheckedFolder& dir, const IntentEntry& e) {
+  if (!e.put) return false;
+  const Seen s = see(dir.fd(), e.staged, e.new_size);
+  return s.ours && has(s, e.new_hash);
+}
+
+bool old_file_there(const CheckedFolder& dir, const IntentEntry& e) {
+  if (e.kept.empty()) return false;
+  const Seen s = see(dir.fd(), e.kept, e.old_size);
+  return s.ours && has(s, e.old_hash);
+}
+
+void random_bytes(unsigned char* bytes, std::size_t n) {
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::getrandom(bytes + got, n - got, 0);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += std::size_t(r);
+  }
+  if (got < n) randombytes_buf(bytes + got, n - got);
+}
+
+} // namespace
+
+Seen see(int dirfd, const std::string& name, unsigned long long size) { return see_as(dirfd, name, true, size); }
+Seen look(int dirfd, const std::string& name) { return see_as(dirfd, name, false, 0); }
+Seen see_whole(int dirfd, const std::string& name) {
+  Seen s = look(dirfd, name);
+  return s.regular ? see_as(dirfd, name, true, s.size) : s;
+}
+
+bool holds_new(const CheckedFolder& dir, const IntentEntry& e) {
+  return has(see(dir.fd(), e.target, e.new_size), e.new_hash);
+}
+
+bool holds_old(const CheckedFolder& dir, const IntentEntry& e) {
+  if (e.old_hash.empty()) return !look(dir.fd(), e.target).exists;
+  return has(see(dir.fd(), e.target, e.old_size), e.old_hash);
+}
+
+bool holds_new_file(const CheckedFolder& dir, const IntentEntry& e) { return new_file_there(dir, e); }
+
+bool holds_own_file(const CheckedFolder& dir, const IntentEntry& e) {
+  return new_file_there(dir, e) || old_file_there(dir, e);
+}
+
+bool same_folder(int a, int b) {
+  struct stat sa {}, sb {};
+  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::string failure_text(const CheckedFolder& dir, const std::string& name, int err) {
+  return (dir.path() / name).string() + ": " + os_error_text(err);
+}
+
+bool second_name(const CheckedFolder& dir, const std::string& from, const std::string& to) {
+  if (!replace_set_testing::no_hard_links && ::linkat(dir.fd(), from.c_str(), dir.fd(), to.c_str(), 0) == 0)
+    return true;
+  const int err = replace_set_testing::no_hard_links ? EPERM : errno;
+  if (err != EPERM && err != EOPNOTSUPP && err != EXDEV && err != EMLINK && err != ENOSYS) return false;
+  if (look(dir.fd(), to).exists) {
+    errno = EEXIST;
+    return false;
+  }
+  const int in = ::openat(dir.fd(), from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  if (in < 0 || ::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int e = in < 0 ? errno : EINVAL;
+    if (in >= 0) ::close(in);
+    errno = e;
+    return false;
+  }
+  AtomicFileWriter w;
+  bool ok = w.open(dir, to, FileAccess::Keep, unsigned(st.st_mode & 0777));
+  std::vector<char> chunk(1 << 16);
+  while (ok) {
+    const ssize_t n = ::read(in, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    ok = w.write(std::string_view(chunk.data(), std::size_t(n)));
+  }
+  ::close(in);
+  if (ok && w.commit()) return true;
+  errno = w.error_code() ? w.error_code() : EIO;
+  return false;
+}
+
+bool put_new(const CheckedFolder& dir, const IntentEntry& e) {
+  if (e.kept.empty()) return second_name(dir, e.staged, e.target);
+  return rename_file_at(dir.fd(), e.staged, e.target, dir.path() / e.target);
+}
+
+FolderOutcome settle_entries(const CheckedFolder& dir, const std::vector<const IntentEntry*>& entries, Way way) {
+  FolderOutcome out;
+  const int dfd = dir.fd();
+  auto step = [&](const IntentEntry& e, bool done) {
+    if (done) {
+      out.changed.push_back(e.target);
+    } else {
+      if (out.ok) out.error = failure_text(dir, e.target, errno);
+      out.ok = false;
+    }
+  };
+  if (way == Way::Discard) return out;
+  for (const IntentEntry* e : entries) {
+    if (way == Way::Forward) {
+      if (e->put ? holds_new(dir, *e) : !look(dfd, e->target).exists) continue;
+      const bool own = e->put ? new_file_there(dir, *e) : old_file_there(dir, *e);
+      if (!own || !holds_old(dir, *e)) out.left.push_back(e->target);
+      else if (e->put) step(*e, put_new(dir, *e));
+      else step(*e, ::unlinkat(dfd, e->target.c_str(), 0) == 0);
+    } else if (e->put) {
+      if (!holds_new(dir, *e)) {
+        if (!holds_old(dir, *e)) out.left.push_back(e->target);
+        continue;
+      }
+      if (e->old_hash.empty() ? !new_file_there(dir, *e) : !old_file_there(dir, *e)) out.left.push_back(e->target);
+      else if (e->old_hash.empty()) step(*e, ::unlinkat(dfd, e->target.c_str(), 0) == 0);
+      else step(*e, rename_file_at(dfd, e->kept, e->target, dir.path() / e->target));
+    } else if (!look(dfd, e->target).exists) {
+      if (!old_file_there(dir, *e)) out.left.push_back(e->target);
+      else step(*e, rename_file_at(dfd, e->kept, e->target, dir.path() / e->target));
+    } else if (!holds_old(dir, *e)) {
+      out.left.push_back(e->target);
+    }
+  }
+  dir.sync();
+  return out;
+}
+
+void clean_entries(const CheckedFolder& dir, const std::vector<const IntentEntry*>& entries) {
+  for (const IntentEntry* e : entries)
+    for (const std::string& name : {e->staged, e->kept}) {
+      const Seen s = look(dir.fd(), name);
+      if (s.regular && s.ours) ::unlinkat(dir.fd(), name.c_str(), 0);
+    }
+  dir.sync();
+}
+
+Copy read_copy(int dirfd, const std::string& name) {
+  Copy c;
+  const int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return c;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    c.exists = true;
+    c.ours = st.st_uid == ::geteuid();
+    if (held_by_live_writer(fd)) {
+      c.live = true;
+    } else {
+      c.text.assign(std::size_t(std::min<off_t>(st.st_size, kCopyLimit)), '\0');
+      if (!read_all(fd, c.text.data(), c.text.size(), 0)) c.text.clear();
+      c.whole = parse_intent_record(c.text, &c.record);
+      // A whole record with other bytes after it (a copy lengthened).
+      if (!c.whole && c.text.starts_with("zeva-set 3\n"))
+        if (const std::size_t end = c.text.find("\nend\t"); end != std::string::npos)
+          if (const std::size_t eol = c.text.find('\n', end + 1); eol != std::string::npos)
+            c.whole = parse_intent_record(c.text.substr(0, eol + 1), &c.record);
+    }
+  }
+  ::close(fd);
+  return c;
+}
+
+bool write_copy(const CheckedFolder& dir, const std::string& name, const std::string& text, int* held_fd,
+                std::string* error) {
+  AtomicFileWriter w;
+  if (!w.open(dir, name) || !w.write(text) || !w.commit()) {
+    if (error) *error = dir.path().string() + ": kaydetmenin kaydı yazılamadı: " + os_error_text(w.error_code());
+    return false;
+  }
+  if (held_fd) *held_fd = w.release();
+  return true;
+}
+
+bool remove_copy(const CheckedFolder& dir, const std::string& name) {
+  const Seen s = look(dir.fd(), name);
+  if (!s.exists) return true;
+  if (!s.ours) return false;
+  const bool ok = ::unlinkat(dir.fd(), name.c_str(), 0) == 0 || errno == ENOENT;
+  dir.sync();
+  return ok;
+}
+
+std::string new_change_id() {
+  unsigned char bytes[16];
+  random_bytes(bytes, sizeof bytes);
+  return hex(bytes, sizeof bytes);
+}
+
+} // namespace zeva

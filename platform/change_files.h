@@ -1,0 +1,102 @@
+#pragma once
+// The files of one folder of a change (see replace_set.h) as a commit and a
+// settling look at and handle them: never through a link, never waiting on
+// what is no file, and reading a file's bytes only when its size is one the
+// record holds (a record names sizes, so a file of another size is not its).
+#include <string>
+#include <vector>
+
+#include "platform/change_record.h"
+#include "platform/checked_folder.h"
+
+namespace zeva {
+
+namespace replace_set_testing {
+// When set, the file system is taken to have no hard links (as a FAT stick):
+// second names are copies.
+extern bool no_hard_links;
+} // namespace replace_set_testing
+
+// A file of a folder as it lies there.
+struct Seen {
+  bool exists = false, regular = false, ours = false;
+  unsigned long long size = 0;
+  std::string hash;  // of a regular file's bytes, when read; else ""
+};
+// The file `name`; its bytes are hashed when its size is `size` (kUnknownSize:
+// any size up to a limit, for records of the earlier layouts).
+Seen see(int dirfd, const std::string& name, unsigned long long size);
+// Without reading its bytes.
+Seen look(int dirfd, const std::string& name);
+// Hashed whatever its size (the commit's own files).
+Seen see_whole(int dirfd, const std::string& name);
+
+// What a way did to one folder's targets.
+struct FolderOutcome {
+  bool ok = true;
+  std::string error;                // the first step that failed: "<path>: <reason>"
+  std::vector<std::string> changed;  // targets this call replaced, removed or put back
+  std::vector<std::string> left;     // targets left as they were found
+};
+
+enum class Way {
+  Forward,  // every target its new bytes
+  Back,     // every target its old bytes again
+  Discard,  // no target was touched (the change never went forward): nothing to put
+};
+
+// The target holds its new bytes / its old bytes (is absent, where it had none).
+bool holds_new(const CheckedFolder& dir, const IntentEntry& e);
+bool holds_old(const CheckedFolder& dir, const IntentEntry& e);
+// The folder holds the entry's new file (its second name) with the bytes
+// recorded; or either of its second names.
+bool holds_new_file(const CheckedFolder& dir, const IntentEntry& e);
+bool holds_own_file(const CheckedFolder& dir, const IntentEntry& e);
+
+// Puts the entries of one folder the way given. Nothing is removed, renamed or
+// replaced without the change's own file beside it: a target is replaced only
+// by the change's new file (forward) or its old file's second name (back),
+// removed only when such a file holds its bytes, and only while it holds the
+// recorded old or new bytes; any other target is left and named.
+FolderOutcome settle_entries(const CheckedFolder& dir, const std::vector<const IntentEntry*>& entries, Way way);
+// Removes the entries' second names (the change's own: their names carry its id).
+void clean_entries(const CheckedFolder& dir, const std::vector<const IntentEntry*>& entries);
+
+// A second name for the bytes of `from`: a hard link, or where the file system
+// has none (a FAT stick) a copy put in place whole. Never replaces what is at
+// `to`. False with errno.
+bool second_name(const CheckedFolder& dir, const std::string& from, const std::string& to);
+// Puts a new file in place: renamed over the old one, or, where there was
+// none, given the target's name beside its own, which stays until the change
+// is done (what shows, going back, that the file there is the change's).
+bool put_new(const CheckedFolder& dir, const IntentEntry& e);
+
+// A record or a part as it lies in a folder.
+struct Copy {
+  bool exists = false, ours = false;
+  bool live = false;   // its process is still at work
+  bool whole = false;  // whole (perhaps with other bytes after its last line); `record` holds it
+  std::string text;    // its bytes, up to the size a record may have
+  IntentRecord record;
+};
+Copy read_copy(int dirfd, const std::string& name);
+// Writes a record or a part whole (through the atomic writer). *held_fd, when
+// given, keeps it open and locked as the process's own. False with *error
+// naming the folder and the reason (not the hidden name).
+bool write_copy(const CheckedFolder& dir, const std::string& name, const std::string& text, int* held_fd = nullptr,
+                std::string* error = nullptr);
+// Removes a copy of ours; false when it is there and could not be removed.
+bool remove_copy(const CheckedFolder& dir, const std::string& name);
+
+// A fresh change id.
+std::string new_change_id();
+
+// Two open folders are one (by device and inode: never to recognise a folder
+// of a change, which a removable disk renumbers, only to tell one folder named
+// twice).
+bool same_folder(int a, int b);
+
+// "<folder>/<name>: <reason>".
+std::string failure_text(const CheckedFolder& dir, const std::string& name, int err);
+
+} // namespace zeva

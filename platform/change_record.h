@@ -1,0 +1,110 @@
+#pragma once
+// The text of a change's record (see replace_set.h): what a change of files
+// replaced together writes beside them, read back by whoever settles it.
+//
+// Version 3 (today's):
+//   zeva-set 3
+//   id      <32 lower-case hex digits>
+//   kind    <kind>                           (optional)
+//   state   pending | forward | back         (the main record only)
+//   quiet                                    (the main record only: ask no more)
+//   settled <folder number>                  (the main record only; rising)
+//   part    <folder number>                  (a part only)
+//   folder  <absolute path>                  (none for a change of one folder, else
+//                                             at least two, the main one first)
+//   put     <folder> <target> <new hash> <new size> <old hash|-> <old size|->
+//   drop    <folder> <target> <old hash> <old size>
+//   end     <hash of everything before this line>
+// Fields are separated by tabs. The second names of a target are derived from
+// the id: ".~<target>.<id>.new" for its new file, ".~<target>.<id>.old" for
+// its old one, so that a record names no second name of another change.
+//
+// Version 2 (the layout before) names second names of its own and has no
+// sizes and no state; version 1 (the one before that) names files by inode.
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zeva {
+
+// What the main record says of its change. A change is pending until every new
+// file and second name is on disk; the one step that makes it go forward is the
+// main record replaced whole by one that says so. Back: a commit that failed
+// after that step is being undone.
+enum class ChangeState { Pending, Forward, Back };
+
+// A size a record of an earlier layout does not know.
+constexpr unsigned long long kUnknownSize = ~0ULL;
+
+// One target of a record.
+struct IntentEntry {
+  bool put = true;     // put a new file in place (false: drop the target)
+  std::size_t folder = 0;  // its folder: its place in the record's folders
+  std::string target;  // the file replaced or dropped
+  std::string staged;  // put: the new file's second name
+  std::string kept;    // the old file's second name ("" when there was none)
+  std::string new_hash, old_hash;  // the bytes' hashes (old: "" when there was no old file)
+  unsigned long long new_size = kUnknownSize, old_size = kUnknownSize;
+  unsigned long long new_inode = 0, old_inode = 0;  // version 1
+};
+
+struct IntentRecord {
+  int version = 3;
+  std::string id;  // version 1: none
+  std::string kind;
+  std::vector<std::filesystem::path> folders;
+  std::vector<IntentEntry> entries;
+  int part = -1;  // a part: its folder's number
+  // The main record's:
+  ChangeState state = ChangeState::Pending;
+  bool quiet = false;
+  std::vector<std::size_t> settled;  // folders finished while others waited
+  std::string decision;               // version 2: "forward", "back", "given_up" or ""
+};
+
+// False for a text that is not a whole record of ours or names anything but
+// plain file names of the shapes above.
+bool parse_intent_record(const std::string& text, IntentRecord* record);
+std::string format_intent_record(const IntentRecord& record);
+// The same change: the same id, kind, folders and entries (a part and the main
+// record differ in their part number and the main record's state lines).
+bool same_change(const IntentRecord& a, const IntentRecord& b);
+
+// The names of a record and of a part of the change `id`.
+std::string record_name(const std::string& id);
+std::string part_name(const std::string& id);
+// The second names of `target` in the change `id`.
+std::string new_name_of(const std::string& target, const std::string& id);
+std::string old_name_of(const std::string& target, const std::string& id);
+// True for names this mechanism leaves while it works: records, parts and
+// second names (the temporaries are the atomic writer's).
+bool is_replace_set_name(const std::string& name);
+// True for the names of records and parts alone.
+bool is_replace_record_name(const std::string& name);
+// ".~zvset.<id>" (or the earlier ".~zvset.<pid>"), ".~zvpart.<id>".
+bool is_intent_name(const std::string& name);
+bool is_part_name(const std::string& name);
+// A folder a record of several folders may name: absolute, no "." or "..", no
+// trailing "/", no control characters.
+bool is_record_folder(const std::string& path);
+// A kind a record may hold: 1 to 32 lower-case ASCII letters and "_".
+bool is_set_kind(const std::string& kind);
+// A change's id: 32 lower-case hex digits.
+bool is_change_id(std::string_view id);
+
+// The hash a record's last line holds, and the hash of a file's bytes: BLAKE2b
+// of 32 bytes, in hex.
+std::string text_hash(std::string_view text);
+
+namespace record_text {
+// Shared by the readers of both layouts.
+std::vector<std::string_view> split(std::string_view line, char sep);
+bool parse_number(std::string_view s, unsigned long long* v);
+bool is_lower_hex(std::string_view s, std::size_t size);
+bool is_all_digits(std::string_view s);
+constexpr std::size_t kHashChars = 64;
+} // namespace record_text
+
+} // namespace zeva

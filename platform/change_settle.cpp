@@ -1,0 +1,514 @@
+// Settling what a change left (see replace_set.h): the main record decides and
+// acts in its own folder and in the folders of the change it finds holding the
+// change's own copy; a part only follows, in its own folder.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+#include <set>
+
+#include "platform/atomic_file.h"
+#include "platform/change_earlier.h"
+#include "platform/change_files.h"
+#include "platform/change_settle.h"
+#include "platform/replace_set.h"
+
+namespace fs = std::filesystem;
+
+namespace zeva {
+
+namespace {
+
+std::mutex own_mutex;
+std::set<std::string>& own_ids() {
+  static std::set<std::string> ids;
+  return ids;
+}
+bool is_own(const std::string& id) {
+  std::lock_guard lock(own_mutex);
+  return own_ids().count(id) > 0;
+}
+
+bool opens_as(const fs::path& path, const CheckedFolder& dir) {
+  CheckedFolder named;
+  return named.open(path, nullptr) && same_folder(named.fd(), dir.fd());
+}
+
+// Where `other` lies relative to `self` as a record names both, taken from
+// where `self` lies now; none when the way leads through the root (folders
+// with nothing in common but the root are not moved together).
+std::optional<fs::path> relative_place(const CheckedFolder& self_now, const fs::path& self, const fs::path& other) {
+  const fs::path rel = other.lexically_relative(self);
+  if (rel.empty()) return std::nullopt;
+  std::size_t up = 0, depth = 0;
+  for (const fs::path& part : rel)
+    if (part == "..") ++up;
+  for (auto it = std::next(self.begin()); it != self.end(); ++it) ++depth;
+  if (up >= depth) return std::nullopt;
+  std::error_code ec;
+  return (fs::absolute(self_now.path(), ec) / rel).lexically_normal();
+}
+
+std::vector<const IntentEntry*> entries_of(const IntentRecord& r, std::size_t folder) {
+  std::vector<const IntentEntry*> list;
+  for (const IntentEntry& e : r.entries)
+    if (e.folder == folder) list.push_back(&e);
+  return list;
+}
+
+std::vector<std::string> targets_of(const std::vector<const IntentEntry*>& entries) {
+  std::vector<std::string> names;
+  for (const IntentEntry* e : entries) names.push_back(e->target);
+  return names;
+}
+
+Way way_of(ChangeState s) {
+  return s == ChangeState::Forward ? Way::Forward : s == ChangeState::Back ? Way::Back : Way::Discard;
+}
+
+// Every target of the entries already is what the state makes it.
+bool found_done(const CheckedFolder& dir, const std::vector<const IntentEntry*>& entries, ChangeState state) {
+  for (const IntentEntry* e : entries) {
+    const bool done = state == ChangeState::Forward ? (e->put ? holds_new(dir, *e) : !look(dir.fd(), e->target).exists)
+                                                    : holds_old(dir, *e);
+    if (!done) return false;
+  }
+  return true;
+}
+
+// The targets whose new files a change that never went forward leaves.
+std::vector<std::string> new_files_left(const CheckedFolder& dir, const std::vector<const IntentEntry*>& entries) {
+  std::vector<std::string> names;
+  for (const IntentEntry* e : entries)
+    if (e->put && look(dir.fd(), e->staged).exists) names.push_back(e->target);
+  return names;
+}
+
+// The lines of a cut copy that came whole: what they say of the change.
+struct Head {
+  std::string id;
+  int part = -1;
+  std::optional<ChangeState> state;
+  bool quiet = false;
+  std::vector<std::size_t> settled;
+  std::vector<fs::path> folders;
+};
+
+Head head_of(const std::string& text) {
+  Head h;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos && start < (1u << 16); start = end + 1) {
+    const std::string_view line = std::string_view(text).substr(start, end - start);
+    unsigned long long n = 0;
+    if (line.starts_with("id\t") && is_change_id(line.substr(3))) h.id = std::string(line.substr(3));
+    if (line.starts_with("part\t") && record_text::parse_number(line.substr(5), &n) && n < 64) h.part = int(n);
+    if (line == "state\tpending") h.state = ChangeState::Pending;
+    if (line == "state\tforward") h.state = ChangeState::Forward;
+    if (line == "state\tback") h.state = ChangeState::Back;
+    if (line == "quiet") h.quiet = true;
+    if (line.starts_with("settled\t") && record_text::parse_number(line.substr(8), &n) && n < 64)
+      h.settled.push_back(std::size_t(n));
+    if (line.starts_with("folder\t") && is_record_folder(std::string(line.substr(7))))
+      h.folders.emplace_back(std::string(line.substr(7)));
+  }
+  return h;
+}
+
+// A copy cut short: its bytes begin the text a copy of `r` would have.
+bool cut_from(const std::string& damaged, const IntentRecord& r) {
+  return damaged.size() > std::string("zeva-set 3\nid\t").size() + 32 && format_intent_record(r).starts_with(damaged);
+}
+
+// The main record of `r` with the state lines of `like`.
+IntentRecord as_main(const IntentRecord& r, const IntentRecord& like) {
+  IntentRecord m = r;
+  m.part = -1;
+  m.state = like.state;
+  m.quiet = like.quiet;
+  m.settled = like.settled;
+  return m;
+}
+
+IntentRecord as_part(const IntentRecord& r, std::size_t part) {
+  IntentRecord p = r;
+  p.part = int(part);
+  p.state = ChangeState::Pending;
+  p.quiet = false;
+  p.settled.clear();
+  p.decision.clear();
+  return p;
+}
+
+// A folder of the change where the main record found it (or did not).
+struct Place {
+  CheckedFolder dir;
+  fs::path shown;  // where it was looked for
+  bool there = false;
+};
+
+// The other folders of a change whose main record lies in `here`: at the paths
+// it names when `here` lies at its own; else first at the same place relative
+// to `here` (never the folder at the recorded path itself, which its own main
+// folder settles), and at the recorded path only when nothing is left at the
+// main folder's recorded path (the whole home moved).
+std::vector<Place> locate(const CheckedFolder& here, const std::vector<fs::path>& folders) {
+  std::vector<Place> places(std::max<std::size_t>(1, folders.size()));
+  if (folders.empty()) return places;
+  std::error_code ec;
+  const bool at_home = opens_as(folders[0], here);
+  const bool home_gone = !at_home && !fs::exists(fs::symlink_status(folders[0], ec));
+  for (std::size_t i = 1; i < folders.size(); ++i) {
+    Place& p = places[i];
+    p.shown = folders[i];
+    if (at_home) {
+      p.there = p.dir.open(folders[i], nullptr);
+      continue;
+    }
+    if (const auto rel = relative_place(here, folders[0], folders[i])) {
+      p.shown = *rel;
+      CheckedFolder original;
+      p.there = p.dir.open(*rel, nullptr) && !(original.open(folders[i], nullptr) && same_folder(original.fd(), p.dir.fd()));
+      if (p.there) continue;
+      p.dir.close();
+    }
+    if (home_gone) {
+      p.shown = folders[i];
+      p.there = p.dir.open(folders[i], nullptr);
+    }
+  }
+  return places;
+}
+
+// The folder holds this change's own copy for folder `i`: whole, or cut short;
+// or, when nothing at all stands under the part's name, the change's own
+// second names (their names carry the change's id).
+bool holds_change(const CheckedFolder& dir, const IntentRecord& r, std::size_t i) {
+  const Copy c = read_copy(dir.fd(), part_name(r.id));
+  const IntentRecord expected = as_part(r, i);
+  if (c.exists) {
+    if (!c.ours || c.live) return false;
+    return c.whole ? same_change(c.record, r) && c.record.part == int(i) : cut_from(c.text, expected);
+  }
+  if (look(dir.fd(), part_name(r.id)).exists || r.version != 3) return false;
+  const std::vector<const IntentEntry*> entries = entries_of(r, i);
+  return std::any_of(entries.begin(), entries.end(), [&](const IntentEntry* e) { return holds_own_file(dir, *e); });
+}
+
+// A damaged main record explained by a whole part found where it names its
+// folders: the change it describes, or nullopt. *waits: a folder it names is
+// missing (the part that explains it may be there).
+std::optional<IntentRecord> explain_main(const CheckedFolder& here, const std::string& id, const std::string& text,
+                                         bool* waits) {
+  const Head head = head_of(text);
+  *waits = false;
+  if (head.id != id || head.folders.size() < 2) return std::nullopt;
+  std::vector<Place> places = locate(here, head.folders);
+  for (std::size_t i = 1; i < places.size(); ++i) {
+    if (!places[i].there) {
+      *waits = true;
+      continue;
+    }
+    const Copy c = read_copy(places[i].dir.fd(), part_name(id));
+    if (!c.whole || !c.ours || c.record.id != id || c.record.part != int(i)) continue;
+    // The state lines come before the folders: whole in any cut that names them.
+    if (!head.state) continue;
+    IntentRecord like;
+    like.state = *head.state;
+    like.quiet = head.quiet;
+    like.settled = head.settled;
+    const IntentRecord candidate = as_main(c.record, like);
+    if (cut_from(text, candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+// Settles the change whose main record lies in `here`.
+bool settle_main(const CheckedFolder& here, const std::string& name, const std::string& id, const Copy& copy,
+                 const Telling& tell, std::string* error) {
+  IntentRecord r;
+  if (copy.whole) {
+    if (copy.record.id != id || copy.record.part >= 0) return true;  // not the copy of this name: left as it is
+    r = copy.record;
+  } else {
+    bool waits = false;
+    const std::optional<IntentRecord> explained = explain_main(here, id, copy.text, &waits);
+    if (!explained) {
+      // Nothing can tell what it was: it goes, unless a folder it names (that
+      // may hold what explains it) is away.
+      if (!waits) remove_copy(here, name);
+      return true;
+    }
+    r = *explained;
+  }
+  const std::size_t count = std::max<std::size_t>(1, r.folders.size());
+  std::vector<Place> places = locate(here, r.folders);
+  // One folder named twice (two spellings, a link): not a record of ours.
+  for (std::size_t i = 1; i < count; ++i) {
+    if (!places[i].there) continue;
+    if (same_folder(places[i].dir.fd(), here.fd())) return true;
+    for (std::size_t j = i + 1; j < count; ++j)
+      if (places[j].there && same_folder(places[i].dir.fd(), places[j].dir.fd())) return true;
+  }
+  ChangeState state = r.version == 2 ? earlier::state_of_record_2(r, here) : r.state;
+  const std::vector<const IntentEntry*> own_entries = entries_of(r, 0);
+  // A change that cannot go forward in its own folder any more (a new file of
+  // it lost before it was put) is turned back, as a failed commit turns back:
+  // the record says so first.
+  if (state == ChangeState::Forward &&
+      std::any_of(own_entries.begin(), own_entries.end(), [&](const IntentEntry* e) {
+        return e->put && !holds_new(here, *e) && holds_old(here, *e) && !holds_new_file(here, *e);
+      })) {
+    state = ChangeState::Back;
+    if (r.version == 3) {
+      IntentRecord back = r;
+      back.state = state;
+      if (!write_copy(here, name, format_intent_record(back), nullptr, error)) return false;
+      r = back;
+    }
+  }
+  const Way way = way_of(state);
+
+  SettledSet told;
+  told.kind = r.kind;
+  told.id = id;
+  told.finished = state == ChangeState::Forward;
+  told.changed_nothing = state == ChangeState::Pending;
+  told.own = is_own(id);
+  bool changed = false;
+  auto tell_folder = [&](const Place* p, const CheckedFolder& dir, const std::vector<const IntentEntry*>& entries,
+                         const FolderOutcome& out) {
+    std::vector<std::string> files = way == Way::Discard ? new_files_left(dir, entries) : out.changed;
+    changed = changed || !files.empty();
+    for (const std::string& t : out.left) told.left.push_back(dir.path() / t);
+    if (files.empty()) return;
+    if (p) told.elsewhere.emplace_back(p->shown, std::move(files));
+    else told.files = std::move(files);
+  };
+
+  const FolderOutcome own = settle_entries(here, own_entries, way);
+  if (!own.ok) {
+    if (error) *error = own.error;
+    return false;
+  }
+  tell_folder(nullptr, here, own_entries, own);
+  clean_entries(here, own_entries);
+
+  std::vector<std::size_t> finished_now, waiting;
+  for (std::size_t i = 1; i < count; ++i) {
+    if (std::find(r.settled.begin(), r.settled.end(), i) != r.settled.end()) continue;
+    Place& p = places[i];
+    const std::vector<const IntentEntry*> entries = entries_of(r, i);
+    if (p.there && holds_change(p.dir, r, i)) {
+      const FolderOutcome out = settle_entries(p.dir, entries, way);
+      // A folder whose files cannot be put (a disk made read-only) waits, as a
+      // missing one does.
+      if (!out.ok) {
+        waiting.push_back(i);
+        continue;
+      }
+      tell_folder(&p, p.dir, entries, out);
+      clean_entries(p.dir, entries);
+      if (!remove_copy(p.dir, part_name(id))) {
+        waiting.push_back(i);
+        continue;
+      }
+      finished_now.push_back(i);
+    } else if (state != ChangeState::Pending && !(p.there && found_done(p.dir, entries, state))) {
+      waiting.push_back(i);
+    }
+  }
+
+  // The record goes once no folder waits; else it keeps the folders finished.
+  if (waiting.empty()) {
+    remove_copy(here, name);
+  } else if (!finished_now.empty() || !copy.whole) {
+    IntentRecord kept = r;
+    kept.settled.insert(kept.settled.end(), finished_now.begin(), finished_now.end());
+    std::sort(kept.settled.begin(), kept.settled.end());
+    if (kept.version == 2 && kept.decision.empty()) kept.decision = state == ChangeState::Forward ? "forward" : "back";
+    write_copy(here, name, format_intent_record(kept));
+  }
+
+  if (changed && tell.settled) {
+    for (std::size_t i : waiting) told.waiting.emplace_back(places[i].shown, targets_of(entries_of(r, i)));
+    tell.settled->push_back(std::move(told));
+  }
+  if (!waiting.empty() && tell.waiting && r.version == 3) {
+    WaitingSave w;
+    w.id = id;
+    w.kind = r.kind;
+    w.forward = state == ChangeState::Forward;
+    w.quiet = r.quiet;
+    w.main_done = own.left.empty();
+    w.main_folder = here.path();
+    w.main_files = targets_of(own_entries);
+    for (std::size_t i : waiting) w.waiting.emplace_back(places[i].shown, targets_of(entries_of(r, i)));
+    tell.waiting->push_back(std::move(w));
+  }
+  return true;
+}
+
+// What a part reads of its main record.
+struct MainState {
+  bool found = false;        // a whole main record of this change: `state`
+  bool live = false;         // its process is at work
+  bool unreadable = false;   // a record of this change's name that cannot be read whole
+  bool folder_there = false; // a main folder is there (with the record or without)
+  ChangeState state = ChangeState::Pending;
+};
+
+// The main record of the part's change: at the same place relative to the
+// part's folder when that folder no longer lies at its recorded path (a copied
+// home), then at the recorded path.
+MainState read_main(const CheckedFolder& here, const IntentRecord& r) {
+  MainState m;
+  std::vector<fs::path> candidates;
+  const std::size_t self = std::size_t(r.part);
+  if (!opens_as(r.folders[self], here))
+    if (const auto rel = relative_place(here, r.folders[self], r.folders[0])) candidates.push_back(*rel);
+  candidates.push_back(r.folders[0]);
+  for (const fs::path& c : candidates) {
+    CheckedFolder main;
+    if (!main.open(c, nullptr) || same_folder(main.fd(), here.fd())) continue;
+    m.folder_there = true;
+    const Copy copy = read_copy(main.fd(), record_name(r.id));
+    if (copy.live) {
+      m.live = true;
+      return m;
+    }
+    if (!copy.exists || !copy.ours) continue;
+    if (!copy.whole) {
+      m.unreadable = true;
+      continue;
+    }
+    if (copy.record.part >= 0 || !same_change(copy.record, r)) continue;
+    m.found = true;
+    m.state = copy.record.version == 2 ? earlier::state_of_record_2(copy.record, main) : copy.record.state;
+    return m;
+  }
+  return m;
+}
+
+// Settles the part `name` of the change `id` that lies in `here`: it follows
+// the main record, in this folder only.
+bool follow_part(const CheckedFolder& here, const std::string& name, const std::string& id, const Copy& copy,
+                 const Telling& tell, std::string* error) {
+  IntentRecord r;
+  if (copy.whole) {
+    if (copy.record.id != id || copy.record.part < 1) return true;
+    r = copy.record;
+  } else {
+    // Cut short: the main record tells what it was.
+    const Head head = head_of(copy.text);
+    if (head.id != id || head.part < 1 || std::size_t(head.part) >= head.folders.size()) return true;
+    CheckedFolder main;
+    if (!main.open(head.folders[0], nullptr)) return true;  // it may tell when it is back
+    const Copy m = read_copy(main.fd(), record_name(id));
+    if (m.live) return true;
+    const bool explained = m.whole && m.record.part < 0 && cut_from(copy.text, as_part(m.record, std::size_t(head.part)));
+    if (explained) r = as_part(m.record, std::size_t(head.part));
+    if (!explained) {
+      remove_copy(here, name);
+      return true;
+    }
+  }
+  const MainState m = read_main(here, r);
+  const std::size_t self = std::size_t(r.part);
+  const std::vector<const IntentEntry*> entries = entries_of(r, self);
+  if (m.live || (!m.found && (m.unreadable || !m.folder_there))) return true;  // waits for the main folder
+  if (!m.found) {
+    // The main folder is there without the record: the change is over there.
+    clean_entries(here, entries);
+    remove_copy(here, name);
+    return true;
+  }
+  const Way way = way_of(m.state);
+  const std::vector<std::string> dropped = way == Way::Discard ? new_files_left(here, entries) : std::vector<std::string>{};
+  const FolderOutcome out = settle_entries(here, entries, way);
+  if (!out.ok) {
+    if (error) *error = out.error;
+    return false;
+  }
+  clean_entries(here, entries);
+  remove_copy(here, name);
+  const std::vector<std::string>& files = way == Way::Discard ? dropped : out.changed;
+  if (!files.empty() && tell.settled) {
+    SettledSet told;
+    told.kind = r.kind;
+    told.id = id;
+    told.finished = m.state == ChangeState::Forward;
+    told.changed_nothing = m.state == ChangeState::Pending;
+    told.own = is_own(id);
+    told.files = files;
+    for (const std::string& t : out.left) told.left.push_back(here.path() / t);
+    tell.settled->push_back(std::move(told));
+  }
+  return true;
+}
+
+} // namespace
+
+void remember_own_change(const std::string& id) {
+  std::lock_guard lock(own_mutex);
+  own_ids().insert(id);
+}
+
+bool recover_folder(const CheckedFolder& folder, std::string* error, std::vector<SettledSet>* settled,
+                    std::vector<WaitingSave>* waiting) {
+  if (!folder.is_open()) return false;
+  bool ok = true, live = false;
+  const Telling tell{settled, waiting};
+  for (const std::string& name : folder.names()) {
+    const bool main = is_intent_name(name);
+    if (!main && !is_part_name(name)) continue;
+    const Copy copy = read_copy(folder.fd(), name);
+    if (copy.live) {
+      live = true;
+      continue;
+    }
+    if (!copy.exists || !copy.ours) continue;  // never another user's
+    std::string why;
+    bool done = true;
+    if (copy.whole && copy.record.version == 1) {
+      if (main) done = earlier::settle_record_1(folder, name, copy.record, settled, &why);
+    } else if (main) {
+      done = settle_main(folder, name, name.substr(record_name("").size()), copy, tell, &why);
+    } else {
+      done = follow_part(folder, name, name.substr(part_name("").size()), copy, tell, &why);
+    }
+    if (!done) {
+      if (ok && error) *error = why;
+      ok = false;
+    }
+  }
+  // Temporaries nobody holds belong to no change: a change's new files have
+  // their second names once its record is written.
+  if (!live) remove_stale_temporaries(folder.fd());
+  return ok;
+}
+
+bool recover_folder(const fs::path& path, std::string* error, std::vector<SettledSet>* settled,
+                    std::vector<WaitingSave>* waiting) {
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(path, ec))) return true;
+  CheckedFolder folder;
+  if (!folder.open(path, error)) return false;
+  return recover_folder(folder, error, settled, waiting);
+}
+
+bool stop_asking(const fs::path& path, const std::string& id, std::string* error) {
+  CheckedFolder folder;
+  if (!folder.open(path, error)) return false;
+  const Copy copy = read_copy(folder.fd(), record_name(id));
+  if (!copy.exists || !copy.ours || !copy.whole || copy.record.version != 3 || copy.record.id != id ||
+      copy.record.part >= 0) {
+    if (error) *error = path.string() + ": bekleyen kayıt artık yok (sonuçlanmış)";
+    return false;
+  }
+  IntentRecord r = copy.record;
+  r.quiet = true;
+  return write_copy(folder, record_name(id), format_intent_record(r), nullptr, error);
+}
+
+} // namespace zeva
