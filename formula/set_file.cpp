@@ -397,15 +397,18 @@ std::string half_done_text(const CommitState& state) {
   std::string text = "Kaydetme yarıda kaldı ve geri alınamadı.";
   if (!state.now_new.empty()) text += "\r\nYeni halleriyle:" + listed(state.now_new);
   if (!state.now_old.empty()) text += "\r\nÖnceki halleriyle:" + listed(state.now_old);
-  return text + "\r\n\r\nProgram, dosyalar yazılabilir olunca (set ya da işletme yeniden açılırken) kaydetmeyi " +
+  return text +
+         "\r\n\r\nProgram, dosyalar yazılabilir olunca (set yeniden kaydedilirken, set ya da işletme yeniden "
+         "açılırken) kaydetmeyi " +
          (state.forward ? "tamamlayacak." : "geri alacak.");
 }
 
 } // namespace
 
 bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::OverwriteChanged& overwrite,
-              Notice* failure) {
+              Notice* failure, CommitState* left) {
   if (failure) *failure = {};
+  if (left) *left = {};
   std::vector<SavedFile> files;
   std::vector<std::unique_ptr<FileGuard>> guards;
   auto let_go = [&] {
@@ -479,6 +482,7 @@ bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::Ov
     save_outcome(at ? at->path : files.front().path, outcome, overwrite, reason, failure);
     if (failure && !failure->empty() && !set_written)
       failure->text += "\r\n\r\n" + (state.pending ? half_done_text(state) : "Setin dosyalarından hiçbiri değiştirilmedi.");
+    if (left) *left = std::move(state);
     return false;
   }
   let_go();

@@ -134,9 +134,12 @@ bool save_set_file(const SetDocument& set, const SetFileSave& file, const FileGu
 // says so. On success the objects' LFDEG, their changed flags and the set's
 // LSETDEG are cleared and the objects hold the saved solution
 // the files now hold. False otherwise, with the box in *failure (none when the
-// user declined to overwrite another program's change): no file was changed.
+// user declined to overwrite another program's change): no file was changed,
+// unless the save had begun replacing files and could not undo that; *left
+// (when given) then says so (pending) and which files are new and which old,
+// for the next settling to end the change.
 bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::OverwriteChanged& overwrite = {},
-              Notice* failure = nullptr);
+              Notice* failure = nullptr, CommitState* left = nullptr);
 
 // The formulas of the set alone (save_set without the set file).
 bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged& overwrite = {},

@@ -1,6 +1,7 @@
 #include "mixes/multi_mix.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <sys/stat.h>
 #include <system_error>
@@ -103,13 +104,17 @@ fs::path real_path_of(const fs::path& file) {
   return ec ? file : folder / file.filename();
 }
 
-// The box of a set file that cannot be saved because its folder is gone (a
-// removable disk pulled); nothing when the folder is there.
-std::optional<Notice> folder_gone_notice(const fs::path& file) {
+// The box of a set file that cannot be saved because its folder is not there;
+// nothing when it is. The set's own file (`own`) lost its folder (a removable
+// disk pulled); a Save As names a folder that does not exist (mistyped).
+std::optional<Notice> folder_gone_notice(const fs::path& file, bool own) {
   std::error_code ec;
   if (fs::is_directory(file.parent_path(), ec)) return std::nullopt;
-  return error_notice(GETFILENAME2(file) + " kaydedilemedi: set dosyasının klasörü bulunamıyor: " +
-                      file.parent_path().string() + ". Klasör yerine gelince yeniden kaydediniz.");
+  const std::string head = GETFILENAME2(file) + " kaydedilemedi: ";
+  const std::string folder = file.parent_path().string();
+  if (!own) return error_notice(head + "böyle bir klasör yok: " + folder + ". Başka bir klasör seçiniz.");
+  return error_notice(head + "set dosyasının klasörü bulunamıyor: " + folder +
+                      ". Klasör yerine gelince yeniden kaydediniz.");
 }
 
 // The refusal of a set file's name under which stands something a set cannot
@@ -158,6 +163,9 @@ void MultiMix::close_set_file() {
   MBSETSERVER.reset();
   MBGUARD.release();
   set_path_.clear();
+  read_only_disk_ = false;
+  // What a failed save left is settled by the next open of a set or the farm.
+  own_unsettled_.clear();
 }
 
 // ---- set state and set file -----------------------------------------------------------------
@@ -167,16 +175,22 @@ bool MultiMix::DATAFOPEN_MB(const fs::path& file) {
   // The set file is this program's alone while it is open, also across its
   // saves, which replace the file the table layer's lock was on.
   std::string why;
-  if (!MBGUARD.attach(file, FileGuard::Use::Alone, &why)) {
-    tell(error_notice(GETFILENAME2(file) + " veri dosyası açılamadı! : " + why));
-    return false;
+  int err = 0;
+  if (!MBGUARD.attach(file, FileGuard::Use::Alone, &why, &err)) {
+    // A disk mounted read-only takes no lock file, and no program can write the
+    // set there either: it is opened to be looked at, and saved elsewhere.
+    if (err != EROFS) {
+      tell(error_notice(GETFILENAME2(file) + " veri dosyası açılamadı! : " + why));
+      return false;
+    }
+    read_only_disk_ = true;
   }
   return open_set_table(file);
 }
 
 bool MultiMix::open_set_table(const fs::path& file) {
   auto t = std::make_unique<DbfTable>();
-  if (!t->open(file, OpenOptions{.exact_count = true})) {
+  if (!t->open(file, OpenOptions{.read_only = read_only_disk_, .exact_count = true})) {
     MBGUARD.release();
     tell(error_notice(GETFILENAME2(file) + " veri dosyası açılamadı! : " + (t->status() ? t->status()->text() : "")));
     return false;
@@ -190,7 +204,7 @@ DbfTable* MultiMix::set_table() {
   if (MBSETSERVER && MBSETSERVER->is_open()) return MBSETSERVER.get();
   if (set_path_.empty()) return nullptr;
   auto t = std::make_unique<DbfTable>();
-  if (!t->open(set_path_, OpenOptions{.exact_count = true})) return nullptr;
+  if (!t->open(set_path_, OpenOptions{.read_only = read_only_disk_, .exact_count = true})) return nullptr;
   MBSETSERVER = std::move(t);
   return MBSETSERVER.get();
 }
@@ -394,14 +408,65 @@ std::optional<bool> MultiMix::formulas_to_save() {
   return a == MsgAnswer::Yes;
 }
 
+std::optional<Notice> MultiMix::own_file_refusal() const {
+  if (!set_file_open()) return std::nullopt;
+  const std::string name = GETFILENAME2(set_path_);
+  if (read_only_disk_)
+    return error_notice(name + " kaydedilemedi: " + os_error_text(EROFS) +
+                        ". Seti Farklı Kaydet ile yazılabilir bir klasöre kaydediniz.");
+  if (std::optional<Notice> gone = folder_gone_notice(set_path_, true)) return gone;
+  // The folder is there but the file is not: it is not the set's folder now
+  // (the empty mount point of a disk pulled), and nothing is written into it.
+  if (!name_taken(set_path_))
+    return error_notice(name + " kaydedilemedi: set dosyası artık klasöründe yok: " + set_path_.parent_path().string() +
+                        " (bir disk çıkarılmış olabilir). Disk yerine takılınca yeniden kaydediniz ya da Farklı "
+                        "Kaydet ile başka bir yere kaydediniz.");
+  return std::nullopt;
+}
+
+bool MultiMix::settle_own_save() {
+  if (own_unsettled_.empty()) return true;
+  // Those nobody changed since are this program's own once settled; another
+  // program's change is still asked about by the save.
+  std::vector<fs::path> ours;
+  std::vector<fs::path> folders{folder_set().DATAFOLDER};
+  for (const auto& [file, left] : own_unsettled_) {
+    if (identity_of(file) == left) ours.push_back(file.lexically_normal());
+    const fs::path folder = file.parent_path();
+    std::error_code ec;
+    if (std::none_of(folders.begin(), folders.end(), [&](const fs::path& f) { return fs::equivalent(f, folder, ec); }))
+      folders.push_back(folder);
+  }
+  for (const fs::path& folder : folders) {
+    std::string why;
+    const bool ok = folder == folders.front() ? fm::settle_data_folder(folder, &why) : recover_folder(folder, &why);
+    if (!ok) {
+      tell(error_notice("Set kaydedilemedi: daha önce yarıda kalan kaydetme sonuçlandırılamadı!\r\n\r\n" + why));
+      return false;
+    }
+  }
+  own_unsettled_.clear();
+  for (const fs::path& file : ours) {
+    if (set_file_open() && file == set_path_.lexically_normal()) MBGUARD.remember();
+    for (const fm::SetMember& m : mbset().members)
+      if (m.object && m.object->read_identity() && fm::resolve_data_file(m.DFPAN, nullptr).lexically_normal() == file)
+        m.object->set_read_identity(identity_of(file));
+  }
+  // The set file's table is opened again on the file the settling left.
+  if (MBSETSERVER) MBSETSERVER->close();
+  MBSETSERVER.reset();
+  return true;
+}
+
 bool MultiMix::save_set(bool set_file, bool formulas, const fs::path* new_file) {
   fm::SetDocument& set = mbset();
-  // A set file whose folder is gone is not written: the set waits on it.
-  const fs::path* target = !set_file ? nullptr : new_file ? new_file : set_file_open() ? &set_path_ : nullptr;
-  if (const std::optional<Notice> gone = target ? folder_gone_notice(*target) : std::nullopt) {
-    tell(*gone);
+  // A set file that cannot be written now is not tried: the set stays on it.
+  if (const std::optional<Notice> refused =
+          !set_file ? std::nullopt : new_file ? folder_gone_notice(*new_file, false) : own_file_refusal()) {
+    tell(*refused);
     return false;
   }
+  if ((set_file || formulas) && !settle_own_save()) return false;
   // A new file is locked from before its check to the end of the save, and is
   // the set's own afterwards.
   FileGuard new_guard;
@@ -423,7 +488,13 @@ bool MultiMix::save_set(bool set_file, bool formulas, const fs::path* new_file) 
   if (formulas) {
     op::take_set_solution(set, op::state());
     // The set file and the formula files change together, or none of them.
-    written = fm::save_set(set, file ? &*file : nullptr, hooks.overwrite_changed, &failure);
+    CommitState left;
+    written = fm::save_set(set, file ? &*file : nullptr, hooks.overwrite_changed, &failure, &left);
+    // Files the failed save changed and could not change back: its own, not
+    // another program's change, for the next save.
+    if (left.pending)
+      for (const std::vector<fs::path>* files : {&left.now_new, &left.now_old})
+        for (const fs::path& f : *files) own_unsettled_.emplace_back(f, identity_of(f));
     // What the files hold is the saved solution the window and the reports show.
     fm::refresh_saved_solution(set, fm::set_cost_units(set.merged));
   } else if (file) {
@@ -664,14 +735,15 @@ bool MultiMix::save_command(const fs::path* save_as) {
     // Whatever the save comes to, the formula was stored into the set.
     if (sb().LSETFDEG() && NSETFORMUL_ != 0 && !sb().SFKOD.empty()) store_formula();
     // A set without a file is given a name; its file is made by the save. A
-    // set whose file's folder is gone is told so before any question.
+    // set whose own file cannot be written (its folder or the file gone, its
+    // disk read-only) is told so before any question.
     std::optional<fs::path> target;
     if (save_as) {
       target = *save_as;
     } else if (!set_file_open()) {
       if (!(target = NEWSETDOLUSTUR())) return WorkOutcome::Changed;
-    } else if (const std::optional<Notice> gone = folder_gone_notice(set_file())) {
-      tell(*gone);
+    } else if (const std::optional<Notice> refused = own_file_refusal()) {
+      tell(*refused);
       return WorkOutcome::Changed;
     }
     // The formulas go with the set file, as one change, when the user says so;
@@ -708,7 +780,7 @@ bool MultiMix::FILESAVEAS() {
   // Any folder will do: the set file names its formulas by their bare names,
   // which mean the data folder wherever the set file lies.
   target = real_path_of(target);
-  if (const std::optional<Notice> gone = folder_gone_notice(target)) {
+  if (const std::optional<Notice> gone = folder_gone_notice(target, false)) {
     tell(*gone);
     return false;
   }
@@ -720,6 +792,8 @@ bool MultiMix::FILESAVEAS() {
     tell(*refused);
     return false;
   }
+  // A file a failed save of this set left is settled before it is asked about.
+  if (!settle_own_save()) return false;
   std::error_code ec;
   if (fs::exists(target, ec) && !asked(GETFILENAME2(target) + " Dosyası mevcut!\n\nÜzerine yazılsın mı?", MsgIcon::Stop))
     return false;

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formula/formula_model.h"
@@ -346,6 +347,15 @@ private:
   // (common/settled_sets.h); true when asked.
   bool ask_about_waiting(const fs::path& file, const std::vector<WaitingSave>& waiting);
   bool open_set_table(const fs::path& file);
+  // Why the set's own file cannot be saved now: its folder is gone, the file
+  // is gone from its folder since it was read, or it lies on a disk mounted
+  // read-only; nothing when it can be.
+  std::optional<Notice> own_file_refusal() const;
+  // What a failed save of this set left for a settling (own_unsettled_) is
+  // settled, in the data folder and the other folders of that save; the files
+  // it touched that nobody changed since are then taken as read as they are
+  // now. False (told) when the settling failed; true when there was nothing.
+  bool settle_own_save();
   // The set file's table, opened again when a failed save left it closed;
   // null when the set has no file or it cannot be opened (nothing told).
   DbfTable* set_table();
@@ -375,6 +385,14 @@ private:
   void saved_or_closed() { LSETLISTDEG_ = LYENISET = false; }
 
   fs::path set_path_;         // the set's file (real folder); empty for a new set
+  // The set file lies on a disk mounted read-only: it took no lock (nothing can
+  // write there), its table is open to read, and its own file is never saved.
+  bool read_only_disk_ = false;
+  // A save of this set that failed after it had begun replacing files, and whose
+  // undo could not finish: each file it touched, as it left it on disk. The
+  // MultiMix is the one owner of this knowledge (the set document has none); the
+  // next save settles it first (settle_own_save), closing the set drops it.
+  std::vector<std::pair<fs::path, FileIdentity>> own_unsettled_;
   bool LSETLISTDEG_ = false;  // rows changed: formulas added or removed, amounts changed
   bool LSFMENUACIK_ = false;  // the four single-formula items are enabled
   bool LSFKAPANDI_ = false;   // a formula window's chooser has already written its formula back

@@ -16,7 +16,8 @@ namespace zeva {
 
 namespace file_guard_testing {
 int save_wait_ms = 5000;
-}
+std::function<int(const fs::path& lock)> lock_file_fault;
+} // namespace file_guard_testing
 
 namespace {
 
@@ -89,13 +90,22 @@ bool FileGuard::lock_byte(int byte, bool exclusive, bool wait) {
 
 void FileGuard::unlock_byte(int byte) { set_lock(fd_, F_UNLCK, byte, false); }
 
-bool FileGuard::attach(const fs::path& file, Use use, std::string* error) {
+bool FileGuard::attach(const fs::path& file, Use use, std::string* error, int* os_error) {
   release();
+  if (os_error) *os_error = 0;
   const fs::path lock = lock_file_of(file);
   const std::string name = file.filename().string();
+  // The user knows the data file, not the lock file beside it.
+  auto fail = [&](int err) {
+    if (os_error) *os_error = err;
+    *error = name + " dosyası kilitlenemedi: " + os_error_text(err);
+    return false;
+  };
   // A lock file removed by its last holder between our open and our lock is
   // no longer the one the others lock: open it again.
   for (int tries = 0; tries < 20; ++tries) {
+    if (const int err = file_guard_testing::lock_file_fault ? file_guard_testing::lock_file_fault(lock) : 0)
+      return fail(err);
     int fd = ::open(lock.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
       fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -107,20 +117,14 @@ bool FileGuard::attach(const fs::path& file, Use use, std::string* error) {
       if (fd >= 0 && ::stat(file.c_str(), &data) == 0)
         ::fchmod(fd, S_ISREG(data.st_mode) ? (data.st_mode & 0666) | 0600 : 0600);
     }
-    if (fd < 0) {
-      *error = lock.string() + ": " + os_error_text(errno);
-      return false;
-    }
+    if (fd < 0) return fail(errno);
     fd_ = fd;
     if (!lock_byte(kOpenByte, use == Use::Alone, false)) {
       const int err = errno;
       ::close(fd_);
       fd_ = -1;
-      if (err == EAGAIN || err == EACCES) {
-        *error = name + " dosyası başka bir programda açık.";
-      } else {
-        *error = lock.string() + ": " + os_error_text(err);
-      }
+      if (err != EAGAIN && err != EACCES) return fail(err);
+      *error = name + " dosyası başka bir programda açık.";
       return false;
     }
     struct stat held {}, now {};
@@ -133,7 +137,7 @@ bool FileGuard::attach(const fs::path& file, Use use, std::string* error) {
     ::close(fd_);
     fd_ = -1;
   }
-  *error = lock.string() + ": kilitlenemedi.";
+  *error = name + " dosyası kilitlenemedi.";
   return false;
 }
 

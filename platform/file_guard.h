@@ -56,8 +56,10 @@ public:
 
   // Takes the open lock for `file` (which need not exist yet) and remembers the
   // file as it is now. False with the reason in *error when another program
-  // has the file in a way this use excludes, or the lock file cannot be made.
-  bool attach(const std::filesystem::path& file, Use use, std::string* error);
+  // has the file in a way this use excludes, or the lock file cannot be made
+  // (then its errno in *os_error, when given; else 0 there). The reason names
+  // the data file, never the hidden lock file.
+  bool attach(const std::filesystem::path& file, Use use, std::string* error, int* os_error = nullptr);
   // Lets go of the locks; the last guard of the file removes the lock file.
   void release();
   bool attached() const { return fd_ >= 0; }
@@ -94,9 +96,12 @@ bool is_lock_file_name(const std::string& name);
 // program left beside its files.
 void remove_stale_lock_files(const std::filesystem::path& folder);
 
-// The save-lock wait of FileGuard::save; tests shorten it.
 namespace file_guard_testing {
+// The save-lock wait of FileGuard::save; tests shorten it.
 extern int save_wait_ms;
-}
+// When set, asked before a lock file is opened or made: a non-zero answer is
+// the errno that fails it (a disk mounted read-only: EROFS).
+extern std::function<int(const std::filesystem::path& lock)> lock_file_fault;
+} // namespace file_guard_testing
 
 } // namespace zeva

@@ -1,9 +1,12 @@
 // Where a set file lies: a Save As into a folder other than the data folder (the
 // formulas stay in the data folder), a folder the user reached through a
 // symbolic link, a set file whose folder goes away (a removable disk pulled)
-// and comes back, and a Save As onto a name under which no regular file stands.
+// and comes back, a set on a disk mounted read-only, a Save As into a folder
+// that does not exist or onto a name under which no regular file stands, and
+// the save after one whose undo could not finish.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 #include <set>
 
@@ -11,8 +14,10 @@
 #include "formula/set_document.h"
 #include "formula/set_file.h"
 #include "multi_fixture.h"
+#include "platform/atomic_file.h"
 #include "platform/file_guard.h"
 #include "platform/file_io.h"
+#include "support/io_fault.h"
 #include "support/not_a_file.h"
 
 namespace fs = std::filesystem;
@@ -40,6 +45,7 @@ protected:
   }
   void TearDown() override {
     io_testing::fault = nullptr;
+    file_guard_testing::lock_file_fault = nullptr;
     MultiMixTest::TearDown();
   }
 
@@ -275,17 +281,22 @@ TEST_F(SetFolders, ASetInAFolderReachedThroughALinkOpensAndSaves) {
 }
 
 // A set file on a removable disk whose folder went away (the disk pulled)
-// before or during a Kaydet: the set keeps its file, lock and caption, even
-// when the failed save could not open the file's table again; while the folder
-// is missing Kaydet says so and asks nothing, Close's questions name the file;
-// once the folder is back the next Kaydet writes that very file, never a new
-// set of that name in the data folder.
-TEST_F(SetFolders, AFailedSaveKeepsTheSetOnItsFileUntilItsFolderIsBack) {
+// before or during a Kaydet, or whose mount point stays behind as an empty
+// folder: the set keeps its file, lock and caption, even when the failed save
+// could not open the file's table again; while the disk is out Kaydet says so,
+// asks nothing and writes nothing (neither into the empty mount point nor the
+// formulas), Close's questions name the file; once the disk is back the next
+// Kaydet writes that very file, never a new set of that name elsewhere.
+TEST_F(SetFolders, AFailedSaveKeepsTheSetOnItsFileUntilItsDiskIsBack) {
   struct Case {
     const char* how;
     bool during_save;
+    bool mount_point_left;  // an empty folder stands at the disk's path
   };
-  for (const Case& c : {Case{"the folder gone before Kaydet", false}, Case{"the folder gone during Kaydet", true}}) {
+  const Case cases[] = {{"the folder gone before Kaydet", false, false},
+                        {"the folder gone during Kaydet", true, false},
+                        {"the disk pulled, its mount point left as an empty folder", false, true}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
     const fs::path stick = test::fresh_dir("USB") / "Setler";
     fs::create_directory(stick);
@@ -295,9 +306,16 @@ TEST_F(SetFolders, AFailedSaveKeepsTheSetOnItsFileUntilItsFolderIsBack) {
     ASSERT_TRUE(mm().DOOPENFILE_MB(file.string()));
     const std::string caption_of_set = caption;
     ASSERT_NE(caption_of_set.find("USBSET.QEN"), std::string::npos) << caption_of_set;
-    change_set("9", c.during_save ? "15.500" : "15.750");
-    const std::string folder_gone = "USBSET.QEN kaydedilemedi: set dosyasının klasörü bulunamıyor: " +
-                                    stick.string() + ". Klasör yerine gelince yeniden kaydediniz.";
+    const std::set<std::string> prices_before = corn_prices_on_disk();
+    const std::string price = c.during_save ? "15.500" : c.mount_point_left ? "15.250" : "15.750";
+    change_set("9", price);
+    const std::string disk_out =
+        c.mount_point_left
+            ? "USBSET.QEN kaydedilemedi: set dosyası artık klasöründe yok: " + stick.string() +
+                  " (bir disk çıkarılmış olabilir). Disk yerine takılınca yeniden kaydediniz ya da Farklı Kaydet ile "
+                  "başka bir yere kaydediniz."
+            : "USBSET.QEN kaydedilemedi: set dosyasının klasörü bulunamıyor: " + stick.string() +
+                  ". Klasör yerine gelince yeniden kaydediniz.";
 
     script->clear();
     if (c.during_save) {
@@ -311,12 +329,13 @@ TEST_F(SetFolders, AFailedSaveKeepsTheSetOnItsFileUntilItsFolderIsBack) {
       };
     } else {
       fs::rename(stick, away);
+      if (c.mount_point_left) fs::create_directory(stick);
     }
     EXPECT_FALSE(mm().FILESAVE());
     io_testing::fault = nullptr;
     ASSERT_TRUE(fs::exists(away));
     if (!c.during_save) {
-      EXPECT_EQ(box_texts(), std::vector<std::string>{folder_gone});
+      EXPECT_EQ(box_texts(), std::vector<std::string>{disk_out});
     }
     auto still_on_its_file = [&] {
       EXPECT_TRUE(mm().loaded());
@@ -327,23 +346,33 @@ TEST_F(SetFolders, AFailedSaveKeepsTheSetOnItsFileUntilItsFolderIsBack) {
       EXPECT_EQ(overwrite_asked, std::vector<fs::path>{});
       EXPECT_FALSE(fs::exists(data_folder() / "USBSET.QEN"));
     };
+    auto nothing_written = [&] {
+      EXPECT_EQ(corn_prices_on_disk(), prices_before);
+      if (c.mount_point_left) {
+        EXPECT_TRUE(fs::is_empty(stick));
+      }
+    };
     still_on_its_file();
+    nothing_written();
 
-    // Kaydet again while the folder is missing: the same box, no question.
+    // Kaydet again while the disk is out: the same box, no question.
     script->clear();
     EXPECT_FALSE(mm().FILESAVE());
-    EXPECT_EQ(box_texts(), std::vector<std::string>{folder_gone});
+    EXPECT_EQ(box_texts(), std::vector<std::string>{disk_out});
     still_on_its_file();
+    nothing_written();
     // Close asks about that file; its save fails, so the set stays open.
     script->clear();
     script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // the set file, the formulas
     EXPECT_FALSE(mm().FILECLOSE());
     ASSERT_FALSE(box_texts().empty());
     EXPECT_EQ(box_texts().front(), "Açık set (USBSET.QEN) dosyası verileri değişti!\n\nKaydetmek istiyor musunuz?");
-    EXPECT_EQ(box_texts().back(), folder_gone);
+    EXPECT_EQ(box_texts().back(), disk_out);
     still_on_its_file();
+    nothing_written();
 
     // The disk is back.
+    if (c.mount_point_left) fs::remove(stick);
     fs::rename(away, stick);
     script->clear();
     script->answer(MsgAnswer::Yes);  // the formulas
@@ -352,7 +381,7 @@ TEST_F(SetFolders, AFailedSaveKeepsTheSetOnItsFileUntilItsFolderIsBack) {
     still_on_its_file();
     EXPECT_TRUE(held(file));
     EXPECT_EQ(first_row(file), "BR-1 9 BR1.QXD");
-    EXPECT_EQ(corn_prices_on_disk(), std::set<std::string>{c.during_save ? "15.500" : "15.750"});
+    EXPECT_EQ(corn_prices_on_disk(), std::set<std::string>{price});
     script->clear();
     ASSERT_TRUE(mm().FILECLOSE());
     EXPECT_EQ(box_texts(), std::vector<std::string>{});
@@ -417,5 +446,195 @@ TEST_F(SetFolders, SavingOntoWhatIsNoRegularFileIsRefusedBeforeAnyQuestion) {
       ASSERT_TRUE(mm().FILECLOSE());
       fs::remove_all(target);
     }
+  }
+}
+
+// A set on a disk mounted read-only, where no lock file can be made: it opens to
+// be looked at (no lock file made, no box); its Kaydet, also the one of the
+// close questions, is refused naming the set file and the read-only disk, and
+// writes nothing; Farklı Kaydet puts it into a writable folder, where it lives
+// and saves from then on. A lock file that cannot be made for another reason
+// refuses the open, naming the set file, never the hidden lock file.
+TEST_F(SetFolders, ASetOnAReadOnlyDiskOpensToBeLookedAtAndIsSavedElsewhere) {
+  const fs::path stick = test::fresh_dir("USB");
+  const fs::path file = stick / "MILL.QEN";
+  fs::rename(saved_set("MILL"), file);
+  const fs::path elsewhere = test::fresh_dir("Setler");
+  int lock_error = EROFS;
+  file_guard_testing::lock_file_fault = [&](const fs::path& lock) {
+    return lock.parent_path() == stick ? lock_error : 0;
+  };
+
+  script->clear();
+  ASSERT_TRUE(mm().DOOPENFILE_MB(file.string())) << testing::PrintToString(box_texts());
+  EXPECT_EQ(box_texts(), std::vector<std::string>{});
+  EXPECT_EQ(formula::mbset().members.size(), 3u);
+  EXPECT_EQ(mm().set_file(), file);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(FileGuard::lock_file_of(file))));
+  change_set("8", "16.000");
+  const auto before = contents({stick, data_folder()});
+  const std::string read_only = "MILL.QEN kaydedilemedi: disk salt okunur. Seti Farklı Kaydet ile yazılabilir bir "
+                                "klasöre kaydediniz.";
+
+  script->clear();
+  script->answer(MsgAnswer::Yes);  // were the formulas asked about
+  EXPECT_FALSE(mm().FILESAVE());
+  EXPECT_EQ(box_texts(), std::vector<std::string>{read_only});
+  EXPECT_EQ(contents({stick, data_folder()}), before);
+  script->clear();
+  script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // the set file, the formulas
+  EXPECT_FALSE(mm().FILECLOSE());
+  ASSERT_FALSE(box_texts().empty());
+  EXPECT_EQ(box_texts().back(), read_only);
+  EXPECT_EQ(contents({stick, data_folder()}), before);
+  EXPECT_TRUE(mm().loaded());
+
+  const fs::path target = elsewhere / "MILL.QEN";
+  mm().hooks.choose_save_as = [&](const std::string&) { return target.string(); };
+  script->clear();
+  script->answer(MsgAnswer::Yes);  // the formulas
+  ASSERT_TRUE(mm().FILESAVEAS()) << testing::PrintToString(box_texts());
+  EXPECT_EQ(box_texts(), std::vector<std::string>{kFormulasQuestion});
+  EXPECT_EQ(mm().set_file(), target);
+  EXPECT_TRUE(held(target));
+  EXPECT_EQ(first_row(target), "BR-1 8 BR1.QXD");
+  EXPECT_EQ(corn_prices_on_disk(), std::set<std::string>{"16.000"});
+  EXPECT_EQ(test::read_file(file), before.at(file));
+  change_set("6", "16.500");
+  script->clear();
+  ASSERT_TRUE(mm().FILESAVE()) << testing::PrintToString(box_texts());
+  EXPECT_EQ(first_row(target), "BR-1 6 BR1.QXD");
+  ASSERT_TRUE(mm().FILECLOSE());
+
+  lock_error = EACCES;
+  script->clear();
+  EXPECT_FALSE(mm().DOOPENFILE_MB(file.string()));
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"MILL.QEN veri dosyası açılamadı! : MILL.QEN dosyası kilitlenemedi: " +
+                                                  os_error_text(EACCES)});
+  EXPECT_FALSE(mm().loaded());
+}
+
+// Farklı Kaydet into a folder that does not exist (a mistyped path) says so and
+// asks for another folder, before any question; nothing is written and the set
+// stays on its file (a new set: without one).
+TEST_F(SetFolders, SaveAsIntoAFolderThatDoesNotExistAsksForAnotherFolder) {
+  const fs::path eski = saved_set("ESKI");
+  const fs::path typo = test::fresh_dir("ev") / "Setlr";
+  for (const bool new_set : {false, true}) {
+    SCOPED_TRACE(new_set ? "a new set" : "a set opened from its file");
+    if (new_set) {
+      ASSERT_TRUE(mm().FILENEW());
+    } else {
+      ASSERT_TRUE(mm().DOOPENFILE_MB(eski.string()));
+    }
+    change_set("7", "18.250");
+    const fs::path file_before = mm().set_file();
+    const auto before = contents({data_folder()});
+    mm().hooks.choose_save_as = [&](const std::string&) { return (typo / "HAFTA.QEN").string(); };
+    script->clear();
+    script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // were any question asked
+    EXPECT_FALSE(mm().FILESAVEAS());
+    EXPECT_EQ(box_texts(), std::vector<std::string>{"HAFTA.QEN kaydedilemedi: böyle bir klasör yok: " + typo.string() +
+                                                    ". Başka bir klasör seçiniz."});
+    EXPECT_EQ(contents({data_folder()}), before);
+    EXPECT_FALSE(fs::exists(typo));
+    EXPECT_EQ(mm().set_file(), file_before);
+    script->clear();
+    script->answer({MsgAnswer::No, MsgAnswer::No});  // nothing saved at the close
+    ASSERT_TRUE(mm().FILECLOSE());
+  }
+}
+
+// A save of a set in a folder of its own fails after it began replacing files,
+// and its undo cannot finish (the files on disk are partly new, partly old).
+// The next save, whichever command makes it, ends that change first and takes
+// the files it touched as the program's own: no "changed by another program"
+// question comes for them, and the set is written whole. A formula file that
+// another program changed meanwhile is still asked about.
+TEST_F(SetFolders, TheSaveAfterOneWhoseUndoCouldNotFinishTakesItsFilesAsItsOwn) {
+  const fs::path sets = test::fresh_dir("Setler");
+  const fs::path file = sets / "HAFTA.QEN";
+  fs::rename(saved_set("HAFTA"), file);
+  const fs::path br1 = data_folder() / "BR1.QXD", br2 = data_folder() / "BR2.QXD", br3 = data_folder() / "BR3.QXD";
+  enum class Next { Save, SaveAs, Close };
+  struct Case {
+    const char* how;
+    fs::path failing;  // the file whose put fails
+    Next next;
+    bool br3_changed_meanwhile;
+  };
+  const Case cases[] = {
+      {"the set file's put fails, then Kaydet", file, Next::Save, false},
+      {"a formula's put fails, then Kaydet", br2, Next::Save, false},
+      {"the set file's put fails, then Farklı Kaydet", file, Next::SaveAs, false},
+      {"a formula's put fails, then Kapat's save", br2, Next::Close, false},
+      {"a formula's put fails, another program changes BR3, then Kaydet", br2, Next::Save, true},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    ASSERT_TRUE(mm().DOOPENFILE_MB(file.string())) << testing::PrintToString(box_texts());
+    ++round;
+    const std::string tons = std::to_string(10 + round);
+    const std::string corn = formula::trim(format_number(14 + 0.5 * round, 11, 3));
+    change_set(tons, corn);
+    script->clear();
+    script->answer(MsgAnswer::Yes);  // the formulas
+    {
+      // Its first rename names the new file, its second puts it in place; after
+      // that, BR1 (the commit point) cannot be put back.
+      int renames = 0;
+      bool failed = false;
+      test::ScopedIoFault fault([&](io_testing::Step s, const fs::path& p) {
+        if (s != io_testing::Step::Rename) return 0;
+        if (failed) return p == br1 ? EIO : 0;
+        if (p == c.failing && ++renames == 2) failed = true;
+        return failed ? EIO : 0;
+      });
+      EXPECT_FALSE(mm().FILESAVE());
+      ASSERT_TRUE(failed);
+    }
+    ASSERT_EQ(box_texts().size(), 2u) << testing::PrintToString(box_texts());
+    ASSERT_NE(box_texts()[1].find("Kaydetme yarıda kaldı ve geri alınamadı."), std::string::npos) << box_texts()[1];
+    const std::string br3_by_another = test::read_file(br1);
+    if (c.br3_changed_meanwhile) {
+      ASSERT_TRUE(write_file_atomically(br3, br3_by_another));
+    }
+
+    script->clear();
+    script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // the set file (Kapat), the formulas
+    fs::path saved_into = file;
+    bool saved = false;
+    switch (c.next) {
+      case Next::Save: saved = mm().FILESAVE(); break;
+      case Next::SaveAs:
+        saved_into = sets / "HAFTA2.QEN";
+        mm().hooks.choose_save_as = [&](const std::string&) { return saved_into.string(); };
+        saved = mm().FILESAVEAS();
+        break;
+      case Next::Close: saved = mm().FILECLOSE(); break;
+    }
+    if (c.br3_changed_meanwhile) {
+      EXPECT_FALSE(saved);
+      EXPECT_EQ(overwrite_asked, std::vector<fs::path>{br3});
+      EXPECT_EQ(box_texts(), std::vector<std::string>{kFormulasQuestion});
+      EXPECT_EQ(test::read_file(br3), br3_by_another);
+    } else {
+      EXPECT_TRUE(saved) << testing::PrintToString(box_texts());
+      EXPECT_EQ(overwrite_asked, std::vector<fs::path>{});
+      EXPECT_EQ(script->shown().size(), c.next == Next::Close ? 2u : 1u) << testing::PrintToString(box_texts());
+      EXPECT_EQ(box_texts().back(), kFormulasQuestion);
+      EXPECT_EQ(first_row(saved_into), "BR-1 " + tons + " BR1.QXD");
+      EXPECT_EQ(corn_prices_on_disk(), std::set<std::string>{corn});
+    }
+    overwrite_asked.clear();
+    script->clear();
+    script->answer({MsgAnswer::No, MsgAnswer::No});
+    if (mm().loaded()) {
+      ASSERT_TRUE(mm().FILECLOSE());
+    }
+    EXPECT_EQ(leftovers(sets), std::vector<std::string>{});
+    EXPECT_EQ(leftovers(data_folder()), std::vector<std::string>{});
+    fs::remove(sets / "HAFTA2.QEN");
   }
 }
