@@ -167,6 +167,8 @@ bool ReplaceSet::commit(std::string* error, std::string* failed, CommitState* st
   for (const Work& w : work)
     if (std::find(used.begin(), used.end(), w.entry.folder) == used.end()) used.push_back(w.entry.folder);
   std::sort(used.begin(), used.end());
+  // The main folder's files are put first.
+  std::stable_sort(work.begin(), work.end(), [](const Work& a, const Work& b) { return a.entry.folder < b.entry.folder; });
   const bool several = used.size() > 1;
   IntentRecord record;
   record.id = new_change_id();

@@ -1,0 +1,131 @@
+// The settling of a change across two folders killed itself: a commit killed at
+// one of its named steps, then the settling that the next start runs (the data
+// folder, then the set's folder) killed before each of its file steps, once or
+// twice in a row. The settling after that must end the change as a settling
+// that was never killed ends it, and leave nothing of it behind.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+#include "platform/replace_set.h"
+#include "support/killed_child.h"
+#include "support/test_env.h"
+
+namespace fs = std::filesystem;
+
+namespace zeva {
+namespace settling_kills {
+
+void write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes; }
+
+std::map<std::string, std::string> contents(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir)) files[e.path().filename().string()] = test::read_file(e.path());
+  return files;
+}
+
+// A and B in the data folder, SET beside it; the change writes all three anew
+// and drops D.
+struct Home {
+  fs::path data = test::fresh_dir("data"), sets = test::fresh_dir("sets");
+  Home() {
+    for (const char* n : {"A", "B", "D"}) write(data / n, std::string(n) + " old");
+    write(sets / "SET", "SET old");
+  }
+  void commit() const {
+    ReplaceSet set;
+    std::string why;
+    ASSERT_TRUE(set.open(data, &why)) << why;
+    const std::optional<std::size_t> other = set.add_folder(sets, &why);
+    ASSERT_TRUE(other) << why;
+    for (const char* n : {"A", "B"}) {
+      AtomicFileWriter* w = set.stage(n, &why);
+      ASSERT_TRUE(w && w->write(std::string(n) + " new")) << why;
+    }
+    AtomicFileWriter* w = set.stage_in(*other, "SET", &why);
+    ASSERT_TRUE(w && w->write("SET new")) << why;
+    set.drop("D");
+    set.commit(&why);
+  }
+  void settle() const {
+    std::string why;
+    recover_folder(data, &why);
+    recover_folder(sets, &why);
+  }
+  std::string outcome() const {
+    const auto d = contents(data), s = contents(sets);
+    if (d == std::map<std::string, std::string>{{"A", "A old"}, {"B", "B old"}, {"D", "D old"}} &&
+        s == std::map<std::string, std::string>{{"SET", "SET old"}})
+      return "old";
+    if (d == std::map<std::string, std::string>{{"A", "A new"}, {"B", "B new"}} &&
+        s == std::map<std::string, std::string>{{"SET", "SET new"}})
+      return "new";
+    std::string out;
+    for (const auto& [name, bytes] : d) out += "data/" + name + "=" + bytes + " ";
+    for (const auto& [name, bytes] : s) out += "sets/" + name + "=" + bytes + " ";
+    return out;
+  }
+};
+
+TEST(SettlingKilled, EndsTheChangeAsAnUnkilledSettlingDoes) {
+  std::vector<std::string> steps;
+  {
+    Home dry;
+    bool killed = false;
+    steps = test::run_killed_child([&] { dry.commit(); }, 0, 0, &killed).named;
+    ASSERT_FALSE(steps.empty());
+  }
+  int kills = 0;
+  std::map<std::string, int> outcomes;
+  for (const bool links : {true, false})
+    for (std::size_t at = 1; at <= steps.size(); ++at) {
+      SCOPED_TRACE(std::string(links ? "" : "no hard links, ") + "commit killed at " + steps[at - 1]);
+      replace_set_testing::no_hard_links = !links;
+      // The outcome of a settling that is never killed.
+      std::string expected;
+      {
+        Home h;
+        bool killed = false;
+        test::run_killed_child([&] { h.commit(); }, 0, int(at), &killed);
+        ASSERT_TRUE(killed);
+        h.settle();
+        expected = h.outcome();
+        ASSERT_TRUE(expected == "old" || expected == "new") << expected;
+      }
+      // The number of file steps the settling takes.
+      int settling_steps = 0;
+      {
+        Home h;
+        bool killed = false;
+        test::run_killed_child([&] { h.commit(); }, 0, int(at), &killed);
+        settling_steps = test::run_killed_child([&] { h.settle(); }, 0, 0, &killed).io;
+      }
+      std::cout << steps[at - 1] << ": " << settling_steps << " expected " << expected << "\n";
+      for (int first = 1; first <= settling_steps; first += test::kill_stride())
+        for (const int second : {0, 1, 2, 3}) {
+          Home h;
+          bool killed = false;
+          test::run_killed_child([&] { h.commit(); }, 0, int(at), &killed);
+          test::run_killed_child([&] { h.settle(); }, first, 0, &killed);
+          ++kills;
+          if (!killed) break;
+          if (second > 0) {
+            test::run_killed_child([&] { h.settle(); }, second, 0, &killed);
+            ++kills;
+          }
+          h.settle();
+          EXPECT_EQ(h.outcome(), expected) << "settling killed before its file step " << first
+                                           << (second ? " and the next before its step " + std::to_string(second) : "");
+          ++outcomes[h.outcome()];
+        }
+    }
+  replace_set_testing::no_hard_links = false;
+  EXPECT_GT(outcomes["old"], 0);
+  EXPECT_GT(outcomes["new"], 0);
+  std::cout << "[ kills    ] " << kills << " kills of the settling: " << outcomes["old"] << " old, " << outcomes["new"]
+            << " new\n";
+}
+
+} // namespace settling_kills
+} // namespace zeva
