@@ -186,7 +186,7 @@ std::vector<std::string> CheckedFolder::names() const {
 
 bool CheckedFolder::sync() const {
   if (fd_ < 0) return false;
-  return ::fsync(fd_) == 0 || errno == EINVAL;
+  return sync_file(fd_) || errno == EINVAL;
 }
 
 } // namespace zeva

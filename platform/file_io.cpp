@@ -102,6 +102,16 @@ bool rename_file_at(int dirfd, const std::string& from, const std::string& to, c
   return ::renameat(dirfd, from.c_str(), dirfd, to.c_str()) == 0;
 }
 
+bool remove_file_at(int dirfd, const std::string& name, const fs::path& shown) {
+  if (io_testing::fault) {
+    if (int e = io_testing::fault(io_testing::Step::Remove, shown)) {
+      errno = e;
+      return false;
+    }
+  }
+  return ::unlinkat(dirfd, name.c_str(), 0) == 0;
+}
+
 std::string not_a_file_text(mode_t mode) {
   if (S_ISREG(mode)) return {};
   if (S_ISDIR(mode)) return "bir klasör";

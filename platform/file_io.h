@@ -26,6 +26,9 @@ bool rename_file(const std::filesystem::path& from, const std::filesystem::path&
 // hears `shown`, the target's full path); false with errno set.
 bool rename_file_at(int dirfd, const std::string& from, const std::string& to, const std::filesystem::path& shown);
 
+// unlinkat(2) of a file of an open folder, through the same seam (which hears
+// `shown`); false with errno set.
+bool remove_file_at(int dirfd, const std::string& name, const std::filesystem::path& shown);
 // What stands at a path instead of a regular file, in the users' words ("bir
 // klasör", "bir adlandırılmış boru (FIFO)", "bir karakter aygıtı", "bir blok
 // aygıtı", "bir soket"); empty for a regular file.
@@ -54,7 +57,7 @@ bool read_regular_file(const std::filesystem::path& path, std::string* text, std
 std::string os_error_text(int error);
 
 namespace io_testing {
-enum class Step { Write, Sync, Rename };
+enum class Step { Write, Sync, Rename, Remove };
 // When set, asked before every write, sync and rename of the file layer; a
 // non-zero answer is the errno that step fails with.
 extern std::function<int(Step step, const std::filesystem::path& file)> fault;

@@ -101,7 +101,6 @@ TEST(SettlingKilled, EndsTheChangeAsAnUnkilledSettlingDoes) {
         test::run_killed_child([&] { h.commit(); }, 0, int(at), &killed);
         settling_steps = test::run_killed_child([&] { h.settle(); }, 0, 0, &killed).io;
       }
-      std::cout << steps[at - 1] << ": " << settling_steps << " expected " << expected << "\n";
       for (int first = 1; first <= settling_steps; first += test::kill_stride())
         for (const int second : {0, 1, 2, 3}) {
           Home h;
