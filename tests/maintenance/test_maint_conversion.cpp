@@ -763,7 +763,9 @@ TEST_F(RestoreFromAHalfWrittenBackup, ABackupAtWorkInTheFolderIsRefused) {
   EXPECT_EQ(told[0].rfind("Seçilen klasörde (" + source.string() + ") yarım kalmış ya da süren bir yedekleme var: ", 0),
             0u)
       << told[0];
-  EXPECT_NE(told[0].find(".~zvset."), std::string::npos) << told[0];
+  // The tables the backup at work changes, by name; no hidden name.
+  for (const char* name : {kFlagTable, kAnimalTypeTable}) EXPECT_NE(told[0].find(name), std::string::npos) << told[0];
+  EXPECT_EQ(told[0].find(".~"), std::string::npos) << told[0];
   EXPECT_TRUE(farm_unchanged());
   end_backup();
   // Its process gone, the set is finished and the restore takes the new backup.
