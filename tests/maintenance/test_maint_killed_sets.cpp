@@ -291,36 +291,46 @@ TEST_F(KilledSets, RestoreFromABackup) {
                   "geri yükleme (Yedekten Al)");
 }
 
-// A restore killed after its first table was put in place, whose other new
-// tables are then lost: the next opening puts the old tables back and says that
-// the restore was rolled back, once.
+// A restore killed after its commit point, at each put but the first, whose new
+// tables not yet in place are then lost (all of them, or only the last): the
+// next opening puts back the tables already put and says, once, that the
+// restore was rolled back, naming exactly those.
 TEST_F(KilledSets, ARestoreThatCannotBeFinishedIsRolledBackAndSaidSo) {
   std::map<fs::path, std::string> before;
   back_up_a_changed_farm(&before);
   const auto work = restore_from_the_backup_folder;
   bool killed = false;
-  const Steps whole = run_child(work, 0, 0, &killed);
-  const auto second_put = std::find(whole.named.begin(), whole.named.end(), "put " + kSetTables[1]);
-  ASSERT_NE(second_put, whole.named.end());
-  put_files(before);
-  run_child(work, 0, int(second_put - whole.named.begin()) + 1, &killed);
-  ASSERT_TRUE(killed);
-  // The new tables not yet in place are lost.
-  for (const auto& e : fs::directory_iterator(folder_set().FARMFOLDER)) {
-    const std::string name = e.path().filename().string();
-    if (name.rfind(".~", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".new") fs::remove(e.path());
+  std::vector<std::string> puts;
+  for (const std::string& step : run_child(work, 0, 0, &killed).named)
+    if (step.rfind("put ", 0) == 0) puts.push_back(step.substr(4));
+  ASSERT_EQ(puts, kSetTables);
+  for (std::size_t k = 1; k < puts.size(); ++k) {
+    for (bool only_last : {false, true}) {
+      put_files(before);
+      zeva::test::run_killed_at_step(work, "put " + puts[k], &killed);
+      ASSERT_TRUE(killed) << puts[k];
+      for (const auto& e : fs::directory_iterator(folder_set().FARMFOLDER)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(".~", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".new" &&
+            (!only_last || name.rfind(".~" + puts.back() + ".", 0) == 0))
+          fs::remove(e.path());
+      }
+      std::string put_back;
+      for (std::size_t i = 0; i < k; ++i) put_back += (i ? ", " : "") + puts[i];
+      Notice settled, again;
+      ASSERT_TRUE(startup::choose_farm("Temel", nullptr, &settled));
+      EXPECT_EQ(settled.title, "Bilgi...");
+      EXPECT_EQ(settled.text, "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.\r\n\r\nYarıda kalmış "
+                              "bir geri yükleme (Yedekten Al) geri alındı: " +
+                                  folder_set().FARMFOLDER.string() + " klasöründeki " + put_back +
+                                  " önceki halleriyle duruyor.")
+          << "killed at the put of " << puts[k] << (only_last ? ", the last new table lost" : "");
+      for (const fs::path& t : farm_tables()) EXPECT_EQ(zeva::test::read_file(t), before.at(t)) << t;
+      EXPECT_EQ(leftovers(folder_set().FARMFOLDER), std::vector<std::string>{});
+      ASSERT_TRUE(startup::choose_farm("Temel", nullptr, &again));
+      EXPECT_TRUE(again.empty()) << again.text;
+    }
   }
-  Notice settled, again;
-  ASSERT_TRUE(startup::choose_farm("Temel", nullptr, &settled));
-  EXPECT_EQ(settled.title, "Bilgi...");
-  EXPECT_NE(settled.text.find("Yarıda kalmış bir geri yükleme (Yedekten Al) geri alındı: " +
-                              folder_set().FARMFOLDER.string() + " klasöründeki ZVAREFMAT.DBF"),
-            std::string::npos)
-      << settled.text;
-  EXPECT_NE(settled.text.find("önceki halleriyle duruyor."), std::string::npos) << settled.text;
-  for (const fs::path& t : farm_tables()) EXPECT_EQ(zeva::test::read_file(t), before.at(t)) << t;
-  ASSERT_TRUE(startup::choose_farm("Temel", nullptr, &again));
-  EXPECT_TRUE(again.empty()) << again.text;
 }
 
 // A backup into a folder of the user's choice killed at a random step (the
