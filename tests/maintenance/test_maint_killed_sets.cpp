@@ -11,6 +11,7 @@
 // once.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,15 +57,20 @@ Steps run_child(const std::function<void()>& work, int kill_io, int kill_named, 
   return zeva::test::run_killed_child(work, kill_io, kill_named, killed);
 }
 
-// Every file of a folder by name, hidden ones too: its bytes, or what stands
-// there when it is no file.
+// Every file of a folder by name, hidden ones too: its bytes with its inode and
+// time (a file rewritten with the same bytes shows), or what stands there when
+// it is no file.
 std::map<std::string, std::string> everything(const fs::path& folder) {
   std::map<std::string, std::string> files;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::file_status st = it->symlink_status();
-    files[it->path().filename().string()] =
-        fs::is_regular_file(st) ? zeva::test::read_file(it->path()) : fs::is_directory(st) ? "<klasör>" : "<başka>";
+    struct stat st {};
+    std::string& seen = files[it->path().filename().string()];
+    if (::lstat(it->path().c_str(), &st) != 0) seen = "<yok>";
+    else if (!S_ISREG(st.st_mode)) seen = S_ISDIR(st.st_mode) ? "<klasör>" : "<başka>";
+    else
+      seen = zeva::test::read_file(it->path()) + " @" + std::to_string(st.st_ino) + ":" +
+             std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
   }
   return files;
 }
