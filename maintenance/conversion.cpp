@@ -1,8 +1,14 @@
 #include "maintenance/conversion.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "common/file_functions.h"
 #include "common/string_utils.h"
@@ -13,8 +19,11 @@
 #include "maintenance/reference_rows.h"
 #include "maintenance/table_copy.h"
 #include "maintenance/table_set.h"
+#include "platform/atomic_file.h"
+#include "platform/change_record.h"
 #include "platform/cp1254.h"
 #include "platform/file_guard.h"
+#include "platform/file_io.h"
 #include "platform/folders.h"
 #include "platform/replace_set.h"
 #include "shared_tables/cipher_server.h"
@@ -70,33 +79,192 @@ void append_weight_row(DbfTable& bm) {
   bm.put_number("DECIM", 4);
 }
 
-// The names a set at work (or one a dead process left) keeps in a folder: its
-// records and the temporaries of its new files. (A second name no record names
-// any more is what a damaged record left, not a set.)
-std::vector<std::string> pending_set_names(const fs::path& folder) {
+// The tables a command reads from its source folder, the chosen one first.
+// Their companions (index, memo) come along with their copies.
+std::vector<std::string> tables_read(std::string_view conversion_code, const fs::path& chosen) {
+  std::vector<std::string> tables = {chosen.filename().string()};
+  if (conversion_code == "OK_26") tables.push_back("ZQMBMDESC.DBF");
+  if (conversion_code == "OK_12" || conversion_code == "OK_27" || conversion_code == "OK_28")
+    for (const char* name : {kNutrientTable, kFlagTable, kAnimalTypeTable}) tables.push_back(name);
+  return tables;
+}
+
+// A file name that is one of those tables or a companion of one: the same base
+// name in any letter case, whatever the extension (a record may name an index
+// or memo as a target of its own).
+class ReadTables {
+public:
+  explicit ReadTables(const std::vector<std::string>& tables) {
+    for (const std::string& t : tables) stems_.push_back(fold_file_name(fs::path(t).stem().string()));
+  }
+  bool concerns(std::string_view name) const {
+    const std::string stem = fold_file_name(fs::path(name).stem().string());
+    return std::find(stems_.begin(), stems_.end(), stem) != stems_.end();
+  }
+  // A word of a record that names such a file: the file itself, or a second
+  // name of it (".~<file>.<tag>.new").
+  bool named_in(std::string_view word) const {
+    if (concerns(word)) return true;
+    if (!word.starts_with(".~")) return false;
+    const std::string folded = fold_file_name(word.substr(2));
+    for (const std::string& stem : stems_)
+      if (folded.starts_with(stem + ".")) return true;
+    return false;
+  }
+
+private:
+  std::vector<std::string> stems_;
+};
+
+// What changes of files replaced together (platform/replace_set.h) have left in
+// a source folder that touches the tables a command reads.
+struct UnfinishedChanges {
+  std::vector<std::string> at_work;  // written by a process at work there, or half-written
+  std::vector<std::string> waiting;  // a change still to be decided may replace them
+  std::vector<std::string> records;  // the folders that hold those changes' records
+  bool empty() const { return at_work.empty() && waiting.empty(); }
+};
+
+void add_once(std::vector<std::string>& list, const std::string& item) {
+  if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+
+// A record or part of a change as it lies in the folder: never through a link,
+// never a FIFO, folder or another user's file (those are no records of ours).
+struct FoundCopy {
+  bool live = false;
+  bool whole = false;
+  std::string text;
+  IntentRecord record;
+};
+std::optional<FoundCopy> read_found_copy(int dirfd, const std::string& name) {
+  struct stat st {};
+  if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_uid != ::geteuid())
+    return std::nullopt;
+  const int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<FoundCopy> copy;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+    copy.emplace();
+    copy->live = held_by_live_writer(fd);
+    // A record is a few lines per file; what lies beyond that is no record's.
+    constexpr off_t kLimit = 1 << 20;
+    copy->text.assign(std::size_t(std::min<off_t>(st.st_size, kLimit)), '\0');
+    if (!read_all(fd, copy->text.data(), copy->text.size(), 0)) copy->text.clear();
+    copy->whole = parse_intent_record(copy->text, &copy->record);
+  }
+  ::close(fd);
+  return copy;
+}
+
+// The files of `tables` a record or part names: by its entries when it reads
+// whole, else every word of it that names one (a cut or damaged copy may still
+// be a change's).
+std::vector<std::string> files_named(const FoundCopy& copy, const ReadTables& tables) {
+  std::vector<std::string> files;
+  if (copy.whole) {
+    for (const IntentEntry& e : copy.record.entries)
+      if (tables.concerns(e.target)) add_once(files, e.target);
+    return files;
+  }
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= copy.text.size(); ++i) {
+    if (i < copy.text.size() && std::string_view("\t\n\r /").find(copy.text[i]) == std::string_view::npos) continue;
+    const std::string_view word = std::string_view(copy.text).substr(start, i - start);
+    if (!word.empty() && tables.named_in(word)) add_once(files, std::string(word));
+    start = i + 1;
+  }
+  return files;
+}
+
+// The temporary's target: ".<target>.~zv" and six characters.
+std::string temp_target(const std::string& name) { return name.substr(1, name.size() - 1 - 4 - 6); }
+
+UnfinishedChanges unfinished_changes(const fs::path& folder, const ReadTables& tables) {
+  UnfinishedChanges left;
+  const int dirfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirfd < 0) return left;
   std::vector<std::string> names;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (is_replace_record_name(name) || is_atomic_temp_name(name)) names.push_back(name);
+  if (DIR* dir = ::fdopendir(::dup(dirfd))) {
+    while (const dirent* e = ::readdir(dir)) names.emplace_back(e->d_name);
+    ::closedir(dir);
   }
   std::sort(names.begin(), names.end());
-  return names;
+  for (const std::string& name : names) {
+    if (is_replace_record_name(name)) {
+      const std::optional<FoundCopy> copy = read_found_copy(dirfd, name);
+      if (!copy) continue;
+      std::vector<std::string> files = files_named(*copy, tables);
+      if (copy->live) {
+        // A process at work: whatever it writes here, the folder is not one backup now.
+        if (files.empty() && copy->whole)
+          for (const IntentEntry& e : copy->record.entries) add_once(files, e.target);
+        for (const std::string& f : files) add_once(left.at_work, f);
+        if (files.empty()) add_once(left.at_work, {});
+      } else if (!files.empty()) {
+        for (const std::string& f : files) add_once(left.waiting, f);
+        if (copy->whole && copy->record.part >= 0 && !copy->record.folders.empty())
+          add_once(left.records, copy->record.folders.front().string());
+      }
+    } else if (is_atomic_temp_name(name)) {
+      struct stat st {};
+      if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+      const std::string target = temp_target(name);
+      bool live = false;
+      if (const int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); fd >= 0) {
+        live = st.st_uid == ::geteuid() && held_by_live_writer(fd);
+        ::close(fd);
+      }
+      // A temporary of a table read is a copy being written (or one a writer
+      // of another user left): that table is not whole yet.
+      if (live || tables.concerns(target)) add_once(left.at_work, target);
+    }
+  }
+  ::close(dirfd);
+  std::sort(left.at_work.begin(), left.at_work.end());
+  std::sort(left.waiting.begin(), left.waiting.end());
+  return left;
+}
+
+std::string listed(const std::vector<std::string>& items) {
+  std::string list;
+  for (const std::string& item : items)
+    if (!item.empty()) list += (list.empty() ? "" : ", ") + item;
+  return list;
+}
+
+// Why a command may not read its tables from the folder now.
+std::string unfinished_text(const fs::path& folder, const UnfinishedChanges& left) {
+  std::string text;
+  if (!left.at_work.empty()) {
+    const std::string files = listed(left.at_work);
+    text = "Seçilen klasörde (" + folder.string() + ") yarım kalmış ya da süren bir yedekleme var" +
+           (files.empty() ? "." : ": " + files + ".");
+  }
+  if (!left.waiting.empty()) {
+    if (!text.empty()) text += "\r\n\r\n";
+    text += "Seçilen klasördeki (" + folder.string() + ") şu dosyalar henüz sonuçlanmamış bir değişikliğin içinde: " +
+            listed(left.waiting) + ".";
+    if (!left.records.empty())
+      text += " Değişikliğin kaydı şu klasörde: " + listed(left.records) +
+              ". Değişiklik orada sonuçlandıktan sonra yeniden deneyiniz.";
+  }
+  return text;
 }
 
 // A source folder that a backup is writing, or that a killed backup left
 // half-written, would give tables of two backups: what a dead process left is
-// settled first (finished or rolled back); a folder that still holds a set's
-// files afterwards (a backup at work there now, a folder that cannot be
-// settled) is refused with *why.
-bool settle_source_folder(const fs::path& folder, std::string* why) {
+// settled first (finished or rolled back). The folder is refused with *why when
+// a change of the tables read is still at work there, or left for a settling
+// elsewhere to decide; changes of other files (a set's save whose set file lies
+// there) and names of ours on what is no file are no concern of the command.
+bool settle_source_folder(const fs::path& folder, const ReadTables& tables, std::string* why) {
   std::string settle_failure;
   recover_folder(folder, &settle_failure);
-  const std::vector<std::string> left = pending_set_names(folder);
+  const UnfinishedChanges left = unfinished_changes(folder, tables);
   if (left.empty()) return true;
-  std::string list;
-  for (const std::string& name : left) list += (list.empty() ? "" : ", ") + name;
-  *why = "Seçilen klasörde (" + folder.string() + ") yarım kalmış ya da süren bir yedekleme var: " + list + ".";
+  *why = unfinished_text(folder, left);
   if (!settle_failure.empty()) *why += "\r\n\r\n" + settle_failure;
   *why += "\r\n\r\nVeritabanı dosyaları alınmadı; açık işletmenin dosyaları değişmedi.";
   return false;
@@ -222,7 +390,7 @@ bool run_conversion_command(const ConversionCommand& command, const std::string&
     return false;
   }
   std::string unsettled;
-  if (!settle_source_folder(folder, &unsettled)) {
+  if (!settle_source_folder(folder, ReadTables(tables_read(command.conversion_code, path)), &unsettled)) {
     pass_on(notice.tell, {"Hata...", unsettled, MsgIcon::Stop});
     return false;
   }
@@ -603,7 +771,8 @@ bool RM_DONUSUM_RUTS::import_whole(const fs::path& source, const CopyTexts& text
   std::string changed;
   for (const auto& [file, identity] : read)
     if (!(identity_of(file) == identity)) changed += (changed.empty() ? "" : ", ") + file.filename().string();
-  if (changed.empty() && pending_set_names(source.parent_path()).empty()) return true;
+  const ReadTables tables({source.filename().string(), kNutrientTable, kFlagTable, kAnimalTypeTable});
+  if (changed.empty() && unfinished_changes(source.parent_path(), tables).empty()) return true;
   return fail("Seçilen klasördeki veritabanı dosyaları okunurken değişti" +
               (changed.empty() ? std::string() : " (" + changed + ")") +
               "; başka bir yedekleme sürüyor olabilir.\r\n\r\nVeritabanı dosyaları alınmadı; açık işletmenin "

@@ -17,6 +17,7 @@
 #include "maintenance/nutrient_definitions.h"
 #include "maint_fixture.h"
 #include "platform/atomic_file.h"
+#include "platform/change_record.h"
 #include "platform/folders.h"
 #include "platform/replace_set.h"
 #include "platform/table/dbf_table.h"
@@ -25,6 +26,7 @@
 #include "shared_tables/reference_tables.h"
 #include "startup/startup.h"
 #include "support/io_fault.h"
+#include "support/not_a_file.h"
 #include "support/test_env.h"
 
 namespace zeva::maint_test {
@@ -763,7 +765,9 @@ TEST_F(RestoreFromAHalfWrittenBackup, ABackupAtWorkInTheFolderIsRefused) {
   EXPECT_EQ(told[0].rfind("Seçilen klasörde (" + source.string() + ") yarım kalmış ya da süren bir yedekleme var: ", 0),
             0u)
       << told[0];
-  EXPECT_NE(told[0].find(".~zvset."), std::string::npos) << told[0];
+  // The tables the backup at work changes, by name; no hidden name.
+  for (const char* name : {kFlagTable, kAnimalTypeTable}) EXPECT_NE(told[0].find(name), std::string::npos) << told[0];
+  EXPECT_EQ(told[0].find(".~"), std::string::npos) << told[0];
   EXPECT_TRUE(farm_unchanged());
   end_backup();
   // Its process gone, the set is finished and the restore takes the new backup.
@@ -792,6 +796,160 @@ TEST_F(RestoreFromAHalfWrittenBackup, ABackupPutInPlaceDuringTheCopyIsRefused) {
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0].rfind("Seçilen klasördeki veritabanı dosyaları okunurken değişti (", 0), 0u) << told[0];
   EXPECT_TRUE(farm_unchanged());
+}
+
+// A backup folder that holds more than a backup: names of ours on what is no
+// file, changes whose files lie there and changes of the tables a restore reads.
+// The farm is changed after its backup, so that a restore shows.
+class RestoreSourceFolder : public Conversion {
+protected:
+  void SetUp() override {
+    Conversion::SetUp();
+    ASSERT_TRUE(maint::backup_farm(source.string(), notice));
+    for (const auto& e : fs::directory_iterator(source)) backup[e.path().filename().string()] = zeva::test::read_file(e.path());
+    maint::AnimalTypeList l;
+    ASSERT_TRUE(l.load(nullptr));
+    l.rename(0, "Bıldırcın");
+    std::string error;
+    ASSERT_TRUE(l.save(&error)) << error;
+    for (const char* name : kFarmTables) changed[name] = zeva::test::read_file(farm(name));
+  }
+  // The backup alone in the folder, the farm changed since.
+  void reset() {
+    for (const auto& e : fs::directory_iterator(source)) fs::remove_all(e.path());
+    for (const auto& [name, bytes] : backup) ASSERT_TRUE(write_file_atomically(source / name, bytes));
+    for (const char* name : kFarmTables) ASSERT_TRUE(write_file_atomically(farm(name), changed[name]));
+    clear_told();
+  }
+  bool farm_is(const std::map<std::string, std::string>& tables) {
+    for (const char* name : kFarmTables)
+      if (zeva::test::read_file(farm(name)) != tables.at(name)) return false;
+    return true;
+  }
+  // A copy of a change of two folders: `target` in the folder (its number 1),
+  // a formula in a data folder that is not there. A part, or the main record
+  // (the folder first) saying forward.
+  std::string copy_naming(const std::string& target, bool part, const std::string& new_bytes = "yeni") const {
+    IntentRecord r;
+    r.id = kId;
+    r.kind = "set_save";
+    r.folders = part ? std::vector<fs::path>{"/yok/Data", source} : std::vector<fs::path>{source, "/yok/cubuk"};
+    r.part = part ? 1 : -1;
+    r.state = ChangeState::Forward;
+    IntentEntry formula, file;
+    formula.folder = part ? 0 : 1;
+    formula.target = "SETA.QXD";
+    file.folder = part ? 1 : 0;
+    file.target = target;
+    for (IntentEntry* e : {&formula, &file}) {
+      e->new_hash = text_hash(new_bytes);
+      e->new_size = new_bytes.size();
+      e->old_hash = text_hash("eski");
+      e->old_size = 4;
+    }
+    r.entries = {formula, file};
+    return format_intent_record(r);
+  }
+  static constexpr const char* kId = "0123456789abcdef0123456789abcdef";
+  std::map<std::string, std::string> backup, changed;
+};
+
+// A FIFO, a device, a socket, a link or a folder under the names of a record, a
+// part and a temporary of a table read: neither the restore from the folder nor
+// a backup into it waits on them, takes them for a change or touches them.
+TEST_F(RestoreSourceFolder, WhatIsNoFileUnderANameOfOursIsNoChange) {
+  auto things = zeva::test::things_that_are_no_file();
+  things.push_back({"a folder", "", [](const fs::path& p) { return fs::create_directory(p); }});
+  const std::string names[] = {".~zvset." + std::string(kId), ".~zvpart." + std::string(kId),
+                               std::string(".") + kNutrientTable + ".~zvAb12Cd"};
+  for (const auto& thing : things) {
+    reset();
+    std::map<std::string, std::string> looks;
+    for (const std::string& name : names) {
+      ASSERT_TRUE(thing.make(source / name)) << thing.what;
+      looks[name] = zeva::test::look_of(source / name);
+    }
+    EXPECT_TRUE(zeva::test::returns_without_waiting(source / names[0], [&] {
+      EXPECT_TRUE(maint::backup_farm(source.string(), notice));
+      ASSERT_TRUE(write_file_atomically(farm(kAnimalTypeTable), changed[kAnimalTypeTable]));
+      run("OK_12DONUS", (source / kMatrixTable).string());
+    })) << thing.what;
+    EXPECT_EQ(told, (std::vector<std::string>{"Veritabanı yedekleme işlemi tamamlandı...\r\n\r\n" + source.string(),
+                                              "Veritabanı yedekten alma işlemi tamamlandı..."}))
+        << thing.what;
+    for (const std::string& name : names) EXPECT_EQ(zeva::test::look_of(source / name), looks[name]) << thing.what;
+  }
+}
+
+// What a restore finds in its folder after settling it: only a change that may
+// still replace a table it reads, or a process writing there, refuses it,
+// naming the tables; a change of other files, or a temporary nobody holds, does
+// not. Nothing of it is touched either way.
+TEST_F(RestoreSourceFolder, OnlyAChangeOfTheTablesReadRefusesTheRestore) {
+  const std::string part = ".~zvpart." + std::string(kId), record = ".~zvset." + std::string(kId);
+  const std::string waiting = "Seçilen klasördeki (" + source.string() +
+                              ") şu dosyalar henüz sonuçlanmamış bir değişikliğin içinde: ";
+  const std::string refused = "\r\n\r\nVeritabanı dosyaları alınmadı; açık işletmenin dosyaları değişmedi.";
+  const std::string matrix = backup.at(kMatrixTable);
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    std::string refusal;  // "": restored
+  };
+  std::unique_ptr<AtomicFileWriter> writer;
+  const Case cases[] = {
+      {"a set save's part naming its set file", [&] { write_file_atomically(source / part, copy_naming("KARMA.QEN", true)); },
+       ""},
+      {"a temporary of the matrix nobody holds",
+       [&] { write_file_atomically(source / (std::string(".") + kMatrixTable + ".~zvAb12Cd"), "yarım"); }, ""},
+      {"a part naming the type table",
+       [&] { write_file_atomically(source / part, copy_naming(kAnimalTypeTable, true)); },
+       waiting + kAnimalTypeTable + ". Değişikliğin kaydı şu klasörde: /yok/Data. Değişiklik orada sonuçlandıktan "
+                                    "sonra yeniden deneyiniz." + refused},
+      {"a part naming the nutrient table's index in small letters",
+       [&] { write_file_atomically(source / part, copy_naming("zvabmdesc.cdx", true)); },
+       waiting + "zvabmdesc.cdx. Değişikliğin kaydı şu klasörde: /yok/Data. Değişiklik orada sonuçlandıktan sonra "
+                 "yeniden deneyiniz." + refused},
+      {"a part naming the type table, cut after its name",
+       [&] {
+         const std::string text = copy_naming(kAnimalTypeTable, true);
+         write_file_atomically(source / part, text.substr(0, text.find(kAnimalTypeTable) + std::strlen(kAnimalTypeTable) + 3));
+       },
+       waiting + kAnimalTypeTable + "." + refused},
+      {"a main record naming the matrix, waiting for a folder that is not there",
+       [&] { write_file_atomically(source / record, copy_naming(kMatrixTable, false, matrix)); },
+       waiting + kMatrixTable + "." + refused},
+      {"a temporary of the flag table a writer holds",
+       [&] {
+         writer = std::make_unique<AtomicFileWriter>();
+         ASSERT_TRUE(writer->open(source / kFlagTable));
+       },
+       "Seçilen klasörde (" + source.string() + ") yarım kalmış ya da süren bir yedekleme var: " + kFlagTable + "." +
+           refused},
+  };
+  for (const Case& c : cases) {
+    reset();
+    c.plant();
+    std::map<std::string, std::string> planted;
+    for (const auto& e : fs::directory_iterator(source))
+      if (!backup.count(e.path().filename().string()))
+        planted[e.path().filename().string()] = zeva::test::read_file(e.path());
+    ASSERT_FALSE(planted.empty()) << c.what;
+    run("OK_12DONUS", (source / kMatrixTable).string());
+    if (c.refusal.empty()) {
+      EXPECT_EQ(told, std::vector<std::string>{"Veritabanı yedekten alma işlemi tamamlandı..."}) << c.what;
+      EXPECT_TRUE(farm_is(before)) << c.what;
+    } else {
+      EXPECT_EQ(told, std::vector<std::string>{c.refusal}) << c.what;
+      EXPECT_TRUE(farm_is(changed)) << c.what;
+    }
+    // Copies stay as they were (a temporary nobody holds is the settling's to remove).
+    for (const auto& [name, bytes] : planted) {
+      if (is_atomic_temp_name(name)) continue;
+      EXPECT_EQ(zeva::test::read_file(source / name), bytes) << c.what << ": " << name;
+    }
+    writer.reset();
+  }
 }
 
 // The 2.5 and 2.6 commands take a table for an older matrix only when it has

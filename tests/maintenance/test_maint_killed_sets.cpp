@@ -11,6 +11,7 @@
 // once.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,9 +27,11 @@
 #include "maintenance/animal_types.h"
 #include "maintenance/backup.h"
 #include "maintenance/conversion.h"
+#include "maintenance/farms.h"
 #include "maintenance/nutrient_definitions.h"
 #include "maint_fixture.h"
 #include "platform/atomic_file.h"
+#include "platform/change_record.h"
 #include "platform/folders.h"
 #include "platform/replace_set.h"
 #include "shared_tables/cipher_server.h"
@@ -36,6 +39,7 @@
 #include "startup/startup.h"
 #include "support/io_fault.h"
 #include "support/killed_child.h"
+#include "support/record_copies.h"
 #include "support/test_env.h"
 
 namespace zeva::maint_test {
@@ -52,6 +56,77 @@ using Steps = zeva::test::ChildSteps;
 Steps run_child(const std::function<void()>& work, int kill_io, int kill_named, bool* killed) {
   return zeva::test::run_killed_child(work, kill_io, kill_named, killed);
 }
+
+// Every file of a folder by name, hidden ones too: its bytes with its inode and
+// time (a file rewritten with the same bytes shows), or what stands there when
+// it is no file.
+std::map<std::string, std::string> everything(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    struct stat st {};
+    std::string& seen = files[it->path().filename().string()];
+    if (::lstat(it->path().c_str(), &st) != 0) seen = "<yok>";
+    else if (!S_ISREG(st.st_mode)) seen = S_ISDIR(st.st_mode) ? "<klasör>" : "<başka>";
+    else
+      seen = zeva::test::read_file(it->path()) + " @" + std::to_string(st.st_ino) + ":" +
+             std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+  }
+  return files;
+}
+
+// A set's save of the formulation program across two folders, committed as
+// the set commands commit it: two formulas in the data folder, the set file in
+// a folder of its own. Each file holds "<name> eski" before and "<name> yeni"
+// after.
+struct SaveAcrossFolders {
+  fs::path data, sets;
+  std::vector<fs::path> files() const { return {data / "SETA.QXD", data / "SETB.QXD", sets / "KARMA.QEN"}; }
+  void write(const char* age) const {
+    for (const fs::path& f : files())
+      ASSERT_TRUE(write_file_atomically(f, f.filename().string() + " " + age)) << f;
+  }
+  void commit() const {
+    ReplaceSet set;
+    std::string why;
+    if (!set.open(data, &why)) return;
+    const std::optional<std::size_t> other = set.add_folder(sets, &why);
+    if (!other) return;
+    set.set_kind("set_save");
+    for (const fs::path& f : files()) {
+      AtomicFileWriter* w = f.parent_path() == data ? set.stage(f.filename().string(), &why)
+                                                    : set.stage_in(*other, f.filename().string(), &why);
+      if (!w || !w->write(f.filename().string() + " yeni")) return;
+    }
+    set.commit(&why);
+  }
+  // Its files written as before, then the save killed at the named step.
+  void kill_at(const std::string& step) const {
+    write("eski");
+    bool killed = false;
+    zeva::test::run_killed_at_step([this] { commit(); }, step, &killed);
+    ASSERT_TRUE(killed) << step;
+  }
+  // "eski" or "yeni" when every file holds that, else what each holds.
+  std::string outcome() const {
+    std::string all, each;
+    for (const fs::path& f : files()) {
+      std::error_code ec;
+      const std::string bytes = fs::exists(f, ec) ? zeva::test::read_file(f) : "-";
+      const std::string age = bytes.substr(std::min(bytes.size(), f.filename().string().size() + 1));
+      all = all.empty() || all == age ? age : "karışık";
+      each += f.filename().string() + ": " + bytes + "; ";
+    }
+    return all == "eski" || all == "yeni" ? all : each;
+  }
+  std::string record() const { return ".~zvset." + id(); }
+  std::string part() const { return ".~zvpart." + id(); }
+  // The change's id, from its part in the set file's folder.
+  std::string id() const {
+    for (const fs::path& p : zeva::test::copies_in(sets, ".~zvpart.")) return p.filename().string().substr(9);
+    return {};
+  }
+};
 
 class KilledSets : public MaintTest {
 protected:
@@ -291,36 +366,46 @@ TEST_F(KilledSets, RestoreFromABackup) {
                   "geri yükleme (Yedekten Al)");
 }
 
-// A restore killed after its first table was put in place, whose other new
-// tables are then lost: the next opening puts the old tables back and says that
-// the restore was rolled back, once.
+// A restore killed after its commit point, at each put but the first, whose new
+// tables not yet in place are then lost (all of them, or only the last): the
+// next opening puts back the tables already put and says, once, that the
+// restore was rolled back, naming exactly those.
 TEST_F(KilledSets, ARestoreThatCannotBeFinishedIsRolledBackAndSaidSo) {
   std::map<fs::path, std::string> before;
   back_up_a_changed_farm(&before);
   const auto work = restore_from_the_backup_folder;
   bool killed = false;
-  const Steps whole = run_child(work, 0, 0, &killed);
-  const auto second_put = std::find(whole.named.begin(), whole.named.end(), "put " + kSetTables[1]);
-  ASSERT_NE(second_put, whole.named.end());
-  put_files(before);
-  run_child(work, 0, int(second_put - whole.named.begin()) + 1, &killed);
-  ASSERT_TRUE(killed);
-  // The new tables not yet in place are lost.
-  for (const auto& e : fs::directory_iterator(folder_set().FARMFOLDER)) {
-    const std::string name = e.path().filename().string();
-    if (name.rfind(".~", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".new") fs::remove(e.path());
+  std::vector<std::string> puts;
+  for (const std::string& step : run_child(work, 0, 0, &killed).named)
+    if (step.rfind("put ", 0) == 0) puts.push_back(step.substr(4));
+  ASSERT_EQ(puts, kSetTables);
+  for (std::size_t k = 1; k < puts.size(); ++k) {
+    for (bool only_last : {false, true}) {
+      put_files(before);
+      zeva::test::run_killed_at_step(work, "put " + puts[k], &killed);
+      ASSERT_TRUE(killed) << puts[k];
+      for (const auto& e : fs::directory_iterator(folder_set().FARMFOLDER)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(".~", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".new" &&
+            (!only_last || name.rfind(".~" + puts.back() + ".", 0) == 0))
+          fs::remove(e.path());
+      }
+      std::string put_back;
+      for (std::size_t i = 0; i < k; ++i) put_back += (i ? ", " : "") + puts[i];
+      Notice settled, again;
+      ASSERT_TRUE(startup::choose_farm("Temel", nullptr, &settled));
+      EXPECT_EQ(settled.title, "Bilgi...");
+      EXPECT_EQ(settled.text, "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.\r\n\r\nYarıda kalmış "
+                              "bir geri yükleme (Yedekten Al) geri alındı: " +
+                                  folder_set().FARMFOLDER.string() + " klasöründeki " + put_back +
+                                  " önceki halleriyle duruyor.")
+          << "killed at the put of " << puts[k] << (only_last ? ", the last new table lost" : "");
+      for (const fs::path& t : farm_tables()) EXPECT_EQ(zeva::test::read_file(t), before.at(t)) << t;
+      EXPECT_EQ(leftovers(folder_set().FARMFOLDER), std::vector<std::string>{});
+      ASSERT_TRUE(startup::choose_farm("Temel", nullptr, &again));
+      EXPECT_TRUE(again.empty()) << again.text;
+    }
   }
-  Notice settled, again;
-  ASSERT_TRUE(startup::choose_farm("Temel", nullptr, &settled));
-  EXPECT_EQ(settled.title, "Bilgi...");
-  EXPECT_NE(settled.text.find("Yarıda kalmış bir geri yükleme (Yedekten Al) geri alındı: " +
-                              folder_set().FARMFOLDER.string() + " klasöründeki ZVAREFMAT.DBF"),
-            std::string::npos)
-      << settled.text;
-  EXPECT_NE(settled.text.find("önceki halleriyle duruyor."), std::string::npos) << settled.text;
-  for (const fs::path& t : farm_tables()) EXPECT_EQ(zeva::test::read_file(t), before.at(t)) << t;
-  ASSERT_TRUE(startup::choose_farm("Temel", nullptr, &again));
-  EXPECT_TRUE(again.empty()) << again.text;
 }
 
 // A backup into a folder of the user's choice killed at a random step (the
@@ -397,6 +482,154 @@ TEST_F(KilledSets, RestoreFromAFolderAKilledBackupLeft) {
   EXPECT_GT(new_state, 0);
   std::cout << "[ kills    ] " << rounds.size() << " backups killed, then restored: " << old_state << " earlier, "
             << new_state << " newer\n";
+}
+
+// A set's save whose set file lies in a backup folder, killed after its commit
+// point with the set file not yet in place, its data folder then away: its part
+// waits in the backup folder. A backup into that folder and a restore from it
+// (each after the settling the shell runs before a farm command) leave the
+// part, the set file and its second names as they are; once the data folder is
+// back, the next opening ends the save forward.
+TEST_F(KilledSets, ASetSavesWaitingPartInTheBackupFolderStaysUntilItsDataFolderIsBack) {
+  const fs::path chosen = zeva::test::fresh_dir("secilen");
+  const fs::path data = folder_set().DATAFOLDER;
+  ASSERT_TRUE(maint::backup_farm(chosen.string(), {}));
+  const SaveAcrossFolders save{data, chosen};
+  save.kill_at("put " + (chosen / "KARMA.QEN").string());
+  ASSERT_EQ(zeva::test::copies_in(chosen, save.part()).size(), 1u);
+  const fs::path away = data.string() + ".uzakta";
+  fs::rename(data, away);
+  // The set's files in the backup folder: all but the backup's.
+  const auto set_files = [&] {
+    auto files = everything(chosen);
+    for (const std::string& name : maint::backup_set()) files.erase(name);
+    return files;
+  };
+  const auto waiting = set_files(), data_files = everything(away);
+
+  std::vector<std::string> told;
+  const maint::NoticeHooks hooks{{}, {}, [&](const Notice& n) { told.push_back(n.text); }, {}};
+  const auto before = save_files(farm_tables());
+  change_every_table();
+  const auto changed = save_files(farm_tables());
+  std::string why;
+  ASSERT_TRUE(maint::settle_open_farm(&why)) << why;
+  EXPECT_TRUE(maint::backup_farm(chosen.string(), hooks));
+  EXPECT_EQ(told, std::vector<std::string>{"Veritabanı yedekleme işlemi tamamlandı...\r\n\r\n" + chosen.string()});
+  for (const std::string& t : kSetTables) EXPECT_EQ(zeva::test::read_file(chosen / t), changed.at(farm(t))) << t;
+  EXPECT_EQ(set_files(), waiting);
+
+  put_files(before);
+  told.clear();
+  ASSERT_TRUE(maint::settle_open_farm(&why)) << why;
+  maint::run_conversion_command(*maint::find_conversion_command("OK_12DONUS"), (chosen / kMatrixTable).string(),
+                                hooks);
+  EXPECT_EQ(told, std::vector<std::string>{"Veritabanı yedekten alma işlemi tamamlandı..."});
+  for (const fs::path& t : farm_tables()) EXPECT_EQ(zeva::test::read_file(t), changed.at(t)) << t;
+  EXPECT_EQ(set_files(), waiting);
+  EXPECT_EQ(everything(away), data_files);
+  EXPECT_FALSE(fs::exists(data)) << "nothing made a data folder in its place";
+
+  fs::rename(away, data);
+  ASSERT_TRUE(startup::choose_farm("Temel", nullptr, nullptr));
+  EXPECT_EQ(save.outcome(), "yeni");
+  EXPECT_EQ(leftovers(chosen), std::vector<std::string>{});
+  EXPECT_EQ(leftovers(data), std::vector<std::string>{});
+}
+
+// Copies of a waiting set save's record and part that someone put into a backup
+// folder (the same user: a shared stick): a copy of the part in the set file's
+// folder, or a part of the same change that names the backup folder as its
+// own; and a main record of the same change that says the opposite of the data
+// folder's record, in the data folder's name (beside the copied part) or in
+// the backup folder's own (beside the other part), naming the set file's second
+// names and hashes. A backup into that folder and a restore from it change
+// nothing in the data folder or the set file's folder, and the save, settled
+// afterwards, ends as it would have without them.
+class PlantedCopies : public KilledSets {
+protected:
+  void SetUp() override {
+    KilledSets::SetUp();
+    before = save_files(farm_tables());
+    change_every_table();
+    changed = save_files(farm_tables());
+  }
+
+  // One round: the save of `data` killed before or after its commit point, the
+  // copies planted, the data folder away or not while the commands run.
+  void round(const fs::path& data, bool data_away, bool forward, bool copied_part) {
+    const std::string what = data.string() + (data_away ? " (away)" : "") + (forward ? ", forward" : ", pending") +
+                             (copied_part ? ", copied part" : ", own part");
+    const fs::path stick = zeva::test::fresh_dir("cubuk"), chosen = zeva::test::fresh_dir("secilen");
+    put_files(before);
+    ASSERT_TRUE(maint::backup_farm(chosen.string(), {})) << what;
+    put_files(changed);
+    const SaveAcrossFolders save{data, stick};
+    save.kill_at(forward ? "put " + (stick / "KARMA.QEN").string() : "commit " + data.string());
+    IntentRecord part, main;
+    ASSERT_TRUE(parse_intent_record(zeva::test::read_file(stick / save.part()), &part)) << what;
+    ASSERT_TRUE(parse_intent_record(zeva::test::read_file(data / save.record()), &main)) << what;
+    ASSERT_EQ(main.state, forward ? ChangeState::Forward : ChangeState::Pending) << what;
+    IntentRecord own_part = part, opposite = main;
+    opposite.state = forward ? ChangeState::Back : ChangeState::Forward;
+    if (!copied_part) {
+      own_part.folders = {data, chosen};
+      opposite.folders = {chosen, stick};
+    }
+    if (copied_part) fs::copy_file(stick / save.part(), chosen / save.part());
+    else ASSERT_TRUE(write_file_atomically(chosen / save.part(), format_intent_record(own_part)));
+    ASSERT_TRUE(write_file_atomically(chosen / save.record(), format_intent_record(opposite)));
+
+    const fs::path away = data.string() + ".uzakta";
+    if (data_away) fs::rename(data, away);
+    const fs::path data_now = data_away ? away : data;
+    const auto data_files = everything(data_now), stick_files = everything(stick);
+    std::vector<std::string> told;
+    const maint::NoticeHooks hooks{{}, {}, [&](const Notice& n) { told.push_back(n.text); }, {}};
+    EXPECT_TRUE(maint::backup_farm(chosen.string(), hooks)) << what;
+    EXPECT_EQ(everything(data_now), data_files) << what << ": the backup";
+    EXPECT_EQ(everything(stick), stick_files) << what << ": the backup";
+    put_files(before);
+    maint::run_conversion_command(*maint::find_conversion_command("OK_12DONUS"), (chosen / kMatrixTable).string(),
+                                  hooks);
+    EXPECT_EQ(told, (std::vector<std::string>{"Veritabanı yedekleme işlemi tamamlandı...\r\n\r\n" + chosen.string(),
+                                              "Veritabanı yedekten alma işlemi tamamlandı..."}))
+        << what;
+    for (const fs::path& t : farm_tables()) EXPECT_EQ(zeva::test::read_file(t), changed.at(t)) << what << ": " << t;
+    EXPECT_EQ(everything(data_now), data_files) << what << ": the restore";
+    EXPECT_EQ(everything(stick), stick_files) << what << ": the restore";
+
+    if (data_away) fs::rename(away, data);
+    std::string error;
+    EXPECT_TRUE(recover_folder(data, &error)) << what << ": " << error;
+    EXPECT_TRUE(recover_folder(stick, &error)) << what << ": " << error;
+    EXPECT_EQ(save.outcome(), forward ? "yeni" : "eski") << what;
+    EXPECT_EQ(leftovers(data), std::vector<std::string>{}) << what;
+    EXPECT_EQ(leftovers(stick), std::vector<std::string>{}) << what;
+    // The next round starts from a data folder without this one's files.
+    for (const fs::path& f : save.files()) fs::remove(f);
+    for (const std::string& name : leftovers(data)) fs::remove(data / name);
+  }
+
+  std::map<fs::path, std::string> before, changed;
+};
+
+// The save of the open farm's data folder, and of another farm's, which no
+// command of the open farm settles.
+TEST_F(PlantedCopies, ReachNeitherTheDataFolderNorTheSetFilesFolder) {
+  ASSERT_TRUE(maint::YENIISLETME({"YEMFAB", "Ali"}, {}, {}));
+  const fs::path other_farms = folder_set().DATAFOLDER;
+  ASSERT_TRUE(maint::open_farm("Temel", nullptr));
+  for (const fs::path& data : {folder_set().DATAFOLDER, other_farms})
+    for (bool forward : {false, true})
+      for (bool copied_part : {true, false}) round(data, false, forward, copied_part);
+}
+
+// The data folder away while the commands run (a network folder not mounted):
+// a copy of its main record in the backup folder is no moved data folder.
+TEST_F(PlantedCopies, ReachNoSetFilesFolderWhileTheDataFolderIsAway) {
+  for (bool forward : {false, true})
+    for (bool copied_part : {true, false}) round(folder_set().DATAFOLDER, true, forward, copied_part);
 }
 
 TEST_F(KilledSets, Version25Conversion) {
