@@ -50,6 +50,11 @@ std::vector<std::string> names_of(const FolderFiles& folders) {
   return names;
 }
 
+// "yeni haliyle" of one file, "yeni halleriyle" of several.
+std::string as_now(std::size_t files, bool is_new) {
+  return std::string(is_new ? "yeni " : "önceki ") + (files == 1 ? "haliyle" : "halleriyle");
+}
+
 constexpr const char* kWhenBack = "klasör yerine gelince (programın ya da setin bir sonraki açılışında) ";
 
 // The saves asked about in this run of the program.
@@ -67,14 +72,15 @@ std::string settled_sets_text(const fs::path& folder, const std::vector<SettledS
     settled.insert(settled.end(), s.elsewhere.begin(), s.elsewhere.end());
     const std::string kind = set_kind_words(s.kind);
     const std::string only = s.waiting.empty() ? "" : " yalnızca bulunan klasörlerde";
+    const std::size_t count = names_of(settled).size();
     std::string said;
     if (s.changed_nothing) {
-      said = "Yarıda kalmış bir " + kind + " hiçbir dosyayı değiştirmeden kesilmişti: " + files_in(settled) +
-             " önceki halleriyle duruyor.";
+      said = "Yarıda kalmış bir " + kind + " hiçbir dosyayı değiştirmeden kesilmişti: " + files_in(settled) + " " +
+             as_now(count, false) + " duruyor.";
     } else if (s.finished) {
-      said = "Yarıda kalmış bir " + kind + only + " tamamlandı: " + files_in(settled) + " yeni halleriyle.";
+      said = "Yarıda kalmış bir " + kind + only + " tamamlandı: " + files_in(settled) + " " + as_now(count, true) + ".";
     } else {
-      said = "Yarıda kalmış bir " + kind + only + " geri alındı: " + files_in(settled) + " önceki halleriyle duruyor.";
+      said = "Yarıda kalmış bir " + kind + only + " geri alındı: " + files_in(settled) + " " + as_now(count, false) + " duruyor.";
     }
     if (!s.waiting.empty())
       said += " " + folders_of(s.waiting) + " klasörü bulunamadı; oradaki " + joined(names_of(s.waiting)) + " " +
@@ -128,7 +134,7 @@ Notice waiting_saves_question(const std::vector<WaitingSave>& saves) {
     const WaitingSave& w = saves[i];
     const std::string one = "Yarıda kalmış bir " + set_kind_words(w.kind) + " şu klasörü bekliyor: " +
                             folders_of(w.waiting) + "\r\n" + files_in(w.main_folder, w.main_files) +
-                            (w.forward ? " yeni halleriyle kaydedildi; " : " önceki halleriyle duruyor; ") +
+                            " " + as_now(w.main_files.size(), w.forward) + (w.forward ? " kaydedildi; " : " duruyor; ") +
                             joined(names_of(w.waiting)) + " ise " + kWhenBack +
                             (w.forward ? "yeni haline getirilecek." : "önceki haline döndürülecek.");
     if (i < kShown) list += (list.empty() ? "" : "\r\n\r\n") + one;

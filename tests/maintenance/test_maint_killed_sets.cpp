@@ -398,7 +398,7 @@ TEST_F(KilledSets, ARestoreThatCannotBeFinishedIsRolledBackAndSaidSo) {
       EXPECT_EQ(settled.text, "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.\r\n\r\nYarıda kalmış "
                               "bir geri yükleme (Yedekten Al) geri alındı: " +
                                   folder_set().FARMFOLDER.string() + " klasöründeki " + put_back +
-                                  " önceki halleriyle duruyor.")
+                                  (k == 1 ? " önceki haliyle duruyor." : " önceki halleriyle duruyor."))
           << "killed at the put of " << puts[k] << (only_last ? ", the last new table lost" : "");
       for (const fs::path& t : farm_tables()) EXPECT_EQ(zeva::test::read_file(t), before.at(t)) << t;
       EXPECT_EQ(leftovers(folder_set().FARMFOLDER), std::vector<std::string>{});
