@@ -923,7 +923,7 @@ void KilledSaveAcrossFolders::kill_and_let_things_befall() {
   ASSERT_EQ(whole.named.front(), "intent " + data.string());
   const std::vector<Point> points = kill_points(whole);
   const std::vector<Happening> table = happenings();
-  int kills = 0, skipped = 0, old_state = 0, new_state = 0, lost = 0;
+  int kills = 0, skipped = 0, old_state = 0, new_state = 0, lost = 0, old_points = 0;
   for (const Point& p : points) {
     reset();
     kill(p.io, p.named);
@@ -940,6 +940,7 @@ void KilledSaveAcrossFolders::kill_and_let_things_befall() {
       EXPECT_EQ(k.expected, k.decided ? "new" : "old") << k.where;
     }
     EXPECT_EQ(leftovers_in(), std::vector<std::string>{}) << k.where;
+    old_points += k.expected == "old";
     old_state += k.expected == "old";
     new_state += k.expected == "new";
     for (const Happening& h : table) {
@@ -978,8 +979,9 @@ void KilledSaveAcrossFolders::kill_and_let_things_befall() {
   EXPECT_GT(new_state, 0);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   std::cout << "[ kills    ] " << kills << " (" << points.size() << " kill points of " << whole.io << " file steps and "
-            << whole.named.size() << " named steps, " << table.size() << " happenings each, " << skipped
-            << " skipped with no copy to act on): " << old_state << " old, " << new_state << " new, " << lost
+            << whole.named.size() << " named steps: " << old_points << " old, " << points.size() - old_points
+            << " new; " << table.size() << " happenings each, " << skipped << " skipped with no copy to act on); "
+            << "every place checked: " << old_state << " old, " << new_state << " new, " << lost
             << " with the decision lost; " << seconds << " s\n";
 }
 
