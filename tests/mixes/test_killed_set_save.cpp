@@ -48,6 +48,11 @@ using namespace zeva::shell_test;
 
 namespace {
 
+// How the settled box says a list of files is: "haliyle" of one, "halleriyle" of several.
+std::string hali(const std::string& listed) {
+  return listed.find(", ") == std::string::npos && listed.find(" ile ") == std::string::npos ? "haliyle" : "halleriyle";
+}
+
 class KilledSetSave : public MultiMixTest {
 protected:
   void SetUp() override {
@@ -264,7 +269,7 @@ TEST_F(KilledSetSave, ASetFileInAFolderOfItsOwnChangesWithItsFormulas) {
     if (!changed.empty()) {
       ASSERT_EQ(settled.size(), 1u) << where << ": " << testing::PrintToString(boxes);
       EXPECT_EQ(state_of_files(), "new") << where;
-      EXPECT_EQ(settled[0], head + "tamamlandı: " + changed + " yeni halleriyle.") << where;
+      EXPECT_EQ(settled[0], head + "tamamlandı: " + changed + " yeni " + hali(changed) + ".") << where;
       ++finished;
       return;
     }
@@ -278,7 +283,7 @@ TEST_F(KilledSetSave, ASetFileInAFolderOfItsOwnChangesWithItsFormulas) {
       return;
     }
     ASSERT_EQ(settled.size(), 1u) << where << ": " << testing::PrintToString(boxes);
-    EXPECT_EQ(settled[0], head + "hiçbir dosyayı değiştirmeden kesilmişti: " + new_files + " önceki halleriyle duruyor.")
+    EXPECT_EQ(settled[0], head + "hiçbir dosyayı değiştirmeden kesilmişti: " + new_files + " önceki " + hali(new_files) + " duruyor.")
         << where;
     ++dropped;
   };
@@ -962,6 +967,11 @@ void KilledSaveAcrossFolders::kill_and_let_things_befall() {
         const std::string state = state_in(c);
         if (relaxed) {
           EXPECT_EQ(state.find(":other"), std::string::npos) << c.name << ": " << state;
+        } else if (h.may_lose_decision) {
+          // Before its commit point the save stays undone; the new files'
+          // second names in the data folder stay hidden there, as no record
+          // names them any more.
+          EXPECT_EQ(state, k.expected) << c.name;
         } else {
           EXPECT_EQ(state, k.expected) << c.name;
           EXPECT_EQ(leftovers_in(c), std::vector<std::string>{}) << c.name;
@@ -1072,12 +1082,12 @@ TEST_F(KilledSaveAcrossFolders, ASaveWhoseFormulasComeOutTheSameTellsWhatIsOnDis
       if (bytes_at(ikili) != found) {
         EXPECT_EQ(state, "new") << where;
         EXPECT_EQ(told, std::vector<std::string>{kDied + kSetSave + " tamamlandı: " + sets.string() +
-                                                 " klasöründeki IKILI.QEN yeni halleriyle."})
+                                                 " klasöründeki IKILI.QEN yeni haliyle."})
             << where;
         ++told_new;
       } else if (state == "old" && new_file_there) {
         EXPECT_EQ(told, std::vector<std::string>{kDied + kSetSave + " hiçbir dosyayı değiştirmeden kesilmişti: " +
-                                                 sets.string() + " klasöründeki IKILI.QEN önceki halleriyle duruyor."})
+                                                 sets.string() + " klasöründeki IKILI.QEN önceki haliyle duruyor."})
             << where;
         ++told_dropped;
       } else {
@@ -1148,8 +1158,9 @@ TEST_F(KilledSaveAcrossFolders, AWaitingSaveIsAskedAboutAtEachStartUntilHayirAnd
     std::string finished_at_start;  // the data folder's files the first start puts
     bool set_file_put;              // the set file held its new bytes when the save died
   };
-  for (const Case& c : {Case{"put " + ikili.string(), "BR1.QXD, BR2.QXD", false},
-                        Case{"put " + br2.string(), "BR2.QXD", true}}) {
+  // The data folder's files are put first: the set file is new only after both.
+  for (const Case& c : {Case{"put " + (data / "BR1.QXD").string(), "BR1.QXD, BR2.QXD", false},
+                        Case{"put " + br2.string(), "BR2.QXD", false}}) {
     SCOPED_TRACE("killed at " + c.step);
     reset();
     kill_at(c.step);
@@ -1161,7 +1172,7 @@ TEST_F(KilledSaveAcrossFolders, AWaitingSaveIsAskedAboutAtEachStartUntilHayirAnd
     {
       Start s(*this, home);
       EXPECT_EQ(s.settled.text, kDied + kSetSave + " yalnızca bulunan klasörlerde tamamlandı: " + data.string() +
-                                    " klasöründeki " + c.finished_at_start + " yeni halleriyle. " + sets.string() +
+                                    " klasöründeki " + c.finished_at_start + " yeni " + hali(c.finished_at_start) + ". " + sets.string() +
                                     " klasörü bulunamadı; oradaki IKILI.QEN" + kWhenBack + "yeni haline getirilecek.");
       EXPECT_EQ(s.asked, std::vector<std::string>{question});
       for (const fs::path& f : {data / "BR1.QXD", br2}) EXPECT_TRUE(bytes_at(f) == will.at(f)) << f;
@@ -1193,7 +1204,7 @@ TEST_F(KilledSaveAcrossFolders, AWaitingSaveIsAskedAboutAtEachStartUntilHayirAnd
         EXPECT_TRUE(s.settled.empty()) << s.settled.text;
       } else {
         EXPECT_EQ(s.settled.text,
-                  kDied + kSetSave + " tamamlandı: " + sets.string() + " klasöründeki IKILI.QEN yeni halleriyle.");
+                  kDied + kSetSave + " tamamlandı: " + sets.string() + " klasöründeki IKILI.QEN yeni haliyle.");
       }
       EXPECT_EQ(questions_of(open_and_close(ikili, *s.script, c.step)), std::vector<std::string>{});
     }
@@ -1300,11 +1311,10 @@ TEST_F(KilledSaveAcrossFolders, AStandInHoldingAFileUnderThePartsNameIsNotTheSet
             << " with a part to stand in for)\n";
 }
 
-// A save that fails after its commit point, and whose undo cannot put the set
-// file (put first) back either: its box names the files that are new on disk
-// and those that are old, and the next open of the set ends the change,
-// telling it as a save of this run. (The set file, not the first formula, is
-// what is put first now: the commit point is the record's own step.)
+// A save that fails after its commit point, and whose undo cannot put the
+// first formula (the data folder's files are put first) back either: its box
+// names the files that are new on disk and those that are old, and the next
+// open of the set ends the change, telling it as a save of this run.
 TEST_F(KilledSaveAcrossFolders, ASaveWhoseUndoCouldNotFinishNamesItsNewAndOldFiles) {
   whole_save();
   const fs::path br1 = data / "BR1.QXD", br2 = data / "BR2.QXD";
@@ -1312,18 +1322,18 @@ TEST_F(KilledSaveAcrossFolders, ASaveWhoseUndoCouldNotFinishNamesItsNewAndOldFil
     const char* how;
     fs::path failing;  // the file whose put fails
   };
-  for (const Case& c : {Case{"the first formula's put fails", br1}, Case{"the second formula's put fails", br2}}) {
+  for (const Case& c : {Case{"the second formula's put fails", br2}, Case{"the set file's put fails", ikili}}) {
     SCOPED_TRACE(c.how);
     reset();
     open_change_and_solve();
     {
       // Its first rename names the new file, its second puts it in place; after
-      // that, the set file cannot be put back.
+      // that, the first formula cannot be put back.
       int renames = 0;
       bool failed = false;
       test::ScopedIoFault fault([&](io_testing::Step s, const fs::path& p) {
         if (s != io_testing::Step::Rename) return 0;
-        if (failed) return p == ikili ? EIO : 0;
+        if (failed) return p == br1 ? EIO : 0;
         if (p == c.failing && ++renames == 2) failed = true;
         return failed ? EIO : 0;
       });
@@ -1355,7 +1365,7 @@ TEST_F(KilledSaveAcrossFolders, ASaveWhoseUndoCouldNotFinishNamesItsNewAndOldFil
       EXPECT_TRUE(bytes == was.at(f) || bytes == will.at(f)) << f;
       (bytes == was.at(f) ? now_old : now_new).insert(f);
     }
-    EXPECT_TRUE(now_new.count(ikili)) << "the set file could not be put back";
+    EXPECT_TRUE(now_new.count(br1)) << "the first formula could not be put back";
     EXPECT_EQ(listed("Yeni halleriyle:"), now_new) << box->text;
     EXPECT_EQ(listed("Önceki halleriyle:"), now_old) << box->text;
     EXPECT_NE(box->text.find("Kaydetme yarıda kaldı ve geri alınamadı."), std::string::npos) << box->text;

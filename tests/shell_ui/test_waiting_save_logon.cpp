@@ -129,7 +129,8 @@ TEST_F(WaitingSaveLogon, TheStartAsksAboutASaveWaitingForItsFolderUntilHayirAndF
   ASSERT_NE(new_set_file, old_set_file);
   ASSERT_TRUE(write_file_atomically(ikili, old_set_file));
   for (const auto& [f, bytes] : formulas) ASSERT_TRUE(write_file_atomically(f, bytes));
-  test::run_killed_at_step([] { mm().FILESAVE(); }, "put " + ikili.string(), &killed, prepare);
+  // Killed after its commit point, before the first formula was put.
+  test::run_killed_at_step([] { mm().FILESAVE(); }, "put " + (data / "BR1.QXD").string(), &killed, prepare);
   ASSERT_TRUE(killed);
   const fs::path away = test::fresh_dir("cekilen") / "Setler";
   fs::rename(sets, away);
@@ -202,7 +203,7 @@ TEST_F(WaitingSaveLogon, TheStartAsksAboutASaveWaitingForItsFolderUntilHayirAndF
     EXPECT_EQ(texts_of(shown), std::vector<std::string>{"Program bir önceki çalışmasında bir işlemin ortasında "
                                                         "kapanmıştı.\r\n\r\nYarıda kalmış bir set kaydı (set dosyası "
                                                         "ve formülleri) tamamlandı: " +
-                                                        sets.string() + " klasöründeki IKILI.QEN yeni halleriyle."});
+                                                        sets.string() + " klasöründeki IKILI.QEN yeni haliyle."});
     // Opened and closed, nothing of the save is left in either folder.
     start.script->clear();
     ASSERT_TRUE(mm().DOOPENFILE_MB(ikili.string())) << testing::PrintToString(texts_of(start.script->shown()));
