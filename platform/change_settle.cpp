@@ -182,8 +182,10 @@ std::vector<Place> locate(const CheckedFolder& here, const std::vector<fs::path>
 
 // The folder holds this change's own copy for folder `i`: whole, or cut short;
 // or, when nothing at all stands under the part's name, the change's own
-// second names (their names carry the change's id).
+// second names (their names carry the change's id). A folder holding a record
+// of the change is its main folder, which only its own record settles.
 bool holds_change(const CheckedFolder& dir, const IntentRecord& r, std::size_t i) {
+  if (look(dir.fd(), record_name(r.id)).exists) return false;
   const Copy c = read_copy(dir.fd(), part_name(r.id));
   const IntentRecord expected = as_part(r, i);
   if (c.exists) {
