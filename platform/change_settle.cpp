@@ -433,7 +433,10 @@ bool follow_part(const CheckedFolder& here, const std::string& name, const std::
     return false;
   }
   clean_entries(here, entries);
-  remove_copy(here, name);
+  // A target left as found is not what the state makes it: without the part
+  // the main folder could not tell this folder from a stand-in and would wait
+  // for it. The main folder's settling ends the part then.
+  if (out.left.empty()) remove_copy(here, name);
   const std::vector<std::string>& files = way == Way::Discard ? dropped : out.changed;
   if (!files.empty() && tell.settled) {
     SettledSet told;
