@@ -728,6 +728,32 @@ TEST(ReplaceSetInTwoFolders, AKillIsSettledFromEitherFolderToTheSameOutcome) {
   replace_set_testing::no_hard_links = false;
 }
 
+// The settling itself killed before each file it puts in place or puts back
+// (from either folder): the next settling of both ends the change as an
+// undisturbed one.
+TEST(ReplaceSetInTwoFolders, ASettlingKilledHalfWayIsFinishedByTheNext) {
+  const int stride = test::kill_stride();
+  for (const bool links : {true, false}) {
+    replace_set_testing::no_hard_links = !links;
+    for (const Killed& k : kills())
+      for (const bool data_first : {true, false})
+        for (int kill_io = 1;; kill_io += stride) {
+          SCOPED_TRACE("killed before " + k.step + ", the settling of the " + (data_first ? "data" : "set") +
+                       " folder killed before its file step " + std::to_string(kill_io) +
+                       (links ? "" : ", without hard links"));
+          TwoFolders f;
+          f.kill_at(k.step);
+          bool killed = false;
+          test::run_killed_child([&] { recover_folder(data_first ? f.data : f.sets, nullptr); }, kill_io, 0, &killed);
+          settle(data_first ? f.data : f.sets);
+          settle(data_first ? f.sets : f.data);
+          EXPECT_EQ(f.state(), k.outcome);
+          if (!killed) break;
+        }
+  }
+  replace_set_testing::no_hard_links = false;
+}
+
 // What may befall the folders between a kill and the next start, with hard
 // links and without: the whole home copied or moved, the set's folder copied
 // elsewhere, renumbered, away while the data folder changes, a stand-in at its
@@ -803,6 +829,19 @@ TEST(ReplaceSetInTwoFolders, WhatBefallsTheFoldersBeforeTheNextStartChangesNoOut
          settle(now.data);
          EXPECT_EQ(TwoFolders::targets_at(now), f.targets_when(k.outcome));
          settle(now.sets);
+         EXPECT_EQ(f.state_at(now), k.outcome);
+       }},
+      {"the home moved, its set folder settled first",
+       [&](TwoFolders& f, const Killed& k) {
+         const fs::path moved = elsewhere("moved");
+         fs::rename(f.home, moved);
+         const Paths now = TwoFolders::in(moved);
+         const Files data_before = contents(now.data);
+         settle(now.sets);
+         EXPECT_EQ(contents(now.data), data_before);
+         EXPECT_EQ(test::read_file(now.sets / "SET"), k.outcome == "new" ? "SET new" : "SET old")
+             << "it follows the record it finds beside it";
+         settle(now.data);
          EXPECT_EQ(f.state_at(now), k.outcome);
        }},
       {"the set's folder copied elsewhere and the copy settled while it is away",
@@ -986,6 +1025,35 @@ TEST(ReplaceSetInTwoFolders, AMissingFolderWaitsAndBlocksNothing) {
   }
 }
 
+// Files written anew between the kill and the next start (by hand, by another
+// program) are the user's: the settling leaves them as found and names them,
+// in either folder, and finishes the rest. The set's folder settled first
+// keeps its part, so that the data folder's settling still tells it from a
+// stand-in and ends the record.
+TEST(ReplaceSetInTwoFolders, ATargetWrittenSinceIsLeftAsFound) {
+  for (const bool data_first : {true, false}) {
+    SCOPED_TRACE(data_first ? "data folder first" : "set folder first");
+    TwoFolders f;
+    f.kill_at("put <data>/A");
+    write(f.data / "B", "B mine");
+    write(f.sets / "SET", "SET mine");
+    const Told first = settle(data_first ? f.data : f.sets);
+    const Told second = settle(data_first ? f.sets : f.data);
+    EXPECT_EQ(f.targets(), "A new|B mine|SET mine");
+    EXPECT_EQ(contents(f.sets), (Files{{"SET", "SET mine"}}));
+    EXPECT_EQ(contents(f.data), (Files{{"A", "A new"}, {"B", "B mine"}})) << "nothing of the change left";
+    const Told& by_data = data_first ? first : second;
+    const Told& by_sets = data_first ? second : first;
+    ASSERT_EQ(by_data.settled.size(), 1u);
+    EXPECT_EQ(by_data.settled[0].files, std::vector<std::string>{"A"});
+    EXPECT_TRUE(by_data.settled[0].elsewhere.empty());
+    EXPECT_EQ(by_data.settled[0].left, (std::vector<fs::path>{f.data / "B", f.sets / "SET"}));
+    EXPECT_TRUE(by_sets.settled.empty()) << "it changed nothing";
+    EXPECT_TRUE(by_data.waiting.empty()) << "the set's folder is not taken for a stand-in";
+    EXPECT_TRUE(TwoFolders::records(f.data).empty());
+  }
+}
+
 // A waiting save the user asks not to be reminded of: nothing else changes.
 // The record stays and still waits, reported as quiet, and when its folder
 // returns it goes the way decided.
@@ -1064,17 +1132,19 @@ TEST(ReplaceSetInTwoFolders, AFolderWhoseFilesKeepTheirBytesTakesNoPart) {
   replace_set_testing::no_hard_links = false;
 }
 
-// A copy of the data folder alone (restored elsewhere) settles itself, and
-// waits for its set's folder, which it does not take from the original at the
-// path the record names; the original folders are left to their own record.
+// A copy of the data folder alone (restored beside it) settles itself, and
+// waits for its set's folder, which it does not take from the original: the
+// way from the copy leads to the original's set folder, which its own record
+// settles. The original folders are left to that record.
 TEST(ReplaceSetInTwoFolders, ACopiedDataFolderSettlesOnlyItself) {
   TwoFolders f;
   f.kill_at("put <data>/B");
-  const fs::path copy = test::fresh_dir("restored") / "Data";
+  const fs::path copy = f.data.parent_path() / "Data yedek";
   fs::copy(f.data, copy, fs::copy_options::recursive);
-  const Files original = tree(f.home);
+  const Files data_before = contents(f.data), sets_before = contents(f.sets);
   const Told told = settle(copy);
-  EXPECT_EQ(tree(f.home), original);
+  EXPECT_EQ(contents(f.data), data_before);
+  EXPECT_EQ(contents(f.sets), sets_before);
   ASSERT_EQ(TwoFolders::records(copy).size(), 1u) << "it waits";
   Files now = contents(copy);
   now.erase(TwoFolders::records(copy)[0].filename().string());
@@ -1084,6 +1154,7 @@ TEST(ReplaceSetInTwoFolders, ACopiedDataFolderSettlesOnlyItself) {
   EXPECT_TRUE(told.settled[0].elsewhere.empty());
   ASSERT_EQ(told.waiting.size(), 1u);
   EXPECT_EQ(told.waiting[0].main_folder, copy);
+  EXPECT_EQ(told.waiting[0].waiting, (FolderFiles{{f.sets, {"SET"}}}));
   settle(f.data);
   settle(f.sets);
   EXPECT_EQ(f.state(), "new");
@@ -1171,6 +1242,7 @@ TEST(ReplaceSetInTwoFolders, PlantedCopiesActOnNoFolderOfARealChange) {
         plant;
     bool third_in_home = true;
     bool sets_away = false;
+    std::string third_set = "SET old";  // what the third folder's own SET holds then
   };
   auto as_main = [](IntentRecord r, std::vector<fs::path> folders, const std::string& id, S state) {
     r.part = -1;
@@ -1180,8 +1252,13 @@ TEST(ReplaceSetInTwoFolders, PlantedCopiesActOnNoFolderOfARealChange) {
     return r;
   };
   const std::string new_id = "ffeeddccbbaa99887766554433221100";
+  // The part with the stick's second names copied beside it: the real part's
+  // text makes the third folder a copy of the stick, which follows the record;
+  // a part of other folders finds no record of its change, which is over.
   auto planted_part = [](bool own_list) {
     return [own_list](const TwoFolders& f, const fs::path& third, const std::string& id, const IntentRecord& part) {
+      for (const char* end : {".new", ".old"})
+        fs::copy_file(f.sets / (".~SET." + id + end), third / (".~SET." + id + end));
       IntentRecord p = part;
       if (own_list) p.folders = {f.data, third};
       return std::pair{part_name(id), format_intent_record(p)};
@@ -1198,7 +1275,8 @@ TEST(ReplaceSetInTwoFolders, PlantedCopiesActOnNoFolderOfARealChange) {
   std::vector<Case> cases;
   for (const bool away : {true, false}) {
     const std::string where = away ? " while the stick is away" : " with the stick back";
-    cases.push_back({"the real part's text in a third folder" + where, "put <sets>/SET", planted_part(false), true, away});
+    cases.push_back({"the real part's text in a third folder" + where, "put <sets>/SET", planted_part(false), true, away,
+                     "SET new"});
     cases.push_back({"a part of its id with its own folders in a third folder" + where, "put <sets>/SET",
                      planted_part(true), true, away});
   }
@@ -1231,11 +1309,6 @@ TEST(ReplaceSetInTwoFolders, PlantedCopiesActOnNoFolderOfARealChange) {
     const std::string id = f.id();
     const std::optional<IntentRecord> part = copy_in(f.sets, ".~zvpart.");
     ASSERT_TRUE(part);
-    const fs::path away = f.sets.string() + ".away";
-    if (c.sets_away) {
-      fs::rename(f.sets, away);
-      settle(f.data);
-    }
     // In the home beside the data folder: the record's way from it to the set's
     // folder leads to the real one.
     const fs::path third = c.third_in_home ? f.data.parent_path() / "Paylaşım" : test::fresh_dir("shared") / "Paylaşım";
@@ -1243,6 +1316,11 @@ TEST(ReplaceSetInTwoFolders, PlantedCopiesActOnNoFolderOfARealChange) {
     write(third / "SET", "SET old");
     const auto [name, text] = c.plant(f, third, id, *part);
     write(third / name, text);
+    const fs::path away = f.sets.string() + ".away";
+    if (c.sets_away) {
+      fs::rename(f.sets, away);
+      settle(f.data);
+    }
     // The home but the third folder.
     auto rest_of_home = [&] {
       Files files = tree(f.home);
@@ -1251,9 +1329,11 @@ TEST(ReplaceSetInTwoFolders, PlantedCopiesActOnNoFolderOfARealChange) {
     };
     const Files home_before = rest_of_home();
     const Told told = settle(third);
-    EXPECT_TRUE(told.settled.empty());
+    EXPECT_EQ(told.settled.size(), c.third_set == "SET old" ? 0u : 1u) << "told only when its own SET changed";
     EXPECT_EQ(rest_of_home(), home_before) << "the data folder and the stick untouched";
-    EXPECT_EQ(test::read_file(third / "SET"), "SET old");
+    Files left = contents(third);
+    std::erase_if(left, [](const auto& e) { return e.first.starts_with(".~zvset."); });  // a planted record waits
+    EXPECT_EQ(left, (Files{{"SET", c.third_set}})) << "nothing of the change left there";
     if (c.sets_away) fs::rename(away, f.sets);
     settle(f.data);
     settle(f.sets);
