@@ -67,14 +67,18 @@ Way way_of(ChangeState s) {
   return s == ChangeState::Forward ? Way::Forward : s == ChangeState::Back ? Way::Back : Way::Discard;
 }
 
-// Every target of the entries already is what the state makes it.
+// Every target of the entries already is what the state makes it, and one at
+// least is there: a folder that holds none (an empty stand-in) shows nothing
+// of the change.
 bool found_done(const CheckedFolder& dir, const std::vector<const IntentEntry*>& entries, ChangeState state) {
+  bool any = false;
   for (const IntentEntry* e : entries) {
     const bool done = state == ChangeState::Forward ? (e->put ? holds_new(dir, *e) : !look(dir.fd(), e->target).exists)
                                                     : holds_old(dir, *e);
     if (!done) return false;
+    any = any || look(dir.fd(), e->target).exists;
   }
-  return true;
+  return any;
 }
 
 // The targets whose new files a change that never went forward leaves.
@@ -433,10 +437,10 @@ bool follow_part(const CheckedFolder& here, const std::string& name, const std::
     return false;
   }
   clean_entries(here, entries);
-  // A target left as found is not what the state makes it: without the part
-  // the main folder could not tell this folder from a stand-in and would wait
-  // for it. The main folder's settling ends the part then.
-  if (out.left.empty()) remove_copy(here, name);
+  // Without its part the main folder tells this folder from a stand-in only
+  // by targets that show the decision (found_done); when they do not (one
+  // left as found, none there), the part stays for the main folder to end.
+  if (m.state == ChangeState::Pending || found_done(here, entries, m.state)) remove_copy(here, name);
   const std::vector<std::string>& files = way == Way::Discard ? dropped : out.changed;
   if (!files.empty() && tell.settled) {
     SettledSet told;
