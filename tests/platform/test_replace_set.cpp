@@ -589,6 +589,43 @@ TEST(ReplaceSetInTwoFolders, PutsEveryFileOfBothFoldersInPlaceOrNone) {
                                              "clean", "done <sets>", "done <data>"}));
 }
 
+// A change whose process is still at work is left alone in both folders, and
+// so is a copy of the set's folder taken meanwhile: its part waits for the
+// record, which is that process's.
+TEST(ReplaceSetInTwoFolders, AChangeAtWorkIsLeftAloneInBothFolders) {
+  TwoFolders f;
+  int to_child[2], from_child[2];
+  ASSERT_EQ(::pipe(to_child), 0);
+  ASSERT_EQ(::pipe(from_child), 0);
+  const std::string pause_at = f.specific("put <data>/B");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    replace_set_testing::step = [&](const std::string& s) {
+      char c = 'x';
+      if (s == pause_at && (::write(from_child[1], &c, 1) != 1 || ::read(to_child[0], &c, 1) != 1)) _exit(3);
+    };
+    _exit(f.replace() ? 0 : 1);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(from_child[0], &c, 1), 1);
+  const fs::path copy = test::fresh_dir("stick-copy") / "Setler";
+  fs::copy(f.sets, copy, fs::copy_options::recursive);
+  const Files data_before = contents(f.data), sets_before = contents(f.sets), copy_before = contents(copy);
+  for (const fs::path& dir : {f.data, f.sets, copy}) {
+    const Told told = settle(dir);
+    EXPECT_TRUE(told.settled.empty()) << dir;
+    EXPECT_TRUE(told.waiting.empty()) << dir;
+  }
+  EXPECT_EQ(contents(f.data), data_before);
+  EXPECT_EQ(contents(f.sets), sets_before);
+  EXPECT_EQ(contents(copy), copy_before);
+  ASSERT_EQ(::write(to_child[1], &c, 1), 1);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(f.state(), "new");
+}
+
 // A put fails after the commit point: the record says back first, and every
 // target is put back. When that cannot finish, the record stays, the failure
 // says which file is new and which old, and the next settling ends the
@@ -806,6 +843,22 @@ TEST(ReplaceSetInTwoFolders, WhatBefallsTheFoldersBeforeTheNextStartChangesNoOut
     settle(p.sets);
   };
   auto elsewhere = [](const std::string& stem) { return test::fresh_dir(stem) / "home"; };
+  auto copy_home = [&](const TwoFolders& f) {
+    const fs::path home = elsewhere("copied");
+    fs::copy(f.home, home, fs::copy_options::recursive);
+    return TwoFolders::in(home);
+  };
+  // The folders at their new place settled from the data folder, which
+  // settles the set's folder with it; then the set's folder.
+  auto settle_from_data = [](const TwoFolders& f, const Paths& p, const Killed& k) {
+    const Told told = settle(p.data);
+    EXPECT_EQ(TwoFolders::targets_at(p), f.targets_when(k.outcome)) << "the set's folder settled with it";
+    EXPECT_TRUE(told.waiting.empty());
+    for (const SettledSet& s : told.settled)
+      for (const auto& [folder, files] : s.elsewhere) EXPECT_EQ(folder, p.sets) << "named where it was found";
+    settle(p.sets);
+    EXPECT_EQ(f.state_at(p), k.outcome);
+  };
   // The set's folder away and a stand-in at its path: the stand-in is not
   // touched, and the record waits once the change is decided. Then the real
   // folder is back.
@@ -837,38 +890,24 @@ TEST(ReplaceSetInTwoFolders, WhatBefallsTheFoldersBeforeTheNextStartChangesNoOut
   const std::vector<std::pair<std::string, std::function<void(TwoFolders&, const Killed&)>>> cases = {
       {"the home copied, the copy settled from its data folder, then the original",
        [&](TwoFolders& f, const Killed& k) {
-         const fs::path copy_home = elsewhere("copied");
-         fs::copy(f.home, copy_home, fs::copy_options::recursive);
-         const Paths copy = TwoFolders::in(copy_home);
+         const Paths copy = copy_home(f);
          const Files original = tree(f.home);
-         settle(copy.data);
-         EXPECT_EQ(TwoFolders::targets_at(copy), f.targets_when(k.outcome)) << "the copy's set folder settled with it";
+         settle_from_data(f, copy, k);
          EXPECT_EQ(tree(f.home), original) << "the original untouched";
-         settle(copy.sets);
-         EXPECT_EQ(f.state_at(copy), k.outcome);
          settle_both(f.paths());
          EXPECT_EQ(f.state(), k.outcome);
        }},
       {"the home copied, the original removed",
        [&](TwoFolders& f, const Killed& k) {
-         const fs::path copy_home = elsewhere("copied");
-         fs::copy(f.home, copy_home, fs::copy_options::recursive);
-         const Paths copy = TwoFolders::in(copy_home);
+         const Paths copy = copy_home(f);
          fs::remove_all(f.home);
-         settle(copy.data);
-         EXPECT_EQ(TwoFolders::targets_at(copy), f.targets_when(k.outcome));
-         settle(copy.sets);
-         EXPECT_EQ(f.state_at(copy), k.outcome);
+         settle_from_data(f, copy, k);
        }},
       {"the home moved",
        [&](TwoFolders& f, const Killed& k) {
          const fs::path moved = elsewhere("moved");
          fs::rename(f.home, moved);
-         const Paths now = TwoFolders::in(moved);
-         settle(now.data);
-         EXPECT_EQ(TwoFolders::targets_at(now), f.targets_when(k.outcome));
-         settle(now.sets);
-         EXPECT_EQ(f.state_at(now), k.outcome);
+         settle_from_data(f, TwoFolders::in(moved), k);
        }},
       {"the home moved, its set folder settled first",
        [&](TwoFolders& f, const Killed& k) {
