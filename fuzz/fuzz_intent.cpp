@@ -2,36 +2,45 @@
 // process might leave them, or as anything else might put them in a farm's or
 // a set's folder, and their settling.
 //
-// The input: one byte of flags (see Flag), then the text of a record. A line
-// "@PART" splits it: the text before is the main record, the text after the
-// part; without it both copies hold the same text. In the text:
+// The input: one byte of flags (see Flag), one byte of more flags (see More),
+// then the text of a record. A line "@PART" splits it: the text before is the
+// main record, the text after the part; without it both copies hold the same
+// text. In the text:
 //   @D @E         the paths of the first (main, data) folder and the second one
 //   @ID           the id both copies are named by
+//   @ST           the state the second byte chooses: pending, forward, back or sideways
 //   @HA @HB       the hashes of A.DBF's and B.DBF's bytes (first folder)
-//   @HN @HO       of A.DBF's new file ".~A.DBF.1000001.new" and old file ".~A.DBF.1000002.old"
-//   @HK @HC       of B.DBF's old file ".~B.DBF.1000002.old", of the new file ".~C.DBF.1000001.new"
-//                 (C.DBF itself is not there)
-//   @HQ @HT @HL   of S.QEN, ".~S.QEN.1000001.new" and ".~S.QEN.1000002.old" (second folder)
+//   @HN @HO       of A.DBF's new file ".~A.DBF.<id>.new" and old file ".~A.DBF.<id>.old"
+//   @HK @HC       of B.DBF's old file, of C.DBF's new file (C.DBF itself is not there)
+//   @HQ @HT @HL   of S.QEN, its new file and its old file (second folder)
+//   @HZ           of Z.DBF (in both folders), 15 bytes; every other file has 5
 //   @END          "end\t" and the hash of everything before it, which makes a
 //                 record whole (without it the reader's refusal is what runs)
-//   @A @B @K @S   earlier layout: the inodes of A.DBF, B.DBF, ".~A.DBF.7.old" and A.DBF's
+//   @A @B @K @S   earlier layouts: the inodes of A.DBF, B.DBF, ".~A.DBF.7.old" and A.DBF's
 //                 temporary ".A.DBF.~zvAbC123"
 //   @Q @L @T      the same of the second folder's S.QEN
-// The first folder is settled, then the second, as a farm's opening and a
-// set's opening settle them.
+// The second layout's second names ".~A.DBF.1000001.new", ".~A.DBF.1000002.old", ...
+// hold the same bytes as today's.
 //
 // Checked: what the reader takes is written and read back the same; a target
 // (any file that is not a record, a change's second name or a temporary) keeps
 // its bytes unless its folder held a new or old file of that target's change
 // with the bytes it gets (or, removed, with the bytes it had): a record alone
 // never removes, renames or replaces anything; nothing outside the two folders
-// is touched, nor the second folder while it is moved aside; giving a change
-// up changes no file but its record; what the settling tells names only plain
-// files, folders a record may name and a kind a record may hold; and when
-// every settling succeeded, settling both folders again changes nothing.
+// is touched, nor the second folder while it is moved aside; settling the
+// second folder changes nothing in the first unless a main record lies there
+// too (a part acts only in its own folder); Z.DBF is not even opened unless a
+// record names its size (or, in the second layout, no size at all); stopping
+// the asking changes no file but the record; what the settling tells names
+// only plain files, folders a record may name and a kind a record may hold;
+// and when every settling succeeded, settling both folders again changes
+// nothing.
 #include <sodium.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <map>
 
 #include "fuzz_support.h"
@@ -47,14 +56,21 @@ enum Flag : std::uint8_t {
   kMainInFirst = 1,    // the main record in the first folder
   kPartInSecond = 2,   // the part in the second folder
   kPartInFirst = 4,    // the part in the first folder too (a copy where no part belongs)
-  kMainInSecond = 8,   // the main record in the second folder too (records of the earlier layout need it)
+  kMainInSecond = 8,   // the main record in the second folder too (records of the first layout need it)
   kLinkedOld = 16,     // the old files are hard links of their targets; else they hold bytes of their own
   kSecondAway = 32,    // the second folder is moved aside while the first is settled
-  kGiveUp = 64,        // the user gives the change up after the first folder's settling
-  kPidName = 128,      // the main record under the earlier name ".~zvset.1"
+  kStopAsking = 64,    // the user asks not to be asked again after the first folder's settling
+  kPidName = 128,      // the main record under the first layout's name ".~zvset.1"
+};
+
+enum More : std::uint8_t {
+  kStateBits = 3,      // @ST: 0 pending, 1 forward, 2 back, 3 a word no record holds
+  kNoHardLinks = 4,    // the settling finds no hard links (a FAT stick)
+  kSecondFirst = 8,    // the second folder is settled before the first
 };
 
 constexpr const char* kId = "0123456789abcdef0123456789abcdef";
+constexpr const char* kZBytes = "Z is never read";  // 15 bytes
 
 std::string hash_of(std::string_view bytes) {
   static const bool ready = sodium_init() >= 0;
@@ -112,12 +128,13 @@ std::string expand(std::string_view in, const Values& values) {
 bool same_entry(const IntentEntry& a, const IntentEntry& b) {
   return a.put == b.put && a.target == b.target && a.staged == b.staged && a.kept == b.kept &&
          a.new_hash == b.new_hash && a.old_hash == b.old_hash && a.new_inode == b.new_inode &&
-         a.new_size == b.new_size && a.old_inode == b.old_inode && a.folder == b.folder;
+         a.new_size == b.new_size && a.old_inode == b.old_inode && a.old_size == b.old_size && a.folder == b.folder;
 }
 
 bool same_record(const IntentRecord& a, const IntentRecord& b) {
   if (a.version != b.version || a.id != b.id || a.kind != b.kind || a.part != b.part || a.decision != b.decision ||
-      a.settled != b.settled || a.folders.size() != b.folders.size() || a.entries.size() != b.entries.size())
+      a.state != b.state || a.quiet != b.quiet || a.settled != b.settled || a.folders.size() != b.folders.size() ||
+      a.entries.size() != b.entries.size())
     return false;
   for (std::size_t i = 0; i < a.folders.size(); ++i)
     if (a.folders[i].string() != b.folders[i].string()) return false;
@@ -138,8 +155,33 @@ void check_record(const std::string& text) {
     if (!is_record_folder(f.string())) std::abort();
   for (const IntentEntry& e : r.entries)
     if (!plain_target(e.target) || (r.folders.empty() ? e.folder != 0 : e.folder >= r.folders.size())) std::abort();
+  if (r.version == 3)
+    for (const IntentEntry& e : r.entries)
+      if ((e.put && e.staged != new_name_of(e.target, r.id)) || (!e.old_hash.empty() && e.kept != old_name_of(e.target, r.id)))
+        std::abort();
   IntentRecord again;
   if (!parse_intent_record(format_intent_record(r), &again) || !same_record(r, again)) std::abort();
+}
+
+// The record a settling takes from a text: whole, or whole with other bytes after it.
+bool read_as_settling_does(const std::string& text, IntentRecord* r) {
+  if (parse_intent_record(text, r)) return true;
+  const std::size_t end = text.find("\nend\t");
+  const std::size_t eol = end == std::string::npos ? end : text.find('\n', end + 1);
+  return eol != std::string::npos && parse_intent_record(text.substr(0, eol + 1), r);
+}
+
+// Z.DBF may be read when a record names it at its size, or at no size (the second layout).
+bool may_read_z(const std::vector<std::string>& texts) {
+  for (const std::string& text : texts) {
+    IntentRecord r;
+    if (!read_as_settling_does(text, &r)) continue;
+    for (const IntentEntry& e : r.entries)
+      for (const unsigned long long size : {e.new_size, e.old_size})
+        if (e.target == "Z.DBF" && (size == std::strlen(kZBytes) || (r.version == 2 && size == kUnknownSize)))
+          return true;
+  }
+  return false;
 }
 
 // The regular files of a folder and their bytes.
@@ -153,13 +195,14 @@ Files snapshot(const fs::path& dir) {
   return files;
 }
 
-// A file the change of `target` wrote or kept: its new or old file, or in the
-// earlier layout its temporary.
+// A file the change of `target` wrote or kept: its new or old file (named by
+// the change's id or, in the second layout, by digits), or in the first
+// layout its temporary.
 bool belongs_to(const std::string& name, const std::string& target) {
   const std::string head = ".~" + target + ".";
   if (name.size() > head.size() + 4 && name.starts_with(head) && (name.ends_with(".new") || name.ends_with(".old"))) {
-    const std::string_view digits = std::string_view(name).substr(head.size(), name.size() - head.size() - 4);
-    return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const std::string_view tag = std::string_view(name).substr(head.size(), name.size() - head.size() - 4);
+    return tag == kId || std::all_of(tag.begin(), tag.end(), [](char c) { return c >= '0' && c <= '9'; });
   }
   const std::string temp = "." + target + ".~zv";
   return name.size() == temp.size() + 6 && name.starts_with(temp);
@@ -182,7 +225,7 @@ void check_targets(const Files& before, const Files& after) {
 }
 
 void check_told(const std::vector<SettledSet>& settled, const std::vector<WaitingSave>& waiting) {
-  auto folder_files = [](const std::vector<std::pair<fs::path, std::vector<std::string>>>& list) {
+  auto folder_files = [](const FolderFiles& list) {
     for (const auto& [folder, files] : list) {
       if (!is_record_folder(folder.string())) std::abort();
       for (const std::string& name : files)
@@ -191,7 +234,9 @@ void check_told(const std::vector<SettledSet>& settled, const std::vector<Waitin
   };
   for (const SettledSet& s : settled) {
     if ((!s.kind.empty() && !is_set_kind(s.kind)) || (!s.id.empty() && s.id != kId) || s.own) std::abort();
-    if (s.finished && (s.changed_nothing || s.given_up)) std::abort();
+    if (s.finished && s.changed_nothing) std::abort();
+    // Told only of what it changed.
+    if (s.files.empty() && s.elsewhere.empty()) std::abort();
     for (const std::string& name : s.files)
       if (!plain_target(name)) std::abort();
     folder_files(s.elsewhere);
@@ -204,16 +249,38 @@ void check_told(const std::vector<SettledSet>& settled, const std::vector<Waitin
       std::abort();
     for (const std::string& name : w.main_files)
       if (!plain_target(name)) std::abort();
+    if (w.waiting.empty()) std::abort();
     folder_files(w.waiting);
   }
 }
 
+// Whether Z.DBF was opened while it was watched.
+class OpenWatch {
+public:
+  explicit OpenWatch(const std::vector<fs::path>& files) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    for (const fs::path& f : files)
+      if (fd_ >= 0 && fs::exists(f)) ::inotify_add_watch(fd_, f.c_str(), IN_OPEN | IN_ACCESS);
+  }
+  ~OpenWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenWatch(const OpenWatch&) = delete;
+  OpenWatch& operator=(const OpenWatch&) = delete;
+  bool opened() const {
+    alignas(inotify_event) char buf[4096];
+    return fd_ >= 0 && ::read(fd_, buf, sizeof buf) > 0;
+  }
+
+private:
+  int fd_;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
+  if (size < 2) return 0;
   fuzz::FreshSession fresh;
-  const std::uint8_t flags = data[0];
+  const std::uint8_t flags = data[0], more = data[1];
   const fs::path dir = fuzz::scratch() / "set", second = fuzz::scratch() / "set2",
                  aside = fuzz::scratch() / "set2.aside", outside = fuzz::scratch() / "OUTSIDE";
   std::error_code ec;
@@ -223,36 +290,48 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   put(outside, "outside");
 
   // Each target with a new file and an old file of a change (B.DBF only an old
-  // one, C.DBF only a new one), and the earlier layout's temporaries and second names.
+  // one, C.DBF only a new one), under today's names and the second layout's,
+  // and the first layout's temporaries and second names. Every file holds 5
+  // bytes but Z.DBF, which no record of its size names unless the input does.
   const bool linked = flags & kLinkedOld;
   auto target = [&](const fs::path& folder, const std::string& name, const char* stem, bool with_new) {
     put(folder / name, std::string(stem) + " old");
-    if (with_new) put(folder / (".~" + name + ".1000001.new"), std::string(stem) + " new");
-    const fs::path old = folder / (".~" + name + ".1000002.old");
-    if (linked) fs::create_hard_link(folder / name, old, ec);
-    if (!linked || ec) put(old, std::string(stem) + (linked ? " old" : " kept"));
+    for (const std::string& tag : {std::string(kId), std::string("1000001")})
+      if (with_new) put(folder / new_name_of(name, tag), std::string(stem) + " new");
+    for (const std::string& tag : {std::string(kId), std::string("1000002")}) {
+      const fs::path old = folder / old_name_of(name, tag);
+      if (linked) fs::create_hard_link(folder / name, old, ec);
+      if (!linked || ec) put(old, std::string(stem) + (linked ? " old" : " was"));
+    }
   };
   target(dir, "A.DBF", "A", true);
   target(dir, "B.DBF", "B", false);
-  put(dir / ".~C.DBF.1000001.new", "C new");
+  for (const std::string& tag : {std::string(kId), std::string("1000001")}) put(dir / new_name_of("C.DBF", tag), "C new");
   target(second, "S.QEN", "S", true);
   for (const auto& [folder, name] : {std::pair{dir, std::string("A.DBF")}, std::pair{second, std::string("S.QEN")}}) {
     put(folder / ("." + name + ".~zvAbC123"), name.substr(0, 1) + " new");
     fs::create_hard_link(folder / name, folder / (".~" + name + ".7.old"), ec);
   }
+  for (const fs::path& folder : {dir, second}) {
+    put(folder / "Z.DBF", kZBytes);
+    ::chmod((folder / "Z.DBF").c_str(), 0);
+  }
 
+  static constexpr const char* kStates[] = {"pending", "forward", "back", "sideways"};
   auto file_hash = [](const fs::path& p) { return hash_of(read(p)); };
   const Values values = {
       {"@HA", file_hash(dir / "A.DBF")},
       {"@HB", file_hash(dir / "B.DBF")},
-      {"@HN", file_hash(dir / ".~A.DBF.1000001.new")},
-      {"@HO", file_hash(dir / ".~A.DBF.1000002.old")},
-      {"@HK", file_hash(dir / ".~B.DBF.1000002.old")},
-      {"@HC", file_hash(dir / ".~C.DBF.1000001.new")},
+      {"@HN", file_hash(dir / new_name_of("A.DBF", kId))},
+      {"@HO", file_hash(dir / old_name_of("A.DBF", kId))},
+      {"@HK", file_hash(dir / old_name_of("B.DBF", kId))},
+      {"@HC", file_hash(dir / new_name_of("C.DBF", kId))},
       {"@HQ", file_hash(second / "S.QEN")},
-      {"@HT", file_hash(second / ".~S.QEN.1000001.new")},
-      {"@HL", file_hash(second / ".~S.QEN.1000002.old")},
+      {"@HT", file_hash(second / new_name_of("S.QEN", kId))},
+      {"@HL", file_hash(second / old_name_of("S.QEN", kId))},
+      {"@HZ", hash_of(kZBytes)},
       {"@ID", kId},
+      {"@ST", kStates[more & kStateBits]},
       {"@A", inode(dir / "A.DBF")},
       {"@B", inode(dir / "B.DBF")},
       {"@K", inode(dir / ".~A.DBF.7.old")},
@@ -263,12 +342,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       {"@D", dir.string()},
       {"@E", second.string()},
   };
-  const std::string_view input = fuzz::bytes(data + 1, size - 1);
+  const std::string_view input = fuzz::bytes(data + 2, size - 2);
   const std::size_t split = input.find("@PART\n");
   const std::string main_text = expand(input.substr(0, split), values);
   const std::string part_text = split == std::string_view::npos ? main_text : expand(input.substr(split + 6), values);
   check_record(main_text);
   if (split != std::string_view::npos) check_record(part_text);
+  const bool z_readable = may_read_z({main_text, part_text});
 
   const std::string main_name = flags & kPidName ? ".~zvset.1" : record_name(kId);
   if (flags & kMainInFirst) put(dir / main_name, main_text);
@@ -276,14 +356,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (flags & kMainInSecond) put(second / main_name, main_text);
   if (flags & kPartInSecond) put(second / part_name(kId), part_text);
 
+  replace_set_testing::no_hard_links = more & kNoHardLinks;
   std::vector<SettledSet> settled;
   std::vector<WaitingSave> waiting;
   std::string error;
-  // One settling (or giving up) with what it may change checked.
+  // One settling (or stopping the asking) with what it may change checked.
   auto settle = [&](const std::function<bool()>& run) {
     const Files first_before = snapshot(dir), second_before = snapshot(second);
     const std::size_t told = settled.size(), told_waiting = waiting.size();
-    const bool ok = run();
+    bool ok = false;
+    {
+      const OpenWatch watch({dir / "Z.DBF", second / "Z.DBF", aside / "Z.DBF"});
+      ok = run();
+      if (watch.opened() && !z_readable) std::abort();
+    }
     check_targets(first_before, snapshot(dir));
     check_targets(second_before, snapshot(second));
     if (read(outside) != "outside") std::abort();
@@ -291,18 +377,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                {waiting.begin() + std::ptrdiff_t(told_waiting), waiting.end()});
     return ok;
   };
+  auto settle_first = [&] { return settle([&] { return recover_folder(dir, &error, &settled, &waiting); }); };
+  // The second folder's settling: unless a main record lies there too, only
+  // the second folder may change.
+  auto settle_second = [&] {
+    const Files first_before = snapshot(dir);
+    const bool ok = settle([&] { return recover_folder(second, &error, &settled, &waiting); });
+    if (!(flags & kMainInSecond) && snapshot(dir) != first_before) std::abort();
+    return ok;
+  };
 
   Files aside_before;
   const bool away = flags & kSecondAway;
+  bool all_ok = true;
+  if (more & kSecondFirst) all_ok = settle_second();
   if (away) {
     fs::rename(second, aside);
     aside_before = snapshot(aside);
   }
-  bool all_ok = settle([&] { return recover_folder(dir, &error, &settled, &waiting); });
-  if (flags & kGiveUp) {
+  all_ok = settle_first() && all_ok;
+  if (flags & kStopAsking) {
     // Only the record changes.
     Files before = snapshot(dir);
-    settle([&] { return give_up_waiting(dir, kId, &error); });
+    settle([&] { return stop_asking(dir, kId, &error); });
     Files after = snapshot(dir);
     before.erase(record_name(kId));
     after.erase(record_name(kId));
@@ -312,12 +409,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (snapshot(aside) != aside_before) std::abort();
     fs::rename(aside, second);
   }
-  all_ok = settle([&] { return recover_folder(second, &error, &settled, &waiting); }) && all_ok;
+  all_ok = settle_second() && all_ok;
 
-  // Whatever was settled stays settled: a second opening changes no file and
-  // tells nothing. (It may still remove a stray copy that the first left
-  // because the other folder's copy explained it then.)
-  if (all_ok && !away && !(flags & kGiveUp)) {
+  // Whatever was settled stays settled: once the folder settled first is
+  // settled again (as the next start follows a set's opening), a further
+  // opening of both changes no file and tells nothing. (A copy damaged
+  // otherwise than cut short is removed by its own folder's settling, which
+  // lets the other folder finish only at its next settling. The last opening
+  // may still remove a stray copy the one before kept because the other
+  // folder's copy explained it then, or a part the main folder's settling ends.)
+  if (all_ok && !away) {
+    if (!(more & kSecondFirst)) all_ok = settle_first();  // else settled second, first, second already
     auto files_of = [](const fs::path& d) {
       Files f = snapshot(d);
       std::erase_if(f, [](const auto& e) { return is_replace_record_name(e.first); });
@@ -325,9 +427,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     const Files first_settled = files_of(dir), second_settled = files_of(second);
     const std::size_t told = settled.size();
-    settle([&] { return recover_folder(dir, &error, &settled, &waiting); });
-    settle([&] { return recover_folder(second, &error, &settled, &waiting); });
-    if (files_of(dir) != first_settled || files_of(second) != second_settled || settled.size() != told) std::abort();
+    settle_first();
+    settle_second();
+    if (all_ok && (files_of(dir) != first_settled || files_of(second) != second_settled || settled.size() != told))
+      std::abort();
   }
+  replace_set_testing::no_hard_links = false;
   return 0;
 }

@@ -382,60 +382,93 @@ void images() {
   put("pdf_image", "indexed.png", png(3, true, true));
 }
 
-// The intent target's inputs: a byte of flags (see fuzz_intent.cpp), then the
-// record. The earlier layout: finished forward, rolled back (the new copy's
-// size does not match), a dropped file, a new file without an old one, one
-// that names its kind, a set of two folders finished forward and rolled back,
-// and a record under the earlier name.
+// The intent target's inputs: a byte of flags and a byte of more flags (see
+// fuzz_intent.cpp), then the record.
 void intents() {
-  const std::string one = "\x01", both = "\x09";
+  auto seed = [](const std::string& name, int flags, int more, const std::string& text) {
+    put("intent", name, std::string{char(flags), char(more)} + text);
+  };
+  // The first layout: finished forward, rolled back (the new copy's size does
+  // not match), a dropped file, a new file without an old one, one that names
+  // its kind, a set of two folders finished forward and rolled back, and a
+  // record under the first layout's name.
   const std::string head = "zeva-set 1\n";
-  put("intent", "forward", one + head + "put\tA.DBF\t.A.DBF.~zvAbC123\t@S\t5\t.~A.DBF.7.old\t@A\n");
-  put("intent", "back", one + head + "put\tA.DBF\t.A.DBF.~zvAbC123\t@S\t9\t.~A.DBF.7.old\t@A\n");
-  put("intent", "drop",
-      one + head + "put\tA.DBF\t.A.DBF.~zvAbC123\t@S\t5\t.~A.DBF.7.old\t@K\ndrop\tB.DBF\t.~B.DBF.7.old\t@B\n");
-  put("intent", "new_file", one + head + "put\tC.DBF\t.C.DBF.~zvAbC123\t@S\t5\t-\t0\n");
-  put("intent", "kind", one + head + "kind\trestore\nput\tA.DBF\t.A.DBF.~zvAbC123\t@S\t5\t.~A.DBF.7.old\t@A\n");
+  seed("forward", 0x01, 0, head + "put\tA.DBF\t.A.DBF.~zvAbC123\t@S\t5\t.~A.DBF.7.old\t@A\n");
+  seed("back", 0x01, 0, head + "put\tA.DBF\t.A.DBF.~zvAbC123\t@S\t9\t.~A.DBF.7.old\t@A\n");
+  seed("drop", 0x01, 0,
+       head + "put\tA.DBF\t.A.DBF.~zvAbC123\t@S\t5\t.~A.DBF.7.old\t@K\ndrop\tB.DBF\t.~B.DBF.7.old\t@B\n");
+  seed("new_file", 0x01, 0, head + "put\tC.DBF\t.C.DBF.~zvAbC123\t@S\t5\t-\t0\n");
+  seed("kind", 0x01, 0, head + "kind\trestore\nput\tA.DBF\t.A.DBF.~zvAbC123\t@S\t5\t.~A.DBF.7.old\t@A\n");
   const std::string two = head + "kind\tset_save\nfolder\t@D\nput\tA.DBF\t.A.DBF.~zvAbC123\t@S\t5\t.~A.DBF.7.old\t@A\n" +
                           "folder\t@E\nput\tS.QEN\t.S.QEN.~zvAbC123\t@T\t";
-  put("intent", "two_folders", both + two + "5\t.~S.QEN.7.old\t@Q\n");
-  put("intent", "two_folders_back", both + two + "9\t.~S.QEN.7.old\t@Q\n");
-  put("intent", "pid_name", "\x81" + head + "put\tA.DBF\t.A.DBF.~zvAbC123\t@S\t5\t.~A.DBF.7.old\t@A\n");
+  seed("two_folders", 0x09, 0, two + "5\t.~S.QEN.7.old\t@Q\n");
+  seed("two_folders_back", 0x09, 0, two + "9\t.~S.QEN.7.old\t@Q\n");
+  seed("pid_name", 0x81, 0, head + "put\tA.DBF\t.A.DBF.~zvAbC123\t@S\t5\t.~A.DBF.7.old\t@A\n");
 
-  // Today's layout. A.DBF's new bytes are either its new file's (the change
-  // stopped before the commit point) or its own (the commit point passed,
-  // A.DBF's old bytes in its old file, flag 16 off).
-  const std::string id = "zeva-set 2\nid\t@ID\n";
+  // The second layout: second names of its own, no sizes, decided by the
+  // marker (A.DBF). A.DBF's new bytes are either its new file's (the change
+  // stopped before its first put) or its own (put already, its old bytes in
+  // its old file, flag 16 off).
+  const std::string id2 = "zeva-set 2\nid\t@ID\n";
   const std::string a_before = "put\t0\tA.DBF\t.~A.DBF.1000001.new\t@HN\t.~A.DBF.1000002.old\t@HA\n";
   const std::string a_after = "put\t0\tA.DBF\t.~A.DBF.1000001.new\t@HA\t.~A.DBF.1000002.old\t@HO\n";
-  // One folder: back before the commit point, nothing changed yet.
-  put("intent", "set2_back", "\x11" + id + "kind\tbackup\n" + a_before + "@END\n");
-  // One folder, forward: the marker already put, a new file C.DBF, B.DBF dropped.
-  put("intent", "set2_forward_drops",
-      "\x11" + id + "kind\trestore\nput\t0\tA.DBF\t.~A.DBF.1000001.new\t@HA\t.~A.DBF.1000002.old\t@HN\n" +
-          "put\t0\tC.DBF\t.~C.DBF.1000001.new\t@HC\t-\t-\n" + "drop\t0\tB.DBF\t.~B.DBF.1000002.old\t@HB\n@END\n");
-  // Two folders, the main record and the part: forward (S.QEN gets its new
-  // file) and back (S.QEN, replaced already, gets its old file back).
-  const std::string folders = "kind\tset_save\n", named = "folder\t@D\nfolder\t@E\n";
-  const std::string s_forward = "put\t1\tS.QEN\t.~S.QEN.1000001.new\t@HT\t.~S.QEN.1000002.old\t@HQ\n";
-  const std::string s_back = "put\t1\tS.QEN\t.~S.QEN.1000001.new\t@HQ\t.~S.QEN.1000002.old\t@HL\n";
-  auto pair = [&](const std::string& entries, const std::string& main_tail) {
-    return id + folders + named + entries + main_tail + "@END\n@PART\n" + id + folders + "part\t1\n" + named +
+  seed("set2_back", 0x11, 0, id2 + "kind\tbackup\n" + a_before + "@END\n");
+  seed("set2_forward_drops", 0x11, 0,
+       id2 + "kind\trestore\nput\t0\tA.DBF\t.~A.DBF.1000001.new\t@HA\t.~A.DBF.1000002.old\t@HN\n" +
+           "put\t0\tC.DBF\t.~C.DBF.1000001.new\t@HC\t-\t-\n" + "drop\t0\tB.DBF\t.~B.DBF.1000002.old\t@HB\n@END\n");
+  const std::string kind2 = "kind\tset_save\n", named = "folder\t@D\nfolder\t@E\n";
+  const std::string s2_forward = "put\t1\tS.QEN\t.~S.QEN.1000001.new\t@HT\t.~S.QEN.1000002.old\t@HQ\n";
+  const std::string s2_back = "put\t1\tS.QEN\t.~S.QEN.1000001.new\t@HQ\t.~S.QEN.1000002.old\t@HL\n";
+  auto pair2 = [&](const std::string& entries, const std::string& main_tail) {
+    return id2 + kind2 + named + entries + main_tail + "@END\n@PART\n" + id2 + kind2 + "part\t1\n" + named + entries +
+           "@END\n";
+  };
+  seed("set2_two_folders", 0x03, 0, pair2(a_after + s2_forward, ""));
+  seed("set2_two_folders_back", 0x03, 0, pair2(a_before + s2_back, ""));
+  seed("set2_waiting", 0x23, 0, pair2(a_after + s2_forward, ""));
+  seed("set2_decided", 0x03, 0, pair2(a_after + s2_forward, "decision\tforward\nsettled\t1\n"));
+  seed("set2_part_alone", 0x02, 0, pair2(a_after + s2_forward, ""));
+
+  // Today's layout: the state (@ST, from the second byte: 0 pending, 1
+  // forward, 2 back), sizes, second names from the id. One folder: A.DBF's
+  // new file waits beside it, C.DBF is new, B.DBF goes.
+  const std::string id3 = "zeva-set 3\nid\t@ID\n";
+  const std::string one = id3 + "kind\trestore\nstate\t@ST\nput\t0\tA.DBF\t@HN\t5\t@HA\t5\n" +
+                          "put\t0\tC.DBF\t@HC\t5\t-\t-\ndrop\t0\tB.DBF\t@HB\t5\n@END\n";
+  seed("pending", 0x01, 0, one);
+  seed("forward_new_and_drop", 0x01, 1, one);
+  seed("forward_without_links", 0x01, 1 | 4, one);
+  seed("back", 0x01, 2, one);
+  // A.DBF put already: its old bytes in its old file (no hard link), going back.
+  seed("back_after_put", 0x01, 2, id3 + "state\t@ST\nput\t0\tA.DBF\t@HA\t5\t@HO\t5\n@END\n");
+  // Z.DBF named at its size (it may be read) and at another one (it is not).
+  seed("z_its_size", 0x01, 1, id3 + "state\t@ST\nput\t0\tZ.DBF\t@HN\t5\t@HZ\t15\n@END\n");
+  seed("z_another_size", 0x01, 1, id3 + "state\t@ST\nput\t0\tZ.DBF\t@HN\t5\t@HZ\t5\n@END\n");
+  // Two folders: the main record and the part.
+  const std::string kind3 = "kind\tset_save\n";
+  auto pair3 = [&](const std::string& entries) {
+    return id3 + kind3 + "state\t@ST\n" + named + entries + "@END\n@PART\n" + id3 + kind3 + "part\t1\n" + named +
            entries + "@END\n";
   };
-  put("intent", "set2_two_folders", "\x03" + pair(a_after + s_forward, ""));
-  put("intent", "set2_two_folders_back", "\x03" + pair(a_before + s_back, ""));
-  // The second folder missing while the first is settled: its part waits and
-  // is settled when the folder is back; or the user gives it up meanwhile.
-  put("intent", "set2_waiting", "\x23" + pair(a_after + s_forward, ""));
-  put("intent", "set2_given_up", "\x63" + pair(a_after + s_forward, ""));
-  // A main record that waited already (decided, the first folder settled).
-  put("intent", "set2_decided", "\x03" + pair(a_after + s_forward, "decision\tforward\nsettled\t0\n"));
-  // A part without its main record; a main record cut short beside a whole part.
-  put("intent", "set2_part_alone", "\x02" + pair(a_after + s_forward, ""));
-  put("intent", "set2_cut_main",
-      "\x03" + id + folders + named + a_after + "@PART\n" + id + folders + "part\t1\n" + named + a_after + s_forward +
-          "@END\n");
+  const std::string a3 = "put\t0\tA.DBF\t@HN\t5\t@HA\t5\n", s3 = "put\t1\tS.QEN\t@HT\t5\t@HQ\t5\n";
+  seed("two_pending", 0x03, 0, pair3(a3 + s3));
+  seed("two_forward", 0x03, 1, pair3(a3 + s3));
+  seed("two_back_after_put", 0x03, 2, pair3(a3 + "put\t1\tS.QEN\t@HQ\t5\t@HL\t5\n"));
+  seed("two_second_first", 0x03, 1 | 8, pair3(a3 + s3));
+  // The second folder away while the first is settled; and the asking stopped.
+  seed("two_waiting", 0x23, 1, pair3(a3 + s3));
+  seed("two_waiting_quiet", 0x63, 1, pair3(a3 + s3));
+  // The main record cut short beside a whole part; a part without its record.
+  seed("two_cut_main", 0x03, 1,
+       id3 + kind3 + "state\t@ST\n" + named + a3 + "@PART\n" + id3 + kind3 + "part\t1\n" + named + a3 + s3 + "@END\n");
+  seed("two_part_alone", 0x02, 1, pair3(a3 + s3));
+  // A record in the second folder that names the first as its other folder,
+  // beside a part in the first.
+  const std::string swapped = "folder\t@E\nfolder\t@D\n", s0 = "put\t0\tS.QEN\t@HT\t5\t@HQ\t5\n",
+                    a1 = "put\t1\tA.DBF\t@HN\t5\t@HA\t5\n";
+  seed("two_swapped", 0x0c, 1,
+       id3 + kind3 + "state\t@ST\n" + swapped + s0 + a1 + "@END\n@PART\n" + id3 + kind3 + "part\t1\n" + swapped + s0 +
+           a1 + "@END\n");
 }
 
 } // namespace

@@ -67,14 +67,18 @@ Way way_of(ChangeState s) {
   return s == ChangeState::Forward ? Way::Forward : s == ChangeState::Back ? Way::Back : Way::Discard;
 }
 
-// Every target of the entries already is what the state makes it.
+// Every target of the entries already is what the state makes it, and one at
+// least is there: a folder that holds none (an empty stand-in) shows nothing
+// of the change.
 bool found_done(const CheckedFolder& dir, const std::vector<const IntentEntry*>& entries, ChangeState state) {
+  bool any = false;
   for (const IntentEntry* e : entries) {
     const bool done = state == ChangeState::Forward ? (e->put ? holds_new(dir, *e) : !look(dir.fd(), e->target).exists)
                                                     : holds_old(dir, *e);
     if (!done) return false;
+    any = any || look(dir.fd(), e->target).exists;
   }
-  return true;
+  return any;
 }
 
 // The targets whose new files a change that never went forward leaves.
@@ -182,8 +186,10 @@ std::vector<Place> locate(const CheckedFolder& here, const std::vector<fs::path>
 
 // The folder holds this change's own copy for folder `i`: whole, or cut short;
 // or, when nothing at all stands under the part's name, the change's own
-// second names (their names carry the change's id).
+// second names (their names carry the change's id). A folder holding a record
+// of the change is its main folder, which only its own record settles.
 bool holds_change(const CheckedFolder& dir, const IntentRecord& r, std::size_t i) {
+  if (look(dir.fd(), record_name(r.id)).exists) return false;
   const Copy c = read_copy(dir.fd(), part_name(r.id));
   const IntentRecord expected = as_part(r, i);
   if (c.exists) {
@@ -390,32 +396,54 @@ MainState read_main(const CheckedFolder& here, const IntentRecord& r) {
   return m;
 }
 
+// The change a part describes: its own text, or, cut short, the main record's
+// that it begins. Nullopt when it is no part of this change (left as it is),
+// or, with *unexplained, a damaged copy nothing explains.
+std::optional<IntentRecord> part_change(const std::string& id, const Copy& copy, bool* unexplained) {
+  *unexplained = false;
+  if (copy.whole) {
+    if (copy.record.id != id || copy.record.part < 1) return std::nullopt;
+    return copy.record;
+  }
+  const Head head = head_of(copy.text);
+  if (head.id != id || head.part < 1 || std::size_t(head.part) >= head.folders.size()) return std::nullopt;
+  CheckedFolder main;
+  if (!main.open(head.folders[0], nullptr)) return std::nullopt;  // it may tell when it is back
+  const Copy m = read_copy(main.fd(), record_name(id));
+  if (m.live) return std::nullopt;
+  const IntentRecord expected = as_part(m.record, std::size_t(head.part));
+  if (m.whole && m.record.part < 0 && cut_from(copy.text, expected)) return expected;
+  *unexplained = true;
+  return std::nullopt;
+}
+
+void tell_part(const Telling& tell, const IntentRecord& r, ChangeState state, const CheckedFolder& here,
+               const std::vector<std::string>& files, const std::vector<std::string>& left) {
+  if (files.empty() || !tell.settled) return;
+  SettledSet told;
+  told.kind = r.kind;
+  told.id = r.id;
+  told.finished = state == ChangeState::Forward;
+  told.changed_nothing = state == ChangeState::Pending;
+  told.own = is_own(r.id);
+  told.files = files;
+  for (const std::string& t : left) told.left.push_back(here.path() / t);
+  tell.settled->push_back(std::move(told));
+}
+
 // Settles the part `name` of the change `id` that lies in `here`: it follows
 // the main record, in this folder only.
 bool follow_part(const CheckedFolder& here, const std::string& name, const std::string& id, const Copy& copy,
                  const Telling& tell, std::string* error) {
-  IntentRecord r;
-  if (copy.whole) {
-    if (copy.record.id != id || copy.record.part < 1) return true;
-    r = copy.record;
-  } else {
-    // Cut short: the main record tells what it was.
-    const Head head = head_of(copy.text);
-    if (head.id != id || head.part < 1 || std::size_t(head.part) >= head.folders.size()) return true;
-    CheckedFolder main;
-    if (!main.open(head.folders[0], nullptr)) return true;  // it may tell when it is back
-    const Copy m = read_copy(main.fd(), record_name(id));
-    if (m.live) return true;
-    const bool explained = m.whole && m.record.part < 0 && cut_from(copy.text, as_part(m.record, std::size_t(head.part)));
-    if (explained) r = as_part(m.record, std::size_t(head.part));
-    if (!explained) {
-      remove_copy(here, name);
-      return true;
-    }
+  bool unexplained = false;
+  const std::optional<IntentRecord> change = part_change(id, copy, &unexplained);
+  if (!change) {
+    if (unexplained) remove_copy(here, name);
+    return true;
   }
+  const IntentRecord& r = *change;
   const MainState m = read_main(here, r);
-  const std::size_t self = std::size_t(r.part);
-  const std::vector<const IntentEntry*> entries = entries_of(r, self);
+  const std::vector<const IntentEntry*> entries = entries_of(r, std::size_t(r.part));
   if (m.live || (!m.found && (m.unreadable || !m.folder_there))) return true;  // waits for the main folder
   if (!m.found) {
     // The main folder is there without the record: the change is over there.
@@ -431,19 +459,11 @@ bool follow_part(const CheckedFolder& here, const std::string& name, const std::
     return false;
   }
   clean_entries(here, entries);
-  remove_copy(here, name);
-  const std::vector<std::string>& files = way == Way::Discard ? dropped : out.changed;
-  if (!files.empty() && tell.settled) {
-    SettledSet told;
-    told.kind = r.kind;
-    told.id = id;
-    told.finished = m.state == ChangeState::Forward;
-    told.changed_nothing = m.state == ChangeState::Pending;
-    told.own = is_own(id);
-    told.files = files;
-    for (const std::string& t : out.left) told.left.push_back(here.path() / t);
-    tell.settled->push_back(std::move(told));
-  }
+  // Without its part the main folder tells this folder from a stand-in only
+  // by targets that show the decision (found_done); when they do not (one
+  // left as found, none there), the part stays for the main folder to end.
+  if (m.state == ChangeState::Pending || found_done(here, entries, m.state)) remove_copy(here, name);
+  tell_part(tell, r, m.state, here, way == Way::Discard ? dropped : out.changed, out.left);
   return true;
 }
 
