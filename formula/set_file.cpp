@@ -502,8 +502,8 @@ bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged&
 }
 
 bool settle_data_folder(const fs::path& folder, std::string* error, std::vector<SettledSet>* settled,
-                        std::vector<WaitingSave>* waiting) {
-  const bool ok = recover_folder(folder, error, settled, waiting);
+                        std::vector<WaitingSave>* waiting, const fs::path& data_folder) {
+  const bool ok = recover_folder(folder, error, settled, waiting, data_folder);
   remove_stale_lock_files(folder);
   return ok;
 }

@@ -152,9 +152,11 @@ bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged&
 // the data folder and waiting for that folder, to *waiting), and the
 // temporaries and lock files nobody holds removed. Opening a set or a farm
 // runs it. False with *error when a file of a folder that is there could not
-// be put in place.
+// be put in place. For a set file's own folder, `data_folder` is the data
+// folder its part may follow (recover_folder).
 bool settle_data_folder(const std::filesystem::path& folder, std::string* error,
-                        std::vector<SettledSet>* settled = nullptr, std::vector<WaitingSave>* waiting = nullptr);
+                        std::vector<SettledSet>* settled = nullptr, std::vector<WaitingSave>* waiting = nullptr,
+                        const std::filesystem::path& data_folder = {});
 
 // Restores the working folder to PROGFOLDER (after file dialogs).
 void QENDEFAULTS();

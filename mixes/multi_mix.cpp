@@ -587,14 +587,21 @@ bool MultiMix::settle_set_folders(const fs::path& file, std::vector<WaitingSave>
   // folder of it that is there), so that the set is read all as it was or all
   // as it was saved; the user hears what was settled. A save whose other
   // folder is missing waits for it and holds up nothing here.
+  // The set file's folder follows the data folder's record; when that settled
+  // something there, the data folder is looked at once more: its record may be
+  // over now (a set's folder it could not reach itself, a home moved).
   std::string why, settled;
   std::vector<SettledSet> all;
-  std::vector<fs::path> folders{folder_set().DATAFOLDER};
+  const fs::path data = folder_set().DATAFOLDER;
+  std::vector<fs::path> folders{data};
   std::error_code ec;
-  if (!fs::equivalent(folders.front(), file.parent_path(), ec)) folders.push_back(file.parent_path());
-  for (const fs::path& folder : folders) {
+  if (!fs::equivalent(data, file.parent_path(), ec)) folders.push_back(file.parent_path());
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    const fs::path folder = folders[i];
     std::vector<SettledSet> done;
-    const bool ok = fm::settle_data_folder(folder, &why, &done, folder == folders.front() ? waiting : nullptr);
+    if (folder == data && waiting) waiting->clear();
+    const bool ok = fm::settle_data_folder(folder, &why, &done, folder == data ? waiting : nullptr, data);
+    if (i == 1 && !done.empty()) folders.push_back(data);
     if (const std::string text = settled_sets_text(folder, done); !text.empty())
       settled += (settled.empty() ? "" : "\r\n\r\n") + text;
     all.insert(all.end(), done.begin(), done.end());

@@ -149,19 +149,19 @@ struct Place {
   CheckedFolder dir;
   fs::path shown;  // where it was looked for
   bool there = false;
+  bool observed = false;  // another main folder's: looked at, never acted on
 };
 
 // The other folders of a change whose main record lies in `here`: at the paths
-// it names when `here` lies at its own; else first at the same place relative
-// to `here` (never the folder at the recorded path itself, which its own main
-// folder settles), and at the recorded path only when nothing is left at the
-// main folder's recorded path (the whole home moved).
+// it names when `here` lies at its own; else at the same place relative to
+// `here`, never the folder at the recorded path itself. That folder belongs to
+// the main folder at the recorded path, or, when that is gone (the home moved),
+// follows this one when the set is opened from it (a part reads the program's
+// data folder); here it is only looked at, to see that it is done.
 std::vector<Place> locate(const CheckedFolder& here, const std::vector<fs::path>& folders) {
   std::vector<Place> places(std::max<std::size_t>(1, folders.size()));
   if (folders.empty()) return places;
-  std::error_code ec;
   const bool at_home = opens_as(folders[0], here);
-  const bool home_gone = !at_home && !fs::exists(fs::symlink_status(folders[0], ec));
   for (std::size_t i = 1; i < folders.size(); ++i) {
     Place& p = places[i];
     p.shown = folders[i];
@@ -169,19 +169,29 @@ std::vector<Place> locate(const CheckedFolder& here, const std::vector<fs::path>
       p.there = p.dir.open(folders[i], nullptr);
       continue;
     }
+    CheckedFolder original;
+    const bool original_there = original.open(folders[i], nullptr);
     if (const auto rel = relative_place(here, folders[0], folders[i])) {
       p.shown = *rel;
-      CheckedFolder original;
-      p.there = p.dir.open(*rel, nullptr) && !(original.open(folders[i], nullptr) && same_folder(original.fd(), p.dir.fd()));
+      p.there = p.dir.open(*rel, nullptr) && !(original_there && same_folder(original.fd(), p.dir.fd()));
       if (p.there) continue;
       p.dir.close();
     }
-    if (home_gone) {
+    if (original_there) {
       p.shown = folders[i];
-      p.there = p.dir.open(folders[i], nullptr);
+      p.dir = std::move(original);
+      p.there = p.observed = true;
     }
   }
   return places;
+}
+
+// The folder holds second names of the change `id` (their names carry it).
+bool holds_names_of(const CheckedFolder& dir, const std::string& id) {
+  const std::vector<std::string> names = dir.names();
+  return std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+    return is_replace_set_name(n) && (n.ends_with("." + id + ".new") || n.ends_with("." + id + ".old"));
+  });
 }
 
 // The folder holds this change's own copy for folder `i`: whole, or cut short;
@@ -191,14 +201,16 @@ std::vector<Place> locate(const CheckedFolder& here, const std::vector<fs::path>
 bool holds_change(const CheckedFolder& dir, const IntentRecord& r, std::size_t i) {
   if (look(dir.fd(), record_name(r.id)).exists) return false;
   const Copy c = read_copy(dir.fd(), part_name(r.id));
-  const IntentRecord expected = as_part(r, i);
+  const std::vector<const IntentEntry*> entries = entries_of(r, i);
+  const bool own_files =
+      r.version == 3 && std::any_of(entries.begin(), entries.end(), [&](const IntentEntry* e) { return holds_own_file(dir, *e); });
   if (c.exists) {
     if (!c.ours || c.live) return false;
-    return c.whole ? same_change(c.record, r) && c.record.part == int(i) : cut_from(c.text, expected);
+    // Damaged otherwise than cut short (a stick pulled while it was written):
+    // the change's own files beside it tell that it is the change's.
+    return c.whole ? same_change(c.record, r) && c.record.part == int(i) : cut_from(c.text, as_part(r, i)) || own_files;
   }
-  if (look(dir.fd(), part_name(r.id)).exists || r.version != 3) return false;
-  const std::vector<const IntentEntry*> entries = entries_of(r, i);
-  return std::any_of(entries.begin(), entries.end(), [&](const IntentEntry* e) { return holds_own_file(dir, *e); });
+  return !look(dir.fd(), part_name(r.id)).exists && own_files;
 }
 
 // A damaged main record explained by a whole part found where it names its
@@ -305,7 +317,8 @@ bool settle_main(const CheckedFolder& here, const std::string& name, const std::
     if (std::find(r.settled.begin(), r.settled.end(), i) != r.settled.end()) continue;
     Place& p = places[i];
     const std::vector<const IntentEntry*> entries = entries_of(r, i);
-    if (p.there && holds_change(p.dir, r, i)) {
+    const bool holds = p.there && holds_change(p.dir, r, i);
+    if (holds && !p.observed) {
       const FolderOutcome out = settle_entries(p.dir, entries, way);
       // A folder whose files cannot be put (a disk made read-only) waits, as a
       // missing one does.
@@ -320,7 +333,7 @@ bool settle_main(const CheckedFolder& here, const std::string& name, const std::
         continue;
       }
       finished_now.push_back(i);
-    } else if (state != ChangeState::Pending && !(p.there && found_done(p.dir, entries, state))) {
+    } else if (state != ChangeState::Pending && (holds || !(p.there && found_done(p.dir, entries, state)))) {
       waiting.push_back(i);
     }
   }
@@ -366,14 +379,16 @@ struct MainState {
 
 // The main record of the part's change: at the same place relative to the
 // part's folder when that folder no longer lies at its recorded path (a copied
-// home), then at the recorded path.
-MainState read_main(const CheckedFolder& here, const IntentRecord& r) {
+// home), then at the recorded path, then in the program's data folder (a home
+// moved while the set's folder was away).
+MainState read_main(const CheckedFolder& here, const IntentRecord& r, bool at_home, const fs::path& data_folder) {
   MainState m;
   std::vector<fs::path> candidates;
   const std::size_t self = std::size_t(r.part);
-  if (!opens_as(r.folders[self], here))
+  if (!at_home)
     if (const auto rel = relative_place(here, r.folders[self], r.folders[0])) candidates.push_back(*rel);
   candidates.push_back(r.folders[0]);
+  if (!data_folder.empty()) candidates.push_back(data_folder);
   for (const fs::path& c : candidates) {
     CheckedFolder main;
     if (!main.open(c, nullptr) || same_folder(main.fd(), here.fd())) continue;
@@ -434,15 +449,18 @@ void tell_part(const Telling& tell, const IntentRecord& r, ChangeState state, co
 // Settles the part `name` of the change `id` that lies in `here`: it follows
 // the main record, in this folder only.
 bool follow_part(const CheckedFolder& here, const std::string& name, const std::string& id, const Copy& copy,
-                 const Telling& tell, std::string* error) {
+                 const Telling& tell, const fs::path& data_folder, std::string* error) {
   bool unexplained = false;
   const std::optional<IntentRecord> change = part_change(id, copy, &unexplained);
   if (!change) {
-    if (unexplained) remove_copy(here, name);
+    // A copy damaged beside the change's own files is left for the main
+    // folder's settling, which knows the change.
+    if (unexplained && !holds_names_of(here, id)) remove_copy(here, name);
     return true;
   }
   const IntentRecord& r = *change;
-  const MainState m = read_main(here, r);
+  const bool at_home = opens_as(r.folders[std::size_t(r.part)], here);
+  const MainState m = read_main(here, r, at_home, data_folder);
   const std::vector<const IntentEntry*> entries = entries_of(r, std::size_t(r.part));
   if (m.live || (!m.found && (m.unreadable || !m.folder_there))) return true;  // waits for the main folder
   if (!m.found) {
@@ -462,7 +480,8 @@ bool follow_part(const CheckedFolder& here, const std::string& name, const std::
   // Without its part the main folder tells this folder from a stand-in only
   // by targets that show the decision (found_done); when they do not (one
   // left as found, none there), the part stays for the main folder to end.
-  if (m.state == ChangeState::Pending || found_done(here, entries, m.state)) remove_copy(here, name);
+  // A copy elsewhere is no folder the main folder looks at.
+  if (!at_home || m.state == ChangeState::Pending || found_done(here, entries, m.state)) remove_copy(here, name);
   tell_part(tell, r, m.state, here, way == Way::Discard ? dropped : out.changed, out.left);
   return true;
 }
@@ -475,7 +494,7 @@ void remember_own_change(const std::string& id) {
 }
 
 bool recover_folder(const CheckedFolder& folder, std::string* error, std::vector<SettledSet>* settled,
-                    std::vector<WaitingSave>* waiting) {
+                    std::vector<WaitingSave>* waiting, const fs::path& data_folder) {
   if (!folder.is_open()) return false;
   bool ok = true, live = false;
   const Telling tell{settled, waiting};
@@ -495,7 +514,7 @@ bool recover_folder(const CheckedFolder& folder, std::string* error, std::vector
     } else if (main) {
       done = settle_main(folder, name, name.substr(record_name("").size()), copy, tell, &why);
     } else {
-      done = follow_part(folder, name, name.substr(part_name("").size()), copy, tell, &why);
+      done = follow_part(folder, name, name.substr(part_name("").size()), copy, tell, data_folder, &why);
     }
     if (!done) {
       if (ok && error) *error = why;
@@ -509,12 +528,12 @@ bool recover_folder(const CheckedFolder& folder, std::string* error, std::vector
 }
 
 bool recover_folder(const fs::path& path, std::string* error, std::vector<SettledSet>* settled,
-                    std::vector<WaitingSave>* waiting) {
+                    std::vector<WaitingSave>* waiting, const fs::path& data_folder) {
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(path, ec))) return true;
   CheckedFolder folder;
   if (!folder.open(path, error)) return false;
-  return recover_folder(folder, error, settled, waiting);
+  return recover_folder(folder, error, settled, waiting, data_folder);
 }
 
 bool stop_asking(const fs::path& path, const std::string& id, std::string* error) {

@@ -23,7 +23,7 @@
 // copied, restored), and each other folder that holds this change's own copy:
 // at the path it names, or, when the main folder no longer lies at its own
 // recorded path, at the same place relative to itself (a copied or moved home);
-// the folder at the recorded path is then left to its own main folder. The
+// the folder at the recorded path is then only looked at, never acted on. The
 // hashes and sizes only guard: a target is touched only while it holds the
 // recorded old or new bytes, with the change's own file beside it. A folder
 // that is missing blocks nothing: the record waits for it (WaitingSave), and
@@ -169,12 +169,16 @@ struct WaitingSave {
 // missing other folder is no failure: the change is added to *waiting. Each
 // change this settling changed files of is added to *settled, and each
 // waiting one (also one that waited before) to *waiting, when given.
+// `data_folder`: where the program's data folder lies now; a part here may
+// follow a record of its change there (a home moved while this folder was
+// away).
 bool recover_folder(const CheckedFolder& folder, std::string* error, std::vector<SettledSet>* settled = nullptr,
-                    std::vector<WaitingSave>* waiting = nullptr);
+                    std::vector<WaitingSave>* waiting = nullptr, const std::filesystem::path& data_folder = {});
 // The same for a folder given by path: a missing folder has nothing to settle;
 // one that fails the folder check is refused with its reason.
 bool recover_folder(const std::filesystem::path& folder, std::string* error,
-                    std::vector<SettledSet>* settled = nullptr, std::vector<WaitingSave>* waiting = nullptr);
+                    std::vector<SettledSet>* settled = nullptr, std::vector<WaitingSave>* waiting = nullptr,
+                    const std::filesystem::path& data_folder = {});
 
 // The waiting change `id` of the main folder `folder` is not to be asked about
 // again; it still goes the way decided when its folders are back. False with

@@ -436,7 +436,6 @@ struct SaveOptions {
   bool first_save = false;     // SET is not there before (a first save onto the stick)
   bool same_formulas = false;  // A and B are written with their own bytes again
   bool same_set = false;       // SET is written with its own bytes again
-  bool set_first = false;      // SET is staged (and so put) before A and B
 };
 
 struct TwoFolders {
@@ -475,16 +474,14 @@ struct TwoFolders {
     const std::optional<std::size_t> other = set.add_folder(sets, &why);
     if (!other) return failed(why);
     set.set_kind("set_save");
-    auto set_file = [&] {
-      AtomicFileWriter* w = set.stage_in(*other, "SET", &why);
-      return w && w->write(opt.same_set ? "SET old" : "SET new");
-    };
-    if (opt.set_first && !set_file()) return failed(why);
+    // The set file is staged first, as a set's save does; the data folder's
+    // files are put first all the same.
+    AtomicFileWriter* w = set.stage_in(*other, "SET", &why);
+    if (!w || !w->write(opt.same_set ? "SET old" : "SET new")) return failed(why);
     for (const auto& [name, bytes] : new_data()) {
-      AtomicFileWriter* w = set.stage(name, &why);
-      if (!w || !w->write(bytes)) return failed(w ? w->error() : why);
+      AtomicFileWriter* f = set.stage(name, &why);
+      if (!f || !f->write(bytes)) return failed(f ? f->error() : why);
     }
-    if (!opt.set_first && !set_file()) return failed(why);
     const bool ok = set.commit(&why, nullptr, state);
     if (error) *error = why;
     return ok;
@@ -693,22 +690,22 @@ TEST(ReplaceSetInTwoFolders, AFailedPutIsUndoneOrLeftToTheNextSettling) {
 }
 
 // A commit killed while it undoes a failed put, once its record says back:
-// the set file saved onto the stick for the first time is new, the formulas
-// old. An empty folder at the stick's path is no folder of the change (its
-// set file is missing as the undone change's is): the record waits for the
+// every file still new, the set file saved onto the stick for the first time.
+// An empty folder at the stick's path is no folder of the change (its set
+// file is missing as the undone change's is): the record waits for the
 // stick, which goes back when it returns, from either side.
 TEST(ReplaceSetInTwoFolders, AnUndoLeftHalfWayWaitsForTheStickBehindAStandIn) {
   for (const bool data_first : {true, false}) {
     SCOPED_TRACE(data_first ? "the stick back, data folder first" : "the stick back, its own folder first");
-    TwoFolders f({.first_save = true, .set_first = true});
-    f.kill_at("put <data>/A");
+    TwoFolders f({.first_save = true});
+    f.kill_at("clean");
     const fs::path record = TwoFolders::records(f.data).at(0);
     IntentRecord r;
     ASSERT_TRUE(parse_intent_record(test::read_file(record), &r));
     ASSERT_EQ(r.state, ChangeState::Forward);
     r.state = ChangeState::Back;
     write(record, format_intent_record(r));
-    EXPECT_EQ(f.targets(), "A old|B old|SET new");
+    EXPECT_EQ(f.targets(), "A new|B new|SET new");
 
     const fs::path away = f.sets.string() + ".away";
     fs::rename(f.sets, away);
