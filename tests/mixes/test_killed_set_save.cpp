@@ -1103,6 +1103,47 @@ TEST_F(KilledSaveAcrossFolders, ASaveWhoseFormulasComeOutTheSameTellsWhatIsOnDis
   }
 }
 
+// The home moved (a new machine, a backup restored elsewhere) after a kill
+// past the commit point, while the set file's folder stays at its path (a
+// stick mounted where it was): the start in the moved home finishes the
+// formulas and only looks at the set's folder, asking about it once; opening
+// the set from there makes its file new too, the next start has nothing to
+// say, and nothing of the save is left.
+TEST_F(KilledSaveAcrossFolders, AHomeMovedAwayFromItsSetsFolderIsFinishedWhenTheSetIsOpened) {
+  whole_save();
+  kill_at("put " + (data / "BR1.QXD").string());
+  const fs::path moved = test::fresh_dir("tasinan") / "yeni" / "home";
+  fs::create_directories(moved.parent_path());
+  const fs::path stick = test::fresh_dir("stick") / "Setler";
+  fs::rename(sets, stick);
+  fs::rename(home, moved);
+  fs::create_directories(sets.parent_path());
+  fs::rename(stick, sets);
+  const fs::path moved_data = moved / data.lexically_relative(home);
+  const fs::path br1 = data / "BR1.QXD", br2 = data / "BR2.QXD";
+  {
+    Start s(*this, moved);
+    for (const fs::path& f : {br1, br2}) EXPECT_TRUE(bytes_at(moved_data / f.filename()) == will.at(f)) << f;
+    EXPECT_TRUE(bytes_at(ikili) == was.at(ikili)) << "the set's folder only looked at by the start";
+    EXPECT_EQ(s.asked.size(), 1u);
+    EXPECT_EQ(questions_of(open_and_close(ikili, *s.script, "the set opened from its folder")),
+              std::vector<std::string>{});
+    EXPECT_TRUE(bytes_at(ikili) == will.at(ikili));
+  }
+  {
+    Start s(*this, moved);
+    EXPECT_EQ(s.asked, std::vector<std::string>{});
+    EXPECT_TRUE(s.settled.empty()) << s.settled.text;
+  }
+  EXPECT_EQ(hidden_in(moved_data), std::vector<std::string>{});
+  EXPECT_EQ(hidden_in(sets), std::vector<std::string>{});
+  // The home back where the fixture keeps it.
+  const fs::path moved_sets = moved / sets.lexically_relative(home);
+  fs::rename(sets, moved_sets);
+  fs::remove_all(home);
+  fs::rename(moved, home);
+}
+
 // A save killed before its commit point, its set file's folder away at the
 // next start: nothing was decided, so nothing waits. The start asks nothing
 // and tells of nothing finished or waiting, the formulas are as before, and

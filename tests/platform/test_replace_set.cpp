@@ -1031,6 +1031,76 @@ TEST(ReplaceSetInTwoFolders, WhatBefallsTheFoldersBeforeTheNextStartChangesNoOut
   replace_set_testing::no_hard_links = false;
 }
 
+// A home moved (a new machine, a backup restored elsewhere) while the set's
+// folder was on a stick that was away. The moved data folder finishes its own
+// files and only looks at the stick at its recorded path, never acts there; the
+// stick by itself cannot reach its data folder and waits. Opened from the
+// moved home, the stick follows the record in the program's data folder, and
+// the data folder's record then ends. With hard links and without.
+TEST(ReplaceSetInTwoFolders, AHomeMovedWhileItsStickWasAwayIsFinishedFromTheStick) {
+  for (const bool links : {true, false}) {
+    SCOPED_TRACE(links ? "hard links" : "no hard links");
+    replace_set_testing::no_hard_links = !links;
+    TwoFolders f;
+    const fs::path stick = test::fresh_dir("media") / "STICK" / "Setler";
+    fs::create_directories(stick.parent_path());
+    fs::rename(f.sets, stick);
+    f.sets = stick;
+    f.kill_at("put <data>/A");
+    const fs::path away = test::fresh_dir("cekilen") / "Setler";
+    fs::rename(stick, away);
+    const fs::path moved = test::fresh_dir("yeni") / "derin" / "home";
+    fs::create_directories(moved.parent_path());
+    fs::rename(f.home, moved);
+    const fs::path data = TwoFolders::in(moved).data;
+    fs::rename(away, stick);
+    const Files on_stick = contents(stick);
+
+    Told told = settle(data);
+    EXPECT_EQ(test::read_file(data / "A") + "|" + test::read_file(data / "B"), "A new|B new");
+    EXPECT_EQ(contents(stick), on_stick) << "only looked at";
+    ASSERT_EQ(told.waiting.size(), 1u);
+    settle(stick);
+    EXPECT_EQ(contents(stick), on_stick) << "its data folder is not where it was";
+
+    std::string error;
+    std::vector<SettledSet> settled;
+    ASSERT_TRUE(recover_folder(stick, &error, &settled, nullptr, data)) << error;
+    EXPECT_EQ(contents(stick), (Files{{"SET", "SET new"}}));
+    ASSERT_EQ(settled.size(), 1u);
+    EXPECT_EQ(settled[0].files, std::vector<std::string>{"SET"});
+    told = settle(data);
+    EXPECT_TRUE(told.waiting.empty());
+    EXPECT_TRUE(told.settled.empty());
+    EXPECT_EQ(contents(data), f.new_data());
+  }
+  replace_set_testing::no_hard_links = false;
+}
+
+// A part garbled in the middle (zeros, as a stick pulled while it was written
+// may leave) beside the change's own second names is still the change's: the
+// stick's own settling leaves it for the data folder, which settles the stick
+// at once.
+TEST(ReplaceSetInTwoFolders, APartGarbledBesideItsSecondNamesIsStillTheChanges) {
+  for (const bool stick_first : {false, true}) {
+    SCOPED_TRACE(stick_first ? "the stick settled first" : "the data folder settled first");
+    TwoFolders f;
+    f.kill_at("put <data>/A");
+    const fs::path part = test::copies_in(f.sets, ".~zvpart.").at(0);
+    std::string text = test::read_file(part);
+    std::fill(text.begin() + std::ptrdiff_t(text.size() / 3), text.begin() + std::ptrdiff_t(2 * text.size() / 3), '\0');
+    write(part, text);
+    if (stick_first) {
+      settle(f.sets);
+      EXPECT_TRUE(fs::exists(part));
+      EXPECT_EQ(test::read_file(f.sets / "SET"), "SET old");
+    }
+    const Told told = settle(f.data);
+    EXPECT_EQ(f.state(), "new");
+    EXPECT_TRUE(told.waiting.empty());
+  }
+}
+
 // The set's folder away (a stick pulled, a share not mounted): the data folder
 // is settled by itself and nothing is blocked; the record waits. A folder that
 // cannot be written waits as a missing one does. Once the folder is back, from
