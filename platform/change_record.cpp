@@ -70,6 +70,18 @@ bool closed_by_hash(const std::string& text, const std::vector<std::string_view>
   return end.substr(4) == text_hash(std::string_view(text).substr(0, before));
 }
 
+// The id line and the kind line (optional) both layouts begin with.
+bool parse_id_and_kind(Lines& in, IntentRecord* r) {
+  const auto id = in.field("id");
+  if (!id || !is_change_id(*id)) return false;
+  r->id = std::string(*id);
+  if (const auto kind = in.field("kind")) {
+    if (!is_set_kind(std::string(*kind))) return false;
+    r->kind = std::string(*kind);
+  }
+  return true;
+}
+
 // The folder lines and the part line's checks shared by both layouts.
 bool parse_folders(Lines& in, IntentRecord* r) {
   while (const auto folder = in.field("folder")) {
@@ -103,13 +115,7 @@ bool parse_size(std::string_view s, unsigned long long* v) { return parse_number
 bool parse_record_3(const std::string& text, const std::vector<std::string_view>& lines, IntentRecord* r) {
   if (!closed_by_hash(text, lines)) return false;
   Lines in{lines, 1, lines.size() - 2};
-  const auto id = in.field("id");
-  if (!id || !is_change_id(*id)) return false;
-  r->id = std::string(*id);
-  if (const auto kind = in.field("kind")) {
-    if (!is_set_kind(std::string(*kind))) return false;
-    r->kind = std::string(*kind);
-  }
+  if (!parse_id_and_kind(in, r)) return false;
   const auto state = in.field("state");
   if (state) {
     const auto s = state_of_word(*state);
@@ -174,13 +180,7 @@ bool parse_record_2(const std::string& text, const std::vector<std::string_view>
   if (!closed_by_hash(text, lines)) return false;
   r->version = 2;
   Lines in{lines, 1, lines.size() - 2};
-  const auto id = in.field("id");
-  if (!id || !is_change_id(*id)) return false;
-  r->id = std::string(*id);
-  if (const auto kind = in.field("kind")) {
-    if (!is_set_kind(std::string(*kind))) return false;
-    r->kind = std::string(*kind);
-  }
+  if (!parse_id_and_kind(in, r)) return false;
   unsigned long long part = 0;
   const auto part_text = in.field("part");
   if (part_text && (!parse_number(*part_text, &part) || part == 0 || part >= kMaxFolders)) return false;

@@ -581,16 +581,9 @@ TEST_F(SetFolders, TheSaveAfterOneWhoseUndoCouldNotFinishTakesItsFilesAsItsOwn) 
     script->clear();
     script->answer(MsgAnswer::Yes);  // the formulas
     {
-      // Its first rename names the new file, its second puts it in place; after
-      // that, BR1 (the commit point) cannot be put back.
-      int renames = 0;
+      // The first formula (the data folder's files are put first) cannot be put back.
       bool failed = false;
-      test::ScopedIoFault fault([&](io_testing::Step s, const fs::path& p) {
-        if (s != io_testing::Step::Rename) return 0;
-        if (failed) return p == br1 ? EIO : 0;
-        if (p == c.failing && ++renames == 2) failed = true;
-        return failed ? EIO : 0;
-      });
+      test::ScopedIoFault fault(test::undo_cannot_finish(c.failing, br1, &failed));
       EXPECT_FALSE(mm().FILESAVE());
       ASSERT_TRUE(failed);
     }
