@@ -84,7 +84,7 @@ bool settle(const Folders& dirs, const std::vector<const IntentEntry*>& entries,
         if (e.old_inode != 0 && !kept_whole) continue;
         if (!rename_file_at(dfd, e.staged, e.target, folder.path() / e.target)) problem(e.target, errno);
       } else if (kept_whole && target.inode == e.old_inode) {
-        if (::unlinkat(dfd, e.target.c_str(), 0) != 0) problem(e.target, errno);
+        if (!remove_file_at(dfd, e.target, folder.path() / e.target)) problem(e.target, errno);
       }
       continue;
     }
@@ -99,7 +99,8 @@ bool settle(const Folders& dirs, const std::vector<const IntentEntry*>& entries,
         }
       }
       const Inode staged = inode_of(dfd, e.staged);
-      if (staged.inode != 0 && staged.inode == e.new_inode && staged.ours) ::unlinkat(dfd, e.staged.c_str(), 0);
+      if (staged.inode != 0 && staged.inode == e.new_inode && staged.ours)
+        remove_file_at(dfd, e.staged, folder.path() / e.staged);
     } else if (!target.exists && kept_whole) {
       if (!rename_file_at(dfd, e.kept, e.target, folder.path() / e.target)) problem(e.target, errno);
     }
@@ -109,7 +110,8 @@ bool settle(const Folders& dirs, const std::vector<const IntentEntry*>& entries,
   if (!ok) return false;
   for (const IntentEntry* e : entries) {
     const Inode kept = e->kept.empty() ? Inode{} : inode_of(dirs[e->folder]->fd(), e->kept);
-    if (kept.ours && kept.inode == e->old_inode) ::unlinkat(dirs[e->folder]->fd(), e->kept.c_str(), 0);
+    if (kept.ours && kept.inode == e->old_inode)
+      remove_file_at(dirs[e->folder]->fd(), e->kept, dirs[e->folder]->path() / e->kept);
   }
   return true;
 }

@@ -188,14 +188,14 @@ FolderOutcome settle_entries(const CheckedFolder& dir, const std::vector<const I
       const bool own = e->put ? new_file_there(dir, *e) : old_file_there(dir, *e);
       if (!own || !holds_old(dir, *e)) out.left.push_back(e->target);
       else if (e->put) step(*e, put_new(dir, *e));
-      else step(*e, ::unlinkat(dfd, e->target.c_str(), 0) == 0);
+      else step(*e, remove_file_at(dfd, e->target, dir.path() / e->target));
     } else if (e->put) {
       if (!holds_new(dir, *e)) {
         if (!holds_old(dir, *e)) out.left.push_back(e->target);
         continue;
       }
       if (e->old_hash.empty() ? !new_file_there(dir, *e) : !old_file_there(dir, *e)) out.left.push_back(e->target);
-      else if (e->old_hash.empty()) step(*e, ::unlinkat(dfd, e->target.c_str(), 0) == 0);
+      else if (e->old_hash.empty()) step(*e, remove_file_at(dfd, e->target, dir.path() / e->target));
       else step(*e, rename_file_at(dfd, e->kept, e->target, dir.path() / e->target));
     } else if (!look(dfd, e->target).exists) {
       if (!old_file_there(dir, *e)) out.left.push_back(e->target);
@@ -212,7 +212,7 @@ void clean_entries(const CheckedFolder& dir, const std::vector<const IntentEntry
   for (const IntentEntry* e : entries)
     for (const std::string& name : {e->staged, e->kept}) {
       const Seen s = look(dir.fd(), name);
-      if (s.regular && s.ours) ::unlinkat(dir.fd(), name.c_str(), 0);
+      if (s.regular && s.ours) remove_file_at(dir.fd(), name, dir.path() / name);
     }
   dir.sync();
 }
@@ -257,7 +257,7 @@ bool remove_copy(const CheckedFolder& dir, const std::string& name) {
   const Seen s = look(dir.fd(), name);
   if (!s.exists) return true;
   if (!s.ours) return false;
-  const bool ok = ::unlinkat(dir.fd(), name.c_str(), 0) == 0 || errno == ENOENT;
+  const bool ok = remove_file_at(dir.fd(), name, dir.path() / name) || errno == ENOENT;
   dir.sync();
   return ok;
 }

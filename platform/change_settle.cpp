@@ -241,130 +241,173 @@ std::optional<IntentRecord> explain_main(const CheckedFolder& here, const std::s
   return std::nullopt;
 }
 
+// The change a main record describes: its own text, or, when it is damaged,
+// what a whole part where it names its folders explains. Nullopt when it is
+// no record of this change (left as it is) or nothing explains it (it goes,
+// unless a folder it names, that may hold what explains it, is away).
+std::optional<IntentRecord> main_change(const CheckedFolder& here, const std::string& name, const std::string& id,
+                                        const Copy& copy) {
+  if (copy.whole) {
+    if (copy.record.id != id || copy.record.part >= 0) return std::nullopt;
+    return copy.record;
+  }
+  bool waits = false;
+  std::optional<IntentRecord> explained = explain_main(here, id, copy.text, &waits);
+  if (!explained && !waits) remove_copy(here, name);
+  return explained;
+}
+
+// One folder named twice (two spellings, a link): no record of ours.
+bool names_a_folder_twice(const CheckedFolder& here, const std::vector<Place>& places) {
+  for (std::size_t i = 1; i < places.size(); ++i) {
+    if (!places[i].there) continue;
+    if (same_folder(places[i].dir.fd(), here.fd())) return true;
+    for (std::size_t j = i + 1; j < places.size(); ++j)
+      if (places[j].there && same_folder(places[i].dir.fd(), places[j].dir.fd())) return true;
+  }
+  return false;
+}
+
+// The state the record decides. A change that cannot go forward in its own
+// folder any more (a new file of it lost before it was put) is turned back,
+// as a failed commit turns back: the record says so first.
+std::optional<ChangeState> decided_state(const CheckedFolder& here, const std::string& name, IntentRecord& r,
+                                         std::string* error) {
+  const ChangeState state = r.version == 2 ? earlier::state_of_record_2(r, here) : r.state;
+  const std::vector<const IntentEntry*> own = entries_of(r, 0);
+  const bool lost = std::any_of(own.begin(), own.end(), [&](const IntentEntry* e) {
+    return e->put && !holds_new(here, *e) && holds_old(here, *e) && !holds_new_file(here, *e);
+  });
+  if (state != ChangeState::Forward || !lost) return state;
+  if (r.version == 3) {
+    r.state = ChangeState::Back;
+    if (!write_copy(here, name, format_intent_record(r), nullptr, error)) return std::nullopt;
+  }
+  return ChangeState::Back;
+}
+
+// The settling of one change from its main record: its own folder, then each
+// other folder found holding the change's copy; what waits, and what it tells.
+class MainSettling {
+public:
+  MainSettling(const CheckedFolder& here, IntentRecord r, ChangeState state, std::vector<Place> places)
+      : here_(here), r_(std::move(r)), state_(state), way_(way_of(state)), places_(std::move(places)) {
+    told_.kind = r_.kind;
+    told_.id = r_.id;
+    told_.finished = state == ChangeState::Forward;
+    told_.changed_nothing = state == ChangeState::Pending;
+    told_.own = is_own(r_.id);
+  }
+
+  bool own_folder(std::string* error) {
+    const std::vector<const IntentEntry*> entries = entries_of(r_, 0);
+    own_ = settle_entries(here_, entries, way_);
+    if (!own_.ok) {
+      if (error) *error = own_.error;
+      return false;
+    }
+    note(nullptr, here_, entries, own_);
+    clean_entries(here_, entries);
+    return true;
+  }
+
+  // A folder that holds the change's copy goes the decided way; one whose
+  // files cannot be put (a disk made read-only) waits, as a missing one does.
+  // A folder only looked at, or one without the copy whose targets do not
+  // show the decision, waits. A pending change waits for nothing.
+  void other_folders() {
+    for (std::size_t i = 1; i < places_.size(); ++i) {
+      if (std::find(r_.settled.begin(), r_.settled.end(), i) != r_.settled.end()) continue;
+      Place& p = places_[i];
+      const std::vector<const IntentEntry*> entries = entries_of(r_, i);
+      const bool holds = p.there && holds_change(p.dir, r_, i);
+      if (holds && !p.observed) {
+        const FolderOutcome out = settle_entries(p.dir, entries, way_);
+        if (!out.ok) {
+          waiting_.push_back(i);
+          continue;
+        }
+        note(&p, p.dir, entries, out);
+        clean_entries(p.dir, entries);
+        if (remove_copy(p.dir, part_name(r_.id))) finished_now_.push_back(i);
+        else waiting_.push_back(i);
+      } else if (state_ != ChangeState::Pending && (holds || !(p.there && found_done(p.dir, entries, state_)))) {
+        waiting_.push_back(i);
+      }
+    }
+  }
+
+  // The record goes once no folder waits; else it keeps the folders finished
+  // (and, damaged, is written whole again).
+  void end_or_keep(const std::string& name, bool whole) {
+    if (waiting_.empty()) {
+      remove_copy(here_, name);
+      return;
+    }
+    if (finished_now_.empty() && whole) return;
+    IntentRecord kept = r_;
+    kept.settled.insert(kept.settled.end(), finished_now_.begin(), finished_now_.end());
+    std::sort(kept.settled.begin(), kept.settled.end());
+    if (kept.version == 2 && kept.decision.empty()) kept.decision = state_ == ChangeState::Forward ? "forward" : "back";
+    write_copy(here_, name, format_intent_record(kept));
+  }
+
+  void tell(const Telling& tell) {
+    if (changed_ && tell.settled) {
+      for (std::size_t i : waiting_) told_.waiting.emplace_back(places_[i].shown, targets_of(entries_of(r_, i)));
+      tell.settled->push_back(told_);
+    }
+    if (waiting_.empty() || !tell.waiting || r_.version != 3) return;
+    WaitingSave w;
+    w.id = r_.id;
+    w.kind = r_.kind;
+    w.forward = state_ == ChangeState::Forward;
+    w.quiet = r_.quiet;
+    w.main_done = own_.left.empty();
+    w.main_folder = here_.path();
+    w.main_files = targets_of(entries_of(r_, 0));
+    for (std::size_t i : waiting_) w.waiting.emplace_back(places_[i].shown, targets_of(entries_of(r_, i)));
+    tell.waiting->push_back(std::move(w));
+  }
+
+private:
+  // What a folder's settling changed (for a pending change: the targets whose
+  // new files it drops) and left.
+  void note(const Place* p, const CheckedFolder& dir, const std::vector<const IntentEntry*>& entries,
+            const FolderOutcome& out) {
+    std::vector<std::string> files = way_ == Way::Discard ? new_files_left(dir, entries) : out.changed;
+    changed_ = changed_ || !files.empty();
+    for (const std::string& t : out.left) told_.left.push_back(dir.path() / t);
+    if (files.empty()) return;
+    if (p) told_.elsewhere.emplace_back(p->shown, std::move(files));
+    else told_.files = std::move(files);
+  }
+
+  const CheckedFolder& here_;
+  IntentRecord r_;
+  ChangeState state_;
+  Way way_;
+  std::vector<Place> places_;
+  FolderOutcome own_;
+  std::vector<std::size_t> finished_now_, waiting_;
+  SettledSet told_;
+  bool changed_ = false;
+};
+
 // Settles the change whose main record lies in `here`.
 bool settle_main(const CheckedFolder& here, const std::string& name, const std::string& id, const Copy& copy,
                  const Telling& tell, std::string* error) {
-  IntentRecord r;
-  if (copy.whole) {
-    if (copy.record.id != id || copy.record.part >= 0) return true;  // not the copy of this name: left as it is
-    r = copy.record;
-  } else {
-    bool waits = false;
-    const std::optional<IntentRecord> explained = explain_main(here, id, copy.text, &waits);
-    if (!explained) {
-      // Nothing can tell what it was: it goes, unless a folder it names (that
-      // may hold what explains it) is away.
-      if (!waits) remove_copy(here, name);
-      return true;
-    }
-    r = *explained;
-  }
-  const std::size_t count = std::max<std::size_t>(1, r.folders.size());
-  std::vector<Place> places = locate(here, r.folders);
-  // One folder named twice (two spellings, a link): not a record of ours.
-  for (std::size_t i = 1; i < count; ++i) {
-    if (!places[i].there) continue;
-    if (same_folder(places[i].dir.fd(), here.fd())) return true;
-    for (std::size_t j = i + 1; j < count; ++j)
-      if (places[j].there && same_folder(places[i].dir.fd(), places[j].dir.fd())) return true;
-  }
-  ChangeState state = r.version == 2 ? earlier::state_of_record_2(r, here) : r.state;
-  const std::vector<const IntentEntry*> own_entries = entries_of(r, 0);
-  // A change that cannot go forward in its own folder any more (a new file of
-  // it lost before it was put) is turned back, as a failed commit turns back:
-  // the record says so first.
-  if (state == ChangeState::Forward &&
-      std::any_of(own_entries.begin(), own_entries.end(), [&](const IntentEntry* e) {
-        return e->put && !holds_new(here, *e) && holds_old(here, *e) && !holds_new_file(here, *e);
-      })) {
-    state = ChangeState::Back;
-    if (r.version == 3) {
-      IntentRecord back = r;
-      back.state = state;
-      if (!write_copy(here, name, format_intent_record(back), nullptr, error)) return false;
-      r = back;
-    }
-  }
-  const Way way = way_of(state);
-
-  SettledSet told;
-  told.kind = r.kind;
-  told.id = id;
-  told.finished = state == ChangeState::Forward;
-  told.changed_nothing = state == ChangeState::Pending;
-  told.own = is_own(id);
-  bool changed = false;
-  auto tell_folder = [&](const Place* p, const CheckedFolder& dir, const std::vector<const IntentEntry*>& entries,
-                         const FolderOutcome& out) {
-    std::vector<std::string> files = way == Way::Discard ? new_files_left(dir, entries) : out.changed;
-    changed = changed || !files.empty();
-    for (const std::string& t : out.left) told.left.push_back(dir.path() / t);
-    if (files.empty()) return;
-    if (p) told.elsewhere.emplace_back(p->shown, std::move(files));
-    else told.files = std::move(files);
-  };
-
-  const FolderOutcome own = settle_entries(here, own_entries, way);
-  if (!own.ok) {
-    if (error) *error = own.error;
-    return false;
-  }
-  tell_folder(nullptr, here, own_entries, own);
-  clean_entries(here, own_entries);
-
-  std::vector<std::size_t> finished_now, waiting;
-  for (std::size_t i = 1; i < count; ++i) {
-    if (std::find(r.settled.begin(), r.settled.end(), i) != r.settled.end()) continue;
-    Place& p = places[i];
-    const std::vector<const IntentEntry*> entries = entries_of(r, i);
-    const bool holds = p.there && holds_change(p.dir, r, i);
-    if (holds && !p.observed) {
-      const FolderOutcome out = settle_entries(p.dir, entries, way);
-      // A folder whose files cannot be put (a disk made read-only) waits, as a
-      // missing one does.
-      if (!out.ok) {
-        waiting.push_back(i);
-        continue;
-      }
-      tell_folder(&p, p.dir, entries, out);
-      clean_entries(p.dir, entries);
-      if (!remove_copy(p.dir, part_name(id))) {
-        waiting.push_back(i);
-        continue;
-      }
-      finished_now.push_back(i);
-    } else if (state != ChangeState::Pending && (holds || !(p.there && found_done(p.dir, entries, state)))) {
-      waiting.push_back(i);
-    }
-  }
-
-  // The record goes once no folder waits; else it keeps the folders finished.
-  if (waiting.empty()) {
-    remove_copy(here, name);
-  } else if (!finished_now.empty() || !copy.whole) {
-    IntentRecord kept = r;
-    kept.settled.insert(kept.settled.end(), finished_now.begin(), finished_now.end());
-    std::sort(kept.settled.begin(), kept.settled.end());
-    if (kept.version == 2 && kept.decision.empty()) kept.decision = state == ChangeState::Forward ? "forward" : "back";
-    write_copy(here, name, format_intent_record(kept));
-  }
-
-  if (changed && tell.settled) {
-    for (std::size_t i : waiting) told.waiting.emplace_back(places[i].shown, targets_of(entries_of(r, i)));
-    tell.settled->push_back(std::move(told));
-  }
-  if (!waiting.empty() && tell.waiting && r.version == 3) {
-    WaitingSave w;
-    w.id = id;
-    w.kind = r.kind;
-    w.forward = state == ChangeState::Forward;
-    w.quiet = r.quiet;
-    w.main_done = own.left.empty();
-    w.main_folder = here.path();
-    w.main_files = targets_of(own_entries);
-    for (std::size_t i : waiting) w.waiting.emplace_back(places[i].shown, targets_of(entries_of(r, i)));
-    tell.waiting->push_back(std::move(w));
-  }
+  std::optional<IntentRecord> r = main_change(here, name, id, copy);
+  if (!r) return true;
+  std::vector<Place> places = locate(here, r->folders);
+  if (names_a_folder_twice(here, places)) return true;
+  const std::optional<ChangeState> state = decided_state(here, name, *r, error);
+  if (!state) return false;
+  MainSettling settling(here, std::move(*r), *state, std::move(places));
+  if (!settling.own_folder(error)) return false;
+  settling.other_folders();
+  settling.end_or_keep(name, copy.whole);
+  settling.tell(tell);
   return true;
 }
 

@@ -34,13 +34,258 @@ std::string record_path_of(const CheckedFolder& folder) {
   return text;
 }
 
-// The descriptors that keep a change's record and parts locked as this
-// process's own until the change is done.
-struct HeldCopies {
-  std::vector<int> fds;
-  ~HeldCopies() {
-    for (int fd : fds) ::close(fd);
+// Why a commit failed: the file whose step failed and "<path>: <reason>".
+struct Failure {
+  std::string file, text;
+};
+
+// One commit of a set, step by step (see replace_set.h).
+class Commit {
+public:
+  explicit Commit(const std::vector<CheckedFolder>& folders) : folders_(folders) {}
+  ~Commit() {
+    for (int fd : held_) ::close(fd);
   }
+  Commit(const Commit&) = delete;
+  Commit& operator=(const Commit&) = delete;
+
+  // The new files whole on disk and what each replaces; a file whose new
+  // bytes are its old ones changes nothing and stays out of the change.
+  template <class StagedList>
+  bool measure(const StagedList& staged, const std::vector<std::string>& dropped, Failure* why) {
+    for (const CheckedFolder& f : folders_)
+      if (!f.is_open()) return fail(why, "", f.path().string() + ": " + os_error_text(EBADF));
+    for (const auto& s : staged) {
+      const CheckedFolder& dir = folders_[s.folder];
+      if (!s.writer->flush()) return fail(why, s.name, s.writer->error());
+      const Seen fresh = see_whole(dir.fd(), s.writer->temp_path().filename().string());
+      if (fresh.hash.empty()) return fail(why, s.name, failure_text(dir, s.name, EIO));
+      const Seen old = see_whole(dir.fd(), s.name);
+      if (old.exists && !old.regular) return fail(why, s.name, failure_text(dir, s.name, EISDIR));
+      if (old.regular && old.hash.empty()) return fail(why, s.name, failure_text(dir, s.name, EIO));
+      if (old.regular && old.hash == fresh.hash) continue;
+      Work w{entry_of(s.folder, s.name, old), s.writer.get()};
+      w.entry.new_hash = fresh.hash;
+      w.entry.new_size = fresh.size;
+      work_.push_back(std::move(w));
+    }
+    for (const std::string& name : dropped) {
+      const Seen old = see_whole(folders_.front().fd(), name);
+      const bool staged_too =
+          std::any_of(staged.begin(), staged.end(), [&](const auto& s) { return s.folder == 0 && s.name == name; });
+      if (!old.regular || staged_too) continue;
+      if (old.hash.empty()) return fail(why, name, failure_text(folders_.front(), name, EIO));
+      Work w{entry_of(0, name, old), nullptr};
+      w.entry.put = false;
+      work_.push_back(std::move(w));
+    }
+    return true;
+  }
+  bool empty() const { return work_.empty(); }
+
+  // The folders that hold files of the change, the main one (where it is
+  // decided) first, and the record that names them (a change of one folder
+  // names none). The main folder's files are put first.
+  bool describe(const std::string& kind, Failure* why) {
+    for (const Work& w : work_)
+      if (std::find(used_.begin(), used_.end(), w.entry.folder) == used_.end()) used_.push_back(w.entry.folder);
+    std::sort(used_.begin(), used_.end());
+    std::stable_sort(work_.begin(), work_.end(), [](const Work& a, const Work& b) { return a.entry.folder < b.entry.folder; });
+    record_.id = new_change_id();
+    record_.kind = is_set_kind(kind) ? kind : "";
+    for (std::size_t u : used_) {
+      named_.push_back(record_path_of(folders_[u]));
+      if (!several()) continue;
+      if (!is_record_folder(named_.back()))
+        return fail(why, "", folders_[u].path().string() + ": klasör adı birlikte kaydedilen dosyaların kaydına yazılamıyor");
+      record_.folders.emplace_back(named_.back());
+    }
+    for (Work& w : work_) {
+      IntentEntry& e = w.entry;
+      if (e.put) e.staged = new_name_of(e.target, record_.id);
+      if (!e.old_hash.empty()) e.kept = old_name_of(e.target, record_.id);
+      IntentEntry in_record = e;
+      in_record.folder = place_of(e);
+      record_.entries.push_back(in_record);
+    }
+    of_place_.resize(used_.size());
+    for (const IntentEntry& e : record_.entries) of_place_[e.folder].push_back(&e);
+    return true;
+  }
+
+  // The record, pending, then the parts; each held by this process.
+  bool write_copies(Failure* why) {
+    for (std::size_t p = 0; p < used_.size(); ++p) {
+      IntentRecord copy = record_;
+      copy.part = p == 0 ? -1 : int(p);
+      if (p == 0) folder_step("intent");
+      else step("part " + named_[p]);
+      if (!write_held(p, copy, why)) return forget_change();
+      written_.push_back(p);
+    }
+    return true;
+  }
+
+  // The new files under their second names, which no other writer takes for
+  // stale temporaries; the old files keep a second name until the change is
+  // done.
+  bool name_files(Failure* why) {
+    for (const Work& w : work_) {
+      if (!w.entry.put) continue;
+      const CheckedFolder& dir = dir_of(w.entry);
+      step("new " + shown(w.entry));
+      if (!rename_file_at(dir.fd(), w.writer->temp_path().filename().string(), w.entry.staged,
+                          dir.path() / w.entry.target))
+        return fail(why, w.entry.target, failure_text(dir, w.entry.target, errno)) || forget_change();
+      w.writer->leave();
+      renamed_.push_back(&w);
+    }
+    for (const Work& w : work_) {
+      if (w.entry.kept.empty()) continue;
+      const CheckedFolder& dir = dir_of(w.entry);
+      step("keep " + shown(w.entry));
+      if (!second_name(dir, w.entry.target, w.entry.kept))
+        return fail(why, w.entry.target, failure_text(dir, w.entry.target, errno)) || forget_change();
+      linked_.push_back(&w);
+      // Changed by someone since it was read: not replaced.
+      if (see(dir.fd(), w.entry.kept, w.entry.old_size).hash != w.entry.old_hash)
+        return fail(why, w.entry.target, failure_text(dir, w.entry.target, EBUSY)) || forget_change();
+    }
+    for (std::size_t u : used_) folders_[u].sync();
+    return true;
+  }
+
+  // The commit point: the record replaced whole by one that says forward.
+  bool decide(Failure* why) {
+    record_.state = ChangeState::Forward;
+    folder_step("commit");
+    return write_held(0, record_, why) || forget_change();
+  }
+
+  // The new files in place, the dropped ones gone; on a failure, undone.
+  bool put(Failure* why, CommitState* state) {
+    for (const Work& w : work_) {
+      const IntentEntry& e = w.entry;
+      const CheckedFolder& dir = dir_of(e);
+      step((e.put ? "put " : "drop ") + shown(e));
+      const bool done = e.put ? put_new(dir, e)
+                              : remove_file_at(dir.fd(), e.target, dir.path() / e.target) || errno == ENOENT;
+      if (!done) {
+        fail(why, e.target, failure_text(dir, e.target, errno));
+        return undo(why, state);
+      }
+    }
+    for (std::size_t u : used_) folders_[u].sync();
+    return true;
+  }
+
+  // The second names go, then the parts, then the record: from that moment
+  // the change is done.
+  void finish() {
+    step("clean");
+    for (std::size_t p = 0; p < used_.size(); ++p) clean_entries(folders_[used_[p]], of_place_[p]);
+    for (std::size_t p = 1; p < used_.size(); ++p) {
+      step("done " + named_[p]);
+      remove_copy(folders_[used_[p]], part_name(record_.id));
+    }
+    folder_step("done");
+    remove_copy(folders_[used_.front()], record_name(record_.id));
+  }
+
+private:
+  struct Work {
+    IntentEntry entry;  // its folder: the set's folder number
+    AtomicFileWriter* writer = nullptr;
+  };
+
+  static IntentEntry entry_of(std::size_t folder, const std::string& target, const Seen& old) {
+    IntentEntry e;
+    e.folder = folder;
+    e.target = target;
+    if (old.regular) {
+      e.old_hash = old.hash;
+      e.old_size = old.size;
+    }
+    return e;
+  }
+  static bool fail(Failure* why, const std::string& file, const std::string& text) {
+    *why = {file, text};
+    return false;
+  }
+  bool several() const { return used_.size() > 1; }
+  std::size_t place_of(const IntentEntry& e) const {
+    return std::size_t(std::find(used_.begin(), used_.end(), e.folder) - used_.begin());
+  }
+  const CheckedFolder& dir_of(const IntentEntry& e) const { return folders_[e.folder]; }
+  // What a step names: a file by its name in a change of one folder, by its
+  // path in one of several; the record by its folder in one of several.
+  std::string shown(const IntentEntry& e) const {
+    return several() ? (dir_of(e).path() / e.target).string() : e.target;
+  }
+  void folder_step(const char* what) const { step(several() ? std::string(what) + " " + named_[0] : std::string(what)); }
+  std::string copy_name(std::size_t place) const {
+    return place == 0 ? record_name(record_.id) : part_name(record_.id);
+  }
+  bool write_held(std::size_t place, const IntentRecord& text, Failure* why) {
+    int fd = -1;
+    std::string reason;
+    if (!write_copy(folders_[used_[place]], copy_name(place), format_intent_record(text), &fd, &reason))
+      return fail(why, work_.front().entry.target, reason);
+    held_.push_back(fd);
+    return true;
+  }
+  // Before the commit point nothing has changed: the change's own files and
+  // copies go, and the set is as it was. Always false.
+  bool forget_change() {
+    for (const Work* w : renamed_) remove_file_at(dir_of(w->entry).fd(), w->entry.staged, dir_of(w->entry).path());
+    for (const Work* w : linked_) remove_file_at(dir_of(w->entry).fd(), w->entry.kept, dir_of(w->entry).path());
+    for (auto p = written_.rbegin(); p != written_.rend(); ++p) remove_copy(folders_[used_[*p]], copy_name(*p));
+    return false;
+  }
+  // After the commit point: the record says back first, from then on every
+  // settling goes back, and the old files are put back. When the record
+  // cannot say back, the change stands forward; when the old files cannot all
+  // be put back, the record stays; either way the next settling ends the
+  // change, and *state says which files are new and which old. Always false.
+  bool undo(Failure* why, CommitState* state) {
+    record_.state = ChangeState::Back;
+    Failure reason;
+    const bool said_back = write_held(0, record_, &reason);
+    bool back = said_back;
+    for (std::size_t p = 0; back && p < used_.size(); ++p) {
+      const FolderOutcome out = settle_entries(folders_[used_[p]], of_place_[p], Way::Back);
+      if (!out.ok || !out.left.empty()) {
+        back = false;
+        reason.text = out.ok ? failure_text(folders_[used_[p]], out.left.front(), ENOENT) : out.error;
+      }
+    }
+    if (back) {
+      for (std::size_t p = 0; p < used_.size(); ++p) clean_entries(folders_[used_[p]], of_place_[p]);
+      for (std::size_t p = used_.size(); p-- > 0;) remove_copy(folders_[used_[p]], copy_name(p));
+      return false;
+    }
+    remember_own_change(record_.id);
+    why->text += "\r\n" + reason.text;
+    if (!state) return false;
+    state->pending = true;
+    state->forward = !said_back;
+    for (const Work& w : work_) {
+      const CheckedFolder& dir = dir_of(w.entry);
+      const bool now_new = w.entry.put ? holds_new(dir, w.entry) : !look(dir.fd(), w.entry.target).exists;
+      (now_new ? state->now_new : state->now_old).push_back(dir.path() / w.entry.target);
+    }
+    return false;
+  }
+
+  const std::vector<CheckedFolder>& folders_;
+  std::vector<Work> work_;
+  std::vector<std::size_t> used_;       // the set's folder numbers of the change's folders, main first
+  std::vector<std::string> named_;      // how the record names them
+  IntentRecord record_;
+  std::vector<std::vector<const IntentEntry*>> of_place_;
+  std::vector<int> held_;               // the record's and parts' descriptors, locked
+  std::vector<std::size_t> written_;    // places whose copy was written
+  std::vector<const Work*> renamed_, linked_;
 };
 
 } // namespace
@@ -106,234 +351,18 @@ void ReplaceSet::forget() {
 
 bool ReplaceSet::commit(std::string* error, std::string* failed, CommitState* state) {
   if (state) *state = {};
-  // why: "<file>: <reason>".
-  auto fail_at = [&](const std::string& name, const std::string& why) {
-    if (error) *error = why;
-    if (failed) *failed = name;
-    forget();
-    return false;
-  };
-  for (const CheckedFolder& f : folders_)
-    if (!f.is_open()) return fail_at("", f.path().string() + ": " + os_error_text(EBADF));
-
-  // The new files whole on disk and what each replaces; a file whose new bytes
-  // are its old ones changes nothing and stays out of the change.
-  struct Work {
-    IntentEntry entry;  // its folder: the set's folder number
-    AtomicFileWriter* writer = nullptr;
-  };
-  std::vector<Work> work;
-  for (Staged& s : staged_) {
-    const CheckedFolder& dir = folders_[s.folder];
-    if (!s.writer->flush()) return fail_at(s.name, s.writer->error());
-    const Seen fresh = see_whole(dir.fd(), s.writer->temp_path().filename().string());
-    if (fresh.hash.empty()) return fail_at(s.name, failure_text(dir, s.name, EIO));
-    const Seen old = see_whole(dir.fd(), s.name);
-    if (old.exists && !old.regular) return fail_at(s.name, failure_text(dir, s.name, EISDIR));
-    if (old.regular && old.hash.empty()) return fail_at(s.name, failure_text(dir, s.name, EIO));
-    if (old.regular && old.hash == fresh.hash) continue;
-    Work w;
-    w.entry.folder = s.folder;
-    w.entry.target = s.name;
-    w.entry.new_hash = fresh.hash;
-    w.entry.new_size = fresh.size;
-    if (old.regular) {
-      w.entry.old_hash = old.hash;
-      w.entry.old_size = old.size;
-    }
-    w.writer = s.writer.get();
-    work.push_back(std::move(w));
+  Commit change(folders_);
+  Failure why;
+  const bool ok = change.measure(staged_, dropped_, &why) &&
+                  (change.empty() || (change.describe(kind_, &why) && change.write_copies(&why) &&
+                                      change.name_files(&why) && change.decide(&why) && change.put(&why, state)));
+  if (ok && !change.empty()) change.finish();
+  if (!ok) {
+    if (error) *error = why.text;
+    if (failed) *failed = why.file;
   }
-  for (const std::string& name : dropped_) {
-    const Seen old = see_whole(folders_.front().fd(), name);
-    if (!old.regular || staged(name)) continue;
-    if (old.hash.empty()) return fail_at(name, failure_text(folders_.front(), name, EIO));
-    Work w;
-    w.entry.put = false;
-    w.entry.target = name;
-    w.entry.old_hash = old.hash;
-    w.entry.old_size = old.size;
-    work.push_back(std::move(w));
-  }
-  if (work.empty()) {
-    forget();
-    return true;
-  }
-
-  // The folders that hold files of the change, the main one (where it is
-  // decided) first, and how the record names them (a change of one folder
-  // names none).
-  std::vector<std::size_t> used;
-  for (const Work& w : work)
-    if (std::find(used.begin(), used.end(), w.entry.folder) == used.end()) used.push_back(w.entry.folder);
-  std::sort(used.begin(), used.end());
-  // The main folder's files are put first.
-  std::stable_sort(work.begin(), work.end(), [](const Work& a, const Work& b) { return a.entry.folder < b.entry.folder; });
-  const bool several = used.size() > 1;
-  IntentRecord record;
-  record.id = new_change_id();
-  record.kind = is_set_kind(kind_) ? kind_ : "";
-  std::vector<std::string> named;
-  for (std::size_t u : used) {
-    named.push_back(record_path_of(folders_[u]));
-    if (several && !is_record_folder(named.back()))
-      return fail_at("", folders_[u].path().string() + ": klasör adı birlikte kaydedilen dosyaların kaydına yazılamıyor");
-    if (several) record.folders.emplace_back(named.back());
-  }
-  for (Work& w : work) {
-    IntentEntry& e = w.entry;
-    if (e.put) e.staged = new_name_of(e.target, record.id);
-    if (!e.old_hash.empty()) e.kept = old_name_of(e.target, record.id);
-    IntentEntry in_record = e;
-    in_record.folder = std::size_t(std::find(used.begin(), used.end(), e.folder) - used.begin());
-    record.entries.push_back(in_record);
-  }
-  auto dir_of = [&](const IntentEntry& e) -> const CheckedFolder& { return folders_[e.folder]; };
-  const CheckedFolder& main = folders_[used.front()];
-  // What a step names: a file by its name in a change of one folder, by its path in one of several.
-  auto shown = [&](const IntentEntry& e) { return several ? (dir_of(e).path() / e.target).string() : e.target; };
-  auto folder_step = [&](const char* what, std::size_t place) {
-    step(several ? std::string(what) + " " + named[place] : std::string(what));
-  };
-
-  // Before the commit point nothing has changed: the change's own files and
-  // copies go, and the set is as it was.
-  HeldCopies held;
-  std::vector<std::size_t> written;  // places in `used` whose copy was written
-  std::vector<const Work*> renamed, linked;
-  auto forget_change = [&] {
-    for (const Work* w : renamed) ::unlinkat(dir_of(w->entry).fd(), w->entry.staged.c_str(), 0);
-    for (const Work* w : linked) ::unlinkat(dir_of(w->entry).fd(), w->entry.kept.c_str(), 0);
-    for (auto p = written.rbegin(); p != written.rend(); ++p)
-      remove_copy(folders_[used[*p]], *p == 0 ? record_name(record.id) : part_name(record.id));
-  };
-  auto write_held = [&](std::size_t place, const IntentRecord& text, std::string* why) {
-    int fd = -1;
-    const std::string name = place == 0 ? record_name(record.id) : part_name(record.id);
-    if (!write_copy(folders_[used[place]], name, format_intent_record(text), &fd, why)) return false;
-    held.fds.push_back(fd);
-    return true;
-  };
-  // The record, pending, then the parts.
-  for (std::size_t p = 0; p < used.size(); ++p) {
-    IntentRecord copy = record;
-    copy.part = p == 0 ? -1 : int(p);
-    if (p == 0) folder_step("intent", 0);
-    else step("part " + named[p]);
-    std::string why;
-    if (!write_held(p, copy, &why)) {
-      forget_change();
-      return fail_at(work.front().entry.target, why);
-    }
-    written.push_back(p);
-  }
-  // The new files under their second names, which no other writer takes for
-  // stale temporaries; the old files keep a second name until the change is done.
-  for (const Work& w : work) {
-    if (!w.entry.put) continue;
-    const CheckedFolder& dir = dir_of(w.entry);
-    step("new " + shown(w.entry));
-    if (!rename_file_at(dir.fd(), w.writer->temp_path().filename().string(), w.entry.staged, dir.path() / w.entry.target)) {
-      const int err = errno;
-      forget_change();
-      return fail_at(w.entry.target, failure_text(dir, w.entry.target, err));
-    }
-    w.writer->leave();
-    renamed.push_back(&w);
-  }
-  for (const Work& w : work) {
-    if (w.entry.kept.empty()) continue;
-    const CheckedFolder& dir = dir_of(w.entry);
-    step("keep " + shown(w.entry));
-    if (!second_name(dir, w.entry.target, w.entry.kept)) {
-      const int err = errno;
-      forget_change();
-      return fail_at(w.entry.target, failure_text(dir, w.entry.target, err));
-    }
-    linked.push_back(&w);
-    // Changed by someone since it was read: not replaced.
-    if (see(dir.fd(), w.entry.kept, w.entry.old_size).hash != w.entry.old_hash) {
-      forget_change();
-      return fail_at(w.entry.target, failure_text(dir, w.entry.target, EBUSY));
-    }
-  }
-  for (std::size_t u : used) folders_[u].sync();
-
-  // The commit point: the record replaced whole by one that says forward.
-  record.state = ChangeState::Forward;
-  {
-    folder_step("commit", 0);
-    std::string why;
-    if (!write_held(0, record, &why)) {
-      forget_change();
-      return fail_at(work.front().entry.target, why);
-    }
-  }
-
-  std::vector<std::vector<const IntentEntry*>> of_place(used.size());
-  for (const IntentEntry& e : record.entries) of_place[e.folder].push_back(&e);
-  auto undo = [&](const std::string& name, const std::string& why) {
-    // The record says back first: from then on every settling goes back.
-    // When it cannot, the change stands forward and the next settling ends it.
-    record.state = ChangeState::Back;
-    std::string reason;
-    const bool said_back = write_held(0, record, &reason);
-    bool back = said_back;
-    for (std::size_t p = 0; back && p < used.size(); ++p) {
-      const FolderOutcome out = settle_entries(folders_[used[p]], of_place[p], Way::Back);
-      if (!out.ok || !out.left.empty()) {
-        back = false;
-        reason = out.ok ? failure_text(folders_[used[p]], out.left.front(), ENOENT) : out.error;
-      }
-    }
-    if (back) {
-      for (std::size_t p = 0; p < used.size(); ++p) clean_entries(folders_[used[p]], of_place[p]);
-      for (std::size_t p = used.size(); p-- > 0;)
-        remove_copy(folders_[used[p]], p == 0 ? record_name(record.id) : part_name(record.id));
-      return fail_at(name, why);
-    }
-    remember_own_change(record.id);
-    if (state) {
-      state->pending = true;
-      state->forward = !said_back;
-      for (const Work& w : work) {
-        const fs::path path = dir_of(w.entry).path() / w.entry.target;
-        const bool now_new = w.entry.put ? holds_new(dir_of(w.entry), w.entry) : !look(dir_of(w.entry).fd(), w.entry.target).exists;
-        (now_new ? state->now_new : state->now_old).push_back(path);
-      }
-    }
-    if (error) *error = why + "\r\n" + reason;
-    if (failed) *failed = name;
-    forget();
-    return false;
-  };
-
-  // The new files in place, the dropped ones gone.
-  for (const Work& w : work) {
-    const IntentEntry& e = w.entry;
-    const CheckedFolder& dir = dir_of(e);
-    if (e.put) {
-      step("put " + shown(e));
-      if (!put_new(dir, e)) return undo(e.target, failure_text(dir, e.target, errno));
-    } else {
-      step("drop " + shown(e));
-      if (::unlinkat(dir.fd(), e.target.c_str(), 0) != 0 && errno != ENOENT)
-        return undo(e.target, failure_text(dir, e.target, errno));
-    }
-  }
-  for (std::size_t u : used) folders_[u].sync();
-  // The second names go, then the parts, then the record: from that moment
-  // the change is done.
-  step("clean");
-  for (std::size_t p = 0; p < used.size(); ++p) clean_entries(folders_[used[p]], of_place[p]);
-  for (std::size_t p = 1; p < used.size(); ++p) {
-    step("done " + named[p]);
-    remove_copy(folders_[used[p]], part_name(record.id));
-  }
-  folder_step("done", 0);
-  remove_copy(main, record_name(record.id));
   forget();
-  return true;
+  return ok;
 }
 
 } // namespace zeva
