@@ -35,7 +35,6 @@
 // only plain files, folders a record may name and a kind a record may hold;
 // and when every settling succeeded, settling both folders again changes
 // nothing.
-#include <sodium.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,20 +71,6 @@ enum More : std::uint8_t {
 constexpr const char* kId = "0123456789abcdef0123456789abcdef";
 constexpr const char* kZBytes = "Z is never read";  // 15 bytes
 
-std::string hash_of(std::string_view bytes) {
-  static const bool ready = sodium_init() >= 0;
-  if (!ready) std::abort();
-  unsigned char out[32];
-  crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), nullptr, 0);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned char b : out) {
-    text += kDigits[b >> 4];
-    text += kDigits[b & 15];
-  }
-  return text;
-}
-
 std::string inode(const fs::path& p) {
   struct stat st {};
   return ::lstat(p.c_str(), &st) == 0 ? std::to_string(st.st_ino) : "0";
@@ -109,7 +94,7 @@ std::string expand(std::string_view in, const Values& values) {
     if (in[i] == '@') {
       const std::string_view rest = in.substr(i);
       if (rest.starts_with("@END")) {
-        out += "end\t" + hash_of(out);
+        out += "end\t" + text_hash(out);
         i += 4;
         continue;
       }
@@ -318,7 +303,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   static constexpr const char* kStates[] = {"pending", "forward", "back", "sideways"};
-  auto file_hash = [](const fs::path& p) { return hash_of(read(p)); };
+  auto file_hash = [](const fs::path& p) { return text_hash(read(p)); };
   const Values values = {
       {"@HA", file_hash(dir / "A.DBF")},
       {"@HB", file_hash(dir / "B.DBF")},
@@ -329,7 +314,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       {"@HQ", file_hash(second / "S.QEN")},
       {"@HT", file_hash(second / new_name_of("S.QEN", kId))},
       {"@HL", file_hash(second / old_name_of("S.QEN", kId))},
-      {"@HZ", hash_of(kZBytes)},
+      {"@HZ", text_hash(kZBytes)},
       {"@ID", kId},
       {"@ST", kStates[more & kStateBits]},
       {"@A", inode(dir / "A.DBF")},

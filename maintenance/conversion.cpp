@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <functional>
 #include <map>
-#include <optional>
 
 #include "common/file_functions.h"
 #include "common/string_utils.h"
@@ -20,6 +19,7 @@
 #include "maintenance/table_copy.h"
 #include "maintenance/table_set.h"
 #include "platform/atomic_file.h"
+#include "platform/change_files.h"
 #include "platform/change_record.h"
 #include "platform/cp1254.h"
 #include "platform/file_guard.h"
@@ -129,39 +129,10 @@ void add_once(std::vector<std::string>& list, const std::string& item) {
   if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
 }
 
-// A record or part of a change as it lies in the folder: never through a link,
-// never a FIFO, folder or another user's file (those are no records of ours).
-struct FoundCopy {
-  bool live = false;
-  bool whole = false;
-  std::string text;
-  IntentRecord record;
-};
-std::optional<FoundCopy> read_found_copy(int dirfd, const std::string& name) {
-  struct stat st {};
-  if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-      st.st_uid != ::geteuid())
-    return std::nullopt;
-  const int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::optional<FoundCopy> copy;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
-    copy.emplace();
-    copy->live = held_by_live_writer(fd);
-    // A record is a few lines per file; what lies beyond that is no record's.
-    constexpr off_t kLimit = 1 << 20;
-    copy->text.assign(std::size_t(std::min<off_t>(st.st_size, kLimit)), '\0');
-    if (!read_all(fd, copy->text.data(), copy->text.size(), 0)) copy->text.clear();
-    copy->whole = parse_intent_record(copy->text, &copy->record);
-  }
-  ::close(fd);
-  return copy;
-}
-
 // The files of `tables` a record or part names: by its entries when it reads
 // whole, else every word of it that names one (a cut or damaged copy may still
 // be a change's).
-std::vector<std::string> files_named(const FoundCopy& copy, const ReadTables& tables) {
+std::vector<std::string> files_named(const Copy& copy, const ReadTables& tables) {
   std::vector<std::string> files;
   if (copy.whole) {
     for (const IntentEntry& e : copy.record.entries)
@@ -193,19 +164,20 @@ UnfinishedChanges unfinished_changes(const fs::path& folder, const ReadTables& t
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     if (is_replace_record_name(name)) {
-      const std::optional<FoundCopy> copy = read_found_copy(dirfd, name);
-      if (!copy) continue;
-      std::vector<std::string> files = files_named(*copy, tables);
-      if (copy->live) {
+      // Never another user's file, nor what is no file (a FIFO, a folder).
+      const Copy copy = read_copy(dirfd, name);
+      if (!copy.exists || !copy.ours) continue;
+      std::vector<std::string> files = files_named(copy, tables);
+      if (copy.live) {
         // A process at work: whatever it writes here, the folder is not one backup now.
-        if (files.empty() && copy->whole)
-          for (const IntentEntry& e : copy->record.entries) add_once(files, e.target);
+        if (files.empty() && copy.whole)
+          for (const IntentEntry& e : copy.record.entries) add_once(files, e.target);
         for (const std::string& f : files) add_once(left.at_work, f);
         if (files.empty()) add_once(left.at_work, {});
       } else if (!files.empty()) {
         for (const std::string& f : files) add_once(left.waiting, f);
-        if (copy->whole && copy->record.part >= 0 && !copy->record.folders.empty())
-          add_once(left.records, copy->record.folders.front().string());
+        if (copy.whole && copy.record.part >= 0 && !copy.record.folders.empty())
+          add_once(left.records, copy.record.folders.front().string());
       }
     } else if (is_atomic_temp_name(name)) {
       struct stat st {};

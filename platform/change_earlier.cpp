@@ -116,17 +116,6 @@ bool settle(const Folders& dirs, const std::vector<const IntentEntry*>& entries,
   return true;
 }
 
-std::string read_text(int dirfd, const std::string& name) {
-  const int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  std::string text;
-  struct stat st {};
-  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < (1 << 20) && !held_by_live_writer(fd)) {
-    text.assign(std::size_t(st.st_size), '\0');
-    if (!read_all(fd, text.data(), text.size(), 0)) text.clear();
-  }
-  if (fd >= 0) ::close(fd);
-  return text;
-}
 
 } // namespace
 
@@ -230,7 +219,7 @@ bool settle_record_1(const CheckedFolder& here, const std::string& name, const I
   if (r.folders.empty()) {
     dirs[0] = &here;
   } else {
-    const std::string text = read_text(here.fd(), name);
+    const std::string text = read_copy(here.fd(), name).text;
     bool found = false;
     for (std::size_t i = 0; i < count; ++i) {
       if (!opened[i].open(r.folders[i], nullptr)) continue;
@@ -239,7 +228,7 @@ bool settle_record_1(const CheckedFolder& here, const std::string& name, const I
         found = true;
         self = i;
         dirs[i] = &here;
-      } else if (read_text(opened[i].fd(), name) == text) {
+      } else if (const Copy c = read_copy(opened[i].fd(), name); c.ours && !c.live && c.text == text) {
         dirs[i] = &opened[i];
       }
     }

@@ -25,16 +25,6 @@ constexpr unsigned long long kUnknownSizeLimit = 64ULL << 20;
 // The most of a record or a part that is read.
 constexpr off_t kCopyLimit = 1 << 20;
 
-std::string hex(const unsigned char* bytes, std::size_t n) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) {
-    s += kDigits[bytes[i] >> 4];
-    s += kDigits[bytes[i] & 15];
-  }
-  return s;
-}
-
 std::string hash_of_fd(int fd) {
   crypto_generichash_state state;
   crypto_generichash_init(&state, nullptr, 0, record_text::kHashChars / 2);
@@ -48,7 +38,7 @@ std::string hash_of_fd(int fd) {
   }
   unsigned char out[record_text::kHashChars / 2];
   crypto_generichash_final(&state, out, sizeof out);
-  return hex(out, sizeof out);
+  return record_text::hex(out, sizeof out);
 }
 
 Seen see_as(int dirfd, const std::string& name, bool read, unsigned long long size) {
@@ -73,12 +63,6 @@ Seen see_as(int dirfd, const std::string& name, bool read, unsigned long long si
 }
 
 bool has(const Seen& s, const std::string& hash) { return s.regular && !hash.empty() && s.hash == hash; }
-
-bool new_file_there(const CheckedFolder& dir, const IntentEntry& e) {
-  if (!e.put) return false;
-  const Seen s = see(dir.fd(), e.staged, e.new_size);
-  return s.ours && has(s, e.new_hash);
-}
 
 bool old_file_there(const CheckedFolder& dir, const IntentEntry& e) {
   if (e.kept.empty()) return false;
@@ -115,10 +99,14 @@ bool holds_old(const CheckedFolder& dir, const IntentEntry& e) {
   return has(see(dir.fd(), e.target, e.old_size), e.old_hash);
 }
 
-bool holds_new_file(const CheckedFolder& dir, const IntentEntry& e) { return new_file_there(dir, e); }
+bool holds_new_file(const CheckedFolder& dir, const IntentEntry& e) {
+  if (!e.put) return false;
+  const Seen s = see(dir.fd(), e.staged, e.new_size);
+  return s.ours && has(s, e.new_hash);
+}
 
 bool holds_own_file(const CheckedFolder& dir, const IntentEntry& e) {
-  return new_file_there(dir, e) || old_file_there(dir, e);
+  return holds_new_file(dir, e) || old_file_there(dir, e);
 }
 
 bool same_folder(int a, int b) {
@@ -185,7 +173,7 @@ FolderOutcome settle_entries(const CheckedFolder& dir, const std::vector<const I
   for (const IntentEntry* e : entries) {
     if (way == Way::Forward) {
       if (e->put ? holds_new(dir, *e) : !look(dfd, e->target).exists) continue;
-      const bool own = e->put ? new_file_there(dir, *e) : old_file_there(dir, *e);
+      const bool own = e->put ? holds_new_file(dir, *e) : old_file_there(dir, *e);
       if (!own || !holds_old(dir, *e)) out.left.push_back(e->target);
       else if (e->put) step(*e, put_new(dir, *e));
       else step(*e, remove_file_at(dfd, e->target, dir.path() / e->target));
@@ -194,7 +182,7 @@ FolderOutcome settle_entries(const CheckedFolder& dir, const std::vector<const I
         if (!holds_old(dir, *e)) out.left.push_back(e->target);
         continue;
       }
-      if (e->old_hash.empty() ? !new_file_there(dir, *e) : !old_file_there(dir, *e)) out.left.push_back(e->target);
+      if (e->old_hash.empty() ? !holds_new_file(dir, *e) : !old_file_there(dir, *e)) out.left.push_back(e->target);
       else if (e->old_hash.empty()) step(*e, remove_file_at(dfd, e->target, dir.path() / e->target));
       else step(*e, rename_file_at(dfd, e->kept, e->target, dir.path() / e->target));
     } else if (!look(dfd, e->target).exists) {
@@ -225,18 +213,15 @@ Copy read_copy(int dirfd, const std::string& name) {
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     c.exists = true;
     c.ours = st.st_uid == ::geteuid();
-    if (held_by_live_writer(fd)) {
-      c.live = true;
-    } else {
-      c.text.assign(std::size_t(std::min<off_t>(st.st_size, kCopyLimit)), '\0');
-      if (!read_all(fd, c.text.data(), c.text.size(), 0)) c.text.clear();
-      c.whole = parse_intent_record(c.text, &c.record);
-      // A whole record with other bytes after it (a copy lengthened).
-      if (!c.whole && c.text.starts_with("zeva-set 3\n"))
-        if (const std::size_t end = c.text.find("\nend\t"); end != std::string::npos)
-          if (const std::size_t eol = c.text.find('\n', end + 1); eol != std::string::npos)
-            c.whole = parse_intent_record(c.text.substr(0, eol + 1), &c.record);
-    }
+    c.live = held_by_live_writer(fd);
+    c.text.assign(std::size_t(std::min<off_t>(st.st_size, kCopyLimit)), '\0');
+    if (!read_all(fd, c.text.data(), c.text.size(), 0)) c.text.clear();
+    c.whole = parse_intent_record(c.text, &c.record);
+    // A whole record with other bytes after it (a copy lengthened).
+    if (!c.whole && c.text.starts_with("zeva-set 3\n"))
+      if (const std::size_t end = c.text.find("\nend\t"); end != std::string::npos)
+        if (const std::size_t eol = c.text.find('\n', end + 1); eol != std::string::npos)
+          c.whole = parse_intent_record(c.text.substr(0, eol + 1), &c.record);
   }
   ::close(fd);
   return c;
@@ -265,7 +250,7 @@ bool remove_copy(const CheckedFolder& dir, const std::string& name) {
 std::string new_change_id() {
   unsigned char bytes[16];
   random_bytes(bytes, sizeof bytes);
-  return hex(bytes, sizeof bytes);
+  return record_text::hex(bytes, sizeof bytes);
 }
 
 } // namespace zeva

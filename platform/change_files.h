@@ -74,7 +74,7 @@ bool put_new(const CheckedFolder& dir, const IntentEntry& e);
 // A record or a part as it lies in a folder.
 struct Copy {
   bool exists = false, ours = false;
-  bool live = false;   // its process is still at work
+  bool live = false;   // its process is still at work: read, but not to be settled
   bool whole = false;  // whole (perhaps with other bytes after its last line); `record` holds it
   std::string text;    // its bytes, up to the size a record may have
   IntentRecord record;

@@ -294,6 +294,16 @@ bool is_all_digits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+std::string hex(const unsigned char* bytes, std::size_t n) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) {
+    s += kDigits[bytes[i] >> 4];
+    s += kDigits[bytes[i] & 15];
+  }
+  return s;
+}
+
 bool parse_number(std::string_view s, unsigned long long* v) {
   if (!is_all_digits(s)) return false;
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), *v);
@@ -312,13 +322,7 @@ std::string text_hash(std::string_view text) {
   (void)ready;
   unsigned char out[kHashChars / 2];
   crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(text.data()), text.size(), nullptr, 0);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string s;
-  for (unsigned char b : out) {
-    s += kDigits[b >> 4];
-    s += kDigits[b & 15];
-  }
-  return s;
+  return hex(out, sizeof out);
 }
 
 bool parse_intent_record(const std::string& text, IntentRecord* record) {

@@ -104,6 +104,8 @@ std::vector<std::string_view> split(std::string_view line, char sep);
 bool parse_number(std::string_view s, unsigned long long* v);
 bool is_lower_hex(std::string_view s, std::size_t size);
 bool is_all_digits(std::string_view s);
+// Bytes in lower-case hex.
+std::string hex(const unsigned char* bytes, std::size_t n);
 constexpr std::size_t kHashChars = 64;
 } // namespace record_text
 

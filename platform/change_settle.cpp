@@ -202,15 +202,17 @@ bool holds_change(const CheckedFolder& dir, const IntentRecord& r, std::size_t i
   if (look(dir.fd(), record_name(r.id)).exists) return false;
   const Copy c = read_copy(dir.fd(), part_name(r.id));
   const std::vector<const IntentEntry*> entries = entries_of(r, i);
-  const bool own_files =
-      r.version == 3 && std::any_of(entries.begin(), entries.end(), [&](const IntentEntry* e) { return holds_own_file(dir, *e); });
+  auto own_files = [&] {
+    return r.version == 3 &&
+           std::any_of(entries.begin(), entries.end(), [&](const IntentEntry* e) { return holds_own_file(dir, *e); });
+  };
   if (c.exists) {
     if (!c.ours || c.live) return false;
     // Damaged otherwise than cut short (a stick pulled while it was written):
     // the change's own files beside it tell that it is the change's.
-    return c.whole ? same_change(c.record, r) && c.record.part == int(i) : cut_from(c.text, as_part(r, i)) || own_files;
+    return c.whole ? same_change(c.record, r) && c.record.part == int(i) : cut_from(c.text, as_part(r, i)) || own_files();
   }
-  return !look(dir.fd(), part_name(r.id)).exists && own_files;
+  return !look(dir.fd(), part_name(r.id)).exists && own_files();
 }
 
 // A damaged main record explained by a whole part found where it names its
@@ -228,7 +230,7 @@ std::optional<IntentRecord> explain_main(const CheckedFolder& here, const std::s
       continue;
     }
     const Copy c = read_copy(places[i].dir.fd(), part_name(id));
-    if (!c.whole || !c.ours || c.record.id != id || c.record.part != int(i)) continue;
+    if (!c.whole || !c.ours || c.live || c.record.id != id || c.record.part != int(i)) continue;
     // The state lines come before the folders: whole in any cut that names them.
     if (!head.state) continue;
     IntentRecord like;
@@ -583,7 +585,7 @@ bool stop_asking(const fs::path& path, const std::string& id, std::string* error
   CheckedFolder folder;
   if (!folder.open(path, error)) return false;
   const Copy copy = read_copy(folder.fd(), record_name(id));
-  if (!copy.exists || !copy.ours || !copy.whole || copy.record.version != 3 || copy.record.id != id ||
+  if (!copy.exists || !copy.ours || copy.live || !copy.whole || copy.record.version != 3 || copy.record.id != id ||
       copy.record.part >= 0) {
     if (error) *error = path.string() + ": bekleyen kayıt artık yok (sonuçlanmış)";
     return false;
