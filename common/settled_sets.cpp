@@ -101,8 +101,13 @@ bool all_of_this_run(const std::vector<SettledSet>& sets) {
   return !sets.empty() && std::all_of(sets.begin(), sets.end(), [](const SettledSet& s) { return s.own; });
 }
 
-Notice settled_sets_notice(const std::string& text, bool this_run) {
+bool any_waited(const std::vector<SettledSet>& sets) {
+  return std::any_of(sets.begin(), sets.end(), [](const SettledSet& s) { return s.waited; });
+}
+
+Notice settled_sets_notice(const std::string& text, bool this_run, bool waited) {
   const std::string head = this_run ? "Daha önce yarıda kalan bir kaydetme şimdi sonuçlandırıldı."
+                           : waited ? "Önceki bir çalışmada yapılan ve klasörünü bekleyen bir kaydetme şimdi tamamlandı."
                                     : "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.";
   return {"Bilgi...", head + "\r\n\r\n" + text, MsgIcon::Information};
 }

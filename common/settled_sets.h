@@ -23,8 +23,11 @@ inline constexpr const char* kSetSaveKind = "set_save";
 // were found.
 std::string settled_sets_text(const std::filesystem::path& folder, const std::vector<SettledSet>& sets);
 // The box that tells it. `this_run`: every change told was left by a save of
-// this run of the program, not by one that died.
-Notice settled_sets_notice(const std::string& text, bool this_run = false);
+// this run of the program, not by one that died. `waited`: a save of an
+// earlier run that waited for its set file's folder was finished.
+Notice settled_sets_notice(const std::string& text, bool this_run = false, bool waited = false);
+// True when a change settled had waited for its set file's folder.
+bool any_waited(const std::vector<SettledSet>& sets);
 // True when every change settled was left by this run of the program.
 bool all_of_this_run(const std::vector<SettledSet>& sets);
 

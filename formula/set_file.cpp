@@ -331,16 +331,15 @@ FileGuard::SaveOutcome save_guarded(std::vector<SavedFile>& files, std::size_t k
   return outcome;
 }
 
-// The files put in place as one set, in the formulas' folder and the set
-// file's (which may be another): each new file built from a copy of the live
+// The files put in place as one set in the formulas' folder; a set file of
+// another folder is the change's outbox, written there after the formulas
+// (platform/replace_set.h). Each new file is built from a copy of the live
 // one in its temporary, a new set file from an empty table.
 bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std::string* reason,
-                      const SavedFile** at, CommitState* state) {
+                      const SavedFile** at, CommitState* state, std::string* warning) {
   ReplaceSet together;
   together.set_kind(kSetSaveKind);
   std::string why;
-  // The formulas' folder first: its record is written first and removed last,
-  // so that settling it (as opening the farm does) always settles the set.
   const SavedFile* first = &files.front();
   for (const SavedFile& f : files)
     if (f.object && f.staged()) {
@@ -354,8 +353,10 @@ bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std
   }
   for (SavedFile& f : files) {
     if (!f.staged()) continue;
-    const std::optional<std::size_t> folder = together.add_folder(f.path.parent_path(), &why);
-    AtomicFileWriter* w = folder ? together.stage_in(*folder, f.path.filename().string(), &why) : nullptr;
+    std::error_code ec;
+    const bool here = fs::equivalent(f.path.parent_path(), together.folder().path(), ec);
+    AtomicFileWriter* w =
+        here ? together.stage(f.path.filename().string(), &why) : together.stage_outbox(f.path, &why);
     DbfTable t;
     bool ok = w != nullptr;
     if (ok && f.fresh) {
@@ -378,7 +379,10 @@ bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std
     t.close();
   }
   std::string failed;
-  if (together.commit(&why, &failed, state)) return true;
+  if (together.commit(&why, &failed, state)) {
+    *warning = together.warning();
+    return true;
+  }
   *at = &files.front();
   for (const SavedFile& f : files)
     if (f.path.filename().string() == failed) *at = &f;
@@ -472,9 +476,11 @@ bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::Ov
   std::string reason;
   const SavedFile* at = nullptr;
   CommitState state;
+  std::string warning;
   const FileGuard::SaveOutcome outcome =
-      any_formula ? save_guarded(files, 0, overwrite, [&] { return replace_together(set, files, &reason, &at, &state); },
-                                 &reason, &at)
+      any_formula ? save_guarded(files, 0, overwrite,
+                                 [&] { return replace_together(set, files, &reason, &at, &state, &warning); }, &reason,
+                                 &at)
                   : FileGuard::SaveOutcome::Saved;
   if (reopen) set_file->open->open(set_file->path, *reopen);
   if (outcome != FileGuard::SaveOutcome::Saved) {
@@ -494,6 +500,8 @@ bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::Ov
     f.object->clear_object_changed();
   }
   set.mark_written();
+  // Saved, though its set file's disk did not say that it holds it.
+  if (failure && !warning.empty()) *failure = warning_notice(warning);
   return true;
 }
 
@@ -502,8 +510,8 @@ bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged&
 }
 
 bool settle_data_folder(const fs::path& folder, std::string* error, std::vector<SettledSet>* settled,
-                        std::vector<WaitingSave>* waiting, const fs::path& data_folder) {
-  const bool ok = recover_folder(folder, error, settled, waiting, data_folder);
+                        std::vector<WaitingSave>* waiting, const fs::path& opened) {
+  const bool ok = recover_folder(folder, error, settled, waiting, Settling{true, opened});
   remove_stale_lock_files(folder);
   return ok;
 }

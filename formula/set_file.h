@@ -12,8 +12,9 @@
 // A save of the set's formulas is one change: the formula files it rewrites
 // (and the set file with them, in whichever folder it lies) are written beside
 // the live files and put in place all or none (platform/replace_set.h), also
-// when the program dies half-way; the next open of a set or of the farm settles
-// what a dead save left (settle_data_folder).
+// when the program dies half-way; a set file of another folder is written after
+// the formulas, from the copy the data folder's record keeps. The next open of
+// a set or of the farm settles what a dead save left (settle_data_folder).
 #include "formula/formula_model.h"
 #include "formula/formula_object.h"
 #include "formula/set_document.h"
@@ -127,11 +128,12 @@ bool save_set_file(const SetDocument& set, const SetFileSave& file, const FileGu
 // formula object whose LFDEG is set (its changed parts, the solution columns as
 // its saved solution when it has one) are written beside the live files and put
 // in place all or none, also when the program dies half-way, wherever the set
-// file lies (its folder and the data folder then each hold the record of the
-// change). Each formula file
+// file lies (the data folder's record holds the change; a set file of another
+// folder is written last, from its copy there). Each formula file
 // is held open alone meanwhile and saved under its guard; a file another
 // program has changed since it was read is overwritten only when `overwrite`
-// says so. On success the objects' LFDEG, their changed flags and the set's
+// says so. On success (with *failure a warning when the set file's disk did not
+// confirm the write) the objects' LFDEG, their changed flags and the set's
 // LSETDEG are cleared and the objects hold the saved solution
 // the files now hold. False otherwise, with the box in *failure (none when the
 // user declined to overwrite another program's change): no file was changed,
@@ -145,18 +147,18 @@ bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::Ov
 bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged& overwrite = {},
                             Notice* failure = nullptr);
 
-// What a save of the set left in the data folder (or a set file's folder) when
-// the program died: the files of a half-done save put in place or back, in
-// every folder of it that is there (see platform/replace_set.h; each added to
-// *settled, when given; a save whose set file's folder is missing, settled in
-// the data folder and waiting for that folder, to *waiting), and the
-// temporaries and lock files nobody holds removed. Opening a set or a farm
-// runs it. False with *error when a file of a folder that is there could not
-// be put in place. For a set file's own folder, `data_folder` is the data
-// folder its part may follow (recover_folder).
+// What a save of the set left in the data folder when the program died: the
+// files of a half-done save put in place or back, and its set file written
+// where it belongs (see platform/replace_set.h; each added to *settled, when
+// given; a save whose set file cannot be written now, its folder away or
+// another file there, to *waiting), and the temporaries and lock files nobody
+// holds removed. Opening a set or a farm runs it; `opened` is the set file the
+// user opens (a copy of a waiting set file gets its new bytes too, and the
+// file itself, changed since, is kept with the waiting version beside it).
+// False with *error when a file of the data folder could not be put in place.
 bool settle_data_folder(const std::filesystem::path& folder, std::string* error,
                         std::vector<SettledSet>* settled = nullptr, std::vector<WaitingSave>* waiting = nullptr,
-                        const std::filesystem::path& data_folder = {});
+                        const std::filesystem::path& opened = {});
 
 // Restores the working folder to PROGFOLDER (after file dialogs).
 void QENDEFAULTS();

@@ -429,21 +429,12 @@ bool MultiMix::settle_own_save() {
   // Those nobody changed since are this program's own once settled; another
   // program's change is still asked about by the save.
   std::vector<fs::path> ours;
-  std::vector<fs::path> folders{folder_set().DATAFOLDER};
-  for (const auto& [file, left] : own_unsettled_) {
+  for (const auto& [file, left] : own_unsettled_)
     if (identity_of(file) == left) ours.push_back(file.lexically_normal());
-    const fs::path folder = file.parent_path();
-    std::error_code ec;
-    if (std::none_of(folders.begin(), folders.end(), [&](const fs::path& f) { return fs::equivalent(f, folder, ec); }))
-      folders.push_back(folder);
-  }
-  for (const fs::path& folder : folders) {
-    std::string why;
-    const bool ok = folder == folders.front() ? fm::settle_data_folder(folder, &why) : recover_folder(folder, &why);
-    if (!ok) {
-      tell(error_notice("Set kaydedilemedi: daha önce yarıda kalan kaydetme sonuçlandırılamadı!\r\n\r\n" + why));
-      return false;
-    }
+  std::string why;
+  if (!fm::settle_data_folder(folder_set().DATAFOLDER, &why)) {
+    tell(error_notice("Set kaydedilemedi: daha önce yarıda kalan kaydetme sonuçlandırılamadı!\r\n\r\n" + why));
+    return false;
   }
   own_unsettled_.clear();
   for (const fs::path& file : ours) {
@@ -583,37 +574,22 @@ bool MultiMix::is_open_set_file(const std::string& path) const {
 }
 
 bool MultiMix::settle_set_folders(const fs::path& file, std::vector<WaitingSave>* waiting) {
-  // A save of a set that died half-way is finished or undone first (in every
-  // folder of it that is there), so that the set is read all as it was or all
-  // as it was saved; the user hears what was settled. A save whose other
-  // folder is missing waits for it and holds up nothing here.
-  // The set file's folder follows the data folder's record; when that settled
-  // something there, the data folder is looked at once more: its record may be
-  // over now (a set's folder it could not reach itself, a home moved).
-  std::string why, settled;
-  std::vector<SettledSet> all;
+  // A save of a set that died half-way is finished or undone first, so that
+  // the set is read all as it was or all as it was saved, and its set file is
+  // written before it is read; the user hears what was settled. A save whose
+  // set file's folder is missing waits for it and holds up nothing here. The
+  // data folder's record alone decides: nothing in the set's folder is read.
+  std::string why;
+  std::vector<SettledSet> done;
   const fs::path data = folder_set().DATAFOLDER;
-  std::vector<fs::path> folders{data};
-  std::error_code ec;
-  if (!fs::equivalent(data, file.parent_path(), ec)) folders.push_back(file.parent_path());
-  for (std::size_t i = 0; i < folders.size(); ++i) {
-    const fs::path folder = folders[i];
-    std::vector<SettledSet> done;
-    if (folder == data && waiting) waiting->clear();
-    const bool ok = fm::settle_data_folder(folder, &why, &done, folder == data ? waiting : nullptr, data);
-    if (i == 1 && !done.empty()) folders.push_back(data);
-    if (const std::string text = settled_sets_text(folder, done); !text.empty())
-      settled += (settled.empty() ? "" : "\r\n\r\n") + text;
-    all.insert(all.end(), done.begin(), done.end());
-    if (!ok) {
-      if (!settled.empty()) tell(settled_sets_notice(settled, all_of_this_run(all)));
-      tell(error_notice(GETFILENAME(file.string()) + " seti açılamadı: yarım kalmış bir kaydetme tamamlanamadı!\r\n\r\n" +
-                        why));
-      return false;
-    }
-  }
-  if (!settled.empty()) tell(settled_sets_notice(settled, all_of_this_run(all)));
-  return true;
+  if (waiting) waiting->clear();
+  const bool ok = fm::settle_data_folder(data, &why, &done, waiting, file);
+  if (const std::string text = settled_sets_text(data, done); !text.empty())
+    tell(settled_sets_notice(text, all_of_this_run(done), any_waited(done)));
+  if (!ok)
+    tell(error_notice(GETFILENAME(file.string()) + " seti açılamadı: yarım kalmış bir kaydetme tamamlanamadı!\r\n\r\n" +
+                      why));
+  return ok;
 }
 
 bool MultiMix::ask_about_waiting(const fs::path& file, const std::vector<WaitingSave>& waiting) {
@@ -633,12 +609,16 @@ bool MultiMix::DOOPENFILE_MB(const std::string& chosen) {
   }
   const fs::path file(path);
   std::error_code ec;
+  bool settled = false;
   if (!fs::is_regular_file(file, ec)) {
-    // A set whose save waits for the folder that is not there is said so.
+    // A set whose save waits for the folder that is not there is said so; one
+    // whose waiting save writes it now is opened.
     std::vector<WaitingSave> waiting;
-    if (!fs::exists(fs::symlink_status(file, ec)) && settle_set_folders(file, &waiting) &&
-        ask_about_waiting(file, waiting))
-      return false;
+    const bool missing = !fs::exists(fs::symlink_status(file, ec));
+    settled = missing && settle_set_folders(file, &waiting);
+    if (settled && !fs::is_regular_file(file, ec) && ask_about_waiting(file, waiting)) return false;
+  }
+  if (!fs::is_regular_file(file, ec)) {
     // A folder, FIFO, device, socket or a link that leads nowhere is named.
     const std::optional<Notice> what = not_a_file_notice(file);
     tell(what ? *what : error_notice(name + " dosyası bulunamıyor..."));
@@ -653,7 +633,7 @@ bool MultiMix::DOOPENFILE_MB(const std::string& chosen) {
   // Another set, saved or new, is closed first (with its questions).
   if (loaded_ && !FILECLOSE()) return false;
   std::vector<WaitingSave> waiting;
-  if (!settle_set_folders(file, &waiting)) return false;
+  if (!settled && !settle_set_folders(file, &waiting)) return false;
   // The folder there is not the one this set's save waits for (a stand-in at
   // its path): the user hears it, and the set there is opened as it is.
   ask_about_waiting(file, waiting);

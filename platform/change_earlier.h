@@ -1,5 +1,6 @@
 #pragma once
 // Records of the earlier layouts, still settled when a folder holds one:
+// version 3 (a change of several folders, each holding a copy of the record),
 // version 1 (".~zvset.<pid>", files named by inode, decided by whether every
 // new file is there) and version 2 (decided by its first changed file of the
 // main folder, the marker).
@@ -7,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/change_files.h"
 #include "platform/change_record.h"
+#include "platform/change_settle.h"
 #include "platform/checked_folder.h"
 
 namespace zeva {
@@ -25,6 +28,13 @@ std::string format_record_1(const IntentRecord& record);
 // *error when a file could not be put where it belongs.
 bool settle_record_1(const CheckedFolder& here, const std::string& name, const IntentRecord& record,
                      std::vector<SettledSet>* settled, std::string* error);
+
+// Settles the change of version 2 or 3 whose main record `copy` lies in `here`
+// under `name`: in `here` and in every other folder of it found holding the
+// change's own copy (change_layout3.cpp). False with *error when a file of
+// `here` could not be put where it belongs.
+bool settle_record_3(const CheckedFolder& here, const std::string& name, const std::string& id, const Copy& copy,
+                     const Telling& tell, std::string* error);
 
 // The state of a change of version 2 as its main folder shows it: its decision
 // when it kept one, else forward when its marker holds the new bytes and every

@@ -12,6 +12,8 @@
 #include "platform/atomic_file.h"
 #include "platform/file_io.h"
 
+namespace fs = std::filesystem;
+
 namespace zeva {
 
 namespace replace_set_testing {
@@ -23,7 +25,7 @@ namespace {
 // What a record of an earlier layout, which names no sizes, may make us read.
 constexpr unsigned long long kUnknownSizeLimit = 64ULL << 20;
 // The most of a record or a part that is read.
-constexpr off_t kCopyLimit = 1 << 20;
+constexpr off_t kCopyLimit = 4 << 20;
 
 std::string hash_of_fd(int fd) {
   crypto_generichash_state state;
@@ -107,6 +109,36 @@ bool holds_new_file(const CheckedFolder& dir, const IntentEntry& e) {
 
 bool holds_own_file(const CheckedFolder& dir, const IntentEntry& e) {
   return holds_new_file(dir, e) || old_file_there(dir, e);
+}
+
+bool opens_as(const fs::path& path, const CheckedFolder& dir) {
+  CheckedFolder named;
+  return named.open(path, nullptr) && same_folder(named.fd(), dir.fd());
+}
+
+std::vector<const IntentEntry*> entries_of(const IntentRecord& r, std::size_t folder) {
+  std::vector<const IntentEntry*> list;
+  for (const IntentEntry& e : r.entries)
+    if (e.folder == folder) list.push_back(&e);
+  return list;
+}
+
+std::vector<std::string> targets_of(const std::vector<const IntentEntry*>& entries) {
+  std::vector<std::string> names;
+  for (const IntentEntry* e : entries) names.push_back(e->target);
+  return names;
+}
+
+Way way_of(ChangeState s) {
+  return s == ChangeState::Forward ? Way::Forward : s == ChangeState::Back ? Way::Back : Way::Discard;
+}
+
+// The targets whose new files a change that never went forward leaves.
+std::vector<std::string> new_files_left(const CheckedFolder& dir, const std::vector<const IntentEntry*>& entries) {
+  std::vector<std::string> names;
+  for (const IntentEntry* e : entries)
+    if (e->put && look(dir.fd(), e->staged).exists) names.push_back(e->target);
+  return names;
 }
 
 bool same_folder(int a, int b) {
@@ -203,6 +235,60 @@ void clean_entries(const CheckedFolder& dir, const std::vector<const IntentEntry
       if (s.regular && s.ours) remove_file_at(dir.fd(), name, dir.path() / name);
     }
   dir.sync();
+}
+
+DeliveryOutcome write_outbox(const CheckedFolder& dir, const std::string& name, const Delivery& d,
+                             void (*step)(const std::string&)) {
+  DeliveryOutcome out;
+  auto holds_old_bytes = [&] {
+    return d.old_hash.empty() ? !look(dir.fd(), name).exists : has(see(dir.fd(), name, d.old_size), d.old_hash);
+  };
+  auto not_replaced = [&] {
+    out.what = look(dir.fd(), name).exists ? Delivered::Other : Delivered::Missing;
+    return out;
+  };
+  if (has(see(dir.fd(), name, d.new_size), d.new_hash)) {
+    out.what = Delivered::AlreadyNew;
+    return out;
+  }
+  if (!holds_old_bytes()) return not_replaced();
+  const fs::path shown = dir.path() / name;
+  if (step) step("deliver " + shown.string());
+  AtomicFileWriter w;
+  if (!w.open(dir, name) || !w.write(d.bytes) || !w.flush()) {
+    out.err = w.error_code() ? w.error_code() : EIO;
+    return out;
+  }
+  // Changed meanwhile by another program: left to it.
+  if (!holds_old_bytes()) return not_replaced();
+  if (step) step("place " + shown.string());
+  if (!w.commit(false)) {
+    out.err = w.error_code() ? w.error_code() : EIO;
+    return out;
+  }
+  out.what = Delivered::Written;
+  out.synced = dir.sync();
+  if (!out.synced) out.err = errno;
+  return out;
+}
+
+std::string write_beside(const CheckedFolder& dir, const std::string& name, const Delivery& d) {
+  const fs::path plain(name);
+  const std::string stem = plain.stem().string(), ext = plain.extension().string();
+  for (int n = 1; n < 100; ++n) {
+    const std::string beside = stem + "_KAYDEDILEMEYEN" + (n == 1 ? "" : "_" + std::to_string(n)) + ext;
+    const Seen there = see(dir.fd(), beside, d.new_size);
+    if (has(there, d.new_hash)) return beside;
+    if (there.exists) continue;
+    AtomicFileWriter w;
+    if (!w.open(dir, beside) || !w.write(d.bytes) || !w.commit()) {
+      errno = w.error_code() ? w.error_code() : EIO;
+      return "";
+    }
+    return beside;
+  }
+  errno = EEXIST;
+  return "";
 }
 
 Copy read_copy(int dirfd, const std::string& name) {

@@ -3,6 +3,7 @@
 // settling look at and handle them: never through a link, never waiting on
 // what is no file, and reading a file's bytes only when its size is one the
 // record holds (a record names sizes, so a file of another size is not its).
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,13 @@ bool holds_old(const CheckedFolder& dir, const IntentEntry& e);
 bool holds_new_file(const CheckedFolder& dir, const IntentEntry& e);
 bool holds_own_file(const CheckedFolder& dir, const IntentEntry& e);
 
+Way way_of(ChangeState state);
+// The entries of a record's folder `folder`, and their targets.
+std::vector<const IntentEntry*> entries_of(const IntentRecord& r, std::size_t folder);
+std::vector<std::string> targets_of(const std::vector<const IntentEntry*>& entries);
+// The targets whose new files a change that never went forward leaves.
+std::vector<std::string> new_files_left(const CheckedFolder& dir, const std::vector<const IntentEntry*>& entries);
+
 // Puts the entries of one folder the way given. Nothing is removed, renamed or
 // replaced without the change's own file beside it: a target is replaced only
 // by the change's new file (forward) or its old file's second name (back),
@@ -70,6 +78,31 @@ bool second_name(const CheckedFolder& dir, const std::string& from, const std::s
 // none, given the target's name beside its own, which stays until the change
 // is done (what shows, going back, that the file there is the change's).
 bool put_new(const CheckedFolder& dir, const IntentEntry& e);
+
+// What writing an outbox file did.
+enum class Delivered {
+  Written,     // it holds the new bytes now
+  AlreadyNew,  // it held them
+  Other,       // another file stands there: left as it is
+  Missing,     // the file it replaces is not there: nothing written
+  Failed,      // it could not be written: `err`
+};
+struct DeliveryOutcome {
+  Delivered what = Delivered::Failed;
+  int err = 0;
+  bool synced = true;  // Written: its folder was synced after the rename
+};
+// Writes the outbox file `name` of `dir` whole from d.bytes (a temporary beside
+// it, then a rename), only while it holds d's old bytes (or, where it had
+// none, nothing stands there). `step`, when given, hears "deliver <path>"
+// before the temporary is written and "place <path>" before the rename.
+DeliveryOutcome write_outbox(const CheckedFolder& dir, const std::string& name, const Delivery& d,
+                             void (*step)(const std::string&) = nullptr);
+// Writes d.bytes beside the file `name` of `dir` under a new visible name that
+// says it is the version a save could not write there
+// ("<stem>_KAYDEDILEMEYEN<ext>", numbered when taken). The name, or "" with
+// errno.
+std::string write_beside(const CheckedFolder& dir, const std::string& name, const Delivery& d);
 
 // A record or a part as it lies in a folder.
 struct Copy {
@@ -95,6 +128,9 @@ std::string new_change_id();
 // of a change, which a removable disk renumbers, only to tell one folder named
 // twice).
 bool same_folder(int a, int b);
+
+// The folder at `path` is `dir`.
+bool opens_as(const std::filesystem::path& path, const CheckedFolder& dir);
 
 // "<folder>/<name>: <reason>".
 std::string failure_text(const CheckedFolder& dir, const std::string& name, int err);

@@ -20,7 +20,10 @@ namespace {
 
 constexpr const char* kIntentPrefix = ".~zvset.";
 constexpr const char* kPartPrefix = ".~zvpart.";
-constexpr const char* kHeader = "zeva-set 3";
+constexpr const char* kHeader = "zeva-set 4";
+constexpr const char* kHeader3 = "zeva-set 3";
+// Hex digits of a delivery's bytes on one line.
+constexpr std::size_t kBytesPerLine = 4096;
 constexpr std::size_t kIdChars = 32;
 constexpr std::size_t kMaxFolders = 64;
 
@@ -110,10 +113,111 @@ bool valid_target(const std::string& target) {
   return is_plain_file_name(target) && !is_replace_set_name(target) && !is_atomic_temp_name(target);
 }
 
-bool parse_size(std::string_view s, unsigned long long* v) { return parse_number(s, v) && *v < (1ULL << 62); }
+bool parse_size(std::string_view s, unsigned long long* v) {
+  return parse_number(s, v) && *v <= kLargestRecordedSize;
+}
+
+// "<new hash> <new size> <old hash|-> <old size|->" from f[at].
+bool parse_put_sums(const std::vector<std::string_view>& f, std::size_t at, std::string* new_hash,
+                    unsigned long long* new_size, std::string* old_hash, unsigned long long* old_size) {
+  if (!is_lower_hex(f[at], kHashChars) || !parse_size(f[at + 1], new_size)) return false;
+  *new_hash = std::string(f[at]);
+  if (f[at + 2] == "-" && f[at + 3] == "-") return true;
+  if (!is_lower_hex(f[at + 2], kHashChars) || !parse_size(f[at + 3], old_size)) return false;
+  *old_hash = std::string(f[at + 2]);
+  return *new_hash != *old_hash;  // a file whose new bytes are its old ones changes nothing
+}
+
+std::string put_sums(const std::string& new_hash, unsigned long long new_size, const std::string& old_hash,
+                     unsigned long long old_size) {
+  return new_hash + "\t" + std::to_string(new_size) + "\t" +
+         (old_hash.empty() ? "-\t-" : old_hash + "\t" + std::to_string(old_size));
+}
+
+int hex_value(char c) { return c <= '9' ? c - '0' : c - 'a' + 10; }
+
+bool parse_record_4(const std::string& text, const std::vector<std::string_view>& lines, IntentRecord* r) {
+  if (!closed_by_hash(text, lines)) return false;
+  Lines in{lines, 1, lines.size() - 2};
+  if (!parse_id_and_kind(in, r)) return false;
+  const auto state = in.field("state");
+  if (!state || !state_of_word(*state)) return false;
+  r->state = *state_of_word(*state);
+  r->quiet = in.flag("quiet");
+  r->placed = in.flag("placed");
+  for (; in.i < in.last; ++in.i) {
+    const std::vector<std::string_view> f = split(lines[in.i], '\t');
+    IntentEntry e;
+    if (f.size() == 6 && f[0] == "put") {
+      if (!parse_put_sums(f, 2, &e.new_hash, &e.new_size, &e.old_hash, &e.old_size)) return false;
+    } else if (f.size() == 4 && f[0] == "drop") {
+      e.put = false;
+      if (!is_lower_hex(f[2], kHashChars) || !parse_size(f[3], &e.old_size)) return false;
+      e.old_hash = std::string(f[2]);
+    } else {
+      break;
+    }
+    e.target = std::string(f[1]);
+    if (!valid_target(e.target)) return false;
+    for (const IntentEntry& other : r->entries)
+      if (other.target == e.target) return false;
+    if (e.put) e.staged = new_name_of(e.target, r->id);
+    if (!e.old_hash.empty()) e.kept = old_name_of(e.target, r->id);
+    r->entries.push_back(std::move(e));
+  }
+  if (in.i < in.last) {
+    const std::vector<std::string_view> f = split(lines[in.i++], '\t');
+    Delivery d;
+    if (f.size() != 6 || f[0] != "deliver" || !is_record_folder(std::string(f[1])) || f[1] == "/" ||
+        !parse_put_sums(f, 2, &d.new_hash, &d.new_size, &d.old_hash, &d.old_size) || d.new_size > kLargestDelivery)
+      return false;
+    d.file = std::string(f[1]);
+    const auto from = in.field("from");
+    if (!from || !is_record_folder(std::string(*from))) return false;
+    d.from = std::string(*from);
+    if (const auto home = in.field("home")) {
+      if (!is_record_folder(std::string(*home))) return false;
+      d.home = std::string(*home);
+    }
+    while (const auto hex_line = in.field("bytes")) {
+      if (hex_line->empty() || hex_line->size() > kBytesPerLine || hex_line->size() % 2 ||
+          !is_lower_hex(*hex_line, hex_line->size()) || d.bytes.size() + hex_line->size() / 2 > d.new_size)
+        return false;
+      for (std::size_t k = 0; k < hex_line->size(); k += 2)
+        d.bytes += char(hex_value((*hex_line)[k]) * 16 + hex_value((*hex_line)[k + 1]));
+    }
+    if (d.bytes.size() != d.new_size || text_hash(d.bytes) != d.new_hash) return false;
+    r->delivery = std::move(d);
+  }
+  return in.i == in.last && (!r->entries.empty() || r->delivery) && !(r->placed && r->state != ChangeState::Forward);
+}
+
+std::string format_record_4(const IntentRecord& r) {
+  std::string out = std::string(kHeader) + "\nid\t" + r.id + "\n";
+  if (is_set_kind(r.kind)) out += "kind\t" + r.kind + "\n";
+  out += "state\t" + state_word(r.state) + "\n";
+  if (r.quiet) out += "quiet\n";
+  if (r.placed) out += "placed\n";
+  for (const IntentEntry& e : r.entries) {
+    if (e.put)
+      out += "put\t" + e.target + "\t" + put_sums(e.new_hash, e.new_size, e.old_hash, e.old_size) + "\n";
+    else
+      out += "drop\t" + e.target + "\t" + e.old_hash + "\t" + std::to_string(e.old_size) + "\n";
+  }
+  if (const auto& d = r.delivery) {
+    out += "deliver\t" + d->file.string() + "\t" + put_sums(d->new_hash, d->new_size, d->old_hash, d->old_size) +
+           "\nfrom\t" + d->from.string() + "\n";
+    if (!d->home.empty()) out += "home\t" + d->home.string() + "\n";
+    const std::string digits = hex(reinterpret_cast<const unsigned char*>(d->bytes.data()), d->bytes.size());
+    for (std::size_t k = 0; k < digits.size(); k += kBytesPerLine)
+      out += "bytes\t" + digits.substr(k, kBytesPerLine) + "\n";
+  }
+  return out + "end\t" + text_hash(out) + "\n";
+}
 
 bool parse_record_3(const std::string& text, const std::vector<std::string_view>& lines, IntentRecord* r) {
   if (!closed_by_hash(text, lines)) return false;
+  r->version = 3;
   Lines in{lines, 1, lines.size() - 2};
   if (!parse_id_and_kind(in, r)) return false;
   const auto state = in.field("state");
@@ -235,7 +339,7 @@ bool parse_record_2(const std::string& text, const std::vector<std::string_view>
 }
 
 std::string format_record_3(const IntentRecord& r) {
-  std::string out = std::string(kHeader) + "\nid\t" + r.id + "\n";
+  std::string out = std::string(kHeader3) + "\nid\t" + r.id + "\n";
   if (is_set_kind(r.kind)) out += "kind\t" + r.kind + "\n";
   if (r.part > 0) {
     out += "part\t" + std::to_string(r.part) + "\n";
@@ -330,7 +434,8 @@ bool parse_intent_record(const std::string& text, IntentRecord* record) {
   const std::vector<std::string_view> lines = split(text, '\n');
   bool ok = false;
   if (lines.size() >= 2 && lines.back().empty()) {
-    if (lines[0] == kHeader) ok = parse_record_3(text, lines, record);
+    if (lines[0] == kHeader) ok = parse_record_4(text, lines, record);
+    else if (lines[0] == kHeader3) ok = parse_record_3(text, lines, record);
     else if (lines[0] == "zeva-set 2") ok = parse_record_2(text, lines, record);
     else if (lines[0] == "zeva-set 1") ok = earlier::parse_record_1(lines, record);
   }
@@ -340,7 +445,8 @@ bool parse_intent_record(const std::string& text, IntentRecord* record) {
 
 std::string format_intent_record(const IntentRecord& record) {
   if (record.version == 1) return earlier::format_record_1(record);
-  return record.version == 2 ? format_record_2(record) : format_record_3(record);
+  if (record.version == 2) return format_record_2(record);
+  return record.version == 3 ? format_record_3(record) : format_record_4(record);
 }
 
 bool same_change(const IntentRecord& a, const IntentRecord& b) {

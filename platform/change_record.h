@@ -2,7 +2,26 @@
 // The text of a change's record (see replace_set.h): what a change of files
 // replaced together writes beside them, read back by whoever settles it.
 //
-// Version 3 (today's):
+// Version 4 (today's): the change of one folder, and the one file of another
+// folder that it delivers after its commit point (a set file on a stick):
+//   zeva-set 4
+//   id      <32 lower-case hex digits>
+//   kind    <kind>                           (optional)
+//   state   pending | forward | back
+//   quiet                                    (ask no more about its delivery)
+//   placed                                   (the folder's own files are settled;
+//                                             only the delivery waits)
+//   put     <target> <new hash> <new size> <old hash|-> <old size|->
+//   drop    <target> <old hash> <old size>
+//   deliver <absolute path> <new hash> <new size> <old hash|-> <old size|->
+//   from    <the folder's absolute path at the commit>     (with deliver)
+//   home    <absolute path>                  (with deliver, optional: the home both
+//                                             lay in, so that a moved home finds it)
+//   bytes   <lower-case hex>                 (with deliver, one or more: its new bytes)
+//   end     <hash of everything before this line>
+//
+// Version 3 (the layout before, still settled): a change of several folders,
+// each holding a copy of the record:
 //   zeva-set 3
 //   id      <32 lower-case hex digits>
 //   kind    <kind>                           (optional)
@@ -23,6 +42,7 @@
 // sizes and no state; version 1 (the one before that) names files by inode.
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +57,11 @@ enum class ChangeState { Pending, Forward, Back };
 
 // A size a record of an earlier layout does not know.
 constexpr unsigned long long kUnknownSize = ~0ULL;
+// No file the programs write is larger: a record naming a larger size is no
+// record of ours, and such a file is never read for one.
+constexpr unsigned long long kLargestRecordedSize = 256ULL << 20;
+// The largest file a record delivers (its bytes stand in the record).
+constexpr unsigned long long kLargestDelivery = 1ULL << 20;
 
 // One target of a record.
 struct IntentEntry {
@@ -50,8 +75,19 @@ struct IntentEntry {
   unsigned long long new_inode = 0, old_inode = 0;  // version 1
 };
 
+// The file a change of version 4 writes into another folder after its commit
+// point, whole, from the bytes the record holds.
+struct Delivery {
+  std::filesystem::path file;  // where it lay at the commit
+  std::filesystem::path from;  // where the record's folder lay then
+  std::filesystem::path home;  // the home both lay in, or ""
+  std::string new_hash, old_hash;  // old: "" when there was no file
+  unsigned long long new_size = 0, old_size = 0;
+  std::string bytes;
+};
+
 struct IntentRecord {
-  int version = 3;
+  int version = 4;
   std::string id;  // version 1: none
   std::string kind;
   std::vector<std::filesystem::path> folders;
@@ -62,6 +98,9 @@ struct IntentRecord {
   bool quiet = false;
   std::vector<std::size_t> settled;  // folders finished while others waited
   std::string decision;               // version 2: "forward", "back", "given_up" or ""
+  // Version 4:
+  bool placed = false;
+  std::optional<Delivery> delivery;
 };
 
 // False for a text that is not a whole record of ours or names anything but

@@ -18,5 +18,6 @@ struct Telling {
 // The change `id` was left by a failed commit of this process: its settling
 // is told as this run's own.
 void remember_own_change(const std::string& id);
+bool is_own_change(const std::string& id);
 
 } // namespace zeva

@@ -10,6 +10,7 @@
 #include "platform/change_files.h"
 #include "platform/change_settle.h"
 #include "platform/file_io.h"
+#include "platform/folders.h"
 
 namespace fs = std::filesystem;
 
@@ -27,11 +28,23 @@ void step(const std::string& name) {
 
 // How a record names a folder: its absolute path, without "." or ".." and
 // without a trailing "/".
-std::string record_path_of(const CheckedFolder& folder) {
+std::string record_path_of(const fs::path& folder) {
   std::error_code ec;
-  std::string text = fs::absolute(folder.path(), ec).lexically_normal().string();
+  std::string text = fs::absolute(folder, ec).lexically_normal().string();
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   return text;
+}
+
+// The home both paths lie in, or "": an outbox file there is looked for at the
+// same place relative to the data folder when the home has moved.
+fs::path shared_home(const fs::path& folder, const fs::path& file) {
+  const std::string home = record_path_of(home_dir());
+  auto inside = [&](const fs::path& p) {
+    const fs::path rel = p.lexically_relative(home);
+    return !rel.empty() && *rel.begin() != "..";
+  };
+  if (home.size() < 2 || !is_record_folder(home) || !inside(folder) || !inside(file)) return {};
+  return home;
 }
 
 // Why a commit failed: the file whose step failed and "<path>: <reason>".
@@ -42,9 +55,9 @@ struct Failure {
 // One commit of a set, step by step (see replace_set.h).
 class Commit {
 public:
-  explicit Commit(const std::vector<CheckedFolder>& folders) : folders_(folders) {}
+  explicit Commit(const CheckedFolder& folder) : dir_(folder) {}
   ~Commit() {
-    for (int fd : held_) ::close(fd);
+    if (held_ >= 0) ::close(held_);
   }
   Commit(const Commit&) = delete;
   Commit& operator=(const Commit&) = delete;
@@ -53,154 +66,165 @@ public:
   // bytes are its old ones changes nothing and stays out of the change.
   template <class StagedList>
   bool measure(const StagedList& staged, const std::vector<std::string>& dropped, Failure* why) {
-    for (const CheckedFolder& f : folders_)
-      if (!f.is_open()) return fail(why, "", f.path().string() + ": " + os_error_text(EBADF));
+    if (!dir_.is_open()) return fail(why, "", dir_.path().string() + ": " + os_error_text(EBADF));
     for (const auto& s : staged) {
-      const CheckedFolder& dir = folders_[s.folder];
       if (!s.writer->flush()) return fail(why, s.name, s.writer->error());
-      const Seen fresh = see_whole(dir.fd(), s.writer->temp_path().filename().string());
-      if (fresh.hash.empty()) return fail(why, s.name, failure_text(dir, s.name, EIO));
-      const Seen old = see_whole(dir.fd(), s.name);
-      if (old.exists && !old.regular) return fail(why, s.name, failure_text(dir, s.name, EISDIR));
-      if (old.regular && old.hash.empty()) return fail(why, s.name, failure_text(dir, s.name, EIO));
+      const Seen fresh = see_whole(dir_.fd(), s.writer->temp_path().filename().string());
+      if (fresh.hash.empty()) return fail(why, s.name, failure_text(dir_, s.name, EIO));
+      const Seen old = see_whole(dir_.fd(), s.name);
+      if (old.exists && !old.regular) return fail(why, s.name, failure_text(dir_, s.name, EISDIR));
+      if (old.regular && old.hash.empty()) return fail(why, s.name, failure_text(dir_, s.name, EIO));
       if (old.regular && old.hash == fresh.hash) continue;
-      Work w{entry_of(s.folder, s.name, old), s.writer.get()};
+      Work w{entry_of(s.name, old), s.writer.get()};
       w.entry.new_hash = fresh.hash;
       w.entry.new_size = fresh.size;
       work_.push_back(std::move(w));
     }
     for (const std::string& name : dropped) {
-      const Seen old = see_whole(folders_.front().fd(), name);
-      const bool staged_too =
-          std::any_of(staged.begin(), staged.end(), [&](const auto& s) { return s.folder == 0 && s.name == name; });
+      const Seen old = see_whole(dir_.fd(), name);
+      const bool staged_too = std::any_of(staged.begin(), staged.end(), [&](const auto& s) { return s.name == name; });
       if (!old.regular || staged_too) continue;
-      if (old.hash.empty()) return fail(why, name, failure_text(folders_.front(), name, EIO));
-      Work w{entry_of(0, name, old), nullptr};
+      if (old.hash.empty()) return fail(why, name, failure_text(dir_, name, EIO));
+      Work w{entry_of(name, old), nullptr};
       w.entry.put = false;
       work_.push_back(std::move(w));
     }
     return true;
   }
-  bool empty() const { return work_.empty(); }
 
-  // The folders that hold files of the change, the main one (where it is
-  // decided) first, and the record that names them (a change of one folder
-  // names none). The main folder's files are put first.
-  bool describe(const std::string& kind, Failure* why) {
-    for (const Work& w : work_)
-      if (std::find(used_.begin(), used_.end(), w.entry.folder) == used_.end()) used_.push_back(w.entry.folder);
-    std::sort(used_.begin(), used_.end());
-    std::stable_sort(work_.begin(), work_.end(), [](const Work& a, const Work& b) { return a.entry.folder < b.entry.folder; });
+  // The outbox file's new bytes, from its temporary, and the bytes it holds
+  // now; one that does not change stays out.
+  bool measure_outbox(AtomicFileWriter& w, const CheckedFolder& there, const std::string& name, Failure* why) {
+    if (!w.flush()) return fail(why, name, w.error());
+    std::string bytes;
+    if (!read_regular_file(w.temp_path(), &bytes)) return fail(why, name, failure_text(there, name, errno ? errno : EIO));
+    if (bytes.size() > kLargestDelivery) return fail(why, name, failure_text(there, name, EFBIG));
+    const Seen old = see_whole(there.fd(), name);
+    if (old.exists && !old.regular) return fail(why, name, failure_text(there, name, EISDIR));
+    if (old.regular && old.hash.empty()) return fail(why, name, failure_text(there, name, EIO));
+    const std::string hash = text_hash(bytes);
+    if (old.regular && old.hash == hash) return true;
+    Delivery d;
+    d.file = fs::path(record_path_of(there.path())) / name;
+    d.from = record_path_of(dir_.path());
+    d.home = shared_home(d.from, d.file);
+    d.new_hash = hash;
+    d.new_size = bytes.size();
+    if (old.regular) {
+      d.old_hash = old.hash;
+      d.old_size = old.size;
+    }
+    d.bytes = std::move(bytes);
+    record_.delivery = std::move(d);
+    outbox_ = &there;
+    outbox_name_ = name;
+    return true;
+  }
+
+  bool empty() const { return work_.empty() && !record_.delivery; }
+  bool has_record() const { return !work_.empty(); }
+
+  // The record, pending: what the change is.
+  bool write_intent(const std::string& kind, Failure* why) {
     record_.id = new_change_id();
     record_.kind = is_set_kind(kind) ? kind : "";
-    for (std::size_t u : used_) {
-      named_.push_back(record_path_of(folders_[u]));
-      if (!several()) continue;
-      if (!is_record_folder(named_.back()))
-        return fail(why, "", folders_[u].path().string() + ": klasör adı birlikte kaydedilen dosyaların kaydına yazılamıyor");
-      record_.folders.emplace_back(named_.back());
-    }
     for (Work& w : work_) {
       IntentEntry& e = w.entry;
       if (e.put) e.staged = new_name_of(e.target, record_.id);
       if (!e.old_hash.empty()) e.kept = old_name_of(e.target, record_.id);
-      IntentEntry in_record = e;
-      in_record.folder = place_of(e);
-      record_.entries.push_back(in_record);
+      record_.entries.push_back(e);
     }
-    of_place_.resize(used_.size());
-    for (const IntentEntry& e : record_.entries) of_place_[e.folder].push_back(&e);
-    return true;
-  }
-
-  // The record, pending, then the parts; each held by this process.
-  bool write_copies(Failure* why) {
-    for (std::size_t p = 0; p < used_.size(); ++p) {
-      IntentRecord copy = record_;
-      copy.part = p == 0 ? -1 : int(p);
-      if (p == 0) folder_step("intent");
-      else step("part " + named_[p]);
-      if (!write_held(p, copy, why)) return forget_change();
-      written_.push_back(p);
-    }
+    for (const IntentEntry& e : record_.entries) entries_.push_back(&e);
+    step("intent");
+    if (!write_record(why)) return false;
+    written_ = true;
     return true;
   }
 
   // The new files under their second names, which no other writer takes for
   // stale temporaries; the old files keep a second name until the change is
-  // done.
+  // done. Everything is on disk before the commit point.
   bool name_files(Failure* why) {
     for (const Work& w : work_) {
       if (!w.entry.put) continue;
-      const CheckedFolder& dir = dir_of(w.entry);
-      step("new " + shown(w.entry));
-      if (!rename_file_at(dir.fd(), w.writer->temp_path().filename().string(), w.entry.staged,
-                          dir.path() / w.entry.target))
-        return fail(why, w.entry.target, failure_text(dir, w.entry.target, errno)) || forget_change();
+      step("new " + w.entry.target);
+      if (!rename_file_at(dir_.fd(), w.writer->temp_path().filename().string(), w.entry.staged,
+                          dir_.path() / w.entry.target))
+        return fail(why, w.entry.target, failure_text(dir_, w.entry.target, errno)) || forget_change();
       w.writer->leave();
       renamed_.push_back(&w);
     }
     for (const Work& w : work_) {
       if (w.entry.kept.empty()) continue;
-      const CheckedFolder& dir = dir_of(w.entry);
-      step("keep " + shown(w.entry));
-      if (!second_name(dir, w.entry.target, w.entry.kept))
-        return fail(why, w.entry.target, failure_text(dir, w.entry.target, errno)) || forget_change();
+      step("keep " + w.entry.target);
+      if (!second_name(dir_, w.entry.target, w.entry.kept))
+        return fail(why, w.entry.target, failure_text(dir_, w.entry.target, errno)) || forget_change();
       linked_.push_back(&w);
       // Changed by someone since it was read: not replaced.
-      if (see(dir.fd(), w.entry.kept, w.entry.old_size).hash != w.entry.old_hash)
-        return fail(why, w.entry.target, failure_text(dir, w.entry.target, EBUSY)) || forget_change();
+      if (see(dir_.fd(), w.entry.kept, w.entry.old_size).hash != w.entry.old_hash)
+        return fail(why, w.entry.target, failure_text(dir_, w.entry.target, EBUSY)) || forget_change();
     }
-    for (std::size_t u : used_) folders_[u].sync();
+    if (!dir_.sync()) return fail(why, "", failure_text(dir_, ".", errno)) || forget_change();
     return true;
   }
 
   // The commit point: the record replaced whole by one that says forward.
   bool decide(Failure* why) {
     record_.state = ChangeState::Forward;
-    folder_step("commit");
-    return write_held(0, record_, why) || forget_change();
+    step("commit");
+    return write_record(why) || forget_change();
   }
 
   // The new files in place, the dropped ones gone; on a failure, undone.
   bool put(Failure* why, CommitState* state) {
     for (const Work& w : work_) {
       const IntentEntry& e = w.entry;
-      const CheckedFolder& dir = dir_of(e);
-      step((e.put ? "put " : "drop ") + shown(e));
-      const bool done = e.put ? put_new(dir, e)
-                              : remove_file_at(dir.fd(), e.target, dir.path() / e.target) || errno == ENOENT;
+      step((e.put ? "put " : "drop ") + e.target);
+      const bool done = e.put ? put_new(dir_, e) : remove_file_at(dir_.fd(), e.target, dir_.path() / e.target) || errno == ENOENT;
       if (!done) {
-        fail(why, e.target, failure_text(dir, e.target, errno));
+        fail(why, e.target, failure_text(dir_, e.target, errno));
         return undo(why, state);
       }
     }
-    for (std::size_t u : used_) folders_[u].sync();
+    if (!work_.empty() && !dir_.sync()) {
+      fail(why, "", failure_text(dir_, ".", errno));
+      return undo(why, state);
+    }
     return true;
   }
 
-  // The second names go, then the parts, then the record: from that moment
-  // the change is done.
-  void finish() {
-    step("clean");
-    for (std::size_t p = 0; p < used_.size(); ++p) clean_entries(folders_[used_[p]], of_place_[p]);
-    for (std::size_t p = 1; p < used_.size(); ++p) {
-      step("done " + named_[p]);
-      remove_copy(folders_[used_[p]], part_name(record_.id));
+  // The outbox file written whole into its folder, while it holds what it held
+  // at the commit; when it cannot be, the change is undone.
+  bool deliver(Failure* why, CommitState* state, std::string* warning) {
+    if (!record_.delivery) return true;
+    const DeliveryOutcome out = write_outbox(*outbox_, outbox_name_, *record_.delivery, &step);
+    if (out.what == Delivered::Written || out.what == Delivered::AlreadyNew) {
+      if (!out.synced)
+        *warning = failure_text(*outbox_, ".", out.err) + "\r\n" + outbox_name_ +
+                   " yazıldı, ancak diske geçtiği doğrulanamadı; diski çıkarmadan önce seti yeniden kaydediniz.";
+      return true;
     }
-    folder_step("done");
-    remove_copy(folders_[used_.front()], record_name(record_.id));
+    fail(why, outbox_name_, failure_text(*outbox_, outbox_name_, out.what == Delivered::Failed ? out.err : EBUSY));
+    return has_record() ? undo(why, state) : false;
+  }
+
+  // The second names go, then the record: from that moment the change is done.
+  void finish() {
+    if (!written_) return;
+    step("clean");
+    clean_entries(dir_, entries_);
+    step("done");
+    remove_copy(dir_, record_name(record_.id));
   }
 
 private:
   struct Work {
-    IntentEntry entry;  // its folder: the set's folder number
+    IntentEntry entry;
     AtomicFileWriter* writer = nullptr;
   };
 
-  static IntentEntry entry_of(std::size_t folder, const std::string& target, const Seen& old) {
+  static IntentEntry entry_of(const std::string& target, const Seen& old) {
     IntentEntry e;
-    e.folder = folder;
     e.target = target;
     if (old.regular) {
       e.old_hash = old.hash;
@@ -212,34 +236,22 @@ private:
     *why = {file, text};
     return false;
   }
-  bool several() const { return used_.size() > 1; }
-  std::size_t place_of(const IntentEntry& e) const {
-    return std::size_t(std::find(used_.begin(), used_.end(), e.folder) - used_.begin());
-  }
-  const CheckedFolder& dir_of(const IntentEntry& e) const { return folders_[e.folder]; }
-  // What a step names: a file by its name in a change of one folder, by its
-  // path in one of several; the record by its folder in one of several.
-  std::string shown(const IntentEntry& e) const {
-    return several() ? (dir_of(e).path() / e.target).string() : e.target;
-  }
-  void folder_step(const char* what) const { step(several() ? std::string(what) + " " + named_[0] : std::string(what)); }
-  std::string copy_name(std::size_t place) const {
-    return place == 0 ? record_name(record_.id) : part_name(record_.id);
-  }
-  bool write_held(std::size_t place, const IntentRecord& text, Failure* why) {
+  bool write_record(Failure* why) {
     int fd = -1;
     std::string reason;
-    if (!write_copy(folders_[used_[place]], copy_name(place), format_intent_record(text), &fd, &reason))
+    if (!write_copy(dir_, record_name(record_.id), format_intent_record(record_), &fd, &reason))
       return fail(why, work_.front().entry.target, reason);
-    held_.push_back(fd);
+    if (held_ >= 0) ::close(held_);
+    held_ = fd;
     return true;
   }
   // Before the commit point nothing has changed: the change's own files and
-  // copies go, and the set is as it was. Always false.
+  // its record go, and the set is as it was. Always false.
   bool forget_change() {
-    for (const Work* w : renamed_) remove_file_at(dir_of(w->entry).fd(), w->entry.staged, dir_of(w->entry).path());
-    for (const Work* w : linked_) remove_file_at(dir_of(w->entry).fd(), w->entry.kept, dir_of(w->entry).path());
-    for (auto p = written_.rbegin(); p != written_.rend(); ++p) remove_copy(folders_[used_[*p]], copy_name(*p));
+    for (const Work* w : renamed_) remove_file_at(dir_.fd(), w->entry.staged, dir_.path());
+    for (const Work* w : linked_) remove_file_at(dir_.fd(), w->entry.kept, dir_.path());
+    if (written_) remove_copy(dir_, record_name(record_.id));
+    written_ = false;
     return false;
   }
   // After the commit point: the record says back first, from then on every
@@ -250,113 +262,129 @@ private:
   bool undo(Failure* why, CommitState* state) {
     record_.state = ChangeState::Back;
     Failure reason;
-    const bool said_back = write_held(0, record_, &reason);
+    const bool said_back = write_record(&reason);
     bool back = said_back;
-    for (std::size_t p = 0; back && p < used_.size(); ++p) {
-      const FolderOutcome out = settle_entries(folders_[used_[p]], of_place_[p], Way::Back);
+    if (back) {
+      const FolderOutcome out = settle_entries(dir_, entries_, Way::Back);
       if (!out.ok || !out.left.empty()) {
         back = false;
-        reason.text = out.ok ? failure_text(folders_[used_[p]], out.left.front(), ENOENT) : out.error;
+        reason.text = out.ok ? failure_text(dir_, out.left.front(), ENOENT) : out.error;
       }
     }
     if (back) {
-      for (std::size_t p = 0; p < used_.size(); ++p) clean_entries(folders_[used_[p]], of_place_[p]);
-      for (std::size_t p = used_.size(); p-- > 0;) remove_copy(folders_[used_[p]], copy_name(p));
+      clean_entries(dir_, entries_);
+      remove_copy(dir_, record_name(record_.id));
+      written_ = false;
       return false;
     }
+    written_ = false;
     remember_own_change(record_.id);
     why->text += "\r\n" + reason.text;
     if (!state) return false;
     state->pending = true;
     state->forward = !said_back;
     for (const Work& w : work_) {
-      const CheckedFolder& dir = dir_of(w.entry);
-      const bool now_new = w.entry.put ? holds_new(dir, w.entry) : !look(dir.fd(), w.entry.target).exists;
-      (now_new ? state->now_new : state->now_old).push_back(dir.path() / w.entry.target);
+      const bool now_new = w.entry.put ? holds_new(dir_, w.entry) : !look(dir_.fd(), w.entry.target).exists;
+      (now_new ? state->now_new : state->now_old).push_back(dir_.path() / w.entry.target);
     }
+    if (record_.delivery) state->now_old.push_back(record_.delivery->file);
     return false;
   }
 
-  const std::vector<CheckedFolder>& folders_;
+  const CheckedFolder& dir_;
   std::vector<Work> work_;
-  std::vector<std::size_t> used_;       // the set's folder numbers of the change's folders, main first
-  std::vector<std::string> named_;      // how the record names them
   IntentRecord record_;
-  std::vector<std::vector<const IntentEntry*>> of_place_;
-  std::vector<int> held_;               // the record's and parts' descriptors, locked
-  std::vector<std::size_t> written_;    // places whose copy was written
+  std::vector<const IntentEntry*> entries_;
+  const CheckedFolder* outbox_ = nullptr;
+  std::string outbox_name_;
+  int held_ = -1;  // the record's descriptor, locked
+  bool written_ = false;
   std::vector<const Work*> renamed_, linked_;
 };
 
 } // namespace
 
-ReplaceSet::ReplaceSet() : folders_(1) {}
+ReplaceSet::ReplaceSet() = default;
 ReplaceSet::~ReplaceSet() = default;  // the writers abandon their temporaries
 
 bool ReplaceSet::open(const fs::path& path, std::string* error) {
   forget();
-  folders_.resize(1);
-  return folders_.front().open(path, error) && recover_folder(folders_.front(), error);
+  return folder_.open(path, error) && recover_folder(folder_, error);
 }
 
-std::optional<std::size_t> ReplaceSet::add_folder(const fs::path& path, std::string* error) {
-  CheckedFolder folder;
-  if (!folder.open(path, error)) return std::nullopt;
-  for (std::size_t i = 0; i < folders_.size(); ++i)
-    if (folders_[i].is_open() && same_folder(folders_[i].fd(), folder.fd())) return i;
-  if (!recover_folder(folder, error)) return std::nullopt;
-  folders_.push_back(std::move(folder));
-  return folders_.size() - 1;
-}
-
-AtomicFileWriter* ReplaceSet::stage_in(std::size_t folder, const std::string& name, std::string* error,
-                                       FileAccess access, unsigned new_mode) {
-  const CheckedFolder* dir = folder < folders_.size() ? &folders_[folder] : nullptr;
-  if (!dir || !dir->is_open() || !is_plain_file_name(name) || staged_in(folder, name)) {
-    if (error) *error = ((dir ? dir->path() : fs::path()) / name).string() + ": " + os_error_text(EINVAL);
+AtomicFileWriter* ReplaceSet::stage(const std::string& name, std::string* error, FileAccess access,
+                                    unsigned new_mode) {
+  if (!folder_.is_open() || !is_plain_file_name(name) || staged(name)) {
+    if (error) *error = (folder_.path() / name).string() + ": " + os_error_text(EINVAL);
     return nullptr;
   }
   // The set's own temporaries in the folder are not stale, even when a table
   // rebuilt under its temporary's name (a pack) has left one unlocked.
   std::vector<std::string> own;
-  for (const Staged& s : staged_)
-    if (s.folder == folder) own.push_back(s.writer->temp_path().filename().string());
+  for (const Staged& s : staged_) own.push_back(s.writer->temp_path().filename().string());
+  if (outbox_) own.push_back(outbox_->temp_path().filename().string());
   auto writer = std::make_unique<AtomicFileWriter>();
-  if (!writer->open(*dir, name, access, new_mode, own)) {
+  if (!writer->open(folder_, name, access, new_mode, own)) {
     if (error) *error = writer->error();
     return nullptr;
   }
-  staged_.push_back({folder, name, std::move(writer)});
+  staged_.push_back({name, std::move(writer)});
   return staged_.back().writer.get();
 }
 
-AtomicFileWriter* ReplaceSet::staged_in(std::size_t folder, const std::string& name) const {
+AtomicFileWriter* ReplaceSet::staged(const std::string& name) const {
   for (const Staged& s : staged_)
-    if (s.folder == folder && s.name == name) return s.writer.get();
+    if (s.name == name) return s.writer.get();
   return nullptr;
 }
 
-AtomicFileWriter* ReplaceSet::staged(const std::string& name) const { return staged_in(0, name); }
+AtomicFileWriter* ReplaceSet::stage_outbox(const fs::path& target, std::string* error) {
+  const std::string name = target.filename().string();
+  if (!folder_.is_open() || outbox_ || !is_plain_file_name(name)) {
+    if (error) *error = target.string() + ": " + os_error_text(EINVAL);
+    return nullptr;
+  }
+  if (!outbox_folder_.open(target.parent_path(), error)) return nullptr;
+  std::vector<std::string> own;
+  for (const Staged& s : staged_) own.push_back(s.writer->temp_path().filename().string());
+  // Its temporary lies in the change's folder: its own folder sees nothing of
+  // the change before its one write.
+  auto writer = std::make_unique<AtomicFileWriter>();
+  if (!writer->open(folder_, name, FileAccess::Keep, 0666, own)) {
+    if (error) *error = writer->error();
+    outbox_folder_.close();
+    return nullptr;
+  }
+  outbox_ = std::move(writer);
+  outbox_name_ = name;
+  return outbox_.get();
+}
 
 void ReplaceSet::drop(const std::string& name) {
   if (std::find(dropped_.begin(), dropped_.end(), name) == dropped_.end()) dropped_.push_back(name);
 }
 
-bool ReplaceSet::empty() const { return staged_.empty() && dropped_.empty(); }
+bool ReplaceSet::empty() const { return staged_.empty() && dropped_.empty() && !outbox_; }
 
 void ReplaceSet::forget() {
   staged_.clear();
   dropped_.clear();
+  outbox_.reset();
+  outbox_folder_.close();
+  outbox_name_.clear();
 }
 
 bool ReplaceSet::commit(std::string* error, std::string* failed, CommitState* state) {
   if (state) *state = {};
-  Commit change(folders_);
+  warning_.clear();
+  Commit change(folder_);
   Failure why;
-  const bool ok = change.measure(staged_, dropped_, &why) &&
-                  (change.empty() || (change.describe(kind_, &why) && change.write_copies(&why) &&
-                                      change.name_files(&why) && change.decide(&why) && change.put(&why, state)));
-  if (ok && !change.empty()) change.finish();
+  bool ok = change.measure(staged_, dropped_, &why) &&
+            (!outbox_ || change.measure_outbox(*outbox_, outbox_folder_, outbox_name_, &why));
+  if (ok && change.has_record())
+    ok = change.write_intent(kind_, &why) && change.name_files(&why) && change.decide(&why) && change.put(&why, state);
+  if (ok) ok = change.deliver(&why, state, &warning_);
+  if (ok) change.finish();
   if (!ok) {
     if (error) *error = why.text;
     if (failed) *failed = why.file;

@@ -1,36 +1,36 @@
 #pragma once
 // Several files replaced all or none, also when the process dies half-way: a
 // farm's nutrient, flag and matrix tables, the four tables of a restore or a
-// conversion, the five files of a backup, a set file with its formulas (which
-// may lie in two folders).
+// conversion, the five files of a backup, a set's formulas with its set file.
 //
 // A change is decided by one state in one place, as a database commits: the
-// record ".~zvset.<id>" in its main folder (the folder of open(); for a set,
-// the data folder). Every new file is written whole beside its target and
-// synced, and files whose new bytes are their old ones leave the change. The
-// record is written saying "pending"; every other folder gets a part
-// ".~zvpart.<id>". Both describe the whole change (change_record.h). The new
-// files take their second names ".~<target>.<id>.new", the old files get
-// ".~<target>.<id>.old" (a hard link, or a copy where there is none), all is
-// synced, and then the record is replaced whole by one that says "forward":
-// that rename is the commit point. The new files are put in place, the second
-// names, the parts and last the record removed. A commit that fails after the
-// commit point first makes the record say "back", then puts the old files back.
+// record ".~zvset.<id>" in its folder (the folder of open(); for a set, the
+// data folder), which holds all of the change. Every new file is written whole
+// beside its target and synced; files whose new bytes are their old ones leave
+// the change. The record is written saying "pending"; the new files take their
+// second names ".~<target>.<id>.new", the old files get ".~<target>.<id>.old"
+// (a hard link, or a copy where there is none), all is synced, and then the
+// record is replaced whole by one that says "forward": that rename is the
+// commit point. The new files are put in place, the second names and last the
+// record removed. A commit that fails after the commit point first makes the
+// record say "back", then puts the old files back.
+//
+// A file of another folder (a set file on a stick or a shared folder) is the
+// change's outbox: the record keeps a copy of its new bytes, and only after
+// the commit point and the puts is it written into its folder, whole and in one
+// step, and only while that file holds the bytes it held at the commit. That
+// folder never holds a record or a second name of ours, so nothing carried,
+// copied or planted there decides or undoes anything.
 //
 // recover_folder() settles what a dead process (or a failed commit) left. The
-// main record decides: pending goes back (no target had changed), forward
-// forward, back back. It settles its own folder, wherever that lies now (moved,
-// copied, restored), and each other folder that holds this change's own copy:
-// at the path it names, or, when the main folder no longer lies at its own
-// recorded path, at the same place relative to itself (a copied or moved home);
-// the folder at the recorded path is then only looked at, never acted on. The
-// hashes and sizes only guard: a target is touched only while it holds the
-// recorded old or new bytes, with the change's own file beside it. A folder
-// that is missing blocks nothing: the record waits for it (WaitingSave), and
-// only the main folder's own settling ends its record. A part settles only its
-// own folder, by the state of the main record it can read, and never writes
-// into another folder; when the main folder is there without the record the
-// change is over, and the part cleans up after itself.
+// record decides: pending goes back (no target had changed), forward forward,
+// back back. The hashes and sizes only guard: a target is touched only while
+// it holds the recorded old or new bytes, with the change's own file beside it.
+// A forward change whose outbox file cannot be written now (its folder away,
+// read-only, or another file standing there) keeps its record, marked
+// "placed", and waits (WaitingSave); the data folder's settling writes it when
+// it can: at its recorded path, or, for a file that lay with the data folder in
+// one home, at the same place relative to where the data folder lies now.
 //
 // Records of the earlier layouts are still settled (change_earlier.h).
 #include <filesystem>
@@ -50,16 +50,15 @@ namespace zeva {
 namespace replace_set_testing {
 // When set, hears the name of each step of a commit as it is about to be done:
 // "intent", "new <target>", "keep <target>", "commit", "put <target>",
-// "drop <target>", "clean", "done". A change of several folders names its
-// record by its folder ("intent <folder>", "done <folder>"), each part
-// ("part <folder>", "done <folder>") and its files by their paths.
+// "drop <target>", "deliver <path>" (the outbox file's temporary is written
+// beside it), "place <path>" (renamed over it), "clean", "done".
 extern std::function<void(const std::string& step)> step;
 // When set, the file system is taken to have no hard links (change_files.h).
 extern bool no_hard_links;
 } // namespace replace_set_testing
 
-// Why a commit failed, when it had begun to replace files: which targets hold
-// their new bytes and which their old ones now.
+// Why a commit failed, when it had begun to replace files and could not put
+// them back: which targets hold their new bytes and which their old ones now.
 struct CommitState {
   bool pending = false;  // an undo could not finish: the record stays for the next settling
   bool forward = false;  // pending: the next settling finishes the change (else puts the old files back)
@@ -73,29 +72,24 @@ public:
   ReplaceSet(const ReplaceSet&) = delete;
   ReplaceSet& operator=(const ReplaceSet&) = delete;
 
-  // The main folder of the set, checked (see CheckedFolder), and what a dead
-  // process left there settled first. False with *error otherwise.
+  // The folder of the change, checked (see CheckedFolder), and what a dead
+  // process left there settled first (without writing outbox files). False
+  // with *error otherwise.
   bool open(const std::filesystem::path& folder, std::string* error);
-  const CheckedFolder& folder() const { return folders_.front(); }
-  // One more folder of the set, checked and settled as open() does: its files
-  // change with the others, all or none. Its number for stage_in (the folder of
-  // open() is 0); a folder of the set already, however it is named, keeps its
-  // number. nullopt with *error.
-  std::optional<std::size_t> add_folder(const std::filesystem::path& folder, std::string* error);
+  const CheckedFolder& folder() const { return folder_; }
 
   // A new file for the target `name` (a plain file name of the folder): the
   // writer's temporary, for the caller to fill; one per name. Null with *error.
   AtomicFileWriter* stage(const std::string& name, std::string* error, FileAccess access = FileAccess::Keep,
-                          unsigned new_mode = 0666) {
-    return stage_in(0, name, error, access, new_mode);
-  }
-  // The same in folder number `folder` (see add_folder).
-  AtomicFileWriter* stage_in(std::size_t folder, const std::string& name, std::string* error,
-                             FileAccess access = FileAccess::Keep, unsigned new_mode = 0666);
-  // The staged writer of `name` in the folder of open() (letter case as given
-  // to stage), or null.
+                          unsigned new_mode = 0666);
+  // The staged writer of `name` (letter case as given to stage), or null.
   AtomicFileWriter* staged(const std::string& name) const;
-  // The file `name` of the main folder goes with the set (an index the new
+  // The outbox file: `target`, in a folder of its own, gets the bytes the
+  // caller writes into the writer returned (a temporary in the change's folder)
+  // after the commit point. One per change. Null with *error (its folder
+  // missing or refused).
+  AtomicFileWriter* stage_outbox(const std::filesystem::path& target, std::string* error);
+  // The file `name` of the folder goes with the set (an index the new
   // table lacks, the old spelling of a renamed table). A file that is not
   // there is no failure.
   void drop(const std::string& name);
@@ -105,31 +99,44 @@ public:
   void set_kind(const std::string& kind) { kind_ = kind; }
   bool empty() const;
 
-  // Puts the set in place, all or none. The main folder of the change is the
-  // first folder with a file whose bytes change (a change of one folder is that
-  // folder's own). False with *error naming the file whose step failed
-  // (*failed, when given, is that file's name); the old files are then all in
-  // place again, or, when that could not be done, *state (when given) says
-  // which files are new and which old, and the record stays so that the next
-  // settling ends the change one way.
+  // Puts the set in place, all or none. False with *error naming the file
+  // whose step failed (*failed, when given, is that file's name): every file
+  // holds its old bytes again, or, when that could not be done, *state (when
+  // given) says which files are new and which old, and the record stays so that
+  // the next settling ends the change one way. An outbox file that could not
+  // be written (its disk pulled, full or read-only) undoes the change.
   bool commit(std::string* error, std::string* failed = nullptr, CommitState* state = nullptr);
+  // After a commit that succeeded: why its outbox file may not be on its disk
+  // yet (its folder could not be synced), or "".
+  const std::string& warning() const { return warning_; }
 
 private:
   struct Staged {
-    std::size_t folder = 0;
     std::string name;
     std::unique_ptr<AtomicFileWriter> writer;
   };
-  AtomicFileWriter* staged_in(std::size_t folder, const std::string& name) const;
   void forget();
 
-  std::vector<CheckedFolder> folders_;
+  CheckedFolder folder_;
   std::vector<Staged> staged_;
   std::vector<std::string> dropped_;
+  std::unique_ptr<AtomicFileWriter> outbox_;
+  CheckedFolder outbox_folder_;
+  std::string outbox_name_;
   std::string kind_;
+  std::string warning_;
 };
 
 using FolderFiles = std::vector<std::pair<std::filesystem::path, std::vector<std::string>>>;
+
+// Why an outbox file is not written yet.
+enum class WaitReason {
+  FolderMissing,  // its folder is not there
+  FileMissing,    // its folder is there, without the file (an empty mount point)
+  Differs,        // another file stands there (another disk, or a set saved since)
+  ReadOnly,       // its disk is read-only
+  Failed,         // it could not be written (`failure` says why)
+};
 
 // What a settling did with a change that a dead process (or a failed commit)
 // left. Only what this settling changed is named.
@@ -138,49 +145,66 @@ struct SettledSet {
   bool finished = false;         // forward; else back
   bool changed_nothing = false;  // the change had not gone forward: its new files were dropped, no target touched
   bool own = false;              // left by a failed commit of this very process
+  bool waited = false;           // its files were saved by an earlier run; only its outbox file waited
+  bool unreadable = false;       // a record that does not read whole, left as it is (`files`: its name)
   std::string id;
   // The targets this settling changed in the folder settled (for
   // changed_nothing: whose new files it dropped), and in each other folder
   // settled with it (by the path it was found at).
   std::vector<std::string> files;
   FolderFiles elsewhere;
-  // Folders of the change that were not there: their files wait (WaitingSave).
+  // Folders of the change whose files wait (WaitingSave).
   FolderFiles waiting;
+  WaitReason reason = WaitReason::FolderMissing;
   // Targets left as they were found (changed since, or a copy of the change's
   // lost). Paths.
   std::vector<std::filesystem::path> left;
+  // An outbox file changed since (saved elsewhere), kept, and beside it the
+  // version this change had for it.
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> kept_beside;
 };
 
-// A change whose main folder is settled while a folder of it is missing.
+// A change whose folder is settled while a file of another folder waits.
 struct WaitingSave {
   std::string id;
   std::string kind;
-  bool forward = false;   // the waiting folders go forward (else back) once they are there
+  bool forward = false;   // the waiting files go forward (else back) once they can
   bool quiet = false;     // the user asked not to be asked about it again
   bool main_done = false; // every file of the main folder holds what the change decided
   std::filesystem::path main_folder;    // where it lies now
   std::vector<std::string> main_files;  // the files of the main folder
   FolderFiles waiting;                  // the folders (where they are looked for) and their files
+  WaitReason reason = WaitReason::FolderMissing;
+  std::string failure;                  // Failed: the reason
+};
+
+// How a folder is settled.
+struct Settling {
+  // The data folder: outbox files are written where they belong (elsewhere a
+  // record with an outbox file only settles its own folder).
+  bool deliver = false;
+  // The set file the user opens now ("" for none): a copy of the outbox file
+  // there that holds its old bytes gets the new ones too, and one that holds
+  // other bytes at the outbox file's own path is the set saved since: kept,
+  // the outbox's version written beside it, and the record ended.
+  std::filesystem::path opened;
 };
 
 // Settles the changes that dead processes left in the folder (see above). False
 // with *error, naming the folder and the file, when a file of the folder could
-// not be put where it belongs; the record then stays for the next try. A
-// missing other folder is no failure: the change is added to *waiting. Each
-// change this settling changed files of is added to *settled, and each
-// waiting one (also one that waited before) to *waiting, when given.
-// `data_folder`: where the program's data folder lies now; a part here may
-// follow a record of its change there (a home moved while this folder was
-// away).
+// not be put where it belongs; the record then stays for the next try. An
+// outbox file that cannot be written is no failure: the change is added to
+// *waiting. Each change this settling changed files of is added to *settled,
+// and each waiting one (also one that waited before) to *waiting, when given.
 bool recover_folder(const CheckedFolder& folder, std::string* error, std::vector<SettledSet>* settled = nullptr,
-                    std::vector<WaitingSave>* waiting = nullptr, const std::filesystem::path& data_folder = {});
+                    std::vector<WaitingSave>* waiting = nullptr, const Settling& how = {});
 // The same for a folder given by path: a missing folder has nothing to settle;
 // one that fails the folder check is refused with its reason.
 bool recover_folder(const std::filesystem::path& folder, std::string* error,
                     std::vector<SettledSet>* settled = nullptr, std::vector<WaitingSave>* waiting = nullptr,
-                    const std::filesystem::path& data_folder = {});
+                    const Settling& how = {});
 
-// The waiting change `id` of the main folder `folder` is not to be asked about
+// The waiting change `id` of the folder `folder` is not to be asked about
 // again; it still goes the way decided when its folders are back. False with
 // *error.
 bool stop_asking(const std::filesystem::path& folder, const std::string& id, std::string* error);

@@ -90,12 +90,9 @@ struct SaveAcrossFolders {
     ReplaceSet set;
     std::string why;
     if (!set.open(data, &why)) return;
-    const std::optional<std::size_t> other = set.add_folder(sets, &why);
-    if (!other) return;
     set.set_kind("set_save");
     for (const fs::path& f : files()) {
-      AtomicFileWriter* w = f.parent_path() == data ? set.stage(f.filename().string(), &why)
-                                                    : set.stage_in(*other, f.filename().string(), &why);
+      AtomicFileWriter* w = f.parent_path() == data ? set.stage(f.filename().string(), &why) : set.stage_outbox(f, &why);
       if (!w || !w->write(f.filename().string() + " yeni")) return;
     }
     set.commit(&why);

@@ -1370,7 +1370,7 @@ TEST_F(KilledSaveAcrossFolders, ASaveWhoseUndoCouldNotFinishNamesItsNewAndOldFil
     {
       // The first formula (the data folder's files are put first) cannot be put back.
       bool failed = false;
-      test::ScopedIoFault fault(test::undo_cannot_finish(c.failing, br1, &failed));
+      test::ScopedIoFault fault(test::undo_cannot_finish(c.failing, br1, &failed, c.failing == ikili ? 1 : 2));
       EXPECT_FALSE(mm().FILESAVE());
       EXPECT_TRUE(failed);
     }

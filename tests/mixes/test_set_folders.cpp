@@ -583,7 +583,7 @@ TEST_F(SetFolders, TheSaveAfterOneWhoseUndoCouldNotFinishTakesItsFilesAsItsOwn) 
     {
       // The first formula (the data folder's files are put first) cannot be put back.
       bool failed = false;
-      test::ScopedIoFault fault(test::undo_cannot_finish(c.failing, br1, &failed));
+      test::ScopedIoFault fault(test::undo_cannot_finish(c.failing, br1, &failed, c.failing == file ? 1 : 2));
       EXPECT_FALSE(mm().FILESAVE());
       ASSERT_TRUE(failed);
     }

@@ -1,6 +1,6 @@
-// The settling of a change across two folders killed itself: a commit killed at
+// The settling of a change with an outbox file killed itself: a commit killed at
 // one of its named steps, then the settling that the next start runs (the data
-// folder, then the set's folder) killed before each of its file steps, once or
+// folder's, which writes the set file too) killed before each of its file steps, once or
 // twice in a row. The settling after that must end the change as a settling
 // that was never killed ends it, and leave nothing of it behind.
 #include <gtest/gtest.h>
@@ -37,21 +37,18 @@ struct Home {
     ReplaceSet set;
     std::string why;
     ASSERT_TRUE(set.open(data, &why)) << why;
-    const std::optional<std::size_t> other = set.add_folder(sets, &why);
-    ASSERT_TRUE(other) << why;
     for (const char* n : {"A", "B"}) {
       AtomicFileWriter* w = set.stage(n, &why);
       ASSERT_TRUE(w && w->write(std::string(n) + " new")) << why;
     }
-    AtomicFileWriter* w = set.stage_in(*other, "SET", &why);
+    AtomicFileWriter* w = set.stage_outbox(sets / "SET", &why);
     ASSERT_TRUE(w && w->write("SET new")) << why;
     set.drop("D");
     set.commit(&why);
   }
   void settle() const {
     std::string why;
-    recover_folder(data, &why);
-    recover_folder(sets, &why);
+    recover_folder(data, &why, nullptr, nullptr, Settling{true, {}});
   }
   std::string outcome() const {
     const auto d = contents(data), s = contents(sets);
