@@ -78,6 +78,12 @@ Outbox deliver(const CheckedFolder& here, const Delivery& d, const fs::path& ope
     }
     return box;
   }
+  // A new file goes into no empty folder (a pulled disk's mount point) unless
+  // the user opens it there.
+  if (d.old_hash.empty() && dir.names().empty() && !same_path(opened, target)) {
+    box.reason = WaitReason::FileMissing;
+    return box;
+  }
   const DeliveryOutcome out = write_outbox(dir, name, d);
   switch (out.what) {
     case Delivered::Written:
@@ -210,7 +216,10 @@ bool recover_folder(const CheckedFolder& folder, std::string* error, std::vector
     } else if (copy.whole && copy.record.version == 4) {
       if (copy.record.id == id) done = settle_record(folder, name, copy.record, tell, how, &why);
     } else if (!copy.text.starts_with("zeva-set 4\n")) {
-      done = earlier::settle_record_3(folder, name, id, copy, tell, &why);
+      // A change of several folders is a set's save, decided in its data
+      // folder alone: one planted elsewhere is never acted on.
+      if (how.deliver || (copy.whole && copy.record.folders.empty()))
+        done = earlier::settle_record_3(folder, name, id, copy, tell, &why);
     } else if (settled) {
       // Damaged from outside (a kill never leaves a record half-written): it
       // is left as it is, and told.

@@ -180,8 +180,10 @@ struct WaitingSave {
 
 // How a folder is settled.
 struct Settling {
-  // The data folder: outbox files are written where they belong (elsewhere a
-  // record with an outbox file only settles its own folder).
+  // The data folder: outbox files are written where they belong, and changes
+  // of several folders (the layout before) are settled. Elsewhere a record
+  // with an outbox file only settles its own folder, and one of several
+  // folders is left as it is.
   bool deliver = false;
   // The set file the user opens now ("" for none): a copy of the outbox file
   // there that holds its old bytes gets the new ones too, and one that holds
