@@ -732,7 +732,7 @@ struct RM_DONUSUM_RUTS::CopyTexts {
 
 bool RM_DONUSUM_RUTS::import_whole(const fs::path& source, const CopyTexts& texts) {
   // The four tables must come from one backup: one put into the folder while
-  // they are copied changes them (a new file, another inode).
+  // they are copied changes their bytes.
   std::vector<std::pair<fs::path, FileIdentity>> read;
   read.push_back({source, identity_of(source)});
   for (const char* name : {kNutrientTable, kFlagTable, kAnimalTypeTable}) {

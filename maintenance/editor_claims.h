@@ -32,8 +32,8 @@ private:
 
 // The tables an editor read, as they were when it read them. A claim reaches
 // no other process: a second maintenance program on the same data folder saves
-// the same tables. Every save replaces a table whole, so device, inode, size
-// and time tell whether a table is still the one read.
+// the same tables. A table is still the one read while its bytes are (see
+// FileIdentity); a new inode says that another program saved it anew.
 class TablesRead {
 public:
   // The tables (file names of `folder`) as they are now: before they are read.

@@ -4,9 +4,11 @@
 #include <string_view>
 #include <chrono>
 #include <fcntl.h>
+#include <sodium.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/file_io.h"
 
@@ -23,6 +25,9 @@ namespace {
 
 constexpr int kOpenByte = 0;
 constexpr int kSaveByte = 1;
+// Taken shared for a moment to see whether a lock through one descriptor shows
+// through another: the two are then one file.
+constexpr int kProbeByte = 2;
 
 bool set_lock(int fd, short type, int byte, bool wait) {
   struct flock fl {};
@@ -38,12 +43,33 @@ bool set_lock(int fd, short type, int byte, bool wait) {
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// The hash of what `fd` reads to its end; false on a read error.
+bool hash_bytes(int fd, std::array<unsigned char, 32>* digest) {
+  static const bool ready = sodium_init() >= 0;
+  (void)ready;
+  static_assert(std::tuple_size_v<decltype(FileIdentity::digest)> == crypto_generichash_BYTES);
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, nullptr, 0, digest->size());
+  std::vector<unsigned char> chunk(1 << 16);
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    crypto_generichash_update(&state, chunk.data(), std::size_t(n));
+  }
+  crypto_generichash_final(&state, digest->data(), digest->size());
+  return true;
+}
+
 } // namespace
 
 bool FileIdentity::operator==(const FileIdentity& o) const {
   if (exists != o.exists) return false;
   if (!exists) return true;
-  return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+  if (size != o.size) return false;
+  if (hashed && o.hashed) return digest == o.digest;
+  return device == o.device && inode == o.inode && hashed == o.hashed && modified.tv_sec == o.modified.tv_sec &&
          modified.tv_nsec == o.modified.tv_nsec;
 }
 
@@ -56,6 +82,18 @@ FileIdentity identity_of(const fs::path& file) {
   id.inode = st.st_ino;
   id.size = st.st_size;
   id.modified = st.st_mtim;
+  if (!S_ISREG(st.st_mode)) return id;
+  // Non-blocking: what was swapped in for the file meanwhile may be a FIFO.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return id;
+  struct stat read {};
+  // What is read is what was looked at: the same file, not written to meanwhile.
+  if (::fstat(fd, &read) == 0 && S_ISREG(read.st_mode) && same_file(read, st) && hash_bytes(fd, &id.digest)) {
+    struct stat after {};
+    id.hashed = ::fstat(fd, &after) == 0 && after.st_size == st.st_size &&
+                after.st_mtim.tv_sec == st.st_mtim.tv_sec && after.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
+  }
+  ::close(fd);
   return id;
 }
 
@@ -90,58 +128,56 @@ bool FileGuard::lock_byte(int byte, bool exclusive, bool wait) {
 
 void FileGuard::unlock_byte(int byte) { set_lock(fd_, F_UNLCK, byte, false); }
 
-bool FileGuard::attach(const fs::path& file, Use use, std::string* error, int* os_error) {
-  release();
-  if (os_error) *os_error = 0;
-  const fs::path lock = lock_file_of(file);
-  const std::string name = file.filename().string();
-  // The user knows the data file, not the lock file beside it.
-  auto fail = [&](int err) {
-    if (os_error) *os_error = err;
-    *error = name + " dosyası kilitlenemedi: " + os_error_text(err);
-    return false;
-  };
+namespace {
+
+enum class Take { Taken, Held, Failed };
+
+// Opens the lock file of `file` (made when missing) and takes its open lock,
+// exclusive when `alone`, into *fd. Held: another program has the file in a
+// way this excludes. Failed: *err is the errno (0: the lock file kept being
+// removed under us).
+Take take_lock_file(const fs::path& file, bool alone, int* fd, int* err) {
+  const fs::path lock = FileGuard::lock_file_of(file);
+  *err = 0;
   // A lock file removed by its last holder between our open and our lock is
   // no longer the one the others lock: open it again.
   for (int tries = 0; tries < 20; ++tries) {
-    if (const int err = file_guard_testing::lock_file_fault ? file_guard_testing::lock_file_fault(lock) : 0)
-      return fail(err);
-    int fd = ::open(lock.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-      fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      if (fd < 0 && errno == EEXIST) continue;  // made by another program just now
+    if (const int e = file_guard_testing::lock_file_fault ? file_guard_testing::lock_file_fault(lock) : 0)
+      return *err = e, Take::Failed;
+    int at = ::open(lock.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (at < 0 && errno == ENOENT) {
+      at = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (at < 0 && errno == EEXIST) continue;  // made by another program just now
       // Whoever may write the data file may lock it: on a folder two users
       // share, the lock file takes the data file's permissions. What is no
       // regular file (a FIFO anyone may open) gives its lock file no one else.
       struct stat data {};
-      if (fd >= 0 && ::stat(file.c_str(), &data) == 0)
-        ::fchmod(fd, S_ISREG(data.st_mode) ? (data.st_mode & 0666) | 0600 : 0600);
+      if (at >= 0 && ::stat(file.c_str(), &data) == 0)
+        ::fchmod(at, S_ISREG(data.st_mode) ? (data.st_mode & 0666) | 0600 : 0600);
     }
-    if (fd < 0) return fail(errno);
-    fd_ = fd;
-    if (!lock_byte(kOpenByte, use == Use::Alone, false)) {
-      const int err = errno;
-      ::close(fd_);
-      fd_ = -1;
-      if (err != EAGAIN && err != EACCES) return fail(err);
-      *error = name + " dosyası başka bir programda açık.";
-      return false;
+    if (at < 0) return *err = errno, Take::Failed;
+    if (!set_lock(at, alone ? F_WRLCK : F_RDLCK, kOpenByte, false)) {
+      const int e = errno;
+      ::close(at);
+      if (e == EAGAIN || e == EACCES) return Take::Held;
+      return *err = e, Take::Failed;
     }
     struct stat held {}, now {};
-    if (::fstat(fd_, &held) == 0 && ::lstat(lock.c_str(), &now) == 0 && same_file(held, now)) {
-      use_ = use;
-      file_ = file;
-      remember();
-      return true;
+    if (::fstat(at, &held) == 0 && ::lstat(lock.c_str(), &now) == 0 && same_file(held, now)) {
+      *fd = at;
+      return Take::Taken;
     }
-    ::close(fd_);
-    fd_ = -1;
+    ::close(at);
   }
-  *error = name + " dosyası kilitlenemedi.";
-  return false;
+  return Take::Failed;
 }
 
-namespace {
+// The user knows the data file, not the lock file beside it.
+std::string refusal(const fs::path& file, Take take, int err) {
+  const std::string name = file.filename().string();
+  if (take == Take::Held) return name + " dosyası başka bir programda açık.";
+  return name + " dosyası kilitlenemedi" + (err ? ": " + os_error_text(err) : ".");
+}
 
 // Removes the lock file `lock` open at `fd` when both its locks can be taken (no
 // other program holds it) and the name still stands for that regular file.
@@ -154,11 +190,68 @@ void unlink_if_last_holder(int fd, const fs::path& lock) {
 
 } // namespace
 
+bool FileGuard::attach(const fs::path& file, Use use, std::string* error, int* os_error) {
+  release();
+  int fd = -1, err = 0;
+  const Take take = take_lock_file(file, use == Use::Alone, &fd, &err);
+  if (os_error) *os_error = err;
+  if (take != Take::Taken) {
+    *error = refusal(file, take, err);
+    return false;
+  }
+  fd_ = fd;
+  use_ = use;
+  file_ = file;
+  remember();
+  return true;
+}
+
+bool FileGuard::holds_lock_file() const {
+  const int at = ::open(lock_file_of(file_).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (at < 0) return false;
+  struct stat held {}, now {};
+  bool same = ::fstat(fd_, &held) == 0 && ::fstat(at, &now) == 0 && same_file(held, now);
+  // A disk mounted again may number its files as before, while fd_ still
+  // stands for the file of the earlier mount: only a lock taken through fd_
+  // that shows through the path tells that both are one file.
+  if (same && (same = set_lock(fd_, F_RDLCK, kProbeByte, false))) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kProbeByte;
+    fl.l_len = 1;
+    same = ::fcntl(at, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    set_lock(fd_, F_UNLCK, kProbeByte, false);
+  }
+  ::close(at);
+  return same;
+}
+
+bool FileGuard::lock_again(std::string* error) {
+  int fd = -1, err = 0;
+  const Take take = take_lock_file(file_, use_ == Use::Alone, &fd, &err);
+  if (take != Take::Taken) {
+    *error = refusal(file_, take, err);
+    return false;
+  }
+  ::close(fd_);
+  fd_ = fd;
+  return true;
+}
+
 void FileGuard::release() {
   if (fd_ < 0) return;
   // Whoever can take both locks alone is the last holder and removes the file;
   // a program that opened it meanwhile finds it gone and makes a new one.
-  unlink_if_last_holder(fd_, lock_file_of(file_));
+  const fs::path lock = lock_file_of(file_);
+  if (holds_lock_file()) {
+    unlink_if_last_holder(fd_, lock);
+  } else if (const int fd = ::open(lock.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC); fd >= 0) {
+    // The lock file there is not the one held (the disk was mounted again):
+    // it goes when nobody holds it, as one a killed program left would.
+    unlink_if_last_holder(fd, lock);
+    ::close(fd);
+  }
   ::close(fd_);
   fd_ = -1;
   read_ = {};
@@ -188,6 +281,9 @@ void remove_stale_lock_files(const fs::path& folder) {
 FileGuard::SaveOutcome FileGuard::save(const OverwriteChanged& overwrite, const std::function<bool()>& save,
                                        std::string* error) {
   if (fd_ < 0) return save() ? SaveOutcome::Saved : SaveOutcome::Failed;
+  // The lock held is on a file no longer there (the disk was mounted again):
+  // the one there now is locked instead, or nothing is saved.
+  if (!holds_lock_file() && !lock_again(error)) return SaveOutcome::Busy;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(file_guard_testing::save_wait_ms);
   while (!lock_byte(kSaveByte, true, false)) {
     if ((errno != EAGAIN && errno != EACCES) || std::chrono::steady_clock::now() >= deadline) {

@@ -13,6 +13,13 @@
 //   byte 1, the save lock: exclusive for the moments of a check and a save.
 // The last guard to let go removes the lock file; one left behind by a killed
 // program is simply taken over by the next.
+//
+// A removable disk pulled and plugged back in (or a folder put back from a
+// copy) gives its files new device and inode numbers, and the guard's lock is
+// then on a file that is no longer there. So a file is told changed by its
+// bytes, not by its numbers, and a guard whose lock file was replaced locks the
+// one that stands there now before it saves, and removes it when it lets go.
+#include <array>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -21,16 +28,22 @@
 
 namespace zeva {
 
-// What tells one version of a file from another: the file itself (device and
-// inode, new with every replacement), its size and its modification time.
+// What tells one version of a file from another: its size and a hash of its
+// bytes. A copy with the same bytes is the same version, whatever its inode and
+// time; other bytes are another version even at the same size and time. Device,
+// inode and time are kept to say how a file changed, and decide alone for what
+// cannot be read (no regular file, no read permission).
 struct FileIdentity {
   bool exists = false;
   dev_t device = 0;
   ino_t inode = 0;
   off_t size = 0;
   std::timespec modified{};
+  bool hashed = false;  // `digest` holds the hash of the bytes
+  std::array<unsigned char, 32> digest{};
   bool operator==(const FileIdentity& o) const;
 };
+// Reads the whole file (data files are small).
 FileIdentity identity_of(const std::filesystem::path& file);
 
 class FileGuard {
@@ -40,7 +53,9 @@ public:
     Saved,
     Failed,     // `save` gave false; the reason is its caller's
     Cancelled,  // changed by another program, and not to be overwritten
-    Busy,       // another program's save did not end in time (*error says so)
+    Busy,       // the locks could not be had: another program's save did not
+                // end in time, or the lock file that stands there now is held by
+                // another program or cannot be locked (*error says so)
   };
   // Asked when the file on disk is no longer the one read: true overwrites it.
   using OverwriteChanged = std::function<bool(const std::filesystem::path& file)>;
@@ -60,7 +75,9 @@ public:
   // (then its errno in *os_error, when given; else 0 there). The reason names
   // the data file, never the hidden lock file.
   bool attach(const std::filesystem::path& file, Use use, std::string* error, int* os_error = nullptr);
-  // Lets go of the locks; the last guard of the file removes the lock file.
+  // Lets go of the locks; the last guard of the file removes the lock file,
+  // and so does a guard whose lock file was replaced, when nobody holds the one
+  // that stands there now.
   void release();
   bool attached() const { return fd_ >= 0; }
   const std::filesystem::path& file() const { return file_; }
@@ -71,9 +88,10 @@ public:
   void remember(const FileIdentity& read) { read_ = read; }
   const FileIdentity& remembered() const { return read_; }
 
-  // A save under the guard: waits (a few seconds at most) for the save lock,
+  // A save under the guard: takes the open lock again when the lock file is no
+  // longer the one held, waits (a few seconds at most) for the save lock,
   // compares the file on disk with the one remembered and, when another
-  // program has changed, replaced or removed it, asks `overwrite` (none: not
+  // program has changed its bytes or removed it, asks `overwrite` (none: not
   // overwritten). Then runs `save` and remembers the file it wrote.
   SaveOutcome save(const OverwriteChanged& overwrite, const std::function<bool()>& save, std::string* error);
 
@@ -83,6 +101,11 @@ public:
 private:
   bool lock_byte(int byte, bool exclusive, bool wait);
   void unlock_byte(int byte);
+  // Whether the lock file at the path is the one fd_ holds.
+  bool holds_lock_file() const;
+  // Takes the open lock on the lock file that stands at the path now in place
+  // of the one held; false with the reason in *error.
+  bool lock_again(std::string* error);
 
   int fd_ = -1;
   Use use_ = Use::Shared;

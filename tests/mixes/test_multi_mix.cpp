@@ -398,9 +398,12 @@ TEST_F(MultiMixTest, SetSavesOverAnotherProgramsChangesAskFirst) {
   EXPECT_NE(test::read_file(br2), theirs);
   EXPECT_EQ(asked.size(), 2u);
 
-  // The set file itself, replaced behind the program's back (by a tool that
-  // does not lock), is not overwritten unasked either.
-  ASSERT_TRUE(write_file_atomically(set_file, test::read_file(set_file)));
+  // The set file itself, rewritten behind the program's back (by a tool that
+  // does not lock; here only the header's day of last update), is not
+  // overwritten unasked either.
+  std::string bytes = test::read_file(set_file);
+  bytes[3] = bytes[3] == 1 ? 2 : 1;
+  ASSERT_TRUE(write_file_atomically(set_file, bytes));
   overwrite = false;
   EXPECT_FALSE(mm().DOSAVE());
   EXPECT_EQ(asked.back(), set_file);

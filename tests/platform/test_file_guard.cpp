@@ -2,6 +2,7 @@
 // in one folder, with the second program as a child process or a second guard
 // (the locks are per open file, so a second guard excludes as a program does).
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,19 @@ namespace {
 void write_in_place(const fs::path& file, const std::string& text) {
   std::ofstream out(file, std::ios::binary | std::ios::in | std::ios::out);
   out << text;
+}
+
+// A removable disk pulled and plugged back in: the folder comes back with new
+// inode numbers for every file in it, the lock files too (unless what copied
+// it left hidden files out), and the files of the earlier mount are out of reach.
+void put_back_from_a_copy(const fs::path& dir, bool with_lock_files) {
+  const fs::path away = dir.string() + ".away";
+  fs::rename(dir, away);
+  fs::create_directory(dir);
+  for (const fs::directory_entry& e : fs::directory_iterator(away))
+    if (with_lock_files || !is_lock_file_name(e.path().filename().string()))
+      fs::copy_file(e.path(), dir / e.path().filename());
+  fs::remove_all(away);
 }
 
 class FileGuardTest : public ::testing::Test {
@@ -119,31 +133,52 @@ TEST_F(FileGuardTest, SaveOverAFileAnotherProgramChangedAsksFirst) {
   EXPECT_EQ(asked.size(), 2u);
 }
 
-TEST_F(FileGuardTest, EveryKindOfChangeIsFound) {
+// A change is what another program did to the bytes; where the file lies
+// (its inode) and its time are not.
+TEST_F(FileGuardTest, AChangeIsAChangeOfTheBytes) {
   struct Case {
     const char* what;
     std::function<void()> change;
+    bool changed;
   } cases[] = {
-      {"replaced with the same bytes", [&] { ASSERT_TRUE(write_file_atomically(file, "read")); }},
-      {"written in place, same size", [&] { write_in_place(file, "RE4D"); }},
-      {"grown in place", [&] { write_in_place(file, "read more"); }},
-      {"removed", [&] { fs::remove(file); }},
+      {"replaced with other bytes, same size", [&] { ASSERT_TRUE(write_file_atomically(file, "RE4D")); }, true},
+      {"written in place, same size, time put back",
+       [&] {
+         struct stat before {};
+         ASSERT_EQ(::stat(file.c_str(), &before), 0);
+         write_in_place(file, "RE4D");
+         const struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+       },
+       true},
+      {"grown in place", [&] { write_in_place(file, "read more"); }, true},
+      {"removed", [&] { fs::remove(file); }, true},
+      {"replaced with the same bytes", [&] { ASSERT_TRUE(write_file_atomically(file, "read")); }, false},
+      {"copied away and back",
+       [&] {
+         fs::rename(file, dir / "KOPYA");
+         fs::copy_file(dir / "KOPYA", file);
+         fs::remove(dir / "KOPYA");
+       },
+       false},
+      {"touched", [&] { fs::last_write_time(file, fs::file_time_type::clock::now()); }, false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     ASSERT_TRUE(write_file_atomically(file, "read"));
+    // Aged, so that a copy or a touch surely gives it another time.
+    fs::last_write_time(file, fs::last_write_time(file) - std::chrono::seconds(10));
     FileGuard mine;
     std::string why;
     ASSERT_TRUE(mine.attach(file, FileGuard::Use::Shared, &why)) << why;
-    // An in-place write within the same clock tick keeps the time: age the file first.
-    const auto old = fs::last_write_time(file) - std::chrono::seconds(10);
-    fs::last_write_time(file, old);
-    mine.remember();
+    const FileIdentity read = identity_of(file);
     c.change();
+    EXPECT_EQ(identity_of(file) == read, !c.changed);
     bool asked = false;
     EXPECT_EQ(mine.save([&](const fs::path&) { return asked = true, false; }, replace_with("mine"), &why),
-              FileGuard::SaveOutcome::Cancelled)
-        << c.what;
-    EXPECT_TRUE(asked) << c.what;
+              c.changed ? FileGuard::SaveOutcome::Cancelled : FileGuard::SaveOutcome::Saved);
+    EXPECT_EQ(asked, c.changed);
+    EXPECT_EQ(test::read_file(file) == "mine", !c.changed);
   }
 }
 
@@ -165,6 +200,68 @@ TEST_F(FileGuardTest, SaveWaitsForAnotherProgramsSaveAndGivesUpInTime) {
   EXPECT_EQ(test::read_file(file), "a");
   // Once a's save has ended, b's goes through (after its question).
   EXPECT_EQ(b.save([](const fs::path&) { return true; }, replace_with("b"), &why), FileGuard::SaveOutcome::Saved);
+}
+
+TEST_F(FileGuardTest, AFolderPutBackFromACopyIsSavedWithoutAQuestionAndLeavesNoLockFile) {
+  using U = FileGuard::Use;
+  const fs::path lock = FileGuard::lock_file_of(file);
+  for (const U use : {U::Shared, U::Alone}) {
+    for (const bool with_lock_files : {true, false}) {
+      for (const bool saves : {true, false}) {
+        SCOPED_TRACE(std::string(use == U::Alone ? "alone" : "shared") + (with_lock_files ? ", lock file copied" : "") +
+                     (saves ? ", saved" : ""));
+        ASSERT_TRUE(write_file_atomically(file, "read"));
+        fs::last_write_time(file, fs::last_write_time(file) - std::chrono::seconds(10));
+        FileGuard mine;
+        std::string why;
+        ASSERT_TRUE(mine.attach(file, use, &why)) << why;
+        const FileIdentity read = identity_of(file);
+        put_back_from_a_copy(dir, with_lock_files);
+        const FileIdentity now = identity_of(file);
+        ASSERT_NE(now.inode, read.inode);
+        ASSERT_NE(now.modified.tv_sec, read.modified.tv_sec);
+        ASSERT_EQ(fs::exists(lock), with_lock_files);
+        if (saves) {
+          bool asked = false;
+          EXPECT_EQ(mine.save([&](const fs::path&) { return asked = true; }, replace_with("mine"), &why),
+                    FileGuard::SaveOutcome::Saved)
+              << why;
+          EXPECT_FALSE(asked);
+          EXPECT_EQ(test::read_file(file), "mine");
+          // The save locked the lock file there now, which excludes as before.
+          FileGuard theirs;
+          EXPECT_FALSE(theirs.attach(file, U::Alone, &why));
+          EXPECT_EQ(why, "ORNEK.QXD dosyası başka bir programda açık.");
+          EXPECT_EQ(theirs.attach(file, U::Shared, &why), use == U::Shared);
+        }
+        mine.release();
+        EXPECT_FALSE(fs::exists(lock));
+      }
+    }
+  }
+}
+
+// Another program opened the file on the disk plugged back in before this
+// guard saved: the guard's lock on the earlier mount's lock file excludes
+// nothing there, so the save takes the lock anew and yields to it as an attach would.
+TEST_F(FileGuardTest, AGuardWhoseLockFileWasRenumberedYieldsToAProgramThatOpenedItSince) {
+  using U = FileGuard::Use;
+  const fs::path lock = FileGuard::lock_file_of(file);
+  FileGuard mine;
+  std::string why;
+  ASSERT_TRUE(mine.attach(file, U::Alone, &why)) << why;
+  put_back_from_a_copy(dir, true);
+  FileGuard theirs;
+  ASSERT_TRUE(theirs.attach(file, U::Shared, &why)) << why;
+  EXPECT_EQ(mine.save([](const fs::path&) { return true; }, replace_with("mine"), &why), FileGuard::SaveOutcome::Busy);
+  EXPECT_EQ(why, "ORNEK.QXD dosyası başka bir programda açık.");
+  EXPECT_EQ(test::read_file(file), "read");
+  // The lock file the other program holds stays until it lets go.
+  mine.release();
+  EXPECT_TRUE(fs::exists(lock));
+  ASSERT_EQ(theirs.save({}, replace_with("theirs"), &why), FileGuard::SaveOutcome::Saved) << why;
+  theirs.release();
+  EXPECT_FALSE(fs::exists(lock));
 }
 
 // A FIFO (or a link to one) with everyone's rw under a data file's name: its

@@ -511,8 +511,10 @@ TEST_F(SingleWindowTest, SaveAsksBeforeOverwritingAnotherProgramsChange) {
   ASSERT_TRUE(c->DOOPENFILE_SB(QString::fromStdString(file.string()), "E"));
   formula::sb().ingredients[0].cells[formula::YMPRICE] = "     13.000";
   formula::sb().mark_changed(formula::Formula::kIngredients);
-  // Another program replaced the file since it was opened here.
-  const std::string theirs = test::read_file(file);
+  // Another program saved the file since it was opened here (here only the
+  // header's day of last update differs).
+  std::string theirs = test::read_file(file);
+  theirs[3] = theirs[3] == 1 ? 2 : 1;
   ASSERT_TRUE(write_file_atomically(file, theirs));
 
   script->clear();
@@ -619,7 +621,8 @@ TEST_F(SingleWindowTest, EnterOnTheChangedOnDiskQuestionKeepsTheOtherProgramsFil
   ASSERT_TRUE(c->DOOPENFILE_SB(QString::fromStdString(file.string()), "E"));
   formula::sb().ingredients[0].cells[formula::YMPRICE] = "     13.000";
   formula::sb().mark_changed(formula::Formula::kIngredients);
-  const std::string theirs = test::read_file(file);
+  std::string theirs = test::read_file(file);
+  theirs[3] = theirs[3] == 1 ? 2 : 1;  // another program's save of another day
   ASSERT_TRUE(write_file_atomically(file, theirs));
   {
     RealBoxes boxes([](QMessageBox* mb) { QTest::keyClick(mb, Qt::Key_Return); });

@@ -1,0 +1,95 @@
+// A set file on a removable disk pulled and plugged back while its set is open:
+// the new mount gives its files new device and inode numbers but the same
+// bytes. Kaydet saves without asking about another program's change, leaves no
+// lock file on the disk, and another program's real change is still found.
+#include <gtest/gtest.h>
+
+#include "formula/set_document.h"
+#include "multi_fixture.h"
+#include "platform/atomic_file.h"
+#include "platform/file_guard.h"
+#include "support/record_copies.h"
+#include "support/test_env.h"
+
+namespace fs = std::filesystem;
+using namespace zeva;
+using namespace zeva::shell_test;
+
+namespace {
+
+std::vector<std::string> lock_and_hidden_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string()[0] == '.') names.push_back(e.path().filename().string());
+  return names;
+}
+
+class SetReplugged : public MultiMixTest {
+protected:
+  void SetUp() override {
+    MultiMixTest::SetUp();
+    three_formulas_to_choose();
+    mm().hooks.overwrite_changed = [this](const fs::path& file) {
+      asked.push_back(file);
+      return false;
+    };
+    set_name = "HAFTA";
+    ASSERT_TRUE(mm().FILENEW());
+    script->answer(MsgAnswer::Yes);  // the set file
+    ASSERT_TRUE(mm().FILECLOSE());
+    script->clear();
+    fs::rename(data_folder() / "HAFTA.QEN", file);
+  }
+
+  // BR-1's amount and corn's price in every formula changed.
+  void change_set(const std::string& tons, const std::string& price) {
+    std::string why;
+    ASSERT_TRUE(mm().set_amounts({{"BR-1", tons}, {"BR-2", "20"}, {"BR-3", "5"}}, &why)) << why;
+    formula::SetDocument& set = formula::mbset();
+    int corn = 0;
+    for (const formula::SetWideRow& r : set.set_rows)
+      if (formula::trim(r.cells[formula::YMNAME]) == "Mısır") corn = formula::row_code(r.cells);
+    ASSERT_GE(formula::set_shared_price(set, corn, price), 2u);
+  }
+
+  const fs::path stick = test::fresh_dir("disk") / "Setler";
+  const fs::path file = (fs::create_directories(stick), stick / "HAFTA.QEN");
+  std::vector<fs::path> asked;
+};
+
+TEST_F(SetReplugged, KaydetSavesWithoutAQuestionAndLeavesNoLockFile) {
+  ASSERT_TRUE(mm().DOOPENFILE_MB(file.string()));
+  change_set("12", "15.5");
+  const std::string before = test::read_file(file);
+  test::renumber(stick);  // pulled and plugged back: new numbers, the same bytes
+  script->clear();
+  script->answer(MsgAnswer::Yes);  // the formulas
+  EXPECT_TRUE(mm().FILESAVE());
+  EXPECT_EQ(asked, std::vector<fs::path>{});
+  EXPECT_NE(test::read_file(file), before);
+  script->answer({MsgAnswer::No, MsgAnswer::No});
+  ASSERT_TRUE(mm().FILECLOSE());
+  EXPECT_EQ(lock_and_hidden_in(stick), std::vector<std::string>{});
+}
+
+TEST_F(SetReplugged, AnotherProgramsChangeIsStillFound) {
+  ASSERT_TRUE(mm().DOOPENFILE_MB(file.string()));
+  change_set("13", "16.5");
+  // Plugged back, then changed elsewhere: one byte of the description.
+  test::renumber(stick);
+  std::string theirs = test::read_file(file);
+  const std::size_t at = theirs.find("Etlik Seti");
+  ASSERT_NE(at, std::string::npos);
+  theirs[at] = 'e';
+  ASSERT_TRUE(write_file_atomically(file, theirs));
+  script->clear();
+  script->answer(MsgAnswer::Yes);  // the formulas
+  EXPECT_FALSE(mm().FILESAVE());
+  EXPECT_EQ(asked, std::vector<fs::path>{file});
+  EXPECT_EQ(test::read_file(file), theirs);
+  script->answer({MsgAnswer::No, MsgAnswer::No});
+  ASSERT_TRUE(mm().FILECLOSE());
+  EXPECT_EQ(lock_and_hidden_in(stick), std::vector<std::string>{});
+}
+
+} // namespace
