@@ -50,50 +50,121 @@ std::vector<std::string> names_of(const FolderFiles& folders) {
   return names;
 }
 
+// "<folder>/A, <folder>/B"
+std::string paths_of(const FolderFiles& folders) {
+  std::vector<std::string> paths;
+  for (const auto& [folder, files] : folders)
+    for (const std::string& f : files) paths.push_back((folder / f).string());
+  return joined(paths);
+}
+
 // "yeni haliyle" of one file, "yeni halleriyle" of several.
 std::string as_now(std::size_t files, bool is_new) {
   return std::string(is_new ? "yeni " : "önceki ") + (files == 1 ? "haliyle" : "halleriyle");
 }
 
-constexpr const char* kWhenBack = "klasör yerine gelince (programın ya da setin bir sonraki açılışında) ";
+// When a waiting file is tried again: every settling of the data folder.
+constexpr const char* kWhen = "programın ya da bir setin bir sonraki açılışında";
 
-// The saves asked about in this run of the program.
+// Why files of `folders` wait, and when they are written (`forward`: their
+// new bytes, else their old ones again). A folder that is there is never
+// called missing.
+std::string why_waiting(WaitReason reason, const FolderFiles& folders, const std::string& failure, bool forward) {
+  const std::string folder = folders_of(folders), names = joined(names_of(folders));
+  const std::string when = std::string(" (") + kWhen + ") ";
+  const std::string then = names + " " + (forward ? "yeni haline getirilecek." : "önceki haline döndürülecek.");
+  auto there = [&] {
+    std::error_code ec;
+    return std::any_of(folders.begin(), folders.end(),
+                       [&](const auto& f) { return fs::exists(fs::symlink_status(f.first, ec)); });
+  };
+  switch (reason) {
+    case WaitReason::FolderMissing:
+      if (!there()) return folder + " klasörü bulunamadı; klasör yerine gelince" + when + then;
+      return files_in(folders) + " şimdilik " + (forward ? "yazılamadı" : "önceki haline döndürülemedi") + "; " +
+             kWhen + " yeniden denenecek.";
+    case WaitReason::FileMissing:
+      return folder + " klasörü var, ama " + names +
+             " içinde yok (çıkarılmış bir diskin boş kalan bağlama noktası olabilir); oraya hiçbir şey yazılmadı. "
+             "Disk yerine takılınca" + when + then;
+    case WaitReason::Differs:
+      return paths_of(folders) +
+             " artık bu kaydetmenin beklediği dosya değil (başka bir disk takılmış ya da set başka bir yerde "
+             "kaydedilmiş olabilir); ona dokunulmadı ve kaydetme beklemeye devam ediyor. Doğru disk takılınca" + when +
+             then + " Set bu dosyadan açılırsa dosya olduğu gibi kalır, kaydetmenin hali ise yanına ayrı bir adla "
+             "yazılır.";
+    case WaitReason::ReadOnly:
+      return folder + " klasörü salt okunur; " + names + " yazılamadı. Klasör yazılabilir olunca" + when + then;
+    case WaitReason::Failed:
+      break;
+  }
+  return names + " yazılamadı" + (failure.empty() ? "" : " (" + failure + ")") + "; " + kWhen +
+         " yeniden denenecek.";
+}
+
+// The questions asked in this run of the program.
 struct AskedThisRun {
   std::set<std::string> ids;
 };
+
+std::string settled_text(const fs::path& folder, const SettledSet& s) {
+  if (s.unreadable) {
+    std::vector<std::string> paths;
+    for (const std::string& name : s.files) paths.push_back((folder / name).string());
+    return "Yarıda kalmış bir işlemin kaydı okunamıyor (bozulmuş ya da dışarıdan değiştirilmiş): " + joined(paths) +
+           ". Kayıt olduğu gibi bırakıldı; hiçbir dosyaya dokunulmadı.";
+  }
+  FolderFiles settled;
+  if (!s.files.empty()) settled.emplace_back(folder, s.files);
+  settled.insert(settled.end(), s.elsewhere.begin(), s.elsewhere.end());
+  const std::string head = (s.waited ? "Bekleyen bir " : "Yarıda kalmış bir ") + set_kind_words(s.kind);
+  const std::string except = s.waiting.empty() ? "" : " " + paths_of(s.waiting) + " dışında";
+  const std::size_t count = names_of(settled).size();
+  std::string said;
+  if (s.changed_nothing) {
+    said = head + " hiçbir dosyayı değiştirmeden kesilmişti: " + files_in(settled) + " " + as_now(count, false) +
+           " duruyor.";
+  } else if (settled.empty()) {
+    said = head + except + " sonuçlandı.";
+  } else if (s.finished) {
+    said = head + except + " tamamlandı: " + files_in(settled) + " " + as_now(count, true) + ".";
+  } else {
+    said = head + except + " geri alındı: " + files_in(settled) + " " + as_now(count, false) + " duruyor.";
+  }
+  if (!s.waiting.empty()) said += " " + why_waiting(s.reason, s.waiting, "", s.finished);
+  for (const auto& [kept, beside] : s.kept_beside)
+    said += " " + kept.string() +
+            " bu kaydetmeden sonra değiştirilmiş (set başka bir bilgisayarda kaydedilmiş olabilir); olduğu gibi "
+            "bırakıldı, kaydetmenin onun için yazamadığı hali yanına yazıldı: " +
+            beside.string() + ".";
+  if (!s.left.empty()) {
+    std::vector<std::string> paths;
+    for (const fs::path& p : s.left) paths.push_back(p.string());
+    said += " Şu dosyalar bulundukları gibi bırakıldı (kayıttan sonra değiştirilmişler ya da kayda ait kopyaları "
+            "kaybolmuş): " +
+            joined(paths) + ".";
+  }
+  return said;
+}
+
+// One waiting save as the question names it.
+std::string waiting_text(const WaitingSave& w) {
+  std::string text = "Bekleyen bir " + set_kind_words(w.kind) + ": ";
+  const std::string main = w.main_files.empty() ? "" : files_in(w.main_folder, w.main_files);
+  if (w.forward)
+    text += (main.empty() ? "" : main + " bu kaydetmeyle kaydedildi, ") + paths_of(w.waiting) +
+            " ise henüz yazılamadı.";
+  else
+    text += "geri alındı; " + (main.empty() ? "" : main + " " + as_now(w.main_files.size(), false) + " duruyor, ") +
+            paths_of(w.waiting) + " ise henüz önceki haline döndürülemedi.";
+  return text + "\r\n" + why_waiting(w.reason, w.waiting, w.failure, w.forward);
+}
 
 } // namespace
 
 std::string settled_sets_text(const fs::path& folder, const std::vector<SettledSet>& sets) {
   std::string text;
-  for (const SettledSet& s : sets) {
-    FolderFiles settled;
-    if (!s.files.empty()) settled.emplace_back(folder, s.files);
-    settled.insert(settled.end(), s.elsewhere.begin(), s.elsewhere.end());
-    const std::string kind = set_kind_words(s.kind);
-    const std::string only = s.waiting.empty() ? "" : " yalnızca bulunan klasörlerde";
-    const std::size_t count = names_of(settled).size();
-    std::string said;
-    if (s.changed_nothing) {
-      said = "Yarıda kalmış bir " + kind + " hiçbir dosyayı değiştirmeden kesilmişti: " + files_in(settled) + " " +
-             as_now(count, false) + " duruyor.";
-    } else if (s.finished) {
-      said = "Yarıda kalmış bir " + kind + only + " tamamlandı: " + files_in(settled) + " " + as_now(count, true) + ".";
-    } else {
-      said = "Yarıda kalmış bir " + kind + only + " geri alındı: " + files_in(settled) + " " + as_now(count, false) + " duruyor.";
-    }
-    if (!s.waiting.empty())
-      said += " " + folders_of(s.waiting) + " klasörü bulunamadı; oradaki " + joined(names_of(s.waiting)) + " " +
-              kWhenBack + (s.finished ? "yeni haline getirilecek." : "önceki haline döndürülecek.");
-    if (!s.left.empty()) {
-      std::vector<std::string> paths;
-      for (const fs::path& p : s.left) paths.push_back(p.string());
-      said += " Şu dosyalar bulundukları gibi bırakıldı (kayıttan sonra değiştirilmişler ya da kayda ait kopyaları "
-              "kaybolmuş): " +
-              joined(paths) + ".";
-    }
-    text += (text.empty() ? "" : "\r\n\r\n") + said;
-  }
+  for (const SettledSet& s : sets) text += (text.empty() ? "" : "\r\n\r\n") + settled_text(folder, s);
   return text;
 }
 
@@ -107,9 +178,17 @@ bool any_waited(const std::vector<SettledSet>& sets) {
 
 Notice settled_sets_notice(const std::string& text, bool this_run, bool waited) {
   const std::string head = this_run ? "Daha önce yarıda kalan bir kaydetme şimdi sonuçlandırıldı."
-                           : waited ? "Önceki bir çalışmada yapılan ve klasörünü bekleyen bir kaydetme şimdi tamamlandı."
+                           : waited ? "Önceki bir çalışmada yapılan ve bekleyen bir kaydetmenin set dosyası şimdi "
+                                      "yazıldı."
                                     : "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.";
   return {"Bilgi...", head + "\r\n\r\n" + text, MsgIcon::Information};
+}
+
+Notice settled_sets_notice(const std::string& text, const std::vector<SettledSet>& sets) {
+  // A damaged record says nothing of how it came to be there.
+  if (!sets.empty() && std::all_of(sets.begin(), sets.end(), [](const SettledSet& s) { return s.unreadable; }))
+    return {"Uyarı...", text, MsgIcon::Exclamation};
+  return settled_sets_notice(text, all_of_this_run(sets), any_waited(sets));
 }
 
 std::vector<WaitingSave> saves_to_ask_about(const std::vector<WaitingSave>& waiting, const fs::path* file) {
@@ -132,27 +211,24 @@ std::vector<WaitingSave> saves_to_ask_about(const std::vector<WaitingSave>& wait
 }
 
 Notice waiting_saves_question(const std::vector<WaitingSave>& saves) {
-  // A long list shows its first saves; the box's details hold them all.
-  constexpr std::size_t kShown = 3;
+  // Up to kAll saves are named in the box; a longer list shows its first
+  // kShown and how many more, and the box's details hold them all.
+  constexpr std::size_t kAll = 6, kShown = kAll - 1;
+  const bool cut = saves.size() > kAll;
   std::string list, details;
   for (std::size_t i = 0; i < saves.size(); ++i) {
-    const WaitingSave& w = saves[i];
-    const std::string one = "Yarıda kalmış bir " + set_kind_words(w.kind) + " şu klasörü bekliyor: " +
-                            folders_of(w.waiting) + "\r\n" + files_in(w.main_folder, w.main_files) +
-                            " " + as_now(w.main_files.size(), w.forward) + (w.forward ? " kaydedildi; " : " duruyor; ") +
-                            joined(names_of(w.waiting)) + " ise " + kWhenBack +
-                            (w.forward ? "yeni haline getirilecek." : "önceki haline döndürülecek.");
-    if (i < kShown) list += (list.empty() ? "" : "\r\n\r\n") + one;
+    const std::string one = waiting_text(saves[i]);
+    if (!cut || i < kShown) list += (list.empty() ? "" : "\r\n\r\n") + one;
     details += (details.empty() ? "" : "\n\n") + one;
   }
-  if (saves.size() > kShown)
+  if (cut)
     list += "\r\n\r\n... ve " + std::to_string(saves.size() - kShown) +
-            " kaydetme daha (hepsi: Ayrıntıları Göster...)";
+            " kaydetme daha bekliyor (hepsi: Ayrıntıları Göster...)";
   else
     details.clear();
   Notice n{"Uyarı...",
-           list + "\r\n\r\nBu uyarı açılışlarda yine gösterilsin mi? (Hayır: bir daha sorulmaz; kaydetme klasör yerine "
-                  "gelince yine tamamlanır.)",
+           list + "\r\n\r\nBu uyarı açılışlarda yine gösterilsin mi? (Hayır yalnızca bu soruyu kapatır; kaydetme "
+                  "beklemeye devam eder ve set dosyası yazılabildiğinde tamamlanır.)",
            MsgIcon::Question};
   n.details = details;
   return n;

@@ -585,7 +585,7 @@ bool MultiMix::settle_set_folders(const fs::path& file, std::vector<WaitingSave>
   if (waiting) waiting->clear();
   const bool ok = fm::settle_data_folder(data, &why, &done, waiting, file);
   if (const std::string text = settled_sets_text(data, done); !text.empty())
-    tell(settled_sets_notice(text, all_of_this_run(done), any_waited(done)));
+    tell(settled_sets_notice(text, done));
   if (!ok)
     tell(error_notice(GETFILENAME(file.string()) + " seti açılamadı: yarım kalmış bir kaydetme tamamlanamadı!\r\n\r\n" +
                       why));
@@ -800,6 +800,17 @@ bool MultiMix::has_set_wide_amounts() {
 }
 
 bool MultiMix::FILECLOSE() {
+  // A set file with changes that cannot be written now (its folder or the
+  // file gone, its disk read-only) is said so in the one question about it:
+  // close without them, or stay open with them. Where nothing can be asked,
+  // nothing is saved.
+  bool unwritable = false;
+  if (loaded_ && !LYENISET && LSETLISTDEG_)
+    if (const std::optional<Notice> refused = own_file_refusal()) {
+      if (hooks.ask && !asked(refused->text + "\n\nSet, set dosyasındaki değişiklikler kaydedilmeden kapatılsın mı?"))
+        return false;
+      unwritable = true;
+    }
   // The set-wide amounts live only while the set is open.
   if (loaded_ && has_set_wide_amounts() &&
       !asked("Set geneli sabit, alt ve üst sınır miktarları set dosyasına kaydedilmez; set kapanınca "
@@ -816,7 +827,7 @@ bool MultiMix::FILECLOSE() {
       if (!set_file_open() && !(new_file = NEWSETDOLUSTUR())) return false;
       rows = true;
     }
-  } else if (LSETLISTDEG_ && set_file_open()) {
+  } else if (LSETLISTDEG_ && set_file_open() && !unwritable) {
     const std::string text =
         "Açık set (" + GETFILENAME2(set_file()) + ") dosyası verileri değişti!\n\nKaydetmek istiyor musunuz?";
     const MsgAnswer a = asked_to_save(text);

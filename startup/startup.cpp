@@ -145,7 +145,7 @@ std::string unsettled_farm_text(const std::string& why) {
 }
 
 bool settle_farm_folders(const std::string& farm_code, const fs::path& farm_folder, std::string* error,
-                         std::string* settled, std::vector<WaitingSave>* waiting) {
+                         std::string* settled, std::vector<WaitingSave>* waiting, std::vector<SettledSet>* sets) {
   std::string ignored;
   recover_folder(folder_set().DATAROOT / "Temp_Data", &ignored);
   std::vector<SettledSet> backups, tables, saves;
@@ -165,6 +165,8 @@ bool settle_farm_folders(const std::string& farm_code, const fs::path& farm_fold
          {settled_sets_text(backup_folder, backups), settled_sets_text(data_folder, saves), unsettled})
       if (!more.empty()) *settled += (settled->empty() ? "" : "\r\n\r\n") + more;
   }
+  if (sets)
+    for (std::vector<SettledSet>* told : {&tables, &backups, &saves}) sets->insert(sets->end(), told->begin(), told->end());
   return ok;
 }
 
@@ -174,8 +176,9 @@ bool choose_farm(std::string_view farm_code, Notice* failure, Notice* settled, s
   const fs::path folder = farm_folder_for(f.DATAROOT, code);
   if (folder.empty()) return failed(failure, path_name_refusal(code));
   std::string why, done;
-  const bool ok = settle_farm_folders(code, folder, &why, &done, waiting);
-  if (settled && !done.empty()) *settled = settled_sets_notice(done);
+  std::vector<SettledSet> told;
+  const bool ok = settle_farm_folders(code, folder, &why, &done, waiting, &told);
+  if (settled && !done.empty()) *settled = settled_sets_notice(done, told);
   if (!ok) return failed(failure, {"Hata...", unsettled_farm_text(why), MsgIcon::Stop});
   f.FARMCODE = code;
   f.FARMFOLDER = folder;

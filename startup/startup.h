@@ -78,12 +78,14 @@ std::vector<std::string> farm_codes(bool* opened, Notice* failure);
 
 // Sets FARMCODE, FARMFOLDER and, for a farm other than the base farm,
 // DATAFOLDER and the search path. Table sets that a program died putting in
-// place in the farm's folders are settled first (settle_farm_folders); when
-// it settled any, *settled (when given) is the box that says what was done;
-// a set's save whose part waits for a missing folder is added to *waiting
-// (when given), for the program to ask about. False with its notice when the
-// code cannot be a folder name, or the farm's folder is refused or could not
-// be settled.
+// place in the farm's folders are settled first (settle_farm_folders), and the
+// set files of saves that waited are written where they can be; when it
+// settled any, *settled (when given) is the box that says what was done
+// (common/settled_sets.h: its head says whether a program died half-way or a
+// waiting save's set file was written); a set's save whose set file still
+// waits is added to *waiting (when given), for the program to ask about. False
+// with its notice when the code cannot be a folder name, or the farm's folder
+// is refused or could not be settled.
 bool choose_farm(std::string_view farm_code, Notice* failure, Notice* settled = nullptr,
                  std::vector<WaitingSave>* waiting = nullptr);
 
@@ -94,16 +96,16 @@ bool choose_farm(std::string_view farm_code, Notice* failure, Notice* settled = 
 // False with *error when the farm's own folder is refused (a link, another
 // user's) or a set in it could not be settled; the others are settled where
 // they can be and otherwise left to the command that uses them (a set's save
-// that waits for its set file's folder is added to *waiting, when given, and
+// whose set file cannot be written now is added to *waiting, when given, and
 // blocks nothing).
 // Each set settled in the farm's own folder, its backup folder or its data
-// folder is told in *settled, when given, one line each (settled_sets_text,
-// common/settled_sets.h); an
-// empty text when there was none. (Temp_Data holds no set that a user needs to
-// hear of.)
+// folder is told in *settled, when given, one paragraph each
+// (settled_sets_text, common/settled_sets.h), and added to *sets, when given
+// (for the head of the box that tells them); an empty text when there was
+// none. (Temp_Data holds no set that a user needs to hear of.)
 bool settle_farm_folders(const std::string& farm_code, const std::filesystem::path& farm_folder,
                          std::string* error, std::string* settled = nullptr,
-                         std::vector<WaitingSave>* waiting = nullptr);
+                         std::vector<WaitingSave>* waiting = nullptr, std::vector<SettledSet>* sets = nullptr);
 // The box text when settle_farm_folders fails.
 std::string unsettled_farm_text(const std::string& why);
 // The farm's backup folder in the backup root: VTYed_Tuvo12 for the base farm,

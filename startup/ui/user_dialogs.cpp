@@ -212,8 +212,8 @@ ISLETMEGIRDLG::ISLETMEGIRDLG(QWidget* owner)
                            show_notice(nullptr, failure);
                            return false;
                          }
-                         // Saves that wait for a set file's folder: one question,
-                         // whether to be reminded of them again.
+                         // Saves whose set file waits to be written: one question at
+                         // every start, whether to be reminded of them again.
                          failure = {};
                          ask_about_waiting_saves(waiting, questions_in(nullptr), &failure);
                          show_notice(nullptr, failure);

@@ -1,7 +1,8 @@
 // Where a set file lies: a Save As into a folder other than the data folder (the
 // formulas stay in the data folder), a folder the user reached through a
 // symbolic link, a set file whose folder goes away (a removable disk pulled)
-// and comes back, a set on a disk mounted read-only, a Save As into a folder
+// and comes back (Kaydet and Close refused while it is away), a set on a disk
+// mounted read-only (also one whose save waits), a Save As into a folder
 // that does not exist or onto a name under which no regular file stands, and
 // the save after one whose undo could not finish.
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "platform/file_guard.h"
 #include "platform/file_io.h"
 #include "support/io_fault.h"
+#include "support/killed_child.h"
 #include "support/not_a_file.h"
 
 namespace fs = std::filesystem;
@@ -27,6 +29,8 @@ using namespace zeva::shell_test;
 namespace {
 
 constexpr const char* kFormulasQuestion = "Açık set formülleri değişti!\n\nKaydetmek istiyor musunuz?";
+// What Close adds to the refusal of a set file that cannot be written now.
+constexpr const char* kCloseWithoutThem = "\n\nSet, set dosyasındaki değişiklikler kaydedilmeden kapatılsın mı?";
 
 class SetFolders : public MultiMixTest {
 protected:
@@ -285,8 +289,10 @@ TEST_F(SetFolders, ASetInAFolderReachedThroughALinkOpensAndSaves) {
 // folder: the set keeps its file, lock and caption, even when the failed save
 // could not open the file's table again; while the disk is out Kaydet says so,
 // asks nothing and writes nothing (neither into the empty mount point nor the
-// formulas), Close's questions name the file; once the disk is back the next
-// Kaydet writes that very file, never a new set of that name elsewhere.
+// formulas), and so does Close, which leaves the set open with its changes;
+// once the disk is back the next Kaydet writes that very file, never a new set
+// of that name elsewhere. With nothing of the set file to save, Close closes
+// while the disk is out, saving the formulas when the user says so.
 TEST_F(SetFolders, AFailedSaveKeepsTheSetOnItsFileUntilItsDiskIsBack) {
   struct Case {
     const char* how;
@@ -361,13 +367,16 @@ TEST_F(SetFolders, AFailedSaveKeepsTheSetOnItsFileUntilItsDiskIsBack) {
     EXPECT_EQ(box_texts(), std::vector<std::string>{disk_out});
     still_on_its_file();
     nothing_written();
-    // Close asks about that file; its save fails, so the set stays open.
+    // Close says the same in its one question: Hayır keeps the set open with
+    // its changes.
     script->clear();
-    script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // the set file, the formulas
+    script->answer({MsgAnswer::No, MsgAnswer::Yes});  // close without them; the formulas
     EXPECT_FALSE(mm().FILECLOSE());
-    ASSERT_FALSE(box_texts().empty());
-    EXPECT_EQ(box_texts().front(), "Açık set (USBSET.QEN) dosyası verileri değişti!\n\nKaydetmek istiyor musunuz?");
-    EXPECT_EQ(box_texts().back(), disk_out);
+    ASSERT_EQ(script->shown().size(), 1u) << testing::PrintToString(box_texts());
+    EXPECT_EQ(script->shown()[0].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(box_texts(), std::vector<std::string>{disk_out + kCloseWithoutThem});
+    EXPECT_TRUE(mm().LSETLISTDEG());
+    EXPECT_TRUE(formula::mbset().LSETDEG());
     still_on_its_file();
     nothing_written();
 
@@ -386,6 +395,24 @@ TEST_F(SetFolders, AFailedSaveKeepsTheSetOnItsFileUntilItsDiskIsBack) {
     ASSERT_TRUE(mm().FILECLOSE());
     EXPECT_EQ(box_texts(), std::vector<std::string>{});
     EXPECT_EQ(leftovers(stick), std::vector<std::string>{});
+
+    // Pulled again with nothing of the set file to save: Close asks about the
+    // formulas alone, saves them and closes.
+    ASSERT_TRUE(mm().DOOPENFILE_MB(file.string()));
+    formula::SetDocument& set = formula::mbset();
+    int corn = 0;
+    for (const formula::SetWideRow& r : set.set_rows)
+      if (formula::trim(r.cells[formula::YMNAME]) == "Mısır") corn = formula::row_code(r.cells);
+    ASSERT_GE(formula::set_shared_price(set, corn, "14.000"), 2u);
+    fs::rename(stick, away);
+    script->clear();
+    script->answer(MsgAnswer::Yes);  // the formulas
+    ASSERT_TRUE(mm().FILECLOSE()) << testing::PrintToString(box_texts());
+    EXPECT_EQ(box_texts(), std::vector<std::string>{kFormulasQuestion});
+    EXPECT_EQ(corn_prices_on_disk(), std::set<std::string>{"14.000"});
+    EXPECT_FALSE(mm().loaded());
+    fs::rename(away, stick);
+    EXPECT_EQ(first_row(file), "BR-1 9 BR1.QXD");
   }
 }
 
@@ -450,9 +477,10 @@ TEST_F(SetFolders, SavingOntoWhatIsNoRegularFileIsRefusedBeforeAnyQuestion) {
 }
 
 // A set on a disk mounted read-only, where no lock file can be made: it opens to
-// be looked at (no lock file made, no box); its Kaydet, also the one of the
-// close questions, is refused naming the set file and the read-only disk, and
-// writes nothing; Farklı Kaydet puts it into a writable folder, where it lives
+// be looked at (no lock file made, no box); its Kaydet is refused naming the
+// set file and the read-only disk, and so is Close's save in its one question
+// (Hayır keeps the set open, Evet closes it without its changes); nothing is
+// written; Farklı Kaydet puts it into a writable folder, where it lives
 // and saves from then on. A lock file that cannot be made for another reason
 // refuses the open, naming the set file, never the hidden lock file.
 TEST_F(SetFolders, ASetOnAReadOnlyDiskOpensToBeLookedAtAndIsSavedElsewhere) {
@@ -482,10 +510,9 @@ TEST_F(SetFolders, ASetOnAReadOnlyDiskOpensToBeLookedAtAndIsSavedElsewhere) {
   EXPECT_EQ(box_texts(), std::vector<std::string>{read_only});
   EXPECT_EQ(contents({stick, data_folder()}), before);
   script->clear();
-  script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // the set file, the formulas
+  script->answer({MsgAnswer::No, MsgAnswer::Yes});  // close without them; the formulas
   EXPECT_FALSE(mm().FILECLOSE());
-  ASSERT_FALSE(box_texts().empty());
-  EXPECT_EQ(box_texts().back(), read_only);
+  EXPECT_EQ(box_texts(), std::vector<std::string>{read_only + kCloseWithoutThem});
   EXPECT_EQ(contents({stick, data_folder()}), before);
   EXPECT_TRUE(mm().loaded());
 
@@ -512,6 +539,95 @@ TEST_F(SetFolders, ASetOnAReadOnlyDiskOpensToBeLookedAtAndIsSavedElsewhere) {
   EXPECT_EQ(box_texts(), std::vector<std::string>{"MILL.QEN veri dosyası açılamadı! : MILL.QEN dosyası kilitlenemedi: " +
                                                   os_error_text(EACCES)});
   EXPECT_FALSE(mm().loaded());
+
+  // Evet to Close's question: the set closes without its set file's changes,
+  // the formulas saved when the user says so.
+  lock_error = EROFS;
+  ASSERT_TRUE(mm().DOOPENFILE_MB(file.string())) << testing::PrintToString(box_texts());
+  change_set("7", "17.000");
+  const std::string set_file_before = test::read_file(file);
+  script->clear();
+  script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // close without them; the formulas
+  ASSERT_TRUE(mm().FILECLOSE()) << testing::PrintToString(box_texts());
+  EXPECT_EQ(box_texts(), (std::vector<std::string>{read_only + kCloseWithoutThem, kFormulasQuestion}));
+  EXPECT_FALSE(mm().loaded());
+  EXPECT_EQ(test::read_file(file), set_file_before);
+  EXPECT_EQ(corn_prices_on_disk(), std::set<std::string>{"17.000"});
+}
+
+// A set on a read-only disk whose save waits (the program died after the save's
+// commit point, and the disk came back read-only): its open finishes the save
+// in the data folder, says that the set file waits because its folder is
+// read-only, and opens the set to be looked at as it is on the disk; closed
+// unchanged, it closes. Once the disk is writable, the next open writes the set
+// file and says so.
+TEST_F(SetFolders, ASetOnAReadOnlyDiskWhoseSaveWaitsOpensToBeLookedAt) {
+  const fs::path stick = test::fresh_dir("USB");
+  const fs::path file = stick / "MILL.QEN";
+  fs::rename(saved_set("MILL"), file);
+  const std::string old_set_file = test::read_file(file);
+  bool killed = false;
+  test::run_killed_at_step([] { mm().FILESAVE(); }, "put BR1.QXD", &killed, [&] {
+    ASSERT_TRUE(mm().DOOPENFILE_MB(file.string()));
+    change_set("8", "16.000");
+    script->clear();
+    script->answer(MsgAnswer::Yes);  // the formulas
+  });
+  ASSERT_TRUE(killed);
+
+  int read_only = EROFS;
+  file_guard_testing::lock_file_fault = [&](const fs::path& lock) {
+    return lock.parent_path() == stick ? read_only : 0;
+  };
+  io_testing::fault = [&](io_testing::Step step, const fs::path& p) {
+    return step == io_testing::Step::Write && p.parent_path() == stick ? read_only : 0;
+  };
+  // What the killed program left on the disk (its lock file) stays there.
+  const auto on_the_disk = contents({stick});
+  const std::string waits = stick.string() + " klasörü salt okunur; MILL.QEN yazılamadı. Klasör yazılabilir olunca "
+                                             "(programın ya da bir setin bir sonraki açılışında) MILL.QEN yeni haline "
+                                             "getirilecek.";
+  script->clear();
+  script->answer(MsgAnswer::Yes);  // reminded again
+  ASSERT_TRUE(mm().DOOPENFILE_MB(file.string())) << testing::PrintToString(box_texts());
+  ASSERT_GE(box_texts().size(), 2u) << testing::PrintToString(box_texts());
+  EXPECT_EQ(box_texts()[0], "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.\r\n\r\nYarıda kalmış "
+                            "bir set kaydı (set dosyası ve formülleri) " +
+                                file.string() + " dışında tamamlandı: " + data_folder().string() +
+                                " klasöründeki BR1.QXD, BR2.QXD, BR3.QXD yeni halleriyle. " + waits);
+  EXPECT_EQ(box_texts()[1], "Bekleyen bir set kaydı (set dosyası ve formülleri): " + data_folder().string() +
+                                " klasöründeki BR1.QXD, BR2.QXD, BR3.QXD bu kaydetmeyle kaydedildi, " + file.string() +
+                                " ise henüz yazılamadı.\r\n" + waits +
+                                "\r\n\r\nBu uyarı açılışlarda yine gösterilsin mi? (Hayır yalnızca bu soruyu "
+                                "kapatır; kaydetme beklemeye devam eder ve set dosyası yazılabildiğinde tamamlanır.)");
+  EXPECT_EQ(script->shown()[1].buttons, MsgButtons::YesNo);
+  EXPECT_TRUE(mm().loaded());
+  EXPECT_EQ(mm().set_file(), file);
+  EXPECT_EQ(corn_prices_on_disk(), std::set<std::string>{"16.000"});
+  EXPECT_EQ(test::read_file(file), old_set_file);
+  // Opened to be looked at: its Kaydet is refused for the read-only disk.
+  script->clear();
+  EXPECT_FALSE(mm().FILESAVE());
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"MILL.QEN kaydedilemedi: disk salt okunur. Seti Farklı Kaydet ile "
+                                                  "yazılabilir bir klasöre kaydediniz."});
+  script->clear();
+  script->answer({MsgAnswer::No, MsgAnswer::No});  // were any question asked
+  ASSERT_TRUE(mm().FILECLOSE());
+  EXPECT_EQ(box_texts(), std::vector<std::string>{});
+  EXPECT_EQ(contents({stick}), on_the_disk);
+
+  read_only = 0;
+  script->clear();
+  ASSERT_TRUE(mm().DOOPENFILE_MB(file.string())) << testing::PrintToString(box_texts());
+  ASSERT_FALSE(box_texts().empty());
+  EXPECT_EQ(box_texts()[0], "Önceki bir çalışmada yapılan ve bekleyen bir kaydetmenin set dosyası şimdi "
+                            "yazıldı.\r\n\r\nBekleyen bir set kaydı (set dosyası ve formülleri) tamamlandı: " +
+                                stick.string() + " klasöründeki MILL.QEN yeni haliyle.");
+  EXPECT_EQ(first_row(file), "BR-1 8 BR1.QXD");
+  EXPECT_TRUE(held(file));
+  ASSERT_TRUE(mm().FILECLOSE());
+  EXPECT_EQ(leftovers(stick), std::vector<std::string>{});
+  EXPECT_EQ(leftovers(data_folder()), std::vector<std::string>{});
 }
 
 // Farklı Kaydet into a folder that does not exist (a mistyped path) says so and

@@ -1,10 +1,11 @@
-// The start dialog of a farm whose data folder holds a set's save that waits
-// for its set file's folder (the save killed after its commit point, the
-// folder away since): signing in says what was finished, only in the folders
-// found, and asks once whether to be reminded, in a real box whose default is
-// Evet; the set named on the command line in that start is not asked about
-// again. The next start asks again, Hayır stops the asking, and once the folder
-// is back the next start finishes the save.
+// The start dialog of a farm whose data folder holds a set's save whose set
+// file waits (the save killed after its commit point, the set file's folder
+// away since): signing in says what was finished and asks whether to be
+// reminded, in a real box whose default is Evet; the set named on the command
+// line in that start is not asked about again. The same formulas saved again
+// through another set change nothing of it: every start asks again until
+// Hayır, which stops the asking, and once the folder is back the next start
+// writes the set file and says so. Several waiting saves are all named.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -84,64 +85,85 @@ protected:
       if (b.buttons != MsgButtons::Ok) asked.push_back(b);
     return asked;
   }
-};
 
-} // namespace
-
-TEST_F(WaitingSaveLogon, TheStartAsksAboutASaveWaitingForItsFolderUntilHayirAndFinishesItWhenTheFolderIsBack) {
-  set_formula("BR1.QXD", 1, 21.0, "BR-1");
-  set_formula("BR2.QXD", 2, 19.5, "BR-2");
-  script_prompts();
-  chosen = mixes::NewSetChoice{{1, 2}, "IKILI"};
-  amounts = std::vector<mixes::AmountRow>{{"BR-1", "10"}, {"BR-2", "20"}};
-  ASSERT_TRUE(mm().FILENEW());
-  set_name = "IKILI";
-  script->answer(MsgAnswer::Yes);  // the set file
-  ASSERT_TRUE(mm().FILECLOSE());
-  const fs::path data = data_folder(), sets = data.parent_path() / "Setler";
-  fs::create_directory(sets);
-  const fs::path ikili = sets / "IKILI.QEN";
-  fs::rename(data / "IKILI.QEN", ikili);
-  const std::string old_set_file = test::read_file(ikili);
-
-  // The save: BR-2's amount and corn's price changed for the set, solved,
-  // saved with the formulas. Once whole, for the set file's new bytes; then
-  // killed before the set file is put, after the commit point.
-  auto prepare = [&] {
-    ASSERT_TRUE(mm().DOOPENFILE_MB(ikili.string()));
+  // A set of BR-1 and BR-2 saved as `name` in the data folder, closed.
+  fs::path new_set(const std::string& name) {
+    chosen = mixes::NewSetChoice{{1, 2}, name};
+    amounts = std::vector<mixes::AmountRow>{{"BR-1", "10"}, {"BR-2", "20"}};
+    EXPECT_TRUE(mm().FILENEW());
+    set_name = name;
+    script->answer(MsgAnswer::Yes);  // the set file
+    EXPECT_TRUE(mm().FILECLOSE());
+    script->clear();
+    return data_folder() / (name + ".QEN");
+  }
+  // The set `file` opened and changed so that it and its formulas are to be
+  // saved: BR-2's amount `tons`, corn's price `price` in both formulas, solved;
+  // the formulas' question answered Evet.
+  void open_and_change(const fs::path& file, const std::string& tons, const std::string& price) {
+    ASSERT_TRUE(mm().DOOPENFILE_MB(file.string()));
     std::string why;
-    ASSERT_TRUE(mm().set_amounts({{"BR-1", "10"}, {"BR-2", "21"}}, &why)) << why;
+    ASSERT_TRUE(mm().set_amounts({{"BR-1", "10"}, {"BR-2", tons}}, &why)) << why;
     formula::SetDocument& set = formula::mbset();
     int corn = 0;
     for (const formula::SetWideRow& r : set.set_rows)
       if (formula::trim(r.cells[formula::YMNAME]) == "Mısır") corn = formula::row_code(r.cells);
-    ASSERT_GE(formula::set_shared_price(set, corn, "     13.750"), 2u);
+    ASSERT_GE(formula::set_shared_price(set, corn, price), 2u);
     ASSERT_EQ(mm().solve_set(), mixes::SetSolve::Optimal);
     script->clear();
     script->answer(MsgAnswer::Yes);  // the formulas
-  };
-  std::vector<std::pair<fs::path, std::string>> formulas;
-  for (const char* f : {"BR1.QXD", "BR2.QXD"}) formulas.emplace_back(data / f, test::read_file(data / f));
+  }
+  // The save of `file`, changed as above, killed after its commit point,
+  // before its first formula was put.
+  void killed_save(const fs::path& file, const std::string& tons, const std::string& price) {
+    bool killed = false;
+    test::run_killed_at_step([] { mm().FILESAVE(); }, "put BR1.QXD", &killed,
+                             [&] { open_and_change(file, tons, price); });
+    ASSERT_TRUE(killed);
+  }
+  std::vector<std::pair<fs::path, std::string>> formulas_on_disk() {
+    std::vector<std::pair<fs::path, std::string>> formulas;
+    for (const char* f : {"BR1.QXD", "BR2.QXD"})
+      formulas.emplace_back(data_folder() / f, test::read_file(data_folder() / f));
+    return formulas;
+  }
+};
+
+} // namespace
+
+TEST_F(WaitingSaveLogon, TheStartAsksAboutAWaitingSaveUntilHayirAndWritesItsSetFileWhenItsFolderIsBack) {
+  set_formula("BR1.QXD", 1, 21.0, "BR-1");
+  set_formula("BR2.QXD", 2, 19.5, "BR-2");
+  script_prompts();
+  const fs::path diger = new_set("DIGER");
+  const fs::path data = data_folder(), sets = data.parent_path() / "Setler";
+  fs::create_directory(sets);
+  const fs::path ikili = sets / "IKILI.QEN";
+  fs::rename(new_set("IKILI"), ikili);
+  const std::string old_set_file = test::read_file(ikili);
+
+  // The save: once whole, for the set file's new bytes; then, from the same
+  // files, killed after its commit point.
+  const auto formulas = formulas_on_disk();
   bool killed = false;
-  test::run_killed_child([] { mm().FILESAVE(); }, 0, 0, &killed, prepare);
+  test::run_killed_child([] { mm().FILESAVE(); }, 0, 0, &killed, [&] { open_and_change(ikili, "21", "     13.750"); });
   ASSERT_FALSE(killed);
   const std::string new_set_file = test::read_file(ikili);
   ASSERT_NE(new_set_file, old_set_file);
   ASSERT_TRUE(write_file_atomically(ikili, old_set_file));
   for (const auto& [f, bytes] : formulas) ASSERT_TRUE(write_file_atomically(f, bytes));
-  // Killed after its commit point, before the first formula was put.
-  test::run_killed_at_step([] { mm().FILESAVE(); }, "put " + (data / "BR1.QXD").string(), &killed, prepare);
-  ASSERT_TRUE(killed);
+  killed_save(ikili, "21", "     13.750");
   const fs::path away = test::fresh_dir("cekilen") / "Setler";
   fs::rename(sets, away);
 
-  const std::string when_back = " klasör yerine gelince (programın ya da setin bir sonraki açılışında) yeni haline "
-                                "getirilecek.";
+  const std::string waits = sets.string() + " klasörü bulunamadı; klasör yerine gelince (programın ya da bir setin bir "
+                                            "sonraki açılışında) IKILI.QEN yeni haline getirilecek.";
   const std::string question =
-      "Yarıda kalmış bir set kaydı (set dosyası ve formülleri) şu klasörü bekliyor: " + sets.string() + "\r\n" +
-      data.string() + " klasöründeki BR1.QXD, BR2.QXD yeni halleriyle kaydedildi; IKILI.QEN ise" + when_back +
-      "\r\n\r\nBu uyarı açılışlarda yine gösterilsin mi? (Hayır: bir daha sorulmaz; kaydetme klasör yerine gelince "
-      "yine tamamlanır.)";
+      "Bekleyen bir set kaydı (set dosyası ve formülleri): " + data.string() +
+      " klasöründeki BR1.QXD, BR2.QXD bu kaydetmeyle kaydedildi, " + ikili.string() + " ise henüz yazılamadı.\r\n" +
+      waits +
+      "\r\n\r\nBu uyarı açılışlarda yine gösterilsin mi? (Hayır yalnızca bu soruyu kapatır; kaydetme beklemeye "
+      "devam eder ve set dosyası yazılabildiğinde tamamlanır.)";
   {
     NextStart start;
     // The boxes as a user sees them: what was settled, then the question,
@@ -160,12 +182,12 @@ TEST_F(WaitingSaveLogon, TheStartAsksAboutASaveWaitingForItsFolderUntilHayirAndF
       });
       EXPECT_EQ(result, 1);
       ASSERT_EQ(boxes.texts.size(), 2u);
-      // Finished only where its folders were found; the folder not found is named with its file.
+      // The formulas finished, the set file named with why it waits.
       EXPECT_EQ(boxes.texts[0].toStdString(),
-                shown_as("Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.\r\n\r\nYarıda kalmış bir set kaydı "
-                "(set dosyası ve formülleri) yalnızca bulunan klasörlerde tamamlandı: " +
-                    data.string() + " klasöründeki BR1.QXD, BR2.QXD yeni halleriyle. " + sets.string() +
-                    " klasörü bulunamadı; oradaki IKILI.QEN" + when_back));
+                shown_as("Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.\r\n\r\nYarıda kalmış bir "
+                         "set kaydı (set dosyası ve formülleri) " +
+                         ikili.string() + " dışında tamamlandı: " + data.string() +
+                         " klasöründeki BR1.QXD, BR2.QXD yeni halleriyle. " + waits));
       EXPECT_EQ(boxes.texts[1].toStdString(), shown_as(question));
       EXPECT_EQ(boxes.buttons[1], (QStringList{"Evet", "Hayır"}));
       EXPECT_EQ(boxes.defaults[1], "Evet");
@@ -178,12 +200,36 @@ TEST_F(WaitingSaveLogon, TheStartAsksAboutASaveWaitingForItsFolderUntilHayirAndF
     const std::unique_ptr<ui::SSHELLWINDOW> shell = ui::open_shell({"ZEVA_Tuvo12", ikili.string()});
     EXPECT_EQ(texts_of(start.script->shown()), std::vector<std::string>{"IKILI.QEN dosyası bulunamıyor..."});
   }
+  const auto as_saved = formulas_on_disk();
 
-  // Evet reminds again: the next start asks again, and Hayır stops the asking.
+  // Evet reminds again: the next start asks again. The same formulas are then
+  // saved again through another set, which leaves the waiting save as it is.
+  {
+    NextStart start;
+    const std::vector<MessageBoxRequest> shown = sign_in(*start.script, MsgAnswer::Yes);
+    ASSERT_EQ(shown.size(), 1u) << "what was settled is said once: " << testing::PrintToString(texts_of(shown));
+    EXPECT_EQ(shown[0].text, question);
+    start.script->clear();
+    ASSERT_TRUE(mm().DOOPENFILE_MB(diger.string())) << testing::PrintToString(texts_of(start.script->shown()));
+    EXPECT_TRUE(questions_of(start.script->shown()).empty());
+    formula::SetDocument& set = formula::mbset();
+    int corn = 0;
+    for (const formula::SetWideRow& r : set.set_rows)
+      if (formula::trim(r.cells[formula::YMNAME]) == "Mısır") corn = formula::row_code(r.cells);
+    ASSERT_GE(formula::set_shared_price(set, corn, "     12.500"), 2u);
+    start.script->clear();
+    start.script->answer(MsgAnswer::Yes);  // the formulas
+    ASSERT_TRUE(mm().FILESAVE()) << testing::PrintToString(texts_of(start.script->shown()));
+    ASSERT_TRUE(mm().FILECLOSE());
+  }
+  const auto saved_again = formulas_on_disk();
+  for (std::size_t i = 0; i < saved_again.size(); ++i) EXPECT_NE(saved_again[i], as_saved[i]);
+  // It still waits, as it was: the next start names it and nothing more, and
+  // Hayır stops the asking.
   {
     NextStart start;
     const std::vector<MessageBoxRequest> shown = sign_in(*start.script, MsgAnswer::No);
-    ASSERT_EQ(shown.size(), 1u) << "what was settled is said once: " << testing::PrintToString(texts_of(shown));
+    ASSERT_EQ(shown.size(), 1u) << testing::PrintToString(texts_of(shown));
     EXPECT_EQ(shown[0].title, "Uyarı...");
     EXPECT_EQ(shown[0].buttons, MsgButtons::YesNo);
     EXPECT_EQ(shown[0].text, question);
@@ -193,26 +239,60 @@ TEST_F(WaitingSaveLogon, TheStartAsksAboutASaveWaitingForItsFolderUntilHayirAndF
     EXPECT_EQ(texts_of(sign_in(*start.script, MsgAnswer::Yes)), std::vector<std::string>{});
   }
 
-  // Hayır only stopped the asking: with the folder back, the next start
-  // finishes the save and says so, asking nothing.
+  // Hayır only stopped the asking: with the folder back, the next start writes
+  // the set file and says so, asking nothing; the formulas saved since stay.
   fs::rename(away, sets);
   {
     NextStart start;
     const std::vector<MessageBoxRequest> shown = sign_in(*start.script, MsgAnswer::Yes);
     EXPECT_TRUE(questions_of(shown).empty());
-    EXPECT_EQ(texts_of(shown), std::vector<std::string>{"Program bir önceki çalışmasında bir işlemin ortasında "
-                                                        "kapanmıştı.\r\n\r\nYarıda kalmış bir set kaydı (set dosyası "
-                                                        "ve formülleri) tamamlandı: " +
-                                                        sets.string() + " klasöründeki IKILI.QEN yeni haliyle."});
+    EXPECT_EQ(texts_of(shown),
+              std::vector<std::string>{"Önceki bir çalışmada yapılan ve bekleyen bir kaydetmenin set dosyası şimdi "
+                                       "yazıldı.\r\n\r\nBekleyen bir set kaydı (set dosyası ve formülleri) "
+                                       "tamamlandı: " +
+                                       sets.string() + " klasöründeki IKILI.QEN yeni haliyle."});
     // Opened and closed, nothing of the save is left in either folder.
     start.script->clear();
     ASSERT_TRUE(mm().DOOPENFILE_MB(ikili.string())) << testing::PrintToString(texts_of(start.script->shown()));
-    EXPECT_EQ(texts_of(start.script->shown()), std::vector<std::string>{});
+    EXPECT_TRUE(questions_of(start.script->shown()).empty());
     start.script->answer({MsgAnswer::No, MsgAnswer::No});
     ASSERT_TRUE(mm().FILECLOSE());
   }
   EXPECT_EQ(test::read_file(ikili), new_set_file);
+  EXPECT_EQ(formulas_on_disk(), saved_again);
   for (const fs::path& dir : {data, sets})
     for (const auto& e : fs::directory_iterator(dir))
       EXPECT_NE(e.path().filename().string()[0], '.') << e.path() << " left";
+}
+
+// Four sets, each on a stick of its own pulled after its save was killed: the
+// start names all four saves in its one question.
+TEST_F(WaitingSaveLogon, EveryWaitingSaveIsNamedInTheOneQuestion) {
+  set_formula("BR1.QXD", 1, 21.0, "BR-1");
+  set_formula("BR2.QXD", 2, 19.5, "BR-2");
+  script_prompts();
+  std::vector<fs::path> set_files;
+  for (int i = 1; i <= 4; ++i) {
+    const fs::path stick = test::fresh_dir("USB") / "Setler";
+    fs::create_directory(stick);
+    const std::string name = "SET" + std::to_string(i);
+    set_files.push_back(stick / (name + ".QEN"));
+    fs::rename(new_set(name), set_files.back());
+  }
+  for (std::size_t i = 0; i < set_files.size(); ++i) {
+    killed_save(set_files[i], std::to_string(21 + i), "     1" + std::to_string(3 + i) + ".250");
+    fs::rename(set_files[i].parent_path(), set_files[i].parent_path().parent_path() / "cekildi");
+  }
+
+  NextStart start;
+  const std::vector<MessageBoxRequest> asked = questions_of(sign_in(*start.script, MsgAnswer::Yes));
+  ASSERT_EQ(asked.size(), 1u);
+  for (const fs::path& f : set_files) {
+    EXPECT_NE(asked[0].text.find(f.string() + " ise henüz yazılamadı.\r\n" + f.parent_path().string() +
+                                 " klasörü bulunamadı"),
+              std::string::npos)
+        << f << "\n" << asked[0].text;
+  }
+  EXPECT_EQ(asked[0].text.find(" daha "), std::string::npos) << asked[0].text;
+  EXPECT_EQ(asked[0].details, "");
 }

@@ -18,6 +18,11 @@
 #include "platform/table/dbf_table.h"
 #include "startup/startup.h"
 #include "shell_fixture.h"
+#include "common/settled_sets.h"
+#include "platform/atomic_file.h"
+#include "platform/replace_set.h"
+#include "support/io_fault.h"
+#include "support/killed_child.h"
 #include "support/not_a_file.h"
 
 namespace zeva::shell_test {
@@ -312,6 +317,109 @@ TEST(ScreenRect, SavedFormAndWhatIsIgnored) {
   EXPECT_EQ(r.height, 600);
   for (const char* bad : {"", "1,2,3", "1,2,3,4,5", "a,b,c,d", "1,2,0,4", "1,,3,4", "1,2,3,4x"})
     EXPECT_FALSE(parse_screen_rect(bad, &r)) << bad;
+}
+
+} // namespace
+} // namespace zeva::shell_test
+
+namespace zeva::shell_test {
+namespace {
+
+// A set's save that died after its commit point, before it put its formula and
+// wrote its set file into a folder of its own (a stick): the start finishes it
+// in the data folder
+// and says that a program died; while the set file cannot be written each
+// start says why (its folder not found, the file gone from a folder that is
+// there, another file in its place, a read-only disk) and tells nothing more;
+// the start that writes it says that a waiting save's set file was written.
+TEST_F(ShellTest, TheStartSaysWhyASetFileWaitsAndThatItWasWrittenOnceItIs) {
+  install();
+  const fs::path data = data_root() / "Data";
+  const fs::path sets = test::fresh_dir("USB") / "Setler";
+  fs::create_directory(sets);
+  const fs::path set_file = sets / "IKILI.QEN";
+  ASSERT_TRUE(write_file_atomically(set_file, "eski set"));
+  ASSERT_TRUE(write_file_atomically(data / "BR1.QXD", "eski formül"));
+  bool killed = false;
+  test::run_child_killed_at(
+      [&] {
+        ReplaceSet change;
+        std::string why;
+        ASSERT_TRUE(change.open(data, &why)) << why;
+        change.set_kind(kSetSaveKind);
+        AtomicFileWriter* formula = change.stage("BR1.QXD", &why);
+        AtomicFileWriter* outbox = change.stage_outbox(set_file, &why);
+        ASSERT_TRUE(formula && outbox) << why;
+        ASSERT_TRUE(formula->write("yeni formül") && outbox->write("yeni set"));
+        change.commit(&why);
+      },
+      0, [](const std::string& step, int) { return step == "put BR1.QXD"; }, &killed);
+  ASSERT_TRUE(killed);
+  const fs::path away = sets.parent_path() / "cekildi";
+  fs::rename(sets, away);
+
+  Notice failure, settled;
+  std::vector<WaitingSave> waiting;
+  ASSERT_TRUE(choose_farm("Temel", &failure, &settled, &waiting));
+  EXPECT_EQ(settled.text, "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.\r\n\r\nYarıda kalmış "
+                          "bir set kaydı (set dosyası ve formülleri) " +
+                              set_file.string() + " dışında tamamlandı: " + data.string() +
+                              " klasöründeki BR1.QXD yeni haliyle. " + sets.string() +
+                              " klasörü bulunamadı; klasör yerine gelince (programın ya da bir setin bir sonraki "
+                              "açılışında) IKILI.QEN yeni haline getirilecek.");
+  EXPECT_EQ(test::read_file(data / "BR1.QXD"), "yeni formül");
+
+  struct State {
+    const char* what;
+    std::function<void()> make;
+    WaitReason reason;
+    std::string said;
+  };
+  int read_only = 0;
+  const State states[] = {
+      {"its folder still away", [] {}, WaitReason::FolderMissing, sets.string() + " klasörü bulunamadı"},
+      {"an empty mount point at its path", [&] { fs::create_directory(sets); }, WaitReason::FileMissing,
+       sets.string() + " klasörü var, ama IKILI.QEN içinde yok"},
+      {"another file in its place", [&] { ASSERT_TRUE(write_file_atomically(set_file, "başka set")); },
+       WaitReason::Differs, set_file.string() + " artık bu kaydetmenin beklediği dosya değil"},
+      {"its disk read-only",
+       [&] {
+         fs::remove_all(sets);
+         fs::rename(away, sets);
+         read_only = EROFS;
+       },
+       WaitReason::ReadOnly, sets.string() + " klasörü salt okunur"},
+  };
+  for (const State& s : states) {
+    SCOPED_TRACE(s.what);
+    s.make();
+    test::ScopedIoFault fault([&](io_testing::Step step, const fs::path& p) {
+      return step == io_testing::Step::Write && p.parent_path() == sets ? read_only : 0;
+    });
+    settled = {};
+    waiting.clear();
+    ASSERT_TRUE(choose_farm("Temel", &failure, &settled, &waiting));
+    EXPECT_TRUE(settled.empty()) << settled.text;
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(waiting[0].reason, s.reason);
+    const std::string asked = waiting_saves_question(waiting).text;
+    EXPECT_NE(asked.find(s.said), std::string::npos) << asked;
+    EXPECT_EQ(asked.find("bulunamadı") != std::string::npos, s.reason == WaitReason::FolderMissing) << asked;
+  }
+  EXPECT_EQ(test::read_file(set_file), "eski set");
+
+  read_only = 0;
+  settled = {};
+  waiting.clear();
+  ASSERT_TRUE(choose_farm("Temel", &failure, &settled, &waiting));
+  EXPECT_EQ(settled.text, "Önceki bir çalışmada yapılan ve bekleyen bir kaydetmenin set dosyası şimdi yazıldı.\r\n\r\n"
+                          "Bekleyen bir set kaydı (set dosyası ve formülleri) tamamlandı: " +
+                              sets.string() + " klasöründeki IKILI.QEN yeni haliyle.");
+  EXPECT_EQ(waiting.size(), 0u);
+  EXPECT_EQ(test::read_file(set_file), "yeni set");
+  for (const fs::path& dir : {data, sets})
+    for (const auto& e : fs::directory_iterator(dir))
+      EXPECT_NE(e.path().filename().string()[0], '.') << e.path() << " left";
 }
 
 } // namespace

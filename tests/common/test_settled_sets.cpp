@@ -1,0 +1,197 @@
+// What the user is told of saves that a settling finished and of saves whose
+// set file waits: why each waits (a folder that is there is never called
+// missing), the set file of a waiting save written, a set file changed since
+// kept beside the save's version, a record that does not read, and a question
+// that names every waiting save or, when they are many, the first ones and how
+// many more.
+#include <gtest/gtest.h>
+
+#include "common/settled_sets.h"
+#include "support/test_env.h"
+
+namespace fs = std::filesystem;
+
+namespace zeva {
+namespace {
+
+bool says(const std::string& text, const std::string& words) { return text.find(words) != std::string::npos; }
+
+WaitingSave waiting_save(const fs::path& data, const fs::path& sets, const std::string& file, WaitReason reason) {
+  WaitingSave w;
+  w.id = std::string(32, 'a');
+  w.kind = kSetSaveKind;
+  w.forward = true;
+  w.main_done = true;
+  w.main_folder = data;
+  w.main_files = {"BR1.QXD", "BR2.QXD"};
+  w.waiting = {{sets, {file}}};
+  w.reason = reason;
+  return w;
+}
+
+TEST(SettledSets, EachReasonASaveWaitsForIsSaidAndAFolderThatIsThereIsNeverCalledMissing) {
+  const fs::path data = test::fresh_dir("Data");
+  const fs::path there = test::fresh_dir("USB");
+  const fs::path away = test::fresh_dir("cekilen") / "Setler";
+  struct Case {
+    const char* what;
+    WaitReason reason;
+    fs::path folder;
+    std::string failure;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {"its folder not found", WaitReason::FolderMissing, away, "",
+       {away.string() + " klasörü bulunamadı; klasör yerine gelince (programın ya da bir setin bir sonraki açılışında) "
+                        "IKILI.QEN yeni haline getirilecek."}},
+      {"told missing while its folder is there", WaitReason::FolderMissing, there, "",
+       {there.string() + " klasöründeki IKILI.QEN şimdilik yazılamadı"}},
+      {"the file gone from a folder that is there", WaitReason::FileMissing, there, "",
+       {there.string() + " klasörü var, ama IKILI.QEN içinde yok (çıkarılmış bir diskin boş kalan bağlama noktası "
+                         "olabilir); oraya hiçbir şey yazılmadı. Disk yerine takılınca"}},
+      {"another file in its place", WaitReason::Differs, there, "",
+       {(there / "IKILI.QEN").string() + " artık bu kaydetmenin beklediği dosya değil",
+        "ona dokunulmadı ve kaydetme beklemeye devam ediyor",
+        "Set bu dosyadan açılırsa dosya olduğu gibi kalır, kaydetmenin hali ise yanına ayrı bir adla yazılır."}},
+      {"a read-only disk", WaitReason::ReadOnly, there, "",
+       {there.string() + " klasörü salt okunur; IKILI.QEN yazılamadı."}},
+      {"a failure", WaitReason::Failed, there, (there / "IKILI.QEN").string() + ": Disk dolu",
+       {"IKILI.QEN yazılamadı (" + (there / "IKILI.QEN").string() + ": Disk dolu); programın ya da bir setin bir "
+        "sonraki açılışında yeniden denenecek."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WaitingSave w = waiting_save(data, c.folder, "IKILI.QEN", c.reason);
+    w.failure = c.failure;
+    const Notice asked = waiting_saves_question({w});
+    EXPECT_EQ(asked.title, "Uyarı...");
+    EXPECT_EQ(asked.icon, MsgIcon::Question);
+    EXPECT_TRUE(asked.text.starts_with("Bekleyen bir set kaydı (set dosyası ve formülleri): " + data.string() +
+                                       " klasöründeki BR1.QXD, BR2.QXD bu kaydetmeyle kaydedildi, " +
+                                       (c.folder / "IKILI.QEN").string() + " ise henüz yazılamadı.\r\n"))
+        << asked.text;
+    for (const std::string& words : c.said) EXPECT_TRUE(says(asked.text, words)) << asked.text;
+    EXPECT_EQ(says(asked.text, "bulunamadı"), c.folder == away) << asked.text;
+    EXPECT_TRUE(asked.text.ends_with("\r\n\r\nBu uyarı açılışlarda yine gösterilsin mi? (Hayır yalnızca bu soruyu "
+                                     "kapatır; kaydetme beklemeye devam eder ve set dosyası yazılabildiğinde "
+                                     "tamamlanır.)"))
+        << asked.text;
+
+    // The start that placed it says the same of it.
+    SettledSet s;
+    s.kind = kSetSaveKind;
+    s.finished = true;
+    s.files = w.main_files;
+    s.waiting = w.waiting;
+    s.reason = c.reason;
+    const std::string told = settled_sets_text(data, {s});
+    EXPECT_TRUE(told.starts_with("Yarıda kalmış bir set kaydı (set dosyası ve formülleri) " +
+                                 (c.folder / "IKILI.QEN").string() + " dışında tamamlandı: " + data.string() +
+                                 " klasöründeki BR1.QXD, BR2.QXD yeni halleriyle. "))
+        << told;
+    EXPECT_EQ(says(told, "bulunamadı"), c.folder == away) << told;
+    EXPECT_FALSE(says(told, "bulundukları gibi")) << told;
+  }
+}
+
+// Four saves are all named; past six the box names five and says how many
+// more, and its details hold every one.
+TEST(SettledSets, TheQuestionNamesEveryWaitingSaveOrTheFirstOnesAndHowManyMore) {
+  const fs::path data = test::fresh_dir("Data");
+  const fs::path away = test::fresh_dir("cekilen");
+  for (const std::size_t count : {std::size_t{1}, std::size_t{4}, std::size_t{6}, std::size_t{7}, std::size_t{9}}) {
+    SCOPED_TRACE(count);
+    std::vector<WaitingSave> saves;
+    for (std::size_t i = 0; i < count; ++i) {
+      saves.push_back(waiting_save(data, away / ("S" + std::to_string(i)), "SET" + std::to_string(i) + ".QEN",
+                                   WaitReason::FolderMissing));
+      saves.back().id = std::string(31, 'a') + char('0' + i);
+    }
+    const Notice asked = waiting_saves_question(saves);
+    const std::size_t named = count > 6 ? 5 : count;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string set_file = (away / ("S" + std::to_string(i)) / ("SET" + std::to_string(i) + ".QEN")).string();
+      EXPECT_EQ(says(asked.text, set_file), i < named) << i << "\n" << asked.text;
+      if (count > 6) {
+        EXPECT_TRUE(says(asked.details, set_file)) << i;
+      }
+    }
+    if (count > 6) {
+      EXPECT_TRUE(says(asked.text, "... ve " + std::to_string(count - 5) +
+                                       " kaydetme daha bekliyor (hepsi: Ayrıntıları Göster...)"))
+          << asked.text;
+    } else {
+      EXPECT_FALSE(says(asked.text, " daha ")) << asked.text;
+      EXPECT_EQ(asked.details, "");
+    }
+  }
+}
+
+TEST(SettledSets, WhatASettlingDidIsToldWithAHeadThatSaysWhoseChangeItWas) {
+  const fs::path data = test::fresh_dir("Data");
+  const fs::path sets = test::fresh_dir("Setler");
+  const std::string died = "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.";
+  const std::string waited = "Önceki bir çalışmada yapılan ve bekleyen bir kaydetmenin set dosyası şimdi yazıldı.";
+
+  // A waiting save's set file written at a later start.
+  SettledSet written;
+  written.kind = kSetSaveKind;
+  written.finished = written.waited = true;
+  written.elsewhere = {{sets, {"IKILI.QEN"}}};
+  // Written into the copy the user opened while the recorded path waits.
+  SettledSet copy = written;
+  copy.elsewhere = {{sets / "kopya", {"IKILI.QEN"}}};
+  copy.waiting = {{sets / "yok", {"IKILI.QEN"}}};
+  // The set file changed since (saved on another computer): kept, the save's
+  // version beside it.
+  SettledSet kept;
+  kept.kind = kSetSaveKind;
+  kept.finished = kept.waited = true;
+  kept.kept_beside = {{sets / "IKILI.QEN", sets / "IKILI_KAYDEDILEMEYEN.QEN"}};
+  // A record damaged from outside.
+  SettledSet damaged;
+  damaged.unreadable = true;
+  damaged.files = {".~zvset." + std::string(32, 'b')};
+  // A save that died half-way and went back.
+  SettledSet back;
+  back.kind = kSetSaveKind;
+  back.files = {"BR1.QXD"};
+
+  struct Case {
+    const char* what;
+    std::vector<SettledSet> sets;
+    std::string title, head, text;
+  };
+  const Case cases[] = {
+      {"a waiting save's set file written", {written}, "Bilgi...", waited,
+       "Bekleyen bir set kaydı (set dosyası ve formülleri) tamamlandı: " + sets.string() +
+           " klasöründeki IKILI.QEN yeni haliyle."},
+      {"the copy opened written, its recorded path still waiting", {copy}, "Bilgi...", waited,
+       "Bekleyen bir set kaydı (set dosyası ve formülleri) " + (sets / "yok" / "IKILI.QEN").string() +
+           " dışında tamamlandı: " + (sets / "kopya").string() + " klasöründeki IKILI.QEN yeni haliyle. " +
+           (sets / "yok").string() + " klasörü bulunamadı; klasör yerine gelince (programın ya da bir setin bir "
+                                     "sonraki açılışında) IKILI.QEN yeni haline getirilecek."},
+      {"a set file changed since kept", {kept}, "Bilgi...", waited,
+       "Bekleyen bir set kaydı (set dosyası ve formülleri) sonuçlandı. " + (sets / "IKILI.QEN").string() +
+           " bu kaydetmeden sonra değiştirilmiş (set başka bir bilgisayarda kaydedilmiş olabilir); olduğu gibi "
+           "bırakıldı, kaydetmenin onun için yazamadığı hali yanına yazıldı: " +
+           (sets / "IKILI_KAYDEDILEMEYEN.QEN").string() + "."},
+      {"a record that does not read", {damaged}, "Uyarı...", "",
+       "Yarıda kalmış bir işlemin kaydı okunamıyor (bozulmuş ya da dışarıdan değiştirilmiş): " +
+           (data / damaged.files[0]).string() + ". Kayıt olduğu gibi bırakıldı; hiçbir dosyaya dokunulmadı."},
+      {"a save that died", {back}, "Bilgi...", died,
+       "Yarıda kalmış bir set kaydı (set dosyası ve formülleri) geri alındı: " + data.string() +
+           " klasöründeki BR1.QXD önceki haliyle duruyor."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = settled_sets_text(data, c.sets);
+    EXPECT_EQ(text, c.text);
+    const Notice box = settled_sets_notice(text, c.sets);
+    EXPECT_EQ(box.title, c.title);
+    EXPECT_EQ(box.text, c.head.empty() ? c.text : c.head + "\r\n\r\n" + c.text);
+  }
+}
+
+} // namespace
+} // namespace zeva
