@@ -178,8 +178,8 @@ bool any_waited(const std::vector<SettledSet>& sets) {
 
 Notice settled_sets_notice(const std::string& text, bool this_run, bool waited) {
   const std::string head = this_run ? "Daha önce yarıda kalan bir kaydetme şimdi sonuçlandırıldı."
-                           : waited ? "Önceki bir çalışmada yapılan ve bekleyen bir kaydetmenin set dosyası şimdi "
-                                      "yazıldı."
+                           : waited ? "Önceki bir çalışmada yapılan ve bekleyen bir kaydetme şimdi "
+                                      "sonuçlandırıldı."
                                     : "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.";
   return {"Bilgi...", head + "\r\n\r\n" + text, MsgIcon::Information};
 }

@@ -584,6 +584,10 @@ bool MultiMix::settle_set_folders(const fs::path& file, std::vector<WaitingSave>
   const fs::path data = folder_set().DATAFOLDER;
   if (waiting) waiting->clear();
   const bool ok = fm::settle_data_folder(data, &why, &done, waiting, file);
+  // Lock files a killed program left beside the set file (one of a new file a
+  // killed Farklı Kaydet never wrote too) are no program's now.
+  std::error_code ec;
+  if (fs::is_directory(file.parent_path(), ec)) remove_stale_lock_files(file.parent_path());
   if (const std::string text = settled_sets_text(data, done); !text.empty())
     tell(settled_sets_notice(text, done));
   if (!ok)

@@ -272,6 +272,23 @@ DeliveryOutcome write_outbox(const CheckedFolder& dir, const std::string& name, 
   return out;
 }
 
+std::string folder_sum(const CheckedFolder& dir, const std::string& name) {
+  std::vector<std::string> names = dir.names();
+  std::sort(names.begin(), names.end());
+  std::string all;
+  for (const std::string& n : names) {
+    if (n == name || n.starts_with(".")) continue;
+    const Seen s = look(dir.fd(), n);
+    all += n + "\t";
+    if (!s.regular) {
+      all += "/\n";
+      continue;
+    }
+    all += std::to_string(s.size) + "\t" + (s.size <= (1u << 20) ? see(dir.fd(), n, s.size).hash : "-") + "\n";
+  }
+  return text_hash(all);
+}
+
 std::string write_beside(const CheckedFolder& dir, const std::string& name, const Delivery& d) {
   const fs::path plain(name);
   const std::string stem = plain.stem().string(), ext = plain.extension().string();

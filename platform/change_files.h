@@ -98,6 +98,10 @@ struct DeliveryOutcome {
 // before the temporary is written and "place <path>" before the rename.
 DeliveryOutcome write_outbox(const CheckedFolder& dir, const std::string& name, const Delivery& d,
                              void (*step)(const std::string&) = nullptr);
+// What a folder holds but `name` and hidden names: each file's name, size and
+// (up to 1 MiB) bytes, hashed. A new outbox file goes only into a folder that
+// still holds what it held at the commit, not a stand-in at its path.
+std::string folder_sum(const CheckedFolder& dir, const std::string& name);
 // Writes d.bytes beside the file `name` of `dir` under a new visible name that
 // says it is the version a save could not write there
 // ("<stem>_KAYDEDILEMEYEN<ext>", numbered when taken). The name, or "" with

@@ -179,6 +179,10 @@ bool parse_record_4(const std::string& text, const std::vector<std::string_view>
       if (!is_record_folder(std::string(*home))) return false;
       d.home = std::string(*home);
     }
+    if (const auto beside = in.field("beside")) {
+      if (!d.old_hash.empty() || !is_lower_hex(*beside, kHashChars)) return false;
+      d.beside = std::string(*beside);
+    }
     while (const auto hex_line = in.field("bytes")) {
       if (hex_line->empty() || hex_line->size() > kBytesPerLine || hex_line->size() % 2 ||
           !is_lower_hex(*hex_line, hex_line->size()) || d.bytes.size() + hex_line->size() / 2 > d.new_size)
@@ -208,6 +212,7 @@ std::string format_record_4(const IntentRecord& r) {
     out += "deliver\t" + d->file.string() + "\t" + put_sums(d->new_hash, d->new_size, d->old_hash, d->old_size) +
            "\nfrom\t" + d->from.string() + "\n";
     if (!d->home.empty()) out += "home\t" + d->home.string() + "\n";
+    if (!d->beside.empty()) out += "beside\t" + d->beside + "\n";
     const std::string digits = hex(reinterpret_cast<const unsigned char*>(d->bytes.data()), d->bytes.size());
     for (std::size_t k = 0; k < digits.size(); k += kBytesPerLine)
       out += "bytes\t" + digits.substr(k, kBytesPerLine) + "\n";

@@ -17,6 +17,8 @@
 //   from    <the folder's absolute path at the commit>     (with deliver)
 //   home    <absolute path>                  (with deliver, optional: the home both
 //                                             lay in, so that a moved home finds it)
+//   beside  <hash>                           (with deliver of a new file: what its
+//                                             folder held, see folder_sum)
 //   bytes   <lower-case hex>                 (with deliver, one or more: its new bytes)
 //   end     <hash of everything before this line>
 //
@@ -84,6 +86,7 @@ struct Delivery {
   std::string new_hash, old_hash;  // old: "" when there was no file
   unsigned long long new_size = 0, old_size = 0;
   std::string bytes;
+  std::string beside{};  // a new file: its folder's folder_sum at the commit
 };
 
 struct IntentRecord {

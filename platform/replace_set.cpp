@@ -113,6 +113,8 @@ public:
     if (old.regular) {
       d.old_hash = old.hash;
       d.old_size = old.size;
+    } else {
+      d.beside = folder_sum(there, name);
     }
     d.bytes = std::move(bytes);
     record_.delivery = std::move(d);

@@ -73,8 +73,8 @@ public:
   ReplaceSet& operator=(const ReplaceSet&) = delete;
 
   // The folder of the change, checked (see CheckedFolder), and what a dead
-  // process left there settled first (without writing outbox files). False
-  // with *error otherwise.
+  // process left there settled first (but changes with an outbox file, which
+  // the data folder's own settling ends). False with *error otherwise.
   bool open(const std::filesystem::path& folder, std::string* error);
   const CheckedFolder& folder() const { return folder_; }
 
@@ -181,9 +181,8 @@ struct WaitingSave {
 // How a folder is settled.
 struct Settling {
   // The data folder: outbox files are written where they belong, and changes
-  // of several folders (the layout before) are settled. Elsewhere a record
-  // with an outbox file only settles its own folder, and one of several
-  // folders is left as it is.
+  // with one (a set's save), or of several folders (the layout before), are
+  // settled. Elsewhere such a record is left as it is.
   bool deliver = false;
   // The set file the user opens now ("" for none): a copy of the outbox file
   // there that holds its old bytes gets the new ones too, and one that holds

@@ -131,7 +131,7 @@ TEST(SettledSets, WhatASettlingDidIsToldWithAHeadThatSaysWhoseChangeItWas) {
   const fs::path data = test::fresh_dir("Data");
   const fs::path sets = test::fresh_dir("Setler");
   const std::string died = "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.";
-  const std::string waited = "Önceki bir çalışmada yapılan ve bekleyen bir kaydetmenin set dosyası şimdi yazıldı.";
+  const std::string waited = "Önceki bir çalışmada yapılan ve bekleyen bir kaydetme şimdi sonuçlandırıldı.";
 
   // A waiting save's set file written at a later start.
   SettledSet written;

@@ -831,6 +831,7 @@ protected:
   // (the folder first) saying forward.
   std::string copy_naming(const std::string& target, bool part, const std::string& new_bytes = "yeni") const {
     IntentRecord r;
+    r.version = 3;  // parts belong to the layout before
     r.id = kId;
     r.kind = "set_save";
     r.folders = part ? std::vector<fs::path>{"/yok/Data", source} : std::vector<fs::path>{source, "/yok/cubuk"};

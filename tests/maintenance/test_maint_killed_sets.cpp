@@ -117,10 +117,9 @@ struct SaveAcrossFolders {
     return all == "eski" || all == "yeni" ? all : each;
   }
   std::string record() const { return ".~zvset." + id(); }
-  std::string part() const { return ".~zvpart." + id(); }
-  // The change's id, from its part in the set file's folder.
+  // The change's id, from its record in the data folder.
   std::string id() const {
-    for (const fs::path& p : zeva::test::copies_in(sets, ".~zvpart.")) return p.filename().string().substr(9);
+    for (const fs::path& p : zeva::test::copies_in(data, ".~zvset.")) return p.filename().string().substr(8);
     return {};
   }
 };
@@ -482,18 +481,18 @@ TEST_F(KilledSets, RestoreFromAFolderAKilledBackupLeft) {
 }
 
 // A set's save whose set file lies in a backup folder, killed after its commit
-// point with the set file not yet in place, its data folder then away: its part
-// waits in the backup folder. A backup into that folder and a restore from it
-// (each after the settling the shell runs before a farm command) leave the
-// part, the set file and its second names as they are; once the data folder is
-// back, the next opening ends the save forward.
-TEST_F(KilledSets, ASetSavesWaitingPartInTheBackupFolderStaysUntilItsDataFolderIsBack) {
+// point with the set file not yet written, its data folder then away: the
+// backup folder holds nothing of the save. A backup into that folder and a
+// restore from it (each after the settling the shell runs before a farm
+// command) leave the set file as it is; once the data folder is back, the next
+// opening writes it and ends the save forward.
+TEST_F(KilledSets, ASetSavesWaitingSetFileInTheBackupFolderIsWrittenOnceItsDataFolderIsBack) {
   const fs::path chosen = zeva::test::fresh_dir("secilen");
   const fs::path data = folder_set().DATAFOLDER;
   ASSERT_TRUE(maint::backup_farm(chosen.string(), {}));
   const SaveAcrossFolders save{data, chosen};
-  save.kill_at("put " + (chosen / "KARMA.QEN").string());
-  ASSERT_EQ(zeva::test::copies_in(chosen, save.part()).size(), 1u);
+  save.kill_at("deliver " + (chosen / "KARMA.QEN").string());
+  ASSERT_EQ(leftovers(chosen), std::vector<std::string>{});
   const fs::path away = data.string() + ".uzakta";
   fs::rename(data, away);
   // The set's files in the backup folder: all but the backup's.
@@ -534,15 +533,13 @@ TEST_F(KilledSets, ASetSavesWaitingPartInTheBackupFolderStaysUntilItsDataFolderI
   EXPECT_EQ(leftovers(data), std::vector<std::string>{});
 }
 
-// Copies of a waiting set save's record and part that someone put into a backup
-// folder (the same user: a shared stick): a copy of the part in the set file's
-// folder, or a part of the same change that names the backup folder as its
-// own; and a main record of the same change that says the opposite of the data
-// folder's record, in the data folder's name (beside the copied part) or in
-// the backup folder's own (beside the other part), naming the set file's second
-// names and hashes. A backup into that folder and a restore from it change
-// nothing in the data folder or the set file's folder, and the save, settled
-// afterwards, ends as it would have without them.
+// Records that someone put into a backup folder (the same user: a shared
+// stick): a copy of a waiting set save's record, or one of the same change
+// that says the opposite of the data folder's record, and a part of the
+// layout before naming the backup folder as its own. A backup into that folder
+// and a restore from it change nothing in the data folder or the set file's
+// folder, and act on none of them; the save, settled afterwards, ends as it
+// would have without them.
 class PlantedCopies : public KilledSets {
 protected:
   void SetUp() override {
@@ -554,28 +551,37 @@ protected:
 
   // One round: the save of `data` killed before or after its commit point, the
   // copies planted, the data folder away or not while the commands run.
-  void round(const fs::path& data, bool data_away, bool forward, bool copied_part) {
+  void round(const fs::path& data, bool data_away, bool forward, bool copied) {
     const std::string what = data.string() + (data_away ? " (away)" : "") + (forward ? ", forward" : ", pending") +
-                             (copied_part ? ", copied part" : ", own part");
+                             (copied ? ", copied record" : ", opposite record");
     const fs::path stick = zeva::test::fresh_dir("cubuk"), chosen = zeva::test::fresh_dir("secilen");
     put_files(before);
     ASSERT_TRUE(maint::backup_farm(chosen.string(), {})) << what;
     put_files(changed);
     const SaveAcrossFolders save{data, stick};
-    save.kill_at(forward ? "put " + (stick / "KARMA.QEN").string() : "commit " + data.string());
-    IntentRecord part, main;
-    ASSERT_TRUE(parse_intent_record(zeva::test::read_file(stick / save.part()), &part)) << what;
+    save.kill_at(forward ? "deliver " + (stick / "KARMA.QEN").string() : "commit");
+    IntentRecord main;
     ASSERT_TRUE(parse_intent_record(zeva::test::read_file(data / save.record()), &main)) << what;
     ASSERT_EQ(main.state, forward ? ChangeState::Forward : ChangeState::Pending) << what;
-    IntentRecord own_part = part, opposite = main;
+    ASSERT_TRUE(main.delivery) << what;
+    IntentRecord opposite = main, part = main;
     opposite.state = forward ? ChangeState::Back : ChangeState::Forward;
-    if (!copied_part) {
-      own_part.folders = {data, chosen};
-      opposite.folders = {chosen, stick};
+    part.version = 3;
+    part.delivery.reset();
+    part.folders = {data, chosen};
+    part.part = 1;
+    part.entries.push_back(part.entries.front());
+    part.entries.back().folder = 1;
+    part.entries.back().target = "KARMA.QEN";
+    if (copied) {
+      fs::copy_file(data / save.record(), chosen / save.record());
+    } else {
+      ASSERT_TRUE(write_file_atomically(chosen / save.record(), format_intent_record(opposite)));
     }
-    if (copied_part) fs::copy_file(stick / save.part(), chosen / save.part());
-    else ASSERT_TRUE(write_file_atomically(chosen / save.part(), format_intent_record(own_part)));
-    ASSERT_TRUE(write_file_atomically(chosen / save.record(), format_intent_record(opposite)));
+    ASSERT_TRUE(write_file_atomically(chosen / (".~zvpart." + save.id()), format_intent_record(part)));
+    std::map<std::string, std::string> planted;
+    for (const std::string& name : {save.record(), ".~zvpart." + save.id()})
+      planted[name] = zeva::test::read_file(chosen / name);
 
     const fs::path away = data.string() + ".uzakta";
     if (data_away) fs::rename(data, away);
@@ -595,11 +601,11 @@ protected:
     for (const fs::path& t : farm_tables()) EXPECT_EQ(zeva::test::read_file(t), changed.at(t)) << what << ": " << t;
     EXPECT_EQ(everything(data_now), data_files) << what << ": the restore";
     EXPECT_EQ(everything(stick), stick_files) << what << ": the restore";
+    for (const auto& [name, bytes] : planted) EXPECT_EQ(zeva::test::read_file(chosen / name), bytes) << what << ": " << name;
 
     if (data_away) fs::rename(away, data);
     std::string error;
-    EXPECT_TRUE(recover_folder(data, &error)) << what << ": " << error;
-    EXPECT_TRUE(recover_folder(stick, &error)) << what << ": " << error;
+    EXPECT_TRUE(recover_folder(data, &error, nullptr, nullptr, Settling{true, {}})) << what << ": " << error;
     EXPECT_EQ(save.outcome(), forward ? "yeni" : "eski") << what;
     EXPECT_EQ(leftovers(data), std::vector<std::string>{}) << what;
     EXPECT_EQ(leftovers(stick), std::vector<std::string>{}) << what;
@@ -619,14 +625,14 @@ TEST_F(PlantedCopies, ReachNeitherTheDataFolderNorTheSetFilesFolder) {
   ASSERT_TRUE(maint::open_farm("Temel", nullptr));
   for (const fs::path& data : {folder_set().DATAFOLDER, other_farms})
     for (bool forward : {false, true})
-      for (bool copied_part : {true, false}) round(data, false, forward, copied_part);
+      for (bool copied : {true, false}) round(data, false, forward, copied);
 }
 
 // The data folder away while the commands run (a network folder not mounted):
-// a copy of its main record in the backup folder is no moved data folder.
+// a copy of its record in the backup folder is no moved data folder.
 TEST_F(PlantedCopies, ReachNoSetFilesFolderWhileTheDataFolderIsAway) {
   for (bool forward : {false, true})
-    for (bool copied_part : {true, false}) round(folder_set().DATAFOLDER, true, forward, copied_part);
+    for (bool copied : {true, false}) round(folder_set().DATAFOLDER, true, forward, copied);
 }
 
 TEST_F(KilledSets, Version25Conversion) {

@@ -620,8 +620,8 @@ TEST_F(SetFolders, ASetOnAReadOnlyDiskWhoseSaveWaitsOpensToBeLookedAt) {
   script->clear();
   ASSERT_TRUE(mm().DOOPENFILE_MB(file.string())) << testing::PrintToString(box_texts());
   ASSERT_FALSE(box_texts().empty());
-  EXPECT_EQ(box_texts()[0], "Önceki bir çalışmada yapılan ve bekleyen bir kaydetmenin set dosyası şimdi "
-                            "yazıldı.\r\n\r\nBekleyen bir set kaydı (set dosyası ve formülleri) tamamlandı: " +
+  EXPECT_EQ(box_texts()[0], "Önceki bir çalışmada yapılan ve bekleyen bir kaydetme şimdi "
+                            "sonuçlandırıldı.\r\n\r\nBekleyen bir set kaydı (set dosyası ve formülleri) tamamlandı: " +
                                 stick.string() + " klasöründeki MILL.QEN yeni haliyle.");
   EXPECT_EQ(first_row(file), "BR-1 8 BR1.QXD");
   EXPECT_TRUE(held(file));

@@ -247,8 +247,8 @@ TEST_F(WaitingSaveLogon, TheStartAsksAboutAWaitingSaveUntilHayirAndWritesItsSetF
     const std::vector<MessageBoxRequest> shown = sign_in(*start.script, MsgAnswer::Yes);
     EXPECT_TRUE(questions_of(shown).empty());
     EXPECT_EQ(texts_of(shown),
-              std::vector<std::string>{"Önceki bir çalışmada yapılan ve bekleyen bir kaydetmenin set dosyası şimdi "
-                                       "yazıldı.\r\n\r\nBekleyen bir set kaydı (set dosyası ve formülleri) "
+              std::vector<std::string>{"Önceki bir çalışmada yapılan ve bekleyen bir kaydetme şimdi "
+                                       "sonuçlandırıldı.\r\n\r\nBekleyen bir set kaydı (set dosyası ve formülleri) "
                                        "tamamlandı: " +
                                        sets.string() + " klasöründeki IKILI.QEN yeni haliyle."});
     // Opened and closed, nothing of the save is left in either folder.

@@ -412,7 +412,7 @@ TEST_F(ShellTest, TheStartSaysWhyASetFileWaitsAndThatItWasWrittenOnceItIs) {
   settled = {};
   waiting.clear();
   ASSERT_TRUE(choose_farm("Temel", &failure, &settled, &waiting));
-  EXPECT_EQ(settled.text, "Önceki bir çalışmada yapılan ve bekleyen bir kaydetmenin set dosyası şimdi yazıldı.\r\n\r\n"
+  EXPECT_EQ(settled.text, "Önceki bir çalışmada yapılan ve bekleyen bir kaydetme şimdi sonuçlandırıldı.\r\n\r\n"
                           "Bekleyen bir set kaydı (set dosyası ve formülleri) tamamlandı: " +
                               sets.string() + " klasöründeki IKILI.QEN yeni haliyle.");
   EXPECT_EQ(waiting.size(), 0u);
