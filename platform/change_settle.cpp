@@ -78,9 +78,11 @@ Outbox deliver(const CheckedFolder& here, const Delivery& d, const fs::path& ope
     }
     return box;
   }
-  // A new file goes into no empty folder (a pulled disk's mount point) unless
-  // the user opens it there.
-  if (d.old_hash.empty() && dir.names().empty() && !same_path(opened, target)) {
+  // A new file goes into no empty folder (a pulled disk's mount point), nor
+  // one that no longer holds what its folder held (a stand-in at its path),
+  // unless the user opens it there.
+  if (d.old_hash.empty() && !same_path(opened, target) &&
+      (dir.names().empty() || (!d.beside.empty() && folder_sum(dir, name) != d.beside))) {
     box.reason = WaitReason::FileMissing;
     return box;
   }
@@ -151,15 +153,16 @@ bool settle_record(const CheckedFolder& here, const std::string& name, IntentRec
 
   Outbox box;
   box.done = r.state != ChangeState::Forward || !r.delivery;
-  if (!box.done && how.deliver) box = deliver(here, *r.delivery, how.opened, &told);
+  if (!box.done) box = deliver(here, *r.delivery, how.opened, &told);
   if (box.done) {
     remove_copy(here, name);
   } else if (!r.placed) {
     r.placed = true;
     write_copy(here, name, format_intent_record(r));
   }
-  const bool changed = !told.files.empty() || !told.elsewhere.empty() || !told.left.empty() || !told.kept_beside.empty();
-  if (!box.done && how.deliver) {
+  // Told only when it changed a file; a target left as found is named with what changed.
+  const bool changed = !told.files.empty() || !told.elsewhere.empty() || !told.kept_beside.empty();
+  if (!box.done) {
     const std::string file = r.delivery->file.filename().string();
     told.waiting.emplace_back(box.folder, std::vector<std::string>{file});
     told.reason = box.reason;
@@ -214,11 +217,15 @@ bool recover_folder(const CheckedFolder& folder, std::string* error, std::vector
     if (copy.whole && copy.record.version == 1) {
       done = earlier::settle_record_1(folder, name, copy.record, settled, &why);
     } else if (copy.whole && copy.record.version == 4) {
-      if (copy.record.id == id) done = settle_record(folder, name, copy.record, tell, how, &why);
+      // A set's save is decided in its data folder alone: one planted
+      // elsewhere is never acted on.
+      if (copy.record.id == id && (how.deliver || !copy.record.delivery))
+        done = settle_record(folder, name, copy.record, tell, how, &why);
     } else if (!copy.text.starts_with("zeva-set 4\n")) {
       // A change of several folders is a set's save, decided in its data
-      // folder alone: one planted elsewhere is never acted on.
-      if (how.deliver || (copy.whole && copy.record.folders.empty()))
+      // folder alone: one planted elsewhere is never acted on. A damaged copy
+      // that names no folders is no such change: it goes wherever it lies.
+      if (how.deliver || (copy.whole ? copy.record.folders.empty() : copy.text.find("\nfolder\t") == std::string::npos))
         done = earlier::settle_record_3(folder, name, id, copy, tell, &why);
     } else if (settled) {
       // Damaged from outside (a kill never leaves a record half-written): it
