@@ -13,10 +13,13 @@
 // another, which stays whole or becomes the new set complete.
 // For a set file in a folder beside the data folder, also what may befall the
 // folders before the next start (the whole home copied or moved, the set's
-// folder copied to another disk or away at the start, a part of the save
-// planted elsewhere, stand-ins at its path, the record's copies damaged), a
-// save that waits for its folder and the questions about it, a save whose
-// formulas come out the same, and a save whose undo could not finish.
+// folder copied to another disk or away at the start, files under the names
+// of the save's record and part planted elsewhere, stand-ins at its path, the
+// data folder's record damaged), a save that waits for its folder and the
+// questions about it, a save whose formulas come out the same, and a save
+// whose undo could not finish. For a set file on a stick outside the home,
+// the stick opened or saved by another computer before it comes home, copied,
+// back at another mount path, the home restored elsewhere, and the rest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,8 +38,10 @@
 #include "common/settled_sets.h"
 #include "platform/atomic_file.h"
 #include "platform/change_record.h"
+#include "platform/file_guard.h"
 #include "platform/session.h"
 #include "platform/settings.h"
+#include "shared_tables/reference_tables.h"
 #include "startup/startup.h"
 #include "support/io_fault.h"
 #include "support/killed_child.h"
@@ -107,8 +112,10 @@ protected:
     ASSERT_TRUE(mm().DOOPENFILE_MB((set_file.empty() ? files[0] : set_file).string()));
     change_and_solve(changed_amounts, "     13.750");
   }
-  // The open set's amounts and corn's price for every formula changed, the set solved.
-  void change_and_solve(const std::vector<mixes::AmountRow>& rows, const std::string& corn_price) {
+  // The open set's amounts and corn's price for every formula changed, the set solved; `boxes` (the
+  // fixture's script when none) answers that the formulas are saved with it.
+  void change_and_solve(const std::vector<mixes::AmountRow>& rows, const std::string& corn_price,
+                        ScriptedMessages* boxes = nullptr) {
     std::string why;
     ASSERT_TRUE(mm().set_amounts(rows, &why)) << why;
     formula::SetDocument& set = formula::mbset();
@@ -118,8 +125,9 @@ protected:
     ASSERT_NE(corn, 0);
     ASSERT_GE(formula::set_shared_price(set, corn, corn_price), 2u);
     ASSERT_EQ(mm().solve_set(), mixes::SetSolve::Optimal);
-    script->clear();
-    script->answer(MsgAnswer::Yes);  // the formulas are saved with the set
+    ScriptedMessages& answers = boxes ? *boxes : *script;
+    answers.clear();
+    answers.answer(MsgAnswer::Yes);  // the formulas are saved with the set
   }
 
   // What a kill left, as the next opening finds it: the watched files' bytes
@@ -331,11 +339,17 @@ namespace {
 constexpr const char* kSaveFormulasQuestion = "Açık set formülleri değişti!\n\nKaydetmek istiyor musunuz?";
 // The words of the boxes about a save a dead program left.
 const std::string kDied = "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.\r\n\r\n";
-const std::string kSetSave = "Yarıda kalmış bir set kaydı (set dosyası ve formülleri)";
-const std::string kWhenBack = " klasör yerine gelince (programın ya da setin bir sonraki açılışında) ";
+const std::string kSetSaveWords = "set kaydı (set dosyası ve formülleri)";
+const std::string kSetSave = "Yarıda kalmış bir " + kSetSaveWords;
+// A save of an earlier run whose set file waited.
+const std::string kWaitingSave = "Bekleyen bir " + kSetSaveWords;
+const std::string kWaitedHead = "Önceki bir çalışmada yapılan ve bekleyen bir kaydetme şimdi sonuçlandırıldı.\r\n\r\n";
+const std::string kWhenBack = " klasör yerine gelince (programın ya da bir setin bir sonraki açılışında) ";
 const std::string kAskAgain =
-    "Bu uyarı açılışlarda yine gösterilsin mi? (Hayır: bir daha sorulmaz; kaydetme klasör yerine gelince yine "
-    "tamamlanır.)";
+    "Bu uyarı açılışlarda yine gösterilsin mi? (Hayır yalnızca bu soruyu kapatır; kaydetme beklemeye devam eder ve "
+    "set dosyası yazılabildiğinde tamamlanır.)";
+// The name beside a set file changed since, under which a save that could not be written there is kept.
+const std::string kUnsaved = "IKILI_KAYDEDILEMEYEN.QEN";
 
 // Every file of a folder by name and bytes, hidden ones too.
 std::map<std::string, std::string> everything_in(const fs::path& dir) {
@@ -351,6 +365,14 @@ Tree tree_of(const fs::path& root) {
   Tree all;
   for (const auto& e : fs::recursive_directory_iterator(root))
     all[e.path().lexically_relative(root).string()] = e.is_directory() ? "/" : test::read_file(e.path());
+  return all;
+}
+// The same without the files guards' lock files (".~<name>.lock"): a set open
+// when the program was killed leaves its lock file, which the next open of
+// that set file takes over and removes.
+Tree files_of(const fs::path& root) {
+  Tree all = tree_of(root);
+  std::erase_if(all, [](const auto& entry) { return is_lock_file_name(fs::path(entry.first).filename().string()); });
   return all;
 }
 // The paths whose bytes differ between two trees, or that only one holds.
@@ -370,6 +392,23 @@ std::vector<std::string> hidden_in(const fs::path& dir) {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir, ec))
     if (e.path().filename().string()[0] == '.') names.push_back(e.path().string());
+  return names;
+}
+// Those that are not the atomic writer's temporaries.
+std::vector<std::string> hidden_but_temporaries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const std::string& name : hidden_in(dir))
+    if (!is_atomic_temp_name(fs::path(name).filename().string())) names.push_back(name);
+  return names;
+}
+// Those that are not a lock file (see files_of()), nor, with `temporaries`,
+// the atomic writer's temporaries.
+std::vector<std::string> hidden_but(const fs::path& dir, bool temporaries) {
+  std::vector<std::string> names;
+  for (const std::string& path : hidden_in(dir)) {
+    const std::string name = fs::path(path).filename().string();
+    if (!is_lock_file_name(name) && !(temporaries && is_atomic_temp_name(name))) names.push_back(path);
+  }
   return names;
 }
 
@@ -403,29 +442,41 @@ std::vector<std::string> questions_of(const std::vector<MessageBoxRequest>& boxe
     if (b.buttons != MsgButtons::Ok) asked.push_back(b.text);
   return asked;
 }
-// The boxes that tell of a set's save a dead program left.
+// The boxes that tell of a set's save a dead program left, or one that waited.
 std::vector<std::string> set_save_boxes(const std::vector<MessageBoxRequest>& boxes) {
   std::vector<std::string> told;
   for (const MessageBoxRequest& b : boxes)
-    if (b.text.find(kSetSave) != std::string::npos) told.push_back(b.text);
+    if (b.text.find(kSetSaveWords) != std::string::npos) told.push_back(b.text);
   return told;
+}
+std::string joined(const std::vector<std::string>& texts) {
+  std::string all;
+  for (const std::string& t : texts) all += (all.empty() ? "" : "\n---\n") + t;
+  return all;
 }
 
 // IKILI (BR1, BR2) with its set file in a folder "Setler" beside the data
-// folder, as a removable disk or a share holds it; DIGER (BR3, BR4), another
-// set, in the data folder. The child opens IKILI, changes BR-2's amount and
-// corn's price for the set, solves it and saves it: Kaydet, or Farklı Kaydet
-// into a new file KOPYA.QEN of the same folder (save_as_new_file()).
+// folder, in the same home, as a shared folder of the user holds it; DIGER
+// (BR3, BR4), another set, in the data folder. The child opens IKILI, changes
+// BR-2's amount and corn's price for the set, solves it and saves it: Kaydet,
+// or Farklı Kaydet into a new file KOPYA.QEN of the same folder
+// (save_as_new_file()). The set file is the save's outbox: the data folder's
+// record alone holds the change, and nothing of it is ever written into the
+// set's folder but the set file itself (and, between "deliver" and "place",
+// the atomic writer's temporary beside it).
 class KilledSaveAcrossFolders : public KilledSetSave {
 protected:
+  // Where the set's folder lies.
+  virtual fs::path set_folder() { return data_folder().parent_path() / "Setler"; }
+
   void SetUp() override {
     KilledSetSave::SetUp();
     if (HasFatalFailure()) return;
     data = data_folder();
     root = data.parent_path();
-    sets = root / "Setler";
-    fs::create_directory(sets);
-    away = test::fresh_dir("cekilen") / "Setler";
+    sets = set_folder();
+    fs::create_directories(sets);
+    away = test::fresh_dir("cekilen") / sets.filename();
     ikili = sets / "IKILI.QEN";
     fs::rename(two_formula_set("IKILI", "10", "20"), ikili);
     diger = saved_set("DIGER", {3, 4}, {{"BR-3", "5"}, {"BR-4", "8"}});
@@ -457,6 +508,7 @@ protected:
       will[f] = bytes_at(f);
       EXPECT_TRUE(will[f] && will[f] != was[f]) << f << ": the save changes every file of the set";
     }
+    steps = whole;
     reset();
     return whole;
   }
@@ -472,6 +524,7 @@ protected:
     for (const auto& [f, bytes] : others) restore(f, bytes);
     for (const auto& [f, bytes] : untouched) restore(f, bytes);
     fs::remove(data / "YENI.QEN");
+    fs::remove(sets / kUnsaved);
     for (const fs::path& dir : {data, sets})
       for (const std::string& name : hidden_in(dir)) fs::remove(name);
   }
@@ -522,12 +575,25 @@ protected:
     }
     return all_old ? "old" : all_new ? "new" : each;
   }
-  // What is left hidden in a copy's data folder and set folder.
-  std::vector<std::string> leftovers_in(const Copy& c = {}) const {
-    std::vector<std::string> left = hidden_in(in(c, data));
-    for (const std::string& name : hidden_in(in(c, sets))) left.push_back(name);
+  // What is left hidden in a copy's data folder and set folder; without
+  // `locks`, the guards' lock files aside (see lock_files_left).
+  std::vector<std::string> leftovers_in(const Copy& c = {}, bool locks = true) const {
+    std::vector<std::string> left;
+    for (const fs::path& dir : {in(c, data), in(c, sets)})
+      for (const std::string& name : hidden_in(dir))
+        if (locks || !is_lock_file_name(fs::path(name).filename().string())) left.push_back(name);
     return left;
   }
+  // The guards' lock files left in a copy's set folder once its set was
+  // opened and closed: counted, with the first, as one fault of their own.
+  void lock_files_left(const Copy& c, const std::string& where) {
+    for (const std::string& name : hidden_in(in(c, sets)))
+      if (is_lock_file_name(fs::path(name).filename().string())) {
+        if (stale_locks++ == 0) first_stale_lock = where + ": " + name;
+      }
+  }
+  int stale_locks = 0;
+  std::string first_stale_lock;
   // The data folder's record says forward or back: the save passed its
   // commit point.
   bool decided() const {
@@ -542,19 +608,20 @@ protected:
   // The program started afresh in the home `at` (HOME, its settings and
   // documents), as its start dialog starts it: a new session, its own program
   // folder in its settings as an install there writes it, the folders read,
-  // the base farm chosen (the farm's folders, the data folder among them,
-  // settled first) and the saves that wait asked about, answered `answer`.
-  // The set dialogs and the boxes are scripted as in the fixture; `script`
-  // records this run's boxes. It ends with its session.
+  // the farm chosen (the farm's folders, the data folder among them, settled
+  // first) and the saves that wait asked about, answered `answer`. The set
+  // dialogs and the boxes are scripted as in the fixture; `script` records
+  // this run's boxes. It ends with its session.
   struct Start {
-    Start(KilledSaveAcrossFolders& t, const fs::path& at, MsgAnswer answer = MsgAnswer::Yes)
+    Start(KilledSaveAcrossFolders& t, const fs::path& at, MsgAnswer answer = MsgAnswer::Yes,
+          std::string_view farm = kBaseFarm)
         : home("HOME", at.c_str()), config("XDG_CONFIG_HOME", (at / "config").c_str()) {
       EXPECT_TRUE(write_setting("QENpath", (at / "prog").string()));
       EXPECT_TRUE(startup::read_folders(nullptr));
       EXPECT_TRUE(startup::APP_INITIALIZE(test::scripted_notices()));
       Notice failure;
       std::vector<WaitingSave> waiting;
-      EXPECT_TRUE(startup::choose_farm(kBaseFarm, &failure, &settled, &waiting)) << failure.text;
+      EXPECT_TRUE(startup::choose_farm(farm, &failure, &settled, &waiting)) << failure.text;
       script->answer(answer);
       ask_about_waiting_saves(waiting, test::scripted_questions(), &failure);
       EXPECT_TRUE(failure.empty()) << failure.text;
@@ -637,20 +704,67 @@ protected:
     EXPECT_TRUE(fs::is_regular_file(data / "YENI.QEN"));
   }
 
+  // Files of the waiting save's id put into `dir` from outside: under the
+  // record's name the data folder's record (said back when it says forward,
+  // forward otherwise: were it read, it would decide), under the part's name
+  // a part of the earlier layout naming `dir` as the set file's folder. By
+  // name, with their bytes.
+  std::map<fs::path, std::string> plant_records(const fs::path& dir) const {
+    std::map<fs::path, std::string> planted;
+    const std::vector<fs::path> records = record_copies(data, true);
+    EXPECT_EQ(records.size(), 1u);
+    if (records.size() != 1) return planted;
+    IntentRecord r;
+    EXPECT_TRUE(parse_intent_record(test::read_file(records[0]), &r));
+    IntentRecord flipped = r;
+    flipped.state = r.state == ChangeState::Forward ? ChangeState::Back : ChangeState::Forward;
+    flipped.placed = false;
+    planted[dir / record_name(r.id)] = format_intent_record(flipped);
+    IntentRecord part;
+    part.version = 3;
+    part.id = r.id;
+    part.kind = r.kind;
+    part.part = 1;
+    part.folders = {data, dir};
+    part.entries = r.entries;
+    if (r.delivery) {
+      IntentEntry e;
+      e.folder = 1;
+      e.target = r.delivery->file.filename().string();
+      e.staged = new_name_of(e.target, r.id);
+      e.new_hash = r.delivery->new_hash;
+      e.new_size = r.delivery->new_size;
+      if (!r.delivery->old_hash.empty()) {
+        e.kept = old_name_of(e.target, r.id);
+        e.old_hash = r.delivery->old_hash;
+        e.old_size = r.delivery->old_size;
+      }
+      part.entries.push_back(e);
+    }
+    planted[dir / part_name(r.id)] = format_intent_record(part);
+    for (const auto& [path, text] : planted) {
+      IntentRecord read;
+      EXPECT_TRUE(parse_intent_record(text, &read)) << path << " reads as a record of ours";
+      std::ofstream(path, std::ios::binary) << text;
+    }
+    return planted;
+  }
+
   // The set's folder away and a stand-in at its path while DIGER is opened:
   // an empty folder, or one holding under the names of the set's folder
-  // other files (a copy of DIGER's set file), the part's name too when
-  // `part_name`. The stand-in stays byte for byte; then the folder is back.
-  void stand_in(bool with_files, bool part_name = false) {
+  // other files (a copy of DIGER's set file), and with `records` files under
+  // the names of the waiting save's record and part. The stand-in stays byte
+  // for byte; then the folder is back.
+  void stand_in(bool with_files, bool records = false) {
     take_away();
     fs::create_directory(sets);
     if (with_files)
-      for (const auto& [name, bytes] : everything_in(away)) {
-        if (part_name || !is_part_name(name)) std::ofstream(sets / name, std::ios::binary) << others.at(diger);
-      }
+      for (const auto& [name, bytes] : everything_in(away))
+        if (name[0] != '.') std::ofstream(sets / name, std::ios::binary) << others.at(diger);
+    if (records) plant_records(sets);
     const auto there = everything_in(sets);
     other_set_opened();
-    EXPECT_EQ(everything_in(sets), there);
+    EXPECT_EQ(everything_in(sets), there) << "the stand-in changed";
     fs::remove_all(sets);
     bring_back();
   }
@@ -678,37 +792,72 @@ protected:
       points.push_back({0, int(i + 1), "named step " + whole.named[i]});
     return points;
   }
+  // The number (from 1) of the first named step of the whole save that begins with `prefix`, or 0.
+  int named_step(const std::string& prefix) const {
+    for (std::size_t i = 0; i < steps.named.size(); ++i)
+      if (steps.named[i].starts_with(prefix)) return int(i + 1);
+    return 0;
+  }
+  // The last named step heard before a kill at `p`.
+  std::string heard_last(const Point& p) const {
+    if (p.named) return steps.named[std::size_t(p.named - 1)];
+    std::string last;
+    for (std::size_t i = 0; i < steps.named.size(); ++i)
+      if (steps.io_before[i] < p.io) last = steps.named[i];
+    return last;
+  }
 
   // What a kill left, as the plain reopen after it finds it.
   struct Killed {
     std::string where;
-    bool record = false, part = false;  // the data folder's record, the set folder's part is there
-    bool decided = false;               // the record says forward or back
-    std::string expected;               // what the set's files hold once it is opened with nothing done
+    bool record = false;     // the data folder's record is there
+    bool decided = false;    // it says forward or back
+    bool writing = false;    // killed while the set file was written ("deliver" heard, not past "place")
+    std::string expected;    // what the set's files hold once it is opened with nothing done
   };
+  // What the kill at `p` left, before anything else is done: never a record,
+  // a part or a second name in the set's folder, and the atomic writer's
+  // temporary beside the set file only while it was written.
+  Killed killed_at(const Point& p) {
+    Killed k;
+    k.where = "a kill at " + p.where;
+    k.record = !record_copies(data, true).empty();
+    k.decided = decided();
+    const std::string last = heard_last(p);
+    k.writing = last.starts_with("deliver ") || last.starts_with("place ");
+    EXPECT_EQ(hidden_but(sets, true), std::vector<std::string>{}) << k.where;
+    if (!k.writing) {
+      EXPECT_EQ(hidden_but(sets, false), std::vector<std::string>{}) << k.where;
+    }
+    return k;
+  }
+
   // What may befall the folders between a kill and the next start. `happen`
   // does it and opens what the user opens, and gives the copies whose files
   // are to be checked beside the original.
   struct Happening {
     std::string what;
     std::function<std::vector<Copy>(const Killed&)> happen;
-    bool needs_record = false, needs_part = false;  // it acts on that copy of the record
-    bool original = true;                           // the original is opened (else it is gone)
-    bool saves_others = false;                      // other sets and formulas are saved meanwhile
-    bool may_lose_decision = false;                 // the data folder's record is removed
+    bool needs_record = false;       // it acts on the data folder's record
+    bool original = true;            // the original is opened (else it is gone)
+    bool saves_others = false;       // other sets and formulas are saved meanwhile
+    bool may_lose_decision = false;  // the data folder's record is damaged or removed
   };
   std::vector<Happening> happenings();
   std::vector<Copy> home_copied(const Killed& k, bool keep);
   std::vector<Copy> home_moved(const Killed& k);
   std::vector<Copy> set_folder_copied(const Killed& k);
   std::vector<Copy> away_at_the_start(const Killed& k);
-  std::vector<Copy> part_planted(const Killed& k, bool forged);
+  std::vector<Copy> records_planted_elsewhere(const Killed& k);
+  std::vector<Copy> records_planted_beside(const Killed& k);
   void kill_and_let_things_befall();
+  void killed_before_the_commit_point();
 
   fs::path data, root, sets, away, ikili, diger;
   std::map<fs::path, std::string> others;     // the data folder's other files, as before
   std::map<fs::path, std::string> untouched;  // files the save never changes
   std::map<fs::path, std::optional<std::string>> was, will;  // the watched files before and after the save
+  test::ChildSteps steps;                     // the whole save's
   std::vector<fs::path> scratch;              // made by a test, removed by reset()
   std::function<void()> open_and_change = [this] { open_change_and_solve(); };
   std::function<void()> save = [] { mm().FILESAVE(); };
@@ -723,27 +872,40 @@ std::vector<KilledSaveAcrossFolders::Happening> KilledSaveAcrossFolders::happeni
       return std::vector<Copy>{};
     };
   };
-  auto damage = [this, then_opened](bool record, const char* how) {
-    return then_opened([this, record, how] {
-      test::damage_copies(record ? data : sets, record ? ".~zvset." : ".~zvpart.", how);
-    });
+  // The data folder's record damaged or removed from outside, then the set
+  // opened: no box says anything was finished or undone, and a damaged record
+  // is named.
+  auto damage = [this](const std::string& how) {
+    return [this, how](const Killed& k) {
+      const std::vector<fs::path> records = record_copies(data, true);
+      test::damage_copies(data, ".~zvset.", how);
+      const std::vector<MessageBoxRequest> shown = open_and_close(ikili, *script, k.where);
+      EXPECT_EQ(questions_of(shown), std::vector<std::string>{});
+      const std::string told = joined(texts_of(shown));
+      EXPECT_EQ(told.find(" tamamlandı"), std::string::npos) << told;
+      EXPECT_EQ(told.find(" geri alındı"), std::string::npos) << told;
+      for (const fs::path& r : records) {
+        EXPECT_EQ(told.find(r.string()) != std::string::npos, how != "removed") << told;
+      }
+      return std::vector<Copy>{};
+    };
   };
   return {
       {"the whole home copied and the copy started, then the original started",
        [this](const Killed& k) { return home_copied(k, true); }},
       {"the whole home copied and the original gone, the copy started",
-       [this](const Killed& k) { return home_copied(k, false); }, false, false, false},
+       [this](const Killed& k) { return home_copied(k, false); }, false, false},
       {"the whole home moved and started at its new place", [this](const Killed& k) { return home_moved(k); }},
       {"the set's folder copied to another disk and its set opened there while the folder is away, then the "
        "folder back",
        [this](const Killed& k) { return set_folder_copied(k); }},
       {"the set's folder away at the next start, Hayır, then the folder back",
        [this](const Killed& k) { return away_at_the_start(k); }},
-      {"a copy of the part in a third folder whose own set is opened and saved while the set's folder is away",
-       [this](const Killed& k) { return part_planted(k, false); }, false, true, true, true},
-      {"a part of the save's id naming a third folder beside the data folder, planted there, whose own set is "
-       "opened and saved while the set's folder is away",
-       [this](const Killed& k) { return part_planted(k, true); }, false, true, true, true},
+      {"the save's record and a part of its id planted in a third folder whose own set is opened and saved while "
+       "the set's folder is away",
+       [this](const Killed& k) { return records_planted_elsewhere(k); }, true, true, true},
+      {"the save's record and a part of its id planted in the set's folder",
+       [this](const Killed& k) { return records_planted_beside(k); }, true},
       {"the set's folder copied away and back", then_opened([this] { test::renumber(sets); })},
       {"the set's folder away while another set is opened and saved",
        then_opened([this] {
@@ -751,23 +913,23 @@ std::vector<KilledSaveAcrossFolders::Happening> KilledSaveAcrossFolders::happeni
          other_set_saved();
          bring_back();
        }),
-       false, false, true, true},
+       false, true, true},
       {"an empty folder at its path while another set is opened", then_opened([this] { stand_in(false); })},
       {"a folder of other files of the same names at its path while another set is opened",
        then_opened([this] { stand_in(true); })},
+      {"a folder of other files of the same names and of the save's record and part at its path while another set "
+       "is opened",
+       then_opened([this] { stand_in(true, true); }), true},
       {"the set's folder away while a formula and a new set are saved",
        then_opened([this] {
          take_away();
          formula_and_new_set_saved();
          bring_back();
        }),
-       false, false, true, true},
-      {"the part cut", damage(false, "cut"), false, true},
-      {"the part lengthened", damage(false, "long"), false, true},
-      {"the part removed", damage(false, "removed"), false, true},
-      {"the record cut", damage(true, "cut"), true},
-      {"the record lengthened", damage(true, "long"), true},
-      {"the record removed", damage(true, "removed"), true, false, true, false, true},
+       false, true, true},
+      {"the record cut", damage("cut"), true, true, false, true},
+      {"the record lengthened", damage("long"), true, true, false, true},
+      {"the record removed", damage("removed"), true, true, false, true},
   };
 }
 
@@ -821,15 +983,36 @@ std::vector<KilledSaveAcrossFolders::Copy> KilledSaveAcrossFolders::home_moved(c
 }
 
 // The set's folder copied to another disk, taken away, and the copy's set
-// opened (nothing asked: its folder is not the one waited for); then the folder
-// back and its set opened. Neither open changes a file of the other folder.
+// opened (nothing asked: its folder is not the one waited for): a copy of the
+// set file that holds its old bytes gets the new ones of a save past its
+// commit point, and is told so. Then the folder back and its set opened.
+// Neither open changes a file of the other folder.
 std::vector<KilledSaveAcrossFolders::Copy> KilledSaveAcrossFolders::set_folder_copied(const Killed& k) {
-  const Copy usb{"the set folder's copy", sets, test::fresh_dir("usb") / "Setler"};
+  const Copy usb{"the set folder's copy", sets, test::fresh_dir("usb") / sets.filename()};
   fs::copy(sets, usb.to, fs::copy_options::recursive);
   scratch.push_back(usb.to.parent_path());
   take_away();
   const Tree away_then = tree_of(away);
-  EXPECT_EQ(questions_of(open_and_close(in(usb, ikili), *script, k.where + " (the copy)")), std::vector<std::string>{});
+  const fs::path copied = in(usb, files[0]);
+  const std::optional<std::string> copied_then = bytes_at(copied);
+  const Tree usb_then = files_of(usb.to);
+  const std::vector<MessageBoxRequest> shown = open_and_close(in(usb, ikili), *script, k.where + " (the copy)");
+  EXPECT_EQ(questions_of(shown), std::vector<std::string>{});
+  const std::vector<std::string> told = set_save_boxes(shown);
+  const bool made_new = bytes_at(copied) != copied_then;
+  // Nothing but the set file opened changes in the copy (a temporary the kill left removed with its write).
+  for (const std::string& changed : differences(files_of(usb.to), usb_then))
+    EXPECT_TRUE(changed == ikili.filename().string() || (made_new && is_atomic_temp_name(changed))) << changed;
+  if (made_new) {
+    // Only the copy of the very file opened follows the save.
+    EXPECT_EQ(copied, in(usb, ikili));
+    EXPECT_TRUE(bytes_at(copied) == will.at(files[0]));
+    EXPECT_NE(joined(told).find(usb.to.string() + " klasöründeki " + copied.filename().string() + " yeni "),
+              std::string::npos)
+        << joined(told);
+  } else {
+    EXPECT_EQ(joined(told).find(usb.to.string()), std::string::npos) << joined(told);
+  }
   EXPECT_EQ(differences(tree_of(away), away_then), std::vector<std::string>{})
       << "the copy's open changed the set's folder";
   bring_back();
@@ -837,7 +1020,8 @@ std::vector<KilledSaveAcrossFolders::Copy> KilledSaveAcrossFolders::set_folder_c
   opened_plainly(k.where);
   EXPECT_EQ(differences(tree_of(usb.to), copy_then), std::vector<std::string>{})
       << "the set folder's open changed its copy";
-  return {usb};
+  // Farklı Kaydet's new file is not in the copy: only what it holds of the set is checked.
+  return made_new || files[0] == ikili ? std::vector<Copy>{usb} : std::vector<Copy>{};
 }
 
 // The set's folder away at the next start: a save past its commit point waits
@@ -851,13 +1035,15 @@ std::vector<KilledSaveAcrossFolders::Copy> KilledSaveAcrossFolders::away_at_the_
     EXPECT_EQ(s.asked.size(), k.decided ? 1u : 0u) << testing::PrintToString(s.asked);
     const std::string& told = s.settled.text;
     if (k.decided && told.find(kSetSave) != std::string::npos) {
-      EXPECT_NE(told.find(kSetSave + " yalnızca bulunan klasörlerde tamamlandı: " + data.string() + " klasöründeki "),
+      EXPECT_NE(told.find(kSetSave + " " + files[0].string() + " dışında tamamlandı: " + data.string() + " klasöründeki "),
                 std::string::npos)
           << told;
-      EXPECT_NE(told.find(sets.string() + " klasörü bulunamadı; oradaki " + files[0].filename().string() + kWhenBack +
-                          "yeni haline getirilecek."),
+      EXPECT_NE(told.find(sets.string() + " klasörü bulunamadı;" + kWhenBack + files[0].filename().string() +
+                          " yeni haline getirilecek."),
                 std::string::npos)
           << told;
+    } else {
+      EXPECT_EQ(told.find(sets.string()), std::string::npos) << told;
     }
   }
   bring_back();
@@ -865,13 +1051,17 @@ std::vector<KilledSaveAcrossFolders::Copy> KilledSaveAcrossFolders::away_at_the_
   return {};
 }
 
-// A part of the save's id in a third folder beside the set's (a copy of the
-// real part, or, `forged`, one that names that folder as the save's with the
-// data folder); the data folder settled first as any open settles it, then the
-// third folder's own set opened, saved and closed while the set's folder is
-// away. The data folder's record and the set's folder stay byte for byte, the
-// planted part is gone and tells nothing; then the folder is back.
-std::vector<KilledSaveAcrossFolders::Copy> KilledSaveAcrossFolders::part_planted(const Killed& k, bool forged) {
+// The save's record and a part of its id (plant_records) in a third folder
+// beside the set's; the data folder settled first as any open settles it,
+// then the third folder's own set opened, saved and closed while the set's
+// folder is away. The data folder's record, the set's folder and the planted
+// files stay byte for byte and tell nothing; then the folder is back.
+std::vector<KilledSaveAcrossFolders::Copy> KilledSaveAcrossFolders::records_planted_elsewhere(const Killed& k) {
+  const fs::path third = root / "Ucuncu";
+  fs::create_directory(third);
+  scratch.push_back(third);
+  std::ofstream(third / "UCUNCU.QEN", std::ios::binary) << others.at(diger);
+  const std::map<fs::path, std::string> planted = plant_records(third);
   take_away();
   other_set_opened();
   auto records = [this] {
@@ -881,22 +1071,6 @@ std::vector<KilledSaveAcrossFolders::Copy> KilledSaveAcrossFolders::part_planted
   };
   const auto records_then = records();
   const Tree away_then = tree_of(away);
-  const fs::path third = root / "Ucuncu";
-  fs::create_directory(third);
-  scratch.push_back(third);
-  std::ofstream(third / "UCUNCU.QEN", std::ios::binary) << others.at(diger);
-  const std::vector<fs::path> parts = record_copies(away, false);
-  EXPECT_EQ(parts.size(), 1u);
-  if (parts.size() == 1) {
-    std::string text = test::read_file(parts[0]);
-    if (forged) {
-      IntentRecord r;
-      EXPECT_TRUE(parse_intent_record(text, &r));
-      if (r.folders.size() == 2) r.folders[1] = third;
-      text = format_intent_record(r);
-    }
-    std::ofstream(third / parts[0].filename(), std::ios::binary) << text;
-  }
   script->clear();
   EXPECT_TRUE(mm().DOOPENFILE_MB((third / "UCUNCU.QEN").string())) << testing::PrintToString(box_texts());
   EXPECT_EQ(questions(), std::vector<std::string>{});
@@ -908,9 +1082,23 @@ std::vector<KilledSaveAcrossFolders::Copy> KilledSaveAcrossFolders::part_planted
   EXPECT_NE(test::read_file(third / "UCUNCU.QEN"), others.at(diger)) << "the third folder's set saved";
   EXPECT_TRUE(records() == records_then) << "the data folder's record changed";
   EXPECT_EQ(differences(tree_of(away), away_then), std::vector<std::string>{}) << "the set's folder changed";
-  EXPECT_EQ(hidden_in(third), std::vector<std::string>{});
+  for (const auto& [path, text] : planted) EXPECT_TRUE(bytes_at(path) == text) << path;
+  EXPECT_EQ(hidden_in(third).size(), planted.size()) << testing::PrintToString(hidden_in(third));
   bring_back();
   opened_plainly(k.where);
+  return {};
+}
+
+// The save's record and a part of its id (plant_records) in the set's own
+// folder: its open neither reads nor removes them, and ends as with nothing
+// planted. Then they are taken away again.
+std::vector<KilledSaveAcrossFolders::Copy> KilledSaveAcrossFolders::records_planted_beside(const Killed& k) {
+  const std::map<fs::path, std::string> planted = plant_records(sets);
+  opened_plainly(k.where);
+  for (const auto& [path, text] : planted) {
+    EXPECT_TRUE(bytes_at(path) == text) << path;
+    fs::remove(path);
+  }
   return {};
 }
 
@@ -918,38 +1106,38 @@ std::vector<KilledSaveAcrossFolders::Copy> KilledSaveAcrossFolders::part_planted
 // (what it then holds is the expected outcome), and the kill is done again
 // before each happening. Every copy and the original end as expected, with
 // nothing of the save left in any folder opened; when the data folder's record
-// was removed after the commit point (the decision lives there alone) only
-// each file holding its old or its new bytes is asked for. The other set and
-// formulas are untouched unless the happening saves them.
+// was damaged or removed after the commit point (the decision lives there
+// alone) only each file holding its old or its new bytes is asked for, and
+// the set's folder is not touched. The other set and formulas are untouched
+// unless the happening saves them.
 void KilledSaveAcrossFolders::kill_and_let_things_befall() {
   const auto began = std::chrono::steady_clock::now();
   const test::ChildSteps whole = whole_save();
   ASSERT_FALSE(whole.named.empty());
-  ASSERT_EQ(whole.named.front(), "intent " + data.string());
+  ASSERT_EQ(whole.named.front(), "intent");
+  ASSERT_NE(named_step("deliver " + files[0].string()), 0);
   const std::vector<Point> points = kill_points(whole);
   const std::vector<Happening> table = happenings();
-  int kills = 0, skipped = 0, old_state = 0, new_state = 0, lost = 0, old_points = 0;
+  int kills = 0, skipped = 0, old_state = 0, new_state = 0, lost = 0, old_points = 0, writing = 0;
   for (const Point& p : points) {
     reset();
     kill(p.io, p.named);
     ++kills;
-    Killed k;
-    k.where = "a kill at " + p.where;
-    k.record = !record_copies(data, true).empty();
-    k.part = !record_copies(sets, false).empty();
-    k.decided = decided();
+    Killed k = killed_at(p);
+    writing += k.writing;
     opened_plainly(k.where);
     k.expected = state_in();
     EXPECT_TRUE(k.expected == "old" || k.expected == "new") << k.where << " left a mixed set: " << k.expected;
     if (k.record) {
       EXPECT_EQ(k.expected, k.decided ? "new" : "old") << k.where;
     }
-    EXPECT_EQ(leftovers_in(), std::vector<std::string>{}) << k.where;
+    EXPECT_EQ(leftovers_in({}, false), std::vector<std::string>{}) << k.where;
+    lock_files_left({}, k.where);
     old_points += k.expected == "old";
     old_state += k.expected == "old";
     new_state += k.expected == "new";
     for (const Happening& h : table) {
-      if ((h.needs_record && !k.record) || (h.needs_part && !k.part)) {
+      if (h.needs_record && !k.record) {
         ++skipped;
         continue;
       }
@@ -959,10 +1147,15 @@ void KilledSaveAcrossFolders::kill_and_let_things_befall() {
       reset();
       kill(p.io, p.named);
       ++kills;
+      const Tree set_folder_then = files_of(sets);
       std::vector<Copy> places = h.happen(then);
       if (h.original) places.insert(places.begin(), Copy{"the original", {}, {}});
       const bool relaxed = h.may_lose_decision && k.decided;
       lost += relaxed;
+      if (h.may_lose_decision) {
+        // Without its record nothing is written into the set's folder.
+        EXPECT_EQ(differences(files_of(sets), set_folder_then), std::vector<std::string>{});
+      }
       for (const Copy& c : places) {
         const std::string state = state_in(c);
         if (relaxed) {
@@ -974,7 +1167,8 @@ void KilledSaveAcrossFolders::kill_and_let_things_befall() {
           EXPECT_EQ(state, k.expected) << c.name;
         } else {
           EXPECT_EQ(state, k.expected) << c.name;
-          EXPECT_EQ(leftovers_in(c), std::vector<std::string>{}) << c.name;
+          EXPECT_EQ(leftovers_in(c, false), std::vector<std::string>{}) << c.name;
+          lock_files_left(c, then.where + " (" + c.name + ")");
         }
         old_state += state == "old";
         new_state += state == "new";
@@ -987,12 +1181,16 @@ void KilledSaveAcrossFolders::kill_and_let_things_befall() {
   }
   EXPECT_GT(old_state, 0);
   EXPECT_GT(new_state, 0);
+  EXPECT_GT(writing, 0);
+  // A set file's lock file that a killed save left (Farklı Kaydet: the new
+  // file's) is gone once a set of its folder was opened and closed.
+  EXPECT_EQ(stale_locks, 0) << "lock files left in the set's folder, the first after " << first_stale_lock;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   std::cout << "[ kills    ] " << kills << " (" << points.size() << " kill points of " << whole.io << " file steps and "
             << whole.named.size() << " named steps: " << old_points << " old, " << points.size() - old_points
-            << " new; " << table.size() << " happenings each, " << skipped << " skipped with no copy to act on); "
-            << "every place checked: " << old_state << " old, " << new_state << " new, " << lost
-            << " with the decision lost; " << seconds << " s\n";
+            << " new, " << writing << " while the set file was written; " << table.size() << " happenings each, "
+            << skipped << " skipped with no record to act on); every place checked: " << old_state << " old, "
+            << new_state << " new, " << lost << " with the decision lost; " << seconds << " s\n";
 }
 
 } // namespace
@@ -1000,9 +1198,10 @@ void KilledSaveAcrossFolders::kill_and_let_things_befall() {
 // Kaydet of a set whose file lies in a folder beside the data folder, killed
 // anywhere; then the whole home copied (the original kept, or gone), the home
 // moved, the set's folder copied to another disk, the folder away at the next
-// start, a part of the save planted elsewhere, the folder copied away and
-// back, away while other sets are saved, stand-ins at its path, either copy of
-// the record damaged: every copy ends as the set ends with nothing done.
+// start, the save's record and a part of its id planted in a third folder or
+// in the set's own, the folder copied away and back, away while other sets
+// are saved, stand-ins at its path, the data folder's record damaged or
+// removed: every copy ends as the set ends with nothing done.
 TEST_F(KilledSaveAcrossFolders, KaydetKilledAnywhereEndsAlikeWhateverBefallsItsFolders) {
   kill_and_let_things_befall();
 }
@@ -1014,11 +1213,12 @@ TEST_F(KilledSaveAcrossFolders, FarkliKaydetKilledAnywhereEndsAlikeWhateverBefal
 }
 
 // A save whose formulas come out byte for byte as they were (corn's price
-// changed and changed back): they stay out of the change, which is the set
-// file's alone (BR-2's amount changed), or nothing at all. Killed anywhere, the
-// next open tells only what it changed on disk: the set file made new, or the
-// new set file of a save that had not gone forward dropped; never a formula.
-// Nothing hidden is left.
+// changed and changed back): they stay out of the change, which is then the
+// set file's alone (BR-2's amount changed), written in one step with no
+// record at all, or nothing at all. Killed anywhere, the set file is old or
+// new, the next open has nothing to tell, and nothing hidden is left but,
+// after a kill while it was written, the atomic writer's temporary beside
+// it, which the next write there removes.
 TEST_F(KilledSaveAcrossFolders, ASaveWhoseFormulasComeOutTheSameTellsWhatIsOnDisk) {
   const fs::path br1 = data / "BR1.QXD", br2 = data / "BR2.QXD";
   struct Case {
@@ -1050,68 +1250,63 @@ TEST_F(KilledSaveAcrossFolders, ASaveWhoseFormulasComeOutTheSameTellsWhatIsOnDis
     bool killed = false;
     const test::ChildSteps whole = test::run_killed_child(save, 0, 0, &killed, open_and_change);
     ASSERT_FALSE(killed);
+    steps = whole;
     for (const fs::path& f : files) will[f] = bytes_at(f);
     EXPECT_EQ(will[br1], was[br1]);
     EXPECT_EQ(will[br2], was[br2]);
     EXPECT_EQ(will[ikili] != was[ikili], c.amount);
-    // The set file's change is its folder's own.
-    EXPECT_EQ(whole.named.empty() ? "" : whole.named.front(), c.amount ? "intent" : "");
+    // No record: the set file is written in its one step.
+    const std::vector<std::string> written_alone{"deliver " + ikili.string(), "place " + ikili.string()};
+    EXPECT_EQ(whole.named, c.amount ? written_alone : std::vector<std::string>{});
     reset();
 
-    int kills = 0, told_new = 0, told_dropped = 0, old_state = 0, new_state = 0;
+    int kills = 0, old_state = 0, new_state = 0, writing = 0;
     for (int io = 1, stride = test::kill_stride(); io <= whole.io + int(whole.named.size()); ++io) {
       const bool named = io > whole.io;
       if (!named && (io - 1) % stride != 0 && io != whole.io) continue;
-      const int step = named ? io - whole.io : 0;
-      const std::string where = "a kill at " + (named ? "named step " + whole.named[std::size_t(step - 1)]
-                                                      : "file step " + std::to_string(io));
+      const Point p{named ? 0 : io, named ? io - whole.io : 0,
+                    named ? "named step " + whole.named[std::size_t(io - whole.io - 1)] : "file step " + std::to_string(io)};
       reset();
-      kill(named ? 0 : io, step);
+      kill(p.io, p.named);
       ++kills;
-      const std::optional<std::string> found = bytes_at(ikili);
-      const std::vector<std::string> hidden = hidden_in(sets);
-      const bool new_file_there = std::any_of(hidden.begin(), hidden.end(), [&](const std::string& h) {
-        const std::string name = fs::path(h).filename().string();
-        return name.starts_with(".~IKILI.QEN.") && name.ends_with(".new");
-      });
-      const std::vector<std::string> told = set_save_boxes(open_and_close(ikili, *script, where));
+      const Killed k = killed_at(p);
+      EXPECT_FALSE(k.record) << k.where;
+      writing += k.writing;
+      const std::vector<std::string> told = set_save_boxes(open_and_close(ikili, *script, k.where));
       const std::string state = state_in();
-      EXPECT_TRUE(state == "old" || state == "new") << where << ": " << state;
+      EXPECT_TRUE(state == "old" || state == "new") << k.where << ": " << state;
       old_state += state == "old";
       new_state += state == "new";
-      if (bytes_at(ikili) != found) {
-        EXPECT_EQ(state, "new") << where;
-        EXPECT_EQ(told, std::vector<std::string>{kDied + kSetSave + " tamamlandı: " + sets.string() +
-                                                 " klasöründeki IKILI.QEN yeni haliyle."})
-            << where;
-        ++told_new;
-      } else if (state == "old" && new_file_there) {
-        EXPECT_EQ(told, std::vector<std::string>{kDied + kSetSave + " hiçbir dosyayı değiştirmeden kesilmişti: " +
-                                                 sets.string() + " klasöründeki IKILI.QEN önceki haliyle duruyor."})
-            << where;
-        ++told_dropped;
-      } else {
-        EXPECT_EQ(told, std::vector<std::string>{}) << where << ": nothing changed, nothing to tell";
+      EXPECT_EQ(told, std::vector<std::string>{}) << k.where << ": nothing changed, nothing to tell";
+      EXPECT_EQ(hidden_in(data), std::vector<std::string>{}) << k.where;
+      EXPECT_EQ(hidden_but_temporaries(sets), std::vector<std::string>{}) << k.where;
+      if (!hidden_in(sets).empty()) {
+        EXPECT_TRUE(k.writing) << k.where;
+        // The next write there: the save done whole.
+        test::run_killed_child(save, 0, 0, &killed, open_and_change);
+        EXPECT_FALSE(killed);
+        EXPECT_EQ(hidden_but(sets, false), std::vector<std::string>{}) << k.where << ", then saved whole";
       }
-      EXPECT_EQ(leftovers_in(), std::vector<std::string>{}) << where;
     }
-    EXPECT_EQ(told_new > 0, c.amount);
-    EXPECT_EQ(told_dropped > 0, c.amount);
+    EXPECT_EQ(new_state > 0, c.amount);
+    EXPECT_GT(old_state, 0);
     std::cout << "[ kills    ] " << kills << " (" << whole.io << " file steps, " << whole.named.size()
-              << " named steps): " << old_state << " old, " << new_state << " new; " << told_new << " told finished, "
-              << told_dropped << " told dropped\n";
+              << " named steps): " << old_state << " old, " << new_state << " new, " << writing
+              << " while the set file was written; nothing told\n";
   }
 }
 
 // The home moved (a new machine, a backup restored elsewhere) after a kill
-// past the commit point, while the set file's folder stays at its path (a
-// stick mounted where it was): the start in the moved home finishes the
-// formulas and only looks at the set's folder, asking about it once; opening
-// the set from there makes its file new too, the next start has nothing to
-// say, and nothing of the save is left.
+// past the commit point, while the set's folder, which lay in the home,
+// stays at its old path (a folder left behind). The start in the moved home
+// finishes the formulas, looks for the set file where it lies in the moved
+// home (not there: asked once) and leaves the old path alone; the set opened
+// from the old path is a copy holding the old bytes and gets the new ones,
+// told. Once the folder is in the moved home its set file is found new, the
+// next start has nothing to say, and nothing of the save is left.
 TEST_F(KilledSaveAcrossFolders, AHomeMovedAwayFromItsSetsFolderIsFinishedWhenTheSetIsOpened) {
   whole_save();
-  kill_at("put " + (data / "BR1.QXD").string());
+  kill_at("put BR1.QXD");
   const fs::path moved = test::fresh_dir("tasinan") / "yeni" / "home";
   fs::create_directories(moved.parent_path());
   const fs::path stick = test::fresh_dir("stick") / "Setler";
@@ -1120,45 +1315,58 @@ TEST_F(KilledSaveAcrossFolders, AHomeMovedAwayFromItsSetsFolderIsFinishedWhenThe
   fs::create_directories(sets.parent_path());
   fs::rename(stick, sets);
   const fs::path moved_data = moved / data.lexically_relative(home);
+  const fs::path moved_sets = moved / sets.lexically_relative(home);
   const fs::path br1 = data / "BR1.QXD", br2 = data / "BR2.QXD";
   {
     Start s(*this, moved);
     for (const fs::path& f : {br1, br2}) EXPECT_TRUE(bytes_at(moved_data / f.filename()) == will.at(f)) << f;
-    EXPECT_TRUE(bytes_at(ikili) == was.at(ikili)) << "the set's folder only looked at by the start";
-    EXPECT_EQ(s.asked.size(), 1u);
-    EXPECT_EQ(questions_of(open_and_close(ikili, *s.script, "the set opened from its folder")),
-              std::vector<std::string>{});
+    EXPECT_TRUE(bytes_at(ikili) == was.at(ikili)) << "the old path left alone by the start";
+    ASSERT_EQ(s.asked.size(), 1u);
+    EXPECT_TRUE(s.asked[0].starts_with(kWaitingSave + ": ")) << s.asked[0];
+    EXPECT_NE(s.asked[0].find((moved_sets / "IKILI.QEN").string() + " ise henüz yazılamadı.\r\n" + moved_sets.string() +
+                              " klasörü bulunamadı;"),
+              std::string::npos)
+        << s.asked[0];
+    const std::vector<MessageBoxRequest> shown = open_and_close(ikili, *s.script, "the set opened from its old path");
+    EXPECT_EQ(questions_of(shown), std::vector<std::string>{});
     EXPECT_TRUE(bytes_at(ikili) == will.at(ikili));
+    EXPECT_NE(joined(set_save_boxes(shown)).find(sets.string() + " klasöründeki IKILI.QEN yeni haliyle"),
+              std::string::npos)
+        << joined(texts_of(shown));
   }
+  EXPECT_EQ(hidden_in(sets), std::vector<std::string>{});
+  // The folder into the moved home, at its place there.
+  fs::rename(sets, moved_sets);
   {
     Start s(*this, moved);
     EXPECT_EQ(s.asked, std::vector<std::string>{});
     EXPECT_TRUE(s.settled.empty()) << s.settled.text;
   }
   EXPECT_EQ(hidden_in(moved_data), std::vector<std::string>{});
-  EXPECT_EQ(hidden_in(sets), std::vector<std::string>{});
+  EXPECT_EQ(hidden_in(moved_sets), std::vector<std::string>{});
+  EXPECT_TRUE(bytes_at(moved_sets / "IKILI.QEN") == will.at(ikili));
   // The home back where the fixture keeps it.
-  const fs::path moved_sets = moved / sets.lexically_relative(home);
-  fs::rename(sets, moved_sets);
   fs::remove_all(home);
   fs::rename(moved, home);
 }
 
 // A save killed before its commit point, its set file's folder away at the
-// next start: nothing was decided, so nothing waits. The start asks nothing
-// and tells of nothing finished or waiting, the formulas are as before, and
-// the set's own open in that start asks nothing either; once the folder is
-// back the set opens as it was, with nothing of the save left.
-TEST_F(KilledSaveAcrossFolders, ASaveKilledBeforeItsCommitPointWaitsForNothing) {
+// next start: nothing was decided, so nothing waits. The set's folder was
+// never touched; the start asks nothing and tells of nothing finished or
+// waiting, the formulas are as before, and the set's own open in that start
+// asks nothing either; once the folder is back the set opens as it was, with
+// nothing of the save left.
+namespace {
+void KilledSaveAcrossFolders::killed_before_the_commit_point() {
   const test::ChildSteps whole = whole_save();
-  const auto commit = std::find(whole.named.begin(), whole.named.end(), "commit " + data.string());
-  ASSERT_NE(commit, whole.named.end());
-  const std::size_t last = std::size_t(commit - whole.named.begin());
+  const int commit = named_step("commit");
+  ASSERT_NE(commit, 0);
+  const Tree set_folder_then = files_of(sets);
   // Every named step up to the commit, and every file step from the record's
   // first to the first of the commit's own record.
   std::vector<Point> points;
-  for (std::size_t i = 0; i <= last; ++i) points.push_back({0, int(i + 1), "named step " + whole.named[i]});
-  for (int io = whole.io_before.front() + 1; io <= whole.io_before[last] + 1; io += test::kill_stride())
+  for (int i = 1; i <= commit; ++i) points.push_back({0, i, "named step " + whole.named[std::size_t(i - 1)]});
+  for (int io = whole.io_before.front() + 1; io <= whole.io_before[std::size_t(commit - 1)] + 1; io += test::kill_stride())
     points.push_back({io, 0, "file step " + std::to_string(io)});
   for (const Point& p : points) {
     const std::string where = "a kill at " + p.where;
@@ -1166,6 +1374,7 @@ TEST_F(KilledSaveAcrossFolders, ASaveKilledBeforeItsCommitPointWaitsForNothing) 
     reset();
     kill(p.io, p.named);
     ASSERT_FALSE(decided());
+    EXPECT_EQ(differences(files_of(sets), set_folder_then), std::vector<std::string>{});
     take_away();
     {
       Start s(*this, home);
@@ -1178,12 +1387,17 @@ TEST_F(KilledSaveAcrossFolders, ASaveKilledBeforeItsCommitPointWaitsForNothing) 
       EXPECT_EQ(texts_of(s.script->shown()), std::vector<std::string>{"IKILI.QEN dosyası bulunamıyor..."});
     }
     bring_back();
+    EXPECT_EQ(differences(files_of(sets), set_folder_then), std::vector<std::string>{});
     opened_plainly(where);
     EXPECT_EQ(state_in(), "old");
     EXPECT_EQ(leftovers_in(), std::vector<std::string>{});
+    EXPECT_EQ(record_copies(data, true), std::vector<fs::path>{});
   }
   std::cout << "[ kills    ] " << points.size() << " before the commit point\n";
 }
+} // namespace
+
+TEST_F(KilledSaveAcrossFolders, ASaveKilledBeforeItsCommitPointWaitsForNothing) { killed_before_the_commit_point(); }
 
 // A save killed after its commit point, its set file's folder away. Each start
 // tells what it finished as finished only in the folders found, naming the
@@ -1193,30 +1407,29 @@ TEST_F(KilledSaveAcrossFolders, ASaveKilledBeforeItsCommitPointWaitsForNothing) 
 // meanwhile. Once the folder is back the save is finished.
 TEST_F(KilledSaveAcrossFolders, AWaitingSaveIsAskedAboutAtEachStartUntilHayirAndFinishedWhenItsFolderIsBack) {
   whole_save();
-  const fs::path br2 = data / "BR2.QXD";
   struct Case {
     std::string step;
     std::string finished_at_start;  // the data folder's files the first start puts
-    bool set_file_put;              // the set file held its new bytes when the save died
   };
-  // The data folder's files are put first: the set file is new only after both.
-  for (const Case& c : {Case{"put " + (data / "BR1.QXD").string(), "BR1.QXD, BR2.QXD", false},
-                        Case{"put " + br2.string(), "BR2.QXD", false}}) {
+  // The data folder's files are put first; the set file is written after both.
+  for (const Case& c : {Case{"put BR1.QXD", "BR1.QXD, BR2.QXD"}, Case{"put BR2.QXD", "BR2.QXD"}}) {
     SCOPED_TRACE("killed at " + c.step);
     reset();
     kill_at(c.step);
-    EXPECT_TRUE(bytes_at(ikili) == (c.set_file_put ? will.at(ikili) : was.at(ikili)));
+    EXPECT_TRUE(bytes_at(ikili) == was.at(ikili));
     take_away();
-    const std::string question = kSetSave + " şu klasörü bekliyor: " + sets.string() + "\r\n" + data.string() +
-                                 " klasöründeki BR1.QXD, BR2.QXD yeni halleriyle kaydedildi; IKILI.QEN ise" +
-                                 kWhenBack + "yeni haline getirilecek.\r\n\r\n" + kAskAgain;
+    const std::string question = kWaitingSave + ": " + data.string() +
+                                 " klasöründeki BR1.QXD, BR2.QXD bu kaydetmeyle kaydedildi, " + ikili.string() +
+                                 " ise henüz yazılamadı.\r\n" + sets.string() + " klasörü bulunamadı;" + kWhenBack +
+                                 "IKILI.QEN yeni haline getirilecek.\r\n\r\n" + kAskAgain;
     {
       Start s(*this, home);
-      EXPECT_EQ(s.settled.text, kDied + kSetSave + " yalnızca bulunan klasörlerde tamamlandı: " + data.string() +
-                                    " klasöründeki " + c.finished_at_start + " yeni " + hali(c.finished_at_start) + ". " + sets.string() +
-                                    " klasörü bulunamadı; oradaki IKILI.QEN" + kWhenBack + "yeni haline getirilecek.");
+      EXPECT_EQ(s.settled.text, kDied + kSetSave + " " + ikili.string() + " dışında tamamlandı: " + data.string() +
+                                    " klasöründeki " + c.finished_at_start + " yeni " + hali(c.finished_at_start) +
+                                    ". " + sets.string() + " klasörü bulunamadı;" + kWhenBack +
+                                    "IKILI.QEN yeni haline getirilecek.");
       EXPECT_EQ(s.asked, std::vector<std::string>{question});
-      for (const fs::path& f : {data / "BR1.QXD", br2}) EXPECT_TRUE(bytes_at(f) == will.at(f)) << f;
+      for (const fs::path& f : {data / "BR1.QXD", data / "BR2.QXD"}) EXPECT_TRUE(bytes_at(f) == will.at(f)) << f;
       s.script->clear();
       EXPECT_FALSE(mm().DOOPENFILE_MB(ikili.string()));
       EXPECT_EQ(texts_of(s.script->shown()), std::vector<std::string>{"IKILI.QEN dosyası bulunamıyor..."});
@@ -1237,42 +1450,43 @@ TEST_F(KilledSaveAcrossFolders, AWaitingSaveIsAskedAboutAtEachStartUntilHayirAnd
       EXPECT_FALSE(mm().DOOPENFILE_MB(ikili.string()));
       EXPECT_EQ(texts_of(s.script->shown()), std::vector<std::string>{"IKILI.QEN dosyası bulunamıyor..."});
     }
+    EXPECT_EQ(differences(files_of(away), Tree{{"IKILI.QEN", *was.at(ikili)}}), std::vector<std::string>{})
+        << "the set's folder untouched while away";
     bring_back();
     {
       Start s(*this, home);
       EXPECT_EQ(s.asked, std::vector<std::string>{});
-      if (c.set_file_put) {
-        EXPECT_TRUE(s.settled.empty()) << s.settled.text;
-      } else {
-        EXPECT_EQ(s.settled.text,
-                  kDied + kSetSave + " tamamlandı: " + sets.string() + " klasöründeki IKILI.QEN yeni haliyle.");
-      }
+      EXPECT_EQ(s.settled.text,
+                kWaitedHead + kWaitingSave + " tamamlandı: " + sets.string() + " klasöründeki IKILI.QEN yeni haliyle.");
       EXPECT_EQ(questions_of(open_and_close(ikili, *s.script, c.step)), std::vector<std::string>{});
     }
     EXPECT_EQ(state_in(), "new");
     EXPECT_EQ(leftovers_in(), std::vector<std::string>{});
+    EXPECT_EQ(record_copies(data, true), std::vector<fs::path>{});
   }
 }
 
 // The set's own open, in a run that has not asked about its waiting save yet,
-// while its folder is away or a stand-in (another set's file under its name)
-// stands at its path: it asks once in the run. Evet changes nothing and the
-// next open in the run asks no more (the stand-in's set opens as it is and
-// stays byte for byte); the next start asks again, and after Hayır nothing
-// asks. With the real folder back the save is finished.
+// while its folder is away: it asks once in the run. Evet changes nothing and
+// the next open in the run asks no more; the next start asks again, and after
+// Hayır nothing asks. With the folder back the save is finished.
+// With a stand-in at the folder's path instead that holds another set's file
+// under the set file's name, the user opens that very file: it is taken for
+// the set saved elsewhere since. It stays as it is, the save's version is
+// written beside it and named with it, nothing is asked, and the save ends;
+// the real folder, back, is never touched.
 TEST_F(KilledSaveAcrossFolders, TheSetsOwnOpenAsksOncePerRunAboutItsWaitingSave) {
   whole_save();
   for (const bool stand_in : {false, true}) {
     SCOPED_TRACE(stand_in ? "a stand-in at the folder's path" : "the folder away");
     reset();
-    kill_at("put " + ikili.string());
+    kill_at("deliver " + ikili.string());
     take_away();
     if (stand_in) {
       fs::create_directory(sets);
       std::ofstream(ikili, std::ios::binary) << others.at(diger);
     }
-    const Tree stand_in_then = stand_in ? tree_of(sets) : Tree{};
-    // Opens the set in the current run, Evet to a question; the questions asked.
+    // Opens the set in the current run, Evet to a question; the boxes shown.
     auto open = [&](ScriptedMessages& boxes) {
       boxes.clear();
       boxes.answer(MsgAnswer::Yes);
@@ -1287,30 +1501,47 @@ TEST_F(KilledSaveAcrossFolders, TheSetsOwnOpenAsksOncePerRunAboutItsWaitingSave)
       if (!stand_in && !questions_of(shown).empty()) {
         EXPECT_EQ(set_save_boxes(shown).size(), shown.size()) << "no other box when it asked";
       }
-      return questions_of(shown);
+      return shown;
     };
-    const std::vector<std::string> asked = open(*script);
+    if (stand_in) {
+      const std::vector<MessageBoxRequest> shown = open(*script);
+      EXPECT_EQ(questions_of(shown), std::vector<std::string>{});
+      EXPECT_EQ(test::read_file(ikili), others.at(diger)) << "the file opened stays as it is";
+      EXPECT_TRUE(bytes_at(sets / kUnsaved) == will.at(ikili)) << "the save's version beside it";
+      const std::string told = joined(set_save_boxes(shown));
+      EXPECT_NE(told.find(ikili.string()), std::string::npos) << told;
+      EXPECT_NE(told.find((sets / kUnsaved).string()), std::string::npos) << told;
+      EXPECT_EQ(record_copies(data, true), std::vector<fs::path>{}) << "the save ended";
+      EXPECT_EQ(hidden_in(sets), std::vector<std::string>{});
+      {
+        Start s(*this, home);
+        EXPECT_EQ(s.asked, std::vector<std::string>{});
+        EXPECT_TRUE(s.settled.empty()) << s.settled.text;
+      }
+      fs::remove_all(sets);
+      bring_back();
+      EXPECT_EQ(test::read_file(ikili), *was.at(ikili)) << "the real folder never touched";
+      continue;
+    }
+    const std::vector<std::string> asked = questions_of(open(*script));
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_TRUE(asked[0].starts_with(kSetSave + " şu klasörü bekliyor: " + sets.string() + "\r\n")) << asked[0];
+    EXPECT_TRUE(asked[0].starts_with(kWaitingSave + ": ")) << asked[0];
+    EXPECT_NE(asked[0].find("\r\n" + sets.string() + " klasörü bulunamadı;"), std::string::npos) << asked[0];
     EXPECT_TRUE(asked[0].ends_with(kAskAgain)) << asked[0];
     const auto record_then = record_copies(data, true);
     ASSERT_EQ(record_then.size(), 1u);
     const std::string record_text = test::read_file(record_then[0]);
-    EXPECT_EQ(open(*script), std::vector<std::string>{});
+    EXPECT_EQ(questions_of(open(*script)), std::vector<std::string>{});
     EXPECT_EQ(test::read_file(record_then[0]), record_text) << "Evet changes nothing";
     {
       Start s(*this, home, MsgAnswer::No);
       EXPECT_EQ(s.asked.size(), 1u);
-      EXPECT_EQ(open(*s.script), std::vector<std::string>{});
+      EXPECT_EQ(questions_of(open(*s.script)), std::vector<std::string>{});
     }
     {
       Start s(*this, home);
       EXPECT_EQ(s.asked, std::vector<std::string>{});
-      EXPECT_EQ(open(*s.script), std::vector<std::string>{});
-    }
-    if (stand_in) {
-      EXPECT_EQ(differences(tree_of(sets), stand_in_then), std::vector<std::string>{});
-      fs::remove_all(sets);
+      EXPECT_EQ(questions_of(open(*s.script)), std::vector<std::string>{});
     }
     EXPECT_EQ(test::read_file(away / "IKILI.QEN"), was.at(ikili)) << "the set's folder untouched while away";
     bring_back();
@@ -1318,38 +1549,6 @@ TEST_F(KilledSaveAcrossFolders, TheSetsOwnOpenAsksOncePerRunAboutItsWaitingSave)
     EXPECT_EQ(state_in(), "new");
     EXPECT_EQ(leftovers_in(), std::vector<std::string>{});
   }
-}
-
-// A stand-in at the set folder's path that holds, beside other files of the
-// folder's names, a file under the name of the change's part that is not its
-// copy: it is no folder of the change. Nothing in it is touched, and once the
-// real folder is back the set is completed or undone as with nothing done.
-TEST_F(KilledSaveAcrossFolders, AStandInHoldingAFileUnderThePartsNameIsNotTheSetsFolder) {
-  const test::ChildSteps whole = whole_save();
-  int kills = 0, tried = 0;
-  for (std::size_t i = 0; i < whole.named.size(); ++i) {
-    const std::string where = "a kill at named step " + whole.named[i];
-    SCOPED_TRACE(where);
-    reset();
-    kill(0, int(i + 1));
-    ++kills;
-    const bool part = !record_copies(sets, false).empty();
-    opened_plainly(where);
-    const std::string expected = state_in();
-    EXPECT_EQ(leftovers_in(), std::vector<std::string>{});
-    if (!part) continue;
-    reset();
-    kill(0, int(i + 1));
-    ++kills;
-    ++tried;
-    stand_in(true, true);
-    opened_plainly(where + ", then the stand-in");
-    EXPECT_EQ(state_in(), expected);
-    EXPECT_EQ(leftovers_in(), std::vector<std::string>{});
-  }
-  EXPECT_GT(tried, 0);
-  std::cout << "[ kills    ] " << kills << " (" << whole.named.size() << " named steps, " << tried
-            << " with a part to stand in for)\n";
 }
 
 // A save that fails after its commit point, and whose undo cannot put the
@@ -1419,4 +1618,526 @@ TEST_F(KilledSaveAcrossFolders, ASaveWhoseUndoCouldNotFinishNamesItsNewAndOldFil
     ASSERT_TRUE(mm().FILECLOSE());
     EXPECT_EQ(leftovers_in(), std::vector<std::string>{});
   }
+}
+
+namespace {
+
+// The same set with its set file on a stick: a folder STICK outside the home
+// (below another folder of the machine), so that the save's record keeps no
+// home for it and it is looked for at its own path wherever the home lies.
+// What may befall the stick between a kill and the next start is tried at the
+// kill points that matter (stick_points()), each followed by the home coming
+// back to it.
+class KilledSaveAcrossFoldersOnAStick : public KilledSaveAcrossFolders {
+protected:
+  fs::path set_folder() override { return test::fresh_dir("media") / "STICK"; }
+
+  void SetUp() override {
+    KilledSaveAcrossFolders::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(sets.lexically_relative(home).begin()->string(), "..") << "the stick lies outside the home";
+    // Another computer with the program: this home as it was before the save.
+    installed = test::fresh_dir("kurulum") / "home";
+    fs::copy(home, installed, fs::copy_options::recursive);
+  }
+
+  // Every named step (before the record, at the commit point, after the
+  // first put, after the last, while the set file is written, after it), and
+  // every file step from the commit's own record on: writing the record that
+  // says forward, the puts, the set file's temporary, its rename, the
+  // cleaning up (every kill_stride()-th, and the last).
+  std::vector<Point> stick_points() const {
+    std::vector<Point> points;
+    const int commit = named_step("commit");
+    EXPECT_TRUE(commit && named_step("deliver ") && named_step("place ")) << testing::PrintToString(steps.named);
+    if (!commit) return points;
+    for (std::size_t i = 0; i < steps.named.size(); ++i) points.push_back({0, int(i + 1), "named step " + steps.named[i]});
+    const int from = steps.io_before[std::size_t(commit - 1)] + 1, stride = test::kill_stride();
+    for (int io = from; io <= steps.io; ++io)
+      if ((io - from) % stride == 0 || io == steps.io) points.push_back({io, 0, "file step " + std::to_string(io)});
+    return points;
+  }
+
+  // What the set's formula files hold: "old", "new", or each one's.
+  std::string formulas_state() const {
+    bool all_old = true, all_new = true;
+    std::string each;
+    for (std::size_t i = 1; i < files.size(); ++i) {
+      const std::optional<std::string> now = bytes_at(files[i]);
+      const bool o = now == was.at(files[i]), n = now == will.at(files[i]);
+      all_old = all_old && o;
+      all_new = all_new && n;
+      each += files[i].filename().string() + (o ? ":old " : n ? ":new " : ":other ");
+    }
+    return all_old ? "old" : all_new ? "new" : each;
+  }
+  // The watched files' bytes now.
+  std::map<fs::path, std::optional<std::string>> bytes_now(const Copy& c = {}) const {
+    std::map<fs::path, std::optional<std::string>> now;
+    for (const fs::path& f : files) now[f] = bytes_at(in(c, f));
+    return now;
+  }
+  // A settling's box says exactly which of the set's files it changed, by
+  // folder (or, for a save that had not gone forward, that it changed none),
+  // and of no folder that is there that it was not found.
+  void told_truly(const std::string& text, const std::map<fs::path, std::optional<std::string>>& before,
+                  const std::string& where, const Copy& c = {}) const {
+    const bool dropped = text.find(" hiçbir dosyayı değiştirmeden kesilmişti: ") != std::string::npos;
+    for (const fs::path& folder : {data, sets}) {
+      std::string names;
+      for (const fs::path& f : files)
+        if (f.parent_path() == folder && bytes_at(in(c, f)) != before.at(f))
+          names += (names.empty() ? "" : ", ") + f.filename().string();
+      const std::string said = in(c, folder).string() + " klasöründeki ";
+      if (dropped) {
+        EXPECT_EQ(names, "") << where << ": " << text;
+        if (folder == sets) {
+          EXPECT_EQ(text.find(said), std::string::npos) << where << ": " << text;
+        }
+      } else if (!names.empty()) {
+        const std::size_t at = text.find(said + names);
+        EXPECT_NE(at, std::string::npos) << where << ": " << text;
+        if (at != std::string::npos) {
+          EXPECT_EQ(text.substr(at + (said + names).size(), 1), " ") << where << ": " << text;
+        }
+      } else {
+        EXPECT_EQ(text.find(said), std::string::npos) << where << ": " << text;
+      }
+      if (fs::exists(in(c, folder))) {
+        EXPECT_EQ(text.find(in(c, folder).string() + " klasörü bulunamadı"), std::string::npos) << where << ": " << text;
+      }
+    }
+  }
+
+  // Back home with the stick there: the home started (nothing asked) and the
+  // set opened from the stick (nothing asked), each box saying what it did.
+  void home_again(const Killed& k) {
+    Start s(*this, home);
+    EXPECT_EQ(s.asked, std::vector<std::string>{}) << k.where;
+    told_truly(s.settled.text, start_bytes, k.where + " (the start at home)");
+    const auto opening = bytes_now();
+    const std::vector<MessageBoxRequest> shown = open_and_close(ikili, *s.script, k.where + " (the open at home)");
+    EXPECT_EQ(questions_of(shown), std::vector<std::string>{}) << k.where;
+    told_truly(joined(set_save_boxes(shown)), opening, k.where + " (the open at home)");
+  }
+
+  // Another computer's program, or another farm of this home moved, opens the
+  // set from the stick; with `save` it saves it there (theirs). Then back
+  // home, as home_again() or, saved there, saved_elsewhere_then_home().
+  enum class Abroad { SameHomePath, OtherHome, OtherFarm };
+  void abroad(const Killed& k, Abroad where, bool save);
+  // Back home after the set was saved on another computer: the start does not
+  // touch the stick's file and asks nothing; the set opened keeps that save,
+  // the save that could not be written is written beside it and named with
+  // it, and the record ends.
+  void saved_elsewhere_then_home(const Killed& k);
+  void copied_and_opened_after(const Killed& k);
+  void at_another_mount(const Killed& k);
+  void home_restored_elsewhere(const Killed& k);
+  void pulled_at_the_start(const Killed& k);
+  void stand_in_at_the_start(const Killed& k, bool with_files);
+  void planted_on_the_stick(const Killed& k);
+  void record_removed(const Killed& k);
+
+  struct Trip {
+    std::string what;
+    std::function<void(const Killed&)> go;
+    bool needs_record = false;       // it acts on the data folder's record
+    bool saved_elsewhere = false;    // the set is saved on another computer meanwhile
+    bool may_lose_decision = false;  // the data folder's record is removed
+  };
+  void kill_while_the_stick_travels(const std::vector<Trip>& trips);
+
+  fs::path installed;                   // another computer's home, before the save
+  std::optional<std::string> theirs;    // the stick's set file as the other computer saved it
+  std::map<fs::path, std::optional<std::string>> start_bytes;  // the watched files before the start at home
+};
+
+// A new farm of the home `at`, as the maintenance program lays it: its
+// folder in OPERATIONS with copies of the base farm's reference tables, and
+// its data folder, here with the set's formulas as they were.
+void add_farm(const fs::path& data_root, const std::string& code, const std::map<fs::path, std::string>& formulas) {
+  const fs::path farm = data_root / "OPERATIONS" / code;
+  fs::create_directories(farm / "Data");
+  for (const char* table : {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTypeTable})
+    if (fs::exists(data_root / table)) fs::copy_file(data_root / table, farm / table);
+  for (const auto& [f, bytes] : formulas) std::ofstream(farm / "Data" / f.filename(), std::ios::binary) << bytes;
+}
+
+void KilledSaveAcrossFoldersOnAStick::abroad(const Killed& k, Abroad where, bool save) {
+  const fs::path parked = test::fresh_dir("park") / "home";
+  fs::path at;
+  std::string farm(kBaseFarm);
+  if (where == Abroad::OtherFarm) {
+    at = test::fresh_dir("tasinan") / "home";
+    fs::rename(home, at);
+    farm = "Kuzey";
+    std::map<fs::path, std::string> formulas;
+    for (std::size_t i = 1; i < files.size(); ++i) formulas[files[i]] = *was.at(files[i]);
+    add_farm(at / root.lexically_relative(home), farm, formulas);
+  } else {
+    fs::rename(home, parked);
+    at = where == Abroad::SameHomePath ? home : test::fresh_dir("baska") / "home";
+    fs::copy(installed, at, fs::copy_options::recursive);
+  }
+  const Tree stick_then = files_of(sets);
+  {
+    Start s(*this, at, MsgAnswer::Yes, farm);
+    EXPECT_EQ(s.asked, std::vector<std::string>{}) << k.where;
+    EXPECT_EQ(s.settled.text.find(sets.string()), std::string::npos) << k.where << ": " << s.settled.text;
+    s.script->clear();
+    EXPECT_TRUE(mm().DOOPENFILE_MB(ikili.string())) << k.where << ": " << testing::PrintToString(texts_of(s.script->shown()));
+    EXPECT_EQ(questions_of(s.script->shown()), std::vector<std::string>{}) << k.where;
+    EXPECT_EQ(set_save_boxes(s.script->shown()), std::vector<std::string>{}) << k.where;
+    if (save) {
+      change_and_solve({{"BR-1", "10"}, {"BR-2", "22"}}, "     15.500", &*s.script);
+      EXPECT_TRUE(mm().FILESAVE()) << k.where << ": " << testing::PrintToString(texts_of(s.script->shown()));
+    }
+    s.script->clear();
+    s.script->answer({MsgAnswer::No, MsgAnswer::No});
+    EXPECT_TRUE(mm().FILECLOSE());
+  }
+  if (save) {
+    theirs = bytes_at(ikili);
+    EXPECT_TRUE(theirs && theirs != was.at(ikili) && theirs != will.at(ikili)) << k.where << ": saved there";
+    EXPECT_EQ(hidden_in(sets), std::vector<std::string>{}) << k.where << ": its write there removed the temporary";
+  } else {
+    EXPECT_EQ(differences(files_of(sets), stick_then), std::vector<std::string>{}) << k.where << ": opened elsewhere";
+  }
+  // Everything back.
+  if (where == Abroad::OtherFarm) {
+    fs::remove_all(at / root.lexically_relative(home) / "OPERATIONS");
+    fs::rename(at, home);
+  } else {
+    fs::remove_all(at);
+    fs::rename(parked, home);
+  }
+  if (where != Abroad::SameHomePath) scratch.push_back(at.parent_path());
+  scratch.push_back(parked.parent_path());
+  start_bytes = bytes_now();
+  if (save) saved_elsewhere_then_home(k);
+  else home_again(k);
+}
+
+void KilledSaveAcrossFoldersOnAStick::saved_elsewhere_then_home(const Killed& k) {
+  const Tree stick_then = tree_of(sets);
+  Start s(*this, home);
+  EXPECT_EQ(differences(tree_of(sets), stick_then), std::vector<std::string>{}) << k.where << ": the start at home";
+  // The save keeps waiting; what the start says of it never calls the stick missing.
+  EXPECT_EQ(record_copies(data, true).size(), k.decided ? 1u : 0u) << k.where;
+  for (const std::string& text : s.asked) {
+    EXPECT_EQ(text.find(sets.string() + " klasörü bulunamadı"), std::string::npos) << k.where << ": " << text;
+  }
+  told_truly(s.settled.text, start_bytes, k.where + " (the start at home)");
+  const std::vector<MessageBoxRequest> shown = open_and_close(ikili, *s.script, k.where + " (the open at home)");
+  EXPECT_EQ(questions_of(shown), std::vector<std::string>{}) << k.where;
+  EXPECT_TRUE(bytes_at(ikili) == theirs) << k.where << ": the other computer's save kept";
+  const std::string told = joined(set_save_boxes(shown));
+  if (k.decided) {
+    EXPECT_TRUE(bytes_at(sets / kUnsaved) == will.at(ikili)) << k.where << ": the save's version beside it";
+    EXPECT_NE(told.find(ikili.string()), std::string::npos) << k.where << ": " << told;
+    EXPECT_NE(told.find((sets / kUnsaved).string()), std::string::npos) << k.where << ": " << told;
+  } else {
+    EXPECT_FALSE(fs::exists(sets / kUnsaved)) << k.where;
+    EXPECT_EQ(told, "") << k.where;
+  }
+}
+
+// The stick copied (a backup of it, another stick) right after the kill;
+// the home finishes the save with the stick there, and then the copy's set is
+// opened: the copy stays as it was, whole, asking and telling nothing.
+void KilledSaveAcrossFoldersOnAStick::copied_and_opened_after(const Killed& k) {
+  const fs::path copy = test::fresh_dir("kopya") / sets.filename();
+  fs::copy(sets, copy, fs::copy_options::recursive);
+  scratch.push_back(copy.parent_path());
+  const Tree copy_then = files_of(copy);
+  start_bytes = bytes_now();
+  home_again(k);
+  {
+    Start s(*this, home);
+    EXPECT_EQ(s.asked, std::vector<std::string>{}) << k.where;
+    EXPECT_TRUE(s.settled.empty()) << k.where << ": " << s.settled.text;
+    const std::vector<MessageBoxRequest> shown = open_and_close(copy / "IKILI.QEN", *s.script, k.where + " (the copy)");
+    EXPECT_EQ(questions_of(shown), std::vector<std::string>{}) << k.where;
+    EXPECT_EQ(set_save_boxes(shown), std::vector<std::string>{}) << k.where;
+  }
+  EXPECT_EQ(differences(files_of(copy), copy_then), std::vector<std::string>{}) << k.where << ": the copy changed";
+  const std::optional<std::string> copied = bytes_at(copy / "IKILI.QEN");
+  EXPECT_TRUE(copied == was.at(ikili) || copied == will.at(ikili)) << k.where << ": the copy is whole";
+  EXPECT_EQ(hidden_but_temporaries(copy), std::vector<std::string>{}) << k.where;
+  if (!k.writing) {
+    EXPECT_EQ(hidden_in(copy), std::vector<std::string>{}) << k.where;
+  }
+}
+
+// The stick back at another mount path, and the set opened from there: the
+// start at home waits for the stick's own path (asked about once, it is not
+// there), and the set file opened gets the new bytes and is told so. Then
+// the stick at its own path again, and home as ever.
+void KilledSaveAcrossFoldersOnAStick::at_another_mount(const Killed& k) {
+  const fs::path mount = test::fresh_dir("media2") / sets.filename();
+  fs::rename(sets, mount);
+  scratch.push_back(mount.parent_path());
+  const std::optional<std::string> then = bytes_at(mount / "IKILI.QEN");
+  {
+    Start s(*this, home);
+    EXPECT_EQ(s.asked.size(), k.decided ? 1u : 0u) << k.where << ": " << testing::PrintToString(s.asked);
+    if (k.decided && !s.asked.empty()) {
+      EXPECT_NE(s.asked[0].find("\r\n" + sets.string() + " klasörü bulunamadı;"), std::string::npos) << s.asked[0];
+    }
+    const std::vector<MessageBoxRequest> shown =
+        open_and_close(mount / "IKILI.QEN", *s.script, k.where + " (at another mount path)");
+    EXPECT_EQ(questions_of(shown), std::vector<std::string>{}) << k.where;
+    const std::optional<std::string> now = bytes_at(mount / "IKILI.QEN");
+    EXPECT_TRUE(now == (k.decided ? will.at(ikili) : then)) << k.where;
+    const std::string told = joined(set_save_boxes(shown));
+    if (now != then) {
+      EXPECT_NE(told.find(mount.string() + " klasöründeki IKILI.QEN yeni haliyle"), std::string::npos)
+          << k.where << ": " << told;
+      EXPECT_EQ(hidden_in(mount), std::vector<std::string>{}) << k.where;
+    } else {
+      EXPECT_EQ(told.find(mount.string()), std::string::npos) << k.where << ": " << told;
+    }
+  }
+  fs::rename(mount, sets);
+  start_bytes = bytes_now();
+  home_again(k);
+}
+
+// The home restored at another path (a new computer, a backup put back
+// elsewhere) with the stick at its own path: the start there writes the
+// stick's set file and asks about nothing, the set opened from there asks
+// nothing, and it all ends as with nothing done; then the home back.
+void KilledSaveAcrossFoldersOnAStick::home_restored_elsewhere(const Killed& k) {
+  const Copy restored{"the restored home", home, test::fresh_dir("geri") / "home"};
+  fs::rename(home, restored.to);
+  scratch.push_back(restored.to.parent_path());
+  const auto before = bytes_now(restored);
+  {
+    Start s(*this, restored.to);
+    EXPECT_EQ(s.asked, std::vector<std::string>{}) << k.where;
+    if (k.decided) {
+      EXPECT_TRUE(bytes_at(ikili) == will.at(ikili)) << k.where << ": the start writes the stick's set file";
+    }
+    told_truly(s.settled.text, before, k.where + " (the start of the restored home)", restored);
+    const auto opening = bytes_now(restored);
+    const std::vector<MessageBoxRequest> shown = open_and_close(ikili, *s.script, k.where + " (the restored home)");
+    EXPECT_EQ(questions_of(shown), std::vector<std::string>{}) << k.where;
+    told_truly(joined(set_save_boxes(shown)), opening, k.where + " (the open in the restored home)", restored);
+  }
+  EXPECT_EQ(state_in(restored), k.expected) << k.where;
+  EXPECT_EQ(leftovers_in(restored), std::vector<std::string>{}) << k.where;
+  fs::rename(restored.to, home);
+}
+
+// The stick pulled at the next start: a save past its commit point waits for
+// it and is asked about once (Hayır), the box naming it as not found; the
+// stick is not touched while away. Then it is back.
+void KilledSaveAcrossFoldersOnAStick::pulled_at_the_start(const Killed& k) {
+  take_away();
+  const Tree away_then = tree_of(away);
+  {
+    Start s(*this, home, MsgAnswer::No);
+    EXPECT_EQ(s.asked.size(), k.decided ? 1u : 0u) << k.where << ": " << testing::PrintToString(s.asked);
+    if (s.settled.text.find(sets.string()) != std::string::npos) {
+      EXPECT_TRUE(k.decided) << k.where << ": " << s.settled.text;
+      EXPECT_NE(s.settled.text.find(sets.string() + " klasörü bulunamadı;" + kWhenBack + "IKILI.QEN"), std::string::npos)
+          << s.settled.text;
+    }
+  }
+  EXPECT_EQ(differences(tree_of(away), away_then), std::vector<std::string>{}) << k.where;
+  bring_back();
+  start_bytes = bytes_now();
+  home_again(k);
+}
+
+// A stand-in at the stick's path at the next start, while another set is
+// opened: an empty folder (a mount point without its disk: a save past its
+// commit point is asked about), or one holding another set's file under the
+// set file's name and files under the names of the save's record and part.
+// It stays byte for byte. Then the stick is back.
+void KilledSaveAcrossFoldersOnAStick::stand_in_at_the_start(const Killed& k, bool with_files) {
+  take_away();
+  fs::create_directory(sets);
+  if (with_files) {
+    std::ofstream(ikili, std::ios::binary) << others.at(diger);
+    if (k.record) plant_records(sets);
+  }
+  const Tree there = tree_of(sets);
+  {
+    Start s(*this, home);
+    if (!with_files) {
+      EXPECT_EQ(s.asked.size(), k.decided ? 1u : 0u) << k.where << ": " << testing::PrintToString(s.asked);
+    }
+    const std::vector<MessageBoxRequest> shown = open_and_close(diger, *s.script, k.where + " (another set)");
+    EXPECT_EQ(questions_of(shown), std::vector<std::string>{}) << k.where;
+  }
+  EXPECT_EQ(differences(tree_of(sets), there), std::vector<std::string>{}) << k.where << ": the stand-in changed";
+  fs::remove_all(sets);
+  bring_back();
+  start_bytes = bytes_now();
+  home_again(k);
+}
+
+// The save's record and a part of its id (plant_records) on the stick: the
+// start and the set's open neither read nor remove them, and it all ends as
+// with nothing planted. Then they are taken away again.
+void KilledSaveAcrossFoldersOnAStick::planted_on_the_stick(const Killed& k) {
+  const std::map<fs::path, std::string> planted = plant_records(sets);
+  start_bytes = bytes_now();
+  home_again(k);
+  for (const auto& [path, text] : planted) {
+    EXPECT_TRUE(bytes_at(path) == text) << k.where << ": " << path;
+    fs::remove(path);
+  }
+}
+
+// The data folder's record removed from outside: nothing is written on the
+// stick, nothing is asked, and no box names the stick.
+void KilledSaveAcrossFoldersOnAStick::record_removed(const Killed& k) {
+  test::damage_copies(data, ".~zvset.", "removed");
+  const Tree stick_then = files_of(sets);
+  {
+    Start s(*this, home);
+    EXPECT_EQ(s.asked, std::vector<std::string>{}) << k.where;
+    EXPECT_EQ(s.settled.text.find(sets.string()), std::string::npos) << k.where << ": " << s.settled.text;
+    const std::vector<MessageBoxRequest> shown = open_and_close(ikili, *s.script, k.where);
+    EXPECT_EQ(questions_of(shown), std::vector<std::string>{}) << k.where;
+    EXPECT_EQ(joined(texts_of(shown)).find(sets.string()), std::string::npos) << k.where;
+  }
+  EXPECT_EQ(differences(files_of(sets), stick_then), std::vector<std::string>{}) << k.where << ": the stick changed";
+}
+
+// Kills the save at stick_points(); after each, the set is opened plainly
+// (what it then holds is the expected outcome), and the kill is done again
+// before each trip. Each ends as with nothing done: the set all old or all
+// new as after the plain reopen (or, saved on another computer, that save on
+// the stick, the undelivered one beside it, the formulas as after the plain
+// reopen), no record and nothing hidden left in the data folder or on the
+// stick; after a kill before the commit point the stick is never touched.
+void KilledSaveAcrossFoldersOnAStick::kill_while_the_stick_travels(const std::vector<Trip>& trips) {
+  const auto began = std::chrono::steady_clock::now();
+  const test::ChildSteps whole = whole_save();
+  ASSERT_FALSE(whole.named.empty());
+  const std::vector<Point> points = stick_points();
+  ASSERT_FALSE(points.empty());
+  int kills = 0, skipped = 0, old_points = 0, writing = 0, old_state = 0, new_state = 0, lost = 0;
+  for (const Point& p : points) {
+    reset();
+    kill(p.io, p.named);
+    ++kills;
+    Killed k = killed_at(p);
+    writing += k.writing;
+    opened_plainly(k.where);
+    k.expected = state_in();
+    EXPECT_TRUE(k.expected == "old" || k.expected == "new") << k.where << " left a mixed set: " << k.expected;
+    if (k.record) {
+      EXPECT_EQ(k.expected, k.decided ? "new" : "old") << k.where;
+    }
+    EXPECT_EQ(leftovers_in(), std::vector<std::string>{}) << k.where;
+    EXPECT_EQ(record_copies(data, true), std::vector<fs::path>{}) << k.where;
+    old_points += k.expected == "old";
+    for (const Trip& t : trips) {
+      if (t.needs_record && !k.record) {
+        ++skipped;
+        continue;
+      }
+      Killed then = k;
+      then.where = k.where + ", then " + t.what;
+      SCOPED_TRACE(then.where);
+      reset();
+      kill(p.io, p.named);
+      ++kills;
+      const Tree stick_then = files_of(sets);
+      theirs.reset();
+      start_bytes = bytes_now();
+      t.go(then);
+      if (HasFatalFailure()) return;
+      const bool relaxed = t.may_lose_decision && k.decided;
+      lost += relaxed;
+      // Saved on another computer, the stick holds that save (saved_elsewhere_then_home() checks it):
+      // the formulas are as after the plain reopen.
+      const std::string state = t.saved_elsewhere ? formulas_state() : state_in();
+      if (relaxed) {
+        EXPECT_EQ(state.find(":other"), std::string::npos) << state;
+      } else {
+        EXPECT_EQ(state, k.expected);
+      }
+      if (!t.may_lose_decision) {
+        EXPECT_EQ(hidden_in(data), std::vector<std::string>{});
+      }
+      old_state += state == "old";
+      new_state += state == "new";
+      EXPECT_EQ(record_copies(data, true), std::vector<fs::path>{}) << "a record left in the data folder";
+      EXPECT_EQ(hidden_but_temporaries(sets), std::vector<std::string>{});
+      if (!t.may_lose_decision || !k.writing) {
+        EXPECT_EQ(hidden_in(sets), std::vector<std::string>{});
+      }
+      if (!k.decided && !t.saved_elsewhere) {
+        EXPECT_EQ(differences(files_of(sets), stick_then), std::vector<std::string>{})
+            << "a save killed before its commit point changed the stick";
+      }
+      for (const auto& [f, bytes] : others) EXPECT_TRUE(test::read_file(f) == bytes) << f;
+    }
+  }
+  EXPECT_GT(old_state, 0);
+  EXPECT_GT(new_state, 0);
+  EXPECT_GT(writing, 0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  std::cout << "[ kills    ] " << kills << " (" << points.size() << " kill points of " << whole.io << " file steps and "
+            << whole.named.size() << " named steps: " << old_points << " old, " << points.size() - old_points
+            << " new, " << writing << " while the set file was written; " << trips.size() << " trips each, "
+            << skipped << " skipped with no record to act on); every trip's end: " << old_state << " old, "
+            << new_state << " new, " << lost << " with the decision lost; " << seconds << " s\n";
+}
+
+} // namespace
+
+// Kaydet of a set on a stick, killed at the points that matter; before it
+// comes home the stick is opened by another computer's program whose home has
+// the saving home's path (the saving home out of reach), by one whose home
+// lies elsewhere, or in another farm of the home moved; opened, or saved
+// there. Back home, each ends as with nothing done; a set saved elsewhere is
+// kept, and the save that could not be written there is written beside it.
+TEST_F(KilledSaveAcrossFoldersOnAStick, KaydetKilledThenTheStickOpenedOrSavedElsewhereEndsAsWithNothingDone) {
+  kill_while_the_stick_travels({
+      {"the stick opened by a fresh install whose home has the saving home's path",
+       [this](const Killed& k) { abroad(k, Abroad::SameHomePath, false); }},
+      {"the stick opened by a fresh install whose home lies elsewhere",
+       [this](const Killed& k) { abroad(k, Abroad::OtherHome, false); }},
+      {"the stick opened in another farm of the home moved",
+       [this](const Killed& k) { abroad(k, Abroad::OtherFarm, false); }},
+      {"the stick saved by a fresh install whose home has the saving home's path",
+       [this](const Killed& k) { abroad(k, Abroad::SameHomePath, true); }, false, true},
+      {"the stick saved by a fresh install whose home lies elsewhere",
+       [this](const Killed& k) { abroad(k, Abroad::OtherHome, true); }, false, true},
+      {"the stick saved in another farm of the home moved",
+       [this](const Killed& k) { abroad(k, Abroad::OtherFarm, true); }, false, true},
+  });
+}
+
+// The same, the stick copied and its copy opened after the home finished the
+// save, back at another mount path, the home restored at another path, the
+// stick pulled at the next start, stand-ins at its path, the save's record
+// and part planted on it, and the data folder's record removed.
+TEST_F(KilledSaveAcrossFoldersOnAStick, KaydetKilledThenTheStickCopiedMovedOrStoodInForEndsAsWithNothingDone) {
+  kill_while_the_stick_travels({
+      {"the stick copied, and the copy opened after the home finished the save",
+       [this](const Killed& k) { copied_and_opened_after(k); }},
+      {"the stick back at another mount path and its set opened there", [this](const Killed& k) { at_another_mount(k); }},
+      {"the home restored at another path", [this](const Killed& k) { home_restored_elsewhere(k); }},
+      {"the stick pulled at the next start, Hayır", [this](const Killed& k) { pulled_at_the_start(k); }},
+      {"an empty folder at the stick's path at the next start",
+       [this](const Killed& k) { stand_in_at_the_start(k, false); }},
+      {"a folder of another set's file and of the save's record and part at the stick's path at the next start",
+       [this](const Killed& k) { stand_in_at_the_start(k, true); }},
+      {"the save's record and part planted on the stick", [this](const Killed& k) { planted_on_the_stick(k); }, true},
+      {"the data folder's record removed", [this](const Killed& k) { record_removed(k); }, true, false, true},
+  });
+}
+
+// A kill before the commit point leaves the stick untouched, and nothing is
+// asked while it is away or when it is back.
+TEST_F(KilledSaveAcrossFoldersOnAStick, ASaveKilledBeforeItsCommitPointLeavesTheStickUntouchedAndAsksNothing) {
+  killed_before_the_commit_point();
 }
