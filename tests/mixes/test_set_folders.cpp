@@ -582,8 +582,14 @@ TEST_F(SetFolders, ASetOnAReadOnlyDiskWhoseSaveWaitsOpensToBeLookedAt) {
   io_testing::fault = [&](io_testing::Step step, const fs::path& p) {
     return step == io_testing::Step::Write && p.parent_path() == stick ? read_only : 0;
   };
-  // What the killed program left on the disk (its lock file) stays there.
-  const auto on_the_disk = contents({stick});
+  // What is on the disk but a lock file nobody holds (the killed program's,
+  // which the open removes where the disk lets it).
+  const auto set_files_on = [&] {
+    auto all = contents({stick});
+    std::erase_if(all, [](const auto& f) { return is_lock_file_name(f.first.filename().string()); });
+    return all;
+  };
+  const auto on_the_disk = set_files_on();
   const std::string waits = stick.string() + " klasörü salt okunur; MILL.QEN yazılamadı. Klasör yazılabilir olunca "
                                              "(programın ya da bir setin bir sonraki açılışında) MILL.QEN yeni haline "
                                              "getirilecek.";
@@ -614,7 +620,7 @@ TEST_F(SetFolders, ASetOnAReadOnlyDiskWhoseSaveWaitsOpensToBeLookedAt) {
   script->answer({MsgAnswer::No, MsgAnswer::No});  // were any question asked
   ASSERT_TRUE(mm().FILECLOSE());
   EXPECT_EQ(box_texts(), std::vector<std::string>{});
-  EXPECT_EQ(contents({stick}), on_the_disk);
+  EXPECT_EQ(set_files_on(), on_the_disk);
 
   read_only = 0;
   script->clear();
