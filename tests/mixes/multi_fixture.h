@@ -10,6 +10,7 @@
 
 #include "common/text_numbers.h"
 #include "formula/data_file.h"
+#include "formula/set_document.h"
 #include "formula/text_util.h"
 #include "mixes/open_formula_solves.h"
 #include "optimizer/roptimizer.h"
@@ -122,6 +123,19 @@ protected:
     script_prompts();
     chosen = mixes::NewSetChoice{{1, 2, 3}, "Etlik Seti"};
     amounts = std::vector<mixes::AmountRow>{{"BR-1", "10"}, {"BR-2", "20"}, {"BR-3", "5"}};
+  }
+
+  // The open set changed so that its file and its formulas are to be saved:
+  // BR-1's amount is `tons`, corn costs `price` in every formula.
+  void change_set(const std::string& tons, const std::string& price) {
+    std::string why;
+    ASSERT_TRUE(mm().set_amounts({{"BR-1", tons}, {"BR-2", "20"}, {"BR-3", "5"}}, &why)) << why;
+    formula::SetDocument& set = formula::mbset();
+    int corn = 0;
+    for (const formula::SetWideRow& r : set.set_rows)
+      if (formula::trim(r.cells[formula::YMNAME]) == "Mısır") corn = formula::row_code(r.cells);
+    ASSERT_GE(formula::set_shared_price(set, corn, price), 2u);
+    ASSERT_TRUE(set.LSETDEG());
   }
 
   // A new set of the three formulas with 10, 20 and 5 tons.

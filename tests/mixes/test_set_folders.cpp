@@ -64,18 +64,6 @@ protected:
     return data_folder() / (name + ".QEN");
   }
 
-  // The open set changed so that its file and its formulas are to be saved:
-  // BR-1's amount is `tons`, corn costs `price` in every formula.
-  void change_set(const std::string& tons, const std::string& price) {
-    std::string why;
-    ASSERT_TRUE(mm().set_amounts({{"BR-1", tons}, {"BR-2", "20"}, {"BR-3", "5"}}, &why)) << why;
-    formula::SetDocument& set = formula::mbset();
-    int corn = 0;
-    for (const formula::SetWideRow& r : set.set_rows)
-      if (formula::trim(r.cells[formula::YMNAME]) == "Mısır") corn = formula::row_code(r.cells);
-    ASSERT_GE(formula::set_shared_price(set, corn, price), 2u);
-    ASSERT_TRUE(set.LSETDEG());
-  }
 
   // The rows of a set file on disk (read from a copy: the open set holds its
   // file alone): code, amount and data-file name.

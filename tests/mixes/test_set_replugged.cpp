@@ -41,17 +41,6 @@ protected:
     fs::rename(data_folder() / "HAFTA.QEN", file);
   }
 
-  // BR-1's amount and corn's price in every formula changed.
-  void change_set(const std::string& tons, const std::string& price) {
-    std::string why;
-    ASSERT_TRUE(mm().set_amounts({{"BR-1", tons}, {"BR-2", "20"}, {"BR-3", "5"}}, &why)) << why;
-    formula::SetDocument& set = formula::mbset();
-    int corn = 0;
-    for (const formula::SetWideRow& r : set.set_rows)
-      if (formula::trim(r.cells[formula::YMNAME]) == "Mısır") corn = formula::row_code(r.cells);
-    ASSERT_GE(formula::set_shared_price(set, corn, price), 2u);
-  }
-
   const fs::path stick = test::fresh_dir("disk") / "Setler";
   const fs::path file = (fs::create_directories(stick), stick / "HAFTA.QEN");
   std::vector<fs::path> asked;
