@@ -6,7 +6,9 @@
 // then the text of a record. A line "@PART" splits it: the text before is the
 // main record, the text after the part; without it both copies hold the same
 // text. In the text:
-//   @D @E         the paths of the first (main, data) folder and the second one
+//   @D @E @C      the paths of the first (main, data) folder, the second one (the
+//                 set's folder) and a third one holding a copy of the set file
+//   @H            the home all three lie in
 //   @ID           the id both copies are named by
 //   @ST           the state the second byte chooses: pending, forward, back or sideways
 //   @HA @HB       the hashes of A.DBF's and B.DBF's bytes (first folder)
@@ -14,27 +16,41 @@
 //   @HK @HC       of B.DBF's old file, of C.DBF's new file (C.DBF itself is not there)
 //   @HQ @HT @HL   of S.QEN, its new file and its old file (second folder)
 //   @HZ           of Z.DBF (in both folders), 15 bytes; every other file has 5
+//   @XT @XN @XZ   the bytes of S.QEN's new file, of A.DBF's and of Z.DBF in hex (a
+//                 record's "bytes" line)
+//   @FS           what the second folder holds besides N.QEN (a "beside" line, see
+//                 folder_sum), for a set file saved there first
 //   @END          "end\t" and the hash of everything before it, which makes a
 //                 record whole (without it the reader's refusal is what runs)
 //   @A @B @K @S   earlier layouts: the inodes of A.DBF, B.DBF, ".~A.DBF.7.old" and A.DBF's
 //                 temporary ".A.DBF.~zvAbC123"
 //   @Q @L @T      the same of the second folder's S.QEN
 // The second layout's second names ".~A.DBF.1000001.new", ".~A.DBF.1000002.old", ...
-// hold the same bytes as today's.
+// hold the same bytes as today's. A record of today's layout delivers a set file
+// with the lines "deliver", "from", "home", "beside" and "bytes"
+// (platform/change_record.h).
+//
+// The first folder is settled as the data folder (Settling{true}), with the set
+// file the input chooses opened; the second as any other folder (Settling{}).
 //
 // Checked: what the reader takes is written and read back the same; a target
 // (any file that is not a record, a change's second name or a temporary) keeps
 // its bytes unless its folder held a new or old file of that target's change
-// with the bytes it gets (or, removed, with the bytes it had): a record alone
-// never removes, renames or replaces anything; nothing outside the two folders
-// is touched, nor the second folder while it is moved aside; settling the
-// second folder changes nothing in the first unless a main record lies there
-// too (a part acts only in its own folder); Z.DBF is not even opened unless a
-// record names its size (or, in the second layout, no size at all); stopping
+// with the bytes it gets (or, removed, with the bytes it had), or it is the set
+// file a record delivers, holding the bytes recorded as its old ones (none: not
+// there), and gets the recorded new ones, or it is the version of that file
+// written beside it: a record alone never removes, renames or replaces anything
+// else; nothing outside the three folders is touched but a set file a record
+// delivers at its recorded path, nor the second folder while it is moved
+// aside, nor the folders' old paths once they are moved; settling the second
+// folder changes nothing in the first unless a main record lies there too (a
+// part acts only in its own folder) and delivers nothing; Z.DBF is not even
+// opened unless a record names its size (or, in the second layout, no size at
+// all), or delivers a new set file into a folder whose files it sums; stopping
 // the asking changes no file but the record; what the settling tells names
-// only plain files, folders a record may name and a kind a record may hold;
-// and when every settling succeeded, settling both folders again changes
-// nothing.
+// only plain files, folders a record may name and a kind a record may hold,
+// and only when it changed a file; and when every settling succeeded,
+// settling both folders again changes nothing.
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +60,8 @@
 
 #include "fuzz_support.h"
 #include "platform/atomic_file.h"
+#include "platform/change_files.h"
+#include "platform/checked_folder.h"
 #include "platform/replace_set.h"
 
 using namespace zeva;
@@ -66,6 +84,10 @@ enum More : std::uint8_t {
   kStateBits = 3,      // @ST: 0 pending, 1 forward, 2 back, 3 a word no record holds
   kNoHardLinks = 4,    // the settling finds no hard links (a FAT stick)
   kSecondFirst = 8,    // the second folder is settled before the first
+  kOpenedBits = 48,    // the set file opened: 0 none, 1 the second folder's S.QEN, 2 the third
+                       // folder's (holding S.QEN's old bytes), 3 the third folder's holding others
+  kHomeMoved = 64,     // the three folders are moved to another home before they are settled
+  kEmptySecond = 128,  // the second folder holds nothing but what the records need
 };
 
 constexpr const char* kId = "0123456789abcdef0123456789abcdef";
@@ -83,6 +105,10 @@ void put(const fs::path& file, std::string_view bytes) {
 std::string read(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string hex_of(std::string_view bytes) {
+  return record_text::hex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 // The placeholders, the longer of two that begin alike first.
@@ -116,10 +142,18 @@ bool same_entry(const IntentEntry& a, const IntentEntry& b) {
          a.new_size == b.new_size && a.old_inode == b.old_inode && a.old_size == b.old_size && a.folder == b.folder;
 }
 
+bool same_delivery(const std::optional<Delivery>& a, const std::optional<Delivery>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  return !a || (a->file.string() == b->file.string() && a->from.string() == b->from.string() &&
+                a->home.string() == b->home.string() && a->new_hash == b->new_hash && a->old_hash == b->old_hash &&
+                a->new_size == b->new_size && a->old_size == b->old_size && a->bytes == b->bytes &&
+                a->beside == b->beside);
+}
+
 bool same_record(const IntentRecord& a, const IntentRecord& b) {
   if (a.version != b.version || a.id != b.id || a.kind != b.kind || a.part != b.part || a.decision != b.decision ||
       a.state != b.state || a.quiet != b.quiet || a.settled != b.settled || a.folders.size() != b.folders.size() ||
-      a.entries.size() != b.entries.size())
+      a.entries.size() != b.entries.size() || a.placed != b.placed || !same_delivery(a.delivery, b.delivery))
     return false;
   for (std::size_t i = 0; i < a.folders.size(); ++i)
     if (a.folders[i].string() != b.folders[i].string()) return false;
@@ -140,10 +174,18 @@ void check_record(const std::string& text) {
     if (!is_record_folder(f.string())) std::abort();
   for (const IntentEntry& e : r.entries)
     if (!plain_target(e.target) || (r.folders.empty() ? e.folder != 0 : e.folder >= r.folders.size())) std::abort();
-  if (r.version == 3)
+  if (r.version >= 3)
     for (const IntentEntry& e : r.entries)
       if ((e.put && e.staged != new_name_of(e.target, r.id)) || (!e.old_hash.empty() && e.kept != old_name_of(e.target, r.id)))
         std::abort();
+  if (const auto& d = r.delivery) {
+    if (r.version != 4 || !is_record_folder(d->file.string()) || !is_record_folder(d->from.string()) ||
+        (!d->home.empty() && !is_record_folder(d->home.string())) || d->bytes.size() != d->new_size ||
+        text_hash(d->bytes) != d->new_hash || d->new_size > kLargestDelivery ||
+        !is_plain_file_name(d->file.filename().string()))
+      std::abort();
+  }
+  if (r.placed && r.state != ChangeState::Forward) std::abort();
   IntentRecord again;
   if (!parse_intent_record(format_intent_record(r), &again) || !same_record(r, again)) std::abort();
 }
@@ -156,15 +198,18 @@ bool read_as_settling_does(const std::string& text, IntentRecord* r) {
   return eol != std::string::npos && parse_intent_record(text.substr(0, eol + 1), r);
 }
 
-// Z.DBF may be read when a record names it at its size, or at no size (the second layout).
-bool may_read_z(const std::vector<std::string>& texts) {
-  for (const std::string& text : texts) {
-    IntentRecord r;
-    if (!read_as_settling_does(text, &r)) continue;
+// Z.DBF may be read when a record names it at its size, or at no size (the
+// second layout), or delivers a new set file beside it (its folder's files are
+// summed, see folder_sum).
+bool may_read_z(const std::vector<IntentRecord>& records) {
+  const unsigned long long z = std::strlen(kZBytes);
+  for (const IntentRecord& r : records) {
     for (const IntentEntry& e : r.entries)
       for (const unsigned long long size : {e.new_size, e.old_size})
-        if (e.target == "Z.DBF" && (size == std::strlen(kZBytes) || (r.version == 2 && size == kUnknownSize)))
-          return true;
+        if (e.target == "Z.DBF" && (size == z || (r.version == 2 && size == kUnknownSize))) return true;
+    if (r.delivery && r.delivery->file.filename() == "Z.DBF" && (r.delivery->new_size == z || r.delivery->old_size == z))
+      return true;
+    if (r.delivery && r.delivery->old_hash.empty() && !r.delivery->beside.empty()) return true;
   }
   return false;
 }
@@ -193,12 +238,33 @@ bool belongs_to(const std::string& name, const std::string& target) {
   return name.size() == temp.size() + 6 && name.starts_with(temp);
 }
 
-// Each target that changed got, or lost, the bytes of a file of its change in that folder.
-void check_targets(const Files& before, const Files& after) {
+// The set file a record delivers, written over its recorded old bytes, or the
+// version written beside it ("<stem>_KAYDEDILEMEYEN[_n]<ext>", new).
+bool delivered(const std::vector<IntentRecord>& records, const std::string& name, const std::string* before,
+               const std::string* after) {
+  for (const IntentRecord& r : records) {
+    if (!r.delivery || !after || *after != r.delivery->bytes) continue;
+    const Delivery& d = *r.delivery;
+    const fs::path file = d.file.filename();
+    if (name == file.string() && (before ? text_hash(*before) == d.old_hash : d.old_hash.empty())) return true;
+    const std::string stem = file.stem().string() + "_KAYDEDILEMEYEN", ext = file.extension().string();
+    if (!before && name.starts_with(stem) && name.ends_with(ext) && name.size() >= stem.size() + ext.size()) {
+      const std::string_view n = std::string_view(name).substr(stem.size(), name.size() - stem.size() - ext.size());
+      if (n.empty() || (n.size() >= 2 && n[0] == '_' && std::all_of(n.begin() + 1, n.end(), [](char c) { return c >= '0' && c <= '9'; }))) return true;
+    }
+  }
+  return false;
+}
+
+// Each target that changed got, or lost, the bytes of a file of its change in
+// that folder, or is a delivered set file.
+void check_targets(const Files& before, const Files& after, const std::vector<IntentRecord>& records) {
   auto changed = [&](const std::string& name) {
     if (!is_target(name)) return;
     const auto b = before.find(name), a = after.find(name);
     if (b != before.end() && a != after.end() && b->second == a->second) return;
+    if (delivered(records, name, b != before.end() ? &b->second : nullptr, a != after.end() ? &a->second : nullptr))
+      return;
     const std::string& bytes = a != after.end() ? a->second : b->second;
     for (const auto& [other, content] : before)
       if (belongs_to(other, name) && content == bytes) return;
@@ -217,17 +283,28 @@ void check_told(const std::vector<SettledSet>& settled, const std::vector<Waitin
         if (!plain_target(name)) std::abort();
     }
   };
+  auto plain_path = [](const fs::path& p) {
+    return plain_target(p.filename().string()) && is_record_folder(p.parent_path().string());
+  };
   for (const SettledSet& s : settled) {
+    // A record of today's layout damaged from outside: left as it is, and
+    // named (at every settling).
+    if (s.unreadable) {
+      if (s.files.size() != 1 || !is_intent_name(s.files[0]) || !s.elsewhere.empty() || !s.left.empty()) std::abort();
+      continue;
+    }
     if ((!s.kind.empty() && !is_set_kind(s.kind)) || (!s.id.empty() && s.id != kId) || s.own) std::abort();
     if (s.finished && s.changed_nothing) std::abort();
     // Told only of what it changed.
-    if (s.files.empty() && s.elsewhere.empty()) std::abort();
+    if (s.files.empty() && s.elsewhere.empty() && s.kept_beside.empty()) std::abort();
     for (const std::string& name : s.files)
       if (!plain_target(name)) std::abort();
     folder_files(s.elsewhere);
     folder_files(s.waiting);
     for (const fs::path& p : s.left)
-      if (!plain_target(p.filename().string()) || !is_record_folder(p.parent_path().string())) std::abort();
+      if (!plain_path(p)) std::abort();
+    for (const auto& [kept, beside] : s.kept_beside)
+      if (!plain_path(kept) || !plain_path(beside) || kept.parent_path() != beside.parent_path()) std::abort();
   }
   for (const WaitingSave& w : waiting) {
     if (w.id != kId || (!w.kind.empty() && !is_set_kind(w.kind)) || !is_record_folder(w.main_folder.string()))
@@ -239,7 +316,7 @@ void check_told(const std::vector<SettledSet>& settled, const std::vector<Waitin
   }
 }
 
-// Whether Z.DBF was opened while it was watched.
+// Whether a watched file was opened while it was watched.
 class OpenWatch {
 public:
   explicit OpenWatch(const std::vector<fs::path>& files) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
@@ -266,12 +343,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 2) return 0;
   fuzz::FreshSession fresh;
   const std::uint8_t flags = data[0], more = data[1];
-  const fs::path dir = fuzz::scratch() / "set", second = fuzz::scratch() / "set2",
-                 aside = fuzz::scratch() / "set2.aside", outside = fuzz::scratch() / "OUTSIDE";
+  // The home the folders lie in; moved, they lie in another one.
+  const fs::path home = fuzz::scratch() / "home", moved_home = fuzz::scratch() / "moved" / "home",
+                 outside = fuzz::scratch() / "OUTSIDE";
   std::error_code ec;
-  for (const fs::path& d : {dir, second, aside}) fs::remove_all(d, ec);
-  fs::create_directories(dir);
-  fs::create_directories(second);
+  for (const fs::path& d : {home, moved_home.parent_path()}) fs::remove_all(d, ec);
+  fs::path dir = home / "set", second = home / "set2", copy = home / "copy";
+  for (const fs::path& d : {dir, second, copy}) fs::create_directories(d);
   put(outside, "outside");
 
   // Each target with a new file and an old file of a change (B.DBF only an old
@@ -301,8 +379,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     put(folder / "Z.DBF", kZBytes);
     ::chmod((folder / "Z.DBF").c_str(), 0);
   }
+  const int opened_choice = (more & kOpenedBits) >> 4;
+  put(copy / "S.QEN", opened_choice == 3 ? "S mine" : "S old");
 
   static constexpr const char* kStates[] = {"pending", "forward", "back", "sideways"};
+  std::string second_sum;
+  {
+    CheckedFolder folder;
+    if (folder.open(second, nullptr)) second_sum = folder_sum(folder, "N.QEN");
+  }
   auto file_hash = [](const fs::path& p) { return text_hash(read(p)); };
   const Values values = {
       {"@HA", file_hash(dir / "A.DBF")},
@@ -315,6 +400,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       {"@HT", file_hash(second / new_name_of("S.QEN", kId))},
       {"@HL", file_hash(second / old_name_of("S.QEN", kId))},
       {"@HZ", text_hash(kZBytes)},
+      {"@FS", second_sum},
+      {"@H", home.string()},
+      {"@XT", hex_of(read(second / new_name_of("S.QEN", kId)))},
+      {"@XN", hex_of(read(dir / new_name_of("A.DBF", kId)))},
+      {"@XZ", hex_of(kZBytes)},
       {"@ID", kId},
       {"@ST", kStates[more & kStateBits]},
       {"@A", inode(dir / "A.DBF")},
@@ -326,6 +416,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       {"@T", inode(second / ".S.QEN.~zvAbC123")},
       {"@D", dir.string()},
       {"@E", second.string()},
+      {"@C", copy.string()},
   };
   const std::string_view input = fuzz::bytes(data + 2, size - 2);
   const std::size_t split = input.find("@PART\n");
@@ -333,21 +424,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string part_text = split == std::string_view::npos ? main_text : expand(input.substr(split + 6), values);
   check_record(main_text);
   if (split != std::string_view::npos) check_record(part_text);
-  const bool z_readable = may_read_z({main_text, part_text});
+  std::vector<IntentRecord> records;
+  for (const std::string* text : {&main_text, &part_text}) {
+    IntentRecord r;
+    if (read_as_settling_does(*text, &r)) records.push_back(std::move(r));
+  }
+  const bool z_readable = may_read_z(records);
 
   const std::string main_name = flags & kPidName ? ".~zvset.1" : record_name(kId);
   if (flags & kMainInFirst) put(dir / main_name, main_text);
   if (flags & kPartInFirst) put(dir / part_name(kId), part_text);
   if (flags & kMainInSecond) put(second / main_name, main_text);
   if (flags & kPartInSecond) put(second / part_name(kId), part_text);
+  if (more & kEmptySecond)
+    for (const auto& [name, bytes] : snapshot(second))
+      if (name != main_name && name != part_name(kId)) fs::remove(second / name);
+  // The whole home moved (a new machine, a backup restored elsewhere): the
+  // records name the paths where it was.
+  if (more & kHomeMoved) {
+    fs::create_directories(moved_home.parent_path());
+    fs::rename(home, moved_home);
+    dir = moved_home / "set";
+    second = moved_home / "set2";
+    copy = moved_home / "copy";
+  }
+  const fs::path aside = second.string() + ".aside";
+  const fs::path opened = opened_choice == 0 ? fs::path() : (opened_choice == 1 ? second : copy) / "S.QEN";
 
   replace_set_testing::no_hard_links = more & kNoHardLinks;
   std::vector<SettledSet> settled;
   std::vector<WaitingSave> waiting;
   std::string error;
+  auto delivered_outside_home = [&](const fs::path& file) {
+    return std::any_of(records.begin(), records.end(), [&](const IntentRecord& r) {
+      return r.delivery && r.delivery->home.empty() && r.delivery->file == file;
+    });
+  };
   // One settling (or stopping the asking) with what it may change checked.
   auto settle = [&](const std::function<bool()>& run) {
-    const Files first_before = snapshot(dir), second_before = snapshot(second);
+    const Files first_before = snapshot(dir), second_before = snapshot(second), copy_before = snapshot(copy);
     const std::size_t told = settled.size(), told_waiting = waiting.size();
     bool ok = false;
     {
@@ -355,20 +470,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ok = run();
       if (watch.opened() && !z_readable) std::abort();
     }
-    check_targets(first_before, snapshot(dir));
-    check_targets(second_before, snapshot(second));
+    check_targets(first_before, snapshot(dir), records);
+    check_targets(second_before, snapshot(second), records);
+    check_targets(copy_before, snapshot(copy), records);
     if (read(outside) != "outside") std::abort();
+    // Nothing written where the home was, but a set file a record delivers
+    // there as one lying outside the home (a stick's).
+    if ((more & kHomeMoved) && fs::exists(home) && !(fs::is_regular_file(home) && delivered_outside_home(home)))
+      std::abort();
     check_told({settled.begin() + std::ptrdiff_t(told), settled.end()},
                {waiting.begin() + std::ptrdiff_t(told_waiting), waiting.end()});
     return ok;
   };
-  auto settle_first = [&] { return settle([&] { return recover_folder(dir, &error, &settled, &waiting); }); };
+  auto settle_first = [&] {
+    return settle([&] { return recover_folder(dir, &error, &settled, &waiting, Settling{true, opened}); });
+  };
   // The second folder's settling: unless a main record lies there too, only
-  // the second folder may change.
+  // the second folder may change; the copy never does.
   auto settle_second = [&] {
-    const Files first_before = snapshot(dir);
+    const Files first_before = snapshot(dir), copy_before = snapshot(copy);
     const bool ok = settle([&] { return recover_folder(second, &error, &settled, &waiting); });
     if (!(flags & kMainInSecond) && snapshot(dir) != first_before) std::abort();
+    if (snapshot(copy) != copy_before) std::abort();
     return ok;
   };
 
@@ -410,11 +533,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::erase_if(f, [](const auto& e) { return is_replace_record_name(e.first); });
       return f;
     };
-    const Files first_settled = files_of(dir), second_settled = files_of(second);
-    const std::size_t told = settled.size();
+    const Files first_settled = files_of(dir), second_settled = files_of(second), copy_settled = files_of(copy);
+    auto changes = [&] { return std::count_if(settled.begin(), settled.end(), [](const SettledSet& s) { return !s.unreadable; }); };
+    const auto told = changes();
     settle_first();
     settle_second();
-    if (all_ok && (files_of(dir) != first_settled || files_of(second) != second_settled || settled.size() != told))
+    if (all_ok && (files_of(dir) != first_settled || files_of(second) != second_settled ||
+                   files_of(copy) != copy_settled || changes() != told))
       std::abort();
   }
   replace_set_testing::no_hard_links = false;

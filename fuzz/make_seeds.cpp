@@ -469,6 +469,54 @@ void intents() {
   seed("two_swapped", 0x0c, 1,
        id3 + kind3 + "state\t@ST\n" + swapped + s0 + a1 + "@END\n@PART\n" + id3 + kind3 + "part\t1\n" + swapped + s0 +
            a1 + "@END\n");
+
+  // Today's layout: one folder's change, and the set file of the second folder
+  // it delivers from the bytes it holds (S.QEN's new bytes, @XT). The second
+  // byte: the state (0-3), no hard links (4), the second folder first (8), the
+  // set file opened (16: the second folder's, 32: a copy holding its old bytes,
+  // 48: a copy holding others), the home moved (64), the second folder empty (128).
+  const std::string id4 = "zeva-set 4\nid\t@ID\nkind\tset_save\nstate\t@ST\n";
+  const std::string a4 = "put\tA.DBF\t@HN\t5\t@HA\t5\n", drop4 = "drop\tB.DBF\t@HB\t5\n";
+  auto deliver = [](const std::string& file, const std::string& old, const std::string& tail) {
+    return "deliver\t" + file + "\t@HT\t5\t" + old + "\nfrom\t@D\n" + tail + "bytes\t@XT\n";
+  };
+  const std::string s4 = deliver("@E/S.QEN", "@HQ\t5", "home\t@H\n");
+  seed("v4_pending", 0x01, 0, id4 + a4 + s4 + "@END\n");
+  seed("v4_forward", 0x01, 1, id4 + a4 + drop4 + s4 + "@END\n");
+  seed("v4_back", 0x01, 2, id4 + a4 + s4 + "@END\n");
+  seed("v4_forward_without_links", 0x01, 1 | 4, id4 + a4 + s4 + "@END\n");
+  seed("v4_set_file_alone", 0x01, 1, id4 + s4 + "@END\n");
+  // A.DBF put already, the set file waiting (its folder away; asked no more).
+  const std::string placed = "zeva-set 4\nid\t@ID\nkind\tset_save\nstate\tforward\nquiet\nplaced\n";
+  seed("v4_placed_quiet", 0x01, 1, placed + "put\tA.DBF\t@HA\t5\t@HO\t5\n" + s4 + "@END\n");
+  seed("v4_waiting", 0x21, 1, id4 + a4 + s4 + "@END\n");
+  seed("v4_waiting_stop_asking", 0x61, 1, id4 + a4 + s4 + "@END\n");
+  // A set file saved there first: into an empty folder only when it is opened there.
+  const std::string first = deliver("@E/S.QEN", "-\t-", "home\t@H\n");
+  seed("v4_first_save_empty_folder", 0x01, 1 | 128, id4 + a4 + first + "@END\n");
+  seed("v4_first_save_opened", 0x01, 1 | 128 | 16, id4 + a4 + first + "@END\n");
+  // Into a folder that holds what it held (@FS), or a stand-in holding others.
+  seed("v4_first_save_beside", 0x01, 1, id4 + a4 + deliver("@E/N.QEN", "-\t-", "home\t@H\nbeside\t@FS\n") + "@END\n");
+  seed("v4_first_save_stand_in", 0x01, 1, id4 + a4 + deliver("@E/N.QEN", "-\t-", "home\t@H\nbeside\t@HA\n") + "@END\n");
+  // Opened: a copy holding its old bytes gets the new ones; the very file holding
+  // others is kept and the version written beside it.
+  seed("v4_opened_copy", 0x21, 1 | 32, id4 + a4 + s4 + "@END\n");
+  seed("v4_opened_copy_of_others", 0x01, 1 | 48, id4 + a4 + s4 + "@END\n");
+  seed("v4_opened_changed_since", 0x01, 1 | 16, id4 + a4 + deliver("@E/S.QEN", "@HL\t5", "home\t@H\n") + "@END\n");
+  // The home moved: written beside the data folder where it lies now; without
+  // a home line (a stick), only at its recorded path.
+  seed("v4_home_moved", 0x01, 1 | 64, id4 + a4 + s4 + "@END\n");
+  seed("v4_home_moved_stick", 0x01, 1 | 64, id4 + a4 + deliver("@E/S.QEN", "@HQ\t5", "") + "@END\n");
+  // Z.DBF delivered over at its size (it may be read) and at another one (it is not).
+  seed("v4_z_its_size", 0x01, 1, id4 + deliver("@E/Z.DBF", "@HZ\t15", "") + "@END\n");
+  seed("v4_z_another_size", 0x01, 1, id4 + deliver("@E/Z.DBF", "@HZ\t5", "") + "@END\n");
+  // A delivery to the data folder's own path, or to a folder above it, from a
+  // moved home: no file to write there.
+  seed("v4_file_is_from", 0x01, 1 | 64, id4 + a4 + deliver("@D", "-\t-", "home\t@H\n") + "@END\n");
+  seed("v4_file_above_from", 0x01, 1 | 64, id4 + a4 + deliver("@H", "-\t-", "home\t@H\n") + "@END\n");
+  // In the second folder, settled as any other folder: it delivers nothing.
+  seed("v4_in_second", 0x08, 1 | 8,
+       id4 + "put\tS.QEN\t@HT\t5\t@HQ\t5\n" + "deliver\t@D/A.DBF\t@HN\t5\t@HA\t5\nfrom\t@E\nbytes\t@XN\n@END\n");
 }
 
 } // namespace

@@ -276,6 +276,9 @@ std::string folder_sum(const CheckedFolder& dir, const std::string& name) {
   std::vector<std::string> names = dir.names();
   std::sort(names.begin(), names.end());
   std::string all;
+  // The bytes of the first files only: a folder of many documents (a shared
+  // folder) is not read through at every save and start.
+  unsigned long long budget = kFolderSumBytes;
   for (const std::string& n : names) {
     if (n == name || n.starts_with(".")) continue;
     const Seen s = look(dir.fd(), n);
@@ -284,7 +287,9 @@ std::string folder_sum(const CheckedFolder& dir, const std::string& name) {
       all += "/\n";
       continue;
     }
-    all += std::to_string(s.size) + "\t" + (s.size <= (1u << 20) ? see(dir.fd(), n, s.size).hash : "-") + "\n";
+    const bool read = s.size <= (1u << 20) && s.size <= budget;
+    if (read) budget -= s.size;
+    all += std::to_string(s.size) + "\t" + (read ? see(dir.fd(), n, s.size).hash : "-") + "\n";
   }
   return text_hash(all);
 }

@@ -99,8 +99,11 @@ struct DeliveryOutcome {
 DeliveryOutcome write_outbox(const CheckedFolder& dir, const std::string& name, const Delivery& d,
                              void (*step)(const std::string&) = nullptr);
 // What a folder holds but `name` and hidden names: each file's name, size and
-// (up to 1 MiB) bytes, hashed. A new outbox file goes only into a folder that
-// still holds what it held at the commit, not a stand-in at its path.
+// (for files of up to 1 MiB, while they come to no more than kFolderSumBytes
+// in all, in the order of their names) bytes, hashed. A new outbox file goes
+// only into a folder that still holds what it held at the commit, not a
+// stand-in at its path.
+constexpr unsigned long long kFolderSumBytes = 4ULL << 20;
 std::string folder_sum(const CheckedFolder& dir, const std::string& name);
 // Writes d.bytes beside the file `name` of `dir` under a new visible name that
 // says it is the version a save could not write there

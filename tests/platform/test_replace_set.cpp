@@ -1,14 +1,16 @@
-// Files replaced as a set, in one folder or in two (a set file on a stick, its
-// formulas in the data folder), and the folders the programs work in: all or
-// none when a step fails or the process dies at any named step, the settling of
-// what a dead process left (from either folder, after the folders were copied,
-// moved, renumbered, taken away or damaged), records and parts planted by
-// others, the record's reader and the earlier layouts, and the refusal of links
-// and other users' folders.
+// Files replaced as a set, in one folder or with an outbox file in another (a
+// set file on a stick, its formulas in the data folder), and the folders the
+// programs work in: all or none when a step fails or the process dies at any
+// step, the settling of what a dead process left (the set file written where
+// it belongs now, waiting while it cannot be, kept when it changed since),
+// records and parts planted by others, the record's reader and the earlier
+// layouts, and the refusal of links and other users' folders.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +19,7 @@
 #include <optional>
 #include <set>
 
+#include "platform/change_files.h"
 #include "platform/checked_folder.h"
 #include "platform/replace_set.h"
 #include "support/io_fault.h"
@@ -78,9 +81,11 @@ IntentEntry drop_entry(std::size_t folder, const std::string& target, const std:
   return e;
 }
 
+// A record of today's layout, or, naming folders, of the layout before.
 IntentRecord record_of(const std::string& id, std::vector<fs::path> folders, std::vector<IntentEntry> entries,
                        ChangeState state = ChangeState::Forward, int part = -1) {
   IntentRecord r;
+  r.version = folders.empty() ? 4 : 3;
   r.id = id;
   r.kind = "set_save";
   r.folders = std::move(folders);
@@ -100,6 +105,16 @@ Told settle(const fs::path& dir) {
   Told told;
   std::string error;
   EXPECT_TRUE(recover_folder(dir, &error, &told.settled, &told.waiting)) << dir << ": " << error;
+  return told;
+}
+
+// The data folder's settling (the program's start, a set's opening): outbox
+// files are written where they belong; `opened`, the set file the user opens.
+Told settle_data(const fs::path& dir, const fs::path& opened = {}) {
+  Told told;
+  std::string error;
+  EXPECT_TRUE(recover_folder(dir, &error, &told.settled, &told.waiting, Settling{true, opened}))
+      << dir << ": " << error;
   return told;
 }
 
@@ -429,16 +444,20 @@ TEST(ReplaceSetRecord, OnlyWholeRecordsOfOurShapesAreRead) {
   EXPECT_EQ(contents(f.dir), f.old_files());
 }
 
-// A set saved across two folders of one home: the formulas A and B in the data
-// folder, the set file SET in the set's folder. The save writes all three as
-// "new", or leaves some with their own bytes (Options).
+// A set saved with its set file in another folder (a stick, a shared folder):
+// the formulas A and B in the data folder, the set file SET.QEN in the set's
+// folder, the change's outbox. The save writes all three as "new", or leaves
+// some with their own bytes (Options).
 struct SaveOptions {
-  bool first_save = false;     // SET is not there before (a first save onto the stick)
-  bool same_formulas = false;  // A and B are written with their own bytes again
-  bool same_set = false;       // SET is written with its own bytes again
+  bool first_save = false;     // SET.QEN is not there before (a first save onto the stick)
+  bool same_formulas = false;  // A and B get their own bytes again: SET.QEN alone changes
+  bool same_set = false;       // SET.QEN gets its own bytes again: the data folder's change alone
+  bool on_stick = false;       // the set's folder lies outside the home
 };
 
-struct TwoFolders {
+constexpr const char* kSet = "SET.QEN";
+
+struct Outbox {
   using Options = SaveOptions;
   struct Paths {
     fs::path data, sets;
@@ -448,22 +467,27 @@ struct TwoFolders {
 
   Options opt;
   fs::path home = test::fresh_dir("home");
-  fs::path data = in(home).data, sets = in(home).sets;
+  fs::path data = in(home).data;
+  fs::path sets = opt.on_stick ? test::fresh_dir("media") / "STICK" / "Setler" : in(home).sets;
 
-  explicit TwoFolders(Options o = {}) : opt(o) {
+  explicit Outbox(Options o = {}) : opt(o) {
     fs::create_directories(data);
     fs::create_directories(sets);
     for (const auto& [name, bytes] : old_data()) write(data / name, bytes);
     for (const auto& [name, bytes] : old_sets()) write(sets / name, bytes);
   }
   Paths paths() const { return {data, sets}; }
+  fs::path set_file() const { return sets / kSet; }
 
   Files old_data() const { return {{"A", "A old"}, {"B", "B old"}}; }
   Files new_data() const { return opt.same_formulas ? old_data() : Files{{"A", "A new"}, {"B", "B new"}}; }
-  Files old_sets() const { return opt.first_save ? Files{} : Files{{"SET", "SET old"}}; }
-  Files new_sets() const { return opt.same_set ? old_sets() : Files{{"SET", "SET new"}}; }
+  Files old_sets() const { return opt.first_save ? Files{} : Files{{kSet, "SET old"}}; }
+  Files new_sets() const { return opt.same_set ? old_sets() : Files{{kSet, "SET new"}}; }
 
-  bool replace(std::string* error = nullptr, CommitState* state = nullptr) const {
+  // The save as a set's save makes it, with $HOME the test's home: the set
+  // file staged first, then the formulas.
+  bool save(std::string* error = nullptr, CommitState* state = nullptr, std::string* warning = nullptr) const {
+    const test::ScopedEnv env("HOME", home.c_str());
     ReplaceSet set;
     std::string why;
     auto failed = [&](const std::string& reason) {
@@ -471,39 +495,35 @@ struct TwoFolders {
       return false;
     };
     if (!set.open(data, &why)) return failed(why);
-    const std::optional<std::size_t> other = set.add_folder(sets, &why);
-    if (!other) return failed(why);
     set.set_kind("set_save");
-    // The set file is staged first, as a set's save does; the data folder's
-    // files are put first all the same.
-    AtomicFileWriter* w = set.stage_in(*other, "SET", &why);
-    if (!w || !w->write(opt.same_set ? "SET old" : "SET new")) return failed(why);
+    AtomicFileWriter* w = set.stage_outbox(set_file(), &why);
+    if (!w || !w->write(opt.same_set ? "SET old" : "SET new")) return failed(w ? w->error() : why);
     for (const auto& [name, bytes] : new_data()) {
       AtomicFileWriter* f = set.stage(name, &why);
       if (!f || !f->write(bytes)) return failed(f ? f->error() : why);
     }
     const bool ok = set.commit(&why, nullptr, state);
     if (error) *error = why;
+    if (warning) *warning = set.warning();
     return ok;
   }
 
   // What the targets hold, "-" for none: "A|B|SET".
   static std::string targets_at(const Paths& p) {
     auto read = [](const fs::path& file) { return fs::exists(file) ? test::read_file(file) : std::string("-"); };
-    return read(p.data / "A") + "|" + read(p.data / "B") + "|" + read(p.sets / "SET");
+    return read(p.data / "A") + "|" + read(p.data / "B") + "|" + read(p.sets / kSet);
   }
   std::string targets() const { return targets_at(paths()); }
   // The targets as the outcome "old" or "new" leaves them.
   std::string targets_when(const std::string& outcome) const {
     const Files d = outcome == "new" ? new_data() : old_data(), s = outcome == "new" ? new_sets() : old_sets();
-    return d.at("A") + "|" + d.at("B") + "|" + (s.count("SET") ? s.at("SET") : "-");
+    return d.at("A") + "|" + d.at("B") + "|" + (s.count(kSet) ? s.at(kSet) : "-");
   }
   // Both folders "old" or "new" with nothing else in them, or what they hold.
   std::string state_at(const Paths& p) const {
     const Files d = contents(p.data), s = contents(p.sets);
     if (d == old_data() && s == old_sets()) return "old";
     if (d == new_data() && s == new_sets()) return "new";
-    // Hidden files by name only.
     std::string out;
     for (const auto& [name, bytes] : d) out += "data/" + name + (name[0] == '.' ? " " : "=" + bytes + " ");
     for (const auto& [name, bytes] : s) out += "sets/" + name + (name[0] == '.' ? " " : "=" + bytes + " ");
@@ -511,21 +531,12 @@ struct TwoFolders {
   }
   std::string state() const { return state_at(paths()); }
 
-  // A child that commits the set and is killed at the named step ("<data>"
-  // and "<sets>" stand for the folders).
+  // A child that saves and is killed at the named step ("<data>" and "<sets>"
+  // stand for the folders).
   void kill_at(const std::string& step) const {
     bool killed = false;
-    test::run_killed_at_step([this] { replace(); }, specific(step), &killed);
+    test::run_killed_at_step([this] { save(); }, specific(step), &killed);
     EXPECT_TRUE(killed) << step;
-  }
-  // The steps of a commit, the folders written as "<data>" and "<sets>".
-  static std::vector<std::string> steps(Options o = {}) {
-    const TwoFolders dry(o);
-    std::vector<std::string> names;
-    replace_set_testing::step = [&](const std::string& s) { names.push_back(dry.generic(s)); };
-    EXPECT_TRUE(dry.replace());
-    replace_set_testing::step = nullptr;
-    return names;
   }
   std::string generic(const std::string& s) const {
     return replaced(replaced(s, data.string(), "<data>"), sets.string(), "<sets>");
@@ -537,85 +548,939 @@ struct TwoFolders {
     for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
     return s;
   }
-  // The change's id, from its record or its part; "" when neither is there.
+  // The data folder's record, read ("" id when there is none).
+  std::optional<IntentRecord> record() const { return copy_in(data, ".~zvset."); }
   std::string id() const {
-    for (const fs::path& dir : {data, sets})
-      for (const fs::path& copy : test::copies_in(dir, ".~zv")) {
-        const std::string name = copy.filename().string();
-        return name.substr(name.rfind('.') + 1);
+    const auto r = record();
+    return r ? r->id : "";
+  }
+};
+
+// The names of ours in a folder: records, parts, second names, temporaries.
+std::vector<std::string> ours_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : contents(dir))
+    if (is_replace_set_name(name) || is_atomic_temp_name(name)) names.push_back(name);
+  return names;
+}
+
+// Whether any of the files was opened, read, written, changed, moved or
+// removed while watched.
+class Touched {
+public:
+  explicit Touched(const std::vector<fs::path>& files) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_GE(fd_, 0);
+    for (const fs::path& f : files)
+      EXPECT_GE(::inotify_add_watch(fd_, f.c_str(),
+                                    IN_OPEN | IN_ACCESS | IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF),
+                0)
+          << f;
+  }
+  ~Touched() { ::close(fd_); }
+  Touched(const Touched&) = delete;
+  Touched& operator=(const Touched&) = delete;
+  bool any() const {
+    alignas(inotify_event) char buf[4096];
+    return ::read(fd_, buf, sizeof buf) > 0;
+  }
+
+private:
+  int fd_;
+};
+
+// A save of formulas and a set file of another folder: the record (today's
+// layout) holds the set file's new bytes and is committed before the set's
+// folder is touched at all; the set file is written last, in one step, and
+// neither folder keeps anything of the change.
+TEST(ReplaceSetOutbox, TheSetFileIsWrittenLastFromTheRecordAndItsFolderHoldsNothingElse) {
+  struct Variant {
+    std::string what;
+    SaveOptions options;
+    std::vector<std::string> steps;
+  };
+  const std::vector<std::string> both = {"intent",      "new A", "new B", "keep A", "keep B", "commit", "put A",
+                                         "put B", "deliver <sets>/SET.QEN", "place <sets>/SET.QEN", "clean", "done"};
+  const std::vector<Variant> variants = {
+      {"in the home", {}, both},
+      {"on a stick", {.on_stick = true}, both},
+      {"saved there first", {.first_save = true}, both},
+      // A change of the set file alone writes no record: its one write is all of it.
+      {"the formulas keep their bytes", {.same_formulas = true}, {"deliver <sets>/SET.QEN", "place <sets>/SET.QEN"}},
+      {"the set file keeps its bytes",
+       {.same_set = true},
+       {"intent", "new A", "new B", "keep A", "keep B", "commit", "put A", "put B", "clean", "done"}},
+  };
+  for (const Variant& v : variants) {
+    SCOPED_TRACE(v.what);
+    Outbox f(v.options);
+    std::vector<std::string> steps;
+    std::optional<IntentRecord> at_delivery;
+    Files sets_at_delivery;
+    replace_set_testing::step = [&](const std::string& s) {
+      steps.push_back(f.generic(s));
+      if (s.starts_with("deliver ")) {
+        at_delivery = f.record();
+        sets_at_delivery = contents(f.sets);
       }
-    return "";
+    };
+    std::string error, warning;
+    const bool ok = f.save(&error, nullptr, &warning);
+    replace_set_testing::step = nullptr;
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(warning, "");
+    EXPECT_EQ(steps, v.steps);
+    EXPECT_EQ(f.state(), "new") << "nothing of the change left in either folder";
+    if (v.options.same_set || v.options.same_formulas) {
+      EXPECT_FALSE(at_delivery) << "no record";
+      continue;
+    }
+    // Its new bytes come from the record, which is committed before the set's
+    // folder is touched at all.
+    EXPECT_EQ(sets_at_delivery, f.old_sets());
+    ASSERT_TRUE(at_delivery);
+    const IntentRecord& r = *at_delivery;
+    EXPECT_EQ(r.version, 4);
+    EXPECT_EQ(r.state, ChangeState::Forward);
+    EXPECT_EQ(r.kind, "set_save");
+    EXPECT_EQ(targets_of(entries_of(r, 0)), (std::vector<std::string>{"A", "B"}));
+    ASSERT_TRUE(r.delivery);
+    EXPECT_EQ(r.delivery->file, f.set_file());
+    EXPECT_EQ(r.delivery->from, f.data);
+    EXPECT_EQ(r.delivery->home, v.options.on_stick ? fs::path() : f.home) << "a home only when both lie in it";
+    EXPECT_EQ(r.delivery->bytes, "SET new");
+    EXPECT_EQ(r.delivery->old_hash, v.options.first_save ? "" : text_hash("SET old"));
   }
-  static std::vector<fs::path> records(const fs::path& dir) { return test::copies_in(dir, ".~zvset."); }
-};
-
-// Where a kill left the change: its step, whether the commit point had passed,
-// and what settling both folders makes of it.
-struct Killed {
-  std::string step;
-  bool decided = false;
-  std::string outcome;
-};
-
-// Every step of a commit with what it is killed at.
-std::vector<Killed> kills(TwoFolders::Options o = {}) {
-  std::vector<Killed> list;
-  bool decided = false;
-  for (const std::string& step : TwoFolders::steps(o)) {
-    list.push_back({step, decided, decided ? "new" : "old"});
-    decided = decided || step.starts_with("commit");
-  }
-  return list;
 }
 
-TEST(ReplaceSetInTwoFolders, PutsEveryFileOfBothFoldersInPlaceOrNone) {
-  TwoFolders f;
-  std::vector<std::string> steps;
-  replace_set_testing::step = [&](const std::string& s) { steps.push_back(f.generic(s)); };
-  std::string error;
-  const bool ok = f.replace(&error);
-  replace_set_testing::step = nullptr;
-  ASSERT_TRUE(ok) << error;
-  EXPECT_EQ(f.state(), "new") << "no record, second name or temporary stays in either folder";
-  // The record (pending) before the part, the new files under the change's
-  // names before the old ones get theirs, the record that says forward (the
-  // commit point) before every put, the part gone before the record.
-  EXPECT_EQ(steps, (std::vector<std::string>{"intent <data>", "part <sets>", "new <data>/A", "new <data>/B",
-                                             "new <sets>/SET", "keep <data>/A", "keep <data>/B", "keep <sets>/SET",
-                                             "commit <data>", "put <data>/A", "put <data>/B", "put <sets>/SET",
-                                             "clean", "done <sets>", "done <data>"}));
+// A child saves and is killed at each named step and before each file step;
+// the data folder's settling (the next start) ends the change all old (killed
+// before the commit point) or all new (after it), with nothing of it left in
+// either folder. The set's folder holds no record, part or second name at any
+// moment: only, between "deliver" and "place", the temporary of its one write,
+// which the next write there removes. Each settling tells what it changed; a
+// second one finds nothing to do.
+TEST(ReplaceSetOutbox, AKillAtAnyStepEndsAllOldOrAllNewWithNothingLeft) {
+  struct Variant {
+    std::string what;
+    SaveOptions options;
+  };
+  const std::vector<Variant> variants = {{"", {}},
+                                         {", SET saved there first", {.first_save = true}},
+                                         {", the formulas keep their bytes", {.same_formulas = true}},
+                                         {", the set file keeps its bytes", {.same_set = true}}};
+  // What the settling tells after a kill at a named step: the data folder's
+  // targets (for a change that never went forward, those whose new files it
+  // dropped); the set file written besides, when the change was decided.
+  const std::vector<std::string> ab{"A", "B"};
+  const std::map<std::string, std::vector<std::string>> told_files = {
+      {"new B", {"A"}}, {"keep A", ab}, {"keep B", ab},        {"commit", ab},  {"put A", ab},
+      {"put B", {"B"}}, {"deliver <sets>/SET.QEN", {}}, {"place <sets>/SET.QEN", {}}};
+  const int stride = test::kill_stride();
+  int kills = 0;
+  for (const bool links : {true, false})
+    for (const Variant& v : variants) {
+      replace_set_testing::no_hard_links = !links;
+      test::ChildSteps dry;
+      std::vector<std::string> named;
+      {
+        const Outbox f(v.options);
+        bool killed = false;
+        dry = test::run_killed_child([&] { f.save(); }, 0, 0, &killed);
+        for (const std::string& s : dry.named) named.push_back(f.generic(s));
+        ASSERT_FALSE(killed);
+        ASSERT_EQ(f.state(), "new");
+      }
+      auto index_of = [&](const std::string& prefix) {
+        for (std::size_t i = 0; i < named.size(); ++i)
+          if (named[i].starts_with(prefix)) return int(i);
+        return -1;
+      };
+      const int deliver = index_of("deliver"), place = index_of("place"), commit = index_of("commit");
+      ASSERT_EQ(deliver < 0, v.options.same_set);
+      ASSERT_EQ(commit < 0, v.options.same_formulas);
+      // Each kill: at named step `at` (from 0), or before file step `io` (from 1).
+      auto check = [&](int at, int io) -> std::string {
+        const std::string where =
+            at >= 0 ? "killed at " + named[std::size_t(at)] : "killed before file step " + std::to_string(io);
+        SCOPED_TRACE(where + v.what + (links ? "" : ", without hard links"));
+        const Outbox f(v.options);
+        bool killed = false;
+        test::run_killed_child([&] { f.save(); }, io, at + 1, &killed);
+        EXPECT_TRUE(killed);
+        ++kills;
+        // Between "deliver" and "place" (or the rename after it).
+        const bool writing_set =
+            deliver >= 0 && (at >= 0 ? at == place : io > dry.io_before[std::size_t(deliver)] &&
+                                                          io <= dry.io_before[std::size_t(place)] + 1);
+        for (const std::string& name : ours_in(f.sets)) {
+          EXPECT_TRUE(writing_set && is_atomic_temp_name(name)) << name << " in the set's folder";
+        }
+        Files sets_names = contents(f.sets);
+        std::erase_if(sets_names, [](const auto& e) { return is_atomic_temp_name(e.first); });
+        EXPECT_TRUE(sets_names == f.old_sets() || sets_names == f.new_sets());
+
+        // A set file saved onto the stick first goes into no empty folder (a
+        // pulled disk's mount point) until the user opens it there.
+        const bool empty_folder = contents(f.sets).empty();
+        const Told told = settle_data(f.data);
+        const bool waited = !told.waiting.empty();
+        if (waited) {
+          EXPECT_TRUE(v.options.first_save && empty_folder);
+          EXPECT_EQ(told.waiting[0].reason, WaitReason::FileMissing);
+          EXPECT_EQ(contents(f.data).size(), 3u) << "the formulas new, the record waits";
+          EXPECT_TRUE(contents(f.sets).empty());
+          const Told opened = settle_data(f.data, f.set_file());
+          EXPECT_TRUE(opened.waiting.empty());
+          EXPECT_EQ(opened.settled.size(), 1u);
+        }
+        if (!ours_in(f.sets).empty()) {
+          EXPECT_TRUE(writing_set && v.options.same_formulas) << "only a save without a record leaves its temporary";
+          EXPECT_TRUE(write_file_atomically(f.sets / "OTHER", "other"));
+          EXPECT_TRUE(ours_in(f.sets).empty()) << "the next write there removes it";
+          fs::remove(f.sets / "OTHER");
+        }
+        const std::string outcome = f.state();
+        EXPECT_TRUE(f.state() == "old" || f.state() == "new") << f.state();
+        if (at >= 0) {
+          const bool decided = commit >= 0 ? at > commit : false;
+          EXPECT_EQ(f.state(), decided ? "new" : "old");
+          const auto named_files = told_files.find(named[std::size_t(at)]);
+          if (!waited) {  // else told in two settlings
+            if (named_files == told_files.end() || v.options.same_formulas) {
+              EXPECT_TRUE(told.settled.empty());
+            } else if (told.settled.size() != 1) {
+              ADD_FAILURE() << told.settled.size() << " settled";
+            } else {
+              const SettledSet& s = told.settled[0];
+              EXPECT_EQ(s.kind, "set_save");
+              EXPECT_EQ(s.finished, decided);
+              EXPECT_EQ(s.changed_nothing, !decided);
+              EXPECT_FALSE(s.own);
+              EXPECT_FALSE(s.waited);
+              EXPECT_EQ(s.files, named_files->second);
+              EXPECT_EQ(s.elsewhere, (decided && !v.options.same_set ? FolderFiles{{f.sets, {kSet}}} : FolderFiles{}));
+              EXPECT_TRUE(s.left.empty());
+              EXPECT_TRUE(s.kept_beside.empty());
+            }
+          }
+        }
+        // A second settling finds nothing to do.
+        const Files data_now = contents(f.data), sets_now = contents(f.sets);
+        const Told again = settle_data(f.data, f.set_file());
+        EXPECT_TRUE(again.settled.empty());
+        EXPECT_TRUE(again.waiting.empty());
+        EXPECT_EQ(contents(f.data), data_now);
+        EXPECT_EQ(contents(f.sets), sets_now);
+        return outcome;
+      };
+      for (int at = 0; at < int(named.size()); ++at) check(at, 0);
+      // Before each file step (the last one always): old until the commit
+      // point, new from then on.
+      std::string last = "old";
+      for (int io = 1; io <= dry.io; io = io == dry.io ? io + 1 : std::min(io + stride, dry.io)) {
+        const std::string outcome = check(-1, io);
+        EXPECT_FALSE(last == "new" && outcome == "old") << "file step " << io << ": back to old after new";
+        if (commit >= 0 && io <= dry.io_before[std::size_t(commit)]) {
+          EXPECT_EQ(outcome, "old") << io;
+        }
+        if (io > dry.io_before.back() + 1) {  // after the last named step and the rename after "place"
+          EXPECT_EQ(outcome, "new") << io;
+        }
+        last = outcome;
+      }
+      EXPECT_EQ(last, "new");
+    }
+  replace_set_testing::no_hard_links = false;
+  std::cout << "[ kills    ] " << kills << " saves killed\n";
 }
 
-// A change whose process is still at work is left alone in both folders, and
-// so is a copy of the set's folder taken meanwhile: its part waits for the
-// record, which is that process's.
-TEST(ReplaceSetInTwoFolders, AChangeAtWorkIsLeftAloneInBothFolders) {
-  TwoFolders f;
+// A step that fails: before the commit point the change is forgotten; after it,
+// a set file that cannot be written (its folder gone, a rename refused, a
+// read-only disk, another program's file there now) undoes the formulas, and
+// when even that cannot finish, the record stays and the next settling ends
+// the change the way it says (told as this process's own). A folder that
+// cannot be synced after the set file's rename is a warning only.
+TEST(ReplaceSetOutbox, AFailedStepLeavesAllOldOrIsEndedByTheNextSettling) {
+  using Fault = test::ScopedIoFault::Fault;
+  using io_testing::Step;
+  struct Case {
+    std::string what;
+    std::function<Fault(const Outbox&, bool* failed)> fault;                 // or null
+    std::function<void(const Outbox&, const std::string& step)> at_step;    // or null
+    bool ok;
+    bool warns;
+    std::string targets;        // after the save
+    std::string error_names;    // "data" or "set": the folder or file the error names ("" when ok)
+    bool pending = false;       // the record stays
+    bool forward = false;       // ... saying forward
+    std::string settled = {};   // the targets after the next settling, when pending
+  };
+  auto canonical = [](const fs::path& p) { return fs::weakly_canonical(p); };
+  const std::vector<Case> cases = {
+      {"the data folder cannot be synced before the commit point",
+       [&](const Outbox& f, bool*) -> Fault {
+         return [dir = canonical(f.data)](Step s, const fs::path& p) { return s == Step::Sync && p == dir ? EIO : 0; };
+       },
+       nullptr, false, false, "A old|B old|SET old", "data"},
+      {"the set's folder removed after the commit point", nullptr,
+       [](const Outbox& f, const std::string& s) {
+         if (s == "put A") fs::remove_all(f.sets);
+       },
+       false, false, "A old|B old|-", "set"},
+      {"the set file's rename refused",
+       [](const Outbox& f, bool*) -> Fault {
+         return [file = f.set_file()](Step s, const fs::path& p) { return s == Step::Rename && p == file ? EIO : 0; };
+       },
+       nullptr, false, false, "A old|B old|SET old", "set"},
+      {"the stick read-only",
+       [&](const Outbox& f, bool*) -> Fault {
+         return [dir = canonical(f.sets)](Step s, const fs::path& p) {
+           return (s == Step::Write || s == Step::Rename) && fs::weakly_canonical(p).parent_path() == dir ? EROFS : 0;
+         };
+       },
+       nullptr, false, false, "A old|B old|SET old", "set"},
+      {"the set file written by another program after the commit point", nullptr,
+       [](const Outbox& f, const std::string& s) {
+         if (s == "put A") write(f.set_file(), "SET mine");
+       },
+       false, false, "A old|B old|SET mine", "set"},
+      {"the set's folder cannot be synced after the rename",
+       [&](const Outbox& f, bool*) -> Fault {
+         return [dir = canonical(f.sets)](Step s, const fs::path& p) { return s == Step::Sync && p == dir ? EIO : 0; };
+       },
+       nullptr, true, true, "A new|B new|SET new", ""},
+      {"the set file's rename refused, and A cannot be put back",
+       [](const Outbox& f, bool* failed) -> Fault {
+         return test::undo_cannot_finish(f.set_file(), f.data / "A", failed, 1);
+       },
+       nullptr, false, false, "A new|B old|SET old", "set", true, false, "A old|B old|SET old"},
+      {"the set file's rename refused, and nothing can be renamed after it",
+       [](const Outbox& f, bool* failed) -> Fault {
+         *failed = false;
+         return [file = f.set_file(), failed](Step s, const fs::path& p) {
+           if (s == Step::Rename && p == file) *failed = true;
+           return s == Step::Rename && *failed ? EIO : 0;
+         };
+       },
+       nullptr, false, false, "A new|B new|SET old", "set", true, true, "A new|B new|SET new"},
+  };
+  for (const bool first_save : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what + (first_save ? ", a first save" : ""));
+      const Outbox f({.first_save = first_save});
+      auto expect = [&](std::string targets) {
+        if (first_save) targets = Outbox::replaced(targets, "SET old", "-");
+        return targets;
+      };
+      bool failed = false;
+      std::string error, warning;
+      CommitState state;
+      std::vector<std::string> steps;
+      bool ok = false;
+      {
+        std::unique_ptr<test::ScopedIoFault> fault;
+        if (c.fault) fault = std::make_unique<test::ScopedIoFault>(c.fault(f, &failed));
+        replace_set_testing::step = [&](const std::string& s) {
+          steps.push_back(f.generic(s));
+          if (c.at_step) c.at_step(f, steps.back());
+        };
+        ok = f.save(&error, &state, &warning);
+        replace_set_testing::step = nullptr;
+      }
+      EXPECT_EQ(ok, c.ok) << error;
+      EXPECT_EQ(f.targets(), expect(c.targets));
+      // Failed before the commit point, or at the set file (after it).
+      EXPECT_EQ(std::count(steps.begin(), steps.end(), "commit"), c.error_names == "data" ? 0 : 1);
+      if (c.error_names == "data") {
+        EXPECT_NE(error.find(f.data.string()), std::string::npos) << error;
+      }
+      if (c.error_names == "set") {
+        EXPECT_NE(error.find(f.set_file().string()), std::string::npos) << error;
+      }
+      if (c.warns) {
+        EXPECT_NE(warning.find(kSet), std::string::npos) << warning;
+      } else {
+        EXPECT_EQ(warning, "");
+      }
+      if (fs::exists(f.sets)) {
+        EXPECT_TRUE(ours_in(f.sets).empty());
+      }
+      EXPECT_EQ(state.pending, c.pending);
+      if (!c.pending) {
+        EXPECT_TRUE(ours_in(f.data).empty()) << "nothing of the change left";
+        EXPECT_TRUE(settle_data(f.data).settled.empty());
+        continue;
+      }
+      EXPECT_EQ(state.forward, c.forward);
+      std::vector<fs::path> now_new, now_old;
+      for (const char* name : {"A", "B"})
+        (test::read_file(f.data / name) == std::string(name) + " new" ? now_new : now_old).push_back(f.data / name);
+      now_old.push_back(f.set_file());
+      EXPECT_EQ(state.now_new, now_new);
+      EXPECT_EQ(state.now_old, now_old);
+      const std::optional<IntentRecord> r = f.record();
+      ASSERT_TRUE(r);
+      EXPECT_EQ(r->state, c.forward ? ChangeState::Forward : ChangeState::Back);
+
+      // The user opens the set again (a set file saved there first waits for that).
+      const Told told = settle_data(f.data, f.set_file());
+      EXPECT_EQ(f.targets(), expect(c.settled));
+      EXPECT_EQ(f.state(), c.forward ? "new" : "old");
+      ASSERT_EQ(told.settled.size(), 1u);
+      EXPECT_TRUE(told.settled[0].own) << "left by a failed commit of this process, not by a dead one";
+      EXPECT_EQ(told.settled[0].finished, c.forward);
+      EXPECT_TRUE(told.waiting.empty());
+    }
+}
+
+// Killed once the formulas are put, with the set file's folder not there to
+// write into, or something else at its path: the data folder is settled as
+// decided, the record waits (marked placed) and says why; what stands at the
+// path is not touched. The user asks not to be asked again: only the record
+// changes. Once the folder is back, the set file is written and the record ends.
+TEST(ReplaceSetOutbox, ASetFileThatCannotBeWrittenWaitsAndTheDataFolderIsAsDecided) {
+  struct Case {
+    std::string what;
+    // What stands at the set folder's path while the real folder is away
+    // (null: the folder stays, its disk read-only).
+    std::function<void(const Outbox&, const fs::path& away)> make;
+    WaitReason reason;
+  };
+  const std::vector<Case> cases = {
+      {"the folder away", [](const Outbox&, const fs::path&) {}, WaitReason::FolderMissing},
+      {"an empty folder at its path", [](const Outbox& f, const fs::path&) { fs::create_directory(f.sets); },
+       WaitReason::FileMissing},
+      {"a folder holding another SET.QEN",
+       [](const Outbox& f, const fs::path&) {
+         fs::create_directory(f.sets);
+         write(f.set_file(), "SET of another stick");
+       },
+       WaitReason::Differs},
+      {"a link to the folder at its path",
+       [](const Outbox& f, const fs::path& away) { fs::create_directory_symlink(away, f.sets); }, WaitReason::Failed},
+      {"the stick read-only", nullptr, WaitReason::ReadOnly},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outbox f;
+    f.kill_at("put A");
+    const std::string id = f.id();
+    const fs::path away = f.sets.string() + ".away";
+    std::unique_ptr<test::ScopedIoFault> read_only;
+    if (c.make) {
+      fs::rename(f.sets, away);
+      c.make(f, away);
+    } else {
+      read_only = std::make_unique<test::ScopedIoFault>([dir = fs::weakly_canonical(f.sets)](io_testing::Step s,
+                                                                                           const fs::path& p) {
+        return s == io_testing::Step::Write && fs::weakly_canonical(p).parent_path() == dir ? EROFS : 0;
+      });
+    }
+    const Files stand_in = fs::exists(f.sets) ? contents(f.sets) : Files{};
+    const Files away_before = fs::exists(away) ? contents(away) : Files{};
+
+    Told told = settle_data(f.data);
+    EXPECT_EQ((fs::exists(f.sets) ? contents(f.sets) : Files{}), stand_in) << "what stands there is not touched";
+    if (fs::exists(away)) {
+      EXPECT_EQ(contents(away), away_before);
+    }
+    Files data_now = contents(f.data);
+    EXPECT_EQ(data_now.erase(record_name(id)), 1u) << "the record waits";
+    EXPECT_EQ(data_now, f.new_data()) << "the formulas as decided, no second name left";
+    ASSERT_TRUE(f.record());
+    EXPECT_TRUE(f.record()->placed);
+    ASSERT_EQ(told.settled.size(), 1u);
+    EXPECT_TRUE(told.settled[0].finished);
+    EXPECT_EQ(told.settled[0].files, (std::vector<std::string>{"A", "B"}));
+    EXPECT_TRUE(told.settled[0].elsewhere.empty());
+    EXPECT_EQ(told.settled[0].waiting, (FolderFiles{{f.sets, {kSet}}}));
+    EXPECT_EQ(told.settled[0].reason, c.reason);
+    auto check_waiting = [&](const Told& t, bool quiet) {
+      ASSERT_EQ(t.waiting.size(), 1u);
+      const WaitingSave& w = t.waiting[0];
+      EXPECT_EQ(w.id, id);
+      EXPECT_EQ(w.kind, "set_save");
+      EXPECT_TRUE(w.forward);
+      EXPECT_TRUE(w.main_done);
+      EXPECT_EQ(w.quiet, quiet);
+      EXPECT_EQ(w.main_folder, f.data);
+      EXPECT_EQ(w.main_files, (std::vector<std::string>{"A", "B"}));
+      EXPECT_EQ(w.waiting, (FolderFiles{{f.sets, {kSet}}}));
+      EXPECT_EQ(w.reason, c.reason);
+      EXPECT_EQ(w.failure.empty(), c.reason != WaitReason::Failed && c.reason != WaitReason::ReadOnly) << w.failure;
+    };
+    check_waiting(told, false);
+
+    // Asked not to be asked again: the record alone changes, and still waits.
+    std::string error;
+    EXPECT_FALSE(stop_asking(f.data, "0123456789abcdef0123456789abcdef", &error));
+    const Files data_before = contents(f.data);
+    ASSERT_TRUE(stop_asking(f.data, id, &error)) << error;
+    Files data_after = contents(f.data);
+    EXPECT_NE(data_after[record_name(id)], data_before.at(record_name(id)));
+    data_after[record_name(id)] = data_before.at(record_name(id));
+    EXPECT_EQ(data_after, data_before);
+    told = settle_data(f.data);
+    EXPECT_TRUE(told.settled.empty()) << "it changed nothing";
+    check_waiting(told, true);
+    EXPECT_EQ((fs::exists(f.sets) ? contents(f.sets) : Files{}), stand_in);
+
+    // The folder back.
+    read_only.reset();
+    if (c.make) {
+      fs::remove_all(f.sets);
+      fs::rename(away, f.sets);
+    }
+    told = settle_data(f.data);
+    EXPECT_EQ(f.state(), "new");
+    EXPECT_TRUE(told.waiting.empty());
+    ASSERT_EQ(told.settled.size(), 1u);
+    EXPECT_TRUE(told.settled[0].waited);
+    EXPECT_TRUE(told.settled[0].finished);
+    EXPECT_TRUE(told.settled[0].files.empty()) << "the data folder was settled before";
+    EXPECT_EQ(told.settled[0].elsewhere, (FolderFiles{{f.sets, {kSet}}}));
+  }
+}
+
+// The set file the user opens (Settling::opened): a copy elsewhere holding the
+// set file's old bytes (a copy of the stick, the stick at another mount path)
+// gets the new ones too, while the record still waits for its own path. The
+// very set file holding other bytes (saved on another computer since) is the
+// user's: kept, the undelivered version written beside it, and the record
+// ends. A copy holding other bytes, or opened after the record ended, stays.
+TEST(ReplaceSetOutbox, TheSetFileOpenedGetsTheNewBytesOrIsKeptWithTheVersionBeside) {
+  const fs::path beside = fs::path("SET_KAYDEDILEMEYEN.QEN");
+  {
+    SCOPED_TRACE("a copy of the stick opened while the stick is away");
+    const Outbox f;
+    f.kill_at("deliver <sets>/SET.QEN");
+    const fs::path copy = test::fresh_dir("STICK2") / "Setler";
+    fs::copy(f.sets, copy);
+    const fs::path away = f.sets.string() + ".away";
+    fs::rename(f.sets, away);
+    Told told = settle_data(f.data, copy / kSet);
+    EXPECT_EQ(contents(copy), (Files{{kSet, "SET new"}}));
+    ASSERT_EQ(told.settled.size(), 1u);
+    EXPECT_EQ(told.settled[0].elsewhere, (FolderFiles{{copy, {kSet}}}));
+    ASSERT_EQ(told.waiting.size(), 1u) << "the record waits for its own path";
+    EXPECT_EQ(told.waiting[0].reason, WaitReason::FolderMissing);
+    fs::rename(away, f.sets);
+    told = settle_data(f.data);
+    EXPECT_EQ(f.state(), "new");
+    EXPECT_TRUE(told.waiting.empty());
+    // Opened after the record ended, a copy with the old bytes stays as it is.
+    write(copy / kSet, "SET old");
+    told = settle_data(f.data, copy / kSet);
+    EXPECT_TRUE(told.settled.empty());
+    EXPECT_EQ(contents(copy), (Files{{kSet, "SET old"}}));
+  }
+  {
+    SCOPED_TRACE("a copy opened with the stick there; another copy of other bytes");
+    const Outbox f;
+    f.kill_at("place <sets>/SET.QEN");
+    const fs::path copy = test::fresh_dir("STICK2") / "Setler", other = test::fresh_dir("STICK3") / "Setler";
+    fs::create_directories(copy);
+    fs::create_directories(other);
+    write(copy / kSet, "SET old");
+    write(other / kSet, "SET of another set");
+    const Told told = settle_data(f.data, copy / kSet);
+    EXPECT_EQ(f.state(), "new");
+    EXPECT_EQ(contents(copy), (Files{{kSet, "SET new"}}));
+    ASSERT_EQ(told.settled.size(), 1u);
+    EXPECT_EQ(told.settled[0].elsewhere, (FolderFiles{{copy, {kSet}}, {f.sets, {kSet}}}));
+    EXPECT_TRUE(told.waiting.empty());
+    EXPECT_TRUE(settle_data(f.data, other / kSet).settled.empty());
+    EXPECT_EQ(contents(other), (Files{{kSet, "SET of another set"}}));
+  }
+  {
+    SCOPED_TRACE("the stick's set file saved since, a copy opened elsewhere");
+    const Outbox f;
+    f.kill_at("deliver <sets>/SET.QEN");
+    write(f.set_file(), "SET saved since");
+    const fs::path copy = test::fresh_dir("STICK2") / "Setler";
+    fs::create_directories(copy);
+    write(copy / kSet, "SET old");
+    const Told told = settle_data(f.data, copy / kSet);
+    EXPECT_EQ(contents(copy), (Files{{kSet, "SET new"}}));
+    EXPECT_EQ(contents(f.sets), (Files{{kSet, "SET saved since"}})) << "nothing written beside a file not opened";
+    ASSERT_EQ(told.waiting.size(), 1u);
+    EXPECT_EQ(told.waiting[0].reason, WaitReason::Differs);
+  }
+  struct Since {
+    std::string what;
+    Files taken;  // other files in the set's folder already
+    fs::path written_beside;
+  };
+  const std::vector<Since> since = {
+      {"the set file saved since", {}, beside},
+      {"the set file saved since, the name beside taken", {{beside.string(), "mine"}}, "SET_KAYDEDILEMEYEN_2.QEN"},
+      {"the set file saved since, its version beside already", {{beside.string(), "SET new"}}, beside},
+  };
+  for (const Since& s : since) {
+    SCOPED_TRACE(s.what);
+    const Outbox f;
+    f.kill_at("deliver <sets>/SET.QEN");
+    write(f.set_file(), "SET saved since");
+    for (const auto& [name, bytes] : s.taken) write(f.sets / name, bytes);
+    // Not opened: it waits, as for another stick at the path.
+    Told told = settle_data(f.data);
+    ASSERT_EQ(told.waiting.size(), 1u);
+    EXPECT_EQ(told.waiting[0].reason, WaitReason::Differs);
+    EXPECT_EQ(test::read_file(f.set_file()), "SET saved since");
+    told = settle_data(f.data, f.set_file());
+    Files expected = s.taken;
+    expected[kSet] = "SET saved since";
+    expected[s.written_beside.string()] = "SET new";
+    EXPECT_EQ(contents(f.sets), expected);
+    EXPECT_TRUE(told.waiting.empty());
+    EXPECT_FALSE(f.record()) << "the record ends";
+    EXPECT_EQ(contents(f.data), f.new_data());
+    ASSERT_EQ(told.settled.size(), 1u);
+    EXPECT_TRUE(told.settled[0].waited);
+    EXPECT_TRUE(told.settled[0].elsewhere.empty());
+    EXPECT_EQ(told.settled[0].kept_beside,
+              (std::vector<std::pair<fs::path, fs::path>>{{f.set_file(), f.sets / s.written_beside}}));
+  }
+}
+
+// The home moved, copied or restored elsewhere ($HOME the test's, both folders
+// in it): the data folder, no longer at its recorded path, writes the set file
+// at the same place relative to where it lies now, never into the original's
+// folder. A set folder outside the home (a stick) is written at its recorded
+// path, also from a moved home.
+TEST(ReplaceSetOutbox, AMovedOrCopiedHomeWritesTheSetFileWhereItsDataFolderLiesNow) {
+  using Paths = Outbox::Paths;
+  auto elsewhere = [](const std::string& stem) { return test::fresh_dir(stem) / "derin" / "home"; };
+  struct Case {
+    std::string what;
+    bool on_stick;
+    // Moves or copies the home; the folders to settle and to find the set file in.
+    std::function<Paths(const Outbox&)> happen;
+    bool original_untouched;  // the original home (the stick's folder aside) is untouched by the settling
+    bool waits = false;       // the set's folder is not there where it is looked for
+  };
+  auto copy_home = [&](const Outbox& f) {
+    const fs::path to = elsewhere("copied");
+    fs::create_directories(to.parent_path());
+    fs::copy(f.home, to, fs::copy_options::recursive);
+    return to;
+  };
+  const std::vector<Case> cases = {
+      {"the home copied", false, [&](const Outbox& f) { return Outbox::in(copy_home(f)); }, true},
+      {"the home copied without its set folder", false,
+       [&](const Outbox& f) {
+         const Paths p = Outbox::in(copy_home(f));
+         fs::remove_all(p.sets);
+         return p;
+       },
+       true, true},
+      {"the home moved", false,
+       [&](const Outbox& f) {
+         const fs::path to = elsewhere("moved");
+         fs::create_directories(to.parent_path());
+         fs::rename(f.home, to);
+         return Outbox::in(to);
+       },
+       false},
+      {"the home moved, the set on a stick", true,
+       [&](const Outbox& f) {
+         const fs::path to = elsewhere("moved");
+         fs::create_directories(to.parent_path());
+         fs::rename(f.home, to);
+         return Paths{Outbox::in(to).data, f.sets};
+       },
+       false},
+      {"the home copied, the set on a stick", true,
+       [&](const Outbox& f) { return Paths{Outbox::in(copy_home(f)).data, f.sets}; }, true},
+  };
+  for (const std::string step : {"put A", "deliver <sets>/SET.QEN", "place <sets>/SET.QEN"})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what + ", killed at " + step);
+      const Outbox f({.on_stick = c.on_stick});
+      f.kill_at(step);
+      const Paths now = c.happen(f);
+      const bool home_there = fs::exists(f.home);
+      const Files original = home_there ? tree(f.home) : Files{};
+      const Told told = settle_data(now.data);
+      if (home_there) {
+        EXPECT_EQ(tree(f.home), original) << "the original home untouched";
+      }
+      EXPECT_EQ(contents(now.data).size(), c.waits ? 3u : 2u);
+      EXPECT_EQ(test::read_file(now.data / "A") + "|" + test::read_file(now.data / "B"), "A new|B new");
+      if (c.waits) {
+        ASSERT_EQ(told.waiting.size(), 1u);
+        EXPECT_EQ(told.waiting[0].waiting, (FolderFiles{{now.sets, {kSet}}})) << "looked for in the copy";
+        EXPECT_EQ(told.waiting[0].reason, WaitReason::FolderMissing);
+        continue;
+      }
+      EXPECT_TRUE(told.waiting.empty());
+      EXPECT_EQ(contents(now.sets), (Files{{kSet, "SET new"}}));
+      if (c.original_untouched && home_there) {
+        // The original's own record writes the original's set file.
+        settle_data(f.data);
+        EXPECT_EQ(f.state(), "new");
+      }
+    }
+}
+
+// Records, parts and second names planted in the set's folder (by hand, by
+// another program, carried on a stick), of any layout, naming the change's id
+// or its set file's second names: the data folder's settling and a save write
+// the set file there as their own record says, and never open, change or
+// remove what was planted.
+TEST(ReplaceSetOutbox, FilesPlantedInTheSetsFolderAreNeverReadNorActedOn) {
+  for (const std::string step : {"", "commit", "put A", "deliver <sets>/SET.QEN", "place <sets>/SET.QEN"}) {
+    SCOPED_TRACE(step.empty() ? "not killed" : "killed at " + step);
+    const Outbox f;
+    if (!step.empty()) f.kill_at(step);
+    const std::string id = step.empty() ? "00112233445566778899aabbccddeeff" : f.id();
+    ASSERT_FALSE(id.empty());
+    const std::string other = "ffeeddccbbaa99887766554433221100";
+    // The set file going back to planted bytes, or the data folder's files.
+    IntentRecord back = record_of(id, {}, {put_entry(0, kSet, "SET new", "SET planted")}, ChangeState::Back);
+    IntentRecord v4 = record_of(id, {}, {put_entry(0, kSet, "SET planted", "SET old")});
+    v4.delivery = Delivery{f.data / "A", f.sets, {}, text_hash("A planted"), text_hash("A old"), 9, 5, "A planted"};
+    IntentRecord v3 = record_of(other, {f.sets, f.data},
+                                {put_entry(0, kSet, "SET planted", "SET old"), put_entry(1, "A", "A planted", "A new")},
+                                ChangeState::Back);
+    IntentRecord part = record_of(id, {f.data, f.sets},
+                                  {put_entry(0, "A", "A planted", "A old"), put_entry(1, kSet, "SET planted", "SET old")},
+                                  ChangeState::Pending, 1);
+    const Files planted = {
+        {record_name(id), format_intent_record(back)},
+        {record_name(other), format_intent_record(v3)},
+        {".~zvset.77", "zeva-set 1\nput\tSET.QEN\t.SET.QEN.~zvAbC123\t12\t40\t.~SET.QEN.77.old\t9\n"},
+        {part_name(id), format_intent_record(part)},
+        {part_name(other), format_intent_record(v4)},
+        {new_name_of(kSet, id), "SET planted"},
+        {old_name_of(kSet, id), "SET planted"},
+        {old_name_of(kSet, other), "SET planted"},
+    };
+    std::vector<fs::path> watched;
+    for (const auto& [name, bytes] : planted) {
+      write(f.sets / name, bytes);
+      watched.push_back(f.sets / name);
+    }
+    {
+      const Touched touched(watched);
+      const Told told = settle_data(f.data, f.set_file());
+      EXPECT_TRUE(told.waiting.empty());
+      std::string error;
+      if (step.empty()) {
+        EXPECT_TRUE(told.settled.empty());
+        EXPECT_EQ(test::read_file(f.set_file()), "SET old") << "no change of ours: the set file untouched";
+        EXPECT_TRUE(f.save(&error)) << error;
+      }
+      EXPECT_FALSE(touched.any()) << "a planted file was opened, changed or removed";
+    }
+    Files now = contents(f.sets);
+    for (const auto& [name, bytes] : planted) {
+      EXPECT_EQ(now[name], bytes) << name;
+      now.erase(name);
+    }
+    EXPECT_EQ(now, (Files{{kSet, step == "commit" ? "SET old" : "SET new"}}));
+    EXPECT_EQ(contents(f.data), step == "commit" ? f.old_data() : f.new_data());
+  }
+}
+
+// A record with an outbox file lying in a folder that is settled without
+// delivering (a farm's folder, a backup's, the set's folder: Settling{false},
+// as ReplaceSet::open settles): a set's save is settled by its data folder
+// alone, so it writes no set file and changes nothing anywhere, itself
+// included.
+TEST(ReplaceSetOutbox, ARecordSettledWithoutDeliveringWritesNoSetFile) {
+  const Outbox f;
+  const fs::path farm = test::fresh_dir("farm");
+  write(farm / "A", "A old");
+  const std::string id = "00112233445566778899aabbccddeeff";
+  const std::string set_bytes = "SET planted";
+  auto delivery_to = [&](const fs::path& file, const std::optional<std::string>& old) {
+    Delivery d{file, farm, {}, text_hash(set_bytes), old ? text_hash(*old) : "", set_bytes.size(),
+               old ? old->size() : 0, set_bytes};
+    return d;
+  };
+  struct Case {
+    std::string what;
+    fs::path folder;  // where the record lies
+    IntentRecord record;
+  };
+  auto with = [&](IntentRecord r, Delivery d) {
+    r.delivery = std::move(d);
+    return r;
+  };
+  const std::vector<Case> cases = {
+      {"in a farm's folder, the set file its old bytes", farm,
+       with(record_of(id, {}, {}), delivery_to(f.set_file(), "SET old"))},
+      {"in a farm's folder, a file the set's folder lacks", farm,
+       with(record_of(id, {}, {}), delivery_to(f.sets / "NEW.QEN", std::nullopt))},
+      {"in a farm's folder, with a formula of its own", farm,
+       with(record_of(id, {}, {put_entry(0, "A", "A old", "A before")}), delivery_to(f.set_file(), "SET old"))},
+      {"in the set's folder itself", f.sets, with(record_of(id, {}, {}), delivery_to(f.set_file(), "SET old"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = format_intent_record(c.record);
+    IntentRecord check;
+    ASSERT_TRUE(parse_intent_record(text, &check)) << text;
+    write(c.folder / record_name(id), text);
+    const Files home_before = tree(f.home), farm_before = tree(farm);
+    std::string error;
+    std::vector<SettledSet> settled;
+    std::vector<WaitingSave> waiting;
+    EXPECT_TRUE(recover_folder(c.folder, &error, &settled, &waiting)) << error;
+    ReplaceSet set;
+    EXPECT_TRUE(set.open(c.folder, &error)) << error;
+    EXPECT_TRUE(settled.empty());
+    EXPECT_TRUE(waiting.empty()) << "nothing to ask about";
+    EXPECT_EQ(tree(f.home), home_before);
+    EXPECT_EQ(tree(farm), farm_before);
+    fs::remove(c.folder / record_name(id));
+  }
+}
+
+// A record that names huge files (20 GB, sparse) at sizes it holds: they are
+// never read (a file of another size is no file of the record), neither a
+// target of the data folder nor the set file, and the settling ends at once.
+// A record naming such a size is no record of ours.
+TEST(ReplaceSetOutbox, AHugeFileOfAnotherSizeIsNotRead) {
+  auto huge = [](const fs::path& p) {
+    const int fd = ::open(p.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 20LL << 30), 0);
+    ::close(fd);
+  };
+  for (const ChangeState state : {ChangeState::Forward, ChangeState::Back}) {
+    SCOPED_TRACE(state == ChangeState::Forward ? "forward" : "back");
+    const Outbox f;
+    huge(f.data / "BIG");
+    huge(f.set_file());
+    const std::string id = "0123456789abcdef0123456789abcdef";
+    IntentRecord r = record_of(id, {}, {put_entry(0, "BIG", "BIG new", "BIG old")}, state);
+    r.delivery = Delivery{f.set_file(), f.data, {}, text_hash("SET new"), text_hash("SET old"), 7, 7, "SET new"};
+    write(f.data / record_name(id), format_intent_record(r));
+    const auto start = std::chrono::steady_clock::now();
+    Told told;
+    {
+      const Touched touched({f.data / "BIG", f.set_file()});
+      told = settle_data(f.data);
+      EXPECT_FALSE(touched.any());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(told.settled.empty()) << "it changed nothing";
+    EXPECT_EQ(fs::file_size(f.data / "BIG"), 20ULL << 30);
+    EXPECT_EQ(fs::file_size(f.set_file()), 20ULL << 30);
+    if (state == ChangeState::Back) {
+      EXPECT_FALSE(f.record()) << "nothing to do: it ends";
+      EXPECT_TRUE(told.waiting.empty());
+    } else {
+      ASSERT_EQ(told.waiting.size(), 1u);
+      EXPECT_EQ(told.waiting[0].reason, WaitReason::Differs);
+    }
+
+    // At its size, or at any above the largest a record holds, the record does not read.
+    const std::string text = format_intent_record(r);
+    const std::string body = text.substr(0, text.rfind("end\t"));
+    IntentRecord check;
+    ASSERT_TRUE(parse_intent_record(sealed(body), &check));
+    const std::string sizes[] = {"7", std::to_string(kLargestRecordedSize), std::to_string(kLargestRecordedSize + 1),
+                                 std::to_string(20ULL << 30)};
+    for (const std::string& size : sizes)
+      for (const std::string& at_size : {text_hash("BIG new") + "\t7\t", text_hash("BIG old") + "\t7\n",
+                                         text_hash("SET old") + "\t7\n"}) {
+        std::string edited = body;
+        const std::size_t at = edited.find(at_size);
+        ASSERT_NE(at, std::string::npos) << at_size;
+        edited.replace(at + record_text::kHashChars + 1, 1, size);
+        EXPECT_EQ(parse_intent_record(sealed(edited), &check), size == "7" || size == sizes[1]) << edited;
+      }
+  }
+}
+
+// A set file saved first into a folder of many documents (a shared folder):
+// the save and the settling tell that folder from a stand-in at its path by
+// its names and sizes and the bytes of a few of its files, never reading all
+// of them; a stand-in whose first file differs is still told apart.
+TEST(ReplaceSetOutbox, AFolderOfManyFilesIsNotReadThroughForAFirstSave) {
+  for (const bool stand_in : {false, true}) {
+    SCOPED_TRACE(stand_in ? "a stand-in with other bytes in its first file" : "the folder as it was");
+    const Outbox f({.first_save = true});
+    constexpr int kFiles = 3000;
+    for (int i = 0; i < kFiles; ++i) {
+      const int fd = ::open((f.sets / ("BELGE" + std::to_string(10000 + i) + ".PDF")).c_str(), O_CREAT | O_WRONLY, 0644);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::ftruncate(fd, 1 << 20), 0);  // sparse: no disk written
+      ::close(fd);
+    }
+    // Files opened in the set's folder while watched.
+    auto opened_during = [&](const std::function<void()>& work) {
+      const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+      EXPECT_GE(::inotify_add_watch(fd, f.sets.c_str(), IN_OPEN), 0);
+      work();
+      int files = 0;
+      alignas(inotify_event) char buf[1 << 16];
+      for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+        for (char* p = buf; p < buf + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+          files += !(reinterpret_cast<inotify_event*>(p)->mask & IN_ISDIR);
+      ::close(fd);
+      return files;
+    };
+    const int read_at_commit = opened_during([&] { f.kill_at("deliver <sets>/SET.QEN"); });
+    EXPECT_LE(read_at_commit, int(kFolderSumBytes >> 20) + 1);
+    if (stand_in) {
+      ::truncate((f.sets / "BELGE10000.PDF").c_str(), 0);
+      write(f.sets / "BELGE10000.PDF", std::string(1 << 20, 'x'));
+    }
+    Told told;
+    const int read_at_start = opened_during([&] { told = settle_data(f.data); });
+    EXPECT_LE(read_at_start, int(kFolderSumBytes >> 20) + 2) << "the set file's temporary, then the file";
+    EXPECT_EQ(fs::exists(f.set_file()), !stand_in);
+    EXPECT_EQ(told.waiting.size(), stand_in ? 1u : 0u);
+  }
+}
+
+// The record removed from outside once the change was decided: nothing decides
+// any more, and the set's folder is not touched.
+TEST(ReplaceSetOutbox, TheRecordRemovedLeavesTheSetsFolderUntouched) {
+  for (const std::string step : {"put A", "deliver <sets>/SET.QEN", "place <sets>/SET.QEN", "clean"}) {
+    SCOPED_TRACE("killed at " + step);
+    const Outbox f;
+    f.kill_at(step);
+    test::damage_copies(f.data, ".~zvset.", "removed");
+    const Files sets_before = contents(f.sets);
+    Files data_before = contents(f.data);
+    const Told told = settle_data(f.data, f.set_file());
+    EXPECT_EQ(contents(f.sets), sets_before);
+    std::erase_if(data_before, [](const auto& e) { return is_atomic_temp_name(e.first); });
+    EXPECT_EQ(contents(f.data), data_before) << "no file of the data folder acted on either";
+    EXPECT_TRUE(told.settled.empty());
+    EXPECT_TRUE(told.waiting.empty());
+  }
+}
+
+// A save still at work (its record held by its live process) is left alone by
+// a settling of its data folder, which neither finishes nor writes anything.
+TEST(ReplaceSetOutbox, ASaveAtWorkIsLeftAlone) {
+  const Outbox f;
   int to_child[2], from_child[2];
   ASSERT_EQ(::pipe(to_child), 0);
   ASSERT_EQ(::pipe(from_child), 0);
-  const std::string pause_at = f.specific("put <data>/B");
+  const std::string pause_at = f.specific("deliver <sets>/SET.QEN");
   const pid_t pid = ::fork();
   if (pid == 0) {
     replace_set_testing::step = [&](const std::string& s) {
       char c = 'x';
       if (s == pause_at && (::write(from_child[1], &c, 1) != 1 || ::read(to_child[0], &c, 1) != 1)) _exit(3);
     };
-    _exit(f.replace() ? 0 : 1);
+    _exit(f.save() ? 0 : 1);
   }
   char c = 0;
   ASSERT_EQ(::read(from_child[0], &c, 1), 1);
-  const fs::path copy = test::fresh_dir("stick-copy") / "Setler";
-  fs::copy(f.sets, copy, fs::copy_options::recursive);
-  const Files data_before = contents(f.data), sets_before = contents(f.sets), copy_before = contents(copy);
-  for (const fs::path& dir : {f.data, f.sets, copy}) {
-    const Told told = settle(dir);
-    EXPECT_TRUE(told.settled.empty()) << dir;
-    EXPECT_TRUE(told.waiting.empty()) << dir;
-  }
+  const Files data_before = contents(f.data), sets_before = contents(f.sets);
+  const Told told = settle_data(f.data, f.set_file());
+  EXPECT_TRUE(told.settled.empty());
+  EXPECT_TRUE(told.waiting.empty());
   EXPECT_EQ(contents(f.data), data_before);
   EXPECT_EQ(contents(f.sets), sets_before);
-  EXPECT_EQ(contents(copy), copy_before);
   ASSERT_EQ(::write(to_child[1], &c, 1), 1);
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -623,693 +1488,197 @@ TEST(ReplaceSetInTwoFolders, AChangeAtWorkIsLeftAloneInBothFolders) {
   EXPECT_EQ(f.state(), "new");
 }
 
-// A put fails after the commit point: the record says back first, and every
-// target is put back. When that cannot finish, the record stays, the failure
-// says which file is new and which old, and the next settling ends the
-// change the way the record says: back, or forward when even saying back
-// failed. That settling tells it as this process's own.
-TEST(ReplaceSetInTwoFolders, AFailedPutIsUndoneOrLeftToTheNextSettling) {
+// Files written anew between the kill and the next start are the user's: the
+// settling leaves them as found and names them, and finishes the rest.
+TEST(ReplaceSetOutbox, AFormulaWrittenSinceIsLeftAsFound) {
+  const Outbox f;
+  f.kill_at("put A");
+  write(f.data / "B", "B mine");
+  const Told told = settle_data(f.data);
+  EXPECT_EQ(f.targets(), "A new|B mine|SET new");
+  EXPECT_EQ(contents(f.data), (Files{{"A", "A new"}, {"B", "B mine"}})) << "nothing of the change left";
+  ASSERT_EQ(told.settled.size(), 1u);
+  EXPECT_EQ(told.settled[0].files, std::vector<std::string>{"A"});
+  EXPECT_EQ(told.settled[0].left, std::vector<fs::path>{f.data / "B"});
+  EXPECT_EQ(told.settled[0].elsewhere, (FolderFiles{{f.sets, {kSet}}}));
+}
+
+// A record of today's layout with its set file's bytes reads back the same,
+// and any change to it that no commit writes makes it no record of ours.
+TEST(ReplaceSetRecord, AnOutboxRecordReadsBackWholeAndNothingElse) {
+  const std::string id = "0123456789abcdef0123456789abcdef";
+  // Bytes over several lines of hex.
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes += char(i * 7);
+  IntentRecord good = record_of(id, {}, {put_entry(0, "A.QXD", "A new", "A old"), drop_entry(0, "A.CDX", "index")});
+  good.delivery = Delivery{"/media/u/STICK/Setler ve ötesi/SET.QEN", "/home/u/ZEVA Veriler/Data", "/home/u",
+                           text_hash(bytes), text_hash("SET old"), bytes.size(), 7, bytes};
+  const std::string text = format_intent_record(good);
+  IntentRecord r;
+  ASSERT_TRUE(parse_intent_record(text, &r)) << text;
+  EXPECT_EQ(format_intent_record(r), text);
+  EXPECT_EQ(r.version, 4);
+  ASSERT_TRUE(r.delivery);
+  EXPECT_EQ(r.delivery->bytes, bytes);
+  EXPECT_EQ(r.delivery->home, "/home/u");
+  EXPECT_EQ(r.entries.at(0).staged, new_name_of("A.QXD", id));
+  // Waiting, not asked about; a change of the set file alone; one of no old set file.
+  IntentRecord placed = good;
+  placed.placed = placed.quiet = true;
+  ASSERT_TRUE(parse_intent_record(format_intent_record(placed), &r));
+  EXPECT_TRUE(r.placed && r.quiet);
+  IntentRecord alone = good;
+  alone.entries.clear();
+  alone.delivery->old_hash.clear();
+  alone.delivery->home.clear();
+  ASSERT_TRUE(parse_intent_record(format_intent_record(alone), &r));
+  EXPECT_TRUE(r.entries.empty());
+  EXPECT_TRUE(r.delivery->old_hash.empty());
+
+  auto with = [&](const std::function<void(IntentRecord&)>& change) {
+    IntentRecord x = good;
+    change(x);
+    return format_intent_record(x);
+  };
+  auto edited = [&](const std::string& from, const std::string& to) {
+    std::string body = text.substr(0, text.rfind("end\t"));
+    const std::size_t at = body.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) body.replace(at, from.size(), to);
+    return sealed(body);
+  };
+  const std::size_t first_bytes = text.find("bytes\t");
+  const std::string hex_line = text.substr(first_bytes, text.find('\n', first_bytes) + 1 - first_bytes);
+  const std::string bad[] = {
+      text.substr(0, text.size() - 1),
+      text.substr(0, text.find("bytes\t")),
+      text + "x\n",
+      with([](IntentRecord& x) { x.delivery->bytes += "x"; }),                  // not the bytes its hash and size say
+      with([](IntentRecord& x) { x.delivery->bytes.back() ^= 1; }),
+      with([](IntentRecord& x) { x.delivery->new_hash = x.delivery->old_hash; }),  // changes nothing
+      with([](IntentRecord& x) { x.delivery->file = "SET.QEN"; }),
+      with([](IntentRecord& x) { x.delivery->file = "/"; }),
+      with([](IntentRecord& x) { x.delivery->file = "/media/u/../SET.QEN"; }),
+      with([](IntentRecord& x) { x.delivery->file = "/media/u/STICK/"; }),
+      with([](IntentRecord& x) { x.delivery->from = "Data"; }),
+      with([](IntentRecord& x) { x.delivery->home = "/home/u/"; }),
+      with([](IntentRecord& x) { x.delivery->file = "/media/u/SET\x01.QEN"; }),
+      with([](IntentRecord& x) { x.placed = true; x.state = ChangeState::Pending; }),  // placed is forward's alone
+      with([](IntentRecord& x) {
+        x.delivery->bytes = std::string(kLargestDelivery + 1, 'x');
+        x.delivery->new_hash = text_hash(x.delivery->bytes);
+        x.delivery->new_size = x.delivery->bytes.size();
+      }),
+      edited("\nfrom\t", "\nhome\t"),                                      // no from line
+      edited("\nfrom\t/home/u/ZEVA Veriler/Data\nhome\t/home/u\n",
+             "\nhome\t/home/u\nfrom\t/home/u/ZEVA Veriler/Data\n"),  // out of order
+      edited(hex_line, ""),                                                // a line of its bytes lost
+      edited(hex_line, hex_line + hex_line),                               // one twice
+      edited(hex_line, "bytes\t" + std::string(4098, '0') + "\n"),          // a line too long
+      edited(hex_line, "bytes\t0\n" + hex_line.substr(7)),                 // an odd number of digits
+      edited(hex_line, Outbox::replaced(hex_line, "a", "A")),              // upper case
+      edited(hex_line, "bytes\t\n" + hex_line),                            // an empty line
+      edited("deliver\t", "put\t"),
+      edited("\ndeliver\t", "\ndeliver\t/x\t" + text_hash("y") + "\t1\t-\t-\nfrom\t/d\nbytes\t79\ndeliver\t"),  // two
+      edited("state\tforward\nput", "state\tforward\nfolder\t/a\nput"),    // the layout before's lines
+  };
+  for (const std::string& b : bad) EXPECT_FALSE(parse_intent_record(b, &r)) << b.substr(0, 600);
+}
+
+// Changes of the layout before (version 3) across the data folder and the
+// set's folder, as a dead process of that layout left them: the record in the
+// data folder, the part in the set's folder, each new and old file under its
+// second name, the first `puts` of A, B and SET.QEN put in place.
+struct Layout3 {
+  Outbox f;
+  std::string id = "00112233445566778899aabbccddeeff";
+  IntentRecord r;
+  Layout3(ChangeState state, int puts, bool links) {
+    r = record_of(id, {f.data, f.sets},
+                  {put_entry(0, "A", "A new", "A old"), put_entry(0, "B", "B new", "B old"),
+                   put_entry(1, kSet, "SET new", "SET old")},
+                  state);
+    int n = 0;
+    for (const IntentEntry& e : r.entries) {
+      const fs::path dir = e.folder == 0 ? f.data : f.sets;
+      write(dir / new_name_of(e.target, id), (e.target == kSet ? std::string("SET") : e.target) + " new");
+      if (links) fs::create_hard_link(dir / e.target, dir / old_name_of(e.target, id));
+      else fs::copy_file(dir / e.target, dir / old_name_of(e.target, id));
+      if (n++ < puts) fs::rename(dir / new_name_of(e.target, id), dir / e.target);
+    }
+    write(f.data / record_name(id), format_intent_record(r));
+    IntentRecord p = r;
+    p.part = 1;
+    write(f.sets / part_name(id), format_intent_record(p));
+  }
+};
+
+// The data folder's record settles both folders as before; the set's folder
+// away waits for it. A part alone (its record gone, or lying in another
+// folder) is never settled from its own side: the set's folder is not touched.
+TEST(ReplaceSetEarlierLayouts, AChangeOfTheLayoutBeforeIsSettledFromItsDataFolderOnly) {
+  using S = ChangeState;
   struct Case {
-    std::string what;
-    std::vector<int> failing;  // the renames that fail, counted from 1
-    bool pending;
-    std::optional<ChangeState> says;
-    std::string targets, outcome;
-    std::vector<std::string> now_new;
+    S state;
+    int puts;
+    std::string outcome;
   };
-  // Renames: 1 the record, 2 the part, 3-5 the new files, 6 the record that
-  // says forward, 7 A, 8 B, 9 SET; undoing: 10 the record that says back,
-  // 11 A and 12 B put back.
-  const std::vector<Case> cases = {
-      {"SET cannot be put", {9}, false, std::nullopt, "A old|B old|SET old", "old", {}},
-      {"... nor B put back", {9, 12}, true, ChangeState::Back, "A old|B new|SET old", "old", {"B"}},
-      {"... nor the record say back", {9, 10}, true, ChangeState::Forward, "A new|B new|SET old", "new", {"A", "B"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TwoFolders f;
-    int renames = 0;
-    std::string error;
-    CommitState state;
-    {
-      test::ScopedIoFault fault([&](io_testing::Step s, const fs::path&) {
-        if (s != io_testing::Step::Rename) return 0;
-        ++renames;
-        return std::find(c.failing.begin(), c.failing.end(), renames) != c.failing.end() ? EIO : 0;
-      });
-      EXPECT_FALSE(f.replace(&error, &state));
-    }
-    EXPECT_NE(error.find((f.sets / "SET").string()), std::string::npos) << error;
-    EXPECT_EQ(f.targets(), c.targets);
-    EXPECT_EQ(state.pending, c.pending);
-    if (!c.pending) {
-      EXPECT_EQ(f.state(), "old");
-      continue;
-    }
-    EXPECT_EQ(state.forward, c.says == ChangeState::Forward);
-    std::vector<fs::path> now_new, now_old;
-    for (const char* name : {"A", "B"})
-      (std::find(c.now_new.begin(), c.now_new.end(), name) != c.now_new.end() ? now_new : now_old)
-          .push_back(f.data / name);
-    now_old.push_back(f.sets / "SET");
-    EXPECT_EQ(state.now_new, now_new);
-    EXPECT_EQ(state.now_old, now_old);
-    const std::optional<IntentRecord> record = copy_in(f.data, ".~zvset.");
-    ASSERT_TRUE(record);
-    EXPECT_EQ(record->state, *c.says);
-
-    const Told told = settle(f.data);
-    EXPECT_EQ(f.targets(), f.targets_when(c.outcome));
-    settle(f.sets);
-    EXPECT_EQ(f.state(), c.outcome);
-    ASSERT_EQ(told.settled.size(), 1u);
-    EXPECT_TRUE(told.settled[0].own) << "left by a failed commit of this process, not by a dead one";
-    EXPECT_EQ(told.settled[0].finished, c.outcome == "new");
-    EXPECT_FALSE(told.settled[0].changed_nothing);
-  }
-}
-
-// A commit killed while it undoes a failed put, once its record says back:
-// every file still new, the set file saved onto the stick for the first time.
-// An empty folder at the stick's path is no folder of the change (its set
-// file is missing as the undone change's is): the record waits for the
-// stick, which goes back when it returns, from either side.
-TEST(ReplaceSetInTwoFolders, AnUndoLeftHalfWayWaitsForTheStickBehindAStandIn) {
-  for (const bool data_first : {true, false}) {
-    SCOPED_TRACE(data_first ? "the stick back, data folder first" : "the stick back, its own folder first");
-    TwoFolders f({.first_save = true});
-    f.kill_at("clean");
-    const fs::path record = TwoFolders::records(f.data).at(0);
-    IntentRecord r;
-    ASSERT_TRUE(parse_intent_record(test::read_file(record), &r));
-    ASSERT_EQ(r.state, ChangeState::Forward);
-    r.state = ChangeState::Back;
-    write(record, format_intent_record(r));
-    EXPECT_EQ(f.targets(), "A new|B new|SET new");
-
-    const fs::path away = f.sets.string() + ".away";
-    fs::rename(f.sets, away);
-    fs::create_directory(f.sets);
-    Told told = settle(f.data);
-    EXPECT_TRUE(contents(f.sets).empty());
-    ASSERT_EQ(told.waiting.size(), 1u);
-    EXPECT_FALSE(told.waiting[0].forward);
-    fs::remove(f.sets);
-    fs::rename(away, f.sets);
-    settle(data_first ? f.data : f.sets);
-    settle(data_first ? f.sets : f.data);
-    EXPECT_EQ(f.state(), "old");
-    EXPECT_TRUE(TwoFolders::records(f.data).empty());
-  }
-}
-
-// A kill at every named step, settled from either folder first (as opening a
-// farm settles the data folder, and opening a set its own folder), with hard
-// links and without (a FAT stick), for a set file that was there and for one
-// saved there first: the set's folder settled first changes only itself, the
-// data folder settled first settles both; once both are settled they are all
-// old (killed before the commit point) or all new (after it) whichever came
-// first, nothing of the change is left, and each settling tells what it
-// changed in its folder (the data folder's also what it changed in the other).
-TEST(ReplaceSetInTwoFolders, AKillIsSettledFromEitherFolderToTheSameOutcome) {
-  struct Named {
-    std::vector<std::string> data, sets;
-  };
-  const std::vector<std::string> both{"A", "B"}, set{"SET"};
-  const std::map<std::string, Named> told = {
-      {"new <data>/B", {{"A"}, {}}},      {"new <sets>/SET", {both, {}}}, {"keep <data>/A", {both, set}},
-      {"keep <data>/B", {both, set}},     {"keep <sets>/SET", {both, set}}, {"commit <data>", {both, set}},
-      {"put <data>/A", {both, set}},      {"put <data>/B", {{"B"}, set}}, {"put <sets>/SET", {{}, set}},
-  };
+  const std::vector<Case> cases = {{S::Pending, 0, "old"}, {S::Forward, 0, "new"}, {S::Forward, 1, "new"},
+                                   {S::Forward, 3, "new"}, {S::Back, 1, "old"},    {S::Back, 3, "old"}};
   for (const bool links : {true, false})
-    for (const bool first_save : {false, true}) {
-      replace_set_testing::no_hard_links = !links;
-      const TwoFolders::Options o{.first_save = first_save};
-      std::set<std::string> outcomes;
-      for (const Killed& k : kills(o))
-        for (const bool data_first : {true, false}) {
-          SCOPED_TRACE("killed before " + k.step + (data_first ? ", data folder first" : ", set folder first") +
-                       (links ? "" : ", without hard links") + (first_save ? ", SET saved there first" : ""));
-          TwoFolders f(o);
-          f.kill_at(k.step);
-          const Files data_before = contents(f.data);
-          const Named named = told.count(k.step) ? told.at(k.step) : Named{};
-          const Told first = settle(data_first ? f.data : f.sets);
-          if (data_first) {
-            EXPECT_EQ(f.targets(), f.targets_when(k.outcome)) << "the data folder's settling settles both";
-          } else {
-            EXPECT_EQ(contents(f.data), data_before) << "a part changes only its own folder";
-          }
-          const Told second = settle(data_first ? f.sets : f.data);
-          EXPECT_EQ(f.state(), k.outcome);
-          outcomes.insert(f.state());
-          EXPECT_TRUE(first.waiting.empty());
-          EXPECT_TRUE(second.waiting.empty());
-
-          // What each says it did.
-          std::vector<SettledSet> all = first.settled;
-          all.insert(all.end(), second.settled.begin(), second.settled.end());
-          for (const SettledSet& s : all) {
-            EXPECT_EQ(s.kind, "set_save");
-            EXPECT_EQ(s.finished, k.decided);
-            EXPECT_EQ(s.changed_nothing, !k.decided);
-            EXPECT_FALSE(s.own);
-            EXPECT_TRUE(s.waiting.empty());
-            EXPECT_TRUE(s.left.empty());
-          }
-          const std::vector<SettledSet>& by_data = data_first ? first.settled : second.settled;
-          const std::vector<SettledSet>& by_sets = data_first ? second.settled : first.settled;
-          const bool data_tells = !named.data.empty() || (data_first && !named.sets.empty());
-          ASSERT_EQ(by_data.size(), data_tells ? 1u : 0u);
-          if (data_tells) {
-            EXPECT_EQ(by_data[0].files, named.data);
-            if (data_first && !named.sets.empty()) {
-              EXPECT_EQ(by_data[0].elsewhere, (FolderFiles{{f.sets, named.sets}}));
-            } else {
-              EXPECT_TRUE(by_data[0].elsewhere.empty());
-            }
-          }
-          const bool sets_tells = !data_first && !named.sets.empty();
-          ASSERT_EQ(by_sets.size(), sets_tells ? 1u : 0u);
-          if (sets_tells) {
-            EXPECT_EQ(by_sets[0].files, named.sets);
-            EXPECT_TRUE(by_sets[0].elsewhere.empty());
-          }
-        }
-      EXPECT_EQ(outcomes, (std::set<std::string>{"old", "new"}));
-    }
-  replace_set_testing::no_hard_links = false;
-}
-
-// The settling itself killed before each file it puts in place or puts back
-// (from either folder): the next settling of both ends the change as an
-// undisturbed one.
-TEST(ReplaceSetInTwoFolders, ASettlingKilledHalfWayIsFinishedByTheNext) {
-  const int stride = test::kill_stride();
-  for (const bool links : {true, false}) {
-    replace_set_testing::no_hard_links = !links;
-    for (const Killed& k : kills())
-      for (const bool data_first : {true, false})
-        for (int kill_io = 1;; kill_io += stride) {
-          SCOPED_TRACE("killed before " + k.step + ", the settling of the " + (data_first ? "data" : "set") +
-                       " folder killed before its file step " + std::to_string(kill_io) +
-                       (links ? "" : ", without hard links"));
-          TwoFolders f;
-          f.kill_at(k.step);
-          bool killed = false;
-          test::run_killed_child([&] { recover_folder(data_first ? f.data : f.sets, nullptr); }, kill_io, 0, &killed);
-          settle(data_first ? f.data : f.sets);
-          settle(data_first ? f.sets : f.data);
-          EXPECT_EQ(f.state(), k.outcome);
-          if (!killed) break;
-        }
-  }
-  replace_set_testing::no_hard_links = false;
-}
-
-// What may befall the folders between a kill and the next start, with hard
-// links and without: the whole home copied or moved, the set's folder copied
-// elsewhere, renumbered, away while the data folder changes, a stand-in at its
-// path, either copy of the record damaged. Each case settles as the programs
-// would and checks what holds then; the outcome is the one a kill leaves when
-// nothing befalls it.
-TEST(ReplaceSetInTwoFolders, WhatBefallsTheFoldersBeforeTheNextStartChangesNoOutcome) {
-  using Paths = TwoFolders::Paths;
-  auto settle_both = [](const Paths& p) {
-    settle(p.data);
-    settle(p.sets);
-  };
-  auto elsewhere = [](const std::string& stem) { return test::fresh_dir(stem) / "home"; };
-  auto copy_home = [&](const TwoFolders& f) {
-    const fs::path home = elsewhere("copied");
-    fs::copy(f.home, home, fs::copy_options::recursive);
-    return TwoFolders::in(home);
-  };
-  // The folders at their new place settled from the data folder, which
-  // settles the set's folder with it; then the set's folder.
-  auto settle_from_data = [](const TwoFolders& f, const Paths& p, const Killed& k) {
-    const Told told = settle(p.data);
-    EXPECT_EQ(TwoFolders::targets_at(p), f.targets_when(k.outcome)) << "the set's folder settled with it";
-    EXPECT_TRUE(told.waiting.empty());
-    for (const SettledSet& s : told.settled)
-      for (const auto& [folder, files] : s.elsewhere) EXPECT_EQ(folder, p.sets) << "named where it was found";
-    settle(p.sets);
-    EXPECT_EQ(f.state_at(p), k.outcome);
-  };
-  // The set's folder away and a stand-in at its path: the stand-in is not
-  // touched, and the record waits once the change is decided. Then the real
-  // folder is back.
-  auto with_stand_in = [&](TwoFolders& f, const Killed& k, const std::function<void(const std::string& id)>& make) {
-    const std::string id = f.id();
-    const fs::path away = f.sets.string() + ".away";
-    fs::rename(f.sets, away);
-    fs::create_directory(f.sets);
-    make(id);
-    const Files stand_in = contents(f.sets);
-    const Told told = settle(f.data);
-    EXPECT_EQ(contents(f.sets), stand_in);
-    EXPECT_EQ(told.waiting.size(), k.decided ? 1u : 0u);
-    EXPECT_EQ(TwoFolders::records(f.data).size(), k.decided ? 1u : 0u);
-    for (const SettledSet& s : told.settled) EXPECT_TRUE(s.elsewhere.empty());
-    fs::remove_all(f.sets);
-    fs::rename(away, f.sets);
-    settle_both(f.paths());
-    EXPECT_EQ(f.state(), k.outcome);
-  };
-  auto damaged = [&](bool record, const std::string& how, bool data_first) {
-    return [=](TwoFolders& f, const Killed& k) {
-      test::damage_copies(record ? f.data : f.sets, record ? ".~zvset." : ".~zvpart.", how);
-      settle(data_first ? f.data : f.sets);
-      settle(data_first ? f.sets : f.data);
-      EXPECT_EQ(f.state(), k.outcome);
-    };
-  };
-  const std::vector<std::pair<std::string, std::function<void(TwoFolders&, const Killed&)>>> cases = {
-      {"the home copied, the copy settled from its data folder, then the original",
-       [&](TwoFolders& f, const Killed& k) {
-         const Paths copy = copy_home(f);
-         const Files original = tree(f.home);
-         settle_from_data(f, copy, k);
-         EXPECT_EQ(tree(f.home), original) << "the original untouched";
-         settle_both(f.paths());
-         EXPECT_EQ(f.state(), k.outcome);
-       }},
-      {"the home copied, the original removed",
-       [&](TwoFolders& f, const Killed& k) {
-         const Paths copy = copy_home(f);
-         fs::remove_all(f.home);
-         settle_from_data(f, copy, k);
-       }},
-      {"the home moved",
-       [&](TwoFolders& f, const Killed& k) {
-         const fs::path moved = elsewhere("moved");
-         fs::rename(f.home, moved);
-         settle_from_data(f, TwoFolders::in(moved), k);
-       }},
-      {"the home moved, its set folder settled first",
-       [&](TwoFolders& f, const Killed& k) {
-         const fs::path moved = elsewhere("moved");
-         fs::rename(f.home, moved);
-         const Paths now = TwoFolders::in(moved);
-         const Files data_before = contents(now.data);
-         settle(now.sets);
-         EXPECT_EQ(contents(now.data), data_before);
-         EXPECT_EQ(test::read_file(now.sets / "SET"), k.outcome == "new" ? "SET new" : "SET old")
-             << "it follows the record it finds beside it";
-         settle(now.data);
-         EXPECT_EQ(f.state_at(now), k.outcome);
-       }},
-      {"the set's folder copied elsewhere and the copy settled while it is away",
-       [&](TwoFolders& f, const Killed& k) {
-         const fs::path copy = test::fresh_dir("stick-copy") / "Setler";
-         fs::copy(f.sets, copy, fs::copy_options::recursive);
-         const fs::path away = f.sets.string() + ".away";
-         fs::rename(f.sets, away);
-         const Files data_before = contents(f.data);
-         settle(copy);
-         EXPECT_EQ(contents(f.data), data_before) << "a part never acts on the data folder";
-         EXPECT_EQ(contents(copy), (Files{{"SET", k.outcome == "new" ? "SET new" : "SET old"}}))
-             << "the copy follows the data folder's state";
-         const Told told = settle(f.data);
-         EXPECT_EQ(f.targets_at({f.data, copy}), f.targets_when(k.outcome));
-         EXPECT_EQ(told.waiting.size(), k.decided ? 1u : 0u) << "the record still waits for the real folder";
-         fs::rename(away, f.sets);
-         settle_both(f.paths());
-         EXPECT_EQ(f.state(), k.outcome);
-         EXPECT_TRUE(TwoFolders::records(f.data).empty());
-       }},
-      {"the set's folder renumbered",
-       [&](TwoFolders& f, const Killed& k) {
-         test::renumber(f.sets);
-         settle_both(f.paths());
-         EXPECT_EQ(f.state(), k.outcome);
-       }},
-      {"the data folder renumbered",
-       [&](TwoFolders& f, const Killed& k) {
-         test::renumber(f.data);
-         settle_both(f.paths());
-         EXPECT_EQ(f.state(), k.outcome);
-       }},
-      {"the set's folder away while another change of the data folder commits",
-       [&](TwoFolders& f, const Killed& k) {
-         const fs::path away = f.sets.string() + ".away";
-         fs::rename(f.sets, away);
-         write(f.data / "C", "C old");
-         ReplaceSet more;
-         std::string error;
-         ASSERT_TRUE(more.open(f.data, &error)) << error;
-         AtomicFileWriter* w = more.stage("C", &error);
-         ASSERT_TRUE(w && w->write("C new")) << error;
-         ASSERT_TRUE(more.commit(&error)) << error;
-         EXPECT_EQ(test::read_file(f.data / "C"), "C new");
-         EXPECT_EQ(TwoFolders::records(f.data).size(), k.decided ? 1u : 0u);
-         fs::remove(f.data / "C");
-         fs::rename(away, f.sets);
-         settle_both(f.paths());
-         EXPECT_EQ(f.state(), k.outcome);
-       }},
-      {"an empty folder at the set folder's path",
-       [&](TwoFolders& f, const Killed& k) { with_stand_in(f, k, [](const std::string&) {}); }},
-      {"a folder of other files at its path",
-       [&](TwoFolders& f, const Killed& k) {
-         with_stand_in(f, k, [&](const std::string& id) {
-           write(f.sets / "SET", "another SET");
-           if (!id.empty()) write(f.sets / (".~SET." + id + ".old"), "another old SET");
-         });
-       }},
-      {"a folder with a file under the part's name at its path",
-       [&](TwoFolders& f, const Killed& k) {
-         with_stand_in(f, k, [&](const std::string& id) {
-           write(f.sets / "SET", "SET old");
-           if (!id.empty()) write(f.sets / (".~zvpart." + id), "not a part");
-         });
-       }},
-      {"another file saved in both folders",
-       [&](TwoFolders& f, const Killed& k) {
-         ASSERT_TRUE(write_file_atomically(f.data / "OTHER", "other"));
-         ASSERT_TRUE(write_file_atomically(f.sets / "OTHER", "other"));
-         settle_both(f.paths());
-         fs::remove(f.data / "OTHER");
-         fs::remove(f.sets / "OTHER");
-         EXPECT_EQ(f.state(), k.outcome);
-       }},
-      {"the part cut, data folder first", damaged(false, "cut", true)},
-      {"the part cut, set folder first", damaged(false, "cut", false)},
-      {"the part lengthened, data folder first", damaged(false, "long", true)},
-      {"the part lengthened, set folder first", damaged(false, "long", false)},
-      {"the part removed, data folder first", damaged(false, "removed", true)},
-      {"the part removed, set folder first", damaged(false, "removed", false)},
-      {"the record cut, data folder first", damaged(true, "cut", true)},
-      {"the record cut, set folder first", damaged(true, "cut", false)},
-      {"the record lengthened, data folder first", damaged(true, "long", true)},
-      {"the record lengthened, set folder first", damaged(true, "long", false)},
-      // The state lives only in the record: removed after the commit point,
-      // the outcome is lost. Still no target is damaged, and the part does not
-      // act on the data folder.
-      {"the record removed",
-       [&](TwoFolders& f, const Killed&) {
-         test::damage_copies(f.data, ".~zvset.", "removed");
-         const Files data_before = contents(f.data);
-         settle(f.sets);
-         EXPECT_EQ(contents(f.data), data_before);
-         settle(f.data);
-         EXPECT_TRUE(test::read_file(f.data / "A") == "A old" || test::read_file(f.data / "A") == "A new");
-         EXPECT_TRUE(test::read_file(f.data / "B") == "B old" || test::read_file(f.data / "B") == "B new");
-         EXPECT_TRUE(test::read_file(f.sets / "SET") == "SET old" || test::read_file(f.sets / "SET") == "SET new");
-       }},
-  };
-  for (const bool links : {true, false}) {
-    replace_set_testing::no_hard_links = !links;
-    for (const Killed& k : kills())
-      for (const auto& [what, happen] : cases) {
-        SCOPED_TRACE("killed before " + k.step + ", then " + what + (links ? "" : ", without hard links"));
-        TwoFolders f;
-        f.kill_at(k.step);
-        happen(f, k);
+    for (const Case& c : cases) {
+      const char* says = c.state == S::Pending ? "pending" : c.state == S::Forward ? "forward" : "back";
+      SCOPED_TRACE(std::string(says) + ", " + std::to_string(c.puts) + " put" + (links ? "" : ", no hard links"));
+      {
+        const Layout3 l(c.state, c.puts, links);
+        IntentRecord check;
+        ASSERT_TRUE(parse_intent_record(test::read_file(l.f.data / record_name(l.id)), &check));
+        ASSERT_EQ(check.version, 3);
+        const Told told = settle_data(l.f.data, l.f.set_file());
+        EXPECT_EQ(l.f.state(), c.outcome);
+        EXPECT_TRUE(told.waiting.empty());
       }
-  }
-  replace_set_testing::no_hard_links = false;
-}
-
-// A home moved (a new machine, a backup restored elsewhere) while the set's
-// folder was on a stick that was away. The moved data folder finishes its own
-// files and only looks at the stick at its recorded path, never acts there; the
-// stick by itself cannot reach its data folder and waits. Opened from the
-// moved home, the stick follows the record in the program's data folder, and
-// the data folder's record then ends. With hard links and without.
-TEST(ReplaceSetInTwoFolders, AHomeMovedWhileItsStickWasAwayIsFinishedFromTheStick) {
-  for (const bool links : {true, false}) {
-    SCOPED_TRACE(links ? "hard links" : "no hard links");
-    replace_set_testing::no_hard_links = !links;
-    TwoFolders f;
-    const fs::path stick = test::fresh_dir("media") / "STICK" / "Setler";
-    fs::create_directories(stick.parent_path());
-    fs::rename(f.sets, stick);
-    f.sets = stick;
-    f.kill_at("put <data>/A");
-    const fs::path away = test::fresh_dir("cekilen") / "Setler";
-    fs::rename(stick, away);
-    const fs::path moved = test::fresh_dir("yeni") / "derin" / "home";
-    fs::create_directories(moved.parent_path());
-    fs::rename(f.home, moved);
-    const fs::path data = TwoFolders::in(moved).data;
-    fs::rename(away, stick);
-    const Files on_stick = contents(stick);
-
-    Told told = settle(data);
-    EXPECT_EQ(test::read_file(data / "A") + "|" + test::read_file(data / "B"), "A new|B new");
-    EXPECT_EQ(contents(stick), on_stick) << "only looked at";
-    ASSERT_EQ(told.waiting.size(), 1u);
-    settle(stick);
-    EXPECT_EQ(contents(stick), on_stick) << "its data folder is not where it was";
-
-    std::string error;
-    std::vector<SettledSet> settled;
-    ASSERT_TRUE(recover_folder(stick, &error, &settled, nullptr, data)) << error;
-    EXPECT_EQ(contents(stick), (Files{{"SET", "SET new"}}));
-    ASSERT_EQ(settled.size(), 1u);
-    EXPECT_EQ(settled[0].files, std::vector<std::string>{"SET"});
-    told = settle(data);
-    EXPECT_TRUE(told.waiting.empty());
-    EXPECT_TRUE(told.settled.empty());
-    EXPECT_EQ(contents(data), f.new_data());
-  }
-  replace_set_testing::no_hard_links = false;
-}
-
-// A part garbled in the middle (zeros, as a stick pulled while it was written
-// may leave) beside the change's own second names is still the change's: the
-// stick's own settling leaves it for the data folder, which settles the stick
-// at once.
-TEST(ReplaceSetInTwoFolders, APartGarbledBesideItsSecondNamesIsStillTheChanges) {
-  for (const bool stick_first : {false, true}) {
-    SCOPED_TRACE(stick_first ? "the stick settled first" : "the data folder settled first");
-    TwoFolders f;
-    f.kill_at("put <data>/A");
-    const fs::path part = test::copies_in(f.sets, ".~zvpart.").at(0);
-    std::string text = test::read_file(part);
-    std::fill(text.begin() + std::ptrdiff_t(text.size() / 3), text.begin() + std::ptrdiff_t(2 * text.size() / 3), '\0');
-    write(part, text);
-    if (stick_first) {
-      settle(f.sets);
-      EXPECT_TRUE(fs::exists(part));
-      EXPECT_EQ(test::read_file(f.sets / "SET"), "SET old");
+      if (c.state != S::Pending) {
+        // Its set's folder away: the data folder is settled, and waits. (A
+        // change that never went forward waits for nothing: its part and
+        // second names stay on the stick, which is never settled.)
+        const Layout3 l(c.state, c.puts, links);
+        const fs::path away = l.f.sets.string() + ".away";
+        fs::rename(l.f.sets, away);
+        const Told told = settle_data(l.f.data);
+        EXPECT_EQ(test::read_file(l.f.data / "A") + "|" + test::read_file(l.f.data / "B") + "|",
+                  l.f.targets_when(c.outcome).substr(0, 12))
+            << "the data folder's files as decided";
+        EXPECT_EQ(told.waiting.size(), 1u);
+        fs::rename(away, l.f.sets);
+        settle_data(l.f.data);
+        EXPECT_EQ(l.f.state(), c.outcome);
+      }
+      for (const bool elsewhere : {false, true}) {
+        SCOPED_TRACE(elsewhere ? "the record in another folder" : "the record gone");
+        const Layout3 l(c.state, c.puts, links);
+        const fs::path third = l.f.home / "Paylaşım";
+        fs::create_directories(third);
+        write(third / "A", "A old");
+        if (elsewhere) fs::copy_file(l.f.data / record_name(l.id), third / record_name(l.id));
+        fs::remove(l.f.data / record_name(l.id));
+        const Files sets_before = contents(l.f.sets), data_before = contents(l.f.data);
+        std::string error;
+        for (const Settling& how : {Settling{}, Settling{true, l.f.set_file()}})
+          EXPECT_TRUE(recover_folder(l.f.sets, &error, nullptr, nullptr, how)) << error;
+        settle_data(l.f.data, l.f.set_file());
+        settle_data(third);
+        EXPECT_EQ(contents(l.f.sets), sets_before);
+        EXPECT_EQ(contents(l.f.data), data_before);
+      }
     }
-    const Told told = settle(f.data);
-    EXPECT_EQ(f.state(), "new");
-    EXPECT_TRUE(told.waiting.empty());
-  }
-}
-
-// The set's folder away (a stick pulled, a share not mounted): the data folder
-// is settled by itself and nothing is blocked; the record waits. A folder that
-// cannot be written waits as a missing one does. Once the folder is back, from
-// either side, the set is complete.
-TEST(ReplaceSetInTwoFolders, AMissingFolderWaitsAndBlocksNothing) {
-  for (const bool from_the_sets_side : {false, true}) {
-    SCOPED_TRACE(from_the_sets_side ? "back at another path, settled from there" : "back, settled from the data folder");
-    TwoFolders f;
-    f.kill_at("put <data>/B");  // A new, B and SET old with their new files beside
-    std::string error;
-    Told told;
-    if (from_the_sets_side) {
-      test::ScopedIoFault fault([&](io_testing::Step s, const fs::path& p) {
-        return s == io_testing::Step::Rename && p.parent_path() == f.sets ? EROFS : 0;
-      });
-      told = settle(f.data);
-      EXPECT_EQ(f.targets(), "A new|B new|SET old");
-    }
-    const fs::path away = f.sets.string() + ".away";
-    fs::rename(f.sets, away);
-    if (!from_the_sets_side) told = settle(f.data);
-    EXPECT_EQ(test::read_file(f.data / "A") + "|" + test::read_file(f.data / "B"), "A new|B new");
-    // Said once, when the data folder's file was changed; waiting at every settling.
-    ASSERT_EQ(told.settled.size(), 1u);
-    EXPECT_TRUE(told.settled[0].finished);
-    EXPECT_EQ(told.settled[0].files, (std::vector<std::string>{"B"}));
-    EXPECT_EQ(told.settled[0].waiting, (FolderFiles{{f.sets, {"SET"}}}));
-    told = settle(f.data);
-    EXPECT_TRUE(told.settled.empty());
-    ASSERT_EQ(told.waiting.size(), 1u);
-    EXPECT_TRUE(told.waiting[0].forward);
-    EXPECT_TRUE(told.waiting[0].main_done);
-    EXPECT_FALSE(told.waiting[0].quiet);
-    EXPECT_EQ(told.waiting[0].main_folder, f.data);
-    EXPECT_EQ(told.waiting[0].main_files, (std::vector<std::string>{"A", "B"}));
-    EXPECT_EQ(told.waiting[0].waiting, (FolderFiles{{f.sets, {"SET"}}}));
-
-    // A link in its place is no folder of the change.
-    const auto away_before = contents(away);
-    fs::create_directory_symlink(away, f.sets);
-    told = settle(f.data);
-    EXPECT_EQ(told.waiting.size(), 1u);
-    EXPECT_EQ(contents(away), away_before);
-    fs::remove(f.sets);
-
-    if (from_the_sets_side) {
-      const fs::path mounted = f.sets.string() + ".mounted-elsewhere";
-      fs::rename(away, mounted);
-      told = settle(mounted);
-      EXPECT_EQ(contents(mounted), (Files{{"SET", "SET new"}}));
-      ASSERT_EQ(told.settled.size(), 1u);
-      EXPECT_TRUE(told.settled[0].finished);
-      EXPECT_EQ(told.settled[0].files, std::vector<std::string>{"SET"});
-      // At its own path again, it is found done; the record goes.
-      fs::rename(mounted, f.sets);
-      told = settle(f.data);
-      EXPECT_TRUE(told.settled.empty());
-    } else {
-      fs::rename(away, f.sets);
-      told = settle(f.data);
-      ASSERT_EQ(told.settled.size(), 1u);
-      EXPECT_TRUE(told.settled[0].files.empty()) << "the data folder was settled before";
-      EXPECT_EQ(told.settled[0].elsewhere, (FolderFiles{{f.sets, {"SET"}}}));
-    }
-    EXPECT_TRUE(told.waiting.empty());
-    EXPECT_EQ(f.state(), "new");
-  }
-}
-
-// Files written anew between the kill and the next start (by hand, by another
-// program) are the user's: the settling leaves them as found and names them,
-// in either folder, and finishes the rest. The set's folder settled first
-// keeps its part, so that the data folder's settling still tells it from a
-// stand-in and ends the record.
-TEST(ReplaceSetInTwoFolders, ATargetWrittenSinceIsLeftAsFound) {
-  for (const bool data_first : {true, false}) {
-    SCOPED_TRACE(data_first ? "data folder first" : "set folder first");
-    TwoFolders f;
-    f.kill_at("put <data>/A");
-    write(f.data / "B", "B mine");
-    write(f.sets / "SET", "SET mine");
-    const Told first = settle(data_first ? f.data : f.sets);
-    const Told second = settle(data_first ? f.sets : f.data);
-    EXPECT_EQ(f.targets(), "A new|B mine|SET mine");
-    EXPECT_EQ(contents(f.sets), (Files{{"SET", "SET mine"}}));
-    EXPECT_EQ(contents(f.data), (Files{{"A", "A new"}, {"B", "B mine"}})) << "nothing of the change left";
-    const Told& by_data = data_first ? first : second;
-    const Told& by_sets = data_first ? second : first;
-    ASSERT_EQ(by_data.settled.size(), 1u);
-    EXPECT_EQ(by_data.settled[0].files, std::vector<std::string>{"A"});
-    EXPECT_TRUE(by_data.settled[0].elsewhere.empty());
-    EXPECT_EQ(by_data.settled[0].left, (std::vector<fs::path>{f.data / "B", f.sets / "SET"}));
-    EXPECT_TRUE(by_sets.settled.empty()) << "it changed nothing";
-    EXPECT_TRUE(by_data.waiting.empty()) << "the set's folder is not taken for a stand-in";
-    EXPECT_TRUE(TwoFolders::records(f.data).empty());
-  }
-}
-
-// A waiting save the user asks not to be reminded of: nothing else changes.
-// The record stays and still waits, reported as quiet, and when its folder
-// returns it goes the way decided.
-TEST(ReplaceSetInTwoFolders, AWaitingSaveNotAskedAboutStillGoesForwardWhenItsFolderReturns) {
-  TwoFolders f;
-  f.kill_at("put <sets>/SET");
-  const fs::path away = f.sets.string() + ".away";
-  fs::rename(f.sets, away);
-  Told told = settle(f.data);
-  ASSERT_EQ(told.waiting.size(), 1u);
-  EXPECT_FALSE(told.waiting[0].quiet);
-  std::string error;
-  EXPECT_FALSE(stop_asking(f.data, "0123456789abcdef0123456789abcdef", &error));
-  const Files data_before = contents(f.data);
-  ASSERT_TRUE(stop_asking(f.data, told.waiting[0].id, &error)) << error;
-  Files data_after = contents(f.data);
-  const std::string record = TwoFolders::records(f.data).at(0).filename().string();
-  EXPECT_NE(data_after[record], data_before.at(record));
-  data_after[record] = data_before.at(record);
-  EXPECT_EQ(data_after, data_before) << "only the record changes";
-  const std::optional<IntentRecord> r = copy_in(f.data, ".~zvset.");
-  ASSERT_TRUE(r);
-  EXPECT_TRUE(r->quiet);
-  EXPECT_EQ(r->state, ChangeState::Forward);
-
-  told = settle(f.data);
-  ASSERT_EQ(told.waiting.size(), 1u);
-  EXPECT_TRUE(told.waiting[0].quiet);
-  EXPECT_TRUE(told.settled.empty());
-  fs::rename(away, f.sets);
-  told = settle(f.data);
-  ASSERT_EQ(told.settled.size(), 1u);
-  EXPECT_TRUE(told.settled[0].finished);
-  EXPECT_TRUE(told.waiting.empty());
-  settle(f.sets);
-  EXPECT_EQ(f.state(), "new");
-}
-
-// A change whose new bytes are the old ones for every file of one folder: the
-// other folder's files alone form the change, a change of one folder that
-// names no folders and leaves nothing in the unchanged one. Killed at every
-// step and settled from either folder, it ends all old or all new.
-TEST(ReplaceSetInTwoFolders, AFolderWhoseFilesKeepTheirBytesTakesNoPart) {
-  struct Variant {
-    std::string what;
-    TwoFolders::Options options;
-    std::vector<std::string> steps;
-  };
-  const std::vector<Variant> variants = {
-      {"the formulas keep their bytes", {.same_formulas = true},
-       {"intent", "new SET", "keep SET", "commit", "put SET", "clean", "done"}},
-      {"the set file keeps its bytes", {.same_set = true},
-       {"intent", "new A", "new B", "keep A", "keep B", "commit", "put A", "put B", "clean", "done"}},
-  };
-  for (const bool links : {true, false})
-    for (const Variant& v : variants) {
-      replace_set_testing::no_hard_links = !links;
-      EXPECT_EQ(TwoFolders::steps(v.options), v.steps) << v.what;
-      for (const Killed& k : kills(v.options))
-        for (const bool data_first : {true, false}) {
-          SCOPED_TRACE(v.what + ", killed before " + k.step + (data_first ? ", data folder first" : ", set folder first") +
-                       (links ? "" : ", without hard links"));
-          TwoFolders f(v.options);
-          f.kill_at(k.step);
-          const fs::path unchanged = v.options.same_formulas ? f.data : f.sets;
-          const fs::path changed = v.options.same_formulas ? f.sets : f.data;
-          EXPECT_TRUE(test::copies_in(unchanged, ".~").empty());
-          if (const auto r = copy_in(changed, ".~zvset.")) {
-            EXPECT_TRUE(r->folders.empty());
-          }
-          settle(data_first ? f.data : f.sets);
-          settle(data_first ? f.sets : f.data);
-          EXPECT_EQ(f.state(), k.outcome);
-        }
-    }
-  replace_set_testing::no_hard_links = false;
-}
-
-// A copy of the data folder alone (restored beside it) settles itself, and
-// waits for its set's folder, which it does not take from the original: the
-// way from the copy leads to the original's set folder, which its own record
-// settles. The original folders are left to that record.
-TEST(ReplaceSetInTwoFolders, ACopiedDataFolderSettlesOnlyItself) {
-  TwoFolders f;
-  f.kill_at("put <data>/B");
-  const fs::path copy = f.data.parent_path() / "Data yedek";
-  fs::copy(f.data, copy, fs::copy_options::recursive);
-  const Files data_before = contents(f.data), sets_before = contents(f.sets);
-  const Told told = settle(copy);
-  EXPECT_EQ(contents(f.data), data_before);
-  EXPECT_EQ(contents(f.sets), sets_before);
-  ASSERT_EQ(TwoFolders::records(copy).size(), 1u) << "it waits";
-  Files now = contents(copy);
-  now.erase(TwoFolders::records(copy)[0].filename().string());
-  EXPECT_EQ(now, (Files{{"A", "A new"}, {"B", "B new"}}));
-  ASSERT_EQ(told.settled.size(), 1u);
-  EXPECT_EQ(told.settled[0].files, std::vector<std::string>{"B"});
-  EXPECT_TRUE(told.settled[0].elsewhere.empty());
-  ASSERT_EQ(told.waiting.size(), 1u);
-  EXPECT_EQ(told.waiting[0].main_folder, copy);
-  EXPECT_EQ(told.waiting[0].waiting, (FolderFiles{{f.sets, {"SET"}}}));
-  settle(f.data);
-  settle(f.sets);
-  EXPECT_EQ(f.state(), "new");
 }
 
 // Records and parts that no change of ours wrote: put into the data folder or
 // the set's folder by hand or by another program, or copied from another home.
 // They name any folders, files and bytes. None of them removes, renames or
 // replaces a file its change did not write, and none tells anything.
-TEST(ReplaceSetInTwoFolders, ARecordActsOnlyOnFilesItsChangeWrote) {
+TEST(ReplaceSetPlanted, ARecordActsOnlyOnFilesItsChangeWrote) {
   const fs::path data = test::fresh_dir("data"), sets = test::fresh_dir("sets"), home = test::fresh_dir("private");
   const Files data_files{{"A", "A"}, {"B", "B"}}, home_files{{"DOC", "a document"}}, sets_files{{"SET", "SET"}};
   const auto put = put_entry;
@@ -1359,7 +1728,7 @@ TEST(ReplaceSetInTwoFolders, ARecordActsOnlyOnFilesItsChangeWrote) {
     ASSERT_TRUE(parse_intent_record(text, &check)) << text;
     write(p.where / (p.record.part > 0 ? part_name(id) : record_name(id)), text);
     for (const fs::path& dir : {data, sets, home}) {
-      const Told told = settle(dir);
+      const Told told = dir == data ? settle_data(dir) : settle(dir);
       EXPECT_TRUE(told.settled.empty()) << dir;
     }
     Files d = contents(data), s = contents(sets), h = contents(home);
@@ -1374,150 +1743,13 @@ TEST(ReplaceSetInTwoFolders, ARecordActsOnlyOnFilesItsChangeWrote) {
 // Records and parts planted beside a real change that waits, by the same user
 // (a shared drive, a FAT stick where every file shows as the user's), with the
 // change's id and what its copies say: they act on no folder of the real
-// change, which still ends as its own record says.
-TEST(ReplaceSetInTwoFolders, PlantedCopiesActOnNoFolderOfARealChange) {
-  using S = ChangeState;
-  struct Case {
-    std::string what;
-    std::string kill_at;
-    // The planted file's folder (a third folder of the home, or a shared one
-    // elsewhere), its name and text, from the real change's id and part.
-    std::function<std::pair<std::string, std::string>(const TwoFolders&, const fs::path& third, const std::string& id,
-                                                      const IntentRecord& part)>
-        plant;
-    bool third_in_home = true;
-    bool sets_away = false;
-    std::string third_set = "SET old";  // what the third folder's own SET holds then
-  };
-  auto as_main = [](IntentRecord r, std::vector<fs::path> folders, const std::string& id, S state) {
-    r.part = -1;
-    r.id = id;
-    r.state = state;
-    if (!folders.empty()) r.folders = std::move(folders);
-    return r;
-  };
-  const std::string new_id = "ffeeddccbbaa99887766554433221100";
-  // The part with the stick's second names copied beside it: the real part's
-  // text makes the third folder a copy of the stick, which follows the record;
-  // a part of other folders finds no record of its change, which is over.
-  auto planted_part = [](bool own_list) {
-    return [own_list](const TwoFolders& f, const fs::path& third, const std::string& id, const IntentRecord& part) {
-      for (const char* end : {".new", ".old"})
-        fs::copy_file(f.sets / (".~SET." + id + end), third / (".~SET." + id + end));
-      IntentRecord p = part;
-      if (own_list) p.folders = {f.data, third};
-      return std::pair{part_name(id), format_intent_record(p)};
-    };
-  };
-  auto planted_main = [&](bool own_list, bool real_id) {
-    return [=](const TwoFolders& f, const fs::path& third, const std::string& id, const IntentRecord& part) {
-      const std::string planted_id = real_id ? id : new_id;
-      IntentRecord r = as_main(part, own_list ? std::vector<fs::path>{third, f.sets} : std::vector<fs::path>{},
-                               planted_id, S::Back);
-      return std::pair{record_name(planted_id), format_intent_record(r)};
-    };
-  };
-  std::vector<Case> cases;
-  for (const bool away : {true, false}) {
-    const std::string where = away ? " while the stick is away" : " with the stick back";
-    cases.push_back({"the real part's text in a third folder" + where, "put <sets>/SET", planted_part(false), true, away,
-                     "SET new"});
-    cases.push_back({"a part of its id with its own folders in a third folder" + where, "put <sets>/SET",
-                     planted_part(true), true, away});
-  }
-  for (const bool own_list : {true, false})
-    for (const bool real_id : {true, false})
-      for (const bool in_home : {true, false})
-        cases.push_back({std::string("a record naming the stick's entries, ") + (own_list ? "its own folders" : "the real folders") +
-                             (real_id ? ", the change's id" : ", a new id") + (in_home ? ", in the home" : ", in a shared folder"),
-                         "clean", planted_main(own_list, real_id), in_home, false});
-  // The data folder holds the change's new files under their second names and
-  // no part: a record elsewhere that names it as one of its other folders is
-  // not its record.
-  cases.push_back({"a record naming the data folder as its other folder", "commit <data>",
-                   [&](const TwoFolders& f, const fs::path& third, const std::string& id, const IntentRecord& part) {
-                     IntentRecord r = as_main(part, {third, f.data}, id, S::Forward);
-                     r.entries.clear();
-                     r.entries.push_back(put_entry(0, "NOTE", "a note", std::nullopt));
-                     for (IntentEntry e : part.entries)
-                       if (e.folder == 0) {
-                         e.folder = 1;
-                         r.entries.push_back(e);
-                       }
-                     return std::pair{record_name(id), format_intent_record(r)};
-                   },
-                   true, false});
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TwoFolders f;
-    f.kill_at(c.kill_at);
-    const std::string id = f.id();
-    const std::optional<IntentRecord> part = copy_in(f.sets, ".~zvpart.");
-    ASSERT_TRUE(part);
-    // In the home beside the data folder: the record's way from it to the set's
-    // folder leads to the real one.
-    const fs::path third = c.third_in_home ? f.data.parent_path() / "Paylaşım" : test::fresh_dir("shared") / "Paylaşım";
-    fs::create_directories(third);
-    write(third / "SET", "SET old");
-    const auto [name, text] = c.plant(f, third, id, *part);
-    write(third / name, text);
-    const fs::path away = f.sets.string() + ".away";
-    if (c.sets_away) {
-      fs::rename(f.sets, away);
-      settle(f.data);
-    }
-    // The home but the third folder.
-    auto rest_of_home = [&] {
-      Files files = tree(f.home);
-      std::erase_if(files, [&](const auto& e) { return (f.home / e.first).string().starts_with(third.string()); });
-      return files;
-    };
-    const Files home_before = rest_of_home();
-    const Told told = settle(third);
-    EXPECT_EQ(told.settled.size(), c.third_set == "SET old" ? 0u : 1u) << "told only when its own SET changed";
-    EXPECT_EQ(rest_of_home(), home_before) << "the data folder and the stick untouched";
-    Files left = contents(third);
-    std::erase_if(left, [](const auto& e) { return e.first.starts_with(".~zvset."); });  // a planted record waits
-    EXPECT_EQ(left, (Files{{"SET", c.third_set}})) << "nothing of the change left there";
-    if (c.sets_away) fs::rename(away, f.sets);
-    settle(f.data);
-    settle(f.sets);
-    EXPECT_EQ(f.state(), c.kill_at == "commit <data>" ? "old" : "new") << "the real change ends as its record says";
-  }
-}
 
-// A record that names a huge file is settled without reading it: its size is
-// none the record holds. It can change nothing and waits for nothing, so it goes.
-TEST(ReplaceSetInTwoFolders, AHugeFileOfAnotherSizeIsNotRead) {
-  for (const ChangeState state : {ChangeState::Forward, ChangeState::Back}) {
-    const fs::path dir = test::fresh_dir("big"), other = test::fresh_dir("other");
-    const int fd = ::open((dir / "BIG").c_str(), O_CREAT | O_WRONLY, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, 20LL << 30), 0);
-    ::close(fd);
-    // The other folder's BIG already what the state makes it.
-    write(other / "BIG", state == ChangeState::Forward ? "BIG new" : "BIG old");
-    const std::string id = "0123456789abcdef0123456789abcdef";
-    write(dir / record_name(id),
-          format_intent_record(record_of(id, {dir, other},
-                                         {put_entry(0, "BIG", "BIG new", "BIG old"), put_entry(1, "BIG", "BIG new", "BIG old")},
-                                         state)));
-    const auto start = std::chrono::steady_clock::now();
-    const Told told = settle(dir);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-    EXPECT_TRUE(told.settled.empty());
-    EXPECT_TRUE(told.waiting.empty());
-    EXPECT_TRUE(TwoFolders::records(dir).empty());
-    EXPECT_EQ(fs::file_size(dir / "BIG"), 20ULL << 30);
-  }
-}
-
-// Planted records that name folders that are not there wait, but say that the
+// Planted records of the layout before that name folders that are not there wait, but say that the
 // data folder's files do not hold what they decided: the waiting question is
 // not asked about them. One whose folders are all there and that changes
 // nothing goes without a word.
-TEST(ReplaceSetInTwoFolders, PlantedRecordsAreNotAskedAboutAndChangeNothing) {
-  TwoFolders f;
+TEST(ReplaceSetPlanted, RecordsOfTheLayoutBeforeAreNotAskedAboutAndChangeNothing) {
+  const Outbox f;
   auto id_of = [](int n) {
     std::string id = std::to_string(n);
     return std::string(32 - id.size(), '0') + id;
@@ -1526,12 +1758,12 @@ TEST(ReplaceSetInTwoFolders, PlantedRecordsAreNotAskedAboutAndChangeNothing) {
     const ChangeState state = n % 2 ? ChangeState::Forward : ChangeState::Back;
     const IntentRecord r = record_of(id_of(n), {f.data, "/nowhere/" + std::to_string(n) + "/Setler"},
                                      {put_entry(0, "A", "A planted " + std::to_string(n), "A before"),
-                                      put_entry(1, "SET", "SET planted", "SET old")},
+                                      put_entry(1, kSet, "SET planted", "SET old")},
                                      state);
     write(f.data / record_name(r.id), format_intent_record(r));
   }
   const Files before = contents(f.data);
-  Told told = settle(f.data);
+  Told told = settle_data(f.data);
   EXPECT_EQ(contents(f.data), before);
   EXPECT_TRUE(told.settled.empty());
   EXPECT_EQ(told.waiting.size(), 300u);
@@ -1545,12 +1777,12 @@ TEST(ReplaceSetInTwoFolders, PlantedRecordsAreNotAskedAboutAndChangeNothing) {
   };
   const std::string id = id_of(1);
   const std::vector<Quiet> quiet = {
-      {"pending", record_of(id, {f.data, f.sets}, {put_entry(0, "A", "A new", "A old"), put_entry(1, "SET", "SET new", "SET old")},
+      {"pending", record_of(id, {f.data, f.sets}, {put_entry(0, "A", "A new", "A old"), put_entry(1, kSet, "SET new", "SET old")},
                             ChangeState::Pending)},
       {"forward, every file new already",
-       record_of(id, {f.data, f.sets}, {put_entry(0, "A", "A old", "A before"), put_entry(1, "SET", "SET old", "SET before")})},
+       record_of(id, {f.data, f.sets}, {put_entry(0, "A", "A old", "A before"), put_entry(1, kSet, "SET old", "SET before")})},
       {"back, every file old already",
-       record_of(id, {f.data, f.sets}, {put_entry(0, "A", "A after", "A old"), put_entry(1, "SET", "SET after", "SET old")},
+       record_of(id, {f.data, f.sets}, {put_entry(0, "A", "A after", "A old"), put_entry(1, kSet, "SET after", "SET old")},
                  ChangeState::Back)},
       {"of one folder, its file neither", record_of(id, {}, {put_entry(0, "A", "A after", "A before")})},
   };
@@ -1558,7 +1790,7 @@ TEST(ReplaceSetInTwoFolders, PlantedRecordsAreNotAskedAboutAndChangeNothing) {
     SCOPED_TRACE(q.what);
     const Files home_before = tree(f.home);
     write(f.data / record_name(id), format_intent_record(q.record));
-    told = settle(f.data);
+    told = settle_data(f.data);
     EXPECT_TRUE(told.settled.empty());
     EXPECT_TRUE(told.waiting.empty());
     EXPECT_EQ(tree(f.home), home_before) << "the record gone, nothing else changed";
@@ -1569,54 +1801,53 @@ TEST(ReplaceSetInTwoFolders, PlantedRecordsAreNotAskedAboutAndChangeNothing) {
 // inode and was settled in each folder by that folder's own files: a folder
 // that is away settles its own copy when it is back, and the settling tells
 // which folder it waits for. The second was decided by the first changed file
-// of the data folder, the marker: its new bytes there, forward; else back.
-TEST(ReplaceSetInTwoFolders, RecordsOfTheEarlierLayoutsAreSettled) {
+
+// Records of the first two layouts are still settled by the data folder's
+// record. The first named files by inode, kept a copy in each folder and was
+// decided by whether every new file was there; the second was decided by the
+// first changed file of the data folder, the marker: its new bytes there,
+// forward; else back.
+TEST(ReplaceSetEarlierLayouts, RecordsOfTheFirstTwoLayoutsAreSettledFromTheDataFolder) {
   {
-    TwoFolders f;
+    const Outbox f;
     auto inode = [](const fs::path& p) {
       struct stat st {};
       return ::lstat(p.c_str(), &st) == 0 ? std::to_string(st.st_ino) : std::string("0");
     };
     write(f.data / ".A.~zvAbC123", "A new");
     fs::create_hard_link(f.data / "A", f.data / ".~A.7.old");
-    write(f.sets / ".SET.~zvAbC123", "SET new");
-    fs::create_hard_link(f.sets / "SET", f.sets / ".~SET.7.old");
+    write(f.sets / ".SET.QEN.~zvAbC123", "SET new");
+    fs::create_hard_link(f.set_file(), f.sets / ".~SET.QEN.7.old");
     const std::string text = "zeva-set 1\nkind\tset_save\nfolder\t" + f.data.string() + "\nput\tA\t.A.~zvAbC123\t" +
                              inode(f.data / ".A.~zvAbC123") + "\t5\t.~A.7.old\t" + inode(f.data / "A") + "\nfolder\t" +
-                             f.sets.string() + "\nput\tSET\t.SET.~zvAbC123\t" + inode(f.sets / ".SET.~zvAbC123") +
-                             "\t7\t.~SET.7.old\t" + inode(f.sets / "SET") + "\n";
+                             f.sets.string() + "\nput\tSET.QEN\t.SET.QEN.~zvAbC123\t" +
+                             inode(f.sets / ".SET.QEN.~zvAbC123") + "\t7\t.~SET.QEN.7.old\t" + inode(f.set_file()) + "\n";
     IntentRecord check;
     ASSERT_TRUE(parse_intent_record(text, &check));
     write(f.data / ".~zvset.4242", text);
     write(f.sets / ".~zvset.4242", text);
-    const fs::path away = f.sets.string() + ".away";
-    fs::rename(f.sets, away);
-    Told told = settle(f.data);
+    const Told told = settle_data(f.data);
     EXPECT_EQ(contents(f.data), (Files{{"A", "A new"}, {"B", "B old"}}));
+    EXPECT_EQ(contents(f.sets), (Files{{kSet, "SET new"}}));
     ASSERT_EQ(told.settled.size(), 1u);
     EXPECT_TRUE(told.settled[0].finished);
     EXPECT_EQ(told.settled[0].files, std::vector<std::string>{"A"});
-    EXPECT_EQ(told.settled[0].waiting, (FolderFiles{{f.sets, {"SET"}}}));
+    EXPECT_EQ(told.settled[0].elsewhere, (FolderFiles{{f.sets, {kSet}}}));
     EXPECT_TRUE(told.waiting.empty()) << "no asking about records of the earlier layouts";
-    fs::rename(away, f.sets);
-    told = settle(f.sets);
-    EXPECT_EQ(contents(f.sets), (Files{{"SET", "SET new"}}));
-    ASSERT_EQ(told.settled.size(), 1u);
-    EXPECT_EQ(told.settled[0].files, std::vector<std::string>{"SET"});
   }
   for (const bool marker_new : {true, false}) {
     SCOPED_TRACE(marker_new ? "the marker holds its new bytes" : "the marker holds its old bytes");
-    TwoFolders f;
+    const Outbox f;
     IntentRecord r = record_of("0123456789abcdef0123456789abcdef", {f.data, f.sets},
                                {put_entry(0, "A", "A new", "A old"), put_entry(0, "B", "B new", "B old"),
-                                put_entry(1, "SET", "SET new", "SET old")});
+                                put_entry(1, kSet, "SET new", "SET old")});
     r.version = 2;
     for (IntentEntry& e : r.entries) {
       e.new_size = e.old_size = kUnknownSize;
       e.staged = ".~" + e.target + ".1000001.new";
       e.kept = ".~" + e.target + ".1000002.old";
       const fs::path dir = e.folder == 0 ? f.data : f.sets;
-      write(dir / e.staged, e.target + " new");
+      write(dir / e.staged, (e.target == kSet ? std::string("SET") : e.target) + " new");
       fs::create_hard_link(dir / e.target, dir / e.kept);
     }
     if (marker_new) fs::rename(f.data / ".~A.1000001.new", f.data / "A");
@@ -1627,11 +1858,9 @@ TEST(ReplaceSetInTwoFolders, RecordsOfTheEarlierLayoutsAreSettled) {
     IntentRecord check;
     ASSERT_TRUE(parse_intent_record(format_intent_record(r), &check));
     ASSERT_EQ(check.version, 2);
-    const Told told = settle(f.data);
-    EXPECT_EQ(f.targets(), f.targets_when(marker_new ? "new" : "old"));
+    const Told told = settle_data(f.data);
+    EXPECT_EQ(f.state(), marker_new ? "new" : "old") << "both folders settled, the part gone";
     EXPECT_TRUE(told.waiting.empty());
-    settle(f.sets);
-    EXPECT_EQ(f.state(), marker_new ? "new" : "old");
   }
 }
 

@@ -5,6 +5,9 @@
 // that was never killed ends it, and leave nothing of it behind.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -50,6 +53,32 @@ struct Home {
     std::string why;
     recover_folder(data, &why, nullptr, nullptr, Settling{true, {}});
   }
+  // What a killed commit left, kept aside, and put back in place before each
+  // settling: the same files at the same paths (which the record names), hard
+  // links kept as links.
+  void keep() const {
+    for (const fs::path& dir : {data, sets}) copy_folder(dir, kept(dir));
+  }
+  void restore() const {
+    for (const fs::path& dir : {data, sets}) {
+      fs::remove_all(dir);
+      copy_folder(kept(dir), dir);
+    }
+  }
+  static fs::path kept(const fs::path& dir) { return dir.string() + ".kept"; }
+  static void copy_folder(const fs::path& from, const fs::path& to) {
+    fs::create_directory(to);
+    std::map<std::pair<dev_t, ino_t>, fs::path> copied;
+    for (const auto& e : fs::directory_iterator(from)) {
+      struct stat st {};
+      ASSERT_EQ(::lstat(e.path().c_str(), &st), 0);
+      ASSERT_TRUE(S_ISREG(st.st_mode)) << e.path();
+      const fs::path target = to / e.path().filename();
+      const auto [it, first] = copied.emplace(std::pair{st.st_dev, st.st_ino}, target);
+      if (first) fs::copy_file(e.path(), target);
+      else fs::create_hard_link(it->second, target);
+    }
+  }
   std::string outcome() const {
     const auto d = contents(data), s = contents(sets);
     if (d == std::map<std::string, std::string>{{"A", "A old"}, {"B", "B old"}, {"D", "D old"}} &&
@@ -71,7 +100,9 @@ TEST(SettlingKilled, EndsTheChangeAsAnUnkilledSettlingDoes) {
     Home dry;
     bool killed = false;
     steps = test::run_killed_child([&] { dry.commit(); }, 0, 0, &killed).named;
-    ASSERT_FALSE(steps.empty());
+    // The kills below come at every named step, the set file's write among them.
+    for (const std::string step : {"deliver ", "place "})
+      EXPECT_NE(std::find(steps.begin(), steps.end(), step + (dry.sets / "SET").string()), steps.end()) << step;
   }
   int kills = 0;
   std::map<std::string, int> outcomes;
@@ -79,30 +110,21 @@ TEST(SettlingKilled, EndsTheChangeAsAnUnkilledSettlingDoes) {
     for (std::size_t at = 1; at <= steps.size(); ++at) {
       SCOPED_TRACE(std::string(links ? "" : "no hard links, ") + "commit killed at " + steps[at - 1]);
       replace_set_testing::no_hard_links = !links;
+      const Home h;
+      bool killed = false;
+      test::run_killed_child([&] { h.commit(); }, 0, int(at), &killed);
+      ASSERT_TRUE(killed);
+      h.keep();
       // The outcome of a settling that is never killed.
-      std::string expected;
-      {
-        Home h;
-        bool killed = false;
-        test::run_killed_child([&] { h.commit(); }, 0, int(at), &killed);
-        ASSERT_TRUE(killed);
-        h.settle();
-        expected = h.outcome();
-        ASSERT_TRUE(expected == "old" || expected == "new") << expected;
-      }
+      h.settle();
+      const std::string expected = h.outcome();
+      ASSERT_TRUE(expected == "old" || expected == "new") << expected;
       // The number of file steps the settling takes.
-      int settling_steps = 0;
-      {
-        Home h;
-        bool killed = false;
-        test::run_killed_child([&] { h.commit(); }, 0, int(at), &killed);
-        settling_steps = test::run_killed_child([&] { h.settle(); }, 0, 0, &killed).io;
-      }
+      h.restore();
+      const int settling_steps = test::run_killed_child([&] { h.settle(); }, 0, 0, &killed).io;
       for (int first = 1; first <= settling_steps; first += test::kill_stride())
         for (const int second : {0, 1, 2, 3}) {
-          Home h;
-          bool killed = false;
-          test::run_killed_child([&] { h.commit(); }, 0, int(at), &killed);
+          h.restore();
           test::run_killed_child([&] { h.settle(); }, first, 0, &killed);
           ++kills;
           if (!killed) break;
