@@ -175,6 +175,9 @@ bool parse_record_4(const std::string& text, const std::vector<std::string_view>
     const auto from = in.field("from");
     if (!from || !is_record_folder(std::string(*from))) return false;
     d.from = std::string(*from);
+    // The outbox file lies in a folder of its own, neither the record's nor one it lies in.
+    const fs::path below = d.from.lexically_relative(d.file);
+    if (d.file.parent_path() == d.from || (!below.empty() && *below.begin() != "..")) return false;
     if (const auto home = in.field("home")) {
       if (!is_record_folder(std::string(*home))) return false;
       d.home = std::string(*home);

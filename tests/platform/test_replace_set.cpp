@@ -1561,6 +1561,8 @@ TEST(ReplaceSetRecord, AnOutboxRecordReadsBackWholeAndNothingElse) {
       with([](IntentRecord& x) { x.delivery->file = "/media/u/../SET.QEN"; }),
       with([](IntentRecord& x) { x.delivery->file = "/media/u/STICK/"; }),
       with([](IntentRecord& x) { x.delivery->from = "Data"; }),
+      with([](IntentRecord& x) { x.delivery->file = "/home/u/ZEVA Veriler/Data/SET.QEN"; }),  // the record's own folder
+      with([](IntentRecord& x) { x.delivery->file = "/home/u/ZEVA Veriler"; }),               // a folder it lies in
       with([](IntentRecord& x) { x.delivery->home = "/home/u/"; }),
       with([](IntentRecord& x) { x.delivery->file = "/media/u/SET\x01.QEN"; }),
       with([](IntentRecord& x) { x.placed = true; x.state = ChangeState::Pending; }),  // placed is forward's alone
