@@ -123,7 +123,6 @@ public:
     return true;
   }
 
-  bool empty() const { return work_.empty() && !record_.delivery; }
   bool has_record() const { return !work_.empty(); }
 
   // The record, pending: what the change is.
