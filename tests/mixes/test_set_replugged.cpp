@@ -1,13 +1,17 @@
 // A set file on a removable disk pulled and plugged back while its set is open:
 // the new mount gives its files new device and inode numbers but the same
 // bytes. Kaydet saves without asking about another program's change, leaves no
-// lock file on the disk, and another program's real change is still found.
+// lock file on the disk, and another program's real change is still found. And
+// the disk pulled while Kaydet writes the set file: nothing saved, told.
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "formula/set_document.h"
 #include "multi_fixture.h"
 #include "platform/atomic_file.h"
 #include "platform/file_guard.h"
+#include "support/io_fault.h"
 #include "support/record_copies.h"
 #include "support/test_env.h"
 
@@ -76,6 +80,38 @@ TEST_F(SetReplugged, AnotherProgramsChangeIsStillFound) {
   EXPECT_FALSE(mm().FILESAVE());
   EXPECT_EQ(asked, std::vector<fs::path>{file});
   EXPECT_EQ(test::read_file(file), theirs);
+  script->answer({MsgAnswer::No, MsgAnswer::No});
+  ASSERT_TRUE(mm().FILECLOSE());
+  EXPECT_EQ(lock_and_hidden_in(stick), std::vector<std::string>{});
+}
+
+// The disk pulled while Kaydet writes the set file (after the formulas, from
+// the data folder's copy): the formulas are put back, the box says nothing was
+// saved, and the set keeps its changes for the next Kaydet.
+TEST_F(SetReplugged, ADiskPulledWhileTheSetFileIsWrittenLeavesEverythingOld) {
+  ASSERT_TRUE(mm().DOOPENFILE_MB(file.string()));
+  change_set("14", "17.5");
+  std::map<fs::path, std::string> before;
+  for (const char* f : {"BR1.QXD", "BR2.QXD", "BR3.QXD"}) before[data_folder() / f] = test::read_file(data_folder() / f);
+  before[file] = test::read_file(file);
+  script->clear();
+  script->answer(MsgAnswer::Yes);  // the formulas
+  {
+    test::ScopedIoFault pulled([&](io_testing::Step step, const fs::path& p) {
+      return step == io_testing::Step::Rename && p == file ? EIO : 0;
+    });
+    EXPECT_FALSE(mm().FILESAVE());
+  }
+  for (const auto& [f, bytes] : before) EXPECT_EQ(test::read_file(f), bytes) << f;
+  ASSERT_FALSE(box_texts().empty());
+  EXPECT_NE(box_texts().back().find("Setin dosyalarından hiçbiri değiştirilmedi."), std::string::npos)
+      << box_texts().back();
+  EXPECT_TRUE(formula::mbset().LSETDEG());
+  EXPECT_EQ(lock_and_hidden_in(data_folder()), std::vector<std::string>{});
+  script->clear();
+  script->answer(MsgAnswer::Yes);
+  EXPECT_TRUE(mm().FILESAVE()) << testing::PrintToString(box_texts());
+  EXPECT_NE(test::read_file(file), before.at(file));
   script->answer({MsgAnswer::No, MsgAnswer::No});
   ASSERT_TRUE(mm().FILECLOSE());
   EXPECT_EQ(lock_and_hidden_in(stick), std::vector<std::string>{});
