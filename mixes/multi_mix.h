@@ -338,9 +338,10 @@ private:
   // The set file's table on `file` (after MBGUARD took its lock), the set's
   // file from now on; false, its box told and the lock let go, when it cannot
   // be opened.
-  // Settles what a half-done save left in the data folder and `file`'s folder,
-  // telling what was done; false (told) when it could not be. The data
-  // folder's saves that wait for a folder go into *waiting.
+  // Settles what a half-done save left, from the data folder's records alone
+  // (a waiting save's set file written first, `file` being the set opened),
+  // telling what was done; false (told) when it could not be. The saves whose
+  // set file waits go into *waiting. Lock files nobody holds beside `file` go.
   bool settle_set_folders(const fs::path& file, std::vector<WaitingSave>* waiting);
   // When a save waits for `file` (its folder missing or a stand-in there) and
   // was not asked about yet in this run: asks whether to be reminded of it
@@ -352,7 +353,7 @@ private:
   // read-only; nothing when it can be.
   std::optional<Notice> own_file_refusal() const;
   // What a failed save of this set left for a settling (own_unsettled_) is
-  // settled, in the data folder and the other folders of that save; the files
+  // settled by the data folder's record (its set file written too); the files
   // it touched that nobody changed since are then taken as read as they are
   // now. False (told) when the settling failed; true when there was nothing.
   bool settle_own_save();
