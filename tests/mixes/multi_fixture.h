@@ -125,6 +125,20 @@ protected:
     amounts = std::vector<mixes::AmountRow>{{"BR-1", "10"}, {"BR-2", "20"}, {"BR-3", "5"}};
   }
 
+  // A set of the formulas at `positions` of the feed-code list with these
+  // amounts, saved as `name` in the data folder and closed.
+  std::filesystem::path saved_set(const std::string& name, const std::vector<std::size_t>& positions,
+                                  const std::vector<mixes::AmountRow>& rows) {
+    chosen = mixes::NewSetChoice{positions, name};
+    amounts = rows;
+    EXPECT_TRUE(mm().FILENEW());
+    set_name = name;
+    script->answer(MsgAnswer::Yes);  // the set file
+    EXPECT_TRUE(mm().FILECLOSE());
+    script->clear();
+    return data_folder() / (name + ".QEN");
+  }
+
   // The open set changed so that its file and its formulas are to be saved:
   // BR-1's amount is `tons`, corn costs `price` in every formula.
   void change_set(const std::string& tons, const std::string& price) {

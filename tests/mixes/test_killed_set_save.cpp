@@ -81,19 +81,6 @@ protected:
     for (const fs::path& f : files) before[f] = test::read_file(f);
   }
 
-  // A set of the formulas at `positions` of the feed-code list with these
-  // amounts, saved in the data folder; not yet the files watched.
-  fs::path saved_set(const std::string& name, const std::vector<std::size_t>& positions,
-                     const std::vector<mixes::AmountRow>& rows) {
-    chosen = mixes::NewSetChoice{positions, name};
-    amounts = rows;
-    EXPECT_TRUE(mm().FILENEW());
-    set_name = name;
-    script->answer(MsgAnswer::Yes);  // the set file
-    EXPECT_TRUE(mm().FILECLOSE());
-    script->clear();
-    return data_folder() / (name + ".QEN");
-  }
   // A set of the first two formulas (fewer file steps to kill at).
   fs::path two_formula_set(const std::string& name, const std::string& first, const std::string& second) {
     return saved_set(name, {1, 2}, {{"BR-1", first}, {"BR-2", second}});

@@ -56,6 +56,15 @@ void write(const fs::path& p, const std::string& bytes) {
 
 // A record's text with its closing line.
 std::string sealed(const std::string& body) { return body + "end\t" + text_hash(body) + "\n"; }
+// A record's text with `from` replaced by `to`, sealed again, so that only the
+// change itself can make it no record of ours.
+std::string resealed(const std::string& text, const std::string& from, const std::string& to) {
+  std::string body = text.substr(0, text.rfind("end\t"));
+  const std::size_t at = body.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) body.replace(at, from.size(), to);
+  return sealed(body);
+}
 
 // An entry of today's layout that gives `target` the bytes `now` in place of
 // `before` (none: it had no file).
@@ -393,13 +402,7 @@ TEST(ReplaceSetRecord, OnlyWholeRecordsOfOurShapesAreRead) {
     change(x);
     return format_intent_record(x);
   };
-  auto edited = [&](const std::string& from, const std::string& to) {
-    std::string body = text.substr(0, text.rfind("end\t"));
-    const std::size_t at = body.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) body.replace(at, from.size(), to);
-    return sealed(body);
-  };
+  auto edited = [&](const std::string& from, const std::string& to) { return resealed(text, from, to); };
   const std::string bad_3[] = {
       text.substr(0, text.size() - 1),                           // cut short
       text.substr(0, text.size() / 2),                           // cut in half
@@ -1540,13 +1543,7 @@ TEST(ReplaceSetRecord, AnOutboxRecordReadsBackWholeAndNothingElse) {
     change(x);
     return format_intent_record(x);
   };
-  auto edited = [&](const std::string& from, const std::string& to) {
-    std::string body = text.substr(0, text.rfind("end\t"));
-    const std::size_t at = body.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) body.replace(at, from.size(), to);
-    return sealed(body);
-  };
+  auto edited = [&](const std::string& from, const std::string& to) { return resealed(text, from, to); };
   const std::size_t first_bytes = text.find("bytes\t");
   const std::string hex_line = text.substr(first_bytes, text.find('\n', first_bytes) + 1 - first_bytes);
   const std::string bad[] = {

@@ -87,16 +87,7 @@ protected:
   }
 
   // A set of BR-1 and BR-2 saved as `name` in the data folder, closed.
-  fs::path new_set(const std::string& name) {
-    chosen = mixes::NewSetChoice{{1, 2}, name};
-    amounts = std::vector<mixes::AmountRow>{{"BR-1", "10"}, {"BR-2", "20"}};
-    EXPECT_TRUE(mm().FILENEW());
-    set_name = name;
-    script->answer(MsgAnswer::Yes);  // the set file
-    EXPECT_TRUE(mm().FILECLOSE());
-    script->clear();
-    return data_folder() / (name + ".QEN");
-  }
+  fs::path new_set(const std::string& name) { return saved_set(name, {1, 2}, {{"BR-1", "10"}, {"BR-2", "20"}}); }
   // The set `file` opened and changed so that it and its formulas are to be
   // saved: BR-2's amount `tons`, corn's price `price` in both formulas, solved;
   // the formulas' question answered Evet.
