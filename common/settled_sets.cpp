@@ -66,10 +66,17 @@ std::string as_now(std::size_t files, bool is_new) {
 // When a waiting file is tried again: every settling of the data folder.
 constexpr const char* kWhen = "programın ya da bir setin bir sonraki açılışında";
 
-// Why files of `folders` wait, and when they are written (`forward`: their
-// new bytes, else their old ones again). A folder that is there is never
-// called missing.
-std::string why_waiting(WaitReason reason, const FolderFiles& folders, const std::string& failure, bool forward) {
+// Why files of `folders` wait, and what ends the wait (`forward`: their new
+// bytes written, else their old ones again). A folder that is there is never
+// called missing, nor is a pulled disk spoken of where its folder holds
+// files. `copy`: the waiting version at hand in the data folder.
+std::string why_waiting(WaitReason reason, const FolderFiles& folders, const std::string& failure, bool forward,
+                        const fs::path& copy = {}, bool read_only = false) {
+  const std::string held =
+      copy.empty() ? ""
+                   : " Kaydetmenin set dosyası beklerken " + copy.string() +
+                         " olarak da duruyor; set bu dosyadan açılabilir (asıl yerine yazılınca, değiştirilmediyse "
+                         "bu kopya silinir).";
   const std::string folder = folders_of(folders), names = joined(names_of(folders));
   const std::string when = std::string(" (") + kWhen + ") ";
   const std::string then = names + " " + (forward ? "yeni haline getirilecek." : "önceki haline döndürülecek.");
@@ -83,23 +90,37 @@ std::string why_waiting(WaitReason reason, const FolderFiles& folders, const std
       if (!there()) return folder + " klasörü bulunamadı; klasör yerine gelince" + when + then;
       return files_in(folders) + " şimdilik " + (forward ? "yazılamadı" : "önceki haline döndürülemedi") + "; " +
              kWhen + " yeniden denenecek.";
-    case WaitReason::FileMissing:
+    case WaitReason::EmptyFolder:
       return folder + " klasörü var, ama " + names +
              " içinde yok (çıkarılmış bir diskin boş kalan bağlama noktası olabilir); oraya hiçbir şey yazılmadı. "
-             "Disk yerine takılınca" + when + then;
+             "Disk yerine takılınca" + when + then + held;
+    case WaitReason::FileMissing:
+      return folder + " klasöründe " + names +
+             " yok (silinmiş ya da adı değiştirilmiş olabilir, ya da orada başka bir disk takılı); oraya hiçbir şey "
+             "yazılmadı. " + names + " kaydetmeden önceki haliyle yerinde olunca" + when + then + held;
+    case WaitReason::FolderChanged:
+      return names + " bu kaydetmeyle ilk kez yazılacaktı, ama " + folder +
+             " klasörü kaydetmeden bu yana değişmiş (orada başka bir disk takılı olabilir ya da klasöre dosya "
+             "eklenmiş veya silinmiş); oraya hiçbir şey yazılmadı. Klasör kaydetme anındaki haline dönünce" + when +
+             names + " yazılacak." + held;
     case WaitReason::Differs:
       return paths_of(folders) +
              " artık bu kaydetmenin beklediği dosya değil (başka bir disk takılmış ya da set başka bir yerde "
              "kaydedilmiş olabilir); ona dokunulmadı ve kaydetme beklemeye devam ediyor. Doğru disk takılınca" + when +
-             then + " Set bu dosyadan açılırsa dosya olduğu gibi kalır, kaydetmenin hali ise yanına ayrı bir adla "
-             "yazılır.";
+             then +
+             (read_only && !copy.empty()
+                  ? " Set bu dosyadan açılırsa dosya olduğu gibi kalır ve kaydetme sona erer; klasör salt okunur "
+                    "olduğundan kaydetmenin hali yalnızca veri klasöründeki kopyasında kalır."
+                  : " Set bu dosyadan açılırsa dosya olduğu gibi kalır, kaydetmenin hali ise yanına ayrı bir adla "
+                    "yazılır.") +
+             held;
     case WaitReason::ReadOnly:
-      return folder + " klasörü salt okunur; " + names + " yazılamadı. Klasör yazılabilir olunca" + when + then;
+      return folder + " klasörü salt okunur; " + names + " yazılamadı. Klasör yazılabilir olunca" + when + then + held;
     case WaitReason::Failed:
       break;
   }
   return names + " yazılamadı" + (failure.empty() ? "" : " (" + failure + ")") + "; " + kWhen +
-         " yeniden denenecek.";
+         " yeniden denenecek." + held;
 }
 
 // The questions asked in this run of the program.
@@ -109,15 +130,21 @@ struct AskedThisRun {
 
 std::string settled_text(const fs::path& folder, const SettledSet& s) {
   if (s.unreadable) {
-    std::vector<std::string> paths;
-    for (const std::string& name : s.files) paths.push_back((folder / name).string());
-    return "Yarıda kalmış bir işlemin kaydı okunamıyor (bozulmuş ya da dışarıdan değiştirilmiş): " + joined(paths) +
-           ". Kayıt olduğu gibi bırakıldı; hiçbir dosyaya dokunulmadı.";
+    // Its name, then the second names of its change found beside it.
+    const std::vector<std::string> own(s.files.begin() + (s.files.empty() ? 0 : 1), s.files.end());
+    const std::string theirs = own.empty() ? "" : " ve ona ait gizli dosyalar (" + joined(own) + ")";
+    return "Yarıda kalmış bir işlemin kaydı okunamıyor (bozulmuş ya da dışarıdan değiştirilmiş): " +
+           (folder / (s.files.empty() ? "" : s.files.front())).string() + ". Kayıt" + theirs +
+           " olduğu gibi bırakıldı; hiçbir dosyaya dokunulmadı ve program bu kaydı silmez. Kayıt bir yedekten geri "
+           "konulursa işlem bir sonraki açılışta sonuçlandırılır. Yoksa bu klasördeki setleri ve formülleri açıp "
+           "denetleyiniz; doğru olduklarından emin olunca kaydı" + (own.empty() ? "" : " ve bu gizli dosyaları") +
+           " siz siliniz. O zamana dek bu uyarı her açılışta gösterilir.";
   }
   FolderFiles settled;
   if (!s.files.empty()) settled.emplace_back(folder, s.files);
   settled.insert(settled.end(), s.elsewhere.begin(), s.elsewhere.end());
-  const std::string head = (s.waited ? "Bekleyen bir " : "Yarıda kalmış bir ") + set_kind_words(s.kind);
+  const std::string head = (s.waited ? "Bekleyen bir " : "Yarıda kalmış bir ") +
+                           (s.interrupted ? std::string("kaydetme") : set_kind_words(s.kind));
   const std::string except = s.waiting.empty() ? "" : " " + paths_of(s.waiting) + " dışında";
   const std::size_t count = names_of(settled).size();
   std::string said;
@@ -131,11 +158,12 @@ std::string settled_text(const fs::path& folder, const SettledSet& s) {
   } else {
     said = head + except + " geri alındı: " + files_in(settled) + " " + as_now(count, false) + " duruyor.";
   }
-  if (!s.waiting.empty()) said += " " + why_waiting(s.reason, s.waiting, "", s.finished);
+  if (!s.waiting.empty()) said += " " + why_waiting(s.reason, s.waiting, "", s.finished, s.copy, s.read_only);
   for (const auto& [kept, beside] : s.kept_beside)
     said += " " + kept.string() +
             " bu kaydetmeden sonra değiştirilmiş (set başka bir bilgisayarda kaydedilmiş olabilir); olduğu gibi "
-            "bırakıldı, kaydetmenin onun için yazamadığı hali yanına yazıldı: " +
+            "bırakıldı, kaydetmenin onun için yazamadığı hali " +
+            (beside.parent_path() == kept.parent_path() ? "yanına" : "veri klasörüne") + " yazıldı: " +
             beside.string() + ".";
   if (!s.left.empty()) {
     std::vector<std::string> paths;
@@ -144,6 +172,7 @@ std::string settled_text(const fs::path& folder, const SettledSet& s) {
             "kaybolmuş): " +
             joined(paths) + ".";
   }
+  if (!s.warning.empty()) said += "\r\n" + s.warning;
   return said;
 }
 
@@ -157,7 +186,7 @@ std::string waiting_text(const WaitingSave& w) {
   else
     text += "geri alındı; " + (main.empty() ? "" : main + " " + as_now(w.main_files.size(), false) + " duruyor, ") +
             paths_of(w.waiting) + " ise henüz önceki haline döndürülemedi.";
-  return text + "\r\n" + why_waiting(w.reason, w.waiting, w.failure, w.forward);
+  return text + "\r\n" + why_waiting(w.reason, w.waiting, w.failure, w.forward, w.copy, w.read_only);
 }
 
 } // namespace
@@ -189,6 +218,16 @@ Notice settled_sets_notice(const std::string& text, const std::vector<SettledSet
   if (!sets.empty() && std::all_of(sets.begin(), sets.end(), [](const SettledSet& s) { return s.unreadable; }))
     return {"Uyarı...", text, MsgIcon::Exclamation};
   return settled_sets_notice(text, all_of_this_run(sets), any_waited(sets));
+}
+
+Notice copy_overwrite_question(const fs::path& copy, const fs::path& target) {
+  return {"Uyarı...",
+          copy.string() + " dosyası, bekleyen bir set kaydının henüz yazamadığı " + target.string() +
+              " dosyasının kaydetmeden önceki halini taşıyor (onun bir kopyası ya da aynı disk başka bir yerde "
+              "olabilir).\r\n\r\n" +
+              copy.string() + " de kaydetmenin yeni haline getirilsin mi? (Hayır: dosya olduğu gibi açılır; kaydetme " +
+              target.string() + " için beklemeye devam eder.)",
+          MsgIcon::Question};
 }
 
 std::vector<WaitingSave> saves_to_ask_about(const std::vector<WaitingSave>& waiting, const fs::path* file) {

@@ -39,6 +39,11 @@ bool any_waited(const std::vector<SettledSet>& sets);
 // True when every change settled was left by this run of the program.
 bool all_of_this_run(const std::vector<SettledSet>& sets);
 
+// The question asked before a set file the user opens (`copy`), which holds
+// the old bytes of a waiting save's set file (`target`), gets the save's new
+// ones.
+Notice copy_overwrite_question(const std::filesystem::path& copy, const std::filesystem::path& target);
+
 // The saves to ask about now: their set file waiting, not silenced by the
 // user, their data folder as the save decided, not asked about yet in this run
 // of the program; with `file`, only those whose waiting files include it.

@@ -401,6 +401,8 @@ std::string half_done_text(const CommitState& state) {
   std::string text = "Kaydetme yarıda kaldı ve geri alınamadı.";
   if (!state.now_new.empty()) text += "\r\nYeni halleriyle:" + listed(state.now_new);
   if (!state.now_old.empty()) text += "\r\nÖnceki halleriyle:" + listed(state.now_old);
+  if (!state.changed.empty())
+    text += "\r\nBaşka bir programca değiştirilmiş (dokunulmadı):" + listed(state.changed);
   return text +
          "\r\n\r\nProgram, dosyalar yazılabilir olunca (set yeniden kaydedilirken, set ya da işletme yeniden "
          "açılırken) kaydetmeyi " +
@@ -510,8 +512,9 @@ bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged&
 }
 
 bool settle_data_folder(const fs::path& folder, std::string* error, std::vector<SettledSet>* settled,
-                        std::vector<WaitingSave>* waiting, const fs::path& opened) {
-  const bool ok = recover_folder(folder, error, settled, waiting, Settling{true, opened});
+                        std::vector<WaitingSave>* waiting, const fs::path& opened,
+                        const std::function<bool(const fs::path&, const fs::path&)>& overwrite_copy) {
+  const bool ok = recover_folder(folder, error, settled, waiting, Settling{true, opened, overwrite_copy});
   remove_stale_lock_files(folder);
   return ok;
 }

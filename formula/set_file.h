@@ -153,12 +153,15 @@ bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged&
 // given; a save whose set file cannot be written now, its folder away or
 // another file there, to *waiting), and the temporaries and lock files nobody
 // holds removed. Opening a set or a farm runs it; `opened` is the set file the
-// user opens (a copy of a waiting set file gets its new bytes too, and the
-// file itself, changed since, is kept with the waiting version beside it).
-// False with *error when a file of the data folder could not be put in place.
+// user opens (a copy of a waiting set file gets its new bytes too when
+// `overwrite_copy` says so, and the file itself, changed since, is kept with
+// the waiting version beside it). False with *error when a file of the data
+// folder could not be put in place or the folder not synced.
 bool settle_data_folder(const std::filesystem::path& folder, std::string* error,
                         std::vector<SettledSet>* settled = nullptr, std::vector<WaitingSave>* waiting = nullptr,
-                        const std::filesystem::path& opened = {});
+                        const std::filesystem::path& opened = {},
+                        const std::function<bool(const std::filesystem::path& copy,
+                                                 const std::filesystem::path& target)>& overwrite_copy = {});
 
 // Restores the working folder to PROGFOLDER (after file dialogs).
 void QENDEFAULTS();

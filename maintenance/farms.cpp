@@ -111,8 +111,9 @@ bool settle_open_farm(std::string* error, Notice* settled) {
   if (!state().FARMOPEN) return true;
   const FolderSet& f = folder_set();
   std::string done;
-  const bool ok = startup::settle_farm_folders(f.FARMCODE, f.FARMFOLDER, error, &done);
-  if (settled && !done.empty()) *settled = settled_sets_notice(done);
+  std::vector<SettledSet> told;
+  const bool ok = startup::settle_farm_folders(f.FARMCODE, f.FARMFOLDER, error, &done, nullptr, &told);
+  if (settled && !done.empty()) *settled = settled_sets_notice(done, told);
   return ok;
 }
 

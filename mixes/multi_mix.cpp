@@ -20,6 +20,7 @@
 #include "optimizer/result_copy.h"
 #include "optimizer/roptimizer.h"
 #include "optimizer/set_table.h"
+#include "platform/atomic_file.h"
 #include "platform/file_io.h"
 #include "platform/session.h"
 #include "shared_tables/feed_code_table.h"
@@ -162,6 +163,8 @@ void MultiMix::close_set_file() {
   if (MBSETSERVER) MBSETSERVER->close();
   MBSETSERVER.reset();
   MBGUARD.release();
+  // A temporary of it that a save cut off by a pulled disk left, now the disk is back.
+  if (!set_path_.empty()) remove_stale_temporaries_of(set_path_);
   set_path_.clear();
   read_only_disk_ = false;
   // What a failed save left is settled by the next open of a set or the farm.
@@ -583,11 +586,19 @@ bool MultiMix::settle_set_folders(const fs::path& file, std::vector<WaitingSave>
   std::vector<SettledSet> done;
   const fs::path data = folder_set().DATAFOLDER;
   if (waiting) waiting->clear();
-  const bool ok = fm::settle_data_folder(data, &why, &done, waiting, file);
+  // A copy of a waiting save's set file (a copy of its stick, a backup) gets
+  // the save's bytes only when the user says so.
+  const bool ok = fm::settle_data_folder(data, &why, &done, waiting, file, [this](const fs::path& copy, const fs::path& target) {
+    return asked_yes(hooks.ask, copy_overwrite_question(copy, target));
+  });
   // Lock files a killed program left beside the set file (one of a new file a
-  // killed Farklı Kaydet never wrote too) are no program's now.
+  // killed Farklı Kaydet never wrote too), and a temporary of it that a write
+  // cut off by a pulled disk left, are no program's now.
   std::error_code ec;
-  if (fs::is_directory(file.parent_path(), ec)) remove_stale_lock_files(file.parent_path());
+  if (fs::is_directory(file.parent_path(), ec)) {
+    remove_stale_lock_files(file.parent_path());
+    remove_stale_temporaries_of(file);
+  }
   if (const std::string text = settled_sets_text(data, done); !text.empty())
     tell(settled_sets_notice(text, done));
   if (!ok)

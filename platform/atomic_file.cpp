@@ -72,17 +72,24 @@ bool is_atomic_temp_name(std::string_view name) {
   return true;
 }
 
-void remove_stale_temporaries(int dirfd, const std::vector<std::string>& spared) {
+std::string atomic_temp_target(std::string_view name) {
+  if (!is_atomic_temp_name(name)) return "";
+  return std::string(name.substr(1, name.size() - 1 - kTempMark.size() - kRandomChars));
+}
+
+std::vector<std::string> remove_stale_temporaries(int dirfd, const std::vector<std::string>& spared,
+                                                  const std::string& of) {
+  std::vector<std::string> names, removed;
   const int list_fd = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (list_fd < 0) return;
+  if (list_fd < 0) return removed;
   DIR* dir = ::fdopendir(list_fd);
   if (!dir) {
     ::close(list_fd);
-    return;
+    return removed;
   }
-  std::vector<std::string> names;
   while (const dirent* e = ::readdir(dir)) {
-    if (is_atomic_temp_name(e->d_name) && std::find(spared.begin(), spared.end(), e->d_name) == spared.end())
+    if (is_atomic_temp_name(e->d_name) && std::find(spared.begin(), spared.end(), e->d_name) == spared.end() &&
+        (of.empty() || atomic_temp_target(e->d_name) == of))
       names.emplace_back(e->d_name);
   }
   ::closedir(dir);
@@ -93,11 +100,19 @@ void remove_stale_temporaries(int dirfd, const std::vector<std::string>& spared)
     // A read lock is refused while the writer holds its write lock.
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && set_live_lock(fd, F_RDLCK, false) &&
         ::fstatat(dirfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == st.st_ino &&
-        now.st_dev == st.st_dev) {
-      ::unlinkat(dirfd, name.c_str(), 0);
+        now.st_dev == st.st_dev && ::unlinkat(dirfd, name.c_str(), 0) == 0) {
+      removed.push_back(name);
     }
     ::close(fd);
   }
+  return removed;
+}
+
+void remove_stale_temporaries_of(const fs::path& file) {
+  const int dirfd = ::open(folder_of(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirfd < 0) return;
+  remove_stale_temporaries(dirfd, {}, file.filename().string());
+  ::close(dirfd);
 }
 
 void remove_stale_temporaries(const fs::path& folder) {
@@ -106,6 +121,8 @@ void remove_stale_temporaries(const fs::path& folder) {
   remove_stale_temporaries(dirfd);
   ::close(dirfd);
 }
+
+bool take_live_lock(int fd) { return set_live_lock(fd, F_WRLCK, false); }
 
 bool held_by_live_writer(int fd) {
   if (!set_live_lock(fd, F_RDLCK, false)) return true;

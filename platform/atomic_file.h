@@ -107,10 +107,20 @@ bool copy_file_atomically(const std::filesystem::path& source, const std::filesy
 
 // True for a name of the temporaries above.
 bool is_atomic_temp_name(std::string_view file_name);
+// The file a temporary's name was made for ("" for another name).
+std::string atomic_temp_target(std::string_view file_name);
 // Removes the temporaries of a folder that no live writer holds (but those
-// named in `spared`: new files a record of files replaced together still needs).
+// named in `spared`: new files a record of files replaced together still needs;
+// with `of`, only those of that file). The names removed.
 void remove_stale_temporaries(const std::filesystem::path& folder);
-void remove_stale_temporaries(int dirfd, const std::vector<std::string>& spared = {});
+std::vector<std::string> remove_stale_temporaries(int dirfd, const std::vector<std::string>& spared = {},
+                                                  const std::string& of = "");
+// Those of one file, beside it (a write cut off by a pulled disk leaves one).
+void remove_stale_temporaries_of(const std::filesystem::path& file);
+
+// Holds the file open on `fd` (open for writing) as a live writer holds its
+// temporary; false when another open of it holds it already.
+bool take_live_lock(int fd);
 
 // True when a live writer holds the file open on `fd` (a temporary it writes,
 // or a file it committed and kept through release()).

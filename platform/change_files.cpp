@@ -4,6 +4,7 @@
 #include <sodium.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -150,6 +151,8 @@ std::string failure_text(const CheckedFolder& dir, const std::string& name, int 
   return (dir.path() / name).string() + ": " + os_error_text(err);
 }
 
+std::string folder_failure_text(const CheckedFolder& dir, int err) { return dir.path().string() + ": " + os_error_text(err); }
+
 bool second_name(const CheckedFolder& dir, const std::string& from, const std::string& to) {
   if (!replace_set_testing::no_hard_links && ::linkat(dir.fd(), from.c_str(), dir.fd(), to.c_str(), 0) == 0)
     return true;
@@ -224,17 +227,24 @@ FolderOutcome settle_entries(const CheckedFolder& dir, const std::vector<const I
       out.left.push_back(e->target);
     }
   }
-  dir.sync();
+  if (!dir.sync() && out.ok) {
+    out.ok = false;
+    out.error = folder_failure_text(dir, errno);
+  }
   return out;
 }
 
-void clean_entries(const CheckedFolder& dir, const std::vector<const IntentEntry*>& entries) {
+bool clean_entries(const CheckedFolder& dir, const std::vector<const IntentEntry*>& entries, std::string* error) {
+  std::string why;
   for (const IntentEntry* e : entries)
     for (const std::string& name : {e->staged, e->kept}) {
       const Seen s = look(dir.fd(), name);
-      if (s.regular && s.ours) remove_file_at(dir.fd(), name, dir.path() / name);
+      if (s.regular && s.ours && !remove_file_at(dir.fd(), name, dir.path() / name) && errno != ENOENT && why.empty())
+        why = failure_text(dir, name, errno);
     }
-  dir.sync();
+  if (!dir.sync() && why.empty()) why = folder_failure_text(dir, errno);
+  if (error && !why.empty()) *error = why;
+  return why.empty();
 }
 
 DeliveryOutcome write_outbox(const CheckedFolder& dir, const std::string& name, const Delivery& d,
@@ -259,8 +269,15 @@ DeliveryOutcome write_outbox(const CheckedFolder& dir, const std::string& name, 
     out.err = w.error_code() ? w.error_code() : EIO;
     return out;
   }
-  // Changed meanwhile by another program: left to it.
-  if (!holds_old_bytes()) return not_replaced();
+  // Changed meanwhile: left to whoever changed it (another program settling
+  // this very change wrote its new bytes).
+  if (!holds_old_bytes()) {
+    if (has(see(dir.fd(), name, d.new_size), d.new_hash)) {
+      out.what = Delivered::AlreadyNew;
+      return out;
+    }
+    return not_replaced();
+  }
   if (step) step("place " + shown.string());
   if (!w.commit(false)) {
     out.err = w.error_code() ? w.error_code() : EIO;
@@ -294,11 +311,19 @@ std::string folder_sum(const CheckedFolder& dir, const std::string& name) {
   return text_hash(all);
 }
 
-std::string write_beside(const CheckedFolder& dir, const std::string& name, const Delivery& d) {
+namespace {
+constexpr int kBesideNames = 100;
+// The n-th name write_beside tries for `name` (from 1).
+std::string beside_name(const std::string& name, int n) {
   const fs::path plain(name);
-  const std::string stem = plain.stem().string(), ext = plain.extension().string();
-  for (int n = 1; n < 100; ++n) {
-    const std::string beside = stem + "_KAYDEDILEMEYEN" + (n == 1 ? "" : "_" + std::to_string(n)) + ext;
+  return plain.stem().string() + "_KAYDEDILEMEYEN" + (n == 1 ? "" : "_" + std::to_string(n)) +
+         plain.extension().string();
+}
+} // namespace
+
+std::string write_beside(const CheckedFolder& dir, const std::string& name, const Delivery& d) {
+  for (int n = 1; n < kBesideNames; ++n) {
+    const std::string beside = beside_name(name, n);
     const Seen there = see(dir.fd(), beside, d.new_size);
     if (has(there, d.new_hash)) return beside;
     if (there.exists) continue;
@@ -313,15 +338,42 @@ std::string write_beside(const CheckedFolder& dir, const std::string& name, cons
   return "";
 }
 
-Copy read_copy(int dirfd, const std::string& name) {
+void remove_beside(const CheckedFolder& dir, const std::string& name, const Delivery& d) {
+  bool removed = false;
+  for (int n = 1; n < kBesideNames; ++n) {
+    const std::string beside = beside_name(name, n);
+    const Seen there = see(dir.fd(), beside, d.new_size);
+    if (there.ours && has(there, d.new_hash)) removed = remove_file_at(dir.fd(), beside, dir.path() / beside) || removed;
+  }
+  if (removed) dir.sync();
+}
+
+std::string unsynced_text(const CheckedFolder& dir, const std::string& name, int err) {
+  return folder_failure_text(dir, err) + "\r\n" + name +
+         " yazıldı, ancak diske geçtiği doğrulanamadı; diski çıkarmadan önce seti yeniden kaydediniz.";
+}
+
+std::string changed_text(const CheckedFolder& dir, const std::string& name) {
+  return (dir.path() / name).string() + ": başka bir programca değiştirildi";
+}
+
+bool read_only_folder(const CheckedFolder& dir) {
+  struct statvfs vfs {};
+  return (::fstatvfs(dir.fd(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY)) ||
+         ::faccessat(dir.fd(), ".", W_OK, AT_EACCESS) != 0;
+}
+
+namespace {
+
+// A record or a part read from its open descriptor; `live` as given.
+Copy read_copy_at(int fd, bool live) {
   Copy c;
-  const int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return c;
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     c.exists = true;
     c.ours = st.st_uid == ::geteuid();
-    c.live = held_by_live_writer(fd);
+    c.live = live;
+    c.made = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
     c.text.assign(std::size_t(std::min<off_t>(st.st_size, kCopyLimit)), '\0');
     if (!read_all(fd, c.text.data(), c.text.size(), 0)) c.text.clear();
     c.whole = parse_intent_record(c.text, &c.record);
@@ -331,17 +383,61 @@ Copy read_copy(int dirfd, const std::string& name) {
         if (const std::size_t eol = c.text.find('\n', end + 1); eol != std::string::npos)
           c.whole = parse_intent_record(c.text.substr(0, eol + 1), &c.record);
   }
+  return c;
+}
+
+} // namespace
+
+Copy read_copy(int dirfd, const std::string& name) {
+  const int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  Copy c = read_copy_at(fd, held_by_live_writer(fd));
   ::close(fd);
   return c;
 }
 
-bool write_copy(const CheckedFolder& dir, const std::string& name, const std::string& text, int* held_fd,
-                std::string* error) {
-  AtomicFileWriter w;
-  if (!w.open(dir, name) || !w.write(text) || !w.commit()) {
-    if (error) *error = dir.path().string() + ": kaydetmenin kaydı yazılamadı: " + os_error_text(w.error_code());
-    return false;
+Copy take_copy(int dirfd, const std::string& name, int* held) {
+  *held = -1;
+  int fd = ::openat(dirfd, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return read_copy(dirfd, name);  // a folder we cannot write: nothing to settle there anyway
+  struct stat mine {}, now {};
+  if (::fstat(fd, &mine) != 0 || !S_ISREG(mine.st_mode)) {
+    ::close(fd);
+    return read_copy(dirfd, name);
   }
+  const bool taken = take_live_lock(fd);
+  // Settled and removed (or replaced) by another process before the lock was ours.
+  if (taken && (::fstatat(dirfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_ino != mine.st_ino ||
+                now.st_dev != mine.st_dev)) {
+    ::close(fd);
+    Copy gone;
+    gone.live = look(dirfd, name).exists;  // a newer one: another process at work on it
+    return gone;
+  }
+  Copy c = read_copy_at(fd, !taken);
+  if (taken) *held = fd;
+  else ::close(fd);
+  return c;
+}
+
+bool write_copy(const CheckedFolder& dir, const std::string& name, const std::string& text, int* held_fd,
+                std::string* error, bool* put) {
+  if (put) *put = false;
+  AtomicFileWriter w;
+  auto fail = [&](int err) {
+    if (error) *error = dir.path().string() + ": kaydetmenin kaydı yazılamadı: " + os_error_text(err);
+    return false;
+  };
+  if (!w.open(dir, name) || !w.write(text)) return fail(w.error_code());
+  // The time of the change it replaces: the waiting saves are named in the order they were made.
+  struct stat before {};
+  if (::fstatat(dir.fd(), name.c_str(), &before, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(before.st_mode)) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+    ::futimens(w.fd(), times);
+  }
+  if (!w.flush() || !w.commit(false)) return fail(w.error_code());
+  if (put) *put = true;
+  if (!dir.sync()) return fail(errno);
   if (held_fd) *held_fd = w.release();
   return true;
 }

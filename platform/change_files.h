@@ -65,10 +65,14 @@ std::vector<std::string> new_files_left(const CheckedFolder& dir, const std::vec
 // replaced without the change's own file beside it: a target is replaced only
 // by the change's new file (forward) or its old file's second name (back),
 // removed only when such a file holds its bytes, and only while it holds the
-// recorded old or new bytes; any other target is left and named.
+// recorded old or new bytes; any other target is left and named. The folder is
+// synced last: a failed sync fails the call.
 FolderOutcome settle_entries(const CheckedFolder& dir, const std::vector<const IntentEntry*>& entries, Way way);
-// Removes the entries' second names (the change's own: their names carry its id).
-void clean_entries(const CheckedFolder& dir, const std::vector<const IntentEntry*>& entries);
+// Removes the entries' second names (the change's own: their names carry its
+// id) and syncs the folder. False with *error when a name could not be removed
+// or the folder not synced: the record then stays for the next settling.
+bool clean_entries(const CheckedFolder& dir, const std::vector<const IntentEntry*>& entries,
+                   std::string* error = nullptr);
 
 // A second name for the bytes of `from`: a hard link, or where the file system
 // has none (a FAT stick) a copy put in place whole. Never replaces what is at
@@ -110,21 +114,37 @@ std::string folder_sum(const CheckedFolder& dir, const std::string& name);
 // ("<stem>_KAYDEDILEMEYEN<ext>", numbered when taken). The name, or "" with
 // errno.
 std::string write_beside(const CheckedFolder& dir, const std::string& name, const Delivery& d);
+// Removes the files of `dir` that write_beside would have named for `name`
+// and that still hold d's new bytes.
+void remove_beside(const CheckedFolder& dir, const std::string& name, const Delivery& d);
+// The warning of an outbox file written whose folder could not be synced.
+std::string unsynced_text(const CheckedFolder& dir, const std::string& name, int err);
+// "<path>: başka bir programca değiştirildi".
+std::string changed_text(const CheckedFolder& dir, const std::string& name);
+// True when the folder's disk is read-only or the folder not writable.
+bool read_only_folder(const CheckedFolder& dir);
 
 // A record or a part as it lies in a folder.
 struct Copy {
   bool exists = false, ours = false;
+  long long made = 0;  // its time (ns since the epoch): when its change was made
   bool live = false;   // its process is still at work: read, but not to be settled
   bool whole = false;  // whole (perhaps with other bytes after its last line); `record` holds it
   std::string text;    // its bytes, up to the size a record may have
   IntentRecord record;
 };
 Copy read_copy(int dirfd, const std::string& name);
-// Writes a record or a part whole (through the atomic writer). *held_fd, when
-// given, keeps it open and locked as the process's own. False with *error
-// naming the folder and the reason (not the hidden name).
+// A record taken to be settled: read and held (*held, to be closed by the
+// caller) with a live writer's lock, so that no other process settles it at
+// the same time; `live` when another holds it.
+Copy take_copy(int dirfd, const std::string& name, int* held);
+// Writes a record or a part whole (through the atomic writer) and syncs the
+// folder; one that replaces another keeps its time. *held_fd, when given,
+// keeps it open and locked as the process's own. False with *error naming the
+// folder and the reason (not the hidden name); *put, when given, says whether
+// it stands under its name all the same (only the folder's sync failed).
 bool write_copy(const CheckedFolder& dir, const std::string& name, const std::string& text, int* held_fd = nullptr,
-                std::string* error = nullptr);
+                std::string* error = nullptr, bool* put = nullptr);
 // Removes a copy of ours; false when it is there and could not be removed.
 bool remove_copy(const CheckedFolder& dir, const std::string& name);
 
@@ -139,7 +159,8 @@ bool same_folder(int a, int b);
 // The folder at `path` is `dir`.
 bool opens_as(const std::filesystem::path& path, const CheckedFolder& dir);
 
-// "<folder>/<name>: <reason>".
+// "<folder>/<name>: <reason>", and "<folder>: <reason>".
 std::string failure_text(const CheckedFolder& dir, const std::string& name, int err);
+std::string folder_failure_text(const CheckedFolder& dir, int err);
 
 } // namespace zeva

@@ -165,19 +165,13 @@ bool holds_change(const CheckedFolder& dir, const IntentRecord& r, std::size_t i
 }
 
 // A damaged main record explained by a whole part found where it names its
-// folders: the change it describes, or nullopt. *waits: a folder it names is
-// missing (the part that explains it may be there).
-std::optional<IntentRecord> explain_main(const CheckedFolder& here, const std::string& id, const std::string& text,
-                                         bool* waits) {
+// folders: the change it describes, or nullopt.
+std::optional<IntentRecord> explain_main(const CheckedFolder& here, const std::string& id, const std::string& text) {
   const Head head = head_of(text);
-  *waits = false;
   if (head.id != id || head.folders.size() < 2) return std::nullopt;
   std::vector<Place> places = locate(here, head.folders);
   for (std::size_t i = 1; i < places.size(); ++i) {
-    if (!places[i].there) {
-      *waits = true;
-      continue;
-    }
+    if (!places[i].there) continue;
     const Copy c = read_copy(places[i].dir.fd(), part_name(id));
     if (!c.whole || !c.ours || c.live || c.record.id != id || c.record.part != int(i)) continue;
     // The state lines come before the folders: whole in any cut that names them.
@@ -194,18 +188,13 @@ std::optional<IntentRecord> explain_main(const CheckedFolder& here, const std::s
 
 // The change a main record describes: its own text, or, when it is damaged,
 // what a whole part where it names its folders explains. Nullopt when it is
-// no record of this change (left as it is) or nothing explains it (it goes,
-// unless a folder it names, that may hold what explains it, is away).
-std::optional<IntentRecord> main_change(const CheckedFolder& here, const std::string& name, const std::string& id,
-                                        const Copy& copy) {
+// no record of this change or nothing explains it: left as it is.
+std::optional<IntentRecord> main_change(const CheckedFolder& here, const std::string& id, const Copy& copy) {
   if (copy.whole) {
     if (copy.record.id != id || copy.record.part >= 0) return std::nullopt;
     return copy.record;
   }
-  bool waits = false;
-  std::optional<IntentRecord> explained = explain_main(here, id, copy.text, &waits);
-  if (!explained && !waits) remove_copy(here, name);
-  return explained;
+  return explain_main(here, id, copy.text);
 }
 
 // One folder named twice (two spellings, a link): no record of ours.
@@ -258,8 +247,7 @@ public:
       return false;
     }
     note(nullptr, here_, entries, own_);
-    clean_entries(here_, entries);
-    return true;
+    return clean_entries(here_, entries, error);
   }
 
   // A folder that holds the change's copy goes the decided way; one whose
@@ -279,8 +267,7 @@ public:
           continue;
         }
         note(&p, p.dir, entries, out);
-        clean_entries(p.dir, entries);
-        if (remove_copy(p.dir, part_name(r_.id))) finished_now_.push_back(i);
+        if (clean_entries(p.dir, entries) && remove_copy(p.dir, part_name(r_.id))) finished_now_.push_back(i);
         else waiting_.push_back(i);
       } else if (state_ != ChangeState::Pending && (holds || !(p.there && found_done(p.dir, entries, state_)))) {
         waiting_.push_back(i);
@@ -349,8 +336,11 @@ private:
 
 bool settle_record_3(const CheckedFolder& here, const std::string& name, const std::string& id, const Copy& copy,
                  const Telling& tell, std::string* error) {
-  std::optional<IntentRecord> r = main_change(here, name, id, copy);
-  if (!r) return true;
+  std::optional<IntentRecord> r = main_change(here, id, copy);
+  if (!r) {
+    if (!copy.whole) tell_unreadable(here, name, id, tell.settled);
+    return true;
+  }
   std::vector<Place> places = locate(here, r->folders);
   if (names_a_folder_twice(here, places)) return true;
   const std::optional<ChangeState> state = decided_state(here, name, *r, error);

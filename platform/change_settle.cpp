@@ -4,7 +4,10 @@
 #include "platform/change_settle.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -51,23 +54,37 @@ bool lost_new_file(const CheckedFolder& here, const IntentRecord& r) {
 // What became of a change's outbox file.
 struct Outbox {
   bool done = false;  // written, or there already: the record ends
+  bool kept = false;  // the user opened the very file, changed since: it stays, and the record ends once
+                      // this change's version is written somewhere (beside it, or in the data folder)
   fs::path folder;    // where it is looked for
   WaitReason reason = WaitReason::FolderMissing;
   std::string failure;
+  std::string warning;  // written, its folder not synced
+  bool read_only = false;
 };
 
-// Writes the outbox file of a forward change where it belongs (and into the
-// set file the user opens, when that is a copy of it holding its old bytes).
-Outbox deliver(const CheckedFolder& here, const Delivery& d, const fs::path& opened, SettledSet* told) {
+// The set file the user opens elsewhere under the outbox file's name, holding
+// its old bytes (a copy of the stick, the stick at another mount path, a copy
+// kept on purpose): given the new bytes only when the user says so.
+void offer_copy(const fs::path& opened, const fs::path& target, const Delivery& d, const Settling& how,
+                SettledSet* told) {
+  const std::string name = opened.filename().string();
+  CheckedFolder copy;
+  if (d.old_hash.empty() || !how.overwrite_copy || !copy.open(opened.parent_path(), nullptr)) return;
+  const Seen there = see(copy.fd(), name, d.old_size);
+  if (!there.regular || there.hash != d.old_hash || !how.overwrite_copy(opened, target)) return;
+  if (write_outbox(copy, name, d).what == Delivered::Written)
+    told->elsewhere.emplace_back(copy.path(), std::vector<std::string>{name});
+}
+
+// Writes the outbox file of a forward change where it belongs.
+Outbox deliver(const CheckedFolder& here, const Delivery& d, const Settling& how, SettledSet* told) {
   const fs::path target = outbox_place(here, d);
   const std::string name = target.filename().string();
+  const bool opened_here = same_path(how.opened, target);
   Outbox box;
   box.folder = target.parent_path();
-  if (!opened.empty() && opened.filename() == name && !same_path(opened, target)) {
-    CheckedFolder copy;
-    if (copy.open(opened.parent_path(), nullptr) && write_outbox(copy, name, d).what == Delivered::Written)
-      told->elsewhere.emplace_back(copy.path(), std::vector<std::string>{name});
-  }
+  if (!how.opened.empty() && how.opened.filename() == name && !opened_here) offer_copy(how.opened, target, d, how, told);
   CheckedFolder dir;
   std::string why;
   if (!dir.open(box.folder, &why)) {
@@ -80,92 +97,169 @@ Outbox deliver(const CheckedFolder& here, const Delivery& d, const fs::path& ope
   }
   // A new file goes into no empty folder (a pulled disk's mount point), nor
   // one that no longer holds what its folder held (a stand-in at its path),
-  // unless the user opens it there.
-  if (d.old_hash.empty() && !same_path(opened, target) &&
-      (dir.names().empty() || (!d.beside.empty() && folder_sum(dir, name) != d.beside))) {
-    box.reason = WaitReason::FileMissing;
-    return box;
+  // unless the user opens it there. Its own temporary there, which a dead
+  // process or a write cut off by a pulled disk left, tells the folder is its
+  // own; then it goes.
+  const bool empty = dir.names().empty();
+  remove_stale_temporaries(dir.fd(), {}, name);
+  if (d.old_hash.empty() && !opened_here) {
+    if (empty) {
+      box.reason = WaitReason::EmptyFolder;
+      return box;
+    }
+    if (!d.beside.empty() && folder_sum(dir, name) != d.beside) {
+      box.reason = WaitReason::FolderChanged;
+      return box;
+    }
   }
   const DeliveryOutcome out = write_outbox(dir, name, d);
   switch (out.what) {
     case Delivered::Written:
-      told->elsewhere.emplace_back(dir.path(), std::vector<std::string>{name});
+      if (!out.synced) box.warning = unsynced_text(dir, name, out.err);
       [[fallthrough]];
-    case Delivered::AlreadyNew:
+    case Delivered::AlreadyNew:  // written before the program died
+      told->elsewhere.emplace_back(dir.path(), std::vector<std::string>{name});
       box.done = true;
       return box;
     case Delivered::Failed:
       box.reason = out.err == EROFS ? WaitReason::ReadOnly : WaitReason::Failed;
       box.failure = failure_text(dir, name, out.err);
+      box.read_only = box.reason == WaitReason::ReadOnly || read_only_folder(dir);
       return box;
     case Delivered::Missing:
-      box.reason = WaitReason::FileMissing;
+      box.reason = dir.names().empty() ? WaitReason::EmptyFolder : WaitReason::FileMissing;
       return box;
     case Delivered::Other:
       break;
   }
+  box.reason = WaitReason::Differs;
+  box.read_only = read_only_folder(dir);
   // The user opens the very file, changed since it was read (saved on another
   // computer): it stays, and this change's version is written beside it.
-  if (same_path(opened, target)) {
-    const std::string beside = write_beside(dir, name, d);
+  if (opened_here) {
+    box.kept = true;
+    const std::string beside = box.read_only ? "" : write_beside(dir, name, d);
     if (!beside.empty()) {
       told->kept_beside.emplace_back(dir.path() / name, dir.path() / beside);
       box.done = true;
-      return box;
     }
-    box.reason = WaitReason::Failed;
-    box.failure = failure_text(dir, name, errno);
-    return box;
   }
-  box.reason = WaitReason::Differs;
   return box;
+}
+
+// Descriptors of a record's copies that stay locked until a settling is done.
+class Held {
+public:
+  Held() = default;
+  ~Held() {
+    for (int fd : fds_) ::close(fd);
+  }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  int* next() { return &fds_.emplace_back(-1); }
+
+private:
+  std::vector<int> fds_;
+};
+
+// A target as the way leaves it: its new bytes (gone, for a drop) forward,
+// else its old ones.
+bool as_decided(const CheckedFolder& here, const IntentEntry& e, Way way) {
+  if (way == Way::Forward) return e.put ? holds_new(here, e) : !look(here.fd(), e.target).exists;
+  return holds_old(here, e);
 }
 
 // Settles the change of today's layout whose record lies in `here`.
 bool settle_record(const CheckedFolder& here, const std::string& name, IntentRecord r, const Telling& tell,
                    const Settling& how, std::string* error) {
+  Held held;
   SettledSet told;
   told.kind = r.kind;
   told.id = r.id;
   told.own = is_own_change(r.id);
   told.waited = r.placed;
   const std::vector<const IntentEntry*> entries = entries_of(r, 0);
+  bool tell_ended = false;
+  // A placed record's files are as decided; what a clean-up that failed left
+  // of its second names goes now.
+  const bool cleaned = !r.placed || clean_entries(here, entries);
   if (!r.placed) {
     // A change that cannot go forward in its folder goes back, as a failed
     // commit does: the record says so first.
     if (r.state == ChangeState::Forward && lost_new_file(here, r)) {
       r.state = ChangeState::Back;
-      if (!write_copy(here, name, format_intent_record(r), nullptr, error)) return false;
+      if (!write_copy(here, name, format_intent_record(r), held.next(), error)) return false;
     }
     const Way way = way_of(r.state);
     const std::vector<std::string> dropped = way == Way::Discard ? new_files_left(here, entries) : std::vector<std::string>{};
+    // What shows that the change was at work here: its second names, or a
+    // writer's temporary of one of its files (a record planted by hand shows none).
+    const std::vector<std::string> names = here.names();
+    const bool at_work = std::any_of(entries.begin(), entries.end(), [&](const IntentEntry* e) {
+      return look(here.fd(), e->staged).exists || look(here.fd(), e->kept).exists ||
+             std::any_of(names.begin(), names.end(), [&](const std::string& n) { return atomic_temp_target(n) == e->target; });
+    });
     const FolderOutcome out = settle_entries(here, entries, way);
     if (!out.ok) {
       if (error) *error = out.error;
       return false;
     }
-    clean_entries(here, entries);
+    // The record ends only once the folder's second names are gone and synced.
+    if (!clean_entries(here, entries, error)) return false;
     told.files = way == Way::Discard ? dropped : out.changed;
     for (const std::string& t : out.left) told.left.push_back(here.path() / t);
+    // The data folder's settling names every file of a save that died
+    // half-way as it stands now, also when nothing was left to change: the
+    // user saw the program die in it.
+    if (how.deliver) {
+      tell_ended = !told.files.empty() || at_work;
+      told.files.clear();
+      for (const IntentEntry* e : entries)
+        if (as_decided(here, *e, way == Way::Discard ? Way::Back : way)) told.files.push_back(e->target);
+    }
   }
   told.finished = r.state == ChangeState::Forward;
   told.changed_nothing = r.state == ChangeState::Pending;
 
   Outbox box;
   box.done = r.state != ChangeState::Forward || !r.delivery;
-  if (!box.done) box = deliver(here, *r.delivery, how.opened, &told);
+  if (!box.done) box = deliver(here, *r.delivery, how, &told);
+  std::string copy;
+  bool kept_in_data = false;
+  if (!box.done && box.reason != WaitReason::FolderMissing) {
+    // Its folder is there, yet it waits: its version is at hand in the data
+    // folder under a visible name, for the user to open. Where the user keeps
+    // the file there and nothing can be written beside it, it is the version's
+    // only place, and the record ends.
+    copy = write_beside(here, r.delivery->file.filename().string(), *r.delivery);
+    if (!copy.empty() && box.kept) {
+      told.kept_beside.emplace_back(box.folder / r.delivery->file.filename(), here.path() / copy);
+      box.done = kept_in_data = true;
+    }
+  }
+  bool ok = true;
   if (box.done) {
-    remove_copy(here, name);
+    // Its version in the data folder goes once it stands at its own path (or beside it), unless changed since.
+    if (r.delivery && !kept_in_data) remove_beside(here, r.delivery->file.filename().string(), *r.delivery);
+    if (cleaned) {
+      remove_copy(here, name);
+    } else if (r.delivery) {
+      r.delivery.reset();
+      write_copy(here, name, format_intent_record(r), held.next());
+    }
   } else if (!r.placed) {
     r.placed = true;
-    write_copy(here, name, format_intent_record(r));
+    ok = write_copy(here, name, format_intent_record(r), held.next(), error);
   }
-  // Told only when it changed a file; a target left as found is named with what changed.
-  const bool changed = !told.files.empty() || !told.elsewhere.empty() || !told.kept_beside.empty();
+  told.warning = box.warning;
+  const bool changed = (how.deliver ? tell_ended : !told.files.empty()) || !told.elsewhere.empty() ||
+                       !told.kept_beside.empty() || !told.warning.empty();
   if (!box.done) {
     const std::string file = r.delivery->file.filename().string();
     told.waiting.emplace_back(box.folder, std::vector<std::string>{file});
     told.reason = box.reason;
+    told.read_only = box.read_only;
+    if (!copy.empty()) told.copy = here.path() / copy;
     if (tell.waiting) {
       WaitingSave w;
       w.id = r.id;
@@ -178,14 +272,31 @@ bool settle_record(const CheckedFolder& here, const std::string& name, IntentRec
       w.waiting = told.waiting;
       w.reason = box.reason;
       w.failure = box.failure;
+      w.copy = told.copy;
+      w.read_only = box.read_only;
       tell.waiting->push_back(std::move(w));
     }
   }
   if (changed && tell.settled) tell.settled->push_back(std::move(told));
-  return true;
+  return ok;
 }
 
 } // namespace
+
+void tell_unreadable(const CheckedFolder& here, const std::string& name, const std::string& id,
+                     std::vector<SettledSet>* settled) {
+  if (!settled) return;
+  SettledSet told;
+  told.unreadable = true;
+  told.id = id;
+  told.files = {name};
+  std::vector<std::string> own;
+  for (const std::string& n : here.names())
+    if (n.starts_with(".~") && (n.ends_with("." + id + ".new") || n.ends_with("." + id + ".old"))) own.push_back(n);
+  std::sort(own.begin(), own.end());
+  told.files.insert(told.files.end(), own.begin(), own.end());
+  settled->push_back(std::move(told));
+}
 
 void remember_own_change(const std::string& id) {
   std::lock_guard lock(own_mutex);
@@ -202,16 +313,24 @@ bool recover_folder(const CheckedFolder& folder, std::string* error, std::vector
   if (!folder.is_open()) return false;
   bool ok = true, live = false;
   const Telling tell{settled, waiting};
+  const std::size_t waiting_before = waiting ? waiting->size() : 0;
+  std::set<std::string> targets;  // of the records found
   // Parts of the layout before are settled by their change's record alone.
   for (const std::string& name : folder.names()) {
     if (!is_intent_name(name)) continue;
-    const Copy copy = read_copy(folder.fd(), name);
+    int held = -1;
+    const Copy copy = take_copy(folder.fd(), name, &held);
+    const std::unique_ptr<int, void (*)(int*)> closer(&held, [](int* fd) {
+      if (*fd >= 0) ::close(*fd);
+    });
     if (copy.live) {
       live = true;
       continue;
     }
     if (!copy.exists || !copy.ours) continue;  // never another user's
     const std::string id = name.substr(record_name("").size());
+    for (const IntentEntry& e : copy.record.entries) targets.insert(e.target);
+    const std::size_t waiting_now = waiting ? waiting->size() : 0;
     std::string why;
     bool done = true;
     if (copy.whole && copy.record.version == 1) {
@@ -221,28 +340,43 @@ bool recover_folder(const CheckedFolder& folder, std::string* error, std::vector
       // elsewhere is never acted on.
       if (copy.record.id == id && (how.deliver || !copy.record.delivery))
         done = settle_record(folder, name, copy.record, tell, how, &why);
-    } else if (!copy.text.starts_with("zeva-set 4\n")) {
+    } else if (copy.whole || copy.text.starts_with("zeva-set 3\n")) {
       // A change of several folders is a set's save, decided in its data
       // folder alone: one planted elsewhere is never acted on. A damaged copy
-      // that names no folders is no such change: it goes wherever it lies.
+      // that names no folders is no such change: it is told wherever it lies.
       if (how.deliver || (copy.whole ? copy.record.folders.empty() : copy.text.find("\nfolder\t") == std::string::npos))
         done = earlier::settle_record_3(folder, name, id, copy, tell, &why);
-    } else if (settled) {
-      // Damaged from outside (a kill never leaves a record half-written): it
-      // is left as it is, and told.
-      SettledSet told;
-      told.unreadable = true;
-      told.files = {name};
-      settled->push_back(std::move(told));
+    } else {
+      // Damaged at its head or in its body, empty, huge (a kill never leaves
+      // a record half-written): nothing it names is touched.
+      tell_unreadable(folder, name, id, settled);
     }
+    if (waiting)
+      for (std::size_t i = waiting_now; i < waiting->size(); ++i) (*waiting)[i].made = copy.made;
     if (!done) {
       if (ok && error) *error = why;
       ok = false;
     }
   }
+  if (waiting)
+    std::stable_sort(waiting->begin() + std::ptrdiff_t(waiting_before), waiting->end(),
+                     [](const WaitingSave& a, const WaitingSave& b) { return a.made < b.made; });
   // Temporaries nobody holds belong to no change: a change's new files have
-  // their second names once its record is written.
-  if (!live) remove_stale_temporaries(folder.fd());
+  // their second names once its record is written. In the data folder they
+  // are writes a dead program left before anything was replaced: told.
+  if (!live) {
+    const std::vector<std::string> removed = remove_stale_temporaries(folder.fd());
+    SettledSet told;
+    told.interrupted = told.changed_nothing = true;
+    for (const std::string& temp : removed) {
+      const std::string target = atomic_temp_target(temp);
+      if (folder.has_file(target) && !targets.count(target) &&
+          std::find(told.files.begin(), told.files.end(), target) == told.files.end())
+        told.files.push_back(target);
+    }
+    std::sort(told.files.begin(), told.files.end());
+    if (how.deliver && settled && !told.files.empty()) settled->push_back(std::move(told));
+  }
   return ok;
 }
 
@@ -255,10 +389,12 @@ bool recover_folder(const fs::path& path, std::string* error, std::vector<Settle
   return recover_folder(folder, error, settled, waiting, how);
 }
 
-bool stop_asking(const fs::path& path, const std::string& id, std::string* error) {
+bool stop_asking(const fs::path& path, const std::string& id, std::string* error, bool* ended) {
+  if (ended) *ended = false;
   CheckedFolder folder;
   if (!folder.open(path, error)) return false;
   const Copy copy = read_copy(folder.fd(), record_name(id));
+  if (ended) *ended = !copy.exists;
   if (!copy.exists || !copy.ours || copy.live || !copy.whole || copy.record.version < 3 || copy.record.id != id ||
       copy.record.part >= 0) {
     if (error) *error = path.string() + ": bekleyen kayıt artık yok (sonuçlanmış)";

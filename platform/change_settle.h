@@ -6,6 +6,7 @@
 
 namespace zeva {
 
+class CheckedFolder;
 struct SettledSet;
 struct WaitingSave;
 
@@ -14,6 +15,11 @@ struct Telling {
   std::vector<SettledSet>* settled = nullptr;
   std::vector<WaitingSave>* waiting = nullptr;
 };
+
+// Whatever lies under a record's name and is no whole record: left as it is,
+// with the second names of its id beside it, and told as unreadable.
+void tell_unreadable(const CheckedFolder& here, const std::string& name, const std::string& id,
+                     std::vector<SettledSet>* settled);
 
 // The change `id` was left by a failed commit of this process: its settling
 // is told as this run's own.

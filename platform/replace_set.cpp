@@ -137,9 +137,7 @@ public:
     }
     for (const IntentEntry& e : record_.entries) entries_.push_back(&e);
     step("intent");
-    if (!write_record(why)) return false;
-    written_ = true;
-    return true;
+    return write_record(why) || forget_change();
   }
 
   // The new files under their second names, which no other writer takes for
@@ -163,13 +161,15 @@ public:
       linked_.push_back(&w);
       // Changed by someone since it was read: not replaced.
       if (see(dir_.fd(), w.entry.kept, w.entry.old_size).hash != w.entry.old_hash)
-        return fail(why, w.entry.target, failure_text(dir_, w.entry.target, EBUSY)) || forget_change();
+        return fail(why, w.entry.target, changed_text(dir_, w.entry.target)) || forget_change();
     }
-    if (!dir_.sync()) return fail(why, "", failure_text(dir_, ".", errno)) || forget_change();
+    if (!dir_.sync()) return fail(why, "", folder_failure_text(dir_, errno)) || forget_change();
     return true;
   }
 
-  // The commit point: the record replaced whole by one that says forward.
+  // The commit point: the record replaced whole by one that says forward, and
+  // the folder synced. Until that sync holds nothing is known to be on disk,
+  // and no target has been touched: a failure forgets the change.
   bool decide(Failure* why) {
     record_.state = ChangeState::Forward;
     step("commit");
@@ -188,7 +188,7 @@ public:
       }
     }
     if (!work_.empty() && !dir_.sync()) {
-      fail(why, "", failure_text(dir_, ".", errno));
+      fail(why, "", folder_failure_text(dir_, errno));
       return undo(why, state);
     }
     return true;
@@ -200,20 +200,31 @@ public:
     if (!record_.delivery) return true;
     const DeliveryOutcome out = write_outbox(*outbox_, outbox_name_, *record_.delivery, &step);
     if (out.what == Delivered::Written || out.what == Delivered::AlreadyNew) {
-      if (!out.synced)
-        *warning = failure_text(*outbox_, ".", out.err) + "\r\n" + outbox_name_ +
-                   " yazıldı, ancak diske geçtiği doğrulanamadı; diski çıkarmadan önce seti yeniden kaydediniz.";
+      if (!out.synced) *warning = unsynced_text(*outbox_, outbox_name_, out.err);
       return true;
     }
-    fail(why, outbox_name_, failure_text(*outbox_, outbox_name_, out.what == Delivered::Failed ? out.err : EBUSY));
+    fail(why, outbox_name_,
+         out.what == Delivered::Failed    ? failure_text(*outbox_, outbox_name_, out.err)
+         : out.what == Delivered::Missing ? failure_text(*outbox_, outbox_name_, ENOENT)
+                                          : changed_text(*outbox_, outbox_name_));
     return has_record() ? undo(why, state) : false;
   }
 
   // The second names go, then the record: from that moment the change is done.
+  // A second name that cannot go, or a folder that cannot be synced, leaves
+  // the record for the next settling, so that nothing of the change is left
+  // without it: placed (its files are as decided) and without its outbox
+  // file, which is written, so that the settling only cleans up, unheard.
   void finish() {
     if (!written_) return;
     step("clean");
-    clean_entries(dir_, entries_);
+    if (!clean_entries(dir_, entries_)) {
+      record_.placed = true;
+      record_.delivery.reset();
+      Failure ignored;
+      write_record(&ignored);
+      return;
+    }
     step("done");
     remove_copy(dir_, record_name(record_.id));
   }
@@ -240,14 +251,17 @@ private:
   bool write_record(Failure* why) {
     int fd = -1;
     std::string reason;
-    if (!write_copy(dir_, record_name(record_.id), format_intent_record(record_), &fd, &reason))
-      return fail(why, work_.front().entry.target, reason);
+    bool put = false;
+    const bool ok = write_copy(dir_, record_name(record_.id), format_intent_record(record_), &fd, &reason, &put);
+    written_ = written_ || put;
+    if (!ok) return fail(why, work_.front().entry.target, reason);
     if (held_ >= 0) ::close(held_);
     held_ = fd;
     return true;
   }
-  // Before the commit point nothing has changed: the change's own files and
-  // its record go, and the set is as it was. Always false.
+  // Before the commit point holds nothing has changed: the change's own files
+  // go, then its record, and the set is as it was. (A record that says forward
+  // without its new files goes back.) Always false.
   bool forget_change() {
     for (const Work* w : renamed_) remove_file_at(dir_.fd(), w->entry.staged, dir_.path());
     for (const Work* w : linked_) remove_file_at(dir_.fd(), w->entry.kept, dir_.path());
@@ -269,12 +283,12 @@ private:
       const FolderOutcome out = settle_entries(dir_, entries_, Way::Back);
       if (!out.ok || !out.left.empty()) {
         back = false;
-        reason.text = out.ok ? failure_text(dir_, out.left.front(), ENOENT) : out.error;
+        reason.text = out.ok ? changed_text(dir_, out.left.front()) : out.error;
       }
     }
     if (back) {
-      clean_entries(dir_, entries_);
-      remove_copy(dir_, record_name(record_.id));
+      // All old again; a second name that cannot go leaves the record (back) to the next settling.
+      if (clean_entries(dir_, entries_)) remove_copy(dir_, record_name(record_.id));
       written_ = false;
       return false;
     }
@@ -286,7 +300,8 @@ private:
     state->forward = !said_back;
     for (const Work& w : work_) {
       const bool now_new = w.entry.put ? holds_new(dir_, w.entry) : !look(dir_.fd(), w.entry.target).exists;
-      (now_new ? state->now_new : state->now_old).push_back(dir_.path() / w.entry.target);
+      (now_new ? state->now_new : holds_old(dir_, w.entry) ? state->now_old : state->changed)
+          .push_back(dir_.path() / w.entry.target);
     }
     if (record_.delivery) state->now_old.push_back(record_.delivery->file);
     return false;

@@ -63,6 +63,7 @@ struct CommitState {
   bool pending = false;  // an undo could not finish: the record stays for the next settling
   bool forward = false;  // pending: the next settling finishes the change (else puts the old files back)
   std::vector<std::filesystem::path> now_new, now_old;
+  std::vector<std::filesystem::path> changed;  // changed by another program meanwhile: left as they are
 };
 
 class ReplaceSet {
@@ -132,10 +133,12 @@ using FolderFiles = std::vector<std::pair<std::filesystem::path, std::vector<std
 // Why an outbox file is not written yet.
 enum class WaitReason {
   FolderMissing,  // its folder is not there
-  FileMissing,    // its folder is there, without the file (an empty mount point)
+  FileMissing,    // its folder holds other files, but not it (removed, renamed, or another disk there)
   Differs,        // another file stands there (another disk, or a set saved since)
   ReadOnly,       // its disk is read-only
   Failed,         // it could not be written (`failure` says why)
+  EmptyFolder,    // its folder is there and empty (a pulled disk's mount point)
+  FolderChanged,  // a new file whose folder no longer holds what it held at the save (another disk)
 };
 
 // What a settling did with a change that a dead process (or a failed commit)
@@ -146,7 +149,10 @@ struct SettledSet {
   bool changed_nothing = false;  // the change had not gone forward: its new files were dropped, no target touched
   bool own = false;              // left by a failed commit of this very process
   bool waited = false;           // its files were saved by an earlier run; only its outbox file waited
-  bool unreadable = false;       // a record that does not read whole, left as it is (`files`: its name)
+  bool unreadable = false;       // a record that does not read whole, left as it is (`files`: its name,
+                                 // then the second names of its id found beside it)
+  bool interrupted = false;      // writes a dead process left before any change's record: only their
+                                 // temporaries, removed (`files`: their targets, untouched)
   std::string id;
   // The targets this settling changed in the folder settled (for
   // changed_nothing: whose new files it dropped), and in each other folder
@@ -159,9 +165,15 @@ struct SettledSet {
   // Targets left as they were found (changed since, or a copy of the change's
   // lost). Paths.
   std::vector<std::filesystem::path> left;
-  // An outbox file changed since (saved elsewhere), kept, and beside it the
-  // version this change had for it.
+  // An outbox file changed since (saved elsewhere), kept, and beside it (or,
+  // where nothing can be written there, in the data folder) the version this
+  // change had for it.
   std::vector<std::pair<std::filesystem::path, std::filesystem::path>> kept_beside;
+  // While the outbox file waits: its version, written as a visible file of
+  // the data folder ("" when its folder is not there, or none could be written).
+  std::filesystem::path copy;
+  bool read_only = false;  // the waiting file's folder is read-only
+  std::string warning;     // an outbox file written whose folder could not be synced
 };
 
 // A change whose folder is settled while a file of another folder waits.
@@ -176,6 +188,9 @@ struct WaitingSave {
   FolderFiles waiting;                  // the folders (where they are looked for) and their files
   WaitReason reason = WaitReason::FolderMissing;
   std::string failure;                  // Failed: the reason
+  std::filesystem::path copy;           // see SettledSet::copy
+  bool read_only = false;               // the waiting file's folder is read-only
+  long long made = 0;                   // when the save was made (ns since the epoch)
 };
 
 // How a folder is settled.
@@ -185,18 +200,28 @@ struct Settling {
   // settled. Elsewhere such a record is left as it is.
   bool deliver = false;
   // The set file the user opens now ("" for none): a copy of the outbox file
-  // there that holds its old bytes gets the new ones too, and one that holds
-  // other bytes at the outbox file's own path is the set saved since: kept,
-  // the outbox's version written beside it, and the record ended.
+  // there that holds its old bytes gets the new ones too when
+  // `overwrite_copy` says so, and one that holds other bytes at the outbox
+  // file's own path is the set saved since: kept, the outbox's version written
+  // beside it, and the record ended.
   std::filesystem::path opened;
+  // Asked (the copy opened, the outbox file's path) before such a copy is
+  // written; unset, none is.
+  std::function<bool(const std::filesystem::path& copy, const std::filesystem::path& target)> overwrite_copy{};
 };
 
 // Settles the changes that dead processes left in the folder (see above). False
 // with *error, naming the folder and the file, when a file of the folder could
-// not be put where it belongs; the record then stays for the next try. An
-// outbox file that cannot be written is no failure: the change is added to
-// *waiting. Each change this settling changed files of is added to *settled,
-// and each waiting one (also one that waited before) to *waiting, when given.
+// not be put where it belongs or the folder not synced; the record then stays
+// for the next try. An outbox file that cannot be written is no failure: the
+// change is added to *waiting (in the order the saves were made), and its
+// version written as a visible file of the data folder while its own folder
+// is there. Each change this settling changed files of is added to *settled
+// (in the data folder's settling, every change it ended, and the files whose
+// writes a dead process left unfinished), and each waiting one (also one that
+// waited before) to *waiting, when given. Whatever lies under a record's name
+// and is not a whole record is left as it is, with every file it names, and
+// added to *settled as unreadable.
 bool recover_folder(const CheckedFolder& folder, std::string* error, std::vector<SettledSet>* settled = nullptr,
                     std::vector<WaitingSave>* waiting = nullptr, const Settling& how = {});
 // The same for a folder given by path: a missing folder has nothing to settle;
@@ -207,7 +232,9 @@ bool recover_folder(const std::filesystem::path& folder, std::string* error,
 
 // The waiting change `id` of the folder `folder` is not to be asked about
 // again; it still goes the way decided when its folders are back. False with
-// *error.
-bool stop_asking(const std::filesystem::path& folder, const std::string& id, std::string* error);
+// *error; *ended, when given, says that the change has no record any more
+// (another program ended it meanwhile).
+bool stop_asking(const std::filesystem::path& folder, const std::string& id, std::string* error,
+                 bool* ended = nullptr);
 
 } // namespace zeva

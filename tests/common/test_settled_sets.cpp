@@ -39,16 +39,42 @@ TEST(SettledSets, EachReasonASaveWaitsForIsSaidAndAFolderThatIsThereIsNeverCalle
     fs::path folder;
     std::string failure;
     std::vector<std::string> said;
+    bool copied = false;  // the save's set file at hand in the data folder
+    bool read_only = false;
   };
+  const std::string copy = (data / "IKILI_KAYDEDILEMEYEN.QEN").string();
+  const std::string at_hand = " Kaydetmenin set dosyası beklerken " + copy +
+                              " olarak da duruyor; set bu dosyadan açılabilir (asıl yerine yazılınca, değiştirilmediyse "
+                              "bu kopya silinir).";
   const Case cases[] = {
       {"its folder not found", WaitReason::FolderMissing, away, "",
        {away.string() + " klasörü bulunamadı; klasör yerine gelince (programın ya da bir setin bir sonraki açılışında) "
                         "IKILI.QEN yeni haline getirilecek."}},
       {"told missing while its folder is there", WaitReason::FolderMissing, there, "",
        {there.string() + " klasöründeki IKILI.QEN şimdilik yazılamadı"}},
-      {"the file gone from a folder that is there", WaitReason::FileMissing, there, "",
+      {"an empty folder (a pulled disk's mount point)", WaitReason::EmptyFolder, there, "",
        {there.string() + " klasörü var, ama IKILI.QEN içinde yok (çıkarılmış bir diskin boş kalan bağlama noktası "
-                         "olabilir); oraya hiçbir şey yazılmadı. Disk yerine takılınca"}},
+                         "olabilir); oraya hiçbir şey yazılmadı. Disk yerine takılınca",
+        at_hand},
+       true},
+      {"the file gone from a folder of other files", WaitReason::FileMissing, there, "",
+       {there.string() + " klasöründe IKILI.QEN yok (silinmiş ya da adı değiştirilmiş olabilir, ya da orada başka "
+                         "bir disk takılı); oraya hiçbir şey yazılmadı. IKILI.QEN kaydetmeden önceki haliyle yerinde "
+                         "olunca (programın ya da bir setin bir sonraki açılışında) IKILI.QEN yeni haline getirilecek.",
+        at_hand},
+       true},
+      {"a first save whose folder changed", WaitReason::FolderChanged, there, "",
+       {"IKILI.QEN bu kaydetmeyle ilk kez yazılacaktı, ama " + there.string() +
+            " klasörü kaydetmeden bu yana değişmiş (orada başka bir disk takılı olabilir ya da klasöre dosya eklenmiş "
+            "veya silinmiş); oraya hiçbir şey yazılmadı. Klasör kaydetme anındaki haline dönünce (programın ya da "
+            "bir setin bir sonraki açılışında) IKILI.QEN yazılacak.",
+        at_hand},
+       true},
+      {"another file in its place on a read-only disk", WaitReason::Differs, there, "",
+       {"Set bu dosyadan açılırsa dosya olduğu gibi kalır ve kaydetme sona erer; klasör salt okunur olduğundan "
+        "kaydetmenin hali yalnızca veri klasöründeki kopyasında kalır.",
+        at_hand},
+       true, true},
       {"another file in its place", WaitReason::Differs, there, "",
        {(there / "IKILI.QEN").string() + " artık bu kaydetmenin beklediği dosya değil",
         "ona dokunulmadı ve kaydetme beklemeye devam ediyor",
@@ -63,6 +89,8 @@ TEST(SettledSets, EachReasonASaveWaitsForIsSaidAndAFolderThatIsThereIsNeverCalle
     SCOPED_TRACE(c.what);
     WaitingSave w = waiting_save(data, c.folder, "IKILI.QEN", c.reason);
     w.failure = c.failure;
+    if (c.copied) w.copy = copy;
+    w.read_only = c.read_only;
     const Notice asked = waiting_saves_question({w});
     EXPECT_EQ(asked.title, "Uyarı...");
     EXPECT_EQ(asked.icon, MsgIcon::Question);
@@ -72,6 +100,8 @@ TEST(SettledSets, EachReasonASaveWaitsForIsSaidAndAFolderThatIsThereIsNeverCalle
         << asked.text;
     for (const std::string& words : c.said) EXPECT_TRUE(says(asked.text, words)) << asked.text;
     EXPECT_EQ(says(asked.text, "bulunamadı"), c.folder == away) << asked.text;
+    EXPECT_EQ(says(asked.text, "Disk yerine takılınca"), c.reason == WaitReason::EmptyFolder) << asked.text;
+    EXPECT_EQ(says(asked.text, copy), c.copied) << asked.text;
     EXPECT_TRUE(asked.text.ends_with("\r\n\r\nBu uyarı açılışlarda yine gösterilsin mi? (Hayır yalnızca bu soruyu "
                                      "kapatır; kaydetme beklemeye devam eder ve set dosyası yazılabildiğinde "
                                      "tamamlanır.)"))
@@ -84,12 +114,17 @@ TEST(SettledSets, EachReasonASaveWaitsForIsSaidAndAFolderThatIsThereIsNeverCalle
     s.files = w.main_files;
     s.waiting = w.waiting;
     s.reason = c.reason;
+    s.copy = w.copy;
+    s.read_only = w.read_only;
     const std::string told = settled_sets_text(data, {s});
     EXPECT_TRUE(told.starts_with("Yarıda kalmış bir set kaydı (set dosyası ve formülleri) " +
                                  (c.folder / "IKILI.QEN").string() + " dışında tamamlandı: " + data.string() +
                                  " klasöründeki BR1.QXD, BR2.QXD yeni halleriyle. "))
         << told;
     EXPECT_EQ(says(told, "bulunamadı"), c.folder == away) << told;
+    if (c.failure.empty()) {  // the start's box tells no failure's reason: the question does
+      for (const std::string& words : c.said) EXPECT_TRUE(says(told, words)) << told;
+    }
     EXPECT_FALSE(says(told, "bulundukları gibi")) << told;
   }
 }
@@ -148,10 +183,23 @@ TEST(SettledSets, WhatASettlingDidIsToldWithAHeadThatSaysWhoseChangeItWas) {
   kept.kind = kSetSaveKind;
   kept.finished = kept.waited = true;
   kept.kept_beside = {{sets / "IKILI.QEN", sets / "IKILI_KAYDEDILEMEYEN.QEN"}};
-  // A record damaged from outside.
+  // A record damaged from outside; one with its change's second names beside it.
   SettledSet damaged;
   damaged.unreadable = true;
   damaged.files = {".~zvset." + std::string(32, 'b')};
+  SettledSet damaged_mid_save = damaged;
+  damaged_mid_save.files.push_back(".~BR1.QXD." + std::string(32, 'b') + ".old");
+  // Writes cut off before any change's record.
+  SettledSet cut;
+  cut.interrupted = cut.changed_nothing = true;
+  cut.files = {"BR1.QXD", "BR2.QXD"};
+  // A waiting save's set file written, its disk not saying that it holds it.
+  SettledSet unsynced = written;
+  unsynced.warning = sets.string() + ": Giriş/çıkış hatası\r\nIKILI.QEN yazıldı, ancak diske geçtiği doğrulanamadı; "
+                                     "diski çıkarmadan önce seti yeniden kaydediniz.";
+  // The set file changed since, kept; its disk read-only, the version in the data folder.
+  SettledSet kept_in_data = kept;
+  kept_in_data.kept_beside = {{sets / "IKILI.QEN", data / "IKILI_KAYDEDILEMEYEN.QEN"}};
   // A save that died half-way and went back.
   SettledSet back;
   back.kind = kSetSaveKind;
@@ -176,9 +224,31 @@ TEST(SettledSets, WhatASettlingDidIsToldWithAHeadThatSaysWhoseChangeItWas) {
            " bu kaydetmeden sonra değiştirilmiş (set başka bir bilgisayarda kaydedilmiş olabilir); olduğu gibi "
            "bırakıldı, kaydetmenin onun için yazamadığı hali yanına yazıldı: " +
            (sets / "IKILI_KAYDEDILEMEYEN.QEN").string() + "."},
+      {"a set file changed since kept, its version in the data folder", {kept_in_data}, "Bilgi...", waited,
+       "Bekleyen bir set kaydı (set dosyası ve formülleri) sonuçlandı. " + (sets / "IKILI.QEN").string() +
+           " bu kaydetmeden sonra değiştirilmiş (set başka bir bilgisayarda kaydedilmiş olabilir); olduğu gibi "
+           "bırakıldı, kaydetmenin onun için yazamadığı hali veri klasörüne yazıldı: " +
+           (data / "IKILI_KAYDEDILEMEYEN.QEN").string() + "."},
       {"a record that does not read", {damaged}, "Uyarı...", "",
        "Yarıda kalmış bir işlemin kaydı okunamıyor (bozulmuş ya da dışarıdan değiştirilmiş): " +
-           (data / damaged.files[0]).string() + ". Kayıt olduğu gibi bırakıldı; hiçbir dosyaya dokunulmadı."},
+           (data / damaged.files[0]).string() +
+           ". Kayıt olduğu gibi bırakıldı; hiçbir dosyaya dokunulmadı ve program bu kaydı silmez. Kayıt bir yedekten "
+           "geri konulursa işlem bir sonraki açılışta sonuçlandırılır. Yoksa bu klasördeki setleri ve formülleri "
+           "açıp denetleyiniz; doğru olduklarından emin olunca kaydı siz siliniz. O zamana dek bu uyarı her "
+           "açılışta gösterilir."},
+      {"a record that does not read, its second names beside it", {damaged_mid_save}, "Uyarı...", "",
+       "Yarıda kalmış bir işlemin kaydı okunamıyor (bozulmuş ya da dışarıdan değiştirilmiş): " +
+           (data / damaged.files[0]).string() + ". Kayıt ve ona ait gizli dosyalar (" + damaged_mid_save.files[1] +
+           ") olduğu gibi bırakıldı; hiçbir dosyaya dokunulmadı ve program bu kaydı silmez. Kayıt bir yedekten "
+           "geri konulursa işlem bir sonraki açılışta sonuçlandırılır. Yoksa bu klasördeki setleri ve formülleri "
+           "açıp denetleyiniz; doğru olduklarından emin olunca kaydı ve bu gizli dosyaları siz siliniz. O zamana "
+           "dek bu uyarı her açılışta gösterilir."},
+      {"writes cut off before anything was replaced", {cut}, "Bilgi...", died,
+       "Yarıda kalmış bir kaydetme hiçbir dosyayı değiştirmeden kesilmişti: " + data.string() +
+           " klasöründeki BR1.QXD, BR2.QXD önceki halleriyle duruyor."},
+      {"a set file written, its disk not synced", {unsynced}, "Bilgi...", waited,
+       "Bekleyen bir set kaydı (set dosyası ve formülleri) tamamlandı: " + sets.string() +
+           " klasöründeki IKILI.QEN yeni haliyle.\r\n" + unsynced.warning},
       {"a save that died", {back}, "Bilgi...", died,
        "Yarıda kalmış bir set kaydı (set dosyası ve formülleri) geri alındı: " + data.string() +
            " klasöründeki BR1.QXD önceki haliyle duruyor."},

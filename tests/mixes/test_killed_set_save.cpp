@@ -233,20 +233,20 @@ TEST_F(KilledSetSave, EveryKillLeavesTheSetAllOldOrAllNewAndNothingBehind) {
 
 // A set file outside the data folder changes with its formulas all the same:
 // the save is decided in the data folder and settled in both folders. The
-// opening says what it finished, naming by folder exactly the files it changed;
-// when it changed none, it says only that the new files of a save that had not
-// gone forward were dropped, naming those.
+// opening names every file of a save that died as it stands now, by folder:
+// all new once the save had gone forward, the formulas old when it had not;
+// a save killed before its record, the formulas whose writes it cut off.
 TEST_F(KilledSetSave, ASetFileInAFolderOfItsOwnChangesWithItsFormulas) {
   const fs::path sets = test::fresh_dir("Setler");
   fs::rename(two_formula_set("IKILI", "10", "20"), sets / "IKILI.QEN");
   watch_two_formula_set(sets / "IKILI.QEN");
   folders.push_back(sets);
-  int finished = 0, dropped = 0;
+  int finished = 0, dropped = 0, cut = 0;
   auto told = [&](const std::string& named, const std::vector<std::string>& boxes, const Found& found) {
     const std::string where = named.empty() ? "a file step" : named;
     std::vector<std::string> settled;
     for (const std::string& b : boxes)
-      if (b.find("Yarıda kalmış bir set kaydı") != std::string::npos) settled.push_back(b);
+      if (b.find("Yarıda kalmış bir") != std::string::npos) settled.push_back(b);
     // "<folder> klasöründeki A, B ile <folder> klasöründeki C", the data folder first.
     auto listed = [&](const std::function<bool(const fs::path&)>& named_file) {
       std::string text;
@@ -258,33 +258,43 @@ TEST_F(KilledSetSave, ASetFileInAFolderOfItsOwnChangesWithItsFormulas) {
       }
       return text;
     };
-    const std::string changed = listed([&](const fs::path& f) { return test::read_file(f) != found.bytes.at(f); });
-    const std::string head = "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.\r\n\r\n"
-                             "Yarıda kalmış bir set kaydı (set dosyası ve formülleri) ";
-    if (!changed.empty()) {
+    const bool record = std::any_of(found.hidden.begin(), found.hidden.end(),
+                                    [](const std::string& h) { return h.starts_with(".~zvset."); });
+    const std::string died = "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.\r\n\r\n";
+    const std::string head = died + "Yarıda kalmış bir set kaydı (set dosyası ve formülleri) ";
+    if (state_of_files() == "new") {
+      if (!record) {
+        EXPECT_EQ(settled, std::vector<std::string>{}) << where << ": nothing of it left to settle";
+        return;
+      }
+      const std::string all = listed([](const fs::path&) { return true; });
       ASSERT_EQ(settled.size(), 1u) << where << ": " << testing::PrintToString(boxes);
-      EXPECT_EQ(state_of_files(), "new") << where;
-      EXPECT_EQ(settled[0], head + "tamamlandı: " + changed + " yeni " + hali(changed) + ".") << where;
+      EXPECT_EQ(settled[0], head + "tamamlandı: " + all + " yeni halleriyle.") << where;
       ++finished;
       return;
     }
-    const std::string new_files = listed([&](const fs::path& f) {
-      const std::string name = ".~" + f.filename().string() + ".";
-      return std::any_of(found.hidden.begin(), found.hidden.end(),
-                         [&](const std::string& h) { return h.starts_with(name) && h.ends_with(".new"); });
+    // All old: its record names the formulas; without one, those whose writes it cut off.
+    const std::string old_files = listed([&](const fs::path& f) {
+      return f.parent_path() == data_folder() &&
+             (record || std::any_of(found.hidden.begin(), found.hidden.end(), [&](const std::string& h) {
+                return atomic_temp_target(h) == f.filename().string();
+              }));
     });
-    if (new_files.empty() || state_of_files() == "new") {
-      EXPECT_EQ(settled, std::vector<std::string>{}) << where << ": nothing changed, nothing to tell";
+    if (old_files.empty()) {
+      EXPECT_EQ(settled, std::vector<std::string>{}) << where << ": nothing begun, nothing to tell";
       return;
     }
     ASSERT_EQ(settled.size(), 1u) << where << ": " << testing::PrintToString(boxes);
-    EXPECT_EQ(settled[0], head + "hiçbir dosyayı değiştirmeden kesilmişti: " + new_files + " önceki " + hali(new_files) + " duruyor.")
+    EXPECT_EQ(settled[0], (record ? head : died + "Yarıda kalmış bir kaydetme ") +
+                              "hiçbir dosyayı değiştirmeden kesilmişti: " + old_files + " önceki " + hali(old_files) +
+                              " duruyor.")
         << where;
-    ++dropped;
+    ++(record ? dropped : cut);
   };
   kill_everywhere([this] { open_change_and_solve(); }, [this] { mm().FILESAVE(); }, true, told);
   EXPECT_GT(finished, 0);
   EXPECT_GT(dropped, 0);
+  EXPECT_GT(cut, 0);
 }
 
 // Save As over another set of the same formulas: the other set stays whole or
@@ -370,6 +380,16 @@ std::vector<std::string> differences(const Tree& a, const Tree& b) {
   for (const auto& [path, bytes] : b)
     if (!a.count(path)) paths.push_back(path);
   return paths;
+}
+
+// What changed under `root` since `then`, but for writers' temporaries a kill
+// left that have gone since (the set's open removes them).
+std::vector<std::string> changes_but_temporaries_gone(const fs::path& root, const Tree& then) {
+  std::vector<std::string> changed = differences(files_of(root), then);
+  std::erase_if(changed, [&](const std::string& p) {
+    return is_atomic_temp_name(fs::path(p).filename().string()) && !fs::exists(root / p);
+  });
+  return changed;
 }
 
 // What the mechanism leaves in a folder (records, parts, second names,
@@ -512,6 +532,7 @@ protected:
     for (const auto& [f, bytes] : untouched) restore(f, bytes);
     fs::remove(data / "YENI.QEN");
     fs::remove(sets / kUnsaved);
+    for (const char* copy : {"IKILI_KAYDEDILEMEYEN.QEN", "KOPYA_KAYDEDILEMEYEN.QEN"}) fs::remove(data / copy);
     for (const fs::path& dir : {data, sets})
       for (const std::string& name : hidden_in(dir)) fs::remove(name);
   }
@@ -832,6 +853,7 @@ protected:
   };
   std::vector<Happening> happenings();
   std::vector<Copy> home_copied(const Killed& k, bool keep);
+  void waiting_with_its_folder_there();
   std::vector<Copy> home_moved(const Killed& k);
   std::vector<Copy> set_folder_copied(const Killed& k);
   std::vector<Copy> away_at_the_start(const Killed& k);
@@ -859,20 +881,41 @@ std::vector<KilledSaveAcrossFolders::Happening> KilledSaveAcrossFolders::happeni
       return std::vector<Copy>{};
     };
   };
-  // The data folder's record damaged or removed from outside, then the set
-  // opened: no box says anything was finished or undone, and a damaged record
-  // is named.
+  // The data folder's record damaged or removed from outside, then the
+  // program started and the set opened: no box says anything was finished or
+  // undone, and a damaged record is named at both, with what to do, and left
+  // as it is. Damages of the head take turns from one kill to the next.
   auto damage = [this](const std::string& how) {
-    return [this, how](const Killed& k) {
+    return [this, how, turn = std::size_t{0}](const Killed& k) mutable {
+      const std::string kind = how == "head" ? test::head_damages()[turn++ % test::head_damages().size()] : how;
+      SCOPED_TRACE("the record " + kind);
       const std::vector<fs::path> records = record_copies(data, true);
-      test::damage_copies(data, ".~zvset.", how);
+      test::damage_copies(data, ".~zvset.", kind);
+      std::map<fs::path, std::string> damaged;
+      for (const fs::path& r : records)
+        if (fs::exists(r)) damaged[r] = test::read_file(r);
+      const Tree data_then = files_of(data);
+      std::string told;
+      {
+        Start s(*this, home);
+        EXPECT_EQ(s.asked, std::vector<std::string>{});
+        told = s.settled.text + "\n";
+      }
+      EXPECT_EQ(changes_but_temporaries_gone(data, data_then), std::vector<std::string>{})
+          << "the start left all as it was";
       const std::vector<MessageBoxRequest> shown = open_and_close(ikili, *script, k.where);
       EXPECT_EQ(questions_of(shown), std::vector<std::string>{});
-      const std::string told = joined(texts_of(shown));
+      told += joined(texts_of(shown));
       EXPECT_EQ(told.find(" tamamlandı"), std::string::npos) << told;
       EXPECT_EQ(told.find(" geri alındı"), std::string::npos) << told;
       for (const fs::path& r : records) {
-        EXPECT_EQ(told.find(r.string()) != std::string::npos, how != "removed") << told;
+        const std::size_t first = told.find(r.string());
+        EXPECT_EQ(first != std::string::npos, kind != "removed") << told;
+        if (kind != "removed") {
+          EXPECT_NE(told.find(r.string(), first + 1), std::string::npos) << "told at the start and at the open: " << told;
+          EXPECT_NE(told.find("program bu kaydı silmez"), std::string::npos) << told;
+          EXPECT_TRUE(bytes_at(r) == damaged.at(r)) << r << ": left as it is";
+        }
       }
       return std::vector<Copy>{};
     };
@@ -917,6 +960,7 @@ std::vector<KilledSaveAcrossFolders::Happening> KilledSaveAcrossFolders::happeni
       {"the record cut", damage("cut"), true, true, false, true},
       {"the record lengthened", damage("long"), true, true, false, true},
       {"the record removed", damage("removed"), true, true, false, true},
+      {"the record damaged at its head", damage("head"), true, true, false, true},
   };
 }
 
@@ -970,9 +1014,9 @@ std::vector<KilledSaveAcrossFolders::Copy> KilledSaveAcrossFolders::home_moved(c
 }
 
 // The set's folder copied to another disk, taken away, and the copy's set
-// opened (nothing asked: its folder is not the one waited for): a copy of the
-// set file that holds its old bytes gets the new ones of a save past its
-// commit point, and is told so. Then the folder back and its set opened.
+// opened: a copy of the set file that holds its old bytes gets the new ones of
+// a save past its commit point once the user says so (Evet, the one question,
+// naming both files), and is told so. Then the folder back and its set opened.
 // Neither open changes a file of the other folder.
 std::vector<KilledSaveAcrossFolders::Copy> KilledSaveAcrossFolders::set_folder_copied(const Killed& k) {
   const Copy usb{"the set folder's copy", sets, test::fresh_dir("usb") / sets.filename()};
@@ -984,9 +1028,10 @@ std::vector<KilledSaveAcrossFolders::Copy> KilledSaveAcrossFolders::set_folder_c
   const std::optional<std::string> copied_then = bytes_at(copied);
   const Tree usb_then = files_of(usb.to);
   const std::vector<MessageBoxRequest> shown = open_and_close(in(usb, ikili), *script, k.where + " (the copy)");
-  EXPECT_EQ(questions_of(shown), std::vector<std::string>{});
   const std::vector<std::string> told = set_save_boxes(shown);
   const bool made_new = bytes_at(copied) != copied_then;
+  EXPECT_EQ(questions_of(shown), made_new ? std::vector<std::string>{copy_overwrite_question(copied, files[0]).text}
+                                          : std::vector<std::string>{});
   // Nothing but the set file opened changes in the copy (a temporary the kill left removed with its write).
   for (const std::string& changed : differences(files_of(usb.to), usb_then))
     EXPECT_TRUE(changed == ikili.filename().string() || (made_new && is_atomic_temp_name(changed))) << changed;
@@ -1140,8 +1185,9 @@ void KilledSaveAcrossFolders::kill_and_let_things_befall() {
       const bool relaxed = h.may_lose_decision && k.decided;
       lost += relaxed;
       if (h.may_lose_decision) {
-        // Without its record nothing is written into the set's folder.
-        EXPECT_EQ(differences(files_of(sets), set_folder_then), std::vector<std::string>{});
+        // Without its record nothing is written into the set's folder (a
+        // temporary the kill left there goes when the set is opened).
+        EXPECT_EQ(changes_but_temporaries_gone(sets, set_folder_then), std::vector<std::string>{});
       }
       for (const Copy& c : places) {
         const std::string state = state_in(c);
@@ -1314,20 +1360,24 @@ TEST_F(KilledSaveAcrossFolders, AHomeMovedAwayFromItsSetsFolderIsFinishedWhenThe
                               " klasörü bulunamadı;"),
               std::string::npos)
         << s.asked[0];
+    // The old path holds the set file's old bytes: it gets the new ones only when the user says so (Evet).
     const std::vector<MessageBoxRequest> shown = open_and_close(ikili, *s.script, "the set opened from its old path");
-    EXPECT_EQ(questions_of(shown), std::vector<std::string>{});
+    EXPECT_EQ(questions_of(shown), std::vector<std::string>{copy_overwrite_question(ikili, moved_sets / "IKILI.QEN").text});
     EXPECT_TRUE(bytes_at(ikili) == will.at(ikili));
     EXPECT_NE(joined(set_save_boxes(shown)).find(sets.string() + " klasöründeki IKILI.QEN yeni haliyle"),
               std::string::npos)
         << joined(texts_of(shown));
   }
   EXPECT_EQ(hidden_in(sets), std::vector<std::string>{});
-  // The folder into the moved home, at its place there.
+  // The folder into the moved home, at its place there: it holds the new set
+  // file already, and the waiting save ends, told.
   fs::rename(sets, moved_sets);
   {
     Start s(*this, moved);
     EXPECT_EQ(s.asked, std::vector<std::string>{});
-    EXPECT_TRUE(s.settled.empty()) << s.settled.text;
+    EXPECT_EQ(s.settled.text, "Önceki bir çalışmada yapılan ve bekleyen bir kaydetme şimdi sonuçlandırıldı.\r\n\r\n"
+                              "Bekleyen bir set kaydı (set dosyası ve formülleri) tamamlandı: " +
+                                  moved_sets.string() + " klasöründeki IKILI.QEN yeni haliyle.");
   }
   EXPECT_EQ(hidden_in(moved_data), std::vector<std::string>{});
   EXPECT_EQ(hidden_in(moved_sets), std::vector<std::string>{});
@@ -1396,10 +1446,10 @@ TEST_F(KilledSaveAcrossFolders, AWaitingSaveIsAskedAboutAtEachStartUntilHayirAnd
   whole_save();
   struct Case {
     std::string step;
-    std::string finished_at_start;  // the data folder's files the first start puts
+    std::string finished_at_start;  // the data folder's files the first start names (all, as they stand)
   };
   // The data folder's files are put first; the set file is written after both.
-  for (const Case& c : {Case{"put BR1.QXD", "BR1.QXD, BR2.QXD"}, Case{"put BR2.QXD", "BR2.QXD"}}) {
+  for (const Case& c : {Case{"put BR1.QXD", "BR1.QXD, BR2.QXD"}, Case{"put BR2.QXD", "BR1.QXD, BR2.QXD"}}) {
     SCOPED_TRACE("killed at " + c.step);
     reset();
     kill_at(c.step);
@@ -1538,6 +1588,61 @@ TEST_F(KilledSaveAcrossFolders, TheSetsOwnOpenAsksOncePerRunAboutItsWaitingSave)
   }
 }
 
+// A save waiting although its set file's folder is there: its set file
+// deleted there by the user (the folder holding another file), or, for a
+// first save (Farklı Kaydet to a new name), the folder having gained a file.
+// The start names the save's set file at hand in the data folder, says truly
+// why it waits (no pulled disk), and that copy opens as the saved set; nothing
+// is written onto the folder. Once the file (or the folder) is back as it was,
+// the set file is written at its own path and the copy goes.
+namespace {
+void KilledSaveAcrossFolders::waiting_with_its_folder_there() {
+  whole_save();
+  const bool first_save = files[0] != ikili;
+  kill_at("put BR1.QXD");
+  const fs::path copy = data / (files[0].stem().string() + "_KAYDEDILEMEYEN.QEN");
+  std::ofstream(sets / "BASKA.QEN", std::ios::binary) << others.at(diger);
+  if (!first_save) fs::remove(ikili);
+  const Tree sets_then = files_of(sets);
+  {
+    Start s(*this, home);
+    ASSERT_EQ(s.asked.size(), 1u);
+    const std::string& asked = s.asked[0];
+    EXPECT_NE(asked.find(copy.string() + " olarak da duruyor; set bu dosyadan açılabilir"), std::string::npos) << asked;
+    EXPECT_NE(asked.find(first_save ? " bu kaydetmeyle ilk kez yazılacaktı, ama " + sets.string() +
+                                          " klasörü kaydetmeden bu yana değişmiş"
+                                    : sets.string() + " klasöründe IKILI.QEN yok (silinmiş ya da adı değiştirilmiş"),
+              std::string::npos)
+        << asked;
+    EXPECT_EQ(asked.find("Disk yerine takılınca"), std::string::npos) << asked;
+    EXPECT_TRUE(bytes_at(copy) == will.at(files[0])) << "the saved set file at hand";
+    const std::vector<MessageBoxRequest> shown = open_and_close(copy, *s.script, "the copy opened");
+    EXPECT_EQ(questions_of(shown), std::vector<std::string>{});
+  }
+  EXPECT_EQ(differences(files_of(sets), sets_then), std::vector<std::string>{}) << "nothing written onto the folder";
+  fs::remove(sets / "BASKA.QEN");
+  if (!first_save) restore(ikili, was.at(ikili));
+  {
+    Start s(*this, home);
+    EXPECT_EQ(s.asked, std::vector<std::string>{});
+    EXPECT_EQ(s.settled.text, kWaitedHead + kWaitingSave + " tamamlandı: " + sets.string() + " klasöründeki " +
+                                  files[0].filename().string() + " yeni haliyle.");
+  }
+  EXPECT_TRUE(bytes_at(files[0]) == will.at(files[0]));
+  EXPECT_FALSE(fs::exists(copy)) << "written at its own path, the copy goes";
+  EXPECT_EQ(record_copies(data, true), std::vector<fs::path>{});
+}
+} // namespace
+
+TEST_F(KilledSaveAcrossFolders, ASaveWaitingWithItsSetFileDeletedHasItAtHandInTheDataFolder) {
+  waiting_with_its_folder_there();
+}
+
+TEST_F(KilledSaveAcrossFolders, AFirstSaveWaitingForItsChangedFolderHasItsSetFileAtHandInTheDataFolder) {
+  save_as_new_file();
+  waiting_with_its_folder_there();
+}
+
 // A save that fails after its commit point, and whose undo cannot put the
 // first formula (the data folder's files are put first) back either: its box
 // names the files that are new on disk and those that are old, and the next
@@ -1664,16 +1769,25 @@ protected:
     for (const fs::path& f : files) now[f] = bytes_at(in(c, f));
     return now;
   }
-  // A settling's box says exactly which of the set's files it changed, by
-  // folder (or, for a save that had not gone forward, that it changed none),
-  // and of no folder that is there that it was not found.
+  // A settling's box says exactly which of the set's files stand new now, by
+  // folder (for a save that had waited, only its set file: its formulas were
+  // told of before; for a save that had not gone forward, that it changed
+  // none), and of no folder that is there that it was not found.
   void told_truly(const std::string& text, const std::map<fs::path, std::optional<std::string>>& before,
                   const std::string& where, const Copy& c = {}) const {
+    if (text.empty()) {  // nothing told: nothing changed
+      for (const fs::path& f : files) EXPECT_TRUE(bytes_at(in(c, f)) == before.at(f)) << where << ": " << f;
+      return;
+    }
     const bool dropped = text.find(" hiçbir dosyayı değiştirmeden kesilmişti: ") != std::string::npos;
+    const bool waited = text.find("Bekleyen bir ") != std::string::npos;
     for (const fs::path& folder : {data, sets}) {
       std::string names;
       for (const fs::path& f : files)
-        if (f.parent_path() == folder && bytes_at(in(c, f)) != before.at(f))
+        if (f.parent_path() == folder &&
+            (dropped                      ? bytes_at(in(c, f)) != before.at(f)
+             : waited && f != files[0]    ? false
+                                          : bytes_at(in(c, f)) == will.at(f)))
           names += (names.empty() ? "" : ", ") + f.filename().string();
       const std::string said = in(c, folder).string() + " klasöründeki ";
       if (dropped) {
@@ -1789,7 +1903,8 @@ void KilledSaveAcrossFoldersOnAStick::abroad(const Killed& k, Abroad where, bool
     EXPECT_TRUE(theirs && theirs != was.at(ikili) && theirs != will.at(ikili)) << k.where << ": saved there";
     EXPECT_EQ(hidden_in(sets), std::vector<std::string>{}) << k.where << ": its write there removed the temporary";
   } else {
-    EXPECT_EQ(differences(files_of(sets), stick_then), std::vector<std::string>{}) << k.where << ": opened elsewhere";
+    // Opened elsewhere, nothing changes on the stick but a temporary the kill left, which goes.
+    EXPECT_EQ(changes_but_temporaries_gone(sets, stick_then), std::vector<std::string>{}) << k.where << ": opened elsewhere";
   }
   // Everything back.
   if (where == Abroad::OtherFarm) {
@@ -1848,7 +1963,7 @@ void KilledSaveAcrossFoldersOnAStick::copied_and_opened_after(const Killed& k) {
     EXPECT_EQ(questions_of(shown), std::vector<std::string>{}) << k.where;
     EXPECT_EQ(set_save_boxes(shown), std::vector<std::string>{}) << k.where;
   }
-  EXPECT_EQ(differences(files_of(copy), copy_then), std::vector<std::string>{}) << k.where << ": the copy changed";
+  EXPECT_EQ(changes_but_temporaries_gone(copy, copy_then), std::vector<std::string>{}) << k.where << ": the copy changed";
   const std::optional<std::string> copied = bytes_at(copy / "IKILI.QEN");
   EXPECT_TRUE(copied == was.at(ikili) || copied == will.at(ikili)) << k.where << ": the copy is whole";
   EXPECT_EQ(hidden_but_temporaries(copy), std::vector<std::string>{}) << k.where;
@@ -1859,8 +1974,9 @@ void KilledSaveAcrossFoldersOnAStick::copied_and_opened_after(const Killed& k) {
 
 // The stick back at another mount path, and the set opened from there: the
 // start at home waits for the stick's own path (asked about once, it is not
-// there), and the set file opened gets the new bytes and is told so. Then
-// the stick at its own path again, and home as ever.
+// there), and the set file opened gets the new bytes once the user says so
+// (Evet), and is told so. Then the stick at its own path again, and home as
+// ever.
 void KilledSaveAcrossFoldersOnAStick::at_another_mount(const Killed& k) {
   const fs::path mount = test::fresh_dir("media2") / sets.filename();
   fs::rename(sets, mount);
@@ -1874,8 +1990,10 @@ void KilledSaveAcrossFoldersOnAStick::at_another_mount(const Killed& k) {
     }
     const std::vector<MessageBoxRequest> shown =
         open_and_close(mount / "IKILI.QEN", *s.script, k.where + " (at another mount path)");
-    EXPECT_EQ(questions_of(shown), std::vector<std::string>{}) << k.where;
     const std::optional<std::string> now = bytes_at(mount / "IKILI.QEN");
+    EXPECT_EQ(questions_of(shown), now != then ? std::vector<std::string>{copy_overwrite_question(mount / "IKILI.QEN", ikili).text}
+                                               : std::vector<std::string>{})
+        << k.where;
     EXPECT_TRUE(now == (k.decided ? will.at(ikili) : then)) << k.where;
     const std::string told = joined(set_save_boxes(shown));
     if (now != then) {
@@ -1992,7 +2110,7 @@ void KilledSaveAcrossFoldersOnAStick::record_removed(const Killed& k) {
     EXPECT_EQ(questions_of(shown), std::vector<std::string>{}) << k.where;
     EXPECT_EQ(joined(texts_of(shown)).find(sets.string()), std::string::npos) << k.where;
   }
-  EXPECT_EQ(differences(files_of(sets), stick_then), std::vector<std::string>{}) << k.where << ": the stick changed";
+  EXPECT_EQ(changes_but_temporaries_gone(sets, stick_then), std::vector<std::string>{}) << k.where << ": the stick changed";
 }
 
 // Kills the save at stick_points(); after each, the set is opened plainly

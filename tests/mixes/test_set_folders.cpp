@@ -578,9 +578,13 @@ TEST_F(SetFolders, ASetOnAReadOnlyDiskWhoseSaveWaitsOpensToBeLookedAt) {
     return all;
   };
   const auto on_the_disk = set_files_on();
+  const fs::path at_hand = data_folder() / "MILL_KAYDEDILEMEYEN.QEN";
   const std::string waits = stick.string() + " klasörü salt okunur; MILL.QEN yazılamadı. Klasör yazılabilir olunca "
                                              "(programın ya da bir setin bir sonraki açılışında) MILL.QEN yeni haline "
-                                             "getirilecek.";
+                                             "getirilecek. Kaydetmenin set dosyası beklerken " +
+                            at_hand.string() +
+                            " olarak da duruyor; set bu dosyadan açılabilir (asıl yerine yazılınca, değiştirilmediyse "
+                            "bu kopya silinir).";
   script->clear();
   script->answer(MsgAnswer::Yes);  // reminded again
   ASSERT_TRUE(mm().DOOPENFILE_MB(file.string())) << testing::PrintToString(box_texts());
@@ -599,6 +603,8 @@ TEST_F(SetFolders, ASetOnAReadOnlyDiskWhoseSaveWaitsOpensToBeLookedAt) {
   EXPECT_EQ(mm().set_file(), file);
   EXPECT_EQ(corn_prices_on_disk(), std::set<std::string>{"16.000"});
   EXPECT_EQ(test::read_file(file), old_set_file);
+  const std::string saved_version = test::read_file(at_hand);
+  EXPECT_NE(saved_version, old_set_file) << "the save's set file at hand in the data folder";
   // Opened to be looked at: its Kaydet is refused for the read-only disk.
   script->clear();
   EXPECT_FALSE(mm().FILESAVE());
@@ -618,6 +624,8 @@ TEST_F(SetFolders, ASetOnAReadOnlyDiskWhoseSaveWaitsOpensToBeLookedAt) {
                             "sonuçlandırıldı.\r\n\r\nBekleyen bir set kaydı (set dosyası ve formülleri) tamamlandı: " +
                                 stick.string() + " klasöründeki MILL.QEN yeni haliyle.");
   EXPECT_EQ(first_row(file), "BR-1 8 BR1.QXD");
+  EXPECT_EQ(test::read_file(file), saved_version);
+  EXPECT_FALSE(fs::exists(at_hand)) << "written at its own path, the copy goes";
   EXPECT_TRUE(held(file));
   ASSERT_TRUE(mm().FILECLOSE());
   EXPECT_EQ(leftovers(stick), std::vector<std::string>{});

@@ -117,13 +117,21 @@ Told settle(const fs::path& dir) {
   return told;
 }
 
+// A question whether a copy of a waiting set file gets its new bytes: the copy, the set file.
+using Asked = std::vector<std::pair<fs::path, fs::path>>;
+
 // The data folder's settling (the program's start, a set's opening): outbox
-// files are written where they belong; `opened`, the set file the user opens.
-Told settle_data(const fs::path& dir, const fs::path& opened = {}) {
+// files are written where they belong; `opened`, the set file the user opens,
+// and `overwrite`, the answer when a copy there holding a waiting set file's
+// old bytes is to get its new ones (each question added to *asked).
+Told settle_data(const fs::path& dir, const fs::path& opened = {}, bool overwrite = true, Asked* asked = nullptr) {
   Told told;
   std::string error;
-  EXPECT_TRUE(recover_folder(dir, &error, &told.settled, &told.waiting, Settling{true, opened}))
-      << dir << ": " << error;
+  const Settling how{true, opened, [&](const fs::path& copy, const fs::path& target) {
+                       if (asked) asked->emplace_back(copy, target);
+                       return overwrite;
+                     }};
+  EXPECT_TRUE(recover_folder(dir, &error, &told.settled, &told.waiting, how)) << dir << ": " << error;
   return told;
 }
 
@@ -439,12 +447,19 @@ TEST(ReplaceSetRecord, OnlyWholeRecordsOfOurShapesAreRead) {
   for (const std::string& b : bad_3) EXPECT_FALSE(parse_intent_record(b, &r)) << b;
   EXPECT_TRUE(parse_intent_record(edited("S.QEN", "S.QEN"), &r)) << "sealing again keeps a good text good";
 
-  // Such a record is removed; the files it names stay.
+  // Such a record is left as it is, and so are the files it names; it is told.
   Folder f;
-  write(f.dir / ".~zvset.4242", "zeva-set 1\ndrop\tA\t-\t0\nput\n");
+  const std::string junk = "zeva-set 1\ndrop\tA\t-\t0\nput\n";
+  write(f.dir / ".~zvset.4242", junk);
   std::string error;
-  EXPECT_TRUE(recover_folder(f.dir, &error)) << error;
-  EXPECT_EQ(contents(f.dir), f.old_files());
+  std::vector<SettledSet> settled;
+  EXPECT_TRUE(recover_folder(f.dir, &error, &settled)) << error;
+  Files expected = f.old_files();
+  expected[".~zvset.4242"] = junk;
+  EXPECT_EQ(contents(f.dir), expected);
+  ASSERT_EQ(settled.size(), 1u);
+  EXPECT_TRUE(settled[0].unreadable);
+  EXPECT_EQ(settled[0].files, (std::vector<std::string>{".~zvset.4242"}));
 }
 
 // A set saved with its set file in another folder (a stick, a shared folder):
@@ -660,8 +675,10 @@ TEST(ReplaceSetOutbox, TheSetFileIsWrittenLastFromTheRecordAndItsFolderHoldsNoth
 // before the commit point) or all new (after it), with nothing of it left in
 // either folder. The set's folder holds no record, part or second name at any
 // moment: only, between "deliver" and "place", the temporary of its one write,
-// which the next write there removes. Each settling tells what it changed; a
-// second one finds nothing to do.
+// which the next write there removes. Each settling names every file of the
+// save as the kill left it (also when it had nothing left to change, and,
+// killed before the record, the files whose writes were cut off); a second
+// one finds nothing to do.
 TEST(ReplaceSetOutbox, AKillAtAnyStepEndsAllOldOrAllNewWithNothingLeft) {
   struct Variant {
     std::string what;
@@ -672,12 +689,9 @@ TEST(ReplaceSetOutbox, AKillAtAnyStepEndsAllOldOrAllNewWithNothingLeft) {
                                          {", the formulas keep their bytes", {.same_formulas = true}},
                                          {", the set file keeps its bytes", {.same_set = true}}};
   // What the settling tells after a kill at a named step: the data folder's
-  // targets (for a change that never went forward, those whose new files it
-  // dropped); the set file written besides, when the change was decided.
+  // targets as they stand; the set file besides, when the change was decided.
+  // Killed before its record, the save left only the temporaries of A and B.
   const std::vector<std::string> ab{"A", "B"};
-  const std::map<std::string, std::vector<std::string>> told_files = {
-      {"new B", {"A"}}, {"keep A", ab}, {"keep B", ab},        {"commit", ab},  {"put A", ab},
-      {"put B", {"B"}}, {"deliver <sets>/SET.QEN", {}}, {"place <sets>/SET.QEN", {}}};
   const int stride = test::kill_stride();
   int kills = 0;
   for (const bool links : {true, false})
@@ -729,12 +743,16 @@ TEST(ReplaceSetOutbox, AKillAtAnyStepEndsAllOldOrAllNewWithNothingLeft) {
         const bool waited = !told.waiting.empty();
         if (waited) {
           EXPECT_TRUE(v.options.first_save && empty_folder);
-          EXPECT_EQ(told.waiting[0].reason, WaitReason::FileMissing);
-          EXPECT_EQ(contents(f.data).size(), 3u) << "the formulas new, the record waits";
+          EXPECT_EQ(told.waiting[0].reason, WaitReason::EmptyFolder);
+          const fs::path copy = f.data / "SET_KAYDEDILEMEYEN.QEN";
+          EXPECT_EQ(told.waiting[0].copy, copy);
+          EXPECT_EQ(test::read_file(copy), "SET new") << "the waiting version at hand in the data folder";
+          EXPECT_EQ(contents(f.data).size(), 4u) << "the formulas new, the record waits";
           EXPECT_TRUE(contents(f.sets).empty());
           const Told opened = settle_data(f.data, f.set_file());
           EXPECT_TRUE(opened.waiting.empty());
           EXPECT_EQ(opened.settled.size(), 1u);
+          EXPECT_FALSE(fs::exists(copy)) << "written at its own path, the copy goes";
         }
         if (!ours_in(f.sets).empty()) {
           EXPECT_TRUE(writing_set && v.options.same_formulas) << "only a save without a record leaves its temporary";
@@ -747,20 +765,22 @@ TEST(ReplaceSetOutbox, AKillAtAnyStepEndsAllOldOrAllNewWithNothingLeft) {
         if (at >= 0) {
           const bool decided = commit >= 0 ? at > commit : false;
           EXPECT_EQ(f.state(), decided ? "new" : "old");
-          const auto named_files = told_files.find(named[std::size_t(at)]);
+          // Before its record (or without one) the save left the temporaries of A and B alone.
+          const bool before_record = at == index_of("intent") || v.options.same_formulas;
           if (!waited) {  // else told in two settlings
-            if (named_files == told_files.end() || v.options.same_formulas) {
-              EXPECT_TRUE(told.settled.empty());
+            if (v.options.same_set && at == index_of("done")) {
+              EXPECT_TRUE(told.settled.empty()) << "nothing of it left but its record";
             } else if (told.settled.size() != 1) {
               ADD_FAILURE() << told.settled.size() << " settled";
             } else {
               const SettledSet& s = told.settled[0];
-              EXPECT_EQ(s.kind, "set_save");
+              EXPECT_EQ(s.kind, before_record ? "" : "set_save");
+              EXPECT_EQ(s.interrupted, before_record);
               EXPECT_EQ(s.finished, decided);
               EXPECT_EQ(s.changed_nothing, !decided);
               EXPECT_FALSE(s.own);
               EXPECT_FALSE(s.waited);
-              EXPECT_EQ(s.files, named_files->second);
+              EXPECT_EQ(s.files, ab);
               EXPECT_EQ(s.elsewhere, (decided && !v.options.same_set ? FolderFiles{{f.sets, {kSet}}} : FolderFiles{}));
               EXPECT_TRUE(s.left.empty());
               EXPECT_TRUE(s.kept_beside.empty());
@@ -936,6 +956,237 @@ TEST(ReplaceSetOutbox, AFailedStepLeavesAllOldOrIsEndedByTheNextSettling) {
     }
 }
 
+// Whatever lies under a record's name and is not a whole record (damaged at its
+// head or in its body, empty, zeros, huge) is left as it is with every file it
+// names, and told with the second names of its id found beside it: a save
+// killed past its commit point stays as the kill left it until the record is
+// put right.
+TEST(ReplaceSetOutbox, ARecordThatDoesNotReadIsLeftAsItIsAndTold) {
+  std::vector<std::string> kinds = test::head_damages();
+  kinds.insert(kinds.end(), {"cut", "long"});
+  for (const std::string& kind : kinds) {
+    SCOPED_TRACE("the record " + kind);
+    const Outbox f;
+    f.kill_at("put B");
+    const std::string id = f.id();
+    ASSERT_FALSE(id.empty());
+    const Files sets_then = contents(f.sets);
+    test::damage_copies(f.data, ".~zvset.", kind);
+    Files damaged = contents(f.data);
+    // The set file's temporary, which no record names, is a dead writer's and goes.
+    std::erase_if(damaged, [](const auto& e) { return is_atomic_temp_name(e.first); });
+    for (const Told& told : {settle_data(f.data), settle(f.data), settle_data(f.data, f.set_file())}) {
+      EXPECT_EQ(contents(f.data), damaged) << "nothing removed, renamed or written";
+      EXPECT_EQ(contents(f.sets), sets_then);
+      EXPECT_TRUE(told.waiting.empty());
+      ASSERT_EQ(told.settled.size(), 1u);
+      EXPECT_TRUE(told.settled[0].unreadable);
+      EXPECT_EQ(told.settled[0].files,
+                (std::vector<std::string>{record_name(id), old_name_of("A", id), new_name_of("B", id), old_name_of("B", id)}));
+    }
+    EXPECT_EQ(f.targets(), "A new|B old|SET old") << "as the kill left it";
+  }
+  {
+    SCOPED_TRACE("a huge file under a record's name");
+    const Outbox f;
+    const fs::path huge = f.data / record_name("0123456789abcdef0123456789abcdef");
+    const int fd = ::open(huge.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 20LL << 30), 0);
+    ::close(fd);
+    const Told told = settle_data(f.data);
+    EXPECT_EQ(fs::file_size(huge), 20ULL << 30) << "left as it is";
+    ASSERT_EQ(told.settled.size(), 1u);
+    EXPECT_TRUE(told.settled[0].unreadable);
+  }
+}
+
+// Two programs at one waiting save at once: the one that settles it holds its
+// record, and the other leaves it alone (no question, no false wait); a set
+// file written by the other meanwhile is taken for written, not for another
+// file. The waiting saves are named in the order they were made, also after
+// their records were written again.
+TEST(ReplaceSetOutbox, TwoProgramsNeverSettleOneSaveAtOnceAndWaitingSavesComeInTheirOrder) {
+  {
+    SCOPED_TRACE("a record held by another settling");
+    const Outbox f;
+    f.kill_at("put A");
+    const fs::path record = f.data / record_name(f.id());
+    const int held = ::open(record.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_TRUE(take_live_lock(held));
+    const Files before = contents(f.data);
+    Told told = settle_data(f.data);
+    EXPECT_TRUE(told.settled.empty());
+    EXPECT_TRUE(told.waiting.empty()) << "nothing asked of a save another program is settling";
+    EXPECT_EQ(contents(f.data), before);
+    ::close(held);
+    told = settle_data(f.data);
+    EXPECT_EQ(f.state(), "new");
+  }
+  {
+    SCOPED_TRACE("the set file written by another program between the checks");
+    const Outbox f;
+    f.kill_at("deliver <sets>/SET.QEN");
+    const std::optional<IntentRecord> r = f.record();
+    ASSERT_TRUE(r && r->delivery);
+    CheckedFolder dir;
+    ASSERT_TRUE(dir.open(f.sets, nullptr));
+    static const Outbox* other = nullptr;
+    other = &f;
+    const DeliveryOutcome out = write_outbox(dir, kSet, *r->delivery, [](const std::string& step) {
+      if (step.starts_with("deliver ")) write(other->set_file(), "SET new");
+    });
+    EXPECT_EQ(out.what, Delivered::AlreadyNew);
+    EXPECT_EQ(test::read_file(f.set_file()), "SET new");
+  }
+  {
+    SCOPED_TRACE("three waiting saves");
+    const fs::path data = test::fresh_dir("data"), away = test::fresh_dir("away");
+    std::vector<std::string> made;
+    for (int i = 0; i < 3; ++i) {
+      IntentRecord r = record_of(std::string(31, 'a') + char('3' - i), {}, {put_entry(0, "F" + std::to_string(i), "new", std::nullopt)});
+      r.placed = true;
+      r.delivery = Delivery{away / "yok" / ("S" + std::to_string(i) + ".QEN"), data, {}, text_hash("S"), "", 1, 0, "S"};
+      write(data / ("F" + std::to_string(i)), "new");
+      const fs::path path = data / record_name(r.id);
+      write(path, format_intent_record(r));
+      const struct timespec times[2] = {{0, UTIME_OMIT}, {1700000000 + 100 * i, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+      made.push_back(r.id);
+    }
+    auto order = [&] {
+      std::vector<std::string> ids;
+      for (const WaitingSave& w : settle_data(data).waiting) ids.push_back(w.id);
+      return ids;
+    };
+    EXPECT_EQ(order(), made);
+    std::string error;
+    ASSERT_TRUE(stop_asking(data, made[0], &error)) << error;
+    EXPECT_EQ(order(), made) << "a record written again keeps its time";
+    bool ended = true;
+    EXPECT_FALSE(stop_asking(data, std::string(32, 'f'), &error, &ended));
+    EXPECT_TRUE(ended) << "no record: nothing left to silence";
+    ended = false;
+    EXPECT_TRUE(stop_asking(data, made[1], &error, &ended));
+    EXPECT_FALSE(ended);
+  }
+}
+
+// Every sync up to the one that makes the commit point durable is checked: any
+// of them failing (the new files', the record's, the data folder's) fails the
+// save with every file old and nothing left. A clean-up that cannot finish
+// after the puts (a second name that cannot go, a sync) leaves the record for
+// the next settling, which ends it unheard. A settling checks its own syncs:
+// the record ends only once the data folder's holds, and a set file written
+// whose folder cannot be synced is told.
+TEST(ReplaceSetOutbox, EverySyncUpToTheCommitPointIsCheckedAndSoAreTheSettlings) {
+  using io_testing::Step;
+  // The syncs of a whole save before its first put, in order.
+  std::vector<std::string> syncs;
+  {
+    const Outbox f;
+    bool putting = false;
+    replace_set_testing::step = [&](const std::string& s) { putting = putting || s.starts_with("put "); };
+    const test::ScopedIoFault watch([&](Step s, const fs::path& p) {
+      if (s == Step::Sync && !putting) syncs.push_back(f.generic(p.string()));
+      return 0;
+    });
+    ASSERT_TRUE(f.save());
+    replace_set_testing::step = nullptr;
+  }
+  ASSERT_GE(syncs.size(), 6u) << "three new files, the record twice, the folder three times";
+  EXPECT_EQ(std::count(syncs.begin(), syncs.end(), "<data>"), 3) << testing::PrintToString(syncs);
+  EXPECT_EQ(syncs.back(), "<data>") << "the commit point's own sync comes last";
+  for (std::size_t n = 0; n < syncs.size(); ++n) {
+    SCOPED_TRACE("sync " + std::to_string(n + 1) + " of " + syncs[n] + " fails");
+    const Outbox f;
+    std::size_t seen = 0;
+    bool putting = false;
+    replace_set_testing::step = [&](const std::string& s) { putting = putting || s.starts_with("put "); };
+    std::string error;
+    bool ok = true;
+    {
+      const test::ScopedIoFault fault([&](Step s, const fs::path&) { return s == Step::Sync && seen++ == n ? EIO : 0; });
+      ok = f.save(&error);
+    }
+    replace_set_testing::step = nullptr;
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(putting) << "no file was put";
+    EXPECT_NE(error.find(os_error_text(EIO)), std::string::npos) << error;
+    EXPECT_EQ(f.state(), "old") << "every file old, nothing of the change left";
+  }
+
+  struct CleanUp {
+    std::string what;
+    std::function<int(const Outbox&, Step, const fs::path&)> fault;
+  };
+  const std::vector<CleanUp> clean_ups = {
+      {"the data folder's last sync fails",
+       [](const Outbox& f, Step s, const fs::path& p) { return s == Step::Sync && p == f.data ? EIO : 0; }},
+      {"a second name cannot be removed",
+       [](const Outbox&, Step s, const fs::path& p) {
+         return s == Step::Remove && p.filename().string().ends_with(".old") ? EIO : 0;
+       }},
+  };
+  for (const CleanUp& c : clean_ups) {
+    SCOPED_TRACE(c.what);
+    const Outbox f;
+    bool cleaning = false;
+    replace_set_testing::step = [&](const std::string& s) { cleaning = cleaning || s == "clean"; };
+    std::string error;
+    bool ok = false;
+    {
+      const test::ScopedIoFault fault([&](Step s, const fs::path& p) { return cleaning ? c.fault(f, s, p) : 0; });
+      ok = f.save(&error);
+    }
+    replace_set_testing::step = nullptr;
+    EXPECT_TRUE(ok) << error;
+    EXPECT_EQ(f.targets(), f.targets_when("new"));
+    const std::optional<IntentRecord> r = f.record();
+    ASSERT_TRUE(r) << "the record stays for the next settling";
+    EXPECT_TRUE(r->placed);
+    EXPECT_FALSE(r->delivery) << "its set file is written";
+    const Told told = settle_data(f.data);
+    EXPECT_TRUE(told.settled.empty()) << "a save that succeeded is not told as cut off";
+    EXPECT_TRUE(told.waiting.empty());
+    EXPECT_EQ(f.state(), "new") << "no second name or record left";
+  }
+
+  {
+    SCOPED_TRACE("the settling's sync of the data folder fails");
+    const Outbox f;
+    f.kill_at("put A");
+    std::string error;
+    {
+      const test::ScopedIoFault fault([&](Step s, const fs::path& p) { return s == Step::Sync && p == f.data ? EIO : 0; });
+      EXPECT_FALSE(recover_folder(f.data, &error, nullptr, nullptr, Settling{true, {}}));
+    }
+    EXPECT_EQ(error, f.data.string() + ": " + os_error_text(EIO));
+    EXPECT_TRUE(f.record()) << "the record stays until a settling's syncs hold";
+    EXPECT_EQ(f.targets(), "A new|B new|SET old") << "put, but not known to be on disk: the set file waits";
+    const Told told = settle_data(f.data);
+    EXPECT_EQ(f.state(), "new");
+    ASSERT_EQ(told.settled.size(), 1u);
+    EXPECT_TRUE(told.settled[0].finished);
+  }
+  {
+    SCOPED_TRACE("the settling's sync of the set's folder fails");
+    const Outbox f;
+    f.kill_at("deliver <sets>/SET.QEN");
+    Told told;
+    {
+      const test::ScopedIoFault fault([&](Step s, const fs::path& p) { return s == Step::Sync && p == f.sets ? EIO : 0; });
+      told = settle_data(f.data);
+    }
+    EXPECT_EQ(f.state(), "new") << "written, and the record ends";
+    ASSERT_EQ(told.settled.size(), 1u);
+    EXPECT_EQ(told.settled[0].warning, f.sets.string() + ": " + os_error_text(EIO) + "\r\n" + kSet +
+                                           " yazıldı, ancak diske geçtiği doğrulanamadı; diski çıkarmadan önce seti "
+                                           "yeniden kaydediniz.");
+  }
+}
+
 // Killed once the formulas are put, with the set file's folder not there to
 // write into, or something else at its path: the data folder is settled as
 // decided, the record waits (marked placed) and says why; what stands at the
@@ -952,6 +1203,12 @@ TEST(ReplaceSetOutbox, ASetFileThatCannotBeWrittenWaitsAndTheDataFolderIsAsDecid
   const std::vector<Case> cases = {
       {"the folder away", [](const Outbox&, const fs::path&) {}, WaitReason::FolderMissing},
       {"an empty folder at its path", [](const Outbox& f, const fs::path&) { fs::create_directory(f.sets); },
+       WaitReason::EmptyFolder},
+      {"the set file renamed there",
+       [](const Outbox& f, const fs::path&) {
+         fs::create_directory(f.sets);
+         write(f.sets / "SET_ESKI.QEN", "SET old");
+       },
        WaitReason::FileMissing},
       {"a folder holding another SET.QEN",
        [](const Outbox& f, const fs::path&) {
@@ -987,9 +1244,16 @@ TEST(ReplaceSetOutbox, ASetFileThatCannotBeWrittenWaitsAndTheDataFolderIsAsDecid
     if (fs::exists(away)) {
       EXPECT_EQ(contents(away), away_before);
     }
+    // Its folder there, the save's set file is at hand as a visible file of the data folder.
+    const fs::path copy = f.data / "SET_KAYDEDILEMEYEN.QEN";
+    const bool copied = c.reason != WaitReason::FolderMissing;
     Files data_now = contents(f.data);
     EXPECT_EQ(data_now.erase(record_name(id)), 1u) << "the record waits";
+    EXPECT_EQ(data_now.erase(copy.filename().string()), copied ? 1u : 0u);
     EXPECT_EQ(data_now, f.new_data()) << "the formulas as decided, no second name left";
+    if (copied) {
+      EXPECT_EQ(test::read_file(copy), "SET new");
+    }
     ASSERT_TRUE(f.record());
     EXPECT_TRUE(f.record()->placed);
     ASSERT_EQ(told.settled.size(), 1u);
@@ -998,6 +1262,7 @@ TEST(ReplaceSetOutbox, ASetFileThatCannotBeWrittenWaitsAndTheDataFolderIsAsDecid
     EXPECT_TRUE(told.settled[0].elsewhere.empty());
     EXPECT_EQ(told.settled[0].waiting, (FolderFiles{{f.sets, {kSet}}}));
     EXPECT_EQ(told.settled[0].reason, c.reason);
+    EXPECT_EQ(told.settled[0].copy, copied ? copy : fs::path());
     auto check_waiting = [&](const Told& t, bool quiet) {
       ASSERT_EQ(t.waiting.size(), 1u);
       const WaitingSave& w = t.waiting[0];
@@ -1011,6 +1276,7 @@ TEST(ReplaceSetOutbox, ASetFileThatCannotBeWrittenWaitsAndTheDataFolderIsAsDecid
       EXPECT_EQ(w.waiting, (FolderFiles{{f.sets, {kSet}}}));
       EXPECT_EQ(w.reason, c.reason);
       EXPECT_EQ(w.failure.empty(), c.reason != WaitReason::Failed && c.reason != WaitReason::ReadOnly) << w.failure;
+      EXPECT_EQ(w.copy, copied ? copy : fs::path());
     };
     check_waiting(told, false);
 
@@ -1035,7 +1301,7 @@ TEST(ReplaceSetOutbox, ASetFileThatCannotBeWrittenWaitsAndTheDataFolderIsAsDecid
       fs::rename(away, f.sets);
     }
     told = settle_data(f.data);
-    EXPECT_EQ(f.state(), "new");
+    EXPECT_EQ(f.state(), "new") << "the copy gone too";
     EXPECT_TRUE(told.waiting.empty());
     ASSERT_EQ(told.settled.size(), 1u);
     EXPECT_TRUE(told.settled[0].waited);
@@ -1045,9 +1311,40 @@ TEST(ReplaceSetOutbox, ASetFileThatCannotBeWrittenWaitsAndTheDataFolderIsAsDecid
   }
 }
 
+// A first save onto a stick whose folder gained or lost a file before the next
+// start: nothing is written there (it may be another stick), the save's set
+// file is at hand in the data folder at once, and a copy the user changed is
+// left there when the set file is written at last.
+TEST(ReplaceSetOutbox, AFirstSaveWhoseFolderChangedWaitsWithItsVersionAtHand) {
+  for (const bool edited : {false, true}) {
+    SCOPED_TRACE(edited ? "the copy saved since" : "the copy as written");
+    const Outbox f({.first_save = true});
+    write(f.sets / "BASKA.QEN", "another set");
+    f.kill_at("put A");
+    write(f.sets / "YENI.QEN", "a set saved since");
+    Told told = settle_data(f.data);
+    ASSERT_EQ(told.waiting.size(), 1u);
+    EXPECT_EQ(told.waiting[0].reason, WaitReason::FolderChanged);
+    const fs::path copy = f.data / "SET_KAYDEDILEMEYEN.QEN";
+    EXPECT_EQ(told.waiting[0].copy, copy);
+    EXPECT_EQ(test::read_file(copy), "SET new");
+    EXPECT_FALSE(fs::exists(f.set_file()));
+    told = settle_data(f.data);
+    ASSERT_EQ(told.waiting.size(), 1u);
+    EXPECT_EQ(told.waiting[0].copy, copy) << "the same copy, not another";
+    if (edited) write(copy, "SET edited");
+    fs::remove(f.sets / "YENI.QEN");
+    told = settle_data(f.data);
+    EXPECT_TRUE(told.waiting.empty());
+    EXPECT_EQ(test::read_file(f.set_file()), "SET new");
+    EXPECT_EQ(fs::exists(copy), edited) << "a copy changed since is the user's";
+  }
+}
+
 // The set file the user opens (Settling::opened): a copy elsewhere holding the
-// set file's old bytes (a copy of the stick, the stick at another mount path)
-// gets the new ones too, while the record still waits for its own path. The
+// set file's old bytes (a copy of the stick, the stick at another mount path,
+// a copy kept on purpose) gets the new ones too when the user says so (else it
+// is opened as it is), while the record still waits for its own path. The
 // very set file holding other bytes (saved on another computer since) is the
 // user's: kept, the undelivered version written beside it, and the record
 // ends. A copy holding other bytes, or opened after the record ended, stays.
@@ -1061,7 +1358,16 @@ TEST(ReplaceSetOutbox, TheSetFileOpenedGetsTheNewBytesOrIsKeptWithTheVersionBesi
     fs::copy(f.sets, copy);
     const fs::path away = f.sets.string() + ".away";
     fs::rename(f.sets, away);
-    Told told = settle_data(f.data, copy / kSet);
+    Asked asked;
+    Told told = settle_data(f.data, copy / kSet, false, &asked);
+    EXPECT_EQ(asked, (Asked{{copy / kSet, f.set_file()}})) << "the question names both files";
+    EXPECT_EQ(contents(copy), (Files{{kSet, "SET old"}})) << "Hayır: opened as it is";
+    ASSERT_EQ(told.settled.size(), 1u) << "the data folder's files";
+    EXPECT_TRUE(told.settled[0].elsewhere.empty());
+    ASSERT_EQ(told.waiting.size(), 1u);
+    asked.clear();
+    told = settle_data(f.data, copy / kSet, true, &asked);
+    EXPECT_EQ(asked.size(), 1u);
     EXPECT_EQ(contents(copy), (Files{{kSet, "SET new"}}));
     ASSERT_EQ(told.settled.size(), 1u);
     EXPECT_EQ(told.settled[0].elsewhere, (FolderFiles{{copy, {kSet}}}));
@@ -1073,8 +1379,10 @@ TEST(ReplaceSetOutbox, TheSetFileOpenedGetsTheNewBytesOrIsKeptWithTheVersionBesi
     EXPECT_TRUE(told.waiting.empty());
     // Opened after the record ended, a copy with the old bytes stays as it is.
     write(copy / kSet, "SET old");
-    told = settle_data(f.data, copy / kSet);
+    asked.clear();
+    told = settle_data(f.data, copy / kSet, true, &asked);
     EXPECT_TRUE(told.settled.empty());
+    EXPECT_TRUE(asked.empty());
     EXPECT_EQ(contents(copy), (Files{{kSet, "SET old"}}));
   }
   {
@@ -1086,13 +1394,17 @@ TEST(ReplaceSetOutbox, TheSetFileOpenedGetsTheNewBytesOrIsKeptWithTheVersionBesi
     fs::create_directories(other);
     write(copy / kSet, "SET old");
     write(other / kSet, "SET of another set");
-    const Told told = settle_data(f.data, copy / kSet);
+    Asked asked;
+    const Told told = settle_data(f.data, copy / kSet, true, &asked);
+    EXPECT_EQ(asked.size(), 1u);
     EXPECT_EQ(f.state(), "new");
     EXPECT_EQ(contents(copy), (Files{{kSet, "SET new"}}));
     ASSERT_EQ(told.settled.size(), 1u);
     EXPECT_EQ(told.settled[0].elsewhere, (FolderFiles{{copy, {kSet}}, {f.sets, {kSet}}}));
     EXPECT_TRUE(told.waiting.empty());
-    EXPECT_TRUE(settle_data(f.data, other / kSet).settled.empty());
+    asked.clear();
+    EXPECT_TRUE(settle_data(f.data, other / kSet, true, &asked).settled.empty());
+    EXPECT_TRUE(asked.empty()) << "nothing asked of a file that is no copy";
     EXPECT_EQ(contents(other), (Files{{kSet, "SET of another set"}}));
   }
   {
@@ -1112,12 +1424,13 @@ TEST(ReplaceSetOutbox, TheSetFileOpenedGetsTheNewBytesOrIsKeptWithTheVersionBesi
   struct Since {
     std::string what;
     Files taken;  // other files in the set's folder already
-    fs::path written_beside;
+    fs::path written_beside;  // "": none, the stick read-only
   };
   const std::vector<Since> since = {
       {"the set file saved since", {}, beside},
       {"the set file saved since, the name beside taken", {{beside.string(), "mine"}}, "SET_KAYDEDILEMEYEN_2.QEN"},
       {"the set file saved since, its version beside already", {{beside.string(), "SET new"}}, beside},
+      {"the set file saved since, the stick read-only", {}, ""},
   };
   for (const Since& s : since) {
     SCOPED_TRACE(s.what);
@@ -1125,24 +1438,34 @@ TEST(ReplaceSetOutbox, TheSetFileOpenedGetsTheNewBytesOrIsKeptWithTheVersionBesi
     f.kill_at("deliver <sets>/SET.QEN");
     write(f.set_file(), "SET saved since");
     for (const auto& [name, bytes] : s.taken) write(f.sets / name, bytes);
-    // Not opened: it waits, as for another stick at the path.
+    std::optional<test::ScopedIoFault> read_only;
+    if (s.written_beside.empty())
+      read_only.emplace([dir = fs::weakly_canonical(f.sets)](io_testing::Step step, const fs::path& p) {
+        return step == io_testing::Step::Write && fs::weakly_canonical(p).parent_path() == dir ? EROFS : 0;
+      });
+    // Not opened: it waits, as for another stick at the path; its version at hand in the data folder.
+    const fs::path in_data = f.data / beside;
     Told told = settle_data(f.data);
     ASSERT_EQ(told.waiting.size(), 1u);
     EXPECT_EQ(told.waiting[0].reason, WaitReason::Differs);
+    EXPECT_EQ(told.waiting[0].copy, in_data);
     EXPECT_EQ(test::read_file(f.set_file()), "SET saved since");
     told = settle_data(f.data, f.set_file());
     Files expected = s.taken;
     expected[kSet] = "SET saved since";
-    expected[s.written_beside.string()] = "SET new";
+    if (!s.written_beside.empty()) expected[s.written_beside.string()] = "SET new";
     EXPECT_EQ(contents(f.sets), expected);
     EXPECT_TRUE(told.waiting.empty());
     EXPECT_FALSE(f.record()) << "the record ends";
-    EXPECT_EQ(contents(f.data), f.new_data());
+    Files data = f.new_data();
+    if (s.written_beside.empty()) data[beside.string()] = "SET new";
+    EXPECT_EQ(contents(f.data), data) << "the version in the data folder stays only where it is the only one";
     ASSERT_EQ(told.settled.size(), 1u);
     EXPECT_TRUE(told.settled[0].waited);
     EXPECT_TRUE(told.settled[0].elsewhere.empty());
     EXPECT_EQ(told.settled[0].kept_beside,
-              (std::vector<std::pair<fs::path, fs::path>>{{f.set_file(), f.sets / s.written_beside}}));
+              (std::vector<std::pair<fs::path, fs::path>>{
+                  {f.set_file(), s.written_beside.empty() ? in_data : f.sets / s.written_beside}}));
   }
 }
 

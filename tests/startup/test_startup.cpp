@@ -378,7 +378,7 @@ TEST_F(ShellTest, TheStartSaysWhyASetFileWaitsAndThatItWasWrittenOnceItIs) {
   int read_only = 0;
   const State states[] = {
       {"its folder still away", [] {}, WaitReason::FolderMissing, sets.string() + " klasörü bulunamadı"},
-      {"an empty mount point at its path", [&] { fs::create_directory(sets); }, WaitReason::FileMissing,
+      {"an empty mount point at its path", [&] { fs::create_directory(sets); }, WaitReason::EmptyFolder,
        sets.string() + " klasörü var, ama IKILI.QEN içinde yok"},
       {"another file in its place", [&] { ASSERT_TRUE(write_file_atomically(set_file, "başka set")); },
        WaitReason::Differs, set_file.string() + " artık bu kaydetmenin beklediği dosya değil"},

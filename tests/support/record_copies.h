@@ -5,6 +5,7 @@
 // and a folder copied away and back.
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,16 +20,39 @@ inline std::vector<std::filesystem::path> copies_in(const std::filesystem::path&
   return found;
 }
 
+// The ways a copy's head may be damaged (damage_copies).
+inline const std::vector<std::string>& head_damages() {
+  static const std::vector<std::string> kinds = {"emptied", "zeroed", "first byte lost", "first line lost",
+                                                 "head altered"};
+  return kinds;
+}
+
 // Each of those copies "cut" to half its size, "long" (past the 1 MiB a
-// settling reads) or "removed".
+// settling reads), "removed", or damaged at its head (head_damages()).
 inline void damage_copies(const std::filesystem::path& dir, const std::string& prefix, const std::string& how) {
   for (const std::filesystem::path& copy : copies_in(dir, prefix)) {
+    std::string text;
+    {
+      std::ifstream in(copy, std::ios::binary);
+      text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    auto rewrite = [&](const std::string& bytes) { std::ofstream(copy, std::ios::binary | std::ios::trunc) << bytes; };
     if (how == "removed") {
       std::filesystem::remove(copy);
     } else if (how == "cut") {
       std::filesystem::resize_file(copy, std::filesystem::file_size(copy) / 2);
-    } else {
+    } else if (how == "long") {
       std::ofstream(copy, std::ios::binary | std::ios::app) << std::string((1 << 20) + 1, 'x');
+    } else if (how == "emptied") {
+      rewrite("");
+    } else if (how == "zeroed") {
+      rewrite(std::string(text.size(), '\0'));
+    } else if (how == "first byte lost") {
+      rewrite(text.substr(1));
+    } else if (how == "first line lost") {
+      rewrite(text.substr(text.find('\n') + 1));
+    } else if (how == "head altered") {
+      rewrite("zeva-set 5" + text.substr(text.find('\n')));
     }
   }
 }
