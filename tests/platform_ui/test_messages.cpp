@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "platform/ui/application.h"
 #include "platform/ui/file_dialogs.h"
@@ -76,17 +77,41 @@ TEST(QtMessages, BoxesCarryTitleTextIconAndAnswer) {
 }
 
 // A box closed without a button, by Escape or by its close button, answers
-// what a scripted dismissal answers: Cancel where it has one, else No, else its
+// what a scripted dismissal answers: the request's own dismissed answer when it
+// names one of its buttons, else Cancel where it has one, else No, else its
 // first button's.
 TEST(QtMessages, ClosedWithoutAButtonAnswersAsAScriptedDismissal) {
   ui::QtMessageService svc;
-  for (MsgButtons buttons : {MsgButtons::Ok, MsgButtons::OkCancel, MsgButtons::YesNo, MsgButtons::YesNoCancel,
-                             MsgButtons::RetryCancel, MsgButtons::AbortRetryIgnore}) {
-    MessageBoxRequest r = box_request(nullptr, "Uyarı...", "x", MsgIcon::Question, buttons);
+  struct Case {
+    MsgButtons buttons;
+    std::optional<MsgAnswer> dismissed;
+    MsgAnswer want;
+  };
+  const Case cases[] = {
+      {MsgButtons::Ok, std::nullopt, MsgAnswer::Ok},
+      {MsgButtons::OkCancel, std::nullopt, MsgAnswer::Cancel},
+      {MsgButtons::YesNo, std::nullopt, MsgAnswer::No},
+      {MsgButtons::YesNoCancel, std::nullopt, MsgAnswer::Cancel},
+      {MsgButtons::RetryCancel, std::nullopt, MsgAnswer::Cancel},
+      {MsgButtons::AbortRetryIgnore, std::nullopt, MsgAnswer::Abort},
+      {MsgButtons::YesNo, MsgAnswer::Yes, MsgAnswer::Yes},
+      {MsgButtons::YesNo, MsgAnswer::No, MsgAnswer::No},
+      {MsgButtons::OkCancel, MsgAnswer::Ok, MsgAnswer::Ok},
+      {MsgButtons::YesNoCancel, MsgAnswer::No, MsgAnswer::No},
+      {MsgButtons::AbortRetryIgnore, MsgAnswer::Ignore, MsgAnswer::Ignore},
+      // An answer the box has no button for is not heeded.
+      {MsgButtons::YesNo, MsgAnswer::Cancel, MsgAnswer::No},
+      {MsgButtons::RetryCancel, MsgAnswer::Ok, MsgAnswer::Cancel},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "buttons " << int(c.buttons) << ", dismissed "
+                                    << (c.dismissed ? int(*c.dismissed) : -1));
+    MessageBoxRequest r = box_request(nullptr, "Uyarı...", "x", MsgIcon::Question, c.buttons);
+    r.dismissed = c.dismissed;
+    EXPECT_EQ(dismissed_answer(r), c.want);
     ScriptedMessages scripted;
     scripted.dismiss();
-    const MsgAnswer want = scripted.show(r);
-    EXPECT_EQ(want, dismissed_answer(buttons));
+    EXPECT_EQ(scripted.show(r), c.want);
     for (bool escape : {true, false}) {
       SCOPED_TRACE(escape ? "Escape" : "close button");
       QTimer::singleShot(20, [escape] {
@@ -95,7 +120,7 @@ TEST(QtMessages, ClosedWithoutAButtonAnswersAsAScriptedDismissal) {
         if (escape) QTest::keyClick(mb, Qt::Key_Escape);
         else mb->close();
       });
-      EXPECT_EQ(svc.show(r), want) << int(buttons);
+      EXPECT_EQ(svc.show(r), c.want);
     }
   }
 }
