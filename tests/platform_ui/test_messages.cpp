@@ -2,9 +2,12 @@
 #include <QPushButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +17,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/file_dialogs.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/qt_messages.h"
 #include "support/screenshot.h"
 #include "support/test_env.h"
@@ -122,6 +126,78 @@ TEST(QtMessages, ClosedWithoutAButtonAnswersAsAScriptedDismissal) {
       });
       EXPECT_EQ(svc.show(r), c.want);
     }
+  }
+}
+
+// A question a window asks for a job is a box with the question's details
+// behind Qt's own button, in Turkish as the programs load it, and closed
+// without a button it answers what the question says; a question without them
+// is the box it always was.
+TEST(QtMessages, AWindowsQuestionShowsItsDetailsAndAnswersItsOwnDismissal) {
+  QTranslator turkish;
+  ASSERT_TRUE(turkish.load(QLocale(QLocale::Turkish, QLocale::Turkey), "qtbase", "_",
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+  QCoreApplication::installTranslator(&turkish);
+  struct Uninstall {
+    QTranslator* t;
+    ~Uninstall() { QCoreApplication::removeTranslator(t); }
+  } uninstall{&turkish};
+  const auto previous = ui::install_qt_message_service();
+  struct Restore {
+    std::shared_ptr<MessageService> s;
+    ~Restore() { set_message_service(s); }
+  } restore{previous};
+
+  Notice long_list{"Uyarı...", "Üç kayıt bekliyor.\r\n\r\nHatırlatılsın mı?", MsgIcon::Question};
+  long_list.details = "Birinci\nİkinci\r\nÜçüncü";
+  long_list.dismissed = MsgAnswer::Yes;
+  const Notice plain{"Uyarı...", "Hatırlatılsın mı?", MsgIcon::Question};
+  struct Seen {
+    QString details, details_button;
+    QStringList buttons;
+  };
+  struct Case {
+    const char* what;
+    Notice question;
+    std::function<void(QMessageBox*)> act;
+    MsgAnswer want;
+    QString details;
+  };
+  const auto escape = [](QMessageBox* mb) { QTest::keyClick(mb, Qt::Key_Escape); };
+  const auto close = [](QMessageBox* mb) { mb->close(); };
+  const auto hayir = [](QMessageBox* mb) { QTest::mouseClick(mb->button(QMessageBox::No), Qt::LeftButton); };
+  const Case cases[] = {
+      {"details, Escape", long_list, escape, MsgAnswer::Yes, "Birinci\nİkinci\nÜçüncü"},
+      {"details, the close button", long_list, close, MsgAnswer::Yes, "Birinci\nİkinci\nÜçüncü"},
+      {"details, Hayır", long_list, hayir, MsgAnswer::No, "Birinci\nİkinci\nÜçüncü"},
+      {"plain, Escape", plain, escape, MsgAnswer::No, ""},
+      {"plain, the close button", plain, close, MsgAnswer::No, ""},
+  };
+  const AskFn ask = questions_in(nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Seen seen;
+    QTimer::singleShot(20, [&] {
+      auto* mb = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(mb, nullptr);
+      seen.details = mb->detailedText();
+      for (QAbstractButton* b : mb->buttons()) {
+        if (mb->buttonRole(b) == QMessageBox::ActionRole) {
+          seen.details_button = b->text();
+          b->click();  // the details opened, as a user reads them
+        } else {
+          seen.buttons << b->text();
+        }
+      }
+      QApplication::processEvents();
+      if (!seen.details.isEmpty()) save_screenshot(mb, "platform_ui_question_details");
+      c.act(mb);
+    });
+    EXPECT_EQ(ask(c.question, MsgButtons::YesNo), c.want);
+    EXPECT_EQ(seen.details, c.details);
+    EXPECT_EQ(seen.details_button, c.details.isEmpty() ? "" : "Ayrıntıları Göster...");
+    seen.buttons.sort();
+    EXPECT_EQ(seen.buttons, (QStringList{"Evet", "Hayır"}));
   }
 }
 
