@@ -270,6 +270,8 @@ Notice waiting_saves_question(const std::vector<WaitingSave>& saves) {
                   "beklemeye devam eder ve set dosyası yazılabildiğinde tamamlanır.)",
            MsgIcon::Question};
   n.details = details;
+  // Only Hayır silences: a box closed by Escape or its close button reminds again.
+  n.dismissed = MsgAnswer::Yes;
   return n;
 }
 

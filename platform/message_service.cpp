@@ -10,6 +10,19 @@ struct InstalledMessages {
   std::shared_ptr<MessageService> service = std::make_shared<ConsoleMessages>();
 };
 std::shared_ptr<MessageService>& current() { return session().part<InstalledMessages>().service; }
+
+bool has_button(MsgButtons buttons, MsgAnswer a) {
+  using A = MsgAnswer;
+  switch (buttons) {
+  case MsgButtons::Ok: return a == A::Ok;
+  case MsgButtons::OkCancel: return a == A::Ok || a == A::Cancel;
+  case MsgButtons::YesNo: return a == A::Yes || a == A::No;
+  case MsgButtons::YesNoCancel: return a == A::Yes || a == A::No || a == A::Cancel;
+  case MsgButtons::RetryCancel: return a == A::Retry || a == A::Cancel;
+  case MsgButtons::AbortRetryIgnore: return a == A::Abort || a == A::Retry || a == A::Ignore;
+  }
+  return false;
+}
 } // namespace
 
 MessageService& messages() { return *current(); }
@@ -42,6 +55,7 @@ MessageBoxRequest box_request(WindowHandle owner, std::string_view title, std::s
 MessageBoxRequest notice_request(WindowHandle owner, const Notice& notice, MsgButtons buttons) {
   MessageBoxRequest box = box_request(owner, notice.title, notice.text, notice.icon, buttons);
   box.details = notice.details;
+  box.dismissed = notice.dismissed;
   return box;
 }
 
@@ -55,6 +69,11 @@ MsgAnswer dismissed_answer(MsgButtons buttons) {
   case MsgButtons::AbortRetryIgnore: return MsgAnswer::Abort;
   }
   return MsgAnswer::Cancel;
+}
+
+MsgAnswer dismissed_answer(const MessageBoxRequest& box) {
+  if (box.dismissed && has_button(box.buttons, *box.dismissed)) return *box.dismissed;
+  return dismissed_answer(box.buttons);
 }
 
 Questions& questions() { return session().part<Questions>(); }
@@ -78,7 +97,7 @@ MsgAnswer ScriptedMessages::show(const MessageBoxRequest& box) {
   if (answers_.empty()) return box.default_answer;
   const std::optional<MsgAnswer> a = answers_.front();
   answers_.pop_front();
-  return a ? *a : dismissed_answer(box.buttons);
+  return a ? *a : dismissed_answer(box);
 }
 
 void ScriptedMessages::beep(int frequency_hz, int duration_ms) { beeps_.emplace_back(frequency_hz, duration_ms); }

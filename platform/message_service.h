@@ -39,7 +39,15 @@ struct MessageBoxRequest {
   // A list too long for the text (UTF-8, one line each), shown on request in a
   // scrolling field of the box; "" for none.
   std::string details{};
+  // The answer of the box closed without a button, when it is not
+  // dismissed_answer(buttons): one of its buttons' answers (any other is not
+  // heeded).
+  std::optional<MsgAnswer> dismissed{};
 };
+
+// The answer of this box closed without a button: its own `dismissed` when
+// that is one of its buttons, else dismissed_answer of its buttons.
+MsgAnswer dismissed_answer(const MessageBoxRequest& box);
 
 // A box a library hands back for its window to show (a failure's reason, or a
 // note given in the middle of a job): its title, text and icon exactly as the
@@ -51,6 +59,9 @@ struct Notice {
   // The whole of a list that the text shows only the start of (the box's
   // details, see MessageBoxRequest); "" for none.
   std::string details{};
+  // For a question: what its box closed without a button answers, when that
+  // is not dismissed_answer of its buttons (see MessageBoxRequest).
+  std::optional<MsgAnswer> dismissed{};
 
   bool empty() const { return text.empty() && title.empty(); }
 };
@@ -114,7 +125,8 @@ std::shared_ptr<MessageService> set_message_service(std::shared_ptr<MessageServi
 // only (platform/ui/message_box.h); libraries hand back a Notice instead.
 MessageBoxRequest box_request(WindowHandle owner, std::string_view title, std::string_view text, MsgIcon icon,
                               MsgButtons buttons);
-// The request of a notice's box: its title, text, icon and details.
+// The request of a notice's box: its title, text, icon, details and dismissed
+// answer.
 MessageBoxRequest notice_request(WindowHandle owner, const Notice& notice, MsgButtons buttons = MsgButtons::Ok);
 
 // Writes each box to standard error and answers its default.
@@ -133,7 +145,7 @@ public:
   void answer(MsgAnswer a) { answers_.push_back(a); }
   void answer(std::initializer_list<MsgAnswer> as) { answers_.insert(answers_.end(), as.begin(), as.end()); }
   // The next question is closed without a button (Escape, or its close
-  // button): it gets dismissed_answer of its buttons.
+  // button): it gets its dismissed_answer.
   void dismiss() { answers_.push_back(std::nullopt); }
   // Called for each box before answering; may return an answer that overrides the queue.
   std::function<std::optional<MsgAnswer>(const MessageBoxRequest&)> on_show;

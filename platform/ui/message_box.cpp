@@ -33,7 +33,7 @@ NoticeFn notices_in(WindowHandle owner) {
 
 AskFn questions_in(WindowHandle owner) {
   return [owner](const Notice& question, MsgButtons buttons) {
-    return message_box(owner, question.title, question.text, question.icon, buttons);
+    return messages().show(notice_request(owner, question, buttons));
   };
 }
 

@@ -16,7 +16,8 @@ MsgAnswer message_box(WindowHandle owner, std::string_view title, std::string_vi
 // Shows a notice a library handed back (nothing when it is empty).
 void show_notice(WindowHandle owner, const Notice& notice);
 // A window's answers to a job: its notices shown, and its questions asked, in
-// boxes owned by `owner`.
+// boxes owned by `owner` (a question's box with its details and its dismissed
+// answer).
 NoticeFn notices_in(WindowHandle owner);
 AskFn questions_in(WindowHandle owner);
 

@@ -86,6 +86,10 @@ QMessageBox* make_message_box(const MessageBoxRequest& box) {
   }
   const QMessageBox::StandardButton def = button_of(box.default_answer);
   if (mb->standardButtons() & def) mb->setDefaultButton(def);
+  // Escape clicks the escape button, and the close button closes the box as if
+  // it were clicked; left unset, Qt picks Cancel, the only button, or No.
+  if (QAbstractButton* escape = box.dismissed ? mb->button(button_of(dismissed_answer(box))) : nullptr)
+    mb->setEscapeButton(escape);
   return mb;
 }
 
@@ -93,7 +97,7 @@ MsgAnswer QtMessageService::show(const MessageBoxRequest& box) {
   QPointer<QMessageBox> mb = make_message_box(box);
   const int r = mb->exec();
   QAbstractButton* clicked = mb ? mb->clickedButton() : nullptr;
-  MsgAnswer a = dismissed_answer(box.buttons);
+  MsgAnswer a = dismissed_answer(box);
   if (mb && clicked) a = answer_of(mb->standardButton(clicked));
   else if (r != 0 && r != 1) a = answer_of(QMessageBox::StandardButton(r));
   delete mb.data();

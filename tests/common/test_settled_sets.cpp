@@ -94,6 +94,8 @@ TEST(SettledSets, EachReasonASaveWaitsForIsSaidAndAFolderThatIsThereIsNeverCalle
     const Notice asked = waiting_saves_question({w});
     EXPECT_EQ(asked.title, "Uyarı...");
     EXPECT_EQ(asked.icon, MsgIcon::Question);
+    // Only Hayır stops the reminder: a box closed without a button reminds again.
+    EXPECT_EQ(asked.dismissed, std::optional<MsgAnswer>(MsgAnswer::Yes));
     EXPECT_TRUE(asked.text.starts_with("Bekleyen bir set kaydı (set dosyası ve formülleri): " + data.string() +
                                        " klasöründeki BR1.QXD, BR2.QXD bu kaydetmeyle kaydedildi, " +
                                        (c.folder / "IKILI.QEN").string() + " ise henüz yazılamadı.\r\n"))

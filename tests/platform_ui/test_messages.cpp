@@ -2,17 +2,22 @@
 #include <QPushButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "platform/ui/application.h"
 #include "platform/ui/file_dialogs.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/qt_messages.h"
 #include "support/screenshot.h"
 #include "support/test_env.h"
@@ -76,17 +81,41 @@ TEST(QtMessages, BoxesCarryTitleTextIconAndAnswer) {
 }
 
 // A box closed without a button, by Escape or by its close button, answers
-// what a scripted dismissal answers: Cancel where it has one, else No, else its
+// what a scripted dismissal answers: the request's own dismissed answer when it
+// names one of its buttons, else Cancel where it has one, else No, else its
 // first button's.
 TEST(QtMessages, ClosedWithoutAButtonAnswersAsAScriptedDismissal) {
   ui::QtMessageService svc;
-  for (MsgButtons buttons : {MsgButtons::Ok, MsgButtons::OkCancel, MsgButtons::YesNo, MsgButtons::YesNoCancel,
-                             MsgButtons::RetryCancel, MsgButtons::AbortRetryIgnore}) {
-    MessageBoxRequest r = box_request(nullptr, "Uyarı...", "x", MsgIcon::Question, buttons);
+  struct Case {
+    MsgButtons buttons;
+    std::optional<MsgAnswer> dismissed;
+    MsgAnswer want;
+  };
+  const Case cases[] = {
+      {MsgButtons::Ok, std::nullopt, MsgAnswer::Ok},
+      {MsgButtons::OkCancel, std::nullopt, MsgAnswer::Cancel},
+      {MsgButtons::YesNo, std::nullopt, MsgAnswer::No},
+      {MsgButtons::YesNoCancel, std::nullopt, MsgAnswer::Cancel},
+      {MsgButtons::RetryCancel, std::nullopt, MsgAnswer::Cancel},
+      {MsgButtons::AbortRetryIgnore, std::nullopt, MsgAnswer::Abort},
+      {MsgButtons::YesNo, MsgAnswer::Yes, MsgAnswer::Yes},
+      {MsgButtons::YesNo, MsgAnswer::No, MsgAnswer::No},
+      {MsgButtons::OkCancel, MsgAnswer::Ok, MsgAnswer::Ok},
+      {MsgButtons::YesNoCancel, MsgAnswer::No, MsgAnswer::No},
+      {MsgButtons::AbortRetryIgnore, MsgAnswer::Ignore, MsgAnswer::Ignore},
+      // An answer the box has no button for is not heeded.
+      {MsgButtons::YesNo, MsgAnswer::Cancel, MsgAnswer::No},
+      {MsgButtons::RetryCancel, MsgAnswer::Ok, MsgAnswer::Cancel},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "buttons " << int(c.buttons) << ", dismissed "
+                                    << (c.dismissed ? int(*c.dismissed) : -1));
+    MessageBoxRequest r = box_request(nullptr, "Uyarı...", "x", MsgIcon::Question, c.buttons);
+    r.dismissed = c.dismissed;
+    EXPECT_EQ(dismissed_answer(r), c.want);
     ScriptedMessages scripted;
     scripted.dismiss();
-    const MsgAnswer want = scripted.show(r);
-    EXPECT_EQ(want, dismissed_answer(buttons));
+    EXPECT_EQ(scripted.show(r), c.want);
     for (bool escape : {true, false}) {
       SCOPED_TRACE(escape ? "Escape" : "close button");
       QTimer::singleShot(20, [escape] {
@@ -95,8 +124,80 @@ TEST(QtMessages, ClosedWithoutAButtonAnswersAsAScriptedDismissal) {
         if (escape) QTest::keyClick(mb, Qt::Key_Escape);
         else mb->close();
       });
-      EXPECT_EQ(svc.show(r), want) << int(buttons);
+      EXPECT_EQ(svc.show(r), c.want);
     }
+  }
+}
+
+// A question a window asks for a job is a box with the question's details
+// behind Qt's own button, in Turkish as the programs load it, and closed
+// without a button it answers what the question says; a question without them
+// is the box it always was.
+TEST(QtMessages, AWindowsQuestionShowsItsDetailsAndAnswersItsOwnDismissal) {
+  QTranslator turkish;
+  ASSERT_TRUE(turkish.load(QLocale(QLocale::Turkish, QLocale::Turkey), "qtbase", "_",
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+  QCoreApplication::installTranslator(&turkish);
+  struct Uninstall {
+    QTranslator* t;
+    ~Uninstall() { QCoreApplication::removeTranslator(t); }
+  } uninstall{&turkish};
+  const auto previous = ui::install_qt_message_service();
+  struct Restore {
+    std::shared_ptr<MessageService> s;
+    ~Restore() { set_message_service(s); }
+  } restore{previous};
+
+  Notice long_list{"Uyarı...", "Üç kayıt bekliyor.\r\n\r\nHatırlatılsın mı?", MsgIcon::Question};
+  long_list.details = "Birinci\nİkinci\r\nÜçüncü";
+  long_list.dismissed = MsgAnswer::Yes;
+  const Notice plain{"Uyarı...", "Hatırlatılsın mı?", MsgIcon::Question};
+  struct Seen {
+    QString details, details_button;
+    QStringList buttons;
+  };
+  struct Case {
+    const char* what;
+    Notice question;
+    std::function<void(QMessageBox*)> act;
+    MsgAnswer want;
+    QString details;
+  };
+  const auto escape = [](QMessageBox* mb) { QTest::keyClick(mb, Qt::Key_Escape); };
+  const auto close = [](QMessageBox* mb) { mb->close(); };
+  const auto hayir = [](QMessageBox* mb) { QTest::mouseClick(mb->button(QMessageBox::No), Qt::LeftButton); };
+  const Case cases[] = {
+      {"details, Escape", long_list, escape, MsgAnswer::Yes, "Birinci\nİkinci\nÜçüncü"},
+      {"details, the close button", long_list, close, MsgAnswer::Yes, "Birinci\nİkinci\nÜçüncü"},
+      {"details, Hayır", long_list, hayir, MsgAnswer::No, "Birinci\nİkinci\nÜçüncü"},
+      {"plain, Escape", plain, escape, MsgAnswer::No, ""},
+      {"plain, the close button", plain, close, MsgAnswer::No, ""},
+  };
+  const AskFn ask = questions_in(nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Seen seen;
+    QTimer::singleShot(20, [&] {
+      auto* mb = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(mb, nullptr);
+      seen.details = mb->detailedText();
+      for (QAbstractButton* b : mb->buttons()) {
+        if (mb->buttonRole(b) == QMessageBox::ActionRole) {
+          seen.details_button = b->text();
+          b->click();  // the details opened, as a user reads them
+        } else {
+          seen.buttons << b->text();
+        }
+      }
+      QApplication::processEvents();
+      if (!seen.details.isEmpty()) save_screenshot(mb, "platform_ui_question_details");
+      c.act(mb);
+    });
+    EXPECT_EQ(ask(c.question, MsgButtons::YesNo), c.want);
+    EXPECT_EQ(seen.details, c.details);
+    EXPECT_EQ(seen.details_button, c.details.isEmpty() ? "" : "Ayrıntıları Göster...");
+    seen.buttons.sort();
+    EXPECT_EQ(seen.buttons, (QStringList{"Evet", "Hayır"}));
   }
 }
 

@@ -5,11 +5,19 @@
 // line in that start is not asked about again. The same formulas saved again
 // through another set change nothing of it: every start asks again until
 // Hayır, which stops the asking, and once the folder is back the next start
-// writes the set file and says so. Several waiting saves are all named.
+// writes the set file and says so. Several waiting saves are all named; past six,
+// the box's details hold them all, and Escape or its close button reminds again.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
 #include <QTest>
+#include <QTranslator>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -111,6 +119,26 @@ protected:
     test::run_killed_at_step([] { mm().FILESAVE(); }, "put BR1.QXD", &killed,
                              [&] { open_and_change(file, tons, price); });
     ASSERT_TRUE(killed);
+  }
+  // `count` sets, each on a stick of its own pulled after its save was killed
+  // past its commit point: `count` saves whose set files wait. Their set files.
+  std::vector<fs::path> saves_waiting_on_pulled_sticks(int count) {
+    set_formula("BR1.QXD", 1, 21.0, "BR-1");
+    set_formula("BR2.QXD", 2, 19.5, "BR-2");
+    script_prompts();
+    std::vector<fs::path> set_files;
+    for (int i = 1; i <= count; ++i) {
+      const fs::path stick = test::fresh_dir("USB") / "Setler";
+      fs::create_directory(stick);
+      const std::string name = "SET" + std::to_string(i);
+      set_files.push_back(stick / (name + ".QEN"));
+      fs::rename(new_set(name), set_files.back());
+    }
+    for (std::size_t i = 0; i < set_files.size(); ++i) {
+      killed_save(set_files[i], std::to_string(21 + i), "     1" + std::to_string(3 + i) + ".250");
+      fs::rename(set_files[i].parent_path(), set_files[i].parent_path().parent_path() / "cekildi");
+    }
+    return set_files;
   }
   std::vector<std::pair<fs::path, std::string>> formulas_on_disk() {
     std::vector<std::pair<fs::path, std::string>> formulas;
@@ -259,21 +287,7 @@ TEST_F(WaitingSaveLogon, TheStartAsksAboutAWaitingSaveUntilHayirAndWritesItsSetF
 // Four sets, each on a stick of its own pulled after its save was killed: the
 // start names all four saves in its one question.
 TEST_F(WaitingSaveLogon, EveryWaitingSaveIsNamedInTheOneQuestion) {
-  set_formula("BR1.QXD", 1, 21.0, "BR-1");
-  set_formula("BR2.QXD", 2, 19.5, "BR-2");
-  script_prompts();
-  std::vector<fs::path> set_files;
-  for (int i = 1; i <= 4; ++i) {
-    const fs::path stick = test::fresh_dir("USB") / "Setler";
-    fs::create_directory(stick);
-    const std::string name = "SET" + std::to_string(i);
-    set_files.push_back(stick / (name + ".QEN"));
-    fs::rename(new_set(name), set_files.back());
-  }
-  for (std::size_t i = 0; i < set_files.size(); ++i) {
-    killed_save(set_files[i], std::to_string(21 + i), "     1" + std::to_string(3 + i) + ".250");
-    fs::rename(set_files[i].parent_path(), set_files[i].parent_path().parent_path() / "cekildi");
-  }
+  const std::vector<fs::path> set_files = saves_waiting_on_pulled_sticks(4);
 
   NextStart start;
   const std::vector<MessageBoxRequest> asked = questions_of(sign_in(*start.script, MsgAnswer::Yes));
@@ -286,4 +300,80 @@ TEST_F(WaitingSaveLogon, EveryWaitingSaveIsNamedInTheOneQuestion) {
   }
   EXPECT_EQ(asked[0].text.find(" daha "), std::string::npos) << asked[0].text;
   EXPECT_EQ(asked[0].details, "");
+}
+
+// Seven waiting saves, asked about in the real box with Qt's Turkish texts as
+// the program loads them: the text names five and sends the user to
+// Ayrıntıları Göster..., whose field holds all seven. Escape or the box's close
+// button leaves the reminder on, so the next start asks again; Hayır stops it.
+TEST_F(WaitingSaveLogon, ManyWaitingSavesAreAllInTheDetailsAndOnlyHayirStopsTheReminder) {
+  const std::vector<fs::path> set_files = saves_waiting_on_pulled_sticks(7);
+  QTranslator turkish;
+  ASSERT_TRUE(turkish.load(QLocale(QLocale::Turkish, QLocale::Turkey), "qtbase", "_",
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+  QCoreApplication::installTranslator(&turkish);
+  struct Uninstall {
+    QTranslator* t;
+    ~Uninstall() { QCoreApplication::removeTranslator(t); }
+  } uninstall{&turkish};
+
+  struct Answer {
+    const char* how;
+    std::function<void(QMessageBox*)> act;
+  };
+  const Answer answers[] = {
+      {"Escape", [](QMessageBox* mb) { QTest::keyClick(mb, Qt::Key_Escape); }},
+      {"the box's close button", [](QMessageBox* mb) { mb->close(); }},
+      {"Hayır", [](QMessageBox* mb) { QTest::mouseClick(mb->button(QMessageBox::No), Qt::LeftButton); }},
+  };
+  bool first = true;
+  // Each start asks again after the answer of the one before.
+  for (const Answer& answer : answers) {
+    SCOPED_TRACE(answer.how);
+    NextStart start;
+    int questions = 0;
+    QString details, details_button, text;
+    {
+      // What was settled is said at the first start only, in a box of its own.
+      test::RealBoxes boxes([&](QMessageBox* mb) {
+        if (!mb->button(QMessageBox::No)) {
+          QTest::keyClick(mb, Qt::Key_Return);
+          return;
+        }
+        ++questions;
+        text = mb->text();
+        details = mb->detailedText();
+        for (QAbstractButton* b : mb->buttons())
+          if (mb->buttonRole(b) == QMessageBox::ActionRole) {
+            details_button = b->text();
+            QTest::mouseClick(b, Qt::LeftButton);  // the whole list, as a user opens it
+          }
+        QApplication::processEvents();
+        if (first) test::save_screenshot(mb, "waiting_saves_question_details");
+        answer.act(mb);
+      });
+      ui::ISLETMEGIRDLG dlg(nullptr);
+      const int result = test::run_modal<ui::ISLETMEGIRDLG>(dlg, [&](ui::ISLETMEGIRDLG& d) {
+        d.SLE_PWORD->setFocus();
+        QTest::keyClicks(d.SLE_PWORD, "MV57");
+        test::click(d.PBTAMAM_BUTTON);
+      });
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(boxes.texts.size(), first ? 2u : 1u);
+    }
+    first = false;
+    ASSERT_EQ(questions, 1);
+    EXPECT_EQ(details_button, "Ayrıntıları Göster...");
+    EXPECT_TRUE(text.contains("... ve 2 kaydetme daha bekliyor (hepsi: Ayrıntıları Göster...)")) << text.toStdString();
+    int in_text = 0;
+    for (const fs::path& f : set_files) {
+      const QString named = QString::fromStdString(f.string() + " ise henüz yazılamadı.");
+      in_text += text.contains(named);
+      EXPECT_TRUE(details.contains(named)) << f << "\n" << details.toStdString();
+    }
+    EXPECT_EQ(in_text, 5) << text.toStdString();
+  }
+  // Hayır stopped the reminder: the next start asks nothing.
+  NextStart start;
+  EXPECT_EQ(texts_of(sign_in(*start.script, MsgAnswer::Yes)), std::vector<std::string>{});
 }
