@@ -1,10 +1,17 @@
 // Paths and file names of any bytes a Linux name may hold (a tab, a line
 // break, a backslash, bytes that are not UTF-8) in the record of a set's save:
-// written so that the record reads back what was saved, and records of
-// ordinary names written as they always were.
+// written so that the record reads back what was saved, records of ordinary
+// names written as they always were, and a save into a folder so named,
+// killed after its commit point, ended all new by the next settling.
 #include <gtest/gtest.h>
 
-#include "platform/change_record.h"
+#include <fstream>
+#include <map>
+
+#include "platform/replace_set.h"
+#include "support/killed_child.h"
+#include "support/record_copies.h"
+#include "support/test_env.h"
 
 namespace fs = std::filesystem;
 
@@ -171,6 +178,139 @@ TEST(RecordNames, MalformedEscapesAreRefused) {
                                           "folder\thex/" + hex_of("/b\t") + "\nput\t0\tA\t" + sums("A new", "A old") +
                                           "\nput\t1\tS\t" + sums("S new", "S old") + "\n"),
                                    &r));
+}
+
+using Files = std::map<std::string, std::string>;
+
+Files contents(const fs::path& dir) {
+  Files files;
+  for (const auto& e : fs::directory_iterator(dir)) files[e.path().filename().string()] = test::read_file(e.path());
+  return files;
+}
+
+void write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+// A set's save as the program makes it, in folders named as a case says: its
+// formulas in the data folder, its set file SET.QEN the change's outbox in
+// another folder, HOME the home both may lie in.
+struct NamedSave {
+  fs::path home, data, sets;
+  std::vector<std::string> formulas;
+
+  Files old_data() const {
+    Files f;
+    for (const std::string& n : formulas) f[n] = n + " old";
+    return f;
+  }
+  Files new_data() const {
+    Files f;
+    for (const std::string& n : formulas) f[n] = n + " new";
+    return f;
+  }
+  fs::path set_file() const { return sets / "SET.QEN"; }
+
+  void prepare() const {
+    fs::create_directories(data);
+    fs::create_directories(sets);
+    for (const auto& [name, bytes] : old_data()) write(data / name, bytes);
+    write(set_file(), "SET old");
+  }
+  bool save() const {
+    const test::ScopedEnv env("HOME", home.c_str());
+    ReplaceSet set;
+    std::string why;
+    if (!set.open(data, &why)) return false;
+    set.set_kind("set_save");
+    AtomicFileWriter* w = set.stage_outbox(set_file(), &why);
+    if (!w || !w->write("SET new")) return false;
+    for (const auto& [name, bytes] : new_data()) {
+      AtomicFileWriter* f = set.stage(name, &why);
+      if (!f || !f->write(bytes)) return false;
+    }
+    return set.commit(&why);
+  }
+  // "old" or "new" with nothing else in either folder, or what they hold.
+  static std::string state(const NamedSave& f, const fs::path& data, const fs::path& sets) {
+    const Files d = contents(data), s = contents(sets);
+    if (d == f.old_data() && s == Files{{"SET.QEN", "SET old"}}) return "old";
+    if (d == f.new_data() && s == Files{{"SET.QEN", "SET new"}}) return "new";
+    std::string out;
+    for (const auto& [name, bytes] : d) out += "data/" + name + "=" + bytes + " ";
+    for (const auto& [name, bytes] : s) out += "sets/" + name + "=" + bytes + " ";
+    return out;
+  }
+};
+
+// A save into folders named with a tab or a line break (the set's folder, the
+// data folder, the home, the formulas themselves), killed after its commit
+// point: the first formula put and the rest not, the set file about to be
+// written, or its temporary about to take its place. The record the commit
+// left reads whole, and the data folder's settling (the next start) ends the
+// save all new with nothing of it left in either folder.
+TEST(RecordNames, ASaveIntoFoldersNamedWithATabOrALineBreakKilledAfterItsCommitPointEndsAllNew) {
+  struct Case {
+    std::string what;
+    std::string data, sets;  // below the case's folder; "~" stands for the home
+    std::vector<std::string> formulas;
+    std::string home = "home";
+    bool moved = false;
+  };
+  const std::vector<Case> cases = {
+      {"the set's folder with a tab", "~/ZEVA Veriler/Data", "~/Set\tler", {"A.QXD", "B.QXD"}},
+      {"the set's folder with a line break on a stick", "~/ZEVA Veriler/Data", "media/STICK/Set\nler",
+       {"A.QXD", "B.QXD"}},
+      {"the data folder with a tab", "~/ZEVA\tVeriler/Data", "~/Setler", {"A.QXD", "B.QXD"}},
+      {"the data folder with a line break", "~/ZEVA\nVeriler/Data", "media/Set\tler", {"A.QXD", "B.QXD"}},
+      {"formulas named with a tab and a line break", "~/Data", "~/Set\nler", {"A\t1.QXD", "B\n2.QXD"}},
+  };
+  for (const Case& c : cases) {
+    const fs::path root = test::fresh_dir("names");
+    const fs::path home = root / c.home;
+    auto at = [&](const fs::path& base, const std::string& rel) {
+      return rel.starts_with("~/") ? base / rel.substr(2) : root / rel;
+    };
+    const NamedSave f{home, at(home, c.data), at(home, c.sets), c.formulas};
+    const std::vector<std::string> steps = {"put " + c.formulas[1], "deliver " + f.set_file().string(),
+                                            "place " + f.set_file().string()};
+    for (const std::string& step : steps) {
+      SCOPED_TRACE(c.what + ", killed at " + step);
+      fs::remove_all(root);
+      f.prepare();
+      bool killed = false;
+      test::run_killed_at_step([&] { f.save(); }, step, &killed);
+      ASSERT_TRUE(killed);
+      const std::vector<fs::path> records = test::copies_in(f.data, ".~zvset.");
+      ASSERT_EQ(records.size(), 1u);
+      IntentRecord r;
+      ASSERT_TRUE(parse_intent_record(test::read_file(records[0]), &r)) << test::read_file(records[0]);
+      ASSERT_TRUE(r.delivery);
+      EXPECT_EQ(r.delivery->file.string(), f.set_file().string());
+      EXPECT_EQ(r.delivery->from.string(), f.data.string());
+      EXPECT_EQ(r.delivery->home.string(), c.sets.starts_with("~/") ? home.string() : "");
+
+      fs::path data = f.data, sets = f.sets;
+      if (c.moved) {
+        const fs::path moved = root / "moved" / "ye\tni";
+        fs::create_directories(moved.parent_path());
+        fs::rename(home, moved);
+        data = at(moved, c.data);
+        sets = at(moved, c.sets);
+      }
+      std::vector<SettledSet> settled;
+      std::vector<WaitingSave> waiting;
+      std::string error;
+      EXPECT_TRUE(recover_folder(data, &error, &settled, &waiting, Settling{true, {}})) << error;
+      EXPECT_TRUE(waiting.empty());
+      EXPECT_EQ(NamedSave::state(f, data, sets), "new");
+      ASSERT_EQ(settled.size(), 1u);
+      EXPECT_TRUE(settled[0].finished);
+      EXPECT_FALSE(settled[0].unreadable);
+      EXPECT_EQ(settled[0].elsewhere, (FolderFiles{{sets, {"SET.QEN"}}}));
+      if (c.moved) {
+        EXPECT_FALSE(fs::exists(home)) << "nothing written where the home was";
+      }
+    }
+  }
 }
 
 } // namespace record_names
