@@ -246,7 +246,8 @@ struct NamedSave {
 // point: the first formula put and the rest not, the set file about to be
 // written, or its temporary about to take its place. The record the commit
 // left reads whole, and the data folder's settling (the next start) ends the
-// save all new with nothing of it left in either folder.
+// save all new with nothing of it left in either folder; so too once the
+// home, named so, has moved before the next start.
 TEST(RecordNames, ASaveIntoFoldersNamedWithATabOrALineBreakKilledAfterItsCommitPointEndsAllNew) {
   struct Case {
     std::string what;
@@ -262,6 +263,7 @@ TEST(RecordNames, ASaveIntoFoldersNamedWithATabOrALineBreakKilledAfterItsCommitP
       {"the data folder with a tab", "~/ZEVA\tVeriler/Data", "~/Setler", {"A.QXD", "B.QXD"}},
       {"the data folder with a line break", "~/ZEVA\nVeriler/Data", "media/Set\tler", {"A.QXD", "B.QXD"}},
       {"formulas named with a tab and a line break", "~/Data", "~/Set\nler", {"A\t1.QXD", "B\n2.QXD"}},
+      {"a home with a line break, moved", "~/Data", "~/Set\tler", {"A.QXD", "B.QXD"}, "ev\nim", true},
   };
   for (const Case& c : cases) {
     const fs::path root = test::fresh_dir("names");
