@@ -8,12 +8,17 @@
 // text. In the text:
 //   @D @E @C      the paths of the first (main, data) folder, the second one (the
 //                 set's folder) and a third one holding a copy of the set file
-//   @H            the home all three lie in
+//   @W            the path, in lower-case hex, of a fourth folder named with a tab
+//                 and a line break, holding S.QEN with the second folder's S.QEN's
+//                 bytes: a record names it escaped ("hex/@W2f532e51454e": its S.QEN)
+//   @H            the home all four lie in
 //   @ID           the id both copies are named by
 //   @ST           the state the second byte chooses: pending, forward, back or sideways
 //   @HA @HB       the hashes of A.DBF's and B.DBF's bytes (first folder)
 //   @HN @HO       of A.DBF's new file ".~A.DBF.<id>.new" and old file ".~A.DBF.<id>.old"
 //   @HK @HC       of B.DBF's old file, of C.DBF's new file (C.DBF itself is not there)
+//   @HU @HV       of "T<tab>A<line break>.DBF" and of its new file (first folder; its
+//                 old file as A.DBF's), a target a record names escaped
 //   @HQ @HT @HL   of S.QEN, its new file and its old file (second folder)
 //   @HZ           of Z.DBF (in both folders), 15 bytes; every other file has 5
 //   @XT @XN @XZ   the bytes of S.QEN's new file, of A.DBF's and of Z.DBF in hex (a
@@ -40,7 +45,7 @@
 // file a record delivers, holding the bytes recorded as its old ones (none: not
 // there), and gets the recorded new ones, or it is the version of that file
 // written beside it: a record alone never removes, renames or replaces anything
-// else; nothing outside the three folders is touched but a set file a record
+// else; nothing outside the four folders is touched but a set file a record
 // delivers at its recorded path, nor the second folder while it is moved
 // aside, nor the folders' old paths once they are moved; settling the second
 // folder changes nothing in the first unless a main record lies there too (a
@@ -86,12 +91,15 @@ enum More : std::uint8_t {
   kSecondFirst = 8,    // the second folder is settled before the first
   kOpenedBits = 48,    // the set file opened: 0 none, 1 the second folder's S.QEN, 2 the third
                        // folder's (holding S.QEN's old bytes), 3 the third folder's holding others
-  kHomeMoved = 64,     // the three folders are moved to another home before they are settled
+  kHomeMoved = 64,     // the four folders are moved to another home before they are settled
   kEmptySecond = 128,  // the second folder holds nothing but what the records need
 };
 
 constexpr const char* kId = "0123456789abcdef0123456789abcdef";
 constexpr const char* kZBytes = "Z is never read";  // 15 bytes
+// Names no plain field of a record can hold.
+constexpr const char* kOddFolder = "se\tt\n3";
+constexpr const char* kOddTarget = "T\tA\n.DBF";
 
 std::string inode(const fs::path& p) {
   struct stat st {};
@@ -179,8 +187,8 @@ void check_record(const std::string& text) {
       if ((e.put && e.staged != new_name_of(e.target, r.id)) || (!e.old_hash.empty() && e.kept != old_name_of(e.target, r.id)))
         std::abort();
   if (const auto& d = r.delivery) {
-    if (r.version != 4 || !is_record_folder(d->file.string()) || !is_record_folder(d->from.string()) ||
-        (!d->home.empty() && !is_record_folder(d->home.string())) || d->bytes.size() != d->new_size ||
+    if (r.version != 4 || !is_record_path(d->file.string()) || !is_record_path(d->from.string()) ||
+        (!d->home.empty() && !is_record_path(d->home.string())) || d->bytes.size() != d->new_size ||
         text_hash(d->bytes) != d->new_hash || d->new_size > kLargestDelivery ||
         !is_plain_file_name(d->file.filename().string()))
       std::abort();
@@ -278,13 +286,13 @@ void check_targets(const Files& before, const Files& after, const std::vector<In
 void check_told(const std::vector<SettledSet>& settled, const std::vector<WaitingSave>& waiting) {
   auto folder_files = [](const FolderFiles& list) {
     for (const auto& [folder, files] : list) {
-      if (!is_record_folder(folder.string())) std::abort();
+      if (!is_record_path(folder.string())) std::abort();
       for (const std::string& name : files)
         if (!plain_target(name)) std::abort();
     }
   };
   auto plain_path = [](const fs::path& p) {
-    return plain_target(p.filename().string()) && is_record_folder(p.parent_path().string());
+    return plain_target(p.filename().string()) && is_record_path(p.parent_path().string());
   };
   for (const SettledSet& s : settled) {
     // A record of today's layout damaged from outside: left as it is, and
@@ -307,7 +315,7 @@ void check_told(const std::vector<SettledSet>& settled, const std::vector<Waitin
       if (!plain_path(kept) || !plain_path(beside) || kept.parent_path() != beside.parent_path()) std::abort();
   }
   for (const WaitingSave& w : waiting) {
-    if (w.id != kId || (!w.kind.empty() && !is_set_kind(w.kind)) || !is_record_folder(w.main_folder.string()))
+    if (w.id != kId || (!w.kind.empty() && !is_set_kind(w.kind)) || !is_record_path(w.main_folder.string()))
       std::abort();
     for (const std::string& name : w.main_files)
       if (!plain_target(name)) std::abort();
@@ -348,8 +356,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  outside = fuzz::scratch() / "OUTSIDE";
   std::error_code ec;
   for (const fs::path& d : {home, moved_home.parent_path()}) fs::remove_all(d, ec);
-  fs::path dir = home / "set", second = home / "set2", copy = home / "copy";
-  for (const fs::path& d : {dir, second, copy}) fs::create_directories(d);
+  fs::path dir = home / "set", second = home / "set2", copy = home / "copy", odd = home / kOddFolder;
+  for (const fs::path& d : {dir, second, copy, odd}) fs::create_directories(d);
   put(outside, "outside");
 
   // Each target with a new file and an old file of a change (B.DBF only an old
@@ -369,6 +377,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   target(dir, "A.DBF", "A", true);
   target(dir, "B.DBF", "B", false);
+  target(dir, kOddTarget, "T", true);
   for (const std::string& tag : {std::string(kId), std::string("1000001")}) put(dir / new_name_of("C.DBF", tag), "C new");
   target(second, "S.QEN", "S", true);
   for (const auto& [folder, name] : {std::pair{dir, std::string("A.DBF")}, std::pair{second, std::string("S.QEN")}}) {
@@ -381,6 +390,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const int opened_choice = (more & kOpenedBits) >> 4;
   put(copy / "S.QEN", opened_choice == 3 ? "S mine" : "S old");
+  put(odd / "S.QEN", "S old");
 
   static constexpr const char* kStates[] = {"pending", "forward", "back", "sideways"};
   std::string second_sum;
@@ -400,6 +410,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       {"@HT", file_hash(second / new_name_of("S.QEN", kId))},
       {"@HL", file_hash(second / old_name_of("S.QEN", kId))},
       {"@HZ", text_hash(kZBytes)},
+      {"@HU", file_hash(dir / kOddTarget)},
+      {"@HV", file_hash(dir / new_name_of(kOddTarget, kId))},
       {"@FS", second_sum},
       {"@H", home.string()},
       {"@XT", hex_of(read(second / new_name_of("S.QEN", kId)))},
@@ -417,6 +429,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       {"@D", dir.string()},
       {"@E", second.string()},
       {"@C", copy.string()},
+      {"@W", hex_of(odd.string())},
   };
   const std::string_view input = fuzz::bytes(data + 2, size - 2);
   const std::size_t split = input.find("@PART\n");
@@ -447,6 +460,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dir = moved_home / "set";
     second = moved_home / "set2";
     copy = moved_home / "copy";
+    odd = moved_home / kOddFolder;
   }
   const fs::path aside = second.string() + ".aside";
   const fs::path opened = opened_choice == 0 ? fs::path() : (opened_choice == 1 ? second : copy) / "S.QEN";
@@ -462,7 +476,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   // One settling (or stopping the asking) with what it may change checked.
   auto settle = [&](const std::function<bool()>& run) {
-    const Files first_before = snapshot(dir), second_before = snapshot(second), copy_before = snapshot(copy);
+    const Files first_before = snapshot(dir), second_before = snapshot(second), copy_before = snapshot(copy),
+                odd_before = snapshot(odd);
     const std::size_t told = settled.size(), told_waiting = waiting.size();
     bool ok = false;
     {
@@ -473,6 +488,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_targets(first_before, snapshot(dir), records);
     check_targets(second_before, snapshot(second), records);
     check_targets(copy_before, snapshot(copy), records);
+    check_targets(odd_before, snapshot(odd), records);
     if (read(outside) != "outside") std::abort();
     // Nothing written where the home was, but a set file a record delivers
     // there as one lying outside the home (a stick's).
@@ -486,12 +502,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return settle([&] { return recover_folder(dir, &error, &settled, &waiting, Settling{true, opened}); });
   };
   // The second folder's settling: unless a main record lies there too, only
-  // the second folder may change; the copy never does.
+  // the second folder may change; the copy and the fourth folder never do.
   auto settle_second = [&] {
-    const Files first_before = snapshot(dir), copy_before = snapshot(copy);
+    const Files first_before = snapshot(dir), copy_before = snapshot(copy), odd_before = snapshot(odd);
     const bool ok = settle([&] { return recover_folder(second, &error, &settled, &waiting); });
     if (!(flags & kMainInSecond) && snapshot(dir) != first_before) std::abort();
-    if (snapshot(copy) != copy_before) std::abort();
+    if (snapshot(copy) != copy_before || snapshot(odd) != odd_before) std::abort();
     return ok;
   };
 
@@ -533,13 +549,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::erase_if(f, [](const auto& e) { return is_replace_record_name(e.first); });
       return f;
     };
-    const Files first_settled = files_of(dir), second_settled = files_of(second), copy_settled = files_of(copy);
+    const Files first_settled = files_of(dir), second_settled = files_of(second), copy_settled = files_of(copy),
+                odd_settled = files_of(odd);
     auto changes = [&] { return std::count_if(settled.begin(), settled.end(), [](const SettledSet& s) { return !s.unreadable; }); };
     const auto told = changes();
     settle_first();
     settle_second();
     if (all_ok && (files_of(dir) != first_settled || files_of(second) != second_settled ||
-                   files_of(copy) != copy_settled || changes() != told))
+                   files_of(copy) != copy_settled || files_of(odd) != odd_settled || changes() != told))
       std::abort();
   }
   replace_set_testing::no_hard_links = false;

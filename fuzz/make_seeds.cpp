@@ -10,6 +10,7 @@
 #include "formula/data_file.h"
 #include "formula/set_file.h"
 #include "formula/text_util.h"
+#include "platform/change_record.h"
 #include "fuzz_farm.h"
 #include "reports/ui/rtf_text.h"
 #include "shared_tables/reference_tables.h"
@@ -517,6 +518,28 @@ void intents() {
   // In the second folder, settled as any other folder: it delivers nothing.
   seed("v4_in_second", 0x08, 1 | 8,
        id4 + "put\tS.QEN\t@HT\t5\t@HQ\t5\n" + "deliver\t@D/A.DBF\t@HN\t5\t@HA\t5\nfrom\t@E\nbytes\t@XN\n@END\n");
+
+  // Names no plain field can hold, written "hex/" and their bytes: the target
+  // "T<tab>A<line break>.DBF", the set file S.QEN or a new N.QEN of a folder
+  // named with a tab and a line break (@W: its path in hex), that folder as
+  // where the data folder lay or as the home; and an escaped name that reads
+  // back plain, which no commit writes.
+  auto escaped = [](const std::string& name) {
+    return "hex/" + record_text::hex(reinterpret_cast<const unsigned char*>(name.data()), name.size());
+  };
+  auto in_odd = [&](const std::string& name) { return escaped("/" + name).replace(0, 4, "hex/@W"); };
+  const std::string t4 = "put\t" + escaped("T\tA\n.DBF") + "\t@HV\t5\t@HU\t5\n";
+  const std::string odd4 = deliver(in_odd("S.QEN"), "@HQ\t5", "home\t@H\n");
+  seed("v4_names_pending", 0x01, 0, id4 + a4 + t4 + odd4 + "@END\n");
+  seed("v4_names_forward", 0x01, 1, id4 + a4 + t4 + odd4 + "@END\n");
+  seed("v4_names_back", 0x01, 2, id4 + a4 + t4 + odd4 + "@END\n");
+  seed("v4_names_drop", 0x01, 1 | 4, id4 + "drop\t" + escaped("T\tA\n.DBF") + "\t@HU\t5\n" + odd4 + "@END\n");
+  seed("v4_names_first_save", 0x01, 1, id4 + t4 + deliver(in_odd("N.QEN"), "-\t-", "home\t@H\n") + "@END\n");
+  seed("v4_names_home_moved", 0x01, 1 | 64, id4 + a4 + t4 + odd4 + "@END\n");
+  seed("v4_names_from_elsewhere", 0x01, 1 | 64,
+       id4 + a4 + "deliver\t@E/S.QEN\t@HT\t5\t@HQ\t5\nfrom\thex/@W\nhome\t@H\nbytes\t@XT\n@END\n");
+  seed("v4_names_home_escaped", 0x01, 1 | 64, id4 + a4 + deliver("@E/S.QEN", "@HQ\t5", "home\thex/@W\n") + "@END\n");
+  seed("v4_names_plain_escaped", 0x01, 1, id4 + "put\t" + escaped("A.DBF") + "\t@HN\t5\t@HA\t5\n@END\n");
 }
 
 } // namespace

@@ -136,6 +136,49 @@ std::string put_sums(const std::string& new_hash, unsigned long long new_size, c
 
 int hex_value(char c) { return c <= '9' ? c - '0' : c - 'a' + 10; }
 
+// The bytes of lower-case hex digits (an even number of them).
+std::string from_hex(std::string_view digits) {
+  std::string bytes;
+  for (std::size_t k = 0; k < digits.size(); k += 2) bytes += char(hex_value(digits[k]) * 16 + hex_value(digits[k + 1]));
+  return bytes;
+}
+
+// What a name that would not read back plain is written as, before its bytes
+// in hex (see change_record.h). A name holds any byte but NUL.
+constexpr std::string_view kEscaped = "hex/";
+
+bool holds_control_byte(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+bool plain_path_reads_back(std::string_view path) { return !holds_control_byte(path); }
+bool plain_target_reads_back(std::string_view target) { return target.find_first_of("\t\n") == std::string_view::npos; }
+
+std::string field_of(const std::string& name, bool plain) {
+  return plain ? name : std::string(kEscaped) + hex(reinterpret_cast<const unsigned char*>(name.data()), name.size());
+}
+std::string path_field(const fs::path& path) { return field_of(path.string(), plain_path_reads_back(path.string())); }
+std::string target_field(const std::string& target) { return field_of(target, plain_target_reads_back(target)); }
+
+// The name a field stands for, or nullopt; `plain` tells whether a name is
+// written plain, so that each name has one form.
+std::optional<std::string> unescaped(std::string_view field, bool (*plain)(std::string_view)) {
+  if (!field.starts_with(kEscaped)) return plain(field) ? std::optional<std::string>(field) : std::nullopt;
+  const std::string_view digits = field.substr(kEscaped.size());
+  if (digits.empty() || digits.size() % 2 || !is_lower_hex(digits, digits.size())) return std::nullopt;
+  std::string bytes = from_hex(digits);
+  if (plain(bytes) || bytes.find('\0') != std::string::npos) return std::nullopt;
+  return bytes;
+}
+
+// A path field: plain (as every earlier record has it) or escaped.
+bool read_path(std::string_view field, fs::path* path) {
+  const std::optional<std::string> text = unescaped(field, plain_path_reads_back);
+  if (!text || !is_record_path(*text)) return false;
+  *path = *text;
+  return true;
+}
+
 bool parse_record_4(const std::string& text, const std::vector<std::string_view>& lines, IntentRecord* r) {
   if (!closed_by_hash(text, lines)) return false;
   Lines in{lines, 1, lines.size() - 2};
@@ -157,8 +200,9 @@ bool parse_record_4(const std::string& text, const std::vector<std::string_view>
     } else {
       break;
     }
-    e.target = std::string(f[1]);
-    if (!valid_target(e.target)) return false;
+    const std::optional<std::string> target = unescaped(f[1], plain_target_reads_back);
+    if (!target || !valid_target(*target)) return false;
+    e.target = *target;
     for (const IntentEntry& other : r->entries)
       if (other.target == e.target) return false;
     if (e.put) e.staged = new_name_of(e.target, r->id);
@@ -168,20 +212,15 @@ bool parse_record_4(const std::string& text, const std::vector<std::string_view>
   if (in.i < in.last) {
     const std::vector<std::string_view> f = split(lines[in.i++], '\t');
     Delivery d;
-    if (f.size() != 6 || f[0] != "deliver" || !is_record_folder(std::string(f[1])) || f[1] == "/" ||
+    if (f.size() != 6 || f[0] != "deliver" || !read_path(f[1], &d.file) || d.file == "/" ||
         !parse_put_sums(f, 2, &d.new_hash, &d.new_size, &d.old_hash, &d.old_size) || d.new_size > kLargestDelivery)
       return false;
-    d.file = std::string(f[1]);
     const auto from = in.field("from");
-    if (!from || !is_record_folder(std::string(*from))) return false;
-    d.from = std::string(*from);
+    if (!from || !read_path(*from, &d.from)) return false;
     // The outbox file lies in a folder of its own, neither the record's nor one it lies in.
     const fs::path below = d.from.lexically_relative(d.file);
     if (d.file.parent_path() == d.from || (!below.empty() && *below.begin() != "..")) return false;
-    if (const auto home = in.field("home")) {
-      if (!is_record_folder(std::string(*home))) return false;
-      d.home = std::string(*home);
-    }
+    if (const auto home = in.field("home"); home && !read_path(*home, &d.home)) return false;
     if (const auto beside = in.field("beside")) {
       if (!d.old_hash.empty() || !is_lower_hex(*beside, kHashChars)) return false;
       d.beside = std::string(*beside);
@@ -190,8 +229,7 @@ bool parse_record_4(const std::string& text, const std::vector<std::string_view>
       if (hex_line->empty() || hex_line->size() > kBytesPerLine || hex_line->size() % 2 ||
           !is_lower_hex(*hex_line, hex_line->size()) || d.bytes.size() + hex_line->size() / 2 > d.new_size)
         return false;
-      for (std::size_t k = 0; k < hex_line->size(); k += 2)
-        d.bytes += char(hex_value((*hex_line)[k]) * 16 + hex_value((*hex_line)[k + 1]));
+      d.bytes += from_hex(*hex_line);
     }
     if (d.bytes.size() != d.new_size || text_hash(d.bytes) != d.new_hash) return false;
     r->delivery = std::move(d);
@@ -207,14 +245,14 @@ std::string format_record_4(const IntentRecord& r) {
   if (r.placed) out += "placed\n";
   for (const IntentEntry& e : r.entries) {
     if (e.put)
-      out += "put\t" + e.target + "\t" + put_sums(e.new_hash, e.new_size, e.old_hash, e.old_size) + "\n";
+      out += "put\t" + target_field(e.target) + "\t" + put_sums(e.new_hash, e.new_size, e.old_hash, e.old_size) + "\n";
     else
-      out += "drop\t" + e.target + "\t" + e.old_hash + "\t" + std::to_string(e.old_size) + "\n";
+      out += "drop\t" + target_field(e.target) + "\t" + e.old_hash + "\t" + std::to_string(e.old_size) + "\n";
   }
   if (const auto& d = r.delivery) {
-    out += "deliver\t" + d->file.string() + "\t" + put_sums(d->new_hash, d->new_size, d->old_hash, d->old_size) +
-           "\nfrom\t" + d->from.string() + "\n";
-    if (!d->home.empty()) out += "home\t" + d->home.string() + "\n";
+    out += "deliver\t" + path_field(d->file) + "\t" + put_sums(d->new_hash, d->new_size, d->old_hash, d->old_size) +
+           "\nfrom\t" + path_field(d->from) + "\n";
+    if (!d->home.empty()) out += "home\t" + path_field(d->home) + "\n";
     if (!d->beside.empty()) out += "beside\t" + d->beside + "\n";
     const std::string digits = hex(reinterpret_cast<const unsigned char*>(d->bytes.data()), d->bytes.size());
     for (std::size_t k = 0; k < digits.size(); k += kBytesPerLine)
@@ -503,11 +541,11 @@ bool is_set_kind(const std::string& kind) {
   return std::all_of(kind.begin(), kind.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; });
 }
 
-bool is_record_folder(const std::string& path) {
+bool is_record_path(const std::string& path) {
   if (path.empty() || path.front() != '/' || (path.size() > 1 && path.back() == '/')) return false;
-  for (unsigned char c : path)
-    if (c < 0x20 || c == 0x7f) return false;
-  return fs::path(path).lexically_normal().string() == path;
+  return path.find('\0') == std::string::npos && fs::path(path).lexically_normal().string() == path;
 }
+
+bool is_record_folder(const std::string& path) { return is_record_path(path) && !holds_control_byte(path); }
 
 } // namespace zeva

@@ -21,6 +21,11 @@
 //                                             folder held, see folder_sum)
 //   bytes   <lower-case hex>                 (with deliver, one or more: its new bytes)
 //   end     <hash of everything before this line>
+// A path or target that would not read back plain (a path holding a control
+// byte, a target holding a tab or a line break: a folder may be named so) is
+// written "hex/" and its bytes in lower-case hex; no earlier record holds such
+// a field (its paths begin with "/", its targets hold no "/"), and no other
+// name is written so.
 //
 // Version 3 (the layout before, still settled): a change of several folders,
 // each holding a copy of the record:
@@ -128,8 +133,11 @@ bool is_replace_record_name(const std::string& name);
 // ".~zvset.<id>" (or the earlier ".~zvset.<pid>"), ".~zvpart.<id>".
 bool is_intent_name(const std::string& name);
 bool is_part_name(const std::string& name);
-// A folder a record of several folders may name: absolute, no "." or "..", no
-// trailing "/", no control characters.
+// A path a record of today's layout may name: absolute, no "." or "..", no
+// trailing "/" (any byte but NUL).
+bool is_record_path(const std::string& path);
+// A folder a record of several folders may name: such a path without control
+// characters.
 bool is_record_folder(const std::string& path);
 // A kind a record may hold: 1 to 32 lower-case ASCII letters and "_".
 bool is_set_kind(const std::string& kind);

@@ -43,7 +43,7 @@ fs::path shared_home(const fs::path& folder, const fs::path& file) {
     const fs::path rel = p.lexically_relative(home);
     return !rel.empty() && *rel.begin() != "..";
   };
-  if (home.size() < 2 || !is_record_folder(home) || !inside(folder) || !inside(file)) return {};
+  if (home.size() < 2 || !is_record_path(home) || !inside(folder) || !inside(file)) return {};
   return home;
 }
 

@@ -2246,3 +2246,52 @@ TEST_F(KilledSaveAcrossFoldersOnAStick, KaydetKilledThenTheStickCopiedMovedOrSto
 TEST_F(KilledSaveAcrossFoldersOnAStick, ASaveKilledBeforeItsCommitPointLeavesTheStickUntouchedAndAsksNothing) {
   killed_before_the_commit_point();
 }
+
+// Farklı Kaydet of IKILI into a new file of a folder whose name holds a tab,
+// or a line break, killed after its commit point: the first formula put and
+// the second not, the set file about to be written, or its temporary about to
+// take its place. The next start reads the save's record, ends the save all
+// new and says so, naming that folder; the new set opens asking nothing, and
+// nothing of the save is left in any of the folders.
+TEST_F(KilledSaveAcrossFolders, FarkliKaydetIntoAFolderNamedWithATabOrALineBreakKilledAfterItsCommitPointEndsAllNew) {
+  for (const std::string name : {"Yeni\tSetler", "Yeni\nSetler"}) {
+    const fs::path folder = root / name;
+    SCOPED_TRACE(folder.string());
+    fs::create_directory(folder);
+    files[0] = folder / "KOPYA.QEN";
+    untouched[ikili] = test::read_file(ikili);
+    open_and_change = [this] {
+      open_change_and_solve(ikili);
+      mm().hooks.choose_save_as = [file = files[0]](const std::string&) { return file.string(); };
+    };
+    save = [] { mm().FILESAVEAS(); };
+    was.clear();
+    will.clear();
+    whole_save();
+    for (const std::string& step :
+         std::vector<std::string>{"put BR2.QXD", "deliver " + files[0].string(), "place " + files[0].string()}) {
+      SCOPED_TRACE("killed at " + step);
+      reset();
+      kill_at(step);
+      const std::vector<fs::path> records = record_copies(data, true);
+      ASSERT_EQ(records.size(), 1u);
+      IntentRecord r;
+      EXPECT_TRUE(parse_intent_record(test::read_file(records[0]), &r)) << "the save's record reads whole";
+      {
+        Start s(*this, home);
+        EXPECT_EQ(s.asked, std::vector<std::string>{});
+        EXPECT_TRUE(s.settled.text.starts_with(kDied + kSetSave + " tamamlandı: ")) << s.settled.text;
+        EXPECT_NE(s.settled.text.find(folder.string() + " klasöründeki KOPYA.QEN yeni "), std::string::npos)
+            << s.settled.text;
+        EXPECT_EQ(state_in(), "new");
+        EXPECT_EQ(questions_of(open_and_close(files[0], *s.script, step)), std::vector<std::string>{});
+      }
+      EXPECT_EQ(state_in(), "new");
+      EXPECT_EQ(record_copies(data, true), std::vector<fs::path>{});
+      EXPECT_EQ(leftovers_in({}, false), std::vector<std::string>{});
+      EXPECT_EQ(hidden_in(folder), std::vector<std::string>{});
+    }
+    reset();
+    fs::remove_all(folder);
+  }
+}

@@ -1884,7 +1884,7 @@ TEST(ReplaceSetRecord, AnOutboxRecordReadsBackWholeAndNothingElse) {
       with([](IntentRecord& x) { x.delivery->file = "/home/u/ZEVA Veriler/Data/SET.QEN"; }),  // the record's own folder
       with([](IntentRecord& x) { x.delivery->file = "/home/u/ZEVA Veriler"; }),               // a folder it lies in
       with([](IntentRecord& x) { x.delivery->home = "/home/u/"; }),
-      with([](IntentRecord& x) { x.delivery->file = "/media/u/SET\x01.QEN"; }),
+      edited("/media/u/STICK/Setler ve ötesi/SET.QEN\t", "/media/u/SET\x01.QEN\t"),  // a control byte left plain
       with([](IntentRecord& x) { x.placed = true; x.state = ChangeState::Pending; }),  // placed is forward's alone
       with([](IntentRecord& x) {
         x.delivery->bytes = std::string(kLargestDelivery + 1, 'x');
