@@ -284,7 +284,9 @@ bool ask_about_waiting_saves(const std::vector<WaitingSave>& waiting, const AskF
   if (ask(waiting_saves_question(saves), MsgButtons::YesNo) != MsgAnswer::No) return true;
   for (const WaitingSave& w : saves) {
     std::string why;
-    if (!stop_asking(w.main_folder, w.id, &why) && failure)
+    bool ended = false;
+    // One another program ended meanwhile has nothing left to silence.
+    if (!stop_asking(w.main_folder, w.id, &why, &ended) && !ended && failure)
       *failure = error_notice("Uyarı kapatılamadı!\r\n\r\n" + why);
   }
   return true;

@@ -54,7 +54,7 @@
 // all), or delivers a new set file into a folder whose files it sums; stopping
 // the asking changes no file but the record; what the settling tells names
 // only plain files, folders a record may name and a kind a record may hold,
-// and only when it changed a file; and when every settling succeeded,
+// and only with a file it names; and when every settling succeeded,
 // settling both folders again changes nothing.
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -247,16 +247,20 @@ bool belongs_to(const std::string& name, const std::string& target) {
 }
 
 // The set file a record delivers, written over its recorded old bytes, or the
-// version written beside it ("<stem>_KAYDEDILEMEYEN[_n]<ext>", new).
+// version written beside it or in the data folder while it waits
+// ("<stem>_KAYDEDILEMEYEN[_n]<ext>", new; removed once delivered, unchanged).
 bool delivered(const std::vector<IntentRecord>& records, const std::string& name, const std::string* before,
                const std::string* after) {
   for (const IntentRecord& r : records) {
-    if (!r.delivery || !after || *after != r.delivery->bytes) continue;
+    if (!r.delivery) continue;
     const Delivery& d = *r.delivery;
     const fs::path file = d.file.filename();
-    if (name == file.string() && (before ? text_hash(*before) == d.old_hash : d.old_hash.empty())) return true;
     const std::string stem = file.stem().string() + "_KAYDEDILEMEYEN", ext = file.extension().string();
-    if (!before && name.starts_with(stem) && name.ends_with(ext) && name.size() >= stem.size() + ext.size()) {
+    const bool beside_name = name.starts_with(stem) && name.ends_with(ext) && name.size() >= stem.size() + ext.size();
+    if (beside_name && before && !after && *before == d.bytes) return true;
+    if (!after || *after != d.bytes) continue;
+    if (name == file.string() && (before ? text_hash(*before) == d.old_hash : d.old_hash.empty())) return true;
+    if (!before && beside_name) {
       const std::string_view n = std::string_view(name).substr(stem.size(), name.size() - stem.size() - ext.size());
       if (n.empty() || (n.size() >= 2 && n[0] == '_' && std::all_of(n.begin() + 1, n.end(), [](char c) { return c >= '0' && c <= '9'; }))) return true;
     }
@@ -295,16 +299,19 @@ void check_told(const std::vector<SettledSet>& settled, const std::vector<Waitin
     return plain_target(p.filename().string()) && is_record_path(p.parent_path().string());
   };
   for (const SettledSet& s : settled) {
-    // A record of today's layout damaged from outside: left as it is, and
-    // named (at every settling).
+    // A record damaged from outside: left as it is, and named with the second
+    // names of its id (at every settling).
     if (s.unreadable) {
-      if (s.files.size() != 1 || !is_intent_name(s.files[0]) || !s.elsewhere.empty() || !s.left.empty()) std::abort();
+      if (s.files.empty() || !is_intent_name(s.files[0]) || !s.elsewhere.empty() || !s.left.empty()) std::abort();
+      for (std::size_t i = 1; i < s.files.size(); ++i)
+        if (!is_replace_set_name(s.files[i])) std::abort();
       continue;
     }
     if ((!s.kind.empty() && !is_set_kind(s.kind)) || (!s.id.empty() && s.id != kId) || s.own) std::abort();
     if (s.finished && s.changed_nothing) std::abort();
-    // Told only of what it changed.
-    if (s.files.empty() && s.elsewhere.empty() && s.kept_beside.empty()) std::abort();
+    // Told only of files it names.
+    if (s.files.empty() && s.elsewhere.empty() && s.kept_beside.empty() && s.left.empty() && s.warning.empty())
+      std::abort();
     for (const std::string& name : s.files)
       if (!plain_target(name)) std::abort();
     folder_files(s.elsewhere);
@@ -312,7 +319,8 @@ void check_told(const std::vector<SettledSet>& settled, const std::vector<Waitin
     for (const fs::path& p : s.left)
       if (!plain_path(p)) std::abort();
     for (const auto& [kept, beside] : s.kept_beside)
-      if (!plain_path(kept) || !plain_path(beside) || kept.parent_path() != beside.parent_path()) std::abort();
+      if (!plain_path(kept) || !plain_path(beside) || beside.filename().string().find("_KAYDEDILEMEYEN") == std::string::npos)
+        std::abort();
   }
   for (const WaitingSave& w : waiting) {
     if (w.id != kId || (!w.kind.empty() && !is_set_kind(w.kind)) || !is_record_path(w.main_folder.string()))
@@ -499,7 +507,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return ok;
   };
   auto settle_first = [&] {
-    return settle([&] { return recover_folder(dir, &error, &settled, &waiting, Settling{true, opened}); });
+    // The user answers Evet to a copy of a waiting set file getting its new bytes.
+    return settle([&] {
+      return recover_folder(dir, &error, &settled, &waiting,
+                            Settling{true, opened, [](const fs::path&, const fs::path&) { return true; }});
+    });
   };
   // The second folder's settling: unless a main record lies there too, only
   // the second folder may change; the copy and the fourth folder never do.

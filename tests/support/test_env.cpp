@@ -197,7 +197,7 @@ NoticeFn scripted_notices() {
 
 AskFn scripted_questions() {
   return [](const Notice& q, MsgButtons buttons) {
-    return messages().show(box_request(nullptr, q.title, q.text, q.icon, buttons));
+    return messages().show(notice_request(nullptr, q, buttons));
   };
 }
 
