@@ -164,6 +164,23 @@ TEST(SettledSets, TheQuestionNamesEveryWaitingSaveOrTheFirstOnesAndHowManyMore) 
   }
 }
 
+// Hayır silences a waiting save; one another program ended meanwhile (its
+// record gone) has nothing left to silence and is no failure.
+TEST(SettledSets, HayirToASaveEndedMeanwhileIsNoFailure) {
+  const fs::path data = test::fresh_dir("Data");
+  WaitingSave gone = waiting_save(data, test::fresh_dir("USB"), "IKILI.QEN", WaitReason::FolderMissing);
+  Notice failure;
+  const bool asked = ask_about_waiting_saves({gone}, [](const Notice&, MsgButtons) { return MsgAnswer::No; }, &failure);
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(failure.empty()) << failure.text;
+  // A folder that cannot be opened still fails.
+  WaitingSave unreachable = gone;
+  unreachable.id = std::string(32, 'c');
+  unreachable.main_folder = data / "yok";
+  ask_about_waiting_saves({unreachable}, [](const Notice&, MsgButtons) { return MsgAnswer::No; }, &failure);
+  EXPECT_TRUE(failure.text.starts_with("Uyarı kapatılamadı!")) << failure.text;
+}
+
 TEST(SettledSets, WhatASettlingDidIsToldWithAHeadThatSaysWhoseChangeItWas) {
   const fs::path data = test::fresh_dir("Data");
   const fs::path sets = test::fresh_dir("Setler");

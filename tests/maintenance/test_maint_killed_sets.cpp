@@ -480,6 +480,30 @@ TEST_F(KilledSets, RestoreFromAFolderAKilledBackupLeft) {
             << new_state << " newer\n";
 }
 
+// A set's save killed after its commit point whose set file waited for its
+// folder: the farm command that finds the folder back writes it, and its box
+// says that a waiting save of an earlier run was finished.
+TEST_F(KilledSets, AWaitingSaveFinishedByAFarmCommandIsToldAsOne) {
+  const fs::path sets = zeva::test::fresh_dir("USB") / "Setler";
+  fs::create_directories(sets);
+  const SaveAcrossFolders save{folder_set().DATAFOLDER, sets};
+  save.kill_at("deliver " + (sets / "KARMA.QEN").string());
+  const fs::path away = sets.string() + ".uzakta";
+  fs::rename(sets, away);
+  std::string why;
+  Notice settled;
+  ASSERT_TRUE(maint::settle_open_farm(&why, &settled)) << why;
+  EXPECT_TRUE(settled.text.starts_with("Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı."))
+      << settled.text;
+  fs::rename(away, sets);
+  settled = {};
+  ASSERT_TRUE(maint::settle_open_farm(&why, &settled)) << why;
+  EXPECT_EQ(settled.text, "Önceki bir çalışmada yapılan ve bekleyen bir kaydetme şimdi sonuçlandırıldı.\r\n\r\n"
+                          "Bekleyen bir set kaydı (set dosyası ve formülleri) tamamlandı: " +
+                              sets.string() + " klasöründeki KARMA.QEN yeni haliyle.");
+  EXPECT_EQ(save.outcome(), "yeni");
+}
+
 // A set's save whose set file lies in a backup folder, killed after its commit
 // point with the set file not yet written, its data folder then away: the
 // backup folder holds nothing of the save. A backup into that folder and a

@@ -1634,6 +1634,43 @@ void KilledSaveAcrossFolders::waiting_with_its_folder_there() {
 }
 } // namespace
 
+// A copy of the set file kept on purpose (in <home>/yedek) opened while the
+// save waits for its stick: the question names both files; Hayır opens the
+// copy as it is and the save keeps waiting; Evet at a later open gives it the
+// save's version.
+TEST_F(KilledSaveAcrossFolders, ACopyOfAWaitingSetFileIsWrittenOnlyAfterTheQuestion) {
+  whole_save();
+  kill_at("put BR1.QXD");
+  const fs::path kept = home / "yedek" / "IKILI.QEN";
+  fs::create_directories(kept.parent_path());
+  fs::copy_file(ikili, kept);
+  take_away();
+  {
+    Start s(*this, home, MsgAnswer::Yes);
+    s.script->clear();
+    s.script->answer(MsgAnswer::No);  // the copy
+    const bool opened = mm().DOOPENFILE_MB(kept.string());
+    const std::vector<MessageBoxRequest> shown = s.script->shown();
+    EXPECT_TRUE(opened) << testing::PrintToString(texts_of(shown));
+    EXPECT_EQ(questions_of(shown), std::vector<std::string>{copy_overwrite_question(kept, ikili).text});
+    EXPECT_TRUE(bytes_at(kept) == was.at(ikili)) << "Hayır: the copy as it is";
+    if (opened) {
+      s.script->clear();
+      s.script->answer({MsgAnswer::No, MsgAnswer::No});
+      EXPECT_TRUE(mm().FILECLOSE());
+    }
+    EXPECT_EQ(record_copies(data, true).size(), 1u) << "the save waits for its own path";
+  }
+  {
+    Start s(*this, home, MsgAnswer::Yes);
+    const std::vector<MessageBoxRequest> shown = open_and_close(kept, *s.script, "the copy again, Evet");
+    EXPECT_EQ(questions_of(shown), std::vector<std::string>{copy_overwrite_question(kept, ikili).text});
+    EXPECT_TRUE(bytes_at(kept) == will.at(ikili));
+  }
+  bring_back();
+  fs::remove_all(kept.parent_path());
+}
+
 TEST_F(KilledSaveAcrossFolders, ASaveWaitingWithItsSetFileDeletedHasItAtHandInTheDataFolder) {
   waiting_with_its_folder_there();
 }

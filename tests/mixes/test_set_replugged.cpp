@@ -5,6 +5,8 @@
 // the disk pulled while Kaydet writes the set file: nothing saved, told.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <map>
 
 #include "formula/set_document.h"
@@ -115,6 +117,26 @@ TEST_F(SetReplugged, ADiskPulledWhileTheSetFileIsWrittenLeavesEverythingOld) {
   script->answer({MsgAnswer::No, MsgAnswer::No});
   ASSERT_TRUE(mm().FILECLOSE());
   EXPECT_EQ(lock_and_hidden_in(stick), std::vector<std::string>{});
+}
+
+// A writer's temporary of the set file that a write cut off by a pulled disk
+// (or a kill) left on it, found when the disk is back: the set's close removes
+// it, and so does its open; another file's temporary there is left alone.
+TEST_F(SetReplugged, ATemporaryOfTheSetFileLeftOnItsDiskGoesWhenTheSetIsClosedOrOpened) {
+  const std::string left = "." + file.filename().string() + ".~zvAbC123", other = ".BASKA.QEN.~zvXyZ789";
+  ASSERT_TRUE(mm().DOOPENFILE_MB(file.string()));
+  for (const std::string& name : {left, other}) std::ofstream(stick / name, std::ios::binary) << "yarım";
+  script->clear();
+  script->answer({MsgAnswer::No, MsgAnswer::No});
+  ASSERT_TRUE(mm().FILECLOSE());
+  EXPECT_FALSE(fs::exists(stick / left)) << "closed";
+  EXPECT_TRUE(fs::exists(stick / other));
+  std::ofstream(stick / left, std::ios::binary) << "yarım";
+  ASSERT_TRUE(mm().DOOPENFILE_MB(file.string()));
+  EXPECT_FALSE(fs::exists(stick / left)) << "opened";
+  EXPECT_TRUE(fs::exists(stick / other));
+  script->answer({MsgAnswer::No, MsgAnswer::No});
+  ASSERT_TRUE(mm().FILECLOSE());
 }
 
 } // namespace

@@ -920,6 +920,9 @@ TEST(ReplaceSetOutbox, AFailedStepLeavesAllOldOrIsEndedByTheNextSettling) {
       if (c.error_names == "set") {
         EXPECT_NE(error.find(f.set_file().string()), std::string::npos) << error;
       }
+      if (c.what.starts_with("the set file written by another program")) {
+        EXPECT_NE(error.find(f.set_file().string() + ": başka bir programca değiştirildi"), std::string::npos) << error;
+      }
       if (c.warns) {
         EXPECT_NE(warning.find(kSet), std::string::npos) << warning;
       } else {
@@ -1185,6 +1188,34 @@ TEST(ReplaceSetOutbox, EverySyncUpToTheCommitPointIsCheckedAndSoAreTheSettlings)
                                            " yazıldı, ancak diske geçtiği doğrulanamadı; diski çıkarmadan önce seti "
                                            "yeniden kaydediniz.");
   }
+}
+
+// An undo that cannot put back a formula another program changed meanwhile
+// leaves it as it is and names it apart: not as missing, nor among the files
+// that hold their old bytes.
+TEST(ReplaceSetOutbox, AnUndoLeavesAFileAnotherProgramChangedAndNamesItApart) {
+  const Outbox f;
+  replace_set_testing::step = [&](const std::string& s) {
+    if (s.starts_with("deliver ")) write(f.data / "A", "A mine");
+  };
+  std::string error;
+  CommitState state;
+  bool ok = true;
+  {
+    const test::ScopedIoFault fault([file = f.set_file()](io_testing::Step s, const fs::path& p) {
+      return s == io_testing::Step::Rename && p == file ? EIO : 0;
+    });
+    ok = f.save(&error, &state);
+  }
+  replace_set_testing::step = nullptr;
+  EXPECT_FALSE(ok);
+  EXPECT_NE(error.find((f.data / "A").string() + ": başka bir programca değiştirildi"), std::string::npos) << error;
+  EXPECT_EQ(error.find(os_error_text(ENOENT)), std::string::npos) << error;
+  EXPECT_TRUE(state.pending);
+  EXPECT_EQ(state.changed, std::vector<fs::path>{f.data / "A"});
+  EXPECT_TRUE(state.now_new.empty());
+  EXPECT_EQ(state.now_old, (std::vector<fs::path>{f.data / "B", f.set_file()}));
+  EXPECT_EQ(f.targets(), "A mine|B old|SET old");
 }
 
 // Killed once the formulas are put, with the set file's folder not there to
