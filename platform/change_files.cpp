@@ -437,9 +437,9 @@ bool write_copy(const CheckedFolder& dir, const std::string& name, const std::st
   }
   if (!w.flush() || !w.commit(false)) return fail(w.error_code());
   if (put) *put = true;
-  if (!dir.sync()) return fail(errno);
+  // Held from the moment it stands under its name, also when the sync fails.
   if (held_fd) *held_fd = w.release();
-  return true;
+  return dir.sync() || fail(errno);
 }
 
 bool remove_copy(const CheckedFolder& dir, const std::string& name) {

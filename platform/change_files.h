@@ -142,7 +142,8 @@ Copy take_copy(int dirfd, const std::string& name, int* held);
 // folder; one that replaces another keeps its time. *held_fd, when given,
 // keeps it open and locked as the process's own. False with *error naming the
 // folder and the reason (not the hidden name); *put, when given, says whether
-// it stands under its name all the same (only the folder's sync failed).
+// it stands under its name all the same (only the folder's sync failed; it is
+// then held in *held_fd too).
 bool write_copy(const CheckedFolder& dir, const std::string& name, const std::string& text, int* held_fd = nullptr,
                 std::string* error = nullptr, bool* put = nullptr);
 // Removes a copy of ours; false when it is there and could not be removed.

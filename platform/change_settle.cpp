@@ -393,16 +393,21 @@ bool stop_asking(const fs::path& path, const std::string& id, std::string* error
   if (ended) *ended = false;
   CheckedFolder folder;
   if (!folder.open(path, error)) return false;
-  const Copy copy = read_copy(folder.fd(), record_name(id));
-  if (ended) *ended = !copy.exists;
-  if (!copy.exists || !copy.ours || copy.live || !copy.whole || copy.record.version < 3 || copy.record.id != id ||
+  Held held;
+  const Copy copy = take_copy(folder.fd(), record_name(id), held.next());
+  if (ended) *ended = !copy.exists && !copy.live;
+  if (copy.live) {
+    if (error) *error = path.string() + ": kaydetmeyi şu anda başka bir program sonuçlandırıyor; soru bir sonraki açılışta yine sorulabilir";
+    return false;
+  }
+  if (!copy.exists || !copy.ours || !copy.whole || copy.record.version < 3 || copy.record.id != id ||
       copy.record.part >= 0) {
     if (error) *error = path.string() + ": bekleyen kayıt artık yok (sonuçlanmış)";
     return false;
   }
   IntentRecord r = copy.record;
   r.quiet = true;
-  return write_copy(folder, record_name(id), format_intent_record(r), nullptr, error);
+  return write_copy(folder, record_name(id), format_intent_record(r), held.next(), error);
 }
 
 } // namespace zeva

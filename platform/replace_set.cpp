@@ -254,10 +254,11 @@ private:
     bool put = false;
     const bool ok = write_copy(dir_, record_name(record_.id), format_intent_record(record_), &fd, &reason, &put);
     written_ = written_ || put;
-    if (!ok) return fail(why, work_.front().entry.target, reason);
-    if (held_ >= 0) ::close(held_);
-    held_ = fd;
-    return true;
+    if (fd >= 0) {
+      if (held_ >= 0) ::close(held_);
+      held_ = fd;
+    }
+    return ok || fail(why, work_.front().entry.target, reason);
   }
   // Before the commit point holds nothing has changed: the change's own files
   // go, then its record, and the set is as it was. (A record that says forward
