@@ -4,13 +4,11 @@
 // scrolls, and stays on the screen.
 #include <QAbstractButton>
 #include <QApplication>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextEdit>
-#include <QTranslator>
 #include <filesystem>
 
 #include "common/text_numbers.h"
@@ -53,14 +51,8 @@ TEST_F(SetOpenPrices, ALongListOfTakenPricesStaysReadable) {
   ASSERT_TRUE(mm().FILECLOSE());
 
   // Qt's own captions in Turkish, as the program has them.
-  QTranslator turkish;
-  ASSERT_TRUE(turkish.load(QLocale(QLocale::Turkish, QLocale::Turkey), "qtbase", "_",
-                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
-  QCoreApplication::installTranslator(&turkish);
-  struct Uninstall {
-    QTranslator* t;
-    ~Uninstall() { QCoreApplication::removeTranslator(t); }
-  } uninstall{&turkish};
+  const test::ScopedQtTurkish turkish;
+  ASSERT_TRUE(turkish.loaded());
 
   ui::SSHELLWINDOW shell;
   shell.resize(1100, 700);

@@ -2,12 +2,10 @@
 #include <QPushButton>
 #include <QApplication>
 #include <QFileDialog>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
-#include <QTranslator>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,6 +17,7 @@
 #include "platform/ui/file_dialogs.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt_messages.h"
+#include "support/real_boxes.h"
 #include "support/screenshot.h"
 #include "support/test_env.h"
 
@@ -134,14 +133,8 @@ TEST(QtMessages, ClosedWithoutAButtonAnswersAsAScriptedDismissal) {
 // without a button it answers what the question says; a question without them
 // is the box it always was.
 TEST(QtMessages, AWindowsQuestionShowsItsDetailsAndAnswersItsOwnDismissal) {
-  QTranslator turkish;
-  ASSERT_TRUE(turkish.load(QLocale(QLocale::Turkish, QLocale::Turkey), "qtbase", "_",
-                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
-  QCoreApplication::installTranslator(&turkish);
-  struct Uninstall {
-    QTranslator* t;
-    ~Uninstall() { QCoreApplication::removeTranslator(t); }
-  } uninstall{&turkish};
+  const test::ScopedQtTurkish turkish;
+  ASSERT_TRUE(turkish.loaded());
   const auto previous = ui::install_qt_message_service();
   struct Restore {
     std::shared_ptr<MessageService> s;

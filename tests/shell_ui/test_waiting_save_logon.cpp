@@ -11,11 +11,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QTest>
-#include <QTranslator>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -308,14 +306,8 @@ TEST_F(WaitingSaveLogon, EveryWaitingSaveIsNamedInTheOneQuestion) {
 // button leaves the reminder on, so the next start asks again; Hayır stops it.
 TEST_F(WaitingSaveLogon, ManyWaitingSavesAreAllInTheDetailsAndOnlyHayirStopsTheReminder) {
   const std::vector<fs::path> set_files = saves_waiting_on_pulled_sticks(7);
-  QTranslator turkish;
-  ASSERT_TRUE(turkish.load(QLocale(QLocale::Turkish, QLocale::Turkey), "qtbase", "_",
-                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
-  QCoreApplication::installTranslator(&turkish);
-  struct Uninstall {
-    QTranslator* t;
-    ~Uninstall() { QCoreApplication::removeTranslator(t); }
-  } uninstall{&turkish};
+  const test::ScopedQtTurkish turkish;
+  ASSERT_TRUE(turkish.loaded());
 
   struct Answer {
     const char* how;

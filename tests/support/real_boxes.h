@@ -6,11 +6,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QWindow>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -58,6 +61,27 @@ private:
   std::function<void(QMessageBox*)> act_;
   std::shared_ptr<MessageService> old_;
   std::shared_ptr<bool> stop_ = std::make_shared<bool>(false);
+};
+
+// Qt's own captions in Turkish ("Ayrıntıları Göster...") for the length of a
+// scope, as the programs load them.
+class ScopedQtTurkish {
+public:
+  ScopedQtTurkish()
+      : loaded_(turkish_.load(QLocale(QLocale::Turkish, QLocale::Turkey), "qtbase", "_",
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (loaded_) QCoreApplication::installTranslator(&turkish_);
+  }
+  ~ScopedQtTurkish() {
+    if (loaded_) QCoreApplication::removeTranslator(&turkish_);
+  }
+  ScopedQtTurkish(const ScopedQtTurkish&) = delete;
+  ScopedQtTurkish& operator=(const ScopedQtTurkish&) = delete;
+  bool loaded() const { return loaded_; }
+
+private:
+  QTranslator turkish_;
+  bool loaded_;
 };
 
 // The three ways a user turns down a question without answering it.
