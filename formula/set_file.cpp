@@ -512,8 +512,7 @@ bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged&
 }
 
 bool settle_data_folder(const fs::path& folder, std::string* error, std::vector<SettledSet>* settled,
-                        std::vector<WaitingSave>* waiting, const fs::path& opened,
-                        const std::function<bool(const fs::path&, const fs::path&)>& overwrite_copy) {
+                        std::vector<WaitingSave>* waiting, const fs::path& opened, const OverwriteCopy& overwrite_copy) {
   const bool ok = recover_folder(folder, error, settled, waiting, Settling{true, opened, overwrite_copy});
   remove_stale_lock_files(folder);
   return ok;

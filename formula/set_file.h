@@ -159,9 +159,7 @@ bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged&
 // folder could not be put in place or the folder not synced.
 bool settle_data_folder(const std::filesystem::path& folder, std::string* error,
                         std::vector<SettledSet>* settled = nullptr, std::vector<WaitingSave>* waiting = nullptr,
-                        const std::filesystem::path& opened = {},
-                        const std::function<bool(const std::filesystem::path& copy,
-                                                 const std::filesystem::path& target)>& overwrite_copy = {});
+                        const std::filesystem::path& opened = {}, const OverwriteCopy& overwrite_copy = {});
 
 // Restores the working folder to PROGFOLDER (after file dialogs).
 void QENDEFAULTS();

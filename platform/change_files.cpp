@@ -102,6 +102,11 @@ bool holds_old(const CheckedFolder& dir, const IntentEntry& e) {
   return has(see(dir.fd(), e.target, e.old_size), e.old_hash);
 }
 
+bool holds_as_decided(const CheckedFolder& dir, const IntentEntry& e, Way way) {
+  if (way == Way::Forward) return e.put ? holds_new(dir, e) : !look(dir.fd(), e.target).exists;
+  return holds_old(dir, e);
+}
+
 bool holds_new_file(const CheckedFolder& dir, const IntentEntry& e) {
   if (!e.put) return false;
   const Seen s = see(dir.fd(), e.staged, e.new_size);
@@ -207,7 +212,7 @@ FolderOutcome settle_entries(const CheckedFolder& dir, const std::vector<const I
   if (way == Way::Discard) return out;
   for (const IntentEntry* e : entries) {
     if (way == Way::Forward) {
-      if (e->put ? holds_new(dir, *e) : !look(dfd, e->target).exists) continue;
+      if (holds_as_decided(dir, *e, Way::Forward)) continue;
       const bool own = e->put ? holds_new_file(dir, *e) : old_file_there(dir, *e);
       if (!own || !holds_old(dir, *e)) out.left.push_back(e->target);
       else if (e->put) step(*e, put_new(dir, *e));

@@ -49,6 +49,9 @@ enum class Way {
 // The target holds its new bytes / its old bytes (is absent, where it had none).
 bool holds_new(const CheckedFolder& dir, const IntentEntry& e);
 bool holds_old(const CheckedFolder& dir, const IntentEntry& e);
+// The target is as `way` leaves it: its new bytes forward (gone, for a drop),
+// else its old ones.
+bool holds_as_decided(const CheckedFolder& dir, const IntentEntry& e, Way way);
 // The folder holds the entry's new file (its second name) with the bytes
 // recorded; or either of its second names.
 bool holds_new_file(const CheckedFolder& dir, const IntentEntry& e);

@@ -38,9 +38,7 @@ std::optional<fs::path> relative_place(const CheckedFolder& self_now, const fs::
 bool found_done(const CheckedFolder& dir, const std::vector<const IntentEntry*>& entries, ChangeState state) {
   bool any = false;
   for (const IntentEntry* e : entries) {
-    const bool done = state == ChangeState::Forward ? (e->put ? holds_new(dir, *e) : !look(dir.fd(), e->target).exists)
-                                                    : holds_old(dir, *e);
-    if (!done) return false;
+    if (!holds_as_decided(dir, *e, way_of(state))) return false;
     any = any || look(dir.fd(), e->target).exists;
   }
   return any;

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <memory>
 #include <mutex>
 #include <set>
 
@@ -162,13 +161,6 @@ private:
   std::vector<int> fds_;
 };
 
-// A target as the way leaves it: its new bytes (gone, for a drop) forward,
-// else its old ones.
-bool as_decided(const CheckedFolder& here, const IntentEntry& e, Way way) {
-  if (way == Way::Forward) return e.put ? holds_new(here, e) : !look(here.fd(), e.target).exists;
-  return holds_old(here, e);
-}
-
 // Settles the change of today's layout whose record lies in `here`.
 bool settle_record(const CheckedFolder& here, const std::string& name, IntentRecord r, const Telling& tell,
                    const Settling& how, std::string* error) {
@@ -215,7 +207,7 @@ bool settle_record(const CheckedFolder& here, const std::string& name, IntentRec
       tell_ended = !told.files.empty() || at_work;
       told.files.clear();
       for (const IntentEntry* e : entries)
-        if (as_decided(here, *e, way == Way::Discard ? Way::Back : way)) told.files.push_back(e->target);
+        if (holds_as_decided(here, *e, way)) told.files.push_back(e->target);
     }
   }
   told.finished = r.state == ChangeState::Forward;
@@ -318,11 +310,8 @@ bool recover_folder(const CheckedFolder& folder, std::string* error, std::vector
   // Parts of the layout before are settled by their change's record alone.
   for (const std::string& name : folder.names()) {
     if (!is_intent_name(name)) continue;
-    int held = -1;
-    const Copy copy = take_copy(folder.fd(), name, &held);
-    const std::unique_ptr<int, void (*)(int*)> closer(&held, [](int* fd) {
-      if (*fd >= 0) ::close(*fd);
-    });
+    Held held;
+    const Copy copy = take_copy(folder.fd(), name, held.next());
     if (copy.live) {
       live = true;
       continue;
@@ -365,17 +354,16 @@ bool recover_folder(const CheckedFolder& folder, std::string* error, std::vector
   // their second names once its record is written. In the data folder they
   // are writes a dead program left before anything was replaced: told.
   if (!live) {
-    const std::vector<std::string> removed = remove_stale_temporaries(folder.fd());
-    SettledSet told;
-    told.interrupted = told.changed_nothing = true;
-    for (const std::string& temp : removed) {
-      const std::string target = atomic_temp_target(temp);
-      if (folder.has_file(target) && !targets.count(target) &&
-          std::find(told.files.begin(), told.files.end(), target) == told.files.end())
-        told.files.push_back(target);
+    std::set<std::string> cut;
+    for (const std::string& temp : remove_stale_temporaries(folder.fd()))
+      if (const std::string target = atomic_temp_target(temp); folder.has_file(target) && !targets.count(target))
+        cut.insert(target);
+    if (how.deliver && settled && !cut.empty()) {
+      SettledSet told;
+      told.interrupted = told.changed_nothing = true;
+      told.files.assign(cut.begin(), cut.end());
+      settled->push_back(std::move(told));
     }
-    std::sort(told.files.begin(), told.files.end());
-    if (how.deliver && settled && !told.files.empty()) settled->push_back(std::move(told));
   }
   return ok;
 }

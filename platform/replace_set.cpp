@@ -300,8 +300,9 @@ private:
     state->pending = true;
     state->forward = !said_back;
     for (const Work& w : work_) {
-      const bool now_new = w.entry.put ? holds_new(dir_, w.entry) : !look(dir_.fd(), w.entry.target).exists;
-      (now_new ? state->now_new : holds_old(dir_, w.entry) ? state->now_old : state->changed)
+      (holds_as_decided(dir_, w.entry, Way::Forward) ? state->now_new
+       : holds_old(dir_, w.entry)                    ? state->now_old
+                                                     : state->changed)
           .push_back(dir_.path() / w.entry.target);
     }
     if (record_.delivery) state->now_old.push_back(record_.delivery->file);

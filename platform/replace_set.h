@@ -193,6 +193,10 @@ struct WaitingSave {
   long long made = 0;                   // when the save was made (ns since the epoch)
 };
 
+// Asked (the copy opened, the outbox file's path) before a copy of a waiting
+// outbox file gets its new bytes.
+using OverwriteCopy = std::function<bool(const std::filesystem::path& copy, const std::filesystem::path& target)>;
+
 // How a folder is settled.
 struct Settling {
   // The data folder: outbox files are written where they belong, and changes
@@ -205,9 +209,8 @@ struct Settling {
   // file's own path is the set saved since: kept, the outbox's version written
   // beside it, and the record ended.
   std::filesystem::path opened;
-  // Asked (the copy opened, the outbox file's path) before such a copy is
-  // written; unset, none is.
-  std::function<bool(const std::filesystem::path& copy, const std::filesystem::path& target)> overwrite_copy{};
+  // Asked before such a copy is written; unset, none is.
+  OverwriteCopy overwrite_copy{};
 };
 
 // Settles the changes that dead processes left in the folder (see above). False
