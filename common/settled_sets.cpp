@@ -149,8 +149,10 @@ std::string settled_text(const fs::path& folder, const SettledSet& s) {
   const std::size_t count = names_of(settled).size();
   std::string said;
   if (s.changed_nothing) {
-    said = head + " hiçbir dosyayı değiştirmeden kesilmişti: " + files_in(settled) + " " + as_now(count, false) +
-           " duruyor.";
+    std::string what;
+    if (count) what = files_in(settled) + " " + as_now(count, false) + " duruyor";
+    if (!s.not_written.empty()) what += (what.empty() ? "" : "; ") + joined(s.not_written) + " yazılmadı";
+    said = head + " hiçbir dosyayı değiştirmeden kesilmişti: " + what + ".";
   } else if (settled.empty()) {
     said = head + except + " sonuçlandı.";
   } else if (s.finished) {
@@ -158,7 +160,7 @@ std::string settled_text(const fs::path& folder, const SettledSet& s) {
   } else {
     said = head + except + " geri alındı: " + files_in(settled) + " " + as_now(count, false) + " duruyor.";
   }
-  if (!s.waiting.empty()) said += " " + why_waiting(s.reason, s.waiting, "", s.finished, s.copy, s.read_only);
+  if (!s.waiting.empty()) said += " " + why_waiting(s.reason, s.waiting, s.failure, s.finished, s.copy, s.read_only);
   for (const auto& [kept, beside] : s.kept_beside)
     said += " " + kept.string() +
             " bu kaydetmeden sonra değiştirilmiş (set başka bir bilgisayarda kaydedilmiş olabilir); olduğu gibi "
@@ -172,6 +174,8 @@ std::string settled_text(const fs::path& folder, const SettledSet& s) {
             "kaybolmuş): " +
             joined(paths) + ".";
   }
+  if (!s.not_ended.empty())
+    said += " Kaydın kendisi şimdilik kaldırılamadı (" + s.not_ended + "); " + kWhen + " kaldırılacak.";
   if (!s.warning.empty()) said += "\r\n" + s.warning;
   return said;
 }
@@ -205,10 +209,10 @@ bool any_waited(const std::vector<SettledSet>& sets) {
   return std::any_of(sets.begin(), sets.end(), [](const SettledSet& s) { return s.waited; });
 }
 
-Notice settled_sets_notice(const std::string& text, bool this_run, bool waited) {
-  const std::string head = this_run ? "Daha önce yarıda kalan bir kaydetme şimdi sonuçlandırıldı."
-                           : waited ? "Önceki bir çalışmada yapılan ve bekleyen bir kaydetme şimdi "
-                                      "sonuçlandırıldı."
+Notice settled_sets_notice(const std::string& text, bool this_run, bool waited, bool ended) {
+  const std::string now = ended ? " şimdi sonuçlandırıldı." : " henüz sonuçlanmadı.";
+  const std::string head = this_run ? "Daha önce yarıda kalan bir kaydetme" + now
+                           : waited ? "Önceki bir çalışmada yapılan ve bekleyen bir kaydetme" + now
                                     : "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.";
   return {"Bilgi...", head + "\r\n\r\n" + text, MsgIcon::Information};
 }
@@ -217,7 +221,20 @@ Notice settled_sets_notice(const std::string& text, const std::vector<SettledSet
   // A damaged record says nothing of how it came to be there.
   if (!sets.empty() && std::all_of(sets.begin(), sets.end(), [](const SettledSet& s) { return s.unreadable; }))
     return {"Uyarı...", text, MsgIcon::Exclamation};
-  return settled_sets_notice(text, all_of_this_run(sets), any_waited(sets));
+  // Whether the head may say a save was ended now: one of the saves it speaks
+  // of no longer waits and its record is gone.
+  const bool this_run = all_of_this_run(sets), waited = any_waited(sets);
+  const bool ended = std::any_of(sets.begin(), sets.end(), [&](const SettledSet& s) {
+    return (this_run || s.waited) && s.waiting.empty() && s.not_ended.empty();
+  });
+  return settled_sets_notice(text, this_run, waited, ended);
+}
+
+std::string waiting_version_text(const WaitingSave& w, bool why_said) {
+  std::string text = "Set, bekleyen bir " + set_kind_words(w.kind) + " haliyle açıldı: " + paths_of(w.waiting) +
+                     " diskte hâlâ o kaydetmeden önceki haliyle duruyor.";
+  if (!why_said) text += " " + why_waiting(w.reason, w.waiting, w.failure, w.forward, w.copy, w.read_only);
+  return text + " Set dosyası kaydedilince önce bu kaydetme tamamlanır.";
 }
 
 Notice copy_overwrite_question(const fs::path& copy, const fs::path& target) {

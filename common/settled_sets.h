@@ -27,9 +27,10 @@ inline constexpr const char* kSetSaveKind = "set_save";
 // record that does not read whole, left as it is.
 std::string settled_sets_text(const std::filesystem::path& folder, const std::vector<SettledSet>& sets);
 // The box that tells it. `this_run`: every change told was left by a save of
-// this run of the program, not by one that died. `waited`: the set file of a
-// save of an earlier run, which waited, was written.
-Notice settled_sets_notice(const std::string& text, bool this_run = false, bool waited = false);
+// this run of the program, not by one that died. `waited`: a save of an
+// earlier run, which waited, was settled further. `ended`: such a save ended
+// (else it still waits, or its record could not be removed yet).
+Notice settled_sets_notice(const std::string& text, bool this_run = false, bool waited = false, bool ended = true);
 // The same, its head chosen from the changes told (`sets`, of every folder the
 // text speaks of): this run's, a waiting save's set file written, a record that
 // does not read, or else a program that died half-way.
@@ -38,6 +39,12 @@ Notice settled_sets_notice(const std::string& text, const std::vector<SettledSet
 bool any_waited(const std::vector<SettledSet>& sets);
 // True when every change settled was left by this run of the program.
 bool all_of_this_run(const std::vector<SettledSet>& sets);
+
+// Said when a set is opened in the version of a save that waits for its set
+// file (`w`), which still holds its bytes from before that save: that the set
+// shows that save's version, and why the file waits (unless `why_said` by the
+// box it joins).
+std::string waiting_version_text(const WaitingSave& w, bool why_said);
 
 // The question asked before a set file the user opens (`copy`), which holds
 // the old bytes of a waiting save's set file (`target`), gets the save's new

@@ -46,6 +46,10 @@ bool is_set_file_path(const std::string& path) {
 namespace {
 
 constexpr const char* kFormulasChanged = "Açık set formülleri değişti!\n\nKaydetmek istiyor musunuz?";
+// What Close adds to the refusal of a set file that cannot be written now.
+constexpr const char* kCloseWithoutSetFile = "\n\nSet, set dosyasındaki değişiklikler kaydedilmeden kapatılsın mı?";
+constexpr const char* kCloseWithoutBoth =
+    "\n\nSet, set dosyasındaki ve formüllerdeki değişiklikler kaydedilmeden kapatılsın mı?";
 
 // Why the rows cannot make a set: a formula twice, an amount that is no
 // positive number, or a total the set cannot show; "" when they can.
@@ -131,6 +135,32 @@ std::optional<Notice> no_file_refusal(const fs::path& file) {
                 MsgIcon::Exclamation};
 }
 
+// Reads the rows of a set file from its bytes (a version that stands in no
+// file of its own: a waiting save's); false when they could not be read.
+bool read_set_bytes(fm::SetDocument& set, const std::string& bytes, const NoticeFn& tell) {
+  std::error_code ec;
+  std::string path = (fs::temp_directory_path(ec) / "zeva-set-XXXXXX.QEN").string();
+  const int fd = ::mkstemps(path.data(), 4);
+  if (fd < 0) return false;
+  const bool written = write_all(fd, bytes.data(), bytes.size(), 0);
+  ::close(fd);
+  DbfTable t;
+  const bool ok = written && t.open(path, OpenOptions{.read_only = true, .exact_count = true});
+  if (ok) fm::READSETDATA(set, t, tell);
+  t.close();
+  ::unlink(path.c_str());
+  return ok;
+}
+
+// The waiting save `w` waits for the set file `file`.
+bool waits_for(const WaitingSave& w, const fs::path& file) {
+  std::error_code ec;
+  for (const auto& [folder, names] : w.waiting)
+    for (const std::string& name : names)
+      if (fs::equivalent(folder / name, file, ec)) return true;
+  return false;
+}
+
 std::string farm_caption(const std::string& name) {
   const std::string farm = folder_set().FARMCODE.empty() ? std::string(kBaseFarm) : folder_set().FARMCODE;
   return "ZEVA_Tuvo 1.2 - [" + farm + " İşletme]> " + GETFILENAME(name);
@@ -167,6 +197,7 @@ void MultiMix::close_set_file() {
   if (!set_path_.empty()) remove_stale_temporaries_of(set_path_);
   set_path_.clear();
   read_only_disk_ = false;
+  waiting_version_.reset();
   // What a failed save left is settled by the next open of a set or the farm.
   own_unsettled_.clear();
 }
@@ -213,7 +244,11 @@ DbfTable* MultiMix::set_table() {
 }
 
 void MultiMix::READSETDATA() {
-  if (DbfTable* t = set_table()) fm::READSETDATA(mbset(), *t, hooks.tell);
+  if (waiting_version_) {
+    if (!read_set_bytes(mbset(), waiting_version_->version, hooks.tell)) mbset().members.clear();
+  } else if (DbfTable* t = set_table()) {
+    fm::READSETDATA(mbset(), *t, hooks.tell);
+  }
 }
 
 bool MultiMix::DOSAVE() {
@@ -427,6 +462,37 @@ std::optional<Notice> MultiMix::own_file_refusal() const {
   return std::nullopt;
 }
 
+std::optional<Notice> MultiMix::set_file_refusal() {
+  if (std::optional<Notice> refused = own_file_refusal()) return refused;
+  return waiting_version_refusal();
+}
+
+std::optional<Notice> MultiMix::waiting_version_refusal() {
+  if (!waiting_version_) return std::nullopt;
+  const fs::path data = folder_set().DATAFOLDER;
+  std::string why;
+  std::vector<SettledSet> done;
+  std::vector<WaitingSave> waiting;
+  fm::settle_data_folder(data, &why, &done, &waiting, set_path_);
+  if (const std::string text = settled_sets_text(data, done); !text.empty()) tell(settled_sets_notice(text, done));
+  const auto still = std::find_if(waiting.begin(), waiting.end(),
+                                  [&](const WaitingSave& w) { return w.id == waiting_version_->id; });
+  if (still == waiting.end()) {
+    // Its set file holds that version now, written by this program (unless
+    // changed meanwhile, which the save then asks about).
+    std::string bytes;
+    if (read_regular_file(set_path_, &bytes) && bytes == waiting_version_->version) MBGUARD.remember();
+    if (MBSETSERVER) MBSETSERVER->close();
+    MBSETSERVER.reset();
+    waiting_version_.reset();
+    return std::nullopt;
+  }
+  return error_notice(GETFILENAME2(set_path_) + " kaydedilemedi: setin bekleyen bir kaydetmesi bu dosyaya henüz "
+                      "yazılamadı" + (still->failure.empty() ? "" : " (" + still->failure + ")") +
+                      ". Set dosyası yazılabilir olunca yeniden kaydediniz ya da Farklı Kaydet ile başka bir yere "
+                      "kaydediniz.");
+}
+
 bool MultiMix::settle_own_save() {
   if (own_unsettled_.empty()) return true;
   // Those nobody changed since are this program's own once settled; another
@@ -576,7 +642,8 @@ bool MultiMix::is_open_set_file(const std::string& path) const {
   return set_file_open() && fs::is_regular_file(fs::path(path), ec) && canonical_of(set_file()) == canonical_of(path);
 }
 
-bool MultiMix::settle_set_folders(const fs::path& file, std::vector<WaitingSave>* waiting) {
+bool MultiMix::settle_set_folders(const fs::path& file, std::vector<WaitingSave>* waiting,
+                                  std::optional<WaitingSave>* version) {
   // A save of a set that died half-way is finished or undone first, so that
   // the set is read all as it was or all as it was saved, and its set file is
   // written before it is read; the user hears what was settled. A save whose
@@ -599,8 +666,20 @@ bool MultiMix::settle_set_folders(const fs::path& file, std::vector<WaitingSave>
     remove_stale_lock_files(file.parent_path());
     remove_stale_temporaries_of(file);
   }
-  if (const std::string text = settled_sets_text(data, done); !text.empty())
-    tell(settled_sets_notice(text, done));
+  // The set file there still holds its bytes from before a save that waits
+  // for it: the set is read in that save's version, and the box says why.
+  const WaitingSave* shown = nullptr;
+  if (version && waiting)
+    for (const WaitingSave& w : *waiting)
+      if (w.old_there && waits_for(w, file)) shown = &w;
+  std::string text = settled_sets_text(data, done);
+  if (shown) {
+    const bool why_said = std::any_of(done.begin(), done.end(), [&](const SettledSet& s) { return s.id == shown->id; });
+    if (text.empty()) tell(info_notice("Bilgi...", waiting_version_text(*shown, false)));
+    else text += "\r\n\r\n" + waiting_version_text(*shown, why_said);
+    *version = *shown;
+  }
+  if (!text.empty()) tell(settled_sets_notice(text, done));
   if (!ok)
     tell(error_notice(GETFILENAME(file.string()) + " seti açılamadı: yarım kalmış bir kaydetme tamamlanamadı!\r\n\r\n" +
                       why));
@@ -648,12 +727,14 @@ bool MultiMix::DOOPENFILE_MB(const std::string& chosen) {
   // Another set, saved or new, is closed first (with its questions).
   if (loaded_ && !FILECLOSE()) return false;
   std::vector<WaitingSave> waiting;
-  if (!settled && !settle_set_folders(file, &waiting)) return false;
+  std::optional<WaitingSave> version;
+  if (!settled && !settle_set_folders(file, &waiting, &version)) return false;
   // The folder there is not the one this set's save waits for (a stand-in at
   // its path): the user hears it, and the set there is opened as it is.
   ask_about_waiting(file, waiting);
   if (is_write_protected(file)) FACLEARRO(file);
   if (!DATAFOPEN_MB(file)) return false;
+  waiting_version_ = std::move(version);
   READSETDATA();
   if (mbset().members.size() >= 2) {
     if (MB_IMPLIMENTATION(path)) return true;
@@ -744,7 +825,7 @@ bool MultiMix::save_command(const fs::path* save_as) {
       target = *save_as;
     } else if (!set_file_open()) {
       if (!(target = NEWSETDOLUSTUR())) return WorkOutcome::Changed;
-    } else if (const std::optional<Notice> refused = own_file_refusal()) {
+    } else if (const std::optional<Notice> refused = set_file_refusal()) {
       tell(*refused);
       return WorkOutcome::Changed;
     }
@@ -819,12 +900,16 @@ bool MultiMix::FILECLOSE() {
   // file gone, its disk read-only) is said so in the one question about it:
   // close without them, or stay open with them. Where nothing can be asked,
   // nothing is saved.
-  bool unwritable = false;
+  // Nothing is written after that question: the formulas never go without
+  // the set file.
   if (loaded_ && !LYENISET && LSETLISTDEG_)
-    if (const std::optional<Notice> refused = own_file_refusal()) {
-      if (hooks.ask && !asked(refused->text + "\n\nSet, set dosyasındaki değişiklikler kaydedilmeden kapatılsın mı?"))
-        return false;
-      unwritable = true;
+    if (const std::optional<Notice> refused = set_file_refusal()) {
+      const bool formulas = mbset().LSETDEG() || (sb().LSETFDEG() && NSETFORMUL_ != 0);
+      if (hooks.ask && !asked(refused->text + (formulas ? kCloseWithoutBoth : kCloseWithoutSetFile))) return false;
+      close_every_window(Occasion::Close);
+      close_set_file();
+      MB_MI_DISABLE();
+      return true;
     }
   // The set-wide amounts live only while the set is open.
   if (loaded_ && has_set_wide_amounts() &&
@@ -842,7 +927,7 @@ bool MultiMix::FILECLOSE() {
       if (!set_file_open() && !(new_file = NEWSETDOLUSTUR())) return false;
       rows = true;
     }
-  } else if (LSETLISTDEG_ && set_file_open() && !unwritable) {
+  } else if (LSETLISTDEG_ && set_file_open()) {
     const std::string text =
         "Açık set (" + GETFILENAME2(set_file()) + ") dosyası verileri değişti!\n\nKaydetmek istiyor musunuz?";
     const MsgAnswer a = asked_to_save(text);

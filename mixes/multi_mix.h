@@ -342,7 +342,11 @@ private:
   // (a waiting save's set file written first, `file` being the set opened),
   // telling what was done; false (told) when it could not be. The saves whose
   // set file waits go into *waiting. Lock files nobody holds beside `file` go.
-  bool settle_set_folders(const fs::path& file, std::vector<WaitingSave>* waiting);
+  // *version, when given, becomes the waiting save of `file` whose set file
+  // there still holds its bytes from before that save: the set is read in
+  // that save's version, and the box says so.
+  bool settle_set_folders(const fs::path& file, std::vector<WaitingSave>* waiting,
+                          std::optional<WaitingSave>* version = nullptr);
   // When a save waits for `file` (its folder missing or a stand-in there) and
   // was not asked about yet in this run: asks whether to be reminded of it
   // (common/settled_sets.h); true when asked.
@@ -352,6 +356,14 @@ private:
   // is gone from its folder since it was read, or it lies on a disk mounted
   // read-only; nothing when it can be.
   std::optional<Notice> own_file_refusal() const;
+  // The same, or a save of the set file that waits (the set shows its version)
+  // and cannot be ended yet: it is ended first (waiting_version_refusal).
+  std::optional<Notice> set_file_refusal();
+  // When the set shows the version of a save that waits for its file, that
+  // save is ended first, its set file written, so that a save of the set goes
+  // on top of it; nothing when it was (or there was none), else why the set
+  // file cannot be saved now.
+  std::optional<Notice> waiting_version_refusal();
   // What a failed save of this set left for a settling (own_unsettled_) is
   // settled by the data folder's record (its set file written too); the files
   // it touched that nobody changed since are then taken as read as they are
@@ -389,6 +401,10 @@ private:
   // The set file lies on a disk mounted read-only: it took no lock (nothing can
   // write there), its table is open to read, and its own file is never saved.
   bool read_only_disk_ = false;
+  // The save that waits for the set's file, whose version the set was read in
+  // (its file still held its bytes from before that save); none when the set
+  // was read from its file.
+  std::optional<WaitingSave> waiting_version_;
   // A save of this set that failed after it had begun replacing files, and whose
   // undo could not finish: each file it touched, as it left it on disk. The
   // MultiMix is the one owner of this knowledge (the set document has none); the

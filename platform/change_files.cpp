@@ -93,6 +93,10 @@ Seen see_whole(int dirfd, const std::string& name) {
   return s.regular ? see_as(dirfd, name, true, s.size) : s;
 }
 
+bool holds_bytes(const CheckedFolder& dir, const std::string& name, const std::string& hash, unsigned long long size) {
+  return has(see(dir.fd(), name, size), hash);
+}
+
 bool holds_new(const CheckedFolder& dir, const IntentEntry& e) {
   return has(see(dir.fd(), e.target, e.new_size), e.new_hash);
 }
@@ -343,10 +347,12 @@ std::string write_beside(const CheckedFolder& dir, const std::string& name, cons
   return "";
 }
 
-void remove_beside(const CheckedFolder& dir, const std::string& name, const Delivery& d) {
+void remove_beside(const CheckedFolder& dir, const std::string& name, const Delivery& d, const fs::path& spared) {
   bool removed = false;
+  std::error_code ec;
   for (int n = 1; n < kBesideNames; ++n) {
     const std::string beside = beside_name(name, n);
+    if (!spared.empty() && spared.filename() == beside && fs::equivalent(spared.parent_path(), dir.path(), ec)) continue;
     const Seen there = see(dir.fd(), beside, d.new_size);
     if (there.ours && has(there, d.new_hash)) removed = remove_file_at(dir.fd(), beside, dir.path() / beside) || removed;
   }
@@ -450,10 +456,21 @@ bool write_copy(const CheckedFolder& dir, const std::string& name, const std::st
 bool remove_copy(const CheckedFolder& dir, const std::string& name) {
   const Seen s = look(dir.fd(), name);
   if (!s.exists) return true;
-  if (!s.ours) return false;
+  if (!s.ours) {
+    errno = EPERM;
+    return false;
+  }
   const bool ok = remove_file_at(dir.fd(), name, dir.path() / name) || errno == ENOENT;
+  const int err = errno;
   dir.sync();
+  errno = err;
   return ok;
+}
+
+IntentRecord cleaned_up(IntentRecord record) {
+  record.placed = true;
+  record.delivery.reset();
+  return record;
 }
 
 std::string new_change_id() {

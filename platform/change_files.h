@@ -31,6 +31,8 @@ Seen see(int dirfd, const std::string& name, unsigned long long size);
 Seen look(int dirfd, const std::string& name);
 // Hashed whatever its size (the commit's own files).
 Seen see_whole(int dirfd, const std::string& name);
+// The file `name` is a regular file holding the bytes of that hash and size.
+bool holds_bytes(const CheckedFolder& dir, const std::string& name, const std::string& hash, unsigned long long size);
 
 // What a way did to one folder's targets.
 struct FolderOutcome {
@@ -118,8 +120,9 @@ std::string folder_sum(const CheckedFolder& dir, const std::string& name);
 // errno.
 std::string write_beside(const CheckedFolder& dir, const std::string& name, const Delivery& d);
 // Removes the files of `dir` that write_beside would have named for `name`
-// and that still hold d's new bytes.
-void remove_beside(const CheckedFolder& dir, const std::string& name, const Delivery& d);
+// and that still hold d's new bytes, but `spared` (the file the user opens now).
+void remove_beside(const CheckedFolder& dir, const std::string& name, const Delivery& d,
+                   const std::filesystem::path& spared = {});
 // The warning of an outbox file written whose folder could not be synced.
 std::string unsynced_text(const CheckedFolder& dir, const std::string& name, int err);
 // "<path>: başka bir programca değiştirildi".
@@ -149,8 +152,12 @@ Copy take_copy(int dirfd, const std::string& name, int* held);
 // then held in *held_fd too).
 bool write_copy(const CheckedFolder& dir, const std::string& name, const std::string& text, int* held_fd = nullptr,
                 std::string* error = nullptr, bool* put = nullptr);
-// Removes a copy of ours; false when it is there and could not be removed.
+// Removes a copy of ours; false (with errno) when it is there and could not be removed.
 bool remove_copy(const CheckedFolder& dir, const std::string& name);
+// The record of a change whose files are all as it decided and whose outbox
+// file is written, left for a clean-up that could not finish: placed, and
+// without its outbox fields, so that the next settling only ends it, unheard.
+IntentRecord cleaned_up(IntentRecord record);
 
 // A fresh change id.
 std::string new_change_id();

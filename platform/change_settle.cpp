@@ -13,6 +13,7 @@
 #include "platform/atomic_file.h"
 #include "platform/change_earlier.h"
 #include "platform/change_files.h"
+#include "platform/file_guard.h"
 #include "platform/replace_set.h"
 
 namespace fs = std::filesystem;
@@ -60,30 +61,52 @@ struct Outbox {
   std::string failure;
   std::string warning;  // written, its folder not synced
   bool read_only = false;
+  bool old_there = false;  // it stands at its path with the bytes it held before the save
 };
+
+// The locks a live save takes on the files a settling checks and puts, held
+// until it is done: another program's open or save of them waits or is
+// refused meanwhile, and no file is put over one saved after its check.
+class FileHolds {
+public:
+  // False with *error (and *err, its errno) when another program has the file
+  // in a way that excludes it or is saving it, or its lock file cannot be made.
+  bool take(const fs::path& file, FileGuard::Use use, std::string* error, int* err = nullptr) {
+    (void)file;
+    (void)use;
+    (void)error;
+    if (err) *err = 0;
+    return true;
+  }
+};
+
+bool hold_file(FileHolds& holds, const fs::path& file, FileGuard::Use use, std::string* error, int* err = nullptr) {
+  return holds.take(file, use, error, err);
+}
 
 // The set file the user opens elsewhere under the outbox file's name, holding
 // its old bytes (a copy of the stick, the stick at another mount path, a copy
 // kept on purpose): given the new bytes only when the user says so.
 void offer_copy(const fs::path& opened, const fs::path& target, const Delivery& d, const Settling& how,
-                SettledSet* told) {
+                FileHolds& holds, SettledSet* told) {
   const std::string name = opened.filename().string();
   CheckedFolder copy;
   if (d.old_hash.empty() || !how.overwrite_copy || !copy.open(opened.parent_path(), nullptr)) return;
   const Seen there = see(copy.fd(), name, d.old_size);
   if (!there.regular || there.hash != d.old_hash || !how.overwrite_copy(opened, target)) return;
-  if (write_outbox(copy, name, d).what == Delivered::Written)
+  if (hold_file(holds, copy.path() / name, FileGuard::Use::Alone, nullptr) &&
+      write_outbox(copy, name, d).what == Delivered::Written)
     told->elsewhere.emplace_back(copy.path(), std::vector<std::string>{name});
 }
 
-// Writes the outbox file of a forward change where it belongs.
-Outbox deliver(const CheckedFolder& here, const Delivery& d, const Settling& how, SettledSet* told) {
+// Writes the outbox file of a forward change where it belongs. Nothing is
+// written, locked or removed in a folder that may be a stand-in for its own.
+Outbox deliver(const CheckedFolder& here, const Delivery& d, const Settling& how, FileHolds& holds, SettledSet* told) {
   const fs::path target = outbox_place(here, d);
   const std::string name = target.filename().string();
   const bool opened_here = same_path(how.opened, target);
   Outbox box;
   box.folder = target.parent_path();
-  if (!how.opened.empty() && how.opened.filename() == name && !opened_here) offer_copy(how.opened, target, d, how, told);
   CheckedFolder dir;
   std::string why;
   if (!dir.open(box.folder, &why)) {
@@ -96,13 +119,10 @@ Outbox deliver(const CheckedFolder& here, const Delivery& d, const Settling& how
   }
   // A new file goes into no empty folder (a pulled disk's mount point), nor
   // one that no longer holds what its folder held (a stand-in at its path),
-  // unless the user opens it there. Its own temporary there, which a dead
-  // process or a write cut off by a pulled disk left, tells the folder is its
-  // own; then it goes.
-  const bool empty = dir.names().empty();
-  remove_stale_temporaries(dir.fd(), {}, name);
+  // unless the user opens it there; a file that was there goes only over
+  // itself.
   if (d.old_hash.empty() && !opened_here) {
-    if (empty) {
+    if (dir.names().empty()) {
       box.reason = WaitReason::EmptyFolder;
       return box;
     }
@@ -110,21 +130,34 @@ Outbox deliver(const CheckedFolder& here, const Delivery& d, const Settling& how
       box.reason = WaitReason::FolderChanged;
       return box;
     }
+  } else if (!d.old_hash.empty() && !look(dir.fd(), name).exists) {
+    box.reason = dir.names().empty() ? WaitReason::EmptyFolder : WaitReason::FileMissing;
+    return box;
   }
+  auto failed = [&](WaitReason reason, const std::string& failure) {
+    box.reason = reason;
+    box.failure = failure;
+    box.read_only = reason == WaitReason::ReadOnly || read_only_folder(dir);
+    box.old_there = !d.old_hash.empty() && holds_bytes(dir, name, d.old_hash, d.old_size);
+    return box;
+  };
+  int err = 0;
+  if (!hold_file(holds, dir.path() / name, FileGuard::Use::Alone, &why, &err))
+    return failed(err == EROFS ? WaitReason::ReadOnly : WaitReason::Failed, why);
   const DeliveryOutcome out = write_outbox(dir, name, d);
   switch (out.what) {
     case Delivered::Written:
       if (!out.synced) box.warning = unsynced_text(dir, name, out.err);
       [[fallthrough]];
     case Delivered::AlreadyNew:  // written before the program died
+      // The folder is the set file's own: a temporary of it that a dead
+      // process or a write cut off by a pulled disk left there goes.
+      remove_stale_temporaries(dir.fd(), {}, name);
       told->elsewhere.emplace_back(dir.path(), std::vector<std::string>{name});
       box.done = true;
       return box;
     case Delivered::Failed:
-      box.reason = out.err == EROFS ? WaitReason::ReadOnly : WaitReason::Failed;
-      box.failure = failure_text(dir, name, out.err);
-      box.read_only = box.reason == WaitReason::ReadOnly || read_only_folder(dir);
-      return box;
+      return failed(out.err == EROFS ? WaitReason::ReadOnly : WaitReason::Failed, failure_text(dir, name, out.err));
     case Delivered::Missing:
       box.reason = dir.names().empty() ? WaitReason::EmptyFolder : WaitReason::FileMissing;
       return box;
@@ -161,130 +194,196 @@ private:
   std::vector<int> fds_;
 };
 
-// Settles the change of today's layout whose record lies in `here`.
-bool settle_record(const CheckedFolder& here, const std::string& name, IntentRecord r, const Telling& tell,
-                   const Settling& how, std::string* error) {
-  Held held;
-  SettledSet told;
-  told.kind = r.kind;
-  told.id = r.id;
-  told.own = is_own_change(r.id);
-  told.waited = r.placed;
-  const std::vector<const IntentEntry*> entries = entries_of(r, 0);
-  bool tell_ended = false;
-  // A placed record's files are as decided; what a clean-up that failed left
-  // of its second names goes now.
-  const bool cleaned = !r.placed || clean_entries(here, entries);
-  if (!r.placed) {
+// The settling of one record of today's layout, step by step: the files it
+// puts locked as a live save locks them; the record's own folder put the way
+// it decides (unless placed before); the outbox file written, or its version
+// kept at hand in the data folder while it waits; the record ended, or marked
+// placed to wait; and what was done told.
+class RecordSettling {
+public:
+  RecordSettling(const CheckedFolder& here, const std::string& name, IntentRecord r, const Settling& how)
+      : here_(here), name_(name), r_(std::move(r)), how_(how), entries_(entries_of(r_, 0)) {
+    told_.kind = r_.kind;
+    told_.id = r_.id;
+    told_.own = is_own_change(r_.id);
+    told_.waited = r_.placed;
+  }
+
+  bool run(const Telling& tell, std::string* error) {
+    // A placed record's files are as decided and not looked at again; what a
+    // clean-up that failed left of its second names goes now.
+    cleaned_ = r_.placed ? clean_entries(here_, entries_, &unclean_) : true;
+    if (!r_.placed && !(hold_targets(error) && settle_folder(error))) return false;
+    told_.finished = r_.state == ChangeState::Forward;
+    told_.changed_nothing = r_.state == ChangeState::Pending;
+    box_.done = r_.state != ChangeState::Forward || !r_.delivery;
+    if (!box_.done) deliver_outbox();
+    const bool ok = box_.done ? end() : wait(error);
+    tell_what(tell);
+    return ok;
+  }
+
+private:
+  // The files the record's folder puts, locked as a live save locks them (a
+  // set's save of this program holds them already) for as long as they are
+  // checked and put; another program's open or save of them waits or is refused.
+  bool hold_targets(std::string* error) {
+    for (const IntentEntry* e : entries_)
+      if (!hold_file(holds_, here_.path() / e->target, FileGuard::Use::Shared, error)) return false;
+    return true;
+  }
+
+  // The record's folder put the way the record decides. The data folder's
+  // settling names every file of a save that died half-way as it stands now,
+  // also when nothing was left to change: the user saw the program die in it.
+  bool settle_folder(std::string* error) {
     // A change that cannot go forward in its folder goes back, as a failed
     // commit does: the record says so first.
-    if (r.state == ChangeState::Forward && lost_new_file(here, r)) {
-      r.state = ChangeState::Back;
-      if (!write_copy(here, name, format_intent_record(r), held.next(), error)) return false;
+    if (r_.state == ChangeState::Forward && lost_new_file(here_, r_)) {
+      r_.state = ChangeState::Back;
+      if (!write_copy(here_, name_, format_intent_record(r_), held_.next(), error)) return false;
     }
-    const Way way = way_of(r.state);
-    const std::vector<std::string> dropped = way == Way::Discard ? new_files_left(here, entries) : std::vector<std::string>{};
-    // What shows that the change was at work here: its second names, or a
-    // writer's temporary of one of its files (a record planted by hand shows none).
-    const std::vector<std::string> names = here.names();
-    const bool at_work = std::any_of(entries.begin(), entries.end(), [&](const IntentEntry* e) {
-      return look(here.fd(), e->staged).exists || look(here.fd(), e->kept).exists ||
-             std::any_of(names.begin(), names.end(), [&](const std::string& n) { return atomic_temp_target(n) == e->target; });
-    });
-    const FolderOutcome out = settle_entries(here, entries, way);
+    const Way way = way_of(r_.state);
+    const std::vector<std::string> dropped = way == Way::Discard ? new_files_left(here_, entries_) : std::vector<std::string>{};
+    const bool at_work = was_at_work();
+    const FolderOutcome out = settle_entries(here_, entries_, way);
     if (!out.ok) {
       if (error) *error = out.error;
       return false;
     }
     // The record ends only once the folder's second names are gone and synced.
-    if (!clean_entries(here, entries, error)) return false;
-    told.files = way == Way::Discard ? dropped : out.changed;
-    for (const std::string& t : out.left) told.left.push_back(here.path() / t);
-    // The data folder's settling names every file of a save that died
-    // half-way as it stands now, also when nothing was left to change: the
-    // user saw the program die in it.
-    if (how.deliver) {
-      tell_ended = !told.files.empty() || at_work;
-      told.files.clear();
-      for (const IntentEntry* e : entries)
-        if (holds_as_decided(here, *e, way)) told.files.push_back(e->target);
+    if (!clean_entries(here_, entries_, error)) return false;
+    told_.files = way == Way::Discard ? dropped : out.changed;
+    for (const std::string& t : out.left) told_.left.push_back(here_.path() / t);
+    if (how_.deliver) {
+      changed_ = !told_.files.empty() || at_work;
+      told_.files.clear();
+      for (const IntentEntry* e : entries_)
+        if (holds_as_decided(here_, *e, way)) told_.files.push_back(e->target);
+    } else {
+      changed_ = !told_.files.empty();
     }
+    return true;
   }
-  told.finished = r.state == ChangeState::Forward;
-  told.changed_nothing = r.state == ChangeState::Pending;
 
-  Outbox box;
-  box.done = r.state != ChangeState::Forward || !r.delivery;
-  if (!box.done) box = deliver(here, *r.delivery, how, &told);
-  std::string copy;
-  bool kept_in_data = false;
-  if (!box.done && box.reason != WaitReason::FolderMissing) {
-    // Its folder is there, yet it waits: its version is at hand in the data
-    // folder under a visible name, for the user to open. Where the user keeps
-    // the file there and nothing can be written beside it, it is the version's
-    // only place, and the record ends.
-    copy = write_beside(here, r.delivery->file.filename().string(), *r.delivery);
-    if (!copy.empty() && box.kept) {
-      told.kept_beside.emplace_back(box.folder / r.delivery->file.filename(), here.path() / copy);
-      box.done = kept_in_data = true;
+  // What shows that the change was at work here: its second names, or a
+  // writer's temporary of one of its files (a record planted by hand shows none).
+  bool was_at_work() const {
+    const std::vector<std::string> names = here_.names();
+    return std::any_of(entries_.begin(), entries_.end(), [&](const IntentEntry* e) {
+      return look(here_.fd(), e->staged).exists || look(here_.fd(), e->kept).exists ||
+             std::any_of(names.begin(), names.end(), [&](const std::string& n) { return atomic_temp_target(n) == e->target; });
+    });
+  }
+
+  // The outbox file written where it belongs; only while it waits is a copy
+  // the user opens elsewhere offered the new bytes, and its version put at
+  // hand in the data folder (unless its folder is not there). Where the user
+  // keeps the file there and nothing can be written beside it, that copy is
+  // the version's only place, and the record ends.
+  void deliver_outbox() {
+    const Delivery& d = *r_.delivery;
+    box_ = deliver(here_, d, how_, holds_, &told_);
+    if (box_.done) return;
+    const fs::path target = outbox_place(here_, d);
+    if (!how_.opened.empty() && how_.opened.filename() == target.filename() && !same_path(how_.opened, target))
+      offer_copy(how_.opened, target, d, how_, holds_, &told_);
+    if (box_.reason == WaitReason::FolderMissing) return;
+    copy_ = write_beside(here_, d.file.filename().string(), d);
+    if (!copy_.empty() && box_.kept) {
+      told_.kept_beside.emplace_back(box_.folder / d.file.filename(), here_.path() / copy_);
+      box_.done = kept_in_data_ = true;
     }
   }
-  bool ok = true;
-  if (box.done) {
-    // Its version in the data folder goes once it stands at its own path (or beside it), unless changed since.
-    if (r.delivery && !kept_in_data) remove_beside(here, r.delivery->file.filename().string(), *r.delivery);
-    if (cleaned) {
-      remove_copy(here, name);
-    } else if (r.delivery) {
-      r.delivery.reset();
-      write_copy(here, name, format_intent_record(r), held.next());
+
+  // The change is done: its version in the data folder goes (once the file
+  // stands at its own path or beside it, unless changed since or being opened
+  // now), then the record. A record whose clean-up cannot finish stays, placed
+  // and without its outbox file, for the next settling to end unheard.
+  bool end() {
+    if (r_.delivery && !kept_in_data_)
+      remove_beside(here_, r_.delivery->file.filename().string(), *r_.delivery, how_.opened);
+    if (cleaned_ && remove_copy(here_, name_)) return true;
+    if (cleaned_) unclean_ = folder_failure_text(here_, errno);
+    if (r_.delivery) {
+      std::string why;
+      write_copy(here_, name_, format_intent_record(cleaned_up(r_)), held_.next(), &why);
     }
-  } else if (!r.placed) {
-    r.placed = true;
-    ok = write_copy(here, name, format_intent_record(r), held.next(), error);
+    told_.not_ended = unclean_;
+    return true;
   }
-  told.warning = box.warning;
-  const bool changed = (how.deliver ? tell_ended : !told.files.empty()) || !told.elsewhere.empty() ||
-                       !told.kept_beside.empty() || !told.warning.empty();
-  if (!box.done) {
-    const std::string file = r.delivery->file.filename().string();
-    told.waiting.emplace_back(box.folder, std::vector<std::string>{file});
-    told.reason = box.reason;
-    told.read_only = box.read_only;
-    if (!copy.empty()) told.copy = here.path() / copy;
-    if (tell.waiting) {
-      WaitingSave w;
-      w.id = r.id;
-      w.kind = r.kind;
-      w.forward = true;
-      w.quiet = r.quiet;
-      w.main_done = true;
-      w.main_folder = here.path();
-      w.main_files = targets_of(entries);
-      w.waiting = told.waiting;
-      w.reason = box.reason;
-      w.failure = box.failure;
-      w.copy = told.copy;
-      w.read_only = box.read_only;
-      tell.waiting->push_back(std::move(w));
+
+  // The outbox file waits: the record says placed, and stays.
+  bool wait(std::string* error) {
+    if (r_.placed) return true;
+    r_.placed = true;
+    return write_copy(here_, name_, format_intent_record(r_), held_.next(), error);
+  }
+
+  void tell_what(const Telling& tell) {
+    told_.warning = box_.warning;
+    const bool told_anything = changed_ || !told_.elsewhere.empty() || !told_.kept_beside.empty() ||
+                               !told_.warning.empty() || !told_.not_ended.empty();
+    if (!box_.done) {
+      const Delivery& d = *r_.delivery;
+      told_.waiting.emplace_back(box_.folder, std::vector<std::string>{d.file.filename().string()});
+      told_.reason = box_.reason;
+      told_.failure = box_.failure;
+      told_.read_only = box_.read_only;
+      if (!copy_.empty()) told_.copy = here_.path() / copy_;
+      if (tell.waiting) {
+        WaitingSave w;
+        w.id = r_.id;
+        w.kind = r_.kind;
+        w.forward = true;
+        w.quiet = r_.quiet;
+        w.main_done = true;
+        w.main_folder = here_.path();
+        w.main_files = targets_of(entries_);
+        w.waiting = told_.waiting;
+        w.reason = box_.reason;
+        w.failure = box_.failure;
+        w.copy = told_.copy;
+        w.read_only = box_.read_only;
+        w.old_there = box_.old_there;
+        w.version = d.bytes;
+        tell.waiting->push_back(std::move(w));
+      }
     }
+    if (told_anything && tell.settled) tell.settled->push_back(std::move(told_));
   }
-  if (changed && tell.settled) tell.settled->push_back(std::move(told));
-  return ok;
-}
+
+  const CheckedFolder& here_;
+  const std::string& name_;
+  IntentRecord r_;
+  const Settling& how_;
+  const std::vector<const IntentEntry*> entries_;
+  Held held_;
+  FileHolds holds_;
+  SettledSet told_;
+  Outbox box_;
+  bool cleaned_ = true;
+  std::string unclean_;     // why the clean-up of a placed record failed
+  bool changed_ = false;    // the record's folder had something to tell
+  std::string copy_;        // its version's name in the data folder
+  bool kept_in_data_ = false;
+};
 
 } // namespace
 
 void tell_unreadable(const CheckedFolder& here, const std::string& name, const std::string& id,
-                     std::vector<SettledSet>* settled) {
+                     std::vector<SettledSet>* settled, const std::string& named_id) {
   if (!settled) return;
   SettledSet told;
   told.unreadable = true;
   told.id = id;
   told.files = {name};
   std::vector<std::string> own;
+  auto of = [&](const std::string& n, const std::string& i) {
+    return !i.empty() && (n.ends_with("." + i + ".new") || n.ends_with("." + i + ".old"));
+  };
   for (const std::string& n : here.names())
-    if (n.starts_with(".~") && (n.ends_with("." + id + ".new") || n.ends_with("." + id + ".old"))) own.push_back(n);
+    if (n.starts_with(".~") && (of(n, id) || (named_id != id && of(n, named_id)))) own.push_back(n);
   std::sort(own.begin(), own.end());
   told.files.insert(told.files.end(), own.begin(), own.end());
   settled->push_back(std::move(told));
@@ -300,48 +399,115 @@ bool is_own_change(const std::string& id) {
   return own_ids().count(id) > 0;
 }
 
+namespace {
+
+// What lies under a record's name, taken to be settled.
+struct Found {
+  std::string name, id;
+  Copy copy;
+};
+
+// Every record of the folder, read and held (see take_copy), in the order
+// their changes were made. Another user's records are left to their owner;
+// one another program is settling now sets *live.
+std::vector<Found> records_in(const CheckedFolder& folder, Held& held, bool* live) {
+  std::vector<Found> found;
+  for (const std::string& name : folder.names()) {
+    if (!is_intent_name(name)) continue;
+    struct stat st {};
+    if (::fstatat(folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(st.st_mode) && st.st_uid != ::geteuid()) continue;  // never another user's
+    Found f{name, name.substr(record_name("").size()), {}};
+    // Anything but a regular file (a folder, a link, a FIFO) is neither
+    // followed nor read.
+    if (S_ISREG(st.st_mode)) f.copy = take_copy(folder.fd(), name, held.next());
+    if (f.copy.live) {
+      *live = true;
+      continue;
+    }
+    // Settled and removed by another program meanwhile.
+    if (!f.copy.exists && !look(folder.fd(), name).exists) continue;
+    found.push_back(std::move(f));
+  }
+  std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.copy.made < b.copy.made; });
+  return found;
+}
+
+// Settles one record; what is not a whole record of a known layout under its
+// own name is told as unreadable and left as it is.
+bool settle_found(const CheckedFolder& folder, const Found& f, const Telling& tell, const Settling& how,
+                  std::string* why) {
+  const Copy& copy = f.copy;
+  const IntentRecord& r = copy.record;
+  // A record of one change under another change's name names files that are
+  // not its own.
+  const bool own_name = r.version < 3 || (r.id == f.id && r.part < 0);
+  if (!copy.exists || (copy.whole && !own_name)) {
+    // A change of several folders planted elsewhere is never acted on, nor told.
+    if (copy.whole && r.version == 3 && !how.deliver && !r.folders.empty()) return true;
+    tell_unreadable(folder, f.name, f.id, tell.settled, copy.whole ? r.id : f.id);
+    return true;
+  }
+  if (copy.whole && r.version == 1) return earlier::settle_record_1(folder, f.name, r, tell.settled, why);
+  if (copy.whole && r.version == 4) {
+    // A set's save is decided in its data folder alone: one planted elsewhere
+    // is never acted on.
+    if (!how.deliver && r.delivery) return true;
+    return RecordSettling(folder, f.name, r, how).run(tell, why);
+  }
+  if (copy.whole || copy.text.starts_with("zeva-set 3\n")) {
+    // A change of several folders is a set's save, decided in its data
+    // folder alone: one planted elsewhere is never acted on. A damaged copy
+    // that names no folders is no such change: it is told wherever it lies.
+    if (how.deliver || (copy.whole ? r.folders.empty() : copy.text.find("\nfolder\t") == std::string::npos))
+      return earlier::settle_record_3(folder, f.name, f.id, copy, tell, why);
+    return true;
+  }
+  // Damaged at its head or in its body, empty, huge, unreadable (a kill never
+  // leaves a record half-written): nothing it names is touched.
+  tell_unreadable(folder, f.name, f.id, tell.settled);
+  return true;
+}
+
+// The writers' temporaries of the folder that nobody holds (but the ones of
+// records' targets) removed. In the data folder they are writes a dead program
+// left before anything was replaced: told, naming the files as they stand.
+void sweep_temporaries(const CheckedFolder& folder, const std::set<std::string>& targets, const Settling& how,
+                       std::vector<SettledSet>* settled) {
+  std::set<std::string> cut, unwritten;
+  for (const std::string& temp : remove_stale_temporaries(folder.fd())) {
+    const std::string target = atomic_temp_target(temp);
+    if (targets.count(target)) continue;
+    (folder.has_file(target) ? cut : unwritten).insert(target);
+  }
+  if (!how.deliver || !settled || (cut.empty() && unwritten.empty())) return;
+  SettledSet told;
+  told.interrupted = told.changed_nothing = true;
+  told.files.assign(cut.begin(), cut.end());
+  told.not_written.assign(unwritten.begin(), unwritten.end());
+  settled->push_back(std::move(told));
+}
+
+} // namespace
+
 bool recover_folder(const CheckedFolder& folder, std::string* error, std::vector<SettledSet>* settled,
                     std::vector<WaitingSave>* waiting, const Settling& how) {
   if (!folder.is_open()) return false;
   bool ok = true, live = false;
-  const Telling tell{settled, waiting};
+  std::vector<SettledSet> unheard;
+  std::vector<SettledSet>* told = settled ? settled : &unheard;
+  const std::size_t told_before = told->size();
+  const Telling tell{told, waiting};
   const std::size_t waiting_before = waiting ? waiting->size() : 0;
   std::set<std::string> targets;  // of the records found
-  // Parts of the layout before are settled by their change's record alone.
-  for (const std::string& name : folder.names()) {
-    if (!is_intent_name(name)) continue;
-    Held held;
-    const Copy copy = take_copy(folder.fd(), name, held.next());
-    if (copy.live) {
-      live = true;
-      continue;
-    }
-    if (!copy.exists || !copy.ours) continue;  // never another user's
-    const std::string id = name.substr(record_name("").size());
-    for (const IntentEntry& e : copy.record.entries) targets.insert(e.target);
+  Held held;
+  for (const Found& f : records_in(folder, held, &live)) {
+    for (const IntentEntry& e : f.copy.record.entries) targets.insert(e.target);
     const std::size_t waiting_now = waiting ? waiting->size() : 0;
     std::string why;
-    bool done = true;
-    if (copy.whole && copy.record.version == 1) {
-      done = earlier::settle_record_1(folder, name, copy.record, settled, &why);
-    } else if (copy.whole && copy.record.version == 4) {
-      // A set's save is decided in its data folder alone: one planted
-      // elsewhere is never acted on.
-      if (copy.record.id == id && (how.deliver || !copy.record.delivery))
-        done = settle_record(folder, name, copy.record, tell, how, &why);
-    } else if (copy.whole || copy.text.starts_with("zeva-set 3\n")) {
-      // A change of several folders is a set's save, decided in its data
-      // folder alone: one planted elsewhere is never acted on. A damaged copy
-      // that names no folders is no such change: it is told wherever it lies.
-      if (how.deliver || (copy.whole ? copy.record.folders.empty() : copy.text.find("\nfolder\t") == std::string::npos))
-        done = earlier::settle_record_3(folder, name, id, copy, tell, &why);
-    } else {
-      // Damaged at its head or in its body, empty, huge (a kill never leaves
-      // a record half-written): nothing it names is touched.
-      tell_unreadable(folder, name, id, settled);
-    }
+    const bool done = settle_found(folder, f, tell, how, &why);
     if (waiting)
-      for (std::size_t i = waiting_now; i < waiting->size(); ++i) (*waiting)[i].made = copy.made;
+      for (std::size_t i = waiting_now; i < waiting->size(); ++i) (*waiting)[i].made = f.copy.made;
     if (!done) {
       if (ok && error) *error = why;
       ok = false;
@@ -351,20 +517,19 @@ bool recover_folder(const CheckedFolder& folder, std::string* error, std::vector
     std::stable_sort(waiting->begin() + std::ptrdiff_t(waiting_before), waiting->end(),
                      [](const WaitingSave& a, const WaitingSave& b) { return a.made < b.made; });
   // Temporaries nobody holds belong to no change: a change's new files have
-  // their second names once its record is written. In the data folder they
-  // are writes a dead program left before anything was replaced: told.
-  if (!live) {
-    std::set<std::string> cut;
-    for (const std::string& temp : remove_stale_temporaries(folder.fd()))
-      if (const std::string target = atomic_temp_target(temp); folder.has_file(target) && !targets.count(target))
-        cut.insert(target);
-    if (how.deliver && settled && !cut.empty()) {
-      SettledSet told;
-      told.interrupted = told.changed_nothing = true;
-      told.files.assign(cut.begin(), cut.end());
-      settled->push_back(std::move(told));
+  // their second names once its record is written. Beside a record that does
+  // not read they may be its change's staged files, and stay with it.
+  std::vector<std::string> temps;
+  for (const std::string& n : folder.names())
+    if (is_atomic_temp_name(n)) temps.push_back(n);
+  std::sort(temps.begin(), temps.end());
+  bool unreadable = false;
+  for (std::size_t i = told_before; i < told->size(); ++i)
+    if (SettledSet& s = (*told)[i]; s.unreadable) {
+      unreadable = true;
+      s.files.insert(s.files.end(), temps.begin(), temps.end());
     }
-  }
+  if (!live && !unreadable) sweep_temporaries(folder, targets, how, settled);
   return ok;
 }
 

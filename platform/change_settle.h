@@ -16,10 +16,11 @@ struct Telling {
   std::vector<WaitingSave>* waiting = nullptr;
 };
 
-// Whatever lies under a record's name and is no whole record: left as it is,
-// with the second names of its id beside it, and told as unreadable.
+// Whatever lies under a record's name and is no whole record of that name:
+// left as it is, with the second names of its id (and of the id it names,
+// `named_id`) beside it, and told as unreadable.
 void tell_unreadable(const CheckedFolder& here, const std::string& name, const std::string& id,
-                     std::vector<SettledSet>* settled);
+                     std::vector<SettledSet>* settled, const std::string& named_id = {});
 
 // The change `id` was left by a failed commit of this process: its settling
 // is told as this run's own.

@@ -162,6 +162,7 @@ struct SettledSet {
   // Folders of the change whose files wait (WaitingSave).
   FolderFiles waiting;
   WaitReason reason = WaitReason::FolderMissing;
+  std::string failure;  // Failed: the reason
   // Targets left as they were found (changed since, or a copy of the change's
   // lost). Paths.
   std::vector<std::filesystem::path> left;
@@ -174,6 +175,12 @@ struct SettledSet {
   std::filesystem::path copy;
   bool read_only = false;  // the waiting file's folder is read-only
   std::string warning;     // an outbox file written whose folder could not be synced
+  // Why its record could not be ended yet (a clean-up that failed: its files
+  // are as decided, the next settling ends it unheard); "" when it was.
+  std::string not_ended;
+  // interrupted: the targets of writes cut off that were no files of the folder
+  // (a set file of another folder, a new file): not written.
+  std::vector<std::string> not_written;
 };
 
 // A change whose folder is settled while a file of another folder waits.
@@ -191,6 +198,11 @@ struct WaitingSave {
   std::filesystem::path copy;           // see SettledSet::copy
   bool read_only = false;               // the waiting file's folder is read-only
   long long made = 0;                   // when the save was made (ns since the epoch)
+  // The waiting file stands at its path with the bytes it held before the
+  // save (its disk read-only, full or failing): the save's version of it is
+  // `version`, its new bytes.
+  bool old_there = false;
+  std::string version;
 };
 
 // Asked (the copy opened, the outbox file's path) before a copy of a waiting

@@ -29,8 +29,16 @@ using namespace zeva::shell_test;
 namespace {
 
 constexpr const char* kFormulasQuestion = "Açık set formülleri değişti!\n\nKaydetmek istiyor musunuz?";
-// What Close adds to the refusal of a set file that cannot be written now.
+// What Close adds to the refusal of a set file that cannot be written now
+// (when the formulas changed too, they are named).
 constexpr const char* kCloseWithoutThem = "\n\nSet, set dosyasındaki değişiklikler kaydedilmeden kapatılsın mı?";
+// How an open says that the set shows the version of a save that waits for
+// its set file, which still holds its rows from before the save.
+constexpr const char* kVersionShown = "Set, bekleyen bir set kaydı (set dosyası ve formülleri) haliyle açıldı: ";
+constexpr const char* kStillOld =
+    " diskte hâlâ o kaydetmeden önceki haliyle duruyor. Set dosyası kaydedilince önce bu kaydetme tamamlanır.";
+constexpr const char* kCloseWithoutBoth =
+    "\n\nSet, set dosyasındaki ve formüllerdeki değişiklikler kaydedilmeden kapatılsın mı?";
 
 class SetFolders : public MultiMixTest {
 protected:
@@ -362,7 +370,7 @@ TEST_F(SetFolders, AFailedSaveKeepsTheSetOnItsFileUntilItsDiskIsBack) {
     EXPECT_FALSE(mm().FILECLOSE());
     ASSERT_EQ(script->shown().size(), 1u) << testing::PrintToString(box_texts());
     EXPECT_EQ(script->shown()[0].buttons, MsgButtons::YesNo);
-    EXPECT_EQ(box_texts(), std::vector<std::string>{disk_out + kCloseWithoutThem});
+    EXPECT_EQ(box_texts(), std::vector<std::string>{disk_out + kCloseWithoutBoth});
     EXPECT_TRUE(mm().LSETLISTDEG());
     EXPECT_TRUE(formula::mbset().LSETDEG());
     still_on_its_file();
@@ -500,7 +508,7 @@ TEST_F(SetFolders, ASetOnAReadOnlyDiskOpensToBeLookedAtAndIsSavedElsewhere) {
   script->clear();
   script->answer({MsgAnswer::No, MsgAnswer::Yes});  // close without them; the formulas
   EXPECT_FALSE(mm().FILECLOSE());
-  EXPECT_EQ(box_texts(), std::vector<std::string>{read_only + kCloseWithoutThem});
+  EXPECT_EQ(box_texts(), std::vector<std::string>{read_only + kCloseWithoutBoth});
   EXPECT_EQ(contents({stick, data_folder()}), before);
   EXPECT_TRUE(mm().loaded());
 
@@ -528,27 +536,28 @@ TEST_F(SetFolders, ASetOnAReadOnlyDiskOpensToBeLookedAtAndIsSavedElsewhere) {
                                                   os_error_text(EACCES)});
   EXPECT_FALSE(mm().loaded());
 
-  // Evet to Close's question: the set closes without its set file's changes,
-  // the formulas saved when the user says so.
+  // Evet to Close's question: the set closes without its changes, and nothing
+  // after it writes the formulas without their set file.
   lock_error = EROFS;
   ASSERT_TRUE(mm().DOOPENFILE_MB(file.string())) << testing::PrintToString(box_texts());
   change_set("7", "17.000");
   const std::string set_file_before = test::read_file(file);
   script->clear();
-  script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // close without them; the formulas
+  script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // close without them; were the formulas asked about
   ASSERT_TRUE(mm().FILECLOSE()) << testing::PrintToString(box_texts());
-  EXPECT_EQ(box_texts(), (std::vector<std::string>{read_only + kCloseWithoutThem, kFormulasQuestion}));
+  EXPECT_EQ(box_texts(), (std::vector<std::string>{read_only + kCloseWithoutBoth}));
   EXPECT_FALSE(mm().loaded());
   EXPECT_EQ(test::read_file(file), set_file_before);
-  EXPECT_EQ(corn_prices_on_disk(), std::set<std::string>{"17.000"});
+  EXPECT_EQ(corn_prices_on_disk(), std::set<std::string>{"16.500"});
 }
 
 // A set on a read-only disk whose save waits (the program died after the save's
 // commit point, and the disk came back read-only): its open finishes the save
 // in the data folder, says that the set file waits because its folder is
-// read-only, and opens the set to be looked at as it is on the disk; closed
-// unchanged, it closes. Once the disk is writable, the next open writes the set
-// file and says so.
+// read-only, and opens the set to be looked at in the save's version (the set
+// file on the disk still holds its rows from before the save), saying so in
+// the same box; closed unchanged, it closes. Once the disk is writable, the
+// next open writes the set file and says so.
 TEST_F(SetFolders, ASetOnAReadOnlyDiskWhoseSaveWaitsOpensToBeLookedAt) {
   const fs::path stick = test::fresh_dir("USB");
   const fs::path file = stick / "MILL.QEN";
@@ -592,7 +601,8 @@ TEST_F(SetFolders, ASetOnAReadOnlyDiskWhoseSaveWaitsOpensToBeLookedAt) {
   EXPECT_EQ(box_texts()[0], "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.\r\n\r\nYarıda kalmış "
                             "bir set kaydı (set dosyası ve formülleri) " +
                                 file.string() + " dışında tamamlandı: " + data_folder().string() +
-                                " klasöründeki BR1.QXD, BR2.QXD, BR3.QXD yeni halleriyle. " + waits);
+                                " klasöründeki BR1.QXD, BR2.QXD, BR3.QXD yeni halleriyle. " + waits + "\r\n\r\n" +
+                                kVersionShown + file.string() + kStillOld);
   EXPECT_EQ(box_texts()[1], "Bekleyen bir set kaydı (set dosyası ve formülleri): " + data_folder().string() +
                                 " klasöründeki BR1.QXD, BR2.QXD, BR3.QXD bu kaydetmeyle kaydedildi, " + file.string() +
                                 " ise henüz yazılamadı.\r\n" + waits +
@@ -603,6 +613,7 @@ TEST_F(SetFolders, ASetOnAReadOnlyDiskWhoseSaveWaitsOpensToBeLookedAt) {
   EXPECT_EQ(mm().set_file(), file);
   EXPECT_EQ(corn_prices_on_disk(), std::set<std::string>{"16.000"});
   EXPECT_EQ(test::read_file(file), old_set_file);
+  EXPECT_EQ(formula::mbset().members.at(0).PAMOUNT, "8") << "the save's version, not the disk's";
   const std::string saved_version = test::read_file(at_hand);
   EXPECT_NE(saved_version, old_set_file) << "the save's set file at hand in the data folder";
   // Opened to be looked at: its Kaydet is refused for the read-only disk.
@@ -748,4 +759,174 @@ TEST_F(SetFolders, TheSaveAfterOneWhoseUndoCouldNotFinishTakesItsFilesAsItsOwn) 
     EXPECT_EQ(leftovers(data_folder()), std::vector<std::string>{});
     fs::remove(sets / "HAFTA2.QEN");
   }
+}
+
+// A save that waits for its set file, which still holds its rows from before
+// the save (one write of the open's delivery failing: a full or failing disk):
+// every open shows the save's version and says why in one box; a Kaydet in that
+// session first ends the waiting save (refused, with nothing written, while it
+// cannot be), then writes on top of it, and the next start has nothing left to
+// say of it.
+TEST_F(SetFolders, ASetWhoseSaveWaitsOpensInThatSavesVersionAndKaydetGoesOnTopOfIt) {
+  for (const int err : {EIO, ENOSPC}) {
+    SCOPED_TRACE(os_error_text(err));
+    const std::string price = err == EIO ? "16.000" : "16.250";
+    const fs::path stick = test::fresh_dir("USB");
+    const fs::path file = stick / "MILL.QEN";
+    fs::rename(saved_set("MILL"), file);
+    const std::string old_set_file = test::read_file(file);
+    bool killed = false;
+    test::run_killed_at_step([] { mm().FILESAVE(); }, "put BR1.QXD", &killed, [&] {
+      ASSERT_TRUE(mm().DOOPENFILE_MB(file.string()));
+      change_set("8", price);
+      script->clear();
+      script->answer(MsgAnswer::Yes);  // the formulas
+    });
+    ASSERT_TRUE(killed);
+    int writes_failing = 1;
+    io_testing::fault = [&](io_testing::Step step, const fs::path& p) {
+      return step == io_testing::Step::Write && p.parent_path() == stick && writes_failing-- > 0 ? err : 0;
+    };
+    const std::string why = stick.string() + "/MILL.QEN: " + os_error_text(err);
+
+    script->clear();
+    script->answer(MsgAnswer::Yes);  // reminded again
+    ASSERT_TRUE(mm().DOOPENFILE_MB(file.string())) << testing::PrintToString(box_texts());
+    ASSERT_FALSE(box_texts().empty());
+    EXPECT_NE(box_texts()[0].find(why), std::string::npos) << box_texts()[0];
+    EXPECT_TRUE(box_texts()[0].ends_with("\r\n\r\n" + (kVersionShown + file.string()) + kStillOld)) << box_texts()[0];
+    EXPECT_EQ(test::read_file(file), old_set_file);
+    std::vector<std::string> amounts;
+    for (const formula::SetMember& m : formula::mbset().members) amounts.push_back(m.PAMOUNT);
+    EXPECT_EQ(amounts, (std::vector<std::string>{"8", "20", "5"})) << "the save's version, not the disk's";
+    std::string whyn;
+    ASSERT_TRUE(mm().set_amounts({{"BR-1", "8"}, {"BR-2", "20"}, {"BR-3", "7"}}, &whyn)) << whyn;
+
+    // While the waiting save cannot be ended, its set file is not saved over.
+    writes_failing = 1000;
+    const auto before = contents({stick, data_folder()});
+    const std::string refused = "MILL.QEN kaydedilemedi: setin bekleyen bir kaydetmesi bu dosyaya henüz yazılamadı (" +
+                                why + "). Set dosyası yazılabilir olunca yeniden kaydediniz ya da Farklı Kaydet ile "
+                                      "başka bir yere kaydediniz.";
+    script->clear();
+    script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // were any question asked
+    EXPECT_FALSE(mm().FILESAVE());
+    EXPECT_EQ(box_texts(), std::vector<std::string>{refused});
+    EXPECT_EQ(contents({stick, data_folder()}), before);
+    script->clear();
+    script->answer(MsgAnswer::No);  // keep the set open
+    EXPECT_FALSE(mm().FILECLOSE());
+    EXPECT_EQ(box_texts(), std::vector<std::string>{refused + kCloseWithoutThem});
+    EXPECT_TRUE(mm().loaded());
+
+    writes_failing = 0;
+    script->clear();
+    script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // were any question asked
+    ASSERT_TRUE(mm().FILESAVE()) << testing::PrintToString(box_texts());
+    EXPECT_EQ(rows_of(file), (std::vector<std::string>{"BR-1 8 BR1.QXD", "BR-2 20 BR2.QXD", "BR-3 7 BR3.QXD"}));
+    EXPECT_EQ(corn_prices_on_disk(), std::set<std::string>{price});
+    EXPECT_FALSE(fs::exists(data_folder() / "MILL_KAYDEDILEMEYEN.QEN"));
+    ASSERT_TRUE(mm().FILECLOSE());
+    io_testing::fault = nullptr;
+    // The next start: nothing waits, nothing is said.
+    std::string error;
+    std::vector<SettledSet> settled;
+    std::vector<WaitingSave> waiting;
+    EXPECT_TRUE(formula::settle_data_folder(data_folder(), &error, &settled, &waiting)) << error;
+    EXPECT_TRUE(settled.empty());
+    EXPECT_TRUE(waiting.empty());
+    EXPECT_EQ(leftovers(stick), std::vector<std::string>{});
+    EXPECT_EQ(leftovers(data_folder()), std::vector<std::string>{});
+  }
+}
+
+// Kaydet fails on a disk pulled while it writes the set file (all old), or the
+// set lies on a read-only disk; Close then asks its one question and, with Evet
+// to every question, writes nothing: no later question writes the formulas
+// without their set file.
+TEST_F(SetFolders, ClosingASetWhoseFileCannotBeWrittenWritesNothingAfterItsQuestion) {
+  for (const bool pulled : {true, false}) {
+    SCOPED_TRACE(pulled ? "the disk pulled during Kaydet" : "a read-only disk");
+    const fs::path stick = test::fresh_dir("USB") / "Setler";
+    fs::create_directory(stick);
+    const fs::path away = stick.parent_path() / "cekildi";
+    const fs::path file = stick / "MILL.QEN";
+    fs::rename(saved_set("MILL"), file);
+    if (!pulled)
+      file_guard_testing::lock_file_fault = [&](const fs::path& lock) { return lock.parent_path() == stick ? EROFS : 0; };
+    ASSERT_TRUE(mm().DOOPENFILE_MB(file.string()));
+    const std::set<std::string> prices = corn_prices_on_disk();
+    const std::string set_file_before = test::read_file(file);
+    change_set("9", "15.500");
+    script->clear();
+    script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // the formulas; were any other question asked
+    if (pulled)
+      io_testing::fault = [&](io_testing::Step step, const fs::path& p) {
+        if (step != io_testing::Step::Write || p.parent_path() != stick) return 0;
+        fs::rename(stick, away);
+        return EIO;
+      };
+    EXPECT_FALSE(mm().FILESAVE());
+    io_testing::fault = nullptr;
+    if (pulled) {
+      EXPECT_NE(box_texts().back().find("Setin dosyalarından hiçbiri değiştirilmedi."), std::string::npos);
+    }
+    EXPECT_EQ(corn_prices_on_disk(), prices);
+    script->clear();
+    script->answer({MsgAnswer::Yes, MsgAnswer::Yes, MsgAnswer::Yes});  // Evet to every question
+    ASSERT_TRUE(mm().FILECLOSE());
+    ASSERT_EQ(box_texts().size(), 1u) << testing::PrintToString(box_texts());
+    EXPECT_TRUE(box_texts()[0].ends_with(kCloseWithoutBoth)) << box_texts()[0];
+    EXPECT_FALSE(mm().loaded());
+    EXPECT_EQ(corn_prices_on_disk(), prices) << "no formula written without its set file";
+    if (pulled) fs::rename(away, stick);
+    file_guard_testing::lock_file_fault = nullptr;
+    EXPECT_EQ(test::read_file(file), set_file_before);
+    ASSERT_TRUE(mm().DOOPENFILE_MB(file.string()));
+    EXPECT_EQ(formula::mbset().members.at(0).PAMOUNT, first_row(file).substr(5, 2));
+    ASSERT_TRUE(mm().FILECLOSE());
+  }
+}
+
+// The waiting save's version at hand in the data folder, opened as the start's
+// question invites once the disk is back: the open's settling writes the set
+// file on the disk and leaves the copy being opened, which opens with the
+// save's version.
+TEST_F(SetFolders, TheWaitingVersionAtHandOpensWhenItsDiskComesBackMeanwhile) {
+  const fs::path stick = test::fresh_dir("USB") / "Setler";
+  fs::create_directory(stick);
+  const fs::path file = stick / "MILL.QEN";
+  fs::rename(saved_set("MILL"), file);
+  bool killed = false;
+  test::run_killed_at_step([] { mm().FILESAVE(); }, "put BR1.QXD", &killed, [&] {
+    ASSERT_TRUE(mm().DOOPENFILE_MB(file.string()));
+    change_set("8", "16.000");
+    script->clear();
+    script->answer(MsgAnswer::Yes);  // the formulas
+  });
+  ASSERT_TRUE(killed);
+  // The start with the disk pulled, its mount point left empty.
+  const fs::path away = stick.parent_path() / "cekildi";
+  fs::rename(stick, away);
+  fs::create_directory(stick);
+  std::string error;
+  std::vector<WaitingSave> waiting;
+  ASSERT_TRUE(formula::settle_data_folder(data_folder(), &error, nullptr, &waiting)) << error;
+  ASSERT_EQ(waiting.size(), 1u);
+  const fs::path at_hand = data_folder() / "MILL_KAYDEDILEMEYEN.QEN";
+  ASSERT_EQ(waiting[0].copy, at_hand);
+  const std::string version = test::read_file(at_hand);
+  // The disk is back, and the copy is opened.
+  fs::remove(stick);
+  fs::rename(away, stick);
+  script->clear();
+  ASSERT_TRUE(mm().DOOPENFILE_MB(at_hand.string())) << testing::PrintToString(box_texts());
+  EXPECT_EQ(mm().set_file(), at_hand);
+  EXPECT_EQ(formula::mbset().members.at(0).PAMOUNT, "8");
+  EXPECT_EQ(test::read_file(file), version) << "the set file written on its disk";
+  EXPECT_EQ(test::read_file(at_hand), version) << "the copy opened is left";
+  ASSERT_FALSE(box_texts().empty());
+  EXPECT_NE(box_texts()[0].find(stick.string() + " klasöründeki MILL.QEN yeni haliyle."), std::string::npos)
+      << box_texts()[0];
+  ASSERT_TRUE(mm().FILECLOSE());
 }

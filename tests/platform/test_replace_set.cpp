@@ -24,6 +24,7 @@
 #include "platform/replace_set.h"
 #include "support/io_fault.h"
 #include "support/killed_child.h"
+#include "support/not_a_file.h"
 #include "support/record_copies.h"
 #include "support/test_env.h"
 
@@ -959,33 +960,82 @@ TEST(ReplaceSetOutbox, AFailedStepLeavesAllOldOrIsEndedByTheNextSettling) {
     }
 }
 
-// Whatever lies under a record's name and is not a whole record (damaged at its
-// head or in its body, empty, zeros, huge) is left as it is with every file it
-// names, and told with the second names of its id found beside it: a save
-// killed past its commit point stays as the kill left it until the record is
-// put right.
+// Every name of a folder and what stands there, without following a link or
+// reading what is no regular file.
+std::map<std::string, std::string> looks(const fs::path& dir) {
+  std::map<std::string, std::string> all;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    all[name] = e.is_regular_file() && !e.is_symlink() && ::access(e.path().c_str(), R_OK) == 0
+                    ? test::read_file(e.path())
+                    : test::look_of(e.path());
+  }
+  return all;
+}
+
+// Whatever lies under a record's name and is not a whole record of its own
+// name (damaged at its head or in its body, empty, zeros, huge; a folder, a
+// link, a FIFO, a file that cannot be read; another change's record) is left as
+// it is with every file it names, neither followed nor read, and told with the
+// hidden files beside it that may be its change's (its second names, the
+// writers' temporaries: the set file's staged bytes may be the save's only
+// readable copy now): a save killed past its commit point stays as the kill
+// left it until the record is put right.
 TEST(ReplaceSetOutbox, ARecordThatDoesNotReadIsLeftAsItIsAndTold) {
-  std::vector<std::string> kinds = test::head_damages();
-  kinds.insert(kinds.end(), {"cut", "long"});
-  for (const std::string& kind : kinds) {
-    SCOPED_TRACE("the record " + kind);
+  using Spoil = std::function<void(const fs::path& record)>;
+  const auto dangling = [](const fs::path& r) {
+    fs::remove(r);
+    fs::create_symlink(r.parent_path() / "yok", r);
+  };
+  std::vector<std::pair<std::string, Spoil>> spoils;
+  for (const std::string& kind : test::head_damages())
+    spoils.emplace_back(kind, [kind](const fs::path& r) { test::damage_copies(r.parent_path(), ".~zvset.", kind); });
+  for (const std::string kind : {"cut", "long"})
+    spoils.emplace_back(kind, [kind](const fs::path& r) { test::damage_copies(r.parent_path(), ".~zvset.", kind); });
+  spoils.emplace_back("a folder", [](const fs::path& r) {
+    fs::remove(r);
+    fs::create_directory(r);
+  });
+  spoils.emplace_back("a link to a user's file", [](const fs::path& r) {
+    const fs::path mine = test::fresh_dir("belgeler") / "NOTLAR.TXT";
+    write(mine, "notlar");
+    fs::remove(r);
+    fs::create_symlink(mine, r);
+  });
+  spoils.emplace_back("a link to nothing", dangling);
+  spoils.emplace_back("a FIFO", [](const fs::path& r) {
+    fs::remove(r);
+    ASSERT_TRUE(test::make_fifo(r));
+  });
+  spoils.emplace_back("a file that cannot be read", [](const fs::path& r) { fs::permissions(r, fs::perms::none); });
+  spoils.emplace_back("under another change's name", [](const fs::path& r) {
+    fs::rename(r, r.parent_path() / record_name(std::string(32, 'e')));
+  });
+  for (const auto& [kind, spoil] : spoils) {
+    SCOPED_TRACE("the record: " + kind);
+    if (kind == "a file that cannot be read" && ::geteuid() == 0) continue;  // root reads it all the same
     const Outbox f;
     f.kill_at("put B");
     const std::string id = f.id();
     ASSERT_FALSE(id.empty());
     const Files sets_then = contents(f.sets);
-    test::damage_copies(f.data, ".~zvset.", kind);
-    Files damaged = contents(f.data);
-    // The set file's temporary, which no record names, is a dead writer's and goes.
-    std::erase_if(damaged, [](const auto& e) { return is_atomic_temp_name(e.first); });
+    spoil(f.data / record_name(id));
+    const auto spoilt = looks(f.data);
+    std::string name, staged;
+    for (const auto& [n, what] : spoilt) {
+      if (is_intent_name(n)) name = n;
+      if (is_atomic_temp_name(n)) staged = n;
+    }
+    ASSERT_FALSE(staged.empty()) << "the set file's staged bytes";
+    EXPECT_EQ(spoilt.at(staged), "SET new");
     for (const Told& told : {settle_data(f.data), settle(f.data), settle_data(f.data, f.set_file())}) {
-      EXPECT_EQ(contents(f.data), damaged) << "nothing removed, renamed or written";
+      EXPECT_EQ(looks(f.data), spoilt) << "nothing removed, renamed or written";
       EXPECT_EQ(contents(f.sets), sets_then);
       EXPECT_TRUE(told.waiting.empty());
       ASSERT_EQ(told.settled.size(), 1u);
       EXPECT_TRUE(told.settled[0].unreadable);
-      EXPECT_EQ(told.settled[0].files,
-                (std::vector<std::string>{record_name(id), old_name_of("A", id), new_name_of("B", id), old_name_of("B", id)}));
+      EXPECT_EQ(told.settled[0].files, (std::vector<std::string>{name, old_name_of("A", id), new_name_of("B", id),
+                                                                 old_name_of("B", id), staged}));
     }
     EXPECT_EQ(f.targets(), "A new|B old|SET old") << "as the kill left it";
   }
@@ -1417,6 +1467,8 @@ TEST(ReplaceSetOutbox, TheSetFileOpenedGetsTheNewBytesOrIsKeptWithTheVersionBesi
     EXPECT_EQ(contents(copy), (Files{{kSet, "SET old"}}));
   }
   {
+    // The save ends at its own path first: a copy is offered the new bytes
+    // only while the save still waits.
     SCOPED_TRACE("a copy opened with the stick there; another copy of other bytes");
     const Outbox f;
     f.kill_at("place <sets>/SET.QEN");
@@ -1427,11 +1479,11 @@ TEST(ReplaceSetOutbox, TheSetFileOpenedGetsTheNewBytesOrIsKeptWithTheVersionBesi
     write(other / kSet, "SET of another set");
     Asked asked;
     const Told told = settle_data(f.data, copy / kSet, true, &asked);
-    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked.empty());
     EXPECT_EQ(f.state(), "new");
-    EXPECT_EQ(contents(copy), (Files{{kSet, "SET new"}}));
+    EXPECT_EQ(contents(copy), (Files{{kSet, "SET old"}}));
     ASSERT_EQ(told.settled.size(), 1u);
-    EXPECT_EQ(told.settled[0].elsewhere, (FolderFiles{{copy, {kSet}}, {f.sets, {kSet}}}));
+    EXPECT_EQ(told.settled[0].elsewhere, (FolderFiles{{f.sets, {kSet}}}));
     EXPECT_TRUE(told.waiting.empty());
     asked.clear();
     EXPECT_TRUE(settle_data(f.data, other / kSet, true, &asked).settled.empty());
