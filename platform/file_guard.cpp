@@ -4,10 +4,13 @@
 #include <string_view>
 #include <chrono>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "platform/file_io.h"
@@ -104,31 +107,141 @@ fs::path FileGuard::lock_file_of(const fs::path& file) {
 FileGuard::~FileGuard() { release(); }
 
 FileGuard::FileGuard(FileGuard&& other) noexcept
-    : fd_(other.fd_), use_(other.use_), file_(std::move(other.file_)), read_(other.read_) {
-  other.fd_ = -1;
+    : open_(std::exchange(other.open_, nullptr)), use_(other.use_), file_(std::move(other.file_)), read_(other.read_) {
   other.read_ = {};
 }
 
 FileGuard& FileGuard::operator=(FileGuard&& other) noexcept {
   if (this != &other) {
     release();
-    fd_ = other.fd_;
+    open_ = std::exchange(other.open_, nullptr);
     use_ = other.use_;
     file_ = std::move(other.file_);
     read_ = other.read_;
-    other.fd_ = -1;
     other.read_ = {};
   }
   return *this;
 }
 
-bool FileGuard::lock_byte(int byte, bool exclusive, bool wait) {
-  return set_lock(fd_, exclusive ? F_WRLCK : F_RDLCK, byte, wait);
-}
+struct LockOpen {
+  explicit LockOpen(int at) : fd(at) {}
+  ~LockOpen() { ::close(fd); }
+  LockOpen(const LockOpen&) = delete;
+  LockOpen& operator=(const LockOpen&) = delete;
 
-void FileGuard::unlock_byte(int byte) { set_lock(fd_, F_UNLCK, byte, false); }
+  const int fd;
+  int users = 1;        // the guard or hold that opened it, and the holds leaning on it
+  int save_takers = 0;  // a save under way and the holds: the save lock is taken while there are any
+};
 
 namespace {
+
+// The lock files this process has open. The programs use their guards from one
+// thread; the lock keeps the list and the counts whole all the same.
+std::mutex opens_mutex;
+std::vector<std::unique_ptr<LockOpen>>& opens() {
+  static std::vector<std::unique_ptr<LockOpen>> all;
+  return all;
+}
+
+LockOpen* registered(int fd) {
+  auto open = std::make_unique<LockOpen>(fd);
+  const std::lock_guard lock(opens_mutex);
+  return opens().emplace_back(std::move(open)).get();
+}
+
+void lean(LockOpen* open) {
+  const std::lock_guard lock(opens_mutex);
+  ++open->users;
+}
+
+// One user of `open` less; the last gets it out of the list, closed as it goes.
+std::unique_ptr<LockOpen> last_user(LockOpen* open) {
+  const std::lock_guard lock(opens_mutex);
+  if (--open->users > 0) return nullptr;
+  auto& all = opens();
+  for (auto it = all.begin(); it != all.end(); ++it) {
+    if (it->get() != open) continue;
+    std::unique_ptr<LockOpen> last = std::move(*it);
+    all.erase(it);
+    return last;
+  }
+  return nullptr;
+}
+
+// Whether the lock file open at `at` is the one open at `held`.
+bool shows_through(int held, int at) {
+  struct stat a {}, b {};
+  bool same = ::fstat(held, &a) == 0 && ::fstat(at, &b) == 0 && same_file(a, b);
+  // A disk mounted again may number its files as before, while `held` still
+  // stands for the file of the earlier mount: only a lock taken through `held`
+  // that shows through `at` tells that both are one file.
+  if (same && (same = set_lock(held, F_RDLCK, kProbeByte, false))) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kProbeByte;
+    fl.l_len = 1;
+    same = ::fcntl(at, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    set_lock(held, F_UNLCK, kProbeByte, false);
+  }
+  return same;
+}
+
+// Whether the lock file at the path `lock` is the one open at `fd`.
+bool holds_at(int fd, const fs::path& lock) {
+  const int at = ::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (at < 0) return false;
+  const bool same = shows_through(fd, at);
+  ::close(at);
+  return same;
+}
+
+// This process's open of the lock file of `file`, leaned on by one more user;
+// null when it has none. One whose save lock is taken comes first: a hold made
+// while its guard saves must not wait for that save.
+LockOpen* lean_on_own(const fs::path& file) {
+  const int at = ::open(FileGuard::lock_file_of(file).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (at < 0) return nullptr;
+  LockOpen* found = nullptr;
+  {
+    const std::lock_guard lock(opens_mutex);
+    for (const auto& open : opens())
+      if ((!found || (open->save_takers > 0 && found->save_takers == 0)) && shows_through(open->fd, at))
+        found = open.get();
+    if (found) ++found->users;
+  }
+  ::close(at);
+  return found;
+}
+
+// One more taker of the save lock through `open`, waiting (a few seconds at
+// most) for another program's save to end; false when it did not.
+bool take_save_lock(LockOpen* open) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(file_guard_testing::save_wait_ms);
+  for (;;) {
+    int err = 0;
+    {
+      const std::lock_guard lock(opens_mutex);
+      if (open->save_takers > 0 || set_lock(open->fd, F_WRLCK, kSaveByte, false)) {
+        ++open->save_takers;
+        return true;
+      }
+      err = errno;
+    }
+    if ((err != EAGAIN && err != EACCES) || std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+void drop_save_lock(LockOpen* open) {
+  const std::lock_guard lock(opens_mutex);
+  if (--open->save_takers == 0) set_lock(open->fd, F_UNLCK, kSaveByte, false);
+}
+
+std::string saving_elsewhere(const fs::path& file) {
+  return file.filename().string() + " dosyasını başka bir program kaydediyor; biraz sonra tekrar deneyiniz.";
+}
 
 enum class Take { Taken, Held, Failed };
 
@@ -188,6 +301,23 @@ void unlink_if_last_holder(int fd, const fs::path& lock) {
     ::unlink(lock.c_str());
 }
 
+// One user of `open` less. The last lets go of the locks: whoever can take
+// both locks alone is the last holder and removes the file; a program that
+// opened it meanwhile finds it gone and makes a new one.
+void let_go(LockOpen* open, const fs::path& file) {
+  const std::unique_ptr<LockOpen> last = last_user(open);
+  if (!last) return;
+  const fs::path lock = FileGuard::lock_file_of(file);
+  if (holds_at(last->fd, lock)) {
+    unlink_if_last_holder(last->fd, lock);
+  } else if (const int fd = ::open(lock.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC); fd >= 0) {
+    // The lock file there is not the one held (the disk was mounted again):
+    // it goes when nobody holds it, as one a killed program left would.
+    unlink_if_last_holder(fd, lock);
+    ::close(fd);
+  }
+}
+
 } // namespace
 
 bool FileGuard::attach(const fs::path& file, Use use, std::string* error, int* os_error) {
@@ -199,33 +329,14 @@ bool FileGuard::attach(const fs::path& file, Use use, std::string* error, int* o
     *error = refusal(file, take, err);
     return false;
   }
-  fd_ = fd;
+  open_ = registered(fd);
   use_ = use;
   file_ = file;
   remember();
   return true;
 }
 
-bool FileGuard::holds_lock_file() const {
-  const int at = ::open(lock_file_of(file_).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (at < 0) return false;
-  struct stat held {}, now {};
-  bool same = ::fstat(fd_, &held) == 0 && ::fstat(at, &now) == 0 && same_file(held, now);
-  // A disk mounted again may number its files as before, while fd_ still
-  // stands for the file of the earlier mount: only a lock taken through fd_
-  // that shows through the path tells that both are one file.
-  if (same && (same = set_lock(fd_, F_RDLCK, kProbeByte, false))) {
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = kProbeByte;
-    fl.l_len = 1;
-    same = ::fcntl(at, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-    set_lock(fd_, F_UNLCK, kProbeByte, false);
-  }
-  ::close(at);
-  return same;
-}
+bool FileGuard::holds_lock_file() const { return holds_at(open_->fd, lock_file_of(file_)); }
 
 bool FileGuard::lock_again(std::string* error) {
   int fd = -1, err = 0;
@@ -234,26 +345,15 @@ bool FileGuard::lock_again(std::string* error) {
     *error = refusal(file_, take, err);
     return false;
   }
-  ::close(fd_);
-  fd_ = fd;
+  // The one held is no longer at the path: it is closed (once no hold leans
+  // on it), with nothing to remove.
+  last_user(std::exchange(open_, registered(fd)));
   return true;
 }
 
 void FileGuard::release() {
-  if (fd_ < 0) return;
-  // Whoever can take both locks alone is the last holder and removes the file;
-  // a program that opened it meanwhile finds it gone and makes a new one.
-  const fs::path lock = lock_file_of(file_);
-  if (holds_lock_file()) {
-    unlink_if_last_holder(fd_, lock);
-  } else if (const int fd = ::open(lock.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC); fd >= 0) {
-    // The lock file there is not the one held (the disk was mounted again):
-    // it goes when nobody holds it, as one a killed program left would.
-    unlink_if_last_holder(fd, lock);
-    ::close(fd);
-  }
-  ::close(fd_);
-  fd_ = -1;
+  if (!open_) return;
+  let_go(std::exchange(open_, nullptr), file_);
   read_ = {};
 }
 
@@ -280,18 +380,20 @@ void remove_stale_lock_files(const fs::path& folder) {
 
 FileGuard::SaveOutcome FileGuard::save(const OverwriteChanged& overwrite, const std::function<bool()>& save,
                                        std::string* error) {
-  if (fd_ < 0) return save() ? SaveOutcome::Saved : SaveOutcome::Failed;
+  if (!open_) return save() ? SaveOutcome::Saved : SaveOutcome::Failed;
   // The lock held is on a file no longer there (the disk was mounted again):
   // the one there now is locked instead, or nothing is saved.
   if (!holds_lock_file() && !lock_again(error)) return SaveOutcome::Busy;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(file_guard_testing::save_wait_ms);
-  while (!lock_byte(kSaveByte, true, false)) {
-    if ((errno != EAGAIN && errno != EACCES) || std::chrono::steady_clock::now() >= deadline) {
-      *error = file_.filename().string() + " dosyasını başka bir program kaydediyor; biraz sonra tekrar deneyiniz.";
-      return SaveOutcome::Busy;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // A hold of this process that leans on this guard has the save lock taken
+  // already, and keeps it when this save ends.
+  LockOpen* const open = open_;
+  if (!take_save_lock(open)) {
+    *error = saving_elsewhere(file_);
+    return SaveOutcome::Busy;
   }
+  // Kept open to the end, whatever `save` does with this guard.
+  lean(open);
+  const fs::path file = file_;
   SaveOutcome outcome = SaveOutcome::Saved;
   if (!(identity_of(file_) == read_) && !(overwrite && overwrite(file_))) {
     outcome = SaveOutcome::Cancelled;
@@ -300,8 +402,52 @@ FileGuard::SaveOutcome FileGuard::save(const OverwriteChanged& overwrite, const 
   } else {
     remember();
   }
-  unlock_byte(kSaveByte);
+  drop_save_lock(open);
+  let_go(open, file);
   return outcome;
+}
+
+SaveHold::SaveHold(SaveHold&& other) noexcept
+    : open_(std::exchange(other.open_, nullptr)), file_(std::move(other.file_)) {}
+
+SaveHold& SaveHold::operator=(SaveHold&& other) noexcept {
+  if (this != &other) {
+    release();
+    open_ = std::exchange(other.open_, nullptr);
+    file_ = std::move(other.file_);
+  }
+  return *this;
+}
+
+bool SaveHold::take(const fs::path& file, FileGuard::Use use, std::string* error, int* os_error) {
+  release();
+  if (os_error) *os_error = 0;
+  LockOpen* open = lean_on_own(file);
+  if (!open) {
+    int fd = -1, err = 0;
+    const Take take = take_lock_file(file, use == FileGuard::Use::Alone, &fd, &err);
+    if (take != Take::Taken) {
+      if (os_error) *os_error = err;
+      *error = refusal(file, take, err);
+      return false;
+    }
+    open = registered(fd);
+  }
+  if (!take_save_lock(open)) {
+    let_go(open, file);
+    *error = saving_elsewhere(file);
+    return false;
+  }
+  open_ = open;
+  file_ = file;
+  return true;
+}
+
+void SaveHold::release() {
+  if (!open_) return;
+  LockOpen* const open = std::exchange(open_, nullptr);
+  drop_save_lock(open);
+  let_go(open, file_);
 }
 
 } // namespace zeva

@@ -19,6 +19,11 @@
 // then on a file that is no longer there. So a file is told changed by its
 // bytes, not by its numbers, and a guard whose lock file was replaced locks the
 // one that stands there now before it saves, and removes it when it lets go.
+//
+// A SaveHold takes the locks of a save for as long as its holder needs them
+// (to put a file that a killed program's save left unfinished, checking it first).
+// This program's own guard of the same lock file lends it its locks instead of
+// being shut out by it.
 #include <array>
 #include <ctime>
 #include <filesystem>
@@ -27,6 +32,10 @@
 #include <sys/types.h>
 
 namespace zeva {
+
+// One open of a lock file with the locks taken through it, shared by the guard
+// that opened it and the holds of this process that lean on it (file_guard.cpp).
+struct LockOpen;
 
 // What tells one version of a file from another: its size and a hash of its
 // bytes. A copy with the same bytes is the same version, whatever its inode and
@@ -77,9 +86,9 @@ public:
   bool attach(const std::filesystem::path& file, Use use, std::string* error, int* os_error = nullptr);
   // Lets go of the locks; the last guard of the file removes the lock file,
   // and so does a guard whose lock file was replaced, when nobody holds the one
-  // that stands there now.
+  // that stands there now. Locks a SaveHold leans on stay with it.
   void release();
-  bool attached() const { return fd_ >= 0; }
+  bool attached() const { return open_ != nullptr; }
   const std::filesystem::path& file() const { return file_; }
 
   // The file as it is on disk now, or as it was when it was read, becomes the
@@ -99,18 +108,47 @@ public:
   static std::filesystem::path lock_file_of(const std::filesystem::path& file);
 
 private:
-  bool lock_byte(int byte, bool exclusive, bool wait);
-  void unlock_byte(int byte);
-  // Whether the lock file at the path is the one fd_ holds.
+  // Whether the lock file at the path is the one held.
   bool holds_lock_file() const;
   // Takes the open lock on the lock file that stands at the path now in place
   // of the one held; false with the reason in *error.
   bool lock_again(std::string* error);
 
-  int fd_ = -1;
+  LockOpen* open_ = nullptr;
   Use use_ = Use::Shared;
   std::filesystem::path file_;
   FileIdentity read_;
+};
+
+// The locks a save of a file takes, held until they are let go: the open lock
+// (shared, or alone) and the save lock, waited for as FileGuard::save waits.
+// This program's guard of the same lock file (however its folder is named), or
+// another hold of it, stands in for the open lock whatever its use, and the save
+// lock is taken through it; a hold made while that guard saves has it already,
+// and keeps it when that save ends first. That guard's saves meanwhile go
+// through at once, and a guard that lets go leaves its locks to the hold. Guards
+// attached after the hold, of this program too, are shut out as other programs'.
+class SaveHold {
+public:
+  SaveHold() = default;
+  ~SaveHold() { release(); }
+  SaveHold(const SaveHold&) = delete;
+  SaveHold& operator=(const SaveHold&) = delete;
+  SaveHold(SaveHold&& other) noexcept;
+  SaveHold& operator=(SaveHold&& other) noexcept;
+
+  // False with the reason in *error, naming the data file, when another
+  // program has `file` (which need not exist) open in a way `use` excludes or
+  // its save does not end in time, or the lock file cannot be made (then its
+  // errno in *os_error, when given; else 0 there). A hold held lets go first.
+  bool take(const std::filesystem::path& file, FileGuard::Use use, std::string* error, int* os_error = nullptr);
+  // Lets go of what was taken; the last holder of the file removes the lock file.
+  void release();
+  bool held() const { return open_ != nullptr; }
+
+private:
+  LockOpen* open_ = nullptr;
+  std::filesystem::path file_;
 };
 
 // A name of the lock files above.

@@ -3,16 +3,19 @@
 // (the locks are per open file, so a second guard excludes as a program does).
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/file_guard.h"
+#include "platform/file_io.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -39,6 +42,78 @@ void put_back_from_a_copy(const fs::path& dir, bool with_lock_files) {
   fs::remove_all(away);
 }
 
+// Another program, a process of its own: it opens the file and, when it
+// `saves`, sits inside a save of it, until it is let go or `save_ms` have passed.
+class OtherProgram {
+public:
+  OtherProgram(const fs::path& file, FileGuard::Use use, bool saves, int save_ms = -1) {
+    int ready[2], go[2];
+    if (::pipe(ready) != 0 || ::pipe(go) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(go[1]);
+      FileGuard theirs;
+      std::string why;
+      if (!theirs.attach(file, use, &why)) ::_exit(1);
+      const auto sit = [&] {
+        const char c = 'x';
+        if (::write(ready[1], &c, 1) != 1) ::_exit(2);
+        struct pollfd until_let_go {go[0], POLLIN, 0};
+        ::poll(&until_let_go, 1, save_ms);
+        return true;
+      };
+      const bool saved = !saves || theirs.save({}, sit, &why) == FileGuard::SaveOutcome::Saved;
+      if (!saves) sit();
+      theirs.release();
+      ::_exit(saved ? 0 : 3);
+    }
+    ::close(ready[1]);
+    ::close(go[0]);
+    go_ = go[1];
+    char c = 0;
+    there_ = pid_ > 0 && ::read(ready[0], &c, 1) == 1;
+    ::close(ready[0]);
+  }
+  ~OtherProgram() { EXPECT_TRUE(let_go()); }
+  OtherProgram(const OtherProgram&) = delete;
+  OtherProgram& operator=(const OtherProgram&) = delete;
+
+  // Whether it has the file open (and is inside its save, when it saves).
+  bool there() const { return there_; }
+  // Ends it; whether all went as it expected.
+  bool let_go() {
+    if (pid_ <= 0) return pid_ == 0;
+    ::close(go_);
+    int status = 0;
+    const bool ended = ::waitpid(pid_, &status, 0) == pid_;
+    pid_ = 0;
+    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+private:
+  pid_t pid_ = -1;
+  int go_ = -1;
+  bool there_ = false;
+};
+
+// Whether some program has the save lock of `file`, as another one sees it.
+bool save_lock_taken(const fs::path& file) {
+  const int fd = ::open(FileGuard::lock_file_of(file).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 1;
+  fl.l_len = 1;
+  const bool taken = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+  ::close(fd);
+  return taken;
+}
+
+constexpr const char* kOpenElsewhere = "ORNEK.QXD dosyası başka bir programda açık.";
+constexpr const char* kSavingElsewhere = "ORNEK.QXD dosyasını başka bir program kaydediyor; biraz sonra tekrar deneyiniz.";
+
 class FileGuardTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -46,7 +121,10 @@ protected:
     file = dir / "ORNEK.QXD";
     ASSERT_TRUE(write_file_atomically(file, "read"));
   }
-  void TearDown() override { file_guard_testing::save_wait_ms = 5000; }
+  void TearDown() override {
+    file_guard_testing::save_wait_ms = 5000;
+    file_guard_testing::lock_file_fault = {};
+  }
 
   // A save as the programs make it: the whole file replaced.
   std::function<bool()> replace_with(const std::string& text) {
@@ -281,6 +359,232 @@ TEST_F(FileGuardTest, TheLockFileOfWhatIsNoRegularFileIsTheOwnersAlone) {
     EXPECT_EQ(fs::status(FileGuard::lock_file_of(p)).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
   }
+}
+
+TEST_F(FileGuardTest, AHoldIsRefusedWhereASaveWouldBe) {
+  using U = FileGuard::Use;
+  struct Case {
+    U theirs, hold;
+    bool taken;
+  };
+  for (const Case& c : {Case{U::Shared, U::Shared, true}, Case{U::Shared, U::Alone, false},
+                        Case{U::Alone, U::Shared, false}, Case{U::Alone, U::Alone, false}}) {
+    SCOPED_TRACE(std::string(c.theirs == U::Alone ? "theirs alone" : "theirs shared") +
+                 (c.hold == U::Alone ? ", hold alone" : ", hold shared"));
+    OtherProgram other(file, c.theirs, false);
+    ASSERT_TRUE(other.there());
+    SaveHold hold;
+    std::string why;
+    int err = -1;
+    EXPECT_EQ(hold.take(file, c.hold, &why, &err), c.taken) << why;
+    EXPECT_EQ(hold.held(), c.taken);
+    if (!c.taken) {
+      EXPECT_EQ(why, kOpenElsewhere);
+      EXPECT_EQ(err, 0);
+    }
+  }
+
+  // Another program's save: waited for, up to the time a save waits.
+  file_guard_testing::save_wait_ms = 100;
+  {
+    OtherProgram saving(file, U::Shared, true);
+    ASSERT_TRUE(saving.there());
+    SaveHold hold;
+    std::string why;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(hold.take(file, U::Shared, &why));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_EQ(why, kSavingElsewhere);
+    EXPECT_FALSE(hold.held());
+  }
+  file_guard_testing::save_wait_ms = 5000;
+  {
+    OtherProgram saving(file, U::Shared, true, 50);
+    ASSERT_TRUE(saving.there());
+    SaveHold hold;
+    std::string why;
+    EXPECT_TRUE(hold.take(file, U::Shared, &why)) << why;
+  }
+
+  // A disk mounted read-only: the reason and its errno, for the caller to tell.
+  file_guard_testing::lock_file_fault = [](const fs::path&) { return EROFS; };
+  SaveHold hold;
+  std::string why;
+  int err = 0;
+  EXPECT_FALSE(hold.take(file, U::Alone, &why, &err));
+  EXPECT_EQ(err, EROFS);
+  EXPECT_EQ(why, "ORNEK.QXD dosyası kilitlenemedi: " + os_error_text(EROFS));
+  EXPECT_FALSE(fs::exists(FileGuard::lock_file_of(file)));
+}
+
+TEST_F(FileGuardTest, AHoldShutsOutOtherSavesAndOpensAndLeavesNoLockFile) {
+  using U = FileGuard::Use;
+  file_guard_testing::save_wait_ms = 50;
+  const fs::path lock = FileGuard::lock_file_of(file);
+  for (const bool exists : {true, false}) {
+    for (const U use : {U::Shared, U::Alone}) {
+      SCOPED_TRACE(std::string(use == U::Alone ? "alone" : "shared") + (exists ? "" : ", no file yet"));
+      if (!exists) fs::remove(file);
+      SaveHold hold;
+      std::string why;
+      ASSERT_TRUE(hold.take(file, use, &why)) << why;
+      EXPECT_TRUE(fs::exists(lock));
+      EXPECT_TRUE(save_lock_taken(file));
+      // Guards attached since, as other programs' are.
+      FileGuard theirs;
+      EXPECT_FALSE(theirs.attach(file, U::Alone, &why));
+      EXPECT_EQ(why, kOpenElsewhere);
+      EXPECT_EQ(theirs.attach(file, U::Shared, &why), use == U::Shared);
+      if (theirs.attached()) {
+        EXPECT_EQ(theirs.save({}, replace_with("theirs"), &why), FileGuard::SaveOutcome::Busy);
+        EXPECT_EQ(why, kSavingElsewhere);
+      }
+      EXPECT_EQ(fs::exists(file), exists);
+      hold.release();
+      EXPECT_FALSE(hold.held());
+      EXPECT_FALSE(save_lock_taken(file));
+      if (theirs.attached()) {
+        EXPECT_TRUE(fs::exists(lock));
+        EXPECT_EQ(theirs.save({}, replace_with("theirs"), &why), FileGuard::SaveOutcome::Saved) << why;
+        theirs.release();
+        ASSERT_TRUE(write_file_atomically(file, "read"));
+      }
+      EXPECT_FALSE(fs::exists(lock));
+    }
+  }
+}
+
+// This program's guard of the file, however its folder is named, lends the
+// hold its locks: the hold asks nothing of what this program has open itself.
+TEST_F(FileGuardTest, AHoldLeansOnThisProgramsGuardOfTheFile) {
+  using U = FileGuard::Use;
+  file_guard_testing::save_wait_ms = 50;
+  const fs::path link = dir.string() + ".link";
+  fs::create_directory_symlink(dir, link);
+  const fs::path lock = FileGuard::lock_file_of(file);
+  for (const U mine_use : {U::Shared, U::Alone}) {
+    for (const U hold_use : {U::Shared, U::Alone}) {
+      for (const bool linked : {false, true}) {
+        SCOPED_TRACE(std::string(mine_use == U::Alone ? "mine alone" : "mine shared") +
+                     (hold_use == U::Alone ? ", hold alone" : ", hold shared") + (linked ? ", through a link" : ""));
+        FileGuard mine;
+        std::string why;
+        ASSERT_TRUE(mine.attach(linked ? link / file.filename() : file, mine_use, &why)) << why;
+        SaveHold hold;
+        ASSERT_TRUE(hold.take(file, hold_use, &why)) << why;
+        EXPECT_TRUE(save_lock_taken(file));
+        FileGuard theirs;
+        if (mine_use == U::Shared && theirs.attach(file, U::Shared, &why)) {
+          EXPECT_EQ(theirs.save({}, replace_with("theirs"), &why), FileGuard::SaveOutcome::Busy);
+          EXPECT_EQ(why, kSavingElsewhere);
+        }
+        // This program's own save goes through at once, and the hold keeps the save lock.
+        EXPECT_EQ(mine.save({}, replace_with("mine"), &why), FileGuard::SaveOutcome::Saved) << why;
+        EXPECT_TRUE(save_lock_taken(file));
+        hold.release();
+        EXPECT_FALSE(save_lock_taken(file));
+        EXPECT_TRUE(mine.attached());
+        EXPECT_TRUE(fs::exists(lock));
+        EXPECT_EQ(mine.save({}, replace_with("mine again"), &why), FileGuard::SaveOutcome::Saved) << why;
+        EXPECT_EQ(test::read_file(file), "mine again");
+        theirs.release();
+        mine.release();
+        EXPECT_FALSE(fs::exists(lock));
+      }
+    }
+  }
+}
+
+TEST_F(FileGuardTest, AHoldTakenInsideThisProgramsSaveDoesNotWaitForIt) {
+  using U = FileGuard::Use;
+  file_guard_testing::save_wait_ms = 1000;
+  for (const bool outlives_the_save : {false, true}) {
+    SCOPED_TRACE(outlives_the_save ? "outlives the save" : "let go inside the save");
+    // A second guard of this program, not saving, is not the one leaned on.
+    FileGuard other, mine;
+    std::string why;
+    ASSERT_TRUE(other.attach(file, U::Shared, &why)) << why;
+    ASSERT_TRUE(mine.attach(file, U::Shared, &why)) << why;
+    SaveHold hold;
+    bool taken = false, still_saving = false;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(mine.save({}, [&] {
+      taken = hold.take(file, U::Shared, &why);
+      if (!outlives_the_save) hold.release();
+      still_saving = save_lock_taken(file);
+      return write_file_atomically(file, "mine");
+    }, &why), FileGuard::SaveOutcome::Saved) << why;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_TRUE(taken) << why;
+    EXPECT_TRUE(still_saving);
+    EXPECT_EQ(hold.held(), outlives_the_save);
+    EXPECT_EQ(save_lock_taken(file), outlives_the_save);
+    hold.release();
+    EXPECT_FALSE(save_lock_taken(file));
+    EXPECT_EQ(other.save([](const fs::path&) { return true; }, replace_with("other"), &why),
+              FileGuard::SaveOutcome::Saved)
+        << why;
+  }
+}
+
+// The locks stay while any of this program's guards and holds of the file has
+// them; the last to let go removes the lock file.
+TEST_F(FileGuardTest, GuardsAndHoldsOfThisProgramKeepTheLocksUntilTheLastLetsGo) {
+  using U = FileGuard::Use;
+  const fs::path lock = FileGuard::lock_file_of(file);
+  std::string why;
+  FileGuard theirs;
+  {
+    SaveHold first, second;
+    ASSERT_TRUE(first.take(file, U::Shared, &why)) << why;
+    ASSERT_TRUE(second.take(file, U::Alone, &why)) << why;
+    first.release();
+    EXPECT_TRUE(save_lock_taken(file));
+    EXPECT_FALSE(theirs.attach(file, U::Alone, &why));
+    // Moved, the hold is the same hold.
+    std::vector<SaveHold> holds;
+    holds.push_back(std::move(second));
+    EXPECT_FALSE(second.held());
+    EXPECT_TRUE(holds[0].held());
+    holds.clear();
+    EXPECT_FALSE(save_lock_taken(file));
+    EXPECT_FALSE(fs::exists(lock));
+  }
+  {
+    FileGuard mine;
+    ASSERT_TRUE(mine.attach(file, U::Alone, &why)) << why;
+    SaveHold hold;
+    ASSERT_TRUE(hold.take(file, U::Alone, &why)) << why;
+    // Moved, the guard still lends the hold its locks.
+    FileGuard moved(std::move(mine));
+    EXPECT_EQ(moved.save({}, replace_with("moved"), &why), FileGuard::SaveOutcome::Saved) << why;
+    FileGuard assigned;
+    ASSERT_TRUE(assigned.attach(dir / "BASKA.QXD", U::Alone, &why)) << why;
+    assigned = std::move(moved);
+    EXPECT_EQ(assigned.save({}, replace_with("assigned"), &why), FileGuard::SaveOutcome::Saved) << why;
+    EXPECT_FALSE(fs::exists(FileGuard::lock_file_of(dir / "BASKA.QXD")));
+    // The guard lets go; its locks stay with the hold.
+    assigned.release();
+    EXPECT_TRUE(save_lock_taken(file));
+    EXPECT_FALSE(theirs.attach(file, U::Shared, &why));
+    EXPECT_EQ(why, kOpenElsewhere);
+    hold.release();
+    EXPECT_FALSE(fs::exists(lock));
+  }
+  {
+    // A guard that lets go inside its own save keeps its locks to the save's end.
+    FileGuard mine;
+    ASSERT_TRUE(mine.attach(file, U::Alone, &why)) << why;
+    bool kept = false;
+    EXPECT_EQ(mine.save({}, [&] {
+      mine.release();
+      kept = save_lock_taken(file) && fs::exists(lock);
+      return write_file_atomically(file, "mine");
+    }, &why), FileGuard::SaveOutcome::Saved) << why;
+    EXPECT_TRUE(kept);
+    EXPECT_FALSE(fs::exists(lock));
+  }
+  EXPECT_TRUE(theirs.attach(file, U::Alone, &why)) << why;
 }
 
 } // namespace
