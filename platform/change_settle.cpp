@@ -72,12 +72,19 @@ public:
   // False with *error (and *err, its errno) when another program has the file
   // in a way that excludes it or is saving it, or its lock file cannot be made.
   bool take(const fs::path& file, FileGuard::Use use, std::string* error, int* err = nullptr) {
-    (void)file;
-    (void)use;
-    (void)error;
-    if (err) *err = 0;
+    SaveHold hold;
+    std::string why;
+    if (!hold.take(file, use, &why, err)) {
+      if (error) *error = why;
+      return false;
+    }
+    holds_.push_back(std::move(hold));
     return true;
   }
+  void release() { holds_.clear(); }
+
+private:
+  std::vector<SaveHold> holds_;
 };
 
 bool hold_file(FileHolds& holds, const fs::path& file, FileGuard::Use use, std::string* error, int* err = nullptr) {
@@ -218,6 +225,9 @@ public:
     told_.changed_nothing = r_.state == ChangeState::Pending;
     box_.done = r_.state != ChangeState::Forward || !r_.delivery;
     if (!box_.done) deliver_outbox();
+    // Every file is checked and put: the locks go before the record does, so
+    // that a kill leaves no lock file of a change that has ended.
+    holds_.release();
     const bool ok = box_.done ? end() : wait(error);
     tell_what(tell);
     return ok;
@@ -530,6 +540,8 @@ bool recover_folder(const CheckedFolder& folder, std::string* error, std::vector
       s.files.insert(s.files.end(), temps.begin(), temps.end());
     }
   if (!live && !unreadable) sweep_temporaries(folder, targets, how, settled);
+  // The lock files of a settling or a save that was killed while it held them.
+  remove_stale_lock_files(folder.path());
   return ok;
 }
 

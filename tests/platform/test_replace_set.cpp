@@ -1841,7 +1841,8 @@ TEST(ReplaceSetOutbox, AFolderOfManyFilesIsNotReadThroughForAFirstSave) {
     }
     Told told;
     const int read_at_start = opened_during([&] { told = settle_data(f.data); });
-    EXPECT_LE(read_at_start, int(kFolderSumBytes >> 20) + 2) << "the set file's temporary, then the file";
+    EXPECT_LE(read_at_start, int(kFolderSumBytes >> 20) + 4)
+        << "its lock file (made, then looked at as it goes), the set file's temporary, then the file";
     EXPECT_EQ(fs::exists(f.set_file()), !stand_in);
     EXPECT_EQ(told.waiting.size(), stand_in ? 1u : 0u);
   }
