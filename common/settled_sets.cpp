@@ -180,7 +180,7 @@ std::string settled_text(const fs::path& folder, const SettledSet& s) {
   return said;
 }
 
-// One waiting save as the question names it.
+// One waiting save, all of it: what is saved, which file waits and why.
 std::string waiting_text(const WaitingSave& w) {
   std::string text = "Bekleyen bir " + set_kind_words(w.kind) + ": ";
   const std::string main = w.main_files.empty() ? "" : files_in(w.main_folder, w.main_files);
@@ -192,6 +192,30 @@ std::string waiting_text(const WaitingSave& w) {
             paths_of(w.waiting) + " ise henüz önceki haline döndürülemedi.";
   return text + "\r\n" + why_waiting(w.reason, w.waiting, w.failure, w.forward, w.copy, w.read_only);
 }
+
+// Why a save's files wait, in a few words; as why_waiting() says it, a folder
+// that is there is never called missing.
+std::string short_why(const WaitingSave& w) {
+  switch (w.reason) {
+    case WaitReason::FolderMissing: {
+      std::error_code ec;
+      const bool there = std::any_of(w.waiting.begin(), w.waiting.end(),
+                                     [&](const auto& f) { return fs::exists(fs::symlink_status(f.first, ec)); });
+      if (!there) return "klasörü bulunamadı";
+      return w.forward ? "şimdilik yazılamadı" : "şimdilik önceki haline döndürülemedi";
+    }
+    case WaitReason::EmptyFolder: return "klasörü boş (disk çıkarılmış olabilir)";
+    case WaitReason::FileMissing: return "klasöründe yok";
+    case WaitReason::FolderChanged: return "klasörü kaydetmeden bu yana değişmiş";
+    case WaitReason::Differs: return "yerinde başka bir dosya var";
+    case WaitReason::ReadOnly: return "klasörü salt okunur";
+    case WaitReason::Failed: break;
+  }
+  return "yazılamadı";
+}
+
+// One waiting save in one line: its waiting file and why it waits.
+std::string waiting_line(const WaitingSave& w) { return paths_of(w.waiting) + ": " + short_why(w); }
 
 } // namespace
 
@@ -267,23 +291,23 @@ std::vector<WaitingSave> saves_to_ask_about(const std::vector<WaitingSave>& wait
 }
 
 Notice waiting_saves_question(const std::vector<WaitingSave>& saves) {
-  // Up to kAll saves are named in the box; a longer list shows its first
-  // kShown and how many more, and the box's details hold them all.
+  // One line a save, and at most kAll of them: a longer list shows its first
+  // kShown and how many more. The details hold every save's whole account.
   constexpr std::size_t kAll = 6, kShown = kAll - 1;
-  const bool cut = saves.size() > kAll;
-  std::string list, details;
+  const bool one = saves.size() == 1;
+  std::string text = one ? "Bekleyen bir set kaydı (set dosyası ve formülleri) var; set dosyası henüz yazılamadı "
+                           "(ayrıntısı: Ayrıntıları Göster...):\r\n"
+                         : "Bekleyen " + std::to_string(saves.size()) +
+                               " set kaydı (set dosyası ve formülleri) var; set dosyaları henüz yazılamadı (her "
+                               "birinin ayrıntısı: Ayrıntıları Göster...):\r\n";
+  std::string details;
   for (std::size_t i = 0; i < saves.size(); ++i) {
-    const std::string one = waiting_text(saves[i]);
-    if (!cut || i < kShown) list += (list.empty() ? "" : "\r\n\r\n") + one;
-    details += (details.empty() ? "" : "\n\n") + one;
+    if (saves.size() <= kAll || i < kShown) text += "\r\n" + waiting_line(saves[i]);
+    details += (details.empty() ? "" : "\n\n") + waiting_text(saves[i]);
   }
-  if (cut)
-    list += "\r\n\r\n... ve " + std::to_string(saves.size() - kShown) +
-            " kaydetme daha bekliyor (hepsi: Ayrıntıları Göster...)";
-  else
-    details.clear();
+  if (saves.size() > kAll) text += "\r\n... ve " + std::to_string(saves.size() - kShown) + " kaydetme daha";
   Notice n{"Uyarı...",
-           list + "\r\n\r\nBu uyarı açılışlarda yine gösterilsin mi? (Hayır yalnızca bu soruyu kapatır; kaydetme "
+           text + "\r\n\r\nBu uyarı açılışlarda yine gösterilsin mi? (Hayır yalnızca bu soruyu kapatır; kaydetme "
                   "beklemeye devam eder ve set dosyası yazılabildiğinde tamamlanır.)",
            MsgIcon::Question};
   n.details = details;

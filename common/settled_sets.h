@@ -56,10 +56,11 @@ Notice copy_overwrite_question(const std::filesystem::path& copy, const std::fil
 // of the program; with `file`, only those whose waiting files include it.
 std::vector<WaitingSave> saves_to_ask_about(const std::vector<WaitingSave>& waiting,
                                             const std::filesystem::path* file = nullptr);
-// The one question about them: each save, what of it is saved, which file
-// waits and why, that it is written at the next start of the program or open
-// of a set once it can be, and whether to be reminded again (Yes, the first
-// button). Many saves: the first ones and how many more; the details hold all.
+// The one question about them: each save's waiting file and why it waits, one
+// short line a save (many saves: the first ones and how many more), and
+// whether to be reminded again (Yes, the first button). The details hold each
+// save whole: what of it is saved, which file waits and why, that it is
+// written at the next start of the program or open of a set once it can be.
 Notice waiting_saves_question(const std::vector<WaitingSave>& saves);
 // Asks about saves_to_ask_about(waiting, file) through `ask`, once a run; Hayır
 // only silences them (the saves still go on when their set files can be

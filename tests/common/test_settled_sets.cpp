@@ -2,8 +2,8 @@
 // set file waits: why each waits (a folder that is there is never called
 // missing), the set file of a waiting save written, a set file changed since
 // kept beside the save's version, a record that does not read, and a question
-// that names every waiting save or, when they are many, the first ones and how
-// many more.
+// that names every waiting save in a line of its own or, when they are many,
+// the first ones and how many more, each save's whole account in its details.
 #include <gtest/gtest.h>
 
 #include "common/settled_sets.h"
@@ -15,6 +15,9 @@ namespace zeva {
 namespace {
 
 bool says(const std::string& text, const std::string& words) { return text.find(words) != std::string::npos; }
+
+const std::string kAskAgain = "\r\n\r\nBu uyarı açılışlarda yine gösterilsin mi? (Hayır yalnızca bu soruyu kapatır; "
+                              "kaydetme beklemeye devam eder ve set dosyası yazılabildiğinde tamamlanır.)";
 
 WaitingSave waiting_save(const fs::path& data, const fs::path& sets, const std::string& file, WaitReason reason) {
   WaitingSave w;
@@ -38,6 +41,7 @@ TEST(SettledSets, EachReasonASaveWaitsForIsSaidAndAFolderThatIsThereIsNeverCalle
     WaitReason reason;
     fs::path folder;
     std::string failure;
+    std::string in_short;  // why it waits, in the question's line
     std::vector<std::string> said;
     bool copied = false;  // the save's set file at hand in the data folder
     bool read_only = false;
@@ -47,23 +51,25 @@ TEST(SettledSets, EachReasonASaveWaitsForIsSaidAndAFolderThatIsThereIsNeverCalle
                               " olarak da duruyor; set bu dosyadan açılabilir (asıl yerine yazılınca, değiştirilmediyse "
                               "bu kopya silinir).";
   const Case cases[] = {
-      {"its folder not found", WaitReason::FolderMissing, away, "",
+      {"its folder not found", WaitReason::FolderMissing, away, "", "klasörü bulunamadı",
        {away.string() + " klasörü bulunamadı; klasör yerine gelince (programın ya da bir setin bir sonraki açılışında) "
                         "IKILI.QEN yeni haline getirilecek."}},
-      {"told missing while its folder is there", WaitReason::FolderMissing, there, "",
+      {"told missing while its folder is there", WaitReason::FolderMissing, there, "", "şimdilik yazılamadı",
        {there.string() + " klasöründeki IKILI.QEN şimdilik yazılamadı"}},
       {"an empty folder (a pulled disk's mount point)", WaitReason::EmptyFolder, there, "",
+       "klasörü boş (disk çıkarılmış olabilir)",
        {there.string() + " klasörü var, ama IKILI.QEN içinde yok (çıkarılmış bir diskin boş kalan bağlama noktası "
                          "olabilir); oraya hiçbir şey yazılmadı. Disk yerine takılınca",
         at_hand},
        true},
-      {"the file gone from a folder of other files", WaitReason::FileMissing, there, "",
+      {"the file gone from a folder of other files", WaitReason::FileMissing, there, "", "klasöründe yok",
        {there.string() + " klasöründe IKILI.QEN yok (silinmiş ya da adı değiştirilmiş olabilir, ya da orada başka "
                          "bir disk takılı); oraya hiçbir şey yazılmadı. IKILI.QEN kaydetmeden önceki haliyle yerinde "
                          "olunca (programın ya da bir setin bir sonraki açılışında) IKILI.QEN yeni haline getirilecek.",
         at_hand},
        true},
       {"a first save whose folder changed", WaitReason::FolderChanged, there, "",
+       "klasörü kaydetmeden bu yana değişmiş",
        {"IKILI.QEN bu kaydetmeyle ilk kez yazılacaktı, ama " + there.string() +
             " klasörü kaydetmeden bu yana değişmiş (orada başka bir disk takılı olabilir ya da klasöre dosya eklenmiş "
             "veya silinmiş); oraya hiçbir şey yazılmadı. Klasör kaydetme anındaki haline dönünce (programın ya da "
@@ -71,17 +77,18 @@ TEST(SettledSets, EachReasonASaveWaitsForIsSaidAndAFolderThatIsThereIsNeverCalle
         at_hand},
        true},
       {"another file in its place on a read-only disk", WaitReason::Differs, there, "",
+       "yerinde başka bir dosya var",
        {"Set bu dosyadan açılırsa dosya olduğu gibi kalır ve kaydetme sona erer; klasör salt okunur olduğundan "
         "kaydetmenin hali yalnızca veri klasöründeki kopyasında kalır.",
         at_hand},
        true, true},
-      {"another file in its place", WaitReason::Differs, there, "",
+      {"another file in its place", WaitReason::Differs, there, "", "yerinde başka bir dosya var",
        {(there / "IKILI.QEN").string() + " artık bu kaydetmenin beklediği dosya değil",
         "ona dokunulmadı ve kaydetme beklemeye devam ediyor",
         "Set bu dosyadan açılırsa dosya olduğu gibi kalır, kaydetmenin hali ise yanına ayrı bir adla yazılır."}},
-      {"a read-only disk", WaitReason::ReadOnly, there, "",
+      {"a read-only disk", WaitReason::ReadOnly, there, "", "klasörü salt okunur",
        {there.string() + " klasörü salt okunur; IKILI.QEN yazılamadı."}},
-      {"a failure", WaitReason::Failed, there, (there / "IKILI.QEN").string() + ": Disk dolu",
+      {"a failure", WaitReason::Failed, there, (there / "IKILI.QEN").string() + ": Disk dolu", "yazılamadı",
        {"IKILI.QEN yazılamadı (" + (there / "IKILI.QEN").string() + ": Disk dolu); programın ya da bir setin bir "
         "sonraki açılışında yeniden denenecek."}},
   };
@@ -96,18 +103,18 @@ TEST(SettledSets, EachReasonASaveWaitsForIsSaidAndAFolderThatIsThereIsNeverCalle
     EXPECT_EQ(asked.icon, MsgIcon::Question);
     // Only Hayır stops the reminder: a box closed without a button reminds again.
     EXPECT_EQ(asked.dismissed, std::optional<MsgAnswer>(MsgAnswer::Yes));
-    EXPECT_TRUE(asked.text.starts_with("Bekleyen bir set kaydı (set dosyası ve formülleri): " + data.string() +
-                                       " klasöründeki BR1.QXD, BR2.QXD bu kaydetmeyle kaydedildi, " +
-                                       (c.folder / "IKILI.QEN").string() + " ise henüz yazılamadı.\r\n"))
-        << asked.text;
-    for (const std::string& words : c.said) EXPECT_TRUE(says(asked.text, words)) << asked.text;
-    EXPECT_EQ(says(asked.text, "bulunamadı"), c.folder == away) << asked.text;
-    EXPECT_EQ(says(asked.text, "Disk yerine takılınca"), c.reason == WaitReason::EmptyFolder) << asked.text;
-    EXPECT_EQ(says(asked.text, copy), c.copied) << asked.text;
-    EXPECT_TRUE(asked.text.ends_with("\r\n\r\nBu uyarı açılışlarda yine gösterilsin mi? (Hayır yalnızca bu soruyu "
-                                     "kapatır; kaydetme beklemeye devam eder ve set dosyası yazılabildiğinde "
-                                     "tamamlanır.)"))
-        << asked.text;
+    // The box names the set file and why it waits in a line; its details tell all of it.
+    EXPECT_EQ(asked.text, "Bekleyen bir set kaydı (set dosyası ve formülleri) var; set dosyası henüz yazılamadı "
+                          "(ayrıntısı: Ayrıntıları Göster...):\r\n\r\n" +
+                              (c.folder / "IKILI.QEN").string() + ": " + c.in_short + kAskAgain);
+    EXPECT_TRUE(asked.details.starts_with("Bekleyen bir set kaydı (set dosyası ve formülleri): " + data.string() +
+                                          " klasöründeki BR1.QXD, BR2.QXD bu kaydetmeyle kaydedildi, " +
+                                          (c.folder / "IKILI.QEN").string() + " ise henüz yazılamadı.\r\n"))
+        << asked.details;
+    for (const std::string& words : c.said) EXPECT_TRUE(says(asked.details, words)) << asked.details;
+    EXPECT_EQ(says(asked.details, "bulunamadı"), c.folder == away) << asked.details;
+    EXPECT_EQ(says(asked.details, "Disk yerine takılınca"), c.reason == WaitReason::EmptyFolder) << asked.details;
+    EXPECT_EQ(says(asked.details, copy), c.copied) << asked.details;
 
     // The start that placed it says the same of it.
     SettledSet s;
@@ -131,8 +138,8 @@ TEST(SettledSets, EachReasonASaveWaitsForIsSaidAndAFolderThatIsThereIsNeverCalle
   }
 }
 
-// Four saves are all named; past six the box names five and says how many
-// more, and its details hold every one.
+// Up to six saves are named, a line each; past six the box names five and
+// says how many more. Its details hold every save whole.
 TEST(SettledSets, TheQuestionNamesEveryWaitingSaveOrTheFirstOnesAndHowManyMore) {
   const fs::path data = test::fresh_dir("Data");
   const fs::path away = test::fresh_dir("cekilen");
@@ -146,21 +153,27 @@ TEST(SettledSets, TheQuestionNamesEveryWaitingSaveOrTheFirstOnesAndHowManyMore) 
     }
     const Notice asked = waiting_saves_question(saves);
     const std::size_t named = count > 6 ? 5 : count;
+    std::string lines;
     for (std::size_t i = 0; i < count; ++i) {
-      const std::string set_file = (away / ("S" + std::to_string(i)) / ("SET" + std::to_string(i) + ".QEN")).string();
+      const fs::path folder = away / ("S" + std::to_string(i));
+      const std::string set_file = (folder / ("SET" + std::to_string(i) + ".QEN")).string();
+      if (i < named) lines += "\r\n" + set_file + ": klasörü bulunamadı";
       EXPECT_EQ(says(asked.text, set_file), i < named) << i << "\n" << asked.text;
-      if (count > 6) {
-        EXPECT_TRUE(says(asked.details, set_file)) << i;
-      }
+      EXPECT_TRUE(says(asked.details, "Bekleyen bir set kaydı (set dosyası ve formülleri): " + data.string() +
+                                          " klasöründeki BR1.QXD, BR2.QXD bu kaydetmeyle kaydedildi, " + set_file +
+                                          " ise henüz yazılamadı.\r\n" + folder.string() +
+                                          " klasörü bulunamadı; klasör yerine gelince (programın ya da bir setin "
+                                          "bir sonraki açılışında) SET" + std::to_string(i) +
+                                          ".QEN yeni haline getirilecek."))
+          << i << "\n" << asked.details;
     }
-    if (count > 6) {
-      EXPECT_TRUE(says(asked.text, "... ve " + std::to_string(count - 5) +
-                                       " kaydetme daha bekliyor (hepsi: Ayrıntıları Göster...)"))
-          << asked.text;
-    } else {
-      EXPECT_FALSE(says(asked.text, " daha ")) << asked.text;
-      EXPECT_EQ(asked.details, "");
-    }
+    const std::string head = count == 1 ? "Bekleyen bir set kaydı (set dosyası ve formülleri) var; set dosyası henüz "
+                                           "yazılamadı (ayrıntısı: Ayrıntıları Göster...):\r\n"
+                                         : "Bekleyen " + std::to_string(count) +
+                                               " set kaydı (set dosyası ve formülleri) var; set dosyaları henüz "
+                                               "yazılamadı (her birinin ayrıntısı: Ayrıntıları Göster...):\r\n";
+    const std::string more = count > 6 ? "\r\n... ve " + std::to_string(count - 5) + " kaydetme daha" : "";
+    EXPECT_EQ(asked.text, head + lines + more + kAskAgain);
   }
 }
 

@@ -345,6 +345,9 @@ const std::string kWhenBack = " klasör yerine gelince (programın ya da bir set
 const std::string kAskAgain =
     "Bu uyarı açılışlarda yine gösterilsin mi? (Hayır yalnızca bu soruyu kapatır; kaydetme beklemeye devam eder ve "
     "set dosyası yazılabildiğinde tamamlanır.)";
+// The head of the question about one waiting save, whose account is in the box's details.
+const std::string kOneWaits = "Bekleyen bir " + kSetSaveWords +
+                              " var; set dosyası henüz yazılamadı (ayrıntısı: Ayrıntıları Göster...):\r\n";
 // The name beside a set file changed since, under which a save that could not be written there is kept.
 const std::string kUnsaved = "IKILI_KAYDEDILEMEYEN.QEN";
 
@@ -448,6 +451,13 @@ std::vector<std::string> questions_of(const std::vector<MessageBoxRequest>& boxe
   for (const MessageBoxRequest& b : boxes)
     if (b.buttons != MsgButtons::Ok) asked.push_back(b.text);
   return asked;
+}
+// Their details (each waiting save's whole account).
+std::vector<std::string> details_of_questions(const std::vector<MessageBoxRequest>& boxes) {
+  std::vector<std::string> details;
+  for (const MessageBoxRequest& b : boxes)
+    if (b.buttons != MsgButtons::Ok) details.push_back(b.details);
+  return details;
 }
 // The boxes that tell of a set's save a dead program left, or one that waited.
 std::vector<std::string> set_save_boxes(const std::vector<MessageBoxRequest>& boxes) {
@@ -634,6 +644,7 @@ protected:
       ask_about_waiting_saves(waiting, test::scripted_questions(), &failure);
       EXPECT_TRUE(failure.empty()) << failure.text;
       asked = questions_of(script->shown());
+      details = details_of_questions(script->shown());
       script->clear();
       mixes::single_mix().hooks.tell = test::scripted_notices();
       mixes::single_mix().hooks.ask = test::scripted_questions();
@@ -646,7 +657,8 @@ protected:
     Session session;
     ScopedScriptedMessages script;
     Notice settled;                  // what the start said it settled
-    std::vector<std::string> asked;  // the questions it asked
+    std::vector<std::string> asked;    // the questions it asked
+    std::vector<std::string> details;  // and their details
   };
 
   // The set file `set` opened in the program of the current session and
@@ -1355,11 +1367,13 @@ TEST_F(KilledSaveAcrossFolders, AHomeMovedAwayFromItsSetsFolderIsFinishedWhenThe
     for (const fs::path& f : {br1, br2}) EXPECT_TRUE(bytes_at(moved_data / f.filename()) == will.at(f)) << f;
     EXPECT_TRUE(bytes_at(ikili) == was.at(ikili)) << "the old path left alone by the start";
     ASSERT_EQ(s.asked.size(), 1u);
-    EXPECT_TRUE(s.asked[0].starts_with(kWaitingSave + ": ")) << s.asked[0];
-    EXPECT_NE(s.asked[0].find((moved_sets / "IKILI.QEN").string() + " ise henüz yazılamadı.\r\n" + moved_sets.string() +
-                              " klasörü bulunamadı;"),
+    EXPECT_EQ(s.asked[0], kOneWaits + "\r\n" + (moved_sets / "IKILI.QEN").string() + ": klasörü bulunamadı\r\n\r\n" +
+                              kAskAgain);
+    EXPECT_TRUE(s.details[0].starts_with(kWaitingSave + ": ")) << s.details[0];
+    EXPECT_NE(s.details[0].find((moved_sets / "IKILI.QEN").string() + " ise henüz yazılamadı.\r\n" +
+                                moved_sets.string() + " klasörü bulunamadı;"),
               std::string::npos)
-        << s.asked[0];
+        << s.details[0];
     // The old path holds the set file's old bytes: it gets the new ones only when the user says so (Evet).
     const std::vector<MessageBoxRequest> shown = open_and_close(ikili, *s.script, "the set opened from its old path");
     EXPECT_EQ(questions_of(shown), std::vector<std::string>{copy_overwrite_question(ikili, moved_sets / "IKILI.QEN").text});
@@ -1455,10 +1469,11 @@ TEST_F(KilledSaveAcrossFolders, AWaitingSaveIsAskedAboutAtEachStartUntilHayirAnd
     kill_at(c.step);
     EXPECT_TRUE(bytes_at(ikili) == was.at(ikili));
     take_away();
-    const std::string question = kWaitingSave + ": " + data.string() +
-                                 " klasöründeki BR1.QXD, BR2.QXD bu kaydetmeyle kaydedildi, " + ikili.string() +
-                                 " ise henüz yazılamadı.\r\n" + sets.string() + " klasörü bulunamadı;" + kWhenBack +
-                                 "IKILI.QEN yeni haline getirilecek.\r\n\r\n" + kAskAgain;
+    const std::string question = kOneWaits + "\r\n" + ikili.string() + ": klasörü bulunamadı\r\n\r\n" + kAskAgain;
+    const std::string account = kWaitingSave + ": " + data.string() +
+                                " klasöründeki BR1.QXD, BR2.QXD bu kaydetmeyle kaydedildi, " + ikili.string() +
+                                " ise henüz yazılamadı.\r\n" + sets.string() + " klasörü bulunamadı;" + kWhenBack +
+                                "IKILI.QEN yeni haline getirilecek.";
     {
       Start s(*this, home);
       EXPECT_EQ(s.settled.text, kDied + kSetSave + " " + ikili.string() + " dışında tamamlandı: " + data.string() +
@@ -1466,6 +1481,7 @@ TEST_F(KilledSaveAcrossFolders, AWaitingSaveIsAskedAboutAtEachStartUntilHayirAnd
                                     ". " + sets.string() + " klasörü bulunamadı;" + kWhenBack +
                                     "IKILI.QEN yeni haline getirilecek.");
       EXPECT_EQ(s.asked, std::vector<std::string>{question});
+      EXPECT_EQ(s.details, std::vector<std::string>{account});
       for (const fs::path& f : {data / "BR1.QXD", data / "BR2.QXD"}) EXPECT_TRUE(bytes_at(f) == will.at(f)) << f;
       s.script->clear();
       EXPECT_FALSE(mm().DOOPENFILE_MB(ikili.string()));
@@ -1474,6 +1490,7 @@ TEST_F(KilledSaveAcrossFolders, AWaitingSaveIsAskedAboutAtEachStartUntilHayirAnd
     {
       Start s(*this, home, MsgAnswer::No);
       EXPECT_EQ(s.asked, std::vector<std::string>{question});
+      EXPECT_EQ(s.details, std::vector<std::string>{account});
       EXPECT_TRUE(s.settled.empty()) << s.settled.text;
     }
     // Meanwhile other sets open and save: the waiting save holds up nothing.
@@ -1560,11 +1577,12 @@ TEST_F(KilledSaveAcrossFolders, TheSetsOwnOpenAsksOncePerRunAboutItsWaitingSave)
       EXPECT_EQ(test::read_file(ikili), *was.at(ikili)) << "the real folder never touched";
       continue;
     }
-    const std::vector<std::string> asked = questions_of(open(*script));
+    const std::vector<MessageBoxRequest> shown = open(*script);
+    const std::vector<std::string> asked = questions_of(shown), details = details_of_questions(shown);
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_TRUE(asked[0].starts_with(kWaitingSave + ": ")) << asked[0];
-    EXPECT_NE(asked[0].find("\r\n" + sets.string() + " klasörü bulunamadı;"), std::string::npos) << asked[0];
-    EXPECT_TRUE(asked[0].ends_with(kAskAgain)) << asked[0];
+    EXPECT_EQ(asked[0], kOneWaits + "\r\n" + ikili.string() + ": klasörü bulunamadı\r\n\r\n" + kAskAgain);
+    EXPECT_TRUE(details[0].starts_with(kWaitingSave + ": ")) << details[0];
+    EXPECT_NE(details[0].find("\r\n" + sets.string() + " klasörü bulunamadı;"), std::string::npos) << details[0];
     const auto record_then = record_copies(data, true);
     ASSERT_EQ(record_then.size(), 1u);
     const std::string record_text = test::read_file(record_then[0]);
@@ -1607,7 +1625,11 @@ void KilledSaveAcrossFolders::waiting_with_its_folder_there() {
   {
     Start s(*this, home);
     ASSERT_EQ(s.asked.size(), 1u);
-    const std::string& asked = s.asked[0];
+    EXPECT_NE(s.asked[0].find("\r\n" + files[0].string() + ": " +
+                              (first_save ? "klasörü kaydetmeden bu yana değişmiş" : "klasöründe yok") + "\r\n"),
+              std::string::npos)
+        << s.asked[0];
+    const std::string& asked = s.details[0];
     EXPECT_NE(asked.find(copy.string() + " olarak da duruyor; set bu dosyadan açılabilir"), std::string::npos) << asked;
     EXPECT_NE(asked.find(first_save ? " bu kaydetmeyle ilk kez yazılacaktı, ama " + sets.string() +
                                           " klasörü kaydetmeden bu yana değişmiş"
@@ -1965,6 +1987,9 @@ void KilledSaveAcrossFoldersOnAStick::saved_elsewhere_then_home(const Killed& k)
   // The save keeps waiting; what the start says of it never calls the stick missing.
   EXPECT_EQ(record_copies(data, true).size(), k.decided ? 1u : 0u) << k.where;
   for (const std::string& text : s.asked) {
+    EXPECT_EQ(text.find(ikili.string() + ": klasörü bulunamadı"), std::string::npos) << k.where << ": " << text;
+  }
+  for (const std::string& text : s.details) {
     EXPECT_EQ(text.find(sets.string() + " klasörü bulunamadı"), std::string::npos) << k.where << ": " << text;
   }
   told_truly(s.settled.text, start_bytes, k.where + " (the start at home)");
@@ -2023,7 +2048,9 @@ void KilledSaveAcrossFoldersOnAStick::at_another_mount(const Killed& k) {
     Start s(*this, home);
     EXPECT_EQ(s.asked.size(), k.decided ? 1u : 0u) << k.where << ": " << testing::PrintToString(s.asked);
     if (k.decided && !s.asked.empty()) {
-      EXPECT_NE(s.asked[0].find("\r\n" + sets.string() + " klasörü bulunamadı;"), std::string::npos) << s.asked[0];
+      EXPECT_NE(s.asked[0].find("\r\n" + ikili.string() + ": klasörü bulunamadı\r\n"), std::string::npos)
+          << s.asked[0];
+      EXPECT_NE(s.details[0].find("\r\n" + sets.string() + " klasörü bulunamadı;"), std::string::npos) << s.details[0];
     }
     const std::vector<MessageBoxRequest> shown =
         open_and_close(mount / "IKILI.QEN", *s.script, k.where + " (at another mount path)");

@@ -603,11 +603,16 @@ TEST_F(SetFolders, ASetOnAReadOnlyDiskWhoseSaveWaitsOpensToBeLookedAt) {
                                 file.string() + " dışında tamamlandı: " + data_folder().string() +
                                 " klasöründeki BR1.QXD, BR2.QXD, BR3.QXD yeni halleriyle. " + waits + "\r\n\r\n" +
                                 kVersionShown + file.string() + kStillOld);
-  EXPECT_EQ(box_texts()[1], "Bekleyen bir set kaydı (set dosyası ve formülleri): " + data_folder().string() +
-                                " klasöründeki BR1.QXD, BR2.QXD, BR3.QXD bu kaydetmeyle kaydedildi, " + file.string() +
-                                " ise henüz yazılamadı.\r\n" + waits +
-                                "\r\n\r\nBu uyarı açılışlarda yine gösterilsin mi? (Hayır yalnızca bu soruyu "
-                                "kapatır; kaydetme beklemeye devam eder ve set dosyası yazılabildiğinde tamamlanır.)");
+  EXPECT_EQ(box_texts()[1], "Bekleyen bir set kaydı (set dosyası ve formülleri) var; set dosyası henüz yazılamadı "
+                            "(ayrıntısı: Ayrıntıları Göster...):\r\n\r\n" +
+                                file.string() +
+                                ": klasörü salt okunur\r\n\r\nBu uyarı açılışlarda yine gösterilsin mi? (Hayır "
+                                "yalnızca bu soruyu kapatır; kaydetme beklemeye devam eder ve set dosyası "
+                                "yazılabildiğinde tamamlanır.)");
+  EXPECT_EQ(script->shown()[1].details, "Bekleyen bir set kaydı (set dosyası ve formülleri): " +
+                                            data_folder().string() +
+                                            " klasöründeki BR1.QXD, BR2.QXD, BR3.QXD bu kaydetmeyle kaydedildi, " +
+                                            file.string() + " ise henüz yazılamadı.\r\n" + waits);
   EXPECT_EQ(script->shown()[1].buttons, MsgButtons::YesNo);
   EXPECT_TRUE(mm().loaded());
   EXPECT_EQ(mm().set_file(), file);

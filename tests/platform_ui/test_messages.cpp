@@ -2,9 +2,13 @@
 #include <QPushButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -191,6 +195,73 @@ TEST(QtMessages, AWindowsQuestionShowsItsDetailsAndAnswersItsOwnDismissal) {
     EXPECT_EQ(seen.details_button, c.details.isEmpty() ? "" : "Ayrıntıları Göster...");
     seen.buttons.sort();
     EXPECT_EQ(seen.buttons, (QStringList{"Evet", "Hayır"}));
+  }
+}
+
+// Every box keeps to its screen, its details shown and hidden again as a user
+// does: a text taller than the screen scrolls in an area of its own, the
+// details field gives way down to six lines and scrolls, and every button
+// stays on the screen. A box the screen has room for is the box Qt makes, its
+// details field sixteen lines high.
+TEST(QtMessages, EveryBoxStaysOnItsScreenWithItsDetailsShown) {
+  const auto lines = [](int n, const std::string& line) {
+    std::string text;
+    for (int i = 1; i <= n; ++i) text += (text.empty() ? "" : "\r\n") + std::to_string(i) + ". " + line;
+    return text;
+  };
+  const std::string list = lines(200, "kayıt");
+  const std::string tall = lines(60, "satır, kutunun genişliğinden uzun olduğu için iki satıra sarılarak gösterilir.") +
+                           "\r\n\r\nHatırlatılsın mı?";
+  struct Case {
+    const char* what;
+    std::string text, details;
+    bool text_scrolls;
+    int field_lines;  // at least, with the details shown; 0: no details
+  };
+  const Case cases[] = {
+      {"a short text, a long list", "Kayıtlar bekliyor.\r\n\r\nHatırlatılsın mı?", list, false, 16},
+      {"a text taller than the screen, a long list", tall, list, true, 6},
+      {"a text taller than the screen", tall, "", true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MessageBoxRequest r = box_request(nullptr, "Uyarı...", c.text, MsgIcon::Question, MsgButtons::YesNo);
+    r.details = c.details;
+    std::unique_ptr<QMessageBox> mb(ui::make_message_box(r));
+    mb->show();
+    QApplication::processEvents();
+    QAbstractButton* details_button = nullptr;
+    for (QAbstractButton* b : mb->buttons())
+      if (mb->buttonRole(b) == QMessageBox::ActionRole) details_button = b;
+    ASSERT_EQ(details_button != nullptr, c.field_lines > 0);
+    if (details_button) QTest::mouseClick(details_button, Qt::LeftButton);
+    QApplication::processEvents();
+    save_screenshot(mb.get(), std::string("platform_ui_box_on_screen_") + (c.text_scrolls ? "tall" : "short") +
+                                  (c.field_lines ? "_details" : ""));
+    expect_on_its_screen(mb.get());
+
+    auto* text_area = mb->findChild<QScrollArea*>();
+    ASSERT_EQ(text_area != nullptr, c.text_scrolls);
+    if (text_area) {
+      // All of the text is there to scroll to, wrapped to the area's width.
+      auto* label = qobject_cast<QLabel*>(text_area->widget());
+      ASSERT_NE(label, nullptr);
+      EXPECT_EQ(label->text(), QString::fromStdString(c.text).replace("\r\n", "\n"));
+      EXPECT_TRUE(label->wordWrap());
+      EXPECT_LE(label->width(), text_area->viewport()->width());
+      EXPECT_GT(text_area->verticalScrollBar()->maximum(), 0);
+    }
+    if (details_button) {
+      auto* field = mb->findChild<QTextEdit*>();
+      ASSERT_NE(field, nullptr);
+      ASSERT_TRUE(field->isVisible());
+      EXPECT_GE(field->viewport()->height() / field->fontMetrics().lineSpacing(), c.field_lines);
+      EXPECT_GT(field->verticalScrollBar()->maximum(), 0) << "a list longer than its field scrolls";
+      QTest::mouseClick(details_button, Qt::LeftButton);
+      QApplication::processEvents();
+      EXPECT_FALSE(field->isVisible());
+      expect_on_its_screen(mb.get());
+    }
   }
 }
 

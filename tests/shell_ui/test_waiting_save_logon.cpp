@@ -5,19 +5,30 @@
 // line in that start is not asked about again. The same formulas saved again
 // through another set change nothing of it: every start asks again until
 // Hayır, which stops the asking, and once the folder is back the next start
-// writes the set file and says so. Several waiting saves are all named; past six,
-// the box's details hold them all, and Escape or its close button reminds again.
+// writes the set file and says so. Several waiting saves are all named, a line
+// each (past six, the first five and how many more), the box's details hold
+// each whole, and Escape or its close button reminds again. With its details
+// shown, the box stays within a laptop's screen.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextEdit>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "common/settled_sets.h"
 
 #include "dialogs_ui/driver.h"
 #include "formula/set_document.h"
@@ -25,12 +36,14 @@
 #include "mixes/quiet_hooks.h"
 #include "platform/atomic_file.h"
 #include "platform/session.h"
+#include "platform/ui/message_box.h"
 #include "shell/ui/program.h"
 #include "shell/ui/shell_window.h"
 #include "startup/ui/user_dialogs.h"
 #include "support/killed_child.h"
 #include "support/real_boxes.h"
 #include "support/screenshot.h"
+#include "support/test_env.h"
 
 namespace fs = std::filesystem;
 using namespace zeva;
@@ -176,16 +189,22 @@ TEST_F(WaitingSaveLogon, TheStartAsksAboutAWaitingSaveUntilHayirAndWritesItsSetF
   const std::string waits = sets.string() + " klasörü bulunamadı; klasör yerine gelince (programın ya da bir setin bir "
                                             "sonraki açılışında) IKILI.QEN yeni haline getirilecek.";
   const std::string question =
-      "Bekleyen bir set kaydı (set dosyası ve formülleri): " + data.string() +
-      " klasöründeki BR1.QXD, BR2.QXD bu kaydetmeyle kaydedildi, " + ikili.string() + " ise henüz yazılamadı.\r\n" +
-      waits +
-      "\r\n\r\nBu uyarı açılışlarda yine gösterilsin mi? (Hayır yalnızca bu soruyu kapatır; kaydetme beklemeye "
-      "devam eder ve set dosyası yazılabildiğinde tamamlanır.)";
+      "Bekleyen bir set kaydı (set dosyası ve formülleri) var; set dosyası henüz yazılamadı (ayrıntısı: Ayrıntıları "
+      "Göster...):\r\n\r\n" +
+      ikili.string() +
+      ": klasörü bulunamadı\r\n\r\nBu uyarı açılışlarda yine gösterilsin mi? (Hayır yalnızca bu soruyu kapatır; "
+      "kaydetme beklemeye devam eder ve set dosyası yazılabildiğinde tamamlanır.)";
+  const std::string account = "Bekleyen bir set kaydı (set dosyası ve formülleri): " + data.string() +
+                              " klasöründeki BR1.QXD, BR2.QXD bu kaydetmeyle kaydedildi, " + ikili.string() +
+                              " ise henüz yazılamadı.\r\n" + waits;
   {
     NextStart start;
     // The boxes as a user sees them: what was settled, then the question,
-    // whose default is to be reminded again; Enter takes it.
+    // whose default is to be reminded again, its details behind Qt's button;
+    // Enter takes it.
     {
+      const test::ScopedQtTurkish turkish;
+      ASSERT_TRUE(turkish.loaded());
       test::RealBoxes boxes([](QMessageBox* mb) {
         if (mb->buttons().size() > 1) test::save_screenshot(mb, "waiting_save_question");
         QTest::keyClick(mb, Qt::Key_Return);
@@ -206,7 +225,7 @@ TEST_F(WaitingSaveLogon, TheStartAsksAboutAWaitingSaveUntilHayirAndWritesItsSetF
                          ikili.string() + " dışında tamamlandı: " + data.string() +
                          " klasöründeki BR1.QXD, BR2.QXD yeni halleriyle. " + waits));
       EXPECT_EQ(boxes.texts[1].toStdString(), shown_as(question));
-      EXPECT_EQ(boxes.buttons[1], (QStringList{"Evet", "Hayır"}));
+      EXPECT_EQ(boxes.buttons[1], (QStringList{"Ayrıntıları Göster...", "Evet", "Hayır"}));
       EXPECT_EQ(boxes.defaults[1], "Evet");
     }
     EXPECT_FALSE(fs::exists(sets)) << "nothing made at the folder's path";
@@ -226,6 +245,7 @@ TEST_F(WaitingSaveLogon, TheStartAsksAboutAWaitingSaveUntilHayirAndWritesItsSetF
     const std::vector<MessageBoxRequest> shown = sign_in(*start.script, MsgAnswer::Yes);
     ASSERT_EQ(shown.size(), 1u) << "what was settled is said once: " << testing::PrintToString(texts_of(shown));
     EXPECT_EQ(shown[0].text, question);
+    EXPECT_EQ(shown[0].details, account);
     start.script->clear();
     ASSERT_TRUE(mm().DOOPENFILE_MB(diger.string())) << testing::PrintToString(texts_of(start.script->shown()));
     EXPECT_TRUE(questions_of(start.script->shown()).empty());
@@ -250,6 +270,7 @@ TEST_F(WaitingSaveLogon, TheStartAsksAboutAWaitingSaveUntilHayirAndWritesItsSetF
     EXPECT_EQ(shown[0].title, "Uyarı...");
     EXPECT_EQ(shown[0].buttons, MsgButtons::YesNo);
     EXPECT_EQ(shown[0].text, question);
+    EXPECT_EQ(shown[0].details, account);
   }
   {
     NextStart start;
@@ -291,19 +312,21 @@ TEST_F(WaitingSaveLogon, EveryWaitingSaveIsNamedInTheOneQuestion) {
   const std::vector<MessageBoxRequest> asked = questions_of(sign_in(*start.script, MsgAnswer::Yes));
   ASSERT_EQ(asked.size(), 1u);
   for (const fs::path& f : set_files) {
-    EXPECT_NE(asked[0].text.find(f.string() + " ise henüz yazılamadı.\r\n" + f.parent_path().string() +
-                                 " klasörü bulunamadı"),
-              std::string::npos)
+    EXPECT_NE(asked[0].text.find("\r\n" + f.string() + ": klasörü bulunamadı\r\n"), std::string::npos)
         << f << "\n" << asked[0].text;
+    EXPECT_NE(asked[0].details.find(f.string() + " ise henüz yazılamadı.\r\n" + f.parent_path().string() +
+                                    " klasörü bulunamadı"),
+              std::string::npos)
+        << f << "\n" << asked[0].details;
   }
-  EXPECT_EQ(asked[0].text.find(" daha "), std::string::npos) << asked[0].text;
-  EXPECT_EQ(asked[0].details, "");
+  EXPECT_EQ(asked[0].text.find(" daha"), std::string::npos) << asked[0].text;
 }
 
 // Seven waiting saves, asked about in the real box with Qt's Turkish texts as
 // the program loads them: the text names five and sends the user to
-// Ayrıntıları Göster..., whose field holds all seven. Escape or the box's close
-// button leaves the reminder on, so the next start asks again; Hayır stops it.
+// Ayrıntıları Göster..., whose field holds all seven, the box still on the
+// screen. Escape or the box's close button leaves the reminder on, so the next
+// start asks again; Hayır stops it.
 TEST_F(WaitingSaveLogon, ManyWaitingSavesAreAllInTheDetailsAndOnlyHayirStopsTheReminder) {
   const std::vector<fs::path> set_files = saves_waiting_on_pulled_sticks(7);
   const test::ScopedQtTurkish turkish;
@@ -341,6 +364,7 @@ TEST_F(WaitingSaveLogon, ManyWaitingSavesAreAllInTheDetailsAndOnlyHayirStopsTheR
             QTest::mouseClick(b, Qt::LeftButton);  // the whole list, as a user opens it
           }
         QApplication::processEvents();
+        test::expect_on_its_screen(mb);
         if (first) test::save_screenshot(mb, "waiting_saves_question_details");
         answer.act(mb);
       });
@@ -356,16 +380,126 @@ TEST_F(WaitingSaveLogon, ManyWaitingSavesAreAllInTheDetailsAndOnlyHayirStopsTheR
     first = false;
     ASSERT_EQ(questions, 1);
     EXPECT_EQ(details_button, "Ayrıntıları Göster...");
-    EXPECT_TRUE(text.contains("... ve 2 kaydetme daha bekliyor (hepsi: Ayrıntıları Göster...)")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("\n... ve 2 kaydetme daha\n\nBu uyarı açılışlarda yine gösterilsin mi? (Hayır yalnızca "
+                              "bu soruyu kapatır; kaydetme beklemeye devam eder ve set dosyası yazılabildiğinde "
+                              "tamamlanır.)"))
+        << text.toStdString();
     int in_text = 0;
     for (const fs::path& f : set_files) {
-      const QString named = QString::fromStdString(f.string() + " ise henüz yazılamadı.");
-      in_text += text.contains(named);
-      EXPECT_TRUE(details.contains(named)) << f << "\n" << details.toStdString();
+      in_text += text.contains(QString::fromStdString("\n" + f.string() + ": klasörü bulunamadı\n"));
+      EXPECT_TRUE(details.contains(QString::fromStdString(f.string() + " ise henüz yazılamadı.\n" +
+                                                          f.parent_path().string() + " klasörü bulunamadı")))
+          << f << "\n" << details.toStdString();
     }
     EXPECT_EQ(in_text, 5) << text.toStdString();
   }
   // Hayır stopped the reminder: the next start asks nothing.
   NextStart start;
   EXPECT_EQ(texts_of(sign_in(*start.script, MsgAnswer::Yes)), std::vector<std::string>{});
+}
+
+namespace {
+
+// The screen of a common laptop, for the program run again to show its boxes there.
+constexpr int kLaptopWidth = 1366, kLaptopHeight = 768;
+constexpr const char* kOnLaptop = "ZEVA_TEST_ON_LAPTOP_SCREEN";
+
+// `count` saves of a farm's formulas whose set files, each on a stick of its
+// own, wait for `reasons` in turn, each set file but one whose folder is away
+// at hand in the data folder. `tag` makes their ids.
+std::vector<WaitingSave> waiting_saves(const std::string& tag, int count, const std::vector<WaitReason>& reasons) {
+  const fs::path data = "/home/ayse/Belgeler/ZEVA/Temel";
+  std::vector<WaitingSave> saves;
+  for (int i = 1; i <= count; ++i) {
+    const std::string name = "BROYLER-" + std::to_string(i);
+    const fs::path folder = "/media/ayse/USB-" + std::to_string(i) + "/Setler";
+    WaitingSave w;
+    w.id = tag + std::to_string(i);
+    w.kind = kSetSaveKind;
+    w.forward = w.main_done = true;
+    w.main_folder = data;
+    w.main_files = {"BR1.QXD", "BR2.QXD", "BR3.QXD", "BR4.QXD"};
+    w.waiting = {{folder, {name + ".QEN"}}};
+    w.reason = reasons[std::size_t(i - 1) % reasons.size()];
+    if (w.reason == WaitReason::Failed) w.failure = (folder / (name + ".QEN")).string() + ": Girdi/çıktı hatası";
+    if (w.reason != WaitReason::FolderMissing) w.copy = data / (name + "_KAYDEDILEMEYEN.QEN");
+    saves.push_back(std::move(w));
+  }
+  return saves;
+}
+
+} // namespace
+
+// The start's question about four set files gone from their folders, six
+// folders away and seven saves waiting for every reason there is, its details
+// opened as a user opens them: the box stays within its screen with Evet and
+// Hayır on it, its question shown whole, and the details field, a few lines
+// high at least, scrolls through every save. On this program's screen, and on
+// a laptop's 1366×768 in this program run again with such a screen.
+TEST(WaitingSavesQuestion, WithItsDetailsShownTheBoxStaysOnItsScreen) {
+  const QSize screen = QGuiApplication::primaryScreen()->size();
+  const bool on_laptop = screen == QSize(kLaptopWidth, kLaptopHeight);
+  if (std::getenv(kOnLaptop)) {
+    ASSERT_TRUE(on_laptop) << screen.width() << "x" << screen.height();
+  } else if (!on_laptop) {
+    const fs::path config = test::fresh_dir("ekran") / "laptop.json";
+    std::ofstream(config) << R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": )" << kLaptopWidth
+                          << R"(, "height": )" << kLaptopHeight << R"(, "logicalDpi": 96, "dpr": 1.0}]})";
+    const std::string platform = "offscreen:configfile=" + config.string();
+    const test::ScopedEnv qpa("QT_QPA_PLATFORM", platform.c_str()), marked(kOnLaptop, "1");
+    std::string out;
+    const int rc = test::run_capture(
+        {fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=WaitingSavesQuestion.*"}, &out);
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+  }
+  const test::ScopedQtTurkish turkish;
+  ASSERT_TRUE(turkish.loaded());
+  const std::string where = std::to_string(screen.width()) + "x" + std::to_string(screen.height());
+
+  struct Case {
+    const char* what;
+    int count;
+    std::vector<WaitReason> reasons;
+  };
+  const Case cases[] = {
+      {"four set files gone", 4, {WaitReason::FileMissing}},
+      {"six folders away", 6, {WaitReason::FolderMissing}},
+      {"seven, every reason",
+       7,
+       {WaitReason::FolderMissing, WaitReason::EmptyFolder, WaitReason::FileMissing, WaitReason::FolderChanged,
+        WaitReason::Differs, WaitReason::ReadOnly, WaitReason::Failed}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<WaitingSave> saves = waiting_saves(std::string(c.what).substr(0, 4), c.count, c.reasons);
+    bool opened = false, text_whole = false, scrolls = false;
+    int field_lines = 0;
+    {
+      test::RealBoxes boxes([&](QMessageBox* mb) {
+        for (QAbstractButton* b : mb->buttons())
+          if (mb->buttonRole(b) == QMessageBox::ActionRole && b->text() == "Ayrıntıları Göster...") {
+            QTest::mouseClick(b, Qt::LeftButton);
+            opened = true;
+          }
+        QApplication::processEvents();
+        test::expect_on_its_screen(mb);
+        text_whole = mb->findChild<QScrollArea*>() == nullptr;
+        if (auto* field = mb->findChild<QTextEdit*>(); field && field->isVisible()) {
+          field_lines = field->viewport()->height() / field->fontMetrics().lineSpacing();
+          scrolls = field->verticalScrollBar()->maximum() > 0;
+        }
+        test::save_screenshot(mb, "waiting_saves_question_" + std::to_string(c.count) + "_" + where);
+        QTest::mouseClick(mb->button(QMessageBox::Yes), Qt::LeftButton);
+      });
+      Notice failure;
+      EXPECT_TRUE(ask_about_waiting_saves(saves, questions_in(nullptr), &failure));
+      EXPECT_TRUE(failure.empty()) << failure.text;
+      ASSERT_EQ(boxes.texts.size(), 1u);
+    }
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(text_whole) << "the question scrolls";
+    EXPECT_GE(field_lines, 6);
+    EXPECT_TRUE(scrolls) << "every save in the details field";
+  }
 }

@@ -373,22 +373,25 @@ TEST_F(ShellTest, TheStartSaysWhyASetFileWaitsAndThatItWasWrittenOnceItIs) {
     const char* what;
     std::function<void()> make;
     WaitReason reason;
-    std::string said;
+    std::string said;      // in the details
+    std::string in_short;  // in the question's line of the save
   };
   int read_only = 0;
   const State states[] = {
-      {"its folder still away", [] {}, WaitReason::FolderMissing, sets.string() + " klasörü bulunamadı"},
+      {"its folder still away", [] {}, WaitReason::FolderMissing, sets.string() + " klasörü bulunamadı",
+       "klasörü bulunamadı"},
       {"an empty mount point at its path", [&] { fs::create_directory(sets); }, WaitReason::EmptyFolder,
-       sets.string() + " klasörü var, ama IKILI.QEN içinde yok"},
+       sets.string() + " klasörü var, ama IKILI.QEN içinde yok", "klasörü boş (disk çıkarılmış olabilir)"},
       {"another file in its place", [&] { ASSERT_TRUE(write_file_atomically(set_file, "başka set")); },
-       WaitReason::Differs, set_file.string() + " artık bu kaydetmenin beklediği dosya değil"},
+       WaitReason::Differs, set_file.string() + " artık bu kaydetmenin beklediği dosya değil",
+       "yerinde başka bir dosya var"},
       {"its disk read-only",
        [&] {
          fs::remove_all(sets);
          fs::rename(away, sets);
          read_only = EROFS;
        },
-       WaitReason::ReadOnly, sets.string() + " klasörü salt okunur"},
+       WaitReason::ReadOnly, sets.string() + " klasörü salt okunur", "klasörü salt okunur"},
   };
   for (const State& s : states) {
     SCOPED_TRACE(s.what);
@@ -402,9 +405,14 @@ TEST_F(ShellTest, TheStartSaysWhyASetFileWaitsAndThatItWasWrittenOnceItIs) {
     EXPECT_TRUE(settled.empty()) << settled.text;
     ASSERT_EQ(waiting.size(), 1u);
     EXPECT_EQ(waiting[0].reason, s.reason);
-    const std::string asked = waiting_saves_question(waiting).text;
-    EXPECT_NE(asked.find(s.said), std::string::npos) << asked;
-    EXPECT_EQ(asked.find("bulunamadı") != std::string::npos, s.reason == WaitReason::FolderMissing) << asked;
+    const Notice asked = waiting_saves_question(waiting);
+    EXPECT_NE(asked.text.find("\r\n" + set_file.string() + ": " + s.in_short + "\r\n"), std::string::npos)
+        << asked.text;
+    EXPECT_NE(asked.details.find(s.said), std::string::npos) << asked.details;
+    EXPECT_EQ(asked.details.find("bulunamadı") != std::string::npos, s.reason == WaitReason::FolderMissing)
+        << asked.details;
+    EXPECT_EQ(asked.text.find("bulunamadı") != std::string::npos, s.reason == WaitReason::FolderMissing)
+        << asked.text;
   }
   EXPECT_EQ(test::read_file(set_file), "eski set");
 

@@ -9,6 +9,8 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QRect>
+#include <QScreen>
 #include <QWindow>
 #include <QStringList>
 #include <QTest>
@@ -16,6 +18,7 @@
 #include <QTranslator>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -62,6 +65,26 @@ private:
   std::shared_ptr<MessageService> old_;
   std::shared_ptr<bool> stop_ = std::make_shared<bool>(false);
 };
+
+inline std::string rect_text(const QRect& r) {
+  return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at " + std::to_string(r.x()) + "," +
+         std::to_string(r.y());
+}
+
+// A box as the user must be able to answer it: wholly within its screen's
+// free area, every button of it shown there.
+inline void expect_on_its_screen(QMessageBox* mb) {
+  const QRect area = mb->screen()->availableGeometry(), frame = mb->frameGeometry();
+  EXPECT_LE(frame.height(), area.height()) << rect_text(frame) << " on " << rect_text(area);
+  EXPECT_TRUE(area.contains(frame)) << rect_text(frame) << " on " << rect_text(area);
+  for (QAbstractButton* b : mb->buttons()) {
+    const std::string name = b->text().toStdString();
+    EXPECT_TRUE(b->isVisible()) << name;
+    const QRect at(b->mapToGlobal(QPoint(0, 0)), b->size());
+    EXPECT_TRUE(area.contains(at)) << name << " " << rect_text(at) << " on " << rect_text(area);
+    EXPECT_TRUE(mb->rect().contains(QRect(b->mapTo(mb, QPoint(0, 0)), b->size()))) << name;
+  }
+}
 
 // Qt's own captions in Turkish ("Ayrıntıları Göster...") for the length of a
 // scope, as the programs load them.
