@@ -680,6 +680,14 @@ bool MultiMix::settle_set_folders(const fs::path& file, std::vector<WaitingSave>
     *version = *shown;
   }
   if (!text.empty()) tell(settled_sets_notice(text, done));
+  // Another program is saving this set file, or settling a save of it, now:
+  // the set is not read half-way.
+  for (const fs::path& busy : outbox_files_at_work(data))
+    if (busy == file || fs::equivalent(busy, file, ec)) {
+      tell(error_notice(GETFILENAME(file.string()) + " seti açılamadı: bu setin bir kaydetmesi şu anda başka bir "
+                        "programda sürüyor; biraz sonra yeniden deneyiniz."));
+      return false;
+    }
   if (!ok)
     tell(error_notice(GETFILENAME(file.string()) + " seti açılamadı: yarım kalmış bir kaydetme tamamlanamadı!\r\n\r\n" +
                       why));

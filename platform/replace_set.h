@@ -245,6 +245,11 @@ bool recover_folder(const std::filesystem::path& folder, std::string* error,
                     std::vector<SettledSet>* settled = nullptr, std::vector<WaitingSave>* waiting = nullptr,
                     const Settling& how = {});
 
+// The outbox files of the changes of `folder` that a live program is at work
+// on now (saving them, or settling what a dead one left): set files not to be
+// opened meanwhile.
+std::vector<std::filesystem::path> outbox_files_at_work(const std::filesystem::path& folder);
+
 // The waiting change `id` of the folder `folder` is not to be asked about
 // again; it still goes the way decided when its folders are back. False with
 // *error; *ended, when given, says that the change has no record any more

@@ -1,10 +1,11 @@
 // Two programs on one data folder: one settles a save that a killed program
 // left (its set file on a stick), the other opens the set and saves it at the
 // same time. The settling is stopped before each of its file calls while the
-// other program opens, changes and saves the set: the settling holds the
-// locks a live save takes on the files it checks and puts, so the other
-// program's save is refused with nothing changed, or, once the settling has
-// let go, every file it saved keeps its bytes.
+// other program opens, changes and saves the set: the settling holds its
+// record and the locks a live save takes on the files it checks and puts, so
+// the other program's open or save is refused with true words and nothing
+// changed, or, once the settling has let go, every file it saved keeps its
+// bytes.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -41,6 +42,12 @@ void restore_folders(const std::vector<fs::path>& folders, const FolderBytes& al
   for (const fs::path& folder : folders)
     for (const auto& e : fs::directory_iterator(folder)) fs::remove_all(e.path());
   for (const auto& [path, bytes] : all) std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A box says that another program has the file or is saving it.
+bool said_by_another_program(const std::vector<std::string>& boxes) {
+  return std::any_of(boxes.begin(), boxes.end(),
+                     [](const std::string& b) { return b.find("başka bir program") != std::string::npos; });
 }
 
 class SettlingBesideALiveProgram : public MultiMixTest {
@@ -137,7 +144,7 @@ TEST_F(SettlingBesideALiveProgram, NeverPutsAFileOverOneTheOtherProgramSaved) {
           } else {
             ++refused;
             for (const fs::path& f : files) EXPECT_TRUE(now[f] == before.at(f)) << f << ": a refused save changes nothing";
-            EXPECT_NE(testing::PrintToString(box_texts()).find("başka bir program"), std::string::npos)
+            EXPECT_TRUE(said_by_another_program(box_texts()))
                 << testing::PrintToString(box_texts());
           }
           script->clear();
@@ -145,6 +152,8 @@ TEST_F(SettlingBesideALiveProgram, NeverPutsAFileOverOneTheOtherProgramSaved) {
           EXPECT_TRUE(mm().FILECLOSE());
         } else {
           ++refused;
+          EXPECT_TRUE(said_by_another_program(box_texts()))
+              << testing::PrintToString(box_texts());
         }
         ASSERT_EQ(::write(go[1], "g", 1), 1);
         int status = 0;
