@@ -199,6 +199,7 @@ TEST(SettledSets, WhatASettlingDidIsToldWithAHeadThatSaysWhoseChangeItWas) {
   const fs::path sets = test::fresh_dir("Setler");
   const std::string died = "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.";
   const std::string waited = "Önceki bir çalışmada yapılan ve bekleyen bir kaydetme şimdi sonuçlandırıldı.";
+  const std::string still = "Önceki bir çalışmada yapılan ve bekleyen bir kaydetme henüz sonuçlanmadı.";
 
   // A waiting save's set file written at a later start.
   SettledSet written;
@@ -232,6 +233,15 @@ TEST(SettledSets, WhatASettlingDidIsToldWithAHeadThatSaysWhoseChangeItWas) {
   // The set file changed since, kept; its disk read-only, the version in the data folder.
   SettledSet kept_in_data = kept;
   kept_in_data.kept_beside = {{sets / "IKILI.QEN", data / "IKILI_KAYDEDILEMEYEN.QEN"}};
+  // Its set file written, its record left to a clean-up that could not finish.
+  SettledSet not_ended = written;
+  not_ended.not_ended = data.string() + ": disk okuma/yazma hatası";
+  // Writes cut off before any change's record, one of them of a file that is
+  // no file of the folder (a set file of another folder).
+  SettledSet cut_set_file = cut;
+  cut_set_file.not_written = {"IKILI.QEN"};
+  SettledSet cut_set_file_alone = cut_set_file;
+  cut_set_file_alone.files.clear();
   // A save that died half-way and went back.
   SettledSet back;
   back.kind = kSetSaveKind;
@@ -246,7 +256,7 @@ TEST(SettledSets, WhatASettlingDidIsToldWithAHeadThatSaysWhoseChangeItWas) {
       {"a waiting save's set file written", {written}, "Bilgi...", waited,
        "Bekleyen bir set kaydı (set dosyası ve formülleri) tamamlandı: " + sets.string() +
            " klasöründeki IKILI.QEN yeni haliyle."},
-      {"the copy opened written, its recorded path still waiting", {copy}, "Bilgi...", waited,
+      {"the copy opened written, its recorded path still waiting", {copy}, "Bilgi...", still,
        "Bekleyen bir set kaydı (set dosyası ve formülleri) " + (sets / "yok" / "IKILI.QEN").string() +
            " dışında tamamlandı: " + (sets / "kopya").string() + " klasöründeki IKILI.QEN yeni haliyle. " +
            (sets / "yok").string() + " klasörü bulunamadı; klasör yerine gelince (programın ya da bir setin bir "
@@ -278,6 +288,15 @@ TEST(SettledSets, WhatASettlingDidIsToldWithAHeadThatSaysWhoseChangeItWas) {
       {"writes cut off before anything was replaced", {cut}, "Bilgi...", died,
        "Yarıda kalmış bir kaydetme hiçbir dosyayı değiştirmeden kesilmişti: " + data.string() +
            " klasöründeki BR1.QXD, BR2.QXD önceki halleriyle duruyor."},
+      {"writes cut off, one of a set file of another folder", {cut_set_file}, "Bilgi...", died,
+       "Yarıda kalmış bir kaydetme hiçbir dosyayı değiştirmeden kesilmişti: " + data.string() +
+           " klasöründeki BR1.QXD, BR2.QXD önceki halleriyle duruyor; IKILI.QEN yazılmadı."},
+      {"the write of a set file of another folder cut off", {cut_set_file_alone}, "Bilgi...", died,
+       "Yarıda kalmış bir kaydetme hiçbir dosyayı değiştirmeden kesilmişti: IKILI.QEN yazılmadı."},
+      {"a waiting save's set file written, its record not removed", {not_ended}, "Bilgi...", still,
+       "Bekleyen bir set kaydı (set dosyası ve formülleri) tamamlandı: " + sets.string() +
+           " klasöründeki IKILI.QEN yeni haliyle. Kaydın kendisi şimdilik kaldırılamadı (" + data.string() +
+           ": disk okuma/yazma hatası); programın ya da bir setin bir sonraki açılışında kaldırılacak."},
       {"a set file written, its disk not synced", {unsynced}, "Bilgi...", waited,
        "Bekleyen bir set kaydı (set dosyası ve formülleri) tamamlandı: " + sets.string() +
            " klasöründeki IKILI.QEN yeni haliyle.\r\n" + unsynced.warning},

@@ -1224,6 +1224,34 @@ TEST(ReplaceSetOutbox, EverySyncUpToTheCommitPointIsCheckedAndSoAreTheSettlings)
     EXPECT_TRUE(told.settled[0].finished);
   }
   {
+    // The set file is written, but the record cannot be ended: said so (the
+    // save is not said to be ended), and the next settling ends it unheard.
+    SCOPED_TRACE("a waiting save's set file written, the data folder's sync failing");
+    const Outbox f;
+    f.kill_at("put A");
+    const fs::path away = f.sets.parent_path() / "uzakta";
+    fs::rename(f.sets, away);
+    ASSERT_EQ(settle_data(f.data).waiting.size(), 1u);
+    fs::rename(away, f.sets);
+    Told told;
+    std::string error;
+    {
+      const test::ScopedIoFault fault([&](Step s, const fs::path& p) { return s == Step::Sync && p == f.data ? EIO : 0; });
+      EXPECT_TRUE(recover_folder(f.data, &error, &told.settled, &told.waiting, Settling{true, {}})) << error;
+    }
+    EXPECT_EQ(f.targets(), f.targets_when("new"));
+    ASSERT_EQ(told.settled.size(), 1u);
+    EXPECT_EQ(told.settled[0].elsewhere, (FolderFiles{{f.sets, {kSet}}}));
+    EXPECT_EQ(told.settled[0].not_ended, f.data.string() + ": " + os_error_text(EIO));
+    const std::optional<IntentRecord> r = f.record();
+    ASSERT_TRUE(r) << "the record stays";
+    EXPECT_TRUE(r->placed);
+    EXPECT_FALSE(r->delivery) << "its set file is written";
+    told = settle_data(f.data);
+    EXPECT_TRUE(told.settled.empty());
+    EXPECT_EQ(f.state(), "new");
+  }
+  {
     SCOPED_TRACE("the settling's sync of the set's folder fails");
     const Outbox f;
     f.kill_at("deliver <sets>/SET.QEN");
