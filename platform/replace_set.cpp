@@ -382,8 +382,6 @@ void ReplaceSet::drop(const std::string& name) {
   if (std::find(dropped_.begin(), dropped_.end(), name) == dropped_.end()) dropped_.push_back(name);
 }
 
-bool ReplaceSet::empty() const { return staged_.empty() && dropped_.empty() && !outbox_; }
-
 void ReplaceSet::forget() {
   staged_.clear();
   dropped_.clear();

@@ -98,7 +98,6 @@ public:
   // kept in its record, so that whoever settles a set a dead process left can
   // say what was finished or rolled back.
   void set_kind(const std::string& kind) { kind_ = kind; }
-  bool empty() const;
 
   // Puts the set in place, all or none. False with *error naming the file
   // whose step failed (*failed, when given, is that file's name): every file
