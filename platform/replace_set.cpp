@@ -63,7 +63,10 @@ public:
   Commit& operator=(const Commit&) = delete;
 
   // The new files whole on disk and what each replaces; a file whose new
-  // bytes are its old ones changes nothing and stays out of the change.
+  // bytes are its old ones changes nothing and stays out of the change, and
+  // its temporary goes at once: a kill from here on leaves no temporary in the
+  // folder but those of the change's own files, which a settling would tell as
+  // writes cut off before anything changed.
   template <class StagedList>
   bool measure(const StagedList& staged, const std::vector<std::string>& dropped, Failure* why) {
     if (!dir_.is_open()) return fail(why, "", dir_.path().string() + ": " + os_error_text(EBADF));
@@ -74,7 +77,10 @@ public:
       const Seen old = see_whole(dir_.fd(), s.name);
       if (old.exists && !old.regular) return fail(why, s.name, failure_text(dir_, s.name, EISDIR));
       if (old.regular && old.hash.empty()) return fail(why, s.name, failure_text(dir_, s.name, EIO));
-      if (old.regular && old.hash == fresh.hash) continue;
+      if (old.regular && old.hash == fresh.hash) {
+        s.writer->abandon();
+        continue;
+      }
       Work w{entry_of(s.name, old), s.writer.get()};
       w.entry.new_hash = fresh.hash;
       w.entry.new_size = fresh.size;
@@ -93,11 +99,13 @@ public:
   }
 
   // The outbox file's new bytes, from its temporary, and the bytes it holds
-  // now; one that does not change stays out.
+  // now; one that does not change stays out. Its temporary (in the change's
+  // folder) goes once read: the record holds its bytes from here on.
   bool measure_outbox(AtomicFileWriter& w, const CheckedFolder& there, const std::string& name, Failure* why) {
     if (!w.flush()) return fail(why, name, w.error());
     std::string bytes;
     if (!read_regular_file(w.temp_path(), &bytes)) return fail(why, name, failure_text(there, name, errno ? errno : EIO));
+    w.abandon();
     if (bytes.size() > kLargestDelivery) return fail(why, name, failure_text(there, name, EFBIG));
     const Seen old = see_whole(there.fd(), name);
     if (old.exists && !old.regular) return fail(why, name, failure_text(there, name, EISDIR));

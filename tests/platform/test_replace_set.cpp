@@ -765,11 +765,14 @@ TEST(ReplaceSetOutbox, AKillAtAnyStepEndsAllOldOrAllNewWithNothingLeft) {
         if (at >= 0) {
           const bool decided = commit >= 0 ? at > commit : false;
           EXPECT_EQ(f.state(), decided ? "new" : "old");
-          // Before its record (or without one) the save left the temporaries of A and B alone.
-          const bool before_record = at == index_of("intent") || v.options.same_formulas;
+          // Before its record the save left the temporaries of A and B alone.
+          const bool before_record = at == index_of("intent");
           if (!waited) {  // else told in two settlings
             if (v.options.same_set && at == index_of("done")) {
               EXPECT_TRUE(told.settled.empty()) << "nothing of it left but its record";
+            } else if (v.options.same_formulas) {
+              // Measured unchanged, their temporaries went before the set file was written.
+              EXPECT_TRUE(told.settled.empty()) << "no formula took part, none is told";
             } else if (told.settled.size() != 1) {
               ADD_FAILURE() << told.settled.size() << " settled";
             } else {
@@ -2275,5 +2278,64 @@ TEST(CheckedFolder, LinksAndOtherUsersFoldersAreRefused) {
   }
 }
 
+// A staged file whose new bytes are its old ones leaves the change with its
+// temporary, and so does the set file's temporary once the record holds its
+// bytes: a save killed after that leaves in the data folder no writer's
+// temporary but those of the files it changes, and the next settling tells no
+// save cut off before it changed anything.
+TEST(ReplaceSetOutbox, AKilledSaveLeavesNoTemporaryOfAFileThatKeptItsBytes) {
+  {
+    // Only the set file changes: it is written alone, without a record.
+    test::ChildSteps dry;
+    {
+      const Outbox f({.same_formulas = true});
+      bool killed = true;
+      dry = test::run_killed_child([&] { f.save(); }, 0, 0, &killed);
+      ASSERT_FALSE(killed);
+    }
+    const auto place = std::find_if(dry.named.begin(), dry.named.end(),
+                                    [](const std::string& s) { return s.starts_with("place "); });
+    ASSERT_NE(place, dry.named.end());
+    const int renamed = dry.io_before[std::size_t(place - dry.named.begin())] + 1;
+    for (const bool after_rename : {false, true}) {
+      SCOPED_TRACE(after_rename ? "killed after the set file's rename" : "killed before it");
+      const Outbox f({.same_formulas = true});
+      bool killed = false;
+      if (after_rename) test::run_killed_child([&] { f.save(); }, renamed + 1, 0, &killed);
+      else test::run_killed_at_step([&] { f.save(); }, f.specific("place <sets>/SET.QEN"), &killed);
+      ASSERT_TRUE(killed);
+      EXPECT_EQ(f.targets(), after_rename ? "A old|B old|SET new" : "A old|B old|SET old");
+      EXPECT_EQ(ours_in(f.data), std::vector<std::string>{});
+      const Told told = settle_data(f.data);
+      EXPECT_TRUE(told.settled.empty()) << (told.settled.empty() ? "" : testing::PrintToString(told.settled[0].files));
+      EXPECT_TRUE(told.waiting.empty());
+    }
+  }
+  {
+    SCOPED_TRACE("one folder: A keeps its bytes, B changes");
+    const fs::path dir = test::fresh_dir("set");
+    write(dir / "A", "A old");
+    write(dir / "B", "B old");
+    bool killed = false;
+    test::run_killed_at_step(
+        [&] {
+          ReplaceSet set;
+          std::string why;
+          if (!set.open(dir, &why)) return;
+          for (const auto& [name, bytes] : Files{{"A", "A old"}, {"B", "B new"}})
+            if (AtomicFileWriter* w = set.stage(name, &why)) w->write(bytes);
+          set.commit(&why);
+        },
+        "put B", &killed);
+    ASSERT_TRUE(killed);
+    for (const std::string& name : ours_in(dir)) EXPECT_NE(atomic_temp_target(name), "A") << name;
+    const Told told = settle_data(dir);
+    ASSERT_EQ(told.settled.size(), 1u) << "only the change itself is told";
+    EXPECT_TRUE(told.settled[0].finished);
+    EXPECT_FALSE(told.settled[0].interrupted);
+    EXPECT_EQ(told.settled[0].files, std::vector<std::string>{"B"});
+    EXPECT_EQ(contents(dir), (Files{{"A", "A old"}, {"B", "B new"}}));
+  }
+}
 } // namespace
 } // namespace zeva
