@@ -334,7 +334,8 @@ FileGuard::SaveOutcome save_guarded(std::vector<SavedFile>& files, std::size_t k
 // The files put in place as one set in the formulas' folder; a set file of
 // another folder is the change's outbox, written there after the formulas
 // (platform/replace_set.h). Each new file is built from a copy of the live
-// one in its temporary, a new set file from an empty table.
+// one in its temporary, a new set file from an empty table. A failure of the
+// folder or of the change's record is no file's: *at is then null.
 bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std::string* reason,
                       const SavedFile** at, CommitState* state, std::string* warning) {
   ReplaceSet together;
@@ -347,7 +348,7 @@ bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std
       break;
     }
   if (!together.open(first->path.parent_path(), &why)) {
-    *at = first;
+    *at = nullptr;
     *reason = why;
     return false;
   }
@@ -383,9 +384,9 @@ bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std
     *warning = together.warning();
     return true;
   }
-  *at = &files.front();
+  *at = nullptr;
   for (const SavedFile& f : files)
-    if (f.path.filename().string() == failed) *at = &f;
+    if (!failed.empty() && f.path.filename().string() == failed) *at = &f;
   *reason = why;
   return false;
 }
@@ -487,7 +488,9 @@ bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::Ov
   if (reopen) set_file->open->open(set_file->path, *reopen);
   if (outcome != FileGuard::SaveOutcome::Saved) {
     let_go();
-    save_outcome(at ? at->path : files.front().path, outcome, overwrite, reason, failure);
+    // A failure of no one file (the data folder's, the record's) is the set's.
+    if (at) save_outcome(at->path, outcome, overwrite, reason, failure);
+    else if (failure) *failure = error_notice("Set kaydedilemedi! : " + reason);
     if (failure && !failure->empty() && !set_written)
       failure->text += "\r\n\r\n" + (state.pending ? half_done_text(state) : "Setin dosyalarından hiçbiri değiştirilmedi.");
     if (left) *left = std::move(state);

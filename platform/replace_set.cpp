@@ -47,7 +47,8 @@ fs::path shared_home(const fs::path& folder, const fs::path& file) {
   return home;
 }
 
-// Why a commit failed: the file whose step failed and "<path>: <reason>".
+// Why a commit failed: the file whose step failed ("" for the record's or a
+// folder's) and "<path>: <reason>".
 struct Failure {
   std::string file, text;
 };
@@ -266,7 +267,7 @@ private:
       if (held_ >= 0) ::close(held_);
       held_ = fd;
     }
-    return ok || fail(why, work_.front().entry.target, reason);
+    return ok || fail(why, "", reason);
   }
   // Before the commit point holds nothing has changed: the change's own files
   // go, then its record, and the set is as it was. (A record that says forward

@@ -100,7 +100,8 @@ public:
   void set_kind(const std::string& kind) { kind_ = kind; }
 
   // Puts the set in place, all or none. False with *error naming the file
-  // whose step failed (*failed, when given, is that file's name): every file
+  // whose step failed (*failed, when given, is that file's name; "" when the
+  // record or the folder failed, which *error names): every file
   // holds its old bytes again, or, when that could not be done, *state (when
   // given) says which files are new and which old, and the record stays so that
   // the next settling ends the change one way. An outbox file that could not

@@ -504,7 +504,8 @@ struct Outbox {
 
   // The save as a set's save makes it, with $HOME the test's home: the set
   // file staged first, then the formulas.
-  bool save(std::string* error = nullptr, CommitState* state = nullptr, std::string* warning = nullptr) const {
+  bool save(std::string* error = nullptr, CommitState* state = nullptr, std::string* warning = nullptr,
+            std::string* failed_file = nullptr) const {
     const test::ScopedEnv env("HOME", home.c_str());
     ReplaceSet set;
     std::string why;
@@ -520,7 +521,7 @@ struct Outbox {
       AtomicFileWriter* f = set.stage(name, &why);
       if (!f || !f->write(bytes)) return failed(f ? f->error() : why);
     }
-    const bool ok = set.commit(&why, nullptr, state);
+    const bool ok = set.commit(&why, failed_file, state);
     if (error) *error = why;
     if (warning) *warning = set.warning();
     return ok;
@@ -1110,16 +1111,22 @@ TEST(ReplaceSetOutbox, EverySyncUpToTheCommitPointIsCheckedAndSoAreTheSettlings)
     std::size_t seen = 0;
     bool putting = false;
     replace_set_testing::step = [&](const std::string& s) { putting = putting || s.starts_with("put "); };
-    std::string error;
+    std::string error, failed = "-";
     bool ok = true;
     {
       const test::ScopedIoFault fault([&](Step s, const fs::path&) { return s == Step::Sync && seen++ == n ? EIO : 0; });
-      ok = f.save(&error);
+      ok = f.save(&error, nullptr, nullptr, &failed);
     }
     replace_set_testing::step = nullptr;
     EXPECT_FALSE(ok);
     EXPECT_FALSE(putting) << "no file was put";
     EXPECT_NE(error.find(os_error_text(EIO)), std::string::npos) << error;
+    // A new file's sync fails that file; the folder's or the record's, none.
+    const std::string target = atomic_temp_target(fs::path(syncs[n]).filename().string());
+    EXPECT_EQ(failed, target.starts_with(".~zvset.") ? "" : target) << error;
+    if (failed.empty()) {
+      EXPECT_TRUE(error.starts_with(f.data.string() + ": ")) << error;
+    }
     EXPECT_EQ(f.state(), "old") << "every file old, nothing of the change left";
   }
 
