@@ -404,9 +404,13 @@ std::string half_done_text(const CommitState& state) {
   if (!state.now_old.empty()) text += "\r\nÖnceki halleriyle:" + listed(state.now_old);
   if (!state.changed.empty())
     text += "\r\nBaşka bir programca değiştirilmiş (dokunulmadı):" + listed(state.changed);
-  return text +
-         "\r\n\r\nProgram, dosyalar yazılabilir olunca (set yeniden kaydedilirken, set ya da işletme yeniden "
-         "açılırken) kaydetmeyi " +
+  constexpr const char* when = "(set yeniden kaydedilirken, set ya da işletme yeniden açılırken)";
+  // Only another program's files stood in the way: the next settling puts
+  // nothing back, it ends the change and leaves them as they are.
+  if (!state.unwritable)
+    return text + "\r\n\r\nProgram, kaydetmeyi bir sonraki fırsatta " + when +
+           " sonlandıracak; başka bir programca değiştirilmiş dosyalar oldukları gibi kalacak.";
+  return text + "\r\n\r\nProgram, dosyalar yazılabilir olunca " + when + " kaydetmeyi " +
          (state.forward ? "tamamlayacak." : "geri alacak.");
 }
 

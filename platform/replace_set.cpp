@@ -208,6 +208,7 @@ public:
   bool deliver(Failure* why, CommitState* state, std::string* warning) {
     if (!record_.delivery) return true;
     const DeliveryOutcome out = write_outbox(*outbox_, outbox_name_, *record_.delivery, &step);
+    delivered_ = out.what;
     if (out.what == Delivered::Written || out.what == Delivered::AlreadyNew) {
       if (!out.synced) *warning = unsynced_text(*outbox_, outbox_name_, out.err);
       return true;
@@ -288,11 +289,12 @@ private:
     record_.state = ChangeState::Back;
     Failure reason;
     const bool said_back = write_record(&reason);
-    bool back = said_back;
+    bool back = said_back, unwritable = !said_back;
     if (back) {
       const FolderOutcome out = settle_entries(dir_, entries_, Way::Back);
       if (!out.ok || !out.left.empty()) {
         back = false;
+        unwritable = !out.ok;
         reason.text = out.ok ? changed_text(dir_, out.left.front()) : out.error;
       }
     }
@@ -308,14 +310,24 @@ private:
     if (!state) return false;
     state->pending = true;
     state->forward = !said_back;
+    state->unwritable = unwritable;
     for (const Work& w : work_) {
       (holds_as_decided(dir_, w.entry, Way::Forward) ? state->now_new
        : holds_old(dir_, w.entry)                    ? state->now_old
                                                      : state->changed)
           .push_back(dir_.path() / w.entry.target);
     }
-    if (record_.delivery) state->now_old.push_back(record_.delivery->file);
+    // The outbox file is never written before its delivery, which failed or
+    // never came: it is old, unless another program's file stands there now.
+    if (record_.delivery) (outbox_holds_old() ? state->now_old : state->changed).push_back(record_.delivery->file);
     return false;
+  }
+  bool outbox_holds_old() const {
+    if (delivered_ == Delivered::Other || delivered_ == Delivered::Missing) return false;
+    const Delivery& d = *record_.delivery;
+    if (d.old_hash.empty()) return !look(outbox_->fd(), outbox_name_).exists;
+    const Seen now = see(outbox_->fd(), outbox_name_, d.old_size);
+    return now.regular && now.hash == d.old_hash;
   }
 
   const CheckedFolder& dir_;
@@ -326,6 +338,7 @@ private:
   std::string outbox_name_;
   int held_ = -1;  // the record's descriptor, locked
   bool written_ = false;
+  std::optional<Delivered> delivered_;  // what the outbox file's delivery did, once tried
   std::vector<const Work*> renamed_, linked_;
 };
 

@@ -62,8 +62,13 @@ extern bool no_hard_links;
 struct CommitState {
   bool pending = false;  // an undo could not finish: the record stays for the next settling
   bool forward = false;  // pending: the next settling finishes the change (else puts the old files back)
+  // pending: a file or the record could not be written (else only files another
+  // program changed stood in the way, which the next settling leaves as they are)
+  bool unwritable = false;
   std::vector<std::filesystem::path> now_new, now_old;
-  std::vector<std::filesystem::path> changed;  // changed by another program meanwhile: left as they are
+  // Changed by another program meanwhile (also the outbox file, when another
+  // file stands at its path or it was removed): left as they are.
+  std::vector<std::filesystem::path> changed;
 };
 
 class ReplaceSet {

@@ -1,5 +1,6 @@
 // What a set's save says when it fails: a failure of the data folder or of
-// the save's record names the set and the folder, not a file that did not fail.
+// the save's record names the set and the folder, not a file that did not fail;
+// an undo that could not finish promises what the next settling really does.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -115,5 +116,70 @@ TEST_F(SetSaveTexts, AFailureOfTheDataFolderNamesTheSetAndTheFolder) {
     script->clear();
     script->answer({MsgAnswer::No, MsgAnswer::No});
     ASSERT_TRUE(mm().FILECLOSE());
+  }
+}
+
+// An undo stopped only by files another program changed meanwhile (the set
+// file written over, a formula too) lists them apart and says that the next
+// settling ends the save and leaves them; one stopped by a file that could not
+// be written says the save is undone once the files can be written. The next
+// open of the set does what was said.
+TEST_F(SetSaveTexts, AnUndoThatCouldNotFinishPromisesWhatTheNextSettlingDoes) {
+  const std::string when = "(set yeniden kaydedilirken, set ya da işletme yeniden açılırken)";
+  auto listed = [](const std::vector<fs::path>& files) {
+    std::string text;
+    for (const fs::path& f : files) text += "\r\n    " + f.string();
+    return text;
+  };
+  for (const bool unwritable : {false, true}) {
+    SCOPED_TRACE(unwritable ? "a file could not be written" : "another program's files");
+    open_and_change();
+    const auto before = on_disk();
+    std::map<fs::path, std::string> after = before;  // once the next open settled the save
+    script->answer(MsgAnswer::Yes);  // the formulas
+    bool failed = false;
+    {
+      std::unique_ptr<test::ScopedIoFault> fault;
+      if (unwritable) {
+        fault = std::make_unique<test::ScopedIoFault>(test::undo_cannot_finish(file, br(1), &failed, 1));
+      } else {
+        replace_set_testing::step = [&](const std::string& s) {
+          if (!s.starts_with("deliver ")) return;
+          for (const fs::path& f : {file, br(1)}) put(f, after[f] = theirs(f));
+        };
+      }
+      EXPECT_FALSE(mm().FILESAVE());
+      replace_set_testing::step = nullptr;
+    }
+    EXPECT_EQ(failed, unwritable);
+    const std::string changed = file.string() + ": başka bir programca değiştirildi\r\n" + br(1).string() +
+                                ": başka bir programca değiştirildi";
+    const std::string expected =
+        unwritable ? "IKILI.QEN dosyası kaydedilemedi! : " + file.string() + ": " + os_error_text(EIO) + "\r\n" +
+                         br(1).string() + ": " + os_error_text(EIO) +
+                         "\r\n\r\nKaydetme yarıda kaldı ve geri alınamadı.\r\nYeni halleriyle:" + listed({br(1)}) +
+                         "\r\nÖnceki halleriyle:" + listed({br(2), br(3), file}) +
+                         "\r\n\r\nProgram, dosyalar yazılabilir olunca " + when + " kaydetmeyi geri alacak."
+                   : "IKILI.QEN dosyası kaydedilemedi! : " + changed +
+                         "\r\n\r\nKaydetme yarıda kaldı ve geri alınamadı.\r\nÖnceki halleriyle:" +
+                         listed({br(2), br(3)}) + "\r\nBaşka bir programca değiştirilmiş (dokunulmadı):" +
+                         listed({br(1), file}) + "\r\n\r\nProgram, kaydetmeyi bir sonraki fırsatta " + when +
+                         " sonlandıracak; başka bir programca değiştirilmiş dosyalar oldukları gibi kalacak.";
+    EXPECT_EQ(error_box(), expected);
+
+    script->clear();
+    script->answer({MsgAnswer::No, MsgAnswer::No});  // closed without its changes
+    ASSERT_TRUE(mm().FILECLOSE());
+    script->clear();
+    ASSERT_TRUE(mm().DOOPENFILE_MB(file.string())) << testing::PrintToString(box_texts());
+    ASSERT_FALSE(box_texts().empty());
+    const std::string settled = box_texts()[0];
+    EXPECT_TRUE(settled.starts_with("Daha önce yarıda kalan bir kaydetme şimdi sonuçlandırıldı.")) << settled;
+    EXPECT_EQ(settled.find(br(1).string()) != std::string::npos, !unwritable) << "left as found, and named";
+    EXPECT_EQ(on_disk(), after);
+    script->clear();
+    ASSERT_TRUE(mm().FILECLOSE());
+    EXPECT_EQ(hidden_in(data_folder()), std::vector<std::string>{});
+    for (const auto& [f, bytes] : before) put(f, bytes);
   }
 }

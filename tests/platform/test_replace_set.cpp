@@ -2344,5 +2344,72 @@ TEST(ReplaceSetOutbox, AKilledSaveLeavesNoTemporaryOfAFileThatKeptItsBytes) {
     EXPECT_EQ(contents(dir), (Files{{"A", "A old"}, {"B", "B new"}}));
   }
 }
+
+// An undo that could not finish says which files another program changed
+// (the set file too, when another file stands at its path or it is gone:
+// not among those holding their old bytes) and whether a file could not be
+// written; the next settling ends the change as said.
+TEST(ReplaceSetOutbox, AnUndoThatCouldNotFinishSaysWhatAnotherProgramChangedAndWhetherAWriteFailed) {
+  struct Case {
+    std::string what;
+    std::function<void(const Outbox&)> at_deliver;           // another program, between the delivery's checks
+    std::function<test::ScopedIoFault::Fault(const Outbox&, bool*)> fault;  // or null
+    std::vector<std::string> now_new, now_old, changed;      // "A", "B", "SET"
+    bool unwritable;
+    std::string after_settling;                              // the targets
+  };
+  const std::vector<Case> cases = {
+      {"another set file put there, A changed",
+       [](const Outbox& f) {
+         write(f.set_file(), "SET theirs");
+         write(f.data / "A", "A theirs");
+       },
+       nullptr, {}, {"B"}, {"A", "SET"}, false, "A theirs|B old|SET theirs"},
+      {"the set file removed, A changed",
+       [](const Outbox& f) {
+         fs::remove(f.set_file());
+         write(f.data / "A", "A theirs");
+       },
+       nullptr, {}, {"B"}, {"A", "SET"}, false, "A theirs|B old|-"},
+      {"the set file's rename refused, A cannot be put back", nullptr,
+       [](const Outbox& f, bool* failed) { return test::undo_cannot_finish(f.set_file(), f.data / "A", failed, 1); },
+       {"A"}, {"B", "SET"}, {}, true, "A old|B old|SET old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outbox f;
+    auto paths = [&](const std::vector<std::string>& names) {
+      std::vector<fs::path> out;
+      for (const std::string& n : names) out.push_back(n == "SET" ? f.set_file() : f.data / n);
+      return out;
+    };
+    replace_set_testing::step = [&](const std::string& s) {
+      if (c.at_deliver && s.starts_with("deliver ")) c.at_deliver(f);
+    };
+    bool failed = false;
+    std::string error;
+    CommitState state;
+    {
+      std::unique_ptr<test::ScopedIoFault> fault;
+      if (c.fault) fault = std::make_unique<test::ScopedIoFault>(c.fault(f, &failed));
+      EXPECT_FALSE(f.save(&error, &state));
+    }
+    replace_set_testing::step = nullptr;
+    ASSERT_TRUE(state.pending) << error;
+    EXPECT_FALSE(state.forward);
+    EXPECT_EQ(state.unwritable, c.unwritable);
+    EXPECT_EQ(state.now_new, paths(c.now_new));
+    EXPECT_EQ(state.now_old, paths(c.now_old));
+    EXPECT_EQ(state.changed, paths(c.changed));
+
+    const Told told = settle_data(f.data, f.set_file());
+    EXPECT_EQ(f.targets(), c.after_settling);
+    EXPECT_FALSE(f.record()) << "ended";
+    ASSERT_EQ(told.settled.size(), 1u);
+    EXPECT_TRUE(told.settled[0].own);
+    EXPECT_EQ(told.settled[0].left, c.unwritable ? std::vector<fs::path>{} : std::vector<fs::path>{f.data / "A"});
+  }
+}
+
 } // namespace
 } // namespace zeva
