@@ -206,11 +206,20 @@ bool save_set_file(const SetDocument& set, const SetFileSave& file, const FileGu
                    Notice* failure) {
   if (file.open) return DOSAVE(set, *file.open, file.guard, overwrite, failure);
   TableStatus st;
+  // A new file is looked for once more just before it is renamed into place.
+  bool taken = false;
   auto write = [&] {
-    return replace_table_file(file.path, TableStart::Empty, MB_DFILESTRUCT(),
-                              [&](DbfTable& t) { return write_rows(set, t); }, &st);
+    return replace_table_file(file.path, TableStart::Empty, MB_DFILESTRUCT(), [&](DbfTable& t) {
+      if (!write_rows(set, t)) return false;
+      taken = file.absent && name_taken(file.path);
+      return !taken;
+    }, &st);
   };
-  return guarded_save(file.path, file.guard, overwrite, write, st, failure);
+  if (guarded_save(file.path, file.guard, overwrite, write, st, failure)) return true;
+  if (taken && failure)
+    *failure = error_notice(file.path.filename().string() + " dosyası kaydedilemedi! : " + file.path.string() +
+                            ": başka bir programca değiştirildi");
+  return false;
 }
 
 std::string unreadable_question(const SetRow& row) {
@@ -303,6 +312,7 @@ struct SavedFile {
   FileGuard* guard = nullptr;         // checks and locks the file for the save; null: none
   SFD_MANUPLATION* object = nullptr;  // a formula's object; null for the set file
   bool fresh = false;                 // the set file is built new, not from a copy of the file there
+  bool absent = false;                // ... and nothing may stand at its path (SetFileSave::absent)
   FormulaWrite write;                 // a formula's parts (write.solved: it had a solution to save)
   unsigned written = 0;               // a formula's changed parts before the save
   bool staged() const { return !object || write.needed(); }
@@ -358,6 +368,7 @@ bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std
     const bool here = fs::equivalent(f.path.parent_path(), together.folder().path(), ec);
     AtomicFileWriter* w =
         here ? together.stage(f.path.filename().string(), &why) : together.stage_outbox(f.path, &why);
+    if (f.absent) together.expect_new(f.path.filename().string());
     DbfTable t;
     bool ok = w != nullptr;
     if (ok && f.fresh) {
@@ -474,6 +485,7 @@ bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::Ov
     f.path = set_file->path;
     f.guard = set_file->guard && set_file->guard->attached() ? set_file->guard : nullptr;
     f.fresh = !set_file->open;
+    f.absent = set_file->absent;
     if (DbfTable* open = set_file->open) {
       reopen = OpenOptions{open->is_shared(), open->is_read_only(), true};
       open->close();

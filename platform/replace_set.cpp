@@ -69,13 +69,15 @@ public:
   // folder but those of the change's own files, which a settling would tell as
   // writes cut off before anything changed.
   template <class StagedList>
-  bool measure(const StagedList& staged, const std::vector<std::string>& dropped, Failure* why) {
+  bool measure(const StagedList& staged, const std::vector<std::string>& dropped,
+               const std::vector<std::string>& new_files, Failure* why) {
     if (!dir_.is_open()) return fail(why, "", dir_.path().string() + ": " + os_error_text(EBADF));
     for (const auto& s : staged) {
       if (!s.writer->flush()) return fail(why, s.name, s.writer->error());
       const Seen fresh = see_whole(dir_.fd(), s.writer->temp_path().filename().string());
       if (fresh.hash.empty()) return fail(why, s.name, failure_text(dir_, s.name, EIO));
       const Seen old = see_whole(dir_.fd(), s.name);
+      if (old.exists && listed(new_files, s.name)) return fail(why, s.name, changed_text(dir_, s.name));
       if (old.exists && !old.regular) return fail(why, s.name, failure_text(dir_, s.name, EISDIR));
       if (old.regular && old.hash.empty()) return fail(why, s.name, failure_text(dir_, s.name, EIO));
       if (old.regular && old.hash == fresh.hash) {
@@ -102,13 +104,15 @@ public:
   // The outbox file's new bytes, from its temporary, and the bytes it holds
   // now; one that does not change stays out. Its temporary (in the change's
   // folder) goes once read: the record holds its bytes from here on.
-  bool measure_outbox(AtomicFileWriter& w, const CheckedFolder& there, const std::string& name, Failure* why) {
+  bool measure_outbox(AtomicFileWriter& w, const CheckedFolder& there, const std::string& name,
+                      const std::vector<std::string>& new_files, Failure* why) {
     if (!w.flush()) return fail(why, name, w.error());
     std::string bytes;
     if (!read_regular_file(w.temp_path(), &bytes)) return fail(why, name, failure_text(there, name, errno ? errno : EIO));
     w.abandon();
     if (bytes.size() > kLargestDelivery) return fail(why, name, failure_text(there, name, EFBIG));
     const Seen old = see_whole(there.fd(), name);
+    if (old.exists && listed(new_files, name)) return fail(why, name, changed_text(there, name));
     if (old.exists && !old.regular) return fail(why, name, failure_text(there, name, EISDIR));
     if (old.regular && old.hash.empty()) return fail(why, name, failure_text(there, name, EIO));
     const std::string hash = text_hash(bytes);
@@ -253,6 +257,9 @@ private:
       e.old_size = old.size;
     }
     return e;
+  }
+  static bool listed(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
   }
   static bool fail(Failure* why, const std::string& file, const std::string& text) {
     *why = {file, text};
@@ -404,9 +411,14 @@ void ReplaceSet::drop(const std::string& name) {
   if (std::find(dropped_.begin(), dropped_.end(), name) == dropped_.end()) dropped_.push_back(name);
 }
 
+void ReplaceSet::expect_new(const std::string& name) {
+  if (std::find(new_files_.begin(), new_files_.end(), name) == new_files_.end()) new_files_.push_back(name);
+}
+
 void ReplaceSet::forget() {
   staged_.clear();
   dropped_.clear();
+  new_files_.clear();
   outbox_.reset();
   outbox_folder_.close();
   outbox_name_.clear();
@@ -417,8 +429,8 @@ bool ReplaceSet::commit(std::string* error, std::string* failed, CommitState* st
   warning_.clear();
   Commit change(folder_);
   Failure why;
-  bool ok = change.measure(staged_, dropped_, &why) &&
-            (!outbox_ || change.measure_outbox(*outbox_, outbox_folder_, outbox_name_, &why));
+  bool ok = change.measure(staged_, dropped_, new_files_, &why) &&
+            (!outbox_ || change.measure_outbox(*outbox_, outbox_folder_, outbox_name_, new_files_, &why));
   if (ok && change.has_record())
     ok = change.write_intent(kind_, &why) && change.name_files(&why) && change.decide(&why) && change.put(&why, state);
   if (ok) ok = change.deliver(&why, state, &warning_);

@@ -99,6 +99,11 @@ public:
   // table lacks, the old spelling of a renamed table). A file that is not
   // there is no failure.
   void drop(const std::string& name);
+  // The staged file or the outbox file `name` is a new one (nothing stood at
+  // its path when the change was asked for): whatever stands there when the
+  // commit measures it is another program's, and fails the commit before
+  // anything changed.
+  void expect_new(const std::string& name);
   // What the set is ("backup", "restore", ...: lower-case letters and "_"),
   // kept in its record, so that whoever settles a set a dead process left can
   // say what was finished or rolled back.
@@ -126,6 +131,7 @@ private:
   CheckedFolder folder_;
   std::vector<Staged> staged_;
   std::vector<std::string> dropped_;
+  std::vector<std::string> new_files_;
   std::unique_ptr<AtomicFileWriter> outbox_;
   CheckedFolder outbox_folder_;
   std::string outbox_name_;

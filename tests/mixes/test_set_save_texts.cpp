@@ -1,6 +1,9 @@
-// What a set's save says when it fails: a failure of the data folder or of
-// the save's record names the set and the folder, not a file that did not fail;
-// an undo that could not finish promises what the next settling really does.
+// What a set's save says when it fails, and what it leaves beside a new set
+// file: a failure of the data folder or of the save's record names the set and
+// the folder, not a file that did not fail; an undo that could not finish
+// promises what the next settling really does; a Farklı Kaydet into a new name
+// makes no lock file there before the file exists, and fails with every file
+// old when another program takes the name meanwhile.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -182,4 +185,115 @@ TEST_F(SetSaveTexts, AnUndoThatCouldNotFinishPromisesWhatTheNextSettlingDoes) {
     EXPECT_EQ(hidden_in(data_folder()), std::vector<std::string>{});
     for (const auto& [f, bytes] : before) put(f, bytes);
   }
+}
+
+// A Farklı Kaydet into a name nothing stands at makes no lock file there before
+// its file is written: killed before (at the commit point) or after it (the
+// set file then written by the next settling of the data folder), it leaves
+// none in that folder, which no settling cleans of lock files.
+TEST_F(SetSaveTexts, AFarkliKaydetKilledBeforeItsNewFileExistsLeavesNoLockFileBesideIt) {
+  const fs::path target = sets / "YENI.QEN";
+  for (const std::string step : {"commit", "put BR1.QXD"}) {
+    SCOPED_TRACE("killed at " + step);
+    bool killed = false;
+    test::run_killed_at_step(
+        [&] {
+          mm().hooks.choose_save_as = [&](const std::string&) { return target.string(); };
+          script->answer(MsgAnswer::Yes);  // the formulas
+          mm().FILESAVEAS();
+        },
+        step, &killed, [&] { open_and_change(); });
+    ASSERT_TRUE(killed);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(FileGuard::lock_file_of(target))));
+    std::string why;
+    ASSERT_TRUE(formula::settle_data_folder(data_folder(), &why)) << why;
+    EXPECT_EQ(fs::exists(target), step != "commit") << "past the commit point the settling writes it";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(FileGuard::lock_file_of(target))));
+    fs::remove(target);
+  }
+}
+
+// Another program puts a file under the new name while the Farklı Kaydet (or
+// a new set's first save, in the data folder) is at work: before the save
+// measures it, between the set file's checks (with the formulas), or while
+// the set file alone is written. Nothing of it is overwritten, the save fails
+// with every file old, and the set stays on its file.
+TEST_F(SetSaveTexts, ANewSetFileWhoseNameAnotherProgramTakesMeanwhileFailsWithEveryFileOld) {
+  const std::string other = "başka bir programın dosyası";
+  struct Case {
+    const char* what;
+    bool new_set;  // a new set's first save (else Farklı Kaydet of IKILI into its folder)
+    MsgAnswer formulas;
+    bool at_delivery;  // else at the save's first write
+  };
+  const Case cases[] = {{"at the save's first write", false, MsgAnswer::Yes, false},
+                        {"between the set file's checks", false, MsgAnswer::Yes, true},
+                        {"the set file alone, at its first write", false, MsgAnswer::No, false},
+                        {"a new set's first save, at its first write", true, MsgAnswer::Yes, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path target = (c.new_set ? data_folder() : sets) / "YENI.QEN";
+    if (c.new_set) {
+      ASSERT_TRUE(mm().FILENEW());
+      change_set("12", "16.250");
+      set_name = "YENI";
+      script->clear();
+    } else {
+      open_and_change();
+      mm().hooks.choose_save_as = [&](const std::string&) { return target.string(); };
+    }
+    const auto before = on_disk();
+    script->answer(c.formulas);
+    bool taken = false;
+    auto take = [&] {
+      if (!taken) put(target, other);
+      taken = true;
+    };
+    replace_set_testing::step = [&](const std::string& s) {
+      if (c.at_delivery && s.starts_with("deliver ")) take();
+    };
+    {
+      test::ScopedIoFault fault([&](io_testing::Step s, const fs::path&) {
+        if (!c.at_delivery && s == io_testing::Step::Write) take();
+        return 0;
+      });
+      EXPECT_FALSE(c.new_set ? mm().FILESAVE() : mm().FILESAVEAS());
+    }
+    replace_set_testing::step = nullptr;
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(error_box(), "YENI.QEN dosyası kaydedilemedi! : " + target.string() + ": başka bir programca değiştirildi" +
+                               (c.formulas == MsgAnswer::Yes ? kNoneChanged : ""));
+    auto now = on_disk();
+    EXPECT_EQ(now[target], other);
+    now.erase(target);
+    EXPECT_EQ(now, before);
+    EXPECT_EQ(mm().set_file(), c.new_set ? fs::path() : file);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(FileGuard::lock_file_of(target))));
+    EXPECT_EQ(hidden_in(data_folder()), std::vector<std::string>{});
+    script->clear();
+    script->answer({MsgAnswer::No, MsgAnswer::No});
+    ASSERT_TRUE(mm().FILECLOSE());
+    fs::remove(target);
+  }
+}
+
+// The new file written, its lock cannot be had: the save stands, the user is
+// told why, and the set lives in its new file.
+TEST_F(SetSaveTexts, ANewFileThatCannotBeLockedOnceWrittenIsTheSetsAllTheSame) {
+  const fs::path target = sets / "YENI.QEN";
+  open_and_change();
+  mm().hooks.choose_save_as = [&](const std::string&) { return target.string(); };
+  script->answer(MsgAnswer::Yes);  // the formulas
+  file_guard_testing::lock_file_fault = [&](const fs::path& lock) {
+    return lock == FileGuard::lock_file_of(target) ? EACCES : 0;
+  };
+  EXPECT_TRUE(mm().FILESAVEAS());
+  file_guard_testing::lock_file_fault = nullptr;
+  ASSERT_FALSE(box_texts().empty());
+  EXPECT_EQ(box_texts().back(), "YENI.QEN kaydedildi; ancak YENI.QEN dosyası kilitlenemedi: " + os_error_text(EACCES));
+  EXPECT_EQ(mm().set_file(), target);
+  EXPECT_TRUE(fs::exists(target));
+  script->clear();
+  ASSERT_TRUE(mm().FILECLOSE());
 }
