@@ -206,11 +206,20 @@ bool save_set_file(const SetDocument& set, const SetFileSave& file, const FileGu
                    Notice* failure) {
   if (file.open) return DOSAVE(set, *file.open, file.guard, overwrite, failure);
   TableStatus st;
+  // A new file is looked for once more just before it is renamed into place.
+  bool taken = false;
   auto write = [&] {
-    return replace_table_file(file.path, TableStart::Empty, MB_DFILESTRUCT(),
-                              [&](DbfTable& t) { return write_rows(set, t); }, &st);
+    return replace_table_file(file.path, TableStart::Empty, MB_DFILESTRUCT(), [&](DbfTable& t) {
+      if (!write_rows(set, t)) return false;
+      taken = file.absent && name_taken(file.path);
+      return !taken;
+    }, &st);
   };
-  return guarded_save(file.path, file.guard, overwrite, write, st, failure);
+  if (guarded_save(file.path, file.guard, overwrite, write, st, failure)) return true;
+  if (taken && failure)
+    *failure = error_notice(file.path.filename().string() + " dosyası kaydedilemedi! : " + file.path.string() +
+                            ": başka bir programca değiştirildi");
+  return false;
 }
 
 std::string unreadable_question(const SetRow& row) {
@@ -303,6 +312,7 @@ struct SavedFile {
   FileGuard* guard = nullptr;         // checks and locks the file for the save; null: none
   SFD_MANUPLATION* object = nullptr;  // a formula's object; null for the set file
   bool fresh = false;                 // the set file is built new, not from a copy of the file there
+  bool absent = false;                // ... and nothing may stand at its path (SetFileSave::absent)
   FormulaWrite write;                 // a formula's parts (write.solved: it had a solution to save)
   unsigned written = 0;               // a formula's changed parts before the save
   bool staged() const { return !object || write.needed(); }
@@ -334,7 +344,8 @@ FileGuard::SaveOutcome save_guarded(std::vector<SavedFile>& files, std::size_t k
 // The files put in place as one set in the formulas' folder; a set file of
 // another folder is the change's outbox, written there after the formulas
 // (platform/replace_set.h). Each new file is built from a copy of the live
-// one in its temporary, a new set file from an empty table.
+// one in its temporary, a new set file from an empty table. A failure of the
+// folder or of the change's record is no file's: *at is then null.
 bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std::string* reason,
                       const SavedFile** at, CommitState* state, std::string* warning) {
   ReplaceSet together;
@@ -347,7 +358,7 @@ bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std
       break;
     }
   if (!together.open(first->path.parent_path(), &why)) {
-    *at = first;
+    *at = nullptr;
     *reason = why;
     return false;
   }
@@ -357,6 +368,7 @@ bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std
     const bool here = fs::equivalent(f.path.parent_path(), together.folder().path(), ec);
     AtomicFileWriter* w =
         here ? together.stage(f.path.filename().string(), &why) : together.stage_outbox(f.path, &why);
+    if (f.absent) together.expect_new(f.path.filename().string());
     DbfTable t;
     bool ok = w != nullptr;
     if (ok && f.fresh) {
@@ -383,9 +395,9 @@ bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std
     *warning = together.warning();
     return true;
   }
-  *at = &files.front();
+  *at = nullptr;
   for (const SavedFile& f : files)
-    if (f.path.filename().string() == failed) *at = &f;
+    if (!failed.empty() && f.path.filename().string() == failed) *at = &f;
   *reason = why;
   return false;
 }
@@ -403,9 +415,13 @@ std::string half_done_text(const CommitState& state) {
   if (!state.now_old.empty()) text += "\r\nÖnceki halleriyle:" + listed(state.now_old);
   if (!state.changed.empty())
     text += "\r\nBaşka bir programca değiştirilmiş (dokunulmadı):" + listed(state.changed);
-  return text +
-         "\r\n\r\nProgram, dosyalar yazılabilir olunca (set yeniden kaydedilirken, set ya da işletme yeniden "
-         "açılırken) kaydetmeyi " +
+  constexpr const char* when = "(set yeniden kaydedilirken, set ya da işletme yeniden açılırken)";
+  // Only another program's files stood in the way: the next settling puts
+  // nothing back, it ends the change and leaves them as they are.
+  if (!state.unwritable)
+    return text + "\r\n\r\nProgram, kaydetmeyi bir sonraki fırsatta " + when +
+           " sonlandıracak; başka bir programca değiştirilmiş dosyalar oldukları gibi kalacak.";
+  return text + "\r\n\r\nProgram, dosyalar yazılabilir olunca " + when + " kaydetmeyi " +
          (state.forward ? "tamamlayacak." : "geri alacak.");
 }
 
@@ -469,6 +485,7 @@ bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::Ov
     f.path = set_file->path;
     f.guard = set_file->guard && set_file->guard->attached() ? set_file->guard : nullptr;
     f.fresh = !set_file->open;
+    f.absent = set_file->absent;
     if (DbfTable* open = set_file->open) {
       reopen = OpenOptions{open->is_shared(), open->is_read_only(), true};
       open->close();
@@ -487,7 +504,9 @@ bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::Ov
   if (reopen) set_file->open->open(set_file->path, *reopen);
   if (outcome != FileGuard::SaveOutcome::Saved) {
     let_go();
-    save_outcome(at ? at->path : files.front().path, outcome, overwrite, reason, failure);
+    // A failure of no one file (the data folder's, the record's) is the set's.
+    if (at) save_outcome(at->path, outcome, overwrite, reason, failure);
+    else if (failure) *failure = error_notice("Set kaydedilemedi! : " + reason);
     if (failure && !failure->empty() && !set_written)
       failure->text += "\r\n\r\n" + (state.pending ? half_done_text(state) : "Setin dosyalarından hiçbiri değiştirilmedi.");
     if (left) *left = std::move(state);

@@ -111,10 +111,14 @@ std::size_t GETSFKODPOS(const SetDocument& set, const std::string& cCode);
 // save and opened again on the new file after it), or a new one (no table:
 // Save As, a new set's first save) written whole from the set's rows, which
 // replaces a file of that name. `guard` checks and locks it (null: none).
+// `absent`: nothing stood at the path when the save was asked for; it is
+// written only while nothing does, and a file another program puts there
+// meanwhile fails the save with every file old.
 struct SetFileSave {
   std::filesystem::path path;
   FileGuard* guard = nullptr;
   DbfTable* open = nullptr;
+  bool absent = false;
 };
 
 // The set file alone (its formulas are not saved with it): the open one as

@@ -527,17 +527,21 @@ bool MultiMix::save_set(bool set_file, bool formulas, const fs::path* new_file) 
     return false;
   }
   if ((set_file || formulas) && !settle_own_save()) return false;
-  // A new file is locked from before its check to the end of the save, and is
-  // the set's own afterwards.
+  // A file the new one replaces is locked from before its check to the end of
+  // the save. One that is not there yet gets no lock file before it is written
+  // (a kill would leave that beside nothing, in a folder no settling looks
+  // into): the save writes it only while nothing stands at its path. Either
+  // way it is the set's own afterwards.
   FileGuard new_guard;
   std::optional<fm::SetFileSave> file;
   if (set_file && new_file) {
+    const bool absent = !name_taken(*new_file);
     std::string why;
-    if (!new_guard.attach(*new_file, FileGuard::Use::Alone, &why)) {
+    if (!absent && !new_guard.attach(*new_file, FileGuard::Use::Alone, &why)) {
       tell(error_notice(GETFILENAME2(*new_file) + " dosyası kaydedilemedi! : " + why));
       return false;
     }
-    file = fm::SetFileSave{*new_file, &new_guard, nullptr};
+    file = fm::SetFileSave{*new_file, absent ? nullptr : &new_guard, nullptr, absent};
   } else if (set_file && set_file_open()) {
     // A table that cannot be opened (its file gone meanwhile) leaves the file
     // to be written whole, after the guard's question.
@@ -567,6 +571,13 @@ bool MultiMix::save_set(bool set_file, bool formulas, const fs::path* new_file) 
   if (new_file) {
     // The set now lives in the new file: its lock goes with it, the old file's is let go.
     close_set_file();
+    std::string why;
+    int err = 0;
+    if (!new_guard.attached() && !new_guard.attach(*new_file, FileGuard::Use::Alone, &why, &err)) {
+      // Saved all the same: the set stays on its new file, unlocked.
+      tell(warning_notice(GETFILENAME2(*new_file) + " kaydedildi; ancak " + why));
+      read_only_disk_ = err == EROFS;
+    }
     MBGUARD = std::move(new_guard);
     set_path_ = *new_file;
   }

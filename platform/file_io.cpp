@@ -195,6 +195,10 @@ std::string os_error_text(int error) {
   case EBUSY:
   case EWOULDBLOCK: return "dosya kullanımda";
   case EXDEV: return "dosya başka bir diske taşınamaz";
+  // A removable disk pulled while in use: its driver is gone.
+  case ENOTCONN: return "disk bağlantısı koptu (çıkarılmış olabilir)";
+  case ENODEV:
+  case ENXIO: return "disk aygıtı bulunamadı (çıkarılmış olabilir)";
   default: return std::strerror(error);
   }
 }

@@ -47,7 +47,8 @@ fs::path shared_home(const fs::path& folder, const fs::path& file) {
   return home;
 }
 
-// Why a commit failed: the file whose step failed and "<path>: <reason>".
+// Why a commit failed: the file whose step failed ("" for the record's or a
+// folder's) and "<path>: <reason>".
 struct Failure {
   std::string file, text;
 };
@@ -63,18 +64,26 @@ public:
   Commit& operator=(const Commit&) = delete;
 
   // The new files whole on disk and what each replaces; a file whose new
-  // bytes are its old ones changes nothing and stays out of the change.
+  // bytes are its old ones changes nothing and stays out of the change, and
+  // its temporary goes at once: a kill from here on leaves no temporary in the
+  // folder but those of the change's own files, which a settling would tell as
+  // writes cut off before anything changed.
   template <class StagedList>
-  bool measure(const StagedList& staged, const std::vector<std::string>& dropped, Failure* why) {
+  bool measure(const StagedList& staged, const std::vector<std::string>& dropped,
+               const std::vector<std::string>& new_files, Failure* why) {
     if (!dir_.is_open()) return fail(why, "", dir_.path().string() + ": " + os_error_text(EBADF));
     for (const auto& s : staged) {
       if (!s.writer->flush()) return fail(why, s.name, s.writer->error());
       const Seen fresh = see_whole(dir_.fd(), s.writer->temp_path().filename().string());
       if (fresh.hash.empty()) return fail(why, s.name, failure_text(dir_, s.name, EIO));
       const Seen old = see_whole(dir_.fd(), s.name);
+      if (old.exists && listed(new_files, s.name)) return fail(why, s.name, changed_text(dir_, s.name));
       if (old.exists && !old.regular) return fail(why, s.name, failure_text(dir_, s.name, EISDIR));
       if (old.regular && old.hash.empty()) return fail(why, s.name, failure_text(dir_, s.name, EIO));
-      if (old.regular && old.hash == fresh.hash) continue;
+      if (old.regular && old.hash == fresh.hash) {
+        s.writer->abandon();
+        continue;
+      }
       Work w{entry_of(s.name, old), s.writer.get()};
       w.entry.new_hash = fresh.hash;
       w.entry.new_size = fresh.size;
@@ -93,13 +102,17 @@ public:
   }
 
   // The outbox file's new bytes, from its temporary, and the bytes it holds
-  // now; one that does not change stays out.
-  bool measure_outbox(AtomicFileWriter& w, const CheckedFolder& there, const std::string& name, Failure* why) {
+  // now; one that does not change stays out. Its temporary (in the change's
+  // folder) goes once read: the record holds its bytes from here on.
+  bool measure_outbox(AtomicFileWriter& w, const CheckedFolder& there, const std::string& name,
+                      const std::vector<std::string>& new_files, Failure* why) {
     if (!w.flush()) return fail(why, name, w.error());
     std::string bytes;
     if (!read_regular_file(w.temp_path(), &bytes)) return fail(why, name, failure_text(there, name, errno ? errno : EIO));
+    w.abandon();
     if (bytes.size() > kLargestDelivery) return fail(why, name, failure_text(there, name, EFBIG));
     const Seen old = see_whole(there.fd(), name);
+    if (old.exists && listed(new_files, name)) return fail(why, name, changed_text(there, name));
     if (old.exists && !old.regular) return fail(why, name, failure_text(there, name, EISDIR));
     if (old.regular && old.hash.empty()) return fail(why, name, failure_text(there, name, EIO));
     const std::string hash = text_hash(bytes);
@@ -199,6 +212,7 @@ public:
   bool deliver(Failure* why, CommitState* state, std::string* warning) {
     if (!record_.delivery) return true;
     const DeliveryOutcome out = write_outbox(*outbox_, outbox_name_, *record_.delivery, &step);
+    delivered_ = out.what;
     if (out.what == Delivered::Written || out.what == Delivered::AlreadyNew) {
       if (!out.synced) *warning = unsynced_text(*outbox_, outbox_name_, out.err);
       return true;
@@ -244,6 +258,9 @@ private:
     }
     return e;
   }
+  static bool listed(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  }
   static bool fail(Failure* why, const std::string& file, const std::string& text) {
     *why = {file, text};
     return false;
@@ -258,7 +275,7 @@ private:
       if (held_ >= 0) ::close(held_);
       held_ = fd;
     }
-    return ok || fail(why, work_.front().entry.target, reason);
+    return ok || fail(why, "", reason);
   }
   // Before the commit point holds nothing has changed: the change's own files
   // go, then its record, and the set is as it was. (A record that says forward
@@ -279,11 +296,12 @@ private:
     record_.state = ChangeState::Back;
     Failure reason;
     const bool said_back = write_record(&reason);
-    bool back = said_back;
+    bool back = said_back, unwritable = !said_back;
     if (back) {
       const FolderOutcome out = settle_entries(dir_, entries_, Way::Back);
       if (!out.ok || !out.left.empty()) {
         back = false;
+        unwritable = !out.ok;
         reason.text = out.ok ? changed_text(dir_, out.left.front()) : out.error;
       }
     }
@@ -299,14 +317,24 @@ private:
     if (!state) return false;
     state->pending = true;
     state->forward = !said_back;
+    state->unwritable = unwritable;
     for (const Work& w : work_) {
       (holds_as_decided(dir_, w.entry, Way::Forward) ? state->now_new
        : holds_old(dir_, w.entry)                    ? state->now_old
                                                      : state->changed)
           .push_back(dir_.path() / w.entry.target);
     }
-    if (record_.delivery) state->now_old.push_back(record_.delivery->file);
+    // The outbox file is never written before its delivery, which failed or
+    // never came: it is old, unless another program's file stands there now.
+    if (record_.delivery) (outbox_holds_old() ? state->now_old : state->changed).push_back(record_.delivery->file);
     return false;
+  }
+  bool outbox_holds_old() const {
+    if (delivered_ == Delivered::Other || delivered_ == Delivered::Missing) return false;
+    const Delivery& d = *record_.delivery;
+    if (d.old_hash.empty()) return !look(outbox_->fd(), outbox_name_).exists;
+    const Seen now = see(outbox_->fd(), outbox_name_, d.old_size);
+    return now.regular && now.hash == d.old_hash;
   }
 
   const CheckedFolder& dir_;
@@ -317,6 +345,7 @@ private:
   std::string outbox_name_;
   int held_ = -1;  // the record's descriptor, locked
   bool written_ = false;
+  std::optional<Delivered> delivered_;  // what the outbox file's delivery did, once tried
   std::vector<const Work*> renamed_, linked_;
 };
 
@@ -382,11 +411,14 @@ void ReplaceSet::drop(const std::string& name) {
   if (std::find(dropped_.begin(), dropped_.end(), name) == dropped_.end()) dropped_.push_back(name);
 }
 
-bool ReplaceSet::empty() const { return staged_.empty() && dropped_.empty() && !outbox_; }
+void ReplaceSet::expect_new(const std::string& name) {
+  if (std::find(new_files_.begin(), new_files_.end(), name) == new_files_.end()) new_files_.push_back(name);
+}
 
 void ReplaceSet::forget() {
   staged_.clear();
   dropped_.clear();
+  new_files_.clear();
   outbox_.reset();
   outbox_folder_.close();
   outbox_name_.clear();
@@ -397,8 +429,8 @@ bool ReplaceSet::commit(std::string* error, std::string* failed, CommitState* st
   warning_.clear();
   Commit change(folder_);
   Failure why;
-  bool ok = change.measure(staged_, dropped_, &why) &&
-            (!outbox_ || change.measure_outbox(*outbox_, outbox_folder_, outbox_name_, &why));
+  bool ok = change.measure(staged_, dropped_, new_files_, &why) &&
+            (!outbox_ || change.measure_outbox(*outbox_, outbox_folder_, outbox_name_, new_files_, &why));
   if (ok && change.has_record())
     ok = change.write_intent(kind_, &why) && change.name_files(&why) && change.decide(&why) && change.put(&why, state);
   if (ok) ok = change.deliver(&why, state, &warning_);

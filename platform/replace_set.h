@@ -62,8 +62,13 @@ extern bool no_hard_links;
 struct CommitState {
   bool pending = false;  // an undo could not finish: the record stays for the next settling
   bool forward = false;  // pending: the next settling finishes the change (else puts the old files back)
+  // pending: a file or the record could not be written (else only files another
+  // program changed stood in the way, which the next settling leaves as they are)
+  bool unwritable = false;
   std::vector<std::filesystem::path> now_new, now_old;
-  std::vector<std::filesystem::path> changed;  // changed by another program meanwhile: left as they are
+  // Changed by another program meanwhile (also the outbox file, when another
+  // file stands at its path or it was removed): left as they are.
+  std::vector<std::filesystem::path> changed;
 };
 
 class ReplaceSet {
@@ -94,14 +99,19 @@ public:
   // table lacks, the old spelling of a renamed table). A file that is not
   // there is no failure.
   void drop(const std::string& name);
+  // The staged file or the outbox file `name` is a new one (nothing stood at
+  // its path when the change was asked for): whatever stands there when the
+  // commit measures it is another program's, and fails the commit before
+  // anything changed.
+  void expect_new(const std::string& name);
   // What the set is ("backup", "restore", ...: lower-case letters and "_"),
   // kept in its record, so that whoever settles a set a dead process left can
   // say what was finished or rolled back.
   void set_kind(const std::string& kind) { kind_ = kind; }
-  bool empty() const;
 
   // Puts the set in place, all or none. False with *error naming the file
-  // whose step failed (*failed, when given, is that file's name): every file
+  // whose step failed (*failed, when given, is that file's name; "" when the
+  // record or the folder failed, which *error names): every file
   // holds its old bytes again, or, when that could not be done, *state (when
   // given) says which files are new and which old, and the record stays so that
   // the next settling ends the change one way. An outbox file that could not
@@ -121,6 +131,7 @@ private:
   CheckedFolder folder_;
   std::vector<Staged> staged_;
   std::vector<std::string> dropped_;
+  std::vector<std::string> new_files_;
   std::unique_ptr<AtomicFileWriter> outbox_;
   CheckedFolder outbox_folder_;
   std::string outbox_name_;

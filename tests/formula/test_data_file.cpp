@@ -701,7 +701,7 @@ TEST(DataFileWriter, FailedSaveKeepsFileAndFlags) {
   EXPECT_TRUE(script->shown().empty());
 }
 
-TEST(DataFileWriter, AFullDiskIsNamedAsTheReason) {
+TEST(DataFileWriter, AFullOrPulledDiskIsNamedAsTheReason) {
   ScopedScriptedMessages script;
   fs::path dir = test::fresh_dir();
   fs::path p = dir / "F.QXD";
@@ -718,6 +718,10 @@ TEST(DataFileWriter, AFullDiskIsNamedAsTheReason) {
       {io_testing::Step::Write, 1, ENOSPC, "F.QXD dosyası kaydedilemedi! : diskte yer kalmadı"},
       {io_testing::Step::Write, 3, EDQUOT, "F.QXD dosyası kaydedilemedi! : disk kotası doldu"},
       {io_testing::Step::Sync, 0, EIO, "F.QXD dosyası kaydedilemedi! : disk okuma/yazma hatası"},
+      // A stick pulled mid-write: its driver gone.
+      {io_testing::Step::Write, 1, ENOTCONN, "F.QXD dosyası kaydedilemedi! : disk bağlantısı koptu (çıkarılmış olabilir)"},
+      {io_testing::Step::Sync, 0, ENODEV, "F.QXD dosyası kaydedilemedi! : disk aygıtı bulunamadı (çıkarılmış olabilir)"},
+      {io_testing::Step::Write, 0, ENXIO, "F.QXD dosyası kaydedilemedi! : disk aygıtı bulunamadı (çıkarılmış olabilir)"},
   };
   for (const Case& c : cases) {
     Notice failure;

@@ -2312,7 +2312,8 @@ TEST_F(KilledSaveAcrossFoldersOnAStick, ASaveKilledBeforeItsCommitPointLeavesThe
 }
 
 // Farklı Kaydet of IKILI into a new file of a folder whose name holds a tab,
-// or a line break, killed after its commit point: the first formula put and
+// or a line break (and another file: a new set file goes into no empty
+// folder), killed after its commit point: the first formula put and
 // the second not, the set file about to be written, or its temporary about to
 // take its place. The next start reads the save's record, ends the save all
 // new and says so, naming that folder; the new set opens asking nothing, and
@@ -2322,6 +2323,7 @@ TEST_F(KilledSaveAcrossFolders, FarkliKaydetIntoAFolderNamedWithATabOrALineBreak
     const fs::path folder = root / name;
     SCOPED_TRACE(folder.string());
     fs::create_directory(folder);
+    std::ofstream(folder / "NOTLAR.TXT") << "setler";
     files[0] = folder / "KOPYA.QEN";
     untouched[ikili] = test::read_file(ikili);
     open_and_change = [this] {

@@ -505,7 +505,8 @@ struct Outbox {
 
   // The save as a set's save makes it, with $HOME the test's home: the set
   // file staged first, then the formulas.
-  bool save(std::string* error = nullptr, CommitState* state = nullptr, std::string* warning = nullptr) const {
+  bool save(std::string* error = nullptr, CommitState* state = nullptr, std::string* warning = nullptr,
+            std::string* failed_file = nullptr) const {
     const test::ScopedEnv env("HOME", home.c_str());
     ReplaceSet set;
     std::string why;
@@ -521,7 +522,7 @@ struct Outbox {
       AtomicFileWriter* f = set.stage(name, &why);
       if (!f || !f->write(bytes)) return failed(f ? f->error() : why);
     }
-    const bool ok = set.commit(&why, nullptr, state);
+    const bool ok = set.commit(&why, failed_file, state);
     if (error) *error = why;
     if (warning) *warning = set.warning();
     return ok;
@@ -766,11 +767,14 @@ TEST(ReplaceSetOutbox, AKillAtAnyStepEndsAllOldOrAllNewWithNothingLeft) {
         if (at >= 0) {
           const bool decided = commit >= 0 ? at > commit : false;
           EXPECT_EQ(f.state(), decided ? "new" : "old");
-          // Before its record (or without one) the save left the temporaries of A and B alone.
-          const bool before_record = at == index_of("intent") || v.options.same_formulas;
+          // Before its record the save left the temporaries of A and B alone.
+          const bool before_record = at == index_of("intent");
           if (!waited) {  // else told in two settlings
             if (v.options.same_set && at == index_of("done")) {
               EXPECT_TRUE(told.settled.empty()) << "nothing of it left but its record";
+            } else if (v.options.same_formulas) {
+              // Measured unchanged, their temporaries went before the set file was written.
+              EXPECT_TRUE(told.settled.empty()) << "no formula took part, none is told";
             } else if (told.settled.size() != 1) {
               ADD_FAILURE() << told.settled.size() << " settled";
             } else {
@@ -1157,16 +1161,22 @@ TEST(ReplaceSetOutbox, EverySyncUpToTheCommitPointIsCheckedAndSoAreTheSettlings)
     std::size_t seen = 0;
     bool putting = false;
     replace_set_testing::step = [&](const std::string& s) { putting = putting || s.starts_with("put "); };
-    std::string error;
+    std::string error, failed = "-";
     bool ok = true;
     {
       const test::ScopedIoFault fault([&](Step s, const fs::path&) { return s == Step::Sync && seen++ == n ? EIO : 0; });
-      ok = f.save(&error);
+      ok = f.save(&error, nullptr, nullptr, &failed);
     }
     replace_set_testing::step = nullptr;
     EXPECT_FALSE(ok);
     EXPECT_FALSE(putting) << "no file was put";
     EXPECT_NE(error.find(os_error_text(EIO)), std::string::npos) << error;
+    // A new file's sync fails that file; the folder's or the record's, none.
+    const std::string target = atomic_temp_target(fs::path(syncs[n]).filename().string());
+    EXPECT_EQ(failed, target.starts_with(".~zvset.") ? "" : target) << error;
+    if (failed.empty()) {
+      EXPECT_TRUE(error.starts_with(f.data.string() + ": ")) << error;
+    }
     EXPECT_EQ(f.state(), "old") << "every file old, nothing of the change left";
   }
 
@@ -2353,6 +2363,132 @@ TEST(CheckedFolder, LinksAndOtherUsersFoldersAreRefused) {
     ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
     EXPECT_FALSE(folder.open(theirs, &error));
     EXPECT_EQ(error, theirs.string() + ": başka bir kullanıcının klasörü! Güvenlik nedeniyle kullanılmadı.");
+  }
+}
+
+// A staged file whose new bytes are its old ones leaves the change with its
+// temporary, and so does the set file's temporary once the record holds its
+// bytes: a save killed after that leaves in the data folder no writer's
+// temporary but those of the files it changes, and the next settling tells no
+// save cut off before it changed anything.
+TEST(ReplaceSetOutbox, AKilledSaveLeavesNoTemporaryOfAFileThatKeptItsBytes) {
+  {
+    // Only the set file changes: it is written alone, without a record.
+    test::ChildSteps dry;
+    {
+      const Outbox f({.same_formulas = true});
+      bool killed = true;
+      dry = test::run_killed_child([&] { f.save(); }, 0, 0, &killed);
+      ASSERT_FALSE(killed);
+    }
+    const auto place = std::find_if(dry.named.begin(), dry.named.end(),
+                                    [](const std::string& s) { return s.starts_with("place "); });
+    ASSERT_NE(place, dry.named.end());
+    const int renamed = dry.io_before[std::size_t(place - dry.named.begin())] + 1;
+    for (const bool after_rename : {false, true}) {
+      SCOPED_TRACE(after_rename ? "killed after the set file's rename" : "killed before it");
+      const Outbox f({.same_formulas = true});
+      bool killed = false;
+      if (after_rename) test::run_killed_child([&] { f.save(); }, renamed + 1, 0, &killed);
+      else test::run_killed_at_step([&] { f.save(); }, f.specific("place <sets>/SET.QEN"), &killed);
+      ASSERT_TRUE(killed);
+      EXPECT_EQ(f.targets(), after_rename ? "A old|B old|SET new" : "A old|B old|SET old");
+      EXPECT_EQ(ours_in(f.data), std::vector<std::string>{});
+      const Told told = settle_data(f.data);
+      EXPECT_TRUE(told.settled.empty()) << (told.settled.empty() ? "" : testing::PrintToString(told.settled[0].files));
+      EXPECT_TRUE(told.waiting.empty());
+    }
+  }
+  {
+    SCOPED_TRACE("one folder: A keeps its bytes, B changes");
+    const fs::path dir = test::fresh_dir("set");
+    write(dir / "A", "A old");
+    write(dir / "B", "B old");
+    bool killed = false;
+    test::run_killed_at_step(
+        [&] {
+          ReplaceSet set;
+          std::string why;
+          if (!set.open(dir, &why)) return;
+          for (const auto& [name, bytes] : Files{{"A", "A old"}, {"B", "B new"}})
+            if (AtomicFileWriter* w = set.stage(name, &why)) w->write(bytes);
+          set.commit(&why);
+        },
+        "put B", &killed);
+    ASSERT_TRUE(killed);
+    for (const std::string& name : ours_in(dir)) EXPECT_NE(atomic_temp_target(name), "A") << name;
+    const Told told = settle_data(dir);
+    ASSERT_EQ(told.settled.size(), 1u) << "only the change itself is told";
+    EXPECT_TRUE(told.settled[0].finished);
+    EXPECT_FALSE(told.settled[0].interrupted);
+    EXPECT_EQ(told.settled[0].files, std::vector<std::string>{"B"});
+    EXPECT_EQ(contents(dir), (Files{{"A", "A old"}, {"B", "B new"}}));
+  }
+}
+
+// An undo that could not finish says which files another program changed
+// (the set file too, when another file stands at its path or it is gone:
+// not among those holding their old bytes) and whether a file could not be
+// written; the next settling ends the change as said.
+TEST(ReplaceSetOutbox, AnUndoThatCouldNotFinishSaysWhatAnotherProgramChangedAndWhetherAWriteFailed) {
+  struct Case {
+    std::string what;
+    std::function<void(const Outbox&)> at_deliver;           // another program, between the delivery's checks
+    std::function<test::ScopedIoFault::Fault(const Outbox&, bool*)> fault;  // or null
+    std::vector<std::string> now_new, now_old, changed;      // "A", "B", "SET"
+    bool unwritable;
+    std::string after_settling;                              // the targets
+  };
+  const std::vector<Case> cases = {
+      {"another set file put there, A changed",
+       [](const Outbox& f) {
+         write(f.set_file(), "SET theirs");
+         write(f.data / "A", "A theirs");
+       },
+       nullptr, {}, {"B"}, {"A", "SET"}, false, "A theirs|B old|SET theirs"},
+      {"the set file removed, A changed",
+       [](const Outbox& f) {
+         fs::remove(f.set_file());
+         write(f.data / "A", "A theirs");
+       },
+       nullptr, {}, {"B"}, {"A", "SET"}, false, "A theirs|B old|-"},
+      {"the set file's rename refused, A cannot be put back", nullptr,
+       [](const Outbox& f, bool* failed) { return test::undo_cannot_finish(f.set_file(), f.data / "A", failed, 1); },
+       {"A"}, {"B", "SET"}, {}, true, "A old|B old|SET old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outbox f;
+    auto paths = [&](const std::vector<std::string>& names) {
+      std::vector<fs::path> out;
+      for (const std::string& n : names) out.push_back(n == "SET" ? f.set_file() : f.data / n);
+      return out;
+    };
+    replace_set_testing::step = [&](const std::string& s) {
+      if (c.at_deliver && s.starts_with("deliver ")) c.at_deliver(f);
+    };
+    bool failed = false;
+    std::string error;
+    CommitState state;
+    {
+      std::unique_ptr<test::ScopedIoFault> fault;
+      if (c.fault) fault = std::make_unique<test::ScopedIoFault>(c.fault(f, &failed));
+      EXPECT_FALSE(f.save(&error, &state));
+    }
+    replace_set_testing::step = nullptr;
+    ASSERT_TRUE(state.pending) << error;
+    EXPECT_FALSE(state.forward);
+    EXPECT_EQ(state.unwritable, c.unwritable);
+    EXPECT_EQ(state.now_new, paths(c.now_new));
+    EXPECT_EQ(state.now_old, paths(c.now_old));
+    EXPECT_EQ(state.changed, paths(c.changed));
+
+    const Told told = settle_data(f.data, f.set_file());
+    EXPECT_EQ(f.targets(), c.after_settling);
+    EXPECT_FALSE(f.record()) << "ended";
+    ASSERT_EQ(told.settled.size(), 1u);
+    EXPECT_TRUE(told.settled[0].own);
+    EXPECT_EQ(told.settled[0].left, c.unwritable ? std::vector<fs::path>{} : std::vector<fs::path>{f.data / "A"});
   }
 }
 

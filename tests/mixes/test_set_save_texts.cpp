@@ -1,0 +1,299 @@
+// What a set's save says when it fails, and what it leaves beside a new set
+// file: a failure of the data folder or of the save's record names the set and
+// the folder, not a file that did not fail; an undo that could not finish
+// promises what the next settling really does; a Farklı Kaydet into a new name
+// makes no lock file there before the file exists, and fails with every file
+// old when another program takes the name meanwhile.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+#include "formula/set_file.h"
+#include "multi_fixture.h"
+#include "platform/file_guard.h"
+#include "platform/file_io.h"
+#include "platform/replace_set.h"
+#include "support/io_fault.h"
+#include "support/killed_child.h"
+
+namespace fs = std::filesystem;
+using namespace zeva;
+using namespace zeva::shell_test;
+
+namespace {
+
+constexpr const char* kNoneChanged = "\r\n\r\nSetin dosyalarından hiçbiri değiştirilmedi.";
+
+// IKILI.QEN, a set of the three formulas, in a folder of its own.
+class SetSaveTexts : public MultiMixTest {
+protected:
+  void SetUp() override {
+    MultiMixTest::SetUp();
+    three_formulas_to_choose();
+    mm().hooks.overwrite_changed = [](const fs::path&) { return false; };
+    set_name = "IKILI";
+    ASSERT_TRUE(mm().FILENEW());
+    script->answer(MsgAnswer::Yes);  // the set file
+    ASSERT_TRUE(mm().FILECLOSE());
+    script->clear();
+    fs::rename(data_folder() / "IKILI.QEN", file);
+  }
+  void TearDown() override {
+    replace_set_testing::step = nullptr;
+    io_testing::fault = nullptr;
+    file_guard_testing::lock_file_fault = nullptr;
+    MultiMixTest::TearDown();
+  }
+
+  fs::path br(int n) const { return data_folder() / ("BR" + std::to_string(n) + ".QXD"); }
+  // The set opened and changed, its file and formulas to be saved.
+  void open_and_change() {
+    ASSERT_TRUE(mm().DOOPENFILE_MB(file.string())) << testing::PrintToString(box_texts());
+    change_set("12", "16.250");
+    script->clear();
+  }
+  // Every file of the set's folder and the data folder, byte for byte.
+  std::map<fs::path, std::string> on_disk() const {
+    std::map<fs::path, std::string> all;
+    for (const fs::path& folder : {sets, data_folder()})
+      for (const auto& e : fs::directory_iterator(folder))
+        if (e.is_regular_file()) all[e.path()] = test::read_file(e.path());
+    return all;
+  }
+  std::string error_box() {
+    std::string text;
+    for (const MessageBoxRequest& b : script->shown())
+      if (b.title == "Hata...") text = b.text;
+    return text;
+  }
+  static std::vector<std::string> hidden_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().filename().string()[0] == '.') names.push_back(e.path().filename().string());
+    return names;
+  }
+  // The file as another program would write it: the same table, another date in its head.
+  static std::string theirs(const fs::path& f) {
+    std::string bytes = test::read_file(f);
+    bytes[3] = bytes[3] == 1 ? 2 : 1;
+    return bytes;
+  }
+  static void put(const fs::path& f, const std::string& bytes) {
+    std::ofstream(f, std::ios::binary | std::ios::trunc) << bytes;
+  }
+
+  const fs::path sets = test::fresh_dir("Setler");
+  const fs::path file = sets / "IKILI.QEN";
+};
+
+} // namespace
+
+// The data folder's sync failing at the save's record or after the second
+// names: no file failed, so none is named; the box names the set and the
+// folder, and every file is as it was.
+TEST_F(SetSaveTexts, AFailureOfTheDataFolderNamesTheSetAndTheFolder) {
+  struct Case {
+    const char* what;
+    int nth;  // which sync of the data folder fails
+    std::string reason;
+  };
+  const std::string eio = os_error_text(EIO);
+  const Case cases[] = {{"at the record", 1, "kaydetmenin kaydı yazılamadı: " + eio}, {"after the second names", 2, eio}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    open_and_change();
+    const auto before = on_disk();
+    script->answer(MsgAnswer::Yes);  // the formulas
+    {
+      int seen = 0;
+      test::ScopedIoFault fault([&](io_testing::Step s, const fs::path& p) {
+        std::error_code ec;
+        return s == io_testing::Step::Sync && fs::equivalent(p, data_folder(), ec) && ++seen == c.nth ? EIO : 0;
+      });
+      EXPECT_FALSE(mm().FILESAVE());
+    }
+    EXPECT_EQ(error_box(), "Set kaydedilemedi! : " + data_folder().string() + ": " + c.reason + kNoneChanged);
+    EXPECT_EQ(on_disk(), before);
+    EXPECT_EQ(hidden_in(data_folder()), std::vector<std::string>{});
+    script->clear();
+    script->answer({MsgAnswer::No, MsgAnswer::No});
+    ASSERT_TRUE(mm().FILECLOSE());
+  }
+}
+
+// An undo stopped only by files another program changed meanwhile (the set
+// file written over, a formula too) lists them apart and says that the next
+// settling ends the save and leaves them; one stopped by a file that could not
+// be written says the save is undone once the files can be written. The next
+// open of the set does what was said.
+TEST_F(SetSaveTexts, AnUndoThatCouldNotFinishPromisesWhatTheNextSettlingDoes) {
+  const std::string when = "(set yeniden kaydedilirken, set ya da işletme yeniden açılırken)";
+  auto listed = [](const std::vector<fs::path>& files) {
+    std::string text;
+    for (const fs::path& f : files) text += "\r\n    " + f.string();
+    return text;
+  };
+  for (const bool unwritable : {false, true}) {
+    SCOPED_TRACE(unwritable ? "a file could not be written" : "another program's files");
+    open_and_change();
+    const auto before = on_disk();
+    std::map<fs::path, std::string> after = before;  // once the next open settled the save
+    script->answer(MsgAnswer::Yes);  // the formulas
+    bool failed = false;
+    {
+      std::unique_ptr<test::ScopedIoFault> fault;
+      if (unwritable) {
+        fault = std::make_unique<test::ScopedIoFault>(test::undo_cannot_finish(file, br(1), &failed, 1));
+      } else {
+        replace_set_testing::step = [&](const std::string& s) {
+          if (!s.starts_with("deliver ")) return;
+          for (const fs::path& f : {file, br(1)}) put(f, after[f] = theirs(f));
+        };
+      }
+      EXPECT_FALSE(mm().FILESAVE());
+      replace_set_testing::step = nullptr;
+    }
+    EXPECT_EQ(failed, unwritable);
+    const std::string changed = file.string() + ": başka bir programca değiştirildi\r\n" + br(1).string() +
+                                ": başka bir programca değiştirildi";
+    const std::string expected =
+        unwritable ? "IKILI.QEN dosyası kaydedilemedi! : " + file.string() + ": " + os_error_text(EIO) + "\r\n" +
+                         br(1).string() + ": " + os_error_text(EIO) +
+                         "\r\n\r\nKaydetme yarıda kaldı ve geri alınamadı.\r\nYeni halleriyle:" + listed({br(1)}) +
+                         "\r\nÖnceki halleriyle:" + listed({br(2), br(3), file}) +
+                         "\r\n\r\nProgram, dosyalar yazılabilir olunca " + when + " kaydetmeyi geri alacak."
+                   : "IKILI.QEN dosyası kaydedilemedi! : " + changed +
+                         "\r\n\r\nKaydetme yarıda kaldı ve geri alınamadı.\r\nÖnceki halleriyle:" +
+                         listed({br(2), br(3)}) + "\r\nBaşka bir programca değiştirilmiş (dokunulmadı):" +
+                         listed({br(1), file}) + "\r\n\r\nProgram, kaydetmeyi bir sonraki fırsatta " + when +
+                         " sonlandıracak; başka bir programca değiştirilmiş dosyalar oldukları gibi kalacak.";
+    EXPECT_EQ(error_box(), expected);
+
+    script->clear();
+    script->answer({MsgAnswer::No, MsgAnswer::No});  // closed without its changes
+    ASSERT_TRUE(mm().FILECLOSE());
+    script->clear();
+    ASSERT_TRUE(mm().DOOPENFILE_MB(file.string())) << testing::PrintToString(box_texts());
+    ASSERT_FALSE(box_texts().empty());
+    const std::string settled = box_texts()[0];
+    EXPECT_TRUE(settled.starts_with("Daha önce yarıda kalan bir kaydetme şimdi sonuçlandırıldı.")) << settled;
+    EXPECT_EQ(settled.find(br(1).string()) != std::string::npos, !unwritable) << "left as found, and named";
+    EXPECT_EQ(on_disk(), after);
+    script->clear();
+    ASSERT_TRUE(mm().FILECLOSE());
+    EXPECT_EQ(hidden_in(data_folder()), std::vector<std::string>{});
+    for (const auto& [f, bytes] : before) put(f, bytes);
+  }
+}
+
+// A Farklı Kaydet into a name nothing stands at makes no lock file there before
+// its file is written: killed before (at the commit point) or after it (the
+// set file then written by the next settling of the data folder), it leaves
+// none in that folder, which no settling cleans of lock files.
+TEST_F(SetSaveTexts, AFarkliKaydetKilledBeforeItsNewFileExistsLeavesNoLockFileBesideIt) {
+  const fs::path target = sets / "YENI.QEN";
+  for (const std::string step : {"commit", "put BR1.QXD"}) {
+    SCOPED_TRACE("killed at " + step);
+    bool killed = false;
+    test::run_killed_at_step(
+        [&] {
+          mm().hooks.choose_save_as = [&](const std::string&) { return target.string(); };
+          script->answer(MsgAnswer::Yes);  // the formulas
+          mm().FILESAVEAS();
+        },
+        step, &killed, [&] { open_and_change(); });
+    ASSERT_TRUE(killed);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(FileGuard::lock_file_of(target))));
+    std::string why;
+    ASSERT_TRUE(formula::settle_data_folder(data_folder(), &why)) << why;
+    EXPECT_EQ(fs::exists(target), step != "commit") << "past the commit point the settling writes it";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(FileGuard::lock_file_of(target))));
+    fs::remove(target);
+  }
+}
+
+// Another program puts a file under the new name while the Farklı Kaydet (or
+// a new set's first save, in the data folder) is at work: before the save
+// measures it, between the set file's checks (with the formulas), or while
+// the set file alone is written. Nothing of it is overwritten, the save fails
+// with every file old, and the set stays on its file.
+TEST_F(SetSaveTexts, ANewSetFileWhoseNameAnotherProgramTakesMeanwhileFailsWithEveryFileOld) {
+  const std::string other = "başka bir programın dosyası";
+  struct Case {
+    const char* what;
+    bool new_set;  // a new set's first save (else Farklı Kaydet of IKILI into its folder)
+    MsgAnswer formulas;
+    bool at_delivery;  // else at the save's first write
+  };
+  const Case cases[] = {{"at the save's first write", false, MsgAnswer::Yes, false},
+                        {"between the set file's checks", false, MsgAnswer::Yes, true},
+                        {"the set file alone, at its first write", false, MsgAnswer::No, false},
+                        {"a new set's first save, at its first write", true, MsgAnswer::Yes, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path target = (c.new_set ? data_folder() : sets) / "YENI.QEN";
+    if (c.new_set) {
+      ASSERT_TRUE(mm().FILENEW());
+      change_set("12", "16.250");
+      set_name = "YENI";
+      script->clear();
+    } else {
+      open_and_change();
+      mm().hooks.choose_save_as = [&](const std::string&) { return target.string(); };
+    }
+    const auto before = on_disk();
+    script->answer(c.formulas);
+    bool taken = false;
+    auto take = [&] {
+      if (!taken) put(target, other);
+      taken = true;
+    };
+    replace_set_testing::step = [&](const std::string& s) {
+      if (c.at_delivery && s.starts_with("deliver ")) take();
+    };
+    {
+      test::ScopedIoFault fault([&](io_testing::Step s, const fs::path&) {
+        if (!c.at_delivery && s == io_testing::Step::Write) take();
+        return 0;
+      });
+      EXPECT_FALSE(c.new_set ? mm().FILESAVE() : mm().FILESAVEAS());
+    }
+    replace_set_testing::step = nullptr;
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(error_box(), "YENI.QEN dosyası kaydedilemedi! : " + target.string() + ": başka bir programca değiştirildi" +
+                               (c.formulas == MsgAnswer::Yes ? kNoneChanged : ""));
+    auto now = on_disk();
+    EXPECT_EQ(now[target], other);
+    now.erase(target);
+    EXPECT_EQ(now, before);
+    EXPECT_EQ(mm().set_file(), c.new_set ? fs::path() : file);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(FileGuard::lock_file_of(target))));
+    EXPECT_EQ(hidden_in(data_folder()), std::vector<std::string>{});
+    script->clear();
+    script->answer({MsgAnswer::No, MsgAnswer::No});
+    ASSERT_TRUE(mm().FILECLOSE());
+    fs::remove(target);
+  }
+}
+
+// The new file written, its lock cannot be had: the save stands, the user is
+// told why, and the set lives in its new file.
+TEST_F(SetSaveTexts, ANewFileThatCannotBeLockedOnceWrittenIsTheSetsAllTheSame) {
+  const fs::path target = sets / "YENI.QEN";
+  open_and_change();
+  mm().hooks.choose_save_as = [&](const std::string&) { return target.string(); };
+  script->answer(MsgAnswer::Yes);  // the formulas
+  file_guard_testing::lock_file_fault = [&](const fs::path& lock) {
+    return lock == FileGuard::lock_file_of(target) ? EACCES : 0;
+  };
+  EXPECT_TRUE(mm().FILESAVEAS());
+  file_guard_testing::lock_file_fault = nullptr;
+  ASSERT_FALSE(box_texts().empty());
+  EXPECT_EQ(box_texts().back(), "YENI.QEN kaydedildi; ancak YENI.QEN dosyası kilitlenemedi: " + os_error_text(EACCES));
+  EXPECT_EQ(mm().set_file(), target);
+  EXPECT_TRUE(fs::exists(target));
+  script->clear();
+  ASSERT_TRUE(mm().FILECLOSE());
+}
