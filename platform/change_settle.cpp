@@ -487,7 +487,8 @@ void sweep_temporaries(const CheckedFolder& folder, const std::set<std::string>&
   std::set<std::string> cut, unwritten;
   for (const std::string& temp : remove_stale_temporaries(folder.fd())) {
     const std::string target = atomic_temp_target(temp);
-    if (targets.count(target)) continue;
+    // A record's own write cut off says nothing of the files.
+    if (targets.count(target) || is_replace_set_name(target)) continue;
     (folder.has_file(target) ? cut : unwritten).insert(target);
   }
   if (!how.deliver || !settled || (cut.empty() && unwritten.empty())) return;
@@ -513,6 +514,7 @@ bool recover_folder(const CheckedFolder& folder, std::string* error, std::vector
   Held held;
   for (const Found& f : records_in(folder, held, &live)) {
     for (const IntentEntry& e : f.copy.record.entries) targets.insert(e.target);
+    if (f.copy.record.delivery) targets.insert(f.copy.record.delivery->file.filename().string());
     const std::size_t waiting_now = waiting ? waiting->size() : 0;
     std::string why;
     const bool done = settle_found(folder, f, tell, how, &why);

@@ -233,8 +233,7 @@ public:
     if (!written_) return;
     step("clean");
     if (!clean_entries(dir_, entries_)) {
-      record_.placed = true;
-      record_.delivery.reset();
+      record_ = cleaned_up(std::move(record_));
       Failure ignored;
       write_record(&ignored);
       return;

@@ -280,14 +280,21 @@ TEST_F(KilledSetSave, ASetFileInAFolderOfItsOwnChangesWithItsFormulas) {
                 return atomic_temp_target(h) == f.filename().string();
               }));
     });
-    if (old_files.empty()) {
+    // Without a record, the set file's bytes staged in the data folder tell a
+    // write of it cut off too.
+    const std::string set_name = files[0].filename().string();
+    const bool set_file_staged = !record && std::any_of(found.hidden.begin(), found.hidden.end(), [&](const std::string& h) {
+      return atomic_temp_target(h) == set_name;
+    });
+    if (old_files.empty() && !set_file_staged) {
       EXPECT_EQ(settled, std::vector<std::string>{}) << where << ": nothing begun, nothing to tell";
       return;
     }
+    std::string what = old_files.empty() ? "" : old_files + " önceki " + hali(old_files) + " duruyor";
+    if (set_file_staged) what += (what.empty() ? "" : "; ") + set_name + " yazılmadı";
     ASSERT_EQ(settled.size(), 1u) << where << ": " << testing::PrintToString(boxes);
     EXPECT_EQ(settled[0], (record ? head : died + "Yarıda kalmış bir kaydetme ") +
-                              "hiçbir dosyayı değiştirmeden kesilmişti: " + old_files + " önceki " + hali(old_files) +
-                              " duruyor.")
+                              "hiçbir dosyayı değiştirmeden kesilmişti: " + what + ".")
         << where;
     ++(record ? dropped : cut);
   };

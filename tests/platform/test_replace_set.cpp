@@ -982,9 +982,9 @@ std::map<std::string, std::string> looks(const fs::path& dir) {
 // link, a FIFO, a file that cannot be read; another change's record) is left as
 // it is with every file it names, neither followed nor read, and told with the
 // hidden files beside it that may be its change's (its second names, the
-// writers' temporaries: the set file's staged bytes may be the save's only
-// readable copy now): a save killed past its commit point stays as the kill
-// left it until the record is put right.
+// writers' temporaries, such as a set file's staged bytes an earlier version
+// kept to the end of its save): a save killed past its commit point stays as
+// the kill left it until the record is put right.
 TEST(ReplaceSetOutbox, ARecordThatDoesNotReadIsLeftAsItIsAndTold) {
   using Spoil = std::function<void(const fs::path& record)>;
   const auto dangling = [](const fs::path& r) {
@@ -1023,15 +1023,13 @@ TEST(ReplaceSetOutbox, ARecordThatDoesNotReadIsLeftAsItIsAndTold) {
     const std::string id = f.id();
     ASSERT_FALSE(id.empty());
     const Files sets_then = contents(f.sets);
+    const std::string staged = ".SET.QEN.~zvQ7mKx2";
+    write(f.data / staged, "SET new");
     spoil(f.data / record_name(id));
     const auto spoilt = looks(f.data);
-    std::string name, staged;
-    for (const auto& [n, what] : spoilt) {
+    std::string name;
+    for (const auto& [n, what] : spoilt)
       if (is_intent_name(n)) name = n;
-      if (is_atomic_temp_name(n)) staged = n;
-    }
-    ASSERT_FALSE(staged.empty()) << "the set file's staged bytes";
-    EXPECT_EQ(spoilt.at(staged), "SET new");
     for (const Told& told : {settle_data(f.data), settle(f.data), settle_data(f.data, f.set_file())}) {
       EXPECT_EQ(looks(f.data), spoilt) << "nothing removed, renamed or written";
       EXPECT_EQ(contents(f.sets), sets_then);
