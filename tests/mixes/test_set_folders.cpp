@@ -18,6 +18,7 @@
 #include "platform/atomic_file.h"
 #include "platform/file_guard.h"
 #include "platform/file_io.h"
+#include "startup/startup.h"
 #include "support/io_fault.h"
 #include "support/killed_child.h"
 #include "support/not_a_file.h"
@@ -934,4 +935,70 @@ TEST_F(SetFolders, TheWaitingVersionAtHandOpensWhenItsDiskComesBackMeanwhile) {
   EXPECT_NE(box_texts()[0].find(stick.string() + " klasöründeki MILL.QEN yeni haliyle."), std::string::npos)
       << box_texts()[0];
   ASSERT_TRUE(mm().FILECLOSE());
+}
+
+// Whatever stands under the name of a save's record and is no record (a
+// folder, a link, a FIFO, a file that cannot be read), after a kill that left
+// the save's second names beside it: neither followed nor read, it is told at
+// the start and at the set's open, and nothing in the data folder changes.
+TEST_F(SetFolders, AnythingUnderARecordsNameThatIsNoRecordIsToldAtTheStartAndTheOpen) {
+  const fs::path stick = test::fresh_dir("USB");
+  const fs::path file = stick / "MILL.QEN";
+  fs::rename(saved_set("MILL"), file);
+  bool killed = false;
+  test::run_killed_at_step([] { mm().FILESAVE(); }, "put BR2.QXD", &killed, [&] {
+    ASSERT_TRUE(mm().DOOPENFILE_MB(file.string()));
+    change_set("8", "16.000");
+    script->clear();
+    script->answer(MsgAnswer::Yes);  // the formulas
+  });
+  ASSERT_TRUE(killed);
+  fs::path record;
+  for (const auto& e : fs::directory_iterator(data_folder()))
+    if (is_intent_name(e.path().filename().string())) record = e.path();
+  ASSERT_FALSE(record.empty());
+  const std::string text = test::read_file(record);
+  // The data folder as it stands: every name and what it is, lock files aside.
+  const auto data_now = [&] {
+    std::map<std::string, std::string> all;
+    for (const auto& e : fs::directory_iterator(data_folder()))
+      if (!is_lock_file_name(e.path().filename().string()))
+        all[e.path().filename().string()] = test::look_of(e.path()) +
+                                            (e.is_regular_file() && !e.is_symlink() ? ":" + std::to_string(e.file_size()) : "");
+    return all;
+  };
+  const std::vector<std::pair<std::string, std::function<void()>>> things = {
+      {"a folder", [&] { fs::create_directory(record); }},
+      {"a link to a user's file", [&] { fs::create_symlink(file, record); }},
+      {"a FIFO", [&] { ASSERT_TRUE(test::make_fifo(record)); }},
+      {"a file that cannot be read",
+       [&] {
+         std::ofstream(record, std::ios::binary) << text;
+         fs::permissions(record, fs::perms::none);
+       }},
+  };
+  for (const auto& [what, make] : things) {
+    SCOPED_TRACE(what);
+    if (what == "a file that cannot be read" && ::geteuid() == 0) continue;  // root reads it all the same
+    fs::remove_all(record);
+    make();
+    const auto before = data_now();
+    Notice failure, settled;
+    std::vector<WaitingSave> waiting;
+    EXPECT_TRUE(startup::choose_farm(kBaseFarm, &failure, &settled, &waiting)) << failure.text;
+    EXPECT_NE(settled.text.find("kaydı okunamıyor"), std::string::npos) << settled.text;
+    EXPECT_NE(settled.text.find(record.filename().string()), std::string::npos) << settled.text;
+    EXPECT_NE(settled.text.find(".~BR1.QXD."), std::string::npos) << "its second names named: " << settled.text;
+    EXPECT_EQ(data_now(), before);
+    script->clear();
+    script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // were any question asked
+    ASSERT_TRUE(mm().DOOPENFILE_MB(file.string())) << testing::PrintToString(box_texts());
+    ASSERT_FALSE(box_texts().empty());
+    EXPECT_NE(box_texts()[0].find("kaydı okunamıyor"), std::string::npos) << box_texts()[0];
+    script->clear();
+    script->answer({MsgAnswer::No, MsgAnswer::No});
+    ASSERT_TRUE(mm().FILECLOSE());
+    EXPECT_EQ(data_now(), before);
+  }
+  fs::permissions(record, fs::perms::owner_all);
 }

@@ -1125,6 +1125,12 @@ TEST(ReplaceSetOutbox, TwoProgramsNeverSettleOneSaveAtOnceAndWaitingSavesComeInT
     ended = false;
     EXPECT_TRUE(stop_asking(data, made[1], &error, &ended));
     EXPECT_FALSE(ended);
+    // Their set files written now: told in the order they were made too.
+    fs::create_directories(away / "yok");
+    write(away / "yok" / "BASKA.QEN", "another set");
+    std::vector<std::string> told;
+    for (const SettledSet& s : settle_data(data).settled) told.push_back(s.id);
+    EXPECT_EQ(told, made);
   }
 }
 
@@ -1455,6 +1461,21 @@ TEST(ReplaceSetOutbox, AFirstSaveWhoseFolderChangedWaitsWithItsVersionAtHand) {
     EXPECT_TRUE(told.waiting.empty());
     EXPECT_EQ(test::read_file(f.set_file()), "SET new");
     EXPECT_EQ(fs::exists(copy), edited) << "a copy changed since is the user's";
+  }
+  {
+    // Empty at the save as at the start: a pulled disk's mount point looks the
+    // same, so the new set file waits there too until the user opens it.
+    SCOPED_TRACE("a first save into an empty folder");
+    const Outbox f({.first_save = true});
+    ASSERT_TRUE(fs::is_empty(f.sets));
+    f.kill_at("put A");
+    Told told = settle_data(f.data);
+    ASSERT_EQ(told.waiting.size(), 1u);
+    EXPECT_EQ(told.waiting[0].reason, WaitReason::EmptyFolder);
+    EXPECT_TRUE(fs::is_empty(f.sets)) << "nothing written into it";
+    told = settle_data(f.data, f.set_file());
+    EXPECT_TRUE(told.waiting.empty());
+    EXPECT_EQ(f.state(), "new");
   }
 }
 
