@@ -1359,6 +1359,9 @@ TEST(ReplaceSetOutbox, ASetFileThatCannotBeWrittenWaitsAndTheDataFolderIsAsDecid
         return s == io_testing::Step::Write && fs::weakly_canonical(p).parent_path() == dir ? EROFS : 0;
       });
     }
+    // A writer's temporary of the set file in a folder that may be a stand-in
+    // is no proof that the folder is the set's: it stays with the rest.
+    if (c.make && fs::is_directory(f.sets) && !fs::is_empty(f.sets)) write(f.sets / ".SET.QEN.~zvK3pL9q", "SET yarım");
     const Files stand_in = fs::exists(f.sets) ? contents(f.sets) : Files{};
     const Files away_before = fs::exists(away) ? contents(away) : Files{};
 
