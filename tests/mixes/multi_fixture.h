@@ -16,6 +16,7 @@
 #include "optimizer/roptimizer.h"
 #include "mixes/multi_mix.h"
 #include "single_fixture.h"
+#include "support/killed_child.h"
 
 namespace zeva::shell_test {
 
@@ -150,6 +151,20 @@ protected:
       if (formula::trim(r.cells[formula::YMNAME]) == "Mısır") corn = formula::row_code(r.cells);
     ASSERT_GE(formula::set_shared_price(set, corn, price), 2u);
     ASSERT_TRUE(set.LSETDEG());
+  }
+
+  // The set file `file` opened, changed (change_set) and saved with its
+  // formulas by a program killed at the named step `step` of the save.
+  void kill_set_save_at(const std::filesystem::path& file, const std::string& step, const std::string& tons,
+                        const std::string& price) {
+    bool killed = false;
+    test::run_killed_at_step([] { mm().FILESAVE(); }, step, &killed, [&] {
+      ASSERT_TRUE(mm().DOOPENFILE_MB(file.string()));
+      change_set(tons, price);
+      script->clear();
+      script->answer(MsgAnswer::Yes);  // the formulas
+    });
+    ASSERT_TRUE(killed) << step;
   }
 
   // A new set of the three formulas with 10, 20 and 5 tons.

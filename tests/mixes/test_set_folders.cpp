@@ -564,14 +564,7 @@ TEST_F(SetFolders, ASetOnAReadOnlyDiskWhoseSaveWaitsOpensToBeLookedAt) {
   const fs::path file = stick / "MILL.QEN";
   fs::rename(saved_set("MILL"), file);
   const std::string old_set_file = test::read_file(file);
-  bool killed = false;
-  test::run_killed_at_step([] { mm().FILESAVE(); }, "put BR1.QXD", &killed, [&] {
-    ASSERT_TRUE(mm().DOOPENFILE_MB(file.string()));
-    change_set("8", "16.000");
-    script->clear();
-    script->answer(MsgAnswer::Yes);  // the formulas
-  });
-  ASSERT_TRUE(killed);
+  kill_set_save_at(file, "put BR1.QXD", "8", "16.000");
 
   int read_only = EROFS;
   file_guard_testing::lock_file_fault = [&](const fs::path& lock) {
@@ -781,14 +774,7 @@ TEST_F(SetFolders, ASetWhoseSaveWaitsOpensInThatSavesVersionAndKaydetGoesOnTopOf
     const fs::path file = stick / "MILL.QEN";
     fs::rename(saved_set("MILL"), file);
     const std::string old_set_file = test::read_file(file);
-    bool killed = false;
-    test::run_killed_at_step([] { mm().FILESAVE(); }, "put BR1.QXD", &killed, [&] {
-      ASSERT_TRUE(mm().DOOPENFILE_MB(file.string()));
-      change_set("8", price);
-      script->clear();
-      script->answer(MsgAnswer::Yes);  // the formulas
-    });
-    ASSERT_TRUE(killed);
+    kill_set_save_at(file, "put BR1.QXD", "8", price);
     int writes_failing = 1;
     io_testing::fault = [&](io_testing::Step step, const fs::path& p) {
       return step == io_testing::Step::Write && p.parent_path() == stick && writes_failing-- > 0 ? err : 0;
@@ -903,14 +889,7 @@ TEST_F(SetFolders, TheWaitingVersionAtHandOpensWhenItsDiskComesBackMeanwhile) {
   fs::create_directory(stick);
   const fs::path file = stick / "MILL.QEN";
   fs::rename(saved_set("MILL"), file);
-  bool killed = false;
-  test::run_killed_at_step([] { mm().FILESAVE(); }, "put BR1.QXD", &killed, [&] {
-    ASSERT_TRUE(mm().DOOPENFILE_MB(file.string()));
-    change_set("8", "16.000");
-    script->clear();
-    script->answer(MsgAnswer::Yes);  // the formulas
-  });
-  ASSERT_TRUE(killed);
+  kill_set_save_at(file, "put BR1.QXD", "8", "16.000");
   // The start with the disk pulled, its mount point left empty.
   const fs::path away = stick.parent_path() / "cekildi";
   fs::rename(stick, away);
@@ -945,14 +924,7 @@ TEST_F(SetFolders, AnythingUnderARecordsNameThatIsNoRecordIsToldAtTheStartAndThe
   const fs::path stick = test::fresh_dir("USB");
   const fs::path file = stick / "MILL.QEN";
   fs::rename(saved_set("MILL"), file);
-  bool killed = false;
-  test::run_killed_at_step([] { mm().FILESAVE(); }, "put BR2.QXD", &killed, [&] {
-    ASSERT_TRUE(mm().DOOPENFILE_MB(file.string()));
-    change_set("8", "16.000");
-    script->clear();
-    script->answer(MsgAnswer::Yes);  // the formulas
-  });
-  ASSERT_TRUE(killed);
+  kill_set_save_at(file, "put BR2.QXD", "8", "16.000");
   fs::path record;
   for (const auto& e : fs::directory_iterator(data_folder()))
     if (is_intent_name(e.path().filename().string())) record = e.path();

@@ -89,14 +89,7 @@ TEST_F(SettlingBesideALiveProgram, NeverPutsAFileOverOneTheOtherProgramSaved) {
   const fs::path stick = test::fresh_dir("USB");
   const fs::path file = stick / "MILL.QEN";
   fs::rename(saved_set("MILL", {1, 2, 3}, {{"BR-1", "10"}, {"BR-2", "20"}, {"BR-3", "5"}}), file);
-  bool killed = false;
-  test::run_killed_at_step([] { mm().FILESAVE(); }, "put BR1.QXD", &killed, [&] {
-    ASSERT_TRUE(mm().DOOPENFILE_MB(file.string()));
-    change_set("8", "16.000");
-    script->clear();
-    script->answer(MsgAnswer::Yes);  // the formulas
-  });
-  ASSERT_TRUE(killed);
+  kill_set_save_at(file, "put BR1.QXD", "8", "16.000");
   const std::vector<fs::path> folders = {data_folder(), stick};
   const std::vector<fs::path> files = {file, data_folder() / "BR1.QXD", data_folder() / "BR2.QXD",
                                        data_folder() / "BR3.QXD"};
