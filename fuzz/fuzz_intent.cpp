@@ -300,20 +300,23 @@ void check_told(const std::vector<SettledSet>& settled, const std::vector<Waitin
   };
   for (const SettledSet& s : settled) {
     // A record damaged from outside: left as it is, and named with the second
-    // names of its id (at every settling).
+    // names of its id and the writers' temporaries beside it (at every settling).
     if (s.unreadable) {
       if (s.files.empty() || !is_intent_name(s.files[0]) || !s.elsewhere.empty() || !s.left.empty()) std::abort();
       for (std::size_t i = 1; i < s.files.size(); ++i)
-        if (!is_replace_set_name(s.files[i])) std::abort();
+        if (!is_replace_set_name(s.files[i]) && !is_atomic_temp_name(s.files[i])) std::abort();
       continue;
     }
     if ((!s.kind.empty() && !is_set_kind(s.kind)) || (!s.id.empty() && s.id != kId) || s.own) std::abort();
     if (s.finished && s.changed_nothing) std::abort();
     // Told only of files it names.
-    if (s.files.empty() && s.elsewhere.empty() && s.kept_beside.empty() && s.left.empty() && s.warning.empty())
+    if (s.files.empty() && s.elsewhere.empty() && s.kept_beside.empty() && s.left.empty() && s.warning.empty() &&
+        s.not_written.empty() && s.not_ended.empty())
       std::abort();
     for (const std::string& name : s.files)
       if (!plain_target(name)) std::abort();
+    for (const std::string& name : s.not_written)
+      if (!s.interrupted || !plain_target(name)) std::abort();
     folder_files(s.elsewhere);
     folder_files(s.waiting);
     for (const fs::path& p : s.left)

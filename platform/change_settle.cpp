@@ -3,6 +3,7 @@
 // is written where it belongs, or the record waits for it.
 #include "platform/change_settle.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,10 +88,6 @@ private:
   std::vector<SaveHold> holds_;
 };
 
-bool hold_file(FileHolds& holds, const fs::path& file, FileGuard::Use use, std::string* error, int* err = nullptr) {
-  return holds.take(file, use, error, err);
-}
-
 // The set file the user opens elsewhere under the outbox file's name, holding
 // its old bytes (a copy of the stick, the stick at another mount path, a copy
 // kept on purpose): given the new bytes only when the user says so.
@@ -101,7 +98,7 @@ void offer_copy(const fs::path& opened, const fs::path& target, const Delivery& 
   if (d.old_hash.empty() || !how.overwrite_copy || !copy.open(opened.parent_path(), nullptr)) return;
   const Seen there = see(copy.fd(), name, d.old_size);
   if (!there.regular || there.hash != d.old_hash || !how.overwrite_copy(opened, target)) return;
-  if (hold_file(holds, copy.path() / name, FileGuard::Use::Alone, nullptr) &&
+  if (holds.take(copy.path() / name, FileGuard::Use::Alone, nullptr) &&
       write_outbox(copy, name, d).what == Delivered::Written)
     told->elsewhere.emplace_back(copy.path(), std::vector<std::string>{name});
 }
@@ -149,7 +146,7 @@ Outbox deliver(const CheckedFolder& here, const Delivery& d, const Settling& how
     return box;
   };
   int err = 0;
-  if (!hold_file(holds, dir.path() / name, FileGuard::Use::Alone, &why, &err))
+  if (!holds.take(dir.path() / name, FileGuard::Use::Alone, &why, &err))
     return failed(err == EROFS ? WaitReason::ReadOnly : WaitReason::Failed, why);
   const DeliveryOutcome out = write_outbox(dir, name, d);
   switch (out.what) {
@@ -239,7 +236,7 @@ private:
   // checked and put; another program's open or save of them waits or is refused.
   bool hold_targets(std::string* error) {
     for (const IntentEntry* e : entries_)
-      if (!hold_file(holds_, here_.path() / e->target, FileGuard::Use::Shared, error)) return false;
+      if (!holds_.take(here_.path() / e->target, FileGuard::Use::Shared, error)) return false;
     return true;
   }
 
