@@ -255,7 +255,7 @@ Notice settled_sets_notice(const std::string& text, const std::vector<SettledSet
 }
 
 std::string waiting_version_text(const WaitingSave& w, bool why_said) {
-  std::string text = "Set, bekleyen bir " + set_kind_words(w.kind) + " haliyle açıldı: " + paths_of(w.waiting) +
+  std::string text = "Set, bekleyen bir kaydetmenin haliyle açıldı: " + paths_of(w.waiting) +
                      " diskte hâlâ o kaydetmeden önceki haliyle duruyor.";
   if (!why_said) text += " " + why_waiting(w.reason, w.waiting, w.failure, w.forward, w.copy, w.read_only);
   return text + " Set dosyası kaydedilince önce bu kaydetme tamamlanır.";

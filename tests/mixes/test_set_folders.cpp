@@ -35,7 +35,7 @@ constexpr const char* kFormulasQuestion = "Açık set formülleri değişti!\n\n
 constexpr const char* kCloseWithoutThem = "\n\nSet, set dosyasındaki değişiklikler kaydedilmeden kapatılsın mı?";
 // How an open says that the set shows the version of a save that waits for
 // its set file, which still holds its rows from before the save.
-constexpr const char* kVersionShown = "Set, bekleyen bir set kaydı (set dosyası ve formülleri) haliyle açıldı: ";
+constexpr const char* kVersionShown = "Set, bekleyen bir kaydetmenin haliyle açıldı: ";
 constexpr const char* kStillOld =
     " diskte hâlâ o kaydetmeden önceki haliyle duruyor. Set dosyası kaydedilince önce bu kaydetme tamamlanır.";
 constexpr const char* kCloseWithoutBoth =
