@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "platform/atomic_file.h"
+#include "platform/file_guard.h"
 #include "platform/file_io.h"
 
 namespace fs = std::filesystem;
@@ -354,7 +355,12 @@ void remove_beside(const CheckedFolder& dir, const std::string& name, const Deli
     const std::string beside = beside_name(name, n);
     if (!spared.empty() && spared.filename() == beside && fs::equivalent(spared.parent_path(), dir.path(), ec)) continue;
     const Seen there = see(dir.fd(), beside, d.new_size);
-    if (there.ours && has(there, d.new_hash)) removed = remove_file_at(dir.fd(), beside, dir.path() / beside) || removed;
+    if (!there.ours || !has(there, d.new_hash)) continue;
+    // A copy a program has open (a set opened from it, in this program too) is left to it.
+    FileGuard open_elsewhere;
+    std::string why;
+    if (!open_elsewhere.attach(dir.path() / beside, FileGuard::Use::Alone, &why)) continue;
+    removed = remove_file_at(dir.fd(), beside, dir.path() / beside) || removed;
   }
   if (removed) dir.sync();
 }

@@ -120,7 +120,8 @@ std::string folder_sum(const CheckedFolder& dir, const std::string& name);
 // errno.
 std::string write_beside(const CheckedFolder& dir, const std::string& name, const Delivery& d);
 // Removes the files of `dir` that write_beside would have named for `name`
-// and that still hold d's new bytes, but `spared` (the file the user opens now).
+// and that still hold d's new bytes, but `spared` (the file the user opens now)
+// and any a program has open.
 void remove_beside(const CheckedFolder& dir, const std::string& name, const Delivery& d,
                    const std::filesystem::path& spared = {});
 // The warning of an outbox file written whose folder could not be synced.

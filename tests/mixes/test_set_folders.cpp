@@ -916,6 +916,34 @@ TEST_F(SetFolders, TheWaitingVersionAtHandOpensWhenItsDiskComesBackMeanwhile) {
   ASSERT_TRUE(mm().FILECLOSE());
 }
 
+// The copy opened while the save still waits stays while it is open, also when
+// another program's settling (the maintenance program's farm command) writes
+// the set file meanwhile.
+TEST_F(SetFolders, TheWaitingVersionOpenedIsNotRemovedUnderTheOpenSet) {
+  const fs::path stick = test::fresh_dir("USB") / "Setler";
+  fs::create_directory(stick);
+  const fs::path file = stick / "MILL.QEN";
+  fs::rename(saved_set("MILL"), file);
+  kill_set_save_at(file, "put BR1.QXD", "8", "16.000");
+  const fs::path away = stick.parent_path() / "cekildi";
+  fs::rename(stick, away);
+  fs::create_directory(stick);
+  const fs::path at_hand = data_folder() / "MILL_KAYDEDILEMEYEN.QEN";
+  script->clear();
+  script->answer(MsgAnswer::Yes);  // reminded again
+  ASSERT_TRUE(mm().DOOPENFILE_MB(at_hand.string())) << testing::PrintToString(box_texts());
+  EXPECT_EQ(formula::mbset().members.at(0).PAMOUNT, "8");
+  fs::remove(stick);
+  fs::rename(away, stick);
+  std::string error;
+  std::vector<SettledSet> settled;
+  ASSERT_TRUE(formula::settle_data_folder(data_folder(), &error, &settled)) << error;
+  ASSERT_EQ(settled.size(), 1u) << "the set file written";
+  EXPECT_EQ(test::read_file(file), test::read_file(at_hand));
+  EXPECT_TRUE(fs::exists(at_hand)) << "the open set's file stays";
+  ASSERT_TRUE(mm().FILECLOSE());
+}
+
 // Whatever stands under the name of a save's record and is no record (a
 // folder, a link, a FIFO, a file that cannot be read), after a kill that left
 // the save's second names beside it: neither followed nor read, it is told at
