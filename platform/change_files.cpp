@@ -94,8 +94,10 @@ Seen see_whole(int dirfd, const std::string& name) {
   return s.regular ? see_as(dirfd, name, true, s.size) : s;
 }
 
-bool holds_bytes(const CheckedFolder& dir, const std::string& name, const std::string& hash, unsigned long long size) {
-  return has(see(dir.fd(), name, size), hash);
+bool holds_before(const CheckedFolder& dir, const std::string& name, const std::string& old_hash,
+                  unsigned long long old_size) {
+  if (old_hash.empty()) return !look(dir.fd(), name).exists;
+  return has(see(dir.fd(), name, old_size), old_hash);
 }
 
 bool holds_new(const CheckedFolder& dir, const IntentEntry& e) {
@@ -103,8 +105,7 @@ bool holds_new(const CheckedFolder& dir, const IntentEntry& e) {
 }
 
 bool holds_old(const CheckedFolder& dir, const IntentEntry& e) {
-  if (e.old_hash.empty()) return !look(dir.fd(), e.target).exists;
-  return has(see(dir.fd(), e.target, e.old_size), e.old_hash);
+  return holds_before(dir, e.target, e.old_hash, e.old_size);
 }
 
 bool holds_as_decided(const CheckedFolder& dir, const IntentEntry& e, Way way) {

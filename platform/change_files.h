@@ -31,8 +31,10 @@ Seen see(int dirfd, const std::string& name, unsigned long long size);
 Seen look(int dirfd, const std::string& name);
 // Hashed whatever its size (the commit's own files).
 Seen see_whole(int dirfd, const std::string& name);
-// The file `name` is a regular file holding the bytes of that hash and size.
-bool holds_bytes(const CheckedFolder& dir, const std::string& name, const std::string& hash, unsigned long long size);
+// The file `name` is as it was before a change: not there when the change
+// made it new (`old_hash` empty), else a regular file of those bytes.
+bool holds_before(const CheckedFolder& dir, const std::string& name, const std::string& old_hash,
+                  unsigned long long old_size);
 
 // What a way did to one folder's targets.
 struct FolderOutcome {

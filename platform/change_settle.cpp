@@ -142,7 +142,7 @@ Outbox deliver(const CheckedFolder& here, const Delivery& d, const Settling& how
     box.reason = reason;
     box.failure = failure;
     box.read_only = reason == WaitReason::ReadOnly || read_only_folder(dir);
-    box.old_there = !d.old_hash.empty() && holds_bytes(dir, name, d.old_hash, d.old_size);
+    box.old_there = !d.old_hash.empty() && holds_before(dir, name, d.old_hash, d.old_size);
     return box;
   };
   int err = 0;

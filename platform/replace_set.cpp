@@ -77,9 +77,7 @@ public:
       const Seen fresh = see_whole(dir_.fd(), s.writer->temp_path().filename().string());
       if (fresh.hash.empty()) return fail(why, s.name, failure_text(dir_, s.name, EIO));
       const Seen old = see_whole(dir_.fd(), s.name);
-      if (old.exists && listed(new_files, s.name)) return fail(why, s.name, changed_text(dir_, s.name));
-      if (old.exists && !old.regular) return fail(why, s.name, failure_text(dir_, s.name, EISDIR));
-      if (old.regular && old.hash.empty()) return fail(why, s.name, failure_text(dir_, s.name, EIO));
+      if (!may_replace(dir_, s.name, old, new_files, why)) return false;
       if (old.regular && old.hash == fresh.hash) {
         s.writer->abandon();
         continue;
@@ -112,9 +110,7 @@ public:
     w.abandon();
     if (bytes.size() > kLargestDelivery) return fail(why, name, failure_text(there, name, EFBIG));
     const Seen old = see_whole(there.fd(), name);
-    if (old.exists && listed(new_files, name)) return fail(why, name, changed_text(there, name));
-    if (old.exists && !old.regular) return fail(why, name, failure_text(there, name, EISDIR));
-    if (old.regular && old.hash.empty()) return fail(why, name, failure_text(there, name, EIO));
+    if (!may_replace(there, name, old, new_files, why)) return false;
     const std::string hash = text_hash(bytes);
     if (old.regular && old.hash == hash) return true;
     Delivery d;
@@ -257,8 +253,15 @@ private:
     }
     return e;
   }
-  static bool listed(const std::vector<std::string>& names, const std::string& name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
+  // What stands at `name` (`old`) may be replaced by a new file: nothing, when
+  // the file is to be new, else a regular file that reads.
+  static bool may_replace(const CheckedFolder& dir, const std::string& name, const Seen& old,
+                          const std::vector<std::string>& new_files, Failure* why) {
+    const bool to_be_new = std::find(new_files.begin(), new_files.end(), name) != new_files.end();
+    if (old.exists && to_be_new) return fail(why, name, changed_text(dir, name));
+    if (old.exists && !old.regular) return fail(why, name, failure_text(dir, name, EISDIR));
+    if (old.regular && old.hash.empty()) return fail(why, name, failure_text(dir, name, EIO));
+    return true;
   }
   static bool fail(Failure* why, const std::string& file, const std::string& text) {
     *why = {file, text};
@@ -331,9 +334,7 @@ private:
   bool outbox_holds_old() const {
     if (delivered_ == Delivered::Other || delivered_ == Delivered::Missing) return false;
     const Delivery& d = *record_.delivery;
-    if (d.old_hash.empty()) return !look(outbox_->fd(), outbox_name_).exists;
-    const Seen now = see(outbox_->fd(), outbox_name_, d.old_size);
-    return now.regular && now.hash == d.old_hash;
+    return holds_before(*outbox_, outbox_name_, d.old_hash, d.old_size);
   }
 
   const CheckedFolder& dir_;
