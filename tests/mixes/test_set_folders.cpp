@@ -73,6 +73,25 @@ protected:
     return data_folder() / (name + ".QEN");
   }
 
+  // MILL saved in a folder of its own on a stick by a program killed after
+  // BR1's put, and the stick pulled, its folder left empty at its path: the
+  // save waits for its set file. `away` is where the pulled folder lies.
+  struct PulledStick {
+    fs::path stick, file, away;
+  };
+  PulledStick mill_save_waiting_for_its_stick() {
+    PulledStick s;
+    s.stick = test::fresh_dir("USB") / "Setler";
+    fs::create_directory(s.stick);
+    s.file = s.stick / "MILL.QEN";
+    fs::rename(saved_set("MILL"), s.file);
+    kill_set_save_at(s.file, "put BR1.QXD", "8", "16.000");
+    s.away = s.stick.parent_path() / "cekildi";
+    fs::rename(s.stick, s.away);
+    fs::create_directory(s.stick);
+    return s;
+  }
+
 
   // The rows of a set file on disk (read from a copy: the open set holds its
   // file alone): code, amount and data-file name.
@@ -885,15 +904,8 @@ TEST_F(SetFolders, ClosingASetWhoseFileCannotBeWrittenWritesNothingAfterItsQuest
 // file on the disk and leaves the copy being opened, which opens with the
 // save's version.
 TEST_F(SetFolders, TheWaitingVersionAtHandOpensWhenItsDiskComesBackMeanwhile) {
-  const fs::path stick = test::fresh_dir("USB") / "Setler";
-  fs::create_directory(stick);
-  const fs::path file = stick / "MILL.QEN";
-  fs::rename(saved_set("MILL"), file);
-  kill_set_save_at(file, "put BR1.QXD", "8", "16.000");
   // The start with the disk pulled, its mount point left empty.
-  const fs::path away = stick.parent_path() / "cekildi";
-  fs::rename(stick, away);
-  fs::create_directory(stick);
+  const auto [stick, file, away] = mill_save_waiting_for_its_stick();
   std::string error;
   std::vector<WaitingSave> waiting;
   ASSERT_TRUE(formula::settle_data_folder(data_folder(), &error, nullptr, &waiting)) << error;
@@ -920,14 +932,7 @@ TEST_F(SetFolders, TheWaitingVersionAtHandOpensWhenItsDiskComesBackMeanwhile) {
 // another program's settling (the maintenance program's farm command) writes
 // the set file meanwhile.
 TEST_F(SetFolders, TheWaitingVersionOpenedIsNotRemovedUnderTheOpenSet) {
-  const fs::path stick = test::fresh_dir("USB") / "Setler";
-  fs::create_directory(stick);
-  const fs::path file = stick / "MILL.QEN";
-  fs::rename(saved_set("MILL"), file);
-  kill_set_save_at(file, "put BR1.QXD", "8", "16.000");
-  const fs::path away = stick.parent_path() / "cekildi";
-  fs::rename(stick, away);
-  fs::create_directory(stick);
+  const auto [stick, file, away] = mill_save_waiting_for_its_stick();
   const fs::path at_hand = data_folder() / "MILL_KAYDEDILEMEYEN.QEN";
   script->clear();
   script->answer(MsgAnswer::Yes);  // reminded again
