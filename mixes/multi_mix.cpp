@@ -50,6 +50,7 @@ constexpr const char* kFormulasChanged = "Açık set formülleri değişti!\n\nK
 constexpr const char* kCloseWithoutSetFile = "\n\nSet, set dosyasındaki değişiklikler kaydedilmeden kapatılsın mı?";
 constexpr const char* kCloseWithoutBoth =
     "\n\nSet, set dosyasındaki ve formüllerdeki değişiklikler kaydedilmeden kapatılsın mı?";
+constexpr const char* kCloseWithoutFormulas = "\n\nSet, formüllerdeki değişiklikler kaydedilmeden kapatılsın mı?";
 
 // Why the rows cannot make a set: a formula twice, an amount that is no
 // positive number, or a total the set cannot show; "" when they can.
@@ -204,7 +205,7 @@ void MultiMix::close_set_file() {
 
 // ---- set state and set file -----------------------------------------------------------------
 
-bool MultiMix::DATAFOPEN_MB(const fs::path& file) {
+bool MultiMix::DATAFOPEN_MB(const fs::path& file, const Notice* said_first) {
   close_set_file();
   // The set file is this program's alone while it is open, also across its
   // saves, which replace the file the table layer's lock was on.
@@ -214,18 +215,22 @@ bool MultiMix::DATAFOPEN_MB(const fs::path& file) {
     // A disk mounted read-only takes no lock file, and no program can write the
     // set there either: it is opened to be looked at, and saved elsewhere.
     if (err != EROFS) {
+      if (said_first) tell(*said_first);
       tell(error_notice(GETFILENAME2(file) + " veri dosyası açılamadı! : " + why));
       return false;
     }
     read_only_disk_ = true;
+    // The file as read, for the save once the disk takes a lock again.
+    MBGUARD.remember();
   }
-  return open_set_table(file);
+  return open_set_table(file, said_first);
 }
 
-bool MultiMix::open_set_table(const fs::path& file) {
+bool MultiMix::open_set_table(const fs::path& file, const Notice* said_first) {
   auto t = std::make_unique<DbfTable>();
   if (!t->open(file, OpenOptions{.read_only = read_only_disk_, .exact_count = true})) {
     MBGUARD.release();
+    if (said_first) tell(*said_first);
     tell(error_notice(GETFILENAME2(file) + " veri dosyası açılamadı! : " + (t->status() ? t->status()->text() : "")));
     return false;
   }
@@ -446,12 +451,9 @@ std::optional<bool> MultiMix::formulas_to_save() {
   return a == MsgAnswer::Yes;
 }
 
-std::optional<Notice> MultiMix::own_file_refusal() const {
+std::optional<Notice> MultiMix::own_file_refusal() {
   if (!set_file_open()) return std::nullopt;
   const std::string name = GETFILENAME2(set_path_);
-  if (read_only_disk_)
-    return error_notice(name + " kaydedilemedi: " + os_error_text(EROFS) +
-                        ". Seti Farklı Kaydet ile yazılabilir bir klasöre kaydediniz.");
   if (std::optional<Notice> gone = folder_gone_notice(set_path_, true)) return gone;
   // The folder is there but the file is not: it is not the set's folder now
   // (the empty mount point of a disk pulled), and nothing is written into it.
@@ -459,6 +461,30 @@ std::optional<Notice> MultiMix::own_file_refusal() const {
     return error_notice(name + " kaydedilemedi: set dosyası artık klasöründe yok: " + set_path_.parent_path().string() +
                         " (bir disk çıkarılmış olabilir). Disk yerine takılınca yeniden kaydediniz ya da Farklı "
                         "Kaydet ile başka bir yere kaydediniz.");
+  if (read_only_disk_) return take_lock_of_read_only_disk();
+  return std::nullopt;
+}
+
+std::optional<Notice> MultiMix::take_lock_of_read_only_disk() {
+  // The disk is looked at again: made writable since the open, it takes the
+  // set file's lock, and the set is saved as any other, checked against the
+  // file as it was read.
+  const std::string name = GETFILENAME2(set_path_);
+  const FileIdentity read = MBGUARD.remembered();
+  std::string why;
+  int err = 0;
+  if (!MBGUARD.attach(set_path_, FileGuard::Use::Alone, &why, &err)) {
+    MBGUARD.remember(read);
+    if (err == EROFS)
+      return error_notice(name + " kaydedilemedi: " + os_error_text(EROFS) +
+                          ". Seti Farklı Kaydet ile yazılabilir bir klasöre kaydediniz.");
+    return error_notice(name + " kaydedilemedi! : " + why);
+  }
+  MBGUARD.remember(read);
+  read_only_disk_ = false;
+  // Its table was opened to read only: the save opens it again.
+  if (MBSETSERVER) MBSETSERVER->close();
+  MBSETSERVER.reset();
   return std::nullopt;
 }
 
@@ -575,8 +601,15 @@ bool MultiMix::save_set(bool set_file, bool formulas, const fs::path* new_file) 
     int err = 0;
     if (!new_guard.attached() && !new_guard.attach(*new_file, FileGuard::Use::Alone, &why, &err)) {
       // Saved all the same: the set stays on its new file, unlocked.
-      tell(warning_notice(GETFILENAME2(*new_file) + " kaydedildi; ancak " + why));
+      if (!why.empty() && why.back() == '.') why.pop_back();
+      const std::string lock = FileGuard::lock_file_of(*new_file).filename().string();
+      tell(warning_notice(GETFILENAME2(*new_file) + " kaydedildi; ancak set bu dosyada başka programlara karşı "
+                          "korunmuyor: " +
+                          (err ? "gizli kilit dosyası " + lock + " oluşturulamadı (" + os_error_text(err) + ")" : why) +
+                          ". Set kapanana dek başka bir program da onu açıp kaydedebilir; seti kapatıp yeniden "
+                          "açınız (kilit alınabildiğinde set yeniden korunur)."));
       read_only_disk_ = err == EROFS;
+      if (read_only_disk_) new_guard.remember();
     }
     MBGUARD = std::move(new_guard);
     set_path_ = *new_file;
@@ -653,8 +686,7 @@ bool MultiMix::is_open_set_file(const std::string& path) const {
   return set_file_open() && fs::is_regular_file(fs::path(path), ec) && canonical_of(set_file()) == canonical_of(path);
 }
 
-bool MultiMix::settle_set_folders(const fs::path& file, std::vector<WaitingSave>* waiting,
-                                  std::optional<WaitingSave>* version) {
+bool MultiMix::settle_set_folders(const fs::path& file, std::vector<WaitingSave>* waiting, SettledOnOpen* on_open) {
   // A save of a set that died half-way is finished or undone first, so that
   // the set is read all as it was or all as it was saved, and its set file is
   // written before it is read; the user hears what was settled. A save whose
@@ -677,32 +709,37 @@ bool MultiMix::settle_set_folders(const fs::path& file, std::vector<WaitingSave>
     remove_stale_lock_files(file.parent_path());
     remove_stale_temporaries_of(file);
   }
-  // The set file there still holds its bytes from before a save that waits
-  // for it: the set is read in that save's version, and the box says why.
-  const WaitingSave* shown = nullptr;
-  if (version && waiting)
-    for (const WaitingSave& w : *waiting)
-      if (w.old_there && waits_for(w, file)) shown = &w;
-  std::string text = settled_sets_text(data, done);
-  if (shown) {
-    const bool why_said = std::any_of(done.begin(), done.end(), [&](const SettledSet& s) { return s.id == shown->id; });
-    if (text.empty()) tell(info_notice("Bilgi...", waiting_version_text(*shown, false)));
-    else text += "\r\n\r\n" + waiting_version_text(*shown, why_said);
-    *version = *shown;
-  }
-  if (!text.empty()) tell(settled_sets_notice(text, done));
+  const std::string text = settled_sets_text(data, done);
+  const std::optional<Notice> settled = text.empty() ? std::nullopt : std::optional(settled_sets_notice(text, done));
   // Another program is saving this set file, or settling a save of it, now:
   // the set is not read half-way.
-  for (const fs::path& busy : outbox_files_at_work(data))
-    if (busy == file || fs::equivalent(busy, file, ec)) {
-      tell(error_notice(GETFILENAME(file.string()) + " seti açılamadı: bu setin bir kaydetmesi şu anda başka bir "
-                        "programda sürüyor; biraz sonra yeniden deneyiniz."));
-      return false;
-    }
-  if (!ok)
-    tell(error_notice(GETFILENAME(file.string()) + " seti açılamadı: yarım kalmış bir kaydetme tamamlanamadı!\r\n\r\n" +
-                      why));
-  return ok;
+  bool at_work = false;
+  for (const fs::path& busy : outbox_files_at_work(data)) at_work = at_work || busy == file || fs::equivalent(busy, file, ec);
+  if (at_work || !ok) {
+    if (settled) tell(*settled);
+    tell(error_notice(GETFILENAME(file.string()) + " seti açılamadı: " +
+                      (at_work ? "bu setin bir kaydetmesi şu anda başka bir programda sürüyor; biraz sonra yeniden "
+                                 "deneyiniz."
+                               : "yarım kalmış bir kaydetme tamamlanamadı!\r\n\r\n" + why)));
+    return false;
+  }
+  // The set file there still holds its bytes from before a save that waits
+  // for it: the set is read in that save's version, and the box that says why
+  // waits for the set to open.
+  const WaitingSave* shown = nullptr;
+  if (on_open && waiting)
+    for (const WaitingSave& w : *waiting)
+      if (w.old_there && waits_for(w, file)) shown = &w;
+  if (!shown) {
+    if (settled) tell(*settled);
+    return true;
+  }
+  const bool why_said = std::any_of(done.begin(), done.end(), [&](const SettledSet& s) { return s.id == shown->id; });
+  on_open->version = *shown;
+  on_open->not_opened = settled;
+  on_open->opened = settled ? settled_sets_notice(text + "\r\n\r\n" + waiting_version_text(*shown, why_said), done)
+                            : info_notice("Bilgi...", waiting_version_text(*shown, false));
+  return true;
 }
 
 bool MultiMix::ask_about_waiting(const fs::path& file, const std::vector<WaitingSave>& waiting) {
@@ -746,14 +783,15 @@ bool MultiMix::DOOPENFILE_MB(const std::string& chosen) {
   // Another set, saved or new, is closed first (with its questions).
   if (loaded_ && !FILECLOSE()) return false;
   std::vector<WaitingSave> waiting;
-  std::optional<WaitingSave> version;
-  if (!settled && !settle_set_folders(file, &waiting, &version)) return false;
-  // The folder there is not the one this set's save waits for (a stand-in at
-  // its path): the user hears it, and the set there is opened as it is.
-  ask_about_waiting(file, waiting);
+  SettledOnOpen on_open;
+  if (!settled && !settle_set_folders(file, &waiting, &on_open)) return false;
   if (is_write_protected(file)) FACLEARRO(file);
-  if (!DATAFOPEN_MB(file)) return false;
-  waiting_version_ = std::move(version);
+  if (!DATAFOPEN_MB(file, on_open.not_opened ? &*on_open.not_opened : nullptr)) return false;
+  if (on_open.opened) tell(*on_open.opened);
+  // A save that waits for this file is asked about once the set is open (the
+  // folder there may be a stand-in for its own: the set there is opened as it is).
+  ask_about_waiting(file, waiting);
+  waiting_version_ = std::move(on_open.version);
   READSETDATA();
   if (mbset().members.size() >= 2) {
     if (MB_IMPLIMENTATION(path)) return true;
@@ -921,10 +959,13 @@ bool MultiMix::FILECLOSE() {
   // nothing is saved.
   // Nothing is written after that question: the formulas never go without
   // the set file.
-  if (loaded_ && !LYENISET && LSETLISTDEG_)
+  // The formulas alone are refused as Kaydet refuses them: they go with
+  // their set file or not at all.
+  const bool formulas_changed = mbset().LSETDEG() || (sb().LSETFDEG() && NSETFORMUL_ != 0);
+  if (loaded_ && !LYENISET && (LSETLISTDEG_ || formulas_changed))
     if (const std::optional<Notice> refused = set_file_refusal()) {
-      const bool formulas = mbset().LSETDEG() || (sb().LSETFDEG() && NSETFORMUL_ != 0);
-      if (hooks.ask && !asked(refused->text + (formulas ? kCloseWithoutBoth : kCloseWithoutSetFile))) return false;
+      const char* without = !LSETLISTDEG_ ? kCloseWithoutFormulas : formulas_changed ? kCloseWithoutBoth : kCloseWithoutSetFile;
+      if (hooks.ask && !asked(refused->text + without)) return false;
       close_every_window(Occasion::Close);
       close_set_file();
       MB_MI_DISABLE();

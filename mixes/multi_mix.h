@@ -203,7 +203,7 @@ public:
   const fs::path& set_file() const { return set_path_; }
 
   // ---- set state and set file ----
-  bool DATAFOPEN_MB(const fs::path& file);
+  bool DATAFOPEN_MB(const fs::path& file, const Notice* said_first = nullptr);
   void READSETDATA();
   bool DOSAVE();
   // Asks for the name of the set's new file (the name dialog): its path in the
@@ -342,20 +342,28 @@ private:
   // (a waiting save's set file written first, `file` being the set opened),
   // telling what was done; false (told) when it could not be. The saves whose
   // set file waits go into *waiting. Lock files nobody holds beside `file` go.
-  // *version, when given, becomes the waiting save of `file` whose set file
-  // there still holds its bytes from before that save: the set is read in
-  // that save's version, and the box says so.
-  bool settle_set_folders(const fs::path& file, std::vector<WaitingSave>* waiting,
-                          std::optional<WaitingSave>* version = nullptr);
+  // With `on_open`, a waiting save of `file` whose set file there still holds
+  // its bytes from before that save becomes on_open->version: the set is read
+  // in that save's version, and what was settled is told by the open, with
+  // why once the set is open (opened), without it when it does not open
+  // (not_opened).
+  struct SettledOnOpen {
+    std::optional<WaitingSave> version;
+    std::optional<Notice> opened, not_opened;
+  };
+  bool settle_set_folders(const fs::path& file, std::vector<WaitingSave>* waiting, SettledOnOpen* on_open = nullptr);
   // When a save waits for `file` (its folder missing or a stand-in there) and
   // was not asked about yet in this run: asks whether to be reminded of it
   // (common/settled_sets.h); true when asked.
   bool ask_about_waiting(const fs::path& file, const std::vector<WaitingSave>& waiting);
-  bool open_set_table(const fs::path& file);
+  bool open_set_table(const fs::path& file, const Notice* said_first = nullptr);
   // Why the set's own file cannot be saved now: its folder is gone, the file
-  // is gone from its folder since it was read, or it lies on a disk mounted
-  // read-only; nothing when it can be.
-  std::optional<Notice> own_file_refusal() const;
+  // is gone from its folder since it was read, or it lies on a disk still
+  // mounted read-only (looked at again each time); nothing when it can be.
+  std::optional<Notice> own_file_refusal();
+  // The set opened from a disk mounted read-only: its lock taken now that the
+  // disk takes one, or why the set file still cannot be saved.
+  std::optional<Notice> take_lock_of_read_only_disk();
   // The same, or a save of the set file that waits (the set shows its version)
   // and cannot be ended yet: it is ended first (waiting_version_refusal).
   std::optional<Notice> set_file_refusal();
@@ -398,8 +406,9 @@ private:
   void saved_or_closed() { LSETLISTDEG_ = LYENISET = false; }
 
   fs::path set_path_;         // the set's file (real folder); empty for a new set
-  // The set file lies on a disk mounted read-only: it took no lock (nothing can
-  // write there), its table is open to read, and its own file is never saved.
+  // The set file lay on a disk mounted read-only when it was opened: it took no
+  // lock (nothing can write there), its table is open to read, and its own file
+  // is saved only once the disk takes the lock (own_file_refusal).
   bool read_only_disk_ = false;
   // The save that waits for the set's file, whose version the set was read in
   // (its file still held its bytes from before that save); none when the set

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -38,6 +39,7 @@ constexpr const char* kCloseWithoutThem = "\n\nSet, set dosyasındaki değişikl
 constexpr const char* kVersionShown = "Set, bekleyen bir kaydetmenin haliyle açıldı: ";
 constexpr const char* kStillOld =
     " diskte hâlâ o kaydetmeden önceki haliyle duruyor. Set dosyası kaydedilince önce bu kaydetme tamamlanır.";
+constexpr const char* kCloseWithoutFormulas = "\n\nSet, formüllerdeki değişiklikler kaydedilmeden kapatılsın mı?";
 constexpr const char* kCloseWithoutBoth =
     "\n\nSet, set dosyasındaki ve formüllerdeki değişiklikler kaydedilmeden kapatılsın mı?";
 
@@ -307,8 +309,8 @@ TEST_F(SetFolders, ASetInAFolderReachedThroughALinkOpensAndSaves) {
 // asks nothing and writes nothing (neither into the empty mount point nor the
 // formulas), and so does Close, which leaves the set open with its changes;
 // once the disk is back the next Kaydet writes that very file, never a new set
-// of that name elsewhere. With nothing of the set file to save, Close closes
-// while the disk is out, saving the formulas when the user says so.
+// of that name elsewhere. With only the formulas changed, Close refuses them
+// while the disk is out as Kaydet does, and writes nothing.
 TEST_F(SetFolders, AFailedSaveKeepsTheSetOnItsFileUntilItsDiskIsBack) {
   struct Case {
     const char* how;
@@ -412,8 +414,9 @@ TEST_F(SetFolders, AFailedSaveKeepsTheSetOnItsFileUntilItsDiskIsBack) {
     EXPECT_EQ(box_texts(), std::vector<std::string>{});
     EXPECT_EQ(leftovers(stick), std::vector<std::string>{});
 
-    // Pulled again with nothing of the set file to save: Close asks about the
-    // formulas alone, saves them and closes.
+    // Pulled again with only the formulas changed: Close refuses them as
+    // Kaydet does (they go with their set file or not at all), in its one
+    // question; Evet closes the set without them, and nothing is written.
     ASSERT_TRUE(mm().DOOPENFILE_MB(file.string()));
     formula::SetDocument& set = formula::mbset();
     int corn = 0;
@@ -421,11 +424,22 @@ TEST_F(SetFolders, AFailedSaveKeepsTheSetOnItsFileUntilItsDiskIsBack) {
       if (formula::trim(r.cells[formula::YMNAME]) == "Mısır") corn = formula::row_code(r.cells);
     ASSERT_GE(formula::set_shared_price(set, corn, "14.000"), 2u);
     fs::rename(stick, away);
+    const std::string pulled = "USBSET.QEN kaydedilemedi: set dosyasının klasörü bulunamıyor: " + stick.string() +
+                               ". Klasör yerine gelince yeniden kaydediniz.";
     script->clear();
-    script->answer(MsgAnswer::Yes);  // the formulas
+    script->answer(MsgAnswer::Yes);  // were the formulas asked about
+    EXPECT_FALSE(mm().FILESAVE());
+    EXPECT_EQ(box_texts(), std::vector<std::string>{pulled});
+    script->clear();
+    script->answer({MsgAnswer::No, MsgAnswer::Yes});  // keep it open; were the formulas asked about
+    EXPECT_FALSE(mm().FILECLOSE());
+    EXPECT_EQ(box_texts(), std::vector<std::string>{pulled + kCloseWithoutFormulas});
+    EXPECT_TRUE(mm().loaded());
+    script->clear();
+    script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // close without them; were the formulas asked about
     ASSERT_TRUE(mm().FILECLOSE()) << testing::PrintToString(box_texts());
-    EXPECT_EQ(box_texts(), std::vector<std::string>{kFormulasQuestion});
-    EXPECT_EQ(corn_prices_on_disk(), std::set<std::string>{"14.000"});
+    EXPECT_EQ(box_texts(), std::vector<std::string>{pulled + kCloseWithoutFormulas});
+    EXPECT_EQ(corn_prices_on_disk(), std::set<std::string>{price});
     EXPECT_FALSE(mm().loaded());
     fs::rename(away, stick);
     EXPECT_EQ(first_row(file), "BR-1 9 BR1.QXD");
@@ -1006,4 +1020,160 @@ TEST_F(SetFolders, AnythingUnderARecordsNameThatIsNoRecordIsToldAtTheStartAndThe
     EXPECT_EQ(data_now(), before);
   }
   fs::permissions(record, fs::perms::owner_all);
+}
+
+// A set on a read-only disk whose save waits, open in the save's version: its
+// disk is looked at again at each Kaydet and Kapat. Made writable meanwhile,
+// Kaydet ends the waiting save and writes on top of it; pulled, Kaydet and
+// Kapat say that the folder is gone, not that the disk is read-only, and once
+// it is back writable Kaydet saves.
+TEST_F(SetFolders, AWaitingSetsReadOnlyDiskIsLookedAtAgainAtKaydetAndKapat) {
+  for (const bool pulled : {false, true}) {
+    SCOPED_TRACE(pulled ? "pulled, then back writable" : "made writable while the set is open");
+    const fs::path stick = test::fresh_dir("USB") / "Setler";
+    fs::create_directory(stick);
+    const fs::path away = stick.parent_path() / "cekildi";
+    const fs::path file = stick / "MILL.QEN";
+    fs::rename(saved_set("MILL"), file);
+    const std::string old_set_file = test::read_file(file);
+    const std::string price = pulled ? "16.250" : "16.000";
+    kill_set_save_at(file, "put BR1.QXD", "8", price);
+    int read_only = EROFS;
+    file_guard_testing::lock_file_fault = [&](const fs::path& lock) {
+      return lock.parent_path() == stick ? read_only : 0;
+    };
+    io_testing::fault = [&](io_testing::Step step, const fs::path& p) {
+      return step == io_testing::Step::Write && p.parent_path() == stick ? read_only : 0;
+    };
+    script->clear();
+    script->answer(MsgAnswer::Yes);  // reminded again
+    ASSERT_TRUE(mm().DOOPENFILE_MB(file.string())) << testing::PrintToString(box_texts());
+    std::string why;
+    ASSERT_TRUE(mm().set_amounts({{"BR-1", "8"}, {"BR-2", "20"}, {"BR-3", "7"}}, &why)) << why;
+    const std::string read_only_text =
+        "MILL.QEN kaydedilemedi: disk salt okunur. Seti Farklı Kaydet ile yazılabilir bir klasöre kaydediniz.";
+    script->clear();
+    script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // were any question asked
+    EXPECT_FALSE(mm().FILESAVE());
+    EXPECT_EQ(box_texts(), std::vector<std::string>{read_only_text});
+
+    if (pulled) {
+      fs::rename(stick, away);
+      const std::string gone = "MILL.QEN kaydedilemedi: set dosyasının klasörü bulunamıyor: " + stick.string() +
+                               ". Klasör yerine gelince yeniden kaydediniz.";
+      script->clear();
+      script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // were any question asked
+      EXPECT_FALSE(mm().FILESAVE());
+      EXPECT_EQ(box_texts(), std::vector<std::string>{gone});
+      script->clear();
+      script->answer(MsgAnswer::No);  // keep the set open
+      EXPECT_FALSE(mm().FILECLOSE());
+      EXPECT_EQ(box_texts(), std::vector<std::string>{gone + kCloseWithoutThem});
+      fs::rename(away, stick);
+    }
+    read_only = 0;
+    script->clear();
+    script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // were any question asked
+    ASSERT_TRUE(mm().FILESAVE()) << testing::PrintToString(box_texts());
+    EXPECT_EQ(rows_of(file), (std::vector<std::string>{"BR-1 8 BR1.QXD", "BR-2 20 BR2.QXD", "BR-3 7 BR3.QXD"}));
+    EXPECT_EQ(corn_prices_on_disk(), std::set<std::string>{price});
+    EXPECT_EQ(overwrite_asked, std::vector<fs::path>{});
+    EXPECT_FALSE(fs::exists(data_folder() / "MILL_KAYDEDILEMEYEN.QEN"));
+    EXPECT_TRUE(held(file));
+    ASSERT_TRUE(mm().FILECLOSE());
+    EXPECT_EQ(leftovers(stick), std::vector<std::string>{});
+    EXPECT_EQ(leftovers(data_folder()), std::vector<std::string>{});
+    std::string error;
+    std::vector<SettledSet> settled;
+    std::vector<WaitingSave> waiting;
+    EXPECT_TRUE(formula::settle_data_folder(data_folder(), &error, &settled, &waiting)) << error;
+    EXPECT_TRUE(settled.empty());
+    EXPECT_TRUE(waiting.empty());
+    file_guard_testing::lock_file_fault = nullptr;
+    io_testing::fault = nullptr;
+  }
+}
+
+// While a waiting save cannot write its set file (the disk full, or pulled),
+// a change of the formulas alone is refused alike by Kaydet and by Kapat: Kapat
+// asks its one question and, with Evet to every question, writes nothing.
+TEST_F(SetFolders, KaydetAndKapatAlikeOnAFormulaOnlyChangeWhileTheWaitingSaveCannotWrite) {
+  for (const bool pulled : {false, true}) {
+    SCOPED_TRACE(pulled ? "the disk pulled" : "the disk full");
+    const fs::path stick = test::fresh_dir("USB") / "Setler";
+    fs::create_directory(stick);
+    const fs::path away = stick.parent_path() / "cekildi";
+    const fs::path file = stick / "MILL.QEN";
+    fs::rename(saved_set("MILL"), file);
+    const std::string price = pulled ? "16.750" : "16.500";
+    kill_set_save_at(file, "put BR1.QXD", "8", price);
+    test::ScopedIoFault full([&](io_testing::Step step, const fs::path& p) {
+      return step == io_testing::Step::Write && p.parent_path() == stick ? ENOSPC : 0;
+    });
+    script->clear();
+    script->answer(MsgAnswer::Yes);  // reminded again
+    ASSERT_TRUE(mm().DOOPENFILE_MB(file.string())) << testing::PrintToString(box_texts());
+    formula::SetDocument& set = formula::mbset();
+    int corn = 0;
+    for (const formula::SetWideRow& r : set.set_rows)
+      if (formula::trim(r.cells[formula::YMNAME]) == "Mısır") corn = formula::row_code(r.cells);
+    ASSERT_GE(formula::set_shared_price(set, corn, "14.000"), 2u);
+    ASSERT_FALSE(mm().LSETLISTDEG());
+    if (pulled) fs::rename(stick, away);
+    const std::string refused =
+        pulled ? "MILL.QEN kaydedilemedi: set dosyasının klasörü bulunamıyor: " + stick.string() +
+                     ". Klasör yerine gelince yeniden kaydediniz."
+               : "MILL.QEN kaydedilemedi: setin bekleyen bir kaydetmesi bu dosyaya henüz yazılamadı (" +
+                     stick.string() + "/MILL.QEN: " + os_error_text(ENOSPC) +
+                     "). Set dosyası yazılabilir olunca yeniden kaydediniz ya da Farklı Kaydet ile başka bir yere "
+                     "kaydediniz.";
+    const auto before = contents({data_folder()});
+    script->clear();
+    script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // were any question asked
+    EXPECT_FALSE(mm().FILESAVE());
+    EXPECT_EQ(box_texts(), std::vector<std::string>{refused});
+    script->clear();
+    script->answer({MsgAnswer::Yes, MsgAnswer::Yes, MsgAnswer::Yes});  // Evet to every question
+    ASSERT_TRUE(mm().FILECLOSE());
+    EXPECT_EQ(box_texts(), std::vector<std::string>{refused + kCloseWithoutFormulas});
+    EXPECT_FALSE(mm().loaded());
+    EXPECT_EQ(corn_prices_on_disk(), std::set<std::string>{price}) << "no formula written without its set file";
+    EXPECT_EQ(contents({data_folder()}), before);
+    if (pulled) fs::rename(away, stick);
+  }
+}
+
+// A waiting save's set file held by another program: the open's settling
+// cannot write it, and the open is refused for that program. No box says that
+// the set opened in the save's version; the open's refusal names the reason.
+// Once that program lets go, the set opens in the save's version and says so.
+TEST_F(SetFolders, AnOpenThatFailsTellsNoWaitingVersion) {
+  const fs::path stick = test::fresh_dir("USB");
+  const fs::path file = stick / "MILL.QEN";
+  fs::rename(saved_set("MILL"), file);
+  kill_set_save_at(file, "put BR1.QXD", "8", "16.000");
+  test::ScopedIoFault full([&](io_testing::Step step, const fs::path& p) {
+    return step == io_testing::Step::Write && p.parent_path() == stick ? ENOSPC : 0;
+  });
+  auto other_program = std::make_unique<FileGuard>();
+  std::string why;
+  ASSERT_TRUE(other_program->attach(file, FileGuard::Use::Alone, &why)) << why;
+  script->clear();
+  script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // were any question asked
+  EXPECT_FALSE(mm().DOOPENFILE_MB(file.string()));
+  ASSERT_FALSE(box_texts().empty());
+  for (const std::string& box : box_texts()) EXPECT_EQ(box.find(kVersionShown), std::string::npos) << box;
+  EXPECT_EQ(box_texts().back(), "MILL.QEN veri dosyası açılamadı! : MILL.QEN dosyası başka bir programda açık.");
+  EXPECT_FALSE(mm().loaded());
+
+  other_program.reset();
+  script->clear();
+  script->answer(MsgAnswer::Yes);  // reminded again
+  ASSERT_TRUE(mm().DOOPENFILE_MB(file.string())) << testing::PrintToString(box_texts());
+  ASSERT_FALSE(box_texts().empty());
+  EXPECT_TRUE(box_texts()[0].starts_with(kVersionShown + file.string())) << box_texts()[0];
+  EXPECT_EQ(formula::mbset().members.at(0).PAMOUNT, "8");
+  script->clear();
+  script->answer({MsgAnswer::No, MsgAnswer::No});
+  ASSERT_TRUE(mm().FILECLOSE());
 }
