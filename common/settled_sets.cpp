@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "common/string_utils.h"
+#include "platform/change_files.h"
 #include "platform/session.h"
 
 namespace fs = std::filesystem;
@@ -66,12 +68,25 @@ std::string as_now(std::size_t files, bool is_new) {
 // When a waiting file is tried again: every settling of the data folder.
 constexpr const char* kWhen = "programın ya da bir setin bir sonraki açılışında";
 
+// Whether the waiting file of the change `id` of the data folder `data` is a
+// new one whose folder held no file at the save (its record says so): an empty
+// folder at its path may then be its very folder, not a pulled disk's mount point.
+bool new_in_empty_folder(const fs::path& data, const std::string& id) {
+  CheckedFolder folder;
+  if (id.empty() || !folder.open(data, nullptr)) return false;
+  const Copy copy = read_copy(folder.fd(), record_name(id));
+  if (!copy.whole || !copy.record.delivery) return false;
+  const Delivery& d = *copy.record.delivery;
+  return d.old_hash.empty() && d.beside == text_hash("");
+}
+
 // Why files of `folders` wait, and what ends the wait (`forward`: their new
 // bytes written, else their old ones again). A folder that is there is never
 // called missing, nor is a pulled disk spoken of where its folder holds
-// files. `copy`: the waiting version at hand in the data folder.
+// files. `copy`: the waiting version at hand in the data folder. `was_empty`:
+// a new file whose folder was empty at the save too.
 std::string why_waiting(WaitReason reason, const FolderFiles& folders, const std::string& failure, bool forward,
-                        const fs::path& copy = {}, bool read_only = false) {
+                        const fs::path& copy = {}, bool read_only = false, bool was_empty = false) {
   const std::string held =
       copy.empty() ? ""
                    : " Kaydetmenin set dosyası beklerken " + copy.string() +
@@ -91,6 +106,16 @@ std::string why_waiting(WaitReason reason, const FolderFiles& folders, const std
       return files_in(folders) + " şimdilik " + (forward ? "yazılamadı" : "önceki haline döndürülemedi") + "; " +
              kWhen + " yeniden denenecek.";
     case WaitReason::EmptyFolder:
+      // Nothing tells the set's own empty folder from an empty mount point:
+      // only the user's open of the set file there writes it. The Aç dialog
+      // opens no file that is not there; the program started with its path does.
+      if (was_empty)
+        return folder + " klasörü boş; " + names +
+               " bu kaydetmeyle ilk kez yazılacaktı ve klasör kaydetme anında da boştu. Bu klasör setin kendi "
+               "klasörü de olabilir, çıkarılmış bir diskin boş kalan bağlama noktası da; hangisi olduğu "
+               "bilinemediğinden oraya hiçbir şey yazılmadı. Set dosyası bu klasöre yazılacaksa (bağlama "
+               "noktasıysa diski taktıktan sonra) programı kapatıp set dosyasının yoluyla yeniden başlatınız: ZEVA_Tuvo12 \"" +
+               paths_of(folders) + "\". Set dosyası oraya yazılır, set açılır ve kaydetme tamamlanır." + held;
       return folder + " klasörü var, ama " + names +
              " içinde yok (çıkarılmış bir diskin boş kalan bağlama noktası olabilir); oraya hiçbir şey yazılmadı. "
              "Disk yerine takılınca" + when + then + held;
@@ -119,8 +144,25 @@ std::string why_waiting(WaitReason reason, const FolderFiles& folders, const std
     case WaitReason::Failed:
       break;
   }
-  return names + " yazılamadı" + (failure.empty() ? "" : " (" + failure + ")") + "; " + kWhen +
-         " yeniden denenecek." + held;
+  return names + " yazılamadı" + parenthesized(failure) + "; " + kWhen + " yeniden denenecek." + held;
+}
+
+// A waiting file's failure without the path it begins with ("<file>: <reason>").
+std::string failure_words(const WaitingSave& w) {
+  for (const auto& [folder, names] : w.waiting) {
+    for (const std::string& name : names)
+      if (const std::string head = (folder / name).string() + ": "; w.failure.starts_with(head))
+        return w.failure.substr(head.size());
+    if (const std::string head = folder.string() + ": "; w.failure.starts_with(head))
+      return w.failure.substr(head.size());
+  }
+  return w.failure;
+}
+
+// Whether the files named include a set file.
+bool names_a_set(const std::vector<std::string>& names) {
+  return std::any_of(names.begin(), names.end(),
+                     [](const std::string& n) { return upper_ascii(fs::path(n).extension().string()) == ".QEN"; });
 }
 
 // The questions asked in this run of the program.
@@ -151,8 +193,23 @@ std::string settled_text(const fs::path& folder, const SettledSet& s) {
   if (s.changed_nothing) {
     std::string what;
     if (count) what = files_in(settled) + " " + as_now(count, false) + " duruyor";
-    if (!s.not_written.empty()) what += (what.empty() ? "" : "; ") + joined(s.not_written) + " yazılmadı";
+    // Written into the data folder only, their folder is known to no record:
+    // the user knows where the set file lies.
+    if (!s.not_written.empty())
+      what += (what.empty() ? "" : "; ") + joined(s.not_written) +
+              (s.not_written.size() == 1
+                   ? " yazılmadı, bulunduğu klasörde kaydetmeden önceki haliyle duruyor (yeni bir dosyaysa hiç "
+                     "oluşturulmadı)"
+                   : " yazılmadı, bulundukları klasörlerde kaydetmeden önceki halleriyle duruyor (yeni "
+                     "dosyalarsa hiç oluşturulmadı)");
     said = head + " hiçbir dosyayı değiştirmeden kesilmişti: " + what + ".";
+    // What the save was to write is lost with the program that died.
+    if (s.kind == kSetSaveKind || names_a_set(s.files) || names_a_set(s.not_written))
+      said += s.own ? " Setin bu kaydetmedeki değişiklikleri kaydedilmedi; seti yeniden kaydediniz."
+                    : " Setin bu kaydetmedeki değişiklikleri kaydedilmedi; seti açıp değişiklikleri yeniden yapınız "
+                      "ve kaydediniz.";
+    else if (s.interrupted)
+      said += " Bu kaydetmedeki değişiklikler kaydedilmedi; değişiklikleri yeniden yapıp kaydediniz.";
   } else if (settled.empty()) {
     said = head + except + " sonuçlandı.";
   } else if (s.finished) {
@@ -160,7 +217,9 @@ std::string settled_text(const fs::path& folder, const SettledSet& s) {
   } else {
     said = head + except + " geri alındı: " + files_in(settled) + " " + as_now(count, false) + " duruyor.";
   }
-  if (!s.waiting.empty()) said += " " + why_waiting(s.reason, s.waiting, s.failure, s.finished, s.copy, s.read_only);
+  if (!s.waiting.empty())
+    said += " " + why_waiting(s.reason, s.waiting, s.failure, s.finished, s.copy, s.read_only,
+                              s.reason == WaitReason::EmptyFolder && new_in_empty_folder(folder, s.id));
   for (const auto& [kept, beside] : s.kept_beside)
     said += " " + kept.string() +
             " bu kaydetmeden sonra değiştirilmiş (set başka bir bilgisayarda kaydedilmiş olabilir); olduğu gibi "
@@ -175,9 +234,13 @@ std::string settled_text(const fs::path& folder, const SettledSet& s) {
             joined(paths) + ".";
   }
   if (!s.not_ended.empty())
-    said += " Kaydın kendisi şimdilik kaldırılamadı (" + s.not_ended + "); " + kWhen + " kaldırılacak.";
+    said += " Kaydın kendisi şimdilik kaldırılamadı" + parenthesized(s.not_ended) + "; " + kWhen + " kaldırılacak.";
   if (!s.warning.empty()) said += "\r\n" + s.warning;
   return said;
+}
+
+bool was_empty(const WaitingSave& w) {
+  return w.reason == WaitReason::EmptyFolder && new_in_empty_folder(w.main_folder, w.id);
 }
 
 // One waiting save, all of it: what is saved, which file waits and why.
@@ -190,7 +253,7 @@ std::string waiting_text(const WaitingSave& w) {
   else
     text += "geri alındı; " + (main.empty() ? "" : main + " " + as_now(w.main_files.size(), false) + " duruyor, ") +
             paths_of(w.waiting) + " ise henüz önceki haline döndürülemedi.";
-  return text + "\r\n" + why_waiting(w.reason, w.waiting, w.failure, w.forward, w.copy, w.read_only);
+  return text + "\r\n" + why_waiting(w.reason, w.waiting, w.failure, w.forward, w.copy, w.read_only, was_empty(w));
 }
 
 // Why a save's files wait, in a few words; as why_waiting() says it, a folder
@@ -211,7 +274,7 @@ std::string short_why(const WaitingSave& w) {
     case WaitReason::ReadOnly: return "klasörü salt okunur";
     case WaitReason::Failed: break;
   }
-  return "yazılamadı";
+  return "yazılamadı" + parenthesized(failure_words(w));
 }
 
 // One waiting save in one line: its waiting file and why it waits.
@@ -233,10 +296,12 @@ bool any_waited(const std::vector<SettledSet>& sets) {
   return std::any_of(sets.begin(), sets.end(), [](const SettledSet& s) { return s.waited; });
 }
 
-Notice settled_sets_notice(const std::string& text, bool this_run, bool waited, bool ended) {
+Notice settled_sets_notice(const std::string& text, bool this_run, bool waited, bool ended, std::size_t count) {
   const std::string now = ended ? " şimdi sonuçlandırıldı." : " henüz sonuçlanmadı.";
-  const std::string head = this_run ? "Daha önce yarıda kalan bir kaydetme" + now
-                           : waited ? "Önceki bir çalışmada yapılan ve bekleyen bir kaydetme" + now
+  const std::string saves = count > 1 ? std::to_string(count) + " kaydetme" : "bir kaydetme";
+  const std::string head = this_run ? "Daha önce yarıda kalan " + saves + now
+                           : waited ? (count > 1 ? "Önceki çalışmalarda" : "Önceki bir çalışmada") +
+                                          std::string(" yapılan ve bekleyen ") + saves + now
                                     : "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.";
   return {"Bilgi...", head + "\r\n\r\n" + text, MsgIcon::Information};
 }
@@ -248,16 +313,26 @@ Notice settled_sets_notice(const std::string& text, const std::vector<SettledSet
   // Whether the head may say a save was ended now: one of the saves it speaks
   // of no longer waits and its record is gone.
   const bool this_run = all_of_this_run(sets), waited = any_waited(sets);
-  const bool ended = std::any_of(sets.begin(), sets.end(), [&](const SettledSet& s) {
-    return (this_run || s.waited) && s.waiting.empty() && s.not_ended.empty();
-  });
-  return settled_sets_notice(text, this_run, waited, ended);
+  const auto spoken_of = [&](const SettledSet& s) { return this_run || s.waited; };
+  const auto ended_now = [&](const SettledSet& s) {
+    return spoken_of(s) && s.waiting.empty() && s.not_ended.empty();
+  };
+  const std::size_t ended = std::size_t(std::count_if(sets.begin(), sets.end(), ended_now));
+  // The head counts the saves it says were ended, or else those still open.
+  return settled_sets_notice(text, this_run, waited, ended > 0,
+                             ended > 0 ? ended : std::size_t(std::count_if(sets.begin(), sets.end(), spoken_of)));
+}
+
+std::string parenthesized(const std::string& reason) {
+  if (reason.empty()) return {};
+  const bool stop = reason.back() == '.' && !reason.ends_with("..");
+  return " (" + reason.substr(0, reason.size() - (stop ? 1 : 0)) + ")";
 }
 
 std::string waiting_version_text(const WaitingSave& w, bool why_said) {
   std::string text = "Set, bekleyen bir kaydetmenin haliyle açıldı: " + paths_of(w.waiting) +
                      " diskte hâlâ o kaydetmeden önceki haliyle duruyor.";
-  if (!why_said) text += " " + why_waiting(w.reason, w.waiting, w.failure, w.forward, w.copy, w.read_only);
+  if (!why_said) text += " " + why_waiting(w.reason, w.waiting, w.failure, w.forward, w.copy, w.read_only, was_empty(w));
   return text + " Set dosyası kaydedilince önce bu kaydetme tamamlanır.";
 }
 

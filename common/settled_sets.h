@@ -29,8 +29,10 @@ std::string settled_sets_text(const std::filesystem::path& folder, const std::ve
 // The box that tells it. `this_run`: every change told was left by a save of
 // this run of the program, not by one that died. `waited`: a save of an
 // earlier run, which waited, was settled further. `ended`: such a save ended
-// (else it still waits, or its record could not be removed yet).
-Notice settled_sets_notice(const std::string& text, bool this_run = false, bool waited = false, bool ended = true);
+// (else it still waits, or its record could not be removed yet). `count`: how
+// many saves the head speaks of.
+Notice settled_sets_notice(const std::string& text, bool this_run = false, bool waited = false, bool ended = true,
+                           std::size_t count = 1);
 // The same, its head chosen from the changes told (`sets`, of every folder the
 // text speaks of): this run's, a waiting save's set file written, a record that
 // does not read, or else a program that died half-way.
@@ -39,6 +41,10 @@ Notice settled_sets_notice(const std::string& text, const std::vector<SettledSet
 bool any_waited(const std::vector<SettledSet>& sets);
 // True when every change settled was left by this run of the program.
 bool all_of_this_run(const std::vector<SettledSet>& sets);
+
+// " (<reason>)", a reason put in parentheses, without a full stop of its own;
+// "" for none.
+std::string parenthesized(const std::string& reason);
 
 // Said when a set is opened in the version of a save that waits for its set
 // file (`w`), which still holds its bytes from before that save: that the set

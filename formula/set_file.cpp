@@ -3,11 +3,13 @@
 #include "common/file_functions.h"
 #include "common/folder_set.h"
 #include "common/settled_sets.h"
+#include "common/string_utils.h"
 #include "common/text_numbers.h"
 #include "formula/data_file.h"
 #include "formula/production_amount.h"
 #include "formula/text_util.h"
 #include "platform/atomic_file.h"
+#include "platform/change_files.h"
 #include "platform/cp1254.h"
 #include "platform/replace_set.h"
 
@@ -42,6 +44,16 @@ bool CREATE_MB_DATAFILE(const fs::path& cFile, Notice* failure) {
 }
 
 namespace {
+
+// What the programs write into a data folder: formulas (.QXD), sets (.QEN, a
+// waiting save's version too), the copy kept of a formula converted from an
+// older layout (.ESK) with the index and memo files copied beside it. Texts are
+// not among them: the pad saves the user's own there, and a report's writer
+// removes a temporary of its report when it writes it again.
+bool written_into_data_folder(const std::string& file) {
+  const std::string ext = upper_ascii(fs::path(file).extension().string());
+  return ext == ".QXD" || ext == ".QEN" || ext == ".ESK" || ext == ".CDX" || ext == ".FPT";
+}
 
 // The set's description as record 1 holds it. Control characters (and the
 // bytes the code page leaves undefined, which read as such) are blanks, and
@@ -186,6 +198,14 @@ bool write_rows(const SetDocument& s, DbfTable& t) {
   return t.commit();
 }
 
+// Said when a save failed with every file of the set as it was.
+constexpr const char* kNoneChanged = "Setin dosyalarından hiçbiri değiştirilmedi.";
+// What to do when another program made a file under the new set file's name
+// while the set was saved.
+constexpr const char* kNameTakenMeanwhile =
+    "Seti Farklı Kaydet ile başka bir adla kaydediniz ya da bu dosyanın yerine kaydetmek için aynı adı yeniden "
+    "seçiniz.";
+
 } // namespace
 
 bool DOSAVE(const SetDocument& set, DbfTable& set_file, FileGuard* guard, const FileGuard::OverwriteChanged& overwrite,
@@ -217,8 +237,8 @@ bool save_set_file(const SetDocument& set, const SetFileSave& file, const FileGu
   };
   if (guarded_save(file.path, file.guard, overwrite, write, st, failure)) return true;
   if (taken && failure)
-    *failure = error_notice(file.path.filename().string() + " dosyası kaydedilemedi! : " + file.path.string() +
-                            ": başka bir programca değiştirildi");
+    *failure = error_notice(file.path.filename().string() + " dosyası kaydedilemedi! : " + made_text(file.path) +
+                            "\r\n\r\n" + kNoneChanged + " " + kNameTakenMeanwhile);
   return false;
 }
 
@@ -357,7 +377,7 @@ bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std
       first = &f;
       break;
     }
-  if (!together.open(first->path.parent_path(), &why)) {
+  if (!together.open(first->path.parent_path(), &why, written_into_data_folder)) {
     *at = nullptr;
     *reason = why;
     return false;
@@ -507,8 +527,12 @@ bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::Ov
     // A failure of no one file (the data folder's, the record's) is the set's.
     if (at) save_outcome(at->path, outcome, overwrite, reason, failure);
     else if (failure) *failure = error_notice("Set kaydedilemedi! : " + reason);
-    if (failure && !failure->empty() && !set_written)
-      failure->text += "\r\n\r\n" + (state.pending ? half_done_text(state) : "Setin dosyalarından hiçbiri değiştirilmedi.");
+    if (failure && !failure->empty() && !set_written) {
+      failure->text += "\r\n\r\n" + (state.pending ? half_done_text(state) : std::string(kNoneChanged));
+      // A new set file's name taken meanwhile: it is the other program's now.
+      if (!state.pending && at && !at->object && at->absent && name_taken(at->path))
+        failure->text += std::string(" ") + kNameTakenMeanwhile;
+    }
     if (left) *left = std::move(state);
     return false;
   }
@@ -532,7 +556,8 @@ bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged&
 
 bool settle_data_folder(const fs::path& folder, std::string* error, std::vector<SettledSet>* settled,
                         std::vector<WaitingSave>* waiting, const fs::path& opened, const OverwriteCopy& overwrite_copy) {
-  const bool ok = recover_folder(folder, error, settled, waiting, Settling{true, opened, overwrite_copy});
+  const bool ok =
+      recover_folder(folder, error, settled, waiting, Settling{true, opened, overwrite_copy, written_into_data_folder});
   remove_stale_lock_files(folder);
   return ok;
 }

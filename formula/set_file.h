@@ -155,8 +155,9 @@ bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged&
 // files of a half-done save put in place or back, and its set file written
 // where it belongs (see platform/replace_set.h; each added to *settled, when
 // given; a save whose set file cannot be written now, its folder away or
-// another file there, to *waiting), and the temporaries and lock files nobody
-// holds removed. Opening a set or a farm runs it; `opened` is the set file the
+// another file there, to *waiting), and the temporaries of the files the
+// programs write there (formulas, sets) and the empty lock files nobody holds
+// removed. Opening a set or a farm runs it; `opened` is the set file the
 // user opens (a copy of a waiting set file gets its new bytes too when
 // `overwrite_copy` says so, and the file itself, changed since, is kept with
 // the waiting version beside it). False with *error when a file of the data

@@ -233,7 +233,12 @@ std::string unfinished_text(const fs::path& folder, const UnfinishedChanges& lef
 // there) and names of ours on what is no file are no concern of the command.
 bool settle_source_folder(const fs::path& folder, const ReadTables& tables, std::string* why) {
   std::string settle_failure;
-  recover_folder(folder, &settle_failure);
+  // The folder is the user's: what the programs write there is a backup's
+  // tables with their index files, and a writer's temporary of any other file
+  // may be the user's own file named so.
+  Settling how;
+  how.own_file = is_table_file;
+  recover_folder(folder, &settle_failure, nullptr, nullptr, how);
   const UnfinishedChanges left = unfinished_changes(folder, tables);
   if (left.empty()) return true;
   *why = unfinished_text(folder, left);

@@ -514,7 +514,7 @@ std::optional<Notice> MultiMix::waiting_version_refusal() {
     return std::nullopt;
   }
   return error_notice(GETFILENAME2(set_path_) + " kaydedilemedi: setin bekleyen bir kaydetmesi bu dosyaya henüz "
-                      "yazılamadı" + (still->failure.empty() ? "" : " (" + still->failure + ")") +
+                      "yazılamadı" + parenthesized(still->failure) +
                       ". Set dosyası yazılabilir olunca yeniden kaydediniz ya da Farklı Kaydet ile başka bir yere "
                       "kaydediniz.");
 }
@@ -729,7 +729,7 @@ bool MultiMix::settle_set_folders(const fs::path& file, std::vector<WaitingSave>
   const WaitingSave* shown = nullptr;
   if (on_open && waiting)
     for (const WaitingSave& w : *waiting)
-      if (w.old_there && waits_for(w, file)) shown = &w;
+      if (w.file_still_old && waits_for(w, file)) shown = &w;
   if (!shown) {
     if (settled) tell(*settled);
     return true;

@@ -77,6 +77,23 @@ std::string atomic_temp_target(std::string_view name) {
   return std::string(name.substr(1, name.size() - 1 - kTempMark.size() - kRandomChars));
 }
 
+std::string atomic_temp_file(std::string_view name) {
+  std::string file;
+  for (std::string layer = atomic_temp_target(name); !layer.empty(); layer = atomic_temp_target(layer)) file = layer;
+  return file;
+}
+
+namespace {
+
+// Whether `name` is a temporary of `file`, directly or through layers.
+bool temporary_of(std::string_view name, const std::string& file) {
+  for (std::string layer = atomic_temp_target(name); !layer.empty(); layer = atomic_temp_target(layer))
+    if (layer == file) return true;
+  return false;
+}
+
+} // namespace
+
 std::vector<std::string> remove_stale_temporaries(int dirfd, const std::vector<std::string>& spared,
                                                   const std::string& of) {
   std::vector<std::string> names, removed;
@@ -88,8 +105,7 @@ std::vector<std::string> remove_stale_temporaries(int dirfd, const std::vector<s
     return removed;
   }
   while (const dirent* e = ::readdir(dir)) {
-    if (is_atomic_temp_name(e->d_name) && std::find(spared.begin(), spared.end(), e->d_name) == spared.end() &&
-        (of.empty() || atomic_temp_target(e->d_name) == of))
+    if (temporary_of(e->d_name, of) && std::find(spared.begin(), spared.end(), e->d_name) == spared.end())
       names.emplace_back(e->d_name);
   }
   ::closedir(dir);
@@ -112,13 +128,6 @@ void remove_stale_temporaries_of(const fs::path& file) {
   const int dirfd = ::open(folder_of(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirfd < 0) return;
   remove_stale_temporaries(dirfd, {}, file.filename().string());
-  ::close(dirfd);
-}
-
-void remove_stale_temporaries(const fs::path& folder) {
-  const int dirfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirfd < 0) return;
-  remove_stale_temporaries(dirfd);
   ::close(dirfd);
 }
 
@@ -197,7 +206,7 @@ bool AtomicFileWriter::open_in(int dirfd, const fs::path& folder, const std::str
   errno_ = 0;
   target_name_ = name;
   target_ = folder / name;
-  remove_stale_temporaries(dirfd_, spared);
+  remove_stale_temporaries(dirfd_, spared, name);
 
   // The temporary is created no wider than the file it replaces; fchmod then
   // gives it exactly the old mode, which the umask may have narrowed.

@@ -7,7 +7,10 @@
 // created with O_EXCL|O_NOFOLLOW, so two writers never share one and a link
 // planted under its name is never followed. While it exists its writer holds a
 // lock on it; a temporary of that pattern that nobody holds was left by a killed
-// writer and is removed the next time a file in its folder is replaced.
+// writer: the next writer of the same file removes it. A user's file may bear
+// such a name too, so nothing here removes the temporaries of other files; the
+// settling of a folder removes those of the files the programs write there
+// (platform/replace_set.h, Settling::own_file).
 //
 // A replaced file keeps its permissions; a new one gets the usual ones (the
 // process umask applies), or owner-only ones for files that hold secrets.
@@ -36,8 +39,8 @@ public:
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-  // Creates the temporary beside target (after removing stale ones of the
-  // folder). new_mode: the permissions of a new file (before the umask) under
+  // Creates the temporary beside target (after removing the stale ones of
+  // target). new_mode: the permissions of a new file (before the umask) under
   // FileAccess::Keep. False with error() set when it cannot be created.
   bool open(const std::filesystem::path& target, FileAccess access = FileAccess::Keep, unsigned new_mode = 0666);
   // The same for the file `name` of a checked work folder; the temporaries
@@ -109,12 +112,15 @@ bool copy_file_atomically(const std::filesystem::path& source, const std::filesy
 bool is_atomic_temp_name(std::string_view file_name);
 // The file a temporary's name was made for ("" for another name).
 std::string atomic_temp_target(std::string_view file_name);
-// Removes the temporaries of a folder that no live writer holds (but those
-// named in `spared`: new files a record of files replaced together still needs;
-// with `of`, only those of that file). The names removed.
-void remove_stale_temporaries(const std::filesystem::path& folder);
-std::vector<std::string> remove_stale_temporaries(int dirfd, const std::vector<std::string>& spared = {},
-                                                  const std::string& of = "");
+// The file a temporary was made for, through every layer: a table rebuilt
+// inside a writer's temporary leaves a temporary of that temporary, which
+// belongs to the same file ("" for another name).
+std::string atomic_temp_file(std::string_view file_name);
+// Removes the temporaries of the file `of` (of every layer, see above) in a
+// folder that no live writer holds, but those named in `spared` (new files a
+// record of files replaced together still needs). The names removed.
+std::vector<std::string> remove_stale_temporaries(int dirfd, const std::vector<std::string>& spared,
+                                                  const std::string& of);
 // Those of one file, beside it (a write cut off by a pulled disk leaves one).
 void remove_stale_temporaries_of(const std::filesystem::path& file);
 

@@ -375,6 +375,10 @@ std::string changed_text(const CheckedFolder& dir, const std::string& name) {
   return (dir.path() / name).string() + ": başka bir programca değiştirildi";
 }
 
+std::string made_text(const fs::path& file) {
+  return file.string() + ": kaydetme sırasında başka bir programca oluşturuldu";
+}
+
 bool read_only_folder(const CheckedFolder& dir) {
   struct statvfs vfs {};
   return (::fstatvfs(dir.fd(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY)) ||
@@ -474,7 +478,7 @@ bool remove_copy(const CheckedFolder& dir, const std::string& name) {
   return ok;
 }
 
-IntentRecord cleaned_up(IntentRecord record) {
+IntentRecord placed_without_delivery(IntentRecord record) {
   record.placed = true;
   record.delivery.reset();
   return record;

@@ -130,6 +130,8 @@ void remove_beside(const CheckedFolder& dir, const std::string& name, const Deli
 std::string unsynced_text(const CheckedFolder& dir, const std::string& name, int err);
 // "<path>: başka bir programca değiştirildi".
 std::string changed_text(const CheckedFolder& dir, const std::string& name);
+// Of a file that was to be new, made at its path by another program meanwhile.
+std::string made_text(const std::filesystem::path& file);
 // True when the folder's disk is read-only or the folder not writable.
 bool read_only_folder(const CheckedFolder& dir);
 
@@ -160,7 +162,7 @@ bool remove_copy(const CheckedFolder& dir, const std::string& name);
 // The record of a change whose files are all as it decided and whose outbox
 // file is written, left for a clean-up that could not finish: placed, and
 // without its outbox fields, so that the next settling only ends it, unheard.
-IntentRecord cleaned_up(IntentRecord record);
+IntentRecord placed_without_delivery(IntentRecord record);
 
 // A fresh change id.
 std::string new_change_id();

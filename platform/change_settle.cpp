@@ -62,7 +62,7 @@ struct Outbox {
   std::string failure;
   std::string warning;  // written, its folder not synced
   bool read_only = false;
-  bool old_there = false;  // it stands at its path with the bytes it held before the save
+  bool file_still_old = false;  // it stands at its path with the bytes it held before the save
 };
 
 // The locks a live save takes on the files a settling checks and puts, held
@@ -142,7 +142,7 @@ Outbox deliver(const CheckedFolder& here, const Delivery& d, const Settling& how
     box.reason = reason;
     box.failure = failure;
     box.read_only = reason == WaitReason::ReadOnly || read_only_folder(dir);
-    box.old_there = !d.old_hash.empty() && holds_before(dir, name, d.old_hash, d.old_size);
+    box.file_still_old = !d.old_hash.empty() && holds_before(dir, name, d.old_hash, d.old_size);
     return box;
   };
   int err = 0;
@@ -220,12 +220,12 @@ public:
     if (!r_.placed && !(hold_targets(error) && settle_folder(error))) return false;
     told_.finished = r_.state == ChangeState::Forward;
     told_.changed_nothing = r_.state == ChangeState::Pending;
-    box_.done = r_.state != ChangeState::Forward || !r_.delivery;
-    if (!box_.done) deliver_outbox();
+    outbox_.done = r_.state != ChangeState::Forward || !r_.delivery;
+    if (!outbox_.done) deliver_outbox();
     // Every file is checked and put: the locks go before the record does, so
     // that a kill leaves no lock file of a change that has ended.
-    holds_.release();
-    const bool ok = box_.done ? end() : wait(error);
+    target_locks_.release();
+    const bool ok = outbox_.done ? end() : wait(error);
     tell_what(tell);
     return ok;
   }
@@ -236,7 +236,7 @@ private:
   // checked and put; another program's open or save of them waits or is refused.
   bool hold_targets(std::string* error) {
     for (const IntentEntry* e : entries_)
-      if (!holds_.take(here_.path() / e->target, FileGuard::Use::Shared, error)) return false;
+      if (!target_locks_.take(here_.path() / e->target, FileGuard::Use::Shared, error)) return false;
     return true;
   }
 
@@ -248,7 +248,7 @@ private:
     // commit does: the record says so first.
     if (r_.state == ChangeState::Forward && lost_new_file(here_, r_)) {
       r_.state = ChangeState::Back;
-      if (!write_copy(here_, name_, format_intent_record(r_), held_.next(), error)) return false;
+      if (!write_copy(here_, name_, format_intent_record(r_), record_locks_.next(), error)) return false;
     }
     const Way way = way_of(r_.state);
     const std::vector<std::string> dropped = way == Way::Discard ? new_files_left(here_, entries_) : std::vector<std::string>{};
@@ -290,16 +290,16 @@ private:
   // the version's only place, and the record ends.
   void deliver_outbox() {
     const Delivery& d = *r_.delivery;
-    box_ = deliver(here_, d, how_, holds_, &told_);
-    if (box_.done) return;
+    outbox_ = deliver(here_, d, how_, target_locks_, &told_);
+    if (outbox_.done) return;
     const fs::path target = outbox_place(here_, d);
     if (!how_.opened.empty() && how_.opened.filename() == target.filename() && !same_path(how_.opened, target))
-      offer_copy(how_.opened, target, d, how_, holds_, &told_);
-    if (box_.reason == WaitReason::FolderMissing) return;
+      offer_copy(how_.opened, target, d, how_, target_locks_, &told_);
+    if (outbox_.reason == WaitReason::FolderMissing) return;
     copy_ = write_beside(here_, d.file.filename().string(), d);
-    if (!copy_.empty() && box_.kept) {
-      told_.kept_beside.emplace_back(box_.folder / d.file.filename(), here_.path() / copy_);
-      box_.done = kept_in_data_ = true;
+    if (!copy_.empty() && outbox_.kept) {
+      told_.kept_beside.emplace_back(outbox_.folder / d.file.filename(), here_.path() / copy_);
+      outbox_.done = kept_in_data_ = true;
     }
   }
 
@@ -314,7 +314,7 @@ private:
     if (cleaned_) unclean_ = folder_failure_text(here_, errno);
     if (r_.delivery) {
       std::string why;
-      write_copy(here_, name_, format_intent_record(cleaned_up(r_)), held_.next(), &why);
+      write_copy(here_, name_, format_intent_record(placed_without_delivery(r_)), record_locks_.next(), &why);
     }
     told_.not_ended = unclean_;
     return true;
@@ -324,19 +324,19 @@ private:
   bool wait(std::string* error) {
     if (r_.placed) return true;
     r_.placed = true;
-    return write_copy(here_, name_, format_intent_record(r_), held_.next(), error);
+    return write_copy(here_, name_, format_intent_record(r_), record_locks_.next(), error);
   }
 
   void tell_what(const Telling& tell) {
-    told_.warning = box_.warning;
+    told_.warning = outbox_.warning;
     const bool told_anything = changed_ || !told_.elsewhere.empty() || !told_.kept_beside.empty() ||
                                !told_.warning.empty() || !told_.not_ended.empty();
-    if (!box_.done) {
+    if (!outbox_.done) {
       const Delivery& d = *r_.delivery;
-      told_.waiting.emplace_back(box_.folder, std::vector<std::string>{d.file.filename().string()});
-      told_.reason = box_.reason;
-      told_.failure = box_.failure;
-      told_.read_only = box_.read_only;
+      told_.waiting.emplace_back(outbox_.folder, std::vector<std::string>{d.file.filename().string()});
+      told_.reason = outbox_.reason;
+      told_.failure = outbox_.failure;
+      told_.read_only = outbox_.read_only;
       if (!copy_.empty()) told_.copy = here_.path() / copy_;
       if (tell.waiting) {
         WaitingSave w;
@@ -348,11 +348,11 @@ private:
         w.main_folder = here_.path();
         w.main_files = targets_of(entries_);
         w.waiting = told_.waiting;
-        w.reason = box_.reason;
-        w.failure = box_.failure;
+        w.reason = outbox_.reason;
+        w.failure = outbox_.failure;
         w.copy = told_.copy;
-        w.read_only = box_.read_only;
-        w.old_there = box_.old_there;
+        w.read_only = outbox_.read_only;
+        w.file_still_old = outbox_.file_still_old;
         w.version = d.bytes;
         tell.waiting->push_back(std::move(w));
       }
@@ -365,10 +365,10 @@ private:
   IntentRecord r_;
   const Settling& how_;
   const std::vector<const IntentEntry*> entries_;
-  Held held_;
-  FileHolds holds_;
+  Held record_locks_;
+  FileHolds target_locks_;
   SettledSet told_;
-  Outbox box_;
+  Outbox outbox_;
   bool cleaned_ = true;
   std::string unclean_;     // why the clean-up of a placed record failed
   bool changed_ = false;    // the record's folder had something to tell
@@ -476,17 +476,42 @@ bool settle_found(const CheckedFolder& folder, const Found& f, const Telling& te
   return true;
 }
 
-// The writers' temporaries of the folder that nobody holds (but the ones of
-// records' targets) removed. In the data folder they are writes a dead program
-// left before anything was replaced: told, naming the files as they stand.
+} // namespace
+
+bool is_table_file(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0 || name.size() - dot != 4) return false;
+  std::string ext = name.substr(dot + 1);
+  for (char& c : ext) c = char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return ext == "DBF" || ext == "CDX" || ext == "FPT";
+}
+
+namespace {
+
+// Whether a writer's temporary of `file` left in the folder is the programs':
+// one of a record, of a file a record names (`targets`), or of a file the
+// programs write there. Any other is left as it is: a user's file may bear
+// such a name.
+bool programs_temporary_of(const std::string& file, const std::set<std::string>& targets, const Settling& how) {
+  if (targets.count(file) || is_replace_set_name(file)) return true;
+  return !how.own_file || how.own_file(file);
+}
+
+// The programs' writers' temporaries of the folder that nobody holds removed.
+// In the data folder they are writes a dead program left before anything was
+// replaced: told, naming the files as they stand (a record's own write cut off
+// says nothing of the files).
 void sweep_temporaries(const CheckedFolder& folder, const std::set<std::string>& targets, const Settling& how,
                        std::vector<SettledSet>* settled) {
+  std::set<std::string> files;
+  for (const std::string& name : folder.names())
+    if (const std::string file = atomic_temp_file(name); !file.empty() && programs_temporary_of(file, targets, how))
+      files.insert(file);
   std::set<std::string> cut, unwritten;
-  for (const std::string& temp : remove_stale_temporaries(folder.fd())) {
-    const std::string target = atomic_temp_target(temp);
-    // A record's own write cut off says nothing of the files.
-    if (targets.count(target) || is_replace_set_name(target)) continue;
-    (folder.has_file(target) ? cut : unwritten).insert(target);
+  for (const std::string& file : files) {
+    if (remove_stale_temporaries(folder.fd(), {}, file).empty() || targets.count(file) || is_replace_set_name(file))
+      continue;
+    (folder.has_file(file) ? cut : unwritten).insert(file);
   }
   if (!how.deliver || !settled || (cut.empty() && unwritten.empty())) return;
   SettledSet told;
@@ -530,7 +555,8 @@ bool recover_folder(const CheckedFolder& folder, std::string* error, std::vector
   // not read they may be its change's staged files, and stay with it.
   std::vector<std::string> temps;
   for (const std::string& n : folder.names())
-    if (is_atomic_temp_name(n)) temps.push_back(n);
+    if (const std::string file = atomic_temp_file(n); !file.empty() && programs_temporary_of(file, targets, how))
+      temps.push_back(n);
   std::sort(temps.begin(), temps.end());
   bool unreadable = false;
   for (std::size_t i = told_before; i < told->size(); ++i)

@@ -1,11 +1,13 @@
 #include "platform/file_guard.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 #include <chrono>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <thread>
@@ -22,6 +24,7 @@ namespace zeva {
 namespace file_guard_testing {
 int save_wait_ms = 5000;
 std::function<int(const fs::path& lock)> lock_file_fault;
+std::function<void()> while_waiting;
 } // namespace file_guard_testing
 
 namespace {
@@ -215,23 +218,53 @@ LockOpen* lean_on_own(const fs::path& file) {
   return found;
 }
 
-// One more taker of the save lock through `open`, waiting (a few seconds at
-// most) for another program's save to end; false when it did not.
+// What the save-lock waits of the SaveWaits living on this thread have left.
+thread_local std::optional<std::chrono::steady_clock::duration> waits_left;
+
+std::mutex notice_mutex;
+std::function<void(bool)>& wait_notice() {
+  static std::function<void(bool)> notice;
+  return notice;
+}
+
+void tell_waiting(bool waiting) {
+  std::function<void(bool)> notice;
+  {
+    const std::lock_guard lock(notice_mutex);
+    notice = wait_notice();
+  }
+  if (notice) notice(waiting);
+}
+
+// One more taker of the save lock through `open`, waiting for another
+// program's save to end as long as the allowance of the save lets it (see
+// SaveWaits); false when it did not end in time.
 bool take_save_lock(LockOpen* open) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(file_guard_testing::save_wait_ms);
+  const SaveWaits alone;  // a wait outside any save has an allowance of its own
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + *waits_left;
+  bool taken = false, waiting = false;
   for (;;) {
     int err = 0;
     {
       const std::lock_guard lock(opens_mutex);
       if (open->save_takers > 0 || set_lock(open->fd, F_WRLCK, kSaveByte, false)) {
         ++open->save_takers;
-        return true;
+        taken = true;
+        break;
       }
       err = errno;
     }
-    if ((err != EAGAIN && err != EACCES) || std::chrono::steady_clock::now() >= deadline) return false;
+    if ((err != EAGAIN && err != EACCES) || std::chrono::steady_clock::now() >= deadline) break;
+    if (!waiting) tell_waiting(waiting = true);
+    if (file_guard_testing::while_waiting) file_guard_testing::while_waiting();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  if (waiting) {
+    *waits_left -= std::min(*waits_left, std::chrono::steady_clock::now() - start);
+    tell_waiting(false);
+  }
+  return taken;
 }
 
 void drop_save_lock(LockOpen* open) {
@@ -243,12 +276,13 @@ std::string saving_elsewhere(const fs::path& file) {
   return file.filename().string() + " dosyasını başka bir program kaydediyor; biraz sonra tekrar deneyiniz.";
 }
 
-enum class Take { Taken, Held, Failed };
+enum class Take { Taken, Held, Saving, Failed };
 
 // Opens the lock file of `file` (made when missing) and takes its open lock,
 // exclusive when `alone`, into *fd. Held: another program has the file in a
-// way this excludes. Failed: *err is the errno (0: the lock file kept being
-// removed under us).
+// way this excludes; Saving: and it holds the save lock too (a save, or a
+// settling that puts the file). Failed: *err is the errno (0: the lock file
+// kept being removed under us).
 Take take_lock_file(const fs::path& file, bool alone, int* fd, int* err) {
   const fs::path lock = FileGuard::lock_file_of(file);
   *err = 0;
@@ -271,8 +305,15 @@ Take take_lock_file(const fs::path& file, bool alone, int* fd, int* err) {
     if (at < 0) return *err = errno, Take::Failed;
     if (!set_lock(at, alone ? F_WRLCK : F_RDLCK, kOpenByte, false)) {
       const int e = errno;
+      const bool refused = e == EAGAIN || e == EACCES;
+      struct flock save {};
+      save.l_type = F_WRLCK;
+      save.l_whence = SEEK_SET;
+      save.l_start = kSaveByte;
+      save.l_len = 1;
+      const bool saving = refused && ::fcntl(at, F_OFD_GETLK, &save) == 0 && save.l_type != F_UNLCK;
       ::close(at);
-      if (e == EAGAIN || e == EACCES) return Take::Held;
+      if (refused) return saving ? Take::Saving : Take::Held;
       return *err = e, Take::Failed;
     }
     struct stat held {}, now {};
@@ -288,16 +329,18 @@ Take take_lock_file(const fs::path& file, bool alone, int* fd, int* err) {
 // The user knows the data file, not the lock file beside it.
 std::string refusal(const fs::path& file, Take take, int err) {
   const std::string name = file.filename().string();
+  if (take == Take::Saving) return saving_elsewhere(file);
   if (take == Take::Held) return name + " dosyası başka bir programda açık.";
   return name + " dosyası kilitlenemedi" + (err ? ": " + os_error_text(err) : ".");
 }
 
 // Removes the lock file `lock` open at `fd` when both its locks can be taken (no
-// other program holds it) and the name still stands for that regular file.
+// other program holds it) and the name still stands for that regular file,
+// empty as the programs make it: a file with bytes under such a name is a user's.
 void unlink_if_last_holder(int fd, const fs::path& lock) {
   struct stat held {}, now {};
   if (set_lock(fd, F_WRLCK, kOpenByte, false) && set_lock(fd, F_WRLCK, kSaveByte, false) && ::fstat(fd, &held) == 0 &&
-      S_ISREG(held.st_mode) && ::lstat(lock.c_str(), &now) == 0 && same_file(held, now))
+      S_ISREG(held.st_mode) && held.st_size == 0 && ::lstat(lock.c_str(), &now) == 0 && same_file(held, now))
     ::unlink(lock.c_str());
 }
 
@@ -359,6 +402,19 @@ void FileGuard::release() {
 
 void FileGuard::remember() { read_ = identity_of(file_); }
 
+SaveWaits::SaveWaits() : outer_(!waits_left) {
+  if (outer_) waits_left = std::chrono::milliseconds(file_guard_testing::save_wait_ms);
+}
+
+SaveWaits::~SaveWaits() {
+  if (outer_) waits_left.reset();
+}
+
+void set_save_wait_notice(std::function<void(bool waiting)> notice) {
+  const std::lock_guard lock(notice_mutex);
+  wait_notice() = std::move(notice);
+}
+
 bool is_lock_file_name(const std::string& name) {
   constexpr std::string_view kHead = ".~", kTail = ".lock";
   return name.size() > kHead.size() + kTail.size() && name.compare(0, kHead.size(), kHead) == 0 &&
@@ -381,6 +437,8 @@ void remove_stale_lock_files(const fs::path& folder) {
 FileGuard::SaveOutcome FileGuard::save(const OverwriteChanged& overwrite, const std::function<bool()>& save,
                                        std::string* error) {
   if (!open_) return save() ? SaveOutcome::Saved : SaveOutcome::Failed;
+  // The saves nested in `save` (the other files of a set) wait within this one's allowance.
+  const SaveWaits waits;
   // The lock held is on a file no longer there (the disk was mounted again):
   // the one there now is locked instead, or nothing is saved.
   if (!holds_lock_file() && !lock_again(error)) return SaveOutcome::Busy;

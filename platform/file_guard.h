@@ -151,15 +151,42 @@ private:
   std::filesystem::path file_;
 };
 
+// The waits of one save for other programs' saves share one allowance of a
+// few seconds, however many files it locks: while a SaveWaits lives, the save
+// lock waits of its thread (FileGuard::save, SaveHold::take) take their time
+// out of it, so that a save another program holds up is refused within that
+// time rather than after a wait for each of its files. FileGuard::save makes
+// one; a command that waits more than once makes one around all of it. One made
+// while another lives on its thread adds nothing.
+class SaveWaits {
+public:
+  SaveWaits();
+  ~SaveWaits();
+  SaveWaits(const SaveWaits&) = delete;
+  SaveWaits& operator=(const SaveWaits&) = delete;
+
+private:
+  bool outer_ = false;
+};
+
+// Told true when a save starts to wait for another program's save and false
+// when that wait ends, on the thread that waits: the windows show meanwhile
+// that the program waits. Unset: nothing is told.
+void set_save_wait_notice(std::function<void(bool waiting)> notice);
+
 // A name of the lock files above.
 bool is_lock_file_name(const std::string& name);
 // Removes the lock files of a folder that no program holds: what a killed
-// program left beside its files.
+// program left beside its files. Only an empty regular file is one (the
+// programs lock its bytes and never write them); a user's file with bytes
+// under such a name stays, here and when a guard or hold lets go.
 void remove_stale_lock_files(const std::filesystem::path& folder);
 
 namespace file_guard_testing {
-// The save-lock wait of FileGuard::save; tests shorten it.
+// The save-lock waits' allowance (see SaveWaits); tests shorten it.
 extern int save_wait_ms;
+// When set, called on the waiting thread at every turn of a save-lock wait.
+extern std::function<void()> while_waiting;
 // When set, asked before a lock file is opened or made: a non-zero answer is
 // the errno that fails it (a disk mounted read-only: EROFS).
 extern std::function<int(const std::filesystem::path& lock)> lock_file_fault;

@@ -213,10 +213,12 @@ public:
       if (!out.synced) *warning = unsynced_text(*outbox_, outbox_name_, out.err);
       return true;
     }
+    // Another file there: a new one's was made meanwhile, an old one's changed.
     fail(why, outbox_name_,
          out.what == Delivered::Failed    ? failure_text(*outbox_, outbox_name_, out.err)
          : out.what == Delivered::Missing ? failure_text(*outbox_, outbox_name_, ENOENT)
-                                          : changed_text(*outbox_, outbox_name_));
+         : record_.delivery->old_hash.empty() ? made_text(outbox_->path() / outbox_name_)
+                                              : changed_text(*outbox_, outbox_name_));
     return has_record() ? undo(why, state) : false;
   }
 
@@ -229,7 +231,7 @@ public:
     if (!written_) return;
     step("clean");
     if (!clean_entries(dir_, entries_)) {
-      record_ = cleaned_up(std::move(record_));
+      record_ = placed_without_delivery(std::move(record_));
       Failure ignored;
       write_record(&ignored);
       return;
@@ -258,7 +260,7 @@ private:
   static bool may_replace(const CheckedFolder& dir, const std::string& name, const Seen& old,
                           const std::vector<std::string>& new_files, Failure* why) {
     const bool to_be_new = std::find(new_files.begin(), new_files.end(), name) != new_files.end();
-    if (old.exists && to_be_new) return fail(why, name, changed_text(dir, name));
+    if (old.exists && to_be_new) return fail(why, name, made_text(dir.path() / name));
     if (old.exists && !old.regular) return fail(why, name, failure_text(dir, name, EISDIR));
     if (old.regular && old.hash.empty()) return fail(why, name, failure_text(dir, name, EIO));
     return true;
@@ -354,9 +356,12 @@ private:
 ReplaceSet::ReplaceSet() = default;
 ReplaceSet::~ReplaceSet() = default;  // the writers abandon their temporaries
 
-bool ReplaceSet::open(const fs::path& path, std::string* error) {
+bool ReplaceSet::open(const fs::path& path, std::string* error,
+                      const std::function<bool(const std::string&)>& own_file) {
   forget();
-  return folder_.open(path, error) && recover_folder(folder_, error);
+  Settling how;
+  how.own_file = own_file ? own_file : is_table_file;
+  return folder_.open(path, error) && recover_folder(folder_, error, nullptr, nullptr, how);
 }
 
 AtomicFileWriter* ReplaceSet::stage(const std::string& name, std::string* error, FileAccess access,

@@ -80,8 +80,10 @@ public:
 
   // The folder of the change, checked (see CheckedFolder), and what a dead
   // process left there settled first (but changes with an outbox file, which
-  // the data folder's own settling ends). False with *error otherwise.
-  bool open(const std::filesystem::path& folder, std::string* error);
+  // the data folder's own settling ends); `own_file` as in Settling, unset
+  // is_table_file: the folder may be the user's. False with *error otherwise.
+  bool open(const std::filesystem::path& folder, std::string* error,
+            const std::function<bool(const std::string& file)>& own_file = {});
   const CheckedFolder& folder() const { return folder_; }
 
   // A new file for the target `name` (a plain file name of the folder): the
@@ -212,7 +214,7 @@ struct WaitingSave {
   // The waiting file stands at its path with the bytes it held before the
   // save (its disk read-only, full or failing): the save's version of it is
   // `version`, its new bytes.
-  bool old_there = false;
+  bool file_still_old = false;
   std::string version;
 };
 
@@ -234,7 +236,18 @@ struct Settling {
   std::filesystem::path opened;
   // Asked before such a copy is written; unset, none is.
   OverwriteCopy overwrite_copy{};
+  // The files the programs write in the folder, by name: a writer's temporary
+  // of one that no live writer holds is a write a dead process left, and goes
+  // (the data folder's settling tells it as a save cut off). A temporary of
+  // another file may be a user's file named so, and stays. Unset: every file
+  // (a folder of the programs' files alone). Those of the records and of the
+  // files they name go in any case.
+  std::function<bool(const std::string& file)> own_file{};
 };
+
+// A table with its index and memo files (.DBF, .CDX, .FPT in any letter case):
+// what the programs replace in a folder that may hold the user's files too.
+bool is_table_file(const std::string& name);
 
 // Settles the changes that dead processes left in the folder (see above). False
 // with *error, naming the folder and the file, when a file of the folder could

@@ -150,7 +150,11 @@ bool settle_farm_folders(const std::string& farm_code, const fs::path& farm_fold
   recover_folder(folder_set().DATAROOT / "Temp_Data", &ignored);
   std::vector<SettledSet> backups, tables, saves;
   const fs::path backup_folder = farm_backup_folder(farm_code);
-  recover_folder(backup_folder, &ignored, &backups);
+  // The farm's folders hold its tables, and may hold a user's files too: a
+  // temporary of what is no table is the user's and stays.
+  Settling tables_only;
+  tables_only.own_file = is_table_file;
+  recover_folder(backup_folder, &ignored, &backups, nullptr, tables_only);
   // A set's save that died half-way (opening the set settles it too). One
   // that cannot be finished blocks nothing else: it is said, and tried again.
   const fs::path data_folder = farm_folder / "Data";
@@ -158,7 +162,7 @@ bool settle_farm_folders(const std::string& farm_code, const fs::path& farm_fold
   if (!formula::settle_data_folder(data_folder, &unsettled, &saves, waiting))
     unsettled = "Veri klasöründe yarıda kalmış bir set kaydı şimdilik sonuçlandırılamadı; set açılırken yeniden "
                 "denenecek.\r\n" + unsettled;
-  const bool ok = recover_folder(farm_folder, error, &tables);
+  const bool ok = recover_folder(farm_folder, error, &tables, nullptr, tables_only);
   if (settled) {
     *settled = settled_sets_text(farm_folder, tables);
     for (const std::string& more :

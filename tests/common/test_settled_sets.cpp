@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "common/settled_sets.h"
+#include "platform/file_io.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -88,9 +89,15 @@ TEST(SettledSets, EachReasonASaveWaitsForIsSaidAndAFolderThatIsThereIsNeverCalle
         "Set bu dosyadan açılırsa dosya olduğu gibi kalır, kaydetmenin hali ise yanına ayrı bir adla yazılır."}},
       {"a read-only disk", WaitReason::ReadOnly, there, "", "klasörü salt okunur",
        {there.string() + " klasörü salt okunur; IKILI.QEN yazılamadı."}},
-      {"a failure", WaitReason::Failed, there, (there / "IKILI.QEN").string() + ": Disk dolu", "yazılamadı",
-       {"IKILI.QEN yazılamadı (" + (there / "IKILI.QEN").string() + ": Disk dolu); programın ya da bir setin bir "
-        "sonraki açılışında yeniden denenecek."}},
+      {"a full disk", WaitReason::Failed, there, (there / "IKILI.QEN").string() + ": " + os_error_text(ENOSPC),
+       "yazılamadı (" + os_error_text(ENOSPC) + ")",
+       {"IKILI.QEN yazılamadı (" + (there / "IKILI.QEN").string() + ": " + os_error_text(ENOSPC) +
+        "); programın ya da bir setin bir sonraki açılışında yeniden denenecek."}},
+      // A reason that is a sentence of its own keeps no full stop in parentheses.
+      {"a failure told in a sentence", WaitReason::Failed, there, "IKILI.QEN dosyası başka bir programda açık.",
+       "yazılamadı (IKILI.QEN dosyası başka bir programda açık)",
+       {"IKILI.QEN yazılamadı (IKILI.QEN dosyası başka bir programda açık); programın ya da bir setin bir sonraki "
+        "açılışında yeniden denenecek."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -246,6 +253,30 @@ TEST(SettledSets, WhatASettlingDidIsToldWithAHeadThatSaysWhoseChangeItWas) {
   SettledSet back;
   back.kind = kSetSaveKind;
   back.files = {"BR1.QXD"};
+  // A set's save that had not gone forward, its new files dropped.
+  SettledSet dropped = back;
+  dropped.changed_nothing = true;
+  dropped.files = {"BR1.QXD", "BR2.QXD"};
+  // Seven waiting saves' set files written at once, and two still waiting.
+  std::vector<SettledSet> seven(7, written), two_waiting(2, copy);
+  std::string seven_told, two_told;
+  for (std::size_t i = 0; i < 7; ++i) {
+    seven[i].elsewhere = {{sets / ("S" + std::to_string(i)), {"SET.QEN"}}};
+    seven_told += (i ? "\r\n\r\n" : "") + std::string("Bekleyen bir set kaydı (set dosyası ve formülleri) tamamlandı: ") +
+                  (sets / ("S" + std::to_string(i))).string() + " klasöründeki SET.QEN yeni haliyle.";
+  }
+  const std::string copy_told =
+      "Bekleyen bir set kaydı (set dosyası ve formülleri) " + (sets / "yok" / "IKILI.QEN").string() +
+      " dışında tamamlandı: " + (sets / "kopya").string() + " klasöründeki IKILI.QEN yeni haliyle. " +
+      (sets / "yok").string() +
+      " klasörü bulunamadı; klasör yerine gelince (programın ya da bir setin bir sonraki açılışında) IKILI.QEN yeni "
+      "haline getirilecek.";
+  two_told = copy_told + "\r\n\r\n" + copy_told;
+  const std::string set_again =
+      " Setin bu kaydetmedeki değişiklikleri kaydedilmedi; seti açıp değişiklikleri yeniden yapınız ve kaydediniz.";
+  const std::string not_written =
+      "IKILI.QEN yazılmadı, bulunduğu klasörde kaydetmeden önceki haliyle duruyor (yeni bir dosyaysa hiç "
+      "oluşturulmadı).";
 
   struct Case {
     const char* what;
@@ -256,11 +287,12 @@ TEST(SettledSets, WhatASettlingDidIsToldWithAHeadThatSaysWhoseChangeItWas) {
       {"a waiting save's set file written", {written}, "Bilgi...", waited,
        "Bekleyen bir set kaydı (set dosyası ve formülleri) tamamlandı: " + sets.string() +
            " klasöründeki IKILI.QEN yeni haliyle."},
-      {"the copy opened written, its recorded path still waiting", {copy}, "Bilgi...", still,
-       "Bekleyen bir set kaydı (set dosyası ve formülleri) " + (sets / "yok" / "IKILI.QEN").string() +
-           " dışında tamamlandı: " + (sets / "kopya").string() + " klasöründeki IKILI.QEN yeni haliyle. " +
-           (sets / "yok").string() + " klasörü bulunamadı; klasör yerine gelince (programın ya da bir setin bir "
-                                     "sonraki açılışında) IKILI.QEN yeni haline getirilecek."},
+      {"the copy opened written, its recorded path still waiting", {copy}, "Bilgi...", still, copy_told},
+      // The head counts the saves it speaks of.
+      {"seven waiting saves' set files written", seven, "Bilgi...",
+       "Önceki çalışmalarda yapılan ve bekleyen 7 kaydetme şimdi sonuçlandırıldı.", seven_told},
+      {"two waiting saves, their copies written, still waiting", two_waiting, "Bilgi...",
+       "Önceki çalışmalarda yapılan ve bekleyen 2 kaydetme henüz sonuçlanmadı.", two_told},
       {"a set file changed since kept", {kept}, "Bilgi...", waited,
        "Bekleyen bir set kaydı (set dosyası ve formülleri) sonuçlandı. " + (sets / "IKILI.QEN").string() +
            " bu kaydetmeden sonra değiştirilmiş (set başka bir bilgisayarda kaydedilmiş olabilir); olduğu gibi "
@@ -287,12 +319,16 @@ TEST(SettledSets, WhatASettlingDidIsToldWithAHeadThatSaysWhoseChangeItWas) {
            "dek bu uyarı her açılışta gösterilir."},
       {"writes cut off before anything was replaced", {cut}, "Bilgi...", died,
        "Yarıda kalmış bir kaydetme hiçbir dosyayı değiştirmeden kesilmişti: " + data.string() +
-           " klasöründeki BR1.QXD, BR2.QXD önceki halleriyle duruyor."},
+           " klasöründeki BR1.QXD, BR2.QXD önceki halleriyle duruyor. Bu kaydetmedeki değişiklikler kaydedilmedi; "
+           "değişiklikleri yeniden yapıp kaydediniz."},
       {"writes cut off, one of a set file of another folder", {cut_set_file}, "Bilgi...", died,
        "Yarıda kalmış bir kaydetme hiçbir dosyayı değiştirmeden kesilmişti: " + data.string() +
-           " klasöründeki BR1.QXD, BR2.QXD önceki halleriyle duruyor; IKILI.QEN yazılmadı."},
+           " klasöründeki BR1.QXD, BR2.QXD önceki halleriyle duruyor; " + not_written + set_again},
       {"the write of a set file of another folder cut off", {cut_set_file_alone}, "Bilgi...", died,
-       "Yarıda kalmış bir kaydetme hiçbir dosyayı değiştirmeden kesilmişti: IKILI.QEN yazılmadı."},
+       "Yarıda kalmış bir kaydetme hiçbir dosyayı değiştirmeden kesilmişti: " + not_written + set_again},
+      {"a set's save that had not gone forward", {dropped}, "Bilgi...", died,
+       "Yarıda kalmış bir set kaydı (set dosyası ve formülleri) hiçbir dosyayı değiştirmeden kesilmişti: " +
+           data.string() + " klasöründeki BR1.QXD, BR2.QXD önceki halleriyle duruyor." + set_again},
       {"a waiting save's set file written, its record not removed", {not_ended}, "Bilgi...", still,
        "Bekleyen bir set kaydı (set dosyası ve formülleri) tamamlandı: " + sets.string() +
            " klasöründeki IKILI.QEN yeni haliyle. Kaydın kendisi şimdilik kaldırılamadı (" + data.string() +

@@ -291,10 +291,19 @@ TEST_F(KilledSetSave, ASetFileInAFolderOfItsOwnChangesWithItsFormulas) {
       return;
     }
     std::string what = old_files.empty() ? "" : old_files + " önceki " + hali(old_files) + " duruyor";
-    if (set_file_staged) what += (what.empty() ? "" : "; ") + set_name + " yazılmadı";
+    if (set_file_staged)
+      what += (what.empty() ? "" : "; ") + set_name +
+              " yazılmadı, bulunduğu klasörde kaydetmeden önceki haliyle duruyor (yeni bir dosyaysa hiç "
+              "oluşturulmadı)";
+    // The save's changes are lost with the program: the set is to be saved again.
+    const std::string again =
+        record || set_file_staged
+            ? " Setin bu kaydetmedeki değişiklikleri kaydedilmedi; seti açıp değişiklikleri yeniden yapınız ve "
+              "kaydediniz."
+            : " Bu kaydetmedeki değişiklikler kaydedilmedi; değişiklikleri yeniden yapıp kaydediniz.";
     ASSERT_EQ(settled.size(), 1u) << where << ": " << testing::PrintToString(boxes);
     EXPECT_EQ(settled[0], (record ? head : died + "Yarıda kalmış bir kaydetme ") +
-                              "hiçbir dosyayı değiştirmeden kesilmişti: " + what + ".")
+                              "hiçbir dosyayı değiştirmeden kesilmişti: " + what + "." + again)
         << where;
     ++(record ? dropped : cut);
   };

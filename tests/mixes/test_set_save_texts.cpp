@@ -3,12 +3,20 @@
 // the folder, not a file that did not fail; an undo that could not finish
 // promises what the next settling really does; a Farklı Kaydet into a new name
 // makes no lock file there before the file exists, and fails with every file
-// old when another program takes the name meanwhile.
+// old when another program takes the name meanwhile; a target being saved by
+// another program is told so. And what a later settling says of a save that
+// died or waits: a save cut off before its record, a set file that cannot be
+// written now (and why, in the start's line), a first save into an empty folder.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <fstream>
 #include <map>
 
+#include "common/settled_sets.h"
 #include "formula/set_file.h"
 #include "multi_fixture.h"
 #include "platform/file_guard.h"
@@ -24,6 +32,46 @@ using namespace zeva::shell_test;
 namespace {
 
 constexpr const char* kNoneChanged = "\r\n\r\nSetin dosyalarından hiçbiri değiştirilmedi.";
+
+// Another program, a process of its own, with `file` open for itself alone
+// while this lives.
+class OpenInAnotherProgram {
+public:
+  explicit OpenInAnotherProgram(const fs::path& file) {
+    int ready[2], go[2];
+    if (::pipe(ready) != 0 || ::pipe(go) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(go[1]);
+      FileGuard theirs;
+      std::string why;
+      const char c = theirs.attach(file, FileGuard::Use::Alone, &why) ? 'y' : 'n';
+      if (::write(ready[1], &c, 1) != 1) ::_exit(2);
+      char until_let_go = 0;
+      if (::read(go[0], &until_let_go, 1) < 0) ::_exit(3);
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(go[0]);
+    go_ = go[1];
+    char c = 0;
+    there_ = pid_ > 0 && ::read(ready[0], &c, 1) == 1 && c == 'y';
+    ::close(ready[0]);
+  }
+  ~OpenInAnotherProgram() {
+    ::close(go_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  OpenInAnotherProgram(const OpenInAnotherProgram&) = delete;
+  OpenInAnotherProgram& operator=(const OpenInAnotherProgram&) = delete;
+  bool there() const { return there_; }
+
+private:
+  pid_t pid_ = -1;
+  int go_ = -1;
+  bool there_ = false;
+};
 
 // IKILI.QEN, a set of the three formulas, in a folder of its own.
 class SetSaveTexts : public MultiMixTest {
@@ -218,7 +266,8 @@ TEST_F(SetSaveTexts, AFarkliKaydetKilledBeforeItsNewFileExistsLeavesNoLockFileBe
 // a new set's first save, in the data folder) is at work: before the save
 // measures it, between the set file's checks (with the formulas), or while
 // the set file alone is written. Nothing of it is overwritten, the save fails
-// with every file old, and the set stays on its file.
+// with every file old, says so and what the user can do, and the set stays on
+// its file.
 TEST_F(SetSaveTexts, ANewSetFileWhoseNameAnotherProgramTakesMeanwhileFailsWithEveryFileOld) {
   const std::string other = "başka bir programın dosyası";
   struct Case {
@@ -262,8 +311,11 @@ TEST_F(SetSaveTexts, ANewSetFileWhoseNameAnotherProgramTakesMeanwhileFailsWithEv
     }
     replace_set_testing::step = nullptr;
     ASSERT_TRUE(taken);
-    EXPECT_EQ(error_box(), "YENI.QEN dosyası kaydedilemedi! : " + target.string() + ": başka bir programca değiştirildi" +
-                               (c.formulas == MsgAnswer::Yes ? kNoneChanged : ""));
+    // Made, not changed, and nothing of the set written: said also of the set file saved alone.
+    EXPECT_EQ(error_box(), "YENI.QEN dosyası kaydedilemedi! : " + target.string() +
+                               ": kaydetme sırasında başka bir programca oluşturuldu" + kNoneChanged +
+                               " Seti Farklı Kaydet ile başka bir adla kaydediniz ya da bu dosyanın yerine kaydetmek "
+                               "için aynı adı yeniden seçiniz.");
     auto now = on_disk();
     EXPECT_EQ(now[target], other);
     now.erase(target);
@@ -291,9 +343,169 @@ TEST_F(SetSaveTexts, ANewFileThatCannotBeLockedOnceWrittenIsTheSetsAllTheSame) {
   EXPECT_TRUE(mm().FILESAVEAS());
   file_guard_testing::lock_file_fault = nullptr;
   ASSERT_FALSE(box_texts().empty());
-  EXPECT_EQ(box_texts().back(), "YENI.QEN kaydedildi; ancak YENI.QEN dosyası kilitlenemedi: " + os_error_text(EACCES));
+  EXPECT_EQ(box_texts().back(), "YENI.QEN kaydedildi; ancak set bu dosyada başka programlara karşı korunmuyor: gizli "
+                                "kilit dosyası .~YENI.QEN.lock oluşturulamadı (" +
+                                    os_error_text(EACCES) +
+                                    "). Set kapanana dek başka bir program da onu açıp kaydedebilir; seti kapatıp "
+                                    "yeniden açınız (kilit alınabildiğinde set yeniden korunur).");
   EXPECT_EQ(mm().set_file(), target);
   EXPECT_TRUE(fs::exists(target));
+  script->clear();
+  ASSERT_TRUE(mm().FILECLOSE());
+}
+
+// A Farklı Kaydet over a set file whose save another program is settling (it
+// holds the file's open lock and its save lock): the file is being saved, to
+// be tried again soon, not open in another program.
+TEST_F(SetSaveTexts, AFarkliKaydetOverASetFileBeingSavedElsewhereSaysSo) {
+  const fs::path target = sets / "KILLSET.QEN";
+  fs::copy_file(file, target);
+  open_and_change();
+  SaveHold settling;  // as another program's settling holds the file it puts
+  std::string why;
+  ASSERT_TRUE(settling.take(target, FileGuard::Use::Alone, &why)) << why;
+  const auto before = on_disk();
+  mm().hooks.choose_save_as = [&](const std::string&) { return target.string(); };
+  script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // KILLSET.QEN replaced, the formulas
+  EXPECT_FALSE(mm().FILESAVEAS());
+  EXPECT_EQ(error_box(), "KILLSET.QEN dosyası kaydedilemedi! : KILLSET.QEN dosyasını başka bir program kaydediyor; "
+                         "biraz sonra tekrar deneyiniz.");
+  EXPECT_EQ(on_disk(), before);
+  EXPECT_EQ(mm().set_file(), file);
+  settling.release();
+  script->clear();
+  script->answer({MsgAnswer::No, MsgAnswer::No});
+  ASSERT_TRUE(mm().FILECLOSE());
+}
+
+// A save killed while it wrote the set file's new bytes into the data folder,
+// before its record: the next open of the set says that the set file stands as
+// it was wherever it lies, that the save's changes were not saved, and that the
+// set is to be saved again.
+TEST_F(SetSaveTexts, ASaveCutOffBeforeItsRecordSaysTheSetIsToBeSavedAgain) {
+  const std::string was = test::read_file(file);
+  bool killed = false;
+  test::run_child_killed_at(
+      [&] {
+        io_testing::fault = [](io_testing::Step s, const fs::path& p) {
+          if (s == io_testing::Step::Write && atomic_temp_target(p.filename().string()) == "IKILI.QEN")
+            ::raise(SIGKILL);
+          return 0;
+        };
+        script->answer(MsgAnswer::Yes);  // the formulas
+        mm().FILESAVE();
+      },
+      0, {}, &killed, [&] { open_and_change(); });
+  ASSERT_TRUE(killed);
+  ASSERT_TRUE(mm().DOOPENFILE_MB(file.string())) << testing::PrintToString(box_texts());
+  ASSERT_FALSE(box_texts().empty());
+  EXPECT_EQ(box_texts()[0],
+            "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.\r\n\r\nYarıda kalmış bir kaydetme "
+            "hiçbir dosyayı değiştirmeden kesilmişti: IKILI.QEN yazılmadı, bulunduğu klasörde kaydetmeden önceki "
+            "haliyle duruyor (yeni bir dosyaysa hiç oluşturulmadı). Setin bu kaydetmedeki değişiklikleri "
+            "kaydedilmedi; seti açıp değişiklikleri yeniden yapınız ve kaydediniz.");
+  EXPECT_EQ(test::read_file(file), was);
+  script->clear();
+  ASSERT_TRUE(mm().FILECLOSE());
+}
+
+// A save past its commit point whose set file the next start cannot write:
+// the start's line says why in a few words, and the reason, put in
+// parentheses, keeps no full stop of its own. Once it can, the set file is
+// written.
+TEST_F(SetSaveTexts, TheStartsLineSaysWhyTheSetFileCouldNotBeWritten) {
+  kill_set_save_at(file, "put BR1.QXD", "12", "16.250");
+  const fs::path copy = data_folder() / "IKILI_KAYDEDILEMEYEN.QEN";
+  struct Case {
+    const char* what;
+    bool full;  // the set's disk full; else the set file open in another program
+    std::string why;
+  };
+  const Case cases[] = {
+      {"a full disk", true, file.string() + ": " + os_error_text(ENOSPC)},
+      {"the set file open in another program", false, "IKILI.QEN dosyası başka bir programda açık"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<OpenInAnotherProgram> other;
+    if (!c.full) {
+      other = std::make_unique<OpenInAnotherProgram>(file);
+      ASSERT_TRUE(other->there());
+    }
+    std::string why;
+    std::vector<WaitingSave> waiting;
+    {
+      test::ScopedIoFault fault([&](io_testing::Step s, const fs::path& p) {
+        return c.full && s == io_testing::Step::Write && p.parent_path() == sets ? ENOSPC : 0;
+      });
+      ASSERT_TRUE(formula::settle_data_folder(data_folder(), &why, nullptr, &waiting)) << why;
+    }
+    ASSERT_EQ(waiting.size(), 1u);
+    const Notice asked = waiting_saves_question(waiting);
+    const std::string in_short = c.full ? os_error_text(ENOSPC) : c.why;
+    EXPECT_NE(asked.text.find("\r\n" + file.string() + ": yazılamadı (" + in_short + ")\r\n"), std::string::npos)
+        << asked.text;
+    EXPECT_NE(asked.details.find("\r\nIKILI.QEN yazılamadı (" + c.why +
+                                 "); programın ya da bir setin bir sonraki açılışında yeniden denenecek. "
+                                 "Kaydetmenin set dosyası beklerken " + copy.string() + " olarak da duruyor"),
+              std::string::npos)
+        << asked.details;
+  }
+  std::string why;
+  std::vector<WaitingSave> waiting;
+  ASSERT_TRUE(formula::settle_data_folder(data_folder(), &why, nullptr, &waiting)) << why;
+  EXPECT_TRUE(waiting.empty());
+  EXPECT_FALSE(fs::exists(copy));
+}
+
+// A Farklı Kaydet to a new name in an empty folder, killed past its commit
+// point: the folder, empty still, may be the set's own as well as a pulled
+// disk's mount point, so nothing is written there, and the user is told that
+// the program started with the set file's path writes it. That open (the
+// shell's DOOPENFILE_MB of the path) does.
+TEST_F(SetSaveTexts, AFirstSaveIntoAnEmptyFolderSaysThatOpeningTheSetFileThereWritesIt) {
+  const fs::path empty = test::fresh_dir("Bos");
+  const fs::path target = empty / "YENI.QEN";
+  bool killed = false;
+  test::run_killed_at_step(
+      [&] {
+        mm().hooks.choose_save_as = [&](const std::string&) { return target.string(); };
+        script->answer(MsgAnswer::Yes);  // the formulas
+        mm().FILESAVEAS();
+      },
+      "put BR1.QXD", &killed, [&] { open_and_change(); });
+  ASSERT_TRUE(killed);
+  std::string why;
+  std::vector<SettledSet> settled;
+  std::vector<WaitingSave> waiting;
+  ASSERT_TRUE(formula::settle_data_folder(data_folder(), &why, &settled, &waiting)) << why;
+  ASSERT_EQ(waiting.size(), 1u);
+  EXPECT_EQ(waiting[0].reason, WaitReason::EmptyFolder);
+  const std::string said =
+      empty.string() +
+      " klasörü boş; YENI.QEN bu kaydetmeyle ilk kez yazılacaktı ve klasör kaydetme anında da boştu. Bu klasör "
+      "setin kendi klasörü de olabilir, çıkarılmış bir diskin boş kalan bağlama noktası da; hangisi olduğu "
+      "bilinemediğinden oraya hiçbir şey yazılmadı. Set dosyası bu klasöre yazılacaksa (bağlama noktasıysa diski "
+      "taktıktan sonra) programı kapatıp set dosyasının yoluyla yeniden başlatınız: ZEVA_Tuvo12 \"" +
+      target.string() + "\". Set dosyası oraya yazılır, set açılır ve kaydetme tamamlanır.";
+  // The box of the start that placed it, and the question of every start.
+  for (const std::string& text : {settled_sets_text(data_folder(), settled), waiting_saves_question(waiting).details}) {
+    EXPECT_NE(text.find(said), std::string::npos) << text;
+    EXPECT_EQ(text.find("Disk yerine takılınca"), std::string::npos) << text;
+  }
+  EXPECT_TRUE(fs::is_empty(empty));
+
+  script->clear();
+  ASSERT_TRUE(mm().DOOPENFILE_MB(target.string())) << testing::PrintToString(box_texts());
+  EXPECT_TRUE(fs::exists(target));
+  ASSERT_FALSE(box_texts().empty());
+  EXPECT_NE(box_texts()[0].find("Bekleyen bir set kaydı (set dosyası ve formülleri) tamamlandı: " + empty.string() +
+                                " klasöründeki YENI.QEN yeni haliyle."),
+            std::string::npos)
+      << box_texts()[0];
+  waiting.clear();
+  ASSERT_TRUE(formula::settle_data_folder(data_folder(), &why, nullptr, &waiting)) << why;
+  EXPECT_TRUE(waiting.empty());
   script->clear();
   ASSERT_TRUE(mm().FILECLOSE());
 }

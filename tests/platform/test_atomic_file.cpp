@@ -1,5 +1,6 @@
 // Whole-file replacement: the temporary's name, mode and lifetime, and the
-// removal of temporaries that killed writers left behind.
+// removal of temporaries that killed writers left behind (by the next writer
+// of their file, and by the settling of their folder).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -7,9 +8,11 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "platform/atomic_file.h"
+#include "platform/replace_set.h"
 #include "support/io_fault.h"
 #include "support/not_a_file.h"
 #include "support/test_env.h"
@@ -92,7 +95,10 @@ TEST(AtomicFile, OwnerOnlyFilesAreCreatedAndKeptPrivate) {
   ::umask(old_mask);
 }
 
-TEST(AtomicFile, TemporariesAreUniqueAndOnlyStaleOnesAreRemoved) {
+// A writer removes the stale temporaries of the file it writes (those of a
+// table rebuilt inside one too), never a live one, nor those of other files:
+// a user's file may be named like one.
+TEST(AtomicFile, TemporariesAreUniqueAndOnlyTheFilesOwnStaleOnesAreRemoved) {
   fs::path dir = test::fresh_dir("atomic");
   fs::path target = dir / "F.QXD";
   AtomicFileWriter a, b;
@@ -102,20 +108,36 @@ TEST(AtomicFile, TemporariesAreUniqueAndOnlyStaleOnesAreRemoved) {
   EXPECT_EQ(a.temp_path().parent_path(), dir);
   EXPECT_TRUE(is_atomic_temp_name(a.temp_path().filename().string()));
 
-  // Left by a killed writer: our pattern, nobody holds it.
-  const fs::path stale = dir / ".F.QXD.~zvAb12Cd";
+  // Left by killed writers: our pattern, nobody holds them.
+  const fs::path stale = dir / ".F.QXD.~zvAb12Cd", rebuilt = dir / "..F.QXD.~zvAb12Cd.~zvXy34Zw";
+  const fs::path others = dir / ".G.QXD.~zvQq11Rr";
   std::ofstream(stale) << "half";
+  std::ofstream(rebuilt) << "half";
+  std::ofstream(others) << "half";
+  // A user's file named like a temporary of a file the program never writes.
+  std::ofstream(dir / ".x.~zvAbC123") << "keep";
   // Not ours, or a link (never followed, never removed).
   std::ofstream(dir / "notes.~zvAb12Cd") << "keep";
   std::ofstream(dir / ".F.QXD.~zvAb1") << "keep";
   std::ofstream(dir / "other.txt") << "keep";
   fs::create_symlink(dir / "other.txt", dir / ".L.~zvLink00");
+  fs::create_symlink(dir / "other.txt", dir / ".F.QXD.~zvLink00");
 
-  // Whoever writes in the folder next clears the stale one, not the live ones.
+  // A writer of another file leaves F.QXD's and the user's.
   ASSERT_TRUE(write_file_atomically(dir / "G.QXD", "g"));
+  EXPECT_FALSE(fs::exists(others));
+  EXPECT_TRUE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(rebuilt));
+  EXPECT_EQ(test::read_file(dir / ".x.~zvAbC123"), "keep");
+
+  // The next writer of F.QXD clears its stale ones, not the live ones.
+  AtomicFileWriter c;
+  ASSERT_TRUE(c.open(target));
   EXPECT_FALSE(fs::exists(stale));
+  EXPECT_FALSE(fs::exists(rebuilt));
   EXPECT_TRUE(fs::exists(a.temp_path()));
   EXPECT_TRUE(fs::exists(b.temp_path()));
+  c.abandon();
   EXPECT_EQ(test::read_file(dir / "other.txt"), "keep");
 
   ASSERT_TRUE(a.write("from a"));
@@ -123,8 +145,76 @@ TEST(AtomicFile, TemporariesAreUniqueAndOnlyStaleOnesAreRemoved) {
   ASSERT_TRUE(a.commit());
   ASSERT_TRUE(b.commit());
   EXPECT_EQ(test::read_file(target), "from b");
-  EXPECT_EQ(names_in(dir), (std::set<std::string>{"F.QXD", "G.QXD", "notes.~zvAb12Cd", ".F.QXD.~zvAb1", "other.txt",
-                                                  ".L.~zvLink00"}));
+  EXPECT_EQ(names_in(dir), (std::set<std::string>{"F.QXD", "G.QXD", ".x.~zvAbC123", "notes.~zvAb12Cd", ".F.QXD.~zvAb1",
+                                                  "other.txt", ".L.~zvLink00", ".F.QXD.~zvLink00"}));
+  EXPECT_EQ(test::read_file(dir / ".x.~zvAbC123"), "keep");
+}
+
+// The settling of a folder removes the stale temporaries of the files its
+// caller names as the programs' there (and of those a record names, and of the
+// records themselves), and only the data folder's settling tells them as a
+// save cut off. A temporary of any other file is left and not told.
+TEST(AtomicFile, TheSettlingSweepTakesOnlyTheTemporariesOfTheProgramsFiles) {
+  const auto formulas_and_sets = [](const std::string& file) {
+    return file.ends_with(".QXD") || file.ends_with(".QEN");
+  };
+  struct Case {
+    const char* what;
+    Settling how;
+    bool told;
+  };
+  Case cases[] = {{"the data folder's settling", Settling{true, {}}, true},
+                  {"a settling before a change", Settling{}, false}};
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.how.own_file = formulas_and_sets;
+    const fs::path dir = test::fresh_dir("data");
+    std::ofstream(dir / "BR1.QXD") << "formula";
+    std::ofstream(dir / "notlar") << "notlar";
+    const std::map<std::string, std::string> users = {{".notlar.~zvQwErTy", "notlarım"}, {".NOT.TXT.~zvAbC123", "not"}};
+    for (const auto& [name, bytes] : users) std::ofstream(dir / name) << bytes;
+    // A formula's write and a new set's cut off by a kill, one table rebuilt
+    // inside its temporary; and a record's own write.
+    for (const char* name : {".BR1.QXD.~zvKiLl3d", ".YENI.QEN.~zvKiLl3d", "..BR1.QXD.~zvKiLl3d.~zvPaCk00",
+                             "..~zvset.0123456789abcdef0123456789abcdef.~zvRcRd00"})
+      std::ofstream(dir / name) << "half";
+    std::string error;
+    std::vector<SettledSet> settled;
+    ASSERT_TRUE(recover_folder(dir, &error, &settled, nullptr, c.how)) << error;
+    std::set<std::string> expected = {"BR1.QXD", "notlar"};
+    for (const auto& [name, bytes] : users) {
+      expected.insert(name);
+      EXPECT_EQ(test::read_file(dir / name), bytes) << name;
+    }
+    EXPECT_EQ(names_in(dir), expected);
+    if (!c.told) {
+      EXPECT_TRUE(settled.empty());
+      continue;
+    }
+    ASSERT_EQ(settled.size(), 1u);
+    EXPECT_TRUE(settled[0].interrupted);
+    EXPECT_EQ(settled[0].files, std::vector<std::string>{"BR1.QXD"});
+    EXPECT_EQ(settled[0].not_written, std::vector<std::string>{"YENI.QEN"});
+  }
+  {
+    SCOPED_TRACE("beside a record that does not read");
+    // Every temporary stays with it; those of the programs' files are named
+    // with it for the user to delete by hand, a user's file never.
+    const fs::path dir = test::fresh_dir("data");
+    const std::string record = ".~zvset.0123456789abcdef0123456789abcdef";
+    std::ofstream(dir / record) << "bozuk";
+    std::ofstream(dir / ".BR1.QXD.~zvKiLl3d") << "half";
+    std::ofstream(dir / ".notlar.~zvQwErTy") << "notlarım";
+    Settling how{true, {}};
+    how.own_file = formulas_and_sets;
+    std::string error;
+    std::vector<SettledSet> settled;
+    ASSERT_TRUE(recover_folder(dir, &error, &settled, nullptr, how)) << error;
+    ASSERT_EQ(settled.size(), 1u);
+    EXPECT_TRUE(settled[0].unreadable);
+    EXPECT_EQ(settled[0].files, (std::vector<std::string>{record, ".BR1.QXD.~zvKiLl3d"}));
+    EXPECT_EQ(names_in(dir), (std::set<std::string>{record, ".BR1.QXD.~zvKiLl3d", ".notlar.~zvQwErTy"}));
+  }
 }
 
 // A temporary removed under its writer: the failure names the temporary as

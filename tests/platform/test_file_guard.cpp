@@ -280,6 +280,38 @@ TEST_F(FileGuardTest, SaveWaitsForAnotherProgramsSaveAndGivesUpInTime) {
   EXPECT_EQ(b.save([](const fs::path&) { return true; }, replace_with("b"), &why), FileGuard::SaveOutcome::Saved);
 }
 
+// A refused open says what the other program does: has the file open, or
+// saves it now (its save lock taken too), which ends soon.
+TEST_F(FileGuardTest, ARefusalSaysWhetherAnotherProgramHasTheFileOpenOrSavesIt) {
+  using U = FileGuard::Use;
+  struct Case {
+    U theirs;
+    bool saving;
+    U mine;
+    const char* said;
+  };
+  const Case cases[] = {
+      {U::Alone, false, U::Alone, kOpenElsewhere},   {U::Alone, false, U::Shared, kOpenElsewhere},
+      {U::Shared, false, U::Alone, kOpenElsewhere},  {U::Alone, true, U::Alone, kSavingElsewhere},
+      {U::Alone, true, U::Shared, kSavingElsewhere}, {U::Shared, true, U::Alone, kSavingElsewhere},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.theirs == U::Alone ? "theirs alone" : "theirs shared") +
+                 (c.saving ? ", saving" : "") + (c.mine == U::Alone ? ", mine alone" : ", mine shared"));
+    OtherProgram other(file, c.theirs, c.saving);
+    ASSERT_TRUE(other.there());
+    FileGuard guard;
+    std::string why;
+    int err = -1;
+    EXPECT_FALSE(guard.attach(file, c.mine, &why, &err));
+    EXPECT_EQ(why, c.said);
+    EXPECT_EQ(err, 0);
+    SaveHold hold;
+    EXPECT_FALSE(hold.take(file, c.mine, &why));
+    EXPECT_EQ(why, c.said);
+  }
+}
+
 TEST_F(FileGuardTest, AFolderPutBackFromACopyIsSavedWithoutAQuestionAndLeavesNoLockFile) {
   using U = FileGuard::Use;
   const fs::path lock = FileGuard::lock_file_of(file);
@@ -317,6 +349,49 @@ TEST_F(FileGuardTest, AFolderPutBackFromACopyIsSavedWithoutAQuestionAndLeavesNoL
       }
     }
   }
+}
+
+// What goes as a lock file nobody holds is one as the programs make it: an
+// empty regular file. A user's file with bytes under such a name stays, when a
+// folder's stale lock files are removed and when a guard or a hold that locked
+// it lets go, also once it stands in place of the lock file held.
+TEST_F(FileGuardTest, OnlyAnEmptyLockFileNobodyHoldsIsRemoved) {
+  const auto put = [](const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; };
+  const fs::path stale = dir / ".~BOS.QEN.lock", users = dir / ".~notlarim.lock";
+  put(stale, "");
+  put(users, "notlarım");
+  {
+    OtherProgram other(file, FileGuard::Use::Shared, false);
+    ASSERT_TRUE(other.there());
+    remove_stale_lock_files(dir);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_EQ(test::read_file(users), "notlarım");
+    EXPECT_TRUE(fs::exists(FileGuard::lock_file_of(file))) << "held by the other program";
+  }
+
+  const fs::path notes = dir / "NOT.TXT", notes_lock = FileGuard::lock_file_of(notes);
+  put(notes_lock, "not");
+  std::string why;
+  {
+    FileGuard guard;
+    ASSERT_TRUE(guard.attach(notes, FileGuard::Use::Alone, &why)) << why;
+    SaveHold hold;
+    ASSERT_TRUE(hold.take(dir / "NOT.TXT", FileGuard::Use::Alone, &why)) << why;
+  }
+  {
+    SaveHold hold;
+    ASSERT_TRUE(hold.take(notes, FileGuard::Use::Alone, &why)) << why;
+  }
+  EXPECT_EQ(test::read_file(notes_lock), "not");
+
+  // The disk put back from a copy in which a user's file took the lock file's name.
+  FileGuard guard;
+  ASSERT_TRUE(guard.attach(file, FileGuard::Use::Alone, &why)) << why;
+  const fs::path lock = FileGuard::lock_file_of(file), copy = dir / "kopya";
+  put(copy, "benim");
+  fs::rename(copy, lock);
+  guard.release();
+  EXPECT_EQ(test::read_file(lock), "benim");
 }
 
 // Another program opened the file on the disk plugged back in before this
@@ -430,10 +505,10 @@ TEST_F(FileGuardTest, AHoldShutsOutOtherSavesAndOpensAndLeavesNoLockFile) {
       ASSERT_TRUE(hold.take(file, use, &why)) << why;
       EXPECT_TRUE(fs::exists(lock));
       EXPECT_TRUE(save_lock_taken(file));
-      // Guards attached since, as other programs' are.
+      // Guards attached since, as other programs' are: the file is being saved.
       FileGuard theirs;
       EXPECT_FALSE(theirs.attach(file, U::Alone, &why));
-      EXPECT_EQ(why, kOpenElsewhere);
+      EXPECT_EQ(why, kSavingElsewhere);
       EXPECT_EQ(theirs.attach(file, U::Shared, &why), use == U::Shared);
       if (theirs.attached()) {
         EXPECT_EQ(theirs.save({}, replace_with("theirs"), &why), FileGuard::SaveOutcome::Busy);
@@ -567,7 +642,7 @@ TEST_F(FileGuardTest, GuardsAndHoldsOfThisProgramKeepTheLocksUntilTheLastLetsGo)
     assigned.release();
     EXPECT_TRUE(save_lock_taken(file));
     EXPECT_FALSE(theirs.attach(file, U::Shared, &why));
-    EXPECT_EQ(why, kOpenElsewhere);
+    EXPECT_EQ(why, kSavingElsewhere);
     hold.release();
     EXPECT_FALSE(fs::exists(lock));
   }

@@ -759,8 +759,10 @@ TEST(ReplaceSetOutbox, AKillAtAnyStepEndsAllOldOrAllNewWithNothingLeft) {
         if (!ours_in(f.sets).empty()) {
           EXPECT_TRUE(writing_set && v.options.same_formulas) << "only a save without a record leaves its temporary";
           EXPECT_TRUE(write_file_atomically(f.sets / "OTHER", "other"));
-          EXPECT_TRUE(ours_in(f.sets).empty()) << "the next write there removes it";
+          EXPECT_FALSE(ours_in(f.sets).empty()) << "another file's write leaves it";
           fs::remove(f.sets / "OTHER");
+          remove_stale_temporaries_of(f.set_file());
+          EXPECT_TRUE(ours_in(f.sets).empty()) << "the set's next open or close removes it";
         }
         const std::string outcome = f.state();
         EXPECT_TRUE(f.state() == "old" || f.state() == "new") << f.state();
@@ -926,7 +928,11 @@ TEST(ReplaceSetOutbox, AFailedStepLeavesAllOldOrIsEndedByTheNextSettling) {
         EXPECT_NE(error.find(f.set_file().string()), std::string::npos) << error;
       }
       if (c.what.starts_with("the set file written by another program")) {
-        EXPECT_NE(error.find(f.set_file().string() + ": başka bir programca değiştirildi"), std::string::npos) << error;
+        // A file that was to be new was made, not changed, by the other program.
+        EXPECT_NE(error.find(f.set_file().string() + (first_save ? ": kaydetme sırasında başka bir programca oluşturuldu"
+                                                                 : ": başka bir programca değiştirildi")),
+                  std::string::npos)
+            << error;
       }
       if (c.warns) {
         EXPECT_NE(warning.find(kSet), std::string::npos) << warning;
