@@ -4,7 +4,6 @@
 #include <set>
 
 #include "common/string_utils.h"
-#include "platform/change_files.h"
 #include "platform/session.h"
 
 namespace fs = std::filesystem;
@@ -67,18 +66,6 @@ std::string as_now(std::size_t files, bool is_new) {
 
 // When a waiting file is tried again: every settling of the data folder.
 constexpr const char* kWhen = "programın ya da bir setin bir sonraki açılışında";
-
-// Whether the waiting file of the change `id` of the data folder `data` is a
-// new one whose folder held no file at the save (its record says so): an empty
-// folder at its path may then be its very folder, not a pulled disk's mount point.
-bool new_in_empty_folder(const fs::path& data, const std::string& id) {
-  CheckedFolder folder;
-  if (id.empty() || !folder.open(data, nullptr)) return false;
-  const Copy copy = read_copy(folder.fd(), record_name(id));
-  if (!copy.whole || !copy.record.delivery) return false;
-  const Delivery& d = *copy.record.delivery;
-  return d.old_hash.empty() && d.beside == text_hash("");
-}
 
 // Why files of `folders` wait, and what ends the wait (`forward`: their new
 // bytes written, else their old ones again). A folder that is there is never
@@ -219,7 +206,7 @@ std::string settled_text(const fs::path& folder, const SettledSet& s) {
   }
   if (!s.waiting.empty())
     said += " " + why_waiting(s.reason, s.waiting, s.failure, s.finished, s.copy, s.read_only,
-                              s.reason == WaitReason::EmptyFolder && new_in_empty_folder(folder, s.id));
+                              s.empty_at_save);
   for (const auto& [kept, beside] : s.kept_beside)
     said += " " + kept.string() +
             " bu kaydetmeden sonra değiştirilmiş (set başka bir bilgisayarda kaydedilmiş olabilir); olduğu gibi "
@@ -239,10 +226,6 @@ std::string settled_text(const fs::path& folder, const SettledSet& s) {
   return said;
 }
 
-bool was_empty(const WaitingSave& w) {
-  return w.reason == WaitReason::EmptyFolder && new_in_empty_folder(w.main_folder, w.id);
-}
-
 // One waiting save, all of it: what is saved, which file waits and why.
 std::string waiting_text(const WaitingSave& w) {
   std::string text = "Bekleyen bir " + set_kind_words(w.kind) + ": ";
@@ -253,7 +236,7 @@ std::string waiting_text(const WaitingSave& w) {
   else
     text += "geri alındı; " + (main.empty() ? "" : main + " " + as_now(w.main_files.size(), false) + " duruyor, ") +
             paths_of(w.waiting) + " ise henüz önceki haline döndürülemedi.";
-  return text + "\r\n" + why_waiting(w.reason, w.waiting, w.failure, w.forward, w.copy, w.read_only, was_empty(w));
+  return text + "\r\n" + why_waiting(w.reason, w.waiting, w.failure, w.forward, w.copy, w.read_only, w.empty_at_save);
 }
 
 // Why a save's files wait, in a few words; as why_waiting() says it, a folder
@@ -332,7 +315,7 @@ std::string parenthesized(const std::string& reason) {
 std::string waiting_version_text(const WaitingSave& w, bool why_said) {
   std::string text = "Set, bekleyen bir kaydetmenin haliyle açıldı: " + paths_of(w.waiting) +
                      " diskte hâlâ o kaydetmeden önceki haliyle duruyor.";
-  if (!why_said) text += " " + why_waiting(w.reason, w.waiting, w.failure, w.forward, w.copy, w.read_only, was_empty(w));
+  if (!why_said) text += " " + why_waiting(w.reason, w.waiting, w.failure, w.forward, w.copy, w.read_only, w.empty_at_save);
   return text + " Set dosyası kaydedilince önce bu kaydetme tamamlanır.";
 }
 

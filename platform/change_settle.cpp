@@ -62,6 +62,7 @@ struct Outbox {
   std::string failure;
   std::string warning;  // written, its folder not synced
   bool read_only = false;
+  bool empty_at_save = false;  // a new file's folder, empty now, held no file at the save either
   bool file_still_old = false;  // it stands at its path with the bytes it held before the save
 };
 
@@ -128,6 +129,7 @@ Outbox deliver(const CheckedFolder& here, const Delivery& d, const Settling& how
   if (d.old_hash.empty() && !opened_here) {
     if (dir.names().empty()) {
       box.reason = WaitReason::EmptyFolder;
+      box.empty_at_save = d.beside == text_hash("");
       return box;
     }
     if (!d.beside.empty() && folder_sum(dir, name) != d.beside) {
@@ -337,6 +339,7 @@ private:
       told_.reason = outbox_.reason;
       told_.failure = outbox_.failure;
       told_.read_only = outbox_.read_only;
+      told_.empty_at_save = outbox_.empty_at_save;
       if (!copy_.empty()) told_.copy = here_.path() / copy_;
       if (tell.waiting) {
         WaitingSave w;
@@ -352,6 +355,7 @@ private:
         w.failure = outbox_.failure;
         w.copy = told_.copy;
         w.read_only = outbox_.read_only;
+        w.empty_at_save = outbox_.empty_at_save;
         w.file_still_old = outbox_.file_still_old;
         w.version = d.bytes;
         tell.waiting->push_back(std::move(w));

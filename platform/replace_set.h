@@ -187,6 +187,9 @@ struct SettledSet {
   // the data folder ("" when its folder is not there, or none could be written).
   std::filesystem::path copy;
   bool read_only = false;  // the waiting file's folder is read-only
+  // EmptyFolder, of a new file whose folder held no file at the save either:
+  // that folder may be its very own as well as a pulled disk's mount point.
+  bool empty_at_save = false;
   std::string warning;     // an outbox file written whose folder could not be synced
   // Why its record could not be ended yet (a clean-up that failed: its files
   // are as decided, the next settling ends it unheard); "" when it was.
@@ -210,6 +213,7 @@ struct WaitingSave {
   std::string failure;                  // Failed: the reason
   std::filesystem::path copy;           // see SettledSet::copy
   bool read_only = false;               // the waiting file's folder is read-only
+  bool empty_at_save = false;           // see SettledSet::empty_at_save
   long long made = 0;                   // when the save was made (ns since the epoch)
   // The waiting file stands at its path with the bytes it held before the
   // save (its disk read-only, full or failing): the save's version of it is
