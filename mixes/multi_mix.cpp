@@ -714,7 +714,7 @@ bool MultiMix::settle_set_folders(const fs::path& file, std::vector<WaitingSave>
   // Another program is saving this set file, or settling a save of it, now:
   // the set is not read half-way.
   bool at_work = false;
-  for (const fs::path& busy : outbox_files_at_work(data)) at_work = at_work || busy == file || fs::equivalent(busy, file, ec);
+  for (const fs::path& busy : files_at_work(data)) at_work = at_work || busy == file || fs::equivalent(busy, file, ec);
   if (at_work || !ok) {
     if (settled) tell(*settled);
     tell(error_notice(GETFILENAME(file.string()) + " seti açılamadı: " +
@@ -742,6 +742,18 @@ bool MultiMix::settle_set_folders(const fs::path& file, std::vector<WaitingSave>
   return true;
 }
 
+bool MultiMix::formulas_at_work() {
+  const std::vector<fs::path> busy = files_at_work(folder_set().DATAFOLDER);
+  if (busy.empty()) return false;
+  std::error_code ec;
+  return std::any_of(mbset().members.begin(), mbset().members.end(), [&](const fm::SetMember& m) {
+    const fs::path formula = fm::resolve_data_file(m.DFPAN, nullptr);
+    return std::any_of(busy.begin(), busy.end(), [&](const fs::path& b) {
+      return b.lexically_normal() == formula.lexically_normal() || fs::equivalent(b, formula, ec);
+    });
+  });
+}
+
 bool MultiMix::ask_about_waiting(const fs::path& file, const std::vector<WaitingSave>& waiting) {
   Notice failure;
   const bool asked = ask_about_waiting_saves(waiting, hooks.ask, &failure, &file);
@@ -751,6 +763,7 @@ bool MultiMix::ask_about_waiting(const fs::path& file, const std::vector<Waiting
 
 bool MultiMix::DOOPENFILE_MB(const std::string& chosen) {
   if (chosen.empty()) return false;
+  const SaveWaits waits;
   const std::string path = real_path_of(chosen).string();
   const std::string name = GETFILENAME(path);
   if (!is_set_file_path(path)) {
@@ -787,12 +800,22 @@ bool MultiMix::DOOPENFILE_MB(const std::string& chosen) {
   if (!settled && !settle_set_folders(file, &waiting, &on_open)) return false;
   if (is_write_protected(file)) FACLEARRO(file);
   if (!DATAFOPEN_MB(file, on_open.not_opened ? &*on_open.not_opened : nullptr)) return false;
+  waiting_version_ = std::move(on_open.version);
+  READSETDATA();
+  // Another program is saving formulas of the set (with another set of them),
+  // or settling such a save, now: they are not read half-way.
+  if (formulas_at_work()) {
+    close_set_file();
+    mbset().members.clear();
+    if (on_open.not_opened) tell(*on_open.not_opened);
+    tell(error_notice(name + " seti açılamadı: formüllerinin bir kaydetmesi şu anda başka bir programda sürüyor; "
+                             "biraz sonra yeniden deneyiniz."));
+    return false;
+  }
   if (on_open.opened) tell(*on_open.opened);
   // A save that waits for this file is asked about once the set is open (the
   // folder there may be a stand-in for its own: the set there is opened as it is).
   ask_about_waiting(file, waiting);
-  waiting_version_ = std::move(on_open.version);
-  READSETDATA();
   if (mbset().members.size() >= 2) {
     if (MB_IMPLIMENTATION(path)) return true;
     mbset().members.clear();
@@ -867,6 +890,9 @@ bool MultiMix::FILESAVE() { return save_command(nullptr); }
 
 bool MultiMix::save_command(const fs::path* save_as) {
   if (!loaded_) return false;
+  // The settlings before the save and the save wait for other programs
+  // within one allowance.
+  const SaveWaits waits;
   bool saved = false;
   // The set's windows write back and stay open: the formula they show is
   // stored into the set without being forgotten, the set is saved, and the
@@ -953,6 +979,7 @@ bool MultiMix::has_set_wide_amounts() {
 }
 
 bool MultiMix::FILECLOSE() {
+  const SaveWaits waits;
   // A set file with changes that cannot be written now (its folder or the
   // file gone, its disk read-only) is said so in the one question about it:
   // close without them, or stay open with them. Where nothing can be asked,

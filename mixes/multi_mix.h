@@ -356,6 +356,9 @@ private:
   // was not asked about yet in this run: asks whether to be reminded of it
   // (common/settled_sets.h); true when asked.
   bool ask_about_waiting(const fs::path& file, const std::vector<WaitingSave>& waiting);
+  // Whether a formula of the set read is a file of a change another program
+  // is at work on now (files_at_work).
+  bool formulas_at_work();
   bool open_set_table(const fs::path& file, const Notice* said_first = nullptr);
   // Why the set's own file cannot be saved now: its folder is gone, the file
   // is gone from its folder since it was read, or it lies on a disk still

@@ -583,14 +583,16 @@ bool recover_folder(const fs::path& path, std::string* error, std::vector<Settle
   return recover_folder(folder, error, settled, waiting, how);
 }
 
-std::vector<fs::path> outbox_files_at_work(const fs::path& path) {
+std::vector<fs::path> files_at_work(const fs::path& path) {
   std::vector<fs::path> files;
   CheckedFolder folder;
   if (!folder.open(path, nullptr)) return files;
   for (const std::string& name : folder.names()) {
     if (!is_intent_name(name)) continue;
     const Copy copy = read_copy(folder.fd(), name);
-    if (copy.live && copy.whole && copy.record.delivery) files.push_back(outbox_place(folder, *copy.record.delivery));
+    if (!copy.live || !copy.whole) continue;
+    for (const IntentEntry& e : copy.record.entries) files.push_back(folder.path() / e.target);
+    if (copy.record.delivery) files.push_back(outbox_place(folder, *copy.record.delivery));
   }
   return files;
 }

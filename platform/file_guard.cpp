@@ -361,6 +361,24 @@ void let_go(LockOpen* open, const fs::path& file) {
   }
 }
 
+// The save lock taken through `open` for one save, and the open kept to the
+// end whatever the save does with its guard: let go however the save ends, a
+// throw included, so that no other program is refused for a save long over.
+class SaveLockTaken {
+public:
+  SaveLockTaken(LockOpen* open, fs::path file) : open_(open), file_(std::move(file)) { lean(open_); }
+  ~SaveLockTaken() {
+    drop_save_lock(open_);
+    let_go(open_, file_);
+  }
+  SaveLockTaken(const SaveLockTaken&) = delete;
+  SaveLockTaken& operator=(const SaveLockTaken&) = delete;
+
+private:
+  LockOpen* const open_;
+  const fs::path file_;
+};
+
 } // namespace
 
 bool FileGuard::attach(const fs::path& file, Use use, std::string* error, int* os_error) {
@@ -449,20 +467,11 @@ FileGuard::SaveOutcome FileGuard::save(const OverwriteChanged& overwrite, const 
     *error = saving_elsewhere(file_);
     return SaveOutcome::Busy;
   }
-  // Kept open to the end, whatever `save` does with this guard.
-  lean(open);
-  const fs::path file = file_;
-  SaveOutcome outcome = SaveOutcome::Saved;
-  if (!(identity_of(file_) == read_) && !(overwrite && overwrite(file_))) {
-    outcome = SaveOutcome::Cancelled;
-  } else if (!save()) {
-    outcome = SaveOutcome::Failed;
-  } else {
-    remember();
-  }
-  drop_save_lock(open);
-  let_go(open, file);
-  return outcome;
+  const SaveLockTaken taken(open, file_);
+  if (!(identity_of(file_) == read_) && !(overwrite && overwrite(file_))) return SaveOutcome::Cancelled;
+  if (!save()) return SaveOutcome::Failed;
+  remember();
+  return SaveOutcome::Saved;
 }
 
 SaveHold::SaveHold(SaveHold&& other) noexcept

@@ -144,7 +144,6 @@ public:
   bool take(const std::filesystem::path& file, FileGuard::Use use, std::string* error, int* os_error = nullptr);
   // Lets go of what was taken; the last holder of the file removes the lock file.
   void release();
-  bool held() const { return open_ != nullptr; }
 
 private:
   LockOpen* open_ = nullptr;

@@ -273,10 +273,11 @@ bool recover_folder(const std::filesystem::path& folder, std::string* error,
                     std::vector<SettledSet>* settled = nullptr, std::vector<WaitingSave>* waiting = nullptr,
                     const Settling& how = {});
 
-// The outbox files of the changes of `folder` that a live program is at work
-// on now (saving them, or settling what a dead one left): set files not to be
-// opened meanwhile.
-std::vector<std::filesystem::path> outbox_files_at_work(const std::filesystem::path& folder);
+// The files of the changes of `folder` that a live program is at work on now
+// (saving them, or settling what a dead one left): the folder's own and the
+// outbox files, not to be read meanwhile (a set, or another set of the same
+// formulas, would be read half-way).
+std::vector<std::filesystem::path> files_at_work(const std::filesystem::path& folder);
 
 // The waiting change `id` of the folder `folder` is not to be asked about
 // again; it still goes the way decided when its folders are back. False with

@@ -1,11 +1,14 @@
 #include "platform/ui/application.h"
 #include "platform/ui/message_box.h"
 
+#include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QThread>
 #include <QLocale>
 #include <QTranslator>
 #include <cstdio>
 
+#include "platform/file_guard.h"
 #include "platform/ui/qt_messages.h"
 
 namespace zeva::ui {
@@ -41,6 +44,15 @@ Application::Application(int& argc, char** argv, const char* name) : app_(argc, 
   if (!load_qt_translations(&error)) std::fprintf(stderr, "%s: %s\n", name, error.c_str());
   previous_messages_ = install_qt_message_service();
   install_questions();
+  install_save_wait_cursor();
+}
+
+void install_save_wait_cursor() {
+  set_save_wait_notice([](bool waiting) {
+    if (!qApp || QThread::currentThread() != qApp->thread()) return;
+    if (waiting) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else QGuiApplication::restoreOverrideCursor();
+  });
 }
 
 void install_questions() {

@@ -21,6 +21,9 @@ bool load_qt_translations(std::string* error = nullptr);
 // Answers the libraries' questions (questions()) with boxes: a failing step
 // asks Retry/Cancel under the notice's title and text.
 void install_questions();
+// A save held up by another program's save takes no input until it is refused
+// or goes on: the wait cursor says so meanwhile (the start's settling too).
+void install_save_wait_cursor();
 
 class Application {
 public:

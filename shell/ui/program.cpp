@@ -60,6 +60,7 @@ std::unique_ptr<SSHELLWINDOW> open_shell(const std::vector<std::string>& argv) {
 }
 
 void install_program_windows() {
+  install_save_wait_cursor();
   install_progress_dialogs();
   // Names of a formula that the reference tables lack are put to the user.
   install_name_matching_dialog();

@@ -22,7 +22,8 @@ std::vector<std::string> unwired_hooks();
 
 // Installs the windows through which the libraries ask the user: the
 // optimizer's progress dialogs, the name-matching dialog of the data-file
-// readers, the report-data dialog and the report step of a solve.
+// readers, the report-data dialog and the report step of a solve; and the
+// wait cursor of a save that waits for another program's save.
 void install_program_windows();
 
 // The whole program; returns the process's exit code.

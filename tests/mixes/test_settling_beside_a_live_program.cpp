@@ -5,17 +5,24 @@
 // record and the locks a live save takes on the files it checks and puts, so
 // the other program's open or save is refused with true words and nothing
 // changed, or, once the settling has let go, every file it saved keeps its
-// bytes.
+// bytes. Its hold on the formulas is what refuses a save of another set of
+// them, and its record what refuses the open of the set it settles while the
+// set file's own lock is not taken.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <map>
+#include <set>
+#include <utility>
 
 #include "formula/set_file.h"
 #include "multi_fixture.h"
+#include "platform/change_record.h"
 #include "platform/file_guard.h"
 #include "platform/file_io.h"
 #include "support/killed_child.h"
@@ -37,11 +44,34 @@ FolderBytes folder_bytes(const std::vector<fs::path>& folders) {
   return all;
 }
 
-// The folders as the snapshot holds them, nothing else in them.
-void restore_folders(const std::vector<fs::path>& folders, const FolderBytes& all) {
+// The folders as the snapshot holds them, nothing else in them (but the lock
+// files there, with `keep_lock_files`: those of a set this program has open).
+void restore_folders(const std::vector<fs::path>& folders, const FolderBytes& all, bool keep_lock_files = false) {
   for (const fs::path& folder : folders)
-    for (const auto& e : fs::directory_iterator(folder)) fs::remove_all(e.path());
-  for (const auto& [path, bytes] : all) std::ofstream(path, std::ios::binary) << bytes;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (!(keep_lock_files && is_lock_file_name(e.path().filename().string()))) fs::remove_all(e.path());
+  for (const auto& [path, bytes] : all)
+    if (!(keep_lock_files && is_lock_file_name(path.filename().string()) && fs::exists(path)))
+      std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Whether the folder holds a change's record.
+bool holds_a_record(const fs::path& folder) {
+  for (const auto& e : fs::directory_iterator(folder))
+    if (is_intent_name(e.path().filename().string())) return true;
+  return false;
+}
+
+// Whether another process holds a lock on the file (a guard's lock file).
+bool locked_elsewhere(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  const bool locked = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+  ::close(fd);
+  return locked;
 }
 
 // A box says that another program has the file or is saving it.
@@ -81,6 +111,65 @@ protected:
     const std::string count = std::to_string(calls) + "\n";
     _exit(::write(stopped, count.data(), count.size()) == ssize_t(count.size()) ? 0 : 2);
   }
+
+  // A child settling the data folder, stopped before its file call `stop`
+  // until go() (when it stops at all).
+  struct StoppedSettling {
+    int stopped[2] = {-1, -1}, go[2] = {-1, -1};
+    pid_t pid = -1;
+    bool at_stop = false;
+    StoppedSettling(SettlingBesideALiveProgram& test, int stop) {
+      EXPECT_EQ(::pipe(stopped), 0);
+      EXPECT_EQ(::pipe(go), 0);
+      pid = test.settle_in_child(stop, stopped[1], go[0]);
+      char c = 0;
+      at_stop = ::read(stopped[0], &c, 1) == 1 && c == 's';
+    }
+    // Lets it go on to its end, which must be a clean one.
+    void finish() {
+      if (pid < 0) return;
+      if (at_stop) {
+        EXPECT_EQ(::write(go[1], "g", 1), 1);
+      }
+      int status = 0;
+      ::waitpid(std::exchange(pid, -1), &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    ~StoppedSettling() {
+      finish();
+      for (int fd : {stopped[0], stopped[1], go[0], go[1]}) ::close(fd);
+    }
+  };
+
+  // A set of the three formulas whose set file lies on a stick, and its save
+  // killed before it put any formula; the data folder's settling then puts
+  // them and writes the set file. `settled`: the folders as that leaves them.
+  void killed_save_on_a_stick(FolderBytes* settled) {
+    stick = test::fresh_dir("USB");
+    set_file = stick / "MILL.QEN";
+    fs::rename(saved_set("MILL", {1, 2, 3}, {{"BR-1", "10"}, {"BR-2", "20"}, {"BR-3", "5"}}), set_file);
+    second_set = saved_set("IKINCI", {1, 2, 3}, {{"BR-1", "10"}, {"BR-2", "20"}, {"BR-3", "5"}});
+    kill_set_save_at(set_file, "put BR1.QXD", "8", "16.000");
+    folders = {data_folder(), stick};
+    formulas = {data_folder() / "BR1.QXD", data_folder() / "BR2.QXD", data_folder() / "BR3.QXD"};
+    killed_left = folder_bytes(folders);
+    std::string error;
+    ASSERT_TRUE(formula::settle_data_folder(data_folder(), &error)) << error;
+    *settled = folder_bytes(folders);
+    for (const fs::path& f : formulas) ASSERT_NE(settled->at(f), killed_left.at(f)) << f << ": the save changes it";
+    restore_folders(folders, killed_left);
+  }
+
+  // How many of the formulas the settling has put.
+  int formulas_put(const FolderBytes& settled) const {
+    int put = 0;
+    for (const fs::path& f : formulas) put += test::read_file(f) == settled.at(f);
+    return put;
+  }
+
+  fs::path stick, set_file, second_set;
+  std::vector<fs::path> folders, formulas;
+  FolderBytes killed_left;
 };
 
 } // namespace
@@ -171,4 +260,91 @@ TEST_F(SettlingBesideALiveProgram, NeverPutsAFileOverOneTheOtherProgramSaved) {
     std::cout << "[ stops    ] " << (waited ? "waited" : "killed") << ": " << refused << " saves refused, " << saved
               << " saved after the settling let go\n";
   }
+}
+
+// Another program, with a second set of the same formulas open (its set file in
+// the data folder, a price changed), saves it while the settling holds them
+// before it has put any: the save is refused with true words after one save
+// wait, whatever the number of its formulas, and nothing is put over anything:
+// at the end the killed save's set is whole with its formulas, and the second
+// set is as it was before its refused save.
+TEST_F(SettlingBesideALiveProgram, HoldsTheFormulasAgainstASaveOfAnotherSetOfThem) {
+  FolderBytes settled;
+  killed_save_on_a_stick(&settled);
+  constexpr int kWait = 500;
+  file_guard_testing::save_wait_ms = kWait;
+  script->clear();
+  script->answer({MsgAnswer::Yes, MsgAnswer::Yes});
+  // Open before the other program's settling begins (a set of formulas at work
+  // is not opened); its open settled the killed save, which is put back.
+  ASSERT_TRUE(mm().DOOPENFILE_MB(second_set.string())) << testing::PrintToString(box_texts());
+  restore_folders(folders, killed_left, true);
+  change_set("9", "17.250");
+  {
+    StoppedSettling settling(*this, 1);
+    ASSERT_TRUE(settling.at_stop);
+    ASSERT_EQ(formulas_put(settled), 0) << "stopped before it puts a formula";
+    script->clear();
+    script->answer(MsgAnswer::Yes);  // the formulas
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(mm().FILESAVE());
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(waited, std::chrono::milliseconds(2 * kWait)) << "one save wait, not one per formula";
+    ASSERT_FALSE(box_texts().empty());
+    EXPECT_EQ(box_texts().back(),
+              "BR1.QXD dosyası kaydedilemedi! : BR1.QXD dosyasını başka bir program kaydediyor; biraz sonra tekrar "
+              "deneyiniz.\r\n\r\nSetin dosyalarından hiçbiri değiştirilmedi.");
+    for (const fs::path& f : formulas) EXPECT_TRUE(test::read_file(f) == killed_left.at(f)) << f;
+    EXPECT_TRUE(test::read_file(second_set) == killed_left.at(second_set));
+    script->clear();
+    script->answer({MsgAnswer::No, MsgAnswer::No, MsgAnswer::No});  // nothing more saved
+    EXPECT_TRUE(mm().FILECLOSE());
+  }
+  for (const fs::path& f : formulas) EXPECT_TRUE(test::read_file(f) == settled.at(f)) << f << ": as the killed save made it";
+  EXPECT_TRUE(test::read_file(set_file) == settled.at(set_file));
+  EXPECT_TRUE(test::read_file(second_set) == killed_left.at(second_set));
+}
+
+// The set whose save is being settled is not opened while the settling holds
+// its record, also where it does not hold the set file's lock (so that lock
+// cannot be what refuses): before it puts a formula, with some put and others
+// not, and after. Nothing of the set is read; nor of another set of the same
+// formulas.
+TEST_F(SettlingBesideALiveProgram, TheSetWhoseSaveIsSettledIsNotOpenedHalfWay) {
+  FolderBytes settled;
+  killed_save_on_a_stick(&settled);
+  const fs::path set_lock = FileGuard::lock_file_of(set_file);
+  std::set<int> put_when_refused;
+  for (int stop = 1;; ++stop) {
+    SCOPED_TRACE("the settling stopped before its file call " + std::to_string(stop));
+    restore_folders(folders, killed_left);
+    StoppedSettling settling(*this, stop);
+    if (!settling.at_stop) break;
+    if (!holds_a_record(data_folder())) continue;
+    const int put = formulas_put(settled);
+    // Another set of the same formulas is not read half-way either.
+    script->clear();
+    EXPECT_FALSE(mm().DOOPENFILE_MB(second_set.string()));
+    EXPECT_EQ(box_texts(), std::vector<std::string>{"IKINCI.QEN seti açılamadı: formüllerinin bir kaydetmesi şu anda "
+                                                    "başka bir programda sürüyor; biraz sonra yeniden deneyiniz."});
+    EXPECT_FALSE(mm().loaded());
+    EXPECT_TRUE(formula::mbset().members.empty());
+    // Only the record refuses here: the set file is not locked, the record is there.
+    if (locked_elsewhere(set_lock)) continue;
+    script->clear();
+    EXPECT_FALSE(mm().DOOPENFILE_MB(set_file.string()));
+    EXPECT_EQ(box_texts(), std::vector<std::string>{"MILL.QEN seti açılamadı: bu setin bir kaydetmesi şu anda başka "
+                                                    "bir programda sürüyor; biraz sonra yeniden deneyiniz."});
+    EXPECT_FALSE(mm().loaded());
+    EXPECT_TRUE(formula::mbset().members.empty());
+    if (mm().loaded()) {
+      script->clear();
+      script->answer({MsgAnswer::No, MsgAnswer::No, MsgAnswer::No});
+      mm().FILECLOSE();
+    }
+    put_when_refused.insert(put);
+  }
+  EXPECT_TRUE(put_when_refused.count(0)) << "before it puts a formula";
+  EXPECT_TRUE(put_when_refused.count(1) || put_when_refused.count(2)) << "with some formulas put and others not";
+  EXPECT_TRUE(put_when_refused.count(3)) << "with every formula put";
 }

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -417,6 +418,34 @@ TEST_F(FileGuardTest, AGuardWhoseLockFileWasRenumberedYieldsToAProgramThatOpened
   EXPECT_FALSE(fs::exists(lock));
 }
 
+// A save that throws (in the question about a file changed on disk, or while
+// it writes) lets go of its save lock all the same: another program's save
+// then goes through at once, and the guard saves again.
+TEST_F(FileGuardTest, ASaveThatThrowsLetsGoOfItsSaveLock) {
+  using U = FileGuard::Use;
+  file_guard_testing::save_wait_ms = 50;
+  for (const bool in_question : {true, false}) {
+    SCOPED_TRACE(in_question ? "thrown by the question" : "thrown by the write");
+    FileGuard mine, theirs;
+    std::string why;
+    ASSERT_TRUE(mine.attach(file, U::Shared, &why)) << why;
+    ASSERT_TRUE(theirs.attach(file, U::Shared, &why)) << why;
+    if (in_question) {
+      ASSERT_TRUE(write_file_atomically(file, "changed"));
+    }
+    const auto question = [](const fs::path&) -> bool { throw std::runtime_error("kutu kapandı"); };
+    const auto write = []() -> bool { throw std::runtime_error("yazılamadı"); };
+    EXPECT_THROW(mine.save(question, write, &why), std::runtime_error);
+    EXPECT_FALSE(save_lock_taken(file));
+    EXPECT_EQ(theirs.save([](const fs::path&) { return true; }, replace_with("theirs"), &why),
+              FileGuard::SaveOutcome::Saved)
+        << why;
+    mine.remember();
+    EXPECT_EQ(mine.save({}, replace_with("mine"), &why), FileGuard::SaveOutcome::Saved) << why;
+    EXPECT_EQ(test::read_file(file), "mine");
+  }
+}
+
 // A FIFO (or a link to one) with everyone's rw under a data file's name: its
 // lock file is not made everyone's too, as a data file's would be.
 TEST_F(FileGuardTest, TheLockFileOfWhatIsNoRegularFileIsTheOwnersAlone) {
@@ -452,7 +481,7 @@ TEST_F(FileGuardTest, AHoldIsRefusedWhereASaveWouldBe) {
     std::string why;
     int err = -1;
     EXPECT_EQ(hold.take(file, c.hold, &why, &err), c.taken) << why;
-    EXPECT_EQ(hold.held(), c.taken);
+    EXPECT_EQ(save_lock_taken(file), c.taken);
     if (!c.taken) {
       EXPECT_EQ(why, kOpenElsewhere);
       EXPECT_EQ(err, 0);
@@ -470,7 +499,6 @@ TEST_F(FileGuardTest, AHoldIsRefusedWhereASaveWouldBe) {
     EXPECT_FALSE(hold.take(file, U::Shared, &why));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
     EXPECT_EQ(why, kSavingElsewhere);
-    EXPECT_FALSE(hold.held());
   }
   file_guard_testing::save_wait_ms = 5000;
   {
@@ -516,7 +544,6 @@ TEST_F(FileGuardTest, AHoldShutsOutOtherSavesAndOpensAndLeavesNoLockFile) {
       }
       EXPECT_EQ(fs::exists(file), exists);
       hold.release();
-      EXPECT_FALSE(hold.held());
       EXPECT_FALSE(save_lock_taken(file));
       if (theirs.attached()) {
         EXPECT_TRUE(fs::exists(lock));
@@ -592,7 +619,6 @@ TEST_F(FileGuardTest, AHoldTakenInsideThisProgramsSaveDoesNotWaitForIt) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
     EXPECT_TRUE(taken) << why;
     EXPECT_TRUE(still_saving);
-    EXPECT_EQ(hold.held(), outlives_the_save);
     EXPECT_EQ(save_lock_taken(file), outlives_the_save);
     hold.release();
     EXPECT_FALSE(save_lock_taken(file));
@@ -619,8 +645,9 @@ TEST_F(FileGuardTest, GuardsAndHoldsOfThisProgramKeepTheLocksUntilTheLastLetsGo)
     // Moved, the hold is the same hold.
     std::vector<SaveHold> holds;
     holds.push_back(std::move(second));
-    EXPECT_FALSE(second.held());
-    EXPECT_TRUE(holds[0].held());
+    second.release();  // nothing left to let go
+    EXPECT_TRUE(save_lock_taken(file));
+    EXPECT_FALSE(theirs.attach(file, U::Alone, &why));
     holds.clear();
     EXPECT_FALSE(save_lock_taken(file));
     EXPECT_FALSE(fs::exists(lock));

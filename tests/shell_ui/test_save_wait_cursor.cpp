@@ -1,0 +1,191 @@
+// Kaydet held up by another program that holds the formulas' locks (a
+// settling of a killed save holds them as a live save does), driven through
+// the shell's menu with the program's windows installed: the refusal comes
+// within one save wait however many files the save locks, and the wait cursor
+// is on while the program waits and off once it is done.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+
+#include <chrono>
+#include <map>
+#include <thread>
+#include <utility>
+
+#include "formula/text_util.h"
+#include "mixes/multi_fixture.h"
+#include "platform/file_guard.h"
+#include "shell/ui/program.h"
+#include "shell/ui/shell_window.h"
+#include "shell/ui/single_commands.h"
+
+namespace fs = std::filesystem;
+using namespace zeva;
+using namespace zeva::shell_test;
+
+namespace {
+
+constexpr int kWait = 500;  // the save wait, shortened
+
+// Another program holding the save locks of `files` as a settling holds them,
+// forked before this program opens any of them (a child shares the locks of
+// what its parent has open). From go() on it lets go of one file every
+// `step` ms, in their order (0: it keeps them all until it ends).
+class OtherProgram {
+public:
+  OtherProgram(const std::vector<fs::path>& files, int step) {
+    EXPECT_EQ(::pipe(to_child_), 0);
+    EXPECT_EQ(::pipe(from_child_), 0);
+    pid_ = ::fork();
+    if (pid_ != 0) {
+      char c = 0;
+      held_ = ::read(from_child_[0], &c, 1) == 1 && c == 'h';
+      return;
+    }
+    std::vector<SaveHold> holds(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      std::string error;
+      if (!holds[i].take(files[i], FileGuard::Use::Shared, &error)) _exit(3);
+    }
+    char c = 'h';
+    if (::write(from_child_[1], &c, 1) != 1 || ::read(to_child_[0], &c, 1) != 1) _exit(4);
+    if (step > 0)
+      for (SaveHold& h : holds) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(step));
+        h.release();
+      }
+    if (::read(to_child_[0], &c, 1) != 1) _exit(5);
+    _exit(0);
+  }
+  ~OtherProgram() { end(); }
+  bool held() const { return held_; }
+  void go() { EXPECT_EQ(::write(to_child_[1], "g", 1), 1); }
+  void end() {
+    if (pid_ <= 0) return;
+    go();
+    go();
+    int status = 0;
+    ::waitpid(std::exchange(pid_, -1), &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (int fd : {to_child_[0], to_child_[1], from_child_[0], from_child_[1]}) ::close(fd);
+  }
+
+private:
+  int to_child_[2] = {-1, -1}, from_child_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  bool held_ = false;
+};
+
+class SaveWaitCursor : public MultiMixTest {
+protected:
+  void SetUp() override {
+    MultiMixTest::SetUp();
+    ui::install_program_windows();  // as the program does before its shell opens
+    file_guard_testing::save_wait_ms = kWait;
+    // What the cursor is at each turn of a save's wait.
+    file_guard_testing::while_waiting = [this] {
+      ++turns;
+      const QCursor* c = QApplication::overrideCursor();
+      if (!c || c->shape() != Qt::WaitCursor) ++turns_without_wait_cursor;
+    };
+  }
+  void TearDown() override {
+    file_guard_testing::while_waiting = nullptr;
+    file_guard_testing::save_wait_ms = 5000;
+    MultiMixTest::TearDown();
+  }
+
+  // Triggers the menu item `id` of the shell; the time it took.
+  static std::chrono::milliseconds timed_trigger(ui::SSHELLWINDOW& shell, int id) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(shell.menu()->trigger(id));
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  }
+
+  // The program waited, with the wait cursor all the while, and it is off now.
+  void expect_waited_with_the_wait_cursor() {
+    EXPECT_GT(turns, 0) << "no wait";
+    EXPECT_EQ(turns_without_wait_cursor, 0) << "of " << turns << " turns of the wait";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor stays after the wait";
+  }
+
+  int turns = 0, turns_without_wait_cursor = 0;
+};
+
+} // namespace
+
+TEST_F(SaveWaitCursor, ASingleFormulasKaydetIsRefusedWithinOneWait) {
+  three_formulas();
+  const fs::path file = data_folder() / "BR1.QXD";
+  const std::string before = test::read_file(file);
+  OtherProgram other({file}, 0);
+  ASSERT_TRUE(other.held());
+  ui::SSHELLWINDOW shell;
+  shell.show();
+  shell.SB_SOLUTION();
+  ASSERT_TRUE(ui::single_mix_commands(&shell)->DOOPENFILE_SB(QString::fromStdString(file.string()), "E"));
+  formula::sb().ingredients[0].cells[formula::YMPRICE] = "     13.000";
+  formula::sb().mark_changed(formula::Formula::kIngredients);
+  script->clear();
+  EXPECT_LT(timed_trigger(shell, mixes::sb_id::kSave), std::chrono::milliseconds(2 * kWait));
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"BR1.QXD dosyası kaydedilemedi! : BR1.QXD dosyasını başka bir "
+                                                  "program kaydediyor; biraz sonra tekrar deneyiniz."});
+  expect_waited_with_the_wait_cursor();
+  EXPECT_TRUE(test::read_file(file) == before);
+  EXPECT_TRUE(formula::sb().LFYMDEG()) << "the change stays to be saved";
+  other.end();
+  script->clear();
+  script->answer(MsgAnswer::No);
+  ui::single_mix_commands(&shell)->FILECLOSE_SB();
+}
+
+// The other program lets go of the five formulas one by one, each a little
+// before a wait of its own would end: the save's waits share one allowance, so
+// it is refused within one wait, not saved after five.
+TEST_F(SaveWaitCursor, ASetsKaydetOverFiveFormulasIsRefusedWithinOneWait) {
+  set_formula("BR1.QXD", 1, 21.0, "BR-1");
+  set_formula("BR2.QXD", 2, 19.5, "BR-2");
+  set_formula("BR3.QXD", 3, 18.0, "BR-3");
+  set_formula("BR4.QXD", 1, 22.0, "BR-4");
+  set_formula("BR5.QXD", 2, 20.5, "BR-5");
+  script_prompts();
+  const fs::path set_file = saved_set("BESLI", {1, 2, 3, 4, 5},
+                                      {{"BR-1", "10"}, {"BR-2", "20"}, {"BR-3", "5"}, {"BR-4", "8"}, {"BR-5", "12"}});
+  std::vector<fs::path> formulas;
+  for (const char* f : {"BR1.QXD", "BR2.QXD", "BR3.QXD", "BR4.QXD", "BR5.QXD"}) formulas.push_back(data_folder() / f);
+  std::map<fs::path, std::string> before;
+  for (const fs::path& f : formulas) before[f] = test::read_file(f);
+  before[set_file] = test::read_file(set_file);
+  OtherProgram other(formulas, kWait * 8 / 10);
+  ASSERT_TRUE(other.held());
+
+  ui::SSHELLWINDOW shell;
+  shell.show();
+  shell.MB_SOLUTION();
+  ASSERT_TRUE(mm().DOOPENFILE_MB(set_file.string()));
+  std::string why;
+  ASSERT_TRUE(mm().set_amounts({{"BR-1", "9"}, {"BR-2", "20"}, {"BR-3", "5"}, {"BR-4", "8"}, {"BR-5", "12"}}, &why))
+      << why;
+  int corn = 0;
+  for (const formula::SetWideRow& r : formula::mbset().set_rows)
+    if (formula::trim(r.cells[formula::YMNAME]) == "Mısır") corn = formula::row_code(r.cells);
+  ASSERT_GE(formula::set_shared_price(formula::mbset(), corn, "17.250"), 5u);
+  script->clear();
+  script->answer(MsgAnswer::Yes);  // the formulas
+  other.go();
+  EXPECT_LT(timed_trigger(shell, mixes::mb_id::kSave), std::chrono::milliseconds(2 * kWait));
+  ASSERT_EQ(box_texts().size(), 2u) << testing::PrintToString(box_texts());
+  const std::string& refused = box_texts()[1];
+  EXPECT_NE(refused.find("dosyasını başka bir program kaydediyor; biraz sonra tekrar deneyiniz."), std::string::npos)
+      << refused;
+  EXPECT_TRUE(refused.ends_with("\r\n\r\nSetin dosyalarından hiçbiri değiştirilmedi.")) << refused;
+  expect_waited_with_the_wait_cursor();
+  for (const auto& [f, bytes] : before) EXPECT_TRUE(test::read_file(f) == bytes) << f;
+  other.end();
+  script->clear();
+  script->answer({MsgAnswer::No, MsgAnswer::No, MsgAnswer::No});  // nothing saved
+  mm().FILECLOSE();
+}
