@@ -90,6 +90,13 @@ protected:
     set_formula("BR2.QXD", 2, 19.5, "BR-2");
     set_formula("BR3.QXD", 3, 18.0, "BR-3");
   }
+  // Those three, and two more (BR4.QXD, BR5.QXD); the rows of a set of all five.
+  std::vector<mixes::AmountRow> five_formulas() {
+    three_formulas();
+    set_formula("BR4.QXD", 1, 22.0, "BR-4");
+    set_formula("BR5.QXD", 2, 20.5, "BR-5");
+    return {{"BR-1", "10"}, {"BR-2", "20"}, {"BR-3", "5"}, {"BR-4", "8"}, {"BR-5", "12"}};
+  }
 
   // The set dialogs answer from these.
   void script_prompts() {

@@ -62,14 +62,9 @@ class KilledSetSave : public MultiMixTest {
 protected:
   void SetUp() override {
     MultiMixTest::SetUp();
-    set_formula("BR1.QXD", 1, 21.0, "BR-1");
-    set_formula("BR2.QXD", 2, 19.5, "BR-2");
-    set_formula("BR3.QXD", 3, 18.0, "BR-3");
-    set_formula("BR4.QXD", 1, 22.0, "BR-4");
-    set_formula("BR5.QXD", 2, 20.5, "BR-5");
+    amounts = five_formulas();
     script_prompts();
     chosen = mixes::NewSetChoice{{1, 2, 3, 4, 5}, "Etlik Seti"};
-    amounts = std::vector<mixes::AmountRow>{{"BR-1", "10"}, {"BR-2", "20"}, {"BR-3", "5"}, {"BR-4", "8"}, {"BR-5", "12"}};
     ASSERT_TRUE(mm().FILENEW());
     set_name = "ETLIK";
     script->answer(MsgAnswer::Yes);  // the set file

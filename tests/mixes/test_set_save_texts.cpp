@@ -24,6 +24,7 @@
 #include "platform/replace_set.h"
 #include "support/io_fault.h"
 #include "support/killed_child.h"
+#include "support/other_program.h"
 
 namespace fs = std::filesystem;
 using namespace zeva;
@@ -33,45 +34,6 @@ namespace {
 
 constexpr const char* kNoneChanged = "\r\n\r\nSetin dosyalarından hiçbiri değiştirilmedi.";
 
-// Another program, a process of its own, with `file` open for itself alone
-// while this lives.
-class OpenInAnotherProgram {
-public:
-  explicit OpenInAnotherProgram(const fs::path& file) {
-    int ready[2], go[2];
-    if (::pipe(ready) != 0 || ::pipe(go) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(go[1]);
-      FileGuard theirs;
-      std::string why;
-      const char c = theirs.attach(file, FileGuard::Use::Alone, &why) ? 'y' : 'n';
-      if (::write(ready[1], &c, 1) != 1) ::_exit(2);
-      char until_let_go = 0;
-      if (::read(go[0], &until_let_go, 1) < 0) ::_exit(3);
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(go[0]);
-    go_ = go[1];
-    char c = 0;
-    there_ = pid_ > 0 && ::read(ready[0], &c, 1) == 1 && c == 'y';
-    ::close(ready[0]);
-  }
-  ~OpenInAnotherProgram() {
-    ::close(go_);
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-  }
-  OpenInAnotherProgram(const OpenInAnotherProgram&) = delete;
-  OpenInAnotherProgram& operator=(const OpenInAnotherProgram&) = delete;
-  bool there() const { return there_; }
-
-private:
-  pid_t pid_ = -1;
-  int go_ = -1;
-  bool there_ = false;
-};
 
 // IKILI.QEN, a set of the three formulas, in a folder of its own.
 class SetSaveTexts : public MultiMixTest {
@@ -427,9 +389,9 @@ TEST_F(SetSaveTexts, TheStartsLineSaysWhyTheSetFileCouldNotBeWritten) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::unique_ptr<OpenInAnotherProgram> other;
+    std::unique_ptr<test::OtherProgram> other;
     if (!c.full) {
-      other = std::make_unique<OpenInAnotherProgram>(file);
+      other = std::make_unique<test::OtherProgram>(file, FileGuard::Use::Alone, false);
       ASSERT_TRUE(other->there());
     }
     std::string why;

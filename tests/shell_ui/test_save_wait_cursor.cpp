@@ -146,14 +146,9 @@ TEST_F(SaveWaitCursor, ASingleFormulasKaydetIsRefusedWithinOneWait) {
 // before a wait of its own would end: the save's waits share one allowance, so
 // it is refused within one wait, not saved after five.
 TEST_F(SaveWaitCursor, ASetsKaydetOverFiveFormulasIsRefusedWithinOneWait) {
-  set_formula("BR1.QXD", 1, 21.0, "BR-1");
-  set_formula("BR2.QXD", 2, 19.5, "BR-2");
-  set_formula("BR3.QXD", 3, 18.0, "BR-3");
-  set_formula("BR4.QXD", 1, 22.0, "BR-4");
-  set_formula("BR5.QXD", 2, 20.5, "BR-5");
+  const std::vector<mixes::AmountRow> rows = five_formulas();
   script_prompts();
-  const fs::path set_file = saved_set("BESLI", {1, 2, 3, 4, 5},
-                                      {{"BR-1", "10"}, {"BR-2", "20"}, {"BR-3", "5"}, {"BR-4", "8"}, {"BR-5", "12"}});
+  const fs::path set_file = saved_set("BESLI", {1, 2, 3, 4, 5}, rows);
   std::vector<fs::path> formulas;
   for (const char* f : {"BR1.QXD", "BR2.QXD", "BR3.QXD", "BR4.QXD", "BR5.QXD"}) formulas.push_back(data_folder() / f);
   std::map<fs::path, std::string> before;
