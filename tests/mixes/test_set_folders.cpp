@@ -81,19 +81,37 @@ protected:
   struct PulledStick {
     fs::path stick, file, away;
   };
-  PulledStick mill_save_waiting_for_its_stick() {
+  // MILL saved into a folder of its own on a stick; `away` is where that
+  // folder goes when the stick is pulled.
+  PulledStick mill_on_a_stick() {
     PulledStick s;
     s.stick = test::fresh_dir("USB") / "Setler";
     fs::create_directory(s.stick);
     s.file = s.stick / "MILL.QEN";
     fs::rename(saved_set("MILL"), s.file);
-    kill_set_save_at(s.file, "put BR1.QXD", "8", "16.000");
     s.away = s.stick.parent_path() / "cekildi";
+    return s;
+  }
+  PulledStick mill_save_waiting_for_its_stick() {
+    PulledStick s = mill_on_a_stick();
+    kill_set_save_at(s.file, "put BR1.QXD", "8", "16.000");
     fs::rename(s.stick, s.away);
     fs::create_directory(s.stick);
     return s;
   }
 
+
+  // Kaydet of MILL, open in the version of its save that waits (BR-3 changed
+  // to 7 t): the waiting save ends, its set file written, and the set is
+  // written on top of it; the version at hand in the data folder goes.
+  void kaydet_goes_on_top_of_the_waiting_save(const fs::path& file, const std::string& price) {
+    script->clear();
+    script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // were any question asked
+    ASSERT_TRUE(mm().FILESAVE()) << testing::PrintToString(box_texts());
+    EXPECT_EQ(rows_of(file), (std::vector<std::string>{"BR-1 8 BR1.QXD", "BR-2 20 BR2.QXD", "BR-3 7 BR3.QXD"}));
+    EXPECT_EQ(corn_prices_on_disk(), std::set<std::string>{price});
+    EXPECT_FALSE(fs::exists(data_folder() / "MILL_KAYDEDILEMEYEN.QEN"));
+  }
 
   // The rows of a set file on disk (read from a copy: the open set holds its
   // file alone): code, amount and data-file name.
@@ -845,12 +863,7 @@ TEST_F(SetFolders, ASetWhoseSaveWaitsOpensInThatSavesVersionAndKaydetGoesOnTopOf
     EXPECT_TRUE(mm().loaded());
 
     writes_failing = 0;
-    script->clear();
-    script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // were any question asked
-    ASSERT_TRUE(mm().FILESAVE()) << testing::PrintToString(box_texts());
-    EXPECT_EQ(rows_of(file), (std::vector<std::string>{"BR-1 8 BR1.QXD", "BR-2 20 BR2.QXD", "BR-3 7 BR3.QXD"}));
-    EXPECT_EQ(corn_prices_on_disk(), std::set<std::string>{price});
-    EXPECT_FALSE(fs::exists(data_folder() / "MILL_KAYDEDILEMEYEN.QEN"));
+    kaydet_goes_on_top_of_the_waiting_save(file, price);
     ASSERT_TRUE(mm().FILECLOSE());
     io_testing::fault = nullptr;
     // The next start: nothing waits, nothing is said.
@@ -872,11 +885,7 @@ TEST_F(SetFolders, ASetWhoseSaveWaitsOpensInThatSavesVersionAndKaydetGoesOnTopOf
 TEST_F(SetFolders, ClosingASetWhoseFileCannotBeWrittenWritesNothingAfterItsQuestion) {
   for (const bool pulled : {true, false}) {
     SCOPED_TRACE(pulled ? "the disk pulled during Kaydet" : "a read-only disk");
-    const fs::path stick = test::fresh_dir("USB") / "Setler";
-    fs::create_directory(stick);
-    const fs::path away = stick.parent_path() / "cekildi";
-    const fs::path file = stick / "MILL.QEN";
-    fs::rename(saved_set("MILL"), file);
+    const auto [stick, file, away] = mill_on_a_stick();
     if (!pulled)
       file_guard_testing::lock_file_fault = [&](const fs::path& lock) { return lock.parent_path() == stick ? EROFS : 0; };
     ASSERT_TRUE(mm().DOOPENFILE_MB(file.string()));
@@ -1030,11 +1039,7 @@ TEST_F(SetFolders, AnythingUnderARecordsNameThatIsNoRecordIsToldAtTheStartAndThe
 TEST_F(SetFolders, AWaitingSetsReadOnlyDiskIsLookedAtAgainAtKaydetAndKapat) {
   for (const bool pulled : {false, true}) {
     SCOPED_TRACE(pulled ? "pulled, then back writable" : "made writable while the set is open");
-    const fs::path stick = test::fresh_dir("USB") / "Setler";
-    fs::create_directory(stick);
-    const fs::path away = stick.parent_path() / "cekildi";
-    const fs::path file = stick / "MILL.QEN";
-    fs::rename(saved_set("MILL"), file);
+    const auto [stick, file, away] = mill_on_a_stick();
     const std::string old_set_file = test::read_file(file);
     const std::string price = pulled ? "16.250" : "16.000";
     kill_set_save_at(file, "put BR1.QXD", "8", price);
@@ -1072,13 +1077,8 @@ TEST_F(SetFolders, AWaitingSetsReadOnlyDiskIsLookedAtAgainAtKaydetAndKapat) {
       fs::rename(away, stick);
     }
     read_only = 0;
-    script->clear();
-    script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // were any question asked
-    ASSERT_TRUE(mm().FILESAVE()) << testing::PrintToString(box_texts());
-    EXPECT_EQ(rows_of(file), (std::vector<std::string>{"BR-1 8 BR1.QXD", "BR-2 20 BR2.QXD", "BR-3 7 BR3.QXD"}));
-    EXPECT_EQ(corn_prices_on_disk(), std::set<std::string>{price});
+    kaydet_goes_on_top_of_the_waiting_save(file, price);
     EXPECT_EQ(overwrite_asked, std::vector<fs::path>{});
-    EXPECT_FALSE(fs::exists(data_folder() / "MILL_KAYDEDILEMEYEN.QEN"));
     EXPECT_TRUE(held(file));
     ASSERT_TRUE(mm().FILECLOSE());
     EXPECT_EQ(leftovers(stick), std::vector<std::string>{});
@@ -1100,11 +1100,7 @@ TEST_F(SetFolders, AWaitingSetsReadOnlyDiskIsLookedAtAgainAtKaydetAndKapat) {
 TEST_F(SetFolders, KaydetAndKapatAlikeOnAFormulaOnlyChangeWhileTheWaitingSaveCannotWrite) {
   for (const bool pulled : {false, true}) {
     SCOPED_TRACE(pulled ? "the disk pulled" : "the disk full");
-    const fs::path stick = test::fresh_dir("USB") / "Setler";
-    fs::create_directory(stick);
-    const fs::path away = stick.parent_path() / "cekildi";
-    const fs::path file = stick / "MILL.QEN";
-    fs::rename(saved_set("MILL"), file);
+    const auto [stick, file, away] = mill_on_a_stick();
     const std::string price = pulled ? "16.750" : "16.500";
     kill_set_save_at(file, "put BR1.QXD", "8", price);
     test::ScopedIoFault full([&](io_testing::Step step, const fs::path& p) {

@@ -63,6 +63,19 @@ protected:
     change_set("12", "16.250");
     script->clear();
   }
+  // The set opened, changed and saved with its formulas into `target` by a
+  // Farklı Kaydet killed at the named step `step`.
+  void save_as_killed_at(const fs::path& target, const std::string& step) {
+    bool killed = false;
+    test::run_killed_at_step(
+        [&] {
+          mm().hooks.choose_save_as = [&](const std::string&) { return target.string(); };
+          script->answer(MsgAnswer::Yes);  // the formulas
+          mm().FILESAVEAS();
+        },
+        step, &killed, [&] { open_and_change(); });
+    ASSERT_TRUE(killed) << step;
+  }
   // Every file of the set's folder and the data folder, byte for byte.
   std::map<fs::path, std::string> on_disk() const {
     std::map<fs::path, std::string> all;
@@ -205,15 +218,7 @@ TEST_F(SetSaveTexts, AFarkliKaydetKilledBeforeItsNewFileExistsLeavesNoLockFileBe
   const fs::path target = sets / "YENI.QEN";
   for (const std::string step : {"commit", "put BR1.QXD"}) {
     SCOPED_TRACE("killed at " + step);
-    bool killed = false;
-    test::run_killed_at_step(
-        [&] {
-          mm().hooks.choose_save_as = [&](const std::string&) { return target.string(); };
-          script->answer(MsgAnswer::Yes);  // the formulas
-          mm().FILESAVEAS();
-        },
-        step, &killed, [&] { open_and_change(); });
-    ASSERT_TRUE(killed);
+    save_as_killed_at(target, step);
     EXPECT_FALSE(fs::exists(target));
     EXPECT_FALSE(fs::exists(fs::symlink_status(FileGuard::lock_file_of(target))));
     std::string why;
@@ -428,15 +433,7 @@ TEST_F(SetSaveTexts, TheStartsLineSaysWhyTheSetFileCouldNotBeWritten) {
 TEST_F(SetSaveTexts, AFirstSaveIntoAnEmptyFolderSaysThatOpeningTheSetFileThereWritesIt) {
   const fs::path empty = test::fresh_dir("Bos");
   const fs::path target = empty / "YENI.QEN";
-  bool killed = false;
-  test::run_killed_at_step(
-      [&] {
-        mm().hooks.choose_save_as = [&](const std::string&) { return target.string(); };
-        script->answer(MsgAnswer::Yes);  // the formulas
-        mm().FILESAVEAS();
-      },
-      "put BR1.QXD", &killed, [&] { open_and_change(); });
-  ASSERT_TRUE(killed);
+  save_as_killed_at(target, "put BR1.QXD");
   std::string why;
   std::vector<SettledSet> settled;
   std::vector<WaitingSave> waiting;
