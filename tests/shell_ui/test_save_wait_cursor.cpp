@@ -40,11 +40,17 @@ public:
     EXPECT_EQ(::pipe(to_child_), 0);
     EXPECT_EQ(::pipe(from_child_), 0);
     pid_ = ::fork();
+    // Each end is kept by one side only: when this program dies, the child's
+    // read ends, and it ends too.
     if (pid_ != 0) {
+      ::close(std::exchange(to_child_[0], -1));
+      ::close(std::exchange(from_child_[1], -1));
       char c = 0;
       held_ = ::read(from_child_[0], &c, 1) == 1 && c == 'h';
       return;
     }
+    ::close(to_child_[1]);
+    ::close(from_child_[0]);
     std::vector<SaveHold> holds(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
       std::string error;
@@ -173,7 +179,7 @@ TEST_F(SaveWaitCursor, ASetsKaydetOverFiveFormulasIsRefusedWithinOneWait) {
   other.go();
   EXPECT_LT(timed_trigger(shell, mixes::mb_id::kSave), std::chrono::milliseconds(2 * kWait));
   ASSERT_EQ(box_texts().size(), 2u) << testing::PrintToString(box_texts());
-  const std::string& refused = box_texts()[1];
+  const std::string refused = box_texts()[1];
   EXPECT_NE(refused.find("dosyasını başka bir program kaydediyor; biraz sonra tekrar deneyiniz."), std::string::npos)
       << refused;
   EXPECT_TRUE(refused.ends_with("\r\n\r\nSetin dosyalarından hiçbiri değiştirilmedi.")) << refused;
