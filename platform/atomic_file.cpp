@@ -85,10 +85,10 @@ std::string atomic_temp_file(std::string_view name) {
 
 namespace {
 
-// Whether `name` is a temporary of `file`, directly or through layers.
-bool temporary_of(std::string_view name, const std::string& file) {
+// Whether `name` is a temporary of a file `of` takes, directly or through layers.
+bool temporary_of(std::string_view name, const std::function<bool(const std::string& file)>& of) {
   for (std::string layer = atomic_temp_target(name); !layer.empty(); layer = atomic_temp_target(layer))
-    if (layer == file) return true;
+    if (of(layer)) return true;
   return false;
 }
 
@@ -96,6 +96,11 @@ bool temporary_of(std::string_view name, const std::string& file) {
 
 std::vector<std::string> remove_stale_temporaries(int dirfd, const std::vector<std::string>& spared,
                                                   const std::string& of) {
+  return remove_stale_temporaries(dirfd, spared, [&](const std::string& file) { return file == of; });
+}
+
+std::vector<std::string> remove_stale_temporaries(int dirfd, const std::vector<std::string>& spared,
+                                                  const std::function<bool(const std::string& file)>& of) {
   std::vector<std::string> names, removed;
   const int list_fd = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (list_fd < 0) return removed;

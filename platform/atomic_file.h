@@ -19,6 +19,7 @@
 // (openat, renameat, unlinkat), so the temporary and the rename stay in the
 // folder it opened even when a link is put in the folder's place meanwhile.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -121,6 +122,9 @@ std::string atomic_temp_file(std::string_view file_name);
 // record of files replaced together still needs). The names removed.
 std::vector<std::string> remove_stale_temporaries(int dirfd, const std::vector<std::string>& spared,
                                                   const std::string& of);
+// The same for every file `of` takes (at any layer), in one look at the folder.
+std::vector<std::string> remove_stale_temporaries(int dirfd, const std::vector<std::string>& spared,
+                                                  const std::function<bool(const std::string& file)>& of);
 // Those of one file, beside it (a write cut off by a pulled disk leaves one).
 void remove_stale_temporaries_of(const std::filesystem::path& file);
 

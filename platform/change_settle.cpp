@@ -507,14 +507,11 @@ bool programs_temporary_of(const std::string& file, const std::set<std::string>&
 // says nothing of the files).
 void sweep_temporaries(const CheckedFolder& folder, const std::set<std::string>& targets, const Settling& how,
                        std::vector<SettledSet>* settled) {
-  std::set<std::string> files;
-  for (const std::string& name : folder.names())
-    if (const std::string file = atomic_temp_file(name); !file.empty() && programs_temporary_of(file, targets, how))
-      files.insert(file);
+  const auto programs = [&](const std::string& file) { return programs_temporary_of(file, targets, how); };
   std::set<std::string> cut, unwritten;
-  for (const std::string& file : files) {
-    if (remove_stale_temporaries(folder.fd(), {}, file).empty() || targets.count(file) || is_replace_set_name(file))
-      continue;
+  for (const std::string& temp : remove_stale_temporaries(folder.fd(), {}, programs)) {
+    const std::string file = atomic_temp_file(temp);
+    if (targets.count(file) || is_replace_set_name(file)) continue;
     (folder.has_file(file) ? cut : unwritten).insert(file);
   }
   if (!how.deliver || !settled || (cut.empty() && unwritten.empty())) return;
