@@ -47,6 +47,16 @@ bool set_lock(int fd, short type, int byte, bool wait) {
   }
 }
 
+// Whether another open of the file holds a lock on `byte`, as seen through `fd`.
+bool locked_elsewhere(int fd, int byte) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = byte;
+  fl.l_len = 1;
+  return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // The hash of what `fd` reads to its end; false on a read error.
@@ -180,12 +190,7 @@ bool shows_through(int held, int at) {
   // stands for the file of the earlier mount: only a lock taken through `held`
   // that shows through `at` tells that both are one file.
   if (same && (same = set_lock(held, F_RDLCK, kProbeByte, false))) {
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = kProbeByte;
-    fl.l_len = 1;
-    same = ::fcntl(at, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    same = locked_elsewhere(at, kProbeByte);
     set_lock(held, F_UNLCK, kProbeByte, false);
   }
   return same;
@@ -306,12 +311,7 @@ Take take_lock_file(const fs::path& file, bool alone, int* fd, int* err) {
     if (!set_lock(at, alone ? F_WRLCK : F_RDLCK, kOpenByte, false)) {
       const int e = errno;
       const bool refused = e == EAGAIN || e == EACCES;
-      struct flock save {};
-      save.l_type = F_WRLCK;
-      save.l_whence = SEEK_SET;
-      save.l_start = kSaveByte;
-      save.l_len = 1;
-      const bool saving = refused && ::fcntl(at, F_OFD_GETLK, &save) == 0 && save.l_type != F_UNLCK;
+      const bool saving = refused && locked_elsewhere(at, kSaveByte);
       ::close(at);
       if (refused) return saving ? Take::Saving : Take::Held;
       return *err = e, Take::Failed;
