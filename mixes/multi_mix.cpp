@@ -473,14 +473,14 @@ std::optional<Notice> MultiMix::take_lock_of_read_only_disk() {
   const FileIdentity read = MBGUARD.remembered();
   std::string why;
   int err = 0;
-  if (!MBGUARD.attach(set_path_, FileGuard::Use::Alone, &why, &err)) {
-    MBGUARD.remember(read);
+  const bool locked = MBGUARD.attach(set_path_, FileGuard::Use::Alone, &why, &err);
+  MBGUARD.remember(read);
+  if (!locked) {
     if (err == EROFS)
       return error_notice(name + " kaydedilemedi: " + os_error_text(EROFS) +
                           ". Seti Farklı Kaydet ile yazılabilir bir klasöre kaydediniz.");
     return error_notice(name + " kaydedilemedi! : " + why);
   }
-  MBGUARD.remember(read);
   read_only_disk_ = false;
   // Its table was opened to read only: the save opens it again.
   if (MBSETSERVER) MBSETSERVER->close();
@@ -980,18 +980,18 @@ bool MultiMix::has_set_wide_amounts() {
 
 bool MultiMix::FILECLOSE() {
   const SaveWaits waits;
-  // A set file with changes that cannot be written now (its folder or the
-  // file gone, its disk read-only) is said so in the one question about it:
+  // A set with changes (of its set file, its formulas or both) whose set file
+  // cannot be written now (its folder or the file gone, its disk read-only, a
+  // waiting save of it stuck) is said so in the one question about them:
   // close without them, or stay open with them. Where nothing can be asked,
-  // nothing is saved.
-  // Nothing is written after that question: the formulas never go without
-  // the set file.
-  // The formulas alone are refused as Kaydet refuses them: they go with
-  // their set file or not at all.
+  // nothing is saved. Nothing is written after that question: the formulas go
+  // with their set file, as Kaydet saves them, or not at all.
   const bool formulas_changed = mbset().LSETDEG() || (sb().LSETFDEG() && NSETFORMUL_ != 0);
   if (loaded_ && !LYENISET && (LSETLISTDEG_ || formulas_changed))
     if (const std::optional<Notice> refused = set_file_refusal()) {
-      const char* without = !LSETLISTDEG_ ? kCloseWithoutFormulas : formulas_changed ? kCloseWithoutBoth : kCloseWithoutSetFile;
+      const char* without = !LSETLISTDEG_     ? kCloseWithoutFormulas
+                            : formulas_changed ? kCloseWithoutBoth
+                                               : kCloseWithoutSetFile;
       if (hooks.ask && !asked(refused->text + without)) return false;
       close_every_window(Occasion::Close);
       close_set_file();
