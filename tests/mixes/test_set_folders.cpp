@@ -113,6 +113,19 @@ protected:
     EXPECT_FALSE(fs::exists(data_folder() / "MILL_KAYDEDILEMEYEN.QEN"));
   }
 
+  // The next start after a save that waited and ended: nothing waits,
+  // nothing is said, and nothing of the save is left in either folder.
+  void nothing_left_at_the_next_start(const fs::path& stick) {
+    std::string error;
+    std::vector<SettledSet> settled;
+    std::vector<WaitingSave> waiting;
+    EXPECT_TRUE(formula::settle_data_folder(data_folder(), &error, &settled, &waiting)) << error;
+    EXPECT_TRUE(settled.empty());
+    EXPECT_TRUE(waiting.empty());
+    EXPECT_EQ(leftovers(stick), std::vector<std::string>{});
+    EXPECT_EQ(leftovers(data_folder()), std::vector<std::string>{});
+  }
+
   // The rows of a set file on disk (read from a copy: the open set holds its
   // file alone): code, amount and data-file name.
   static std::vector<std::string> rows_of(const fs::path& file) {
@@ -866,15 +879,7 @@ TEST_F(SetFolders, ASetWhoseSaveWaitsOpensInThatSavesVersionAndKaydetGoesOnTopOf
     kaydet_goes_on_top_of_the_waiting_save(file, price);
     ASSERT_TRUE(mm().FILECLOSE());
     io_testing::fault = nullptr;
-    // The next start: nothing waits, nothing is said.
-    std::string error;
-    std::vector<SettledSet> settled;
-    std::vector<WaitingSave> waiting;
-    EXPECT_TRUE(formula::settle_data_folder(data_folder(), &error, &settled, &waiting)) << error;
-    EXPECT_TRUE(settled.empty());
-    EXPECT_TRUE(waiting.empty());
-    EXPECT_EQ(leftovers(stick), std::vector<std::string>{});
-    EXPECT_EQ(leftovers(data_folder()), std::vector<std::string>{});
+    nothing_left_at_the_next_start(stick);
   }
 }
 
@@ -1081,14 +1086,7 @@ TEST_F(SetFolders, AWaitingSetsReadOnlyDiskIsLookedAtAgainAtKaydetAndKapat) {
     EXPECT_EQ(overwrite_asked, std::vector<fs::path>{});
     EXPECT_TRUE(held(file));
     ASSERT_TRUE(mm().FILECLOSE());
-    EXPECT_EQ(leftovers(stick), std::vector<std::string>{});
-    EXPECT_EQ(leftovers(data_folder()), std::vector<std::string>{});
-    std::string error;
-    std::vector<SettledSet> settled;
-    std::vector<WaitingSave> waiting;
-    EXPECT_TRUE(formula::settle_data_folder(data_folder(), &error, &settled, &waiting)) << error;
-    EXPECT_TRUE(settled.empty());
-    EXPECT_TRUE(waiting.empty());
+    nothing_left_at_the_next_start(stick);
     file_guard_testing::lock_file_fault = nullptr;
     io_testing::fault = nullptr;
   }
