@@ -4,6 +4,7 @@
 #include <set>
 
 #include "common/string_utils.h"
+#include "platform/file_io.h"
 #include "platform/session.h"
 
 namespace fs = std::filesystem;
@@ -149,7 +150,7 @@ std::string failure_words(const WaitingSave& w) {
 // Whether the files named include a set file.
 bool names_a_set(const std::vector<std::string>& names) {
   return std::any_of(names.begin(), names.end(),
-                     [](const std::string& n) { return upper_ascii(fs::path(n).extension().string()) == ".QEN"; });
+                     [](const std::string& n) { return has_extension(n, {".QEN"}); });
 }
 
 // The questions asked in this run of the program.

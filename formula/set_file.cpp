@@ -11,6 +11,7 @@
 #include "platform/atomic_file.h"
 #include "platform/change_files.h"
 #include "platform/cp1254.h"
+#include "platform/file_io.h"
 #include "platform/replace_set.h"
 
 #include <algorithm>
@@ -51,8 +52,7 @@ namespace {
 // not among them: the pad saves the user's own there, and a report's writer
 // removes a temporary of its report when it writes it again.
 bool written_into_data_folder(const std::string& file) {
-  const std::string ext = upper_ascii(fs::path(file).extension().string());
-  return ext == ".QXD" || ext == ".QEN" || ext == ".ESK" || ext == ".CDX" || ext == ".FPT";
+  return has_extension(file, {".QXD", ".QEN", ".ESK", ".CDX", ".FPT"});
 }
 
 // The set's description as record 1 holds it. Control characters (and the

@@ -1,14 +1,12 @@
 #include "mixes/multi_mix.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <map>
 #include <sys/stat.h>
 #include <system_error>
 
 #include "common/file_functions.h"
 #include "common/folder_set.h"
-#include "common/settled_sets.h"
 #include "common/text_numbers.h"
 #include "common/turkish_text.h"
 #include "formula/formula_object.h"
@@ -20,7 +18,6 @@
 #include "optimizer/result_copy.h"
 #include "optimizer/roptimizer.h"
 #include "optimizer/set_table.h"
-#include "platform/atomic_file.h"
 #include "platform/file_io.h"
 #include "platform/session.h"
 #include "shared_tables/feed_code_table.h"
@@ -110,19 +107,6 @@ fs::path real_path_of(const fs::path& file) {
   return ec ? file : folder / file.filename();
 }
 
-// The box of a set file that cannot be saved because its folder is not there;
-// nothing when it is. The set's own file (`own`) lost its folder (a removable
-// disk pulled); a Save As names a folder that does not exist (mistyped).
-std::optional<Notice> folder_gone_notice(const fs::path& file, bool own) {
-  std::error_code ec;
-  if (fs::is_directory(file.parent_path(), ec)) return std::nullopt;
-  const std::string head = GETFILENAME2(file) + " kaydedilemedi: ";
-  const std::string folder = file.parent_path().string();
-  if (!own) return error_notice(head + "böyle bir klasör yok: " + folder + ". Başka bir klasör seçiniz.");
-  return error_notice(head + "set dosyasının klasörü bulunamıyor: " + folder +
-                      ". Klasör yerine gelince yeniden kaydediniz.");
-}
-
 // The refusal of a set file's name under which stands something a set cannot
 // be saved over (a folder, a FIFO, a device, a socket, a link that leads
 // nowhere), saying what it is; nothing for a regular file or nothing at all.
@@ -134,32 +118,6 @@ std::optional<Notice> no_file_refusal(const fs::path& file) {
   return Notice{"Uyarı...",
                 GETFILENAME2(file) + " bir dosya değil: " + what + ". Seti başka bir adla kaydediniz.",
                 MsgIcon::Exclamation};
-}
-
-// Reads the rows of a set file from its bytes (a version that stands in no
-// file of its own: a waiting save's); false when they could not be read.
-bool read_set_bytes(fm::SetDocument& set, const std::string& bytes, const NoticeFn& tell) {
-  std::error_code ec;
-  std::string path = (fs::temp_directory_path(ec) / "zeva-set-XXXXXX.QEN").string();
-  const int fd = ::mkstemps(path.data(), 4);
-  if (fd < 0) return false;
-  const bool written = write_all(fd, bytes.data(), bytes.size(), 0);
-  ::close(fd);
-  DbfTable t;
-  const bool ok = written && t.open(path, OpenOptions{.read_only = true, .exact_count = true});
-  if (ok) fm::READSETDATA(set, t, tell);
-  t.close();
-  ::unlink(path.c_str());
-  return ok;
-}
-
-// The waiting save `w` waits for the set file `file`.
-bool waits_for(const WaitingSave& w, const fs::path& file) {
-  std::error_code ec;
-  for (const auto& [folder, names] : w.waiting)
-    for (const std::string& name : names)
-      if (fs::equivalent(folder / name, file, ec)) return true;
-  return false;
 }
 
 std::string farm_caption(const std::string& name) {
@@ -190,77 +148,17 @@ void MultiMix::status(const std::string& text) { hooks.status(text); }
 
 void MultiMix::enable(int id, bool on) { hooks.enable(id, on); }
 
-void MultiMix::close_set_file() {
-  if (MBSETSERVER) MBSETSERVER->close();
-  MBSETSERVER.reset();
-  MBGUARD.release();
-  // A temporary of it that a save cut off by a pulled disk left, now the disk is back.
-  if (!set_path_.empty()) remove_stale_temporaries_of(set_path_);
-  set_path_.clear();
-  read_only_disk_ = false;
-  waiting_version_.reset();
-  // What a failed save left is settled by the next open of a set or the farm.
-  own_unsettled_.clear();
-}
-
 // ---- set state and set file -----------------------------------------------------------------
 
-bool MultiMix::DATAFOPEN_MB(const fs::path& file, const Notice* said_first) {
-  close_set_file();
-  // The set file is this program's alone while it is open, also across its
-  // saves, which replace the file the table layer's lock was on.
-  std::string why;
-  int err = 0;
-  if (!MBGUARD.attach(file, FileGuard::Use::Alone, &why, &err)) {
-    // A disk mounted read-only takes no lock file, and no program can write the
-    // set there either: it is opened to be looked at, and saved elsewhere.
-    if (err != EROFS) {
-      if (said_first) tell(*said_first);
-      tell(error_notice(GETFILENAME2(file) + " veri dosyası açılamadı! : " + why));
-      return false;
-    }
-    read_only_disk_ = true;
-    // The file as read, for the save once the disk takes a lock again.
-    MBGUARD.remember();
-  }
-  return open_set_table(file, said_first);
-}
+bool MultiMix::DATAFOPEN_MB(const fs::path& file, const Notice* said_first) { return file_.open(file, said_first); }
 
-bool MultiMix::open_set_table(const fs::path& file, const Notice* said_first) {
-  auto t = std::make_unique<DbfTable>();
-  if (!t->open(file, OpenOptions{.read_only = read_only_disk_, .exact_count = true})) {
-    MBGUARD.release();
-    if (said_first) tell(*said_first);
-    tell(error_notice(GETFILENAME2(file) + " veri dosyası açılamadı! : " + (t->status() ? t->status()->text() : "")));
-    return false;
-  }
-  MBSETSERVER = std::move(t);
-  set_path_ = file;
-  return true;
-}
-
-DbfTable* MultiMix::set_table() {
-  if (MBSETSERVER && MBSETSERVER->is_open()) return MBSETSERVER.get();
-  if (set_path_.empty()) return nullptr;
-  auto t = std::make_unique<DbfTable>();
-  if (!t->open(set_path_, OpenOptions{.read_only = read_only_disk_, .exact_count = true})) return nullptr;
-  MBSETSERVER = std::move(t);
-  return MBSETSERVER.get();
-}
-
-void MultiMix::READSETDATA() {
-  if (waiting_version_) {
-    if (!read_set_bytes(mbset(), waiting_version_->version, hooks.tell)) mbset().members.clear();
-  } else if (DbfTable* t = set_table()) {
-    fm::READSETDATA(mbset(), *t, hooks.tell);
-  }
-}
+void MultiMix::READSETDATA() { file_.read_rows(mbset()); }
 
 bool MultiMix::DOSAVE() {
-  DbfTable* table = set_table();
+  DbfTable* table = file_.table();
   if (!table) return false;
   Notice failure;
-  if (!fm::DOSAVE(mbset(), *table, &MBGUARD, hooks.overwrite_changed, &failure)) {
+  if (!fm::DOSAVE(mbset(), *table, &file_.MBGUARD, hooks.overwrite_changed, &failure)) {
     tell(failure);
     return false;
   }
@@ -331,7 +229,7 @@ bool MultiMix::load_set(const std::string& name, const std::vector<fm::SetRow>& 
   if (!members || usable < 2) {
     tell_info("Yeter sayıda formül okunmadı...");
     if (!keep) {
-      close_set_file();
+      file_.close();
       caption(kMbNoSetCaption);
     }
     return false;
@@ -398,7 +296,7 @@ void MultiMix::MB_MI_DISABLE() {
   // Results of the closed set must never be copied into the next one.
   op::OptimizerState& G = op::state();
   G.LMBYMAKTAR = G.LMBBMAKTAR = false;
-  close_set_file();
+  file_.close();
   loaded_ = false;
   fm::SB_MI_DISABLE(fm::sb());
 }
@@ -451,127 +349,21 @@ std::optional<bool> MultiMix::formulas_to_save() {
   return a == MsgAnswer::Yes;
 }
 
-std::optional<Notice> MultiMix::own_file_refusal() {
-  if (!set_file_open()) return std::nullopt;
-  const std::string name = GETFILENAME2(set_path_);
-  if (std::optional<Notice> gone = folder_gone_notice(set_path_, true)) return gone;
-  // The folder is there but the file is not: it is not the set's folder now
-  // (the empty mount point of a disk pulled), and nothing is written into it.
-  if (!name_taken(set_path_))
-    return error_notice(name + " kaydedilemedi: set dosyası artık klasöründe yok: " + set_path_.parent_path().string() +
-                        " (bir disk çıkarılmış olabilir). Disk yerine takılınca yeniden kaydediniz ya da Farklı "
-                        "Kaydet ile başka bir yere kaydediniz.");
-  if (read_only_disk_) return take_lock_of_read_only_disk();
-  return std::nullopt;
-}
-
-std::optional<Notice> MultiMix::take_lock_of_read_only_disk() {
-  // The disk is looked at again: made writable since the open, it takes the
-  // set file's lock, and the set is saved as any other, checked against the
-  // file as it was read.
-  const std::string name = GETFILENAME2(set_path_);
-  const FileIdentity read = MBGUARD.remembered();
-  std::string why;
-  int err = 0;
-  const bool locked = MBGUARD.attach(set_path_, FileGuard::Use::Alone, &why, &err);
-  MBGUARD.remember(read);
-  if (!locked) {
-    if (err == EROFS)
-      return error_notice(name + " kaydedilemedi: " + os_error_text(EROFS) +
-                          ". Seti Farklı Kaydet ile yazılabilir bir klasöre kaydediniz.");
-    return error_notice(name + " kaydedilemedi! : " + why);
-  }
-  read_only_disk_ = false;
-  // Its table was opened to read only: the save opens it again.
-  if (MBSETSERVER) MBSETSERVER->close();
-  MBSETSERVER.reset();
-  return std::nullopt;
-}
-
-std::optional<Notice> MultiMix::set_file_refusal() {
-  if (std::optional<Notice> refused = own_file_refusal()) return refused;
-  return waiting_version_refusal();
-}
-
-std::optional<Notice> MultiMix::waiting_version_refusal() {
-  if (!waiting_version_) return std::nullopt;
-  const fs::path data = folder_set().DATAFOLDER;
-  std::string why;
-  std::vector<SettledSet> done;
-  std::vector<WaitingSave> waiting;
-  fm::settle_data_folder(data, &why, &done, &waiting, set_path_);
-  if (const std::string text = settled_sets_text(data, done); !text.empty()) tell(settled_sets_notice(text, done));
-  const auto still = std::find_if(waiting.begin(), waiting.end(),
-                                  [&](const WaitingSave& w) { return w.id == waiting_version_->id; });
-  if (still == waiting.end()) {
-    // Its set file holds that version now, written by this program (unless
-    // changed meanwhile, which the save then asks about).
-    std::string bytes;
-    if (read_regular_file(set_path_, &bytes) && bytes == waiting_version_->version) MBGUARD.remember();
-    if (MBSETSERVER) MBSETSERVER->close();
-    MBSETSERVER.reset();
-    waiting_version_.reset();
-    return std::nullopt;
-  }
-  return error_notice(GETFILENAME2(set_path_) + " kaydedilemedi: setin bekleyen bir kaydetmesi bu dosyaya henüz "
-                      "yazılamadı" + parenthesized(still->failure) +
-                      ". Set dosyası yazılabilir olunca yeniden kaydediniz ya da Farklı Kaydet ile başka bir yere "
-                      "kaydediniz.");
-}
-
-bool MultiMix::settle_own_save() {
-  if (own_unsettled_.empty()) return true;
-  // Those nobody changed since are this program's own once settled; another
-  // program's change is still asked about by the save.
-  std::vector<fs::path> ours;
-  for (const auto& [file, left] : own_unsettled_)
-    if (identity_of(file) == left) ours.push_back(file.lexically_normal());
-  std::string why;
-  if (!fm::settle_data_folder(folder_set().DATAFOLDER, &why)) {
-    tell(error_notice("Set kaydedilemedi: daha önce yarıda kalan kaydetme sonuçlandırılamadı!\r\n\r\n" + why));
-    return false;
-  }
-  own_unsettled_.clear();
-  for (const fs::path& file : ours) {
-    if (set_file_open() && file == set_path_.lexically_normal()) MBGUARD.remember();
-    for (const fm::SetMember& m : mbset().members)
-      if (m.object && m.object->read_identity() && fm::resolve_data_file(m.DFPAN, nullptr).lexically_normal() == file)
-        m.object->set_read_identity(identity_of(file));
-  }
-  // The set file's table is opened again on the file the settling left.
-  if (MBSETSERVER) MBSETSERVER->close();
-  MBSETSERVER.reset();
-  return true;
-}
-
 bool MultiMix::save_set(bool set_file, bool formulas, const fs::path* new_file) {
   fm::SetDocument& set = mbset();
   // A set file that cannot be written now is not tried: the set stays on it.
   if (const std::optional<Notice> refused =
-          !set_file ? std::nullopt : new_file ? folder_gone_notice(*new_file, false) : own_file_refusal()) {
+          !set_file ? std::nullopt : new_file ? folder_gone_notice(*new_file, false) : file_.own_file_refusal()) {
     tell(*refused);
     return false;
   }
-  if ((set_file || formulas) && !settle_own_save()) return false;
-  // A file the new one replaces is locked from before its check to the end of
-  // the save. One that is not there yet gets no lock file before it is written
-  // (a kill would leave that beside nothing, in a folder no settling looks
-  // into): the save writes it only while nothing stands at its path. Either
-  // way it is the set's own afterwards.
+  if ((set_file || formulas) && !file_.settle_own_save(set)) return false;
   FileGuard new_guard;
   std::optional<fm::SetFileSave> file;
   if (set_file && new_file) {
-    const bool absent = !name_taken(*new_file);
-    std::string why;
-    if (!absent && !new_guard.attach(*new_file, FileGuard::Use::Alone, &why)) {
-      tell(error_notice(GETFILENAME2(*new_file) + " dosyası kaydedilemedi! : " + why));
-      return false;
-    }
-    file = fm::SetFileSave{*new_file, absent ? nullptr : &new_guard, nullptr, absent};
+    if (!(file = file_.new_file_save(*new_file, &new_guard))) return false;
   } else if (set_file && set_file_open()) {
-    // A table that cannot be opened (its file gone meanwhile) leaves the file
-    // to be written whole, after the guard's question.
-    file = fm::SetFileSave{set_path_, &MBGUARD, set_table()};
+    file = file_.own_file_save();
   }
   Notice failure;
   bool written = true;
@@ -582,9 +374,7 @@ bool MultiMix::save_set(bool set_file, bool formulas, const fs::path* new_file) 
     written = fm::save_set(set, file ? &*file : nullptr, hooks.overwrite_changed, &failure, &left);
     // Files the failed save changed and could not change back: its own, not
     // another program's change, for the next save.
-    if (left.pending)
-      for (const std::vector<fs::path>* files : {&left.now_new, &left.now_old})
-        for (const fs::path& f : *files) own_unsettled_.emplace_back(f, identity_of(f));
+    file_.note_unsettled(left);
     // What the files hold is the saved solution the window and the reports show.
     fm::refresh_saved_solution(set, fm::set_cost_units(set.merged));
   } else if (file) {
@@ -594,27 +384,8 @@ bool MultiMix::save_set(bool set_file, bool formulas, const fs::path* new_file) 
   if (!written) return false;
   if (!file) return true;
   saved_or_closed();
-  if (new_file) {
-    // The set now lives in the new file: its lock goes with it, the old file's is let go.
-    close_set_file();
-    std::string why;
-    int err = 0;
-    if (!new_guard.attached() && !new_guard.attach(*new_file, FileGuard::Use::Alone, &why, &err)) {
-      // Saved all the same: the set stays on its new file, unlocked.
-      if (!why.empty() && why.back() == '.') why.pop_back();
-      const std::string lock = FileGuard::lock_file_of(*new_file).filename().string();
-      tell(warning_notice(GETFILENAME2(*new_file) + " kaydedildi; ancak set bu dosyada başka programlara karşı "
-                          "korunmuyor: " +
-                          (err ? "gizli kilit dosyası " + lock + " oluşturulamadı (" + os_error_text(err) + ")" : why) +
-                          ". Set kapanana dek başka bir program da onu açıp kaydedebilir; seti kapatıp yeniden "
-                          "açınız (kilit alınabildiğinde set yeniden korunur)."));
-      read_only_disk_ = err == EROFS;
-      if (read_only_disk_) new_guard.remember();
-    }
-    MBGUARD = std::move(new_guard);
-    set_path_ = *new_file;
-  }
-  set_table();
+  if (new_file) file_.saved_into(*new_file, std::move(new_guard));
+  file_.table();
   return true;
 }
 
@@ -686,81 +457,6 @@ bool MultiMix::is_open_set_file(const std::string& path) const {
   return set_file_open() && fs::is_regular_file(fs::path(path), ec) && canonical_of(set_file()) == canonical_of(path);
 }
 
-bool MultiMix::settle_set_folders(const fs::path& file, std::vector<WaitingSave>* waiting, SettledOnOpen* on_open) {
-  // A save of a set that died half-way is finished or undone first, so that
-  // the set is read all as it was or all as it was saved, and its set file is
-  // written before it is read; the user hears what was settled. A save whose
-  // set file's folder is missing waits for it and holds up nothing here. The
-  // data folder's record alone decides: nothing in the set's folder is read.
-  std::string why;
-  std::vector<SettledSet> done;
-  const fs::path data = folder_set().DATAFOLDER;
-  if (waiting) waiting->clear();
-  // A copy of a waiting save's set file (a copy of its stick, a backup) gets
-  // the save's bytes only when the user says so.
-  const bool ok = fm::settle_data_folder(data, &why, &done, waiting, file, [this](const fs::path& copy, const fs::path& target) {
-    return asked_yes(hooks.ask, copy_overwrite_question(copy, target));
-  });
-  // Lock files a killed program left beside the set file (one of a new file a
-  // killed Farklı Kaydet never wrote too), and a temporary of it that a write
-  // cut off by a pulled disk left, are no program's now.
-  std::error_code ec;
-  if (fs::is_directory(file.parent_path(), ec)) {
-    remove_stale_lock_files(file.parent_path());
-    remove_stale_temporaries_of(file);
-  }
-  const std::string text = settled_sets_text(data, done);
-  const std::optional<Notice> settled = text.empty() ? std::nullopt : std::optional(settled_sets_notice(text, done));
-  // Another program is saving this set file, or settling a save of it, now:
-  // the set is not read half-way.
-  bool at_work = false;
-  for (const fs::path& busy : files_at_work(data)) at_work = at_work || busy == file || fs::equivalent(busy, file, ec);
-  if (at_work || !ok) {
-    if (settled) tell(*settled);
-    tell(error_notice(GETFILENAME(file.string()) + " seti açılamadı: " +
-                      (at_work ? "bu setin bir kaydetmesi şu anda başka bir programda sürüyor; biraz sonra yeniden "
-                                 "deneyiniz."
-                               : "yarım kalmış bir kaydetme tamamlanamadı!\r\n\r\n" + why)));
-    return false;
-  }
-  // The set file there still holds its bytes from before a save that waits
-  // for it: the set is read in that save's version, and the box that says why
-  // waits for the set to open.
-  const WaitingSave* shown = nullptr;
-  if (on_open && waiting)
-    for (const WaitingSave& w : *waiting)
-      if (w.file_still_old && waits_for(w, file)) shown = &w;
-  if (!shown) {
-    if (settled) tell(*settled);
-    return true;
-  }
-  const bool why_said = std::any_of(done.begin(), done.end(), [&](const SettledSet& s) { return s.id == shown->id; });
-  on_open->version = *shown;
-  on_open->not_opened = settled;
-  on_open->opened = settled ? settled_sets_notice(text + "\r\n\r\n" + waiting_version_text(*shown, why_said), done)
-                            : info_notice("Bilgi...", waiting_version_text(*shown, false));
-  return true;
-}
-
-bool MultiMix::formulas_at_work() {
-  const std::vector<fs::path> busy = files_at_work(folder_set().DATAFOLDER);
-  if (busy.empty()) return false;
-  std::error_code ec;
-  return std::any_of(mbset().members.begin(), mbset().members.end(), [&](const fm::SetMember& m) {
-    const fs::path formula = fm::resolve_data_file(m.DFPAN, nullptr);
-    return std::any_of(busy.begin(), busy.end(), [&](const fs::path& b) {
-      return b.lexically_normal() == formula.lexically_normal() || fs::equivalent(b, formula, ec);
-    });
-  });
-}
-
-bool MultiMix::ask_about_waiting(const fs::path& file, const std::vector<WaitingSave>& waiting) {
-  Notice failure;
-  const bool asked = ask_about_waiting_saves(waiting, hooks.ask, &failure, &file);
-  tell(failure);
-  return asked;
-}
-
 bool MultiMix::DOOPENFILE_MB(const std::string& chosen) {
   if (chosen.empty()) return false;
   const SaveWaits waits;
@@ -778,8 +474,8 @@ bool MultiMix::DOOPENFILE_MB(const std::string& chosen) {
     // whose waiting save writes it now is opened.
     std::vector<WaitingSave> waiting;
     const bool missing = !fs::exists(fs::symlink_status(file, ec));
-    settled = missing && settle_set_folders(file, &waiting);
-    if (settled && !fs::is_regular_file(file, ec) && ask_about_waiting(file, waiting)) return false;
+    settled = missing && file_.settle_set_folders(file, &waiting);
+    if (settled && !fs::is_regular_file(file, ec) && file_.ask_about_waiting(file, waiting)) return false;
   }
   if (!fs::is_regular_file(file, ec)) {
     // A folder, FIFO, device, socket or a link that leads nowhere is named.
@@ -796,16 +492,15 @@ bool MultiMix::DOOPENFILE_MB(const std::string& chosen) {
   // Another set, saved or new, is closed first (with its questions).
   if (loaded_ && !FILECLOSE()) return false;
   std::vector<WaitingSave> waiting;
-  SettledOnOpen on_open;
-  if (!settled && !settle_set_folders(file, &waiting, &on_open)) return false;
+  SetFileState::SettledOnOpen on_open;
+  if (!settled && !file_.settle_set_folders(file, &waiting, &on_open)) return false;
   if (is_write_protected(file)) FACLEARRO(file);
-  if (!DATAFOPEN_MB(file, on_open.not_opened ? &*on_open.not_opened : nullptr)) return false;
-  waiting_version_ = std::move(on_open.version);
+  if (!file_.open(file, on_open.not_opened ? &*on_open.not_opened : nullptr, std::move(on_open.version))) return false;
   READSETDATA();
   // Another program is saving formulas of the set (with another set of them),
   // or settling such a save, now: they are not read half-way.
-  if (formulas_at_work()) {
-    close_set_file();
+  if (file_.formulas_at_work(mbset())) {
+    file_.close();
     mbset().members.clear();
     if (on_open.not_opened) tell(*on_open.not_opened);
     tell(error_notice(name + " seti açılamadı: formüllerinin bir kaydetmesi şu anda başka bir programda sürüyor; "
@@ -815,13 +510,13 @@ bool MultiMix::DOOPENFILE_MB(const std::string& chosen) {
   if (on_open.opened) tell(*on_open.opened);
   // A save that waits for this file is asked about once the set is open (the
   // folder there may be a stand-in for its own: the set there is opened as it is).
-  ask_about_waiting(file, waiting);
+  file_.ask_about_waiting(file, waiting);
   if (mbset().members.size() >= 2) {
     if (MB_IMPLIMENTATION(path)) return true;
     mbset().members.clear();
     return false;
   }
-  close_set_file();
+  file_.close();
   mbset().members.clear();
   tell_info("Okunan, geçerli formül sayısı yeterli değil!");
   caption(kMbNoSetCaption);
@@ -908,7 +603,7 @@ bool MultiMix::save_command(const fs::path* save_as) {
       target = *save_as;
     } else if (!set_file_open()) {
       if (!(target = NEWSETDOLUSTUR())) return WorkOutcome::Changed;
-    } else if (const std::optional<Notice> refused = set_file_refusal()) {
+    } else if (const std::optional<Notice> refused = file_.set_file_refusal()) {
       tell(*refused);
       return WorkOutcome::Changed;
     }
@@ -959,7 +654,7 @@ bool MultiMix::FILESAVEAS() {
     return false;
   }
   // A file a failed save of this set left is settled before it is asked about.
-  if (!settle_own_save()) return false;
+  if (!file_.settle_own_save(mbset())) return false;
   std::error_code ec;
   if (fs::exists(target, ec) && !asked(GETFILENAME2(target) + " Dosyası mevcut!\n\nÜzerine yazılsın mı?", MsgIcon::Stop))
     return false;
@@ -988,13 +683,13 @@ bool MultiMix::FILECLOSE() {
   // with their set file, as Kaydet saves them, or not at all.
   const bool formulas_changed = mbset().LSETDEG() || (sb().LSETFDEG() && NSETFORMUL_ != 0);
   if (loaded_ && !LYENISET && (LSETLISTDEG_ || formulas_changed))
-    if (const std::optional<Notice> refused = set_file_refusal()) {
+    if (const std::optional<Notice> refused = file_.set_file_refusal()) {
       const char* without = !LSETLISTDEG_     ? kCloseWithoutFormulas
                             : formulas_changed ? kCloseWithoutBoth
                                                : kCloseWithoutSetFile;
       if (hooks.ask && !asked(refused->text + without)) return false;
       close_every_window(Occasion::Close);
-      close_set_file();
+      file_.close();
       MB_MI_DISABLE();
       return true;
     }
@@ -1025,7 +720,7 @@ bool MultiMix::FILECLOSE() {
   if (!formulas) return false;
   // A set whose files could not be written stays open with its changes.
   if (!save_set(rows, *formulas, new_file ? &*new_file : nullptr)) return false;
-  close_set_file();
+  file_.close();
   MB_MI_DISABLE();
   return true;
 }

@@ -25,6 +25,7 @@
 
 #include "formula/formula_model.h"
 #include "mixes/formula_editors.h"
+#include "mixes/set_file_state.h"
 #include "optimizer/catalogue.h"
 #include "formula/set_document.h"
 #include "platform/file_guard.h"
@@ -178,11 +179,6 @@ public:
   MultiMixHooks hooks;
   MultiMixPrompts prompts;
 
-  // The set file's table, exclusive; null for a new set. A save that failed
-  // may leave it closed (its file could not be opened again, its folder gone):
-  // the set stays on its file all the same, and the next save opens it again.
-  std::unique_ptr<DbfTable> MBSETSERVER;
-  FileGuard MBGUARD;                      // its lock and the set file as it was read
   bool LYENISET = false;     // built by New, no set file yet
   // The set flags, each set and cleared by the members named beside it only.
   bool LSETLISTDEG() const { return LSETLISTDEG_; }   // mark_rows_changed / saved_or_closed
@@ -199,8 +195,8 @@ public:
   bool loaded() const { return loaded_; }
   // The set is on its file (opened from it or saved into it, its lock held),
   // whether or not a failed save has left the file's table closed.
-  bool set_file_open() const { return !set_path_.empty(); }
-  const fs::path& set_file() const { return set_path_; }
+  bool set_file_open() const { return file_.on_file(); }
+  const fs::path& set_file() const { return file_.path(); }
 
   // ---- set state and set file ----
   bool DATAFOPEN_MB(const fs::path& file, const Notice* said_first = nullptr);
@@ -306,7 +302,6 @@ private:
   // box's close button answer Cancel, which keeps the set open with its changes.
   MsgAnswer asked_to_save(const std::string& question) const;
   void enable(int id, bool on);
-  void close_set_file();
   // A set-wide occasion through the editors' coordinator: every window of the
   // set writes back; the single-formula windows close and their formula goes
   // back into the set (when `hand_back`); then `work`, and the windows still
@@ -335,54 +330,6 @@ private:
   // MB_IMPLIMENTATION over these rows: on success they are the set's.
   bool load_set(const std::string& name, const std::vector<formula::SetRow>& rows, bool keep);
   bool reload(std::vector<formula::SetRow> rows, std::string* why);
-  // The set file's table on `file` (after MBGUARD took its lock), the set's
-  // file from now on; false, its box told and the lock let go, when it cannot
-  // be opened.
-  // Settles what a half-done save left, from the data folder's records alone
-  // (a waiting save's set file written first, `file` being the set opened),
-  // telling what was done; false (told) when it could not be. The saves whose
-  // set file waits go into *waiting. Lock files nobody holds beside `file` go.
-  // With `on_open`, a waiting save of `file` whose set file there still holds
-  // its bytes from before that save becomes on_open->version: the set is read
-  // in that save's version, and what was settled is told by the open, with
-  // why once the set is open (opened), without it when it does not open
-  // (not_opened).
-  struct SettledOnOpen {
-    std::optional<WaitingSave> version;
-    std::optional<Notice> opened, not_opened;
-  };
-  bool settle_set_folders(const fs::path& file, std::vector<WaitingSave>* waiting, SettledOnOpen* on_open = nullptr);
-  // When a save waits for `file` (its folder missing or a stand-in there) and
-  // was not asked about yet in this run: asks whether to be reminded of it
-  // (common/settled_sets.h); true when asked.
-  bool ask_about_waiting(const fs::path& file, const std::vector<WaitingSave>& waiting);
-  // Whether a formula of the set read is a file of a change another program
-  // is at work on now (files_at_work).
-  bool formulas_at_work();
-  bool open_set_table(const fs::path& file, const Notice* said_first = nullptr);
-  // Why the set's own file cannot be saved now: its folder is gone, the file
-  // is gone from its folder since it was read, or it lies on a disk still
-  // mounted read-only (looked at again each time); nothing when it can be.
-  std::optional<Notice> own_file_refusal();
-  // The set opened from a disk mounted read-only: its lock taken now that the
-  // disk takes one, or why the set file still cannot be saved.
-  std::optional<Notice> take_lock_of_read_only_disk();
-  // The same, or a save of the set file that waits (the set shows its version)
-  // and cannot be ended yet: it is ended first (waiting_version_refusal).
-  std::optional<Notice> set_file_refusal();
-  // When the set shows the version of a save that waits for its file, that
-  // save is ended first, its set file written, so that a save of the set goes
-  // on top of it; nothing when it was (or there was none), else why the set
-  // file cannot be saved now.
-  std::optional<Notice> waiting_version_refusal();
-  // What a failed save of this set left for a settling (own_unsettled_) is
-  // settled by the data folder's record (its set file written too); the files
-  // it touched that nobody changed since are then taken as read as they are
-  // now. False (told) when the settling failed; true when there was nothing.
-  bool settle_own_save();
-  // The set file's table, opened again when a failed save left it closed;
-  // null when the set has no file or it cannot be opened (nothing told).
-  DbfTable* set_table();
   // The set file typed in the name dialog (see NEWSETDOLUSTUR).
   std::optional<fs::path> set_file_named(const std::string& typed);
   // The set's save as one change (formula::save_set): the set file (when
@@ -408,20 +355,9 @@ private:
   // The set rows are as in the set file (saved), or the set is gone.
   void saved_or_closed() { LSETLISTDEG_ = LYENISET = false; }
 
-  fs::path set_path_;         // the set's file (real folder); empty for a new set
-  // The set file lay on a disk mounted read-only when it was opened: it took no
-  // lock (nothing can write there), its table is open to read, and its own file
-  // is saved only once the disk takes the lock (own_file_refusal).
-  bool read_only_disk_ = false;
-  // The save that waits for the set's file, whose version the set was read in
-  // (its file still held its bytes from before that save); none when the set
-  // was read from its file.
-  std::optional<WaitingSave> waiting_version_;
-  // A save of this set that failed after it had begun replacing files, and whose
-  // undo could not finish: each file it touched, as it left it on disk. The
-  // MultiMix is the one owner of this knowledge (the set document has none); the
-  // next save settles it first (settle_own_save), closing the set drops it.
-  std::vector<std::pair<fs::path, FileIdentity>> own_unsettled_;
+  // The set's file on disk: its table (MBSETSERVER), lock, read-only disk,
+  // waiting save's version and what a failed save left.
+  SetFileState file_{hooks.tell, hooks.ask};
   bool LSETLISTDEG_ = false;  // rows changed: formulas added or removed, amounts changed
   bool LSFMENUACIK_ = false;  // the four single-formula items are enabled
   bool LSFKAPANDI_ = false;   // a formula window's chooser has already written its formula back

@@ -15,6 +15,7 @@
 #include "platform/change_earlier.h"
 #include "platform/change_files.h"
 #include "platform/file_guard.h"
+#include "platform/file_io.h"
 #include "platform/replace_set.h"
 
 namespace fs = std::filesystem;
@@ -482,13 +483,7 @@ bool settle_found(const CheckedFolder& folder, const Found& f, const Telling& te
 
 } // namespace
 
-bool is_table_file(const std::string& name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0 || name.size() - dot != 4) return false;
-  std::string ext = name.substr(dot + 1);
-  for (char& c : ext) c = char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  return ext == "DBF" || ext == "CDX" || ext == "FPT";
-}
+bool is_table_file(const std::string& name) { return has_extension(name, {".DBF", ".CDX", ".FPT"}); }
 
 namespace {
 

@@ -24,7 +24,6 @@ namespace zeva {
 namespace file_guard_testing {
 int save_wait_ms = 5000;
 std::function<int(const fs::path& lock)> lock_file_fault;
-std::function<void()> while_waiting;
 } // namespace file_guard_testing
 
 namespace {
@@ -262,7 +261,6 @@ bool take_save_lock(LockOpen* open) {
     }
     if ((err != EAGAIN && err != EACCES) || std::chrono::steady_clock::now() >= deadline) break;
     if (!waiting) tell_waiting(waiting = true);
-    if (file_guard_testing::while_waiting) file_guard_testing::while_waiting();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (waiting) {
@@ -431,6 +429,11 @@ SaveWaits::~SaveWaits() {
 void set_save_wait_notice(std::function<void(bool waiting)> notice) {
   const std::lock_guard lock(notice_mutex);
   wait_notice() = std::move(notice);
+}
+
+std::function<void(bool waiting)> save_wait_notice() {
+  const std::lock_guard lock(notice_mutex);
+  return wait_notice();
 }
 
 bool is_lock_file_name(const std::string& name) {

@@ -172,6 +172,8 @@ private:
 // when that wait ends, on the thread that waits: the windows show meanwhile
 // that the program waits. Unset: nothing is told.
 void set_save_wait_notice(std::function<void(bool waiting)> notice);
+// The notice set now (to be wrapped by one that adds to it).
+std::function<void(bool waiting)> save_wait_notice();
 
 // A name of the lock files above.
 bool is_lock_file_name(const std::string& name);
@@ -184,8 +186,6 @@ void remove_stale_lock_files(const std::filesystem::path& folder);
 namespace file_guard_testing {
 // The save-lock waits' allowance (see SaveWaits); tests shorten it.
 extern int save_wait_ms;
-// When set, called on the waiting thread at every turn of a save-lock wait.
-extern std::function<void()> while_waiting;
 // When set, asked before a lock file is opened or made: a non-zero answer is
 // the errno that fails it (a disk mounted read-only: EROFS).
 extern std::function<int(const std::filesystem::path& lock)> lock_file_fault;

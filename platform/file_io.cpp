@@ -175,6 +175,14 @@ bool read_regular_file(const fs::path& path, std::string* text, std::string* not
   return true;
 }
 
+bool has_extension(const std::string& name, std::initializer_list<std::string_view> extensions) {
+  std::string ext = fs::path(name).extension().string();
+  for (char& c : ext) c = char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  for (std::string_view e : extensions)
+    if (ext == e) return true;
+  return false;
+}
+
 std::string os_error_text(int error) {
   switch (error) {
   case ENOSPC: return "diskte yer kalmadı";

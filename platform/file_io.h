@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 namespace zeva {
@@ -51,6 +53,11 @@ int open_regular_file(const std::filesystem::path& path, int flags, std::string*
 // something other than a regular file stands there, *not_a_file (when given)
 // says what it is, as open_regular_file does.
 bool read_regular_file(const std::filesystem::path& path, std::string* text, std::string* not_a_file = nullptr);
+
+// Whether the file name (or path) ends in one of `extensions` (".QXD", in
+// upper case), in any letter case. A hidden name without another dot (".QEN")
+// has no extension.
+bool has_extension(const std::string& name, std::initializer_list<std::string_view> extensions);
 
 // The reason of an OS error as the users read it: "diskte yer kalmadı" for
 // ENOSPC, and so on; the system's own text for errors without one of ours.

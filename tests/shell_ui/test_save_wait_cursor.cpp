@@ -91,15 +91,21 @@ protected:
     MultiMixTest::SetUp();
     ui::install_program_windows();  // as the program does before its shell opens
     file_guard_testing::save_wait_ms = kWait;
-    // What the cursor is at each turn of a save's wait.
-    file_guard_testing::while_waiting = [this] {
-      ++turns;
+    // What the cursor is once the program has been told that a wait begins,
+    // and once it has been told that it ends.
+    set_save_wait_notice([this, shown = save_wait_notice()](bool waiting) {
+      if (shown) shown(waiting);
       const QCursor* c = QApplication::overrideCursor();
-      if (!c || c->shape() != Qt::WaitCursor) ++turns_without_wait_cursor;
-    };
+      if (waiting) {
+        ++waits;
+        if (!c || c->shape() != Qt::WaitCursor) ++waits_without_wait_cursor;
+      } else if (c) {
+        ++cursors_left_after_a_wait;
+      }
+    });
   }
   void TearDown() override {
-    file_guard_testing::while_waiting = nullptr;
+    set_save_wait_notice(nullptr);
     file_guard_testing::save_wait_ms = 5000;
     MultiMixTest::TearDown();
   }
@@ -111,14 +117,16 @@ protected:
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   }
 
-  // The program waited, with the wait cursor all the while, and it is off now.
+  // The program waited, with the wait cursor from the start of each wait to
+  // its end, and it is off now.
   void expect_waited_with_the_wait_cursor() {
-    EXPECT_GT(turns, 0) << "no wait";
-    EXPECT_EQ(turns_without_wait_cursor, 0) << "of " << turns << " turns of the wait";
+    EXPECT_GT(waits, 0) << "no wait";
+    EXPECT_EQ(waits_without_wait_cursor, 0) << "of " << waits << " waits";
+    EXPECT_EQ(cursors_left_after_a_wait, 0) << "the wait cursor stays after a wait";
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor stays after the wait";
   }
 
-  int turns = 0, turns_without_wait_cursor = 0;
+  int waits = 0, waits_without_wait_cursor = 0, cursors_left_after_a_wait = 0;
 };
 
 } // namespace

@@ -1,0 +1,346 @@
+#include "mixes/set_file_state.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+#include <unistd.h>
+
+#include "common/file_functions.h"
+#include "common/folder_set.h"
+#include "common/settled_sets.h"
+#include "platform/atomic_file.h"
+#include "platform/file_io.h"
+
+namespace zeva::mixes {
+
+namespace fm = zeva::formula;
+
+namespace {
+
+// Reads the rows of a set file from its bytes (a version that stands in no
+// file of its own: a waiting save's); false when they could not be read.
+bool read_set_bytes(fm::SetDocument& set, const std::string& bytes, const NoticeFn& tell) {
+  std::error_code ec;
+  std::string path = (fs::temp_directory_path(ec) / "zeva-set-XXXXXX.QEN").string();
+  const int fd = ::mkstemps(path.data(), 4);
+  if (fd < 0) return false;
+  const bool written = write_all(fd, bytes.data(), bytes.size(), 0);
+  ::close(fd);
+  DbfTable t;
+  const bool ok = written && t.open(path, OpenOptions{.read_only = true, .exact_count = true});
+  if (ok) fm::READSETDATA(set, t, tell);
+  t.close();
+  ::unlink(path.c_str());
+  return ok;
+}
+
+// The waiting save `w` waits for the set file `file`.
+bool waits_for(const WaitingSave& w, const fs::path& file) {
+  std::error_code ec;
+  for (const auto& [folder, names] : w.waiting)
+    for (const std::string& name : names)
+      if (fs::equivalent(folder / name, file, ec)) return true;
+  return false;
+}
+
+} // namespace
+
+std::optional<Notice> folder_gone_notice(const fs::path& file, bool own) {
+  std::error_code ec;
+  if (fs::is_directory(file.parent_path(), ec)) return std::nullopt;
+  const std::string head = GETFILENAME2(file) + " kaydedilemedi: ";
+  const std::string folder = file.parent_path().string();
+  if (!own) return error_notice(head + "böyle bir klasör yok: " + folder + ". Başka bir klasör seçiniz.");
+  return error_notice(head + "set dosyasının klasörü bulunamıyor: " + folder +
+                      ". Klasör yerine gelince yeniden kaydediniz.");
+}
+
+// ---- the open ------------------------------------------------------------------------------
+
+bool SetFileState::settle_set_folders(const fs::path& file, std::vector<WaitingSave>* waiting,
+                                      SettledOnOpen* on_open) {
+  // A save of a set that died half-way is finished or undone first, so that
+  // the set is read all as it was or all as it was saved, and its set file is
+  // written before it is read; the user hears what was settled. A save whose
+  // set file's folder is missing waits for it and holds up nothing here. The
+  // data folder's record alone decides: nothing in the set's folder is read.
+  std::string why;
+  std::vector<SettledSet> done;
+  const fs::path data = folder_set().DATAFOLDER;
+  if (waiting) waiting->clear();
+  // A copy of a waiting save's set file (a copy of its stick, a backup) gets
+  // the save's bytes only when the user says so.
+  const bool ok = fm::settle_data_folder(data, &why, &done, waiting, file, [this](const fs::path& copy, const fs::path& target) {
+    return asked_yes(ask_, copy_overwrite_question(copy, target));
+  });
+  // Lock files a killed program left beside the set file (one of a new file a
+  // killed Farklı Kaydet never wrote too), and a temporary of it that a write
+  // cut off by a pulled disk left, are no program's now.
+  std::error_code ec;
+  if (fs::is_directory(file.parent_path(), ec)) {
+    remove_stale_lock_files(file.parent_path());
+    remove_stale_temporaries_of(file);
+  }
+  const std::string text = settled_sets_text(data, done);
+  const std::optional<Notice> settled = text.empty() ? std::nullopt : std::optional(settled_sets_notice(text, done));
+  // Another program is saving this set file, or settling a save of it, now:
+  // the set is not read half-way.
+  bool at_work = false;
+  for (const fs::path& busy : files_at_work(data)) at_work = at_work || busy == file || fs::equivalent(busy, file, ec);
+  if (at_work || !ok) {
+    pass_on(tell_, settled.value_or(Notice{}));
+    pass_on(tell_, error_notice(GETFILENAME(file.string()) + " seti açılamadı: " +
+                                (at_work ? "bu setin bir kaydetmesi şu anda başka bir programda sürüyor; biraz sonra "
+                                           "yeniden deneyiniz."
+                                         : "yarım kalmış bir kaydetme tamamlanamadı!\r\n\r\n" + why)));
+    return false;
+  }
+  // The set file there still holds its bytes from before a save that waits
+  // for it: the set is read in that save's version, and the box that says why
+  // waits for the set to open.
+  const WaitingSave* shown = nullptr;
+  if (on_open && waiting)
+    for (const WaitingSave& w : *waiting)
+      if (w.file_still_old && waits_for(w, file)) shown = &w;
+  if (!shown) {
+    pass_on(tell_, settled.value_or(Notice{}));
+    return true;
+  }
+  const bool why_said = std::any_of(done.begin(), done.end(), [&](const SettledSet& s) { return s.id == shown->id; });
+  on_open->version = *shown;
+  on_open->not_opened = settled;
+  on_open->opened = settled ? settled_sets_notice(text + "\r\n\r\n" + waiting_version_text(*shown, why_said), done)
+                            : info_notice("Bilgi...", waiting_version_text(*shown, false));
+  return true;
+}
+
+bool SetFileState::ask_about_waiting(const fs::path& file, const std::vector<WaitingSave>& waiting) {
+  Notice failure;
+  const bool asked = ask_about_waiting_saves(waiting, ask_, &failure, &file);
+  pass_on(tell_, failure);
+  return asked;
+}
+
+bool SetFileState::formulas_at_work(const fm::SetDocument& set) const {
+  const std::vector<fs::path> busy = files_at_work(folder_set().DATAFOLDER);
+  if (busy.empty()) return false;
+  std::error_code ec;
+  return std::any_of(set.members.begin(), set.members.end(), [&](const fm::SetMember& m) {
+    const fs::path formula = fm::resolve_data_file(m.DFPAN, nullptr);
+    return std::any_of(busy.begin(), busy.end(), [&](const fs::path& b) {
+      return b.lexically_normal() == formula.lexically_normal() || fs::equivalent(b, formula, ec);
+    });
+  });
+}
+
+bool SetFileState::open(const fs::path& file, const Notice* said_first, std::optional<WaitingSave> version) {
+  close();
+  const auto refused = [&](const std::string& why) {
+    if (said_first) pass_on(tell_, *said_first);
+    pass_on(tell_, error_notice(GETFILENAME2(file) + " veri dosyası açılamadı! : " + why));
+    return false;
+  };
+  // The set file is this program's alone while it is open, also across its
+  // saves, which replace the file the table layer's lock was on.
+  std::string why;
+  int err = 0;
+  if (!MBGUARD.attach(file, FileGuard::Use::Alone, &why, &err)) {
+    // A disk mounted read-only takes no lock file, and no program can write the
+    // set there either: it is opened to be looked at, and saved elsewhere.
+    if (err != EROFS) return refused(why);
+    read_only_disk_ = true;
+    // The file as read, for the save once the disk takes a lock again.
+    MBGUARD.remember();
+  }
+  auto t = std::make_unique<DbfTable>();
+  if (!t->open(file, OpenOptions{.read_only = read_only_disk_, .exact_count = true})) {
+    MBGUARD.release();
+    read_only_disk_ = false;
+    return refused(t->status() ? t->status()->text() : "");
+  }
+  MBSETSERVER = std::move(t);
+  path_ = file;
+  waiting_version_ = std::move(version);
+  return true;
+}
+
+void SetFileState::read_rows(fm::SetDocument& set) {
+  if (waiting_version_) {
+    if (!read_set_bytes(set, waiting_version_->version, tell_)) set.members.clear();
+  } else if (DbfTable* t = table()) {
+    fm::READSETDATA(set, *t, tell_);
+  }
+}
+
+DbfTable* SetFileState::table() {
+  if (MBSETSERVER && MBSETSERVER->is_open()) return MBSETSERVER.get();
+  if (path_.empty()) return nullptr;
+  auto t = std::make_unique<DbfTable>();
+  if (!t->open(path_, OpenOptions{.read_only = read_only_disk_, .exact_count = true})) return nullptr;
+  MBSETSERVER = std::move(t);
+  return MBSETSERVER.get();
+}
+
+void SetFileState::drop_table() {
+  if (MBSETSERVER) MBSETSERVER->close();
+  MBSETSERVER.reset();
+}
+
+void SetFileState::close() {
+  drop_table();
+  MBGUARD.release();
+  // A temporary of it that a save cut off by a pulled disk left, now the disk is back.
+  if (!path_.empty()) remove_stale_temporaries_of(path_);
+  path_.clear();
+  read_only_disk_ = false;
+  waiting_version_.reset();
+  // What a failed save left is settled by the next open of a set or the farm.
+  own_unsettled_.clear();
+}
+
+// ---- the save ------------------------------------------------------------------------------
+
+std::optional<Notice> SetFileState::own_file_refusal() {
+  if (!on_file()) return std::nullopt;
+  const std::string name = GETFILENAME2(path_);
+  if (std::optional<Notice> gone = folder_gone_notice(path_, true)) return gone;
+  // The folder is there but the file is not: it is not the set's folder now
+  // (the empty mount point of a disk pulled), and nothing is written into it.
+  if (!name_taken(path_))
+    return error_notice(name + " kaydedilemedi: set dosyası artık klasöründe yok: " + path_.parent_path().string() +
+                        " (bir disk çıkarılmış olabilir). Disk yerine takılınca yeniden kaydediniz ya da Farklı "
+                        "Kaydet ile başka bir yere kaydediniz.");
+  if (read_only_disk_) return take_lock_of_read_only_disk();
+  return std::nullopt;
+}
+
+std::optional<Notice> SetFileState::take_lock_of_read_only_disk() {
+  // The disk is looked at again: made writable since the open, it takes the
+  // set file's lock, and the set is saved as any other, checked against the
+  // file as it was read.
+  const std::string name = GETFILENAME2(path_);
+  const FileIdentity read = MBGUARD.remembered();
+  std::string why;
+  int err = 0;
+  const bool locked = MBGUARD.attach(path_, FileGuard::Use::Alone, &why, &err);
+  MBGUARD.remember(read);
+  if (!locked) {
+    if (err == EROFS)
+      return error_notice(name + " kaydedilemedi: " + os_error_text(EROFS) +
+                          ". Seti Farklı Kaydet ile yazılabilir bir klasöre kaydediniz.");
+    return error_notice(name + " kaydedilemedi! : " + why);
+  }
+  read_only_disk_ = false;
+  // Its table was opened to read only: the save opens it again.
+  drop_table();
+  return std::nullopt;
+}
+
+std::optional<Notice> SetFileState::set_file_refusal() {
+  if (std::optional<Notice> refused = own_file_refusal()) return refused;
+  return waiting_version_refusal();
+}
+
+std::optional<Notice> SetFileState::waiting_version_refusal() {
+  if (!waiting_version_) return std::nullopt;
+  const fs::path data = folder_set().DATAFOLDER;
+  std::string why;
+  std::vector<SettledSet> done;
+  std::vector<WaitingSave> waiting;
+  fm::settle_data_folder(data, &why, &done, &waiting, path_);
+  if (const std::string text = settled_sets_text(data, done); !text.empty())
+    pass_on(tell_, settled_sets_notice(text, done));
+  const auto still = std::find_if(waiting.begin(), waiting.end(),
+                                  [&](const WaitingSave& w) { return w.id == waiting_version_->id; });
+  if (still == waiting.end()) {
+    // Its set file holds that version now, written by this program (unless
+    // changed meanwhile, which the save then asks about).
+    std::string bytes;
+    if (read_regular_file(path_, &bytes) && bytes == waiting_version_->version) MBGUARD.remember();
+    drop_table();
+    waiting_version_.reset();
+    return std::nullopt;
+  }
+  return error_notice(GETFILENAME2(path_) + " kaydedilemedi: setin bekleyen bir kaydetmesi bu dosyaya henüz "
+                      "yazılamadı" + parenthesized(still->failure) +
+                      ". Set dosyası yazılabilir olunca yeniden kaydediniz ya da Farklı Kaydet ile başka bir yere "
+                      "kaydediniz.");
+}
+
+bool SetFileState::settle_own_save(fm::SetDocument& set) {
+  if (own_unsettled_.empty()) return true;
+  // Those nobody changed since are this program's own once settled; another
+  // program's change is still asked about by the save.
+  std::vector<fs::path> ours;
+  for (const auto& [file, left] : own_unsettled_)
+    if (identity_of(file) == left) ours.push_back(file.lexically_normal());
+  std::string why;
+  if (!fm::settle_data_folder(folder_set().DATAFOLDER, &why)) {
+    pass_on(tell_,
+            error_notice("Set kaydedilemedi: daha önce yarıda kalan kaydetme sonuçlandırılamadı!\r\n\r\n" + why));
+    return false;
+  }
+  own_unsettled_.clear();
+  for (const fs::path& file : ours) {
+    if (on_file() && file == path_.lexically_normal()) MBGUARD.remember();
+    for (const fm::SetMember& m : set.members)
+      if (m.object && m.object->read_identity() && fm::resolve_data_file(m.DFPAN, nullptr).lexically_normal() == file)
+        m.object->set_read_identity(identity_of(file));
+  }
+  // The set file's table is opened again on the file the settling left.
+  drop_table();
+  return true;
+}
+
+void SetFileState::note_unsettled(const CommitState& left) {
+  if (!left.pending) return;
+  for (const std::vector<fs::path>* files : {&left.now_new, &left.now_old})
+    for (const fs::path& f : *files) own_unsettled_.emplace_back(f, identity_of(f));
+}
+
+fm::SetFileSave SetFileState::own_file_save() {
+  // A table that cannot be opened (its file gone meanwhile) leaves the file
+  // to be written whole, after the guard's question.
+  return fm::SetFileSave{path_, &MBGUARD, table()};
+}
+
+std::optional<fm::SetFileSave> SetFileState::new_file_save(const fs::path& file, FileGuard* guard) {
+  // A file the new one replaces is locked from before its check to the end of
+  // the save. One that is not there yet gets no lock file before it is written
+  // (a kill would leave that beside nothing, in a folder no settling looks
+  // into): the save writes it only while nothing stands at its path. Either
+  // way it is the set's own afterwards.
+  const bool absent = !name_taken(file);
+  std::string why;
+  if (!absent && !guard->attach(file, FileGuard::Use::Alone, &why)) {
+    pass_on(tell_, error_notice(GETFILENAME2(file) + " dosyası kaydedilemedi! : " + why));
+    return std::nullopt;
+  }
+  return fm::SetFileSave{file, absent ? nullptr : guard, nullptr, absent};
+}
+
+void SetFileState::saved_into(const fs::path& file, FileGuard guard) {
+  // The set now lives in the new file: its lock goes with it, the old file's is let go.
+  close();
+  std::string why;
+  int err = 0;
+  if (!guard.attached() && !guard.attach(file, FileGuard::Use::Alone, &why, &err)) {
+    // Saved all the same: the set stays on its new file, unlocked.
+    if (!why.empty() && why.back() == '.') why.pop_back();
+    const std::string lock = FileGuard::lock_file_of(file).filename().string();
+    pass_on(tell_, warning_notice(GETFILENAME2(file) + " kaydedildi; ancak set bu dosyada başka programlara karşı "
+                                  "korunmuyor: " +
+                                  (err ? "gizli kilit dosyası " + lock + " oluşturulamadı (" + os_error_text(err) + ")"
+                                       : why) +
+                                  ". Set kapanana dek başka bir program da onu açıp kaydedebilir; seti kapatıp yeniden "
+                                  "açınız (kilit alınabildiğinde set yeniden korunur)."));
+    read_only_disk_ = err == EROFS;
+    if (read_only_disk_) guard.remember();
+  }
+  MBGUARD = std::move(guard);
+  path_ = file;
+  table();
+}
+
+} // namespace zeva::mixes

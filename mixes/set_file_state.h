@@ -1,0 +1,151 @@
+#pragma once
+// The open set's file on disk: its table, its lock and the file as it was read,
+// a disk that was mounted read-only at the open, the version of a save that
+// waits for the file, and what a failed save of the set left for a settling;
+// the settlings of the set's folders at its open and before its save; and why
+// the file cannot be saved now. MultiMix keeps the set's commands and asks it.
+//
+// Two programs on one data folder, a removable disk pulled or made read-only,
+// a save killed half-way: what the set's open, Kaydet and Kapat must know of
+// these lives here, decided by the data folder's records (formula/set_file.h,
+// platform/replace_set.h) and the set file's FileGuard.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "formula/set_document.h"
+#include "formula/set_file.h"
+#include "platform/file_guard.h"
+#include "platform/message_service.h"
+#include "platform/replace_set.h"
+#include "platform/table/dbf_table.h"
+
+namespace zeva::mixes {
+
+namespace fs = std::filesystem;
+
+// The box of a set file that cannot be saved because its folder is not there;
+// nothing when it is. The set's own file (`own`) lost its folder (a removable
+// disk pulled); a Save As names a folder that does not exist (mistyped).
+std::optional<Notice> folder_gone_notice(const fs::path& file, bool own);
+
+class SetFileState {
+public:
+  // The boxes and questions go through the owner's functions, which the
+  // references follow when the owner sets them again.
+  SetFileState(const NoticeFn& tell, const AskFn& ask) : tell_(tell), ask_(ask) {}
+  SetFileState(const SetFileState&) = delete;
+  SetFileState& operator=(const SetFileState&) = delete;
+
+  // The set file's table, exclusive; null for a new set. A save that failed
+  // may leave it closed (its file could not be opened again, its folder gone):
+  // the set stays on its file all the same, and the next save opens it again.
+  std::unique_ptr<DbfTable> MBSETSERVER;
+  FileGuard MBGUARD;  // its lock and the set file as it was read
+
+  // The set is on its file (opened from it or saved into it, its lock held),
+  // whether or not a failed save has left the file's table closed.
+  bool on_file() const { return !path_.empty(); }
+  const fs::path& path() const { return path_; }
+
+  // ---- the open ----
+  // What the settling of the set's folders at its open left to tell: with a
+  // save that waits for the set file whose file still holds its bytes from
+  // before it, the set is read in that save's version, and what was settled is
+  // told once the set is open (opened), or without the version when it does
+  // not open (not_opened).
+  struct SettledOnOpen {
+    std::optional<WaitingSave> version;
+    std::optional<Notice> opened, not_opened;
+  };
+  // Settles what a half-done save left, from the data folder's records alone
+  // (a waiting save's set file written first, `file` being the set opened),
+  // telling what was done; false (told) when it could not be, or when another
+  // program is saving the set file now. The saves whose set file waits go
+  // into *waiting. Lock files nobody holds beside `file` go. With `on_open`, a
+  // waiting save of `file` whose set file there still holds its bytes from
+  // before that save becomes on_open->version.
+  bool settle_set_folders(const fs::path& file, std::vector<WaitingSave>* waiting, SettledOnOpen* on_open = nullptr);
+  // When a save waits for `file` (its folder missing or a stand-in there) and
+  // was not asked about yet in this run: asks whether to be reminded of it
+  // (common/settled_sets.h); true when asked.
+  bool ask_about_waiting(const fs::path& file, const std::vector<WaitingSave>& waiting);
+  // Whether a formula of `set` is a file of a change another program is at
+  // work on now (files_at_work).
+  bool formulas_at_work(const formula::SetDocument& set) const;
+  // Takes the set file's lock and opens its table: the set's file from now
+  // on, read in `version` when given (see SettledOnOpen). False, its box told
+  // (after `said_first`) and the lock let go, when it cannot be opened. A disk
+  // mounted read-only takes no lock: the set is opened there to be looked at.
+  bool open(const fs::path& file, const Notice* said_first = nullptr, std::optional<WaitingSave> version = {});
+  // The set file's rows into `set` (from the waiting save's version, when the
+  // set shows one).
+  void read_rows(formula::SetDocument& set);
+  // The set file's table, opened again when a failed save left it closed;
+  // null when the set has no file or it cannot be opened (nothing told).
+  DbfTable* table();
+  // The set leaves its file: the table closed, the lock let go, everything
+  // known of the file forgotten.
+  void close();
+
+  // ---- the save ----
+  // Why the set's own file cannot be saved now: its folder is gone, the file
+  // is gone from its folder since it was read, or it lies on a disk still
+  // mounted read-only (looked at again each time); nothing when it can be.
+  std::optional<Notice> own_file_refusal();
+  // The same, or a save of the set file that waits (the set shows its version)
+  // and cannot be ended yet: it is ended first (waiting_version_refusal).
+  std::optional<Notice> set_file_refusal();
+  // What a failed save of this set left for a settling is settled by the data
+  // folder's record (its set file written too); the files it touched that
+  // nobody changed since are then taken as read as they are now (the set
+  // file, and the formulas of `set`). False (told) when the settling failed;
+  // true when there was nothing.
+  bool settle_own_save(formula::SetDocument& set);
+  // A failed save that could not undo what it began: its files, as it left
+  // them, are this set's own for the next settle_own_save.
+  void note_unsettled(const CommitState& left);
+  // The set's own file as a save writes it.
+  formula::SetFileSave own_file_save();
+  // The set into the new file `file`: a file that stands there is locked by
+  // *guard for the save; one that does not is written only while nothing
+  // does. Nothing (told) when the file there cannot be locked.
+  std::optional<formula::SetFileSave> new_file_save(const fs::path& file, FileGuard* guard);
+  // The set was saved into the new file `file`: it lives there now, under
+  // `guard` (locked now when it was not, told when it cannot be), the old
+  // file let go.
+  void saved_into(const fs::path& file, FileGuard guard);
+
+private:
+  void drop_table();
+  // The set opened from a disk mounted read-only: its lock taken now that the
+  // disk takes one, or why the set file still cannot be saved.
+  std::optional<Notice> take_lock_of_read_only_disk();
+  // When the set shows the version of a save that waits for its file, that
+  // save is ended first, its set file written, so that a save of the set goes
+  // on top of it; nothing when it was (or there was none), else why the set
+  // file cannot be saved now.
+  std::optional<Notice> waiting_version_refusal();
+
+  const NoticeFn& tell_;
+  const AskFn& ask_;
+  fs::path path_;  // the set's file (real folder); empty for a new set
+  // The set file lay on a disk mounted read-only when it was opened: it took no
+  // lock (nothing can write there), its table is open to read, and its own file
+  // is saved only once the disk takes the lock (own_file_refusal).
+  bool read_only_disk_ = false;
+  // The save that waits for the set's file, whose version the set was read in
+  // (its file still held its bytes from before that save); none when the set
+  // was read from its file.
+  std::optional<WaitingSave> waiting_version_;
+  // A save of this set that failed after it had begun replacing files, and whose
+  // undo could not finish: each file it touched, as it left it on disk. This is
+  // the one owner of this knowledge (the set document has none); the next save
+  // settles it first (settle_own_save), closing the set drops it.
+  std::vector<std::pair<fs::path, FileIdentity>> own_unsettled_;
+};
+
+} // namespace zeva::mixes
