@@ -193,11 +193,12 @@ std::optional<fs::path> MultiMix::NEWSETDOLUSTUR() {
   return set_file_named(*name);
 }
 
-bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep) {
-  return load_set(name, mbset().rows(), keep);
+bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep, const Notice* loaded) {
+  return load_set(name, mbset().rows(), keep, loaded);
 }
 
-bool MultiMix::load_set(const std::string& name, const std::vector<fm::SetRow>& rows, bool keep) {
+bool MultiMix::load_set(const std::string& name, const std::vector<fm::SetRow>& rows, bool keep,
+                        const Notice* loaded) {
   fm::SetDocument& set = mbset();
   // Objects of the loaded set that a reload keeps: same code, same data file
   // (a formula that could not be read stays unread, without a second question).
@@ -272,6 +273,7 @@ bool MultiMix::load_set(const std::string& name, const std::vector<fm::SetRow>& 
   SFPENMENUS(false);
   MB_MI_ENABLE();
   hooks.open_window(kAllIngredientWindow);
+  if (loaded) tell(*loaded);
   // The user is told what the set took in place of the formulas' own values,
   // before anything is solved or saved.
   tell(taken_prices_notice(taken));
@@ -507,17 +509,20 @@ bool MultiMix::DOOPENFILE_MB(const std::string& chosen) {
                              "biraz sonra yeniden deneyiniz."));
     return false;
   }
-  if (on_open.opened) tell(*on_open.opened);
-  // A save that waits for this file is asked about once the set is open (the
-  // folder there may be a stand-in for its own: the set there is opened as it is).
-  file_.ask_about_waiting(file, waiting);
-  if (mbset().members.size() >= 2) {
-    if (MB_IMPLIMENTATION(path)) return true;
-    mbset().members.clear();
-    return false;
+  // What the settling did, with why the set shows a waiting save's version,
+  // is told once the set is open and its formulas read, and so is the question
+  // about a save that waits for this file (the folder there may be a stand-in
+  // for its own: the set there is opened as it is). An open that fails tells
+  // what was settled alone.
+  const bool enough = mbset().members.size() >= 2;
+  if (enough && MB_IMPLIMENTATION(path, false, on_open.opened ? &*on_open.opened : nullptr)) {
+    file_.ask_about_waiting(file, waiting);
+    return true;
   }
-  file_.close();
   mbset().members.clear();
+  if (on_open.not_opened) tell(*on_open.not_opened);
+  if (enough) return false;
+  file_.close();
   tell_info("Okunan, geçerli formül sayısı yeterli değil!");
   caption(kMbNoSetCaption);
   return false;

@@ -212,7 +212,9 @@ public:
   // formula objects (with their unsaved edits) and the set-wide limits of the
   // set loaded now over to the rows that stay. False (after its message) when
   // fewer than two formulas could be read; the loaded set is then as it was.
-  bool MB_IMPLIMENTATION(const std::string& name, bool keep = false);
+  // `loaded`, when given, is told once the set is loaded, before what it
+  // took in place of the formulas' own prices.
+  bool MB_IMPLIMENTATION(const std::string& name, bool keep = false, const Notice* loaded = nullptr);
   void MB_MI_ENABLE();
   void MB_MI_DISABLE();
   void SFPENMENUS(bool on);
@@ -328,7 +330,8 @@ private:
   // merged rows); a solve without optimum is not kept as its solution.
   void store_formula();
   // MB_IMPLIMENTATION over these rows: on success they are the set's.
-  bool load_set(const std::string& name, const std::vector<formula::SetRow>& rows, bool keep);
+  bool load_set(const std::string& name, const std::vector<formula::SetRow>& rows, bool keep,
+                const Notice* loaded = nullptr);
   bool reload(std::vector<formula::SetRow> rows, std::string* why);
   // The set file typed in the name dialog (see NEWSETDOLUSTUR).
   std::optional<fs::path> set_file_named(const std::string& typed);

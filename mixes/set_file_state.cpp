@@ -151,7 +151,7 @@ bool SetFileState::open(const fs::path& file, const Notice* said_first, std::opt
     if (err != EROFS) return refused(why);
     read_only_disk_ = true;
     // The file as read, for the save once the disk takes a lock again.
-    MBGUARD.remember();
+    MBGUARD.remember(identity_of(file));
   }
   auto t = std::make_unique<DbfTable>();
   if (!t->open(file, OpenOptions{.read_only = read_only_disk_, .exact_count = true})) {
@@ -336,7 +336,8 @@ void SetFileState::saved_into(const fs::path& file, FileGuard guard) {
                                   ". Set kapanana dek başka bir program da onu açıp kaydedebilir; seti kapatıp yeniden "
                                   "açınız (kilit alınabildiğinde set yeniden korunur)."));
     read_only_disk_ = err == EROFS;
-    if (read_only_disk_) guard.remember();
+    // The file as written, for the save once the disk takes a lock again.
+    if (read_only_disk_) guard.remember(identity_of(file));
   }
   MBGUARD = std::move(guard);
   path_ = file;

@@ -1171,3 +1171,136 @@ TEST_F(SetFolders, AnOpenThatFailsTellsNoWaitingVersion) {
   script->answer({MsgAnswer::No, MsgAnswer::No});
   ASSERT_TRUE(mm().FILECLOSE());
 }
+
+// The same with a formula of the set damaged, and Hayır to the question
+// whether to go on without it: the open fails reading its formulas, saying
+// why and, after that, what its settling did, with no word of the version it
+// was to show. With the formula whole again, the set opens in that version.
+TEST_F(SetFolders, AnOpenThatFailsOnAnUnreadableFormulaTellsNoWaitingVersion) {
+  const fs::path stick = test::fresh_dir("USB");
+  const fs::path file = stick / "MILL.QEN";
+  fs::rename(saved_set("MILL"), file);
+  kill_set_save_at(file, "put BR1.QXD", "8", "16.000");
+  test::ScopedIoFault full([&](io_testing::Step step, const fs::path& p) {
+    return step == io_testing::Step::Write && p.parent_path() == stick ? ENOSPC : 0;
+  });
+  // The killed save put BR1 only; BR3 keeps its bytes from before it.
+  const fs::path damaged = data_folder() / "BR3.QXD";
+  const std::string whole = test::read_file(damaged);
+  ASSERT_TRUE(write_file_atomically(damaged, whole.substr(0, 5)));
+  script->clear();
+  script->answer({MsgAnswer::No, MsgAnswer::Yes});  // do not go on without BR3; were the reminder asked
+  EXPECT_FALSE(mm().DOOPENFILE_MB(file.string()));
+  const std::vector<std::string> told = box_texts();
+  ASSERT_GE(told.size(), 4u) << testing::PrintToString(told);
+  for (const std::string& box : told) EXPECT_EQ(box.find(kVersionShown), std::string::npos) << box;
+  EXPECT_TRUE(told[0].starts_with("BR3.QXD veri dosyası açılamadı! : ")) << told[0];
+  EXPECT_TRUE(told[1].starts_with("BR-3(BR3.QXD) Kod'lu formül okunamadı!")) << told[1];
+  EXPECT_EQ(told[2], "Yeter sayıda formül okunmadı...");
+  EXPECT_NE(told[3].find(file.string() + " dışında tamamlandı"), std::string::npos) << told[3];
+  EXPECT_EQ(told.size(), 4u) << "the reminder of the waiting save is asked once the set opens";
+  EXPECT_FALSE(mm().loaded());
+
+  ASSERT_TRUE(write_file_atomically(damaged, whole));
+  script->clear();
+  script->answer(MsgAnswer::Yes);  // reminded again
+  ASSERT_TRUE(mm().DOOPENFILE_MB(file.string())) << testing::PrintToString(box_texts());
+  ASSERT_FALSE(box_texts().empty());
+  EXPECT_TRUE(box_texts()[0].starts_with(kVersionShown + file.string())) << box_texts()[0];
+  EXPECT_EQ(formula::mbset().members.at(0).PAMOUNT, "8");
+  script->clear();
+  script->answer(MsgAnswer::Yes);  // close without the prices it took (the waiting save cannot be ended)
+  ASSERT_TRUE(mm().FILECLOSE());
+}
+
+// A set opened from a disk mounted read-only with no save waiting, or whose
+// Farklı Kaydet onto such a disk could not lock its new file: once the disk is
+// writable, Kaydet and Kapat take its lock and save against the file as it
+// was read (or written) then. Unchanged since, the set is saved without a
+// question; saved meanwhile on another computer, the question comes (here
+// Hayır: that computer's file stays).
+TEST_F(SetFolders, AReadOnlyDisksSetMadeWritableIsCheckedAgainstTheFileAsItWasRead) {
+  struct Case {
+    const char* what;
+    bool save_as, changed_meanwhile, kapat;
+  };
+  const Case cases[] = {
+      {"opened from the disk, Kaydet", false, false, false},
+      {"opened from the disk, Kapat", false, false, true},
+      {"opened from the disk, changed meanwhile, Kaydet", false, true, false},
+      {"opened from the disk, changed meanwhile, Kapat", false, true, true},
+      {"saved onto the disk, Kaydet", true, false, false},
+      {"saved onto the disk, changed meanwhile, Kapat", true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path stick = test::fresh_dir("USB");
+    const fs::path file = stick / "MILL.QEN";
+    script->clear();
+    const fs::path saved = saved_set("MILL");
+    ASSERT_TRUE(fs::exists(saved)) << testing::PrintToString(box_texts());
+    int read_only = EROFS;
+    file_guard_testing::lock_file_fault = [&](const fs::path& lock) {
+      return lock.parent_path() == stick ? read_only : 0;
+    };
+    if (c.save_as) {
+      ASSERT_TRUE(mm().DOOPENFILE_MB(saved.string())) << testing::PrintToString(box_texts());
+      mm().hooks.choose_save_as = [&](const std::string&) { return file.string(); };
+      script->clear();
+      ASSERT_TRUE(mm().FILESAVEAS()) << testing::PrintToString(box_texts());
+      ASSERT_EQ(box_texts().size(), 1u) << testing::PrintToString(box_texts());
+      EXPECT_NE(box_texts()[0].find("korunmuyor"), std::string::npos) << box_texts()[0];
+      fs::remove(saved);
+    } else {
+      fs::rename(saved, file);
+      script->clear();
+      ASSERT_TRUE(mm().DOOPENFILE_MB(file.string())) << testing::PrintToString(box_texts());
+      EXPECT_EQ(box_texts(), std::vector<std::string>{});
+    }
+    ASSERT_EQ(mm().set_file(), file);
+    std::string why;
+    ASSERT_TRUE(mm().set_amounts({{"BR-1", "21"}, {"BR-2", "20"}, {"BR-3", "5"}}, &why)) << why;
+    std::string theirs;
+    if (c.changed_meanwhile) {
+      // Another computer's save of the set, with the disk writable there.
+      const fs::path elsewhere = test::fresh_dir("baska") / "MILL.QEN";
+      fs::copy_file(file, elsewhere);
+      {
+        DbfTable t;
+        ASSERT_TRUE(t.open(elsewhere, OpenOptions{false, false}));
+        t.go_top();
+        ASSERT_TRUE(t.put_text("PAMOUNT", "33"));
+        t.commit();
+      }
+      theirs = test::read_file(elsewhere);
+      ASSERT_TRUE(write_file_atomically(file, theirs));
+    }
+    read_only = 0;
+    overwrite_asked.clear();
+    script->clear();
+    if (c.kapat) {
+      script->answer(MsgAnswer::Yes);  // the set file's changes
+      EXPECT_EQ(mm().FILECLOSE(), !c.changed_meanwhile) << testing::PrintToString(box_texts());
+    } else {
+      EXPECT_EQ(mm().FILESAVE(), !c.changed_meanwhile) << testing::PrintToString(box_texts());
+    }
+    if (c.changed_meanwhile) {
+      EXPECT_EQ(overwrite_asked, std::vector<fs::path>{file});
+      EXPECT_TRUE(test::read_file(file) == theirs) << "the other computer's save stays";
+      EXPECT_TRUE(mm().loaded());
+    } else {
+      EXPECT_EQ(overwrite_asked, std::vector<fs::path>{});
+      EXPECT_EQ(first_row(file), "BR-1 21 BR1.QXD");
+    }
+    EXPECT_EQ(box_texts(), c.kapat ? std::vector<std::string>{"Açık set (MILL.QEN) dosyası verileri değişti!\n\n"
+                                                               "Kaydetmek istiyor musunuz?"}
+                                   : std::vector<std::string>{});
+    if (mm().loaded()) {
+      EXPECT_TRUE(held(file)) << "the set takes its lock once the disk is writable";
+      script->clear();
+      script->answer({MsgAnswer::No, MsgAnswer::No});
+      ASSERT_TRUE(mm().FILECLOSE());
+    }
+    file_guard_testing::lock_file_fault = nullptr;
+  }
+}

@@ -169,8 +169,12 @@ TEST(Process, ViewerAndCalculatorFailuresComeWithTheirReason) {
     std::lock_guard<std::mutex> lock(late->m);
     return late->reasons;
   };
-  fake("xdg-open", "/bin/sleep 1\nexit 0");
+  // The shell reads its script once it has started: the next fake is written
+  // only after that, however slowly a loaded machine starts it.
+  const fs::path started = bin / "started";
+  fake("xdg-open", ": > '" + started.string() + "'\n/bin/sleep 1\nexit 0");
   EXPECT_TRUE(open_document(pdf.string(), &why, 50, tell));
+  for (int i = 0; i < 500 && !fs::exists(started); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   fake("xdg-open", "/bin/sleep 1\nexit 3");
   EXPECT_TRUE(open_document(pdf.string(), &why, 50, tell));
   for (int i = 0; i < 500 && told().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
