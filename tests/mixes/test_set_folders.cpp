@@ -178,6 +178,9 @@ protected:
     return !other_program.attach(file, FileGuard::Use::Alone, &why);
   }
 
+  fs::path mill_waiting_on_a_full_stick();
+  void opens_in_the_waiting_version(const fs::path& file, std::vector<MsgAnswer> closing);
+
   std::string caption;
   std::vector<fs::path> overwrite_asked;  // the files another program changed, as the save asked
   int names_asked = 0;                    // the new-set name dialog
@@ -1137,18 +1140,39 @@ TEST_F(SetFolders, KaydetAndKapatAlikeOnAFormulaOnlyChangeWhileTheWaitingSaveCan
   }
 }
 
+// MILL on a stick, its save killed after BR1's put and the stick full: the
+// save waits, and the set file there still holds its bytes from before it.
+fs::path SetFolders::mill_waiting_on_a_full_stick() {
+  const fs::path stick = test::fresh_dir("USB");
+  const fs::path file = stick / "MILL.QEN";
+  fs::rename(saved_set("MILL"), file);
+  kill_set_save_at(file, "put BR1.QXD", "8", "16.000");
+  io_testing::fault = [stick](io_testing::Step step, const fs::path& p) {
+    return step == io_testing::Step::Write && p.parent_path() == stick ? ENOSPC : 0;
+  };
+  return file;
+}
+
+// The open of that set after one that failed: it opens in the save's version
+// and says so first; closed, answering `closing`.
+void SetFolders::opens_in_the_waiting_version(const fs::path& file, std::vector<MsgAnswer> closing) {
+  script->clear();
+  script->answer(MsgAnswer::Yes);  // reminded again
+  ASSERT_TRUE(mm().DOOPENFILE_MB(file.string())) << testing::PrintToString(box_texts());
+  ASSERT_FALSE(box_texts().empty());
+  EXPECT_TRUE(box_texts()[0].starts_with(kVersionShown + file.string())) << box_texts()[0];
+  EXPECT_EQ(formula::mbset().members.at(0).PAMOUNT, "8");
+  script->clear();
+  for (const MsgAnswer a : closing) script->answer(a);
+  ASSERT_TRUE(mm().FILECLOSE());
+}
+
 // A waiting save's set file held by another program: the open's settling
 // cannot write it, and the open is refused for that program. No box says that
 // the set opened in the save's version; the open's refusal names the reason.
 // Once that program lets go, the set opens in the save's version and says so.
 TEST_F(SetFolders, AnOpenThatFailsTellsNoWaitingVersion) {
-  const fs::path stick = test::fresh_dir("USB");
-  const fs::path file = stick / "MILL.QEN";
-  fs::rename(saved_set("MILL"), file);
-  kill_set_save_at(file, "put BR1.QXD", "8", "16.000");
-  test::ScopedIoFault full([&](io_testing::Step step, const fs::path& p) {
-    return step == io_testing::Step::Write && p.parent_path() == stick ? ENOSPC : 0;
-  });
+  const fs::path file = mill_waiting_on_a_full_stick();
   auto other_program = std::make_unique<FileGuard>();
   std::string why;
   ASSERT_TRUE(other_program->attach(file, FileGuard::Use::Alone, &why)) << why;
@@ -1161,15 +1185,7 @@ TEST_F(SetFolders, AnOpenThatFailsTellsNoWaitingVersion) {
   EXPECT_FALSE(mm().loaded());
 
   other_program.reset();
-  script->clear();
-  script->answer(MsgAnswer::Yes);  // reminded again
-  ASSERT_TRUE(mm().DOOPENFILE_MB(file.string())) << testing::PrintToString(box_texts());
-  ASSERT_FALSE(box_texts().empty());
-  EXPECT_TRUE(box_texts()[0].starts_with(kVersionShown + file.string())) << box_texts()[0];
-  EXPECT_EQ(formula::mbset().members.at(0).PAMOUNT, "8");
-  script->clear();
-  script->answer({MsgAnswer::No, MsgAnswer::No});
-  ASSERT_TRUE(mm().FILECLOSE());
+  opens_in_the_waiting_version(file, {MsgAnswer::No, MsgAnswer::No});
 }
 
 // The same with a formula of the set damaged, and Hayır to the question
@@ -1177,13 +1193,7 @@ TEST_F(SetFolders, AnOpenThatFailsTellsNoWaitingVersion) {
 // why and, after that, what its settling did, with no word of the version it
 // was to show. With the formula whole again, the set opens in that version.
 TEST_F(SetFolders, AnOpenThatFailsOnAnUnreadableFormulaTellsNoWaitingVersion) {
-  const fs::path stick = test::fresh_dir("USB");
-  const fs::path file = stick / "MILL.QEN";
-  fs::rename(saved_set("MILL"), file);
-  kill_set_save_at(file, "put BR1.QXD", "8", "16.000");
-  test::ScopedIoFault full([&](io_testing::Step step, const fs::path& p) {
-    return step == io_testing::Step::Write && p.parent_path() == stick ? ENOSPC : 0;
-  });
+  const fs::path file = mill_waiting_on_a_full_stick();
   // The killed save put BR1 only; BR3 keeps its bytes from before it.
   const fs::path damaged = data_folder() / "BR3.QXD";
   const std::string whole = test::read_file(damaged);
@@ -1202,15 +1212,8 @@ TEST_F(SetFolders, AnOpenThatFailsOnAnUnreadableFormulaTellsNoWaitingVersion) {
   EXPECT_FALSE(mm().loaded());
 
   ASSERT_TRUE(write_file_atomically(damaged, whole));
-  script->clear();
-  script->answer(MsgAnswer::Yes);  // reminded again
-  ASSERT_TRUE(mm().DOOPENFILE_MB(file.string())) << testing::PrintToString(box_texts());
-  ASSERT_FALSE(box_texts().empty());
-  EXPECT_TRUE(box_texts()[0].starts_with(kVersionShown + file.string())) << box_texts()[0];
-  EXPECT_EQ(formula::mbset().members.at(0).PAMOUNT, "8");
-  script->clear();
-  script->answer(MsgAnswer::Yes);  // close without the prices it took (the waiting save cannot be ended)
-  ASSERT_TRUE(mm().FILECLOSE());
+  // Closed without the prices the set took (the waiting save cannot be ended).
+  opens_in_the_waiting_version(file, {MsgAnswer::Yes});
 }
 
 // A set opened from a disk mounted read-only with no save waiting, or whose
