@@ -191,8 +191,9 @@ std::string lock_name_taken(const std::filesystem::path& file);
 bool is_lock_file_name(const std::string& name);
 // Removes the lock files of a folder that no program holds: what a killed
 // program left beside its files. Only an empty regular file is one (the
-// programs lock its bytes and never write them); a user's file with bytes
-// under such a name stays, here and when a guard or hold lets go.
+// programs lock its bytes and never write them): a user's empty file under
+// such a name goes too; one with bytes stays, here and when a guard or hold
+// lets go.
 void remove_stale_lock_files(const std::filesystem::path& folder);
 
 namespace file_guard_testing {
