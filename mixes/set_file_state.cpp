@@ -326,15 +326,19 @@ void SetFileState::saved_into(const fs::path& file, FileGuard guard) {
   std::string why;
   int err = 0;
   if (!guard.attached() && !guard.attach(file, FileGuard::Use::Alone, &why, &err)) {
-    // Saved all the same: the set stays on its new file, unlocked.
+    // Saved all the same: the set stays on its new file, unlocked. What stands
+    // at the lock file's name the user clears first, or no open locks the set.
     if (!why.empty() && why.back() == '.') why.pop_back();
     const std::string lock = FileGuard::lock_file_of(file).filename().string();
-    pass_on(tell_, warning_notice(GETFILENAME2(file) + " kaydedildi; ancak set bu dosyada başka programlara karşı "
-                                  "korunmuyor: " +
-                                  (err ? "gizli kilit dosyası " + lock + " oluşturulamadı (" + os_error_text(err) + ")"
-                                       : why) +
-                                  ". Set kapanana dek başka bir program da onu açıp kaydedebilir; seti kapatıp yeniden "
-                                  "açınız (kilit alınabildiğinde set yeniden korunur)."));
+    const std::string taken = lock_name_taken(file);
+    const std::string unlocked =
+        !taken.empty() ? taken + "; sonra seti kapatıp yeniden açınız: set böylece yeniden korunur. O zamana dek "
+                                 "başka bir program da seti açıp kaydedebilir."
+                       : (err ? "gizli kilit dosyası " + lock + " oluşturulamadı (" + os_error_text(err) + ")" : why) +
+                             ". Set kapanana dek başka bir program da onu açıp kaydedebilir; seti kapatıp yeniden "
+                             "açınız (kilit alınabildiğinde set yeniden korunur).";
+    pass_on(tell_, warning_notice(GETFILENAME2(file) +
+                                  " kaydedildi; ancak set bu dosyada başka programlara karşı korunmuyor: " + unlocked));
     read_only_disk_ = err == EROFS;
     // The file as written, for the save once the disk takes a lock again.
     if (read_only_disk_) guard.remember(identity_of(file));

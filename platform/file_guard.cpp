@@ -294,6 +294,10 @@ Take take_lock_file(const fs::path& file, bool alone, int* fd, int* err) {
   for (int tries = 0; tries < 20; ++tries) {
     if (const int e = file_guard_testing::lock_file_fault ? file_guard_testing::lock_file_fault(lock) : 0)
       return *err = e, Take::Failed;
+    // What is no regular file (a folder, a link, a FIFO, a device) is no lock
+    // file: it is neither followed nor opened, and only the user can clear it.
+    if (struct stat there {}; ::lstat(lock.c_str(), &there) == 0 && !S_ISREG(there.st_mode))
+      return *err = S_ISDIR(there.st_mode) ? EISDIR : S_ISLNK(there.st_mode) ? ELOOP : EEXIST, Take::Failed;
     int at = ::open(lock.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (at < 0 && errno == ENOENT) {
       at = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -315,7 +319,7 @@ Take take_lock_file(const fs::path& file, bool alone, int* fd, int* err) {
       return *err = e, Take::Failed;
     }
     struct stat held {}, now {};
-    if (::fstat(at, &held) == 0 && ::lstat(lock.c_str(), &now) == 0 && same_file(held, now)) {
+    if (::fstat(at, &held) == 0 && S_ISREG(held.st_mode) && ::lstat(lock.c_str(), &now) == 0 && same_file(held, now)) {
       *fd = at;
       return Take::Taken;
     }
@@ -324,11 +328,14 @@ Take take_lock_file(const fs::path& file, bool alone, int* fd, int* err) {
   return Take::Failed;
 }
 
-// The user knows the data file, not the lock file beside it.
+// The user knows the data file, not the lock file beside it; that one is
+// named only when what stands at its name is for the user to clear.
 std::string refusal(const fs::path& file, Take take, int err) {
   const std::string name = file.filename().string();
   if (take == Take::Saving) return saving_elsewhere(file);
   if (take == Take::Held) return name + " dosyası başka bir programda açık.";
+  if (const std::string taken = lock_name_taken(file); !taken.empty())
+    return name + " dosyası kilitlenemedi: " + taken + ".";
   return name + " dosyası kilitlenemedi" + (err ? ": " + os_error_text(err) : ".");
 }
 
@@ -434,6 +441,14 @@ void set_save_wait_notice(std::function<void(bool waiting)> notice) {
 std::function<void(bool waiting)> save_wait_notice() {
   const std::lock_guard lock(notice_mutex);
   return wait_notice();
+}
+
+std::string lock_name_taken(const fs::path& file) {
+  const fs::path lock = FileGuard::lock_file_of(file);
+  struct stat there {};
+  if (::lstat(lock.c_str(), &there) != 0 || S_ISREG(there.st_mode)) return {};
+  return "gizli kilit dosyasının yerinde " + not_a_file_text(there.st_mode) + " var: " + lock.string() +
+         ". Onu siliniz ya da adını değiştiriniz";
 }
 
 bool is_lock_file_name(const std::string& name) {

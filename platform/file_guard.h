@@ -12,7 +12,9 @@
 //   it, exclusive while one has it for itself alone;
 //   byte 1, the save lock: exclusive for the moments of a check and a save.
 // The last guard to let go removes the lock file; one left behind by a killed
-// program is simply taken over by the next.
+// program is simply taken over by the next. What is no regular file under its
+// name (a folder, a link) is no lock file: nothing locks the data file until
+// the user clears it, and the refusal says where (lock_name_taken).
 //
 // A removable disk pulled and plugged back in (or a folder put back from a
 // copy) gives its files new device and inode numbers, and the guard's lock is
@@ -82,7 +84,9 @@ public:
   // file as it is now. False with the reason in *error when another program
   // has the file in a way this use excludes, or the lock file cannot be made
   // (then its errno in *os_error, when given; else 0 there). The reason names
-  // the data file, never the hidden lock file.
+  // the data file; the hidden lock file only when something that is no
+  // regular file stands at its name (see lock_name_taken), which the user has
+  // to clear: EISDIR, ELOOP or EEXIST (a FIFO, a device, a socket) then.
   bool attach(const std::filesystem::path& file, Use use, std::string* error, int* os_error = nullptr);
   // Lets go of the locks; the last guard of the file removes the lock file,
   // and so does a guard whose lock file was replaced, when nobody holds the one
@@ -137,7 +141,7 @@ public:
   SaveHold(SaveHold&& other) noexcept;
   SaveHold& operator=(SaveHold&& other) noexcept;
 
-  // False with the reason in *error, naming the data file, when another
+  // False with the reason in *error, worded as attach words it, when another
   // program has `file` (which need not exist) open in a way `use` excludes or
   // its save does not end in time, or the lock file cannot be made (then its
   // errno in *os_error, when given; else 0 there). A hold held lets go first.
@@ -175,12 +179,21 @@ void set_save_wait_notice(std::function<void(bool waiting)> notice);
 // The notice set now (to be wrapped by one that adds to it).
 std::function<void(bool waiting)> save_wait_notice();
 
+// When something that is no regular file (a folder, a link, a FIFO, a device,
+// a socket) stands at the name of `file`'s lock file, so that no program can
+// lock `file` until the user removes it: what it is and where, and what to do,
+// without a closing stop ("gizli kilit dosyasının yerinde bir klasör var:
+// <lock file>. Onu siliniz ya da adını değiştiriniz"). Empty when a regular
+// file or nothing stands there.
+std::string lock_name_taken(const std::filesystem::path& file);
+
 // A name of the lock files above.
 bool is_lock_file_name(const std::string& name);
 // Removes the lock files of a folder that no program holds: what a killed
 // program left beside its files. Only an empty regular file is one (the
-// programs lock its bytes and never write them); a user's file with bytes
-// under such a name stays, here and when a guard or hold lets go.
+// programs lock its bytes and never write them): a user's empty file under
+// such a name goes too; one with bytes stays, here and when a guard or hold
+// lets go.
 void remove_stale_lock_files(const std::filesystem::path& folder);
 
 namespace file_guard_testing {

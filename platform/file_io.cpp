@@ -115,6 +115,7 @@ bool remove_file_at(int dirfd, const std::string& name, const fs::path& shown) {
 std::string not_a_file_text(mode_t mode) {
   if (S_ISREG(mode)) return {};
   if (S_ISDIR(mode)) return "bir klasör";
+  if (S_ISLNK(mode)) return "bir sembolik bağlantı";
   if (S_ISFIFO(mode)) return "bir adlandırılmış boru (FIFO)";
   if (S_ISCHR(mode)) return "bir karakter aygıtı";
   if (S_ISBLK(mode)) return "bir blok aygıtı";

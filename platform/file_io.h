@@ -33,7 +33,8 @@ bool rename_file_at(int dirfd, const std::string& from, const std::string& to, c
 bool remove_file_at(int dirfd, const std::string& name, const std::filesystem::path& shown);
 // What stands at a path instead of a regular file, in the users' words ("bir
 // klasör", "bir adlandırılmış boru (FIFO)", "bir karakter aygıtı", "bir blok
-// aygıtı", "bir soket"); empty for a regular file.
+// aygıtı", "bir soket"; as lstat shows it, "bir sembolik bağlantı"); empty for
+// a regular file.
 std::string not_a_file_text(mode_t mode);
 // What a symbolic link that leads to nothing is, in the same words: "bir
 // bağlantı; gösterdiği dosya yok (<its target>)"; empty for anything else.

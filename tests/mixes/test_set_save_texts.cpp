@@ -4,16 +4,19 @@
 // promises what the next settling really does; a Farklı Kaydet into a new name
 // makes no lock file there before the file exists, and fails with every file
 // old when another program takes the name meanwhile; a target being saved by
-// another program is told so. And what a later settling says of a save that
+// another program is told so; what stands at a lock file's name is named for
+// the user to clear. And what a later settling says of a save that
 // died or waits: a save cut off before its record, a set file that cannot be
 // written now (and why, in the start's line), a first save into an empty folder.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "common/settled_sets.h"
@@ -318,6 +321,81 @@ TEST_F(SetSaveTexts, ANewFileThatCannotBeLockedOnceWrittenIsTheSetsAllTheSame) {
   EXPECT_EQ(mm().set_file(), target);
   EXPECT_TRUE(fs::exists(target));
   script->clear();
+  ASSERT_TRUE(mm().FILECLOSE());
+}
+
+// Something that is no regular file at the new set file's lock name (a folder
+// left on a stick, a link, a FIFO): the save stands, and its warning names the
+// thing and says what to do first; until it is gone the set opens nowhere and
+// the refusal says the same; once it is gone the set opens, locked again.
+TEST_F(SetSaveTexts, WhatStandsAtASetFilesLockNameIsNamedUntilTheUserClearsIt) {
+  struct Thing {
+    const char* what;
+    const char* words;
+    std::function<void(const fs::path&)> make;
+  };
+  const Thing things[] = {
+      {"a folder", "bir klasör", [](const fs::path& p) { fs::create_directory(p); }},
+      {"a link", "bir sembolik bağlantı",
+       [this](const fs::path& p) {
+         put(sets / "notlar.lock", "");
+         fs::create_symlink(sets / "notlar.lock", p);
+       }},
+      {"a FIFO", "bir adlandırılmış boru (FIFO)", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+  };
+  int n = 3;
+  for (const Thing& thing : things) {
+    SCOPED_TRACE(thing.what);
+    const std::string name = "YENI" + std::to_string(n++) + ".QEN";
+    const fs::path target = sets / name, lock = FileGuard::lock_file_of(target);
+    thing.make(lock);
+    const std::string taken = std::string("gizli kilit dosyasının yerinde ") + thing.words + " var: " +
+                              lock.string() + ". Onu siliniz ya da adını değiştiriniz";
+    open_and_change();
+    mm().hooks.choose_save_as = [&](const std::string&) { return target.string(); };
+    script->answer(MsgAnswer::Yes);  // the formulas
+    EXPECT_TRUE(mm().FILESAVEAS());
+    ASSERT_FALSE(box_texts().empty());
+    EXPECT_EQ(box_texts().back(), name + " kaydedildi; ancak set bu dosyada başka programlara karşı korunmuyor: " +
+                                      taken + "; sonra seti kapatıp yeniden açınız: set böylece yeniden korunur. O "
+                                              "zamana dek başka bir program da seti açıp kaydedebilir.");
+    EXPECT_EQ(mm().set_file(), target);
+    script->clear();
+    ASSERT_TRUE(mm().FILECLOSE());
+
+    EXPECT_FALSE(mm().DOOPENFILE_MB(target.string()));
+    EXPECT_EQ(box_texts(), std::vector<std::string>{name + " veri dosyası açılamadı! : " + name +
+                                                    " dosyası kilitlenemedi: " + taken + "."});
+    EXPECT_FALSE(mm().loaded());
+    EXPECT_TRUE(fs::exists(fs::symlink_status(lock)));
+
+    fs::remove(lock);
+    script->clear();
+    ASSERT_TRUE(mm().DOOPENFILE_MB(target.string())) << testing::PrintToString(box_texts());
+    FileGuard theirs;
+    std::string why;
+    EXPECT_FALSE(theirs.attach(target, FileGuard::Use::Shared, &why));
+    EXPECT_EQ(why, name + " dosyası başka bir programda açık.");
+    ASSERT_TRUE(mm().FILECLOSE());
+  }
+}
+
+// A link at a formula's lock name: the set's Kaydet is refused before anything
+// is written, naming the link and what to do.
+TEST_F(SetSaveTexts, ALinkAtAFormulasLockNameRefusesTheSetsSaveAndNamesIt) {
+  const fs::path lock = FileGuard::lock_file_of(br(1));
+  fs::create_symlink(data_folder() / "yok.lock", lock);
+  open_and_change();
+  const auto before = on_disk();
+  script->answer(MsgAnswer::Yes);  // the formulas
+  EXPECT_FALSE(mm().FILESAVE());
+  EXPECT_EQ(error_box(), "BR1.QXD dosyası kaydedilemedi! : BR1.QXD dosyası kilitlenemedi: gizli kilit dosyasının "
+                         "yerinde bir sembolik bağlantı var: " +
+                             lock.string() + ". Onu siliniz ya da adını değiştiriniz.");
+  EXPECT_EQ(on_disk(), before);
+  EXPECT_TRUE(fs::is_symlink(lock));
+  script->clear();
+  script->answer({MsgAnswer::No, MsgAnswer::No});
   ASSERT_TRUE(mm().FILECLOSE());
 }
 

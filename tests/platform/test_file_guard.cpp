@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/atomic_file.h"
 #include "platform/file_guard.h"
 #include "platform/file_io.h"
+#include "support/not_a_file.h"
 #include "support/other_program.h"
 #include "support/test_env.h"
 
@@ -341,6 +343,73 @@ TEST_F(FileGuardTest, OnlyAnEmptyLockFileNobodyHoldsIsRemoved) {
   fs::rename(copy, lock);
   guard.release();
   EXPECT_EQ(test::read_file(lock), "benim");
+}
+
+// Something that is no regular file at a lock file's name is no lock file:
+// an attach, a hold and a save whose lock file it replaced are refused with
+// its path and what to do, nothing follows or removes it, and once the user
+// has removed it the file locks again.
+TEST_F(FileGuardTest, WhatIsNoRegularFileAtTheLockNameIsNamedForTheUserToClear) {
+  using U = FileGuard::Use;
+  struct Thing {
+    const char* what;
+    const char* words;
+    std::function<bool(const fs::path&)> make;
+  };
+  const fs::path empty = dir / "bos.lock";
+  ASSERT_TRUE(write_file_atomically(empty, ""));
+  const Thing things[] = {
+      {"a folder", "bir klasör", [](const fs::path& p) { return fs::create_directory(p); }},
+      {"a link to an empty file", "bir sembolik bağlantı",
+       [&](const fs::path& p) {
+         fs::create_symlink(empty, p);
+         return true;
+       }},
+      {"a link that leads nowhere", "bir sembolik bağlantı",
+       [&](const fs::path& p) {
+         fs::create_symlink(dir / "yok", p);
+         return true;
+       }},
+      {"a FIFO", "bir adlandırılmış boru (FIFO)", test::make_fifo},
+      {"a socket", "bir soket", test::make_socket},
+  };
+  const fs::path lock = FileGuard::lock_file_of(file);
+  for (const Thing& thing : things) {
+    SCOPED_TRACE(thing.what);
+    const std::string refused = "ORNEK.QXD dosyası kilitlenemedi: gizli kilit dosyasının yerinde " +
+                                std::string(thing.words) + " var: " + lock.string() +
+                                ". Onu siliniz ya da adını değiştiriniz.";
+    // Put there while a guard held the lock file, and there before any guard.
+    FileGuard mine;
+    std::string why;
+    ASSERT_TRUE(mine.attach(file, U::Shared, &why)) << why;
+    fs::remove(lock);
+    ASSERT_TRUE(thing.make(lock));
+    const std::string look = test::look_of(lock);
+    EXPECT_EQ(mine.save({}, replace_with("mine"), &why), FileGuard::SaveOutcome::Busy);
+    EXPECT_EQ(why, refused);
+    EXPECT_EQ(test::read_file(file), "read");
+    for (const U use : {U::Shared, U::Alone}) {
+      FileGuard guard;
+      why.clear();
+      EXPECT_FALSE(guard.attach(file, use, &why));
+      EXPECT_EQ(why, refused);
+      SaveHold hold;
+      why.clear();
+      EXPECT_FALSE(hold.take(file, use, &why));
+      EXPECT_EQ(why, refused);
+    }
+    mine.release();
+    remove_stale_lock_files(dir);
+    EXPECT_EQ(test::look_of(lock), look);
+    EXPECT_EQ(test::read_file(empty), "");
+
+    fs::remove(lock);
+    FileGuard again, theirs;
+    ASSERT_TRUE(again.attach(file, U::Alone, &why)) << why;
+    EXPECT_FALSE(theirs.attach(file, U::Shared, &why));
+    EXPECT_EQ(why, kOpenElsewhere);
+  }
 }
 
 // Another program opened the file on the disk plugged back in before this
