@@ -10,6 +10,7 @@
 #include "platform/cp1254.h"
 
 #include <optional>
+#include <utility>
 
 namespace zeva::formula {
 
@@ -579,6 +580,18 @@ Row MATDUZELT(const std::string& name, Row row) {
   for (auto& c : row)
     if (!is_blank(c)) c = fmt4(MROUND(cell_value(c) / 1000.0, 4));
   return row;
+}
+
+bool open_data_table(DbfTable& table, const std::filesystem::path& file, OpenOptions options, std::string* saving) {
+  saving->clear();
+  // A save that ended just before it was looked for is tried once more: the
+  // table may have been let go with the save.
+  for (bool again = true;;) {
+    if (table.open(file, options)) return true;
+    if (!table.status() || table.status()->code != TableError::Locked) return false;
+    if (save_held_elsewhere(file, saving)) return false;
+    if (!std::exchange(again, false)) return false;
+  }
 }
 
 bool read_formula(DbfTable& table, const ReadOptions& options, ReadResult* out) {

@@ -351,9 +351,11 @@ bool save_open_data_file(DbfTable& table, OpenFormula& f, Notice* failure, FileG
   // A solve that found no optimum leaves figures of its last basis in the solution
   // columns: they are not a solution to keep.
   const bool ok = save_formula_file(file, f, has_solution_to_save(f), &why, guard, overwrite);
-  if (!table.open(file, opts) && why.empty())
+  // Another program may have begun to save the file since.
+  std::string saving;
+  if (!open_data_table(table, file, opts, &saving) && why.empty())
     fail(&why, file.filename().string() + " veri dosyası açılamadı! : " +
-                   (table.status() ? table.status()->text() : std::string()));
+                   (!saving.empty() ? saving : table.status() ? table.status()->text() : std::string()));
   if (failure) *failure = why;
   return ok;
 }

@@ -81,20 +81,29 @@ void SFD_MANUPLATION::close_table() {
   OFAKTPROBDBF.reset();
 }
 
-bool SFD_MANUPLATION::SFDATAFOPEN(const std::string& cFile) {
+fs::path SFD_MANUPLATION::data_file(const std::string& cFile) {
   const fs::path path = resolve_data_file(cFile, &failure);
-  if (path.empty()) return false;
   // Only where nothing stands under the name is the file missing: a folder, a
   // FIFO, a device, a socket or a link that leads nowhere is refused by the
   // table layer with what it is.
-  if (!name_taken(path)) {
+  if (!path.empty() && !name_taken(path)) {
     failure = {"Uyarı...", path.filename().string() + " dosyası bulunamıyor..!", MsgIcon::Exclamation};
-    return false;
+    return {};
   }
+  return path;
+}
+
+bool SFD_MANUPLATION::SFDATAFOPEN(const std::string& cFile) {
+  saving_elsewhere_ = false;
+  const fs::path path = data_file(cFile);
+  if (path.empty()) return false;
   close_table();
   auto t = std::make_unique<DbfTable>();
-  if (!t->open(path, OpenOptions{.exact_count = true})) {
-    failure = open_failure_notice(path.filename().string(), t->status() ? t->status()->text() : std::string());
+  std::string saving;
+  if (!open_data_table(*t, path, OpenOptions{.exact_count = true}, &saving)) {
+    saving_elsewhere_ = !saving.empty();
+    failure = open_failure_notice(path.filename().string(),
+                                  saving_elsewhere_ ? saving : t->status() ? t->status()->text() : std::string());
     return false;
   }
   OFAKTPROBDBF = std::move(t);

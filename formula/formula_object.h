@@ -56,9 +56,18 @@ public:
 
   // Opens the data file exclusively into OFAKTPROBDBF (closing one already open).
   // Missing file: "<name> dosyası bulunamıyor..!" ("Uyarı..."); failed open:
-  // "<name> veri dosyası açılamadı! : <error>" ("Hata...").
+  // "<name> veri dosyası açılamadı! : <error>" ("Hata..."). A table in use
+  // while another program saves the file waits for that save (open_data_table);
+  // one that still holds it is the error ("... kaydediyor; ..."), and
+  // saving_elsewhere() says so.
   bool SFDATAFOPEN(const std::string& cFile);
   void close_table();
+  // The data file of cFile, where it stands (resolve_data_file); empty, with
+  // SFDATAFOPEN's refusal in `failure`, when there is none.
+  std::filesystem::path data_file(const std::string& cFile);
+  // The last open of the data file failed because another program's save held
+  // it: the formula is busy, not unreadable.
+  bool saving_elsewhere() const { return saving_elsewhere_; }
 
   // Reads the open table into the object (reference refresh when MATSOURCEFLAG).
   bool AKTPRODIZOLUSTUR();
@@ -89,6 +98,7 @@ private:
   WindowHandle owner_ = nullptr;
   bool placeholder_ = false;
   bool object_changed_ = false;  // LFDEG
+  bool saving_elsewhere_ = false;
   std::filesystem::path file_;  // the file OFAKTPROBDBF was opened on
   std::optional<FileIdentity> read_;
 };

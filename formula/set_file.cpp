@@ -251,7 +251,7 @@ std::string unreadable_question(const SetRow& row) {
 
 std::optional<std::vector<SetMember>> READFASOBJARR(const std::vector<SetRow>& rows, WindowHandle oOwner,
                                                     const SkipUnreadable& skip, const ObjectReuse& reuse,
-                                                    const ConfirmConversion& confirm) {
+                                                    const ConfirmConversion& confirm, Notice* busy) {
   std::vector<SetMember> result;
   auto placeholder = [&](const SetRow& row) {
     auto p = std::make_shared<SFD_MANUPLATION>(oOwner);
@@ -271,6 +271,9 @@ std::optional<std::vector<SetMember>> READFASOBJARR(const std::vector<SetRow>& r
       if (obj->RESULT == 1) {
         m.unreadable = false;
         m.object = std::move(obj);
+      } else if (obj->saving_elsewhere()) {
+        if (busy) *busy = obj->failure;
+        return std::nullopt;
       } else {
         if (!skip || !skip(obj->failure, unreadable_question(row))) return std::nullopt;
         m.unreadable = true;
@@ -329,6 +332,7 @@ namespace {
 // One file a save of the set rewrites.
 struct SavedFile {
   fs::path path;
+  std::string name;                   // a formula's data-file name in the set file
   FileGuard* guard = nullptr;         // checks and locks the file for the save; null: none
   SFD_MANUPLATION* object = nullptr;  // a formula's object; null for the set file
   bool fresh = false;                 // the set file is built new, not from a copy of the file there
@@ -453,12 +457,7 @@ bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::Ov
   if (left) *left = {};
   std::vector<SavedFile> files;
   std::vector<std::unique_ptr<FileGuard>> guards;
-  auto let_go = [&] {
-    for (SavedFile& f : files)
-      if (f.object) f.object->close_table();
-  };
   auto refuse = [&](const Notice& why) {
-    let_go();
     if (failure) *failure = why;
     return false;
   };
@@ -468,23 +467,20 @@ bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::Ov
     SavedFile f;
     f.object = o;
     f.written = o->changed_parts();
-    // Held open alone until the save is over: a file another program has open
-    // is not replaced under it.
-    if (!o->SFDATAFOPEN(set.members[i].DFPAN)) return refuse(o->failure);
-    f.path = o->OFAKTPROBDBF->path();
+    f.name = set.members[i].DFPAN;
+    f.path = o->data_file(f.name);
+    if (f.path.empty()) return refuse(o->failure);
     Notice why;
-    if (!prepare_formula_write(f.path, *o, o->has_solution(), false, &f.write, &why)) {
-      o->close_table();
-      return refuse(why);
-    }
-    if (f.staged() && o->read_identity()) {
+    if (!prepare_formula_write(f.path, *o, o->has_solution(), false, &f.write, &why)) return refuse(why);
+    // Every file the save writes is saved under its guard: its save lock is
+    // held whenever its table is (below). One not read from its file is
+    // checked against the file as it is now.
+    if (f.staged()) {
       auto guard = std::make_unique<FileGuard>();
       std::string busy;
-      if (!guard->attach(f.path, FileGuard::Use::Shared, &busy)) {
-        o->close_table();
+      if (!guard->attach(f.path, FileGuard::Use::Shared, &busy))
         return refuse({"Hata...", f.path.filename().string() + " dosyası kaydedilemedi! : " + busy, MsgIcon::Stop});
-      }
-      guard->remember(*o->read_identity());
+      if (o->read_identity()) guard->remember(*o->read_identity());
       f.guard = guard.get();
       guards.push_back(std::move(guard));
     }
@@ -516,14 +512,27 @@ bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::Ov
   const SavedFile* at = nullptr;
   CommitState state;
   std::string warning;
+  // The formula files are held open alone while they are replaced (a file
+  // another program has open is not replaced under it), taken only once every
+  // save lock is held and every check made and question asked, and let go
+  // before the locks are: another program that finds such a table in use
+  // finds its save lock held too, and waits for the save.
+  Notice not_opened;
+  const auto save_files = [&] {
+    bool opened = true;
+    for (SavedFile& f : files)
+      if (opened && f.object && f.staged() && !(opened = f.object->SFDATAFOPEN(f.name))) not_opened = f.object->failure;
+    const bool saved = opened && replace_together(set, files, &reason, &at, &state, &warning);
+    for (SavedFile& f : files)
+      if (f.object) f.object->close_table();
+    return saved;
+  };
   const FileGuard::SaveOutcome outcome =
-      any_formula ? save_guarded(files, 0, overwrite,
-                                 [&] { return replace_together(set, files, &reason, &at, &state, &warning); }, &reason,
-                                 &at)
-                  : FileGuard::SaveOutcome::Saved;
+      any_formula ? save_guarded(files, 0, overwrite, save_files, &reason, &at) : FileGuard::SaveOutcome::Saved;
   if (reopen) set_file->open->open(set_file->path, *reopen);
+  // A formula file that could not be opened: nothing was written.
+  if (!not_opened.empty()) return refuse(not_opened);
   if (outcome != FileGuard::SaveOutcome::Saved) {
-    let_go();
     // A failure of no one file (the data folder's, the record's) is the set's.
     if (at) save_outcome(at->path, outcome, overwrite, reason, failure);
     else if (failure) *failure = error_notice("Set kaydedilemedi! : " + reason);
@@ -536,7 +545,6 @@ bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::Ov
     if (left) *left = std::move(state);
     return false;
   }
-  let_go();
   for (SavedFile& f : files) {
     if (!f.object) continue;
     formula_written(*f.object, f.write);

@@ -85,9 +85,13 @@ bool DOSAVE(const SetDocument& set, DbfTable& set_file, FileGuard* guard = nullp
 using ObjectReuse = std::function<std::shared_ptr<SFD_MANUPLATION>(const SetRow&)>;
 using SkipUnreadable = std::function<bool(const Notice& why, const std::string& question)>;
 // `confirm` is asked before a formula file of an older layout is converted.
+// A formula that another program is saving now (its save did not end within
+// the allowance of save waits: SFD_MANUPLATION::saving_elsewhere) is busy,
+// not unreadable: the load is abandoned (nullopt) without a question, its box
+// in *busy when given.
 std::optional<std::vector<SetMember>> READFASOBJARR(const std::vector<SetRow>& rows, WindowHandle oOwner,
                                                     const SkipUnreadable& skip, const ObjectReuse& reuse = {},
-                                                    const ConfirmConversion& confirm = {});
+                                                    const ConfirmConversion& confirm = {}, Notice* busy = nullptr);
 // "<code>(<file>) Kod'lu formül okunamadı!", what going on does with the row,
 // and "Buna rağmen, devam edilsin mi?".
 std::string unreadable_question(const SetRow& row);
@@ -133,8 +137,12 @@ bool save_set_file(const SetDocument& set, const SetFileSave& file, const FileGu
 // its saved solution when it has one) are written beside the live files and put
 // in place all or none, also when the program dies half-way, wherever the set
 // file lies (the data folder's record holds the change; a set file of another
-// folder is written last, from its copy there). Each formula file
-// is held open alone meanwhile and saved under its guard; a file another
+// folder is written last, from its copy there). Each formula file it writes
+// is saved under its guard, and held open alone while it is replaced: its
+// table is taken only once every save lock is held and every check made (a
+// table that cannot be opened then is told as its open, "<name> veri dosyası
+// açılamadı! : ...", nothing written), and let go before the locks, so that
+// another program finding it in use waits for the save. A file another
 // program has changed since it was read is overwritten only when `overwrite`
 // says so. On success (with *failure a warning when the set file's disk did not
 // confirm the write) the objects' LFDEG, their changed flags and the set's

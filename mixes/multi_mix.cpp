@@ -218,7 +218,9 @@ bool MultiMix::load_set(const std::string& name, const std::vector<fm::SetRow>& 
     tell(why);
     return asked(question);
   };
-  auto members = fm::READFASOBJARR(rows, owner, skip, reuse, [this](const std::string& q) { return asked(q, MsgIcon::Question); });
+  Notice busy;
+  auto members = fm::READFASOBJARR(
+      rows, owner, skip, reuse, [this](const std::string& q) { return asked(q, MsgIcon::Question); }, &busy);
   // Read from its file, or kept from the set loaded now (rebuilt from edits or
   // from the set's solution, which have no file read behind them).
   auto was_kept = [&](const std::shared_ptr<fm::SFD_MANUPLATION>& o) {
@@ -227,8 +229,11 @@ bool MultiMix::load_set(const std::string& name, const std::vector<fm::SetRow>& 
   const auto usable = members ? std::count_if(members->begin(), members->end(), [&](const fm::SetMember& m) {
     return m.object && !m.object->placeholder() && (m.object->RESULT == 1 || was_kept(m.object));
   }) : 0;
-  if (!members || usable < 2) {
-    tell_info("Yeter sayıda formül okunmadı...");
+  if (!busy.empty() || !members || usable < 2) {
+    // A formula another program is saving now is busy, not unreadable: a set
+    // file is refused as one whose formulas are at work.
+    if (busy.empty()) tell_info("Yeter sayıda formül okunmadı...");
+    else tell(keep || name == kUnnamedSet ? busy : formulas_at_work_notice(name));
     if (!keep) {
       file_.close();
       caption(kMbNoSetCaption);
@@ -501,12 +506,11 @@ bool MultiMix::DOOPENFILE_MB(const std::string& chosen) {
   READSETDATA();
   // Another program is saving formulas of the set (with another set of them),
   // or settling such a save, now: they are not read half-way.
-  if (file_.formulas_at_work(mbset())) {
+  if (const std::optional<Notice> at_work = file_.formulas_at_work(mbset())) {
     file_.close();
     mbset().members.clear();
     if (on_open.not_opened) tell(*on_open.not_opened);
-    tell(error_notice(name + " seti açılamadı: formüllerinin bir kaydetmesi şu anda başka bir programda sürüyor; "
-                             "biraz sonra yeniden deneyiniz."));
+    tell(*at_work);
     return false;
   }
   // What the settling did, with why the set shows a waiting save's version,

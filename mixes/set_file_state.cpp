@@ -35,6 +35,14 @@ bool read_set_bytes(fm::SetDocument& set, const std::string& bytes, const Notice
   return ok;
 }
 
+// The box of the set `file` that is not opened, and why.
+Notice not_opened(const fs::path& file, const std::string& why) {
+  return error_notice(GETFILENAME(file.string()) + " seti açılamadı: " + why);
+}
+
+// What another program's change that could not be settled left: its refusal.
+std::string half_done(const std::string& why) { return "yarım kalmış bir kaydetme tamamlanamadı!\r\n\r\n" + why; }
+
 // The waiting save `w` waits for the set file `file`.
 bool waits_for(const WaitingSave& w, const fs::path& file) {
   std::error_code ec;
@@ -45,6 +53,11 @@ bool waits_for(const WaitingSave& w, const fs::path& file) {
 }
 
 } // namespace
+
+Notice formulas_at_work_notice(const fs::path& file) {
+  return not_opened(file, "formüllerinin bir kaydetmesi şu anda başka bir programda sürüyor; biraz sonra yeniden "
+                          "deneyiniz.");
+}
 
 std::optional<Notice> folder_gone_notice(const fs::path& file, bool own) {
   std::error_code ec;
@@ -68,32 +81,38 @@ bool SetFileState::settle_set_folders(const fs::path& file, std::vector<WaitingS
   std::string why;
   std::vector<SettledSet> done;
   const fs::path data = folder_set().DATAFOLDER;
-  if (waiting) waiting->clear();
-  // A copy of a waiting save's set file (a copy of its stick, a backup) gets
-  // the save's bytes only when the user says so.
-  const bool ok = fm::settle_data_folder(data, &why, &done, waiting, file, [this](const fs::path& copy, const fs::path& target) {
-    return asked_yes(ask_, copy_overwrite_question(copy, target));
-  });
+  // Another program is saving this set file, or settling a save of it, now:
+  // the set is not read half-way. It is waited for (within the open's
+  // allowance, as a save waits for another program's), and what it left,
+  // were it killed meanwhile, settled then.
+  std::error_code ec;
+  const auto at_work = [&] {
+    const std::vector<fs::path> busy = files_at_work(data);
+    return std::any_of(busy.begin(), busy.end(), [&](const fs::path& b) { return b == file || fs::equivalent(b, file, ec); });
+  };
+  bool ok = true, still_at_work = false;
+  do {
+    if (waiting) waiting->clear();
+    // A copy of a waiting save's set file (a copy of its stick, a backup) gets
+    // the save's bytes only when the user says so.
+    ok = fm::settle_data_folder(data, &why, &done, waiting, file, [this](const fs::path& copy, const fs::path& target) {
+      return asked_yes(ask_, copy_overwrite_question(copy, target));
+    });
+  } while ((still_at_work = at_work()) && wait_for_other_saves([&] { return !at_work(); }));
   // Lock files a killed program left beside the set file (one of a new file a
   // killed Farklı Kaydet never wrote too), and a temporary of it that a write
   // cut off by a pulled disk left, are no program's now.
-  std::error_code ec;
   if (fs::is_directory(file.parent_path(), ec)) {
     remove_stale_lock_files(file.parent_path());
     remove_stale_temporaries_of(file);
   }
   const std::string text = settled_sets_text(data, done);
   const std::optional<Notice> settled = text.empty() ? std::nullopt : std::optional(settled_sets_notice(text, done));
-  // Another program is saving this set file, or settling a save of it, now:
-  // the set is not read half-way.
-  bool at_work = false;
-  for (const fs::path& busy : files_at_work(data)) at_work = at_work || busy == file || fs::equivalent(busy, file, ec);
-  if (at_work || !ok) {
+  if (still_at_work || !ok) {
     pass_on(tell_, settled.value_or(Notice{}));
-    pass_on(tell_, error_notice(GETFILENAME(file.string()) + " seti açılamadı: " +
-                                (at_work ? "bu setin bir kaydetmesi şu anda başka bir programda sürüyor; biraz sonra "
-                                           "yeniden deneyiniz."
-                                         : "yarım kalmış bir kaydetme tamamlanamadı!\r\n\r\n" + why)));
+    pass_on(tell_, not_opened(file, still_at_work ? "bu setin bir kaydetmesi şu anda başka bir programda sürüyor; "
+                                                    "biraz sonra yeniden deneyiniz."
+                                                  : half_done(why)));
     return false;
   }
   // The set file there still holds its bytes from before a save that waits
@@ -122,16 +141,30 @@ bool SetFileState::ask_about_waiting(const fs::path& file, const std::vector<Wai
   return asked;
 }
 
-bool SetFileState::formulas_at_work(const fm::SetDocument& set) const {
-  const std::vector<fs::path> busy = files_at_work(folder_set().DATAFOLDER);
-  if (busy.empty()) return false;
+std::optional<Notice> SetFileState::formulas_at_work(const fm::SetDocument& set) {
+  const fs::path data = folder_set().DATAFOLDER;
   std::error_code ec;
-  return std::any_of(set.members.begin(), set.members.end(), [&](const fm::SetMember& m) {
-    const fs::path formula = fm::resolve_data_file(m.DFPAN, nullptr);
-    return std::any_of(busy.begin(), busy.end(), [&](const fs::path& b) {
-      return b.lexically_normal() == formula.lexically_normal() || fs::equivalent(b, formula, ec);
+  const auto at_work = [&] {
+    const std::vector<fs::path> busy = files_at_work(data);
+    return !busy.empty() && std::any_of(set.members.begin(), set.members.end(), [&](const fm::SetMember& m) {
+      const fs::path formula = fm::resolve_data_file(m.DFPAN, nullptr);
+      return std::any_of(busy.begin(), busy.end(), [&](const fs::path& b) {
+        return b.lexically_normal() == formula.lexically_normal() || fs::equivalent(b, formula, ec);
+      });
     });
-  });
+  };
+  if (!at_work()) return std::nullopt;
+  // Waited for within the open's allowance, as a save waits for another program's.
+  if (!wait_for_other_saves([&] { return !at_work(); })) return formulas_at_work_notice(path_);
+  // What the change left, were its program killed meanwhile, is settled
+  // before the formulas are read.
+  std::string why;
+  std::vector<SettledSet> done;
+  const bool ok = fm::settle_data_folder(data, &why, &done);
+  if (const std::string text = settled_sets_text(data, done); !text.empty())
+    pass_on(tell_, settled_sets_notice(text, done));
+  if (!ok) return not_opened(path_, half_done(why));
+  return std::nullopt;
 }
 
 bool SetFileState::open(const fs::path& file, const Notice* said_first, std::optional<WaitingSave> version) {

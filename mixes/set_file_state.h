@@ -32,6 +32,11 @@ namespace fs = std::filesystem;
 // disk pulled); a Save As names a folder that does not exist (mistyped).
 std::optional<Notice> folder_gone_notice(const fs::path& file, bool own);
 
+// The box of a set that is not opened because another program is saving its
+// formulas now (or settling such a save): "<set> seti açılamadı: formüllerinin
+// bir kaydetmesi şu anda başka bir programda sürüyor; ...".
+Notice formulas_at_work_notice(const fs::path& file);
+
 class SetFileState {
 public:
   // The boxes and questions go through the owner's functions, which the
@@ -64,7 +69,9 @@ public:
   // Settles what a half-done save left, from the data folder's records alone
   // (a waiting save's set file written first, `file` being the set opened),
   // telling what was done; false (told) when it could not be, or when another
-  // program is saving the set file now. The saves whose set file waits go
+  // program's save of the set file (or settling of one) did not end within
+  // the open's allowance of save waits (what it left, were it killed, is
+  // settled once it ends). The saves whose set file waits go
   // into *waiting. Lock files nobody holds beside `file` go. With `on_open`, a
   // waiting save of `file` whose set file there still holds its bytes from
   // before that save becomes on_open->version.
@@ -73,9 +80,12 @@ public:
   // was not asked about yet in this run: asks whether to be reminded of it
   // (common/settled_sets.h); true when asked.
   bool ask_about_waiting(const fs::path& file, const std::vector<WaitingSave>& waiting);
-  // Whether a formula of `set` is a file of a change another program is at
-  // work on now (files_at_work).
-  bool formulas_at_work(const formula::SetDocument& set) const;
+  // Why the set `set` read from the set's file is not opened now: a formula
+  // of it is a file of a change another program is at work on (files_at_work)
+  // that did not end within the open's allowance of save waits
+  // (formulas_at_work_notice), or what such a change left, once it ended,
+  // could not be settled. Nothing when none is at work.
+  std::optional<Notice> formulas_at_work(const formula::SetDocument& set);
   // Takes the set file's lock and opens its table: the set's file from now
   // on, read in `version` when given (see SettledOnOpen). False, its box told
   // (after `said_first`) and the lock let go, when it cannot be opened. A disk

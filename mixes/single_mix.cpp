@@ -13,6 +13,7 @@
 #include "formula/data_file.h"
 #include "optimizer/optimizer_state.h"
 #include "optimizer/result_copy.h"
+#include "platform/folders.h"
 #include "platform/session.h"
 #include "reports/pdf_report.h"
 #include "mixes/formula_editors.h"
@@ -69,9 +70,16 @@ bool SingleMix::DATAFOPEN_SB(const fs::path& file) {
       return false;
     }
   }
-  auto server = std::make_unique<DBSERVERR>(file, OpenOptions{.shared = true, .exact_count = true});
-  if (!server->is_open() || server->status()) {
-    const std::string error = server->status() ? server->status()->description : std::string();
+  // Another program's save that holds the file is waited for (within the
+  // command's allowance of save waits) and, when it still does, named.
+  auto server = std::make_unique<DBSERVERR>();
+  std::string saving;
+  const bool opened = formula::open_data_table(*server, find_existing_path(file),
+                                               OpenOptions{.shared = true, .exact_count = true}, &saving);
+  if (!opened || server->status()) {
+    const std::string error = !saving.empty()    ? saving
+                              : server->status() ? server->status()->description
+                                                 : std::string();
     SBGUARD.release();
     tell(error_notice(GETFILENAME2(file) + " veri dosyası açılamadı! : " + error));
     return false;
@@ -102,6 +110,9 @@ void SingleMix::KAYITLICOZUM() { formula::mark_saved_solutions(sb()); }
 
 bool SingleMix::DOOPENFILE_SB(const std::string& path, char mode) {
   if (path.empty()) return false;
+  // The waits of the open for other programs' saves (the file closed first
+  // saved, the file opened twice around a conversion) share one allowance.
+  const SaveWaits waits;
   const std::string name = GETFILENAME(path);
   if (!is_data_file_path(path)) {
     tell(error_notice(name + " dosyası bir ZEVA_Tuvo 1.2 veri dosyası değil..."));
@@ -225,6 +236,9 @@ MenuState SingleMix::MI_ENADISABLE() {
 
 bool SingleMix::KAYDET() {
   if (!SBSERVER) return false;
+  // The save and the table opened again after it wait for other programs'
+  // saves within one allowance.
+  const SaveWaits waits;
   // WOCHANGES_SB: the open editors write their edits back first.
   const WorkOutcome saved = formula_editors().run(Occasion::Save, nullptr, [this] {
     formula::PDBFUPDATE writer(*SBSERVER, sb(), &SBGUARD, hooks.overwrite_changed);

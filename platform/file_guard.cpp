@@ -244,29 +244,16 @@ void tell_waiting(bool waiting) {
 // program's save to end as long as the allowance of the save lets it (see
 // SaveWaits); false when it did not end in time.
 bool take_save_lock(LockOpen* open) {
-  const SaveWaits alone;  // a wait outside any save has an allowance of its own
-  const auto start = std::chrono::steady_clock::now();
-  const auto deadline = start + *waits_left;
-  bool taken = false, waiting = false;
-  for (;;) {
-    int err = 0;
-    {
-      const std::lock_guard lock(opens_mutex);
-      if (open->save_takers > 0 || set_lock(open->fd, F_WRLCK, kSaveByte, false)) {
-        ++open->save_takers;
-        taken = true;
-        break;
-      }
-      err = errno;
+  bool taken = false;
+  wait_for_other_saves([&] {
+    const std::lock_guard lock(opens_mutex);
+    if (open->save_takers > 0 || set_lock(open->fd, F_WRLCK, kSaveByte, false)) {
+      ++open->save_takers;
+      return taken = true;
     }
-    if ((err != EAGAIN && err != EACCES) || std::chrono::steady_clock::now() >= deadline) break;
-    if (!waiting) tell_waiting(waiting = true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (waiting) {
-    *waits_left -= std::min(*waits_left, std::chrono::steady_clock::now() - start);
-    tell_waiting(false);
-  }
+    // A failure no wait ends looks no further.
+    return errno != EAGAIN && errno != EACCES;
+  });
   return taken;
 }
 
@@ -424,6 +411,39 @@ void FileGuard::release() {
 }
 
 void FileGuard::remember() { read_ = identity_of(file_); }
+
+bool wait_for_other_saves(const std::function<bool()>& over) {
+  const SaveWaits alone;  // a wait outside any save has an allowance of its own
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + *waits_left;
+  bool done = false, waiting = false;
+  while (!(done = over()) && std::chrono::steady_clock::now() < deadline) {
+    if (!waiting) tell_waiting(waiting = true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (waiting) {
+    *waits_left -= std::min(*waits_left, std::chrono::steady_clock::now() - start);
+    tell_waiting(false);
+  }
+  return done;
+}
+
+bool save_held_elsewhere(const fs::path& file, std::string* why) {
+  // Opened to look only: no lock file is made where there is none.
+  const int at = ::open(FileGuard::lock_file_of(file).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (at < 0) return false;
+  bool own = false;
+  {
+    // A save of this process holds it through an open of its own, which shows
+    // through `at` as another's would.
+    const std::lock_guard lock(opens_mutex);
+    for (const auto& open : opens()) own = own || (open->save_takers > 0 && shows_through(open->fd, at));
+  }
+  const bool held = !own && !wait_for_other_saves([at] { return !locked_elsewhere(at, kSaveByte); });
+  ::close(at);
+  if (held && why) *why = saving_elsewhere(file);
+  return held;
+}
 
 SaveWaits::SaveWaits() : outer_(!waits_left) {
   if (outer_) waits_left = std::chrono::milliseconds(file_guard_testing::save_wait_ms);

@@ -172,6 +172,21 @@ private:
   bool outer_ = false;
 };
 
+// Asks `over` again and again while it says that another program's save (or
+// the settling of one) still goes on, as long as the allowance of the SaveWaits
+// living on this thread lets it (one of its own when none lives), the wait
+// notice told while it waits; what `over` said last. Every wait for another
+// program's save goes through it.
+bool wait_for_other_saves(const std::function<bool()>& over);
+
+// Whether another program's save holds `file` (its save lock: a save, or a
+// settling that puts the file), waited for as a save waits (above); when one
+// still does, its words in *why ("<file> dosyasını başka bir program
+// kaydediyor; ..."). For a reader that finds the file's table in use: it makes
+// no lock file (a read leaves nothing behind, also on a read-only disk), and a
+// save of this program is no other program's.
+bool save_held_elsewhere(const std::filesystem::path& file, std::string* why);
+
 // Told true when a save starts to wait for another program's save and false
 // when that wait ends, on the thread that waits: the windows show meanwhile
 // that the program waits. Unset: nothing is told.

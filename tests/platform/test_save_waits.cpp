@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/file_guard.h"
+#include "support/other_program.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -133,6 +135,52 @@ TEST_F(SaveWaitsTest, TheWaitsOfOneSaveShareOneAllowance) {
     EXPECT_FALSE(hold.take(files[0], FileGuard::Use::Shared, &why));
   }
   EXPECT_TRUE(hold.take(files[1], FileGuard::Use::Shared, &why)) << why;
+  EXPECT_EQ(told, (std::vector<bool>{true, false}));
+}
+
+// A reader that finds a file's table in use asks whether another program's
+// save holds the file: that save is waited for out of the same allowance and
+// named when it does not end, and nothing else is waited for: no lock file
+// (none is made for the look), another program that only has the file open,
+// or this program's own save of it.
+TEST_F(SaveWaitsTest, AReaderWaitsForAnotherProgramsSaveAlone) {
+  using std::chrono::steady_clock;
+  const auto took = [](steady_clock::time_point start) { return steady_clock::now() - start; };
+  std::string why;
+  EXPECT_FALSE(save_held_elsewhere(files[0], &why));
+  EXPECT_FALSE(fs::exists(FileGuard::lock_file_of(files[0]))) << "a look makes no lock file";
+  {
+    test::OtherProgram open_only(files[0], FileGuard::Use::Shared, false);
+    ASSERT_TRUE(open_only.there());
+    EXPECT_FALSE(save_held_elsewhere(files[0], &why));
+  }
+  {
+    SaveHold own;
+    ASSERT_TRUE(own.take(files[1], FileGuard::Use::Shared, &why)) << why;
+    const auto start = steady_clock::now();
+    EXPECT_FALSE(save_held_elsewhere(files[1], &why));
+    EXPECT_LT(took(start), std::chrono::milliseconds(kWait)) << "this program's save is not waited for";
+  }
+  EXPECT_TRUE(told.empty());
+  {
+    Holder other({files[2]});
+    ASSERT_TRUE(other.held());
+    const auto start = steady_clock::now();
+    EXPECT_TRUE(save_held_elsewhere(files[2], &why));
+    EXPECT_GE(took(start), std::chrono::milliseconds(kWait));
+    EXPECT_LT(took(start), std::chrono::milliseconds(2 * kWait));
+    EXPECT_EQ(why, "BR3.QXD dosyasını başka bir program kaydediyor; biraz sonra tekrar deneyiniz.");
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+  }
+  // The other save ends while it is waited for.
+  told.clear();
+  auto other = std::make_unique<Holder>(std::vector<fs::path>{files[3]});
+  ASSERT_TRUE(other->held());
+  set_save_wait_notice([&](bool waiting) {
+    told.push_back(waiting);
+    if (waiting) other.reset();
+  });
+  EXPECT_FALSE(save_held_elsewhere(files[3], &why));
   EXPECT_EQ(told, (std::vector<bool>{true, false}));
 }
 

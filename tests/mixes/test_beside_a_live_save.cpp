@@ -1,0 +1,407 @@
+// Two programs on one data folder, one of them saving a set (IKINCI) of the
+// formulas of the other's set (BIRINCI): the saving program is a child
+// process stopped at a step of its Kaydet. A live save is waited for as a
+// settling is: a file whose save lock it holds is waited for within the
+// action's one allowance, the windows told, and refused in a save's words; a
+// set whose formulas it is saving is refused at its open as one whose formulas
+// are at work, never opened with a formula unread; and once the save ends
+// within the allowance, what it saved is read.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/text_numbers.h"
+#include "multi_fixture.h"
+#include "platform/file_guard.h"
+#include "platform/file_io.h"
+#include "platform/replace_set.h"
+
+namespace fs = std::filesystem;
+using namespace zeva;
+using namespace zeva::shell_test;
+
+namespace {
+
+constexpr int kWait = 500;
+constexpr const char* kSaving = " dosyasını başka bir program kaydediyor; biraz sonra tekrar deneyiniz.";
+constexpr const char* kAtWork =
+    "BIRINCI.QEN seti açılamadı: formüllerinin bir kaydetmesi şu anda başka bir programda sürüyor; biraz sonra "
+    "yeniden deneyiniz.";
+
+// Another program: a child process that opens a set and changes it
+// (`prepare`), and once begun saves it with its formulas (Kaydet, Evet),
+// stopping at `stop` until it is let go: at the n-th file call of its save
+// ("io <n>"), at a named step of putting its files in place
+// (platform/replace_set.h: "intent", "put BR1.QXD", ...), or at its question
+// whether to overwrite a formula changed on disk ("question"; answered yes).
+class SavingElsewhere {
+public:
+  SavingElsewhere(const std::function<void()>& prepare, const std::string& stop) {
+    if (::pipe(to_) != 0 || ::pipe(from_) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(to_[1]);
+      ::close(from_[0]);
+      prepare();
+      bool stopped = false;
+      const auto at = [&](const std::string& step) {
+        char c = 's';
+        if (stopped || step != stop) return;
+        stopped = true;
+        if (::write(from_[1], &c, 1) != 1 || ::read(to_[0], &c, 1) != 1) ::_exit(3);
+      };
+      int io = 0;
+      io_testing::fault = [&](io_testing::Step, const fs::path&) {
+        at("io " + std::to_string(++io));
+        return 0;
+      };
+      replace_set_testing::step = at;
+      mixes::multi_mix().hooks.overwrite_changed = [&](const fs::path&) {
+        at("question");
+        return true;
+      };
+      char c = 'r';
+      if (::write(from_[1], &c, 1) != 1 || ::read(to_[0], &c, 1) != 1) ::_exit(2);
+      ::_exit(mixes::multi_mix().FILESAVE() ? 0 : 4);
+    }
+    ::close(to_[0]);
+    ::close(from_[1]);
+    char c = 0;
+    ready_ = pid_ > 0 && ::read(from_[0], &c, 1) == 1 && c == 'r';
+  }
+  ~SavingElsewhere() {
+    EXPECT_TRUE(saved());
+    ::close(to_[1]);
+    ::close(from_[0]);
+  }
+  SavingElsewhere(const SavingElsewhere&) = delete;
+  SavingElsewhere& operator=(const SavingElsewhere&) = delete;
+
+  // Whether it has its set open, changed, ready to save.
+  bool ready() const { return ready_; }
+  // Its save begins; whether it stands at its stop.
+  bool begin() {
+    char c = 'b';
+    return ::write(to_[1], &c, 1) == 1 && ::read(from_[0], &c, 1) == 1 && c == 's';
+  }
+  // It goes on to the end of its save.
+  void let_go() {
+    if (std::exchange(gone_, true)) return;
+    const char c = 'g';
+    EXPECT_EQ(::write(to_[1], &c, 1), 1);
+  }
+  // Lets it go and waits for its end: whether its save went through.
+  bool saved() {
+    let_go();
+    if (pid_ > 0) {
+      int status = 0;
+      saved_ = ::waitpid(std::exchange(pid_, 0), &status, 0) > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    return saved_;
+  }
+
+private:
+  int to_[2] = {-1, -1}, from_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  bool ready_ = false, gone_ = false, saved_ = false;
+};
+
+class BesideALiveSave : public MultiMixTest {
+protected:
+  void SetUp() override {
+    MultiMixTest::SetUp();
+    three_formulas_to_choose();
+    first = saved_set("BIRINCI", {1, 2, 3}, {{"BR-1", "10"}, {"BR-2", "20"}, {"BR-3", "5"}});
+    second = saved_set("IKINCI", {1, 2, 3}, {{"BR-1", "10"}, {"BR-2", "20"}, {"BR-3", "5"}});
+    before = now();
+    file_guard_testing::save_wait_ms = kWait;
+    set_save_wait_notice([this](bool waiting) {
+      told.push_back(waiting);
+      if (waiting && let_go_on_wait) let_go_on_wait();
+    });
+  }
+  void TearDown() override {
+    set_save_wait_notice(nullptr);
+    file_guard_testing::save_wait_ms = 5000;
+    MultiMixTest::TearDown();
+  }
+
+  std::vector<fs::path> files() const {
+    return {first, second, data_folder() / "BR1.QXD", data_folder() / "BR2.QXD", data_folder() / "BR3.QXD"};
+  }
+  // The files as they were before any save of the test.
+  void restore() {
+    for (const auto& [f, bytes] : before) std::ofstream(f, std::ios::binary) << bytes;
+  }
+  // The files as they are now.
+  std::map<fs::path, std::string> now() const {
+    std::map<fs::path, std::string> bytes;
+    for (const fs::path& f : files()) bytes[f] = test::read_file(f);
+    return bytes;
+  }
+
+  // The other program, its set IKINCI open and changed (corn at 17.250 in
+  // every formula), to stop its save at `stop`.
+  std::unique_ptr<SavingElsewhere> other_program(const std::string& stop) {
+    auto other = std::make_unique<SavingElsewhere>(
+        [this] {
+          script->clear();
+          if (!mm().DOOPENFILE_MB(second.string())) ::_exit(5);
+          change_set("9", "17.250");
+          script->clear();
+          script->answer(MsgAnswer::Yes);  // the formulas
+        },
+        stop);
+    EXPECT_TRUE(other->ready());
+    return other;
+  }
+
+  // This program's set BIRINCI open and changed (corn at 18.500).
+  void open_and_change_first() {
+    script->clear();
+    ASSERT_TRUE(mm().DOOPENFILE_MB(first.string())) << testing::PrintToString(box_texts());
+    change_set("11", "18.500");
+  }
+
+  // Runs `action`, told's record of the waits cleared first; how long it took.
+  std::chrono::milliseconds timed(const std::function<void()>& action) {
+    told.clear();
+    script->clear();
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  }
+
+  // Corn's price in a formula.
+  static double corn(formula::Formula& f) {
+    return text_to_number(formula::trim(ingredient(f, "Mısır").cells[formula::YMPRICE]));
+  }
+
+  fs::path first, second;
+  std::map<fs::path, std::string> before;
+  std::vector<bool> told;
+  std::function<void()> let_go_on_wait;
+};
+
+// The windows were told that a wait began and that it ended, each wait as a pair.
+bool waits_told(const std::vector<bool>& told) {
+  if (told.empty() || told.size() % 2 != 0) return false;
+  for (std::size_t i = 0; i < told.size(); ++i)
+    if (told[i] != (i % 2 == 0)) return false;
+  return true;
+}
+
+} // namespace
+
+// At each step of the other program's save from before its record to its
+// end, its formulas' tables or their change's record are held, and their save
+// locks: this program's Kaydet and Kapat of its own set of them are refused
+// after one wait with the save's words, nothing written and the set open with
+// its changes; its open of that set is refused as one whose formulas are at
+// work, without a question about an unreadable formula; and the open of one of
+// the formulas waits and is refused in the save's words while the file is not
+// put, while once it is, it opens in its saved version and its Kaydet waits and
+// is refused.
+TEST_F(BesideALiveSave, WaitsForItAndRefusesInASavesWords) {
+  struct Stop {
+    const char* at;
+    bool record;   // the change's record is written
+    bool br3_put;  // BR3.QXD's new file is put in place
+  };
+  const Stop stops[] = {{"io 1", false, false},       {"intent", false, false},     {"new BR3.QXD", true, false},
+                        {"commit", true, false},      {"put BR1.QXD", true, false}, {"put BR3.QXD", true, false},
+                        {"clean", true, true},        {"done", true, true}};
+  const std::string refused_save = "BR1.QXD dosyası kaydedilemedi! : BR1.QXD" + std::string(kSaving) +
+                                   "\r\n\r\nSetin dosyalarından hiçbiri değiştirilmedi.";
+  for (const Stop& stop : stops) {
+    SCOPED_TRACE(std::string("the other program stopped at ") + stop.at);
+    restore();
+    const auto other = other_program(stop.at);
+    open_and_change_first();
+    ASSERT_TRUE(other->begin());
+    const auto at_stop = now();
+
+    auto waited = timed([] { EXPECT_FALSE(mm().FILESAVE()); });
+    EXPECT_LT(waited, std::chrono::milliseconds(2 * kWait));
+    EXPECT_TRUE(waits_told(told)) << testing::PrintToString(told);
+    ASSERT_FALSE(box_texts().empty());
+    EXPECT_EQ(box_texts().back(), refused_save);
+    EXPECT_TRUE(now() == at_stop) << "nothing written";
+    EXPECT_TRUE(mm().loaded() && formula::mbset().LSETDEG()) << "the set stays open with its changes";
+
+    waited = timed([this] {
+      script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // the set file, the formulas
+      EXPECT_FALSE(mm().FILECLOSE());
+    });
+    EXPECT_LT(waited, std::chrono::milliseconds(2 * kWait));
+    EXPECT_TRUE(waits_told(told)) << testing::PrintToString(told);
+    ASSERT_FALSE(box_texts().empty());
+    EXPECT_EQ(box_texts().back(), refused_save);
+    EXPECT_TRUE(now() == at_stop) << "nothing written";
+    EXPECT_TRUE(mm().loaded() && formula::mbset().LSETDEG());
+    script->clear();
+    script->answer({MsgAnswer::No, MsgAnswer::No});
+    ASSERT_TRUE(mm().FILECLOSE());
+
+    waited = timed([this] { EXPECT_FALSE(mm().DOOPENFILE_MB(first.string())); });
+    EXPECT_LT(waited, std::chrono::milliseconds(2 * kWait));
+    EXPECT_TRUE(waits_told(told)) << testing::PrintToString(told);
+    EXPECT_EQ(box_texts(), std::vector<std::string>{kAtWork}) << "no question about an unreadable formula";
+    EXPECT_FALSE(mm().loaded());
+    EXPECT_TRUE(formula::mbset().members.empty());
+    if (stop.record) {
+      // The set it saves, as a change of its set file at work.
+      waited = timed([this] { EXPECT_FALSE(mm().DOOPENFILE_MB(second.string())); });
+      EXPECT_LT(waited, std::chrono::milliseconds(2 * kWait));
+      EXPECT_TRUE(waits_told(told)) << testing::PrintToString(told);
+      EXPECT_EQ(box_texts(), std::vector<std::string>{"IKINCI.QEN seti açılamadı: bu setin bir kaydetmesi şu anda "
+                                                      "başka bir programda sürüyor; biraz sonra yeniden deneyiniz."});
+    }
+
+    const fs::path br3 = data_folder() / "BR3.QXD";
+    waited = timed([&] { EXPECT_EQ(sm().DOOPENFILE_SB(br3.string()), stop.br3_put); });
+    if (!stop.br3_put) {
+      EXPECT_LT(waited, std::chrono::milliseconds(2 * kWait));
+      EXPECT_TRUE(waits_told(told)) << testing::PrintToString(told);
+      EXPECT_EQ(box_texts(), std::vector<std::string>{"BR3.QXD veri dosyası açılamadı! : BR3.QXD" + std::string(kSaving)});
+    } else {
+      EXPECT_TRUE(told.empty()) << "the new file is no table in use";
+      EXPECT_DOUBLE_EQ(corn(formula::sb()), 17.25) << "the saved version";
+      const std::string saved = test::read_file(br3);
+      formula::sb().mark_changed(formula::Formula::kIngredients);
+      waited = timed([] { EXPECT_FALSE(sm().KAYDET()); });
+      EXPECT_LT(waited, std::chrono::milliseconds(2 * kWait));
+      EXPECT_TRUE(waits_told(told)) << testing::PrintToString(told);
+      ASSERT_FALSE(box_texts().empty());
+      EXPECT_EQ(box_texts().back(), "BR3.QXD dosyası kaydedilemedi! : BR3.QXD" + std::string(kSaving));
+      EXPECT_TRUE(test::read_file(br3) == saved);
+      sm().CLOSEDATA();
+    }
+    EXPECT_TRUE(other->saved());
+  }
+}
+
+// The other program's save ends while this program waits for it: the open
+// goes on and reads what it saved, whether it waited for a formula's table
+// (before the save's record) or for the change of the set's formulas. (The
+// allowance is long here: the rest of the save, syncs and all, fits in it.)
+TEST_F(BesideALiveSave, ReadsWhatItSavedOnceItEndsWithinTheWait) {
+  file_guard_testing::save_wait_ms = 20000;
+  struct Case {
+    const char* stop;
+    bool set;  // the set's open, else the open of one formula
+  };
+  for (const Case c : {Case{"io 1", true}, Case{"put BR1.QXD", true}, Case{"new BR1.QXD", false}}) {
+    SCOPED_TRACE(std::string(c.set ? "the set's open" : "a formula's open") + ", the other program at " + c.stop);
+    restore();
+    const auto other = other_program(c.stop);
+    ASSERT_TRUE(other->begin());
+    let_go_on_wait = [&] { other->let_go(); };
+    timed([&] {
+      if (c.set) {
+        EXPECT_TRUE(mm().DOOPENFILE_MB(first.string())) << testing::PrintToString(box_texts());
+      } else {
+        EXPECT_TRUE(sm().DOOPENFILE_SB((data_folder() / "BR1.QXD").string())) << testing::PrintToString(box_texts());
+      }
+    });
+    let_go_on_wait = nullptr;
+    EXPECT_TRUE(other->saved());
+    EXPECT_TRUE(waits_told(told)) << testing::PrintToString(told);
+    if (c.set) {
+      ASSERT_TRUE(mm().loaded());
+      EXPECT_TRUE(box_texts().empty()) << testing::PrintToString(box_texts());
+      for (std::size_t i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(corn(*formula::mbset().formula(i)), 17.25) << i;
+      script->clear();
+      script->answer({MsgAnswer::No, MsgAnswer::No});
+      EXPECT_TRUE(mm().FILECLOSE());
+    } else {
+      EXPECT_DOUBLE_EQ(corn(formula::sb()), 17.25);
+      sm().CLOSEDATA();
+    }
+  }
+}
+
+// While the other program's user is asked whether to overwrite a formula
+// changed on disk, its save holds save locks but no formula's table: this
+// program opens the formulas at once, one alone or a set of them, in the
+// versions on disk, and a Kaydet of them is refused in the save's words.
+TEST_F(BesideALiveSave, HoldsNoTableWhileItsUserIsAsked) {
+  const auto other = other_program("question");
+  // Another change of BR1 since the other program read it: its save asks.
+  edit_formula_file("BR1.QXD", [](formula::OpenFormula& f) { ingredient(f, "Mısır").cells[formula::YMPRICE] = "     12.500"; });
+  ASSERT_TRUE(other->begin());
+  timed([this] {
+    EXPECT_TRUE(sm().DOOPENFILE_SB((data_folder() / "BR2.QXD").string())) << testing::PrintToString(box_texts());
+  });
+  EXPECT_TRUE(told.empty()) << "no wait";
+  sm().CLOSEDATA();
+  timed([this] { EXPECT_TRUE(mm().DOOPENFILE_MB(first.string())) << testing::PrintToString(box_texts()); });
+  EXPECT_TRUE(told.empty()) << "no wait";
+  ASSERT_TRUE(mm().loaded());
+  for (std::size_t i = 0; i < 3; ++i) {
+    const formula::SFD_MANUPLATION* read = formula::mbset().formula(i);
+    ASSERT_TRUE(read && read->read_identity());
+    EXPECT_TRUE(*read->read_identity() == identity_of(data_folder() / formula::mbset().members[i].DFPAN)) << i;
+  }
+  change_set("11", "18.500");
+  const auto waited = timed([] { EXPECT_FALSE(mm().FILESAVE()); });
+  EXPECT_LT(waited, std::chrono::milliseconds(2 * kWait));
+  EXPECT_TRUE(waits_told(told)) << testing::PrintToString(told);
+  ASSERT_FALSE(box_texts().empty());
+  EXPECT_EQ(box_texts().back(), "BR1.QXD dosyası kaydedilemedi! : BR1.QXD" + std::string(kSaving) +
+                                    "\r\n\r\nSetin dosyalarından hiçbiri değiştirilmedi.");
+  script->clear();
+  script->answer({MsgAnswer::No, MsgAnswer::No});
+  EXPECT_TRUE(mm().FILECLOSE());
+}
+
+// A user's xBase tool that has a formula's table open alone is no save: nothing
+// waits for it, and it is told in the table layer's words as before. A set's
+// save that cannot open the formula's table changes no file and leaves no lock
+// file; the set's open asks about the formula it cannot read.
+TEST_F(BesideALiveSave, AUsersToolHoldingATableIsNoSave) {
+  const fs::path br1 = data_folder() / "BR1.QXD";
+  open_and_change_first();
+  const int tool = ::open(br1.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(tool, 0);
+  ASSERT_EQ(::flock(tool, LOCK_EX | LOCK_NB), 0);
+  const std::string in_use = "BR1.QXD: tablo başka bir kullanıcı veya program tarafından kullanılıyor (dosya kullanımda)";
+
+  timed([] { EXPECT_FALSE(mm().FILESAVE()); });
+  EXPECT_TRUE(told.empty()) << "no wait";
+  ASSERT_FALSE(box_texts().empty());
+  EXPECT_EQ(box_texts().back(), "BR1.QXD veri dosyası açılamadı! : Dosya kullanımda: " + in_use);
+  EXPECT_TRUE(now() == before) << "nothing written";
+  EXPECT_FALSE(fs::exists(FileGuard::lock_file_of(br1)));
+  EXPECT_TRUE(mm().loaded() && formula::mbset().LSETDEG());
+  script->clear();
+  script->answer({MsgAnswer::No, MsgAnswer::No});
+  ASSERT_TRUE(mm().FILECLOSE());
+
+  timed([&] { EXPECT_FALSE(sm().DOOPENFILE_SB(br1.string())); });
+  EXPECT_TRUE(told.empty()) << "no wait";
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"BR1.QXD veri dosyası açılamadı! : " + in_use});
+
+  timed([this] {
+    script->answer(MsgAnswer::No);  // not without BR1
+    EXPECT_FALSE(mm().DOOPENFILE_MB(first.string()));
+  });
+  EXPECT_TRUE(told.empty());
+  const formula::SetRow br1_row{"BR-1", "10", "BR1.QXD"};
+  const std::vector<std::string> boxes = box_texts();
+  EXPECT_NE(std::find(boxes.begin(), boxes.end(), formula::unreadable_question(br1_row)), boxes.end())
+      << testing::PrintToString(boxes);
+  ::close(tool);
+}
