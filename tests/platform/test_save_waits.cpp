@@ -3,9 +3,6 @@
 // and ends. The other program is a child process holding the save locks.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <string>
 #include <utility>
@@ -13,6 +10,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/file_guard.h"
+#include "support/other_program.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -21,48 +19,6 @@ namespace zeva {
 namespace {
 
 constexpr int kWait = 300;
-
-// Another program holding the save locks of `files` until it ends (forked
-// before this one locks any of them).
-class Holder {
-public:
-  explicit Holder(const std::vector<fs::path>& files) {
-    int ready[2];
-    if (::pipe(ready) != 0 || ::pipe(end_) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(end_[1]);
-      std::vector<SaveHold> holds(files.size());
-      std::string why;
-      for (std::size_t i = 0; i < files.size(); ++i)
-        if (!holds[i].take(files[i], FileGuard::Use::Shared, &why)) ::_exit(1);
-      char c = 'h';
-      if (::write(ready[1], &c, 1) != 1 || ::read(end_[0], &c, 1) != 0) ::_exit(2);
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(end_[0]);
-    char c = 0;
-    held_ = pid_ > 0 && ::read(ready[0], &c, 1) == 1;
-    ::close(ready[0]);
-  }
-  ~Holder() {
-    if (pid_ <= 0) return;
-    ::close(end_[1]);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  }
-  Holder(const Holder&) = delete;
-  Holder& operator=(const Holder&) = delete;
-  bool held() const { return held_; }
-
-private:
-  pid_t pid_ = -1;
-  int end_[2] = {-1, -1};
-  bool held_ = false;
-};
 
 class SaveWaitsTest : public ::testing::Test {
 protected:
@@ -110,8 +66,8 @@ protected:
 // with nothing told.
 TEST_F(SaveWaitsTest, TheWaitsOfOneSaveShareOneAllowance) {
   {
-    Holder other(files);
-    ASSERT_TRUE(other.held());
+    test::OtherProgram other(files, FileGuard::Use::Shared, true);
+    ASSERT_TRUE(other.there());
     const auto [each_alone, taken_alone] = hold_each();
     EXPECT_EQ(taken_alone, 0);
     EXPECT_GE(each_alone, std::chrono::milliseconds(4 * kWait));
@@ -128,8 +84,8 @@ TEST_F(SaveWaitsTest, TheWaitsOfOneSaveShareOneAllowance) {
   SaveHold hold;
   std::string why;
   {
-    Holder other({files[0]});
-    ASSERT_TRUE(other.held());
+    test::OtherProgram other({files[0]}, FileGuard::Use::Shared, true);
+    ASSERT_TRUE(other.there());
     EXPECT_FALSE(hold.take(files[0], FileGuard::Use::Shared, &why));
   }
   EXPECT_TRUE(hold.take(files[1], FileGuard::Use::Shared, &why)) << why;

@@ -5,15 +5,10 @@
 // is on while the program waits and off once it is done.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QApplication>
 
 #include <chrono>
 #include <map>
-#include <thread>
-#include <utility>
 
 #include "formula/text_util.h"
 #include "mixes/multi_fixture.h"
@@ -21,6 +16,7 @@
 #include "shell/ui/program.h"
 #include "shell/ui/shell_window.h"
 #include "shell/ui/single_commands.h"
+#include "support/other_program.h"
 
 namespace fs = std::filesystem;
 using namespace zeva;
@@ -29,61 +25,6 @@ using namespace zeva::shell_test;
 namespace {
 
 constexpr int kWait = 500;  // the save wait, shortened
-
-// Another program holding the save locks of `files` as a settling holds them,
-// forked before this program opens any of them (a child shares the locks of
-// what its parent has open). From go() on it lets go of one file every
-// `step` ms, in their order (0: it keeps them all until it ends).
-class OtherProgram {
-public:
-  OtherProgram(const std::vector<fs::path>& files, int step) {
-    EXPECT_EQ(::pipe(to_child_), 0);
-    EXPECT_EQ(::pipe(from_child_), 0);
-    pid_ = ::fork();
-    // Each end is kept by one side only: when this program dies, the child's
-    // read ends, and it ends too.
-    if (pid_ != 0) {
-      ::close(std::exchange(to_child_[0], -1));
-      ::close(std::exchange(from_child_[1], -1));
-      char c = 0;
-      held_ = ::read(from_child_[0], &c, 1) == 1 && c == 'h';
-      return;
-    }
-    ::close(to_child_[1]);
-    ::close(from_child_[0]);
-    std::vector<SaveHold> holds(files.size());
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      std::string error;
-      if (!holds[i].take(files[i], FileGuard::Use::Shared, &error)) _exit(3);
-    }
-    char c = 'h';
-    if (::write(from_child_[1], &c, 1) != 1 || ::read(to_child_[0], &c, 1) != 1) _exit(4);
-    if (step > 0)
-      for (SaveHold& h : holds) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(step));
-        h.release();
-      }
-    if (::read(to_child_[0], &c, 1) != 1) _exit(5);
-    _exit(0);
-  }
-  ~OtherProgram() { end(); }
-  bool held() const { return held_; }
-  void go() { EXPECT_EQ(::write(to_child_[1], "g", 1), 1); }
-  void end() {
-    if (pid_ <= 0) return;
-    go();
-    go();
-    int status = 0;
-    ::waitpid(std::exchange(pid_, -1), &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    for (int fd : {to_child_[0], to_child_[1], from_child_[0], from_child_[1]}) ::close(fd);
-  }
-
-private:
-  int to_child_[2] = {-1, -1}, from_child_[2] = {-1, -1};
-  pid_t pid_ = -1;
-  bool held_ = false;
-};
 
 class SaveWaitCursor : public MultiMixTest {
 protected:
@@ -135,8 +76,8 @@ TEST_F(SaveWaitCursor, ASingleFormulasKaydetIsRefusedWithinOneWait) {
   three_formulas();
   const fs::path file = data_folder() / "BR1.QXD";
   const std::string before = test::read_file(file);
-  OtherProgram other({file}, 0);
-  ASSERT_TRUE(other.held());
+  test::OtherProgram other({file}, FileGuard::Use::Shared, true);
+  ASSERT_TRUE(other.there());
   ui::SSHELLWINDOW shell;
   shell.show();
   shell.SB_SOLUTION();
@@ -150,7 +91,7 @@ TEST_F(SaveWaitCursor, ASingleFormulasKaydetIsRefusedWithinOneWait) {
   expect_waited_with_the_wait_cursor();
   EXPECT_TRUE(test::read_file(file) == before);
   EXPECT_TRUE(formula::sb().LFYMDEG()) << "the change stays to be saved";
-  other.end();
+  EXPECT_TRUE(other.let_go());
   script->clear();
   script->answer(MsgAnswer::No);
   ui::single_mix_commands(&shell)->FILECLOSE_SB();
@@ -168,8 +109,8 @@ TEST_F(SaveWaitCursor, ASetsKaydetOverFiveFormulasIsRefusedWithinOneWait) {
   std::map<fs::path, std::string> before;
   for (const fs::path& f : formulas) before[f] = test::read_file(f);
   before[set_file] = test::read_file(set_file);
-  OtherProgram other(formulas, kWait * 8 / 10);
-  ASSERT_TRUE(other.held());
+  test::OtherProgram other(formulas, FileGuard::Use::Shared, true, kWait * 8 / 10);
+  ASSERT_TRUE(other.there());
 
   ui::SSHELLWINDOW shell;
   shell.show();
@@ -193,7 +134,7 @@ TEST_F(SaveWaitCursor, ASetsKaydetOverFiveFormulasIsRefusedWithinOneWait) {
   EXPECT_TRUE(refused.ends_with("\r\n\r\nSetin dosyalarından hiçbiri değiştirilmedi.")) << refused;
   expect_waited_with_the_wait_cursor();
   for (const auto& [f, bytes] : before) EXPECT_TRUE(test::read_file(f) == bytes) << f;
-  other.end();
+  EXPECT_TRUE(other.let_go());
   script->clear();
   script->answer({MsgAnswer::No, MsgAnswer::No, MsgAnswer::No});  // nothing saved
   mm().FILECLOSE();
