@@ -9,6 +9,7 @@
 
 #include "platform/change_files.h"
 #include "platform/change_settle.h"
+#include "platform/file_guard.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
 
@@ -361,6 +362,8 @@ bool ReplaceSet::open(const fs::path& path, std::string* error,
   forget();
   Settling how;
   how.own_file = own_file ? own_file : is_table_file;
+  // Its waits for other programs' saves of the files it puts share one allowance.
+  const SaveWaits waits;
   return folder_.open(path, error) && recover_folder(folder_, error, nullptr, nullptr, how);
 }
 

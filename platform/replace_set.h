@@ -81,7 +81,9 @@ public:
   // The folder of the change, checked (see CheckedFolder), and what a dead
   // process left there settled first (but changes with an outbox file, which
   // the data folder's own settling ends); `own_file` as in Settling, unset
-  // is_table_file: the folder may be the user's. False with *error otherwise.
+  // is_table_file: the folder may be the user's. The settling's waits for
+  // other programs' saves share one allowance (SaveWaits). False with *error
+  // otherwise.
   bool open(const std::filesystem::path& folder, std::string* error,
             const std::function<bool(const std::string& file)>& own_file = {});
   const CheckedFolder& folder() const { return folder_; }

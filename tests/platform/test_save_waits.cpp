@@ -1,6 +1,7 @@
 // The waits of one save for other programs' saves: one allowance for all of
 // them however many files it locks, and the windows told when a wait begins
-// and ends. The other program is a child process holding the save locks.
+// and ends; a ReplaceSet's settling waits within one allowance too. The other
+// program is a child process holding the save locks.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +11,8 @@
 
 #include "platform/atomic_file.h"
 #include "platform/file_guard.h"
+#include "platform/replace_set.h"
+#include "support/killed_child.h"
 #include "support/other_program.h"
 #include "support/test_env.h"
 
@@ -90,6 +93,49 @@ TEST_F(SaveWaitsTest, TheWaitsOfOneSaveShareOneAllowance) {
   }
   EXPECT_TRUE(hold.take(files[1], FileGuard::Use::Shared, &why)) << why;
   EXPECT_EQ(told, (std::vector<bool>{true, false}));
+}
+
+} // namespace zeva
+
+namespace zeva {
+
+// A change of the four files killed after its commit point, and another
+// program holding their save locks that lets go of one after another, each a
+// little before a wait of its own would end: the settling that a ReplaceSet's
+// open runs waits for them within one allowance in all and says which file it
+// could not have; the next open finishes the change.
+TEST_F(SaveWaitsTest, AReplaceSetsSettlingWaitsWithinOneAllowance) {
+  bool killed = false;
+  test::run_killed_at_step(
+      [&] {
+        ReplaceSet change;
+        std::string why;
+        if (!change.open(dir, &why)) return;
+        for (const fs::path& f : files)
+          if (AtomicFileWriter* w = change.stage(f.filename().string(), &why); !w || !w->write("yeni")) return;
+        change.commit(&why);
+      },
+      "put BR1.QXD", &killed);
+  ASSERT_TRUE(killed);
+  // Longer than the others' wait: the work before the first wait stays well within it.
+  constexpr int kLongerWait = 1000;
+  file_guard_testing::save_wait_ms = kLongerWait;
+  test::OtherProgram other(files, FileGuard::Use::Shared, true, kLongerWait * 8 / 10);
+  ASSERT_TRUE(other.there());
+  told.clear();
+  other.go();
+  ReplaceSet next;
+  std::string why;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(next.open(dir, &why));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2 * kLongerWait));
+  const std::string busy = " dosyasını başka bir program kaydediyor; biraz sonra tekrar deneyiniz.";
+  EXPECT_TRUE(why == "BR2.QXD" + busy || why == "BR3.QXD" + busy || why == "BR4.QXD" + busy) << why;
+  EXPECT_TRUE(!told.empty() && told.back() == false) << "the waits told as they begin and end";
+  EXPECT_EQ(test::read_file(files[0]), "BR1.QXD") << "nothing put";
+  EXPECT_TRUE(other.let_go());
+  EXPECT_TRUE(next.open(dir, &why)) << why;
+  for (const fs::path& f : files) EXPECT_EQ(test::read_file(f), "yeni") << f;
 }
 
 } // namespace zeva
