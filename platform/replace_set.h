@@ -188,6 +188,9 @@ struct SettledSet {
   // While the outbox file waits: its version, written as a visible file of
   // the data folder ("" when its folder is not there, or none could be written).
   std::filesystem::path copy;
+  // Once it is written: such a version, no longer needed, that could not be
+  // removed (it holds the save's bytes still), and why.
+  std::vector<std::pair<std::filesystem::path, std::string>> not_removed;
   bool read_only = false;  // the waiting file's folder is read-only
   // EmptyFolder, of a new file whose folder held no file at the save either:
   // that folder may be its very own as well as a pulled disk's mount point.
