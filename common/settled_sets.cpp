@@ -214,6 +214,10 @@ std::string settled_text(const fs::path& folder, const SettledSet& s) {
             "bırakıldı, kaydetmenin onun için yazamadığı hali " +
             (beside.parent_path() == kept.parent_path() ? "yanına" : "veri klasörüne") + " yazıldı: " +
             beside.string() + ".";
+  for (const auto& [copy, why] : s.not_removed)
+    said += " " + copy.string() +
+            " (kaydetmenin set dosyası beklerken veri klasöründe duran kopyası) artık gerekmiyor, ancak silinemedi" +
+            parenthesized(why) + "; bu dosyayı silebilirsiniz.";
   if (!s.left.empty()) {
     std::vector<std::string> paths;
     for (const fs::path& p : s.left) paths.push_back(p.string());

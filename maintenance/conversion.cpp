@@ -349,6 +349,9 @@ bool run_conversion_command(const ConversionCommand& command, const std::string&
   if (trim(text).empty()) return false;
   const fs::path path(text);
   if (!path.is_absolute()) return false;
+  // The settlings of the source folder and of the folders the run writes wait
+  // for other programs' saves of their files within one allowance in all.
+  const SaveWaits waits;
   const fs::path folder = path.parent_path();
   const bool restore = std::string_view(command.conversion_code) == "OK_12";
   if (same_folder_as(folder, folder_set().FARMFOLDER) || same_folder_as(folder, work_folder())) {

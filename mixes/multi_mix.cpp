@@ -632,6 +632,8 @@ bool MultiMix::save_command(const fs::path* save_as) {
 
 bool MultiMix::FILESAVEAS() {
   if (!loaded_) return false;
+  // The settling of a failed save and the save wait within one allowance.
+  const SaveWaits waits;
   const std::string current = set_file_open() ? set_file().string() : (folder_set().DATAFOLDER / "").string();
   const std::string chosen = hooks.choose_save_as(current);
   fm::QENDEFAULTS();

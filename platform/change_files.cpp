@@ -349,7 +349,8 @@ std::string write_beside(const CheckedFolder& dir, const std::string& name, cons
   return "";
 }
 
-void remove_beside(const CheckedFolder& dir, const std::string& name, const Delivery& d, const fs::path& spared) {
+void remove_beside(const CheckedFolder& dir, const std::string& name, const Delivery& d, const fs::path& spared,
+                   std::vector<std::pair<fs::path, std::string>>* left) {
   bool removed = false;
   std::error_code ec;
   for (int n = 1; n < kBesideNames; ++n) {
@@ -360,8 +361,13 @@ void remove_beside(const CheckedFolder& dir, const std::string& name, const Deli
     // A copy a program has open (a set opened from it, in this program too) is left to it.
     FileGuard open_elsewhere;
     std::string why;
-    if (!open_elsewhere.attach(dir.path() / beside, FileGuard::Use::Alone, &why)) continue;
-    removed = remove_file_at(dir.fd(), beside, dir.path() / beside) || removed;
+    int err = 0;
+    if (!open_elsewhere.attach(dir.path() / beside, FileGuard::Use::Alone, &why, &err)) {
+      if (err && left) left->emplace_back(dir.path() / beside, why);
+      continue;
+    }
+    if (remove_file_at(dir.fd(), beside, dir.path() / beside)) removed = true;
+    else if (errno != ENOENT && left) left->emplace_back(dir.path() / beside, os_error_text(errno));
   }
   if (removed) dir.sync();
 }

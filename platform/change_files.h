@@ -5,6 +5,7 @@
 // record holds (a record names sizes, so a file of another size is not its).
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/change_record.h"
@@ -123,9 +124,12 @@ std::string folder_sum(const CheckedFolder& dir, const std::string& name);
 std::string write_beside(const CheckedFolder& dir, const std::string& name, const Delivery& d);
 // Removes the files of `dir` that write_beside would have named for `name`
 // and that still hold d's new bytes, but `spared` (the file the user opens now)
-// and any a program has open.
+// and any a program has open. One that could not be removed (its lock file
+// could not be made, or it could not be unlinked) is added to *left, when
+// given, with why.
 void remove_beside(const CheckedFolder& dir, const std::string& name, const Delivery& d,
-                   const std::filesystem::path& spared = {});
+                   const std::filesystem::path& spared = {},
+                   std::vector<std::pair<std::filesystem::path, std::string>>* left = nullptr);
 // The warning of an outbox file written whose folder could not be synced.
 std::string unsynced_text(const CheckedFolder& dir, const std::string& name, int err);
 // "<path>: başka bir programca değiştirildi".

@@ -312,7 +312,7 @@ private:
   // and without its outbox file, for the next settling to end unheard.
   bool end() {
     if (r_.delivery && !kept_in_data_)
-      remove_beside(here_, r_.delivery->file.filename().string(), *r_.delivery, how_.opened);
+      remove_beside(here_, r_.delivery->file.filename().string(), *r_.delivery, how_.opened, &told_.not_removed);
     if (cleaned_ && remove_copy(here_, name_)) return true;
     if (cleaned_) unclean_ = folder_failure_text(here_, errno);
     if (r_.delivery) {
@@ -333,7 +333,7 @@ private:
   void tell_what(const Telling& tell) {
     told_.warning = outbox_.warning;
     const bool told_anything = changed_ || !told_.elsewhere.empty() || !told_.kept_beside.empty() ||
-                               !told_.warning.empty() || !told_.not_ended.empty();
+                               !told_.warning.empty() || !told_.not_ended.empty() || !told_.not_removed.empty();
     if (!outbox_.done) {
       const Delivery& d = *r_.delivery;
       told_.waiting.emplace_back(outbox_.folder, std::vector<std::string>{d.file.filename().string()});

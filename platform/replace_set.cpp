@@ -9,6 +9,7 @@
 
 #include "platform/change_files.h"
 #include "platform/change_settle.h"
+#include "platform/file_guard.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
 
@@ -101,18 +102,26 @@ public:
 
   // The outbox file's new bytes, from its temporary, and the bytes it holds
   // now; one that does not change stays out. Its temporary (in the change's
-  // folder) goes once read: the record holds its bytes from here on.
+  // folder) stays until the record that holds its bytes is on disk: a kill
+  // before leaves it to tell the settling that the set file was not written
+  // (a record's own temporary names nothing). Without a record (the outbox
+  // file is the one change) it goes at once, as its delivery is all there is.
   bool measure_outbox(AtomicFileWriter& w, const CheckedFolder& there, const std::string& name,
                       const std::vector<std::string>& new_files, Failure* why) {
     if (!w.flush()) return fail(why, name, w.error());
     std::string bytes;
     if (!read_regular_file(w.temp_path(), &bytes)) return fail(why, name, failure_text(there, name, errno ? errno : EIO));
-    w.abandon();
+    if (has_record()) staged_outbox_ = &w;
+    else w.abandon();
     if (bytes.size() > kLargestDelivery) return fail(why, name, failure_text(there, name, EFBIG));
     const Seen old = see_whole(there.fd(), name);
     if (!may_replace(there, name, old, new_files, why)) return false;
     const std::string hash = text_hash(bytes);
-    if (old.regular && old.hash == hash) return true;
+    if (old.regular && old.hash == hash) {
+      w.abandon();
+      staged_outbox_ = nullptr;
+      return true;
+    }
     Delivery d;
     d.file = fs::path(record_path_of(there.path())) / name;
     d.from = record_path_of(dir_.path());
@@ -146,7 +155,10 @@ public:
     }
     for (const IntentEntry& e : record_.entries) entries_.push_back(&e);
     step("intent");
-    return write_record(why) || forget_change();
+    if (!write_record(why)) return forget_change();
+    // The record holds the outbox file's bytes and names it from here on.
+    if (staged_outbox_) staged_outbox_->abandon();
+    return true;
   }
 
   // The new files under their second names, which no other writer takes for
@@ -345,6 +357,7 @@ private:
   std::vector<const IntentEntry*> entries_;
   const CheckedFolder* outbox_ = nullptr;
   std::string outbox_name_;
+  AtomicFileWriter* staged_outbox_ = nullptr;  // the outbox file's temporary, until the record is on disk
   int held_ = -1;  // the record's descriptor, locked
   bool written_ = false;
   std::optional<Delivered> delivered_;  // what the outbox file's delivery did, once tried
@@ -361,6 +374,8 @@ bool ReplaceSet::open(const fs::path& path, std::string* error,
   forget();
   Settling how;
   how.own_file = own_file ? own_file : is_table_file;
+  // Its waits for other programs' saves of the files it puts share one allowance.
+  const SaveWaits waits;
   return folder_.open(path, error) && recover_folder(folder_, error, nullptr, nullptr, how);
 }
 

@@ -81,7 +81,9 @@ public:
   // The folder of the change, checked (see CheckedFolder), and what a dead
   // process left there settled first (but changes with an outbox file, which
   // the data folder's own settling ends); `own_file` as in Settling, unset
-  // is_table_file: the folder may be the user's. False with *error otherwise.
+  // is_table_file: the folder may be the user's. The settling's waits for
+  // other programs' saves share one allowance (SaveWaits). False with *error
+  // otherwise.
   bool open(const std::filesystem::path& folder, std::string* error,
             const std::function<bool(const std::string& file)>& own_file = {});
   const CheckedFolder& folder() const { return folder_; }
@@ -186,6 +188,9 @@ struct SettledSet {
   // While the outbox file waits: its version, written as a visible file of
   // the data folder ("" when its folder is not there, or none could be written).
   std::filesystem::path copy;
+  // Once it is written: such a version, no longer needed, that could not be
+  // removed (it holds the save's bytes still), and why.
+  std::vector<std::pair<std::filesystem::path, std::string>> not_removed;
   bool read_only = false;  // the waiting file's folder is read-only
   // EmptyFolder, of a new file whose folder held no file at the save either:
   // that folder may be its very own as well as a pulled disk's mount point.

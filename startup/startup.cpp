@@ -15,6 +15,7 @@
 #include "formula/formula_model.h"
 #include "formula/set_file.h"
 #include "shared_tables/user_table.h"
+#include "platform/file_guard.h"
 #include "platform/folders.h"
 #include "platform/instance_lock.h"
 #include "platform/message_service.h"
@@ -146,22 +147,27 @@ std::string unsettled_farm_text(const std::string& why) {
 
 bool settle_farm_folders(const std::string& farm_code, const fs::path& farm_folder, std::string* error,
                          std::string* settled, std::vector<WaitingSave>* waiting, std::vector<SettledSet>* sets) {
-  std::string ignored;
-  recover_folder(folder_set().DATAROOT / "Temp_Data", &ignored);
-  std::vector<SettledSet> backups, tables, saves;
-  const fs::path backup_folder = farm_backup_folder(farm_code);
-  // The farm's folders hold its tables, and may hold a user's files too: a
-  // temporary of what is no table is the user's and stays.
+  // The settlings wait for other programs' saves of the files they put within
+  // one allowance, as the waits of one save do.
+  const SaveWaits waits;
+  // The farm's folders and the work folder hold tables, and may hold a user's
+  // files too: a temporary of what is no table is the user's and stays. (The
+  // list reports in the work folder are written again whole, and their
+  // writer removes what a killed write of them left.)
   Settling tables_only;
   tables_only.own_file = is_table_file;
+  std::string ignored;
+  recover_folder(folder_set().DATAROOT / "Temp_Data", &ignored, nullptr, nullptr, tables_only);
+  std::vector<SettledSet> backups, tables, saves;
+  const fs::path backup_folder = farm_backup_folder(farm_code);
   recover_folder(backup_folder, &ignored, &backups, nullptr, tables_only);
   // A set's save that died half-way (opening the set settles it too). One
   // that cannot be finished blocks nothing else: it is said, and tried again.
   const fs::path data_folder = farm_folder / "Data";
   std::string unsettled;
   if (!formula::settle_data_folder(data_folder, &unsettled, &saves, waiting))
-    unsettled = "Veri klasöründe yarıda kalmış bir set kaydı şimdilik sonuçlandırılamadı; set açılırken yeniden "
-                "denenecek.\r\n" + unsettled;
+    unsettled = "Veri klasöründe yarıda kalmış bir set kaydı şimdilik sonuçlandırılamadı; programın ya da bir setin "
+                "bir sonraki açılışında yeniden denenecek.\r\n" + unsettled;
   const bool ok = recover_folder(farm_folder, error, &tables, nullptr, tables_only);
   if (settled) {
     *settled = settled_sets_text(farm_folder, tables);

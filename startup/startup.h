@@ -102,7 +102,11 @@ bool choose_farm(std::string_view farm_code, Notice* failure, Notice* settled = 
 // folder is told in *settled, when given, one paragraph each
 // (settled_sets_text, common/settled_sets.h), and added to *sets, when given
 // (for the head of the box that tells them); an empty text when there was
-// none. (Temp_Data holds no set that a user needs to hear of.)
+// none. (Temp_Data holds no set that a user needs to hear of.) All of them
+// wait for other programs' saves of the files they put within one allowance
+// (SaveWaits, platform/file_guard.h); one that runs out of it is not finished
+// now and is tried again at the next settling. In the farm's folders and in
+// Temp_Data only the temporaries of tables are the programs'.
 bool settle_farm_folders(const std::string& farm_code, const std::filesystem::path& farm_folder,
                          std::string* error, std::string* settled = nullptr,
                          std::vector<WaitingSave>* waiting = nullptr, std::vector<SettledSet>* sets = nullptr);

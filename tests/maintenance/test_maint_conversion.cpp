@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include "startup/startup.h"
 #include "support/io_fault.h"
 #include "support/not_a_file.h"
+#include "support/other_program.h"
 #include "support/test_env.h"
 
 namespace zeva::maint_test {
@@ -771,6 +773,48 @@ TEST_F(RestoreFromAHalfWrittenBackup, ABackupAtWorkInTheFolderIsRefused) {
   EXPECT_TRUE(farm_unchanged());
   end_backup();
   // Its process gone, the set is finished and the restore takes the new backup.
+  clear_told();
+  ASSERT_TRUE(run("OK_12DONUS", (source / kMatrixTable).string()));
+  EXPECT_EQ(told, std::vector<std::string>{"Veritabanı yedekten alma işlemi tamamlandı..."});
+  EXPECT_TRUE(farm_is(after));
+}
+
+// The killed backup's tables held by another program (their save locks, as a
+// settling of them holds them), which lets go of them one after another in the
+// order the backup's record puts them, each a little before a wait of its own
+// would end: the restore's settling of the folder waits within one allowance
+// in all, then refuses the restore, saying why; once they are free, the
+// restore finishes the backup and takes it.
+TEST_F(RestoreFromAHalfWrittenBackup, AKilledBackupHeldByAnotherProgramIsWaitedForWithinOneAllowance) {
+  second_backup(false);
+  std::vector<fs::path> tables;
+  for (const auto& e : fs::directory_iterator(source)) {
+    if (!is_intent_name(e.path().filename().string())) continue;
+    std::istringstream record(zeva::test::read_file(e.path()));
+    for (std::string line; std::getline(record, line);)
+      if (line.starts_with("put\t")) tables.push_back(source / line.substr(4, line.find('\t', 4) - 4));
+  }
+  ASSERT_GE(tables.size(), 2u);
+  constexpr int kWait = 1000;
+  {
+    const struct ShortWait {
+      ShortWait() { file_guard_testing::save_wait_ms = kWait; }
+      ~ShortWait() { file_guard_testing::save_wait_ms = 5000; }
+    } shortened;
+    zeva::test::OtherProgram other(tables, FileGuard::Use::Shared, true, kWait * 8 / 10);
+    ASSERT_TRUE(other.there());
+    other.go();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(run("OK_12DONUS", (source / kMatrixTable).string()));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2 * kWait));
+    ASSERT_EQ(told.size(), 1u) << testing::PrintToString(told);
+    EXPECT_NE(told[0].find("\r\n\r\n" + tables[1].filename().string() +
+                           " dosyasını başka bir program kaydediyor; biraz sonra tekrar deneyiniz.\r\n\r\nVeritabanı "
+                           "dosyaları alınmadı; açık işletmenin dosyaları değişmedi."),
+              std::string::npos)
+        << told[0];
+    EXPECT_TRUE(farm_unchanged());
+  }
   clear_told();
   ASSERT_TRUE(run("OK_12DONUS", (source / kMatrixTable).string()));
   EXPECT_EQ(told, std::vector<std::string>{"Veritabanı yedekten alma işlemi tamamlandı..."});

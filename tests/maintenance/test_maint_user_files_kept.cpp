@@ -1,7 +1,8 @@
 // A folder of the user's that the maintenance program backs up into and
 // restores from (a stick) may hold the user's own files named like a writer's
 // temporary or a lock file: the backup and the restore keep them, while the
-// temporaries of tables that killed writers left there still go.
+// temporaries of tables that killed writers left there still go. The same for
+// the work folder Temp_Data at the log-on and before a farm command.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -48,6 +49,43 @@ TEST_F(MaintTest, ABackupIntoAUsersFolderAndARestoreFromItKeepTheUsersFiles) {
     SCOPED_TRACE(what);
     said.clear();
     event();
+    for (const auto& [file, bytes] : users)
+      EXPECT_TRUE(fs::is_regular_file(file) && zeva::test::read_file(file) == bytes) << file;
+  }
+}
+
+// The work folder Temp_Data, settled by the maintenance program's log-on (the
+// farm chosen) and before each farm command, may hold a user's files named
+// like a writer's temporary: they stay, while a table's temporary that a
+// killed writer left there goes.
+TEST_F(MaintTest, TheLogOnAndAFarmCommandKeepTheUsersFilesInTheWorkFolder) {
+  install();
+  ASSERT_TRUE(maint::STATUSLAST(nullptr));
+  maint::INITIALIZE(tell());
+  const auto put = [](const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; };
+  const fs::path work = maint::work_folder();
+  fs::create_directories(work);
+  const std::vector<std::pair<fs::path, std::string>> users = {{work / ".notlar.~zvQwErTy", "notlar"},
+                                                               {work / ".RAPOR.TXT.~zvAbC123", "rapor"}};
+  for (const auto& [file, bytes] : users) put(file, bytes);
+  const fs::path table_temp = work / (std::string(".") + kMatrixTable + ".~zvKiLl3d");
+  const std::vector<std::pair<std::string, std::function<void()>>> events = {
+      {"the log-on",
+       [] {
+         Notice failure;
+         ASSERT_TRUE(maint::open_farm("Temel", &failure)) << failure.text;
+       }},
+      {"a farm command",
+       [] {
+         std::string why;
+         ASSERT_TRUE(maint::settle_open_farm(&why)) << why;
+       }},
+  };
+  for (const auto& [what, event] : events) {
+    SCOPED_TRACE(what);
+    put(table_temp, "yarım");
+    event();
+    EXPECT_FALSE(fs::exists(table_temp));
     for (const auto& [file, bytes] : users)
       EXPECT_TRUE(fs::is_regular_file(file) && zeva::test::read_file(file) == bytes) << file;
   }

@@ -230,13 +230,14 @@ TEST_F(KilledSetSave, EveryKillLeavesTheSetAllOldOrAllNewAndNothingBehind) {
 // the save is decided in the data folder and settled in both folders. The
 // opening names every file of a save that died as it stands now, by folder:
 // all new once the save had gone forward, the formulas old when it had not;
-// a save killed before its record, the formulas whose writes it cut off.
+// a save killed before its record was on disk (also while it was written),
+// the formulas whose writes it cut off and the set file, not written.
 TEST_F(KilledSetSave, ASetFileInAFolderOfItsOwnChangesWithItsFormulas) {
   const fs::path sets = test::fresh_dir("Setler");
   fs::rename(two_formula_set("IKILI", "10", "20"), sets / "IKILI.QEN");
   watch_two_formula_set(sets / "IKILI.QEN");
   folders.push_back(sets);
-  int finished = 0, dropped = 0, cut = 0;
+  int finished = 0, dropped = 0, cut = 0, while_recorded = 0;
   auto told = [&](const std::string& named, const std::vector<std::string>& boxes, const Found& found) {
     const std::string where = named.empty() ? "a file step" : named;
     std::vector<std::string> settled;
@@ -281,6 +282,15 @@ TEST_F(KilledSetSave, ASetFileInAFolderOfItsOwnChangesWithItsFormulas) {
     const bool set_file_staged = !record && std::any_of(found.hidden.begin(), found.hidden.end(), [&](const std::string& h) {
       return atomic_temp_target(h) == set_name;
     });
+    // Killed while its record was written: the set file's staged bytes still
+    // tell it, so the set and its file are named as at the points before.
+    const bool record_begun = named == "intent" || std::any_of(found.hidden.begin(), found.hidden.end(), [](const std::string& h) {
+      return is_intent_name(atomic_temp_target(h));
+    });
+    if (!record && record_begun) {
+      EXPECT_TRUE(set_file_staged) << where;
+      ++while_recorded;
+    }
     if (old_files.empty() && !set_file_staged) {
       EXPECT_EQ(settled, std::vector<std::string>{}) << where << ": nothing begun, nothing to tell";
       return;
@@ -306,6 +316,7 @@ TEST_F(KilledSetSave, ASetFileInAFolderOfItsOwnChangesWithItsFormulas) {
   EXPECT_GT(finished, 0);
   EXPECT_GT(dropped, 0);
   EXPECT_GT(cut, 0);
+  EXPECT_GT(while_recorded, 0);
 }
 
 // Save As over another set of the same formulas: the other set stays whole or

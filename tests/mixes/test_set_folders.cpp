@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -882,6 +883,75 @@ TEST_F(SetFolders, ASetWhoseSaveWaitsOpensInThatSavesVersionAndKaydetGoesOnTopOf
     kaydet_goes_on_top_of_the_waiting_save(file, price);
     ASSERT_TRUE(mm().FILECLOSE());
     io_testing::fault = nullptr;
+    nothing_left_at_the_next_start(stick);
+  }
+}
+
+// The Kaydet that ends a waiting save whose version at hand in the data folder
+// cannot be removed then (its lock file cannot be made, or it cannot be
+// unlinked): the set is saved all the same, and the copy, older than the set
+// now, is named with why, as no longer needed and for the user to delete.
+TEST_F(SetFolders, AWaitingSavesCopyThatCannotBeRemovedIsToldByTheKaydetThatEndsIt) {
+  const fs::path copy = data_folder() / "MILL_KAYDEDILEMEYEN.QEN";
+  struct Case {
+    const char* what;
+    std::function<void()> fail;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"its lock file cannot be made",
+       [&] {
+         file_guard_testing::lock_file_fault = [&](const fs::path& lock) {
+           return lock == FileGuard::lock_file_of(copy) ? EIO : 0;
+         };
+       },
+       "MILL_KAYDEDILEMEYEN.QEN dosyası kilitlenemedi: " + os_error_text(EIO)},
+      {"it cannot be unlinked",
+       [&] {
+         io_testing::fault = [&](io_testing::Step step, const fs::path& p) {
+           return step == io_testing::Step::Remove && p == copy ? EIO : 0;
+         };
+       },
+       os_error_text(EIO)},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string price = formula::trim(format_number(16 + ++round, 11, 3));
+    const fs::path stick = test::fresh_dir("USB");
+    const fs::path file = stick / "MILL.QEN";
+    fs::rename(saved_set("MILL"), file);
+    kill_set_save_at(file, "put BR1.QXD", "8", price);
+    // The open's delivery fails: the set opens in the waiting save's version.
+    int writes_failing = 1;
+    io_testing::fault = [&](io_testing::Step step, const fs::path& p) {
+      return step == io_testing::Step::Write && p.parent_path() == stick && writes_failing-- > 0 ? EIO : 0;
+    };
+    script->clear();
+    script->answer(MsgAnswer::Yes);  // reminded again
+    ASSERT_TRUE(mm().DOOPENFILE_MB(file.string())) << testing::PrintToString(box_texts());
+    io_testing::fault = nullptr;
+    ASSERT_TRUE(fs::exists(copy));
+    const std::string version = test::read_file(copy);
+    std::string why;
+    ASSERT_TRUE(mm().set_amounts({{"BR-1", "8"}, {"BR-2", "20"}, {"BR-3", "7"}}, &why)) << why;
+
+    c.fail();
+    script->clear();
+    script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // were any question asked
+    ASSERT_TRUE(mm().FILESAVE()) << testing::PrintToString(box_texts());
+    io_testing::fault = nullptr;
+    file_guard_testing::lock_file_fault = nullptr;
+    EXPECT_EQ(rows_of(file), (std::vector<std::string>{"BR-1 8 BR1.QXD", "BR-2 20 BR2.QXD", "BR-3 7 BR3.QXD"}));
+    const std::string told = copy.string() +
+                             " (kaydetmenin set dosyası beklerken veri klasöründe duran kopyası) artık gerekmiyor, "
+                             "ancak silinemedi (" + c.why + "); bu dosyayı silebilirsiniz.";
+    ASSERT_FALSE(box_texts().empty());
+    EXPECT_NE(box_texts()[0].find(stick.string() + " klasöründeki MILL.QEN yeni haliyle. " + told), std::string::npos)
+        << box_texts()[0];
+    EXPECT_EQ(test::read_file(copy), version) << "left as it is";
+    ASSERT_TRUE(mm().FILECLOSE());
+    fs::remove(copy);
     nothing_left_at_the_next_start(stick);
   }
 }

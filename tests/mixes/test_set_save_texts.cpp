@@ -474,7 +474,7 @@ TEST_F(SetSaveTexts, TheStartsLineSaysWhyTheSetFileCouldNotBeWritten) {
     SCOPED_TRACE(c.what);
     std::unique_ptr<test::OtherProgram> other;
     if (!c.full) {
-      other = std::make_unique<test::OtherProgram>(file, FileGuard::Use::Alone, false);
+      other = std::make_unique<test::OtherProgram>(std::vector<fs::path>{file}, FileGuard::Use::Alone, false);
       ASSERT_TRUE(other->there());
     }
     std::string why;

@@ -249,7 +249,7 @@ TEST_F(FileGuardTest, ARefusalSaysWhetherAnotherProgramHasTheFileOpenOrSavesIt) 
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.theirs == U::Alone ? "theirs alone" : "theirs shared") +
                  (c.saving ? ", saving" : "") + (c.mine == U::Alone ? ", mine alone" : ", mine shared"));
-    OtherProgram other(file, c.theirs, c.saving);
+    OtherProgram other({file}, c.theirs, c.saving);
     ASSERT_TRUE(other.there());
     FileGuard guard;
     std::string why;
@@ -312,7 +312,7 @@ TEST_F(FileGuardTest, OnlyAnEmptyLockFileNobodyHoldsIsRemoved) {
   put(stale, "");
   put(users, "notlarım");
   {
-    OtherProgram other(file, FileGuard::Use::Shared, false);
+    OtherProgram other({file}, FileGuard::Use::Shared, false);
     ASSERT_TRUE(other.there());
     remove_stale_lock_files(dir);
     EXPECT_FALSE(fs::exists(stale));
@@ -492,7 +492,7 @@ TEST_F(FileGuardTest, AHoldIsRefusedWhereASaveWouldBe) {
                         Case{U::Alone, U::Shared, false}, Case{U::Alone, U::Alone, false}}) {
     SCOPED_TRACE(std::string(c.theirs == U::Alone ? "theirs alone" : "theirs shared") +
                  (c.hold == U::Alone ? ", hold alone" : ", hold shared"));
-    OtherProgram other(file, c.theirs, false);
+    OtherProgram other({file}, c.theirs, false);
     ASSERT_TRUE(other.there());
     SaveHold hold;
     std::string why;
@@ -508,7 +508,7 @@ TEST_F(FileGuardTest, AHoldIsRefusedWhereASaveWouldBe) {
   // Another program's save: waited for, up to the time a save waits.
   file_guard_testing::save_wait_ms = 100;
   {
-    OtherProgram saving(file, U::Shared, true);
+    OtherProgram saving({file}, U::Shared, true);
     ASSERT_TRUE(saving.there());
     SaveHold hold;
     std::string why;
@@ -519,8 +519,9 @@ TEST_F(FileGuardTest, AHoldIsRefusedWhereASaveWouldBe) {
   }
   file_guard_testing::save_wait_ms = 5000;
   {
-    OtherProgram saving(file, U::Shared, true, 50);
+    OtherProgram saving({file}, U::Shared, true, 50);
     ASSERT_TRUE(saving.there());
+    saving.go();  // its save ends in 50 ms
     SaveHold hold;
     std::string why;
     EXPECT_TRUE(hold.take(file, U::Shared, &why)) << why;

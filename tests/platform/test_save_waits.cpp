@@ -1,10 +1,8 @@
 // The waits of one save for other programs' saves: one allowance for all of
 // them however many files it locks, and the windows told when a wait begins
-// and ends. The other program is a child process holding the save locks.
+// and ends; a ReplaceSet's settling waits within one allowance too. The other
+// program is a child process holding the save locks.
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -14,6 +12,8 @@
 
 #include "platform/atomic_file.h"
 #include "platform/file_guard.h"
+#include "platform/replace_set.h"
+#include "support/killed_child.h"
 #include "support/other_program.h"
 #include "support/test_env.h"
 
@@ -23,48 +23,6 @@ namespace zeva {
 namespace {
 
 constexpr int kWait = 300;
-
-// Another program holding the save locks of `files` until it ends (forked
-// before this one locks any of them).
-class Holder {
-public:
-  explicit Holder(const std::vector<fs::path>& files) {
-    int ready[2];
-    if (::pipe(ready) != 0 || ::pipe(end_) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(end_[1]);
-      std::vector<SaveHold> holds(files.size());
-      std::string why;
-      for (std::size_t i = 0; i < files.size(); ++i)
-        if (!holds[i].take(files[i], FileGuard::Use::Shared, &why)) ::_exit(1);
-      char c = 'h';
-      if (::write(ready[1], &c, 1) != 1 || ::read(end_[0], &c, 1) != 0) ::_exit(2);
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(end_[0]);
-    char c = 0;
-    held_ = pid_ > 0 && ::read(ready[0], &c, 1) == 1;
-    ::close(ready[0]);
-  }
-  ~Holder() {
-    if (pid_ <= 0) return;
-    ::close(end_[1]);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  }
-  Holder(const Holder&) = delete;
-  Holder& operator=(const Holder&) = delete;
-  bool held() const { return held_; }
-
-private:
-  pid_t pid_ = -1;
-  int end_[2] = {-1, -1};
-  bool held_ = false;
-};
 
 class SaveWaitsTest : public ::testing::Test {
 protected:
@@ -112,8 +70,8 @@ protected:
 // with nothing told.
 TEST_F(SaveWaitsTest, TheWaitsOfOneSaveShareOneAllowance) {
   {
-    Holder other(files);
-    ASSERT_TRUE(other.held());
+    test::OtherProgram other(files, FileGuard::Use::Shared, true);
+    ASSERT_TRUE(other.there());
     const auto [each_alone, taken_alone] = hold_each();
     EXPECT_EQ(taken_alone, 0);
     EXPECT_GE(each_alone, std::chrono::milliseconds(4 * kWait));
@@ -130,8 +88,8 @@ TEST_F(SaveWaitsTest, TheWaitsOfOneSaveShareOneAllowance) {
   SaveHold hold;
   std::string why;
   {
-    Holder other({files[0]});
-    ASSERT_TRUE(other.held());
+    test::OtherProgram other({files[0]}, FileGuard::Use::Shared, true);
+    ASSERT_TRUE(other.there());
     EXPECT_FALSE(hold.take(files[0], FileGuard::Use::Shared, &why));
   }
   EXPECT_TRUE(hold.take(files[1], FileGuard::Use::Shared, &why)) << why;
@@ -163,8 +121,8 @@ TEST_F(SaveWaitsTest, AReaderWaitsForAnotherProgramsSaveAlone) {
   }
   EXPECT_TRUE(told.empty());
   {
-    Holder other({files[2]});
-    ASSERT_TRUE(other.held());
+    test::OtherProgram other({files[2]}, FileGuard::Use::Shared, true);
+    ASSERT_TRUE(other.there());
     const auto start = steady_clock::now();
     EXPECT_TRUE(save_held_elsewhere(files[2], &why));
     EXPECT_GE(took(start), std::chrono::milliseconds(kWait));
@@ -174,14 +132,53 @@ TEST_F(SaveWaitsTest, AReaderWaitsForAnotherProgramsSaveAlone) {
   }
   // The other save ends while it is waited for.
   told.clear();
-  auto other = std::make_unique<Holder>(std::vector<fs::path>{files[3]});
-  ASSERT_TRUE(other->held());
+  auto other = std::make_unique<test::OtherProgram>(std::vector<fs::path>{files[3]}, FileGuard::Use::Shared, true);
+  ASSERT_TRUE(other->there());
   set_save_wait_notice([&](bool waiting) {
     told.push_back(waiting);
     if (waiting) other.reset();
   });
   EXPECT_FALSE(save_held_elsewhere(files[3], &why));
   EXPECT_EQ(told, (std::vector<bool>{true, false}));
+}
+
+// A change of the four files killed after its commit point, and another
+// program holding their save locks that lets go of one after another, each a
+// little before a wait of its own would end: the settling that a ReplaceSet's
+// open runs waits for them within one allowance in all and says which file it
+// could not have; the next open finishes the change.
+TEST_F(SaveWaitsTest, AReplaceSetsSettlingWaitsWithinOneAllowance) {
+  bool killed = false;
+  test::run_killed_at_step(
+      [&] {
+        ReplaceSet change;
+        std::string why;
+        if (!change.open(dir, &why)) return;
+        for (const fs::path& f : files)
+          if (AtomicFileWriter* w = change.stage(f.filename().string(), &why); !w || !w->write("yeni")) return;
+        change.commit(&why);
+      },
+      "put BR1.QXD", &killed);
+  ASSERT_TRUE(killed);
+  // Longer than the others' wait: the work before the first wait stays well within it.
+  constexpr int kLongerWait = 1000;
+  file_guard_testing::save_wait_ms = kLongerWait;
+  test::OtherProgram other(files, FileGuard::Use::Shared, true, kLongerWait * 8 / 10);
+  ASSERT_TRUE(other.there());
+  told.clear();
+  other.go();
+  ReplaceSet next;
+  std::string why;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(next.open(dir, &why));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2 * kLongerWait));
+  const std::string busy = " dosyasını başka bir program kaydediyor; biraz sonra tekrar deneyiniz.";
+  EXPECT_TRUE(why == "BR2.QXD" + busy || why == "BR3.QXD" + busy || why == "BR4.QXD" + busy) << why;
+  EXPECT_TRUE(!told.empty() && told.back() == false) << "the waits told as they begin and end";
+  EXPECT_EQ(test::read_file(files[0]), "BR1.QXD") << "nothing put";
+  EXPECT_TRUE(other.let_go());
+  EXPECT_TRUE(next.open(dir, &why)) << why;
+  for (const fs::path& f : files) EXPECT_EQ(test::read_file(f), "yeni") << f;
 }
 
 } // namespace zeva
