@@ -108,7 +108,7 @@ TEST_F(SaveWaitsTest, AReaderWaitsForAnotherProgramsSaveAlone) {
   EXPECT_FALSE(save_held_elsewhere(files[0], &why));
   EXPECT_FALSE(fs::exists(FileGuard::lock_file_of(files[0]))) << "a look makes no lock file";
   {
-    test::OtherProgram open_only(files[0], FileGuard::Use::Shared, false);
+    test::OtherProgram open_only({files[0]}, FileGuard::Use::Shared, false);
     ASSERT_TRUE(open_only.there());
     EXPECT_FALSE(save_held_elsewhere(files[0], &why));
   }
