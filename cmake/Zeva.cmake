@@ -1,6 +1,28 @@
 # Helpers that keep the per-folder targets uniform. Sources are globbed so that a
 # new file in a folder needs no edit here (CONFIGURE_DEPENDS re-globs on build).
 
+# zeva_shared_pch(<target> <group> <header>...)
+# Precompiled headers made once per group (its first target) and reused by the group's other
+# targets: every source then loads the Qt or GoogleTest headers instead of parsing them, which is
+# most of a window's or a test's compile time when each file is compiled on its own. Every build
+# uses them, so a source compiles alike file by file and in unity batches.
+function(zeva_shared_pch target group)
+  get_property(owner GLOBAL PROPERTY ZEVA_PCH_${group})
+  if(owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  else()
+    set_property(GLOBAL PROPERTY ZEVA_PCH_${group} ${target})
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
+# The Qt headers most windows and their tests include (none brings in a standard header that
+# <QWidget> does not).
+set(ZEVA_QT_PCH <QApplication> <QWidget> <QLabel> <QLineEdit> <QPushButton> <QComboBox>
+    <QHeaderView> <QScrollBar> <QAbstractButton> <QMenu> <QTreeWidget> <QKeyEvent> <QMouseEvent>
+    <QPainter> <QStyle> <QTimer> <QPointer> <QString> <QStringList> <QScreen> <QPixmap>
+    <QFontMetrics>)
+
 # zeva_library(<target> <folder> [QT] [DEPS ...])
 # A static library of the folder's *.cpp files (not its sub-folders). A folder
 # with no sources yet becomes an interface target, so dependents link either way.
@@ -17,6 +39,7 @@ function(zeva_library target dir)
     target_link_libraries(${target} PUBLIC ${Z_DEPS})
     if(Z_QT)
       target_link_libraries(${target} PUBLIC Qt6::Widgets Qt6::PrintSupport)
+      zeva_shared_pch(${target} qt_library ${ZEVA_QT_PCH})
     else()
       set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTORCC OFF)
     endif()
@@ -47,10 +70,12 @@ function(zeva_tests name dir)
   add_executable(${name} ${srcs})
   if(Z_QT)
     target_link_libraries(${name} PRIVATE zeva_testsupport_qt ${Z_DEPS})
+    zeva_shared_pch(${name} qt_test <gtest/gtest.h> ${ZEVA_QT_PCH} <QTest>)
     set(env "QT_QPA_PLATFORM=offscreen")
   else()
     set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTORCC OFF)
     target_link_libraries(${name} PRIVATE zeva_testsupport ${Z_DEPS})
+    zeva_shared_pch(${name} test <gtest/gtest.h>)
     set(env "")
   endif()
   if(NOT Z_SHARDS)
