@@ -231,6 +231,20 @@ std::function<void(bool)>& wait_notice() {
   return notice;
 }
 
+std::function<void()>& wait_tick() {
+  static std::function<void()> tick;
+  return tick;
+}
+
+void tell_still_waiting() {
+  std::function<void()> tick;
+  {
+    const std::lock_guard lock(notice_mutex);
+    tick = wait_tick();
+  }
+  if (tick) tick();
+}
+
 void tell_waiting(bool waiting) {
   std::function<void(bool)> notice;
   {
@@ -419,6 +433,7 @@ bool wait_for_other_saves(const std::function<bool()>& over) {
   bool done = false, waiting = false;
   while (!(done = over()) && std::chrono::steady_clock::now() < deadline) {
     if (!waiting) tell_waiting(waiting = true);
+    else tell_still_waiting();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (waiting) {
@@ -456,6 +471,11 @@ SaveWaits::~SaveWaits() {
 void set_save_wait_notice(std::function<void(bool waiting)> notice) {
   const std::lock_guard lock(notice_mutex);
   wait_notice() = std::move(notice);
+}
+
+void set_save_wait_tick(std::function<void()> tick) {
+  const std::lock_guard lock(notice_mutex);
+  wait_tick() = std::move(tick);
 }
 
 std::function<void(bool waiting)> save_wait_notice() {

@@ -193,6 +193,10 @@ bool save_held_elsewhere(const std::filesystem::path& file, std::string* why);
 void set_save_wait_notice(std::function<void(bool waiting)> notice);
 // The notice set now (to be wrapped by one that adds to it).
 std::function<void(bool waiting)> save_wait_notice();
+// Told on the waiting thread about every 20 ms while such a wait goes on
+// (between the notices true and false), so that the windows are painted
+// meanwhile. Unset: nothing is told.
+void set_save_wait_tick(std::function<void()> tick);
 
 // When something that is no regular file (a folder, a link, a FIFO, a device,
 // a socket) stands at the name of `file`'s lock file, so that no program can
