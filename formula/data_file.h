@@ -46,12 +46,13 @@ struct ReadResult {
                           // ingredient or nutrient, a cancelled conversion)
 };
 
-// Opens the table of a data file. While its table is in use because another
-// program is saving the file, the save is waited for (save_held_elsewhere:
-// within the thread's allowance of save waits) and the table tried again.
-// False when it cannot be opened: *saving holds the other save's words when
-// one still holds the file, and is empty when the table's status says why.
-bool open_data_table(DbfTable& table, const std::filesystem::path& file, OpenOptions options, std::string* saving);
+// Opens the table of a data file. A table in use is waited for within the
+// thread's allowance of save waits (wait_for_other_saves): another program's
+// save of the file, or its read of a moment; not one that another program
+// keeps open in a window of its own. False when it cannot be opened: *held
+// says how another program holds the file when its table was still in use
+// (its words: held_elsewhere_text), No when the table's status says why.
+bool open_data_table(DbfTable& table, const std::filesystem::path& file, OpenOptions options, HeldElsewhere* held);
 
 // Reads an open data file of any layout into *out. False when a step failed,
 // with its box in out->failure (the reference tables' opener's when they could

@@ -9,6 +9,7 @@
 #include "platform/settings.h"
 #include "platform/cp1254.h"
 
+#include <chrono>
 #include <optional>
 #include <utility>
 
@@ -582,16 +583,22 @@ Row MATDUZELT(const std::string& name, Row row) {
   return row;
 }
 
-bool open_data_table(DbfTable& table, const std::filesystem::path& file, OpenOptions options, std::string* saving) {
-  saving->clear();
-  // A save that ended just before it was looked for is tried once more: the
-  // table may have been let go with the save.
-  for (bool again = true;;) {
-    if (table.open(file, options)) return true;
-    if (!table.status() || table.status()->code != TableError::Locked) return false;
-    if (save_held_elsewhere(file, saving)) return false;
-    if (!std::exchange(again, false)) return false;
-  }
+bool open_data_table(DbfTable& table, const std::filesystem::path& file, OpenOptions options, HeldElsewhere* held) {
+  *held = HeldElsewhere::No;
+  bool opened = false, in_use = false;
+  const auto grace = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  wait_for_other_saves([&] {
+    if ((opened = table.open(file, options))) return true;
+    in_use = table.status() && table.status()->code == TableError::Locked;
+    if (!in_use) return true;
+    // Another program's save or its read of a moment ends; a window of its
+    // that has the file open (its open lock alone, for longer than the moment
+    // between its two locks) stays.
+    *held = held_elsewhere(file);
+    return *held == HeldElsewhere::Open && std::chrono::steady_clock::now() >= grace;
+  });
+  if (!opened && !in_use) *held = HeldElsewhere::No;
+  return opened;
 }
 
 bool read_formula(DbfTable& table, const ReadOptions& options, ReadResult* out) {

@@ -352,10 +352,12 @@ bool save_open_data_file(DbfTable& table, OpenFormula& f, Notice* failure, FileG
   // columns: they are not a solution to keep.
   const bool ok = save_formula_file(file, f, has_solution_to_save(f), &why, guard, overwrite);
   // Another program may have begun to save the file since.
-  std::string saving;
-  if (!open_data_table(table, file, opts, &saving) && why.empty())
+  HeldElsewhere held = HeldElsewhere::No;
+  if (!open_data_table(table, file, opts, &held) && why.empty())
     fail(&why, file.filename().string() + " veri dosyası açılamadı! : " +
-                   (!saving.empty() ? saving : table.status() ? table.status()->text() : std::string()));
+                   (held != HeldElsewhere::No ? held_elsewhere_text(file, held)
+                    : table.status()          ? table.status()->text()
+                                              : std::string()));
   if (failure) *failure = why;
   return ok;
 }

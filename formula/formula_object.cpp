@@ -95,15 +95,18 @@ fs::path SFD_MANUPLATION::data_file(const std::string& cFile) {
 
 bool SFD_MANUPLATION::SFDATAFOPEN(const std::string& cFile) {
   saving_elsewhere_ = false;
+  open_error_.clear();
   const fs::path path = data_file(cFile);
   if (path.empty()) return false;
   close_table();
   auto t = std::make_unique<DbfTable>();
-  std::string saving;
-  if (!open_data_table(*t, path, OpenOptions{.exact_count = true}, &saving)) {
-    saving_elsewhere_ = !saving.empty();
-    failure = open_failure_notice(path.filename().string(),
-                                  saving_elsewhere_ ? saving : t->status() ? t->status()->text() : std::string());
+  HeldElsewhere held = HeldElsewhere::No;
+  if (!open_data_table(*t, path, OpenOptions{.exact_count = true}, &held)) {
+    saving_elsewhere_ = held == HeldElsewhere::Saving;
+    open_error_ = held != HeldElsewhere::No ? held_elsewhere_text(path, held)
+                  : t->status()             ? t->status()->text()
+                                            : std::string();
+    failure = open_failure_notice(path.filename().string(), open_error_);
     return false;
   }
   OFAKTPROBDBF = std::move(t);

@@ -56,10 +56,11 @@ public:
 
   // Opens the data file exclusively into OFAKTPROBDBF (closing one already open).
   // Missing file: "<name> dosyası bulunamıyor..!" ("Uyarı..."); failed open:
-  // "<name> veri dosyası açılamadı! : <error>" ("Hata..."). A table in use
-  // while another program saves the file waits for that save (open_data_table);
-  // one that still holds it is the error ("... kaydediyor; ..."), and
-  // saving_elsewhere() says so.
+  // "<name> veri dosyası açılamadı! : <error>" ("Hata..."). A table that
+  // another program is saving or reading waits for it (open_data_table); one
+  // still saved is the error ("... kaydediyor; ...", and saving_elsewhere()
+  // says so), as one open in a window of another program is ("... başka bir
+  // programda açık; ...").
   bool SFDATAFOPEN(const std::string& cFile);
   void close_table();
   // The data file of cFile, where it stands (resolve_data_file); empty, with
@@ -68,6 +69,9 @@ public:
   // The last open of the data file failed because another program's save held
   // it: the formula is busy, not unreadable.
   bool saving_elsewhere() const { return saving_elsewhere_; }
+  // Why the last SFDATAFOPEN could not open the table (the table's words, or
+  // another program's); empty when it had no data file to open.
+  const std::string& open_error() const { return open_error_; }
 
   // Reads the open table into the object (reference refresh when MATSOURCEFLAG).
   bool AKTPRODIZOLUSTUR();
@@ -99,6 +103,7 @@ private:
   bool placeholder_ = false;
   bool object_changed_ = false;  // LFDEG
   bool saving_elsewhere_ = false;
+  std::string open_error_;
   std::filesystem::path file_;  // the file OFAKTPROBDBF was opened on
   std::optional<FileIdentity> read_;
 };

@@ -499,7 +499,7 @@ bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::Ov
   if (set_file) {
     SavedFile f;
     f.path = set_file->path;
-    f.guard = set_file->guard && set_file->guard->attached() ? set_file->guard : nullptr;
+    f.guard = set_file->guard && set_file->guard->knows_file() ? set_file->guard : nullptr;
     f.fresh = !set_file->open;
     f.absent = set_file->absent;
     if (DbfTable* open = set_file->open) {
@@ -517,11 +517,16 @@ bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::Ov
   // save lock is held and every check made and question asked, and let go
   // before the locks are: another program that finds such a table in use
   // finds its save lock held too, and waits for the save.
-  Notice not_opened;
   const auto save_files = [&] {
     bool opened = true;
+    // A table that cannot be opened (open in a window of another program, or
+    // a save or read of its that did not end in time) fails the save before
+    // anything is written.
     for (SavedFile& f : files)
-      if (opened && f.object && f.staged() && !(opened = f.object->SFDATAFOPEN(f.name))) not_opened = f.object->failure;
+      if (opened && f.object && f.staged() && !(opened = f.object->SFDATAFOPEN(f.name))) {
+        at = &f;
+        reason = f.object->open_error().empty() ? f.object->failure.text : f.object->open_error();
+      }
     const bool saved = opened && replace_together(set, files, &reason, &at, &state, &warning);
     for (SavedFile& f : files)
       if (f.object) f.object->close_table();
@@ -530,8 +535,6 @@ bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::Ov
   const FileGuard::SaveOutcome outcome =
       any_formula ? save_guarded(files, 0, overwrite, save_files, &reason, &at) : FileGuard::SaveOutcome::Saved;
   if (reopen) set_file->open->open(set_file->path, *reopen);
-  // A formula file that could not be opened: nothing was written.
-  if (!not_opened.empty()) return refuse(not_opened);
   if (outcome != FileGuard::SaveOutcome::Saved) {
     // A failure of no one file (the data folder's, the record's) is the set's.
     if (at) save_outcome(at->path, outcome, overwrite, reason, failure);

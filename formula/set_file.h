@@ -140,8 +140,8 @@ bool save_set_file(const SetDocument& set, const SetFileSave& file, const FileGu
 // folder is written last, from its copy there). Each formula file it writes
 // is saved under its guard, and held open alone while it is replaced: its
 // table is taken only once every save lock is held and every check made (a
-// table that cannot be opened then is told as its open, "<name> veri dosyası
-// açılamadı! : ...", nothing written), and let go before the locks, so that
+// table that cannot be opened then fails the save, "<name> dosyası
+// kaydedilemedi! : ...", nothing written), and let go before the locks, so that
 // another program finding it in use waits for the save. A file another
 // program has changed since it was read is overwritten only when `overwrite`
 // says so. On success (with *failure a warning when the set file's disk did not

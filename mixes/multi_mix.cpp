@@ -155,10 +155,10 @@ bool MultiMix::DATAFOPEN_MB(const fs::path& file, const Notice* said_first) { re
 void MultiMix::READSETDATA() { file_.read_rows(mbset()); }
 
 bool MultiMix::DOSAVE() {
-  DbfTable* table = file_.table();
-  if (!table) return false;
+  const fm::SetFileSave file = file_.own_file_save();
+  if (!file.open) return false;
   Notice failure;
-  if (!fm::DOSAVE(mbset(), *table, &file_.MBGUARD, hooks.overwrite_changed, &failure)) {
+  if (!fm::save_set_file(mbset(), file, hooks.overwrite_changed, &failure)) {
     tell(failure);
     return false;
   }
@@ -358,6 +358,9 @@ std::optional<bool> MultiMix::formulas_to_save() {
 
 bool MultiMix::save_set(bool set_file, bool formulas, const fs::path* new_file) {
   fm::SetDocument& set = mbset();
+  // The formulas go with their set file when another computer saved it
+  // meanwhile: as Kaydet writes them, after its question, or not at all.
+  if (formulas && !set_file && file_.changed_on_disk()) set_file = true;
   // A set file that cannot be written now is not tried: the set stays on it.
   if (const std::optional<Notice> refused =
           !set_file ? std::nullopt : new_file ? folder_gone_notice(*new_file, false) : file_.own_file_refusal()) {

@@ -35,6 +35,10 @@ bool read_set_bytes(fm::SetDocument& set, const std::string& bytes, const Notice
   return ok;
 }
 
+// Why a set is not opened while another program saves it (or settles a save of it).
+constexpr const char* kSetAtWork =
+    "bu setin bir kaydetmesi şu anda başka bir programda sürüyor; biraz sonra yeniden deneyiniz.";
+
 // The box of the set `file` that is not opened, and why.
 Notice not_opened(const fs::path& file, const std::string& why) {
   return error_notice(GETFILENAME(file.string()) + " seti açılamadı: " + why);
@@ -50,6 +54,18 @@ bool waits_for(const WaitingSave& w, const fs::path& file) {
     for (const std::string& name : names)
       if (fs::equivalent(folder / name, file, ec)) return true;
   return false;
+}
+
+// Whether another program is at work now on one of `files` (saving them, or
+// settling a save of them), by the data folder's records.
+bool any_at_work(const fs::path& data, const std::vector<fs::path>& files) {
+  std::error_code ec;
+  const std::vector<fs::path> busy = files_at_work(data);
+  return std::any_of(busy.begin(), busy.end(), [&](const fs::path& b) {
+    return std::any_of(files.begin(), files.end(), [&](const fs::path& f) {
+      return b.lexically_normal() == f.lexically_normal() || fs::equivalent(b, f, ec);
+    });
+  });
 }
 
 } // namespace
@@ -85,11 +101,7 @@ bool SetFileState::settle_set_folders(const fs::path& file, std::vector<WaitingS
   // the set is not read half-way. It is waited for (within the open's
   // allowance, as a save waits for another program's), and what it left,
   // were it killed meanwhile, settled then.
-  std::error_code ec;
-  const auto at_work = [&] {
-    const std::vector<fs::path> busy = files_at_work(data);
-    return std::any_of(busy.begin(), busy.end(), [&](const fs::path& b) { return b == file || fs::equivalent(b, file, ec); });
-  };
+  const auto at_work = [&] { return any_at_work(data, {file}); };
   bool ok = true, still_at_work = false;
   do {
     if (waiting) waiting->clear();
@@ -102,6 +114,7 @@ bool SetFileState::settle_set_folders(const fs::path& file, std::vector<WaitingS
   // Lock files a killed program left beside the set file (one of a new file a
   // killed Farklı Kaydet never wrote too), and a temporary of it that a write
   // cut off by a pulled disk left, are no program's now.
+  std::error_code ec;
   if (fs::is_directory(file.parent_path(), ec)) {
     remove_stale_lock_files(file.parent_path());
     remove_stale_temporaries_of(file);
@@ -110,9 +123,7 @@ bool SetFileState::settle_set_folders(const fs::path& file, std::vector<WaitingS
   const std::optional<Notice> settled = text.empty() ? std::nullopt : std::optional(settled_sets_notice(text, done));
   if (still_at_work || !ok) {
     pass_on(tell_, settled.value_or(Notice{}));
-    pass_on(tell_, not_opened(file, still_at_work ? "bu setin bir kaydetmesi şu anda başka bir programda sürüyor; "
-                                                    "biraz sonra yeniden deneyiniz."
-                                                  : half_done(why)));
+    pass_on(tell_, not_opened(file, still_at_work ? kSetAtWork : half_done(why)));
     return false;
   }
   // The set file there still holds its bytes from before a save that waits
@@ -143,16 +154,9 @@ bool SetFileState::ask_about_waiting(const fs::path& file, const std::vector<Wai
 
 std::optional<Notice> SetFileState::formulas_at_work(const fm::SetDocument& set) {
   const fs::path data = folder_set().DATAFOLDER;
-  std::error_code ec;
-  const auto at_work = [&] {
-    const std::vector<fs::path> busy = files_at_work(data);
-    return !busy.empty() && std::any_of(set.members.begin(), set.members.end(), [&](const fm::SetMember& m) {
-      const fs::path formula = fm::resolve_data_file(m.DFPAN, nullptr);
-      return std::any_of(busy.begin(), busy.end(), [&](const fs::path& b) {
-        return b.lexically_normal() == formula.lexically_normal() || fs::equivalent(b, formula, ec);
-      });
-    });
-  };
+  std::vector<fs::path> formulas;
+  for (const fm::SetMember& m : set.members) formulas.push_back(fm::resolve_data_file(m.DFPAN, nullptr));
+  const auto at_work = [&] { return any_at_work(data, formulas); };
   if (!at_work()) return std::nullopt;
   // Waited for within the open's allowance, as a save waits for another program's.
   if (!wait_for_other_saves([&] { return !at_work(); })) return formulas_at_work_notice(path_);
@@ -169,28 +173,37 @@ std::optional<Notice> SetFileState::formulas_at_work(const fm::SetDocument& set)
 
 bool SetFileState::open(const fs::path& file, const Notice* said_first, std::optional<WaitingSave> version) {
   close();
-  const auto refused = [&](const std::string& why) {
+  const auto refused = [&](const Notice& why) {
     if (said_first) pass_on(tell_, *said_first);
-    pass_on(tell_, error_notice(GETFILENAME2(file) + " veri dosyası açılamadı! : " + why));
+    pass_on(tell_, why);
     return false;
+  };
+  const auto open_failed = [&](const std::string& why) {
+    return refused(error_notice(GETFILENAME2(file) + " veri dosyası açılamadı! : " + why));
   };
   // The set file is this program's alone while it is open, also across its
   // saves, which replace the file the table layer's lock was on.
   std::string why;
   int err = 0;
-  if (!MBGUARD.attach(file, FileGuard::Use::Alone, &why, &err)) {
+  HeldElsewhere held = HeldElsewhere::No;
+  if (!MBGUARD.attach(file, FileGuard::Use::Alone, &why, &err, &held)) {
+    // Another program that is saving the set, or has it open, is spoken of as
+    // the set's, as the records' settling speaks of it.
+    if (held == HeldElsewhere::Saving) return refused(not_opened(file, kSetAtWork));
+    if (held == HeldElsewhere::Open)
+      return refused(not_opened(file, "set başka bir programda açık; o programda kapatıp yeniden deneyiniz."));
     // A disk mounted read-only takes no lock file, and no program can write the
     // set there either: it is opened to be looked at, and saved elsewhere.
-    if (err != EROFS) return refused(why);
+    if (err != EROFS) return open_failed(why);
     read_only_disk_ = true;
-    // The file as read, for the save once the disk takes a lock again.
-    MBGUARD.remember(identity_of(file));
+    // The file as read, which a save once the disk takes a lock again checks.
+    MBGUARD.know(file, identity_of(file));
   }
   auto t = std::make_unique<DbfTable>();
   if (!t->open(file, OpenOptions{.read_only = read_only_disk_, .exact_count = true})) {
     MBGUARD.release();
     read_only_disk_ = false;
-    return refused(t->status() ? t->status()->text() : "");
+    return open_failed(t->status() ? t->status()->text() : "");
   }
   MBSETSERVER = std::move(t);
   path_ = file;
@@ -244,30 +257,35 @@ std::optional<Notice> SetFileState::own_file_refusal() {
     return error_notice(name + " kaydedilemedi: set dosyası artık klasöründe yok: " + path_.parent_path().string() +
                         " (bir disk çıkarılmış olabilir). Disk yerine takılınca yeniden kaydediniz ya da Farklı "
                         "Kaydet ile başka bir yere kaydediniz.");
-  if (read_only_disk_) return take_lock_of_read_only_disk();
+  if (!MBGUARD.attached()) return take_lock_again();
   return std::nullopt;
 }
 
-std::optional<Notice> SetFileState::take_lock_of_read_only_disk() {
-  // The disk is looked at again: made writable since the open, it takes the
-  // set file's lock, and the set is saved as any other, checked against the
-  // file as it was read.
+std::optional<Notice> SetFileState::take_lock_again() {
+  // The set's file holds no lock of ours (its disk was read-only, or what
+  // stood at its lock file's name kept it from a Farklı Kaydet): it is locked
+  // now when it can be, and either way the save checks it against the file
+  // as last read or written, so that another computer's save of it meanwhile
+  // is never overwritten unasked.
   const std::string name = GETFILENAME2(path_);
-  const FileIdentity read = MBGUARD.remembered();
+  const FileIdentity known = MBGUARD.remembered();
   std::string why;
   int err = 0;
-  const bool locked = MBGUARD.attach(path_, FileGuard::Use::Alone, &why, &err);
-  MBGUARD.remember(read);
-  if (!locked) {
-    if (err == EROFS)
-      return error_notice(name + " kaydedilemedi: " + os_error_text(EROFS) +
-                          ". Seti Farklı Kaydet ile yazılabilir bir klasöre kaydediniz.");
-    return error_notice(name + " kaydedilemedi! : " + why);
+  if (MBGUARD.attach(path_, FileGuard::Use::Alone, &why, &err)) {
+    MBGUARD.remember(known);
+    // A table opened to read only on a read-only disk is opened again to write.
+    if (std::exchange(read_only_disk_, false)) drop_table();
+    return std::nullopt;
   }
-  read_only_disk_ = false;
-  // Its table was opened to read only: the save opens it again.
-  drop_table();
-  return std::nullopt;
+  MBGUARD.know(path_, known);
+  if (err == EROFS)
+    return error_notice(name + " kaydedilemedi: " + os_error_text(EROFS) +
+                        ". Seti Farklı Kaydet ile yazılabilir bir klasöre kaydediniz.");
+  // What stands at the lock file's name the user was told of: the set is
+  // saved unprotected, checked all the same. Another program that has the
+  // set open now (it could open it meanwhile) keeps it.
+  if (!lock_name_taken(path_).empty()) return std::nullopt;
+  return error_notice(name + " kaydedilemedi! : " + why);
 }
 
 std::optional<Notice> SetFileState::set_file_refusal() {
@@ -332,6 +350,8 @@ void SetFileState::note_unsettled(const CommitState& left) {
     for (const fs::path& f : *files) own_unsettled_.emplace_back(f, identity_of(f));
 }
 
+bool SetFileState::changed_on_disk() const { return on_file() && !(identity_of(path_) == MBGUARD.remembered()); }
+
 fm::SetFileSave SetFileState::own_file_save() {
   // A table that cannot be opened (its file gone meanwhile) leaves the file
   // to be written whole, after the guard's question.
@@ -373,8 +393,9 @@ void SetFileState::saved_into(const fs::path& file, FileGuard guard) {
     pass_on(tell_, warning_notice(GETFILENAME2(file) +
                                   " kaydedildi; ancak set bu dosyada başka programlara karşı korunmuyor: " + unlocked));
     read_only_disk_ = err == EROFS;
-    // The file as written, for the save once the disk takes a lock again.
-    if (read_only_disk_) guard.remember(identity_of(file));
+    // The file as written, which the next save checks whether or not it can
+    // lock it then.
+    guard.know(file, identity_of(file));
   }
   MBGUARD = std::move(guard);
   path_ = file;

@@ -45,12 +45,6 @@ public:
   SetFileState(const SetFileState&) = delete;
   SetFileState& operator=(const SetFileState&) = delete;
 
-  // The set file's table, exclusive; null for a new set. A save that failed
-  // may leave it closed (its file could not be opened again, its folder gone):
-  // the set stays on its file all the same, and the next save opens it again.
-  std::unique_ptr<DbfTable> MBSETSERVER;
-  FileGuard MBGUARD;  // its lock and the set file as it was read
-
   // The set is on its file (opened from it or saved into it, its lock held),
   // whether or not a failed save has left the file's table closed.
   bool on_file() const { return !path_.empty(); }
@@ -103,8 +97,10 @@ public:
 
   // ---- the save ----
   // Why the set's own file cannot be saved now: its folder is gone, the file
-  // is gone from its folder since it was read, or it lies on a disk still
-  // mounted read-only (looked at again each time); nothing when it can be.
+  // is gone from its folder since it was read, it lies on a disk still
+  // mounted read-only (looked at again each time), or its lock, not held
+  // since it was read or written, is another program's now; nothing when it
+  // can be.
   std::optional<Notice> own_file_refusal();
   // The same, or a save of the set file that waits (the set shows its version)
   // and cannot be ended yet: it is ended first (waiting_version_refusal).
@@ -120,6 +116,11 @@ public:
   void note_unsettled(const CommitState& left);
   // The set's own file as a save writes it.
   formula::SetFileSave own_file_save();
+  // The set's file on disk is not the one last read or written here (another
+  // computer saved the set meanwhile, or it is gone): a save of the set's
+  // formulas takes the set file along, so that they are written with it, as
+  // Kaydet writes them, after the same question, or not at all.
+  bool changed_on_disk() const;
   // The set into the new file `file`: a file that stands there is locked by
   // *guard for the save; one that does not is written only while nothing
   // does. Nothing (told) when the file there cannot be locked.
@@ -131,9 +132,12 @@ public:
 
 private:
   void drop_table();
-  // The set opened from a disk mounted read-only: its lock taken now that the
-  // disk takes one, or why the set file still cannot be saved.
-  std::optional<Notice> take_lock_of_read_only_disk();
+  // The set's file whose lock this program does not hold (its disk was
+  // mounted read-only, or something that is no file stood at its lock file's
+  // name): its lock taken now when it can be, or why the set file cannot be
+  // saved now; the save checks it against the file as last read or written
+  // either way.
+  std::optional<Notice> take_lock_again();
   // When the set shows the version of a save that waits for its file, that
   // save is ended first, its set file written, so that a save of the set goes
   // on top of it; nothing when it was (or there was none), else why the set
@@ -142,10 +146,18 @@ private:
 
   const NoticeFn& tell_;
   const AskFn& ask_;
+  // The set file's table, exclusive; null for a new set. A save that failed
+  // may leave it closed (its file could not be opened again, its folder gone):
+  // the set stays on its file all the same, and the next save opens it again.
+  std::unique_ptr<DbfTable> MBSETSERVER;
+  // Its lock, and always the set file as last read or written here, whether
+  // or not the lock could be had: every save of the set is checked against it.
+  FileGuard MBGUARD;
   fs::path path_;  // the set's file (real folder); empty for a new set
-  // The set file lay on a disk mounted read-only when it was opened: it took no
-  // lock (nothing can write there), its table is open to read, and its own file
-  // is saved only once the disk takes the lock (own_file_refusal).
+  // The set file lay on a disk mounted read-only when it was opened (or saved
+  // into by a Farklı Kaydet): it took no lock (nothing can write there), its
+  // table is open to read, and its own file is saved only once the disk takes
+  // the lock (own_file_refusal).
   bool read_only_disk_ = false;
   // The save that waits for the set's file, whose version the set was read in
   // (its file still held its bytes from before that save); none when the set

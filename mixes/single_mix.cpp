@@ -70,16 +70,17 @@ bool SingleMix::DATAFOPEN_SB(const fs::path& file) {
       return false;
     }
   }
-  // Another program's save that holds the file is waited for (within the
-  // command's allowance of save waits) and, when it still does, named.
+  // Another program's save or read that holds the table is waited for
+  // (within the command's allowance of save waits) and, when it still does,
+  // named, as a window of another program that has the file open is.
   auto server = std::make_unique<DBSERVERR>();
-  std::string saving;
+  HeldElsewhere held = HeldElsewhere::No;
   const bool opened = formula::open_data_table(*server, find_existing_path(file),
-                                               OpenOptions{.shared = true, .exact_count = true}, &saving);
+                                               OpenOptions{.shared = true, .exact_count = true}, &held);
   if (!opened || server->status()) {
-    const std::string error = !saving.empty()    ? saving
-                              : server->status() ? server->status()->description
-                                                 : std::string();
+    const std::string error = held != HeldElsewhere::No ? held_elsewhere_text(file, held)
+                              : server->status()        ? server->status()->description
+                                                        : std::string();
     SBGUARD.release();
     tell(error_notice(GETFILENAME2(file) + " veri dosyası açılamadı! : " + error));
     return false;

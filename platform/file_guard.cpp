@@ -33,6 +33,15 @@ constexpr int kSaveByte = 1;
 // Taken shared for a moment to see whether a lock through one descriptor shows
 // through another: the two are then one file.
 constexpr int kProbeByte = 2;
+// Held by whoever looks whether a lock file is still held by anyone, before
+// it takes both locks to find out (and removes the file when it could): a
+// program that meets those locks meanwhile knows them for a look of a moment,
+// not an open or a save, and tries again.
+constexpr int kClearByte = 3;
+// How long an open lock that another program holds without a save is tried
+// again before it is taken for an open of that program's (its window): the
+// moment between another program's taking of its open and its save lock.
+constexpr auto kOpenGrace = std::chrono::milliseconds(200);
 
 bool set_lock(int fd, short type, int byte, bool wait) {
   struct flock fl {};
@@ -280,14 +289,21 @@ std::string saving_elsewhere(const fs::path& file) {
   return file.filename().string() + " dosyasını başka bir program kaydediyor; biraz sonra tekrar deneyiniz.";
 }
 
+// `advice`: what the user can do, where the program cannot say more.
+std::string open_elsewhere(const fs::path& file, bool advice = false) {
+  const std::string name = file.filename().string();
+  return advice ? name + " dosyası başka bir programda açık; o programda kapatıp yeniden deneyiniz."
+                : name + " dosyası başka bir programda açık.";
+}
+
 enum class Take { Taken, Held, Saving, Failed };
 
-// Opens the lock file of `file` (made when missing) and takes its open lock,
+// One try at the lock file of `file` (made when missing) and its open lock,
 // exclusive when `alone`, into *fd. Held: another program has the file in a
-// way this excludes; Saving: and it holds the save lock too (a save, or a
-// settling that puts the file). Failed: *err is the errno (0: the lock file
-// kept being removed under us).
-Take take_lock_file(const fs::path& file, bool alone, int* fd, int* err) {
+// way this excludes; Saving: it holds the save lock too (a save, or a
+// settling that puts the file), or is looking whether the file is still held.
+// Failed: *err is the errno (0: the lock file kept being removed under us).
+Take try_lock_file(const fs::path& file, bool alone, int* fd, int* err) {
   const fs::path lock = FileGuard::lock_file_of(file);
   *err = 0;
   // A lock file removed by its last holder between our open and our lock is
@@ -314,7 +330,7 @@ Take take_lock_file(const fs::path& file, bool alone, int* fd, int* err) {
     if (!set_lock(at, alone ? F_WRLCK : F_RDLCK, kOpenByte, false)) {
       const int e = errno;
       const bool refused = e == EAGAIN || e == EACCES;
-      const bool saving = refused && locked_elsewhere(at, kSaveByte);
+      const bool saving = refused && (locked_elsewhere(at, kSaveByte) || locked_elsewhere(at, kClearByte));
       ::close(at);
       if (refused) return saving ? Take::Saving : Take::Held;
       return *err = e, Take::Failed;
@@ -329,12 +345,30 @@ Take take_lock_file(const fs::path& file, bool alone, int* fd, int* err) {
   return Take::Failed;
 }
 
+// The lock file of `file` and its open lock, as try_lock_file takes them.
+// Another program's save (or settling) that holds the file, or a look of
+// its at whether the file is held, is waited for within the allowance of
+// the save waits (as a save lock is, take_save_lock); an open lock it holds
+// alone is tried again for a moment before the file is taken to be open
+// there. Every taker of a lock file comes here, so none refuses at once
+// what ends a moment later.
+Take take_lock_file(const fs::path& file, bool alone, int* fd, int* err) {
+  Take take = Take::Failed;
+  const auto grace = std::chrono::steady_clock::now() + kOpenGrace;
+  wait_for_other_saves([&] {
+    take = try_lock_file(file, alone, fd, err);
+    return take == Take::Taken || take == Take::Failed ||
+           (take == Take::Held && std::chrono::steady_clock::now() >= grace);
+  });
+  return take;
+}
+
 // The user knows the data file, not the lock file beside it; that one is
 // named only when what stands at its name is for the user to clear.
 std::string refusal(const fs::path& file, Take take, int err) {
   const std::string name = file.filename().string();
   if (take == Take::Saving) return saving_elsewhere(file);
-  if (take == Take::Held) return name + " dosyası başka bir programda açık.";
+  if (take == Take::Held) return open_elsewhere(file);
   if (const std::string taken = lock_name_taken(file); !taken.empty())
     return name + " dosyası kilitlenemedi: " + taken + ".";
   return name + " dosyası kilitlenemedi" + (err ? ": " + os_error_text(err) : ".");
@@ -345,7 +379,9 @@ std::string refusal(const fs::path& file, Take take, int err) {
 // empty as the programs make it: a file with bytes under such a name is a user's.
 void unlink_if_last_holder(int fd, const fs::path& lock) {
   struct stat held {}, now {};
-  if (set_lock(fd, F_WRLCK, kOpenByte, false) && set_lock(fd, F_WRLCK, kSaveByte, false) && ::fstat(fd, &held) == 0 &&
+  // The look is marked first (kClearByte): whoever meets its locks waits for it.
+  if (set_lock(fd, F_WRLCK, kClearByte, false) && set_lock(fd, F_WRLCK, kOpenByte, false) &&
+      set_lock(fd, F_WRLCK, kSaveByte, false) && ::fstat(fd, &held) == 0 &&
       S_ISREG(held.st_mode) && held.st_size == 0 && ::lstat(lock.c_str(), &now) == 0 && same_file(held, now))
     ::unlink(lock.c_str());
 }
@@ -387,11 +423,13 @@ private:
 
 } // namespace
 
-bool FileGuard::attach(const fs::path& file, Use use, std::string* error, int* os_error) {
+bool FileGuard::attach(const fs::path& file, Use use, std::string* error, int* os_error, HeldElsewhere* held) {
   release();
   int fd = -1, err = 0;
   const Take take = take_lock_file(file, use == Use::Alone, &fd, &err);
   if (os_error) *os_error = err;
+  if (held)
+    *held = take == Take::Saving ? HeldElsewhere::Saving : take == Take::Held ? HeldElsewhere::Open : HeldElsewhere::No;
   if (take != Take::Taken) {
     *error = refusal(file, take, err);
     return false;
@@ -419,9 +457,15 @@ bool FileGuard::lock_again(std::string* error) {
 }
 
 void FileGuard::release() {
-  if (!open_) return;
-  let_go(std::exchange(open_, nullptr), file_);
+  if (open_) let_go(std::exchange(open_, nullptr), file_);
+  file_.clear();
   read_ = {};
+}
+
+void FileGuard::know(const fs::path& file, const FileIdentity& as) {
+  release();
+  file_ = file;
+  read_ = as;
 }
 
 void FileGuard::remember() { read_ = identity_of(file_); }
@@ -443,21 +487,32 @@ bool wait_for_other_saves(const std::function<bool()>& over) {
   return done;
 }
 
-bool save_held_elsewhere(const fs::path& file, std::string* why) {
+HeldElsewhere held_elsewhere(const fs::path& file) {
   // Opened to look only: no lock file is made where there is none.
   const int at = ::open(FileGuard::lock_file_of(file).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (at < 0) return false;
-  bool own = false;
+  if (at < 0) return HeldElsewhere::No;
+  HeldElsewhere held = HeldElsewhere::No;
   {
-    // A save of this process holds it through an open of its own, which shows
-    // through `at` as another's would.
+    // The locks of this process show through `at` as another's would; looked
+    // at through its own open of the file, they do not.
     const std::lock_guard lock(opens_mutex);
-    for (const auto& open : opens()) own = own || (open->save_takers > 0 && shows_through(open->fd, at));
+    int probe = at;
+    for (const auto& open : opens())
+      if (probe == at && shows_through(open->fd, at)) probe = open->fd;
+    if (locked_elsewhere(probe, kSaveByte) || locked_elsewhere(probe, kClearByte)) held = HeldElsewhere::Saving;
+    else if (locked_elsewhere(probe, kOpenByte)) held = HeldElsewhere::Open;
   }
-  const bool held = !own && !wait_for_other_saves([at] { return !locked_elsewhere(at, kSaveByte); });
   ::close(at);
-  if (held && why) *why = saving_elsewhere(file);
   return held;
+}
+
+std::string held_elsewhere_text(const fs::path& file, HeldElsewhere held) {
+  switch (held) {
+    case HeldElsewhere::Saving: return saving_elsewhere(file);
+    case HeldElsewhere::Open: return open_elsewhere(file, true);
+    case HeldElsewhere::No: break;
+  }
+  return {};
 }
 
 SaveWaits::SaveWaits() : outer_(!waits_left) {
@@ -512,20 +567,25 @@ void remove_stale_lock_files(const fs::path& folder) {
 
 FileGuard::SaveOutcome FileGuard::save(const OverwriteChanged& overwrite, const std::function<bool()>& save,
                                        std::string* error) {
-  if (!open_) return save() ? SaveOutcome::Saved : SaveOutcome::Failed;
   // The saves nested in `save` (the other files of a set) wait within this one's allowance.
   const SaveWaits waits;
-  // The lock held is on a file no longer there (the disk was mounted again):
-  // the one there now is locked instead, or nothing is saved.
-  if (!holds_lock_file() && !lock_again(error)) return SaveOutcome::Busy;
-  // A hold of this process that leans on this guard has the save lock taken
-  // already, and keeps it when this save ends.
-  LockOpen* const open = open_;
-  if (!take_save_lock(open)) {
-    *error = saving_elsewhere(file_);
-    return SaveOutcome::Busy;
+  if (!open_ && !knows_file()) return save() ? SaveOutcome::Saved : SaveOutcome::Failed;
+  std::optional<SaveLockTaken> taken;
+  if (open_) {
+    // The lock held is on a file no longer there (the disk was mounted again):
+    // the one there now is locked instead, or nothing is saved.
+    if (!holds_lock_file() && !lock_again(error)) return SaveOutcome::Busy;
+    // A hold of this process that leans on this guard has the save lock taken
+    // already, and keeps it when this save ends.
+    LockOpen* const open = open_;
+    if (!take_save_lock(open)) {
+      *error = saving_elsewhere(file_);
+      return SaveOutcome::Busy;
+    }
+    taken.emplace(open, file_);
   }
-  const SaveLockTaken taken(open, file_);
+  // Without its lock too, the file is still the one last read or written, or
+  // the user says to overwrite it.
   if (!(identity_of(file_) == read_) && !(overwrite && overwrite(file_))) return SaveOutcome::Cancelled;
   if (!save()) return SaveOutcome::Failed;
   remember();

@@ -57,6 +57,11 @@ struct FileIdentity {
 // Reads the whole file (data files are small).
 FileIdentity identity_of(const std::filesystem::path& file);
 
+// How another program holds a data file: not at all, open (its open lock
+// alone), or saving it (its save lock: a save, a settling that puts the file,
+// or a look of a moment at whether the file is held).
+enum class HeldElsewhere { No, Open, Saving };
+
 class FileGuard {
 public:
   enum class Use { Shared, Alone };
@@ -87,12 +92,19 @@ public:
   // the data file; the hidden lock file only when something that is no
   // regular file stands at its name (see lock_name_taken), which the user has
   // to clear: EISDIR, ELOOP or EEXIST (a FIFO, a device, a socket) then.
-  bool attach(const std::filesystem::path& file, Use use, std::string* error, int* os_error = nullptr);
-  // Lets go of the locks; the last guard of the file removes the lock file,
-  // and so does a guard whose lock file was replaced, when nobody holds the one
-  // that stands there now. Locks a SaveHold leans on stay with it.
+  // *held, when given, says how another program holds the file when that
+  // refused it (No for any other failure).
+  bool attach(const std::filesystem::path& file, Use use, std::string* error, int* os_error = nullptr,
+              HeldElsewhere* held = nullptr);
+  // Lets go of the locks and forgets the file; the last guard of the file
+  // removes the lock file, and so does a guard whose lock file was replaced,
+  // when nobody holds the one that stands there now. Locks a SaveHold leans
+  // on stay with it.
   void release();
   bool attached() const { return open_ != nullptr; }
+  // The guard knows a file to check saves against: attached, or told of it
+  // by know().
+  bool knows_file() const { return !file_.empty(); }
   const std::filesystem::path& file() const { return file_; }
 
   // The file as it is on disk now, or as it was when it was read, becomes the
@@ -100,12 +112,18 @@ public:
   void remember();
   void remember(const FileIdentity& read) { read_ = read; }
   const FileIdentity& remembered() const { return read_; }
+  // A file whose lock could not be had (a read-only disk, what is no file at
+  // its lock file's name): the guard holds no lock, but its saves are checked
+  // against `as` all the same, the file as last read or written.
+  void know(const std::filesystem::path& file, const FileIdentity& as);
 
   // A save under the guard: takes the open lock again when the lock file is no
   // longer the one held, waits (a few seconds at most) for the save lock,
   // compares the file on disk with the one remembered and, when another
   // program has changed its bytes or removed it, asks `overwrite` (none: not
-  // overwritten). Then runs `save` and remembers the file it wrote.
+  // overwritten). Then runs `save` and remembers the file it wrote. A guard
+  // that knows its file without its lock checks it and asks the same; one
+  // that knows none just saves.
   SaveOutcome save(const OverwriteChanged& overwrite, const std::function<bool()>& save, std::string* error);
 
   // The lock file of a data file.
@@ -179,13 +197,15 @@ private:
 // program's save goes through it.
 bool wait_for_other_saves(const std::function<bool()>& over);
 
-// Whether another program's save holds `file` (its save lock: a save, or a
-// settling that puts the file), waited for as a save waits (above); when one
-// still does, its words in *why ("<file> dosyasını başka bir program
-// kaydediyor; ..."). For a reader that finds the file's table in use: it makes
-// no lock file (a read leaves nothing behind, also on a read-only disk), and a
-// save of this program is no other program's.
-bool save_held_elsewhere(const std::filesystem::path& file, std::string* why);
+// How another program holds `file` now, looked at without a lock. For a reader that finds the file's table in use:
+// the look makes no lock file (a read leaves nothing behind, also on a
+// read-only disk), and a save of this program is no other program's.
+HeldElsewhere held_elsewhere(const std::filesystem::path& file);
+// The words of a file another program holds so: "<file> dosyasını başka bir
+// program kaydediyor; biraz sonra tekrar deneyiniz." and "<file> dosyası
+// başka bir programda açık; o programda kapatıp yeniden deneyiniz." (empty
+// for No).
+std::string held_elsewhere_text(const std::filesystem::path& file, HeldElsewhere held);
 
 // Told true when a save starts to wait for another program's save and false
 // when that wait ends, on the thread that waits: the windows show meanwhile

@@ -367,22 +367,28 @@ TEST_F(BesideALiveSave, HoldsNoTableWhileItsUserIsAsked) {
   EXPECT_TRUE(mm().FILECLOSE());
 }
 
-// A user's xBase tool that has a formula's table open alone is no save: nothing
-// waits for it, and it is told in the table layer's words as before. A set's
-// save that cannot open the formula's table changes no file and leaves no lock
-// file; the set's open asks about the formula it cannot read.
-TEST_F(BesideALiveSave, AUsersToolHoldingATableIsNoSave) {
+// A user's xBase tool that has a formula's table open alone looks like
+// another program's read of a moment: it is waited for within the action's
+// one allowance, and told in the table layer's words when it stays (at a
+// set's Kaydet, in a save's words). A set's save that cannot open the
+// formula's table changes no file and leaves no lock file; the set's open
+// asks about the formula it cannot read.
+TEST_F(BesideALiveSave, AUsersToolHoldingATableIsWaitedForAsARead) {
   const fs::path br1 = data_folder() / "BR1.QXD";
   open_and_change_first();
   const int tool = ::open(br1.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(tool, 0);
   ASSERT_EQ(::flock(tool, LOCK_EX | LOCK_NB), 0);
   const std::string in_use = "BR1.QXD: tablo başka bir kullanıcı veya program tarafından kullanılıyor (dosya kullanımda)";
+  const auto within_one_wait = [](std::chrono::milliseconds took) {
+    return took >= std::chrono::milliseconds(kWait) && took < std::chrono::milliseconds(2 * kWait);
+  };
 
-  timed([] { EXPECT_FALSE(mm().FILESAVE()); });
-  EXPECT_TRUE(told.empty()) << "no wait";
+  EXPECT_TRUE(within_one_wait(timed([] { EXPECT_FALSE(mm().FILESAVE()); })));
+  EXPECT_TRUE(waits_told(told)) << testing::PrintToString(told);
   ASSERT_FALSE(box_texts().empty());
-  EXPECT_EQ(box_texts().back(), "BR1.QXD veri dosyası açılamadı! : Dosya kullanımda: " + in_use);
+  EXPECT_EQ(box_texts().back(), "BR1.QXD dosyası kaydedilemedi! : Dosya kullanımda: " + in_use +
+                                    "\r\n\r\nSetin dosyalarından hiçbiri değiştirilmedi.");
   EXPECT_TRUE(now() == before) << "nothing written";
   EXPECT_FALSE(fs::exists(FileGuard::lock_file_of(br1)));
   EXPECT_TRUE(mm().loaded() && formula::mbset().LSETDEG());
@@ -390,15 +396,14 @@ TEST_F(BesideALiveSave, AUsersToolHoldingATableIsNoSave) {
   script->answer({MsgAnswer::No, MsgAnswer::No});
   ASSERT_TRUE(mm().FILECLOSE());
 
-  timed([&] { EXPECT_FALSE(sm().DOOPENFILE_SB(br1.string())); });
-  EXPECT_TRUE(told.empty()) << "no wait";
+  EXPECT_TRUE(within_one_wait(timed([&] { EXPECT_FALSE(sm().DOOPENFILE_SB(br1.string())); })));
+  EXPECT_TRUE(waits_told(told)) << testing::PrintToString(told);
   EXPECT_EQ(box_texts(), std::vector<std::string>{"BR1.QXD veri dosyası açılamadı! : " + in_use});
 
-  timed([this] {
+  EXPECT_TRUE(within_one_wait(timed([this] {
     script->answer(MsgAnswer::No);  // not without BR1
     EXPECT_FALSE(mm().DOOPENFILE_MB(first.string()));
-  });
-  EXPECT_TRUE(told.empty());
+  })));
   const formula::SetRow br1_row{"BR-1", "10", "BR1.QXD"};
   const std::vector<std::string> boxes = box_texts();
   EXPECT_NE(std::find(boxes.begin(), boxes.end(), formula::unreadable_question(br1_row)), boxes.end())

@@ -373,7 +373,7 @@ TEST_F(MultiMixTest, SetSavesOverAnotherProgramsChangesAskFirst) {
     EXPECT_FALSE(mixes::multi_mix().DOOPENFILE_MB(set_file.string()));
     ASSERT_FALSE(second_script->shown().empty());
     EXPECT_EQ(second_script->shown().back().text,
-              "SET.QEN veri dosyası açılamadı! : SET.QEN dosyası başka bir programda açık.");
+              "SET.QEN seti açılamadı: set başka bir programda açık; o programda kapatıp yeniden deneyiniz.");
     ASSERT_TRUE(mixes::single_mix().DOOPENFILE_SB(br2.string()));
     formula::sb().ingredients[0].cells[formula::YMPRICE] = "     77.000";
     formula::sb().mark_changed(formula::Formula::kIngredients);

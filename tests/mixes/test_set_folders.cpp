@@ -1251,7 +1251,7 @@ TEST_F(SetFolders, AnOpenThatFailsTellsNoWaitingVersion) {
   EXPECT_FALSE(mm().DOOPENFILE_MB(file.string()));
   ASSERT_FALSE(box_texts().empty());
   for (const std::string& box : box_texts()) EXPECT_EQ(box.find(kVersionShown), std::string::npos) << box;
-  EXPECT_EQ(box_texts().back(), "MILL.QEN veri dosyası açılamadı! : MILL.QEN dosyası başka bir programda açık.");
+  EXPECT_EQ(box_texts().back(), "MILL.QEN seti açılamadı: set başka bir programda açık; o programda kapatıp yeniden deneyiniz.");
   EXPECT_FALSE(mm().loaded());
 
   other_program.reset();

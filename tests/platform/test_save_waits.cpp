@@ -96,50 +96,40 @@ TEST_F(SaveWaitsTest, TheWaitsOfOneSaveShareOneAllowance) {
   EXPECT_EQ(told, (std::vector<bool>{true, false}));
 }
 
-// A reader that finds a file's table in use asks whether another program's
-// save holds the file: that save is waited for out of the same allowance and
-// named when it does not end, and nothing else is waited for: no lock file
-// (none is made for the look), another program that only has the file open,
-// or this program's own save of it.
-TEST_F(SaveWaitsTest, AReaderWaitsForAnotherProgramsSaveAlone) {
+// A reader that finds a file's table in use looks how another program holds
+// the file: a look makes no lock file and waits for nothing; another
+// program's save is Saving, its open alone Open, and this program's own
+// save or open is no other program's.
+TEST_F(SaveWaitsTest, ALookAtHowAnotherProgramHoldsAFile) {
   using std::chrono::steady_clock;
-  const auto took = [](steady_clock::time_point start) { return steady_clock::now() - start; };
-  std::string why;
-  EXPECT_FALSE(save_held_elsewhere(files[0], &why));
+  EXPECT_EQ(held_elsewhere(files[0]), HeldElsewhere::No);
   EXPECT_FALSE(fs::exists(FileGuard::lock_file_of(files[0]))) << "a look makes no lock file";
   {
     test::OtherProgram open_only({files[0]}, FileGuard::Use::Shared, false);
     ASSERT_TRUE(open_only.there());
-    EXPECT_FALSE(save_held_elsewhere(files[0], &why));
+    EXPECT_EQ(held_elsewhere(files[0]), HeldElsewhere::Open);
+    EXPECT_EQ(held_elsewhere_text(files[0], HeldElsewhere::Open),
+              "BR1.QXD dosyası başka bir programda açık; o programda kapatıp yeniden deneyiniz.");
   }
   {
-    SaveHold own;
-    ASSERT_TRUE(own.take(files[1], FileGuard::Use::Shared, &why)) << why;
-    const auto start = steady_clock::now();
-    EXPECT_FALSE(save_held_elsewhere(files[1], &why));
-    EXPECT_LT(took(start), std::chrono::milliseconds(kWait)) << "this program's save is not waited for";
+    SaveHold own_save;
+    std::string why;
+    ASSERT_TRUE(own_save.take(files[1], FileGuard::Use::Shared, &why)) << why;
+    EXPECT_EQ(held_elsewhere(files[1]), HeldElsewhere::No) << "this program's save";
+    FileGuard own_open;
+    ASSERT_TRUE(own_open.attach(files[2], FileGuard::Use::Alone, &why)) << why;
+    EXPECT_EQ(held_elsewhere(files[2]), HeldElsewhere::No) << "this program's open";
   }
-  EXPECT_TRUE(told.empty());
   {
     test::OtherProgram other({files[2]}, FileGuard::Use::Shared, true);
     ASSERT_TRUE(other.there());
     const auto start = steady_clock::now();
-    EXPECT_TRUE(save_held_elsewhere(files[2], &why));
-    EXPECT_GE(took(start), std::chrono::milliseconds(kWait));
-    EXPECT_LT(took(start), std::chrono::milliseconds(2 * kWait));
-    EXPECT_EQ(why, "BR3.QXD dosyasını başka bir program kaydediyor; biraz sonra tekrar deneyiniz.");
-    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    EXPECT_EQ(held_elsewhere(files[2]), HeldElsewhere::Saving);
+    EXPECT_LT(steady_clock::now() - start, std::chrono::milliseconds(kWait)) << "a look waits for nothing";
+    EXPECT_EQ(held_elsewhere_text(files[2], HeldElsewhere::Saving),
+              "BR3.QXD dosyasını başka bir program kaydediyor; biraz sonra tekrar deneyiniz.");
   }
-  // The other save ends while it is waited for.
-  told.clear();
-  auto other = std::make_unique<test::OtherProgram>(std::vector<fs::path>{files[3]}, FileGuard::Use::Shared, true);
-  ASSERT_TRUE(other->there());
-  set_save_wait_notice([&](bool waiting) {
-    told.push_back(waiting);
-    if (waiting) other.reset();
-  });
-  EXPECT_FALSE(save_held_elsewhere(files[3], &why));
-  EXPECT_EQ(told, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(told.empty());
 }
 
 // A change of the four files killed after its commit point, and another
