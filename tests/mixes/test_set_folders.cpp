@@ -7,6 +7,8 @@
 // the save after one whose undo could not finish.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <fstream>
 #include <functional>
@@ -1286,37 +1288,71 @@ TEST_F(SetFolders, AnOpenThatFailsOnAnUnreadableFormulaTellsNoWaitingVersion) {
   opens_in_the_waiting_version(file, {MsgAnswer::Yes});
 }
 
-// A set opened from a disk mounted read-only with no save waiting, or whose
-// Farklı Kaydet onto such a disk could not lock its new file: once the disk is
-// writable, Kaydet and Kapat take its lock and save against the file as it
-// was read (or written) then. Unchanged since, the set is saved without a
-// question; saved meanwhile on another computer, the question comes (here
-// Hayır: that computer's file stays).
-TEST_F(SetFolders, AReadOnlyDisksSetMadeWritableIsCheckedAgainstTheFileAsItWasRead) {
+// A set whose file this program could not lock, opened from a read-only disk
+// or saved by a Farklı Kaydet that could not lock its new file (the disk
+// read-only, a folder or a FIFO at its lock file's name), is saved checked
+// against the file as last read or written here: once the disk takes a lock
+// or the name is freed, the set takes its lock and saves with no question
+// when nobody changed the file, and asks when another computer saved it
+// meanwhile (renamed over it or written in place), Hayır writing nothing;
+// while the name stays taken the set is saved unprotected, checked all the
+// same. Kaydet and Kapat alike, for a change of the set's rows and of its
+// formulas alone: the formulas never go without their set file.
+TEST_F(SetFolders, ASetWhoseLockWasNotHeldIsCheckedAgainstTheFileAsLastReadOrWritten) {
+  enum class Lost { ReadOnlyDisk, ReadOnlySaveAs, FolderSaveAs, FifoSaveAs };
+  enum class Theirs { None, RenamedOver, InPlace };
   struct Case {
     const char* what;
-    bool save_as, changed_meanwhile, kapat;
+    Lost lost;
+    Theirs theirs;
+    bool kapat, formulas_only, name_stays_taken;
   };
   const Case cases[] = {
-      {"opened from the disk, Kaydet", false, false, false},
-      {"opened from the disk, Kapat", false, false, true},
-      {"opened from the disk, changed meanwhile, Kaydet", false, true, false},
-      {"opened from the disk, changed meanwhile, Kapat", false, true, true},
-      {"saved onto the disk, Kaydet", true, false, false},
-      {"saved onto the disk, changed meanwhile, Kapat", true, true, true},
+      {"opened from the disk, Kaydet", Lost::ReadOnlyDisk, Theirs::None, false, false, false},
+      {"opened from the disk, Kapat", Lost::ReadOnlyDisk, Theirs::None, true, false, false},
+      {"opened from the disk, changed meanwhile, Kaydet", Lost::ReadOnlyDisk, Theirs::RenamedOver, false, false, false},
+      {"opened from the disk, changed meanwhile, Kapat", Lost::ReadOnlyDisk, Theirs::RenamedOver, true, false, false},
+      {"opened from the disk, formulas alone, Kapat", Lost::ReadOnlyDisk, Theirs::None, true, true, false},
+      {"opened from the disk, formulas alone, changed meanwhile, Kapat", Lost::ReadOnlyDisk, Theirs::RenamedOver,
+       true, true, false},
+      {"opened from the disk, formulas alone, changed in place, Kaydet", Lost::ReadOnlyDisk, Theirs::InPlace, false,
+       true, false},
+      {"saved onto the disk, Kaydet", Lost::ReadOnlySaveAs, Theirs::None, false, false, false},
+      {"saved onto the disk, changed meanwhile, Kapat", Lost::ReadOnlySaveAs, Theirs::RenamedOver, true, false, false},
+      {"a folder at the lock name, Kaydet", Lost::FolderSaveAs, Theirs::None, false, false, false},
+      {"a folder at the lock name, changed meanwhile, Kaydet", Lost::FolderSaveAs, Theirs::RenamedOver, false, false,
+       false},
+      {"a folder at the lock name, changed in place, Kapat", Lost::FolderSaveAs, Theirs::InPlace, true, false, false},
+      {"a folder at the lock name, formulas alone, changed meanwhile, Kapat", Lost::FolderSaveAs,
+       Theirs::RenamedOver, true, true, false},
+      {"a folder staying at the lock name, changed meanwhile, Kaydet", Lost::FolderSaveAs, Theirs::RenamedOver,
+       false, false, true},
+      {"a folder staying at the lock name, Kapat", Lost::FolderSaveAs, Theirs::None, true, false, true},
+      {"a FIFO at the lock name, changed meanwhile, Kaydet", Lost::FifoSaveAs, Theirs::RenamedOver, false, false,
+       false},
+      {"a FIFO at the lock name, changed meanwhile, Kapat", Lost::FifoSaveAs, Theirs::InPlace, true, false, false},
+      {"a FIFO at the lock name, formulas alone, Kaydet", Lost::FifoSaveAs, Theirs::None, false, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path stick = test::fresh_dir("USB");
     const fs::path file = stick / "MILL.QEN";
+    const fs::path lock = FileGuard::lock_file_of(file);
     script->clear();
     const fs::path saved = saved_set("MILL");
     ASSERT_TRUE(fs::exists(saved)) << testing::PrintToString(box_texts());
-    int read_only = EROFS;
-    file_guard_testing::lock_file_fault = [&](const fs::path& lock) {
-      return lock.parent_path() == stick ? read_only : 0;
-    };
-    if (c.save_as) {
+    int read_only = c.lost == Lost::ReadOnlyDisk || c.lost == Lost::ReadOnlySaveAs ? EROFS : 0;
+    file_guard_testing::lock_file_fault = [&](const fs::path& at) { return at.parent_path() == stick ? read_only : 0; };
+    if (c.lost == Lost::FolderSaveAs) fs::create_directory(lock);
+    if (c.lost == Lost::FifoSaveAs) {
+      ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+    }
+    if (c.lost == Lost::ReadOnlyDisk) {
+      fs::rename(saved, file);
+      script->clear();
+      ASSERT_TRUE(mm().DOOPENFILE_MB(file.string())) << testing::PrintToString(box_texts());
+      EXPECT_EQ(box_texts(), std::vector<std::string>{});
+    } else {
       ASSERT_TRUE(mm().DOOPENFILE_MB(saved.string())) << testing::PrintToString(box_texts());
       mm().hooks.choose_save_as = [&](const std::string&) { return file.string(); };
       script->clear();
@@ -1324,17 +1360,25 @@ TEST_F(SetFolders, AReadOnlyDisksSetMadeWritableIsCheckedAgainstTheFileAsItWasRe
       ASSERT_EQ(box_texts().size(), 1u) << testing::PrintToString(box_texts());
       EXPECT_NE(box_texts()[0].find("korunmuyor"), std::string::npos) << box_texts()[0];
       fs::remove(saved);
-    } else {
-      fs::rename(saved, file);
-      script->clear();
-      ASSERT_TRUE(mm().DOOPENFILE_MB(file.string())) << testing::PrintToString(box_texts());
-      EXPECT_EQ(box_texts(), std::vector<std::string>{});
     }
     ASSERT_EQ(mm().set_file(), file);
-    std::string why;
-    ASSERT_TRUE(mm().set_amounts({{"BR-1", "21"}, {"BR-2", "20"}, {"BR-3", "5"}}, &why)) << why;
+    if (c.formulas_only) {
+      formula::SetDocument& set = formula::mbset();
+      int corn = 0;
+      for (const formula::SetWideRow& r : set.set_rows)
+        if (formula::trim(r.cells[formula::YMNAME]) == "Mısır") corn = formula::row_code(r.cells);
+      ASSERT_GE(formula::set_shared_price(set, corn, "19.750"), 2u);
+    } else {
+      std::string why;
+      ASSERT_TRUE(mm().set_amounts({{"BR-1", "21"}, {"BR-2", "20"}, {"BR-3", "5"}}, &why)) << why;
+    }
+    // The disk made writable, the name freed.
+    read_only = 0;
+    if (!c.name_stays_taken) fs::remove(lock);
+    const std::string ours = test::read_file(file);
+    const std::set<std::string> corn_before = corn_prices_on_disk();
     std::string theirs;
-    if (c.changed_meanwhile) {
+    if (c.theirs != Theirs::None) {
       // Another computer's save of the set, with the disk writable there.
       const fs::path elsewhere = test::fresh_dir("baska") / "MILL.QEN";
       fs::copy_file(file, elsewhere);
@@ -1346,34 +1390,51 @@ TEST_F(SetFolders, AReadOnlyDisksSetMadeWritableIsCheckedAgainstTheFileAsItWasRe
         t.commit();
       }
       theirs = test::read_file(elsewhere);
-      ASSERT_TRUE(write_file_atomically(file, theirs));
+      if (c.theirs == Theirs::RenamedOver) {
+        ASSERT_TRUE(write_file_atomically(file, theirs));
+      } else {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << theirs;
+      }
     }
-    read_only = 0;
     overwrite_asked.clear();
     script->clear();
+    const bool changed = c.theirs != Theirs::None;
+    std::vector<std::string> asked;
     if (c.kapat) {
-      script->answer(MsgAnswer::Yes);  // the set file's changes
-      EXPECT_EQ(mm().FILECLOSE(), !c.changed_meanwhile) << testing::PrintToString(box_texts());
+      script->answer(MsgAnswer::Yes);  // the set file's or the formulas' changes
+      asked.push_back(c.formulas_only ? "Açık set formülleri değişti!\n\nKaydetmek istiyor musunuz?"
+                                      : "Açık set (MILL.QEN) dosyası verileri değişti!\n\nKaydetmek istiyor musunuz?");
+      EXPECT_EQ(mm().FILECLOSE(), !changed) << testing::PrintToString(box_texts());
     } else {
-      EXPECT_EQ(mm().FILESAVE(), !c.changed_meanwhile) << testing::PrintToString(box_texts());
+      if (c.formulas_only) {
+        script->answer(MsgAnswer::Yes);  // the formulas
+        asked.push_back("Açık set formülleri değişti!\n\nKaydetmek istiyor musunuz?");
+      }
+      EXPECT_EQ(mm().FILESAVE(), !changed) << testing::PrintToString(box_texts());
     }
-    if (c.changed_meanwhile) {
+    EXPECT_EQ(box_texts(), asked);
+    if (changed) {
       EXPECT_EQ(overwrite_asked, std::vector<fs::path>{file});
       EXPECT_TRUE(test::read_file(file) == theirs) << "the other computer's save stays";
+      EXPECT_EQ(corn_prices_on_disk(), corn_before) << "no formula written";
       EXPECT_TRUE(mm().loaded());
     } else {
       EXPECT_EQ(overwrite_asked, std::vector<fs::path>{});
-      EXPECT_EQ(first_row(file), "BR-1 21 BR1.QXD");
+      if (c.formulas_only) {
+        EXPECT_EQ(corn_prices_on_disk(), std::set<std::string>{"19.750"});
+        EXPECT_TRUE(test::read_file(file) == ours) << "the set file needs no write";
+      } else {
+        EXPECT_EQ(first_row(file), "BR-1 21 BR1.QXD");
+      }
     }
-    EXPECT_EQ(box_texts(), c.kapat ? std::vector<std::string>{"Açık set (MILL.QEN) dosyası verileri değişti!\n\n"
-                                                               "Kaydetmek istiyor musunuz?"}
-                                   : std::vector<std::string>{});
     if (mm().loaded()) {
-      EXPECT_TRUE(held(file)) << "the set takes its lock once the disk is writable";
+      EXPECT_TRUE(c.name_stays_taken || held(file)) << "the set takes its lock once it can";
       script->clear();
       script->answer({MsgAnswer::No, MsgAnswer::No});
       ASSERT_TRUE(mm().FILECLOSE());
     }
     file_guard_testing::lock_file_fault = nullptr;
+    std::error_code ec;
+    fs::remove(lock, ec);
   }
 }
