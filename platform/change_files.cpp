@@ -332,7 +332,8 @@ std::string beside_name(const std::string& name, int n) {
 }
 } // namespace
 
-std::string write_beside(const CheckedFolder& dir, const std::string& name, const Delivery& d) {
+std::string write_beside(const CheckedFolder& dir, const std::string& name, const Delivery& d, bool* made) {
+  if (made) *made = false;
   for (int n = 1; n < kBesideNames; ++n) {
     const std::string beside = beside_name(name, n);
     const Seen there = see(dir.fd(), beside, d.new_size);
@@ -343,6 +344,7 @@ std::string write_beside(const CheckedFolder& dir, const std::string& name, cons
       errno = w.error_code() ? w.error_code() : EIO;
       return "";
     }
+    if (made) *made = true;
     return beside;
   }
   errno = EEXIST;

@@ -120,8 +120,8 @@ std::string folder_sum(const CheckedFolder& dir, const std::string& name);
 // Writes d.bytes beside the file `name` of `dir` under a new visible name that
 // says it is the version a save could not write there
 // ("<stem>_KAYDEDILEMEYEN<ext>", numbered when taken). The name, or "" with
-// errno.
-std::string write_beside(const CheckedFolder& dir, const std::string& name, const Delivery& d);
+// errno; *made, when given, says whether it was written now (not found).
+std::string write_beside(const CheckedFolder& dir, const std::string& name, const Delivery& d, bool* made = nullptr);
 // Removes the files of `dir` that write_beside would have named for `name`
 // and that still hold d's new bytes, but `spared` (the file the user opens now)
 // and any a program has open. One that could not be removed (its lock file

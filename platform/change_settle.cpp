@@ -299,7 +299,7 @@ private:
     if (!how_.opened.empty() && how_.opened.filename() == target.filename() && !same_path(how_.opened, target))
       offer_copy(how_.opened, target, d, how_, target_locks_, &told_);
     if (outbox_.reason == WaitReason::FolderMissing) return;
-    copy_ = write_beside(here_, d.file.filename().string(), d);
+    copy_ = write_beside(here_, d.file.filename().string(), d, &copy_made_);
     if (!copy_.empty() && outbox_.kept) {
       told_.kept_beside.emplace_back(outbox_.folder / d.file.filename(), here_.path() / copy_);
       outbox_.done = kept_in_data_ = true;
@@ -332,7 +332,9 @@ private:
 
   void tell_what(const Telling& tell) {
     told_.warning = outbox_.warning;
-    const bool told_anything = changed_ || !told_.elsewhere.empty() || !told_.kept_beside.empty() ||
+    // A version written into the data folder now is said, also for a save
+    // that waited before: the user finds a new file there.
+    const bool told_anything = changed_ || copy_made_ || !told_.elsewhere.empty() || !told_.kept_beside.empty() ||
                                !told_.warning.empty() || !told_.not_ended.empty() || !told_.not_removed.empty();
     if (!outbox_.done) {
       const Delivery& d = *r_.delivery;
@@ -378,6 +380,7 @@ private:
   std::string unclean_;     // why the clean-up of a placed record failed
   bool changed_ = false;    // the record's folder had something to tell
   std::string copy_;        // its version's name in the data folder
+  bool copy_made_ = false;  // ... written by this settling
   bool kept_in_data_ = false;
 };
 

@@ -1260,6 +1260,35 @@ TEST_F(SetFolders, AnOpenThatFailsTellsNoWaitingVersion) {
   opens_in_the_waiting_version(file, {MsgAnswer::No, MsgAnswer::No});
 }
 
+// A save that waited for its pulled stick (no version of it in the data folder
+// then), and the stick back but full: the open's settling writes the waiting
+// version into the data folder, and says so, also when the open then fails.
+TEST_F(SetFolders, TheWaitingVersionMadeByAFailedOpenIsSaidThere) {
+  const PulledStick s = mill_save_waiting_for_its_stick();
+  fs::remove(s.stick);  // its folder not there at all
+  std::string error;
+  std::vector<SettledSet> settled;
+  std::vector<WaitingSave> waiting;
+  ASSERT_TRUE(formula::settle_data_folder(data_folder(), &error, &settled, &waiting)) << error;
+  ASSERT_EQ(waiting.size(), 1u);
+  const fs::path copy = data_folder() / "MILL_KAYDEDILEMEYEN.QEN";
+  ASSERT_FALSE(fs::exists(copy)) << "no version while the folder is away";
+  fs::rename(s.away, s.stick);
+  io_testing::fault = [&](io_testing::Step step, const fs::path& p) {
+    return step == io_testing::Step::Write && p.parent_path() == s.stick ? ENOSPC : 0;
+  };
+  FileGuard other_program;
+  ASSERT_TRUE(other_program.attach(s.file, FileGuard::Use::Alone, &error)) << error;
+  script->clear();
+  script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // were any question asked
+  EXPECT_FALSE(mm().DOOPENFILE_MB(s.file.string()));
+  ASSERT_TRUE(fs::exists(copy));
+  const std::vector<std::string> told = box_texts();
+  EXPECT_TRUE(std::any_of(told.begin(), told.end(), [&](const std::string& box) {
+    return box.find(copy.string()) != std::string::npos;
+  })) << testing::PrintToString(told);
+}
+
 // The same with a formula of the set damaged, and Hayır to the question
 // whether to go on without it: the open fails reading its formulas, saying
 // why and, after that, what its settling did, with no word of the version it
