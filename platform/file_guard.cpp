@@ -285,8 +285,10 @@ void drop_save_lock(LockOpen* open) {
   if (--open->save_takers == 0) set_lock(open->fd, F_UNLCK, kSaveByte, false);
 }
 
+constexpr std::string_view kTryAgainLater = "; biraz sonra tekrar deneyiniz.";
+
 std::string saving_elsewhere(const fs::path& file) {
-  return file.filename().string() + " dosyasını başka bir program kaydediyor; biraz sonra tekrar deneyiniz.";
+  return file.filename().string() + " dosyasını başka bir program kaydediyor" + std::string(kTryAgainLater);
 }
 
 // `advice`: what the user can do, where the program cannot say more.
@@ -536,6 +538,12 @@ void set_save_wait_tick(std::function<void()> tick) {
 std::function<void(bool waiting)> save_wait_notice() {
   const std::lock_guard lock(notice_mutex);
   return wait_notice();
+}
+
+std::string without_retry_advice(std::string reason) {
+  for (std::size_t at; (at = reason.find(kTryAgainLater)) != std::string::npos;)
+    reason.replace(at, kTryAgainLater.size(), ".");
+  return reason;
 }
 
 std::string lock_name_taken(const fs::path& file) {

@@ -218,6 +218,10 @@ std::function<void(bool waiting)> save_wait_notice();
 // meanwhile. Unset: nothing is told.
 void set_save_wait_tick(std::function<void()> tick);
 
+// A refusal's words (another program's save, above) without the advice to
+// try again later: for a box that says the program tries again itself.
+std::string without_retry_advice(std::string reason);
+
 // When something that is no regular file (a folder, a link, a FIFO, a device,
 // a socket) stands at the name of `file`'s lock file, so that no program can
 // lock `file` until the user removes it: what it is and where, and what to do,

@@ -167,7 +167,7 @@ bool settle_farm_folders(const std::string& farm_code, const fs::path& farm_fold
   std::string unsettled;
   if (!formula::settle_data_folder(data_folder, &unsettled, &saves, waiting))
     unsettled = "Veri klasöründe yarıda kalmış bir set kaydı şimdilik sonuçlandırılamadı; programın ya da bir setin "
-                "bir sonraki açılışında yeniden denenecek.\r\n" + unsettled;
+                "bir sonraki açılışında yeniden denenecek.\r\n" + without_retry_advice(unsettled);
   const bool ok = recover_folder(farm_folder, error, &tables, nullptr, tables_only);
   if (settled) {
     *settled = settled_sets_text(farm_folder, tables);

@@ -194,9 +194,12 @@ protected:
   test::OtherProgram letting_go_one_by_one() const {
     return test::OtherProgram(formulas, FileGuard::Use::Shared, true, kSettlingWait * 8 / 10);
   }
-  // `text` is `head` and then the refusal of a formula another program still saved.
-  void says_a_formula_was_still_saved(const std::string& text, const std::string& head) const {
-    const std::string tail = " dosyasını başka bir program kaydediyor; biraz sonra tekrar deneyiniz.";
+  // `text` is `head` and then the refusal of a formula another program still
+  // saved: with the advice to try again later, unless (`retried`) the box
+  // says that the program tries again itself.
+  void says_a_formula_was_still_saved(const std::string& text, const std::string& head, bool retried = false) const {
+    const std::string tail = retried ? " dosyasını başka bir program kaydediyor."
+                                     : " dosyasını başka bir program kaydediyor; biraz sonra tekrar deneyiniz.";
     ASSERT_TRUE(text.starts_with(head) && text.ends_with(tail)) << text;
     const std::string name = text.substr(head.size(), text.size() - head.size() - tail.size());
     EXPECT_TRUE(std::any_of(formulas.begin() + 1, formulas.end(), [&](const fs::path& f) { return f.filename() == name; }))
@@ -220,6 +223,7 @@ TEST_F(SettlingWaitCursor, TheLogOnAndTheSetsOpenWaitForAKilledSavesFilesWithinO
     const char* what;
     std::function<std::vector<std::string>()> settle;  // what the user is told
     std::string head;  // of what it says, before the formula that could not be had
+    bool retried;      // it says that the program tries again itself
   };
   const Case cases[] = {
       {"the log-on",
@@ -231,13 +235,14 @@ TEST_F(SettlingWaitCursor, TheLogOnAndTheSetsOpenWaitForAKilledSavesFilesWithinO
          return std::vector<std::string>{settled.text};
        },
        "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.\r\n\r\nVeri klasöründe yarıda kalmış bir "
-       "set kaydı şimdilik sonuçlandırılamadı; programın ya da bir setin bir sonraki açılışında yeniden denenecek.\r\n"},
+       "set kaydı şimdilik sonuçlandırılamadı; programın ya da bir setin bir sonraki açılışında yeniden denenecek.\r\n",
+       true},
       {"the set's open",
        [this] {
          EXPECT_FALSE(mm().DOOPENFILE_MB(set_file.string()));
          return box_texts();
        },
-       "BESLI.QEN seti açılamadı: yarım kalmış bir kaydetme tamamlanamadı!\r\n\r\n"},
+       "BESLI.QEN seti açılamadı: yarım kalmış bir kaydetme tamamlanamadı!\r\n\r\n", false},
   };
   int round = 0;
   for (const Case& c : cases) {
@@ -253,7 +258,7 @@ TEST_F(SettlingWaitCursor, TheLogOnAndTheSetsOpenWaitForAKilledSavesFilesWithinO
     const std::vector<std::string> told = c.settle();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2 * kSettlingWait));
     ASSERT_EQ(told.size(), 1u) << testing::PrintToString(told);
-    says_a_formula_was_still_saved(told[0], c.head);
+    says_a_formula_was_still_saved(told[0], c.head, c.retried);
     expect_waited_with_the_wait_cursor();
     EXPECT_NE(corn_prices_on_disk(), std::set<std::string>{price}) << "the killed save not finished";
     EXPECT_TRUE(other.let_go());
