@@ -196,7 +196,8 @@ bool has_formula_fields(const DbfTable& table);
 std::filesystem::path conversion_backup(const std::filesystem::path& file);
 // The question asked before a data file of an older layout is converted.
 std::string conversion_question(const std::filesystem::path& file);
-// A data-file name: it ends in ".QXD" (any letter case).
+// A data-file name: it has the extension ".QXD" in any letter case (a name
+// that is only ".QXD" is none).
 bool is_data_file_name(const std::string& path);
 
 // The reason a save failed, as the message after "dosyası kaydedilemedi! : "

@@ -272,13 +272,7 @@ bool has_formula_fields(const DbfTable& t) {
   return true;
 }
 
-bool is_data_file_name(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string ext = path.substr(path.size() - 4);
-  for (char& c : ext)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return ext == ".QXD";
-}
+bool is_data_file_name(const std::string& path) { return has_extension(path, {".QXD"}); }
 
 fs::path conversion_backup(const fs::path& file) {
   const std::string stem = file.stem().string();

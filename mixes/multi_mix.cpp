@@ -33,12 +33,7 @@ using fm::sb;
 
 MultiMix& multi_mix() { return session().part<MultiMix>(); }
 
-bool is_set_file_path(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string ext = path.substr(path.size() - 4);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return ext == ".QEN";
-}
+bool is_set_file_path(const std::string& path) { return has_extension(path, {".QEN"}); }
 
 namespace {
 

@@ -69,7 +69,8 @@ inline constexpr const char* kMbModeCaption = "ZEVA_Tuvo 1.2 - VOD Çoklu Karma 
 inline constexpr const char* kMbNoSetCaption = "ZEVA_Tuvo 1.2 - Çoklu Karma Yem Formülü Hazırlama Programı";
 inline constexpr const char* kUnnamedSet = "Adsız...";
 
-// A path names a set file: at least 4 characters, ending in ".QEN" in any case.
+// A path names a set file: its name has the extension ".QEN" in any case (a
+// name that is only ".QEN" names none).
 bool is_set_file_path(const std::string& path);
 
 // What the shell window does for multi-mix mode. The shell sets every hook but

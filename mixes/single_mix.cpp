@@ -265,11 +265,12 @@ bool SingleMix::FKAYDET(const std::string& chosen_path) {
   if (!SBSERVER || !is_open()) return false;
   const fs::path old_file = SBDATAFILE;
   const std::string cleaned = SCHARFROMBASE(chosen_path);
-  if (trim(cleaned).empty() || GETFILENAME(cleaned).empty()) {
+  fs::path target = fs::path(SFILEBASE(cleaned) + ".QXD");
+  // No name, or one that is only an extension (".QXD", ".TXT"), names no data file.
+  if (!is_data_file_path(target.string())) {
     status("Geçerli dosya adı girilmedi...");
     return false;
   }
-  fs::path target = fs::path(SFILEBASE(cleaned) + ".QXD");
   if (!target.has_parent_path()) target = folder_set().DATAFOLDER / target;  // a bare name
   // Data files live in the farm's data folder only.
   if (!in_data_folder(target) || !is_single_name(target.filename().string())) {

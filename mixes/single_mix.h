@@ -57,7 +57,7 @@ inline constexpr const char* kNoFileCaption = "ZEVA_Tuvo 1.2 - VOD Tekli Karma Y
 inline constexpr const char* kSavedStatus = "Değişikliklerin kaydı yapıldı...";
 inline constexpr const char* kComboPlaceholder = "< Karma yem kodu >";
 
-// A path names a data file: at least 4 characters, ending in ".QXD" in any case.
+// A path names a data file (formula::is_data_file_name).
 bool is_data_file_path(const std::string& path);
 
 // The canonical form of a path for same-file tests (the file need not exist).

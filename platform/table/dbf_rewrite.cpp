@@ -176,7 +176,7 @@ bool DbfTable::copy_file(const fs::path& source, const fs::path& dest, TableStat
   fs::path dir = src.parent_path().empty() ? fs::path(".") : src.parent_path();
   for (const auto& e : fs::directory_iterator(dir, ec)) {
     const fs::path& p = e.path();
-    if (upper_ascii(p.stem().string()) == stem && upper_ascii(p.extension().string()) == ".CDX") {
+    if (upper_ascii(p.stem().string()) == stem && has_extension(p.filename().string(), {".CDX"})) {
       std::string ext = dest.extension().string();
       bool lower = !ext.empty() && std::islower(static_cast<unsigned char>(ext.back()));
       fs::path to = dest.parent_path() / (dest.stem().string() + (lower ? ".cdx" : ".CDX"));
@@ -385,7 +385,7 @@ bool DbfTable::remove_file(const fs::path& path, TableStatus* status) {
   fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
   std::vector<fs::path> victims{p};
   for (const auto& e : fs::directory_iterator(dir, ec)) {
-    if (upper_ascii(e.path().stem().string()) == stem && upper_ascii(e.path().extension().string()) == ".CDX")
+    if (upper_ascii(e.path().stem().string()) == stem && has_extension(e.path().filename().string(), {".CDX"}))
       victims.push_back(e.path());
   }
   for (const auto& v : victims) {

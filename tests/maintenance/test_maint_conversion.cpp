@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <tuple>
 
@@ -690,38 +687,20 @@ protected:
   void put_farm_back() {
     for (const char* name : kFarmTables) ASSERT_TRUE(write_file_atomically(farm(name), before[name]));
   }
-  // Starts the second backup (of the farm after the insertion) in a child
-  // that stops at the type table's rename: killed there, or kept waiting
-  // there when `keep_alive`. The child's id.
-  pid_t second_backup(bool keep_alive) {
+  // Starts the second backup (of the farm after the insertion) in another
+  // program that stops at the type table's rename: killed there, or kept
+  // waiting there when `keep_alive` (then that program, else none).
+  std::unique_ptr<zeva::test::OtherProgram> second_backup(bool keep_alive) {
     for (const char* name : kFarmTables) EXPECT_TRUE(write_file_atomically(farm(name), after[name]));
-    int fds[2];
-    if (::pipe(fds) != 0) return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(fds[0]);
-      replace_set_testing::step = [&](const std::string& s) {
-        if (s != std::string("put ") + kAnimalTypeTable) return;
-        if (!keep_alive) ::raise(SIGKILL);
-        if (::write(fds[1], "w", 1) != 1) _exit(2);
-        for (;;) ::pause();
-      };
-      maint::backup_farm(source.string(), {});
-      _exit(3);
-    }
-    ::close(fds[1]);
-    char c = 0;
-    const bool waiting = ::read(fds[0], &c, 1) == 1;
-    ::close(fds[0]);
+    auto backup = std::make_unique<zeva::test::OtherProgram>(zeva::test::OtherProgram::Job{
+        [this] { return maint::backup_farm(source.string(), {}); }, std::string("put ") + kAnimalTypeTable});
+    EXPECT_TRUE(backup->begin());
     if (!keep_alive) {
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    } else {
-      EXPECT_TRUE(waiting);
+      EXPECT_TRUE(backup->kill());
+      backup.reset();
     }
     put_farm_back();
-    return pid;
+    return backup;
   }
   bool farm_is(const std::map<std::string, std::string>& tables) {
     for (const char* name : kFarmTables)
@@ -750,18 +729,7 @@ TEST_F(RestoreFromAHalfWrittenBackup, AKilledBackupIsFinishedFirst) {
 }
 
 TEST_F(RestoreFromAHalfWrittenBackup, ABackupAtWorkInTheFolderIsRefused) {
-  pid_t pid = second_backup(true);
-  ASSERT_GT(pid, 0);
-  auto end_backup = [&pid] {
-    if (pid <= 0) return;
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    pid = 0;
-  };
-  struct Ender {
-    std::function<void()> f;
-    ~Ender() { f(); }
-  } ender{end_backup};
+  const auto backup = second_backup(true);
   EXPECT_FALSE(run("OK_12DONUS", (source / kMatrixTable).string()));
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0].rfind("Seçilen klasörde (" + source.string() + ") yarım kalmış ya da süren bir yedekleme var: ", 0),
@@ -771,7 +739,7 @@ TEST_F(RestoreFromAHalfWrittenBackup, ABackupAtWorkInTheFolderIsRefused) {
   for (const char* name : {kFlagTable, kAnimalTypeTable}) EXPECT_NE(told[0].find(name), std::string::npos) << told[0];
   EXPECT_EQ(told[0].find(".~"), std::string::npos) << told[0];
   EXPECT_TRUE(farm_unchanged());
-  end_backup();
+  EXPECT_TRUE(backup->kill());
   // Its process gone, the set is finished and the restore takes the new backup.
   clear_told();
   ASSERT_TRUE(run("OK_12DONUS", (source / kMatrixTable).string()));

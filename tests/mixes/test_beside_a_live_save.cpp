@@ -10,7 +10,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,15 +17,14 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "common/text_numbers.h"
 #include "multi_fixture.h"
 #include "platform/file_guard.h"
-#include "platform/file_io.h"
-#include "platform/replace_set.h"
+#include "support/other_program.h"
 
 namespace fs = std::filesystem;
 using namespace zeva;
@@ -39,84 +37,6 @@ constexpr const char* kSaving = " dosyasını başka bir program kaydediyor; bir
 constexpr const char* kAtWork =
     "BIRINCI.QEN seti açılamadı: formüllerinin bir kaydetmesi şu anda başka bir programda sürüyor; biraz sonra "
     "yeniden deneyiniz.";
-
-// Another program: a child process that opens a set and changes it
-// (`prepare`), and once begun saves it with its formulas (Kaydet, Evet),
-// stopping at `stop` until it is let go: at the n-th file call of its save
-// ("io <n>"), at a named step of putting its files in place
-// (platform/replace_set.h: "intent", "put BR1.QXD", ...), or at its question
-// whether to overwrite a formula changed on disk ("question"; answered yes).
-class SavingElsewhere {
-public:
-  SavingElsewhere(const std::function<void()>& prepare, const std::string& stop) {
-    if (::pipe(to_) != 0 || ::pipe(from_) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(to_[1]);
-      ::close(from_[0]);
-      prepare();
-      bool stopped = false;
-      const auto at = [&](const std::string& step) {
-        char c = 's';
-        if (stopped || step != stop) return;
-        stopped = true;
-        if (::write(from_[1], &c, 1) != 1 || ::read(to_[0], &c, 1) != 1) ::_exit(3);
-      };
-      int io = 0;
-      io_testing::fault = [&](io_testing::Step, const fs::path&) {
-        at("io " + std::to_string(++io));
-        return 0;
-      };
-      replace_set_testing::step = at;
-      mixes::multi_mix().hooks.overwrite_changed = [&](const fs::path&) {
-        at("question");
-        return true;
-      };
-      char c = 'r';
-      if (::write(from_[1], &c, 1) != 1 || ::read(to_[0], &c, 1) != 1) ::_exit(2);
-      ::_exit(mixes::multi_mix().FILESAVE() ? 0 : 4);
-    }
-    ::close(to_[0]);
-    ::close(from_[1]);
-    char c = 0;
-    ready_ = pid_ > 0 && ::read(from_[0], &c, 1) == 1 && c == 'r';
-  }
-  ~SavingElsewhere() {
-    EXPECT_TRUE(saved());
-    ::close(to_[1]);
-    ::close(from_[0]);
-  }
-  SavingElsewhere(const SavingElsewhere&) = delete;
-  SavingElsewhere& operator=(const SavingElsewhere&) = delete;
-
-  // Whether it has its set open, changed, ready to save.
-  bool ready() const { return ready_; }
-  // Its save begins; whether it stands at its stop.
-  bool begin() {
-    char c = 'b';
-    return ::write(to_[1], &c, 1) == 1 && ::read(from_[0], &c, 1) == 1 && c == 's';
-  }
-  // It goes on to the end of its save.
-  void let_go() {
-    if (std::exchange(gone_, true)) return;
-    const char c = 'g';
-    EXPECT_EQ(::write(to_[1], &c, 1), 1);
-  }
-  // Lets it go and waits for its end: whether its save went through.
-  bool saved() {
-    let_go();
-    if (pid_ > 0) {
-      int status = 0;
-      saved_ = ::waitpid(std::exchange(pid_, 0), &status, 0) > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-    return saved_;
-  }
-
-private:
-  int to_[2] = {-1, -1}, from_[2] = {-1, -1};
-  pid_t pid_ = -1;
-  bool ready_ = false, gone_ = false, saved_ = false;
-};
 
 class BesideALiveSave : public MultiMixTest {
 protected:
@@ -153,18 +73,19 @@ protected:
   }
 
   // The other program, its set IKINCI open and changed (corn at 17.250 in
-  // every formula), to stop its save at `stop`.
-  std::unique_ptr<SavingElsewhere> other_program(const std::string& stop) {
-    auto other = std::make_unique<SavingElsewhere>(
-        [this] {
+  // every formula), whose save (Kaydet, Evet: the formulas too; a question
+  // whether to overwrite a formula changed on disk answered yes) stops at `stop`.
+  std::unique_ptr<test::OtherProgram> other_program(const std::string& stop) {
+    auto other = std::make_unique<test::OtherProgram>(test::OtherProgram::Job{
+        [] { return mm().FILESAVE(); }, stop, [this] {
           script->clear();
           if (!mm().DOOPENFILE_MB(second.string())) ::_exit(5);
           change_set("9", "17.250");
           script->clear();
           script->answer(MsgAnswer::Yes);  // the formulas
-        },
-        stop);
-    EXPECT_TRUE(other->ready());
+          mm().hooks.overwrite_changed = test::OtherProgram::overwrite_question();
+        }});
+    EXPECT_TRUE(other->there());
     return other;
   }
 
@@ -289,7 +210,7 @@ TEST_F(BesideALiveSave, WaitsForItAndRefusesInASavesWords) {
       EXPECT_TRUE(test::read_file(br3) == saved);
       sm().CLOSEDATA();
     }
-    EXPECT_TRUE(other->saved());
+    EXPECT_TRUE(other->let_go());
   }
 }
 
@@ -308,7 +229,7 @@ TEST_F(BesideALiveSave, ReadsWhatItSavedOnceItEndsWithinTheWait) {
     restore();
     const auto other = other_program(c.stop);
     ASSERT_TRUE(other->begin());
-    let_go_on_wait = [&] { other->let_go(); };
+    let_go_on_wait = [&] { other->go(); };
     timed([&] {
       if (c.set) {
         EXPECT_TRUE(mm().DOOPENFILE_MB(first.string())) << testing::PrintToString(box_texts());
@@ -317,7 +238,7 @@ TEST_F(BesideALiveSave, ReadsWhatItSavedOnceItEndsWithinTheWait) {
       }
     });
     let_go_on_wait = nullptr;
-    EXPECT_TRUE(other->saved());
+    EXPECT_TRUE(other->let_go());
     EXPECT_TRUE(waits_told(told)) << testing::PrintToString(told);
     if (c.set) {
       ASSERT_TRUE(mm().loaded());

@@ -436,12 +436,15 @@ TEST_F(MultiMixTest, OpenRefusesWhatIsNoUsableSetFile) {
     bytes[4] = 0;
     std::ofstream(data_folder() / "YALAN.QEN", std::ios::binary) << bytes;
   }
+  // The same set under a name that is only an extension.
+  fs::copy_file(one, data_folder() / ".QEN");
   const OpenCase cases[] = {
       {"not a set file", "BR1.QXD", "BR1.QXD dosyası bir ZEVA_Tuvo 1.2 veri dosyası değil..."},
       {"header counting too few records", "YALAN.QEN",
        "YALAN.QEN veri dosyası açılamadı! : Dosya bozuk: YALAN.QEN: dosya başlıktaki 0 kayıttan uzun (başlığın "
        "saymadığı 1 kayıt var)"},
       {"too short", "QEN", "QEN dosyası bir ZEVA_Tuvo 1.2 veri dosyası değil..."},
+      {"only an extension", ".QEN", ".QEN dosyası bir ZEVA_Tuvo 1.2 veri dosyası değil..."},
       {"missing", "YOK.QEN", "YOK.QEN dosyası bulunamıyor..."},
       {"one formula", "BIR.QEN", "Okunan, geçerli formül sayısı yeterli değil!"},
   };
@@ -524,6 +527,14 @@ TEST_F(MultiMixTest, SaveAsWritesTheSetUnderANewNameInTheDataFolder) {
   EXPECT_TRUE(other_program.attach(first, FileGuard::Use::Alone, &why)) << why;
   other_program.release();
   EXPECT_FALSE(fs::exists(FileGuard::lock_file_of(first)));
+
+  // A name that is only an extension gets one, so that the set file opens.
+  mm().hooks.choose_save_as = [&](const std::string&) { return (data_folder() / ".QEN").string(); };
+  ASSERT_TRUE(mm().FILESAVEAS());
+  EXPECT_EQ(mm().set_file(), data_folder() / ".QEN.QEN");
+  EXPECT_FALSE(fs::exists(data_folder() / ".QEN"));
+  ASSERT_TRUE(mm().FILECLOSE());
+  EXPECT_TRUE(mm().DOOPENFILE_MB((data_folder() / ".QEN.QEN").string())) << testing::PrintToString(box_texts());
 }
 
 // İptal on the formulas' question of a new set's first save, of a Save As to

@@ -226,7 +226,7 @@ TEST_F(SingleMixTest, FarmFeedDetailRows) {
 
 TEST_F(SingleMixTest, CodeEntryRowsAndSave) {
   for (const char* f : {"A.QXD", "B.QXD", "C.QXD", "D.QXD"}) std::ofstream(data_folder() / f) << "x";
-  std::ofstream(data_folder() / "NOT.TXT") << "x";
+  for (const char* f : {"NOT.TXT", ".QXD"}) std::ofstream(data_folder() / f) << "x";  // no formulas
   ASSERT_TRUE(mixes::ADDFEEDKOD("A-1", "Tam", "a.qxd", test::scripted_notices()));  // complete, other case: not listed
   ASSERT_TRUE(mixes::ADDFEEDKOD("B-1", "", "B.QXD", test::scripted_notices()));     // no name
   ASSERT_TRUE(mixes::ADDFEEDKOD("X", "Dosyasız", "", test::scripted_notices()));    // no file: never listed

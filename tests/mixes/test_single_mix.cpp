@@ -67,13 +67,14 @@ TEST_F(SingleMixTest, OpensTheExampleAndSetsMenuCaptionAndCode) {
 
 TEST_F(SingleMixTest, RefusedPathsKeepTheOpenFile) {
   const fs::path file = example();
+  fs::copy_file(file, data_folder() / ".QXD");  // a formula under a name that is only an extension
   ASSERT_TRUE(sm().DOOPENFILE_SB(file.string()));
   struct Case {
     std::string path, message;
   } cases[] = {
       {(data_folder() / "ORNEK.TXT").string(), "ORNEK.TXT dosyası bir ZEVA_Tuvo 1.2 veri dosyası değil..."},
       {(data_folder() / "YOK.QXD").string(), "YOK.QXD dosyası bulunamıyor..."},
-      {".QXD", ".QXD dosyası bulunamıyor..."},
+      {(data_folder() / ".QXD").string(), ".QXD dosyası bir ZEVA_Tuvo 1.2 veri dosyası değil..."},
   };
   for (const Case& c : cases) {
     script->clear();
@@ -439,6 +440,13 @@ TEST_F(SingleMixTest, SaveAsMakesTheNewFileTheOpenFile) {
   EXPECT_FALSE(sm().FKAYDET((folder_set().DATAROOT / "DIS.QXD").string()));
   EXPECT_EQ(script->shown().size(), 1u);
   EXPECT_FALSE(fs::exists(folder_set().DATAROOT / "DIS.QXD"));
+  // A name that is only an extension names no data file.
+  for (const char* only : {".QXD", ".txt"}) {
+    status.clear();
+    EXPECT_FALSE(sm().FKAYDET((data_folder() / only).string())) << only;
+    EXPECT_EQ(status, "Geçerli dosya adı girilmedi...") << only;
+    EXPECT_FALSE(fs::exists(data_folder() / ".QXD")) << only;
+  }
 
   ASSERT_TRUE(sm().FKAYDET("kopya"));  // a bare name is taken in the data folder
   const fs::path copy = data_folder() / "KOPYA.QXD";

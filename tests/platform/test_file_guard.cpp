@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -128,20 +127,15 @@ TEST_F(FileGuardTest, SaveOverAFileAnotherProgramChangedAsksFirst) {
   std::string why;
   ASSERT_TRUE(mine.attach(file, FileGuard::Use::Shared, &why)) << why;
 
-  // The other program, a process of its own, opens the same file and saves.
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    FileGuard theirs;
+  // The other program opens the same file and saves.
+  OtherProgram theirs(OtherProgram::Job{[&] {
+    FileGuard guard;
     std::string error;
-    const bool ok = theirs.attach(file, FileGuard::Use::Shared, &error) &&
-                    theirs.save({}, [&] { return write_file_atomically(file, "theirs"); }, &error) ==
-                        FileGuard::SaveOutcome::Saved;
-    ::_exit(ok ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return guard.attach(file, FileGuard::Use::Shared, &error) &&
+           guard.save({}, [&] { return write_file_atomically(file, "theirs"); }, &error) ==
+               FileGuard::SaveOutcome::Saved;
+  }});
+  ASSERT_TRUE(theirs.let_go());
 
   std::vector<fs::path> asked;
   bool answer = false;
