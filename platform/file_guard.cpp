@@ -24,6 +24,7 @@ namespace zeva {
 namespace file_guard_testing {
 int save_wait_ms = 5000;
 std::function<int(const fs::path& lock)> lock_file_fault;
+std::function<void(const fs::path& lock)> removing_lock_file;
 } // namespace file_guard_testing
 
 namespace {
@@ -33,11 +34,6 @@ constexpr int kSaveByte = 1;
 // Taken shared for a moment to see whether a lock through one descriptor shows
 // through another: the two are then one file.
 constexpr int kProbeByte = 2;
-// Held by whoever looks whether a lock file is still held by anyone, before
-// it takes both locks to find out (and removes the file when it could): a
-// program that meets those locks meanwhile knows them for a look of a moment,
-// not an open or a save, and tries again.
-constexpr int kClearByte = 3;
 // How long an open lock that another program holds without a save is tried
 // again before it is taken for an open of that program's (its window): the
 // moment between another program's taking of its open and its save lock.
@@ -302,8 +298,8 @@ enum class Take { Taken, Held, Saving, Failed };
 
 // One try at the lock file of `file` (made when missing) and its open lock,
 // exclusive when `alone`, into *fd. Held: another program has the file in a
-// way this excludes; Saving: it holds the save lock too (a save, or a
-// settling that puts the file), or is looking whether the file is still held.
+// way this excludes; Saving: it holds the save lock too (a save, a settling
+// that puts the file, or a look of a moment at whether the file is still held).
 // Failed: *err is the errno (0: the lock file kept being removed under us).
 Take try_lock_file(const fs::path& file, bool alone, int* fd, int* err) {
   const fs::path lock = FileGuard::lock_file_of(file);
@@ -332,7 +328,7 @@ Take try_lock_file(const fs::path& file, bool alone, int* fd, int* err) {
     if (!set_lock(at, alone ? F_WRLCK : F_RDLCK, kOpenByte, false)) {
       const int e = errno;
       const bool refused = e == EAGAIN || e == EACCES;
-      const bool saving = refused && (locked_elsewhere(at, kSaveByte) || locked_elsewhere(at, kClearByte));
+      const bool saving = refused && locked_elsewhere(at, kSaveByte);
       ::close(at);
       if (refused) return saving ? Take::Saving : Take::Held;
       return *err = e, Take::Failed;
@@ -381,11 +377,13 @@ std::string refusal(const fs::path& file, Take take, int err) {
 // empty as the programs make it: a file with bytes under such a name is a user's.
 void unlink_if_last_holder(int fd, const fs::path& lock) {
   struct stat held {}, now {};
-  // The look is marked first (kClearByte): whoever meets its locks waits for it.
-  if (set_lock(fd, F_WRLCK, kClearByte, false) && set_lock(fd, F_WRLCK, kOpenByte, false) &&
-      set_lock(fd, F_WRLCK, kSaveByte, false) && ::fstat(fd, &held) == 0 &&
-      S_ISREG(held.st_mode) && held.st_size == 0 && ::lstat(lock.c_str(), &now) == 0 && same_file(held, now))
+  // Whoever meets these locks meanwhile takes them for a save (or, for the
+  // moment before the second, an open) and tries again: a look is no refusal.
+  if (set_lock(fd, F_WRLCK, kOpenByte, false) && set_lock(fd, F_WRLCK, kSaveByte, false) && ::fstat(fd, &held) == 0 &&
+      S_ISREG(held.st_mode) && held.st_size == 0 && ::lstat(lock.c_str(), &now) == 0 && same_file(held, now)) {
+    if (file_guard_testing::removing_lock_file) file_guard_testing::removing_lock_file(lock);
     ::unlink(lock.c_str());
+  }
 }
 
 // One user of `open` less. The last lets go of the locks: whoever can take
@@ -501,7 +499,7 @@ HeldElsewhere held_elsewhere(const fs::path& file) {
     int probe = at;
     for (const auto& open : opens())
       if (probe == at && shows_through(open->fd, at)) probe = open->fd;
-    if (locked_elsewhere(probe, kSaveByte) || locked_elsewhere(probe, kClearByte)) held = HeldElsewhere::Saving;
+    if (locked_elsewhere(probe, kSaveByte)) held = HeldElsewhere::Saving;
     else if (locked_elsewhere(probe, kOpenByte)) held = HeldElsewhere::Open;
   }
   ::close(at);

@@ -245,6 +245,9 @@ extern int save_wait_ms;
 // When set, asked before a lock file is opened or made: a non-zero answer is
 // the errno that fails it (a disk mounted read-only: EROFS).
 extern std::function<int(const std::filesystem::path& lock)> lock_file_fault;
+// When set, told of a lock file about to be removed by its last holder, which
+// holds both its locks (and the mark of the look) meanwhile.
+extern std::function<void(const std::filesystem::path& lock)> removing_lock_file;
 } // namespace file_guard_testing
 
 } // namespace zeva

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "common/text_numbers.h"
+#include "formula/data_file.h"
 #include "multi_fixture.h"
 #include "platform/file_guard.h"
 #include "support/other_program.h"
@@ -250,6 +251,92 @@ TEST_F(BesideALiveSave, ReadsWhatItSavedOnceItEndsWithinTheWait) {
     } else {
       EXPECT_DOUBLE_EQ(corn(formula::sb()), 17.25);
       sm().CLOSEDATA();
+    }
+  }
+}
+
+// The other program's save stopped at its last step (removing a formula's
+// lock file after its puts, holding its locks for that moment) or before its
+// commit (holding its set file's and formulas' locks and tables): this
+// program's Kaydet, Kapat, Farklı Kaydet and the opens of a formula and of a
+// set of the formulas wait for it and go on once it ends. A save then finds
+// the formulas changed by the other program, and is asked about them.
+TEST_F(BesideALiveSave, ItsLastStepAndItsHeldLocksAreWaitedForAndTheActionGoesOn) {
+  const fs::path br1 = data_folder() / "BR1.QXD";
+  const fs::path third = data_folder() / "UCUNCU.QEN";
+  struct Action {
+    const char* what;
+    bool set_open_first;  // BIRINCI open and changed before
+    std::function<bool()> run;
+    bool must_wait;  // it meets the other program's locks
+  };
+  const Action actions[] = {
+      {"Kaydet", true, [] { return mm().FILESAVE(); }, true},
+      {"Kapat", true,
+       [this] {
+         script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // the set file, the formulas
+         return mm().FILECLOSE();
+       },
+       true},
+      {"Farklı Kaydet", true,
+       [&] {
+         mm().hooks.choose_save_as = [&](const std::string&) { return third.string(); };
+         return mm().FILESAVEAS();
+       },
+       true},
+      {"a formula's open", false, [&] { return sm().DOOPENFILE_SB(br1.string()); }, true},
+      {"a set's open", false, [this] { return mm().DOOPENFILE_MB(first.string()); }, false},
+  };
+  for (const std::string stop : {"removing .~BR1.QXD.lock", "commit"}) {
+    for (const Action& a : actions) {
+      SCOPED_TRACE(std::string(a.what) + ", the other program at " + stop);
+      restore();
+      std::error_code ec;
+      fs::remove(third, ec);
+      test::OtherProgram other(test::OtherProgram::Job{
+          [] { return mm().FILESAVE(); }, stop, [this] {
+            script->clear();
+            if (!mm().DOOPENFILE_MB(second.string())) ::_exit(5);
+            change_set("9", "17.250");
+            script->clear();
+            script->answer(MsgAnswer::Yes);  // the formulas
+            file_guard_testing::removing_lock_file = [](const fs::path& lock) {
+              test::OtherProgram::step("removing " + lock.filename().string());
+            };
+          }});
+      ASSERT_TRUE(other.there());
+      if (a.set_open_first) open_and_change_first();
+      // The formulas the other program saved are overwritten when asked.
+      std::vector<fs::path> asked;
+      mm().hooks.overwrite_changed = [&](const fs::path& f) {
+        asked.push_back(f);
+        return true;
+      };
+      ASSERT_TRUE(other.begin());
+      let_go_on_wait = [&] { other.go(); };
+      timed([&] { EXPECT_TRUE(a.run()) << testing::PrintToString(box_texts()); });
+      let_go_on_wait = nullptr;
+      EXPECT_TRUE(other.let_go()) << "its save went through";
+      EXPECT_TRUE(!a.must_wait || waits_told(told)) << testing::PrintToString(told);
+      for (const std::string& box : box_texts())
+        EXPECT_EQ(box.find("kaydediyor"), std::string::npos) << box;
+      if (a.set_open_first) {
+        EXPECT_FALSE(asked.empty()) << "the formulas it saved are asked about";
+        for (const char* f : {"BR1.QXD", "BR2.QXD", "BR3.QXD"}) {
+          DbfTable t;
+          ASSERT_TRUE(t.open(data_folder() / f, OpenOptions{true, true})) << f;
+          formula::ReadResult r;
+          ASSERT_TRUE(formula::read_formula(t, formula::ReadOptions{}, &r)) << f;
+          EXPECT_DOUBLE_EQ(corn(r.formula), 18.5) << f;
+        }
+      }
+      mm().hooks.overwrite_changed = nullptr;
+      script->clear();
+      script->answer({MsgAnswer::No, MsgAnswer::No});
+      if (mm().loaded()) {
+        EXPECT_TRUE(mm().FILECLOSE());
+      }
+      if (sm().is_open()) sm().CLOSEDATA();
     }
   }
 }
