@@ -341,6 +341,66 @@ TEST_F(BesideALiveSave, ItsLastStepAndItsHeldLocksAreWaitedForAndTheActionGoesOn
   }
 }
 
+// Two programs open sets of the same formulas again and again for a while,
+// and, apart, open, change and save them: each reads each formula's table
+// alone for a moment, and the other's reads and saves are waited for. No
+// formula is ever asked about as unreadable, nothing is refused in a save's
+// words where nothing saves, and every open and save goes through.
+TEST_F(BesideALiveSave, TwoProgramsOpeningAndSavingSetsOfTheSameFormulasMeetNoRefusal) {
+  file_guard_testing::save_wait_ms = 5000;
+  constexpr auto kRace = std::chrono::milliseconds(1500);
+  // One round of a program's open (and, when it saves, change and Kaydet) of
+  // `set` and its Kapat: the boxes it showed, "failed" first when an open or
+  // save did not go through.
+  const auto round = [this](const fs::path& set, bool saves, const std::string& price) {
+    std::vector<std::string> seen;
+    script->clear();
+    if (!mm().DOOPENFILE_MB(set.string())) seen.push_back("failed: the open");
+    if (saves && mm().loaded()) {
+      change_set("9", price);
+      script->answer(MsgAnswer::Yes);  // the formulas
+      if (!mm().FILESAVE()) seen.push_back("failed: the save");
+    }
+    for (const std::string& box : box_texts()) seen.push_back(box);
+    script->clear();
+    script->answer({MsgAnswer::No, MsgAnswer::No});
+    if (mm().loaded() && !mm().FILECLOSE()) seen.push_back("failed: the close");
+    return seen;
+  };
+  // What no round may show.
+  const auto wrong = [](const std::string& box) {
+    return box.starts_with("failed") || box.find("okunamadı") != std::string::npos ||
+           box.find("kaydediyor") != std::string::npos || box.find("kullanımda") != std::string::npos ||
+           box.find("sürüyor") != std::string::npos;
+  };
+  for (const bool saves : {false, true}) {
+    SCOPED_TRACE(saves ? "opening and saving" : "opening only");
+    restore();
+    test::OtherProgram other(test::OtherProgram::Job{
+        [&] {
+          mm().hooks.overwrite_changed = [](const fs::path&) { return true; };
+          int rounds = 0;
+          for (const auto until = std::chrono::steady_clock::now() + kRace;
+               rounds < 3 || std::chrono::steady_clock::now() < until;)
+            for (const std::string& box : round(second, saves, ++rounds % 2 ? "17.250" : "17.500"))
+              if (wrong(box)) return false;
+          return true;
+        }});
+    ASSERT_TRUE(other.there());
+    mm().hooks.overwrite_changed = [](const fs::path&) { return true; };
+    ASSERT_TRUE(other.begin());
+    int rounds = 0;
+    std::vector<std::string> seen;
+    for (const auto until = std::chrono::steady_clock::now() + kRace;
+         rounds < 3 || std::chrono::steady_clock::now() < until;)
+      for (const std::string& box : round(first, saves, ++rounds % 2 ? "18.250" : "18.500"))
+        if (wrong(box)) seen.push_back(box);
+    EXPECT_EQ(seen, std::vector<std::string>{});
+    EXPECT_TRUE(other.let_go()) << "the other program met no refusal either";
+    mm().hooks.overwrite_changed = nullptr;
+  }
+}
+
 // While the other program's user is asked whether to overwrite a formula
 // changed on disk, its save holds save locks but no formula's table: this
 // program opens the formulas at once, one alone or a set of them, in the
