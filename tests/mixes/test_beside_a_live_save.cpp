@@ -401,6 +401,49 @@ TEST_F(BesideALiveSave, TwoProgramsOpeningAndSavingSetsOfTheSameFormulasMeetNoRe
   }
 }
 
+// A formula open in a window of another program stays in use there: a set's
+// Kaydet is refused at once in a save's words, saying where it is open and
+// what to do, nothing written; the set's open names it so before the
+// question about the formula it cannot read.
+TEST_F(BesideALiveSave, AFormulaOpenInAnotherProgramsWindowIsNamedAsOpenThere) {
+  const fs::path br1 = data_folder() / "BR1.QXD";
+  test::OtherProgram other(test::OtherProgram::Job{[&] {
+                                                     if (!sm().DOOPENFILE_SB(br1.string())) return false;
+                                                     test::OtherProgram::step("opened");
+                                                     return true;
+                                                   },
+                                                   "opened"});
+  ASSERT_TRUE(other.there());
+  open_and_change_first();
+  ASSERT_TRUE(other.begin());
+  const std::string open_there = "BR1.QXD dosyası başka bir programda açık; o programda kapatıp yeniden deneyiniz.";
+
+  auto took = timed([this] {
+    script->answer(MsgAnswer::Yes);  // the formulas
+    EXPECT_FALSE(mm().FILESAVE());
+  });
+  EXPECT_LT(took, std::chrono::milliseconds(kWait)) << "not waited for";
+  EXPECT_EQ(box_texts(), (std::vector<std::string>{"Açık set formülleri değişti!\n\nKaydetmek istiyor musunuz?",
+                                                   "BR1.QXD dosyası kaydedilemedi! : " + open_there +
+                                                       "\r\n\r\nSetin dosyalarından hiçbiri değiştirilmedi."}));
+  EXPECT_TRUE(now() == before) << "nothing written";
+  EXPECT_TRUE(mm().loaded() && formula::mbset().LSETDEG());
+  script->clear();
+  script->answer({MsgAnswer::No, MsgAnswer::No});
+  ASSERT_TRUE(mm().FILECLOSE());
+
+  took = timed([this] {
+    script->answer(MsgAnswer::No);  // not without BR1
+    EXPECT_FALSE(mm().DOOPENFILE_MB(first.string()));
+  });
+  EXPECT_LT(took, std::chrono::milliseconds(kWait)) << "not waited for";
+  const std::vector<std::string> boxes = box_texts();
+  ASSERT_GE(boxes.size(), 2u) << testing::PrintToString(boxes);
+  EXPECT_EQ(boxes[0], "BR1.QXD veri dosyası açılamadı! : " + open_there);
+  EXPECT_EQ(boxes[1], formula::unreadable_question({"BR-1", "10", "BR1.QXD"}));
+  EXPECT_TRUE(other.let_go());
+}
+
 // While the other program's user is asked whether to overwrite a formula
 // changed on disk, its save holds save locks but no formula's table: this
 // program opens the formulas at once, one alone or a set of them, in the
