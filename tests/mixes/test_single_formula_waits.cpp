@@ -1,0 +1,147 @@
+// One formula in the single-formula windows beside another program that is
+// saving it: the waits of one command (Kaydet's save and its table opened
+// again; an open's save of the file closed first and the open itself) share
+// one allowance, so the command is refused within one wait, not two.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "formula/formula_model.h"
+#include "platform/file_guard.h"
+#include "single_fixture.h"
+#include "support/other_program.h"
+
+namespace fs = std::filesystem;
+using namespace zeva;
+using namespace zeva::shell_test;
+
+namespace {
+
+constexpr int kWait = 1000;
+constexpr const char* kSaving = " dosyasını başka bir program kaydediyor; biraz sonra tekrar deneyiniz.";
+
+class SingleFormulaWaits : public SingleMixTest {
+protected:
+  void SetUp() override {
+    SingleMixTest::SetUp();
+    first = example("BIR.QXD");
+    second = example("IKI.QXD");
+    file_guard_testing::save_wait_ms = kWait;
+  }
+  void TearDown() override {
+    file_guard_testing::save_wait_ms = 5000;
+    SingleMixTest::TearDown();
+  }
+
+  // The formula open in the windows, with a change to save.
+  void open_and_change(const fs::path& file) {
+    script->clear();
+    ASSERT_TRUE(sm().DOOPENFILE_SB(file.string())) << testing::PrintToString(box_texts());
+    formula::sb().ingredients[0].cells[formula::YMPRICE] = "     13.000";
+    formula::sb().mark_changed(formula::Formula::kIngredients);
+  }
+
+  // How long `command` took.
+  static std::chrono::milliseconds timed(const std::function<void()>& command) {
+    const auto start = std::chrono::steady_clock::now();
+    command();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  }
+
+  fs::path first, second;
+};
+
+// Held by the other program's save while it lives: the save locks of the
+// files it takes, and the tables it takes alone once it can have them.
+struct Held {
+  std::vector<SaveHold> holds;
+  std::vector<int> tables;
+};
+
+// Takes the table of `file` alone as a save does, once this program's own
+// use of it (the windows' table, closed by the save) lets it.
+void take_table_when_free(Held& held, const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) ::_exit(6);
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  held.tables.push_back(fd);
+}
+
+} // namespace
+
+// Kaydet meets another program's save of the file (its save lock, and its
+// table once this program's windows let go of it): the save waits and is
+// refused, and opening the table again after it waits within the same
+// allowance.
+TEST_F(SingleFormulaWaits, KaydetIsRefusedWithinOneWait) {
+  static Held held;
+  // Made before this program opens the file; its save begins once the file is open here.
+  test::OtherProgram other(test::OtherProgram::Job{[&] {
+    std::string why;
+    if (!held.holds.emplace_back().take(first, FileGuard::Use::Shared, &why)) return false;
+    std::thread([&] { take_table_when_free(held, first); }).detach();
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 * kWait));
+    return true;
+  }});
+  ASSERT_TRUE(other.there());
+  open_and_change(first);
+  ASSERT_TRUE(other.begin());
+  // Its save lock taken.
+  ASSERT_TRUE(test::wait_until([&] { return held_elsewhere(first) == HeldElsewhere::Saving; }));
+  script->clear();
+  const auto took = timed([] { EXPECT_FALSE(sm().KAYDET()); });
+  EXPECT_GE(took, std::chrono::milliseconds(kWait));
+  EXPECT_LT(took, std::chrono::milliseconds(kWait * 3 / 2)) << "one wait for the save and the table opened again";
+  ASSERT_FALSE(box_texts().empty());
+  EXPECT_EQ(box_texts().front(), "BIR.QXD dosyası kaydedilemedi! : BIR.QXD" + std::string(kSaving));
+  EXPECT_TRUE(formula::sb().LFYMDEG()) << "the change stays to be saved";
+  EXPECT_TRUE(other.let_go());
+  script->clear();
+  script->answer(MsgAnswer::No);
+  sm().FILECLOSE_SB();
+}
+
+// Another file opened while one with changes is open: its save (Yes) waits
+// for the other program's save of it, which ends a little before a wait would,
+// and the open then meets that program's save of the new file: the open is
+// refused at the end of the one allowance of the command, not after a wait of
+// its own.
+TEST_F(SingleFormulaWaits, AnOpenAfterSavingTheFileOpenBeforeIsRefusedWithinOneWait) {
+  static Held held;
+  test::OtherProgram other(test::OtherProgram::Job{[&] {
+    std::string why;
+    // The file to open: its save lock and its table, which nobody has open here.
+    if (!held.holds.emplace_back().take(second, FileGuard::Use::Shared, &why)) return false;
+    take_table_when_free(held, second);
+    if (!held.holds.emplace_back().take(first, FileGuard::Use::Shared, &why)) return false;
+    test::OtherProgram::step("held");
+    // The file open here is let go a little before a wait would end.
+    std::this_thread::sleep_for(std::chrono::milliseconds(kWait * 8 / 10));
+    held.holds.back().release();
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 * kWait));
+    return true;
+  }, "held"});
+  ASSERT_TRUE(other.there());
+  open_and_change(first);
+  const std::string before = test::read_file(first);
+  ASSERT_TRUE(other.begin());
+  other.go();
+  script->clear();
+  script->answer(MsgAnswer::Yes);  // save the file open before
+  const auto took = timed([&] { EXPECT_FALSE(sm().DOOPENFILE_SB(second.string())); });
+  EXPECT_GE(took, std::chrono::milliseconds(kWait * 8 / 10));
+  EXPECT_LT(took, std::chrono::milliseconds(kWait * 3 / 2)) << "one wait for the save and the open";
+  ASSERT_FALSE(box_texts().empty());
+  EXPECT_EQ(box_texts().back(), "IKI.QXD veri dosyası açılamadı! : IKI.QXD" + std::string(kSaving));
+  EXPECT_FALSE(test::read_file(first) == before) << "the file open before saved";
+  EXPECT_TRUE(other.let_go());
+}
