@@ -1841,7 +1841,15 @@ TEST(ReplaceSetOutbox, AHugeFileOfAnotherSizeIsNotRead) {
       EXPECT_FALSE(touched.any());
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-    EXPECT_TRUE(told.settled.empty()) << "it changed nothing";
+    // It changed nothing but, going forward, the waiting version it wrote
+    // into the data folder, and says that alone.
+    if (state == ChangeState::Forward) {
+      ASSERT_EQ(told.settled.size(), 1u);
+      EXPECT_TRUE(told.settled[0].files.empty() && told.settled[0].elsewhere.empty());
+      EXPECT_EQ(told.settled[0].copy, f.data / "SET_KAYDEDILEMEYEN.QEN");
+    } else {
+      EXPECT_TRUE(told.settled.empty()) << "it changed nothing";
+    }
     EXPECT_EQ(fs::file_size(f.data / "BIG"), 20ULL << 30);
     EXPECT_EQ(fs::file_size(f.set_file()), 20ULL << 30);
     if (state == ChangeState::Back) {

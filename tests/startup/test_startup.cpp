@@ -402,7 +402,15 @@ TEST_F(ShellTest, TheStartSaysWhyASetFileWaitsAndThatItWasWrittenOnceItIs) {
     settled = {};
     waiting.clear();
     ASSERT_TRUE(choose_farm("Temel", &failure, &settled, &waiting));
-    EXPECT_TRUE(settled.empty()) << settled.text;
+    // Its version is written into the data folder once its folder is there,
+    // and said then; nothing else was changed.
+    const fs::path copy = data / "IKILI_KAYDEDILEMEYEN.QEN";
+    if (s.reason == WaitReason::EmptyFolder) {
+      EXPECT_NE(settled.text.find(copy.string() + " olarak da duruyor"), std::string::npos) << settled.text;
+    } else {
+      EXPECT_TRUE(settled.empty()) << settled.text;
+    }
+    EXPECT_EQ(fs::exists(copy), s.reason != WaitReason::FolderMissing);
     ASSERT_EQ(waiting.size(), 1u);
     EXPECT_EQ(waiting[0].reason, s.reason);
     const Notice asked = waiting_saves_question(waiting);
