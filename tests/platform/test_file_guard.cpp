@@ -226,9 +226,18 @@ TEST_F(FileGuardTest, SaveWaitsForAnotherProgramsSaveAndGivesUpInTime) {
 }
 
 // A refused open says what the other program does: has the file open, or
-// saves it now (its save lock taken too), which ends soon.
+// saves it now (its save lock taken too), which ends soon and so is waited
+// for within the allowance of save waits first; an open there is refused
+// after a moment's second try.
 TEST_F(FileGuardTest, ARefusalSaysWhetherAnotherProgramHasTheFileOpenOrSavesIt) {
   using U = FileGuard::Use;
+  constexpr int kWait = 600;
+  file_guard_testing::save_wait_ms = kWait;
+  const auto timed = [](const std::function<void()>& take) {
+    const auto start = std::chrono::steady_clock::now();
+    take();
+    return std::chrono::steady_clock::now() - start;
+  };
   struct Case {
     U theirs;
     bool saving;
@@ -248,9 +257,16 @@ TEST_F(FileGuardTest, ARefusalSaysWhetherAnotherProgramHasTheFileOpenOrSavesIt) 
     FileGuard guard;
     std::string why;
     int err = -1;
-    EXPECT_FALSE(guard.attach(file, c.mine, &why, &err));
+    HeldElsewhere held = HeldElsewhere::No;
+    const auto took = timed([&] { EXPECT_FALSE(guard.attach(file, c.mine, &why, &err, &held)); });
     EXPECT_EQ(why, c.said);
     EXPECT_EQ(err, 0);
+    EXPECT_EQ(held, c.saving ? HeldElsewhere::Saving : HeldElsewhere::Open);
+    if (c.saving) {
+      EXPECT_GE(took, std::chrono::milliseconds(kWait)) << "waited for";
+    } else {
+      EXPECT_LT(took, std::chrono::milliseconds(kWait)) << "an open is not waited for";
+    }
     SaveHold hold;
     EXPECT_FALSE(hold.take(file, c.mine, &why));
     EXPECT_EQ(why, c.said);
@@ -644,6 +660,7 @@ TEST_F(FileGuardTest, AHoldTakenInsideThisProgramsSaveDoesNotWaitForIt) {
 // them; the last to let go removes the lock file.
 TEST_F(FileGuardTest, GuardsAndHoldsOfThisProgramKeepTheLocksUntilTheLastLetsGo) {
   using U = FileGuard::Use;
+  file_guard_testing::save_wait_ms = 100;  // the refusals below wait for the save locks held
   const fs::path lock = FileGuard::lock_file_of(file);
   std::string why;
   FileGuard theirs;
