@@ -13,6 +13,7 @@ namespace zeva {
 
 namespace io_testing {
 std::function<int(Step step, const fs::path& file)> fault;
+std::function<std::time_t()> clock;
 
 fs::path file_of(int fd) {
   std::error_code ec;
@@ -183,6 +184,8 @@ bool has_extension(const std::string& name, std::initializer_list<std::string_vi
     if (ext == e) return true;
   return false;
 }
+
+std::time_t stamp_time() { return io_testing::clock ? io_testing::clock() : std::time(nullptr); }
 
 std::string os_error_text(int error) {
   switch (error) {

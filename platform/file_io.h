@@ -4,6 +4,7 @@
 // the program's own words, and the fault seam the tests use to make a write, a
 // sync or a rename fail as a full or broken disk would.
 #include <cstddef>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -60,6 +61,10 @@ bool read_regular_file(const std::filesystem::path& path, std::string* text, std
 // has no extension.
 bool has_extension(const std::string& name, std::initializer_list<std::string_view> extensions);
 
+// The time stamped into a file written now (a table's date of its last
+// update): the system clock's, unless a test has set io_testing::clock.
+std::time_t stamp_time();
+
 // The reason of an OS error as the users read it: "diskte yer kalmadı" for
 // ENOSPC, and so on; the system's own text for errors without one of ours.
 std::string os_error_text(int error);
@@ -72,6 +77,10 @@ extern std::function<int(Step step, const std::filesystem::path& file)> fault;
 // Writes know their descriptor only; this names the file a descriptor is open on
 // for the seam ("" when unknown).
 std::filesystem::path file_of(int fd);
+// When set, the clock of stamp_time(). The test programs set one that stands
+// still, so that what they write is the same byte for byte on either side of
+// midnight.
+extern std::function<std::time_t()> clock;
 } // namespace io_testing
 
 } // namespace zeva

@@ -96,8 +96,9 @@ inline std::string tag_from_file_name(std::string_view stem) {
   return tag;
 }
 
+// The local date of now (stamp_time) as a header's date of its last update.
 inline void today(unsigned char* ymd) {
-  std::time_t t = std::time(nullptr);
+  const std::time_t t = stamp_time();
   std::tm tm{};
   localtime_r(&t, &tm);
   ymd[0] = static_cast<unsigned char>(tm.tm_year);  // years since 1900

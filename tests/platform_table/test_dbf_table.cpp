@@ -3,6 +3,9 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <ctime>
+#include <functional>
+#include <vector>
 #include <unistd.h>
 
 #include "support/io_fault.h"
@@ -61,6 +64,60 @@ TEST(DbfTable, ValuesRoundTripThroughTheFileInCp1254) {
   EXPECT_EQ(t.record_length(), 1 + 6 + 20 + 8 + 1 + 8);
   EXPECT_EQ(b.back(), '\x1A');
   EXPECT_EQ(b.size(), size_t(32 + 5 * 32 + 1 + 3 * 44 + 1));
+}
+
+// The header holds the date of the table's last update: the local date of the
+// clock when it was created, appended to or rewritten (the system clock's,
+// unless a test has set its own).
+TEST(DbfTable, TheHeaderHoldsTheLocalDateOfTheLastUpdate) {
+  const auto test_programs_clock = io_testing::clock;
+  struct Restore {
+    std::function<std::time_t()> clock;
+    ~Restore() { io_testing::clock = clock; }
+  } restore{test_programs_clock};
+  const auto header_date = [](const fs::path& p) {
+    const std::string b = zeva::test::read_file(p);
+    return std::vector<int>{static_cast<unsigned char>(b[1]), static_cast<unsigned char>(b[2]),
+                            static_cast<unsigned char>(b[3])};
+  };
+  const auto local_date = [](std::time_t t) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return std::vector<int>{tm.tm_year, tm.tm_mon + 1, tm.tm_mday};
+  };
+  std::tm eve{};
+  eve.tm_year = 2031 - 1900;
+  eve.tm_mon = 11;
+  eve.tm_mday = 31;
+  eve.tm_hour = 23;
+  eve.tm_min = 59;
+  eve.tm_sec = 59;
+  eve.tm_isdst = -1;
+  std::time_t now = std::mktime(&eve);
+  io_testing::clock = [&now] { return now; };
+
+  const fs::path dir = zeva::test::fresh_dir();
+  const fs::path p = make_sample(dir, 3);
+  EXPECT_EQ(header_date(p), (std::vector<int>{131, 12, 31}));
+  ++now;  // past midnight
+  DbfTable t;
+  ASSERT_TRUE(t.open(p));
+  ASSERT_TRUE(t.append());
+  t.close();
+  EXPECT_EQ(header_date(p), (std::vector<int>{132, 1, 1})) << "an append";
+  now += 24 * 3600;
+  ASSERT_TRUE(t.open(p));
+  ASSERT_TRUE(t.pack());
+  t.close();
+  EXPECT_EQ(header_date(p), (std::vector<int>{132, 1, 2})) << "a rewrite";
+
+  io_testing::clock = nullptr;
+  const std::vector<int> before = local_date(std::time(nullptr));
+  ASSERT_TRUE(t.open(p));
+  ASSERT_TRUE(t.append());
+  t.close();
+  const std::vector<int> written = header_date(p), after = local_date(std::time(nullptr));
+  EXPECT_TRUE(written == before || written == after) << "the system clock's date";
 }
 
 TEST(DbfTable, ConvertsAndRefusesValuesByFieldType) {

@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
   zeva::test::init_private_home();
   zeva::Session program_session;
   zeva::test::fresh_session_per_test();
+  zeva::test::stamp_one_time();
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   int rc;
   {

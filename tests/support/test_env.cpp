@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file_io.h"
 #include "platform/session.h"
 
 namespace fs = std::filesystem;
@@ -48,6 +49,10 @@ class SessionPerTest : public ::testing::EmptyTestEventListener {
 
 void fresh_session_per_test() {
   ::testing::UnitTest::GetInstance()->listeners().Append(new SessionPerTest);
+}
+
+void stamp_one_time() {
+  io_testing::clock = [] { return std::time_t(1718452800); };  // 2024-06-15 12:00 UTC
 }
 
 fs::path fresh_dir(const std::string& stem) {

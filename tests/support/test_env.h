@@ -39,6 +39,12 @@ void remove_private_home();
 // once by the test mains, which also hold a session of their own around the run.
 void fresh_session_per_test();
 
+// Stamps what the tests write with one time that stands still (io_testing::clock:
+// a table's date of its last update), so that bytes written on either side of
+// midnight compare equal. Called once by the test mains; a forked child keeps
+// it. A test of the real date sets its own clock.
+void stamp_one_time();
+
 // Starts a program (looked up in PATH) with the descriptors of `fds` (from, to) in place as
 // `to`; the process id, or -1 when it cannot be run. Spawned, not forked: a fork copies the
 // page tables of this (under the sanitizers large) process and makes its every later write
