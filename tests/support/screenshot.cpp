@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QRect>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QWidget>
 #include <cstdlib>
 
@@ -26,6 +27,17 @@ std::string save_screenshot(QWidget* widget, const std::string& name) {
   const char* dir = std::getenv("ZEVA_SCREENSHOT_DIR");
   if (!dir || !*dir || !widget) return {};
   return written(widget, QString::fromUtf8(dir), name, {}).toStdString();
+}
+
+std::string save_screen_picture(QWidget* window, const std::string& name) {
+  const char* dir = std::getenv("ZEVA_SCREENSHOT_DIR");
+  if (!dir || !*dir || !window || !window->screen()) return {};
+  QDir().mkpath(QString::fromUtf8(dir));
+  QScreen* screen = window->screen();
+  const QRect at = window->geometry().translated(-screen->geometry().topLeft());
+  const QString file = QDir(QString::fromUtf8(dir)).filePath(QString::fromStdString(name) + ".png");
+  const QPixmap picture = screen->grabWindow(0, at.x(), at.y(), at.width(), at.height());
+  return picture.save(file, "PNG") ? file.toStdString() : std::string();
 }
 
 std::string save_guide_picture(QWidget* widget, const std::string& name, const QRect& part) {

@@ -8,6 +8,9 @@ namespace zeva::test {
 // Saves a PNG of the widget as <name>.png into $ZEVA_SCREENSHOT_DIR when that
 // variable is set; does nothing otherwise. Returns the file written, or "".
 std::string save_screenshot(QWidget* widget, const std::string& name);
+// The same of what the screen shows of the window's contents as it is now:
+// nothing is painted or processed first (a picture in the middle of a command).
+std::string save_screen_picture(QWidget* window, const std::string& name);
 
 // A picture of the user guide (data/help/yardim/<name>.png of the source tree),
 // written only when $ZEVA_GUIDE_PICTURES is set, so that the tests that build
