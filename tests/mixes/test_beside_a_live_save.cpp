@@ -75,7 +75,8 @@ protected:
 
   // The other program, its set IKINCI open and changed (corn at 17.250 in
   // every formula), whose save (Kaydet, Evet: the formulas too; a question
-  // whether to overwrite a formula changed on disk answered yes) stops at `stop`.
+  // whether to overwrite a formula changed on disk answered yes) stops at `stop`
+  // (also "removing <lock file>": the removal of a lock file by its last holder).
   std::unique_ptr<test::OtherProgram> other_program(const std::string& stop) {
     auto other = std::make_unique<test::OtherProgram>(test::OtherProgram::Job{
         [] { return mm().FILESAVE(); }, stop, [this] {
@@ -85,6 +86,9 @@ protected:
           script->clear();
           script->answer(MsgAnswer::Yes);  // the formulas
           mm().hooks.overwrite_changed = test::OtherProgram::overwrite_question();
+          file_guard_testing::removing_lock_file = [](const fs::path& lock) {
+            test::OtherProgram::step("removing " + lock.filename().string());
+          };
         }});
     EXPECT_TRUE(other->there());
     return other;
@@ -293,18 +297,7 @@ TEST_F(BesideALiveSave, ItsLastStepAndItsHeldLocksAreWaitedForAndTheActionGoesOn
       restore();
       std::error_code ec;
       fs::remove(third, ec);
-      test::OtherProgram other(test::OtherProgram::Job{
-          [] { return mm().FILESAVE(); }, stop, [this] {
-            script->clear();
-            if (!mm().DOOPENFILE_MB(second.string())) ::_exit(5);
-            change_set("9", "17.250");
-            script->clear();
-            script->answer(MsgAnswer::Yes);  // the formulas
-            file_guard_testing::removing_lock_file = [](const fs::path& lock) {
-              test::OtherProgram::step("removing " + lock.filename().string());
-            };
-          }});
-      ASSERT_TRUE(other.there());
+      const auto other = other_program(stop);
       if (a.set_open_first) open_and_change_first();
       // The formulas the other program saved are overwritten when asked.
       std::vector<fs::path> asked;
@@ -312,11 +305,11 @@ TEST_F(BesideALiveSave, ItsLastStepAndItsHeldLocksAreWaitedForAndTheActionGoesOn
         asked.push_back(f);
         return true;
       };
-      ASSERT_TRUE(other.begin());
-      let_go_on_wait = [&] { other.go(); };
+      ASSERT_TRUE(other->begin());
+      let_go_on_wait = [&] { other->go(); };
       timed([&] { EXPECT_TRUE(a.run()) << testing::PrintToString(box_texts()); });
       let_go_on_wait = nullptr;
-      EXPECT_TRUE(other.let_go()) << "its save went through";
+      EXPECT_TRUE(other->let_go()) << "its save went through";
       EXPECT_TRUE(!a.must_wait || waits_told(told)) << testing::PrintToString(told);
       for (const std::string& box : box_texts())
         EXPECT_EQ(box.find("kaydediyor"), std::string::npos) << box;
