@@ -407,7 +407,7 @@ bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std
     if (!ok) {
       *at = &f;
       *reason = !w                    ? why
-                : !w->error().empty() ? w->error()
+                : !w->error().empty() ? together.failure_of(*w)
                 : t.status()          ? save_failure_reason(*t.status())
                                       : f.path.filename().string() + ": yazılamadı";
       return false;

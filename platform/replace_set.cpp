@@ -48,6 +48,12 @@ fs::path shared_home(const fs::path& folder, const fs::path& file) {
   return home;
 }
 
+// A failure of the outbox file's copy in the change's folder (its writer names
+// it as a file of that folder, where the outbox file does not lie).
+std::string outbox_copy_failure(const CheckedFolder& dir, const fs::path& outbox, int err) {
+  return dir.path().string() + ": kaydetmenin " + outbox.string() + " kopyası yazılamadı: " + os_error_text(err);
+}
+
 // Why a commit failed: the file whose step failed ("" for the record's or a
 // folder's) and "<path>: <reason>".
 struct Failure {
@@ -108,9 +114,11 @@ public:
   // file is the one change) it goes at once, as its delivery is all there is.
   bool measure_outbox(AtomicFileWriter& w, const CheckedFolder& there, const std::string& name,
                       const std::vector<std::string>& new_files, Failure* why) {
-    if (!w.flush()) return fail(why, name, w.error());
+    const fs::path outbox = there.path() / name;
+    if (!w.flush()) return fail(why, name, outbox_copy_failure(dir_, outbox, w.error_code()));
     std::string bytes;
-    if (!read_regular_file(w.temp_path(), &bytes)) return fail(why, name, failure_text(there, name, errno ? errno : EIO));
+    if (!read_regular_file(w.temp_path(), &bytes))
+      return fail(why, name, outbox_copy_failure(dir_, outbox, errno ? errno : EIO));
     if (has_record()) staged_outbox_ = &w;
     else w.abandon();
     if (bytes.size() > kLargestDelivery) return fail(why, name, failure_text(there, name, EFBIG));
@@ -418,13 +426,19 @@ AtomicFileWriter* ReplaceSet::stage_outbox(const fs::path& target, std::string* 
   // the change before its one write.
   auto writer = std::make_unique<AtomicFileWriter>();
   if (!writer->open(folder_, name, FileAccess::Keep, 0666, own)) {
-    if (error) *error = writer->error();
+    if (error) *error = outbox_copy_failure(folder_, target, writer->error_code());
     outbox_folder_.close();
     return nullptr;
   }
   outbox_ = std::move(writer);
   outbox_name_ = name;
   return outbox_.get();
+}
+
+std::string ReplaceSet::failure_of(const AtomicFileWriter& writer) const {
+  const std::string own = writer.target().string() + ": ";
+  if (&writer != outbox_.get() || !writer.error().starts_with(own)) return writer.error();
+  return outbox_copy_failure(folder_, outbox_folder_.path() / outbox_name_, writer.error_code());
 }
 
 void ReplaceSet::drop(const std::string& name) {

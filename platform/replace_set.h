@@ -99,6 +99,11 @@ public:
   // after the commit point. One per change. Null with *error (its folder
   // missing or refused).
   AtomicFileWriter* stage_outbox(const std::filesystem::path& target, std::string* error);
+  // Why a writer stage() or stage_outbox() gave failed: its error(), but that
+  // a failure of the outbox file's copy names that copy in the change's folder
+  // ("<folder>: kaydetmenin <outbox file> kopyası yazılamadı: <reason>"), not
+  // a file of that folder.
+  std::string failure_of(const AtomicFileWriter& writer) const;
   // The file `name` of the folder goes with the set (an index the new
   // table lacks, the old spelling of a renamed table). A file that is not
   // there is no failure.

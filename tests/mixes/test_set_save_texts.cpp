@@ -454,6 +454,36 @@ TEST_F(SetSaveTexts, ASaveCutOffBeforeItsRecordSaysTheSetIsToBeSavedAgain) {
   ASSERT_TRUE(mm().FILECLOSE());
 }
 
+// The set file's copy in the data folder (the save's record holds its bytes)
+// that cannot be written or synced: the failure names the data folder, where
+// it failed, and the set file where it lies, as the copy's; every file is as
+// it was.
+TEST_F(SetSaveTexts, AFailureOfTheSetFilesCopyInTheDataFolderNamesTheSetFileWhereItLies) {
+  for (const io_testing::Step failing : {io_testing::Step::Write, io_testing::Step::Sync}) {
+    SCOPED_TRACE(failing == io_testing::Step::Write ? "its first write" : "its sync");
+    open_and_change();
+    const auto before = on_disk();
+    script->answer(MsgAnswer::Yes);  // the formulas
+    {
+      int seen = 0;
+      test::ScopedIoFault fault([&](io_testing::Step s, const fs::path& p) {
+        return s == failing && p.parent_path() == data_folder() &&
+                       atomic_temp_target(p.filename().string()) == "IKILI.QEN" && ++seen == 1
+                   ? EIO
+                   : 0;
+      });
+      EXPECT_FALSE(mm().FILESAVE());
+    }
+    EXPECT_EQ(error_box(), "IKILI.QEN dosyası kaydedilemedi! : " + data_folder().string() + ": kaydetmenin " +
+                               file.string() + " kopyası yazılamadı: " + os_error_text(EIO) + kNoneChanged);
+    EXPECT_EQ(on_disk(), before);
+    EXPECT_EQ(hidden_in(data_folder()), std::vector<std::string>{});
+    script->clear();
+    script->answer({MsgAnswer::No, MsgAnswer::No});
+    ASSERT_TRUE(mm().FILECLOSE());
+  }
+}
+
 // A save past its commit point whose set file the next start cannot write:
 // the start's line says why in a few words, and the reason, put in
 // parentheses, keeps no full stop of its own. Once it can, the set file is
