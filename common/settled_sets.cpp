@@ -153,6 +153,13 @@ bool names_a_set(const std::vector<std::string>& names) {
                      [](const std::string& n) { return has_extension(n, {".QEN"}); });
 }
 
+// The outbox file of a change that did not go forward, as its record names it:
+// never written.
+std::string not_delivered_words(const SettledSet& s) {
+  return s.not_delivered_new ? s.not_delivered.string() + " yazılmadı (yeni bir dosya olacaktı; hiç oluşturulmadı)"
+                             : s.not_delivered.string() + " yazılmadı, kaydetmeden önceki haliyle duruyor";
+}
+
 // The questions asked in this run of the program.
 struct AskedThisRun {
   std::set<std::string> ids;
@@ -181,6 +188,8 @@ std::string settled_text(const fs::path& folder, const SettledSet& s) {
   if (s.changed_nothing) {
     std::string what;
     if (count) what = files_in(settled) + " " + as_now(count, false) + " duruyor";
+    // The record names the set file it never wrote, and where it lies.
+    if (!s.not_delivered.empty()) what += (what.empty() ? "" : "; ") + not_delivered_words(s);
     // Written into the data folder only, their folder is known to no record:
     // the user knows where the set file lies.
     if (!s.not_written.empty())
@@ -192,7 +201,8 @@ std::string settled_text(const fs::path& folder, const SettledSet& s) {
                      "dosyalarsa hiç oluşturulmadı)");
     said = head + " hiçbir dosyayı değiştirmeden kesilmişti: " + what + ".";
     // What the save was to write is lost with the program that died.
-    if (s.kind == kSetSaveKind || names_a_set(s.files) || names_a_set(s.not_written))
+    if (s.kind == kSetSaveKind || names_a_set(s.files) || names_a_set(s.not_written) ||
+        names_a_set({s.not_delivered.filename().string()}))
       said += s.own ? " Setin bu kaydetmedeki değişiklikleri kaydedilmedi; seti yeniden kaydediniz."
                     : " Setin bu kaydetmedeki değişiklikleri kaydedilmedi; seti açıp değişiklikleri yeniden yapınız "
                       "ve kaydediniz.";
@@ -203,7 +213,8 @@ std::string settled_text(const fs::path& folder, const SettledSet& s) {
   } else if (s.finished) {
     said = head + except + " tamamlandı: " + files_in(settled) + " " + as_now(count, true) + ".";
   } else {
-    said = head + except + " geri alındı: " + files_in(settled) + " " + as_now(count, false) + " duruyor.";
+    said = head + except + " geri alındı: " + files_in(settled) + " " + as_now(count, false) + " duruyor" +
+           (s.not_delivered.empty() ? "" : "; " + not_delivered_words(s)) + ".";
   }
   if (!s.waiting.empty())
     said += " " + why_waiting(s.reason, s.waiting, s.failure, s.finished, s.copy, s.read_only,

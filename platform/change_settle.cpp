@@ -270,6 +270,12 @@ private:
       told_.files.clear();
       for (const IntentEntry* e : entries_)
         if (holds_as_decided(here_, *e, way)) told_.files.push_back(e->target);
+      // A change that does not go forward never wrote its outbox file: named
+      // where it lies, as the record has it.
+      if (way != Way::Forward && r_.delivery) {
+        told_.not_delivered = outbox_place(here_, *r_.delivery);
+        told_.not_delivered_new = r_.delivery->old_hash.empty();
+      }
     } else {
       changed_ = !told_.files.empty();
     }

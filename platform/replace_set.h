@@ -207,6 +207,10 @@ struct SettledSet {
   // interrupted: the targets of writes cut off that were no files of the folder
   // (a set file of another folder, a new file): not written.
   std::vector<std::string> not_written;
+  // A change that did not go forward: its outbox file, never written, where
+  // it lies (a path), and whether it was to be a new file.
+  std::filesystem::path not_delivered;
+  bool not_delivered_new = false;
 };
 
 // A change whose folder is settled while a file of another folder waits.

@@ -257,6 +257,10 @@ TEST(SettledSets, WhatASettlingDidIsToldWithAHeadThatSaysWhoseChangeItWas) {
   SettledSet dropped = back;
   dropped.changed_nothing = true;
   dropped.files = {"BR1.QXD", "BR2.QXD"};
+  // A save that died after its record and went back, its set file of another
+  // folder, as the record names it, never written.
+  SettledSet back_set_file = back;
+  back_set_file.not_delivered = sets / "IKILI.QEN";
   // Seven waiting saves' set files written at once, and two still waiting.
   std::vector<SettledSet> seven(7, written), two_waiting(2, copy);
   std::string seven_told, two_told;
@@ -339,6 +343,10 @@ TEST(SettledSets, WhatASettlingDidIsToldWithAHeadThatSaysWhoseChangeItWas) {
       {"a save that died", {back}, "Bilgi...", died,
        "Yarıda kalmış bir set kaydı (set dosyası ve formülleri) geri alındı: " + data.string() +
            " klasöründeki BR1.QXD önceki haliyle duruyor."},
+      {"a save that died and went back, its set file named", {back_set_file}, "Bilgi...", died,
+       "Yarıda kalmış bir set kaydı (set dosyası ve formülleri) geri alındı: " + data.string() +
+           " klasöründeki BR1.QXD önceki haliyle duruyor; " + (sets / "IKILI.QEN").string() +
+           " yazılmadı, kaydetmeden önceki haliyle duruyor."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

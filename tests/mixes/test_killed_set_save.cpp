@@ -229,9 +229,10 @@ TEST_F(KilledSetSave, EveryKillLeavesTheSetAllOldOrAllNewAndNothingBehind) {
 // A set file outside the data folder changes with its formulas all the same:
 // the save is decided in the data folder and settled in both folders. The
 // opening names every file of a save that died as it stands now, by folder:
-// all new once the save had gone forward, the formulas old when it had not;
-// a save killed before its record was on disk (also while it was written),
-// the formulas whose writes it cut off and the set file, not written.
+// all new once the save had gone forward, the formulas old and the set file
+// where it lies, not written, when it had not; a save killed before its
+// record was on disk (also while it was written), the formulas whose writes
+// it cut off and the set file, not written.
 TEST_F(KilledSetSave, ASetFileInAFolderOfItsOwnChangesWithItsFormulas) {
   const fs::path sets = test::fresh_dir("Setler");
   fs::rename(two_formula_set("IKILI", "10", "20"), sets / "IKILI.QEN");
@@ -296,6 +297,8 @@ TEST_F(KilledSetSave, ASetFileInAFolderOfItsOwnChangesWithItsFormulas) {
       return;
     }
     std::string what = old_files.empty() ? "" : old_files + " önceki " + hali(old_files) + " duruyor";
+    // The record names the set file where it lies.
+    if (record) what += "; " + files[0].string() + " yazılmadı, kaydetmeden önceki haliyle duruyor";
     if (set_file_staged)
       what += (what.empty() ? "" : "; ") + set_name +
               " yazılmadı, bulunduğu klasörde kaydetmeden önceki haliyle duruyor (yeni bir dosyaysa hiç "
@@ -706,6 +709,15 @@ protected:
   // The texts of the questions asked (boxes with more than an OK button).
   std::vector<std::string> questions() { return questions_of(script->shown()); }
 
+  // What a box tells but the words of a save killed before its commit point
+  // on its set file, which its record names where it lies, never written.
+  std::string but_set_file_not_written(std::string told) const {
+    for (const std::string& words : {files[0].string() + " yazılmadı, kaydetmeden önceki haliyle duruyor",
+                                     files[0].string() + " yazılmadı (yeni bir dosya olacaktı; hiç oluşturulmadı)"})
+      for (std::size_t at; (at = told.find(words)) != std::string::npos;) told.erase(at, words.size());
+    return told;
+  }
+
   // DIGER opened (nothing asked about IKILI), changed, saved with its formulas
   // (Kaydet, Evet) and closed.
   void other_set_saved() {
@@ -1109,7 +1121,7 @@ std::vector<KilledSaveAcrossFolders::Copy> KilledSaveAcrossFolders::away_at_the_
                 std::string::npos)
           << told;
     } else {
-      EXPECT_EQ(told.find(sets.string()), std::string::npos) << told;
+      EXPECT_EQ(but_set_file_not_written(told).find(sets.string()), std::string::npos) << told;
     }
   }
   bring_back();
@@ -2130,7 +2142,7 @@ void KilledSaveAcrossFoldersOnAStick::pulled_at_the_start(const Killed& k) {
   {
     Start s(*this, home, MsgAnswer::No);
     EXPECT_EQ(s.asked.size(), k.decided ? 1u : 0u) << k.where << ": " << testing::PrintToString(s.asked);
-    if (s.settled.text.find(sets.string()) != std::string::npos) {
+    if (but_set_file_not_written(s.settled.text).find(sets.string()) != std::string::npos) {
       EXPECT_TRUE(k.decided) << k.where << ": " << s.settled.text;
       EXPECT_NE(s.settled.text.find(sets.string() + " klasörü bulunamadı;" + kWhenBack + "IKILI.QEN"), std::string::npos)
           << s.settled.text;
