@@ -225,10 +225,14 @@ std::string settled_text(const fs::path& folder, const SettledSet& s) {
             "bırakıldı, kaydetmenin onun için yazamadığı hali " +
             (beside.parent_path() == kept.parent_path() ? "yanına" : "veri klasörüne") + " yazıldı: " +
             beside.string() + ".";
-  for (const auto& [copy, why] : s.not_removed)
-    said += " " + copy.string() +
-            " (kaydetmenin set dosyası beklerken veri klasöründe duran kopyası) artık gerekmiyor, ancak silinemedi" +
-            parenthesized(why) + "; bu dosyayı silebilirsiniz.";
+  for (const NotRemoved& n : s.not_removed) {
+    said += " " + n.copy.string() +
+            " (kaydetmenin set dosyası beklerken veri klasöründe duran kopyası) artık gerekmiyor, ancak silinemedi";
+    // What stands at its lock file's name keeps it: both go.
+    said += n.in_the_way.empty() ? parenthesized(n.why) + "; bu dosyayı silebilirsiniz."
+                                 : ": gizli kilit dosyasının yerinde " + n.what + " var (" + n.in_the_way.string() +
+                                       "). İkisini de silebilirsiniz.";
+  }
   if (!s.left.empty()) {
     std::vector<std::string> paths;
     for (const fs::path& p : s.left) paths.push_back(p.string());

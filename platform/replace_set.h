@@ -161,6 +161,15 @@ enum class WaitReason {
   FolderChanged,  // a new file whose folder no longer holds what it held at the save (another disk)
 };
 
+// A waiting save's version at hand in the data folder, no longer needed, that
+// could not be removed.
+struct NotRemoved {
+  std::filesystem::path copy;
+  std::string why;                   // the reason, unless `in_the_way` is it
+  std::filesystem::path in_the_way;  // what is no regular file at its lock file's name, or ""
+  std::string what;                  // what that is ("bir klasör", ...)
+};
+
 // What a settling did with a change that a dead process (or a failed commit)
 // left. Only what this settling changed is named.
 struct SettledSet {
@@ -195,7 +204,7 @@ struct SettledSet {
   std::filesystem::path copy;
   // Once it is written: such a version, no longer needed, that could not be
   // removed (it holds the save's bytes still), and why.
-  std::vector<std::pair<std::filesystem::path, std::string>> not_removed;
+  std::vector<NotRemoved> not_removed;
   bool read_only = false;  // the waiting file's folder is read-only
   // EmptyFolder, of a new file whose folder held no file at the save either:
   // that folder may be its very own as well as a pulled disk's mount point.
