@@ -1,6 +1,7 @@
 #include "common/settled_sets.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "common/string_utils.h"
@@ -177,6 +178,14 @@ std::string settled_text(const fs::path& folder, const SettledSet& s) {
            "denetleyiniz; doğru olduklarından emin olunca kaydı" + (own.empty() ? "" : " ve bu gizli dosyaları") +
            " siz siliniz. O zamana dek bu uyarı her açılışta gösterilir.";
   }
+  // A change done and told before: only what its clean-up left went now.
+  if (s.cleaned_up) {
+    const std::string left = "Daha önce tamamlanan bir " + set_kind_words(s.kind) + " için " + folder.string() +
+                             " klasöründe kalan gizli dosyalar ";
+    return left + (s.not_ended.empty() ? "kaldırıldı."
+                                       : "şimdilik kaldırılamadı" + parenthesized(s.not_ended) + "; " + kWhen +
+                                             " yeniden denenecek.");
+  }
   FolderFiles settled;
   if (!s.files.empty()) settled.emplace_back(folder, s.files);
   settled.insert(settled.end(), s.elsewhere.begin(), s.elsewhere.end());
@@ -295,6 +304,18 @@ bool all_of_this_run(const std::vector<SettledSet>& sets) {
   return !sets.empty() && std::all_of(sets.begin(), sets.end(), [](const SettledSet& s) { return s.own; });
 }
 
+namespace {
+
+// Clean-ups of changes done and told before: the head never speaks of them
+// beside other changes, each of which has its own words.
+std::vector<SettledSet> but_clean_ups(const std::vector<SettledSet>& sets) {
+  std::vector<SettledSet> rest;
+  std::copy_if(sets.begin(), sets.end(), std::back_inserter(rest), [](const SettledSet& s) { return !s.cleaned_up; });
+  return rest;
+}
+
+} // namespace
+
 bool any_waited(const std::vector<SettledSet>& sets) {
   return std::any_of(sets.begin(), sets.end(), [](const SettledSet& s) { return s.waited; });
 }
@@ -309,7 +330,17 @@ Notice settled_sets_notice(const std::string& text, bool this_run, bool waited, 
   return {"Bilgi...", head + "\r\n\r\n" + text, MsgIcon::Information};
 }
 
-Notice settled_sets_notice(const std::string& text, const std::vector<SettledSet>& sets) {
+Notice settled_sets_notice(const std::string& text, const std::vector<SettledSet>& all) {
+  // A clean-up finished is no change cut off: only clean-ups, it says so.
+  const std::vector<SettledSet> sets = but_clean_ups(all);
+  if (sets.empty() && !all.empty()) {
+    const bool ended = std::all_of(all.begin(), all.end(), [](const SettledSet& s) { return s.not_ended.empty(); });
+    const std::string changes = all.size() > 1 ? std::to_string(all.size()) + " işlemin" : "bir işlemin";
+    return {"Bilgi...",
+            "Daha önce tamamlanan " + changes + " yarım kalan temizliği " +
+                (ended ? "şimdi bitirildi." : "henüz bitirilemedi.") + "\r\n\r\n" + text,
+            MsgIcon::Information};
+  }
   // A damaged record says nothing of how it came to be there.
   if (!sets.empty() && std::all_of(sets.begin(), sets.end(), [](const SettledSet& s) { return s.unreadable; }))
     return {"Uyarı...", text, MsgIcon::Exclamation};

@@ -166,7 +166,8 @@ bool write_copy(const CheckedFolder& dir, const std::string& name, const std::st
 bool remove_copy(const CheckedFolder& dir, const std::string& name);
 // The record of a change whose files are all as it decided and whose outbox
 // file is written, left for a clean-up that could not finish: placed, and
-// without its outbox fields, so that the next settling only ends it, unheard.
+// without its outbox fields, so that the next settling only ends it, as a
+// clean-up finished.
 IntentRecord placed_without_delivery(IntentRecord record);
 
 // A fresh change id.

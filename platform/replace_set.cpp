@@ -164,8 +164,13 @@ public:
     for (const IntentEntry& e : record_.entries) entries_.push_back(&e);
     step("intent");
     if (!write_record(why)) return forget_change();
-    // The record holds the outbox file's bytes and names it from here on.
-    if (staged_outbox_) staged_outbox_->abandon();
+    // The record holds the outbox file's bytes and names it from here on: its
+    // copy goes, and one that cannot go now is the record's to end with it.
+    if (staged_outbox_) {
+      outbox_copy_ = staged_outbox_->temp_path().filename().string();
+      staged_outbox_->leave();
+      remove_outbox_copy();
+    }
     return true;
   }
 
@@ -242,22 +247,29 @@ public:
     return has_record() ? undo(why, state) : false;
   }
 
-  // The second names go, then the record: from that moment the change is done.
-  // A second name that cannot go, or a folder that cannot be synced, leaves
-  // the record for the next settling, so that nothing of the change is left
-  // without it: placed (its files are as decided) and without its outbox
-  // file, which is written, so that the settling only cleans up, unheard.
-  void finish() {
+  // What the change left goes, the record last: from that moment the change
+  // is done. Nothing of it outlives its record, which always says how far the
+  // change went: when a leftover (a second name, the outbox file's copy, the
+  // record itself) cannot go, or the folder cannot be synced, the record is
+  // rewritten as a clean-up's (placed, its files as decided, without its
+  // outbox file, which is written), for the next settling to end and tell as
+  // a clean-up finished. *left_behind says why ("" when all went).
+  void finish(std::string* left_behind) {
     if (!written_) return;
     step("clean");
-    if (!clean_entries(dir_, entries_)) {
-      record_ = placed_without_delivery(std::move(record_));
-      Failure ignored;
-      write_record(&ignored);
-      return;
+    std::string why;
+    const bool copy_gone = remove_outbox_copy(&why);
+    const bool names_gone = clean_entries(dir_, entries_, why.empty() ? &why : nullptr);
+    if (copy_gone && names_gone) {
+      step("done");
+      if (remove_copy(dir_, record_name(record_.id))) return;
+      why = folder_failure_text(dir_, errno);
     }
-    step("done");
-    remove_copy(dir_, record_name(record_.id));
+    record_ = placed_without_delivery(std::move(record_));
+    record_.outbox_left = copy_gone ? "" : outbox_name_;
+    Failure ignored;
+    write_record(&ignored);
+    *left_behind = why;
   }
 
 private:
@@ -307,6 +319,7 @@ private:
   bool forget_change() {
     for (const Work* w : renamed_) remove_file_at(dir_.fd(), w->entry.staged, dir_.path());
     for (const Work* w : linked_) remove_file_at(dir_.fd(), w->entry.kept, dir_.path());
+    remove_outbox_copy();
     if (written_) remove_copy(dir_, record_name(record_.id));
     written_ = false;
     return false;
@@ -330,8 +343,9 @@ private:
       }
     }
     if (back) {
-      // All old again; a second name that cannot go leaves the record (back) to the next settling.
-      if (clean_entries(dir_, entries_)) remove_copy(dir_, record_name(record_.id));
+      // All old again; a second name or the outbox file's copy that cannot go
+      // leaves the record (back) to the next settling.
+      if (remove_outbox_copy() && clean_entries(dir_, entries_)) remove_copy(dir_, record_name(record_.id));
       written_ = false;
       return false;
     }
@@ -353,6 +367,17 @@ private:
     if (record_.delivery) (outbox_holds_old() ? state->now_old : state->changed).push_back(record_.delivery->file);
     return false;
   }
+  // The outbox file's copy in the change's folder, once its record holds its
+  // bytes, removed. False (with why in *error, when given) while it stays.
+  bool remove_outbox_copy(std::string* error = nullptr) {
+    if (outbox_copy_.empty()) return true;
+    if (!remove_file_at(dir_.fd(), outbox_copy_, dir_.path() / outbox_copy_) && errno != ENOENT) {
+      if (error) *error = failure_text(dir_, outbox_copy_, errno);
+      return false;
+    }
+    outbox_copy_.clear();
+    return true;
+  }
   bool outbox_holds_old() const {
     if (delivered_ == Delivered::Other || delivered_ == Delivered::Missing) return false;
     const Delivery& d = *record_.delivery;
@@ -366,6 +391,7 @@ private:
   const CheckedFolder* outbox_ = nullptr;
   std::string outbox_name_;
   AtomicFileWriter* staged_outbox_ = nullptr;  // the outbox file's temporary, until the record is on disk
+  std::string outbox_copy_;  // its name, from then on until it is removed
   int held_ = -1;  // the record's descriptor, locked
   bool written_ = false;
   std::optional<Delivered> delivered_;  // what the outbox file's delivery did, once tried
@@ -461,6 +487,7 @@ void ReplaceSet::forget() {
 bool ReplaceSet::commit(std::string* error, std::string* failed, CommitState* state) {
   if (state) *state = {};
   warning_.clear();
+  left_behind_.clear();
   Commit change(folder_);
   Failure why;
   bool ok = change.measure(staged_, dropped_, new_files_, &why) &&
@@ -468,7 +495,7 @@ bool ReplaceSet::commit(std::string* error, std::string* failed, CommitState* st
   if (ok && change.has_record())
     ok = change.write_intent(kind_, &why) && change.name_files(&why) && change.decide(&why) && change.put(&why, state);
   if (ok) ok = change.deliver(&why, state, &warning_);
-  if (ok) change.finish();
+  if (ok) change.finish(&left_behind_);
   if (!ok) {
     if (error) *error = why.text;
     if (failed) *failed = why.file;

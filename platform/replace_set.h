@@ -12,8 +12,10 @@
 // (a hard link, or a copy where there is none), all is synced, and then the
 // record is replaced whole by one that says "forward": that rename is the
 // commit point. The new files are put in place, the second names and last the
-// record removed. A commit that fails after the commit point first makes the
-// record say "back", then puts the old files back.
+// record removed; nothing of the change outlives its record, which is left as
+// a clean-up's (placed, done) when something cannot be removed. A commit that
+// fails after the commit point first makes the record say "back", then puts
+// the old files back.
 //
 // A file of another folder (a set file on a stick or a shared folder) is the
 // change's outbox: the record keeps a copy of its new bytes, and only after
@@ -129,6 +131,11 @@ public:
   // After a commit that succeeded: why its outbox file may not be on its disk
   // yet (its folder could not be synced), or "".
   const std::string& warning() const { return warning_; }
+  // After a commit that succeeded: why some of what it left beside its files
+  // (second names, its outbox file's copy, its record) could not be removed,
+  // or "". Its record then stays, marked as a clean-up's, and the next
+  // settling of the folder removes them and says so.
+  const std::string& left_behind() const { return left_behind_; }
 
 private:
   struct Staged {
@@ -146,6 +153,7 @@ private:
   std::string outbox_name_;
   std::string kind_;
   std::string warning_;
+  std::string left_behind_;
 };
 
 using FolderFiles = std::vector<std::pair<std::filesystem::path, std::vector<std::string>>>;
@@ -178,6 +186,8 @@ struct SettledSet {
   bool changed_nothing = false;  // the change had not gone forward: its new files were dropped, no target touched
   bool own = false;              // left by a failed commit of this very process
   bool waited = false;           // its files were saved by an earlier run; only its outbox file waited
+  bool cleaned_up = false;       // done before, and told so: only what its clean-up could not remove was
+                                 // left (second names, its outbox file's copy, the record), removed now
   bool unreadable = false;       // a record that does not read whole, left as it is (`files`: its name,
                                  // then the second names of its id found beside it)
   bool interrupted = false;      // writes a dead process left before any change's record: only their
@@ -211,7 +221,7 @@ struct SettledSet {
   bool empty_at_save = false;
   std::string warning;     // an outbox file written whose folder could not be synced
   // Why its record could not be ended yet (a clean-up that failed: its files
-  // are as decided, the next settling ends it unheard); "" when it was.
+  // are as decided, the next settling ends it as a clean-up); "" when it was.
   std::string not_ended;
   // interrupted: the targets of writes cut off that were no files of the folder
   // (a set file of another folder, a new file): not written.
