@@ -1,6 +1,7 @@
 #include "common/settled_sets.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "common/string_utils.h"
@@ -153,6 +154,13 @@ bool names_a_set(const std::vector<std::string>& names) {
                      [](const std::string& n) { return has_extension(n, {".QEN"}); });
 }
 
+// The outbox file of a change that did not go forward, as its record names it:
+// never written.
+std::string not_delivered_words(const SettledSet& s) {
+  return s.not_delivered_new ? s.not_delivered.string() + " yazılmadı (yeni bir dosya olacaktı; hiç oluşturulmadı)"
+                             : s.not_delivered.string() + " yazılmadı, kaydetmeden önceki haliyle duruyor";
+}
+
 // The questions asked in this run of the program.
 struct AskedThisRun {
   std::set<std::string> ids;
@@ -170,6 +178,14 @@ std::string settled_text(const fs::path& folder, const SettledSet& s) {
            "denetleyiniz; doğru olduklarından emin olunca kaydı" + (own.empty() ? "" : " ve bu gizli dosyaları") +
            " siz siliniz. O zamana dek bu uyarı her açılışta gösterilir.";
   }
+  // A change done and told before: only what its clean-up left went now.
+  if (s.cleaned_up) {
+    const std::string left = "Daha önce tamamlanan bir " + set_kind_words(s.kind) + " için " + folder.string() +
+                             " klasöründe kalan gizli dosyalar ";
+    return left + (s.not_ended.empty() ? "kaldırıldı."
+                                       : "şimdilik kaldırılamadı" + parenthesized(s.not_ended) + "; " + kWhen +
+                                             " yeniden denenecek.");
+  }
   FolderFiles settled;
   if (!s.files.empty()) settled.emplace_back(folder, s.files);
   settled.insert(settled.end(), s.elsewhere.begin(), s.elsewhere.end());
@@ -181,6 +197,8 @@ std::string settled_text(const fs::path& folder, const SettledSet& s) {
   if (s.changed_nothing) {
     std::string what;
     if (count) what = files_in(settled) + " " + as_now(count, false) + " duruyor";
+    // The record names the set file it never wrote, and where it lies.
+    if (!s.not_delivered.empty()) what += (what.empty() ? "" : "; ") + not_delivered_words(s);
     // Written into the data folder only, their folder is known to no record:
     // the user knows where the set file lies.
     if (!s.not_written.empty())
@@ -192,7 +210,8 @@ std::string settled_text(const fs::path& folder, const SettledSet& s) {
                      "dosyalarsa hiç oluşturulmadı)");
     said = head + " hiçbir dosyayı değiştirmeden kesilmişti: " + what + ".";
     // What the save was to write is lost with the program that died.
-    if (s.kind == kSetSaveKind || names_a_set(s.files) || names_a_set(s.not_written))
+    if (s.kind == kSetSaveKind || names_a_set(s.files) || names_a_set(s.not_written) ||
+        names_a_set({s.not_delivered.filename().string()}))
       said += s.own ? " Setin bu kaydetmedeki değişiklikleri kaydedilmedi; seti yeniden kaydediniz."
                     : " Setin bu kaydetmedeki değişiklikleri kaydedilmedi; seti açıp değişiklikleri yeniden yapınız "
                       "ve kaydediniz.";
@@ -203,7 +222,8 @@ std::string settled_text(const fs::path& folder, const SettledSet& s) {
   } else if (s.finished) {
     said = head + except + " tamamlandı: " + files_in(settled) + " " + as_now(count, true) + ".";
   } else {
-    said = head + except + " geri alındı: " + files_in(settled) + " " + as_now(count, false) + " duruyor.";
+    said = head + except + " geri alındı: " + files_in(settled) + " " + as_now(count, false) + " duruyor" +
+           (s.not_delivered.empty() ? "" : "; " + not_delivered_words(s)) + ".";
   }
   if (!s.waiting.empty())
     said += " " + why_waiting(s.reason, s.waiting, s.failure, s.finished, s.copy, s.read_only,
@@ -214,10 +234,14 @@ std::string settled_text(const fs::path& folder, const SettledSet& s) {
             "bırakıldı, kaydetmenin onun için yazamadığı hali " +
             (beside.parent_path() == kept.parent_path() ? "yanına" : "veri klasörüne") + " yazıldı: " +
             beside.string() + ".";
-  for (const auto& [copy, why] : s.not_removed)
-    said += " " + copy.string() +
-            " (kaydetmenin set dosyası beklerken veri klasöründe duran kopyası) artık gerekmiyor, ancak silinemedi" +
-            parenthesized(why) + "; bu dosyayı silebilirsiniz.";
+  for (const NotRemoved& n : s.not_removed) {
+    said += " " + n.copy.string() +
+            " (kaydetmenin set dosyası beklerken veri klasöründe duran kopyası) artık gerekmiyor, ancak silinemedi";
+    // What stands at its lock file's name keeps it: both go.
+    said += n.in_the_way.empty() ? parenthesized(n.why) + "; bu dosyayı silebilirsiniz."
+                                 : ": gizli kilit dosyasının yerinde " + n.what + " var (" + n.in_the_way.string() +
+                                       "). İkisini de silebilirsiniz.";
+  }
   if (!s.left.empty()) {
     std::vector<std::string> paths;
     for (const fs::path& p : s.left) paths.push_back(p.string());
@@ -280,6 +304,18 @@ bool all_of_this_run(const std::vector<SettledSet>& sets) {
   return !sets.empty() && std::all_of(sets.begin(), sets.end(), [](const SettledSet& s) { return s.own; });
 }
 
+namespace {
+
+// Clean-ups of changes done and told before: the head never speaks of them
+// beside other changes, each of which has its own words.
+std::vector<SettledSet> but_clean_ups(const std::vector<SettledSet>& sets) {
+  std::vector<SettledSet> rest;
+  std::copy_if(sets.begin(), sets.end(), std::back_inserter(rest), [](const SettledSet& s) { return !s.cleaned_up; });
+  return rest;
+}
+
+} // namespace
+
 bool any_waited(const std::vector<SettledSet>& sets) {
   return std::any_of(sets.begin(), sets.end(), [](const SettledSet& s) { return s.waited; });
 }
@@ -294,7 +330,17 @@ Notice settled_sets_notice(const std::string& text, bool this_run, bool waited, 
   return {"Bilgi...", head + "\r\n\r\n" + text, MsgIcon::Information};
 }
 
-Notice settled_sets_notice(const std::string& text, const std::vector<SettledSet>& sets) {
+Notice settled_sets_notice(const std::string& text, const std::vector<SettledSet>& all) {
+  // A clean-up finished is no change cut off: only clean-ups, it says so.
+  const std::vector<SettledSet> sets = but_clean_ups(all);
+  if (sets.empty() && !all.empty()) {
+    const bool ended = std::all_of(all.begin(), all.end(), [](const SettledSet& s) { return s.not_ended.empty(); });
+    const std::string changes = all.size() > 1 ? std::to_string(all.size()) + " işlemin" : "bir işlemin";
+    return {"Bilgi...",
+            "Daha önce tamamlanan " + changes + " yarım kalan temizliği " +
+                (ended ? "şimdi bitirildi." : "henüz bitirilemedi.") + "\r\n\r\n" + text,
+            MsgIcon::Information};
+  }
   // A damaged record says nothing of how it came to be there.
   if (!sets.empty() && std::all_of(sets.begin(), sets.end(), [](const SettledSet& s) { return s.unreadable; }))
     return {"Uyarı...", text, MsgIcon::Exclamation};

@@ -24,7 +24,8 @@ inline constexpr const char* kSetSaveKind = "set_save";
 // folder not found, the file gone from a folder that is there, another file in
 // its place, a read-only disk, a failure); a set file changed since, kept, and
 // the save's version written beside it; the files left as they were found; a
-// record that does not read whole, left as it is.
+// record that does not read whole, left as it is; what a clean-up of a change
+// done before could not remove then, removed now.
 std::string settled_sets_text(const std::filesystem::path& folder, const std::vector<SettledSet>& sets);
 // The box that tells it. `this_run`: every change told was left by a save of
 // this run of the program, not by one that died. `waited`: a save of an
@@ -35,7 +36,8 @@ Notice settled_sets_notice(const std::string& text, bool this_run = false, bool 
                            std::size_t count = 1);
 // The same, its head chosen from the changes told (`sets`, of every folder the
 // text speaks of): this run's, a waiting save's set file written, a record that
-// does not read, or else a program that died half-way.
+// does not read, or else a program that died half-way; clean-ups alone, a
+// clean-up finished (beside other changes, they leave the head to those).
 Notice settled_sets_notice(const std::string& text, const std::vector<SettledSet>& sets);
 // True when a change settled is a save whose set file had waited.
 bool any_waited(const std::vector<SettledSet>& sets);

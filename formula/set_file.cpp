@@ -200,6 +200,12 @@ bool write_rows(const SetDocument& s, DbfTable& t) {
 
 // Said when a save failed with every file of the set as it was.
 constexpr const char* kNoneChanged = "Setin dosyalarından hiçbiri değiştirilmedi.";
+// Said of a save that went through, but whose clean-up could not remove all it
+// left beside its files in the data folder (its record says so, for the next
+// settling).
+constexpr const char* kLeftBehind =
+    "Kaydetme tamamlandı, ancak kaydetmenin veri klasöründe bıraktığı gizli dosyaların bazıları kaldırılamadı; "
+    "programın ya da bir setin bir sonraki açılışında kaldırılacak.";
 // What to do when another program made a file under the new set file's name
 // while the set was saved.
 constexpr const char* kNameTakenMeanwhile =
@@ -407,7 +413,7 @@ bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std
     if (!ok) {
       *at = &f;
       *reason = !w                    ? why
-                : !w->error().empty() ? w->error()
+                : !w->error().empty() ? together.failure_of(*w)
                 : t.status()          ? save_failure_reason(*t.status())
                                       : f.path.filename().string() + ": yazılamadı";
       return false;
@@ -417,6 +423,8 @@ bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std
   std::string failed;
   if (together.commit(&why, &failed, state)) {
     *warning = together.warning();
+    if (!together.left_behind().empty())
+      *warning += (warning->empty() ? "" : "\r\n\r\n") + together.left_behind() + "\r\n" + kLeftBehind;
     return true;
   }
   *at = nullptr;

@@ -161,7 +161,8 @@ bool same_delivery(const std::optional<Delivery>& a, const std::optional<Deliver
 bool same_record(const IntentRecord& a, const IntentRecord& b) {
   if (a.version != b.version || a.id != b.id || a.kind != b.kind || a.part != b.part || a.decision != b.decision ||
       a.state != b.state || a.quiet != b.quiet || a.settled != b.settled || a.folders.size() != b.folders.size() ||
-      a.entries.size() != b.entries.size() || a.placed != b.placed || !same_delivery(a.delivery, b.delivery))
+      a.entries.size() != b.entries.size() || a.placed != b.placed || !same_delivery(a.delivery, b.delivery) ||
+      a.outbox_left != b.outbox_left)
     return false;
   for (std::size_t i = 0; i < a.folders.size(); ++i)
     if (a.folders[i].string() != b.folders[i].string()) return false;
@@ -194,6 +195,7 @@ void check_record(const std::string& text) {
       std::abort();
   }
   if (r.placed && r.state != ChangeState::Forward) std::abort();
+  if (!r.outbox_left.empty() && (!r.placed || r.delivery || !plain_target(r.outbox_left))) std::abort();
   IntentRecord again;
   if (!parse_intent_record(format_intent_record(r), &again) || !same_record(r, again)) std::abort();
 }
@@ -309,10 +311,14 @@ void check_told(const std::vector<SettledSet>& settled, const std::vector<Waitin
     }
     if ((!s.kind.empty() && !is_set_kind(s.kind)) || (!s.id.empty() && s.id != kId) || s.own) std::abort();
     if (s.finished && s.changed_nothing) std::abort();
-    // Told only of files it names.
-    if (s.files.empty() && s.elsewhere.empty() && s.kept_beside.empty() && s.left.empty() && s.warning.empty() &&
-        s.not_written.empty() && s.not_ended.empty())
+    // Told only of files it names, or of a clean-up finished (a placed record
+    // without its outbox file: its files are not looked at).
+    if (s.cleaned_up && (s.finished || s.changed_nothing || !s.files.empty() || !s.elsewhere.empty()))
       std::abort();
+    if (!s.cleaned_up && s.files.empty() && s.elsewhere.empty() && s.kept_beside.empty() && s.left.empty() &&
+        s.warning.empty() && s.not_written.empty() && s.not_ended.empty() && s.not_delivered.empty())
+      std::abort();
+    if (!s.not_delivered.empty() && (s.finished || !plain_path(s.not_delivered))) std::abort();
     for (const std::string& name : s.files)
       if (!plain_target(name)) std::abort();
     for (const std::string& name : s.not_written)

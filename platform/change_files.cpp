@@ -13,6 +13,7 @@
 #include "platform/atomic_file.h"
 #include "platform/file_guard.h"
 #include "platform/file_io.h"
+#include "platform/replace_set.h"
 
 namespace fs = std::filesystem;
 
@@ -351,8 +352,23 @@ std::string write_beside(const CheckedFolder& dir, const std::string& name, cons
   return "";
 }
 
+namespace {
+// Why a version beside could not be removed: its lock file's name taken by
+// what is no regular file (which the user removes too), or `why`.
+NotRemoved not_removed(const fs::path& copy, const std::string& why) {
+  NotRemoved n{copy, why, {}, {}};
+  const fs::path lock = FileGuard::lock_file_of(copy);
+  struct stat st {};
+  if (::lstat(lock.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    n.in_the_way = lock;
+    n.what = not_a_file_text(st.st_mode);
+  }
+  return n;
+}
+} // namespace
+
 void remove_beside(const CheckedFolder& dir, const std::string& name, const Delivery& d, const fs::path& spared,
-                   std::vector<std::pair<fs::path, std::string>>* left) {
+                   std::vector<NotRemoved>* left) {
   bool removed = false;
   std::error_code ec;
   for (int n = 1; n < kBesideNames; ++n) {
@@ -365,11 +381,11 @@ void remove_beside(const CheckedFolder& dir, const std::string& name, const Deli
     std::string why;
     int err = 0;
     if (!open_elsewhere.attach(dir.path() / beside, FileGuard::Use::Alone, &why, &err)) {
-      if (err && left) left->emplace_back(dir.path() / beside, why);
+      if (err && left) left->push_back(not_removed(dir.path() / beside, why));
       continue;
     }
     if (remove_file_at(dir.fd(), beside, dir.path() / beside)) removed = true;
-    else if (errno != ENOENT && left) left->emplace_back(dir.path() / beside, os_error_text(errno));
+    else if (errno != ENOENT && left) left->push_back({dir.path() / beside, os_error_text(errno), {}, {}});
   }
   if (removed) dir.sync();
 }

@@ -13,6 +13,8 @@
 
 namespace zeva {
 
+struct NotRemoved;
+
 namespace replace_set_testing {
 // When set, the file system is taken to have no hard links (as a FAT stick):
 // second names are copies.
@@ -126,10 +128,9 @@ std::string write_beside(const CheckedFolder& dir, const std::string& name, cons
 // and that still hold d's new bytes, but `spared` (the file the user opens now)
 // and any a program has open. One that could not be removed (its lock file
 // could not be made, or it could not be unlinked) is added to *left, when
-// given, with why.
+// given, with why (or what stands at its lock file's name, which keeps it).
 void remove_beside(const CheckedFolder& dir, const std::string& name, const Delivery& d,
-                   const std::filesystem::path& spared = {},
-                   std::vector<std::pair<std::filesystem::path, std::string>>* left = nullptr);
+                   const std::filesystem::path& spared = {}, std::vector<NotRemoved>* left = nullptr);
 // The warning of an outbox file written whose folder could not be synced.
 std::string unsynced_text(const CheckedFolder& dir, const std::string& name, int err);
 // "<path>: başka bir programca değiştirildi".
@@ -165,7 +166,8 @@ bool write_copy(const CheckedFolder& dir, const std::string& name, const std::st
 bool remove_copy(const CheckedFolder& dir, const std::string& name);
 // The record of a change whose files are all as it decided and whose outbox
 // file is written, left for a clean-up that could not finish: placed, and
-// without its outbox fields, so that the next settling only ends it, unheard.
+// without its outbox fields, so that the next settling only ends it, as a
+// clean-up finished.
 IntentRecord placed_without_delivery(IntentRecord record);
 
 // A fresh change id.

@@ -209,7 +209,14 @@ bool parse_record_4(const std::string& text, const std::vector<std::string_view>
     if (!e.old_hash.empty()) e.kept = old_name_of(e.target, r->id);
     r->entries.push_back(std::move(e));
   }
+  // A change done, whose clean-up could not remove its outbox file's copy.
+  if (const auto left = in.field("outbox")) {
+    const std::optional<std::string> name = unescaped(*left, plain_target_reads_back);
+    if (!r->placed || !name || !valid_target(*name)) return false;
+    r->outbox_left = *name;
+  }
   if (in.i < in.last) {
+    if (!r->outbox_left.empty()) return false;
     const std::vector<std::string_view> f = split(lines[in.i++], '\t');
     Delivery d;
     if (f.size() != 6 || f[0] != "deliver" || !read_path(f[1], &d.file) || d.file == "/" ||
@@ -249,6 +256,7 @@ std::string format_record_4(const IntentRecord& r) {
     else
       out += "drop\t" + target_field(e.target) + "\t" + e.old_hash + "\t" + std::to_string(e.old_size) + "\n";
   }
+  if (!r.outbox_left.empty() && !r.delivery) out += "outbox\t" + target_field(r.outbox_left) + "\n";
   if (const auto& d = r.delivery) {
     out += "deliver\t" + path_field(d->file) + "\t" + put_sums(d->new_hash, d->new_size, d->old_hash, d->old_size) +
            "\nfrom\t" + path_field(d->from) + "\n";

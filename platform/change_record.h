@@ -13,6 +13,10 @@
 //                                             only the delivery waits)
 //   put     <target> <new hash> <new size> <old hash|-> <old size|->
 //   drop    <target> <old hash> <old size>
+//   outbox  <file name>                      (placed, without deliver: the change
+//                                             is done, and its outbox file's copy
+//                                             may still lie in the folder under a
+//                                             writer's temporary name)
 //   deliver <absolute path> <new hash> <new size> <old hash|-> <old size|->
 //   from    <the folder's absolute path at the commit>     (with deliver)
 //   home    <absolute path>                  (with deliver, optional: the home both
@@ -109,6 +113,9 @@ struct IntentRecord {
   // Version 4:
   bool placed = false;
   std::optional<Delivery> delivery;
+  // Placed, without its delivery: the outbox file's name, whose copy staged in
+  // the folder a clean-up could not remove ("" for none).
+  std::string outbox_left;
 };
 
 // False for a text that is not a whole record of ours or names anything but

@@ -213,7 +213,10 @@ public:
     told_.kind = r_.kind;
     told_.id = r_.id;
     told_.own = is_own_change(r_.id);
-    told_.waited = r_.placed;
+    told_.waited = r_.placed && r_.delivery;
+    // Placed without its outbox file: the change was done and said so; only
+    // what its clean-up could not remove is left.
+    told_.cleaned_up = r_.placed && !r_.delivery;
   }
 
   bool run(const Telling& tell, std::string* error) {
@@ -270,6 +273,12 @@ private:
       told_.files.clear();
       for (const IntentEntry* e : entries_)
         if (holds_as_decided(here_, *e, way)) told_.files.push_back(e->target);
+      // A change that does not go forward never wrote its outbox file: named
+      // where it lies, as the record has it.
+      if (way != Way::Forward && r_.delivery) {
+        told_.not_delivered = outbox_place(here_, *r_.delivery);
+        told_.not_delivered_new = r_.delivery->old_hash.empty();
+      }
     } else {
       changed_ = !told_.files.empty();
     }
@@ -309,7 +318,7 @@ private:
   // The change is done: its version in the data folder goes (once the file
   // stands at its own path or beside it, unless changed since or being opened
   // now), then the record. A record whose clean-up cannot finish stays, placed
-  // and without its outbox file, for the next settling to end unheard.
+  // and without its outbox file, for the next settling to end as a clean-up.
   bool end() {
     if (r_.delivery && !kept_in_data_)
       remove_beside(here_, r_.delivery->file.filename().string(), *r_.delivery, how_.opened, &told_.not_removed);
@@ -334,7 +343,8 @@ private:
     told_.warning = outbox_.warning;
     // A version written into the data folder now is said, also for a save
     // that waited before: the user finds a new file there.
-    const bool told_anything = changed_ || copy_made_ || !told_.elsewhere.empty() || !told_.kept_beside.empty() ||
+    const bool told_anything = changed_ || copy_made_ || told_.cleaned_up || !told_.elsewhere.empty() ||
+                               !told_.kept_beside.empty() ||
                                !told_.warning.empty() || !told_.not_ended.empty() || !told_.not_removed.empty();
     if (!outbox_.done) {
       const Delivery& d = *r_.delivery;
@@ -536,6 +546,7 @@ bool recover_folder(const CheckedFolder& folder, std::string* error, std::vector
   for (const Found& f : records_in(folder, held, &live)) {
     for (const IntentEntry& e : f.copy.record.entries) targets.insert(e.target);
     if (f.copy.record.delivery) targets.insert(f.copy.record.delivery->file.filename().string());
+    if (!f.copy.record.outbox_left.empty()) targets.insert(f.copy.record.outbox_left);
     const std::size_t waiting_now = waiting ? waiting->size() : 0;
     std::string why;
     const bool done = settle_found(folder, f, tell, how, &why);

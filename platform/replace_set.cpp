@@ -48,6 +48,12 @@ fs::path shared_home(const fs::path& folder, const fs::path& file) {
   return home;
 }
 
+// A failure of the outbox file's copy in the change's folder (its writer names
+// it as a file of that folder, where the outbox file does not lie).
+std::string outbox_copy_failure(const CheckedFolder& dir, const fs::path& outbox, int err) {
+  return dir.path().string() + ": kaydetmenin " + outbox.string() + " kopyası yazılamadı: " + os_error_text(err);
+}
+
 // Why a commit failed: the file whose step failed ("" for the record's or a
 // folder's) and "<path>: <reason>".
 struct Failure {
@@ -108,9 +114,11 @@ public:
   // file is the one change) it goes at once, as its delivery is all there is.
   bool measure_outbox(AtomicFileWriter& w, const CheckedFolder& there, const std::string& name,
                       const std::vector<std::string>& new_files, Failure* why) {
-    if (!w.flush()) return fail(why, name, w.error());
+    const fs::path outbox = there.path() / name;
+    if (!w.flush()) return fail(why, name, outbox_copy_failure(dir_, outbox, w.error_code()));
     std::string bytes;
-    if (!read_regular_file(w.temp_path(), &bytes)) return fail(why, name, failure_text(there, name, errno ? errno : EIO));
+    if (!read_regular_file(w.temp_path(), &bytes))
+      return fail(why, name, outbox_copy_failure(dir_, outbox, errno ? errno : EIO));
     if (has_record()) staged_outbox_ = &w;
     else w.abandon();
     if (bytes.size() > kLargestDelivery) return fail(why, name, failure_text(there, name, EFBIG));
@@ -156,8 +164,13 @@ public:
     for (const IntentEntry& e : record_.entries) entries_.push_back(&e);
     step("intent");
     if (!write_record(why)) return forget_change();
-    // The record holds the outbox file's bytes and names it from here on.
-    if (staged_outbox_) staged_outbox_->abandon();
+    // The record holds the outbox file's bytes and names it from here on: its
+    // copy goes, and one that cannot go now is the record's to end with it.
+    if (staged_outbox_) {
+      outbox_copy_ = staged_outbox_->temp_path().filename().string();
+      staged_outbox_->leave();
+      remove_outbox_copy();
+    }
     return true;
   }
 
@@ -234,22 +247,29 @@ public:
     return has_record() ? undo(why, state) : false;
   }
 
-  // The second names go, then the record: from that moment the change is done.
-  // A second name that cannot go, or a folder that cannot be synced, leaves
-  // the record for the next settling, so that nothing of the change is left
-  // without it: placed (its files are as decided) and without its outbox
-  // file, which is written, so that the settling only cleans up, unheard.
-  void finish() {
+  // What the change left goes, the record last: from that moment the change
+  // is done. Nothing of it outlives its record, which always says how far the
+  // change went: when a leftover (a second name, the outbox file's copy, the
+  // record itself) cannot go, or the folder cannot be synced, the record is
+  // rewritten as a clean-up's (placed, its files as decided, without its
+  // outbox file, which is written), for the next settling to end and tell as
+  // a clean-up finished. *left_behind says why ("" when all went).
+  void finish(std::string* left_behind) {
     if (!written_) return;
     step("clean");
-    if (!clean_entries(dir_, entries_)) {
-      record_ = placed_without_delivery(std::move(record_));
-      Failure ignored;
-      write_record(&ignored);
-      return;
+    std::string why;
+    const bool copy_gone = remove_outbox_copy(&why);
+    const bool names_gone = clean_entries(dir_, entries_, why.empty() ? &why : nullptr);
+    if (copy_gone && names_gone) {
+      step("done");
+      if (remove_copy(dir_, record_name(record_.id))) return;
+      why = folder_failure_text(dir_, errno);
     }
-    step("done");
-    remove_copy(dir_, record_name(record_.id));
+    record_ = placed_without_delivery(std::move(record_));
+    record_.outbox_left = copy_gone ? "" : outbox_name_;
+    Failure ignored;
+    write_record(&ignored);
+    *left_behind = why;
   }
 
 private:
@@ -299,6 +319,7 @@ private:
   bool forget_change() {
     for (const Work* w : renamed_) remove_file_at(dir_.fd(), w->entry.staged, dir_.path());
     for (const Work* w : linked_) remove_file_at(dir_.fd(), w->entry.kept, dir_.path());
+    remove_outbox_copy();
     if (written_) remove_copy(dir_, record_name(record_.id));
     written_ = false;
     return false;
@@ -322,8 +343,9 @@ private:
       }
     }
     if (back) {
-      // All old again; a second name that cannot go leaves the record (back) to the next settling.
-      if (clean_entries(dir_, entries_)) remove_copy(dir_, record_name(record_.id));
+      // All old again; a second name or the outbox file's copy that cannot go
+      // leaves the record (back) to the next settling.
+      if (remove_outbox_copy() && clean_entries(dir_, entries_)) remove_copy(dir_, record_name(record_.id));
       written_ = false;
       return false;
     }
@@ -345,6 +367,17 @@ private:
     if (record_.delivery) (outbox_holds_old() ? state->now_old : state->changed).push_back(record_.delivery->file);
     return false;
   }
+  // The outbox file's copy in the change's folder, once its record holds its
+  // bytes, removed. False (with why in *error, when given) while it stays.
+  bool remove_outbox_copy(std::string* error = nullptr) {
+    if (outbox_copy_.empty()) return true;
+    if (!remove_file_at(dir_.fd(), outbox_copy_, dir_.path() / outbox_copy_) && errno != ENOENT) {
+      if (error) *error = failure_text(dir_, outbox_copy_, errno);
+      return false;
+    }
+    outbox_copy_.clear();
+    return true;
+  }
   bool outbox_holds_old() const {
     if (delivered_ == Delivered::Other || delivered_ == Delivered::Missing) return false;
     const Delivery& d = *record_.delivery;
@@ -358,6 +391,7 @@ private:
   const CheckedFolder* outbox_ = nullptr;
   std::string outbox_name_;
   AtomicFileWriter* staged_outbox_ = nullptr;  // the outbox file's temporary, until the record is on disk
+  std::string outbox_copy_;  // its name, from then on until it is removed
   int held_ = -1;  // the record's descriptor, locked
   bool written_ = false;
   std::optional<Delivered> delivered_;  // what the outbox file's delivery did, once tried
@@ -418,13 +452,19 @@ AtomicFileWriter* ReplaceSet::stage_outbox(const fs::path& target, std::string* 
   // the change before its one write.
   auto writer = std::make_unique<AtomicFileWriter>();
   if (!writer->open(folder_, name, FileAccess::Keep, 0666, own)) {
-    if (error) *error = writer->error();
+    if (error) *error = outbox_copy_failure(folder_, target, writer->error_code());
     outbox_folder_.close();
     return nullptr;
   }
   outbox_ = std::move(writer);
   outbox_name_ = name;
   return outbox_.get();
+}
+
+std::string ReplaceSet::failure_of(const AtomicFileWriter& writer) const {
+  const std::string own = writer.target().string() + ": ";
+  if (&writer != outbox_.get() || !writer.error().starts_with(own)) return writer.error();
+  return outbox_copy_failure(folder_, outbox_folder_.path() / outbox_name_, writer.error_code());
 }
 
 void ReplaceSet::drop(const std::string& name) {
@@ -447,6 +487,7 @@ void ReplaceSet::forget() {
 bool ReplaceSet::commit(std::string* error, std::string* failed, CommitState* state) {
   if (state) *state = {};
   warning_.clear();
+  left_behind_.clear();
   Commit change(folder_);
   Failure why;
   bool ok = change.measure(staged_, dropped_, new_files_, &why) &&
@@ -454,7 +495,7 @@ bool ReplaceSet::commit(std::string* error, std::string* failed, CommitState* st
   if (ok && change.has_record())
     ok = change.write_intent(kind_, &why) && change.name_files(&why) && change.decide(&why) && change.put(&why, state);
   if (ok) ok = change.deliver(&why, state, &warning_);
-  if (ok) change.finish();
+  if (ok) change.finish(&left_behind_);
   if (!ok) {
     if (error) *error = why.text;
     if (failed) *failed = why.file;

@@ -12,8 +12,10 @@
 // (a hard link, or a copy where there is none), all is synced, and then the
 // record is replaced whole by one that says "forward": that rename is the
 // commit point. The new files are put in place, the second names and last the
-// record removed. A commit that fails after the commit point first makes the
-// record say "back", then puts the old files back.
+// record removed; nothing of the change outlives its record, which is left as
+// a clean-up's (placed, done) when something cannot be removed. A commit that
+// fails after the commit point first makes the record say "back", then puts
+// the old files back.
 //
 // A file of another folder (a set file on a stick or a shared folder) is the
 // change's outbox: the record keeps a copy of its new bytes, and only after
@@ -99,6 +101,11 @@ public:
   // after the commit point. One per change. Null with *error (its folder
   // missing or refused).
   AtomicFileWriter* stage_outbox(const std::filesystem::path& target, std::string* error);
+  // Why a writer stage() or stage_outbox() gave failed: its error(), but that
+  // a failure of the outbox file's copy names that copy in the change's folder
+  // ("<folder>: kaydetmenin <outbox file> kopyası yazılamadı: <reason>"), not
+  // a file of that folder.
+  std::string failure_of(const AtomicFileWriter& writer) const;
   // The file `name` of the folder goes with the set (an index the new
   // table lacks, the old spelling of a renamed table). A file that is not
   // there is no failure.
@@ -124,6 +131,11 @@ public:
   // After a commit that succeeded: why its outbox file may not be on its disk
   // yet (its folder could not be synced), or "".
   const std::string& warning() const { return warning_; }
+  // After a commit that succeeded: why some of what it left beside its files
+  // (second names, its outbox file's copy, its record) could not be removed,
+  // or "". Its record then stays, marked as a clean-up's, and the next
+  // settling of the folder removes them and says so.
+  const std::string& left_behind() const { return left_behind_; }
 
 private:
   struct Staged {
@@ -141,6 +153,7 @@ private:
   std::string outbox_name_;
   std::string kind_;
   std::string warning_;
+  std::string left_behind_;
 };
 
 using FolderFiles = std::vector<std::pair<std::filesystem::path, std::vector<std::string>>>;
@@ -156,6 +169,15 @@ enum class WaitReason {
   FolderChanged,  // a new file whose folder no longer holds what it held at the save (another disk)
 };
 
+// A waiting save's version at hand in the data folder, no longer needed, that
+// could not be removed.
+struct NotRemoved {
+  std::filesystem::path copy;
+  std::string why;                   // the reason, unless `in_the_way` is it
+  std::filesystem::path in_the_way;  // what is no regular file at its lock file's name, or ""
+  std::string what;                  // what that is ("bir klasör", ...)
+};
+
 // What a settling did with a change that a dead process (or a failed commit)
 // left. Only what this settling changed is named.
 struct SettledSet {
@@ -164,6 +186,8 @@ struct SettledSet {
   bool changed_nothing = false;  // the change had not gone forward: its new files were dropped, no target touched
   bool own = false;              // left by a failed commit of this very process
   bool waited = false;           // its files were saved by an earlier run; only its outbox file waited
+  bool cleaned_up = false;       // done before, and told so: only what its clean-up could not remove was
+                                 // left (second names, its outbox file's copy, the record), removed now
   bool unreadable = false;       // a record that does not read whole, left as it is (`files`: its name,
                                  // then the second names of its id found beside it)
   bool interrupted = false;      // writes a dead process left before any change's record: only their
@@ -190,18 +214,22 @@ struct SettledSet {
   std::filesystem::path copy;
   // Once it is written: such a version, no longer needed, that could not be
   // removed (it holds the save's bytes still), and why.
-  std::vector<std::pair<std::filesystem::path, std::string>> not_removed;
+  std::vector<NotRemoved> not_removed;
   bool read_only = false;  // the waiting file's folder is read-only
   // EmptyFolder, of a new file whose folder held no file at the save either:
   // that folder may be its very own as well as a pulled disk's mount point.
   bool empty_at_save = false;
   std::string warning;     // an outbox file written whose folder could not be synced
   // Why its record could not be ended yet (a clean-up that failed: its files
-  // are as decided, the next settling ends it unheard); "" when it was.
+  // are as decided, the next settling ends it as a clean-up); "" when it was.
   std::string not_ended;
   // interrupted: the targets of writes cut off that were no files of the folder
   // (a set file of another folder, a new file): not written.
   std::vector<std::string> not_written;
+  // A change that did not go forward: its outbox file, never written, where
+  // it lies (a path), and whether it was to be a new file.
+  std::filesystem::path not_delivered;
+  bool not_delivered_new = false;
 };
 
 // A change whose folder is settled while a file of another folder waits.

@@ -257,6 +257,19 @@ TEST(SettledSets, WhatASettlingDidIsToldWithAHeadThatSaysWhoseChangeItWas) {
   SettledSet dropped = back;
   dropped.changed_nothing = true;
   dropped.files = {"BR1.QXD", "BR2.QXD"};
+  // A save done and told whose clean-up could not finish: what it left
+  // removed now; then the same failing again.
+  SettledSet cleaned;
+  cleaned.kind = kSetSaveKind;
+  cleaned.cleaned_up = true;
+  SettledSet cleaned_not_ended = cleaned;
+  cleaned_not_ended.not_ended = data.string() + ": disk okuma/yazma hatası";
+  // A save that died after its record and went back, its set file of another
+  // folder, as the record names it, never written.
+  SettledSet own_back = back;
+  own_back.own = true;
+  SettledSet back_set_file = back;
+  back_set_file.not_delivered = sets / "IKILI.QEN";
   // Seven waiting saves' set files written at once, and two still waiting.
   std::vector<SettledSet> seven(7, written), two_waiting(2, copy);
   std::string seven_told, two_told;
@@ -339,6 +352,26 @@ TEST(SettledSets, WhatASettlingDidIsToldWithAHeadThatSaysWhoseChangeItWas) {
       {"a save that died", {back}, "Bilgi...", died,
        "Yarıda kalmış bir set kaydı (set dosyası ve formülleri) geri alındı: " + data.string() +
            " klasöründeki BR1.QXD önceki haliyle duruyor."},
+      {"a save that died and went back, its set file named", {back_set_file}, "Bilgi...", died,
+       "Yarıda kalmış bir set kaydı (set dosyası ve formülleri) geri alındı: " + data.string() +
+           " klasöründeki BR1.QXD önceki haliyle duruyor; " + (sets / "IKILI.QEN").string() +
+           " yazılmadı, kaydetmeden önceki haliyle duruyor."},
+      // A clean-up is never told as a program that died, nor as a save cut off.
+      {"a clean-up finished", {cleaned}, "Bilgi...",
+       "Daha önce tamamlanan bir işlemin yarım kalan temizliği şimdi bitirildi.",
+       "Daha önce tamamlanan bir set kaydı (set dosyası ve formülleri) için " + data.string() +
+           " klasöründe kalan gizli dosyalar kaldırıldı."},
+      {"a clean-up failing again", {cleaned_not_ended}, "Bilgi...",
+       "Daha önce tamamlanan bir işlemin yarım kalan temizliği henüz bitirilemedi.",
+       "Daha önce tamamlanan bir set kaydı (set dosyası ve formülleri) için " + data.string() +
+           " klasöründe kalan gizli dosyalar şimdilik kaldırılamadı (" + data.string() +
+           ": disk okuma/yazma hatası); programın ya da bir setin bir sonraki açılışında yeniden denenecek."},
+      // Beside another change, the head is that change's.
+      {"a clean-up finished beside this run's failed save, undone", {cleaned, own_back}, "Bilgi...",
+       "Daha önce yarıda kalan bir kaydetme şimdi sonuçlandırıldı.",
+       "Daha önce tamamlanan bir set kaydı (set dosyası ve formülleri) için " + data.string() +
+           " klasöründe kalan gizli dosyalar kaldırıldı.\r\n\r\nYarıda kalmış bir set kaydı (set dosyası ve "
+           "formülleri) geri alındı: " + data.string() + " klasöründeki BR1.QXD önceki haliyle duruyor."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

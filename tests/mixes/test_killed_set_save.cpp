@@ -229,9 +229,10 @@ TEST_F(KilledSetSave, EveryKillLeavesTheSetAllOldOrAllNewAndNothingBehind) {
 // A set file outside the data folder changes with its formulas all the same:
 // the save is decided in the data folder and settled in both folders. The
 // opening names every file of a save that died as it stands now, by folder:
-// all new once the save had gone forward, the formulas old when it had not;
-// a save killed before its record was on disk (also while it was written),
-// the formulas whose writes it cut off and the set file, not written.
+// all new once the save had gone forward, the formulas old and the set file
+// where it lies, not written, when it had not; a save killed before its
+// record was on disk (also while it was written), the formulas whose writes
+// it cut off and the set file, not written.
 TEST_F(KilledSetSave, ASetFileInAFolderOfItsOwnChangesWithItsFormulas) {
   const fs::path sets = test::fresh_dir("Setler");
   fs::rename(two_formula_set("IKILI", "10", "20"), sets / "IKILI.QEN");
@@ -296,6 +297,8 @@ TEST_F(KilledSetSave, ASetFileInAFolderOfItsOwnChangesWithItsFormulas) {
       return;
     }
     std::string what = old_files.empty() ? "" : old_files + " önceki " + hali(old_files) + " duruyor";
+    // The record names the set file where it lies.
+    if (record) what += "; " + files[0].string() + " yazılmadı, kaydetmeden önceki haliyle duruyor";
     if (set_file_staged)
       what += (what.empty() ? "" : "; ") + set_name +
               " yazılmadı, bulunduğu klasörde kaydetmeden önceki haliyle duruyor (yeni bir dosyaysa hiç "
@@ -706,6 +709,15 @@ protected:
   // The texts of the questions asked (boxes with more than an OK button).
   std::vector<std::string> questions() { return questions_of(script->shown()); }
 
+  // What a box tells but the words of a save killed before its commit point
+  // on its set file, which its record names where it lies, never written.
+  std::string but_set_file_not_written(std::string told) const {
+    for (const std::string& words : {files[0].string() + " yazılmadı, kaydetmeden önceki haliyle duruyor",
+                                     files[0].string() + " yazılmadı (yeni bir dosya olacaktı; hiç oluşturulmadı)"})
+      for (std::size_t at; (at = told.find(words)) != std::string::npos;) told.erase(at, words.size());
+    return told;
+  }
+
   // DIGER opened (nothing asked about IKILI), changed, saved with its formulas
   // (Kaydet, Evet) and closed.
   void other_set_saved() {
@@ -1109,7 +1121,7 @@ std::vector<KilledSaveAcrossFolders::Copy> KilledSaveAcrossFolders::away_at_the_
                 std::string::npos)
           << told;
     } else {
-      EXPECT_EQ(told.find(sets.string()), std::string::npos) << told;
+      EXPECT_EQ(but_set_file_not_written(told).find(sets.string()), std::string::npos) << told;
     }
   }
   bring_back();
@@ -2130,7 +2142,7 @@ void KilledSaveAcrossFoldersOnAStick::pulled_at_the_start(const Killed& k) {
   {
     Start s(*this, home, MsgAnswer::No);
     EXPECT_EQ(s.asked.size(), k.decided ? 1u : 0u) << k.where << ": " << testing::PrintToString(s.asked);
-    if (s.settled.text.find(sets.string()) != std::string::npos) {
+    if (but_set_file_not_written(s.settled.text).find(sets.string()) != std::string::npos) {
       EXPECT_TRUE(k.decided) << k.where << ": " << s.settled.text;
       EXPECT_NE(s.settled.text.find(sets.string() + " klasörü bulunamadı;" + kWhenBack + "IKILI.QEN"), std::string::npos)
           << s.settled.text;
@@ -2382,4 +2394,110 @@ TEST_F(KilledSaveAcrossFolders, FarkliKaydetIntoAFolderNamedWithATabOrALineBreak
     reset();
     fs::remove_all(folder);
   }
+}
+
+// Kaydet of the set across its two folders with an I/O error (EIO) at one of
+// its calls, for each of them in turn (every write, sync, rename and remove it
+// makes): the box and the next start say what the files hold. A save that
+// fails leaves every file old and says that nothing changed; one that goes
+// through leaves every file new and never says otherwise, also when its
+// staged copy of the set file could not be removed at first; an error in its
+// own clean-up is said as a warning that the save is done, and the next start
+// says that clean-up was finished. No start after an error says a program
+// stopped in the middle of something, nor names the set file in the data
+// folder, and nothing of the save is left once the next start is done.
+TEST_F(KilledSaveAcrossFolders, AnIoErrorAtAnyCallOfKaydetIsToldAsTheFilesStand) {
+  whole_save();
+  constexpr std::size_t kNone = ~std::size_t{0};
+  std::vector<std::pair<io_testing::Step, fs::path>> calls;
+  // The save with its n-th call failing (kNone: none, the calls counted); the
+  // boxes it showed but the formulas' question; the set closed after it.
+  auto save_failing_at = [&](std::size_t n, std::vector<std::string>* boxes) {
+    open_and_change();
+    bool saved = false;
+    {
+      std::size_t seen = 0;
+      test::ScopedIoFault fault([&](io_testing::Step s, const fs::path& p) {
+        if (n == kNone) calls.push_back({s, p});
+        return seen++ == n ? EIO : 0;
+      });
+      saved = mm().FILESAVE();
+    }
+    *boxes = box_texts();
+    std::erase(*boxes, std::string(kSaveFormulasQuestion));
+    script->clear();
+    script->answer({MsgAnswer::No, MsgAnswer::No});
+    EXPECT_TRUE(mm().FILECLOSE());
+    return saved;
+  };
+  std::vector<std::string> boxes;
+  ASSERT_TRUE(save_failing_at(kNone, &boxes));
+  ASSERT_EQ(state_in(), "new");
+  reset();
+
+  const std::string set_name = ikili.filename().string();
+  const std::string none_changed = "\r\n\r\nSetin dosyalarından hiçbiri değiştirilmedi.";
+  const std::string unsynced = set_name + " yazıldı, ancak diske geçtiği doğrulanamadı; diski çıkarmadan önce seti "
+                                          "yeniden kaydediniz.";
+  const std::string left_behind = "\r\nKaydetme tamamlandı, ancak kaydetmenin veri klasöründe bıraktığı gizli "
+                                  "dosyaların bazıları kaldırılamadı; programın ya da bir setin bir sonraki "
+                                  "açılışında kaldırılacak.";
+  const std::string cleaned_up = "Daha önce tamamlanan bir işlemin yarım kalan temizliği şimdi bitirildi.\r\n\r\n"
+                                 "Daha önce tamamlanan bir " + kSetSaveWords + " için " + data.string() +
+                                 " klasöründe kalan gizli dosyalar kaldırıldı.";
+  std::map<std::string, int> seen;
+  for (std::size_t n = 0; n < calls.size(); ++n) {
+    const auto& [step, path] = calls[n];
+    const char* kinds[] = {"write", "sync", "rename", "remove"};
+    const std::string where = "call " + std::to_string(n + 1) + " of " + std::to_string(calls.size()) + " (" +
+                              kinds[int(step)] + " " + path.string() + ")";
+    SCOPED_TRACE(where);
+    const bool saved = save_failing_at(n, &boxes);
+    const std::string state = state_in();
+    // The data folder's copy of the set file, removed once the record holds its bytes.
+    const bool staged_copy = step == io_testing::Step::Remove && path.parent_path() == data &&
+                             atomic_temp_target(path.filename().string()) == set_name;
+    std::string outcome;
+    if (!saved) {
+      outcome = "failed";
+      EXPECT_EQ(state, "old");
+      ASSERT_EQ(boxes.size(), 1u) << testing::PrintToString(boxes);
+      EXPECT_TRUE(boxes[0].ends_with(none_changed)) << boxes[0];
+    } else {
+      EXPECT_EQ(state, "new");
+      ASSERT_LE(boxes.size(), 1u) << testing::PrintToString(boxes);
+      const std::string said = boxes.empty() ? "" : boxes[0];
+      outcome = said.empty()                     ? "saved"
+                : said.ends_with(left_behind)    ? "saved, its leftovers told"
+                : said.ends_with(unsynced)       ? "saved, its set file not known to be on disk"
+                                                 : "saved, told otherwise: " + said;
+      if (staged_copy) {
+        EXPECT_EQ(outcome, "saved") << "the copy goes at the save's clean-up";
+      }
+    }
+    ++seen[outcome];
+    for (const std::string& b : boxes) EXPECT_EQ(b.find((data / set_name).string()), std::string::npos) << b;
+
+    std::string told;
+    {
+      Start s(*this, home);
+      EXPECT_EQ(s.asked, std::vector<std::string>{});
+      told = s.settled.text;
+    }
+    // A clean-up that the save said it could not finish is said to be
+    // finished; nothing else is left to say.
+    EXPECT_EQ(told, outcome == "saved, its leftovers told" ? cleaned_up : "") << outcome;
+    EXPECT_EQ(state_in(), state) << "the next start changed what the save left";
+    EXPECT_EQ(leftovers_in({}, false), std::vector<std::string>{});
+    reset();
+  }
+  EXPECT_GT(seen["failed"], 0);
+  EXPECT_GT(seen["saved"], 0);
+  EXPECT_GT(seen["saved, its leftovers told"], 0);
+  EXPECT_GT(seen["saved, its set file not known to be on disk"], 0);
+  const auto staged_copy_removals = std::count_if(calls.begin(), calls.end(), [&](const auto& c) {
+    return c.first == io_testing::Step::Remove && atomic_temp_target(c.second.filename().string()) == set_name;
+  });
+  EXPECT_EQ(staged_copy_removals, 1);
+  for (const auto& [outcome, count] : seen) std::cout << "[ errors   ] " << count << " " << outcome << "\n";
 }

@@ -890,31 +890,34 @@ TEST_F(SetFolders, ASetWhoseSaveWaitsOpensInThatSavesVersionAndKaydetGoesOnTopOf
 }
 
 // The Kaydet that ends a waiting save whose version at hand in the data folder
-// cannot be removed then (its lock file cannot be made, or it cannot be
-// unlinked): the set is saved all the same, and the copy, older than the set
-// now, is named with why, as no longer needed and for the user to delete.
+// cannot be removed then (its lock file cannot be made, its lock file's name
+// is taken by a folder, or it cannot be unlinked): the set is saved all the
+// same, and the copy, older than the set now, is named with why, as no longer
+// needed, with one thing to do: delete it (and, where a folder stands at its
+// lock file's name, that folder too).
 TEST_F(SetFolders, AWaitingSavesCopyThatCannotBeRemovedIsToldByTheKaydetThatEndsIt) {
   const fs::path copy = data_folder() / "MILL_KAYDEDILEMEYEN.QEN";
+  const fs::path lock = FileGuard::lock_file_of(copy);
   struct Case {
     const char* what;
     std::function<void()> fail;
-    std::string why;
+    std::string why;  // what the box says after "silinemedi"
   };
   const Case cases[] = {
       {"its lock file cannot be made",
        [&] {
-         file_guard_testing::lock_file_fault = [&](const fs::path& lock) {
-           return lock == FileGuard::lock_file_of(copy) ? EIO : 0;
-         };
+         file_guard_testing::lock_file_fault = [&](const fs::path& l) { return l == lock ? EIO : 0; };
        },
-       "MILL_KAYDEDILEMEYEN.QEN dosyası kilitlenemedi: " + os_error_text(EIO)},
+       " (MILL_KAYDEDILEMEYEN.QEN dosyası kilitlenemedi: " + os_error_text(EIO) + "); bu dosyayı silebilirsiniz."},
+      {"a folder at its lock file's name", [&] { fs::create_directory(lock); },
+       ": gizli kilit dosyasının yerinde bir klasör var (" + lock.string() + "). İkisini de silebilirsiniz."},
       {"it cannot be unlinked",
        [&] {
          io_testing::fault = [&](io_testing::Step step, const fs::path& p) {
            return step == io_testing::Step::Remove && p == copy ? EIO : 0;
          };
        },
-       os_error_text(EIO)},
+       " (" + os_error_text(EIO) + "); bu dosyayı silebilirsiniz."},
   };
   int round = 0;
   for (const Case& c : cases) {
@@ -947,13 +950,14 @@ TEST_F(SetFolders, AWaitingSavesCopyThatCannotBeRemovedIsToldByTheKaydetThatEnds
     EXPECT_EQ(rows_of(file), (std::vector<std::string>{"BR-1 8 BR1.QXD", "BR-2 20 BR2.QXD", "BR-3 7 BR3.QXD"}));
     const std::string told = copy.string() +
                              " (kaydetmenin set dosyası beklerken veri klasöründe duran kopyası) artık gerekmiyor, "
-                             "ancak silinemedi (" + c.why + "); bu dosyayı silebilirsiniz.";
+                             "ancak silinemedi" + c.why;
     ASSERT_FALSE(box_texts().empty());
     EXPECT_NE(box_texts()[0].find(stick.string() + " klasöründeki MILL.QEN yeni haliyle. " + told), std::string::npos)
         << box_texts()[0];
     EXPECT_EQ(test::read_file(copy), version) << "left as it is";
     ASSERT_TRUE(mm().FILECLOSE());
     fs::remove(copy);
+    fs::remove(lock);
     nothing_left_at_the_next_start(stick);
   }
 }

@@ -454,6 +454,77 @@ TEST_F(SetSaveTexts, ASaveCutOffBeforeItsRecordSaysTheSetIsToBeSavedAgain) {
   ASSERT_TRUE(mm().FILECLOSE());
 }
 
+// A save killed once its record is on disk, before its commit point: the next
+// open of the set names the formulas, as they stand, and the set file where it
+// lies, as the record has it, not written (a Farklı Kaydet's new file never
+// made), and says that the set is to be saved again.
+TEST_F(SetSaveTexts, ASaveKilledBeforeItsCommitPointNamesTheSetFileWhereItLies) {
+  const std::string was = test::read_file(file);
+  const fs::path target = sets / "YENI.QEN";
+  struct Case {
+    const char* what;
+    bool save_as;
+    std::string step;
+    std::string set_file;  // how the set file is named
+  };
+  const Case cases[] = {
+      {"Kaydet, killed at the second names", false, "new BR1.QXD",
+       file.string() + " yazılmadı, kaydetmeden önceki haliyle duruyor"},
+      {"Kaydet, killed at the commit point", false, "commit",
+       file.string() + " yazılmadı, kaydetmeden önceki haliyle duruyor"},
+      {"Farklı Kaydet to a new name", true, "keep BR2.QXD",
+       target.string() + " yazılmadı (yeni bir dosya olacaktı; hiç oluşturulmadı)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.save_as) save_as_killed_at(target, c.step);
+    else kill_set_save_at(file, c.step, "12", "16.250");
+    ASSERT_TRUE(mm().DOOPENFILE_MB(file.string())) << testing::PrintToString(box_texts());
+    ASSERT_FALSE(box_texts().empty());
+    EXPECT_EQ(box_texts()[0],
+              "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.\r\n\r\nYarıda kalmış bir set kaydı "
+              "(set dosyası ve formülleri) hiçbir dosyayı değiştirmeden kesilmişti: " +
+                  data_folder().string() + " klasöründeki BR1.QXD, BR2.QXD, BR3.QXD önceki halleriyle duruyor; " +
+                  c.set_file +
+                  ". Setin bu kaydetmedeki değişiklikleri kaydedilmedi; seti açıp değişiklikleri yeniden yapınız ve "
+                  "kaydediniz.");
+    EXPECT_EQ(test::read_file(file), was);
+    EXPECT_FALSE(fs::exists(target));
+    script->clear();
+    ASSERT_TRUE(mm().FILECLOSE());
+  }
+}
+
+// The set file's copy in the data folder (the save's record holds its bytes)
+// that cannot be written or synced: the failure names the data folder, where
+// it failed, and the set file where it lies, as the copy's; every file is as
+// it was.
+TEST_F(SetSaveTexts, AFailureOfTheSetFilesCopyInTheDataFolderNamesTheSetFileWhereItLies) {
+  for (const io_testing::Step failing : {io_testing::Step::Write, io_testing::Step::Sync}) {
+    SCOPED_TRACE(failing == io_testing::Step::Write ? "its first write" : "its sync");
+    open_and_change();
+    const auto before = on_disk();
+    script->answer(MsgAnswer::Yes);  // the formulas
+    {
+      int seen = 0;
+      test::ScopedIoFault fault([&](io_testing::Step s, const fs::path& p) {
+        return s == failing && p.parent_path() == data_folder() &&
+                       atomic_temp_target(p.filename().string()) == "IKILI.QEN" && ++seen == 1
+                   ? EIO
+                   : 0;
+      });
+      EXPECT_FALSE(mm().FILESAVE());
+    }
+    EXPECT_EQ(error_box(), "IKILI.QEN dosyası kaydedilemedi! : " + data_folder().string() + ": kaydetmenin " +
+                               file.string() + " kopyası yazılamadı: " + os_error_text(EIO) + kNoneChanged);
+    EXPECT_EQ(on_disk(), before);
+    EXPECT_EQ(hidden_in(data_folder()), std::vector<std::string>{});
+    script->clear();
+    script->answer({MsgAnswer::No, MsgAnswer::No});
+    ASSERT_TRUE(mm().FILECLOSE());
+  }
+}
+
 // A save past its commit point whose set file the next start cannot write:
 // the start's line says why in a few words, and the reason, put in
 // parentheses, keeps no full stop of its own. Once it can, the set file is

@@ -506,7 +506,7 @@ struct Outbox {
   // The save as a set's save makes it, with $HOME the test's home: the set
   // file staged first, then the formulas.
   bool save(std::string* error = nullptr, CommitState* state = nullptr, std::string* warning = nullptr,
-            std::string* failed_file = nullptr) const {
+            std::string* failed_file = nullptr, std::string* left_behind = nullptr) const {
     const test::ScopedEnv env("HOME", home.c_str());
     ReplaceSet set;
     std::string why;
@@ -525,6 +525,7 @@ struct Outbox {
     const bool ok = set.commit(&why, failed_file, state);
     if (error) *error = why;
     if (warning) *warning = set.warning();
+    if (left_behind) *left_behind = set.left_behind();
     return ok;
   }
 
@@ -1143,8 +1144,9 @@ TEST(ReplaceSetOutbox, TwoProgramsNeverSettleOneSaveAtOnceAndWaitingSavesComeInT
 // Every sync up to the one that makes the commit point durable is checked: any
 // of them failing (the new files', the record's, the data folder's) fails the
 // save with every file old and nothing left. A clean-up that cannot finish
-// after the puts (a second name that cannot go, a sync) leaves the record for
-// the next settling, which ends it unheard. A settling checks its own syncs:
+// after the puts (a second name that cannot go, a sync) says why and leaves
+// the record for the next settling, which ends it and tells a clean-up
+// finished, never a save cut off. A settling checks its own syncs:
 // the record ends only once the data folder's holds, and a set file written
 // whose folder cannot be synced is told.
 TEST(ReplaceSetOutbox, EverySyncUpToTheCommitPointIsCheckedAndSoAreTheSettlings) {
@@ -1207,21 +1209,25 @@ TEST(ReplaceSetOutbox, EverySyncUpToTheCommitPointIsCheckedAndSoAreTheSettlings)
     const Outbox f;
     bool cleaning = false;
     replace_set_testing::step = [&](const std::string& s) { cleaning = cleaning || s == "clean"; };
-    std::string error;
+    std::string error, left_behind;
     bool ok = false;
     {
       const test::ScopedIoFault fault([&](Step s, const fs::path& p) { return cleaning ? c.fault(f, s, p) : 0; });
-      ok = f.save(&error);
+      ok = f.save(&error, nullptr, nullptr, nullptr, &left_behind);
     }
     replace_set_testing::step = nullptr;
     EXPECT_TRUE(ok) << error;
+    EXPECT_NE(left_behind.find(os_error_text(EIO)), std::string::npos) << left_behind;
     EXPECT_EQ(f.targets(), f.targets_when("new"));
     const std::optional<IntentRecord> r = f.record();
     ASSERT_TRUE(r) << "the record stays for the next settling";
     EXPECT_TRUE(r->placed);
     EXPECT_FALSE(r->delivery) << "its set file is written";
     const Told told = settle_data(f.data);
-    EXPECT_TRUE(told.settled.empty()) << "a save that succeeded is not told as cut off";
+    ASSERT_EQ(told.settled.size(), 1u) << "a save that succeeded is told as a clean-up finished";
+    EXPECT_TRUE(told.settled[0].cleaned_up);
+    EXPECT_FALSE(told.settled[0].changed_nothing) << "not as cut off";
+    EXPECT_TRUE(told.settled[0].not_ended.empty());
     EXPECT_TRUE(told.waiting.empty());
     EXPECT_EQ(f.state(), "new") << "no second name or record left";
   }
@@ -1245,7 +1251,8 @@ TEST(ReplaceSetOutbox, EverySyncUpToTheCommitPointIsCheckedAndSoAreTheSettlings)
   }
   {
     // The set file is written, but the record cannot be ended: said so (the
-    // save is not said to be ended), and the next settling ends it unheard.
+    // save is not said to be ended), and the next settling ends it as a
+    // clean-up, saying nothing of its files.
     SCOPED_TRACE("a waiting save's set file written, the data folder's sync failing");
     const Outbox f;
     f.kill_at("put A");
@@ -1268,7 +1275,9 @@ TEST(ReplaceSetOutbox, EverySyncUpToTheCommitPointIsCheckedAndSoAreTheSettlings)
     EXPECT_TRUE(r->placed);
     EXPECT_FALSE(r->delivery) << "its set file is written";
     told = settle_data(f.data);
-    EXPECT_TRUE(told.settled.empty());
+    ASSERT_EQ(told.settled.size(), 1u);
+    EXPECT_TRUE(told.settled[0].cleaned_up);
+    EXPECT_TRUE(told.settled[0].files.empty() && told.settled[0].elsewhere.empty());
     EXPECT_EQ(f.state(), "new");
   }
   {
