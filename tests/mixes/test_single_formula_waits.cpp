@@ -26,8 +26,8 @@ using namespace zeva::shell_test;
 
 namespace {
 
-constexpr int kWait = 1000;
-constexpr const char* kSaving = " dosyasını başka bir program kaydediyor; biraz sonra tekrar deneyiniz.";
+constexpr int kFormulaWait = 1000;
+constexpr const char* kFormulaSaving = " dosyasını başka bir program kaydediyor; biraz sonra tekrar deneyiniz.";
 
 class SingleFormulaWaits : public SingleMixTest {
 protected:
@@ -35,7 +35,7 @@ protected:
     SingleMixTest::SetUp();
     first = example("BIR.QXD");
     second = example("IKI.QXD");
-    file_guard_testing::save_wait_ms = kWait;
+    file_guard_testing::save_wait_ms = kFormulaWait;
   }
   void TearDown() override {
     file_guard_testing::save_wait_ms = 5000;
@@ -62,14 +62,14 @@ protected:
 
 // Held by the other program's save while it lives: the save locks of the
 // files it takes, and the tables it takes alone once it can have them.
-struct Held {
+struct HeldBySave {
   std::vector<SaveHold> holds;
   std::vector<int> tables;
 };
 
 // Takes the table of `file` alone as a save does, once this program's own
 // use of it (the windows' table, closed by the save) lets it.
-void take_table_when_free(Held& held, const fs::path& file) {
+void take_table_when_free(HeldBySave& held, const fs::path& file) {
   const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) ::_exit(6);
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -83,13 +83,13 @@ void take_table_when_free(Held& held, const fs::path& file) {
 // refused, and opening the table again after it waits within the same
 // allowance.
 TEST_F(SingleFormulaWaits, KaydetIsRefusedWithinOneWait) {
-  static Held held;
+  static HeldBySave held;
   // Made before this program opens the file; its save begins once the file is open here.
   test::OtherProgram other(test::OtherProgram::Job{[&] {
     std::string why;
     if (!held.holds.emplace_back().take(first, FileGuard::Use::Shared, &why)) return false;
     std::thread([&] { take_table_when_free(held, first); }).detach();
-    std::this_thread::sleep_for(std::chrono::milliseconds(3 * kWait));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 * kFormulaWait));
     return true;
   }});
   ASSERT_TRUE(other.there());
@@ -99,10 +99,10 @@ TEST_F(SingleFormulaWaits, KaydetIsRefusedWithinOneWait) {
   ASSERT_TRUE(test::wait_until([&] { return held_elsewhere(first) == HeldElsewhere::Saving; }));
   script->clear();
   const auto took = timed([] { EXPECT_FALSE(sm().KAYDET()); });
-  EXPECT_GE(took, std::chrono::milliseconds(kWait));
-  EXPECT_LT(took, std::chrono::milliseconds(kWait * 3 / 2)) << "one wait for the save and the table opened again";
+  EXPECT_GE(took, std::chrono::milliseconds(kFormulaWait));
+  EXPECT_LT(took, std::chrono::milliseconds(kFormulaWait * 3 / 2)) << "one wait for the save and the table opened again";
   ASSERT_FALSE(box_texts().empty());
-  EXPECT_EQ(box_texts().front(), "BIR.QXD dosyası kaydedilemedi! : BIR.QXD" + std::string(kSaving));
+  EXPECT_EQ(box_texts().front(), "BIR.QXD dosyası kaydedilemedi! : BIR.QXD" + std::string(kFormulaSaving));
   EXPECT_TRUE(formula::sb().LFYMDEG()) << "the change stays to be saved";
   EXPECT_TRUE(other.let_go());
   script->clear();
@@ -116,7 +116,7 @@ TEST_F(SingleFormulaWaits, KaydetIsRefusedWithinOneWait) {
 // refused at the end of the one allowance of the command, not after a wait of
 // its own.
 TEST_F(SingleFormulaWaits, AnOpenAfterSavingTheFileOpenBeforeIsRefusedWithinOneWait) {
-  static Held held;
+  static HeldBySave held;
   test::OtherProgram other(test::OtherProgram::Job{[&] {
     std::string why;
     // The file to open: its save lock and its table, which nobody has open here.
@@ -125,9 +125,9 @@ TEST_F(SingleFormulaWaits, AnOpenAfterSavingTheFileOpenBeforeIsRefusedWithinOneW
     if (!held.holds.emplace_back().take(first, FileGuard::Use::Shared, &why)) return false;
     test::OtherProgram::step("held");
     // The file open here is let go a little before a wait would end.
-    std::this_thread::sleep_for(std::chrono::milliseconds(kWait * 8 / 10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(kFormulaWait * 8 / 10));
     held.holds.back().release();
-    std::this_thread::sleep_for(std::chrono::milliseconds(3 * kWait));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 * kFormulaWait));
     return true;
   }, "held"});
   ASSERT_TRUE(other.there());
@@ -138,10 +138,10 @@ TEST_F(SingleFormulaWaits, AnOpenAfterSavingTheFileOpenBeforeIsRefusedWithinOneW
   script->clear();
   script->answer(MsgAnswer::Yes);  // save the file open before
   const auto took = timed([&] { EXPECT_FALSE(sm().DOOPENFILE_SB(second.string())); });
-  EXPECT_GE(took, std::chrono::milliseconds(kWait * 8 / 10));
-  EXPECT_LT(took, std::chrono::milliseconds(kWait * 3 / 2)) << "one wait for the save and the open";
+  EXPECT_GE(took, std::chrono::milliseconds(kFormulaWait * 8 / 10));
+  EXPECT_LT(took, std::chrono::milliseconds(kFormulaWait * 3 / 2)) << "one wait for the save and the open";
   ASSERT_FALSE(box_texts().empty());
-  EXPECT_EQ(box_texts().back(), "IKI.QXD veri dosyası açılamadı! : IKI.QXD" + std::string(kSaving));
+  EXPECT_EQ(box_texts().back(), "IKI.QXD veri dosyası açılamadı! : IKI.QXD" + std::string(kFormulaSaving));
   EXPECT_FALSE(test::read_file(first) == before) << "the file open before saved";
   EXPECT_TRUE(other.let_go());
 }
