@@ -311,12 +311,14 @@ void check_told(const std::vector<SettledSet>& settled, const std::vector<Waitin
     }
     if ((!s.kind.empty() && !is_set_kind(s.kind)) || (!s.id.empty() && s.id != kId) || s.own) std::abort();
     if (s.finished && s.changed_nothing) std::abort();
-    // Told only of files it names, or of a clean-up finished (a placed record
-    // without its outbox file: its files are not looked at).
+    // Told only of files it names, of a waiting version written into the data
+    // folder now, or of a clean-up finished (a placed record without its outbox
+    // file: its files are not looked at).
     if (s.cleaned_up && (s.finished || s.changed_nothing || !s.files.empty() || !s.elsewhere.empty()))
       std::abort();
     if (!s.cleaned_up && s.files.empty() && s.elsewhere.empty() && s.kept_beside.empty() && s.left.empty() &&
-        s.warning.empty() && s.not_written.empty() && s.not_ended.empty() && s.not_delivered.empty())
+        s.warning.empty() && s.not_written.empty() && s.not_ended.empty() && s.not_delivered.empty() &&
+        s.copy.empty())
       std::abort();
     if (!s.not_delivered.empty() && (s.finished || !plain_path(s.not_delivered))) std::abort();
     for (const std::string& name : s.files)
