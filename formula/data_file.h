@@ -47,7 +47,7 @@ struct ReadResult {
 };
 
 // Opens the table of a data file. A table in use is waited for within the
-// thread's allowance of save waits (wait_for_other_saves): another program's
+// thread's allowance of save waits (wait_for_other_program): another program's
 // save of the file, or its read of a moment; not one that another program
 // keeps open in a window of its own. False when it cannot be opened: *held
 // says how another program holds the file when its table was still in use

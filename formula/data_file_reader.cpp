@@ -9,7 +9,6 @@
 #include "platform/settings.h"
 #include "platform/cp1254.h"
 
-#include <chrono>
 #include <optional>
 #include <utility>
 
@@ -586,16 +585,13 @@ Row MATDUZELT(const std::string& name, Row row) {
 bool open_data_table(DbfTable& table, const std::filesystem::path& file, OpenOptions options, HeldElsewhere* held) {
   *held = HeldElsewhere::No;
   bool opened = false, in_use = false;
-  const auto grace = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-  wait_for_other_saves([&] {
-    if ((opened = table.open(file, options))) return true;
+  // Another program's save or its read of a moment ends; a window of its that
+  // has the file open stays.
+  wait_for_other_program([&]() -> std::optional<HeldElsewhere> {
+    if ((opened = table.open(file, options))) return std::nullopt;
     in_use = table.status() && table.status()->code == TableError::Locked;
-    if (!in_use) return true;
-    // Another program's save or its read of a moment ends; a window of its
-    // that has the file open (its open lock alone, for longer than the moment
-    // between its two locks) stays.
-    *held = held_elsewhere(file);
-    return *held == HeldElsewhere::Open && std::chrono::steady_clock::now() >= grace;
+    if (!in_use) return std::nullopt;
+    return *held = held_elsewhere(file);
   });
   if (!opened && !in_use) *held = HeldElsewhere::No;
   return opened;

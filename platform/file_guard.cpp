@@ -352,11 +352,11 @@ Take try_lock_file(const fs::path& file, bool alone, int* fd, int* err) {
 // what ends a moment later.
 Take take_lock_file(const fs::path& file, bool alone, int* fd, int* err) {
   Take take = Take::Failed;
-  const auto grace = std::chrono::steady_clock::now() + kOpenGrace;
-  wait_for_other_saves([&] {
+  wait_for_other_program([&]() -> std::optional<HeldElsewhere> {
     take = try_lock_file(file, alone, fd, err);
-    return take == Take::Taken || take == Take::Failed ||
-           (take == Take::Held && std::chrono::steady_clock::now() >= grace);
+    if (take == Take::Saving) return HeldElsewhere::Saving;
+    if (take == Take::Held) return HeldElsewhere::Open;
+    return std::nullopt;
   });
   return take;
 }
@@ -485,6 +485,14 @@ bool wait_for_other_saves(const std::function<bool()>& over) {
     tell_waiting(false);
   }
   return done;
+}
+
+void wait_for_other_program(const std::function<std::optional<HeldElsewhere>()>& attempt) {
+  const auto grace = std::chrono::steady_clock::now() + kOpenGrace;
+  wait_for_other_saves([&] {
+    const std::optional<HeldElsewhere> held = attempt();
+    return !held || (*held == HeldElsewhere::Open && std::chrono::steady_clock::now() >= grace);
+  });
 }
 
 HeldElsewhere held_elsewhere(const fs::path& file) {

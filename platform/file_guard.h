@@ -30,6 +30,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -196,6 +197,12 @@ private:
 // notice told while it waits; what `over` said last. Every wait for another
 // program's save goes through it.
 bool wait_for_other_saves(const std::function<bool()>& over);
+// Tries `attempt` until it is done (it answers nothing then): while it finds
+// the file saved by another program (Saving) or in use without a holder seen
+// (No), within the same allowance; while it finds it only open there (Open),
+// for a moment: the time between that program's two locks, or its read of a
+// moment, not a window of its that keeps the file open.
+void wait_for_other_program(const std::function<std::optional<HeldElsewhere>()>& attempt);
 
 // How another program holds `file` now, looked at without a lock. For a reader that finds the file's table in use:
 // the look makes no lock file (a read leaves nothing behind, also on a
