@@ -53,6 +53,9 @@ struct ReadResult {
 // says how another program holds the file when its table was still in use
 // (its words: held_elsewhere_text), No when the table's status says why.
 bool open_data_table(DbfTable& table, const std::filesystem::path& file, OpenOptions options, HeldElsewhere* held);
+// Why open_data_table could not open the table of `file`: how another
+// program holds it (`held`), else the table's status ("" without one).
+std::string why_not_opened(const DbfTable& table, const std::filesystem::path& file, HeldElsewhere held);
 
 // Reads an open data file of any layout into *out. False when a step failed,
 // with its box in out->failure (the reference tables' opener's when they could

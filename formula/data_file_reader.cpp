@@ -597,6 +597,11 @@ bool open_data_table(DbfTable& table, const std::filesystem::path& file, OpenOpt
   return opened;
 }
 
+std::string why_not_opened(const DbfTable& table, const std::filesystem::path& file, HeldElsewhere held) {
+  if (held != HeldElsewhere::No) return held_elsewhere_text(file, held);
+  return table.status() ? table.status()->text() : std::string();
+}
+
 bool read_formula(DbfTable& table, const ReadOptions& options, ReadResult* out) {
   ReadResult r;
   Reader reader(table, options, r.formula);

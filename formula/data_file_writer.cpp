@@ -348,10 +348,7 @@ bool save_open_data_file(DbfTable& table, OpenFormula& f, Notice* failure, FileG
   // Another program may have begun to save the file since.
   HeldElsewhere held = HeldElsewhere::No;
   if (!open_data_table(table, file, opts, &held) && why.empty())
-    fail(&why, file.filename().string() + " veri dosyası açılamadı! : " +
-                   (held != HeldElsewhere::No ? held_elsewhere_text(file, held)
-                    : table.status()          ? table.status()->text()
-                                              : std::string()));
+    fail(&why, file.filename().string() + " veri dosyası açılamadı! : " + why_not_opened(table, file, held));
   if (failure) *failure = why;
   return ok;
 }

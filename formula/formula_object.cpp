@@ -103,9 +103,7 @@ bool SFD_MANUPLATION::SFDATAFOPEN(const std::string& cFile) {
   HeldElsewhere held = HeldElsewhere::No;
   if (!open_data_table(*t, path, OpenOptions{.exact_count = true}, &held)) {
     saving_elsewhere_ = held == HeldElsewhere::Saving;
-    open_error_ = held != HeldElsewhere::No ? held_elsewhere_text(path, held)
-                  : t->status()             ? t->status()->text()
-                                            : std::string();
+    open_error_ = why_not_opened(*t, path, held);
     failure = open_failure_notice(path.filename().string(), open_error_);
     return false;
   }
