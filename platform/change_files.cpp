@@ -356,13 +356,8 @@ namespace {
 // Why a version beside could not be removed: its lock file's name taken by
 // what is no regular file (which the user removes too), or `why`.
 NotRemoved not_removed(const fs::path& copy, const std::string& why) {
-  NotRemoved n{copy, why, {}, {}};
-  const fs::path lock = FileGuard::lock_file_of(copy);
-  struct stat st {};
-  if (::lstat(lock.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    n.in_the_way = lock;
-    n.what = not_a_file_text(st.st_mode);
-  }
+  NotRemoved n{copy, why, {}, what_takes_lock_name(copy)};
+  if (!n.what.empty()) n.in_the_way = FileGuard::lock_file_of(copy);
   return n;
 }
 } // namespace

@@ -552,11 +552,16 @@ std::string without_retry_advice(std::string reason) {
   return reason;
 }
 
-std::string lock_name_taken(const fs::path& file) {
-  const fs::path lock = FileGuard::lock_file_of(file);
+std::string what_takes_lock_name(const fs::path& file) {
   struct stat there {};
-  if (::lstat(lock.c_str(), &there) != 0 || S_ISREG(there.st_mode)) return {};
-  return "gizli kilit dosyasının yerinde " + not_a_file_text(there.st_mode) + " var: " + lock.string() +
+  if (::lstat(FileGuard::lock_file_of(file).c_str(), &there) != 0 || S_ISREG(there.st_mode)) return {};
+  return not_a_file_text(there.st_mode);
+}
+
+std::string lock_name_taken(const fs::path& file) {
+  const std::string what = what_takes_lock_name(file);
+  if (what.empty()) return {};
+  return "gizli kilit dosyasının yerinde " + what + " var: " + FileGuard::lock_file_of(file).string() +
          ". Onu siliniz ya da adını değiştiriniz";
 }
 

@@ -204,9 +204,10 @@ bool wait_for_other_saves(const std::function<bool()>& over);
 // moment, not a window of its that keeps the file open.
 void wait_for_other_program(const std::function<std::optional<HeldElsewhere>()>& attempt);
 
-// How another program holds `file` now, looked at without a lock. For a reader that finds the file's table in use:
-// the look makes no lock file (a read leaves nothing behind, also on a
-// read-only disk), and a save of this program is no other program's.
+// How another program holds `file` now, looked at without a lock. For a
+// reader that finds the file's table in use: the look makes no lock file (a
+// read leaves nothing behind, also on a read-only disk), and a save of this
+// program is no other program's.
 HeldElsewhere held_elsewhere(const std::filesystem::path& file);
 // The words of a file another program holds so: "<file> dosyasını başka bir
 // program kaydediyor; biraz sonra tekrar deneyiniz." and "<file> dosyası
@@ -236,6 +237,8 @@ std::string without_retry_advice(std::string reason);
 // <lock file>. Onu siliniz ya da adını değiştiriniz"). Empty when a regular
 // file or nothing stands there.
 std::string lock_name_taken(const std::filesystem::path& file);
+// What that is, in the same words ("bir klasör", ...); empty as above.
+std::string what_takes_lock_name(const std::filesystem::path& file);
 
 // A name of the lock files above.
 bool is_lock_file_name(const std::string& name);
