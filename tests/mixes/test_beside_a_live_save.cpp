@@ -26,6 +26,7 @@
 #include "multi_fixture.h"
 #include "platform/file_guard.h"
 #include "support/other_program.h"
+#include "support/test_env.h"
 
 namespace fs = std::filesystem;
 using namespace zeva;
@@ -105,9 +106,7 @@ protected:
   std::chrono::milliseconds timed(const std::function<void()>& action) {
     told.clear();
     script->clear();
-    const auto start = std::chrono::steady_clock::now();
-    action();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    return test::time_of(action);
   }
 
   // Corn's price in a formula.

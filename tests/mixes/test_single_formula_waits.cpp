@@ -19,6 +19,7 @@
 #include "platform/file_guard.h"
 #include "single_fixture.h"
 #include "support/other_program.h"
+#include "support/test_env.h"
 
 namespace fs = std::filesystem;
 using namespace zeva;
@@ -48,13 +49,6 @@ protected:
     ASSERT_TRUE(sm().DOOPENFILE_SB(file.string())) << testing::PrintToString(box_texts());
     formula::sb().ingredients[0].cells[formula::YMPRICE] = "     13.000";
     formula::sb().mark_changed(formula::Formula::kIngredients);
-  }
-
-  // How long `command` took.
-  static std::chrono::milliseconds timed(const std::function<void()>& command) {
-    const auto start = std::chrono::steady_clock::now();
-    command();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   }
 
   fs::path first, second;
@@ -98,7 +92,7 @@ TEST_F(SingleFormulaWaits, KaydetIsRefusedWithinOneWait) {
   // Its save lock taken.
   ASSERT_TRUE(test::wait_until([&] { return held_elsewhere(first) == HeldElsewhere::Saving; }));
   script->clear();
-  const auto took = timed([] { EXPECT_FALSE(sm().KAYDET()); });
+  const auto took = test::time_of([] { EXPECT_FALSE(sm().KAYDET()); });
   EXPECT_GE(took, std::chrono::milliseconds(kFormulaWait));
   EXPECT_LT(took, std::chrono::milliseconds(kFormulaWait * 3 / 2)) << "one wait for the save and the table opened again";
   ASSERT_FALSE(box_texts().empty());
@@ -137,7 +131,7 @@ TEST_F(SingleFormulaWaits, AnOpenAfterSavingTheFileOpenBeforeIsRefusedWithinOneW
   other.go();
   script->clear();
   script->answer(MsgAnswer::Yes);  // save the file open before
-  const auto took = timed([&] { EXPECT_FALSE(sm().DOOPENFILE_SB(second.string())); });
+  const auto took = test::time_of([&] { EXPECT_FALSE(sm().DOOPENFILE_SB(second.string())); });
   EXPECT_GE(took, std::chrono::milliseconds(kFormulaWait * 8 / 10));
   EXPECT_LT(took, std::chrono::milliseconds(kFormulaWait * 3 / 2)) << "one wait for the save and the open";
   ASSERT_FALSE(box_texts().empty());

@@ -233,11 +233,6 @@ TEST_F(FileGuardTest, ARefusalSaysWhetherAnotherProgramHasTheFileOpenOrSavesIt) 
   using U = FileGuard::Use;
   constexpr int kWait = 600;
   file_guard_testing::save_wait_ms = kWait;
-  const auto timed = [](const std::function<void()>& take) {
-    const auto start = std::chrono::steady_clock::now();
-    take();
-    return std::chrono::steady_clock::now() - start;
-  };
   struct Case {
     U theirs;
     bool saving;
@@ -258,7 +253,7 @@ TEST_F(FileGuardTest, ARefusalSaysWhetherAnotherProgramHasTheFileOpenOrSavesIt) 
     std::string why;
     int err = -1;
     HeldElsewhere held = HeldElsewhere::No;
-    const auto took = timed([&] { EXPECT_FALSE(guard.attach(file, c.mine, &why, &err, &held)); });
+    const auto took = test::time_of([&] { EXPECT_FALSE(guard.attach(file, c.mine, &why, &err, &held)); });
     EXPECT_EQ(why, c.said);
     EXPECT_EQ(err, 0);
     EXPECT_EQ(held, c.saving ? HeldElsewhere::Saving : HeldElsewhere::Open);

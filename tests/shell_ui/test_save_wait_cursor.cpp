@@ -80,9 +80,7 @@ protected:
 
   // Triggers the menu item `id` of the shell; the time it took.
   static std::chrono::milliseconds timed_trigger(ui::SSHELLWINDOW& shell, int id) {
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(shell.menu()->trigger(id));
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    return test::time_of([&] { EXPECT_TRUE(shell.menu()->trigger(id)); });
   }
 
   // The program waited, with the wait cursor from the start of each wait to

@@ -89,6 +89,9 @@ bool in_ci();
   else                                                                          \
     GTEST_SKIP() << (what) << " is missing"
 
+// How long `action` took.
+std::chrono::milliseconds time_of(const std::function<void()>& action);
+
 // Waits until `done` holds, looking every few milliseconds, for at most `deadline`;
 // answers whether it came. A test that waits for something another thread or process
 // does waits on its condition, so a loaded machine only makes it slower, never fail.
