@@ -268,6 +268,31 @@ TEST_F(FileGuardTest, ARefusalSaysWhetherAnotherProgramHasTheFileOpenOrSavesIt) 
   }
 }
 
+// Another program's open lock that goes within a moment (its read of a moment,
+// or the step between its open lock and its save lock) is tried again, not
+// refused: here the other program ends just after the first try met it.
+TEST_F(FileGuardTest, AnOpenThereThatEndsWithinAMomentIsNoRefusal) {
+  using U = FileGuard::Use;
+  file_guard_testing::save_wait_ms = 600;
+  for (const U theirs : {U::Shared, U::Alone}) {
+    SCOPED_TRACE(theirs == U::Alone ? "theirs alone" : "theirs shared");
+    OtherProgram other({file}, theirs, false);
+    ASSERT_TRUE(other.there());
+    int tries = 0;
+    file_guard_testing::lock_file_fault = [&](const fs::path&) {
+      if (++tries == 2) {
+        EXPECT_TRUE(other.let_go());
+      }
+      return 0;
+    };
+    FileGuard guard;
+    std::string why;
+    EXPECT_TRUE(guard.attach(file, U::Alone, &why)) << why;
+    EXPECT_EQ(tries, 2);
+    file_guard_testing::lock_file_fault = {};
+  }
+}
+
 TEST_F(FileGuardTest, AFolderPutBackFromACopyIsSavedWithoutAQuestionAndLeavesNoLockFile) {
   using U = FileGuard::Use;
   const fs::path lock = FileGuard::lock_file_of(file);
