@@ -759,8 +759,13 @@ bool same(const T& a, const T& b) {
 
 template <class T>
 std::string vector_difference(const char* what, const std::vector<T>& a, const std::vector<T>& b) {
-  if (a.size() != b.size())
-    return std::string(what) + ": " + std::to_string(a.size()) + " entries against " + std::to_string(b.size());
+  if (a.size() != b.size()) {
+    // Printed rather than concatenated: GCC 12 at -O2 takes `std::string(what) + ...` here for an
+    // overflow (-Warray-bounds), which fails a file-by-file build with warnings as errors.
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%s: %zu entries against %zu", what, a.size(), b.size());
+    return buf;
+  }
   for (std::size_t i = 0; i < a.size(); ++i)
     if (!same(a[i], b[i])) {
       char buf[160];
