@@ -18,6 +18,18 @@ namespace fs = std::filesystem;
 
 namespace zeva::maint_test {
 
+namespace {
+// The hidden name ".<table><tail>", built up rather than concatenated:
+// GCC 12 at -O2 takes `std::string(".") + ...` for an overflow
+// (-Warray-bounds), which fails a file-by-file build with warnings as errors.
+std::string hidden_name(const char* table, const char* tail) {
+  std::string name = ".";
+  name += table;
+  name += tail;
+  return name;
+}
+} // namespace
+
 TEST_F(MaintTest, ABackupIntoAUsersFolderAndARestoreFromItKeepTheUsersFiles) {
   install_and_open_base_farm();
   const auto put = [](const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; };
@@ -25,8 +37,8 @@ TEST_F(MaintTest, ABackupIntoAUsersFolderAndARestoreFromItKeepTheUsersFiles) {
   const std::vector<std::pair<fs::path, std::string>> users = {
       {chosen / ".NOT.TXT.~zvAbC123", "not"}, {chosen / ".notlar.~zvQwErTy", "notlar"}, {chosen / ".~NOT.TXT.lock", "not"}};
   for (const auto& [file, bytes] : users) put(file, bytes);
-  const fs::path matrix_temp = chosen / (std::string(".") + kMatrixTable + ".~zvAb12Cd"),
-                 nutrients_temp = chosen / (std::string(".") + kNutrientTable + ".~zvAb12Cd");
+  const fs::path matrix_temp = chosen / hidden_name(kMatrixTable, ".~zvAb12Cd"),
+                 nutrients_temp = chosen / hidden_name(kNutrientTable, ".~zvAb12Cd");
   std::vector<std::string> said;
   const maint::NoticeHooks hooks{{}, {}, [&](const Notice& n) { said.push_back(n.text); }, {}};
   const std::vector<std::pair<std::string, std::function<void()>>> events = {
@@ -68,7 +80,7 @@ TEST_F(MaintTest, TheLogOnAndAFarmCommandKeepTheUsersFilesInTheWorkFolder) {
   const std::vector<std::pair<fs::path, std::string>> users = {{work / ".notlar.~zvQwErTy", "notlar"},
                                                                {work / ".RAPOR.TXT.~zvAbC123", "rapor"}};
   for (const auto& [file, bytes] : users) put(file, bytes);
-  const fs::path table_temp = work / (std::string(".") + kMatrixTable + ".~zvKiLl3d");
+  const fs::path table_temp = work / hidden_name(kMatrixTable, ".~zvKiLl3d");
   const std::vector<std::pair<std::string, std::function<void()>>> events = {
       {"the log-on",
        [] {

@@ -219,7 +219,8 @@ TEST(FtpSettingsFile, SomethingThatIsNoFileIsNamedNeverWaitedOnAndLeftAsItIs) {
 TEST(FtpSettingsFile, AValueLongerThanTheLimitIsRefusedWhole) {
   const fs::path file = test::fresh_dir("prog") / kSettingsFileName;
   FtpFields f = built_in_fields();
-  f.proxy = std::string(kMaxSetupValueChars - 1, 'p') + "ş";
+  f.proxy.assign(kMaxSetupValueChars - 1, 'p');
+  f.proxy += "ş";
   std::string error;
   ASSERT_TRUE(save_setup(file, f, kDefaultCipherKey, &error)) << error;
   EXPECT_EQ(GETFTPSETUP(file)[4], f.proxy);
