@@ -527,8 +527,12 @@ SaveWaits::SaveWaits() : outer_(!waits_left) {
   if (outer_) waits_left = std::chrono::milliseconds(file_guard_testing::save_wait_ms);
 }
 
+SaveWaits::SaveWaits(Fresh) : outer_(true), before_(waits_left) {
+  waits_left = std::chrono::milliseconds(file_guard_testing::save_wait_ms);
+}
+
 SaveWaits::~SaveWaits() {
-  if (outer_) waits_left.reset();
+  if (outer_) waits_left = before_;
 }
 
 void set_save_wait_notice(std::function<void(bool waiting)> notice) {

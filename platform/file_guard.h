@@ -27,6 +27,7 @@
 // This program's own guard of the same lock file lends it its locks instead of
 // being shut out by it.
 #include <array>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -183,12 +184,18 @@ private:
 class SaveWaits {
 public:
   SaveWaits();
+  // A fresh allowance whatever lives on the thread: a user's command run from
+  // a window that an earlier command opened and waits on has one of its own.
+  // The one it stood in for comes back when it ends.
+  struct Fresh {};
+  explicit SaveWaits(Fresh);
   ~SaveWaits();
   SaveWaits(const SaveWaits&) = delete;
   SaveWaits& operator=(const SaveWaits&) = delete;
 
 private:
   bool outer_ = false;
+  std::optional<std::chrono::steady_clock::duration> before_;
 };
 
 // Asks `over` again and again while it says that another program's save (or

@@ -2,6 +2,9 @@
 
 #include <QMetaMethod>
 #include <QMetaObject>
+#include <QThread>
+
+#include <utility>
 
 namespace zeva::ui {
 
@@ -20,8 +23,25 @@ bool has_command(const QObject* target, const QString& name) {
   return target->metaObject()->method(i).methodType() != QMetaMethod::Signal;
 }
 
+namespace {
+// The event loop level at which the living command's allowance was made; -1: none.
+thread_local int command_level = -1;
+} // namespace
+
+CommandWaits::CommandWaits() {
+  const int level = QThread::currentThread()->loopLevel();
+  if (command_level >= level) return;
+  waits_.emplace(SaveWaits::Fresh{});
+  outer_level_ = std::exchange(command_level, level);
+}
+
+CommandWaits::~CommandWaits() {
+  if (waits_) command_level = outer_level_;
+}
+
 bool call_by_name(QObject* target, const QString& name) {
   if (!has_command(target, name)) return false;
+  const CommandWaits waits;
   const int i = method_index(target, name);
   return target->metaObject()->method(i).invoke(target, Qt::DirectConnection);
 }

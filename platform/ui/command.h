@@ -9,7 +9,10 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+
+#include "platform/file_guard.h"
 
 namespace zeva::ui {
 
@@ -20,6 +23,25 @@ bool has_command(const QObject* target, const QString& name);
 
 // Calls the method of that name without arguments; false when there is none.
 bool call_by_name(QObject* target, const QString& name);
+
+// The allowance of one user's command for its waits for other programs
+// (SaveWaits, platform/file_guard.h), made where a command begins: a menu
+// item, a toolbar button, a key, a dialog's button, a command by name. One
+// made inside a command that runs on adds nothing; one made in a window that
+// a command opened and waits on (a nested event loop) is a command of its
+// own, with a fresh allowance. It ends with the command, so that the next
+// command starts afresh.
+class CommandWaits {
+public:
+  CommandWaits();
+  ~CommandWaits();
+  CommandWaits(const CommandWaits&) = delete;
+  CommandWaits& operator=(const CommandWaits&) = delete;
+
+private:
+  std::optional<SaveWaits> waits_;
+  int outer_level_ = -1;
+};
 
 // Factories of window classes that a command can open, keyed by class name
 // (for example "QENHAKKINDA"). The factory creates the window with the shell as
