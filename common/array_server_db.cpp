@@ -2,6 +2,7 @@
 #include "common/array_server.h"
 #include "common/table_values.h"
 #include "platform/table/dbf_table.h"
+#include "platform/table/table_wait.h"
 
 namespace zeva {
 
@@ -51,7 +52,7 @@ bool ARRAYSERVER::APPENDDB(DbfTable& table) {
 
 bool ARRAYSERVER::APPENDDB(const std::string& file) {
   DbfTable table;
-  if (!table.open(file, OpenOptions{true, true})) return transfer_failed(table_reason(table, file));
+  if (!open_table_waiting(table, file, OpenOptions{true, true})) return transfer_failed(table_reason(table, file));
   const bool ok = APPENDDB(table);
   table.close();
   return ok;
@@ -95,7 +96,7 @@ bool ARRAYSERVER::COPYDB(const std::string& file) {
     if (!DbfTable::create(file, fields, &status)) return transfer_failed(status.text());
   }
   DbfTable table;
-  if (!table.open(file, OpenOptions{false, false})) return transfer_failed(table_reason(table, file));
+  if (!open_table_waiting(table, file, OpenOptions{false, false})) return transfer_failed(table_reason(table, file));
   const bool ok = COPYDB(table);
   table.close();
   return ok;

@@ -46,10 +46,11 @@ struct ReadResult {
                           // ingredient or nutrient, a cancelled conversion)
 };
 
-// Opens the table of a data file. A table in use is waited for within the
-// thread's allowance of save waits (wait_for_other_program): another program's
-// save of the file, or its read of a moment; not one that another program
-// keeps open in a window of its own. False when it cannot be opened: *held
+// Opens the table of a data file through the one table wait of both programs
+// (open_table_waiting, platform/table/table_wait.h): another program's save of
+// the file, or its read of a moment, is waited for within the thread's
+// allowance; not one that another program keeps open in a window of its own.
+// False when it cannot be opened: *held
 // says how another program holds the file when its table was still in use
 // (its words: held_elsewhere_text), No when the table's status says why.
 bool open_data_table(DbfTable& table, const std::filesystem::path& file, OpenOptions options, HeldElsewhere* held);

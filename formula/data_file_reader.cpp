@@ -8,6 +8,7 @@
 #include "formula/text_util.h"
 #include "platform/settings.h"
 #include "platform/cp1254.h"
+#include "platform/table/table_wait.h"
 
 #include <optional>
 #include <utility>
@@ -583,23 +584,11 @@ Row MATDUZELT(const std::string& name, Row row) {
 }
 
 bool open_data_table(DbfTable& table, const std::filesystem::path& file, OpenOptions options, HeldElsewhere* held) {
-  *held = HeldElsewhere::No;
-  bool opened = false, in_use = false;
-  // Another program's save or its read of a moment ends; a window of its that
-  // has the file open stays.
-  wait_for_other_program([&]() -> std::optional<HeldElsewhere> {
-    if ((opened = table.open(file, options))) return std::nullopt;
-    in_use = table.status() && table.status()->code == TableError::Locked;
-    if (!in_use) return std::nullopt;
-    return *held = held_elsewhere(file);
-  });
-  if (!opened && !in_use) *held = HeldElsewhere::No;
-  return opened;
+  return open_table_waiting(table, file, options, held);
 }
 
 std::string why_not_opened(const DbfTable& table, const std::filesystem::path& file, HeldElsewhere held) {
-  if (held != HeldElsewhere::No) return held_elsewhere_text(file, held);
-  return table.status() ? table.status()->text() : std::string();
+  return why_table_not_opened(table, file, held);
 }
 
 bool read_formula(DbfTable& table, const ReadOptions& options, ReadResult* out) {

@@ -26,6 +26,7 @@
 #include "platform/file_io.h"
 #include "platform/folders.h"
 #include "platform/replace_set.h"
+#include "platform/table/table_wait.h"
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/farm_table.h"
 #include "shared_tables/openers.h"
@@ -304,7 +305,7 @@ std::string backup_owner(const fs::path& folder) {
   std::vector<std::string> codes;
   {
     DbfTable farms;
-    if (farms.open(find_existing_path(folder_set().DATAROOT / kFarmTable), OpenOptions{true, true})) {
+    if (open_table_waiting(farms, find_existing_path(folder_set().DATAROOT / kFarmTable), OpenOptions{true, true})) {
       farms.set_deleted_hidden(true);
       for (farms.go_top(); !farms.eof(); farms.skip()) codes.push_back(trim(farms.get_text("OPERCODE")));
     }

@@ -10,6 +10,7 @@
 #include "common/system_functions.h"
 #include "common/turkish_text.h"
 #include "maintenance/farms.h"
+#include "platform/file_guard.h"
 #include "platform/folders.h"
 #include "platform/settings.h"
 #include "shared_tables/user_table.h"
@@ -72,6 +73,8 @@ void ZVADEFAULTS() {
 }
 
 StartOutcome start_program(const NoticeFn& tell) {
+  // The tables the start opens wait for other programs within one allowance.
+  const SaveWaits waits;
   Notice failure;
   if (!check_single_instance(&failure)) {
     if (tell) tell(failure);

@@ -6,6 +6,7 @@
 #include "platform/file_io.h"
 #include "platform/folders.h"
 #include "platform/session.h"
+#include "platform/table/table_wait.h"
 #include "shared_tables/table_servers.h"
 
 namespace zeva::maint {
@@ -40,7 +41,7 @@ DbfTable* TableSet::hold(const fs::path& table, std::string* error) {
     return nullptr;
   }
   auto t = std::make_unique<DbfTable>();
-  if (!step("open " + name) || !t->open(file, OpenOptions{false, true})) {
+  if (!step("open " + name) || !open_table_waiting(*t, file, OpenOptions{false, true})) {
     *error = open_failure_text(name, table_failure(*t, "?"));
     return nullptr;
   }

@@ -85,9 +85,9 @@ bool CREAISLETMELERDBF(const FarmTableTexts& texts, Notice* failure) {
 
 bool ISISLETMEEXIST(const FarmTableTexts& texts, Notice* failure) {
   FolderSet& f = folder_set();
-  f.MOREFARMS = false;
   // Made only where nothing is; anything else under the name is refused by the opener.
   if (!name_taken(f.DATAROOT / kFarmTable) && !CREAISLETMELERDBF(texts, failure)) return false;
+  // A table that could not be read tells nothing of the farms: MOREFARMS stays.
   if (!IDSERVEROPEN(failure)) return true;
   DBSERVERR& farms = *servers().FARMSERVER;
   farms.set_deleted_hidden(false);
@@ -99,7 +99,7 @@ bool ISISLETMEEXIST(const FarmTableTexts& texts, Notice* failure) {
     }
   }
   if (marked > 0) farms.pack();
-  if (farms.lastrec() > 1) f.MOREFARMS = true;
+  f.MOREFARMS = farms.lastrec() > 1;
   servers().FARMSERVER.reset();
   return true;
 }

@@ -31,8 +31,10 @@ bool CREAISLETMELERDBF(const FarmTableTexts& texts, Notice* failure);
 
 // Start-up: creates a missing farm table, removes the records with a blank
 // farm code (packing the table) and sets MOREFARMS. False only when a missing
-// table could not be created; a table that is there but cannot be opened
-// gives true with the opener's box in *failure (shown, the start goes on).
+// table could not be created; a table that is there but cannot be opened (in
+// use by another program longer than the wait allows) gives true with the
+// opener's box in *failure (shown, the start goes on) and leaves MOREFARMS
+// as it was.
 bool ISISLETMEEXIST(const FarmTableTexts& texts, Notice* failure);
 
 // The base farm's record of a new farm table: "Temel" and neutral contact texts.

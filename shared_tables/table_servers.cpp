@@ -9,6 +9,7 @@
 #include "platform/folders.h"
 #include "platform/message_service.h"
 #include "platform/session.h"
+#include "platform/table/table_wait.h"
 
 namespace zeva {
 
@@ -34,7 +35,9 @@ void hook_sleep(std::chrono::milliseconds ms) {
 DBSERVERR::DBSERVERR(const std::filesystem::path& file, bool shared, bool read_only)
     : DBSERVERR(file, OpenOptions{.shared = shared, .read_only = read_only}) {}
 
-DBSERVERR::DBSERVERR(const std::filesystem::path& file, OpenOptions options) { open(find_existing_path(file), options); }
+DBSERVERR::DBSERVERR(const std::filesystem::path& file, OpenOptions options) {
+  open_table_waiting(*this, find_existing_path(file), options);
+}
 
 std::string DBSERVERR::label() const { return label_.empty() ? name() : label_; }
 

@@ -15,8 +15,10 @@ namespace zeva {
 class DBSERVERR : public DbfTable {
 public:
   DBSERVERR() = default;
-  // Opens `file` (found case-insensitively when the exact name is missing).
-  // Failure leaves status() set; the server is then not open.
+  // Opens `file` (found case-insensitively when the exact name is missing),
+  // waiting while another program has it in use for a moment (the one table
+  // wait, platform/table/table_wait.h). Failure leaves status() set; the
+  // server is then not open.
   DBSERVERR(const std::filesystem::path& file, bool shared, bool read_only);
   DBSERVERR(const std::filesystem::path& file, OpenOptions options);
   virtual ~DBSERVERR() = default;

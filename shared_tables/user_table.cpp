@@ -14,6 +14,7 @@
 #include "platform/cp1254.h"
 #include "platform/folders.h"
 #include "platform/settings.h"
+#include "platform/table/table_wait.h"
 
 namespace zeva {
 
@@ -229,7 +230,7 @@ bool KONTPWDBF(Notice* failure) {
   bool have_user = false;
   {
     DbfTable t;
-    if (!t.open(table, OpenOptions{true, true})) {
+    if (!open_table_waiting(t, table, OpenOptions{true, true})) {
       return user_table_failure(failure, "Koruma dosyası açma başarısız...", table, status_text(t.status()));
     }
     t.set_deleted_hidden(true);

@@ -1,5 +1,6 @@
 #include "startup/startup.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <system_error>
@@ -110,6 +111,8 @@ Notice cannot_start_notice() {
 }
 
 StartOutcome start_program(const NoticeFn& tell) {
+  // The tables the start opens wait for other programs within one allowance.
+  const SaveWaits waits;
   Notice failure;
   if (!check_single_instance(&failure)) {
     pass_on(tell, failure);
@@ -134,6 +137,8 @@ std::vector<std::string> farm_codes(bool* opened, Notice* failure) {
   DBSERVERR& farms = *servers().FARMSERVER;
   for (farms.go_top(); !farms.eof(); farms.skip()) codes.push_back(trim(farms.get_text("OPERCODE")));
   servers().FARMSERVER.reset();
+  // The farms as read now, also when the start could not read the table.
+  folder_set().MOREFARMS = std::count_if(codes.begin(), codes.end(), [](const std::string& c) { return !c.empty(); }) > 1;
   return codes;
 }
 

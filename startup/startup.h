@@ -73,7 +73,8 @@ StartOutcome start_program(const NoticeFn& tell);
 
 // The farm list of the start dialog: the trimmed OPERCODE of every farm in
 // record order. Empty, with the opener's notice, when the farm table cannot be
-// opened; `opened` tells whether it could.
+// opened; `opened` tells whether it could. A list read decides MOREFARMS (more
+// than one farm), which a start that could not read the table left as it was.
 std::vector<std::string> farm_codes(bool* opened, Notice* failure);
 
 // Sets FARMCODE, FARMFOLDER and, for a farm other than the base farm,
