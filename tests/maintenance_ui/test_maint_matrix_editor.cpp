@@ -22,6 +22,7 @@
 #include "shared_tables/reference_tables.h"
 #include "startup/startup.h"
 #include "support/test_env.h"
+#include "support/short_waits.h"
 
 namespace zeva::maint_ui_test {
 namespace {
@@ -382,6 +383,7 @@ TEST_F(MatrixEditorTest, AFailedSaveIsReportedAndClosingKeepsTheEditorOpen) {
     // The formulation program holds the matrix.
     DbfTable held;
     ASSERT_TRUE(held.open(matrix, OpenOptions{false, false}));
+    const zeva::test::ShortWaits held_past_the_wait;
     script->answer(MsgAnswer::Yes);
     menu(w, rm::kExit);
     EXPECT_EQ(shell->children_list().size(), 1u) << "the editor stays open with its rows";

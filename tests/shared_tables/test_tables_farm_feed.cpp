@@ -10,6 +10,7 @@
 #include "common/turkish_text.h"
 #include "platform/cp1254.h"
 #include "tables_fixture.h"
+#include "support/short_waits.h"
 
 namespace zeva {
 namespace {
@@ -253,6 +254,7 @@ TEST_F(FeedCodes, UnopenableTableGivesAnEmptyListAfterTheMessage) {
   make_table(table, feed_code_structure(), {{std::string("A")}});
   DbfTable holder;
   ASSERT_TRUE(holder.open(table));
+  const test::ShortWaits held_past_the_wait;
   Notice failure;
   EXPECT_TRUE(GETFKODLIST(&failure).empty());
   EXPECT_EQ(failure.title, "Hata...");

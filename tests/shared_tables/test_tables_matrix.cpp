@@ -13,6 +13,7 @@
 #include "platform/text_cipher.h"
 #include "tables_fixture.h"
 #include "support/test_env.h"
+#include "support/short_waits.h"
 
 namespace zeva {
 namespace {
@@ -308,6 +309,7 @@ TEST_F(Matrix, MissingOrLockedMatrix) {
   {
     DbfTable holder;
     ASSERT_TRUE(holder.open(path(), OpenOptions{true, true}));
+    const test::ShortWaits held_past_the_wait;
     Notice boxes[2];
     EXPECT_FALSE(REFMATCRYPT(MatrixProgram::Formulation, &boxes[0]));
     EXPECT_FALSE(RMDATAFOPEN(MatrixProgram::Formulation, &boxes[1]));

@@ -12,6 +12,7 @@
 #include "shared_tables/table_servers.h"
 #include "support/not_a_file.h"
 #include "tables_fixture.h"
+#include "support/short_waits.h"
 
 namespace zeva {
 namespace {
@@ -187,6 +188,7 @@ TEST_F(Openers, FailedOpenShowsTheErrorAndLeavesTheTableAlone) {
   {
     DbfTable holder;  // the other program holds the table
     ASSERT_TRUE(holder.open(p));
+    const test::ShortWaits held_past_the_wait;
     EXPECT_FALSE(HTKDATAFOPEN(&failure));
   }
   EXPECT_EQ(failure.title, "Hata...");
