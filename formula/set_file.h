@@ -169,10 +169,12 @@ bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged&
 // user opens (a copy of a waiting set file gets its new bytes too when
 // `overwrite_copy` says so, and the file itself, changed since, is kept with
 // the waiting version beside it). False with *error when a file of the data
-// folder could not be put in place or the folder not synced.
+// folder could not be put in place or the folder not synced; `retried`: the
+// caller's words say that the program tries that again itself (Settling).
 bool settle_data_folder(const std::filesystem::path& folder, std::string* error,
                         std::vector<SettledSet>* settled = nullptr, std::vector<WaitingSave>* waiting = nullptr,
-                        const std::filesystem::path& opened = {}, const OverwriteCopy& overwrite_copy = {});
+                        const std::filesystem::path& opened = {}, const OverwriteCopy& overwrite_copy = {},
+                        bool retried = false);
 
 // Restores the working folder to PROGFOLDER (after file dialogs).
 void QENDEFAULTS();
