@@ -672,6 +672,7 @@ bool SaveHold::take(const fs::path& file, FileGuard::Use use, std::string* error
   }
   open_ = open;
   file_ = file;
+  if (file_guard_testing::took_save_lock) file_guard_testing::took_save_lock(file);
   return true;
 }
 

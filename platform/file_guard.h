@@ -277,7 +277,8 @@ extern std::function<int(const std::filesystem::path& lock)> lock_file_fault;
 // When set, told of a lock file about to be removed by its last holder, which
 // holds both its locks (and the mark of the look) meanwhile.
 extern std::function<void(const std::filesystem::path& lock)> removing_lock_file;
-// When set, told of a data file whose save lock this program has just taken.
+// When set, told of a data file whose save lock this program has just taken
+// (a save's, a hold's).
 extern std::function<void(const std::filesystem::path& file)> took_save_lock;
 } // namespace file_guard_testing
 
