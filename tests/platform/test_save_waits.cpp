@@ -59,6 +59,23 @@ protected:
     return {std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start), taken};
   }
 
+  // A change of `staged` (in that order), each made "yeni", killed at the
+  // named step of its putting; whether it was.
+  bool killed_change(const std::vector<fs::path>& staged, const std::string& step) const {
+    bool killed = false;
+    test::run_killed_at_step(
+        [&] {
+          ReplaceSet change;
+          std::string why;
+          if (!change.open(dir, &why)) return;
+          for (const fs::path& f : staged)
+            if (AtomicFileWriter* w = change.stage(f.filename().string(), &why); !w || !w->write("yeni")) return;
+          change.commit(&why);
+        },
+        step, &killed);
+    return killed;
+  }
+
   fs::path dir;
   std::vector<fs::path> files;
   std::vector<bool> told;
@@ -140,18 +157,7 @@ TEST_F(SaveWaitsTest, ALookAtHowAnotherProgramHoldsAFile) {
 // open runs waits for them within one allowance in all and says which file it
 // could not have; the next open finishes the change.
 TEST_F(SaveWaitsTest, AReplaceSetsSettlingWaitsWithinOneAllowance) {
-  bool killed = false;
-  test::run_killed_at_step(
-      [&] {
-        ReplaceSet change;
-        std::string why;
-        if (!change.open(dir, &why)) return;
-        for (const fs::path& f : files)
-          if (AtomicFileWriter* w = change.stage(f.filename().string(), &why); !w || !w->write("yeni")) return;
-        change.commit(&why);
-      },
-      "put BR1.QXD", &killed);
-  ASSERT_TRUE(killed);
+  ASSERT_TRUE(killed_change(files, "put BR1.QXD"));
   // Longer than the others' wait: the work before the first wait stays well within it.
   constexpr int kLongerWait = 1000;
   file_guard_testing::save_wait_ms = kLongerWait;
@@ -181,18 +187,7 @@ TEST_F(SaveWaitsTest, AReplaceSetsSettlingWaitsWithinOneAllowance) {
 // record's order, each would hold a lock the other waits for, and the save
 // would be refused after the allowance.
 TEST_F(SaveWaitsTest, ASettlingAndASaveOfTheSameFilesTakeTheirLocksInOneOrder) {
-  bool killed = false;
-  test::run_killed_at_step(
-      [&] {
-        ReplaceSet change;
-        std::string why;
-        if (!change.open(dir, &why)) return;
-        for (auto f = files.rbegin(); f != files.rend(); ++f)
-          if (AtomicFileWriter* w = change.stage(f->filename().string(), &why); !w || !w->write("yeni")) return;
-        change.commit(&why);
-      },
-      "put BR4.QXD", &killed);
-  ASSERT_TRUE(killed);
+  ASSERT_TRUE(killed_change({files.rbegin(), files.rend()}, "put BR4.QXD"));
   constexpr int kLongerWait = 1500;
   test::OtherProgram other({[&] {
                               ReplaceSet next;
