@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zeva::formula {
 
@@ -143,15 +144,15 @@ bool save_formula_as(const std::filesystem::path& file, Formula& f, bool solved,
 // solved and the last solve found the optimum.
 bool has_solution_to_save(const OpenFormula& f);
 
-// The question asked before a save overwrites a file that another program has
-// changed since it was read.
-std::string changed_on_disk_question(const std::filesystem::path& file);
+// The one question asked before a save overwrites the files that another
+// program has changed since they were read, naming them all.
+std::string changed_on_disk_question(const std::vector<std::filesystem::path>& files);
 
-// What a save under a guard came to, as a box: true when saved; otherwise
+// What a save under guards came to, as a box: true when saved; otherwise
 // *failure holds "<file> dosyası kaydedilemedi! : <reason>" (failed or waited
-// out), the refusal of a changed file nobody was asked about, or nothing (the
-// user declined).
-bool save_outcome(const std::filesystem::path& file, FileGuard::SaveOutcome outcome,
+// out; the first of `files`), the refusal of the changed `files` nobody was
+// asked about, or nothing (the user declined).
+bool save_outcome(const std::vector<std::filesystem::path>& files, FileGuard::SaveOutcome outcome,
                   const FileGuard::OverwriteChanged& overwrite, const std::string& reason, Notice* failure);
 
 // Runs `write` (a whole replacement of `file`, which fills *st on failure) under

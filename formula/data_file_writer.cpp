@@ -177,24 +177,40 @@ std::string save_failure_reason(const TableStatus& st) {
   return st.os_error ? os_error_text(st.os_error) : st.text();
 }
 
-std::string changed_on_disk_question(const fs::path& file) {
-  return file.filename().string() +
-         " dosyası, açıldıktan sonra başka bir programca değiştirildi!\r\n\r\nDeğişikliklerinizi onun üzerine "
-         "kaydetmek istiyor musunuz?";
+namespace {
+
+// "A.QXD", "A.QXD ve B.QXD", "A.QXD, B.QXD ve C.QXD".
+std::string named_files(const std::vector<fs::path>& files) {
+  std::string names;
+  for (std::size_t i = 0; i < files.size(); ++i)
+    names += (i == 0 ? "" : i + 1 == files.size() ? " ve " : ", ") + files[i].filename().string();
+  return names;
 }
 
-bool save_outcome(const fs::path& file, FileGuard::SaveOutcome outcome, const FileGuard::OverwriteChanged& overwrite,
-                  const std::string& reason, Notice* failure) {
-  const std::string name = file.filename().string();
+// "<file> dosyası, ..." / "<files> dosyaları, ...".
+std::string files_changed_elsewhere(const std::vector<fs::path>& files) {
+  return named_files(files) + (files.size() > 1 ? " dosyaları" : " dosyası") +
+         ", açıldıktan sonra başka bir programca değiştirildi";
+}
+
+} // namespace
+
+std::string changed_on_disk_question(const std::vector<fs::path>& files) {
+  return files_changed_elsewhere(files) + "!\r\n\r\nDeğişikliklerinizi " + (files.size() > 1 ? "onların" : "onun") +
+         " üzerine kaydetmek istiyor musunuz?";
+}
+
+bool save_outcome(const std::vector<fs::path>& files, FileGuard::SaveOutcome outcome,
+                  const FileGuard::OverwriteChanged& overwrite, const std::string& reason, Notice* failure) {
   switch (outcome) {
     case FileGuard::SaveOutcome::Saved:
       return true;
     case FileGuard::SaveOutcome::Failed:
     case FileGuard::SaveOutcome::Busy:
-      return fail(failure, name + " dosyası kaydedilemedi! : " + reason);
+      return fail(failure, files.front().filename().string() + " dosyası kaydedilemedi! : " + reason);
     case FileGuard::SaveOutcome::Cancelled:
       // Declined by the user; nobody to ask is a refusal that needs saying.
-      if (!overwrite) fail(failure, name + " dosyası, açıldıktan sonra başka bir programca değiştirildi; kaydedilmedi.");
+      if (!overwrite) fail(failure, files_changed_elsewhere(files) + "; kaydedilmedi.");
       return false;
   }
   return false;
@@ -205,7 +221,7 @@ bool guarded_save(const fs::path& file, FileGuard* guard, const FileGuard::Overw
   std::string busy;
   const FileGuard::SaveOutcome outcome =
       guard ? guard->save(overwrite, write, &busy) : (write() ? FileGuard::SaveOutcome::Saved : FileGuard::SaveOutcome::Failed);
-  return save_outcome(file, outcome, overwrite, outcome == FileGuard::SaveOutcome::Busy ? busy : save_failure_reason(st),
+  return save_outcome({file}, outcome, overwrite, outcome == FileGuard::SaveOutcome::Busy ? busy : save_failure_reason(st),
                       failure);
 }
 

@@ -348,25 +348,26 @@ struct SavedFile {
   bool staged() const { return !object || write.needed(); }
 };
 
-// Runs `save` under the save locks of the guards of `files` from `k` on, each
-// checking its file first (FileGuard::save). When one refuses, or the save
-// fails, *at names its file and *reason says why (the save sets them itself).
-FileGuard::SaveOutcome save_guarded(std::vector<SavedFile>& files, std::size_t k,
-                                    const FileGuard::OverwriteChanged& overwrite, const std::function<bool()>& save,
-                                    std::string* reason, const SavedFile** at) {
-  while (k < files.size() && !files[k].guard) ++k;
-  if (k == files.size()) return save() ? FileGuard::SaveOutcome::Saved : FileGuard::SaveOutcome::Failed;
-  FileGuard::SaveOutcome inner = FileGuard::SaveOutcome::Saved;
+// Runs `save` under the save locks of the guards of `files`, every file
+// checked first and one question asked about all the changed ones
+// (FileGuard::save_together). When the locks or the question stop it, *refused
+// names the files (the first one's SavedFile in *at) and *reason says why; a
+// failed save sets *at and *reason itself.
+FileGuard::SaveOutcome save_guarded(std::vector<SavedFile>& files, const FileGuard::OverwriteChanged& overwrite,
+                                    const std::function<bool()>& save, std::string* reason, const SavedFile** at,
+                                    std::vector<fs::path>* refused) {
+  std::vector<FileGuard*> guards;
+  for (const SavedFile& f : files) guards.push_back(f.guard);
   std::string busy;
-  const FileGuard::SaveOutcome outcome = files[k].guard->save(
-      overwrite,
-      [&] {
-        inner = save_guarded(files, k + 1, overwrite, save, reason, at);
-        return inner == FileGuard::SaveOutcome::Saved;
-      },
-      &busy);
-  if (outcome == FileGuard::SaveOutcome::Saved || inner != FileGuard::SaveOutcome::Saved) return inner;
-  *at = &files[k];
+  std::vector<const FileGuard*> stopped;
+  const FileGuard::SaveOutcome outcome = FileGuard::save_together(guards, overwrite, save, &busy, &stopped);
+  if (outcome == FileGuard::SaveOutcome::Saved || outcome == FileGuard::SaveOutcome::Failed) return outcome;
+  for (const FileGuard* g : stopped) {
+    const auto f = std::find_if(files.begin(), files.end(), [&](const SavedFile& s) { return s.guard == g; });
+    if (f == files.end()) continue;
+    if (refused->empty()) *at = &*f;
+    refused->push_back(f->path);
+  }
   if (outcome == FileGuard::SaveOutcome::Busy) *reason = busy;
   return outcome;
 }
@@ -540,12 +541,14 @@ bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::Ov
       if (f.object) f.object->close_table();
     return saved;
   };
+  std::vector<fs::path> refused;
   const FileGuard::SaveOutcome outcome =
-      any_formula ? save_guarded(files, 0, overwrite, save_files, &reason, &at) : FileGuard::SaveOutcome::Saved;
+      any_formula ? save_guarded(files, overwrite, save_files, &reason, &at, &refused) : FileGuard::SaveOutcome::Saved;
   if (reopen) set_file->open->open(set_file->path, *reopen);
   if (outcome != FileGuard::SaveOutcome::Saved) {
+    if (refused.empty() && at) refused.push_back(at->path);
     // A failure of no one file (the data folder's, the record's) is the set's.
-    if (at) save_outcome(at->path, outcome, overwrite, reason, failure);
+    if (at) save_outcome(refused, outcome, overwrite, reason, failure);
     else if (failure) *failure = error_notice("Set kaydedilemedi! : " + reason);
     if (failure && !failure->empty() && !set_written) {
       failure->text += "\r\n\r\n" + (state.pending ? half_done_text(state) : std::string(kNoneChanged));
@@ -574,9 +577,10 @@ bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged&
 }
 
 bool settle_data_folder(const fs::path& folder, std::string* error, std::vector<SettledSet>* settled,
-                        std::vector<WaitingSave>* waiting, const fs::path& opened, const OverwriteCopy& overwrite_copy) {
-  const bool ok =
-      recover_folder(folder, error, settled, waiting, Settling{true, opened, overwrite_copy, written_into_data_folder});
+                        std::vector<WaitingSave>* waiting, const fs::path& opened, const OverwriteCopy& overwrite_copy,
+                        bool retried) {
+  const bool ok = recover_folder(folder, error, settled, waiting,
+                                 Settling{true, opened, overwrite_copy, written_into_data_folder, retried});
   remove_stale_lock_files(folder);
   return ok;
 }

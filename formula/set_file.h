@@ -138,13 +138,14 @@ bool save_set_file(const SetDocument& set, const SetFileSave& file, const FileGu
 // in place all or none, also when the program dies half-way, wherever the set
 // file lies (the data folder's record holds the change; a set file of another
 // folder is written last, from its copy there). Each formula file it writes
-// is saved under its guard, and held open alone while it is replaced: its
-// table is taken only once every save lock is held and every check made (a
+// is saved under its guard, and held open alone while it is replaced: the
+// save locks are taken in one order (FileGuard::save_together), its table
+// only once every save lock is held and every check made (a
 // table that cannot be opened then fails the save, "<name> dosyası
 // kaydedilemedi! : ...", nothing written), and let go before the locks, so that
-// another program finding it in use waits for the save. A file another
-// program has changed since it was read is overwritten only when `overwrite`
-// says so. On success (with *failure a warning when the set file's disk did not
+// another program finding it in use waits for the save. Files another
+// program has changed since they were read are overwritten only when
+// `overwrite`, asked once about them all, says so. On success (with *failure a warning when the set file's disk did not
 // confirm the write) the objects' LFDEG, their changed flags and the set's
 // LSETDEG are cleared and the objects hold the saved solution
 // the files now hold. False otherwise, with the box in *failure (none when the
@@ -169,10 +170,12 @@ bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged&
 // user opens (a copy of a waiting set file gets its new bytes too when
 // `overwrite_copy` says so, and the file itself, changed since, is kept with
 // the waiting version beside it). False with *error when a file of the data
-// folder could not be put in place or the folder not synced.
+// folder could not be put in place or the folder not synced; `retried`: the
+// caller's words say that the program tries that again itself (Settling).
 bool settle_data_folder(const std::filesystem::path& folder, std::string* error,
                         std::vector<SettledSet>* settled = nullptr, std::vector<WaitingSave>* waiting = nullptr,
-                        const std::filesystem::path& opened = {}, const OverwriteCopy& overwrite_copy = {});
+                        const std::filesystem::path& opened = {}, const OverwriteCopy& overwrite_copy = {},
+                        bool retried = false);
 
 // Restores the working folder to PROGFOLDER (after file dialogs).
 void QENDEFAULTS();

@@ -664,6 +664,8 @@ bool MultiMix::FILESAVEAS() {
   }
   // A file a failed save of this set left is settled before it is asked about.
   if (!file_.settle_own_save(mbset())) return false;
+  // A file another program holds is refused before anything is asked about it.
+  if (FileGuard held_there; !file_.new_file_save(target, &held_there)) return false;
   std::error_code ec;
   if (fs::exists(target, ec) && !asked(GETFILENAME2(target) + " Dosyası mevcut!\n\nÜzerine yazılsın mı?", MsgIcon::Stop))
     return false;

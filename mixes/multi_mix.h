@@ -97,9 +97,9 @@ struct MultiMixHooks {
   std::function<bool(const fs::path&, std::string* why)> open_pdf;
   std::function<std::string()> choose_open;             // open dialog; "" when cancelled
   std::function<std::string(const std::string& current)> choose_save_as;
-  // Asked before the set file or a formula of the set is saved over a file that
-  // another program has changed since it was read: true overwrites it. None:
-  // that save is refused with a box.
+  // Asked once before a save of the set file and its formulas when another
+  // program has changed some of them since they were read, naming them all:
+  // true overwrites them. None: that save is refused with a box.
   FileGuard::OverwriteChanged overwrite_changed;
   // The boxes of the set's commands (failures, refusals, notes) and their
   // questions.

@@ -350,7 +350,7 @@ void SetFileState::note_unsettled(const CommitState& left) {
     for (const fs::path& f : *files) own_unsettled_.emplace_back(f, identity_of(f));
 }
 
-bool SetFileState::changed_on_disk() const { return on_file() && !(identity_of(path_) == MBGUARD.remembered()); }
+bool SetFileState::changed_on_disk() const { return on_file() && MBGUARD.changed_on_disk(); }
 
 fm::SetFileSave SetFileState::own_file_save() {
   // A table that cannot be opened (its file gone meanwhile) leaves the file

@@ -74,11 +74,14 @@ class FileHolds {
 public:
   // False with *error (and *err, its errno) when another program has the file
   // in a way that excludes it or is saving it, or its lock file cannot be made.
-  bool take(const fs::path& file, FileGuard::Use use, std::string* error, int* err = nullptr) {
+  // `retried`: the words of another program's hold say that the program tries
+  // again itself.
+  bool take(const fs::path& file, FileGuard::Use use, std::string* error, int* err = nullptr, bool retried = false) {
     SaveHold hold;
     std::string why;
-    if (!hold.take(file, use, &why, err)) {
-      if (error) *error = why;
+    HeldElsewhere held = HeldElsewhere::No;
+    if (!hold.take(file, use, &why, err, &held)) {
+      if (error) *error = held != HeldElsewhere::No ? held_elsewhere_text(file, held, retried) : why;
       return false;
     }
     holds_.push_back(std::move(hold));
@@ -149,7 +152,8 @@ Outbox deliver(const CheckedFolder& here, const Delivery& d, const Settling& how
     return box;
   };
   int err = 0;
-  if (!holds.take(dir.path() / name, FileGuard::Use::Alone, &why, &err))
+  // A waiting file is tried again by the program itself.
+  if (!holds.take(dir.path() / name, FileGuard::Use::Alone, &why, &err, true))
     return failed(err == EROFS ? WaitReason::ReadOnly : WaitReason::Failed, why);
   const DeliveryOutcome out = write_outbox(dir, name, d);
   switch (out.what) {
@@ -241,8 +245,12 @@ private:
   // set's save of this program holds them already) for as long as they are
   // checked and put; another program's open or save of them waits or is refused.
   bool hold_targets(std::string* error) {
-    for (const IntentEntry* e : entries_)
-      if (!target_locks_.take(here_.path() / e->target, FileGuard::Use::Shared, error)) return false;
+    // In the order every save takes them.
+    std::vector<fs::path> targets;
+    for (const IntentEntry* e : entries_) targets.push_back(here_.path() / e->target);
+    std::sort(targets.begin(), targets.end(), FileGuard::locks_before);
+    for (const fs::path& target : targets)
+      if (!target_locks_.take(target, FileGuard::Use::Shared, error, nullptr, how_.retried)) return false;
     return true;
   }
 

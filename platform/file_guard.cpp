@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <string_view>
 #include <chrono>
+#include <deque>
+#include <string_view>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,7 @@ namespace file_guard_testing {
 int save_wait_ms = 5000;
 std::function<int(const fs::path& lock)> lock_file_fault;
 std::function<void(const fs::path& lock)> removing_lock_file;
+std::function<void(const fs::path& file)> took_save_lock;
 } // namespace file_guard_testing
 
 namespace {
@@ -119,6 +121,16 @@ FileIdentity identity_of(const fs::path& file) {
 
 fs::path FileGuard::lock_file_of(const fs::path& file) {
   return file.parent_path() / (".~" + file.filename().string() + ".lock");
+}
+
+bool FileGuard::locks_before(const fs::path& a, const fs::path& b) {
+  // The same file however its folder is named, in this program and another.
+  const auto key = [](const fs::path& file) {
+    std::error_code ec;
+    fs::path lock = fs::weakly_canonical(lock_file_of(file), ec);
+    return ec ? fs::absolute(lock_file_of(file), ec).lexically_normal() : lock;
+  };
+  return key(a) < key(b);
 }
 
 FileGuard::~FileGuard() { release(); }
@@ -281,38 +293,25 @@ void drop_save_lock(LockOpen* open) {
   if (--open->save_takers == 0) set_lock(open->fd, F_UNLCK, kSaveByte, false);
 }
 
-constexpr std::string_view kTryAgainLater = "; biraz sonra tekrar deneyiniz.";
-
-std::string saving_elsewhere(const fs::path& file) {
-  return file.filename().string() + " dosyasını başka bir program kaydediyor" + std::string(kTryAgainLater);
-}
-
-// `advice`: what the user can do, where the program cannot say more.
-std::string open_elsewhere(const fs::path& file, bool advice = false) {
-  const std::string name = file.filename().string();
-  return advice ? name + " dosyası başka bir programda açık; o programda kapatıp yeniden deneyiniz."
-                : name + " dosyası başka bir programda açık.";
-}
-
-enum class Take { Taken, Held, Saving, Failed };
-
 // One try at the lock file of `file` (made when missing) and its open lock,
-// exclusive when `alone`, into *fd. Held: another program has the file in a
-// way this excludes; Saving: it holds the save lock too (a save, a settling
-// that puts the file, or a look of a moment at whether the file is still held).
-// Failed: *err is the errno (0: the lock file kept being removed under us).
-Take try_lock_file(const fs::path& file, bool alone, int* fd, int* err) {
+// exclusive when `alone`, into *fd: true when taken. Else *held says how
+// another program holds the file: Open, it has the file in a way this
+// excludes; Saving, it holds the save lock too (a save, a settling that puts
+// the file, or a look of a moment at whether the file is still held); No, a
+// failure, *err its errno (0: the lock file kept being removed under us).
+bool try_lock_file(const fs::path& file, bool alone, int* fd, int* err, HeldElsewhere* held) {
   const fs::path lock = FileGuard::lock_file_of(file);
   *err = 0;
+  *held = HeldElsewhere::No;
   // A lock file removed by its last holder between our open and our lock is
   // no longer the one the others lock: open it again.
   for (int tries = 0; tries < 20; ++tries) {
     if (const int e = file_guard_testing::lock_file_fault ? file_guard_testing::lock_file_fault(lock) : 0)
-      return *err = e, Take::Failed;
+      return *err = e, false;
     // What is no regular file (a folder, a link, a FIFO, a device) is no lock
     // file: it is neither followed nor opened, and only the user can clear it.
     if (struct stat there {}; ::lstat(lock.c_str(), &there) == 0 && !S_ISREG(there.st_mode))
-      return *err = S_ISDIR(there.st_mode) ? EISDIR : S_ISLNK(there.st_mode) ? ELOOP : EEXIST, Take::Failed;
+      return *err = S_ISDIR(there.st_mode) ? EISDIR : S_ISLNK(there.st_mode) ? ELOOP : EEXIST, false;
     int at = ::open(lock.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (at < 0 && errno == ENOENT) {
       at = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -324,23 +323,24 @@ Take try_lock_file(const fs::path& file, bool alone, int* fd, int* err) {
       if (at >= 0 && ::stat(file.c_str(), &data) == 0)
         ::fchmod(at, S_ISREG(data.st_mode) ? (data.st_mode & 0666) | 0600 : 0600);
     }
-    if (at < 0) return *err = errno, Take::Failed;
+    if (at < 0) return *err = errno, false;
     if (!set_lock(at, alone ? F_WRLCK : F_RDLCK, kOpenByte, false)) {
       const int e = errno;
       const bool refused = e == EAGAIN || e == EACCES;
       const bool saving = refused && locked_elsewhere(at, kSaveByte);
       ::close(at);
-      if (refused) return saving ? Take::Saving : Take::Held;
-      return *err = e, Take::Failed;
+      if (refused) *held = saving ? HeldElsewhere::Saving : HeldElsewhere::Open;
+      else *err = e;
+      return false;
     }
     struct stat held {}, now {};
     if (::fstat(at, &held) == 0 && S_ISREG(held.st_mode) && ::lstat(lock.c_str(), &now) == 0 && same_file(held, now)) {
       *fd = at;
-      return Take::Taken;
+      return true;
     }
     ::close(at);
   }
-  return Take::Failed;
+  return false;
 }
 
 // The lock file of `file` and its open lock, as try_lock_file takes them.
@@ -350,23 +350,21 @@ Take try_lock_file(const fs::path& file, bool alone, int* fd, int* err) {
 // alone is tried again for a moment before the file is taken to be open
 // there. Every taker of a lock file comes here, so none refuses at once
 // what ends a moment later.
-Take take_lock_file(const fs::path& file, bool alone, int* fd, int* err) {
-  Take take = Take::Failed;
+bool take_lock_file(const fs::path& file, bool alone, int* fd, int* err, HeldElsewhere* held) {
+  bool taken = false;
   wait_for_other_program([&]() -> std::optional<HeldElsewhere> {
-    take = try_lock_file(file, alone, fd, err);
-    if (take == Take::Saving) return HeldElsewhere::Saving;
-    if (take == Take::Held) return HeldElsewhere::Open;
+    taken = try_lock_file(file, alone, fd, err, held);
+    if (!taken && *held != HeldElsewhere::No) return *held;
     return std::nullopt;
   });
-  return take;
+  return taken;
 }
 
 // The user knows the data file, not the lock file beside it; that one is
 // named only when what stands at its name is for the user to clear.
-std::string refusal(const fs::path& file, Take take, int err) {
+std::string refusal(const fs::path& file, HeldElsewhere held, int err) {
   const std::string name = file.filename().string();
-  if (take == Take::Saving) return saving_elsewhere(file);
-  if (take == Take::Held) return open_elsewhere(file);
+  if (held != HeldElsewhere::No) return held_elsewhere_text(file, held);
   if (const std::string taken = lock_name_taken(file); !taken.empty())
     return name + " dosyası kilitlenemedi: " + taken + ".";
   return name + " dosyası kilitlenemedi" + (err ? ": " + os_error_text(err) : ".");
@@ -426,12 +424,12 @@ private:
 bool FileGuard::attach(const fs::path& file, Use use, std::string* error, int* os_error, HeldElsewhere* held) {
   release();
   int fd = -1, err = 0;
-  const Take take = take_lock_file(file, use == Use::Alone, &fd, &err);
+  HeldElsewhere how = HeldElsewhere::No;
+  const bool taken = take_lock_file(file, use == Use::Alone, &fd, &err, &how);
   if (os_error) *os_error = err;
-  if (held)
-    *held = take == Take::Saving ? HeldElsewhere::Saving : take == Take::Held ? HeldElsewhere::Open : HeldElsewhere::No;
-  if (take != Take::Taken) {
-    *error = refusal(file, take, err);
+  if (held) *held = how;
+  if (!taken) {
+    *error = refusal(file, how, err);
     return false;
   }
   open_ = registered(fd);
@@ -445,9 +443,9 @@ bool FileGuard::holds_lock_file() const { return holds_at(open_->fd, lock_file_o
 
 bool FileGuard::lock_again(std::string* error) {
   int fd = -1, err = 0;
-  const Take take = take_lock_file(file_, use_ == Use::Alone, &fd, &err);
-  if (take != Take::Taken) {
-    *error = refusal(file_, take, err);
+  HeldElsewhere held = HeldElsewhere::No;
+  if (!take_lock_file(file_, use_ == Use::Alone, &fd, &err, &held)) {
+    *error = refusal(file_, held, err);
     return false;
   }
   // The one held is no longer at the path: it is closed (once no hold leans
@@ -469,6 +467,8 @@ void FileGuard::know(const fs::path& file, const FileIdentity& as) {
 }
 
 void FileGuard::remember() { read_ = identity_of(file_); }
+
+bool FileGuard::changed_on_disk() const { return knows_file() && !(identity_of(file_) == read_); }
 
 bool wait_for_other_saves(const std::function<bool()>& over) {
   const SaveWaits alone;  // a wait outside any save has an allowance of its own
@@ -514,10 +514,13 @@ HeldElsewhere held_elsewhere(const fs::path& file) {
   return held;
 }
 
-std::string held_elsewhere_text(const fs::path& file, HeldElsewhere held) {
+std::string held_elsewhere_text(const fs::path& file, HeldElsewhere held, bool retried) {
+  const std::string name = file.filename().string();
   switch (held) {
-    case HeldElsewhere::Saving: return saving_elsewhere(file);
-    case HeldElsewhere::Open: return open_elsewhere(file, true);
+    case HeldElsewhere::Saving:
+      return name + " dosyasını başka bir program kaydediyor" + (retried ? "." : "; biraz sonra tekrar deneyiniz.");
+    case HeldElsewhere::Open:
+      return name + " dosyası başka bir programda açık" + (retried ? "." : "; o programda kapatıp yeniden deneyiniz.");
     case HeldElsewhere::No: break;
   }
   return {};
@@ -548,12 +551,6 @@ void set_save_wait_tick(std::function<void()> tick) {
 std::function<void(bool waiting)> save_wait_notice() {
   const std::lock_guard lock(notice_mutex);
   return wait_notice();
-}
-
-std::string without_retry_advice(std::string reason) {
-  for (std::size_t at; (at = reason.find(kTryAgainLater)) != std::string::npos;)
-    reason.replace(at, kTryAgainLater.size(), ".");
-  return reason;
 }
 
 std::string what_takes_lock_name(const fs::path& file) {
@@ -590,28 +587,55 @@ void remove_stale_lock_files(const fs::path& folder) {
 
 FileGuard::SaveOutcome FileGuard::save(const OverwriteChanged& overwrite, const std::function<bool()>& save,
                                        std::string* error) {
-  // The saves nested in `save` (the other files of a set) wait within this one's allowance.
+  return save_together({this}, overwrite, save, error);
+}
+
+FileGuard::SaveOutcome FileGuard::save_together(const std::vector<FileGuard*>& guards, const OverwriteChanged& overwrite,
+                                                const std::function<bool()>& save, std::string* error,
+                                                std::vector<const FileGuard*>* refused) {
+  // The waits for every lock share one allowance.
   const SaveWaits waits;
-  if (!open_ && !knows_file()) return save() ? SaveOutcome::Saved : SaveOutcome::Failed;
-  std::optional<SaveLockTaken> taken;
-  if (open_) {
+  std::vector<FileGuard*> checked;
+  for (FileGuard* g : guards)
+    if (g && g->knows_file()) checked.push_back(g);
+  std::vector<FileGuard*> order = checked;
+  std::stable_sort(order.begin(), order.end(),
+                   [](const FileGuard* a, const FileGuard* b) { return locks_before(a->file_, b->file_); });
+  const auto busy = [&](const FileGuard* g) {
+    if (refused) *refused = {g};
+    return SaveOutcome::Busy;
+  };
+  std::deque<SaveLockTaken> taken;
+  for (FileGuard* g : order) {
+    if (!g->open_) continue;
     // The lock held is on a file no longer there (the disk was mounted again):
     // the one there now is locked instead, or nothing is saved.
-    if (!holds_lock_file() && !lock_again(error)) return SaveOutcome::Busy;
+    if (!g->holds_lock_file() && !g->lock_again(error)) return busy(g);
     // A hold of this process that leans on this guard has the save lock taken
     // already, and keeps it when this save ends.
-    LockOpen* const open = open_;
+    LockOpen* const open = g->open_;
     if (!take_save_lock(open)) {
-      *error = saving_elsewhere(file_);
-      return SaveOutcome::Busy;
+      *error = held_elsewhere_text(g->file_, HeldElsewhere::Saving);
+      return busy(g);
     }
-    taken.emplace(open, file_);
+    taken.emplace_back(open, g->file_);
+    if (file_guard_testing::took_save_lock) file_guard_testing::took_save_lock(g->file_);
   }
-  // Without its lock too, the file is still the one last read or written, or
+  // Without its lock too, a file is still the one last read or written, or
   // the user says to overwrite it.
-  if (!(identity_of(file_) == read_) && !(overwrite && overwrite(file_))) return SaveOutcome::Cancelled;
+  std::vector<const FileGuard*> changed;
+  std::vector<fs::path> files;
+  for (const FileGuard* g : checked)
+    if (g->changed_on_disk()) {
+      changed.push_back(g);
+      files.push_back(g->file_);
+    }
+  if (!changed.empty() && !(overwrite && overwrite(files))) {
+    if (refused) *refused = std::move(changed);
+    return SaveOutcome::Cancelled;
+  }
   if (!save()) return SaveOutcome::Failed;
-  remember();
+  for (FileGuard* g : checked) g->remember();
   return SaveOutcome::Saved;
 }
 
@@ -627,27 +651,32 @@ SaveHold& SaveHold::operator=(SaveHold&& other) noexcept {
   return *this;
 }
 
-bool SaveHold::take(const fs::path& file, FileGuard::Use use, std::string* error, int* os_error) {
+bool SaveHold::take(const fs::path& file, FileGuard::Use use, std::string* error, int* os_error,
+                    HeldElsewhere* held) {
   release();
   if (os_error) *os_error = 0;
+  if (held) *held = HeldElsewhere::No;
   LockOpen* open = lean_on_own(file);
   if (!open) {
     int fd = -1, err = 0;
-    const Take take = take_lock_file(file, use == FileGuard::Use::Alone, &fd, &err);
-    if (take != Take::Taken) {
+    HeldElsewhere how = HeldElsewhere::No;
+    if (!take_lock_file(file, use == FileGuard::Use::Alone, &fd, &err, &how)) {
       if (os_error) *os_error = err;
-      *error = refusal(file, take, err);
+      if (held) *held = how;
+      *error = refusal(file, how, err);
       return false;
     }
     open = registered(fd);
   }
   if (!take_save_lock(open)) {
     let_go(open, file);
-    *error = saving_elsewhere(file);
+    if (held) *held = HeldElsewhere::Saving;
+    *error = held_elsewhere_text(file, HeldElsewhere::Saving);
     return false;
   }
   open_ = open;
   file_ = file;
+  if (file_guard_testing::took_save_lock) file_guard_testing::took_save_lock(file);
   return true;
 }
 

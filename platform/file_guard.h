@@ -34,6 +34,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace zeva {
 
@@ -75,8 +76,9 @@ public:
                 // end in time, or the lock file that stands there now is held by
                 // another program or cannot be locked (*error says so)
   };
-  // Asked when the file on disk is no longer the one read: true overwrites it.
-  using OverwriteChanged = std::function<bool(const std::filesystem::path& file)>;
+  // Asked once for a save, when files on disk are no longer the ones read:
+  // every such file, named together; true overwrites them all.
+  using OverwriteChanged = std::function<bool(const std::vector<std::filesystem::path>& files)>;
 
   FileGuard() = default;
   ~FileGuard();
@@ -114,6 +116,9 @@ public:
   void remember();
   void remember(const FileIdentity& read) { read_ = read; }
   const FileIdentity& remembered() const { return read_; }
+  // Whether the file on disk is no longer the one remembered (its bytes
+  // changed, or it was removed or made); false for a guard that knows no file.
+  bool changed_on_disk() const;
   // A file whose lock could not be had (a read-only disk, what is no file at
   // its lock file's name): the guard holds no lock, but its saves are checked
   // against `as` all the same, the file as last read or written.
@@ -127,9 +132,22 @@ public:
   // that knows its file without its lock checks it and asks the same; one
   // that knows none just saves.
   SaveOutcome save(const OverwriteChanged& overwrite, const std::function<bool()>& save, std::string* error);
+  // One save of several files, each under its guard (null ones skipped): every
+  // lock taken first, in the order of the lock files' paths (locks_before),
+  // then every file compared, then `overwrite` asked once about all the
+  // changed ones, then `save` run and every file remembered. *refused, when
+  // given, names what stopped it: the guard whose locks could not be had
+  // (Busy), or every changed file not to be overwritten (Cancelled).
+  static SaveOutcome save_together(const std::vector<FileGuard*>& guards, const OverwriteChanged& overwrite,
+                                   const std::function<bool()>& save, std::string* error,
+                                   std::vector<const FileGuard*>* refused = nullptr);
 
   // The lock file of a data file.
   static std::filesystem::path lock_file_of(const std::filesystem::path& file);
+  // The one order in which a program takes the locks of several files (a
+  // save's, a settling's): by their lock files' paths. Two saves that share
+  // files then never each hold a lock the other waits for.
+  static bool locks_before(const std::filesystem::path& a, const std::filesystem::path& b);
 
 private:
   // Whether the lock file at the path is the one held.
@@ -164,8 +182,11 @@ public:
   // False with the reason in *error, worded as attach words it, when another
   // program has `file` (which need not exist) open in a way `use` excludes or
   // its save does not end in time, or the lock file cannot be made (then its
-  // errno in *os_error, when given; else 0 there). A hold held lets go first.
-  bool take(const std::filesystem::path& file, FileGuard::Use use, std::string* error, int* os_error = nullptr);
+  // errno in *os_error, when given; else 0 there). *held, when given, says how
+  // another program holds the file when that refused it (No for any other
+  // failure). A hold held lets go first.
+  bool take(const std::filesystem::path& file, FileGuard::Use use, std::string* error, int* os_error = nullptr,
+            HeldElsewhere* held = nullptr);
   // Lets go of what was taken; the last holder of the file removes the lock file.
   void release();
 
@@ -216,11 +237,13 @@ void wait_for_other_program(const std::function<std::optional<HeldElsewhere>()>&
 // read leaves nothing behind, also on a read-only disk), and a save of this
 // program is no other program's.
 HeldElsewhere held_elsewhere(const std::filesystem::path& file);
-// The words of a file another program holds so: "<file> dosyasını başka bir
-// program kaydediyor; biraz sonra tekrar deneyiniz." and "<file> dosyası
-// başka bir programda açık; o programda kapatıp yeniden deneyiniz." (empty
-// for No).
-std::string held_elsewhere_text(const std::filesystem::path& file, HeldElsewhere held);
+// The words of a file another program holds so, for every refusal and box,
+// with the advice that fits: "<file> dosyasını başka bir program kaydediyor;
+// biraz sonra tekrar deneyiniz." and "<file> dosyası başka bir programda açık;
+// o programda kapatıp yeniden deneyiniz."; where the program tries again
+// itself (`retried`: the sentence says so), without advice ("<file> dosyasını
+// başka bir program kaydediyor."). Empty for No.
+std::string held_elsewhere_text(const std::filesystem::path& file, HeldElsewhere held, bool retried = false);
 
 // Told true when a save starts to wait for another program's save and false
 // when that wait ends, on the thread that waits: the windows show meanwhile
@@ -232,10 +255,6 @@ std::function<void(bool waiting)> save_wait_notice();
 // (between the notices true and false), so that the windows are painted
 // meanwhile. Unset: nothing is told.
 void set_save_wait_tick(std::function<void()> tick);
-
-// A refusal's words (another program's save, above) without the advice to
-// try again later: for a box that says the program tries again itself.
-std::string without_retry_advice(std::string reason);
 
 // When something that is no regular file (a folder, a link, a FIFO, a device,
 // a socket) stands at the name of `file`'s lock file, so that no program can
@@ -265,6 +284,9 @@ extern std::function<int(const std::filesystem::path& lock)> lock_file_fault;
 // When set, told of a lock file about to be removed by its last holder, which
 // holds both its locks (and the mark of the look) meanwhile.
 extern std::function<void(const std::filesystem::path& lock)> removing_lock_file;
+// When set, told of a data file whose save lock this program has just taken
+// (a save's, a hold's).
+extern std::function<void(const std::filesystem::path& file)> took_save_lock;
 } // namespace file_guard_testing
 
 } // namespace zeva

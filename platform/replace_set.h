@@ -280,6 +280,10 @@ struct Settling {
   // (a folder of the programs' files alone). Those of the records and of the
   // files they name go in any case.
   std::function<bool(const std::string& file)> own_file{};
+  // The caller's words say that what could not be settled is tried again by
+  // the program itself: a file another program holds is named without the
+  // advice to try again.
+  bool retried = false;
 };
 
 // A table with its index and memo files (.DBF, .CDX, .FPT in any letter case):

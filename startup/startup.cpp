@@ -170,9 +170,9 @@ bool settle_farm_folders(const std::string& farm_code, const fs::path& farm_fold
   // that cannot be finished blocks nothing else: it is said, and tried again.
   const fs::path data_folder = farm_folder / "Data";
   std::string unsettled;
-  if (!formula::settle_data_folder(data_folder, &unsettled, &saves, waiting))
+  if (!formula::settle_data_folder(data_folder, &unsettled, &saves, waiting, {}, {}, true))
     unsettled = "Veri klasöründe yarıda kalmış bir set kaydı şimdilik sonuçlandırılamadı; programın ya da bir setin "
-                "bir sonraki açılışında yeniden denenecek.\r\n" + without_retry_advice(unsettled);
+                "bir sonraki açılışında yeniden denenecek.\r\n" + unsettled;
   const bool ok = recover_folder(farm_folder, error, &tables, nullptr, tables_only);
   if (settled) {
     *settled = settled_sets_text(farm_folder, tables);

@@ -90,8 +90,8 @@ MultiMixCommands::MultiMixCommands(SSHELLWINDOW* shell) : QObject(shell), shell_
     YIELD();
   };
   h.show_report = [this] { shell_->REPORTPAD(); };
-  h.overwrite_changed = [this](const std::filesystem::path& p) {
-    return asked_yes_default_no(shell_, "Uyarı...", formula::changed_on_disk_question(p), MsgIcon::Stop);
+  h.overwrite_changed = [this](const std::vector<std::filesystem::path>& files) {
+    return asked_yes_default_no(shell_, "Uyarı...", formula::changed_on_disk_question(files), MsgIcon::Stop);
   };
   // The formula combobox of the formula windows chooses through the set.
   editors::state().formula_entry = [] { return int(mixes::multi_mix().NFCBITEM); };

@@ -51,8 +51,8 @@ SingleMixCommands::SingleMixCommands(SSHELLWINDOW* shell) : QObject(shell), shel
   sm.hooks.show_report = [this] { shell_->REPORTPAD(); };
   sm.hooks.open_ingredients = [this] { YM_GIRIS_SB(); };
   sm.hooks.select_code = [this](const std::filesystem::path& p) { SETFCODETOCB(p); };
-  sm.hooks.overwrite_changed = [this](const std::filesystem::path& p) {
-    return asked_yes_default_no(shell_, "Uyarı...", formula::changed_on_disk_question(p), MsgIcon::Stop);
+  sm.hooks.overwrite_changed = [this](const std::vector<std::filesystem::path>& files) {
+    return asked_yes_default_no(shell_, "Uyarı...", formula::changed_on_disk_question(files), MsgIcon::Stop);
   };
   sm.hooks.tell = notices_in(shell);
   sm.hooks.ask = questions_in(shell);

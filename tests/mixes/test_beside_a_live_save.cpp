@@ -300,8 +300,8 @@ TEST_F(BesideALiveSave, ItsLastStepAndItsHeldLocksAreWaitedForAndTheActionGoesOn
       if (a.set_open_first) open_and_change_first();
       // The formulas the other program saved are overwritten when asked.
       std::vector<fs::path> asked;
-      mm().hooks.overwrite_changed = [&](const fs::path& f) {
-        asked.push_back(f);
+      mm().hooks.overwrite_changed = [&](const std::vector<fs::path>& files) {
+        asked.insert(asked.end(), files.begin(), files.end());
         return true;
       };
       ASSERT_TRUE(other->begin());
@@ -370,7 +370,7 @@ TEST_F(BesideALiveSave, TwoProgramsOpeningAndSavingSetsOfTheSameFormulasMeetNoRe
     restore();
     test::OtherProgram other(test::OtherProgram::Job{
         [&] {
-          mm().hooks.overwrite_changed = [](const fs::path&) { return true; };
+          mm().hooks.overwrite_changed = [](const std::vector<fs::path>&) { return true; };
           int rounds = 0;
           for (const auto until = std::chrono::steady_clock::now() + kRace;
                rounds < 3 || std::chrono::steady_clock::now() < until;)
@@ -379,7 +379,7 @@ TEST_F(BesideALiveSave, TwoProgramsOpeningAndSavingSetsOfTheSameFormulasMeetNoRe
           return true;
         }});
     ASSERT_TRUE(other.there());
-    mm().hooks.overwrite_changed = [](const fs::path&) { return true; };
+    mm().hooks.overwrite_changed = [](const std::vector<fs::path>&) { return true; };
     ASSERT_TRUE(other.begin());
     int rounds = 0;
     std::vector<std::string> seen;

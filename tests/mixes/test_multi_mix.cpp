@@ -355,8 +355,8 @@ TEST_F(MultiMixTest, SetSavesOverAnotherProgramsChangesAskFirst) {
   ASSERT_TRUE(mm().DOOPENFILE_MB(set_file.string()));
   std::vector<fs::path> asked;
   bool overwrite = false;
-  mm().hooks.overwrite_changed = [&](const fs::path& p) {
-    asked.push_back(p);
+  mm().hooks.overwrite_changed = [&](const std::vector<fs::path>& files) {
+    asked.insert(asked.end(), files.begin(), files.end());
     return overwrite;
   };
 

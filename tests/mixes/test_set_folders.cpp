@@ -52,8 +52,8 @@ protected:
     MultiMixTest::SetUp();
     three_formulas_to_choose();
     mm().hooks.caption = [this](const std::string& c) { caption = c; };
-    mm().hooks.overwrite_changed = [this](const fs::path& file) {
-      overwrite_asked.push_back(file);
+    mm().hooks.overwrite_changed = [this](const std::vector<fs::path>& files) {
+      overwrite_asked.insert(overwrite_asked.end(), files.begin(), files.end());
       return false;
     };
     mm().prompts.new_set_name = [this](WindowHandle) {

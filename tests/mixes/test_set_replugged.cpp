@@ -35,8 +35,8 @@ protected:
   void SetUp() override {
     MultiMixTest::SetUp();
     three_formulas_to_choose();
-    mm().hooks.overwrite_changed = [this](const fs::path& file) {
-      asked.push_back(file);
+    mm().hooks.overwrite_changed = [this](const std::vector<fs::path>& files) {
+      asked.insert(asked.end(), files.begin(), files.end());
       return false;
     };
     set_name = "HAFTA";

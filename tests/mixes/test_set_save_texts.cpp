@@ -44,7 +44,7 @@ protected:
   void SetUp() override {
     MultiMixTest::SetUp();
     three_formulas_to_choose();
-    mm().hooks.overwrite_changed = [](const fs::path&) { return false; };
+    mm().hooks.overwrite_changed = [](const std::vector<fs::path>&) { return false; };
     set_name = "IKILI";
     ASSERT_TRUE(mm().FILENEW());
     script->answer(MsgAnswer::Yes);  // the set file
@@ -56,6 +56,7 @@ protected:
     replace_set_testing::step = nullptr;
     io_testing::fault = nullptr;
     file_guard_testing::lock_file_fault = nullptr;
+    file_guard_testing::save_wait_ms = 5000;
     MultiMixTest::TearDown();
   }
 
@@ -375,7 +376,7 @@ TEST_F(SetSaveTexts, WhatStandsAtASetFilesLockNameIsNamedUntilTheUserClearsIt) {
     FileGuard theirs;
     std::string why;
     EXPECT_FALSE(theirs.attach(target, FileGuard::Use::Shared, &why));
-    EXPECT_EQ(why, name + " dosyası başka bir programda açık.");
+    EXPECT_EQ(why, name + " dosyası başka bir programda açık; o programda kapatıp yeniden deneyiniz.");
     ASSERT_TRUE(mm().FILECLOSE());
   }
 }
@@ -399,33 +400,79 @@ TEST_F(SetSaveTexts, ALinkAtAFormulasLockNameRefusesTheSetsSaveAndNamesIt) {
   ASSERT_TRUE(mm().FILECLOSE());
 }
 
-// A Farklı Kaydet over a set file whose save another program is settling (it
-// holds the file's open lock and its save lock): the file is being saved, to
-// be tried again soon, not open in another program.
-TEST_F(SetSaveTexts, AFarkliKaydetOverASetFileBeingSavedElsewhereSaysSo) {
+// A Farklı Kaydet over a set file another program holds is refused before it
+// asks anything (whether to replace the file, whether to save the formulas),
+// saying what the user can do: a file another program's settling saves (it
+// holds the file's open lock and its save lock) is to be tried again soon; one
+// open in another program is to be closed there first.
+TEST_F(SetSaveTexts, AFarkliKaydetOverASetFileAnotherProgramHoldsIsRefusedBeforeItsQuestions) {
   const fs::path target = sets / "KILLSET.QEN";
   fs::copy_file(file, target);
+  struct Case {
+    const char* what;
+    bool saving;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"being saved", true,
+       "KILLSET.QEN dosyası kaydedilemedi! : KILLSET.QEN dosyasını başka bir program kaydediyor; biraz sonra tekrar "
+       "deneyiniz."},
+      {"open", false,
+       "KILLSET.QEN dosyası kaydedilemedi! : KILLSET.QEN dosyası başka bir programda açık; o programda kapatıp "
+       "yeniden deneyiniz."},
+  };
+  file_guard_testing::save_wait_ms = 300;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Made before this program opens the set: a child shares its parent's locks.
+    test::OtherProgram other({target}, FileGuard::Use::Alone, c.saving);
+    ASSERT_TRUE(other.there());
+    open_and_change();
+    const auto before = on_disk();
+    mm().hooks.choose_save_as = [&](const std::string&) { return target.string(); };
+    script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // KILLSET.QEN replaced, the formulas
+    EXPECT_FALSE(mm().FILESAVEAS());
+    ASSERT_EQ(box_texts(), std::vector<std::string>{c.said}) << "nothing asked";
+    EXPECT_EQ(on_disk(), before);
+    EXPECT_EQ(mm().set_file(), file);
+    script->clear();
+    script->answer({MsgAnswer::No, MsgAnswer::No});
+    ASSERT_TRUE(mm().FILECLOSE());
+    EXPECT_TRUE(other.let_go());
+  }
+}
+
+// Another program changed the set file and two of the formulas since they
+// were read: the save asks one question that names them all, in the sentence
+// of a single file's question; Hayır leaves every file as that program left
+// it. With nobody to ask, the refusal names them all.
+TEST_F(SetSaveTexts, OneQuestionNamesEveryFileAnotherProgramChanged) {
   open_and_change();
-  SaveHold settling;  // as another program's settling holds the file it puts
-  std::string why;
-  ASSERT_TRUE(settling.take(target, FileGuard::Use::Alone, &why)) << why;
+  for (const fs::path& f : {file, br(1), br(3)}) put(f, theirs(f));
   const auto before = on_disk();
-  mm().hooks.choose_save_as = [&](const std::string&) { return target.string(); };
-  script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // KILLSET.QEN replaced, the formulas
-  EXPECT_FALSE(mm().FILESAVEAS());
-  EXPECT_EQ(error_box(), "KILLSET.QEN dosyası kaydedilemedi! : KILLSET.QEN dosyasını başka bir program kaydediyor; "
-                         "biraz sonra tekrar deneyiniz.");
+  std::vector<std::string> asked;
+  mm().hooks.overwrite_changed = [&](const std::vector<fs::path>& files) {
+    asked.push_back(formula::changed_on_disk_question(files));
+    return false;
+  };
+  script->answer(MsgAnswer::Yes);  // the formulas
+  EXPECT_FALSE(mm().FILESAVE());
+  EXPECT_EQ(asked, std::vector<std::string>{"IKILI.QEN, BR1.QXD ve BR3.QXD dosyaları, açıldıktan sonra başka bir "
+                                            "programca değiştirildi!\r\n\r\nDeğişikliklerinizi onların üzerine "
+                                            "kaydetmek istiyor musunuz?"});
   EXPECT_EQ(on_disk(), before);
-  EXPECT_EQ(mm().set_file(), file);
-  settling.release();
+  mm().hooks.overwrite_changed = nullptr;
+  script->clear();
+  script->answer(MsgAnswer::Yes);  // the formulas
+  EXPECT_FALSE(mm().FILESAVE());
+  EXPECT_EQ(error_box(), std::string("IKILI.QEN, BR1.QXD ve BR3.QXD dosyaları, açıldıktan sonra başka bir programca "
+                                     "değiştirildi; kaydedilmedi.") + kNoneChanged);
+  EXPECT_EQ(on_disk(), before);
   script->clear();
   script->answer({MsgAnswer::No, MsgAnswer::No});
   ASSERT_TRUE(mm().FILECLOSE());
 }
 
-// A save killed while it wrote the set file's new bytes into the data folder,
-// before its record: the next open of the set says that the set file stands as
-// it was wherever it lies, that the save's changes were not saved, and that the
 // set is to be saved again.
 TEST_F(SetSaveTexts, ASaveCutOffBeforeItsRecordSaysTheSetIsToBeSavedAgain) {
   const std::string was = test::read_file(file);
@@ -527,25 +574,28 @@ TEST_F(SetSaveTexts, AFailureOfTheSetFilesCopyInTheDataFolderNamesTheSetFileWher
 
 // A save past its commit point whose set file the next start cannot write:
 // the start's line says why in a few words, and the reason, put in
-// parentheses, keeps no full stop of its own. Once it can, the set file is
-// written.
+// parentheses, keeps no full stop of its own, nor advice to try again: the
+// line says that the program does. Once it can, the set file is written.
 TEST_F(SetSaveTexts, TheStartsLineSaysWhyTheSetFileCouldNotBeWritten) {
   kill_set_save_at(file, "put BR1.QXD", "12", "16.250");
   const fs::path copy = data_folder() / "IKILI_KAYDEDILEMEYEN.QEN";
   struct Case {
     const char* what;
-    bool full;  // the set's disk full; else the set file open in another program
+    bool full;  // the set's disk full; else the set file held by another program
+    bool saving;  // ... that saves it; else has it open
     std::string why;
   };
   const Case cases[] = {
-      {"a full disk", true, file.string() + ": " + os_error_text(ENOSPC)},
-      {"the set file open in another program", false, "IKILI.QEN dosyası başka bir programda açık"},
+      {"a full disk", true, false, file.string() + ": " + os_error_text(ENOSPC)},
+      {"the set file open in another program", false, false, "IKILI.QEN dosyası başka bir programda açık"},
+      {"the set file saved by another program", false, true, "IKILI.QEN dosyasını başka bir program kaydediyor"},
   };
+  file_guard_testing::save_wait_ms = 300;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::unique_ptr<test::OtherProgram> other;
     if (!c.full) {
-      other = std::make_unique<test::OtherProgram>(std::vector<fs::path>{file}, FileGuard::Use::Alone, false);
+      other = std::make_unique<test::OtherProgram>(std::vector<fs::path>{file}, FileGuard::Use::Alone, c.saving);
       ASSERT_TRUE(other->there());
     }
     std::string why;

@@ -240,8 +240,8 @@ TEST_F(SingleMixTest, SaveOverAnotherProgramsSaveOfTheSameFormulaAsksFirst) {
   ASSERT_TRUE(sm().DOOPENFILE_SB(file.string()));
   std::vector<fs::path> asked;
   bool overwrite = false;
-  sm().hooks.overwrite_changed = [&](const fs::path& p) {
-    asked.push_back(p);
+  sm().hooks.overwrite_changed = [&](const std::vector<fs::path>& files) {
+    asked.insert(asked.end(), files.begin(), files.end());
     return overwrite;
   };
   sb().ingredients[0].cells[formula::YMPRICE] = "     99.000";

@@ -7,11 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/atomic_file.h"
@@ -61,7 +65,7 @@ bool save_lock_taken(const fs::path& file) {
   return taken;
 }
 
-constexpr const char* kOpenElsewhere = "ORNEK.QXD dosyası başka bir programda açık.";
+constexpr const char* kOpenElsewhere = "ORNEK.QXD dosyası başka bir programda açık; o programda kapatıp yeniden deneyiniz.";
 constexpr const char* kSavingElsewhere = "ORNEK.QXD dosyasını başka bir program kaydediyor; biraz sonra tekrar deneyiniz.";
 
 class FileGuardTest : public ::testing::Test {
@@ -74,6 +78,7 @@ protected:
   void TearDown() override {
     file_guard_testing::save_wait_ms = 5000;
     file_guard_testing::lock_file_fault = {};
+    file_guard_testing::took_save_lock = {};
   }
 
   // A save as the programs make it: the whole file replaced.
@@ -97,7 +102,7 @@ TEST_F(FileGuardTest, OpenLocksOfTwoProgramsOnOneFile) {
     ASSERT_TRUE(a.attach(file, c.first, &why)) << why;
     EXPECT_EQ(b.attach(file, c.second, &why), c.both);
     if (!c.both) {
-      EXPECT_EQ(why, "ORNEK.QXD dosyası başka bir programda açık.");
+      EXPECT_EQ(why, "ORNEK.QXD dosyası başka bir programda açık; o programda kapatıp yeniden deneyiniz.");
     }
     // Saves replace the data file; the lock stays on the lock file.
     ASSERT_EQ(a.save({}, replace_with("new"), &why), FileGuard::SaveOutcome::Saved);
@@ -139,8 +144,8 @@ TEST_F(FileGuardTest, SaveOverAFileAnotherProgramChangedAsksFirst) {
 
   std::vector<fs::path> asked;
   bool answer = false;
-  auto ask = [&](const fs::path& p) {
-    asked.push_back(p);
+  auto ask = [&](const std::vector<fs::path>& files) {
+    asked.insert(asked.end(), files.begin(), files.end());
     return answer;
   };
   EXPECT_EQ(mine.save(ask, replace_with("mine"), &why), FileGuard::SaveOutcome::Cancelled);
@@ -198,7 +203,7 @@ TEST_F(FileGuardTest, AChangeIsAChangeOfTheBytes) {
     c.change();
     EXPECT_EQ(identity_of(file) == read, !c.changed);
     bool asked = false;
-    EXPECT_EQ(mine.save([&](const fs::path&) { return asked = true, false; }, replace_with("mine"), &why),
+    EXPECT_EQ(mine.save([&](const std::vector<fs::path>&) { return asked = true, false; }, replace_with("mine"), &why),
               c.changed ? FileGuard::SaveOutcome::Cancelled : FileGuard::SaveOutcome::Saved);
     EXPECT_EQ(asked, c.changed);
     EXPECT_EQ(test::read_file(file) == "mine", !c.changed);
@@ -222,7 +227,7 @@ TEST_F(FileGuardTest, SaveWaitsForAnotherProgramsSaveAndGivesUpInTime) {
   EXPECT_EQ(inner_why, "ORNEK.QXD dosyasını başka bir program kaydediyor; biraz sonra tekrar deneyiniz.");
   EXPECT_EQ(test::read_file(file), "a");
   // Once a's save has ended, b's goes through (after its question).
-  EXPECT_EQ(b.save([](const fs::path&) { return true; }, replace_with("b"), &why), FileGuard::SaveOutcome::Saved);
+  EXPECT_EQ(b.save([](const std::vector<fs::path>&) { return true; }, replace_with("b"), &why), FileGuard::SaveOutcome::Saved);
 }
 
 // A refused open says what the other program does: has the file open, or
@@ -314,7 +319,7 @@ TEST_F(FileGuardTest, AFolderPutBackFromACopyIsSavedWithoutAQuestionAndLeavesNoL
         ASSERT_EQ(fs::exists(lock), with_lock_files);
         if (saves) {
           bool asked = false;
-          EXPECT_EQ(mine.save([&](const fs::path&) { return asked = true; }, replace_with("mine"), &why),
+          EXPECT_EQ(mine.save([&](const std::vector<fs::path>&) { return asked = true; }, replace_with("mine"), &why),
                     FileGuard::SaveOutcome::Saved)
               << why;
           EXPECT_FALSE(asked);
@@ -322,7 +327,7 @@ TEST_F(FileGuardTest, AFolderPutBackFromACopyIsSavedWithoutAQuestionAndLeavesNoL
           // The save locked the lock file there now, which excludes as before.
           FileGuard theirs;
           EXPECT_FALSE(theirs.attach(file, U::Alone, &why));
-          EXPECT_EQ(why, "ORNEK.QXD dosyası başka bir programda açık.");
+          EXPECT_EQ(why, "ORNEK.QXD dosyası başka bir programda açık; o programda kapatıp yeniden deneyiniz.");
           EXPECT_EQ(theirs.attach(file, U::Shared, &why), use == U::Shared);
         }
         mine.release();
@@ -454,8 +459,8 @@ TEST_F(FileGuardTest, AGuardWhoseLockFileWasRenumberedYieldsToAProgramThatOpened
   put_back_from_a_copy(dir, true);
   FileGuard theirs;
   ASSERT_TRUE(theirs.attach(file, U::Shared, &why)) << why;
-  EXPECT_EQ(mine.save([](const fs::path&) { return true; }, replace_with("mine"), &why), FileGuard::SaveOutcome::Busy);
-  EXPECT_EQ(why, "ORNEK.QXD dosyası başka bir programda açık.");
+  EXPECT_EQ(mine.save([](const std::vector<fs::path>&) { return true; }, replace_with("mine"), &why), FileGuard::SaveOutcome::Busy);
+  EXPECT_EQ(why, "ORNEK.QXD dosyası başka bir programda açık; o programda kapatıp yeniden deneyiniz.");
   EXPECT_EQ(test::read_file(file), "read");
   // The lock file the other program holds stays until it lets go.
   mine.release();
@@ -480,11 +485,11 @@ TEST_F(FileGuardTest, ASaveThatThrowsLetsGoOfItsSaveLock) {
     if (in_question) {
       ASSERT_TRUE(write_file_atomically(file, "changed"));
     }
-    const auto question = [](const fs::path&) -> bool { throw std::runtime_error("kutu kapandı"); };
+    const auto question = [](const std::vector<fs::path>&) -> bool { throw std::runtime_error("kutu kapandı"); };
     const auto write = []() -> bool { throw std::runtime_error("yazılamadı"); };
     EXPECT_THROW(mine.save(question, write, &why), std::runtime_error);
     EXPECT_FALSE(save_lock_taken(file));
-    EXPECT_EQ(theirs.save([](const fs::path&) { return true; }, replace_with("theirs"), &why),
+    EXPECT_EQ(theirs.save([](const std::vector<fs::path>&) { return true; }, replace_with("theirs"), &why),
               FileGuard::SaveOutcome::Saved)
         << why;
     mine.remember();
@@ -670,7 +675,7 @@ TEST_F(FileGuardTest, AHoldTakenInsideThisProgramsSaveDoesNotWaitForIt) {
     EXPECT_EQ(save_lock_taken(file), outlives_the_save);
     hold.release();
     EXPECT_FALSE(save_lock_taken(file));
-    EXPECT_EQ(other.save([](const fs::path&) { return true; }, replace_with("other"), &why),
+    EXPECT_EQ(other.save([](const std::vector<fs::path>&) { return true; }, replace_with("other"), &why),
               FileGuard::SaveOutcome::Saved)
         << why;
   }
@@ -736,6 +741,101 @@ TEST_F(FileGuardTest, GuardsAndHoldsOfThisProgramKeepTheLocksUntilTheLastLetsGo)
     EXPECT_FALSE(fs::exists(lock));
   }
   EXPECT_TRUE(theirs.attach(file, U::Alone, &why)) << why;
+}
+
+// A save of several files asks once about every file another program changed
+// since it was read, naming them all; No leaves every file as that program
+// left it, Yes writes them all, and the next save asks nothing.
+TEST_F(FileGuardTest, OneQuestionNamesEveryFileAnotherProgramChanged) {
+  const std::vector<fs::path> files = {dir / "BR1.QXD", dir / "BR2.QXD", dir / "BR3.QXD"};
+  std::vector<FileGuard> guards(files.size());
+  std::vector<FileGuard*> listed;
+  std::string why;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    ASSERT_TRUE(write_file_atomically(files[i], "read"));
+    ASSERT_TRUE(guards[i].attach(files[i], FileGuard::Use::Shared, &why)) << why;
+    listed.push_back(&guards[i]);
+  }
+  ASSERT_TRUE(write_file_atomically(files[0], "theirs"));
+  ASSERT_TRUE(write_file_atomically(files[2], "theirs"));
+  const auto write_all = [&] {
+    return std::all_of(files.begin(), files.end(), [](const fs::path& f) { return write_file_atomically(f, "mine"); });
+  };
+  for (const bool overwrite : {false, true}) {
+    SCOPED_TRACE(overwrite ? "Evet" : "Hayır");
+    std::vector<std::vector<fs::path>> asked;
+    std::vector<const FileGuard*> refused;
+    const auto ask = [&](const std::vector<fs::path>& changed) {
+      asked.push_back(changed);
+      return overwrite;
+    };
+    EXPECT_EQ(FileGuard::save_together(listed, ask, write_all, &why, &refused),
+              overwrite ? FileGuard::SaveOutcome::Saved : FileGuard::SaveOutcome::Cancelled);
+    EXPECT_EQ(asked, (std::vector<std::vector<fs::path>>{{files[0], files[2]}}));
+    if (!overwrite) {
+      EXPECT_EQ(refused, (std::vector<const FileGuard*>{&guards[0], &guards[2]}));
+      EXPECT_EQ(test::read_file(files[0]), "theirs");
+      EXPECT_EQ(test::read_file(files[1]), "read");
+      EXPECT_EQ(test::read_file(files[2]), "theirs");
+    }
+  }
+  for (const fs::path& f : files) EXPECT_EQ(test::read_file(f), "mine") << f;
+  bool asked_again = false;
+  EXPECT_EQ(FileGuard::save_together(
+                listed, [&](const std::vector<fs::path>&) { return asked_again = true; }, write_all, &why),
+            FileGuard::SaveOutcome::Saved);
+  EXPECT_FALSE(asked_again);
+}
+
+// Two saves of files they share, each listing them in the other's reverse
+// order, each stopped once it holds its first save lock until the other holds
+// one too (or a moment has gone by): both save, one after the other, for both
+// take the locks in one order. Each in its own order, each would hold a lock
+// the other waits for, and one would be refused after the allowance.
+TEST_F(FileGuardTest, TwoSavesOfSharedFilesListedInOppositeOrdersBothSave) {
+  file_guard_testing::save_wait_ms = 1500;
+  const std::vector<fs::path> files = {dir / "BR1.QXD", dir / "BR2.QXD", dir / "BR3.QXD", dir / "BR4.QXD"};
+  std::vector<FileGuard> first(files.size()), second(files.size());
+  std::vector<FileGuard*> in_order, reversed;
+  std::string why;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    ASSERT_TRUE(write_file_atomically(files[i], "read"));
+    ASSERT_TRUE(first[i].attach(files[i], FileGuard::Use::Shared, &why)) << why;
+    ASSERT_TRUE(second[i].attach(files[i], FileGuard::Use::Shared, &why)) << why;
+    in_order.push_back(&first[i]);
+    reversed.insert(reversed.begin(), &second[i]);
+  }
+  std::mutex m;
+  std::condition_variable changed;
+  int holding = 0;
+  file_guard_testing::took_save_lock = [&](const fs::path&) {
+    thread_local int taken = 0;
+    if (++taken != 1) return;
+    std::unique_lock lock(m);
+    ++holding;
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return holding == 2; });
+  };
+  struct Save {
+    FileGuard::SaveOutcome outcome = FileGuard::SaveOutcome::Failed;
+    std::string why;
+  };
+  const auto save = [&](const std::vector<FileGuard*>& guards, const std::string& text, Save* out) {
+    const auto write_all = [&] {
+      return std::all_of(files.begin(), files.end(), [&](const fs::path& f) { return write_file_atomically(f, text); });
+    };
+    out->outcome =
+        FileGuard::save_together(guards, [](const std::vector<fs::path>&) { return true; }, write_all, &out->why);
+  };
+  Save a, b;
+  std::thread one([&] { save(in_order, "one", &a); });
+  std::thread two([&] { save(reversed, "two", &b); });
+  one.join();
+  two.join();
+  EXPECT_EQ(a.outcome, FileGuard::SaveOutcome::Saved) << a.why;
+  EXPECT_EQ(b.outcome, FileGuard::SaveOutcome::Saved) << b.why;
+  const std::string last = test::read_file(files[0]);
+  for (const fs::path& f : files) EXPECT_EQ(test::read_file(f), last) << "one save, then the other, whole";
 }
 
 } // namespace

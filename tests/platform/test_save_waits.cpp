@@ -4,6 +4,7 @@
 // program is a child process holding the save locks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -38,6 +39,7 @@ protected:
   void TearDown() override {
     set_save_wait_notice(nullptr);
     file_guard_testing::save_wait_ms = 5000;
+    file_guard_testing::took_save_lock = {};
   }
 
   // Takes a hold of each file in turn; how long that took, and how many were taken.
@@ -55,6 +57,23 @@ protected:
       }
     }
     return {std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start), taken};
+  }
+
+  // A change of `staged` (in that order), each made "yeni", killed at the
+  // named step of its putting; whether it was.
+  bool killed_change(const std::vector<fs::path>& staged, const std::string& step) const {
+    bool killed = false;
+    test::run_killed_at_step(
+        [&] {
+          ReplaceSet change;
+          std::string why;
+          if (!change.open(dir, &why)) return;
+          for (const fs::path& f : staged)
+            if (AtomicFileWriter* w = change.stage(f.filename().string(), &why); !w || !w->write("yeni")) return;
+          change.commit(&why);
+        },
+        step, &killed);
+    return killed;
   }
 
   fs::path dir;
@@ -138,18 +157,7 @@ TEST_F(SaveWaitsTest, ALookAtHowAnotherProgramHoldsAFile) {
 // open runs waits for them within one allowance in all and says which file it
 // could not have; the next open finishes the change.
 TEST_F(SaveWaitsTest, AReplaceSetsSettlingWaitsWithinOneAllowance) {
-  bool killed = false;
-  test::run_killed_at_step(
-      [&] {
-        ReplaceSet change;
-        std::string why;
-        if (!change.open(dir, &why)) return;
-        for (const fs::path& f : files)
-          if (AtomicFileWriter* w = change.stage(f.filename().string(), &why); !w || !w->write("yeni")) return;
-        change.commit(&why);
-      },
-      "put BR1.QXD", &killed);
-  ASSERT_TRUE(killed);
+  ASSERT_TRUE(killed_change(files, "put BR1.QXD"));
   // Longer than the others' wait: the work before the first wait stays well within it.
   constexpr int kLongerWait = 1000;
   file_guard_testing::save_wait_ms = kLongerWait;
@@ -169,6 +177,53 @@ TEST_F(SaveWaitsTest, AReplaceSetsSettlingWaitsWithinOneAllowance) {
   EXPECT_TRUE(other.let_go());
   EXPECT_TRUE(next.open(dir, &why)) << why;
   for (const fs::path& f : files) EXPECT_EQ(test::read_file(f), "yeni") << f;
+}
+
+// A change of the four files, staged in their reverse order and killed after
+// its commit point, settled by another program (a ReplaceSet's open) that
+// stops once it holds its first save lock, until this program's save of the
+// same files under their guards, listed in their order, waits: both end, the
+// save after the settling, for both take the locks in one order. In the
+// record's order, each would hold a lock the other waits for, and the save
+// would be refused after the allowance.
+TEST_F(SaveWaitsTest, ASettlingAndASaveOfTheSameFilesTakeTheirLocksInOneOrder) {
+  ASSERT_TRUE(killed_change({files.rbegin(), files.rend()}, "put BR4.QXD"));
+  constexpr int kLongerWait = 1500;
+  test::OtherProgram other({[&] {
+                              ReplaceSet next;
+                              std::string why;
+                              return next.open(dir, &why);
+                            },
+                            "first lock",
+                            [] {
+                              file_guard_testing::save_wait_ms = kLongerWait;
+                              file_guard_testing::took_save_lock = [](const fs::path&) {
+                                static bool first = true;
+                                if (std::exchange(first, false)) test::OtherProgram::step("first lock");
+                              };
+                            }});
+  ASSERT_TRUE(other.there());
+  file_guard_testing::save_wait_ms = kLongerWait;
+  std::vector<FileGuard> guards(files.size());
+  std::vector<FileGuard*> listed;
+  std::string why;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    ASSERT_TRUE(guards[i].attach(files[i], FileGuard::Use::Shared, &why)) << why;
+    listed.push_back(&guards[i]);
+  }
+  ASSERT_TRUE(other.begin());
+  // The other program goes on once this save waits.
+  set_save_wait_notice([&](bool waiting) {
+    if (waiting) other.go();
+  });
+  const auto write_all = [&] {
+    return std::all_of(files.begin(), files.end(), [](const fs::path& f) { return write_file_atomically(f, "mine"); });
+  };
+  EXPECT_EQ(FileGuard::save_together(listed, [](const std::vector<fs::path>&) { return true; }, write_all, &why),
+            FileGuard::SaveOutcome::Saved)
+      << why;
+  EXPECT_TRUE(other.let_go()) << "its settling done";
+  for (const fs::path& f : files) EXPECT_EQ(test::read_file(f), "mine") << f;
 }
 
 } // namespace zeva

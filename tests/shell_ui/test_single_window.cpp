@@ -522,7 +522,7 @@ TEST_F(SingleWindowTest, SaveAsksBeforeOverwritingAnotherProgramsChange) {
   ASSERT_TRUE(shell.menu()->trigger(mixes::sb_id::kSave));
   ASSERT_EQ(script->shown().size(), 1u);
   EXPECT_EQ(script->shown()[0].title, "Uyarı...");
-  EXPECT_EQ(script->shown()[0].text, formula::changed_on_disk_question(file));
+  EXPECT_EQ(script->shown()[0].text, formula::changed_on_disk_question({file}));
   EXPECT_EQ(script->shown()[0].icon, MsgIcon::Stop);
   EXPECT_EQ(test::read_file(file), theirs);
   EXPECT_TRUE(formula::sb().LFYMDEG());

@@ -125,7 +125,7 @@ public:
   // In the child of a job: an answer to whether to overwrite a file another
   // program changed, which stops at "question" and then answers `overwrite`.
   static FileGuard::OverwriteChanged overwrite_question(bool overwrite = true) {
-    return [overwrite](const std::filesystem::path&) {
+    return [overwrite](const std::vector<std::filesystem::path>&) {
       step("question");
       return overwrite;
     };
