@@ -300,6 +300,8 @@ bool SingleMix::FKAYDET(const std::string& chosen_path) {
                          : failure);
     return false;
   }
+  // Saved with a warning too: its disk did not confirm the write.
+  if (!failure.empty()) tell(failure);
   status("Dosya başarıyla farklı kaydedildi...");
   if (DATAFOPEN_SB(target)) {
     SBDATAFILE = target;

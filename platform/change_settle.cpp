@@ -154,7 +154,7 @@ Outbox deliver(const CheckedFolder& here, const Delivery& d, const Settling& how
   const DeliveryOutcome out = write_outbox(dir, name, d);
   switch (out.what) {
     case Delivered::Written:
-      if (!out.synced) box.warning = unsynced_text(dir, name, out.err);
+      if (!out.synced) box.warning = unsynced_text(dir.path(), name, out.err);
       [[fallthrough]];
     case Delivered::AlreadyNew:  // written before the program died
       // The folder is the set file's own: a temporary of it that a dead

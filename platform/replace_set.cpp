@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/atomic_file.h"
 #include "platform/change_files.h"
 #include "platform/change_settle.h"
 #include "platform/file_guard.h"
@@ -235,7 +236,7 @@ public:
     const DeliveryOutcome out = write_outbox(*outbox_, outbox_name_, *record_.delivery, &step);
     delivered_ = out.what;
     if (out.what == Delivered::Written || out.what == Delivered::AlreadyNew) {
-      if (!out.synced) *warning = unsynced_text(*outbox_, outbox_name_, out.err);
+      if (!out.synced) *warning = unsynced_text(outbox_->path(), outbox_name_, out.err);
       return true;
     }
     // Another file there: a new one's was made meanwhile, an old one's changed.
