@@ -269,7 +269,7 @@ public:
     record_ = placed_without_delivery(std::move(record_));
     record_.outbox_left = copy_gone ? "" : outbox_name_;
     Failure ignored;
-    write_record(&ignored);
+    if (!write_record(&ignored)) remember_left_change(record_.id, LeftAs::CleanUp);
     *left_behind = why;
   }
 
@@ -352,6 +352,7 @@ private:
     }
     written_ = false;
     remember_own_change(record_.id);
+    remember_left_change(record_.id, LeftAs::PutOff);
     why->text += "\r\n" + reason.text;
     if (!state) return false;
     state->pending = true;
