@@ -66,7 +66,10 @@ fs::path folder_of(const fs::path& file) { return file.parent_path().empty() ? f
 std::string unsynced_text(const fs::path& folder, const std::string& name, int err, SavedWhole what) {
   return folder.string() + ": " + os_error_text(err) + "\r\n" + name +
          " yazıldı, ancak diske geçtiği doğrulanamadı; diski çıkarmadan önce " +
-         (what == SavedWhole::Set ? "seti" : "formülü") + " yeniden kaydediniz.";
+         (what == SavedWhole::Set       ? "seti"
+          : what == SavedWhole::Formula ? "formülü"
+                                        : "referans matrisi") +
+         " yeniden kaydediniz.";
 }
 
 bool is_atomic_temp_name(std::string_view name) {

@@ -116,8 +116,9 @@ bool copy_file_atomically(const std::filesystem::path& source, const std::filesy
 
 // What a file that was written but whose folder could not be synced is to
 // the user: "<folder>: <reason>\r\n<name> yazıldı, ancak diske geçtiği
-// doğrulanamadı; diski çıkarmadan önce <seti|formülü> yeniden kaydediniz."
-enum class SavedWhole { Set, Formula };
+// doğrulanamadı; diski çıkarmadan önce <seti|formülü|referans matrisi> yeniden
+// kaydediniz."
+enum class SavedWhole { Set, Formula, ReferenceMatrix };
 std::string unsynced_text(const std::filesystem::path& folder, const std::string& name, int err,
                           SavedWhole what = SavedWhole::Set);
 
