@@ -315,7 +315,7 @@ bool SingleMix::FKAYDET(const std::string& chosen_path) {
     return false;
   }
   // Saved with a warning too: its disk did not confirm the write.
-  if (!failure.empty()) tell(failure);
+  tell(failure);
   status("Dosya başarıyla farklı kaydedildi...");
   if (DATAFOPEN_SB(target)) {
     SBDATAFILE = target;
