@@ -301,7 +301,8 @@ std::string settled_sets_text(const fs::path& folder, const std::vector<SettledS
 }
 
 bool all_of_this_run(const std::vector<SettledSet>& sets) {
-  return !sets.empty() && std::all_of(sets.begin(), sets.end(), [](const SettledSet& s) { return s.own; });
+  return !sets.empty() &&
+         std::all_of(sets.begin(), sets.end(), [](const SettledSet& s) { return s.own || s.told_before; });
 }
 
 namespace {

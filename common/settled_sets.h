@@ -41,7 +41,8 @@ Notice settled_sets_notice(const std::string& text, bool this_run = false, bool 
 Notice settled_sets_notice(const std::string& text, const std::vector<SettledSet>& sets);
 // True when a change settled is a save whose set file had waited.
 bool any_waited(const std::vector<SettledSet>& sets);
-// True when every change settled was left by this run of the program.
+// True when every change settled was left by this run of the program, or by
+// an earlier one that said it could not end it (none that stopped).
 bool all_of_this_run(const std::vector<SettledSet>& sets);
 
 // " (<reason>)", a reason put in parentheses, without a full stop of its own;

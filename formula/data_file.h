@@ -10,6 +10,7 @@
 #include "formula/formula_model.h"
 #include "formula/reference_data.h"
 #include "platform/file_guard.h"
+#include "platform/atomic_file.h"
 #include "platform/message_service.h"
 #include "platform/table/dbf_table.h"
 
@@ -158,9 +159,12 @@ bool save_outcome(const std::vector<std::filesystem::path>& files, FileGuard::Sa
 // Runs `write` (a whole replacement of `file`, which fills *st on failure) under
 // the guard, or plainly without one. True when written; otherwise *failure holds
 // the box of a failed, waited-out or unasked save ("<file> dosyası kaydedilemedi!
-// : ..."), and nothing for a save the user declined.
+// : ..."), and nothing for a save the user declined. Written, but its folder
+// not synced (`unsynced`, as the write left it, non-zero): true, with the
+// warning that it is not known to be on disk (unsynced_text) in *failure.
 bool guarded_save(const std::filesystem::path& file, FileGuard* guard, const FileGuard::OverwriteChanged& overwrite,
-                  const std::function<bool()>& write, const TableStatus& st, Notice* failure);
+                  const std::function<bool()>& write, const TableStatus& st, Notice* failure,
+                  const int& unsynced, SavedWhole what);
 
 // The save of formula `f` into its data file open in `table` (SBSERVER), through
 // save_formula_file: the table is closed for the save and opened again (with its

@@ -217,12 +217,17 @@ bool save_outcome(const std::vector<fs::path>& files, FileGuard::SaveOutcome out
 }
 
 bool guarded_save(const fs::path& file, FileGuard* guard, const FileGuard::OverwriteChanged& overwrite,
-                  const std::function<bool()>& write, const TableStatus& st, Notice* failure) {
+                  const std::function<bool()>& write, const TableStatus& st, Notice* failure,
+                  const int& unsynced, SavedWhole what) {
   std::string busy;
   const FileGuard::SaveOutcome outcome =
       guard ? guard->save(overwrite, write, &busy) : (write() ? FileGuard::SaveOutcome::Saved : FileGuard::SaveOutcome::Failed);
-  return save_outcome({file}, outcome, overwrite, outcome == FileGuard::SaveOutcome::Busy ? busy : save_failure_reason(st),
-                      failure);
+  if (!save_outcome({file}, outcome, overwrite, outcome == FileGuard::SaveOutcome::Busy ? busy : save_failure_reason(st),
+                    failure))
+    return false;
+  if (unsynced && failure)
+    *failure = warning_notice(unsynced_text(file.parent_path(), file.filename().string(), unsynced, what));
+  return true;
 }
 
 bool FormulaWrite::needed() const { return work.any_changed(); }
@@ -260,11 +265,12 @@ bool write_formula_file(const fs::path& file, Formula& f, bool solved, bool whol
   if (!prepare_formula_write(file, f, solved, whole, &w, failure)) return false;
   if (!w.needed()) return true;
   TableStatus st;
+  int unsynced = 0;
   auto write = [&] {
     return replace_table_file(file, whole ? TableStart::Empty : TableStart::Copy, DATAFILESTRUCT(),
-                              [&](DbfTable& t) { return fill_formula_table(t, w); }, &st);
+                              [&](DbfTable& t) { return fill_formula_table(t, w); }, &st, &unsynced);
   };
-  if (!guarded_save(file, guard, overwrite, write, st, failure)) return false;
+  if (!guarded_save(file, guard, overwrite, write, st, failure, unsynced, SavedWhole::Formula)) return false;
   formula_written(f, w);
   return true;
 }

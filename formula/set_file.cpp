@@ -220,10 +220,11 @@ bool DOSAVE(const SetDocument& set, DbfTable& set_file, FileGuard* guard, const 
   const OpenOptions opts{set_file.is_shared(), set_file.is_read_only(), true};
   set_file.close();
   TableStatus st;
+  int unsynced = 0;
   auto write = [&] { return replace_table_file(file, TableStart::Copy, MB_DFILESTRUCT(),
-                                     [&](DbfTable& t) { return write_rows(set, t); }, &st);
+                                     [&](DbfTable& t) { return write_rows(set, t); }, &st, &unsynced);
   };
-  const bool ok = guarded_save(file, guard, overwrite, write, st, failure);
+  const bool ok = guarded_save(file, guard, overwrite, write, st, failure, unsynced, SavedWhole::Set);
   set_file.open(file, opts);
   return ok;
 }
@@ -232,6 +233,7 @@ bool save_set_file(const SetDocument& set, const SetFileSave& file, const FileGu
                    Notice* failure) {
   if (file.open) return DOSAVE(set, *file.open, file.guard, overwrite, failure);
   TableStatus st;
+  int unsynced = 0;
   // A new file is looked for once more just before it is renamed into place.
   bool taken = false;
   auto write = [&] {
@@ -239,9 +241,9 @@ bool save_set_file(const SetDocument& set, const SetFileSave& file, const FileGu
       if (!write_rows(set, t)) return false;
       taken = file.absent && name_taken(file.path);
       return !taken;
-    }, &st);
+    }, &st, &unsynced);
   };
-  if (guarded_save(file.path, file.guard, overwrite, write, st, failure)) return true;
+  if (guarded_save(file.path, file.guard, overwrite, write, st, failure, unsynced, SavedWhole::Set)) return true;
   if (taken && failure)
     *failure = error_notice(file.path.filename().string() + " dosyası kaydedilemedi! : " + made_text(file.path) +
                             "\r\n\r\n" + kNoneChanged + " " + kNameTakenMeanwhile);
@@ -501,6 +503,8 @@ bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::Ov
     // The set file alone is one file replaced whole.
     Notice why;
     if (!save_set_file(set, *set_file, overwrite, &why)) return refuse(why);
+    // Saved, though not known to be on disk: said as the warning below is.
+    if (failure) *failure = why;
     set_file = nullptr;
     set_written = true;
   }

@@ -8,6 +8,8 @@
 #include "common/table_values.h"
 #include "common/text_numbers.h"
 #include "common/turkish_text.h"
+#include "platform/atomic_file.h"
+#include "platform/message_service.h"
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/openers.h"
 #include "shared_tables/reference_tables.h"
@@ -163,6 +165,7 @@ bool save_matrix(const std::vector<FieldDesc>& fields, const Rows& rows, std::st
     }
   }
 
+  int unsynced = 0;
   const bool ok = rewrite_table_whole<CRYPTDBSERVER>(
       path, structure,
       [&](CRYPTDBSERVER& out, std::string* why) {
@@ -186,10 +189,14 @@ bool save_matrix(const std::vector<FieldDesc>& fields, const Rows& rows, std::st
         }
         return true;
       },
-      error);
+      error, &unsynced);
   held.reset();
   if (!ok && error->empty()) *error = "Kayıt eklenemedi.";
   if (ok && read) read->remember();
+  // Saved, though its disk did not confirm it.
+  if (ok && unsynced && failure)
+    *failure = warning_notice(unsynced_text(path.parent_path(), path.filename().string(), unsynced,
+                                            SavedWhole::ReferenceMatrix));
   return ok;
 }
 

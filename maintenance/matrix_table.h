@@ -66,7 +66,8 @@ bool load_matrix(MatrixData* out, Notice* failure, const std::function<void()>& 
 // or more rows than KOD can number, leaves the table as it was; *error then
 // says why. With `read`, tables that another program changed since they were
 // read are saved over only when `overwrite` says so (false with *error empty
-// after a No), and `read` then remembers the tables written.
+// after a No), and `read` then remembers the tables written. Saved, but its
+// folder not synced: true, with the warning (unsynced_text) in *failure.
 bool save_matrix(const std::vector<FieldDesc>& fields, const Rows& rows, std::string* error, Notice* failure,
                  TablesRead* read = nullptr, const OverwriteTables& overwrite = {});
 

@@ -153,10 +153,10 @@ bool MultiMix::DOSAVE() {
   const fm::SetFileSave file = file_.own_file_save();
   if (!file.open) return false;
   Notice failure;
-  if (!fm::save_set_file(mbset(), file, hooks.overwrite_changed, &failure)) {
-    tell(failure);
-    return false;
-  }
+  const bool saved = fm::save_set_file(mbset(), file, hooks.overwrite_changed, &failure);
+  // Saved with a warning too: its disk did not confirm the write.
+  tell(failure);
+  if (!saved) return false;
   saved_or_closed();
   return true;
 }

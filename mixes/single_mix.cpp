@@ -13,12 +13,23 @@
 #include "formula/data_file.h"
 #include "optimizer/optimizer_state.h"
 #include "optimizer/result_copy.h"
+#include "platform/file_guard.h"
 #include "platform/folders.h"
+#include "platform/message_service.h"
 #include "platform/session.h"
 #include "reports/pdf_report.h"
 #include "mixes/formula_editors.h"
 
 namespace zeva::mixes {
+
+namespace {
+// Said of a formula opened here while a window of another program has it open
+// (after "<file> dosyası başka bir programda açık"): each program's save asks
+// before it writes over the other's.
+constexpr const char* kOpenHereToo =
+    "; burada da açıldı. Dosyayı iki programda birden değiştirirseniz, sonra kaydeden program öncekinin "
+    "değişikliklerinin üzerine yazmadan önce sorar.";
+} // namespace
 
 using formula::sb;
 
@@ -168,6 +179,9 @@ bool SingleMix::DOOPENFILE_SB(const std::string& path, char mode) {
     }
     KAYITLICOZUM();
   }
+  // Open in another program's window too: said now, not first at a save.
+  if (held_elsewhere(file) == HeldElsewhere::Open)
+    tell(warning_notice(GETFILENAME2(file) + " dosyası başka bir programda açık" + kOpenHereToo));
   caption("ZEVA_Tuvo 1.2 - [" + folder_set().FARMCODE + " İşletme]> " + GETFILENAME2(file));
   SBDATAFILE = file;
   MI_ENADISABLE();
@@ -300,6 +314,8 @@ bool SingleMix::FKAYDET(const std::string& chosen_path) {
                          : failure);
     return false;
   }
+  // Saved with a warning too: its disk did not confirm the write.
+  tell(failure);
   status("Dosya başarıyla farklı kaydedildi...");
   if (DATAFOPEN_SB(target)) {
     SBDATAFILE = target;

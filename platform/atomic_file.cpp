@@ -63,6 +63,15 @@ fs::path folder_of(const fs::path& file) { return file.parent_path().empty() ? f
 
 } // namespace
 
+std::string unsynced_text(const fs::path& folder, const std::string& name, int err, SavedWhole what) {
+  return folder.string() + ": " + os_error_text(err) + "\r\n" + name +
+         " yazıldı, ancak diske geçtiği doğrulanamadı; diski çıkarmadan önce " +
+         (what == SavedWhole::Set       ? "seti"
+          : what == SavedWhole::Formula ? "formülü"
+                                        : "referans matrisi") +
+         " yeniden kaydediniz.";
+}
+
 bool is_atomic_temp_name(std::string_view name) {
   const std::size_t tail = kTempMark.size() + kRandomChars;
   if (name.size() < 1 + 1 + tail || name[0] != '.') return false;
@@ -345,7 +354,7 @@ bool AtomicFileWriter::commit(bool sync) {
   temp_.clear();
   temp_name_.clear();
   // The rename is done; a folder that cannot be synced does not undo it.
-  if (sync) ::fsync(dirfd_);
+  if (sync && !sync_file(dirfd_) && errno != EINVAL) unsynced_ = errno ? errno : EIO;
   return true;
 }
 

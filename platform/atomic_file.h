@@ -59,8 +59,12 @@ public:
   bool flush();
   // Syncs (when sync), renames over the target and syncs the folder. False with
   // error() set when a step failed; the target is then untouched and the
-  // temporary removed.
+  // temporary removed. A folder that cannot be synced after the rename does not
+  // undo it: commit is true, and unsynced() says why.
   bool commit(bool sync = true);
+  // After a commit that synced: the error of the folder's sync (0 when it
+  // held), the file written but not known to be on disk.
+  int unsynced() const { return unsynced_; }
   void abandon();
   // Closes the writer without removing its temporary, which the caller has
   // renamed or handed on.
@@ -98,6 +102,7 @@ private:
   std::filesystem::path temp_;
   std::string error_;
   int errno_ = 0;
+  int unsynced_ = 0;
 };
 
 // The whole content in one call. On failure returns false with the reason in
@@ -108,6 +113,14 @@ bool write_file_atomically(const std::filesystem::path& target, std::string_view
 // source's permissions (and is writable by its owner).
 bool copy_file_atomically(const std::filesystem::path& source, const std::filesystem::path& target,
                           std::string* error = nullptr);
+
+// What a file that was written but whose folder could not be synced is to
+// the user: "<folder>: <reason>\r\n<name> yazıldı, ancak diske geçtiği
+// doğrulanamadı; diski çıkarmadan önce <seti|formülü|referans matrisi> yeniden
+// kaydediniz."
+enum class SavedWhole { Set, Formula, ReferenceMatrix };
+std::string unsynced_text(const std::filesystem::path& folder, const std::string& name, int err,
+                          SavedWhole what = SavedWhole::Set);
 
 // True for a name of the temporaries above.
 bool is_atomic_temp_name(std::string_view file_name);

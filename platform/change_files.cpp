@@ -385,11 +385,6 @@ void remove_beside(const CheckedFolder& dir, const std::string& name, const Deli
   if (removed) dir.sync();
 }
 
-std::string unsynced_text(const CheckedFolder& dir, const std::string& name, int err) {
-  return folder_failure_text(dir, err) + "\r\n" + name +
-         " yazıldı, ancak diske geçtiği doğrulanamadı; diski çıkarmadan önce seti yeniden kaydediniz.";
-}
-
 std::string changed_text(const CheckedFolder& dir, const std::string& name) {
   return (dir.path() / name).string() + ": başka bir programca değiştirildi";
 }

@@ -131,8 +131,6 @@ std::string write_beside(const CheckedFolder& dir, const std::string& name, cons
 // given, with why (or what stands at its lock file's name, which keeps it).
 void remove_beside(const CheckedFolder& dir, const std::string& name, const Delivery& d,
                    const std::filesystem::path& spared = {}, std::vector<NotRemoved>* left = nullptr);
-// The warning of an outbox file written whose folder could not be synced.
-std::string unsynced_text(const CheckedFolder& dir, const std::string& name, int err);
 // "<path>: başka bir programca değiştirildi".
 std::string changed_text(const CheckedFolder& dir, const std::string& name);
 // Of a file that was to be new, made at its path by another program meanwhile.

@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <mutex>
 #include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/change_earlier.h"
@@ -17,6 +21,7 @@
 #include "platform/file_guard.h"
 #include "platform/file_io.h"
 #include "platform/replace_set.h"
+#include "platform/settings.h"
 
 namespace fs = std::filesystem;
 
@@ -158,7 +163,7 @@ Outbox deliver(const CheckedFolder& here, const Delivery& d, const Settling& how
   const DeliveryOutcome out = write_outbox(dir, name, d);
   switch (out.what) {
     case Delivered::Written:
-      if (!out.synced) box.warning = unsynced_text(dir, name, out.err);
+      if (!out.synced) box.warning = unsynced_text(dir.path(), name, out.err);
       [[fallthrough]];
     case Delivered::AlreadyNew:  // written before the program died
       // The folder is the set file's own: a temporary of it that a dead
@@ -219,15 +224,18 @@ public:
     told_.own = is_own_change(r_.id);
     told_.waited = r_.placed && r_.delivery;
     // Placed without its outbox file: the change was done and said so; only
-    // what its clean-up could not remove is left.
-    told_.cleaned_up = r_.placed && !r_.delivery;
+    // what its clean-up could not remove is left. The same for one whose
+    // record could not be rewritten so, as the run that left it remembers.
+    left_ = left_change(r_.id);
+    told_.cleaned_up = (r_.placed && !r_.delivery) || left_ == LeftAs::CleanUp;
+    told_.told_before = left_ == LeftAs::PutOff;
   }
 
   bool run(const Telling& tell, std::string* error) {
     // A placed record's files are as decided and not looked at again; what a
     // clean-up that failed left of its second names goes now.
     cleaned_ = r_.placed ? clean_entries(here_, entries_, &unclean_) : true;
-    if (!r_.placed && !(hold_targets(error) && settle_folder(error))) return false;
+    if (!r_.placed && !(hold_targets(error) && settle_folder(error))) return put_off();
     told_.finished = r_.state == ChangeState::Forward;
     told_.changed_nothing = r_.state == ChangeState::Pending;
     outbox_.done = r_.state != ChangeState::Forward || !r_.delivery;
@@ -235,7 +243,7 @@ public:
     // Every file is checked and put: the locks go before the record does, so
     // that a kill leaves no lock file of a change that has ended.
     target_locks_.release();
-    const bool ok = outbox_.done ? end() : wait(error);
+    const bool ok = outbox_.done ? end() : wait(error) || put_off();
     tell_what(tell);
     return ok;
   }
@@ -330,14 +338,26 @@ private:
   bool end() {
     if (r_.delivery && !kept_in_data_)
       remove_beside(here_, r_.delivery->file.filename().string(), *r_.delivery, how_.opened, &told_.not_removed);
-    if (cleaned_ && remove_copy(here_, name_)) return true;
-    if (cleaned_) unclean_ = folder_failure_text(here_, errno);
-    if (r_.delivery) {
-      std::string why;
-      write_copy(here_, name_, format_intent_record(placed_without_delivery(r_)), record_locks_.next(), &why);
+    if (cleaned_ && remove_copy(here_, name_)) {
+      if (left_ != LeftAs::Unknown) forget_left_change(r_.id);
+      return true;
     }
+    if (cleaned_) unclean_ = folder_failure_text(here_, errno);
+    std::string why;
+    const bool said_clean_up =
+        (r_.placed && !r_.delivery) ||
+        (r_.delivery && write_copy(here_, name_, format_intent_record(placed_without_delivery(r_)),
+                                   record_locks_.next(), &why));
+    if (!said_clean_up) remember_left_change(r_.id, LeftAs::CleanUp);
     told_.not_ended = unclean_;
     return true;
+  }
+
+  // The settling cannot go on now; the run that tells so leaves the record
+  // knowingly. Always false.
+  bool put_off() {
+    if (left_ == LeftAs::Unknown) remember_left_change(r_.id, LeftAs::PutOff);
+    return false;
   }
 
   // The outbox file waits: the record says placed, and stays.
@@ -394,6 +414,7 @@ private:
   FileHolds target_locks_;
   SettledSet told_;
   Outbox outbox_;
+  LeftAs left_ = LeftAs::Unknown;  // how a run that could not end the record left it
   bool cleaned_ = true;
   std::string unclean_;     // why the clean-up of a placed record failed
   bool changed_ = false;    // the record's folder had something to tell
@@ -430,6 +451,55 @@ void remember_own_change(const std::string& id) {
 bool is_own_change(const std::string& id) {
   std::lock_guard lock(own_mutex);
   return own_ids().count(id) > 0;
+}
+
+namespace {
+
+// The setting of the changes left (LeftAs): "<id>:p" or "<id>:c", separated by
+// blanks, the newest last; no more than a desk's programs could leave unended.
+constexpr const char* kLeftSetting = "QENleft";
+constexpr std::size_t kLeftKept = 32;
+
+std::vector<std::pair<std::string, LeftAs>> left_changes() {
+  std::vector<std::pair<std::string, LeftAs>> all;
+  std::istringstream in(read_setting(kLeftSetting));
+  for (std::string word; in >> word;)
+    if (word.size() > 2 && word[word.size() - 2] == ':')
+      all.emplace_back(word.substr(0, word.size() - 2), word.back() == 'c' ? LeftAs::CleanUp : LeftAs::PutOff);
+  return all;
+}
+
+void keep_left_changes(const std::vector<std::pair<std::string, LeftAs>>& all) {
+  std::string text;
+  for (std::size_t i = all.size() > kLeftKept ? all.size() - kLeftKept : 0; i < all.size(); ++i)
+    text += (text.empty() ? "" : " ") + all[i].first + (all[i].second == LeftAs::CleanUp ? ":c" : ":p");
+  // Unwritable settings lose only these words: the next settling says that a
+  // program stopped.
+  write_setting(kLeftSetting, text);
+}
+
+} // namespace
+
+void remember_left_change(const std::string& id, LeftAs how) {
+  if (id.empty() || how == LeftAs::Unknown) return;
+  std::lock_guard lock(own_mutex);
+  std::vector<std::pair<std::string, LeftAs>> all = left_changes();
+  std::erase_if(all, [&](const auto& l) { return l.first == id; });
+  all.emplace_back(id, how);
+  keep_left_changes(all);
+}
+
+LeftAs left_change(const std::string& id) {
+  std::lock_guard lock(own_mutex);
+  for (const auto& [left, how] : left_changes())
+    if (left == id) return how;
+  return LeftAs::Unknown;
+}
+
+void forget_left_change(const std::string& id) {
+  std::lock_guard lock(own_mutex);
+  std::vector<std::pair<std::string, LeftAs>> all = left_changes();
+  if (std::erase_if(all, [&](const auto& l) { return l.first == id; }) > 0) keep_left_changes(all);
 }
 
 namespace {

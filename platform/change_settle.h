@@ -27,4 +27,16 @@ void tell_unreadable(const CheckedFolder& here, const std::string& name, const s
 void remember_own_change(const std::string& id);
 bool is_own_change(const std::string& id);
 
+// How a run of the programs left the record of a change it could not end, and
+// said so: its settling put off (an I/O error, an undo that could not finish),
+// or its change done with only its clean-up left (its record could be neither
+// removed nor rewritten as a clean-up's). No program stopped in such a change:
+// a later run's settling of it says so. Kept in the settings, not beside the
+// record, whose disk is the one that failed, until a settling ends it; for the
+// programs of this desk.
+enum class LeftAs { Unknown, PutOff, CleanUp };
+void remember_left_change(const std::string& id, LeftAs how);
+LeftAs left_change(const std::string& id);
+void forget_left_change(const std::string& id);
+
 } // namespace zeva

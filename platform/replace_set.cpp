@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/atomic_file.h"
 #include "platform/change_files.h"
 #include "platform/change_settle.h"
 #include "platform/file_guard.h"
@@ -235,7 +236,7 @@ public:
     const DeliveryOutcome out = write_outbox(*outbox_, outbox_name_, *record_.delivery, &step);
     delivered_ = out.what;
     if (out.what == Delivered::Written || out.what == Delivered::AlreadyNew) {
-      if (!out.synced) *warning = unsynced_text(*outbox_, outbox_name_, out.err);
+      if (!out.synced) *warning = unsynced_text(outbox_->path(), outbox_name_, out.err);
       return true;
     }
     // Another file there: a new one's was made meanwhile, an old one's changed.
@@ -268,7 +269,7 @@ public:
     record_ = placed_without_delivery(std::move(record_));
     record_.outbox_left = copy_gone ? "" : outbox_name_;
     Failure ignored;
-    write_record(&ignored);
+    if (!write_record(&ignored)) remember_left_change(record_.id, LeftAs::CleanUp);
     *left_behind = why;
   }
 
@@ -351,6 +352,7 @@ private:
     }
     written_ = false;
     remember_own_change(record_.id);
+    remember_left_change(record_.id, LeftAs::PutOff);
     why->text += "\r\n" + reason.text;
     if (!state) return false;
     state->pending = true;

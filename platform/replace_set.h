@@ -185,6 +185,8 @@ struct SettledSet {
   bool finished = false;         // forward; else back
   bool changed_nothing = false;  // the change had not gone forward: its new files were dropped, no target touched
   bool own = false;              // left by a failed commit of this very process
+  bool told_before = false;      // left by an earlier run whose settling of it was put off: no program
+                                 // stopped in it (LeftAs::PutOff, platform/change_settle.h)
   bool waited = false;           // its files were saved by an earlier run; only its outbox file waited
   bool cleaned_up = false;       // done before, and told so: only what its clean-up could not remove was
                                  // left (second names, its outbox file's copy, the record), removed now

@@ -1,7 +1,8 @@
 #pragma once
 // The programs' settings (the key Software\Korvane_Int\QENSetings): QENpath
-// (program folder), QENrmdo ("1": ingredient data from the reference matrix)
-// and QENScrPos (the shell window's saved rectangle). Stored in
+// (program folder), QENrmdo ("1": ingredient data from the reference matrix),
+// QENScrPos (the shell window's saved rectangle) and QENleft (the changes a run
+// left unended knowingly, platform/change_settle.h). Stored in
 // $XDG_CONFIG_HOME/Korvane_Int/QENSetings.ini, section [QENSetings].
 #include <filesystem>
 #include <optional>

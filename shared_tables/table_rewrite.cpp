@@ -10,7 +10,9 @@ std::string server_error(const DbfTable& server) {
 
 template <class Server>
 bool rewrite_table_whole(const std::filesystem::path& path, const TableStructure& structure,
-                         const std::function<bool(Server& out, std::string* error)>& fill, std::string* error) {
+                         const std::function<bool(Server& out, std::string* error)>& fill, std::string* error,
+                         int* unsynced) {
+  if (unsynced) *unsynced = 0;
   std::string reason;
   auto fail = [&](std::string why) {
     if (error) *error = std::move(why);
@@ -38,13 +40,15 @@ bool rewrite_table_whole(const std::filesystem::path& path, const TableStructure
     out.close();
   }
   if (!file.commit()) return fail(file.error());
+  if (unsynced) *unsynced = file.unsynced();
   return true;
 }
 
 template bool rewrite_table_whole<DBSERVERR>(const std::filesystem::path&, const TableStructure&,
-                                             const std::function<bool(DBSERVERR&, std::string*)>&, std::string*);
+                                             const std::function<bool(DBSERVERR&, std::string*)>&, std::string*,
+                                             int*);
 template bool rewrite_table_whole<CRYPTDBSERVER>(const std::filesystem::path&, const TableStructure&,
                                                  const std::function<bool(CRYPTDBSERVER&, std::string*)>&,
-                                                 std::string*);
+                                                 std::string*, int*);
 
 } // namespace zeva

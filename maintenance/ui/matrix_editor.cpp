@@ -395,6 +395,8 @@ bool RM_EDIT_WINDOW::RMATRIXKAYDI() {
     if (!error.empty()) report_save_failure(error);
     return false;
   }
+  // Saved with a warning too: its disk did not confirm the write.
+  show_notice(nullptr, failure);
   changed_ = false;
   saved_ = true;
   return true;

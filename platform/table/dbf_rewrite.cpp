@@ -334,7 +334,8 @@ bool DbfTable::copy_to(const fs::path& dest) {
 }
 
 bool replace_table_file(const fs::path& path, TableStart start, const TableStructure& structure,
-                        const std::function<bool(DbfTable&)>& fill, TableStatus* status) {
+                        const std::function<bool(DbfTable&)>& fill, TableStatus* status, int* unsynced) {
+  if (unsynced) *unsynced = 0;
   auto fail = [&](const std::string& what, int e) {
     std::string d = path.filename().string() + ": " + what;
     if (e) d += " (" + os_error_text(e) + ")";
@@ -366,6 +367,7 @@ bool replace_table_file(const fs::path& path, TableStart start, const TableStruc
     }
   }
   if (!out.commit()) return fail("yerine konulamadı", out.error_code());
+  if (unsynced) *unsynced = out.unsynced();
   return true;
 }
 

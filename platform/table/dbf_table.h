@@ -244,8 +244,11 @@ private:
 // is opened exclusively and handed to `fill`, and is renamed over `path` when
 // fill returned true. False with *status (the table's failure, or why the file
 // could not be replaced) otherwise; `path` is then untouched and no temporary left.
+// *unsynced, when given, gets the error of the folder's sync after the rename
+// (0 when it held): the file replaced, but not known to be on disk.
 enum class TableStart { Copy, Empty };
 bool replace_table_file(const std::filesystem::path& path, TableStart start, const TableStructure& structure,
-                        const std::function<bool(DbfTable&)>& fill, TableStatus* status = nullptr);
+                        const std::function<bool(DbfTable&)>& fill, TableStatus* status = nullptr,
+                        int* unsynced = nullptr);
 
 } // namespace zeva

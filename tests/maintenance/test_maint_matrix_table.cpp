@@ -16,6 +16,7 @@
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/openers.h"
 #include "shared_tables/reference_tables.h"
+#include "support/io_fault.h"
 #include "support/test_env.h"
 
 namespace zeva::maint_test {
@@ -49,6 +50,34 @@ protected:
       if (m.fields[f].name == field) m.rows[row][f] = std::move(v);
   }
 };
+
+// The matrix put in place, its folder's disk not confirming it: saved, and the
+// warning says that it is not known to be on disk, and what to do.
+TEST_F(MatrixTable, ASaveWhoseFolderCannotBeSyncedIsSavedWithAWarning) {
+  MatrixData m;
+  ASSERT_TRUE(maint::load_matrix(&m, nullptr));
+  const std::size_t corn = find_row(m, "Mısır");
+  ASSERT_LT(corn, m.rows.size());
+  set(m, corn, "FIATI", std::string("     12.750"));
+  std::string error;
+  Notice failure;
+  bool saved = false;
+  {
+    const test::ScopedIoFault fault([](io_testing::Step s, const fs::path& p) {
+      std::error_code ec;
+      return s == io_testing::Step::Sync && fs::is_directory(p, ec) ? EIO : 0;
+    });
+    saved = maint::save_matrix(m.fields, m.rows, &error, &failure);
+  }
+  ASSERT_TRUE(saved) << error << failure.text;
+  EXPECT_EQ(failure.title, "Uyarı...");
+  EXPECT_EQ(failure.text, folder_set().FARMFOLDER.string() + ": " + os_error_text(EIO) + "\r\n" + kMatrixTable +
+                              " yazıldı, ancak diske geçtiği doğrulanamadı; diski çıkarmadan önce referans matrisi "
+                              "yeniden kaydediniz.");
+  MatrixData again;
+  ASSERT_TRUE(maint::load_matrix(&again, nullptr));
+  EXPECT_EQ(text(again, find_row(again, "Mısır"), "FIATI"), "     12.750");
+}
 
 TEST_F(MatrixTable, StarterMatrixReadsDecipheredAndSavesBackCiphered) {
   std::vector<maint::MatrixNutrient> nutrients;

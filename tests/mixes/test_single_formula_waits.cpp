@@ -139,3 +139,29 @@ TEST_F(SingleFormulaWaits, AnOpenAfterSavingTheFileOpenBeforeIsRefusedWithinOneW
   EXPECT_FALSE(test::read_file(first) == before) << "the file open before saved";
   EXPECT_TRUE(other.let_go());
 }
+
+// A formula open in another program's single-formula window is opened here
+// too, and named so at once, not first at a save; once that window closes it,
+// it opens without a word.
+TEST_F(SingleFormulaWaits, AFormulaOpenInAnotherProgramsWindowIsNamedAtItsOpen) {
+  test::OtherProgram other(test::OtherProgram::Job{[&] {
+                                                     if (!sm().DOOPENFILE_SB(first.string())) return false;
+                                                     test::OtherProgram::step("opened");
+                                                     return true;
+                                                   },
+                                                   "opened"});
+  ASSERT_TRUE(other.there());
+  ASSERT_TRUE(other.begin());
+  script->clear();
+  ASSERT_TRUE(sm().DOOPENFILE_SB(first.string()));
+  ASSERT_EQ(box_texts(), std::vector<std::string>{"BIR.QXD dosyası başka bir programda açık; burada da açıldı. "
+                                                  "Dosyayı iki programda birden değiştirirseniz, sonra kaydeden "
+                                                  "program öncekinin değişikliklerinin üzerine yazmadan önce sorar."});
+  EXPECT_EQ(script->shown()[0].title, "Uyarı...");
+  ASSERT_TRUE(sm().FILECLOSE_SB());
+  EXPECT_TRUE(other.let_go());
+
+  script->clear();
+  ASSERT_TRUE(sm().DOOPENFILE_SB(first.string()));
+  EXPECT_EQ(box_texts(), std::vector<std::string>{});
+}

@@ -1,0 +1,140 @@
+// Whether the box of a settling says that the program stopped in the middle of
+// something: only when a program truly stopped in the change it settles,
+// never after a run that ended normally and had said that it left the change
+// for later (its settling put off, its clean-up unable to end the record).
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/settled_sets.h"
+#include "platform/atomic_file.h"
+#include "platform/change_record.h"
+#include "platform/file_io.h"
+#include "platform/replace_set.h"
+#include "support/io_fault.h"
+#include "support/killed_child.h"
+#include "support/record_copies.h"
+#include "support/test_env.h"
+
+namespace fs = std::filesystem;
+
+namespace zeva {
+namespace {
+
+// A set's save of the formulas A and B of `data` (their new bytes), as one change.
+bool save(const fs::path& data, std::string* left_behind = nullptr) {
+  ReplaceSet set;
+  std::string why;
+  if (!set.open(data, &why)) return false;
+  set.set_kind(kSetSaveKind);
+  for (const char* name : {"A", "B"}) {
+    AtomicFileWriter* w = set.stage(name, &why);
+    if (!w || !w->write(std::string(name) + " new")) return false;
+  }
+  const bool ok = set.commit(&why);
+  if (left_behind) *left_behind = set.left_behind();
+  return ok;
+}
+
+// The save killed once A is put and B is not: a program that stopped.
+void killed(const fs::path& data) {
+  bool was = false;
+  test::run_killed_at_step([&] { save(data); }, "put B", &was);
+  ASSERT_TRUE(was);
+}
+
+// The folder settled as a start settles it; whether it was done.
+bool settle(const fs::path& data, std::vector<SettledSet>* told) {
+  std::string error;
+  return recover_folder(data, &error, told, nullptr, Settling{true, {}});
+}
+
+// Every removal and replacement of the change's record fails.
+int record_stuck(io_testing::Step s, const fs::path& p) {
+  const bool record = is_intent_name(p.filename().string());
+  return record && (s == io_testing::Step::Remove || s == io_testing::Step::Rename) ? EIO : 0;
+}
+
+} // namespace
+
+TEST(StoppedOrNot, OnlyAChangeAProgramStoppedInIsSaidToHaveStoppedIt) {
+  const std::string died = "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.";
+  const std::string put_off = "Daha önce yarıda kalan bir kaydetme şimdi sonuçlandırıldı.";
+  const std::string clean_up = "Daha önce tamamlanan bir işlemin yarım kalan temizliği şimdi bitirildi.";
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& data)> leave;  // what an earlier run left
+    std::string head;                                 // what the next start says first
+    std::string files = "A new|B new";                // what A and B hold then
+  };
+  const std::vector<Case> cases = {
+      {"a save killed after its commit point", killed, died},
+      {"a save killed, then a start whose settling an I/O error put off",
+       [](const fs::path& data) {
+         killed(data);
+         const test::ScopedIoFault fault([&](io_testing::Step s, const fs::path& p) {
+           std::error_code ec;
+           return s == io_testing::Step::Sync && fs::equivalent(p, data, ec) ? EIO : 0;
+         });
+         std::vector<SettledSet> told;
+         EXPECT_FALSE(settle(data, &told));
+       },
+       put_off},
+      {"a save whose clean-up could neither remove its record nor rewrite it",
+       [](const fs::path& data) {
+         bool cleaning = false;
+         replace_set_testing::step = [&](const std::string& s) { cleaning = cleaning || s == "clean"; };
+         std::string left;
+         {
+           const test::ScopedIoFault fault(
+               [&](io_testing::Step s, const fs::path& p) { return cleaning ? record_stuck(s, p) : 0; });
+           EXPECT_TRUE(save(data, &left));
+         }
+         replace_set_testing::step = nullptr;
+         EXPECT_FALSE(left.empty());
+       },
+       clean_up},
+      {"a save killed, then a start whose settling could neither remove the record nor rewrite it",
+       [](const fs::path& data) {
+         killed(data);
+         const test::ScopedIoFault fault(record_stuck);
+         std::vector<SettledSet> told;
+         EXPECT_TRUE(settle(data, &told));
+       },
+       clean_up},
+      {"a save whose undo could not finish, in a run that then ended normally",
+       [](const fs::path& data) {
+         bool was = false;
+         test::run_child_killed_at(
+             [&] {
+               bool failed = false;
+               const test::ScopedIoFault fault(test::undo_cannot_finish(data / "B", data / "A", &failed));
+               EXPECT_FALSE(save(data));
+             },
+             0, {}, &was);
+         EXPECT_FALSE(was);
+       },
+       put_off, "A old|B old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path data = test::fresh_dir("Data");
+    for (const char* name : {"A", "B"}) std::ofstream(data / name, std::ios::binary) << name << " old";
+    c.leave(data);
+    ASSERT_FALSE(test::copies_in(data, ".~zvset.").empty()) << "the change's record is left";
+
+    std::vector<SettledSet> told;
+    ASSERT_TRUE(settle(data, &told));
+    const Notice box = settled_sets_notice(settled_sets_text(data, told), told);
+    EXPECT_EQ(box.text.substr(0, box.text.find("\r\n")), c.head) << box.text;
+    EXPECT_EQ(test::read_file(data / "A") + "|" + test::read_file(data / "B"), c.files);
+    EXPECT_TRUE(test::copies_in(data, ".~zvset.").empty());
+  }
+}
+
+} // namespace zeva

@@ -1,0 +1,141 @@
+// A save whose file was put in place but whose folder's disk did not confirm
+// it (the folder's sync fails) is saved, and said to be not known to be on
+// disk, at every kind of save that replaces one file whole.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "multi_fixture.h"
+#include "platform/file_io.h"
+#include "support/io_fault.h"
+#include "support/test_env.h"
+
+namespace fs = std::filesystem;
+using namespace zeva;
+using namespace zeva::shell_test;
+
+namespace {
+
+class UnsyncedSave : public MultiMixTest {
+protected:
+  void TearDown() override {
+    io_testing::fault = nullptr;
+    MultiMixTest::TearDown();
+  }
+
+  // IKILI.QEN of the three formulas in the data folder (made once, then put
+  // back as it was made), opened, with BR-1's amount changed: only the set's
+  // own rows are to be saved.
+  void set_with_new_amount() {
+    const fs::path ikili = data_folder() / "IKILI.QEN";
+    if (made.empty()) {
+      three_formulas_to_choose();
+      saved_set("IKILI", {1, 2, 3}, {{"BR-1", "10"}, {"BR-2", "20"}, {"BR-3", "5"}});
+      made = test::read_file(ikili);
+    }
+    std::ofstream(ikili, std::ios::binary | std::ios::trunc) << made;
+    ASSERT_TRUE(mm().DOOPENFILE_MB(ikili.string())) << testing::PrintToString(box_texts());
+    std::string why;
+    ASSERT_TRUE(mm().set_amounts({{"BR-1", "12"}, {"BR-2", "20"}, {"BR-3", "5"}}, &why)) << why;
+    for (std::size_t i = 0; i < formula::mbset().members.size(); ++i)
+      ASSERT_FALSE(formula::mbset().formula(i) && formula::mbset().formula(i)->LFDEG()) << "only the set's rows change";
+    script->clear();
+  }
+  std::string made;
+  // ORNEK.QXD opened with a new price of its first ingredient.
+  void formula_with_new_price() {
+    ASSERT_TRUE(sm().DOOPENFILE_SB(example().string()));
+    formula::sb().ingredients[0].cells[formula::YMPRICE] = "     99.000";
+    formula::sb().mark_changed(formula::Formula::kIngredients);
+    script->clear();
+  }
+};
+
+} // namespace
+
+// Each save with the sync of every folder failing after its file was put in
+// place: the file holds the save, the command goes through, and the one box
+// says that the file was written but not known to be on disk, naming the
+// folder, the reason and the file, and what to do.
+TEST_F(UnsyncedSave, EverySaveOfOneFileWarnsWhenItsFolderCannotBeSynced) {
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    std::function<bool()> save;
+    const char* file;   // written by the save, in the data folder
+    const char* again;  // what to save again
+    std::function<bool(const fs::path&)> holds_the_save;
+  };
+  const auto set_saved = [](const fs::path& f) {
+    DbfTable t;
+    EXPECT_TRUE(t.open(f, OpenOptions{true, true})) << f;
+    return t.go_top() && formula::trim(t.get_text("PAMOUNT")) == "12";
+  };
+  const auto formula_saved = [](const fs::path& f) {
+    DbfTable t;
+    EXPECT_TRUE(t.open(f, OpenOptions{true, true})) << f;
+    formula::ReadResult r;
+    return formula::read_formula(t, formula::ReadOptions{}, &r) &&
+           r.formula.ingredients[0].cells[formula::YMPRICE] == "     99.000";
+  };
+  const std::vector<Case> cases = {
+      {"the set's Kaydet", [this] { set_with_new_amount(); }, [] { return mm().FILESAVE(); }, "IKILI.QEN", "seti",
+       set_saved},
+      {"the set file's own save (DOSAVE)", [this] { set_with_new_amount(); }, [] { return mm().DOSAVE(); },
+       "IKILI.QEN", "seti", set_saved},
+      {"the set's Kapat, Evet",
+       [this] {
+         set_with_new_amount();
+         script->answer({MsgAnswer::Yes, MsgAnswer::No});
+       },
+       [] { return mm().FILECLOSE(); }, "IKILI.QEN", "seti", set_saved},
+      {"the set's Farklı Kaydet",
+       [this] {
+         set_with_new_amount();
+         mm().hooks.choose_save_as = [this](const std::string&) { return (data_folder() / "KOPYA.QEN").string(); };
+       },
+       [] { return mm().FILESAVEAS(); }, "KOPYA.QEN", "seti", set_saved},
+      {"a formula's Kaydet", [this] { formula_with_new_price(); }, [] { return sm().KAYDET(); }, "ORNEK.QXD",
+       "formülü", formula_saved},
+      {"a formula's Kapat, Evet",
+       [this] {
+         formula_with_new_price();
+         script->answer(MsgAnswer::Yes);
+       },
+       [] { return sm().FILECLOSE_SB(); }, "ORNEK.QXD", "formülü", formula_saved},
+      {"a formula's Farklı Kaydet", [this] { formula_with_new_price(); },
+       [this] { return sm().FKAYDET((data_folder() / "KOPYA.QXD").string()); }, "KOPYA.QXD", "formülü",
+       formula_saved},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.prepare();
+    bool saved = false;
+    {
+      const test::ScopedIoFault fault([](io_testing::Step s, const fs::path& p) {
+        std::error_code ec;
+        return s == io_testing::Step::Sync && fs::is_directory(p, ec) ? EIO : 0;
+      });
+      saved = c.save();
+    }
+    EXPECT_TRUE(saved);
+    std::vector<MessageBoxRequest> told = script->shown();
+    std::erase_if(told, [](const MessageBoxRequest& b) { return b.buttons != MsgButtons::Ok; });
+    ASSERT_EQ(told.size(), 1u) << testing::PrintToString(box_texts());
+    EXPECT_EQ(told[0].title, "Uyarı...");
+    EXPECT_EQ(told[0].text, data_folder().string() + ": " + os_error_text(EIO) + "\r\n" + c.file +
+                                " yazıldı, ancak diske geçtiği doğrulanamadı; diski çıkarmadan önce " + c.again +
+                                " yeniden kaydediniz.");
+    script->clear();
+    script->answer({MsgAnswer::No, MsgAnswer::No});
+    mm().FILECLOSE();
+    sm().FILECLOSE_SB();
+    script->clear();
+    EXPECT_TRUE(c.holds_the_save(data_folder() / c.file));
+    fs::remove(data_folder() / "KOPYA.QEN");
+    fs::remove(data_folder() / "KOPYA.QXD");
+  }
+}
