@@ -387,7 +387,10 @@ bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std
       first = &f;
       break;
     }
-  if (!together.open(first->path.parent_path(), &why, written_into_data_folder)) {
+  // The action that saves settled the folder when it began, before the files
+  // were checked: a settling here would put another program's save in place
+  // after that check, to be overwritten unasked.
+  if (!together.open_settled(first->path.parent_path(), &why)) {
     *at = nullptr;
     *reason = why;
     return false;

@@ -88,6 +88,11 @@ public:
   // otherwise.
   bool open(const std::filesystem::path& folder, std::string* error,
             const std::function<bool(const std::string& file)>& own_file = {});
+  // The same without the settling: for a save whose action settled the folder
+  // when it began and has checked its files since. A settling now would put
+  // another program's save in place between that check and the write, to be
+  // overwritten unasked.
+  bool open_settled(const std::filesystem::path& folder, std::string* error);
   const CheckedFolder& folder() const { return folder_; }
 
   // A new file for the target `name` (a plain file name of the folder): the
