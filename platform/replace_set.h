@@ -316,6 +316,10 @@ bool recover_folder(const std::filesystem::path& folder, std::string* error,
 // outbox files, not to be read meanwhile (a set, or another set of the same
 // formulas, would be read half-way).
 std::vector<std::filesystem::path> files_at_work(const std::filesystem::path& folder);
+// The files of the changes of `folder` that a dead program committed and did
+// not put in place (their records say forward): a save that checked them
+// before that program died would write over its save unasked.
+std::vector<std::filesystem::path> files_committed_unsettled(const std::filesystem::path& folder);
 
 // The waiting change `id` of the folder `folder` is not to be asked about
 // again; it still goes the way decided when its folders are back. False with

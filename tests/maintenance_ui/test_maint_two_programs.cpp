@@ -186,14 +186,19 @@ TEST_F(TwoPrograms, TheNutrientEditorSettlesAKilledSaveFirstAndAsks) {
   std::map<fs::path, std::string> before;
   for (const auto& e : fs::directory_iterator(farm))
     if (e.is_regular_file()) before[e.path()] = zeva::test::read_file(e.path());
-  for (const char* step : {"put ZVABMDESC.DBF", "put ZVAHTBMSPEC.DBF", "put ZVAREFMAT.DBF", "clean"}) {
-    SCOPED_TRACE(std::string("the other program killed at ") + step);
+  struct Step {
+    const char* at;
+    bool told;  // the settling puts a table in place (at "clean" every one was)
+  };
+  for (const Step& step : {Step{"put ZVABMDESC.DBF", true}, Step{"put ZVAHTBMSPEC.DBF", true},
+                           Step{"put ZVAREFMAT.DBF", true}, Step{"clean", false}}) {
+    SCOPED_TRACE(std::string("the other program killed at ") + step.at);
     for (const auto& [file, bytes] : before) std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
     script->clear();
     ASSERT_TRUE(shell->menu()->trigger(maint_ui::menu_id::kNutrients));
     auto* w = window<BM_EDIT_WIN>(*shell);
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(other_program_saves("nutrients", step));
+    ASSERT_TRUE(other_program_saves("nutrients", step.at));
 
     QTest::mouseClick(w->PBEKLE_BUTTON, Qt::LeftButton);
     define("Bir Numaralı A", "AA1", "%", "2");
@@ -202,11 +207,13 @@ TEST_F(TwoPrograms, TheNutrientEditorSettlesAKilledSaveFirstAndAsks) {
     script->answer(MsgAnswer::No);
     QTest::mouseClick(w->PBKAYDET_BUTTON, Qt::LeftButton);
     QApplication::processEvents();
-    ASSERT_EQ(box_texts().size(), 2u) << testing::PrintToString(box_texts());
-    EXPECT_NE(box_texts()[0].find(" tamamlandı"), std::string::npos) << "the settling is told: " << box_texts()[0];
-    EXPECT_TRUE(box_texts()[1].starts_with("Siz okuduktan sonra başka bir program şu veritabanı dosyalarını "
+    ASSERT_EQ(box_texts().size(), step.told ? 2u : 1u) << testing::PrintToString(box_texts());
+    if (step.told) {
+      EXPECT_NE(box_texts()[0].find(" tamamlandı"), std::string::npos) << "the settling is told: " << box_texts()[0];
+    }
+    EXPECT_TRUE(box_texts().back().starts_with("Siz okuduktan sonra başka bir program şu veritabanı dosyalarını "
                                            "değiştirdi:\r\n\r\nZVABMDESC.DBF (Besin maddesi tanımları)"))
-        << box_texts()[1];
+        << box_texts().back();
     // The tables as the other program saved them.
     maint::MatrixData m;
     ASSERT_TRUE(maint::load_matrix(&m, nullptr));

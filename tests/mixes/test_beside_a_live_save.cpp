@@ -626,3 +626,53 @@ TEST_F(BesideALiveSave, AKilledSavePastItsCommitIsSettledFirstAndAskedAbout) {
       }
     }
 }
+
+// The other program is killed past its commit point while this program's
+// Kaydet waits for its save locks: the formulas it checked then still hold
+// their old bytes, and the save writes nothing over that committed save; the
+// next Kaydet settles it, tells it and asks.
+TEST_F(BesideALiveSave, ASaveKilledWhileThisSaveWaitsForItIsNotWrittenOver) {
+  std::vector<fs::path> asked;
+  mm().hooks.overwrite_changed = [&](const fs::path& file) {
+    asked.push_back(file.filename());
+    return false;
+  };
+  const auto other = other_program("put BR1.QXD");
+  open_and_change_first();
+  ASSERT_TRUE(other->begin());
+  const auto at_stop = now();
+  bool killed = false;
+  let_go_on_wait = [&] {
+    if (!killed) killed = other->kill();
+  };
+  script->clear();
+  script->answer(MsgAnswer::Yes);  // the formulas
+  EXPECT_FALSE(mm().FILESAVE());
+  let_go_on_wait = nullptr;
+  ASSERT_TRUE(killed);
+  ASSERT_FALSE(box_texts().empty());
+  EXPECT_EQ(box_texts().back(),
+            "BR1.QXD dosyası kaydedilemedi! : BR1.QXD dosyasını kaydeden başka bir program yarıda kesildi; seti "
+            "yeniden kaydediniz: önce onun kaydetmesi tamamlanır.\r\n\r\nSetin dosyalarından hiçbiri değiştirilmedi.");
+  EXPECT_TRUE(now() == at_stop) << "nothing written";
+  EXPECT_TRUE(asked.empty());
+
+  script->clear();
+  script->answer(MsgAnswer::Yes);  // the formulas
+  EXPECT_FALSE(mm().FILESAVE());
+  const std::vector<std::string> boxes = box_texts();
+  EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(),
+                          [](const std::string& b) { return b.find(" tamamlandı: ") != std::string::npos; }))
+      << testing::PrintToString(boxes);
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "BR1.QXD"), asked.end()) << testing::PrintToString(asked);
+  for (const char* f : {"BR1.QXD", "BR2.QXD", "BR3.QXD"}) {
+    DbfTable t;
+    ASSERT_TRUE(t.open(data_folder() / f, OpenOptions{true, true})) << f;
+    formula::ReadResult r;
+    ASSERT_TRUE(formula::read_formula(t, formula::ReadOptions{}, &r)) << f;
+    EXPECT_DOUBLE_EQ(corn(r.formula), 17.25) << f << " as the other program saved it";
+  }
+  script->clear();
+  script->answer({MsgAnswer::No, MsgAnswer::No});
+  ASSERT_TRUE(mm().FILECLOSE());
+}
