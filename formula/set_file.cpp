@@ -390,10 +390,29 @@ bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std
       first = &f;
       break;
     }
-  if (!together.open(first->path.parent_path(), &why, written_into_data_folder)) {
+  // The action that saves settled the folder when it began, before the files
+  // were checked: a settling here would put another program's save in place
+  // after that check, to be overwritten unasked.
+  if (!together.open_settled(first->path.parent_path(), &why)) {
     *at = nullptr;
     *reason = why;
     return false;
+  }
+  // Another program's save of these files that died after its commit point
+  // since the action began (its locks went with it, and the files checked
+  // still held their old bytes) is not written over: the next save settles it
+  // first and asks.
+  const std::vector<fs::path> committed = files_committed_unsettled(together.folder().path());
+  for (const SavedFile& f : files) {
+    std::error_code ec;
+    if (f.staged() && std::any_of(committed.begin(), committed.end(),
+                                  [&](const fs::path& c) { return fs::equivalent(c, f.path, ec); })) {
+      *at = &f;
+      *reason = f.path.filename().string() +
+                " dosyasını kaydeden başka bir program yarıda kesildi; seti yeniden kaydediniz: önce onun "
+                "kaydetmesi tamamlanır.";
+      return false;
+    }
   }
   for (SavedFile& f : files) {
     if (!f.staged()) continue;

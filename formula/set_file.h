@@ -152,7 +152,9 @@ bool save_set_file(const SetDocument& set, const SetFileSave& file, const FileGu
 // user declined to overwrite another program's change): no file was changed,
 // unless the save had begun replacing files and could not undo that; *left
 // (when given) then says so (pending) and which files are new and which old,
-// for the next settling to end the change.
+// for the next settling to end the change. It settles nothing: the action
+// that saves settles the data folder (settle_data_folder) when it begins,
+// before any file is checked.
 bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::OverwriteChanged& overwrite = {},
               Notice* failure = nullptr, CommitState* left = nullptr);
 

@@ -154,7 +154,7 @@ bool AnimalTypeList::save(std::string* error, const OverwriteTables& overwrite) 
              "\r\n\r\nHiçbir değişiklik kaydedilmedi; işletmenin veritabanı dosyaları önceki halleriyle duruyor.";
     return false;
   };
-  TableSet set;
+  TableSet set(TableSet::Folder::AsSettled);
   set.set_kind("save");
   std::string why;
   DbfTable* types = set.hold(folder_ / kAnimalTypeTable, &why);
@@ -208,7 +208,7 @@ bool load_flag_editor(FlagEditorData* data, Notice* failure) {
 
 bool save_flag_rows(const fs::path& folder, const std::vector<FlagRow>& rows, std::string* error, TablesRead* read,
                     const OverwriteTables& overwrite) {
-  TableSet set;
+  TableSet set(TableSet::Folder::AsSettled);
   set.set_kind("save");
   std::string why;
   DbfTable* live = set.hold(folder / kFlagTable, &why);

@@ -62,7 +62,8 @@ public:
   // as one set. False with *error when anything failed: nothing is written and
   // the list stays changed. Tables another program changed since load() are
   // saved over only when `overwrite` says so: false with *error empty when
-  // the user said No, naming them when nobody was asked.
+  // the user said No, naming them when nobody was asked. It settles nothing:
+  // its caller settles the farm's folders first (settle_open_farm).
   bool save(std::string* error, const OverwriteTables& overwrite = {});
 
 private:
@@ -100,7 +101,7 @@ bool load_flag_editor(FlagEditorData* data, Notice* failure);
 // written; it is then as it was.
 // With `read`, a flag table that another program changed since it was read is
 // saved over only when `overwrite` says so (false, *error empty after a No),
-// and `read` then remembers the table written.
+// and `read` then remembers the table written. Settles nothing, as save().
 bool save_flag_rows(const std::filesystem::path& folder, const std::vector<FlagRow>& rows, std::string* error,
                     TablesRead* read = nullptr, const OverwriteTables& overwrite = {});
 

@@ -273,7 +273,7 @@ SaveResult NutrientList::save(std::string* error, const OverwriteTables& overwri
     *error = what + "\r\n\r\nHiçbir değişiklik kaydedilmedi; işletmenin veritabanı dosyaları önceki halleriyle duruyor.";
     return SaveResult::Failed;
   };
-  TableSet set;
+  TableSet set(TableSet::Folder::AsSettled);
   set.set_kind("save");
   std::string why;
   DbfTable* nutrients = set.hold(folder_ / kNutrientTable, &why);

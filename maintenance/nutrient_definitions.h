@@ -131,6 +131,8 @@ public:
   // cannot name a field, or any write failure: Failed, nothing written, the
   // change flags kept. Tables another program changed since load() are saved
   // over only when `overwrite` says so (none: Failed, *error names them).
+  // It settles nothing: its caller settles the farm's folders first
+  // (settle_open_farm).
   SaveResult save(std::string* error, const OverwriteTables& overwrite = {});
 
 private:

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 TableSetHooks& table_set_hooks() { return session().part<TableSetHooks>(); }
 
-TableSet::TableSet() = default;
+TableSet::TableSet(Folder folder) : how_(folder) {}
 TableSet::~TableSet() = default;
 
 bool TableSet::step(const std::string& name) {
@@ -58,7 +58,7 @@ bool TableSet::open_set(const fs::path& table, std::string* error) {
     return false;
   }
   folder_ = folder;
-  return set_.open(folder, error);
+  return how_ == Folder::AsSettled ? set_.open_settled(folder, error) : set_.open(folder, error);
 }
 
 std::string TableSet::target_name(const fs::path& table) const {

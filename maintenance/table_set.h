@@ -27,7 +27,13 @@ TableSetHooks& table_set_hooks();
 
 class TableSet {
 public:
-  TableSet();
+  // How the set's folder is opened: settled first (a command that has checked
+  // nothing yet), or taken as its action settled it when it began (a save
+  // that checks the live tables against those read: a settling after that
+  // check would put another program's save in place, to be overwritten
+  // unasked).
+  enum class Folder { Settle, AsSettled };
+  explicit TableSet(Folder folder = Folder::Settle);
   ~TableSet();  // abandons whatever was not committed
   TableSet(const TableSet&) = delete;
   TableSet& operator=(const TableSet&) = delete;
@@ -65,6 +71,7 @@ private:
   std::string target_name(const std::filesystem::path& table) const;
   std::vector<std::unique_ptr<DbfTable>> held_;
   ReplaceSet set_;
+  Folder how_;
   std::filesystem::path folder_;
   std::vector<std::string> built_;  // target names, in build order
 };

@@ -337,8 +337,9 @@ void MultiMix::RESETCHANGES() {
 
 
 bool MultiMix::TSETVERIKAYDET() {
+  const SaveWaits waits;
   switch (asked_to_save(kFormulasChanged)) {
-    case MsgAnswer::Yes: return save_set(false, true);
+    case MsgAnswer::Yes: return settled_first() && save_set(false, true);
     case MsgAnswer::No: return true;
     default: return false;  // İptal: the formulas keep their changes, unwritten
   }
@@ -362,7 +363,6 @@ bool MultiMix::save_set(bool set_file, bool formulas, const fs::path* new_file) 
     tell(*refused);
     return false;
   }
-  if ((set_file || formulas) && !file_.settle_own_save(set)) return false;
   FileGuard new_guard;
   std::optional<fm::SetFileSave> file;
   if (set_file && new_file) {
@@ -590,11 +590,19 @@ bool MultiMix::new_set(const std::vector<fm::SetRow>& rows, const std::string& d
 
 bool MultiMix::FILESAVE() { return save_command(nullptr); }
 
+bool MultiMix::settled_first() {
+  const std::optional<Notice> refused = file_.settle_first(mbset());
+  if (refused) tell(*refused);
+  return !refused;
+}
+
 bool MultiMix::save_command(const fs::path* save_as) {
   if (!loaded_) return false;
   // The settlings before the save and the save wait for other programs
   // within one allowance.
   const SaveWaits waits;
+  // Farklı Kaydet settled before its question.
+  if (!save_as && !settled_first()) return false;
   bool saved = false;
   // The set's windows write back and stay open: the formula they show is
   // stored into the set without being forgotten, the set is saved, and the
@@ -640,6 +648,9 @@ bool MultiMix::FILESAVEAS() {
     status("Geçerli dosya adı girilmedi...");
     return false;
   }
+  // Other programs' saves and a failed one of this set are settled before the
+  // file chosen is looked at or asked about.
+  if (!settled_first()) return false;
   if (!is_set_file_path(cleaned)) cleaned += ".QEN";
   fs::path target(cleaned);
   if (!target.has_parent_path()) target = folder_set().DATAFOLDER / target;
@@ -662,8 +673,6 @@ bool MultiMix::FILESAVEAS() {
     tell(*refused);
     return false;
   }
-  // A file a failed save of this set left is settled before it is asked about.
-  if (!file_.settle_own_save(mbset())) return false;
   // A file another program holds is refused before anything is asked about it.
   if (FileGuard held_there; !file_.new_file_save(target, &held_there)) return false;
   std::error_code ec;
@@ -729,6 +738,10 @@ bool MultiMix::FILECLOSE() {
   }
   const std::optional<bool> formulas = formulas_to_save();
   if (!formulas) return false;
+  // Once the user said what to save, the data folder is settled before the
+  // files are checked (Hayır to both closes the set without a settling: what
+  // a failed save of it left is then told by the next open).
+  if ((rows || *formulas) && !settled_first()) return false;
   // A set whose files could not be written stays open with its changes.
   if (!save_set(rows, *formulas, new_file ? &*new_file : nullptr)) return false;
   file_.close();

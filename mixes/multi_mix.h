@@ -343,6 +343,9 @@ private:
   // one let go); until then nothing of it is made. True also when nothing was
   // to be saved.
   bool save_set(bool set_file, bool formulas, const fs::path* new_file = nullptr);
+  // A save is to be made: the data folder settled before anything is checked
+  // (SetFileState::settle_first); false, told, when it could not be.
+  bool settled_first();
   // Save and Save As (`save_as`: the new file) with the set's windows: the
   // formula they show stored into the set, a set without a file named, the
   // formulas' question, then save_set; the caption names a new file once the

@@ -75,6 +75,16 @@ Notice formulas_at_work_notice(const fs::path& file) {
                           "deneyiniz.");
 }
 
+bool settle_data_folder_first(const NoticeFn& tell, std::string* why, SettledBy by) {
+  const fs::path data = folder_set().DATAFOLDER;
+  std::vector<SettledSet> done;
+  const bool ok = fm::settle_data_folder(data, why, &done);
+  if (by == SettledBy::Save) std::erase_if(done, [](const SettledSet& s) { return s.own; });
+  if (const std::string text = settled_sets_text(data, done); !text.empty())
+    pass_on(tell, settled_sets_notice(text, done));
+  return ok;
+}
+
 std::optional<Notice> folder_gone_notice(const fs::path& file, bool own) {
   std::error_code ec;
   if (fs::is_directory(file.parent_path(), ec)) return std::nullopt;
@@ -163,11 +173,7 @@ std::optional<Notice> SetFileState::formulas_at_work(const fm::SetDocument& set)
   // What the change left, were its program killed meanwhile, is settled
   // before the formulas are read.
   std::string why;
-  std::vector<SettledSet> done;
-  const bool ok = fm::settle_data_folder(data, &why, &done);
-  if (const std::string text = settled_sets_text(data, done); !text.empty())
-    pass_on(tell_, settled_sets_notice(text, done));
-  if (!ok) return not_opened(path_, half_done(why));
+  if (!settle_data_folder_first(tell_, &why, SettledBy::Open)) return not_opened(path_, half_done(why));
   return std::nullopt;
 }
 
@@ -319,19 +325,18 @@ std::optional<Notice> SetFileState::waiting_version_refusal() {
                       "kaydediniz.");
 }
 
-bool SetFileState::settle_own_save(fm::SetDocument& set) {
-  if (own_unsettled_.empty()) return true;
+std::optional<Notice> SetFileState::settle_first(fm::SetDocument& set) {
   // Those nobody changed since are this program's own once settled; another
   // program's change is still asked about by the save.
   std::vector<fs::path> ours;
   for (const auto& [file, left] : own_unsettled_)
     if (identity_of(file) == left) ours.push_back(file.lexically_normal());
   std::string why;
-  if (!fm::settle_data_folder(folder_set().DATAFOLDER, &why)) {
-    pass_on(tell_,
-            error_notice("Set kaydedilemedi: daha önce yarıda kalan kaydetme sonuçlandırılamadı!\r\n\r\n" + why));
-    return false;
-  }
+  if (!settle_data_folder_first(tell_, &why, SettledBy::Save))
+    return error_notice(own_unsettled_.empty()
+                            ? "Set kaydedilemedi: " + half_done(why)
+                            : "Set kaydedilemedi: daha önce yarıda kalan kaydetme sonuçlandırılamadı!\r\n\r\n" + why);
+  if (own_unsettled_.empty()) return std::nullopt;
   own_unsettled_.clear();
   for (const fs::path& file : ours) {
     if (on_file() && file == path_.lexically_normal()) MBGUARD.remember();
@@ -341,7 +346,7 @@ bool SetFileState::settle_own_save(fm::SetDocument& set) {
   }
   // The set file's table is opened again on the file the settling left.
   drop_table();
-  return true;
+  return std::nullopt;
 }
 
 void SetFileState::note_unsettled(const CommitState& left) {

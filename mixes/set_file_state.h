@@ -37,6 +37,17 @@ std::optional<Notice> folder_gone_notice(const fs::path& file, bool own);
 // bir kaydetmesi şu anda başka bir programda sürüyor; ...".
 Notice formulas_at_work_notice(const fs::path& file);
 
+// What other programs' saves left in the data folder settled as an action
+// begins, before any check or question, so that its save checks each file
+// against the file as the settling left it (another program's committed save
+// is a save that happened, asked about, never overwritten unasked); what was
+// done told as a set's open tells it (a save's: but what a failed save of
+// this run left, which that save's box said the next settling would end).
+// False with *why when it could not be settled (the action then writes
+// nothing).
+enum class SettledBy { Open, Save };
+bool settle_data_folder_first(const NoticeFn& tell, std::string* why, SettledBy by);
+
 class SetFileState {
 public:
   // The boxes and questions go through the owner's functions, which the
@@ -105,14 +116,15 @@ public:
   // The same, or a save of the set file that waits (the set shows its version)
   // and cannot be ended yet: it is ended first (waiting_version_refusal).
   std::optional<Notice> set_file_refusal();
-  // What a failed save of this set left for a settling is settled by the data
-  // folder's record (its set file written too); the files it touched that
-  // nobody changed since are then taken as read as they are now (the set
-  // file, and the formulas of `set`). False (told) when the settling failed;
-  // true when there was nothing.
-  bool settle_own_save(formula::SetDocument& set);
+  // A save of the set is to be made: before any check of its files, what other programs' saves left
+  // in the data folder, and what a failed save of this set left, are settled
+  // (settle_data_folder_first); the files this set's own failed save touched
+  // that nobody changed since are then taken as read as they are now (the set
+  // file, and the formulas of `set`). When it could not be settled: why the
+  // set cannot be saved now (not told).
+  std::optional<Notice> settle_first(formula::SetDocument& set);
   // A failed save that could not undo what it began: its files, as it left
-  // them, are this set's own for the next settle_own_save.
+  // them, are this set's own for the next settle_first.
   void note_unsettled(const CommitState& left);
   // The set's own file as a save writes it.
   formula::SetFileSave own_file_save();
@@ -165,8 +177,8 @@ private:
   std::optional<WaitingSave> waiting_version_;
   // A save of this set that failed after it had begun replacing files, and whose
   // undo could not finish: each file it touched, as it left it on disk. This is
-  // the one owner of this knowledge (the set document has none); the next save
-  // settles it first (settle_own_save), closing the set drops it.
+  // the one owner of this knowledge (the set document has none); the next
+  // action settles it first (settle_first), closing the set drops it.
   std::vector<std::pair<fs::path, FileIdentity>> own_unsettled_;
 };
 

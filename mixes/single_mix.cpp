@@ -19,6 +19,7 @@
 #include "platform/session.h"
 #include "reports/pdf_report.h"
 #include "mixes/formula_editors.h"
+#include "mixes/set_file_state.h"
 
 namespace zeva::mixes {
 
@@ -249,11 +250,21 @@ MenuState SingleMix::MI_ENADISABLE() {
 
 // ---- save ------------------------------------------------------------------------------
 
+bool SingleMix::settled_first() {
+  // Another program's save that a kill left half-way is put in place before
+  // the file is checked: the save then asks before it writes over it.
+  std::string why;
+  if (settle_data_folder_first(hooks.tell, &why, SettledBy::Save)) return true;
+  tell(error_notice(GETFILENAME2(SBDATAFILE) + " kaydedilemedi: yarım kalmış bir kaydetme tamamlanamadı!\r\n\r\n" + why));
+  return false;
+}
+
 bool SingleMix::KAYDET() {
   if (!SBSERVER) return false;
   // The save and the table opened again after it wait for other programs'
   // saves within one allowance.
   const SaveWaits waits;
+  if (!settled_first()) return false;
   // WOCHANGES_SB: the open editors write their edits back first.
   const WorkOutcome saved = formula_editors().run(Occasion::Save, nullptr, [this] {
     formula::PDBFUPDATE writer(*SBSERVER, sb(), &SBGUARD, hooks.overwrite_changed);
@@ -295,6 +306,8 @@ bool SingleMix::FKAYDET(const std::string& chosen_path) {
     status("Açık dosyayı kendi üzerine kaydetme teşbbüsü...");
     return false;
   }
+  const SaveWaits waits;
+  if (!settled_first()) return false;
   std::error_code ec;
   if (fs::exists(target, ec)) {
     const std::string text = GETFILENAME2(target) + " Dosyası mevcut!\n\nÜzerine yazılsın mı?";

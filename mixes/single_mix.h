@@ -166,6 +166,9 @@ private:
   void caption(const std::string& text);
   // The close question for changed data; true when the file may be left.
   bool settle_changes();
+  // A save begins: what other programs' saves left in the data folder settled
+  // and told (settle_data_folder_first); false, told, when it could not be.
+  bool settled_first();
 };
 
 // The session's single-mix state.

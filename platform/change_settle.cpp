@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -667,18 +668,34 @@ bool recover_folder(const fs::path& path, std::string* error, std::vector<Settle
   return recover_folder(folder, error, settled, waiting, how);
 }
 
-std::vector<fs::path> files_at_work(const fs::path& path) {
+namespace {
+
+// The files (the folder's own and the outbox files) of the whole records of
+// the folder that `chosen` picks.
+std::vector<fs::path> files_of_changes(const fs::path& path, const std::function<bool(const Copy&)>& chosen) {
   std::vector<fs::path> files;
   CheckedFolder folder;
   if (!folder.open(path, nullptr)) return files;
   for (const std::string& name : folder.names()) {
     if (!is_intent_name(name)) continue;
     const Copy copy = read_copy(folder.fd(), name);
-    if (!copy.live || !copy.whole) continue;
+    if (!copy.whole || !chosen(copy)) continue;
     for (const IntentEntry& e : copy.record.entries) files.push_back(folder.path() / e.target);
     if (copy.record.delivery) files.push_back(outbox_place(folder, *copy.record.delivery));
   }
   return files;
+}
+
+} // namespace
+
+std::vector<fs::path> files_at_work(const fs::path& path) {
+  return files_of_changes(path, [](const Copy& copy) { return copy.live; });
+}
+
+std::vector<fs::path> files_committed_unsettled(const fs::path& path) {
+  return files_of_changes(path, [](const Copy& copy) {
+    return !copy.live && copy.record.state == ChangeState::Forward && !copy.record.placed;
+  });
 }
 
 bool stop_asking(const fs::path& path, const std::string& id, std::string* error, bool* ended) {

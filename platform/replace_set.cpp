@@ -407,12 +407,16 @@ ReplaceSet::~ReplaceSet() = default;  // the writers abandon their temporaries
 
 bool ReplaceSet::open(const fs::path& path, std::string* error,
                       const std::function<bool(const std::string&)>& own_file) {
-  forget();
   Settling how;
   how.own_file = own_file ? own_file : is_table_file;
   // Its waits for other programs' saves of the files it puts share one allowance.
   const SaveWaits waits;
-  return folder_.open(path, error) && recover_folder(folder_, error, nullptr, nullptr, how);
+  return open_settled(path, error) && recover_folder(folder_, error, nullptr, nullptr, how);
+}
+
+bool ReplaceSet::open_settled(const fs::path& path, std::string* error) {
+  forget();
+  return folder_.open(path, error);
 }
 
 AtomicFileWriter* ReplaceSet::stage(const std::string& name, std::string* error, FileAccess access,

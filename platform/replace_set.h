@@ -88,6 +88,11 @@ public:
   // otherwise.
   bool open(const std::filesystem::path& folder, std::string* error,
             const std::function<bool(const std::string& file)>& own_file = {});
+  // The same without the settling: for a save whose action settled the folder
+  // when it began and has checked its files since. A settling now would put
+  // another program's save in place between that check and the write, to be
+  // overwritten unasked.
+  bool open_settled(const std::filesystem::path& folder, std::string* error);
   const CheckedFolder& folder() const { return folder_; }
 
   // A new file for the target `name` (a plain file name of the folder): the
@@ -317,6 +322,10 @@ bool recover_folder(const std::filesystem::path& folder, std::string* error,
 // outbox files, not to be read meanwhile (a set, or another set of the same
 // formulas, would be read half-way).
 std::vector<std::filesystem::path> files_at_work(const std::filesystem::path& folder);
+// The files of the changes of `folder` that a dead program committed and did
+// not put in place (their records say forward): a save that checked them
+// before that program died would write over its save unasked.
+std::vector<std::filesystem::path> files_committed_unsettled(const std::filesystem::path& folder);
 
 // The waiting change `id` of the folder `folder` is not to be asked about
 // again; it still goes the way decided when its folders are back. False with

@@ -135,6 +135,7 @@ void HAY_TUR_KOD_WIND::PBSIL() {
 }
 
 bool HAY_TUR_KOD_WIND::KAYDET() {
+  if (!farm_settled_first(this)) return false;
   std::string error;
   if (!list_.save(&error, ask_overwrite(this))) {
     if (!error.empty()) ERRMESS(this, error);
@@ -373,6 +374,7 @@ void BM_HAYTUR_WIND::KAYDET() {
     for (std::size_t i = 0; i < f.flags.size(); ++i) f.flags[i] = is_logic(r[i + 3]) && std::get<bool>(r[i + 3]);
     rows.push_back(std::move(f));
   }
+  if (!farm_settled_first(this)) return;
   std::string error;
   if (!maint::save_flag_rows(data_.folder, rows, &error, &data_.read, ask_overwrite(this))) {
     if (!error.empty()) ERRMESS(this, error);

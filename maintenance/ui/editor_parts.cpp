@@ -7,9 +7,11 @@
 
 #include "common/ui/messages.h"
 #include "maintenance/backup.h"
+#include "maintenance/farms.h"
 #include "shared_tables/reference_tables.h"
 #include "platform/ui/command.h"
 #include "platform/ui/dialog.h"
+#include "startup/startup.h"
 
 namespace zeva::maint_ui {
 
@@ -110,6 +112,15 @@ maint::OverwriteTables ask_overwrite(QWidget* owner, WaitNotice* notice) {
     if (notice) notice->close();
     return SORU(owner, "Uyarı...", question);
   };
+}
+
+bool farm_settled_first(QWidget* owner) {
+  std::string why;
+  Notice settled;
+  const bool ok = maint::settle_open_farm(&why, &settled);
+  show_notice(owner, settled);
+  if (!ok) ERRMESS(owner, startup::unsettled_farm_text(why));
+  return ok;
 }
 
 bool settle_on_close(QWidget* owner, bool changed, std::string_view question, const std::function<bool()>& save,

@@ -122,6 +122,13 @@ void YEDEKLENSINMI(QWidget* owner);
 bool settle_on_close(QWidget* owner, bool changed, std::string_view question, const std::function<bool()>& save,
                      const std::function<void()>& drop = {});
 
+// A farm command or an editor's save begins: what a program that died saving
+// left in the open farm's folders is settled and told over `owner`
+// (maint::settle_open_farm), before any table is checked, so that a save
+// checks the tables against what that settling left. False, told, when it
+// could not be settled.
+bool farm_settled_first(QWidget* owner);
+
 // The question before a save over tables another program changed since the
 // editor read them (maint::may_save_over), asked over `owner`; `notice`, when
 // given, is taken down first.

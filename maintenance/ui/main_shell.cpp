@@ -164,13 +164,7 @@ bool SSHELLWINDOW::CLOSINGCHILDS() {
   if (!children_list().empty()) return false;
   // Every farm command starts here: a table set that a program died putting
   // in place is finished or rolled back before the command reads the tables.
-  std::string why;
-  Notice settled;
-  const bool ok = maint::settle_open_farm(&why, &settled);
-  show_notice(this, settled);
-  if (ok) return true;
-  ERRMESS(this, startup::unsettled_farm_text(why));
-  return false;
+  return farm_settled_first(this);
 }
 
 // ---- editors ----------------------------------------------------------------------------------

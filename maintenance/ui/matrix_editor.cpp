@@ -388,6 +388,7 @@ void RM_EDIT_WINDOW::KAYDET() {
 bool RM_EDIT_WINDOW::RMATRIXKAYDI() {
   if (!rows_) return false;
   store_edit();
+  if (!farm_settled_first(this)) return false;
   std::string error;
   Notice failure;
   if (!maint::save_matrix(fields_, rows_->DATA(), &error, &failure, &read_, ask_overwrite(this))) {

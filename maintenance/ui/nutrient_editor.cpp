@@ -175,6 +175,7 @@ void BM_EDIT_WIN::BMSKAYDIR() {
 }
 
 bool BM_EDIT_WIN::save() {
+  if (!farm_settled_first(this)) return false;
   maint::SaveResult result;
   std::string error;
   {

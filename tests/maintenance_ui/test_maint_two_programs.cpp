@@ -1,15 +1,20 @@
 // Two maintenance programs on one farm (a second user of a shared data folder):
 // a save of the other program between this editor's reading and its save is
-// never overwritten without a question that names the changed tables. The
-// other program is a process of its own: this test program run again with
-// ZEVA_SECOND_PROGRAM naming what it saves.
+// never overwritten without a question that names the changed tables, also
+// when it was killed after its commit point and this program's save settles
+// it. The other program is a process of its own: this test program run again
+// with ZEVA_SECOND_PROGRAM naming what it saves.
 #include <QPointer>
 
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 
 #include "maintenance/nutrient_definitions.h"
 #include "maintenance/ui/nutrient_editor.h"
 #include "matrix_editor_fixture.h"
+#include "platform/replace_set.h"
 #include "shared_tables/openers.h"
 
 namespace zeva::maint_ui_test {
@@ -22,14 +27,20 @@ namespace rm = maint_ui::rm_id;
 
 constexpr const char* kSecondProgram = "ZEVA_SECOND_PROGRAM";
 constexpr const char* kSecondHome = "ZEVA_SECOND_PROGRAM_HOME";
+constexpr const char* kSecondKilledAt = "ZEVA_SECOND_PROGRAM_KILLED_AT";
 
-// The other program: opens the base farm of the home it is given and saves.
+// The other program: opens the base farm of the home it is given and saves
+// (killed at the named step of putting its tables in place, when given).
 //   "matrix": Buğday's HP becomes 13.25 in the reference matrix;
 //   "nutrients": a nutrient BB1 is added.
 TEST(SecondMaintenanceProgram, Saves) {
   const char* what = std::getenv(kSecondProgram);
   const char* home = std::getenv(kSecondHome);
   if (!what || !home) GTEST_SKIP() << "run by the two-program tests";
+  if (const char* at = std::getenv(kSecondKilledAt))
+    replace_set_testing::step = [at = std::string(at)](const std::string& step) {
+      if (step == at) ::raise(SIGKILL);
+    };
   setenv("HOME", home, 1);
   setenv("XDG_CONFIG_HOME", (fs::path(home) / "config").c_str(), 1);
   ASSERT_TRUE(maint::STATUSLAST(nullptr));
@@ -64,14 +75,22 @@ TEST(SecondMaintenanceProgram, Saves) {
 class TwoPrograms : public MatrixEditorTest {
 protected:
   // Runs the other program to its end; true when its save went through.
-  bool other_program_saves(const char* what) {
+  // Killed at `killed_at` (a step of putting its tables in place): true when
+  // it was killed there.
+  bool other_program_saves(const char* what, const std::string& killed_at = {}) {
     const fs::path self = fs::read_symlink("/proc/self/exe");
     setenv(kSecondProgram, what, 1);
     setenv(kSecondHome, home.c_str(), 1);
+    if (!killed_at.empty()) setenv(kSecondKilledAt, killed_at.c_str(), 1);
     std::string out;
     const int rc = zeva::test::run_capture({self.string(), "--gtest_filter=SecondMaintenanceProgram.Saves"}, &out);
     unsetenv(kSecondProgram);
     unsetenv(kSecondHome);
+    unsetenv(kSecondKilledAt);
+    if (!killed_at.empty()) {
+      EXPECT_EQ(rc, -1) << out;
+      return rc == -1;
+    }
     EXPECT_EQ(rc, 0) << out;
     return rc == 0 && out.find("[  PASSED  ] 1 test") != std::string::npos;
   }
@@ -156,6 +175,58 @@ TEST_F(TwoPrograms, TheNutrientEditorAsksBeforeSavingOverTheOtherProgramsSave) {
   script->answer(MsgAnswer::No);  // close without saving
   QTest::mouseClick(w->PBIPTAL_BUTTON, Qt::LeftButton);
   QApplication::processEvents();
+}
+
+// The other program's nutrient save is killed after its commit point, its
+// record left saying forward, while this program's nutrient editor is open:
+// the editor's save settles it first and tells it, then asks before saving
+// over the tables it put; No leaves them as the settled save left them.
+TEST_F(TwoPrograms, TheNutrientEditorSettlesAKilledSaveFirstAndAsks) {
+  const fs::path farm = folder_set().FARMFOLDER;
+  std::map<fs::path, std::string> before;
+  for (const auto& e : fs::directory_iterator(farm))
+    if (e.is_regular_file()) before[e.path()] = zeva::test::read_file(e.path());
+  struct Step {
+    const char* at;
+    bool told;  // the settling puts a table in place (at "clean" every one was)
+  };
+  for (const Step& step : {Step{"put ZVABMDESC.DBF", true}, Step{"put ZVAHTBMSPEC.DBF", true},
+                           Step{"put ZVAREFMAT.DBF", true}, Step{"clean", false}}) {
+    SCOPED_TRACE(std::string("the other program killed at ") + step.at);
+    for (const auto& [file, bytes] : before) std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    script->clear();
+    ASSERT_TRUE(shell->menu()->trigger(maint_ui::menu_id::kNutrients));
+    auto* w = window<BM_EDIT_WIN>(*shell);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(other_program_saves("nutrients", step.at));
+
+    QTest::mouseClick(w->PBEKLE_BUTTON, Qt::LeftButton);
+    define("Bir Numaralı A", "AA1", "%", "2");
+    QTest::keyClick(w->BROWSER, Qt::Key_Return);
+    script->clear();
+    script->answer(MsgAnswer::No);
+    QTest::mouseClick(w->PBKAYDET_BUTTON, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(box_texts().size(), step.told ? 2u : 1u) << testing::PrintToString(box_texts());
+    if (step.told) {
+      EXPECT_NE(box_texts()[0].find(" tamamlandı"), std::string::npos) << "the settling is told: " << box_texts()[0];
+    }
+    EXPECT_TRUE(box_texts().back().starts_with("Siz okuduktan sonra başka bir program şu veritabanı dosyalarını "
+                                           "değiştirdi:\r\n\r\nZVABMDESC.DBF (Besin maddesi tanımları)"))
+        << box_texts().back();
+    // The tables as the other program saved them.
+    maint::MatrixData m;
+    ASSERT_TRUE(maint::load_matrix(&m, nullptr));
+    EXPECT_EQ(m.fields.back().name, "BB1");
+    maint::NutrientList l;
+    Notice failure;
+    ASSERT_TRUE(l.load(&failure)) << failure.text;
+    EXPECT_EQ(l.rows().back().ABRRE, "BB1");
+    script->clear();
+    script->answer(MsgAnswer::No);  // close without saving
+    QTest::mouseClick(w->PBIPTAL_BUTTON, Qt::LeftButton);
+    QApplication::processEvents();
+  }
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 // settling is: a file whose save lock it holds is waited for within the
 // action's one allowance, the windows told, and refused in a save's words; a
 // set whose formulas it is saving is refused at its open as one whose formulas
-// are at work, never opened with a formula unread; and once the save ends
-// within the allowance, what it saved is read.
+// are at work, never opened with a formula unread; once the save ends
+// within the allowance, what it saved is read; and once it is killed after
+// its commit point, the next action settles it first and asks before writing
+// over what it saved.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -23,6 +25,7 @@
 
 #include "common/text_numbers.h"
 #include "formula/data_file.h"
+#include "formula/set_file.h"
 #include "multi_fixture.h"
 #include "platform/file_guard.h"
 #include "support/other_program.h"
@@ -512,4 +515,164 @@ TEST_F(BesideALiveSave, AUsersToolHoldingATableIsWaitedForAsARead) {
   EXPECT_NE(std::find(boxes.begin(), boxes.end(), formula::unreadable_question(br1_row)), boxes.end())
       << testing::PrintToString(boxes);
   ::close(tool);
+}
+
+// The other program's save is killed at each step after its commit point, its
+// record left saying forward. This program's Kaydet, Kapat (Evet), Farklı
+// Kaydet over the set the other program saved, and a single formula's Kaydet
+// (the formula opened after the kill, as it stood: an open settles nothing)
+// settle that save as they begin and tell it, then check each file against it:
+// the formulas it put are asked about, and Hayır leaves every file as the
+// settled save left it.
+TEST_F(BesideALiveSave, AKilledSavePastItsCommitIsSettledFirstAndAskedAbout) {
+  struct Step {
+    const char* at;
+    bool told;      // the settling puts a file in place (else it only removes the record)
+    bool br1_left;  // BR1.QXD's new file is not in place yet
+  };
+  const Step steps[] = {{"put IKINCI.QEN", true, true},
+                        {"put BR1.QXD", true, true},
+                        {"put BR3.QXD", true, false},
+                        {"clean", true, false},
+                        {"done", false, false}};
+  std::vector<fs::path> asked;
+  const auto hayir = [&](const fs::path& file) {
+    asked.push_back(file.filename());
+    return false;
+  };
+  mm().hooks.overwrite_changed = hayir;
+  sm().hooks.overwrite_changed = hayir;
+  struct Action {
+    const char* what;
+    bool set;                            // on this program's set BIRINCI, changed; else a formula's window
+    std::vector<MsgAnswer> answers;      // to its questions before the overwrite question
+    std::function<bool()> run;
+  };
+  mm().hooks.choose_save_as = [&](const std::string&) { return second.string(); };
+  const Action actions[] = {
+      {"Kaydet", true, {MsgAnswer::Yes}, [] { return mm().FILESAVE(); }},  // the formulas
+      {"Kapat", true, {MsgAnswer::Yes, MsgAnswer::Yes}, [] { return mm().FILECLOSE(); }},  // the set file, the formulas
+      {"Farklı Kaydet", true, {MsgAnswer::Yes, MsgAnswer::Yes}, [] { return mm().FILESAVEAS(); }},  // IKINCI replaced, the formulas
+      {"a formula's Kaydet", false, {}, [] { return sm().KAYDET(); }},
+  };
+  // Corn's price in each formula on disk.
+  const auto corn_on_disk = [this] {
+    std::vector<double> prices;
+    for (const char* f : {"BR1.QXD", "BR2.QXD", "BR3.QXD"}) {
+      DbfTable t;
+      EXPECT_TRUE(t.open(data_folder() / f, OpenOptions{true, true})) << f;
+      formula::ReadResult r;
+      EXPECT_TRUE(formula::read_formula(t, formula::ReadOptions{}, &r)) << f;
+      prices.push_back(corn(r.formula));
+    }
+    return prices;
+  };
+  // BR-1's amount in a set file on disk (read from a copy: a set open here holds its file).
+  const auto br1_tons = [](const fs::path& file) {
+    const fs::path copy = test::fresh_dir("okunan") / "KOPYA.QEN";
+    fs::copy_file(file, copy);
+    DbfTable t;
+    EXPECT_TRUE(t.open(copy, OpenOptions{true, true})) << file;
+    formula::SetDocument set;
+    formula::READSETDATA(set, t);
+    return set.members.empty() ? std::string() : set.members.front().PAMOUNT;
+  };
+  const std::vector<double> theirs = {17.25, 17.25, 17.25};
+  for (const Action& action : actions)
+    for (const Step& step : steps) {
+      // A formula opened once its new file is in place is opened as saved.
+      if (!action.set && !step.br1_left) continue;
+      SCOPED_TRACE(std::string(action.what) + " after the other program was killed at " + step.at);
+      restore();
+      const auto other = other_program(step.at);
+      if (action.set) open_and_change_first();
+      ASSERT_TRUE(other->begin());
+      ASSERT_TRUE(other->kill());
+      const std::string first_before = test::read_file(first);
+      if (!action.set) {
+        ASSERT_TRUE(sm().DOOPENFILE_SB((data_folder() / "BR1.QXD").string()));
+        ingredient(formula::sb(), "Mısır").cells[formula::YMPRICE] = format_number(18.5, 11, 3);
+        formula::sb().mark_changed(formula::Formula::kIngredients);
+      }
+      script->clear();
+      asked.clear();
+      for (const MsgAnswer a : action.answers) script->answer(a);
+      EXPECT_FALSE(action.run());
+
+      const std::vector<std::string> boxes = box_texts();
+      EXPECT_EQ(std::any_of(boxes.begin(), boxes.end(),
+                            [](const std::string& b) { return b.find(" tamamlandı: ") != std::string::npos; }),
+                step.told)
+          << "the settling is told: " << testing::PrintToString(boxes);
+      EXPECT_NE(std::find(asked.begin(), asked.end(), "BR1.QXD"), asked.end())
+          << "asked about: " << testing::PrintToString(asked);
+      EXPECT_EQ(corn_on_disk(), theirs);
+      EXPECT_EQ(br1_tons(second), "9") << "IKINCI as the other program saved it";
+      EXPECT_EQ(test::read_file(first), first_before);
+      const std::string second_now = test::read_file(second);
+      // The settled save holds: nothing is settled again or left over.
+      std::string why;
+      std::vector<SettledSet> settled;
+      EXPECT_TRUE(formula::settle_data_folder(data_folder(), &why, &settled)) << why;
+      EXPECT_TRUE(settled.empty());
+      EXPECT_EQ(test::read_file(second), second_now);
+
+      script->clear();
+      if (action.set) {
+        script->answer({MsgAnswer::No, MsgAnswer::No});
+        ASSERT_TRUE(mm().FILECLOSE());
+      } else {
+        sm().CLOSEDATA();
+      }
+    }
+}
+
+// The other program is killed past its commit point while this program's
+// Kaydet waits for its save locks: the formulas it checked then still hold
+// their old bytes, and the save writes nothing over that committed save; the
+// next Kaydet settles it, tells it and asks.
+TEST_F(BesideALiveSave, ASaveKilledWhileThisSaveWaitsForItIsNotWrittenOver) {
+  std::vector<fs::path> asked;
+  mm().hooks.overwrite_changed = [&](const fs::path& file) {
+    asked.push_back(file.filename());
+    return false;
+  };
+  const auto other = other_program("put BR1.QXD");
+  open_and_change_first();
+  ASSERT_TRUE(other->begin());
+  const auto at_stop = now();
+  bool killed = false;
+  let_go_on_wait = [&] {
+    if (!killed) killed = other->kill();
+  };
+  script->clear();
+  script->answer(MsgAnswer::Yes);  // the formulas
+  EXPECT_FALSE(mm().FILESAVE());
+  let_go_on_wait = nullptr;
+  ASSERT_TRUE(killed);
+  ASSERT_FALSE(box_texts().empty());
+  EXPECT_EQ(box_texts().back(),
+            "BR1.QXD dosyası kaydedilemedi! : BR1.QXD dosyasını kaydeden başka bir program yarıda kesildi; seti "
+            "yeniden kaydediniz: önce onun kaydetmesi tamamlanır.\r\n\r\nSetin dosyalarından hiçbiri değiştirilmedi.");
+  EXPECT_TRUE(now() == at_stop) << "nothing written";
+  EXPECT_TRUE(asked.empty());
+
+  script->clear();
+  script->answer(MsgAnswer::Yes);  // the formulas
+  EXPECT_FALSE(mm().FILESAVE());
+  const std::vector<std::string> boxes = box_texts();
+  EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(),
+                          [](const std::string& b) { return b.find(" tamamlandı: ") != std::string::npos; }))
+      << testing::PrintToString(boxes);
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "BR1.QXD"), asked.end()) << testing::PrintToString(asked);
+  for (const char* f : {"BR1.QXD", "BR2.QXD", "BR3.QXD"}) {
+    DbfTable t;
+    ASSERT_TRUE(t.open(data_folder() / f, OpenOptions{true, true})) << f;
+    formula::ReadResult r;
+    ASSERT_TRUE(formula::read_formula(t, formula::ReadOptions{}, &r)) << f;
+    EXPECT_DOUBLE_EQ(corn(r.formula), 17.25) << f << " as the other program saved it";
+  }
+  script->clear();
+  script->answer({MsgAnswer::No, MsgAnswer::No});
+  ASSERT_TRUE(mm().FILECLOSE());
 }
