@@ -11,12 +11,14 @@
 #include "common/text_numbers.h"
 #include "formula/data_file.h"
 #include "formula/set_document.h"
+#include "formula/set_file.h"
 #include "formula/text_util.h"
 #include "mixes/open_formula_solves.h"
 #include "optimizer/roptimizer.h"
 #include "mixes/multi_mix.h"
 #include "single_fixture.h"
 #include "support/killed_child.h"
+#include "support/test_env.h"
 
 namespace zeva::shell_test {
 
@@ -172,6 +174,20 @@ protected:
       script->answer(MsgAnswer::Yes);  // the formulas
     });
     ASSERT_TRUE(killed) << step;
+  }
+
+  // The rows of a set file on disk (read from a copy: the open set holds its
+  // file alone): code, amount and data-file name.
+  static std::vector<std::string> rows_of(const std::filesystem::path& file) {
+    const std::filesystem::path copy = test::fresh_dir("okunan") / "KOPYA.QEN";
+    std::filesystem::copy_file(file, copy);
+    DbfTable t;
+    EXPECT_TRUE(t.open(copy, OpenOptions{true, true})) << file;
+    formula::SetDocument set;
+    formula::READSETDATA(set, t);
+    std::vector<std::string> rows;
+    for (const formula::SetMember& m : set.members) rows.push_back(m.KNAME + " " + m.PAMOUNT + " " + m.DFPAN);
+    return rows;
   }
 
   // A new set of the three formulas with 10, 20 and 5 tons.

@@ -116,6 +116,18 @@ protected:
   static double corn(formula::Formula& f) {
     return text_to_number(formula::trim(ingredient(f, "Mısır").cells[formula::YMPRICE]));
   }
+  // Corn's price in each formula on disk.
+  std::vector<double> corn_on_disk() const {
+    std::vector<double> prices;
+    for (const char* f : {"BR1.QXD", "BR2.QXD", "BR3.QXD"}) {
+      DbfTable t;
+      EXPECT_TRUE(t.open(data_folder() / f, OpenOptions{true, true})) << f;
+      formula::ReadResult r;
+      EXPECT_TRUE(formula::read_formula(t, formula::ReadOptions{}, &r)) << f;
+      prices.push_back(corn(r.formula));
+    }
+    return prices;
+  }
 
   fs::path first, second;
   std::map<fs::path, std::string> before;
@@ -555,28 +567,6 @@ TEST_F(BesideALiveSave, AKilledSavePastItsCommitIsSettledFirstAndAskedAbout) {
       {"Farklı Kaydet", true, {MsgAnswer::Yes, MsgAnswer::Yes}, [] { return mm().FILESAVEAS(); }},  // IKINCI replaced, the formulas
       {"a formula's Kaydet", false, {}, [] { return sm().KAYDET(); }},
   };
-  // Corn's price in each formula on disk.
-  const auto corn_on_disk = [this] {
-    std::vector<double> prices;
-    for (const char* f : {"BR1.QXD", "BR2.QXD", "BR3.QXD"}) {
-      DbfTable t;
-      EXPECT_TRUE(t.open(data_folder() / f, OpenOptions{true, true})) << f;
-      formula::ReadResult r;
-      EXPECT_TRUE(formula::read_formula(t, formula::ReadOptions{}, &r)) << f;
-      prices.push_back(corn(r.formula));
-    }
-    return prices;
-  };
-  // BR-1's amount in a set file on disk (read from a copy: a set open here holds its file).
-  const auto br1_tons = [](const fs::path& file) {
-    const fs::path copy = test::fresh_dir("okunan") / "KOPYA.QEN";
-    fs::copy_file(file, copy);
-    DbfTable t;
-    EXPECT_TRUE(t.open(copy, OpenOptions{true, true})) << file;
-    formula::SetDocument set;
-    formula::READSETDATA(set, t);
-    return set.members.empty() ? std::string() : set.members.front().PAMOUNT;
-  };
   const std::vector<double> theirs = {17.25, 17.25, 17.25};
   for (const Action& action : actions)
     for (const Step& step : steps) {
@@ -607,7 +597,8 @@ TEST_F(BesideALiveSave, AKilledSavePastItsCommitIsSettledFirstAndAskedAbout) {
       EXPECT_NE(std::find(asked.begin(), asked.end(), "BR1.QXD"), asked.end())
           << "asked about: " << testing::PrintToString(asked);
       EXPECT_EQ(corn_on_disk(), theirs);
-      EXPECT_EQ(br1_tons(second), "9") << "IKINCI as the other program saved it";
+      const std::vector<std::string> rows = rows_of(second);
+      EXPECT_EQ(rows.empty() ? "" : rows.front(), "BR-1 9 BR1.QXD") << "IKINCI as the other program saved it";
       EXPECT_EQ(test::read_file(first), first_before);
       const std::string second_now = test::read_file(second);
       // The settled save holds: nothing is settled again or left over.
@@ -665,13 +656,7 @@ TEST_F(BesideALiveSave, ASaveKilledWhileThisSaveWaitsForItIsNotWrittenOver) {
                           [](const std::string& b) { return b.find(" tamamlandı: ") != std::string::npos; }))
       << testing::PrintToString(boxes);
   EXPECT_NE(std::find(asked.begin(), asked.end(), "BR1.QXD"), asked.end()) << testing::PrintToString(asked);
-  for (const char* f : {"BR1.QXD", "BR2.QXD", "BR3.QXD"}) {
-    DbfTable t;
-    ASSERT_TRUE(t.open(data_folder() / f, OpenOptions{true, true})) << f;
-    formula::ReadResult r;
-    ASSERT_TRUE(formula::read_formula(t, formula::ReadOptions{}, &r)) << f;
-    EXPECT_DOUBLE_EQ(corn(r.formula), 17.25) << f << " as the other program saved it";
-  }
+  EXPECT_EQ(corn_on_disk(), (std::vector<double>{17.25, 17.25, 17.25})) << "as the other program saved them";
   script->clear();
   script->answer({MsgAnswer::No, MsgAnswer::No});
   ASSERT_TRUE(mm().FILECLOSE());

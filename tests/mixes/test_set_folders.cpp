@@ -129,19 +129,6 @@ protected:
     EXPECT_EQ(leftovers(data_folder()), std::vector<std::string>{});
   }
 
-  // The rows of a set file on disk (read from a copy: the open set holds its
-  // file alone): code, amount and data-file name.
-  static std::vector<std::string> rows_of(const fs::path& file) {
-    const fs::path copy = test::fresh_dir("okunan") / "KOPYA.QEN";
-    fs::copy_file(file, copy);
-    DbfTable t;
-    EXPECT_TRUE(t.open(copy, OpenOptions{true, true})) << file;
-    formula::SetDocument set;
-    formula::READSETDATA(set, t);
-    std::vector<std::string> rows;
-    for (const formula::SetMember& m : set.members) rows.push_back(m.KNAME + " " + m.PAMOUNT + " " + m.DFPAN);
-    return rows;
-  }
   static std::string first_row(const fs::path& file) {
     const std::vector<std::string> rows = rows_of(file);
     return rows.empty() ? std::string() : rows.front();
