@@ -548,8 +548,8 @@ TEST_F(BesideALiveSave, AKilledSavePastItsCommitIsSettledFirstAndAskedAbout) {
                         {"clean", true, false},
                         {"done", false, false}};
   std::vector<fs::path> asked;
-  const auto hayir = [&](const fs::path& file) {
-    asked.push_back(file.filename());
+  const auto hayir = [&](const std::vector<fs::path>& files) {
+    for (const fs::path& file : files) asked.push_back(file.filename());
     return false;
   };
   mm().hooks.overwrite_changed = hayir;
@@ -624,8 +624,8 @@ TEST_F(BesideALiveSave, AKilledSavePastItsCommitIsSettledFirstAndAskedAbout) {
 // next Kaydet settles it, tells it and asks.
 TEST_F(BesideALiveSave, ASaveKilledWhileThisSaveWaitsForItIsNotWrittenOver) {
   std::vector<fs::path> asked;
-  mm().hooks.overwrite_changed = [&](const fs::path& file) {
-    asked.push_back(file.filename());
+  mm().hooks.overwrite_changed = [&](const std::vector<fs::path>& files) {
+    for (const fs::path& file : files) asked.push_back(file.filename());
     return false;
   };
   const auto other = other_program("put BR1.QXD");
