@@ -343,6 +343,21 @@ protected:
     shell->MB_SOLUTION();
     ASSERT_TRUE(mm().DOOPENFILE_MB(set_file.string()));
   }
+  // The set BESLI open in the shell, changed, its Kaydet failed half-way (its
+  // undo could not finish), and its all-ingredient window closed.
+  void open_after_a_failed_save() {
+    ASSERT_NO_FATAL_FAILURE(open_in_the_shell());
+    change("9", "17.250");
+    script->clear();
+    script->answer(MsgAnswer::Yes);  // the formulas
+    {
+      bool failed = false;
+      test::ScopedIoFault fault(test::undo_cannot_finish(formulas[1], formulas[0], &failed));
+      EXPECT_FALSE(mm().FILESAVE());
+      ASSERT_TRUE(failed);
+    }
+    close_the_all_ingredient_window();
+  }
   // The open set's all-ingredient window closed as a user closes it, so that
   // the shell's own menu is on screen.
   void close_the_all_ingredient_window() {

@@ -225,17 +225,7 @@ TEST_F(ScreenDuringAWait, AfterTheFormulasQuestionOfASetsKaydet) {
 // of the failed save's settling for the formulas' save locks; once it is
 // settled, the question whether the changed formulas are saved too, Evet.
 TEST_F(ScreenDuringAWait, AfterTheFileDialogOfFarkliKaydet) {
-  open_in_the_shell();
-  change("9", "17.250");
-  script->clear();
-  script->answer(MsgAnswer::Yes);  // the formulas
-  {
-    bool failed = false;
-    test::ScopedIoFault fault(test::undo_cannot_finish(formulas[1], formulas[0], &failed));
-    EXPECT_FALSE(mm().FILESAVE());
-    ASSERT_TRUE(failed);
-  }
-  close_the_all_ingredient_window();
+  ASSERT_NO_FATAL_FAILURE(open_after_a_failed_save());
   {
     TypedFileName name("BESLI2");
     test::RealBoxes boxes(click_evet);

@@ -129,17 +129,7 @@ TEST_F(ScreenOnX, AfterTheFormulasQuestionOfASetsKaydet) {
 // The wait of the settling that Farklı Kaydet runs first, right after its file
 // dialog (the set's last save failed half-way, its undo unfinished).
 TEST_F(ScreenOnX, AfterTheFileDialogOfFarkliKaydet) {
-  open_in_the_shell();
-  change("9", "17.250");
-  script->clear();
-  script->answer(MsgAnswer::Yes);  // the formulas
-  {
-    bool failed = false;
-    test::ScopedIoFault fault(test::undo_cannot_finish(formulas[1], formulas[0], &failed));
-    EXPECT_FALSE(mm().FILESAVE());
-    ASSERT_TRUE(failed);
-  }
-  close_the_all_ingredient_window();
+  ASSERT_NO_FATAL_FAILURE(open_after_a_failed_save());
   QRect dialog_at;
   {
     TypedFileName name("BESLI2", [] { test::hold_the_window_manager(true); });
