@@ -62,7 +62,7 @@ protected:
   // as it does a user's.
   void send_input() override {
     const QPoint at = shell->mapToGlobal(dosya_in_the_shell());
-    EXPECT_EQ(test::run_x_client("xdotool mousemove --sync " + std::to_string(at.x()) + " " + std::to_string(at.y()) +
+    EXPECT_EQ(test::run_x_client("xdotool mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) +
                                  " click 1 key alt+d"),
               0);
   }
