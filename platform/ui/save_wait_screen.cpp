@@ -27,6 +27,8 @@ namespace {
 // queued and dropped here once delivered; timers and socket notifiers are left
 // to the event loop (a timer whose event does come is held back here, and stays
 // armed); deferred deletes of the command wait for its loop, as Qt keeps them.
+// A queued call is delivered as in any loop: Qt's loop cannot leave one queued
+// without losing it.
 // User input is dropped: what comes during the wait, and what the window system
 // queued for the program's windows meanwhile and hands over once the wait is
 // over, never reaches a window.
