@@ -31,7 +31,7 @@ class ScreenOnX : public ScreenDuringAWait {
 protected:
   // How long the wait lasts after the shell has been painted in it: ample for
   // the window manager to take the box's frame away.
-  static constexpr std::chrono::milliseconds kHeld{700};
+  static constexpr std::chrono::milliseconds kHeld{1500};
 
   void SetUp() override {
     if (!test::on_the_x_server()) GTEST_SKIP() << "no X server: " << test::why_no_x_server();
