@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
   using namespace zeva::test;
   char folder_name[] = "/tmp/zeva-x-XXXXXX";
   const std::filesystem::path folder = ::mkdtemp(folder_name) ? folder_name : "";
-  int rc;
+  int rc = 0;
   {
     Child server, manager;
     const int display = folder.empty() ? -1 : start_x(server, manager, folder, &no_x_server);
@@ -146,11 +146,12 @@ int main(int argc, char** argv) {
       const char* ci = std::getenv("CI");
       if (ci && *ci && std::string(ci) != "false") {
         std::fprintf(stderr, "no X server with a window manager: %s\n", no_x_server.c_str());
-        return 1;
+        rc = 1;
+      } else {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
       }
-      setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
-    rc = run_qt_tests(argc, argv);
+    if (x_server_up || rc == 0) rc = run_qt_tests(argc, argv);
   }
   std::error_code ec;
   if (!folder.empty()) std::filesystem::remove_all(folder, ec);
