@@ -8,7 +8,7 @@ packages=(
   qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev libglpk-dev coinor-libclp-dev
   glpk-utils python3 python3-dbfread python3-dbf python3-pyftpdlib python3-openssl libdbd-xbase-perl
-  qpdf poppler-utils fonts-urw-base35 xvfb xauth xdg-utils
+  qpdf poppler-utils fonts-urw-base35 xvfb xauth xdg-utils openbox xdotool libxcb1-dev
   clang-14 libclang-rt-14-dev
 )
 missing=()

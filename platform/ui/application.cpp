@@ -1,20 +1,13 @@
 #include "platform/ui/application.h"
 #include "platform/ui/message_box.h"
 
-#include <QEvent>
-#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QPointer>
-#include <QThread>
 #include <QTranslator>
-#include <QWidget>
-#include <QWindow>
 #include <cstdio>
-#include <vector>
 
-#include "platform/file_guard.h"
 #include "platform/ui/qt_messages.h"
+#include "platform/ui/save_wait_screen.h"
 
 namespace zeva::ui {
 
@@ -50,141 +43,6 @@ Application::Application(int& argc, char** argv, const char* name) : app_(argc, 
   previous_messages_ = install_qt_message_service();
   install_questions();
   install_save_wait_cursor();
-}
-
-namespace {
-
-// What the windows do while the program waits for another program's save. The
-// wait runs on the GUI thread inside a command, so no event loop runs meanwhile:
-// the windows are painted at each tick of the wait, with only the posted events
-// that lay out and paint them. Nothing else is delivered then (no queued call, no
-// timer, no deferred delete), so no command can start inside the waiting one.
-// User input is dropped: what comes during the wait, and what the window system
-// queued for the program's windows meanwhile and hands over once the wait is
-// over, never reaches a window.
-class SaveWaitScreen final : public QObject {
-public:
-  using QObject::QObject;
-
-  void begin() {
-    if (state_ == State::Waiting) return;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    windows_.clear();
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible()) {
-        windows_.emplace_back(w);
-        // All of it: the box or file dialog just answered left a hole in it
-        // (on a desktop without compositing nothing else paints it).
-        w->update();
-      }
-    state_ = State::Waiting;
-    // Again at each wait, so that it sees the events before any other filter.
-    qApp->installEventFilter(this);
-  }
-
-  void paint() {
-    if (state_ != State::Waiting) return;
-    for (const QEvent::Type type :
-         {QEvent::PolishRequest, QEvent::LayoutRequest, QEvent::UpdateLater, QEvent::UpdateRequest})
-      QCoreApplication::sendPostedEvents(nullptr, type);
-  }
-
-  void end() {
-    if (state_ != State::Waiting) return;
-    QGuiApplication::restoreOverrideCursor();
-    // The input the window system queued during the wait comes once the event
-    // loop runs again: dropped until the loop has been round a few times (the
-    // window system's queue takes two rounds to reach the windows).
-    state_ = State::Draining;
-    QCoreApplication::postEvent(this, new Round(++wait_, kDrainingRounds));
-  }
-
-protected:
-  bool eventFilter(QObject* receiver, QEvent* e) override {
-    if (state_ == State::Open || !is_user_input(*e)) return false;
-    // A box that comes after the wait takes its input.
-    if (state_ == State::Draining && !of_the_wait(receiver)) return false;
-    if (e->type() == QEvent::Close) {
-      e->ignore();  // the window stays
-    } else {
-      // Taken, so that it goes to no parent and starts no shortcut.
-      e->accept();
-    }
-    return true;
-  }
-
-  bool event(QEvent* e) override {
-    if (e->type() != Round::type()) return QObject::event(e);
-    const auto* round = static_cast<const Round*>(e);
-    if (state_ != State::Draining || round->wait != wait_) return true;
-    if (round->left > 1) {
-      QCoreApplication::postEvent(this, new Round(wait_, round->left - 1));
-    } else {
-      state_ = State::Open;
-      windows_.clear();
-      qApp->removeEventFilter(this);
-    }
-    return true;
-  }
-
-private:
-  static constexpr int kDrainingRounds = 3;
-
-  struct Round : QEvent {
-    Round(int of_wait, int rounds_left) : QEvent(type()), wait(of_wait), left(rounds_left) {}
-    static Type type() {
-      static const auto registered = Type(registerEventType());
-      return registered;
-    }
-    int wait, left;
-  };
-
-  static bool is_user_input(const QEvent& e) {
-    switch (e.type()) {
-      case QEvent::Shortcut:
-      case QEvent::InputMethod:
-      case QEvent::DragEnter:
-      case QEvent::DragMove:
-      case QEvent::Drop:
-        return true;
-      case QEvent::Close:
-        return e.spontaneous();  // the window's close button, not the program's own close
-      default:
-        return e.isInputEvent();  // mouse, keys (their shortcut check too), wheel, touch, tablet, context menu
-    }
-  }
-  // Whether the receiver is one of the windows shown during the wait, or part of one.
-  bool of_the_wait(QObject* receiver) const {
-    QWidget* const widget = receiver->isWidgetType() ? static_cast<QWidget*>(receiver)->window() : nullptr;
-    QWindow* const window = receiver->isWindowType() ? static_cast<QWindow*>(receiver) : nullptr;
-    for (const QPointer<QWidget>& w : windows_)
-      if (w && (w == widget || (window && w->windowHandle() == window))) return true;
-    return false;
-  }
-
-  enum class State { Open, Waiting, Draining };
-  State state_ = State::Open;
-  int wait_ = 0;  // which wait the rounds being counted follow
-  std::vector<QPointer<QWidget>> windows_;
-};
-
-// The one of the application, on its thread; null elsewhere.
-SaveWaitScreen* save_wait_screen() {
-  static QPointer<SaveWaitScreen> screen;
-  if (!qApp || QThread::currentThread() != qApp->thread()) return nullptr;
-  if (!screen) screen = new SaveWaitScreen(qApp);
-  return screen;
-}
-
-} // namespace
-
-void install_save_wait_cursor() {
-  set_save_wait_notice([](bool waiting) {
-    if (SaveWaitScreen* screen = save_wait_screen()) waiting ? screen->begin() : screen->end();
-  });
-  set_save_wait_tick([] {
-    if (SaveWaitScreen* screen = save_wait_screen()) screen->paint();
-  });
 }
 
 void install_questions() {

@@ -21,12 +21,6 @@ bool load_qt_translations(std::string* error = nullptr);
 // Answers the libraries' questions (questions()) with boxes: a failing step
 // asks Retry/Cancel under the notice's title and text.
 void install_questions();
-// A save held up by another program's save takes no input until it is refused
-// or goes on: the wait cursor says so meanwhile (the start's settling too), the
-// windows are painted as they are (a box or file dialog just answered gone), and
-// a click or key meanwhile is dropped, then and once the wait is over. Nothing
-// else runs during the wait: no queued call, timer or deferred delete.
-void install_save_wait_cursor();
 
 class Application {
 public:

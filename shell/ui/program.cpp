@@ -8,6 +8,7 @@
 #include "dialogs/ui/name_match_dialog.h"
 #include "optimizer/ui/progress_dialogs.h"
 #include "platform/ui/application.h"
+#include "platform/ui/save_wait_screen.h"
 #include "reports/sb_reporter.h"
 #include "reports/ui/report_data_dialog.h"
 #include "mixes/multi_mix.h"

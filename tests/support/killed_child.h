@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_guard.h"
 #include "platform/file_io.h"
 #include "platform/replace_set.h"
 
@@ -53,6 +54,10 @@ inline ChildSteps run_child_killed_at(const std::function<void()>& work, int kil
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
+    // A program of its own, with no windows: a wait paints none of the
+    // parent's (on an X server, over the parent's connection).
+    set_save_wait_notice(nullptr);
+    set_save_wait_tick(nullptr);
     if (prepare) prepare();
     ChildSteps steps;
     io_testing::fault = [&](io_testing::Step, const std::filesystem::path&) {

@@ -145,6 +145,10 @@ private:
     if (pid_ == 0) {
       ::close(ends[0]);
       channel_ = ends[1];
+      // Another program, with no windows: a wait of its own paints none of
+      // this program's (on an X server, over this program's connection).
+      set_save_wait_notice(nullptr);
+      set_save_wait_tick(nullptr);
       ::_exit(child());
     }
     ::close(ends[1]);
