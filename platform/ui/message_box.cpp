@@ -1,10 +1,10 @@
 #include "platform/ui/message_box.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <functional>
 
 #include "platform/process.h"
+#include "platform/ui/later.h"
 
 namespace zeva {
 
@@ -22,8 +22,7 @@ NoticeFn notices_in(WindowHandle owner) {
   // shown from the windows' own thread.
   static const bool posting = [] {
     set_main_thread_poster([](std::function<void()> work) {
-      if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+      if (QCoreApplication* app = QCoreApplication::instance()) ui::later(app, std::move(work));
     });
     return true;
   }();
