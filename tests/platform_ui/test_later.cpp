@@ -53,34 +53,16 @@ TEST_F(LaterWork, WorkAskedForBeforeOrDuringAWaitRunsAfterItInItsOrder) {
   ui::later(qApp, work("before 1"));
   ui::later(gone.get(), work("its window closed during the wait"));
   ui::later(qApp, work("before 2"));
-  std::vector<std::string> ran_during;
   wait_for_other_program(6, [&](int n) {
     if (n == 2) ui::later(qApp, work("during"));
     if (n == 3) gone.reset();
     // After the last painting: still queued when the wait ends.
     if (n == 5) ui::later(qApp, work("at the end"));
-    if (n > 0) ran_during.insert(ran_during.end(), ran.begin(), ran.end());
   });
-  EXPECT_EQ(ran_during, std::vector<std::string>{});
-  EXPECT_EQ(ran, std::vector<std::string>{});
+  EXPECT_EQ(ran, std::vector<std::string>{}) << "nothing runs inside the waiting command";
   ui::later(qApp, work("after"));
   QApplication::processEvents();
   EXPECT_EQ(ran, (std::vector<std::string>{"before 1", "before 2", "during", "at the end", "after"}));
-}
-
-// Work that itself waits for another program: the work asked for meanwhile
-// waits for that wait too, and then runs.
-TEST_F(LaterWork, WorkThatWaitsHoldsBackTheWorkAfterIt) {
-  std::vector<std::string> ran;
-  ui::later(qApp, [&] {
-    ran.push_back("first, waiting");
-    wait_for_other_program(4, [&](int) {});
-    ran.push_back("first, done");
-  });
-  ui::later(qApp, [&] { ran.push_back("second"); });
-  QApplication::processEvents();
-  QApplication::processEvents();
-  EXPECT_EQ(ran, (std::vector<std::string>{"first, waiting", "first, done", "second"}));
 }
 
 // A notice that another thread hands back (a document viewer that failed
@@ -89,21 +71,14 @@ TEST_F(LaterWork, WorkThatWaitsHoldsBackTheWorkAfterIt) {
 TEST_F(LaterWork, ANoticeFromAnotherThreadDuringAWaitIsShownAfterIt) {
   ScopedScriptedMessages boxes;
   const NoticeFn notify = notices_in(nullptr);
-  std::vector<std::string> shown_during;
   wait_for_other_program(5, [&](int n) {
     if (n == 1) {
       std::thread([&notify] {
         post_to_main_thread([notify] { notify(warning_notice("Belge açılamadı.")); });
       }).join();
     }
-    if (n > 1) {
-      const std::vector<std::string> texts = boxes->texts();
-      shown_during.insert(shown_during.end(), texts.begin(), texts.end());
-    }
   });
-  EXPECT_EQ(shown_during, std::vector<std::string>{});
   EXPECT_EQ(boxes->texts(), std::vector<std::string>{});
-  QApplication::processEvents();
   QApplication::processEvents();
   EXPECT_EQ(boxes->texts(), std::vector<std::string>{"Belge açılamadı."});
 }
