@@ -19,7 +19,8 @@ void show_notice(WindowHandle owner, const Notice& notice) {
 
 NoticeFn notices_in(WindowHandle owner) {
   // A notice that another thread hands back (a PDF viewer failing late) is
-  // shown from the windows' own thread.
+  // shown from the windows' own thread, after the command that runs then: a
+  // box inside its wait for another program would take no input.
   static const bool posting = [] {
     set_main_thread_poster([](std::function<void()> work) {
       if (QCoreApplication* app = QCoreApplication::instance()) ui::later(app, std::move(work));
