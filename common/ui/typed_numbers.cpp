@@ -6,6 +6,7 @@
 #include "common/text_numbers.h"
 #include "common/turkish_text.h"
 #include "common/ui/messages.h"
+#include "platform/ui/later.h"
 
 namespace zeva::ui {
 
@@ -40,14 +41,11 @@ void queue_refusal(QWidget* owner, const std::string& why, bool while_shown, std
   std::string text = why;
   if (!text.empty() && (text.back() == '!' || text.back() == '.')) text.pop_back();
   text += ": önceki değer korundu.";
-  QMetaObject::invokeMethod(
-      qApp,
-      [owner = QPointer<QWidget>(owner), text, while_shown, after = std::move(after)] {
-        if (!while_shown || (owner && owner->isVisible()))
-          UYARI(owner ? static_cast<WindowHandle>(owner.data()) : nullptr, "Uyarı...", text);
-        if (after) after();
-      },
-      Qt::QueuedConnection);
+  ui::later(qApp, [owner = QPointer<QWidget>(owner), text, while_shown, after = std::move(after)] {
+    if (!while_shown || (owner && owner->isVisible()))
+      UYARI(owner ? static_cast<WindowHandle>(owner.data()) : nullptr, "Uyarı...", text);
+    if (after) after();
+  });
 }
 
 } // namespace

@@ -7,8 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 
+#include "platform/ui/later.h"
 #include "platform/ui/shell_window.h"
 
 namespace zeva::ui {
@@ -404,7 +404,7 @@ void PECALENDAR::close_owner(bool with_date, bool end_with_result) {
   QPointer<QWidget> guard(owner);
   if (auto* dlg = qobject_cast<Dialog*>(owner)) {
     const int result = with_date ? 1 : 0;
-    QTimer::singleShot(0, dlg, [guard, result] {
+    ui::later(dlg, [guard, result] {
       if (auto* d = qobject_cast<Dialog*>(guard.data())) d->end_dialog(result);
     });
     return;
@@ -414,7 +414,7 @@ void PECALENDAR::close_owner(bool with_date, bool end_with_result) {
     // just the date.
     if (!qobject_cast<ChildWindow*>(owner)) return;
   }
-  QTimer::singleShot(0, owner, [guard] {
+  ui::later(owner, [guard] {
     if (guard) guard->close();
   });
 }

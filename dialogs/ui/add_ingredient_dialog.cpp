@@ -12,6 +12,7 @@
 #include "dialogs/add_to_formula.h"
 #include "dialogs/ui/list_grid.h"
 #include "dialogs/ui/name_match_dialog.h"
+#include "platform/ui/later.h"
 
 namespace zeva::ui {
 
@@ -74,7 +75,7 @@ DATADLGSENSITIVESEARCH::DATADLGSENSITIVESEARCH(QWidget* owner, bool codes_only, 
   FILLGYEMMAD();
   // A new group is listed once the combo box has finished with its choice.
   connect(CBGROUPS, &QComboBox::currentIndexChanged, this,
-          [this](int) { QMetaObject::invokeMethod(this, "FILLGYEMMAD", Qt::QueuedConnection); });
+          [this](int) { ui::later(this, [this] { FILLGYEMMAD(); }); });
   BROWSER->on_cell_edit = [this](CellEditEvent& e) { return CELLEDIT(e); };
   BROWSER->on_char = [this](QChar c) {
     if (!BROWSER->SERVER() || BROWSER->row_count() == 0 || BROWSER->CURRENTCOLUMN() < 1) return false;

@@ -31,6 +31,7 @@
 #include "platform/ui/command.h"
 #include "mixes/multi_mix.h"
 #include "editors/ui/solve_outcome.h"
+#include "platform/ui/later.h"
 #include "platform/ui/qt_text.h"
 #include "reports/mb_reports.h"
 
@@ -247,7 +248,8 @@ OALL_ING_WIN::OALL_ING_WIN(ShellWindow* shell) : ChildWindow(shell, "OALL_ING_WI
   // Looked at after the command that opened or closed a window: a formula
   // chosen closes the windows of the one before and opens its own.
   if (shell)
-    connect(shell, &ShellWindow::children_changed, this, [this] { chooser_follows_windows(); }, Qt::QueuedConnection);
+    connect(shell, &ShellWindow::children_changed, this,
+            [this] { ui::later(this, [this] { chooser_follows_windows(); }); });
   POSTINIT();
   mixes::formula_editors().attach(this, mixes::ShownFormula::whole_set());
 }
@@ -617,11 +619,11 @@ void OALL_ING_WIN::MARJ_EKO_ANALIZ_SB() {
       hooks.formatted = [&grid](const editors::SweepTables& t) {
         grid = MEKO_ANAL_WIND::grid_rows(t.AMEKOYMLIST, t.AMEKOANAL.size());
       };
-      hooks.ended = [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); };
+      hooks.ended = [&loop] { ui::later(&loop, [&loop] { loop.quit(); }); };
       job.emplace(std::move(plan), 0, std::move(hooks));
       counter.start(50);
     };
-    OnFirstPaint drawn(alert_, [&] { QTimer::singleShot(0, &loop, start); });
+    OnFirstPaint drawn(alert_, [&] { ui::later(&loop, start); });
     QTimer::singleShot(500, &loop, start);  // a dialog the window system never shows
     connect(alert_->OCCPBDURDUR, &QPushButton::clicked, &loop, [&] {
       if (job) job->stop();
@@ -675,7 +677,7 @@ void OALL_ING_WIN::ITEMSELECT(int n) {
   if (n < 1) return;
   // The choice may close windows: it runs once the combo box is done with its
   // click. The set's windows write back in it (the coordinator).
-  QTimer::singleShot(0, [n] { mixes::multi_mix().choose_set_formula(std::size_t(n)); });
+  ui::later(qApp, [n] { mixes::multi_mix().choose_set_formula(std::size_t(n)); });
 }
 
 void OALL_ING_WIN::chooser_follows_windows() {
@@ -757,7 +759,7 @@ void OALL_ING_WIN::MALIYETVEFARKLARI() {
 
 void OALL_ING_WIN::CLOSE() {
   // Closed once the command that asked for it is over.
-  QTimer::singleShot(0, this, [this] { end_window(); });
+  ui::later(this, [this] { end_window(); });
 }
 
 void OALL_ING_WIN::WIN_HESMAK() { start_calculator(this); }

@@ -3,7 +3,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QResizeEvent>
-#include <QTimer>
 #include <algorithm>
 
 #include "common/ui/messages.h"
@@ -17,6 +16,7 @@
 #include "platform/ui/command.h"
 #include "mixes/single_mix.h"
 #include "editors/ui/solve_outcome.h"
+#include "platform/ui/later.h"
 #include "startup/startup.h"
 #include "platform/ui/qt_text.h"
 
@@ -202,7 +202,7 @@ void EditorWindow::on_close() {
 
 void EditorWindow::CLOSE() {
   // Never inside the command that asked: the menu or button handler returns first.
-  QTimer::singleShot(0, this, [this] { end_window(); });
+  ui::later(this, [this] { end_window(); });
 }
 
 bool EditorWindow::solve() {
@@ -223,7 +223,7 @@ void EditorWindow::ITEMSELECT(int n) {
   const auto& st = editors::state();
   if (st.formula_entry && st.formula_entry() == n) return;
   QWidget* target = shell();
-  QTimer::singleShot(0, target ? target : this, [n] {
+  ui::later(target ? target : this, [n] {
     if (editors::state().choose_formula_entry) editors::state().choose_formula_entry(n);
   });
 }

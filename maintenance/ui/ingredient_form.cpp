@@ -1,7 +1,6 @@
 #include "maintenance/ui/ingredient_form.h"
 
 #include <QKeyEvent>
-#include <QTimer>
 
 #include "common/ui/messages.h"
 #include "common/ui/typed_numbers.h"
@@ -11,6 +10,7 @@
 #include "controls/ui/picture_button.h"
 #include "maintenance/column_math.h"
 #include "maintenance/ui/dialogs.h"
+#include "platform/ui/later.h"
 #include "shared_tables/openers.h"
 #include "shared_tables/reference_tables.h"
 #include "platform/ui/qt_text.h"
@@ -346,14 +346,14 @@ bool YM_YAZ_WIND::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::FocusIn:
       // The code is read only: its focus goes on to the name.
-      if (watched == KOD) QTimer::singleShot(0, YM_ADI, [this] { YM_ADI->setFocus(); });
+      if (watched == KOD) ui::later(YM_ADI, [this] { YM_ADI->setFocus(); });
       break;
     case QEvent::FocusOut:
       last_left_ = w == CB_GRUB->lineEdit() ? static_cast<QWidget*>(CB_GRUB) : w;
       if (watched == YM_ADI && YM_ADI->text() != opened_name_) changed_ = true;
       // Leaving the animal-type list shows the grid.
       if (watched == CB_HAYTUR && !loading_ && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
-        QTimer::singleShot(0, this, [this] {
+        ui::later(this, [this] {
           if (!is_ended()) show_grid();
         });
       break;
@@ -362,7 +362,7 @@ bool YM_YAZ_WIND::eventFilter(QObject* watched, QEvent* event) {
       const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
       // Tab or Enter leaves the animal-type list (also where the focus does not follow).
       if (watched == CB_HAYTUR && (enter || key == Qt::Key_Tab || key == Qt::Key_Backtab))
-        QTimer::singleShot(0, this, [this] {
+        ui::later(this, [this] {
           if (!is_ended()) show_grid();
         });
       // Enter moves on to the next field of the header.

@@ -10,11 +10,11 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStringList>
-#include <QTimer>
 #include <QTreeView>
 #include <algorithm>
 
 #include "platform/session.h"
+#include "platform/ui/later.h"
 
 namespace zeva::ui {
 
@@ -103,7 +103,7 @@ void give_columns_room(QFileDialog& dialog) {
   auto* proxy = qobject_cast<QAbstractProxyModel*>(model);
   if (auto* files = qobject_cast<QFileSystemModel*>(proxy ? proxy->sourceModel() : model))
     QObject::connect(files, &QFileSystemModel::directoryLoaded, &dialog,
-                     [&dialog, fit] { QTimer::singleShot(0, &dialog, fit); });
+                     [&dialog, fit] { later(&dialog, fit); });
   if (auto* places = dialog.findChild<QListView*>("sidebar")) {
     // The places list wide enough for its names.
     int w = 0;

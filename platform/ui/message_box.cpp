@@ -1,10 +1,10 @@
 #include "platform/ui/message_box.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <functional>
 
 #include "platform/process.h"
+#include "platform/ui/later.h"
 
 namespace zeva {
 
@@ -19,11 +19,11 @@ void show_notice(WindowHandle owner, const Notice& notice) {
 
 NoticeFn notices_in(WindowHandle owner) {
   // A notice that another thread hands back (a PDF viewer failing late) is
-  // shown from the windows' own thread.
+  // shown from the windows' own thread, after the command that runs then: a
+  // box inside its wait for another program would take no input.
   static const bool posting = [] {
     set_main_thread_poster([](std::function<void()> work) {
-      if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+      if (QCoreApplication* app = QCoreApplication::instance()) ui::later(app, std::move(work));
     });
     return true;
   }();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file_guard.h"
+#include "platform/ui/later.h"
 
 namespace zeva::ui {
 
@@ -31,7 +32,8 @@ namespace {
 // without losing it.
 // User input is dropped: what comes during the wait, and what the window system
 // queued for the program's windows meanwhile and hands over once the wait is
-// over, never reaches a window.
+// over, never reaches a window. The program's own deferred calls are held back
+// by later() until the wait is over.
 class SaveWaitScreen final : public QObject {
 public:
   using QObject::QObject;
@@ -64,7 +66,10 @@ public:
     // window system's queue takes two rounds to reach the windows).
     state_ = State::Draining;
     QCoreApplication::postEvent(this, new Round(++wait_, kDrainingRounds));
+    later_after_wait();
   }
+
+  bool waiting() const { return state_ == State::Waiting; }
 
 protected:
   bool eventFilter(QObject* receiver, QEvent* e) override {
@@ -145,6 +150,11 @@ SaveWaitScreen* save_wait_screen() {
 }
 
 } // namespace
+
+bool waiting_for_other_program() {
+  SaveWaitScreen* screen = save_wait_screen();
+  return screen && screen->waiting();
+}
 
 void install_save_wait_cursor() {
   set_save_wait_notice([](bool waiting) {

@@ -11,4 +11,8 @@ namespace zeva::ui {
 // wait: no queued call, timer or deferred delete.
 void install_save_wait_cursor();
 
+// Whether a command waits for another program's save now (on the windows'
+// thread; false elsewhere).
+bool waiting_for_other_program();
+
 } // namespace zeva::ui

@@ -1,4 +1,5 @@
 #include "platform/ui/shell_window.h"
+#include "platform/ui/later.h"
 #include "platform/ui/message_box.h"
 
 #include <QCloseEvent>
@@ -351,7 +352,7 @@ ChildWindow::~ChildWindow() {
     shell_->DELETECHILD(this);
     shell_->forget_menu(menu_.get());
     shell_->forget_menu(context_.get());
-    QMetaObject::invokeMethod(shell_.data(), "update_menu", Qt::QueuedConnection);
+    later(shell_.data(), [shell = shell_.data()] { shell->update_menu(); });
   }
 }
 
@@ -435,7 +436,7 @@ void ChildWindow::closeEvent(QCloseEvent* event) {
   }
   if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->isVisible()) {
     // Closed directly rather than through its frame: close the frame as well.
-    QMetaObject::invokeMethod(sub, "close", Qt::QueuedConnection);
+    later(sub, [sub] { sub->close(); });
   }
 }
 

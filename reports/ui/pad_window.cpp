@@ -33,6 +33,7 @@
 #include "common/ui/controls.h"
 #include "formula/set_file.h"
 #include "platform/ui/file_dialogs.h"
+#include "platform/ui/later.h"
 #include "reports/ui/pad_host.h"
 #include "reports/ui/pad_menus.h"
 
@@ -171,11 +172,7 @@ void XQRICHEDIT::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
   // Opened after the drop has ended: opening may ask questions.
   if (QPointer<PadHost> host = pad_->host())
-    QMetaObject::invokeMethod(
-        host, [host, files = std::move(files)] {
-          if (host) host->DROP(files);
-        },
-        Qt::QueuedConnection);
+    ui::later(host, [host, files = std::move(files)] { host->DROP(files); });
 }
 
 void XQRICHEDIT::contextMenuEvent(QContextMenuEvent* event) {

@@ -12,6 +12,7 @@
 #include "controls/ui/icons.h"
 #include "platform/file_io.h"
 #include "platform/message_service.h"
+#include "platform/ui/later.h"
 #include "updater/update_check.h"
 #include "platform/ui/message_box.h"
 
@@ -279,15 +280,12 @@ void FTPWIN::run_job(std::function<void()> work, std::function<void()> done) {
   set_busy(true);
   worker_ = std::thread([this, work = std::move(work), done = std::move(done)] {
     work();
-    QMetaObject::invokeMethod(
-        this,
-        [this, done] {
-          worker_.join();
-          set_busy(false);
-          done();
-          emit idle();
-        },
-        Qt::QueuedConnection);
+    ui::later(this, [this, done] {
+      worker_.join();
+      set_busy(false);
+      done();
+      emit idle();
+    });
   });
 }
 
