@@ -8,6 +8,7 @@
 #include <deque>
 #include <utility>
 
+#include "platform/ui/app_object.h"
 #include "platform/ui/save_wait_screen.h"
 
 namespace zeva::ui {
@@ -61,12 +62,7 @@ private:
 };
 
 // The one of the application, on its thread; null elsewhere.
-Later* later_queue() {
-  static QPointer<Later> queue;
-  if (!qApp || QThread::currentThread() != qApp->thread()) return nullptr;
-  if (!queue) queue = new Later(qApp);
-  return queue;
-}
+Later* later_queue() { return app_object<Later>(); }
 
 } // namespace
 

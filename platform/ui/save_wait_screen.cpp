@@ -10,6 +10,7 @@
 #include <QWindow>
 #include <vector>
 
+#include "platform/ui/app_object.h"
 #include "platform/file_guard.h"
 #include "platform/ui/later.h"
 
@@ -142,12 +143,7 @@ private:
 };
 
 // The one of the application, on its thread; null elsewhere.
-SaveWaitScreen* save_wait_screen() {
-  static QPointer<SaveWaitScreen> screen;
-  if (!qApp || QThread::currentThread() != qApp->thread()) return nullptr;
-  if (!screen) screen = new SaveWaitScreen(qApp);
-  return screen;
-}
+SaveWaitScreen* save_wait_screen() { return app_object<SaveWaitScreen>(); }
 
 } // namespace
 
