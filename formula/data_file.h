@@ -107,12 +107,14 @@ void XQPARMARRANGE(Formula& f);
 // with its "Hata..." box in *failure.
 //
 // With a guard (the file as it was read, see platform/file_guard.h) the save
+// begins as `start` says (the data folder's write lock and its settling) and
 // runs under its save lock, and a file another program has changed since it
 // was read is overwritten only when `overwrite` says so; without `overwrite`
 // it is not, and *failure says why. A save the user declined returns false
 // with no notice; the flags stay set.
 bool save_formula_file(const std::filesystem::path& file, Formula& f, bool solved, Notice* failure = nullptr,
-                       FileGuard* guard = nullptr, const FileGuard::OverwriteChanged& overwrite = {});
+                       FileGuard* guard = nullptr, const FileGuard::OverwriteChanged& overwrite = {},
+                       const FileGuard::Start& start = {});
 
 // A formula's save in two halves, for a save that replaces several files as one
 // change (the set's save, formula/set_file.h): what is written and, once the
@@ -138,8 +140,11 @@ void formula_written(Formula& f, const FormulaWrite& w);
 // Save As: the whole formula `f` (every part, changed or not) written into a
 // new file `file`, replacing one of that name only when complete; no other file
 // is touched. On success the flags of `f` are cleared and its saved cost is the
-// one written. `solved` as for save_formula_file.
-bool save_formula_as(const std::filesystem::path& file, Formula& f, bool solved, Notice* failure = nullptr);
+// one written. `solved`, and a guard of the file (which knows it as it was
+// when the user agreed to replace it, or absent), as for save_formula_file.
+bool save_formula_as(const std::filesystem::path& file, Formula& f, bool solved, Notice* failure = nullptr,
+                     FileGuard* guard = nullptr, const FileGuard::OverwriteChanged& overwrite = {},
+                     const FileGuard::Start& start = {});
 
 // The solution columns of the open formula are a solution to keep: it was
 // solved and the last solve found the optimum.
@@ -157,14 +162,14 @@ bool save_outcome(const std::vector<std::filesystem::path>& files, FileGuard::Sa
                   const FileGuard::OverwriteChanged& overwrite, const std::string& reason, Notice* failure);
 
 // Runs `write` (a whole replacement of `file`, which fills *st on failure) under
-// the guard, or plainly without one. True when written; otherwise *failure holds
+// the guard (begun as `start` says: FileGuard::save), or plainly without one. True when written; otherwise *failure holds
 // the box of a failed, waited-out or unasked save ("<file> dosyası kaydedilemedi!
 // : ..."), and nothing for a save the user declined. Written, but its folder
 // not synced (`unsynced`, as the write left it, non-zero): true, with the
 // warning that it is not known to be on disk (unsynced_text) in *failure.
 bool guarded_save(const std::filesystem::path& file, FileGuard* guard, const FileGuard::OverwriteChanged& overwrite,
                   const std::function<bool()>& write, const TableStatus& st, Notice* failure,
-                  const int& unsynced, SavedWhole what);
+                  const int& unsynced, SavedWhole what, const FileGuard::Start& start = {});
 
 // The save of formula `f` into its data file open in `table` (SBSERVER), through
 // save_formula_file: the table is closed for the save and opened again (with its
@@ -174,12 +179,13 @@ bool guarded_save(const std::filesystem::path& file, FileGuard* guard, const Fil
 // gives its box in *failure ("<name> veri dosyası açılamadı! : ...") and the
 // save stays true. The window shows *failure either way.
 bool save_open_data_file(DbfTable& table, OpenFormula& f, Notice* failure, FileGuard* guard = nullptr,
-                         const FileGuard::OverwriteChanged& overwrite = {});
+                         const FileGuard::OverwriteChanged& overwrite = {}, const FileGuard::Start& start = {});
 
 // save_open_data_file by its documented name: `f` is the open formula.
 class PDBFUPDATE {
 public:
-  PDBFUPDATE(DbfTable& table, OpenFormula& f, FileGuard* guard = nullptr, const FileGuard::OverwriteChanged& overwrite = {});
+  PDBFUPDATE(DbfTable& table, OpenFormula& f, FileGuard* guard = nullptr, const FileGuard::OverwriteChanged& overwrite = {},
+             const FileGuard::Start& start = {});
   bool ok = false;
   Notice failure;
 };

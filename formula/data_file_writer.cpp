@@ -8,6 +8,7 @@
 #include "formula/text_util.h"
 #include "platform/atomic_file.h"
 #include "platform/file_io.h"
+#include "platform/folder_lock.h"
 
 #include <cstdlib>
 #include <system_error>
@@ -218,10 +219,10 @@ bool save_outcome(const std::vector<fs::path>& files, FileGuard::SaveOutcome out
 
 bool guarded_save(const fs::path& file, FileGuard* guard, const FileGuard::OverwriteChanged& overwrite,
                   const std::function<bool()>& write, const TableStatus& st, Notice* failure,
-                  const int& unsynced, SavedWhole what) {
+                  const int& unsynced, SavedWhole what, const FileGuard::Start& start) {
   std::string busy;
   const FileGuard::SaveOutcome outcome =
-      guard ? guard->save(overwrite, write, &busy) : (write() ? FileGuard::SaveOutcome::Saved : FileGuard::SaveOutcome::Failed);
+      guard ? guard->save(overwrite, write, &busy, start) : (write() ? FileGuard::SaveOutcome::Saved : FileGuard::SaveOutcome::Failed);
   if (!save_outcome({file}, outcome, overwrite, outcome == FileGuard::SaveOutcome::Busy ? busy : save_failure_reason(st),
                     failure))
     return false;
@@ -260,7 +261,7 @@ namespace {
 // The changed parts of `f` (every part when `whole`: into a new table) written
 // over `file`; the saving of save_formula_file and save_formula_as.
 bool write_formula_file(const fs::path& file, Formula& f, bool solved, bool whole, Notice* failure, FileGuard* guard,
-                        const FileGuard::OverwriteChanged& overwrite) {
+                        const FileGuard::OverwriteChanged& overwrite, const FileGuard::Start& start) {
   FormulaWrite w;
   if (!prepare_formula_write(file, f, solved, whole, &w, failure)) return false;
   if (!w.needed()) return true;
@@ -270,7 +271,7 @@ bool write_formula_file(const fs::path& file, Formula& f, bool solved, bool whol
     return replace_table_file(file, whole ? TableStart::Empty : TableStart::Copy, DATAFILESTRUCT(),
                               [&](DbfTable& t) { return fill_formula_table(t, w); }, &st, &unsynced);
   };
-  if (!guarded_save(file, guard, overwrite, write, st, failure, unsynced, SavedWhole::Formula)) return false;
+  if (!guarded_save(file, guard, overwrite, write, st, failure, unsynced, SavedWhole::Formula, start)) return false;
   formula_written(f, w);
   return true;
 }
@@ -278,12 +279,13 @@ bool write_formula_file(const fs::path& file, Formula& f, bool solved, bool whol
 } // namespace
 
 bool save_formula_file(const fs::path& file, Formula& f, bool solved, Notice* failure, FileGuard* guard,
-                       const FileGuard::OverwriteChanged& overwrite) {
-  return write_formula_file(file, f, solved, false, failure, guard, overwrite);
+                       const FileGuard::OverwriteChanged& overwrite, const FileGuard::Start& start) {
+  return write_formula_file(file, f, solved, false, failure, guard, overwrite, start);
 }
 
-bool save_formula_as(const fs::path& file, Formula& f, bool solved, Notice* failure) {
-  return write_formula_file(file, f, solved, true, failure, nullptr, {});
+bool save_formula_as(const fs::path& file, Formula& f, bool solved, Notice* failure, FileGuard* guard,
+                     const FileGuard::OverwriteChanged& overwrite, const FileGuard::Start& start) {
+  return write_formula_file(file, f, solved, true, failure, guard, overwrite, start);
 }
 
 bool has_solution_to_save(const OpenFormula& f) { return f.NCOZUMSAY() > 0 && f.CSBOPTI() != "H"; }
@@ -335,6 +337,10 @@ bool convert_data_file(const fs::path& file, WindowHandle owner, Formula* out, N
     }
     f = std::move(r.formula);
   }
+  // A change of the data folder: its one writer while the files are written.
+  FolderLock writing;
+  if (std::string why; !writing.take(file.parent_path(), FolderLock::Use::Write, &why))
+    return fail(failure, file.filename().string() + " dosyası dönüştürülemedi: " + why);
   AtomicFileWriter temp;
   std::string head;
   if (!temp.open(file) || !DbfTable::new_table_bytes(DATAFILESTRUCT(), &head) || !temp.write(head))
@@ -359,14 +365,14 @@ bool convert_data_file(const fs::path& file, WindowHandle owner, Formula* out, N
 }
 
 bool save_open_data_file(DbfTable& table, OpenFormula& f, Notice* failure, FileGuard* guard,
-                         const FileGuard::OverwriteChanged& overwrite) {
+                         const FileGuard::OverwriteChanged& overwrite, const FileGuard::Start& start) {
   const fs::path file = table.path();
   const OpenOptions opts{table.is_shared(), table.is_read_only(), true};
   table.close();
   Notice why;
   // A solve that found no optimum leaves figures of its last basis in the solution
   // columns: they are not a solution to keep.
-  const bool ok = save_formula_file(file, f, has_solution_to_save(f), &why, guard, overwrite);
+  const bool ok = save_formula_file(file, f, has_solution_to_save(f), &why, guard, overwrite, start);
   // Another program may have begun to save the file since.
   HeldElsewhere held = HeldElsewhere::No;
   if (!open_data_table(table, file, opts, &held) && why.empty())
@@ -375,8 +381,9 @@ bool save_open_data_file(DbfTable& table, OpenFormula& f, Notice* failure, FileG
   return ok;
 }
 
-PDBFUPDATE::PDBFUPDATE(DbfTable& table, OpenFormula& f, FileGuard* guard, const FileGuard::OverwriteChanged& overwrite) {
-  ok = save_open_data_file(table, f, &failure, guard, overwrite);
+PDBFUPDATE::PDBFUPDATE(DbfTable& table, OpenFormula& f, FileGuard* guard, const FileGuard::OverwriteChanged& overwrite,
+                       const FileGuard::Start& start) {
+  ok = save_open_data_file(table, f, &failure, guard, overwrite, start);
 }
 
 } // namespace zeva::formula

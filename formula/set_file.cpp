@@ -215,7 +215,7 @@ constexpr const char* kNameTakenMeanwhile =
 } // namespace
 
 bool DOSAVE(const SetDocument& set, DbfTable& set_file, FileGuard* guard, const FileGuard::OverwriteChanged& overwrite,
-            Notice* failure) {
+            Notice* failure, const FileGuard::Start& start) {
   const fs::path file = set_file.path();
   const OpenOptions opts{set_file.is_shared(), set_file.is_read_only(), true};
   set_file.close();
@@ -224,14 +224,14 @@ bool DOSAVE(const SetDocument& set, DbfTable& set_file, FileGuard* guard, const 
   auto write = [&] { return replace_table_file(file, TableStart::Copy, MB_DFILESTRUCT(),
                                      [&](DbfTable& t) { return write_rows(set, t); }, &st, &unsynced);
   };
-  const bool ok = guarded_save(file, guard, overwrite, write, st, failure, unsynced, SavedWhole::Set);
+  const bool ok = guarded_save(file, guard, overwrite, write, st, failure, unsynced, SavedWhole::Set, start);
   set_file.open(file, opts);
   return ok;
 }
 
 bool save_set_file(const SetDocument& set, const SetFileSave& file, const FileGuard::OverwriteChanged& overwrite,
-                   Notice* failure) {
-  if (file.open) return DOSAVE(set, *file.open, file.guard, overwrite, failure);
+                   Notice* failure, const FileGuard::Start& start) {
+  if (file.open) return DOSAVE(set, *file.open, file.guard, overwrite, failure, start);
   TableStatus st;
   int unsynced = 0;
   // A new file is looked for once more just before it is renamed into place.
@@ -243,7 +243,7 @@ bool save_set_file(const SetDocument& set, const SetFileSave& file, const FileGu
       return !taken;
     }, &st, &unsynced);
   };
-  if (guarded_save(file.path, file.guard, overwrite, write, st, failure, unsynced, SavedWhole::Set)) return true;
+  if (guarded_save(file.path, file.guard, overwrite, write, st, failure, unsynced, SavedWhole::Set, start)) return true;
   if (taken && failure)
     *failure = error_notice(file.path.filename().string() + " dosyası kaydedilemedi! : " + made_text(file.path) +
                             "\r\n\r\n" + kNoneChanged + " " + kNameTakenMeanwhile);
@@ -350,19 +350,20 @@ struct SavedFile {
   bool staged() const { return !object || write.needed(); }
 };
 
-// Runs `save` under the save locks of the guards of `files`, every file
-// checked first and one question asked about all the changed ones
-// (FileGuard::save_together). When the locks or the question stop it, *refused
-// names the files (the first one's SavedFile in *at) and *reason says why; a
-// failed save sets *at and *reason itself.
+// Runs `save` begun as `start` says and under the save locks of the guards of
+// `files`, every file checked first and one question asked about all the
+// changed ones (FileGuard::save_together). When the locks or the question stop
+// it, *refused names the files (the first one's SavedFile in *at) and *reason
+// says why (no file when the start could not begin); a failed save sets *at
+// and *reason itself.
 FileGuard::SaveOutcome save_guarded(std::vector<SavedFile>& files, const FileGuard::OverwriteChanged& overwrite,
                                     const std::function<bool()>& save, std::string* reason, const SavedFile** at,
-                                    std::vector<fs::path>* refused) {
+                                    std::vector<fs::path>* refused, const FileGuard::Start& start) {
   std::vector<FileGuard*> guards;
   for (const SavedFile& f : files) guards.push_back(f.guard);
   std::string busy;
   std::vector<const FileGuard*> stopped;
-  const FileGuard::SaveOutcome outcome = FileGuard::save_together(guards, overwrite, save, &busy, &stopped);
+  const FileGuard::SaveOutcome outcome = FileGuard::save_together(guards, overwrite, save, &busy, &stopped, start);
   if (outcome == FileGuard::SaveOutcome::Saved || outcome == FileGuard::SaveOutcome::Failed) return outcome;
   for (const FileGuard* g : stopped) {
     const auto f = std::find_if(files.begin(), files.end(), [&](const SavedFile& s) { return s.guard == g; });
@@ -390,29 +391,13 @@ bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std
       first = &f;
       break;
     }
-  // The action that saves settled the folder when it began, before the files
-  // were checked: a settling here would put another program's save in place
-  // after that check, to be overwritten unasked.
+  // The save began with the folder's write lock, held since its files were
+  // checked: no other program has changed them since, and a settling here
+  // would have nothing to do.
   if (!together.open_settled(first->path.parent_path(), &why)) {
     *at = nullptr;
     *reason = why;
     return false;
-  }
-  // Another program's save of these files that died after its commit point
-  // since the action began (its locks went with it, and the files checked
-  // still held their old bytes) is not written over: the next save settles it
-  // first and asks.
-  const std::vector<fs::path> committed = files_committed_unsettled(together.folder().path());
-  for (const SavedFile& f : files) {
-    std::error_code ec;
-    if (f.staged() && std::any_of(committed.begin(), committed.end(),
-                                  [&](const fs::path& c) { return fs::equivalent(c, f.path, ec); })) {
-      *at = &f;
-      *reason = f.path.filename().string() +
-                " dosyasını kaydeden başka bir program yarıda kesildi; seti yeniden kaydediniz: önce onun "
-                "kaydetmesi tamamlanır.";
-      return false;
-    }
   }
   for (SavedFile& f : files) {
     if (!f.staged()) continue;
@@ -482,7 +467,7 @@ std::string half_done_text(const CommitState& state) {
 } // namespace
 
 bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::OverwriteChanged& overwrite,
-              Notice* failure, CommitState* left) {
+              Notice* failure, CommitState* left, const FileGuard::Start& start) {
   if (failure) *failure = {};
   if (left) *left = {};
   std::vector<SavedFile> files;
@@ -521,7 +506,7 @@ bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::Ov
   if (set_file && !any_formula) {
     // The set file alone is one file replaced whole.
     Notice why;
-    if (!save_set_file(set, *set_file, overwrite, &why)) return refuse(why);
+    if (!save_set_file(set, *set_file, overwrite, &why, start)) return refuse(why);
     // Saved, though not known to be on disk: said as the warning below is.
     if (failure) *failure = why;
     set_file = nullptr;
@@ -566,7 +551,7 @@ bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::Ov
   };
   std::vector<fs::path> refused;
   const FileGuard::SaveOutcome outcome =
-      any_formula ? save_guarded(files, overwrite, save_files, &reason, &at, &refused) : FileGuard::SaveOutcome::Saved;
+      any_formula ? save_guarded(files, overwrite, save_files, &reason, &at, &refused, start) : FileGuard::SaveOutcome::Saved;
   if (reopen) set_file->open->open(set_file->path, *reopen);
   if (outcome != FileGuard::SaveOutcome::Saved) {
     if (refused.empty() && at) refused.push_back(at->path);
@@ -595,15 +580,19 @@ bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::Ov
   return true;
 }
 
-bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged& overwrite, Notice* failure) {
-  return save_set(set, nullptr, overwrite, failure);
+bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged& overwrite, Notice* failure,
+                            const FileGuard::Start& start) {
+  return save_set(set, nullptr, overwrite, failure, nullptr, start);
+}
+
+Settling data_folder_settling(const fs::path& opened, const OverwriteCopy& overwrite_copy, bool retried) {
+  return Settling{true, opened, overwrite_copy, written_into_data_folder, retried};
 }
 
 bool settle_data_folder(const fs::path& folder, std::string* error, std::vector<SettledSet>* settled,
                         std::vector<WaitingSave>* waiting, const fs::path& opened, const OverwriteCopy& overwrite_copy,
                         bool retried) {
-  const bool ok = recover_folder(folder, error, settled, waiting,
-                                 Settling{true, opened, overwrite_copy, written_into_data_folder, retried});
+  const bool ok = recover_folder(folder, error, settled, waiting, data_folder_settling(opened, overwrite_copy, retried));
   remove_stale_lock_files(folder);
   return ok;
 }

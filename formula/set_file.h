@@ -70,9 +70,10 @@ void READSETDATA(SetDocument& set, DbfTable& set_file, const NoticeFn& tell = {}
 // is written beside and renamed over; `set_file` is closed for that and opened
 // again on the new file. False, with the box in *failure, when the save failed;
 // the file is then as it was. With a guard, a file another program changed since
-// it was read is overwritten only when `overwrite` says so (as save_formula_file).
+// it was read is overwritten only when `overwrite` says so, the save begun as
+// `start` says (as save_formula_file).
 bool DOSAVE(const SetDocument& set, DbfTable& set_file, FileGuard* guard = nullptr, const FileGuard::OverwriteChanged& overwrite = {},
-            Notice* failure = nullptr);
+            Notice* failure = nullptr, const FileGuard::Start& start = {});
 
 // The members of `rows`: each row with its formula object. An unusable formula
 // asks `skip` with the reason it could not be read and the question
@@ -129,7 +130,7 @@ struct SetFileSave {
 // DOSAVE, a new one built whole from the set's rows. False with the box in
 // *failure (none when the user declined to overwrite another program's change).
 bool save_set_file(const SetDocument& set, const SetFileSave& file, const FileGuard::OverwriteChanged& overwrite = {},
-                   Notice* failure = nullptr);
+                   Notice* failure = nullptr, const FileGuard::Start& start = {});
 
 // The set's save as one change: the set file (when `set_file` is given: the
 // rows and description, as DOSAVE) and the data file of every
@@ -152,15 +153,15 @@ bool save_set_file(const SetDocument& set, const SetFileSave& file, const FileGu
 // user declined to overwrite another program's change): no file was changed,
 // unless the save had begun replacing files and could not undo that; *left
 // (when given) then says so (pending) and which files are new and which old,
-// for the next settling to end the change. It settles nothing: the action
-// that saves settles the data folder (settle_data_folder) when it begins,
-// before any file is checked.
+// for the next settling to end the change. It begins as `start` says (the
+// data folder's write lock and its settling, FileGuard::Start), before any
+// file is checked, and each time it checks again after its question.
 bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::OverwriteChanged& overwrite = {},
-              Notice* failure = nullptr, CommitState* left = nullptr);
+              Notice* failure = nullptr, CommitState* left = nullptr, const FileGuard::Start& start = {});
 
 // The formulas of the set alone (save_set without the set file).
 bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged& overwrite = {},
-                            Notice* failure = nullptr);
+                            Notice* failure = nullptr, const FileGuard::Start& start = {});
 
 // What a save of the set left in the data folder when the program died: the
 // files of a half-done save put in place or back, and its set file written
@@ -174,6 +175,9 @@ bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged&
 // the waiting version beside it). False with *error when a file of the data
 // folder could not be put in place or the folder not synced; `retried`: the
 // caller's words say that the program tries that again itself (Settling).
+// How the data folder is settled, as settle_data_folder says.
+Settling data_folder_settling(const std::filesystem::path& opened = {}, const OverwriteCopy& overwrite_copy = {},
+                              bool retried = false);
 bool settle_data_folder(const std::filesystem::path& folder, std::string* error,
                         std::vector<SettledSet>* settled = nullptr, std::vector<WaitingSave>* waiting = nullptr,
                         const std::filesystem::path& opened = {}, const OverwriteCopy& overwrite_copy = {},

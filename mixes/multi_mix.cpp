@@ -224,10 +224,15 @@ bool MultiMix::load_set(const std::string& name, const std::vector<fm::SetRow>& 
   const auto usable = members ? std::count_if(members->begin(), members->end(), [&](const fm::SetMember& m) {
     return m.object && !m.object->placeholder() && (m.object->RESULT == 1 || was_kept(m.object));
   }) : 0;
-  if (!busy.empty() || !members || usable < 2) {
+  // A box shown while the set was read let the data folder go meanwhile: what
+  // was read must still be what the folder holds.
+  std::optional<Notice> changed;
+  if (reading_ && !reading_->kept() && members) changed = file_.changed_while_read(*members);
+  if (changed || !busy.empty() || !members || usable < 2) {
     // A formula another program is saving now is busy, not unreadable: a set
     // file is refused as one whose formulas are at work.
-    if (busy.empty()) tell_info("Yeter sayıda formül okunmadı...");
+    if (changed) tell(*changed);
+    else if (busy.empty()) tell_info("Yeter sayıda formül okunmadı...");
     else tell(keep || name == kUnnamedSet ? busy : formulas_at_work_notice(name));
     if (!keep) {
       file_.close();
@@ -338,8 +343,10 @@ void MultiMix::RESETCHANGES() {
 
 bool MultiMix::TSETVERIKAYDET() {
   const SaveWaits waits;
+  // Other programs' saves are settled, and told, before the question.
+  if (!settled_first()) return false;
   switch (asked_to_save(kFormulasChanged)) {
-    case MsgAnswer::Yes: return settled_first() && save_set(false, true);
+    case MsgAnswer::Yes: return save_set(false, true);
     case MsgAnswer::No: return true;
     default: return false;  // İptal: the formulas keep their changes, unwritten
   }
@@ -372,18 +379,21 @@ bool MultiMix::save_set(bool set_file, bool formulas, const fs::path* new_file) 
   }
   Notice failure;
   bool written = true;
+  // Begun with the data folder's write lock and its settling, each time the
+  // save checks its files.
+  const DataFolderSave begun(hooks.tell);
   if (formulas) {
     op::take_set_solution(set, op::state());
     // The set file and the formula files change together, or none of them.
     CommitState left;
-    written = fm::save_set(set, file ? &*file : nullptr, hooks.overwrite_changed, &failure, &left);
+    written = fm::save_set(set, file ? &*file : nullptr, hooks.overwrite_changed, &failure, &left, begun.start());
     // Files the failed save changed and could not change back: its own, not
     // another program's change, for the next save.
     file_.note_unsettled(left);
     // What the files hold is the saved solution the window and the reports show.
     fm::refresh_saved_solution(set, fm::set_cost_units(set.merged));
   } else if (file) {
-    written = fm::save_set_file(set, *file, hooks.overwrite_changed, &failure);
+    written = fm::save_set_file(set, *file, hooks.overwrite_changed, &failure, begun.start());
   }
   tell(failure);
   if (!written) return false;
@@ -496,21 +506,25 @@ bool MultiMix::DOOPENFILE_MB(const std::string& chosen) {
   }
   // Another set, saved or new, is closed first (with its questions).
   if (loaded_ && !FILECLOSE()) return false;
+  // The set file and its formulas are read as the data folder holds them
+  // between two changes of it: under its read lock, taken before the settling
+  // (which makes it a write lock while it settles), so that no other program
+  // changes them between the settling and the read, nor during the read.
+  FolderLock reading;
+  if (std::string why; !reading.take(folder_set().DATAFOLDER, FolderLock::Use::Read, &why)) {
+    tell(error_notice(GETFILENAME(path) + " seti açılamadı: " + why));
+    return false;
+  }
+  const struct Reading {
+    const FolderLock*& at;
+    ~Reading() { at = nullptr; }
+  } read_under{reading_ = &reading};
   std::vector<WaitingSave> waiting;
   SetFileState::SettledOnOpen on_open;
   if (!settled && !file_.settle_set_folders(file, &waiting, &on_open)) return false;
   if (is_write_protected(file)) FACLEARRO(file);
   if (!file_.open(file, on_open.not_opened ? &*on_open.not_opened : nullptr, std::move(on_open.version))) return false;
   READSETDATA();
-  // Another program is saving formulas of the set (with another set of them),
-  // or settling such a save, now: they are not read half-way.
-  if (const std::optional<Notice> at_work = file_.formulas_at_work(mbset())) {
-    file_.close();
-    mbset().members.clear();
-    if (on_open.not_opened) tell(*on_open.not_opened);
-    tell(*at_work);
-    return false;
-  }
   // What the settling did, with why the set shows a waiting save's version,
   // is told once the set is open and its formulas read, and so is the question
   // about a save that waits for this file (the folder there may be a stand-in
@@ -601,7 +615,8 @@ bool MultiMix::save_command(const fs::path* save_as) {
   // The settlings before the save and the save wait for other programs
   // within one allowance.
   const SaveWaits waits;
-  // Farklı Kaydet settled before its question.
+  // Other programs' saves are settled, and told, before any question (Farklı
+  // Kaydet settled before its file dialog).
   if (!save_as && !settled_first()) return false;
   bool saved = false;
   // The set's windows write back and stay open: the formula they show is
@@ -640,6 +655,9 @@ bool MultiMix::FILESAVEAS() {
   if (!loaded_) return false;
   // The settling of a failed save and the save wait within one allowance.
   const SaveWaits waits;
+  // Other programs' saves and a failed one of this set are settled, and told,
+  // before the file dialog and any question.
+  if (!settled_first()) return false;
   const std::string current = set_file_open() ? set_file().string() : (folder_set().DATAFOLDER / "").string();
   const std::string chosen = hooks.choose_save_as(current);
   fm::QENDEFAULTS();
@@ -648,9 +666,6 @@ bool MultiMix::FILESAVEAS() {
     status("Geçerli dosya adı girilmedi...");
     return false;
   }
-  // Other programs' saves and a failed one of this set are settled before the
-  // file chosen is looked at or asked about.
-  if (!settled_first()) return false;
   if (!is_set_file_path(cleaned)) cleaned += ".QEN";
   fs::path target(cleaned);
   if (!target.has_parent_path()) target = folder_set().DATAFOLDER / target;
@@ -702,6 +717,10 @@ bool MultiMix::FILECLOSE() {
   // nothing is saved. Nothing is written after that question: the formulas go
   // with their set file, as Kaydet saves them, or not at all.
   const bool formulas_changed = mbset().LSETDEG() || (sb().LSETFDEG() && NSETFORMUL_ != 0);
+  // Other programs' saves are settled, and told, before any question. One
+  // that cannot be settled now keeps nobody from closing the set: a save the
+  // user asks for below begins with the settling again, and says why it fails.
+  if (loaded_ && (LYENISET || !set_file_open() || LSETLISTDEG_ || formulas_changed)) file_.settle_first(mbset());
   if (loaded_ && !LYENISET && (LSETLISTDEG_ || formulas_changed))
     if (const std::optional<Notice> refused = file_.set_file_refusal()) {
       const char* without = !LSETLISTDEG_     ? kCloseWithoutFormulas
@@ -738,10 +757,6 @@ bool MultiMix::FILECLOSE() {
   }
   const std::optional<bool> formulas = formulas_to_save();
   if (!formulas) return false;
-  // Once the user said what to save, the data folder is settled before the
-  // files are checked (Hayır to both closes the set without a settling: what
-  // a failed save of it left is then told by the next open).
-  if ((rows || *formulas) && !settled_first()) return false;
   // A set whose files could not be written stays open with its changes.
   if (!save_set(rows, *formulas, new_file ? &*new_file : nullptr)) return false;
   file_.close();

@@ -371,6 +371,8 @@ private:
                               // (set by choose_set_formula, cleared by to_all_formulas)
   std::size_t NSETFORMUL_ = 0;  // position (1-based) of the formula in the single-mix globals; 0 none
   bool loaded_ = false;
+  // While a set is opened: the data folder's read lock its files are read under.
+  const FolderLock* reading_ = nullptr;
   optimizer::SolveOutcome last_solve_;     // of the last multi-mix solve
 };
 

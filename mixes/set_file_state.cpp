@@ -56,18 +56,6 @@ bool waits_for(const WaitingSave& w, const fs::path& file) {
   return false;
 }
 
-// Whether another program is at work now on one of `files` (saving them, or
-// settling a save of them), by the data folder's records.
-bool any_at_work(const fs::path& data, const std::vector<fs::path>& files) {
-  std::error_code ec;
-  const std::vector<fs::path> busy = files_at_work(data);
-  return std::any_of(busy.begin(), busy.end(), [&](const fs::path& b) {
-    return std::any_of(files.begin(), files.end(), [&](const fs::path& f) {
-      return b.lexically_normal() == f.lexically_normal() || fs::equivalent(b, f, ec);
-    });
-  });
-}
-
 } // namespace
 
 Notice formulas_at_work_notice(const fs::path& file) {
@@ -75,14 +63,47 @@ Notice formulas_at_work_notice(const fs::path& file) {
                           "deneyiniz.");
 }
 
-bool settle_data_folder_first(const NoticeFn& tell, std::string* why, SettledBy by) {
-  const fs::path data = folder_set().DATAFOLDER;
-  std::vector<SettledSet> done;
-  const bool ok = fm::settle_data_folder(data, why, &done);
+namespace {
+
+// What a settling of the data folder did, told (a save's: but what a failed
+// save of this run left).
+void tell_settled(const NoticeFn& tell, std::vector<SettledSet> done, SettledBy by) {
   if (by == SettledBy::Save) std::erase_if(done, [](const SettledSet& s) { return s.own; });
+  const fs::path data = folder_set().DATAFOLDER;
   if (const std::string text = settled_sets_text(data, done); !text.empty())
     pass_on(tell, settled_sets_notice(text, done));
+}
+
+} // namespace
+
+std::string unsettled_text(const std::string& why, bool busy) { return busy ? why : half_done(why); }
+
+bool settle_data_folder_first(const NoticeFn& tell, std::string* why, SettledBy by, bool* busy) {
+  std::vector<SettledSet> done;
+  bool ok = false;
+  {
+    FolderLock lock;
+    ok = begin_change(&lock, folder_set().DATAFOLDER, fm::data_folder_settling(), why, &done, nullptr, busy);
+  }
+  tell_settled(tell, std::move(done), by);
   return ok;
+}
+
+DataFolderSave::DataFolderSave(const NoticeFn& tell)
+    : tell_(tell), start_{[this](std::string* why) { return begin(why); }, [this] { end(); }} {}
+
+bool DataFolderSave::begin(std::string* why) {
+  bool busy = false;
+  if (begin_change(&lock_, folder_set().DATAFOLDER, fm::data_folder_settling(), why, &done_, nullptr, &busy))
+    return true;
+  *why = unsettled_text(*why, busy);
+  end();  // what it settled before it failed is told all the same
+  return false;
+}
+
+void DataFolderSave::end() {
+  lock_.release();
+  tell_settled(tell_, std::exchange(done_, {}), SettledBy::Save);
 }
 
 std::optional<Notice> folder_gone_notice(const fs::path& file, bool own) {
@@ -107,20 +128,36 @@ bool SetFileState::settle_set_folders(const fs::path& file, std::vector<WaitingS
   std::string why;
   std::vector<SettledSet> done;
   const fs::path data = folder_set().DATAFOLDER;
-  // Another program is saving this set file, or settling a save of it, now:
-  // the set is not read half-way. It is waited for (within the open's
-  // allowance, as a save waits for another program's), and what it left,
-  // were it killed meanwhile, settled then.
-  const auto at_work = [&] { return any_at_work(data, {file}); };
-  bool ok = true, still_at_work = false;
-  do {
+  // A copy of a waiting save's set file (a copy of its stick, a backup) gets
+  // the save's bytes only when the user says so: asked once the settling that
+  // found it has let the folder go, and then written by a settling again,
+  // which looks at the copy once more.
+  using Copy = std::pair<fs::path, fs::path>;
+  std::vector<Copy> asked, agreed;
+  bool ok = true, busy = false;
+  for (;;) {
+    std::vector<Copy> offered;
+    const auto offer = [&](const fs::path& copy, const fs::path& target) {
+      const Copy c{copy, target};
+      if (std::find(agreed.begin(), agreed.end(), c) != agreed.end()) return true;
+      if (std::find(asked.begin(), asked.end(), c) == asked.end()) offered.push_back(c);
+      return false;
+    };
     if (waiting) waiting->clear();
-    // A copy of a waiting save's set file (a copy of its stick, a backup) gets
-    // the save's bytes only when the user says so.
-    ok = fm::settle_data_folder(data, &why, &done, waiting, file, [this](const fs::path& copy, const fs::path& target) {
-      return asked_yes(ask_, copy_overwrite_question(copy, target));
-    });
-  } while ((still_at_work = at_work()) && wait_for_other_saves([&] { return !at_work(); }));
+    {
+      FolderLock lock;
+      ok = begin_change(&lock, data, fm::data_folder_settling(file, offer), &why, &done, waiting, &busy);
+    }
+    bool any = false;
+    for (const Copy& c : ok ? offered : std::vector<Copy>{}) {
+      asked.push_back(c);
+      if (asked_yes(ask_, copy_overwrite_question(c.first, c.second))) {
+        agreed.push_back(c);
+        any = true;
+      }
+    }
+    if (!any) break;
+  }
   // Lock files a killed program left beside the set file (one of a new file a
   // killed Farklı Kaydet never wrote too), and a temporary of it that a write
   // cut off by a pulled disk left, are no program's now.
@@ -131,9 +168,9 @@ bool SetFileState::settle_set_folders(const fs::path& file, std::vector<WaitingS
   }
   const std::string text = settled_sets_text(data, done);
   const std::optional<Notice> settled = text.empty() ? std::nullopt : std::optional(settled_sets_notice(text, done));
-  if (still_at_work || !ok) {
+  if (!ok) {
     pass_on(tell_, settled.value_or(Notice{}));
-    pass_on(tell_, not_opened(file, still_at_work ? kSetAtWork : half_done(why)));
+    pass_on(tell_, not_opened(file, unsettled_text(why, busy)));
     return false;
   }
   // The set file there still holds its bytes from before a save that waits
@@ -162,19 +199,13 @@ bool SetFileState::ask_about_waiting(const fs::path& file, const std::vector<Wai
   return asked;
 }
 
-std::optional<Notice> SetFileState::formulas_at_work(const fm::SetDocument& set) {
-  const fs::path data = folder_set().DATAFOLDER;
-  std::vector<fs::path> formulas;
-  for (const fm::SetMember& m : set.members) formulas.push_back(fm::resolve_data_file(m.DFPAN, nullptr));
-  const auto at_work = [&] { return any_at_work(data, formulas); };
-  if (!at_work()) return std::nullopt;
-  // Waited for within the open's allowance, as a save waits for another program's.
-  if (!wait_for_other_saves([&] { return !at_work(); })) return formulas_at_work_notice(path_);
-  // What the change left, were its program killed meanwhile, is settled
-  // before the formulas are read.
-  std::string why;
-  if (!settle_data_folder_first(tell_, &why, SettledBy::Open)) return not_opened(path_, half_done(why));
-  return std::nullopt;
+std::optional<Notice> SetFileState::changed_while_read(const std::vector<fm::SetMember>& members) const {
+  bool changed = (!waiting_version_ && MBGUARD.changed_on_disk()) || has_unsettled_changes(folder_set().DATAFOLDER);
+  for (const fm::SetMember& m : members)
+    if (!changed && m.object && m.object->read_identity())
+      changed = !(identity_of(fm::resolve_data_file(m.DFPAN, nullptr)) == *m.object->read_identity());
+  if (!changed) return std::nullopt;
+  return not_opened(path_, "set okunurken başka bir program dosyalarını değiştirdi; seti yeniden açınız.");
 }
 
 bool SetFileState::open(const fs::path& file, const Notice* said_first, std::optional<WaitingSave> version) {
@@ -305,22 +336,30 @@ std::optional<Notice> SetFileState::waiting_version_refusal() {
   std::string why;
   std::vector<SettledSet> done;
   std::vector<WaitingSave> waiting;
-  fm::settle_data_folder(data, &why, &done, &waiting, path_);
+  bool ended = false;
+  {
+    FolderLock lock;
+    const bool settled = begin_change(&lock, data, fm::data_folder_settling(path_), &why, &done, &waiting);
+    ended = settled && std::none_of(waiting.begin(), waiting.end(),
+                                    [&](const WaitingSave& w) { return w.id == waiting_version_->id; });
+    // Its set file holds that version now, written by this program (unless
+    // changed meanwhile, which the save then asks about): taken as read while
+    // no other program can change it.
+    std::string bytes;
+    if (ended && read_regular_file(path_, &bytes) && bytes == waiting_version_->version) MBGUARD.remember();
+  }
   if (const std::string text = settled_sets_text(data, done); !text.empty())
     pass_on(tell_, settled_sets_notice(text, done));
   const auto still = std::find_if(waiting.begin(), waiting.end(),
                                   [&](const WaitingSave& w) { return w.id == waiting_version_->id; });
-  if (still == waiting.end()) {
-    // Its set file holds that version now, written by this program (unless
-    // changed meanwhile, which the save then asks about).
-    std::string bytes;
-    if (read_regular_file(path_, &bytes) && bytes == waiting_version_->version) MBGUARD.remember();
+  if (ended) {
     drop_table();
     waiting_version_.reset();
     return std::nullopt;
   }
+  // Not settled now (another program's change did not end in time): why.
   return error_notice(GETFILENAME2(path_) + " kaydedilemedi: setin bekleyen bir kaydetmesi bu dosyaya henüz "
-                      "yazılamadı" + parenthesized(still->failure) +
+                      "yazılamadı" + parenthesized(still != waiting.end() ? still->failure : why) +
                       ". Set dosyası yazılabilir olunca yeniden kaydediniz ya da Farklı Kaydet ile başka bir yere "
                       "kaydediniz.");
 }
@@ -332,18 +371,28 @@ std::optional<Notice> SetFileState::settle_first(fm::SetDocument& set) {
   for (const auto& [file, left] : own_unsettled_)
     if (identity_of(file) == left) ours.push_back(file.lexically_normal());
   std::string why;
-  if (!settle_data_folder_first(tell_, &why, SettledBy::Save))
-    return error_notice(own_unsettled_.empty()
-                            ? "Set kaydedilemedi: " + half_done(why)
+  bool busy = false;
+  std::vector<SettledSet> done;
+  bool ok = false;
+  {
+    // Taken as read while no other program can change them.
+    FolderLock lock;
+    ok = begin_change(&lock, folder_set().DATAFOLDER, fm::data_folder_settling(), &why, &done, nullptr, &busy);
+    if (ok)
+      for (const fs::path& file : ours) {
+        if (on_file() && file == path_.lexically_normal()) MBGUARD.remember();
+        for (const fm::SetMember& m : set.members)
+          if (m.object && m.object->read_identity() && fm::resolve_data_file(m.DFPAN, nullptr).lexically_normal() == file)
+            m.object->set_read_identity(identity_of(file));
+      }
+  }
+  tell_settled(tell_, std::move(done), SettledBy::Save);
+  if (!ok)
+    return error_notice(own_unsettled_.empty() || busy
+                            ? "Set kaydedilemedi: " + unsettled_text(why, busy)
                             : "Set kaydedilemedi: daha önce yarıda kalan kaydetme sonuçlandırılamadı!\r\n\r\n" + why);
   if (own_unsettled_.empty()) return std::nullopt;
   own_unsettled_.clear();
-  for (const fs::path& file : ours) {
-    if (on_file() && file == path_.lexically_normal()) MBGUARD.remember();
-    for (const fm::SetMember& m : set.members)
-      if (m.object && m.object->read_identity() && fm::resolve_data_file(m.DFPAN, nullptr).lexically_normal() == file)
-        m.object->set_read_identity(identity_of(file));
-  }
   // The set file's table is opened again on the file the settling left.
   drop_table();
   return std::nullopt;

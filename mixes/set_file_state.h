@@ -19,6 +19,7 @@
 #include "formula/set_document.h"
 #include "formula/set_file.h"
 #include "platform/file_guard.h"
+#include "platform/folder_lock.h"
 #include "platform/message_service.h"
 #include "platform/replace_set.h"
 #include "platform/table/dbf_table.h"
@@ -42,11 +43,41 @@ Notice formulas_at_work_notice(const fs::path& file);
 // against the file as the settling left it (another program's committed save
 // is a save that happened, asked about, never overwritten unasked); what was
 // done told as a set's open tells it (a save's: but what a failed save of
-// this run left, which that save's box said the next settling would end).
-// False with *why when it could not be settled (the action then writes
-// nothing).
+// this run left, which that save's box said the next settling would end),
+// once the folder's lock is let go. False with *why when it could not be
+// settled (the action then writes nothing); *busy, when given, says whether
+// another program's change of the folder did not end in time (*why its
+// words) rather than a half-done save could not be settled.
 enum class SettledBy { Open, Save };
-bool settle_data_folder_first(const NoticeFn& tell, std::string* why, SettledBy by);
+bool settle_data_folder_first(const NoticeFn& tell, std::string* why, SettledBy by, bool* busy = nullptr);
+// A refusal of what could not be settled: `why` itself when another program
+// was busy, else "yarım kalmış bir kaydetme tamamlanamadı!" and why.
+std::string unsettled_text(const std::string& why, bool busy);
+
+// How every save of the data folder's files begins (a formula's Kaydet and
+// Farklı Kaydet, a set's Kaydet, Kapat and Farklı Kaydet): the data folder's
+// write lock, then what other programs' saves left there settled
+// (begin_change), so that each file is checked against the file as that left
+// it and no other program changes the folder until the save is over. The save
+// takes it as its FileGuard::Start, each time it goes to check its files;
+// what was settled is told once the lock is let go (before the save's
+// question, or after the save), as settle_data_folder_first tells it.
+class DataFolderSave {
+public:
+  explicit DataFolderSave(const NoticeFn& tell);
+  DataFolderSave(const DataFolderSave&) = delete;
+  DataFolderSave& operator=(const DataFolderSave&) = delete;
+  const FileGuard::Start& start() const { return start_; }
+
+private:
+  bool begin(std::string* why);
+  void end();
+
+  const NoticeFn& tell_;
+  FolderLock lock_;
+  std::vector<SettledSet> done_;
+  FileGuard::Start start_;
+};
 
 class SetFileState {
 public:
@@ -85,12 +116,12 @@ public:
   // was not asked about yet in this run: asks whether to be reminded of it
   // (common/settled_sets.h); true when asked.
   bool ask_about_waiting(const fs::path& file, const std::vector<WaitingSave>& waiting);
-  // Why the set `set` read from the set's file is not opened now: a formula
-  // of it is a file of a change another program is at work on (files_at_work)
-  // that did not end within the open's allowance of save waits
-  // (formulas_at_work_notice), or what such a change left, once it ended,
-  // could not be settled. Nothing when none is at work.
-  std::optional<Notice> formulas_at_work(const formula::SetDocument& set);
+  // Why the set `set`, read while a box let the data folder's read lock go
+  // (FolderLock::kept), is not opened: its set file or a formula read is no
+  // longer the one on disk, or a save that another program left half-done
+  // lies in the data folder; nothing when what was read is what the folder
+  // holds now. Asked with the read lock held again.
+  std::optional<Notice> changed_while_read(const std::vector<formula::SetMember>& members) const;
   // Takes the set file's lock and opens its table: the set's file from now
   // on, read in `version` when given (see SettledOnOpen). False, its box told
   // (after `said_first`) and the lock let go, when it cannot be opened. A disk

@@ -154,6 +154,20 @@ bool SingleMix::DOOPENFILE_SB(const std::string& path, char mode) {
       return false;
     }
   }
+  // Another program's committed save is seen: the data folder is settled
+  // first, told, and the file read under its read lock (taken before the
+  // settling, which makes it a write lock while it settles), so that no other
+  // program changes it between the two.
+  FolderLock reading;
+  {
+    std::string why;
+    bool busy = true;
+    if (!reading.take(folder_set().DATAFOLDER, FolderLock::Use::Read, &why) ||
+        !settle_data_folder_first(hooks.tell, &why, SettledBy::Open, &busy)) {
+      tell(error_notice(GETFILENAME2(file) + " veri dosyası açılamadı! : " + unsettled_text(why, busy)));
+      return false;
+    }
+  }
   if (is_write_protected(file)) FACLEARRO(file);
   if (!DATAFOPEN_SB(file)) return false;
   if (SBSERVER->field_count() != formula::kDataFileFields) {
@@ -254,8 +268,9 @@ bool SingleMix::settled_first() {
   // Another program's save that a kill left half-way is put in place before
   // the file is checked: the save then asks before it writes over it.
   std::string why;
-  if (settle_data_folder_first(hooks.tell, &why, SettledBy::Save)) return true;
-  tell(error_notice(GETFILENAME2(SBDATAFILE) + " kaydedilemedi: yarım kalmış bir kaydetme tamamlanamadı!\r\n\r\n" + why));
+  bool busy = false;
+  if (settle_data_folder_first(hooks.tell, &why, SettledBy::Save, &busy)) return true;
+  tell(error_notice(GETFILENAME2(SBDATAFILE) + " kaydedilemedi: " + unsettled_text(why, busy)));
   return false;
 }
 
@@ -267,7 +282,8 @@ bool SingleMix::KAYDET() {
   if (!settled_first()) return false;
   // WOCHANGES_SB: the open editors write their edits back first.
   const WorkOutcome saved = formula_editors().run(Occasion::Save, nullptr, [this] {
-    formula::PDBFUPDATE writer(*SBSERVER, sb(), &SBGUARD, hooks.overwrite_changed);
+    const DataFolderSave begun(hooks.tell);
+    formula::PDBFUPDATE writer(*SBSERVER, sb(), &SBGUARD, hooks.overwrite_changed, begun.start());
     tell(writer.failure);
     return writer.ok ? WorkOutcome::Changed : WorkOutcome::Refused;  // the flags stay set
   });
@@ -308,20 +324,36 @@ bool SingleMix::FKAYDET(const std::string& chosen_path) {
   }
   const SaveWaits waits;
   if (!settled_first()) return false;
-  std::error_code ec;
-  if (fs::exists(target, ec)) {
+  // The file is saved over as it was when the user agreed to it (or as
+  // missing): another program's save of it since is asked about, as every
+  // save asks, and one under way is waited for.
+  const FileIdentity agreed = identity_of(target);
+  if (agreed.exists) {
     const std::string text = GETFILENAME2(target) + " Dosyası mevcut!\n\nÜzerine yazılsın mı?";
     if (!asked_yes(hooks.ask, {"Uyarı...", text, MsgIcon::Stop})) return false;
   }
+  FileGuard target_guard;
+  if (std::string ignored; target_guard.attach(target, FileGuard::Use::Shared, &ignored)) target_guard.remember(agreed);
+  else target_guard.know(target, agreed);
   // The formula with the editors' edits goes into the new file only: the open
   // file stays as it is on disk. The new file is written beside the target and
   // renamed over it, so an existing file of that name is replaced only by a
   // complete one.
   Notice failure;
+  bool declined = false;
+  const FileGuard::OverwriteChanged overwrite = [&](const std::vector<fs::path>& files) {
+    declined = !(hooks.overwrite_changed && hooks.overwrite_changed(files));
+    return !declined;
+  };
   const WorkOutcome written = formula_editors().run(Occasion::Save, nullptr, [&] {
-    return formula::save_formula_as(target, sb(), formula::has_solution_to_save(sb()), &failure) ? WorkOutcome::Changed
-                                                                                                 : WorkOutcome::Refused;
+    const DataFolderSave begun(hooks.tell);
+    return formula::save_formula_as(target, sb(), formula::has_solution_to_save(sb()), &failure, &target_guard,
+                                    hooks.overwrite_changed ? overwrite : FileGuard::OverwriteChanged{}, begun.start())
+               ? WorkOutcome::Changed
+               : WorkOutcome::Refused;
   });
+  target_guard.release();
+  if (declined) return false;
   if (written != WorkOutcome::Changed) {
     tell(failure.empty() ? error_notice("Farklı kaydedilen dosyaya veriler aktarılamadı...\r\n\r\nSonra tekrar deneyiniz.")
                          : failure);
@@ -431,14 +463,23 @@ bool SingleMix::YENIDOSYAGIR(const NewFileAnswers& a) {
   if (is_open() && !settle_changes()) return false;
   // Nothing is deleted before the code is registered.
   if (!ADDFEEDKOD(trim(a.CFKOD), trim(a.CFNAME), name, hooks.tell)) return false;
-  if (exists) {
-    if (is_open() && canonical_of(SBDATAFILE) == canonical_of(path)) CLOSEDATA();
-    SFDELETE(path);
-  }
   Notice failure;
-  if (!formula::DATAFILECREATE(path, &failure)) {
-    tell(failure);
-    return false;
+  {
+    // A change of the data folder: its one writer while the file is made.
+    FolderLock writing;
+    if (std::string why; !writing.take(folder_set().DATAFOLDER, FolderLock::Use::Write, &why)) {
+      tell(error_notice(name + " dosyası oluşturulamadı: " + why));
+      return false;
+    }
+    if (exists) {
+      if (is_open() && canonical_of(SBDATAFILE) == canonical_of(path)) CLOSEDATA();
+      SFDELETE(path);
+    }
+    if (!formula::DATAFILECREATE(path, &failure)) {
+      writing.release();
+      tell(failure);
+      return false;
+    }
   }
   // The question has been answered: the open file closes without asking again.
   if (is_open()) {

@@ -21,6 +21,7 @@
 #include "platform/change_files.h"
 #include "platform/file_guard.h"
 #include "platform/file_io.h"
+#include "platform/folder_lock.h"
 #include "platform/replace_set.h"
 #include "platform/settings.h"
 
@@ -614,6 +615,10 @@ void sweep_temporaries(const CheckedFolder& folder, const std::set<std::string>&
 bool recover_folder(const CheckedFolder& folder, std::string* error, std::vector<SettledSet>* settled,
                     std::vector<WaitingSave>* waiting, const Settling& how) {
   if (!folder.is_open()) return false;
+  // One writer at a time: no other program's change or settling is under way
+  // here while this one reads its records, puts their files and sweeps.
+  FolderLock lock;
+  if (!lock.take(folder, FolderLock::Use::Write, error, how.retried)) return false;
   bool ok = true, live = false;
   std::vector<SettledSet> unheard;
   std::vector<SettledSet>* told = settled ? settled : &unheard;
@@ -668,34 +673,14 @@ bool recover_folder(const fs::path& path, std::string* error, std::vector<Settle
   return recover_folder(folder, error, settled, waiting, how);
 }
 
-namespace {
-
-// The files (the folder's own and the outbox files) of the whole records of
-// the folder that `chosen` picks.
-std::vector<fs::path> files_of_changes(const fs::path& path, const std::function<bool(const Copy&)>& chosen) {
-  std::vector<fs::path> files;
+bool has_unsettled_changes(const fs::path& path) {
   CheckedFolder folder;
-  if (!folder.open(path, nullptr)) return files;
+  if (!folder.open(path, nullptr)) return false;
   for (const std::string& name : folder.names()) {
     if (!is_intent_name(name)) continue;
-    const Copy copy = read_copy(folder.fd(), name);
-    if (!copy.whole || !chosen(copy)) continue;
-    for (const IntentEntry& e : copy.record.entries) files.push_back(folder.path() / e.target);
-    if (copy.record.delivery) files.push_back(outbox_place(folder, *copy.record.delivery));
+    if (const Copy copy = read_copy(folder.fd(), name); copy.whole && !copy.record.placed) return true;
   }
-  return files;
-}
-
-} // namespace
-
-std::vector<fs::path> files_at_work(const fs::path& path) {
-  return files_of_changes(path, [](const Copy& copy) { return copy.live; });
-}
-
-std::vector<fs::path> files_committed_unsettled(const fs::path& path) {
-  return files_of_changes(path, [](const Copy& copy) {
-    return !copy.live && copy.record.state == ChangeState::Forward && !copy.record.placed;
-  });
+  return false;
 }
 
 bool stop_asking(const fs::path& path, const std::string& id, std::string* error, bool* ended) {

@@ -586,13 +586,35 @@ void remove_stale_lock_files(const fs::path& folder) {
 }
 
 FileGuard::SaveOutcome FileGuard::save(const OverwriteChanged& overwrite, const std::function<bool()>& save,
-                                       std::string* error) {
-  return save_together({this}, overwrite, save, error);
+                                       std::string* error, const Start& start) {
+  return save_together({this}, overwrite, save, error, nullptr, start);
 }
+
+namespace {
+
+// A save's start, ended when it goes out of scope (after the file locks taken
+// later, which go first).
+class Begun {
+public:
+  explicit Begun(const FileGuard::Start& start) : start_(start) {}
+  ~Begun() { end(); }
+  Begun(const Begun&) = delete;
+  Begun& operator=(const Begun&) = delete;
+  bool begin(std::string* error) { return !start_.begin || (on_ = start_.begin(error)); }
+  void end() {
+    if (std::exchange(on_, false) && start_.end) start_.end();
+  }
+
+private:
+  const FileGuard::Start& start_;
+  bool on_ = false;
+};
+
+} // namespace
 
 FileGuard::SaveOutcome FileGuard::save_together(const std::vector<FileGuard*>& guards, const OverwriteChanged& overwrite,
                                                 const std::function<bool()>& save, std::string* error,
-                                                std::vector<const FileGuard*>* refused) {
+                                                std::vector<const FileGuard*>* refused, const Start& start) {
   // The waits for every lock share one allowance.
   const SaveWaits waits;
   std::vector<FileGuard*> checked;
@@ -602,41 +624,55 @@ FileGuard::SaveOutcome FileGuard::save_together(const std::vector<FileGuard*>& g
   std::stable_sort(order.begin(), order.end(),
                    [](const FileGuard* a, const FileGuard* b) { return locks_before(a->file_, b->file_); });
   const auto busy = [&](const FileGuard* g) {
-    if (refused) *refused = {g};
+    if (refused) *refused = g ? std::vector<const FileGuard*>{g} : std::vector<const FileGuard*>{};
     return SaveOutcome::Busy;
   };
-  std::deque<SaveLockTaken> taken;
-  for (FileGuard* g : order) {
-    if (!g->open_) continue;
-    // The lock held is on a file no longer there (the disk was mounted again):
-    // the one there now is locked instead, or nothing is saved.
-    if (!g->holds_lock_file() && !g->lock_again(error)) return busy(g);
-    // A hold of this process that leans on this guard has the save lock taken
-    // already, and keeps it when this save ends.
-    LockOpen* const open = g->open_;
-    if (!take_save_lock(open)) {
-      *error = held_elsewhere_text(g->file_, HeldElsewhere::Saving);
-      return busy(g);
+  // The changed files the user said to overwrite, as they were then.
+  std::vector<std::pair<const FileGuard*, FileIdentity>> agreed;
+  for (;;) {
+    Begun begun(start);
+    if (!begun.begin(error)) return busy(nullptr);
+    std::deque<SaveLockTaken> taken;
+    for (FileGuard* g : order) {
+      if (!g->open_) continue;
+      // The lock held is on a file no longer there (the disk was mounted again):
+      // the one there now is locked instead, or nothing is saved.
+      if (!g->holds_lock_file() && !g->lock_again(error)) return busy(g);
+      // A hold of this process that leans on this guard has the save lock taken
+      // already, and keeps it when this save ends.
+      LockOpen* const open = g->open_;
+      if (!take_save_lock(open)) {
+        *error = held_elsewhere_text(g->file_, HeldElsewhere::Saving);
+        return busy(g);
+      }
+      taken.emplace_back(open, g->file_);
+      if (file_guard_testing::took_save_lock) file_guard_testing::took_save_lock(g->file_);
     }
-    taken.emplace_back(open, g->file_);
-    if (file_guard_testing::took_save_lock) file_guard_testing::took_save_lock(g->file_);
-  }
-  // Without its lock too, a file is still the one last read or written, or
-  // the user says to overwrite it.
-  std::vector<const FileGuard*> changed;
-  std::vector<fs::path> files;
-  for (const FileGuard* g : checked)
-    if (g->changed_on_disk()) {
-      changed.push_back(g);
-      files.push_back(g->file_);
+    // Without its lock too, a file is still the one last read or written, or
+    // the user says to overwrite it as it stands now.
+    std::vector<std::pair<const FileGuard*, FileIdentity>> changed;
+    for (const FileGuard* g : checked)
+      if (FileIdentity now = identity_of(g->file_); !(now == g->read_)) changed.emplace_back(g, std::move(now));
+    if (!changed.empty() && changed != agreed) {
+      // Nothing is held while the user is asked; what was settled is told first.
+      taken.clear();
+      begun.end();
+      std::vector<fs::path> files;
+      for (const auto& c : changed) files.push_back(c.first->file_);
+      if (!(overwrite && overwrite(files))) {
+        if (refused) {
+          refused->clear();
+          for (const auto& c : changed) refused->push_back(c.first);
+        }
+        return SaveOutcome::Cancelled;
+      }
+      agreed = std::move(changed);
+      continue;
     }
-  if (!changed.empty() && !(overwrite && overwrite(files))) {
-    if (refused) *refused = std::move(changed);
-    return SaveOutcome::Cancelled;
+    if (!save()) return SaveOutcome::Failed;
+    for (FileGuard* g : checked) g->remember();
+    return SaveOutcome::Saved;
   }
-  if (!save()) return SaveOutcome::Failed;
-  for (FileGuard* g : checked) g->remember();
-  return SaveOutcome::Saved;
 }
 
 SaveHold::SaveHold(SaveHold&& other) noexcept

@@ -79,6 +79,17 @@ public:
   // Asked once for a save, when files on disk are no longer the ones read:
   // every such file, named together; true overwrites them all.
   using OverwriteChanged = std::function<bool(const std::vector<std::filesystem::path>& files)>;
+  // What begins a save each time it goes to check its files: the write locks
+  // of the folders it changes (platform/folder_lock.h), taken before any
+  // file's lock, and the settling there of what other programs' saves left,
+  // so that each file is checked against the file as that settling left it.
+  // `end` lets the folders go again (and tells what was settled), before the
+  // save asks its question and once the save is over. `begin` false: the save
+  // is Busy, *error says why. Unset: nothing is begun.
+  struct Start {
+    std::function<bool(std::string* error)> begin;
+    std::function<void()> end;
+  };
 
   FileGuard() = default;
   ~FileGuard();
@@ -124,23 +135,29 @@ public:
   // against `as` all the same, the file as last read or written.
   void know(const std::filesystem::path& file, const FileIdentity& as);
 
-  // A save under the guard: takes the open lock again when the lock file is no
-  // longer the one held, waits (a few seconds at most) for the save lock,
-  // compares the file on disk with the one remembered and, when another
-  // program has changed its bytes or removed it, asks `overwrite` (none: not
-  // overwritten). Then runs `save` and remembers the file it wrote. A guard
-  // that knows its file without its lock checks it and asks the same; one
-  // that knows none just saves.
-  SaveOutcome save(const OverwriteChanged& overwrite, const std::function<bool()>& save, std::string* error);
-  // One save of several files, each under its guard (null ones skipped): every
-  // lock taken first, in the order of the lock files' paths (locks_before),
-  // then every file compared, then `overwrite` asked once about all the
-  // changed ones, then `save` run and every file remembered. *refused, when
-  // given, names what stopped it: the guard whose locks could not be had
-  // (Busy), or every changed file not to be overwritten (Cancelled).
+  // A save under the guard: begins (`start`), takes the open lock again when
+  // the lock file is no longer the one held, waits (a few seconds at most) for
+  // the save lock, compares the file on disk with the one remembered and,
+  // when another program has changed its bytes or removed it, lets everything
+  // go and asks `overwrite` (none: not overwritten), then begins again and
+  // checks again, asking again only when the file changed once more. Then runs
+  // `save` (with every lock held; the file on disk may differ from the one
+  // remembered only when the user said to overwrite it) and remembers the file
+  // it wrote. A guard that knows its file without its lock checks it and asks
+  // the same; one that knows none just saves.
+  SaveOutcome save(const OverwriteChanged& overwrite, const std::function<bool()>& save, std::string* error,
+                   const Start& start = {});
+  // One save of several files, each under its guard (null ones skipped), as
+  // save() for one: begun, every lock taken, in the order of the lock files'
+  // paths (locks_before), then every file compared, then (nothing held)
+  // `overwrite` asked once about all the changed ones, then begun and checked
+  // again, then `save` run and every file remembered. *refused, when given,
+  // names what stopped it: the guard whose locks could not be had (Busy; none
+  // when `start` could not begin), or every changed file not to be
+  // overwritten (Cancelled).
   static SaveOutcome save_together(const std::vector<FileGuard*>& guards, const OverwriteChanged& overwrite,
                                    const std::function<bool()>& save, std::string* error,
-                                   std::vector<const FileGuard*>* refused = nullptr);
+                                   std::vector<const FileGuard*>* refused = nullptr, const Start& start = {});
 
   // The lock file of a data file.
   static std::filesystem::path lock_file_of(const std::filesystem::path& file);

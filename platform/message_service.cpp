@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/folder_lock.h"
 #include "platform/session.h"
 
 namespace zeva {
@@ -26,6 +27,11 @@ bool has_button(MsgButtons buttons, MsgAnswer a) {
 } // namespace
 
 MessageService& messages() { return *current(); }
+
+MsgAnswer show_box(const MessageBoxRequest& box) {
+  const FolderReadsYield yield;
+  return messages().show(box);
+}
 
 std::shared_ptr<MessageService> set_message_service(std::shared_ptr<MessageService> service) {
   auto previous = current();

@@ -117,6 +117,9 @@ public:
 // The service in use. Before one is installed, a console service writes boxes to
 // standard error and answers the default.
 MessageService& messages();
+// Shows a box through the service in use: the one way every box is shown. While
+// it waits for the user, no folder's read lock is held (platform/folder_lock.h).
+MsgAnswer show_box(const MessageBoxRequest& box);
 // Installs a service and returns the previous one (kept alive by the caller).
 std::shared_ptr<MessageService> set_message_service(std::shared_ptr<MessageService> service);
 

@@ -405,18 +405,37 @@ private:
 ReplaceSet::ReplaceSet() = default;
 ReplaceSet::~ReplaceSet() = default;  // the writers abandon their temporaries
 
+bool begin_change(FolderLock* lock, const fs::path& folder, const Settling& how, std::string* error,
+                  std::vector<SettledSet>* settled, std::vector<WaitingSave>* waiting, bool* busy) {
+  // Its waits for other programs' changes share one allowance.
+  const SaveWaits waits;
+  if (busy) *busy = false;
+  lock->release();
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(folder, ec))) return true;  // nothing there to settle or lock
+  CheckedFolder dir;
+  if (!dir.open(folder, error)) return false;
+  if (!lock->take(dir, FolderLock::Use::Write, error, how.retried)) {
+    if (busy) *busy = true;
+    return false;
+  }
+  if (recover_folder(dir, error, settled, waiting, how)) return true;
+  lock->release();
+  return false;
+}
+
 bool ReplaceSet::open(const fs::path& path, std::string* error,
                       const std::function<bool(const std::string&)>& own_file) {
   Settling how;
   how.own_file = own_file ? own_file : is_table_file;
-  // Its waits for other programs' saves of the files it puts share one allowance.
-  const SaveWaits waits;
-  return open_settled(path, error) && recover_folder(folder_, error, nullptr, nullptr, how);
+  forget();
+  lock_.release();
+  return begin_change(&lock_, path, how, error) && folder_.open(path, error);
 }
 
 bool ReplaceSet::open_settled(const fs::path& path, std::string* error) {
   forget();
-  return folder_.open(path, error);
+  return folder_.open(path, error) && lock_.take(folder_, FolderLock::Use::Write, error);
 }
 
 AtomicFileWriter* ReplaceSet::stage(const std::string& name, std::string* error, FileAccess access,

@@ -35,6 +35,9 @@
 // one home, at the same place relative to where the data folder lies now.
 //
 // Records of the earlier layouts are still settled (change_earlier.h).
+//
+// A change and a settling hold their folder's write lock (platform/folder_lock.h)
+// throughout: one writer at a time, so that neither meets the other half-way.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -46,6 +49,7 @@
 #include "platform/atomic_file.h"
 #include "platform/change_record.h"
 #include "platform/checked_folder.h"
+#include "platform/folder_lock.h"
 
 namespace zeva {
 
@@ -80,7 +84,8 @@ public:
   ReplaceSet(const ReplaceSet&) = delete;
   ReplaceSet& operator=(const ReplaceSet&) = delete;
 
-  // The folder of the change, checked (see CheckedFolder), and what a dead
+  // The folder of the change, checked (see CheckedFolder), its write lock
+  // taken and held until the change ends (see begin_change), and what a dead
   // process left there settled first (but changes with an outbox file, which
   // the data folder's own settling ends); `own_file` as in Settling, unset
   // is_table_file: the folder may be the user's. The settling's waits for
@@ -88,10 +93,8 @@ public:
   // otherwise.
   bool open(const std::filesystem::path& folder, std::string* error,
             const std::function<bool(const std::string& file)>& own_file = {});
-  // The same without the settling: for a save whose action settled the folder
-  // when it began and has checked its files since. A settling now would put
-  // another program's save in place between that check and the write, to be
-  // overwritten unasked.
+  // The same without the settling: for a save begun already (begin_change),
+  // whose files were checked under the folder's write lock it holds still.
   bool open_settled(const std::filesystem::path& folder, std::string* error);
   const CheckedFolder& folder() const { return folder_; }
 
@@ -149,6 +152,7 @@ private:
   };
   void forget();
 
+  FolderLock lock_;
   CheckedFolder folder_;
   std::vector<Staged> staged_;
   std::vector<std::string> dropped_;
@@ -316,16 +320,27 @@ bool recover_folder(const CheckedFolder& folder, std::string* error, std::vector
 bool recover_folder(const std::filesystem::path& folder, std::string* error,
                     std::vector<SettledSet>* settled = nullptr, std::vector<WaitingSave>* waiting = nullptr,
                     const Settling& how = {});
+// A settling holds the folder's write lock from its first look to its end:
+// recover_folder takes it itself (or leans on this thread's own), and gives
+// false with *error in another program's words when it was not had within
+// the allowance (Settling::retried words it).
 
-// The files of the changes of `folder` that a live program is at work on now
-// (saving them, or settling what a dead one left): the folder's own and the
-// outbox files, not to be read meanwhile (a set, or another set of the same
-// formulas, would be read half-way).
-std::vector<std::filesystem::path> files_at_work(const std::filesystem::path& folder);
-// The files of the changes of `folder` that a dead program committed and did
-// not put in place (their records say forward): a save that checked them
-// before that program died would write over its save unasked.
-std::vector<std::filesystem::path> files_committed_unsettled(const std::filesystem::path& folder);
+// How every change of a folder begins: its write lock taken into *lock (held
+// until the caller lets it go), then what dead programs left there settled as
+// `how` says (recover_folder, each change settled added to *settled and each
+// waiting one to *waiting), so that the change checks its files against them
+// as settled, and no other program changes the folder until it is done. False
+// with *error (the lock let go); *busy, when given, says whether it was the
+// lock (another program's change did not end in time) rather than the settling.
+bool begin_change(FolderLock* lock, const std::filesystem::path& folder, const Settling& how, std::string* error,
+                  std::vector<SettledSet>* settled = nullptr, std::vector<WaitingSave>* waiting = nullptr,
+                  bool* busy = nullptr);
+
+// Whether the folder holds a whole record of a change that is not placed: a
+// change that a dead program (or a failed commit) left half-way, for a
+// settling to end. (A record that does not read whole is left and told, and
+// counts not.)
+bool has_unsettled_changes(const std::filesystem::path& folder);
 
 // The waiting change `id` of the folder `folder` is not to be asked about
 // again; it still goes the way decided when its folders are back. False with

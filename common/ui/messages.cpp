@@ -48,7 +48,7 @@ bool SORU(WindowHandle owner, std::string_view title, std::string_view text, Msg
 bool asked_yes_default_no(WindowHandle owner, std::string_view title, std::string_view text, MsgIcon icon) {
   MessageBoxRequest box = box_request(owner, title, text, icon, MsgButtons::YesNo);
   box.default_answer = MsgAnswer::No;
-  return messages().show(box) == MsgAnswer::Yes;
+  return show_box(box) == MsgAnswer::Yes;
 }
 
 MsgAnswer SORU3(WindowHandle owner, std::string_view title, std::string_view text, MsgIcon icon) {

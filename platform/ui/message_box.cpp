@@ -10,11 +10,11 @@ namespace zeva {
 
 MsgAnswer message_box(WindowHandle owner, std::string_view title, std::string_view text, MsgIcon icon,
                       MsgButtons buttons) {
-  return messages().show(box_request(owner, title, text, icon, buttons));
+  return show_box(box_request(owner, title, text, icon, buttons));
 }
 
 void show_notice(WindowHandle owner, const Notice& notice) {
-  if (!notice.empty()) messages().show(notice_request(owner, notice));
+  if (!notice.empty()) show_box(notice_request(owner, notice));
 }
 
 NoticeFn notices_in(WindowHandle owner) {
@@ -33,7 +33,7 @@ NoticeFn notices_in(WindowHandle owner) {
 
 AskFn questions_in(WindowHandle owner) {
   return [owner](const Notice& question, MsgButtons buttons) {
-    return messages().show(notice_request(owner, question, buttons));
+    return show_box(notice_request(owner, question, buttons));
   };
 }
 

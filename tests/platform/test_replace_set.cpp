@@ -26,6 +26,7 @@
 #include "support/killed_child.h"
 #include "support/not_a_file.h"
 #include "support/record_copies.h"
+#include "support/short_waits.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -35,18 +36,22 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 
+// The folder's files; not its lock file, which whoever holds the folder's lock
+// makes and its last holder (or the next, after a kill) removes.
 Files contents(const fs::path& dir) {
   Files files;
   for (const auto& e : fs::directory_iterator(dir))
-    files[e.path().filename().string()] = e.is_directory() ? "<klasör>" : test::read_file(e.path());
+    if (e.path() != FolderLock::lock_file_of(dir))
+      files[e.path().filename().string()] = e.is_directory() ? "<klasör>" : test::read_file(e.path());
   return files;
 }
 
-// Every file under `root`, by its path below it.
+// Every file under `root`, by its path below it; no folder's lock file (see contents).
 Files tree(const fs::path& root) {
   Files files;
   for (const auto& e : fs::recursive_directory_iterator(root))
-    files[fs::relative(e.path(), root).string()] = e.is_directory() ? "<klasör>" : test::read_file(e.path());
+    if (e.path() != FolderLock::lock_file_of(e.path().parent_path()))
+      files[fs::relative(e.path(), root).string()] = e.is_directory() ? "<klasör>" : test::read_file(e.path());
   return files;
 }
 
@@ -287,7 +292,10 @@ TEST(ReplaceSet, AKillAtEveryStepIsSettledForwardOrBack) {
 }
 
 // What a settling must not touch: a set whose process is still at work.
-TEST(ReplaceSet, ALiveSetIsLeftAlone) {
+// A change at work is never met half-way by a settling of its folder, which
+// waits for it: one that runs out of its allowance acts on nothing, and one
+// whose wait the change ends finds nothing left to do.
+TEST(ReplaceSet, ALiveSetIsWaitedFor) {
   Folder f;
   int pipe_to_child[2], pipe_from_child[2];
   ASSERT_EQ(::pipe(pipe_to_child), 0);
@@ -305,7 +313,12 @@ TEST(ReplaceSet, ALiveSetIsLeftAlone) {
   char c = 0;
   ASSERT_EQ(::read(pipe_from_child[0], &c, 1), 1);
   std::string error;
-  EXPECT_TRUE(recover_folder(f.dir, &error)) << error;
+  {
+    const test::ShortWaits waits(300);
+    EXPECT_FALSE(recover_folder(f.dir, &error));
+  }
+  EXPECT_NE(error.find("klasöründe başka bir program kaydediyor; biraz sonra tekrar deneyiniz."), std::string::npos)
+      << error;
   std::size_t kept = 0, records = 0;
   for (const auto& [name, bytes] : contents(f.dir)) {
     kept += name.size() > 4 && name.substr(name.size() - 4) == ".old";
@@ -313,7 +326,14 @@ TEST(ReplaceSet, ALiveSetIsLeftAlone) {
   }
   EXPECT_EQ(kept, 4u);
   EXPECT_EQ(records, 1u);
-  ASSERT_EQ(::write(pipe_to_child[1], &c, 1), 1);
+  // The change goes on once the next settling waits for it.
+  set_save_wait_notice([&](bool waiting) {
+    if (waiting) {
+      EXPECT_EQ(::write(pipe_to_child[1], &c, 1), 1);
+    }
+  });
+  EXPECT_TRUE(recover_folder(f.dir, &error)) << error;
+  set_save_wait_notice(nullptr);
   int status = 0;
   ::waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -972,10 +992,11 @@ TEST(ReplaceSetOutbox, AFailedStepLeavesAllOldOrIsEndedByTheNextSettling) {
 }
 
 // Every name of a folder and what stands there, without following a link or
-// reading what is no regular file.
+// reading what is no regular file; not the folder's lock file (see contents).
 std::map<std::string, std::string> looks(const fs::path& dir) {
   std::map<std::string, std::string> all;
   for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path() == FolderLock::lock_file_of(dir)) continue;
     const std::string name = e.path().filename().string();
     all[name] = e.is_regular_file() && !e.is_symlink() && ::access(e.path().c_str(), R_OK) == 0
                     ? test::read_file(e.path())
@@ -1950,8 +1971,9 @@ TEST(ReplaceSetOutbox, TheRecordRemovedLeavesTheSetsFolderUntouched) {
   }
 }
 
-// A save still at work (its record held by its live process) is left alone by
-// a settling of its data folder, which neither finishes nor writes anything.
+// A save still at work is never met half-way by a settling of its data folder:
+// one that runs out of its allowance neither finishes nor writes anything, and
+// one it waits for finds the save whole.
 TEST(ReplaceSetOutbox, ASaveAtWorkIsLeftAlone) {
   const Outbox f;
   int to_child[2], from_child[2];
@@ -1969,12 +1991,26 @@ TEST(ReplaceSetOutbox, ASaveAtWorkIsLeftAlone) {
   char c = 0;
   ASSERT_EQ(::read(from_child[0], &c, 1), 1);
   const Files data_before = contents(f.data), sets_before = contents(f.sets);
-  const Told told = settle_data(f.data, f.set_file());
+  Told told;
+  std::string error;
+  {
+    const test::ShortWaits waits(300);
+    EXPECT_FALSE(recover_folder(f.data, &error, &told.settled, &told.waiting, Settling{true, f.set_file()}));
+  }
   EXPECT_TRUE(told.settled.empty());
   EXPECT_TRUE(told.waiting.empty());
   EXPECT_EQ(contents(f.data), data_before);
   EXPECT_EQ(contents(f.sets), sets_before);
-  ASSERT_EQ(::write(to_child[1], &c, 1), 1);
+  // Waited for by the next settling, it ends whole, and leaves nothing to do.
+  set_save_wait_notice([&](bool waiting) {
+    if (waiting) {
+      EXPECT_EQ(::write(to_child[1], &c, 1), 1);
+    }
+  });
+  told = settle_data(f.data, f.set_file());
+  set_save_wait_notice(nullptr);
+  EXPECT_TRUE(told.settled.empty());
+  EXPECT_TRUE(told.waiting.empty());
   int status = 0;
   ::waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

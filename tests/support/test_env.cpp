@@ -196,13 +196,13 @@ ScopedEnv::~ScopedEnv() {
 
 NoticeFn scripted_notices() {
   return [](const Notice& n) {
-    if (!n.empty()) messages().show(notice_request(nullptr, n));
+    if (!n.empty()) show_box(notice_request(nullptr, n));
   };
 }
 
 AskFn scripted_questions() {
   return [](const Notice& q, MsgButtons buttons) {
-    return messages().show(notice_request(nullptr, q, buttons));
+    return show_box(notice_request(nullptr, q, buttons));
   };
 }
 

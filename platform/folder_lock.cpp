@@ -1,0 +1,281 @@
+#include "platform/folder_lock.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <utility>
+
+#include "platform/checked_folder.h"
+#include "platform/file_guard.h"
+#include "platform/file_io.h"
+
+namespace fs = std::filesystem;
+
+namespace zeva {
+
+namespace folder_lock_testing {
+std::function<void(const std::string& what)> step;
+} // namespace folder_lock_testing
+
+// The lock of one folder as this thread holds it, and the FolderLocks that lean on it.
+struct FolderHold {
+  dev_t device = 0;
+  ino_t inode = 0;
+  fs::path folder;
+  int fd = -1;  // the lock file, locked; -1 where no lock is needed (or it was lost)
+  int readers = 0, writers = 0;
+  unsigned breaks = 0;  // times a box let it go
+  bool lost = false;    // let go for a box and not had again
+};
+
+namespace {
+
+constexpr const char* kLockName = ".~klasor.lock";
+
+// This thread's folder locks: another thread is another program to them.
+thread_local std::vector<std::unique_ptr<FolderHold>> holds;
+
+void tell(const std::string& what, const fs::path& folder) {
+  if (folder_lock_testing::step) folder_lock_testing::step(what + " " + folder.string());
+}
+
+bool lock_byte(int fd, short type) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 1;
+  for (;;) {
+    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+bool refused_now(int err) { return err == EAGAIN || err == EACCES; }
+
+FolderHold* held_by_thread(const struct stat& st) {
+  for (const auto& h : holds)
+    if (h->device == st.st_dev && h->inode == st.st_ino) return h.get();
+  return nullptr;
+}
+
+std::string busy_text(const fs::path& folder, bool retried) {
+  return folder.string() + " klasöründe başka bir program kaydediyor" + (retried ? "." : "; biraz sonra tekrar deneyiniz.");
+}
+
+// Waits, within the thread's allowance, for the lock of `type` on `fd`; false
+// with *error when another program's change does not end in time or the lock
+// fails otherwise.
+bool wait_for_lock(int fd, short type, const fs::path& folder, bool retried, std::string* error) {
+  int err = 0;
+  bool taken = false;
+  wait_for_other_saves([&] {
+    if (lock_byte(fd, type)) return taken = true;
+    err = errno;
+    return !refused_now(err);
+  });
+  if (!taken && error) *error = refused_now(err) ? busy_text(folder, retried) : folder.string() + ": " + os_error_text(err);
+  return taken;
+}
+
+// The lock file of `folder` (open at `dirfd`, or AT_FDCWD) opened and locked
+// for `type` into *fd (-1: none needed); false with *error.
+bool lock_file(int dirfd, const fs::path& folder, short type, bool retried, int* fd, std::string* error) {
+  const fs::path lock = FolderLock::lock_file_of(folder);
+  const char* at_name = dirfd == AT_FDCWD ? lock.c_str() : kLockName;
+  *fd = -1;
+  // A lock file removed by its last holder between our open and our lock is
+  // no longer the one the others lock: it is opened again.
+  for (int tries = 0; tries < 20; ++tries) {
+    struct stat there {};
+    if (::fstatat(dirfd, at_name, &there, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(there.st_mode)) {
+      if (error)
+        *error = folder.string() + " klasörü kilitlenemedi: gizli kilit dosyasının yerinde " +
+                 not_a_file_text(there.st_mode) + " var: " + lock.string() + ". Onu siliniz ya da adını değiştiriniz.";
+      return false;
+    }
+    int at = ::openat(dirfd, at_name, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (at < 0 && errno == ENOENT) {
+      at = ::openat(dirfd, at_name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (at < 0 && errno == EEXIST) continue;
+    }
+    if (at < 0) {
+      // Where no lock file can be made nothing can be written either, by any program.
+      if (errno == EROFS || errno == EACCES) return true;
+      if (error) *error = folder.string() + " klasörü kilitlenemedi: " + os_error_text(errno);
+      return false;
+    }
+    if (!wait_for_lock(at, type, folder, retried, error)) {
+      ::close(at);
+      return false;
+    }
+    struct stat held {}, now {};
+    if (::fstat(at, &held) == 0 && ::fstatat(dirfd, at_name, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        held.st_dev == now.st_dev && held.st_ino == now.st_ino) {
+      *fd = at;
+      return true;
+    }
+    ::close(at);
+  }
+  if (error) *error = busy_text(folder, retried);
+  return false;
+}
+
+// The last holder of a lock file removes it, when no other program holds it
+// and it is still the empty file at its name (one with bytes is a user's).
+void close_lock_file(int fd, const fs::path& folder) {
+  const fs::path lock = FolderLock::lock_file_of(folder);
+  struct stat held {}, now {};
+  if (lock_byte(fd, F_WRLCK) && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_size == 0 &&
+      ::lstat(lock.c_str(), &now) == 0 && held.st_dev == now.st_dev && held.st_ino == now.st_ino)
+    ::unlink(lock.c_str());
+  ::close(fd);
+}
+
+} // namespace
+
+FolderLock::FolderLock(FolderLock&& other) noexcept
+    : hold_(std::exchange(other.hold_, nullptr)),
+      breaks_(other.breaks_),
+      use_(other.use_),
+      folder_(std::move(other.folder_)) {}
+
+FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    hold_ = std::exchange(other.hold_, nullptr);
+    breaks_ = other.breaks_;
+    use_ = other.use_;
+    folder_ = std::move(other.folder_);
+  }
+  return *this;
+}
+
+fs::path FolderLock::lock_file_of(const fs::path& folder) { return folder / kLockName; }
+
+bool FolderLock::before(const fs::path& a, const fs::path& b) {
+  const auto key = [](const fs::path& folder) {
+    std::error_code ec;
+    fs::path real = fs::weakly_canonical(folder, ec);
+    return ec ? fs::absolute(folder, ec).lexically_normal() : real;
+  };
+  return key(a) < key(b);
+}
+
+bool FolderLock::take(const fs::path& folder, Use use, std::string* error, bool retried) {
+  return take_at(AT_FDCWD, folder, use, error, retried);
+}
+
+bool FolderLock::take(const CheckedFolder& folder, Use use, std::string* error, bool retried) {
+  if (!folder.is_open()) {
+    release();
+    folder_ = folder.path();
+    return true;
+  }
+  return take_at(folder.fd(), folder.path(), use, error, retried);
+}
+
+bool FolderLock::take_at(int dirfd, const fs::path& folder, Use use, std::string* error, bool retried) {
+  release();
+  folder_ = folder;
+  use_ = use;
+  struct stat st {};
+  const bool there = dirfd == AT_FDCWD ? ::stat(folder.c_str(), &st) == 0 : ::fstat(dirfd, &st) == 0;
+  if (!there || !S_ISDIR(st.st_mode)) return true;  // nothing there to change
+  const short type = use == Use::Write ? F_WRLCK : F_RDLCK;
+  if (FolderHold* h = held_by_thread(st)) {
+    // One a box let go and that could not be had again is taken afresh.
+    if (h->lost) {
+      if (!lock_file(dirfd, folder, h->writers > 0 ? F_WRLCK : type, retried, &h->fd, error)) return false;
+      h->lost = false;
+    }
+    // A read lock held by this thread becomes a write lock for as long as a writer leans on it.
+    if (use == Use::Write && h->writers == 0 && h->fd >= 0 && !wait_for_lock(h->fd, F_WRLCK, folder, retried, error))
+      return false;
+    ++(use == Use::Write ? h->writers : h->readers);
+    hold_ = h;
+    breaks_ = h->breaks;
+    return true;
+  }
+  int fd = -1;
+  if (!lock_file(dirfd, folder, type, retried, &fd, error)) return false;
+  auto h = std::make_unique<FolderHold>();
+  h->device = st.st_dev;
+  h->inode = st.st_ino;
+  h->folder = folder;
+  h->fd = fd;
+  ++(use == Use::Write ? h->writers : h->readers);
+  hold_ = holds.emplace_back(std::move(h)).get();
+  breaks_ = 0;
+  tell(use == Use::Write ? "write" : "read", folder);
+  return true;
+}
+
+bool FolderLock::kept() const { return hold_ && !hold_->lost && hold_->breaks == breaks_; }
+
+FolderReadsYield::FolderReadsYield() {
+  for (const auto& h : holds)
+    if (h->writers == 0 && h->fd >= 0) {
+      close_lock_file(h->fd, h->folder);
+      h->fd = -1;
+      h->lost = true;  // a lock taken during the box takes it afresh
+      ++h->breaks;
+      yielded_.push_back(h.get());
+      tell("yield", h->folder);
+    }
+}
+
+FolderReadsYield::~FolderReadsYield() {
+  for (FolderHold* h : yielded_) {
+    // Gone meanwhile (a box that ended the read), or taken again during the box.
+    if (std::none_of(holds.begin(), holds.end(), [h](const auto& p) { return p.get() == h; }) || !h->lost) continue;
+    // Its lock file may have gone with another program's lock meanwhile: the
+    // one at its name now is locked.
+    std::string ignored;
+    h->lost = !lock_file(AT_FDCWD, h->folder, F_RDLCK, false, &h->fd, &ignored);
+    if (!h->lost) tell("read", h->folder);
+  }
+}
+
+void FolderLock::release() {
+  FolderHold* const h = std::exchange(hold_, nullptr);
+  if (!h) return;
+  if (use_ == Use::Write) {
+    // The readers that lean on it keep a read lock: a lock's own conversion never waits.
+    if (--h->writers == 0 && h->readers > 0 && h->fd >= 0) lock_byte(h->fd, F_RDLCK);
+  } else {
+    --h->readers;
+  }
+  if (h->readers > 0 || h->writers > 0) return;
+  const fs::path folder = h->folder;
+  if (h->fd >= 0) close_lock_file(h->fd, folder);
+  std::erase_if(holds, [h](const std::unique_ptr<FolderHold>& p) { return p.get() == h; });
+  tell("free", folder);
+}
+
+bool take_folder_locks(std::vector<FolderLock>& locks, const std::vector<fs::path>& folders, FolderLock::Use use,
+                       std::string* error, bool retried) {
+  locks.clear();
+  std::vector<fs::path> order = folders;
+  std::sort(order.begin(), order.end(), FolderLock::before);
+  locks.resize(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    if (!locks[i].take(order[i], use, error, retried)) {
+      locks.clear();
+      return false;
+    }
+  return true;
+}
+
+bool writes_folder(const fs::path& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return true;
+  const FolderHold* h = held_by_thread(st);
+  return h && (h->writers > 0 || (h->fd < 0 && !h->lost));
+}
+
+} // namespace zeva

@@ -1,0 +1,121 @@
+#pragma once
+// One writer at a time in a folder whose files change together (the data
+// folder, a farm's folder, Temp_Data, the backup folder), as a database file
+// has one. Every change of such a folder holds its write lock throughout: a
+// save from its first check to its clean-up, a settling from reading a record
+// to removing it, the sweep of the writers' temporaries. A read of several
+// files that must agree (a set's file with its formulas) holds it shared. The
+// lock waits for another program's change within the allowance of the thread's
+// save waits (SaveWaits, platform/file_guard.h), the windows told meanwhile.
+//
+// Folders' locks are taken before any file's lock (FileGuard, SaveHold),
+// several folders in the order of their paths (FolderLock::before), and none
+// is held while a question waits for the user: a save checks, lets go, asks,
+// and takes the lock again to check once more.
+//
+// The lock is an open-file-description lock on byte 0 of the empty hidden file
+// ".~klasor.lock" in the folder (a lock file as the data files' are: made when
+// missing, removed by the last holder, taken over from a killed program), so
+// two programs, and two threads of one program, exclude each other. On one
+// thread a folder is locked once: a FolderLock made while the thread holds the
+// folder's lock leans on it. A read lock leaning on a write lock adds nothing;
+// a write lock leaning on a read lock makes it a write lock while it lives
+// (which may wait, as another program may read too), and the read lock comes
+// back when it ends.
+//
+// No lock is held while a box waits for the user: every box is shown through
+// show_box (platform/message_service.h), which lets this thread's read locks
+// go meanwhile and takes them again after it (FolderReadsYield); a read that a
+// box came between says so (FolderLock::kept) and checks again what it read.
+// A change shows no box while it holds a write lock: it asks before or after.
+//
+// A folder on a read-only disk takes no lock: nothing can be written there, by
+// this program or another. A missing folder takes none either: a change of it
+// fails by its own checks.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zeva {
+
+class CheckedFolder;
+struct FolderHold;
+
+class FolderLock {
+public:
+  enum class Use { Read, Write };
+
+  FolderLock() = default;
+  ~FolderLock() { release(); }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  FolderLock(FolderLock&& other) noexcept;
+  FolderLock& operator=(FolderLock&& other) noexcept;
+
+  // Takes the lock of `folder` for `use` (a lock held lets go first). False
+  // with *error, in the words of another program's hold ("<folder> klasöründe
+  // başka bir program kaydediyor; biraz sonra tekrar deneyiniz."; without the
+  // advice when `retried`: the caller's words say that the program tries again
+  // itself), when another program's change did not end within the allowance,
+  // or why the lock file cannot be had (something that is no file at its name,
+  // which the user has to clear).
+  bool take(const std::filesystem::path& folder, Use use, std::string* error, bool retried = false);
+  // The same for a checked folder (platform/checked_folder.h): its lock file is
+  // found through the open folder, never through a link put in its place.
+  bool take(const CheckedFolder& folder, Use use, std::string* error, bool retried = false);
+  // Lets go of what take() took.
+  void release();
+  // Whether this lock stands for a lock of its folder now (false for one on a
+  // read-only disk or a missing folder, which need none).
+  bool held() const { return hold_ != nullptr; }
+  // Whether the lock was held without a break since it was taken: false once
+  // a box let it go meanwhile (FolderReadsYield), and for one not held.
+  bool kept() const;
+  const std::filesystem::path& folder() const { return folder_; }
+
+  // The one order in which a program takes several folders' locks: by path.
+  static bool before(const std::filesystem::path& a, const std::filesystem::path& b);
+  // The lock file of a folder.
+  static std::filesystem::path lock_file_of(const std::filesystem::path& folder);
+
+private:
+  bool take_at(int dirfd, const std::filesystem::path& folder, Use use, std::string* error, bool retried);
+
+  FolderHold* hold_ = nullptr;
+  unsigned breaks_ = 0;  // the hold's breaks when this lock leaned on it
+  Use use_ = Use::Read;
+  std::filesystem::path folder_;
+};
+
+// While it lives (a box waits for the user), this thread's read locks of
+// folders are let go; they are taken again when it ends, within the thread's
+// allowance of waits (one not had again is lost: its FolderLocks are no
+// longer kept()). Write locks stay: a change asks nothing while it holds one.
+class FolderReadsYield {
+public:
+  FolderReadsYield();
+  ~FolderReadsYield();
+  FolderReadsYield(const FolderReadsYield&) = delete;
+  FolderReadsYield& operator=(const FolderReadsYield&) = delete;
+
+private:
+  std::vector<FolderHold*> yielded_;
+};
+
+// The write locks of several folders, taken in their one order; false with
+// *error (every lock let go) when one cannot be had.
+bool take_folder_locks(std::vector<FolderLock>& locks, const std::vector<std::filesystem::path>& folders,
+                       FolderLock::Use use, std::string* error, bool retried = false);
+
+// Whether this thread holds the write lock of `folder` now (or it needs none:
+// a read-only disk, a missing folder).
+bool writes_folder(const std::filesystem::path& folder);
+
+namespace folder_lock_testing {
+// When set, told of each folder lock this thread has just taken ("read
+// <folder>", "write <folder>") and let go ("free <folder>").
+extern std::function<void(const std::string& what)> step;
+} // namespace folder_lock_testing
+
+} // namespace zeva
