@@ -454,7 +454,7 @@ std::string half_done_text(const CommitState& state) {
   if (!state.now_old.empty()) text += "\r\nÖnceki halleriyle:" + listed(state.now_old);
   if (!state.changed.empty())
     text += "\r\nBaşka bir programca değiştirilmiş (dokunulmadı):" + listed(state.changed);
-  constexpr const char* when = "(set yeniden kaydedilirken, set ya da işletme yeniden açılırken)";
+  constexpr const char* when = "(set yeniden kaydedilirken ya da kapatılırken, set ya da işletme yeniden açılırken)";
   // Only another program's files stood in the way: the next settling puts
   // nothing back, it ends the change and leaves them as they are.
   if (!state.unwritable)

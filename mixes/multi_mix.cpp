@@ -717,10 +717,12 @@ bool MultiMix::FILECLOSE() {
   // nothing is saved. Nothing is written after that question: the formulas go
   // with their set file, as Kaydet saves them, or not at all.
   const bool formulas_changed = mbset().LSETDEG() || (sb().LSETFDEG() && NSETFORMUL_ != 0);
-  // Other programs' saves are settled, and told, before any question. One
-  // that cannot be settled now keeps nobody from closing the set: a save the
-  // user asks for below begins with the settling again, and says why it fails.
-  if (loaded_ && (LYENISET || !set_file_open() || LSETLISTDEG_ || formulas_changed)) file_.settle_first(mbset());
+  // Other programs' saves, and a failed one of this set, are settled and told
+  // before any question. One that cannot be settled now keeps nobody from
+  // closing the set: a save the user asks for below begins with the settling
+  // again, and says why it fails.
+  if (loaded_ && (LYENISET || !set_file_open() || LSETLISTDEG_ || formulas_changed))
+    file_.settle_first(mbset(), SettledBy::Open);
   if (loaded_ && !LYENISET && (LSETLISTDEG_ || formulas_changed))
     if (const std::optional<Notice> refused = file_.set_file_refusal()) {
       const char* without = !LSETLISTDEG_     ? kCloseWithoutFormulas

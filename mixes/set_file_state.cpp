@@ -364,7 +364,7 @@ std::optional<Notice> SetFileState::waiting_version_refusal() {
                       "kaydediniz.");
 }
 
-std::optional<Notice> SetFileState::settle_first(fm::SetDocument& set) {
+std::optional<Notice> SetFileState::settle_first(fm::SetDocument& set, SettledBy by) {
   // Those nobody changed since are this program's own once settled; another
   // program's change is still asked about by the save.
   std::vector<fs::path> ours;
@@ -386,7 +386,7 @@ std::optional<Notice> SetFileState::settle_first(fm::SetDocument& set) {
             m.object->set_read_identity(identity_of(file));
       }
   }
-  tell_settled(tell_, std::move(done), SettledBy::Save);
+  tell_settled(tell_, std::move(done), by);
   if (!ok)
     return error_notice(own_unsettled_.empty() || busy
                             ? "Set kaydedilemedi: " + unsettled_text(why, busy)

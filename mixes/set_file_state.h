@@ -147,13 +147,16 @@ public:
   // The same, or a save of the set file that waits (the set shows its version)
   // and cannot be ended yet: it is ended first (waiting_version_refusal).
   std::optional<Notice> set_file_refusal();
-  // A save of the set is to be made: before any check of its files, what other programs' saves left
-  // in the data folder, and what a failed save of this set left, are settled
-  // (settle_data_folder_first); the files this set's own failed save touched
+  // An action that may save the set begins (Kaydet, Kapat, Farklı Kaydet, a
+  // set formula window's save): before any question or check of its files,
+  // what other programs' saves left in the data folder, and what a failed save
+  // of this set left, are settled and told (`by` Save: but what this run's
+  // own failed save left, whose box said so already; Kapat tells it, as the
+  // set's next open would have); the files this set's own failed save touched
   // that nobody changed since are then taken as read as they are now (the set
   // file, and the formulas of `set`). When it could not be settled: why the
   // set cannot be saved now (not told).
-  std::optional<Notice> settle_first(formula::SetDocument& set);
+  std::optional<Notice> settle_first(formula::SetDocument& set, SettledBy by = SettledBy::Save);
   // A failed save that could not undo what it began: its files, as it left
   // them, are this set's own for the next settle_first.
   void note_unsettled(const CommitState& left);

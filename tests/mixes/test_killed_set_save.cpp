@@ -1788,18 +1788,21 @@ TEST_F(KilledSaveAcrossFolders, ASaveWhoseUndoCouldNotFinishNamesItsNewAndOldFil
     EXPECT_EQ(listed("Önceki halleriyle:"), now_old) << box->text;
     EXPECT_NE(box->text.find("Kaydetme yarıda kaldı ve geri alınamadı."), std::string::npos) << box->text;
 
-    // The set stays open; closed without saving, it is opened again.
+    // The set stays open; Kapat settles the save before its questions and
+    // tells it; closed without saving, it is opened again as settled.
     script->clear();
     script->answer({MsgAnswer::No, MsgAnswer::No});
     ASSERT_TRUE(mm().FILECLOSE());
-    script->clear();
-    ASSERT_TRUE(mm().DOOPENFILE_MB(ikili.string())) << testing::PrintToString(box_texts());
     const std::string state = state_in();
     EXPECT_TRUE(state == "old" || state == "new") << state;
-    ASSERT_EQ(box_texts().size(), 1u) << testing::PrintToString(box_texts());
+    ASSERT_FALSE(box_texts().empty());
     EXPECT_TRUE(box_texts()[0].starts_with("Daha önce yarıda kalan bir kaydetme şimdi sonuçlandırıldı.\r\n\r\n"))
         << box_texts()[0];
     EXPECT_EQ(box_texts()[0].find(state == "new" ? " geri alındı" : " tamamlandı"), std::string::npos) << box_texts()[0];
+    script->clear();
+    ASSERT_TRUE(mm().DOOPENFILE_MB(ikili.string())) << testing::PrintToString(box_texts());
+    EXPECT_EQ(state_in(), state);
+    EXPECT_TRUE(box_texts().empty()) << testing::PrintToString(box_texts());
     ASSERT_TRUE(mm().FILECLOSE());
     EXPECT_EQ(leftovers_in(), std::vector<std::string>{});
   }

@@ -152,10 +152,10 @@ TEST_F(SetSaveTexts, AFailureOfTheDataFolderNamesTheSetAndTheFolder) {
 // An undo stopped only by files another program changed meanwhile (the set
 // file written over, a formula too) lists them apart and says that the next
 // settling ends the save and leaves them; one stopped by a file that could not
-// be written says the save is undone once the files can be written. The next
-// open of the set does what was said.
+// be written says the save is undone once the files can be written. Kapat,
+// which settles before its questions, does what was said and tells it.
 TEST_F(SetSaveTexts, AnUndoThatCouldNotFinishPromisesWhatTheNextSettlingDoes) {
-  const std::string when = "(set yeniden kaydedilirken, set ya da işletme yeniden açılırken)";
+  const std::string when = "(set yeniden kaydedilirken ya da kapatılırken, set ya da işletme yeniden açılırken)";
   auto listed = [](const std::vector<fs::path>& files) {
     std::string text;
     for (const fs::path& f : files) text += "\r\n    " + f.string();
@@ -200,13 +200,14 @@ TEST_F(SetSaveTexts, AnUndoThatCouldNotFinishPromisesWhatTheNextSettlingDoes) {
     script->clear();
     script->answer({MsgAnswer::No, MsgAnswer::No});  // closed without its changes
     ASSERT_TRUE(mm().FILECLOSE());
-    script->clear();
-    ASSERT_TRUE(mm().DOOPENFILE_MB(file.string())) << testing::PrintToString(box_texts());
     ASSERT_FALSE(box_texts().empty());
     const std::string settled = box_texts()[0];
     EXPECT_TRUE(settled.starts_with("Daha önce yarıda kalan bir kaydetme şimdi sonuçlandırıldı.")) << settled;
     EXPECT_EQ(settled.find(br(1).string()) != std::string::npos, !unwritable) << "left as found, and named";
+    script->clear();
+    ASSERT_TRUE(mm().DOOPENFILE_MB(file.string())) << testing::PrintToString(box_texts());
     EXPECT_EQ(on_disk(), after);
+    for (const std::string& box : box_texts()) EXPECT_EQ(box.find("Daha önce"), std::string::npos) << "settled once";
     script->clear();
     ASSERT_TRUE(mm().FILECLOSE());
     EXPECT_EQ(hidden_in(data_folder()), std::vector<std::string>{});
