@@ -108,8 +108,9 @@ void XQPARMARRANGE(Formula& f);
 //
 // With a guard (the file as it was read, see platform/file_guard.h) the save
 // runs under its save lock, and a file another program has changed since it
-// was read is overwritten only when `overwrite` says so; without `overwrite`
-// it is not, and *failure says why. A save the user declined returns false
+// was read is overwritten only when `overwrite` says so, and then whole (every
+// part into a new table, none of its bytes kept); without `overwrite` it is
+// not, and *failure says why. A save the user declined returns false
 // with no notice; the flags stay set.
 bool save_formula_file(const std::filesystem::path& file, Formula& f, bool solved, Notice* failure = nullptr,
                        FileGuard* guard = nullptr, const FileGuard::OverwriteChanged& overwrite = {});

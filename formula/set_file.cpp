@@ -346,7 +346,7 @@ struct SavedFile {
   bool fresh = false;                 // the set file is built new, not from a copy of the file there
   bool absent = false;                // ... and nothing may stand at its path (SetFileSave::absent)
   FormulaWrite write;                 // a formula's parts (write.solved: it had a solution to save)
-  unsigned written = 0;               // a formula's changed parts before the save
+  unsigned written = 0;               // a formula's parts written: those changed before the save, or all
   bool staged() const { return !object || write.needed(); }
 };
 
@@ -377,7 +377,8 @@ FileGuard::SaveOutcome save_guarded(std::vector<SavedFile>& files, const FileGua
 // The files put in place as one set in the formulas' folder; a set file of
 // another folder is the change's outbox, written there after the formulas
 // (platform/replace_set.h). Each new file is built from a copy of the live
-// one in its temporary, a new set file from an empty table. A failure of the
+// one in its temporary; a new set file, and a formula file another program
+// saved since it was read, from an empty table. A failure of the
 // folder or of the change's record is no file's: *at is then null.
 bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std::string* reason,
                       const SavedFile** at, CommitState* state, std::string* warning) {
@@ -421,12 +422,20 @@ bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std
     AtomicFileWriter* w =
         here ? together.stage(f.path.filename().string(), &why) : together.stage_outbox(f.path, &why);
     if (f.absent) together.expect_new(f.path.filename().string());
+    // A formula file another program saved since it was read (the user said
+    // to overwrite it) is written whole from this formula alone: its parts
+    // left unchanged here would otherwise keep the other program's bytes.
+    const bool whole = f.object && f.guard && f.guard->changed_on_disk();
+    if (whole) {
+      f.write.work.mark_changed(Formula::kAllParts);
+      f.written = Formula::kAllParts;
+    }
     DbfTable t;
     bool ok = w != nullptr;
-    if (ok && f.fresh) {
+    if (ok && (f.fresh || whole)) {
       std::string head;
       TableStatus st;
-      ok = DbfTable::new_table_bytes(MB_DFILESTRUCT(), &head, &st) && w->write(head);
+      ok = DbfTable::new_table_bytes(whole ? DATAFILESTRUCT() : MB_DFILESTRUCT(), &head, &st) && w->write(head);
     } else if (ok) {
       ok = w->copy_from(f.path);
     }

@@ -133,7 +133,8 @@ bool save_set_file(const SetDocument& set, const SetFileSave& file, const FileGu
 
 // The set's save as one change: the set file (when `set_file` is given: the
 // rows and description, as DOSAVE) and the data file of every
-// formula object whose LFDEG is set (its changed parts, the solution columns as
+// formula object whose LFDEG is set (its changed parts, or every part when
+// another program saved its file since it was read; the solution columns as
 // its saved solution when it has one) are written beside the live files and put
 // in place all or none, also when the program dies half-way, wherever the set
 // file lies (the data folder's record holds the change; a set file of another
