@@ -103,8 +103,10 @@ void XQPARMARRANGE(Formula& f);
 // Saves f into `file` safely: refuses a matrix wider than 107 ingredients before
 // anything is written; copies the file (or creates a new one) beside it under a
 // unique name, writes the changed parts into the copy, and renames it over the
-// file. Flags are cleared only when the file was replaced. False on any failure,
-// with its "Hata..." box in *failure.
+// file. Flags are cleared only when the file was replaced and its folder
+// synced: one whose folder's disk did not confirm the write keeps the flags of
+// the parts written, and *failure holds the warning (unsynced_text). False on
+// any failure, with its "Hata..." box in *failure.
 //
 // With a guard (the file as it was read, see platform/file_guard.h) the save
 // runs under its save lock, and a file another program has changed since it
@@ -138,8 +140,9 @@ void formula_written(Formula& f, const FormulaWrite& w);
 
 // Save As: the whole formula `f` (every part, changed or not) written into a
 // new file `file`, replacing one of that name only when complete; no other file
-// is touched. On success the flags of `f` are cleared and its saved cost is the
-// one written. `solved` as for save_formula_file.
+// is touched. On success the flags of `f` are cleared (unless the write was not
+// confirmed, as for save_formula_file: then every flag is set) and its saved
+// cost is the one written. `solved` as for save_formula_file.
 bool save_formula_as(const std::filesystem::path& file, Formula& f, bool solved, Notice* failure = nullptr);
 
 // The solution columns of the open formula are a solution to keep: it was

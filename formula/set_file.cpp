@@ -214,26 +214,40 @@ constexpr const char* kNameTakenMeanwhile =
 
 } // namespace
 
-bool DOSAVE(const SetDocument& set, DbfTable& set_file, FileGuard* guard, const FileGuard::OverwriteChanged& overwrite,
-            Notice* failure) {
+namespace {
+
+// DOSAVE; *unsynced gets the error of the folder's sync after the rename.
+bool save_open_set_file(const SetDocument& set, DbfTable& set_file, FileGuard* guard,
+                        const FileGuard::OverwriteChanged& overwrite, Notice* failure, int* unsynced) {
   const fs::path file = set_file.path();
   const OpenOptions opts{set_file.is_shared(), set_file.is_read_only(), true};
   set_file.close();
   TableStatus st;
-  int unsynced = 0;
   auto write = [&] { return replace_table_file(file, TableStart::Copy, MB_DFILESTRUCT(),
-                                     [&](DbfTable& t) { return write_rows(set, t); }, &st, &unsynced);
+                                     [&](DbfTable& t) { return write_rows(set, t); }, &st, unsynced);
   };
-  const bool ok = guarded_save(file, guard, overwrite, write, st, failure, unsynced, SavedWhole::Set);
+  const bool ok = guarded_save(file, guard, overwrite, write, st, failure, *unsynced, SavedWhole::Set);
   set_file.open(file, opts);
   return ok;
 }
 
-bool save_set_file(const SetDocument& set, const SetFileSave& file, const FileGuard::OverwriteChanged& overwrite,
-                   Notice* failure) {
-  if (file.open) return DOSAVE(set, *file.open, file.guard, overwrite, failure);
-  TableStatus st;
+} // namespace
+
+bool DOSAVE(const SetDocument& set, DbfTable& set_file, FileGuard* guard, const FileGuard::OverwriteChanged& overwrite,
+            Notice* failure) {
   int unsynced = 0;
+  return save_open_set_file(set, set_file, guard, overwrite, failure, &unsynced);
+}
+
+bool save_set_file(const SetDocument& set, const SetFileSave& file, const FileGuard::OverwriteChanged& overwrite,
+                   Notice* failure, bool* unconfirmed) {
+  int unsynced = 0;
+  const auto said = [&](bool ok) {
+    if (unconfirmed) *unconfirmed = ok && unsynced != 0;
+    return ok;
+  };
+  if (file.open) return said(save_open_set_file(set, *file.open, file.guard, overwrite, failure, &unsynced));
+  TableStatus st;
   // A new file is looked for once more just before it is renamed into place.
   bool taken = false;
   auto write = [&] {
@@ -243,7 +257,8 @@ bool save_set_file(const SetDocument& set, const SetFileSave& file, const FileGu
       return !taken;
     }, &st, &unsynced);
   };
-  if (guarded_save(file.path, file.guard, overwrite, write, st, failure, unsynced, SavedWhole::Set)) return true;
+  if (guarded_save(file.path, file.guard, overwrite, write, st, failure, unsynced, SavedWhole::Set)) return said(true);
+  said(false);
   if (taken && failure)
     *failure = error_notice(file.path.filename().string() + " dosyası kaydedilemedi! : " + made_text(file.path) +
                             "\r\n\r\n" + kNoneChanged + " " + kNameTakenMeanwhile);
@@ -381,7 +396,7 @@ FileGuard::SaveOutcome save_guarded(std::vector<SavedFile>& files, const FileGua
 // saved since it was read, from an empty table. A failure of the
 // folder or of the change's record is no file's: *at is then null.
 bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std::string* reason,
-                      const SavedFile** at, CommitState* state, std::string* warning) {
+                      const SavedFile** at, CommitState* state, std::string* warning, bool* unconfirmed) {
   ReplaceSet together;
   together.set_kind(kSetSaveKind);
   std::string why;
@@ -454,6 +469,7 @@ bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std
   std::string failed;
   if (together.commit(&why, &failed, state)) {
     *warning = together.warning();
+    *unconfirmed = !warning->empty();
     if (!together.left_behind().empty())
       *warning += (warning->empty() ? "" : "\r\n\r\n") + together.left_behind() + "\r\n" + kLeftBehind;
     return true;
@@ -491,9 +507,11 @@ std::string half_done_text(const CommitState& state) {
 } // namespace
 
 bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::OverwriteChanged& overwrite,
-              Notice* failure, CommitState* left) {
+              Notice* failure, CommitState* left, bool* unconfirmed) {
   if (failure) *failure = {};
   if (left) *left = {};
+  bool set_file_unsynced = false;
+  if (unconfirmed) *unconfirmed = false;
   std::vector<SavedFile> files;
   std::vector<std::unique_ptr<FileGuard>> guards;
   auto refuse = [&](const Notice& why) {
@@ -530,7 +548,7 @@ bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::Ov
   if (set_file && !any_formula) {
     // The set file alone is one file replaced whole.
     Notice why;
-    if (!save_set_file(set, *set_file, overwrite, &why)) return refuse(why);
+    if (!save_set_file(set, *set_file, overwrite, &why, unconfirmed)) return refuse(why);
     // Saved, though not known to be on disk: said as the warning below is.
     if (failure) *failure = why;
     set_file = nullptr;
@@ -568,7 +586,7 @@ bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::Ov
         at = &f;
         reason = f.object->open_error().empty() ? f.object->failure.text : f.object->open_error();
       }
-    const bool saved = opened && replace_together(set, files, &reason, &at, &state, &warning);
+    const bool saved = opened && replace_together(set, files, &reason, &at, &state, &warning, &set_file_unsynced);
     for (SavedFile& f : files)
       if (f.object) f.object->close_table();
     return saved;
@@ -601,6 +619,7 @@ bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::Ov
   set.mark_written();
   // Saved, though its set file's disk did not say that it holds it.
   if (failure && !warning.empty()) *failure = warning_notice(warning);
+  if (unconfirmed && set_file_unsynced) *unconfirmed = true;
   return true;
 }
 

@@ -128,8 +128,10 @@ struct SetFileSave {
 // The set file alone (its formulas are not saved with it): the open one as
 // DOSAVE, a new one built whole from the set's rows. False with the box in
 // *failure (none when the user declined to overwrite another program's change).
+// Saved but not known to be on disk (its folder's sync failed): true, the
+// warning in *failure and *unconfirmed (when given) set.
 bool save_set_file(const SetDocument& set, const SetFileSave& file, const FileGuard::OverwriteChanged& overwrite = {},
-                   Notice* failure = nullptr);
+                   Notice* failure = nullptr, bool* unconfirmed = nullptr);
 
 // The set's save as one change: the set file (when `set_file` is given: the
 // rows and description, as DOSAVE) and the data file of every
@@ -146,8 +148,8 @@ bool save_set_file(const SetDocument& set, const SetFileSave& file, const FileGu
 // kaydedilemedi! : ...", nothing written), and let go before the locks, so that
 // another program finding it in use waits for the save. Files another
 // program has changed since they were read are overwritten only when
-// `overwrite`, asked once about them all, says so. On success (with *failure a warning when the set file's disk did not
-// confirm the write) the objects' LFDEG, their changed flags and the set's
+// `overwrite`, asked once about them all, says so. On success (with *failure a warning, and *unconfirmed set, when the set
+// file's disk did not confirm the write) the objects' LFDEG, their changed flags and the set's
 // LSETDEG are cleared and the objects hold the saved solution
 // the files now hold. False otherwise, with the box in *failure (none when the
 // user declined to overwrite another program's change): no file was changed,
@@ -157,7 +159,7 @@ bool save_set_file(const SetDocument& set, const SetFileSave& file, const FileGu
 // that saves settles the data folder (settle_data_folder) when it begins,
 // before any file is checked.
 bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::OverwriteChanged& overwrite = {},
-              Notice* failure = nullptr, CommitState* left = nullptr);
+              Notice* failure = nullptr, CommitState* left = nullptr, bool* unconfirmed = nullptr);
 
 // The formulas of the set alone (save_set without the set file).
 bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged& overwrite = {},
