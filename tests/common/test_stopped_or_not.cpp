@@ -120,6 +120,48 @@ TEST(StoppedOrNot, OnlyAChangeAProgramStoppedInIsSaidToHaveStoppedIt) {
          EXPECT_FALSE(was);
        },
        put_off, "A old|B old"},
+      {"a save whose undo put every file back but could not remove its second names, in a run that then "
+       "ended normally",
+       [](const fs::path& data) {
+         bool was = false;
+         test::run_child_killed_at(
+             [&] {
+               int renames = 0;
+               bool failed = false;
+               const test::ScopedIoFault fault([&](io_testing::Step s, const fs::path& p) {
+                 if (failed) return s == io_testing::Step::Remove ? EIO : 0;
+                 failed = s == io_testing::Step::Rename && p == data / "B" && ++renames == 2;
+                 return failed ? EIO : 0;
+               });
+               EXPECT_FALSE(save(data));
+               EXPECT_TRUE(failed);
+             },
+             0, {}, &was);
+         EXPECT_FALSE(was);
+       },
+       put_off, "A old|B old"},
+      {"a save that failed before its commit point and could remove neither its record nor its second "
+       "names, in a run that then ended normally",
+       [](const fs::path& data) {
+         bool was = false;
+         test::run_child_killed_at(
+             [&] {
+               int renames = 0;
+               bool failed = false;
+               // The record that says forward is not written; the one that says pending
+               // stays, with the change's second names.
+               const test::ScopedIoFault fault([&](io_testing::Step s, const fs::path& p) {
+                 if (failed) return s == io_testing::Step::Remove ? EIO : 0;
+                 failed = s == io_testing::Step::Rename && is_intent_name(p.filename().string()) && ++renames == 2;
+                 return failed ? EIO : 0;
+               });
+               EXPECT_FALSE(save(data));
+               EXPECT_TRUE(failed);
+             },
+             0, {}, &was);
+         EXPECT_FALSE(was);
+       },
+       put_off, "A old|B old"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
