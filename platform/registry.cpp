@@ -382,35 +382,35 @@ int32_t CLASS_REGISTRY_::WRITEINT(std::string_view subkey, std::string_view valu
 
 int32_t CLASS_REGISTRY_::UPDATESTRING(std::string_view subkey, std::string_view value_name,
                                       const std::function<std::string(const std::string&)>& edit) {
-  KeyLocation loc = locate(BUILD_FULL_SUBKEY(subkey));
-  if (!has_store(root_)) return finish(ERROR_ACCESS_DENIED_CODE, "this root holds no keys");
-  if (loc.file.empty() || !valid_value_name(value_name))
-    return finish(ERROR_INVALID_PARAMETER_CODE, "invalid key or value name");
-  std::string why;
-  int32_t code = change_file(loc.file, &why, [&](IniLines& ini) {
-    std::string now;
-    if (ini.find(loc.section, value_key(value_name), &now) == std::string::npos || now.rfind(kDwordPrefix, 0) == 0)
-      now.clear();
-    while (!now.empty() && now.back() == ' ') now.pop_back();
-    const std::string v = cut_chars(edit(now), kMaxValueChars);
-    if (v.find_first_of("\r\n") != std::string::npos || v.find('\0') != std::string::npos) {
-      why = "a setting cannot hold a line break";
-      return ERROR_INVALID_PARAMETER_CODE;
-    }
-    ini.set(loc.section, value_key(value_name), v);
-    return 0;
+  return change_value(subkey, value_name, [&](std::string& value, std::string* why) {
+    if (value.rfind(kDwordPrefix, 0) == 0) value.clear();
+    while (!value.empty() && value.back() == ' ') value.pop_back();
+    value = cut_chars(edit(value), kMaxValueChars);
+    if (value.find_first_of("\r\n") == std::string::npos && value.find('\0') == std::string::npos) return 0;
+    *why = "a setting cannot hold a line break";
+    return ERROR_INVALID_PARAMETER_CODE;
   });
-  return finish(code, why);
 }
 
 int32_t CLASS_REGISTRY_::write_value(std::string_view subkey, std::string_view value_name, const std::string& text) {
+  return change_value(subkey, value_name, [&](std::string& value, std::string*) {
+    value = text;
+    return 0;
+  });
+}
+
+int32_t CLASS_REGISTRY_::change_value(std::string_view subkey, std::string_view value_name,
+                                      const std::function<int32_t(std::string& value, std::string* why)>& edit) {
   KeyLocation loc = locate(BUILD_FULL_SUBKEY(subkey));
   if (!has_store(root_)) return finish(ERROR_ACCESS_DENIED_CODE, "this root holds no keys");
   if (loc.file.empty() || !valid_value_name(value_name))
     return finish(ERROR_INVALID_PARAMETER_CODE, "invalid key or value name");
   std::string why;
   int32_t code = change_file(loc.file, &why, [&](IniLines& ini) {
-    ini.set(loc.section, value_key(value_name), text);
+    std::string value;
+    if (ini.find(loc.section, value_key(value_name), &value) == std::string::npos) value.clear();
+    if (const int32_t refused = edit(value, &why)) return refused;
+    ini.set(loc.section, value_key(value_name), value);
     return 0;
   });
   return finish(code, why);

@@ -78,6 +78,10 @@ private:
   int32_t finish(int32_t code, std::string text = {});
   // Stores a value's text (a string, or a number in its stored form).
   int32_t write_value(std::string_view subkey, std::string_view value_name, const std::string& text);
+  // The value (its stored text, "" when missing) changed by `edit` under the
+  // file's lock; a non-zero result of `edit` refuses the change (*why says why).
+  int32_t change_value(std::string_view subkey, std::string_view value_name,
+                       const std::function<int32_t(std::string& value, std::string* why)>& edit);
 
   std::string working_subkey_;
   std::string key_class_;
