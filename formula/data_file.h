@@ -103,14 +103,17 @@ void XQPARMARRANGE(Formula& f);
 // Saves f into `file` safely: refuses a matrix wider than 107 ingredients before
 // anything is written; copies the file (or creates a new one) beside it under a
 // unique name, writes the changed parts into the copy, and renames it over the
-// file. Flags are cleared only when the file was replaced. False on any failure,
-// with its "Hata..." box in *failure.
+// file. Flags are cleared only when the file was replaced and its folder
+// synced: one whose folder's disk did not confirm the write keeps the flags of
+// the parts written, and *failure holds the warning (unsynced_text). False on
+// any failure, with its "Hata..." box in *failure.
 //
 // With a guard (the file as it was read, see platform/file_guard.h) the save
 // begins as `start` says (the data folder's write lock and its settling) and
 // runs under its save lock, and a file another program has changed since it
-// was read is overwritten only when `overwrite` says so; without `overwrite`
-// it is not, and *failure says why. A save the user declined returns false
+// was read is overwritten only when `overwrite` says so, and then whole (every
+// part into a new table, none of its bytes kept); without `overwrite` it is
+// not, and *failure says why. A save the user declined returns false
 // with no notice; the flags stay set.
 bool save_formula_file(const std::filesystem::path& file, Formula& f, bool solved, Notice* failure = nullptr,
                        FileGuard* guard = nullptr, const FileGuard::OverwriteChanged& overwrite = {},
@@ -139,9 +142,10 @@ void formula_written(Formula& f, const FormulaWrite& w);
 
 // Save As: the whole formula `f` (every part, changed or not) written into a
 // new file `file`, replacing one of that name only when complete; no other file
-// is touched. On success the flags of `f` are cleared and its saved cost is the
-// one written. `solved`, and a guard of the file (which knows it as it was
-// when the user agreed to replace it, or absent), as for save_formula_file.
+// is touched. On success the flags of `f` are cleared (unless the write was not
+// confirmed, as for save_formula_file: then every flag is set) and its saved
+// cost is the one written. `solved`, and a guard of the file (which knows it as
+// it was when the user agreed to replace it, or absent), as for save_formula_file.
 bool save_formula_as(const std::filesystem::path& file, Formula& f, bool solved, Notice* failure = nullptr,
                      FileGuard* guard = nullptr, const FileGuard::OverwriteChanged& overwrite = {},
                      const FileGuard::Start& start = {});

@@ -267,12 +267,20 @@ bool write_formula_file(const fs::path& file, Formula& f, bool solved, bool whol
   if (!w.needed()) return true;
   TableStatus st;
   int unsynced = 0;
+  unsigned parts = 0;
   auto write = [&] {
-    return replace_table_file(file, whole ? TableStart::Empty : TableStart::Copy, DATAFILESTRUCT(),
+    // A file another program saved since it was read (the user said to
+    // overwrite it) is written whole, none of its bytes kept.
+    const bool over_another = guard && guard->changed_on_disk();
+    if (over_another) w.work.mark_changed(Formula::kAllParts);
+    parts = w.work.changed_parts();
+    return replace_table_file(file, whole || over_another ? TableStart::Empty : TableStart::Copy, DATAFILESTRUCT(),
                               [&](DbfTable& t) { return fill_formula_table(t, w); }, &st, &unsynced);
   };
   if (!guarded_save(file, guard, overwrite, write, st, failure, unsynced, SavedWhole::Formula, start)) return false;
   formula_written(f, w);
+  // Not known to be on disk: the next save writes those parts again.
+  if (unsynced) f.mark_changed(parts);
   return true;
 }
 

@@ -214,26 +214,41 @@ constexpr const char* kNameTakenMeanwhile =
 
 } // namespace
 
-bool DOSAVE(const SetDocument& set, DbfTable& set_file, FileGuard* guard, const FileGuard::OverwriteChanged& overwrite,
-            Notice* failure, const FileGuard::Start& start) {
+namespace {
+
+// DOSAVE; *unsynced gets the error of the folder's sync after the rename.
+bool save_open_set_file(const SetDocument& set, DbfTable& set_file, FileGuard* guard,
+                        const FileGuard::OverwriteChanged& overwrite, Notice* failure, int* unsynced,
+                        const FileGuard::Start& start) {
   const fs::path file = set_file.path();
   const OpenOptions opts{set_file.is_shared(), set_file.is_read_only(), true};
   set_file.close();
   TableStatus st;
-  int unsynced = 0;
   auto write = [&] { return replace_table_file(file, TableStart::Copy, MB_DFILESTRUCT(),
-                                     [&](DbfTable& t) { return write_rows(set, t); }, &st, &unsynced);
+                                     [&](DbfTable& t) { return write_rows(set, t); }, &st, unsynced);
   };
-  const bool ok = guarded_save(file, guard, overwrite, write, st, failure, unsynced, SavedWhole::Set, start);
+  const bool ok = guarded_save(file, guard, overwrite, write, st, failure, *unsynced, SavedWhole::Set, start);
   set_file.open(file, opts);
   return ok;
 }
 
-bool save_set_file(const SetDocument& set, const SetFileSave& file, const FileGuard::OverwriteChanged& overwrite,
-                   Notice* failure, const FileGuard::Start& start) {
-  if (file.open) return DOSAVE(set, *file.open, file.guard, overwrite, failure, start);
-  TableStatus st;
+} // namespace
+
+bool DOSAVE(const SetDocument& set, DbfTable& set_file, FileGuard* guard, const FileGuard::OverwriteChanged& overwrite,
+            Notice* failure, const FileGuard::Start& start) {
   int unsynced = 0;
+  return save_open_set_file(set, set_file, guard, overwrite, failure, &unsynced, start);
+}
+
+bool save_set_file(const SetDocument& set, const SetFileSave& file, const FileGuard::OverwriteChanged& overwrite,
+                   Notice* failure, bool* unconfirmed, const FileGuard::Start& start) {
+  int unsynced = 0;
+  const auto said = [&](bool ok) {
+    if (unconfirmed) *unconfirmed = ok && unsynced != 0;
+    return ok;
+  };
+  if (file.open) return said(save_open_set_file(set, *file.open, file.guard, overwrite, failure, &unsynced, start));
+  TableStatus st;
   // A new file is looked for once more just before it is renamed into place.
   bool taken = false;
   auto write = [&] {
@@ -243,7 +258,8 @@ bool save_set_file(const SetDocument& set, const SetFileSave& file, const FileGu
       return !taken;
     }, &st, &unsynced);
   };
-  if (guarded_save(file.path, file.guard, overwrite, write, st, failure, unsynced, SavedWhole::Set, start)) return true;
+  if (guarded_save(file.path, file.guard, overwrite, write, st, failure, unsynced, SavedWhole::Set, start)) return said(true);
+  said(false);
   if (taken && failure)
     *failure = error_notice(file.path.filename().string() + " dosyası kaydedilemedi! : " + made_text(file.path) +
                             "\r\n\r\n" + kNoneChanged + " " + kNameTakenMeanwhile);
@@ -346,7 +362,7 @@ struct SavedFile {
   bool fresh = false;                 // the set file is built new, not from a copy of the file there
   bool absent = false;                // ... and nothing may stand at its path (SetFileSave::absent)
   FormulaWrite write;                 // a formula's parts (write.solved: it had a solution to save)
-  unsigned written = 0;               // a formula's changed parts before the save
+  unsigned written = 0;               // a formula's parts written: those changed before the save, or all
   bool staged() const { return !object || write.needed(); }
 };
 
@@ -378,10 +394,11 @@ FileGuard::SaveOutcome save_guarded(std::vector<SavedFile>& files, const FileGua
 // The files put in place as one set in the formulas' folder; a set file of
 // another folder is the change's outbox, written there after the formulas
 // (platform/replace_set.h). Each new file is built from a copy of the live
-// one in its temporary, a new set file from an empty table. A failure of the
+// one in its temporary; a new set file, and a formula file another program
+// saved since it was read, from an empty table. A failure of the
 // folder or of the change's record is no file's: *at is then null.
 bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std::string* reason,
-                      const SavedFile** at, CommitState* state, std::string* warning) {
+                      const SavedFile** at, CommitState* state, std::string* warning, bool* unconfirmed) {
   ReplaceSet together;
   together.set_kind(kSetSaveKind);
   std::string why;
@@ -406,12 +423,20 @@ bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std
     AtomicFileWriter* w =
         here ? together.stage(f.path.filename().string(), &why) : together.stage_outbox(f.path, &why);
     if (f.absent) together.expect_new(f.path.filename().string());
+    // A formula file another program saved since it was read (the user said
+    // to overwrite it) is written whole from this formula alone: its parts
+    // left unchanged here would otherwise keep the other program's bytes.
+    const bool whole = f.object && f.guard && f.guard->changed_on_disk();
+    if (whole) {
+      f.write.work.mark_changed(Formula::kAllParts);
+      f.written = Formula::kAllParts;
+    }
     DbfTable t;
     bool ok = w != nullptr;
-    if (ok && f.fresh) {
+    if (ok && (f.fresh || whole)) {
       std::string head;
       TableStatus st;
-      ok = DbfTable::new_table_bytes(MB_DFILESTRUCT(), &head, &st) && w->write(head);
+      ok = DbfTable::new_table_bytes(whole ? DATAFILESTRUCT() : MB_DFILESTRUCT(), &head, &st) && w->write(head);
     } else if (ok) {
       ok = w->copy_from(f.path);
     }
@@ -430,6 +455,7 @@ bool replace_together(const SetDocument& set, std::vector<SavedFile>& files, std
   std::string failed;
   if (together.commit(&why, &failed, state)) {
     *warning = together.warning();
+    *unconfirmed = !warning->empty();
     if (!together.left_behind().empty())
       *warning += (warning->empty() ? "" : "\r\n\r\n") + together.left_behind() + "\r\n" + kLeftBehind;
     return true;
@@ -467,9 +493,11 @@ std::string half_done_text(const CommitState& state) {
 } // namespace
 
 bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::OverwriteChanged& overwrite,
-              Notice* failure, CommitState* left, const FileGuard::Start& start) {
+              Notice* failure, CommitState* left, bool* unconfirmed, const FileGuard::Start& start) {
   if (failure) *failure = {};
   if (left) *left = {};
+  bool set_file_unsynced = false;
+  if (unconfirmed) *unconfirmed = false;
   std::vector<SavedFile> files;
   std::vector<std::unique_ptr<FileGuard>> guards;
   auto refuse = [&](const Notice& why) {
@@ -506,7 +534,7 @@ bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::Ov
   if (set_file && !any_formula) {
     // The set file alone is one file replaced whole.
     Notice why;
-    if (!save_set_file(set, *set_file, overwrite, &why, start)) return refuse(why);
+    if (!save_set_file(set, *set_file, overwrite, &why, unconfirmed, start)) return refuse(why);
     // Saved, though not known to be on disk: said as the warning below is.
     if (failure) *failure = why;
     set_file = nullptr;
@@ -544,7 +572,7 @@ bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::Ov
         at = &f;
         reason = f.object->open_error().empty() ? f.object->failure.text : f.object->open_error();
       }
-    const bool saved = opened && replace_together(set, files, &reason, &at, &state, &warning);
+    const bool saved = opened && replace_together(set, files, &reason, &at, &state, &warning, &set_file_unsynced);
     for (SavedFile& f : files)
       if (f.object) f.object->close_table();
     return saved;
@@ -577,12 +605,13 @@ bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::Ov
   set.mark_written();
   // Saved, though its set file's disk did not say that it holds it.
   if (failure && !warning.empty()) *failure = warning_notice(warning);
+  if (unconfirmed && set_file_unsynced) *unconfirmed = true;
   return true;
 }
 
 bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged& overwrite, Notice* failure,
                             const FileGuard::Start& start) {
-  return save_set(set, nullptr, overwrite, failure, nullptr, start);
+  return save_set(set, nullptr, overwrite, failure, nullptr, nullptr, start);
 }
 
 Settling data_folder_settling(const fs::path& opened, const OverwriteCopy& overwrite_copy, bool retried) {

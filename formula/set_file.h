@@ -129,12 +129,15 @@ struct SetFileSave {
 // The set file alone (its formulas are not saved with it): the open one as
 // DOSAVE, a new one built whole from the set's rows. False with the box in
 // *failure (none when the user declined to overwrite another program's change).
+// Saved but not known to be on disk (its folder's sync failed): true, the
+// warning in *failure and *unconfirmed (when given) set.
 bool save_set_file(const SetDocument& set, const SetFileSave& file, const FileGuard::OverwriteChanged& overwrite = {},
-                   Notice* failure = nullptr, const FileGuard::Start& start = {});
+                   Notice* failure = nullptr, bool* unconfirmed = nullptr, const FileGuard::Start& start = {});
 
 // The set's save as one change: the set file (when `set_file` is given: the
 // rows and description, as DOSAVE) and the data file of every
-// formula object whose LFDEG is set (its changed parts, the solution columns as
+// formula object whose LFDEG is set (its changed parts, or every part when
+// another program saved its file since it was read; the solution columns as
 // its saved solution when it has one) are written beside the live files and put
 // in place all or none, also when the program dies half-way, wherever the set
 // file lies (the data folder's record holds the change; a set file of another
@@ -146,8 +149,8 @@ bool save_set_file(const SetDocument& set, const SetFileSave& file, const FileGu
 // kaydedilemedi! : ...", nothing written), and let go before the locks, so that
 // another program finding it in use waits for the save. Files another
 // program has changed since they were read are overwritten only when
-// `overwrite`, asked once about them all, says so. On success (with *failure a warning when the set file's disk did not
-// confirm the write) the objects' LFDEG, their changed flags and the set's
+// `overwrite`, asked once about them all, says so. On success (with *failure a warning, and *unconfirmed set, when the set
+// file's disk did not confirm the write) the objects' LFDEG, their changed flags and the set's
 // LSETDEG are cleared and the objects hold the saved solution
 // the files now hold. False otherwise, with the box in *failure (none when the
 // user declined to overwrite another program's change): no file was changed,
@@ -157,7 +160,8 @@ bool save_set_file(const SetDocument& set, const SetFileSave& file, const FileGu
 // data folder's write lock and its settling, FileGuard::Start), before any
 // file is checked, and each time it checks again after its question.
 bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::OverwriteChanged& overwrite = {},
-              Notice* failure = nullptr, CommitState* left = nullptr, const FileGuard::Start& start = {});
+              Notice* failure = nullptr, CommitState* left = nullptr, bool* unconfirmed = nullptr,
+              const FileGuard::Start& start = {});
 
 // The formulas of the set alone (save_set without the set file).
 bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged& overwrite = {},

@@ -18,6 +18,7 @@
 #include "optimizer/result_copy.h"
 #include "optimizer/roptimizer.h"
 #include "optimizer/set_table.h"
+#include "platform/atomic_file.h"
 #include "platform/file_io.h"
 #include "platform/session.h"
 #include "shared_tables/feed_code_table.h"
@@ -153,11 +154,14 @@ bool MultiMix::DOSAVE() {
   const fm::SetFileSave file = file_.own_file_save();
   if (!file.open) return false;
   Notice failure;
-  const bool saved = fm::save_set_file(mbset(), file, hooks.overwrite_changed, &failure);
+  bool unconfirmed = false;
+  const bool saved = fm::save_set_file(mbset(), file, hooks.overwrite_changed, &failure, &unconfirmed);
   // Saved with a warning too: its disk did not confirm the write.
   tell(failure);
   if (!saved) return false;
   saved_or_closed();
+  // Not known to be on disk: the set file is saved again at the next save.
+  if (unconfirmed) mark_rows_changed();
   return true;
 }
 
@@ -359,7 +363,7 @@ std::optional<bool> MultiMix::formulas_to_save() {
   return a == MsgAnswer::Yes;
 }
 
-bool MultiMix::save_set(bool set_file, bool formulas, const fs::path* new_file) {
+bool MultiMix::save_set(bool set_file, bool formulas, const fs::path* new_file, bool closing) {
   fm::SetDocument& set = mbset();
   // The formulas go with their set file when another computer saved it
   // meanwhile: as Kaydet writes them, after its question, or not at all.
@@ -378,7 +382,7 @@ bool MultiMix::save_set(bool set_file, bool formulas, const fs::path* new_file) 
     file = file_.own_file_save();
   }
   Notice failure;
-  bool written = true;
+  bool written = true, unconfirmed = false;
   // Begun with the data folder's write lock and its settling, each time the
   // save checks its files.
   const DataFolderSave begun(hooks.tell);
@@ -386,21 +390,26 @@ bool MultiMix::save_set(bool set_file, bool formulas, const fs::path* new_file) 
     op::take_set_solution(set, op::state());
     // The set file and the formula files change together, or none of them.
     CommitState left;
-    written = fm::save_set(set, file ? &*file : nullptr, hooks.overwrite_changed, &failure, &left, begun.start());
+    written = fm::save_set(set, file ? &*file : nullptr, hooks.overwrite_changed, &failure, &left, &unconfirmed,
+                           begun.start());
     // Files the failed save changed and could not change back: its own, not
     // another program's change, for the next save.
     file_.note_unsettled(left);
     // What the files hold is the saved solution the window and the reports show.
     fm::refresh_saved_solution(set, fm::set_cost_units(set.merged));
   } else if (file) {
-    written = fm::save_set_file(set, *file, hooks.overwrite_changed, &failure, begun.start());
+    written = fm::save_set_file(set, *file, hooks.overwrite_changed, &failure, &unconfirmed, begun.start());
   }
+  // A set closed by this save is to be opened before it is saved again.
+  if (unconfirmed && closing) failure.text = unsynced_after_close(failure.text);
   tell(failure);
   if (!written) return false;
   if (!file) return true;
   saved_or_closed();
   if (new_file) file_.saved_into(*new_file, std::move(new_guard));
   file_.table();
+  // Not known to be on disk: the set file is saved again at the next save.
+  if (unconfirmed) mark_rows_changed();
   return true;
 }
 
@@ -760,7 +769,7 @@ bool MultiMix::FILECLOSE() {
   const std::optional<bool> formulas = formulas_to_save();
   if (!formulas) return false;
   // A set whose files could not be written stays open with its changes.
-  if (!save_set(rows, *formulas, new_file ? &*new_file : nullptr)) return false;
+  if (!save_set(rows, *formulas, new_file ? &*new_file : nullptr, true)) return false;
   file_.close();
   MB_MI_DISABLE();
   return true;

@@ -341,8 +341,11 @@ private:
   // `formulas`, with the set's solution), or none; its failure told. A new file
   // is locked for the save and becomes the set's file once written (the old
   // one let go); until then nothing of it is made. True also when nothing was
-  // to be saved.
-  bool save_set(bool set_file, bool formulas, const fs::path* new_file = nullptr);
+  // to be saved. A set file written but not known to be on disk (its folder's
+  // sync failed) leaves the rows marked changed (LSETLISTDEG), so that the next
+  // save writes it again; `closing`: the set closes after the save, and the
+  // warning says to open it before saving it again.
+  bool save_set(bool set_file, bool formulas, const fs::path* new_file = nullptr, bool closing = false);
   // A save is to be made: the data folder settled before anything is checked
   // (SetFileState::settle_first); false, told, when it could not be.
   bool settled_first();

@@ -212,7 +212,9 @@ bool SingleMix::settle_changes() {
   const std::string text = GETFILENAME2(SBDATAFILE) + " Dosyasındaki veriler değişti!\n\nKaydetmek istiyor musunuz?";
   const MsgAnswer a =
       hooks.ask({"Uyarı...", text, MsgIcon::Question}, MsgButtons::YesNoCancel);
-  if (a == MsgAnswer::Yes) return KAYDET();
+  // A save not known to be on disk keeps the formula open and marked changed:
+  // once closed, a Kaydet of it unchanged would write nothing.
+  if (a == MsgAnswer::Yes) return KAYDET() && !sb().any_changed();
   return a == MsgAnswer::No;
 }
 

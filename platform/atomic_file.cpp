@@ -63,13 +63,32 @@ fs::path folder_of(const fs::path& file) { return file.parent_path().empty() ? f
 
 } // namespace
 
-std::string unsynced_text(const fs::path& folder, const std::string& name, int err, SavedWhole what) {
-  return folder.string() + ": " + os_error_text(err) + "\r\n" + name +
-         " yazıldı, ancak diske geçtiği doğrulanamadı; diski çıkarmadan önce " +
+namespace {
+
+// "diski çıkarmadan önce seti yeniden kaydediniz.", or "… seti açıp …" for a
+// document no longer open.
+std::string unsynced_advice(SavedWhole what, bool closed) {
+  return std::string("diski çıkarmadan önce ") +
          (what == SavedWhole::Set       ? "seti"
           : what == SavedWhole::Formula ? "formülü"
                                         : "referans matrisi") +
-         " yeniden kaydediniz.";
+         (closed ? " açıp" : "") + " yeniden kaydediniz.";
+}
+
+} // namespace
+
+std::string unsynced_text(const fs::path& folder, const std::string& name, int err, SavedWhole what) {
+  return folder.string() + ": " + os_error_text(err) + "\r\n" + name + " yazıldı, ancak diske geçtiği doğrulanamadı; " +
+         unsynced_advice(what, false);
+}
+
+std::string unsynced_after_close(std::string text) {
+  for (const SavedWhole what : {SavedWhole::Set, SavedWhole::Formula, SavedWhole::ReferenceMatrix}) {
+    const std::string open = unsynced_advice(what, false), closed = unsynced_advice(what, true);
+    for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + closed.size()))
+      text.replace(at, open.size(), closed);
+  }
+  return text;
 }
 
 bool is_atomic_temp_name(std::string_view name) {

@@ -121,6 +121,10 @@ bool copy_file_atomically(const std::filesystem::path& source, const std::filesy
 enum class SavedWhole { Set, Formula, ReferenceMatrix };
 std::string unsynced_text(const std::filesystem::path& folder, const std::string& name, int err,
                           SavedWhole what = SavedWhole::Set);
+// The same warnings in `text` for a document closed by the save that gave
+// them: "… diski çıkarmadan önce seti açıp yeniden kaydediniz." (formülü,
+// referans matrisi alike).
+std::string unsynced_after_close(std::string text);
 
 // True for a name of the temporaries above.
 bool is_atomic_temp_name(std::string_view file_name);

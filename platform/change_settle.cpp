@@ -462,46 +462,56 @@ namespace {
 constexpr const char* kLeftSetting = "QENleft";
 constexpr std::size_t kLeftKept = 32;
 
-std::vector<std::pair<std::string, LeftAs>> left_changes() {
-  std::vector<std::pair<std::string, LeftAs>> all;
-  std::istringstream in(read_setting(kLeftSetting));
+using LeftChanges = std::vector<std::pair<std::string, LeftAs>>;
+
+LeftChanges left_changes(const std::string& text) {
+  LeftChanges all;
+  std::istringstream in(text);
   for (std::string word; in >> word;)
     if (word.size() > 2 && word[word.size() - 2] == ':')
       all.emplace_back(word.substr(0, word.size() - 2), word.back() == 'c' ? LeftAs::CleanUp : LeftAs::PutOff);
   return all;
 }
 
-void keep_left_changes(const std::vector<std::pair<std::string, LeftAs>>& all) {
+std::string left_text(const LeftChanges& all) {
   std::string text;
   for (std::size_t i = all.size() > kLeftKept ? all.size() - kLeftKept : 0; i < all.size(); ++i)
     text += (text.empty() ? "" : " ") + all[i].first + (all[i].second == LeftAs::CleanUp ? ":c" : ":p");
-  // Unwritable settings lose only these words: the next settling says that a
-  // program stopped.
-  write_setting(kLeftSetting, text);
+  return text;
+}
+
+// The setting changed by `change` as it stands in the file, read and written
+// under the settings file's lock: another program's note meanwhile is kept.
+// Unwritable settings lose only these words: the next settling says that a
+// program stopped.
+void change_left_changes(const std::function<void(LeftChanges&)>& change) {
+  std::lock_guard lock(own_mutex);
+  change_setting(kLeftSetting, [&](const std::string& now) {
+    LeftChanges all = left_changes(now);
+    change(all);
+    return left_text(all);
+  });
 }
 
 } // namespace
 
 void remember_left_change(const std::string& id, LeftAs how) {
   if (id.empty() || how == LeftAs::Unknown) return;
-  std::lock_guard lock(own_mutex);
-  std::vector<std::pair<std::string, LeftAs>> all = left_changes();
-  std::erase_if(all, [&](const auto& l) { return l.first == id; });
-  all.emplace_back(id, how);
-  keep_left_changes(all);
+  change_left_changes([&](LeftChanges& all) {
+    std::erase_if(all, [&](const auto& l) { return l.first == id; });
+    all.emplace_back(id, how);
+  });
 }
 
 LeftAs left_change(const std::string& id) {
   std::lock_guard lock(own_mutex);
-  for (const auto& [left, how] : left_changes())
+  for (const auto& [left, how] : left_changes(read_setting(kLeftSetting)))
     if (left == id) return how;
   return LeftAs::Unknown;
 }
 
 void forget_left_change(const std::string& id) {
-  std::lock_guard lock(own_mutex);
-  std::vector<std::pair<std::string, LeftAs>> all = left_changes();
-  if (std::erase_if(all, [&](const auto& l) { return l.first == id; }) > 0) keep_left_changes(all);
+  change_left_changes([&](LeftChanges& all) { std::erase_if(all, [&](const auto& l) { return l.first == id; }); });
 }
 
 namespace {

@@ -197,14 +197,20 @@ struct IniLines {
 };
 
 // Holds an exclusive lock on "<file>.lock" so that two programs changing the
-// same settings file do not lose each other's values.
+// same settings file do not lose each other's values. Another program's
+// write takes a moment: it is waited for a few seconds at most, never for a
+// program stuck holding the lock.
 class FileLock {
 public:
   explicit FileLock(const fs::path& file) {
     fd_ = ::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0) {
-      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    if (fd_ < 0) return;
+    for (int waited_ms = 0; ::flock(fd_, LOCK_EX | LOCK_NB) != 0; waited_ms += kStepMs) {
+      if ((errno != EWOULDBLOCK && errno != EINTR) || waited_ms >= kMostMs) {
+        held_elsewhere_ = errno == EWOULDBLOCK;
+        break;
       }
+      ::usleep(kStepMs * 1000);
     }
   }
   ~FileLock() {
@@ -212,9 +218,13 @@ public:
   }
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
+  // Another program held the lock for longer than the wait.
+  bool held_elsewhere() const { return held_elsewhere_; }
 
 private:
+  static constexpr int kStepMs = 10, kMostMs = 3000;
   int fd_ = -1;
+  bool held_elsewhere_ = false;
 };
 
 std::string value_key(std::string_view value_name) {
@@ -321,6 +331,10 @@ int32_t change_file(const fs::path& file, std::string* why, Edit edit) {
     return code_of_errno(ec.value());
   }
   FileLock lock(file);
+  if (lock.held_elsewhere()) {
+    *why = file.string() + ": ayar dosyasını başka bir program yazıyor; yazılamadı";
+    return ERROR_ACCESS_DENIED_CODE;
+  }
   IniLines ini;
   ini.load(file);
   int32_t code = edit(ini);
@@ -366,14 +380,37 @@ int32_t CLASS_REGISTRY_::WRITEINT(std::string_view subkey, std::string_view valu
   return write_value(subkey, value_name, buf);
 }
 
+int32_t CLASS_REGISTRY_::UPDATESTRING(std::string_view subkey, std::string_view value_name,
+                                      const std::function<std::string(const std::string&)>& edit) {
+  return change_value(subkey, value_name, [&](std::string& value, std::string* why) {
+    if (value.rfind(kDwordPrefix, 0) == 0) value.clear();
+    while (!value.empty() && value.back() == ' ') value.pop_back();
+    value = cut_chars(edit(value), kMaxValueChars);
+    if (value.find_first_of("\r\n") == std::string::npos && value.find('\0') == std::string::npos) return 0;
+    *why = "a setting cannot hold a line break";
+    return ERROR_INVALID_PARAMETER_CODE;
+  });
+}
+
 int32_t CLASS_REGISTRY_::write_value(std::string_view subkey, std::string_view value_name, const std::string& text) {
+  return change_value(subkey, value_name, [&](std::string& value, std::string*) {
+    value = text;
+    return 0;
+  });
+}
+
+int32_t CLASS_REGISTRY_::change_value(std::string_view subkey, std::string_view value_name,
+                                      const std::function<int32_t(std::string& value, std::string* why)>& edit) {
   KeyLocation loc = locate(BUILD_FULL_SUBKEY(subkey));
   if (!has_store(root_)) return finish(ERROR_ACCESS_DENIED_CODE, "this root holds no keys");
   if (loc.file.empty() || !valid_value_name(value_name))
     return finish(ERROR_INVALID_PARAMETER_CODE, "invalid key or value name");
   std::string why;
   int32_t code = change_file(loc.file, &why, [&](IniLines& ini) {
-    ini.set(loc.section, value_key(value_name), text);
+    std::string value;
+    if (ini.find(loc.section, value_key(value_name), &value) == std::string::npos) value.clear();
+    if (const int32_t refused = edit(value, &why)) return refused;
+    ini.set(loc.section, value_key(value_name), value);
     return 0;
   });
   return finish(code, why);

@@ -8,6 +8,7 @@
 // denied, 87 invalid parameter, 112 disk full, 29 write fault).
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,11 @@ public:
   // Texts longer than 2046 characters are cut; a text with a line break is refused (87).
   int32_t WRITESTRING(std::string_view subkey, std::string_view value_name, std::string_view value);
   int32_t WRITEINT(std::string_view subkey, std::string_view value_name, int32_t value);
+  // The text value rewritten from what it holds now ("" when missing or a
+  // number), read and written under the file's lock, so that two programs
+  // changing it at once lose neither's change. As WRITESTRING for the text.
+  int32_t UPDATESTRING(std::string_view subkey, std::string_view value_name,
+                       const std::function<std::string(const std::string& now)>& edit);
   // Names of the subkeys of the key, sorted.
   std::vector<std::string> GET_SUBKEY_VALUENAMES(std::string_view subkey);
   int32_t DELETEVALUE(std::string_view subkey, std::string_view value_name);
@@ -72,6 +78,10 @@ private:
   int32_t finish(int32_t code, std::string text = {});
   // Stores a value's text (a string, or a number in its stored form).
   int32_t write_value(std::string_view subkey, std::string_view value_name, const std::string& text);
+  // The value (its stored text, "" when missing) changed by `edit` under the
+  // file's lock; a non-zero result of `edit` refuses the change (*why says why).
+  int32_t change_value(std::string_view subkey, std::string_view value_name,
+                       const std::function<int32_t(std::string& value, std::string* why)>& edit);
 
   std::string working_subkey_;
   std::string key_class_;

@@ -321,7 +321,11 @@ private:
     for (const Work* w : renamed_) remove_file_at(dir_.fd(), w->entry.staged, dir_.path());
     for (const Work* w : linked_) remove_file_at(dir_.fd(), w->entry.kept, dir_.path());
     remove_outbox_copy();
-    if (written_) remove_copy(dir_, record_name(record_.id));
+    // A record that cannot go stays for the next settling, told as this run's.
+    if (written_ && !remove_copy(dir_, record_name(record_.id))) {
+      remember_own_change(record_.id);
+      remember_left_change(record_.id, LeftAs::PutOff);
+    }
     written_ = false;
     return false;
   }
@@ -345,8 +349,12 @@ private:
     }
     if (back) {
       // All old again; a second name or the outbox file's copy that cannot go
-      // leaves the record (back) to the next settling.
-      if (remove_outbox_copy() && clean_entries(dir_, entries_)) remove_copy(dir_, record_name(record_.id));
+      // leaves the record (back) to the next settling, which tells it as left
+      // by this run, not by a program that stopped.
+      if (!(remove_outbox_copy() && clean_entries(dir_, entries_) && remove_copy(dir_, record_name(record_.id)))) {
+        remember_own_change(record_.id);
+        remember_left_change(record_.id, LeftAs::PutOff);
+      }
       written_ = false;
       return false;
     }

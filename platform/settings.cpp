@@ -63,4 +63,13 @@ bool write_setting(std::string_view name, std::string_view value, std::string* e
   return false;
 }
 
+bool change_setting(std::string_view name, const std::function<std::string(const std::string&)>& edit,
+                    std::string* error) {
+  CLASS_HKLM reg;
+  reg.WORKING_SUBKEY(kSettingsKey);
+  if (reg.UPDATESTRING("", name, edit) == 0) return true;
+  if (error) *error = reg.LASTERRORTEXT();
+  return false;
+}
+
 } // namespace zeva

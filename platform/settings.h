@@ -5,6 +5,7 @@
 // left unended knowingly, platform/change_settle.h). Stored in
 // $XDG_CONFIG_HOME/Korvane_Int/QENSetings.ini, section [QENSetings].
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,5 +29,10 @@ std::string read_setting(std::string_view name, std::string_view fallback = {});
 // Writes the value (the file is replaced atomically). On failure returns false
 // and says why in *error; the previous file stays whole.
 bool write_setting(std::string_view name, std::string_view value, std::string* error = nullptr);
+// Rewrites the value from what it holds now ("" when missing): read and
+// written under the settings file's lock, so that two programs changing it at
+// once lose neither's change. As write_setting otherwise.
+bool change_setting(std::string_view name, const std::function<std::string(const std::string& now)>& edit,
+                    std::string* error = nullptr);
 
 } // namespace zeva

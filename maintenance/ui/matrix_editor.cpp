@@ -396,9 +396,10 @@ bool RM_EDIT_WINDOW::RMATRIXKAYDI() {
     if (!error.empty()) report_save_failure(error);
     return false;
   }
-  // Saved with a warning too: its disk did not confirm the write.
+  // Saved with a warning too: its disk did not confirm the write. The matrix
+  // then stays changed, for the next save to write it again.
   show_notice(nullptr, failure);
-  changed_ = false;
+  changed_ = !failure.empty();
   saved_ = true;
   return true;
 }
@@ -422,7 +423,9 @@ bool RM_EDIT_WINDOW::QUERYCLOSE() {
                          });
                          if (!chosen_) enable_move(false);
                          changed_ = true;
-                         return RMATRIXKAYDI();
+                         // Not known to be on disk, the window stays open with
+                         // its rows: once closed, a Kaydet writes nothing unchanged.
+                         return RMATRIXKAYDI() && !changed_;
                        }))
     return false;
   if (saved_) YEDEKLENSINMI(this);

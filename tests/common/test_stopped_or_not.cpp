@@ -60,6 +60,29 @@ int record_stuck(io_testing::Step s, const fs::path& p) {
   return record && (s == io_testing::Step::Remove || s == io_testing::Step::Rename) ? EIO : 0;
 }
 
+// `work` in a run of its own that then ends normally.
+void in_a_run_that_ends_normally(const std::function<void()>& work) {
+  bool was = false;
+  test::run_child_killed_at(work, 0, {}, &was);
+  EXPECT_FALSE(was);
+}
+
+// A save, in a run that then ends normally, whose second rename of a file
+// `picked` fails, and every removal from then on.
+void save_fails_at_second_rename(const fs::path& data, const std::function<bool(const fs::path&)>& picked) {
+  in_a_run_that_ends_normally([&] {
+    int renames = 0;
+    bool failed = false;
+    const test::ScopedIoFault fault([&](io_testing::Step s, const fs::path& p) {
+      if (failed) return s == io_testing::Step::Remove ? EIO : 0;
+      failed = s == io_testing::Step::Rename && picked(p) && ++renames == 2;
+      return failed ? EIO : 0;
+    });
+    EXPECT_FALSE(save(data));
+    EXPECT_TRUE(failed);
+  });
+}
+
 } // namespace
 
 TEST(StoppedOrNot, OnlyAChangeAProgramStoppedInIsSaidToHaveStoppedIt) {
@@ -109,15 +132,22 @@ TEST(StoppedOrNot, OnlyAChangeAProgramStoppedInIsSaidToHaveStoppedIt) {
        clean_up},
       {"a save whose undo could not finish, in a run that then ended normally",
        [](const fs::path& data) {
-         bool was = false;
-         test::run_child_killed_at(
-             [&] {
-               bool failed = false;
-               const test::ScopedIoFault fault(test::undo_cannot_finish(data / "B", data / "A", &failed));
-               EXPECT_FALSE(save(data));
-             },
-             0, {}, &was);
-         EXPECT_FALSE(was);
+         in_a_run_that_ends_normally([&] {
+           bool failed = false;
+           const test::ScopedIoFault fault(test::undo_cannot_finish(data / "B", data / "A", &failed));
+           EXPECT_FALSE(save(data));
+         });
+       },
+       put_off, "A old|B old"},
+      {"a save whose undo put every file back but could not remove its second names, in a run that then "
+       "ended normally",
+       [](const fs::path& data) { save_fails_at_second_rename(data, [&](const fs::path& p) { return p == data / "B"; }); },
+       put_off, "A old|B old"},
+      {"a save that failed before its commit point and could remove neither its record nor its second "
+       "names, in a run that then ended normally",
+       // The record that says forward is not written; the one that says pending stays.
+       [](const fs::path& data) {
+         save_fails_at_second_rename(data, [](const fs::path& p) { return is_intent_name(p.filename().string()); });
        },
        put_off, "A old|B old"},
   };

@@ -17,11 +17,13 @@
 #include "maintenance/ui/price_stock_dialog.h"
 #include "dialogs/ui/choice_lists.h"
 #include "dialogs/ui/macro_value_dialog.h"
+#include "platform/file_io.h"
 #include "platform/folders.h"
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/reference_tables.h"
 #include "startup/startup.h"
 #include "support/test_env.h"
+#include "support/io_fault.h"
 #include "support/short_waits.h"
 
 namespace zeva::maint_ui_test {
@@ -405,6 +407,67 @@ TEST_F(MatrixEditorTest, AFailedSaveIsReportedAndClosingKeepsTheEditorOpen) {
   maint::MatrixData m;
   ASSERT_TRUE(maint::load_matrix(&m, nullptr));
   EXPECT_EQ(trim(std::get<std::string>(m.rows[0][std::size_t(column_of_field(m, "HP") - 1)])), "7.0000");
+}
+
+// A save whose folder's disk does not confirm it (the sync fails) warns and
+// leaves the matrix changed: the next Kaydet writes it again and syncs the
+// folder again (warning again while the sync fails), and closing after such a
+// save keeps the editor open with its rows. Once a save is confirmed the
+// matrix is saved.
+TEST_F(MatrixEditorTest, AnUnconfirmedSaveKeepsTheMatrixChangedUntilOneIsConfirmed) {
+  RM_EDIT_WINDOW* w = open_editor();
+  ASSERT_NE(w, nullptr);
+  click_cell(w->BROWSER, 1, column_of(w, "HP"));
+  type_cell(w->BROWSER, "7");
+  ASSERT_TRUE(w->RMCHANGE());
+  const fs::path farm = folder_set().FARMFOLDER;
+  const std::string warning = farm.string() + ": " + os_error_text(EIO) + "\r\n" + kMatrixTable +
+                              " yazıldı, ancak diske geçtiği doğrulanamadı; diski çıkarmadan önce referans matrisi "
+                              "yeniden kaydediniz.";
+  int synced = 0;
+  const auto sync_fails = [&](io_testing::Step s, const fs::path& p) {
+    std::error_code ec;
+    if (s != io_testing::Step::Sync || !fs::is_directory(p, ec) || !fs::equivalent(p, farm, ec)) return 0;
+    ++synced;
+    return EIO;
+  };
+  const auto warnings = [this] {
+    std::vector<std::string> said;
+    for (const MessageBoxRequest& b : script->shown())
+      if (b.buttons == MsgButtons::Ok) said.push_back(b.text);
+    return said;
+  };
+  {
+    const zeva::test::ScopedIoFault fault(sync_fails);
+    w->KAYDET();
+    EXPECT_EQ(warnings(), std::vector<std::string>{warning});
+    EXPECT_TRUE(w->RMCHANGE()) << "not known to be saved";
+
+    script->clear();
+    synced = 0;
+    w->KAYDET();
+    EXPECT_GT(synced, 0) << "written and synced again";
+    EXPECT_EQ(warnings(), std::vector<std::string>{warning});
+    EXPECT_TRUE(w->RMCHANGE());
+
+    script->clear();
+    script->answer(MsgAnswer::Yes);  // save the changes
+    menu(w, rm::kExit);
+    EXPECT_EQ(warnings(), std::vector<std::string>{warning});
+    EXPECT_EQ(shell->children_list().size(), 1u) << "the editor stays open with its rows";
+    EXPECT_TRUE(w->RMCHANGE());
+  }
+  script->clear();
+  w->KAYDET();
+  EXPECT_EQ(warnings(), std::vector<std::string>{});
+  EXPECT_FALSE(w->RMCHANGE());
+  maint::MatrixData m;
+  ASSERT_TRUE(maint::load_matrix(&m, nullptr));
+  EXPECT_EQ(trim(std::get<std::string>(m.rows[0][std::size_t(column_of_field(m, "HP") - 1)])), "7.0000");
+  script->clear();
+  script->answer(MsgAnswer::No);  // no backup
+  menu(w, rm::kExit);
+  EXPECT_TRUE(shell->children_list().empty());
 }
 
 TEST_F(MatrixEditorTest, ColumnArithmeticThroughItsDialog) {

@@ -1,11 +1,16 @@
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/atomic_file.h"
+#include "platform/change_settle.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
 #include "platform/settings.h"
@@ -101,6 +106,56 @@ TEST_F(Settings, FailedWriteIsReportedAndKeepsTheOldFile) {
   EXPECT_EQ(read_setting("QENpath"), "/keep");
   for (auto& e : fs::directory_iterator(settings_file().parent_path()))
     EXPECT_FALSE(is_atomic_temp_name(e.path().filename().string())) << e.path();
+}
+
+// Two programs noting the changes they leave (QENleft) at the same time, again
+// and again: each finds its own note there right after writing it, and both
+// last notes stay. The settings file is read and rewritten under its lock.
+TEST_F(Settings, TwoProgramsNotingChangesLeftAtOnceKeepBothNotes) {
+  ASSERT_TRUE(write_setting("QENpath", "/keep"));
+  constexpr int kRounds = 150;
+  std::vector<pid_t> children;
+  for (const char* who : {"a", "b"}) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      int lost = 0;
+      for (int k = 0; k < kRounds; ++k) {
+        const std::string id = who + std::to_string(k);
+        remember_left_change(id, LeftAs::PutOff);
+        if (left_change(id) != LeftAs::PutOff) ++lost;
+        forget_left_change(id);
+      }
+      remember_left_change(std::string(who) + "last", LeftAs::CleanUp);
+      ::_exit(lost == 0 ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (const pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a note was lost";
+  }
+  EXPECT_EQ(left_change("alast"), LeftAs::CleanUp);
+  EXPECT_EQ(left_change("blast"), LeftAs::CleanUp);
+  EXPECT_EQ(left_change("a0"), LeftAs::Unknown);
+  EXPECT_EQ(read_setting("QENpath"), "/keep");
+}
+
+// A program that holds the settings file's lock and does not let go is waited
+// for a few seconds, not for ever: the write is refused and says why, the file
+// as it was; once the lock is free the write goes through.
+TEST_F(Settings, AWriteWaitsForAnotherProgramsLockForAWhileOnly) {
+  ASSERT_TRUE(write_setting("QENpath", "/keep"));
+  const int held = ::open((settings_file().string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  std::string why;
+  EXPECT_FALSE(write_setting("QENpath", "/new", &why));
+  EXPECT_EQ(why, settings_file().string() + ": ayar dosyasını başka bir program yazıyor; yazılamadı");
+  EXPECT_EQ(read_setting("QENpath"), "/keep");
+  ::close(held);
+  EXPECT_TRUE(write_setting("QENpath", "/new"));
+  EXPECT_EQ(read_setting("QENpath"), "/new");
 }
 
 TEST_F(Settings, TheFileIsReadableByItsOwnerOnly) {
