@@ -728,10 +728,11 @@ bool MultiMix::FILECLOSE() {
   const bool formulas_changed = mbset().LSETDEG() || (sb().LSETFDEG() && NSETFORMUL_ != 0);
   // Other programs' saves, and a failed one of this set, are settled and told
   // before any question. One that cannot be settled now keeps nobody from
-  // closing the set: a save the user asks for below begins with the settling
-  // again, and says why it fails.
+  // closing the set without saving; a save the user asks for is refused with
+  // why (nothing written).
+  std::optional<Notice> unsettled;
   if (loaded_ && (LYENISET || !set_file_open() || LSETLISTDEG_ || formulas_changed))
-    file_.settle_first(mbset(), SettledBy::Open);
+    unsettled = file_.settle_first(mbset(), SettledBy::Open);
   if (loaded_ && !LYENISET && (LSETLISTDEG_ || formulas_changed))
     if (const std::optional<Notice> refused = file_.set_file_refusal()) {
       const char* without = !LSETLISTDEG_     ? kCloseWithoutFormulas
@@ -768,6 +769,10 @@ bool MultiMix::FILECLOSE() {
   }
   const std::optional<bool> formulas = formulas_to_save();
   if (!formulas) return false;
+  if ((rows || *formulas) && unsettled) {
+    tell(*unsettled);
+    return false;
+  }
   // A set whose files could not be written stays open with its changes.
   if (!save_set(rows, *formulas, new_file ? &*new_file : nullptr, true)) return false;
   file_.close();

@@ -800,7 +800,14 @@ TEST_F(SetFolders, TheSaveAfterOneWhoseUndoCouldNotFinishTakesItsFilesAsItsOwn) 
     } else {
       EXPECT_TRUE(saved) << testing::PrintToString(box_texts());
       EXPECT_EQ(overwrite_asked, std::vector<fs::path>{});
-      EXPECT_EQ(script->shown().size(), c.next == Next::Close ? 2u : 1u) << testing::PrintToString(box_texts());
+      // Kapat settles the failed save before its questions and tells it, as
+      // the set's next open would have; Kaydet and Farklı Kaydet take it as
+      // their own, whose box said so already.
+      EXPECT_EQ(script->shown().size(), c.next == Next::Close ? 3u : 1u) << testing::PrintToString(box_texts());
+      if (c.next == Next::Close) {
+        EXPECT_TRUE(box_texts()[0].starts_with("Daha önce yarıda kalan bir kaydetme şimdi sonuçlandırıldı."))
+            << box_texts()[0];
+      }
       EXPECT_EQ(box_texts().back(), kFormulasQuestion);
       EXPECT_EQ(first_row(saved_into), "BR-1 " + tons + " BR1.QXD");
       EXPECT_EQ(corn_prices_on_disk(), std::set<std::string>{corn});

@@ -221,11 +221,14 @@ TEST_F(ScreenDuringAWait, AfterTheFormulasQuestionOfASetsKaydet) {
 }
 
 // Farklı Kaydet of BESLI, whose last save failed half-way (its undo could not
-// finish): the new name typed into the file dialog and Enter, then the wait
-// of the failed save's settling for the formulas' save locks; once it is
-// settled, the question whether the changed formulas are saved too, Evet.
+// finish, settled before the file dialog), onto BESLI2.QEN, a set file another
+// program is saving: the new name typed into the file dialog and Enter, then
+// the wait for that program's save of the file; once it ends, the questions
+// whether to replace it and whether the changed formulas are saved too, Evet.
 TEST_F(ScreenDuringAWait, AfterTheFileDialogOfFarkliKaydet) {
   ASSERT_NO_FATAL_FAILURE(open_after_a_failed_save());
+  const fs::path besli2 = data_folder() / "BESLI2.QEN";
+  ASSERT_TRUE(fs::copy_file(set_file, besli2));
   {
     TypedFileName name("BESLI2");
     test::RealBoxes boxes(click_evet);
@@ -236,12 +239,13 @@ TEST_F(ScreenDuringAWait, AfterTheFileDialogOfFarkliKaydet) {
     as_the_wait_begins = [&] {
       if (!std::exchange(first_wait.seen, true)) first_wait = {true, name.typed(), boxes.texts.size()};
     };
-    choose_while_held("&Dosya", "&Farklı Kaydet", formulas, "wait_after_the_file_dialog");
+    choose_while_held("&Dosya", "&Farklı Kaydet", {besli2}, "wait_after_the_file_dialog");
     EXPECT_TRUE(first_wait.typed && first_wait.boxes == 0) << "the wait did not come right after the file dialog";
-    EXPECT_EQ(boxes.texts, std::vector<QString>{"Açık set formülleri değişti!\n\nKaydetmek istiyor musunuz?"});
+    EXPECT_EQ(boxes.texts, (std::vector<QString>{"BESLI2.QEN Dosyası mevcut!\n\nÜzerine yazılsın mı?",
+                                                 "Açık set formülleri değişti!\n\nKaydetmek istiyor musunuz?"}));
   }
   expect_the_screen_of_a_wait();
-  EXPECT_TRUE(fs::exists(data_folder() / "BESLI2.QEN")) << "the save went on after the wait";
+  EXPECT_NE(test::read_file(besli2), test::read_file(set_file)) << "the save went on after the wait";
   EXPECT_EQ(corn_prices_on_disk(), std::set<std::string>{"17.250"});
   ASSERT_TRUE(mm().FILECLOSE());
 }

@@ -126,10 +126,13 @@ TEST_F(ScreenOnX, AfterTheFormulasQuestionOfASetsKaydet) {
   ASSERT_TRUE(mm().FILECLOSE());
 }
 
-// The wait of the settling that Farklı Kaydet runs first, right after its file
-// dialog (the set's last save failed half-way, its undo unfinished).
+// The wait for another program's save of the set file chosen in Farklı
+// Kaydet's file dialog, right after the dialog (the set's last save failed
+// half-way, its undo unfinished: settled before the dialog).
 TEST_F(ScreenOnX, AfterTheFileDialogOfFarkliKaydet) {
   ASSERT_NO_FATAL_FAILURE(open_after_a_failed_save());
+  const fs::path besli2 = data_folder() / "BESLI2.QEN";
+  ASSERT_TRUE(fs::copy_file(set_file, besli2));
   QRect dialog_at;
   {
     TypedFileName name("BESLI2", [] { test::hold_the_window_manager(true); });
@@ -139,9 +142,9 @@ TEST_F(ScreenOnX, AfterTheFileDialogOfFarkliKaydet) {
       if (dialog_at.isEmpty()) dialog_at = name.where();
       manager_back();
     };
-    choose_while_held("&Dosya", "&Farklı Kaydet", formulas, "x_wait_after_the_file_dialog", kHeld);
+    choose_while_held("&Dosya", "&Farklı Kaydet", {besli2}, "x_wait_after_the_file_dialog", kHeld);
   }
   expect_shown_as_the_shell(dialog_at);
-  EXPECT_TRUE(fs::exists(data_folder() / "BESLI2.QEN")) << "the save went on after the wait";
+  EXPECT_NE(test::read_file(besli2), test::read_file(set_file)) << "the save went on after the wait";
   ASSERT_TRUE(mm().FILECLOSE());
 }
