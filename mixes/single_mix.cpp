@@ -181,7 +181,8 @@ bool SingleMix::DOOPENFILE_SB(const std::string& path, char mode) {
       NHAYTURU = 0;
       sb().AFDEFPARMS = formula::default_parameters();
       sb().mark_changed(formula::Formula::kParameters);
-      tell(formula::PDBFUPDATE(*SBSERVER, sb(), &SBGUARD, hooks.overwrite_changed).failure);
+      const DataFolderSave begun(hooks.tell);
+      tell(formula::PDBFUPDATE(*SBSERVER, sb(), &SBGUARD, hooks.overwrite_changed, begun.start()).failure);
       LNEWDATAFILE = false;
     }
   } else {
