@@ -149,18 +149,6 @@ bool MultiMix::DATAFOPEN_MB(const fs::path& file, const Notice* said_first) { re
 
 void MultiMix::READSETDATA() { file_.read_rows(mbset()); }
 
-bool MultiMix::DOSAVE() {
-  const fm::SetFileSave file = file_.own_file_save();
-  if (!file.open) return false;
-  Notice failure;
-  const bool saved = fm::save_set_file(mbset(), file, hooks.overwrite_changed, &failure);
-  // Saved with a warning too: its disk did not confirm the write.
-  tell(failure);
-  if (!saved) return false;
-  saved_or_closed();
-  return true;
-}
-
 std::optional<fs::path> MultiMix::set_file_named(const std::string& typed) {
   std::string name = fm::trim(typed);
   if (name.size() > 4 && is_set_file_path(name)) name.resize(name.size() - 4);

@@ -405,10 +405,10 @@ TEST_F(MultiMixTest, SetSavesOverAnotherProgramsChangesAskFirst) {
   bytes[3] = bytes[3] == 1 ? 2 : 1;
   ASSERT_TRUE(write_file_atomically(set_file, bytes));
   overwrite = false;
-  EXPECT_FALSE(mm().DOSAVE());
+  EXPECT_FALSE(mm().FILESAVE());
   EXPECT_EQ(asked.back(), set_file);
   overwrite = true;
-  EXPECT_TRUE(mm().DOSAVE());
+  EXPECT_TRUE(mm().FILESAVE());
   EXPECT_EQ(asked.size(), 4u);
 }
 
