@@ -649,7 +649,7 @@ TEST_F(SetFolders, ASetOnAReadOnlyDiskWhoseSaveWaitsOpensToBeLookedAt) {
   script->answer(MsgAnswer::Yes);  // reminded again
   ASSERT_TRUE(mm().DOOPENFILE_MB(file.string())) << testing::PrintToString(box_texts());
   ASSERT_GE(box_texts().size(), 2u) << testing::PrintToString(box_texts());
-  EXPECT_EQ(box_texts()[0], "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.\r\n\r\nYarıda kalmış "
+  EXPECT_EQ(box_texts()[0], "Bir program (bu programın önceki bir çalışması ya da başka bir program) bir işlemin ortasında kapanmıştı.\r\n\r\nYarıda kalmış "
                             "bir set kaydı (set dosyası ve formülleri) " +
                                 file.string() + " dışında tamamlandı: " + data_folder().string() +
                                 " klasöründeki BR1.QXD, BR2.QXD, BR3.QXD yeni halleriyle. " + waits + "\r\n\r\n" +
