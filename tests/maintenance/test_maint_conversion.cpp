@@ -449,6 +449,42 @@ TEST_F(Conversion, SourcesThatAreRefused) {
   EXPECT_EQ(zeva::test::read_file(maint::default_backup_folder() / kMatrixTable), kept_backup);
 }
 
+// Another program that reads the old matrix for a moment (its table open
+// alone, as any reader of a moment has it) as the conversion opens it: the
+// conversion waits for it, the windows told, and goes through once it ends.
+TEST_F(Conversion, AnOldTableAnotherProgramReadsForAMomentIsWaitedFor) {
+  make_tables(R"(
+table('MATNRC', 'KOD N(3,0); YM_ADI C(30); FIATI C(11); STOKDA L; KM C(11)', [
+  (0, 'BIRIM', '', False, '%'),
+  (7, 'Mısır', '4.500', False, '88.0000'),
+])
+)");
+  const fs::path old_matrix = source / "MATNRC.DBF";
+  static DbfTable reading;  // the other program's
+  zeva::test::OtherProgram other(zeva::test::OtherProgram::Job{[] {
+                                                                 zeva::test::OtherProgram::step("reading");
+                                                                 reading.close();
+                                                                 return true;
+                                                               },
+                                                               "reading", [old_matrix] {
+                                                                 if (!reading.open(old_matrix)) ::_exit(5);
+                                                               }});
+  ASSERT_TRUE(other.there());
+  ASSERT_TRUE(other.begin());
+  std::vector<bool> waits;
+  set_save_wait_notice([&](bool waiting) {
+    waits.push_back(waiting);
+    if (waiting) other.go();  // its read ends once this program waits for it
+  });
+  const bool converted_ok = run("OK_25DONUS", old_matrix.string());
+  set_save_wait_notice(nullptr);
+  EXPECT_TRUE(converted_ok);
+  EXPECT_EQ(told, std::vector<std::string>{converted("2.5")});
+  EXPECT_EQ(waits, (std::vector<bool>{true, false}));
+  EXPECT_EQ(read_back(farm(kFlagTable), "['ABRRE']"), "AGIRLIK\nKM\n");
+  EXPECT_TRUE(other.let_go());
+}
+
 TEST_F(Conversion, ATableTheOtherProgramHoldsStopsTheRunBeforeAnyChange) {
   make_tables(std::string(kCurrentTables) + "table('ZVAHTBMSPEC', " + kFlagSpec + ", [])\n");
   DbfTable held;
