@@ -43,6 +43,7 @@ constexpr const char* kCloseWithoutSetFile = "\n\nSet, set dosyasındaki değiş
 constexpr const char* kCloseWithoutBoth =
     "\n\nSet, set dosyasındaki ve formüllerdeki değişiklikler kaydedilmeden kapatılsın mı?";
 constexpr const char* kCloseWithoutFormulas = "\n\nSet, formüllerdeki değişiklikler kaydedilmeden kapatılsın mı?";
+constexpr const char* kTooFewRead = "Yeter sayıda formül okunmadı...";
 
 // Why the rows cannot make a set: a formula twice, an amount that is no
 // positive number, or a total the set cannot show; "" when they can.
@@ -197,9 +198,14 @@ bool MultiMix::load_set(const std::string& name, const std::vector<fm::SetRow>& 
     if (it == kept.end() || old_files[row.KNAME] != row.DFPAN) return nullptr;
     return it->second;
   };
-  auto skip = [this](const Notice& why, const std::string& question) {
-    tell(why);
-    return asked(question);
+  // The formulas that cannot be read are told in one box: asked about when
+  // the set can do without them, else said to leave too few.
+  bool told_unreadable = false;
+  auto skip = [&](const std::vector<fm::UnreadableFormula>& unreadable, std::size_t read) {
+    told_unreadable = true;
+    if (read >= 2) return asked(fm::unreadable_question(unreadable));
+    tell_info(std::string(kTooFewRead) + "\r\n\r\n" + fm::unreadable_lines(unreadable));
+    return false;
   };
   Notice busy;
   auto members = fm::READFASOBJARR(
@@ -215,8 +221,8 @@ bool MultiMix::load_set(const std::string& name, const std::vector<fm::SetRow>& 
   if (!busy.empty() || !members || usable < 2) {
     // A formula another program is saving now is busy, not unreadable: a set
     // file is refused as one whose formulas are at work.
-    if (busy.empty()) tell_info("Yeter sayıda formül okunmadı...");
-    else tell(keep || name == kUnnamedSet ? busy : formulas_at_work_notice(name));
+    if (!busy.empty()) tell(keep || name == kUnnamedSet ? busy : formulas_at_work_notice(name));
+    else if (!told_unreadable) tell_info(kTooFewRead);
     if (!keep) {
       file_.close();
       caption(kMbNoSetCaption);

@@ -230,9 +230,9 @@ bool KONTPWDBF(Notice* failure) {
   bool have_user = false;
   {
     DbfTable t;
-    if (!open_table_waiting(t, table, OpenOptions{true, true})) {
-      return user_table_failure(failure, "Koruma dosyası açma başarısız...", table, status_text(t.status()));
-    }
+    HeldElsewhere held = HeldElsewhere::No;
+    if (!open_table_waiting(t, table, OpenOptions{true, true}, &held))
+      return user_table_failure(failure, "Koruma dosyası açma başarısız...", table, why_table_not_opened(t, table, held));
     t.set_deleted_hidden(true);
     for (t.go_top(); !t.eof() && !have_user; t.skip()) have_user = !trim(t.get_text("KULL_ID")).empty();
   }

@@ -444,10 +444,7 @@ TEST_F(BesideALiveSave, AFormulaOpenInAnotherProgramsWindowIsNamedAsOpenThere) {
     EXPECT_FALSE(mm().DOOPENFILE_MB(first.string()));
   });
   EXPECT_LT(took, std::chrono::milliseconds(kWait)) << "not waited for";
-  const std::vector<std::string> boxes = box_texts();
-  ASSERT_GE(boxes.size(), 2u) << testing::PrintToString(boxes);
-  EXPECT_EQ(boxes[0], "BR1.QXD veri dosyası açılamadı! : " + open_there);
-  EXPECT_EQ(boxes[1], formula::unreadable_question({"BR-1", "10", "BR1.QXD"}));
+  EXPECT_EQ(box_texts(), std::vector<std::string>{formula::unreadable_question({{{"BR-1", "10", "BR1.QXD"}, open_there}})});
   EXPECT_TRUE(other.let_go());
 }
 
@@ -497,7 +494,7 @@ TEST_F(BesideALiveSave, AUsersToolHoldingATableIsWaitedForAsARead) {
   const int tool = ::open(br1.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(tool, 0);
   ASSERT_EQ(::flock(tool, LOCK_EX | LOCK_NB), 0);
-  const std::string in_use = "BR1.QXD: tablo başka bir kullanıcı veya program tarafından kullanılıyor (dosya kullanımda)";
+  const std::string in_use = "BR1.QXD dosyası başka bir programda açık; o programda kapatıp yeniden deneyiniz.";
   const auto within_one_wait = [](std::chrono::milliseconds took) {
     return took >= std::chrono::milliseconds(kWait) && took < std::chrono::milliseconds(2 * kWait);
   };
@@ -505,7 +502,7 @@ TEST_F(BesideALiveSave, AUsersToolHoldingATableIsWaitedForAsARead) {
   EXPECT_TRUE(within_one_wait(timed([] { EXPECT_FALSE(mm().FILESAVE()); })));
   EXPECT_TRUE(waits_told(told)) << testing::PrintToString(told);
   ASSERT_FALSE(box_texts().empty());
-  EXPECT_EQ(box_texts().back(), "BR1.QXD dosyası kaydedilemedi! : Dosya kullanımda: " + in_use +
+  EXPECT_EQ(box_texts().back(), "BR1.QXD dosyası kaydedilemedi! : " + in_use +
                                     "\r\n\r\nSetin dosyalarından hiçbiri değiştirilmedi.");
   EXPECT_TRUE(now() == before) << "nothing written";
   EXPECT_FALSE(fs::exists(FileGuard::lock_file_of(br1)));
@@ -522,10 +519,7 @@ TEST_F(BesideALiveSave, AUsersToolHoldingATableIsWaitedForAsARead) {
     script->answer(MsgAnswer::No);  // not without BR1
     EXPECT_FALSE(mm().DOOPENFILE_MB(first.string()));
   })));
-  const formula::SetRow br1_row{"BR-1", "10", "BR1.QXD"};
-  const std::vector<std::string> boxes = box_texts();
-  EXPECT_NE(std::find(boxes.begin(), boxes.end(), formula::unreadable_question(br1_row)), boxes.end())
-      << testing::PrintToString(boxes);
+  EXPECT_EQ(box_texts(), std::vector<std::string>{formula::unreadable_question({{{"BR-1", "10", "BR1.QXD"}, in_use}})});
   ::close(tool);
 }
 

@@ -108,8 +108,8 @@ TEST_F(StartBesideAnotherStart, HeldPastTheWaitTheStartSaysSoAndDecidesNothingFr
   const auto took = test::time_of([&] { EXPECT_TRUE(startup::APP_INITIALIZE(tell())); });
   EXPECT_GE(took, std::chrono::milliseconds(kShortWait)) << "not waited for";
   ASSERT_EQ(told.size(), 1u);
-  EXPECT_TRUE(told.front().text.starts_with(std::string(kFarmTable) + " veri dosyası açılamadı! : Dosya kullanımda"))
-      << told.front().text;
+  EXPECT_EQ(told.front().text, std::string(kFarmTable) + " veri dosyası açılamadı! : " + kFarmTable +
+                                  " dosyası başka bir programda açık; o programda kapatıp yeniden deneyiniz.");
   EXPECT_TRUE(folder_set().MOREFARMS) << "decided from a table that could not be read";
 }
 
