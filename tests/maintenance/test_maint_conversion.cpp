@@ -25,6 +25,7 @@
 #include "startup/startup.h"
 #include "support/io_fault.h"
 #include "support/not_a_file.h"
+#include "support/allowance.h"
 #include "support/other_program.h"
 #include "support/test_env.h"
 
@@ -805,12 +806,13 @@ TEST_F(RestoreFromAHalfWrittenBackup, AKilledBackupHeldByAnotherProgramIsWaitedF
       ShortWait() { file_guard_testing::save_wait_ms = kWait; }
       ~ShortWait() { file_guard_testing::save_wait_ms = 5000; }
     } shortened;
-    zeva::test::OtherProgram other(tables, FileGuard::Use::Shared, true, kWait * 8 / 10);
+    zeva::test::OtherProgram other(tables, FileGuard::Use::Shared, true);
     ASSERT_TRUE(other.there());
-    other.go();
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(run("OK_12DONUS", (source / kMatrixTable).string()));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2 * kWait));
+    {
+      const zeva::test::WaitTime time(zeva::test::every(std::chrono::milliseconds(kWait * 8 / 10),
+                                                        [&other] { EXPECT_TRUE(other.let_go_of_next()); }));
+      EXPECT_FALSE(run("OK_12DONUS", (source / kMatrixTable).string()));
+    }
     ASSERT_EQ(told.size(), 1u) << testing::PrintToString(told);
     EXPECT_NE(told[0].find("\r\n\r\n" + tables[1].filename().string() +
                            " dosyasını başka bir program kaydediyor; biraz sonra tekrar deneyiniz.\r\n\r\nVeritabanı "
