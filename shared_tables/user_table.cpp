@@ -18,6 +18,10 @@
 
 namespace zeva {
 
+namespace password_testing {
+std::function<void()> hashing;
+} // namespace password_testing
+
 namespace {
 
 constexpr std::size_t kPrefixChars = 2;
@@ -62,6 +66,7 @@ std::optional<PasswordScheme> scheme_of_prefix(std::string_view stored) {
 
 // The hash part for a salt text and a normalised password; empty on failure.
 std::string hash_with_salt(std::string_view salt, const std::string& normalised, PasswordScheme scheme) {
+  if (password_testing::hashing) password_testing::hashing();
   if (!sodium_ready()) return {};
   std::array<unsigned char, crypto_pwhash_SALTBYTES> salt_bytes{};
   crypto_generichash(salt_bytes.data(), salt_bytes.size(), reinterpret_cast<const unsigned char*>(salt.data()),
