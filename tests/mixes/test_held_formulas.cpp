@@ -1,6 +1,7 @@
 // A new set (Dosya > Yeni) of five formulas beside another program that has
 // some of their tables in use: the formulas it cannot read are told in one box
-// for the command, each named once with why in held_elsewhere_text's words.
+// for the command, each named once with why in held_elsewhere_text's words. A
+// set file another program reads for a moment is waited for at the set's open.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -99,4 +100,39 @@ TEST_F(HeldFormulas, TwoFormulasHeldAreOneQuestionAndEvetOpensTheSetWithoutThem)
   EXPECT_EQ(box_texts(), std::vector<std::string>{question});
   EXPECT_FALSE(mm().loaded());
   EXPECT_TRUE(other.let_go());
+}
+
+TEST_F(HeldFormulas, ASetFileAnotherProgramReadsForAMomentIsWaitedForAtItsOpen) {
+  script->clear();
+  script->answer(MsgAnswer::Yes);  // the set file
+  set_name = "BESLI";
+  ASSERT_TRUE(mm().FILENEW());
+  ASSERT_TRUE(mm().FILECLOSE());
+  const fs::path set_file = data_folder() / "BESLI.QEN";
+  static DbfTable reading;  // the other program's
+  test::OtherProgram other(test::OtherProgram::Job{[] {
+                                                     test::OtherProgram::step("reading");
+                                                     reading.close();
+                                                     return true;
+                                                   },
+                                                   "reading", [set_file] {
+                                                     if (!reading.open(set_file)) ::_exit(5);
+                                                   }});
+  ASSERT_TRUE(other.there());
+  ASSERT_TRUE(other.begin());
+  std::vector<bool> waits;
+  set_save_wait_notice([&](bool waiting) {
+    waits.push_back(waiting);
+    if (waiting) other.go();  // its read ends once this program waits for it
+  });
+  script->clear();
+  const bool opened = mm().DOOPENFILE_MB(set_file.string());
+  set_save_wait_notice(nullptr);
+  EXPECT_TRUE(opened) << testing::PrintToString(box_texts());
+  EXPECT_EQ(waits, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(mm().loaded());
+  EXPECT_TRUE(other.let_go());
+  script->clear();
+  script->answer({MsgAnswer::No, MsgAnswer::No});
+  EXPECT_TRUE(mm().FILECLOSE());
 }
