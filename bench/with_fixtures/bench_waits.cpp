@@ -7,10 +7,6 @@
 // user. Prints the figures; none passes or fails.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <pty.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -24,34 +20,20 @@
 #include "platform/serial_port.h"
 #include "support/loopback_server.h"
 #include "support/other_program.h"
+#include "support/pty.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
 using namespace zeva;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using test::Pty;
 
 namespace {
 
 long long ms_since(Clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
 }
-
-struct Pty {
-  int master = -1, slave = -1;
-  std::string name;
-  Pty() {
-    char buf[128];
-    if (::openpty(&master, &slave, buf, nullptr, nullptr) == 0) name = buf;
-  }
-  ~Pty() {
-    if (master >= 0) ::close(master);
-    if (slave >= 0) ::close(slave);
-  }
-  void send(const std::string& s) const {
-    if (::write(master, s.data(), s.size()) != ssize_t(s.size())) std::printf("pty: write failed\n");
-  }
-};
 
 } // namespace
 

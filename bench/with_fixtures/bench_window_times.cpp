@@ -32,6 +32,7 @@
 #include <thread>
 #include <tuple>
 
+#include "big_set.h"
 #include "editor_driver.h"
 #include "editors/editor_state.h"
 #include "editors/set_sweep.h"
@@ -54,31 +55,6 @@ using namespace zeva;
 using test::when_shown;
 
 namespace {
-
-int set_size() {
-  const char* v = std::getenv("ZEVA_SWEEP_FORMULAS");
-  const int n = v ? std::atoi(v) : 0;
-  return n >= 2 ? n : 25;
-}
-
-class EveryCoreBusy {
-public:
-  EveryCoreBusy() {
-    for (int i = 0; i < std::max(1, lp::detail::WorkPool::processors()); ++i)
-      load_.emplace_back([this] {
-        volatile unsigned long n = 0;
-        while (busy_.load(std::memory_order_relaxed)) n = n + 1;
-      });
-  }
-  ~EveryCoreBusy() {
-    busy_ = false;
-    for (std::thread& t : load_) t.join();
-  }
-
-private:
-  std::atomic<bool> busy_{true};
-  std::vector<std::thread> load_;
-};
 
 // The longest time the window's thread went without turning its event loop,
 // from a timer due every 10 ms, up to the moment it is asked.
@@ -105,37 +81,8 @@ private:
   qint64 last_ = 0, longest_ = 0;
 };
 
-class SweepTimes : public test::FourFeeds {
+class SweepTimes : public test::BigSet {
 protected:
-  void SetUp() override {
-    FourFeeds::SetUp();
-    test::RealisticFeeds feeds(test::source_dir() / "data" / "starter");
-    ASSERT_TRUE(feeds.ok()) << feeds.error();
-    std::mt19937 rng(60);
-    const test::RealisticSet s = feeds.set(rng, set_size());
-    std::vector<formula::SetRow> rows;
-    for (std::size_t f = 0; f < s.formulas.size(); ++f) {
-      const std::string file = s.formulas[f].SFKOD + ".QXD";
-      ASSERT_TRUE(test::write_formula_file(s.formulas[f], data_folder() / file));
-      rows.push_back({s.formulas[f].SFKOD, s.amounts[f], file, false});
-    }
-    shell_ = std::make_unique<ui::SSHELLWINDOW>();
-    shell_->resize(1280, 800);
-    shell_->show();
-    QApplication::processEvents();
-    shell_->MB_SOLUTION();
-    std::string why;
-    ASSERT_TRUE(mm().new_set(rows, "Büyük set", &why)) << why;
-    w_ = qobject_cast<ui::OALL_ING_WIN*>(shell_->GETDWINDOW("OALL_ING_WIN"));
-    ASSERT_NE(w_, nullptr);
-  }
-  void TearDown() override {
-    editors::state().sweep_pace = {};
-    editors::state().sweep_phase = {};
-    shell_.reset();
-    FourFeeds::TearDown();
-  }
-
   // Sweeps corn's price from 6.00 to 15.90 by 0.01 through the context menu,
   // the clock and the stall watch started with the click on "Tamam"; the time
   // from that click to the end.
@@ -200,48 +147,28 @@ protected:
     return repaints.longest();
   }
 
-  std::unique_ptr<ui::SSHELLWINDOW> shell_;
-  ui::OALL_ING_WIN* w_ = nullptr;
   StallWatch watch_;
   QElapsedTimer clock_;
   std::atomic<qint64> clicked_at_{-1}, progress_up_{-1};
 };
 
-void hold_until_stopped(const lp::SweepControl& c) {
-  for (int waited = 0; !c.stop && waited < 20000; ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
 } // namespace
 
 TEST_F(SweepTimes, UnderLoad) {
-  EveryCoreBusy load;
+  test::EveryCoreBusy load;
   std::printf("drawing the program's windows: the thread held up to %lld ms\n", (long long)drawing());
 
   const qint64 whole = sweep();
   std::printf("%d formulas x 991 steps: progress up after %lld ms, result up after %lld ms, longest stall %lld ms\n",
-              set_size(), (long long)progress_up_.load(), (long long)whole, (long long)watch_.longest());
+              test::big_set_size(), (long long)progress_up_.load(), (long long)whole, (long long)watch_.longest());
   if (auto* result = shell_->GETDWINDOW("MEKO_ANAL_WIND")) qobject_cast<ui::ChildWindow*>(result)->end_window();
   QApplication::processEvents();
 
-  enum class When { Solving, Collecting, Showing };
-  for (When when : {When::Solving, When::Collecting, When::Showing}) {
-    const char* name[] = {"solving", "collecting", "building the result window"};
+  for (StopWhile when : {StopWhile::Solving, StopWhile::Collecting, StopWhile::Showing}) {
     clicked_at_ = -1;
-    std::atomic<std::size_t> solves{0};
-    editors::state().sweep_pace = [&](lp::SweepControl& c) {
-      if (when != When::Solving || solves.fetch_add(1) != 2000) return;
-      click_stop();
-      hold_until_stopped(c);
-    };
-    editors::state().sweep_phase = [&](editors::SweepPhase phase, lp::SweepControl& c) {
-      if (phase == editors::SweepPhase::Collecting && when == When::Collecting) {
-        click_stop();
-        hold_until_stopped(c);
-      }
-      if (phase == editors::SweepPhase::Showing && when == When::Showing) click_stop();
-    };
+    stop_while(when, [this] { click_stop(); });
     const qint64 ended_at = sweep();
-    std::printf("Durdur while %s: ended %lld ms after the click, longest stall %lld ms\n", name[int(when)],
+    std::printf("Durdur while %s: ended %lld ms after the click, longest stall %lld ms\n", kStopNames[int(when)],
                 (long long)(ended_at - clicked_at_), (long long)watch_.longest());
   }
   editors::state().sweep_pace = {};

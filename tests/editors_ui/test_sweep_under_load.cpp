@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "common/text_numbers.h"
+#include "big_set.h"
 #include "editor_driver.h"
 #include "editors/editor_state.h"
 #include "editors/set_sweep.h"
@@ -31,7 +32,6 @@
 #include "optimizer/ui/progress_dialogs.h"
 #include "optimizer/ui/sweep_window.h"
 #include "optimizer/work_pool.h"
-#include "set_driver.h"
 #include "shell/ui/shell_window.h"
 #include "support/screenshot.h"
 #include "support/test_env.h"
@@ -43,62 +43,8 @@ namespace {
 
 constexpr std::size_t kSteps = 991;  // corn from 6.00 to 15.90 by 0.01
 
-int set_size() {
-  const char* v = std::getenv("ZEVA_SWEEP_FORMULAS");
-  const int n = v ? std::atoi(v) : 0;
-  return n >= 2 ? n : 25;
-}
-
-class EveryCoreBusy {
-public:
-  EveryCoreBusy() {
-    for (int i = 0; i < std::max(1, lp::detail::WorkPool::processors()); ++i)
-      load_.emplace_back([this] {
-        volatile unsigned long n = 0;
-        while (busy_.load(std::memory_order_relaxed)) n = n + 1;
-      });
-  }
-  ~EveryCoreBusy() {
-    busy_ = false;
-    for (std::thread& t : load_) t.join();
-  }
-
-private:
-  std::atomic<bool> busy_{true};
-  std::vector<std::thread> load_;
-};
-
-class SweepUnderLoad : public test::FourFeeds {
+class SweepUnderLoad : public test::BigSet {
 protected:
-  void SetUp() override {
-    FourFeeds::SetUp();
-    test::RealisticFeeds feeds(test::source_dir() / "data" / "starter");
-    ASSERT_TRUE(feeds.ok()) << feeds.error();
-    std::mt19937 rng(60);
-    const test::RealisticSet s = feeds.set(rng, set_size());
-    std::vector<formula::SetRow> rows;
-    for (std::size_t f = 0; f < s.formulas.size(); ++f) {
-      const std::string file = s.formulas[f].SFKOD + ".QXD";
-      ASSERT_TRUE(test::write_formula_file(s.formulas[f], data_folder() / file));
-      rows.push_back({s.formulas[f].SFKOD, s.amounts[f], file, false});
-    }
-    shell_ = std::make_unique<ui::SSHELLWINDOW>();
-    shell_->resize(1280, 800);
-    shell_->show();
-    QApplication::processEvents();
-    shell_->MB_SOLUTION();
-    std::string why;
-    ASSERT_TRUE(mm().new_set(rows, "Büyük set", &why)) << why;
-    w_ = qobject_cast<ui::OALL_ING_WIN*>(shell_->GETDWINDOW("OALL_ING_WIN"));
-    ASSERT_NE(w_, nullptr);
-  }
-  void TearDown() override {
-    editors::state().sweep_pace = {};
-    editors::state().sweep_phase = {};
-    shell_.reset();
-    FourFeeds::TearDown();
-  }
-
   // Sweeps corn's price through the context menu.
   void sweep() {
     w_->BROWSER->go_to_row(w_->BROWSER->row_of_recno(record_of(w_, "Mısır")));
@@ -125,26 +71,17 @@ protected:
         Qt::QueuedConnection);
   }
 
-  // Holds a worker until the sweep is stopped (20 s at most: then the stop
-  // went unseen).
-  void hold_until_stopped(const lp::SweepControl& c) {
-    for (int waited = 0; !c.stop && waited < 20000; ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!c.stop) held_out_ = true;
-  }
-
   int result_windows() const {
     int n = 0;
     for (QWidget* c : shell_->children_list()) n += c->objectName() == "MEKO_ANAL_WIND";
     return n;
   }
 
-  std::unique_ptr<ui::SSHELLWINDOW> shell_;
-  ui::OALL_ING_WIN* w_ = nullptr;
-  std::atomic<bool> clicked_{false}, held_out_{false};
+  std::atomic<bool> clicked_{false};
 };
 
 TEST_F(SweepUnderLoad, TheResultIsUpWithEveryStep) {
-  EveryCoreBusy load;
+  test::EveryCoreBusy load;
   sweep();
   ASSERT_EQ(result_windows(), 1);
   auto* result = qobject_cast<ui::MEKO_ANAL_WIND*>(shell_->GETDWINDOW("MEKO_ANAL_WIND"));
@@ -173,27 +110,13 @@ TEST_F(SweepUnderLoad, TheResultIsUpWithEveryStep) {
 // Durdur at every phase of a sweep: the sweep ends by it, with no result
 // window, the results of the sweep before left as they were.
 TEST_F(SweepUnderLoad, DurdurEndsItInEveryPhase) {
-  EveryCoreBusy load;
+  test::EveryCoreBusy load;
   const auto before = optimizer::state().AMEKOANAL;
-  enum class When { Solving, Collecting, Showing };
-  for (When when : {When::Solving, When::Collecting, When::Showing}) {
-    const char* name[] = {"solving", "collecting", "building the result window"};
-    SCOPED_TRACE(name[int(when)]);
+  for (StopWhile when : {StopWhile::Solving, StopWhile::Collecting, StopWhile::Showing}) {
+    SCOPED_TRACE(kStopNames[int(when)]);
     clicked_ = false;
     held_out_ = false;
-    std::atomic<std::size_t> solves{0};
-    editors::state().sweep_pace = [&](lp::SweepControl& c) {
-      if (when != When::Solving || solves.fetch_add(1) != 2000) return;
-      click_stop();
-      hold_until_stopped(c);
-    };
-    editors::state().sweep_phase = [&](editors::SweepPhase phase, lp::SweepControl& c) {
-      if (phase == editors::SweepPhase::Collecting && when == When::Collecting) {
-        click_stop();
-        hold_until_stopped(c);
-      }
-      if (phase == editors::SweepPhase::Showing && when == When::Showing) click_stop();
-    };
+    stop_while(when, [this] { click_stop(); });
     sweep();
     ASSERT_TRUE(clicked_) << "never clicked";
     EXPECT_FALSE(held_out_) << "the click went unseen";

@@ -461,27 +461,10 @@ table('MATNRC', 'KOD N(3,0); YM_ADI C(30); FIATI C(11); STOKDA L; KM C(11)', [
 ])
 )");
   const fs::path old_matrix = source / "MATNRC.DBF";
-  static DbfTable reading;  // the other program's
-  zeva::test::OtherProgram other(zeva::test::OtherProgram::Job{[] {
-                                                                 zeva::test::OtherProgram::step("reading");
-                                                                 reading.close();
-                                                                 return true;
-                                                               },
-                                                               "reading", [old_matrix] {
-                                                                 if (!reading.open(old_matrix)) ::_exit(5);
-                                                               }});
-  ASSERT_TRUE(other.there());
-  ASSERT_TRUE(other.begin());
-  std::vector<bool> waits;
-  set_save_wait_notice([&](bool waiting) {
-    waits.push_back(waiting);
-    if (waiting) other.go();  // its read ends once this program waits for it
-  });
-  const bool converted_ok = run("OK_25DONUS", old_matrix.string());
-  set_save_wait_notice(nullptr);
-  EXPECT_TRUE(converted_ok);
+  zeva::test::ReadOfAMoment other(old_matrix);
+  EXPECT_TRUE(run("OK_25DONUS", old_matrix.string()));
   EXPECT_EQ(told, std::vector<std::string>{converted("2.5")});
-  EXPECT_EQ(waits, (std::vector<bool>{true, false}));
+  EXPECT_EQ(other.waits, (std::vector<bool>{true, false}));
   EXPECT_EQ(read_back(farm(kFlagTable), "['ABRRE']"), "AGIRLIK\nKM\n");
   EXPECT_TRUE(other.let_go());
 }

@@ -109,27 +109,10 @@ TEST_F(HeldFormulas, ASetFileAnotherProgramReadsForAMomentIsWaitedForAtItsOpen) 
   ASSERT_TRUE(mm().FILENEW());
   ASSERT_TRUE(mm().FILECLOSE());
   const fs::path set_file = data_folder() / "BESLI.QEN";
-  static DbfTable reading;  // the other program's
-  test::OtherProgram other(test::OtherProgram::Job{[] {
-                                                     test::OtherProgram::step("reading");
-                                                     reading.close();
-                                                     return true;
-                                                   },
-                                                   "reading", [set_file] {
-                                                     if (!reading.open(set_file)) ::_exit(5);
-                                                   }});
-  ASSERT_TRUE(other.there());
-  ASSERT_TRUE(other.begin());
-  std::vector<bool> waits;
-  set_save_wait_notice([&](bool waiting) {
-    waits.push_back(waiting);
-    if (waiting) other.go();  // its read ends once this program waits for it
-  });
+  test::ReadOfAMoment other(set_file);
   script->clear();
-  const bool opened = mm().DOOPENFILE_MB(set_file.string());
-  set_save_wait_notice(nullptr);
-  EXPECT_TRUE(opened) << testing::PrintToString(box_texts());
-  EXPECT_EQ(waits, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(mm().DOOPENFILE_MB(set_file.string())) << testing::PrintToString(box_texts());
+  EXPECT_EQ(other.waits, (std::vector<bool>{true, false}));
   EXPECT_TRUE(mm().loaded());
   EXPECT_TRUE(other.let_go());
   script->clear();

@@ -1,5 +1,4 @@
-// Serial port on a pseudo-terminal pair: the test holds the master side, the
-// port opens the slave device by name.
+// Serial port on a pseudo-terminal pair (support/pty.h).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,43 +13,14 @@
 
 #include "platform/message_service.h"
 #include "platform/serial_port.h"
+#include "support/pty.h"
 #include "support/test_env.h"
 
 using namespace zeva;
 using namespace std::chrono_literals;
 using zeva::test::wait_until;
 
-namespace {
-
-struct Pty {
-  int master = -1, slave = -1;
-  std::string name;
-  Pty() {
-    char buf[128];
-    if (::openpty(&master, &slave, buf, nullptr, nullptr) == 0) name = buf;
-    // The slave stays open here so that the pair lives while the port reopens.
-  }
-  ~Pty() {
-    if (master >= 0) ::close(master);
-    if (slave >= 0) ::close(slave);
-  }
-  void send(const std::string& s) const { ASSERT_EQ(::write(master, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
-  std::string receive(std::size_t n, int timeout_ms = 2000) const {
-    std::string out;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (out.size() < n && std::chrono::steady_clock::now() < end) {
-      pollfd p{master, POLLIN, 0};
-      if (::poll(&p, 1, 50) > 0) {
-        char buf[4096];
-        const ssize_t r = ::read(master, buf, std::min(sizeof buf, n - out.size()));
-        if (r > 0) out.append(buf, static_cast<std::size_t>(r));
-      }
-    }
-    return out;
-  }
-};
-
-}  // namespace
+using zeva::test::Pty;
 
 TEST(SerialPort, OpenSetsUpThePort) {
   Pty pty;

@@ -21,6 +21,7 @@
 #include "platform/file_guard.h"
 #include "platform/file_io.h"
 #include "platform/replace_set.h"
+#include "platform/table/dbf_table.h"
 
 namespace zeva::test {
 
@@ -249,6 +250,46 @@ private:
   pid_t pid_ = -1;
   int channel_ = -1;
   bool stops_ = false, there_ = false, well_ = false;
+};
+
+// Another program that reads `table` (open alone, as any read of a moment has
+// it) from before this program's command until this program first waits for
+// it; `waits`: the waits begun and ended while it lives, as the windows are
+// told of them. Made before this program opens the table.
+class ReadOfAMoment {
+public:
+  explicit ReadOfAMoment(const std::filesystem::path& table)
+      : other_(OtherProgram::Job{[] {
+                                   OtherProgram::step("reading");
+                                   read_table().close();
+                                   return true;
+                                 },
+                                 "reading", [table] {
+                                   if (!read_table().open(table)) ::_exit(5);
+                                 }}),
+        before_(save_wait_notice()) {
+    EXPECT_TRUE(other_.there());
+    EXPECT_TRUE(other_.begin());
+    set_save_wait_notice([this](bool waiting) {
+      waits.push_back(waiting);
+      if (waiting) other_.go();
+    });
+  }
+  ~ReadOfAMoment() { set_save_wait_notice(before_); }
+  ReadOfAMoment(const ReadOfAMoment&) = delete;
+  ReadOfAMoment& operator=(const ReadOfAMoment&) = delete;
+  // Whether all went as it expected.
+  bool let_go() { return other_.let_go(); }
+
+  std::vector<bool> waits;
+
+private:
+  static DbfTable& read_table() {
+    static DbfTable t;
+    return t;
+  }
+  OtherProgram other_;
+  std::function<void(bool)> before_;
 };
 
 } // namespace zeva::test
