@@ -52,7 +52,9 @@ bool ARRAYSERVER::APPENDDB(DbfTable& table) {
 
 bool ARRAYSERVER::APPENDDB(const std::string& file) {
   DbfTable table;
-  if (!open_table_waiting(table, file, OpenOptions{true, true})) return transfer_failed(table_reason(table, file));
+  HeldElsewhere held = HeldElsewhere::No;
+  if (!open_table_waiting(table, file, OpenOptions{true, true}, &held))
+    return transfer_failed(why_table_not_opened(table, file, held));
   const bool ok = APPENDDB(table);
   table.close();
   return ok;
@@ -96,7 +98,9 @@ bool ARRAYSERVER::COPYDB(const std::string& file) {
     if (!DbfTable::create(file, fields, &status)) return transfer_failed(status.text());
   }
   DbfTable table;
-  if (!open_table_waiting(table, file, OpenOptions{false, false})) return transfer_failed(table_reason(table, file));
+  HeldElsewhere held = HeldElsewhere::No;
+  if (!open_table_waiting(table, file, OpenOptions{false, false}, &held))
+    return transfer_failed(why_table_not_opened(table, file, held));
   const bool ok = COPYDB(table);
   table.close();
   return ok;

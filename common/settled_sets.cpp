@@ -324,10 +324,13 @@ bool any_waited(const std::vector<SettledSet>& sets) {
 Notice settled_sets_notice(const std::string& text, bool this_run, bool waited, bool ended, std::size_t count) {
   const std::string now = ended ? " şimdi sonuçlandırıldı." : " henüz sonuçlanmadı.";
   const std::string saves = count > 1 ? std::to_string(count) + " kaydetme" : "bir kaydetme";
+  // Else a program stopped half-way: this one in an earlier run, or another
+  // one (killed while it saved) whose change this one settles.
   const std::string head = this_run ? "Daha önce yarıda kalan " + saves + now
                            : waited ? (count > 1 ? "Önceki çalışmalarda" : "Önceki bir çalışmada") +
                                           std::string(" yapılan ve bekleyen ") + saves + now
-                                    : "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.";
+                                    : "Bir program (bu programın önceki bir çalışması ya da başka bir program) bir "
+                                      "işlemin ortasında kapanmıştı.";
   return {"Bilgi...", head + "\r\n\r\n" + text, MsgIcon::Information};
 }
 

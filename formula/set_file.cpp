@@ -266,10 +266,34 @@ bool save_set_file(const SetDocument& set, const SetFileSave& file, const FileGu
   return false;
 }
 
-std::string unreadable_question(const SetRow& row) {
-  return row.KNAME + "(" + row.DFPAN + ") Kod'lu formül okunamadı!\r\n\r\n"
-         "Devam edilirse formül sette kalır: okunamadığı sürece çözüme katılmaz, set kaydedilince set "
-         "dosyasına okunduğu gibi yazılır (setten Formül Ekle-Çıkar ile çıkarılabilir).\r\n\r\n"
+namespace {
+
+// Why a formula object could not be read: its table's open, else its read.
+std::string why_unread(const SFD_MANUPLATION& o) { return o.open_error().empty() ? o.failure.text : o.open_error(); }
+
+std::string unreadable_line(const UnreadableFormula& f) {
+  return f.row.KNAME + "(" + f.row.DFPAN + ")" + (f.why.empty() ? "" : ": " + f.why);
+}
+
+} // namespace
+
+std::string unreadable_lines(const std::vector<UnreadableFormula>& unreadable) {
+  std::string lines;
+  for (const UnreadableFormula& f : unreadable) lines += (lines.empty() ? "" : "\r\n") + unreadable_line(f);
+  return lines;
+}
+
+std::string unreadable_question(const std::vector<UnreadableFormula>& unreadable) {
+  if (unreadable.size() == 1) {
+    const UnreadableFormula& f = unreadable.front();
+    return f.row.KNAME + "(" + f.row.DFPAN + ") Kod'lu formül okunamadı" + (f.why.empty() ? "!" : ": " + f.why) +
+           "\r\n\r\nDevam edilirse formül sette kalır: okunamadığı sürece çözüme katılmaz, set kaydedilince set "
+           "dosyasına okunduğu gibi yazılır (setten Formül Ekle-Çıkar ile çıkarılabilir).\r\n\r\n"
+           "Buna rağmen, devam edilsin mi?";
+  }
+  return std::to_string(unreadable.size()) + " formül okunamadı:\r\n\r\n" + unreadable_lines(unreadable) +
+         "\r\n\r\nDevam edilirse bu formüller sette kalır: okunamadıkları sürece çözüme katılmaz, set kaydedilince "
+         "set dosyasına okundukları gibi yazılır (setten Formül Ekle-Çıkar ile çıkarılabilir).\r\n\r\n"
          "Buna rağmen, devam edilsin mi?";
 }
 
@@ -277,6 +301,8 @@ std::optional<std::vector<SetMember>> READFASOBJARR(const std::vector<SetRow>& r
                                                     const SkipUnreadable& skip, const ObjectReuse& reuse,
                                                     const ConfirmConversion& confirm, Notice* busy) {
   std::vector<SetMember> result;
+  std::vector<UnreadableFormula> unreadable;
+  std::size_t read = 0;
   auto placeholder = [&](const SetRow& row) {
     auto p = std::make_shared<SFD_MANUPLATION>(oOwner);
     p->SFKOD = row.KNAME;
@@ -289,23 +315,26 @@ std::optional<std::vector<SetMember>> READFASOBJARR(const std::vector<SetRow>& r
       m.object = placeholder(row);
     } else if (auto kept = reuse ? reuse(row) : nullptr) {
       m.unreadable = kept->placeholder();
+      if (!m.unreadable) ++read;
       m.object = std::move(kept);
     } else {
       auto obj = std::make_shared<SFD_MANUPLATION>(oOwner, row.DFPAN, row.KNAME, confirm);
       if (obj->RESULT == 1) {
         m.unreadable = false;
         m.object = std::move(obj);
+        ++read;
       } else if (obj->saving_elsewhere()) {
         if (busy) *busy = obj->failure;
         return std::nullopt;
       } else {
-        if (!skip || !skip(obj->failure, unreadable_question(row))) return std::nullopt;
+        unreadable.push_back({row, why_unread(*obj)});
         m.unreadable = true;
         m.object = placeholder(row);
       }
     }
     result.push_back(std::move(m));
   }
+  if (!unreadable.empty() && (!skip || !skip(unreadable, read))) return std::nullopt;
   return result;
 }
 
@@ -570,7 +599,7 @@ bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::Ov
     for (SavedFile& f : files)
       if (opened && f.object && f.staged() && !(opened = f.object->SFDATAFOPEN(f.name))) {
         at = &f;
-        reason = f.object->open_error().empty() ? f.object->failure.text : f.object->open_error();
+        reason = why_unread(*f.object);
       }
     const bool saved = opened && replace_together(set, files, &reason, &at, &state, &warning, &set_file_unsynced);
     for (SavedFile& f : files)

@@ -75,16 +75,23 @@ void READSETDATA(SetDocument& set, DbfTable& set_file, const NoticeFn& tell = {}
 bool DOSAVE(const SetDocument& set, DbfTable& set_file, FileGuard* guard = nullptr, const FileGuard::OverwriteChanged& overwrite = {},
             Notice* failure = nullptr, const FileGuard::Start& start = {});
 
-// The members of `rows`: each row with its formula object. An unusable formula
-// asks `skip` with the reason it could not be read and the question
-// unreadable_question(row): true keeps the row as unreadable (a placeholder
-// object: left out of the solve, written back as it was read), false (or no
-// `skip`) abandons the load (nullopt). Missing rows get a placeholder object
-// without a question. `reuse`, when given, may answer an object already in
-// memory for a row (with its unsaved edits; a placeholder keeps its row
-// unreadable); the file is read only when it answers none.
+// A formula of a set that could not be read, and why (its table's open, in
+// held_elsewhere_text's words when another program holds it, or its read).
+struct UnreadableFormula {
+  SetRow row;
+  std::string why;
+};
+
+// The members of `rows`: each row with its formula object. The formulas that
+// cannot be read are asked about once, after every row was read: `skip` gets
+// them with how many formulas were read (or kept); true keeps their rows as
+// unreadable (a placeholder object: left out of the solve, written back as it
+// was read), false (or no `skip`) abandons the load (nullopt). Missing rows
+// get a placeholder object without a question. `reuse`, when given, may answer
+// an object already in memory for a row (with its unsaved edits; a placeholder
+// keeps its row unreadable); the file is read only when it answers none.
 using ObjectReuse = std::function<std::shared_ptr<SFD_MANUPLATION>(const SetRow&)>;
-using SkipUnreadable = std::function<bool(const Notice& why, const std::string& question)>;
+using SkipUnreadable = std::function<bool(const std::vector<UnreadableFormula>& unreadable, std::size_t read)>;
 // `confirm` is asked before a formula file of an older layout is converted.
 // A formula that another program is saving now (its save did not end within
 // the allowance of save waits: SFD_MANUPLATION::saving_elsewhere) is busy,
@@ -93,9 +100,12 @@ using SkipUnreadable = std::function<bool(const Notice& why, const std::string& 
 std::optional<std::vector<SetMember>> READFASOBJARR(const std::vector<SetRow>& rows, WindowHandle oOwner,
                                                     const SkipUnreadable& skip, const ObjectReuse& reuse = {},
                                                     const ConfirmConversion& confirm = {}, Notice* busy = nullptr);
-// "<code>(<file>) Kod'lu formül okunamadı!", what going on does with the row,
-// and "Buna rağmen, devam edilsin mi?".
-std::string unreadable_question(const SetRow& row);
+// The one question about them: "<code>(<file>) Kod'lu formül okunamadı: <why>"
+// (several: "<n> formül okunamadı:" and a line "<code>(<file>): <why>" each),
+// what going on does with their rows, and "Buna rağmen, devam edilsin mi?".
+std::string unreadable_question(const std::vector<UnreadableFormula>& unreadable);
+// Their lines, "<code>(<file>): <why>" each, for a box that asks nothing.
+std::string unreadable_lines(const std::vector<UnreadableFormula>& unreadable);
 
 // True when some ingredient row of the object has a saved solution.
 bool KCOZUMVARMI(const SFD_MANUPLATION& oFormula);

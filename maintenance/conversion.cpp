@@ -59,7 +59,7 @@ bool regular_file_at(const fs::path& p) {
 fs::path farm_table(const char* name) { return folder_set().FARMFOLDER / name; }
 
 // Older databases are only read.
-bool open_source(DbfTable& t, const fs::path& path) { return t.open(path, OpenOptions{true, true}); }
+bool open_source(DbfTable& t, const fs::path& path) { return open_table_waiting(t, path, OpenOptions{true, true}); }
 
 std::string pad_right(std::string_view text, std::size_t width) {
   std::size_t i = 0, count = 0;
@@ -476,7 +476,7 @@ TableStructure RM_DONUSUM_RUTS::RM_CREATESTRUCT(const fs::path& nutrients) {
   DbfTable t;
   std::vector<NutrientRow> rows;
   std::string why;
-  if (!t.open(nutrients, OpenOptions{true, true}) || !read_nutrient_rows(t, &rows, &why)) return {};
+  if (!open_table_waiting(t, nutrients, OpenOptions{true, true}) || !read_nutrient_rows(t, &rows, &why)) return {};
   std::vector<std::string> abbreviations;
   for (const NutrientRow& r : rows) abbreviations.push_back(r.ABRRE);
   return matrix_structure(abbreviations, RepeatedAbbreviation::Drop);
@@ -487,17 +487,19 @@ bool RM_DONUSUM_RUTS::HTBSDONUSUM() {
   {
     DbfTable bm;
     std::string why;
-    if (!bm.open(staged(kNutrientTable), OpenOptions{true, true}) || !read_nutrient_rows(bm, &nutrients, &why))
+    if (!open_table_waiting(bm, staged(kNutrientTable), OpenOptions{true, true}) ||
+        !read_nutrient_rows(bm, &nutrients, &why))
       return fail("Yeni BM kontrol dosyası açılamadı!");
   }
   // Each nutrient keeps the flags of the farm's row of its abbreviation (its
   // matrix field); a nutrient the farm did not have applies to no animal type.
   DbfTable live;
   const fs::path live_file = find_existing_path(farm_table(kFlagTable));
-  if (!live.open(live_file, OpenOptions{true, true})) {
+  HeldElsewhere held = HeldElsewhere::No;
+  if (!open_table_waiting(live, live_file, OpenOptions{true, true}, &held)) {
     // The flag table stays as it is, after the notice the opener would give.
     pass_on(notice_.tell, regular_file_at(live_file)
-                       ? Notice{"Hata...", open_failure_text(kFlagTable, live.status() ? live.status()->text() : "?"),
+                       ? Notice{"Hata...", open_failure_text(kFlagTable, why_table_not_opened(live, live_file, held)),
                                 MsgIcon::Stop}
                        : Notice{"Uyarı...", std::string(kFlagTable) + " dosyası yok..!", MsgIcon::Information});
     return true;
@@ -536,7 +538,7 @@ namespace {
 template <class F>
 void finish_matrix(const fs::path& matrix, F&& step) {
   DbfTable m;
-  if (!m.open(matrix, OpenOptions{false, false})) return;
+  if (!open_table_waiting(m, matrix, OpenOptions{false, false})) return;
   step(m);
   m.commit();
 }
@@ -611,8 +613,9 @@ bool RM_DONUSUM_RUTS::copy_checked(const char* table, const fs::path& from, cons
   // The whole copy is read before it may go in place: a damaged table never
   // becomes the farm's.
   DbfTable t;
-  if (!t.open(staged(table), OpenOptions{true, true}))
-    return fail(open_failure_text(table, t.status() ? t.status()->text() : "?"));
+  HeldElsewhere held = HeldElsewhere::No;
+  if (!open_table_waiting(t, staged(table), OpenOptions{true, true}, &held))
+    return fail(open_failure_text(table, why_table_not_opened(t, staged(table), held)));
   t.set_deleted_hidden(false);
   for (t.go_top(); !t.eof(); t.skip())
     for (int f = 1; f <= t.field_count(); ++f) t.get_raw(f);
@@ -634,8 +637,9 @@ namespace {
 bool source_fields_fault(const fs::path& file, std::initializer_list<const char*> first_fields, bool in_order,
                          std::string* fault) {
   DbfTable t;
-  if (!open_source(t, file)) {
-    *fault = open_failure_text(file.filename().string(), t.status() ? t.status()->text() : "?");
+  HeldElsewhere held = HeldElsewhere::No;
+  if (!open_table_waiting(t, file, OpenOptions{true, true}, &held)) {
+    *fault = open_failure_text(file.filename().string(), why_table_not_opened(t, file, held));
     return true;
   }
   std::vector<std::string> missing;

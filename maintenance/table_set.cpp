@@ -41,8 +41,9 @@ DbfTable* TableSet::hold(const fs::path& table, std::string* error) {
     return nullptr;
   }
   auto t = std::make_unique<DbfTable>();
-  if (!step("open " + name) || !open_table_waiting(*t, file, OpenOptions{false, true})) {
-    *error = open_failure_text(name, table_failure(*t, "?"));
+  HeldElsewhere held = HeldElsewhere::No;
+  if (!step("open " + name) || !open_table_waiting(*t, file, OpenOptions{false, true}, &held)) {
+    *error = open_failure_text(name, t->status() ? why_table_not_opened(*t, file, held) : "?");
     return nullptr;
   }
   held_.push_back(std::move(t));

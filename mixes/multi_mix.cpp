@@ -44,6 +44,7 @@ constexpr const char* kCloseWithoutSetFile = "\n\nSet, set dosyasındaki değiş
 constexpr const char* kCloseWithoutBoth =
     "\n\nSet, set dosyasındaki ve formüllerdeki değişiklikler kaydedilmeden kapatılsın mı?";
 constexpr const char* kCloseWithoutFormulas = "\n\nSet, formüllerdeki değişiklikler kaydedilmeden kapatılsın mı?";
+constexpr const char* kTooFewRead = "Yeter sayıda formül okunmadı...";
 
 // Why the rows cannot make a set: a formula twice, an amount that is no
 // positive number, or a total the set cannot show; "" when they can.
@@ -150,21 +151,6 @@ bool MultiMix::DATAFOPEN_MB(const fs::path& file, const Notice* said_first) { re
 
 void MultiMix::READSETDATA() { file_.read_rows(mbset()); }
 
-bool MultiMix::DOSAVE() {
-  const fm::SetFileSave file = file_.own_file_save();
-  if (!file.open) return false;
-  Notice failure;
-  bool unconfirmed = false;
-  const bool saved = fm::save_set_file(mbset(), file, hooks.overwrite_changed, &failure, &unconfirmed);
-  // Saved with a warning too: its disk did not confirm the write.
-  tell(failure);
-  if (!saved) return false;
-  saved_or_closed();
-  // Not known to be on disk: the set file is saved again at the next save.
-  if (unconfirmed) mark_rows_changed();
-  return true;
-}
-
 std::optional<fs::path> MultiMix::set_file_named(const std::string& typed) {
   std::string name = fm::trim(typed);
   if (name.size() > 4 && is_set_file_path(name)) name.resize(name.size() - 4);
@@ -213,9 +199,14 @@ bool MultiMix::load_set(const std::string& name, const std::vector<fm::SetRow>& 
     if (it == kept.end() || old_files[row.KNAME] != row.DFPAN) return nullptr;
     return it->second;
   };
-  auto skip = [this](const Notice& why, const std::string& question) {
-    tell(why);
-    return asked(question);
+  // The formulas that cannot be read are told in one box: asked about when
+  // the set can do without them, else said to leave too few.
+  bool told_unreadable = false;
+  auto skip = [&](const std::vector<fm::UnreadableFormula>& unreadable, std::size_t read) {
+    told_unreadable = true;
+    if (read >= 2) return asked(fm::unreadable_question(unreadable));
+    tell_info(std::string(kTooFewRead) + "\r\n\r\n" + fm::unreadable_lines(unreadable));
+    return false;
   };
   Notice busy;
   auto members = fm::READFASOBJARR(
@@ -236,8 +227,8 @@ bool MultiMix::load_set(const std::string& name, const std::vector<fm::SetRow>& 
     // A formula another program is saving now is busy, not unreadable: a set
     // file is refused as one whose formulas are at work.
     if (changed) tell(*changed);
-    else if (busy.empty()) tell_info("Yeter sayıda formül okunmadı...");
-    else tell(keep || name == kUnnamedSet ? busy : formulas_at_work_notice(name));
+    else if (!busy.empty()) tell(keep || name == kUnnamedSet ? busy : formulas_at_work_notice(name));
+    else if (!told_unreadable) tell_info(kTooFewRead);
     if (!keep) {
       file_.close();
       caption(kMbNoSetCaption);

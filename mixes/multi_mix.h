@@ -202,7 +202,6 @@ public:
   // ---- set state and set file ----
   bool DATAFOPEN_MB(const fs::path& file, const Notice* said_first = nullptr);
   void READSETDATA();
-  bool DOSAVE();
   // Asks for the name of the set's new file (the name dialog): its path in the
   // data folder (a typed ".QEN" is not doubled; an existing file only after the
   // question whether to replace it; what is no regular file is refused before

@@ -11,6 +11,7 @@
 #include "common/settled_sets.h"
 #include "platform/atomic_file.h"
 #include "platform/file_io.h"
+#include "platform/table/table_wait.h"
 
 namespace zeva::mixes {
 
@@ -237,10 +238,11 @@ bool SetFileState::open(const fs::path& file, const Notice* said_first, std::opt
     MBGUARD.know(file, identity_of(file));
   }
   auto t = std::make_unique<DbfTable>();
-  if (!t->open(file, OpenOptions{.read_only = read_only_disk_, .exact_count = true})) {
+  HeldElsewhere held_table = HeldElsewhere::No;
+  if (!open_table_waiting(*t, file, OpenOptions{.read_only = read_only_disk_, .exact_count = true}, &held_table)) {
     MBGUARD.release();
     read_only_disk_ = false;
-    return open_failed(t->status() ? t->status()->text() : "");
+    return open_failed(why_table_not_opened(*t, file, held_table));
   }
   MBSETSERVER = std::move(t);
   path_ = file;

@@ -90,9 +90,10 @@ bool SingleMix::DATAFOPEN_SB(const fs::path& file) {
   const bool opened = formula::open_data_table(*server, find_existing_path(file),
                                                OpenOptions{.shared = true, .exact_count = true}, &held);
   if (!opened || server->status()) {
-    const std::string error = held != HeldElsewhere::No ? held_elsewhere_text(file, held)
-                              : server->status()        ? server->status()->description
-                                                        : std::string();
+    const bool in_use = held != HeldElsewhere::No || (server->status() && server->status()->code == TableError::Locked);
+    const std::string error = in_use             ? formula::why_not_opened(*server, file, held)
+                              : server->status() ? server->status()->description
+                                                 : std::string();
     SBGUARD.release();
     tell(error_notice(GETFILENAME2(file) + " veri dosyası açılamadı! : " + error));
     return false;

@@ -27,6 +27,8 @@ int save_wait_ms = 5000;
 std::function<int(const fs::path& lock)> lock_file_fault;
 std::function<void(const fs::path& lock)> removing_lock_file;
 std::function<void(const fs::path& file)> took_save_lock;
+std::function<std::chrono::steady_clock::time_point()> wait_clock;
+std::function<void(std::chrono::milliseconds)> wait_pause;
 } // namespace file_guard_testing
 
 namespace {
@@ -470,28 +472,41 @@ void FileGuard::remember() { read_ = identity_of(file_); }
 
 bool FileGuard::changed_on_disk() const { return knows_file() && !(identity_of(file_) == read_); }
 
+namespace {
+
+std::chrono::steady_clock::time_point wait_now() {
+  return file_guard_testing::wait_clock ? file_guard_testing::wait_clock() : std::chrono::steady_clock::now();
+}
+
+void wait_pause(std::chrono::milliseconds pause) {
+  if (file_guard_testing::wait_pause) file_guard_testing::wait_pause(pause);
+  else std::this_thread::sleep_for(pause);
+}
+
+} // namespace
+
 bool wait_for_other_saves(const std::function<bool()>& over) {
   const SaveWaits alone;  // a wait outside any save has an allowance of its own
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = wait_now();
   const auto deadline = start + *waits_left;
   bool done = false, waiting = false;
-  while (!(done = over()) && std::chrono::steady_clock::now() < deadline) {
+  while (!(done = over()) && wait_now() < deadline) {
     if (!waiting) tell_waiting(waiting = true);
     else tell_still_waiting();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    wait_pause(std::chrono::milliseconds(20));
   }
   if (waiting) {
-    *waits_left -= std::min(*waits_left, std::chrono::steady_clock::now() - start);
+    *waits_left -= std::min(*waits_left, wait_now() - start);
     tell_waiting(false);
   }
   return done;
 }
 
 void wait_for_other_program(const std::function<std::optional<HeldElsewhere>()>& attempt) {
-  const auto grace = std::chrono::steady_clock::now() + kOpenGrace;
+  const auto grace = wait_now() + kOpenGrace;
   wait_for_other_saves([&] {
     const std::optional<HeldElsewhere> held = attempt();
-    return !held || (*held == HeldElsewhere::Open && std::chrono::steady_clock::now() >= grace);
+    return !held || (*held == HeldElsewhere::Open && wait_now() >= grace);
   });
 }
 

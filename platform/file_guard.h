@@ -304,6 +304,11 @@ extern std::function<void(const std::filesystem::path& lock)> removing_lock_file
 // When set, told of a data file whose save lock this program has just taken
 // (a save's, a hold's).
 extern std::function<void(const std::filesystem::path& file)> took_save_lock;
+// When set, the clock of the waits for other programs and their pause between
+// two looks: a test keeps the waits' time itself, so that an allowance is
+// spent by the looks a wait makes, however slowly the machine makes them.
+extern std::function<std::chrono::steady_clock::time_point()> wait_clock;
+extern std::function<void(std::chrono::milliseconds)> wait_pause;
 } // namespace file_guard_testing
 
 } // namespace zeva

@@ -106,7 +106,7 @@ bool RMDATAFOPEN(MatrixProgram program, Notice* failure) {
     server = std::make_unique<CRYPTDBSERVER>(path, false, false);
     ok = !server->status() && server->is_open();
     if (!ok && failure)
-      *failure = open_failure_notice(kMatrixFile, server->status() ? server->status()->text() : std::string());
+      *failure = open_failure_notice(kMatrixFile, server->why_not_opened());
   }
   if (!ok) return false;
   server->NOENCRYPT(matrix_noencrypt_list());

@@ -29,7 +29,7 @@ bool create_server(std::unique_ptr<Server>& server, const std::filesystem::path&
     return false;
   }
   if (server->status() || !server->is_open()) {
-    if (server->status()) *error = server->status()->text();
+    *error = server->why_not_opened();
     return false;
   }
   return true;

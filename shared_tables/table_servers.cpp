@@ -35,9 +35,11 @@ void hook_sleep(std::chrono::milliseconds ms) {
 DBSERVERR::DBSERVERR(const std::filesystem::path& file, bool shared, bool read_only)
     : DBSERVERR(file, OpenOptions{.shared = shared, .read_only = read_only}) {}
 
-DBSERVERR::DBSERVERR(const std::filesystem::path& file, OpenOptions options) {
-  open_table_waiting(*this, find_existing_path(file), options);
+DBSERVERR::DBSERVERR(const std::filesystem::path& file, OpenOptions options) : opened_(find_existing_path(file)) {
+  open_table_waiting(*this, opened_, options, &held_);
 }
+
+std::string DBSERVERR::why_not_opened() const { return why_table_not_opened(*this, opened_, held_); }
 
 std::string DBSERVERR::label() const { return label_.empty() ? name() : label_; }
 
@@ -91,7 +93,7 @@ bool open_table_server(DBSERVERR& server, const std::filesystem::path& file, std
     return false;
   }
   if (server.status() || !server.is_open()) {
-    if (server.status()) *error_text = server.status()->text();
+    *error_text = server.why_not_opened();
     return false;
   }
   return true;

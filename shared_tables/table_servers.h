@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/file_guard.h"
 #include "platform/message_service.h"
 #include "platform/table/dbf_table.h"
 
@@ -40,6 +41,10 @@ public:
   // failed try.
   std::optional<TableStatus> append_status() const;
 
+  // Why the open failed: another program's hold in its words, else the
+  // table's (why_table_not_opened, platform/table/table_wait.h).
+  std::string why_not_opened() const;
+
 protected:
   // One try of the table layer's append.
   virtual bool try_append();
@@ -47,6 +52,8 @@ protected:
 private:
   std::optional<TableStatus> append_status_;
   std::string label_;
+  std::filesystem::path opened_;
+  HeldElsewhere held_ = HeldElsewhere::No;
 };
 
 // Clock and faults of the retrying append; tests replace them to drive the

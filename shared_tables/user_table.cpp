@@ -18,6 +18,10 @@
 
 namespace zeva {
 
+namespace password_testing {
+std::function<void()> hashing;
+} // namespace password_testing
+
 namespace {
 
 constexpr std::size_t kPrefixChars = 2;
@@ -62,6 +66,7 @@ std::optional<PasswordScheme> scheme_of_prefix(std::string_view stored) {
 
 // The hash part for a salt text and a normalised password; empty on failure.
 std::string hash_with_salt(std::string_view salt, const std::string& normalised, PasswordScheme scheme) {
+  if (password_testing::hashing) password_testing::hashing();
   if (!sodium_ready()) return {};
   std::array<unsigned char, crypto_pwhash_SALTBYTES> salt_bytes{};
   crypto_generichash(salt_bytes.data(), salt_bytes.size(), reinterpret_cast<const unsigned char*>(salt.data()),
@@ -230,9 +235,9 @@ bool KONTPWDBF(Notice* failure) {
   bool have_user = false;
   {
     DbfTable t;
-    if (!open_table_waiting(t, table, OpenOptions{true, true})) {
-      return user_table_failure(failure, "Koruma dosyası açma başarısız...", table, status_text(t.status()));
-    }
+    HeldElsewhere held = HeldElsewhere::No;
+    if (!open_table_waiting(t, table, OpenOptions{true, true}, &held))
+      return user_table_failure(failure, "Koruma dosyası açma başarısız...", table, why_table_not_opened(t, table, held));
     t.set_deleted_hidden(true);
     for (t.go_top(); !t.eof() && !have_user; t.skip()) have_user = !trim(t.get_text("KULL_ID")).empty();
   }

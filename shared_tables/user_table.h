@@ -13,6 +13,7 @@
 // the normalised password. The table and its index are readable by their owner
 // only.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,12 @@ enum class PasswordCheck {
   RightButWeaker, // right, and the stored hash is of a cheaper scheme than new ones
 };
 PasswordCheck check_password(std::string_view stored, std::string_view typed);
+
+namespace password_testing {
+// When set, told on the thread that hashes it of every password hashed (for a
+// hash to store or to check a typed password).
+extern std::function<void()> hashing;
+} // namespace password_testing
 
 // Start-up check: the table and its index exist and the table holds at least
 // one user. A missing table is created; a table left without users (an earlier

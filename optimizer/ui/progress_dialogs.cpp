@@ -9,6 +9,10 @@
 
 namespace zeva::ui {
 
+namespace progress_testing {
+std::function<void(int ms)> pause;
+} // namespace progress_testing
+
 namespace {
 
 // Halves away from zero.
@@ -133,7 +137,10 @@ void ACTALERT::PROCEND() {
   if (!bar_.procend()) return;
   show_position();
   ::zeva::ui::YIELD();
-  QThread::msleep(100);
+  // The filled bar stays a moment before the dialog goes.
+  constexpr int kShowFilled = 100;
+  if (progress_testing::pause) progress_testing::pause(kShowFilled);
+  else QThread::msleep(kShowFilled);
 }
 
 bool ACTALERT::YIELD() {

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <functional>
 
 #include "optimizer/roptimizer.h"
 #include "platform/ui/dialog.h"
@@ -98,5 +99,11 @@ public:
 // Installs the dialogs as the optimizer's progress dialogs (ALERT for a
 // single-mix solve, ACTALERT for a multi-mix solve).
 void install_progress_dialogs();
+
+namespace progress_testing {
+// When set, takes the pause (in ms) that ACTALERT::PROCEND makes to show a
+// bar it filled, instead of the dialog's thread sleeping it.
+extern std::function<void(int ms)> pause;
+} // namespace progress_testing
 
 } // namespace zeva::ui

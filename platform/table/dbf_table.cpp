@@ -2,6 +2,7 @@
 // Whole-file rewrites are in dbf_rewrite.cpp, indexes in dbf_orders.cpp.
 #include "platform/table/dbf_table.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -525,7 +526,9 @@ bool DbfTable::open(const fs::path& path_in, OpenOptions options) {
   if (::flock(fd, (options.shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
     int e = errno;
     ::close(fd);
-    return d.fail(TableError::Locked, "tablo başka bir kullanıcı veya program tarafından kullanılıyor", e);
+    // The caption says what EWOULDBLOCK would say again.
+    return d.fail(TableError::Locked, "tablo başka bir kullanıcı veya program tarafından kullanılıyor",
+                  e == EWOULDBLOCK ? 0 : e);
   }
   struct stat st {};
   ::fstat(fd, &st);

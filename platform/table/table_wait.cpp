@@ -21,6 +21,10 @@ bool open_table_waiting(DbfTable& table, const std::filesystem::path& file, Open
 }
 
 std::string why_table_not_opened(const DbfTable& table, const std::filesystem::path& file, HeldElsewhere held) {
+  // In use with no holder behind a lock file (a user's xBase tool, a read of
+  // another program that outlasted the wait): open in another program.
+  if (held == HeldElsewhere::No && table.status() && table.status()->code == TableError::Locked)
+    held = HeldElsewhere::Open;
   if (held != HeldElsewhere::No) return held_elsewhere_text(file, held);
   return table.status() ? table.status()->text() : std::string();
 }

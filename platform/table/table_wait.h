@@ -19,7 +19,9 @@ namespace zeva {
 bool open_table_waiting(DbfTable& table, const std::filesystem::path& file, OpenOptions options,
                         HeldElsewhere* held = nullptr);
 
-// Why such an open failed: another program's hold in its words, else the table's.
+// Why such an open failed: another program's hold in its words (a table in use
+// where no lock file shows a holder is open in another program), else the
+// table's.
 std::string why_table_not_opened(const DbfTable& table, const std::filesystem::path& file, HeldElsewhere held);
 
 } // namespace zeva

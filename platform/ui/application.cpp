@@ -6,6 +6,7 @@
 #include <QTranslator>
 #include <cstdio>
 
+#include "platform/ui/command.h"
 #include "platform/ui/qt_messages.h"
 #include "platform/ui/save_wait_screen.h"
 
@@ -33,6 +34,12 @@ bool load_qt_translations(std::string* error) {
   QCoreApplication::installTranslator(translator);
   app->setProperty("zeva_qt_tr", true);
   return true;
+}
+
+bool QtApplication::notify(QObject* receiver, QEvent* event) {
+  if (!is_user_input(*event)) return QApplication::notify(receiver, event);
+  const CommandWaits command;
+  return QApplication::notify(receiver, event);
 }
 
 Application::Application(int& argc, char** argv, const char* name) : app_(argc, argv) {

@@ -22,6 +22,16 @@ bool load_qt_translations(std::string* error = nullptr);
 // asks Retry/Cancel under the notice's title and text.
 void install_questions();
 
+// The Qt application of both programs and of the window tests. Every user's
+// command begins with user input (is_user_input, platform/ui/command.h: a
+// click, a key, a window's close button), so the delivery of each is where a
+// command's one allowance of waits for other programs is made (CommandWaits).
+class QtApplication : public QApplication {
+public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override;
+};
+
 class Application {
 public:
   // name: the program's name ("ZEVA_Tuvo12" or "ZEVA_Rod11").
@@ -30,12 +40,12 @@ public:
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
-  QApplication& qt() { return app_; }
+  QtApplication& qt() { return app_; }
   // Runs the message loop until the last window closes or quit() is called.
   int exec();
 
 private:
-  QApplication app_;
+  QtApplication app_;
   std::shared_ptr<MessageService> previous_messages_;
 };
 

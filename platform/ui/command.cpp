@@ -1,5 +1,6 @@
 #include "platform/ui/command.h"
 
+#include <QEvent>
 #include <QMetaMethod>
 #include <QMetaObject>
 #include <QThread>
@@ -23,6 +24,21 @@ bool has_command(const QObject* target, const QString& name) {
   return target->metaObject()->method(i).methodType() != QMetaMethod::Signal;
 }
 
+bool is_user_input(const QEvent& e) {
+  switch (e.type()) {
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      return true;
+    case QEvent::Close:
+      return e.spontaneous();  // the window's close button, not the program's own close
+    default:
+      return e.isInputEvent();  // mouse, keys (their shortcut check too), wheel, touch, tablet, context menu
+  }
+}
+
 namespace {
 // The event loop level at which the living command's allowance was made; -1: none.
 thread_local int command_level = -1;
@@ -41,7 +57,6 @@ CommandWaits::~CommandWaits() {
 
 bool call_by_name(QObject* target, const QString& name) {
   if (!has_command(target, name)) return false;
-  const CommandWaits waits;
   const int i = method_index(target, name);
   return target->metaObject()->method(i).invoke(target, Qt::DirectConnection);
 }

@@ -24,13 +24,20 @@ bool has_command(const QObject* target, const QString& name);
 // Calls the method of that name without arguments; false when there is none.
 bool call_by_name(QObject* target, const QString& name);
 
+// Whether the event is something a user does to the windows: mouse, keys and
+// their shortcuts, wheel, touch, tablet, context menu, drag and drop, and a
+// window's close button (a close the window system sends).
+bool is_user_input(const QEvent& e);
+
 // The allowance of one user's command for its waits for other programs
-// (SaveWaits, platform/file_guard.h), made where a command begins: a menu
-// item, a toolbar button, a key, a dialog's button, a command by name. One
-// made inside a command that runs on adds nothing; one made in a window that
-// a command opened and waits on (a nested event loop) is a command of its
-// own, with a fresh allowance. It ends with the command, so that the next
-// command starts afresh.
+// (SaveWaits, platform/file_guard.h). Every command begins with user input,
+// and the application makes one around the delivery of each (QtApplication,
+// platform/ui/application.h): a menu item, a toolbar button, a key, a dialog's
+// button, a grid's key, a window closed by its frame. One made inside a
+// command that runs on adds nothing; one made in a window that a command
+// opened and waits on (a nested event loop) is a command of its own, with a
+// fresh allowance, and the one it stood in for comes back when it ends. It
+// ends with the command, so that the next command starts afresh.
 class CommandWaits {
 public:
   CommandWaits();

@@ -10,8 +10,9 @@ namespace zeva::ui {
 // in the order such work was asked for; never when `context` is gone by then.
 // While a command waits for another program's save (the windows are painted
 // meanwhile, from inside the command), the work waits too: it runs once that
-// wait is over. Callable from any thread (the context is then the
-// application): the work runs on the windows' thread.
+// wait is over. Callable from any thread, with a context that lives until the
+// call returns (the application, a window that waits for its worker to end):
+// the work runs on the windows' thread.
 void later(QObject* context, std::function<void()> work);
 
 // Told by the wait screen when a wait for another program's save is over: the

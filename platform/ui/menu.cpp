@@ -200,7 +200,6 @@ Menu::Menu(const MenuTable& table, QWidget* owner, Handler handler)
         commands_[a] = e.command;
         const QString cmd = e.command;
         connect(a, &QAction::triggered, this, [this, cmd] {
-          const CommandWaits waits;
           if (handler_) handler_(cmd);
         });
         connect(a, &QAction::hovered, this, [this, a] { emit highlighted(a->statusTip()); });

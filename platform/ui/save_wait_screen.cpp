@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ui/app_object.h"
+#include "platform/ui/command.h"
 #include "platform/file_guard.h"
 #include "platform/ui/later.h"
 
@@ -113,20 +114,6 @@ private:
     int wait, left;
   };
 
-  static bool is_user_input(const QEvent& e) {
-    switch (e.type()) {
-      case QEvent::Shortcut:
-      case QEvent::InputMethod:
-      case QEvent::DragEnter:
-      case QEvent::DragMove:
-      case QEvent::Drop:
-        return true;
-      case QEvent::Close:
-        return e.spontaneous();  // the window's close button, not the program's own close
-      default:
-        return e.isInputEvent();  // mouse, keys (their shortcut check too), wheel, touch, tablet, context menu
-    }
-  }
   // Whether the receiver is one of the windows shown during the wait, or part of one.
   bool of_the_wait(QObject* receiver) const {
     QWidget* const widget = receiver->isWidgetType() ? static_cast<QWidget*>(receiver)->window() : nullptr;

@@ -129,7 +129,6 @@ QWidget* ShellWindow::active_child() const {
 }
 
 Dispatched ShellWindow::dispatch(const QString& command) {
-  const CommandWaits waits;
   if (QWidget* child = active_child()) {
     if (has_command(child, command)) {
       call_by_name(child, command);
@@ -330,7 +329,6 @@ bool ShellWindow::session_may_end(bool may_ask) {
 }
 
 void ShellWindow::closeEvent(QCloseEvent* event) {
-  const CommandWaits waits;  // closed by its frame: a command of the user's too
   if (!closing_agreed_ && !QUERYCLOSE()) {
     event->ignore();
     return;
@@ -422,7 +420,6 @@ void ChildWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  const CommandWaits waits;
   if (!QUERYCLOSE()) {
     event->ignore();
     return;

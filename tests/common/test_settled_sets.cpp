@@ -204,7 +204,7 @@ TEST(SettledSets, HayirToASaveEndedMeanwhileIsNoFailure) {
 TEST(SettledSets, WhatASettlingDidIsToldWithAHeadThatSaysWhoseChangeItWas) {
   const fs::path data = test::fresh_dir("Data");
   const fs::path sets = test::fresh_dir("Setler");
-  const std::string died = "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.";
+  const std::string died = "Bir program (bu programın önceki bir çalışması ya da başka bir program) bir işlemin ortasında kapanmıştı.";
   const std::string waited = "Önceki bir çalışmada yapılan ve bekleyen bir kaydetme şimdi sonuçlandırıldı.";
   const std::string still = "Önceki bir çalışmada yapılan ve bekleyen bir kaydetme henüz sonuçlanmadı.";
 

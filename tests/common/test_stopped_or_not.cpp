@@ -86,7 +86,7 @@ void save_fails_at_second_rename(const fs::path& data, const std::function<bool(
 } // namespace
 
 TEST(StoppedOrNot, OnlyAChangeAProgramStoppedInIsSaidToHaveStoppedIt) {
-  const std::string died = "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.";
+  const std::string died = "Bir program (bu programın önceki bir çalışması ya da başka bir program) bir işlemin ortasında kapanmıştı.";
   const std::string put_off = "Daha önce yarıda kalan bir kaydetme şimdi sonuçlandırıldı.";
   const std::string clean_up = "Daha önce tamamlanan bir işlemin yarım kalan temizliği şimdi bitirildi.";
   struct Case {

@@ -488,8 +488,9 @@ private:
 
 // Every core busy with other work (twice as many spinning threads as there are
 // processors, started before the sweep): the sweep's progress is drawn and its
-// stop button is taken within a fraction of a second, whenever it is clicked.
-TEST_F(MillDay, ASweepStopsAtOnceWhileEveryCoreIsBusy) {
+// stop button is taken, whenever it is clicked. (How soon: a figure of
+// bench/with_fixtures/bench_window_times.cpp.)
+TEST_F(MillDay, ASweepStopsWhileEveryCoreIsBusy) {
   ui::SSHELLWINDOW shell;
   shell.resize(1280, 800);
   shell.show();
@@ -535,49 +536,43 @@ TEST_F(MillDay, ASweepStopsAtOnceWhileEveryCoreIsBusy) {
     volatile unsigned long n = 0;
     while (spent.elapsed() < 3) n = n + 1;
   };
-  // Clicked while the first steps are solved, and again a while into the sweep.
-  for (int wait_ms : {0, 400}) {
-    SCOPED_TRACE(wait_ms);
+  // Clicked while the first steps are solved, and again once the progress is
+  // drawn: a sweep that went on would open its result window.
+  for (const bool after_progress : {false, true}) {
+    SCOPED_TRACE(after_progress ? "once the progress is drawn" : "at once");
     w->BROWSER->go_to_row(row_of(w, "Soya Küs. %44"));
-    qint64 shown_after = -1, clicked_at = -1;
+    bool clicked = false;
     paints = 0;
     paints_at_first_solve = -1;
     QString counter;
-    QElapsedTimer clock;
     when_shown<ui::HMFIYAT_ARALIGI_WIN>([&](ui::HMFIYAT_ARALIGI_WIN& d) {
       retype(d.SLE_BFIYATI, "10");
       retype(d.SLE_SFIYAT, "1009");
       retype(d.SLE_AARALIGI, "1");
-      clock.start();
       click(d.findChild<QPushButton*>("PB_TAMAM"));
       when_shown<ui::ALERT>(
           [&](ui::ALERT& a) {
-            shown_after = clock.elapsed();
-            QTimer::singleShot(wait_ms, &a, [&, alert = &a] {
+            auto* look = new QTimer(&a);
+            QObject::connect(look, &QTimer::timeout, &a, [&, look, alert = &a] {
               counter = alert->ODCFT_COUNTER->text();
-              clicked_at = clock.elapsed();
+              if (after_progress && !counter.startsWith("iterasyon: ")) return;
+              look->stop();
+              clicked = true;
               click(alert->OCCPBDURDUR);
             });
+            look->start(after_progress ? 10 : 0);
           },
           true);
     });
     ASSERT_TRUE(w->context_menu()->trigger(9756));
-    const qint64 ended_at = clock.elapsed();
-    ASSERT_GE(clicked_at, 0);
-    // From the moment the user meant to click: a late turn of the window's thread counts.
-    const qint64 taken = ended_at - (shown_after + wait_ms);
-    std::printf("progress shown after %lld ms, clicked %lld ms late, stop taken in %lld ms (%s)\n",
-                (long long)shown_after, (long long)(clicked_at - shown_after - wait_ms), (long long)taken,
-                counter.toUtf8().constData());
-    EXPECT_LT(shown_after, 500) << "the progress window came late";
-    EXPECT_LT(taken, 500) << "the stop was taken late";
-    if (wait_ms > 0) {
+    ASSERT_TRUE(clicked) << "the sweep ended before its progress was drawn";
+    if (after_progress) {
       EXPECT_TRUE(counter.startsWith("iterasyon: ")) << "no progress drawn under load";
     }
     EXPECT_GT(paints_at_first_solve.load(), 0) << "the workers started before the progress window was drawn";
     QApplication::processEvents();
     EXPECT_EQ(w->sweep_progress(), nullptr);
-    EXPECT_EQ(shell.GETDWINDOW("MEKO_ANAL_WIND"), nullptr);
+    EXPECT_EQ(shell.GETDWINDOW("MEKO_ANAL_WIND"), nullptr) << "the stop went unseen";
   }
   editors::state().sweep_pace = {};
 }

@@ -228,16 +228,16 @@ TEST_F(SetTest, AFormulaWhoseHeaderCountsTooFewRecordsIsUnreadable) {
   }
   const std::vector<SetRow> rows{{"A", "10", "A.QXD"}, {"B", "5", "B.QXD"}};
   std::vector<std::string> why;
-  auto members = READFASOBJARR(rows, nullptr, [&](const Notice& n, const std::string&) {
-    why.push_back(n.text);
+  auto members = READFASOBJARR(rows, nullptr, [&](const std::vector<UnreadableFormula>& unreadable, std::size_t) {
+    for (const UnreadableFormula& f : unreadable) why.push_back(f.why);
     return true;
   });
   ASSERT_TRUE(members);
   ASSERT_EQ(members->size(), 2u);
   EXPECT_FALSE((*members)[0].unreadable);
   EXPECT_TRUE((*members)[1].unreadable);
-  EXPECT_EQ(why, (std::vector<std::string>{"B.QXD veri dosyası açılamadı! : Dosya bozuk: B.QXD: dosya başlıktaki 0 "
-                                           "kayıttan uzun (başlığın saymadığı 4 kayıt var)"}));
+  EXPECT_EQ(why, (std::vector<std::string>{"Dosya bozuk: B.QXD: dosya başlıktaki 0 kayıttan uzun (başlığın saymadığı "
+                                           "4 kayıt var)"}));
 }
 
 // A formula alone may produce what 11 characters with 3 decimals show; beside
@@ -300,10 +300,14 @@ TEST_F(SetTest, UnusableFormulaAsksAndYesKeepsItUnread) {
   ASSERT_TRUE(write_file(dir / "C.QXD", formula_b()));
   const std::vector<SetRow> rows = {{"A", "10", "A.QXD"}, {"B", "5", "B.QXD"}, {"C", "2", "C.QXD"}};
 
-  std::vector<std::pair<Notice, std::string>> asked;
+  struct Asked {
+    std::vector<UnreadableFormula> unreadable;
+    std::size_t read;
+  };
+  std::vector<Asked> asked;
   auto answer = [&](bool yes) {
-    return [&asked, yes](const Notice& why, const std::string& question) {
-      asked.emplace_back(why, question);
+    return [&asked, yes](const std::vector<UnreadableFormula>& unreadable, std::size_t read) {
+      asked.push_back({unreadable, read});
       return yes;
     };
   };
@@ -323,17 +327,33 @@ TEST_F(SetTest, UnusableFormulaAsksAndYesKeepsItUnread) {
     EXPECT_EQ(mbset().formula(1), nullptr);
     EXPECT_FALSE(mbset().has_missing());  // the set can still be solved
     EXPECT_EQ(AUGMENTATION(mbset()).ingredients.size(), formula_a().ingredients.size() + formula_b().ingredients.size());
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(boxes(asked[0].first), "Hata...|B.QXD dosyasında kayıtlı çözüm yok!\n");
-    EXPECT_EQ(asked[0].second, unreadable_question(rows[1]));
-    EXPECT_EQ(asked[0].second.rfind("B(B.QXD) Kod'lu formül okunamadı!\r\n\r\n", 0), 0u);
-    EXPECT_NE(asked[0].second.find("sette kalır"), std::string::npos);
-    EXPECT_NE(asked[0].second.find("\r\n\r\nBuna rağmen, devam edilsin mi?"), std::string::npos);
+    ASSERT_EQ(asked.size(), 1u) << "asked once, after every formula was read";
+    ASSERT_EQ(asked[0].unreadable.size(), 1u);
+    EXPECT_EQ(asked[0].unreadable[0].row.KNAME, "B");
+    EXPECT_EQ(asked[0].unreadable[0].why, "B.QXD dosyasında kayıtlı çözüm yok!");
+    EXPECT_EQ(asked[0].read, 2u);
+    EXPECT_EQ(unreadable_question(asked[0].unreadable),
+              "B(B.QXD) Kod'lu formül okunamadı: B.QXD dosyasında kayıtlı çözüm yok!\r\n\r\nDevam edilirse formül "
+              "sette kalır: okunamadığı sürece çözüme katılmaz, set kaydedilince set dosyasına okunduğu gibi yazılır "
+              "(setten Formül Ekle-Çıkar ile çıkarılabilir).\r\n\r\nBuna rağmen, devam edilsin mi?");
   }
   {
     EXPECT_FALSE(READFASOBJARR(rows, nullptr, answer(false)));
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_FALSE(READFASOBJARR(rows, nullptr, {}));  // nobody to ask: the load is abandoned
+  }
+  {
+    // Two formulas unread: one question names both, each with why.
+    ASSERT_TRUE(write_file(dir / "C.QXD", none));
+    asked.clear();
+    ASSERT_TRUE(READFASOBJARR(rows, nullptr, answer(true)));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].read, 1u);
+    EXPECT_EQ(unreadable_question(asked[0].unreadable),
+              "2 formül okunamadı:\r\n\r\nB(B.QXD): B.QXD dosyasında kayıtlı çözüm yok!\r\nC(C.QXD): C.QXD "
+              "dosyasında kayıtlı çözüm yok!\r\n\r\nDevam edilirse bu formüller sette kalır: okunamadıkları sürece "
+              "çözüme katılmaz, set kaydedilince set dosyasına okundukları gibi yazılır (setten Formül Ekle-Çıkar ile "
+              "çıkarılabilir).\r\n\r\nBuna rağmen, devam edilsin mi?");
   }
 }
 

@@ -25,6 +25,7 @@
 #include "startup/startup.h"
 #include "support/io_fault.h"
 #include "support/not_a_file.h"
+#include "support/allowance.h"
 #include "support/other_program.h"
 #include "support/test_env.h"
 
@@ -449,6 +450,25 @@ TEST_F(Conversion, SourcesThatAreRefused) {
   EXPECT_EQ(zeva::test::read_file(maint::default_backup_folder() / kMatrixTable), kept_backup);
 }
 
+// Another program that reads the old matrix for a moment (its table open
+// alone, as any reader of a moment has it) as the conversion opens it: the
+// conversion waits for it, the windows told, and goes through once it ends.
+TEST_F(Conversion, AnOldTableAnotherProgramReadsForAMomentIsWaitedFor) {
+  make_tables(R"(
+table('MATNRC', 'KOD N(3,0); YM_ADI C(30); FIATI C(11); STOKDA L; KM C(11)', [
+  (0, 'BIRIM', '', False, '%'),
+  (7, 'Mısır', '4.500', False, '88.0000'),
+])
+)");
+  const fs::path old_matrix = source / "MATNRC.DBF";
+  zeva::test::ReadOfAMoment other(old_matrix);
+  EXPECT_TRUE(run("OK_25DONUS", old_matrix.string()));
+  EXPECT_EQ(told, std::vector<std::string>{converted("2.5")});
+  EXPECT_EQ(other.waits, (std::vector<bool>{true, false}));
+  EXPECT_EQ(read_back(farm(kFlagTable), "['ABRRE']"), "AGIRLIK\nKM\n");
+  EXPECT_TRUE(other.let_go());
+}
+
 TEST_F(Conversion, ATableTheOtherProgramHoldsStopsTheRunBeforeAnyChange) {
   make_tables(std::string(kCurrentTables) + "table('ZVAHTBMSPEC', " + kFlagSpec + ", [])\n");
   DbfTable held;
@@ -769,12 +789,13 @@ TEST_F(RestoreFromAHalfWrittenBackup, AKilledBackupHeldByAnotherProgramIsWaitedF
       ShortWait() { file_guard_testing::save_wait_ms = kWait; }
       ~ShortWait() { file_guard_testing::save_wait_ms = 5000; }
     } shortened;
-    zeva::test::OtherProgram other(tables, FileGuard::Use::Shared, true, kWait * 8 / 10);
+    zeva::test::OtherProgram other(tables, FileGuard::Use::Shared, true);
     ASSERT_TRUE(other.there());
-    other.go();
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(run("OK_12DONUS", (source / kMatrixTable).string()));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2 * kWait));
+    {
+      const zeva::test::WaitTime time(zeva::test::every(std::chrono::milliseconds(kWait * 8 / 10),
+                                                        [&other] { EXPECT_TRUE(other.let_go_of_next()); }));
+      EXPECT_FALSE(run("OK_12DONUS", (source / kMatrixTable).string()));
+    }
     ASSERT_EQ(told.size(), 1u) << testing::PrintToString(told);
     EXPECT_NE(told[0].find("\r\n\r\n" + tables[1].filename().string() +
                            " dosyasını başka bir program kaydediyor; biraz sonra tekrar deneyiniz.\r\n\r\nVeritabanı "

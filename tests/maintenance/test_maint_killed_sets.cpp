@@ -391,7 +391,7 @@ TEST_F(KilledSets, ARestoreThatCannotBeFinishedIsRolledBackAndSaidSo) {
       Notice settled, again;
       ASSERT_TRUE(startup::choose_farm("Temel", nullptr, &settled));
       EXPECT_EQ(settled.title, "Bilgi...");
-      EXPECT_EQ(settled.text, "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.\r\n\r\nYarıda kalmış "
+      EXPECT_EQ(settled.text, "Bir program (bu programın önceki bir çalışması ya da başka bir program) bir işlemin ortasında kapanmıştı.\r\n\r\nYarıda kalmış "
                               "bir geri yükleme (Yedekten Al) geri alındı: " +
                                   folder_set().FARMFOLDER.string() + " klasöründeki " + put_back +
                                   (k == 1 ? " önceki haliyle duruyor." : " önceki halleriyle duruyor."))
@@ -493,7 +493,7 @@ TEST_F(KilledSets, AWaitingSaveFinishedByAFarmCommandIsToldAsOne) {
   std::string why;
   Notice settled;
   ASSERT_TRUE(maint::settle_open_farm(&why, &settled)) << why;
-  EXPECT_TRUE(settled.text.starts_with("Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı."))
+  EXPECT_TRUE(settled.text.starts_with("Bir program (bu programın önceki bir çalışması ya da başka bir program) bir işlemin ortasında kapanmıştı."))
       << settled.text;
   fs::rename(away, sets);
   settled = {};

@@ -138,7 +138,7 @@ TEST_F(MaintUiTest, AnOpeningAfterAKilledRestoreSaysThatItWasFinished) {
   ASSERT_EQ(script->shown().size(), 1u);
   const MessageBoxRequest& box = script->shown()[0];
   EXPECT_EQ(box.title, "Bilgi...");
-  EXPECT_EQ(box.text.rfind("Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.\r\n\r\nYarıda kalmış bir "
+  EXPECT_EQ(box.text.rfind("Bir program (bu programın önceki bir çalışması ya da başka bir program) bir işlemin ortasında kapanmıştı.\r\n\r\nYarıda kalmış bir "
                            "geri yükleme (Yedekten Al) tamamlandı: " + data_root().string() + " klasöründeki ZVAREFMAT.DBF",
                            0),
             0u)

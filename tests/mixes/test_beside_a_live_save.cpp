@@ -28,6 +28,7 @@
 #include "formula/set_file.h"
 #include "multi_fixture.h"
 #include "platform/file_guard.h"
+#include "support/allowance.h"
 #include "support/other_program.h"
 #include "support/test_env.h"
 
@@ -105,11 +106,14 @@ protected:
     change_set("11", "18.500");
   }
 
-  // Runs `action`, told's record of the waits cleared first; how long it took.
+  // Runs `action`, told's record of the waits cleared first; how long its
+  // waits took (counted by their looks: test::WaitTime).
   std::chrono::milliseconds timed(const std::function<void()>& action) {
     told.clear();
     script->clear();
-    return test::time_of(action);
+    const test::WaitTime time;
+    action();
+    return time.taken();
   }
 
   // Corn's price in a formula.
@@ -174,7 +178,7 @@ TEST_F(BesideALiveSave, WaitsForItAndRefusesInASavesWords) {
     const auto at_stop = now();
 
     auto waited = timed([] { EXPECT_FALSE(mm().FILESAVE()); });
-    EXPECT_LT(waited, std::chrono::milliseconds(2 * kWait));
+    EXPECT_LE(waited, std::chrono::milliseconds(kWait)) << "one allowance";
     EXPECT_TRUE(waits_told(told)) << testing::PrintToString(told);
     ASSERT_FALSE(box_texts().empty());
     EXPECT_EQ(box_texts().back(), refused_save);
@@ -185,7 +189,7 @@ TEST_F(BesideALiveSave, WaitsForItAndRefusesInASavesWords) {
       script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // the set file, the formulas
       EXPECT_FALSE(mm().FILECLOSE());
     });
-    EXPECT_LT(waited, std::chrono::milliseconds(2 * kWait));
+    EXPECT_LE(waited, std::chrono::milliseconds(kWait)) << "one allowance";
     EXPECT_TRUE(waits_told(told)) << testing::PrintToString(told);
     ASSERT_FALSE(box_texts().empty());
     EXPECT_EQ(box_texts().back(), refused_save);
@@ -196,7 +200,7 @@ TEST_F(BesideALiveSave, WaitsForItAndRefusesInASavesWords) {
     ASSERT_TRUE(mm().FILECLOSE());
 
     waited = timed([this] { EXPECT_FALSE(mm().DOOPENFILE_MB(first.string())); });
-    EXPECT_LT(waited, std::chrono::milliseconds(2 * kWait));
+    EXPECT_LE(waited, std::chrono::milliseconds(kWait)) << "one allowance";
     EXPECT_TRUE(waits_told(told)) << testing::PrintToString(told);
     EXPECT_EQ(box_texts(), std::vector<std::string>{kAtWork}) << "no question about an unreadable formula";
     EXPECT_FALSE(mm().loaded());
@@ -204,7 +208,7 @@ TEST_F(BesideALiveSave, WaitsForItAndRefusesInASavesWords) {
     if (stop.record) {
       // The set it saves, as a change of its set file at work.
       waited = timed([this] { EXPECT_FALSE(mm().DOOPENFILE_MB(second.string())); });
-      EXPECT_LT(waited, std::chrono::milliseconds(2 * kWait));
+      EXPECT_LE(waited, std::chrono::milliseconds(kWait)) << "one allowance";
       EXPECT_TRUE(waits_told(told)) << testing::PrintToString(told);
       EXPECT_EQ(box_texts(), std::vector<std::string>{"IKINCI.QEN seti açılamadı: bu setin bir kaydetmesi şu anda "
                                                       "başka bir programda sürüyor; biraz sonra yeniden deneyiniz."});
@@ -213,7 +217,7 @@ TEST_F(BesideALiveSave, WaitsForItAndRefusesInASavesWords) {
     const fs::path br3 = data_folder() / "BR3.QXD";
     waited = timed([&] { EXPECT_EQ(sm().DOOPENFILE_SB(br3.string()), stop.br3_put); });
     if (!stop.br3_put) {
-      EXPECT_LT(waited, std::chrono::milliseconds(2 * kWait));
+      EXPECT_LE(waited, std::chrono::milliseconds(kWait)) << "one allowance";
       EXPECT_TRUE(waits_told(told)) << testing::PrintToString(told);
       EXPECT_EQ(box_texts(), std::vector<std::string>{"BR3.QXD veri dosyası açılamadı! : BR3.QXD" + std::string(kSaving)});
     } else {
@@ -222,7 +226,7 @@ TEST_F(BesideALiveSave, WaitsForItAndRefusesInASavesWords) {
       const std::string saved = test::read_file(br3);
       formula::sb().mark_changed(formula::Formula::kIngredients);
       waited = timed([] { EXPECT_FALSE(sm().KAYDET()); });
-      EXPECT_LT(waited, std::chrono::milliseconds(2 * kWait));
+      EXPECT_LE(waited, std::chrono::milliseconds(kWait)) << "one allowance";
       EXPECT_TRUE(waits_told(told)) << testing::PrintToString(told);
       ASSERT_FALSE(box_texts().empty());
       EXPECT_EQ(box_texts().back(), "BR3.QXD dosyası kaydedilemedi! : BR3.QXD" + std::string(kSaving));
@@ -444,10 +448,7 @@ TEST_F(BesideALiveSave, AFormulaOpenInAnotherProgramsWindowIsNamedAsOpenThere) {
     EXPECT_FALSE(mm().DOOPENFILE_MB(first.string()));
   });
   EXPECT_LT(took, std::chrono::milliseconds(kWait)) << "not waited for";
-  const std::vector<std::string> boxes = box_texts();
-  ASSERT_GE(boxes.size(), 2u) << testing::PrintToString(boxes);
-  EXPECT_EQ(boxes[0], "BR1.QXD veri dosyası açılamadı! : " + open_there);
-  EXPECT_EQ(boxes[1], formula::unreadable_question({"BR-1", "10", "BR1.QXD"}));
+  EXPECT_EQ(box_texts(), std::vector<std::string>{formula::unreadable_question({{{"BR-1", "10", "BR1.QXD"}, open_there}})});
   EXPECT_TRUE(other.let_go());
 }
 
@@ -475,7 +476,7 @@ TEST_F(BesideALiveSave, HoldsNoTableWhileItsUserIsAsked) {
   }
   change_set("11", "18.500");
   const auto waited = timed([] { EXPECT_FALSE(mm().FILESAVE()); });
-  EXPECT_LT(waited, std::chrono::milliseconds(2 * kWait));
+  EXPECT_LE(waited, std::chrono::milliseconds(kWait)) << "one allowance";
   EXPECT_TRUE(waits_told(told)) << testing::PrintToString(told);
   ASSERT_FALSE(box_texts().empty());
   EXPECT_EQ(box_texts().back(), "BR1.QXD dosyası kaydedilemedi! : BR1.QXD" + std::string(kSaving) +
@@ -497,7 +498,7 @@ TEST_F(BesideALiveSave, AUsersToolHoldingATableIsWaitedForAsARead) {
   const int tool = ::open(br1.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(tool, 0);
   ASSERT_EQ(::flock(tool, LOCK_EX | LOCK_NB), 0);
-  const std::string in_use = "BR1.QXD: tablo başka bir kullanıcı veya program tarafından kullanılıyor (dosya kullanımda)";
+  const std::string in_use = "BR1.QXD dosyası başka bir programda açık; o programda kapatıp yeniden deneyiniz.";
   const auto within_one_wait = [](std::chrono::milliseconds took) {
     return took >= std::chrono::milliseconds(kWait) && took < std::chrono::milliseconds(2 * kWait);
   };
@@ -505,7 +506,7 @@ TEST_F(BesideALiveSave, AUsersToolHoldingATableIsWaitedForAsARead) {
   EXPECT_TRUE(within_one_wait(timed([] { EXPECT_FALSE(mm().FILESAVE()); })));
   EXPECT_TRUE(waits_told(told)) << testing::PrintToString(told);
   ASSERT_FALSE(box_texts().empty());
-  EXPECT_EQ(box_texts().back(), "BR1.QXD dosyası kaydedilemedi! : Dosya kullanımda: " + in_use +
+  EXPECT_EQ(box_texts().back(), "BR1.QXD dosyası kaydedilemedi! : " + in_use +
                                     "\r\n\r\nSetin dosyalarından hiçbiri değiştirilmedi.");
   EXPECT_TRUE(now() == before) << "nothing written";
   EXPECT_FALSE(fs::exists(FileGuard::lock_file_of(br1)));
@@ -522,10 +523,7 @@ TEST_F(BesideALiveSave, AUsersToolHoldingATableIsWaitedForAsARead) {
     script->answer(MsgAnswer::No);  // not without BR1
     EXPECT_FALSE(mm().DOOPENFILE_MB(first.string()));
   })));
-  const formula::SetRow br1_row{"BR-1", "10", "BR1.QXD"};
-  const std::vector<std::string> boxes = box_texts();
-  EXPECT_NE(std::find(boxes.begin(), boxes.end(), formula::unreadable_question(br1_row)), boxes.end())
-      << testing::PrintToString(boxes);
+  EXPECT_EQ(box_texts(), std::vector<std::string>{formula::unreadable_question({{{"BR-1", "10", "BR1.QXD"}, in_use}})});
   ::close(tool);
 }
 

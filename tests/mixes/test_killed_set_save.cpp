@@ -257,7 +257,7 @@ TEST_F(KilledSetSave, ASetFileInAFolderOfItsOwnChangesWithItsFormulas) {
     };
     const bool record = std::any_of(found.hidden.begin(), found.hidden.end(),
                                     [](const std::string& h) { return h.starts_with(".~zvset."); });
-    const std::string died = "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.\r\n\r\n";
+    const std::string died = "Bir program (bu programın önceki bir çalışması ya da başka bir program) bir işlemin ortasında kapanmıştı.\r\n\r\n";
     const std::string head = died + "Yarıda kalmış bir set kaydı (set dosyası ve formülleri) ";
     if (state_of_files() == "new") {
       if (!record) {
@@ -360,7 +360,7 @@ namespace {
 
 constexpr const char* kSaveFormulasQuestion = "Açık set formülleri değişti!\n\nKaydetmek istiyor musunuz?";
 // The words of the boxes about a save a dead program left.
-const std::string kDied = "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.\r\n\r\n";
+const std::string kDied = "Bir program (bu programın önceki bir çalışması ya da başka bir program) bir işlemin ortasında kapanmıştı.\r\n\r\n";
 const std::string kSetSaveWords = "set kaydı (set dosyası ve formülleri)";
 const std::string kSetSave = "Yarıda kalmış bir " + kSetSaveWords;
 // A save of an earlier run whose set file waited.

@@ -405,10 +405,10 @@ TEST_F(MultiMixTest, SetSavesOverAnotherProgramsChangesAskFirst) {
   bytes[3] = bytes[3] == 1 ? 2 : 1;
   ASSERT_TRUE(write_file_atomically(set_file, bytes));
   overwrite = false;
-  EXPECT_FALSE(mm().DOSAVE());
+  EXPECT_FALSE(mm().FILESAVE());
   EXPECT_EQ(asked.back(), set_file);
   overwrite = true;
-  EXPECT_TRUE(mm().DOSAVE());
+  EXPECT_TRUE(mm().FILESAVE());
   EXPECT_EQ(asked.size(), 4u);
 }
 
@@ -756,15 +756,18 @@ TEST_F(MultiMixTest, AnUnreadableRowStaysInTheSetFileAsItWas) {
   const std::string damaged = record_bytes(set_file, 2), notes = record_bytes(set_file, 4);
 
   script->clear();
-  script->answer({MsgAnswer::Yes, MsgAnswer::Yes});
+  script->answer(MsgAnswer::Yes);
   ASSERT_TRUE(mm().DOOPENFILE_MB(set_file.string()));
-  // The question says what going on does with the row.
+  // One question names both rows, and says what going on does with them.
   std::vector<std::string> questions;
   for (const std::string& t : box_texts())
-    if (t.find("Kod'lu formül okunamadı!") != std::string::npos) questions.push_back(t);
-  ASSERT_EQ(questions.size(), 2u) << ::testing::PrintToString(box_texts());
-  EXPECT_EQ(questions[0].rfind("BZ(bozuk.qxd) Kod'lu formül okunamadı!", 0), 0u) << questions[0];
-  EXPECT_NE(questions[0].find("sette kalır"), std::string::npos) << questions[0];
+    if (t.find("formül okunamadı") != std::string::npos) questions.push_back(t);
+  ASSERT_EQ(questions.size(), 1u) << ::testing::PrintToString(box_texts());
+  EXPECT_EQ(questions[0].rfind("2 formül okunamadı:\r\n\r\nBZ(bozuk.qxd): ", 0), 0u) << questions[0];
+  EXPECT_NE(questions[0].find("\r\nNT(NOTLAR.TXT): NOTLAR.TXT dosyası bir ZEVA_Tuvo 1.2 veri dosyası değil..."),
+            std::string::npos)
+      << questions[0];
+  EXPECT_NE(questions[0].find("bu formüller sette kalır"), std::string::npos) << questions[0];
   const formula::SetDocument& set = formula::mbset();
   ASSERT_EQ(set.members.size(), 4u);
   EXPECT_TRUE(set.members[1].unreadable);

@@ -649,7 +649,7 @@ TEST_F(SetFolders, ASetOnAReadOnlyDiskWhoseSaveWaitsOpensToBeLookedAt) {
   script->answer(MsgAnswer::Yes);  // reminded again
   ASSERT_TRUE(mm().DOOPENFILE_MB(file.string())) << testing::PrintToString(box_texts());
   ASSERT_GE(box_texts().size(), 2u) << testing::PrintToString(box_texts());
-  EXPECT_EQ(box_texts()[0], "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.\r\n\r\nYarıda kalmış "
+  EXPECT_EQ(box_texts()[0], "Bir program (bu programın önceki bir çalışması ya da başka bir program) bir işlemin ortasında kapanmıştı.\r\n\r\nYarıda kalmış "
                             "bir set kaydı (set dosyası ve formülleri) " +
                                 file.string() + " dışında tamamlandı: " + data_folder().string() +
                                 " klasöründeki BR1.QXD, BR2.QXD, BR3.QXD yeni halleriyle. " + waits + "\r\n\r\n" +
@@ -1301,13 +1301,11 @@ TEST_F(SetFolders, AnOpenThatFailsOnAnUnreadableFormulaTellsNoWaitingVersion) {
   script->answer({MsgAnswer::No, MsgAnswer::Yes});  // do not go on without BR3; were the reminder asked
   EXPECT_FALSE(mm().DOOPENFILE_MB(file.string()));
   const std::vector<std::string> told = box_texts();
-  ASSERT_GE(told.size(), 4u) << testing::PrintToString(told);
+  ASSERT_GE(told.size(), 2u) << testing::PrintToString(told);
   for (const std::string& box : told) EXPECT_EQ(box.find(kVersionShown), std::string::npos) << box;
-  EXPECT_TRUE(told[0].starts_with("BR3.QXD veri dosyası açılamadı! : ")) << told[0];
-  EXPECT_TRUE(told[1].starts_with("BR-3(BR3.QXD) Kod'lu formül okunamadı!")) << told[1];
-  EXPECT_EQ(told[2], "Yeter sayıda formül okunmadı...");
-  EXPECT_NE(told[3].find(file.string() + " dışında tamamlandı"), std::string::npos) << told[3];
-  EXPECT_EQ(told.size(), 4u) << "the reminder of the waiting save is asked once the set opens";
+  EXPECT_TRUE(told[0].starts_with("BR-3(BR3.QXD) Kod'lu formül okunamadı: ")) << told[0];
+  EXPECT_NE(told[1].find(file.string() + " dışında tamamlandı"), std::string::npos) << told[1];
+  EXPECT_EQ(told.size(), 2u) << "the reminder of the waiting save is asked once the set opens";
   EXPECT_FALSE(mm().loaded());
 
   ASSERT_TRUE(write_file_atomically(damaged, whole));

@@ -493,7 +493,7 @@ TEST_F(SetSaveTexts, ASaveCutOffBeforeItsRecordSaysTheSetIsToBeSavedAgain) {
   ASSERT_TRUE(mm().DOOPENFILE_MB(file.string())) << testing::PrintToString(box_texts());
   ASSERT_FALSE(box_texts().empty());
   EXPECT_EQ(box_texts()[0],
-            "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.\r\n\r\nYarıda kalmış bir kaydetme "
+            "Bir program (bu programın önceki bir çalışması ya da başka bir program) bir işlemin ortasında kapanmıştı.\r\n\r\nYarıda kalmış bir kaydetme "
             "hiçbir dosyayı değiştirmeden kesilmişti: IKILI.QEN yazılmadı, bulunduğu klasörde kaydetmeden önceki "
             "haliyle duruyor (yeni bir dosyaysa hiç oluşturulmadı). Setin bu kaydetmedeki değişiklikleri "
             "kaydedilmedi; seti açıp değişiklikleri yeniden yapınız ve kaydediniz.");
@@ -530,7 +530,7 @@ TEST_F(SetSaveTexts, ASaveKilledBeforeItsCommitPointNamesTheSetFileWhereItLies) 
     ASSERT_TRUE(mm().DOOPENFILE_MB(file.string())) << testing::PrintToString(box_texts());
     ASSERT_FALSE(box_texts().empty());
     EXPECT_EQ(box_texts()[0],
-              "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.\r\n\r\nYarıda kalmış bir set kaydı "
+              "Bir program (bu programın önceki bir çalışması ya da başka bir program) bir işlemin ortasında kapanmıştı.\r\n\r\nYarıda kalmış bir set kaydı "
               "(set dosyası ve formülleri) hiçbir dosyayı değiştirmeden kesilmişti: " +
                   data_folder().string() + " klasöründeki BR1.QXD, BR2.QXD, BR3.QXD önceki halleriyle duruyor; " +
                   c.set_file +

@@ -25,6 +25,7 @@
 #include "platform/change_record.h"
 #include "platform/file_guard.h"
 #include "platform/file_io.h"
+#include "support/allowance.h"
 #include "support/killed_child.h"
 
 namespace fs = std::filesystem;
@@ -286,10 +287,9 @@ TEST_F(SettlingBesideALiveProgram, HoldsTheFormulasAgainstASaveOfAnotherSetOfThe
     ASSERT_EQ(formulas_put(settled), 0) << "stopped before it puts a formula";
     script->clear();
     script->answer(MsgAnswer::Yes);  // the formulas
-    const auto start = std::chrono::steady_clock::now();
+    const test::WaitsBegun waits;
     EXPECT_FALSE(mm().FILESAVE());
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(waited, std::chrono::milliseconds(2 * kWait)) << "one save wait, not one per formula";
+    EXPECT_EQ(waits.count(), 1) << "one save wait, not one per formula";
     ASSERT_FALSE(box_texts().empty());
     EXPECT_EQ(box_texts().back(),
               "BR1.QXD dosyası kaydedilemedi! : BR1.QXD dosyasını başka bir program kaydediyor; biraz sonra tekrar "

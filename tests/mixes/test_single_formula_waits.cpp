@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "formula/formula_model.h"
 #include "platform/file_guard.h"
 #include "single_fixture.h"
+#include "support/allowance.h"
 #include "support/other_program.h"
 #include "support/test_env.h"
 
@@ -70,6 +72,12 @@ void take_table_when_free(HeldBySave& held, const fs::path& file) {
   held.tables.push_back(fd);
 }
 
+// In the other program: keeps what it holds until this program's test is done
+// with it (makes the file `done`), a minute at most.
+void hold_until(const fs::path& done) {
+  for (int i = 0; i < 6000 && !fs::exists(done); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 } // namespace
 
 // Kaydet meets another program's save of the file (its save lock, and its
@@ -78,12 +86,13 @@ void take_table_when_free(HeldBySave& held, const fs::path& file) {
 // allowance.
 TEST_F(SingleFormulaWaits, KaydetIsRefusedWithinOneWait) {
   static HeldBySave held;
+  const fs::path done = data_folder() / "done";
   // Made before this program opens the file; its save begins once the file is open here.
   test::OtherProgram other(test::OtherProgram::Job{[&] {
     std::string why;
     if (!held.holds.emplace_back().take(first, FileGuard::Use::Shared, &why)) return false;
     std::thread([&] { take_table_when_free(held, first); }).detach();
-    std::this_thread::sleep_for(std::chrono::milliseconds(3 * kFormulaWait));
+    hold_until(done);
     return true;
   }});
   ASSERT_TRUE(other.there());
@@ -92,12 +101,15 @@ TEST_F(SingleFormulaWaits, KaydetIsRefusedWithinOneWait) {
   // Its save lock taken.
   ASSERT_TRUE(test::wait_until([&] { return held_elsewhere(first) == HeldElsewhere::Saving; }));
   script->clear();
-  const auto took = test::time_of([] { EXPECT_FALSE(sm().KAYDET()); });
-  EXPECT_GE(took, std::chrono::milliseconds(kFormulaWait));
-  EXPECT_LT(took, std::chrono::milliseconds(kFormulaWait * 3 / 2)) << "one wait for the save and the table opened again";
+  {
+    const test::WaitTime time;
+    EXPECT_FALSE(sm().KAYDET());
+    EXPECT_EQ(time.taken(), std::chrono::milliseconds(kFormulaWait)) << "one wait for the save and the table opened again";
+  }
   ASSERT_FALSE(box_texts().empty());
   EXPECT_EQ(box_texts().front(), "BIR.QXD dosyası kaydedilemedi! : BIR.QXD" + std::string(kFormulaSaving));
   EXPECT_TRUE(formula::sb().LFYMDEG()) << "the change stays to be saved";
+  std::ofstream(done).close();
   EXPECT_TRUE(other.let_go());
   script->clear();
   script->answer(MsgAnswer::No);
@@ -111,6 +123,7 @@ TEST_F(SingleFormulaWaits, KaydetIsRefusedWithinOneWait) {
 // its own.
 TEST_F(SingleFormulaWaits, AnOpenAfterSavingTheFileOpenBeforeIsRefusedWithinOneWait) {
   static HeldBySave held;
+  const fs::path done = data_folder() / "done";
   test::OtherProgram other(test::OtherProgram::Job{[&] {
     std::string why;
     // The file to open: its save lock and its table, which nobody has open here.
@@ -118,25 +131,33 @@ TEST_F(SingleFormulaWaits, AnOpenAfterSavingTheFileOpenBeforeIsRefusedWithinOneW
     take_table_when_free(held, second);
     if (!held.holds.emplace_back().take(first, FileGuard::Use::Shared, &why)) return false;
     test::OtherProgram::step("held");
-    // The file open here is let go a little before a wait would end.
-    std::this_thread::sleep_for(std::chrono::milliseconds(kFormulaWait * 8 / 10));
     held.holds.back().release();
-    std::this_thread::sleep_for(std::chrono::milliseconds(3 * kFormulaWait));
+    hold_until(done);
     return true;
   }, "held"});
   ASSERT_TRUE(other.there());
   open_and_change(first);
   const std::string before = test::read_file(first);
   ASSERT_TRUE(other.begin());
-  other.go();
   script->clear();
   script->answer(MsgAnswer::Yes);  // save the file open before
-  const auto took = test::time_of([&] { EXPECT_FALSE(sm().DOOPENFILE_SB(second.string())); });
-  EXPECT_GE(took, std::chrono::milliseconds(kFormulaWait * 8 / 10));
-  EXPECT_LT(took, std::chrono::milliseconds(kFormulaWait * 3 / 2)) << "one wait for the save and the open";
+  {
+    // The file open here is let go a little before a wait would end.
+    bool gone_on = false;
+    const test::WaitTime time([&](std::chrono::milliseconds taken) {
+      if (gone_on || taken < std::chrono::milliseconds(kFormulaWait * 8 / 10)) return;
+      gone_on = true;
+      other.go();
+      EXPECT_TRUE(test::wait_until([&] { return held_elsewhere(first) == HeldElsewhere::No; }));
+    });
+    EXPECT_FALSE(sm().DOOPENFILE_SB(second.string()));
+    EXPECT_TRUE(gone_on);
+    EXPECT_LE(time.taken(), std::chrono::milliseconds(kFormulaWait)) << "one wait for the save and the open";
+  }
   ASSERT_FALSE(box_texts().empty());
   EXPECT_EQ(box_texts().back(), "IKI.QXD veri dosyası açılamadı! : IKI.QXD" + std::string(kFormulaSaving));
   EXPECT_FALSE(test::read_file(first) == before) << "the file open before saved";
+  std::ofstream(done).close();
   EXPECT_TRUE(other.let_go());
 }
 

@@ -84,8 +84,6 @@ TEST_F(UnsyncedSave, EverySaveOfOneFileWarnsWhenItsFolderCannotBeSynced) {
   const std::vector<Case> cases = {
       {"the set's Kaydet", [this] { set_with_new_amount(); }, [] { return mm().FILESAVE(); }, "IKILI.QEN", "seti",
        set_saved},
-      {"the set file's own save (DOSAVE)", [this] { set_with_new_amount(); }, [] { return mm().DOSAVE(); },
-       "IKILI.QEN", "seti", set_saved},
       {"the set's Kapat, Evet",
        [this] {
          set_with_new_amount();
@@ -167,8 +165,6 @@ TEST_F(UnsyncedSave, TheSaveItAdvisesWritesAndSyncsAgain) {
   const std::vector<Case> cases = {
       {"the set's Kaydet", [this] { set_with_new_amount(); }, set_kaydet, data_folder(), "IKILI.QEN",
        "seti yeniden kaydediniz.", set_marked, set_kaydet},
-      {"the set file's own save (DOSAVE)", [this] { set_with_new_amount(); }, [] { return mm().DOSAVE(); },
-       data_folder(), "IKILI.QEN", "seti yeniden kaydediniz.", set_marked, set_kaydet},
       {"the set's Farklı Kaydet",
        [this] {
          set_with_new_amount();

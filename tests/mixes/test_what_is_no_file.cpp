@@ -48,12 +48,15 @@ TEST_F(MultiMixTest, WhatIsNoFileIsNamedWhereAFormulaOrASetIsOpened) {
   struct Place {
     const char* name;
     const char* file;  // in the data folder
+    std::string named_as;  // how its box begins
     std::function<void(const fs::path&)> open;
   };
   const Place places[] = {
-      {"the single-mix open", "TEK.QXD", [](const fs::path& p) { EXPECT_FALSE(sm().DOOPENFILE_SB(p.string(), 'E')); }},
-      {"the multi-mix open", "SET.QEN", [](const fs::path& p) { EXPECT_FALSE(mm().DOOPENFILE_MB(p.string())); }},
-      {"a row of a set", "BRX.QXD",
+      {"the single-mix open", "TEK.QXD", "TEK.QXD veri dosyası açılamadı! : ",
+       [](const fs::path& p) { EXPECT_FALSE(sm().DOOPENFILE_SB(p.string(), 'E')); }},
+      {"the multi-mix open", "SET.QEN", "SET.QEN veri dosyası açılamadı! : ",
+       [](const fs::path& p) { EXPECT_FALSE(mm().DOOPENFILE_MB(p.string())); }},
+      {"a row of a set", "BRX.QXD", "BR-X(BRX.QXD) Kod'lu formül okunamadı: ",
        [this, set_file](const fs::path&) {
          script->answer(MsgAnswer::Yes);  // the set goes on without the row
          EXPECT_TRUE(mm().DOOPENFILE_MB(set_file.string()));
@@ -76,7 +79,7 @@ TEST_F(MultiMixTest, WhatIsNoFileIsNamedWhereAFormulaOrASetIsOpened) {
       const std::vector<std::string> boxes = box_texts();
       ASSERT_FALSE(boxes.empty());
       const std::string& named = boxes.front();
-      EXPECT_EQ(named.rfind(std::string(place.file) + " veri dosyası açılamadı! : ", 0), 0u) << named;
+      EXPECT_EQ(named.rfind(place.named_as, 0), 0u) << named;
       EXPECT_NE(named.find(thing.reason), std::string::npos) << named;
       EXPECT_EQ(test::look_of(p), look);
       for (const std::string& box : boxes) {

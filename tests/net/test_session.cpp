@@ -323,7 +323,6 @@ TEST(HttpSession, TimeLimitSizeLimitAndStopEndATransfer) {
     s.set_limits(c.limits);
     ASSERT_TRUE(s.connect("http://" + server->address(), "", "")) << s.error_text();
     ASSERT_TRUE(s.set_current_dir("public_html"));
-    const auto start = std::chrono::steady_clock::now();
     auto f = s.open_file(kSetup);
     ASSERT_NE(f, nullptr) << s.error_text();
     std::thread stopper([&] {
@@ -336,12 +335,10 @@ TEST(HttpSession, TimeLimitSizeLimitAndStopEndATransfer) {
     while ((n = f->read(block, sizeof block)) && *n > 0) {
     }
     stopper.join();
-    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_FALSE(n.has_value());
     EXPECT_EQ(f->error(), c.error);
     EXPECT_EQ(f->error_text(), c.said);
     EXPECT_LE(f->received(), c.limits.max_file_size);
-    EXPECT_LT(seconds, 5.0);
   }
 }
 
@@ -352,11 +349,9 @@ TEST(Session, StopEndsAConnectionAttemptThatWaitsForTheServer) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     s.stop();
   });
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(s.connect(server->address(), "zeva", "gizli"));
   stopper.join();
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 3.0);
-  EXPECT_EQ(s.error(), kStopped);
+  EXPECT_EQ(s.error(), kStopped) << "ended by the stop, not by a time limit";
   EXPECT_FALSE(s.connect(server->address(), "zeva", "gizli"));  // a stopped session stays stopped
 }
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
+
+#include <vector>
 
 #include "support/formula_builder.h"
 #include "mixes/open_formula_solves.h"
@@ -76,14 +78,14 @@ TEST(ActAlert, DialogMovesItsBarAndPausesOnlyWhenFilling) {
   EXPECT_EQ(a.ODCPBARISLEM->value(), 10);
   EXPECT_TRUE(a.ITERATION());
   zeva::test::save_screenshot(&a, "ACTALERT");
-  QElapsedTimer t;
-  t.start();
+  std::vector<int> pauses;
+  progress_testing::pause = [&pauses](int ms) { pauses.push_back(ms); };
   a.PROCEND();
-  EXPECT_GE(t.elapsed(), 90);
+  EXPECT_EQ(pauses, std::vector<int>{100}) << "the filled bar shown a moment";
   EXPECT_EQ(a.ODCPBARISLEM->value(), 60);
-  t.restart();
   a.PROCEND();
-  EXPECT_LT(t.elapsed(), 90);
+  EXPECT_EQ(pauses, std::vector<int>{100}) << "a full bar is not filled again, nor shown longer";
+  progress_testing::pause = {};
 }
 
 // The notice stays while its worker goes on: showing it runs no loop, and it
@@ -92,11 +94,14 @@ TEST(AcikYaDlg, NoticeStaysWhileTheWorkerGoesOn) {
   QWidget owner;
   owner.show();
   ACIKYADLG d(&owner);
-  QElapsedTimer t;
-  t.start();
+  bool loop_turned = false;
+  QTimer::singleShot(0, &owner, [&loop_turned, &d] {
+    loop_turned = true;
+    if (QThread::currentThread()->loopLevel() > 0) d.done(0);  // a modal loop: ended
+  });
   d.show();
   d.EXECMODAL();
-  EXPECT_LT(t.elapsed(), 1000);
+  EXPECT_FALSE(loop_turned) << "showing it ran a loop";
   EXPECT_TRUE(d.isVisible());
   EXPECT_FALSE(d.windowFlags().testFlag(Qt::WindowCloseButtonHint));
   d.ODCFT_ACIK->setText("Okunuyor...");

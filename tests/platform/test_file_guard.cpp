@@ -22,6 +22,7 @@
 #include "platform/file_guard.h"
 #include "platform/file_io.h"
 #include "support/not_a_file.h"
+#include "support/allowance.h"
 #include "support/other_program.h"
 #include "support/test_env.h"
 
@@ -258,15 +259,17 @@ TEST_F(FileGuardTest, ARefusalSaysWhetherAnotherProgramHasTheFileOpenOrSavesIt) 
     std::string why;
     int err = -1;
     HeldElsewhere held = HeldElsewhere::No;
-    const auto took = test::time_of([&] { EXPECT_FALSE(guard.attach(file, c.mine, &why, &err, &held)); });
+    {
+      // An open there is tried again a moment later, within an allowance
+      // it leaves all but unspent; a save is waited for to its end.
+      file_guard_testing::save_wait_ms = c.saving ? kWait : 60000;
+      const SaveWaits command;
+      EXPECT_FALSE(guard.attach(file, c.mine, &why, &err, &held));
+      EXPECT_EQ(test::allowance_left(), !c.saving) << (c.saving ? "not waited for" : "an open waited for");
+    }
     EXPECT_EQ(why, c.said);
     EXPECT_EQ(err, 0);
     EXPECT_EQ(held, c.saving ? HeldElsewhere::Saving : HeldElsewhere::Open);
-    if (c.saving) {
-      EXPECT_GE(took, std::chrono::milliseconds(kWait)) << "waited for";
-    } else {
-      EXPECT_LT(took, std::chrono::milliseconds(kWait)) << "an open is not waited for";
-    }
     SaveHold hold;
     EXPECT_FALSE(hold.take(file, c.mine, &why));
     EXPECT_EQ(why, c.said);
@@ -547,9 +550,9 @@ TEST_F(FileGuardTest, AHoldIsRefusedWhereASaveWouldBe) {
     ASSERT_TRUE(saving.there());
     SaveHold hold;
     std::string why;
-    const auto start = std::chrono::steady_clock::now();
+    const SaveWaits command;
     EXPECT_FALSE(hold.take(file, U::Shared, &why));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_FALSE(test::allowance_left()) << "not waited for";
     EXPECT_EQ(why, kSavingElsewhere);
   }
   file_guard_testing::save_wait_ms = 5000;
@@ -661,15 +664,16 @@ TEST_F(FileGuardTest, AHoldTakenInsideThisProgramsSaveDoesNotWaitForIt) {
     ASSERT_TRUE(other.attach(file, U::Shared, &why)) << why;
     ASSERT_TRUE(mine.attach(file, U::Shared, &why)) << why;
     SaveHold hold;
-    bool taken = false, still_saving = false;
-    const auto start = std::chrono::steady_clock::now();
+    bool taken = false, still_saving = false, waited = false;
+    const SaveWaits command;
     ASSERT_EQ(mine.save({}, [&] {
       taken = hold.take(file, U::Shared, &why);
+      waited = !test::allowance_left();
       if (!outlives_the_save) hold.release();
       still_saving = save_lock_taken(file);
       return write_file_atomically(file, "mine");
     }, &why), FileGuard::SaveOutcome::Saved) << why;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_FALSE(waited) << "the hold waited for this program's own save";
     EXPECT_TRUE(taken) << why;
     EXPECT_TRUE(still_saving);
     EXPECT_EQ(save_lock_taken(file), outlives_the_save);

@@ -1863,14 +1863,12 @@ TEST(ReplaceSetOutbox, AHugeFileOfAnotherSizeIsNotRead) {
     IntentRecord r = record_of(id, {}, {put_entry(0, "BIG", "BIG new", "BIG old")}, state);
     r.delivery = Delivery{f.set_file(), f.data, {}, text_hash("SET new"), text_hash("SET old"), 7, 7, "SET new"};
     write(f.data / record_name(id), format_intent_record(r));
-    const auto start = std::chrono::steady_clock::now();
     Told told;
     {
       const Touched touched({f.data / "BIG", f.set_file()});
       told = settle_data(f.data);
-      EXPECT_FALSE(touched.any());
+      EXPECT_FALSE(touched.any()) << "read to settle";
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     // It changed nothing but, going forward, the waiting version it wrote
     // into the data folder, and says that alone.
     if (state == ChangeState::Forward) {

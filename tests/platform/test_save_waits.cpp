@@ -14,6 +14,7 @@
 #include "platform/atomic_file.h"
 #include "platform/file_guard.h"
 #include "platform/replace_set.h"
+#include "support/allowance.h"
 #include "support/killed_child.h"
 #include "support/other_program.h"
 #include "support/test_env.h"
@@ -42,9 +43,8 @@ protected:
     file_guard_testing::took_save_lock = {};
   }
 
-  // Takes a hold of each file in turn; how long that took, and how many were taken.
-  std::pair<std::chrono::milliseconds, int> hold_each() {
-    const auto start = std::chrono::steady_clock::now();
+  // Takes a hold of each file in turn; how many were taken.
+  int hold_each() {
     int taken = 0;
     std::vector<SaveHold> holds(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -56,7 +56,7 @@ protected:
                            " dosyasını başka bir program kaydediyor; biraz sonra tekrar deneyiniz.");
       }
     }
-    return {std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start), taken};
+    return taken;
   }
 
   // A change of `staged` (in that order), each made "yeni", killed at the
@@ -91,16 +91,13 @@ TEST_F(SaveWaitsTest, TheWaitsOfOneSaveShareOneAllowance) {
   {
     test::OtherProgram other(files, FileGuard::Use::Shared, true);
     ASSERT_TRUE(other.there());
-    const auto [each_alone, taken_alone] = hold_each();
-    EXPECT_EQ(taken_alone, 0);
-    EXPECT_GE(each_alone, std::chrono::milliseconds(4 * kWait));
+    EXPECT_EQ(hold_each(), 0);
+    EXPECT_EQ(told, (std::vector<bool>{true, false, true, false, true, false, true, false})) << "a wait each";
     told.clear();
     const SaveWaits waits;
-    const auto [shared, taken_shared] = hold_each();
-    EXPECT_EQ(taken_shared, 0);
-    EXPECT_GE(shared, std::chrono::milliseconds(kWait));
-    EXPECT_LT(shared, std::chrono::milliseconds(2 * kWait));
+    EXPECT_EQ(hold_each(), 0);
     EXPECT_EQ(told, (std::vector<bool>{true, false})) << "one wait, told as it begins and ends";
+    EXPECT_FALSE(test::allowance_left());
   }
   told.clear();
   const SaveWaits spent;
@@ -120,7 +117,6 @@ TEST_F(SaveWaitsTest, TheWaitsOfOneSaveShareOneAllowance) {
 // program's save is Saving, its open alone Open, and this program's own
 // save or open is no other program's.
 TEST_F(SaveWaitsTest, ALookAtHowAnotherProgramHoldsAFile) {
-  using std::chrono::steady_clock;
   EXPECT_EQ(held_elsewhere(files[0]), HeldElsewhere::No);
   EXPECT_FALSE(fs::exists(FileGuard::lock_file_of(files[0]))) << "a look makes no lock file";
   {
@@ -142,13 +138,11 @@ TEST_F(SaveWaitsTest, ALookAtHowAnotherProgramHoldsAFile) {
   {
     test::OtherProgram other({files[2]}, FileGuard::Use::Shared, true);
     ASSERT_TRUE(other.there());
-    const auto start = steady_clock::now();
     EXPECT_EQ(held_elsewhere(files[2]), HeldElsewhere::Saving);
-    EXPECT_LT(steady_clock::now() - start, std::chrono::milliseconds(kWait)) << "a look waits for nothing";
     EXPECT_EQ(held_elsewhere_text(files[2], HeldElsewhere::Saving),
               "BR3.QXD dosyasını başka bir program kaydediyor; biraz sonra tekrar deneyiniz.");
   }
-  EXPECT_TRUE(told.empty());
+  EXPECT_TRUE(told.empty()) << "a look waits for nothing";
 }
 
 // A change of the four files killed after its commit point, and another
@@ -161,15 +155,16 @@ TEST_F(SaveWaitsTest, AReplaceSetsSettlingWaitsWithinOneAllowance) {
   // Longer than the others' wait: the work before the first wait stays well within it.
   constexpr int kLongerWait = 1000;
   file_guard_testing::save_wait_ms = kLongerWait;
-  test::OtherProgram other(files, FileGuard::Use::Shared, true, kLongerWait * 8 / 10);
+  test::OtherProgram other(files, FileGuard::Use::Shared, true);
   ASSERT_TRUE(other.there());
   told.clear();
-  other.go();
   ReplaceSet next;
   std::string why;
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(next.open(dir, &why));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2 * kLongerWait));
+  {
+    const test::WaitTime time(test::every(std::chrono::milliseconds(kLongerWait * 8 / 10),
+                                          [&other] { EXPECT_TRUE(other.let_go_of_next()); }));
+    EXPECT_FALSE(next.open(dir, &why));
+  }
   const std::string busy = " dosyasını başka bir program kaydediyor; biraz sonra tekrar deneyiniz.";
   EXPECT_TRUE(why == "BR2.QXD" + busy || why == "BR3.QXD" + busy || why == "BR4.QXD" + busy) << why;
   EXPECT_TRUE(!told.empty() && told.back() == false) << "the waits told as they begin and end";

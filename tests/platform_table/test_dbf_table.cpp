@@ -380,7 +380,9 @@ TEST(DbfTable, OpenModesAreEnforcedWithLocks) {
     EXPECT_FALSE(b.open(p));
     ASSERT_TRUE(b.status());
     EXPECT_EQ(b.status()->code, TableError::Locked);
-    EXPECT_FALSE(b.status()->caption.empty());
+    // The caption says it is in use; the description does not say so again.
+    EXPECT_EQ(b.status()->text(), "Dosya kullanımda: " + p.filename().string() +
+                                      ": tablo başka bir kullanıcı veya program tarafından kullanılıyor");
     EXPECT_FALSE(b.open(p, {true, true}));
     // Nor may the open table be created over or deleted.
     TableStatus st;

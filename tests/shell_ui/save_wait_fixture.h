@@ -37,6 +37,7 @@
 #include "startup/startup.h"
 #include "support/io_fault.h"
 #include "support/other_program.h"
+#include "support/allowance.h"
 #include "support/real_boxes.h"
 #include "support/screenshot.h"
 #include "support/test_env.h"
@@ -73,10 +74,8 @@ protected:
     MultiMixTest::TearDown();
   }
 
-  // Triggers the menu item `id` of the shell; the time it took.
-  static std::chrono::milliseconds timed_trigger(ui::SSHELLWINDOW& shell, int id) {
-    return test::time_of([&] { EXPECT_TRUE(shell.menu()->trigger(id)); });
-  }
+  // Triggers the menu item `id` of the shell.
+  static void trigger(ui::SSHELLWINDOW& shell, int id) { EXPECT_TRUE(shell.menu()->trigger(id)); }
 
   // The program waited, with the wait cursor from the start of each wait to
   // its end, and it is off now.
@@ -135,8 +134,15 @@ protected:
   void reset_waits() { waits = waits_without_wait_cursor = cursors_left_after_a_wait = 0; }
   // The other program that lets go of the five formulas one after another,
   // each a little before a wait of its own would end.
-  test::OtherProgram letting_go_one_by_one() const {
-    return test::OtherProgram(formulas, FileGuard::Use::Shared, true, kSettlingWait * 8 / 10);
+  test::OtherProgram holding_the_formulas() const {
+    return test::OtherProgram(formulas, FileGuard::Use::Shared, true);
+  }
+  // The waits' time while it lives: the other program lets go of the formulas
+  // one after another, each a little before a wait of its own would end, as
+  // the waits count time (test::WaitTime).
+  static test::WaitTime letting_go_one_by_one(test::OtherProgram& other) {
+    return test::WaitTime(test::every(std::chrono::milliseconds(kSettlingWait * 8 / 10),
+                                      [&other] { EXPECT_TRUE(other.let_go_of_next()); }));
   }
   // `text` is `head` and then the refusal of a formula another program still
   // saved: with the advice to try again later, unless (`retried`) the box

@@ -21,6 +21,7 @@
 #include "shared_tables/feed_code_table.h"
 #include "shell/ui/program.h"
 #include "shell/ui/shell_window.h"
+#include "support/allowance.h"
 #include "support/other_program.h"
 #include "support/test_env.h"
 
@@ -45,7 +46,7 @@ protected:
   }
 
   // The item `id` of the shell's menu clicked in its popup, as a user clicks
-  // it; the time the command took.
+  // it; the time the command's waits took (counted by their looks).
   static std::chrono::milliseconds click_menu_item(ui::SSHELLWINDOW& shell, int id) {
     QAction* item = shell.menu()->action(id);
     EXPECT_TRUE(item && item->isEnabled()) << id;
@@ -58,10 +59,10 @@ protected:
     popup->popup(shell.mapToGlobal(QPoint(10, 10)));
     EXPECT_TRUE(QTest::qWaitForWindowExposed(popup));
     const QPoint at = popup->actionGeometry(item).center();
-    return test::time_of([&] {
-      QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, at);
-      QApplication::processEvents();
-    });
+    const test::WaitTime time;
+    QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, at);
+    QApplication::processEvents();
+    return time.taken();
   }
 
   std::vector<fs::path> formulas() const {
@@ -99,9 +100,8 @@ TEST_F(OneAllowancePerCommand, YeniOverFiveHeldFormulasEndsWithinOneAllowanceEac
   shell.MB_SOLUTION();
   for (int round = 1; round <= 2; ++round) {
     script->clear();
-    const auto took = click_menu_item(shell, mixes::mb_id::kNew);
-    EXPECT_GE(took, std::chrono::milliseconds(kCommandWait)) << "round " << round << ": the allowance spent already";
-    EXPECT_LT(took, std::chrono::milliseconds(2 * kCommandWait)) << "round " << round;
+    EXPECT_EQ(click_menu_item(shell, mixes::mb_id::kNew), std::chrono::milliseconds(kCommandWait))
+        << "round " << round << ": one allowance, whole";
     EXPECT_FALSE(box_texts().empty()) << "round " << round << ": the formulas in use are not said";
   }
   EXPECT_TRUE(other.let_go());
@@ -127,9 +127,8 @@ TEST_F(OneAllowancePerCommand, FormulEkleCikarOverFiveHeldFormulasEndsWithinOneA
   test::OtherProgram other(holding_the_tables(formulas()));
   ASSERT_TRUE(other.there());
   script->clear();
-  const auto took = click_menu_item(shell, mixes::mb_id::kAddRemove);
-  EXPECT_GE(took, std::chrono::milliseconds(kCommandWait)) << "no formula waited for";
-  EXPECT_LT(took, std::chrono::milliseconds(2 * kCommandWait));
+  EXPECT_EQ(click_menu_item(shell, mixes::mb_id::kAddRemove), std::chrono::milliseconds(kCommandWait))
+      << "one allowance, whole";
   EXPECT_TRUE(other.let_go());
   script->clear();
   script->answer({MsgAnswer::No, MsgAnswer::No, MsgAnswer::No});

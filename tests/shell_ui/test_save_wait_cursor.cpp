@@ -27,7 +27,8 @@ TEST_F(SaveWaitCursor, ASingleFormulasKaydetIsRefusedWithinOneWait) {
   formula::sb().ingredients[0].cells[formula::YMPRICE] = "     13.000";
   formula::sb().mark_changed(formula::Formula::kIngredients);
   script->clear();
-  EXPECT_LT(timed_trigger(shell, mixes::sb_id::kSave), std::chrono::milliseconds(2 * kWait));
+  trigger(shell, mixes::sb_id::kSave);
+  EXPECT_EQ(waits, 1) << "the save and the table opened again wait within one allowance";
   EXPECT_EQ(box_texts(), std::vector<std::string>{"BR1.QXD dosyası kaydedilemedi! : BR1.QXD dosyasını başka bir "
                                                   "program kaydediyor; biraz sonra tekrar deneyiniz."});
   expect_waited_with_the_wait_cursor();
@@ -51,7 +52,7 @@ TEST_F(SaveWaitCursor, ASetsKaydetOverFiveFormulasIsRefusedWithinOneWait) {
   std::map<fs::path, std::string> before;
   for (const fs::path& f : formulas) before[f] = test::read_file(f);
   before[set_file] = test::read_file(set_file);
-  test::OtherProgram other(formulas, FileGuard::Use::Shared, true, kWait * 8 / 10);
+  test::OtherProgram other(formulas, FileGuard::Use::Shared, true);
   ASSERT_TRUE(other.there());
 
   ui::SSHELLWINDOW shell;
@@ -67,8 +68,12 @@ TEST_F(SaveWaitCursor, ASetsKaydetOverFiveFormulasIsRefusedWithinOneWait) {
   ASSERT_GE(formula::set_shared_price(formula::mbset(), corn, "17.250"), 5u);
   script->clear();
   script->answer(MsgAnswer::Yes);  // the formulas
-  other.go();
-  EXPECT_LT(timed_trigger(shell, mixes::mb_id::kSave), std::chrono::milliseconds(2 * kWait));
+  {
+    // Refused: the five formulas' waits together, and not after one each.
+    const test::WaitTime time(
+        test::every(std::chrono::milliseconds(kWait * 8 / 10), [&other] { EXPECT_TRUE(other.let_go_of_next()); }));
+    trigger(shell, mixes::mb_id::kSave);
+  }
   ASSERT_EQ(box_texts().size(), 2u) << testing::PrintToString(box_texts());
   const std::string refused = box_texts()[1];
   EXPECT_NE(refused.find("dosyasını başka bir program kaydediyor; biraz sonra tekrar deneyiniz."), std::string::npos)
@@ -104,7 +109,7 @@ TEST_F(SettlingWaitCursor, TheLogOnAndTheSetsOpenWaitForAKilledSavesFilesWithinO
          EXPECT_TRUE(waiting.empty());
          return std::vector<std::string>{settled.text};
        },
-       "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.\r\n\r\nVeri klasöründe yarıda kalmış bir "
+       "Bir program (bu programın önceki bir çalışması ya da başka bir program) bir işlemin ortasında kapanmıştı.\r\n\r\nVeri klasöründe yarıda kalmış bir "
        "set kaydı şimdilik sonuçlandırılamadı; programın ya da bir setin bir sonraki açılışında yeniden denenecek.\r\n",
        true},
       {"the set's open",
@@ -119,14 +124,14 @@ TEST_F(SettlingWaitCursor, TheLogOnAndTheSetsOpenWaitForAKilledSavesFilesWithinO
     SCOPED_TRACE(c.what);
     const std::string price = formula::trim(format_number(15 + ++round, 11, 3));
     kill_set_save_at(set_file, "put BR1.QXD", "9", price);
-    test::OtherProgram other = letting_go_one_by_one();
+    test::OtherProgram other = holding_the_formulas();
     ASSERT_TRUE(other.there());
     script->clear();
     reset_waits();
-    other.go();
-    const auto start = std::chrono::steady_clock::now();
-    const std::vector<std::string> told = c.settle();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2 * kSettlingWait));
+    const std::vector<std::string> told = [&] {
+      const test::WaitTime time = letting_go_one_by_one(other);
+      return c.settle();
+    }();
     ASSERT_EQ(told.size(), 1u) << testing::PrintToString(told);
     says_a_formula_was_still_saved(told[0], c.head, c.retried);
     expect_waited_with_the_wait_cursor();
@@ -175,15 +180,15 @@ TEST_F(SettlingWaitCursor, KapatAndFarkliKaydetSettlingTheProgramsOwnFailedSaveW
       ASSERT_TRUE(failed);
     }
     // (This program has only the set file open.)
-    test::OtherProgram other = letting_go_one_by_one();
+    test::OtherProgram other = holding_the_formulas();
     ASSERT_TRUE(other.there());
     script->clear();
     for (const MsgAnswer a : c.answers) script->answer(a);
     reset_waits();
-    other.go();
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(c.command());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2 * kSettlingWait));
+    {
+      const test::WaitTime time = letting_go_one_by_one(other);
+      EXPECT_FALSE(c.command());
+    }
     ASSERT_FALSE(box_texts().empty());
     says_a_formula_was_still_saved(box_texts().back(),
                                    "Set kaydedilemedi: daha önce yarıda kalan kaydetme sonuçlandırılamadı!\r\n\r\n");

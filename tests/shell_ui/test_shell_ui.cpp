@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QThread>
 #include <QKeySequence>
 #include <QMimeData>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -391,63 +392,78 @@ TEST_F(ShellUiTest, LogonDialogThirdFailureNeverLogsOn) {
   EXPECT_EQ(box_texts(), std::vector<std::string>(2, "Geçersiz giriş teşebbüsü!"));
 }
 
-// Each check of the padlock costs a slow hash. Typing never waits for one: a
-// key is taken at once, and the padlock opens once typing has paused.
-TEST_F(ShellUiTest, ThePadlockNeverMakesTypingWait) {
-  {
-    // The password hashed as the programs hash it (the suite's own hashes are quick).
-    const std::string quick = std::getenv(kQuickHashVariable) ? std::getenv(kQuickHashVariable) : "";
-    unsetenv(kQuickHashVariable);
-    KSERVER users;
-    ASSERT_TRUE(users.find_user("KOVR"));
-    ASSERT_TRUE(users.set_password("MV57"));
-    if (!quick.empty()) setenv(kQuickHashVariable, quick.c_str(), 1);
+// The passwords hashed while it lives, and those of them hashed on the
+// windows' thread (a slow hash there would hold the windows up).
+class Hashes {
+public:
+  Hashes() {
+    password_testing::hashing = [this] {
+      ++all;
+      if (QThread::currentThread() == QCoreApplication::instance()->thread()) ++on_the_windows_thread;
+    };
   }
+  ~Hashes() { password_testing::hashing = {}; }
+  std::atomic<int> all{0}, on_the_windows_thread{0};
+};
+
+// KOVR's password stored with the slow hash the programs use (the suite's own
+// hashes are quick).
+void store_the_programs_hash(bool commit) {
+  const std::string quick = std::getenv(kQuickHashVariable) ? std::getenv(kQuickHashVariable) : "";
+  unsetenv(kQuickHashVariable);
   KSERVER users;
   ASSERT_TRUE(users.find_user("KOVR"));
-  QElapsedTimer clock;
-  clock.start();
-  ASSERT_NE(check_password(users.PASSWORD(), "MV57"), PasswordCheck::Wrong);
-  const qint64 one_check = clock.elapsed();
-  users.close();
-  ASSERT_GE(one_check, 20) << "not the slow hash";
+  ASSERT_TRUE(users.set_password("MV57"));
+  if (commit) {
+    ASSERT_TRUE(users.commit());
+  }
+  EXPECT_EQ(std::string(users.PASSWORD()).rfind("$2", 0), 0u) << "not the slow hash";
+  if (!quick.empty()) setenv(kQuickHashVariable, quick.c_str(), 1);
+}
 
-  // Types key by key, as a user does; the longest time one key took.
-  auto slowest_key = [](QLineEdit* field, const QString& text) {
-    qint64 slowest = 0;
+// Each check of the padlock costs a slow hash. Typing never waits for one: no
+// hash runs on the windows' thread while keys are typed, and the padlock opens
+// once typing has paused.
+TEST_F(ShellUiTest, ThePadlockNeverMakesTypingWait) {
+  store_the_programs_hash(false);
+  const auto type = [](QLineEdit* field, const QString& text) {
     for (QChar c : text) {
-      QElapsedTimer k;
-      k.start();
       QTest::keyClick(field, c.toLatin1());
       QApplication::processEvents();
-      slowest = std::max(slowest, k.elapsed());
     }
-    return slowest;
   };
   startup::state().CURRENTUSER = "KOVR";
   {
     ISLETMEGIRDLG start(nullptr);
     start.show();
-    EXPECT_LT(slowest_key(start.SLE_PWORD, "mv57"), one_check / 2);
+    const Hashes hashes;
+    type(start.SLE_PWORD, "mv57");
     EXPECT_TRUE(QTest::qWaitFor([&] { return start.UNLOCKEDBMP->isVisible(); }, 10000));
+    EXPECT_GT(hashes.all, 0);
+    EXPECT_EQ(hashes.on_the_windows_thread, 0);
   }
   {
     LOGONDIALOG logon(nullptr);
     logon.show();
     logon.NAME->setText("KOVR");
-    EXPECT_LT(slowest_key(logon.PASSWORD, "mv57"), one_check / 2);
+    const Hashes hashes;
+    type(logon.PASSWORD, "mv57");
     EXPECT_TRUE(QTest::qWaitFor([&] { return logon.UNLOCKEDBMP->isVisible(); }, 10000));
+    EXPECT_GT(hashes.all, 0);
+    EXPECT_EQ(hashes.on_the_windows_thread, 0);
   }
   {
     NEWPASSWORDDIALOG change(nullptr, "", false);
     change.show();
     change.CURRENTPASSWORDSLE->setFocus();  // its focus empties the fields: before the typing
     QApplication::processEvents();
-    EXPECT_LT(slowest_key(change.CURRENTPASSWORDSLE, "mv57"), one_check / 2);
+    const Hashes hashes;
+    type(change.CURRENTPASSWORDSLE, "mv57");
     // On to the next field at once, before the padlock has answered: what was typed stays.
     change.NEWPASSWORDSLE->setFocus();
     QApplication::processEvents();
     EXPECT_TRUE(QTest::qWaitFor([&] { return change.unlocked(); }, 10000));
+    EXPECT_EQ(hashes.on_the_windows_thread, 0);
     EXPECT_EQ(change.CURRENTPASSWORDSLE->text(), "mv57");
     EXPECT_TRUE(change.NEWPASSWORDSLE->hasFocus());
   }
@@ -459,26 +475,7 @@ TEST_F(ShellUiTest, ThePadlockNeverMakesTypingWait) {
 TEST_F(ShellUiTest, EnterInThePasswordFieldSignsInWithThePadlocksVerdict) {
   std::ostringstream log;
   ASSERT_EQ(shell::run_setup({home / "prog", zeva::test::source_dir() / "data"}, log), 0) << log.str();
-  {
-    // The password hashed as the programs hash it (the suite's own hashes are quick).
-    const std::string quick = std::getenv(kQuickHashVariable) ? std::getenv(kQuickHashVariable) : "";
-    unsetenv(kQuickHashVariable);
-    KSERVER users;
-    ASSERT_TRUE(users.find_user("KOVR"));
-    ASSERT_TRUE(users.set_password("MV57"));
-    ASSERT_TRUE(users.commit());
-    if (!quick.empty()) setenv(kQuickHashVariable, quick.c_str(), 1);
-  }
-  qint64 one_check = 0;
-  {
-    KSERVER users;
-    ASSERT_TRUE(users.find_user("KOVR"));
-    QElapsedTimer clock;
-    clock.start();
-    ASSERT_NE(check_password(users.PASSWORD(), "MV57"), PasswordCheck::Wrong);
-    one_check = clock.elapsed();
-  }
-  ASSERT_GE(one_check, 20) << "not the slow hash";
+  store_the_programs_hash(true);
 
   ISLETMEGIRDLG dlg(nullptr);
   dlg.show();
@@ -492,14 +489,12 @@ TEST_F(ShellUiTest, EnterInThePasswordFieldSignsInWithThePadlocksVerdict) {
   dlg.SLE_PWORD->clear();
   QTest::keyClicks(dlg.SLE_PWORD, "mv57");
   ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.UNLOCKEDBMP->isVisible(); }, 10000));
-  QElapsedTimer enter;
-  enter.start();
+  const Hashes hashes;
   QTest::keyClick(dlg.SLE_PWORD, Qt::Key_Return);
-  const qint64 took = enter.elapsed();
   ASSERT_TRUE(dlg.is_ended());
   EXPECT_EQ(dlg.result_code(), 1);
   EXPECT_TRUE(dlg.LOGONOK);
-  EXPECT_LT(took, one_check / 2) << "the slow hash ran again (" << one_check << " ms a check)";
+  EXPECT_EQ(hashes.all, 0) << "the slow hash ran again";
 }
 
 TEST_F(ShellUiTest, DefaultUserOpensTheBaseFarmWithTheStarterDatabase) {

@@ -220,7 +220,7 @@ TEST_F(WaitingSaveLogon, TheStartAsksAboutAWaitingSaveUntilHayirAndWritesItsSetF
       ASSERT_EQ(boxes.texts.size(), 2u);
       // The formulas finished, the set file named with why it waits.
       EXPECT_EQ(boxes.texts[0].toStdString(),
-                shown_as("Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.\r\n\r\nYarıda kalmış bir "
+                shown_as("Bir program (bu programın önceki bir çalışması ya da başka bir program) bir işlemin ortasında kapanmıştı.\r\n\r\nYarıda kalmış bir "
                          "set kaydı (set dosyası ve formülleri) " +
                          ikili.string() + " dışında tamamlandı: " + data.string() +
                          " klasöründeki BR1.QXD, BR2.QXD yeni halleriyle. " + waits));

@@ -17,6 +17,7 @@
 #include "shared_tables/farm_table.h"
 #include "shared_tables/table_servers.h"
 #include "shell_fixture.h"
+#include "support/allowance.h"
 #include "support/test_env.h"
 
 namespace zeva::shell_test {
@@ -105,11 +106,14 @@ TEST_F(StartBesideAnotherStart, HeldPastTheWaitTheStartSaysSoAndDecidesNothingFr
   ASSERT_TRUE(folder_set().MOREFARMS) << "a start that read the table";
   told.clear();
   const FarmTableOpener other(data_root() / kFarmTable, 10s, 10s);
-  const auto took = test::time_of([&] { EXPECT_TRUE(startup::APP_INITIALIZE(tell())); });
-  EXPECT_GE(took, std::chrono::milliseconds(kShortWait)) << "not waited for";
+  {
+    const test::WaitTime time;
+    EXPECT_TRUE(startup::APP_INITIALIZE(tell()));
+    EXPECT_EQ(time.taken(), std::chrono::milliseconds(kShortWait)) << "waited for, within the start's one allowance";
+  }
   ASSERT_EQ(told.size(), 1u);
-  EXPECT_TRUE(told.front().text.starts_with(std::string(kFarmTable) + " veri dosyası açılamadı! : Dosya kullanımda"))
-      << told.front().text;
+  EXPECT_EQ(told.front().text, std::string(kFarmTable) + " veri dosyası açılamadı! : " + kFarmTable +
+                                  " dosyası başka bir programda açık; o programda kapatıp yeniden deneyiniz.");
   EXPECT_TRUE(folder_set().MOREFARMS) << "decided from a table that could not be read";
 }
 

@@ -361,7 +361,7 @@ TEST_F(ShellTest, TheStartSaysWhyASetFileWaitsAndThatItWasWrittenOnceItIs) {
   Notice failure, settled;
   std::vector<WaitingSave> waiting;
   ASSERT_TRUE(choose_farm("Temel", &failure, &settled, &waiting));
-  EXPECT_EQ(settled.text, "Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.\r\n\r\nYarıda kalmış "
+  EXPECT_EQ(settled.text, "Bir program (bu programın önceki bir çalışması ya da başka bir program) bir işlemin ortasında kapanmıştı.\r\n\r\nYarıda kalmış "
                           "bir set kaydı (set dosyası ve formülleri) " +
                               set_file.string() + " dışında tamamlandı: " + data.string() +
                               " klasöründeki BR1.QXD yeni haliyle. " + sets.string() +

@@ -21,6 +21,7 @@
 #include "platform/file_guard.h"
 #include "platform/file_io.h"
 #include "platform/replace_set.h"
+#include "platform/table/dbf_table.h"
 
 namespace zeva::test {
 
@@ -84,6 +85,14 @@ public:
     return !stops_ || (::recv(channel_, &c, 1, 0) == 1 && c == 's');
   }
 
+  // It lets go of the save lock (and its open lock) of the next file it
+  // holds, in their order, now; once it has, this returns (false when it was
+  // let go of them all, or is gone).
+  bool let_go_of_next() {
+    if (pid_ <= 0 || !tell('n')) return false;
+    return heard() == 'r';
+  }
+
   // It begins to let go of its files' save locks, `step_ms` apart; a job goes
   // on from its stop (without waiting for its end).
   void go() {
@@ -135,9 +144,10 @@ private:
   // Forks the child, which runs `child` and exits with its status, and waits
   // until it is there. The two talk over a socket pair, so that a word to a
   // child that has ended fails instead of raising SIGPIPE. Bytes to the child:
-  // 'g' (go, begin), 'e' (end; a job runs to its end); the socket closed (this
-  // program died) ends it at once. From the child: 'h' (there), 's' (at its
-  // stop).
+  // 'g' (go, begin), 'e' (end; a job runs to its end), 'n' (let go of the next
+  // file); the socket closed (this program died) ends it at once. From the
+  // child: 'h' (there), 's' (at its stop), 'r' (the next file let go of), 'x'
+  // (none left).
   void start(const std::function<int()>& child) {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
@@ -176,6 +186,14 @@ private:
     for (std::size_t i = 0; i < files.size(); ++i)
       if (saves ? !saving[i].take(files[i], use, &why) : !open[i].attach(files[i], use, &why)) return 1;
     if (!tell('h')) return 2;
+    std::size_t next = 0;  // the next file to let go of
+    const auto let_go_of_next = [&] {
+      if (next >= files.size()) return tell('x');
+      if (saves) saving[next].release();
+      else open[next].release();
+      ++next;
+      return tell('r');
+    };
     // Whether it is let go within `ms`; -1: until it is let go or told to go.
     struct pollfd told {channel_, POLLIN, 0};
     const auto let_go_within = [&](int ms) {
@@ -188,14 +206,18 @@ private:
         }
         if (::poll(&told, 1, timeout) != 1) continue;
         const char c = heard();
+        if (c == 'n') {
+          if (!let_go_of_next()) return true;
+          continue;
+        }
         if (c != 'g') return true;
         if (ms < 0) return false;
       }
     };
     bool gone = let_go_within(-1);
-    for (std::size_t i = 0; !gone && step_ms >= 0 && i < saving.size(); ++i) {
+    for (; !gone && step_ms >= 0 && next < saving.size(); ++next) {
       gone = let_go_within(step_ms);
-      saving[i].release();
+      saving[next].release();
     }
     while (!gone) gone = let_go_within(-1);
     return 0;
@@ -228,6 +250,46 @@ private:
   pid_t pid_ = -1;
   int channel_ = -1;
   bool stops_ = false, there_ = false, well_ = false;
+};
+
+// Another program that reads `table` (open alone, as any read of a moment has
+// it) from before this program's command until this program first waits for
+// it; `waits`: the waits begun and ended while it lives, as the windows are
+// told of them. Made before this program opens the table.
+class ReadOfAMoment {
+public:
+  explicit ReadOfAMoment(const std::filesystem::path& table)
+      : other_(OtherProgram::Job{[] {
+                                   OtherProgram::step("reading");
+                                   read_table().close();
+                                   return true;
+                                 },
+                                 "reading", [table] {
+                                   if (!read_table().open(table)) ::_exit(5);
+                                 }}),
+        before_(save_wait_notice()) {
+    EXPECT_TRUE(other_.there());
+    EXPECT_TRUE(other_.begin());
+    set_save_wait_notice([this](bool waiting) {
+      waits.push_back(waiting);
+      if (waiting) other_.go();
+    });
+  }
+  ~ReadOfAMoment() { set_save_wait_notice(before_); }
+  ReadOfAMoment(const ReadOfAMoment&) = delete;
+  ReadOfAMoment& operator=(const ReadOfAMoment&) = delete;
+  // Whether all went as it expected.
+  bool let_go() { return other_.let_go(); }
+
+  std::vector<bool> waits;
+
+private:
+  static DbfTable& read_table() {
+    static DbfTable t;
+    return t;
+  }
+  OtherProgram other_;
+  std::function<void(bool)> before_;
 };
 
 } // namespace zeva::test

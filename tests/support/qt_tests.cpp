@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/session.h"
+#include "platform/ui/application.h"
 #include "qt_tests.h"
 #include "qt_warnings.h"
 #include "test_env.h"
@@ -25,7 +26,8 @@ int zeva::test::run_qt_tests(int argc, char** argv) {
       if (editor && ::testing::UnitTest::GetInstance()->current_test_info())
         ADD_FAILURE() << "Qt warned: " << text.toStdString();
     });
-    QApplication app(argc, argv);
+    // The programs' own: each user input is a command with its allowance of waits.
+    zeva::ui::QtApplication app(argc, argv);
     // Text cursors do not blink, so that a picture of a window is the same at every run.
     QApplication::setCursorFlashTime(0);
     rc = RUN_ALL_TESTS();

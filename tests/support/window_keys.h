@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMdiSubWindow>
+#include <QSpontaneKeyEvent>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
@@ -28,6 +29,7 @@ inline void close_by_title_bar(QWidget* w) {
     frame->close();
   } else {
     QCloseEvent e;
+    QSpontaneKeyEvent::setSpontaneous(&e);  // as the window system sends it
     QApplication::sendEvent(w->window()->windowHandle(), &e);
   }
   QApplication::processEvents();

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -13,11 +14,15 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <thread>
 
 #include "common/folder_set.h"
+#include "platform/file_guard.h"
 #include "platform/folders.h"
 #include "platform/message_service.h"
 #include "platform/settings.h"
+#include "platform/ui/save_wait_screen.h"
 #include "support/io_fault.h"
 #include "support/loopback_server.h"
 #include "support/not_a_file.h"
@@ -420,6 +425,55 @@ TEST_F(UpdateWindow, NoSecondCommandRunsWhileAConnectionWaits) {
   EXPECT_FALSE(w.connected());
   EXPECT_TRUE(w.OKBUTTON_BUTTON->isEnabled());
   EXPECT_EQ(w.FTPSTATUS()->text(), "Bağlantı kesik");
+}
+
+// A command of this program that waits for another program's save paints the
+// windows meanwhile but starts nothing: the progress and status texts the
+// worker hands to the window during such a wait show once it is over.
+TEST_F(UpdateWindow, WhatTheWorkerReportsDuringAWaitShowsOnceTheWaitIsOver) {
+  auto server = LoopbackServer::ftp(server_root, kUser, kPassword);
+  use_server(server->address());
+  FTPWIN w(nullptr);
+  w.show();
+  click_and_wait(w, w.FTPCONNECT_BUTTON);
+  ASSERT_TRUE(w.connected());
+  install_save_wait_cursor();
+  const struct Installed {
+    ~Installed() {
+      set_save_wait_notice(nullptr);
+      set_save_wait_tick(nullptr);
+      file_guard_testing::save_wait_ms = 5000;
+    }
+  } uninstall;
+  file_guard_testing::save_wait_ms = 60000;  // ends once the download has
+  std::vector<int> bar;
+  QObject::connect(w.FTPBAR(), &QProgressBar::valueChanged, &w, [&](int value) { bar.push_back(value); });
+  QSignalSpy idle(&w, &FTPWIN::idle);
+
+  QTest::mouseClick(w.FTPGUNCELLE_BUTTON, Qt::LeftButton);
+  ASSERT_TRUE(w.busy());
+  bar.clear();
+  const QString status = w.FTPSTATUS()->text();
+  std::thread([&w] { dynamic_cast<MYFTP*>(w.session())->INTERNETSTATUS(41); }).join();
+  const fs::path downloaded = downloads / kSetupFileName;
+  std::vector<QString> shown;
+  int rounds_after = 0;
+  wait_for_other_program([&]() -> std::optional<HeldElsewhere> {
+    shown.push_back(w.FTPSTATUS()->text());
+    // A few rounds of painting after the worker's last word.
+    if (fs::exists(downloaded) && ++rounds_after > 3) return std::nullopt;
+    return HeldElsewhere::Saving;
+  });
+  ASSERT_TRUE(fs::exists(downloaded)) << "the download did not end within the wait";
+  EXPECT_EQ(bar, std::vector<int>{}) << "progress shown inside the waiting command";
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), status), std::ptrdiff_t(shown.size()))
+      << "a status text shown inside the waiting command";
+  EXPECT_TRUE(w.busy()) << "the download's end taken inside the waiting command";
+
+  ASSERT_TRUE(idle.count() > 0 || idle.wait(20000));
+  EXPECT_EQ(bar, (std::vector<int>{2, 3, 4, 5})) << "each block, in its order";
+  EXPECT_EQ(w.FTPSTATUS()->text(), "Dosya alındı");
+  EXPECT_EQ(test::read_file(downloaded), content);
 }
 
 // "Bağlantıyı Kes" stops the work at any point: while the server keeps the

@@ -3,16 +3,21 @@
 // skipped, except under CI, where the program fails at once.
 #include <fcntl.h>
 #include <poll.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,13 +123,100 @@ int start_x(Child& server, Child& manager, const std::filesystem::path& folder, 
   return std::stoi(number);
 }
 
+// The longest the window manager stays held: a program that blocks meanwhile
+// (it waits for a reply the server owes it) gets it back then.
+constexpr std::chrono::seconds kLongestHold{20};
+
+// This program's own connection to the X server, to see whether it answers.
+xcb_connection_t* own_connection = nullptr;
+
+// Whether the X server answers a request of this program's own within `within`.
+// A window manager stopped while it held the server grabbed (it does so while
+// it takes on a new window) leaves every other client unanswered.
+bool server_answers(std::chrono::milliseconds within) {
+  if (!own_connection || xcb_connection_has_error(own_connection)) return false;
+  const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(own_connection);
+  xcb_flush(own_connection);
+  const auto until = std::chrono::steady_clock::now() + within;
+  for (;;) {
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (xcb_poll_for_reply(own_connection, cookie.sequence, &reply, &error)) {
+      std::free(reply);
+      std::free(error);
+      return !xcb_connection_has_error(own_connection);
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      xcb_discard_reply(own_connection, cookie.sequence);
+      return false;
+    }
+    pollfd p{xcb_get_file_descriptor(own_connection), POLLIN, 0};
+    ::poll(&p, 1, int(left.count()));
+  }
+}
+
+// Whether the window manager is held, since when; a watch lets it go on
+// after kLongestHold.
+std::mutex hold_mutex;
+std::condition_variable_any hold_changed;
+bool manager_held = false;
+std::chrono::steady_clock::time_point held_since;
+
+void let_the_manager_go() {
+  ::kill(window_manager, SIGCONT);
+  manager_held = false;
+  hold_changed.notify_all();
+}
+
+void watch_the_hold(std::stop_token stop) {
+  std::unique_lock lock(hold_mutex);
+  while (!stop.stop_requested()) {
+    if (!hold_changed.wait(lock, stop, [] { return manager_held; })) break;
+    const auto since = held_since;
+    if (hold_changed.wait_until(lock, stop, since + kLongestHold, [&] { return !manager_held || held_since != since; }))
+      continue;
+    if (stop.stop_requested()) break;
+    std::fprintf(stderr, "the window manager was held for %lld s: let go on\n", (long long)kLongestHold.count());
+    let_the_manager_go();
+  }
+}
+
 } // namespace
 
 bool on_the_x_server() { return x_server_up; }
 const std::string& why_no_x_server() { return no_x_server; }
-void hold_the_window_manager(bool held) {
-  if (window_manager > 0) ::kill(window_manager, held ? SIGSTOP : SIGCONT);
+
+bool hold_the_window_manager(bool held) {
+  if (window_manager <= 0) return false;
+  const std::lock_guard lock(hold_mutex);
+  if (!held) {
+    let_the_manager_go();
+    return true;
+  }
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    ::kill(window_manager, SIGSTOP);
+    int status = 0;
+    if (::waitpid(window_manager, &status, WUNTRACED) != window_manager || !WIFSTOPPED(status)) return false;
+    // The server answers while the manager is stopped: it holds no grab. A
+    // grab it asked for just before it stopped is served a moment later:
+    // looked at again.
+    const bool free = server_answers(std::chrono::milliseconds(1000)) &&
+                      (std::this_thread::sleep_for(std::chrono::milliseconds(20)), server_answers(std::chrono::milliseconds(1000)));
+    if (free) {
+      manager_held = true;
+      held_since = std::chrono::steady_clock::now();
+      hold_changed.notify_all();
+      return true;
+    }
+    // Stopped while it held the server: it ends that first.
+    std::fprintf(stderr, "the window manager held the server when it was stopped: stopped again\n");
+    ::kill(window_manager, SIGCONT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
 }
+
 int run_x_client(const std::string& command) { return std::system(command.c_str()); }
 
 } // namespace zeva::test
@@ -142,6 +234,7 @@ int main(int argc, char** argv) {
       window_manager = manager.pid();
       setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
       setenv("QT_QPA_PLATFORM", "xcb", 1);
+      own_connection = xcb_connect(nullptr, nullptr);
     } else {
       const char* ci = std::getenv("CI");
       if (ci && *ci && std::string(ci) != "false") {
@@ -151,7 +244,11 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
       }
     }
-    if (x_server_up || rc == 0) rc = run_qt_tests(argc, argv);
+    if (x_server_up || rc == 0) {
+      std::jthread watch(watch_the_hold);
+      rc = run_qt_tests(argc, argv);
+    }
+    if (own_connection) xcb_disconnect(std::exchange(own_connection, nullptr));
   }
   std::error_code ec;
   if (!folder.empty()) std::filesystem::remove_all(folder, ec);

@@ -115,7 +115,7 @@ TEST_F(ScreenOnX, AfterTheFormulasQuestionOfASetsKaydet) {
   {
     test::RealBoxes boxes([&](QMessageBox* mb) {
       box_at = mb->frameGeometry();
-      test::hold_the_window_manager(true);
+      EXPECT_TRUE(test::hold_the_window_manager(true)) << "the window manager could not be held";
       click_evet(mb);
     });
     choose_while_held("&Dosya", "Kay&det", formulas, "x_wait_after_the_formulas_question", kHeld);
@@ -135,7 +135,9 @@ TEST_F(ScreenOnX, AfterTheFileDialogOfFarkliKaydet) {
   ASSERT_TRUE(fs::copy_file(set_file, besli2));
   QRect dialog_at;
   {
-    TypedFileName name("BESLI2", [] { test::hold_the_window_manager(true); });
+    TypedFileName name("BESLI2", [] {
+      EXPECT_TRUE(test::hold_the_window_manager(true)) << "the window manager could not be held";
+    });
     test::RealBoxes boxes(click_evet);
     const std::function<void()> manager_back = as_the_wait_begins;
     as_the_wait_begins = [&] {

@@ -10,8 +10,12 @@ namespace zeva::test {
 bool on_the_x_server();
 const std::string& why_no_x_server();
 // Stops the window manager (SIGSTOP) or lets it go on, as on a loaded machine
-// where it answers late.
-void hold_the_window_manager(bool held);
+// where it answers late. It is stopped only where it holds no grab of the
+// server (the server answers this program meanwhile; else it goes on a moment
+// and is stopped again), and goes on by itself after a while however it is
+// held: no client waits for it for ever. Whether it is held (let go: whether
+// it was there).
+bool hold_the_window_manager(bool held);
 // Runs `command` (an X client, e.g. xdotool) against the X server; its exit code.
 int run_x_client(const std::string& command);
 // The whole screen as the X server has it, read on a connection of its own: the

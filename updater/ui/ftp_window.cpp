@@ -72,7 +72,7 @@ void MYFTP::INTERNETSTATUS(int code) {
   const auto text = updater::status_text(code);
   if (!text) return;
   FTPWIN* w = owner_;
-  QMetaObject::invokeMethod(w, [w, t = q(*text)] { w->set_FTPSTATUS(t); }, Qt::QueuedConnection);
+  ui::later(w, [w, t = q(*text)] { w->set_FTPSTATUS(t); });
 }
 
 MYHTTP::MYHTTP(FTPWIN* owner, std::string agent) : Session(net::Protocol::Http, std::move(agent)), owner_(owner) {}
@@ -445,7 +445,7 @@ void FTPWIN::FTPGETFILE() {
   run_job(
       [this, s, name, size, folder, result] {
         *result = updater::download_file(*s, name, size, folder, [this](int blocks) {
-          QMetaObject::invokeMethod(this, [this, blocks] { FTPBAR_BAR->setValue(1 + blocks); }, Qt::QueuedConnection);
+          ui::later(this, [this, blocks] { FTPBAR_BAR->setValue(1 + blocks); });
         });
       },
       [this, name, result] { downloaded(name, *result); });
