@@ -5,7 +5,6 @@
 
 #include "common/file_functions.h"
 #include "common/folder_set.h"
-#include "common/settled_sets.h"
 #include "common/turkish_text.h"
 #include "maintenance/conversion.h"
 #include "maintenance/startup.h"
@@ -112,8 +111,10 @@ bool settle_open_farm(std::string* error, Notice* settled) {
   const FolderSet& f = folder_set();
   std::string done;
   std::vector<SettledSet> told;
+  // A folder another program's change holds is left for now: the command's
+  // own change of it waits for that program and says so if it must.
   const bool ok = startup::settle_farm_folders(f.FARMCODE, f.FARMFOLDER, error, &done, nullptr, &told);
-  if (settled && !done.empty()) *settled = settled_sets_notice(done, told);
+  if (settled) *settled = startup::settled_farm_notice(done, told, {});
   return ok;
 }
 
