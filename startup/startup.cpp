@@ -225,12 +225,11 @@ bool settle_farm_folders(const std::string& farm_code, const fs::path& farm_fold
 
 Notice settled_farm_notice(const std::string& settled, const std::vector<SettledSet>& sets, const std::string& busy) {
   if (settled.empty() && busy.empty()) return {};
-  const std::string more = settled.empty() || busy.empty() ? busy : "\r\n\r\n" + busy;
-  // Nothing settled (a folder another program held, one that could not be
-  // settled now): no program is said to have stopped.
-  if (sets.empty()) return {"Bilgi...", settled + more, MsgIcon::Information};
+  // Only folders another program held: nothing of theirs is known, and no
+  // program is said to have stopped.
+  if (settled.empty()) return {"Bilgi...", busy, MsgIcon::Information};
   Notice notice = settled_sets_notice(settled, sets);
-  notice.text += more;
+  if (!busy.empty()) notice.text += "\r\n\r\n" + busy;
   return notice;
 }
 

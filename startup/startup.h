@@ -120,8 +120,9 @@ bool settle_farm_folders(const std::string& farm_code, const std::filesystem::pa
                          std::string* busy = nullptr);
 // The box that tells what settle_farm_folders settled (`settled`, `sets`) and
 // which folders it left because another program held them (`busy`): its head
-// from the sets settled; with none settled, no head (nothing says that a
-// program stopped). Empty when there is nothing to tell.
+// from what was settled (settled_sets_notice); for those folders alone, no
+// head (nothing says that a program stopped). Empty when there is nothing to
+// tell.
 Notice settled_farm_notice(const std::string& settled, const std::vector<SettledSet>& sets, const std::string& busy);
 // The box text when settle_farm_folders fails.
 std::string unsettled_farm_text(const std::string& why);
