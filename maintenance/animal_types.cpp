@@ -58,8 +58,10 @@ bool AnimalTypeList::load(Notice* failure) {
   folder_ = folder_set().FARMFOLDER;
   read_.remember(folder_, {kAnimalTypeTable, kFlagTable});
   const fs::path file = folder_ / kAnimalTypeTable;
-  if (!file_exists(file) && !create_with_first_row(file, animal_type_structure()))
-    return failed(failure, {"Hata...", "Hayvan türü kod veritabanı oluşturulamadı...", MsgIcon::Stop});
+  if (!file_exists(file) &&
+      !make_missing_farm_table(file, "Hayvan türü kod veritabanı oluşturulamadı...",
+                               [&] { return create_with_first_row(file, animal_type_structure()); }, failure))
+    return false;
   if (!read_farm_table(
           file, [this](DbfTable& t, std::string* e) { return read_animal_type_rows(t, &rows_, e); }, failure))
     return false;
@@ -148,34 +150,27 @@ void AnimalTypeList::drop_blank_rows() {
   changed_ = changed;
 }
 
-bool AnimalTypeList::save(std::string* error, const OverwriteTables& overwrite) {
-  auto fail = [&](const std::string& why) {
+bool AnimalTypeList::save(std::string* error, const OverwriteTables& overwrite, const NoticeFn& told) {
+  std::string why;
+  const SaveOver over = save_over_read(&read_, folder_, overwrite, told, [&](const std::function<bool()>& unchanged) {
+    TableSet set(TableSet::Folder::AsSettled);
+    set.set_kind("save");
+    DbfTable* types = set.hold(folder_ / kAnimalTypeTable, &why);
+    DbfTable* flags = types && shifted_ ? set.hold(folder_ / kFlagTable, &why) : nullptr;
+    if (!types || (shifted_ && !flags)) return false;
+    if (!unchanged()) return false;
+    return set.build(folder_ / kAnimalTypeTable, types->structure(),
+                     [&](DbfTable& t, std::string* w) { return write_animal_type_rows(t, rows_, w); }, &why) &&
+           (!shifted_ || set.build(folder_ / kFlagTable, flags->structure(),
+                                   [&](DbfTable& t, std::string* w) { return write_flag_rows(t, flags_, w); }, &why)) &&
+           set.commit(&why);
+  }, &why);
+  if (over == SaveOver::Cancelled) error->clear();
+  if (over == SaveOver::Failed)
     *error = "Hayvan türü kod tanımları kaydedilemedi!\r\n\r\n" + why +
              "\r\n\r\nHiçbir değişiklik kaydedilmedi; işletmenin veritabanı dosyaları önceki halleriyle duruyor.";
-    return false;
-  };
-  TableSet set(TableSet::Folder::AsSettled);
-  set.set_kind("save");
-  std::string why;
-  DbfTable* types = set.hold(folder_ / kAnimalTypeTable, &why);
-  if (!types) return fail(why);
-  if (!set.build(folder_ / kAnimalTypeTable, types->structure(),
-                 [&](DbfTable& t, std::string* w) { return write_animal_type_rows(t, rows_, w); }, &why))
-    return fail(why);
-  if (shifted_) {
-    DbfTable* flags = set.hold(folder_ / kFlagTable, &why);
-    if (!flags) return fail(why);
-    if (!set.build(folder_ / kFlagTable, flags->structure(),
-                   [&](DbfTable& t, std::string* w) { return write_flag_rows(t, flags_, w); }, &why))
-      return fail(why);
-  }
-  if (!may_save_over(read_, overwrite, &why)) {
-    if (why.empty()) error->clear();
-    return why.empty() ? false : fail(why);
-  }
-  if (!set.commit(&why)) return fail(why);
+  if (over != SaveOver::Saved) return false;
   changed_ = shifted_ = false;
-  read_.remember();
   return true;
 }
 
@@ -191,8 +186,10 @@ bool load_flag_editor(FlagEditorData* data, Notice* failure) {
   data->type_names.clear();
   for (const AnimalTypeRow& t : types) data->type_names.push_back(t.HTNAME);
   const fs::path file = data->folder / kFlagTable;
-  if (!file_exists(file) && !create_with_first_row(file, flag_structure(12)))
-    return failed(failure, {"Hata...", "Hayvan türü BM özellik veritabanı oluşturulamadı...", MsgIcon::Stop});
+  if (!file_exists(file) &&
+      !make_missing_farm_table(file, "Hayvan türü BM özellik veritabanı oluşturulamadı...",
+                               [&] { return create_with_first_row(file, flag_structure(12)); }, failure))
+    return false;
   data->read.remember_created();
   if (!read_farm_table(
           file, [&](DbfTable& t, std::string* e) { return read_flag_rows(t, &data->rows, e); }, failure))
@@ -207,25 +204,22 @@ bool load_flag_editor(FlagEditorData* data, Notice* failure) {
 }
 
 bool save_flag_rows(const fs::path& folder, const std::vector<FlagRow>& rows, std::string* error, TablesRead* read,
-                    const OverwriteTables& overwrite) {
-  TableSet set(TableSet::Folder::AsSettled);
-  set.set_kind("save");
+                    const OverwriteTables& overwrite, const NoticeFn& told) {
   std::string why;
-  DbfTable* live = set.hold(folder / kFlagTable, &why);
-  if (live && read && !may_save_over(*read, overwrite, &why) && why.empty()) {
-    error->clear();
-    return false;
-  }
-  if (live && why.empty() &&
-      set.build(folder / kFlagTable, live->structure(),
-                [&](DbfTable& t, std::string* w) { return write_flag_rows(t, rows, w); }, &why) &&
-      set.commit(&why)) {
-    if (read) read->remember();
-    return true;
-  }
-  *error = "Hayvan türü BM özellikleri kaydedilemedi!\r\n\r\n" + why +
-           "\r\n\r\nHiçbir değişiklik kaydedilmedi; işletmenin veritabanı dosyaları önceki halleriyle duruyor.";
-  return false;
+  const SaveOver over = save_over_read(read, folder, overwrite, told, [&](const std::function<bool()>& unchanged) {
+    TableSet set(TableSet::Folder::AsSettled);
+    set.set_kind("save");
+    DbfTable* live = set.hold(folder / kFlagTable, &why);
+    if (!live || !unchanged()) return false;
+    return set.build(folder / kFlagTable, live->structure(),
+                     [&](DbfTable& t, std::string* w) { return write_flag_rows(t, rows, w); }, &why) &&
+           set.commit(&why);
+  }, &why);
+  if (over == SaveOver::Cancelled) error->clear();
+  if (over == SaveOver::Failed)
+    *error = "Hayvan türü BM özellikleri kaydedilemedi!\r\n\r\n" + why +
+             "\r\n\r\nHiçbir değişiklik kaydedilmedi; işletmenin veritabanı dosyaları önceki halleriyle duruyor.";
+  return over == SaveOver::Saved;
 }
 
 } // namespace zeva::maint

@@ -59,12 +59,13 @@ public:
   void drop_blank_rows();
 
   // Writes the type table and, when the flags were shifted, the flag table,
-  // as one set. False with *error when anything failed: nothing is written and
-  // the list stays changed. Tables another program changed since load() are
-  // saved over only when `overwrite` says so: false with *error empty when
-  // the user said No, naming them when nobody was asked. It settles nothing:
-  // its caller settles the farm's folders first (settle_open_farm).
-  bool save(std::string* error, const OverwriteTables& overwrite = {});
+  // as one set, under the farm folder's write lock (save_over_read). False
+  // with *error when anything failed: nothing is written and the list stays
+  // changed. Tables another program changed since load() are saved over only
+  // when `overwrite` says so, asked with nothing held: false with *error empty
+  // when the user said No, naming them when nobody was asked. `told` hears
+  // what the settling at its beginning finished.
+  bool save(std::string* error, const OverwriteTables& overwrite = {}, const NoticeFn& told = {});
 
 private:
   bool load_flags();
@@ -101,8 +102,9 @@ bool load_flag_editor(FlagEditorData* data, Notice* failure);
 // written; it is then as it was.
 // With `read`, a flag table that another program changed since it was read is
 // saved over only when `overwrite` says so (false, *error empty after a No),
-// and `read` then remembers the table written. Settles nothing, as save().
+// and `read` then remembers the table written. Under the folder's write lock,
+// as save() (save_over_read).
 bool save_flag_rows(const std::filesystem::path& folder, const std::vector<FlagRow>& rows, std::string* error,
-                    TablesRead* read = nullptr, const OverwriteTables& overwrite = {});
+                    TablesRead* read = nullptr, const OverwriteTables& overwrite = {}, const NoticeFn& told = {});
 
 } // namespace zeva::maint

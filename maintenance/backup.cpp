@@ -128,7 +128,8 @@ bool backup_farm(const std::string& folder_text, const NoticeHooks& notice) {
   const bool ok = copy_tables_whole(copies, &failed, &why);
   if (notice.close) notice.close();
   if (ok) tell("Bilgi...", "Veritabanı yedekleme işlemi tamamlandı...\r\n\r\n" + text);
-  else tell("Uyarı...", names[failed] + " veritabanı dosyasını yedekleme başarısız...\r\n\r\n" + why);
+  else if (failed < names.size()) tell("Uyarı...", names[failed] + " veritabanı dosyasını yedekleme başarısız...\r\n\r\n" + why);
+  else tell("Uyarı...", "Veritabanı yedekleme işlemi başarısız...\r\n\r\n" + why);
   ZVADEFAULTS();
   return ok;
 }

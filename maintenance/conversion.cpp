@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <utility>
 
 #include "common/file_functions.h"
 #include "common/string_utils.h"
@@ -24,6 +25,7 @@
 #include "platform/cp1254.h"
 #include "platform/file_guard.h"
 #include "platform/file_io.h"
+#include "platform/folder_lock.h"
 #include "platform/folders.h"
 #include "platform/replace_set.h"
 #include "platform/table/table_wait.h"
@@ -419,14 +421,35 @@ RM_DONUSUM_RUTS::RM_DONUSUM_RUTS(const fs::path& source, std::string_view code, 
     notice_.show();
     notice_up_ = true;
   }
+  // Nothing is told while the run holds its folders: what it has to say is
+  // said once they are let go.
+  const NoticeFn tell = std::exchange(notice_.tell, {});
+  std::vector<Notice> said;
+  notice_.tell = [&said](const Notice& n) { said.push_back(n); };
+  convert(source, code);
+  notice_.tell = tell;
+  CLOSEALERT();
+  for (const Notice& n : said) pass_on(tell, n);
+}
+
+void RM_DONUSUM_RUTS::convert(const fs::path& source, std::string_view code) {
   // A conversion first keeps the farm's four tables, whole, in the farm's
   // backup folder; a restore puts back a backup the user chose (maybe that very
   // folder) and keeps none.
   const bool restore = code == "OK_12";
-  if (!restore && !VTSYEDEKLE()) {
-    CLOSEALERT();
+  // One version of the source read, and no other program's change of the
+  // farm's folders in between: the source folder is held for reading, the
+  // farm's folder and its backup folder for writing, throughout.
+  std::vector<std::pair<fs::path, FolderLock::Use>> folders = {{source.parent_path(), FolderLock::Use::Read},
+                                                               {folder_set().FARMFOLDER, FolderLock::Use::Write}};
+  if (!restore) folders.emplace_back(default_backup_folder(), FolderLock::Use::Write);
+  std::vector<FolderLock> locks;
+  std::string why;
+  if (!take_folder_locks(locks, folders, &why)) {
+    fail(why + "\r\n\r\nVeritabanı dosyaları alınmadı; açık işletmenin dosyaları değişmedi.");
     return;
   }
+  if (!restore && !VTSYEDEKLE()) return;
   status_ = 1;
   stage_ = std::make_unique<TableSet>();
   stage_->set_kind(restore ? "restore" : "conversion");
@@ -437,11 +460,9 @@ RM_DONUSUM_RUTS::RM_DONUSUM_RUTS(const fs::path& source, std::string_view code, 
   else if (code == "OK_28") ok = DOAKTAR28(source);
   else if (code == "OK_12") ok = DOAKTAR12(source);
   if (ok && restore) ok = check_backup_set();
-  std::string why;
   if (ok && !stage_->commit(&why)) ok = fail("Yeni veritabanı dosyaları yerine konulamadı!\r\n\r\n" + why);
   stage_.reset();  // what was not put in place goes
   if (!ok) status_ = 0;
-  CLOSEALERT();
 }
 
 RM_DONUSUM_RUTS::~RM_DONUSUM_RUTS() = default;

@@ -72,8 +72,11 @@ bool replaces_animal_types(std::string_view conversion_code);
 std::string conversion_question(std::string_view conversion_code, const std::string& farm,
                                 const std::filesystem::path& source, const std::filesystem::path& backup);
 
-// One conversion run; all the work happens in the constructor. Its failures go
-// to notice.tell.
+// One conversion run; all the work happens in the constructor, with the
+// source's folder held for reading and the farm's folder (and, for a
+// conversion, the farm's backup folder) for writing throughout
+// (platform/folder_lock.h). Its failures go to notice.tell once those are let
+// go: nothing is told while they are held.
 class TableSet;
 class RM_DONUSUM_RUTS {
 public:
@@ -106,6 +109,7 @@ public:
   bool DOAKTAR12(const std::filesystem::path& source);
 
 private:
+  void convert(const std::filesystem::path& source, std::string_view conversion_code);
   struct CopyTexts;
   struct StepTexts {
     const char* work_open;

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 
+#include "common/settled_sets.h"
+#include "platform/folder_lock.h"
 #include "platform/folders.h"
+#include "platform/replace_set.h"
 #include "platform/session.h"
 #include "shared_tables/reference_tables.h"
 
 namespace zeva::maint {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -75,11 +80,17 @@ void TablesRead::remember_created() {
     if (!identity.exists) identity = identity_of(find_existing_path(folder_ / table));
 }
 
-std::string TablesRead::changes() const {
+std::vector<TableChange> TablesRead::changed() const {
+  std::vector<TableChange> changes;
+  for (const auto& [table, was] : read_)
+    if (FileIdentity now = identity_of(find_existing_path(folder_ / table)); !(now == was))
+      changes.push_back({table, was, std::move(now)});
+  return changes;
+}
+
+std::string changes_text(const std::vector<TableChange>& changes) {
   std::string lines;
-  for (const auto& [table, was] : read_) {
-    const FileIdentity now = identity_of(find_existing_path(folder_ / table));
-    if (now == was) continue;
+  for (const auto& [table, was, now] : changes) {
     const char* how = !now.exists                                                     ? "silindi"
                       : !was.exists                                                   ? "oluşturuldu"
                       : now.device != was.device || now.inode != was.inode            ? "yeniden kaydedildi"
@@ -89,18 +100,56 @@ std::string TablesRead::changes() const {
   return lines;
 }
 
-bool may_save_over(const TablesRead& read, const OverwriteTables& overwrite, std::string* error) {
-  const std::string changes = read.changes();
-  if (changes.empty()) return true;
-  const std::string head = "Siz okuduktan sonra başka bir program şu veritabanı dosyalarını değiştirdi:\r\n\r\n" +
-                           changes + "\r\n\r\n";
-  if (!overwrite) {
-    *error = head + "Değişiklikleriniz onun değişikliklerinin üzerine kaydedilmedi.";
-    return false;
+namespace {
+
+// The same tables changed into the same versions.
+bool same_changes(const std::vector<TableChange>& a, const std::vector<TableChange>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const TableChange& x, const TableChange& y) { return x.table == y.table && x.now == y.now; });
+}
+
+} // namespace
+
+SaveOver save_over_read(TablesRead* read, const fs::path& folder, const OverwriteTables& overwrite,
+                        const NoticeFn& told, const std::function<bool(const std::function<bool()>&)>& attempt,
+                        std::string* error) {
+  // Its waits for other programs' changes share one allowance.
+  const SaveWaits waits;
+  // The changes the user agreed to save over, as they stood then.
+  std::vector<TableChange> agreed;
+  for (;;) {
+    std::vector<SettledSet> settled;
+    std::vector<TableChange> changes;
+    bool began = false, saved = false, asking = false;
+    {
+      FolderLock lock;
+      Settling tables;
+      tables.own_file = is_table_file;
+      began = begin_change(&lock, folder, tables, error, &settled);
+      if (began) {
+        saved = attempt([&] {
+          if (read) changes = read->changed();
+          asking = !changes.empty() && !same_changes(changes, agreed);
+          return !asking;
+        });
+        if (saved && read) read->remember();
+      }
+    }
+    // Nothing is held from here on.
+    if (!settled.empty()) pass_on(told, settled_sets_notice(settled_sets_text(folder, settled), settled));
+    if (!asking) return saved ? SaveOver::Saved : SaveOver::Failed;
+    const std::string head = "Siz okuduktan sonra başka bir program şu veritabanı dosyalarını değiştirdi:\r\n\r\n" +
+                             changes_text(changes) + "\r\n\r\n";
+    if (!overwrite) {
+      *error = head + "Değişiklikleriniz onun değişikliklerinin üzerine kaydedilmedi.";
+      return SaveOver::Failed;
+    }
+    error->clear();
+    if (!overwrite(head + "Kaydederseniz o programın değişiklikleri kaybolur. Değişikliklerinizi onların üzerine "
+                          "kaydetmek istiyor musunuz?"))
+      return SaveOver::Cancelled;
+    agreed = std::move(changes);
   }
-  error->clear();
-  return overwrite(head + "Kaydederseniz o programın değişiklikleri kaybolur. Değişikliklerinizi onların üzerine "
-                          "kaydetmek istiyor musunuz?");
 }
 
 } // namespace zeva::maint

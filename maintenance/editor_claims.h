@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/file_guard.h"
+#include "platform/message_service.h"
 
 namespace zeva::maint {
 
@@ -30,6 +31,13 @@ private:
   std::string holder_;
 };
 
+// A table that is no longer the one an editor read: how it was read and how
+// it stands now.
+struct TableChange {
+  std::string table;
+  FileIdentity was, now;
+};
+
 // The tables an editor read, as they were when it read them. A claim reaches
 // no other process: a second maintenance program on the same data folder saves
 // the same tables. A table is still the one read while its bytes are (see
@@ -43,22 +51,43 @@ public:
   // The tables that were not there when remembered, as they are now: the ones
   // the editor's loading created.
   void remember_created();
-  // What changed since: one line per table ("ZVAREFMAT.DBF (Referans matris):
-  // yeniden kaydedildi"); empty when every table is still the one read.
-  std::string changes() const;
+  // The tables that changed since, as they stand now; none when every table
+  // is still the one read.
+  std::vector<TableChange> changed() const;
 
 private:
   std::filesystem::path folder_;
   std::vector<std::pair<std::string, FileIdentity>> read_;
 };
 
+// What changed: one line per table ("ZVAREFMAT.DBF (Referans matris):
+// yeniden kaydedildi").
+std::string changes_text(const std::vector<TableChange>& changes);
+
 // Asked before a save over tables that another program changed since they
 // were read; the question names what changed. True saves over them.
 using OverwriteTables = std::function<bool(const std::string& question)>;
 
-// For a save that holds the live tables: true when they are still the ones
-// read, or `overwrite` says to save over them. False otherwise, with *error
-// the refusal, or empty when the user said No.
-bool may_save_over(const TablesRead& read, const OverwriteTables& overwrite, std::string* error);
+enum class SaveOver { Saved, Failed, Cancelled };
+
+// How an editor's save goes, the same for each editor: no other program
+// changes the farm's folder between its check and its end, and nothing is held
+// while the user is asked.
+//
+// It begins (begin_change: the write lock of `folder`, then what dead programs
+// left there settled) and runs `attempt`, which holds the live tables and then
+// asks `unchanged()`: false when they are no longer the ones `read` remembers
+// (null: none is checked), unless they are just as the user agreed to save
+// over; `attempt` then lets everything go and returns. The lock goes, `told`
+// hears what the settling finished, `overwrite` is asked (unset: Failed, *error
+// names the tables), and the save begins again, asking again only when the
+// tables changed once more. Otherwise `attempt` writes, still under the lock,
+// and says whether it saved (its failures are its own to say); `read` then
+// remembers the tables written, before the lock goes. A lock not had in time
+// (another program's change goes on) or a settling that failed: Failed, with
+// *error. Cancelled: the user said No (*error empty).
+SaveOver save_over_read(TablesRead* read, const std::filesystem::path& folder, const OverwriteTables& overwrite,
+                        const NoticeFn& told, const std::function<bool(const std::function<bool()>& unchanged)>& attempt,
+                        std::string* error);
 
 } // namespace zeva::maint

@@ -5,7 +5,6 @@
 
 #include "common/file_functions.h"
 #include "common/folder_set.h"
-#include "common/settled_sets.h"
 #include "common/turkish_text.h"
 #include "maintenance/conversion.h"
 #include "maintenance/startup.h"
@@ -13,6 +12,7 @@
 #include "maintenance/table_copy.h"
 #include "platform/checked_folder.h"
 #include "platform/cp1254.h"
+#include "platform/folder_lock.h"
 #include "platform/folders.h"
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/feed_code_table.h"
@@ -62,7 +62,19 @@ bool feed_code_table_made(const fs::path& table, Notice* failure) {
 std::vector<std::string> farm_list(bool* opened, Notice* failure) {
   if (opened) *opened = false;
   if (!IDSERVEROPEN(failure)) return {};
-  {
+  servers().FARMSERVER->set_deleted_hidden(true);
+  servers().FARMSERVER->go_top();
+  if (servers().FARMSERVER->eof()) {
+    // The record is written in place: a change of the data root, under its
+    // write lock (taken before the table's), and only while the table is still empty.
+    servers().FARMSERVER.reset();
+    FolderLock lock;
+    std::string why;
+    if (!lock.take(folder_set().DATAROOT, FolderLock::Use::Write, &why)) {
+      *failure = error_notice(std::string(maintenance_farm_table_texts().append_failed) + "\r\n\r\n" + why);
+      return {};
+    }
+    if (!IDSERVEROPEN(failure)) return {};
     DBSERVERR& farms = *servers().FARMSERVER;
     farms.set_deleted_hidden(true);
     farms.go_top();
@@ -78,6 +90,7 @@ std::vector<std::string> farm_list(bool* opened, Notice* failure) {
       return {};
     }
   }
+  servers().FARMSERVER.reset();
   return startup::farm_codes(opened, failure);
 }
 
@@ -112,8 +125,10 @@ bool settle_open_farm(std::string* error, Notice* settled) {
   const FolderSet& f = folder_set();
   std::string done;
   std::vector<SettledSet> told;
+  // A folder another program's change holds is left for now: the command's
+  // own change of it waits for that program and says so if it must.
   const bool ok = startup::settle_farm_folders(f.FARMCODE, f.FARMFOLDER, error, &done, nullptr, &told);
-  if (settled && !done.empty()) *settled = settled_sets_notice(done, told);
+  if (settled) *settled = startup::settled_farm_notice(done, told, {});
   return ok;
 }
 
@@ -166,18 +181,23 @@ bool YENIISLETME(const FarmDetails& details, const NoticeFn& tell,
   {
     // The farm table with the new record is made beside the live one and put in
     // its place only when complete: a full or broken disk leaves the table as it
-    // was, never a blank or half-written record.
+    // was, never a blank or half-written record. Written in place, it is a
+    // change of its folder (the data root), under that folder's write lock.
     const fs::path table = servers().FARMSERVER->path();
     servers().FARMSERVER.reset();
     TableStatus st;
-    const bool ok = replace_table_file(table, TableStart::Copy, ISLTMLRDBFSTRUCT(), [&](DbfTable& farms) {
-      if (!farms.append()) return false;
-      for (std::size_t i = 0; i < details.size(); ++i)
-        if (!farms.put_text(farm_fields()[i], i == 0 ? code : trim_right(details[i]))) return false;
-      return farms.commit();
-    }, &st);
+    FolderLock lock;
+    std::string why;
+    const bool ok = lock.take(table.parent_path(), FolderLock::Use::Write, &why) &&
+                    replace_table_file(table, TableStart::Copy, ISLTMLRDBFSTRUCT(), [&](DbfTable& farms) {
+                      if (!farms.append()) return false;
+                      for (std::size_t i = 0; i < details.size(); ++i)
+                        if (!farms.put_text(farm_fields()[i], i == 0 ? code : trim_right(details[i]))) return false;
+                      return farms.commit();
+                    }, &st);
+    lock.release();
     if (!ok) {
-      const std::string why = st.os_error ? os_error_text(st.os_error) : st.text();
+      if (why.empty()) why = st.os_error ? os_error_text(st.os_error) : st.text();
       pass_on(tell, error_notice("İşletme kaydı yapılamadı! Sonra tekrar deneyin..." +
                         (why.empty() ? std::string() : "\r\n\r\n" + why)));
       return false;
@@ -203,35 +223,51 @@ bool YENIISLETME(const FarmDetails& details, const NoticeFn& tell,
   f.DATAFOLDER = folder / "Data";
   SETISLPATH();
 
-  if (!CREAISLFKODDBF(folder / (code + ".DBF"), &failure)) pass_on(tell, failure);
-  for (const char* name : kReferenceTables) {
-    const fs::path source = f.DATAROOT / name;
-    if (!file_there(source)) {
-      if (status) status(std::string(name) + " DBF dosyası bulunamadı...");
-    } else if (copy_table(source, folder / name)) {
-      if (status) status(source.string() + " DBF'ye ait dosya başarıyla kopyalandı...");
-    } else if (status) {
-      status(source.string() + " DBF kopyalanamadı...");
-    }
-  }
-  // The new farm is the open farm even when its matrix could not be ciphered
-  // (the notice says why): the matrix editor creates a missing matrix.
-  failure = {};
-  if (!REFMATCRYPT(MatrixProgram::Maintenance, &failure)) pass_on(tell, failure);
-  state().FARMOPEN = true;
-
   const fs::path backup = kdata_dir() / code;
   std::error_code ec;
   fs::create_directories(backup, ec);
-  for (const char* name : kReferenceTables) {
-    const fs::path source = f.DATAROOT / name;
-    if (!file_there(source))
-      pass_on(tell, error_notice(std::string(name) + " dosyası bulunamadı..."));
-    else if (copy_table(source, backup / name))
-      pass_on(tell, {"Bilgi...", std::string(name) + " dosyası başarıyla kopyalandı...", MsgIcon::Information});
-    else
-      pass_on(tell, error_notice(std::string(name) + " dosyası kopyalanamadı..."));
+  // The base farm's tables are copied in one version (its folder held for
+  // reading), the new farm's folder and its backup folder written meanwhile;
+  // what there is to tell is told once they are let go.
+  std::vector<Notice> said;
+  const NoticeFn tell_later = [&said](const Notice& n) { said.push_back(n); };
+  {
+    std::vector<FolderLock> locks;
+    std::string why;
+    if (!take_folder_locks(locks,
+                           {{f.DATAROOT, FolderLock::Use::Read},
+                            {folder, FolderLock::Use::Write},
+                            {backup, FolderLock::Use::Write}},
+                           &why))
+      said.push_back(error_notice(why));
+    if (!CREAISLFKODDBF(folder / (code + ".DBF"), &failure)) pass_on(tell_later, failure);
+    for (const char* name : kReferenceTables) {
+      const fs::path source = f.DATAROOT / name;
+      if (!file_there(source)) {
+        if (status) status(std::string(name) + " DBF dosyası bulunamadı...");
+      } else if (copy_table(source, folder / name)) {
+        if (status) status(source.string() + " DBF'ye ait dosya başarıyla kopyalandı...");
+      } else if (status) {
+        status(source.string() + " DBF kopyalanamadı...");
+      }
+    }
+    // The new farm is the open farm even when its matrix could not be ciphered
+    // (the notice says why): the matrix editor creates a missing matrix.
+    failure = {};
+    if (!REFMATCRYPT(MatrixProgram::Maintenance, &failure)) pass_on(tell_later, failure);
+    state().FARMOPEN = true;
+
+    for (const char* name : kReferenceTables) {
+      const fs::path source = f.DATAROOT / name;
+      if (!file_there(source))
+        pass_on(tell_later, error_notice(std::string(name) + " dosyası bulunamadı..."));
+      else if (copy_table(source, backup / name))
+        pass_on(tell_later, {"Bilgi...", std::string(name) + " dosyası başarıyla kopyalandı...", MsgIcon::Information});
+      else
+        pass_on(tell_later, error_notice(std::string(name) + " dosyası kopyalanamadı..."));
+    }
   }
+  for (const Notice& n : said) pass_on(tell, n);
   ZVADEFAULTS();
   return true;
 }
@@ -247,6 +283,14 @@ bool read_base_farm(FarmDetails* details, Notice* failure) {
 }
 
 bool write_base_farm(const FarmDetails& details, Notice* failure) {
+  // Written in place: a change of the data root, under its write lock, taken
+  // before the table's.
+  FolderLock lock;
+  std::string held;
+  if (!lock.take(folder_set().DATAROOT, FolderLock::Use::Write, &held)) {
+    *failure = error_notice("Temel işletme bilgileri kaydedilemedi! : " + held);
+    return false;
+  }
   if (!IDSERVEROPEN(failure)) return false;
   DBSERVERR& farms = *servers().FARMSERVER;
   farms.set_deleted_hidden(true);

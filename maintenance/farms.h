@@ -45,7 +45,9 @@ void close_farm();
 // Before a farm command: settles the table sets a dead program left in the
 // open farm's folders (startup::settle_farm_folders). False with *error when the
 // farm's folder is refused or could not be settled; true when no farm is open.
-// *settled (when given) tells what was done, as at the farm's opening.
+// *settled (when given) tells what was done, as at the farm's opening; a folder
+// another program's change holds past the wait is left for a later settling
+// and not told (the command's own change of it waits and says so).
 bool settle_open_farm(std::string* error, Notice* settled = nullptr);
 
 // ---- new farms --------------------------------------------------------------------

@@ -9,6 +9,8 @@
 #include "common/text_numbers.h"
 #include "common/turkish_text.h"
 #include "platform/atomic_file.h"
+#include "platform/folder_lock.h"
+#include "platform/folders.h"
 #include "platform/message_service.h"
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/openers.h"
@@ -100,7 +102,14 @@ std::string repeated_nutrient_codes(const std::vector<MatrixNutrient>& nutrients
 }
 
 bool create_matrix_table(Notice* failure) {
-  const auto refused = [&](const char* text) { return failed(failure, {"Hata...", text, MsgIcon::Stop}); };
+  const auto refused = [&](const std::string& text) { return failed(failure, {"Hata...", text, MsgIcon::Stop}); };
+  // Made in place: a change of the farm's folder, under its write lock.
+  FolderLock lock;
+  std::string why;
+  if (!lock.take(folder_set().FARMFOLDER, FolderLock::Use::Write, &why))
+    return refused("RM veritabanı dosyası oluşturma başarısız...\r\n\r\n" + why);
+  std::error_code ec;
+  if (fs::exists(find_existing_path(matrix_path()), ec)) return true;  // another program made it meanwhile
   bool opened = false;
   const std::vector<std::string> abbreviations = nutrient_abbreviations(&opened, failure);
   if (!opened) return false;
@@ -138,66 +147,69 @@ bool load_matrix(MatrixData* out, Notice* failure, const std::function<void()>& 
 }
 
 bool save_matrix(const std::vector<FieldDesc>& fields, const Rows& rows, std::string* error, Notice* failure,
-                 TablesRead* read, const OverwriteTables& overwrite) {
+                 TablesRead* read, const OverwriteTables& overwrite, const NoticeFn& told) {
   error->clear();
-  // The opener's exclusive hold keeps the formulation program (and any other
-  // opener) off the table until the new one has replaced it.
-  if (!RMDATAFOPEN(MatrixProgram::Maintenance, failure)) return false;
-  auto& held = servers().RMSERVER;
-  // Held, the matrix stays as it is now until the new one replaces it.
-  if (read && !may_save_over(*read, overwrite, error)) {
-    held.reset();
-    return false;
-  }
-  const TableStructure structure = held->structure();
-  const fs::path path = held->path();
-  const std::vector<std::uint32_t> source = field_sources(structure, fields);
-
-  const int kod = held->field_pos("KOD");
-  if (kod > 0) {
-    const FieldSpec& f = structure[static_cast<std::size_t>(kod - 1)];
-    const double most = std::pow(10.0, f.length) - 1;
-    if (f.type == 'N' && double(rows.size()) > most) {
-      held.reset();
-      *error = "Referans matris en çok " + std::to_string(static_cast<long long>(most)) +
-               " yem maddesi alabilir. Fazla satırları silip yeniden kaydediniz.";
-      return false;
-    }
-  }
-
   int unsynced = 0;
-  const bool ok = rewrite_table_whole<CRYPTDBSERVER>(
-      path, structure,
-      [&](CRYPTDBSERVER& out, std::string* why) {
-        for (std::size_t r = 0; r < rows.size(); ++r) {
-          if (!out.APPEND()) {
-            *why = out.append_status() ? out.append_status()->text() : std::string();
-            if (why->empty()) *why = "Kayıt eklenemedi.";
-            return false;
-          }
-          const Row& row = rows[r];
-          for (std::size_t i = 0; i < structure.size(); ++i) {
-            const std::uint32_t s = source[i];
-            if (s == 0 || s > row.size()) continue;
-            const Usual& v = row[s - 1];
-            if (is_nil(v)) continue;
-            if (!out.FIELDPUT(static_cast<int>(i + 1), field_from_usual(v))) {
-              *why = std::to_string(r + 1) + ". satır, " + structure[i].name + ": " + server_error(out);
+  fs::path path;
+  const SaveOver over = save_over_read(read, folder_set().FARMFOLDER, overwrite, told, [&](const std::function<bool()>& unchanged) {
+    // The opener's exclusive hold keeps the formulation program (and any other
+    // opener) off the table until the new one has replaced it.
+    if (!RMDATAFOPEN(MatrixProgram::Maintenance, failure)) return false;
+    auto& held = servers().RMSERVER;
+    const auto let_go = [&](bool saved) {
+      held.reset();
+      return saved;
+    };
+    // Held, the matrix stays as it is now until the new one replaces it.
+    if (!unchanged()) return let_go(false);
+    const TableStructure structure = held->structure();
+    path = held->path();
+    const std::vector<std::uint32_t> source = field_sources(structure, fields);
+
+    const int kod = held->field_pos("KOD");
+    if (kod > 0) {
+      const FieldSpec& f = structure[static_cast<std::size_t>(kod - 1)];
+      const double most = std::pow(10.0, f.length) - 1;
+      if (f.type == 'N' && double(rows.size()) > most) {
+        *error = "Referans matris en çok " + std::to_string(static_cast<long long>(most)) +
+                 " yem maddesi alabilir. Fazla satırları silip yeniden kaydediniz.";
+        return let_go(false);
+      }
+    }
+
+    const bool ok = rewrite_table_whole<CRYPTDBSERVER>(
+        path, structure,
+        [&](CRYPTDBSERVER& out, std::string* why) {
+          for (std::size_t r = 0; r < rows.size(); ++r) {
+            if (!out.APPEND()) {
+              *why = out.append_status() ? out.append_status()->text() : std::string();
+              if (why->empty()) *why = "Kayıt eklenemedi.";
               return false;
             }
+            const Row& row = rows[r];
+            for (std::size_t i = 0; i < structure.size(); ++i) {
+              const std::uint32_t s = source[i];
+              if (s == 0 || s > row.size()) continue;
+              const Usual& v = row[s - 1];
+              if (is_nil(v)) continue;
+              if (!out.FIELDPUT(static_cast<int>(i + 1), field_from_usual(v))) {
+                *why = std::to_string(r + 1) + ". satır, " + structure[i].name + ": " + server_error(out);
+                return false;
+              }
+            }
           }
-        }
-        return true;
-      },
-      error, &unsynced);
-  held.reset();
-  if (!ok && error->empty()) *error = "Kayıt eklenemedi.";
-  if (ok && read) read->remember();
+          return true;
+        },
+        error, &unsynced);
+    if (!ok && error->empty()) *error = "Kayıt eklenemedi.";
+    return let_go(ok);
+  }, error);
+  if (over == SaveOver::Cancelled) error->clear();
   // Saved, though its disk did not confirm it.
-  if (ok && unsynced && failure)
+  if (over == SaveOver::Saved && unsynced && failure)
     *failure = warning_notice(unsynced_text(path.parent_path(), path.filename().string(), unsynced,
                                             SavedWhole::ReferenceMatrix));
-  return ok;
+  return over == SaveOver::Saved;
 }
 
 } // namespace zeva::maint

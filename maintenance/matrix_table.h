@@ -40,7 +40,8 @@ std::uint32_t nutrient_field(const std::vector<MatrixNutrient>& nutrients, int k
 std::string repeated_nutrient_codes(const std::vector<MatrixNutrient>& nutrients);
 
 // Creates FARMFOLDER/ZVAREFMAT.DBF with the five fixed fields and one field
-// per nutrient abbreviation (repeats kept) and one record with KOD 1. False
+// per nutrient abbreviation (repeats kept) and one record with KOD 1, under
+// the folder's write lock (one another program made meanwhile stays). False
 // with the notice in *failure: the nutrient table's opener's, or a "Hata..."
 // one that says which step failed.
 bool create_matrix_table(Notice* failure);
@@ -64,12 +65,15 @@ bool load_matrix(MatrixData* out, Notice* failure, const std::function<void()>& 
 // and renamed over it. Fields are matched by position where the names agree,
 // else by name (a field the rows lack is left blank). A failed append or write,
 // or more rows than KOD can number, leaves the table as it was; *error then
-// says why. With `read`, tables that another program changed since they were
-// read are saved over only when `overwrite` says so (false with *error empty
-// after a No), and `read` then remembers the tables written. Saved, but its
+// says why, as it does when another program's change holds the farm's folder
+// past the wait (the save holds its write lock throughout: save_over_read).
+// With `read`, tables that another program changed since they were read are
+// saved over only when `overwrite` says so, asked with nothing held (false
+// with *error empty after a No), and `read` then remembers the tables written.
+// `told` hears what the settling at its beginning finished. Saved, but its
 // folder not synced: true, with the warning (unsynced_text) in *failure.
 bool save_matrix(const std::vector<FieldDesc>& fields, const Rows& rows, std::string* error, Notice* failure,
-                 TablesRead* read = nullptr, const OverwriteTables& overwrite = {});
+                 TablesRead* read = nullptr, const OverwriteTables& overwrite = {}, const NoticeFn& told = {});
 
 
 } // namespace zeva::maint

@@ -34,8 +34,9 @@ std::string first_characters(std::string_view text, std::size_t n) {
 bool load_table(const fs::path& file, const TableStructure& layout, const char* create_failed,
                 const std::function<bool(DbfTable&, std::string*)>& read, Notice* failure) {
   std::error_code ec;
-  if (!fs::exists(find_existing_path(file), ec) && !DbfTable::create(file, layout))
-    return failed(failure, {"Hata...", create_failed, MsgIcon::Stop});
+  if (!fs::exists(find_existing_path(file), ec) &&
+      !make_missing_farm_table(file, create_failed, [&] { return DbfTable::create(file, layout); }, failure))
+    return false;
   return read_farm_table(file, read, failure);
 }
 
@@ -259,7 +260,7 @@ bool rebuild_matrix(TableSet& set, const fs::path& folder, const std::vector<Nut
   return false;
 }
 
-SaveResult NutrientList::save(std::string* error, const OverwriteTables& overwrite) {
+SaveResult NutrientList::save(std::string* error, const OverwriteTables& overwrite, const NoticeFn& told) {
   if (!changed()) return SaveResult::Unchanged;
   if (blank_rows_) drop_blank_rows();
   // Flag row n carries the number, name and abbreviation of nutrient row n.
@@ -269,32 +270,42 @@ SaveResult NutrientList::save(std::string* error, const OverwriteTables& overwri
     flags_[i].ABRRE = rows_[i].ABRRE;
   }
   const bool rebuild = structure_changed_;
-  auto fail = [&](const std::string& what) {
-    *error = what + "\r\n\r\nHiçbir değişiklik kaydedilmedi; işletmenin veritabanı dosyaları önceki halleriyle duruyor.";
+  std::string why, heading = "Besin maddesi tanımları kaydedilemedi!\r\n\r\n";
+  const SaveOver over = save_over_read(&read_, folder_, overwrite, told, [&](const std::function<bool()>& unchanged) {
+    TableSet set(TableSet::Folder::AsSettled);
+    set.set_kind("save");
+    DbfTable* nutrients = set.hold(folder_ / kNutrientTable, &why);
+    if (!nutrients) return false;
+    DbfTable* flags = set.hold(folder_ / kFlagTable, &why);
+    if (!flags) {
+      heading = "Hayvan türü BM özellikleri kaydedilemedi!\r\n\r\n";
+      return false;
+    }
+    // Held, the tables stay as they are now until the set is in place.
+    if (!unchanged()) return false;
+    if (!set.build(folder_ / kNutrientTable, nutrients->structure(),
+                   [&](DbfTable& t, std::string* w) { return write_nutrient_rows(t, rows_, w); }, &why))
+      return false;
+    if (!set.build(folder_ / kFlagTable, flags->structure(),
+                   [&](DbfTable& t, std::string* w) { return write_flag_rows(t, flags_, w); }, &why)) {
+      heading = "Hayvan türü BM özellikleri kaydedilemedi!\r\n\r\n";
+      return false;
+    }
+    if (rebuild && !rebuild_matrix(set, folder_, rows_, &why)) {
+      heading.clear();
+      return false;
+    }
+    if (set.commit(&why)) return true;
+    heading = "Değişen veritabanı dosyaları yerine konulamadı!\r\n\r\n";
+    return false;
+  }, &why);
+  if (over == SaveOver::Cancelled) return SaveResult::Cancelled;
+  if (over == SaveOver::Failed) {
+    *error = heading + why +
+             "\r\n\r\nHiçbir değişiklik kaydedilmedi; işletmenin veritabanı dosyaları önceki halleriyle duruyor.";
     return SaveResult::Failed;
-  };
-  TableSet set(TableSet::Folder::AsSettled);
-  set.set_kind("save");
-  std::string why;
-  DbfTable* nutrients = set.hold(folder_ / kNutrientTable, &why);
-  if (!nutrients) return fail("Besin maddesi tanımları kaydedilemedi!\r\n\r\n" + why);
-  DbfTable* flags = set.hold(folder_ / kFlagTable, &why);
-  if (!flags) return fail("Hayvan türü BM özellikleri kaydedilemedi!\r\n\r\n" + why);
-  // Held, the tables stay as they are now until the set is in place.
-  if (!may_save_over(read_, overwrite, &why)) {
-    if (why.empty()) return SaveResult::Cancelled;
-    return fail("Besin maddesi tanımları kaydedilemedi!\r\n\r\n" + why);
   }
-  if (!set.build(folder_ / kNutrientTable, nutrients->structure(),
-                 [&](DbfTable& t, std::string* w) { return write_nutrient_rows(t, rows_, w); }, &why))
-    return fail("Besin maddesi tanımları kaydedilemedi!\r\n\r\n" + why);
-  if (!set.build(folder_ / kFlagTable, flags->structure(),
-                 [&](DbfTable& t, std::string* w) { return write_flag_rows(t, flags_, w); }, &why))
-    return fail("Hayvan türü BM özellikleri kaydedilemedi!\r\n\r\n" + why);
-  if (rebuild && !rebuild_matrix(set, folder_, rows_, &why)) return fail(why);
-  if (!set.commit(&why)) return fail("Değişen veritabanı dosyaları yerine konulamadı!\r\n\r\n" + why);
   rows_changed_ = structure_changed_ = false;
-  read_.remember();
   return rebuild ? SaveResult::Rebuilt : SaveResult::Saved;
 }
 

@@ -126,14 +126,15 @@ public:
   void drop_blank_rows();
 
   // Writes the nutrient and flag tables, and rebuilds the matrix when the set
-  // or order of abbreviations changed, all as one set. Blank rows are dropped
-  // first. A missing table, one held by another program, an abbreviation that
-  // cannot name a field, or any write failure: Failed, nothing written, the
-  // change flags kept. Tables another program changed since load() are saved
-  // over only when `overwrite` says so (none: Failed, *error names them).
-  // It settles nothing: its caller settles the farm's folders first
-  // (settle_open_farm).
-  SaveResult save(std::string* error, const OverwriteTables& overwrite = {});
+  // or order of abbreviations changed, all as one set, under the farm folder's
+  // write lock (save_over_read: what dead programs left there is settled first
+  // and told to `told`). Blank rows are dropped first. A missing table, one
+  // held by another program, a folder another program's change holds past the
+  // wait, an abbreviation that cannot name a field, or any write failure:
+  // Failed, nothing written, the change flags kept. Tables another program
+  // changed since load() are saved over only when `overwrite` says so, asked
+  // with nothing held (none: Failed, *error names them).
+  SaveResult save(std::string* error, const OverwriteTables& overwrite = {}, const NoticeFn& told = {});
 
 private:
   void renumber(std::size_t from);

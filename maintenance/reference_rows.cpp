@@ -4,6 +4,8 @@
 
 #include "common/text_numbers.h"
 #include "common/turkish_text.h"
+#include "platform/folder_lock.h"
+#include "platform/folders.h"
 #include "shared_tables/openers.h"
 
 namespace zeva::maint {
@@ -52,6 +54,17 @@ bool read_farm_table(const std::filesystem::path& file, const std::function<bool
   server.reset();
   if (!ok) return failed(failure, open_failure_notice(file.filename().string(), error));
   return true;
+}
+
+bool make_missing_farm_table(const std::filesystem::path& file, const char* failed_text,
+                             const std::function<bool()>& make, Notice* failure) {
+  FolderLock lock;
+  std::string why;
+  if (!lock.take(file.parent_path(), FolderLock::Use::Write, &why))
+    return failed(failure, {"Hata...", std::string(failed_text) + "\r\n\r\n" + why, MsgIcon::Stop});
+  std::error_code ec;
+  if (std::filesystem::exists(find_existing_path(file), ec) || make()) return true;
+  return failed(failure, {"Hata...", failed_text, MsgIcon::Stop});
 }
 
 bool read_nutrient_rows(DbfTable& t, std::vector<NutrientRow>* rows, std::string* error) {

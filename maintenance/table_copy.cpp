@@ -12,8 +12,9 @@
 #include "platform/atomic_file.h"
 #include "platform/checked_folder.h"
 #include "platform/file_io.h"
-#include "platform/replace_set.h"
+#include "platform/folder_lock.h"
 #include "platform/folders.h"
+#include "platform/replace_set.h"
 #include "platform/session.h"
 #include "common/string_utils.h"
 
@@ -100,11 +101,26 @@ bool stage_table_copy(ReplaceSet& set, const fs::path& source, const std::string
   return true;
 }
 
+namespace {
+
+// The locks of a copy: the sources' folders read, which no other program then
+// changes half-way, and the target's written, in their one order.
+bool lock_copy_folders(std::vector<FolderLock>& locks, const std::vector<fs::path>& sources, const fs::path& target,
+                       std::string* error) {
+  std::vector<std::pair<fs::path, FolderLock::Use>> folders = {{target, FolderLock::Use::Write}};
+  for (const fs::path& source : sources) folders.emplace_back(source.parent_path(), FolderLock::Use::Read);
+  return take_folder_locks(locks, folders, error);
+}
+
+} // namespace
+
 bool copy_table(const fs::path& source, const fs::path& target, std::string* why) {
+  std::vector<FolderLock> locks;
   ReplaceSet set;
   std::string error;
-  const bool ok = set.open(target.parent_path(), &error) && stage_table_copy(set, source, target.filename().string(), &error) &&
-                  set.commit(&error);
+  const bool ok = lock_copy_folders(locks, {source}, target.parent_path(), &error) &&
+                  set.open(target.parent_path(), &error) &&
+                  stage_table_copy(set, source, target.filename().string(), &error) && set.commit(&error);
   if (!ok && why) *why = error;
   return ok;
 }
@@ -118,6 +134,10 @@ bool copy_tables_whole(const std::vector<TableCopy>& copies, std::size_t* failed
   };
   if (copies.empty()) return true;
   const fs::path folder = copies.front().target.parent_path();
+  std::vector<fs::path> sources;
+  for (const TableCopy& c : copies) sources.push_back(c.source);
+  std::vector<FolderLock> locks;
+  if (!lock_copy_folders(locks, sources, folder, &error)) return fail(copies.size());
   ReplaceSet set;
   if (!set.open(folder, &error)) return fail(0);
   set.set_kind("backup");

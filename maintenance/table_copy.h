@@ -27,10 +27,12 @@ TableCopyHooks& table_copy_hooks();
 // false) or in any way (any_lock true).
 bool table_in_use(const std::filesystem::path& table, bool any_lock = false);
 
-// Copies one table with its companion files over `target`. False when the
-// source is missing or held open exclusively, an existing target is held open,
-// or the copy fails; the target is then unchanged. *why, when given, says why
-// in the program's words.
+// Copies one table with its companion files over `target`, with the source's
+// folder's read lock and the target's folder's write lock held (taken in their
+// one order, platform/folder_lock.h). False when the source is missing or held
+// open exclusively, an existing target is held open, a folder's lock is not had
+// in time, or the copy fails; the target is then unchanged. *why, when given,
+// says why in the program's words.
 bool copy_table(const std::filesystem::path& source, const std::filesystem::path& target,
                 std::string* why = nullptr);
 
@@ -49,8 +51,11 @@ struct TableCopy {
 // Copies a set of tables of one target folder as one (platform/replace_set.h):
 // each copy is written beside its target first, and only when all of them are
 // complete are they put in place, all or none, also when the process dies
-// half-way. On a failure nothing is replaced, *failed (when given) is the index
-// of the copy that failed and *why the reason.
+// half-way. The sources' folders are held for reading throughout, so the
+// tables copied are of one version, and the target folder for writing. On a
+// failure nothing is replaced, *failed (when given) is the index of the copy
+// that failed (the number of copies when a folder's lock was not had: no copy
+// failed) and *why the reason.
 bool copy_tables_whole(const std::vector<TableCopy>& copies, std::size_t* failed = nullptr,
                        std::string* why = nullptr);
 

@@ -40,6 +40,9 @@ DbfTable* TableSet::hold(const fs::path& table, std::string* error) {
     *error = name + " dosyası yok..!";
     return nullptr;
   }
+  // The folder's write lock comes first, then the table's: no other program's
+  // change of the folder is under way while the table is held and checked.
+  if (!open_set(table, error)) return nullptr;
   auto t = std::make_unique<DbfTable>();
   HeldElsewhere held = HeldElsewhere::No;
   if (!step("open " + name) || !open_table_waiting(*t, file, OpenOptions{false, true}, &held)) {

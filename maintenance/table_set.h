@@ -27,11 +27,12 @@ TableSetHooks& table_set_hooks();
 
 class TableSet {
 public:
-  // How the set's folder is opened: settled first (a command that has checked
-  // nothing yet), or taken as its action settled it when it began (a save
-  // that checks the live tables against those read: a settling after that
-  // check would put another program's save in place, to be overwritten
-  // unasked).
+  // How the set's folder is opened (its write lock taken, held until the set
+  // ends): settled first (a command that has checked nothing yet), or taken as
+  // its action settled it when it began (a save begun by save_over_read, which
+  // holds the folder's lock already and checks the live tables against those
+  // read: a settling after that check would put another program's save in
+  // place, to be overwritten unasked).
   enum class Folder { Settle, AsSettled };
   explicit TableSet(Folder folder = Folder::Settle);
   ~TableSet();  // abandons whatever was not committed
@@ -39,8 +40,10 @@ public:
   TableSet& operator=(const TableSet&) = delete;
 
   // Opens the live table exclusively (read-only) and keeps it open until the
-  // set ends, so it can be read and nobody else opens it meanwhile. Null, with
-  // *error set, when the file is missing, held by another opener or damaged.
+  // set ends, so it can be read and nobody else opens it meanwhile; the set's
+  // folder is opened first (its write lock taken before the table's). Null,
+  // with *error set, when the file is missing, held by another opener or
+  // damaged, or the folder's lock cannot be had.
   DbfTable* hold(const std::filesystem::path& table, std::string* error);
 
   // Builds the table that will replace `table` (held or not): an empty table

@@ -259,12 +259,25 @@ void FolderLock::release() {
 
 bool take_folder_locks(std::vector<FolderLock>& locks, const std::vector<fs::path>& folders, FolderLock::Use use,
                        std::string* error, bool retried) {
+  std::vector<std::pair<fs::path, FolderLock::Use>> each;
+  for (const fs::path& folder : folders) each.emplace_back(folder, use);
+  return take_folder_locks(locks, each, error, retried);
+}
+
+bool take_folder_locks(std::vector<FolderLock>& locks, const std::vector<std::pair<fs::path, FolderLock::Use>>& folders,
+                       std::string* error, bool retried) {
   locks.clear();
-  std::vector<fs::path> order = folders;
-  std::sort(order.begin(), order.end(), FolderLock::before);
+  std::vector<std::pair<fs::path, FolderLock::Use>> order = folders;
+  // A folder's write lock comes before its read lock, which then leans on it:
+  // a lock never has to become a write lock, which another reader may hold up.
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+    if (FolderLock::before(a.first, b.first)) return true;
+    if (FolderLock::before(b.first, a.first)) return false;
+    return a.second == FolderLock::Use::Write && b.second == FolderLock::Use::Read;
+  });
   locks.resize(order.size());
   for (std::size_t i = 0; i < order.size(); ++i)
-    if (!locks[i].take(order[i], use, error, retried)) {
+    if (!locks[i].take(order[i].first, order[i].second, error, retried)) {
       locks.clear();
       return false;
     }
@@ -276,6 +289,10 @@ bool writes_folder(const fs::path& folder) {
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return true;
   const FolderHold* h = held_by_thread(st);
   return h && (h->writers > 0 || (h->fd < 0 && !h->lost));
+}
+
+bool writes_any_folder() {
+  return std::any_of(holds.begin(), holds.end(), [](const auto& h) { return h->writers > 0; });
 }
 
 } // namespace zeva

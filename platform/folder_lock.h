@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zeva {
@@ -103,14 +104,22 @@ private:
   std::vector<FolderHold*> yielded_;
 };
 
-// The write locks of several folders, taken in their one order; false with
-// *error (every lock let go) when one cannot be had.
+// The locks of several folders, taken in their one order; false with *error
+// (every lock let go) when one cannot be had.
 bool take_folder_locks(std::vector<FolderLock>& locks, const std::vector<std::filesystem::path>& folders,
                        FolderLock::Use use, std::string* error, bool retried = false);
+// The same, each folder for its own use (a backup reads the farm's folder and
+// writes the backup folder); a folder named twice is taken for writing once.
+bool take_folder_locks(std::vector<FolderLock>& locks,
+                       const std::vector<std::pair<std::filesystem::path, FolderLock::Use>>& folders,
+                       std::string* error, bool retried = false);
 
 // Whether this thread holds the write lock of `folder` now (or it needs none:
 // a read-only disk, a missing folder).
 bool writes_folder(const std::filesystem::path& folder);
+// Whether this thread holds the write lock of any folder now: a change is under
+// way, and no question may wait for the user before it ends.
+bool writes_any_folder();
 
 namespace folder_lock_testing {
 // When set, told of each folder lock this thread has just taken ("read

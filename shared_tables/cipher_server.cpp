@@ -10,6 +10,7 @@
 #include "shared_tables/table_rewrite.h"
 #include "common/turkish_text.h"
 #include "platform/cp1254.h"
+#include "platform/folder_lock.h"
 #include "platform/folders.h"
 #include "platform/settings.h"
 #include "platform/text_cipher.h"
@@ -191,7 +192,10 @@ bool rewrite_ciphered(const std::filesystem::path& path, const TableStructure& s
       path, structure,
       [&](CRYPTDBSERVER& out, std::string* why) {
         for (const auto& row : rows) {
-          if (!out.APPEND()) return false;  // the user gave up retrying
+          if (!out.APPEND()) {
+            *why = out.append_status() ? out.append_status()->text() : "Kayıt eklenemedi.";
+            return false;
+          }
           for (std::size_t i = 0; i < row.size(); ++i) {
             const int field = static_cast<int>(i + 1);
             const std::string& raw = row[i];
@@ -228,10 +232,23 @@ bool REFMATCRYPT(MatrixProgram program, Notice* failure) {
   // table has replaced it.
   DBSERVERR plain;
   std::string error;
-  if (!open_table_server(plain, path, &error)) {
+  const auto opened = [&] {
+    if (open_table_server(plain, path, &error)) return true;
     if (failure) *failure = open_failure_notice(kMatrixFile, error);
     return false;
+  };
+  // A matrix ciphered already is only looked at; ciphering one writes the
+  // farm's folder, under its write lock (taken before the table's), and it is
+  // judged again once that is held: another program may have ciphered it.
+  if (!opened()) return false;
+  if (judge_matrix(plain) != MatrixState::Plain) return true;
+  plain.close();
+  FolderLock lock;
+  if (!lock.take(path.parent_path(), FolderLock::Use::Write, &error)) {
+    if (failure) *failure = {"Hata...", error, MsgIcon::Stop};
+    return false;
   }
+  if (!opened()) return false;
   if (judge_matrix(plain) != MatrixState::Plain) return true;
 
   const TableStructure structure = plain.structure();

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "common/file_functions.h"
+#include "platform/folder_lock.h"
 #include "platform/folders.h"
 #include "platform/message_service.h"
 #include "platform/session.h"
@@ -75,8 +76,10 @@ bool DBSERVERR::APPEND(bool /*release_locks*/) {
         text += "Hata: " + st->caption + "\r\n" + st->description;
       else
         text += "?";
+      // No question waits while a change holds its folder: the append fails,
+      // and the change ends and says why once it has let the folder go.
       const auto& retry = questions().retry;
-      if (!retry || !retry(Notice{label(), text, MsgIcon::Stop})) return false;
+      if (!retry || writes_any_folder() || !retry(Notice{label(), text, MsgIcon::Stop})) return false;
     }
     hook_sleep(milliseconds(100));
   }

@@ -28,7 +28,9 @@ public:
 
   // Adds a blank record and makes it current, retrying every 100 ms. After 5
   // seconds every failed try asks questions().retry, with a notice titled with
-  // the table's name; no retry gives false and no record is added. The flag is kept for the
+  // the table's name; no retry gives false and no record is added, and so does
+  // a failure while this thread holds a folder's write lock, which nothing asks
+  // about (platform/folder_lock.h). The flag is kept for the
   // callers' sake: our table layer holds no record locks to release.
   bool APPEND(bool release_locks = true);
   bool append(bool release_locks = true) { return APPEND(release_locks); }

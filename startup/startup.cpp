@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <functional>
 #include <system_error>
 
 #include "shared_tables/cipher_server.h"
@@ -16,7 +17,9 @@
 #include "formula/formula_model.h"
 #include "formula/set_file.h"
 #include "shared_tables/user_table.h"
+#include "platform/checked_folder.h"
 #include "platform/file_guard.h"
+#include "platform/folder_lock.h"
 #include "platform/folders.h"
 #include "platform/instance_lock.h"
 #include "platform/message_service.h"
@@ -150,10 +153,33 @@ std::string unsettled_farm_text(const std::string& why) {
   return "İşletme veritabanı dosyaları kullanılamıyor!\r\n\r\n" + why;
 }
 
+namespace {
+
+// Settles `folder` (`settle`, which leans on the write lock taken here). A
+// folder that is not there has nothing to settle; one whose lock another
+// program's change holds past the allowance is not settled now: its words go
+// into *busy, and the next settling tries again. False with *error when the
+// folder is refused (a link, another user's) or `settle` fails.
+bool settle_unless_busy(const fs::path& folder, std::vector<std::string>* busy, std::string* error,
+                        const std::function<bool()>& settle) {
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(folder, ec))) return true;
+  CheckedFolder dir;
+  if (!dir.open(folder, error)) return false;
+  FolderLock lock;
+  std::string why;
+  if (lock.take(dir, FolderLock::Use::Write, &why, true)) return settle();
+  busy->push_back(why);
+  return true;
+}
+
+} // namespace
+
 bool settle_farm_folders(const std::string& farm_code, const fs::path& farm_folder, std::string* error,
-                         std::string* settled, std::vector<WaitingSave>* waiting, std::vector<SettledSet>* sets) {
-  // The settlings wait for other programs' saves of the files they put within
-  // one allowance, as the waits of one save do.
+                         std::string* settled, std::vector<WaitingSave>* waiting, std::vector<SettledSet>* sets,
+                         std::string* busy) {
+  // The settlings wait for other programs' changes of their folders and saves
+  // of the files they put within one allowance, as the waits of one save do.
   const SaveWaits waits;
   // The farm's folders and the work folder hold tables, and may hold a user's
   // files too: a temporary of what is no table is the user's and stays. (The
@@ -161,19 +187,25 @@ bool settle_farm_folders(const std::string& farm_code, const fs::path& farm_fold
   // writer removes what a killed write of them left.)
   Settling tables_only;
   tables_only.own_file = is_table_file;
+  std::vector<std::string> held;
   std::string ignored;
-  recover_folder(folder_set().DATAROOT / "Temp_Data", &ignored, nullptr, nullptr, tables_only);
+  const fs::path work = folder_set().DATAROOT / "Temp_Data";
+  settle_unless_busy(work, &held, &ignored, [&] { return recover_folder(work, &ignored, nullptr, nullptr, tables_only); });
   std::vector<SettledSet> backups, tables, saves;
   const fs::path backup_folder = farm_backup_folder(farm_code);
-  recover_folder(backup_folder, &ignored, &backups, nullptr, tables_only);
+  settle_unless_busy(backup_folder, &held, &ignored,
+                     [&] { return recover_folder(backup_folder, &ignored, &backups, nullptr, tables_only); });
   // A set's save that died half-way (opening the set settles it too). One
   // that cannot be finished blocks nothing else: it is said, and tried again.
   const fs::path data_folder = farm_folder / "Data";
   std::string unsettled;
-  if (!formula::settle_data_folder(data_folder, &unsettled, &saves, waiting, {}, {}, true))
+  if (!settle_unless_busy(data_folder, &held, &unsettled, [&] {
+        return formula::settle_data_folder(data_folder, &unsettled, &saves, waiting, {}, {}, true);
+      }))
     unsettled = "Veri klasöründe yarıda kalmış bir set kaydı şimdilik sonuçlandırılamadı; programın ya da bir setin "
                 "bir sonraki açılışında yeniden denenecek.\r\n" + unsettled;
-  const bool ok = recover_folder(farm_folder, error, &tables, nullptr, tables_only);
+  const bool ok = settle_unless_busy(farm_folder, &held, error,
+                                     [&] { return recover_folder(farm_folder, error, &tables, nullptr, tables_only); });
   if (settled) {
     *settled = settled_sets_text(farm_folder, tables);
     for (const std::string& more :
@@ -182,7 +214,23 @@ bool settle_farm_folders(const std::string& farm_code, const fs::path& farm_fold
   }
   if (sets)
     for (std::vector<SettledSet>* told : {&tables, &backups, &saves}) sets->insert(sets->end(), told->begin(), told->end());
+  if (busy) {
+    busy->clear();
+    for (const std::string& words : held)
+      *busy += (busy->empty() ? "" : "\r\n\r\n") + words +
+               " Klasörde yarıda kalmış bir işlem varsa daha sonra sonuçlandırılacak.";
+  }
   return ok;
+}
+
+Notice settled_farm_notice(const std::string& settled, const std::vector<SettledSet>& sets, const std::string& busy) {
+  if (settled.empty() && busy.empty()) return {};
+  // Only folders another program held: nothing of theirs is known, and no
+  // program is said to have stopped.
+  if (settled.empty()) return {"Bilgi...", busy, MsgIcon::Information};
+  Notice notice = settled_sets_notice(settled, sets);
+  if (!busy.empty()) notice.text += "\r\n\r\n" + busy;
+  return notice;
 }
 
 bool choose_farm(std::string_view farm_code, Notice* failure, Notice* settled, std::vector<WaitingSave>* waiting) {
@@ -190,10 +238,10 @@ bool choose_farm(std::string_view farm_code, Notice* failure, Notice* settled, s
   const std::string code = trim(farm_code);
   const fs::path folder = farm_folder_for(f.DATAROOT, code);
   if (folder.empty()) return failed(failure, path_name_refusal(code));
-  std::string why, done;
+  std::string why, done, busy;
   std::vector<SettledSet> told;
-  const bool ok = settle_farm_folders(code, folder, &why, &done, waiting, &told);
-  if (settled && !done.empty()) *settled = settled_sets_notice(done, told);
+  const bool ok = settle_farm_folders(code, folder, &why, &done, waiting, &told, &busy);
+  if (settled) *settled = settled_farm_notice(done, told, busy);
   if (!ok) return failed(failure, {"Hata...", unsettled_farm_text(why), MsgIcon::Stop});
   f.FARMCODE = code;
   f.FARMFOLDER = folder;

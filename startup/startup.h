@@ -84,33 +84,46 @@ std::vector<std::string> farm_codes(bool* opened, Notice* failure);
 // settled any, *settled (when given) is the box that says what was done
 // (common/settled_sets.h: its head says whether a program died half-way or a
 // waiting save's set file was written); a set's save whose set file still
-// waits is added to *waiting (when given), for the program to ask about. False
-// with its notice when the code cannot be a folder name, or the farm's folder
-// is refused or could not be settled.
+// waits is added to *waiting (when given), for the program to ask about; a
+// folder another program's change holds past the wait is said in it too and
+// settled at a later opening. False with its notice when the code cannot be a
+// folder name, or the farm's folder is refused or could not be settled.
 bool choose_farm(std::string_view farm_code, Notice* failure, Notice* settled = nullptr,
                  std::vector<WaitingSave>* waiting = nullptr);
 
 // The farm's folders where several tables are replaced as one set: the farm's
 // own folder, DATAROOT/Temp_Data, the farm's backup folder in the backup root
 // and its data folder (a set's save, formula::settle_data_folder). Sets that a
-// dead program left there are finished or rolled back (platform/replace_set.h).
-// False with *error when the farm's own folder is refused (a link, another
-// user's) or a set in it could not be settled; the others are settled where
-// they can be and otherwise left to the command that uses them (a set's save
-// whose set file cannot be written now is added to *waiting, when given, and
-// blocks nothing).
+// dead program left there are finished or rolled back (platform/replace_set.h),
+// each folder under its write lock. False with *error when the farm's own
+// folder is refused (a link, another user's) or a set in it could not be
+// settled; the others are settled where they can be and otherwise left to the
+// command that uses them (a set's save whose set file cannot be written now is
+// added to *waiting, when given, and blocks nothing).
 // Each set settled in the farm's own folder, its backup folder or its data
 // folder is told in *settled, when given, one paragraph each
 // (settled_sets_text, common/settled_sets.h), and added to *sets, when given
 // (for the head of the box that tells them); an empty text when there was
 // none. (Temp_Data holds no set that a user needs to hear of.) All of them
-// wait for other programs' saves of the files they put within one allowance
-// (SaveWaits, platform/file_guard.h); one that runs out of it is not finished
-// now and is tried again at the next settling. In the farm's folders and in
-// Temp_Data only the temporaries of tables are the programs'.
+// wait for other programs' changes of their folders and saves of the files
+// they put within one allowance (SaveWaits, platform/file_guard.h). A folder
+// whose lock another program's change holds past it is not settled now, fails
+// nothing, and is tried again at the next settling: *busy (when given) says so,
+// one paragraph a folder, in words that claim nothing about what is there
+// ("<folder> klasöründe başka bir program kaydediyor. Klasörde yarıda kalmış
+// bir işlem varsa daha sonra sonuçlandırılacak."); empty when none was. In the
+// farm's folders and in Temp_Data only the temporaries of tables are the
+// programs'.
 bool settle_farm_folders(const std::string& farm_code, const std::filesystem::path& farm_folder,
                          std::string* error, std::string* settled = nullptr,
-                         std::vector<WaitingSave>* waiting = nullptr, std::vector<SettledSet>* sets = nullptr);
+                         std::vector<WaitingSave>* waiting = nullptr, std::vector<SettledSet>* sets = nullptr,
+                         std::string* busy = nullptr);
+// The box that tells what settle_farm_folders settled (`settled`, `sets`) and
+// which folders it left because another program held them (`busy`): its head
+// from what was settled (settled_sets_notice); for those folders alone, no
+// head (nothing says that a program stopped). Empty when there is nothing to
+// tell.
+Notice settled_farm_notice(const std::string& settled, const std::vector<SettledSet>& sets, const std::string& busy);
 // The box text when settle_farm_folders fails.
 std::string unsettled_farm_text(const std::string& why);
 // The farm's backup folder in the backup root: VTYed_Tuvo12 for the base farm,

@@ -137,7 +137,7 @@ void HAY_TUR_KOD_WIND::PBSIL() {
 bool HAY_TUR_KOD_WIND::KAYDET() {
   if (!farm_settled_first(this)) return false;
   std::string error;
-  if (!list_.save(&error, ask_overwrite(this))) {
+  if (!list_.save(&error, ask_overwrite(this), notices_in(this))) {
     if (!error.empty()) ERRMESS(this, error);
     return false;
   }
@@ -376,7 +376,7 @@ void BM_HAYTUR_WIND::KAYDET() {
   }
   if (!farm_settled_first(this)) return;
   std::string error;
-  if (!maint::save_flag_rows(data_.folder, rows, &error, &data_.read, ask_overwrite(this))) {
+  if (!maint::save_flag_rows(data_.folder, rows, &error, &data_.read, ask_overwrite(this), notices_in(this))) {
     if (!error.empty()) ERRMESS(this, error);
     return;
   }

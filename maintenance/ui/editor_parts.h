@@ -130,8 +130,8 @@ bool settle_on_close(QWidget* owner, bool changed, std::string_view question, co
 bool farm_settled_first(QWidget* owner);
 
 // The question before a save over tables another program changed since the
-// editor read them (maint::may_save_over), asked over `owner`; `notice`, when
-// given, is taken down first.
+// editor read them (maint::save_over_read, which holds nothing while it is
+// asked), asked over `owner`; `notice`, when given, is taken down first.
 maint::OverwriteTables ask_overwrite(QWidget* owner, WaitNotice* notice = nullptr);
 
 } // namespace zeva::maint_ui

@@ -391,7 +391,7 @@ bool RM_EDIT_WINDOW::RMATRIXKAYDI() {
   if (!farm_settled_first(this)) return false;
   std::string error;
   Notice failure;
-  if (!maint::save_matrix(fields_, rows_->DATA(), &error, &failure, &read_, ask_overwrite(this))) {
+  if (!maint::save_matrix(fields_, rows_->DATA(), &error, &failure, &read_, ask_overwrite(this), notices_in(this))) {
     show_notice(nullptr, failure);
     if (!error.empty()) report_save_failure(error);
     return false;

@@ -180,7 +180,10 @@ bool BM_EDIT_WIN::save() {
   std::string error;
   {
     WaitNotice notice(this);
-    result = list_.save(&error, ask_overwrite(this, &notice));
+    result = list_.save(&error, ask_overwrite(this, &notice), [&](const Notice& settled) {
+      notice.close();
+      show_notice(this, settled);
+    });
   }
   switch (result) {
     case maint::SaveResult::Unchanged:

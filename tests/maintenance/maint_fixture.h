@@ -13,7 +13,9 @@
 
 #include "common/folder_set.h"
 #include "maintenance/backup.h"
+#include "common/turkish_text.h"
 #include "maintenance/farms.h"
+#include "maintenance/matrix_table.h"
 #include "maintenance/startup.h"
 #include "maintenance/state.h"
 #include "maintenance/table_copy.h"
@@ -24,6 +26,18 @@
 #include "support/test_env.h"
 
 namespace zeva::maint_test {
+
+// The open farm's matrix as stored now: the value of an ingredient's field
+// ("-" when there is none, "?" when the matrix does not open).
+inline std::string stored_matrix_value(const std::string& ingredient, const std::string& field) {
+  maint::MatrixData m;
+  if (!maint::load_matrix(&m, nullptr)) return "?";
+  for (std::size_t f = 0; f < m.fields.size(); ++f)
+    if (m.fields[f].name == field)
+      for (const Row& r : m.rows)
+        if (trim(std::get<std::string>(r[1])) == ingredient) return std::get<std::string>(r[f]);
+  return "-";
+}
 
 class MaintTest : public ::testing::Test {
 protected:

@@ -94,16 +94,6 @@ protected:
     EXPECT_EQ(rc, 0) << out;
     return rc == 0 && out.find("[  PASSED  ] 1 test") != std::string::npos;
   }
-  // The matrix as stored now: field -> value of the ingredient.
-  static std::string stored(const std::string& ingredient, const std::string& field) {
-    maint::MatrixData m;
-    if (!maint::load_matrix(&m, nullptr)) return "?";
-    for (std::size_t f = 0; f < m.fields.size(); ++f)
-      if (m.fields[f].name == field)
-        for (const Row& r : m.rows)
-          if (trim(std::get<std::string>(r[1])) == ingredient) return std::get<std::string>(r[f]);
-    return "-";
-  }
 };
 
 TEST_F(TwoPrograms, TheMatrixEditorAsksBeforeSavingOverTheOtherProgramsSave) {
@@ -113,7 +103,7 @@ TEST_F(TwoPrograms, TheMatrixEditorAsksBeforeSavingOverTheOtherProgramsSave) {
   ASSERT_GT(wheat * barley, 0);
   EXPECT_EQ(cell(w, wheat, "HP"), pad_cell("12.50"));
   ASSERT_TRUE(other_program_saves("matrix"));
-  ASSERT_EQ(stored("Buğday", "HP"), pad_cell("13.2500"));
+  ASSERT_EQ(maint_test::stored_matrix_value("Buğday", "HP"), pad_cell("13.2500"));
 
   // This editor still shows 12.50; its change of barley's ash asks first.
   click_cell(w->BROWSER, barley, column_of(w, "HK"));
@@ -126,8 +116,8 @@ TEST_F(TwoPrograms, TheMatrixEditorAsksBeforeSavingOverTheOtherProgramsSave) {
                              "Kaydederseniz o programın değişiklikleri kaybolur. Değişikliklerinizi onların üzerine "
                              "kaydetmek istiyor musunuz?"});
   EXPECT_TRUE(w->RMCHANGE()) << "nothing saved, the change stays in the window";
-  EXPECT_EQ(stored("Buğday", "HP"), pad_cell("13.2500"));
-  EXPECT_NE(stored("Arpa", "HK"), pad_cell("3.0000"));
+  EXPECT_EQ(maint_test::stored_matrix_value("Buğday", "HP"), pad_cell("13.2500"));
+  EXPECT_NE(maint_test::stored_matrix_value("Arpa", "HK"), pad_cell("3.0000"));
 
   // Yes saves over it; the next save is over this editor's own table and asks nothing.
   script->clear();
@@ -135,13 +125,13 @@ TEST_F(TwoPrograms, TheMatrixEditorAsksBeforeSavingOverTheOtherProgramsSave) {
   menu(w, rm::kSave);
   EXPECT_EQ(script->shown().size(), 1u);
   EXPECT_FALSE(w->RMCHANGE());
-  EXPECT_EQ(stored("Arpa", "HK"), pad_cell("3.0000"));
+  EXPECT_EQ(maint_test::stored_matrix_value("Arpa", "HK"), pad_cell("3.0000"));
   script->clear();
   click_cell(w->BROWSER, barley, column_of(w, "HK"));
   type_cell(w->BROWSER, "4");
   menu(w, rm::kSave);
   EXPECT_TRUE(script->shown().empty()) << box_texts().front();
-  EXPECT_EQ(stored("Arpa", "HK"), pad_cell("4.0000"));
+  EXPECT_EQ(maint_test::stored_matrix_value("Arpa", "HK"), pad_cell("4.0000"));
   script->answer(MsgAnswer::No);
   menu(w, rm::kExit);
 }

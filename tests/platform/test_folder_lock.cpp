@@ -205,6 +205,21 @@ TEST(FolderLock, SeveralFoldersAreTakenInTheOrderOfTheirPaths) {
   folder_lock_testing::step = {};
   const bool a_first = FolderLock::before(a, b);
   EXPECT_EQ(order, (std::vector<std::string>{"write " + (a_first ? a : b).string(), "write " + (a_first ? b : a).string()}));
+
+  // Each for its own use; a folder named for reading and for writing is
+  // taken for writing first, and its read leans on that: no lock of it has to
+  // become a write lock later, which another program's read could hold up.
+  locks.clear();
+  order.clear();
+  folder_lock_testing::step = [&](const std::string& what) { order.push_back(what); };
+  ASSERT_TRUE(take_folder_locks(locks, {{b, Use::Read}, {a, Use::Read}, {a, Use::Write}}, &why)) << why;
+  folder_lock_testing::step = {};
+  const std::string take_a = "write " + a.string(), take_b = "read " + b.string();
+  EXPECT_EQ(order, (a_first ? std::vector<std::string>{take_a, take_b} : std::vector<std::string>{take_b, take_a}));
+  EXPECT_TRUE(writes_folder(a));
+  EXPECT_FALSE(writes_folder(b));
+  EXPECT_TRUE(other_thread_takes(b, Use::Read));
+  EXPECT_FALSE(other_thread_takes(a, Use::Read));
 }
 
 } // namespace

@@ -9,10 +9,12 @@
 #include "shared_tables/openers.h"
 #include "shared_tables/reference_tables.h"
 #include "common/turkish_text.h"
+#include "platform/file_guard.h"
 #include "platform/settings.h"
 #include "platform/text_cipher.h"
 #include "tables_fixture.h"
 #include "support/test_env.h"
+#include "support/held_folder.h"
 #include "support/short_waits.h"
 
 namespace zeva {
@@ -264,10 +266,11 @@ TEST_F(Matrix, CipheredOrEmptyMatricesAreLeftAlone) {
   EXPECT_TRUE(script->shown().empty());
 }
 
-TEST_F(Matrix, CancelledRewriteLeavesTheOldTableWhole) {
+TEST_F(Matrix, AFailedRewriteLeavesTheOldTableWhole) {
   make_table(path(), matrix(), {plain_row(1, "Mısır", "0.45", true, "9"), plain_row(2, "Arpa", "0.38", true, "11")});
   const std::string bytes = zeva::test::read_file(path());
-  // The second append keeps failing; the user declines to retry.
+  // The second append keeps failing. The rewrite holds the farm folder's
+  // write lock, so nobody is asked to retry: it fails and says why.
   auto clock = std::chrono::steady_clock::time_point{};
   int appends = 0;
   append_retry_hooks().now = [&] { return clock; };
@@ -283,13 +286,47 @@ TEST_F(Matrix, CancelledRewriteLeavesTheOldTableWhole) {
   };
   Notice failure;
   EXPECT_FALSE(REFMATCRYPT(MatrixProgram::Formulation, &failure));
-  ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0].title, "ZVAREFMAT");
-  EXPECT_TRUE(failure.empty());  // the user gave up: nothing more to say
+  EXPECT_TRUE(asked.empty());
+  EXPECT_NE(failure.text.find("disk dolu"), std::string::npos) << failure.text;
   EXPECT_EQ(zeva::test::read_file(path()), bytes);
   std::size_t files = 0;
   for (auto& e : std::filesystem::directory_iterator(folder_set().FARMFOLDER)) files += e.is_regular_file();
   EXPECT_EQ(files, 1u);  // no half-written table left beside it
+}
+
+// Ciphering a plain matrix writes the farm's folder: beside another program's
+// change of it (a thread, to the folder's lock) it waits, and past the wait it
+// is refused with the table as it was; a matrix ciphered already is only
+// looked at and waits for nothing.
+TEST_F(Matrix, CipheringWaitsForAnotherProgramsChangeOfTheFolder) {
+  make_table(path(), matrix(), {plain_row(1, "Mısır", "0.45", true, "9")});
+  const std::string plain = zeva::test::read_file(path());
+  const std::filesystem::path folder = folder_set().FARMFOLDER;
+  {
+    test::HeldFolder other(folder);
+    {
+      const test::ShortWaits waits(100);
+      Notice failure;
+      EXPECT_FALSE(REFMATCRYPT(MatrixProgram::Formulation, &failure));
+      EXPECT_EQ(failure.text, folder.string() + " klasöründe başka bir program kaydediyor; biraz sonra tekrar deneyiniz.");
+      EXPECT_EQ(zeva::test::read_file(path()), plain);
+    }
+    // Waited for: once the other program's change ends, the matrix is ciphered.
+    set_save_wait_notice([&](bool waiting) {
+      if (waiting) other.let_go();
+    });
+    EXPECT_TRUE(REFMATCRYPT(MatrixProgram::Formulation, nullptr));
+    set_save_wait_notice(nullptr);
+  }
+  const std::string ciphered = zeva::test::read_file(path());
+  EXPECT_NE(ciphered, plain);
+  const test::HeldFolder other(folder);
+  std::vector<bool> waited;
+  set_save_wait_notice([&](bool waiting) { waited.push_back(waiting); });
+  EXPECT_TRUE(REFMATCRYPT(MatrixProgram::Formulation, nullptr));
+  set_save_wait_notice(nullptr);
+  EXPECT_TRUE(waited.empty());
+  EXPECT_EQ(zeva::test::read_file(path()), ciphered);
 }
 
 TEST_F(Matrix, MissingOrLockedMatrix) {

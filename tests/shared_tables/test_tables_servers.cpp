@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/folder_lock.h"
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/feed_code_table.h"
 #include "shared_tables/openers.h"
@@ -89,6 +90,30 @@ TEST_F(AppendRetry, RetryAfterTheDeadlineCanStillSucceed) {
   EXPECT_TRUE(servers().BMSERVER->APPEND());
   EXPECT_EQ(asked, 2);  // tries 52 and 53 fail past the deadline
   EXPECT_EQ(servers().BMSERVER->reccount(), 1u);
+}
+
+// A change that holds its folder asks nothing before it ends: the append
+// gives up at the deadline, and a read lock (which a box lets go) does not
+// count.
+TEST_F(AppendRetry, NoQuestionWhileAFoldersWriteLockIsHeld) {
+  failures = -1;
+  int asked = 0;
+  questions().retry = [&](const Notice&) { return ++asked, false; };
+  {
+    FolderLock writing;
+    std::string why;
+    ASSERT_TRUE(writing.take(folder_set().FARMFOLDER, FolderLock::Use::Write, &why)) << why;
+    EXPECT_FALSE(servers().BMSERVER->APPEND());
+    EXPECT_EQ(asked, 0);
+    EXPECT_GT(clock - steady_clock::time_point{}, seconds(5)) << "it still tried for the whole grace";
+    EXPECT_EQ(servers().BMSERVER->append_status()->description, "ZVABMDESC.DBF: başka bir kullanıcı ekliyor")
+        << "the reason stays for the change to tell";
+  }
+  FolderLock reading;
+  std::string why;
+  ASSERT_TRUE(reading.take(folder_set().FARMFOLDER, FolderLock::Use::Read, &why)) << why;
+  EXPECT_FALSE(servers().BMSERVER->APPEND());
+  EXPECT_EQ(asked, 1);
 }
 
 // A failure that leaves no status behind.
