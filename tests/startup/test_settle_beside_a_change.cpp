@@ -68,7 +68,8 @@ TEST_F(ShellTest, AFolderAnotherProgramsChangeHoldsIsSettledAtTheNextStart) {
 
     settled = {};
     ASSERT_TRUE(startup::choose_farm("Temel", &failure, &settled)) << failure.text;
-    EXPECT_TRUE(settled.text.starts_with("Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.\r\n\r\n"))
+    EXPECT_TRUE(settled.text.starts_with("Bir program (bu programın önceki bir çalışması ya da başka bir program) bir "
+                                         "işlemin ortasında kapanmıştı.\r\n\r\n"))
         << settled.text;
     EXPECT_NE(settled.text.find(c.file), std::string::npos) << settled.text;
     EXPECT_EQ(test::read_file(c.folder / c.file), "yeni");
