@@ -193,9 +193,23 @@ bool FolderLock::take_at(int dirfd, const fs::path& folder, Use use, std::string
       if (!lock_file(dirfd, folder, h->writers > 0 ? F_WRLCK : type, retried, &h->fd, error)) return false;
       h->lost = false;
     }
-    // A read lock held by this thread becomes a write lock for as long as a writer leans on it.
-    if (use == Use::Write && h->writers == 0 && h->fd >= 0 && !wait_for_lock(h->fd, F_WRLCK, folder, retried, error))
-      return false;
+    // A read lock held by this thread becomes a write lock for as long as a
+    // writer leans on it. Another program that reads may want to write too (two
+    // opens that both settle first): this one's read lock goes while it waits,
+    // as for a box, so that neither waits for the other's.
+    if (use == Use::Write && h->writers == 0 && h->fd >= 0 && !lock_byte(h->fd, F_WRLCK)) {
+      if (!refused_now(errno)) {
+        if (error) *error = folder.string() + ": " + os_error_text(errno);
+        return false;
+      }
+      close_lock_file(h->fd, folder);
+      h->fd = -1;
+      h->lost = true;
+      ++h->breaks;
+      tell("yield", folder);
+      if (!lock_file(dirfd, folder, F_WRLCK, retried, &h->fd, error)) return false;
+      h->lost = false;
+    }
     ++(use == Use::Write ? h->writers : h->readers);
     hold_ = h;
     breaks_ = h->breaks;

@@ -150,6 +150,37 @@ TEST(FolderLock, OneThreadLeansOnItsOwnLock) {
   EXPECT_FALSE(fs::exists(FolderLock::lock_file_of(dir)));
 }
 
+// Two programs read the folder and then both go on to write (two opens that
+// settle first): neither waits for the other's read lock, both get the write
+// lock in turn, and what this one read before is to be checked again.
+TEST(FolderLock, TwoReadersThatBothGoOnToWriteDoNotWaitForEachOther) {
+  const fs::path dir = test::fresh_dir("data");
+  OtherProgram other(OtherProgram::Job{[dir] {
+                                         FolderLock reading, writing;
+                                         std::string why;
+                                         if (!reading.take(dir, Use::Read, &why)) return false;
+                                         OtherProgram::step("read");
+                                         return writing.take(dir, Use::Write, &why);
+                                       },
+                                       "read"});
+  ASSERT_TRUE(other.there());
+  ASSERT_TRUE(other.begin());
+  FolderLock reading, writing;
+  std::string why;
+  ASSERT_TRUE(reading.take(dir, Use::Read, &why)) << why;
+  // It goes on to write once this one waits to write.
+  set_save_wait_notice([&](bool waiting) {
+    if (waiting) other.go();
+  });
+  EXPECT_TRUE(writing.take(dir, Use::Write, &why)) << why;
+  set_save_wait_notice(nullptr);
+  EXPECT_TRUE(other.let_go()) << "the other program had the write lock too";
+  EXPECT_FALSE(reading.kept());
+  EXPECT_FALSE(other_thread_takes(dir, Use::Read));
+  writing.release();
+  EXPECT_FALSE(other_thread_takes(dir, Use::Write)) << "the read lock came back";
+}
+
 TEST(FolderLock, ABoxLetsReadLocksGoAndWriteLocksStay) {
   const fs::path dir = test::fresh_dir("data"), other_dir = test::fresh_dir("sets");
   const test::ShortWaits waits(50);
