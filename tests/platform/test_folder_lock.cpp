@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -179,6 +180,38 @@ TEST(FolderLock, TwoReadersThatBothGoOnToWriteDoNotWaitForEachOther) {
   EXPECT_FALSE(other_thread_takes(dir, Use::Read));
   writing.release();
   EXPECT_FALSE(other_thread_takes(dir, Use::Write)) << "the read lock came back";
+}
+
+// Another program reads the folder again and again for a while, each time
+// the lock's last holder, removing the lock file as it lets go: a writer here waits
+// through all of it within its allowance, and has the lock once it stops.
+TEST(FolderLock, ALockFileRemovedAgainAndAgainCutsNoWaitShort) {
+  const fs::path dir = test::fresh_dir("data");
+  OtherProgram other(OtherProgram::Job{[dir] {
+                                         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+                                         for (int taken = 0; taken < 20 || std::chrono::steady_clock::now() < until;
+                                              ++taken) {
+                                           FolderLock reading;
+                                           std::string why;
+                                           if (!reading.take(dir, Use::Read, &why)) return false;
+                                           if (taken == 0) OtherProgram::step("reading");
+                                           std::this_thread::sleep_for(std::chrono::milliseconds(5));  // a set read
+                                         }
+                                         return true;
+                                       },
+                                       "reading"});
+  ASSERT_TRUE(other.there());
+  ASSERT_TRUE(other.begin());
+  const test::ShortWaits waits(20000);
+  set_save_wait_notice([&](bool waiting) {
+    if (waiting) other.go();
+  });
+  FolderLock writing;
+  std::string why;
+  EXPECT_TRUE(writing.take(dir, Use::Write, &why)) << why;
+  set_save_wait_notice(nullptr);
+  writing.release();
+  EXPECT_TRUE(other.let_go());
 }
 
 TEST(FolderLock, ABoxLetsReadLocksGoAndWriteLocksStay) {
